@@ -1,0 +1,35 @@
+# tarrow_add_library(<subsystem> [DEPS lib...] [PUBLIC_LIBS lib...])
+# Builds every .cpp of src/<subsystem> into the static library tarrow_<subsystem>.
+function(tarrow_add_library sub)
+  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp ${CMAKE_SOURCE_DIR}/src/${sub}/*.c)
+  if(srcs)
+    add_library(tarrow_${sub} STATIC ${srcs})
+    set(scope PUBLIC)
+  else()
+    # Headers only so far.
+    add_library(tarrow_${sub} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(tarrow_${sub} ${scope} ${CMAKE_SOURCE_DIR}/src)
+  foreach(d ${A_DEPS})
+    target_link_libraries(tarrow_${sub} ${scope} tarrow_${d})
+  endforeach()
+  target_link_libraries(tarrow_${sub} ${scope} ${A_PUBLIC_LIBS} Threads::Threads)
+endfunction()
+
+# tarrow_add_tests(<subsystem> [LIBS lib...] [LABELS label...])
+# One GoogleTest executable test_<subsystem> from every .cpp of tests/<subsystem>.
+function(tarrow_add_tests sub)
+  cmake_parse_arguments(A "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${sub} ${srcs})
+  target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(test_${sub} PRIVATE ${A_LIBS} tarrow_testsupport GTest::gtest GTest::gmock)
+  gtest_discover_tests(test_${sub}
+    PROPERTIES ENVIRONMENT "TZ=UTC" LABELS "${sub};${A_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

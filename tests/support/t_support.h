@@ -1,0 +1,10 @@
+// Shared helpers for the unit's tests.
+#pragma once
+#include <string>
+
+namespace tsupport {
+// A fresh empty folder under the build's temporary area; removed by the caller.
+std::string MakeTempDir(const std::string& tag);
+// Removes a folder tree.
+void RemoveTree(const std::string& path);
+}

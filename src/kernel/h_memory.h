@@ -1,0 +1,11 @@
+// The eight fixed-block pools messages and working memory come from.
+#pragma once
+#include "kernel/l_mbox.h"
+
+void* H_MEMORY_pvMalloc(U32 size);       // never NULL; blocks when all pools are empty
+void* H_MEMORY_pvMallocNoWait(U32 size); // NULL when every fitting pool is empty
+void* H_MEMORY_pvCalloc(U32 count, U32 size);
+void* H_MEMORY_pvRealloc(void* p, U32 size);
+void H_MEMORY_vFree(void* p);
+void H_MEMORY_vDumpMail(RTXCMSG* msg);
+char* U_UTILS_strdup(const char* text);

@@ -1,0 +1,16 @@
+// Logging, fatal errors, exits and the orderly stop of the tasks.
+#pragma once
+#include "kernel/l_types.h"
+
+void log_me(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void bail_out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void lm_exit(const char* file, int line, int status);
+void ERROR_error(const char* file, U32 line, const char* description);
+[[noreturn]] void U_RESET_vReset(BOOLEAN upload, BOOLEAN bootRom);
+[[noreturn]] void H_SHUTDOWN_vShutdown(void);
+void __rt_raise(void);
+// Dumps every kernel object to the log (standard error from then on).
+void LOG_vDumpKernel(void);
+
+char* itoa(int value, char* out, int radix);
+long atoh(const char* text);

@@ -1,0 +1,17 @@
+// Command-line options of the program, set only while main reads them.
+#pragma once
+#include "kernel/l_config.h"
+
+extern BOOLEAN task_disabled[ntasks];
+extern U64 quit_seconds;  // milliseconds, 0 = off
+extern U32 debug_seconds; // seconds, 0 = off
+extern U32 opt_fakekey;
+extern U64 opt_sleeper;
+extern BOOLEAN opt_nolog, opt_noadc, opt_fake_transducer, opt_fsync, opt_nodisclaimer, opt_notone;
+extern volatile BOOLEAN bStartupTaskInitialized;
+extern const char* model_string;
+
+// Reads the words of the command line; a bad word ends the process (status 1).
+void L_OPTIONS_vParse(int argc, char** argv);
+// Creates every kernel object of the configuration, in order.
+void L_KERNEL_vInit(void);

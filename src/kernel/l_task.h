@@ -1,0 +1,27 @@
+// Tasks: threads with fixed numbers from the task table.
+#pragma once
+#include <pthread.h>
+#include <time.h>
+#include "kernel/l_config.h"
+
+void TASK_Init(void);
+ERC L_TASK_Start(TASK t);
+TASK L_TASK_GetID(pthread_t thread); // 0 = the calling thread
+TASK L_TASK_GetCurrentID(void);
+ERC L_TASK_Terminate(TASK t);
+ERC L_TASK_GetPriority(TASK t);
+ERC L_TASK_SetPriority(TASK t, PRIORITY p);
+void L_TASK_Activate(void);
+void L_TASK_Deactivate(void);
+ERC L_TASK_LockMutex(TASK t);
+ERC L_TASK_UnlockMutex(TASK t);
+ERC L_TASK_SignalConditional(TASK t);
+ERC L_TASK_WaitConditional(TASK t);
+ERC L_TASK_WaitConditionalTimed(TASK t, const struct timespec* deadline);
+void L_TASK_Debug(void);
+// Replaces a task's entry in the table before it is started.
+void L_TASK_SetEntry(TASK t, TASK_ENTRY entry);
+
+pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void*), void* arg);
+void show_linux_priority(const char* text);
+void rtxcbug(void);

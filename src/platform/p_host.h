@@ -1,0 +1,10 @@
+// Host stand-ins: every device or mount path of the board goes through
+// P_HOST_DevicePath, which puts the folder named by TARROW_DEVROOT in front
+// of it. Unset, the board's real paths are used as they are.
+#pragma once
+#include <string>
+
+// "/dev/buzzer0" -> "$TARROW_DEVROOT/dev/buzzer0" (or unchanged).
+std::string P_HOST_DevicePath(const std::string& realPath);
+// The device root in force, empty for the real paths.
+std::string P_HOST_DeviceRoot(void);

@@ -12,5 +12,10 @@ void __rt_raise(void);
 // Dumps every kernel object to the log (standard error from then on).
 void LOG_vDumpKernel(void);
 
+// The power driver's off switch, called by H_SHUTDOWN_vShutdown. The program
+// installs it at start; without one the shutdown exits with status 10 itself.
+typedef void (*LOG_POWER_OFF)(void);
+void L_LOG_vSetPowerOff(LOG_POWER_OFF fn);
+
 char* itoa(int value, char* out, int radix);
 long atoh(const char* text);

@@ -1,0 +1,145 @@
+#include "kernel/l_options.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "kernel/l_log.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_mem.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_queue.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+
+BOOLEAN task_disabled[ntasks];
+U64 quit_seconds;
+U32 debug_seconds;
+U32 opt_fakekey;
+U64 opt_sleeper;
+BOOLEAN opt_nolog, opt_noadc, opt_fake_transducer, opt_fsync, opt_nodisclaimer, opt_notone;
+volatile BOOLEAN bStartupTaskInitialized;
+const char* model_string = "tarrow";
+
+namespace {
+
+// Raw key numbers the keypad knows; anything else would index past its table.
+constexpr unsigned long kMaxFakeKey = 12;
+
+// A whole word of decimal digits, at most max; false for anything else.
+bool ParseNumber(const char* word, unsigned long max, unsigned long* out)
+{
+    if (word[0] < '0' || word[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long v = strtoul(word, &end, 10);
+    if (errno != 0 || *end != '\0' || v > max)
+        return false;
+    *out = v;
+    return true;
+}
+
+// "2,18,x,99": ids outside 1..ntasks (and non-numbers) are ignored.
+void ApplyTaskList(const char* list, BOOLEAN disabled)
+{
+    const char* p = list;
+    while (*p != '\0') {
+        char* end = nullptr;
+        errno = 0;
+        long id = strtol(p, &end, 10);
+        if (end == p)
+            id = 0;
+        if (errno == 0 && id >= 1 && id <= (long)ntasks)
+            task_disabled[id - 1] = disabled;
+        const char* comma = strchr(p, ',');
+        if (comma == nullptr)
+            break;
+        p = comma + 1;
+    }
+}
+
+enum class Kind { Flag, Number, List };
+
+struct Option {
+    const char* word;
+    Kind kind;
+};
+
+const Option kOptions[] = {
+    {"task_flush", Kind::Flag},      {"task_add", Kind::List},     {"task_rem", Kind::List},
+    {"quit_sec", Kind::Number},      {"fake_key", Kind::Number},   {"debug_sec", Kind::Number},
+    {"sleeper", Kind::Number},       {"fake_transducer", Kind::Flag}, {"no_log", Kind::Flag},
+    {"no_adc", Kind::Flag},          {"fsync", Kind::Flag},        {"nodisclaimer", Kind::Flag},
+    {"notone", Kind::Flag},
+};
+
+} // namespace
+
+void L_OPTIONS_vParse(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        const Option* opt = nullptr;
+        for (const Option& o : kOptions)
+            if (strcmp(word, o.word) == 0)
+                opt = &o;
+        if (opt == nullptr)
+            bail_out("invalid argument %s", word);
+        if (opt->kind != Kind::Flag && i + 1 >= argc)
+            bail_out("specifier required for argument %s", word);
+
+        if (strcmp(word, "task_flush") == 0) {
+            for (U32 t = 0; t < ntasks; ++t)
+                task_disabled[t] = TRUE;
+        } else if (strcmp(word, "task_add") == 0) {
+            ApplyTaskList(argv[++i], FALSE);
+        } else if (strcmp(word, "task_rem") == 0) {
+            ApplyTaskList(argv[++i], TRUE);
+        } else if (opt->kind == Kind::Number) {
+            const char* arg = argv[++i];
+            unsigned long v = 0;
+            // Seconds become milliseconds; keep the product in range.
+            unsigned long max = ULONG_MAX / 1000;
+            if (strcmp(word, "fake_key") == 0)
+                max = kMaxFakeKey;
+            else if (strcmp(word, "debug_sec") == 0)
+                max = UINT_MAX;
+            if (!ParseNumber(arg, max, &v))
+                bail_out("invalid argument %s", arg);
+            if (strcmp(word, "quit_sec") == 0)
+                quit_seconds = (U64)v * 1000u;
+            else if (strcmp(word, "fake_key") == 0)
+                opt_fakekey = (U32)v;
+            else if (strcmp(word, "debug_sec") == 0)
+                debug_seconds = (U32)v;
+            else
+                opt_sleeper = (U64)v * 1000u;
+        } else if (strcmp(word, "fake_transducer") == 0) {
+            opt_fake_transducer = TRUE;
+        } else if (strcmp(word, "no_log") == 0) {
+            opt_nolog = TRUE;
+        } else if (strcmp(word, "no_adc") == 0) {
+            opt_noadc = TRUE;
+        } else if (strcmp(word, "fsync") == 0) {
+            opt_fsync = TRUE;
+        } else if (strcmp(word, "nodisclaimer") == 0) {
+            opt_nodisclaimer = TRUE;
+        } else if (strcmp(word, "notone") == 0) {
+            opt_notone = TRUE;
+        }
+    }
+}
+
+void L_KERNEL_vInit(void)
+{
+    MUTEX_Init();
+    SEMA_Init();
+    MEM_Init();
+    TIMER_Init();
+    MBOX_Init();
+    QUEUE_Init();
+    TASK_Init();
+}

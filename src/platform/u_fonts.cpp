@@ -1,0 +1,6 @@
+#include "platform/u_fonts.h"
+
+void U_FONTS_vSelectFontSet(LANGUAGE lang)
+{
+    (void)lang;
+}

@@ -1,1 +1,14 @@
-int main() { return 0; }
+#include <signal.h>
+
+#include "app/app_main.h"
+#include "kernel/l_log.h"
+#include "kernel/l_options.h"
+
+int main(int argc, char** argv)
+{
+    signal(SIGPIPE, SIG_IGN);
+    log_me("%s start", model_string);
+    L_OPTIONS_vParse(argc, argv);
+    L_KERNEL_vInit();
+    Main();
+}

@@ -1,0 +1,83 @@
+#include "app/app_main.h"
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "app/t_radar.h"
+#include "app/t_radar_server_chirp.h"
+#include "app/t_slpd.h"
+#include "app/t_socket.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_options.h"
+#include "kernel/l_task.h"
+#include "platform/dd_power.h"
+
+namespace {
+
+// A set-up step of a subsystem; fn stays null until that subsystem lands.
+struct MainStep {
+    const char* name;
+    void (*fn)(void);
+};
+
+const MainStep kBeforeSeed[] = {
+    {"H_DATABASE_vInit", nullptr},
+};
+const MainStep kBeforeMailboxes[] = {
+    {"H_PLATFORM_vSetup", nullptr},
+};
+const MainStep kBeforeTasks[] = {
+    {"U_CONVERT_vInitialiseConversionUtility", nullptr},
+    {"LS_sync_vInit", nullptr},
+};
+
+template <size_t N>
+void RunSteps(const MainStep (&steps)[N])
+{
+    for (const MainStep& s : steps)
+        if (s.fn != nullptr)
+            s.fn();
+}
+
+// Started by the main thread once the start-up task is set up, in this order.
+const TASK kMainTasks[] = {
+    INLINETESTTASK, GILLMAPTASK,   CHARTSELECTTASK, TONETASK,  INFOTASK,    ACCTASK,         MESSAGEBOXTASK,
+    SPEEDTASK,      MMCTASK,       CHARTTASK,       CHART3DTASK, HTMLTASK,  NAVTASK,         CHARTINFOTASK,
+    NMEATASK,       ALARMTASK,     BATTTASK,        PCCTASK,   WTEMPTASK,   PINGTASK,        PROCESSTASK,
+    HISTORYTASK,    BTREMOTETASK,  BTNCTASK,        SPIRANETWORKTASK,
+};
+
+} // namespace
+
+void APP_vBindTaskEntries(void)
+{
+    L_TASK_SetEntry(RTXCBUG, rtxcbug);
+    L_TASK_SetEntry(SLPDTASK, T_SLPD_vMain);
+    L_TASK_SetEntry(SOCKETTASK, T_SOCKET_vMain);
+    L_TASK_SetEntry(RADARTASK, T_RADAR_vMain);
+    L_TASK_SetEntry(CHIRPRADARSERVERTASK, T_RADAR_SERVER_CHIRP_vMain);
+    L_LOG_vSetPowerOff(DD_POWER_vShutdown);
+}
+
+void Main(void)
+{
+    APP_vBindTaskEntries();
+    RunSteps(kBeforeSeed);
+    srand((unsigned int)time(nullptr));
+    RunSteps(kBeforeMailboxes);
+    for (const MBOX_BINDING& b : MboxBindings)
+        L_MBOX_DefineSema(b.mbox, b.sema);
+    RunSteps(kBeforeTasks);
+
+    L_TASK_Start(UARTTASK);
+    L_TASK_Start(STARTTASK);
+    while (!bStartupTaskInitialized)
+        usleep(1);
+    for (TASK t : kMainTasks)
+        L_TASK_Start(t);
+
+    for (;;)
+        sleep(3600);
+}

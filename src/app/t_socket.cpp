@@ -1,0 +1,12 @@
+#include "app/t_socket.h"
+
+#include <unistd.h>
+
+#include "kernel/l_log.h"
+#include "kernel/l_task.h"
+
+void T_SOCKET_vMain(void)
+{
+    log_me("[%d]%s: LWP ID %ld", __LINE__, __func__, (long)gettid());
+    L_TASK_Terminate(0);
+}

@@ -1,0 +1,301 @@
+#include "platform/dd_uart.h"
+
+#include <atomic>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "kernel/l_config.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "platform/p_host.h"
+
+namespace {
+
+constexpr U8 NUM_PORTS = 3;
+constexpr U32 RING_SIZE = 256;
+
+struct UART_INFO {
+    const char* dev_name;
+    int dev_handle;
+    SEMA receive_sema;
+    BOOLEAN xmit_enable;
+    pthread_t uart_read_thread;
+    // Ring indices: putidx is stored only by the reader thread, getidx only
+    // by the consumer; release/acquire makes the byte visible before the index.
+    std::atomic<U32> getidx;
+    std::atomic<U32> putidx;
+    U8 qbuffer[RING_SIZE];
+    int wake_fd;                    // wakes the reader when the port is killed
+    std::atomic<bool> reader_alive; // cleared by the reader as it ends
+};
+
+UART_INFO uart_info[NUM_PORTS] = {
+    {"/dev/ttyO4", 0, SEMA_RECEIVE_RDY_UART0, TRUE, 0, {0}, {0}, {}, -1, {false}},
+    {"/dev/ttyO1", 0, SEMA_RECEIVE_RDY_UART1, TRUE, 0, {0}, {0}, {}, -1, {false}},
+    {"/dev/ttyO3", 0, SEMA_RECEIVE_RDY_UART2, TRUE, 0, {0}, {0}, {}, -1, {false}},
+};
+
+const XLAT_BAUD xbtable[] = {
+    {300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+bool PortOpen(const UART_INFO& u)
+{
+    return u.dev_handle > 0;
+}
+
+// Sleeps up to ms on the port's wake descriptor; true when woken to stop.
+bool WaitForStop(UART_INFO* u, int ms)
+{
+    struct pollfd p = {u->wake_fd, POLLIN, 0};
+    return poll(&p, 1, ms) > 0 && (p.revents & POLLIN);
+}
+
+void* DD_UART_ReadThread(void* arg)
+{
+    UART_INFO* u = static_cast<UART_INFO*>(arg);
+    const int fd = u->dev_handle;
+    for (;;) {
+        struct pollfd fds[2] = {{fd, POLLIN, 0}, {u->wake_fd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN)
+            break;
+        const U32 put = u->putidx.load(std::memory_order_relaxed);
+        ssize_t n = read(fd, &u->qbuffer[put], 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            break; // closed peer or read error: the port receives nothing more
+        const U32 next = (put + 1) % RING_SIZE;
+        bool stop = false;
+        // Ring full: keep the byte and wait for the consumer; further bytes
+        // stay in the device's own buffer meanwhile.
+        while (next == u->getidx.load(std::memory_order_acquire)) {
+            if (WaitForStop(u, 1)) {
+                stop = true;
+                break;
+            }
+        }
+        if (stop)
+            break;
+        u->putidx.store(next, std::memory_order_release);
+        L_SEMA_Signal(u->receive_sema);
+    }
+    u->reader_alive.store(false, std::memory_order_release);
+    return nullptr;
+}
+
+// Joins a reader that has ended on its own, so a new one can start.
+void ReapEndedReader(UART_INFO* u)
+{
+    if (u->uart_read_thread != 0 && !u->reader_alive.load(std::memory_order_acquire)) {
+        pthread_join(u->uart_read_thread, nullptr);
+        u->uart_read_thread = 0;
+    }
+}
+
+bool SetRaw(int fd)
+{
+    struct termios t;
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    t.c_iflag = 0;
+    t.c_oflag = 0;
+    t.c_lflag = 0;
+    t.c_cflag &= (CBAUD | CBAUDEX);
+    t.c_cflag |= CS8 | CREAD | CLOCAL;
+    tcsetattr(fd, TCSANOW, &t);
+    return true;
+}
+
+} // namespace
+
+int DD_UART_nBaudBits(U32 u32BaudRate)
+{
+    for (const XLAT_BAUD& x : xbtable)
+        if ((U32)x.baudrate == u32BaudRate)
+            return x.baudbits;
+    return -1;
+}
+
+void DD_UART_vInit(U8 u8Port)
+{
+    if (u8Port >= NUM_PORTS)
+        return;
+    UART_INFO* u = &uart_info[u8Port];
+    if (!PortOpen(*u)) {
+        std::string path = P_HOST_DevicePath(u->dev_name);
+        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        u->dev_handle = fd;
+        u->getidx.store(0);
+        u->putidx.store(0);
+    }
+    if (!SetRaw(u->dev_handle))
+        return;
+    ReapEndedReader(u);
+    if (u->uart_read_thread != 0)
+        return;
+    if (u->wake_fd < 0) {
+        u->wake_fd = eventfd(0, EFD_CLOEXEC);
+        if (u->wake_fd < 0)
+            return;
+    }
+    u->reader_alive.store(true, std::memory_order_release);
+    u->uart_read_thread = L_UTILS_threadCreateSimpleThread("uart", DD_UART_ReadThread, u);
+    if (u->uart_read_thread == 0)
+        u->reader_alive.store(false);
+}
+
+void DD_UART_vChangeBaudRate(U8 u8Port, U32 u32BaudRate)
+{
+    if (u8Port >= NUM_PORTS || !PortOpen(uart_info[u8Port]))
+        return;
+    int bits = DD_UART_nBaudBits(u32BaudRate);
+    if (bits < 0)
+        return;
+    struct termios t;
+    int fd = uart_info[u8Port].dev_handle;
+    if (tcgetattr(fd, &t) != 0)
+        return;
+    cfsetispeed(&t, (speed_t)bits);
+    cfsetospeed(&t, (speed_t)bits);
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+void DD_UART_vTxRxEnable(U8 u8Port, BOOLEAN bTxEnable, BOOLEAN bRxEnable)
+{
+    if (u8Port >= NUM_PORTS)
+        return;
+    UART_INFO* u = &uart_info[u8Port];
+    u->xmit_enable = bTxEnable;
+    if (!PortOpen(*u))
+        return;
+    struct termios t;
+    if (tcgetattr(u->dev_handle, &t) != 0)
+        return;
+    if (bRxEnable)
+        t.c_cflag |= CREAD;
+    else
+        t.c_cflag &= ~(tcflag_t)CREAD;
+    tcsetattr(u->dev_handle, TCSANOW, &t);
+}
+
+void DD_UART_vSendByte(U8 u8Port, U8 u8Data)
+{
+    if (u8Port >= NUM_PORTS)
+        return;
+    UART_INFO* u = &uart_info[u8Port];
+    if (!PortOpen(*u) || !u->xmit_enable)
+        return;
+    ssize_t n;
+    do {
+        n = write(u->dev_handle, &u8Data, 1);
+    } while (n < 0 && errno == EINTR);
+}
+
+U8 DD_UART_u8Getch(U8 u8Port)
+{
+    if (u8Port >= NUM_PORTS)
+        return 255;
+    UART_INFO* u = &uart_info[u8Port];
+    const U32 get = u->getidx.load(std::memory_order_relaxed);
+    if (get == u->putidx.load(std::memory_order_acquire))
+        return 255;
+    U8 c = u->qbuffer[get];
+    u->getidx.store((get + 1) % RING_SIZE, std::memory_order_release);
+    return c;
+}
+
+BOOLEAN DD_UART_bRxCharAvail(U8 u8Port)
+{
+    if (u8Port >= NUM_PORTS)
+        return FALSE;
+    const UART_INFO& u = uart_info[u8Port];
+    if (!PortOpen(u))
+        return FALSE;
+    return u.getidx.load(std::memory_order_relaxed) != u.putidx.load(std::memory_order_acquire);
+}
+
+U32 DD_UART_u32FetchTxCount(U8 u8Port)
+{
+    if (u8Port >= NUM_PORTS || !PortOpen(uart_info[u8Port]))
+        return 0;
+    int n = 0;
+    if (ioctl(uart_info[u8Port].dev_handle, TIOCOUTQ, &n) != 0 || n < 0)
+        return 0;
+    return (U32)n;
+}
+
+BOOLEAN DD_UART_bTxComplete(U8 u8Port)
+{
+    return DD_UART_u32FetchTxCount(u8Port) == 0;
+}
+
+BOOLEAN DD_UART_bIsTxShifterEmpty(U8 u8Port)
+{
+    return DD_UART_u32FetchTxCount(u8Port) == 0;
+}
+
+BOOLEAN DD_UART_bTxBufferEmpty(U8)
+{
+    return TRUE;
+}
+
+U8 DD_UART_u8GetRxStatus(U8)
+{
+    return 0;
+}
+
+U32 DD_UART_u32ReadReceiveError(U8)
+{
+    return 0;
+}
+
+BOOLEAN DD_UART_bIsRxIntEnabled(U8)
+{
+    return TRUE;
+}
+
+void DD_UART_vKill(U8 u8Port)
+{
+    if (u8Port >= NUM_PORTS)
+        return;
+    UART_INFO* u = &uart_info[u8Port];
+    // The reader is stopped and joined before its descriptor is closed, so it
+    // never reads from a number the next open may reuse.
+    if (u->uart_read_thread != 0) {
+        U64 one = 1;
+        ssize_t w = write(u->wake_fd, &one, sizeof one);
+        (void)w;
+        pthread_join(u->uart_read_thread, nullptr);
+        u->uart_read_thread = 0;
+        U64 drain;
+        ssize_t r = read(u->wake_fd, &drain, sizeof drain);
+        (void)r;
+    }
+    if (PortOpen(*u)) {
+        close(u->dev_handle);
+        u->dev_handle = 0;
+    }
+}
+
+BOOLEAN DD_UART_bReaderRunning(U8 u8Port)
+{
+    if (u8Port >= NUM_PORTS)
+        return FALSE;
+    return uart_info[u8Port].reader_alive.load(std::memory_order_acquire) ? TRUE : FALSE;
+}

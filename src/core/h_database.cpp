@@ -1,0 +1,473 @@
+// The data dictionary. One table of items hashed into 512 chains; every
+// operation holds RES_DATABASE, notifications are sent from the caller's
+// thread while it is held.
+#include "core/h_database.h"
+
+#include <new>
+
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+
+namespace {
+
+constexpr U32 kBuckets = 512;
+constexpr PRIORITY kNotifyPriority = 3;
+
+struct MAILBOX_LIST_NODE {
+    REGISTERED_MBOX RegisteredMbox;
+    MAILBOX_LIST_NODE* pNext;
+};
+
+struct DATABASE_ELEMENT {
+    FOURCHARID Id;
+    DB_DATA_TYPE dbValue;
+    DB_ATTRIBUTES ExtraData;
+    U32 TimeStamp; // monotonic seconds: the calendar clock is set from GPS
+    U32 u32Priority;
+    MBOX mboxOwner;
+    MAILBOX_LIST_NODE* pMboxList;
+    DB_CONDITION_FLAGS Condition;
+    BOOLEAN bCreated;
+};
+
+struct DATABASE_LIST_NODE {
+    DATABASE_ELEMENT Element;
+    DATABASE_LIST_NODE* pNext;
+};
+
+DATABASE_LIST_NODE* s_pDataBase[kBuckets];
+
+// Holds RES_DATABASE for a scope; a nested lock needs its own unlock too.
+class DbLock {
+public:
+    DbLock() : m_erc(L_MUTEX_LockWait(RES_DATABASE)) {}
+    ~DbLock()
+    {
+        if (m_erc == lsOK || m_erc == -lsMUTEX_NESTED)
+            L_MUTEX_Unlock(RES_DATABASE);
+    }
+    DbLock(const DbLock&) = delete;
+    DbLock& operator=(const DbLock&) = delete;
+
+private:
+    ERC m_erc;
+};
+
+U32 NowSeconds()
+{
+    return (U32)(L_CLOCK_qwGetTimeInMillis() / 1000u);
+}
+
+U32 Bucket(FOURCHARID id)
+{
+    return (id ^ (id >> 10) ^ (id >> 5)) & (kBuckets - 1);
+}
+
+bool IsDefaultAttributes(const DB_ATTRIBUTES& a)
+{
+    return a.DataType == D_UNKNOWN && a.ppcText == nullptr && a.u32TimeOut == DB_NEVER_EXPIRES;
+}
+
+bool TimedOut(const DATABASE_ELEMENT& e, U32 now)
+{
+    return e.ExtraData.u32TimeOut != DB_NEVER_EXPIRES && (U32)(now - e.TimeStamp) >= e.ExtraData.u32TimeOut;
+}
+
+bool IsValidNow(const DATABASE_ELEMENT& e, U32 now)
+{
+    return e.ExtraData.u32TimeOut == DB_NEVER_EXPIRES || (U32)(now - e.TimeStamp) < e.ExtraData.u32TimeOut;
+}
+
+DATABASE_ELEMENT* Find(FOURCHARID id)
+{
+    for (DATABASE_LIST_NODE* n = s_pDataBase[Bucket(id)]; n; n = n->pNext)
+        if (n->Element.Id == id)
+            return &n->Element;
+    return nullptr;
+}
+
+DATABASE_ELEMENT* FindOrCreate(FOURCHARID id, const DB_ATTRIBUTES* attr)
+{
+    DATABASE_LIST_NODE** link = &s_pDataBase[Bucket(id)];
+    for (; *link; link = &(*link)->pNext)
+        if ((*link)->Element.Id == id)
+            return &(*link)->Element;
+    auto* node = new (H_MEMORY_pvMalloc(sizeof(DATABASE_LIST_NODE))) DATABASE_LIST_NODE();
+    DATABASE_ELEMENT& e = node->Element;
+    e.Id = id;
+    e.ExtraData = {D_UNKNOWN, nullptr, DB_NEVER_EXPIRES};
+    if (attr)
+        e.ExtraData = *attr;
+    e.TimeStamp = NowSeconds();
+    e.u32Priority = P_UNOWNED;
+    e.mboxOwner = 0;
+    e.pMboxList = nullptr;
+    e.Condition = {FALSE, FALSE, TRUE};
+    e.bCreated = FALSE;
+    node->pNext = nullptr;
+    *link = node;
+    return &e;
+}
+
+void SendNewData(MBOX mbox, const DATABASE_ELEMENT& e, BOOLEAN valid)
+{
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
+    msg->Header.Cmd = CMD_ID_NEW_DATA;
+    msg->FourCharId = e.Id;
+    msg->dbValue = e.dbValue;
+    msg->bValid = valid;
+    // A refused send leaves the block ours.
+    if (L_MBOX_Send(mbox, &msg->Header.msghdr, kNotifyPriority, 0) != lsOK)
+        H_MEMORY_vFree(msg);
+}
+
+void Notify(DATABASE_ELEMENT& e, MBOX except)
+{
+    const DB_CONDITION_FLAGS& c = e.Condition;
+    for (MAILBOX_LIST_NODE* n = e.pMboxList; n; n = n->pNext) {
+        const REGISTERED_MBOX& r = n->RegisteredMbox;
+        if (r.Mailbox == 0 || r.Mailbox == except)
+            continue;
+        if ((r.Condition.bChanged && c.bChanged) || (r.Condition.bUpdated && c.bUpdated) ||
+            (r.Condition.bInvalid && c.bInvalid))
+            SendNewData(r.Mailbox, e, !c.bInvalid);
+    }
+    e.Condition.bChanged = FALSE;
+    e.Condition.bUpdated = FALSE;
+}
+
+// The write rule. TRUE when the write took effect.
+bool ApplyWrite(DATABASE_ELEMENT& e, DB_DATA_TYPE value, U32 priority, U32 now)
+{
+    if (!(e.u32Priority >= priority || !e.bCreated || TimedOut(e, now)))
+        return false;
+    e.u32Priority = priority;
+    e.TimeStamp = now;
+    e.Condition.bUpdated = TRUE;
+    e.Condition.bChanged = e.Condition.bInvalid ? TRUE : (BOOLEAN)(value.u64Raw != e.dbValue.u64Raw);
+    e.Condition.bInvalid = FALSE;
+    e.dbValue = value;
+    e.bCreated = TRUE;
+    return true;
+}
+
+// A time-out of 0 means "keep the item's own".
+void StoreAttributes(DATABASE_ELEMENT& e, const DB_ATTRIBUTES& a)
+{
+    U32 timeOut = a.u32TimeOut ? a.u32TimeOut : e.ExtraData.u32TimeOut;
+    e.ExtraData = a;
+    e.ExtraData.u32TimeOut = timeOut;
+}
+
+BOOLEAN Update(FOURCHARID id, DB_DATA_TYPE value, U32 priority, const DB_ATTRIBUTES* attr, MBOX except)
+{
+    DbLock lock;
+    DATABASE_ELEMENT* e = FindOrCreate(id, nullptr);
+    bool wasDefault = IsDefaultAttributes(e->ExtraData);
+    bool took = ApplyWrite(*e, value, priority, NowSeconds());
+    if (attr && (took || wasDefault))
+        StoreAttributes(*e, *attr);
+    Notify(*e, except);
+    return e->dbValue.u64Raw != value.u64Raw;
+}
+
+BOOLEAN UpdateAll(FOURCHARID id, DB_DATA_TYPE value, U32 priority, DATA_TYPE type, const ARRAY_OF_STRING_PTRS* text,
+                  U32 timeOut)
+{
+    DB_ATTRIBUTES a{type, text, timeOut};
+    return Update(id, value, priority, &a, 0);
+}
+
+template <typename T>
+BOOLEAN FetchAs(FOURCHARID id, T* out, BOOLEAN* valid, DB_ATTRIBUTES* attr, T (*pick)(const DB_DATA_TYPE&))
+{
+    DB_DATA_TYPE v;
+    BOOLEAN ok = H_DATABASE_bFetch(id, &v, valid, attr);
+    if (ok && out)
+        *out = pick(v);
+    return ok;
+}
+
+} // namespace
+
+void H_DATABASE_vInit(void)
+{
+    DbLock lock;
+    for (U32 b = 0; b < kBuckets; ++b) {
+        DATABASE_LIST_NODE* n = s_pDataBase[b];
+        while (n) {
+            DATABASE_LIST_NODE* next = n->pNext;
+            for (MAILBOX_LIST_NODE* m = n->Element.pMboxList; m;) {
+                MAILBOX_LIST_NODE* mn = m->pNext;
+                H_MEMORY_vFree(m);
+                m = mn;
+            }
+            H_MEMORY_vFree(n);
+            n = next;
+        }
+        s_pDataBase[b] = nullptr;
+    }
+}
+
+BOOLEAN H_DATABASE_bUpdateValue(FOURCHARID id, DB_DATA_TYPE value, U32 priority)
+{
+    return Update(id, value, priority, nullptr, 0);
+}
+BOOLEAN H_DATABASE_bUpdateValueU32(FOURCHARID id, U32 value, U32 priority)
+{
+    return Update(id, DB_DATA_U32(value), priority, nullptr, 0);
+}
+BOOLEAN H_DATABASE_bUpdateValueS32(FOURCHARID id, S32 value, U32 priority)
+{
+    return Update(id, DB_DATA_S32(value), priority, nullptr, 0);
+}
+BOOLEAN H_DATABASE_bUpdateValueFloat(FOURCHARID id, float value, U32 priority)
+{
+    return Update(id, DB_DATA_FLOAT(value), priority, nullptr, 0);
+}
+BOOLEAN H_DATABASE_bUpdateValueVoidPointer(FOURCHARID id, void* value, U32 priority)
+{
+    return Update(id, DB_DATA_POINTER(value), priority, nullptr, 0);
+}
+BOOLEAN H_DATABASE_bUpdateValueBoolean(FOURCHARID id, BOOLEAN value, U32 priority)
+{
+    return Update(id, DB_DATA_U32(value), priority, nullptr, 0);
+}
+BOOLEAN H_DATABASE_bUpdateValueU32Except(FOURCHARID id, U32 value, U32 priority, MBOX except)
+{
+    return Update(id, DB_DATA_U32(value), priority, nullptr, except);
+}
+
+BOOLEAN H_DATABASE_bUpdateEverything(FOURCHARID id, DB_DATA_TYPE value, U32 priority, DATA_TYPE type,
+                                     const ARRAY_OF_STRING_PTRS* text, U32 timeOut)
+{
+    return UpdateAll(id, value, priority, type, text, timeOut);
+}
+BOOLEAN H_DATABASE_bUpdateEverythingU32(FOURCHARID id, U32 value, U32 priority, DATA_TYPE type,
+                                        const ARRAY_OF_STRING_PTRS* text, U32 timeOut)
+{
+    return UpdateAll(id, DB_DATA_U32(value), priority, type, text, timeOut);
+}
+BOOLEAN H_DATABASE_bUpdateEverythingS32(FOURCHARID id, S32 value, U32 priority, DATA_TYPE type,
+                                        const ARRAY_OF_STRING_PTRS* text, U32 timeOut)
+{
+    return UpdateAll(id, DB_DATA_S32(value), priority, type, text, timeOut);
+}
+BOOLEAN H_DATABASE_bUpdateEverythingFloat(FOURCHARID id, float value, U32 priority, DATA_TYPE type,
+                                          const ARRAY_OF_STRING_PTRS* text, U32 timeOut)
+{
+    return UpdateAll(id, DB_DATA_FLOAT(value), priority, type, text, timeOut);
+}
+BOOLEAN H_DATABASE_bUpdateEverythingVoidPointer(FOURCHARID id, void* value, U32 priority, DATA_TYPE type,
+                                                const ARRAY_OF_STRING_PTRS* text, U32 timeOut)
+{
+    return UpdateAll(id, DB_DATA_POINTER(value), priority, type, text, timeOut);
+}
+BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 priority, DATA_TYPE type,
+                                            const ARRAY_OF_STRING_PTRS* text, U32 timeOut)
+{
+    return UpdateAll(id, DB_DATA_U32(value), priority, type, text, timeOut);
+}
+
+BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid, DB_ATTRIBUTES* attr)
+{
+    DbLock lock;
+    const DATABASE_ELEMENT* e = Find(id);
+    if (!e || !e->bCreated) {
+        if (valid)
+            *valid = FALSE;
+        return FALSE;
+    }
+    if (value)
+        *value = e->dbValue;
+    if (valid)
+        *valid = IsValidNow(*e, NowSeconds());
+    if (attr)
+        *attr = e->ExtraData;
+    return TRUE;
+}
+
+BOOLEAN H_DATABASE_bFetchU32(FOURCHARID id, U32* value, BOOLEAN* valid, DB_ATTRIBUTES* attr)
+{
+    return FetchAs<U32>(id, value, valid, attr, [](const DB_DATA_TYPE& v) { return v.u32Val; });
+}
+BOOLEAN H_DATABASE_bFetchS32(FOURCHARID id, S32* value, BOOLEAN* valid, DB_ATTRIBUTES* attr)
+{
+    return FetchAs<S32>(id, value, valid, attr, [](const DB_DATA_TYPE& v) { return v.s32Val; });
+}
+BOOLEAN H_DATABASE_bFetchFloat(FOURCHARID id, float* value, BOOLEAN* valid, DB_ATTRIBUTES* attr)
+{
+    return FetchAs<float>(id, value, valid, attr, [](const DB_DATA_TYPE& v) { return v.fVal; });
+}
+BOOLEAN H_DATABASE_bFetchVoidPointer(FOURCHARID id, void** value, BOOLEAN* valid, DB_ATTRIBUTES* attr)
+{
+    return FetchAs<void*>(id, value, valid, attr, [](const DB_DATA_TYPE& v) { return v.vpPointer; });
+}
+BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid, DB_ATTRIBUTES* attr)
+{
+    return FetchAs<BOOLEAN>(id, value, valid, attr, [](const DB_DATA_TYPE& v) { return (BOOLEAN)(v.u32Val & 0xFF); });
+}
+
+BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOLEAN changed, BOOLEAN invalid,
+                                                  BOOLEAN updated)
+{
+    DbLock lock;
+    DATABASE_ELEMENT* e = FindOrCreate(id, nullptr);
+    DB_CONDITION_FLAGS wishes{changed, updated, invalid};
+    for (MAILBOX_LIST_NODE* n = e->pMboxList; n; n = n->pNext) {
+        if (n->RegisteredMbox.Mailbox == mbox) {
+            n->RegisteredMbox.Condition = wishes;
+            return TRUE;
+        }
+    }
+    auto* node = new (H_MEMORY_pvMalloc(sizeof(MAILBOX_LIST_NODE))) MAILBOX_LIST_NODE();
+    node->RegisteredMbox.Condition = wishes;
+    node->RegisteredMbox.Mailbox = mbox;
+    node->pNext = e->pMboxList;
+    e->pMboxList = node;
+    return TRUE;
+}
+
+void H_DATABASE_vUnregisterMailbox(FOURCHARID id, MBOX mbox)
+{
+    DbLock lock;
+    DATABASE_ELEMENT* e = Find(id);
+    if (!e || !e->bCreated)
+        return;
+    MAILBOX_LIST_NODE** link = &e->pMboxList;
+    while (*link) {
+        MAILBOX_LIST_NODE* n = *link;
+        if (n->RegisteredMbox.Mailbox == mbox) {
+            *link = n->pNext;
+            H_MEMORY_vFree(n);
+        } else {
+            link = &n->pNext;
+        }
+    }
+}
+
+void H_DATABASE_vSendAllInvalidData(void)
+{
+    DbLock lock;
+    U32 now = NowSeconds();
+    for (U32 b = 0; b < kBuckets; ++b) {
+        for (DATABASE_LIST_NODE* n = s_pDataBase[b]; n; n = n->pNext) {
+            DATABASE_ELEMENT& e = n->Element;
+            if (!e.bCreated || e.Condition.bInvalid || !TimedOut(e, now))
+                continue;
+            e.Condition = {TRUE, TRUE, TRUE};
+            Notify(e, 0);
+        }
+    }
+}
+
+void H_DATABASE_vRelinquishOwnership(FOURCHARID id)
+{
+    {
+        DbLock lock;
+        DATABASE_ELEMENT* e = Find(id);
+        if (e && e->bCreated) {
+            e->Condition = {TRUE, TRUE, TRUE};
+            e->u32Priority = P_UNOWNED;
+            Notify(*e, 0);
+            return;
+        }
+    }
+    ERROR_error(__FILE__, __LINE__, "Requested ID not found");
+    U_RESET_vReset(FALSE, FALSE);
+}
+
+void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priority, const DB_ATTRIBUTES* attr)
+{
+    DbLock lock;
+    DATABASE_ELEMENT* e = FindOrCreate(id, attr);
+    if (e->bCreated) {
+        if (attr)
+            e->ExtraData = *attr;
+        if (value)
+            *value = e->dbValue;
+        return;
+    }
+    if (attr)
+        e->ExtraData = *attr;
+    if (value)
+        ApplyWrite(*e, *value, priority, NowSeconds());
+    e->Condition.bChanged = FALSE;
+    e->Condition.bUpdated = FALSE;
+}
+
+void H_DATABASE_vDeleteEntry(FOURCHARID id)
+{
+    DbLock lock;
+    DATABASE_ELEMENT* e = Find(id);
+    if (e)
+        e->bCreated = FALSE;
+}
+
+BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* ctl)
+{
+    if (!ctl)
+        return FALSE;
+    if (!ctl->__bNotFirst) {
+        if (ctl->cMatch < 'A' || ctl->cMatch > 'Z')
+            return FALSE;
+        ctl->__bNotFirst = TRUE;
+        ctl->__cMatch = ctl->cMatch;
+        ctl->__index = 0;
+        ctl->__pItem = nullptr;
+    }
+    DbLock lock;
+    U32 now = NowSeconds();
+    auto* cur = static_cast<DATABASE_LIST_NODE*>(ctl->__pItem);
+    while (ctl->__index < kBuckets) {
+        DATABASE_LIST_NODE* n = cur ? cur->pNext : s_pDataBase[ctl->__index];
+        for (; n; n = n->pNext) {
+            const DATABASE_ELEMENT& e = n->Element;
+            if (e.bCreated && (char)(e.Id & 0xFF) == ctl->__cMatch) {
+                ctl->__pItem = n;
+                ctl->id = e.Id;
+                ctl->data = e.dbValue;
+                ctl->extras = e.ExtraData;
+                ctl->bValid = IsValidNow(e, now);
+                return TRUE;
+            }
+        }
+        cur = nullptr;
+        ctl->__pItem = nullptr;
+        ++ctl->__index;
+    }
+    return FALSE;
+}
+
+// Both walks hold the lock: subscriptions can be freed by an unregister.
+void H_DATABASE_vSendMailboxAllRegisteredItems(MBOX mbox)
+{
+    DbLock lock;
+    for (U32 b = 0; b < kBuckets; ++b) {
+        for (DATABASE_LIST_NODE* n = s_pDataBase[b]; n; n = n->pNext) {
+            const DATABASE_ELEMENT& e = n->Element;
+            if (!e.bCreated)
+                continue;
+            for (MAILBOX_LIST_NODE* m = e.pMboxList; m; m = m->pNext) {
+                if (m->RegisteredMbox.Mailbox == mbox) {
+                    SendNewData(mbox, e, !e.Condition.bInvalid);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void H_DATABASE_vSendMailboxAllItemsBeginningWith(char first, MBOX mbox)
+{
+    DbLock lock;
+    for (U32 b = 0; b < kBuckets; ++b) {
+        for (DATABASE_LIST_NODE* n = s_pDataBase[b]; n; n = n->pNext) {
+            const DATABASE_ELEMENT& e = n->Element;
+            if (e.bCreated && (first == 0 || (char)(e.Id & 0xFF) == first))
+                SendNewData(mbox, e, !e.Condition.bInvalid);
+        }
+    }
+}

@@ -63,6 +63,18 @@ const OMAPFB_HOST_STATE* OMAPFB_pHostState(void)
     return &s_host;
 }
 
+// The pan position beside the buffer file, so that a screen-shot tool in
+// another process knows which page is on the screen.
+static void vHostWritePanFile(void)
+{
+    std::string path = P_HOST_DevicePath("/dev/fb0") + ".pan";
+    FILE* f = fopen(path.c_str(), "w");
+    if (f == nullptr)
+        return;
+    fprintf(f, "%u %u %u\n", s_host.varInfo.xoffset, s_host.varInfo.yoffset, s_host.varInfo.yres);
+    fclose(f);
+}
+
 static U32 u32HostLineLength(void)
 {
     return s_host.varInfo.xres_virtual * (s_host.varInfo.bits_per_pixel / 8);
@@ -114,6 +126,7 @@ static int nHostIoctl(unsigned long request, void* arg)
         s_host.varInfo.xoffset = v->xoffset;
         s_host.varInfo.yoffset = v->yoffset;
         s_host.u32PanCount++;
+        vHostWritePanFile();
         return 0;
     }
     case FBIO_WAITFORVSYNC:

@@ -1,6 +1,7 @@
 // The frame-buffer device: mode, mapping, panning and the colour key.
 // With a device root set, "/dev/fb0" is a plain file of the real buffer's
-// size and the requests are answered by a stand-in that records them.
+// size and the requests are answered by a stand-in that records them; each
+// pan also writes "xoffset yoffset yres" into "/dev/fb0.pan" beside it.
 #pragma once
 #include <linux/fb.h>
 #include "kernel/l_types.h"

@@ -166,7 +166,9 @@ BOOLEAN Update(FOURCHARID id, DB_DATA_TYPE value, U32 priority, const DB_ATTRIBU
     DbLock lock;
     DATABASE_ELEMENT* e = FindOrCreate(id, nullptr);
     bool wasDefault = IsDefaultAttributes(e->ExtraData);
-    bool took = ApplyWrite(*e, value, priority, NowSeconds());
+    // A task's mailbox key belongs to the first task that registered it.
+    bool taken = (id & 0xFF) == 'T' && e->bCreated && !e->Condition.bInvalid && e->dbValue.u64Raw != value.u64Raw;
+    bool took = !taken && ApplyWrite(*e, value, priority, NowSeconds());
     if (attr && (took || wasDefault))
         StoreAttributes(*e, *attr);
     Notify(*e, except);

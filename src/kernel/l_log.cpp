@@ -266,8 +266,11 @@ void ERROR_error(const char* file, U32 line, const char* description)
 {
     char path[512];
     snprintf(path, sizeof path, "%s/FATAL.LOG", L_UTILS_cpGetPathnamePtr());
+    // A long record is cut, but keeps its line feed so the next one starts
+    // on a line of its own.
     char record[128];
-    snprintf(record, sizeof record, "error: %s in %s at %d%c", description, file, (int)line, '\n');
+    snprintf(record, sizeof record - 1, "error: %s in %s at %d", description, file, (int)line);
+    size_t len = strlen(record);
 
     int fd = open(path, O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0)
@@ -279,17 +282,15 @@ void ERROR_error(const char* file, U32 line, const char* description)
             ssize_t n = write(fd, when, strlen(when));
             (void)n;
         }
-        ssize_t n = write(fd, record, strlen(record));
+        record[len] = '\n';
+        ssize_t n = write(fd, record, len + 1);
         (void)n;
+        record[len] = '\0';
         close(fd);
     } else {
         int e = errno;
         log_me(" Error opening %s, Result = %d, error %d, %s", path, fd, e, strerror(e));
     }
-    // The log line ends with its own CR LF.
-    size_t len = strlen(record);
-    if (len > 0 && record[len - 1] == '\n')
-        record[len - 1] = '\0';
     log_me("%s", record);
 }
 

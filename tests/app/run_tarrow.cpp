@@ -1,0 +1,115 @@
+#include "run_tarrow.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace apptest {
+
+namespace {
+void SleepMs(int ms)
+{
+    struct timespec ts = {0, ms * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+} // namespace
+
+TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& words) : root_(root)
+{
+    mkdir((root_ + "/devroot").c_str(), 0755);
+    mkdir((root_ + "/devroot/dev").c_str(), 0755);
+    mkdir((root_ + "/app").c_str(), 0755);
+    std::vector<std::string> argv{TARROW_BINARY};
+    argv.insert(argv.end(), words.begin(), words.end());
+    std::string out = root_ + "/stdout", err = root_ + "/stderr";
+    std::string devroot = root_ + "/devroot", cwd = root_ + "/app";
+    pid_ = fork();
+    if (pid_ == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, 1);
+        dup2(e, 2);
+        setenv("TARROW_DEVROOT", devroot.c_str(), 1);
+        setenv("TARROW_CWD", cwd.c_str(), 1);
+        setenv("TZ", "UTC", 1);
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+}
+
+TarrowRun::~TarrowRun()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string TarrowRun::ReadFile(const std::string& path) const
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool TarrowRun::WaitForOutput(const std::string& text, int limitMs)
+{
+    for (int waited = 0; waited < limitMs; waited += 2) {
+        if (ReadFile(root_ + "/stdout").find(text) != std::string::npos)
+            return true;
+        SleepMs(2);
+    }
+    return false;
+}
+
+void TarrowRun::Signal(int sig)
+{
+    if (pid_ > 0)
+        kill(pid_, sig);
+}
+
+RunResult TarrowRun::Wait(int limitMs)
+{
+    RunResult r;
+    int status = 0;
+    pid_t got = 0;
+    for (int waited = 0; pid_ > 0 && waited < limitMs; waited += 2) {
+        got = waitpid(pid_, &status, WNOHANG);
+        if (got == pid_)
+            break;
+        SleepMs(2);
+    }
+    if (got == pid_) {
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+    }
+    r.out = ReadFile(root_ + "/stdout");
+    r.err = ReadFile(root_ + "/stderr");
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (;;) {
+        size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos)
+            break;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+} // namespace apptest

@@ -1,0 +1,36 @@
+// Runs the built program in a fake device tree and collects what it wrote.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+struct RunResult {
+    int status = -1; // exit status, or -1 when it had to be killed
+    std::string out, err;
+};
+
+class TarrowRun {
+public:
+    // Starts TARROW_BINARY with the words, TARROW_DEVROOT=root/dev-root and
+    // TARROW_CWD=root/app.
+    TarrowRun(const std::string& root, const std::vector<std::string>& words);
+    ~TarrowRun();
+    // Polls standard output (a few ms at a time) until it holds text.
+    bool WaitForOutput(const std::string& text, int limitMs = 10000);
+    void Signal(int sig);
+    // Waits for the end; a process still running after limitMs is killed.
+    RunResult Wait(int limitMs = 10000);
+
+private:
+    std::string ReadFile(const std::string& path) const;
+    std::string root_;
+    pid_t pid_ = -1;
+};
+
+// The log lines of a text (split at CR LF; the CR is kept out).
+std::vector<std::string> Lines(const std::string& text);
+
+} // namespace apptest

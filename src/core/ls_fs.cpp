@@ -1,0 +1,238 @@
+#include "core/ls_fs.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_task.h"
+
+namespace {
+
+std::atomic<BOOLEAN> s_bSync{FALSE};
+std::atomic<void (*)(void)> s_pfnFlush{nullptr};
+std::once_flag s_syncOnce;
+pthread_t s_sync_thread = 0;
+
+void Flush()
+{
+    void (*fn)(void) = s_pfnFlush.load();
+    if (fn)
+        fn();
+    else
+        sync();
+}
+
+// Flushes follow a close by about a second and come at most every 5 s.
+void* SyncThread(void*)
+{
+    for (;;) {
+        while (!s_bSync.load())
+            L_CLOCK_Sleep(1000);
+        s_bSync.store(FALSE);
+        Flush();
+        L_CLOCK_Sleep(5000);
+    }
+    return nullptr;
+}
+
+bool FillEntry(TARROW_DIR* dir, struct dirent* de)
+{
+    TARROW_DIRENT& ent = dir->mdirent;
+    int n = snprintf(reinterpret_cast<char*>(ent.full_name), sizeof ent.full_name, "%s/%s",
+                     reinterpret_cast<const char*>(dir->name), de->d_name);
+    if (n < 0 || (size_t)n >= sizeof ent.full_name)
+        return false;
+    ent.pDirent = de;
+    struct stat st;
+    if (stat(reinterpret_cast<const char*>(ent.full_name), &st) != 0) {
+        if (errno != EOVERFLOW)
+            return false;
+        ent.attr = FS_ATTR_OTHER;
+        ent.size = 0xFFFFFFFFu;
+        return true;
+    }
+    ent.attr = S_ISDIR(st.st_mode) ? FS_ATTR_DIRECTORY : FS_ATTR_OTHER;
+    ent.size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : (U32)st.st_size;
+    return true;
+}
+
+} // namespace
+
+void LS_sync_vInit(void)
+{
+    std::call_once(s_syncOnce, [] {
+        s_sync_thread = L_UTILS_threadCreateSimpleThread("sync", SyncThread, nullptr);
+        if (s_sync_thread)
+            pthread_detach(s_sync_thread);
+    });
+}
+
+void LS_sync(void)
+{
+    s_bSync.store(TRUE);
+}
+
+void LS_sync_vSetFlushFunction(void (*flush)(void))
+{
+    s_pfnFlush.store(flush);
+}
+
+int LS_fclose(FILE* f)
+{
+    if (!f)
+        return EOF;
+    int rc = fclose(f);
+    LS_sync();
+    return rc;
+}
+
+int LS_feof(FILE* f)
+{
+    if (!f)
+        return 1;
+    int c = fgetc(f);
+    if (c == EOF)
+        return 1;
+    ungetc(c, f);
+    return 0;
+}
+
+int FS_Remove(const char* path)
+{
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    int rc = remove(path);
+    int saved = errno;
+    Flush();
+    errno = saved;
+    return rc;
+}
+
+U32 FS_GetFileSize(FILE* f)
+{
+    if (!f)
+        return 0xFFFFFFFFu;
+    long pos = ftell(f);
+    if (pos < 0 || fseek(f, 0, SEEK_END) != 0)
+        return 0xFFFFFFFFu;
+    long end = ftell(f);
+    if (end != pos)
+        fseek(f, pos, SEEK_SET);
+    return end < 0 ? 0xFFFFFFFFu : (U32)end;
+}
+
+U8 FS_GetFileAttributes(const char* path)
+{
+    struct stat st;
+    if (!path || stat(path, &st) != 0)
+        return FS_ATTR_NOT_FOUND;
+    return S_ISDIR(st.st_mode) ? FS_ATTR_DIRECTORY : FS_ATTR_OTHER;
+}
+
+TARROW_DIR* FS_OpenDir(const char* path)
+{
+    if (!path || strlen(path) >= sizeof(TARROW_DIR::name))
+        return nullptr;
+    DIR* d = opendir(path);
+    if (!d)
+        return nullptr;
+    auto* dir = new (H_MEMORY_pvMalloc(sizeof(TARROW_DIR))) TARROW_DIR();
+    memcpy(dir->name, path, strlen(path) + 1);
+    dir->pDir = d;
+    return dir;
+}
+
+TARROW_DIRENT* FS_ReadDir(TARROW_DIR* dir)
+{
+    if (!dir || !dir->pDir)
+        return nullptr;
+    while (struct dirent* de = readdir(dir->pDir)) {
+        if (strcmp(de->d_name, ".") == 0 || strcmp(de->d_name, "..") == 0)
+            continue;
+        // A name too long for a full path is skipped, not cut.
+        size_t need = strlen(reinterpret_cast<const char*>(dir->name)) + 1 + strlen(de->d_name);
+        if (need >= sizeof dir->mdirent.full_name)
+            continue;
+        return FillEntry(dir, de) ? &dir->mdirent : nullptr;
+    }
+    return nullptr;
+}
+
+void FS_RewindDir(TARROW_DIR* dir)
+{
+    if (dir && dir->pDir)
+        rewinddir(dir->pDir);
+}
+
+void FS_CloseDir(TARROW_DIR* dir)
+{
+    if (!dir)
+        return;
+    if (dir->pDir)
+        closedir(dir->pDir);
+    H_MEMORY_vFree(dir);
+}
+
+void FS_DirEnt2Name(const TARROW_DIRENT* ent, char* name)
+{
+    if (!ent || !name)
+        return;
+    const char* full = reinterpret_cast<const char*>(ent->full_name);
+    const char* slash = strrchr(full, '/');
+    const char* bare = slash ? slash + 1 : full;
+    memmove(name, bare, strlen(bare) + 1);
+}
+
+void FS_DirEnt2Attr(const TARROW_DIRENT* ent, U8* attr)
+{
+    if (ent && attr)
+        *attr = ent->attr;
+}
+
+U32 FS_DirEnt2Size(const TARROW_DIRENT* ent)
+{
+    return ent ? ent->size : 0;
+}
+
+void FS_X_OS_Lock(void)
+{
+    L_MUTEX_LockWait(RES_FS_FOP);
+}
+void FS_X_OS_Unlock(void)
+{
+    L_MUTEX_Unlock(RES_FS_FOP);
+}
+int FS_X_OS_GetDate(void)
+{
+    return 0;
+}
+int FS_X_OS_GetTime(void)
+{
+    return 0;
+}
+int FS_X_OS_Init(void)
+{
+    return 0;
+}
+int FS_X_OS_Exit(void)
+{
+    return 0;
+}
+int FS__MMC_Init(void)
+{
+    return -1;
+}
+int FS__MMC_CheckStatus(void)
+{
+    return -1;
+}

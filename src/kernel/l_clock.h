@@ -1,6 +1,7 @@
 // The monotonic time base of the kernel and the application. Every reading
 // goes through one clock source that tests can replace and drive.
 #pragma once
+#include <pthread.h>
 #include <time.h>
 #include "kernel/l_types.h"
 
@@ -22,10 +23,22 @@ int lm_gettime(long* sec, long* usec);
 
 // Sets the calendar clock when it moved by an hour or more since the last set.
 void L_UTILS_vSetSysDate(U32 secondsSince1970);
+// What actually sets the calendar clock; returns 0 or an errno value.
+// Replaceable so tests can watch it; returns the previous setter.
+typedef int (*L_CLOCK_SETTER)(U32 secondsSince1970);
+L_CLOCK_SETTER L_UTILS_SetClockSetter(L_CLOCK_SETTER setter);
 
 // Test hooks: a manual clock that only moves when advanced. Every timed wait
 // and timer of the kernel follows it.
 void L_CLOCK_UseManualClock(BOOLEAN manual);
 void L_CLOCK_Advance(TICKS t);
+BOOLEAN L_CLOCK_IsManual(void);
 // The raw monotonic reading of the current clock source.
 void L_CLOCK_GetMonotonic(struct timespec* now);
+
+// Kernel-internal: waits on a condition variable created on the monotonic
+// clock, with the mutex held, until woken or until the deadline (NULL = none)
+// passes on the clock source. Returns 0 (woken, maybe spuriously) or ETIMEDOUT.
+int L_CLOCK_CondWait(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* deadline);
+// Kernel-internal: initialises a condition variable on the monotonic clock.
+void L_CLOCK_InitCond(pthread_cond_t* cond);

@@ -738,6 +738,3 @@ const char* get_mutex_name(S32 n) { return lookup(str_mutexes, nres + 1, n); }
 const char* get_queue_name(S32 n) { return lookup(str_queues, nqueues + 1, n); }
 const char* get_memory_name(S32 n) { return n == 0 ? str_memblocks[0] : "INVALID"; }
 
-#include <pthread.h>
-// Replaced by the task module; kept here so the table links on its own.
-__attribute__((weak)) void L_TASK_StubEntry(void) { pthread_exit(nullptr); }

@@ -22,6 +22,15 @@ void L_TASK_Debug(void);
 // Replaces a task's entry in the table before it is started.
 void L_TASK_SetEntry(TASK t, TASK_ENTRY entry);
 
+// Kernel-internal: every blocking wait of the kernel. Waits on a monotonic
+// condition variable with its mutex held (deadline NULL = none); the caller
+// counts as inactive meanwhile. Returns 0 (woken, re-check), ETIMEDOUT, or
+// ECANCELED when the calling task was asked to end: the caller then releases
+// what it holds and calls L_TASK_ExitIfStopped.
+int L_TASK_CondWait(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* deadline);
+// Ends the calling task's thread when L_TASK_Terminate asked it to end.
+void L_TASK_ExitIfStopped(void);
+
 pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void*), void* arg);
 void show_linux_priority(const char* text);
 void rtxcbug(void);

@@ -1,0 +1,206 @@
+// Mailboxes: messages kept in priority order, announced by the receiver's
+// mailbox semaphore when they land in an empty mailbox.
+#include "kernel/l_mbox.h"
+
+#include <errno.h>
+
+#include <mutex>
+
+#include "kernel/l_clock.h"
+#include "kernel/l_log.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+
+namespace {
+
+struct MBOX_INFO {
+    MsgHeader* MboxHeadPtr = nullptr;
+    SEMA MboxSemaphore = 0;
+    pthread_mutex_t MboxMutex;
+    pthread_cond_t MboxCond;
+};
+
+MBOX_INFO s_mboxes[nmboxes + 1];
+std::once_flag s_initOnce;
+
+void ensureInit()
+{
+    std::call_once(s_initOnce, [] {
+        pthread_mutexattr_t ma;
+        pthread_mutexattr_init(&ma);
+        pthread_mutexattr_settype(&ma, PTHREAD_MUTEX_RECURSIVE);
+        for (MBOX m = 1; m <= (MBOX)nmboxes; m++) {
+            pthread_mutex_init(&s_mboxes[m].MboxMutex, &ma);
+            L_CLOCK_InitCond(&s_mboxes[m].MboxCond);
+        }
+        pthread_mutexattr_destroy(&ma);
+    });
+}
+
+bool valid(MBOX m) { return m >= 1 && m <= (MBOX)nmboxes; }
+
+MsgHeader* takeHead(MBOX_INFO& r)
+{
+    MsgHeader* msg = r.MboxHeadPtr;
+    if (msg) {
+        r.MboxHeadPtr = msg->MsgNext;
+        msg->MsgNext = nullptr;
+    }
+    return msg;
+}
+
+MsgHeader* receiveWait(MBOX m, const struct timespec* deadline)
+{
+    if (!valid(m))
+        return nullptr;
+    ensureInit();
+    MBOX_INFO& r = s_mboxes[m];
+    pthread_mutex_lock(&r.MboxMutex);
+    bool stopped = false;
+    while (!r.MboxHeadPtr) {
+        int rc = L_TASK_CondWait(&r.MboxCond, &r.MboxMutex, deadline);
+        if (rc == ECANCELED) {
+            stopped = true;
+            break;
+        }
+        if (rc == ETIMEDOUT)
+            break;
+    }
+    MsgHeader* msg = stopped ? nullptr : takeHead(r);
+    pthread_mutex_unlock(&r.MboxMutex);
+    if (stopped)
+        L_TASK_ExitIfStopped();
+    return msg;
+}
+
+// Request and answer: the reply semaphore is cleared before the send so an
+// old acknowledgement is not taken for this one. timeoutMs < 0: no limit.
+ERC sendAndWait(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, S64 timeoutMs)
+{
+    L_SEMA_SetPending(reply);
+    ERC rc = L_MBOX_Send(m, msg, p, reply);
+    if (rc != 0)
+        return rc;
+    if (timeoutMs < 0)
+        return L_SEMA_Wait(reply);
+    return L_SEMA_WaitTicks(reply, (TICKS)timeoutMs);
+}
+
+} // namespace
+
+void MBOX_Init(void) { ensureInit(); }
+
+ERC L_MBOX_DefineSema(MBOX m, SEMA s)
+{
+    if (!valid(m))
+        return -lsMBOX_INVALID;
+    if (s < 0 || s > (SEMA)nsemas)
+        return -lsSEMA_INVALID;
+    ensureInit();
+    MBOX_INFO& r = s_mboxes[m];
+    pthread_mutex_lock(&r.MboxMutex);
+    r.MboxSemaphore = s;
+    pthread_mutex_unlock(&r.MboxMutex);
+    return 0;
+}
+
+ERC L_MBOX_Send(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply)
+{
+    if (!valid(m) || !msg)
+        return -lsMBOX_INVALID;
+    ensureInit();
+    msg->sema = reply;
+    msg->MsgPriority = p;
+    msg->task = L_TASK_GetCurrentID();
+    msg->MsgNext = nullptr;
+
+    MBOX_INFO& r = s_mboxes[m];
+    pthread_mutex_lock(&r.MboxMutex);
+    MsgHeader* head = r.MboxHeadPtr;
+    if (!head) {
+        r.MboxHeadPtr = msg;
+        if (r.MboxSemaphore != 0)
+            L_SEMA_Signal(r.MboxSemaphore);
+        pthread_cond_broadcast(&r.MboxCond);
+    } else if (p < head->MsgPriority) {
+        msg->MsgNext = head;
+        r.MboxHeadPtr = msg;
+    } else {
+        MsgHeader* at = head;
+        while (at->MsgNext && at->MsgNext->MsgPriority <= p)
+            at = at->MsgNext;
+        msg->MsgNext = at->MsgNext;
+        at->MsgNext = msg;
+    }
+    pthread_mutex_unlock(&r.MboxMutex);
+    return 0;
+}
+
+ERC L_MBOX_SendWait(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply)
+{
+    return sendAndWait(m, msg, p, reply, -1);
+}
+
+ERC L_MBOX_SendWaitTicks(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, TICKS t)
+{
+    return sendAndWait(m, msg, p, reply, (S64)t);
+}
+
+ERC L_MBOX_SendWaitSeconds(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, U32 s)
+{
+    return sendAndWait(m, msg, p, reply, (S64)s * 1000);
+}
+
+MsgHeader* L_MBOX_Receive(MBOX m)
+{
+    if (!valid(m))
+        return nullptr;
+    ensureInit();
+    MBOX_INFO& r = s_mboxes[m];
+    pthread_mutex_lock(&r.MboxMutex);
+    MsgHeader* msg = takeHead(r);
+    pthread_mutex_unlock(&r.MboxMutex);
+    return msg;
+}
+
+MsgHeader* L_MBOX_ReceiveWait(MBOX m) { return receiveWait(m, nullptr); }
+
+MsgHeader* L_MBOX_ReceiveWaitTicks(MBOX m, TICKS t)
+{
+    struct timespec deadline;
+    L_CLOCK_PrepTimeoutTicks(&deadline, t);
+    return receiveWait(m, &deadline);
+}
+
+MsgHeader* L_MBOX_ReceiveWaitSeconds(MBOX m, U32 s)
+{
+    struct timespec deadline;
+    L_CLOCK_PrepTimeoutSeconds(&deadline, s);
+    return receiveWait(m, &deadline);
+}
+
+void L_MBOX_AckMessage(MsgHeader* msg)
+{
+    if (msg)
+        L_SEMA_Signal(msg->sema);
+}
+
+void L_MBOX_Debug(void)
+{
+    ensureInit();
+    log_me("mbox information (%d total)", (int)nmboxes);
+    for (MBOX m = 1; m <= (MBOX)nmboxes; m++) {
+        MBOX_INFO& r = s_mboxes[m];
+        if (pthread_mutex_trylock(&r.MboxMutex) != 0) {
+            log_me("  %02d %s: sema #%d (%s) mutex.lock %d", m, get_mailbox_name(m), 0, "?", 1);
+            continue;
+        }
+        log_me("  %02d %s: sema #%d (%s) mutex.lock %d", m, get_mailbox_name(m), r.MboxSemaphore,
+               get_semaphore_name(r.MboxSemaphore), 0);
+        int n = 0;
+        for (MsgHeader* msg = r.MboxHeadPtr; msg; msg = msg->MsgNext)
+            log_me("    msg #%d: sema %d (%s) priority %d task %d (%s)", ++n, msg->sema, get_semaphore_name(msg->sema),
+                   msg->MsgPriority, msg->task, get_task_name(msg->task));
+        pthread_mutex_unlock(&r.MboxMutex);
+    }
+}

@@ -1,0 +1,476 @@
+// Tasks: the threads of the task table, their ids, their wait objects and
+// their activity bookkeeping.
+#include "kernel/l_task.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <string.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "kernel/l_clock.h"
+#include "kernel/l_log.h"
+#include "kernel/l_options.h"
+
+namespace {
+
+constexpr TASK MAIN_TASK = (TASK)ntasks + 1;
+// Task stacks: the table's size plus 16 KiB, but never below what 64-bit
+// code with sanitizers needs.
+constexpr size_t MIN_STACK = 256 * 1024;
+constexpr size_t SIMPLE_THREAD_STACK = 24576;
+
+struct TASK_INFO {
+    TASK_PARAM TaskParam;
+    std::atomic<pthread_t> ThreadID{0};
+    pthread_mutex_t TaskMutex;
+    pthread_cond_t TaskCond;
+    // Activity bookkeeping.
+    std::mutex statLock;
+    int active_count = 0;
+    U64 activ_time = 0; // ns since start
+    U64 accum_time = 0;
+    // Cooperative termination: the task ends at its next kernel wait.
+    std::atomic<bool> stopRequested{false};
+    std::mutex waitLock;
+    pthread_cond_t* waitCond = nullptr;
+    pthread_mutex_t* waitMutex = nullptr;
+};
+
+TASK_INFO s_tasks[ntasks + 1];
+std::once_flag s_initOnce;
+
+pthread_mutex_t s_startMutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t s_startCond;
+bool s_started = false;
+
+thread_local TASK tl_task = 0; // 0: not a task thread
+
+PRIORITY convertPriority(PRIORITY p)
+{
+    if (p >= 100)
+        return 0;
+    int maxp = sched_get_priority_max(SCHED_OTHER);
+    int minp = sched_get_priority_min(SCHED_OTHER);
+    if (maxp <= 0)
+        return 0;
+    int v = 100 - (int)p;
+    if (v >= maxp)
+        v = maxp - 1;
+    if (v < minp)
+        v = minp;
+    return (PRIORITY)v;
+}
+
+void initOnce()
+{
+    pthread_mutexattr_t ma;
+    pthread_mutexattr_init(&ma);
+    pthread_mutexattr_settype(&ma, PTHREAD_MUTEX_RECURSIVE);
+    for (U32 i = 0; i <= ntasks; i++) {
+        TASK_INFO& r = s_tasks[i];
+        if (i < ntasks) {
+            r.TaskParam = TaskParams[i];
+            r.TaskParam.TParamPriority = convertPriority(TaskParams[i].TParamPriority);
+        } else {
+            r.TaskParam = TASK_PARAM{0, 0, nullptr};
+        }
+        pthread_mutex_init(&r.TaskMutex, &ma);
+        L_CLOCK_InitCond(&r.TaskCond);
+    }
+    pthread_mutexattr_destroy(&ma);
+    L_CLOCK_InitCond(&s_startCond);
+    s_tasks[MAIN_TASK - 1].ThreadID.store(pthread_self());
+}
+
+void ensureInit() { std::call_once(s_initOnce, initOnce); }
+
+TASK_INFO* record(TASK t) { return &s_tasks[t - 1]; }
+
+// Resolves 0 to the caller; 0 when the id is out of range.
+TASK resolve(TASK t)
+{
+    if (t == 0)
+        return L_TASK_GetCurrentID();
+    if (t < 1 || t > MAIN_TASK)
+        return 0;
+    return t;
+}
+
+bool hasThread(TASK t) { return t == MAIN_TASK || record(t)->ThreadID.load() != 0; }
+
+void applyScheduling(pthread_t th, PRIORITY osPriority, int* rc)
+{
+    sched_param sp{};
+    sp.sched_priority = osPriority;
+    *rc = pthread_setschedparam(th, osPriority ? SCHED_FIFO : SCHED_OTHER, &sp);
+}
+
+void nameThread(pthread_t th, const char* name)
+{
+    char cut[16];
+    snprintf(cut, sizeof cut, "%s", name);
+    pthread_setname_np(th, cut);
+}
+
+[[noreturn]] void TASK_Exit()
+{
+    TASK me = L_TASK_GetCurrentID();
+    if (me != MAIN_TASK) {
+        TASK_INFO* r = record(me);
+        {
+            std::lock_guard<std::mutex> g(r->statLock);
+            r->active_count = 0;
+        }
+        pthread_t self = pthread_self();
+        r->ThreadID.compare_exchange_strong(self, 0);
+        r->stopRequested.store(false);
+    }
+    pthread_exit(nullptr);
+}
+
+void* TASK_KickOff(void* arg)
+{
+    TASK t = (TASK)(intptr_t)arg;
+    TASK_INFO* r = record(t);
+    tl_task = t;
+    r->ThreadID.store(pthread_self());
+    L_TASK_Activate();
+    if (r->TaskParam.TParamPriority != 0) {
+        int rc;
+        applyScheduling(pthread_self(), r->TaskParam.TParamPriority, &rc);
+    }
+    TASK_ENTRY entry = r->TaskParam.TParamStartFunction;
+    pthread_mutex_lock(&s_startMutex);
+    s_started = true;
+    pthread_cond_broadcast(&s_startCond);
+    pthread_mutex_unlock(&s_startMutex);
+    if (entry)
+        entry();
+    // A finished task no longer owns its thread id, which the system may
+    // hand to a later thread.
+    {
+        std::lock_guard<std::mutex> g(r->statLock);
+        r->active_count = 0;
+    }
+    pthread_t self = pthread_self();
+    r->ThreadID.compare_exchange_strong(self, 0);
+    r->stopRequested.store(false);
+    return nullptr;
+}
+
+} // namespace
+
+void TASK_Init(void) { ensureInit(); }
+
+void rtxcbug(void) {}
+
+void L_TASK_StubEntry(void) { L_TASK_Terminate(0); }
+
+void L_TASK_SetEntry(TASK t, TASK_ENTRY entry)
+{
+    if (t < 1 || t > (TASK)ntasks)
+        return;
+    ensureInit();
+    TaskParams[t - 1].TParamStartFunction = entry;
+    record(t)->TaskParam.TParamStartFunction = entry;
+}
+
+TASK L_TASK_GetCurrentID(void) { return tl_task != 0 ? tl_task : MAIN_TASK; }
+
+TASK L_TASK_GetID(pthread_t thread)
+{
+    if (thread == 0 || pthread_equal(thread, pthread_self()))
+        return L_TASK_GetCurrentID();
+    ensureInit();
+    for (TASK t = 1; t <= (TASK)ntasks; t++) {
+        pthread_t th = record(t)->ThreadID.load();
+        if (th != 0 && pthread_equal(th, thread))
+            return t;
+    }
+    return MAIN_TASK;
+}
+
+ERC L_TASK_Start(TASK t)
+{
+    ensureInit();
+    t = resolve(t);
+    if (t == 0 || t == MAIN_TASK)
+        return -lsTASK_INVALID;
+    if (task_disabled[t - 1])
+        return 0;
+    TASK_INFO* r = record(t);
+    if (r->ThreadID.load() != 0)
+        return -lsTASK_START;
+
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return -lsTASK_PARAMS;
+    size_t stack = std::max((size_t)r->TaskParam.TParamStackSize + 16384, MIN_STACK);
+    bool ok = pthread_attr_setstacksize(&attr, stack) == 0 &&
+              pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0;
+    if (ok && r->TaskParam.TParamPriority != 0) {
+        sched_param sp{};
+        sp.sched_priority = r->TaskParam.TParamPriority;
+        ok = pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED) == 0 &&
+             pthread_attr_setschedpolicy(&attr, SCHED_FIFO) == 0 && pthread_attr_setschedparam(&attr, &sp) == 0;
+    }
+    if (!ok) {
+        pthread_attr_destroy(&attr);
+        return -lsTASK_PARAMS;
+    }
+
+    pthread_mutex_lock(&s_startMutex);
+    s_started = false;
+    pthread_t th;
+    int rc = pthread_create(&th, &attr, TASK_KickOff, (void*)(intptr_t)t);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        pthread_mutex_unlock(&s_startMutex);
+        log_me("L_TASK_Start %s: pthread_create result = %d, %s", get_task_name(t), rc, strerror(rc));
+        return -lsTASK_START;
+    }
+    nameThread(th, get_task_name(t));
+    L_TASK_Deactivate();
+    while (!s_started)
+        pthread_cond_wait(&s_startCond, &s_startMutex);
+    L_TASK_Activate();
+    pthread_mutex_unlock(&s_startMutex);
+    return 0;
+}
+
+ERC L_TASK_Terminate(TASK t)
+{
+    ensureInit();
+    t = resolve(t);
+    if (t == 0)
+        return -lsTASK_INVALID;
+    if (t == L_TASK_GetCurrentID())
+        TASK_Exit();
+    if (t == MAIN_TASK)
+        return 0; // no single thread to stop
+    TASK_INFO* r = record(t);
+    if (r->ThreadID.load() == 0)
+        return 0;
+    // Killing a thread that may hold a lock would stall every other task;
+    // it is asked to end and does so at its next kernel wait.
+    r->stopRequested.store(true);
+    pthread_cond_t* c;
+    pthread_mutex_t* m;
+    {
+        std::lock_guard<std::mutex> g(r->waitLock);
+        c = r->waitCond;
+        m = r->waitMutex;
+    }
+    if (c) {
+        pthread_mutex_lock(m);
+        pthread_cond_broadcast(c);
+        pthread_mutex_unlock(m);
+    }
+    return 0;
+}
+
+void L_TASK_ExitIfStopped(void)
+{
+    if (tl_task != 0 && record(tl_task)->stopRequested.load())
+        TASK_Exit();
+}
+
+int L_TASK_CondWait(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* deadline)
+{
+    TASK_INFO* me = tl_task != 0 ? record(tl_task) : nullptr;
+    if (me) {
+        std::lock_guard<std::mutex> g(me->waitLock);
+        if (me->stopRequested.load())
+            return ECANCELED;
+        me->waitCond = cond;
+        me->waitMutex = mutex;
+    }
+    L_TASK_Deactivate();
+    int rc = L_CLOCK_CondWait(cond, mutex, deadline);
+    L_TASK_Activate();
+    if (me) {
+        std::lock_guard<std::mutex> g(me->waitLock);
+        me->waitCond = nullptr;
+        me->waitMutex = nullptr;
+        if (me->stopRequested.load())
+            return ECANCELED;
+    }
+    return rc;
+}
+
+ERC L_TASK_GetPriority(TASK t)
+{
+    ensureInit();
+    t = resolve(t);
+    if (t == 0)
+        return -lsTASK_INVALID;
+    return (ERC)(U16)(100 - record(t)->TaskParam.TParamPriority);
+}
+
+ERC L_TASK_SetPriority(TASK t, PRIORITY p)
+{
+    ensureInit();
+    t = resolve(t);
+    if (t == 0)
+        return -lsTASK_INVALID;
+    TASK_INFO* r = record(t);
+    if (p != 0)
+        r->TaskParam.TParamPriority = convertPriority(p);
+    pthread_t th = r->ThreadID.load();
+    if (th != 0) {
+        int rc;
+        applyScheduling(th, r->TaskParam.TParamPriority, &rc);
+        if (rc != 0)
+            return -lsTASK_PARAMS;
+    }
+    return 0;
+}
+
+void L_TASK_Activate(void)
+{
+    ensureInit();
+    TASK_INFO* r = record(L_TASK_GetCurrentID());
+    U64 now = L_CLOCK_qwGetTimeInNans();
+    std::lock_guard<std::mutex> g(r->statLock);
+    r->active_count++;
+    r->activ_time = now;
+}
+
+void L_TASK_Deactivate(void)
+{
+    ensureInit();
+    TASK_INFO* r = record(L_TASK_GetCurrentID());
+    U64 now = L_CLOCK_qwGetTimeInNans();
+    std::lock_guard<std::mutex> g(r->statLock);
+    r->active_count--;
+    if (now > r->activ_time)
+        r->accum_time += now - r->activ_time;
+}
+
+ERC L_TASK_LockMutex(TASK t)
+{
+    ensureInit();
+    t = resolve(t);
+    if (t == 0)
+        return -lsTASK_INVALID;
+    if (!hasThread(t))
+        return 0;
+    pthread_mutex_lock(&record(t)->TaskMutex);
+    return 0;
+}
+
+ERC L_TASK_UnlockMutex(TASK t)
+{
+    ensureInit();
+    t = resolve(t);
+    if (t == 0)
+        return -lsTASK_INVALID;
+    if (!hasThread(t))
+        return 0;
+    pthread_mutex_unlock(&record(t)->TaskMutex);
+    return 0;
+}
+
+ERC L_TASK_SignalConditional(TASK t)
+{
+    ensureInit();
+    t = resolve(t);
+    if (t == 0)
+        return -lsTASK_INVALID;
+    if (!hasThread(t))
+        return 0;
+    TASK_INFO* r = record(t);
+    pthread_mutex_lock(&r->TaskMutex);
+    // Every thread that is no task shares record 72: wake them all, each
+    // re-checks its own list.
+    pthread_cond_broadcast(&r->TaskCond);
+    pthread_mutex_unlock(&r->TaskMutex);
+    return 0;
+}
+
+ERC L_TASK_WaitConditional(TASK t) { return L_TASK_WaitConditionalTimed(t, nullptr); }
+
+ERC L_TASK_WaitConditionalTimed(TASK t, const struct timespec* deadline)
+{
+    ensureInit();
+    t = resolve(t);
+    if (t == 0)
+        return -lsTASK_INVALID;
+    TASK_INFO* r = record(t);
+    int rc = L_TASK_CondWait(&r->TaskCond, &r->TaskMutex, deadline);
+    return rc == 0 ? 0 : -lsTIMEOUT;
+}
+
+void L_TASK_Debug(void)
+{
+    ensureInit();
+    U64 now = L_CLOCK_qwGetTimeInNans();
+    U64 total = 0;
+    for (U32 i = 0; i <= ntasks; i++) {
+        std::lock_guard<std::mutex> g(s_tasks[i].statLock);
+        total += s_tasks[i].accum_time;
+    }
+    log_me("run time %d.%06d accumulated time %d.%06d", (int)(now / 1000000000ull),
+           (int)((now / 1000) % 1000000), (int)(total / 1000000000ull), (int)((total / 1000) % 1000000));
+    log_me("task information (%d total)", (int)ntasks + 1);
+    for (TASK t = 1; t <= MAIN_TASK; t++) {
+        TASK_INFO* r = record(t);
+        int active;
+        U64 acc;
+        {
+            std::lock_guard<std::mutex> g(r->statLock);
+            active = r->active_count;
+            acc = r->accum_time;
+        }
+        int pct = total ? (int)(acc * 100 / total) : -1;
+        int locked = 0;
+        if (pthread_mutex_trylock(&r->TaskMutex) == 0)
+            pthread_mutex_unlock(&r->TaskMutex);
+        else
+            locked = 1;
+        log_me("  %02d %s: active %d time (%d%%) %d.%06d priority %d pthread ID #%d mutex.lock %d", t,
+               get_task_name(t), active, pct, (int)(acc / 1000000000ull), (int)((acc / 1000) % 1000000),
+               (int)r->TaskParam.TParamPriority, (int)(r->ThreadID.load() & 0x7fffffff), locked);
+    }
+}
+
+pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void*), void* arg)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    // The board's 24 KiB is too small for 64-bit code with sanitizers.
+    int rc = pthread_attr_setstacksize(&attr, std::max(SIMPLE_THREAD_STACK, MIN_STACK));
+    if (rc != 0) {
+        log_me("pthread_attr_setstack result = %d, %d, %s", rc, rc, strerror(rc));
+        pthread_attr_destroy(&attr);
+        return 0;
+    }
+    pthread_t th;
+    rc = pthread_create(&th, &attr, start, arg);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        log_me("pthread_create result = %d, %d, %s", rc, rc, strerror(rc));
+        return 0;
+    }
+    log_me("pthread_create (%s): %d", name ? name : "", (int)(th & 0x7fffffff));
+    return th;
+}
+
+void show_linux_priority(const char* text)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        log_me("sched priorities min %d max %d", sched_get_priority_min(SCHED_FIFO),
+               sched_get_priority_max(SCHED_FIFO));
+    });
+    sched_param sp{};
+    int policy = 0;
+    if (pthread_getschedparam(pthread_self(), &policy, &sp) == 0)
+        log_me("priority for \"%s\" is %d policy %d", text, sp.sched_priority, policy);
+    else
+        log_me("could not get priority for \"%s\"", text);
+}

@@ -1,6 +1,8 @@
 // The language list's font sets and the current language from "SLNG".
 #include "core/u_language.h"
 
+#include "core/h_database.h"
+
 const FONT_SET g_eFontSet[NUMBER_OF_LANGUAGES] = {
     FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, // English .. Greek
     FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, // Hungarian .. Swedish
@@ -16,8 +18,8 @@ namespace {
 // The stored language setting, when there is a valid one.
 bool fetchLanguageSetting(U32* value)
 {
-    (void)value;
-    return false;
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchU32(FOURCC("SLNG"), value, &valid, nullptr) && valid;
 }
 
 } // namespace

@@ -215,8 +215,11 @@ void log_me(const char* fmt, ...)
         WriteLine(text);
     }
 
-    if (Output() != stderr && quit_seconds != 0 && (U64)((long long)NowMs() - s_startTime.load()) >= quit_seconds)
-        QuitExpired();
+    if (Output() != stderr && quit_seconds != 0) {
+        long long elapsed = (long long)NowMs() - s_startTime.load();
+        if (elapsed >= 0 && (U64)elapsed >= quit_seconds)
+            QuitExpired();
+    }
     if (debug_seconds != 0 && !s_watchdogStarted.load())
         StartWatchdog();
 }

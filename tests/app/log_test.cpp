@@ -169,10 +169,10 @@ TEST(QuitSeconds, CountFromProgramStart)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [](TICKS afterStart) {
         RedirectStdout();
-        L_KERNEL_vInit();
         L_CLOCK_UseManualClock(TRUE);
         L_CLOCK_Advance(100000); // the machine has been up a while
         log_me("first");
+        L_KERNEL_vInit();
         quit_seconds = 5000;
         L_CLOCK_Advance(afterStart);
         log_me("later");

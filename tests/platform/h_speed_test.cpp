@@ -115,7 +115,6 @@ TEST_F(SpeedTest, PulsesAcrossWrapAndShortReads)
     SetCount(5);
     EXPECT_EQ(DD_SPEED_u32GetPulses(), 10u);
     SetCount(100);
-    DD_SPEED_vInit();
     EXPECT_EQ(DD_SPEED_u32GetPulses(), 95u);
     SetCount(130);
     EXPECT_EQ(DD_SPEED_u32GetPulses(), 30u);

@@ -1,0 +1,664 @@
+// TrueType text through FreeType's cache subsystem, memory from the pools.
+#include "graphics/g_truetype.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CACHE_H
+#include FT_MODULE_H
+#include FT_SYSTEM_H
+#include FT_SIZES_H
+
+#include <atomic>
+#include <string.h>
+
+#include "core/model.h"
+#include "core/u_unicode.h"
+#include "core/u_wstring.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+
+namespace {
+
+struct FontFaceDescriptor {
+    const U8* pData;
+    FT_Long nSize;
+    FT_Face face;
+};
+
+struct FontInfo {
+    FTC_ScalerRec scaler;
+    FTC_ImageTypeRec imageType;
+};
+
+// The largest pool block; FreeType gets an error instead of the fatal path.
+constexpr U32 LARGEST_POOL_BLOCK = 819896;
+
+FontFaceDescriptor s_FontFaceDesciptor[3];
+FontInfo s_FontInfo[3][TRUETYPE_SIZES];
+S32 s_s32Heights[TRUETYPE_SIZES];
+std::atomic<int> s_nCharmap{0};
+std::atomic<BOOLEAN> s_bASCII{FALSE};
+S32 s_s32FixedWidths[3][256];
+BOOLEAN s_bDomestic = FALSE;
+BOOLEAN s_bReady = FALSE;
+
+FT_Library s_FontLibrary = nullptr;
+FT_Memory s_pMemory = nullptr;
+FTC_Manager s_ftc_Manager = nullptr;
+FTC_SBitCache s_sbits_cache = nullptr;
+FTC_CMapCache s_cmap_cache = nullptr;
+
+// Device character set (both variants) to Unicode; 0 where a set lacks the code.
+U16 s_au16DeviceToUnicode[2][256];
+
+enum GLYPH_LOOKUP {
+    GLYPH_8BIT, // device set through the selected map, or plain codes in ASCII mode
+    GLYPH_CMAP, // device set through the selected map only
+    GLYPH_WIDE, // Unicode units through the Unicode face
+};
+
+struct GLYPH_BITMAP {
+    int width;
+    int rows;
+    int pitch;
+    int top;
+    const U8* buffer;
+};
+
+void* ft_alloc(FT_Memory, long size)
+{
+    if (size <= 0 || (unsigned long)size > LARGEST_POOL_BLOCK)
+        return nullptr;
+    return H_MEMORY_pvMalloc((U32)size);
+}
+
+void ft_free(FT_Memory, void* block)
+{
+    if (block != nullptr)
+        H_MEMORY_vFree(block);
+}
+
+void* ft_realloc(FT_Memory, long, long new_size, void* block)
+{
+    if (new_size <= 0 || (unsigned long)new_size > LARGEST_POOL_BLOCK)
+        return nullptr;
+    return H_MEMORY_pvRealloc(block, (U32)new_size);
+}
+
+FT_Memory G_TRUETYPE_pNewMemory()
+{
+    FT_Memory memory = static_cast<FT_Memory>(H_MEMORY_pvMalloc(sizeof(FT_MemoryRec_)));
+    memory->user = nullptr;
+    memory->alloc = ft_alloc;
+    memory->free = ft_free;
+    memory->realloc = ft_realloc;
+    return memory;
+}
+
+void G_TRUETYPE_vDoneMemory(FT_Memory memory)
+{
+    H_MEMORY_vFree(memory);
+}
+
+int nFaceIndex(FTC_FaceID id)
+{
+    for (int f = 0; f < 3; f++)
+        if (id == &s_FontFaceDesciptor[f])
+            return f;
+    return -1;
+}
+
+FT_Error G_TRUETYPE_FaceRequester(FTC_FaceID face_id, FT_Library library, FT_Pointer request_data, FT_Face* aface)
+{
+    (void)request_data;
+    int f = nFaceIndex(face_id);
+    if (f < 0 || s_FontFaceDesciptor[f].pData == nullptr) {
+        log_me("Unknown face id: %p\n", face_id);
+        return 1;
+    }
+    FontFaceDescriptor& d = s_FontFaceDesciptor[f];
+    if (d.face == nullptr) {
+        FT_Error e = FT_New_Memory_Face(library, d.pData, d.nSize, 0, &d.face);
+        if (e != 0) {
+            d.face = nullptr;
+            return e;
+        }
+    }
+    *aface = d.face;
+    if (f == 2)
+        return FT_Select_Charmap(d.face, FT_ENCODING_UNICODE);
+    return 0;
+}
+
+// The cache manager closes the faces it was handed when it goes.
+void vForgetFaces()
+{
+    for (auto& d : s_FontFaceDesciptor)
+        d.face = nullptr;
+}
+
+class FontLock {
+public:
+    FontLock() : m_erc(L_MUTEX_LockWait(RES_TRUETYPE_FONT)) {}
+    ~FontLock()
+    {
+        if (m_erc == 0 || m_erc == -lsMUTEX_NESTED)
+            L_MUTEX_Unlock(RES_TRUETYPE_FONT);
+    }
+    FontLock(const FontLock&) = delete;
+    FontLock& operator=(const FontLock&) = delete;
+
+private:
+    ERC m_erc;
+};
+
+const FontInfo* pInfoOf(const FONT_DEF* pFont)
+{
+    if (pFont == nullptr || !s_bReady)
+        return nullptr;
+    return reinterpret_cast<const FontInfo*>(pFont->pu8TTFdata);
+}
+
+FT_Face pFaceOf(int f)
+{
+    FT_Face face = nullptr;
+    if (s_FontFaceDesciptor[f].pData == nullptr)
+        return nullptr;
+    if (FTC_Manager_LookupFace(s_ftc_Manager, &s_FontFaceDesciptor[f], &face) != 0)
+        return nullptr;
+    return face;
+}
+
+// Index of the face's Unicode map (selected when the face was opened).
+int nUnicodeMap(FTC_FaceID id)
+{
+    int f = nFaceIndex(id);
+    FT_Face face = f < 0 ? nullptr : pFaceOf(f);
+    if (face == nullptr || face->charmap == nullptr)
+        return -1;
+    return FT_Get_Charmap_Index(face->charmap);
+}
+
+
+BOOLEAN bLookupSize(const FONT_DEF* pFont, FT_Size* pSize)
+{
+    const FontInfo* info = pInfoOf(pFont);
+    if (info == nullptr)
+        return FALSE;
+    return FTC_Manager_LookupSize(s_ftc_Manager, const_cast<FTC_Scaler>(&info->scaler), pSize) == 0;
+}
+
+FT_UInt uGlyph(const FONT_DEF* pFont, U32 code, GLYPH_LOOKUP eLookup)
+{
+    const FontInfo* info = pInfoOf(pFont);
+    if (info == nullptr)
+        return 0;
+    if (eLookup == GLYPH_WIDE) {
+        FT_Face uni = pFaceOf(2);
+        return uni == nullptr ? 0 : FT_Get_Char_Index(uni, code);
+    }
+    if (eLookup == GLYPH_8BIT && s_bASCII.load(std::memory_order_relaxed)) {
+        FT_Face bold = pFaceOf(0);
+        return bold == nullptr ? 0 : FT_Get_Char_Index(bold, code);
+    }
+    // The faces are read through their Unicode map: device code -> Unicode -> glyph.
+    int map = s_nCharmap.load(std::memory_order_relaxed);
+    U32 u = map < 2 ? s_au16DeviceToUnicode[map][code & 0xFF] : (code & 0xFF);
+    if (u == 0)
+        return 0;
+    int cmap = nUnicodeMap(info->scaler.face_id);
+    if (cmap < 0)
+        return 0;
+    return FTC_CMapCache_Lookup(s_cmap_cache, info->scaler.face_id, cmap, u);
+}
+
+BOOLEAN bGlyphBitmap(const FONT_DEF* pFont, FT_UInt glyph, GLYPH_BITMAP* pOut)
+{
+    const FontInfo* info = pInfoOf(pFont);
+    if (info == nullptr)
+        return FALSE;
+    FTC_SBit sbit = nullptr;
+    if (FTC_SBitCache_Lookup(s_sbits_cache, const_cast<FTC_ImageType>(&info->imageType), glyph, &sbit, nullptr) != 0)
+        return FALSE;
+    if (sbit->buffer != nullptr || sbit->width != 255) {
+        pOut->width = sbit->width;
+        pOut->rows = sbit->height;
+        pOut->pitch = sbit->pitch;
+        pOut->top = sbit->top;
+        pOut->buffer = sbit->buffer;
+        return TRUE;
+    }
+    // Too large for the small-bitmap cache (advance or top beyond 127
+    // pixels): render it on the spot instead of losing it.
+    FT_Size size;
+    if (!bLookupSize(pFont, &size) || FT_Activate_Size(size) != 0)
+        return FALSE;
+    if (FT_Load_Glyph(size->face, glyph, FT_LOAD_RENDER) != 0)
+        return FALSE;
+    const FT_Bitmap& bm = size->face->glyph->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY)
+        return FALSE;
+    pOut->width = (int)bm.width;
+    pOut->rows = (int)bm.rows;
+    pOut->pitch = bm.pitch;
+    pOut->top = size->face->glyph->bitmap_top;
+    pOut->buffer = bm.buffer;
+    return TRUE;
+}
+
+S32 s32Kerning(const FONT_DEF* pFont, FT_UInt prev, FT_UInt glyph)
+{
+    FT_Size size;
+    if (prev == 0 || !bLookupSize(pFont, &size))
+        return 0;
+    FT_Vector delta;
+    if (FT_Get_Kerning(size->face, prev, glyph, FT_KERNING_UNFITTED, &delta) != 0)
+        return 0;
+    return (S32)(delta.x >> 6);
+}
+
+S32 s32FixedWidth(int row, U32 size)
+{
+    return size < 256 ? s_s32FixedWidths[row][size] : 0;
+}
+
+} // namespace
+
+// ---- tables ----------------------------------------------------------------
+
+FONT_DEF myriad_pro_fonts[2][TRUETYPE_SIZES];
+FONT_DEF arialuni_fonts[1][TRUETYPE_SIZES];
+
+#define G_TRUETYPE_DEFINE_SIZE(n)                                                                                      \
+    const FONT_DEF* const myriad_pro_size##n##_font_def_ptr = &myriad_pro_fonts[1][n];                                 \
+    const FONT_DEF* const myriad_pro_bold_size##n##_font_def_ptr = &myriad_pro_fonts[0][n];                            \
+    const FONT_DEF* const arialuni_size##n##_font_def_ptr = &arialuni_fonts[0][n];
+G_TRUETYPE_DEFINE_SIZE(12)
+G_TRUETYPE_DEFINE_SIZE(14)
+G_TRUETYPE_DEFINE_SIZE(16)
+G_TRUETYPE_DEFINE_SIZE(17)
+G_TRUETYPE_DEFINE_SIZE(19)
+G_TRUETYPE_DEFINE_SIZE(21)
+G_TRUETYPE_DEFINE_SIZE(26)
+G_TRUETYPE_DEFINE_SIZE(32)
+G_TRUETYPE_DEFINE_SIZE(38)
+G_TRUETYPE_DEFINE_SIZE(44)
+G_TRUETYPE_DEFINE_SIZE(57)
+G_TRUETYPE_DEFINE_SIZE(62)
+G_TRUETYPE_DEFINE_SIZE(71)
+G_TRUETYPE_DEFINE_SIZE(76)
+G_TRUETYPE_DEFINE_SIZE(100)
+G_TRUETYPE_DEFINE_SIZE(133)
+G_TRUETYPE_DEFINE_SIZE(161)
+#undef G_TRUETYPE_DEFINE_SIZE
+const FONT_DEF* const myriad_pro_bold_size9_font_def_ptr = &myriad_pro_fonts[0][9];
+const FONT_DEF* const arialuni_size9_font_def_ptr = &arialuni_fonts[0][9];
+
+static void vBuildDeviceSetTables()
+{
+    memset(s_au16DeviceToUnicode, 0, sizeof(s_au16DeviceToUnicode));
+    // The first row holding a code wins, as in the device-set conversion.
+    for (int r = UNICODE_TABLE_ROWS - 1; r >= 0; r--) {
+        const UNICODE_TABLE_ROW& row = Unicode_Table_Hex[r];
+        if (row.u8FontSet1 != 0)
+            s_au16DeviceToUnicode[0][row.u8FontSet1] = row.u16Unicode;
+        if (row.u8FontSet2 != 0)
+            s_au16DeviceToUnicode[1][row.u8FontSet2] = row.u16Unicode;
+    }
+}
+
+static void vFillMetrics(FONT_DEF* row)
+{
+    for (int j = 0; j < TRUETYPE_SIZES; j++) {
+        FT_Size size;
+        if (!bLookupSize(&row[j], &size))
+            continue;
+        row[j].u32Ascender = (U32)(size->metrics.height / 64);
+        row[j].u32Descender = (U32)(-(size->metrics.descender / 64));
+        row[j].u32MaxWidth = (U32)(size->metrics.max_advance / 64);
+    }
+}
+
+static void vFillFixedWidths(int row, U32 style)
+{
+    static char zero[] = "0";
+    for (U32 s = 0; s < 256; s++)
+        s_s32FixedWidths[row][s] = (S32)G_TRUETYPE_u32GetWidth(zero, s, style);
+}
+
+BOOLEAN G_TRUETYPE_bInit(void)
+{
+    FontLock lock;
+    if (s_bReady)
+        return TRUE;
+    s_bDomestic = MODEL_bDomesticModel();
+    vBuildDeviceSetTables();
+
+    const FONT_DEF* files[3] = {&MyriadPro_Bold_Cvlcoding, &MyriadPro_Regular_Cvlcoding, &ARIALUNI};
+    int faces = s_bDomestic ? 2 : 3;
+    memset(s_FontFaceDesciptor, 0, sizeof(s_FontFaceDesciptor));
+    memset(myriad_pro_fonts, 0, sizeof(myriad_pro_fonts));
+    memset(arialuni_fonts, 0, sizeof(arialuni_fonts));
+    memset(s_FontInfo, 0, sizeof(s_FontInfo));
+    memset(s_s32FixedWidths, 0, sizeof(s_s32FixedWidths));
+    for (int f = 0; f < faces; f++) {
+        s_FontFaceDesciptor[f].pData = files[f]->pu8TTFdata;
+        s_FontFaceDesciptor[f].nSize = (FT_Long)files[f]->u32MaxWidth;
+    }
+    for (int f = 0; f < faces; f++) {
+        FONT_DEF* row = f < 2 ? myriad_pro_fonts[f] : arialuni_fonts[0];
+        for (int j = 0; j < TRUETYPE_SIZES; j++) {
+            s_s32Heights[j] = j * 60 / 44;
+            FontInfo& fi = s_FontInfo[f][j];
+            fi.scaler.face_id = &s_FontFaceDesciptor[f];
+            fi.scaler.width = fi.scaler.height = (FT_UInt)s_s32Heights[j];
+            fi.scaler.pixel = 1;
+            fi.scaler.x_res = fi.scaler.y_res = 0;
+            fi.imageType.face_id = &s_FontFaceDesciptor[f];
+            fi.imageType.width = fi.imageType.height = s_s32Heights[j];
+            fi.imageType.flags = FT_LOAD_RENDER;
+            row[j].pu8TTFdata = reinterpret_cast<const U8*>(&fi);
+            row[j].u32Height = (U32)j;
+        }
+    }
+
+    s_pMemory = G_TRUETYPE_pNewMemory();
+    if (FT_New_Library(s_pMemory, &s_FontLibrary) != 0) {
+        G_TRUETYPE_vDoneMemory(s_pMemory);
+        s_pMemory = nullptr;
+        s_FontLibrary = nullptr;
+        return FALSE;
+    }
+    FT_Add_Default_Modules(s_FontLibrary);
+    FT_Set_Default_Properties(s_FontLibrary);
+    FT_Error e = s_bDomestic ? FTC_Manager_New(s_FontLibrary, 2, 4, 0x40000, G_TRUETYPE_FaceRequester, nullptr,
+                                               &s_ftc_Manager)
+                             : FTC_Manager_New(s_FontLibrary, 3, 1, 0x8000, G_TRUETYPE_FaceRequester, nullptr,
+                                               &s_ftc_Manager);
+    if (e == 0)
+        e = FTC_SBitCache_New(s_ftc_Manager, &s_sbits_cache);
+    if (e == 0)
+        e = FTC_CMapCache_New(s_ftc_Manager, &s_cmap_cache);
+    if (e != 0) {
+        G_TRUETYPE_vDone();
+        return FALSE;
+    }
+    s_bReady = TRUE;
+
+    vFillMetrics(myriad_pro_fonts[0]);
+    vFillMetrics(myriad_pro_fonts[1]);
+    vFillFixedWidths(0, 0);
+    vFillFixedWidths(1, 1);
+    if (!s_bDomestic) {
+        vFillMetrics(arialuni_fonts[0]);
+        vFillFixedWidths(2, 0);
+    }
+    return TRUE;
+}
+
+void G_TRUETYPE_vDone(void)
+{
+    FontLock lock;
+    s_bReady = FALSE;
+    if (s_ftc_Manager != nullptr)
+        FTC_Manager_Done(s_ftc_Manager);
+    s_ftc_Manager = nullptr;
+    s_sbits_cache = nullptr;
+    s_cmap_cache = nullptr;
+    vForgetFaces();
+    if (s_FontLibrary != nullptr)
+        FT_Done_Library(s_FontLibrary);
+    s_FontLibrary = nullptr;
+    if (s_pMemory != nullptr)
+        G_TRUETYPE_vDoneMemory(s_pMemory);
+    s_pMemory = nullptr;
+    memset(myriad_pro_fonts, 0, sizeof(myriad_pro_fonts));
+    memset(arialuni_fonts, 0, sizeof(arialuni_fonts));
+    s_nCharmap = 0;
+    s_bASCII = FALSE;
+}
+
+void G_TRUETYPE_vSelectFontSet(int nSelectSet)
+{
+    s_nCharmap = (nSelectSet == 1 || nSelectSet == 2) ? nSelectSet : 0;
+}
+
+void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII)
+{
+    s_bASCII = bASCII;
+}
+
+int G_TRUETYPE_nGetCharmap(void)
+{
+    return s_nCharmap;
+}
+
+// ---- measuring and drawing -------------------------------------------------
+
+namespace {
+
+// One step of a text: a space, a glyph, or a character without a glyph.
+struct TextWalker {
+    const U8* p;
+    U32 len;
+    U32 pos = 0;
+    bool wide;
+    GLYPH_LOOKUP eLookup;
+
+    TextWalker(const char* text, GLYPH_LOOKUP lookup) : p(reinterpret_cast<const U8*>(text)), eLookup(lookup)
+    {
+        wide = lookup == GLYPH_8BIT && U_WSTRING_bIsUnicodeLanguage();
+        len = text == nullptr ? 0 : U_WSTRING_u32w_strlen(text, FALSE);
+        if (wide)
+            len &= ~1u;
+    }
+    // FALSE at the end; else *pbSpace or the glyph (0 when the face lacks it).
+    bool Next(const FONT_DEF* pFont, bool* pbSpace, FT_UInt* pGlyph)
+    {
+        if (pos >= len)
+            return false;
+        U32 code;
+        if (wide) {
+            code = ((U32)p[pos] << 8) | p[pos + 1];
+            pos += 2;
+            *pbSpace = code == 0x0020 || code == 0x3000;
+        } else {
+            code = p[pos++];
+            *pbSpace = code == 0x20;
+        }
+        *pGlyph = *pbSpace ? 0 : uGlyph(pFont, code, wide ? GLYPH_WIDE : eLookup);
+        return true;
+    }
+};
+
+U32 u32Width(const char* pText, const FONT_DEF* pFont)
+{
+    FontLock lock;
+    FT_Size size;
+    if (!bLookupSize(pFont, &size))
+        return 0;
+    U32 gap = pFont->u32Height / 64 + 1;
+    S32 x = 0;
+    FT_UInt prev = 0, glyph;
+    bool space;
+    TextWalker w(pText, GLYPH_8BIT);
+    while (w.Next(pFont, &space, &glyph)) {
+        if (space) {
+            x += (S32)(pFont->u32Height / 2);
+            prev = 0;
+            continue;
+        }
+        if (glyph == 0) {
+            prev = 0;
+            continue;
+        }
+        x += s32Kerning(pFont, prev, glyph);
+        GLYPH_BITMAP bm;
+        if (bGlyphBitmap(pFont, glyph, &bm))
+            x += bm.width + (S32)gap;
+        prev = glyph;
+    }
+    return (U32)x;
+}
+
+// Draws the text with its baseline's left end at the anchor; returns the
+// pen position after the last glyph, or the anchor's x when nothing is drawn.
+S32 s32Put(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorText, const FONT_DEF* pFont)
+{
+    if (pBmp == nullptr || pAnchor == nullptr || pText == nullptr)
+        return pAnchor == nullptr ? 0 : pAnchor->x;
+    if (pAnchor->x < pBmp->s32ClipLeft || pAnchor->x > pBmp->s32ClipRight)
+        return pAnchor->x;
+    FontLock lock;
+    FT_Size size;
+    if (!bLookupSize(pFont, &size))
+        return pAnchor->x;
+    if (pAnchor->x + (S32)u32Width(pText, pFont) == 0 || pAnchor->x >= pBmp->pixels_wide)
+        return pAnchor->x;
+
+    const U32 tr = colorText >> 11, tg = (colorText >> 5) & 0x3F, tb = colorText & 0x1F;
+    const U32 gap = pFont->u32Height / 64 + 1;
+    const S64 stride = pBmp->__u32PixelWidthOfBuffer;
+    const S64 bufRows = pBmp->__u32PixelHeightOfBuffer;
+    COLOR* pixels = reinterpret_cast<COLOR*>(pBmp->pBuffer);
+    S32 x = pAnchor->x;
+    FT_UInt prev = 0, glyph;
+    bool space;
+    TextWalker w(pText, GLYPH_8BIT);
+    while (w.Next(pFont, &space, &glyph)) {
+        if (space) {
+            x += (S32)(pFont->u32Height / 2);
+            prev = 0;
+            continue;
+        }
+        if (glyph == 0) {
+            prev = 0;
+            continue;
+        }
+        x += s32Kerning(pFont, prev, glyph);
+        prev = glyph;
+        GLYPH_BITMAP bm;
+        if (!bGlyphBitmap(pFont, glyph, &bm))
+            continue;
+        S32 y0 = pAnchor->y + bm.top - bm.rows;
+        if (y0 + bm.rows >= pBmp->pixels_high || y0 < 0)
+            break;
+        S32 cols = bm.width < pBmp->pixels_wide - x ? bm.width : pBmp->pixels_wide - x;
+        for (S32 i = 0; i < bm.rows && bm.buffer != nullptr; i++) {
+            const U8* src = bm.buffer + (S64)(bm.rows - 1 - i) * bm.pitch;
+            S64 row = (S64)pBmp->pixels_high_full_screen - 1 - (y0 + i);
+            if (row < 0 || row >= bufRows)
+                continue;
+            COLOR* dst = pixels + row * stride;
+            for (S32 k = 0; k < cols; k++) {
+                U32 a = src[k];
+                S64 col = (S64)x + k;
+                if (a == 0 || col < 0 || col >= stride)
+                    continue;
+                if (a == 255) {
+                    dst[col] = colorText;
+                    continue;
+                }
+                COLOR o = dst[col];
+                U32 r = (a * tr + (255 - a) * (o >> 11)) / 255;
+                U32 g = (a * tg + (255 - a) * ((o >> 5) & 0x3F)) / 255;
+                U32 b = (a * tb + (255 - a) * (o & 0x1F)) / 255;
+                dst[col] = (COLOR)((r << 11) | (g << 5) | b);
+            }
+        }
+        x += bm.width + (S32)gap;
+    }
+    return x;
+}
+
+const FONT_DEF* pSizeFont(U32 u32Size, U32 u32FontStyle, BOOLEAN bCapWide)
+{
+    if (U_WSTRING_bIsUnicodeLanguage()) {
+        if (bCapWide && u32Size > 130)
+            u32Size = 130;
+        if (u32Size == 0 || u32Size >= TRUETYPE_SIZES)
+            return nullptr;
+        return &arialuni_fonts[0][u32Size];
+    }
+    if (u32Size == 0 || u32Size >= TRUETYPE_SIZES)
+        return nullptr;
+    return &myriad_pro_fonts[u32FontStyle == 1 ? 1 : 0][u32Size];
+}
+
+} // namespace
+
+U32 G_TRUETYPE_M_u32GetWidth(char* pText, const FONT_DEF* pFontPtr)
+{
+    return u32Width(pText, pFontPtr);
+}
+
+void G_TRUETYPE_M_vPut(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr)
+{
+    if (pAnchor == nullptr)
+        return;
+    pAnchor->x = s32Put(pBmp, pText, pAnchor, colorText, pFontPtr);
+}
+
+U32 G_TRUETYPE_u32GetWidth(char* pText, U32 u32Size, U32 u32FontStyle)
+{
+    const FONT_DEF* f = pSizeFont(u32Size, u32FontStyle, FALSE);
+    return f == nullptr ? 0 : u32Width(pText, f);
+}
+
+void G_TRUETYPE_vPut(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height, U32 u32FontStyle)
+{
+    const FONT_DEF* f = pSizeFont(u32Height, u32FontStyle, TRUE);
+    if (f != nullptr && pAnchor != nullptr)
+        s32Put(pBmp, pText, pAnchor, colorText, f);
+}
+
+// Digits stand in columns; the decimals after "." are drawn at 70 %.
+static U32 u32NumWidthFixed(BITMAP* pBmp, char* pText, const POINT* pAnchor, COLOR colorText, U32 u32Height,
+                            U32 u32FontStyle)
+{
+    if (pText == nullptr)
+        return 0;
+    const BOOLEAN wide = U_WSTRING_bIsUnicodeLanguage();
+    const int row = wide ? 2 : (u32FontStyle == 1 ? 1 : 0);
+    const U32 hSmall = (U32)(u32Height * 0.7);
+    U32 h = u32Height;
+    S32 x = pAnchor != nullptr ? pAnchor->x : 0;
+    S32 start = x;
+    for (const U8* p = reinterpret_cast<const U8*>(pText); *p != 0; p++) {
+        U8 c = *p;
+        S32 advance;
+        if (c == '.') {
+            h = hSmall;
+            advance = s32FixedWidth(row, h) / 2;
+        } else {
+            advance = s32FixedWidth(row, h);
+        }
+        // One character, 8-bit or as the wide unit 0x00, c.
+        char text[4] = {wide ? (char)0 : (char)c, wide ? (char)c : (char)0, 0, 0};
+        if (pBmp != nullptr && pAnchor != nullptr) {
+            const FONT_DEF* f = pSizeFont(h, u32FontStyle, TRUE);
+            POINT at = {x, pAnchor->y};
+            if (f != nullptr)
+                s32Put(pBmp, text, &at, colorText, f);
+        }
+        if (c == '.' || (c >= '0' && c <= '9') || c == '/' || c == '-')
+            x += advance;
+        else
+            x += (S32)G_TRUETYPE_u32GetWidth(text, u32Height, u32FontStyle);
+    }
+    return (U32)(x - start);
+}
+
+void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height,
+                                  U32 u32FontStyle)
+{
+    if (pBmp == nullptr || pAnchor == nullptr)
+        return;
+    u32NumWidthFixed(pBmp, pText, pAnchor, colorText, u32Height, u32FontStyle);
+}
+
+U32 G_TRUETYPE_u32GetWidthNumWidthFixed(char* pText, U32 u32Height, U32 u32FontStyle)
+{
+    return u32NumWidthFixed(nullptr, pText, nullptr, 0, u32Height, u32FontStyle);
+}

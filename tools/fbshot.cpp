@@ -1,0 +1,93 @@
+// Writes one page of the frame-buffer stand-in file as a PNG: the page on
+// the screen (from the pan position kept beside the file) or a given one.
+// Usage: fbshot <frame-buffer file> [page 0-3] [output.png]
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WIDTH = 800;
+constexpr int HEIGHT = 480;
+constexpr long PAGE_BYTES = WIDTH * HEIGHT * 2;
+
+int ShownPage(const std::string& fbPath)
+{
+    std::ifstream pan(fbPath + ".pan");
+    unsigned x = 0, y = 0, yres = HEIGHT;
+    if (!(pan >> x >> y >> yres) || yres == 0)
+        return 0;
+    return (int)(y / yres);
+}
+
+bool WritePng(const std::string& path, const std::vector<unsigned short>& px)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, WIDTH, HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(WIDTH * 3);
+    for (int y = 0; y < HEIGHT; y++) {
+        for (int x = 0; x < WIDTH; x++) {
+            unsigned v = px[(size_t)y * WIDTH + x];
+            unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            row[x * 3 + 0] = (png_byte)((r << 3) | (r >> 2));
+            row[x * 3 + 1] = (png_byte)((g << 2) | (g >> 4));
+            row[x * 3 + 2] = (png_byte)((b << 3) | (b >> 2));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fclose(f) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 4) {
+        fprintf(stderr, "usage: %s <frame-buffer file> [page 0-3] [output.png]\n", argv[0]);
+        return 1;
+    }
+    std::string fbPath = argv[1];
+    int page = ShownPage(fbPath);
+    if (argc >= 3) {
+        char* end = nullptr;
+        long p = strtol(argv[2], &end, 10);
+        if (end == argv[2] || *end != 0 || p < 0 || p > 3) {
+            fprintf(stderr, "%s: page must be 0 to 3\n", argv[0]);
+            return 1;
+        }
+        page = (int)p;
+    }
+    std::string out = argc >= 4 ? argv[3] : "page" + std::to_string(page) + ".png";
+
+    std::ifstream in(fbPath, std::ios::binary);
+    std::vector<unsigned short> px((size_t)WIDTH * HEIGHT);
+    in.seekg(page * PAGE_BYTES);
+    if (!in || !in.read(reinterpret_cast<char*>(px.data()), PAGE_BYTES)) {
+        fprintf(stderr, "%s: cannot read page %d of %s\n", argv[0], page, fbPath.c_str());
+        return 1;
+    }
+    if (!WritePng(out, px)) {
+        fprintf(stderr, "%s: cannot write %s\n", argv[0], out.c_str());
+        return 1;
+    }
+    printf("%s\n", out.c_str());
+    return 0;
+}

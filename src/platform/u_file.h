@@ -1,0 +1,26 @@
+// Device folders and file-name helpers. Names handed in may come from a
+// card, so every composed or copied name is bounded.
+#pragma once
+#include <stddef.h>
+#include "kernel/l_types.h"
+
+// Room of the strings the composers return (taken from the memory pools,
+// owned by the caller, freed with H_MEMORY_vFree).
+constexpr size_t U_FILE_NAME_SIZE = 256;
+
+// The folder of a device's files, with a trailing "/": "mmc" n is the card
+// mount point, "mvn" the application root (unit 0) or its "data<n>" folder,
+// any other name d the folder "<d><n>" of the application root.
+char* U_FILE_psCreateDeviceName(const char* psDevice, const int numUnit);
+// Folder followed by the file name; NULL when the name has a ".." part or
+// the result does not fit.
+char* U_FILE_psComposeFileName(const char* psDevice, const char* psFileName);
+BOOLEAN U_FILE_bCheckExtension(const char* pcFileName, const char* pcExtension);
+// Appends "." and the extension in place; FALSE (name unchanged) when it
+// would not fit in nSize bytes.
+BOOLEAN U_FILE_vAddExtension(char* pcFileName, const char* pcExtension, size_t nSize);
+// The part after the last "/"; an empty name when it does not fit.
+void U_FILE_vIsolateFileName(const char* pcFullName, char* pShortName, size_t nSize);
+// Cuts a path in place to its card's mount point ("/mnt/mmc1"), or to "/"
+// for a path outside "/mnt".
+void U_FILE_vMarkDeviceName(char* pFileName);

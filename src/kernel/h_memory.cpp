@@ -182,6 +182,13 @@ void H_MEMORY_vDumpMail(RTXCMSG* msg)
         H_MEMORY_vFree(msg);
 }
 
+U32 H_MEMORY_u32UsableSize(const void* p)
+{
+    ensurePools();
+    int pool = poolOf(p);
+    return pool < 0 ? 0 : s_partitions[pool].partition_size;
+}
+
 char* U_UTILS_strdup(const char* text)
 {
     if (!text)

@@ -9,3 +9,5 @@ void* H_MEMORY_pvRealloc(void* p, U32 size);
 void H_MEMORY_vFree(void* p);
 void H_MEMORY_vDumpMail(RTXCMSG* msg);
 char* U_UTILS_strdup(const char* text);
+// The usable size of the pool a block came from; 0 for anything else.
+U32 H_MEMORY_u32UsableSize(const void* p);

@@ -262,6 +262,12 @@ void L_CLOCK_UseManualClock(BOOLEAN manual)
 
 BOOLEAN L_CLOCK_IsManual(void) { return s_manual.load() ? TRUE : FALSE; }
 
+U32 L_CLOCK_ManualWaiters(void)
+{
+    std::lock_guard<std::mutex> g(s_waitersLock);
+    return (U32)s_waiters.size();
+}
+
 void L_CLOCK_Advance(TICKS t)
 {
     std::lock_guard<std::mutex> g(s_advanceLock);

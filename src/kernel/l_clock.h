@@ -33,6 +33,8 @@ L_CLOCK_SETTER L_UTILS_SetClockSetter(L_CLOCK_SETTER setter);
 void L_CLOCK_UseManualClock(BOOLEAN manual);
 void L_CLOCK_Advance(TICKS t);
 BOOLEAN L_CLOCK_IsManual(void);
+// Test hook: timed waits now parked on the manual clock.
+U32 L_CLOCK_ManualWaiters(void);
 // The raw monotonic reading of the current clock source.
 void L_CLOCK_GetMonotonic(struct timespec* now);
 

@@ -416,6 +416,8 @@ void L_TIMER_Debug(void)
     }
 }
 
+BOOLEAN L_TIMER_IsQueued(TIMER_INFO* t) { return validTimer(t) && t->queuedGen.load() != 0 ? TRUE : FALSE; }
+
 bool TIMER_ManualNextExpiry(U64 limitNs, U64* atNs)
 {
     if (!s_pool.load())

@@ -14,3 +14,5 @@ TICKS L_TIMER_GetRemaining(TIMER_INFO* t);
 TICKS L_TIMER_GetElapsed(TICKS* stamp);
 ERC L_TIMER_InitTimer(TIMER_INFO* t, TASK owner);
 void L_TIMER_Debug(void);
+// TRUE while an expiry of the timer waits in the pipe for the timer thread.
+BOOLEAN L_TIMER_IsQueued(TIMER_INFO* t);

@@ -14,6 +14,8 @@
 #include "core/model.h"
 #include "core/u_unicode.h"
 #include "core/u_wstring.h"
+#include "graphics/g_image32.h"
+#include "graphics/g_string.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -446,10 +448,12 @@ struct TextWalker {
     bool wide;
     GLYPH_LOOKUP eLookup;
 
-    TextWalker(const char* text, GLYPH_LOOKUP lookup) : p(reinterpret_cast<const U8*>(text)), eLookup(lookup)
+    // bAllowWide: the text follows the wide-text mode; else it is always 8-bit.
+    TextWalker(const char* text, GLYPH_LOOKUP lookup, bool bAllowWide = true)
+        : p(reinterpret_cast<const U8*>(text)), eLookup(lookup)
     {
-        wide = lookup == GLYPH_8BIT && U_WSTRING_bIsUnicodeLanguage();
-        len = text == nullptr ? 0 : U_WSTRING_u32w_strlen(text, FALSE);
+        wide = bAllowWide && U_WSTRING_bIsUnicodeLanguage();
+        len = text == nullptr ? 0 : wide ? U_WSTRING_u32w_strlen(text, FALSE) : (U32)strlen(text);
         if (wide)
             len &= ~1u;
     }
@@ -661,4 +665,183 @@ void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, char* pText, POINT* pAnchor, COL
 U32 G_TRUETYPE_u32GetWidthNumWidthFixed(char* pText, U32 u32Height, U32 u32FontStyle)
 {
     return u32NumWidthFixed(nullptr, pText, nullptr, 0, u32Height, u32FontStyle);
+}
+
+// ---- rotated text, labels and depth figures ----------------------------------
+
+namespace {
+
+struct ROTATE_STYLE {
+    GLYPH_LOOKUP eLookup;
+    S32 s32PenStart;
+    S32 s32Baseline;
+    const FONT_DEF* pDecimalFont; // depth figures: the font after "."
+    BOOLEAN bOutline;
+    COLOR cOutline;
+    BOOLEAN bBackground;
+    COLOR cBackground;
+};
+
+struct RGBA_IMAGE {
+    U8* p;
+    S32 w;
+    S32 h;
+    void Set(S32 x, S32 y, COLOR c, U8 a)
+    {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        U8* px = p + ((size_t)y * w + x) * 4;
+        px[0] = (U8)((c >> 11) << 3);
+        px[1] = (U8)(((c >> 5) & 0x3F) << 2);
+        px[2] = (U8)((c & 0x1F) << 3);
+        px[3] = a;
+    }
+};
+
+void vRotated(BITMAP* pBmp, const char* pText, const POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFont,
+              const POINT* pptRotateCenter, double dRotateAngle, const ROTATE_STYLE& st)
+{
+    if (pBmp == nullptr || pText == nullptr || pptAnchor == nullptr || pptRotateCenter == nullptr)
+        return;
+    FontLock lock;
+    FT_Size size;
+    if (!bLookupSize(pFont, &size))
+        return;
+    if (st.pDecimalFont != nullptr && !bLookupSize(st.pDecimalFont, &size))
+        return;
+
+    const U32 h = pFont->u32Height;
+    S64 W = 32;
+    if (h >= 1 && h < TRUETYPE_SIZES) {
+        const FONT_DEF* measure =
+            U_WSTRING_bIsUnicodeLanguage() ? &arialuni_fonts[0][h] : &myriad_pro_fonts[0][h];
+        W += u32Width(pText, measure);
+    }
+    const S64 H = (S64)h + 34;
+    // A label longer than the largest pool block is cut at the block's end
+    // rather than asking the pools for more than they have.
+    if (W * H * 4 > (S64)LARGEST_POOL_BLOCK)
+        W = (S64)LARGEST_POOL_BLOCK / (H * 4);
+    if (W < 1)
+        return;
+    U8* data = static_cast<U8*>(H_MEMORY_pvMallocNoWait((U32)(W * H * 4)));
+    if (data == nullptr)
+        return;
+    memset(data, 0, (size_t)(W * H * 4));
+    RGBA_IMAGE img = {data, (S32)W, (S32)H};
+
+    if (st.bBackground) {
+        S32 g = (S32)G_STRING_u32GetWidth(pFont, reinterpret_cast<const BYTE*>(pText));
+        for (S32 y = 32; y < img.h; y++)
+            for (S32 x = 0; x <= g + 3; x++)
+                img.Set(x, y, st.cBackground, 255);
+    }
+
+    const FONT_DEF* glyphFont = pFont;
+    const U32 gap = h / 64 + 1;
+    S32 lower = 0;
+    bool afterPoint = false;
+    S32 x = st.s32PenStart;
+    FT_UInt prev = 0, glyph;
+    bool space;
+    TextWalker w(pText, st.eLookup, false);
+    while (true) {
+        U32 before = w.pos;
+        if (!w.Next(glyphFont, &space, &glyph))
+            break;
+        if (st.pDecimalFont != nullptr) {
+            if (w.p[before] == '.') {
+                afterPoint = true;
+                continue;
+            }
+            if (afterPoint && glyphFont != st.pDecimalFont) {
+                glyphFont = st.pDecimalFont;
+                lower = 6;
+                prev = 0;
+                if (!space)
+                    glyph = uGlyph(glyphFont, w.p[before], st.eLookup);
+            }
+        }
+        if (space) {
+            x += (S32)(h / 2);
+            prev = 0;
+            continue;
+        }
+        if (glyph == 0) {
+            prev = 0;
+            continue;
+        }
+        x += s32Kerning(glyphFont, prev, glyph);
+        prev = glyph;
+        GLYPH_BITMAP bm;
+        if (!bGlyphBitmap(glyphFont, glyph, &bm))
+            continue;
+        S32 y0 = bm.top - bm.rows;
+        if (y0 + bm.rows >= pBmp->pixels_high)
+            break;
+        S32 base = y0 + st.s32Baseline - lower;
+        for (int pass = st.bOutline ? 0 : 1; pass < 2 && bm.buffer != nullptr; pass++) {
+            for (S32 i = 0; i < bm.rows; i++) {
+                const U8* src = bm.buffer + (S64)(bm.rows - 1 - i) * bm.pitch;
+                for (S32 k = 0; k < bm.width; k++) {
+                    U8 a = src[k];
+                    if (a == 0)
+                        continue;
+                    if (pass == 0) {
+                        img.Set(x + k - 1, base + i - 1, st.cOutline, 255);
+                        img.Set(x + k + 1, base + i + 1, st.cOutline, 255);
+                        img.Set(x + k - 1, base + i + 1, st.cOutline, 255);
+                        img.Set(x + k + 1, base + i - 1, st.cOutline, 255);
+                    } else {
+                        img.Set(x + k, base + i, colorText, a);
+                    }
+                }
+            }
+        }
+        x += (S32)gap + bm.width;
+    }
+
+    IMAGE32 image = {data, nullptr, img.w, img.h, 0, (U32)(W * H * 4)};
+    POINT centre = {pptRotateCenter->x, pptRotateCenter->y + 32};
+    G_IMAGE32_vPutRotated(pBmp, &image, pptAnchor, &centre, dRotateAngle);
+    H_MEMORY_vFree(data);
+}
+
+} // namespace
+
+void G_TRUETYPE_M_vPutRotated(BITMAP* pBmp, char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFontPtr,
+                              const POINT* pptRotateCenter, double dRotateAngle)
+{
+    ROTATE_STYLE st = {GLYPH_CMAP, 0, 32, nullptr, FALSE, 0, FALSE, 0};
+    vRotated(pBmp, pText, pptAnchor, colorText, pFontPtr, pptRotateCenter, dRotateAngle, st);
+}
+
+void G_TRUETYPE_vPutRotated(BITMAP* pBmp, char* pText, const POINT* pptAnchor, const POINT* pptRotateCenter,
+                            double dRotateAngle, COLOR colorText, U32 u32Height, U32 u32FontStyle)
+{
+    if (u32Height == 0 || u32Height >= TRUETYPE_SIZES)
+        return;
+    ROTATE_STYLE st = {GLYPH_CMAP, 0, 32, nullptr, FALSE, 0, FALSE, 0};
+    vRotated(pBmp, pText, pptAnchor, colorText, &myriad_pro_fonts[u32FontStyle == 1 ? 1 : 0][u32Height],
+             pptRotateCenter, dRotateAngle, st);
+}
+
+void vDrawRotateText(BITMAP* pBmp, char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFontPtr,
+                     const POINT* pptRotateCenter, double dRotateAngle, int s32OutLineThickness,
+                     COLOR cOutLineColor, BOOLEAN bHasBackGround, COLOR cBackGroundColor)
+{
+    ROTATE_STYLE st = {GLYPH_8BIT, 2,       34, nullptr, (BOOLEAN)(s32OutLineThickness > 0), cOutLineColor,
+                       bHasBackGround, cBackGroundColor};
+    vRotated(pBmp, pText, pptAnchor, colorText, pFontPtr, pptRotateCenter, dRotateAngle, st);
+}
+
+void vDrawRotateDepth(BITMAP* pBmp, char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFontPtr,
+                      const FONT_DEF* pDecimalFontPtr, const POINT* pptRotateCenter, double dRotateAngle,
+                      int s32OutLineThickness, COLOR cOutLineColor, BOOLEAN bHasBackGround, COLOR cBackGroundColor)
+{
+    if (pDecimalFontPtr == nullptr)
+        return;
+    ROTATE_STYLE st = {GLYPH_8BIT,     2, 34, pDecimalFontPtr, (BOOLEAN)(s32OutLineThickness > 0), cOutLineColor,
+                       bHasBackGround, cBackGroundColor};
+    vRotated(pBmp, pText, pptAnchor, colorText, pFontPtr, pptRotateCenter, dRotateAngle, st);
 }

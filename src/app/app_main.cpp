@@ -8,6 +8,8 @@
 #include "app/t_radar_server_chirp.h"
 #include "app/t_slpd.h"
 #include "app/t_socket.h"
+#include "core/h_database.h"
+#include "core/ls_fs.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_options.h"
@@ -23,14 +25,14 @@ struct MainStep {
 };
 
 const MainStep kBeforeSeed[] = {
-    {"H_DATABASE_vInit", nullptr},
+    {"H_DATABASE_vInit", H_DATABASE_vInit},
 };
 const MainStep kBeforeMailboxes[] = {
     {"H_PLATFORM_vSetup", nullptr},
 };
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", nullptr},
-    {"LS_sync_vInit", nullptr},
+    {"LS_sync_vInit", LS_sync_vInit},
 };
 
 template <size_t N>

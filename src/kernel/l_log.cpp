@@ -75,16 +75,17 @@ void QuitExpired()
     lm_exit(__FILE__, __LINE__, 4);
 }
 
-// Milliseconds left before "quit_sec" runs out; -1 when it is off.
+// Milliseconds to wait before looking at "quit_sec" again. The options are
+// read after this thread starts, so it never waits for long.
 long QuitRemainingMs()
 {
     if (quit_seconds == 0)
-        return -1;
+        return 1000;
     long long elapsed = (long long)NowMs() - s_startTime.load();
-    long long left = (long long)quit_seconds - elapsed;
+    long long left = (long long)quit_seconds.load() - elapsed;
     if (left < 0)
         left = 0;
-    return left > 60000 ? 60000 : (long)left;
+    return left > 1000 ? 1000 : (long)left;
 }
 
 extern "C" void SignalHandler(int signo, siginfo_t*, void*)
@@ -107,7 +108,7 @@ void* SignalThread(void*)
         long wait = QuitRemainingMs();
         int r = poll(&p, 1, (int)wait);
         if (r == 0) {
-            if (QuitRemainingMs() == 0 && Output() != stderr)
+            if (quit_seconds != 0 && QuitRemainingMs() == 0 && Output() != stderr)
                 QuitExpired();
             continue;
         }

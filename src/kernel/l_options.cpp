@@ -15,7 +15,7 @@
 #include "kernel/l_timer.h"
 
 BOOLEAN task_disabled[ntasks];
-U64 quit_seconds;
+std::atomic<U64> quit_seconds;
 U32 debug_seconds;
 U32 opt_fakekey;
 U64 opt_sleeper;

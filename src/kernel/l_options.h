@@ -1,9 +1,12 @@
 // Command-line options of the program, set only while main reads them.
 #pragma once
+#include <atomic>
+
 #include "kernel/l_config.h"
 
 extern BOOLEAN task_disabled[ntasks];
-extern U64 quit_seconds;  // milliseconds, 0 = off
+// Milliseconds, 0 = off; read by the log's own thread from its start on.
+extern std::atomic<U64> quit_seconds;
 extern U32 debug_seconds; // seconds, 0 = off
 extern U32 opt_fakekey;
 extern U64 opt_sleeper;

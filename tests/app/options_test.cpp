@@ -73,7 +73,7 @@ TEST(Options, NumbersAndFlags)
     ResetOptions();
     Parse({"quit_sec", "3", "debug_sec", "7", "fake_key", "12", "sleeper", "2", "fake_transducer", "no_log", "no_adc",
            "fsync", "nodisclaimer", "notone"});
-    EXPECT_EQ(quit_seconds, 3000u);
+    EXPECT_EQ(quit_seconds.load(), 3000u);
     EXPECT_EQ(debug_seconds, 7u);
     EXPECT_EQ(opt_fakekey, 12u);
     EXPECT_EQ(opt_sleeper, 2000u);
@@ -83,7 +83,7 @@ TEST(Options, NumbersAndFlags)
     ResetOptions();
     Parse({"fake_key", "0", "quit_sec", "0"});
     EXPECT_EQ(opt_fakekey, 0u);
-    EXPECT_EQ(quit_seconds, 0u);
+    EXPECT_EQ(quit_seconds.load(), 0u);
     EXPECT_FALSE(opt_nolog || opt_notone);
     ResetOptions();
 }

@@ -30,6 +30,9 @@ TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& wo
     argv.insert(argv.end(), words.begin(), words.end());
     std::string out = root_ + "/stdout", err = root_ + "/stderr";
     std::string devroot = root_ + "/devroot", cwd = root_ + "/app";
+    // A previous run's output must not be taken for this one's.
+    unlink(out.c_str());
+    unlink(err.c_str());
     pid_ = fork();
     if (pid_ == 0) {
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -162,9 +162,9 @@ TICKS L_CLOCK_ScanTimerspec(const struct itimerspec* it)
 
 int L_CLOCK_CondWait(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* deadline)
 {
+    if (!deadline)
+        return pthread_cond_wait(cond, mutex);
     if (!s_manual.load(std::memory_order_acquire)) {
-        if (!deadline)
-            return pthread_cond_wait(cond, mutex);
         return pthread_cond_timedwait(cond, mutex, deadline) == ETIMEDOUT ? ETIMEDOUT : 0;
     }
     // Register before reading the manual time, so an advance that lands in
@@ -174,13 +174,13 @@ int L_CLOCK_CondWait(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct 
         s_waiters.emplace_back(cond, mutex);
     }
     int rc = 0;
-    if (deadline && sourceNowNs() >= toNs(*deadline)) {
+    if (sourceNowNs() >= toNs(*deadline)) {
         rc = ETIMEDOUT;
     } else {
         // A short real wait as a safety net; callers re-check their state.
         timespec net = fromNs(realNowNs() + 50 * 1000000ull);
         pthread_cond_timedwait(cond, mutex, &net);
-        if (deadline && sourceNowNs() >= toNs(*deadline))
+        if (sourceNowNs() >= toNs(*deadline))
             rc = ETIMEDOUT;
     }
     {

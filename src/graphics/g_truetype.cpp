@@ -186,7 +186,8 @@ int nUnicodeMap(FTC_FaceID id)
 BOOLEAN bLookupSize(const FONT_DEF* pFont, FT_Size* pSize)
 {
     const FontInfo* info = pInfoOf(pFont);
-    if (info == nullptr)
+    // A size of no pixels has nothing to draw.
+    if (info == nullptr || info->scaler.height == 0)
         return FALSE;
     return FTC_Manager_LookupSize(s_ftc_Manager, const_cast<FTC_Scaler>(&info->scaler), pSize) == 0;
 }

@@ -1,9 +1,10 @@
 // Writes one page of the frame-buffer stand-in file as a PNG: the page on
 // the screen (from the pan position kept beside the file) or a given one.
-// Usage: fbshot <frame-buffer file> [page 0-3] [output.png]
+// Usage: fbshot <frame-buffer file> [page 0-3 or "-" for the shown one] [output.png]
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <fstream>
 #include <string>
@@ -61,12 +62,12 @@ bool WritePng(const std::string& path, const std::vector<unsigned short>& px)
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 4) {
-        fprintf(stderr, "usage: %s <frame-buffer file> [page 0-3] [output.png]\n", argv[0]);
+        fprintf(stderr, "usage: %s <frame-buffer file> [page 0-3 | -] [output.png]\n", argv[0]);
         return 1;
     }
     std::string fbPath = argv[1];
     int page = ShownPage(fbPath);
-    if (argc >= 3) {
+    if (argc >= 3 && strcmp(argv[2], "-") != 0) {
         char* end = nullptr;
         long p = strtol(argv[2], &end, 10);
         if (end == argv[2] || *end != 0 || p < 0 || p > 3) {

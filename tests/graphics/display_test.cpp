@@ -1,8 +1,11 @@
 // Display pages over the frame-buffer stand-in file.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -219,5 +222,55 @@ TEST_F(DisplayTest, TooSmallBufferFileLeavesTheModuleNotReady)
     H_DISPLAY_vInitScreen(0);
     EXPECT_EQ(H_DISPLAY_pu32GetDisplayBuffer(), nullptr);
 }
+
+#ifdef FBSHOT_PATH
+// The screen-shot tool writes the page on the screen, or the page asked for.
+TEST_F(DisplayTest, ScreenShotToolWritesWhatWasDrawn)
+{
+    H_DISPLAY_vInitScreen(0);
+    U32* p0 = H_DISPLAY_pu32GetDisplayBuffer();
+    U32* p1 = H_DISPLAY_pu32GetDisplayBuffer();
+    U16* px = reinterpret_cast<U16*>(p1);
+    for (int i = 0; i < 800 * 480; i++)
+        px[i] = (U16)(i * 7919u);
+    memset(p0, 0xFF, PAGE_BYTES);
+    DD_LCD_vDisplayScreen(p1);
+
+    struct Case {
+        const char* page;
+        const U16* expect;
+    } cases[] = {{nullptr, px}, {"0", reinterpret_cast<U16*>(p0)}};
+    for (const Case& c : cases) {
+        std::string out = root + "/shot.png";
+        std::string fb = root + "/dev/fb0";
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (c.page == nullptr)
+                execl(FBSHOT_PATH, "fbshot", fb.c_str(), "-", out.c_str(), (char*)nullptr);
+            else
+                execl(FBSHOT_PATH, "fbshot", fb.c_str(), c.page, out.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&img, out.c_str()));
+        img.format = PNG_FORMAT_RGB;
+        std::vector<png_byte> buf(PNG_IMAGE_SIZE(img));
+        ASSERT_TRUE(png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr));
+        ASSERT_EQ(img.width, 800u);
+        ASSERT_EQ(img.height, 480u);
+        size_t diffs = 0;
+        for (size_t i = 0; i < 800 * 480; i++) {
+            U16 v = (U16)(((buf[i * 3] >> 3) << 11) | ((buf[i * 3 + 1] >> 2) << 5) | (buf[i * 3 + 2] >> 3));
+            diffs += v != c.expect[i];
+        }
+        EXPECT_EQ(diffs, 0u) << (c.page ? c.page : "shown");
+    }
+}
+#endif
 
 } // namespace

@@ -16,10 +16,11 @@
 
 BOOLEAN task_disabled[ntasks];
 std::atomic<U64> quit_seconds;
-U32 debug_seconds;
+std::atomic<U32> debug_seconds;
 U32 opt_fakekey;
 U64 opt_sleeper;
-BOOLEAN opt_nolog, opt_noadc, opt_fake_transducer, opt_fsync, opt_nodisclaimer, opt_notone;
+std::atomic<BOOLEAN> opt_nolog, opt_fsync;
+BOOLEAN opt_noadc, opt_fake_transducer, opt_nodisclaimer, opt_notone;
 volatile BOOLEAN bStartupTaskInitialized;
 const char* model_string = "tarrow";
 

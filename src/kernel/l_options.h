@@ -7,10 +7,12 @@
 extern BOOLEAN task_disabled[ntasks];
 // Milliseconds, 0 = off; read by the log's own thread from its start on.
 extern std::atomic<U64> quit_seconds;
-extern U32 debug_seconds; // seconds, 0 = off
+extern std::atomic<U32> debug_seconds; // seconds, 0 = off
 extern U32 opt_fakekey;
 extern U64 opt_sleeper;
-extern BOOLEAN opt_nolog, opt_noadc, opt_fake_transducer, opt_fsync, opt_nodisclaimer, opt_notone;
+// Read by every thread that logs.
+extern std::atomic<BOOLEAN> opt_nolog, opt_fsync;
+extern BOOLEAN opt_noadc, opt_fake_transducer, opt_nodisclaimer, opt_notone;
 extern volatile BOOLEAN bStartupTaskInitialized;
 extern const char* model_string;
 

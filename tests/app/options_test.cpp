@@ -16,7 +16,9 @@ void ResetOptions()
     debug_seconds = 0;
     opt_fakekey = 0;
     opt_sleeper = 0;
-    opt_nolog = opt_noadc = opt_fake_transducer = opt_fsync = opt_nodisclaimer = opt_notone = FALSE;
+    opt_nolog = FALSE;
+    opt_fsync = FALSE;
+    opt_noadc = opt_fake_transducer = opt_nodisclaimer = opt_notone = FALSE;
 }
 
 void Parse(std::vector<std::string> words)
@@ -74,7 +76,7 @@ TEST(Options, NumbersAndFlags)
     Parse({"quit_sec", "3", "debug_sec", "7", "fake_key", "12", "sleeper", "2", "fake_transducer", "no_log", "no_adc",
            "fsync", "nodisclaimer", "notone"});
     EXPECT_EQ(quit_seconds.load(), 3000u);
-    EXPECT_EQ(debug_seconds, 7u);
+    EXPECT_EQ(debug_seconds.load(), 7u);
     EXPECT_EQ(opt_fakekey, 12u);
     EXPECT_EQ(opt_sleeper, 2000u);
     EXPECT_TRUE(opt_fake_transducer && opt_nolog && opt_noadc && opt_fsync && opt_nodisclaimer && opt_notone);

@@ -1,6 +1,8 @@
 #include "platform/dd_sd.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -41,6 +43,17 @@ std::atomic<DD_SD_WAKE> s_pfnWake{nullptr};
 pthread_t s_watchThread = 0;
 int s_watchWakeFd = -1;
 std::atomic<bool> s_bWatchAlive{false};
+// Set once the watch is in place (or the thread gave up).
+std::mutex s_readyMutex;
+std::condition_variable s_readyCond;
+bool s_bWatchReady = false;
+
+void ReportReady()
+{
+    std::lock_guard<std::mutex> lock(s_readyMutex);
+    s_bWatchReady = true;
+    s_readyCond.notify_all();
+}
 
 void SleepMs(U32 ms)
 {
@@ -128,6 +141,7 @@ void* DD_SD_vThread(void* arg)
         ERROR_error(__FILE__, __LINE__, "DD_SD inotify_add_watch fail");
         U_RESET_vReset(FALSE, FALSE);
     }
+    ReportReady();
     U32 lastMask[NUM_SLOTS] = {0, 0};
     alignas(struct inotify_event) char buf[512];
     bool stop = false;
@@ -174,6 +188,7 @@ void* DD_SD_vThread(void* arg)
     }
     close(fd);
     s_bWatchAlive.store(false);
+    ReportReady();
     return nullptr;
 }
 
@@ -187,10 +202,19 @@ void DD_SD_vInit(void)
         if (s_watchWakeFd < 0)
             s_watchWakeFd = eventfd(0, EFD_CLOEXEC);
         if (s_watchWakeFd >= 0) {
+            {
+                std::lock_guard<std::mutex> lock(s_readyMutex);
+                s_bWatchReady = false;
+            }
             s_bWatchAlive.store(true);
             s_watchThread = L_UTILS_threadCreateSimpleThread("sd", DD_SD_vThread, (void*)(intptr_t)s_watchWakeFd);
-            if (s_watchThread == 0)
+            if (s_watchThread == 0) {
                 s_bWatchAlive.store(false);
+            } else {
+                // A card inserted once this returns is noticed.
+                std::unique_lock<std::mutex> lock(s_readyMutex);
+                s_readyCond.wait(lock, [] { return s_bWatchReady; });
+            }
         }
     }
     static const char* const hosts[NUM_SLOTS] = {"mmc0", "mmc2"};

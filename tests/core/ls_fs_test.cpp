@@ -1,0 +1,161 @@
+#include "core/ls_fs.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "kernel/l_clock.h"
+#include "support/t_support.h"
+
+namespace {
+
+std::atomic<int> s_flushes{0};
+void CountFlush()
+{
+    ++s_flushes;
+}
+
+class FsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LS_sync_vSetFlushFunction(CountFlush);
+        m_dir = tsupport::MakeTempDir("fs");
+    }
+    void TearDown() override
+    {
+        tsupport::RemoveTree(m_dir);
+        L_CLOCK_UseManualClock(FALSE);
+    }
+    std::string File(const std::string& name, size_t size)
+    {
+        std::string path = m_dir + "/" + name;
+        std::ofstream(path) << std::string(size, 'x');
+        return path;
+    }
+    std::string m_dir;
+};
+
+// Moves the manual clock in small steps until the condition holds.
+template <typename F>
+bool DriveUntil(F done, TICKS total)
+{
+    for (TICKS t = 0; t < total; t += 100) {
+        if (done())
+            return true;
+        L_CLOCK_Advance(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+TEST_F(FsTest, ClosesWithinASecondCauseOneFlush)
+{
+    L_CLOCK_UseManualClock(TRUE);
+    LS_sync_vInit();
+    LS_sync_vInit(); // a second start does nothing
+    // Let a flush already asked for by earlier tests go by.
+    DriveUntil([] { return false; }, 7000);
+    s_flushes = 0;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(LS_fclose(fopen(File("f" + std::to_string(i), 1).c_str(), "r")), 0);
+    EXPECT_TRUE(DriveUntil([] { return s_flushes.load() >= 1; }, 3000));
+    DriveUntil([] { return false; }, 10000);
+    EXPECT_EQ(s_flushes.load(), 1);
+}
+
+TEST_F(FsTest, RemoveReportsTheRealResult)
+{
+    std::string path = File("gone", 3);
+    s_flushes = 0;
+    EXPECT_EQ(FS_Remove(path.c_str()), 0);
+    EXPECT_EQ(s_flushes.load(), 1);
+    errno = 0;
+    EXPECT_EQ(FS_Remove(path.c_str()), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(FsTest, Attributes)
+{
+    std::string file = File("a.txt", 1);
+    EXPECT_EQ(FS_GetFileAttributes((m_dir + "/missing").c_str()), 255);
+    EXPECT_EQ(FS_GetFileAttributes(m_dir.c_str()), 16);
+    EXPECT_EQ(FS_GetFileAttributes(file.c_str()), 0);
+}
+
+TEST_F(FsTest, SizeAndEndOfFileKeepThePosition)
+{
+    FILE* f = fopen(File("sized", 1234).c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    fseek(f, 10, SEEK_SET);
+    EXPECT_EQ(FS_GetFileSize(f), 1234u);
+    EXPECT_EQ(ftell(f), 10);
+    EXPECT_EQ(LS_feof(f), 0);
+    EXPECT_EQ(ftell(f), 10);
+    fseek(f, 0, SEEK_END);
+    EXPECT_EQ(LS_feof(f), 1);
+    LS_fclose(f);
+}
+
+TEST_F(FsTest, DirectoryWithOnlyDotsReadsNothing)
+{
+    TARROW_DIR* dir = FS_OpenDir(m_dir.c_str());
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(FS_ReadDir(dir), nullptr);
+    FS_CloseDir(dir);
+    EXPECT_EQ(FS_OpenDir((m_dir + "/none").c_str()), nullptr);
+    EXPECT_EQ(FS_ReadDir(nullptr), nullptr);
+    FS_CloseDir(nullptr);
+}
+
+TEST_F(FsTest, EntriesCarryFullPathTypeAndSize)
+{
+    File("data.bin", 77);
+    mkdir((m_dir + "/sub").c_str(), 0755);
+    // A name that would not fit a full path is skipped, not cut.
+    std::string deep = m_dir + "/" + std::string(200 - m_dir.size(), 'd');
+    mkdir(deep.c_str(), 0755);
+    std::ofstream(deep + "/" + std::string(100, 'n')) << "x";
+    std::ofstream(deep + "/short") << "xy";
+
+    TARROW_DIR* dir = FS_OpenDir(m_dir.c_str());
+    ASSERT_NE(dir, nullptr);
+    std::set<std::string> seen;
+    while (TARROW_DIRENT* e = FS_ReadDir(dir)) {
+        char name[256];
+        FS_DirEnt2Name(e, name);
+        U8 attr = 0;
+        FS_DirEnt2Attr(e, &attr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(e->full_name)), m_dir + "/" + name);
+        if (std::string(name) == "data.bin") {
+            EXPECT_EQ(attr, 0);
+            EXPECT_EQ(FS_DirEnt2Size(e), 77u);
+        } else {
+            EXPECT_EQ(attr, 16);
+        }
+        seen.insert(name);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+    FS_RewindDir(dir);
+    EXPECT_NE(FS_ReadDir(dir), nullptr);
+    FS_CloseDir(dir);
+
+    dir = FS_OpenDir(deep.c_str());
+    ASSERT_NE(dir, nullptr);
+    TARROW_DIRENT* e = FS_ReadDir(dir);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(FS_DirEnt2Size(e), 2u);
+    EXPECT_EQ(FS_ReadDir(dir), nullptr);
+    FS_CloseDir(dir);
+}
+
+} // namespace

@@ -153,7 +153,7 @@ void* WatchdogThread(void*)
     sp.sched_priority = 98;
     int err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
     if (err != 0)
-        log_me("lm_debug: no real-time priority (%s), running at normal priority", strerror(err));
+        log_me("lm_debug: no real-time priority (%s), runs at normal priority", strerror(err));
 
     int counter = 0;
     int prev = s_lastTime.load();

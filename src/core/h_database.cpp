@@ -1,8 +1,13 @@
 // The data dictionary. One table of items hashed into 512 chains; every
 // operation holds RES_DATABASE, notifications are sent from the caller's
-// thread while it is held.
+// thread while it is held. Fetches alone take no lock: they read a copy of
+// what they return that writers publish under a sequence count, and chains
+// are only ever appended to.
 #include "core/h_database.h"
 
+#include <time.h>
+
+#include <atomic>
 #include <new>
 
 #include "kernel/h_memory.h"
@@ -24,20 +29,44 @@ struct DATABASE_ELEMENT {
     FOURCHARID Id;
     DB_DATA_TYPE dbValue;
     DB_ATTRIBUTES ExtraData;
-    U32 TimeStamp; // monotonic seconds: the calendar clock is set from GPS
+    U32 TimeStamp; // monotonic seconds
     U32 u32Priority;
     MBOX mboxOwner;
     MAILBOX_LIST_NODE* pMboxList;
     DB_CONDITION_FLAGS Condition;
     BOOLEAN bCreated;
+
+    // What a fetch returns, published by the writers; odd while changing.
+    std::atomic<U32> seq{0};
+    std::atomic<U64> pubValue{0};
+    std::atomic<U32> pubStamp{0};
+    std::atomic<U32> pubType{D_UNKNOWN};
+    std::atomic<const ARRAY_OF_STRING_PTRS*> pubText{nullptr};
+    std::atomic<U32> pubTimeOut{DB_NEVER_EXPIRES};
+    std::atomic<BOOLEAN> pubCreated{FALSE};
 };
 
 struct DATABASE_LIST_NODE {
     DATABASE_ELEMENT Element;
-    DATABASE_LIST_NODE* pNext;
+    std::atomic<DATABASE_LIST_NODE*> pNext{nullptr};
 };
 
-DATABASE_LIST_NODE* s_pDataBase[kBuckets];
+std::atomic<DATABASE_LIST_NODE*> s_pDataBase[kBuckets];
+
+// Called with RES_DATABASE held after every change a fetch can see.
+void Publish(DATABASE_ELEMENT& e)
+{
+    U32 seq = e.seq.load(std::memory_order_relaxed);
+    e.seq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    e.pubValue.store(e.dbValue.u64Raw, std::memory_order_relaxed);
+    e.pubStamp.store(e.TimeStamp, std::memory_order_relaxed);
+    e.pubType.store(e.ExtraData.DataType, std::memory_order_relaxed);
+    e.pubText.store(e.ExtraData.ppcText, std::memory_order_relaxed);
+    e.pubTimeOut.store(e.ExtraData.u32TimeOut, std::memory_order_relaxed);
+    e.pubCreated.store(e.bCreated, std::memory_order_relaxed);
+    e.seq.store(seq + 2, std::memory_order_release);
+}
 
 // Holds RES_DATABASE for a scope; a nested lock needs its own unlock too.
 class DbLock {
@@ -55,9 +84,17 @@ private:
     ERC m_erc;
 };
 
+// Item times are monotonic seconds (the calendar clock is set from GPS). A
+// coarse reading is plenty for seconds and keeps fetches cheap; the manual
+// clock of the tests shares the same base.
 U32 NowSeconds()
 {
-    return (U32)(L_CLOCK_qwGetTimeInMillis() / 1000u);
+    struct timespec now;
+    if (L_CLOCK_IsManual())
+        L_CLOCK_GetMonotonic(&now);
+    else
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return (U32)now.tv_sec;
 }
 
 U32 Bucket(FOURCHARID id)
@@ -90,10 +127,10 @@ DATABASE_ELEMENT* Find(FOURCHARID id)
 
 DATABASE_ELEMENT* FindOrCreate(FOURCHARID id, const DB_ATTRIBUTES* attr)
 {
-    DATABASE_LIST_NODE** link = &s_pDataBase[Bucket(id)];
-    for (; *link; link = &(*link)->pNext)
-        if ((*link)->Element.Id == id)
-            return &(*link)->Element;
+    std::atomic<DATABASE_LIST_NODE*>* link = &s_pDataBase[Bucket(id)];
+    for (DATABASE_LIST_NODE* n; (n = link->load(std::memory_order_relaxed)) != nullptr; link = &n->pNext)
+        if (n->Element.Id == id)
+            return &n->Element;
     auto* node = new (H_MEMORY_pvMalloc(sizeof(DATABASE_LIST_NODE))) DATABASE_LIST_NODE();
     DATABASE_ELEMENT& e = node->Element;
     e.Id = id;
@@ -106,8 +143,8 @@ DATABASE_ELEMENT* FindOrCreate(FOURCHARID id, const DB_ATTRIBUTES* attr)
     e.pMboxList = nullptr;
     e.Condition = {FALSE, FALSE, TRUE};
     e.bCreated = FALSE;
-    node->pNext = nullptr;
-    *link = node;
+    Publish(e);
+    link->store(node, std::memory_order_release);
     return &e;
 }
 
@@ -171,6 +208,7 @@ BOOLEAN Update(FOURCHARID id, DB_DATA_TYPE value, U32 priority, const DB_ATTRIBU
     bool took = !taken && ApplyWrite(*e, value, priority, NowSeconds());
     if (attr && (took || wasDefault))
         StoreAttributes(*e, *attr);
+    Publish(*e);
     Notify(*e, except);
     return e->dbValue.u64Raw != value.u64Raw;
 }
@@ -200,12 +238,13 @@ void H_DATABASE_vInit(void)
     for (U32 b = 0; b < kBuckets; ++b) {
         DATABASE_LIST_NODE* n = s_pDataBase[b];
         while (n) {
-            DATABASE_LIST_NODE* next = n->pNext;
+            DATABASE_LIST_NODE* next = n->pNext.load();
             for (MAILBOX_LIST_NODE* m = n->Element.pMboxList; m;) {
                 MAILBOX_LIST_NODE* mn = m->pNext;
                 H_MEMORY_vFree(m);
                 m = mn;
             }
+            n->~DATABASE_LIST_NODE();
             H_MEMORY_vFree(n);
             n = next;
         }
@@ -275,19 +314,45 @@ BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 pr
 
 BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid, DB_ATTRIBUTES* attr)
 {
-    DbLock lock;
-    const DATABASE_ELEMENT* e = Find(id);
-    if (!e || !e->bCreated) {
+    const DATABASE_ELEMENT* e = nullptr;
+    for (DATABASE_LIST_NODE* n = s_pDataBase[Bucket(id)].load(std::memory_order_acquire); n;
+         n = n->pNext.load(std::memory_order_acquire)) {
+        if (n->Element.Id == id) {
+            e = &n->Element;
+            break;
+        }
+    }
+    BOOLEAN created = FALSE;
+    DB_DATA_TYPE v;
+    DB_ATTRIBUTES a;
+    U32 stamp = 0;
+    if (e) {
+        for (;;) {
+            U32 seq = e->seq.load(std::memory_order_acquire);
+            if (seq & 1u)
+                continue;
+            created = e->pubCreated.load(std::memory_order_relaxed);
+            v.u64Raw = e->pubValue.load(std::memory_order_relaxed);
+            stamp = e->pubStamp.load(std::memory_order_relaxed);
+            a.DataType = (DATA_TYPE)e->pubType.load(std::memory_order_relaxed);
+            a.ppcText = e->pubText.load(std::memory_order_relaxed);
+            a.u32TimeOut = e->pubTimeOut.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (e->seq.load(std::memory_order_relaxed) == seq)
+                break;
+        }
+    }
+    if (!created) {
         if (valid)
             *valid = FALSE;
         return FALSE;
     }
     if (value)
-        *value = e->dbValue;
+        *value = v;
     if (valid)
-        *valid = IsValidNow(*e, NowSeconds());
+        *valid = a.u32TimeOut == DB_NEVER_EXPIRES || (U32)(NowSeconds() - stamp) < a.u32TimeOut;
     if (attr)
-        *attr = e->ExtraData;
+        *attr = a;
     return TRUE;
 }
 
@@ -388,6 +453,7 @@ void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priori
     if (e->bCreated) {
         if (attr)
             e->ExtraData = *attr;
+        Publish(*e);
         if (value)
             *value = e->dbValue;
         return;
@@ -396,6 +462,7 @@ void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priori
         e->ExtraData = *attr;
     if (value)
         ApplyWrite(*e, *value, priority, NowSeconds());
+    Publish(*e);
     e->Condition.bChanged = FALSE;
     e->Condition.bUpdated = FALSE;
 }
@@ -404,8 +471,10 @@ void H_DATABASE_vDeleteEntry(FOURCHARID id)
 {
     DbLock lock;
     DATABASE_ELEMENT* e = Find(id);
-    if (e)
+    if (e) {
         e->bCreated = FALSE;
+        Publish(*e);
+    }
 }
 
 BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* ctl)
@@ -424,7 +493,7 @@ BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* ctl)
     U32 now = NowSeconds();
     auto* cur = static_cast<DATABASE_LIST_NODE*>(ctl->__pItem);
     while (ctl->__index < kBuckets) {
-        DATABASE_LIST_NODE* n = cur ? cur->pNext : s_pDataBase[ctl->__index];
+        DATABASE_LIST_NODE* n = cur ? cur->pNext.load() : s_pDataBase[ctl->__index].load();
         for (; n; n = n->pNext) {
             const DATABASE_ELEMENT& e = n->Element;
             if (e.bCreated && (char)(e.Id & 0xFF) == ctl->__cMatch) {

@@ -40,7 +40,9 @@ protected:
     {
         L_CLOCK_UseManualClock(TRUE);
         // Start on a whole second so time-outs fall on exact steps.
-        L_CLOCK_Advance((TICKS)(1000 - L_CLOCK_qwGetTimeInMillis() % 1000));
+        struct timespec now;
+        L_CLOCK_GetMonotonic(&now);
+        L_CLOCK_Advance((TICKS)(1000 - now.tv_nsec / 1000000));
         H_DATABASE_vInit();
         for (MBOX m : {kBoxA, kBoxB, kBoxC})
             Drain(m);

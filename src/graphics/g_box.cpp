@@ -170,36 +170,35 @@ void G_BOX_vDrawRoundedFilledAlpha(BITMAP* pDest, COLOR color, POINT* pAnchor, U
     BoxGeom g;
     if (!box_bGeom(pAnchor, u32Width, u32Height, u32Radius, &g))
         return;
-    // Half-width of each corner row (offset k above T and below B), the widest the opaque
-    // trace gives that row, so each row is blended exactly once.
-    S64 r = u32Radius;
-    if (r > (S64)1 << 20)
+    // Every row the opaque fill touches is blended once, at the widest span the opaque
+    // fill gives it (all its spans are centred on the box), even when corners overlap.
+    S64 from = std::max<S64>(g.y, pDest->s32ClipBottom), to = std::min<S64>(g.top, pDest->s32ClipTop);
+    if (from > to)
         return;
-    std::unique_ptr<S64[]> widths(new (std::nothrow) S64[r + 1]);
+    std::unique_ptr<S64[]> widths(new (std::nothrow) S64[to - from + 1]);
     if (!widths)
         return;
-    for (S64 k = 0; k <= r; k++)
-        widths[k] = -1;
-    box_vTraceFilled(r, [&](S64 X, S64 Y) {
-        if (Y <= r)
-            widths[Y] = std::max(widths[Y], X);
-        if (X <= r)
-            widths[X] = std::max(widths[X], Y);
-    });
-    auto span = [&](S64 half, S64 row) {
-        POINT s = {G_BOX_pixClamp(g.L - half), G_BOX_pixClamp(row)};
-        POINT e = {G_BOX_pixClamp(g.R + half), G_BOX_pixClamp(row)};
-        G_LINE_vDrawAlpha(pDest, color, &s, &e, u8Alpha);
+    for (S64 i = 0; i <= to - from; i++)
+        widths[i] = -1;
+    auto widen = [&](S64 row, S64 half) {
+        if (row >= from && row <= to)
+            widths[row - from] = std::max(widths[row - from], half);
     };
-    PIXEL from = std::max<S64>((S64)g.B + 1, pDest->s32ClipBottom);
-    PIXEL to = std::min<S64>((S64)g.T - 1, pDest->s32ClipTop);
-    for (PIXEL row = from; row <= to; row++)
-        span(g.right - g.R, row); // full width: R + (right - R) = right, L - r = x
-    for (S64 k = 0; k <= r; k++) {
-        if (widths[k] < 0)
+    S64 r = u32Radius;
+    for (S64 row = std::max<S64>(g.B, from); row <= std::min<S64>(g.T, to); row++)
+        widen(row, r);
+    box_vTraceFilled(r, [&](S64 X, S64 Y) {
+        widen((S64)g.T + Y, X);
+        widen((S64)g.T + X, Y);
+        widen((S64)g.B - Y, X);
+        widen((S64)g.B - X, Y);
+    });
+    for (S64 row = from; row <= to; row++) {
+        S64 half = widths[row - from];
+        if (half < 0)
             continue;
-        span(widths[k], (S64)g.T + k);
-        if (g.B - k != (S64)g.T + k || k != 0)
-            span(widths[k], (S64)g.B - k);
+        POINT s = {G_BOX_pixClamp(g.L - half), (PIXEL)row};
+        POINT e = {G_BOX_pixClamp(g.R + half), (PIXEL)row};
+        G_LINE_vDrawAlpha(pDest, color, &s, &e, u8Alpha);
     }
 }

@@ -23,7 +23,7 @@ typedef struct tag_ICON {
     U32 u32MaskBytes;
 } ICON;
 
-typedef enum tag_G_ICON_ROTATION {
+typedef enum tag_G_ICON_ROTATION : int {
     G_ICON_ROTATE_0 = 0,
     G_ICON_ROTATE_90 = 1,
     G_ICON_ROTATE_180 = 2,

@@ -370,6 +370,16 @@ TEST(Box, RoundedFilledCoversTheOutlineAndTranslucentIsUniform)
     for (auto q : f)
         ASSERT_EQ(alpha.At(q.first, q.second), 0x7BEF) << q.first << "," << q.second;
     EXPECT_FALSE(f.count({3, 2}));
+    for (U32 r = 0; r <= 12; r++)
+        for (U32 w : {25u, 30u, 31u})
+            for (U32 h : {20u, 21u, 26u}) {
+                Canvas o(40, 30), t(40, 30);
+                G_BOX_vDrawRoundedFilled(&o.bm, INK, &a, w, h, r);
+                G_BOX_vDrawRoundedFilledAlpha(&t.bm, 0x0000, &a, w, h, r, 128);
+                ASSERT_EQ(t.Changed(), o.Changed()) << w << "x" << h << " r" << r;
+                for (auto q : t.Changed())
+                    ASSERT_EQ(t.At(q.first, q.second), 0x7BEF) << w << "x" << h << " r" << r;
+            }
     EXPECT_TRUE(f.count({18, 12}));
     EXPECT_EQ(Mirror(f, 2 * 3 + 31, 2 * 2 + 21), f);
     // Row by row the fill reaches at least as far as the outline.

@@ -500,8 +500,9 @@ TEST(CalcAppWind, RelativeMotion)
     for (const auto& r : rows) {
         double s, a, d;
         EXPECT_EQ(nv_CalcAppWind(r.angle, r.speed, r.heading, r.own, &s, &a, &d), NV_OK);
-        if (r.rSpeed != 0)
+        if (r.rSpeed != 0) {
             EXPECT_NEAR(s, r.rSpeed, 1e-9) << r.angle;
+        }
         EXPECT_EQ(a, r.rAngle) << r.angle;
         EXPECT_EQ(d, r.rDir) << r.angle;
     }

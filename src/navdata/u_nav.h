@@ -1,0 +1,68 @@
+// Integer screen geometry shared by chart and navigation drawing, and the
+// latitude/longitude text of the user's position format.
+#pragma once
+#include "core/h_units.h"
+#include "graphics/g_bitmap.h" // POINT
+#include "kernel/l_types.h"
+
+#ifndef TARROW_GP_ROTCONTEXT_DEFINED
+#define TARROW_GP_ROTCONTEXT_DEFINED
+// The chart engine's rotation of a pane; the geometry below reads only the
+// integer sine and cosine (10 fraction bits, 1024 = 1.0).
+typedef struct gp_rotcontext_tag {
+    double AngleRad;
+    double AngleNorm;
+    S32 Quadrant;
+    S32 CenterX;
+    S32 CenterY;
+    S32 IntSinAngle;
+    S32 IntCosAngle;
+    S32 IntShearX;
+    S32 IntShearY;
+} GP_ROTCONTEXT;
+#endif
+
+S32 U_NAV_nIntLog2(S32 nVal);
+S32 U_NAV_nIntLog2_S64(S64 nVal);
+// Sine and cosine of whole degrees, x 65,536.
+S32 U_NAV_nIntSin(S32 nAngle);
+S32 U_NAV_nIntCos(S32 nAngle);
+void U_NAV_vRotatePoint(const GP_ROTCONTEXT* pRotInfo, const POINT* pptBefore, POINT* pptAfter);
+// In place: map-metre offset from the view centre to a screen pixel; the
+// pixel scale is pixels per 2^20 map metres.
+void U_NAV_vConvertMMToPixel(POINT* pPoint, const GP_ROTCONTEXT* pRotContext, const POINT* pCenterOffset,
+                             S32 nPixelsPerMMM);
+void U_NAV_vConvertMMToPixelNoRotation(POINT* pPoint, const POINT* pCenterOffset, S32 nPixelsPerMMM);
+void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, const GP_ROTCONTEXT* pRotContext,
+                                        const POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM);
+// FALSE when nothing of the segment is visible; otherwise the points are moved
+// (still unrotated) to the visible part.
+BOOLEAN U_NAV_bClipLineToHighwayView(POINT* ppt0, POINT* ppt1, const GP_ROTCONTEXT* pRotContext, S32 nEyeOffsetMM);
+constexpr S32 U_NAV_PARALLEL = 0x7FFFFFFF;
+// Where line pt1-pt2 meets line pt3-pt4, along pt1 -> pt2 in 1/65,536;
+// U_NAV_PARALLEL for parallel lines.
+S32 U_NAV_s32LineSegmentIntersection(const POINT* pt1, const POINT* pt2, const POINT* pt3, const POINT* pt4,
+                                     S32* ps32CrossProduct);
+BOOLEAN U_NAV_bDistanceLessThanOrEqual(const POINT* ptMM, S32 nThresholdMM);
+void U_NAV_vClipLineToBox(POINT* ppt0, POINT* ppt1, S32 nLowerLimit, S32 nUpperLimit);
+U16 U_NAV_u16ScalingMMPerKm(S32 nLatMM);
+// nHeading1 - nHeading2 in -179..180.
+S16 U_NAV_nHeadingDiff(S32 nHeading1, S32 nHeading2);
+// nHeading + nOffset in 0..359.
+U16 U_NAV_nHeadingSum(S32 nHeading, S32 nOffset);
+
+typedef enum tag_NAV_FORMAT_ENUM : U32 {
+    F_MMDDYY = 0,
+    F_DDMMYY = 1,
+    F_YYMMDD = 2,
+    F_12HOUR = 3,
+    F_24HOUR = 4,
+    F_DD_DDDDD = 5,
+    F_DD_MM_MMM = 6,
+    F_DD_MM_SS = 7,
+} NAV_FORMAT_ENUM;
+
+typedef enum tag_INFO_POSITION_SPACING : U32 {
+    IPS_NO_SPACE = 0,
+    IPS_SPACE = 1,
+} INFO_POSITION_SPACING;

@@ -21,7 +21,7 @@ U32 opt_fakekey;
 U64 opt_sleeper;
 std::atomic<BOOLEAN> opt_nolog, opt_fsync;
 BOOLEAN opt_noadc, opt_fake_transducer, opt_nodisclaimer, opt_notone;
-volatile BOOLEAN bStartupTaskInitialized;
+std::atomic<BOOLEAN> bStartupTaskInitialized;
 const char* model_string = "tarrow";
 
 namespace {

@@ -13,7 +13,7 @@ extern U64 opt_sleeper;
 // Read by every thread that logs.
 extern std::atomic<BOOLEAN> opt_nolog, opt_fsync;
 extern BOOLEAN opt_noadc, opt_fake_transducer, opt_nodisclaimer, opt_notone;
-extern volatile BOOLEAN bStartupTaskInitialized;
+extern std::atomic<BOOLEAN> bStartupTaskInitialized;
 extern const char* model_string;
 
 // Reads the words of the command line; a bad word ends the process (status 1).

@@ -176,7 +176,9 @@ void initOnce()
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = timerSignalHandler;
-    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    // No SA_RESTART: the interrupted read of the timer thread returns, so a
+    // sanitizer that defers handlers gets to run this one.
+    sa.sa_flags = SA_SIGINFO;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGUSR1, &sa, nullptr);
 
@@ -289,31 +291,40 @@ TIMER_INFO* L_TIMER_Start(TIMER_INFO* t, TICKS start, TICKS recur, SEMA s)
     if (!validTimer(t) || !s_pool.load())
         return nullptr;
     TIMER_INFO& r = *t;
+    TASK me = L_TASK_GetCurrentID();
     pthread_mutex_lock(&TimerMutex);
-    if (r.OwningTaskID != L_TASK_GetCurrentID()) {
+    if (r.OwningTaskID != me) {
         pthread_mutex_unlock(&TimerMutex);
         return nullptr;
     }
-    disarm(r); // also starts the new generation
+    disarm(r); // a new generation: expiries of the old arming are dropped
     if (s >= 0)
         r.Semaphore = s;
-    if (r.Semaphore > 0)
-        L_SEMA_SetPending(r.Semaphore);
+    SEMA sema = r.Semaphore;
+    pthread_mutex_unlock(&TimerMutex);
+
+    // Semaphores are touched outside TimerMutex, which is never held
+    // together with another kernel lock.
+    if (sema > 0)
+        L_SEMA_SetPending(sema);
     bool ok = true;
+    pthread_mutex_lock(&TimerMutex);
+    if (r.OwningTaskID != me) {
+        pthread_mutex_unlock(&TimerMutex);
+        return nullptr;
+    }
     if (start > 0) {
         ok = arm(r, start, recur);
         if (ok)
             r.u8TimerState.store(recur > 0 ? TIMER_CYCLING : TIMER_RUNNING);
-    } else {
-        if (r.Semaphore > 0)
-            L_SEMA_Signal(r.Semaphore);
-        if (recur > 0) {
-            ok = arm(r, recur, recur);
-            if (ok)
-                r.u8TimerState.store(TIMER_CYCLING);
-        }
+    } else if (recur > 0) {
+        ok = arm(r, recur, recur);
+        if (ok)
+            r.u8TimerState.store(TIMER_CYCLING);
     }
     pthread_mutex_unlock(&TimerMutex);
+    if (ok && start == 0 && sema > 0)
+        L_SEMA_Signal(sema);
     return ok ? t : nullptr;
 }
 

@@ -32,7 +32,7 @@ void H_TONE_vStartTone(float fFrequency)
         return;
     // Out-of-range frequencies would make the conversion undefined.
     S32 hz = 0;
-    if (fFrequency >= 0.0f && fFrequency < 2147483520.0f)
+    if (fFrequency > -2147483648.0f && fFrequency < 2147483520.0f)
         hz = (S32)fFrequency;
     ssize_t n = write(s_nHandle, &hz, sizeof hz);
     (void)n;

@@ -2,7 +2,14 @@
 #include "navdata/u_nav.h"
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "core/u_lang_texts.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
 
 namespace {
 
@@ -330,4 +337,175 @@ U16 U_NAV_nHeadingSum(S32 nHeading, S32 nOffset)
     if (s < 0)
         s += 360;
     return (U16)s;
+}
+
+namespace {
+
+constexpr char DEGREE_SIGN = (char)0xBA;
+
+const char* HemisphereText(const ARRAY_OF_STRING_PTRS& obj, U32 nLang)
+{
+    return obj[nLang < NUMBER_OF_LANGUAGES ? nLang : (U32)LANGUAGE_ENGLISH];
+}
+
+// First character of a text: the first byte, or the first 16-bit big-endian unit.
+U16 FirstChar(const char* p, bool wide)
+{
+    return wide ? (U16)(((U8)p[0] << 8) | (U8)p[1]) : (U8)p[0];
+}
+
+// A number field of the position text: digits with at most one point, blanks around.
+bool ParseField(const char* begin, const char* end, double* pValue)
+{
+    while (begin < end && *begin == ' ')
+        begin++;
+    while (end > begin && end[-1] == ' ')
+        end--;
+    if (begin == end)
+        return false;
+    int points = 0, digits = 0;
+    for (const char* c = begin; c < end; c++) {
+        if (*c == '.')
+            points++;
+        else if (*c >= '0' && *c <= '9')
+            digits++;
+        else
+            return false;
+    }
+    if (points > 1 || digits == 0)
+        return false;
+    char field[48];
+    size_t n = (size_t)(end - begin);
+    if (n >= sizeof field)
+        return false;
+    std::memcpy(field, begin, n);
+    field[n] = 0;
+    *pValue = std::strtod(field, nullptr);
+    return true;
+}
+
+bool Blank(const char* p)
+{
+    for (; *p; p++)
+        if (*p != ' ')
+            return false;
+    return true;
+}
+
+// Degrees from "d", "dº", "dºm'" or "dºm's\"", the missing parts 0.
+bool ParseNumber(const char* text, double limit, double* pValue)
+{
+    const char* deg = std::strchr(text, DEGREE_SIGN);
+    if (!deg) {
+        // No degree sign: an empty number is 0; anything else is not a position.
+        if (!Blank(text))
+            return false;
+        *pValue = 0.0;
+        return true;
+    }
+    double d = 0.0, m = 0.0, sec = 0.0;
+    if (!ParseField(text, deg, &d))
+        return false;
+    const char* rest = deg + 1;
+    const char* min = std::strchr(rest, '\'');
+    if (min) {
+        if (!ParseField(rest, min, &m) || !(m < 60.0))
+            return false;
+        rest = min + 1;
+        const char* secMark = std::strchr(rest, '"');
+        if (secMark) {
+            if (!ParseField(rest, secMark, &sec) || !(sec < 60.0))
+                return false;
+            rest = secMark + 1;
+        }
+    }
+    if (!Blank(rest))
+        return false;
+    double v = d + m * (1.0 / 60.0) + sec * (1.0 / 3600.0);
+    if (!(v <= limit))
+        return false;
+    *pValue = v;
+    return true;
+}
+
+} // namespace
+
+void U_NAV_vFormatPosition(DATA_TYPE eType, double dValue, char* sValue, NAV_FORMAT_ENUM eFormat, U32 nLang,
+                           INFO_POSITION_SPACING ePositionHasSpace)
+{
+    const bool lat = eType == D_POSITION_LAT;
+    const bool wide = U_WSTRING_bIsUnicodeLanguage();
+    const char* letter = lat ? HemisphereText(dValue < 0 ? Direction_S : Direction_N, nLang)
+                             : HemisphereText(dValue < 0 ? Direction_W : Direction_E, nLang);
+    U_WSTRING_vw_strncpy(sValue, letter, wide ? 8 : 4, FALSE);
+    if (!wide)
+        sValue[4] = 0; // a 4-character letter text is not ended by the copy
+    if (ePositionHasSpace == IPS_SPACE)
+        U_WSTRING_vAscii2UnicodeCat(sValue, " ", wide ? 4 : 1);
+
+    double v = std::fabs(dValue);
+    char number[31];
+    if (eFormat == F_DD_DDDDD) {
+        std::snprintf(number, sizeof number, lat ? "%08.5f%c" : "%09.5f%c", v, DEGREE_SIGN);
+    } else if (eFormat == F_DD_MM_SS) {
+        double d = std::floor(v);
+        double m = (v - d) * 60.0;
+        double mm = std::floor(m);
+        double ss = std::floor(0.5 + (m - mm) * 60.0);
+        if (ss >= 60.0) {
+            ss = 0.0;
+            mm += 1.0;
+            if (mm >= 60.0) {
+                mm = 0.0;
+                d += 1.0;
+            }
+        }
+        std::snprintf(number, sizeof number, lat ? "%02.0f%c%02.0f'%02.0f\"" : "%03.0f%c%02.0f'%02.0f\"", d,
+                      DEGREE_SIGN, mm, ss);
+    } else {
+        double d = std::floor(v);
+        double m = (v - d) * 60.0;
+        if (m >= 59.9995) { // would print as 60.000
+            m = 0.0;
+            d += 1.0;
+        }
+        std::snprintf(number, sizeof number, lat ? "%02.0f%c%06.3f'" : "%03.0f%c%06.3f'", d, DEGREE_SIGN, m);
+    }
+    U_WSTRING_vAscii2UnicodeCat(sValue, number, wide ? 2 * 30 + 2 : 30);
+}
+
+BOOLEAN U_NAV_bParsePosition(DATA_TYPE eType, const char* sValue, double* pdValue, NAV_FORMAT_ENUM eFormat, U32 nLang)
+{
+    (void)eFormat;
+    (void)nLang;
+    const bool lat = eType == D_POSITION_LAT;
+    const bool wide = U_WSTRING_bIsUnicodeLanguage();
+    char text[41];
+    if (wide) {
+        if (FirstChar(sValue, true) == 0)
+            return FALSE;
+        U16 c1 = FirstChar(sValue + 2, true);
+        if (c1 != 0x0020 && c1 != 0x3000)
+            return FALSE;
+        U_WSTRING_vUnicode2Ascii(text, sValue + 4, sizeof text, TRUE);
+    } else {
+        if (sValue[0] == 0 || sValue[1] != ' ')
+            return FALSE;
+        std::strncpy(text, sValue + 2, 20);
+        text[20] = 0;
+    }
+    double v;
+    if (!ParseNumber(text, lat ? 90.0 : 180.0, &v))
+        return FALSE;
+    *pdValue = v;
+
+    U32 lang = nCurrentLanguage();
+    U16 c0 = FirstChar(sValue, wide);
+    const char* negative = HemisphereText(lat ? Direction_S : Direction_W, lang);
+    const char* positive = HemisphereText(lat ? Direction_N : Direction_E, lang);
+    if (c0 == FirstChar(negative, wide)) {
+        *pdValue = -v;
+        return TRUE;
+    }
+    return c0 == FirstChar(positive, wide) ? TRUE : FALSE;
 }

@@ -66,3 +66,13 @@ typedef enum tag_INFO_POSITION_SPACING : U32 {
     IPS_NO_SPACE = 0,
     IPS_SPACE = 1,
 } INFO_POSITION_SPACING;
+
+// Writes the hemisphere letter of language nLang, an optional space and the
+// number in the chosen format into sValue (8-bit or wide text by the current
+// text mode). D_POSITION_LAT marks a latitude; anything else is a longitude.
+void U_NAV_vFormatPosition(DATA_TYPE eType, double dValue, char* sValue, NAV_FORMAT_ENUM eFormat, U32 nLang,
+                           INFO_POSITION_SPACING ePositionHasSpace);
+// Reads such a text back into signed degrees. FALSE, with *pdValue left as it
+// was, for a malformed or out-of-range number; FALSE with the value stored
+// when the letter is not one of the two hemisphere letters.
+BOOLEAN U_NAV_bParsePosition(DATA_TYPE eType, const char* sValue, double* pdValue, NAV_FORMAT_ENUM eFormat, U32 nLang);

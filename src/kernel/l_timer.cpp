@@ -1,6 +1,6 @@
-// Timers: a pool of 75 interval timers. An expiry travels from the signal
-// handler through a pipe to the timer thread, which signals the owner's
-// semaphore. Under the manual clock the advance expires them instead.
+// Timers: a pool of 75 interval timers. An expiry's signal is turned into a
+// pipe entry, which the timer thread reads to signal the owner's semaphore.
+// Under the manual clock the advance expires them instead.
 #include "kernel/l_timer.h"
 
 #include <errno.h>
@@ -8,6 +8,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <string.h>
+#include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -79,7 +81,6 @@ U64 sourceNowNs()
     return (U64)ts.tv_sec * 1000000000ull + (U64)ts.tv_nsec;
 }
 
-// Async-signal-safe: atomics and write() only.
 void queueExpiry(U32 index, U32 gen)
 {
     TIMER_INFO& r = s_timers[index];
@@ -99,18 +100,6 @@ void queueExpiry(U32 index, U32 gen)
     timer_queue_count.fetch_add(1);
     r.timer_queue_count.fetch_add(1);
     s_written.fetch_add(1);
-}
-
-void timerSignalHandler(int, siginfo_t* si, void*)
-{
-    if (si->si_code != SI_TIMER)
-        return;
-    int saved = errno;
-    U64 v = (U64)(uintptr_t)si->si_value.sival_ptr;
-    U32 index = (U32)(v & 0xFFFFFFFFu);
-    if (index < ntmrs)
-        queueExpiry(index, (U32)(v >> 32));
-    errno = saved;
 }
 
 void handleEntry(U64 word)
@@ -138,8 +127,26 @@ void handleEntry(U64 word)
         L_SEMA_Signal(s);
 }
 
+void pipeEntryDone()
+{
+    pthread_mutex_lock(&s_processedMutex);
+    s_processed++;
+    pthread_cond_broadcast(&s_processedCond);
+    pthread_mutex_unlock(&s_processedMutex);
+}
+
+// The timer thread takes its timers' signals synchronously through a
+// signalfd rather than in a handler: nothing runs in signal context, and
+// every expiry's own siginfo arrives (a handler may see two merged).
 void* timerThread(void*)
 {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    int sfd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (sfd < 0)
+        log_me("timer thread: signalfd: %s", strerror(errno));
     s_timerTid.store((pid_t)syscall(SYS_gettid));
     sched_param sp{};
     sp.sched_priority = 98;
@@ -147,17 +154,37 @@ void* timerThread(void*)
     if (rc != 0)
         log_me("timer thread: no real-time priority (%s), runs at normal priority", strerror(rc));
     for (;;) {
-        U64 word;
-        ssize_t n = read(timer_pipe_handles[0], &word, sizeof word);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n != (ssize_t)sizeof word)
+        pollfd fds[2] = {{timer_pipe_handles[0], POLLIN, 0}, {sfd, POLLIN, 0}};
+        int n = poll(fds, sfd >= 0 ? 2 : 1, -1);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             break;
-        handleEntry(word);
-        pthread_mutex_lock(&s_processedMutex);
-        s_processed++;
-        pthread_cond_broadcast(&s_processedCond);
-        pthread_mutex_unlock(&s_processedMutex);
+        }
+        if (sfd >= 0 && (fds[1].revents & POLLIN)) {
+            signalfd_siginfo si[16];
+            ssize_t got;
+            while ((got = read(sfd, si, sizeof si)) > 0) {
+                for (size_t i = 0; i < (size_t)got / sizeof si[0]; i++) {
+                    if (si[i].ssi_code != SI_TIMER)
+                        continue;
+                    U64 v = si[i].ssi_ptr;
+                    U32 index = (U32)(v & 0xFFFFFFFFu);
+                    if (index < ntmrs)
+                        queueExpiry(index, (U32)(v >> 32));
+                }
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP)) {
+            U64 word;
+            ssize_t got = read(timer_pipe_handles[0], &word, sizeof word);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (got != (ssize_t)sizeof word)
+                break;
+            handleEntry(word);
+            pipeEntryDone();
+        }
     }
     log_me("timer thread ends");
     return nullptr;
@@ -170,17 +197,8 @@ void initOnce()
         log_me("TIMER_Init: pipe: %s", strerror(errno));
         return;
     }
-    // A full pipe must never block the signal handler.
+    // The timer thread writes its own pipe: a full pipe must not block it.
     fcntl(timer_pipe_handles[1], F_SETFL, fcntl(timer_pipe_handles[1], F_GETFL) | O_NONBLOCK);
-
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_sigaction = timerSignalHandler;
-    // No SA_RESTART: the interrupted read of the timer thread returns, so a
-    // sanitizer that defers handlers gets to run this one.
-    sa.sa_flags = SA_SIGINFO;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGUSR1, &sa, nullptr);
 
     timer_thread_id = L_UTILS_threadCreateSimpleThread("timer", timerThread, nullptr);
     if (timer_thread_id == 0) {

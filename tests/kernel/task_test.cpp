@@ -36,8 +36,8 @@ TEST(Task, StartedTaskKnowsItsId)
     L_SEMA_SetPending(GO);
     L_SEMA_SetPending(DONE);
     ASSERT_EQ(ktest::StartTask(T, [&] {
-                  idInside = L_TASK_GetID(0);
                   thread = pthread_self();
+                  idInside = L_TASK_GetID(0);
                   L_SEMA_Wait(GO);
                   L_SEMA_Signal(DONE);
               }),

@@ -7,7 +7,14 @@
 
 namespace {
 
-typedef void (*PLOT_LINE)(ZUZ_BITMAP*, int, int, int, int);
+// The target and colour of one fill; spans are written inline, clipped once.
+struct Spanner {
+    U8* origin;
+    S64 width;
+    S64 height;
+    int size;
+    U32 color;
+};
 
 // Cuts a span to the target; false when nothing of it shows.
 bool fill_bClip(const ZUZ_BITMAP* b, S64* x0, S64* x1, S64 y)
@@ -19,10 +26,18 @@ bool fill_bClip(const ZUZ_BITMAP* b, S64* x0, S64* x1, S64 y)
     return true;
 }
 
-void fill_vSpan(ZUZ_BITMAP* b, PLOT_LINE plot, int color, S64 x0, S64 x1, S64 y)
+void fill_vSpan(const Spanner& s, S64 x0, S64 x1, S64 y)
 {
-    if (fill_bClip(b, &x0, &x1, y))
-        plot(b, color, (int)x0, (int)x1, (int)y);
+    if (y < 0 || y >= s.height || x1 < x0 || x1 < 0 || x0 > s.width - 1)
+        return;
+    x0 = std::max<S64>(x0, 0);
+    x1 = std::min<S64>(x1, s.width - 1);
+    size_t at = (size_t)y * (size_t)s.width + (size_t)x0, n = (size_t)(x1 - x0 + 1);
+    switch (s.size) {
+    case 1: std::memset(s.origin + at, (int)(U8)s.color, n); break;
+    case 2: std::fill_n(reinterpret_cast<U16*>(s.origin) + at, n, (U16)s.color); break;
+    default: std::fill_n(reinterpret_cast<U32*>(s.origin) + at, n, s.color); break;
+    }
 }
 
 S64 fill_nCeilDiv(__int128 a, S64 b)
@@ -62,7 +77,7 @@ void fill_vSkip(edgeTableEntry* e, S64 k)
 }
 
 // Returns the edge's x on row y and steps it to the next row.
-S64 fill_nAdvance(ZUZ_BITMAP* b, PLOT_LINE plot, int color, edgeTableEntry* e, S64 y)
+S64 fill_nAdvance(const Spanner& sp, edgeTableEntry* e, S64 y)
 {
     S64 x = e->currentX;
     switch (e->octant) {
@@ -81,15 +96,32 @@ S64 fill_nAdvance(ZUZ_BITMAP* b, PLOT_LINE plot, int color, edgeTableEntry* e, S
         }
         break;
     case 7:
-        e->error += e->dx;
-        e->currentX = std::min(e->currentX + e->error / e->dy, e->limitX);
-        e->error %= e->dy;
-        fill_vSpan(b, plot, color, x, e->currentX - 1, y);
+        // One division's worth, done with the per-edge quotient and remainder.
+        e->error += e->stepError;
+        e->currentX += e->stepX;
+        if (e->error >= e->dy) {
+            e->currentX++;
+            e->error -= e->dy;
+        } else if (e->error < 0) {
+            // Only the first row, whose error starts below zero: the total is never negative.
+            S64 q = e->error / e->dy, r = e->error % e->dy;
+            if (r < 0) {
+                q--;
+                r += e->dy;
+            }
+            e->currentX += q;
+            e->error = r;
+        }
+        e->currentX = std::min(e->currentX, e->limitX);
+        fill_vSpan(sp, x, e->currentX - 1, y);
         break;
     default:
-        e->error += e->dx;
-        e->currentX += e->error / e->dy;
-        e->error %= e->dy;
+        e->error += e->stepError;
+        e->currentX += e->stepX;
+        if (e->error <= -e->dy) {
+            e->currentX--;
+            e->error += e->dy;
+        }
         break;
     }
     return x;
@@ -153,15 +185,11 @@ void dumpEdgeTable(edgeTable* t)
 
 void polygonFill(ZUZ_BITMAP* bitmap, int color, int polygonCount, int* polygonVertexCounts, int* vertices)
 {
-    PLOT_LINE plot;
-    switch (bitmap->pixelSize) {
-    case 1: plot = plotLine1; break;
-    case 2: plot = plotLine2; break;
-    case 4: plot = plotLine4; break;
-    default: return;
-    }
-    if (polygonCount <= 0 || bitmap->height <= 0 || bitmap->width <= 0)
+    if (bitmap->pixelSize != 1 && bitmap->pixelSize != 2 && bitmap->pixelSize != 4)
         return;
+    if (polygonCount <= 0 || bitmap->height <= 0 || bitmap->width <= 0 || bitmap->origin == nullptr)
+        return;
+    const Spanner sp = {bitmap->origin, bitmap->width, bitmap->height, bitmap->pixelSize, (U32)color};
     S64 total = 0;
     for (int p = 0; p < polygonCount; p++) {
         if (polygonVertexCounts[p] < 0)
@@ -208,6 +236,8 @@ void polygonFill(ZUZ_BITMAP* bitmap, int color, int polygonCount, int* polygonVe
             e.error = (e.octant == 5 || e.octant == 7) ? (e.dy - e.dx) / 2 : 0;
             e.currentX = x0;
             e.limitX = x1;
+            e.stepX = e.dy != 0 ? e.dx / e.dy : 0;
+            e.stepError = e.dy != 0 ? e.dx % e.dy : 0;
             t.nexts[a] = -1;
             minY = std::min(minY, y0);
             maxY = std::max(maxY, y1);
@@ -254,7 +284,7 @@ void polygonFill(ZUZ_BITMAP* bitmap, int color, int polygonCount, int* polygonVe
             for (int k = 0; k < nActive; k++) {
                 edgeTableEntry& e = t.edges[active[k]];
                 if (e.dy == 0) {
-                    fill_vSpan(bitmap, plot, color, std::min(e.currentX, e.limitX), std::max(e.currentX, e.limitX), y);
+                    fill_vSpan(sp, std::min(e.currentX, e.limitX), std::max(e.currentX, e.limitX), y);
                     continue;
                 }
                 if (e.ymax == y)
@@ -276,16 +306,16 @@ void polygonFill(ZUZ_BITMAP* bitmap, int color, int polygonCount, int* polygonVe
             }
             int k = 0;
             for (; k + 1 < nActive; k += 2) {
-                S64 xa = fill_nAdvance(bitmap, plot, color, &t.edges[active[k]], y);
-                S64 xb = fill_nAdvance(bitmap, plot, color, &t.edges[active[k + 1]], y);
+                S64 xa = fill_nAdvance(sp, &t.edges[active[k]], y);
+                S64 xb = fill_nAdvance(sp, &t.edges[active[k + 1]], y);
                 if (xb < xa) {
                     std::fprintf(stderr, "warning edges %d %d in  wrong order\n", active[k], active[k + 1]);
                     std::swap(xa, xb);
                 }
-                fill_vSpan(bitmap, plot, color, xa, xb, y);
+                fill_vSpan(sp, xa, xb, y);
             }
             if (k < nActive)
-                fill_nAdvance(bitmap, plot, color, &t.edges[active[k]], y);
+                fill_nAdvance(sp, &t.edges[active[k]], y);
         }
     }
 

@@ -19,6 +19,8 @@ typedef struct tag_edgeTableEntry {
     S64 error;
     S64 currentX;
     S64 limitX;
+    S64 stepX;     // whole columns per row of a shallow edge (dx / dy)
+    S64 stepError; // what is left of dx after them (dx % dy)
 } edgeTableEntry;
 
 typedef struct tag_edgeTable {

@@ -231,4 +231,47 @@ TEST(PolyFill, HugeCoordinatesFillTheTargetQuickly)
     EXPECT_NE(u.Rows().find('#'), std::string::npos);
 }
 
+
+// No row is painted beyond the true triangle (give or take a pixel or two), for edges
+// of every slope, shallow ones included.
+TEST(PolyFill, SpansFollowTheEdges)
+{
+    const std::vector<std::vector<int>> tris = {
+        {0, 0, 100, 3, 2, 6},  {90, 1, 5, 4, 60, 9},  {10, 0, 14, 30, 40, 12},
+        {50, 0, 20, 29, 3, 5}, {0, 10, 119, 0, 119, 20}, {119, 2, 0, 9, 60, 29},
+    };
+    for (const auto& v : tris) {
+        Target t(120, 30);
+        t.Fill({3}, v);
+        for (int y = 0; y < 30; y++) {
+            // The filler samples edges half a row apart: a row covers the edge from y - 0.5 to y + 0.5.
+            double lo = 1e9, hi = -1e9;
+            for (int i = 0; i < 3; i++) {
+                double x0 = v[2 * i], y0 = v[2 * i + 1], x1 = v[2 * ((i + 1) % 3)], y1 = v[2 * ((i + 1) % 3) + 1];
+                if (y0 == y1 || y < std::min(y0, y1) || y >= std::max(y0, y1))
+                    continue;
+                for (double yy : {y - 0.5, y + 0.5}) {
+                    yy = std::clamp(yy, std::min(y0, y1), std::max(y0, y1));
+                    double x = x0 + (x1 - x0) * (yy - y0) / (y1 - y0);
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+            }
+            int first = -1, last = -1;
+            for (int x = 0; x < 120; x++)
+                if (t.At(x, y)) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            if (first < 0) {
+                EXPECT_TRUE(lo > hi || hi - lo < 3) << "row " << y << " of triangle " << v[0] << "," << v[1];
+                continue;
+            }
+            EXPECT_GE(first, lo - 2.0) << "row " << y << " of triangle " << v[0] << "," << v[1];
+            EXPECT_LE(last, hi + 2.0) << "row " << y << " of triangle " << v[0] << "," << v[1];
+        }
+    }
+}
+
 } // namespace

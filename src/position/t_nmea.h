@@ -1,0 +1,350 @@
+// NMEA task: position-source ports, receive framing, sentence parser,
+// receiver set-up and compass control.
+#pragma once
+#include "core/h_database.h"
+#include "kernel/l_config.h"
+
+typedef enum tag_GPS_SOURCE_ID : U32 {
+    ID_INVALID = 0,
+    ID_NETWORK_GPS = 4,
+    ID_GATEWAY_ATTACHED_GPS = 5,
+    ID_EXTERNAL_GPS = 6,
+    ID_INTERNAL_GPS = 7,
+    ID_REMOTE_EXTERNAL_GPS = 8,
+    ID_REMOTE_INTERNAL_GPS = 9,
+    ID_ROVEO_GPS = 10,
+    ID_NMEA2K_GPS = 11,
+    ID_EXTERNAL_AIS = 12,
+    ID_EXTERNAL_AIS2 = 13,
+    ID_AUTO_SELECT = 14,
+} GPS_SOURCE_ID;
+
+typedef enum tag_PORT_INDEX : S32 {
+    PORT_INDEX_INVALID = -1,
+    PORT_INDEX_NETWORK_GPS = 0,
+    PORT_INDEX_GATEWAY_GPS = 1,
+    PORT_INDEX_EXTERNAL_GPS = 2,
+    PORT_INDEX_INTERNAL_GPS = 3,
+    PORT_INDEX_REMOTE_EXTERNAL_GPS = 4,
+    PORT_INDEX_REMOTE_INTERNAL_GPS = 5,
+    PORT_INDEX_EXTERNAL_AIS = 6,
+    PORT_INDEX_EXTERNAL_AIS2 = 7,
+    PORT_INDEX_MAX = 8,
+} PORT_INDEX;
+
+typedef enum tag_NMEA_PORT_TYPE : U32 {
+    NMEA_PORT_TYPE_SERIAL = 0,
+    NMEA_PORT_TYPE_NETWORK = 1,
+    NMEA_PORT_TYPE_GATEWAY = 2,
+    NMEA_PORT_TYPE_NMEA2K = 3,
+} NMEA_PORT_TYPE;
+
+typedef enum tag_GPS_TYPE : U32 {
+    GPS_TYPE_DISCONNECTED = 0,
+    GPS_TYPE_LEGACY = 1,
+    GPS_TYPE_UBLOX = 2,
+    GPS_TYPE_NAVMAN = 3,
+    GPS_TYPE_TESEOII = 4,
+    GPS_TYPE_COMPASS = 5,
+} GPS_TYPE;
+
+typedef enum tag_NMEA_STATE : U32 {
+    NMEA_STATE_OFFLINE = 0,
+    NMEA_STATE_SCAN = 1,
+    NMEA_STATE_DETECT = 2,
+    NMEA_STATE_IDENT = 3,
+    NMEA_STATE_INIT = 4,
+    NMEA_STATE_RESET = 5,
+    NMEA_STATE_BAUDRATE = 6,
+    NMEA_STATE_NAVMAN_SBAS_1 = 7,
+    NMEA_STATE_NAVMAN_SBAS_2 = 8,
+    NMEA_STATE_NAVMAN_SBAS_3 = 9,
+    NMEA_STATE_ONLINE = 10,
+} NMEA_STATE;
+
+typedef enum tag_NMEA_SENTENCE_RATE : U32 {
+    NMEA_SENTENCE_RATE_UNKNOWN = 0,
+    NMEA_SENTENCE_RATE_DIAG = 1,
+    NMEA_SENTENCE_RATE_TEST = 2,
+    NMEA_SENTENCE_RATE_CHART = 3,
+} NMEA_SENTENCE_RATE;
+
+typedef enum tag_NMEA_RESET : U32 {
+    NMEA_RESET_NONE = 0,
+    NMEA_RESET_COLD = 1,
+    NMEA_RESET_HOT = 2,
+    NMEA_RESET_FACTORY = 3,
+} NMEA_RESET;
+
+typedef enum tag_NMEA_RECEIVE_STATE : U32 {
+    WAITING_DOLLAR = 0,
+    WAITING_STAR = 1,
+    WAITING_CHECKSUM1 = 2,
+    WAITING_CHECKSUM2 = 3,
+    WAITING_SCHAR2 = 4,
+    WAITING_CLASS = 5,
+    WAITING_ID = 6,
+    WAITING_LENGTH1 = 7,
+    WAITING_LENGTH2 = 8,
+    WAITING_PAYLOAD = 9,
+    WAITING_CHECKSUMA = 10,
+    WAITING_CHECKSUMB = 11,
+    WAITING_NM_SCHAR2 = 12,
+    WAITING_NM_LENGTH1 = 13,
+    WAITING_NM_LENGTH2 = 14,
+    WAITING_NM_PAYLOAD = 15,
+    WAITING_NM_CHECKSUM1 = 16,
+    WAITING_NM_CHECKSUM2 = 17,
+} NMEA_RECEIVE_STATE;
+
+typedef enum tag_UBLOX_INTERNAL_GPS_FREQ : U32 {
+    UBLOX_INTERNAL_GPS_5HZ = 0,
+    UBLOX_INTERNAL_GPS_10HZ = 1,
+} UBLOX_INTERNAL_GPS_FREQ;
+
+// System states tested here (values of "CCST").
+constexpr U32 STATE_STARTUP = 1;
+constexpr U32 STATE_BURN_IN = 2;
+constexpr U32 STATE_NORMAL_RUN = 3;
+constexpr U32 STATE_SIMULATION = 4;
+constexpr U32 STATE_POINT_OF_SALE = 6;
+constexpr U32 STATE_DIAGNOSTIC = 7;
+constexpr U32 STATE_PC_CONNECT = 8;
+constexpr U32 STATE_INLINE_TEST = 9;
+
+// Views the sentence profile depends on.
+constexpr S32 UNKNOWN_VIEW = -3;
+constexpr S32 DIAGNOSTIC_GPS_CARTOGRAPHY = 152;
+constexpr S32 IN_LINE_TEST_LAYER = 348;
+
+// Longest text the framer keeps (without start character), and room for
+// "*hh" and the terminating NUL after it.
+constexpr int NMEA_MAX_TEXT = 149;
+constexpr int NMEA_SENTENCE_BUFFER = 152;
+
+typedef struct tag_NMEA_SERIAL_INFO {
+    U8 u8Port;
+    U8 u8BaudRateIndex;
+    U8 u8BaudShiftCounter;
+    int nBaudRate;
+    int nNewBaudRate;
+    QUEUE RxDataQueue;
+    QUEUE TxDataQueue;
+} NMEA_SERIAL_INFO;
+
+typedef struct tag_RX_PARSE_INFO {
+    NMEA_RECEIVE_STATE eReceiveState;
+    int nCharCount;
+    char sSentence[NMEA_SENTENCE_BUFFER];
+    U8 cGivenChecksum;
+    U8 cRunningChecksum;
+    U32 u32LengthLSW;
+    U32 u32Length;
+    U8 cGivenChecksumA;
+    U8 cRunningChecksumA;
+    U8 cGivenChecksumB;
+    U8 cRunningChecksumB;
+    U16 u16Length;
+    U16 u16RunningChecksum;
+    U16 u16GivenChecksum;
+} RX_PARSE_INFO;
+
+typedef struct tag_NMEA_PORT_INFO {
+    NMEA_STATE eState;
+    GPS_TYPE eGPSType;
+    NMEA_PORT_TYPE ePortType;
+    NMEA_SENTENCE_RATE eSentenceRate;
+    GPS_SOURCE_ID eSourceID;
+    U32 GPSWritePriority;
+    BOOLEAN bDataReceived;
+    BOOLEAN bSentenceReceived;
+    BOOLEAN bBinaryMsgReceived;
+    BOOLEAN bConfiguredNavmanSBAS;
+    BOOLEAN bChannelIsAIS;
+    BOOLEAN bCalculateCOG;
+    BOOLEAN bReceivedVELNED;
+    float fLastCOG;
+    FOURCHARID fcidGPSStatus;
+    int nDataTimeout;
+    int nStateTimeout;
+    int nWarmStarts;
+    U32 u32PFI;
+    float fPositionError;
+    int* pnSatsInUse;
+    NMEA_SERIAL_INFO* pSerialInfo;
+    RX_PARSE_INFO* pRxParseInfo;
+    double RMC_Lat;
+    double RMC_Lon;
+    double RMC_pre_Lat;
+    double RMC_pre_Lon;
+} NMEA_PORT_INFO;
+
+typedef struct tag_PORT_SCAN_STATUS {
+    BOOLEAN bLocked;
+    BOOLEAN bTimedOutLock;
+} PORT_SCAN_STATUS;
+
+// ---- Ports and the state machine ----
+PORT_INDEX T_NMEA_eGetPortIndex(GPS_SOURCE_ID eSourceID);
+int T_NMEA_nFindInitializationDataIndex(GPS_SOURCE_ID eSourceID);
+NMEA_PORT_INFO* T_NMEA_pGetPortInfo(GPS_SOURCE_ID eSourceID);
+NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID);
+void T_NMEA_vHandleTimer(SEMA* pWaitList);
+void T_NMEA_vHandleScanBaudRate(NMEA_PORT_INFO* pPort, int nMinShift, int nMaxShift);
+void T_NMEA_vLockBaud(NMEA_PORT_INFO* pPort);
+BOOLEAN T_NMEA_bIsBaudLocked(U8 u8Uart);
+// Wait-list upkeep: kept compact, so removing one entry never hides the rest.
+void T_NMEA_vWaitListAdd(SEMA* pWaitList, int nSize, SEMA s);
+void T_NMEA_vWaitListRemove(SEMA* pWaitList, int nSize, SEMA s);
+// Forgets every port and the task-wide state, as at task start.
+void T_NMEA_vResetState(void);
+
+// Task-wide values shared by the modules of the task.
+extern U32 s_u32SystemState;
+extern U32 s_u32SGPP;
+extern BOOLEAN s_sbNmeaOutOn;
+extern BOOLEAN s_bIgnoreInput;
+extern BOOLEAN s_bEchoReceivedData;
+extern BOOLEAN s_bStartupAutoModeFix;
+extern U32 s_u32AcquisitionTimeOut;
+extern S8 s_s8AcquisitionPeriod;
+extern BOOLEAN s_bPortScanTimeOut;
+extern U32 s_U32UbloxGPSFreq;
+extern BOOLEAN s_bcompassIdentified;
+extern BOOLEAN s_balready_disconnected;
+
+// ---- Receive framing ----
+void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* pPort);
+// Feeds one receive-queue word to the port's framer; returns TRUE when it
+// completed a message that counts toward the per-call limit.
+BOOLEAN T_NMEA_bFrameByte(NMEA_PORT_INFO* pPort, U16 u16Word);
+extern char s_cEfuseOtpString[412];
+extern char s_cEfuseLlcString[100];
+
+// ---- Sentence parser ----
+void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort);
+BOOLEAN T_NMEA_bParseLatLon(char** ppSentence, U32 priority, double* pdLat, double* pdLon);
+BOOLEAN T_NMEA_bUpdateLatLon(double dLat, double dLon, U32 u32Time, U32 priority);
+float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U32 priority);
+// Forgets the parser's task-wide state (filters, rings, clock rule).
+void T_NMEA_vResetParser(void);
+
+// Bluetooth remote sentences ("PQRV" 100-103, 125): fields after the name
+// and the two checksum characters received (empty without checksum).
+typedef enum tag_REMOTE_MSG_TYPE : U32 {
+    BLUETOOTH_TYPE_NONE = 0,
+    BLUETOOTH_TYPE_BUTTON = 1,
+    BLUETOOTH_TYPE_STATUS = 2,
+    BLUETOOTH_TYPE_ACK = 3,
+    BLUETOOTH_TYPE_HB = 4,
+    BLUETOOTH_TYPE_HELLO = 5,
+    BLUETOOTH_TYPE_SET_MODE = 6,
+    BLUETOOTH_TYPE_BAUDRATE = 7,
+    BLUETOOTH_TYPE_POLLINGRATE = 8,
+    BLUETOOTH_TYPE_CHECKSUM = 9,
+} REMOTE_MSG_TYPE;
+typedef enum tag_REMOTE_KEY : U32 {
+    REMOTE_KEY_MARK = 0,
+    REMOTE_KEY_MINUS = 1,
+    REMOTE_KEY_PLUS = 2,
+    REMOTE_KEY_MENU = 3,
+    REMOTE_KEY_DATA_BOX = 4,
+    REMOTE_KEY_VIEW1 = 5,
+    REMOTE_KEY_VIEW2 = 6,
+} REMOTE_KEY;
+typedef struct tag_MSG_BLUETOOTH_REMOTE_BUTTON {
+    GENERIC_MESSAGE Header;
+    U32 eMsgtype;
+    U32 eRemoteKey;
+    U32 eRemoteKeyState;
+    U32 u32Timestamp;
+} MSG_BLUETOOTH_REMOTE_BUTTON;
+typedef struct tag_MSG_BLUETOOTH_REMOTE_STATUS {
+    GENERIC_MESSAGE Header;
+    U32 eMsgtype;
+    U32 eStatusType;
+    U8 au8Status[8];
+} MSG_BLUETOOTH_REMOTE_STATUS;
+typedef struct tag_MSG_BLUETOOTH_REMOTE_GENERIC {
+    GENERIC_MESSAGE Header;
+    U32 eMsgtype;
+    U8 u8Value;
+} MSG_BLUETOOTH_REMOTE_GENERIC;
+void T_NMEA_vHandleRemoteSentence(int nNumber, const char* pcFields, const char* pcChecksum);
+
+// ---- Receiver identification and set-up ----
+void T_NMEA_vIdentifyGPS(NMEA_PORT_INFO* pPort);
+void T_NMEA_vInitializeGPS(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
+void T_NMEA_vTransmitUBloxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
+void T_NMEA_vTransmitNavmanInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
+void T_NMEA_vSetupSentences(NMEA_PORT_INFO* pPort, S32 eView);
+void T_NMEA_vSetupUBloxSentences(NMEA_PORT_INFO* pPort);
+void T_NMEA_vSetupNavmanSentences(NMEA_SENTENCE_RATE eRate, NMEA_SERIAL_INFO* pSerial);
+void T_NMEA_vTransmitAcquisitionMode(U32 u32Mode, BOOLEAN bStartUp, U8 u8Port);
+void T_NMEA_vChangeBaudRate(int nBaudRate, NMEA_PORT_INFO* pPort);
+void T_NMEA_vNavmanSwitchToBinary(NMEA_SERIAL_INFO* pSerial);
+void T_NMEA_vNavmanEnableSBAS(NMEA_SERIAL_INFO* pSerial);
+void T_NMEA_vNavmanSwitchToNMEA(NMEA_SERIAL_INFO* pSerial);
+void T_NMEA_vSendGnssConfig(NMEA_PORT_INFO* pPort, BOOLEAN bGlonass);
+void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort);
+void T_NMEA_vParseSatelliteDetails(char** ppSentence, int nChannel, NMEA_PORT_INFO* pPort, BOOLEAN bGlonass);
+U32 T_NMEA_u32GetAvgCnoValues(U8 satNum);
+// Clears the rate limit of initialisation requests (task start).
+void T_NMEA_vResetInitLimit(void);
+
+// Builds "$...*XX" or "$...*" into a sentence with its checksum and CR LF.
+// Returns the length, 0 when it does not fit or has no "$"/"*".
+int T_NMEA_nFinishSentence(const char* pcTemplate, char* pcOut, int nOutSize);
+// Sends a finished sentence (template as above) on a UART.
+void T_NMEA_vSendSentence(U8 u8Uart, const char* pcTemplate);
+// Queues bytes on a UART, then waits until they left (100 ms polls) and 100 ms more.
+void T_NMEA_vSendAndDrain(U8 u8Uart, const BYTE* pData, int nSize);
+
+// How the task pauses and asks the UART task for a rate; tests replace them.
+typedef void (*NMEA_PAUSE_FN)(U32 u32Ms);
+typedef void (*NMEA_SET_BAUD_FN)(U8 u8Uart, U32 u32Baud);
+void T_NMEA_vSetIoHooks(NMEA_PAUSE_FN pfnPause, NMEA_SET_BAUD_FN pfnSetBaud);
+void T_NMEA_vPause(U32 u32Ms);
+void T_NMEA_vSetUartBaud(U8 u8Uart, U32 u32Baud);
+
+// ---- Compass ----
+typedef enum tag_COMPASS_MODE : S32 {
+    COMPASS_TEST_MODE = 1,
+    COMPASS_NORMAL_MODE = 2,
+    COMPASS_DIAG_MODE = 3,
+    COMPASS_ALL_MSG_MODE = 4,
+} COMPASS_MODE;
+typedef enum tag_COMPASS_BAUD : S32 {
+    COMPASS_BAUD_4800 = 4800,
+    COMPASS_BAUD_9600 = 9600,
+    COMPASS_BAUD_38400 = 38400,
+} COMPASS_BAUD;
+typedef enum tag_COMPASS_MSG_TYPE : S32 { HDG_MSG = 1, PNR_MSG = 2 } COMPASS_MSG_TYPE;
+typedef enum tag_COMPASS_TEST : S32 {
+    TEST_SEND_VERSION = 1,
+    TEST_RUN_ZERO_TILT_CAL = 2,
+    TEST_RUN_HARD_IRON_CAL = 3,
+    TEST_STOP_HARD_IRON_CAL = 4,
+    TEST_SEND_CAL_DATA = 5,
+} COMPASS_TEST;
+typedef struct tag_COMPASS_MSG {
+    GENERIC_MESSAGE Header;
+    S32 s32CompassCmd;
+} COMPASS_MSG;
+void T_NMEA_vSetCompassMode(COMPASS_MODE eMode);
+void T_NMEA_vSetCompassBaudRate(COMPASS_BAUD eBaud);
+void T_NMEA_vSetCompassMsgRate(COMPASS_MSG_TYPE eType, S8 rateInHz);
+void T_NMEA_vRunCompassTest(COMPASS_TEST eTest);
+// Handles a compass command of the task's mailbox; FALSE for other commands.
+BOOLEAN T_NMEA_bHandleCompassCommand(CMD_ID eCmd, S32 s32Value);
+void T_NMEA_vSendCompassHeadingRate(S32 s32Hz);
+void T_NMEA_vUpdateNavCompassMenus(void);
+BOOLEAN T_NMEA_bCompassMenusOn(void);
+void T_NMEA_vCompassMenusOff(void);
+void T_NMEA_vCompassCalibrationStart(void);
+void T_NMEA_vCompassCalibrationStop(void);
+
+// ---- Task ----
+void T_NMEA_vMain(void);
+void T_NMEA_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
+void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList);

@@ -1,0 +1,62 @@
+// The view task: owns the layer list and composes every frame.
+#pragma once
+#include "core/h_database.h"
+#include "ui/u_view.h"
+
+// Task entry (VIEWTASK, mailbox 5 published as "TVUE").
+void T_VIEW_vMain(void);
+
+// Cancels a refresh in progress and runs the next one at once.
+void T_VIEW_vRequestExpeditedViewUpdate(void);
+// Writes "CVEW" and flags the view change for the refresh in progress.
+void T_VIEW_vSetBackgroundLayer(LAYER_ID layer);
+// Makes the next visible background view current (wrapping to the first).
+void T_VIEW_vSetNextBackgroundLayer(void);
+// The last visible background view before `current` in the list, wrapping
+// to the last of the whole list; NO_VIEW_PRIORITY for none. Walks the list
+// under RES_VIEW_LIST (for the view-key task's EXIT key).
+LAYER_ID T_VIEW_ePreviousBackgroundLayer(LAYER_ID current);
+// Sets the view-changed and cancel flags (view keys changed "CVEW").
+void T_VIEW_vFlagViewChanged(void);
+
+BOOLEAN T_VIEW_bViewChangedWhileRendering(void);
+// Long draw callbacks poll this and stop early.
+BOOLEAN T_VIEW_bViewUpdateCancelled(void);
+S32 T_VIEW_s32RefreshesSinceLastRequest(void);
+BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID layer);
+// Upper-case display-flag text of a view → its identity (UNKNOWN_VIEW).
+LAYER_ID T_VIEW_GetSelectableView(char* name);
+
+// Pane geometry for a view width W and split position p (percent).
+S32 T_VIEW_s32SplitViewLeftWidth(S32 s32Width, S32 s32Percent);
+S32 T_VIEW_s32SplitViewRightWidth(S32 s32Width, S32 s32Percent);
+S32 T_VIEW_s32SplitViewClipLeft(S32 s32Width, S32 s32Percent, SPLIT_WINDOW_TYPE ePane);
+S32 T_VIEW_s32SplitViewClipRight(S32 s32Width, S32 s32Percent, SPLIT_WINDOW_TYPE ePane);
+
+// Screen capture and capture review run inside the view task; the module
+// that implements them installs these before the task gets
+// CMD_ID_RUN_SYSTEM. Every hook runs in the view task's thread; any may be
+// NULL. The view task disposes of every message itself after the hook.
+typedef struct tag_T_VIEW_CAPTURE_HOOKS {
+    void (*pfnStart)(void);                           // task start, before "TVUE" is published
+    void (*pfnRunSystem)(void);                       // every CMD_ID_RUN_SYSTEM
+    void (*pfnResetPos)(void);                        // CMD_ID_RESET_POS
+    void (*pfnKeyChange)(MsgHeader* pMsg);            // CMD_ID_KEY_CHANGE on mailbox 5
+    void (*pfnLongMark)(void);                        // SEMA_KEYBOARD_LONG_MARK
+    void (*pfnNewData)(const MESSAGE_NEW_DATA* pMsg); // "CVEW", "CSD0", "CSD1", "SCSC" changes
+} T_VIEW_CAPTURE_HOOKS;
+void T_VIEW_vSetCaptureHooks(const T_VIEW_CAPTURE_HOOKS* pHooks);
+
+// Frozen screen, view task's thread only. Takes an idle page, copies the
+// shown screen into it and starts the 500 ms frozen refresh (only the alarm
+// and card message layers are drawn over it). NULL when no page is idle or
+// the screen is already frozen.
+BITMAP* T_VIEW_pFreezeScreen(void);
+// Returns the frozen page and draws normally again (also what
+// SEMA_VIEW_RELEASE_BITMAP does).
+void T_VIEW_vReleaseFrozenScreen(void);
+BOOLEAN T_VIEW_bScreenFrozen(void);
+
+// Test support: the view task's state back to that of a fresh process
+// (layer list emptied and freed). Only while the task is not running.
+void T_VIEW_vResetForTest(void);

@@ -1,0 +1,1204 @@
+#include "navdata/t_nav_group_data.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/u_wstring.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+#include "navdata/t_nav_twr.h"
+
+namespace {
+
+U16 s_IdRootGroup = NAV_ID_NONE;
+U16 s_DefaultGroupID = NAV_ID_NONE;
+U16 s_u7UnitID = 0;
+
+// Ids met by the walk that runs now (under the lock); bounded so a corrupt
+// tree can neither overrun them nor keep a walk going for ever.
+struct MetList {
+    U16 ids[NAV_GROUP_LIST_LIMIT];
+    U32 n = 0;
+    void reset(U16 first)
+    {
+        n = 0;
+        ids[n++] = first;
+    }
+    bool contains(U16 id) const
+    {
+        for (U32 i = 0; i < n; i++)
+            if (ids[i] == id)
+                return true;
+        return false;
+    }
+    bool add(U16 id)
+    {
+        if (n >= NAV_GROUP_LIST_LIMIT)
+            return false;
+        ids[n++] = id;
+        return true;
+    }
+};
+MetList s_u16GroupHeaderArray;
+MetList s_u16GroupBodyArray;
+
+class NavLock {
+public:
+    NavLock() { L_MUTEX_LockWait(RES_NAV_DATA); }
+    ~NavLock() { L_MUTEX_Unlock(RES_NAV_DATA); }
+    NavLock(const NavLock&) = delete;
+    NavLock& operator=(const NavLock&) = delete;
+};
+
+FOURCHARID key(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
+
+// The root group's name: the language tables have no "Home" object yet.
+const char* const kHomeName = "Home";
+
+GROUP_SLOT* header(U16 id)
+{
+    GROUP_SLOT* g = T_NAV_pGetGroupSlot(id);
+    return g && g->header.u8Status == WPT_STATUS_GROUP_HEADER ? g : NULL;
+}
+
+GROUP_SLOT* body(U16 id)
+{
+    GROUP_SLOT* g = T_NAV_pGetGroupSlot(id);
+    return g && g->body.u8Status == WPT_STATUS_GROUP_BODY ? g : NULL;
+}
+
+BOOLEAN writeSlot(U16 id, const GROUP_SLOT* p)
+{
+    GROUP_SLOT copy;
+    memcpy(&copy, p, sizeof copy);
+    return T_NAV_bSetGroupSlot(id, &copy);
+}
+
+void makeBody(GROUP_SLOT* s, bool notShared, U16 next)
+{
+    memset(s, 0, sizeof *s);
+    s->body.u8Status = WPT_STATUS_GROUP_BODY;
+    s->body.bWpNotShared = notShared ? 1 : 0;
+    s->body.u16NextIndex = next;
+    for (U16& p : s->body.u16Item)
+        p = NAV_ID_NONE;
+}
+
+bool isOwnTrackId(U16 id)
+{
+    return NAV_bIsAnyTrackId(id) && (id & NAV_ID_UNIT_MASK) == s_u7UnitID;
+}
+
+void setParent(U16 id, U16 parent)
+{
+    if (!NAV_bIsGroupId(id) || id == s_IdRootGroup)
+        return;
+    GROUP_SLOT* g = header(id);
+    if (g == NULL)
+        return;
+    GROUP_SLOT copy = *g;
+    copy.header.u16ParentIndex = parent;
+    writeSlot(id, &copy);
+}
+
+// Body that follows `id` in a chain walk, or NAV_ID_NONE at the end.
+bool chainEnd(U16 next) { return next == NAV_ID_NONE || next == NAV_ID_ROOT_LOCK_BODY; }
+
+} // namespace
+
+// ---------------------------------------------------------------- tree and root
+
+U16 T_NAV_GROUP_DATA_nGetRootGroup(void) { return s_IdRootGroup; }
+U16 T_NAV_GROUP_DATA_vGetRootGroupIndex(void) { return s_IdRootGroup; }
+U16 T_NAV_GROUP_DATA_nGetDefaultGroup(void) { return s_DefaultGroupID; }
+U16 T_NAV_GROUP_DATA_u16Getu7UnitID(void) { return s_u7UnitID; }
+void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* /*pFileName*/, U32 /*nLine*/) {}
+
+void T_NAV_GROUP_DATA_vResetModule(void)
+{
+    NavLock lock;
+    s_IdRootGroup = s_DefaultGroupID = NAV_ID_NONE;
+    s_u7UnitID = 0;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bSetDefaultGroup(U16 groupID)
+{
+    if ((groupID & 0xC000) != 0xC000 || (groupID & 0x0FFF) > NAV_MAX_WAYPOINTS - 1 || T_NAV_pGetGroupSlot(groupID) == NULL)
+        return FALSE;
+    s_DefaultGroupID = groupID;
+    H_DATABASE_bUpdateValueU32(key("SNDG"), groupID, P_NORMAL);
+    return TRUE;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bAddShareLockBody(U16 indexGroup)
+{
+    if ((indexGroup & 0xC000) != 0xC000 || (indexGroup & 0x0FFF) > NAV_MAX_WAYPOINTS - 1)
+        return TRUE;
+    NavLock lock;
+    GROUP_SLOT* g = T_NAV_pGetGroupSlot(indexGroup);
+    if (g == NULL)
+        return TRUE;
+    U16 a = T_NAV_nAllocGroupSlot(FALSE);
+    if (a == NAV_ID_NONE)
+        return FALSE;
+    U16 b = T_NAV_nAllocGroupSlot(TRUE);
+    if (b == NAV_ID_NONE) {
+        T_NAV_vFreeGroupSlot(a);
+        return FALSE;
+    }
+    // Bodies first, then the header that leads to them: a cut write leaves
+    // unreferenced bodies for the garbage collection, never a dangling link.
+    GROUP_SLOT s;
+    makeBody(&s, true, NAV_ID_NONE);
+    BOOLEAN ok = T_NAV_bSetGroupSlot(b, &s);
+    makeBody(&s, false, NAV_ID_ROOT_LOCK_BODY);
+    ok = T_NAV_bSetGroupSlot(a, &s) && ok;
+    GROUP_SLOT h = *g;
+    h.header.u16FirstBodyIndex = a;
+    ok = writeSlot(indexGroup, &h) && ok;
+    return ok;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
+{
+    NavLock lock;
+    GROUP_SLOT h;
+    memset(&h, 0, sizeof h);
+    h.header.u8Status = WPT_STATUS_GROUP_HEADER;
+    h.header.u8Icon = HOME1_ICON;
+    h.header.u16ParentIndex = NAV_ID_NONE;
+    h.header.u16FirstBodyIndex = NAV_ID_NONE;
+    U_WSTRING_vw_strncpy(h.header.sName, kHomeName, sizeof h.header.sName, FALSE);
+    U16 id = T_NAV_nAllocGroupSlot(FALSE);
+    if (id == NAV_ID_NONE)
+        return FALSE;
+    if (!T_NAV_bSetGroupSlot(id, &h))
+        return FALSE;
+    s_IdRootGroup = s_DefaultGroupID = id;
+    H_DATABASE_bUpdateValueU32(key("SNDG"), id, P_NORMAL);
+    return T_NAV_GROUP_DATA_bAddShareLockBody(id);
+}
+
+void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void)
+{
+    NavLock lock;
+    std::vector<U16> list;
+    list.reserve(NAV_MAX_WAYPOINTS);
+    auto flush = [&]() {
+        if (!list.empty())
+            T_NAV_GROUP_DATA_bAddLinks(s_IdRootGroup, list.data(), (U32)list.size());
+        list.clear();
+    };
+    for (U32 kind = 0; kind < 2; kind++) {
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const WAYPOINT* w = T_NAV_pGetWaypoint(s);
+            U8 st = w->u8Status;
+            if ((st == WPT_STATUS_STORED || st == WPT_STATUS_TEMPORARY || st == WPT_STATUS_MOB) && w->bWpNotShared == kind)
+                list.push_back((U16)s);
+        }
+        flush();
+    }
+    for (U32 kind = 0; kind < 2; kind++) {
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+            const ROUTE* rt = T_NAV_pGetRoute(r);
+            // Every route that holds points or a date, 50 points included.
+            if (T_NAV_bRouteUsed(rt) && rt->bRtNotShared == kind)
+                list.push_back((U16)(NAV_ID_ROUTE_BASE + r));
+        }
+        flush();
+    }
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+        if (T_NAV_pGetTrackHeader(t)->u16Count != 0)
+            list.push_back((U16)(NAV_ID_TRACK_BASE + s_u7UnitID + t));
+    flush();
+}
+
+void T_NAV_GROUP_DATA_vInitGroups(void)
+{
+    NavLock lock;
+    U32 suid = 0;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchU32(key("SUID"), &suid, &valid, NULL) && valid && suid <= 0x7C0) {
+        s_u7UnitID = (U16)suid;
+    } else {
+        U32 mdl = 0, enu = 0;
+        BOOLEAN v = FALSE;
+        H_DATABASE_bFetchU32(key("SMDL"), &mdl, &v, NULL);
+        H_DATABASE_bFetchU32(key("SENU"), &enu, &v, NULL);
+        U64 n = ((U64)mdl << 32) | enu;
+        s_u7UnitID = (U16)(((n % 31) + 1) << 6);
+        H_DATABASE_bUpdateValueU32(key("SUID"), s_u7UnitID, P_NORMAL);
+    }
+    U32 cgrp = 0;
+    if (!H_DATABASE_bFetchU32(key("CGRP"), &cgrp, &valid, NULL))
+        H_DATABASE_bUpdateValueU32(key("CGRP"), 1, P_NORMAL);
+    const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+    bool upgrading = svc->pfnIsUpgradingToGroupedWaypointManagement && svc->pfnIsUpgradingToGroupedWaypointManagement();
+    s_IdRootGroup = NAV_ID_NONE;
+    if (!upgrading) {
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const GROUP_SLOT* g = reinterpret_cast<const GROUP_SLOT*>(T_NAV_pGetWaypoint(s));
+            if (g->header.u8Status == WPT_STATUS_GROUP_HEADER && g->header.u16ParentIndex == NAV_ID_NONE) {
+                s_IdRootGroup = (U16)(NAV_ID_GROUP_BASE + s);
+                break;
+            }
+        }
+    }
+    if (s_IdRootGroup != NAV_ID_NONE) {
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+        T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(s_IdRootGroup);
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+    } else {
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            U8 st = T_NAV_pGetWaypoint(s)->u8Status;
+            if (st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY || st == WPT_STATUS_RESERVED)
+                T_NAV_vDeleteGpWpSlot(s);
+        }
+        T_NAV_TWR_vStatisticWaypointStore(FALSE);
+        T_NAV_TWR_vStatisticRouteStore(FALSE);
+        T_NAV_GROUP_DATA_bBuildRootGroup();
+        T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    }
+    U32 sndg = NAV_ID_NONE;
+    bool have = H_DATABASE_bFetchU32(key("SNDG"), &sndg, &valid, NULL) != FALSE;
+    if (have && sndg <= 0xFFFF && T_NAV_pGetGroupSlot((U16)sndg) != NULL) {
+        s_DefaultGroupID = (U16)sndg;
+    } else {
+        s_DefaultGroupID = s_IdRootGroup;
+        H_DATABASE_bUpdateValueU32(key("SNDG"), s_IdRootGroup, P_NORMAL);
+    }
+}
+
+U16 T_NAV_GROUP_DATA_nNewGroup(const GROUP_HEADER* pNewGroup)
+{
+    if (pNewGroup == NULL)
+        return NAV_ID_NONE;
+    NavLock lock;
+    U16 id = T_NAV_nAllocGroupSlot(pNewGroup->bWpNotShared);
+    if (id == NAV_ID_NONE)
+        return NAV_ID_NONE;
+    GROUP_SLOT s;
+    memcpy(&s.header, pNewGroup, sizeof s.header);
+    if (!T_NAV_bSetGroupSlot(id, &s)) {
+        T_NAV_vFreeGroupSlot(id);
+        return NAV_ID_NONE;
+    }
+    return id;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bModifyGroup(U16 indexGroup, const GROUP_HEADER* pGroup)
+{
+    if (pGroup == NULL)
+        return FALSE;
+    GROUP_SLOT s;
+    memcpy(&s.header, pGroup, sizeof s.header);
+    return T_NAV_bSetGroupSlot(indexGroup, &s);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bDeleteGroup(U16 indexGroup)
+{
+    NavLock lock;
+    if (T_NAV_pGetGroupSlot(indexGroup) == NULL)
+        return FALSE;
+    // Depth first with an explicit stack; each header once, so a group that
+    // contains itself further down cannot make this run for ever.
+    std::vector<U16> order, stack{indexGroup};
+    std::vector<bool> seen(NAV_MAX_WAYPOINTS, false);
+    seen[NAV_u32GroupSlot(indexGroup)] = true;
+    while (!stack.empty()) {
+        U16 g = stack.back();
+        stack.pop_back();
+        order.push_back(g);
+        GROUP_SLOT* h = header(g);
+        if (h == NULL)
+            continue;
+        std::vector<bool> bodySeen(NAV_MAX_WAYPOINTS, false);
+        for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE;) {
+            GROUP_SLOT* bs = body(b);
+            U32 slot = NAV_u32GroupSlot(b);
+            if (bs == NULL || bodySeen[slot])
+                break;
+            bodySeen[slot] = true;
+            for (U16 item : bs->body.u16Item) {
+                U32 cs = NAV_u32GroupSlot(item);
+                if (item != NAV_ID_ROOT_LOCK_BODY && cs < NAV_MAX_WAYPOINTS && !seen[cs] && header(item)) {
+                    seen[cs] = true;
+                    stack.push_back(item);
+                }
+            }
+            b = bs->body.u16NextIndex;
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        T_NAV_vFreeGroupSlot(*it);
+    return TRUE;
+}
+
+namespace {
+
+// Searches the tree from the root with an explicit stack: every group and
+// body once, at most 100,000 steps.
+bool searchTree(U16 id, bool visibleOnly)
+{
+    if (s_IdRootGroup == NAV_ID_NONE)
+        return false;
+    U32 steps = 0;
+    std::vector<bool> seen(NAV_MAX_WAYPOINTS, false);
+    std::vector<U16> stack{s_IdRootGroup};
+    seen[NAV_u32GroupSlot(s_IdRootGroup)] = true;
+    while (!stack.empty()) {
+        U16 g = stack.back();
+        stack.pop_back();
+        if (++steps >= 100000)
+            return false;
+        GROUP_SLOT* h = header(g);
+        if (h == NULL || (visibleOnly && h->header.bHide))
+            continue;
+        for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE;) {
+            if (++steps >= 100000)
+                return false;
+            GROUP_SLOT* bs = body(b);
+            U32 slot = NAV_u32GroupSlot(b);
+            if (bs == NULL || (seen[slot] && b != g))
+                break;
+            seen[slot] = true;
+            for (U16 item : bs->body.u16Item) {
+                if (++steps >= 100000)
+                    return false;
+                if (item == NAV_ID_NONE)
+                    continue;
+                if (item == id)
+                    return true;
+                U32 cs = NAV_u32GroupSlot(item);
+                if (cs < NAV_MAX_WAYPOINTS && item != NAV_ID_ROOT_LOCK_BODY) {
+                    if (!seen[cs]) {
+                        seen[cs] = true;
+                        stack.push_back(item);
+                    }
+                } else if (NAV_bIsWaypointId(id) && NAV_bIsRouteId(item)) {
+                    const ROUTE* r = T_NAV_pGetRoute(NAV_u32RouteIndex(item));
+                    if (r->nCount < 1 || r->nCount > NAV_MAX_ROUTE_POINTS || (visibleOnly && r->bHide))
+                        continue;
+                    for (U32 p = 0; p < r->nCount; p++) {
+                        steps++;
+                        if (r->anWaypoint[p] == id)
+                            return true;
+                    }
+                }
+            }
+            b = bs->body.u16NextIndex;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_GROUP_DATA_bIsInAnyGroup(U16 id)
+{
+    NavLock lock;
+    return searchTree(id, false) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bIsInAnyVisibleGroup(U16 id)
+{
+    NavLock lock;
+    return searchTree(id, true) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bChangeu7UnitID(U16 u7UnitID)
+{
+    if (s_IdRootGroup == NAV_ID_NONE || header(s_IdRootGroup) == NULL)
+        return FALSE;
+    NavLock lock;
+    U16 old = s_u7UnitID;
+    // Every body of the table: what the tree reaches and nothing else holds
+    // track ids, and every body is visited once.
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        GROUP_SLOT* b = reinterpret_cast<GROUP_SLOT*>(T_NAV_pGetWaypoint(s));
+        if (b->body.u8Status != WPT_STATUS_GROUP_BODY)
+            continue;
+        for (U16& item : b->body.u16Item)
+            if (NAV_bIsAnyTrackId(item) && (item & NAV_ID_UNIT_MASK) == old)
+                item = (U16)(NAV_ID_TRACK_BASE + u7UnitID + NAV_u32TrackIndex(item));
+    }
+    s_u7UnitID = u7UnitID;
+    H_DATABASE_bUpdateValueU32(key("SUID"), u7UnitID, P_NORMAL);
+    return TRUE;
+}
+
+U16 T_NAV_GROUP_DATA_nGetGroupChildList(U16, U16, U16*, U32) { return 0; }
+
+// ---------------------------------------------------------------- links
+
+BOOLEAN T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(const NAV_DATA_SPACE* pData, U16 groupBody)
+{
+    if (groupBody == NAV_ID_NONE)
+        return TRUE;
+    U32 slot = NAV_u32GroupSlot(groupBody);
+    if (slot >= NAV_MAX_WAYPOINTS)
+        return FALSE;
+    const WAYPOINT* w = NULL;
+    if (pData != NULL)
+        w = (pData->pWaypoint != NULL && slot < pData->u16WaypointCount) ? &pData->pWaypoint[slot] : NULL;
+    else
+        w = T_NAV_pGetWaypoint(slot);
+    if (w == NULL)
+        return pData != NULL && groupBody == NAV_ID_ROOT_LOCK_BODY ? TRUE : FALSE;
+    if (w->u8Status != WPT_STATUS_GROUP_BODY)
+        return FALSE;
+    if (s_u16GroupBodyArray.contains(groupBody))
+        return FALSE;
+    return s_u16GroupBodyArray.add(groupBody) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRouteAddLink(U16 indexRoute, U16 indexWaypointToAdd)
+{
+    if (indexWaypointToAdd >= NAV_MAX_WAYPOINTS || !NAV_bIsRouteId(indexRoute))
+        return FALSE;
+    NavLock lock;
+    U32 ri = NAV_u32RouteIndex(indexRoute);
+    ROUTE r = *T_NAV_pGetRoute(ri);
+    if (!T_NAV_bRouteUsed(&r) || r.nCount >= NAV_MAX_ROUTE_POINTS)
+        return FALSE;
+    U16 slot = indexWaypointToAdd;
+    const WAYPOINT* w = T_NAV_pGetWaypoint(slot);
+    if (w->bWpNotShared != r.bRtNotShared) {
+        WAYPOINT copy = *w;
+        copy.bWpNotShared = r.bRtNotShared;
+        if (copy.u8Status == WPT_STATUS_TEMPORARY)
+            copy.u8Status = WPT_STATUS_STORED;
+        slot = T_NAV_nAddWaypoint(&copy, TRUE);
+        if (slot == NAV_ID_NONE)
+            return FALSE;
+        w = T_NAV_pGetWaypoint(slot);
+    }
+    if (r.nCount > 0) {
+        const WAYPOINT* last = T_NAV_pGetWaypoint(r.anWaypoint[r.nCount - 1]);
+        if (last != NULL && T_NAV_bWaypointCompare(last, w))
+            return FALSE;
+    }
+    r.anWaypoint[r.nCount] = slot;
+    r.nCount = r.nCount + 1;
+    return T_NAV_bSaveRoute(ri, &r, FALSE);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLink(U16 indexRoute, U16 indexWaypointToRemove)
+{
+    if (!NAV_bIsRouteId(indexRoute))
+        return FALSE;
+    NavLock lock;
+    U32 ri = NAV_u32RouteIndex(indexRoute);
+    ROUTE r = *T_NAV_pGetRoute(ri);
+    if (r.nCount == 0 || r.nCount > NAV_MAX_ROUTE_POINTS)
+        return FALSE;
+    U32 at = 0;
+    while (at < r.nCount && r.anWaypoint[at] != indexWaypointToRemove)
+        at++;
+    if (at >= r.nCount)
+        return FALSE;
+    memmove(&r.anWaypoint[at], &r.anWaypoint[at + 1], (r.nCount - at - 1) * sizeof(U16));
+    r.anWaypoint[r.nCount - 1] = NAV_ID_NONE;
+    r.nCount = r.nCount - 1;
+    T_NAV_bSaveRoute(ri, &r, FALSE);
+    return TRUE;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd)
+{
+    if (NAV_bIsRouteId(indexGroup)) {
+        if (indexLinkToAdd >= NAV_MAX_WAYPOINTS)
+            return FALSE;
+        U8 st = T_NAV_pGetWaypoint(indexLinkToAdd)->u8Status;
+        if (st == WPT_STATUS_FREE || st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY)
+            return FALSE;
+        return T_NAV_GROUP_DATA_bRouteAddLink(indexGroup, indexLinkToAdd);
+    }
+    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY)
+        return FALSE;
+    if (!T_NAV_GROUP_DATA_bIsValidGroupNavData(indexLinkToAdd) || indexLinkToAdd == s_IdRootGroup)
+        return FALSE;
+    NavLock lock;
+    GROUP_SLOT* hdr = header(indexGroup);
+    if (hdr == NULL)
+        return FALSE;
+    bool isRoot = indexGroup == s_IdRootGroup;
+    U16 id = indexLinkToAdd;
+    U16 start;
+    if (isRoot) {
+        start = T_NAV_bIsNotSharedLink(id) ? NAV_ID_ROOT_LOCK_BODY : hdr->header.u16FirstBodyIndex;
+    } else {
+        start = hdr->header.u16FirstBodyIndex;
+        if (!NAV_bIsAnyTrackId(id)) {
+            const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+            U16 answer = svc->pfnCopyContentForAddLink
+                             ? svc->pfnCopyContentForAddLink(hdr->header.bWpNotShared, indexGroup, id)
+                             : id;
+            if (NAV_bIsGroupId(id) && answer != id)
+                return TRUE;
+            if ((T_NAV_bIsNotSharedLink(answer) ? 1 : 0) != hdr->header.bWpNotShared)
+                return TRUE;
+            id = answer;
+        }
+    }
+    if (isRoot && !T_NAV_bIsNotSharedLink(id) && hdr->header.u16FirstBodyIndex == NAV_ID_ROOT_LOCK_BODY) {
+        U16 nb = T_NAV_nAllocGroupSlot(FALSE);
+        if (nb == NAV_ID_NONE)
+            return FALSE;
+        GROUP_SLOT s;
+        makeBody(&s, false, NAV_ID_ROOT_LOCK_BODY);
+        T_NAV_bSetGroupSlot(nb, &s);
+        hdr = header(indexGroup);
+        GROUP_SLOT h = *hdr;
+        h.header.u16FirstBodyIndex = nb;
+        writeSlot(indexGroup, &h);
+        start = nb;
+    }
+    s_u16GroupBodyArray.reset(start);
+    U16 emptyBody = NAV_ID_NONE, last = NAV_ID_NONE;
+    int emptyPlace = -1;
+    for (U16 b = start; b != NAV_ID_NONE;) {
+        GROUP_SLOT* bs = body(b);
+        if (bs == NULL)
+            break;
+        last = b;
+        if (bs->body.u16NextIndex == b)
+            break;
+        for (int p = 0; p < 12; p++) {
+            if (bs->body.u16Item[p] == id)
+                return FALSE;
+            if (bs->body.u16Item[p] == NAV_ID_NONE && emptyPlace < 0) {
+                emptyBody = b;
+                emptyPlace = p;
+            }
+        }
+        U16 next = bs->body.u16NextIndex;
+        if (chainEnd(next) || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next))
+            break;
+        b = next;
+    }
+    if (emptyPlace >= 0) {
+        GROUP_SLOT s = *body(emptyBody);
+        s.body.u16Item[emptyPlace] = id;
+        if (!writeSlot(emptyBody, &s))
+            return FALSE;
+        setParent(id, indexGroup);
+        return TRUE;
+    }
+    bool hasBody = start != NAV_ID_NONE;
+    bool bit;
+    if (last == NAV_ID_ROOT_LOCK_BODY)
+        bit = true;
+    else if (!hasBody)
+        bit = hdr->header.bWpNotShared;
+    else if (last == NAV_ID_NONE)
+        return FALSE;
+    else
+        bit = body(last)->body.bWpNotShared;
+    if (hasBody) {
+        U16 lastNext = body(last)->body.u16NextIndex;
+        if (!chainEnd(lastNext))
+            return FALSE;
+    }
+    U16 nb = T_NAV_nAllocGroupSlot(bit ? TRUE : FALSE);
+    if (nb == NAV_ID_NONE)
+        return FALSE;
+    GROUP_SLOT s;
+    makeBody(&s, bit, (isRoot && !bit) ? NAV_ID_ROOT_LOCK_BODY : NAV_ID_NONE);
+    s.body.u16Item[0] = id;
+    // The new body is in flash before anything leads to it.
+    if (!T_NAV_bSetGroupSlot(nb, &s)) {
+        T_NAV_vFreeGroupSlot(nb);
+        return FALSE;
+    }
+    BOOLEAN ok;
+    if (!hasBody) {
+        GROUP_SLOT h = *header(indexGroup);
+        h.header.u16FirstBodyIndex = nb;
+        ok = writeSlot(indexGroup, &h);
+    } else {
+        GROUP_SLOT l = *body(last);
+        l.body.u16NextIndex = nb;
+        ok = writeSlot(last, &l);
+    }
+    if (ok)
+        setParent(id, indexGroup);
+    return ok;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksToAdd)
+{
+    if (nLinksToAdd == 0 || pLinksToAdd == NULL)
+        return FALSE;
+    if (NAV_bIsRouteId(indexGroup)) {
+        for (U32 i = 0; i < nLinksToAdd; i++)
+            if (!T_NAV_GROUP_DATA_bRouteAddLink(indexGroup, pLinksToAdd[i]))
+                return FALSE;
+        return TRUE;
+    }
+    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY)
+        return FALSE;
+    NavLock lock;
+    GROUP_SLOT* hdr = header(indexGroup);
+    if (hdr == NULL)
+        return FALSE;
+    bool isRoot = indexGroup == s_IdRootGroup;
+    U16 start = (isRoot && T_NAV_bIsNotSharedLink(pLinksToAdd[0])) ? NAV_ID_ROOT_LOCK_BODY
+                                                                    : hdr->header.u16FirstBodyIndex;
+    // First walk: what is already a member leaves the list.
+    s_u16GroupBodyArray.reset(start);
+    U16 firstEmpty = NAV_ID_NONE, last = NAV_ID_NONE;
+    for (U16 b = start; b != NAV_ID_NONE;) {
+        GROUP_SLOT* bs = body(b);
+        if (bs == NULL)
+            break;
+        last = b;
+        for (U16 item : bs->body.u16Item) {
+            if (item == NAV_ID_NONE) {
+                if (firstEmpty == NAV_ID_NONE)
+                    firstEmpty = b;
+                continue;
+            }
+            for (U32 i = 0; i < nLinksToAdd; i++)
+                if (pLinksToAdd[i] == item)
+                    pLinksToAdd[i] = NAV_ID_NONE;
+        }
+        U16 next = bs->body.u16NextIndex;
+        if (chainEnd(next))
+            break;
+        if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next)) {
+            bs->body.u16NextIndex = NAV_ID_NONE; // cut in memory; the walk must end
+            break;
+        }
+        b = next;
+    }
+    U32 i = 0;
+    auto nextEntry = [&]() {
+        while (i < nLinksToAdd && pLinksToAdd[i] == NAV_ID_NONE)
+            i++;
+        return i < nLinksToAdd;
+    };
+    if (!nextEntry())
+        return TRUE;
+    // Second walk: fill the empty places from the first body that has one.
+    BOOLEAN ok = TRUE;
+    if (firstEmpty != NAV_ID_NONE) {
+        s_u16GroupBodyArray.reset(firstEmpty);
+        for (U16 b = firstEmpty; b != NAV_ID_NONE;) {
+            GROUP_SLOT s = *body(b);
+            bool changed = false;
+            for (U16& item : s.body.u16Item)
+                if (item == NAV_ID_NONE && nextEntry()) {
+                    item = pLinksToAdd[i++];
+                    changed = true;
+                    setParent(item, indexGroup);
+                }
+            if (changed)
+                ok = writeSlot(b, &s) && ok;
+            if (!nextEntry())
+                return ok;
+            U16 next = s.body.u16NextIndex;
+            if (chainEnd(next) || body(next) == NULL || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next))
+                break;
+            last = next;
+            b = next;
+        }
+    }
+    // New bodies at the end of the chain.
+    while (nextEntry()) {
+        bool hasBody = start != NAV_ID_NONE && last != NAV_ID_NONE;
+        bool bit = last == NAV_ID_ROOT_LOCK_BODY ? true : (hasBody ? body(last)->body.bWpNotShared : hdr->header.bWpNotShared);
+        U16 nb = T_NAV_nAllocGroupSlot(bit ? TRUE : FALSE);
+        if (nb == NAV_ID_NONE)
+            return FALSE;
+        GROUP_SLOT s;
+        makeBody(&s, bit, (isRoot && !bit) ? NAV_ID_ROOT_LOCK_BODY : NAV_ID_NONE);
+        for (U16& item : s.body.u16Item) {
+            if (!nextEntry())
+                break;
+            item = pLinksToAdd[i++];
+            setParent(item, indexGroup);
+        }
+        if (!T_NAV_bSetGroupSlot(nb, &s)) {
+            T_NAV_vFreeGroupSlot(nb);
+            return FALSE;
+        }
+        if (hasBody) {
+            GROUP_SLOT l = *body(last);
+            l.body.u16NextIndex = nb;
+            ok = writeSlot(last, &l) && ok;
+        } else {
+            GROUP_SLOT h = *header(indexGroup);
+            h.header.u16FirstBodyIndex = nb;
+            ok = writeSlot(indexGroup, &h) && ok;
+            start = nb;
+        }
+        last = nb;
+    }
+    return ok;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRemoveLink(U16 indexGroup, U16 indexLinkToRemove)
+{
+    if (NAV_bIsRouteId(indexGroup))
+        return T_NAV_GROUP_DATA_bRouteRemoveLink(indexGroup, indexLinkToRemove);
+    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY)
+        return FALSE;
+    NavLock lock;
+    GROUP_SLOT* hdr = header(indexGroup);
+    if (hdr == NULL)
+        return FALSE;
+    U16 start = (indexGroup == s_IdRootGroup && T_NAV_bIsNotSharedLink(indexLinkToRemove)) ? NAV_ID_ROOT_LOCK_BODY
+                                                                                          : hdr->header.u16FirstBodyIndex;
+    s_u16GroupBodyArray.reset(start);
+    U16 prev = NAV_ID_NONE;
+    for (U16 b = start; b != NAV_ID_NONE;) {
+        GROUP_SLOT* bs = body(b);
+        if (bs == NULL)
+            return FALSE;
+        int at = -1;
+        for (int p = 0; p < 12 && at < 0; p++)
+            if (bs->body.u16Item[p] == indexLinkToRemove)
+                at = p;
+        bool stale = false;
+        if (at >= 0) {
+            bs->body.u16Item[at] = NAV_ID_NONE;
+            bool groupish = NAV_bIsGroupId(indexLinkToRemove) || indexLinkToRemove == s_DefaultGroupID;
+            stale = groupish && T_NAV_pGetGroupSlot(indexLinkToRemove) == NULL;
+            if (!stale) {
+                bool empty = true;
+                for (U16 item : bs->body.u16Item)
+                    empty = empty && item == NAV_ID_NONE;
+                U16 next = bs->body.u16NextIndex;
+                if (empty && b != NAV_ID_ROOT_LOCK_BODY && next != NAV_ID_ROOT_LOCK_BODY) {
+                    if (prev == NAV_ID_NONE) {
+                        GROUP_SLOT h = *hdr;
+                        h.header.u16FirstBodyIndex = next;
+                        writeSlot(indexGroup, &h);
+                    } else {
+                        GROUP_SLOT ps = *body(prev);
+                        ps.body.u16NextIndex = next;
+                        writeSlot(prev, &ps);
+                    }
+                    T_NAV_vFreeGroupSlot(b);
+                    return TRUE;
+                }
+                return writeSlot(b, bs);
+            }
+        }
+        U16 next = bs->body.u16NextIndex;
+        if (chainEnd(next))
+            return FALSE;
+        if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next)) {
+            bs->body.u16NextIndex = NAV_ID_NONE;
+            return FALSE;
+        }
+        prev = b;
+        b = next;
+    }
+    return FALSE;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRemoveLinks(U16, U16*, U32) { return FALSE; }
+
+BOOLEAN T_NAV_GROUP_DATA_bReplaceLink(U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd)
+{
+    NavLock lock;
+    GROUP_SLOT* hdr = header(indexGroup);
+    if (hdr == NULL)
+        return FALSE;
+    s_u16GroupBodyArray.reset(hdr->header.u16FirstBodyIndex);
+    for (U16 b = hdr->header.u16FirstBodyIndex; b != NAV_ID_NONE;) {
+        GROUP_SLOT* bs = body(b);
+        if (bs == NULL)
+            return FALSE;
+        for (U16 item : bs->body.u16Item)
+            if (item == indexLinkToRemove) {
+                GROUP_SLOT s = *bs;
+                for (U16& it : s.body.u16Item)
+                    if (it == indexLinkToRemove) {
+                        it = indexLinkToAdd;
+                        break;
+                    }
+                return writeSlot(b, &s);
+            }
+        U16 next = bs->body.u16NextIndex;
+        if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next))
+            return FALSE;
+        b = next;
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------- checks and garbage collection
+
+BOOLEAN T_NAV_GROUP_DATA_bIsValidGroupNavData(U16 id)
+{
+    if (id == NAV_ID_NONE)
+        return FALSE;
+    if ((id & 0xC000) == 0xC000 && (id & 0x0FFF) <= NAV_MAX_WAYPOINTS - 1) {
+        U8 st = T_NAV_pGetWaypoint(id & 0x3FFF) ? T_NAV_pGetWaypoint(id & 0x3FFF)->u8Status : 0;
+        return st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY ? TRUE : FALSE;
+    }
+    if (NAV_bIsWaypointId(id)) {
+        const WAYPOINT* w = T_NAV_pGetWaypoint(id);
+        U8 st = w->u8Status;
+        return (st == WPT_STATUS_STORED || st == WPT_STATUS_TEMPORARY || st == WPT_STATUS_MOB) && w->u32DateTime != 0
+                   ? TRUE
+                   : FALSE;
+    }
+    if (NAV_bIsRouteId(id)) {
+        const ROUTE* r = T_NAV_pGetRoute(NAV_u32RouteIndex(id));
+        return T_NAV_bRouteUsed(r) && r->u32DateTime != 0 ? TRUE : FALSE;
+    }
+    if (NAV_bIsAnyTrackId(id)) {
+        if ((id & NAV_ID_UNIT_MASK) != s_u7UnitID)
+            return TRUE;
+        const TRACK_HEADER* h = T_NAV_pGetTrackHeader(NAV_u32TrackIndex(id));
+        return h->u16Count != 0 && h->u32DateTime != 0 && h->sName[0] != 0 ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+namespace {
+
+U8 s_checkBlock[NAV_MAX_WAYPOINTS + NAV_MAX_ROUTES + NAV_MAX_TRACKS];
+U8* s_pCheckBuffer = NULL;
+U8* s_pWapointCheckBuffer = NULL;
+U8* s_pRouteCheckBuffer = NULL;
+U8* s_pTrackCheckBuffer = NULL;
+bool bForceBreakLink = false;
+bool s_bRootBroken = false;
+bool s_bIncomplete = false;
+
+bool isWaypointStatus(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATUS_TEMPORARY || st == WPT_STATUS_MOB; }
+
+// Marks from one group, depth first with an explicit stack so that a deep or
+// looping tree cannot exhaust the stack; each header is entered once.
+void markFrom(U16 start)
+{
+    struct Frame {
+        U16 group;
+        U16 body;
+        int place; // -1: body not yet entered
+        bool dirty;
+        bool isRoot;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](U16 g) {
+        GROUP_SLOT* h = header(g);
+        if (h == NULL)
+            return false;
+        s_pWapointCheckBuffer[NAV_u32GroupSlot(g)] = 1;
+        stack.push_back(Frame{g, h->header.u16FirstBodyIndex, -1, false, g == s_IdRootGroup});
+        return true;
+    };
+    if (!enter(start)) {
+        if (start == s_IdRootGroup)
+            s_bRootBroken = true;
+        return;
+    }
+    while (!stack.empty()) {
+        size_t top = stack.size() - 1;
+        Frame f = stack[top];
+        GROUP_SLOT* bs = f.body == NAV_ID_NONE ? NULL : body(f.body);
+        if (bs == NULL) {
+            stack.pop_back();
+            continue;
+        }
+        if (f.place < 0) {
+            s_pWapointCheckBuffer[NAV_u32GroupSlot(f.body)] = 1;
+            if (bs->body.u16NextIndex == f.body) {
+                // A body leading to itself: cut the loop, keep its members.
+                bs->body.u16NextIndex = NAV_ID_NONE;
+                stack[top].dirty = true;
+                bForceBreakLink = true;
+            }
+            stack[top].place = 0;
+            continue;
+        }
+        if (f.place < 12) {
+            stack[top].place++;
+            U16& item = bs->body.u16Item[f.place];
+            U16 id = item;
+            if (id == NAV_ID_NONE)
+                continue;
+            if (NAV_bIsWaypointId(id)) {
+                // A waypoint in use stays, dated or not: one made before the
+                // first GPS time is still the boater's.
+                if (!isWaypointStatus(T_NAV_pGetWaypoint(id)->u8Status)) {
+                    item = NAV_ID_NONE;
+                    stack[top].dirty = true;
+                } else {
+                    s_pWapointCheckBuffer[id] = 1;
+                }
+            } else if ((id & 0xC000) == 0xC000 && (id & 0x0FFF) <= NAV_MAX_WAYPOINTS - 1) {
+                if (header(id) == NULL || s_u16GroupHeaderArray.contains(id)) {
+                    item = NAV_ID_NONE;
+                    stack[top].dirty = true;
+                } else if (!s_u16GroupHeaderArray.add(id)) {
+                    s_bIncomplete = true; // more groups than the list holds: sweep nothing
+                } else {
+                    enter(id);
+                }
+            } else if (NAV_bIsRouteId(id)) {
+                U32 ri = NAV_u32RouteIndex(id);
+                const ROUTE* r = T_NAV_pGetRoute(ri);
+                if (!T_NAV_bRouteUsed(r)) {
+                    item = NAV_ID_NONE;
+                    stack[top].dirty = true;
+                } else {
+                    s_pRouteCheckBuffer[ri] = 1;
+                    bool bad = false;
+                    for (U32 p = 0; p < r->nCount; p++) {
+                        U16 w = r->anWaypoint[p];
+                        if (w >= NAV_MAX_WAYPOINTS || !isWaypointStatus(T_NAV_pGetWaypoint(w)->u8Status)) {
+                            bad = true;
+                            continue;
+                        }
+                        s_pWapointCheckBuffer[w] = 1;
+                    }
+                    if (bad) {
+                        item = NAV_ID_NONE;
+                        stack[top].dirty = true;
+                    }
+                }
+            } else if (isOwnTrackId(id)) {
+                s_pTrackCheckBuffer[NAV_u32TrackIndex(id)] = 1;
+            }
+            continue;
+        }
+        // End of this body.
+        if (f.dirty)
+            writeSlot(f.body, bs);
+        U16 next = bs->body.u16NextIndex;
+        if (next == NAV_ID_NONE) {
+            stack.pop_back();
+            continue;
+        }
+        if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next)) {
+            // A loop or a link to no body: cut it so the next pass gets past
+            // it. The root's shared chain is cut back to its not-shared chain.
+            bForceBreakLink = true;
+            GROUP_SLOT fixed = *bs;
+            U16 to = NAV_ID_NONE;
+            if (f.isRoot && next != NAV_ID_ROOT_LOCK_BODY && body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
+                !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
+                to = NAV_ID_ROOT_LOCK_BODY;
+            fixed.body.u16NextIndex = to;
+            writeSlot(f.body, &fixed);
+            if (f.isRoot)
+                s_bRootBroken = true;
+            stack.pop_back();
+            continue;
+        }
+        stack[top].body = next;
+        stack[top].place = -1;
+        stack[top].dirty = false;
+    }
+}
+
+bool sameSlot(U32 a, U32 b)
+{
+    U8 x[NAV_WAYPOINT_BYTES], y[NAV_WAYPOINT_BYTES];
+    T_NAV_DATA_vPackSlot(T_NAV_pGetWaypoint(a), x);
+    T_NAV_DATA_vPackSlot(T_NAV_pGetWaypoint(b), y);
+    return memcmp(x, y, sizeof x) == 0;
+}
+
+bool sameRoute(U32 a, U32 b)
+{
+    U8 x[NAV_ROUTE_BYTES], y[NAV_ROUTE_BYTES];
+    T_NAV_DATA_vPackRoute(T_NAV_pGetRoute(a), x);
+    T_NAV_DATA_vPackRoute(T_NAV_pGetRoute(b), y);
+    return memcmp(x, y, sizeof x) == 0;
+}
+
+bool mergeable(U32 slot)
+{
+    U8 st = T_NAV_pGetWaypoint(slot)->u8Status;
+    return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
+}
+
+void mergeDuplicates()
+{
+    const U16* hash = T_NAV_TWR_pu16GetWaypointsHash();
+    S32 maxShare = T_NAV_s16GetMaxShareWaypointIndex();
+    S32 minLock = T_NAV_s16GetMinLockWaypointIndex();
+    for (S32 i = 0; i <= maxShare && i < (S32)NAV_MAX_WAYPOINTS; i++) {
+        if (!s_pWapointCheckBuffer[i] || hash[i] == 0 || !mergeable((U32)i))
+            continue;
+        for (S32 j = i + 1; j <= maxShare && j < (S32)NAV_MAX_WAYPOINTS; j++)
+            if (hash[j] == hash[i] && mergeable((U32)j) && sameSlot((U32)i, (U32)j))
+                T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(FALSE, TRUE, (U32)i, (U32)j);
+    }
+    for (S32 i = (S32)NAV_MAX_WAYPOINTS - 2; i >= minLock && i >= 0; i--) {
+        if (!s_pWapointCheckBuffer[i] || hash[i] == 0 || !mergeable((U32)i))
+            continue;
+        for (S32 j = i - 1; j >= minLock && j >= 0; j--)
+            if (hash[j] == hash[i] && mergeable((U32)j) && sameSlot((U32)i, (U32)j))
+                T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(TRUE, TRUE, (U32)i, (U32)j);
+    }
+    S32 maxShareR = T_NAV_s16GetMaxShareRouteIndex(), minLockR = T_NAV_s16GetMinLockRouteIndex();
+    for (S32 i = 0; i <= maxShareR && i < (S32)NAV_MAX_ROUTES; i++) {
+        if (!s_pRouteCheckBuffer[i] || !T_NAV_bRouteUsed(T_NAV_pGetRoute(i)))
+            continue;
+        for (S32 j = i + 1; j <= maxShareR && j < (S32)NAV_MAX_ROUTES; j++)
+            if (T_NAV_bRouteUsed(T_NAV_pGetRoute(j)) && sameRoute((U32)i, (U32)j))
+                T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(FALSE, FALSE, NAV_ID_ROUTE_BASE + i, NAV_ID_ROUTE_BASE + j);
+    }
+    for (S32 i = NAV_MAX_ROUTES - 1; i >= minLockR && i >= 0; i--) {
+        if (!s_pRouteCheckBuffer[i] || !T_NAV_bRouteUsed(T_NAV_pGetRoute(i)))
+            continue;
+        for (S32 j = i - 1; j >= minLockR && j >= 0; j--)
+            if (T_NAV_bRouteUsed(T_NAV_pGetRoute(j)) && sameRoute((U32)i, (U32)j))
+                T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(TRUE, FALSE, NAV_ID_ROUTE_BASE + i, NAV_ID_ROUTE_BASE + j);
+    }
+}
+
+bool sweep()
+{
+    bool any = false;
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+        if (!s_pRouteCheckBuffer[r] && T_NAV_bRouteUsed(T_NAV_pGetRoute(r)))
+            any |= T_NAV_bDeleteRoute(r, FALSE) != FALSE;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        if (s_pWapointCheckBuffer[s])
+            continue;
+        U8 st = T_NAV_pGetWaypoint(s)->u8Status;
+        if (st == WPT_STATUS_FREE || st == WPT_STATUS_TEMPORARY)
+            continue;
+        any = true;
+        if (st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY || st == WPT_STATUS_RESERVED)
+            T_NAV_vFreeGroupSlot(s == NAV_MAX_WAYPOINTS - 1 ? NAV_ID_ROOT_LOCK_BODY : (U16)(NAV_ID_GROUP_BASE + s));
+        else
+            T_NAV_bDeleteWaypoint(s, FALSE);
+    }
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+        if (!s_pTrackCheckBuffer[t] && T_NAV_pGetTrackHeader(t)->u16Count != 0) {
+            T_NAV_vDeleteTrack(t, FALSE);
+            any = true;
+        }
+    return any;
+}
+
+} // namespace
+
+void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
+{
+    NavLock lock;
+    if (s_pCheckBuffer != NULL) {
+        if (groupID != s_IdRootGroup)
+            markFrom(groupID);
+        return;
+    }
+    if (groupID != s_IdRootGroup || groupID == NAV_ID_NONE)
+        return;
+    T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
+    bool changed = false;
+    bool relinked = false;
+    // A broken chain is cut by the pass that meets it, so a few passes settle.
+    for (int pass = 0; pass < 4; pass++) {
+        s_pCheckBuffer = s_checkBlock;
+        s_pWapointCheckBuffer = s_checkBlock;
+        s_pRouteCheckBuffer = s_checkBlock + NAV_MAX_WAYPOINTS;
+        s_pTrackCheckBuffer = s_pRouteCheckBuffer + NAV_MAX_ROUTES;
+        memset(s_checkBlock, 0, sizeof s_checkBlock);
+        s_pWapointCheckBuffer[NAV_u32GroupSlot(s_IdRootGroup)] = 1;
+        s_u16GroupHeaderArray.reset(s_IdRootGroup);
+        s_u16GroupBodyArray.reset(s_IdRootGroup);
+        bForceBreakLink = s_bRootBroken = s_bIncomplete = false;
+        markFrom(s_IdRootGroup);
+        bool rootBroken = s_bRootBroken, incomplete = s_bIncomplete;
+        if (!rootBroken && !incomplete) {
+            mergeDuplicates();
+            changed |= sweep();
+        }
+        s_pCheckBuffer = NULL;
+        if (rootBroken && !relinked && header(s_IdRootGroup) != NULL) {
+            // Members behind the root's broken link are reachable no more:
+            // link every stored item into the root again rather than lose it.
+            log_me("nav groups: root chain was broken; relinking every item into the root\n");
+            T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
+            relinked = true;
+            continue;
+        }
+        if (!bForceBreakLink || incomplete || header(s_IdRootGroup) == NULL)
+            break;
+    }
+    T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
+    if (changed && !T_NAV_TWR_bGetMultiWaypointFlag())
+        T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLEAN bItemType, U32 originID,
+                                                       U32 duplicateID)
+{
+    NavLock lock;
+    U16 origin = (U16)originID, dup = (U16)duplicateID;
+    auto fixChain = [&](U16 first) {
+        s_u16GroupBodyArray.reset(first);
+        bool seen = false;
+        for (U16 b = first; b != NAV_ID_NONE;) {
+            GROUP_SLOT* bs = body(b);
+            if (bs == NULL)
+                break;
+            GROUP_SLOT s = *bs;
+            bool changed = false;
+            for (U16& item : s.body.u16Item) {
+                if (item != origin && item != dup)
+                    continue;
+                if (!seen) {
+                    seen = true;
+                    changed |= item != origin;
+                    item = origin;
+                } else {
+                    item = NAV_ID_NONE;
+                    changed = true;
+                }
+            }
+            if (changed)
+                writeSlot(b, &s);
+            U16 next = s.body.u16NextIndex;
+            if (next == b || (!bNotShared && next == NAV_ID_ROOT_LOCK_BODY) ||
+                !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next))
+                break;
+            b = next;
+        }
+    };
+    S32 maxShare = T_NAV_s16GetMaxShareWaypointIndex(), minLock = T_NAV_s16GetMinLockWaypointIndex();
+    if (bNotShared) {
+        fixChain(NAV_ID_ROOT_LOCK_BODY);
+        for (S32 s = (S32)NAV_MAX_WAYPOINTS - 2; s >= minLock && s >= 0; s--)
+            if (GROUP_SLOT* h = header((U16)(NAV_ID_GROUP_BASE + s)))
+                fixChain(h->header.u16FirstBodyIndex);
+    } else {
+        for (S32 s = 0; s <= maxShare && s < (S32)NAV_MAX_WAYPOINTS; s++)
+            if (GROUP_SLOT* h = header((U16)(NAV_ID_GROUP_BASE + s)))
+                fixChain(h->header.u16FirstBodyIndex);
+    }
+    if (bItemType) {
+        S32 lo = bNotShared ? T_NAV_s16GetMinLockRouteIndex() : 0;
+        S32 hi = bNotShared ? (S32)NAV_MAX_ROUTES - 1 : T_NAV_s16GetMaxShareRouteIndex();
+        for (S32 r = std::max<S32>(lo, 0); r <= hi && r < (S32)NAV_MAX_ROUTES; r++) {
+            ROUTE rt = *T_NAV_pGetRoute(r);
+            bool changed = false;
+            for (U32 p = 0; p < rt.nCount && p < NAV_MAX_ROUTE_POINTS; p++)
+                if (rt.anWaypoint[p] == dup) {
+                    rt.anWaypoint[p] = origin;
+                    changed = true;
+                }
+            if (changed)
+                T_NAV_bSaveRoute(r, &rt, FALSE);
+        }
+        T_NAV_bDeleteWaypoint(dup, FALSE);
+    } else {
+        T_NAV_bDeleteRoute(NAV_u32RouteIndex(dup), FALSE);
+    }
+    return FALSE;
+}

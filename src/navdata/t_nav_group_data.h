@@ -1,0 +1,46 @@
+// The group tree over the slot table: the root group with its shared and
+// not-shared member chains, the default group, the unit id, group and route
+// links, and the garbage collection that keeps what the root reaches.
+#pragma once
+#include "navdata/t_nav_data.h"
+
+constexpr U32 NAV_GROUP_LIST_LIMIT = 750;
+
+// ---- tree and root ----
+void T_NAV_GROUP_DATA_vInitGroups(void);
+BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void);
+BOOLEAN T_NAV_GROUP_DATA_bAddShareLockBody(U16 indexGroup);
+void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void);
+U16 T_NAV_GROUP_DATA_nGetRootGroup(void);
+U16 T_NAV_GROUP_DATA_vGetRootGroupIndex(void);
+U16 T_NAV_GROUP_DATA_nGetDefaultGroup(void);
+BOOLEAN T_NAV_GROUP_DATA_bSetDefaultGroup(U16 groupID);
+U16 T_NAV_GROUP_DATA_u16Getu7UnitID(void);
+void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pFileName, U32 nLine);
+U16 T_NAV_GROUP_DATA_nNewGroup(const GROUP_HEADER* pNewGroup);
+BOOLEAN T_NAV_GROUP_DATA_bModifyGroup(U16 indexGroup, const GROUP_HEADER* pGroup);
+BOOLEAN T_NAV_GROUP_DATA_bDeleteGroup(U16 indexGroup);
+BOOLEAN T_NAV_GROUP_DATA_bIsInAnyGroup(U16 id);
+BOOLEAN T_NAV_GROUP_DATA_bIsInAnyVisibleGroup(U16 id);
+BOOLEAN T_NAV_GROUP_DATA_bChangeu7UnitID(U16 u7UnitID);
+U16 T_NAV_GROUP_DATA_nGetGroupChildList(U16 indexGroup, U16 startChild, U16* pChildList, U32 lenList);
+// Test hook: forget the tree (root, default group, unit id) as before start.
+void T_NAV_GROUP_DATA_vResetModule(void);
+
+// ---- links ----
+BOOLEAN T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(const NAV_DATA_SPACE* pData, U16 groupBody);
+BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd);
+BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksToAdd);
+BOOLEAN T_NAV_GROUP_DATA_bRouteAddLink(U16 indexRoute, U16 indexWaypointToAdd);
+BOOLEAN T_NAV_GROUP_DATA_bRouteAddLinkOnline(U16 indexRoute, U16 indexWaypointToAdd, U32 nCount, U32* pIndex,
+                                             U16* pLastIndex);
+BOOLEAN T_NAV_GROUP_DATA_bRemoveLink(U16 indexGroup, U16 indexLinkToRemove);
+BOOLEAN T_NAV_GROUP_DATA_bRemoveLinks(U16 indexGroup, U16* pLinksToRemove, U32 nLinksToRemove);
+BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLink(U16 indexRoute, U16 indexWaypointToRemove);
+BOOLEAN T_NAV_GROUP_DATA_bReplaceLink(U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd);
+
+// ---- checks and garbage collection ----
+void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID);
+BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLEAN bItemType, U32 originID,
+                                                       U32 duplicateID);
+BOOLEAN T_NAV_GROUP_DATA_bIsValidGroupNavData(U16 nItemUid);

@@ -1,0 +1,658 @@
+#include "navdata/t_nav_nvram_movinand.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/h_database.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_utils.h"
+#include "navdata/u_nav_track.h"
+
+namespace {
+
+constexpr U32 STATE_NORMAL_RUN = 3;
+constexpr U32 STATE_POINT_OF_SALE = 6;
+
+std::string s_root;
+bool s_bRootSet = false;
+U32 s_u32WriteFailures = 0;
+S32 s_currentTrackOffset = 0;
+TRACK s_sharedTrack;
+U8 s_trackBytes[NAV_TRACK_BYTES + NAV_FILE_HEADER_BYTES];
+
+std::string root() { return s_bRootSet ? s_root : std::string(L_UTILS_cpGetPathnamePtr()); }
+std::string dirPath(const char* name) { return root() + "/" + name; }
+std::string recordPath(const char* dir, U32 index) { return dirPath(dir) + "/" + std::to_string(index); }
+
+const char* const kWpts = "wpts";
+const char* const kRoutes = "routes";
+const char* const kTracks = "tracks";
+const char* const kCrTrack = "cr_track";
+
+bool flashAllowed(BOOLEAN bOverride)
+{
+    if (bOverride)
+        return true;
+    U32 state = 0;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchU32(FOURCC("CCST"), &state, &valid, NULL))
+        return false;
+    return state != STATE_POINT_OF_SALE;
+}
+
+bool normalRun()
+{
+    U32 state = 0;
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchU32(FOURCC("CCST"), &state, &valid, NULL) && state == STATE_NORMAL_RUN;
+}
+
+void failure(const char* what, const std::string& path, int err)
+{
+    s_u32WriteFailures++;
+    log_me("nav flash: %s %s failed: %s\n", what, path.c_str(), strerror(err));
+}
+
+bool writeAll(int fd, const U8* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w;
+        n -= (size_t)w;
+    }
+    return true;
+}
+
+void syncDir(const std::string& dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Writes "<index>.tmp", forces it to flash and renames it over "<index>",
+// so a power cut leaves either the old or the new record, never a torn one.
+bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t n)
+{
+    std::string final = recordPath(dir, index);
+    std::string tmp = final + ".tmp";
+    U8 head[NAV_FILE_HEADER_BYTES];
+    for (int i = 0; i < 4; i++)
+        head[i] = (U8)(NAV_FS_VERSION >> (8 * i));
+    head[4] = type;
+    head[5] = NAV_FILE_VERSION;
+    head[6] = (U8)index;
+    head[7] = (U8)(index >> 8);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        failure("create", tmp, errno);
+        return false;
+    }
+    bool ok = writeAll(fd, head, sizeof head) && writeAll(fd, body, n);
+    int err = errno;
+    if (ok && fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), final.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        failure("write", final, err);
+        return false;
+    }
+    syncDir(dirPath(dir));
+    return true;
+}
+
+bool deleteRecordFile(const char* dir, U32 index)
+{
+    std::string path = recordPath(dir, index);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        failure("delete", path, errno);
+        return false;
+    }
+    return true;
+}
+
+void makeDir(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        log_me("nav flash: cannot create %s: %s\n", path.c_str(), strerror(errno));
+}
+
+void removeDir(const std::string& path)
+{
+    DIR* d = opendir(path.c_str());
+    if (d == NULL)
+        return;
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        std::string entry = path + "/" + e->d_name;
+        if (unlink(entry.c_str()) != 0)
+            log_me("nav flash: cannot delete %s: %s\n", entry.c_str(), strerror(errno));
+    }
+    closedir(d);
+    if (rmdir(path.c_str()) != 0)
+        log_me("nav flash: cannot remove %s: %s\n", path.c_str(), strerror(errno));
+}
+
+bool parseIndex(const char* name, U32* pIndex)
+{
+    if (name[0] == '\0' || strlen(name) > 5)
+        return false;
+    U32 v = 0;
+    for (const char* p = name; *p; p++) {
+        if (*p < '0' || *p > '9')
+            return false;
+        v = v * 10 + (U32)(*p - '0');
+    }
+    if (name[0] == '0' && name[1] != '\0')
+        return false; // written names have no leading zeros
+    *pIndex = v;
+    return true;
+}
+
+bool pointInWorld(const POINT& p) { return p.x >= -NAV_MAX_X_MM && p.x <= NAV_MAX_X_MM && p.y >= -NAV_MAX_Y_MM && p.y <= NAV_MAX_Y_MM; }
+
+void terminateName(char* s, size_t n)
+{
+    s[n - 1] = '\0';
+    s[n - 2] = '\0'; // also ends a wide name
+}
+
+// Contents a slot file may carry: stored and man-overboard waypoints and
+// group headers and bodies; anything else cannot have been written.
+bool slotSound(WAYPOINT* w)
+{
+    switch (w->u8Status) {
+    case WPT_STATUS_STORED:
+    case WPT_STATUS_MOB:
+        if (!pointInWorld(w->pt))
+            return false;
+        terminateName(w->sName, sizeof w->sName);
+        return true;
+    case WPT_STATUS_GROUP_HEADER:
+        terminateName(reinterpret_cast<GROUP_HEADER*>(w)->sName, sizeof w->sName);
+        return true;
+    case WPT_STATUS_GROUP_BODY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool routeSound(ROUTE* r)
+{
+    if (r->nCount > NAV_MAX_ROUTE_POINTS)
+        return false;
+    for (U32 i = 0; i < r->nCount; i++)
+        if (r->anWaypoint[i] >= NAV_MAX_WAYPOINTS)
+            return false;
+    if (r->nCount == 0 && r->u32DateTime == 0)
+        return false;
+    terminateName(r->sName, sizeof r->sName);
+    return true;
+}
+
+bool trackHeaderSound(TRACK_HEADER* h)
+{
+    if (h->u16Count == 0 || h->u16Count > TRACK_MAX_POINTS || h->u16FirstDelta >= TRACK_DELTA_COUNT)
+        return false;
+    if (!pointInWorld(h->ptFirst) || !pointInWorld(h->ptLast) || !pointInWorld(h->ptLowerLeft) ||
+        !pointInWorld(h->ptUpperRight))
+        return false;
+    terminateName(h->sName, sizeof h->sName);
+    return true;
+}
+
+struct FolderKind {
+    U8 type;
+    U32 limit;
+    U32 body;
+};
+
+FolderKind kindOf(const char* dir)
+{
+    if (strcmp(dir, kWpts) == 0)
+        return {NAV_FILE_TYPE_WAYPOINT, NAV_MAX_WAYPOINTS, NAV_WAYPOINT_BYTES};
+    if (strcmp(dir, kRoutes) == 0)
+        return {NAV_FILE_TYPE_ROUTE, NAV_MAX_ROUTES, NAV_ROUTE_BYTES};
+    return {NAV_FILE_TYPE_TRACK, NAV_MAX_TRACKS, NAV_TRACK_BYTES};
+}
+
+void dropFile(const std::string& path, const char* why)
+{
+    log_me("nav flash: dropping %s: %s\n", path.c_str(), why);
+    unlink(path.c_str());
+}
+
+bool readExact(FILE* f, U8* p, size_t n) { return fread(p, 1, n, f) == n; }
+
+} // namespace
+
+void T_NAV_NVRAM_vSetRoot(const char* pRoot)
+{
+    s_bRootSet = pRoot != NULL;
+    s_root = pRoot != NULL ? pRoot : "";
+}
+
+const char* T_NAV_NVRAM_pGetRoot(void)
+{
+    static std::string r;
+    r = root();
+    return r.c_str();
+}
+
+void T_NAV_NVRAM_vInit(void)
+{
+    makeDir(root());
+    for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
+        makeDir(dirPath(d));
+}
+
+void T_NAV_NVRAM_vErase(void)
+{
+    for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
+        removeDir(dirPath(d));
+    s_currentTrackOffset = 0;
+}
+
+void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnWaypointsUsed, ROUTE* pRoute)
+{
+    T_NAV_NVRAM_vScanData(pWaypoint, kWpts, pnWaypointsUsed);
+    T_NAV_NVRAM_vScanData(pRoute, kRoutes, NULL);
+    T_NAV_NVRAM_vScanData(pTrackHeader, kTracks, NULL);
+}
+
+void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
+{
+    std::string dir = dirPath(pDirName);
+    FolderKind kind = kindOf(pDirName);
+    DIR* d = opendir(dir.c_str());
+    if (d == NULL)
+        return;
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    for (const std::string& name : names) {
+        std::string path = dir + "/" + name;
+        U32 nameIndex = 0;
+        if (!parseIndex(name.c_str(), &nameIndex)) {
+            // A ".tmp" is a write that a power cut interrupted.
+            dropFile(path, "not a record file");
+            continue;
+        }
+        FILE* f = fopen(path.c_str(), "rb");
+        if (f == NULL)
+            continue;
+        struct stat st;
+        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+            fclose(f);
+            continue;
+        }
+        U8 head[NAV_FILE_HEADER_BYTES];
+        if (!readExact(f, head, sizeof head)) {
+            fclose(f);
+            dropFile(path, "short header");
+            continue;
+        }
+        U32 magic = (U32)head[0] | ((U32)head[1] << 8) | ((U32)head[2] << 16) | ((U32)head[3] << 24);
+        U8 type = head[4];
+        U8 version = head[5];
+        U32 index = (U32)head[6] | ((U32)head[7] << 8);
+        if (magic != NAV_FS_VERSION) {
+            fclose(f);
+            dropFile(path, "bad magic");
+            continue;
+        }
+        if (type != kind.type) {
+            fclose(f); // another folder's record: not ours to load or delete
+            continue;
+        }
+        if (index >= kind.limit || index != nameIndex) {
+            fclose(f);
+            dropFile(path, "index out of range");
+            continue;
+        }
+        U64 want = NAV_FILE_HEADER_BYTES + kind.body;
+        if ((U64)st.st_size < want) {
+            fclose(f);
+            dropFile(path, "short record");
+            continue;
+        }
+        bool tooLong = (U64)st.st_size > want;
+        bool sound = false;
+        if (kind.type == NAV_FILE_TYPE_WAYPOINT) {
+            U8 body[NAV_WAYPOINT_BYTES];
+            WAYPOINT w;
+            if (readExact(f, body, sizeof body)) {
+                T_NAV_DATA_vUnpackSlot(body, &w);
+                sound = slotSound(&w);
+            }
+            if (sound) {
+                static_cast<WAYPOINT*>(pNavData)[index] = w;
+                if (s32Out != NULL && *s32Out < (S32)index + 1)
+                    *s32Out = (S32)index + 1;
+                T_NAV_DATA_vFixBadStayfixIcon((U16)index, tooLong ? 0xFF : version, &w);
+            }
+        } else if (kind.type == NAV_FILE_TYPE_ROUTE) {
+            U8 body[NAV_ROUTE_BYTES];
+            ROUTE r;
+            if (readExact(f, body, sizeof body)) {
+                T_NAV_DATA_vUnpackRoute(body, &r);
+                sound = routeSound(&r);
+            }
+            if (sound)
+                static_cast<ROUTE*>(pNavData)[index] = r;
+        } else {
+            U8 body[NAV_TRACK_HEADER_BYTES];
+            TRACK_HEADER h;
+            if (readExact(f, body, sizeof body)) {
+                T_NAV_DATA_vUnpackTrackHeader(body, &h);
+                sound = trackHeaderSound(&h);
+            }
+            if (sound)
+                static_cast<TRACK_HEADER*>(pNavData)[index] = h;
+        }
+        fclose(f);
+        if (!sound) {
+            dropFile(path, "unsound record");
+        } else if (tooLong) {
+            log_me("nav flash: %s is too long; keeping its record\n", path.c_str());
+            if (kind.type != NAV_FILE_TYPE_WAYPOINT)
+                truncate(path.c_str(), (off_t)want); // slot files are rewritten whole after the load
+        }
+    }
+}
+
+BOOLEAN T_NAV_NVRAM_vSaveWaypoint(const WAYPOINT* pWaypoint, U16 u16Index, BOOLEAN bOverridePointOfSale)
+{
+    if (u16Index >= NAV_MAX_WAYPOINTS)
+        return FALSE;
+    if (!flashAllowed(bOverridePointOfSale))
+        return TRUE;
+    U8 body[NAV_WAYPOINT_BYTES];
+    T_NAV_DATA_vPackSlot(pWaypoint, body);
+    return writeRecordFile(kWpts, u16Index, NAV_FILE_TYPE_WAYPOINT, body, sizeof body) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_NVRAM_vSaveRoute(const ROUTE* pRoute, U16 u16Index, BOOLEAN bOverridePointOfSale)
+{
+    if (u16Index >= NAV_MAX_ROUTES)
+        return FALSE;
+    if (!flashAllowed(bOverridePointOfSale))
+        return TRUE;
+    U8 body[NAV_ROUTE_BYTES];
+    T_NAV_DATA_vPackRoute(pRoute, body);
+    return writeRecordFile(kRoutes, u16Index, NAV_FILE_TYPE_ROUTE, body, sizeof body) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverridePointOfSale)
+{
+    if (u16Index >= NAV_MAX_TRACKS)
+        return FALSE;
+    if (!flashAllowed(bOverridePointOfSale))
+        return TRUE;
+    static U8 body[NAV_TRACK_BYTES];
+    T_NAV_DATA_vPackTrack(pTrack, body);
+    return writeRecordFile(kTracks, u16Index, NAV_FILE_TYPE_TRACK, body, sizeof body) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_NVRAM_vDeleteWaypoint(U16 u16Index, BOOLEAN bOverridePointOfSale)
+{
+    if (u16Index >= NAV_MAX_WAYPOINTS)
+        return FALSE;
+    return !flashAllowed(bOverridePointOfSale) || deleteRecordFile(kWpts, u16Index) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_NVRAM_vDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale)
+{
+    if (u16Index >= NAV_MAX_ROUTES)
+        return FALSE;
+    return !flashAllowed(bOverridePointOfSale) || deleteRecordFile(kRoutes, u16Index) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale)
+{
+    if (u16Index >= NAV_MAX_TRACKS)
+        return FALSE;
+    return !flashAllowed(bOverridePointOfSale) || deleteRecordFile(kTracks, u16Index) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_NVRAM_bFlashAllowed(BOOLEAN bOverridePointOfSale) { return flashAllowed(bOverridePointOfSale) ? TRUE : FALSE; }
+
+U32 T_NAV_NVRAM_u32GetWriteFailures(void) { return s_u32WriteFailures; }
+
+TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded)
+{
+    L_MUTEX_LockWait(RES_STATIC_TRACK);
+    bool loaded = false;
+    if (nIndex < NAV_MAX_TRACKS) {
+        std::string path = recordPath(kTracks, nIndex);
+        if (FILE* f = fopen(path.c_str(), "rb")) {
+            loaded = readExact(f, s_trackBytes, sizeof s_trackBytes);
+            fclose(f);
+        }
+    }
+    if (loaded) {
+        T_NAV_DATA_vUnpackTrack(s_trackBytes + NAV_FILE_HEADER_BYTES, &s_sharedTrack);
+        TRACK_HEADER& h = s_sharedTrack.sHeader;
+        if (h.u16Count > TRACK_MAX_POINTS || h.u16FirstDelta >= TRACK_DELTA_COUNT)
+            loaded = false;
+    }
+    if (!loaded) {
+        // A short read must not leave another track's points behind.
+        memset(&s_sharedTrack.sHeader, 0, sizeof s_sharedTrack.sHeader);
+    }
+    if (pbLoaded)
+        *pbLoaded = loaded ? TRUE : FALSE;
+    return &s_sharedTrack;
+}
+
+TRACK* T_NAV_NVRAM_pLoadTrack(U32 nIndex) { return T_NAV_NVRAM_pLoadTrackChecked(nIndex, NULL); }
+
+void T_NAV_NVRAM_vReleaseTrack(void) { L_MUTEX_Unlock(RES_STATIC_TRACK); }
+
+// ---- live track ----
+
+namespace {
+
+std::string liveFile(int n) { return dirPath(kCrTrack) + "/track." + std::to_string(n); }
+
+void putRecord(std::vector<U8>& out, S32 a, S32 b, U16 depth, bool wide)
+{
+    auto p16 = [&](U16 v) {
+        out.push_back((U8)v);
+        out.push_back((U8)(v >> 8));
+    };
+    if (wide) {
+        p16((U16)a);
+        p16((U16)((U32)a >> 16));
+        p16((U16)b);
+        p16((U16)((U32)b >> 16));
+    } else {
+        p16((U16)a);
+        p16((U16)b);
+    }
+    p16(depth);
+}
+
+} // namespace
+
+void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32 nLastDeltaIndex, BOOLEAN bGapPoint)
+{
+    if (s_currentTrackOffset > NAV_LIVE_TRACK_FILE_LIMIT - 1) {
+        unlink(liveFile(1).c_str());
+        rename(liveFile(2).c_str(), liveFile(1).c_str());
+        s_currentTrackOffset = 0;
+    }
+    const TRACK_HEADER& h = pTrack->sHeader;
+    std::vector<U8> out;
+    if (s_currentTrackOffset == 0) {
+        POINT p = h.ptLast;
+        U16 depth = 0;
+        if (nLastDeltaIndex != 0xFFFF && nDeltaIndex < TRACK_DELTA_COUNT && nLastDeltaIndex < TRACK_DELTA_COUNT) {
+            U32 lastCovered = bGapPoint ? (nDeltaIndex + 2) % TRACK_DELTA_COUNT : nDeltaIndex;
+            depth = pTrack->aDelta[lastCovered].u16Depth;
+            // Walk back from the newest delta to the covered one.
+            U32 pos = nLastDeltaIndex;
+            for (U32 guard = 0; pos != lastCovered && guard < TRACK_DELTA_COUNT; guard++) {
+                const TRACK_DELTA_DEPTH_TRIPLE& d = pTrack->aDelta[pos];
+                bool mark = (d.x == 0x7FFF && d.y == 0x7FFF) || (d.x == (S16)0x8000 && d.y == (S16)0x8000);
+                if (!mark) {
+                    p.x = U_NAV_s32WrapX((S64)p.x - d.x);
+                    p.y = U_NAV_s32ClampY((S64)p.y - d.y);
+                }
+                pos = (pos + TRACK_DELTA_COUNT - 1) % TRACK_DELTA_COUNT;
+            }
+        }
+        putRecord(out, p.x, p.y, depth, true);
+        if (bGapPoint) {
+            putRecord(out, 0x7FFF, 0x7FFF, depth, false);
+            putRecord(out, (S16)0x8000, (S16)0x8000, depth, false);
+            putRecord(out, 1, 1, depth, false);
+        }
+    } else if (nDeltaIndex < TRACK_DELTA_COUNT) {
+        for (U32 i = 0; i < (bGapPoint ? 3u : 1u); i++) {
+            const TRACK_DELTA_DEPTH_TRIPLE& d = pTrack->aDelta[(nDeltaIndex + i) % TRACK_DELTA_COUNT];
+            putRecord(out, d.x, d.y, d.u16Depth, false);
+        }
+    }
+    if (out.empty())
+        return;
+    std::string path = liveFile(2);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    bool ok = writeAll(fd, out.data(), out.size());
+    if (ok && s_currentTrackOffset == 0)
+        fsync(fd);
+    close(fd);
+    if (ok)
+        s_currentTrackOffset += (S32)out.size();
+    else
+        failure("append", path, errno);
+}
+
+S32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName)
+{
+    FILE* f = fopen(pFullFileName, "rb");
+    if (f == NULL)
+        return 0;
+    std::vector<U8> data;
+    U8 buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        data.insert(data.end(), buf, buf + n);
+    fclose(f);
+    if (data.empty())
+        return 0;
+    auto g16 = [&](size_t at) { return (U16)(data[at] | (data[at + 1] << 8)); };
+    if (data.size() < 10) {
+        dropFile(pFullFileName, "live track without its first point");
+        return 0;
+    }
+    POINT abs{(S32)((U32)g16(0) | ((U32)g16(2) << 16)), (S32)((U32)g16(4) | ((U32)g16(6) << 16))};
+    U16 absDepth = g16(8);
+    if (!pointInWorld(abs)) {
+        dropFile(pFullFileName, "bad first point");
+        return 0;
+    }
+    size_t count = (data.size() - 10) / 6;
+    auto rec = [&](size_t i, S16* x, S16* y, U16* d) {
+        size_t at = 10 + 6 * i;
+        *x = (S16)g16(at);
+        *y = (S16)g16(at + 2);
+        *d = g16(at + 4);
+    };
+    size_t i = 0;
+    bool absGap = false;
+    if (count >= 3) {
+        S16 x0, y0, x1, y1, x2, y2;
+        U16 d0, d1, d2;
+        rec(0, &x0, &y0, &d0);
+        rec(1, &x1, &y1, &d1);
+        rec(2, &x2, &y2, &d2);
+        if (x0 == 0x7FFF && y0 == 0x7FFF && x1 == (S16)0x8000 && y1 == (S16)0x8000 && x2 == 1 && y2 == 1) {
+            absGap = true;
+            i = 3;
+        }
+    }
+    U_NAV_vAddTrackPoint(pTrack, abs, absDepth, absGap ? TRUE : FALSE);
+    while (i < count) {
+        S16 x, y;
+        U16 d;
+        rec(i, &x, &y, &d);
+        bool gap = false;
+        if (x == 0x7FFF && y == 0x7FFF && i + 2 < count) {
+            S16 x1, y1;
+            U16 d1;
+            rec(i + 1, &x1, &y1, &d1);
+            if (x1 == (S16)0x8000 && y1 == (S16)0x8000) {
+                gap = true;
+                i += 2;
+                rec(i, &x, &y, &d);
+            }
+        }
+        const POINT& last = pTrack->sHeader.ptLast;
+        POINT next{U_NAV_s32WrapX((S64)last.x + x), U_NAV_s32ClampY((S64)last.y + y)};
+        U_NAV_vAddTrackPoint(pTrack, next, d, gap ? TRUE : FALSE);
+        i++;
+    }
+    S32 consumed = (S32)(10 + 6 * count);
+    if (data.size() != (size_t)consumed) {
+        // A power cut mid-append left a partial record: cut it off so the
+        // next append stays aligned.
+        log_me("nav flash: %s ends in a partial record; truncating\n", pFullFileName);
+        if (truncate(pFullFileName, consumed) != 0)
+            failure("truncate", pFullFileName, errno);
+    }
+    return consumed;
+}
+
+void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack)
+{
+    if (!normalRun())
+        return;
+    U_NAV_vClearTrack(&pTrack->sHeader);
+    T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(1).c_str());
+    s_currentTrackOffset = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(2).c_str());
+}
+
+void T_NAV_NVRAM_vEraseCurrentTrack(void)
+{
+    if (!normalRun())
+        return;
+    unlink(liveFile(1).c_str());
+    unlink(liveFile(2).c_str());
+    s_currentTrackOffset = 0;
+}
+
+S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void) { return s_currentTrackOffset; }

@@ -1,0 +1,62 @@
+// The record files in flash (one file per waypoint/group slot, route and
+// track, each with an 8-byte little-endian header), the shared track buffer
+// and the live-track files.
+#pragma once
+#include "navdata/t_nav_data.h"
+
+constexpr U32 NAV_FS_VERSION = 0x00024210;
+constexpr U8 NAV_FILE_TYPE_TRACK = 1;
+constexpr U8 NAV_FILE_TYPE_WAYPOINT = 2;
+constexpr U8 NAV_FILE_TYPE_ROUTE = 3;
+constexpr U8 NAV_FILE_VERSION = 3;
+constexpr U32 NAV_FILE_HEADER_BYTES = 8;
+
+typedef struct tag_FILE_HEADER {
+    U32 U32FSVersion;
+    U8 u8Type;
+    U8 u8Version;
+    U16 u16Index;
+} FILE_HEADER;
+static_assert(sizeof(FILE_HEADER) == 8, "file header is 8 bytes");
+
+// Bytes a live-track file holds before it is rotated.
+constexpr S32 NAV_LIVE_TRACK_FILE_LIMIT = 131020;
+
+// Folder root of the navigation files: the application root unless a test
+// or tool sets another (NULL returns to the application root).
+void T_NAV_NVRAM_vSetRoot(const char* pRoot);
+const char* T_NAV_NVRAM_pGetRoot(void);
+
+void T_NAV_NVRAM_vInit(void);
+void T_NAV_NVRAM_vErase(void);
+void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnWaypointsUsed, ROUTE* pRoute);
+// Loads one folder ("wpts", "routes" or "tracks" under the root).
+void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out);
+
+// Writers and deleters: TRUE when flash now holds what was asked (or the
+// point-of-sale demonstration suppressed the change); FALSE is a failure.
+// Each file is written aside and renamed into place.
+BOOLEAN T_NAV_NVRAM_vSaveWaypoint(const WAYPOINT* pWaypoint, U16 u16Index, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_NVRAM_vSaveRoute(const ROUTE* pRoute, U16 u16Index, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_NVRAM_vDeleteWaypoint(U16 u16Index, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_NVRAM_vDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
+// Whether a change may reach flash now (not in the point-of-sale
+// demonstration unless overridden).
+BOOLEAN T_NAV_NVRAM_bFlashAllowed(BOOLEAN bOverridePointOfSale);
+// Number of failed flash writes and deletes since start.
+U32 T_NAV_NVRAM_u32GetWriteFailures(void);
+
+// Takes mutex 38 and reads the track into the shared buffer; a missing or
+// short file gives a track with no points (*pbLoaded FALSE when given).
+TRACK* T_NAV_NVRAM_pLoadTrack(U32 nIndex);
+TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded);
+void T_NAV_NVRAM_vReleaseTrack(void);
+
+// Live track.
+void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32 nLastDeltaIndex, BOOLEAN bGapPoint);
+void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack);
+S32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName);
+void T_NAV_NVRAM_vEraseCurrentTrack(void);
+S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void);

@@ -1,0 +1,2229 @@
+#include "navdata/t_nav_twr.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/u_crc16.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+#include "navdata/nv_calc.h"
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/u_nav_track.h"
+
+namespace {
+
+// ---- the store ----
+WAYPOINT s_Waypoint[NAV_MAX_WAYPOINTS];
+U16 s_WaypointHashTable[NAV_MAX_WAYPOINTS];
+S32 s_bDeclutterWaypoints[NAV_MAX_WAYPOINTS];
+S32 s_bDeclutterWaypointsLeft[NAV_MAX_WAYPOINTS];
+ROUTE s_Route[NAV_MAX_ROUTES];
+ROUTE s_RouteBackup[NAV_MAX_ROUTES];
+TRACK_HEADER s_TrackHeader[NAV_MAX_TRACKS];
+S32 s_nMaxUsedWaypointIndex = 0;
+S32 s_nMaxShareWaypointIndex = 0;
+S32 s_nMinLockWaypointIndex = 0;
+S32 s_nSeperateWaypointIndex = 0;
+S16 s_nMaxShareRouteIndex = 0;
+S16 s_nMinLockRouteIndex = 0;
+S16 s_nSeperateRouteIndex = 0;
+BOOLEAN s_bDisableShareLockSeperator = FALSE;
+
+BOOLEAN s_bTemporarilyEnableCLWCUpdateForAllModels = FALSE;
+BOOLEAN s_bTemporarilyDisableCLWCUpdate = FALSE;
+BOOLEAN s_bMultiWaypointAddDelete = FALSE;
+BOOLEAN s_bTemporarilyDisableDeclutterScan = FALSE;
+BOOLEAN s_bIsFlashHashCorrect = FALSE;
+
+T_NAV_SERVICES s_services{};
+
+constexpr S32 DECLUTTER_NONE = 0x7FFFFFFF;
+constexpr U32 LAST_WPT = NAV_MAX_WAYPOINTS - 1;
+
+class NavLock {
+public:
+    NavLock() { L_MUTEX_LockWait(RES_NAV_DATA); }
+    ~NavLock() { L_MUTEX_Unlock(RES_NAV_DATA); }
+    NavLock(const NavLock&) = delete;
+    NavLock& operator=(const NavLock&) = delete;
+};
+
+bool isFree(U32 i) { return s_Waypoint[i].u8Status == WPT_STATUS_FREE; }
+bool isWaypointStatus(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATUS_TEMPORARY || st == WPT_STATUS_MOB; }
+bool isGroupStatus(U8 st) { return st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY; }
+bool isStored(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB; }
+
+FOURCHARID key(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
+
+U32 fetchU32(const char* k, U32 dflt, bool* pFound = NULL)
+{
+    U32 v = 0;
+    BOOLEAN valid = FALSE;
+    bool found = H_DATABASE_bFetchU32(key(k), &v, &valid, NULL) != FALSE;
+    if (pFound)
+        *pFound = found;
+    return found ? v : dflt;
+}
+
+void writeU32(const char* k, U32 v) { H_DATABASE_bUpdateValueU32(key(k), v, P_NORMAL); }
+
+// A date for a record made now. Before the first GPS time there is no
+// "IDTM"; a date of 0 would let the garbage collection throw the item away.
+U32 dateNow()
+{
+    bool found = false;
+    U32 v = fetchU32("IDTM", 0, &found);
+    if (found && v != 0)
+        return v;
+    time_t t = time(NULL);
+    return t > 0 ? (U32)t : 1;
+}
+
+void flashNote()
+{
+    if (s_services.pfnSetNavUIRawNote)
+        s_services.pfnSetNavUIRawNote("Could not save navigation data");
+}
+
+void groupNote(const char* text)
+{
+    if (s_services.pfnSetNavUIRawNoteWithTimeout)
+        s_services.pfnSetNavUIRawNoteWithTimeout(text, 2);
+    else
+        log_me("%s\n", text);
+}
+
+bool wideMode() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
+
+// Ends a name field with a zero that also ends it as wide text.
+void endName(char* s, size_t n)
+{
+    s[n - 1] = 0;
+    if (wideMode())
+        s[n - 2] = 0;
+}
+
+void displayName(char* s, size_t n)
+{
+    if (wideMode() && !U_WSTRING_bReadsAsWide(s))
+        U_WSTRING_vReplaceNarrowWithWide(s, (U32)n);
+}
+
+U16 hashOf(const WAYPOINT* w)
+{
+    U8 bytes[NAV_WAYPOINT_BYTES];
+    T_NAV_DATA_vPackSlot(w, bytes);
+    U16 crc = 0;
+    U_CRC16_vCrc16(&crc, bytes, sizeof bytes, TRUE);
+    return crc;
+}
+
+void setHash(U32 i)
+{
+    U8 st = s_Waypoint[i].u8Status;
+    s_WaypointHashTable[i] = (st == WPT_STATUS_FREE || isGroupStatus(st) || st == WPT_STATUS_RESERVED) ? 0 : hashOf(&s_Waypoint[i]);
+}
+
+void raiseHighWater(U32 slot)
+{
+    if (s_nMaxUsedWaypointIndex < (S32)slot + 1)
+        s_nMaxUsedWaypointIndex = (S32)slot + 1;
+}
+
+void lowerHighWater(U32 slot)
+{
+    if (s_nMaxUsedWaypointIndex == (S32)slot + 1)
+        s_nMaxUsedWaypointIndex = (S32)slot;
+}
+
+S32 hwm() { return std::min<S32>(std::max<S32>(s_nMaxUsedWaypointIndex, 0), (S32)NAV_MAX_WAYPOINTS); }
+
+// Marks of the waypoint table from what it holds now.
+void scanWaypointMarks(S32* pMaxShare, S32* pMinLock)
+{
+    S32 maxShare = -1, minLock = -1;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        if (isFree(s))
+            continue;
+        if (s_Waypoint[s].bWpNotShared) {
+            if (minLock == -1)
+                minLock = (S32)s;
+        } else {
+            maxShare = (S32)s;
+        }
+    }
+    *pMaxShare = maxShare;
+    *pMinLock = minLock == -1 ? (S32)LAST_WPT : minLock;
+}
+
+void scanRouteMarks(S16* pMaxShare, S16* pMinLock)
+{
+    S16 maxShare = -1, minLock = -1;
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        if (!T_NAV_bRouteUsed(&s_Route[r]))
+            continue;
+        if (s_Route[r].bRtNotShared) {
+            if (minLock == -1)
+                minLock = (S16)r;
+        } else {
+            maxShare = (S16)r;
+        }
+    }
+    *pMaxShare = maxShare;
+    *pMinLock = minLock == -1 ? (S16)(NAV_MAX_ROUTES - 1) : minLock;
+}
+
+void setRouteSeparator()
+{
+    s_nSeperateRouteIndex = s_nMaxShareRouteIndex <= s_nMinLockRouteIndex
+                                ? (S16)((s_nMaxShareRouteIndex + s_nMinLockRouteIndex) / 2)
+                                : (S16)-1;
+}
+
+// ---- declutter ----
+
+S32* declutterTable(DCLTR_TABLE t) { return t == DCLTR_TABLE_LEFT ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints; }
+
+U32 paneScale(DCLTR_TABLE t) { return fetchU32(t == DCLTR_TABLE_LEFT ? "SNCL" : "SNCS", 20); }
+
+bool declutterSource(U32 i)
+{
+    const WAYPOINT& w = s_Waypoint[i];
+    U8 st = w.u8Status;
+    return st != WPT_STATUS_FREE && !isGroupStatus(st) && w.u32DateTime != 0;
+}
+
+void fullDeclutter(DCLTR_TABLE t)
+{
+    if (s_bTemporarilyDisableDeclutterScan)
+        return;
+    S32* table = declutterTable(t);
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+        table[i] = DECLUTTER_NONE;
+    U32 scale = paneScale(t);
+    S32 top = hwm();
+    for (S32 i = 0; i < top; i++)
+        if (declutterSource((U32)i))
+            T_NAV_TWR_vSetDeclutterFlag((U32)i, (U32)i + 1, scale, t);
+}
+
+void declutterAdd(U32 slot)
+{
+    T_NAV_TWR_vSetDeclutterFlag(slot, 0, paneScale(DCLTR_TABLE_RIGHT), DCLTR_TABLE_RIGHT);
+    T_NAV_TWR_vSetDeclutterFlag(slot, 0, paneScale(DCLTR_TABLE_LEFT), DCLTR_TABLE_LEFT);
+}
+
+void recomputeBothDeclutter()
+{
+    if (s_bMultiWaypointAddDelete || s_bTemporarilyDisableDeclutterScan)
+        return;
+    fullDeclutter(DCLTR_TABLE_RIGHT);
+    fullDeclutter(DCLTR_TABLE_LEFT);
+}
+
+// The deletion follow-up; the caller holds the lock once, which is released
+// here when bUnlock before the menu refresh.
+void processWaypointDeletion(U32 slot, bool bUnlock)
+{
+    s_Waypoint[slot].u8Status = WPT_STATUS_FREE;
+    lowerHighWater(slot);
+    if (fetchU32("ICWP", NAV_ID_NONE) == slot) {
+        if (s_services.pfnUpdateCursorWaypoint)
+            s_services.pfnUpdateCursorWaypoint(NAV_ID_NONE);
+        else
+            writeU32("ICWP", NAV_ID_NONE);
+    }
+    if (fetchU32("CLWC", NAV_ID_NONE) == slot && s_services.pfnUnregisterLastWaypointMenu)
+        s_services.pfnUnregisterLastWaypointMenu();
+    if (fetchU32("ITWP", NAV_ID_NONE) == slot) {
+        if (s_services.pfnRemoveTargetNow)
+            s_services.pfnRemoveTargetNow();
+        else
+            writeU32("ITWP", NAV_ID_NONE);
+    } else if (fetchU32("IGWP", NAV_ID_NONE) == slot) {
+        if (s_services.pfnRemoveGridNow)
+            s_services.pfnRemoveGridNow();
+        else
+            writeU32("IGWP", NAV_ID_NONE);
+    }
+    recomputeBothDeclutter();
+    if (bUnlock) {
+        L_MUTEX_Unlock(RES_NAV_DATA);
+        if (s_services.pfnUpdateCursorToWaypointMenuRegistration)
+            s_services.pfnUpdateCursorToWaypointMenuRegistration();
+    }
+}
+
+// Replaces every group member place holding oldId by newId and writes the
+// bodies that changed, so a moved item keeps its groups.
+void replaceGroupRefs(U16 oldId, U16 newId)
+{
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        if (s_Waypoint[s].u8Status != WPT_STATUS_GROUP_BODY)
+            continue;
+        GROUP_SLOT slot;
+        memcpy(&slot, &s_Waypoint[s], sizeof slot);
+        bool changed = false;
+        for (U16& item : slot.body.u16Item)
+            if (item == oldId) {
+                item = newId;
+                changed = true;
+            }
+        if (changed)
+            T_NAV_bSetGroupSlot(s == LAST_WPT ? NAV_ID_ROOT_LOCK_BODY : (U16)(NAV_ID_GROUP_BASE + s), &slot);
+    }
+}
+
+// Free slot search of a waypoint add; NAV_MAX_WAYPOINTS when none.
+U32 findWaypointSlot(bool notShared, S32 margin)
+{
+    if (s_bDisableShareLockSeperator) {
+        if (!notShared) {
+            for (U32 s = 1; s < LAST_WPT; s++)
+                if (isFree(s))
+                    return s;
+        } else {
+            for (U32 s = LAST_WPT - 1; s >= 1; s--)
+                if (isFree(s))
+                    return s;
+        }
+        return NAV_MAX_WAYPOINTS;
+    }
+    S32 sep = s_nSeperateWaypointIndex;
+    if (!notShared) {
+        for (S32 s = 0; s < sep - margin && s < (S32)NAV_MAX_WAYPOINTS; s++)
+            if (isFree((U32)s))
+                return (U32)s;
+    } else {
+        for (S32 s = (S32)LAST_WPT - 1; s > sep + margin && s >= 0; s--)
+            if (isFree((U32)s))
+                return (U32)s;
+    }
+    return NAV_MAX_WAYPOINTS;
+}
+
+bool rangeBlocked(S32 margin)
+{
+    S32 sep = s_nSeperateWaypointIndex;
+    return sep != 0 && s_nMinLockWaypointIndex != 0 &&
+           (sep - margin <= s_nMaxShareWaypointIndex || s_nMinLockWaypointIndex <= sep + margin);
+}
+
+void applyWideNameRules(WAYPOINT* w)
+{
+    unsigned lang = nCurrentLanguage();
+    if (lang == LANGUAGE_JAPANESE) {
+        if (w->sName[0] != 0)
+            U_WSTRING_vReplaceNarrowWithWide(w->sName, sizeof w->sName);
+    } else if (lang == LANGUAGE_KOREAN || lang == LANGUAGE_CHINESE_SIMPLIFIED || lang == 25) {
+        U_WSTRING_vReplaceNarrowWithWide(w->sName, sizeof w->sName);
+        U16 first = (U16)(((U8)w->sName[0] << 8) | (U8)w->sName[1]);
+        if (first < 0xFDD0 || first > 0xFDFF) {
+            memmove(w->sName + 2, w->sName, sizeof w->sName - 4);
+            w->sName[0] = (char)0xFD;
+            w->sName[1] = (char)0xFF;
+            w->sName[sizeof w->sName - 2] = 0;
+            w->sName[sizeof w->sName - 1] = 0;
+        }
+    }
+}
+
+bool nameEmpty(const char* s) { return wideMode() ? (s[0] == 0 && s[1] == 0) : s[0] == 0; }
+
+const char* defaultWaypointName(bool wide)
+{
+    if (wide && s_services.pfnGetDefaultWaypointNameForUNICODE)
+        return s_services.pfnGetDefaultWaypointNameForUNICODE();
+    if (!wide && s_services.pfnGetDefaultWaypointName)
+        return s_services.pfnGetDefaultWaypointName();
+    // Without the waypoint manager: the next counter value, stored in "SWID".
+    static char name[16];
+    S32 n = T_NAV_s32GetMaxWayPointCounter() + 1;
+    if (n > 99999)
+        n = 1;
+    H_DATABASE_bUpdateEverythingU32(key("SWID"), (U32)n, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+    char narrow[12];
+    snprintf(narrow, sizeof narrow, wide ? "%03d" : "WP%03d", (int)n);
+    if (wide)
+        U_WSTRING_vAscii2Unicode(name, narrow, 12, TRUE);
+    else
+        snprintf(name, sizeof name, "%s", narrow);
+    return name;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- services
+
+void T_NAV_vSetServices(const T_NAV_SERVICES* pServices)
+{
+    NavLock lock;
+    if (pServices)
+        s_services = *pServices;
+    else
+        s_services = T_NAV_SERVICES{};
+}
+
+const T_NAV_SERVICES* T_NAV_pGetServices(void) { return &s_services; }
+
+// ---------------------------------------------------------------- slot store
+
+WAYPOINT* T_NAV_pGetWaypoint(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS)
+        return NULL;
+    WAYPOINT* w = &s_Waypoint[nIndex];
+    if (w->u8Status != WPT_STATUS_FREE && w->u8Status != WPT_STATUS_GROUP_BODY && w->u8Status != WPT_STATUS_RESERVED)
+        displayName(w->sName, sizeof w->sName);
+    return w;
+}
+
+void T_NAV_vCopyWaypoint(U32 nIndex, WAYPOINT* pWaypoint)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || pWaypoint == NULL)
+        return;
+    NavLock lock;
+    *pWaypoint = s_Waypoint[nIndex];
+}
+
+void T_NAV_vCopyWaypointName(U32 nIndex, char* sName, U32 nLimit)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || sName == NULL || nLimit == 0)
+        return;
+    {
+        NavLock lock;
+        U32 n = std::min<U32>(nLimit, sizeof s_Waypoint[nIndex].sName);
+        memcpy(sName, s_Waypoint[nIndex].sName, n);
+        if (n < nLimit)
+            sName[n] = 0;
+        sName[nLimit - 1] = 0;
+    }
+    // Widened within the caller's buffer, never past it.
+    if (wideMode() && !U_WSTRING_bReadsAsWide(sName))
+        U_WSTRING_vReplaceNarrowWithWide(sName, nLimit);
+}
+
+void T_NAV_vCopyWaypointPoint(U32 nIndex, POINT* ppt)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || ppt == NULL)
+        return;
+    NavLock lock;
+    *ppt = s_Waypoint[nIndex].pt;
+}
+
+U8 T_NAV_u8GetWaypointIcon(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS)
+        return 0;
+    NavLock lock;
+    return s_Waypoint[nIndex].u8Icon;
+}
+
+ROUTE* T_NAV_pGetRoute(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_ROUTES)
+        return NULL;
+    displayName(s_Route[nIndex].sName, sizeof s_Route[nIndex].sName);
+    return &s_Route[nIndex];
+}
+
+void T_NAV_vCopyRoute(U32 nIndex, ROUTE* pRoute)
+{
+    if (nIndex >= NAV_MAX_ROUTES || pRoute == NULL)
+        return;
+    NavLock lock;
+    *pRoute = s_Route[nIndex];
+}
+
+TRACK_HEADER* T_NAV_pGetTrackHeader(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_TRACKS)
+        return NULL;
+    displayName(s_TrackHeader[nIndex].sName, sizeof s_TrackHeader[nIndex].sName);
+    return &s_TrackHeader[nIndex];
+}
+
+void T_NAV_vCopyTrackInfo(U32 nIndex, char* sName, U32 nLimit, U16* pu16Count, U32* pu32DateTime)
+{
+    if (nIndex >= NAV_MAX_TRACKS)
+        return;
+    NavLock lock;
+    const TRACK_HEADER& h = s_TrackHeader[nIndex];
+    if (sName != NULL && nLimit > 0) {
+        U32 n = std::min<U32>(nLimit, sizeof h.sName);
+        memcpy(sName, h.sName, n);
+        if (n < nLimit)
+            sName[n] = 0;
+        sName[nLimit - 1] = 0;
+    }
+    if (pu16Count)
+        *pu16Count = h.u16Count;
+    if (pu32DateTime)
+        *pu32DateTime = h.u32DateTime;
+}
+
+GROUP_SLOT* T_NAV_pGetGroupSlot(U16 id)
+{
+    U32 slot = NAV_u32GroupSlot(id);
+    if (slot >= NAV_MAX_WAYPOINTS)
+        return NULL;
+    U8 st = s_Waypoint[slot].u8Status;
+    if (!isGroupStatus(st) && st != WPT_STATUS_RESERVED)
+        return NULL;
+    return reinterpret_cast<GROUP_SLOT*>(&s_Waypoint[slot]);
+}
+
+BOOLEAN T_NAV_bSetGroupSlot(U16 id, const GROUP_SLOT* pGroupSlot)
+{
+    if (pGroupSlot == NULL)
+        return FALSE;
+    U32 slot = NAV_u32GroupSlot(id);
+    if (slot >= NAV_MAX_WAYPOINTS) {
+        groupNote("Set Group Slot ERR: SLOT INDEX INVALID !!!");
+        return FALSE;
+    }
+    U16 second = pGroupSlot->body.u16NextIndex;
+    if (NAV_bIsGroupId(second) && NAV_u32GroupSlot(second) == slot) {
+        groupNote("Set Group Slot ERR: SLOT LINK ITSELF !!!");
+        return FALSE;
+    }
+    U8 st = pGroupSlot->header.u8Status;
+    if (!isGroupStatus(st))
+        return FALSE;
+    NavLock lock;
+    memcpy(&s_Waypoint[slot], pGroupSlot, sizeof(WAYPOINT));
+    s_WaypointHashTable[slot] = 0;
+    if (!T_NAV_NVRAM_vSaveWaypoint(&s_Waypoint[slot], (U16)slot, FALSE)) {
+        flashNote();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+U16 T_NAV_nAllocGroupSlot(BOOLEAN bNotShared)
+{
+    NavLock lock;
+    U32 slot = NAV_MAX_WAYPOINTS;
+    if (!s_bDisableShareLockSeperator) {
+        for (int attempt = 0; attempt < 2 && slot == NAV_MAX_WAYPOINTS; attempt++) {
+            S32 sep = s_nSeperateWaypointIndex;
+            if (attempt == 1 || sep == s_nMaxShareWaypointIndex || sep == s_nMinLockWaypointIndex)
+                T_NAV_TWR_vStatisticWaypointStore(FALSE);
+            sep = s_nSeperateWaypointIndex;
+            if (sep != 0 && s_nMinLockWaypointIndex != 0 &&
+                (sep == s_nMaxShareWaypointIndex || sep == s_nMinLockWaypointIndex))
+                continue;
+            if (!bNotShared) {
+                for (S32 s = 0; s <= sep - 1; s++)
+                    if (isFree((U32)s)) {
+                        slot = (U32)s;
+                        break;
+                    }
+            } else {
+                for (S32 s = (S32)LAST_WPT; s >= sep + 1 && s >= 0; s--)
+                    if (isFree((U32)s)) {
+                        slot = (U32)s;
+                        break;
+                    }
+            }
+        }
+    } else {
+        if (!bNotShared) {
+            for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+                if (isFree(s)) {
+                    slot = s;
+                    break;
+                }
+        } else {
+            for (S32 s = (S32)LAST_WPT; s >= 0; s--)
+                if (isFree((U32)s)) {
+                    slot = (U32)s;
+                    break;
+                }
+        }
+        if (slot < 1 || slot > LAST_WPT - 1)
+            slot = NAV_MAX_WAYPOINTS;
+    }
+    if (slot >= NAV_MAX_WAYPOINTS)
+        return NAV_ID_NONE;
+    memset(&s_Waypoint[slot], 0, sizeof(WAYPOINT));
+    s_Waypoint[slot].u8Status = WPT_STATUS_RESERVED;
+    s_WaypointHashTable[slot] = 0;
+    if (bNotShared) {
+        s_Waypoint[slot].bWpNotShared = 1;
+        if (s_nMinLockWaypointIndex == 0 || s_nMinLockWaypointIndex > (S32)slot)
+            s_nMinLockWaypointIndex = (S32)slot;
+    } else {
+        raiseHighWater(slot);
+        if (s_nMaxShareWaypointIndex < (S32)slot)
+            s_nMaxShareWaypointIndex = (S32)slot;
+    }
+    if (!s_bDisableShareLockSeperator) {
+        if (s_nSeperateWaypointIndex != 0 && s_nMinLockWaypointIndex != 0)
+            s_nSeperateWaypointIndex = (s_nMinLockWaypointIndex + s_nMaxShareWaypointIndex) / 2;
+        else
+            s_nSeperateWaypointIndex = s_nMaxShareWaypointIndex;
+    }
+    return (U16)(NAV_ID_GROUP_BASE + slot);
+}
+
+void T_NAV_vFreeGroupSlot(U16 id)
+{
+    U32 slot = NAV_u32GroupSlot(id);
+    if (slot >= NAV_MAX_WAYPOINTS)
+        return;
+    NavLock lock;
+    U8 st = s_Waypoint[slot].u8Status;
+    if (!isGroupStatus(st) && st != WPT_STATUS_RESERVED)
+        return;
+    memset(&s_Waypoint[slot], 0, sizeof(WAYPOINT));
+    s_WaypointHashTable[slot] = 0;
+    lowerHighWater(slot);
+    if (!T_NAV_NVRAM_vDeleteWaypoint((U16)slot, TRUE))
+        flashNote();
+}
+
+void T_NAV_vDeleteGpWpSlot(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS)
+        return;
+    NavLock lock;
+    memset(&s_Waypoint[nIndex], 0, sizeof(WAYPOINT));
+    s_WaypointHashTable[nIndex] = 0;
+    lowerHighWater(nIndex);
+    if (!T_NAV_NVRAM_vDeleteWaypoint((U16)nIndex, TRUE))
+        flashNote();
+}
+
+BOOLEAN T_NAV_bIsNotSharedLinkEX(const NAV_DATA_SPACE* pData, U16 id)
+{
+    const WAYPOINT* wpts = pData ? pData->pWaypoint : s_Waypoint;
+    const ROUTE* routes = pData ? pData->pRoute : s_Route;
+    U32 nWpts = pData ? pData->u16WaypointCount : NAV_MAX_WAYPOINTS;
+    U32 nRoutes = pData ? pData->u16RouteCount : NAV_MAX_ROUTES;
+    if (NAV_bIsWaypointId(id) || NAV_bIsGroupId(id)) {
+        U32 slot = NAV_bIsWaypointId(id) ? id : NAV_u32GroupSlot(id);
+        return wpts != NULL && slot < nWpts && wpts[slot].bWpNotShared ? TRUE : FALSE;
+    }
+    if (NAV_bIsRouteId(id)) {
+        U32 r = NAV_u32RouteIndex(id);
+        return routes != NULL && r < nRoutes && routes[r].bRtNotShared ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+BOOLEAN T_NAV_bIsNotSharedLink(U16 id) { return T_NAV_bIsNotSharedLinkEX(NULL, id); }
+
+S16 T_NAV_s16GetMaxShareWaypointIndex(void) { return (S16)s_nMaxShareWaypointIndex; }
+S16 T_NAV_s16GetMinLockWaypointIndex(void) { return (S16)s_nMinLockWaypointIndex; }
+S16 T_NAV_s16GetSeperateWaypointIndex(void) { return (S16)s_nSeperateWaypointIndex; }
+S16 T_NAV_s16GetMaxShareRouteIndex(void) { return s_nMaxShareRouteIndex; }
+S16 T_NAV_s16GetMinLockRouteIndex(void) { return s_nMinLockRouteIndex; }
+S16 T_NAV_s16GetSeperateRouteIndex(void) { return s_nSeperateRouteIndex; }
+
+BOOLEAN T_NAV_TWR_bDisableShareLockSeperator(BOOLEAN bDisable)
+{
+    s_bDisableShareLockSeperator = bDisable;
+    return TRUE;
+}
+
+U16 T_NAV_TWR_u16GetMaxUsedWaypoint(void) { return s_nMaxUsedWaypointIndex < 1 ? 0 : (U16)s_nMaxUsedWaypointIndex; }
+
+S32 T_NAV_TWR_nGetWaypointCount(void)
+{
+    NavLock lock;
+    S32 n = 0;
+    for (const WAYPOINT& w : s_Waypoint)
+        n += isStored(w.u8Status);
+    return n;
+}
+
+S32 T_NAV_TWR_nGetGroupVisibleCount(void)
+{
+    NavLock lock;
+    S32 n = 0;
+    for (const WAYPOINT& w : s_Waypoint)
+        n += w.u8Status == WPT_STATUS_GROUP_HEADER;
+    return n;
+}
+
+S32 T_NAV_TWR_nGetGroupTotalCount(void)
+{
+    NavLock lock;
+    S32 n = 0;
+    for (const WAYPOINT& w : s_Waypoint)
+        n += isGroupStatus(w.u8Status);
+    return n;
+}
+
+BOOLEAN T_NAV_bScanWaypoints(S32* pnIndex, WAYPOINT** ppWaypoint, BOOLEAN /*bOnlyScanRemote*/)
+{
+    (*pnIndex)++;
+    if (*pnIndex < 0 || *pnIndex >= hwm())
+        return FALSE;
+    *ppWaypoint = &s_Waypoint[*pnIndex];
+    return TRUE;
+}
+
+BOOLEAN T_NAV_bScanRoutes(S32* pnIndex, ROUTE** ppRoute)
+{
+    (*pnIndex)++;
+    if (*pnIndex < 0 || *pnIndex >= (S32)NAV_MAX_ROUTES)
+        return FALSE;
+    *ppRoute = &s_Route[*pnIndex];
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- waypoints
+
+U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*bFromGateway*/)
+{
+    if (pWaypoint == NULL)
+        return NAV_ID_NONE;
+    U8 st = pWaypoint->u8Status;
+    if (!isWaypointStatus(st))
+        return NAV_ID_NONE;
+    S32 margin = st == WPT_STATUS_MOB ? 0 : 6;
+    bool notShared = pWaypoint->bWpNotShared != 0;
+    NavLock lock;
+    U32 slot = NAV_MAX_WAYPOINTS;
+    for (int attempt = 0; attempt < 2 && slot == NAV_MAX_WAYPOINTS; attempt++) {
+        if (!s_bDisableShareLockSeperator) {
+            S32 sep = s_nSeperateWaypointIndex;
+            // A range that has run full gets one recomputation: the marks are
+            // not moved by adds, so the separator may be stale.
+            if (attempt == 1 || sep - margin == s_nMaxShareWaypointIndex || sep + margin == s_nMinLockWaypointIndex)
+                T_NAV_TWR_vStatisticWaypointStore(FALSE);
+            if (rangeBlocked(margin))
+                continue;
+        }
+        slot = findWaypointSlot(notShared, margin);
+        if (s_bDisableShareLockSeperator)
+            break;
+    }
+    if (slot >= NAV_MAX_WAYPOINTS)
+        return NAV_ID_NONE;
+    WAYPOINT& w = s_Waypoint[slot];
+    w = *pWaypoint;
+    if (!bImport) {
+        if (nameEmpty(w.sName)) {
+            const char* name = defaultWaypointName(wideMode());
+            memcpy(w.sName, name, sizeof w.sName);
+            endName(w.sName, sizeof w.sName);
+        } else {
+            applyWideNameRules(&w);
+        }
+    }
+    if (w.u32DateTime == 0)
+        w.u32DateTime = dateNow();
+    S32 oldHwm = s_nMaxUsedWaypointIndex;
+    raiseHighWater(slot);
+    if (isStored(st)) {
+        if (!T_NAV_NVRAM_vSaveWaypoint(&w, (U16)slot, FALSE)) {
+            // Not in flash: refuse rather than keep what a restart loses.
+            memset(&w, 0, sizeof w);
+            s_nMaxUsedWaypointIndex = oldHwm;
+            flashNote();
+            return NAV_ID_NONE;
+        }
+        if (s_bTemporarilyEnableCLWCUpdateForAllModels)
+            writeU32("CLWC", slot);
+    }
+    setHash(slot);
+    if (!s_bMultiWaypointAddDelete) {
+        s_bDeclutterWaypoints[slot] = DECLUTTER_NONE;
+        s_bDeclutterWaypointsLeft[slot] = DECLUTTER_NONE;
+        if (declutterSource(slot))
+            declutterAdd(slot);
+    }
+    return (U16)slot;
+}
+
+U16 T_NAV_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport) { return T_NAV_u16WaypointAdd(pWaypoint, bImport, FALSE); }
+
+BOOLEAN T_NAV_vSaveWaypoint(U32 nIndex, const WAYPOINT* pWaypoint, BOOLEAN bOverridePointOfSale, BOOLEAN /*bFromGateway*/)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || pWaypoint == NULL)
+        return FALSE;
+    NavLock lock;
+    WAYPOINT& w = s_Waypoint[nIndex];
+    w = *pWaypoint;
+    if (w.u8Status != WPT_STATUS_MOB)
+        w.u8Status = WPT_STATUS_STORED;
+    raiseHighWater(nIndex);
+    BOOLEAN ok = T_NAV_NVRAM_vSaveWaypoint(&w, (U16)nIndex, bOverridePointOfSale);
+    if (!ok)
+        flashNote();
+    setHash(nIndex);
+    return ok;
+}
+
+BOOLEAN T_NAV_bDeleteWaypoint(U32 nIndex, BOOLEAN bOverridePointOfSale)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || isFree(nIndex))
+        return FALSE;
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    U8 st = s_Waypoint[nIndex].u8Status;
+    if (isStored(st)) {
+        s_WaypointHashTable[nIndex] = 0;
+        if (!T_NAV_NVRAM_vDeleteWaypoint((U16)nIndex, bOverridePointOfSale))
+            flashNote();
+        processWaypointDeletion(nIndex, true);
+        return TRUE;
+    }
+    processWaypointDeletion(nIndex, true);
+    return FALSE;
+}
+
+static BOOLEAN removeTemporary(U32 nIndex, bool declutter)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS)
+        return FALSE;
+    NavLock lock;
+    if (s_Waypoint[nIndex].u8Status != WPT_STATUS_TEMPORARY)
+        return FALSE;
+    memset(&s_Waypoint[nIndex], 0, sizeof(WAYPOINT));
+    if (declutter)
+        recomputeBothDeclutter();
+    return TRUE;
+}
+
+BOOLEAN T_NAV_bClearTemporaryWaypoint(U32 nIndex) { return removeTemporary(nIndex, true); }
+BOOLEAN T_NAV_bDeleteTemporaryWaypoint(U32 nIndex) { return removeTemporary(nIndex, false); }
+
+void T_NAV_vMakeWaypointPermanent(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS)
+        return;
+    NavLock lock;
+    WAYPOINT& w = s_Waypoint[nIndex];
+    if (w.u8Status != WPT_STATUS_TEMPORARY)
+        return;
+    w.u8Status = WPT_STATUS_STORED;
+    if (!T_NAV_NVRAM_vSaveWaypoint(&w, (U16)nIndex, FALSE))
+        flashNote();
+    setHash(nIndex);
+}
+
+void T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(BOOLEAN bEnable) { s_bTemporarilyEnableCLWCUpdateForAllModels = bEnable; }
+void T_NAV_TWR_vTemporarilyDisableCLWCUpdate(BOOLEAN bDisable) { s_bTemporarilyDisableCLWCUpdate = bDisable; }
+
+BOOLEAN T_NAV_bConvertW2NforWaypointName(char* pString, int nIndex)
+{
+    if (pString == NULL || nIndex < 0 || nIndex >= (int)NAV_MAX_WAYPOINTS)
+        return FALSE;
+    const char* name = s_Waypoint[nIndex].sName;
+    if (nameEmpty(name))
+        return FALSE;
+    if (!wideMode() || !U_WSTRING_bReadsAsWide(name)) {
+        size_t len = strnlen(name, sizeof s_Waypoint[nIndex].sName);
+        if (len >= sizeof s_Waypoint[nIndex].sName)
+            return FALSE; // unterminated: not a name of ours
+        for (size_t i = 2; i < len; i++)
+            if (name[i] < '0' || name[i] > '9')
+                return FALSE;
+        memcpy(pString, name, len + 1);
+        return TRUE;
+    }
+    bool japanese = nCurrentLanguage() == LANGUAGE_JAPANESE;
+    size_t firstDigit = japanese ? 0 : 1;
+    for (size_t c = firstDigit; c < firstDigit + 3 && 2 * c + 1 < 12; c++) {
+        U16 u = (U16)(((U8)name[2 * c] << 8) | (U8)name[2 * c + 1]);
+        if (u == 0)
+            break;
+        if (u < 0x30 || u > 0x39)
+            return FALSE;
+    }
+    U_WSTRING_vUnicode2Ascii(pString, name, 12, TRUE);
+    return TRUE;
+}
+
+S32 T_NAV_s32GetMaxWayPointCounter(void)
+{
+    S32 best = (S32)fetchU32("SWID", 0);
+    char buf[16];
+    S32 top = hwm();
+    for (S32 i = 0; i < top; i++) {
+        if (!isWaypointStatus(s_Waypoint[i].u8Status))
+            continue;
+        if (!T_NAV_bConvertW2NforWaypointName(buf, i))
+            continue;
+        int n = 0;
+        if (sscanf(buf, "WP%010d", &n) != 1 && sscanf(buf, "IC%010d", &n) != 1)
+            n = 1;
+        if (n > 9999)
+            n = 1;
+        best = std::max(best, (S32)n);
+    }
+    return best;
+}
+
+U16 T_NAV_nFindNearbyWaypoint(POINT ptMM, S32 nWidthMM, S32 nLengthMM, U16 /*nDirection*/)
+{
+    NavLock lock;
+    S64 h = std::max(nWidthMM, nLengthMM);
+    S64 best = 2 * h + 1;
+    U16 winner = NAV_ID_NONE;
+    S32 top = hwm();
+    for (S32 i = 0; i < top; i++) {
+        if (isFree((U32)i) || !isWaypointStatus(s_Waypoint[i].u8Status))
+            continue;
+        S64 dx = (S64)s_Waypoint[i].pt.x - ptMM.x;
+        if (dx >= 20038301)
+            dx -= NAV_WORLD_WIDTH_MM;
+        else if (dx <= -20038301)
+            dx += NAV_WORLD_WIDTH_MM;
+        S64 dy = (S64)s_Waypoint[i].pt.y - ptMM.y;
+        if (dx < -h || dx > h || dy < -h || dy > h)
+            continue;
+        S64 score = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+        if (score < best) {
+            best = score;
+            winner = (U16)i;
+        }
+    }
+    return winner;
+}
+
+U16 T_NAV_nFindWaypointAtPosition(POINT ptMM, BOOLEAN /*bIncludeNonLocalWaypoints*/)
+{
+    NavLock lock;
+    S32 top = hwm();
+    for (S32 i = 0; i < top; i++)
+        if (isWaypointStatus(s_Waypoint[i].u8Status) && s_Waypoint[i].pt.x == ptMM.x && s_Waypoint[i].pt.y == ptMM.y)
+            return (U16)i;
+    return NAV_ID_NONE;
+}
+
+BOOLEAN T_NAV_bWaypointsExist(void)
+{
+    NavLock lock;
+    for (const WAYPOINT& w : s_Waypoint)
+        if (isWaypointStatus(w.u8Status))
+            return TRUE;
+    return FALSE;
+}
+
+BOOLEAN T_NAV_bWaypointCompare(const WAYPOINT* a, const WAYPOINT* b)
+{
+    return a->u8Icon == b->u8Icon && a->u16Depth == b->u16Depth && a->u32DateTime == b->u32DateTime &&
+                   a->pt.x == b->pt.x && a->pt.y == b->pt.y && strncmp(a->sName, b->sName, sizeof a->sName) == 0
+               ? TRUE
+               : FALSE;
+}
+
+BOOLEAN T_NAV_bWaypointUsedInRoute(U32 nIndex, const ROUTE* pRoute)
+{
+    if (pRoute == NULL)
+        return FALSE;
+    U32 n = std::min<U32>(pRoute->nCount, NAV_MAX_ROUTE_POINTS);
+    for (U32 i = 0; i < n; i++)
+        if (pRoute->anWaypoint[i] == nIndex)
+            return TRUE;
+    return FALSE;
+}
+
+BOOLEAN T_NAV_bWaypointUsedInSavedRoute(U32 nIndex)
+{
+    for (const ROUTE& r : s_Route)
+        if (r.nCount > 0 && T_NAV_bWaypointUsedInRoute(nIndex, &r))
+            return TRUE;
+    return FALSE;
+}
+
+S32 T_NAV_vGetRoutesUsingWaypoint(U32 nIndex, S32 routeList[5])
+{
+    for (int i = 0; i < 5; i++)
+        routeList[i] = -1;
+    NavLock lock;
+    S32 count = 0;
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        if (s_Route[r].nCount == 0 || !T_NAV_bWaypointUsedInRoute(nIndex, &s_Route[r]))
+            continue;
+        U32 date = s_Route[r].u32DateTime;
+        int at = 0;
+        while (at < count && s_Route[routeList[at]].u32DateTime >= date)
+            at++;
+        if (at >= 5)
+            continue;
+        for (int k = std::min(count, 4); k > at; k--)
+            routeList[k] = routeList[k - 1];
+        routeList[at] = (S32)r;
+        if (count < 5)
+            count++;
+    }
+    return count;
+}
+
+BOOLEAN T_NAV_vRoomForWptOrGroup(BOOLEAN bWpNotShared)
+{
+    return findWaypointSlot(bWpNotShared != 0, 6) < NAV_MAX_WAYPOINTS ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------- routes
+
+BOOLEAN T_NAV_bRouteUsed(const ROUTE* r)
+{
+    return (r->nCount >= 1 && r->nCount <= NAV_MAX_ROUTE_POINTS) || (r->nCount == 0 && r->u32DateTime != 0) ? TRUE
+                                                                                                            : FALSE;
+}
+
+static bool routeFree(const ROUTE& r) { return r.nCount == 0 && r.u32DateTime == 0; }
+
+U16 T_NAV_u16FindAvailableRoute(BOOLEAN bNotShared)
+{
+    S32 found = -1;
+    if (s_bDisableShareLockSeperator) {
+        if (!bNotShared) {
+            for (S32 r = 0; r < (S32)NAV_MAX_ROUTES && found < 0; r++)
+                if (routeFree(s_Route[r]))
+                    found = r;
+        } else {
+            for (S32 r = NAV_MAX_ROUTES - 1; r >= 0 && found < 0; r--)
+                if (routeFree(s_Route[r]))
+                    found = r;
+        }
+        return found < 0 ? NAV_ID_NONE : (U16)found;
+    }
+    if (!bNotShared) {
+        for (S32 r = 0; r < (S32)NAV_MAX_ROUTES && r != s_nSeperateRouteIndex; r++)
+            if (routeFree(s_Route[r])) {
+                found = r;
+                break;
+            }
+        if (found >= 0 && s_nMaxShareRouteIndex < found)
+            s_nMaxShareRouteIndex = (S16)found;
+    } else {
+        for (S32 r = NAV_MAX_ROUTES - 1; r > 0 && r != s_nSeperateRouteIndex; r--)
+            if (routeFree(s_Route[r])) {
+                found = r;
+                break;
+            }
+        if (found >= 0 && s_nMinLockRouteIndex > found)
+            s_nMinLockRouteIndex = (S16)found;
+    }
+    if (found < 0)
+        return NAV_ID_NONE;
+    if (s_nMinLockRouteIndex > s_nMaxShareRouteIndex)
+        s_nSeperateRouteIndex = (S16)((s_nMaxShareRouteIndex + s_nMinLockRouteIndex) / 2);
+    return (U16)found;
+}
+
+static BOOLEAN storeRoute(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverride)
+{
+    s_Route[nIndex] = *pRoute;
+    if (!T_NAV_bRouteUsed(&s_Route[nIndex]))
+        return TRUE;
+    if (!T_NAV_NVRAM_vSaveRoute(&s_Route[nIndex], (U16)nIndex, bOverride)) {
+        flashNote();
+        return FALSE;
+    }
+    s_RouteBackup[nIndex] = s_Route[nIndex];
+    return TRUE;
+}
+
+U16 T_NAV_u16RouteAdd(const ROUTE* pRoute)
+{
+    if (pRoute == NULL || pRoute->nCount > NAV_MAX_ROUTE_POINTS)
+        return NAV_ID_NONE;
+    NavLock lock;
+    U16 slot = T_NAV_u16FindAvailableRoute(pRoute->bRtNotShared);
+    if (slot == NAV_ID_NONE && !s_bDisableShareLockSeperator) {
+        // The route marks only grow between recomputations.
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+        slot = T_NAV_u16FindAvailableRoute(pRoute->bRtNotShared);
+    }
+    if (slot == NAV_ID_NONE)
+        return NAV_ID_NONE;
+    ROUTE r = *pRoute;
+    if (r.u32DateTime == 0) {
+        U32 v = 0;
+        BOOLEAN valid = FALSE;
+        if (H_DATABASE_bFetchU32(key("IDTM"), &v, &valid, NULL) && valid)
+            r.u32DateTime = v;
+        else if (r.nCount > 0)
+            r.u32DateTime = dateNow(); // a route with points must survive the garbage collection
+    }
+    if (!storeRoute(slot, &r, FALSE)) {
+        memset(&s_Route[slot], 0, sizeof(ROUTE));
+        return NAV_ID_NONE;
+    }
+    return slot;
+}
+
+U16 T_NAV_nAddRoute(const ROUTE* pRoute)
+{
+    U16 slot = T_NAV_u16RouteAdd(pRoute);
+    if (slot != NAV_ID_NONE) {
+        writeU32("CLRT", slot);
+        log_me("[%d]%s: CLRT updated to %d\n", __LINE__, __func__, (int)slot);
+    }
+    return slot;
+}
+
+BOOLEAN T_NAV_vRouteStore(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale, BOOLEAN /*bFromGateway*/)
+{
+    if (nIndex >= NAV_MAX_ROUTES || pRoute == NULL)
+        return FALSE;
+    return storeRoute(nIndex, pRoute, bOverridePointOfSale);
+}
+
+BOOLEAN T_NAV_bSaveRoute(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale)
+{
+    if (nIndex >= NAV_MAX_ROUTES || pRoute == NULL)
+        return FALSE;
+    NavLock lock;
+    return storeRoute(nIndex, pRoute, bOverridePointOfSale);
+}
+
+BOOLEAN T_NAV_bDeleteRoute(U32 nIndex, BOOLEAN bOverridePointOfSale)
+{
+    if (nIndex >= NAV_MAX_ROUTES)
+        return FALSE;
+    {
+        NavLock lock;
+        if (routeFree(s_Route[nIndex]))
+            return FALSE;
+        if (!T_NAV_NVRAM_vDeleteRoute((U16)nIndex, bOverridePointOfSale))
+            flashNote();
+        memset(&s_RouteBackup[nIndex], 0, sizeof(ROUTE));
+        memset(&s_Route[nIndex], 0, sizeof(ROUTE));
+        scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
+        setRouteSeparator();
+    }
+    if (fetchU32("CLRT", NAV_ID_NONE) == nIndex && s_services.pfnUnregisterLastSavedRouteMenu)
+        s_services.pfnUnregisterLastSavedRouteMenu();
+    return TRUE;
+}
+
+static bool samePoints(const ROUTE* a, const ROUTE* b)
+{
+    if (a->nCount != b->nCount || a->nCount > NAV_MAX_ROUTE_POINTS)
+        return false;
+    return memcmp(a->anWaypoint, b->anWaypoint, a->nCount * sizeof(U16)) == 0;
+}
+
+BOOLEAN T_NAV_bCompareRoutes(const ROUTE* a, const ROUTE* b)
+{
+    return samePoints(a, b) && a->bRtNotShared == b->bRtNotShared && a->u32DateTime == b->u32DateTime &&
+                   U_WSTRING_s32w_strncmp(a->sName, b->sName, sizeof a->sName) == 0
+               ? TRUE
+               : FALSE;
+}
+
+BOOLEAN T_NAV_bCompareRoutes1(const ROUTE* a, const ROUTE* b)
+{
+    if (b->nCount > NAV_MAX_ROUTE_POINTS - 1 || a->nCount < 1 || a->nCount - 1 < b->nCount)
+        return FALSE;
+    for (U32 i = 0; i < b->nCount; i++)
+        if (a->anWaypoint[i + 1] != b->anWaypoint[i])
+            return FALSE;
+    return U_WSTRING_s32w_strncmp(a->sName, b->sName, sizeof a->sName) == 0 ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_bCompareRoutesEX(const ROUTE* a, const ROUTE* b, const NAV_DATA_SPACE* pData)
+{
+    if (pData == NULL)
+        return T_NAV_bCompareRoutes(a, b);
+    if (a->nCount != b->nCount || a->nCount > NAV_MAX_ROUTE_POINTS || a->u32DateTime != b->u32DateTime ||
+        U_WSTRING_s32w_strncmp(a->sName, b->sName, sizeof a->sName) != 0)
+        return FALSE;
+    for (U32 i = 0; i < a->nCount; i++) {
+        U16 mine = a->anWaypoint[i], theirs = b->anWaypoint[i];
+        // A point without a record on either side matches nothing.
+        if (mine >= NAV_MAX_WAYPOINTS || pData->pWaypoint == NULL || theirs >= pData->u16WaypointCount)
+            return FALSE;
+        U8 x[NAV_WAYPOINT_BYTES], y[NAV_WAYPOINT_BYTES];
+        T_NAV_DATA_vPackSlot(&s_Waypoint[mine], x);
+        T_NAV_DATA_vPackSlot(&pData->pWaypoint[theirs], y);
+        if (memcmp(x, y, sizeof x) != 0)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+U16 T_NAV_u16FindRoute(const ROUTE* pRoute)
+{
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+        if (T_NAV_bCompareRoutes(&s_Route[r], pRoute))
+            return (U16)r;
+    return NAV_ID_NONE;
+}
+
+U16 T_NAV_u16FindRouteByPts(const ROUTE* pRoute)
+{
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+        if (samePoints(&s_Route[r], pRoute))
+            return (U16)r;
+    return NAV_ID_NONE;
+}
+
+U16 T_NAV_u16FindRouteEx(const ROUTE* pRoute, const NAV_DATA_SPACE* pData)
+{
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+        if (T_NAV_bCompareRoutesEX(&s_Route[r], pRoute, pData))
+            return (U16)r;
+    return NAV_ID_NONE;
+}
+
+U16 T_NAV_TWR_u16GetMaxUsedRoute(void)
+{
+    for (S32 r = NAV_MAX_ROUTES - 1; r >= 0; r--)
+        if (s_Route[r].nCount > 0)
+            return (U16)(r + 1);
+    return 0;
+}
+
+S32 T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(S32 nIndex)
+{
+    if (nIndex < 0 || nIndex == NAV_ID_NONE)
+        return -1;
+    S32 best = -1;
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        const ROUTE& rt = s_Route[r];
+        if (rt.nCount < 1 || rt.nCount > NAV_MAX_ROUTE_POINTS || rt.bHide || rt.anWaypoint[0] != nIndex)
+            continue;
+        if (best < 0 || rt.u32DateTime > s_Route[best].u32DateTime)
+            best = (S32)r;
+    }
+    return best;
+}
+
+BOOLEAN T_NAV_TWR_bGetNameOfLastRouteStartingAt(U32 nIndex, char* returnString)
+{
+    S32 r = T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(nIndex > 0x7FFFFFFF ? -1 : (S32)nIndex);
+    if (r < 0 || returnString == NULL)
+        return FALSE;
+    if (wideMode())
+        U_WSTRING_vw_strncpy(returnString, s_Route[r].sName, sizeof s_Route[r].sName, FALSE);
+    else
+        memcpy(returnString, s_Route[r].sName, strnlen(s_Route[r].sName, 20) < 20 ? strnlen(s_Route[r].sName, 20) + 1 : 20);
+    return TRUE;
+}
+
+BOOLEAN T_NAV_bStoreOldRoute(U32 nIndex) { return nIndex < NAV_MAX_ROUTES ? TRUE : FALSE; }
+
+ROUTE* T_NAV_pGetOldRoute(U32 nIndex) { return nIndex < NAV_MAX_ROUTES ? &s_RouteBackup[nIndex] : NULL; }
+
+static int compareRouteNames(U16 a, U16 b) { return strncmp(s_Route[a].sName, s_Route[b].sName, sizeof s_Route[0].sName); }
+
+int T_NAV_nCompareRouteNames(const void* a, const void* b)
+{
+    return compareRouteNames(*static_cast<const U16*>(a), *static_cast<const U16*>(b));
+}
+
+void T_NAV_vGetRoutes(U32* pnCount, U16* pu16Indexes)
+{
+    NavLock lock;
+    U32 n = 0;
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+        if (T_NAV_bRouteUsed(&s_Route[r]))
+            pu16Indexes[n++] = (U16)r;
+    std::stable_sort(pu16Indexes, pu16Indexes + n, [](U16 a, U16 b) { return compareRouteNames(a, b) < 0; });
+    *pnCount = n;
+}
+
+// ---------------------------------------------------------------- tracks
+
+namespace {
+
+FOURCHARID nibbleKey(char kind, U32 nIndex) { return MAKE_FOURCHARID('S', 'N', kind, (char)('1' + nIndex / 8)); }
+
+bool fetchKey(FOURCHARID k, U32* v)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchU32(k, v, &valid, NULL) != FALSE;
+}
+
+FOURCHARID visibilityKey(U32 nIndex) { return nIndex < 32 ? key("SNTV") : key("SNV2"); }
+U32 visibilityBit(U32 nIndex) { return 1u << (nIndex < 32 ? nIndex : nIndex - 32); }
+
+void setVisibility(U32 nIndex, bool visible)
+{
+    U32 v = 0xFFFFFFFFu;
+    fetchKey(visibilityKey(nIndex), &v);
+    v = visible ? (v | visibilityBit(nIndex)) : (v & ~visibilityBit(nIndex));
+    H_DATABASE_bUpdateValueU32(visibilityKey(nIndex), v, P_NORMAL);
+}
+
+U32 getNibble(char kind, U32 nIndex, U32 missing)
+{
+    U32 v = 0;
+    if (!fetchKey(nibbleKey(kind, nIndex), &v))
+        return missing;
+    return (v >> (4 * (nIndex % 8))) & 0xF;
+}
+
+void setNibble(char kind, U32 nIndex, U32 value)
+{
+    U32 v = 0;
+    fetchKey(nibbleKey(kind, nIndex), &v);
+    U32 shift = 4 * (nIndex % 8);
+    v = (v & ~(0xFu << shift)) | ((value & 0xF) << shift);
+    H_DATABASE_bUpdateValueU32(nibbleKey(kind, nIndex), v, P_NORMAL);
+}
+
+void copyTrackName(char* dest, const char* src)
+{
+    U_WSTRING_vw_strncpy(dest, src, 20, FALSE);
+    endName(dest, 20);
+}
+
+} // namespace
+
+U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN bOverridePointOfSale)
+{
+    if (pTrack == NULL)
+        return NAV_ID_NONE;
+    NavLock lock;
+    U32 slot = 0;
+    while (slot < NAV_MAX_TRACKS && s_TrackHeader[slot].u16Count != 0)
+        slot++;
+    if (slot >= NAV_MAX_TRACKS)
+        return NAV_ID_NONE;
+    pTrack->sHeader.u32DateTime = u32DateTime;
+    if (sName == NULL) {
+        memset(pTrack->sHeader.sName, 0, sizeof pTrack->sHeader.sName);
+        snprintf(pTrack->sHeader.sName, sizeof pTrack->sHeader.sName, "%02d", (int)slot + 1);
+    } else {
+        copyTrackName(pTrack->sHeader.sName, sName);
+    }
+    if (!T_NAV_NVRAM_vSaveTrack(pTrack, (U16)slot, bOverridePointOfSale)) {
+        flashNote();
+        return NAV_ID_NONE;
+    }
+    s_TrackHeader[slot] = pTrack->sHeader;
+    U32 style = 0, color = 0, dflt = 0;
+    fetchKey(key("SNDS"), &style);
+    fetchKey(key("SNRC"), &color);
+    if (color == 16)
+        color = (U32)(rand() % 15);
+    setNibble('S', slot, style);
+    setNibble('C', slot, color);
+    bool visible = true;
+    if (fetchKey(key("SNDV"), &dflt))
+        visible = dflt != 0;
+    setVisibility(slot, visible);
+    return (U16)slot;
+}
+
+BOOLEAN T_NAV_vRenameTrack(U32 nIndex, const char* sName)
+{
+    if (nIndex >= NAV_MAX_TRACKS || sName == NULL)
+        return FALSE;
+    NavLock lock;
+    BOOLEAN loaded = FALSE;
+    TRACK* t = T_NAV_NVRAM_pLoadTrackChecked(nIndex, &loaded);
+    BOOLEAN ok = FALSE;
+    if (loaded) {
+        // Only a track read whole may be written back.
+        copyTrackName(t->sHeader.sName, sName);
+        ok = T_NAV_NVRAM_vSaveTrack(t, (U16)nIndex, FALSE);
+        if (ok)
+            s_TrackHeader[nIndex] = t->sHeader;
+        else
+            flashNote();
+    }
+    T_NAV_NVRAM_vReleaseTrack();
+    return ok;
+}
+
+void T_NAV_vDeleteTrack(U32 nIndex, BOOLEAN bOverridePointOfSale)
+{
+    if (nIndex >= NAV_MAX_TRACKS)
+        return;
+    NavLock lock;
+    if (s_TrackHeader[nIndex].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)nIndex, bOverridePointOfSale))
+        flashNote();
+    memset(&s_TrackHeader[nIndex], 0, sizeof(TRACK_HEADER));
+    setVisibility(nIndex, true);
+}
+
+BOOLEAN T_NAV_bGetTrackVisibility(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_TRACKS)
+        return FALSE;
+    U32 v = 0;
+    if (!fetchKey(visibilityKey(nIndex), &v))
+        return TRUE;
+    return (v & visibilityBit(nIndex)) ? TRUE : FALSE;
+}
+
+void T_NAV_vSetTrackVisibility(U32 nIndex, BOOLEAN bVisible)
+{
+    if (nIndex < NAV_MAX_TRACKS)
+        setVisibility(nIndex, bVisible != FALSE);
+}
+
+S32 T_NAV_nGetTrackStyle(U32 nIndex) { return nIndex < NAV_MAX_TRACKS ? (S32)getNibble('S', nIndex, 4) : 4; }
+S32 T_NAV_nGetTrackColor(U32 nIndex) { return nIndex < NAV_MAX_TRACKS ? (S32)getNibble('C', nIndex, 16) : 16; }
+
+BOOLEAN T_NAV_bSetTrackStyle(U32 nIndex, U32 u32Style)
+{
+    if (nIndex >= NAV_MAX_TRACKS)
+        return FALSE;
+    setNibble('S', nIndex, u32Style);
+    return TRUE;
+}
+
+BOOLEAN T_NAV_bSetTrackColor(U32 nIndex, U32 u32Color)
+{
+    if (nIndex >= NAV_MAX_TRACKS)
+        return FALSE;
+    setNibble('C', nIndex, u32Color);
+    return TRUE;
+}
+
+static int compareTrackNames(U16 a, U16 b)
+{
+    return U_WSTRING_s32w_strncmp(s_TrackHeader[a].sName, s_TrackHeader[b].sName, sizeof s_TrackHeader[0].sName);
+}
+
+int T_NAV_nCompareTracks(const void* a, const void* b)
+{
+    return compareTrackNames(*static_cast<const U16*>(a), *static_cast<const U16*>(b));
+}
+
+void T_NAV_vGetTracks(U32* pnCount, U16* pu16Indexes)
+{
+    NavLock lock;
+    U32 n = 0;
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+        if (s_TrackHeader[t].u16Count != 0)
+            pu16Indexes[n++] = (U16)t;
+    std::stable_sort(pu16Indexes, pu16Indexes + n, [](U16 a, U16 b) { return compareTrackNames(a, b) < 0; });
+    *pnCount = n;
+}
+
+static S64 wrapDx(S64 dx)
+{
+    if (dx > NAV_MAX_X_MM)
+        dx -= NAV_WORLD_WIDTH_MM;
+    else if (dx < -NAV_MAX_X_MM)
+        dx += NAV_WORLD_WIDTH_MM;
+    return dx;
+}
+
+BOOLEAN T_NAV_bScanVisibleTracks(const POINT* pptCenterMM, S32 nMMClipLimit, S32* pnIndex, TRACK_HEADER** ppTrackHeader)
+{
+    for ((*pnIndex)++; *pnIndex >= 0 && *pnIndex < (S32)NAV_MAX_TRACKS; (*pnIndex)++) {
+        U32 i = (U32)*pnIndex;
+        U32 v = 0;
+        if (fetchKey(visibilityKey(i), &v) && !(v & visibilityBit(i)))
+            continue;
+        const TRACK_HEADER& h = s_TrackHeader[i];
+        S64 lim = nMMClipLimit;
+        S64 dxLow = wrapDx((S64)h.ptLowerLeft.x - pptCenterMM->x);
+        S64 dxHigh = wrapDx((S64)h.ptUpperRight.x - pptCenterMM->x);
+        if (dxLow <= lim && (S64)h.ptLowerLeft.y - pptCenterMM->y <= lim && dxHigh >= -lim &&
+            (S64)h.ptUpperRight.y - pptCenterMM->y >= -lim) {
+            *ppTrackHeader = &s_TrackHeader[i];
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------- sorted lists
+
+namespace {
+
+double s_adDistance[NAV_MAX_WAYPOINTS];
+POINT s_ptBoatMM{0, 0};
+POSITION s_posBoat{0.0, 0.0};
+
+void readBoat()
+{
+    for (double& d : s_adDistance)
+        d = -1.0;
+    bool haveLat = false, haveLon = false;
+    S32 y = (S32)fetchU32("ILAT", 0, &haveLat);
+    S32 x = (S32)fetchU32("ILON", 0, &haveLon);
+    s_ptBoatMM = (haveLat && haveLon) ? POINT{x, y} : POINT{0, 0};
+    if (!NV_bSucceeded(nv_MeterToDegr(&s_ptBoatMM, &s_posBoat)))
+        s_posBoat = POSITION{0.0, 0.0};
+}
+
+double distanceTo(const POINT& pt)
+{
+    double angle = 0.0, dist = 0.0;
+    POSITION pos;
+    if (!NV_bSucceeded(nv_MeterToDegr(&pt, &pos)))
+        return 1e12;
+    U32 rc = nv_RouteAngle(&s_ptBoatMM, &pt, &angle);
+    if (!NV_bSucceeded(rc))
+        return 1e12;
+    if (rc == NV_SAME_POINTS)
+        return 0.0;
+    if (!NV_bSucceeded(nv_CalcDistance(&s_posBoat, &pos, angle, &dist)))
+        return 1e12;
+    return dist;
+}
+
+double waypointDistance(U32 slot)
+{
+    if (slot >= NAV_MAX_WAYPOINTS)
+        return 0.0;
+    if (s_adDistance[slot] < 0.0)
+        s_adDistance[slot] = distanceTo(s_Waypoint[slot].pt);
+    return s_adDistance[slot];
+}
+
+int cmpNames(const char* a, const char* b, size_t n) { return strncmp(a, b, n); }
+
+int cmpTime(U32 a, U32 b) { return a == b ? 0 : (a > b ? -1 : 1); } // newest first
+
+int cmpDist(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+bool routeEntryOk(const ST_POINT_TYPE_INDEX& e) { return e.nType == TWR_POINT_TYPE_ROUTE && e.nIndex < NAV_MAX_ROUTES; }
+
+// The route point an entry stands for (its last point for an end entry).
+const WAYPOINT* routePoint(const ST_POINT_TYPE_INDEX& e, bool useEnd)
+{
+    const ROUTE& r = s_Route[e.nIndex];
+    if (r.nCount < 1 || r.nCount > NAV_MAX_ROUTE_POINTS)
+        return NULL;
+    U16 p = (useEnd && e.nRouteStartEnd == 2) ? r.anWaypoint[r.nCount - 1] : r.anWaypoint[0];
+    return p < NAV_MAX_WAYPOINTS ? &s_Waypoint[p] : NULL;
+}
+
+void entryName(const ST_POINT_TYPE_INDEX& e, char* buf, size_t n)
+{
+    const char* src = "";
+    size_t field = 1;
+    if (e.nType == TWR_POINT_TYPE_WPT && e.nIndex < NAV_MAX_WAYPOINTS) {
+        src = s_Waypoint[e.nIndex].sName;
+        field = sizeof s_Waypoint[0].sName;
+    } else if (routeEntryOk(e)) {
+        src = s_Route[e.nIndex].sName;
+        field = sizeof s_Route[0].sName;
+    }
+    memset(buf, 0, n);
+    memcpy(buf, src, std::min(field, n - 1));
+}
+
+U32 entryDate(const ST_POINT_TYPE_INDEX& e)
+{
+    if (e.nType == TWR_POINT_TYPE_WPT && e.nIndex < NAV_MAX_WAYPOINTS)
+        return s_Waypoint[e.nIndex].u32DateTime;
+    if (routeEntryOk(e))
+        return s_Route[e.nIndex].u32DateTime;
+    return 0;
+}
+
+// Start and end entries of one route share their start point's distance so
+// that "start before end" stays a consistent ordering.
+double entrySortDistance(const ST_POINT_TYPE_INDEX& e)
+{
+    if (e.nType == TWR_POINT_TYPE_WPT)
+        return waypointDistance(e.nIndex);
+    if (routeEntryOk(e)) {
+        const WAYPOINT* w = routePoint(e, false);
+        return w ? distanceTo(w->pt) : 0.0;
+    }
+    return 0.0;
+}
+
+int entryTieBreak(const ST_POINT_TYPE_INDEX& a, const ST_POINT_TYPE_INDEX& b)
+{
+    if (a.nType == TWR_POINT_TYPE_ROUTE && b.nType == TWR_POINT_TYPE_ROUTE && a.nIndex == b.nIndex)
+        return (int)a.nRouteStartEnd - (int)b.nRouteStartEnd;
+    return 0;
+}
+
+int cmpEntryName(const ST_POINT_TYPE_INDEX& a, const ST_POINT_TYPE_INDEX& b)
+{
+    char x[24], y[24];
+    entryName(a, x, sizeof x);
+    entryName(b, y, sizeof y);
+    int c = cmpNames(x, y, sizeof x);
+    return c != 0 ? c : entryTieBreak(a, b);
+}
+
+int cmpEntryTime(const ST_POINT_TYPE_INDEX& a, const ST_POINT_TYPE_INDEX& b)
+{
+    int c = cmpTime(entryDate(a), entryDate(b));
+    return c != 0 ? c : entryTieBreak(a, b);
+}
+
+int cmpEntryDistance(const ST_POINT_TYPE_INDEX& a, const ST_POINT_TYPE_INDEX& b)
+{
+    int c = cmpDist(entrySortDistance(a), entrySortDistance(b));
+    return c != 0 ? c : entryTieBreak(a, b);
+}
+
+bool wantedWaypoint(U8 st, BOOLEAN bTemp) { return st == WPT_STATUS_STORED || (bTemp && st == WPT_STATUS_TEMPORARY); }
+
+template <typename T, typename Cmp>
+void sortParts(T* list, U32 mobCount, U32 total, Cmp cmp)
+{
+    auto less = [&](const T& a, const T& b) { return cmp(a, b) < 0; };
+    std::stable_sort(list, list + mobCount, less);
+    std::stable_sort(list + mobCount, list + total, less);
+}
+
+} // namespace
+
+int T_NAV_nCompareWaypointsByName(const void* a, const void* b)
+{
+    U16 x = *static_cast<const U16*>(a), y = *static_cast<const U16*>(b);
+    return cmpNames(s_Waypoint[x].sName, s_Waypoint[y].sName, sizeof s_Waypoint[0].sName);
+}
+
+int T_NAV_nCompareWaypointsByTime(const void* a, const void* b)
+{
+    U16 x = *static_cast<const U16*>(a), y = *static_cast<const U16*>(b);
+    return cmpTime(s_Waypoint[x].u32DateTime, s_Waypoint[y].u32DateTime);
+}
+
+int T_NAV_nCompareWaypointsByDistance(const void* a, const void* b)
+{
+    U16 x = *static_cast<const U16*>(a), y = *static_cast<const U16*>(b);
+    return cmpDist(waypointDistance(x), waypointDistance(y));
+}
+
+int T_NAV_nCompareTwrPointsByName(const void* a, const void* b)
+{
+    return cmpEntryName(*static_cast<const ST_POINT_TYPE_INDEX*>(a), *static_cast<const ST_POINT_TYPE_INDEX*>(b));
+}
+
+int T_NAV_nCompareTwrPointsByTime(const void* a, const void* b)
+{
+    return cmpEntryTime(*static_cast<const ST_POINT_TYPE_INDEX*>(a), *static_cast<const ST_POINT_TYPE_INDEX*>(b));
+}
+
+int T_NAV_nCompareTwrPointsByDistance(const void* a, const void* b)
+{
+    return cmpEntryDistance(*static_cast<const ST_POINT_TYPE_INDEX*>(a), *static_cast<const ST_POINT_TYPE_INDEX*>(b));
+}
+
+void T_NAV_vGetSortedWaypoints(NAV_WPT_SORT_ORDER eSortBy, U32* pnCount, U16* pu16Indexes,
+                               BOOLEAN bIncludeTempWaypoints, BOOLEAN /*bIncludeNonLocalWaypoints*/)
+{
+    NavLock lock;
+    U32 n = 0;
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+        if (s_Waypoint[i].u8Status == WPT_STATUS_MOB)
+            pu16Indexes[n++] = (U16)i;
+    U32 mobs = n;
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+        if (wantedWaypoint(s_Waypoint[i].u8Status, bIncludeTempWaypoints))
+            pu16Indexes[n++] = (U16)i;
+    int (*cmp)(const void*, const void*) = T_NAV_nCompareWaypointsByName;
+    if (eSortBy == NAV_WPT_SORT_BY_DISTANCE) {
+        readBoat();
+        cmp = T_NAV_nCompareWaypointsByDistance;
+    } else if (eSortBy == NAV_WPT_SORT_BY_TIME) {
+        cmp = T_NAV_nCompareWaypointsByTime;
+    }
+    sortParts(pu16Indexes, mobs, n, [cmp](U16 a, U16 b) { return cmp(&a, &b); });
+    *pnCount = n;
+}
+
+void T_NAV_vGetSortedPointsList(NAV_WPT_SORT_ORDER eSortBy, U32* pnCount, ST_POINT_TYPE_INDEX* patSortedList,
+                                BOOLEAN bIncludeTempWaypoints, BOOLEAN /*bIncludeNonLocalWaypoints*/,
+                                BOOLEAN /*bRoveoConnected*/, BOOLEAN bInclLoometStartEnd)
+{
+    NavLock lock;
+    U32 n = 0, mobs = 0;
+    auto put = [&](U32 index, U32 type, U32 startEnd) {
+        ST_POINT_TYPE_INDEX e{};
+        e.nIndex = index;
+        e.nType = type;
+        e.nRouteStartEnd = startEnd;
+        patSortedList[n++] = e;
+    };
+    if (eSortBy == NAV_WPT_SORT_BY_STAYFIXES) {
+        for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+            if (wantedWaypoint(s_Waypoint[i].u8Status, bIncludeTempWaypoints) &&
+                s_Waypoint[i].u8Icon == ROVEO_STAYFIX_ICON)
+                put(i, TWR_POINT_TYPE_WPT, 0);
+    } else if (eSortBy != NAV_WPT_SORT_BY_LOOMETS) {
+        if (eSortBy <= NAV_WPT_SORT_BY_WAYPOINTS) {
+            bool noStayfix = eSortBy == NAV_WPT_SORT_BY_WAYPOINTS;
+            for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+                if (s_Waypoint[i].u8Status == WPT_STATUS_MOB && !(noStayfix && s_Waypoint[i].u8Icon == ROVEO_STAYFIX_ICON))
+                    put(i, TWR_POINT_TYPE_WPT, 0);
+            mobs = n;
+            for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+                if (wantedWaypoint(s_Waypoint[i].u8Status, bIncludeTempWaypoints) &&
+                    !(noStayfix && s_Waypoint[i].u8Icon == ROVEO_STAYFIX_ICON))
+                    put(i, TWR_POINT_TYPE_WPT, 0);
+        }
+        if (eSortBy <= NAV_WPT_SORT_BY_DISTANCE || eSortBy == NAV_WPT_SORT_BY_ROUTES) {
+            for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+                if (!T_NAV_bRouteUsed(&s_Route[r]))
+                    continue;
+                if (bInclLoometStartEnd) {
+                    put(r, TWR_POINT_TYPE_ROUTE, 1);
+                    put(r, TWR_POINT_TYPE_ROUTE, 2);
+                } else {
+                    put(r, TWR_POINT_TYPE_ROUTE, 0);
+                }
+            }
+        }
+    }
+    if (eSortBy == NAV_WPT_SORT_BY_DISTANCE) {
+        readBoat();
+        sortParts(patSortedList, mobs, n, cmpEntryDistance);
+    } else if (eSortBy == NAV_WPT_SORT_BY_TIME) {
+        sortParts(patSortedList, mobs, n, cmpEntryTime);
+    } else {
+        sortParts(patSortedList, mobs, n, cmpEntryName);
+    }
+    *pnCount = n;
+}
+
+void T_NAV_vGetTwrPointName(ST_POINT_TYPE_INDEX entry, char* pBuf, int nBufLen, BOOLEAN bIncludeStartEnd)
+{
+    if (pBuf == NULL || nBufLen <= 0)
+        return;
+    pBuf[0] = 0;
+    if (nBufLen > 1)
+        pBuf[1] = 0;
+    const char* src = NULL;
+    if (entry.nType == TWR_POINT_TYPE_WPT && entry.nIndex < NAV_MAX_WAYPOINTS)
+        src = s_Waypoint[entry.nIndex].sName;
+    else if (routeEntryOk(entry))
+        src = s_Route[entry.nIndex].sName;
+    if (src == NULL) {
+        log_me("WRONG TWR nType: %d\n", (int)entry.nType);
+        return;
+    }
+    size_t field = entry.nType == TWR_POINT_TYPE_WPT ? 12 : 20;
+    char name[24] = {0};
+    memcpy(name, src, field);
+    U_WSTRING_vw_strncpy(pBuf, name, (U32)nBufLen, FALSE);
+    pBuf[nBufLen - 1] = 0;
+    if (entry.nType == TWR_POINT_TYPE_ROUTE && bIncludeStartEnd && entry.nRouteStartEnd != 0) {
+        // The language tables carry no start/end words yet.
+        const char* word = entry.nRouteStartEnd == 1 ? " to start" : " to end";
+        U_WSTRING_vw_strncat(pBuf, word, (U32)nBufLen, FALSE);
+        pBuf[nBufLen - 1] = 0;
+    }
+}
+
+void T_NAV_vGetTwrPointDateTime(ST_POINT_TYPE_INDEX entry, U32* pu32DateTime, POINT* pptTWR)
+{
+    if (entry.nType == TWR_POINT_TYPE_WPT && entry.nIndex < NAV_MAX_WAYPOINTS) {
+        if (pu32DateTime)
+            *pu32DateTime = s_Waypoint[entry.nIndex].u32DateTime;
+        if (pptTWR)
+            *pptTWR = s_Waypoint[entry.nIndex].pt;
+    } else if (routeEntryOk(entry)) {
+        if (pu32DateTime)
+            *pu32DateTime = s_Route[entry.nIndex].u32DateTime;
+        const WAYPOINT* w = routePoint(entry, true);
+        if (pptTWR && w)
+            *pptTWR = w->pt;
+    }
+}
+
+double T_NAV_dGetTwrPointDistance(ST_POINT_TYPE_INDEX entry)
+{
+    if (entry.nType == TWR_POINT_TYPE_WPT)
+        return waypointDistance(entry.nIndex);
+    if (routeEntryOk(entry)) {
+        const WAYPOINT* w = routePoint(entry, true);
+        return w ? distanceTo(w->pt) : 0.0;
+    }
+    return 0.0;
+}
+
+// ---------------------------------------------------------------- range statistics
+
+namespace {
+
+U16 s_nCheckWptDelete[500];
+U32 s_nCheckWptDelCount = 0;
+
+void addCandidate(U16 slot)
+{
+    for (U32 i = 0; i < s_nCheckWptDelCount; i++)
+        if (s_nCheckWptDelete[i] == slot)
+            return;
+    if (s_nCheckWptDelCount < 500)
+        s_nCheckWptDelete[s_nCheckWptDelCount++] = slot;
+}
+
+void setWaypointSeparator()
+{
+    s_nSeperateWaypointIndex = s_nMaxShareWaypointIndex <= s_nMinLockWaypointIndex
+                                   ? (s_nMaxShareWaypointIndex + s_nMinLockWaypointIndex) / 2
+                                   : -1;
+}
+
+} // namespace
+
+void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bOnlyStatistic)
+{
+    s_nMaxShareWaypointIndex = s_nMinLockWaypointIndex = s_nSeperateWaypointIndex = -1;
+    NavLock lock;
+    scanWaypointMarks(&s_nMaxShareWaypointIndex, &s_nMinLockWaypointIndex);
+    if (!bOnlyStatistic) {
+        struct Move {
+            U16 from, to;
+        };
+        std::vector<U16> lockList, shareList;
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            if (!isWaypointStatus(s_Waypoint[s].u8Status))
+                continue;
+            (s_Waypoint[s].bWpNotShared ? lockList : shareList).push_back((U16)s);
+        }
+        std::vector<Move> moves;
+        size_t nextLock = 0, ringBack = 0;
+        while (s_nMinLockWaypointIndex - s_nMaxShareWaypointIndex <= 9) {
+            if (s_nMaxShareWaypointIndex == -1)
+                break;
+            U16 to = NAV_ID_NONE;
+            if (nextLock < lockList.size()) {
+                U16 from = lockList[nextLock];
+                to = T_NAV_u16MoveWaypoint(from);
+                if (to != NAV_ID_NONE) {
+                    moves.push_back({from, to});
+                    nextLock++;
+                }
+            }
+            if (to == NAV_ID_NONE) {
+                // Move the highest shared waypoints down instead (the last 100 met).
+                if (ringBack >= shareList.size() || ringBack >= 100) {
+                    T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+                    break;
+                }
+                U16 from = shareList[shareList.size() - 1 - ringBack];
+                ringBack++;
+                to = T_NAV_u16MoveWaypoint(from);
+                if (to == NAV_ID_NONE) {
+                    T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+                    break;
+                }
+                moves.push_back({from, to});
+            }
+            scanWaypointMarks(&s_nMaxShareWaypointIndex, &s_nMinLockWaypointIndex);
+        }
+        // Routes and groups follow their moved waypoints, in memory and flash.
+        for (const Move& m : moves) {
+            for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+                ROUTE& rt = s_Route[r];
+                if (rt.nCount < 1 || rt.nCount > NAV_MAX_ROUTE_POINTS || rt.u32DateTime == 0)
+                    continue;
+                bool changed = false;
+                for (U32 i = 0; i < rt.nCount; i++)
+                    if (rt.anWaypoint[i] == m.from) {
+                        rt.anWaypoint[i] = m.to;
+                        changed = true;
+                    }
+                if (changed) {
+                    displayName(rt.sName, sizeof rt.sName);
+                    storeRoute(r, &rt, FALSE);
+                }
+            }
+            replaceGroupRefs(m.from, m.to);
+        }
+    }
+    setWaypointSeparator();
+}
+
+U16 T_NAV_u16MoveWaypoint(int nOldIndex)
+{
+    if (nOldIndex < 0 || nOldIndex >= (int)NAV_MAX_WAYPOINTS)
+        return NAV_ID_NONE;
+    NavLock lock;
+    WAYPOINT& old = s_Waypoint[nOldIndex];
+    if (!isWaypointStatus(old.u8Status))
+        return NAV_ID_NONE;
+    S32 dest = -1;
+    if (old.bWpNotShared) {
+        for (S32 s = (S32)LAST_WPT - 1; s >= s_nMaxShareWaypointIndex + 2 && s >= 2; s--)
+            if (isFree((U32)s)) {
+                dest = s;
+                break;
+            }
+    } else {
+        S32 top = std::min<S32>(s_nMinLockWaypointIndex - 2, (S32)LAST_WPT - 2);
+        for (S32 s = 2; s <= top; s++)
+            if (isFree((U32)s)) {
+                dest = s;
+                break;
+            }
+    }
+    if (dest < 0)
+        return NAV_ID_NONE;
+    WAYPOINT& w = s_Waypoint[dest];
+    w = old;
+    if (w.u32DateTime == 0)
+        w.u32DateTime = dateNow();
+    raiseHighWater((U32)dest);
+    if (isStored(w.u8Status)) {
+        if (!T_NAV_NVRAM_vSaveWaypoint(&w, (U16)dest, FALSE)) {
+            // The old slot keeps the waypoint rather than losing it.
+            memset(&w, 0, sizeof w);
+            flashNote();
+            return NAV_ID_NONE;
+        }
+        if (s_bTemporarilyEnableCLWCUpdateForAllModels)
+            writeU32("CLWC", (U32)dest);
+    }
+    setHash((U32)dest);
+    s_bDeclutterWaypoints[dest] = s_bDeclutterWaypointsLeft[dest] = DECLUTTER_NONE;
+    if (declutterSource((U32)dest))
+        declutterAdd((U32)dest);
+    if (isStored(old.u8Status) && !T_NAV_NVRAM_vDeleteWaypoint((U16)nOldIndex, FALSE))
+        flashNote();
+    s_WaypointHashTable[nOldIndex] = 0;
+    processWaypointDeletion((U32)nOldIndex, false);
+    return (U16)dest;
+}
+
+U16 T_NAV_u16MoveRoute(U16 nOldIndex)
+{
+    if (nOldIndex >= NAV_MAX_ROUTES)
+        return NAV_ID_NONE;
+    NavLock lock;
+    S32 dest = -1;
+    if (s_Route[nOldIndex].bRtNotShared) {
+        for (S32 r = NAV_MAX_ROUTES - 1; r >= s_nMaxShareRouteIndex + 1 && r >= 0; r--)
+            if (routeFree(s_Route[r])) {
+                dest = r;
+                break;
+            }
+    } else {
+        for (S32 r = 0; r <= s_nMinLockRouteIndex - 1 && r < (S32)NAV_MAX_ROUTES; r++)
+            if (routeFree(s_Route[r])) {
+                dest = r;
+                break;
+            }
+    }
+    if (dest < 0)
+        return NAV_ID_NONE;
+    T_NAV_bProcessRouteWaypoints(nOldIndex, (U16)dest);
+    if (!T_NAV_NVRAM_vDeleteRoute(nOldIndex, FALSE))
+        flashNote();
+    memset(&s_RouteBackup[nOldIndex], 0, sizeof(ROUTE));
+    memset(&s_Route[nOldIndex], 0, sizeof(ROUTE));
+    replaceGroupRefs((U16)(NAV_ID_ROUTE_BASE + nOldIndex), (U16)(NAV_ID_ROUTE_BASE + dest));
+    return (U16)dest;
+}
+
+BOOLEAN T_NAV_bProcessRouteWaypoints(U16 nOldIndex, U16 nNewIndex)
+{
+    if (nOldIndex >= NAV_MAX_ROUTES || (nNewIndex != NAV_ID_NONE && nNewIndex >= NAV_MAX_ROUTES))
+        return FALSE;
+    ROUTE copy = s_Route[nOldIndex];
+    displayName(copy.sName, sizeof copy.sName);
+    bool changed = false;
+    if (copy.nCount >= 1 && copy.nCount <= NAV_MAX_ROUTE_POINTS) {
+        for (U32 i = 0; i < copy.nCount; i++) {
+            U16 p = copy.anWaypoint[i];
+            if (p >= NAV_MAX_WAYPOINTS || !isWaypointStatus(s_Waypoint[p].u8Status))
+                continue;
+            if (s_Waypoint[p].bWpNotShared == copy.bRtNotShared)
+                continue;
+            WAYPOINT w = s_Waypoint[p];
+            w.u8Status = WPT_STATUS_STORED;
+            w.bWpNotShared = copy.bRtNotShared;
+            U16 slot = T_NAV_u16WaypointAdd(&w, nNewIndex != 0 ? TRUE : FALSE, FALSE);
+            copy.anWaypoint[i] = slot;
+            addCandidate(p);
+            changed = true;
+        }
+    }
+    if (nNewIndex == NAV_ID_NONE && !changed)
+        return TRUE;
+    NavLock lock;
+    storeRoute(nNewIndex == NAV_ID_NONE ? nOldIndex : nNewIndex, &copy, FALSE);
+    return TRUE;
+}
+
+void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bOnlyStatistic)
+{
+    NavLock lock;
+    s_nMaxShareRouteIndex = s_nMinLockRouteIndex = s_nSeperateRouteIndex = -1;
+    if (!bOnlyStatistic)
+        s_nCheckWptDelCount = 0;
+    scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
+    if (!bOnlyStatistic) {
+        std::vector<U16> lockList, shareList;
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+            if (T_NAV_bRouteUsed(&s_Route[r]))
+                (s_Route[r].bRtNotShared ? lockList : shareList).push_back((U16)r);
+        size_t nextLock = 0, ringBack = 0;
+        while (s_nMinLockRouteIndex - s_nMaxShareRouteIndex <= 2) {
+            if (s_nMaxShareRouteIndex == -1)
+                break;
+            U16 to = NAV_ID_NONE;
+            if (nextLock < lockList.size()) {
+                to = T_NAV_u16MoveRoute(lockList[nextLock]);
+                if (to != NAV_ID_NONE)
+                    nextLock++;
+            }
+            if (to == NAV_ID_NONE) {
+                if (ringBack >= shareList.size() || ringBack >= 12) {
+                    T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+                    scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
+                    setRouteSeparator();
+                    return;
+                }
+                to = T_NAV_u16MoveRoute(shareList[shareList.size() - 1 - ringBack]);
+                ringBack++;
+                if (to == NAV_ID_NONE) {
+                    T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+                    scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
+                    setRouteSeparator();
+                    return;
+                }
+            }
+            scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
+        }
+        for (S32 r = std::max<S32>(s_nMaxShareRouteIndex, 0); r < (S32)NAV_MAX_ROUTES; r++)
+            T_NAV_bProcessRouteWaypoints((U16)r, NAV_ID_NONE);
+        for (U32 c = 0; c < s_nCheckWptDelCount; c++) {
+            U16 slot = s_nCheckWptDelete[c];
+            bool used = false;
+            for (U32 r = 0; r < NAV_MAX_ROUTES && !used; r++)
+                used = s_Route[r].nCount > 0 && T_NAV_bWaypointUsedInRoute(slot, &s_Route[r]);
+            if (used)
+                continue;
+            if (!T_NAV_NVRAM_vDeleteWaypoint(slot, FALSE))
+                flashNote();
+            memset(&s_Waypoint[slot], 0, sizeof(WAYPOINT));
+            s_WaypointHashTable[slot] = 0;
+        }
+        scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
+    }
+    setRouteSeparator();
+}
+
+// ---------------------------------------------------------------- hash and declutter
+
+void T_NAV_TWR_vHashWaypoints(void)
+{
+    NavLock lock;
+    S32 top = 0;
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++) {
+        setHash(i);
+        U8 st = s_Waypoint[i].u8Status;
+        if (st != WPT_STATUS_FREE && !isGroupStatus(st))
+            top = (S32)i + 1;
+    }
+    s_nMaxUsedWaypointIndex = top < 1 ? 1 : top;
+}
+
+const U16* T_NAV_TWR_pu16GetWaypointsHash(void) { return s_WaypointHashTable; }
+
+U16 T_NAV_TWR_u16HashWaypoint(const WAYPOINT* pWaypoint) { return hashOf(pWaypoint); }
+
+void T_NAV_vUpdateWaypointHashTableItem(U16 index)
+{
+    if (index < NAV_MAX_WAYPOINTS)
+        setHash(index);
+}
+
+void T_NAV_TWR_vSetDeclutterFlag(U32 nSrcIdx, U32 nCompareIdx, U32 nChartScale, DCLTR_TABLE eTable)
+{
+    if (nSrcIdx >= NAV_MAX_WAYPOINTS)
+        return;
+    S32* table = declutterTable(eTable);
+    U32 iw = s_services.u32IconWidth ? s_services.u32IconWidth : 16;
+    U32 ih = s_services.u32IconHeight ? s_services.u32IconHeight : 16;
+    S64 w = (S64)(U32)(1.5 * iw), h = (S64)(U32)(1.5 * ih);
+    U32 scale = std::min<U32>(nChartScale, 32);
+    S64 p = (S64)1 << (32 - scale);
+    S64 reach = (S64)0x32000000 / p;
+    const WAYPOINT& src = s_Waypoint[nSrcIdx];
+    S32 top = hwm();
+    for (S32 c = (S32)nCompareIdx; c < top; c++) {
+        if ((U32)c == nSrcIdx || !declutterSource((U32)c))
+            continue;
+        S64 dx = wrapDx((S64)s_Waypoint[c].pt.x - src.pt.x);
+        S64 dy = (S64)s_Waypoint[c].pt.y - src.pt.y;
+        if (dx <= -reach || dx >= reach || dy <= -reach || dy >= reach)
+            continue;
+        S64 px = (dx * p + (1 << 19)) >> 20;
+        S64 py = (dy * p + (1 << 19)) >> 20;
+        S64 apx = px < 0 ? -px : px, apy = py < 0 ? -py : py;
+        if (apx < w && apy < h)
+            table[c] = table[nSrcIdx] = -1;
+        if (apy < h) {
+            if (dx >= 0 && dx < table[nSrcIdx])
+                table[nSrcIdx] = (S32)dx;
+            if (dx <= 0 && -dx < table[c])
+                table[c] = (S32)-dx;
+        }
+    }
+}
+
+void T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE eTable)
+{
+    if (eTable == DCLTR_TABLE_RIGHT || eTable == DCLTR_TABLE_BOTH)
+        fullDeclutter(DCLTR_TABLE_RIGHT);
+    if (eTable == DCLTR_TABLE_LEFT || eTable == DCLTR_TABLE_BOTH)
+        fullDeclutter(DCLTR_TABLE_LEFT);
+}
+
+void T_NAV_TWR_vInitialScan(void)
+{
+    NavLock lock;
+    T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+}
+
+void T_NAV_TWR_vDeclutterWaypointsAdd(U32 nAddIndex)
+{
+    if (nAddIndex < NAV_MAX_WAYPOINTS)
+        declutterAdd(nAddIndex);
+}
+
+const S32* T_NAV_TWR_pGetDeclutterWaypointTable(BOOLEAN bLeftPane)
+{
+    return bLeftPane ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints;
+}
+
+void T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(BOOLEAN bDisable) { s_bTemporarilyDisableDeclutterScan = bDisable; }
+
+void T_NAV_TWR_vSetMultiWaypointFlag(BOOLEAN bFlag)
+{
+    s_bMultiWaypointAddDelete = bFlag;
+    if (!bFlag)
+        T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+}
+
+BOOLEAN T_NAV_TWR_bGetMultiWaypointFlag(void) { return s_bMultiWaypointAddDelete; }
+BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void) { return s_bIsFlashHashCorrect; }
+void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bSetVal) { s_bIsFlashHashCorrect = bSetVal; }
+
+// ---------------------------------------------------------------- start-up and bulk deletion
+
+void T_NAV_vInitTracksWaypointsRoutes(void)
+{
+    NavLock lock;
+    s_bMultiWaypointAddDelete = FALSE;
+    s_bDisableShareLockSeperator = FALSE;
+    T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
+    for (TRACK_HEADER& h : s_TrackHeader)
+        memset(&h, 0, sizeof h);
+    memset(s_Waypoint, 0, sizeof s_Waypoint);
+    memset(s_WaypointHashTable, 0, sizeof s_WaypointHashTable);
+    s_nMaxUsedWaypointIndex = 0;
+    memset(s_Route, 0, sizeof s_Route);
+    T_NAV_NVRAM_vInit();
+    T_NAV_NVRAM_vScan(s_TrackHeader, s_Waypoint, &s_nMaxUsedWaypointIndex, s_Route);
+    T_NAV_DATA_vRewriteFlaggedWaypoints(s_Waypoint);
+    for (WAYPOINT& w : s_Waypoint)
+        if (w.u8Status == WPT_STATUS_FREE)
+            memset(&w, 0, sizeof w);
+    for (ROUTE& r : s_Route)
+        if (routeFree(r))
+            memset(&r, 0, sizeof r);
+    memcpy(s_RouteBackup, s_Route, sizeof s_Route);
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+        s_bDeclutterWaypoints[i] = s_bDeclutterWaypointsLeft[i] = DECLUTTER_NONE;
+    bool found = false;
+    U32 swid = fetchU32("SWID", 0, &found);
+    S32 counter = std::min<S32>(T_NAV_s32GetMaxWayPointCounter(), 99999);
+    if (!found || (U32)counter != swid)
+        H_DATABASE_bUpdateEverythingU32(key("SWID"), (U32)counter, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+    T_NAV_TWR_vHashWaypoints();
+    T_NAV_GROUP_DATA_vInitGroups();
+    T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
+}
+
+void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
+{
+    bool cursor = false, last = false, target = false, grid = false;
+    {
+        NavLock lock;
+        s_bMultiWaypointAddDelete = TRUE;
+        U32 icwp = fetchU32("ICWP", NAV_ID_NONE), clwc = fetchU32("CLWC", NAV_ID_NONE);
+        U32 itwp = fetchU32("ITWP", NAV_ID_NONE), igwp = fetchU32("IGWP", NAV_ID_NONE);
+        for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
+            NavLock trackLock;
+            if (s_TrackHeader[t].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)t, bOverridePointOfSale))
+                flashNote();
+            memset(&s_TrackHeader[t], 0, sizeof(TRACK_HEADER));
+            setVisibility(t, true);
+        }
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+            if (s_Route[r].nCount > 0 && !T_NAV_NVRAM_vDeleteRoute((U16)r, bOverridePointOfSale))
+                flashNote();
+            memset(&s_RouteBackup[r], 0, sizeof(ROUTE));
+            memset(&s_Route[r], 0, sizeof(ROUTE));
+        }
+        s_bTemporarilyDisableDeclutterScan = TRUE;
+        // Every record folder is emptied, group slots included: a group left
+        // in flash would come back at the next start.
+        if (T_NAV_NVRAM_bFlashAllowed(bOverridePointOfSale)) {
+            T_NAV_NVRAM_vErase();
+            T_NAV_NVRAM_vInit();
+            sync();
+        }
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            if (isFree(s))
+                continue;
+            memset(&s_Waypoint[s], 0, sizeof(WAYPOINT));
+            s_WaypointHashTable[s] = 0;
+            cursor |= icwp == s;
+            last |= clwc == s;
+            target |= itwp == s;
+            grid |= igwp == s;
+        }
+        s_nMaxUsedWaypointIndex = 0;
+        H_DATABASE_bUpdateEverythingU32(key("SWID"), 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+        T_NAV_GROUP_DATA_bBuildRootGroup();
+        if (s_services.pfnKeepInputStateMode && !s_services.pfnKeepInputStateMode() && s_services.pfnRefreshData)
+            s_services.pfnRefreshData();
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+        s_bMultiWaypointAddDelete = FALSE;
+        s_bTemporarilyDisableDeclutterScan = FALSE;
+        T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    }
+    if (cursor) {
+        if (s_services.pfnUpdateCursorWaypoint)
+            s_services.pfnUpdateCursorWaypoint(NAV_ID_NONE);
+        else
+            writeU32("ICWP", NAV_ID_NONE);
+    }
+    if (last && s_services.pfnUnregisterLastWaypointMenu)
+        s_services.pfnUnregisterLastWaypointMenu();
+    if (target) {
+        if (s_services.pfnRemoveTargetNow)
+            s_services.pfnRemoveTargetNow();
+        else
+            writeU32("ITWP", NAV_ID_NONE);
+    }
+    if (grid) {
+        if (s_services.pfnRemoveGridNow)
+            s_services.pfnRemoveGridNow();
+        else
+            writeU32("IGWP", NAV_ID_NONE);
+    }
+    if (s_services.pfnUpdateCursorToWaypointMenuRegistration)
+        s_services.pfnUpdateCursorToWaypointMenuRegistration();
+    if (s_services.pfnUnregisterLastSavedRouteMenu)
+        s_services.pfnUnregisterLastSavedRouteMenu();
+}
+
+void T_NAV_vSolidStoreAllWaypointsRoutes(void)
+{
+    NavLock lock;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        U8 st = s_Waypoint[s].u8Status;
+        if ((isStored(st) || isGroupStatus(st)) && !T_NAV_NVRAM_vSaveWaypoint(&s_Waypoint[s], (U16)s, FALSE))
+            flashNote();
+    }
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        if (T_NAV_bRouteUsed(&s_Route[r]) && !T_NAV_NVRAM_vSaveRoute(&s_Route[r], (U16)r, FALSE))
+            flashNote();
+        s_RouteBackup[r] = s_Route[r];
+    }
+}

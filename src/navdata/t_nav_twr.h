@@ -1,0 +1,200 @@
+// The navigation data store: the 3000-slot table shared by waypoints and
+// group slots, the route and track-header tables, their shared and
+// not-shared ranges, waypoints, routes, tracks, sorted lists, range
+// statistics and reorganisation, start-up and bulk deletion, slot hashes and
+// declutter tables. One recursive mutex, RES_NAV_DATA, guards it all.
+#pragma once
+#include "navdata/t_nav_data.h"
+
+// ---- services of the navigation engine and the waypoint manager ----
+// Installed by those subsystems; a NULL entry falls back to the store's own
+// minimal behaviour (see t_nav_twr.cpp).
+typedef struct tag_T_NAV_SERVICES {
+    void (*pfnUpdateCursorWaypoint)(U16 nIndex);
+    void (*pfnUnregisterLastWaypointMenu)(void);
+    void (*pfnRemoveTargetNow)(void);
+    void (*pfnRemoveGridNow)(void);
+    void (*pfnUpdateCursorToWaypointMenuRegistration)(void);
+    void (*pfnUnregisterLastSavedRouteMenu)(void);
+    void (*pfnSetNavUIRawNote)(const char* pText);
+    void (*pfnSetNavUIRawNoteWithTimeout)(const char* pText, U32 nCountdown);
+    const char* (*pfnGetDefaultWaypointName)(void);
+    const char* (*pfnGetDefaultWaypointNameForUNICODE)(void);
+    U16 (*pfnCopyContentForAddLink)(BOOLEAN bNotShared, U16 indexGroup, U16 indexItem);
+    BOOLEAN (*pfnKeepInputStateMode)(void);
+    void (*pfnRefreshData)(void);
+    BOOLEAN (*pfnIsUpgradingToGroupedWaypointManagement)(void);
+    // Width and height in pixels of the first large waypoint icon.
+    U32 u32IconWidth;
+    U32 u32IconHeight;
+} T_NAV_SERVICES;
+
+void T_NAV_vSetServices(const T_NAV_SERVICES* pServices);
+const T_NAV_SERVICES* T_NAV_pGetServices(void);
+
+// ---- slot store ----
+WAYPOINT* T_NAV_pGetWaypoint(U32 nIndex);
+void T_NAV_vCopyWaypoint(U32 nIndex, WAYPOINT* pWaypoint);
+void T_NAV_vCopyWaypointName(U32 nIndex, char* sName, U32 nLimit);
+void T_NAV_vCopyWaypointPoint(U32 nIndex, POINT* ppt);
+U8 T_NAV_u8GetWaypointIcon(U32 nIndex);
+ROUTE* T_NAV_pGetRoute(U32 nIndex);
+void T_NAV_vCopyRoute(U32 nIndex, ROUTE* pRoute);
+TRACK_HEADER* T_NAV_pGetTrackHeader(U32 nIndex);
+void T_NAV_vCopyTrackInfo(U32 nIndex, char* sName, U32 nLimit, U16* pu16Count, U32* pu32DateTime);
+GROUP_SLOT* T_NAV_pGetGroupSlot(U16 id);
+BOOLEAN T_NAV_bSetGroupSlot(U16 id, const GROUP_SLOT* pGroupSlot);
+U16 T_NAV_nAllocGroupSlot(BOOLEAN bNotShared);
+void T_NAV_vFreeGroupSlot(U16 id);
+BOOLEAN T_NAV_bIsNotSharedLink(U16 id);
+BOOLEAN T_NAV_bIsNotSharedLinkEX(const NAV_DATA_SPACE* pData, U16 id);
+S16 T_NAV_s16GetMaxShareWaypointIndex(void);
+S16 T_NAV_s16GetMinLockWaypointIndex(void);
+S16 T_NAV_s16GetSeperateWaypointIndex(void);
+S16 T_NAV_s16GetMaxShareRouteIndex(void);
+S16 T_NAV_s16GetMinLockRouteIndex(void);
+S16 T_NAV_s16GetSeperateRouteIndex(void);
+BOOLEAN T_NAV_TWR_bDisableShareLockSeperator(BOOLEAN bDisable);
+U16 T_NAV_TWR_u16GetMaxUsedWaypoint(void);
+S32 T_NAV_TWR_nGetWaypointCount(void);
+S32 T_NAV_TWR_nGetGroupVisibleCount(void);
+S32 T_NAV_TWR_nGetGroupTotalCount(void);
+BOOLEAN T_NAV_bScanWaypoints(S32* pnIndex, WAYPOINT** ppWaypoint, BOOLEAN bOnlyScanRemote);
+BOOLEAN T_NAV_bScanRoutes(S32* pnIndex, ROUTE** ppRoute);
+// Frees a slot of any kind and deletes its file (group slots, reserved slots).
+void T_NAV_vDeleteGpWpSlot(U32 nIndex);
+
+// ---- waypoints ----
+U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFromGateway);
+U16 T_NAV_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport);
+// FALSE when the record could not be written to flash (the memory copy stays).
+BOOLEAN T_NAV_vSaveWaypoint(U32 nIndex, const WAYPOINT* pWaypoint, BOOLEAN bOverridePointOfSale, BOOLEAN bFromGateway);
+BOOLEAN T_NAV_bDeleteWaypoint(U32 nIndex, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_bClearTemporaryWaypoint(U32 nIndex);
+BOOLEAN T_NAV_bDeleteTemporaryWaypoint(U32 nIndex);
+void T_NAV_vMakeWaypointPermanent(U32 nIndex);
+void T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(BOOLEAN bEnable);
+void T_NAV_TWR_vTemporarilyDisableCLWCUpdate(BOOLEAN bDisable);
+S32 T_NAV_s32GetMaxWayPointCounter(void);
+BOOLEAN T_NAV_bConvertW2NforWaypointName(char* pString, int nIndex);
+U16 T_NAV_nFindNearbyWaypoint(POINT ptMM, S32 nWidthMM, S32 nLengthMM, U16 nDirection);
+U16 T_NAV_nFindWaypointAtPosition(POINT ptMM, BOOLEAN bIncludeNonLocalWaypoints);
+BOOLEAN T_NAV_bWaypointsExist(void);
+BOOLEAN T_NAV_bWaypointCompare(const WAYPOINT* pWaypoint1, const WAYPOINT* pWaypoint2);
+BOOLEAN T_NAV_bWaypointUsedInRoute(U32 nIndex, const ROUTE* pRoute);
+BOOLEAN T_NAV_bWaypointUsedInSavedRoute(U32 nIndex);
+S32 T_NAV_vGetRoutesUsingWaypoint(U32 nIndex, S32 routeList[5]);
+BOOLEAN T_NAV_vRoomForWptOrGroup(BOOLEAN bWpNotShared);
+
+// ---- routes ----
+U16 T_NAV_u16FindAvailableRoute(BOOLEAN bNotShared);
+U16 T_NAV_u16RouteAdd(const ROUTE* pRoute);
+U16 T_NAV_nAddRoute(const ROUTE* pRoute);
+BOOLEAN T_NAV_vRouteStore(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale, BOOLEAN bFromGateway);
+BOOLEAN T_NAV_bSaveRoute(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_bDeleteRoute(U32 nIndex, BOOLEAN bOverridePointOfSale);
+U16 T_NAV_u16FindRoute(const ROUTE* pRoute);
+U16 T_NAV_u16FindRouteByPts(const ROUTE* pRoute);
+U16 T_NAV_u16FindRouteEx(const ROUTE* pRoute, const NAV_DATA_SPACE* pData);
+BOOLEAN T_NAV_bCompareRoutes(const ROUTE* pRoute1, const ROUTE* pRoute2);
+BOOLEAN T_NAV_bCompareRoutes1(const ROUTE* pRoute1, const ROUTE* pRoute2);
+BOOLEAN T_NAV_bCompareRoutesEX(const ROUTE* pRoute1, const ROUTE* pRoute2, const NAV_DATA_SPACE* pData);
+void T_NAV_vGetRoutes(U32* pnCount, U16* pu16Indexes);
+U16 T_NAV_TWR_u16GetMaxUsedRoute(void);
+BOOLEAN T_NAV_TWR_bGetNameOfLastRouteStartingAt(U32 nIndex, char* returnString);
+S32 T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(S32 nIndex);
+BOOLEAN T_NAV_bStoreOldRoute(U32 nIndex);
+ROUTE* T_NAV_pGetOldRoute(U32 nIndex);
+// Used: points, or a date (a count above 50 is not a route).
+BOOLEAN T_NAV_bRouteUsed(const ROUTE* pRoute);
+
+// ---- tracks ----
+U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN bOverridePointOfSale);
+// FALSE when the track could not be read or written back (nothing changed).
+BOOLEAN T_NAV_vRenameTrack(U32 nIndex, const char* sName);
+void T_NAV_vDeleteTrack(U32 nIndex, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_bGetTrackVisibility(U32 nIndex);
+void T_NAV_vSetTrackVisibility(U32 nIndex, BOOLEAN bVisible);
+S32 T_NAV_nGetTrackStyle(U32 nIndex);
+S32 T_NAV_nGetTrackColor(U32 nIndex);
+BOOLEAN T_NAV_bSetTrackStyle(U32 nIndex, U32 u32Style);
+BOOLEAN T_NAV_bSetTrackColor(U32 nIndex, U32 u32Color);
+void T_NAV_vGetTracks(U32* pnCount, U16* pu16Indexes);
+BOOLEAN T_NAV_bScanVisibleTracks(const POINT* pptCenterMM, S32 nMMClipLimit, S32* pnIndex, TRACK_HEADER** ppTrackHeader);
+
+// ---- sorted lists ----
+typedef enum tag_NAV_WPT_SORT_ORDER {
+    NAV_WPT_SORT_BY_NAME = 0,
+    NAV_WPT_SORT_BY_TIME = 1,
+    NAV_WPT_SORT_BY_DISTANCE = 2,
+    NAV_WPT_SORT_BY_WAYPOINTS = 3,
+    NAV_WPT_SORT_BY_STAYFIXES = 4,
+    NAV_WPT_SORT_BY_ROUTES = 5,
+    NAV_WPT_SORT_BY_LOOMETS = 6,
+} NAV_WPT_SORT_ORDER;
+
+constexpr U32 TWR_POINT_TYPE_WPT = 0;
+constexpr U32 TWR_POINT_TYPE_ROUTE = 1;
+
+typedef struct tag_ST_POINT_TYPE_INDEX {
+    U32 nIndex : 16;
+    U32 nReserved : 10;
+    U32 nRouteStartEnd : 2;
+    U32 nLoometStartEnd : 2;
+    U32 nUnused0 : 2;
+    U32 nType : 4;
+    U32 nUnused1 : 28;
+} ST_POINT_TYPE_INDEX;
+static_assert(sizeof(ST_POINT_TYPE_INDEX) == 8, "list entry is 8 bytes");
+
+void T_NAV_vGetSortedWaypoints(NAV_WPT_SORT_ORDER eSortBy, U32* pnCount, U16* pu16Indexes,
+                               BOOLEAN bIncludeTempWaypoints, BOOLEAN bIncludeNonLocalWaypoints);
+void T_NAV_vGetSortedPointsList(NAV_WPT_SORT_ORDER eSortBy, U32* pnCount, ST_POINT_TYPE_INDEX* patSortedList,
+                                BOOLEAN bIncludeTempWaypoints, BOOLEAN bIncludeNonLocalWaypoints,
+                                BOOLEAN bRoveoConnected, BOOLEAN bInclLoometStartEnd);
+void T_NAV_vGetTwrPointName(ST_POINT_TYPE_INDEX entry, char* pBuf, int nBufLen, BOOLEAN bIncludeStartEnd);
+void T_NAV_vGetTwrPointDateTime(ST_POINT_TYPE_INDEX entry, U32* pu32DateTime, POINT* pptTWR);
+double T_NAV_dGetTwrPointDistance(ST_POINT_TYPE_INDEX entry);
+// qsort comparisons; each is a strict weak ordering (equal keys give 0).
+int T_NAV_nCompareWaypointsByName(const void* a, const void* b);
+int T_NAV_nCompareWaypointsByTime(const void* a, const void* b);
+int T_NAV_nCompareWaypointsByDistance(const void* a, const void* b);
+int T_NAV_nCompareRouteNames(const void* a, const void* b);
+int T_NAV_nCompareTracks(const void* a, const void* b);
+int T_NAV_nCompareTwrPointsByName(const void* a, const void* b);
+int T_NAV_nCompareTwrPointsByTime(const void* a, const void* b);
+int T_NAV_nCompareTwrPointsByDistance(const void* a, const void* b);
+
+// ---- range statistics and reorganisation ----
+void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bOnlyStatistic);
+void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bOnlyStatistic);
+U16 T_NAV_u16MoveWaypoint(int nOldIndex);
+U16 T_NAV_u16MoveRoute(U16 nOldIndex);
+BOOLEAN T_NAV_bProcessRouteWaypoints(U16 nOldIndex, U16 nNewIndex);
+
+// ---- start-up and bulk deletion ----
+void T_NAV_vInitTracksWaypointsRoutes(void);
+void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale);
+void T_NAV_vSolidStoreAllWaypointsRoutes(void);
+
+// ---- hash and declutter ----
+typedef enum tag_DCLTR_TABLE {
+    DCLTR_TABLE_RIGHT = 0,
+    DCLTR_TABLE_LEFT = 1,
+    DCLTR_TABLE_BOTH = 2,
+} DCLTR_TABLE;
+
+void T_NAV_TWR_vHashWaypoints(void);
+const U16* T_NAV_TWR_pu16GetWaypointsHash(void);
+U16 T_NAV_TWR_u16HashWaypoint(const WAYPOINT* pWaypoint);
+void T_NAV_vUpdateWaypointHashTableItem(U16 index);
+void T_NAV_TWR_vSetDeclutterFlag(U32 nSrcIdx, U32 nCompareIdx, U32 nChartScale, DCLTR_TABLE eTable);
+void T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE eTable);
+void T_NAV_TWR_vInitialScan(void);
+void T_NAV_TWR_vDeclutterWaypointsAdd(U32 nAddIndex);
+const S32* T_NAV_TWR_pGetDeclutterWaypointTable(BOOLEAN bLeftPane);
+void T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(BOOLEAN bDisable);
+void T_NAV_TWR_vSetMultiWaypointFlag(BOOLEAN bFlag);
+BOOLEAN T_NAV_TWR_bGetMultiWaypointFlag(void);
+BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void);
+void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bSetVal);

@@ -26,8 +26,6 @@ constexpr U32 AIS_BAD_HEADER = 0x10000830u;
 constexpr U32 AIS_NOTHING_UPDATED = 0x10000801u;
 // A new target found the pool full of live targets and was not taken.
 constexpr U32 AIS_POOL_FULL = 0x10000840u;
-// No memory for the decoded message; the sentence was dropped.
-constexpr U32 AIS_NO_MEMORY = 0x10000841u;
 
 constexpr int AIS_MAX_TARGETS = 150;
 // Seconds of silence after which a target leaves the pool.
@@ -141,6 +139,8 @@ typedef enum tag_enCode_ais : S32 {
 } enCode_ais;
 
 U32 ais_InitStruct(AISPOOL* pPool);
+// Forgets every partly assembled multi-sentence message.
+void ais_ResetAssembly(void);
 // Decodes one "VDM"/"VDO" sentence (text from the talker letters on, no
 // leading "!") and merges its target; *pTime is the "IDTM" reception time.
 // pTotal and pNumber receive the fragment count and number of a good header.

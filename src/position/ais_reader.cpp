@@ -1,0 +1,625 @@
+// AIS message reader and the MMSI country table.
+#include "position/ais_reader.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+
+#include "kernel/h_memory.h"
+
+namespace {
+
+// Shortest message the system accepts for each kind, in bits: the standard
+// length (message 5 is often sent 4 bits short, without DTE and spare).
+constexpr int kMinBits123 = 168;
+constexpr int kMinBits5 = 420;
+constexpr int kMinBits9 = 168;
+constexpr int kMinBits18 = 168;
+constexpr int kMinBits19 = 312;
+constexpr int kMinBits24A = 160;
+constexpr int kMinBits24B = 168;
+constexpr int kMinBits24Other = 40;
+
+template <class T> T* NewMessage()
+{
+    void* p = H_MEMORY_pvMallocNoWait((U32)sizeof(T));
+    if (!p)
+        return nullptr;
+    return new (p) T();
+}
+
+struct REG_ENTRY {
+    S32 mid;
+    const char* name;
+};
+
+// Duplicate rows are kept as listed; the first match wins.
+const REG_ENTRY regTable[] = {
+    {201, "Albania"},
+    {202, "Andorra"},
+    {203, "Austria"},
+    {204, "Azores"},
+    {205, "Belgium"},
+    {206, "Belarus"},
+    {207, "Bulgaria"},
+    {208, "Vatican"},
+    {209, "Cyprus"},
+    {210, "Cyprus"},
+    {208, "Vatican"},
+    {209, "Cyprus"},
+    {210, "Cyprus"},
+    {211, "Germany"},
+    {212, "Cyprus"},
+    {213, "Georgia"},
+    {214, "Moldova"},
+    {215, "Malta"},
+    {218, "Germany"},
+    {219, "Denmark"},
+    {220, "Denmark"},
+    {224, "Spain"},
+    {225, "Spain"},
+    {226, "France"},
+    {227, "France"},
+    {228, "France"},
+    {230, "Finland"},
+    {231, "Faroe Is"},
+    {232, "United Kingdom"},
+    {233, "United Kingdom"},
+    {234, "United Kingdom"},
+    {235, "United Kingdom"},
+    {236, "Gibraltar"},
+    {237, "Greece"},
+    {238, "Croatia"},
+    {239, "Greece"},
+    {240, "Greece"},
+    {242, "Morocco"},
+    {243, "Hungary"},
+    {244, "Netherlands"},
+    {245, "Netherlands"},
+    {246, "Netherlands"},
+    {247, "Italy"},
+    {248, "Malta"},
+    {249, "Malta"},
+    {250, "Ireland"},
+    {251, "Iceland"},
+    {252, "Liechtenstein"},
+    {253, "Luxembourg"},
+    {254, "Monaco"},
+    {255, "Madeira"},
+    {256, "Malta"},
+    {257, "Norway"},
+    {258, "Norway"},
+    {259, "Norway"},
+    {261, "Poland"},
+    {263, "Portugal"},
+    {264, "Romania"},
+    {265, "Sweden"},
+    {266, "Sweden"},
+    {267, "Slovakia"},
+    {268, "San Marino"},
+    {269, "Switzerland"},
+    {270, "Czech Rep"},
+    {271, "Turkey"},
+    {272, "Ukraine"},
+    {273, "Russia"},
+    {274, "FYR Macedonia"},
+    {275, "Latvia"},
+    {276, "Estonia"},
+    {277, "Lithuania"},
+    {278, "Slovenia"},
+    {279, "Serbia Montenegro"},
+    {301, "Anguilla"},
+    {303, "Alaska"},
+    {304, "Antigua Barbuda"},
+    {306, "Neth.Antilles"},
+    {307, "Aruba"},
+    {308, "Bahamas"},
+    {309, "Bahamas"},
+    {310, "Bermuda"},
+    {311, "Bahamas"},
+    {312, "Belize"},
+    {314, "Barbados"},
+    {316, "Canada"},
+    {319, "Cayman Is"},
+    {321, "Costa Rica"},
+    {323, "Cuba"},
+    {325, "Dominica"},
+    {327, "Dominican Rep"},
+    {329, "Guadeloupe"},
+    {330, "Grenada"},
+    {331, "Greenland"},
+    {332, "Guatemala"},
+    {334, "Honduras"},
+    {336, "Haiti"},
+    {338, "USA"},
+    {339, "Jamaica"},
+    {341, "St Kitts Nevis"},
+    {343, "St Lucia"},
+    {345, "Mexico"},
+    {347, "Martinique"},
+    {348, "Montserrat"},
+    {350, "Nicaragua"},
+    {351, "Panama"},
+    {352, "Panama"},
+    {353, "Panama"},
+    {354, "Panama"},
+    {355, "Panama"},
+    {356, "Panama"},
+    {357, "Panama"},
+    {358, "Puerto Rico"},
+    {359, "El Salvador"},
+    {361, "St Pierre Miquelon"},
+    {362, "Trinidad Tobago"},
+    {364, "Turks Caicos Is"},
+    {366, "USA"},
+    {367, "USA"},
+    {368, "USA"},
+    {369, "USA"},
+    {375, "St Vincent Grenadines"},
+    {376, "St Vincent Grenadines"},
+    {377, "St Vincent Grenadines"},
+    {378, "British Virgin Is"},
+    {379, "US Virgin Is"},
+    {401, "Afghanistan"},
+    {403, "Saudi Arabia"},
+    {405, "Bangladesh"},
+    {408, "Bahrain"},
+    {410, "Bhutan"},
+    {412, "China"},
+    {413, "China"},
+    {416, "Taiwan"},
+    {417, "Sri Lanka"},
+    {419, "India"},
+    {422, "Iran"},
+    {423, "Azerbaijan"},
+    {425, "Iraq"},
+    {428, "Israel"},
+    {431, "Japan"},
+    {432, "Japan"},
+    {434, "Turkmenistan"},
+    {436, "Kazakhstan"},
+    {437, "Uzbekistan"},
+    {438, "Jordan"},
+    {440, "Korea"},
+    {441, "Korea"},
+    {443, "Palestine"},
+    {445, "DPR Korea"},
+    {447, "Kuwait"},
+    {450, "Lebanon"},
+    {455, "Maldives"},
+    {457, "Mongolia"},
+    {459, "Nepal"},
+    {461, "Oman"},
+    {463, "Pakistan"},
+    {466, "Qatar"},
+    {468, "Syria"},
+    {470, "UAE"},
+    {473, "Yemen"},
+    {475, "Yemen"},
+    {477, "Hongkong"},
+    {501, "Adelie Land"},
+    {503, "Australia"},
+    {506, "Myanmar"},
+    {508, "Brunei"},
+    {510, "Micronesia"},
+    {511, "Palau"},
+    {512, "New Zealand"},
+    {514, "Cambodia"},
+    {515, "Cambodia"},
+    {516, "Christmas Is"},
+    {518, "Cook Is"},
+    {520, "Fiji"},
+    {523, "Cocos Is"},
+    {525, "Indonesia"},
+    {529, "Kiribati"},
+    {531, "Laos"},
+    {533, "Malaysia"},
+    {536, "N Mariana Is"},
+    {538, "Marshall Is"},
+    {540, "New Caledonia"},
+    {542, "Niue"},
+    {544, "Nauru"},
+    {546, "French Polynesia"},
+    {548, "Philippines"},
+    {553, "Papua New Guinea"},
+    {555, "Pitcairn Is"},
+    {557, "Solomon Is"},
+    {559, "American Samoa"},
+    {561, "Samoa"},
+    {563, "Singapore"},
+    {564, "Singapore"},
+    {567, "Thailand"},
+    {570, "Tonga"},
+    {572, "Tuvalu"},
+    {574, "Viet Nam"},
+    {576, "Vanuatu"},
+    {578, "Wallis Futuna Is"},
+    {601, "South Africa"},
+    {603, "Angola"},
+    {605, "Algeria"},
+    {607, "St Paul Amsterdam Is"},
+    {608, "Ascension Is"},
+    {609, "Burundi"},
+    {610, "Benin"},
+    {611, "Botswana"},
+    {612, "Cen Afr Rep"},
+    {613, "Cameroon"},
+    {615, "Congo"},
+    {616, "Comoros"},
+    {617, "Cape Verde"},
+    {618, "Crozet Arch"},
+    {619, "Ivory Coast"},
+    {621, "Djibouti"},
+    {622, "Egypt"},
+    {624, "Ethiopia"},
+    {625, "Eritrea"},
+    {626, "Gabon"},
+    {627, "Ghana"},
+    {629, "Gambia"},
+    {630, "Guinea-Bissau"},
+    {631, "Equ. Guinea"},
+    {632, "Guinea"},
+    {633, "Burkina Faso"},
+    {634, "Kenya"},
+    {635, "Kerguelen Is"},
+    {636, "Liberia"},
+    {637, "Liberia"},
+    {642, "Libya"},
+    {644, "Lesotho"},
+    {645, "Mauritius"},
+    {647, "Madagascar"},
+    {649, "Mali"},
+    {650, "Mozambique"},
+    {654, "Mauritania"},
+    {655, "Malawi"},
+    {656, "Niger"},
+    {657, "Nigeria"},
+    {659, "Namibia"},
+    {660, "Reunion"},
+    {661, "Rwanda"},
+    {662, "Sudan"},
+    {663, "Senegal"},
+    {664, "Seychelles"},
+    {665, "St Helena"},
+    {666, "Somalia"},
+    {667, "Sierra Leone"},
+    {668, "Sao Tome Principe"},
+    {669, "Swaziland"},
+    {670, "Chad"},
+    {671, "Togo"},
+    {672, "Tunisia"},
+    {674, "Tanzania"},
+    {675, "Uganda"},
+    {676, "DR Congo"},
+    {677, "Tanzania"},
+    {678, "Zambia"},
+    {679, "Zimbabwe"},
+    {701, "Argentina"},
+    {710, "Brazil"},
+    {720, "Bolivia"},
+    {725, "Chile"},
+    {730, "Colombia"},
+    {735, "Ecuador"},
+    {740, "Falkland Is"},
+    {745, "Guiana"},
+    {750, "Guyana"},
+    {755, "Paraguay"},
+    {760, "Peru"},
+    {765, "Suriname"},
+    {770, "Uruguay"},
+    {775, "Venezuela"},
+    {1000, "UnKnown"},
+};
+
+} // namespace
+
+U32 AISPayload::Field(int start, int width) const
+{
+    U32 r = 0;
+    for (int b = start; b < start + width; ++b) {
+        U32 bit = 0;
+        if (b >= 0 && b < nBits)
+            bit = (v[b / 6] >> (5 - b % 6)) & 1u;
+        r = (r << 1) | bit;
+    }
+    return r;
+}
+
+S32 AISPayload::SignedField(int start, int width) const
+{
+    U32 r = Field(start, width);
+    if (width < 32 && (r & (1u << (width - 1))))
+        r |= ~0u << width;
+    return (S32)r;
+}
+
+U8 AISReader::_8Bit_2_6Bit(char c)
+{
+    U32 b = ((U32)(U8)c + 40) % 256;
+    return (U8)(b > 128 ? (b + 32) % 64 : (b + 40) % 64);
+}
+
+bool AISReader::IsPayloadChar(char c) { return (c >= '0' && c <= 'W') || (c >= '`' && c <= 'w'); }
+
+int AISReader::Read6BitString(const AISPayload& p, int startBit, char* out, int maxLen)
+{
+    int n = 0;
+    for (; n < maxLen; ++n) {
+        int bit = startBit + 6 * n;
+        if (bit + 6 > p.nBits)
+            break;
+        U32 v = p.Field(bit, 6);
+        if (v == 0)
+            break; // "@" pads the rest
+        out[n] = (char)(v < 32 ? v + 64 : v);
+    }
+    out[n] = 0;
+    return n;
+}
+
+void AISReader::ReadClassAPositionReport(const AISPayload& p, AISClassAPositionReport& m)
+{
+    m.MMSI = p.Field(8, 30);
+    m.NavigationStatus = p.Field(38, 4);
+    m.Rot = p.Field(42, 8);
+    m.Sog = p.Field(50, 10);
+    m.PositionAccuracy = p.Field(60, 1);
+    m.Longitude = p.SignedField(61, 28);
+    m.Latitude = p.SignedField(89, 27);
+    m.Cog = p.Field(116, 12);
+    m.TrueHeading = p.Field(128, 9);
+    m.TimeStamp = p.Field(137, 6);
+    m.RegionalApplication = p.Field(143, 4);
+    m.Spare = p.Field(147, 1);
+    m.Raim = p.Field(148, 1);
+    m.CommunicationState = p.Field(152, 16);
+}
+
+void AISReader::ReadClassAExtendedPositionReport(const AISPayload& p, AISClassAExtendedPositionReport& m)
+{
+    m.MMSI = p.Field(8, 30);
+    m.AisVersion = p.Field(38, 2);
+    m.ImoNumber = p.Field(40, 30);
+    Read6BitString(p, 70, m.CallSign, 7);
+    Read6BitString(p, 112, m.Name, 20);
+    m.ShipType = p.Field(232, 8);
+    m.Dimension = p.Field(240, 30);
+    m.PositionDeviceType = p.Field(270, 4);
+    m.Eta = p.Field(274, 20);
+    m.MaxDraught = p.Field(294, 8);
+    Read6BitString(p, 302, m.Destination, 20);
+    m.Dte = p.Field(422, 1);
+    m.Spare = p.Field(423, 1);
+}
+
+void AISReader::ReadAircraftPositionReport(const AISPayload& p, AISAircraftPositionReport& m)
+{
+    m.MMSI = p.Field(8, 30);
+    m.Altitude = p.Field(38, 12);
+    m.Sog = p.Field(50, 10);
+    m.PositionAccuracy = p.Field(60, 1);
+    m.Longitude = p.SignedField(61, 28);
+    m.Latitude = p.SignedField(89, 27);
+    m.Cog = p.Field(116, 12);
+    m.TimeStamp = p.Field(128, 6);
+    m.RegionalReserved = p.Field(134, 8);
+    m.Dte = p.Field(142, 1);
+    m.Assigned = p.Field(146, 1);
+    m.Raim = p.Field(147, 1);
+}
+
+void AISReader::ReadClassBPositionReport(const AISPayload& p, AISClassBPositionReport& m)
+{
+    m.MMSI = p.Field(8, 30);
+    m.RegionalReserved = p.Field(38, 8);
+    m.Sog = p.Field(46, 10);
+    m.PositionAccuracy = p.Field(56, 1);
+    m.Longitude = p.SignedField(57, 28);
+    m.Latitude = p.SignedField(85, 27);
+    m.Cog = p.Field(112, 12);
+    m.TrueHeading = p.Field(124, 9);
+    m.TimeStamp = p.Field(133, 6);
+    for (int i = 0; i < 4; ++i)
+        m.Flags[i] = p.Field(141 + i, 1);
+}
+
+void AISReader::ReadClassBExtendedPositionReport(const AISPayload& p, AISClassBExtendedPositionReport& m)
+{
+    m.MMSI = p.Field(8, 30);
+    m.RegionalReserved = p.Field(38, 8);
+    m.Sog = p.Field(46, 10);
+    m.PositionAccuracy = p.Field(56, 1);
+    m.Longitude = p.SignedField(57, 28);
+    m.Latitude = p.SignedField(85, 27);
+    m.Cog = p.Field(112, 12);
+    m.TrueHeading = p.Field(124, 9);
+    m.TimeStamp = p.Field(133, 6);
+    m.RegionalReserved2 = p.Field(139, 4);
+    Read6BitString(p, 143, m.Name, 20);
+    m.ShipType = p.Field(263, 8);
+    m.Dimension = p.Field(271, 30);
+    m.PositionDeviceType = p.Field(301, 4);
+    m.Raim = p.Field(305, 1);
+    m.Dte = p.Field(306, 1);
+    m.AssignedSpare = p.Field(307, 5);
+}
+
+void AISReader::ReadClassBStaticDataReport(const AISPayload& p, AISClassBExtendedPositionReport& m)
+{
+    m.MMSI = p.Field(8, 30);
+    m.PartNumber = (int)p.Field(38, 2);
+    if (m.PartNumber == 0) {
+        Read6BitString(p, 40, m.Name, 20);
+    } else if (m.PartNumber == 1) {
+        m.ShipType = p.Field(40, 8);
+        Read6BitString(p, 90, m.CallSign, 7);
+        m.Dimension = p.Field(132, 30);
+    }
+}
+
+AISMessage* AISReader::ReadAISBlob(const char* payload, int nBits)
+{
+    if (!payload)
+        return nullptr;
+    AISPayload p;
+    int n = 0;
+    for (; payload[n]; ++n) {
+        if (n >= AIS_MAX_PAYLOAD_CHARS || !IsPayloadChar(payload[n]))
+            return nullptr;
+        p.v[n] = _8Bit_2_6Bit(payload[n]);
+    }
+    if (nBits < 0 || nBits > 6 * n)
+        nBits = 6 * n;
+    p.nBits = nBits;
+    if (nBits < 6)
+        return nullptr;
+
+    int type = (int)p.Field(0, 6);
+    AISMessage* msg = nullptr;
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+        if (nBits >= kMinBits123)
+            if (auto* m = NewMessage<AISClassAPositionReport>()) {
+                ReadClassAPositionReport(p, *m);
+                msg = m;
+            }
+        break;
+    case 5:
+        if (nBits >= kMinBits5)
+            if (auto* m = NewMessage<AISClassAExtendedPositionReport>()) {
+                ReadClassAExtendedPositionReport(p, *m);
+                msg = m;
+            }
+        break;
+    case 9:
+        if (nBits >= kMinBits9)
+            if (auto* m = NewMessage<AISAircraftPositionReport>()) {
+                ReadAircraftPositionReport(p, *m);
+                msg = m;
+            }
+        break;
+    case 18:
+        if (nBits >= kMinBits18)
+            if (auto* m = NewMessage<AISClassBPositionReport>()) {
+                ReadClassBPositionReport(p, *m);
+                msg = m;
+            }
+        break;
+    case 19:
+        if (nBits >= kMinBits19)
+            if (auto* m = NewMessage<AISClassBExtendedPositionReport>()) {
+                ReadClassBExtendedPositionReport(p, *m);
+                msg = m;
+            }
+        break;
+    case 24: {
+        int part = (int)p.Field(38, 2);
+        int need = part == 0 ? kMinBits24A : part == 1 ? kMinBits24B : kMinBits24Other;
+        if (nBits >= need)
+            if (auto* m = NewMessage<AISClassBExtendedPositionReport>()) {
+                ReadClassBStaticDataReport(p, *m);
+                msg = m;
+            }
+        break;
+    }
+    default:
+        break;
+    }
+    if (msg) {
+        msg->MessageNumber = type;
+        msg->RepeatIndicator = (int)p.Field(6, 2);
+    }
+    return msg;
+}
+
+void AISReader::FreeMessage(AISMessage* pMsg)
+{
+    if (!pMsg)
+        return;
+    pMsg->~AISMessage();
+    H_MEMORY_vFree(pMsg);
+}
+
+void PosDimDecoder::Init(long word)
+{
+    U32 w = (U32)word;
+    DimStarboard_D = w & 0x3F;
+    DimPort_C = (w >> 6) & 0x3F;
+    DimStern_B = (w >> 12) & 0x1FF;
+    DimBow_A = (w >> 21) & 0x1FF;
+}
+
+void ETADecoder::Init(long word)
+{
+    U32 w = (U32)word;
+    Minute = w & 0x3F;
+    Hour = (w >> 6) & 0x1F;
+    Day = (w >> 11) & 0x1F;
+    Month = (w >> 16) & 0xF;
+}
+
+void DmDecoder::Init(long value)
+{
+    double m = labs(value) * 0.0001;
+    Degrees = (S32)(m / 60);
+    Minutes = m - Degrees * 60.0;
+    Sign = value > 0 ? 1 : 0;
+}
+
+unsigned char* ut_ltoa(long value, unsigned char* out, int size, int radix)
+{
+    if (!out || size <= 0 || (radix != 2 && radix != 10 && radix != 16))
+        return nullptr;
+    char tmp[72];
+    int n = 0;
+    bool neg = radix == 10 && value < 0;
+    unsigned long u = neg ? 0ul - (unsigned long)value : (unsigned long)value;
+    do {
+        U32 d = (U32)(u % (unsigned long)radix);
+        tmp[n++] = (char)(d < 10 ? '0' + d : 'a' + d - 10);
+        u /= (unsigned long)radix;
+    } while (u);
+    if (neg)
+        tmp[n++] = '-';
+    if (n + 1 > size)
+        return nullptr;
+    for (int i = 0; i < n; ++i)
+        out[i] = (unsigned char)tmp[n - 1 - i];
+    out[n] = 0;
+    return out;
+}
+
+long ut_atoi(const unsigned char* text)
+{
+    if (!text)
+        return 0;
+    const unsigned char* p = text;
+    bool neg = false;
+    if (*p == '-' || *p == '+')
+        neg = *p++ == '-';
+    long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (v > 100000000000L)
+            return 0; // more digits than any use here; refuse rather than overflow
+        v = v * 10 + (*p - '0');
+    }
+    if (*p)
+        return 0;
+    return neg ? -v : v;
+}
+
+const char* GetRegInfoFromMMSI(long mmsi)
+{
+    unsigned char text[24];
+    if (!ut_ltoa(mmsi, text, (int)sizeof text, 10))
+        return "UnKnown";
+    text[3] = 0; // shorter texts are already ended
+    long mid = ut_atoi(text);
+    for (const REG_ENTRY& r : regTable)
+        if (r.mid == mid)
+            return r.name;
+    return "UnKnown";
+}

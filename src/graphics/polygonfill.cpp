@@ -7,6 +7,12 @@
 
 namespace {
 
+// An active edge with its x on the current row beside it, so sorting stays in one array.
+struct ActiveEdge {
+    S64 x;
+    int e;
+};
+
 // The target and colour of one fill; spans are written inline, clipped once.
 struct Spanner {
     U8* origin;
@@ -26,7 +32,7 @@ bool fill_bClip(const ZUZ_BITMAP* b, S64* x0, S64* x1, S64 y)
     return true;
 }
 
-void fill_vSpan(const Spanner& s, S64 x0, S64 x1, S64 y)
+inline __attribute__((always_inline)) void fill_vSpan(const Spanner& s, S64 x0, S64 x1, S64 y)
 {
     if (y < 0 || y >= s.height || x1 < x0 || x1 < 0 || x0 > s.width - 1)
         return;
@@ -77,7 +83,7 @@ void fill_vSkip(edgeTableEntry* e, S64 k)
 }
 
 // Returns the edge's x on row y and steps it to the next row.
-S64 fill_nAdvance(const Spanner& sp, edgeTableEntry* e, S64 y)
+inline __attribute__((always_inline)) S64 fill_nAdvance(const Spanner& sp, edgeTableEntry* e, S64 y)
 {
     S64 x = e->currentX;
     switch (e->octant) {
@@ -207,7 +213,7 @@ void polygonFill(ZUZ_BITMAP* bitmap, int color, int polygonCount, int* polygonVe
     t.endVertices = static_cast<int*>(std::malloc(sizeof(int) * (size_t)polygonCount));
     t.edges = static_cast<edgeTableEntry*>(std::malloc(sizeof(edgeTableEntry) * (size_t)total));
     t.nexts = static_cast<int*>(std::malloc(sizeof(int) * (size_t)total));
-    int* active = static_cast<int*>(std::malloc(sizeof(int) * (size_t)total));
+    ActiveEdge* active = static_cast<ActiveEdge*>(std::malloc(sizeof(ActiveEdge) * (size_t)total));
     S64 minY = INT64_MAX, maxY = INT64_MIN;
     int first = 0;
     if (t.endVertices == nullptr || t.edges == nullptr || t.nexts == nullptr || active == nullptr)
@@ -273,28 +279,30 @@ void polygonFill(ZUZ_BITMAP* bitmap, int color, int polygonCount, int* polygonVe
             S64 ya = e.ymax - e.dy;
             if (ya < startRow && e.ymax > startRow) {
                 fill_vSkip(&e, startRow - ya);
-                active[nActive++] = i;
+                active[nActive++] = {0, i};
             }
         }
 
         for (S64 y = startRow; y <= endRow; y++) {
             for (int i = t.rows[y - startRow]; i >= 0; i = t.nexts[i])
-                active[nActive++] = i;
+                active[nActive++] = {0, i};
             int kept = 0;
             for (int k = 0; k < nActive; k++) {
-                edgeTableEntry& e = t.edges[active[k]];
+                edgeTableEntry& e = t.edges[active[k].e];
                 if (e.dy == 0) {
                     fill_vSpan(sp, std::min(e.currentX, e.limitX), std::max(e.currentX, e.limitX), y);
                     continue;
                 }
                 if (e.ymax == y)
                     continue;
-                active[kept++] = active[k];
+                active[kept++] = {e.currentX, active[k].e};
             }
             nActive = kept;
+            // Insertion: the order barely changes from row to row, and equal x keep theirs.
             for (int k = 1; k < nActive; k++) {
-                int v = active[k], j = k;
-                while (j > 0 && t.edges[active[j - 1]].currentX > t.edges[v].currentX) {
+                ActiveEdge v = active[k];
+                int j = k;
+                while (j > 0 && active[j - 1].x > v.x) {
                     active[j] = active[j - 1];
                     j--;
                 }
@@ -306,16 +314,16 @@ void polygonFill(ZUZ_BITMAP* bitmap, int color, int polygonCount, int* polygonVe
             }
             int k = 0;
             for (; k + 1 < nActive; k += 2) {
-                S64 xa = fill_nAdvance(sp, &t.edges[active[k]], y);
-                S64 xb = fill_nAdvance(sp, &t.edges[active[k + 1]], y);
+                S64 xa = fill_nAdvance(sp, &t.edges[active[k].e], y);
+                S64 xb = fill_nAdvance(sp, &t.edges[active[k + 1].e], y);
                 if (xb < xa) {
-                    std::fprintf(stderr, "warning edges %d %d in  wrong order\n", active[k], active[k + 1]);
+                    std::fprintf(stderr, "warning edges %d %d in  wrong order\n", active[k].e, active[k + 1].e);
                     std::swap(xa, xb);
                 }
                 fill_vSpan(sp, xa, xb, y);
             }
             if (k < nActive)
-                fill_nAdvance(sp, &t.edges[active[k]], y);
+                fill_nAdvance(sp, &t.edges[active[k].e], y);
         }
     }
 

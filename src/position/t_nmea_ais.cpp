@@ -1,0 +1,260 @@
+// The NMEA task's AIS target pool, its readers, the time-out, and the
+// collision values and alarm test over it.
+#include "position/t_nmea_ais.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "core/h_database.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
+#include "kernel/l_config.h"
+#include "kernel/l_mutex.h"
+#include "navdata/nv_calc.h"
+#include "navdata/u_convert.h"
+#include "navdata/u_nav.h"
+
+namespace {
+
+AISPOOL s_AisPool;
+AIS_TARGET_REMOVED_FN s_pfnTargetRemoved = nullptr;
+
+// Map metres per minute for one knot, before the per-latitude scale / 1024.
+constexpr double kKnotToMMPerMinScaled = 0.030143229166666667; // 1852 / 60 / 1024
+constexpr double kKnotToMetresPerMin = 30.866666666666667;      // 1852 / 60
+constexpr double kMinOwnSpeedKn = 0.25;
+
+#define AIS_TEXT_ALL(t) t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t
+// Ship and cargo type texts; every language shows the English text until
+// translations exist.
+const ARRAY_OF_STRING_PTRS Wing_In_Ground = {AIS_TEXT_ALL("Wing in ground")};
+const ARRAY_OF_STRING_PTRS Fishing = {AIS_TEXT_ALL("Fishing")};
+const ARRAY_OF_STRING_PTRS Towing = {AIS_TEXT_ALL("Towing")};
+const ARRAY_OF_STRING_PTRS Dredger = {AIS_TEXT_ALL("Dredger")};
+const ARRAY_OF_STRING_PTRS Dive_Vessel = {AIS_TEXT_ALL("Dive vessel")};
+const ARRAY_OF_STRING_PTRS Millitary = {AIS_TEXT_ALL("Millitary")};
+const ARRAY_OF_STRING_PTRS Sailing = {AIS_TEXT_ALL("Sailing")};
+const ARRAY_OF_STRING_PTRS Passenger = {AIS_TEXT_ALL("Passenger")};
+const ARRAY_OF_STRING_PTRS Reserved = {AIS_TEXT_ALL("Reserved")};
+const ARRAY_OF_STRING_PTRS High_Speed_Craft = {AIS_TEXT_ALL("High speed craft")};
+const ARRAY_OF_STRING_PTRS Pilot_Vessel = {AIS_TEXT_ALL("Pilot Vessel")};
+const ARRAY_OF_STRING_PTRS Tugs = {AIS_TEXT_ALL("Tugs")};
+const ARRAY_OF_STRING_PTRS Port_Tenders = {AIS_TEXT_ALL("Port tenders")};
+const ARRAY_OF_STRING_PTRS Vessel_With_Antipollution = {AIS_TEXT_ALL("Vessel with antipollution")};
+const ARRAY_OF_STRING_PTRS Law_Enforcement = {AIS_TEXT_ALL("Law enforcement")};
+const ARRAY_OF_STRING_PTRS Spare_For_Assignment = {AIS_TEXT_ALL("Spare for assignment")};
+const ARRAY_OF_STRING_PTRS Medical_Transport = {AIS_TEXT_ALL("Medical transport")};
+const ARRAY_OF_STRING_PTRS RR_Resolution_N18 = {AIS_TEXT_ALL("RR resolution N18")};
+const ARRAY_OF_STRING_PTRS Cargo = {AIS_TEXT_ALL("Cargo")};
+const ARRAY_OF_STRING_PTRS Tanker = {AIS_TEXT_ALL("Tanker")};
+const ARRAY_OF_STRING_PTRS Unknown = {AIS_TEXT_ALL("Unknown")};
+#undef AIS_TEXT_ALL
+
+struct SHIP_TYPE_ROW {
+    U32 lo, hi;
+    const ARRAY_OF_STRING_PTRS* text;
+};
+const SHIP_TYPE_ROW kShipTypes[] = {
+    {20, 29, &Wing_In_Ground},  {30, 30, &Fishing},           {31, 32, &Towing},
+    {33, 33, &Dredger},         {34, 34, &Dive_Vessel},       {35, 35, &Millitary},
+    {36, 36, &Sailing},         {37, 37, &Passenger},         {38, 39, &Reserved},
+    {40, 49, &High_Speed_Craft}, {50, 50, &Pilot_Vessel},     {52, 52, &Tugs},
+    {53, 53, &Port_Tenders},    {54, 54, &Vessel_With_Antipollution}, {55, 55, &Law_Enforcement},
+    {56, 57, &Spare_For_Assignment}, {58, 58, &Medical_Transport}, {59, 59, &RR_Resolution_N18},
+    {60, 69, &Passenger},       {70, 79, &Cargo},             {80, 89, &Tanker},
+    {90, 99, &Unknown},
+};
+
+S32 RoundDegrees(double d) { return (S32)lround(d); }
+
+S32 Scale(S32 y) { return (S32)U_NAV_u16ScalingMMPerKm(y); }
+
+// Distance in nautical miles between two map points.
+double MapDistance(const POINT& a, const POINT& b)
+{
+    POSITION pa, pb;
+    nv_MeterToDegr(&a, &pa);
+    nv_MeterToDegr(&b, &pb);
+    double bearing = 0.0;
+    nv_RouteAngle(&a, &b, &bearing);
+    double d = 0.0;
+    nv_CalcDistance(&pa, &pb, bearing, &d);
+    return d;
+}
+
+// Where a point moving at speedKn on a whole-degree heading is after the
+// given minutes. 64-bit products: long projections overflow 32 bits.
+POINT Project(const POINT& p, double distanceMetres, S32 heading)
+{
+    S64 d = (S64)distanceMetres * Scale(p.y) / 1024;
+    POINT r;
+    r.x = (S32)(p.x + (((S64)U_NAV_nIntSin(heading) * d) >> 16));
+    r.y = (S32)(p.y + (((S64)U_NAV_nIntCos(heading) * d) >> 16));
+    return r;
+}
+
+POINT ProjectOwn(const POINT& p, double kn, S32 heading, double minutes)
+{
+    return Project(p, trunc(minutes * kn * kKnotToMetresPerMin), heading);
+}
+
+POINT ProjectTarget(const POINT& p, double kn, S32 heading, double minutes)
+{
+    return Project(p, trunc(kn * kKnotToMetresPerMin * minutes), heading);
+}
+
+// Component of a motion vector: the float product truncated, then / 65,536.
+S64 Component(float length, S32 fixedSinCos) { return ((S64)(length * (float)fixedSinCos)) >> 16; }
+
+bool FetchHeading(float* pHeading)
+{
+    if (!H_DATABASE_bFetchFloat(FOURCC("IHDG"), pHeading, nullptr, nullptr))
+        return false;
+    float hdc;
+    if (H_DATABASE_bFetchFloat(FOURCC("IHDC"), &hdc, nullptr, nullptr))
+        *pHeading = hdc;
+    return true;
+}
+
+// A target whose position is unknown or off the map gets no values.
+bool TargetPoint(const aisTargetINFO& t, POINT* pPt)
+{
+    if (!t.validityFlag[SHIPPOS_FLAG_INDEX])
+        return false;
+    POSITION pos = {t.Latitude, t.Longitude};
+    return NV_bSucceeded(nv_DegrToMeter(&pos, pPt));
+}
+
+} // namespace
+
+AISPOOL* T_NMEA_pGetAisPool(void) { return &s_AisPool; }
+
+void T_NMEA_vSetAisTargetRemovedHook(AIS_TARGET_REMOVED_FN pfn) { s_pfnTargetRemoved = pfn; }
+
+BOOLEAN T_NMEA_bScanAisPoints(S32 nIndex, ais_DeviceInfo** ppAisInfo)
+{
+    if (nIndex < 0 || (U32)nIndex >= s_AisPool.NumOfTargets)
+        return FALSE;
+    *ppAisInfo = &s_AisPool.TargetStruct[nIndex];
+    return TRUE;
+}
+
+U32 T_NMEA_u32GetAisNumOfTargets(void) { return __atomic_load_n(&s_AisPool.NumOfTargets, __ATOMIC_RELAXED); }
+
+int T_NMEA_s32GetAisIndex(ULONG nMMSI)
+{
+    int found = -1;
+    L_MUTEX_LockWait(RES_AIS_DATA);
+    for (UINT i = 0; i < s_AisPool.NumOfTargets; ++i)
+        if (s_AisPool.TargetStruct[i].aisInfo.MMSI == nMMSI) {
+            found = (int)i;
+            break;
+        }
+    L_MUTEX_Unlock(RES_AIS_DATA);
+    return found;
+}
+
+BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pAisInfo, UINT index)
+{
+    U32 now;
+    // Without a clock nothing can be judged silent.
+    if (!pAisInfo || !H_DATABASE_bFetchU32(FOURCC("IDTM"), &now, nullptr, nullptr))
+        return FALSE;
+    if (now - (U32)pAisInfo->ReceiveLastTime < AIS_TARGET_TIMEOUT_S)
+        return FALSE;
+    ULONG mmsi = pAisInfo->aisInfo.MMSI;
+    if (ais_RemoveTarget(&s_AisPool, index) != AIS_OK)
+        return FALSE;
+    if (s_pfnTargetRemoved)
+        s_pfnTargetRemoved(mmsi, index);
+    return TRUE;
+}
+
+void T_NMEA_vGetShipTypeStr(ULONG nShipType, U32 nLang, char* pShipTypeStr)
+{
+    if (nLang >= NUMBER_OF_LANGUAGES)
+        nLang = LANGUAGE_ENGLISH;
+    for (const SHIP_TYPE_ROW& r : kShipTypes)
+        if (nShipType >= r.lo && nShipType <= r.hi) {
+            U_WSTRING_vw_strncpy(pShipTypeStr, (*r.text)[nLang], 0, FALSE);
+            return;
+        }
+    strcpy(pShipTypeStr, " ");
+}
+
+void T_NMEA_vAisCalculateCollisionValue(void)
+{
+    float sog, heading;
+    S32 lat, lon;
+    if (!H_DATABASE_bFetchFloat(FOURCC("ISOG"), &sog, nullptr, nullptr) || !FetchHeading(&heading) ||
+        !H_DATABASE_bFetchS32(FOURCC("ILAT"), &lat, nullptr, nullptr) ||
+        !H_DATABASE_bFetchS32(FOURCC("ILON"), &lon, nullptr, nullptr))
+        return;
+    POINT own;
+    own.x = lon;
+    own.y = lat;
+    double k = dConvertFromInternal(sog, D_SPEED, U_KNOTS);
+    float vOwn = k > kMinOwnSpeedKn ? (float)(k * kKnotToMMPerMinScaled * Scale(own.y)) : 0.0f;
+    S32 hOwn = RoundDegrees(heading);
+
+    for (UINT i = 0; i < s_AisPool.NumOfTargets; ++i) {
+        aisTargetINFO& t = s_AisPool.TargetStruct[i].aisInfo;
+        POINT tp;
+        if (!TargetPoint(t, &tp))
+            continue;
+        float vT = (float)(t.Sog * kKnotToMMPerMinScaled * Scale(tp.y));
+        S32 hT = RoundDegrees(t.Cog);
+        S64 dx = Component(vT, U_NAV_nIntSin(hT)) - Component(vOwn, U_NAV_nIntSin(hOwn));
+        S64 dy = Component(vT, U_NAV_nIntCos(hT)) - Component(vOwn, U_NAV_nIntCos(hOwn));
+        double D = (double)dx * dx + (double)dy * dy;
+        double tc = 0.0;
+        if (D > 0.0001 && vOwn != 0.0f)
+            tc = ((double)dy * ((double)own.y - tp.y) + (double)dx * ((double)own.x - tp.x)) / D;
+        if (tc > 0.0) {
+            t.TCPA = tc;
+            t.CPA = MapDistance(ProjectOwn(own, k, hOwn, tc), ProjectTarget(tp, t.Sog, hT, tc));
+        } else {
+            t.TCPA = 0.0;
+            t.CPA = MapDistance(own, tp);
+        }
+    }
+}
+
+BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)
+{
+    if (!pAisInfo)
+        return FALSE;
+    const aisTargetINFO& t = pAisInfo->aisInfo;
+    POINT tp;
+    if (!TargetPoint(t, &tp))
+        return FALSE;
+    float heading, cpaLimit;
+    U32 tcpaLimit;
+    if (!FetchHeading(&heading) || !H_DATABASE_bFetchFloat(FOURCC("SCPA"), &cpaLimit, nullptr, nullptr) ||
+        !H_DATABASE_bFetchU32(FOURCC("STCP"), &tcpaLimit, nullptr, nullptr))
+        return FALSE;
+    S32 lat, lon;
+    BOOLEAN latValid = FALSE, lonValid = FALSE;
+    if (!H_DATABASE_bFetchS32(FOURCC("ILAT"), &lat, &latValid, nullptr) ||
+        !H_DATABASE_bFetchS32(FOURCC("ILON"), &lon, &lonValid, nullptr) || !latValid || !lonValid)
+        return FALSE;
+    POINT own;
+    own.x = lon;
+    own.y = lat;
+
+    double r = MapDistance(own, tp);
+    if (r > 0.0 && r <= cpaLimit)
+        return TRUE;
+    if (t.CPA > cpaLimit || t.TCPA <= 0.0)
+        return FALSE;
+    if (t.TCPA <= (double)tcpaLimit)
+        return TRUE;
+    float sog;
+    if (!H_DATABASE_bFetchFloat(FOURCC("ISOG"), &sog, nullptr, nullptr))
+        return FALSE;
+    double k = dConvertFromInternal(sog, D_SPEED, U_KNOTS);
+    double minutes = (double)tcpaLimit;
+    double f = MapDistance(ProjectOwn(own, k, RoundDegrees(heading), minutes),
+                           ProjectTarget(tp, t.Sog, RoundDegrees(t.Cog), minutes));
+    return f > 0.0 && f <= cpaLimit ? TRUE : FALSE;
+}

@@ -286,24 +286,25 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
             port->bCalculateCOG = TRUE;
             H_DATABASE_bUpdateValueBoolean(FOURCC("SCCG"), TRUE, P_NORMAL);
         }
-    } else if (FilterOf(port->eSourceID) && port->eGPSType != GPS_TYPE_UBLOX) {
-        SpeedFilter* sf = FilterOf(port->eSourceID);
-        if (port->RMC_Lat == port->RMC_pre_Lat && port->RMC_Lon == port->RMC_pre_Lon) {
-            course = sf->fCourse;
-            if (speed <= 0.09)
-                speed = 0;
-        } else {
-            sf->fCourse = (float)course;
-        }
-        port->RMC_pre_Lat = port->RMC_Lat;
-        port->RMC_pre_Lon = port->RMC_Lon;
-        sf->afSpeed[sf->u32Count % 10] = (float)speed;
-        sf->u32Count++;
-        double sum = 0;
-        for (float s : sf->afSpeed)
-            sum += s;
-        speed = sum * 0.1;
     } else {
+        if (FilterOf(port->eSourceID) && port->eGPSType != GPS_TYPE_UBLOX) {
+            SpeedFilter* sf = FilterOf(port->eSourceID);
+            if (port->RMC_Lat == port->RMC_pre_Lat && port->RMC_Lon == port->RMC_pre_Lon) {
+                course = sf->fCourse;
+                if (speed <= 0.09)
+                    speed = 0;
+            } else {
+                sf->fCourse = (float)course;
+            }
+            port->RMC_pre_Lat = port->RMC_Lat;
+            port->RMC_pre_Lon = port->RMC_Lon;
+            sf->afSpeed[sf->u32Count % 10] = (float)speed;
+            sf->u32Count++;
+            double sum = 0;
+            for (float s : sf->afSpeed)
+                sum += s;
+            speed = sum * 0.1;
+        }
         PutFloat("ISOG", (float)speed, prio, D_SPEED);
         float v = (float)course;
         if (speed < thresh && H_DATABASE_bFetchFloat(FOURCC("IHDG"), &current, nullptr, nullptr))

@@ -174,6 +174,9 @@ BOOLEAN T_NMEA_bFrameByte(NMEA_PORT_INFO* pPort, U16 u16Word)
     if (r->nCharCount > NMEA_MAX_TEXT)
         r->eReceiveState = WAITING_DOLLAR;
     const U8 b = (U8)u16Word;
+    // A binary frame may start inside an unfinished text line.
+    if (r->eReceiveState == WAITING_STAR && (b == 0xB5 || b == 0xA0))
+        r->eReceiveState = WAITING_DOLLAR;
     switch (r->eReceiveState) {
     case WAITING_DOLLAR:
         if (b == '$' || b == '!') {

@@ -1,0 +1,253 @@
+#include <cmath>
+
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "navdata/nv_calc.h"
+#include "p_support.h"
+
+using namespace ptest;
+
+namespace {
+
+class Parser : public PositionTest {};
+
+S32 MapY(double lat, double lon)
+{
+    POSITION p = {lat, lon};
+    POINT pt;
+    nv_DegrToMeter(&p, &pt);
+    return pt.y;
+}
+
+TEST_F(Parser, RmcVariantsPublishPositionSpeedAndTime)
+{
+    const char* cases[] = {
+        "GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W",          // 11 fields
+        "GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W,A",        // 12 fields
+        "GLRMC,123519.00,A,4807.038,N,01131.000,E,022.4,084.4,230324,,,A,V",         // 13 fields
+    };
+    for (const char* c : cases) {
+        H_DATABASE_vInit();
+        ext->eGPSType = GPS_TYPE_UBLOX;
+        Parse(ext, std::string(c) + "*" + Checksum(c));
+        EXPECT_EQ(MapY(48.1173, 11.516666666), S32Item("ILAT")) << c;
+        EXPECT_NEAR(22.4 * 1852 / 3600, FloatItem("ISOG"), 0.01) << c;
+        EXPECT_NEAR(84.4f, FloatItem("IHDG"), 0.01) << c;
+        EXPECT_EQ(1711197319u, U32Item("IDTM")) << c; // 2024-03-23 12:35:19 UTC
+        EXPECT_EQ(1213461000u, U32Item("STDB")) << c;
+    }
+}
+
+TEST_F(Parser, RmcWithStatusVPublishesNothing)
+{
+    Parse(in, "GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W");
+    for (const char* k : {"ILAT", "ILON", "ISOG", "IHDG", "IDTM"})
+        EXPECT_FALSE(Has(k)) << k;
+}
+
+TEST_F(Parser, RmcEmptyCourseKeepsHeading)
+{
+    ext->eGPSType = GPS_TYPE_UBLOX;
+    H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 200.0f, P_EXTERNAL_GPS, D_HEADING, nullptr, 4);
+    Parse(ext, "GPRMC,123519,A,4807.038,N,01131.000,E,5.0,,230324,,");
+    EXPECT_FLOAT_EQ(200.0f, FloatItem("IHDG"));
+}
+
+TEST_F(Parser, MalformedPositionsAreNotPublished)
+{
+    const char* cases[] = {
+        "GPGGA,1,5,N,00400.000,E,1,08,0.9,10,M,,,,",          // field too short
+        "GPGGA,1,4960.000,N,00400.000,E,1,08,0.9,10,M,,,,",   // minutes 60
+        "GPGGA,1,9100.000,N,00400.000,E,1,08,0.9,10,M,,,,",   // latitude 91
+        "GPGGA,1,4500.000,N,18100.000,E,1,08,0.9,10,M,,,,",   // longitude 181
+        "GPGGA,1,45x0.000,N,00400.000,E,1,08,0.9,10,M,,,,",   // not a digit
+        "GPGGA,1,4500.nan,N,00400.000,E,1,08,0.9,10,M,,,,",   // not a number
+        "GPGGA,1,4500.000,X,00400.000,E,1,08,0.9,10,M,,,,",   // hemisphere
+    };
+    for (const char* c : cases) {
+        H_DATABASE_vInit();
+        Parse(in, c);
+        EXPECT_FALSE(Has("ILAT")) << c;
+        EXPECT_EQ(0u, U32Item("IPFI")) << c;
+    }
+}
+
+TEST_F(Parser, GgaFixWithoutSatellitesReportsTwelve)
+{
+    Parse(in, "GPGGA,120000,5230.000,N,00400.000,E,1,00,0.9,12.5,M,46.0,M,2.0,0031");
+    EXPECT_EQ(12u, U32Item("ISAN"));
+    EXPECT_EQ(1u, U32Item("IPFI"));
+    EXPECT_FLOAT_EQ(12.5f, FloatItem("IALT"));
+    EXPECT_FLOAT_EQ(0.9f, FloatItem("IHDP"));
+    EXPECT_FLOAT_EQ(2.0f, FloatItem("IDGA"));
+}
+
+TEST_F(Parser, GgaWithoutPositionRestoresTheKeptFix)
+{
+    Parse(in, "GPGGA,120000,5230.000,N,00400.000,E,1,08,0.9,10,M,,,,");
+    const S32 kept = S32Item("SLAT");
+    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), 1, P_HIGHEST, D_POSITION_LAT_MM, nullptr, 4);
+    H_DATABASE_vRelinquishOwnership(FOURCC("ILAT"));
+    Parse(in, "GPGGA,120001,,,,,0,00,,,M,,,,");
+    EXPECT_EQ(0u, U32Item("IPFI"));
+    EXPECT_EQ(kept, S32Item("ILAT"));
+}
+
+TEST_F(Parser, OutOfRangeNumbersAreRejected)
+{
+    Parse(in, "GPHDT,nan,T");
+    Parse(in, "GPHDT,1e3,T");
+    Parse(in, "GPROT,inf,A");
+    Parse(in, "GPRMC,123519,A,4807.038,N,01131.000,E,1000000000,084.4,230324,,");
+    for (const char* k : {"IHDT", "IROT", "ISOG"})
+        EXPECT_FALSE(Has(k)) << k;
+}
+
+TEST_F(Parser, HdgAveragesAcrossNorth)
+{
+    const int headings[] = {350, 352, 354, 356, 358, 0, 2, 4, 6};
+    std::vector<float> written;
+    for (int h : headings) {
+        H_DATABASE_vDeleteEntry(FOURCC("IHDC"));
+        Parse(ext, "HCHDG," + std::to_string(h) + ".0,0.0,E,0.0,E");
+        if (Has("IHDC"))
+            written.push_back(FloatItem("IHDC"));
+    }
+    // Every second sentence; the mean runs through 360, never through 180.
+    ASSERT_EQ(5u, written.size());
+    EXPECT_NEAR(358.0f, written[3], 0.01f);
+    EXPECT_NEAR(2.0f, written[4], 0.01f);
+}
+
+TEST_F(Parser, HdgWithoutDeviationGivesMagneticOnly)
+{
+    Parse(ext, "HCHDG,101.5,,,,");
+    EXPECT_FLOAT_EQ(101.5f, FloatItem("IHDM"));
+    EXPECT_FALSE(Has("IHDC"));
+}
+
+TEST_F(Parser, SatelliteItems)
+{
+    Parse(in, "GPGSA,A,3,12,,,,,,,,,,,,1.5,0.9,1.2");
+    Parse(in, "GPGSV,2,1,05,12,45,270,38,13,91,100,20,14,10,359,99,15,10,360,20");
+    EXPECT_EQ(0xA6872D0Cu, U32Item("ISA1"));
+    EXPECT_EQ(0u, U32Item("ISA2")) << "elevation 91";
+    EXPECT_EQ(0u, U32Item("ISA4")) << "azimuth 360";
+    Parse(in, "GPGSV,2,2,05,16,10,10,20");
+    EXPECT_NE(0u, U32Item("ISA5"));
+    bool valid = false;
+    U32Item("ISA9", &valid);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(0u, U32Item("ISAK")) << "channels after the last message are cleared";
+    Parse(in, "GPGSV,9,9,36,16,10,10,20"); // message 9 has no channels
+    EXPECT_FALSE(Has("ISB1"));
+    Parse(in, "GLGSV,1,1,01,70,10,10,20");
+    EXPECT_EQ(70u, U32Item("ISB1") & 0xFF);
+}
+
+TEST_F(Parser, ClockIsSetOnlyOnAnHourOfDifference)
+{
+    static std::vector<U32> sets;
+    sets.clear();
+    L_CLOCK_SETTER old = L_UTILS_SetClockSetter([](U32 t) {
+        sets.push_back(t);
+        return 0;
+    });
+    in->eGPSType = GPS_TYPE_UBLOX;
+    Parse(in, "GPRMC,000000,A,4807.038,N,01131.000,E,0,0,010130,,");
+    Parse(in, "GPRMC,005900,A,4807.038,N,01131.000,E,0,0,010130,,");
+    Parse(in, "GPRMC,010000,A,4807.038,N,01131.000,E,0,0,010130,,");
+    Parse(in, "GPRMC,250000,A,4807.038,N,01131.000,E,0,0,010130,,"); // hour 25
+    Parse(in, "GPRMC,120000,A,4807.038,N,01131.000,E,0,0,321330,,"); // day 32, month 13
+    L_UTILS_SetClockSetter(old); // back to the fixture's stand-in
+    ASSERT_EQ(2u, sets.size());
+    EXPECT_EQ(1893456000u, sets[0]);
+    EXPECT_EQ(1893459600u, sets[1]);
+}
+
+TEST_F(Parser, StandingStillAndSlowSpeeds)
+{
+    // A non-u-blox receiver on the same spot: speed 0, course held.
+    ext->eGPSType = GPS_TYPE_LEGACY;
+    Parse(ext, "GPRMC,000001,A,4807.038,N,01131.000,E,0.1,10.0,010120,,");
+    Parse(ext, "GPRMC,000002,A,4807.038,N,01131.000,E,0.1,250.0,010120,,");
+    EXPECT_LT(FloatItem("ISOG"), 0.01f);
+    EXPECT_NEAR(10.0f, FloatItem("IHDG"), 0.01f);
+
+    // Moving at 0.10 m/s: the external receiver updates the course, the
+    // internal u-blox receiver keeps it.
+    H_DATABASE_vInit();
+    ext->eGPSType = GPS_TYPE_UBLOX;
+    const double knots = 0.10 * 3600 / 1852;
+    Parse(ext, "GPRMC,000003,A,4807.038,N,01131.000,E," + std::to_string(knots) + ",77.0,010120,,");
+    EXPECT_NEAR(77.0f, FloatItem("IHDG"), 0.01f);
+    H_DATABASE_vInit();
+    in->eGPSType = GPS_TYPE_UBLOX;
+    H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 5.0f, P_INTERNAL_GPS, D_HEADING, nullptr, 4);
+    Parse(in, "GPRMC,000003,A,4807.038,N,01131.000,E," + std::to_string(knots) + ",77.0,010120,,");
+    EXPECT_NEAR(5.0f, FloatItem("IHDG"), 0.01f);
+}
+
+TEST_F(Parser, AisSentencesMuteTheirPort)
+{
+    Parse(ext, "AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*26");
+    EXPECT_TRUE(ext->bChannelIsAIS);
+    Parse(ext, "GPGGA,120000,5230.000,N,00400.000,E,1,08,0.9,10,M,,,,");
+    EXPECT_FALSE(Has("ILAT"));
+    Parse(in, "GPGGA,120000,5230.000,N,00400.000,E,1,08,0.9,10,M,,,,");
+    EXPECT_TRUE(Has("ILAT"));
+}
+
+TEST_F(Parser, ProprietaryReplies)
+{
+    Parse(in, "PUBX,04,120000.00,010120,43200.00,2086,18,0,0,0");
+    EXPECT_EQ(GPS_TYPE_UBLOX, in->eGPSType);
+    EXPECT_EQ(38400, in->pSerialInfo->nNewBaudRate);
+    Parse(ext, "PSRFEPE,120000.00,A,1.2,7.5,2.0,0.5,180.0");
+    EXPECT_EQ(GPS_TYPE_NAVMAN, ext->eGPSType);
+    EXPECT_FLOAT_EQ(7.5f, FloatItem("IEPE"));
+    // An unknown compass report changes nothing and is not a detection.
+    H_DATABASE_vInit();
+    Parse(in, "PQRV999,1");
+    EXPECT_FALSE(Has("CGPS"));
+}
+
+TEST_F(Parser, CompassIdentifiesAndReports)
+{
+    Parse(ext, "PQRV160,-3,12");
+    EXPECT_EQ(GPS_TYPE_COMPASS, ext->eGPSType);
+    EXPECT_EQ(-3, S32Item("IPTH"));
+    EXPECT_EQ(12, S32Item("IROL"));
+    EXPECT_EQ(Nmea("PQRV153,5"), g_sent[2]);
+    EXPECT_TRUE(T_NMEA_bIsBaudLocked(2));
+    Parse(ext, "PQRV151,5,1,2,3,4,5,6.5,7.25");
+    EXPECT_EQ(3, S32Item("JCZZ"));
+    EXPECT_FLOAT_EQ(7.25f, FloatItem("JCSY"));
+}
+
+TEST_F(Parser, RemoteSentencesAreCheckedBeforeTheyAreForwarded)
+{
+    struct Case {
+        const char* text;
+        bool forwarded;
+        const char* ack;
+    } cases[] = {
+        {"PQRV100,3A,01*00", true, ""},
+        {"PQRV100,41,01*00", false, ""},  // key outside the remote's keys
+        {"PQRV100,3a,01*00", false, ""},  // lower-case hex
+        {"PQRV101,02,BATTERY-FULL*4C", true, "PQRV125,4C"},
+        {"PQRV102", true, ""},             // no checksum: nothing to acknowledge
+        {"PQRV103,GG", false, ""},
+    };
+    for (const Case& c : cases) {
+        ClearSent();
+        Parse(ext, c.text);
+        MsgHeader* m = L_MBOX_Receive(M_BT_REMOTE);
+        EXPECT_EQ(c.forwarded, m != nullptr) << c.text;
+        if (m)
+            H_MEMORY_vFree(m);
+        EXPECT_EQ(*c.ack ? Nmea(c.ack) : "", g_sent[2]) << c.text;
+    }
+}
+
+} // namespace

@@ -17,7 +17,7 @@
 BOOLEAN task_disabled[ntasks];
 std::atomic<U64> quit_seconds;
 std::atomic<U32> debug_seconds;
-U32 opt_fakekey;
+U32 opt_fakekey = (U32)-1; // -1: no fake key
 U64 opt_sleeper;
 std::atomic<BOOLEAN> opt_nolog, opt_fsync;
 BOOLEAN opt_noadc, opt_fake_transducer, opt_nodisclaimer, opt_notone;

@@ -1,0 +1,60 @@
+#include "ui/u_keyboard.h"
+
+#include <new>
+
+#include "core/h_database.h"
+#include "kernel/h_memory.h"
+
+namespace {
+
+constexpr PRIORITY kRegisterPriority = 3;
+
+BOOLEAN KeyboardMailbox(MBOX* pBox)
+{
+    U32 box = 0;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchU32(FCID_TKBD, &box, &valid, nullptr) || !valid || box == 0)
+        return FALSE;
+    *pBox = (MBOX)box;
+    return TRUE;
+}
+
+} // namespace
+
+BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate,
+                                 CURSOR_MODE cursorMode, KEY_USAGE usage)
+{
+    MBOX kbd = 0;
+    if (!KeyboardMailbox(&kbd))
+        return FALSE;
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_FOR_KEYS))) MSG_REGISTER_FOR_KEYS();
+    msg->header.Cmd = CMD_ID_REGISTER_FOR_KEYS;
+    msg->keys = u32Keys;
+    msg->mailbox = mboxOwner;
+    msg->state = state;
+    msg->usage = usage;
+    msg->cursor_mode = cursorMode;
+    msg->repeat = bRepeat;
+    msg->accelerate = bAccelerate;
+    if (L_MBOX_Send(kbd, &msg->header.msghdr, kRegisterPriority, 0) != lsOK) {
+        H_MEMORY_vFree(msg);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOLEAN U_KEYBOARD_bUnregisterKeys(MBOX mboxOwner, U32 u32Keys)
+{
+    MBOX kbd = 0;
+    if (!KeyboardMailbox(&kbd))
+        return FALSE;
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_UNREGISTER_FOR_KEYS))) MSG_UNREGISTER_FOR_KEYS();
+    msg->header.Cmd = CMD_ID_UNREGISTER_FOR_KEYS;
+    msg->keys = u32Keys;
+    msg->mailbox = mboxOwner;
+    if (L_MBOX_Send(kbd, &msg->header.msghdr, kRegisterPriority, 0) != lsOK) {
+        H_MEMORY_vFree(msg);
+        return FALSE;
+    }
+    return TRUE;
+}

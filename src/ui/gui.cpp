@@ -1,0 +1,19 @@
+// Plain entry points of the view-selection menu.
+#include "ui/gui.h"
+
+#include "ui/cviewselectmenu.h"
+
+void GUI_vRegisterSelectViewMenu(void)
+{
+    CViewSelectMenu::pGetInstance()->vRegisterMenuItem();
+}
+
+void GUI_vUnRegisterSelectViewMenu(void)
+{
+    CViewSelectMenu::pGetInstance()->vUnRegisterMenuItem();
+}
+
+void GUI_vSetViewRegisteration(U32 LayerID, BOOLEAN bRegister)
+{
+    CViewSelectMenu::pGetInstance()->vSetViewRegisteration(LayerID, bRegister);
+}

@@ -1,0 +1,76 @@
+// Framed word-wrapped dialogs, banners and message blocks, drawn from the
+// view task's draw callbacks.
+#pragma once
+#include "graphics/g_icon.h"
+#include "graphics/g_truetype.h"
+
+typedef enum tag_JUSTIFICATION : S32 {
+    JUSTIFICATION_NOT_USED = 0,
+    JUSTIFICATION_LEFT = 1,
+    JUSTIFICATION_RIGHT = 2,
+    JUSTIFICATION_CENTER = 3,
+    JUSTIFICATION_TOP = 4,
+    JUSTIFICATION_BOTTOM = 5,
+    JUSTIFICATION_SCREEN_CENTER = 6,
+    JUSTIFICATION_BT_SCAN_SPECIAL = 7,
+} JUSTIFICATION;
+
+constexpr U32 DIALOG_MAX_LINES = 20;
+
+typedef struct tag_LINEOFTEXT {
+    const char* pcStartOfText;
+    U8 u8NumberOfCharsInLine; // bytes
+    U16 u16WidthOfLine;       // pixels
+    BOOLEAN bIndent;
+} LINEOFTEXT;
+
+typedef enum tag_INFO_ICON_TYPE : S32 {
+    ICON_NULL = 0,
+    ICON_INCOMING_PHONE_CALL = 1,
+    ICON_MISSED_PHONE_CALL = 2,
+    ICON_NORMAL_MESSAGE = 3,
+    ICON_ATTACTMENT_MESSAGE = 4,
+    NUMBER_OF_ICONS = 5,
+} INFO_ICON_TYPE;
+
+// Fills at most DIALOG_MAX_LINES lines; returns the number filled.
+U16 U_DIALOG_u16ExtractTextIntoLines(const char* pText, LINEOFTEXT* pLines, const FONT_DEF* pFont, U16 u16Width,
+                                     BOOLEAN bIndent);
+U32 U_DIALOG_u32GetMaxWordLength(const char* pText, const FONT_DEF* pFont);
+
+void U_DIALOG_vDrawBorderAndTitle(BITMAP* pBitmap, POINT* pAnchor, const char* pTitle, JUSTIFICATION eTitle,
+                                  int nWidth, int nHeight, int nMessageHeight, BOOLEAN bTrailer);
+void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT* pLines, U32 u32BoxWidth,
+                                 const FONT_DEF* pFont, const char* pLeftText, const char* pRightText,
+                                 JUSTIFICATION eText, JUSTIFICATION eBox, BOOLEAN bNoOption, BOOLEAN bYesOption,
+                                 U16 u16Lines, BOOLEAN bTrailer, U32 u32WidthOverride, U32 u32ExtraLeftMargin,
+                                 U32 u32HeightOverride);
+void U_DIALOG_vDrawDialog(BITMAP* pBitmap, const char* pText, const FONT_DEF* pFont, const ICON* pLeftIcon,
+                          const ICON* pRightIcon, JUSTIFICATION eText, JUSTIFICATION eBox);
+void U_DIALOG_vDrawDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pText, const FONT_DEF* pFont,
+                                     const char* pLeftText, const char* pRightText, JUSTIFICATION eText,
+                                     JUSTIFICATION eBox, BOOLEAN bNoOption, BOOLEAN bYesOption, BOOLEAN bTrailer,
+                                     U32 u32WidthOverride);
+// Returns the block's height in pixels.
+U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pText, const FONT_DEF* pFont, U32 u32LineGap,
+                                 JUSTIFICATION eText, JUSTIFICATION eBox, POINT* pAnchor, U32 u32BoxWidth,
+                                 COLOR colBackground, COLOR colForeground);
+void U_DIALOG_vDrawMessageBlockOutlined(BITMAP* pBitmap, const char* pText, const FONT_DEF* pFont, U32 u32LineGap,
+                                        JUSTIFICATION eText, JUSTIFICATION eBox, POINT* pAnchor, U32 u32BoxWidth,
+                                        COLOR colBackground, COLOR colForeground, COLOR colOutline);
+void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pText);
+void U_DIALOG_vDrawDialogGenericNotification(BITMAP* pBitmap, const char* pText);
+void U_DIALOG_vDrawDialogGenericNotificationWithIcon(BITMAP* pBitmap, const char* pText, INFO_ICON_TYPE eIcon);
+void U_DIALOG_vDrawLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pText,
+                                          const FONT_DEF* pFont, const char* pLeftText, const char* pRightText,
+                                          JUSTIFICATION eText, JUSTIFICATION eBox, BOOLEAN bNoOption,
+                                          BOOLEAN bYesOption, BOOLEAN bTrailer, U32 u32WidthOverride,
+                                          S32 s32ClipLeft, S32 s32ClipRight, const ICON* pStatementIcon,
+                                          const ICON* pLeftIcon, const ICON* pRightIcon);
+
+// Geometry of the last box drawn by the generic dialog (tests and the
+// popup memory): lower-left corner and size.
+typedef struct tag_DIALOG_BOX {
+    S32 x, y, w, h;
+} DIALOG_BOX;
+DIALOG_BOX U_DIALOG_LastBox(void);

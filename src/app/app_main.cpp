@@ -15,6 +15,7 @@
 #include "kernel/l_options.h"
 #include "kernel/l_task.h"
 #include "platform/dd_power.h"
+#include "ui/t_view.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(SOCKETTASK, T_SOCKET_vMain);
     L_TASK_SetEntry(RADARTASK, T_RADAR_vMain);
     L_TASK_SetEntry(CHIRPRADARSERVERTASK, T_RADAR_SERVER_CHIRP_vMain);
+    L_TASK_SetEntry(VIEWTASK, T_VIEW_vMain);
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);
 }
 

@@ -14,7 +14,10 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_options.h"
 #include "kernel/l_task.h"
+#include "kernel/l_clock.h"
+#include "navdata/u_convert.h"
 #include "platform/dd_power.h"
+#include "platform/p_host.h"
 #include "ui/t_view.h"
 
 namespace {
@@ -32,7 +35,7 @@ const MainStep kBeforeMailboxes[] = {
     {"H_PLATFORM_vSetup", nullptr},
 };
 const MainStep kBeforeTasks[] = {
-    {"U_CONVERT_vInitialiseConversionUtility", nullptr},
+    {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
 };
 
@@ -63,6 +66,10 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(CHIRPRADARSERVERTASK, T_RADAR_SERVER_CHIRP_vMain);
     L_TASK_SetEntry(VIEWTASK, T_VIEW_vMain);
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);
+    // Only the unit on its own board sets the system clock; in a host device
+    // tree the requests are just recorded.
+    if (P_HOST_DeviceRoot().empty())
+        L_UTILS_SetClockSetter(L_UTILS_RealClockSetter);
 }
 
 void Main(void)

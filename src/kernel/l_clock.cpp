@@ -92,12 +92,12 @@ void setManualNs(U64 ns)
         s_manualNs.store(ns);
 }
 
+// Until the program installs the real setter, a request is only recorded:
+// tests and host runs (as root) must never move the machine's clock.
+std::atomic<U32> s_recordedSysDate{0};
 int defaultClockSetter(U32 secondsSince1970)
 {
-    timespec ts{};
-    ts.tv_sec = (time_t)secondsSince1970;
-    if (clock_settime(CLOCK_REALTIME, &ts) != 0)
-        return errno;
+    s_recordedSysDate.store(secondsSince1970);
     return 0;
 }
 
@@ -220,6 +220,20 @@ int lm_gettime(long* sec, long* usec)
     if (usec)
         *usec = (long)((now % NS_PER_SEC) / 1000);
     return (int)(U32)(now / 1000000u);
+}
+
+int L_UTILS_RealClockSetter(U32 secondsSince1970)
+{
+    timespec ts{};
+    ts.tv_sec = (time_t)secondsSince1970;
+    if (clock_settime(CLOCK_REALTIME, &ts) != 0)
+        return errno;
+    return 0;
+}
+
+U32 L_UTILS_u32RecordedSysDate(void)
+{
+    return s_recordedSysDate.load();
 }
 
 L_CLOCK_SETTER L_UTILS_SetClockSetter(L_CLOCK_SETTER setter)

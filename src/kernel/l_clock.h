@@ -27,6 +27,11 @@ void L_UTILS_vSetSysDate(U32 secondsSince1970);
 // Replaceable so tests can watch it; returns the previous setter.
 typedef int (*L_CLOCK_SETTER)(U32 secondsSince1970);
 L_CLOCK_SETTER L_UTILS_SetClockSetter(L_CLOCK_SETTER setter);
+// The setter that moves the system's calendar clock; the default setter only
+// records the request (readable below) so nothing but the unit itself on its
+// board ever sets the clock.
+int L_UTILS_RealClockSetter(U32 secondsSince1970);
+U32 L_UTILS_u32RecordedSysDate(void);
 
 // Test hooks: a manual clock that only moves when advanced. Every timed wait
 // and timer of the kernel follows it.

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,15 +31,27 @@ void Flush()
         sync();
 }
 
+// Waits on the kernel clock (so tests can drive it) in short plain sleeps:
+// this thread runs until the process ends and must not be inside a kernel
+// wait while the process tears down.
+void SleepOnClock(U64 ms)
+{
+    const U64 end = L_CLOCK_qwGetTimeInMillis() + ms;
+    while (L_CLOCK_qwGetTimeInMillis() < end) {
+        struct timespec slice = {0, 50 * 1000000L};
+        nanosleep(&slice, nullptr);
+    }
+}
+
 // Flushes follow a close by about a second and come at most every 5 s.
 void* SyncThread(void*)
 {
     for (;;) {
         while (!s_bSync.load())
-            L_CLOCK_Sleep(1000);
+            SleepOnClock(1000);
         s_bSync.store(FALSE);
         Flush();
-        L_CLOCK_Sleep(5000);
+        SleepOnClock(5000);
     }
     return nullptr;
 }

@@ -19,13 +19,18 @@
 
 namespace {
 
-// The application root is read once per process: point it at a fresh folder
-// (not yet created) before anything asks for it.
+// The application root is read once per process: name a folder of this
+// process before anything asks for it. The store creates it on first use.
 const std::string s_tmp = [] {
-    std::string t = tsupport::MakeTempDir("nvram");
+    std::string t = "/tmp/tarrow-nvram-" + std::to_string(getpid());
     setenv("TARROW_CWD", (t + "/root").c_str(), 1);
     return t;
 }();
+
+class RemoveRoot : public ::testing::Environment {
+    void TearDown() override { tsupport::RemoveTree(s_tmp); }
+};
+::testing::Environment* const s_removeRoot = ::testing::AddGlobalTestEnvironment(new RemoveRoot);
 
 std::string Root()
 {

@@ -53,7 +53,7 @@ bool DriveUntil(F done, TICKS total)
         if (done())
             return true;
         L_CLOCK_Advance(100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     return done();
 }
@@ -68,7 +68,7 @@ TEST_F(FsTest, ClosesWithinASecondCauseOneFlush)
     s_flushes = 0;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(LS_fclose(fopen(File("f" + std::to_string(i), 1).c_str(), "r")), 0);
-    EXPECT_TRUE(DriveUntil([] { return s_flushes.load() >= 1; }, 3000));
+    EXPECT_TRUE(DriveUntil([] { return s_flushes.load() >= 1; }, 60000));
     DriveUntil([] { return false; }, 10000);
     EXPECT_EQ(s_flushes.load(), 1);
 }

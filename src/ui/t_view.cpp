@@ -76,6 +76,7 @@ std::atomic<const T_VIEW_CAPTURE_HOOKS*> s_pHooks{nullptr};
 std::atomic<BOOLEAN> s_bFrozen{FALSE};
 
 U64 s_qwLastRefreshMs = 0;
+BOOLEAN s_bRefreshedOnce = FALSE;
 BOOLEAN s_bRefreshTimerRunning = FALSE;
 TIMER_INFO* s_pRefreshTimer = nullptr;
 TIMER_INFO* s_pBannerTimer = nullptr;
@@ -407,6 +408,7 @@ LAYER_ITEM* FindVisibleView(LAYER_ID layer)
 
 void Refresh(void)
 {
+    s_bRefreshedOnce = TRUE;
     s_s32Refreshes.fetch_add(1);
     U32* page = H_DISPLAY_pu32GetDisplayBuffer();
     if (page == nullptr)
@@ -598,7 +600,7 @@ void RefreshRequested(void)
         return;
     const U64 now = L_CLOCK_qwGetTimeInMillis();
     const U64 since = now - s_qwLastRefreshMs;
-    if (s_qwLastRefreshMs != 0 && since < REFRESH_INTERVAL_MS) {
+    if (s_bRefreshedOnce && since < REFRESH_INTERVAL_MS) {
         StartTimer(s_pRefreshTimer, (TICKS)(REFRESH_INTERVAL_MS - since), 0, SEMA_TIMER_VIEW_UPDATE);
         s_bRefreshTimerRunning = TRUE;
         return;
@@ -684,7 +686,7 @@ void RunSystem(void)
             BOOLEAN smsg = TRUE;
             if (!H_DATABASE_bFetchBoolean(FOURCC("SMSG"), &smsg, nullptr, nullptr)) {
                 smsg = TRUE;
-                H_DATABASE_bUpdateEverythingBoolean(FOURCC("SMSG"), TRUE, P_NORMAL, D_BOOLEAN,
+                H_DATABASE_bUpdateEverythingBoolean(FOURCC("SMSG"), TRUE, P_NORMAL, D_UNKNOWN,
                                                     &Simulation_Playback_Messages, DB_NEVER_EXPIRES);
             }
             s_bBannerEnabled = smsg ? TRUE : FALSE;
@@ -1048,6 +1050,7 @@ void T_VIEW_vResetForTest(void)
     s_bViewChanged.store(FALSE);
     s_s32Refreshes.store(0);
     s_qwLastRefreshMs = 0;
+    s_bRefreshedOnce = FALSE;
     s_bRefreshTimerRunning = FALSE;
     s_pRefreshTimer = nullptr;
     s_pBannerTimer = nullptr;

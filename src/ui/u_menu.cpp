@@ -1,28 +1,17 @@
-// Menu registration calls while the menu task is not part of the build.
+// Stand-in for the menu registration calls the view modules make, until
+// the menu module's own implementation replaces this file.
 #include "ui/u_menu.h"
-
-#include <atomic>
 
 namespace {
 
-std::atomic<U_MENU_OBSERVER> s_observer{nullptr};
-
-BOOLEAN Call(const char* fn, MENU_TEXT name, MENU_TEXT group, S32 priority)
+BOOLEAN Call(const char*, MENU_TEXT, MENU_TEXT, S32)
 {
-    U_MENU_OBSERVER obs = s_observer.load();
-    if (obs != nullptr)
-        obs(fn, name, group, priority);
     // No menu task to send to yet: the caller sees what it would see
     // before the menu task has published "TMNU".
     return FALSE;
 }
 
 } // namespace
-
-void U_MENU_vSetObserver(U_MENU_OBSERVER fn)
-{
-    s_observer.store(fn);
-}
 
 BOOLEAN U_MENU_bRegisterExpressMenu(LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
 {

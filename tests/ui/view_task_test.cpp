@@ -1,0 +1,436 @@
+// The view task run as a real task thread over the frame-buffer stand-in.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/u_lang_texts.h"
+#include "graphics/dd_lcd.h"
+#include "graphics/g_box.h"
+#include "graphics/h_display.h"
+#include "graphics/omapfb.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "keys_support.h"
+#include "support/t_support.h"
+#include "ui/t_view.h"
+#include "ui/u_view.h"
+
+namespace {
+
+constexpr SEMA REPLY = SEMA_GDC2;
+
+std::mutex g_mu;
+std::vector<int> g_calls; // layer ids (pane-coded) in draw order
+std::atomic<int> g_frames{0};
+
+void Record(int v)
+{
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_calls.push_back(v);
+}
+
+std::vector<int> Calls()
+{
+    std::lock_guard<std::mutex> lock(g_mu);
+    return g_calls;
+}
+
+void ClearCalls()
+{
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_calls.clear();
+}
+
+// Fills its window with the colour in the user word and records who drew.
+void Draw(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
+{
+    POINT at = {w->drawWindow.s32ClipLeft, w->drawWindow.s32ClipBottom};
+    G_BOX_vDrawFilled(bmp, (COLOR)(w->u32User & 0xFFFF), &at,
+                      (U32)(w->drawWindow.s32ClipRight - w->drawWindow.s32ClipLeft + 1),
+                      (U32)(w->drawWindow.s32ClipTop - w->drawWindow.s32ClipBottom + 1));
+    Record((int)(w->u32User >> 16) * 10 + (int)w->drawWindowType);
+}
+
+// A small overlay: a 10x10 square at the lower-left corner.
+void DrawSmall(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
+{
+    POINT at = {0, 0};
+    G_BOX_vDrawFilled(bmp, (COLOR)(w->u32User & 0xFFFF), &at, 10, 10);
+    Record((int)(w->u32User >> 16) * 10);
+}
+
+// The user word: layer id in the high half, colour in the low half.
+U32 User(int id, COLOR c)
+{
+    return ((U32)id << 16) | c;
+}
+
+class ViewTask : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        keystest::InitKernelOnce();
+        G_TRUETYPE_bInit();
+        L_MBOX_DefineSema(M_VIEW, SEMA_MBOX_VIEW);
+    }
+
+    void SetUp() override
+    {
+        root = tsupport::MakeTempDir("views");
+        ASSERT_FALSE(root.empty());
+        mkdir((root + "/dev").c_str(), 0755);
+        savedRoot = getenv("TARROW_DEVROOT") ? getenv("TARROW_DEVROOT") : "";
+        setenv("TARROW_DEVROOT", root.c_str(), 1);
+        H_DISPLAY_vInitScreen(0);
+        setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+        for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "ICAC"})
+            H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
+        T_VIEW_vResetForTest();
+        ClearCalls();
+    }
+
+    void TearDown() override
+    {
+        if (started) {
+            L_TASK_Terminate(VIEWTASK);
+            EXPECT_TRUE(keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_VIEW) != VIEWTASK; }));
+            // Let the thread leave its last wait before the state is reset.
+            keystest::WaitUntil([] { return L_TASK_Start(VIEWTASK) != -lsTASK_START; }, 200);
+            L_TASK_Terminate(VIEWTASK);
+            keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_VIEW) != VIEWTASK; });
+        }
+        while (MsgHeader* m = L_MBOX_Receive(M_VIEW))
+            H_MEMORY_vDumpMail(m);
+        T_VIEW_vResetForTest();
+        DD_LCD_vRelease();
+        tsupport::RemoveTree(root);
+    }
+
+    void Start()
+    {
+        L_TASK_SetEntry(VIEWTASK, T_VIEW_vMain);
+        ASSERT_EQ(L_TASK_Start(VIEWTASK), 0);
+        started = true;
+        ASSERT_TRUE(keystest::WaitUntil([] {
+            U32 v = 0;
+            BOOLEAN valid = FALSE;
+            return H_DATABASE_bFetchU32(FCID_TVUE, &v, &valid, nullptr) && valid &&
+                   L_SEMA_GetWaitingTaskID(SEMA_MBOX_VIEW) == VIEWTASK;
+        }));
+    }
+
+    // Registers through the mailbox and waits for the view task's answer.
+    BOOLEAN Register(LAYER_ID layer, LAYER_ID whereUsed, U32 user, SPLIT_WINDOW_TYPE pane = SPLIT_FULL_WINDOW,
+                     FOURCHARID split = 0, FOURCHARID flag = 0, DRAW_FUNCTION* fn = Draw)
+    {
+        auto* m = static_cast<MSG_REGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_LAYER)));
+        memset(m, 0, sizeof *m);
+        m->header.Cmd = CMD_ID_REGISTER_LAYER;
+        m->layer = layer;
+        m->where_used = whereUsed;
+        m->pDrawFunction = fn;
+        m->user = user;
+        m->eLocation = pane;
+        m->fcidSplitControl = split;
+        m->fcidDisplayFlag = flag;
+        m->bDisplay = TRUE;
+        EXPECT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+        BOOLEAN flagOut = m->flag;
+        H_MEMORY_vFree(m);
+        return flagOut;
+    }
+
+    BOOLEAN Unregister(LAYER_ID layer, SPLIT_WINDOW_TYPE pane = SPLIT_FULL_WINDOW)
+    {
+        auto* m = static_cast<MSG_UNREGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_UNREGISTER_LAYER)));
+        memset(m, 0, sizeof *m);
+        m->header.Cmd = CMD_ID_UNREGISTER_LAYER;
+        m->layer = layer;
+        m->eLocation = pane;
+        EXPECT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+        BOOLEAN flagOut = m->flag;
+        H_MEMORY_vFree(m);
+        return flagOut;
+    }
+
+    U32 Pans() { return OMAPFB_pHostState()->u32PanCount; }
+
+    // Asks for a frame and waits until a new page is shown.
+    void Frame()
+    {
+        const U32 before = Pans();
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        ASSERT_TRUE(keystest::WaitUntil([&] { return Pans() > before; }));
+    }
+
+    std::vector<U16> Shown()
+    {
+        std::vector<U16> px(800 * 480);
+        std::ifstream f(root + "/dev/fb0", std::ios::binary);
+        f.seekg((std::streamoff)(OMAPFB_pHostState()->varInfo.yoffset / 480) * 800 * 480 * 2);
+        f.read(reinterpret_cast<char*>(px.data()), (std::streamsize)(px.size() * 2));
+        return px;
+    }
+    // Logical (x, y), y up.
+    U16 At(const std::vector<U16>& px, int x, int y) { return px[(size_t)(479 - y) * 800 + (size_t)x]; }
+
+    void SetView(LAYER_ID v) { H_DATABASE_bUpdateValueS32(FCID_CVEW, v, P_NORMAL); }
+    S32 CurrentView()
+    {
+        S32 v = 0;
+        H_DATABASE_bFetchS32(FCID_CVEW, &v, nullptr, nullptr);
+        return v;
+    }
+
+    std::string root, savedRoot;
+    bool started = false;
+};
+
+TEST_F(ViewTask, RegisteringBeforeTheTaskRunsSendsNothing)
+{
+    EXPECT_EQ(U_VIEW_eCurrentView(), NO_VIEW_PRIORITY);
+    EXPECT_EQ(U_VIEW_eCurrentSplit(), NO_SPLIT_WINDOW);
+    EXPECT_FALSE(U_VIEW_bRegisterLayer(Draw, CHART_VIEW_PRIORITY, USED_BY_NONE, 0, 0, TRUE, nullptr, nullptr,
+                                       nullptr));
+    EXPECT_EQ(L_MBOX_Receive(M_VIEW), nullptr);
+    Start();
+    EXPECT_FALSE(T_VIEW_bIsLayerActive(CHART_VIEW_PRIORITY));
+    EXPECT_EQ(U_VIEW_eCurrentView(), NO_VIEW_PRIORITY);
+    EXPECT_EQ(U_VIEW_eCurrentSplit(), SPLIT_RIGHT_WINDOW);
+}
+
+TEST_F(ViewTask, RegistrationRulesForDuplicatesAndPanes)
+{
+    Start();
+    const FOURCHARID split = FOURCC("SPLT");
+    H_DATABASE_bUpdateEverythingS32(split, 50, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+    struct Case {
+        LAYER_ID layer;
+        SPLIT_WINDOW_TYPE pane;
+        FOURCHARID split;
+        BOOLEAN expected;
+    } cases[] = {
+        {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 0, TRUE},
+        {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 0, FALSE},                // same id twice
+        {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, split, TRUE},  // first pane
+        {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, 0, FALSE},    // other split setting
+        {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, split, TRUE}, // second pane
+        {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, split, FALSE}, // pane taken
+        {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, split, FALSE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Register(c.layer, USED_BY_NONE, User(c.layer, 0x001F), c.pane, c.split), c.expected)
+            << c.layer << " pane " << c.pane;
+
+    // The first registration stays in place; both panes draw, left then right.
+    SetView(CHART_PLUS_CHART_VIEW_PRIORITY);
+    Frame();
+    ClearCalls();
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<int>{CHART_PLUS_CHART_VIEW_PRIORITY * 10 + 2, CHART_PLUS_CHART_VIEW_PRIORITY * 10 + 3}));
+    std::vector<U16> px = Shown();
+    // 50 % of 800: left pane ends at 397, right starts at 403, divider between.
+    EXPECT_EQ(At(px, 397, 200), 0x001F);
+    EXPECT_EQ(At(px, 403, 200), 0x001F);
+    EXPECT_EQ(At(px, 400, 200), gCOLOR_pcolColorTable[131]);
+    EXPECT_EQ(At(px, 398, 200), gCOLOR_pcolColorTable[128]);
+
+    // Unregistering something absent changes nothing.
+    EXPECT_FALSE(Unregister(CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_QUICK_WINDOW));
+    EXPECT_FALSE(Unregister(SONAR_VIEW_PRIORITY));
+    // Removing the first pane keeps the view with its other pane.
+    EXPECT_TRUE(Unregister(CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW));
+    EXPECT_TRUE(T_VIEW_bIsLayerActive(CHART_PLUS_CHART_VIEW_PRIORITY));
+    EXPECT_TRUE(Unregister(CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW));
+    EXPECT_FALSE(T_VIEW_bIsLayerActive(CHART_PLUS_CHART_VIEW_PRIORITY));
+    H_DATABASE_vDeleteEntry(split);
+}
+
+TEST_F(ViewTask, OverlaysDrawInIdOrderOverTheirViewOnly)
+{
+    Start();
+    const FOURCHARID hidden = FOURCC("SVXX");
+    H_DATABASE_bUpdateEverythingBoolean(hidden, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    ASSERT_TRUE(Register(MENU0_LAYER, USED_BY_ALL, User(MENU0_LAYER, 1), SPLIT_FULL_WINDOW, 0, 0, DrawSmall));
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0)));
+    ASSERT_TRUE(Register(INFO_CHART_LAYER, CHART_VIEW_PRIORITY, User(INFO_CHART_LAYER, 2), SPLIT_FULL_WINDOW, 0, 0,
+                         DrawSmall));
+    ASSERT_TRUE(Register(INFO_BIRDS_EYE_LAYER, BIRDS_EYE_VIEW_PRIORITY, User(INFO_BIRDS_EYE_LAYER, 3),
+                         SPLIT_FULL_WINDOW, 0, 0, DrawSmall));
+    // An overlay whose display flag is off is still drawn.
+    ASSERT_TRUE(Register(ALARM_LAYER, USED_BY_ALL, User(ALARM_LAYER, 4), SPLIT_FULL_WINDOW, 0, hidden, DrawSmall));
+    ASSERT_TRUE(Register(BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, User(BIRDS_EYE_VIEW_PRIORITY, 0xF800)));
+
+    SetView(CHART_VIEW_PRIORITY);
+    Frame();
+    ClearCalls();
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<int>{CHART_VIEW_PRIORITY * 10 + 1, INFO_CHART_LAYER * 10, ALARM_LAYER * 10,
+                                         MENU0_LAYER * 10}));
+    std::vector<U16> px = Shown();
+    EXPECT_EQ(At(px, 400, 240), 0x07E0);
+    EXPECT_EQ(At(px, 5, 5), 1); // the menu layer, drawn last
+
+    // On the chart disclaimer no overlay is drawn, not even a global one.
+    ASSERT_TRUE(Register(STARTUP_CHART_DISCLAIMER, USED_BY_NONE, User(STARTUP_CHART_DISCLAIMER, 0x1234)));
+    SetView(STARTUP_CHART_DISCLAIMER);
+    ASSERT_TRUE(keystest::WaitUntil([&] {
+        std::vector<int> c = Calls();
+        return !c.empty() && c.back() == STARTUP_CHART_DISCLAIMER * 10 + 1;
+    }));
+    ClearCalls();
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<int>{STARTUP_CHART_DISCLAIMER * 10 + 1}));
+    H_DATABASE_vDeleteEntry(hidden);
+}
+
+TEST_F(ViewTask, NoVisibleViewShowsTheNoReceiverPageWithGlobalOverlays)
+{
+    Start();
+    const FOURCHARID off = FOURCC("SVYY");
+    H_DATABASE_bUpdateEverythingBoolean(off, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0), SPLIT_FULL_WINDOW, 0,
+                         off));
+    ASSERT_TRUE(Register(MENU0_LAYER, USED_BY_ALL, User(MENU0_LAYER, 1), SPLIT_FULL_WINDOW, 0, 0, DrawSmall));
+    ASSERT_TRUE(Register(INFO_CHART_LAYER, CHART_VIEW_PRIORITY, User(INFO_CHART_LAYER, 2), SPLIT_FULL_WINDOW, 0, 0,
+                         DrawSmall));
+    Frame();
+    EXPECT_EQ(Calls(), (std::vector<int>{MENU0_LAYER * 10}));
+    std::vector<U16> px = Shown();
+    EXPECT_EQ(At(px, 100, 400), gCOLOR_pcolColorTable[34]);
+    EXPECT_EQ(At(px, 5, 5), 1);
+    // The dialog sits in the middle: its frame is not the page colour.
+    EXPECT_NE(At(px, 400, 240), gCOLOR_pcolColorTable[34]);
+    EXPECT_EQ(CurrentView(), NO_VIEW_PRIORITY); // the hidden view is never made current
+    H_DATABASE_vDeleteEntry(off);
+}
+
+TEST_F(ViewTask, RemovingTheCurrentViewMovesToTheNextAndWraps)
+{
+    Start();
+    for (LAYER_ID v : {CHART_VIEW_PRIORITY, BIRDS_EYE_VIEW_PRIORITY, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY})
+        ASSERT_TRUE(Register(v, USED_BY_NONE, User(v, 5)));
+    ASSERT_TRUE(Register(MENU0_LAYER, USED_BY_ALL, User(MENU0_LAYER, 1)));
+    SetView(BIRDS_EYE_VIEW_PRIORITY);
+    EXPECT_TRUE(Unregister(BIRDS_EYE_VIEW_PRIORITY));
+    EXPECT_EQ(CurrentView(), CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
+    EXPECT_TRUE(Unregister(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY)); // last: wraps past the overlay
+    EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
+    EXPECT_EQ(T_VIEW_ePreviousBackgroundLayer(CHART_VIEW_PRIORITY), CHART_VIEW_PRIORITY);
+    EXPECT_TRUE(Unregister(CHART_VIEW_PRIORITY));
+    EXPECT_EQ(CurrentView(), NO_VIEW_PRIORITY);
+}
+
+TEST_F(ViewTask, PreviousViewWrapsToTheLast)
+{
+    Start();
+    for (LAYER_ID v : {CHART_VIEW_PRIORITY, BIRDS_EYE_VIEW_PRIORITY, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY})
+        ASSERT_TRUE(Register(v, USED_BY_NONE, User(v, 5)));
+    EXPECT_EQ(T_VIEW_ePreviousBackgroundLayer(CHART_VIEW_PRIORITY), CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
+    EXPECT_EQ(T_VIEW_ePreviousBackgroundLayer(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY), BIRDS_EYE_VIEW_PRIORITY);
+}
+
+TEST_F(ViewTask, TwoRequestsWithinTheIntervalGiveOneRefreshAtItsEnd)
+{
+    keystest::ManualClock clock;
+    Start();
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 5)));
+    SetView(CHART_VIEW_PRIORITY); // expedited first frame
+    ASSERT_TRUE(keystest::WaitUntil([] { return Calls().size() == 1; }));
+    ClearCalls();
+    T_VIEW_s32RefreshesSinceLastRequest();
+
+    L_CLOCK_Advance(30);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    ASSERT_TRUE(keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_VIEW_UPDATE) == VIEWTASK; }));
+    L_CLOCK_Advance(30);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    ASSERT_TRUE(keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_VIEW_UPDATE) == VIEWTASK; }));
+    L_CLOCK_Advance(39);
+    keystest::WaitUntil([] { return false; }, 5);
+    EXPECT_TRUE(Calls().empty());
+    L_CLOCK_Advance(1); // 100 ms after the previous start
+    ASSERT_TRUE(keystest::WaitUntil([] { return Calls().size() == 1; }));
+    L_CLOCK_Advance(200);
+    keystest::WaitUntil([] { return false; }, 5);
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(T_VIEW_s32RefreshesSinceLastRequest(), 1);
+}
+
+// A long draw that waits until the view changes, polling the cancel flag.
+std::atomic<bool> g_inLongDraw{false};
+void DrawLong(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
+{
+    g_inLongDraw = true;
+    while (!T_VIEW_bViewUpdateCancelled())
+        L_CLOCK_Sleep(1);
+    Draw(bmp, w);
+}
+
+TEST_F(ViewTask, AViewChangeDropsTheLongDrawAndShowsTheNewViewAtOnce)
+{
+    Start();
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0), SPLIT_FULL_WINDOW, 0,
+                         0, DrawLong));
+    ASSERT_TRUE(Register(BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, User(BIRDS_EYE_VIEW_PRIORITY, 0xF800)));
+    ASSERT_TRUE(Register(MENU0_LAYER, USED_BY_ALL, User(MENU0_LAYER, 1), SPLIT_FULL_WINDOW, 0, 0, DrawSmall));
+    const U32 before = Pans();
+    SetView(CHART_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([] { return g_inLongDraw.load(); }));
+    SetView(BIRDS_EYE_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return Pans() > before; }));
+    keystest::WaitUntil([] { return Calls().size() >= 4; }, 50);
+    // The chart page was dropped unseen and its overlays never drawn.
+    EXPECT_EQ(Pans(), before + 1);
+    EXPECT_EQ(Calls(), (std::vector<int>{CHART_VIEW_PRIORITY * 10 + 1, BIRDS_EYE_VIEW_PRIORITY * 10 + 1,
+                                         MENU0_LAYER * 10}));
+    EXPECT_EQ(At(Shown(), 400, 240), 0xF800);
+    for (int k = 0; k < 4; k++)
+        EXPECT_NE(DD_LCD_eGetBufferStatus(k), BUFFER_IS_ALLOCATED) << k; // no page leaked
+}
+
+TEST_F(ViewTask, SetViewMessageAndSelectableViewName)
+{
+    Start();
+    const FOURCHARID flag = FOURCC("SVNA");
+    H_DATABASE_bUpdateEverythingBoolean(flag, FALSE, P_NORMAL, D_UNKNOWN, &Chart_View, DB_NEVER_EXPIRES);
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 5), SPLIT_FULL_WINDOW, 0, flag));
+    char bad[] = "SONAR VIEW";
+    EXPECT_EQ(T_VIEW_GetSelectableView(bad), UNKNOWN_VIEW);
+    char name[] = "CHART VIEW";
+    EXPECT_EQ(T_VIEW_GetSelectableView(name), CHART_VIEW_PRIORITY);
+    BOOLEAN on = FALSE;
+    H_DATABASE_bFetchBoolean(flag, &on, nullptr, nullptr);
+    EXPECT_TRUE(on);
+
+    auto* m = static_cast<MSG_LAYER_FROM_HOT*>(H_MEMORY_pvMalloc(sizeof(MSG_LAYER_FROM_HOT)));
+    m->header.Cmd = CMD_ID_SET_VIEW;
+    m->layer = CHART_VIEW_PRIORITY;
+    ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+    H_MEMORY_vFree(m);
+    EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
+    H_DATABASE_vDeleteEntry(flag);
+}
+
+TEST(ViewGeometry, SplitPaneHelpers)
+{
+    EXPECT_EQ(T_VIEW_s32SplitViewLeftWidth(800, 50), 398);
+    EXPECT_EQ(T_VIEW_s32SplitViewRightWidth(800, 50), 397);
+    EXPECT_EQ(T_VIEW_s32SplitViewClipLeft(800, 30, SPLIT_RIGHT_WINDOW), 243);
+    EXPECT_EQ(T_VIEW_s32SplitViewClipLeft(800, 30, SPLIT_LEFT_WINDOW), 0);
+    EXPECT_EQ(T_VIEW_s32SplitViewClipRight(800, 30, SPLIT_LEFT_WINDOW), 237);
+    EXPECT_EQ(T_VIEW_s32SplitViewClipRight(800, 30, SPLIT_RIGHT_WINDOW), 799);
+}
+
+} // namespace

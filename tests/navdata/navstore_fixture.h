@@ -1,0 +1,104 @@
+// A fresh navigation store in a temporary root for each test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/u_wstring.h"
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
+#include "support/t_support.h"
+
+class NavStoreTest : public ::testing::Test {
+protected:
+    std::string root;
+
+    void SetUp() override
+    {
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1600000000, P_NORMAL);
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        root = tsupport::MakeTempDir("navstore");
+        T_NAV_NVRAM_vSetRoot(root.c_str());
+        T_NAV_vSetServices(NULL);
+        Restart();
+    }
+    void TearDown() override
+    {
+        T_NAV_NVRAM_vSetRoot(NULL);
+        tsupport::RemoveTree(root);
+        H_DATABASE_vInit();
+    }
+    void Restart()
+    {
+        T_NAV_GROUP_DATA_vResetModule();
+        T_NAV_vInitTracksWaypointsRoutes();
+    }
+    static WAYPOINT Wpt(const char* name, S32 x, S32 y, bool notShared = false, U8 status = WPT_STATUS_STORED)
+    {
+        WAYPOINT w;
+        memset(&w, 0, sizeof w);
+        w.u8Status = status;
+        w.bWpNotShared = notShared;
+        w.u8Icon = 5;
+        w.u32DateTime = 1500000000;
+        w.pt = POINT{x, y};
+        strncpy(w.sName, name, sizeof w.sName - 1);
+        return w;
+    }
+    // Adds a waypoint and links it into the root, as the navigation engine does.
+    U16 AddLinked(const WAYPOINT& w)
+    {
+        U16 s = T_NAV_nAddWaypoint(&w, TRUE);
+        if (s != NAV_ID_NONE)
+            T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), s);
+        return s;
+    }
+    std::string Path(const char* dir, U32 index) const { return root + "/" + dir + "/" + std::to_string(index); }
+    static bool Exists(const std::string& p)
+    {
+        struct stat st;
+        return stat(p.c_str(), &st) == 0;
+    }
+    static std::vector<U8> Read(const std::string& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<U8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static void Write(const std::string& p, const std::vector<U8>& bytes)
+    {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    }
+    struct Snapshot {
+        std::vector<U8> slots, routes, tracks;
+    };
+    static Snapshot Snap()
+    {
+        Snapshot s;
+        for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++) {
+            U8 b[NAV_WAYPOINT_BYTES];
+            T_NAV_DATA_vPackSlot(T_NAV_pGetWaypoint(i), b);
+            s.slots.insert(s.slots.end(), b, b + sizeof b);
+        }
+        for (U32 i = 0; i < NAV_MAX_ROUTES; i++) {
+            U8 b[NAV_ROUTE_BYTES];
+            T_NAV_DATA_vPackRoute(T_NAV_pGetRoute(i), b);
+            s.routes.insert(s.routes.end(), b, b + sizeof b);
+        }
+        for (U32 i = 0; i < NAV_MAX_TRACKS; i++) {
+            U8 b[NAV_TRACK_HEADER_BYTES];
+            T_NAV_DATA_vPackTrackHeader(T_NAV_pGetTrackHeader(i), b);
+            s.tracks.insert(s.tracks.end(), b, b + sizeof b);
+        }
+        return s;
+    }
+};

@@ -56,16 +56,17 @@ std::atomic<DATABASE_LIST_NODE*> s_pDataBase[kBuckets];
 // Called with RES_DATABASE held after every change a fetch can see.
 void Publish(DATABASE_ELEMENT& e)
 {
+    // Release stores keep the odd count ahead of the data for readers.
+    constexpr auto rel = std::memory_order_release;
     U32 seq = e.seq.load(std::memory_order_relaxed);
     e.seq.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    e.pubValue.store(e.dbValue.u64Raw, std::memory_order_relaxed);
-    e.pubStamp.store(e.TimeStamp, std::memory_order_relaxed);
-    e.pubType.store(e.ExtraData.DataType, std::memory_order_relaxed);
-    e.pubText.store(e.ExtraData.ppcText, std::memory_order_relaxed);
-    e.pubTimeOut.store(e.ExtraData.u32TimeOut, std::memory_order_relaxed);
-    e.pubCreated.store(e.bCreated, std::memory_order_relaxed);
-    e.seq.store(seq + 2, std::memory_order_release);
+    e.pubValue.store(e.dbValue.u64Raw, rel);
+    e.pubStamp.store(e.TimeStamp, rel);
+    e.pubType.store(e.ExtraData.DataType, rel);
+    e.pubText.store(e.ExtraData.ppcText, rel);
+    e.pubTimeOut.store(e.ExtraData.u32TimeOut, rel);
+    e.pubCreated.store(e.bCreated, rel);
+    e.seq.store(seq + 2, rel);
 }
 
 // Holds RES_DATABASE for a scope; a nested lock needs its own unlock too.
@@ -331,13 +332,14 @@ BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid, DB
             U32 seq = e->seq.load(std::memory_order_acquire);
             if (seq & 1u)
                 continue;
-            created = e->pubCreated.load(std::memory_order_relaxed);
-            v.u64Raw = e->pubValue.load(std::memory_order_relaxed);
-            stamp = e->pubStamp.load(std::memory_order_relaxed);
-            a.DataType = (DATA_TYPE)e->pubType.load(std::memory_order_relaxed);
-            a.ppcText = e->pubText.load(std::memory_order_relaxed);
-            a.u32TimeOut = e->pubTimeOut.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            // Acquire loads keep the second look at the count behind the data.
+            constexpr auto acq = std::memory_order_acquire;
+            created = e->pubCreated.load(acq);
+            v.u64Raw = e->pubValue.load(acq);
+            stamp = e->pubStamp.load(acq);
+            a.DataType = (DATA_TYPE)e->pubType.load(acq);
+            a.ppcText = e->pubText.load(acq);
+            a.u32TimeOut = e->pubTimeOut.load(acq);
             if (e->seq.load(std::memory_order_relaxed) == seq)
                 break;
         }

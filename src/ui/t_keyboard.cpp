@@ -18,7 +18,9 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
-#include "ui/u_menu_action.h"
+#include "graphics/g_truetype.h"
+#include "ui/u_dialog.h"
+#include "ui/u_menu.h"
 
 namespace {
 
@@ -296,6 +298,17 @@ void T_KEYBOARD_vShutdownText(char* pOut, U32 u32Size)
         return;
     }
     snprintf(pOut, u32Size, "%.*s%s%s", (int)(open - text), text, digit, close + 1);
+}
+
+void T_KEYBOARD_vDrawShutdownMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    char text[100];
+    T_KEYBOARD_vShutdownText(text, sizeof text);
+    if (text[0] == 0 && text[1] == 0)
+        return;
+    const FONT_DEF* font =
+        g_eFontSet[nCurrentLanguage()] >= FONT_SET_3 ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    U_DIALOG_vDrawDialog(pBitmap, text, font, nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
 }
 
 void T_KEYBOARD_vScanKeys(void)

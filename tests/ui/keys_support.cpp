@@ -1,0 +1,96 @@
+#include "keys_support.h"
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "core/h_database.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_options.h"
+#include "kernel/l_sema.h"
+#include "support/t_support.h"
+#include "ui/dd_keyboard.h"
+
+namespace keystest {
+
+void InitKernelOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        L_KERNEL_vInit();
+        H_DATABASE_vInit();
+    });
+}
+
+int KeypadWriter()
+{
+    static int fd = -1;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::string root = tsupport::MakeTempDir("keypad");
+        std::string dir = root + "/dev/input";
+        std::string cmd = "mkdir -p '" + dir + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+        std::string fifo = dir + "/event6";
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        setenv("TARROW_DEVROOT", root.c_str(), 1);
+        DD_KEYBOARD_vInit();
+        // The write end opens once the reader thread holds the FIFO.
+        WaitUntil([&] {
+            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fd >= 0;
+        });
+    });
+    return fd;
+}
+
+void WriteEvent(int fd, U16 type, U16 code, S32 value)
+{
+    struct input_event ev = {};
+    ev.type = type;
+    ev.code = code;
+    ev.value = value;
+    ASSERT_EQ(write(fd, &ev, sizeof ev), (ssize_t)sizeof ev);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int boundMs)
+{
+    for (int i = 0; i < boundMs; i++) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pred();
+}
+
+bool Signalled(SEMA s)
+{
+    bool was = L_SEMA_Signal(s) == -lsSEMA_OVERRUN;
+    L_SEMA_SetPending(s);
+    return was;
+}
+
+std::vector<MsgHeader*> Drain(MBOX box)
+{
+    std::vector<MsgHeader*> out;
+    while (MsgHeader* m = L_MBOX_Receive(box))
+        out.push_back(m);
+    return out;
+}
+
+ManualClock::ManualClock()
+{
+    L_CLOCK_UseManualClock(TRUE);
+}
+ManualClock::~ManualClock()
+{
+    L_CLOCK_UseManualClock(FALSE);
+}
+
+} // namespace keystest

@@ -1,0 +1,35 @@
+// Helpers of the key tests: the kernel once per process, the keypad FIFO
+// stand-in, polling, the manual clock and semaphore checks.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "kernel/l_mbox.h"
+
+namespace keystest {
+
+// Input event types (the kernel header's key names clash with KEY_UP/KEY_DOWN).
+constexpr U16 kEvKey = 1;
+constexpr U16 kEvRel = 2;
+
+// Kernel and data dictionary, once per process.
+void InitKernelOnce();
+// A temp device root with the keypad FIFO, set as TARROW_DEVROOT; the driver
+// started on it. Returns the write end.
+int KeypadWriter();
+// Writes one native input event.
+void WriteEvent(int fd, U16 type, U16 code, S32 value);
+bool WaitUntil(const std::function<bool()>& pred, int boundMs = 5000);
+// TRUE when the semaphore was signalled since the last check; clears it.
+bool Signalled(SEMA s);
+// Every message waiting in a mailbox, in order; the caller frees them.
+std::vector<MsgHeader*> Drain(MBOX box);
+
+struct ManualClock {
+    ManualClock();
+    ~ManualClock();
+};
+
+} // namespace keystest

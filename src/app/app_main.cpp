@@ -19,6 +19,7 @@
 #include "platform/dd_power.h"
 #include "platform/p_host.h"
 #include "ui/t_view.h"
+#include "ui/t_keyboard.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(RADARTASK, T_RADAR_vMain);
     L_TASK_SetEntry(CHIRPRADARSERVERTASK, T_RADAR_SERVER_CHIRP_vMain);
     L_TASK_SetEntry(VIEWTASK, T_VIEW_vMain);
+    L_TASK_SetEntry(KBDTASK, T_KEYBOARD_vMain);
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);
     // Only the unit on its own board sets the system clock; in a host device
     // tree the requests are just recorded.

@@ -1,0 +1,196 @@
+// CPA/TCPA of the pool's targets against the relative-motion formula on a
+// flat local chart, and the alarm test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/h_database.h"
+#include "navdata/nv_calc.h"
+#include "position/t_nmea_ais.h"
+
+namespace {
+
+constexpr double kLat0 = 50.0, kLon0 = 4.0;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Motion {
+    double eastNm, northNm; // offset from the own boat
+    double knots, course;
+};
+
+// Independent reference: straight-line relative motion in nautical miles.
+void Reference(const Motion& own, const Motion& tgt, double* tcpaMin, double* cpaNm)
+{
+    double px = tgt.eastNm, py = tgt.northNm;
+    double vx = tgt.knots * std::sin(tgt.course * kPi / 180) - own.knots * std::sin(own.course * kPi / 180);
+    double vy = tgt.knots * std::cos(tgt.course * kPi / 180) - own.knots * std::cos(own.course * kPi / 180);
+    double v2 = vx * vx + vy * vy;
+    double th = v2 > 1e-12 ? -(px * vx + py * vy) / v2 : 0.0;
+    if (th <= 0 || own.knots <= 0.25) {
+        *tcpaMin = 0;
+        *cpaNm = std::hypot(px, py);
+        return;
+    }
+    *tcpaMin = th * 60;
+    *cpaNm = std::hypot(px + vx * th, py + vy * th);
+}
+
+class AisCollision : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        H_DATABASE_vInit();
+        pool = T_NMEA_pGetAisPool();
+        ais_InitStruct(pool);
+        SetFloat("SCPA", 1.0f);
+        H_DATABASE_bUpdateEverythingU32(FOURCC("STCP"), 10, P_NORMAL, D_TIME, nullptr, DB_NEVER_EXPIRES);
+    }
+    void SetFloat(const char (&k)[5], float v, DATA_TYPE type = D_FLOAT)
+    {
+        H_DATABASE_bUpdateEverythingFloat(FOURCC(k), v, P_NORMAL, type, nullptr, DB_NEVER_EXPIRES);
+    }
+    void Own(double knots, double course)
+    {
+        POSITION pos = {kLat0, kLon0};
+        POINT pt;
+        ASSERT_TRUE(NV_bSucceeded(nv_DegrToMeter(&pos, &pt)));
+        H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), pt.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingS32(FOURCC("ILON"), pt.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+        SetFloat("ISOG", (float)(knots * 1852.0 / 3600.0), D_SPEED);
+        SetFloat("IHDG", (float)course, D_HEADING);
+    }
+    ais_DeviceInfo& Target(int i, const Motion& m)
+    {
+        pool->NumOfTargets = (UINT)std::max<int>((int)pool->NumOfTargets, i + 1);
+        aisTargetINFO& t = pool->TargetStruct[i].aisInfo;
+        t.validTarget = TRUE;
+        t.MMSI = 1000 + i;
+        t.Latitude = kLat0 + m.northNm / 60.0;
+        t.Longitude = kLon0 + m.eastNm / (60.0 * std::cos(kLat0 * kPi / 180));
+        t.Sog = m.knots;
+        t.Cog = m.course;
+        t.validityFlag[MMSI_FLAG_INDEX] = TRUE;
+        t.validityFlag[SHIPPOS_FLAG_INDEX] = TRUE;
+        t.validityFlag[SOG_FLAG_INDEX] = TRUE;
+        t.validityFlag[COG_FLAG_INDEX] = TRUE;
+        return pool->TargetStruct[i];
+    }
+    AISPOOL* pool = nullptr;
+};
+
+TEST_F(AisCollision, ValuesMatchTheRelativeMotionFormula)
+{
+    struct {
+        const char* name;
+        Motion own, target;
+    } const cases[] = {
+        {"head-on, 5 knots each", {0, 0, 5, 0}, {0, 2, 5, 180}},
+        {"crossing from starboard", {0, 0, 10, 0}, {3, 1, 10, 270}},
+        {"overtaking a slow boat", {0, 0, 8, 0}, {0.1, 1, 2, 0}},
+        {"oblique approach", {0, 0, 6, 30}, {2, 4, 12, 225}},
+        {"fast and far", {0, 0, 25, 90}, {12, -3, 30, 300}},
+        {"own boat slow, 0.2 knots", {0, 0, 0.2, 0}, {0, 2, 5, 180}},
+        {"parallel at the same speed", {0, 0, 7, 45}, {1, -1, 7, 45}},
+        {"moving away", {0, 0, 5, 0}, {0, -2, 8, 180}},
+        {"own boat stopped, target heading at it", {0, 0, 0, 0}, {0, 2, 10, 180}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Own(c.own.knots, c.own.course);
+        Target(0, c.target);
+        T_NMEA_vAisCalculateCollisionValue();
+        double tcpa, cpa;
+        Reference(c.own, c.target, &tcpa, &cpa);
+        const aisTargetINFO& t = pool->TargetStruct[0].aisInfo;
+        EXPECT_NEAR(tcpa, t.TCPA, 0.2 + 0.03 * tcpa);
+        EXPECT_NEAR(cpa, t.CPA, 0.03 + 0.02 * cpa);
+        if (tcpa == 0) {
+            EXPECT_EQ(0.0, t.TCPA);
+        }
+    }
+}
+
+TEST_F(AisCollision, HeadOnTimeIsDistanceOverClosingSpeed)
+{
+    Own(5, 0);
+    Target(0, {0, 2, 5, 180});
+    T_NMEA_vAisCalculateCollisionValue();
+    EXPECT_NEAR(12.0, pool->TargetStruct[0].aisInfo.TCPA, 0.3);
+    EXPECT_LT(pool->TargetStruct[0].aisInfo.CPA, 0.05);
+}
+
+TEST_F(AisCollision, MissingOwnDataChangesNothingAndTargetsWithoutPositionAreSkipped)
+{
+    Target(0, {0, 2, 5, 180}).aisInfo.CPA = 42;
+    T_NMEA_vAisCalculateCollisionValue(); // no own position yet
+    EXPECT_EQ(42.0, pool->TargetStruct[0].aisInfo.CPA);
+
+    Own(5, 0);
+    Target(1, {0, 1, 5, 180}).aisInfo.validityFlag[SHIPPOS_FLAG_INDEX] = FALSE;
+    pool->TargetStruct[1].aisInfo.CPA = 7;
+    T_NMEA_vAisCalculateCollisionValue();
+    EXPECT_NE(42.0, pool->TargetStruct[0].aisInfo.CPA);
+    EXPECT_EQ(7.0, pool->TargetStruct[1].aisInfo.CPA);
+}
+
+TEST_F(AisCollision, LongProjectionsDoNotOverflow)
+{
+    // 90 minutes at 100 knots far north: distance times map scale times the
+    // fixed-point sine is far beyond 32 bits.
+    Own(100, 0);
+    POSITION pos = {70.0, 4.0};
+    POINT pt;
+    ASSERT_TRUE(NV_bSucceeded(nv_DegrToMeter(&pos, &pt)));
+    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), pt.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FOURCC("ILON"), pt.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+    ais_DeviceInfo& e = Target(0, {0, 0, 0, 0});
+    e.aisInfo.Latitude = 72.5; // 150 NM ahead, stopped
+    e.aisInfo.Longitude = 4.0;
+    T_NMEA_vAisCalculateCollisionValue();
+    EXPECT_GT(e.aisInfo.TCPA, 90.0);
+    EXPECT_LT(e.aisInfo.TCPA, 100.0);
+    EXPECT_LT(e.aisInfo.CPA, 1.0);
+}
+
+TEST_F(AisCollision, AlarmTest)
+{
+    struct {
+        const char* name;
+        Motion own, target;
+        double cpa, tcpa; // as last computed
+        BOOLEAN alarm;
+    } const cases[] = {
+        {"inside the CPA limit now", {0, 0, 5, 0}, {0.8, 0, 0, 0}, 0.8, 0, TRUE},
+        {"closest approach within the limit and soon", {0, 0, 0, 0}, {0, 3, 5, 180}, 0.5, 8, TRUE},
+        {"later, but close at the time limit", {0, 0, 0, 0}, {0, 3, 15, 180}, 0.5, 12, TRUE},
+        {"later, and still far at the time limit", {0, 0, 0, 0}, {0, 3, 10, 180}, 0.5, 12, FALSE},
+        {"closest approach beyond the limit", {0, 0, 5, 0}, {0, 3, 5, 180}, 1.5, 5, FALSE},
+        {"not closing", {0, 0, 5, 0}, {0, 3, 5, 0}, 0.5, 0, FALSE},
+        {"same point", {0, 0, 5, 0}, {0, 0, 5, 0}, 0, 0, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Own(c.own.knots, c.own.course);
+        ais_DeviceInfo& e = Target(0, c.target);
+        e.aisInfo.CPA = c.cpa;
+        e.aisInfo.TCPA = c.tcpa;
+        EXPECT_EQ(c.alarm, T_NMEA_bAisHasAlarm(&e));
+    }
+}
+
+TEST_F(AisCollision, NoAlarmWithoutAValidOwnPositionOrTargetPosition)
+{
+    ais_DeviceInfo& e = Target(0, {0.5, 0, 0, 0});
+    EXPECT_FALSE(T_NMEA_bAisHasAlarm(&e)); // no own position
+    Own(5, 0);
+    EXPECT_TRUE(T_NMEA_bAisHasAlarm(&e));
+    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), 0, P_NORMAL, D_POSITION_LAT_MM, nullptr, 0); // expired
+    H_DATABASE_bFetchS32(FOURCC("ILAT"), nullptr, nullptr, nullptr);
+    e.aisInfo.validityFlag[SHIPPOS_FLAG_INDEX] = FALSE;
+    Own(5, 0);
+    EXPECT_FALSE(T_NMEA_bAisHasAlarm(&e));
+}
+
+} // namespace

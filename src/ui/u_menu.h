@@ -1,10 +1,41 @@
-// Menu registration calls. The menu task is not part of this build yet:
-// every call looks up "TMNU" first and, while it is missing, sends nothing
-// and returns FALSE (activations and clears do nothing).
+// Menu registration: the client calls through which tasks describe menu
+// items, tabs and menus to the menu task. Every call sends one message to
+// the mailbox published as "TMNU" and returns FALSE, sending nothing, while
+// that key is missing. The caller keeps ownership of everything a
+// descriptor points to; those objects must live for the whole run.
 #pragma once
+#include <string.h>
+
+#include "core/h_database.h"
 #include "core/h_units.h"
+#include "graphics/g_bitmap.h"
 #include "graphics/g_icon.h"
 #include "ui/u_view.h"
+
+typedef const ARRAY_OF_STRING_PTRS* MENU_TEXT;
+typedef void (*pFun)(void);
+
+typedef enum tag_MENU_CONTROL : S32 {
+    M_SLIDER = 0,
+    M_PROGRESS_BAR = 1,
+    M_SELECTION_BOX = 2,
+    M_SELECTION_BUTTONS = 3,
+    M_NUMERIC_ENTRY = 4,
+    M_ALPHA_NUMERIC_ENTRY = 5,
+    M_ACTION = 6,
+    M_SUB_MENU = 7,
+    M_ACTION_LIST = 8,
+    M_ACTION_LIST_SHRUNKEN = 9,
+    M_CHECK_LIST = 10,
+    M_CHECK_BOX = 11,
+    M_ACTION_HOT = 12,
+    M_SUB_MENU_HOT = 13,
+    M_SLIDER_VARIABLE_STEP = 14,
+    M_SLIDER_IMMEDIATE = 15,
+    M_ACTION_EXT = 16,
+    M_LEFT_RIGHT_ACTION = 17,
+    M_COMBO_BOX = 18,
+} MENU_CONTROL;
 
 typedef enum tag_MENU_USER_LEVEL : S32 {
     M_BASIC = 1,
@@ -14,13 +45,593 @@ typedef enum tag_MENU_USER_LEVEL : S32 {
     M_EXCLUSIVE_BASIC = 5,
 } MENU_USER_LEVEL;
 
-// The priorities the user-interface framework registers with so far.
+typedef enum tag_TAB_PRIORITY : S32 {
+    ALARM_TAB_PRIORITY = 0,
+    SONAR_TAB_PRIORITY = 1,
+    SIDEVIEW_TAB_PRIORITY = 2,
+    SONAR_3D_TAB_PRIORITY = 3,
+    NAV_TAB_PRIORITY = 4,
+    CHART_TAB_PRIORITY = 5,
+    CVL_CARTOGRAPHY_TAB_PRIORITY = 6,
+    DERIZAVO_TAB_PRIORITY = 7,
+    SETUP_TAB_PRIORITY = 8,
+    SELECT_VIEWS_TAB_PRIORITY = 9,
+    ACCESSORY_TAB_PRIORITY = 10,
+    NETWORK_TAB_PRIORITY = 11,
+    DATA_TAB_PRIORITY = 12,
+    FOURTEENTH_TAB_PRIORITY = 13,
+    NUM_TAB_PRIORITIES = 14,
+} TAB_PRIORITY;
+
+// Sort key of an item in its list: smaller first, NO_PRIORITY always last.
 typedef enum tag_MENU_PRIORITY : S32 {
     NO_PRIORITY = -1,
     MENU_SELECT_ACTIVE_SIDE = 0,
+    MENU_CANCEL_NAV = 1,
+    MENU_PRIORITY_0 = 2,
+    MENU_PRIORITY_1 = 3,
+    MENU_PRIORITY_2 = 4,
+    MENU_PRIORITY_3 = 5,
+    MENU_PRIORITY_4 = 6,
+    MENU_PRIORITY_5 = 7,
+    MENU_PRIORITY_6 = 8,
+    MENU_PRIORITY_7 = 9,
+    MENU_PRIORITY_8 = 10,
+    MENU_PRIORITY_9 = 11,
+    MENU_PRIORITY_10 = 12,
+    MENU_STOP_PLAYBACK = 13,
+    MENU_PLAYBACK_SPEED = 14,
+    MENU_STOP_RECORDING = 15,
     MENU_SET_SPLIT_LOCATION = 16,
+    MENU_STOP_ALL_DOWNRIGGERS = 17,
+    MENU_ACTIVATE_ALL_DOWNRIGGERS = 18,
+    MENU_PARK_ALL_DOWNRIGGERS = 19,
+    MENU_ACTIVATE_DOWNRIGGER = 20,
+    MENU_PARK_DOWNRIGGER = 21,
+    MENU_UPPER_LIMIT = 22,
+    MENU_LOWER_LIMIT = 23,
+    MENU_MARK = 24,
+    MENU_SENSITIVITY = 25,
+    MENU_CONE_ANGLE = 26,
+    MENU_SONAR_ACTION_SHOW_CURSOR = 27,
+    MENU_SONAR_ACTION_RESET_BOTTOM_ZOOM = 28,
+    MENU_SONAR_2D_CONTRAST = 29,
+    MENU_SIDESCAN_SENSITIVITY = 30,
+    MENU_SIDESCAN_ENHANCE = 31,
+    MENU_SIDESCAN_CONTRAST = 32,
+    MENU_LBM_ZOOM = 33,
+    MENU_NBM_ZOOM = 34,
+    MENU_XPRESS_3D_DEPTH_ALGORITHM = 35,
+    MENU_3D_ZOOM = 36,
+    MENU_UPPER_DEPTH = 37,
+    MENU_LOWER_DEPTH = 38,
+    MENU_ICE_ZOOM_KEY = 39,
+    MENU_SURFACE_CLUTTER_EXPRESS = 40,
+    MENU_NOISE_FILTER_EXPRESS = 41,
+    MENU_BOTTOM_VIEW_XPRESS = 42,
+    MENU_SONAR_ZOOM = 43,
+    MENU_SONAR_BOTTOM_LOCK_ZOOM = 44,
+    MENU_2D_DEPTH_ALGORITHM = 45,
+    MENU_2D_SHALLOWEST_DEPTH = 46,
+    MENU_2D_MEAN_ALGORITHM = 47,
+    MENU_QUAD_LAYOUT = 48,
+    MENU_3D_2D_SONAR_WINDOW = 49,
+    MENU_3D_RESET_VIEW = 50,
+    MENU_3D_SIX_HISTORY_SENSITIVITY = 51,
+    MENU_3D_SONAR_MODE = 52,
+    MENU_CURSOR_WAYPOINT = 53,
+    MENU_CHART_DECLUTTER = 54,
+    MENU_CHART_ZOOM = 55,
+    MENU_GO_TO = 56,
+    MENU_SAVE_CTRACK = 57,
+    MENU_CLEAR_CTRACK = 58,
+    MENU_START_TRACKING = 59,
+    MENU_STOP_TRACKING = 60,
+    MENU_SAVE_CROUTE = 61,
+    MENU_SONAR_WIDTH = 62,
+    MENU_JIGGING = 63,
+    MENU_SIDESCAN_SENSITIVITY_CHART_PLUS_LBM_VIEW = 64,
+    MENU_SIDEBEAM_RANGE = 65,
+    MENU_SIDEBEAM_RANGE_LEFT_OFFSET = 66,
+    MENU_SIDEBEAM_RANGE_RIGHT_OFFSET = 67,
+    MENU_SIDEBEAM_VIEW = 68,
+    MENU_RADAR_XMSTART_TRANS = 69,
+    MENU_RADAR_XMSTART_TIMED_TRANS = 70,
+    MENU_RADAR_XMSTOP_TRANS = 71,
+    MENU_RADAR_XMSEA_CLUTTER = 72,
+    MENU_RADAR_XMGAIN = 73,
+    MENU_RADAR_XMFTC = 74,
+    MENU_RADAR_CHIRP_SETTINGS = 75,
+    MENU_RADAR_CHIRP_MODE = 76,
+    MENU_RADAR_XMRANGE = 77,
+    MENU_RADAR_XMRECORD = 78,
+    MENU_RADAR_CREATEEBLVRM1 = 79,
+    MENU_RADAR_CREATEEBLVRM2 = 80,
+    MENU_RADAR_EDITEBLVRM = 81,
+    MENU_RADAR_DELETEEBLVRM = 82,
+    MENU_RADAR_CHIRP_PRESENTATION = 83,
+    MENU_REMOVE_TARGET = 84,
+    MENU_REMOVE_GRID = 85,
+    MENU_SIDESCAN_ENHANCE_CHART_PLUS_LBM_VIEW = 86,
+    MENU_START_RECORDING = 87,
+    MENU_PAUSE_RECORDING = 88,
+    MENU_DELETE_IMAGE = 89,
+    MENU_DELETE_RECORDING = 90,
+    MENU_DELETE_ALL_IMAGES = 91,
+    MENU_DELETE_ALL_RECORDINGS = 92,
+    MENU_PING_RATE = 93,
+    MENU_LAST_CREATED_WYPT = 94,
+    MENU_CURSORED_ROUTE_0 = 95,
+    MENU_CURSORED_ROUTE_1 = 96,
+    MENU_CURSORED_ROUTE_2 = 97,
+    MENU_CURSORED_ROUTE_3 = 98,
+    MENU_CURSORED_ROUTE_4 = 99,
+    MENU_CURRENT_ACTIVE_ROUTE = 100,
+    MENU_LAST_SAVED_ROUTE = 101,
+    MENU_DERIZAVO_DETAIL = 102,
+    MENU_DERIZAVO_VERTICAL_EXAGGERATION = 103,
+    MENU_DERIZAVO_PITCH_ADJUSTMENT = 104,
+    MENU_DERIZAVO_OVERLAY_TRANSPARENCY = 105,
+    MENU_DEVELOPMENT_OPTION = 106,
+    MENU_ACQUISITION_MODE = 107,
+    MENU_XMWEATHER_INFO = 108,
+    MENU_XMWEATHER_INFO_DETAIL = 109,
+    MENU_XMWEATHER_DISPLAY = 110,
+    MENU_XMWEATHER_DETAIL = 111,
+    MENU_XMWEATHER_PLAYBACK = 112,
+    MENU_XMWEATHER_XMSTATUS = 113,
+    MENU_SOUND_VOLUME = 114,
+    MENU_UNITS_DEPTH = 115,
+    MENU_UNITS_TEMP = 116,
+    MENU_UNITS_DISTANCE = 117,
+    MENU_UNITS_SPEED = 118,
+    MENU_UNITS_PRESSURE = 119,
+    MENU_UNITS_VOLUME = 120,
+    MENU_USER_MODE = 121,
+    MENU_SET_LANGUAGE = 122,
+    MENU_SET_LANGUAGE_MODE = 123,
+    MENU_RESET_TRIP_LOG = 124,
+    MENU_RESET_FUEL_TRIP = 125,
+    MENU_COLOR_PALETTE = 126,
+    MENU_RESTORE_FACTORY_DEFAULTS = 127,
+    MENU_VIEW_SELECTION = 128,
+    MENU_WIPE_NAV_ALL = 129,
+    MENU_READOUTS_OPTION = 130,
+    MENU_DIGITAL_READOUTS = 131,
+    MENU_DIGITAL_NAV_READOUTS = 132,
+    MENU_DEPTH_OFFSET = 133,
+    MENU_SA_DATA_OFFSETS = 134,
+    MENU_TEMP_OFFSET = 135,
+    MENU_SPEED_CALIBRATION = 136,
+    MENU_COMPASS_CALIBRATION = 137,
+    MENU_TIME_ZONE = 138,
+    MENU_DST = 139,
+    MENU_POSITION_FORMAT = 140,
+    MENU_GPS_OUTPUT = 141,
+    MENU_GPS_GLONASS = 142,
+    MENU_TIME_FORMAT = 143,
+    MENU_DATE_FORMAT = 144,
+    MENU_DIGITS_FORMAT = 145,
+    MENU_DATA_OFFSETS = 146,
+    MENU_DATA_OFFSETS_DEPTH = 147,
+    MENU_DATA_OFFSETS_DEPTH2 = 148,
+    MENU_DATA_OFFSETS_HEADING = 149,
+    MENU_DATA_OFFSETS_TEMPWATER = 150,
+    MENU_DATA_OFFSETS_AUXTEMPWATER = 151,
+    MENU_DATA_OFFSETS_TEMP1 = 152,
+    MENU_DATA_OFFSETS_TEMP2 = 153,
+    MENU_DATA_OFFSETS_TEMP3 = 154,
+    MENU_DATA_OFFSETS_TEMP4 = 155,
+    MENU_DATA_OFFSETS_STW = 156,
+    MENU_NMEA0183_OUTPUT = 157,
+    MENU_NMEA0183_APB = 158,
+    MENU_NMEA0183_DBT = 159,
+    MENU_NMEA0183_DPT = 160,
+    MENU_NMEA0183_GGA = 161,
+    MENU_NMEA0183_GLL = 162,
+    MENU_NMEA0183_GNS = 163,
+    MENU_NMEA0183_GSA = 164,
+    MENU_NMEA0183_GSV = 165,
+    MENU_NMEA0183_VHW = 166,
+    MENU_NMEA0183_XTE = 167,
+    MENU_NMEA0183_PORTS = 168,
+    MENU_NMEA0183_PORT_1 = 169,
+    MENU_NMEA0183_PORT_2 = 170,
+    MENU_NMEA0183_PORT_3 = 171,
+    MENU_RESPONSE_TIME = 172,
+    MENU_RESPONSE_TIME_DEPTH1 = 173,
+    MENU_RESPONSE_TIME_DEPTH2 = 174,
+    MENU_RESPONSE_TIME_HEADING = 175,
+    MENU_RESPONSE_TIME_STW = 176,
+    MENU_RESPONSE_TIME_WINDSPEED = 177,
+    MENU_RESPONSE_TIME_WINDANGLE = 178,
+    MENU_RESPONSE_TIME_VMG = 179,
+    MENU_RESPONSE_TIME_COG = 180,
+    MENU_RESPONSE_TIME_SOG = 181,
+    MENU_NMEA_OUTPUT = 182,
+    MENU_NMEA_TALKER_ID = 183,
+    MENU_SONAR_ENABLED = 184,
+    MENU_CHIRP_CONFIG = 185,
+    MENU_DEMO_ENABLED = 186,
+    MENU_TONE_MODE = 187,
     MENU_SIM_MSG_MODE = 188,
+    MENU_IP_ADDRESS_SETUP = 189,
+    MENU_VIDEO_OUT = 190,
+    MENU_CURRENT_TRACK = 191,
+    MENU_WAYPOINTS_ROUTES_TRACKS = 192,
+    MENU_WAYPOINT_SETTINGS = 193,
+    MENU_TRACKS = 194,
+    MENU_WAYPOINTS = 195,
+    MENU_ROUTES = 196,
+    MENU_CASTING_RINGS = 197,
+    MENU_BIG_CHARTS = 198,
+    MENU_CHART_PROFILE = 199,
+    MENU_CHART_SELECT = 200,
+    MENU_SET_SIMULATION_POSITION = 201,
+    MENU_SHADED_DEPTH = 202,
+    MENU_CHART_ORIENTATION = 203,
+    MENU_SPOT_SOUNDINGS = 204,
+    MENU_CHART_TEXT_SIZE = 205,
+    MENU_CHART_SYMBOL_SIZE = 206,
+    MENU_CHART_DETAIL_LEVEL = 207,
+    MENU_CUSTOM_DETAIL_SETUP = 208,
+    MENU_NVB_CHART_PREFERENCE = 209,
+    MENU_WAYPOINT_PROXIMITY = 210,
+    MENU_WAYPOINT_DECLUTTERING = 211,
+    MENU_GRID_ROTATION = 212,
+    MENU_TRACKPOINT_INTERVAL = 213,
+    MENU_TRACK_MIN_DISTANCE = 214,
+    MENU_TRACK_COLOR_BY_DEPTH_RANGE = 215,
+    MENU_NAVAIDS_ON_BIRDS_EYE_VIEW = 216,
+    MENU_EASY_VIEW_TEXT = 217,
+    MENU_NORTH_REFERENCE = 218,
+    MENU_NORTH_UP_INDICATOR = 219,
+    MENU_AUTO_ZOOM = 220,
+    MENU_AUTO_RANGE = 221,
+    MENU_VESSEL_OFFSET = 222,
+    MENU_OFFSET_SPEED = 223,
+    MENU_3D_VIEW_OUTLINE = 224,
+    MENU_MAP_DATUM = 225,
+    MENU_LAT_LON_GRID = 226,
+    MENU_MAP_BORDERS = 227,
+    MENU_MAP_OFFSET = 228,
+    MENU_COURSE_PROJECTION_LINE = 229,
+    MENU_HEADING_LINE = 230,
+    MENU_HEADING_OFFSET = 231,
+    MENU_UPLOAD_NAV_DATA_TO_MMC = 232,
+    MENU_DELETE_ALL_NAV_DATA = 233,
+    MENU_DELETE_SHARED_NAV_DATA = 234,
+    MENU_CONT_NAV_MODE = 235,
+    MENU_GPS_RECEIVER_OVERRIDE = 236,
+    MENU_GILLMAP = 237,
+    MENU_GMQ_LAKELIST = 238,
+    MENU_SFS_FISHTYPE = 239,
+    MENU_DERIZAVO_2D_AERIAL_OVERLAY = 240,
+    MENU_DERIZAVO_3D_ENABLED = 241,
+    MENU_DERIZAVO_2D_3D_SYNC = 242,
+    MENU_DERIZAVO_3D_AERIAL_OVERLAY = 243,
+    MENU_DERIZAVO_3D_NORTH_INDICATOR = 244,
+    MENU_DERIZAVO_3D_RANGE = 245,
+    MENU_DERIZAVO_3D_ROTATION_FROM_BEARING = 246,
+    MENU_SONAR_PROFILE = 247,
+    MENU_SONAR_RECORD = 248,
+    MENU_2D_SONAR_COLORS = 249,
+    MENU_3D_BOTTOM_STYLE = 250,
+    MENU_3D_BOTTOM_COLORATION = 251,
+    MENU_3D_FRAME_STYLE = 252,
+    MENU_SIX_BEAM_SONAR_STYLE = 253,
+    MENU_BEAM_SELECT = 254,
+    MENU_SONAR_ENHANCEMENT = 255,
+    MENU_CHART_SPEED_MODE = 256,
+    MENU_IMAGING_AUTO_PING_FREQ = 257,
+    MENU_IMAGING_FREQUENCY_SELECT = 258,
+    MENU_NBM_IMAGING_FREQUENCY_SELECT = 259,
+    MENU_LBM_IMAGING_FREQUENCY_SELECT = 260,
+    MENU_TVG_ADJUST = 261,
+    MENU_800KHZ_FREQUENCY = 262,
+    MENU_462KHZ_FREQUENCY = 263,
+    MENU_262KHZ_FREQUENCY = 264,
+    MENU_200KHZ_FREQUENCY = 265,
+    MENU_LF_FREQUENCY = 266,
+    MENU_1200KHZ_TVG_CLEAR_SELECT = 267,
+    MENU_1200KHZ_TVG_MAX_SELECT = 268,
+    MENU_800KHZ_TVG_CLEAR_SELECT = 269,
+    MENU_800KHZ_TVG_MAX_SELECT = 270,
+    MENU_455KHZ_TVG_CLEAR_SELECT = 271,
+    MENU_455KHZ_TVG_MAX_SELECT = 272,
+    MENU_200KHZ_TVG_SELECT = 273,
+    MENU_83KHZ_TVG_SELECT = 274,
+    MENU_50KHZ_TVG_SELECT = 275,
+    MENU_SURFACE_CLUTTER = 276,
+    MENU_SONAR_TVG_SELECT = 277,
+    MENU_SONAR_IMAGING_TVG_SELECT = 278,
+    MENU_SONAR_NBM_MAX_MODE = 279,
+    MENU_LBM_BACKGROUND_PINGING = 280,
+    MENU_SONAR_2D_CONTRAST_MAIN = 281,
+    MENU_FISH_ID = 282,
+    MENU_FISH_ID_SENSITIVITY = 283,
+    MENU_3D_FISH_ID_REFERENCE_LINE = 284,
+    MENU_RTS_WINDOW = 285,
+    MENU_RTS_MODE = 286,
+    MENU_SONAR_SPEED = 287,
+    MENU_RTS_WINDOW_EXPRESS = 288,
+    MENU_RTS_MODE_EXPRESS = 289,
+    MENU_SONAR_COLORS = 290,
+    MENU_FLASHCOLOR = 291,
+    MENU_BOTTOM_VIEW = 292,
+    MENU_ZOOM_WIDTH_WINDOW = 293,
+    MENU_83KHZ_SENSITIVITY = 294,
+    MENU_50KHZ_SENSITIVITY = 295,
+    MENU_455KHZ_QB_SENSITIVITY = 296,
+    MENU_455KHZ_WS_SENSITIVITY = 297,
+    MENU_DEPTH_LINES = 298,
+    MENU_SONAR_FREQ_LABEL = 299,
+    MENU_SIMULATION_MODE = 300,
+    MENU_NOISE_FILTER = 301,
+    MENU_MAX_DEPTH_TO_PING = 302,
+    MENU_WATER_TYPE = 303,
+    MENU_WHITELINE_LEVEL = 304,
+    MENU_TRANSMIT_POWER = 305,
+    MENU_MIN_FISH_ELONGATION = 306,
+    MENU_MAX_FISH_ELONGATION = 307,
+    MENU_TRANSMIT_CYCLES = 308,
+    MENU_MATCHED_FILTER = 309,
+    MENU_BANDWIDTH_50_83 = 310,
+    MENU_BANDWIDTH_200 = 311,
+    MENU_BANDWIDTH_LBM = 312,
+    MENU_BANDWIDTH_3D = 313,
+    MENU_NOISE_IMMUNITY_LEVEL = 314,
+    MENU_83KHZ_CUTOFF = 315,
+    MENU_50KHZ_CUTOFF = 316,
+    MENU_200KHZ_CUTOFF = 317,
+    MENU_455KHZ_CUTOFF = 318,
+    MENU_ZERO_CUTOFF = 319,
+    MENU_NOISE_METHOD = 320,
+    MENU_TRANSDUCER_SELECT = 321,
+    MENU_SONAR_LBM_ORIENTATION = 322,
+    MENU_NBM_PINGS_SOURCE = 323,
+    MENU_COLOR_INTENSITY_BAR = 324,
+    MENU_TEMPERATURE_OVERLAY = 325,
+    MENU_TEMPERATURE_OVERLAY_RANGE = 326,
+    MENU_BATHYMETRY_LOGGING = 327,
+    MENU_DEBUG_DEPTH_LINE = 328,
+    MENU_DEBUG_DEPTH_PING = 329,
+    MENU_SONAR_DEBUG = 330,
+    MENU_COLOR_PALETTE_DEBUG = 331,
+    MENU_1200_CLEAR_TVG_DEBUG = 332,
+    MENU_1200_MAX_TVG_DEBUG = 333,
+    MENU_SIDE_VIEW_SONAR_COLORS = 334,
+    MENU_SONAR_EXPONENTIAL_AVERGAGE_SELECT = 335,
+    MENU_SONAR_EXPONENTIAL_AVERAGE_RANGE = 336,
+    MENU_SONAR_LF_BEAM_DELAY_MS = 337,
+    MENU_SONAR_THREASHOLD_CURVE_DIVISOR = 338,
+    MENU_AUTO_CONFIGURE = 339,
+    MENU_UNIT_NAME = 340,
+    MENU_NETWORK_SOURCE_SETUP = 341,
+    MENU_DATA_SOURCES = 342,
+    MENU_DATA_SOURCES_ENGINESOURCES = 343,
+    MENU_DATA_SOURCES_ENGINESOURCES_1 = 344,
+    MENU_DATA_SOURCES_ENGINESOURCES_2 = 345,
+    MENU_DATA_SOURCES_FUELTANKSOURCES = 346,
+    MENU_DATA_SOURCES_FUELTANKSOURCES_1 = 347,
+    MENU_DATA_SOURCES_FUELTANKSOURCES_2 = 348,
+    MENU_DATA_SOURCES_GPS1 = 349,
+    MENU_DATA_SOURCES_DEPTH = 350,
+    MENU_DATA_SOURCES_DEPTH2 = 351,
+    MENU_DATA_SOURCES_ATTITUDE = 352,
+    MENU_DATA_SOURCES_HEADING = 353,
+    MENU_DATA_TRIPPARAMETERS = 354,
+    MENU_DATA_SOURCES_TEMPAIR = 355,
+    MENU_DATA_SOURCES_TEMPWATER = 356,
+    MENU_DATA_SOURCES_HUMIDITY = 357,
+    MENU_DATA_SOURCES_PRESSURE = 358,
+    MENU_DATA_SOURCES_AUXTEMP = 359,
+    MENU_DATA_SOURCES_STW = 360,
+    MENU_DATA_SOURCES_WIND = 361,
+    MENU_DATA_SOURCES_LIST_START = 362,
+    MENU_DATA_SOURCES_LIST_END = 490,
+    MENU_SHARE_NAVIGATION_DATA = 491,
+    MENU_3D_FILTER_METHOD = 492,
+    MENU_3D_NOISE_FILTER = 493,
+    MENU_3D_MEDIAN_FILTER = 494,
+    MENU_3D_DATA_SOURCE_SIX_HISTORY = 495,
+    MENU_3D_DATA_SOURCE_DEPTH = 496,
+    MENU_3D_DEPTH_ALGORITHM = 497,
+    MENU_3D_AVERAGING_EXPONENT = 498,
+    MENU_3D_SPIKE_REMOVAL = 499,
+    MENU_3D_UPDATE_INTERVAL = 500,
+    MENU_3D_UPDATE_PING_COUNT = 501,
+    MENU_3D_MIN_BOTTOM_ENERGY = 502,
+    MENU_3D_TRANSDUCER_TILT = 503,
+    MENU_3D_BEAM_ANGLE_1 = 504,
+    MENU_3D_BEAM_ANGLE_2 = 505,
+    MENU_3D_BEAM_ANGLE_3 = 506,
+    MENU_ALARM_VOLUME = 507,
+    MENU_DEPTH_ALARM = 508,
+    MENU_DEPTH2_ALARM = 509,
+    MENU_REMOTE_DEPTH_ALARM = 510,
+    MENU_FISH_ID_ALARM = 511,
+    MENU_LOW_BATT_ALARM = 512,
+    MENU_BATT_LOW_HIGH_ALARM = 513,
+    MENU_TEMPERATURE_ALARM = 514,
+    MENU_AUX_TEMPERATURE_ALARM = 515,
+    MENU_REMOTE_TEMPERATURE_ALARM = 516,
+    MENU_REMOTE_AUX_TEMPERATURE_ALARM = 517,
+    MENU_OFF_COURSE_ALARM = 518,
+    MENU_DOWNRIGGER_ZONE_ALARM = 519,
+    MENU_ARRIVAL_ALARM = 520,
+    MENU_DRIFT_ALARM = 521,
+    MENU_TONE_FREQUENCY = 522,
+    MENU_ALARM_TIMER_SETUP = 523,
+    MENU_ALARM_TIMER_START = 524,
+    MENU_SPIRA_RETRACT_SPEED_ALARM = 525,
+    MENU_SONAR_GROUP = 526,
+    MENU_SONAR_GROUP_FISH = 527,
+    MENU_SONAR_GROUP_SHALLOW_WATER = 528,
+    MENU_SONAR_GROUP_DEEP_WATER = 529,
+    MENU_SONAR_GROUP_SHALLOW_WATER2 = 530,
+    MENU_SONAR_GROUP_DEEP_WATER2 = 531,
+    MENU_TARGET_GROUP = 532,
+    MENU_TARGET_GROUP_LOST_AIS = 533,
+    MENU_TARGET_GROUP_DANGEROUS_AIS = 534,
+    MENU_TARGET_GROUP_AIS_SAFTY_MESSAGE = 535,
+    MENU_TARGET_GROUP_MISC_AIS_ALARMS = 536,
+    MENU_TARGET_GROUP_RADAR_GUARD_ZONE1 = 537,
+    MENU_TARGET_GROUP_RADAR_GUARD_ZONE2 = 538,
+    MENU_TARGET_GROUP_SAFE_ZONE_ALARM = 539,
+    MENU_ENVIRONMENT_GROUP = 540,
+    MENU_ENVIRONMENT_GROUP_AWA_HIGH = 541,
+    MENU_ENVIRONMENT_GROUP_AWA_LOW = 542,
+    MENU_ENVIRONMENT_GROUP_AWS_HIGH = 543,
+    MENU_ENVIRONMENT_GROUP_AWS_LOW = 544,
+    MENU_ENVIRONMENT_GROUP_TWA_HIGH = 545,
+    MENU_ENVIRONMENT_GROUP_TWA_LOW = 546,
+    MENU_ENVIRONMENT_GROUP_TWS_HIGH = 547,
+    MENU_ENVIRONMENT_GROUP_TWS_LOW = 548,
+    MENU_ENVIRONMENT_GROUP_ST_HIGH1 = 549,
+    MENU_ENVIRONMENT_GROUP_ST_HIGH2 = 550,
+    MENU_ENVIRONMENT_GROUP_ST_HIGH3 = 551,
+    MENU_ENVIRONMENT_GROUP_ST_HIGH4 = 552,
+    MENU_ENVIRONMENT_GROUP_ST_LOW = 553,
+    MENU_ENVIRONMENT_GROUP_PS_INC = 554,
+    MENU_ENVIRONMENT_GROUP_PS_DEC = 555,
+    MENU_ENVIRONMENT_GROUP_BB_LOW = 556,
+    MENU_ENVIRONMENT_GROUP_BB_FAILURE = 557,
+    MENU_ENGINE_GROUP = 558,
+    MENU_ENGINE_GROUP_TOTAL_FUEL = 559,
+    MENU_ENGINE_GROUP_CHECK_ENGINE = 560,
+    MENU_ENGINE_GROUP_OVER_TEMPERATURE = 561,
+    MENU_ENGINE_GROUP_LOW_OIL_PRESSURE = 562,
+    MENU_ENGINE_GROUP_LOW_OIL_LEVEL = 563,
+    MENU_ENGINE_GROUP_LOW_FUEL_PRESSURE = 564,
+    MENU_ENGINE_GROUP_LOW_SYSTEM_VOLTAGE = 565,
+    MENU_ENGINE_GROUP_LOW_COOLANT_LEVEL = 566,
+    MENU_ENGINE_GROUP_WATER_FLOW = 567,
+    MENU_ENGINE_GROUP_WATER_IN_FUEL = 568,
+    MENU_ENGINE_GROUP_CHARGE_INDICATOR = 569,
+    MENU_ENGINE_GROUP_BOOST_PRESSURE = 570,
+    MENU_ENGINE_GROUP_REV_LIMIT_EXCEEDED = 571,
+    MENU_ENGINE_GROUP_EGR_SYSTEM_ALARM = 572,
+    MENU_ENGINE_GROUP_THROTTLE_POSITION_SENSOR = 573,
+    MENU_ENGINE_GROUP_EMERGENCY_STOP_MODE = 574,
+    MENU_ENGINE_GROUP_WARNING_LEVEL1 = 575,
+    MENU_ENGINE_GROUP_WARNING_LEVLE2 = 576,
+    MENU_ENGINE_GROUP_POWER_REDUCTION = 577,
+    MENU_ENGINE_GROUP_MAINTENANCE_NEEDED = 578,
+    MENU_ENGINE_GROUP_COMMUNICATION_ERROR = 579,
+    MENU_ENGINE_GROUP_SUB_THROTTLE = 580,
+    MENU_ENGINE_GROUP_NEUTRAL_START_PROTECT = 581,
+    MENU_ENGINE_GROUP_SHUTTING_DOWN = 582,
+    MENU_SYSTEM_GROUP = 583,
+    MENU_SYSTEM_GROUP_SUPPLY_VOLTAGE = 584,
+    MENU_SYSTEM_GROUP_NO_NEMA_DATA = 585,
+    MENU_SYSTEM_GROUP_NEMA_DATA_ERROR = 586,
+    MENU_SYSTEM_GROUP_NO_GPS_FIX = 587,
+    MENU_SYSTEM_GROUP_NO_HEADING = 588,
+    MENU_SYSTEM_GROUP_ELAPSED_TIME = 589,
+    MENU_NAVIAGTION_GROUP = 590,
+    MENU_NAVIAGTION_GROUP_MOB = 591,
+    MENU_NAVIAGTION_GROUP_XTE = 592,
+    MENU_NAVIAGTION_GROUP_WAYPOINT_ARRIVAL = 593,
+    MENU_NAVIAGTION_GROUP_WAYPOINT_ADVANCE_ALARM = 594,
+    MENU_VESSEL_GROUP = 595,
+    MENU_VESSEL_GROUP_DRIFT = 596,
+    MENU_VESSEL_GROUP_PITCH = 597,
+    MENU_VESSEL_GROUP_ROLL = 598,
+    MENU_SPEED_GROUP = 599,
+    MENU_SPEED_GROUP_SOG = 600,
+    MENU_SPEED_GROUP_SOG_HIGH = 601,
+    MENU_SPEED_GROUP_SOG_LOW = 602,
+    MENU_SPEED_GROUP_STW_LOW = 603,
+    MENU_SPEED_GROUP_STW_HIGH = 604,
+    MENU_DEPTH_GROUP = 605,
+    MENU_DEPTH_GROUP_BELOW_TRANSDUCER = 606,
+    MENU_WIND_GROUP = 607,
+    MENU_SETUP_DOWNRIGGERS = 608,
+    MENU_DOWNRIGGER_MODEDISPLAY = 609,
+    MENU_DOWNRIGGER_POS_CONTROL = 610,
+    MENU_DOWNRIGGER_UPPER_DEPTH = 611,
+    MENU_DOWNRIGGER_LOWER_DEPTH = 612,
+    MENU_GATEWAY_STATUS = 613,
+    MENU_GATEWAY_START_PARTICIPATION = 614,
+    MENU_GATEWAY_STOP_PARTICIPATION = 615,
+    MENU_GATEWAY_ERASE_QUORVANE = 616,
+    MENU_GATEWAY_REMOTE_DOWNRIGGER = 617,
+    MENU_GATEWAY_REMOTE_DEPTH = 618,
+    MENU_GATEWAY_REMOTE_TEMP = 619,
+    MENU_GATEWAY_REMOTE_AUX_TEMP = 620,
+    MENU_RADAR_STOP_TRANS = 621,
+    MENU_BAROMETER = 622,
+    MENU_PLUMEO = 623,
     MENU_SCREEN_CAPTURE = 624,
+    MENU_GATEWAY = 625,
+    MENU_DOWNRIGGER = 626,
+    MENU_XMWEATHER_LINK = 627,
+    MENU_AIS = 628,
+    MENU_AIS_TRACK_OPTION = 629,
+    MENU_AIS_CPA_LIMIT = 630,
+    MENU_AIS_TARGET_LIST = 631,
+    MENU_AIS_COURSE_LINE = 632,
+    MENU_AIS_LABEL_OPTION = 633,
+    MENU_RADAR = 634,
+    MENU_BTREMOTE = 635,
+    MENU_GO_TO_WAYPOINT = 636,
+    MENU_GOTO_POS = 637,
+    MENU_GOTO_CANCEL_NAV = 638,
+    MENU_GOTO_SKIP_NEXT_WPT = 639,
+    MENU_GOTO_REVERSE_NAV = 640,
+    MENU_GOTO_RESUME_NAV = 641,
+    MENU_GOTO_RESET_XTE = 642,
+    MENU_GOTO_FOLLOW_CONTOUR = 643,
+    MENU_GOTO_CONTOUR_OFFSET = 644,
+    MENU_FORWARD_FROM_POINT = 645,
+    MENU_REVERSE_FROM_POINT = 646,
+    MENU_TRAVEL_FORWARD = 647,
+    MENU_TRAVEL_REVERSE = 648,
+    MENU_GOTO_ROUTE0 = 649,
+    MENU_GOTO_ROUTE1 = 650,
+    MENU_GOTO_ROUTE2 = 651,
+    MENU_GOTO_ROUTE3 = 652,
+    MENU_GOTO_ROUTE4 = 653,
+    MENU_GOTO_STAYFIX = 654,
+    MENU_GOTO_SAVE_STAYFIX = 655,
+    MENU_GOTO_CIRCLE = 656,
+    MENU_GOTO_CIRCLE_RADIUS = 657,
+    MENU_GOTO_SAVE_WPT_AT_CIRCLE = 658,
+    MENU_GOTO_AUTOPILOT = 659,
+    MENU_GOTO_CANCEL_AUTOPILOT = 660,
+    MENU_GOTO_WENDLE = 661,
+    MENU_GOTO_NAV = 662,
+    MENU_MARK_WAYPOINT = 663,
+    MENU_MARK_VESSEL_POSITION = 664,
+    MENU_MARK_STAYFIX = 665,
+    MENU_MARK_RECORD_LOOMET = 666,
+    MENU_MARK_STOP_RECORD_LOOMET = 667,
+    MENU_NEAREST_PORT = 668,
+    MENU_NEAREST_TIDE = 669,
+    MENU_NEAREST_CURRENT = 670,
+    MENU_NEAREST_VESSEL = 671,
+    MENU_PORT_INFO_INFO = 672,
+    MENU_PORT_INFO_PILOT = 673,
+    MENU_PORT_INFO_PHOTO = 674,
+    MENU_DEPTHWEAVE_OVERLAY_LAYER_MENU = 675,
+    MENU_DEPTHWEAVE_BASE_LAYER_MENU = 676,
+    MENU_BASE_OVERLAY_RESET_MENU = 677,
+    MENU_OVERLAY_LAYER_MENU = 678,
+    MENU_DEPTHWEAVE_MAIN_TRANSPARENCY = 679,
+    MENU_CONTOUR_LINES = 680,
+    MENU_CONTOUR_INTERVALS = 681,
+    MENU_DEPTH_COLORS = 682,
+    MENU_HIGHLIGHT_DEPTH = 683,
+    MENU_HIGHLIGHT_DEPTH_RANGE = 684,
+    MENU_SAFETY_DEPTH = 685,
+    MENU_LAKE_LEVEL_OFFSET = 686,
+    MENU_CHART_LOCATIONS = 687,
+    MENU_DEPTHWEAVE_ENCRYPT = 688,
+    MENU_SA_DATA_SOURCES = 689,
+    MENU_SA_NMEA0183_OUTPUT = 690,
+    MENU_SA_NMEA0183_PORTS = 691,
+    MENU_SA_RESPONSE_TIME = 692,
     MENU_NMEA2K_DATA_VIEW = 693,
     MENU_NMEA2K_GAUGE_VIEW = 694,
     MENU_NMEA2K_ONE_ENGINE_VIEW = 695,
@@ -29,8 +640,35 @@ typedef enum tag_MENU_PRIORITY : S32 {
     MENU_NMEA2K_TO_CHART_VIEW = 698,
     MENU_NMEA2K_TO_SYSTEM_VIEW = 699,
     MENU_NMEA2K_TO_DATA_VIEW = 700,
+    MENU_NMEA2K_TO_RADAR_VIEW = 701,
+    MENU_NMEA2K_DATA_BOX1 = 702,
+    MENU_NMEA2K_DATA_BOX2 = 703,
+    MENU_NMEA2K_DATA_BOX3 = 704,
+    MENU_NMEA2K_DATA_BOX4 = 705,
+    MENU_NMEA2K_DATA_BOX5 = 706,
+    MENU_NMEA2K_DATA_BOX6 = 707,
+    MENU_NMEA2K_DATA_BOX7 = 708,
+    MENU_NMEA2K_DATA_BOX8 = 709,
+    MENU_NMEA2K_DATA_BOX9 = 710,
+    MENU_NMEA2K_DATA_BOX10 = 711,
+    MENU_NMEA2K_DATA_BOX11 = 712,
+    MENU_NMEA2K_DATA_BOX12 = 713,
+    MENU_NMEA2K_DATA_BOX13 = 714,
+    MENU_NMEA2K_DATA_BOX14 = 715,
+    MENU_NMEA2K_DATA_BOX15 = 716,
+    MENU_NMEA2K_DATA_BOX16 = 717,
+    MENU_NMEA2K_DATA_BOX17 = 718,
+    MENU_NMEA2K_DATA_BOX18 = 719,
+    MENU_NMEA2000_INSTANCES = 720,
+    MENU_NMEA2000_INSTANCES_DEVICEINSTANCE = 721,
+    MENU_NMEA2000_INSTANCES_SYSTEMINSTANCE = 722,
+    MENU_CHART_INFO = 723,
+    MENU_SNAPSHOT_INFO = 724,
+    NUM_MENU_PRIORITIES = 725,
 } MENU_PRIORITY;
 
+// One row of limits, in the display unit `Units`; a table ends with a row
+// whose Units is 0.
 typedef struct tag_MENU_LIMITS {
     UNIT_TYPE Units;
     float fMinimum;
@@ -38,35 +676,552 @@ typedef struct tag_MENU_LIMITS {
     float fIncrement;
 } MENU_LIMITS;
 
-typedef void (*pFun)(void);
-typedef const ARRAY_OF_STRING_PTRS* MENU_TEXT;
+// Thresholds of the variable step, one row per row of the limits table.
+typedef struct tag_MENU_STEP_LEVELS {
+    UNIT_TYPE Units;
+    float fStep1;
+    float fStep2;
+} MENU_STEP_LEVELS;
 
-BOOLEAN U_MENU_bRegisterExpressMenu(LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
-BOOLEAN U_MENU_bRegisterMainSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
-                                         FOURCHARID FourCharId, U32 numSelections, const MENU_TEXT* pSelectionList,
-                                         const U32* pSelectionValues, MENU_USER_LEVEL userLevel);
+typedef BOOLEAN (*GET_CHECK_FUNC)(U32 context);
+typedef BOOLEAN (*SET_CHECK_FUNC)(U32 context);
+
+// Fields marked "task" are left zero by the caller and kept by the menu task.
+typedef struct tag_M_SLIDER_PARAMETERS {
+    FOURCHARID FourCharId;
+    DB_DATA_TYPE minValue, maxValue, stepValue; // task
+    DB_DATA_TYPE accelStep1, accelStep2;        // task
+    MENU_TEXT valueStrSuffix;
+    MENU_TEXT pCtrlTextLeft;
+    MENU_TEXT pCtrlTextRight;
+    char maxString[24], minString[24]; // task
+    const MENU_LIMITS* pLimits;
+    const MENU_STEP_LEVELS* pLevels;
+    U8 u8precision; // task
+    const ICON* pSelectorIcon;
+} M_SLIDER_PARAMETERS;
+
+typedef struct tag_M_PROGRESS_BAR_PARAMETERS {
+    FOURCHARID FourCharId;
+    DB_DATA_TYPE minValue, maxValue, stepValue;
+    MENU_TEXT valueStrSuffix;
+    MENU_TEXT pCtrlTextLeft;
+    MENU_TEXT pCtrlTextRight;
+    char maxString[24], minString[24];
+    const MENU_LIMITS* pLimits;
+    U8 u8precision;
+} M_PROGRESS_BAR_PARAMETERS;
+
+typedef struct tag_M_NUMERIC_ENTRY_PARAMETERS {
+    FOURCHARID FourCharId;
+    DB_DATA_TYPE maxValue, minValue, stepValue; // maximum first
+    MENU_TEXT valueStrSuffix;
+    MENU_TEXT pCtrlTextLeft;
+    MENU_TEXT pCtrlTextRight;
+    char maxString[24], minString[24];
+    const MENU_LIMITS* pLimits;
+    U8 u8precision;
+} M_NUMERIC_ENTRY_PARAMETERS;
+
+typedef struct tag_M_SELECTION_BOX_PARAMETERS {
+    FOURCHARID FourCharId;
+    const MENU_TEXT* pSelectionList;     // NULL for an icon selector
+    const ICON* const* pSelectionIcons;  // NULL for a text selector
+    const U32* pSelectionValueArray;
+    U8 CurSelection; // task
+    U32 numberSelections;
+} M_SELECTION_BOX_PARAMETERS;
+
+typedef struct tag_M_SELECTION_BUTTONS_PARAMETERS {
+    FOURCHARID FourCharId;
+    const MENU_TEXT* pButtonText;
+    U32 numberButtons;
+} M_SELECTION_BUTTONS_PARAMETERS;
+
+typedef struct tag_M_ALPHA_NUMERIC_ENTRY_PARAMETERS {
+    U32 maxStringLength;
+} M_ALPHA_NUMERIC_ENTRY_PARAMETERS;
+
+typedef struct tag_M_ACTION_PARAMETERS {
+    pFun pt2Function;
+    BOOLEAN confirm;
+    const ICON* pSelectorIcon;
+} M_ACTION_PARAMETERS;
+
+typedef struct tag_M_ACTION_EXT_PARAMETERS {
+    pFun pt2Function;
+    BOOLEAN confirm;
+    BOOLEAN bDispIconAlways;
+    BOOLEAN bDispIconOnly;
+    const ICON* pMenuActiveIcon;
+} M_ACTION_EXT_PARAMETERS;
+
+typedef struct tag_M_SUB_MENU_PARAMETERS {
+    const MENU_TEXT* pSubMenuChoices;
+    const MENU_TEXT* pSubMenuNames;
+    const ICON* const* pSubMenuIcons;
+    U32 numberChoices;
+    pFun pt2Function;
+    BOOLEAN bIsActive;    // task
+    S32 lastUsedMenuItem; // task
+    S32 subMenuID;        // task
+} M_SUB_MENU_PARAMETERS;
+
+typedef struct tag_M_ACTION_LIST_PARAMETERS {
+    const MENU_TEXT* pActionListChoices;
+    U32 numberChoices;
+    const pFun* pt2Function;
+    const ICON* pSelectorIcon;
+    BOOLEAN bIsActive;    // task
+    S32 lastUsedMenuItem; // task
+    FOURCHARID FourCharId;
+    const BOOLEAN* bConfirm; // NULL: no choice asks for confirmation
+} M_ACTION_LIST_PARAMETERS;
+
+typedef struct tag_M_CHECK_LIST_PARAMETERS {
+    U32 context;
+    GET_CHECK_FUNC getCheck;
+    SET_CHECK_FUNC setCheck;
+} M_CHECK_LIST_PARAMETERS;
+
+typedef struct tag_CONTINUOUS_ACTION {
+    MENU_TEXT pText;
+    BOOLEAN bContinuousAction;
+    pFun fnSelected;
+    pFun fnRelease;
+} CONTINUOUS_ACTION;
+
+typedef struct tag_M_LEFT_RIGHT_ACTION_PARAMETERS {
+    CONTINUOUS_ACTION left;
+    CONTINUOUS_ACTION right;
+} M_LEFT_RIGHT_ACTION_PARAMETERS;
+
+typedef union tag_CONTROL_PARAMETERS {
+    tag_CONTROL_PARAMETERS() { memset((void*)this, 0, sizeof(*this)); }
+    M_SLIDER_PARAMETERS slider;
+    M_PROGRESS_BAR_PARAMETERS progressBar;
+    M_NUMERIC_ENTRY_PARAMETERS numericEntry;
+    M_SELECTION_BOX_PARAMETERS selectionBox;
+    M_SELECTION_BUTTONS_PARAMETERS selectionButtons;
+    M_ALPHA_NUMERIC_ENTRY_PARAMETERS alphaNumericEntry;
+    M_ACTION_PARAMETERS action;
+    M_ACTION_EXT_PARAMETERS actionExt;
+    M_SUB_MENU_PARAMETERS subMenu;
+    M_ACTION_LIST_PARAMETERS actionList;
+    M_CHECK_LIST_PARAMETERS checkList;
+    M_LEFT_RIGHT_ACTION_PARAMETERS leftRightAction;
+} CONTROL_PARAMETERS;
+
+typedef struct tag_MENU_DESCRIPTOR {
+    MENU_TEXT pMenuName;
+    MENU_PRIORITY menuPriority;
+    MENU_USER_LEVEL menuUserLevel;
+    MENU_CONTROL control;
+    CONTROL_PARAMETERS parameters;
+} MENU_DESCRIPTOR;
+
+constexpr U32 MENU_ALT_NAME_SIZE = 40;
+
+typedef struct tag_MSG_ADD_MENU_TAB {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pTabName;
+    TAB_PRIORITY priority;
+    const ICON* pTabIcon;
+    MENU_USER_LEVEL menuUserLevel;
+} MSG_ADD_MENU_TAB;
+
+// CMD_ID_REGISTER_MENU_ITEM; CMD_ID_REGISTER_FLOATING_MENU_ITEM with the
+// floating menu's name in pTabName.
+typedef struct tag_MSG_ADD_MENU_ITEM {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pTabName;
+    LAYER_ID view;
+    SPLIT_WINDOW_TYPE splitType;
+    MENU_TEXT pSubMenuName;
+    MENU_TEXT pInfoMenuName;
+    const ICON* pMenuIcon;
+    MENU_DESCRIPTOR descriptor;
+} MSG_ADD_MENU_ITEM;
+
+typedef struct tag_MSG_ADD_SUB_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pSubMenuName;
+    TAB_PRIORITY priority;
+    const ICON* pMenuIcon;
+    MENU_USER_LEVEL menuUserLevel;
+} MSG_ADD_SUB_MENU;
+
+typedef struct tag_MSG_ADD_HOT_MENU {
+    GENERIC_MESSAGE header;
+    LAYER_ID view;
+    SPLIT_WINDOW_TYPE type;
+} MSG_ADD_HOT_MENU;
+
+typedef struct tag_MSG_ADD_INFO_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pInfoMenuName;
+} MSG_ADD_INFO_MENU;
+
+typedef struct tag_MSG_ADD_FLOATING_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pFloatingMenuName;
+    pFun GoToKeyHandler;
+    pFun ExitKeyHandler;
+    BOOLEAN bDisplayAltName;
+    char aStrAltName[MENU_ALT_NAME_SIZE];
+} MSG_ADD_FLOATING_MENU;
+
+typedef struct tag_MSG_REMOVE_FLOATING_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pFloatingMenuName;
+} MSG_REMOVE_FLOATING_MENU;
+
+typedef struct tag_MSG_ACTIVATE_FLOATING_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pFloatingMenuName;
+} MSG_ACTIVATE_FLOATING_MENU;
+
+typedef struct tag_MSG_REMOVE_SINGLE_CENTERED_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pSingleCenteredMenuName;
+} MSG_REMOVE_SINGLE_CENTERED_MENU;
+
+typedef struct tag_MSG_ADD_SINGLE_CENTERED_MENU_ITEM {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pTabName;
+    LAYER_ID view;
+    SPLIT_WINDOW_TYPE splitType;
+    MENU_TEXT pSubMenuName;
+    MENU_TEXT pInfoMenuName;
+    const ICON* pMenuIcon;
+    MENU_DESCRIPTOR descriptor;
+    BOOLEAN bDisplayMenu;
+    BOOLEAN bLoopSelection;
+} MSG_ADD_SINGLE_CENTERED_MENU_ITEM;
+
+typedef struct tag_MSG_ACTIVATE_SINGLE_CENTERED_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pSingleCenteredMenuName;
+    LAYER_ID eCurrentView;
+    BOOLEAN bDisplayMenu;
+    BOOLEAN bLoopSelection;
+    MENU_TEXT pMenuLocation; // NULL: the express menu of eCurrentView
+} MSG_ACTIVATE_SINGLE_CENTERED_MENU;
+
+typedef struct tag_MSG_REMOVE_TAB {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pTabName;
+} MSG_REMOVE_TAB;
+
+// CMD_ID_UNREGISTER_MENU_ITEM; CMD_ID_UNREGISTER_FLOATING_MENU_ITEM with the
+// floating menu's name in pTabName.
+typedef struct tag_MSG_REMOVE_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pMenuName;
+    MENU_TEXT pTabName;
+    MENU_TEXT pInfoMenuName;
+    LAYER_ID view;
+    SPLIT_WINDOW_TYPE splitType;
+    MENU_TEXT pSubMenuName;
+} MSG_REMOVE_MENU;
+
+typedef struct tag_MSG_ACTIVATE_INFO_MENU {
+    GENERIC_MESSAGE header;
+    MENU_TEXT pInfoMenuName;
+    const MENU_TEXT* pActiveMenus;
+    U8 u8numActiveMenus;
+    BOOLEAN bDisplayAltName;
+    char aStrAltName[MENU_ALT_NAME_SIZE];
+} MSG_ACTIVATE_INFO_MENU;
+
+typedef struct tag_MSG_ACTIVATE_HOT_MENU {
+    GENERIC_MESSAGE header;
+    U32 u32view;
+} MSG_ACTIVATE_HOT_MENU;
+
+typedef GENERIC_MESSAGE MSG_CLEAR_MENU;
+
+constexpr FOURCHARID FCID_TMNU = FOURCC("TMNU");
+constexpr FOURCHARID FCID_CMNU = FOURCC("CMNU");
+constexpr FOURCHARID FCID_CUSR = FOURCC("CUSR");
+constexpr FOURCHARID FCID_SUSR = FOURCC("SUSR");
+
+// Express (hot) menu items.
+BOOLEAN U_MENU_bRegisterHotActionMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                      pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                      SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterHotActionListMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                          const MENU_TEXT* pActionListChoices, const pFun* pt2Function,
+                                          U32 u32numActionItems, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                          SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId,
+                                          const BOOLEAN* bConfirm);
+BOOLEAN U_MENU_bRegisterHotActionListShrunkenMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon,
+                                                  MENU_PRIORITY menuPriority, const MENU_TEXT* pActionListChoices,
+                                                  const pFun* pt2Function, U32 u32numActionItems,
+                                                  MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                                  SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId,
+                                                  const BOOLEAN* bConfirm);
+BOOLEAN U_MENU_bRegisterHotIconSelectorMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                            FOURCHARID FourCharId, U32 numSelctions,
+                                            const ICON* const* pSelectionIcons, const U32* pSelectionValues,
+                                            MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotSelectorMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                         FOURCHARID FourCharId, U32 numSelections, const MENU_TEXT* pSelectionList,
                                         const U32* pSelectionValues, MENU_USER_LEVEL userLevel, LAYER_ID view,
                                         SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterHotNumEntryMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                        MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                        MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                        SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterHotProgBarMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                       MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotSliderMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel,
                                       LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterHotVarStepSliderMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                             FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                             const MENU_STEP_LEVELS* pLevels, MENU_TEXT pControlTextLeft,
+                                             MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                             MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterHotImmediateSliderMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon,
+                                               MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                               const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                               MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                               MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterHotSubMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                   const MENU_TEXT* pSumMenuChoices, const MENU_TEXT* pSumMenuNames,
+                                   const ICON* const* pSubMenuIcons, U32 u32numSubMenus, MENU_USER_LEVEL userLevel,
+                                   LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotSubMenuWithNoArrow(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                               const MENU_TEXT* pSubMenuChoices, const MENU_TEXT* pSubMenuNames,
                                               const ICON* const* pSubMenuIcons, U32 u32numSubMenus,
                                               MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
+
+// Start-up quick menu items.
+BOOLEAN U_MENU_bRegisterQuickSliderMenu(MENU_TEXT pMenuName, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                        const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                        MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                        MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterQuickSelectorMenu(MENU_TEXT pMenuName, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                          U32 numSelctions, const MENU_TEXT* pSelectionList,
+                                          const U32* pSelectionValues, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterQuickVarStepSliderMenu(MENU_TEXT pMenuName, MENU_PRIORITY menuPriority,
+                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                               const MENU_STEP_LEVELS* pLevels, MENU_TEXT pControlTextLeft,
+                                               MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                               MENU_USER_LEVEL userLevel);
+
+// Main-menu items on a tab.
+BOOLEAN U_MENU_bRegisterMainActionMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                       pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainActionListMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                           const MENU_TEXT* pActionListChoices, const pFun* pt2Function,
+                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+                                           const BOOLEAN* bConfirm);
+BOOLEAN U_MENU_bRegisterMainIconSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                             FOURCHARID FourCharId, U32 numSelctions,
+                                             const ICON* const* pSelectionIcons, const U32* pSelectionValues,
+                                             MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                         FOURCHARID FourCharId, U32 numSelections, const MENU_TEXT* pSelectionList,
+                                         const U32* pSelectionValues, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainNumEntryMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                         FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                         MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                         MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainProgBarMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                        MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                        MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                       MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainVarStepSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                              FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                              const MENU_STEP_LEVELS* pLevels, MENU_TEXT pControlTextLeft,
+                                              MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                              MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainSubMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                    const MENU_TEXT* pSumMenuChoices, const MENU_TEXT* pSumMenuNames,
+                                    const ICON* const* pSubMenuIcons, U32 u32numSubMenus, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainSubMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pTabName, const ICON* pMenuIcon,
+                                            MENU_PRIORITY menuPriority, const MENU_TEXT* pSumMenuChoices,
+                                            const MENU_TEXT* pSumMenuNames, const ICON* const* pSubMenuIcons,
+                                            U32 u32numSubMenus, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterMainSubMenuWithAction(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
+                                              const MENU_TEXT* pSumMenuChoices, const MENU_TEXT* pSumMenuNames,
+                                              const ICON* const* pSubMenuIcons, U32 u32numSubMenus,
+                                              MENU_USER_LEVEL userLevel, pFun p2Function);
+
+// Sub-menu items.
+BOOLEAN U_MENU_bRegisterSubMenuActionMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                          MENU_PRIORITY menuPriority, pFun p2Function, BOOLEAN bConfirm,
+                                          MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterHotSubMenuActionMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
                                              MENU_PRIORITY menuPriority, pFun p2Function, BOOLEAN bConfirm,
                                              MENU_USER_LEVEL userLevel);
-BOOLEAN U_MENU_bUnregisterMainMenuItem(MENU_TEXT pMenuName, MENU_TEXT pTabName);
-BOOLEAN U_MENU_bUnregisterSubMenuItem(MENU_TEXT pSubMenuName, MENU_TEXT pSubMenuItemName);
-BOOLEAN U_MENU_bUnregisterHotMenuItem(MENU_TEXT pMenuName, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterSubMenuActionListMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                              MENU_PRIORITY menuPriority, const MENU_TEXT* pActionListChoices,
+                                              const pFun* pt2Function, U32 u32numActionItems,
+                                              MENU_USER_LEVEL userLevel, FOURCHARID FourCharId);
+BOOLEAN U_MENU_bRegisterSubMenuIconSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                                MENU_PRIORITY menuPriority, FOURCHARID FourCharId, U32 numSelctions,
+                                                const ICON* const* pSelectionIcons, const U32* pSelectionValues,
+                                                MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                            MENU_PRIORITY menuPriority, FOURCHARID FourCharId, U32 numSelctions,
+                                            const MENU_TEXT* pSelectionList, const U32* pSelectionValues,
+                                            MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuNumEntryMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                            MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                            const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                            MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                            MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuProgBarMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                           MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                           const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                           MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                           MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                          MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                          const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                          MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                          MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuCheckListMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                             MENU_PRIORITY menuPriority, U32 u32Context, GET_CHECK_FUNC getCheck,
+                                             SET_CHECK_FUNC setCheck, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuCheckBoxMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                            MENU_PRIORITY menuPriority, U32 u32Context, GET_CHECK_FUNC getCheck,
+                                            SET_CHECK_FUNC setCheck, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuSubMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                       MENU_PRIORITY menuPriority, const MENU_TEXT* pSumMenuChoices,
+                                       const MENU_TEXT* pSumMenuNames, const ICON* const* pSubMenuIcons,
+                                       U32 u32numSubMenus, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuLeftRightActionMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName,
+                                                   const ICON* pMenuIcon, MENU_TEXT pLeftOption,
+                                                   pFun pLeftPressFunction, pFun pLeftReleaseFunction,
+                                                   MENU_TEXT pRightOption, pFun pRightPressFunction,
+                                                   pFun pRightReleaseFunction, MENU_PRIORITY menuPriority,
+                                                   MENU_USER_LEVEL userLevel);
+
+// Info-menu items.
+BOOLEAN U_MENU_bRegisterInfoActionMenu(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName, MENU_PRIORITY menuPriority,
+                                       pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterInfoActionMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName,
+                                               const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
+                                               pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterInfoActionListMenu(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName, MENU_PRIORITY menuPriority,
+                                           const MENU_TEXT* pActionListChoices, const pFun* pt2Function,
+                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+                                           const BOOLEAN* bConfirm);
+BOOLEAN U_MENU_bRegisterInfoActionListMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName,
+                                                   const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
+                                                   const MENU_TEXT* pActionListChoices, const pFun* pt2Function,
+                                                   U32 u32numActionItems, MENU_USER_LEVEL userLevel,
+                                                   FOURCHARID fourCharId, const BOOLEAN* bConfirm);
+BOOLEAN U_MENU_bRegisterInfoSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName, MENU_PRIORITY menuPriority,
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                       MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterInfoSliderMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName,
+                                               const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
+                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                               MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                               MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel);
+
+// Floating-menu items (command 24).
+BOOLEAN U_MENU_bRegisterFloatingActionMenu(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
+                                           const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority,
+                                           pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterFloatingMenuActionExtItem(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
+                                                  const ICON* pFloatingMenuItemIcon,
+                                                  const ICON* pFloatingMenuItemActiveIcon, BOOLEAN bDispIconAlways,
+                                                  BOOLEAN bDispIconOnly, MENU_PRIORITY menuItemPriority,
+                                                  pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterFloatingActionListMenu(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
+                                               const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
+                                               const MENU_TEXT* pActionListChoices, const pFun* pt2Function,
+                                               U32 u32numActionItems, MENU_USER_LEVEL userLevel,
+                                               FOURCHARID fourCharId, const BOOLEAN* bConfirm);
+BOOLEAN U_MENU_bRegisterFloatingSelectorMenu(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
+                                             const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority,
+                                             FOURCHARID FourCharId, U32 numSelctions,
+                                             const MENU_TEXT* pSelectionList, const U32* pSelectionValues,
+                                             MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterFloatingIconSelectorMenu(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
+                                                 const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority,
+                                                 FOURCHARID FourCharId, U32 numSelctions,
+                                                 const ICON* const* pSelectionIcons, const U32* pSelectionValues,
+                                                 MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterFloatingMenuSliderItem(MENU_TEXT pFloatingMenuName, MENU_TEXT pSliderName,
+                                               const ICON* pFloatingMenuItemIcon, MENU_PRIORITY menuPriority,
+                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                               MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                               MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterFloatingMenuSliderItemWithIcon(MENU_TEXT pFloatingMenuName, MENU_TEXT pSliderName,
+                                                       const ICON* pFloatingMenuItemIcon, const ICON* pSelectorIcon,
+                                                       MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                                       const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                                       MENU_USER_LEVEL userLevel);
+
+// The single-centred menu (command 28): the item is also the menu's name.
+BOOLEAN U_MENU_bRegisterSingleCenteredMenuSelectorMenu(MENU_TEXT pMenuName, FOURCHARID FourCharId,
+                                                       U32 u32numSelections, const MENU_TEXT* pSelectionList,
+                                                       const U32* pSelectionValues, BOOLEAN bDisplayMenu,
+                                                       BOOLEAN bLoopValues);
+BOOLEAN U_MENU_bRegisterSingleCenteredMenuSliderMenu(MENU_TEXT pMenuName, FOURCHARID FourCharId,
+                                                     const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                                     MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                                     BOOLEAN bDisplayMenu, BOOLEAN bLoopValues);
+BOOLEAN U_MENU_bRegisterSingleCenteredMenuVarStepSliderMenu(MENU_TEXT pMenuName, const ICON* pIcon,
+                                                            FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                                            const MENU_STEP_LEVELS* pLevels,
+                                                            MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                                            MENU_TEXT pValueSuffix, BOOLEAN bDisplayMenu,
+                                                            BOOLEAN bLoopValues);
+
+// Menus and tabs.
+BOOLEAN U_MENU_bRegisterTab(MENU_TEXT pTabName, TAB_PRIORITY priority, const ICON* pTabIcon,
+                            MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenu(MENU_TEXT pSubMenuName, MENU_PRIORITY priority, const ICON* pMenuIcon,
+                                MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterExpressMenu(LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterInfoMenu(MENU_TEXT pMenuTitle);
+BOOLEAN U_MENU_bRegisterFloatingMenu(MENU_TEXT pMenuTitle, pFun fnCbOnGoTo, pFun fnCbOnExit, BOOLEAN bDisplayAltName,
+                                     const char* pStrAltName);
+void U_MENU_ActivateInfoMenu(MENU_TEXT pInfoMenuName, const MENU_TEXT* pActiveMenus, U8 u8numActiveMenus,
+                             BOOLEAN bDisplayAltName, const char* pStrAltName);
+void U_MENU_ActivateFloatingMenu(MENU_TEXT pFloatingMenuName);
+void U_MENU_vActivateSingleCenteredMenu(MENU_TEXT pMenuName, LAYER_ID eCurrentView, BOOLEAN bDisplayMenu,
+                                        BOOLEAN bLoopValues, MENU_TEXT pMenuLocation);
 void U_MENU_vActivateSpecifiedHotMenu(U32 u32View);
 void U_MENU_vClearMenus(void);
+void U_MENU_vHideMenus(void);
+void U_MENU_vRestoreMenus(void);
+BOOLEAN U_MENU_bUnregisterTab(MENU_TEXT pTabName);
+BOOLEAN U_MENU_bUnregisterMainMenuItem(MENU_TEXT pMenuName, MENU_TEXT pTabName);
+BOOLEAN U_MENU_bUnregisterSubMenuItem(MENU_TEXT pSubMenuName, MENU_TEXT pSubMenuItemName);
+// Waits on `semaphore` for the menu task's acknowledgement.
+BOOLEAN U_MENU_bUnregisterSubMenuItemWait(MENU_TEXT pSubMenuName, MENU_TEXT pSubMenuItemName, SEMA semaphore);
+BOOLEAN U_MENU_bUnregisterHotMenuItem(MENU_TEXT pMenuName, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bUnregisterQuickMenuItem(MENU_TEXT pMenuName);
+BOOLEAN U_MENU_bUnregisterFloatingMenu(MENU_TEXT pFloatingMenuName);
+BOOLEAN U_MENU_bUnregisterFloatingMenuItem(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName);
+BOOLEAN U_MENU_bUnregisterSingleCenteredMenu(MENU_TEXT pSingleCenteredMenuName);
 
-// Test seam while the menu task is missing: sees every call above with the
-// item's name, its tab, sub-menu or group (else NULL) and its priority.
-typedef void (*U_MENU_OBSERVER)(const char* function, MENU_TEXT pMenuName, MENU_TEXT pGroup, S32 priority);
-void U_MENU_vSetObserver(U_MENU_OBSERVER fn);
+// Writes `value` with 0, 1, 2 or (any other precision) 3 decimals, widened
+// for the wide-text languages; endString must hold the widened text
+// (MENU_VALUE_STRING_SIZE is always enough).
+constexpr U32 MENU_VALUE_STRING_SIZE = 80;
+void U_MENU_vPrecisionFormat(char* endString, float value, U32 precision);
+// The same into a buffer of u32Size bytes (the text is cut to fit).
+void U_MENU_vPrecisionFormatN(char* endString, U32 u32Size, float value, U32 precision);
+// The alternative menu name as sent: at most 38 bytes, ended by two zero
+// bytes, so a wide text is never cut inside a unit or left unterminated.
+void U_MENU_vCopyAltName(char* pDest, const char* pSource);

@@ -1,0 +1,14 @@
+// The waypoint-manager screen is not part of this build: it never takes
+// input, so a shutdown request has nothing to end.
+#include "wpmanager/t_nav_group.h"
+
+BOOLEAN T_NAV_GROUP_bTakingInput(void)
+{
+    return FALSE;
+}
+
+void T_NAV_GROUP_vShutdown(void)
+{
+    if (!T_NAV_GROUP_bTakingInput())
+        return;
+}

@@ -1,0 +1,143 @@
+#include "ui/t_capture.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+#include <new>
+
+#include "core/h_database.h"
+#include "graphics/g_buffers.h"
+#include "graphics/h_display.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_log.h"
+#include "kernel/l_sema.h"
+#include "ui/t_view.h"
+
+namespace {
+
+constexpr PRIORITY kCardPriority = 3;
+
+// The memory-card task clears and sets these from its own thread.
+std::atomic<BOOLEAN> s_bCaptureAllowed{TRUE};
+std::atomic<S32> s_latestType{THUMBNAIL_NONE};
+U32 s_u32LatestRequest; // atomic builtins: the memory-card task reads it
+
+BOOLEAN CardMailbox(MBOX* pBox)
+{
+    U32 box = 0;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchU32(FCID_TMMC, &box, &valid, nullptr) || !valid || box == 0)
+        return FALSE;
+    *pBox = (MBOX)box;
+    return TRUE;
+}
+
+void LongMark()
+{
+    T_VIEW_vScreenCapture();
+}
+
+const T_VIEW_CAPTURE_HOOKS kHooks = {nullptr, nullptr, nullptr, nullptr, LongMark, nullptr};
+
+} // namespace
+
+BOOLEAN T_VIEW_bCaptureAllowed(void)
+{
+    return s_bCaptureAllowed.load();
+}
+
+void T_VIEW_vScreenCapture(void)
+{
+    if (!s_bCaptureAllowed.load()) {
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+        return;
+    }
+    MBOX card = 0;
+    if (!CardMailbox(&card)) {
+        // Nobody would ever release a frozen screen.
+        log_me("[%d]%s: no memory-card task, no capture", __LINE__, __func__);
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+        return;
+    }
+    BITMAP* frozen = T_VIEW_pFreezeScreen();
+    if (frozen == nullptr) {
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+        return;
+    }
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_GET_SCREEN_DUMP))) MSG_GET_SCREEN_DUMP();
+    msg->header.Cmd = CMD_ID_SCREEN_DUMP;
+    msg->pBitmap = frozen;
+    if (L_MBOX_Send(card, &msg->header.msghdr, kCardPriority, 0) != lsOK) {
+        H_MEMORY_vFree(msg);
+        T_VIEW_vReleaseFrozenScreen();
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+        return;
+    }
+    s_bCaptureAllowed = FALSE;
+    L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+void T_VIEW_vSnapshotSaveComplete(void)
+{
+    s_latestType = THUMBNAIL_IMAGE_TYPE;
+    s_bCaptureAllowed = TRUE;
+}
+
+void T_VIEW_vRecordingSaveComplete(void)
+{
+    s_latestType = THUMBNAIL_RECORDING_TYPE;
+    s_bCaptureAllowed = TRUE;
+}
+
+THUMBNAIL_TYPE T_VIEW_eTakeLatestCaptureType(void)
+{
+    return (THUMBNAIL_TYPE)s_latestType.exchange(THUMBNAIL_NONE);
+}
+
+BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, char* sName, SEMA sema)
+{
+    if (!ppBitmap || !sName)
+        return FALSE;
+    if (*ppBitmap == nullptr) {
+        U32* page = H_DISPLAY_pu32GetDisplayBuffer();
+        if (page == nullptr)
+            return FALSE;
+        BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmapHeader();
+        bmp->pBuffer = page;
+        *ppBitmap = bmp;
+    }
+    COLOR fill = gCOLOR_pcolColorTable[34];
+    COLOR* px = reinterpret_cast<COLOR*>((*ppBitmap)->pBuffer);
+    for (S32 i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
+        px[i] = fill;
+
+    char name[64];
+    snprintf(name, sizeof name, "%s", sName);
+    if (char* dot = strchr(name, '.'))
+        *dot = 0;
+    strncat(name, ".PNG", sizeof name - strlen(name) - 1);
+
+    MBOX card = 0;
+    if (!CardMailbox(&card))
+        return FALSE;
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_LOAD_BITMAP))) MSG_LOAD_BITMAP();
+    msg->header.Cmd = CMD_ID_LOAD_BMP;
+    msg->pBitmap = *ppBitmap;
+    msg->pFileName = U_UTILS_strdup(name);
+    msg->u32RequestID = __atomic_add_fetch(&s_u32LatestRequest, 1, __ATOMIC_ACQ_REL);
+    msg->pu32LatestRequestID = &s_u32LatestRequest;
+    if (L_MBOX_Send(card, &msg->header.msghdr, kCardPriority, sema) != lsOK) {
+        H_MEMORY_vFree(msg->pFileName);
+        H_MEMORY_vFree(msg);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void T_VIEW_vReturnFullImagePage(void) {}
+
+void T_CAPTURE_vInstall(void)
+{
+    T_VIEW_vSetCaptureHooks(&kHooks);
+}

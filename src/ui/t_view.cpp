@@ -278,6 +278,14 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
     }
     if (first == nullptr)
         return FALSE;
+    // The view after the one going away, found while it is still linked.
+    LAYER_ID successor = NO_VIEW_PRIORITY;
+    for (LAYER_ITEM* q = first->next; q != nullptr && successor == NO_VIEW_PRIORITY; q = q->next)
+        if (IsBackgroundVisible(q))
+            successor = q->layer;
+    for (LAYER_ITEM* q = s_pHead; q != nullptr && successor == NO_VIEW_PRIORITY; q = q->next)
+        if (q != first && IsBackgroundVisible(q))
+            successor = q->layer;
 
     LAYER_ITEM* removed = nullptr;
     if (first->eSplit == pane) {
@@ -304,8 +312,12 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
     if (removed == nullptr)
         return FALSE;
     FreeRecord(removed);
-    if (layer == s_window.currentLayer)
-        T_VIEW_vSetNextBackgroundLayer();
+    if (layer == s_window.currentLayer) {
+        if (FindLayer(layer) != nullptr)
+            T_VIEW_vSetNextBackgroundLayer();
+        else
+            WriteCurrentView(__func__, successor);
+    }
     return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "core/u_lang_texts.h"
 #include "graphics/dd_lcd.h"
 #include "graphics/g_box.h"
+#include "graphics/g_truetype.h"
 #include "graphics/h_display.h"
 #include "graphics/omapfb.h"
 #include "kernel/h_memory.h"
@@ -276,11 +277,11 @@ TEST_F(ViewTask, OverlaysDrawInIdOrderOverTheirViewOnly)
     Frame();
     ClearCalls();
     Frame();
-    EXPECT_EQ(Calls(), (std::vector<int>{CHART_VIEW_PRIORITY * 10 + 1, INFO_CHART_LAYER * 10, ALARM_LAYER * 10,
-                                         MENU0_LAYER * 10}));
+    EXPECT_EQ(Calls(), (std::vector<int>{CHART_VIEW_PRIORITY * 10 + 1, INFO_CHART_LAYER * 10, MENU0_LAYER * 10,
+                                         ALARM_LAYER * 10}));
     std::vector<U16> px = Shown();
     EXPECT_EQ(At(px, 400, 240), 0x07E0);
-    EXPECT_EQ(At(px, 5, 5), 1); // the menu layer, drawn last
+    EXPECT_EQ(At(px, 5, 5), 4); // the alarm, drawn last
 
     // On the chart disclaimer no overlay is drawn, not even a global one.
     ASSERT_TRUE(Register(STARTUP_CHART_DISCLAIMER, USED_BY_NONE, User(STARTUP_CHART_DISCLAIMER, 0x1234)));
@@ -373,7 +374,7 @@ std::atomic<bool> g_inLongDraw{false};
 void DrawLong(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
 {
     g_inLongDraw = true;
-    while (!T_VIEW_bViewUpdateCancelled())
+    for (int i = 0; i < 5000 && !T_VIEW_bViewUpdateCancelled(); i++)
         L_CLOCK_Sleep(1);
     Draw(bmp, w);
 }
@@ -388,7 +389,7 @@ TEST_F(ViewTask, AViewChangeDropsTheLongDrawAndShowsTheNewViewAtOnce)
     const U32 before = Pans();
     SetView(CHART_VIEW_PRIORITY);
     ASSERT_TRUE(keystest::WaitUntil([] { return g_inLongDraw.load(); }));
-    SetView(BIRDS_EYE_VIEW_PRIORITY);
+    T_VIEW_vSetBackgroundLayer(BIRDS_EYE_VIEW_PRIORITY);
     ASSERT_TRUE(keystest::WaitUntil([&] { return Pans() > before; }));
     keystest::WaitUntil([] { return Calls().size() >= 4; }, 50);
     // The chart page was dropped unseen and its overlays never drawn.

@@ -158,6 +158,7 @@ extern const ARRAY_OF_STRING_PTRS Press_MENU_for_Startup_Options;
 extern const ARRAY_OF_STRING_PTRS Press_Right_Cursor_Arrow_to_Select;
 extern const ARRAY_OF_STRING_PTRS Press_and_hold_to_power_unit_Off;
 extern const ARRAY_OF_STRING_PTRS Quick_Setup;
+extern const ARRAY_OF_STRING_PTRS View_Radar;
 extern const ARRAY_OF_STRING_PTRS Remaining;
 extern const ARRAY_OF_STRING_PTRS Restore_Defaults;
 extern const ARRAY_OF_STRING_PTRS Right;

@@ -1,0 +1,185 @@
+// Screen captures on the card: a PNG that decodes to the screen's pixels and
+// a thumbnail file; nothing that looks valid when the card cannot take them.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "card/t_mmc.h"
+#include "core/h_database.h"
+#include "graphics/g_buffers.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_options.h"
+#include "kernel/l_sema.h"
+#include "support/t_support.h"
+#include "ui/t_capture.h"
+
+namespace {
+
+void InitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        L_KERNEL_vInit();
+        H_DATABASE_vInit();
+    });
+}
+
+// A screen with distinct pixels everywhere, top and bottom told apart.
+BITMAP* MakeScreen(std::vector<U16>& store)
+{
+    store.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
+    BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmapHeader();
+    bmp->pBuffer = reinterpret_cast<U32*>(store.data());
+    for (S32 y = 0; y < SCREEN_HEIGHT; ++y)
+        for (S32 x = 0; x < SCREEN_WIDTH; ++x)
+            *G_BITMAP_pcolLogical(bmp, x, y) = (COLOR)((x * 7 + y * 131) ^ (y << 11));
+    return bmp;
+}
+
+std::vector<U8> DecodePng(const std::string& path, U32* w, U32* h)
+{
+    png_image img = {};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return {};
+    img.format = PNG_FORMAT_RGB;
+    std::vector<U8> px(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr))
+        return {};
+    *w = img.width;
+    *h = img.height;
+    return px;
+}
+
+U8 Expand(U32 v, int bits)
+{
+    return (U8)(bits == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4));
+}
+
+bool Exists(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+off_t SizeOf(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitOnce();
+        dir = tsupport::MakeTempDir("capture");
+        T_MMC_vSetCaptureFolder(dir.c_str());
+        screen = MakeScreen(store);
+    }
+    void TearDown() override
+    {
+        T_MMC_vSetCaptureFolder(nullptr);
+        G_BUFFERS_vFreeFullScreenBitmapHeader(screen);
+        chmod(dir.c_str(), 0700);
+        tsupport::RemoveTree(dir);
+    }
+    std::string dir;
+    std::vector<U16> store;
+    BITMAP* screen = nullptr;
+};
+
+TEST_F(Capture, PngDecodesToTheScreenAndThumbnailHasItsSize)
+{
+    char name[16];
+    ASSERT_TRUE(T_MMC_bSaveCapture(screen, name, sizeof name));
+    EXPECT_STREQ(name, "S00001");
+    U32 w = 0, h = 0;
+    auto px = DecodePng(dir + "/S00001.PNG", &w, &h);
+    ASSERT_EQ(w, (U32)SCREEN_WIDTH);
+    ASSERT_EQ(h, (U32)SCREEN_HEIGHT);
+    for (U32 row = 0; row < h; ++row)
+        for (U32 x = 0; x < w; ++x) {
+            COLOR c = *G_BITMAP_pcolLogical(screen, (PIXEL)x, (PIXEL)(SCREEN_HEIGHT - 1 - row));
+            const U8* p = &px[(row * w + x) * 3];
+            ASSERT_EQ(p[0], Expand(c >> 11, 5)) << x << "," << row;
+            ASSERT_EQ(p[1], Expand((c >> 5) & 0x3F, 6)) << x << "," << row;
+            ASSERT_EQ(p[2], Expand(c & 0x1F, 5)) << x << "," << row;
+        }
+    EXPECT_EQ(SizeOf(dir + "/S00001.DAT"), (off_t)THUMBNAIL_FILE_BYTES);
+    EXPECT_EQ(SizeOf(dir + "/S00001.DAT"), 48032);
+
+    // The thumbnail's first row is the screen's lowest, big-endian.
+    FILE* f = fopen((dir + "/S00001.DAT").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<U8> dat(THUMBNAIL_FILE_BYTES);
+    ASSERT_EQ(fread(dat.data(), 1, dat.size(), f), dat.size());
+    fclose(f);
+    COLOR first = *G_BITMAP_pcolLogical(screen, 4, 0);
+    EXPECT_EQ(dat[THUMBNAIL_HEADER_BYTES + 2], (U8)(first >> 8));
+    EXPECT_EQ(dat[THUMBNAIL_HEADER_BYTES + 3], (U8)first);
+
+    ASSERT_TRUE(T_MMC_bSaveCapture(screen, name, sizeof name));
+    EXPECT_STREQ(name, "S00002");
+}
+
+TEST_F(Capture, NoCardOrReadOnlyCardLeavesNoFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
+    char name[16] = "x";
+    EXPECT_FALSE(T_MMC_bSaveCapture(screen, name, sizeof name));
+    EXPECT_STREQ(name, "");
+    EXPECT_FALSE(Exists(dir + "/S00001.PNG"));
+    EXPECT_FALSE(Exists(dir + "/S00001.DAT"));
+}
+
+TEST_F(Capture, FullCardLeavesNoPartialFile)
+{
+    // A file-size limit stands in for a card that fills up mid-write.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    BOOLEAN saved = T_MMC_bSaveCapture(screen, nullptr, 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    for (const char* f : {"/S00001.PNG", "/S00001.DAT", "/S00001.PNG.tmp", "/S00001.DAT.tmp"})
+        EXPECT_FALSE(Exists(dir + f)) << f;
+}
+
+TEST_F(Capture, MissingCardFolderFailsCleanly)
+{
+    T_MMC_vSetCaptureFolder((dir + "/gone").c_str());
+    EXPECT_FALSE(T_MMC_bSaveCapture(screen, nullptr, 0));
+    T_MMC_vSetCaptureFolder(nullptr);
+    EXPECT_FALSE(T_MMC_bSaveCapture(screen, nullptr, 0)); // no card mounted at all
+}
+
+TEST_F(Capture, ScreenDumpReleasesTheBitmapAndAllowsCapturesAgainEvenOnFailure)
+{
+    T_MMC_vSetCaptureFolder((dir + "/gone").c_str());
+    L_SEMA_SetPending(SEMA_VIEW_RELEASE_BITMAP);
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_GET_SCREEN_DUMP))) MSG_GET_SCREEN_DUMP();
+    msg->header.Cmd = CMD_ID_SCREEN_DUMP;
+    msg->pBitmap = screen;
+    T_MMC_vHandleMessage(&msg->header.msghdr);
+    EXPECT_EQ(L_SEMA_Signal(SEMA_VIEW_RELEASE_BITMAP), -lsSEMA_OVERRUN);
+    L_SEMA_SetPending(SEMA_VIEW_RELEASE_BITMAP);
+    EXPECT_TRUE(T_VIEW_bCaptureAllowed());
+    EXPECT_EQ(T_VIEW_eTakeLatestCaptureType(), THUMBNAIL_IMAGE_TYPE);
+}
+
+} // namespace

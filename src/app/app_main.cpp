@@ -20,6 +20,9 @@
 #include "platform/p_host.h"
 #include "ui/t_view.h"
 #include "ui/t_keyboard.h"
+#include "ui/t_capture.h"
+#include "ui/t_viewkey.h"
+#include "card/t_mmc.h"
 
 namespace {
 
@@ -67,6 +70,9 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(CHIRPRADARSERVERTASK, T_RADAR_SERVER_CHIRP_vMain);
     L_TASK_SetEntry(VIEWTASK, T_VIEW_vMain);
     L_TASK_SetEntry(KBDTASK, T_KEYBOARD_vMain);
+    L_TASK_SetEntry(VIEWKEYTASK, T_VIEWKEY_vMain);
+    L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
+    T_CAPTURE_vInstall();
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);
     // Only the unit on its own board sets the system clock; in a host device
     // tree the requests are just recorded.

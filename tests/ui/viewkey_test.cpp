@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         keystest::InitKernelOnce();
-        for (FOURCHARID id : {FOURCC("CCST"), FCID_SVEW, FCID_CVEW, FCID_TVKY, FCID_TMMC})
+        for (FOURCHARID id : {FOURCC("CCST"), FCID_SVEW, FCID_CVEW, FCID_TVKY, FCID_TMMC, FCID_TKBD})
             H_DATABASE_vDeleteEntry(id);
         ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)kFakeKeyboard, P_NORMAL, D_MAILBOX, nullptr,
                                                      DB_NEVER_EXPIRES));

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/u_language.h"
 #include "core/u_wstring.h"
+#include "kernel/l_mutex.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
@@ -62,6 +64,25 @@ protected:
             T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), s);
         return s;
     }
+    static ROUTE Rte(const char* name, std::vector<U16> points, U32 date = 1500000000, bool notShared = false)
+    {
+        ROUTE r;
+        memset(&r, 0, sizeof r);
+        r.nCount = (U32)points.size();
+        r.u32DateTime = date;
+        r.bRtNotShared = notShared;
+        strncpy(r.sName, name, sizeof r.sName - 1);
+        for (size_t i = 0; i < points.size(); i++)
+            r.anWaypoint[i] = points[i];
+        return r;
+    }
+    // Puts a record straight into the table, without a file: for states that
+    // would take thousands of writes to reach.
+    static void Poke(U32 slot, const WAYPOINT& w) { *T_NAV_pGetWaypoint(slot) = w; }
+    static U16 Add(WAYPOINT w, BOOLEAN bImport = TRUE) { return T_NAV_nAddWaypoint(&w, bImport); }
+    static U16 AddRoute(ROUTE r) { return T_NAV_nAddRoute(&r); }
+    static U16 Root() { return T_NAV_GROUP_DATA_nGetRootGroup(); }
+    static U16 TrackId(U32 index) { return (U16)(NAV_ID_TRACK_BASE + T_NAV_GROUP_DATA_u16Getu7UnitID() + index); }
     std::string Path(const char* dir, U32 index) const { return root + "/" + dir + "/" + std::to_string(index); }
     static bool Exists(const std::string& p)
     {

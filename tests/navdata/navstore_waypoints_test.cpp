@@ -1,0 +1,407 @@
+// Waypoints: add, save, delete, automatic names, searches; slot hashes and
+// the declutter tables.
+#include "navstore_fixture.h"
+
+#include "core/u_crc16.h"
+
+namespace {
+
+// Navigation-engine hooks the deletion follow-up calls.
+int g_targetRemoved = 0;
+int g_menuRefreshed = 0;
+int g_lastWptMenu = 0;
+void OnRemoveTarget() { g_targetRemoved++; }
+void OnMenuRefresh() { g_menuRefreshed++; }
+void OnLastWptMenu() { g_lastWptMenu++; }
+
+class WaypointTest : public NavStoreTest {
+protected:
+    void SetUp() override
+    {
+        NavStoreTest::SetUp();
+        g_targetRemoved = g_menuRefreshed = g_lastWptMenu = 0;
+        T_NAV_SERVICES svc{};
+        svc.pfnRemoveTargetNow = OnRemoveTarget;
+        svc.pfnUpdateCursorToWaypointMenuRegistration = OnMenuRefresh;
+        svc.pfnUnregisterLastWaypointMenu = OnLastWptMenu;
+        T_NAV_vSetServices(&svc);
+    }
+    void TearDown() override
+    {
+        T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(FALSE);
+        T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
+        NavStoreTest::TearDown();
+    }
+};
+
+TEST_F(WaypointTest, SharedAddKeepsMarginFromSeparatorButManOverboardDoesNot)
+{
+    // Shared waypoints in 2..8, a not-shared one at 22: separator 15, so the
+    // lowest free slot 9 is exactly separator - 6.
+    for (U32 s = 2; s <= 8; s++) {
+        WAYPOINT w = Wpt("S", (S32)s, 0);
+        ASSERT_TRUE(T_NAV_vSaveWaypoint(s, &w, FALSE, FALSE));
+    }
+    WAYPOINT lock = Wpt("L", 22, 0, true);
+    ASSERT_TRUE(T_NAV_vSaveWaypoint(22, &lock, FALSE, FALSE));
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    ASSERT_EQ(T_NAV_s16GetSeperateWaypointIndex(), 15);
+
+    WAYPOINT w = Wpt("NEW", 1, 1);
+    EXPECT_EQ(T_NAV_nAddWaypoint(&w, TRUE), NAV_ID_NONE);
+    EXPECT_FALSE(T_NAV_vRoomForWptOrGroup(FALSE));
+    EXPECT_FALSE(Exists(Path("wpts", 9)));
+    WAYPOINT mob = Wpt("MOB", 1, 1, false, WPT_STATUS_MOB);
+    EXPECT_EQ(T_NAV_nAddWaypoint(&mob, TRUE), 9);
+    // Not-shared ones still find room above the separator.
+    WAYPOINT ns = Wpt("NS", 2, 2, true);
+    EXPECT_EQ(T_NAV_nAddWaypoint(&ns, TRUE), 2998);
+}
+
+TEST_F(WaypointTest, AddFillsDateFileHashAndHighWaterMark)
+{
+    struct Case {
+        U8 status;
+        U32 date;
+        U32 wantDate;
+        bool file;
+    } cases[] = {
+        {WPT_STATUS_STORED, 0, 1600000000, true},
+        {WPT_STATUS_STORED, 1234, 1234, true},
+        {WPT_STATUS_MOB, 0, 1600000000, true},
+        {WPT_STATUS_TEMPORARY, 0, 1600000000, false},
+    };
+    T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(TRUE);
+    H_DATABASE_bUpdateValueU32(FOURCC("CLWC"), 777, P_NORMAL);
+    for (const Case& c : cases) {
+        WAYPOINT w = Wpt("D", 5, 5, false, c.status);
+        w.u32DateTime = c.date;
+        U16 s = T_NAV_nAddWaypoint(&w, TRUE);
+        ASSERT_NE(s, NAV_ID_NONE);
+        const WAYPOINT* got = T_NAV_pGetWaypoint(s);
+        EXPECT_EQ(got->u32DateTime, c.wantDate) << (int)c.status;
+        EXPECT_EQ(Exists(Path("wpts", s)), c.file) << (int)c.status;
+        EXPECT_EQ(T_NAV_TWR_pu16GetWaypointsHash()[s], T_NAV_TWR_u16HashWaypoint(got));
+        EXPECT_GE(T_NAV_TWR_u16GetMaxUsedWaypoint(), s + 1);
+        U32 clwc = 0;
+        H_DATABASE_bFetchU32(FOURCC("CLWC"), &clwc, NULL, NULL);
+        if (c.file)
+            EXPECT_EQ(clwc, s);
+        else
+            EXPECT_NE(clwc, s) << "a temporary waypoint must not become the last waypoint";
+    }
+    // Other statuses are refused outright.
+    for (U8 st : {WPT_STATUS_FREE, WPT_STATUS_GROUP_HEADER, WPT_STATUS_GROUP_BODY, WPT_STATUS_RESERVED}) {
+        WAYPOINT w = Wpt("X", 1, 1, false, st);
+        EXPECT_EQ(T_NAV_nAddWaypoint(&w, TRUE), NAV_ID_NONE) << (int)st;
+    }
+}
+
+TEST_F(WaypointTest, AddBeforeFirstGpsTimeStillGetsADate)
+{
+    H_DATABASE_vDeleteEntry(FOURCC("IDTM"));
+    WAYPOINT w = Wpt("EARLY", 1, 1);
+    w.u32DateTime = 0;
+    U16 s = T_NAV_nAddWaypoint(&w, TRUE);
+    ASSERT_NE(s, NAV_ID_NONE);
+    EXPECT_NE(T_NAV_pGetWaypoint(s)->u32DateTime, 0u);
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsValidGroupNavData(s));
+}
+
+TEST_F(WaypointTest, EmptyNameGetsNextAutomaticName)
+{
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SWID"), 41, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+    WAYPOINT w = Wpt("", 1, 1);
+    U16 s = T_NAV_nAddWaypoint(&w, FALSE);
+    ASSERT_NE(s, NAV_ID_NONE);
+    EXPECT_STREQ(T_NAV_pGetWaypoint(s)->sName, "WP042");
+    U16 s2 = T_NAV_nAddWaypoint(&w, FALSE);
+    EXPECT_STREQ(T_NAV_pGetWaypoint(s2)->sName, "WP043");
+    // An import keeps an empty name as it is.
+    U16 s3 = T_NAV_nAddWaypoint(&w, TRUE);
+    EXPECT_STREQ(T_NAV_pGetWaypoint(s3)->sName, "");
+}
+
+TEST_F(WaypointTest, KoreanNamesGetTheTypeCharacterOnce)
+{
+    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_KOREAN, P_NORMAL);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    // Already typed (U+FDF0 'A'): unchanged.
+    WAYPOINT typed = Wpt("", 1, 1);
+    const U8 t[] = {0xFD, 0xF0, 0x00, 'A', 0, 0};
+    memcpy(typed.sName, t, sizeof t);
+    U16 a = T_NAV_nAddWaypoint(&typed, FALSE);
+    ASSERT_NE(a, NAV_ID_NONE);
+    EXPECT_EQ(memcmp(T_NAV_pGetWaypoint(a)->sName, t, sizeof t), 0);
+    // "W..." gets U+FDFF in front and stays ended inside the 12 bytes.
+    WAYPOINT plain = Wpt("WXYZABCDEF", 1, 1);
+    U16 b = T_NAV_nAddWaypoint(&plain, FALSE);
+    ASSERT_NE(b, NAV_ID_NONE);
+    const U8* n = reinterpret_cast<const U8*>(T_NAV_pGetWaypoint(b)->sName);
+    EXPECT_EQ(n[0], 0xFD);
+    EXPECT_EQ(n[1], 0xFF);
+    EXPECT_EQ(n[2], 0x00);
+    EXPECT_EQ(n[3], 'W');
+    EXPECT_EQ(n[10], 0);
+    EXPECT_EQ(n[11], 0);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+}
+
+TEST_F(WaypointTest, DeleteRemovesFileAndRunsTheFollowUp)
+{
+    U16 a = Add(Wpt("A", 1, 1), TRUE);
+    U16 b = Add(Wpt("B", 2, 2), TRUE);
+    ASSERT_EQ(b, a + 1);
+    H_DATABASE_bUpdateValueU32(FOURCC("ITWP"), b, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("CLWC"), b, P_NORMAL);
+    EXPECT_TRUE(T_NAV_bDeleteWaypoint(b, FALSE));
+    EXPECT_FALSE(Exists(Path("wpts", b)));
+    EXPECT_EQ(T_NAV_pGetWaypoint(b)->u8Status, WPT_STATUS_FREE);
+    EXPECT_EQ(T_NAV_TWR_pu16GetWaypointsHash()[b], 0);
+    EXPECT_EQ(T_NAV_TWR_u16GetMaxUsedWaypoint(), b) << "high-water mark comes down with the top slot";
+    EXPECT_EQ(g_targetRemoved, 1);
+    EXPECT_EQ(g_lastWptMenu, 1);
+    EXPECT_EQ(g_menuRefreshed, 1);
+    EXPECT_FALSE(T_NAV_bDeleteWaypoint(b, FALSE)) << "a free slot";
+    EXPECT_FALSE(T_NAV_bDeleteWaypoint(NAV_ID_NONE, FALSE));
+    // The mutex was released: another thread can take it.
+    EXPECT_EQ(L_MUTEX_Lock(RES_NAV_DATA), 0);
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    Restart();
+    EXPECT_EQ(T_NAV_pGetWaypoint(b)->u8Status, WPT_STATUS_FREE);
+}
+
+TEST_F(WaypointTest, TemporaryWaypoints)
+{
+    U16 t = Add(Wpt("T", 1, 1, false, WPT_STATUS_TEMPORARY), TRUE);
+    ASSERT_NE(t, NAV_ID_NONE);
+    EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), 0);
+    EXPECT_TRUE(T_NAV_bWaypointsExist());
+    // Deleting it the ordinary way answers FALSE but frees the slot.
+    EXPECT_FALSE(T_NAV_bDeleteWaypoint(t, FALSE));
+    EXPECT_EQ(T_NAV_pGetWaypoint(t)->u8Status, WPT_STATUS_FREE);
+
+    U16 u = AddLinked(Wpt("U", 1, 1, false, WPT_STATUS_TEMPORARY));
+    EXPECT_FALSE(T_NAV_bClearTemporaryWaypoint(NAV_ID_NONE));
+    T_NAV_vMakeWaypointPermanent(u);
+    EXPECT_EQ(T_NAV_pGetWaypoint(u)->u8Status, WPT_STATUS_STORED);
+    EXPECT_TRUE(Exists(Path("wpts", u)));
+    EXPECT_FALSE(T_NAV_bDeleteTemporaryWaypoint(u)) << "only temporary ones";
+
+    U16 v = Add(Wpt("V", 1, 1, false, WPT_STATUS_TEMPORARY), TRUE);
+    EXPECT_TRUE(T_NAV_bDeleteTemporaryWaypoint(v));
+    U8 zero[NAV_WAYPOINT_BYTES] = {0};
+    EXPECT_EQ(memcmp(T_NAV_pGetWaypoint(v), zero, sizeof zero), 0);
+    U16 x = Add(Wpt("X", 1, 1, false, WPT_STATUS_TEMPORARY), TRUE);
+    Restart();
+    EXPECT_EQ(T_NAV_pGetWaypoint(x)->u8Status, WPT_STATUS_FREE) << "temporary waypoints do not survive a start";
+    EXPECT_EQ(T_NAV_pGetWaypoint(u)->u8Status, WPT_STATUS_STORED);
+}
+
+TEST_F(WaypointTest, SaveRewritesSlotAndFile)
+{
+    U16 s = AddLinked(Wpt("OLD", 1, 1));
+    WAYPOINT w = Wpt("NEW", 9, 9, false, WPT_STATUS_TEMPORARY);
+    EXPECT_TRUE(T_NAV_vSaveWaypoint(s, &w, FALSE, FALSE));
+    EXPECT_EQ(T_NAV_pGetWaypoint(s)->u8Status, WPT_STATUS_STORED) << "a save makes it a stored waypoint";
+    EXPECT_EQ(T_NAV_TWR_pu16GetWaypointsHash()[s], T_NAV_TWR_u16HashWaypoint(T_NAV_pGetWaypoint(s)));
+    EXPECT_FALSE(T_NAV_vSaveWaypoint(NAV_ID_NONE, &w, FALSE, FALSE));
+    Restart();
+    EXPECT_EQ(T_NAV_pGetWaypoint(s)->u8Status, WPT_STATUS_STORED);
+    EXPECT_STREQ(T_NAV_pGetWaypoint(s)->sName, "NEW");
+    EXPECT_EQ(T_NAV_pGetWaypoint(s)->pt.x, 9);
+}
+
+TEST_F(WaypointTest, CounterReadsAutomaticNames)
+{
+    struct Case {
+        const char* name;
+        S32 want;
+    } cases[] = {
+        {"WP0042", 42}, {"WP12345", 1}, {"IC0077", 77}, {"WP9999", 9999}, {"HOME", 0}, {"XY123", 1},
+    };
+    for (const Case& c : cases) {
+        H_DATABASE_bUpdateEverythingU32(FOURCC("SWID"), 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+        U16 s = Add(Wpt(c.name, 1, 1), TRUE);
+        EXPECT_EQ(T_NAV_s32GetMaxWayPointCounter(), c.want) << c.name;
+        T_NAV_bDeleteWaypoint(s, FALSE);
+    }
+}
+
+TEST_F(WaypointTest, StartUpRaisesCounterToHighestName)
+{
+    AddLinked(Wpt("WP0120", 1, 1));
+    AddLinked(Wpt("WP0007", 2, 2));
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SWID"), 50, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+    Restart();
+    U32 swid = 0;
+    ASSERT_TRUE(H_DATABASE_bFetchU32(FOURCC("SWID"), &swid, NULL, NULL));
+    EXPECT_EQ(swid, 120u);
+}
+
+TEST_F(WaypointTest, NearbySearchTiesToLowerSlotAndCrossesDateLine)
+{
+    U16 a = Add(Wpt("A", 1000, 0), TRUE);
+    U16 b = Add(Wpt("B", -1000, 0), TRUE);
+    U16 c = Add(Wpt("C", 20038000, 0), TRUE);
+    ASSERT_LT(a, b);
+    EXPECT_EQ(T_NAV_nFindNearbyWaypoint(POINT{0, 0}, 2000, 10, 0), a);
+    EXPECT_EQ(T_NAV_nFindNearbyWaypoint(POINT{-900, 0}, 2000, 10, 0), b);
+    EXPECT_EQ(T_NAV_nFindNearbyWaypoint(POINT{0, 0}, 500, 500, 0), NAV_ID_NONE);
+    // Just across the meridian: 600 m the short way.
+    EXPECT_EQ(T_NAV_nFindNearbyWaypoint(POINT{-20038000, 0}, 1000, 1000, 0), c);
+    EXPECT_EQ(T_NAV_nFindWaypointAtPosition(POINT{-1000, 0}, FALSE), b);
+    EXPECT_EQ(T_NAV_nFindWaypointAtPosition(POINT{-1001, 0}, FALSE), NAV_ID_NONE);
+}
+
+TEST_F(WaypointTest, RoutesUsingAWaypointListsFiveNewest)
+{
+    U16 w = Add(Wpt("W", 1, 1), TRUE);
+    const U32 dates[] = {100, 600, 300, 500, 200, 400};
+    std::vector<U16> slots;
+    for (U32 d : dates)
+        slots.push_back(AddRoute(Rte("R", {w}, d)));
+    S32 list[5];
+    EXPECT_EQ(T_NAV_vGetRoutesUsingWaypoint(w, list), 5);
+    const U32 want[] = {600, 500, 400, 300, 200};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(T_NAV_pGetRoute((U32)list[i])->u32DateTime, want[i]) << i;
+    EXPECT_TRUE(T_NAV_bWaypointUsedInSavedRoute(w));
+    EXPECT_FALSE(T_NAV_bWaypointUsedInSavedRoute(w + 1));
+    EXPECT_EQ(T_NAV_vGetRoutesUsingWaypoint(w + 1, list), 0);
+    EXPECT_EQ(list[0], -1);
+}
+
+TEST_F(WaypointTest, HashIsCrcOfSlotBytesAndZeroForFreeAndGroupSlots)
+{
+    U16 s = Add(Wpt("H", 1, 2), TRUE);
+    U8 bytes[NAV_WAYPOINT_BYTES];
+    T_NAV_DATA_vPackSlot(T_NAV_pGetWaypoint(s), bytes);
+    U16 crc = 0;
+    U_CRC16_vCrc16(&crc, bytes, sizeof bytes, TRUE);
+    T_NAV_TWR_vHashWaypoints();
+    const U16* hash = T_NAV_TWR_pu16GetWaypointsHash();
+    EXPECT_EQ(hash[s], crc);
+    EXPECT_NE(crc, 0);
+    EXPECT_EQ(hash[0], 0) << "root header";
+    EXPECT_EQ(hash[2999], 0) << "not-shared root body";
+    EXPECT_EQ(hash[s + 1], 0) << "free";
+    EXPECT_EQ(T_NAV_TWR_u16GetMaxUsedWaypoint(), s + 1) << "groups do not count for the mark at start";
+}
+
+// ---- declutter ----
+
+class DeclutterTest : public WaypointTest {
+protected:
+    void SetScales(U32 right, U32 left)
+    {
+        H_DATABASE_bUpdateValueU32(FOURCC("SNCS"), right, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FOURCC("SNCL"), left, P_NORMAL);
+    }
+    static S32 R(U16 s) { return T_NAV_TWR_pGetDeclutterWaypointTable(FALSE)[s]; }
+    static S32 L(U16 s) { return T_NAV_TWR_pGetDeclutterWaypointTable(TRUE)[s]; }
+};
+
+constexpr S32 NONE = 0x7FFFFFFF;
+
+TEST_F(DeclutterTest, ValuesPerPane)
+{
+    // Scale 20: 1 pixel = 256 m, the icon box 24 x 24 pixels, reach 204,800 m.
+    // Scale 12: reach 800 m.
+    SetScales(20, 12);
+    U16 a = Add(Wpt("A", 0, 0), TRUE);
+    U16 b = Add(Wpt("B", 1000, 0), TRUE);
+    EXPECT_EQ(R(a), -1) << "1 km is 4 pixels: icons overlap";
+    EXPECT_EQ(R(b), -1);
+    EXPECT_EQ(L(a), NONE) << "beyond the reach at the fine scale";
+    EXPECT_EQ(L(b), NONE);
+    U16 e = Add(Wpt("E", 100000, 0), TRUE);
+    U16 c = Add(Wpt("C", 110000, 1000), TRUE);
+    EXPECT_EQ(R(e), 10000) << "C lies east of E within the icon-height band";
+    EXPECT_EQ(R(c), NONE);
+    U16 f = Add(Wpt("F", 100000, 10000), TRUE);
+    EXPECT_EQ(R(f), NONE) << "40 pixels north: outside the band";
+    EXPECT_EQ(R(e), 10000);
+    U16 d = Add(Wpt("D", 110000, 1000), TRUE);
+    EXPECT_EQ(R(c), -1) << "same position";
+    EXPECT_EQ(R(d), -1);
+    EXPECT_EQ(L(c), -1);
+}
+
+TEST_F(DeclutterTest, ComparesAcrossTheDateLine)
+{
+    SetScales(20, 20);
+    U16 a = Add(Wpt("A", 20038000, 0), TRUE);
+    U16 b = Add(Wpt("B", -20030000, 0), TRUE);
+    EXPECT_EQ(R(a), 8600);
+    EXPECT_EQ(R(b), NONE);
+}
+
+TEST_F(DeclutterTest, DeletionRecomputesUnlessSuspended)
+{
+    SetScales(20, 20);
+    U16 a = Add(Wpt("A", 0, 0), TRUE);
+    U16 b = Add(Wpt("B", 0, 0), TRUE);
+    U16 c = Add(Wpt("C", 20000, 0), TRUE);
+    ASSERT_EQ(R(a), -1);
+    T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
+    T_NAV_bDeleteWaypoint(b, FALSE);
+    T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    EXPECT_EQ(R(a), -1) << "suspended: tables untouched";
+    T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
+    T_NAV_bDeleteWaypoint(c, FALSE);
+    EXPECT_EQ(R(a), NONE);
+    EXPECT_EQ(L(a), NONE);
+}
+
+// After any sequence of adds, deletes and moves the tables equal a full
+// recomputation from scratch.
+TEST_F(DeclutterTest, IncrementalUpdatesEqualFullRecompute)
+{
+    SetScales(18, 22);
+    std::vector<U16> slots;
+    U32 seed = 12345;
+    auto rnd = [&](U32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 120; i++) {
+        if (!slots.empty() && rnd(3) == 0) {
+            size_t k = rnd((U32)slots.size());
+            T_NAV_bDeleteWaypoint(slots[k], FALSE);
+            slots.erase(slots.begin() + (long)k);
+        } else {
+            WAYPOINT w = Wpt("P", (S32)rnd(60000) - 30000, (S32)rnd(8000), rnd(4) == 0,
+                             rnd(6) == 0 ? WPT_STATUS_TEMPORARY : WPT_STATUS_STORED);
+            U16 s = T_NAV_nAddWaypoint(&w, TRUE);
+            if (s != NAV_ID_NONE)
+                slots.push_back(s);
+        }
+        if (i % 40 == 39 && !slots.empty())
+            T_NAV_bClearTemporaryWaypoint(slots.back());
+    }
+    std::vector<S32> right(T_NAV_TWR_pGetDeclutterWaypointTable(FALSE),
+                           T_NAV_TWR_pGetDeclutterWaypointTable(FALSE) + NAV_MAX_WAYPOINTS);
+    std::vector<S32> left(T_NAV_TWR_pGetDeclutterWaypointTable(TRUE),
+                          T_NAV_TWR_pGetDeclutterWaypointTable(TRUE) + NAV_MAX_WAYPOINTS);
+    T_NAV_TWR_vInitialScan();
+    const S32* r = T_NAV_TWR_pGetDeclutterWaypointTable(FALSE);
+    const S32* l = T_NAV_TWR_pGetDeclutterWaypointTable(TRUE);
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++) {
+        ASSERT_EQ(right[i], r[i]) << "right slot " << i;
+        ASSERT_EQ(left[i], l[i]) << "left slot " << i;
+    }
+}
+
+TEST_F(DeclutterTest, AfterDeleteAllNewWaypointsStartFresh)
+{
+    SetScales(20, 20);
+    Add(Wpt("A", 0, 0), TRUE);
+    Add(Wpt("B", 0, 0), TRUE);
+    T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+    U16 c = Add(Wpt("C", 0, 0), TRUE);
+    EXPECT_EQ(R(c), NONE);
+    EXPECT_EQ(L(c), NONE);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "kernel/l_log.h"
@@ -43,6 +44,7 @@ struct MAP_LIST {
 MAP_LIST s_partitions[NPOOLS];
 U32 s_npartitions = 0;
 std::once_flag s_initOnce;
+std::atomic<bool> s_bInitialized{false};
 
 void createPools()
 {
@@ -59,9 +61,14 @@ void createPools()
         s_partitions[s_npartitions++] = MAP_LIST{c.usable, m};
     }
     // Already in ascending size order.
+    s_bInitialized.store(true, std::memory_order_release);
 }
 
-void ensurePools() { std::call_once(s_initOnce, createPools); }
+void ensurePools()
+{
+    if (!s_bInitialized.load(std::memory_order_acquire))
+        std::call_once(s_initOnce, createPools);
+}
 
 [[noreturn]] void tooLarge()
 {
@@ -81,8 +88,8 @@ U32 fittingPool(U64 n)
 void* finish(void* block, MAP m)
 {
     U8* b = (U8*)block;
-    memset(b, 0, HDR);
-    memcpy(b, &m, sizeof m);
+    U64 words[2] = {(U64)(U32)m, 0};
+    memcpy(b, words, HDR);
     return b + HDR;
 }
 

@@ -115,12 +115,12 @@ ERC L_MBOX_Send(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply)
     msg->MsgNext = nullptr;
 
     MBOX_INFO& r = s_mboxes[m];
+    SEMA announce = 0;
     pthread_mutex_lock(&r.MboxMutex);
     MsgHeader* head = r.MboxHeadPtr;
     if (!head) {
         r.MboxHeadPtr = msg;
-        if (r.MboxSemaphore != 0)
-            L_SEMA_Signal(r.MboxSemaphore);
+        announce = r.MboxSemaphore;
         pthread_cond_broadcast(&r.MboxCond);
     } else if (p < head->MsgPriority) {
         msg->MsgNext = head;
@@ -133,6 +133,10 @@ ERC L_MBOX_Send(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply)
         at->MsgNext = msg;
     }
     pthread_mutex_unlock(&r.MboxMutex);
+    // Signalled after the unlock so the woken receiver finds the mailbox
+    // free; if it took the mail already, it just finds it empty.
+    if (announce != 0)
+        L_SEMA_Signal(announce);
     return 0;
 }
 
@@ -148,7 +152,8 @@ ERC L_MBOX_SendWaitTicks(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, TICKS t
 
 ERC L_MBOX_SendWaitSeconds(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, U32 s)
 {
-    return sendAndWait(m, msg, p, reply, (S64)s * 1000);
+    S64 ms = (S64)s * 1000;
+    return sendAndWait(m, msg, p, reply, ms > 0xFFFFFFFFll ? 0xFFFFFFFFll : ms);
 }
 
 MsgHeader* L_MBOX_Receive(MBOX m)

@@ -50,6 +50,7 @@ struct MAP_INFO {
     U64* freeBits = nullptr;
     U32 words = 0;
     U32 hint = 0; // no free bit below this word
+    U64 reciprocal = 0; // ceil(2^64 / block size), for a division-free index
     U32 available = 0;
     SpinLock blocks;
     pthread_mutex_t MapMutex; // for waiters only
@@ -168,6 +169,7 @@ MAP L_MEM_Create(void* body, U32 blockSize, U32 blockCount)
     r.MapBlockArray = (U8*)body;
     r.MapParam.MParamBlockSize = blockSize;
     r.MapParam.MParamBlockMax = blockCount;
+    r.reciprocal = blockSize > 1 ? ~0ull / blockSize + 1 : 0;
     s_created.store(m, std::memory_order_release);
     return (MAP)m;
 }
@@ -202,9 +204,14 @@ ERC L_MEM_Free(MAP m, void* p)
     uintptr_t base = (uintptr_t)r->MapBlockArray;
     uintptr_t at = (uintptr_t)p;
     U32 size = r->MapParam.MParamBlockSize;
-    if (at < base || at >= base + (uintptr_t)size * r->MapParam.MParamBlockMax || (at - base) % size != 0)
+    if (at < base || at >= base + (uintptr_t)size * r->MapParam.MParamBlockMax)
         return -lsMAP_CROSSED;
-    U32 i = (U32)((at - base) / size);
+    U64 offset = at - base;
+    // Exact for offsets below 2^32; larger maps divide.
+    U64 i = (offset >> 32) == 0 && r->reciprocal ? (U64)(((unsigned __int128)offset * r->reciprocal) >> 64)
+                                                  : offset / size;
+    if (i * size != offset)
+        return -lsMAP_CROSSED;
     r->blocks.lock();
     r->MapCtrlArray[i].BlockOwner = 0;
     U64 bit = 1ull << (i % 64);

@@ -95,9 +95,12 @@ ERC signalLocked(SEMA s)
     }
     r.u64FireTimestamp = L_CLOCK_qwGetTimeInNans();
     r.u8SemaState.store(state | SEMA_SIGNALLED);
-    if (state & SEMA_WAITING)
-        L_TASK_SignalConditional(r.WaitingTaskID);
+    TASK waiter = (state & SEMA_WAITING) ? r.WaitingTaskID : 0;
     pthread_mutex_unlock(&r.SemaMutex);
+    // Woken after the unlock, so it does not run into this mutex at once. A
+    // wake-up that comes late only makes the waiter re-check.
+    if (waiter != 0)
+        L_TASK_SignalConditional(waiter);
     return 0;
 }
 

@@ -384,11 +384,13 @@ ERC L_TASK_SignalConditional(TASK t)
     if (!hasThread(t))
         return 0;
     TASK_INFO* r = record(t);
+    // Taking the mutex orders this after a waiter's check of its list; the
+    // wake-up itself comes after the unlock so the waiter does not block on
+    // the mutex straight away. Every thread that is no task shares record
+    // 72: wake them all, each re-checks its own list.
     pthread_mutex_lock(&r->TaskMutex);
-    // Every thread that is no task shares record 72: wake them all, each
-    // re-checks its own list.
-    pthread_cond_broadcast(&r->TaskCond);
     pthread_mutex_unlock(&r->TaskMutex);
+    pthread_cond_broadcast(&r->TaskCond);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/p_host.h"
 #include "ui/t_view.h"
 #include "ui/t_keyboard.h"
+#include "ui/t_menu.h"
 #include "ui/t_capture.h"
 #include "ui/t_viewkey.h"
 #include "card/t_mmc.h"
@@ -70,6 +71,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(CHIRPRADARSERVERTASK, T_RADAR_SERVER_CHIRP_vMain);
     L_TASK_SetEntry(VIEWTASK, T_VIEW_vMain);
     L_TASK_SetEntry(KBDTASK, T_KEYBOARD_vMain);
+    L_TASK_SetEntry(MENUTASK, T_MENU_vMain);
     L_TASK_SetEntry(VIEWKEYTASK, T_VIEWKEY_vMain);
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
     T_CAPTURE_vInstall();

@@ -1,0 +1,111 @@
+// The menu task: owns every menu and item, opens and closes the menu layers,
+// takes the keys while a menu is open and writes the edited settings.
+#pragma once
+#include "ui/u_keyboard.h"
+#include "ui/u_menu.h"
+
+typedef enum tag_ACTIVE_MENU : S32 {
+    NO_MENU = 0,
+    QUICK_SETUP_MENU = 1,
+    EXPRESS_MENU = 2,
+    MAIN_MENU = 3,
+    EXPRESS_SUB_MENU = 4,
+    MAIN_SUB_MENU = 5,
+    MAIN_SUB_MENU_1 = 6,
+    MAIN_SUB_MENU_2 = 7,
+    MAIN_SUB_MENU_3 = 8,
+    INFO_MENU = 9,
+    FLOATING_MENU = 10,
+    SINGLE_CENTERED_MENU = 11,
+    INFO_SUB_MENU = 12,
+    MAIN_GRP_MENU = 13,
+} ACTIVE_MENU;
+
+typedef enum tag_STEP_LEVEL : U32 {
+    VAR_STEP_1 = 1,
+    VAR_STEP_2 = 5,
+    VAR_STEP_3 = 10,
+} STEP_LEVEL;
+
+constexpr U32 MENU_MAX_SUB_CHOICES = 16;
+
+// One registered item in one place.
+typedef struct menu_item {
+    MENU_TEXT pMenuTitle;
+    DB_DATA_TYPE value; // internal units; the highlighted choice of an open list
+    char value_string[MENU_VALUE_STRING_SIZE];
+    MENU_CONTROL control;
+    CONTROL_PARAMETERS parameters;
+    MENU_USER_LEVEL activeLevel;
+    MENU_PRIORITY priority;
+    struct menu_item* pNextMenu;
+    const ICON* pMenuIcon;
+    UNIT_TYPE units;
+    DB_DATA_TYPE unitsValue; // display units; what the keys step
+    DATA_TYPE DataType;
+    DATA_FORMAT dataFormat;
+    BOOLEAN bActive;
+    S16 subMenuSlot[MENU_MAX_SUB_CHOICES]; // sub-menu slot of each choice
+} MENU_ITEM;
+
+constexpr U32 MENU_NUM_HOT_MENUS = 80;
+constexpr U32 MENU_NUM_SUB_MENUS = 100;
+constexpr U32 MENU_NUM_INFO_MENUS = 4;
+constexpr U32 MENU_NUM_FLOATING_MENUS = 4;
+constexpr U32 MENU_MAX_ACTIVE_ITEMS = 80;
+constexpr U32 MENU_ROWS = 7;
+constexpr U32 MENU_MAX_LEVELS = 4;
+
+// Task entry (MENUTASK, mailbox 15 published as "TMNU").
+void T_MENU_vMain(void);
+// The pieces of the task's loop, in the task's thread (tests drive them).
+void T_MENU_vStart(void);
+void T_MENU_vHandleMessage(MsgHeader* pMsg);
+void T_MENU_vExitTimerExpired(void);
+// Test support: every table emptied and freed, as in a fresh process.
+void T_MENU_vResetForTest(void);
+
+MENU_ITEM* T_MENU_pMenuItemInitEntry(MSG_ADD_MENU_ITEM* pMessage);
+BOOLEAN T_MENU_bInsertItem(MENU_ITEM** pHead, MENU_ITEM** pTail, MENU_ITEM* pNew);
+void T_MENU_vUpdateActiveMenuList(void);
+void T_MENU_vHandleKeys(MSG_KEY_CHANGE* pMsg);
+BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems);
+BOOLEAN T_MENU_bMoveDownMenuList(U8 u8MaxMenuItems);
+STEP_LEVEL T_MENU_eGetStepLevel(DB_DATA_TYPE val, DB_DATA_TYPE lowerStep, DB_DATA_TYPE upperStep, U32* increment,
+                                BOOLEAN bUp);
+BOOLEAN T_MENU_bIncrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_TYPE* unitsValue,
+                               DATA_FORMAT dataFormat, UNIT_TYPE currentUnits, DB_DATA_TYPE* maxValue,
+                               DB_DATA_TYPE* stepValue, U32 u32Count);
+BOOLEAN T_MENU_bDecrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_TYPE* unitsValue,
+                               DATA_FORMAT dataFormat, UNIT_TYPE currentUnits, DB_DATA_TYPE* minValue,
+                               DB_DATA_TYPE* maxValue, DB_DATA_TYPE* stepValue, U32 u32Count);
+void T_MENU_vUpdateDisplayStrings(MENU_ITEM* currentItem, BOOLEAN bForceUpdate);
+
+// Entry points other tasks call; each takes RES_MENU.
+void T_MENU_vRemoveMenus(void);
+void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu);
+void T_MENU_vUpdateActivateMenu(ACTIVE_MENU activeMenu);
+void T_MENU_vActivateQuickMenu(void);
+void T_MENU_vActivateMainMenu(void);
+U32 T_MENU_u32GetSelection(MENU_TEXT pMenuTitle, char* pSelection);
+MENU_TEXT T_MENU_aGetActiveMenuTitle(void);
+U32 T_MENU_u32GetHotMenuView(void);
+S32 T_MENU_s32GetMenuIndex(void);
+U32 T_MENU_u32GetMinMenuWidth(void);
+void T_MENU_vSetSubMenuFocus(MENU_TEXT pMenuName);
+ACTIVE_MENU T_MENU_eActiveMenu(void);
+// The item of the open menu's list at `index` (NULL outside the list) and
+// the list's length and selection, under RES_MENU.
+const MENU_ITEM* T_MENU_pActiveItem(S32 index);
+S32 T_MENU_s32NumActiveItems(void);
+S32 T_MENU_s32ActiveIndex(void);
+
+// Draw callbacks of the menu layers (view task).
+void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_MENU_vDrawQuickMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_MENU_vDrawConfirmMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_MENU_vDrawMenuActiveItem(BITMAP* pBitmap);
+U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems);
+U32 T_MENU_u32FindNumericEntryBoxWidth(const M_NUMERIC_ENTRY_PARAMETERS* pParams, DATA_FORMAT format);

@@ -1,0 +1,21 @@
+// Drawing of the editing part (the control) of a highlighted menu item;
+// stateless, the caller holds whatever protects the data it passes.
+#pragma once
+#include "ui/u_menu.h"
+
+void U_MENU_vDrawControlAction(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth, U32 u32subMenuHeight);
+void U_MENU_vDrawControlCheckList(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth,
+                                  U32 u32subMenuHeight);
+void U_MENU_vDrawControlCheckBox(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth,
+                                 U32 u32subMenuHeight);
+void U_MENU_vDrawControlSlider(BITMAP* pBitmap, POINT anchor, DB_DATA_TYPE dbValue, const M_SLIDER_PARAMETERS* pParams,
+                               DATA_FORMAT format, U32 u32sliderWidth, U32 u32sliderHeight);
+void U_MENU_vDrawControlSelectionBox(BITMAP* pBitmap, POINT anchor, U8 u8CurSel,
+                                     const M_SELECTION_BOX_PARAMETERS* pParams, U32 u32selectorWidth,
+                                     U32 u32selectorHeight, COLOR backgroundColor);
+void U_MENU_vDrawArrowLeft(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);
+void U_MENU_vDrawArrowRight(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);
+void U_MENU_vDrawArrowUp(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);
+void U_MENU_vDrawArrowDown(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);
+// Filled columns of a slider tray of width W for v between min and max.
+S32 U_MENU_s32SliderFill(DB_DATA_TYPE v, DB_DATA_TYPE min, DB_DATA_TYPE max, DATA_FORMAT format, U32 u32Width);

@@ -1,0 +1,982 @@
+#include "ui/t_messagebox.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "core/h_database.h"
+#include "core/u_lang_texts.h"
+#include "core/u_wstring.h"
+#include "kernel/h_memory.h"
+#include "kernel/h_tick.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "ui/t_view.h"
+#include "ui/u_keyboard.h"
+
+namespace {
+
+MESSAGEBOX_CONF_NODE* s_pConf;
+MESSAGEBOX_INFO_NODE* s_pInfo;
+MESSAGEBOX_LOCAL_CONF_NODE* s_pLocalConf;
+BOOLEAN s_bKeysRegistered;
+BOOLEAN s_bLocalKeysRegistered;
+
+U32 s_u32CurrentBaseMap;
+U32 s_u32NewBaseMap;
+U32 s_u32MinorVersion;
+char s_cMessage[600];
+BOOLEAN s_bBasemapMessageSetup;
+U32 s_u32LastPercent;
+
+constexpr U32 kBoxKeys = 0xFF6F; // every key but the cursor and MARK
+constexpr U32 kAllKeys = 0xFFFE;
+constexpr TICKS kDrawLockTicks = 100;
+
+// Recursive per task: a nested lock (-23) needs its own unlock too.
+struct QueueLock {
+    bool held;
+    explicit QueueLock(bool wait = true)
+    {
+        ERC e = wait ? L_MUTEX_LockWait(RES_MESSAGEBOX_CONF) : L_MUTEX_LockTime(RES_MESSAGEBOX_CONF, kDrawLockTicks);
+        held = (e == 0 || e == -lsMUTEX_NESTED);
+    }
+    ~QueueLock()
+    {
+        if (held)
+            L_MUTEX_Unlock(RES_MESSAGEBOX_CONF);
+    }
+};
+
+const char* Text(const ARRAY_OF_STRING_PTRS& obj) { return obj[nCurrentLanguage()]; }
+
+// Byte size of a text in the current encoding, its end included.
+U32 TextBytes(const char* p)
+{
+    if (!U_WSTRING_bIsUnicodeLanguage())
+        return (U32)strlen(p) + 1;
+    U32 n = 0;
+    while (p[n] != 0 || p[n + 1] != 0)
+        n += 2;
+    return n + 2;
+}
+
+char* CopyText(const char* p)
+{
+    U32 n = TextBytes(p);
+    char* out = static_cast<char*>(H_MEMORY_pvMallocNoWait(n));
+    if (out != nullptr)
+        memcpy(out, p, n);
+    return out;
+}
+
+bool SameText(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    U32 n = TextBytes(a);
+    return n == TextBytes(b) && memcmp(a, b, n) == 0;
+}
+
+void FreeText(char* p)
+{
+    if (p != nullptr)
+        H_MEMORY_vFree(p);
+}
+
+void FreeConf(MESSAGEBOX_CONF_NODE* n)
+{
+    for (U32 i = 0; i < MESSAGEBOX_MAX_INPUT_LINES; i++)
+        FreeText(n->apMultiLineStatement[i]);
+    FreeText(n->pStatement);
+    H_MEMORY_vFree(n);
+}
+
+void FreeLocal(MESSAGEBOX_LOCAL_CONF_NODE* n)
+{
+    FreeText(n->pStatement);
+    H_MEMORY_vFree(n);
+}
+
+void FreeInfo(MESSAGEBOX_INFO_NODE* n)
+{
+    FreeText(n->pStatement);
+    H_MEMORY_vFree(n);
+}
+
+template <typename N>
+void Append(N** head, N* node)
+{
+    while (*head != nullptr)
+        head = &(*head)->pNext;
+    *head = node;
+}
+
+template <typename N>
+N* PopHead(N** head)
+{
+    N* n = *head;
+    if (n != nullptr)
+        *head = n->pNext;
+    return n;
+}
+
+void ReleaseKeys()
+{
+    if (s_bKeysRegistered)
+        U_KEYBOARD_bUnregisterKeys(M_MESSAGEBOX, kAllKeys);
+    s_bKeysRegistered = FALSE;
+    s_bLocalKeysRegistered = FALSE;
+}
+
+void TakeBoxKeys()
+{
+    if (s_bKeysRegistered && !s_bLocalKeysRegistered)
+        return;
+    ReleaseKeys();
+    if (U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, kBoxKeys, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
+                                 REGISTER_DIALOG_BOX) &&
+        U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX))
+        s_bKeysRegistered = TRUE;
+}
+
+void TakeLocalKeys()
+{
+    if (s_bKeysRegistered && s_bLocalKeysRegistered)
+        return;
+    ReleaseKeys();
+    if (U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_VIEW)) {
+        s_bKeysRegistered = TRUE;
+        s_bLocalKeysRegistered = TRUE;
+    }
+}
+
+// Keys follow the queues: box keys, local keys or none.
+void KeysFollowQueues()
+{
+    if (s_pConf != nullptr)
+        return;
+    if (s_pLocalConf != nullptr)
+        TakeLocalKeys();
+    else
+        ReleaseKeys();
+}
+
+void Click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
+
+void RunOrClick(MESSAGEBOX_ACTION fn)
+{
+    if (fn != nullptr)
+        fn();
+    else
+        Click(true);
+}
+
+bool IsImageKind(MESSAGE_BOX_TYPE t)
+{
+    return t == MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE ||
+           t == MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE_LEFT_JUSTIFIED ||
+           t == MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE_LEFT_JUSTIFIED_SCREEN_WIDE;
+}
+
+bool ExpiredNow(U32* pExpire, U32 u32Timer)
+{
+    if (u32Timer == 0)
+        return false;
+    U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    if (*pExpire == 0) {
+        *pExpire = now + u32Timer * 1000;
+        if (*pExpire == 0)
+            *pExpire = 1;
+        return false;
+    }
+    return (S32)(now - *pExpire) > 0;
+}
+
+U32 FetchIbmu()
+{
+    U32 v = 0;
+    H_DATABASE_bFetchU32(FCID_IBMU, &v, nullptr, nullptr);
+    return v;
+}
+
+void WriteIbmu(U32 v) { H_DATABASE_bUpdateEverythingU32(FCID_IBMU, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
+
+// No built-in map data and no copy progress in this build.
+U32 InstalledMapDataVersion() { return 0; }
+U32 UpdatePercent() { return 0; }
+
+// Fills "#" with the map name (plus " %d" of a version above 1) and
+// "#.###" with a version; bounded by the message buffer.
+void FillTemplate(const char* tmpl, const char* name, const U32* nameVersions, const U32* versions)
+{
+    size_t out = 0;
+    int nameSlot = 0, versionSlot = 0;
+    auto put = [&](const char* s) {
+        while (*s != 0 && out + 1 < sizeof s_cMessage)
+            s_cMessage[out++] = *s++;
+    };
+    for (const char* p = tmpl; *p != 0 && out + 1 < sizeof s_cMessage; p++) {
+        if (*p != '#') {
+            s_cMessage[out++] = *p;
+            continue;
+        }
+        char buf[32];
+        if (strncmp(p, "#.###", 5) == 0) {
+            U32 v = versions[versionSlot < 2 ? versionSlot : 1];
+            versionSlot++;
+            snprintf(buf, sizeof buf, "%1u.%03u", v / 1000, v % 1000);
+            put(buf);
+            p += 4;
+        } else {
+            put(name);
+            U32 v = nameVersions[nameSlot < 2 ? nameSlot : 1];
+            nameSlot++;
+            if (v > 1) {
+                snprintf(buf, sizeof buf, " %u", v);
+                put(buf);
+            }
+        }
+    }
+    s_cMessage[out] = 0;
+}
+
+void BuildBaseMapText(U32 ibmu)
+{
+    const bool wide = U_WSTRING_bIsUnicodeLanguage();
+    const char* name = wide ? "Corvell Basemap" : Text(Shoalbook);
+    const char* tmpl = nullptr;
+    if (ibmu == IBMU_ASKING) {
+        tmpl = wide ? "Losing power during this process may corrupt the unit and require shipment to Corvell Service "
+                      "which is not covered under the warranty.  Replace # version #.### with # version #.### from "
+                      "MMC/SD card?"
+                    : Text(Basemap_Update);
+        const U32 names[2] = {InstalledMapDataVersion(), s_u32MinorVersion};
+        const U32 versions[2] = {s_u32CurrentBaseMap, s_u32NewBaseMap};
+        FillTemplate(tmpl, name, names, versions);
+    } else {
+        if (ibmu == IBMU_CONFIRMED) {
+            const ARRAY_OF_STRING_PTRS& obj =
+                s_u32NewBaseMap < s_u32CurrentBaseMap ? Abort_Basemap_Downgrade : Abort_Basemap_Update;
+            tmpl = wide ? obj[LANGUAGE_ENGLISH] : Text(obj);
+        } else {
+            tmpl = wide ? "Updating # to version #.###. Do not interrupt this operation!" : Text(Updating_Basemap);
+        }
+        const U32 names[2] = {s_u32MinorVersion, s_u32MinorVersion};
+        const U32 versions[2] = {s_u32NewBaseMap, s_u32NewBaseMap};
+        FillTemplate(tmpl, name, names, versions);
+        if (ibmu == IBMU_UPDATING) {
+            s_u32LastPercent = UpdatePercent();
+            size_t len = strlen(s_cMessage);
+            snprintf(s_cMessage + len, sizeof s_cMessage - len, "  %u%c", s_u32LastPercent, '%');
+        }
+    }
+    if (wide)
+        U_WSTRING_vReplaceNarrowWithWide(s_cMessage, sizeof s_cMessage);
+    s_bBasemapMessageSetup = TRUE;
+}
+
+// Pops the head confirmation box, frees it; the caller closes.
+void PopConf()
+{
+    MESSAGEBOX_CONF_NODE* n = PopHead(&s_pConf);
+    if (n != nullptr)
+        FreeConf(n);
+}
+
+void PopLocal()
+{
+    MESSAGEBOX_LOCAL_CONF_NODE* n = PopHead(&s_pLocalConf);
+    if (n != nullptr)
+        FreeLocal(n);
+}
+
+// Returns true when the answer closes the box.
+bool AnswerBaseMap(const MSG_KEY_CHANGE* key)
+{
+    const bool east = key->key == KEY_CURSOR && key->cursor == CURSOR_EAST;
+    const bool west = key->key == KEY_CURSOR && key->cursor == CURSOR_WEST;
+    const bool exitKey = key->key == KEY_EXIT;
+    switch (FetchIbmu()) {
+    case IBMU_ASKING:
+        if (east) {
+            WriteIbmu(IBMU_CONFIRMED);
+            BuildBaseMapText(IBMU_CONFIRMED);
+            Click(true);
+            return false;
+        }
+        if (west || exitKey) {
+            WriteIbmu(IBMU_ASKING);
+            Click(true);
+            s_bBasemapMessageSetup = FALSE;
+            PopConf();
+            return true;
+        }
+        Click(false);
+        return false;
+    case IBMU_CONFIRMED:
+        if (west) {
+            WriteIbmu(IBMU_UPDATING);
+            BuildBaseMapText(IBMU_UPDATING);
+            Click(true);
+            return false;
+        }
+        if (east || exitKey) {
+            WriteIbmu(IBMU_ASKING);
+            Click(true);
+            s_bBasemapMessageSetup = FALSE;
+            PopConf();
+            return true;
+        }
+        Click(false);
+        return false;
+    case IBMU_UPDATING:
+        Click(false);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool AnswerConf(const MSG_KEY_CHANGE* key)
+{
+    MESSAGEBOX_CONF_NODE* n = s_pConf;
+    if (n->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP)
+        return AnswerBaseMap(key);
+    if (key->key == KEY_EXIT) {
+        MESSAGEBOX_ACTION fn = n->eType == MESSAGE_BOX_TYPE_WARN_SPECIAL ? n->pYes : n->pNo;
+        RunOrClick(fn);
+        // The callback may have removed or queued boxes; pop only this one.
+        if (s_pConf == n)
+            PopConf();
+        return true;
+    }
+    if (key->key == KEY_CURSOR && key->cursor == CURSOR_EAST) {
+        if ((IsImageKind(n->eType) && n->pYes == nullptr) || n->eType == MESSAGE_BOX_TYPE_CANCEL_ONLY) {
+            Click(false);
+            return false;
+        }
+        MESSAGEBOX_ACTION fn = n->pYes;
+        PopConf();
+        RunOrClick(fn);
+        return true;
+    }
+    if (key->key == KEY_CURSOR && key->cursor == CURSOR_WEST) {
+        if (IsImageKind(n->eType) && n->pNo == nullptr) {
+            Click(false);
+            return false;
+        }
+        if (n->pNo != nullptr) {
+            MESSAGEBOX_ACTION fn = n->pNo;
+            PopConf();
+            fn();
+            return true;
+        }
+        if (n->pLeftChoice != nullptr) {
+            PopConf();
+            Click(true);
+            return true;
+        }
+        Click(false);
+        return false;
+    }
+    Click(false);
+    return false;
+}
+
+bool AnswerLocal(const MSG_KEY_CHANGE* key)
+{
+    MESSAGEBOX_LOCAL_CONF_NODE* n = s_pLocalConf;
+    if (key->key == KEY_CURSOR && key->cursor == CURSOR_EAST) {
+        MESSAGEBOX_ACTION fn = n->pYes;
+        PopLocal();
+        RunOrClick(fn);
+        return true;
+    }
+    if (key->key == KEY_CURSOR && key->cursor == CURSOR_WEST) {
+        if (n->pNo != nullptr) {
+            MESSAGEBOX_ACTION fn = n->pNo;
+            PopLocal();
+            fn();
+            return true;
+        }
+        if (n->pLeftChoice != nullptr || n->pLeftIcon != nullptr) {
+            PopLocal();
+            Click(true);
+            return true;
+        }
+    }
+    Click(false);
+    return false;
+}
+
+void HandleKey(const MSG_KEY_CHANGE* key)
+{
+    if (key->state != KEY_DOWN)
+        return;
+    bool closed = false;
+    {
+        QueueLock lock;
+        if (s_pConf != nullptr)
+            closed = AnswerConf(key);
+        else if (s_pLocalConf != nullptr)
+            closed = AnswerLocal(key);
+        if (closed) {
+            ReleaseKeys();
+            KeysFollowQueues();
+        }
+    }
+    if (closed)
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void RegisterLayers()
+{
+    U_VIEW_bRegisterLayer(T_MESSAGEBOX_vDrawMessageBoxLayer, MESSAGEBOX_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                          nullptr, nullptr);
+    U_VIEW_bRegisterLayer(T_MESSAGEBOX_vDrawLocalMessageBoxLayer, SWEEP_NOTE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                          nullptr, nullptr);
+}
+
+const FONT_DEF* Regular17()
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
+}
+
+void DrawConf(BITMAP* pBitmap, MESSAGEBOX_CONF_NODE* n)
+{
+    const char* title = nullptr;
+    switch (n->eType) {
+    case MESSAGE_BOX_TYPE_CONF:
+        title = Text(Confirm);
+        break;
+    case MESSAGE_BOX_TYPE_WARN:
+        title = Text(Warning1);
+        break;
+    case MESSAGE_BOX_TYPE_CONF_CUSTOM:
+    case MESSAGE_BOX_TYPE_WARN_SPECIAL:
+        title = n->pTitle;
+        break;
+    default:
+        if (IsImageKind(n->eType))
+            title = n->pTitle;
+        break;
+    }
+    if (n->eType != MESSAGE_BOX_TYPE_BASIC && n->eType != MESSAGE_BOX_TYPE_BT_MSG_POPUP)
+        TakeBoxKeys();
+
+    if (n->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP) {
+        U32 ibmu = FetchIbmu();
+        if (ibmu == IBMU_FINISHED) {
+            s_bBasemapMessageSetup = FALSE;
+            s_cMessage[0] = 0;
+            WriteIbmu(IBMU_ASKING);
+            PopConf();
+            ReleaseKeys();
+            KeysFollowQueues();
+            L_SEMA_Signal(SEMA_VIEW_UPDATE);
+            return;
+        }
+        if (!s_bBasemapMessageSetup || (ibmu == IBMU_UPDATING && UpdatePercent() != s_u32LastPercent))
+            BuildBaseMapText(ibmu);
+        const bool choices = ibmu != IBMU_UPDATING;
+        U_DIALOG_vDrawDialogWithConfirm(pBitmap, nullptr, s_cMessage, Regular17(), Text(No), Text(Yes),
+                                        JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, choices, choices, FALSE, 0);
+        return;
+    }
+    if (ExpiredNow(&n->u32TimerExpire, n->u32Timer)) {
+        PopConf();
+        ReleaseKeys();
+        KeysFollowQueues();
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        return;
+    }
+    if (IsImageKind(n->eType)) {
+        // The statement lines run together into one wrapped text.
+        char joined[MESSAGEBOX_MAX_INPUT_LINES * (MESSAGEBOX_MAX_LINE_BYTES + 2)] = {};
+        for (U32 i = 0; i < n->u32NumberOfInputLines; i++) {
+            if (i > 0)
+                U_WSTRING_vAscii2UnicodeCat(joined, " ", sizeof joined);
+            U_WSTRING_vw_strncat(joined, n->apMultiLineStatement[i], sizeof joined, FALSE);
+        }
+        JUSTIFICATION text = n->eType == MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE ? JUSTIFICATION_CENTER
+                                                                                  : JUSTIFICATION_LEFT;
+        JUSTIFICATION box = n->eType == MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE_LEFT_JUSTIFIED_SCREEN_WIDE
+                                ? JUSTIFICATION_SCREEN_CENTER
+                                : JUSTIFICATION_CENTER;
+        U_DIALOG_vDrawDialogWithConfirm(pBitmap, title, joined, Regular17(), n->pLeftChoice, n->pRightChoice, text,
+                                        box, n->pLeftChoice != nullptr, n->pRightChoice != nullptr, FALSE, 0);
+        if (n->pIcon != nullptr) {
+            DIALOG_BOX b = U_DIALOG_LastBox();
+            POINT at = {b.x + 12, b.y + b.h / 2 - (S32)G_ICON_u32GetHeight(n->pIcon) / 2};
+            G_ICON_vPut(pBitmap, n->pIcon, &at);
+        }
+        return;
+    }
+    const bool basic = n->eType == MESSAGE_BOX_TYPE_BASIC;
+    U_DIALOG_vDrawDialogWithConfirm(pBitmap, title, n->pStatement, Regular17(), basic ? Text(No) : n->pLeftChoice,
+                                    basic ? Text(Yes) : n->pRightChoice, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER,
+                                    !basic && n->pLeftChoice != nullptr, !basic && n->pRightChoice != nullptr, FALSE,
+                                    0);
+}
+
+// Left edge of the area right of the data-box column; no data boxes here.
+S32 XOrigin() { return 0; }
+
+} // namespace
+
+void T_MESSAGEBOX_vAddMessageBox(const char* pTitle, const char* pStatement, const char* pLeftChoice,
+                                 const char* pRightChoice, MESSAGEBOX_ACTION pfLeftAction,
+                                 MESSAGEBOX_ACTION pfRightAction, U32 u32Timer, MESSAGE_BOX_TYPE eType)
+{
+    if (pStatement == nullptr)
+        return;
+    auto* n = static_cast<MESSAGEBOX_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_CONF_NODE)));
+    if (n == nullptr)
+        return;
+    memset(n, 0, sizeof *n);
+    QueueLock lock;
+    n->pStatement = CopyText(pStatement);
+    if (n->pStatement == nullptr) {
+        H_MEMORY_vFree(n);
+        return;
+    }
+    n->pTitle = pTitle;
+    n->pLeftChoice = pLeftChoice;
+    n->pRightChoice = pRightChoice;
+    n->pNo = pfLeftAction;
+    n->pYes = pfRightAction;
+    n->u32Timer = u32Timer;
+    n->TextJustification = JUSTIFICATION_CENTER;
+    n->eType = eType;
+    n->u32NumberOfInputLines = 1;
+    Append(&s_pConf, n);
+}
+
+void T_MESSAGEBOX_vAddMessageBoxWithIcon(const char* pTitle, const char* const* pStatementLines,
+                                         const char* pLeftChoice, const char* pRightChoice,
+                                         MESSAGEBOX_ACTION pfLeftAction, MESSAGEBOX_ACTION pfRightAction,
+                                         U32 u32Timer, const ICON* pIcon, U32 u32NumberOfInputLines,
+                                         MESSAGE_BOX_TYPE eType)
+{
+    if (pStatementLines == nullptr || u32NumberOfInputLines == 0)
+        return;
+    if (u32NumberOfInputLines > MESSAGEBOX_MAX_INPUT_LINES)
+        u32NumberOfInputLines = MESSAGEBOX_MAX_INPUT_LINES;
+    auto* n = static_cast<MESSAGEBOX_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_CONF_NODE)));
+    if (n == nullptr)
+        return;
+    memset(n, 0, sizeof *n);
+    QueueLock lock;
+    const bool wide = U_WSTRING_bIsUnicodeLanguage();
+    for (U32 i = 0; i < u32NumberOfInputLines; i++) {
+        const char* src = pStatementLines[i] != nullptr ? pStatementLines[i] : "";
+        char* line = static_cast<char*>(H_MEMORY_pvMallocNoWait(MESSAGEBOX_MAX_LINE_BYTES + 2));
+        if (line == nullptr) {
+            FreeConf(n);
+            return;
+        }
+        memset(line, 0, MESSAGEBOX_MAX_LINE_BYTES + 2);
+        U_WSTRING_vw_strncpy(line, src, MESSAGEBOX_MAX_LINE_BYTES, wide);
+        n->apMultiLineStatement[i] = line;
+    }
+    n->pStatement = CopyText(n->apMultiLineStatement[0]);
+    if (n->pStatement == nullptr) {
+        FreeConf(n);
+        return;
+    }
+    n->pTitle = pTitle;
+    n->pLeftChoice = pLeftChoice;
+    n->pRightChoice = pRightChoice;
+    n->pNo = pfLeftAction;
+    n->pYes = pfRightAction;
+    n->u32Timer = u32Timer;
+    n->TextJustification = JUSTIFICATION_CENTER;
+    n->eType = eType;
+    n->pIcon = pIcon;
+    n->u32NumberOfInputLines = u32NumberOfInputLines;
+    Append(&s_pConf, n);
+}
+
+void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pStatement, const char* pLeftChoice,
+                                          const char* pRightChoice, MESSAGEBOX_ACTION pfLeftAction,
+                                          MESSAGEBOX_ACTION pfRightAction, U32 u32Timer, MESSAGE_BOX_TYPE eType,
+                                          FOURCHARID u32Fcid, SPLIT_WINDOW_TYPE eSplit, const ICON* pStatementIcon,
+                                          const ICON* pLeftIcon, const ICON* pRightIcon)
+{
+    auto* n = static_cast<MESSAGEBOX_LOCAL_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_LOCAL_CONF_NODE)));
+    if (n == nullptr) {
+        log_me("[%d]%s: no memory for a local box", __LINE__, __func__);
+        return;
+    }
+    memset(n, 0, sizeof *n);
+    QueueLock lock;
+    if (pStatement != nullptr) {
+        n->pStatement = CopyText(pStatement);
+        if (n->pStatement == nullptr) {
+            log_me("[%d]%s: no memory for a local box", __LINE__, __func__);
+            H_MEMORY_vFree(n);
+            return;
+        }
+    }
+    n->pTitle = pTitle;
+    n->pLeftChoice = pLeftChoice;
+    n->pRightChoice = pRightChoice;
+    n->pNo = pfLeftAction;
+    n->pYes = pfRightAction;
+    n->u32Timer = u32Timer;
+    n->TextJustification = JUSTIFICATION_CENTER;
+    n->eType = eType;
+    n->u32SplitSizeFcid = u32Fcid;
+    n->eViewSplit = eSplit;
+    n->pStatementIcon = pStatementIcon;
+    n->pLeftIcon = pLeftIcon;
+    n->pRightIcon = pRightIcon;
+    Append(&s_pLocalConf, n);
+}
+
+void T_MESSAGEBOX_vAddInfo(const char* pStatement, U32 u32Timer, INFO_ICON_TYPE eIcon)
+{
+    if (pStatement == nullptr)
+        return;
+    auto* n = static_cast<MESSAGEBOX_INFO_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_INFO_NODE)));
+    if (n == nullptr)
+        return;
+    memset(n, 0, sizeof *n);
+    QueueLock lock;
+    n->pStatement = CopyText(pStatement);
+    if (n->pStatement == nullptr) {
+        H_MEMORY_vFree(n);
+        return;
+    }
+    n->eIcon = eIcon;
+    n->u32Timer = u32Timer;
+    Append(&s_pInfo, n);
+}
+
+void T_MESSAGEBOX_vSetupConfMessageWithTitle(const char* pStatement, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
+                                             BOOLEAN bLeftChoiceAllowed, U32 u32Timer)
+{
+    T_MESSAGEBOX_vAddMessageBox(Text(Confirm), pStatement, bLeftChoiceAllowed ? Text(No) : nullptr, Text(Yes), pNo,
+                                pYes, u32Timer, MESSAGE_BOX_TYPE_CONF);
+}
+
+void T_MESSAGEBOX_vSetupConfMessageNoTitle(const char* pStatement, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
+                                           BOOLEAN bLeftChoiceAllowed, U32 u32Timer)
+{
+    T_MESSAGEBOX_vAddMessageBox(nullptr, pStatement, bLeftChoiceAllowed ? Text(No) : nullptr, Text(Yes), pNo, pYes,
+                                u32Timer, MESSAGE_BOX_TYPE_CONF);
+}
+
+void T_MESSAGEBOX_vSetupWarnMessageWithTitle(const char* pStatement, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
+                                             BOOLEAN bLeftChoiceAllowed, U32 u32Timer)
+{
+    T_MESSAGEBOX_vAddMessageBox(Text(Warning1), pStatement, bLeftChoiceAllowed ? Text(No) : nullptr, Text(Yes), pNo,
+                                pYes, u32Timer, MESSAGE_BOX_TYPE_WARN);
+}
+
+void T_MESSAGEBOX_vSetupConfMessageNoTitleWithCancel(const char* pStatement, MESSAGEBOX_ACTION pCancel, U32 u32Timer)
+{
+    T_MESSAGEBOX_vAddMessageBox(nullptr, pStatement, Text(Cancel), nullptr, pCancel, nullptr, u32Timer,
+                                MESSAGE_BOX_TYPE_CANCEL_ONLY);
+}
+
+void T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle(const char* pTitle, const char* pStatement,
+                                                               MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
+                                                               BOOLEAN bLeftChoiceAllowed, U32 u32Timer)
+{
+    // Choices swapped: Yes on the left, No on the right.
+    T_MESSAGEBOX_vAddMessageBox(pTitle, pStatement, bLeftChoiceAllowed ? Text(Yes) : nullptr, Text(No), pYes, pNo,
+                                u32Timer, MESSAGE_BOX_TYPE_WARN_SPECIAL);
+}
+
+void T_MESSAGEBOX_vSetupBasicMessage(const char* pStatement, U32 u32Timer)
+{
+    T_MESSAGEBOX_vAddMessageBox(nullptr, pStatement, nullptr, nullptr, nullptr, nullptr, u32Timer,
+                                MESSAGE_BOX_TYPE_BASIC);
+}
+
+void T_MESSAGEBOX_vSetupVariableConfMessageWithFixedImage(const char* pTitle, const char* const* pStatementLines,
+                                                          U32 u32NumberOfInputLines, const char* pLeftText,
+                                                          const char* pRightText, MESSAGEBOX_ACTION pNo,
+                                                          MESSAGEBOX_ACTION pYes, const ICON* pIcon, U32 u32Timer,
+                                                          BOOLEAN bTextCentered, BOOLEAN bBoxCentered)
+{
+    MESSAGE_BOX_TYPE t = bTextCentered  ? MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE
+                         : bBoxCentered ? MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE_LEFT_JUSTIFIED
+                                        : MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE_LEFT_JUSTIFIED_SCREEN_WIDE;
+    T_MESSAGEBOX_vAddMessageBoxWithIcon(pTitle, pStatementLines, pLeftText, pRightText, pNo, pYes, u32Timer, pIcon,
+                                        u32NumberOfInputLines, t);
+}
+
+void T_MESSAGEBOX_vSetupUpdateBaseMapDialog(U32 u32CurrentVersion, U32 u32NewVersion, U32 u32MinorVersion)
+{
+    if (FetchIbmu() != IBMU_ASKING) {
+        printf("Already popup and during the handle, cannot popup again\n");
+        return;
+    }
+    QueueLock lock;
+    if (s_pConf != nullptr && s_pConf->eType == MESSAGE_BOX_TYPE_BT_MSG_POPUP)
+        return;
+    // One dialog at a time, also while the first still asks.
+    for (MESSAGEBOX_CONF_NODE* n = s_pConf; n != nullptr; n = n->pNext)
+        if (n->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP) {
+            printf("Already popup and during the handle, cannot popup again\n");
+            return;
+        }
+    s_u32CurrentBaseMap = u32CurrentVersion;
+    s_u32NewBaseMap = u32NewVersion;
+    s_u32MinorVersion = u32MinorVersion;
+    s_bBasemapMessageSetup = FALSE;
+    T_MESSAGEBOX_vAddMessageBox(nullptr, "", Text(No), Text(Yes), nullptr, nullptr, 0,
+                                MESSAGE_BOX_TYPE_UPDATE_BASE_MAP);
+}
+
+void T_MESSAGEBOX_vSetupLocalConfMessageWithTitle(const char* pStatement, MESSAGEBOX_ACTION pNo,
+                                                  MESSAGEBOX_ACTION pYes, BOOLEAN bLeftChoiceAllowed, U32 u32Timer,
+                                                  FOURCHARID u32Fcid, SPLIT_WINDOW_TYPE eSplit)
+{
+    T_MESSAGEBOX_vAddLocalConfMessageBox(Text(Confirm), pStatement, bLeftChoiceAllowed ? Text(No) : nullptr, Text(Yes),
+                                         pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid, eSplit, nullptr, nullptr,
+                                         nullptr);
+}
+
+void T_MESSAGEBOX_vSetupLocalConfMessageNoTitle(const char* pStatement, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
+                                                BOOLEAN bLeftChoiceAllowed, U32 u32Timer, FOURCHARID u32Fcid,
+                                                SPLIT_WINDOW_TYPE eSplit)
+{
+    T_MESSAGEBOX_vAddLocalConfMessageBox(nullptr, pStatement, bLeftChoiceAllowed ? Text(No) : nullptr, Text(Yes), pNo,
+                                         pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid, eSplit, nullptr, nullptr,
+                                         nullptr);
+}
+
+void T_MESSAGEBOX_vSetupLocalConfMessageWithTitleAndLabels(
+    const char* pTitle, const char* pStatement, const ICON* pStatementIcon, const char* pLeftLabel,
+    const ICON* pLeftIcon, MESSAGEBOX_ACTION pNo, const char* pRightLabel, const ICON* pRightIcon,
+    MESSAGEBOX_ACTION pYes, BOOLEAN bLeftChoiceAllowed, U32 u32Timer, FOURCHARID u32Fcid, SPLIT_WINDOW_TYPE eSplit)
+{
+    T_MESSAGEBOX_vAddLocalConfMessageBox(pTitle, pStatement, bLeftChoiceAllowed ? pLeftLabel : nullptr, pRightLabel,
+                                         pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid, eSplit, pStatementIcon,
+                                         bLeftChoiceAllowed ? pLeftIcon : nullptr, pRightIcon);
+}
+
+void T_MESSAGEBOX_vSetupLocalBasicMessage(const char* pStatement, U32 u32Timer, FOURCHARID u32Fcid,
+                                          SPLIT_WINDOW_TYPE eSplit)
+{
+    T_MESSAGEBOX_vAddLocalConfMessageBox(nullptr, pStatement, nullptr, nullptr, nullptr, nullptr, u32Timer,
+                                         MESSAGE_BOX_TYPE_BASIC, u32Fcid, eSplit, nullptr, nullptr, nullptr);
+}
+
+void T_MESSAGEBOX_vSetupInfoMessage(const char* pStatement, U32 u32Timer)
+{
+    T_MESSAGEBOX_vAddInfo(pStatement, u32Timer, ICON_NULL);
+}
+
+void T_MESSAGEBOX_vSetupInfoMessageWithIcon(const char* pStatement, INFO_ICON_TYPE eIcon, U32 u32Timer)
+{
+    T_MESSAGEBOX_vAddInfo(pStatement, u32Timer, eIcon);
+}
+
+void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement)
+{
+    QueueLock lock;
+    for (MESSAGEBOX_CONF_NODE** pp = &s_pConf; *pp != nullptr;) {
+        if (SameText((*pp)->pStatement, pStatement)) {
+            if (pp == &s_pConf)
+                log_me("msgbox [%d] %s ", __LINE__, __func__);
+            MESSAGEBOX_CONF_NODE* n = *pp;
+            *pp = n->pNext;
+            FreeConf(n);
+        } else {
+            pp = &(*pp)->pNext;
+        }
+    }
+    for (MESSAGEBOX_LOCAL_CONF_NODE** pp = &s_pLocalConf; *pp != nullptr;) {
+        if (SameText((*pp)->pStatement, pStatement)) {
+            if (pp == &s_pLocalConf)
+                log_me("msgbox [%d] %s ", __LINE__, __func__);
+            MESSAGEBOX_LOCAL_CONF_NODE* n = *pp;
+            *pp = n->pNext;
+            FreeLocal(n);
+        } else {
+            pp = &(*pp)->pNext;
+        }
+    }
+    KeysFollowQueues();
+}
+
+void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement)
+{
+    QueueLock lock;
+    for (MESSAGEBOX_INFO_NODE** pp = &s_pInfo; *pp != nullptr;) {
+        if (SameText((*pp)->pStatement, pStatement)) {
+            MESSAGEBOX_INFO_NODE* n = *pp;
+            *pp = n->pNext;
+            FreeInfo(n);
+        } else {
+            pp = &(*pp)->pNext;
+        }
+    }
+}
+
+void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon)
+{
+    QueueLock lock;
+    for (MESSAGEBOX_LOCAL_CONF_NODE** pp = &s_pLocalConf; *pp != nullptr;) {
+        if ((*pp)->pStatementIcon == pIcon) {
+            MESSAGEBOX_LOCAL_CONF_NODE* n = *pp;
+            *pp = n->pNext;
+            FreeLocal(n);
+        } else {
+            pp = &(*pp)->pNext;
+        }
+    }
+    KeysFollowQueues();
+}
+
+void T_MESSAGEBOX_vRemoveBaseMapUpdate(void)
+{
+    QueueLock lock;
+    for (MESSAGEBOX_CONF_NODE** pp = &s_pConf; *pp != nullptr;) {
+        if ((*pp)->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP) {
+            MESSAGEBOX_CONF_NODE* n = *pp;
+            *pp = n->pNext;
+            FreeConf(n);
+        } else {
+            pp = &(*pp)->pNext;
+        }
+    }
+    s_bBasemapMessageSetup = FALSE;
+}
+
+void T_MESSAGEBOX_vResetConfState(void)
+{
+    QueueLock lock;
+    PopConf();
+    ReleaseKeys();
+}
+
+void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    QueueLock lock(false);
+    if (!lock.held)
+        return;
+    if (s_pConf != nullptr)
+        DrawConf(pBitmap, s_pConf);
+    MESSAGEBOX_INFO_NODE* note = s_pInfo;
+    if (note == nullptr)
+        return;
+    if (ExpiredNow(&note->u32TimerExpire, note->u32Timer)) {
+        FreeInfo(PopHead(&s_pInfo));
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        return;
+    }
+    const bool icon = note->eIcon != ICON_NULL;
+    if (icon)
+        G_TRUETYPE_vSetASCIIMode(TRUE);
+    U_DIALOG_vDrawDialogGenericNotificationWithIcon(pBitmap, note->pStatement, note->eIcon);
+    if (icon)
+        G_TRUETYPE_vSetASCIIMode(FALSE);
+}
+
+void T_MESSAGEBOX_vDrawLocalMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    QueueLock lock(false);
+    if (!lock.held)
+        return;
+    MESSAGEBOX_LOCAL_CONF_NODE* n = s_pLocalConf;
+    if (n == nullptr)
+        return;
+    const bool paneBound = n->eViewSplit != SPLIT_FULL_WINDOW;
+    const bool active = !paneBound || U_VIEW_eCurrentSplit() == n->eViewSplit;
+    if (s_bKeysRegistered && s_bLocalKeysRegistered && !active)
+        ReleaseKeys();
+    const char* title = nullptr;
+    if (n->eType == MESSAGE_BOX_TYPE_CONF) {
+        title = n->pTitle != nullptr ? n->pTitle : Text(Confirm);
+        if (!s_bKeysRegistered && active && s_pConf == nullptr)
+            TakeLocalKeys();
+    }
+    if (ExpiredNow(&n->u32TimerExpire, n->u32Timer)) {
+        PopLocal();
+        if (s_bLocalKeysRegistered)
+            ReleaseKeys();
+        KeysFollowQueues();
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        return;
+    }
+    const S32 xo = XOrigin();
+    S32 left = xo, right = SCREEN_WIDTH;
+    if (n->u32SplitSizeFcid != 0) {
+        U32 p = 50;
+        H_DATABASE_bFetchU32(n->u32SplitSizeFcid, &p, nullptr, nullptr);
+        left = T_VIEW_s32SplitViewClipLeft(SCREEN_WIDTH, (S32)p, n->eViewSplit);
+        if (n->eViewSplit == SPLIT_LEFT_WINDOW)
+            right = xo + (S32)(p * 0.01 * (SCREEN_WIDTH - xo));
+    }
+    const char* leftLabel = n->pLeftChoice != nullptr ? n->pLeftChoice : Text(No);
+    const char* rightLabel = n->pRightChoice != nullptr ? n->pRightChoice : (n->pRightIcon != nullptr ? nullptr : Text(Yes));
+    U_DIALOG_vDrawLocalDialogWithConfirm(pBitmap, title, n->pStatement, Regular17(), leftLabel, rightLabel,
+                                         JUSTIFICATION_CENTER, JUSTIFICATION_CENTER,
+                                         n->pLeftChoice != nullptr || n->pLeftIcon != nullptr,
+                                         n->pRightChoice != nullptr || n->pRightIcon != nullptr, FALSE, 0, left, right,
+                                         n->pStatementIcon, n->pLeftIcon, n->pRightIcon);
+}
+
+void T_MESSAGEBOX_vHandleMessage(MsgHeader* pMsg)
+{
+    auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(pMsg);
+    switch (gm->Cmd) {
+    case CMD_ID_RUN_SYSTEM:
+        if (H_DATABASE_bUpdateEverythingU32(FCID_TMBX, M_MESSAGEBOX, P_NORMAL, D_MAILBOX, nullptr,
+                                            DB_NEVER_EXPIRES)) {
+            ERROR_error(__FILE__, __LINE__, "Somebody else registered the MessageBox Task Maibox");
+            U_RESET_vReset(FALSE, FALSE);
+        }
+        RegisterLayers();
+        break;
+    case CMD_ID_SHUTDOWN:
+        U_VIEW_bUnRegisterLayer(MESSAGEBOX_LAYER);
+        U_VIEW_bUnRegisterLayer(SWEEP_NOTE_LAYER);
+        break;
+    case CMD_ID_KEY_CHANGE:
+        HandleKey(reinterpret_cast<MSG_KEY_CHANGE*>(pMsg));
+        break;
+    default:
+        break;
+    }
+    H_MEMORY_vDumpMail(pMsg);
+}
+
+void T_MESSAGEBOX_vMain(void)
+{
+    log_me("[%d]%s: LWP ID %ld", __LINE__, __func__, (long)syscall(SYS_gettid));
+    const SEMA waits[] = {SEMA_MBOX_MESSAGEBOX, 0};
+    for (;;) {
+        L_SEMA_WaitMultiple(waits);
+        while (MsgHeader* m = L_MBOX_Receive(M_MESSAGEBOX))
+            T_MESSAGEBOX_vHandleMessage(m);
+    }
+}
+
+const MESSAGEBOX_CONF_NODE* T_MESSAGEBOX_pHeadConf(void) { return s_pConf; }
+const MESSAGEBOX_LOCAL_CONF_NODE* T_MESSAGEBOX_pHeadLocal(void) { return s_pLocalConf; }
+const MESSAGEBOX_INFO_NODE* T_MESSAGEBOX_pHeadInfo(void) { return s_pInfo; }
+const char* T_MESSAGEBOX_pcBaseMapText(void) { return s_cMessage; }
+
+void T_MESSAGEBOX_vResetForTest(void)
+{
+    while (s_pConf != nullptr)
+        PopConf();
+    while (s_pLocalConf != nullptr)
+        PopLocal();
+    while (s_pInfo != nullptr)
+        FreeInfo(PopHead(&s_pInfo));
+    s_bKeysRegistered = FALSE;
+    s_bLocalKeysRegistered = FALSE;
+    s_bBasemapMessageSetup = FALSE;
+    s_cMessage[0] = 0;
+    s_u32LastPercent = 0;
+}

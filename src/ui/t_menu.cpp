@@ -1204,12 +1204,14 @@ void WriteSelection(MENU_ITEM* it, BOOLEAN byOne, U32 oldIndex)
     U32 v = s.pSelectionValueArray != nullptr ? s.pSelectionValueArray[s.CurSelection] : s.CurSelection;
     it->value = DB_DATA_U32(v);
     FOURCHARID fcid = s.FourCharId;
-    // The sonar-option items keep their stored bits 2 to 4.
-    char c0 = (char)(fcid >> 24), c1 = (char)(fcid >> 16);
-    U32 n = ((fcid >> 8) & 0xFF) - '0';
-    U32 m = (fcid & 0xFF) - '0';
-    U32 num = n * 10 + m;
-    if (byOne && c0 == 'S' && c1 == 'O' && n <= 9 && m <= 9 && num >= 1 && num <= 14) {
+    // The sonar-option items "SO01" to "SO14" keep their stored bits 2 to 4.
+    BOOLEAN sonarOption = FALSE;
+    for (U32 n = 1; n <= 14; n++) {
+        char key[5] = {'S', 'O', (char)('0' + n / 10), (char)('0' + n % 10), 0};
+        if (fcid == MAKE_FOURCHARID(key[0], key[1], key[2], key[3]))
+            sonarOption = TRUE;
+    }
+    if (byOne && sonarOption) {
         U32 old = 0;
         H_DATABASE_bFetchU32(fcid, &old, nullptr, nullptr);
         it->value = DB_DATA_U32((v & 3) + (old & 0x1C));

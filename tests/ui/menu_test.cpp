@@ -1,0 +1,317 @@
+// Menu registration, model, keys and value editing, driven through the
+// menu task's own message handler.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/u_lang_texts.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "keys_support.h"
+#include "ui/t_menu.h"
+#include "ui/u_menu_draw.h"
+
+namespace {
+
+constexpr FOURCHARID FCID_TSLD = FOURCC("XSLD");
+constexpr FOURCHARID FCID_TSEL = FOURCC("XSEL");
+
+const MENU_LIMITS kPercent[] = {{U_NONE, 0.0f, 100.0f, 1.0f}, {U_NONE, 0, 0, 0}};
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        keystest::InitKernelOnce();
+        T_MENU_vResetForTest();
+        keystest::Drain(M_MENU);
+        T_MENU_vStart();
+        H_DATABASE_bUpdateEverythingFloat(FCID_TSLD, 10.0f, P_DEFAULT_SETTING, D_FLOAT, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_TSEL, 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        SetUserMode(1);
+    }
+    void TearDown() override
+    {
+        Pump();
+        T_MENU_vResetForTest();
+        L_CLOCK_UseManualClock(FALSE);
+    }
+    static void SetUserMode(U32 u) { H_DATABASE_bUpdateEverythingU32(FCID_CUSR, u, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
+    // Hands every waiting message to the task, as its loop would.
+    static void Pump()
+    {
+        for (MsgHeader* m : keystest::Drain(M_MENU))
+            T_MENU_vHandleMessage(m);
+    }
+    static void Key(U32 key, KEY_STATE state, CURSOR_POSITION cursor = CURSOR_UP, U32 count = 1)
+    {
+        auto* k = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+        memset((void*)k, 0, sizeof *k);
+        k->header.Cmd = CMD_ID_KEY_CHANGE;
+        k->key = key;
+        k->state = state;
+        k->cursor = cursor;
+        k->count = count;
+        T_MENU_vHandleMessage(&k->header.msghdr);
+    }
+    static std::vector<MENU_TEXT> Listed()
+    {
+        std::vector<MENU_TEXT> out;
+        for (S32 i = 0; i < T_MENU_s32NumActiveItems(); i++)
+            out.push_back(T_MENU_pActiveItem(i)->pMenuTitle);
+        return out;
+    }
+    static float Stored(FOURCHARID id)
+    {
+        float v = -1;
+        H_DATABASE_bFetchFloat(id, &v, nullptr, nullptr);
+        return v;
+    }
+};
+
+void Nothing() {}
+
+TEST_F(MenuTest, CallsBeforeTheTaskPublishedItsMailboxSendNothing)
+{
+    H_DATABASE_vDeleteEntry(FCID_TMNU);
+    EXPECT_FALSE(U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC));
+    EXPECT_FALSE(U_MENU_bRegisterMainActionMenu(&Wypt_Anchor, &::Setup, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC));
+    U_MENU_vClearMenus();
+    EXPECT_TRUE(keystest::Drain(M_MENU).empty());
+    T_MENU_vStart();
+    EXPECT_TRUE(U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC));
+    EXPECT_EQ(keystest::Drain(M_MENU).size() == 1 ? 1 : 0, 1);
+}
+
+TEST_F(MenuTest, AlternativeNameIsCutAtWholeUnitsWithTwoZeros)
+{
+    char src[64];
+    memset(src, 'a', sizeof src);
+    src[63] = 0;
+    char out[MENU_ALT_NAME_SIZE];
+    U_MENU_vCopyAltName(out, src);
+    EXPECT_EQ(strlen(out), 38u);
+    EXPECT_EQ(out[38], 0);
+    EXPECT_EQ(out[39], 0);
+    char buf[MENU_VALUE_STRING_SIZE];
+    U_MENU_vPrecisionFormat(buf, 1.23456f, 7);
+    EXPECT_STREQ(buf, "1.235");
+}
+
+TEST_F(MenuTest, PriorityOrderWithEqualAndMissingPriorities)
+{
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    struct {
+        MENU_TEXT name;
+        MENU_PRIORITY prio;
+    } items[] = {{&Wypt_Airport, (MENU_PRIORITY)5}, {&Wypt_Anchor, NO_PRIORITY}, {&Wypt_Buoy, (MENU_PRIORITY)5},
+                 {&Wypt_Camp, (MENU_PRIORITY)3},    {&Wypt_Circle, (MENU_PRIORITY)5}};
+    for (auto& i : items)
+        U_MENU_bRegisterMainActionMenu(i.name, &::Setup, i.prio, Nothing, FALSE, M_BASIC);
+    Pump();
+    T_MENU_vActivateMainMenu();
+    std::vector<MENU_TEXT> want = {&Wypt_Camp, &Wypt_Circle, &Wypt_Airport, &Wypt_Buoy, &Wypt_Anchor};
+    EXPECT_EQ(Listed(), want);
+}
+
+TEST_F(MenuTest, UserModeDecidesWhatIsListed)
+{
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Wypt_Airport, &::Setup, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Wypt_Anchor, &::Setup, MENU_PRIORITY_2, Nothing, FALSE, M_ADVANCED);
+    U_MENU_bRegisterMainActionMenu(&Wypt_Buoy, &::Setup, MENU_PRIORITY_3, Nothing, FALSE, M_SUPER_USER);
+    U_MENU_bRegisterMainActionMenu(&Wypt_Camp, &::Setup, MENU_PRIORITY_4, Nothing, FALSE, M_EXCLUSIVE_BASIC);
+    Pump();
+    struct {
+        U32 mode;
+        std::vector<MENU_TEXT> shown;
+    } cases[] = {
+        {1, {&Wypt_Airport, &Wypt_Camp}},
+        {2, {&Wypt_Airport, &Wypt_Anchor}},
+        {3, {&Wypt_Airport, &Wypt_Anchor, &Wypt_Buoy}},
+    };
+    for (auto& c : cases) {
+        SetUserMode(c.mode);
+        T_MENU_vActivateMainMenu();
+        EXPECT_EQ(Listed(), c.shown) << "user mode " << c.mode;
+        T_MENU_vDoRemoveMenus(FALSE);
+    }
+}
+
+TEST_F(MenuTest, SameNameTwiceReplacesTheItemInPlace)
+{
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Wypt_Airport, &::Setup, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Wypt_Anchor, &::Setup, MENU_PRIORITY_5, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterMainSliderMenu(&Wypt_Airport, &::Setup, MENU_PRIORITY_9, FCID_TSLD, kPercent, nullptr, nullptr,
+                                   nullptr, M_BASIC);
+    Pump();
+    T_MENU_vActivateMainMenu();
+    ASSERT_EQ(T_MENU_s32NumActiveItems(), 2);
+    EXPECT_EQ(T_MENU_pActiveItem(0)->pMenuTitle, &Wypt_Airport);
+    EXPECT_EQ(T_MENU_pActiveItem(0)->control, M_SLIDER);
+}
+
+TEST_F(MenuTest, ItemsForUnknownPlacesAndBadTabSlotsAreDropped)
+{
+    U_MENU_bRegisterTab(&::Setup, (TAB_PRIORITY)14, nullptr, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Wypt_Airport, &::Views, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterSubMenuActionMenu(&Wypt_Anchor, &Wypt_Buoy, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    Pump();
+    T_MENU_vActivateMainMenu();
+    EXPECT_EQ(T_MENU_s32NumActiveItems(), 0);
+}
+
+TEST_F(MenuTest, ExpressItemForEveryViewReachesOnlyMenusMadeAfterIt)
+{
+    U_MENU_bRegisterHotActionMenu(&Wypt_Airport, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC, USED_BY_ALL,
+                                  SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterExpressMenu(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterHotActionMenu(&Wypt_Anchor, nullptr, MENU_PRIORITY_2, Nothing, FALSE, M_BASIC, USED_BY_ALL,
+                                  SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterExpressMenu(SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    Pump();
+    for (LAYER_ID view : {CHART_VIEW_PRIORITY, SONAR_VIEW_PRIORITY}) {
+        U_MENU_vActivateSpecifiedHotMenu((U32)view);
+        Pump();
+        std::vector<MENU_TEXT> want = {&Wypt_Anchor};
+        EXPECT_EQ(Listed(), want) << view;
+    }
+}
+
+TEST_F(MenuTest, HoldingEastSpeedsUpFromTheTwentiethRepeatAndWritesOnRelease)
+{
+    keystest::ManualClock clock;
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSliderMenu(&Wypt_Airport, &::Setup, MENU_PRIORITY_1, FCID_TSLD, kPercent, nullptr, nullptr,
+                                   nullptr, M_BASIC);
+    Pump();
+    Key(KEY_MENU, KEY_DOWN); // no express menu for the view: the main menu opens
+    ASSERT_EQ(T_MENU_eActiveMenu(), MAIN_MENU);
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_SOUTH); // from the tabs to the items
+    Key(KEY_CURSOR, KEY_UP, CURSOR_SOUTH);
+    L_CLOCK_Advance(300);
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_EAST);
+    Key(KEY_CURSOR, KEY_UP, CURSOR_EAST);
+    EXPECT_FLOAT_EQ(Stored(FCID_TSLD), 10.0f) << "east within 500 ms of a move does nothing";
+    L_CLOCK_Advance(300);
+    (void)keystest::Signalled(SEMA_KEYCLICK_GOOD);
+    for (U32 count = 1; count <= 30; count++)
+        Key(KEY_CURSOR, KEY_DOWN, CURSOR_EAST, count);
+    EXPECT_FLOAT_EQ(Stored(FCID_TSLD), 10.0f) << "a slider writes on release only";
+    Key(KEY_CURSOR, KEY_UP, CURSOR_EAST, 30);
+    // 19 single steps, then 1, 2 ... 11.
+    EXPECT_FLOAT_EQ(Stored(FCID_TSLD), 10.0f + 19 + 66);
+    // At the limit a further step is refused.
+    (void)keystest::Signalled(SEMA_KEYCLICK_BAD);
+    for (U32 count = 1; count <= 3; count++)
+        Key(KEY_CURSOR, KEY_DOWN, CURSOR_EAST, count + 20);
+    Key(KEY_CURSOR, KEY_UP, CURSOR_EAST);
+    EXPECT_FLOAT_EQ(Stored(FCID_TSLD), 100.0f);
+    EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_BAD));
+    Key(KEY_EXIT, KEY_DOWN);
+    Key(KEY_EXIT, KEY_DOWN);
+    EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU);
+}
+
+TEST_F(MenuTest, SelectorStopsAtItsEndsAndWritesEachChoice)
+{
+    keystest::ManualClock clock;
+    static const MENU_TEXT names[] = {&Angler, &Custom, &Hidden};
+    static const U32 values[] = {1, 2, 7};
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSelectorMenu(&Wypt_Airport, &::Setup, MENU_PRIORITY_1, FCID_TSEL, 3, names, values, M_BASIC);
+    Pump();
+    Key(KEY_MENU, KEY_DOWN);
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+    L_CLOCK_Advance(600);
+    struct {
+        CURSOR_POSITION dir;
+        U32 stored;
+        bool good;
+    } steps[] = {{CURSOR_WEST, 1, false}, {CURSOR_EAST, 2, true}, {CURSOR_EAST, 7, true},
+                 {CURSOR_EAST, 7, false}, {CURSOR_WEST, 2, true}};
+    for (auto& s : steps) {
+        (void)keystest::Signalled(SEMA_KEYCLICK_BAD);
+        Key(KEY_CURSOR, KEY_DOWN, s.dir);
+        Key(KEY_CURSOR, KEY_UP, s.dir);
+        U32 v = 0;
+        H_DATABASE_bFetchU32(FCID_TSEL, &v, nullptr, nullptr);
+        EXPECT_EQ(v, s.stored);
+        EXPECT_EQ(keystest::Signalled(SEMA_KEYCLICK_BAD), !s.good);
+    }
+}
+
+TEST_F(MenuTest, StepArithmetic)
+{
+    // Float steps land on the step grid.
+    DB_DATA_TYPE value, units = DB_DATA_FLOAT(2.3f), mx = DB_DATA_FLOAT(10), st = DB_DATA_FLOAT(0.5f);
+    EXPECT_TRUE(T_MENU_bIncrementValue(D_FLOAT, &value, &units, DF_FLOAT, U_NONE, &mx, &st, 1));
+    EXPECT_FLOAT_EQ(units.fVal, 3.0f);
+    // Unsigned values never wrap below zero.
+    DB_DATA_TYPE u = DB_DATA_U32(3), mn = DB_DATA_U32(0), umx = DB_DATA_U32(50), ust = DB_DATA_U32(5);
+    EXPECT_TRUE(T_MENU_bDecrementValue(D_UNSIGNED32, &value, &u, DF_UNSIGNED32, U_NONE, &mn, &umx, &ust, 1));
+    EXPECT_EQ(u.u32Val, 0u);
+    EXPECT_FALSE(T_MENU_bDecrementValue(D_UNSIGNED32, &value, &u, DF_UNSIGNED32, U_NONE, &mn, &umx, &ust, 1));
+    // Variable step with levels 10 and 50: up from 8 and back down from 60.
+    auto run = [](float start, bool up, int n) {
+        std::vector<float> seen;
+        DB_DATA_TYPE v, uv = DB_DATA_FLOAT(start), lim = DB_DATA_FLOAT(up ? 1000.0f : 0.0f), lim2 = DB_DATA_FLOAT(1000);
+        for (int i = 0; i < n; i++) {
+            U32 steps = 1;
+            STEP_LEVEL l = T_MENU_eGetStepLevel(uv, DB_DATA_FLOAT(10), DB_DATA_FLOAT(50), &steps, up);
+            DB_DATA_TYPE st = DB_DATA_FLOAT((float)l);
+            if (up)
+                T_MENU_bIncrementValue(D_FLOAT, &v, &uv, DF_FLOAT, U_NONE, &lim, &st, steps);
+            else
+                T_MENU_bDecrementValue(D_FLOAT, &v, &uv, DF_FLOAT, U_NONE, &lim, &lim2, &st, steps);
+            seen.push_back(uv.fVal);
+        }
+        return seen;
+    };
+    std::vector<float> up = {9, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60};
+    EXPECT_EQ(run(8, true, 11), up);
+    std::vector<float> down = {50, 45, 40, 35, 30, 25, 20, 15, 10, 9};
+    EXPECT_EQ(run(60, false, 10), down);
+}
+
+TEST_F(MenuTest, ValueTextFollowsLimitsPrecisionAndControlTexts)
+{
+    const MENU_LIMITS tenths[] = {{U_NONE, 0.0f, 5.0f, 0.05f}, {U_NONE, 0, 0, 0}};
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSliderMenu(&Wypt_Airport, &::Setup, MENU_PRIORITY_1, FCID_TSLD, tenths, &Angler, &Custom,
+                                   &Percent, M_BASIC);
+    U_MENU_bRegisterMainSliderMenu(&Wypt_Anchor, &::Setup, MENU_PRIORITY_2, FCID_TSLD, tenths, nullptr, nullptr,
+                                   &Hidden, M_BASIC);
+    Pump();
+    struct {
+        float stored;
+        const char* text;
+    } cases[] = {{1.5f, "1.50"}, {-3.0f, "Angler"}, {9.0f, "Custom"}};
+    for (auto& c : cases) {
+        H_DATABASE_bUpdateValueFloat(FCID_TSLD, c.stored, P_NORMAL);
+        T_MENU_vActivateMainMenu();
+        MENU_ITEM* it = const_cast<MENU_ITEM*>(T_MENU_pActiveItem(0));
+        T_MENU_vUpdateDisplayStrings(it, TRUE);
+        EXPECT_EQ(strncmp(it->value_string, c.text, strlen(c.text)), 0) << it->value_string;
+        MENU_ITEM* hidden = const_cast<MENU_ITEM*>(T_MENU_pActiveItem(1));
+        T_MENU_vUpdateDisplayStrings(hidden, TRUE);
+        EXPECT_STREQ(hidden->value_string, "");
+        T_MENU_vDoRemoveMenus(FALSE);
+    }
+}
+
+TEST_F(MenuTest, SliderFillColumns)
+{
+    struct {
+        S32 v, mn, mx, cols;
+    } cases[] = {{5, 5, 5, 0}, {-1, 0, 10, 0}, {10, 0, 10, 126}, {5, 0, 10, 63}};
+    for (auto& c : cases)
+        EXPECT_EQ(U_MENU_s32SliderFill(DB_DATA_S32(c.v), DB_DATA_S32(c.mn), DB_DATA_S32(c.mx), DF_SIGNED32, 132),
+                  c.cols);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// Info-box selection: put an item in the wanted box, else the next free one.
+#include "ui/u_info.h"
+
+#include <mutex>
+
+#include "core/h_database.h"
+
+namespace {
+
+constexpr U32 NUM_BOXES = 5;
+const FOURCHARID fcidWindow[NUM_BOXES] = {FOURCC("SIS1"), FOURCC("SIS2"), FOURCC("SIS3"), FOURCC("SIS4"),
+                                          FOURCC("SIS5")};
+
+std::mutex s_lock;
+U32 s_nRequests;
+FOURCHARID s_fcid[NUM_BOXES];
+U32 s_nWindow[NUM_BOXES];
+
+// A box whose setting cannot be fetched counts as taken.
+bool Holds(U32 box, FOURCHARID* out)
+{
+    U32 v = 0;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchU32(fcidWindow[box], &v, &valid, nullptr))
+        return false;
+    *out = v;
+    return true;
+}
+
+bool TryBox(U32 box, FOURCHARID item)
+{
+    FOURCHARID v = 1;
+    if (!Holds(box, &v) || v != 0)
+        return false;
+    H_DATABASE_bUpdateValueU32(fcidWindow[box], item, P_NORMAL);
+    return true;
+}
+
+} // namespace
+
+BOOLEAN U_INFO_bSelectBox(FOURCHARID item, U32 w)
+{
+    // Box 0 is outside the table, like a box above 5.
+    if (w > NUM_BOXES || w == 0)
+        return FALSE;
+    for (U32 b = 0; b < NUM_BOXES; b++) {
+        FOURCHARID v = 0;
+        if (Holds(b, &v) && v == item)
+            return TRUE;
+    }
+    for (U32 b = w - 1; b < NUM_BOXES; b++)
+        if (TryBox(b, item))
+            return TRUE;
+    for (U32 b = 0; b + 1 < w; b++)
+        if (TryBox(b, item))
+            return TRUE;
+    return FALSE;
+}
+
+BOOLEAN U_INFO_bDisplayInInfoBox(FOURCHARID item, U32 w)
+{
+    {
+        std::lock_guard<std::mutex> g(s_lock);
+        if (s_nRequests >= NUM_BOXES)
+            return FALSE;
+        s_fcid[s_nRequests] = item;
+        s_nWindow[s_nRequests] = w;
+        s_nRequests++;
+    }
+    return U_INFO_bSelectBox(item, w);
+}
+
+void U_INFO_vReinitializeInfoBoxes(void)
+{
+    std::lock_guard<std::mutex> g(s_lock);
+    for (U32 i = 0; i < s_nRequests; i++)
+        U_INFO_bSelectBox(s_fcid[i], s_nWindow[i]);
+}
+
+void U_INFO_vResetForTest(void)
+{
+    std::lock_guard<std::mutex> g(s_lock);
+    s_nRequests = 0;
+}

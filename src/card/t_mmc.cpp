@@ -1,18 +1,25 @@
 #include "card/t_mmc.h"
 
+#include <ctype.h>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "card/u_png.h"
 #include "core/h_database.h"
+#include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
@@ -25,6 +32,8 @@ namespace {
 
 std::mutex s_folderLock;
 std::string s_testFolder;
+std::atomic<U32> s_u32LatestImage{0};
+std::atomic<U32> s_u32LatestRecording{0};
 
 // The folder of the first card that takes writes; empty for none.
 std::string CaptureFolder()
@@ -108,12 +117,314 @@ void ServeScreenDump(const BITMAP* bmp)
     T_VIEW_vSnapshotSaveComplete();
 }
 
+
+// ---- thumbnail list -------------------------------------------------------
+
+constexpr char kCardRoot0[] = "/mnt/mmc0";
+constexpr char kCardRoot1[] = "/mnt/mmc1";
+
+struct ThumbEntry {
+    std::string name; // "/mnt/mmcN/S00001.DAT"
+    THUMBNAIL_TYPE type;
+    U32 slot;
+    U32 number;
+    struct timespec mtime;
+};
+
+std::mutex s_listLock;
+std::vector<ThumbEntry> s_list;
+bool s_bListValid = false;
+
+// The folder behind a slot; empty while no card is mounted there.
+std::string SlotFolder(U32 slot)
+{
+    {
+        std::lock_guard<std::mutex> g(s_folderLock);
+        if (!s_testFolder.empty())
+            return slot == 0 ? s_testFolder : std::string();
+    }
+    const SD_STATUS* st = DD_SD_psGetStatus(slot);
+    if (st && st->eCardPresent != NO_CARD_PRESENT && st->eCardPresent != CARD_ERROR)
+        return P_HOST_DevicePath(slot == 0 ? kCardRoot0 : kCardRoot1);
+    return {};
+}
+
+// "S00001.DAT" → its type and number; NONE for anything else.
+THUMBNAIL_TYPE ThumbFileType(const char* file, U32* pNumber)
+{
+    if (strlen(file) != 10 || (file[0] != 'S' && file[0] != 'R') || strcmp(file + 6, ".DAT") != 0)
+        return THUMBNAIL_NONE;
+    U32 n = 0;
+    for (int i = 1; i <= 5; ++i) {
+        if (!isdigit((unsigned char)file[i]))
+            return THUMBNAIL_NONE;
+        n = n * 10 + (U32)(file[i] - '0');
+    }
+    *pNumber = n;
+    return file[0] == 'S' ? THUMBNAIL_IMAGE_TYPE : THUMBNAIL_RECORDING_TYPE;
+}
+
+bool Older(const ThumbEntry& a, const ThumbEntry& b)
+{
+    if (a.mtime.tv_sec != b.mtime.tv_sec)
+        return a.mtime.tv_sec < b.mtime.tv_sec;
+    if (a.mtime.tv_nsec != b.mtime.tv_nsec)
+        return a.mtime.tv_nsec < b.mtime.tv_nsec;
+    if (a.slot != b.slot)
+        return a.slot < b.slot;
+    return a.number < b.number;
+}
+
+// Caller holds s_listLock.
+void BuildList()
+{
+    s_list.clear();
+    for (U32 slot = 0; slot < 2; ++slot) {
+        const std::string folder = SlotFolder(slot);
+        if (folder.empty())
+            continue;
+        DIR* d = opendir(folder.c_str());
+        if (!d)
+            continue;
+        while (struct dirent* e = readdir(d)) {
+            ThumbEntry t{};
+            t.type = ThumbFileType(e->d_name, &t.number);
+            if (t.type == THUMBNAIL_NONE)
+                continue;
+            struct stat st;
+            const std::string path = folder + "/" + e->d_name;
+            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            t.slot = slot;
+            t.mtime = st.st_mtim;
+            t.name = std::string(slot == 0 ? kCardRoot0 : kCardRoot1) + "/" + e->d_name;
+            s_list.push_back(t);
+        }
+        closedir(d);
+    }
+    std::sort(s_list.begin(), s_list.end(), Older);
+    s_bListValid = true;
+}
+
+void EnsureList()
+{
+    if (!s_bListValid)
+        BuildList();
+}
+
+void PutName(char* pOut, const char* text)
+{
+    if (pOut)
+        snprintf(pOut, THUMBNAIL_NAME_SIZE, "%s", text);
+}
+
+THUMBNAIL_TYPE Report(size_t index, char* pName, U32* pPos)
+{
+    PutName(pName, s_list[index].name.c_str());
+    if (pPos)
+        *pPos = (U32)index + 1;
+    return s_list[index].type;
+}
+
+THUMBNAIL_TYPE NoEntry(char* pName)
+{
+    const char* none = None_[nCurrentLanguage()];
+    PutName(pName, none ? none : "None");
+    return THUMBNAIL_NONE;
+}
+
+bool Counts(const ThumbEntry& t, bool imagesOnly)
+{
+    return !imagesOnly || t.type == THUMBNAIL_IMAGE_TYPE;
+}
+
+THUMBNAIL_TYPE FindEnd(bool last, bool imagesOnly, char* pName, U32* pPos)
+{
+    std::lock_guard<std::mutex> g(s_listLock);
+    EnsureList();
+    const size_t n = s_list.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = last ? n - 1 - k : k;
+        if (Counts(s_list[i], imagesOnly))
+            return Report(i, pName, pPos);
+    }
+    if (pPos)
+        *pPos = 0;
+    return THUMBNAIL_NONE;
+}
+
+THUMBNAIL_TYPE FindStep(const char* pCurrent, bool forward, bool imagesOnly, char* pName, U32* pPos)
+{
+    std::lock_guard<std::mutex> g(s_listLock);
+    EnsureList();
+    const size_t n = s_list.size();
+    size_t at = n;
+    for (size_t i = 0; pCurrent && i < n && at == n; ++i)
+        if (s_list[i].name == pCurrent)
+            at = i;
+    if (at < n) {
+        if (forward) {
+            for (size_t i = at + 1; i < n; ++i)
+                if (Counts(s_list[i], imagesOnly))
+                    return Report(i, pName, pPos);
+        } else {
+            for (size_t i = at; i-- > 0;)
+                if (Counts(s_list[i], imagesOnly))
+                    return Report(i, pName, pPos);
+        }
+    }
+    return NoEntry(pName);
+}
+
+U16 Get16(const U8* p)
+{
+    return (U16)((p[0] << 8) | p[1]);
+}
+
+U32 GetBE32(const U8* p)
+{
+    return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3];
+}
+
+void ParseHeader(const U8* b, THUMBNAIL_FILE_HEADER* h)
+{
+    h->Version = b[0];
+    h->WaypointValid = b[1] ? TRUE : FALSE;
+    h->Priority = b[2];
+    THUMBNAIL_WAYPOINT& w = h->Image_Waypoint;
+    w.u8Status = b[3];
+    w.u8Icon = b[4];
+    w.s16DepthDm = (S16)Get16(b + 6);
+    w.u32CreationTime = GetBE32(b + 8);
+    w.ptPosition.x = (S32)GetBE32(b + 12);
+    w.ptPosition.y = (S32)GetBE32(b + 16);
+    memcpy(w.sName, b + 20, 12);
+    w.sName[12] = 0;
+}
+
+void CardSizes(const std::string& path, THUMBNAIL_HEADER_TYPE* slot)
+{
+    struct statvfs vfs;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (statvfs(folder.c_str(), &vfs) == 0) {
+        slot->u32CardSizeKB = (U32)((unsigned long long)vfs.f_blocks * vfs.f_frsize / 1024);
+        slot->u32CardAvailableKB = (U32)((unsigned long long)vfs.f_bavail * vfs.f_frsize / 1024);
+    }
+}
+
+void ServeLoadThumbnail(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
+{
+    if (!slot)
+        return;
+    char path[512];
+    slot->bWrongSizeThumbnail = TRUE;
+    if (!pName || !T_MMC_bCardPath(pName, path, sizeof path)) {
+        log_me("[%d]%s: not a thumbnail name", __LINE__, __func__);
+        return;
+    }
+    CardSizes(path, slot);
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return;
+    std::vector<U8> file(THUMBNAIL_FILE_BYTES + 1);
+    const size_t got = fread(file.data(), 1, file.size(), f);
+    fclose(f);
+    if (got != THUMBNAIL_FILE_BYTES) {
+        log_me("[%d]%s: %s holds %zu bytes", __LINE__, __func__, pName, got);
+        return;
+    }
+    if (slot->snapshot) {
+        ParseHeader(file.data(), &slot->snapshot->header);
+        const U8* px = file.data() + THUMBNAIL_HEADER_BYTES;
+        for (U32 r = 0; r < THUMBNAIL_HEIGHT; ++r)
+            for (U32 x = 0; x < THUMBNAIL_WIDTH; ++x, px += 2)
+                slot->snapshot->ImageData[r][x] = Get16(px);
+    }
+    slot->bWrongSizeThumbnail = FALSE;
+}
+
+bool ReadWhole(const char* path, std::vector<U8>& out)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return false;
+    out.resize(U_PNG_MAX_FILE_BYTES + 1);
+    const size_t got = fread(out.data(), 1, out.size(), f);
+    fclose(f);
+    if (got > U_PNG_MAX_FILE_BYTES)
+        return false;
+    out.resize(got);
+    return true;
+}
+
+void ServeLoadBitmap(const MSG_LOAD_BITMAP* m)
+{
+    if (m->pu32LatestRequestID && __atomic_load_n(m->pu32LatestRequestID, __ATOMIC_ACQUIRE) != m->u32RequestID) {
+        log_me("[%d]%s: request %u overtaken", __LINE__, __func__, (unsigned)m->u32RequestID);
+        return;
+    }
+    char path[512];
+    std::vector<U8> data;
+    if (!m->pFileName || !T_MMC_bCardPath(m->pFileName, path, sizeof path) || !ReadWhole(path, data)) {
+        log_me("[%d]%s: no capture %s", __LINE__, __func__, m->pFileName ? m->pFileName : "(null)");
+        return;
+    }
+    if (!U_PNG_bReadBitmap(data.data(), data.size(), m->pBitmap))
+        log_me("[%d]%s: %s is not a screen capture", __LINE__, __func__, m->pFileName);
+}
+
+void RemovePair(const std::string& datName)
+{
+    char path[512];
+    if (!T_MMC_bCardPath(datName.c_str(), path, sizeof path))
+        return;
+    std::string png = path;
+    png.replace(png.size() - 3, 3, "PNG");
+    // The thumbnail goes last: a capture left half deleted still lists.
+    unlink(png.c_str());
+    if (unlink(path) != 0)
+        log_me("[%d]%s: %s not deleted: %s", __LINE__, __func__, datName.c_str(), strerror(errno));
+}
+
+void ServeDelete(const MSG_DELETE_IMAGE* m)
+{
+    char name[THUMBNAIL_NAME_SIZE];
+    snprintf(name, sizeof name, "%.*s", (int)sizeof m->FileName, m->FileName);
+    const bool allImages = strcmp(name, "all images") == 0;
+    const bool allRecordings = strcmp(name, "all recordings") == 0;
+    std::vector<std::string> doomed;
+    {
+        std::lock_guard<std::mutex> g(s_listLock);
+        EnsureList();
+        for (const ThumbEntry& t : s_list)
+            if ((allImages && t.type == THUMBNAIL_IMAGE_TYPE) || (allRecordings && t.type == THUMBNAIL_RECORDING_TYPE) ||
+                (!allImages && !allRecordings && t.name == name))
+                doomed.push_back(t.name);
+    }
+    for (const std::string& d : doomed)
+        RemovePair(d);
+    {
+        std::lock_guard<std::mutex> g(s_listLock);
+        BuildList();
+    }
+    if (allImages || allRecordings)
+        T_VIEW_vDeleteAllComplete();
+    else
+        T_VIEW_vDeleteComplete();
+}
+
 } // namespace
 
 void T_MMC_vSetCaptureFolder(const char* pFolder)
 {
-    std::lock_guard<std::mutex> g(s_folderLock);
-    s_testFolder = pFolder ? pFolder : "";
+    {
+        std::lock_guard<std::mutex> g(s_folderLock);
+        s_testFolder = pFolder ? pFolder : "";
+    }
+    // Another folder is another card: its own counters.
+    s_u32LatestImage = 0;
+    s_u32LatestRecording = 0;
+    T_MMC_vInvalidateThumbNailList();
 }
 
 BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSize)
@@ -149,7 +460,110 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
     }
     if (pNameOut && u32NameSize)
         snprintf(pNameOut, u32NameSize, "%s", base);
+    s_u32LatestImage = (U32)atoi(base + 1);
+    T_MMC_vInvalidateThumbNailList();
     log_me("[%d]%s: saved %s", __LINE__, __func__, png.c_str());
+    return TRUE;
+}
+
+void T_MMC_vInvalidateThumbNailList(void)
+{
+    std::lock_guard<std::mutex> g(s_listLock);
+    s_bListValid = false;
+}
+
+U32 T_MMC_u32ThumbNailsInList(void)
+{
+    std::lock_guard<std::mutex> g(s_listLock);
+    EnsureList();
+    return (U32)s_list.size();
+}
+
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNail(char* pName, U32* pu32Position)
+{
+    return FindEnd(false, false, pName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNail(char* pName, U32* pu32Position)
+{
+    return FindEnd(true, false, pName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNail(const char* pCurrent, char* pName, U32* pu32Position)
+{
+    return FindStep(pCurrent, true, false, pName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNail(const char* pCurrent, char* pName, U32* pu32Position)
+{
+    return FindStep(pCurrent, false, false, pName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNailImage(char* pName, U32* pu32Position)
+{
+    return FindEnd(false, true, pName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNailImage(char* pName, U32* pu32Position)
+{
+    return FindEnd(true, true, pName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNailImage(const char* pCurrent, char* pName, U32* pu32Position)
+{
+    return FindStep(pCurrent, true, true, pName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNailImage(const char* pCurrent, char* pName, U32* pu32Position)
+{
+    return FindStep(pCurrent, false, true, pName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pName, THUMBNAIL_TYPE eType, U32* pu32Position)
+{
+    U32 number = 0;
+    if (eType == THUMBNAIL_IMAGE_TYPE)
+        number = s_u32LatestImage.load();
+    else if (eType == THUMBNAIL_RECORDING_TYPE)
+        number = s_u32LatestRecording.load();
+    else
+        return THUMBNAIL_NONE;
+    std::lock_guard<std::mutex> g(s_listLock);
+    EnsureList();
+    // Without a capture this session, the highest number on the cards.
+    if (number == 0)
+        for (const ThumbEntry& t : s_list)
+            if (t.type == eType)
+                number = std::max(number, t.number);
+    for (size_t i = s_list.size(); i-- > 0;)
+        if (s_list[i].type == eType && s_list[i].number == number)
+            return Report(i, pName, pu32Position);
+    return THUMBNAIL_NONE;
+}
+
+BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize)
+{
+    if (!pName || !pPath || u32PathSize == 0)
+        return FALSE;
+    pPath[0] = 0;
+    // Exactly "/mnt/mmcN/" + letter + five digits + "." + three letters.
+    if (strlen(pName) != 20 || strncmp(pName, "/mnt/mmc", 8) != 0 || (pName[8] != '0' && pName[8] != '1') ||
+        pName[9] != '/' || !isupper((unsigned char)pName[10]) || pName[16] != '.')
+        return FALSE;
+    for (int i = 11; i <= 15; ++i)
+        if (!isdigit((unsigned char)pName[i]))
+            return FALSE;
+    for (int i = 17; i <= 19; ++i)
+        if (!isupper((unsigned char)pName[i]))
+            return FALSE;
+    const std::string folder = SlotFolder((U32)(pName[8] - '0'));
+    if (folder.empty())
+        return FALSE;
+    const int n = snprintf(pPath, u32PathSize, "%s/%s", folder.c_str(), pName + 10);
+    if (n < 0 || (U32)n >= u32PathSize) {
+        pPath[0] = 0;
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -161,10 +575,28 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
         ServeScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(gm)->pBitmap);
         break;
     case CMD_ID_LOAD_BMP: {
-        // Reading captures back is not served yet; the name is ours to free.
         auto* m = reinterpret_cast<MSG_LOAD_BITMAP*>(gm);
+        ServeLoadBitmap(m);
         if (m->pFileName)
             H_MEMORY_vFree(m->pFileName);
+        m->pFileName = nullptr;
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        break;
+    }
+    case CMD_ID_DELETE_IMAGE:
+        ServeDelete(reinterpret_cast<MSG_DELETE_IMAGE*>(gm));
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        break;
+    case CMD_ID_LOAD_THUMBNAIL:
+    case CMD_ID_LOAD_RECORDING: {
+        auto* m = reinterpret_cast<MSG_LOAD_THUMBNAIL*>(gm);
+        if (gm->Cmd == CMD_ID_LOAD_THUMBNAIL)
+            ServeLoadThumbnail(m->pFilename, m->pThumbnailDestination);
+        else
+            log_me("[%d]%s: recordings are not served", __LINE__, __func__);
+        if (m->pFilename)
+            H_MEMORY_vFree(m->pFilename);
+        m->pFilename = nullptr;
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
         break;
     }
@@ -197,10 +629,13 @@ void T_MMC_vMain(void)
                 const SD_STATUS* st = DD_SD_psGetStatus(slot);
                 BOOLEAN present = DD_SD_bIsCardPresent(slot);
                 BOOLEAN mounted = st && st->eCardPresent != NO_CARD_PRESENT;
-                if (present && !mounted)
+                if (present && !mounted) {
                     DD_SD_bInitCard(slot);
-                else if (!present && mounted)
+                    T_MMC_vInvalidateThumbNailList();
+                } else if (!present && mounted) {
                     DD_SD_vUmount(slot);
+                    T_MMC_vInvalidateThumbNailList();
+                }
             }
         } else if (s <= 0) {
             L_TASK_ExitIfStopped();

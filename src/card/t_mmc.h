@@ -3,13 +3,7 @@
 #pragma once
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
-
-// The thumbnail file: a 32-byte header, then 200 by 120 RGB565 pixels, first
-// row lowest, stored big-endian.
-constexpr U32 THUMBNAIL_WIDTH = 200;
-constexpr U32 THUMBNAIL_HEIGHT = 120;
-constexpr U32 THUMBNAIL_HEADER_BYTES = 32;
-constexpr U32 THUMBNAIL_FILE_BYTES = THUMBNAIL_HEADER_BYTES + THUMBNAIL_WIDTH * THUMBNAIL_HEIGHT * 2;
+#include "ui/t_capture.h"
 
 // Task entry (MMCTASK, mailbox 29 published as "TMMC").
 void T_MMC_vMain(void);
@@ -23,3 +17,23 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
 
 // Test hook: captures go to this folder instead of the cards (NULL: cards).
 void T_MMC_vSetCaptureFolder(const char* pFolder);
+
+// The card's thumbnail list: captures and recordings of both slots, oldest
+// first. Names are "/mnt/mmcN/S00001.DAT" style; name outputs take
+// THUMBNAIL_NAME_SIZE bytes. With no entry a Next/Previous name output gets
+// the text "None".
+U32 T_MMC_u32ThumbNailsInList(void);
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNail(char* pName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNail(char* pName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNail(const char* pCurrent, char* pName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNail(const char* pCurrent, char* pName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNailImage(char* pName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNailImage(char* pName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNailImage(const char* pCurrent, char* pName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNailImage(const char* pCurrent, char* pName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pName, THUMBNAIL_TYPE eType, U32* pu32Position);
+// Marks the list for a rebuild (a card came or went).
+void T_MMC_vInvalidateThumbNailList(void);
+// The real file behind a card name; FALSE for any name that is not one of
+// ours ("/mnt/mmc0/" or "/mnt/mmc1/", a letter, five digits, an extension).
+BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize);

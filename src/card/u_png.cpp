@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
@@ -73,4 +74,146 @@ BOOLEAN U_PNG_bWriteBitmap(FILE* pFile, const BITMAP* pBitmap)
               WriteChunk(pFile, "IHDR", ihdr.data(), ihdr.size()) &&
               WriteChunk(pFile, "IDAT", packed.data(), packedLen) && WriteChunk(pFile, "IEND", nullptr, 0);
     return ok ? TRUE : FALSE;
+}
+
+namespace {
+
+U32 Get32(const U8* p)
+{
+    return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3];
+}
+
+U8 Paeth(U8 a, U8 b, U8 c)
+{
+    const int p = (int)a + b - c;
+    const int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// Undoes the row filters in place; rows are 1 + stride bytes.
+bool Unfilter(U8* data, U32 rows, U32 stride, U32 bpp)
+{
+    const U8* prev = nullptr;
+    for (U32 r = 0; r < rows; ++r) {
+        U8* row = data + (size_t)r * (stride + 1);
+        const U8 filter = row[0];
+        U8* px = row + 1;
+        for (U32 i = 0; i < stride; ++i) {
+            const U8 a = i >= bpp ? px[i - bpp] : 0;
+            const U8 b = prev ? prev[i] : 0;
+            const U8 c = (prev && i >= bpp) ? prev[i - bpp] : 0;
+            switch (filter) {
+            case 0:
+                break;
+            case 1:
+                px[i] = (U8)(px[i] + a);
+                break;
+            case 2:
+                px[i] = (U8)(px[i] + b);
+                break;
+            case 3:
+                px[i] = (U8)(px[i] + ((a + b) >> 1));
+                break;
+            case 4:
+                px[i] = (U8)(px[i] + Paeth(a, b, c));
+                break;
+            default:
+                return false;
+            }
+        }
+        prev = px;
+    }
+    return true;
+}
+
+} // namespace
+
+BOOLEAN U_PNG_bReadBitmap(const U8* pData, size_t len, BITMAP* pBitmap)
+{
+    static const U8 kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!pData || !pBitmap || !pBitmap->pBuffer || len < 8 || len > U_PNG_MAX_FILE_BYTES ||
+        memcmp(pData, kSignature, 8) != 0)
+        return FALSE;
+    const U32 wantW = (U32)pBitmap->pixels_wide_full_screen;
+    const U32 wantH = (U32)pBitmap->pixels_high_full_screen;
+    if (wantW == 0 || wantH == 0 || wantW > pBitmap->__u32PixelWidthOfBuffer)
+        return FALSE;
+
+    U32 bpp = 0;
+    bool haveHeader = false, haveEnd = false;
+    z_stream zs = {};
+    if (inflateInit(&zs) != Z_OK)
+        return FALSE;
+    std::vector<U8> raw;
+    bool ok = true, streamEnd = false;
+    size_t at = 8;
+    while (ok && !haveEnd) {
+        if (len - at < 12) {
+            ok = false;
+            break;
+        }
+        const U32 n = Get32(pData + at);
+        const U8* type = pData + at + 4;
+        if (n > len - at - 12) {
+            ok = false;
+            break;
+        }
+        const U8* body = type + 4;
+        const uLong crc = crc32(crc32(0, type, 4), body, n);
+        if (crc != Get32(body + n)) {
+            ok = false;
+            break;
+        }
+        if (memcmp(type, "IHDR", 4) == 0) {
+            if (haveHeader || n != 13) {
+                ok = false;
+                break;
+            }
+            const U32 w = Get32(body), h = Get32(body + 4);
+            const U8 depth = body[8], colour = body[9], interlace = body[12];
+            if (w != wantW || h != wantH || depth != 8 || (colour != 2 && colour != 6) || body[10] != 0 ||
+                body[11] != 0 || interlace != 0) {
+                ok = false;
+                break;
+            }
+            bpp = colour == 6 ? 4 : 3;
+            raw.resize((size_t)h * (1 + (size_t)w * bpp));
+            zs.next_out = raw.data();
+            zs.avail_out = (uInt)raw.size();
+            haveHeader = true;
+        } else if (memcmp(type, "IDAT", 4) == 0) {
+            if (!haveHeader || streamEnd) {
+                ok = false;
+                break;
+            }
+            zs.next_in = const_cast<Bytef*>(body);
+            zs.avail_in = n;
+            while (zs.avail_in > 0 && ok && !streamEnd) {
+                const int rc = inflate(&zs, Z_NO_FLUSH);
+                if (rc == Z_STREAM_END)
+                    streamEnd = true;
+                else if (rc != Z_OK)
+                    ok = false; // damaged, or more pixels than the header allows
+            }
+        } else if (memcmp(type, "IEND", 4) == 0) {
+            haveEnd = true;
+        } else if (!(type[0] & 0x20)) {
+            ok = false; // a critical chunk we cannot read (PLTE and the like)
+        }
+        at += 12 + (size_t)n;
+    }
+    inflateEnd(&zs);
+    if (!ok || !haveHeader || !streamEnd || zs.avail_out != 0)
+        return FALSE;
+    if (!Unfilter(raw.data(), wantH, wantW * bpp, bpp))
+        return FALSE;
+    for (U32 row = 0; row < wantH; ++row) {
+        const U8* src = raw.data() + (size_t)row * (1 + (size_t)wantW * bpp) + 1;
+        COLOR* px = G_BITMAP_pcolPhysical(pBitmap, 0, (PIXEL)row);
+        for (U32 x = 0; x < wantW; ++x, src += bpp)
+            px[x] = (COLOR)(((src[0] >> 3) << 11) | ((src[1] >> 2) << 5) | (src[2] >> 3));
+    }
+    return TRUE;
 }

@@ -138,6 +138,7 @@ extern const ARRAY_OF_STRING_PTRS No;
 extern const ARRAY_OF_STRING_PTRS No_GPS_Receiver_Connected;
 extern const ARRAY_OF_STRING_PTRS No_Images_Found;
 extern const ARRAY_OF_STRING_PTRS No_Menus_Available;
+extern const ARRAY_OF_STRING_PTRS None_;
 extern const ARRAY_OF_STRING_PTRS Normal;
 extern const ARRAY_OF_STRING_PTRS Norwegian;
 extern const ARRAY_OF_STRING_PTRS Off;

@@ -135,8 +135,6 @@ BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, char* sName, SEMA sema)
     return TRUE;
 }
 
-void T_VIEW_vReturnFullImagePage(void) {}
-
 void T_CAPTURE_vInstall(void)
 {
     T_VIEW_vSetCaptureHooks(&kHooks);

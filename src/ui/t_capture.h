@@ -10,6 +10,63 @@ typedef enum tag_THUMBNAIL_TYPE : S32 {
     THUMBNAIL_RECORDING_TYPE = 2,
 } THUMBNAIL_TYPE;
 
+// The thumbnail file: a 32-byte header, then 200 by 120 RGB565 pixels, first
+// row lowest, stored big-endian.
+constexpr U32 THUMBNAIL_WIDTH = 200;
+constexpr U32 THUMBNAIL_HEIGHT = 120;
+constexpr U32 THUMBNAIL_HEADER_BYTES = 32;
+constexpr U32 THUMBNAIL_FILE_BYTES = THUMBNAIL_HEADER_BYTES + THUMBNAIL_WIDTH * THUMBNAIL_HEIGHT * 2;
+constexpr U32 THUMBNAIL_NAME_SIZE = 50;
+
+// The waypoint stored with a capture (header bytes 3 to 31).
+typedef struct tag_THUMBNAIL_WAYPOINT {
+    U8 u8Status;
+    U8 u8Icon;
+    S16 s16DepthDm;
+    U32 u32CreationTime; // seconds since 1970
+    POINT ptPosition;    // map metres
+    char sName[13];      // 12 characters, ended
+} THUMBNAIL_WAYPOINT;
+
+typedef struct tag_THUMBNAIL_FILE_HEADER {
+    U8 Version;
+    BOOLEAN WaypointValid;
+    U8 Priority;
+    THUMBNAIL_WAYPOINT Image_Waypoint;
+} THUMBNAIL_FILE_HEADER;
+
+typedef struct tag_THUMBNAIL_DATA_FILE {
+    THUMBNAIL_FILE_HEADER header;
+    COLOR ImageData[THUMBNAIL_HEIGHT][THUMBNAIL_WIDTH]; // machine order, row 0 lowest
+} THUMBNAIL_DATA_FILE;
+
+typedef struct tag_SONAR_RECORD_THUMB_HEADER {
+    U32 u32Version;
+    U32 u32WaterType;
+    U32 u32BatteryMv;
+    BOOLEAN bWaypointValid;
+    U32 u32Model;
+    S32 s32Temperature;
+    S32 s32Pressure;
+    THUMBNAIL_WAYPOINT StartWaypoint;
+    U32 u32NumberOfPings;
+    U32 u32TotalTimeMs;
+    U32 u32PingSize;
+    U32 u32FirstPingPeriodMs;
+    U32 u32BeamMask;
+} SONAR_RECORD_THUMB_HEADER;
+
+// One review slot, filled by the memory-card task.
+typedef struct tag_THUMBNAIL_HEADER_TYPE {
+    BOOLEAN bWrongSizeThumbnail;
+    U32 u32CardSizeKB;
+    U32 u32CardAvailableKB;
+    THUMBNAIL_TYPE eType;
+    char sName[THUMBNAIL_NAME_SIZE];
+    THUMBNAIL_DATA_FILE* snapshot;
+    SONAR_RECORD_THUMB_HEADER* recording;
+} THUMBNAIL_HEADER_TYPE;
+
 // Sent to "TMMC" at priority 3 without a reply semaphore; the memory-card task
 // signals SEMA_VIEW_RELEASE_BITMAP when done with the bitmap and then calls
 // T_VIEW_vSnapshotSaveComplete.
@@ -31,6 +88,12 @@ typedef struct tag_MSG_DELETE_IMAGE {
     char FileName[50];      // a thumbnail file, "all images" or "all recordings"
 } MSG_DELETE_IMAGE;
 
+typedef struct tag_MSG_LOAD_THUMBNAIL {
+    GENERIC_MESSAGE header; // CMD_ID_LOAD_THUMBNAIL or CMD_ID_LOAD_RECORDING
+    char* pFilename;        // from the pools; the receiver frees it
+    THUMBNAIL_HEADER_TYPE* pThumbnailDestination;
+} MSG_LOAD_THUMBNAIL;
+
 constexpr FOURCHARID FCID_TMMC = FOURCC("TMMC");
 
 // The long-MARK capture: freezes the screen and hands it to the memory-card
@@ -49,5 +112,8 @@ THUMBNAIL_TYPE T_VIEW_eTakeLatestCaptureType(void);
 BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, char* sName, SEMA sema);
 // Returns the capture review's full-image page, if one is held.
 void T_VIEW_vReturnFullImagePage(void);
+// Called by the memory-card task after a deletion.
+void T_VIEW_vDeleteComplete(void);
+void T_VIEW_vDeleteAllComplete(void);
 // Installs the capture hooks into the view task.
 void T_CAPTURE_vInstall(void);

@@ -23,6 +23,7 @@
 #include "ui/t_menu.h"
 #include "ui/t_capture.h"
 #include "ui/t_viewkey.h"
+#include "ui/t_messagebox.h"
 #include "card/t_mmc.h"
 #include "core/t_nvram.h"
 
@@ -75,6 +76,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(MENUTASK, T_MENU_vMain);
     L_TASK_SetEntry(VIEWKEYTASK, T_VIEWKEY_vMain);
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
+    L_TASK_SetEntry(MESSAGEBOXTASK, T_MESSAGEBOX_vMain);
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);
     T_CAPTURE_vInstall();
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);

@@ -1,0 +1,349 @@
+// Message boxes: answers by key, queue order, time-outs, pane-bound keys,
+// removals and the built-in map update dialog.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <new>
+#include <string>
+
+#include "core/h_database.h"
+#include "core/u_wstring.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_truetype.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "keys_support.h"
+#include "ui/t_messagebox.h"
+#include "ui/u_keyboard.h"
+
+namespace {
+
+constexpr MBOX kFakeKeyboard = 63;
+constexpr MBOX kFakeView = 64;
+
+int s_yes, s_no;
+void Yes() { s_yes++; }
+void No() { s_no++; }
+
+void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP)
+{
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE))) MSG_KEY_CHANGE();
+    msg->header.Cmd = CMD_ID_KEY_CHANGE;
+    msg->key = key;
+    msg->state = KEY_DOWN;
+    msg->cursor = cursor;
+    T_MESSAGEBOX_vHandleMessage(&msg->header.msghdr);
+}
+
+void Send(CMD_ID cmd)
+{
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE))) GENERIC_MESSAGE();
+    msg->Cmd = cmd;
+    T_MESSAGEBOX_vHandleMessage(&msg->msghdr);
+}
+
+struct KeyTraffic {
+    int registers = 0, unregisters = 0;
+    KEY_USAGE lastUsage = REGISTER_BASIC;
+};
+
+KeyTraffic DrainKeys()
+{
+    KeyTraffic t;
+    for (MsgHeader* m : keystest::Drain(kFakeKeyboard)) {
+        auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(m);
+        if (gm->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
+            t.registers++;
+            t.lastUsage = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(m)->usage;
+        } else if (gm->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+            t.unregisters++;
+        }
+        H_MEMORY_vFree(m);
+    }
+    return t;
+}
+
+class MessageBox : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        keystest::InitKernelOnce();
+        G_TRUETYPE_bInit();
+    }
+    void SetUp() override
+    {
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        for (FOURCHARID id : {FCID_TKBD, FCID_IBMU, FCID_TMBX, FCID_TVUE, FOURCC("CVAS"), FOURCC("SLNG")})
+            H_DATABASE_vDeleteEntry(id);
+        ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)kFakeKeyboard, P_NORMAL, D_MAILBOX, nullptr,
+                                                     DB_NEVER_EXPIRES));
+        T_MESSAGEBOX_vResetForTest();
+        s_yes = s_no = 0;
+        bmp = G_BUFFERS_pCreateFullScreenBitmap();
+        keystest::Signalled(SEMA_KEYCLICK_GOOD);
+        keystest::Signalled(SEMA_KEYCLICK_BAD);
+        keystest::Signalled(SEMA_VIEW_UPDATE);
+    }
+    void TearDown() override
+    {
+        T_MESSAGEBOX_vResetForTest();
+        DrainKeys();
+        for (MsgHeader* m : keystest::Drain(kFakeView))
+            H_MEMORY_vFree(m);
+        G_BUFFERS_vFreeFullScreenBitmap(bmp);
+        for (FOURCHARID id : {FCID_TKBD, FCID_IBMU, FCID_TMBX, FCID_TVUE, FOURCC("CVAS")})
+            H_DATABASE_vDeleteEntry(id);
+    }
+    void Draw()
+    {
+        WINDOW_SPECIFICATION w = {};
+        T_MESSAGEBOX_vDrawMessageBoxLayer(bmp, &w);
+        T_MESSAGEBOX_vDrawLocalMessageBoxLayer(bmp, &w);
+    }
+    BITMAP* bmp = nullptr;
+};
+
+TEST_F(MessageBox, AnswersByKindAndKey)
+{
+    enum Kind { TitledNoLeft, TitledNoLeftWithNo, TitledWithLeft, CancelOnly, LanguageWarning, Basic };
+    struct Case {
+        Kind kind;
+        U32 key;
+        CURSOR_POSITION cursor;
+        int yes, no;
+        bool good, bad, stays;
+    } const cases[] = {
+        {TitledNoLeft, KEY_CURSOR, CURSOR_WEST, 0, 0, false, true, true},
+        {TitledNoLeft, KEY_EXIT, CURSOR_UP, 0, 0, true, false, false},
+        {TitledNoLeft, KEY_CURSOR, CURSOR_EAST, 1, 0, false, false, false},
+        {TitledNoLeftWithNo, KEY_CURSOR, CURSOR_WEST, 0, 1, false, false, false},
+        {TitledNoLeftWithNo, KEY_EXIT, CURSOR_UP, 0, 1, false, false, false},
+        {TitledWithLeft, KEY_CURSOR, CURSOR_NORTH, 0, 0, false, true, true},
+        {TitledWithLeft, KEY_MENU, CURSOR_UP, 0, 0, false, true, true},
+        {CancelOnly, KEY_CURSOR, CURSOR_EAST, 0, 0, false, true, true},
+        {CancelOnly, KEY_EXIT, CURSOR_UP, 0, 1, false, false, false},
+        {CancelOnly, KEY_CURSOR, CURSOR_WEST, 0, 1, false, false, false},
+        // Yes on the left, No on the right; EXIT still answers No.
+        {LanguageWarning, KEY_EXIT, CURSOR_UP, 0, 1, false, false, false},
+        {LanguageWarning, KEY_CURSOR, CURSOR_EAST, 0, 1, false, false, false},
+        {LanguageWarning, KEY_CURSOR, CURSOR_WEST, 1, 0, false, false, false},
+        {Basic, KEY_CURSOR, CURSOR_WEST, 0, 0, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " key " << c.key << " cursor " << c.cursor);
+        T_MESSAGEBOX_vResetForTest();
+        s_yes = s_no = 0;
+        switch (c.kind) {
+        case TitledNoLeft:
+            T_MESSAGEBOX_vSetupConfMessageWithTitle("Delete?", nullptr, Yes, FALSE, 0);
+            break;
+        case TitledNoLeftWithNo:
+            T_MESSAGEBOX_vSetupConfMessageWithTitle("Delete?", No, Yes, FALSE, 0);
+            break;
+        case TitledWithLeft:
+            T_MESSAGEBOX_vSetupConfMessageWithTitle("Delete?", No, Yes, TRUE, 0);
+            break;
+        case CancelOnly:
+            T_MESSAGEBOX_vSetupConfMessageNoTitleWithCancel("Copying", No, 0);
+            break;
+        case LanguageWarning:
+            T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle("Asian Mode", "Change?", No, Yes, TRUE, 0);
+            break;
+        case Basic:
+            T_MESSAGEBOX_vSetupBasicMessage("Wait", 0);
+            break;
+        }
+        Draw();
+        Key(c.key, c.cursor);
+        EXPECT_EQ(s_yes, c.yes);
+        EXPECT_EQ(s_no, c.no);
+        EXPECT_EQ(keystest::Signalled(SEMA_KEYCLICK_GOOD), c.good);
+        EXPECT_EQ(keystest::Signalled(SEMA_KEYCLICK_BAD), c.bad);
+        EXPECT_EQ(T_MESSAGEBOX_pHeadConf() != nullptr, c.stays);
+        EXPECT_EQ(keystest::Signalled(SEMA_VIEW_UPDATE), !c.stays);
+    }
+}
+
+TEST_F(MessageBox, LanguageWarningShowsYesLeftAndNoRight)
+{
+    T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle("Asian Mode", "Change?", No, Yes, TRUE, 0);
+    const MESSAGEBOX_CONF_NODE* n = T_MESSAGEBOX_pHeadConf();
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(n->pTitle, "Asian Mode");
+    EXPECT_STREQ(n->pLeftChoice, "Yes");
+    EXPECT_STREQ(n->pRightChoice, "No");
+}
+
+TEST_F(MessageBox, OneBoxAtATimeInArrivalOrderWithKeysWhileShown)
+{
+    char text[] = "First";
+    T_MESSAGEBOX_vSetupConfMessageWithTitle(text, No, Yes, TRUE, 0);
+    strcpy(text, "Other"); // the box keeps its own copy
+    T_MESSAGEBOX_vSetupConfMessageNoTitle("Second", No, Yes, TRUE, 0);
+    EXPECT_EQ(DrainKeys().registers, 0); // keys are taken when shown
+    Draw();
+    KeyTraffic t = DrainKeys();
+    EXPECT_EQ(t.registers, 2);
+    EXPECT_EQ(t.lastUsage, REGISTER_DIALOG_BOX);
+    EXPECT_STREQ(T_MESSAGEBOX_pHeadConf()->pStatement, "First");
+    Draw(); // already held: no second registration
+    EXPECT_EQ(DrainKeys().registers, 0);
+
+    Key(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(s_yes, 1);
+    EXPECT_EQ(DrainKeys().unregisters, 1);
+    ASSERT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
+    EXPECT_STREQ(T_MESSAGEBOX_pHeadConf()->pStatement, "Second");
+    Draw();
+    EXPECT_EQ(DrainKeys().registers, 2);
+    Key(KEY_EXIT);
+    EXPECT_EQ(s_no, 1);
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);
+    Key(KEY_EXIT); // nothing queued: ignored
+    EXPECT_FALSE(keystest::Signalled(SEMA_KEYCLICK_BAD));
+    EXPECT_FALSE(keystest::Signalled(SEMA_KEYCLICK_GOOD));
+}
+
+TEST_F(MessageBox, TimeOutsCountFromTheFirstDrawingAndRunNoCallback)
+{
+    keystest::ManualClock clock;
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Timed", No, Yes, TRUE, 3);
+    T_MESSAGEBOX_vSetupBasicMessage("Forever", 0);
+    L_CLOCK_Advance(10000); // queued time does not count
+    Draw();
+    EXPECT_EQ(DrainKeys().registers, 2);
+    L_CLOCK_Advance(3000);
+    Draw();
+    EXPECT_STREQ(T_MESSAGEBOX_pHeadConf()->pStatement, "Timed");
+    L_CLOCK_Advance(1);
+    Draw();
+    EXPECT_EQ(s_yes + s_no, 0);
+    EXPECT_EQ(DrainKeys().unregisters, 1);
+    ASSERT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
+    EXPECT_STREQ(T_MESSAGEBOX_pHeadConf()->pStatement, "Forever");
+    Draw(); // a basic box takes no keys
+    EXPECT_EQ(DrainKeys().registers, 0);
+    L_CLOCK_Advance(600000);
+    Draw();
+    EXPECT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
+    T_MESSAGEBOX_vRemoveAllMatching("Forever");
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);
+
+    T_MESSAGEBOX_vSetupInfoMessage("Note", 2);
+    Draw();
+    L_CLOCK_Advance(2001);
+    Draw();
+    EXPECT_EQ(T_MESSAGEBOX_pHeadInfo(), nullptr);
+}
+
+TEST_F(MessageBox, LocalBoxHoldsTheCursorOnlyWhileItsPaneIsActive)
+{
+    H_DATABASE_bUpdateEverythingS32(FOURCC("CVAS"), SPLIT_LEFT_WINDOW, P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NEVER_EXPIRES);
+    T_MESSAGEBOX_vSetupLocalConfMessageWithTitle("Right pane", No, Yes, TRUE, 0, 0, SPLIT_RIGHT_WINDOW);
+    Draw();
+    EXPECT_EQ(DrainKeys().registers, 0);
+    H_DATABASE_bUpdateValueS32(FOURCC("CVAS"), SPLIT_RIGHT_WINDOW, P_NORMAL);
+    Draw();
+    KeyTraffic t = DrainKeys();
+    EXPECT_EQ(t.registers, 1);
+    EXPECT_EQ(t.lastUsage, REGISTER_VIEW);
+    H_DATABASE_bUpdateValueS32(FOURCC("CVAS"), SPLIT_LEFT_WINDOW, P_NORMAL);
+    Draw();
+    EXPECT_EQ(DrainKeys().unregisters, 1);
+
+    // A confirmation box comes first: the local box neither shows nor answers.
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Global", No, Yes, TRUE, 0);
+    Key(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(s_yes, 1);
+    EXPECT_NE(T_MESSAGEBOX_pHeadLocal(), nullptr);
+    Key(KEY_CURSOR, CURSOR_WEST);
+    EXPECT_EQ(s_no, 1);
+    EXPECT_EQ(T_MESSAGEBOX_pHeadLocal(), nullptr);
+}
+
+TEST_F(MessageBox, RemovalByStatementTakesEveryEqualBoxAndKeysFollow)
+{
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Same", No, Yes, TRUE, 0);
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Keep", No, Yes, TRUE, 0);
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Same", No, Yes, TRUE, 0);
+    T_MESSAGEBOX_vSetupLocalConfMessageNoTitle("Same", No, Yes, TRUE, 0, 0, SPLIT_FULL_WINDOW);
+    T_MESSAGEBOX_vSetupLocalConfMessageNoTitle("Local", No, Yes, TRUE, 0, 0, SPLIT_FULL_WINDOW);
+    Draw();
+    DrainKeys();
+    T_MESSAGEBOX_vRemoveAllMatching("Same");
+    ASSERT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
+    EXPECT_STREQ(T_MESSAGEBOX_pHeadConf()->pStatement, "Keep");
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf()->pNext, nullptr);
+    EXPECT_STREQ(T_MESSAGEBOX_pHeadLocal()->pStatement, "Local");
+    T_MESSAGEBOX_vRemoveAllMatching("Keep");
+    KeyTraffic t = DrainKeys(); // box keys exchanged for the local box's
+    EXPECT_EQ(t.unregisters, 1);
+    EXPECT_EQ(t.registers, 1);
+    EXPECT_EQ(t.lastUsage, REGISTER_VIEW);
+    T_MESSAGEBOX_vRemoveAllMatching("Local");
+    EXPECT_EQ(DrainKeys().unregisters, 1);
+}
+
+TEST_F(MessageBox, BaseMapUpdateDialogSteps)
+{
+    auto ibmu = [] {
+        U32 v = 99;
+        H_DATABASE_bFetchU32(FCID_IBMU, &v, nullptr, nullptr);
+        return v;
+    };
+    // Yes, then No to the abort question: the update starts.
+    T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1200, 1234, 5);
+    T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1200, 1234, 5); // not twice
+    ASSERT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf()->pNext, nullptr);
+    Draw();
+    std::string text = T_MESSAGEBOX_pcBaseMapText();
+    EXPECT_NE(text.find("version 1.200 with Corvell Basemap 5 version 1.234"), std::string::npos) << text;
+    Key(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(ibmu(), IBMU_CONFIRMED);
+    EXPECT_EQ(std::string(T_MESSAGEBOX_pcBaseMapText()), "Abort update of Corvell Basemap 5 to version 1.234?");
+    T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1, 2, 3); // refused while running
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf()->pNext, nullptr);
+    Key(KEY_CURSOR, CURSOR_WEST);
+    EXPECT_EQ(ibmu(), IBMU_UPDATING);
+    EXPECT_NE(std::string(T_MESSAGEBOX_pcBaseMapText()).find("  0%"), std::string::npos);
+    keystest::Signalled(SEMA_KEYCLICK_GOOD);
+    for (U32 key : {KEY_EXIT, KEY_CURSOR, KEY_MENU}) {
+        Key(key, CURSOR_EAST);
+        EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_BAD));
+    }
+    H_DATABASE_bUpdateValueU32(FCID_IBMU, IBMU_FINISHED, P_NORMAL);
+    Draw();
+    EXPECT_EQ(ibmu(), IBMU_ASKING);
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);
+
+    // Yes to both: abandoned, downgrade wording.
+    T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1300, 1234, 0);
+    Draw();
+    Key(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(std::string(T_MESSAGEBOX_pcBaseMapText()), "Abort downgrade of Corvell Basemap to version 1.234?");
+    Key(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(ibmu(), IBMU_ASKING);
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);
+}
+
+TEST_F(MessageBox, RunSystemPublishesTheMailboxAndRegistersBothLayers)
+{
+    ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TVUE, (U32)kFakeView, P_NORMAL, D_MAILBOX, nullptr,
+                                                 DB_NEVER_EXPIRES));
+    Send(CMD_ID_RUN_SYSTEM);
+    U32 mbox = 0;
+    EXPECT_TRUE(H_DATABASE_bFetchU32(FCID_TMBX, &mbox, nullptr, nullptr));
+    EXPECT_EQ(mbox, (U32)M_MESSAGEBOX);
+    std::vector<LAYER_ID> layers;
+    for (MsgHeader* m : keystest::Drain(kFakeView)) {
+        layers.push_back(reinterpret_cast<MSG_REGISTER_LAYER*>(m)->layer);
+        EXPECT_EQ(reinterpret_cast<MSG_REGISTER_LAYER*>(m)->where_used, USED_BY_ALL);
+        H_MEMORY_vFree(m);
+    }
+    EXPECT_EQ(layers, (std::vector<LAYER_ID>{MESSAGEBOX_LAYER, SWEEP_NOTE_LAYER}));
+}
+
+} // namespace

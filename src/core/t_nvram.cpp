@@ -130,12 +130,12 @@ void SaveKeysBeginningWith(char first, bool restricted)
     while (H_DATABASE_bFetchNextBeginningWith(&ctl)) {
         if (restricted && !SavedAlways(ctl.id))
             continue;
-        if (T_NVRAM_u32FetchItemNumber(ctl.id) == kNoItem) {
-            NVR_ENTRY stored;
-            stored.id = ctl.id;
-            if (H_NVRAM_bGetItemByID(&stored) && stored.data.u32Val == ctl.data.u32Val)
-                continue;
-        }
+        // Header keys too: an equal value needs no write, and an unchanged
+        // store is not rewritten.
+        NVR_ENTRY stored;
+        stored.id = ctl.id;
+        if (H_NVRAM_bGetItemByID(&stored) && stored.data.u32Val == ctl.data.u32Val)
+            continue;
         // A failed write is tried again at the next save: the stored value
         // still differs.
         Store(ctl.id, ctl.data);

@@ -1534,11 +1534,16 @@ double entrySortDistance(const ST_POINT_TYPE_INDEX& e)
     return 0.0;
 }
 
+// Equal keys fall back on the order the list is built in (type, slot, start
+// before end). Breaking only the start/end tie would not be transitive: a
+// waypoint named like a route would equal both its start and its end entry.
 int entryTieBreak(const ST_POINT_TYPE_INDEX& a, const ST_POINT_TYPE_INDEX& b)
 {
-    if (a.nType == TWR_POINT_TYPE_ROUTE && b.nType == TWR_POINT_TYPE_ROUTE && a.nIndex == b.nIndex)
-        return (int)a.nRouteStartEnd - (int)b.nRouteStartEnd;
-    return 0;
+    if (a.nType != b.nType)
+        return (int)a.nType - (int)b.nType;
+    if (a.nIndex != b.nIndex)
+        return (int)a.nIndex - (int)b.nIndex;
+    return (int)a.nRouteStartEnd - (int)b.nRouteStartEnd;
 }
 
 int cmpEntryName(const ST_POINT_TYPE_INDEX& a, const ST_POINT_TYPE_INDEX& b)

@@ -99,12 +99,13 @@ protected:
     void SetUp() override
     {
         static std::once_flag once;
+        static std::string dev;
         std::call_once(once, [] {
             L_KERNEL_vInit();
-            // The backlight files of the device root.
-            std::string dev = tsupport::MakeTempDir("nvrdev");
-            setenv("TARROW_DEVROOT", dev.c_str(), 1);
+            dev = tsupport::MakeTempDir("nvrdev");
         });
+        // The backlight files of a device root, never the real ones.
+        setenv("TARROW_DEVROOT", dev.c_str(), 1);
         // Erasing must never reach a real unit's store.
         ASSERT_EQ(Root().rfind("/tmp/", 0), 0u) << Root();
         H_DATABASE_vInit();

@@ -10,5 +10,6 @@ int main(int argc, char** argv)
     log_me("%s start", model_string);
     L_OPTIONS_vParse(argc, argv);
     L_KERNEL_vInit();
+    APP_vBindTaskEntries();
     Main();
 }

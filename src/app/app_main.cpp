@@ -88,7 +88,6 @@ void APP_vBindTaskEntries(void)
 
 void Main(void)
 {
-    APP_vBindTaskEntries();
     RunSteps(kBeforeSeed);
     srand((unsigned int)time(nullptr));
     RunSteps(kBeforeMailboxes);

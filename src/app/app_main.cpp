@@ -26,6 +26,7 @@
 #include "ui/t_messagebox.h"
 #include "card/t_mmc.h"
 #include "core/t_nvram.h"
+#include "ui/t_display.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
     L_TASK_SetEntry(MESSAGEBOXTASK, T_MESSAGEBOX_vMain);
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);
+    L_TASK_SetEntry(DISPTASK, T_DISPLAY_vMain);
     T_CAPTURE_vInstall();
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);
     // Only the unit on its own board sets the system clock; in a host device

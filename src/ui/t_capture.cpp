@@ -12,6 +12,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
+#include "ui/t_review.h"
 #include "ui/t_view.h"
 
 namespace {
@@ -38,7 +39,20 @@ void LongMark()
     T_VIEW_vScreenCapture();
 }
 
-const T_VIEW_CAPTURE_HOOKS kHooks = {nullptr, nullptr, nullptr, nullptr, LongMark, nullptr};
+void KeyChange(MsgHeader* pMsg)
+{
+    T_REVIEW_bKeyChange(pMsg);
+}
+
+void NewData(const MESSAGE_NEW_DATA* pMsg)
+{
+    if (pMsg->FourCharId == FCID_CVEW)
+        T_REVIEW_vNewView((LAYER_ID)pMsg->dbValue.s32Val);
+    else if (pMsg->FourCharId == FOURCC("CSD0") || pMsg->FourCharId == FOURCC("CSD1"))
+        T_REVIEW_vCardChanged();
+}
+
+const T_VIEW_CAPTURE_HOOKS kHooks = {nullptr, T_REVIEW_vRunSystem, T_REVIEW_vResetPos, KeyChange, LongMark, NewData};
 
 } // namespace
 

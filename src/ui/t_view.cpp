@@ -58,6 +58,9 @@ constexpr U32 STATE_PLAYBACK = 11;
 
 constexpr U32 REFRESH_INTERVAL_MS = 100;
 constexpr U32 FROZEN_TICK_MS = 500;
+// A release that never comes (memory-card task stuck) must not freeze the
+// screen for good: give up after 30 s.
+constexpr U32 FROZEN_TIMEOUT_TICKS = 30000 / FROZEN_TICK_MS;
 constexpr U32 BANNER_TICK_MS = 1000;
 constexpr U32 ACTIVE_MENU_EXPRESS = 1; // EXPRESS_MENU of "CMNU"
 
@@ -90,6 +93,7 @@ U32 s_u32BannerTicks = 0;
 BOOLEAN s_bFirstRunSystem = TRUE;
 BOOLEAN s_bSelectableLogged = FALSE;
 BITMAP* s_pFrozen = nullptr;
+U32 s_u32FrozenTicks = 0;
 
 const ARRAY_OF_STRING_PTRS* const kHiddenVisible[2] = {&Hidden, &Visible};
 const U32 kHiddenVisibleValues[2] = {0, 1};
@@ -624,8 +628,15 @@ void RefreshRequested(void)
 void RefreshTimerExpired(void)
 {
     if (s_bFrozen.load()) {
-        if (s_pFrozen != nullptr)
-            FrozenTick();
+        if (s_pFrozen == nullptr)
+            return;
+        if (++s_u32FrozenTicks >= FROZEN_TIMEOUT_TICKS) {
+            log_me("[%d]%s: frozen screen never released, live again", (int)VIEWTASK, __func__);
+            T_VIEW_vReleaseFrozenScreen();
+            L_SEMA_Signal(SEMA_VIEW_UPDATE);
+            return;
+        }
+        FrozenTick();
         return;
     }
     s_bRefreshTimerRunning = FALSE;
@@ -1022,6 +1033,7 @@ BITMAP* T_VIEW_pFreezeScreen(void)
     bmp->pBuffer = page;
     H_DISPLAY_vScreenDump(reinterpret_cast<SCREEN_BUFFER*>(page));
     s_pFrozen = bmp;
+    s_u32FrozenTicks = 0;
     s_bFrozen.store(TRUE);
     StopTimer(s_pRefreshTimer);
     s_bRefreshTimerRunning = FALSE;
@@ -1037,6 +1049,7 @@ void T_VIEW_vReleaseFrozenScreen(void)
     H_DISPLAY_vFreeDisplayBuffer(s_pFrozen->pBuffer);
     G_BUFFERS_vFreeFullScreenBitmapHeader(s_pFrozen);
     s_pFrozen = nullptr;
+    s_u32FrozenTicks = 0;
     s_bFrozen.store(FALSE);
 }
 
@@ -1076,5 +1089,6 @@ void T_VIEW_vResetForTest(void)
     s_bFirstRunSystem = TRUE;
     s_bSelectableLogged = FALSE;
     s_pFrozen = nullptr;
+    s_u32FrozenTicks = 0;
     s_bFrozen.store(FALSE);
 }

@@ -24,6 +24,7 @@
 #include "kernel/l_task.h"
 #include "keys_support.h"
 #include "support/t_support.h"
+#include "ui/t_capture.h"
 #include "ui/t_view.h"
 #include "ui/u_view.h"
 
@@ -432,6 +433,45 @@ TEST(ViewGeometry, SplitPaneHelpers)
     EXPECT_EQ(T_VIEW_s32SplitViewClipLeft(800, 30, SPLIT_LEFT_WINDOW), 0);
     EXPECT_EQ(T_VIEW_s32SplitViewClipRight(800, 30, SPLIT_LEFT_WINDOW), 237);
     EXPECT_EQ(T_VIEW_s32SplitViewClipRight(800, 30, SPLIT_RIGHT_WINDOW), 799);
+}
+
+} // namespace
+
+namespace {
+
+// A capture whose release never comes: frozen for 30 s, then live again.
+TEST_F(ViewTask, FrozenScreenGoesLiveAfterThirtySecondsWithoutARelease)
+{
+    keystest::ManualClock clock;
+    T_CAPTURE_vInstall();
+    H_DATABASE_bUpdateEverythingU32(FCID_TMMC, (U32)M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    Start();
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0)));
+    SetView(CHART_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x07E0; }));
+
+    L_SEMA_Signal(SEMA_KEYBOARD_LONG_MARK);
+    ASSERT_TRUE(keystest::WaitUntil([] { return T_VIEW_bScreenFrozen() != FALSE; }));
+    MsgHeader* dump = L_MBOX_Receive(M_MMC);
+    ASSERT_NE(dump, nullptr); // the memory-card task never answers it
+    H_MEMORY_vFree(dump);
+
+    for (int tick = 1; tick < 60; ++tick) {
+        const U32 before = Pans();
+        L_CLOCK_Advance(500);
+        ASSERT_TRUE(keystest::WaitUntil([&] { return Pans() > before; })) << "frozen tick " << tick;
+        ASSERT_TRUE(T_VIEW_bScreenFrozen()) << tick;
+    }
+    L_CLOCK_Advance(500);
+    ASSERT_TRUE(keystest::WaitUntil([] { return T_VIEW_bScreenFrozen() == FALSE; }));
+    for (int k = 0; k < 4; k++)
+        keystest::WaitUntil([k] { return DD_LCD_eGetBufferStatus(k) != BUFFER_IS_ALLOCATED; }, 200);
+    for (int k = 0; k < 4; k++)
+        EXPECT_NE(DD_LCD_eGetBufferStatus(k), BUFFER_IS_ALLOCATED) << k; // frozen page returned
+    EXPECT_FALSE(T_VIEW_bCaptureAllowed()) << "the stuck capture still blocks the next";
+    T_VIEW_vSnapshotSaveComplete();
+    T_VIEW_vSetCaptureHooks(nullptr);
+    H_DATABASE_vDeleteEntry(FCID_TMMC);
 }
 
 } // namespace

@@ -895,7 +895,12 @@ void markFrom(U16 start)
         if (h == NULL)
             return false;
         s_pWapointCheckBuffer[NAV_u32GroupSlot(g)] = 1;
-        stack.push_back(Frame{g, h->header.u16FirstBodyIndex, -1, false, g == s_IdRootGroup});
+        // The first body counts as met, so a chain leading back to it is
+        // cut where it turns back, not one body later.
+        U16 first = h->header.u16FirstBodyIndex;
+        if (body(first) != NULL && !s_u16GroupBodyArray.contains(first))
+            s_u16GroupBodyArray.add(first);
+        stack.push_back(Frame{g, first, -1, false, g == s_IdRootGroup});
         return true;
     };
     if (!enter(start)) {
@@ -914,8 +919,17 @@ void markFrom(U16 start)
         if (f.place < 0) {
             s_pWapointCheckBuffer[NAV_u32GroupSlot(f.body)] = 1;
             if (bs->body.u16NextIndex == f.body) {
-                // A body leading to itself: cut the loop, keep its members.
-                bs->body.u16NextIndex = NAV_ID_NONE;
+                // A body leading to itself: cut the loop, keep its members. In
+                // the root's shared chain the cut leads on to the not-shared
+                // chain, and what lay behind it is linked again afterwards.
+                U16 to = NAV_ID_NONE;
+                if (f.isRoot) {
+                    s_bRootBroken = true;
+                    if (f.body != NAV_ID_ROOT_LOCK_BODY && body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
+                        !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
+                        to = NAV_ID_ROOT_LOCK_BODY;
+                }
+                bs->body.u16NextIndex = to;
                 stack[top].dirty = true;
                 bForceBreakLink = true;
             }

@@ -1,0 +1,330 @@
+// The group tree: root group, unit id, links and membership, checks and
+// garbage collection.
+#include "navstore_fixture.h"
+
+#include "navdata/u_nav_track.h"
+
+namespace {
+
+class GroupTest : public NavStoreTest {
+protected:
+    static U16 NewGroup(const char* name, bool notShared = false)
+    {
+        GROUP_HEADER g{};
+        g.u8Status = WPT_STATUS_GROUP_HEADER;
+        g.bWpNotShared = notShared;
+        g.u32DateTime = 5;
+        g.u16ParentIndex = NAV_ID_NONE;
+        g.u16FirstBodyIndex = NAV_ID_NONE;
+        strncpy(g.sName, name, sizeof g.sName - 1);
+        return T_NAV_GROUP_DATA_nNewGroup(&g);
+    }
+    // Every member of one chain, walking at most 100 bodies.
+    static std::vector<U16> Members(U16 group, bool rootLockChain = false)
+    {
+        std::vector<U16> out;
+        U16 b = rootLockChain ? NAV_ID_ROOT_LOCK_BODY : T_NAV_pGetGroupSlot(group)->header.u16FirstBodyIndex;
+        for (int guard = 0; guard < 100 && b != NAV_ID_NONE && (rootLockChain || b != NAV_ID_ROOT_LOCK_BODY); guard++) {
+            const GROUP_SLOT* s = T_NAV_pGetGroupSlot(b);
+            if (s == NULL)
+                break;
+            for (U16 item : s->body.u16Item)
+                if (item != NAV_ID_NONE)
+                    out.push_back(item);
+            b = s->body.u16NextIndex;
+        }
+        return out;
+    }
+    static void Gc() { T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(Root()); }
+    static void SetNext(U16 body, U16 next)
+    {
+        GROUP_SLOT s = *T_NAV_pGetGroupSlot(body);
+        s.body.u16NextIndex = next;
+        // Written around the self-link check, as a damaged file would be.
+        memcpy(T_NAV_pGetWaypoint(NAV_u32GroupSlot(body)), &s, sizeof s);
+        T_NAV_NVRAM_vSaveWaypoint(reinterpret_cast<WAYPOINT*>(&s), (U16)NAV_u32GroupSlot(body), TRUE);
+    }
+};
+
+TEST_F(GroupTest, UnitIdFromSettingsOrModel)
+{
+    struct Case {
+        bool haveSuid;
+        U32 suid, smdl, senu, want;
+    } cases[] = {
+        {false, 0, 1, 0, 320}, {true, 0x7C0, 1, 0, 0x7C0}, {true, 0x7C1, 1, 0, 320}, {false, 0, 0, 30, 31 << 6},
+    };
+    for (const Case& c : cases) {
+        H_DATABASE_vDeleteEntry(FOURCC("SUID"));
+        if (c.haveSuid)
+            H_DATABASE_bUpdateValueU32(FOURCC("SUID"), c.suid, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), c.smdl, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FOURCC("SENU"), c.senu, P_NORMAL);
+        Restart();
+        EXPECT_EQ(T_NAV_GROUP_DATA_u16Getu7UnitID(), c.want) << c.suid;
+        U32 stored = 0;
+        H_DATABASE_bFetchU32(FOURCC("SUID"), &stored, NULL, NULL);
+        EXPECT_EQ(stored, c.want);
+    }
+}
+
+TEST_F(GroupTest, DefaultGroup)
+{
+    U16 g = NewGroup("G");
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bSetDefaultGroup(0x0005));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bSetDefaultGroup(0xCFFF));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bSetDefaultGroup(0xC000 + 100)) << "no group there";
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(g));
+    Restart();
+    EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), g);
+    H_DATABASE_bUpdateValueU32(FOURCC("SNDG"), 0xC000 + 700, P_NORMAL); // stale
+    Restart();
+    EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), Root());
+}
+
+TEST_F(GroupTest, RebuildFindsRootAboveWaypointsAndLinksEverything)
+{
+    // A store from before groups: waypoints in slots 0 and 1, no group files.
+    tsupport::RemoveTree(root + "/wpts");
+    Restart(); // empty again
+    tsupport::RemoveTree(root + "/wpts");
+    T_NAV_NVRAM_vInit();
+    for (U16 s : {0, 1}) {
+        WAYPOINT w = Wpt(s ? "B" : "A", s, s);
+        T_NAV_NVRAM_vSaveWaypoint(&w, s, TRUE);
+    }
+    Restart();
+    EXPECT_EQ(Root(), 0xC002);
+    EXPECT_EQ(T_NAV_pGetGroupSlot(0xC002)->header.u16FirstBodyIndex, 0xC003);
+    EXPECT_NE(T_NAV_pGetGroupSlot(NAV_ID_ROOT_LOCK_BODY), nullptr);
+    EXPECT_EQ(Members(Root()), (std::vector<U16>{0, 1}));
+    Restart();
+    EXPECT_EQ(Root(), 0xC002) << "found again above slot 0";
+    EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), 2);
+}
+
+TEST_F(GroupTest, LinksFillPlacesAddBodiesAndRefuseDuplicates)
+{
+    U16 g = NewGroup("G");
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+    EXPECT_EQ(T_NAV_pGetGroupSlot(g)->header.u16ParentIndex, Root());
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bAddLink(g, Root())) << "the root is nobody's member";
+    std::vector<U16> w;
+    for (int i = 0; i < 13; i++)
+        w.push_back(Add(Wpt("W", i, i)));
+    for (U16 s : w)
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, s));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bAddLink(g, w[3])) << "already a member";
+    EXPECT_EQ(Members(g), w);
+    U16 first = T_NAV_pGetGroupSlot(g)->header.u16FirstBodyIndex;
+    U16 second = T_NAV_pGetGroupSlot(first)->body.u16NextIndex;
+    ASSERT_NE(second, NAV_ID_NONE) << "the 13th member needs a second body";
+    // Removing the only member of the second body unchains it.
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(g, w[12]));
+    EXPECT_EQ(T_NAV_pGetGroupSlot(first)->body.u16NextIndex, NAV_ID_NONE);
+    EXPECT_EQ(T_NAV_pGetGroupSlot(second), nullptr);
+    // A freed place is reused before a new body.
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(g, w[4]));
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, w[12]));
+    EXPECT_EQ(T_NAV_pGetGroupSlot(first)->body.u16Item[4], w[12]);
+    EXPECT_EQ(T_NAV_pGetGroupSlot(first)->body.u16NextIndex, NAV_ID_NONE);
+    // Not-shared members of the root go to slot 2999 first.
+    U16 ns = Add(Wpt("NS", 0, 0, true));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), ns));
+    EXPECT_EQ(Members(Root(), true), (std::vector<U16>{ns}));
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(ns));
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(w[0]));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bIsInAnyGroup(w[4]));
+}
+
+TEST_F(GroupTest, MembershipThroughRoutesAndVisibleGroups)
+{
+    U16 p = Add(Wpt("P", 0, 0));
+    U16 r = AddRoute(Rte("R", {p}));
+    ROUTE hidden = *T_NAV_pGetRoute(r);
+    hidden.bHide = 1;
+    T_NAV_bSaveRoute(r, &hidden, FALSE);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), NAV_ID_ROUTE_BASE + r));
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(p));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bIsInAnyVisibleGroup(p));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bIsInAnyGroup(NAV_ID_NONE));
+}
+
+TEST_F(GroupTest, CollectionDeletesWhatNoGroupHolds)
+{
+    U16 orphan = Add(Wpt("ORPHAN", 0, 0));
+    U16 kept = AddLinked(Wpt("KEPT", 1, 1));
+    U16 viaRoute = Add(Wpt("VIA", 2, 2));
+    U16 temp = Add(Wpt("TEMP", 3, 3, false, WPT_STATUS_TEMPORARY));
+    U16 r = AddRoute(Rte("R", {viaRoute}));
+    T_NAV_GROUP_DATA_bAddLink(Root(), NAV_ID_ROUTE_BASE + r);
+    U16 lonely = AddRoute(Rte("LONELY", {kept}));
+    static TRACK t;
+    memset(&t, 0, sizeof t);
+    U_NAV_vAddTrackPoint(&t, POINT{0, 0}, 0, FALSE);
+    U16 own = T_NAV_nAddTrack(&t, 5, "OWN", FALSE);
+    U16 linked = T_NAV_nAddTrack(&t, 5, "LINKED", FALSE);
+    T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(linked));
+    U16 foreign = (U16)(NAV_ID_TRACK_BASE + ((T_NAV_GROUP_DATA_u16Getu7UnitID() + 64) & NAV_ID_UNIT_MASK) + 7);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), foreign));
+    // A pass started from another group, with no pass running, does nothing.
+    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(0xC001);
+    EXPECT_EQ(T_NAV_pGetWaypoint(orphan)->u8Status, WPT_STATUS_STORED);
+    Gc();
+    EXPECT_EQ(T_NAV_pGetWaypoint(orphan)->u8Status, WPT_STATUS_FREE);
+    EXPECT_FALSE(Exists(Path("wpts", orphan)));
+    EXPECT_EQ(T_NAV_pGetWaypoint(kept)->u8Status, WPT_STATUS_STORED);
+    EXPECT_EQ(T_NAV_pGetWaypoint(viaRoute)->u8Status, WPT_STATUS_STORED) << "a point of a linked route stays";
+    EXPECT_EQ(T_NAV_pGetWaypoint(temp)->u8Status, WPT_STATUS_TEMPORARY);
+    EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(lonely)));
+    EXPECT_EQ(T_NAV_pGetTrackHeader(own)->u16Count, 0);
+    EXPECT_EQ(T_NAV_pGetTrackHeader(linked)->u16Count, 1);
+    std::vector<U16> m = Members(Root());
+    EXPECT_NE(std::find(m.begin(), m.end(), foreign), m.end()) << "another unit's track id is kept";
+}
+
+TEST_F(GroupTest, ItemsMadeBeforeFirstGpsTimeSurvive)
+{
+    U16 s = AddLinked(Wpt("EARLY", 0, 0));
+    WAYPOINT w = *T_NAV_pGetWaypoint(s);
+    w.u32DateTime = 0; // as loaded from a store that had no time then
+    T_NAV_vSaveWaypoint(s, &w, FALSE, FALSE);
+    Restart();
+    Gc();
+    EXPECT_EQ(T_NAV_pGetWaypoint(s)->u8Status, WPT_STATUS_STORED);
+    EXPECT_STREQ(T_NAV_pGetWaypoint(s)->sName, "EARLY");
+}
+
+TEST_F(GroupTest, GroupInTwoGroupsKeepsFirstReference)
+{
+    U16 a = NewGroup("A"), b = NewGroup("B"), c = NewGroup("C");
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), a));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), b));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(a, c));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(b, c));
+    U16 w = Add(Wpt("W", 0, 0));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(c, w));
+    Gc();
+    EXPECT_EQ(Members(a), (std::vector<U16>{c}));
+    EXPECT_TRUE(Members(b).empty());
+    EXPECT_EQ(T_NAV_pGetWaypoint(w)->u8Status, WPT_STATUS_STORED);
+    Restart();
+    EXPECT_TRUE(Members(b).empty()) << "the cleared place was written";
+    EXPECT_EQ(T_NAV_pGetWaypoint(w)->u8Status, WPT_STATUS_STORED);
+}
+
+TEST_F(GroupTest, DuplicateWaypointsMerge)
+{
+    struct Case {
+        bool notShared;
+        bool lowerKept;
+    } cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        U16 x = Add(Wpt("SAME", 9, 9, c.notShared));
+        U16 y = Add(Wpt("SAME", 9, 9, c.notShared));
+        U16 lo = std::min(x, y), hi = std::max(x, y);
+        U16 g = NewGroup("G", c.notShared);
+        ASSERT_NE(g, NAV_ID_NONE);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, lo));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, hi));
+        ROUTE rt = Rte("R", {hi, lo}, 5, c.notShared);
+        U16 rs = T_NAV_u16RouteAdd(&rt);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), NAV_ID_ROUTE_BASE + rs));
+        Gc();
+        U16 keep = c.lowerKept ? lo : hi, gone = c.lowerKept ? hi : lo;
+        EXPECT_EQ(T_NAV_pGetWaypoint(gone)->u8Status, WPT_STATUS_FREE) << c.notShared;
+        EXPECT_EQ(T_NAV_pGetWaypoint(keep)->u8Status, WPT_STATUS_STORED) << c.notShared;
+        EXPECT_EQ(Members(g), (std::vector<U16>{keep})) << c.notShared;
+        EXPECT_EQ(T_NAV_pGetRoute(rs)->anWaypoint[0], keep) << c.notShared;
+        EXPECT_EQ(T_NAV_pGetRoute(rs)->anWaypoint[1], keep) << c.notShared;
+        T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+    }
+}
+
+TEST_F(GroupTest, RouteWithFreedPointLeavesItsGroupThenGoes)
+{
+    U16 a = AddLinked(Wpt("A", 0, 0));
+    U16 b = AddLinked(Wpt("B", 1, 1));
+    ROUTE rt = Rte("R", {a, b});
+    U16 r = T_NAV_u16RouteAdd(&rt);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), NAV_ID_ROUTE_BASE + r));
+    T_NAV_GROUP_DATA_bRemoveLink(Root(), b);
+    T_NAV_bDeleteWaypoint(b, FALSE);
+    Gc();
+    std::vector<U16> m = Members(Root());
+    EXPECT_EQ(std::find(m.begin(), m.end(), NAV_ID_ROUTE_BASE + r), m.end()) << "place cleared";
+    EXPECT_TRUE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r))) << "still there after the first pass";
+    Gc();
+    EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r)));
+    EXPECT_EQ(T_NAV_pGetWaypoint(a)->u8Status, WPT_STATUS_STORED);
+}
+
+TEST_F(GroupTest, LoopingChainsAndDeadLinksAreRepairedNotFollowedForEver)
+{
+    U16 g = NewGroup("G");
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+    std::vector<U16> w;
+    for (int i = 0; i < 14; i++) {
+        w.push_back(Add(Wpt("W", i, i)));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, w.back()));
+    }
+    U16 kept = AddLinked(Wpt("ROOTED", 5, 5));
+    U16 first = T_NAV_pGetGroupSlot(g)->header.u16FirstBodyIndex;
+    U16 second = T_NAV_pGetGroupSlot(first)->body.u16NextIndex;
+    SetNext(second, first); // a loop back to the first body
+    // A place naming a freed slot, and a group id naming a waypoint.
+    GROUP_SLOT b = *T_NAV_pGetGroupSlot(first);
+    b.body.u16Item[0] = 2500;
+    b.body.u16Item[1] = (U16)(NAV_ID_GROUP_BASE + kept);
+    memcpy(T_NAV_pGetWaypoint(NAV_u32GroupSlot(first)), &b, sizeof b);
+    T_NAV_NVRAM_vSaveWaypoint(reinterpret_cast<WAYPOINT*>(&b), (U16)NAV_u32GroupSlot(first), TRUE);
+    Restart(); // the collection at start meets it all
+    EXPECT_EQ(T_NAV_pGetWaypoint(kept)->u8Status, WPT_STATUS_STORED);
+    std::vector<U16> m = Members(g);
+    EXPECT_EQ(m.size(), 12u) << "both bodies kept, the two bad places cleared";
+    EXPECT_EQ(std::count(m.begin(), m.end(), 2500), 0);
+    EXPECT_EQ(std::count(m.begin(), m.end(), (U16)(NAV_ID_GROUP_BASE + kept)), 0);
+    for (size_t i = 2; i < w.size(); i++)
+        EXPECT_EQ(T_NAV_pGetWaypoint(w[i])->u8Status, WPT_STATUS_STORED) << i;
+    Restart();
+    EXPECT_EQ(Members(g).size(), 12u);
+}
+
+TEST_F(GroupTest, BrokenRootChainLosesNothing)
+{
+    std::vector<U16> w;
+    for (int i = 0; i < 30; i++)
+        w.push_back(AddLinked(Wpt("W", i, i)));
+    U16 first = T_NAV_pGetGroupSlot(Root())->header.u16FirstBodyIndex;
+    SetNext(first, first); // the root's first body leads to itself
+    Restart();
+    for (U16 s : w)
+        EXPECT_EQ(T_NAV_pGetWaypoint(s)->u8Status, WPT_STATUS_STORED) << s;
+    for (U16 s : w)
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(s)) << s;
+    Restart();
+    EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), 30);
+}
+
+TEST_F(GroupTest, ValidityOfItemIds)
+{
+    U16 w = Add(Wpt("W", 0, 0));
+    ROUTE bad = Rte("B", {w});
+    bad.nCount = 51;
+    T_NAV_vRouteStore(7, &bad, FALSE, FALSE);
+    struct Case {
+        U16 id;
+        bool valid;
+    } cases[] = {
+        {NAV_ID_NONE, false}, {w, true}, {(U16)(w + 1), false}, {Root(), true},
+        {NAV_ID_ROUTE_BASE + 7, false}, {NAV_ID_ROUTE_BASE + 50, false},
+        {(U16)(NAV_ID_TRACK_BASE + ((T_NAV_GROUP_DATA_u16Getu7UnitID() + 64) & NAV_ID_UNIT_MASK) + 3), true},
+        {TrackId(3), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(T_NAV_GROUP_DATA_bIsValidGroupNavData(c.id) != FALSE, c.valid) << std::hex << c.id;
+}
+
+} // namespace

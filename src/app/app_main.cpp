@@ -1,4 +1,5 @@
 #include "app/app_main.h"
+#include "app/h_platform.h"
 
 #include <stdlib.h>
 #include <time.h>
@@ -24,6 +25,7 @@
 #include "ui/t_capture.h"
 #include "ui/t_viewkey.h"
 #include "ui/t_messagebox.h"
+#include "ui/t_startup.h"
 #include "card/t_mmc.h"
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
@@ -40,7 +42,7 @@ const MainStep kBeforeSeed[] = {
     {"H_DATABASE_vInit", H_DATABASE_vInit},
 };
 const MainStep kBeforeMailboxes[] = {
-    {"H_PLATFORM_vSetup", nullptr},
+    {"H_PLATFORM_vSetup", H_PLATFORM_vSetup},
 };
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
@@ -78,6 +80,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(VIEWKEYTASK, T_VIEWKEY_vMain);
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
     L_TASK_SetEntry(MESSAGEBOXTASK, T_MESSAGEBOX_vMain);
+    L_TASK_SetEntry(STARTTASK, T_STARTUP_vMain);
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);
     L_TASK_SetEntry(DISPTASK, T_DISPLAY_vMain);
     T_CAPTURE_vInstall();

@@ -1,5 +1,7 @@
 #include "position/t_uart.h"
 
+#include <atomic>
+
 #include "core/h_database.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
@@ -46,7 +48,7 @@ const CHANNEL_CONTROL kInitialControl[UART_CHANNELS] = {
 };
 
 CHANNEL_CONTROL s_sControl[UART_CHANNELS];
-BOOLEAN s_bInitPeriod = TRUE;
+std::atomic<bool> s_bInitPeriod{true};
 BOOLEAN s_bShutdown = FALSE;
 
 BOOLEAN IsEol(BYTE b)
@@ -225,6 +227,11 @@ U32 T_UART_u32CurrentBaudRate(U8 u8Channel)
     return u8Channel < UART_CHANNELS ? s_sControl[u8Channel].u32CurrentBaudrate : 0;
 }
 
+BOOLEAN T_UART_bInInitialPeriod(void)
+{
+    return s_bInitPeriod ? TRUE : FALSE;
+}
+
 TASK T_UART_tOwner(U8 u8Channel)
 {
     return u8Channel < UART_CHANNELS ? s_sControl[u8Channel].taskOwner : 0;
@@ -258,7 +265,7 @@ void T_UART_vMain(void)
         ERROR_error(__FILE__, __LINE__, "Somebody else registered the UART Task Mailbox");
         U_RESET_vReset(FALSE, FALSE);
     }
-    s_bInitPeriod = TRUE;
+    s_bInitPeriod = true;
     s_bShutdown = FALSE;
     for (U8 n = 0; n < UART_CHANNELS; n++) {
         s_sControl[n] = kInitialControl[n];
@@ -308,7 +315,7 @@ void T_UART_vMain(void)
             HandleReceiveError((U8)(s - 11));
             break;
         case SEMA_TIMER_UART_INIT:
-            s_bInitPeriod = FALSE;
+            s_bInitPeriod = false;
             if (timer) {
                 L_TIMER_Stop(timer);
                 L_TIMER_Release(timer);

@@ -13,3 +13,5 @@ void T_UART_vHandleLineTurnAround(void);
 // Current rate and owner of a channel (0 for a channel above 2).
 U32 T_UART_u32CurrentBaudRate(U8 u8Channel);
 TASK T_UART_tOwner(U8 u8Channel);
+// TRUE during the first 800 ms, while received data is thrown away.
+BOOLEAN T_UART_bInInitialPeriod(void);

@@ -2,6 +2,7 @@
 // image, refused keys and deletion down to "No Images Found". The test
 // thread plays the memory-card task by serving its mailbox.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include "card/t_mmc.h"
 #include "core/h_database.h"
 #include "graphics/dd_lcd.h"
+#include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "graphics/h_display.h"
@@ -21,6 +23,7 @@
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
 #include "ui/t_review.h"
+#include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 
 namespace {
@@ -43,6 +46,39 @@ struct Page {
     ~Page() { G_BUFFERS_vFreeFullScreenBitmapHeader(bmp); }
     U16 At(int x, int y) const { return px[(size_t)(479 - y) * 800 + (size_t)x]; }
 };
+
+// Compares with golden/<name>.png next to this file; TARROW_REGEN_GOLDEN=1
+// rewrites the reference instead.
+void ExpectMatchesReference(const Page& p, const std::string& name)
+{
+    std::vector<png_byte> rgb;
+    for (U16 v : p.px) { // physical rows: top row first
+        const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+        rgb.push_back((png_byte)((r << 3) | (r >> 2)));
+        rgb.push_back((png_byte)((g << 2) | (g >> 4)));
+        rgb.push_back((png_byte)((b << 3) | (b >> 2)));
+    }
+    const std::string here = __FILE__;
+    const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        img.width = SCREEN_WIDTH;
+        img.height = SCREEN_HEIGHT;
+        img.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) << path;
+        return;
+    }
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << path;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
+    ASSERT_EQ(want.size(), rgb.size());
+    size_t diff = 0;
+    for (size_t i = 0; i < want.size(); i++)
+        diff += want[i] != rgb[i];
+    EXPECT_EQ(diff, 0u) << name << ": " << diff << " bytes differ";
+}
 
 class Review : public ::testing::Test {
 protected:
@@ -268,6 +304,30 @@ TEST_F(Review, WithoutTheMemoryCardTaskNothingIsSent)
     EXPECT_TRUE(Key(CURSOR_EAST)); // the page is taken, nothing is loaded into it
     EXPECT_EQ(L_MBOX_Receive(M_MMC), nullptr);
     T_VIEW_vReturnFullImagePage();
+}
+
+TEST_F(Review, ReferencePictures)
+{
+    MakeCaptures(3);
+    Page p;
+    Draw(p);
+    ExpectMatchesReference(p, "review_thumbnails");
+
+    T_VIEW_vDeleteAllImages();
+    Draw(p);
+    ExpectMatchesReference(p, "review_no_images");
+
+    // A dialog over three full-screen layers, two of them translucent.
+    Page d;
+    static const COLOR kLayer[3] = {0x001F, 0x07E0, 0xF800};
+    for (COLOR c : kLayer) {
+        POINT at = {0, 0};
+        G_BOX_vDrawFilledAlpha(d.bmp, c, &at, SCREEN_WIDTH, SCREEN_HEIGHT, c == 0x001F ? 0 : 128);
+    }
+    U_DIALOG_vDrawDialog(d.bmp, "Saving screen capture to the memory card, please wait",
+                         myriad_pro_bold_size17_font_def_ptr, nullptr, nullptr, JUSTIFICATION_CENTER,
+                         JUSTIFICATION_CENTER);
+    ExpectMatchesReference(d, "dialog_over_layers");
 }
 
 } // namespace

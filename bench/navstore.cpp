@@ -128,6 +128,34 @@ void BM_Reorganise(benchmark::State& state)
 }
 BENCHMARK(BM_Reorganise)->Unit(benchmark::kMillisecond);
 
+// A reorganisation that has work to do: a not-shared waypoint right above the
+// highest shared one is moved to the top and the references follow it.
+void BM_ReorganiseMove(benchmark::State& state)
+{
+    FillOnce();
+    WAYPOINT w = Wpt(99999, true);
+    snprintf(w.sName, sizeof w.sName, "MOVEME");
+    for (auto _ : state) {
+        state.PauseTiming();
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        U32 at = (U32)T_NAV_s16GetMaxShareWaypointIndex() + 1;
+        if (at >= NAV_MAX_WAYPOINTS || T_NAV_pGetWaypoint(at)->u8Status != WPT_STATUS_FREE) {
+            state.SkipWithError("no free slot above the shared range");
+            break;
+        }
+        T_NAV_vSaveWaypoint(at, &w, FALSE, FALSE);
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        state.ResumeTiming();
+        T_NAV_TWR_vStatisticWaypointStore(FALSE);
+        state.PauseTiming();
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+            if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_STORED && strcmp(T_NAV_pGetWaypoint(s)->sName, "MOVEME") == 0)
+                T_NAV_bDeleteWaypoint(s, FALSE);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReorganiseMove)->Unit(benchmark::kMillisecond);
+
 void BM_GarbageCollection(benchmark::State& state)
 {
     FillOnce();

@@ -667,6 +667,9 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
     if (m->FourCharId == FCID_SDBO) {
         s_eDataBoxOption = (DATA_BOXES_OPTION)m->dbValue.u32Val;
     } else if (m->FourCharId == FCID_CCST) {
+        // Our own start-up value comes back to us on subscription.
+        if (m->dbValue.u32Val == STATE_STARTUP)
+            return;
         s_bInMenu = FALSE;
         s_eState = (SYSTEM_STATE)m->dbValue.u32Val;
         if (s_eState == STATE_INLINE_TEST) {

@@ -1,0 +1,414 @@
+// The start-up task's sequence without the tasks it starts: header items,
+// language rules, splash and menu time-outs, chart warning and countdown,
+// the run-system broadcast, System Status keys; and its screens.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/t_nvram.h"
+#include "core/u_wstring.h"
+#include "graphics/color.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_image32.h"
+#include "graphics/g_truetype.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_options.h"
+#include "keys_support.h"
+#include "ui/t_startup.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_startup_art.h"
+
+namespace {
+
+constexpr MBOX kFakeSettings = 60;
+
+const FOURCHARID kItems[] = {
+    FOURCC("CCST"), FOURCC("SMDL"), FOURCC("CREV"), FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"),
+    FOURCC("SEIU"), FOURCC("SENB"), FOURCC("SENU"), FOURCC("SETB"), FOURCC("SLNG"), FOURCC("SLNS"),
+    FOURCC("SAGE"), FOURCC("SAGS"), FOURCC("SDEN"), FOURCC("SSEN"), FOURCC("SQCD"), FOURCC("SRDF"),
+    FOURCC("SSRD"), FOURCC("SVST"), FOURCC("SICE"), FOURCC("IPFI"), FOURCC("TTAR"), FOURCC("TNVR"),
+    FOURCC("TVUE"), FOURCC("TKBD"), FOURCC("TMNU"), FOURCC("CVEW"), FOURCC("ITXD"), FOURCC("SDBO"),
+};
+
+U32 Get(FOURCHARID id)
+{
+    U32 v = 0xDEAD;
+    H_DATABASE_bFetchU32(id, &v, nullptr, nullptr);
+    return v;
+}
+
+void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP)
+{
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE))) MSG_KEY_CHANGE();
+    msg->header.Cmd = CMD_ID_KEY_CHANGE;
+    msg->key = key;
+    msg->state = KEY_DOWN;
+    msg->cursor = cursor;
+    T_STARTUP_vHandleMessage(&msg->header.msghdr);
+}
+
+void Send(CMD_ID cmd)
+{
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE))) GENERIC_MESSAGE();
+    msg->Cmd = cmd;
+    T_STARTUP_vHandleMessage(&msg->msghdr);
+}
+
+// Hands the task what the data dictionary sent its mailbox.
+void DeliverNotifications()
+{
+    for (MsgHeader* m : keystest::Drain(M_STARTUP))
+        T_STARTUP_vHandleMessage(m);
+}
+
+// Run-system messages each mailbox got.
+std::vector<int> DrainRunSystem()
+{
+    std::vector<int> counts;
+    for (MBOX m : mboxTaskMailboxes) {
+        int n = 0;
+        for (MsgHeader* msg : keystest::Drain(m)) {
+            n += reinterpret_cast<GENERIC_MESSAGE*>(msg)->Cmd == CMD_ID_RUN_SYSTEM;
+            H_MEMORY_vFree(msg);
+        }
+        counts.push_back(n);
+    }
+    return counts;
+}
+
+std::vector<FOURCHARID> SettingsRequests(CMD_ID cmd)
+{
+    std::vector<FOURCHARID> ids;
+    for (MsgHeader* m : keystest::Drain(kFakeSettings)) {
+        auto* w = reinterpret_cast<MSG_NVRAM_WRITE_TO_HEADER*>(m);
+        if (w->header.Cmd == cmd)
+            ids.push_back(w->id);
+        H_MEMORY_vFree(m);
+    }
+    return ids;
+}
+
+class Startup : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        keystest::InitKernelOnce();
+        G_TRUETYPE_bInit();
+    }
+    void SetUp() override
+    {
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        T_STARTUP_vResetForTest();
+        opt_nodisclaimer = FALSE;
+        for (FOURCHARID id : kItems)
+            H_DATABASE_vDeleteEntry(id);
+        DrainRunSystem();
+        keystest::Drain(M_STARTUP);
+        ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TNVR, kFakeSettings, P_NORMAL, D_MAILBOX, nullptr,
+                                                     DB_NEVER_EXPIRES));
+        keystest::Signalled(SEMA_KEYCLICK_GOOD);
+        keystest::Signalled(SEMA_KEYCLICK_BAD);
+    }
+    void TearDown() override
+    {
+        T_STARTUP_vResetForTest();
+        opt_nodisclaimer = FALSE;
+        DrainRunSystem();
+        for (MsgHeader* m : keystest::Drain(M_STARTUP))
+            H_MEMORY_vFree(m);
+        SettingsRequests(CMD_ID_INVALID_ID);
+        for (FOURCHARID id : kItems)
+            H_DATABASE_vDeleteEntry(id);
+    }
+    // Settings as the settings task would have restored them.
+    void Stored(const char (&key)[5], U32 value)
+    {
+        H_DATABASE_bUpdateEverythingU32(FOURCC(key), value, P_NVR, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
+    void Init(bool demo)
+    {
+        Stored("SQCD", TRUE);
+        if (!demo)
+            Stored("SDEN", FALSE);
+        T_STARTUP_vInitWithoutTasks();
+        DeliverNotifications();
+    }
+};
+
+TEST_F(Startup, FirstStartCreatesTheHeaderItemsAndAsksTheSettingsTaskToKeepThem)
+{
+    Init(true);
+    EXPECT_EQ(Get(FCID_TTAR), (U32)M_STARTUP);
+    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_STARTUP);
+    EXPECT_EQ(Get(FOURCC("SMDL")), 599u);
+    EXPECT_EQ(Get(FOURCC("SEDU")), 0xFFFFFFFFu);
+    EXPECT_EQ(Get(FOURCC("CREV")), 0u);
+    EXPECT_EQ(Get(FOURCC("SAGE")), 0u);
+    EXPECT_EQ(Get(FOURCC("SVST")), 0u);
+    EXPECT_EQ(Get(FCID_CVEW), (U32)STARTUP_SPLASH_VIEW_PRIORITY);
+    EXPECT_EQ(T_STARTUP_Status().eState, STATE_PRE_POINT_OF_SALE); // demonstration on by default
+    EXPECT_EQ(SettingsRequests(CMD_ID_WRITE_TO_HEADER),
+              (std::vector<FOURCHARID>{FOURCC("SMDL"), FOURCC("CREV"), FOURCC("SEDB"), FOURCC("SEDU"),
+                                       FOURCC("SEIB"), FOURCC("SEIU"), FOURCC("SENB"), FOURCC("SENU"),
+                                       FOURCC("SETB")}));
+}
+
+TEST_F(Startup, ModelStoredAsZeroBecomes599AndIsWrittenBack)
+{
+    for (FOURCHARID k : {FOURCC("CREV"), FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"), FOURCC("SEIU"),
+                         FOURCC("SENB"), FOURCC("SENU"), FOURCC("SETB")})
+        H_DATABASE_bUpdateEverythingU32(k, 1, P_NVR, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    Stored("SMDL", 0);
+    Init(false);
+    EXPECT_EQ(Get(FOURCC("SMDL")), 599u);
+    EXPECT_EQ(SettingsRequests(CMD_ID_WRITE_TO_HEADER), (std::vector<FOURCHARID>{FOURCC("SMDL")}));
+}
+
+TEST_F(Startup, LanguageRules)
+{
+    struct Case {
+        int slns, slng; // -1: not stored
+        U32 expectSlns, expectSlng;
+        std::vector<FOURCHARID> writes;
+    } const cases[] = {
+        {1, 16, 1, 26, {FOURCC("SLNG")}},
+        {1, 24, 1, 24, {}},
+        {0, 26, 0, 0, {FOURCC("SLNG")}}, // Asian mode is not a language of the full set
+        {0, 16, 0, 16, {}},
+        {5, 3, 0, 3, {FOURCC("SLNS")}},
+        {-1, 8, 0, 8, {}}, // the start wrote the default set
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "SLNS " << c.slns << " SLNG " << c.slng);
+        TearDown();
+        SetUp();
+        if (c.slns >= 0)
+            Stored("SLNS", (U32)c.slns);
+        if (c.slng >= 0)
+            Stored("SLNG", (U32)c.slng);
+        Init(false);
+        EXPECT_EQ(Get(FOURCC("SLNS")), c.expectSlns);
+        EXPECT_EQ(Get(FOURCC("SLNG")), c.expectSlng);
+        EXPECT_EQ(SettingsRequests(CMD_ID_WRITE_TO_NVR), c.writes);
+    }
+}
+
+TEST_F(Startup, SplashTimeOutOpensTheWarningAndAKeyStartsTheSystem)
+{
+    Init(false);
+    EXPECT_EQ(T_STARTUP_Status().eState, STATE_NORMAL_RUN);
+    T_STARTUP_vStartupTimer(); // 8 s splash
+    EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_ACTIVE);
+    EXPECT_EQ(Get(FCID_CVEW), (U32)STARTUP_CHART_DISCLAIMER);
+    EXPECT_FALSE(T_STARTUP_Status().bSystemStarted);
+    EXPECT_EQ(DrainRunSystem(), std::vector<int>(STARTUP_RUN_SYSTEM_MAILBOXES, 0));
+    Key(KEY_ZOOM_IN); // any key closes it
+    EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_GOOD));
+    EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
+    EXPECT_FALSE(T_STARTUP_Status().bDisplayFullSplashScreen);
+    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_NORMAL_RUN);
+    EXPECT_EQ(DrainRunSystem(), std::vector<int>(STARTUP_RUN_SYSTEM_MAILBOXES, 1));
+}
+
+TEST_F(Startup, DemonstrationCountdownEndsInPointOfSale)
+{
+    Init(true);
+    T_STARTUP_vStartupTimer();
+    EXPECT_EQ(T_STARTUP_Status().nDemoModeCounter, 30);
+    for (int i = 0; i < 29; i++)
+        T_STARTUP_vStartupTimer();
+    EXPECT_EQ(T_STARTUP_Status().nDemoModeCounter, 1);
+    EXPECT_FALSE(T_STARTUP_Status().bSystemStarted);
+    T_STARTUP_vStartupTimer();
+    EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
+    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_POINT_OF_SALE);
+    EXPECT_EQ(Get(FOURCC("SICE")), 0u);
+    EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_FINISHED);
+}
+
+TEST_F(Startup, NoDisclaimerStartsAtOnce)
+{
+    opt_nodisclaimer = TRUE;
+    Init(true);
+    T_STARTUP_vStartupTimer();
+    EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
+    EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_INACTIVE);
+    EXPECT_EQ(T_STARTUP_Status().nDemoModeCounter, 0);
+    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_PRE_POINT_OF_SALE);
+}
+
+TEST_F(Startup, StartupMenuLinesAndSystemStatus)
+{
+    Init(false);
+    Key(KEY_MENU);
+    EXPECT_TRUE(T_STARTUP_Status().bInMenu);
+    EXPECT_EQ(T_STARTUP_Status().s32MenuLine, 1);
+    EXPECT_EQ(Get(FCID_CVEW), (U32)STARTUP_MENU_VIEW_PRIORITY);
+    struct Step {
+        U32 key;
+        CURSOR_POSITION cursor;
+        S32 line;
+        bool good;
+    } const steps[] = {
+        {KEY_CURSOR, CURSOR_NORTH, 0, true}, {KEY_CURSOR, CURSOR_NORTH, 0, false},
+        {KEY_CURSOR, CURSOR_SOUTH, 1, true}, {KEY_CURSOR, CURSOR_SOUTH, 2, true},
+        {KEY_CURSOR, CURSOR_SOUTH, 2, false}, {KEY_CURSOR, CURSOR_WEST, 2, false},
+        {KEY_MENU, CURSOR_UP, 2, false},
+    };
+    for (const Step& s : steps) {
+        Key(s.key, s.cursor);
+        EXPECT_EQ(T_STARTUP_Status().s32MenuLine, s.line);
+        EXPECT_EQ(keystest::Signalled(SEMA_KEYCLICK_GOOD), s.good);
+        EXPECT_EQ(keystest::Signalled(SEMA_KEYCLICK_BAD), !s.good);
+    }
+    Stored("SVST", FALSE);
+    T_STARTUP_vStartupTimer(); // 5 s without a key selects the line
+    EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
+    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_DIAGNOSTIC);
+    EXPECT_EQ(Get(FOURCC("SVST")), 1u);
+    EXPECT_EQ(Get(FCID_CVEW), (U32)DIAGNOSTIC_SELF_TEST);
+
+    // VIEW steps through the pages; GPS and charts only with a fix.
+    Key(KEY_VIEW);
+    EXPECT_EQ(Get(FCID_CVEW), (U32)DIAGNOSTIC_ACCESSORY_CATALOG);
+    Key(KEY_VIEW);
+    EXPECT_EQ(Get(FCID_CVEW), (U32)DIAGNOSTIC_SELF_TEST);
+    H_DATABASE_bUpdateEverythingU32(FOURCC("IPFI"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    Key(KEY_EXIT);
+    EXPECT_EQ(Get(FCID_CVEW), (U32)DIAGNOSTIC_GPS_CARTOGRAPHY);
+
+    Send(CMD_ID_SHUTDOWN);
+    EXPECT_EQ(Get(FOURCC("SVST")), 0u); // back to what it was
+}
+
+TEST_F(Startup, AnotherTaskWritingTheStateEndsTheStartAtOnce)
+{
+    Init(false);
+    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_INLINE_TEST, P_TESTMODE);
+    DeliverNotifications();
+    EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
+    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_INLINE_TEST);
+    EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_INACTIVE);
+    EXPECT_EQ(DrainRunSystem(), std::vector<int>(STARTUP_RUN_SYSTEM_MAILBOXES, 1));
+}
+
+TEST_F(Startup, WaitBeforeLeavingTheStartOnlyOutsideNormalRunAndBefore6s)
+{
+    struct Case {
+        SYSTEM_STATE state;
+        U32 now, wait;
+    } const cases[] = {
+        {STATE_PRE_POINT_OF_SALE, 2000, 3000}, {STATE_PRE_POINT_OF_SALE, 4500, 1500},
+        {STATE_PRE_POINT_OF_SALE, 7000, 0},    {STATE_SIMULATION, 5999, 1},
+        {STATE_NORMAL_RUN, 2000, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(T_STARTUP_u32LeaveDelay(c.state, c.now), c.wait) << c.state << " at " << c.now;
+}
+
+TEST_F(Startup, OperatingTimeGrowsEvery300Polls)
+{
+    Stored("SAGE", 7200);
+    Init(false);
+    EXPECT_EQ(Get(FOURCC("SAGS")), 7200u);
+    for (int i = 0; i < 299; i++)
+        T_STARTUP_vPoll();
+    EXPECT_EQ(Get(FOURCC("SAGE")), 7200u);
+    T_STARTUP_vPoll();
+    EXPECT_EQ(Get(FOURCC("SAGE")), 7800u);
+    EXPECT_EQ(Get(FOURCC("SAGS")), 7800u);
+}
+
+// The screens, drawn into a full-screen page.
+class StartupScreens : public Startup {
+protected:
+    void SetUp() override
+    {
+        Startup::SetUp();
+        bmp = G_BUFFERS_pCreateFullScreenBitmap();
+        Stored("SLNG", 0);
+        Stored("SMDL", 599);
+    }
+    void TearDown() override
+    {
+        G_BUFFERS_vFreeFullScreenBitmap(bmp);
+        Startup::TearDown();
+    }
+    COLOR Px(S32 x, S32 y) const { return *G_BITMAP_pcolLogical(bmp, x, y); }
+    // Rows holding a pixel of the colour.
+    std::vector<S32> RowsWith(COLOR c) const
+    {
+        std::vector<S32> rows;
+        for (S32 y = 0; y < SCREEN_HEIGHT; y++)
+            for (S32 x = 0; x < SCREEN_WIDTH; x++)
+                if (Px(x, y) == c) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    }
+    BITMAP* bmp = nullptr;
+    WINDOW_SPECIFICATION win = {};
+};
+
+TEST_F(StartupScreens, SplashOfAnotherModelIsThePictureAlone)
+{
+    H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 600, P_NORMAL);
+    T_STARTUP_vSetPersonalStringForTest("Owner", 5);
+    T_STARTUP_vDisplaySplashScreen(bmp, &win);
+    BITMAP* bare = G_BUFFERS_pCreateFullScreenBitmap();
+    POINT o = {0, 0};
+    G_IMAGE32_vPut(bare, U_STARTUP_ART_pSplash(), &o);
+    bool same = true;
+    for (S32 y = 0; y < SCREEN_HEIGHT && same; y++)
+        for (S32 x = 0; x < SCREEN_WIDTH && same; x++)
+            same = *G_BITMAP_pcolLogical(bare, x, y) == Px(x, y);
+    EXPECT_TRUE(same);
+    G_BUFFERS_vFreeFullScreenBitmap(bare);
+}
+
+TEST_F(StartupScreens, PersonalLinesAreCentredAboveTheLogo)
+{
+    const S32 h = (S32)G_FONTS_u32GetHeight(myriad_pro_bold_size17_font_def_ptr);
+    T_STARTUP_vSetPersonalStringForTest("", 0);
+    T_STARTUP_vDisplaySplashScreen(bmp, &win);
+    EXPECT_TRUE(RowsWith(0xE600).empty());
+
+    T_STARTUP_vSetPersonalStringForTest("Skipper Jo", 10);
+    T_STARTUP_vDisplaySplashScreen(bmp, &win);
+    std::vector<S32> rows = RowsWith(0xE600);
+    ASSERT_FALSE(rows.empty());
+    const S32 base = 418 - h - h / 2;
+    EXPECT_GE(rows.front(), base - h);
+    EXPECT_LE(rows.back(), base + h);
+    // Centred: the leftmost and rightmost text pixels balance about 400.
+    S32 lo = SCREEN_WIDTH, hi = -1;
+    for (S32 y : rows)
+        for (S32 x = 0; x < SCREEN_WIDTH; x++)
+            if (Px(x, y) == 0xE600) {
+                lo = x < lo ? x : lo;
+                hi = x > hi ? x : hi;
+            }
+    EXPECT_NEAR((lo + hi) / 2.0, 400.0, 3.0);
+}
+
+TEST_F(StartupScreens, FinishedWarningIsTheBackgroundAlone)
+{
+    Init(false);
+    T_STARTUP_vStartupTimer();
+    Key(KEY_EXIT);
+    ASSERT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_FINISHED);
+    T_STARTUP_vDisplayDisclaimer(bmp, &win);
+    const COLOR bg = gCOLOR_pcolColorTable[76];
+    EXPECT_EQ(RowsWith(bg).size(), (size_t)SCREEN_HEIGHT);
+    bool only = true;
+    for (S32 y = 0; y < SCREEN_HEIGHT && only; y++)
+        for (S32 x = 0; x < SCREEN_WIDTH && only; x++)
+            only = Px(x, y) == bg;
+    EXPECT_TRUE(only);
+}
+
+} // namespace

@@ -102,8 +102,9 @@ TEST_F(Dialog, PlainDialogBoxWidths)
     for (const Case& c : cases) {
         U_DIALOG_vDrawDialog(bmp, c.text, font, nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
         EXPECT_EQ(U_DIALOG_LastBox().w, c.width) << (c.text ? c.text : "NULL");
-        if (c.height >= 0)
+        if (c.height >= 0) {
             EXPECT_EQ(U_DIALOG_LastBox().h, c.height);
+        }
     }
 }
 

@@ -6,6 +6,10 @@
 #include "graphics/g_box.h"
 #include "graphics/g_line.h"
 #include "graphics/g_truetype.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_menu_icons.h"
+
+#include <stdio.h>
 
 namespace {
 
@@ -24,6 +28,28 @@ const FONT_DEF* Regular17()
 const FONT_DEF* Bold17()
 {
     return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+}
+
+const FONT_DEF* Bold14()
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+
+void Put(BITMAP* b, const char* s, S32 x, S32 y, COLOR c, const FONT_DEF* f)
+{
+    POINT p = {(PIXEL)x, (PIXEL)y};
+    G_TRUETYPE_M_vPut(b, const_cast<char*>(s), &p, c, f);
+}
+
+void Icon(BITMAP* b, const ICON* i, S32 x, S32 y)
+{
+    POINT p = {(PIXEL)x, (PIXEL)y};
+    G_ICON_vPut(b, i, &p);
+}
+
+S32 IconW(const ICON* i)
+{
+    return (S32)G_ICON_u32GetWidth(i);
 }
 
 void Line(BITMAP* b, COLOR c, S32 x0, S32 y0, S32 x1, S32 y1)
@@ -65,18 +91,15 @@ void U_MENU_vDrawArrowDown(BITMAP* b, POINT p, U32 size, COLOR c)
 
 void U_MENU_vDrawControlAction(BITMAP* b, POINT p, U32, U32 w, U32)
 {
-    // The action arrow, right-aligned in the row.
-    U_MENU_vDrawArrowRight(b, {(PIXEL)(p.x + (S32)w - 2 - 15), (PIXEL)(p.y + 4)}, 23, gCOLOR_pcolColorTable[35]);
+    U_MENU_ICONS_vInit();
+    Icon(b, &Cvl_Tavro_Action_Arrow, p.x + (S32)w - 2 - IconW(&Cvl_Tavro_Action_Arrow), p.y);
 }
 
 void U_MENU_vDrawControlCheckList(BITMAP* b, POINT p, U32 value, U32 w, U32)
 {
-    POINT at = {(PIXEL)(p.x + (S32)w - 5 - 24), (PIXEL)(p.y + 15)};
-    G_BOX_vDraw(b, gCOLOR_pcolColorTable[35], &at, 20, 20);
-    if (value != 0) {
-        POINT in = {(PIXEL)(at.x + 4), (PIXEL)(at.y + 4)};
-        G_BOX_vDrawFilled(b, gCOLOR_pcolColorTable[241], &in, 12, 12);
-    }
+    U_MENU_ICONS_vInit();
+    const ICON* r = value != 0 ? &Tavro_9_10_Radio_On : &Tavro_9_10_Radio_Off;
+    Icon(b, r, p.x + (S32)w - 5 - IconW(r), p.y);
 }
 
 void U_MENU_vDrawControlCheckBox(BITMAP* b, POINT p, U32 value, U32 w, U32 h)
@@ -105,29 +128,43 @@ S32 U_MENU_s32SliderFill(DB_DATA_TYPE v, DB_DATA_TYPE mn, DB_DATA_TYPE mx, DATA_
     return n > cols ? cols : (S32)n;
 }
 
+namespace {
+
+// The slider and the progress bar share one drawing.
+void Bar(BITMAP* b, POINT p, DB_DATA_TYPE v, DB_DATA_TYPE mn, DB_DATA_TYPE mx, MENU_TEXT textLeft, const char* minString,
+         MENU_TEXT textRight, const char* maxString, DATA_FORMAT f, U32 w)
+{
+    U_MENU_ICONS_vInit();
+    COLOR white = gCOLOR_pcolColorTable[35];
+    const char* left = textLeft != nullptr ? Text(textLeft) : minString;
+    const char* right = textRight != nullptr ? Text(textRight) : maxString;
+    S32 lw = (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(left), Bold17());
+    Put(b, left, p.x - 5 - lw, p.y + 8, white, Regular17());
+    Put(b, right, p.x + 5 + (S32)w, p.y + 8, white, Regular17());
+    Icon(b, &Cvl_Tavro_Slider_Tray, p.x - 3, p.y + 3);
+    S32 n = U_MENU_s32SliderFill(v, mn, mx, f, w);
+    for (S32 i = 0; i < n; i++)
+        Icon(b, &Cvl_Tavro_Slider_Fill, p.x + i, p.y + 11);
+}
+
+} // namespace
+
 void U_MENU_vDrawControlSlider(BITMAP* b, POINT p, DB_DATA_TYPE v, const M_SLIDER_PARAMETERS* s, DATA_FORMAT f,
                                U32 w, U32)
 {
-    COLOR white = gCOLOR_pcolColorTable[35];
-    const char* left = s->pCtrlTextLeft != nullptr ? Text(s->pCtrlTextLeft) : s->minString;
-    const char* right = s->pCtrlTextRight != nullptr ? Text(s->pCtrlTextRight) : s->maxString;
-    U32 lw = G_TRUETYPE_M_u32GetWidth(const_cast<char*>(left), Bold17());
-    POINT lp = {(PIXEL)(p.x - 5 - (S32)lw), (PIXEL)(p.y + 8)};
-    G_TRUETYPE_M_vPut(b, const_cast<char*>(left), &lp, white, Regular17());
-    POINT rp = {(PIXEL)(p.x + 5 + (S32)w), (PIXEL)(p.y + 8)};
-    G_TRUETYPE_M_vPut(b, const_cast<char*>(right), &rp, white, Regular17());
-    POINT tray = {(PIXEL)(p.x - 3), (PIXEL)(p.y + 3)};
-    G_BOX_vDraw(b, gCOLOR_pcolColorTable[236], &tray, 132, 20);
-    S32 n = U_MENU_s32SliderFill(v, s->minValue, s->maxValue, f, w);
-    if (n > 0) {
-        POINT fill = {(PIXEL)p.x, (PIXEL)(p.y + 11)};
-        G_BOX_vDrawFilled(b, gCOLOR_pcolColorTable[241], &fill, (U32)n, 10);
-    }
+    Bar(b, p, v, s->minValue, s->maxValue, s->pCtrlTextLeft, s->minString, s->pCtrlTextRight, s->maxString, f, w);
+}
+
+void U_MENU_vDrawControlProgressBar(BITMAP* b, POINT p, DB_DATA_TYPE v, const M_PROGRESS_BAR_PARAMETERS* s,
+                                    DATA_FORMAT f, U32 w, U32)
+{
+    Bar(b, p, v, s->minValue, s->maxValue, s->pCtrlTextLeft, s->minString, s->pCtrlTextRight, s->maxString, f, w);
 }
 
 void U_MENU_vDrawControlSelectionBox(BITMAP* b, POINT p, U8 cur, const M_SELECTION_BOX_PARAMETERS* s, U32 w, U32,
                                      COLOR)
 {
+    U_MENU_ICONS_vInit();
     S32 y = p.y - 2;
     S32 tw = 0;
     S32 left = p.x;
@@ -135,16 +172,204 @@ void U_MENU_vDrawControlSelectionBox(BITMAP* b, POINT p, U8 cur, const M_SELECTI
         const char* t = Text(s->pSelectionList[cur]);
         tw = (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(t), Bold17());
         left = p.x + ((S32)w - tw) / 2;
-        POINT at = {(PIXEL)left, (PIXEL)(y + 6)};
-        G_TRUETYPE_M_vPut(b, const_cast<char*>(t), &at, gCOLOR_pcolColorTable[35], Bold17());
+        Put(b, t, left, y + 6, gCOLOR_pcolColorTable[35], Bold17());
     } else if (s->pSelectionIcons != nullptr && cur < s->numberSelections && s->pSelectionIcons[cur] != nullptr) {
-        tw = (S32)G_ICON_u32GetWidth(s->pSelectionIcons[cur]);
+        const ICON* i = s->pSelectionIcons[cur];
+        tw = IconW(i);
         left = p.x + ((S32)w - tw) / 2;
-        POINT at = {(PIXEL)left, (PIXEL)y};
-        G_ICON_vPut(b, s->pSelectionIcons[cur], &at);
+        Icon(b, i, left, s->FourCharId == FOURCC("CPSM") ? y + 6 : y);
     }
     if (cur > 0)
-        U_MENU_vDrawArrowLeft(b, {(PIXEL)(left - 3 - 6), (PIXEL)(y + 4)}, 21, gCOLOR_pcolColorTable[241]);
+        Icon(b, &Cvl_Tavro_Selection_Arrow_Left, left - 3 - IconW(&Cvl_Tavro_Selection_Arrow_Left), y);
     if ((U32)cur + 1 < s->numberSelections)
-        U_MENU_vDrawArrowRight(b, {(PIXEL)(left + tw + 3 + 6), (PIXEL)(y + 4)}, 21, gCOLOR_pcolColorTable[241]);
+        Icon(b, &Cvl_Tavro_Selection_Arrow_Right, left + tw + 3, y);
+}
+
+void U_MENU_vDrawControlNumericEntry(BITMAP* b, POINT p, DB_DATA_TYPE v, const M_NUMERIC_ENTRY_PARAMETERS* s,
+                                     DATA_FORMAT f, U32 w, U32 h)
+{
+    const FONT_DEF* font = Bold17();
+    COLOR c68 = gCOLOR_pcolColorTable[68], c67 = gCOLOR_pcolColorTable[67];
+    S32 odd = (S32)(h % 2 == 0 ? h - 1 : h), m = ((S32)h - 4) / 2;
+    S32 ty = p.y + 1 + m - (S32)font->u32Ascender / 2 + (S32)font->u32Descender;
+    const char* left = s->pCtrlTextLeft != nullptr ? Text(s->pCtrlTextLeft) : s->minString;
+    const char* right = s->pCtrlTextRight != nullptr ? Text(s->pCtrlTextRight) : s->maxString;
+    S32 lw = (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(left), font);
+    Put(b, left, p.x - 8 - (S32)h / 2 - lw, ty, c68, font);
+    Put(b, right, p.x + (S32)w + 4 + (S32)h / 2, ty, c68, font);
+    bool atMin, atMax;
+    char text[64];
+    if (f == DF_FLOAT) {
+        atMin = v.fVal == s->minValue.fVal;
+        atMax = v.fVal == s->maxValue.fVal;
+        const char* fmt = s->u8precision == 0 ? "%.0f" : s->u8precision == 1 ? "%.1f" : s->u8precision == 2 ? "%.2f" : "%.3f";
+        snprintf(text, sizeof text, fmt, (double)v.fVal);
+    } else if (f == DF_UNSIGNED32) {
+        atMin = v.u32Val == s->minValue.u32Val;
+        atMax = v.u32Val == s->maxValue.u32Val;
+        snprintf(text, sizeof text, "%d", (int)v.u32Val);
+    } else {
+        atMin = v.s32Val == s->minValue.s32Val;
+        atMax = v.s32Val == s->maxValue.s32Val;
+        snprintf(text, sizeof text, "%d", (int)v.s32Val);
+    }
+    U_WSTRING_vReplaceNarrowWithWide(text, sizeof text);
+    const char* shown = text;
+    if (atMin)
+        shown = left;
+    else if (atMax)
+        shown = right;
+    if (!atMin)
+        U_MENU_vDrawArrowLeft(b, {(PIXEL)(p.x - 4), p.y}, (U32)odd, c67);
+    if (!atMax)
+        U_MENU_vDrawArrowRight(b, {(PIXEL)(p.x + (S32)w + 1), p.y}, (U32)odd, c67);
+    POINT at = p;
+    G_BOX_vDraw(b, c67, &at, w, h);
+    POINT in = {(PIXEL)(p.x + 1), (PIXEL)(p.y + 1)};
+    if (w > 2 && h > 2)
+        G_BOX_vDrawFilled(b, gCOLOR_pcolColorTable[66], &in, w - 2, h - 2);
+    S32 sw = (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(shown), font);
+    Put(b, shown, p.x + 1 + ((S32)w - sw - 4) / 2, ty, c68, font);
+}
+
+void U_MENU_vDrawControlActionList(BITMAP* b, POINT p, U32 value, const M_ACTION_LIST_PARAMETERS* s, U32 W, U32 H)
+{
+    U_MENU_ICONS_vInit();
+    if (!s->bIsActive || s->numberChoices <= 1 || s->pActionListChoices == nullptr) {
+        U_MENU_vDrawControlAction(b, p, value, W, H);
+        return;
+    }
+    const FONT_DEF* font = Regular17();
+    S32 n = (S32)s->numberChoices;
+    S32 r = n < 11 ? n : 11;
+    S32 widest = 0;
+    for (S32 i = 0; i < n; i++) {
+        const char* t = Text(s->pActionListChoices[i]);
+        if (t[0] == 0 && t[1] == 0)
+            continue;
+        S32 tw = (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(t), font);
+        if (tw > widest)
+            widest = tw;
+    }
+    S32 t = widest + IconW(&Cvl_Tavro_Action_Arrow) + 12;
+    S32 P = t <= 177 ? 208 : t + 30, frame = t <= 177 ? 210 : t + 32;
+    S32 x = p.x + (S32)W + 1;
+    if (p.x + (S32)W + P >= 800)
+        x -= p.x + (S32)W + P - 797;
+    S32 y = p.y + 53 - 39 * r;
+    if (p.y + 54 < 39 * r + 2)
+        y = 1;
+    auto box = [&](S32 color, S32 bx, S32 by, S32 bw, S32 bh, bool filled) {
+        if (bw <= 0 || bh <= 0)
+            return;
+        POINT a = {(PIXEL)bx, (PIXEL)by};
+        if (filled)
+            G_BOX_vDrawFilled(b, gCOLOR_pcolColorTable[color], &a, (U32)bw, (U32)bh);
+        else
+            G_BOX_vDraw(b, gCOLOR_pcolColorTable[color], &a, (U32)bw, (U32)bh);
+    };
+    box(32, x, y, frame, 39 * r + 2, false);
+    S32 f = x + 1;
+    box(237, f, y + 1, P, 39 * r, true);
+    S32 topRow = y + 39 * r; // top row of the fill
+    Line(b, gCOLOR_pcolColorTable[236], f, topRow, f + P - 1, topRow);
+    for (S32 i = 0; i < n; i++) {
+        S32 base = topRow - 39 * (i + 1) + 1;
+        if ((U32)i == value) {
+            box(241, f, base, P, 39, false);
+            box(241, f + 1, base + 1, P - 2, 37, false);
+            box(241, f + 2, base + 2, P - 4, 35, false);
+            box(237, f + 3, base + 3, P - 6, 33, true);
+            Icon(b, &Cvl_Tavro_Action_Arrow, f + P - 33, base + 3);
+        } else if (i != n - 1) {
+            Line(b, gCOLOR_pcolColorTable[236], f + 8, base, f + P - 12, base);
+        } else {
+            Line(b, gCOLOR_pcolColorTable[239], f, base, f + P - 1, base);
+        }
+        Put(b, Text(s->pActionListChoices[i]), f + 8, base + 12, gCOLOR_pcolColorTable[35], font);
+    }
+}
+
+namespace {
+
+void SubMenuChoices(BITMAP* b, POINT p, U32 value, const M_SUB_MENU_PARAMETERS* s, U32 W, U32 H, bool arrow)
+{
+    U_MENU_ICONS_vInit();
+    if (!s->bIsActive || s->numberChoices <= 1 || s->pSubMenuChoices == nullptr) {
+        U_MENU_vDrawControlAction(b, p, value, W, H);
+        return;
+    }
+    const FONT_DEF* font = Bold17();
+    S32 n = (S32)s->numberChoices, h = (S32)H;
+    S32 bw = 0;
+    for (S32 i = 0; i < n; i++) {
+        S32 tw = (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(Text(s->pSubMenuChoices[i])), font);
+        if (tw > bw)
+            bw = tw;
+    }
+    bw += 22;
+    S32 left = p.x + (S32)W - 1;
+    if (left + bw > b->pixels_wide)
+        left = b->pixels_wide - bw;
+    S32 y0 = p.y + h * n / 2;
+    if (y0 + h < b->pixels_high) {
+        while (y0 - (n - 1) * h < 1)
+            y0 += h;
+    } else {
+        do
+            y0 -= h;
+        while (y0 + h >= b->pixels_high);
+    }
+    for (S32 i = 0; i < n; i++) {
+        S32 base = y0 - i * (h - 1);
+        POINT at = {(PIXEL)left, (PIXEL)base};
+        bool hi = (U32)i == value;
+        G_BOX_vDrawRoundedFilled(b, gCOLOR_pcolColorTable[hi ? 64 : 65], &at, (U32)bw, (U32)h, 4);
+        G_BOX_vDrawRounded(b, gCOLOR_pcolColorTable[67], &at, (U32)bw, (U32)h, 4);
+        Put(b, Text(s->pSubMenuChoices[i]), left + 4, base + 4, gCOLOR_pcolColorTable[68], font);
+        if (!hi)
+            continue;
+        if (arrow) {
+            Icon(b, &Cvl_Tavro_Action_Arrow, left + bw - 2 - IconW(&Cvl_Tavro_Action_Arrow), base);
+        } else {
+            S32 x = left + bw - h / 2, ylo = base + 1 + (h - 23) / 2;
+            for (S32 k = 0; k < 12; k++)
+                Line(b, gCOLOR_pcolColorTable[67], x + k, ylo + k, x + k, ylo + 21 - k);
+        }
+    }
+}
+
+} // namespace
+
+void U_MENU_vDrawControlSubMenu(BITMAP* b, POINT p, U32 value, const M_SUB_MENU_PARAMETERS* s, U32 W, U32 H)
+{
+    SubMenuChoices(b, p, value, s, W, H, true);
+}
+
+void U_MENU_vDrawControlSubMenuWithNoArrow(BITMAP* b, POINT p, U32 value, const M_SUB_MENU_PARAMETERS* s, U32 W,
+                                           U32 H)
+{
+    SubMenuChoices(b, p, value, s, W, H, false);
+}
+
+void U_MENU_vDrawLeftRightAction(BITMAP* b, POINT p, const M_LEFT_RIGHT_ACTION_PARAMETERS* s, U32 W, U32,
+                                 BOOLEAN bContinuousPress, U32 u32LastKeyPressed)
+{
+    U_MENU_ICONS_vInit();
+    const FONT_DEF* font = Bold14();
+    COLOR white = gCOLOR_pcolColorTable[35];
+    if (s->left.pText != nullptr) {
+        const ICON* a = bContinuousPress && u32LastKeyPressed == CURSOR_WEST ? &arrow_left_highlight_icon
+                                                                             : &Cvl_Tavro_Action_Arrow_Left;
+        Icon(b, a, p.x - 6, p.y - 5);
+        Put(b, Text(s->left.pText), p.x - 6 + IconW(a), p.y + 5, white, font);
+    }
+    if (s->right.pText != nullptr) {
+        const ICON* a = bContinuousPress && u32LastKeyPressed == CURSOR_EAST ? &arrow_right_highlight_icon
+                                                                             : &Cvl_Tavro_Action_Arrow;
+        const char* t = Text(s->right.pText);
+        S32 tw = (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(t), font);
+        Put(b, t, p.x + (S32)W - 13 - IconW(a) - tw, p.y + 5, white, font);
+        Icon(b, a, p.x + (S32)W - 12 - IconW(a), p.y - 5);
+    }
 }

@@ -10,6 +10,22 @@ void U_MENU_vDrawControlCheckBox(BITMAP* pBitmap, POINT anchor, U32 u32value, U3
                                  U32 u32subMenuHeight);
 void U_MENU_vDrawControlSlider(BITMAP* pBitmap, POINT anchor, DB_DATA_TYPE dbValue, const M_SLIDER_PARAMETERS* pParams,
                                DATA_FORMAT format, U32 u32sliderWidth, U32 u32sliderHeight);
+void U_MENU_vDrawControlProgressBar(BITMAP* pBitmap, POINT anchor, DB_DATA_TYPE dbValue,
+                                    const M_PROGRESS_BAR_PARAMETERS* pParams, DATA_FORMAT format, U32 u32barWidth,
+                                    U32 u32barHeight);
+void U_MENU_vDrawControlNumericEntry(BITMAP* pBitmap, POINT anchor, DB_DATA_TYPE dbValue,
+                                     const M_NUMERIC_ENTRY_PARAMETERS* pParams, DATA_FORMAT format,
+                                     U32 u32numboxWidth, U32 u32numboxHeight);
+void U_MENU_vDrawControlActionList(BITMAP* pBitmap, POINT anchor, U32 u32value, const M_ACTION_LIST_PARAMETERS* pParams,
+                                   U32 u32menuWidth, U32 u32actionListHeight);
+void U_MENU_vDrawControlSubMenu(BITMAP* pBitmap, POINT anchor, U32 u32value, const M_SUB_MENU_PARAMETERS* pParams,
+                                U32 u32menuWidth, U32 u32subMenuHeight);
+void U_MENU_vDrawControlSubMenuWithNoArrow(BITMAP* pBitmap, POINT anchor, U32 u32value,
+                                           const M_SUB_MENU_PARAMETERS* pParams, U32 u32menuWidth,
+                                           U32 u32subMenuHeight);
+void U_MENU_vDrawLeftRightAction(BITMAP* pBitmap, POINT anchor, const M_LEFT_RIGHT_ACTION_PARAMETERS* pParams,
+                                 U32 u32controlWidth, U32 u32controlHeight, BOOLEAN bContinuousPress,
+                                 U32 u32LastKeyPressed);
 void U_MENU_vDrawControlSelectionBox(BITMAP* pBitmap, POINT anchor, U8 u8CurSel,
                                      const M_SELECTION_BOX_PARAMETERS* pParams, U32 u32selectorWidth,
                                      U32 u32selectorHeight, COLOR backgroundColor);

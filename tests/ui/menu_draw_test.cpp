@@ -1,0 +1,333 @@
+// Reference pictures of every menu kind and control, drawn through the menu
+// layers' callbacks and compared exactly with golden/menu_*.png.
+// TARROW_REGEN_GOLDEN=1 rewrites the references instead of comparing.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/u_lang_texts.h"
+#include "core/u_wstring.h"
+#include "graphics/color.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_truetype.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "keys_support.h"
+#include "ui/t_menu.h"
+#include "ui/u_menu_draw.h"
+#include "ui/u_menu_icons.h"
+
+namespace {
+
+constexpr FOURCHARID FCID_XSLD = FOURCC("XSLD");
+constexpr FOURCHARID FCID_XSEL = FOURCC("XSEL");
+constexpr FOURCHARID FCID_XNUM = FOURCC("XNUM");
+constexpr FOURCHARID FCID_XPRG = FOURCC("XPRG");
+
+const MENU_LIMITS kPercent[] = {{U_NONE, 0.0f, 100.0f, 1.0f}, {U_NONE, 0, 0, 0}};
+const MENU_LIMITS kSigned[] = {{U_NONE, -50.0f, 200.0f, 1.0f}, {U_NONE, 0, 0, 0}};
+const MENU_TEXT kChoices[] = {&Angler, &Custom, &Hidden};
+const U32 kChoiceValues[] = {1, 2, 7};
+BOOLEAN s_checked = TRUE;
+BOOLEAN GetCheck(U32) { return s_checked; }
+BOOLEAN SetCheck(U32) { return s_checked = !s_checked; }
+void Nothing() {}
+
+std::string ReferencePath(const std::string& name)
+{
+    std::string here = __FILE__;
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+}
+
+class MenuDraw : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        keystest::InitKernelOnce();
+        G_TRUETYPE_bInit();
+    }
+    void SetUp() override
+    {
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        T_MENU_vResetForTest();
+        keystest::Drain(M_MENU);
+        T_MENU_vStart();
+        for (FOURCHARID id : {FCID_XSLD, FCID_XSEL, FCID_XNUM, FCID_XPRG})
+            H_DATABASE_vDeleteEntry(id);
+        H_DATABASE_bUpdateEverythingFloat(FCID_XSLD, 40.0f, P_DEFAULT_SETTING, D_FLOAT, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_XSEL, 2, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingS32(FCID_XNUM, 25, P_DEFAULT_SETTING, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingFloat(FCID_XPRG, 75.0f, P_DEFAULT_SETTING, D_FLOAT, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_CUSR, 3, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        s_checked = TRUE;
+        bmp = G_BUFFERS_pCreateFullScreenBitmap();
+    }
+    void TearDown() override
+    {
+        Pump();
+        T_MENU_vResetForTest();
+        G_BUFFERS_vFreeFullScreenBitmap(bmp);
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        L_CLOCK_UseManualClock(FALSE);
+    }
+    static void Pump()
+    {
+        for (MsgHeader* m : keystest::Drain(M_MENU))
+            T_MENU_vHandleMessage(m);
+    }
+    static void Key(U32 key, KEY_STATE state, CURSOR_POSITION cursor = CURSOR_UP, U32 count = 1)
+    {
+        auto* k = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+        memset((void*)k, 0, sizeof *k);
+        k->header.Cmd = CMD_ID_KEY_CHANGE;
+        k->key = key;
+        k->state = state;
+        k->cursor = cursor;
+        k->count = count;
+        T_MENU_vHandleMessage(&k->header.msghdr);
+    }
+    static void Press(U32 key, CURSOR_POSITION cursor = CURSOR_UP)
+    {
+        Key(key, KEY_DOWN, cursor);
+        Key(key, KEY_UP, cursor);
+    }
+    // A dark blue screen with every menu layer drawn over it in layer order.
+    void Draw(bool confirm = false)
+    {
+        COLOR bg = 0x0010;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(bmp, x, y) = bg;
+        T_MENU_vDrawHotMenuLayer(bmp, nullptr);
+        T_MENU_vDrawMainMenuLayer(bmp, nullptr);
+        T_MENU_vDrawSubMenuLayer(bmp, nullptr);
+        T_MENU_vDrawQuickMenuLayer(bmp, nullptr);
+        if (confirm)
+            T_MENU_vDrawConfirmMenuLayer(bmp, nullptr);
+    }
+    COLOR At(int x, int y) const { return *G_BITMAP_pcolLogical(bmp, x, y); }
+    std::vector<png_byte> Rgb() const
+    {
+        std::vector<png_byte> out;
+        for (int y = 479; y >= 0; y--)
+            for (int x = 0; x < 800; x++) {
+                COLOR v = At(x, y);
+                unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+                out.push_back((png_byte)((r << 3) | (r >> 2)));
+                out.push_back((png_byte)((g << 2) | (g >> 4)));
+                out.push_back((png_byte)((b << 3) | (b >> 2)));
+            }
+        return out;
+    }
+    void Write(const std::string& path) const
+    {
+        std::vector<png_byte> rgb = Rgb();
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        img.width = 800;
+        img.height = 480;
+        img.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) << path;
+    }
+    void ExpectMatchesReference(const std::string& name) const
+    {
+        if (const char* dump = getenv("TARROW_MENU_DUMP"))
+            Write(std::string(dump) + "/" + name + ".png");
+        std::string path = ReferencePath(name);
+        if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+            Write(path);
+            return;
+        }
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << path;
+        img.format = PNG_FORMAT_RGB;
+        std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
+        ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
+        ASSERT_EQ(img.width, 800u);
+        ASSERT_EQ(img.height, 480u);
+        std::vector<png_byte> got = Rgb();
+        size_t diff = 0;
+        for (size_t i = 0; i < want.size(); i++)
+            diff += want[i] != got[i];
+        EXPECT_EQ(diff, 0u) << name << ": " << diff << " bytes differ";
+    }
+    // The Setup tab with one item of each editing control, plus two tabs
+    // before and one after it.
+    static void RegisterSetupTab()
+    {
+        U_MENU_ICONS_vInit();
+        U_MENU_bRegisterTab(&::Views, (TAB_PRIORITY)1, &ViewTab_icon, M_BASIC);
+        U_MENU_bRegisterTab(&::Alarms, (TAB_PRIORITY)3, &Alarm_icon, M_BASIC);
+        U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
+        U_MENU_bRegisterTab(&::Accessories, (TAB_PRIORITY)10, &acc_icon, M_BASIC);
+        U_MENU_bRegisterMainSliderMenu(&Max_Depth, &::Setup, MENU_PRIORITY_1, FCID_XSLD, kPercent, nullptr, nullptr,
+                                       &Percent, M_BASIC);
+        U_MENU_bRegisterMainSelectorMenu(&User_Mode, &::Setup, MENU_PRIORITY_2, FCID_XSEL, 3, kChoices,
+                                         kChoiceValues, M_BASIC);
+        U_MENU_bRegisterMainNumEntryMenu(&Local_Time_Zone, &::Setup, MENU_PRIORITY_3, FCID_XNUM, kSigned, nullptr,
+                                         nullptr, nullptr, M_BASIC);
+        U_MENU_bRegisterMainProgBarMenu(&Zoom_Level, &::Setup, MENU_PRIORITY_4, FCID_XPRG, kPercent, nullptr,
+                                        nullptr, nullptr, M_BASIC);
+        U_MENU_bRegisterMainActionMenu(&Restore_Defaults, &::Setup, MENU_PRIORITY_5, Nothing, TRUE, M_BASIC);
+        Pump();
+    }
+    // Opens the main menu (no express menu) and moves down to row `row`.
+    void OpenMainAt(int row)
+    {
+        Press(KEY_MENU);
+        Press(KEY_CURSOR, CURSOR_SOUTH);
+        for (int i = 0; i < row; i++)
+            Press(KEY_CURSOR, CURSOR_SOUTH);
+        L_CLOCK_Advance(600);
+    }
+    BITMAP* bmp = nullptr;
+    keystest::ManualClock clock;
+};
+
+TEST_F(MenuDraw, MainMenuTabsFocused)
+{
+    RegisterSetupTab();
+    Press(KEY_MENU);
+    ASSERT_EQ(T_MENU_eActiveMenu(), MAIN_MENU);
+    Draw();
+    ExpectMatchesReference("menu_main_tabs");
+}
+
+TEST_F(MenuDraw, MainMenuControls)
+{
+    RegisterSetupTab();
+    const char* names[] = {"menu_ctl_slider", "menu_ctl_selector", "menu_ctl_numeric"};
+    for (int row = 0; row < 3; row++) {
+        OpenMainAt(row);
+        ASSERT_EQ(T_MENU_s32ActiveIndex(), row);
+        Draw();
+        ExpectMatchesReference(names[row]);
+        Press(KEY_EXIT);
+        Press(KEY_EXIT);
+        ASSERT_EQ(T_MENU_eActiveMenu(), NO_MENU);
+        L_CLOCK_Advance(600);
+        T_MENU_vExitTimerExpired();
+    }
+}
+
+TEST_F(MenuDraw, ConfirmationOverTheMenu)
+{
+    RegisterSetupTab();
+    OpenMainAt(4);
+    Press(KEY_CURSOR, CURSOR_EAST);
+    Draw(true);
+    ExpectMatchesReference("menu_confirm");
+}
+
+TEST_F(MenuDraw, SubMenuRowsAndOpenChoiceList)
+{
+    RegisterSetupTab();
+    static const MENU_TEXT presentation[] = {&Presentation};
+    static const MENU_TEXT choices[] = {&Harbor, &Coastal, &Offshore};
+    U_MENU_bRegisterMainSubMenu(&Presentation, &::Setup, MENU_PRIORITY_6, presentation, presentation, nullptr, 1,
+                                M_BASIC);
+    U_MENU_bRegisterSubMenuCheckBoxMenu(&Demo_Balloons, &Presentation, nullptr, MENU_PRIORITY_1, 0, GetCheck, SetCheck,
+                                        M_BASIC);
+    U_MENU_bRegisterSubMenuSubMenu(&Weather, &Presentation, nullptr, MENU_PRIORITY_2, choices, choices, nullptr, 3,
+                                   M_BASIC);
+    U_MENU_bRegisterSubMenuSliderMenu(&Zoom_Range_Caps, &Presentation, nullptr, MENU_PRIORITY_3, FCID_XSLD, kPercent,
+                                      nullptr, nullptr, nullptr, M_BASIC);
+    U_MENU_bRegisterSubMenuLeftRightActionMenu(&Split_Position, &Presentation, nullptr, &Left, Nothing, Nothing,
+                                               &Right, Nothing, Nothing, MENU_PRIORITY_4, M_BASIC);
+    Pump();
+    OpenMainAt(5);
+    Press(KEY_CURSOR, CURSOR_EAST);
+    ASSERT_EQ(T_MENU_eActiveMenu(), MAIN_SUB_MENU);
+    Press(KEY_CURSOR, CURSOR_SOUTH);
+    L_CLOCK_Advance(600);
+    Press(KEY_CURSOR, CURSOR_EAST);
+    Draw();
+    ExpectMatchesReference("menu_sub_choices");
+}
+
+TEST_F(MenuDraw, ExpressListScrollsToTheHighlightedRow)
+{
+    static const MENU_TEXT names[] = {&Harbor,    &Coastal,   &Offshore, &Weather, &Presentation,
+                                      &Depthweave, &Spira,    &Left,     &Right,   &Upper};
+    U_MENU_bRegisterExpressMenu(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    for (int i = 0; i < 10; i++)
+        U_MENU_bRegisterHotActionMenu(names[i], nullptr, (MENU_PRIORITY)(i + 1), Nothing, FALSE, M_BASIC,
+                                      CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterHotSliderMenu(&Zoom_Level, nullptr, (MENU_PRIORITY)11, FCID_XSLD, kPercent, nullptr, nullptr,
+                                  &Percent, M_BASIC, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    Pump();
+    U_MENU_vActivateSpecifiedHotMenu(CHART_VIEW_PRIORITY);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), EXPRESS_MENU);
+    for (int i = 0; i < 8; i++)
+        Press(KEY_CURSOR, CURSOR_SOUTH);
+    Draw();
+    ExpectMatchesReference("menu_express");
+    Press(KEY_CURSOR, CURSOR_SOUTH);
+    Press(KEY_CURSOR, CURSOR_SOUTH);
+    L_CLOCK_Advance(600);
+    Press(KEY_CURSOR, CURSOR_EAST); // working the slider hides the list
+    Draw();
+    ExpectMatchesReference("menu_express_compact");
+}
+
+TEST_F(MenuDraw, QuickInfoFloatingAndSingleCentred)
+{
+    U_MENU_bRegisterQuickSliderMenu(&Max_Depth, MENU_PRIORITY_1, FCID_XSLD, kPercent, nullptr, nullptr, &Percent,
+                                    M_BASIC);
+    U_MENU_bRegisterQuickSelectorMenu(&User_Mode, MENU_PRIORITY_2, FCID_XSEL, 3, kChoices, kChoiceValues, M_BASIC);
+    U_MENU_bRegisterInfoMenu(&Waypoints_abbreviated);
+    U_MENU_bRegisterInfoActionMenu(&Navigate_To_Start, &Waypoints_abbreviated, MENU_PRIORITY_1, Nothing, FALSE,
+                                   M_BASIC);
+    U_MENU_bRegisterInfoActionMenu(&Navigate_To_End, &Waypoints_abbreviated, MENU_PRIORITY_2, Nothing, TRUE, M_BASIC);
+    U_MENU_bRegisterFloatingMenu(&GoTo_, nullptr, nullptr, FALSE, nullptr);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Harbor, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Coastal, nullptr, MENU_PRIORITY_2, Nothing, FALSE, M_BASIC);
+    Pump();
+
+    T_MENU_vActivateQuickMenu();
+    Pump();
+    Draw();
+    ExpectMatchesReference("menu_quick");
+    T_MENU_vResetForTest();
+    T_MENU_vStart();
+    U_MENU_bRegisterInfoMenu(&Waypoints_abbreviated);
+    U_MENU_bRegisterInfoActionMenu(&Navigate_To_Start, &Waypoints_abbreviated, MENU_PRIORITY_1, Nothing, FALSE,
+                                   M_BASIC);
+    U_MENU_bRegisterInfoActionMenu(&Navigate_To_End, &Waypoints_abbreviated, MENU_PRIORITY_2, Nothing, TRUE, M_BASIC);
+    U_MENU_bRegisterFloatingMenu(&GoTo_, nullptr, nullptr, FALSE, nullptr);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Harbor, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Coastal, nullptr, MENU_PRIORITY_2, Nothing, FALSE, M_BASIC);
+    Pump();
+
+    static const MENU_TEXT actives[] = {&Navigate_To_Start, &Navigate_To_End};
+    U_MENU_ActivateInfoMenu(&Waypoints_abbreviated, actives, 2, FALSE, nullptr);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), INFO_MENU);
+    Draw();
+    ExpectMatchesReference("menu_info");
+    U_MENU_vClearMenus();
+    Pump();
+
+    U_MENU_ActivateFloatingMenu(&GoTo_);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), FLOATING_MENU);
+    U_MENU_vClearMenus();
+    Pump();
+
+    U_MENU_bRegisterSingleCenteredMenuSelectorMenu(&Water_Type, FCID_XSEL, 3, kChoices, kChoiceValues, TRUE, FALSE);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), SINGLE_CENTERED_MENU);
+    Draw();
+    ExpectMatchesReference("menu_single");
+}
+
+} // namespace

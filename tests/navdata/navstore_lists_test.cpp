@@ -126,10 +126,12 @@ TEST_F(SortedListTest, ComparisonsAreConsistentOrderings)
                 ASSERT_EQ(ab, -ba) << what;
                 for (auto& c : items) {
                     int bc = sign(cmp(&b, &c)), ac = sign(cmp(&a, &c));
-                    if (ab <= 0 && bc <= 0)
+                    if (ab <= 0 && bc <= 0) {
                         ASSERT_LE(ac, 0) << what;
-                    if (ab == 0 && bc == 0)
+                    }
+                    if (ab == 0 && bc == 0) {
                         ASSERT_EQ(ac, 0) << what;
+                    }
                 }
             }
     };

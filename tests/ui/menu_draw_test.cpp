@@ -12,6 +12,7 @@
 
 #include "core/h_database.h"
 #include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "graphics/color.h"
 #include "graphics/g_buffers.h"
@@ -55,6 +56,7 @@ protected:
     void SetUp() override
     {
         U_WSTRING_vSetUnicodeLanguage(FALSE);
+        H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
         H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
         T_MENU_vResetForTest();
         keystest::Drain(M_MENU);
@@ -74,6 +76,7 @@ protected:
         Pump();
         T_MENU_vResetForTest();
         G_BUFFERS_vFreeFullScreenBitmap(bmp);
+        H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         L_CLOCK_UseManualClock(FALSE);
     }
@@ -225,6 +228,31 @@ TEST_F(MenuDraw, ConfirmationOverTheMenu)
     Press(KEY_CURSOR, CURSOR_EAST);
     Draw(true);
     ExpectMatchesReference("menu_confirm");
+}
+
+TEST_F(MenuDraw, LanguageChangeShowsAtTheNextRedraw)
+{
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNS"), 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    RegisterSetupTab();
+    OpenMainAt(1);
+    Draw();
+    std::vector<png_byte> english = Rgb();
+    // Traditional Chinese: the texts and widths change with the next frame,
+    // drawn with the CJK face.
+    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_CHINESE_TRADITIONAL, P_NORMAL);
+    Pump();
+    EXPECT_TRUE(U_WSTRING_bIsUnicodeLanguage());
+    EXPECT_EQ(T_MENU_eActiveMenu(), MAIN_MENU);
+    Draw();
+    EXPECT_NE(Rgb(), english);
+    ExpectMatchesReference("menu_cjk");
+    // And back: the same picture as before.
+    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_ENGLISH, P_NORMAL);
+    Pump();
+    EXPECT_FALSE(U_WSTRING_bIsUnicodeLanguage());
+    Draw();
+    EXPECT_TRUE(Rgb() == english);
+    H_DATABASE_vDeleteEntry(FOURCC("SLNS"));
 }
 
 TEST_F(MenuDraw, SubMenuRowsAndOpenChoiceList)

@@ -63,8 +63,15 @@ TEST_F(FsTest, ClosesWithinASecondCauseOneFlush)
     L_CLOCK_UseManualClock(TRUE);
     LS_sync_vInit();
     LS_sync_vInit(); // a second start does nothing
-    // Let a flush already asked for by earlier tests go by.
-    DriveUntil([] { return false; }, 7000);
+    // Let a flush already asked for by earlier tests go by: quiet for a
+    // whole flush period, also in real time, so a starved thread catches up.
+    for (int round = 0; round < 20; ++round) {
+        int before = s_flushes.load();
+        DriveUntil([] { return false; }, 7000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (s_flushes.load() == before)
+            break;
+    }
     s_flushes = 0;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(LS_fclose(fopen(File("f" + std::to_string(i), 1).c_str(), "r")), 0);

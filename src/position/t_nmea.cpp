@@ -8,11 +8,13 @@
 
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "position/t_nmea.h"
+#include "position/t_nmea_ais.h"
 #include "position/t_uart.h"
 #include "position/u_uart.h"
 
@@ -312,6 +314,9 @@ void T_NMEA_vMain(void)
                                         DB_NEVER_EXPIRES);
     U_UART_bRegisterForChannel(2, '!', SEMA_NMEA_DETECTED);
     U_UART_bRegisterForChannel(3, '!', SEMA_NMEA_DETECTED);
+    L_MUTEX_LockWait(RES_AIS_DATA);
+    ais_InitStruct(T_NMEA_pGetAisPool());
+    L_MUTEX_Unlock(RES_AIS_DATA);
     H_DATABASE_bRegisterForDataWithConditions(FOURCC("GPSC"), M_NMEA, TRUE, TRUE, FALSE);
     U32 sgpo;
     BOOLEAN valid = FALSE;

@@ -9,12 +9,14 @@
 #include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/nv_calc.h"
 #include "navdata/u_convert.h"
 #include "navdata/u_datum.h"
 #include "navdata/u_geomag.h"
 #include "position/t_nmea.h"
+#include "position/t_nmea_ais.h"
 #include "position/u_uart.h"
 
 namespace {
@@ -730,7 +732,14 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
         if (vdm) {
             BOOLEAN ais = FALSE;
             if (H_DATABASE_bFetchBoolean(FOURCC("SAIS"), &ais, nullptr, nullptr) && ais) {
-                // Decoding belongs to the AIS module (ais_DecodeVDM under RES_AIS_DATA).
+                U32 idtm = 0;
+                H_DATABASE_bFetchU32(FOURCC("IDTM"), &idtm, nullptr, nullptr);
+                ULONG received = idtm;
+                unsigned total = 0, number = 0;
+                L_MUTEX_LockWait(RES_AIS_DATA);
+                if (ais_DecodeVDM(T_NMEA_pGetAisPool(), &total, &number, text, &received) == AIS_OK)
+                    T_NMEA_vAisCalculateCollisionValue();
+                L_MUTEX_Unlock(RES_AIS_DATA);
                 return;
             }
         }

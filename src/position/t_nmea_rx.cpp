@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/l_queue.h"
+#include "kernel/l_sema.h"
 #include "position/t_nmea.h"
 
 char s_cEfuseOtpString[412];
@@ -359,5 +360,11 @@ void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* pPort)
         }
         if (T_NMEA_bFrameByte(pPort, w))
             counted++;
+    }
+    // The queue signals only when bytes arrive; come back for the rest even
+    // if the line has gone quiet.
+    if (counted == kMessagesPerCall && L_QUEUE_Inquire(q) > 0) {
+        const SEMA s = q == Q_RECEIVE_UART1 ? SEMA_QUEUE_RX1 : q == Q_RECEIVE_UART2 ? SEMA_QUEUE_RX2 : SEMA_QUEUE_RX3;
+        L_SEMA_Signal(s);
     }
 }

@@ -2,8 +2,10 @@
 
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_mutex.h"
 #include "navdata/nv_calc.h"
 #include "p_support.h"
+#include "position/t_nmea_ais.h"
 
 using namespace ptest;
 
@@ -251,3 +253,19 @@ TEST_F(Parser, RemoteSentencesAreCheckedBeforeTheyAreForwarded)
 }
 
 } // namespace
+
+TEST_F(Parser, VdmReachesTheTargetPoolOnlyWithAisOn)
+{
+    const std::string vdm = "AIVDM,1,1,,B,15M67FC000G?ufbE`FepT@3n00Sa,0*5C";
+    for (BOOLEAN on : {FALSE, TRUE}) {
+        SCOPED_TRACE(on);
+        T_NMEA_vResetParser();
+        L_MUTEX_LockWait(RES_AIS_DATA);
+        ais_InitStruct(T_NMEA_pGetAisPool());
+        L_MUTEX_Unlock(RES_AIS_DATA);
+        H_DATABASE_bUpdateEverythingBoolean(FOURCC("SAIS"), on, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        Parse(ext, vdm);
+        EXPECT_EQ(T_NMEA_u32GetAisNumOfTargets(), on ? 1u : 0u);
+        EXPECT_TRUE(ext->bChannelIsAIS);
+    }
+}

@@ -1,4 +1,5 @@
 #include "card/t_mmc.h"
+#include "card/u_movinand.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -630,7 +631,8 @@ void T_MMC_vMain(void)
                 BOOLEAN present = DD_SD_bIsCardPresent(slot);
                 BOOLEAN mounted = st && st->eCardPresent != NO_CARD_PRESENT;
                 if (present && !mounted) {
-                    DD_SD_bInitCard(slot);
+                    if (DD_SD_bInitCard(slot))
+                        U_MOVINAND_bUpdateMoviNAND((int)slot);
                     T_MMC_vInvalidateThumbNailList();
                 } else if (!present && mounted) {
                     DD_SD_vUmount(slot);

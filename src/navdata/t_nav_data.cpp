@@ -1,8 +1,14 @@
 #include "navdata/t_nav_data.h"
 
+#include <stdlib.h>
 #include <string.h>
 
+#include "core/u_wstring.h"
+#include "kernel/l_mutex.h"
+#include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
+#include "navdata/u_nav_track.h"
 
 namespace {
 
@@ -187,4 +193,485 @@ void T_NAV_DATA_vRewriteFlaggedWaypoints(const WAYPOINT* pWaypoints)
             T_NAV_NVRAM_vSaveWaypoint(&pWaypoints[i], (U16)i, TRUE);
     }
     s_bRewriteTable = false;
+}
+
+// ------------------------------------------------------------ record stream
+
+namespace {
+
+void swap16(U8* p)
+{
+    U8 t = p[0];
+    p[0] = p[1];
+    p[1] = t;
+}
+void swap32(U8* p)
+{
+    U8 t = p[0];
+    p[0] = p[3];
+    p[3] = t;
+    t = p[1];
+    p[1] = p[2];
+    p[2] = t;
+}
+U16 be16(const U8* p) { return (U16)((p[0] << 8) | p[1]); }
+void putBe16(U8* p, U16 v)
+{
+    p[0] = (U8)(v >> 8);
+    p[1] = (U8)v;
+}
+
+// Turns the little-endian file layout of a slot into stream order, or back
+// (the swaps are their own inverse).
+void swapSlot(U8* b, U8 status)
+{
+    if (status == WPT_STATUS_FREE)
+        return;
+    if (status == WPT_STATUS_GROUP_BODY) {
+        for (int i = 0; i < 13; i++)
+            swap16(b + 2 + 2 * i);
+        return;
+    }
+    swap16(b + 2);
+    swap32(b + 4);
+    if (status == WPT_STATUS_GROUP_HEADER) {
+        for (int i = 0; i < 4; i++)
+            swap16(b + 8 + 2 * i);
+    } else {
+        swap32(b + 8);
+        swap32(b + 12);
+    }
+}
+
+void swapRouteFixed(U8* b)
+{
+    swap32(b);
+    swap32(b + 4);
+}
+
+void swapTrackHeader(U8* b)
+{
+    swap16(b);
+    swap16(b + 2);
+    swap32(b + 4);
+    for (int i = 0; i < 8; i++)
+        swap32(b + 8 + 4 * i);
+}
+
+void swapTrackDeltas(U8* b, U32 n)
+{
+    U8* p = b + NAV_TRACK_HEADER_BYTES;
+    for (U32 i = 0; i < n && i < TRACK_DELTA_COUNT; i++, p += 6) {
+        swap16(p);
+        swap16(p + 2);
+        swap16(p + 4);
+    }
+}
+
+} // namespace
+
+void T_NAV_DATA_vEncodeHeader(const NAV_DATA_STRUCTURE_HEADER* h, U8 out[NAV_REC_HEADER_BYTES])
+{
+    out[0] = h->u8Type;
+    out[1] = h->u8Version;
+    putBe16(out + 2, h->u16Size);
+    putBe16(out + 4, h->u16Index);
+    out[6] = out[7] = 0;
+}
+
+void T_NAV_DATA_vDecodeHeader(const U8 in[NAV_REC_HEADER_BYTES], NAV_DATA_STRUCTURE_HEADER* h)
+{
+    h->u8Type = in[0];
+    h->u8Version = in[1];
+    h->u16Size = be16(in + 2);
+    h->u16Index = be16(in + 4);
+    h->u16Reserved = (U16)(in[6] | (in[7] << 8));
+}
+
+void T_NAV_DATA_vEncodeSlot(const WAYPOINT* pSlot, U8 out[NAV_WAYPOINT_BYTES])
+{
+    T_NAV_DATA_vPackSlot(pSlot, out);
+    swapSlot(out, pSlot->u8Status);
+}
+
+void T_NAV_DATA_vDecodeSlot(const U8 in[NAV_WAYPOINT_BYTES], WAYPOINT* pSlot)
+{
+    U8 b[NAV_WAYPOINT_BYTES];
+    memcpy(b, in, sizeof b);
+    swapSlot(b, b[0] & 0x3F);
+    T_NAV_DATA_vUnpackSlot(b, pSlot);
+}
+
+void T_NAV_DATA_vEncodeRoute(const ROUTE* pRoute, U8 out[NAV_ROUTE_BYTES])
+{
+    T_NAV_DATA_vPackRoute(pRoute, out);
+    U32 n = pRoute->nCount < NAV_MAX_ROUTE_POINTS ? pRoute->nCount : NAV_MAX_ROUTE_POINTS;
+    swapRouteFixed(out);
+    for (U32 i = 0; i < n; i++)
+        swap16(out + 28 + 2 * i);
+}
+
+void T_NAV_DATA_vDecodeRoute(const U8 in[NAV_ROUTE_BYTES], ROUTE* pRoute)
+{
+    U8 b[NAV_ROUTE_BYTES];
+    memcpy(b, in, sizeof b);
+    swapRouteFixed(b);
+    // The count that limits the swap is read once it is in host order.
+    U32 n = get32(b) & 0x3FFFFFFF;
+    if (n > NAV_MAX_ROUTE_POINTS)
+        n = NAV_MAX_ROUTE_POINTS;
+    for (U32 i = 0; i < n; i++)
+        swap16(b + 28 + 2 * i);
+    T_NAV_DATA_vUnpackRoute(b, pRoute);
+}
+
+void T_NAV_DATA_vEncodeTrack(const TRACK* pTrack, U8* out)
+{
+    T_NAV_DATA_vPackTrack(pTrack, out);
+    swapTrackHeader(out);
+    swapTrackDeltas(out, pTrack->sHeader.u16Count);
+}
+
+void T_NAV_DATA_vDecodeTrack(const U8* in, TRACK* pTrack)
+{
+    U8* b = static_cast<U8*>(malloc(NAV_TRACK_BYTES));
+    if (b == NULL) {
+        memset(pTrack, 0, sizeof *pTrack);
+        return;
+    }
+    memcpy(b, in, NAV_TRACK_BYTES);
+    swapTrackHeader(b);
+    swapTrackDeltas(b, get16(b));
+    T_NAV_DATA_vUnpackTrack(b, pTrack);
+    free(b);
+}
+
+BOOLEAN T_NAV_DATA_bTrackCompareEX(const TRACK_HEADER* a, const TRACK_HEADER* b)
+{
+    if (a == NULL || b == NULL)
+        return FALSE;
+    return a->ptFirst.x == b->ptFirst.x && a->ptFirst.y == b->ptFirst.y && a->ptLast.x == b->ptLast.x &&
+                   a->ptLast.y == b->ptLast.y && a->ptLowerLeft.x == b->ptLowerLeft.x &&
+                   a->ptLowerLeft.y == b->ptLowerLeft.y && a->ptUpperRight.x == b->ptUpperRight.x &&
+                   a->ptUpperRight.y == b->ptUpperRight.y && a->u16Count == b->u16Count &&
+                   a->u16FirstDelta == b->u16FirstDelta && a->u32DateTime == b->u32DateTime &&
+                   U_WSTRING_s32w_strncmp(a->sName, b->sName, sizeof a->sName) == 0
+               ? TRUE
+               : FALSE;
+}
+
+BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* a, const TRACK* b)
+{
+    const TRACK_HEADER& x = a->sHeader;
+    const TRACK_HEADER& y = b->sHeader;
+    if (x.ptFirst.x != y.ptFirst.x || x.ptFirst.y != y.ptFirst.y || x.ptLast.x != y.ptLast.x ||
+        x.ptLast.y != y.ptLast.y || x.ptLowerLeft.x != y.ptLowerLeft.x || x.ptLowerLeft.y != y.ptLowerLeft.y ||
+        x.ptUpperRight.x != y.ptUpperRight.x || x.ptUpperRight.y != y.ptUpperRight.y || x.u16Count != y.u16Count ||
+        x.u16FirstDelta != y.u16FirstDelta)
+        return FALSE;
+    for (U32 i = 0; i < x.u16Count && i < TRACK_DELTA_COUNT; i++)
+        if (a->aDelta[i].x != b->aDelta[i].x || a->aDelta[i].y != b->aDelta[i].y ||
+            a->aDelta[i].u16Depth != b->aDelta[i].u16Depth)
+            return FALSE;
+    return U_WSTRING_s32w_strncmp(x.sName, y.sName, sizeof x.sName) == 0 ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------- producers
+
+namespace {
+
+FILL_BUFFER_STATE s_eFillBufferState = FBS_DONE;
+U32 s_nFillIndex = 0;
+U8* s_pu8FillBuffer = NULL;
+U32 s_nFillBufferPosition = 0;
+U32 s_nFillBufferLength = 0;
+bool s_bFillActive = false;
+
+enum class Source { Store, NoGroup, Image };
+
+void prepareHeader(U8 type, U16 size, U32 index)
+{
+    NAV_DATA_STRUCTURE_HEADER h{type, NAV_REC_VERSION, size, (U16)index, 0};
+    T_NAV_DATA_vEncodeHeader(&h, s_pu8FillBuffer);
+    s_nFillBufferPosition = 0;
+}
+
+// Prepares the next record of the stream; false when the stream is done.
+bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
+{
+    for (;;) {
+        switch (s_eFillBufferState) {
+        case FBS_TRACKS:
+            if (s_nFillIndex >= NAV_MAX_TRACKS) {
+                s_eFillBufferState = FBS_WAYPOINTS;
+                s_nFillIndex = 0;
+                break;
+            }
+            {
+                U32 i = s_nFillIndex++;
+                if (T_NAV_pGetTrackHeader(i)->u16Count == 0)
+                    break;
+                TRACK* t = T_NAV_NVRAM_pLoadTrack(i);
+                prepareHeader(NAV_REC_TRACK, 0, i);
+                T_NAV_DATA_vEncodeTrack(t, s_pu8FillBuffer + NAV_REC_HEADER_BYTES);
+                T_NAV_NVRAM_vReleaseTrack();
+                s_nFillBufferLength = NAV_REC_TRACK_BYTES;
+                return true;
+            }
+        case FBS_WAYPOINTS: {
+            U32 limit = src == Source::Image ? (pData ? pData->u16WaypointCount : 0) : NAV_MAX_WAYPOINTS;
+            if (s_nFillIndex >= limit || s_nFillIndex >= NAV_MAX_WAYPOINTS) {
+                s_eFillBufferState = FBS_ROUTES;
+                s_nFillIndex = 0;
+                break;
+            }
+            U32 i = s_nFillIndex++;
+            WAYPOINT w = src == Source::Image ? pData->pWaypoint[i] : *T_NAV_pGetWaypoint(i);
+            U8 st = w.u8Status;
+            bool take = st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
+            if (src != Source::NoGroup)
+                take = take || st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY;
+            if (!take)
+                break;
+            if (src == Source::NoGroup) {
+                w.bHide = 0;
+                if (w.u8Icon > 30)
+                    w.u8Icon = 0;
+            }
+            prepareHeader(NAV_REC_SLOT, NAV_REC_SLOT_BYTES, i);
+            T_NAV_DATA_vEncodeSlot(&w, s_pu8FillBuffer + NAV_REC_HEADER_BYTES);
+            s_nFillBufferLength = NAV_REC_SLOT_BYTES;
+            return true;
+        }
+        case FBS_ROUTES: {
+            U32 limit = src == Source::Image ? (pData ? pData->u16RouteCount : 0) : NAV_MAX_ROUTES;
+            if (s_nFillIndex >= limit || s_nFillIndex >= NAV_MAX_ROUTES) {
+                s_eFillBufferState = FBS_DONE;
+                break;
+            }
+            U32 i = s_nFillIndex++;
+            const ROUTE* r = src == Source::Image ? &pData->pRoute[i] : T_NAV_pGetRoute(i);
+            if (r->nCount == 0 && r->u32DateTime == 0)
+                break;
+            prepareHeader(NAV_REC_ROUTE, NAV_REC_ROUTE_BYTES, i);
+            T_NAV_DATA_vEncodeRoute(r, s_pu8FillBuffer + NAV_REC_HEADER_BYTES);
+            s_nFillBufferLength = NAV_REC_ROUTE_BYTES;
+            return true;
+        }
+        case FBS_DONE:
+        default:
+            return false;
+        }
+    }
+}
+
+void endStream()
+{
+    free(s_pu8FillBuffer);
+    s_pu8FillBuffer = NULL;
+    s_nFillBufferPosition = s_nFillBufferLength = 0;
+    s_eFillBufferState = FBS_DONE;
+    if (s_bFillActive) {
+        s_bFillActive = false;
+        L_MUTEX_Unlock(RES_NAV_DATA);
+    }
+}
+
+U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
+{
+    if (!s_bFillActive || out == NULL)
+        return 0;
+    U32 n = 0;
+    while (n < NAV_STREAM_BLOCK) {
+        if (s_nFillBufferPosition != s_nFillBufferLength) {
+            U32 k = s_nFillBufferLength - s_nFillBufferPosition;
+            if (k > NAV_STREAM_BLOCK - n)
+                k = NAV_STREAM_BLOCK - n;
+            memcpy(out + n, s_pu8FillBuffer + s_nFillBufferPosition, k);
+            s_nFillBufferPosition += k;
+            n += k;
+            continue;
+        }
+        if (!nextRecord(src, pData))
+            break;
+    }
+    if (n == 0)
+        endStream();
+    return n;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
+{
+    if (s_bFillActive)
+        return FALSE;
+    U8* buf = static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES));
+    if (buf == NULL)
+        return FALSE;
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    s_bFillActive = true;
+    s_pu8FillBuffer = buf;
+    s_eFillBufferState = eState;
+    s_nFillIndex = 0;
+    s_nFillBufferPosition = s_nFillBufferLength = 0;
+    return TRUE;
+}
+
+void T_NAV_DATA_vFillBufferInit(void) { T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS); }
+void T_NAV_DATA_vFillBufferAbort(void) { endStream(); }
+
+U32 T_NAV_DATA_u32FillBufferSegment(U8* pu8Buffer, void* /*pParam*/) { return fill(Source::Store, NULL, pu8Buffer); }
+U32 T_NAV_DATA_u32FillNoGroupBufferSegment(U8* pu8Buffer, void* /*pParam*/)
+{
+    return fill(Source::NoGroup, NULL, pu8Buffer);
+}
+U32 T_NAV_DATA_u32FillSelectedBufferSegment(const NAV_DATA_SPACE* pData, U8* pu8Buffer)
+{
+    // An image has no tracks of its own to stream.
+    if (s_eFillBufferState == FBS_TRACKS)
+        s_eFillBufferState = FBS_WAYPOINTS;
+    return fill(Source::Image, pData, pu8Buffer);
+}
+
+// ---------------------------------------------------------------- card reader
+
+namespace {
+
+bool pointOk(const POINT& p) { return p.x >= -NAV_MAX_X_MM && p.x <= NAV_MAX_X_MM && p.y >= -NAV_MAX_Y_MM && p.y <= NAV_MAX_Y_MM; }
+
+// Names are read with string functions later: always end them in their field.
+void terminate(char* s, U32 n)
+{
+    s[n - 1] = 0;
+    if (U_WSTRING_bIsUnicodeLanguage())
+        s[n - 2] = 0;
+}
+
+bool slotOk(WAYPOINT* w)
+{
+    U8 st = w->u8Status;
+    if (st == WPT_STATUS_STORED || st == WPT_STATUS_MOB) {
+        if (w->u8Icon >= NAV_ICON_COUNT || !pointOk(w->pt))
+            return false;
+        terminate(w->sName, sizeof w->sName);
+        return true;
+    }
+    if (st == WPT_STATUS_GROUP_HEADER) {
+        terminate(reinterpret_cast<GROUP_HEADER*>(w)->sName, sizeof w->sName);
+        return true;
+    }
+    return st == WPT_STATUS_GROUP_BODY;
+}
+
+bool trackHeaderOk(TRACK_HEADER* h)
+{
+    if (h->u16Count > TRACK_MAX_POINTS || h->u16FirstDelta >= TRACK_DELTA_COUNT)
+        return false;
+    if (!pointOk(h->ptFirst) || !pointOk(h->ptLast) || !pointOk(h->ptLowerLeft) || !pointOk(h->ptUpperRight))
+        return false;
+    terminate(h->sName, sizeof h->sName);
+    return true;
+}
+
+// An older 1,999-pair ring unrolled into a version-3 track.
+bool convertV2Track(const U8* body, TRACK* t)
+{
+    memset(t, 0, sizeof *t);
+    U16 count = be16(body);
+    U16 first = be16(body + 2);
+    if (first >= NAV_TRACK_V2_RING)
+        return false;
+    if (count > NAV_TRACK_V2_RING + 1)
+        count = NAV_TRACK_V2_RING + 1;
+    TRACK_HEADER& h = t->sHeader;
+    h.u16Count = count;
+    h.u16FirstDelta = 0;
+    h.u32DateTime = (U32)be16(body + 4) << 16 | be16(body + 6);
+    h.ptFirst = POINT{(S32)((U32)be16(body + 8) << 16 | be16(body + 10)), (S32)((U32)be16(body + 12) << 16 | be16(body + 14))};
+    h.ptLast = POINT{(S32)((U32)be16(body + 16) << 16 | be16(body + 18)), (S32)((U32)be16(body + 20) << 16 | be16(body + 22))};
+    memcpy(h.sName, body + 8020, sizeof h.sName);
+    if (!pointOk(h.ptFirst) || !pointOk(h.ptLast))
+        return false;
+    h.ptLowerLeft = h.ptUpperRight = h.ptFirst;
+    POINT run = h.ptFirst;
+    U32 n = count < NAV_TRACK_V2_RING ? count : NAV_TRACK_V2_RING;
+    for (U32 i = 0; i < n; i++) {
+        const U8* d = body + 24 + 4 * ((first + i) % NAV_TRACK_V2_RING);
+        S16 dx = (S16)be16(d), dy = (S16)be16(d + 2);
+        t->aDelta[i].x = dx;
+        t->aDelta[i].y = dy;
+        run.x = U_NAV_s32WrapX((S64)run.x + dx);
+        run.y = U_NAV_s32ClampY((S64)run.y + dy);
+        if (run.x < h.ptLowerLeft.x)
+            h.ptLowerLeft.x = run.x;
+        if (run.y < h.ptLowerLeft.y)
+            h.ptLowerLeft.y = run.y;
+        if (run.x > h.ptUpperRight.x)
+            h.ptUpperRight.x = run.x;
+        if (run.y > h.ptUpperRight.y)
+            h.ptUpperRight.y = run.y;
+    }
+    terminate(h.sName, sizeof h.sName);
+    return true;
+}
+
+} // namespace
+
+NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* p, U32 nBytes, U32 u32FileSize, NAV_CARD_RECORD* r, U32* pu32Used)
+{
+    *pu32Used = 0;
+    if (nBytes < NAV_REC_HEADER_BYTES)
+        return NAV_READ_END;
+    NAV_DATA_STRUCTURE_HEADER h;
+    T_NAV_DATA_vDecodeHeader(p, &h);
+    if (h.u16Size != 0 && h.u16Size < NAV_REC_HEADER_BYTES)
+        return NAV_READ_BAD;
+    U32 total = h.u16Size != 0 ? h.u16Size : u32FileSize;
+    if (total < NAV_REC_HEADER_BYTES || total > nBytes)
+        return NAV_READ_BAD;
+    const U8* body = p + NAV_REC_HEADER_BYTES;
+    U32 bodyLen = total - NAV_REC_HEADER_BYTES;
+    *pu32Used = total;
+    r->header = h;
+    r->header.u8Version = NAV_REC_VERSION;
+    r->header.u16Reserved = 0;
+    if (h.u8Type == NAV_REC_SLOT && (h.u8Version == 3 || h.u8Version == 2) && bodyLen == NAV_WAYPOINT_BYTES) {
+        T_NAV_DATA_vDecodeSlot(body, &r->slot);
+        if (h.u8Version == 2 && r->slot.u8Status != WPT_STATUS_GROUP_HEADER &&
+            r->slot.u8Status != WPT_STATUS_GROUP_BODY && r->slot.u8Icon == 31 && r->slot.sName[0] == 'F' &&
+            r->slot.sName[1] == 'X')
+            r->slot.u8Icon = ROVEO_STAYFIX_ICON;
+        if (h.u16Index >= NAV_MAX_WAYPOINTS || !slotOk(&r->slot))
+            return NAV_READ_SKIPPED;
+        r->header.u16Size = NAV_REC_SLOT_BYTES;
+        return NAV_READ_RECORD;
+    }
+    if (h.u8Type == NAV_REC_ROUTE && h.u8Version == 3 && bodyLen == NAV_ROUTE_BYTES) {
+        T_NAV_DATA_vDecodeRoute(body, &r->route);
+        if (h.u16Index >= NAV_MAX_ROUTES || r->route.nCount > NAV_MAX_ROUTE_POINTS)
+            return NAV_READ_SKIPPED;
+        terminate(r->route.sName, sizeof r->route.sName);
+        return NAV_READ_RECORD;
+    }
+    if (h.u8Type == NAV_REC_TRACK && h.u8Version == 3 && h.u16Size == 0 && total == NAV_REC_TRACK_BYTES) {
+        if (r->pTrack == NULL)
+            return NAV_READ_SKIPPED;
+        T_NAV_DATA_vDecodeTrack(body, r->pTrack);
+        if (h.u16Index >= NAV_MAX_TRACKS || !trackHeaderOk(&r->pTrack->sHeader))
+            return NAV_READ_SKIPPED;
+        return NAV_READ_RECORD;
+    }
+    if (h.u8Type == NAV_REC_TRACK && h.u8Version == 2 && total == NAV_REC_TRACK_V2_BYTES) {
+        if (r->pTrack == NULL)
+            return NAV_READ_SKIPPED;
+        if (h.u16Index >= NAV_MAX_TRACKS || !convertV2Track(body, r->pTrack))
+            return NAV_READ_SKIPPED;
+        return NAV_READ_RECORD;
+    }
+    // A kind no unit of ours writes: nothing to take from it.
+    if (h.u8Type == 4 && h.u8Version == 1 && bodyLen == 3072)
+        return NAV_READ_SKIPPED;
+    *pu32Used = 0;
+    return NAV_READ_BAD;
 }

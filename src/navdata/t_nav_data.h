@@ -170,3 +170,77 @@ void T_NAV_DATA_vUnpackTrack(const U8* in, TRACK* pTrack); // NAV_TRACK_BYTES
 // Start-up rewrite of slot files that came from another record version.
 void T_NAV_DATA_vFixBadStayfixIcon(U16 u16Index, U8 u8Version, const WAYPOINT* pWaypt);
 void T_NAV_DATA_vRewriteFlaggedWaypoints(const WAYPOINT* pWaypoints);
+
+// ---- navigation record stream (big-endian; card files and the PC link) ----
+constexpr U8 NAV_REC_TRACK = 1;
+constexpr U8 NAV_REC_SLOT = 2;
+constexpr U8 NAV_REC_ROUTE = 3;
+constexpr U8 NAV_REC_VERSION = 3;
+constexpr U32 NAV_REC_HEADER_BYTES = 8;
+constexpr U32 NAV_REC_SLOT_BYTES = NAV_REC_HEADER_BYTES + NAV_WAYPOINT_BYTES;   // 36
+constexpr U32 NAV_REC_ROUTE_BYTES = NAV_REC_HEADER_BYTES + NAV_ROUTE_BYTES;     // 136
+constexpr U32 NAV_REC_TRACK_BYTES = NAV_REC_HEADER_BYTES + NAV_TRACK_BYTES;     // 131,080
+constexpr U32 NAV_TRACK_V2_RING = 1999;
+constexpr U32 NAV_TRACK_V2_BYTES = 8040;
+constexpr U32 NAV_REC_TRACK_V2_BYTES = NAV_REC_HEADER_BYTES + NAV_TRACK_V2_BYTES; // 8,048
+constexpr U32 NAV_STREAM_BLOCK = 1024;
+
+typedef struct tag_NAV_DATA_STRUCTURE_HEADER {
+    U8 u8Type;
+    U8 u8Version;
+    U16 u16Size;
+    U16 u16Index;
+    U16 u16Reserved;
+} NAV_DATA_STRUCTURE_HEADER;
+
+typedef enum tag_FILL_BUFFER_STATE {
+    FBS_DONE = 0,
+    FBS_TRACKS = 1,
+    FBS_WAYPOINTS = 2,
+    FBS_ROUTES = 3,
+} FILL_BUFFER_STATE;
+
+void T_NAV_DATA_vEncodeHeader(const NAV_DATA_STRUCTURE_HEADER* pHeader, U8 out[NAV_REC_HEADER_BYTES]);
+void T_NAV_DATA_vDecodeHeader(const U8 in[NAV_REC_HEADER_BYTES], NAV_DATA_STRUCTURE_HEADER* pHeader);
+// Record bodies in stream order. Route points past the count and track
+// deltas past the count travel as they lie in memory (little-endian).
+void T_NAV_DATA_vEncodeSlot(const WAYPOINT* pSlot, U8 out[NAV_WAYPOINT_BYTES]);
+void T_NAV_DATA_vDecodeSlot(const U8 in[NAV_WAYPOINT_BYTES], WAYPOINT* pSlot);
+void T_NAV_DATA_vEncodeRoute(const ROUTE* pRoute, U8 out[NAV_ROUTE_BYTES]);
+void T_NAV_DATA_vDecodeRoute(const U8 in[NAV_ROUTE_BYTES], ROUTE* pRoute);
+void T_NAV_DATA_vEncodeTrack(const TRACK* pTrack, U8* out);       // NAV_TRACK_BYTES
+void T_NAV_DATA_vDecodeTrack(const U8* in, TRACK* pTrack);        // NAV_TRACK_BYTES
+
+// Block producers: each call fills up to NAV_STREAM_BLOCK bytes and returns
+// how many; 0 ends the stream (and releases the store lock taken at init).
+void T_NAV_DATA_vFillBufferInit(void);
+// Starts a stream at a given stage (the card export starts at the slots).
+BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState);
+U32 T_NAV_DATA_u32FillBufferSegment(U8* pu8Buffer, void* pParam);
+U32 T_NAV_DATA_u32FillNoGroupBufferSegment(U8* pu8Buffer, void* pParam);
+U32 T_NAV_DATA_u32FillSelectedBufferSegment(const NAV_DATA_SPACE* pData, U8* pu8Buffer);
+// Drops a stream that will not be read to its end.
+void T_NAV_DATA_vFillBufferAbort(void);
+
+// One record read from card bytes, checked and repaired.
+typedef enum tag_NAV_READ_RESULT {
+    NAV_READ_END = 0,     // no complete header left
+    NAV_READ_RECORD = 1,  // a record of a kind we take, in *pRecord
+    NAV_READ_SKIPPED = 2, // a well-framed record we do not take
+    NAV_READ_BAD = 3,     // framing or size wrong: stop reading this file
+} NAV_READ_RESULT;
+
+typedef struct tag_NAV_CARD_RECORD {
+    NAV_DATA_STRUCTURE_HEADER header; // host order, version 3 after conversion
+    WAYPOINT slot;                    // type 2
+    ROUTE route;                      // type 3
+    TRACK* pTrack;                    // type 1: caller's buffer, or NULL to refuse tracks
+} NAV_CARD_RECORD;
+
+// Reads the record at pBytes (nBytes left in a file of u32FileSize bytes);
+// *pu32Used receives the bytes it takes.
+NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* pBytes, U32 nBytes, U32 u32FileSize, NAV_CARD_RECORD* pRecord,
+                                     U32* pu32Used);
+// Track comparisons: header fields (with date), or every point (without).
+BOOLEAN T_NAV_DATA_bTrackCompareEX(const TRACK_HEADER* pTrack1, const TRACK_HEADER* pTrack2);
+BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* pTrack1, const TRACK* pTrack2);

@@ -42,8 +42,11 @@ protected:
         ASSERT_TRUE(rig.Open());
         StartEntry(UARTTASK, T_UART_vMain);
         ASSERT_TRUE(WaitFor([] { return Has("TURT") && DD_UART_bReaderRunning(2); }));
-        L_CLOCK_Advance(800);
-        ASSERT_TRUE(WaitFor([] { return !T_UART_bInInitialPeriod(); }));
+        // The task may not have started its timer yet: step until it ran out.
+        ASSERT_TRUE(WaitFor([] {
+            L_CLOCK_Advance(100);
+            return !T_UART_bInInitialPeriod();
+        }));
         StartEntry(NMEATASK, T_NMEA_vMain);
         ASSERT_TRUE(WaitFor([] { return Has("TNME") && T_UART_tOwner(1) == NMEATASK; }));
         auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));

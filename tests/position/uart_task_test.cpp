@@ -60,8 +60,11 @@ protected:
     }
     void EndInitialPeriod()
     {
-        L_CLOCK_Advance(800);
-        ASSERT_TRUE(WaitFor([] { return !T_UART_bInInitialPeriod(); }));
+        // The task may not have started its timer yet: step until it ran out.
+        ASSERT_TRUE(WaitFor([] {
+            L_CLOCK_Advance(100);
+            return !T_UART_bInInitialPeriod();
+        }));
     }
     // Registers a trigger as task t, which then waits for its semaphore.
     void RegisterAndWait(TASK t, BYTE c, SEMA s, std::atomic<bool>* woken)

@@ -2232,3 +2232,208 @@ void T_NAV_vSolidStoreAllWaypointsRoutes(void)
         s_RouteBackup[r] = s_Route[r];
     }
 }
+
+// ---------------------------------------------------------------- second images
+
+WAYPOINT* T_NAV_pGetWaypointEX(const NAV_DATA_SPACE* pData, U32 nIndex)
+{
+    if (pData == NULL)
+        return nIndex < NAV_MAX_WAYPOINTS ? &s_Waypoint[nIndex] : NULL;
+    if (pData->pWaypoint == NULL || nIndex >= pData->u16WaypointCount || nIndex >= NAV_MAX_WAYPOINTS)
+        return NULL;
+    return &pData->pWaypoint[nIndex];
+}
+
+ROUTE* T_NAV_pGetRouteEX(const NAV_DATA_SPACE* pData, U32 nIndex)
+{
+    if (pData == NULL)
+        return T_NAV_pGetRoute(nIndex);
+    if (pData->pRoute == NULL || nIndex >= pData->u16RouteCount || nIndex >= NAV_MAX_ROUTES)
+        return NULL;
+    return &pData->pRoute[nIndex];
+}
+
+TRACK_HEADER* T_NAV_pGetTrackHeaderEX(const NAV_DATA_SPACE* pData, U32 nIndex)
+{
+    if (pData == NULL)
+        return T_NAV_pGetTrackHeader(nIndex);
+    if (pData->pTrackHeader == NULL || nIndex >= pData->u16TrackCount || nIndex >= NAV_MAX_TRACKS)
+        return NULL;
+    return &pData->pTrackHeader[nIndex];
+}
+
+GROUP_SLOT* T_NAV_pGetGroupSlotEX(const NAV_DATA_SPACE* pData, U16 id)
+{
+    if (pData == NULL)
+        return T_NAV_pGetGroupSlot(id);
+    WAYPOINT* w = T_NAV_pGetWaypointEX(pData, NAV_u32GroupSlot(id));
+    if (w == NULL)
+        return NULL;
+    U8 st = w->u8Status;
+    if (!isGroupStatus(st) && st != WPT_STATUS_RESERVED)
+        return NULL;
+    return reinterpret_cast<GROUP_SLOT*>(w);
+}
+
+GROUP_SLOT* T_NAV_pGetRootGroupSlotEX(const NAV_DATA_SPACE* pData)
+{
+    if (pData == NULL || pData->pWaypoint == NULL)
+        return NULL;
+    for (U32 s = 0; s < pData->u16WaypointCount && s < NAV_MAX_WAYPOINTS; s++) {
+        GROUP_SLOT* g = reinterpret_cast<GROUP_SLOT*>(&pData->pWaypoint[s]);
+        if (g->header.u8Status == WPT_STATUS_GROUP_HEADER && g->header.u16ParentIndex == NAV_ID_NONE &&
+            U_WSTRING_s32w_strncmp(g->header.sName, "Home", sizeof g->header.sName) == 0)
+            return g;
+    }
+    return NULL;
+}
+
+U16 T_NAV_vGetRootGroupIDEx(const NAV_DATA_SPACE* pData)
+{
+    GROUP_SLOT* g = T_NAV_pGetRootGroupSlotEX(pData);
+    return g ? (U16)(NAV_ID_GROUP_BASE + (reinterpret_cast<WAYPOINT*>(g) - pData->pWaypoint)) : NAV_ID_NONE;
+}
+
+namespace {
+NAV_DATA_SPACE s_ImportSpace{};
+} // namespace
+
+BOOLEAN T_NAV_vInitializeImportingBuffer(void)
+{
+    T_NAV_vFreeImportingBuffer();
+    WAYPOINT* w = static_cast<WAYPOINT*>(calloc(NAV_MAX_WAYPOINTS, sizeof(WAYPOINT)));
+    ROUTE* r = static_cast<ROUTE*>(calloc(NAV_MAX_ROUTES, sizeof(ROUTE)));
+    TRACK_HEADER* t = static_cast<TRACK_HEADER*>(calloc(NAV_MAX_TRACKS, sizeof(TRACK_HEADER)));
+    if (w == NULL || r == NULL || t == NULL) {
+        free(w);
+        free(r);
+        free(t);
+        return FALSE;
+    }
+    s_ImportSpace = NAV_DATA_SPACE{w, r, t, (U16)NAV_MAX_WAYPOINTS, (U16)NAV_MAX_ROUTES, (U16)NAV_MAX_TRACKS};
+    return TRUE;
+}
+
+void T_NAV_vFreeImportingBuffer(void)
+{
+    free(s_ImportSpace.pWaypoint);
+    free(s_ImportSpace.pRoute);
+    free(s_ImportSpace.pTrackHeader);
+    s_ImportSpace = NAV_DATA_SPACE{};
+}
+
+NAV_DATA_SPACE* T_NAV_pGetImportingDataSpace(void) { return &s_ImportSpace; }
+WAYPOINT* T_NAV_pGetWaypointFromMMC(U32 nIndex) { return T_NAV_pGetWaypointEX(&s_ImportSpace, nIndex); }
+ROUTE* T_NAV_pGetRouteFromMMC(U32 nIndex) { return T_NAV_pGetRouteEX(&s_ImportSpace, nIndex); }
+TRACK_HEADER* T_NAV_pGetTrackHeaderFromMMC(U32 nIndex) { return T_NAV_pGetTrackHeaderEX(&s_ImportSpace, nIndex); }
+GROUP_SLOT* T_NAV_pGetRootSlotFromMMC(void) { return T_NAV_pGetRootGroupSlotEX(&s_ImportSpace); }
+
+// ---------------------------------------------------------------- merge comparisons
+
+namespace {
+
+bool sameWaypointContent(const WAYPOINT* a, const WAYPOINT* b)
+{
+    return a->u8Icon == b->u8Icon && a->u16Depth == b->u16Depth && a->u32DateTime == b->u32DateTime &&
+           a->pt.x == b->pt.x && a->pt.y == b->pt.y && strncmp(a->sName, b->sName, sizeof a->sName) == 0;
+}
+
+bool sameGroupContent(const GROUP_HEADER* a, const GROUP_HEADER* b)
+{
+    return a->u8Status == b->u8Status && a->bHide == b->bHide && a->bWpNotShared == b->bWpNotShared &&
+           a->u8Icon == b->u8Icon && a->u16Depth == b->u16Depth && a->u32DateTime == b->u32DateTime &&
+           U_WSTRING_s32w_strncmp(a->sName, b->sName, sizeof a->sName) == 0;
+}
+
+// Calls f(member) for every member of a store group; stops when f says so.
+// The walk ends at a self-linked body or at a body met before.
+template <typename F> U16 walkGroup(U16 groupID, F f)
+{
+    const GROUP_SLOT* h = T_NAV_pGetGroupSlot(groupID);
+    if (h == NULL || h->header.u8Status != WPT_STATUS_GROUP_HEADER)
+        return NAV_ID_NONE;
+    std::vector<bool> seen(NAV_MAX_WAYPOINTS, false);
+    for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE;) {
+        U32 slot = NAV_u32GroupSlot(b);
+        if (slot >= NAV_MAX_WAYPOINTS || seen[slot])
+            break;
+        seen[slot] = true;
+        const GROUP_SLOT* bs = T_NAV_pGetGroupSlot(b);
+        if (bs == NULL || bs->body.u8Status != WPT_STATUS_GROUP_BODY)
+            break;
+        for (U16 m : bs->body.u16Item)
+            if (m != NAV_ID_NONE && f(m))
+                return m;
+        if (bs->body.u16NextIndex == b)
+            break;
+        b = bs->body.u16NextIndex;
+    }
+    return NAV_ID_NONE;
+}
+
+} // namespace
+
+U16 T_NAV_u16FindInGroup(COMPARE_STYLE style, const void* pItem, U16 groupID)
+{
+    if (pItem == NULL)
+        return NAV_ID_NONE;
+    U16 unit = T_NAV_GROUP_DATA_u16Getu7UnitID();
+    return walkGroup(groupID, [&](U16 m) -> bool {
+        switch (style) {
+        case FIND_GROUPHEADER_IN_GROUP: {
+            if (!NAV_bIsGroupId(m))
+                return false;
+            const GROUP_SLOT* g = T_NAV_pGetGroupSlot(m);
+            return g && g->header.u8Status == WPT_STATUS_GROUP_HEADER &&
+                   sameGroupContent(&g->header, static_cast<const GROUP_HEADER*>(pItem));
+        }
+        case FIND_WAYPOINT_IN_GROUP: {
+            if (!NAV_bIsWaypointId(m))
+                return false;
+            const WAYPOINT* w = &s_Waypoint[m];
+            return (w->u8Status == WPT_STATUS_STORED || w->u8Status == WPT_STATUS_MOB) &&
+                   sameWaypointContent(w, static_cast<const WAYPOINT*>(pItem));
+        }
+        case FIND_ROUTE_IN_GROUP: {
+            if (!NAV_bIsRouteId(m))
+                return false;
+            const ROUTE* a = &s_Route[NAV_u32RouteIndex(m)];
+            const ROUTE* b = static_cast<const ROUTE*>(pItem);
+            return a->nCount == b->nCount && a->bRtNotShared == b->bRtNotShared && a->u32DateTime == b->u32DateTime &&
+                   memcmp(a->anWaypoint, b->anWaypoint, sizeof(U16) * std::min<U32>(a->nCount, NAV_MAX_ROUTE_POINTS)) == 0 &&
+                   U_WSTRING_s32w_strncmp(a->sName, b->sName, sizeof a->sName) == 0;
+        }
+        case FIND_TRACK_IN_GROUP:
+            if (!NAV_bIsAnyTrackId(m) || (m & NAV_ID_UNIT_MASK) != unit)
+                return false;
+            return T_NAV_DATA_bTrackCompareEX(T_NAV_pGetTrackHeader(NAV_u32TrackIndex(m)),
+                                              static_cast<const TRACK_HEADER*>(pItem)) != FALSE;
+        }
+        return false;
+    });
+}
+
+BOOLEAN T_NAV_bFindRouteInGroup(const ROUTE* pRoute, const NAV_DATA_SPACE* pData, U16 groupID)
+{
+    if (pRoute == NULL)
+        return FALSE;
+    U16 m = walkGroup(groupID, [&](U16 id) -> bool {
+        return NAV_bIsRouteId(id) && T_NAV_bCompareRoutesEX(&s_Route[NAV_u32RouteIndex(id)], pRoute, pData);
+    });
+    return m != NAV_ID_NONE ? TRUE : FALSE;
+}
+
+U16 T_NAV_TWR_u16FindStoredWaypoint(const WAYPOINT* pWaypoint)
+{
+    if (pWaypoint == NULL)
+        return NAV_ID_NONE;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        const WAYPOINT& w = s_Waypoint[s];
+        if (w.u8Status != WPT_STATUS_STORED && w.u8Status != WPT_STATUS_MOB)
+            continue;
+        if (w.u8Status == pWaypoint->u8Status && w.bWpNotShared == pWaypoint->bWpNotShared &&
+            sameWaypointContent(&w, pWaypoint))
+            return (U16)s;
+    }
+    return NAV_ID_NONE;
+}

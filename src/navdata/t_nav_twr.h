@@ -198,3 +198,36 @@ void T_NAV_TWR_vSetMultiWaypointFlag(BOOLEAN bFlag);
 BOOLEAN T_NAV_TWR_bGetMultiWaypointFlag(void);
 BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void);
 void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bSetVal);
+
+// ---- second images ----
+// With a NULL image these work on the store.
+WAYPOINT* T_NAV_pGetWaypointEX(const NAV_DATA_SPACE* pData, U32 nIndex);
+ROUTE* T_NAV_pGetRouteEX(const NAV_DATA_SPACE* pData, U32 nIndex);
+TRACK_HEADER* T_NAV_pGetTrackHeaderEX(const NAV_DATA_SPACE* pData, U32 nIndex);
+GROUP_SLOT* T_NAV_pGetGroupSlotEX(const NAV_DATA_SPACE* pData, U16 id);
+// The image's root: a group header with no parent named "Home".
+GROUP_SLOT* T_NAV_pGetRootGroupSlotEX(const NAV_DATA_SPACE* pData);
+U16 T_NAV_vGetRootGroupIDEx(const NAV_DATA_SPACE* pData);
+
+// The importing image the card import fills (3000 slots, 50 routes, 50 headers).
+BOOLEAN T_NAV_vInitializeImportingBuffer(void);
+void T_NAV_vFreeImportingBuffer(void);
+NAV_DATA_SPACE* T_NAV_pGetImportingDataSpace(void);
+WAYPOINT* T_NAV_pGetWaypointFromMMC(U32 nIndex);
+ROUTE* T_NAV_pGetRouteFromMMC(U32 nIndex);
+TRACK_HEADER* T_NAV_pGetTrackHeaderFromMMC(U32 nIndex);
+GROUP_SLOT* T_NAV_pGetRootSlotFromMMC(void);
+
+// ---- merge comparisons (callers hold the store lock) ----
+typedef enum tag_COMPARE_STYLE {
+    FIND_GROUPHEADER_IN_GROUP = 0,
+    FIND_WAYPOINT_IN_GROUP = 1,
+    FIND_ROUTE_IN_GROUP = 2,
+    FIND_TRACK_IN_GROUP = 3,
+} COMPARE_STYLE;
+
+// Member id of the store group whose content equals the item, or 0xFFFF.
+U16 T_NAV_u16FindInGroup(COMPARE_STYLE compareStyle, const void* pItem, U16 groupID);
+BOOLEAN T_NAV_bFindRouteInGroup(const ROUTE* pRoute, const NAV_DATA_SPACE* pData, U16 groupID);
+// Stored waypoint (status 1 or 3) equal in every field to the record, or 0xFFFF.
+U16 T_NAV_TWR_u16FindStoredWaypoint(const WAYPOINT* pWaypoint);

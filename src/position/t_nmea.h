@@ -345,6 +345,6 @@ void T_NMEA_vCompassCalibrationStart(void);
 void T_NMEA_vCompassCalibrationStop(void);
 
 // ---- Task ----
-void T_NMEA_vMain(void);
+#include "position/t_nmea_task.h"
 void T_NMEA_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
 void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList);

@@ -1,14 +1,28 @@
 #include "navdata/t_nav_data.h"
 
+#include <dirent.h>
+#include <sched.h>
+#include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/h_database.h"
 
 #include "core/u_wstring.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_mutex.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_track.h"
+#include "platform/p_mount.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -675,3 +689,171 @@ NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* p, U32 nBytes, U32 u32FileSize, N
     *pu32Used = 0;
     return NAV_READ_BAD;
 }
+
+// ---------------------------------------------------------------- card export
+
+namespace {
+
+const char* const kCardFolder = "TARROW";
+const char* const kStaging = ".new";
+
+void note(const char* text)
+{
+    const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+    if (svc->pfnSetNavUIRawNote)
+        svc->pfnSetNavUIRawNote(text);
+}
+
+bool isDir(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder on the first card that can be written, made when missing.
+std::string makeCardFolder()
+{
+    for (int slot = 0; slot < 2; slot++) {
+        char* dev = U_FILE_psCreateDeviceName("mmc", slot);
+        if (dev == NULL)
+            continue;
+        std::string mount = dev;
+        H_MEMORY_vFree(dev);
+        if (!isDir(mount) || P_MOUNT_bIsReadOnlyPath(mount.c_str()))
+            continue;
+        std::string folder = mount + kCardFolder;
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            continue;
+        if (isDir(folder) && access(folder.c_str(), W_OK) == 0)
+            return folder;
+    }
+    return std::string();
+}
+
+// Removes the plain entries of a folder; with bKeepDot those whose name
+// begins with "." stay.
+bool cleanFolder(const std::string& folder, bool bKeepDot)
+{
+    DIR* d = opendir(folder.c_str());
+    if (d == NULL)
+        return errno == ENOENT;
+    bool ok = true;
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || (bKeepDot && e->d_name[0] == '.'))
+            continue;
+        std::string p = folder + "/" + e->d_name;
+        if (remove(p.c_str()) != 0)
+            ok = false;
+    }
+    closedir(d);
+    return ok;
+}
+
+struct CardFile {
+    FILE* f = NULL;
+    bool ok = false;
+    explicit CardFile(const std::string& path) : f(fopen(path.c_str(), "wb")), ok(f != NULL) {}
+    void write(const U8* p, size_t n)
+    {
+        if (ok && fwrite(p, 1, n, f) != n)
+            ok = false;
+    }
+    // A full card often shows only at the flush or the close.
+    bool close()
+    {
+        if (f == NULL)
+            return false;
+        if (fflush(f) != 0 || fsync(fileno(f)) != 0)
+            ok = false;
+        if (fclose(f) != 0)
+            ok = false;
+        f = NULL;
+        return ok;
+    }
+    ~CardFile()
+    {
+        if (f)
+            fclose(f);
+    }
+};
+
+bool writeDataFile(const std::string& path)
+{
+    CardFile cf(path);
+    if (!cf.ok || !T_NAV_DATA_bFillBufferInitAt(FBS_WAYPOINTS))
+        return false;
+    U8 block[NAV_STREAM_BLOCK];
+    for (;;) {
+        U32 n = T_NAV_DATA_u32FillBufferSegment(block, NULL);
+        if (n == 0)
+            break;
+        cf.write(block, n);
+        if (!cf.ok) {
+            T_NAV_DATA_vFillBufferAbort();
+            break;
+        }
+    }
+    return cf.close();
+}
+
+bool writeTrackFile(const std::string& path, U32 index, U8* rec)
+{
+    NAV_DATA_STRUCTURE_HEADER h{NAV_REC_TRACK, NAV_REC_VERSION, 0, (U16)index, 0};
+    T_NAV_DATA_vEncodeHeader(&h, rec);
+    BOOLEAN loaded = FALSE;
+    TRACK* t = T_NAV_NVRAM_pLoadTrackChecked(index, &loaded);
+    T_NAV_DATA_vEncodeTrack(t, rec + NAV_REC_HEADER_BYTES);
+    T_NAV_NVRAM_vReleaseTrack();
+    if (!loaded)
+        return false;
+    CardFile cf(path);
+    cf.write(rec, NAV_REC_TRACK_BYTES);
+    return cf.close();
+}
+
+} // namespace
+
+BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
+{
+    std::string folder = makeCardFolder();
+    bool ok = !folder.empty();
+    if (ok) {
+        L_MUTEX_LockWait(RES_NAV_DATA);
+        std::string staging = folder + "/" + kStaging;
+        cleanFolder(staging, false);
+        ok = (mkdir(staging.c_str(), 0777) == 0 || errno == EEXIST) && cleanFolder(staging, false);
+        std::vector<std::string> names;
+        if (ok) {
+            names.push_back("DATA.CWR");
+            ok = writeDataFile(staging + "/DATA.CWR");
+        }
+        U8* rec = ok ? static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES)) : NULL;
+        ok = ok && rec != NULL;
+        for (U32 i = 0; ok && i < NAV_MAX_TRACKS; i++) {
+            if (T_NAV_pGetTrackHeader(i)->u16Count == 0)
+                continue;
+            sched_yield();
+            char name[16];
+            snprintf(name, sizeof name, "%03u.CT", (unsigned)i);
+            names.push_back(name);
+            ok = writeTrackFile(staging + "/" + name, i, rec);
+        }
+        free(rec);
+        // Only a complete set replaces the previous export; the data file
+        // goes last so a cut here never leaves new records without tracks.
+        if (ok)
+            ok = cleanFolder(folder, true);
+        for (size_t k = 1; ok && k <= names.size(); k++) {
+            const std::string& n = names[k % names.size()];
+            ok = rename((staging + "/" + n).c_str(), (folder + "/" + n).c_str()) == 0;
+        }
+        cleanFolder(staging, false);
+        rmdir(staging.c_str());
+        L_MUTEX_Unlock(RES_NAV_DATA);
+    }
+    H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID('C', 'S', 'N', 'E'), FALSE, P_NORMAL);
+    note(ok ? "Nav data successfully exported to MMC/SD card." : "Export to MMC/SD card failed.");
+    return ok ? TRUE : FALSE;
+}
+
+void T_NAV_DATA_vExportAllTracksWaypointsRoutes(void) { T_NAV_DATA_bExportAllTracksWaypointsRoutes(); }

@@ -244,3 +244,24 @@ NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* pBytes, U32 nBytes, U32 u32FileSi
 // Track comparisons: header fields (with date), or every point (without).
 BOOLEAN T_NAV_DATA_bTrackCompareEX(const TRACK_HEADER* pTrack1, const TRACK_HEADER* pTrack2);
 BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* pTrack1, const TRACK* pTrack2);
+
+// ---- memory-card export and import (card folder "TARROW") ----
+// Full export to the first writable card; TRUE when every file was written.
+// New files are written aside and replace the old ones only when complete.
+BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void);
+void T_NAV_DATA_vExportAllTracksWaypointsRoutes(void);
+
+typedef struct tag_NAV_IMPORT_COUNTS {
+    S32 nGroups, nWaypoints, nRoutes, nTracks;
+    BOOLEAN bOutOfMemory;
+    BOOLEAN bReadFailed; // a card file could not be read: nothing was merged
+} NAV_IMPORT_COUNTS;
+
+// Remembers the card slot the import will read (not while "CBMI" is set).
+void T_NAV_DATA_vImportFromMMC(S32 nDeviceID);
+// Reads the card into the importing image and merges it below the root.
+void T_NAV_DATA_vDoImportFromMMC(void);
+// The counts of the last import.
+NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void);
+BOOLEAN T_NAV_DATA_vGetMMCLoading(void);
+void T_NAV_DATA_vShowImportStatus(S32 nGroups, S32 nWaypoints, S32 nRoutes, S32 nTracks, BOOLEAN bOutOfMemory);

@@ -857,3 +857,413 @@ BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
 }
 
 void T_NAV_DATA_vExportAllTracksWaypointsRoutes(void) { T_NAV_DATA_bExportAllTracksWaypointsRoutes(); }
+
+// ---------------------------------------------------------------- card import
+
+namespace {
+
+S32 s_s32DeviceID = 0;
+NAV_IMPORT_COUNTS s_Counts{};
+bool s_bLoading = false;
+TRACK* s_apImportTrack[NAV_MAX_TRACKS];
+
+constexpr U32 kMaxDataFile = 1u << 20;
+
+// Whole file into memory; false on any read error or an oversized file.
+bool readFile(const std::string& path, std::vector<U8>& out, U32 limit)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == NULL)
+        return false;
+    struct stat st;
+    bool ok = fstat(fileno(f), &st) == 0 && st.st_size >= 0 && (U64)st.st_size <= limit;
+    if (ok) {
+        out.resize((size_t)st.st_size);
+        ok = fread(out.data(), 1, out.size(), f) == out.size() && !ferror(f);
+    }
+    fclose(f);
+    return ok;
+}
+
+void freeImportTracks()
+{
+    for (TRACK*& t : s_apImportTrack) {
+        free(t);
+        t = NULL;
+    }
+}
+
+void readTrackFile(const std::vector<U8>& bytes, NAV_DATA_SPACE* img)
+{
+    TRACK* t = static_cast<TRACK*>(malloc(sizeof(TRACK)));
+    if (t == NULL)
+        return;
+    NAV_CARD_RECORD r;
+    r.pTrack = t;
+    U32 used = 0;
+    NAV_READ_RESULT e = T_NAV_DATA_eReadItem(bytes.data(), (U32)bytes.size(), (U32)bytes.size(), &r, &used);
+    U32 i = r.header.u16Index;
+    // One track per index: a second file naming the same index is ignored.
+    if (e != NAV_READ_RECORD || r.header.u8Type != NAV_REC_TRACK || used != bytes.size() || i >= NAV_MAX_TRACKS ||
+        s_apImportTrack[i] != NULL || t->sHeader.u16Count == 0) {
+        free(t);
+        return;
+    }
+    img->pTrackHeader[i] = t->sHeader;
+    s_apImportTrack[i] = t;
+}
+
+void readDataFile(const std::vector<U8>& bytes, NAV_DATA_SPACE* img, std::vector<bool>& have)
+{
+    U32 at = 0;
+    NAV_CARD_RECORD r;
+    r.pTrack = NULL;
+    while (at < bytes.size()) {
+        U32 used = 0;
+        NAV_READ_RESULT e = T_NAV_DATA_eReadItem(bytes.data() + at, (U32)bytes.size() - at, (U32)bytes.size(), &r, &used);
+        if (e == NAV_READ_END || e == NAV_READ_BAD)
+            return;
+        at += used;
+        if (e != NAV_READ_RECORD)
+            continue;
+        U32 i = r.header.u16Index;
+        if (r.header.u8Type == NAV_REC_SLOT) {
+            // Each record keeps its own index, so links between them hold.
+            if (!have[i]) {
+                img->pWaypoint[i] = r.slot;
+                have[i] = true;
+            }
+        } else if (r.header.u8Type == NAV_REC_ROUTE) {
+            ROUTE& rt = r.route;
+            bool all = true;
+            for (U32 p = 0; p < rt.nCount; p++) {
+                U16 s = rt.anWaypoint[p];
+                U8 st = s < NAV_MAX_WAYPOINTS && have[s] ? img->pWaypoint[s].u8Status : WPT_STATUS_FREE;
+                if (st != WPT_STATUS_STORED && st != WPT_STATUS_MOB) {
+                    rt.anWaypoint[p] = NAV_ID_NONE;
+                    all = false;
+                }
+            }
+            ROUTE& dst = img->pRoute[i];
+            if ((all || rt.u32DateTime != 0) && !T_NAV_bRouteUsed(&dst))
+                dst = rt;
+        } else if (r.header.u8Type == NAV_REC_TRACK) {
+            // Tracks travel in their own files.
+        }
+    }
+}
+
+enum class Merge { Ok, Full };
+
+struct Merger {
+    NAV_DATA_SPACE* img;
+    std::vector<bool> groupSeen = std::vector<bool>(NAV_MAX_WAYPOINTS, false);
+
+    // The stored waypoint equal to image slot s, or a new copy of it.
+    U16 resolveWaypoint(U32 s)
+    {
+        const WAYPOINT& w = img->pWaypoint[s];
+        WAYPOINT c;
+        memset(&c, 0, sizeof c);
+        c.u8Status = w.u8Status == WPT_STATUS_MOB ? WPT_STATUS_MOB : WPT_STATUS_STORED;
+        c.bHide = w.bHide;
+        c.bWpNotShared = w.bWpNotShared;
+        c.u8Icon = w.u8Icon;
+        c.u16Depth = w.u16Depth;
+        c.u32DateTime = w.u32DateTime;
+        c.pt = w.pt;
+        memcpy(c.sName, w.sName, sizeof c.sName);
+        U16 found = T_NAV_TWR_u16FindStoredWaypoint(&c);
+        if (found != NAV_ID_NONE)
+            return found;
+        U16 slot = T_NAV_u16WaypointAdd(&c, TRUE, FALSE);
+        if (slot != NAV_ID_NONE)
+            s_Counts.nWaypoints++;
+        return slot;
+    }
+
+    void link(U16 group, U16 id)
+    {
+        if (!T_NAV_GROUP_DATA_bAddLink(group, id))
+            s_Counts.bOutOfMemory = TRUE;
+    }
+
+    bool imageWaypoint(U32 s) const
+    {
+        U8 st = s < NAV_MAX_WAYPOINTS ? img->pWaypoint[s].u8Status : WPT_STATUS_FREE;
+        return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
+    }
+
+    Merge waypoint(U32 s, U16 parent)
+    {
+        if (!imageWaypoint(s) || T_NAV_u16FindInGroup(FIND_WAYPOINT_IN_GROUP, &img->pWaypoint[s], parent) != NAV_ID_NONE)
+            return Merge::Ok;
+        U16 slot = resolveWaypoint(s);
+        if (slot == NAV_ID_NONE)
+            return Merge::Full;
+        link(parent, slot);
+        return Merge::Ok;
+    }
+
+    Merge route(U32 i, U16 parent)
+    {
+        const ROUTE& r = img->pRoute[i];
+        if (r.u32DateTime == 0 || r.nCount > NAV_MAX_ROUTE_POINTS || T_NAV_bFindRouteInGroup(&r, img, parent))
+            return Merge::Ok;
+        U16 same = T_NAV_u16FindRouteEx(&r, img);
+        if (same != NAV_ID_NONE) {
+            link(parent, (U16)(NAV_ID_ROUTE_BASE + same));
+            return Merge::Ok;
+        }
+        ROUTE n;
+        memset(&n, 0, sizeof n);
+        n.bHide = r.bHide;
+        n.bRtNotShared = r.bRtNotShared;
+        n.u32DateTime = r.u32DateTime;
+        memcpy(n.sName, r.sName, sizeof n.sName);
+        for (U32 p = 0; p < NAV_MAX_ROUTE_POINTS; p++)
+            n.anWaypoint[p] = NAV_ID_NONE;
+        U32 k = 0;
+        for (U32 p = 0; p < r.nCount; p++) {
+            if (!imageWaypoint(r.anWaypoint[p]))
+                continue;
+            U16 slot = resolveWaypoint(r.anWaypoint[p]);
+            if (slot == NAV_ID_NONE)
+                return Merge::Full;
+            n.anWaypoint[k++] = slot;
+        }
+        n.nCount = k;
+        U16 idx = T_NAV_u16FindAvailableRoute(n.bRtNotShared);
+        if (idx == NAV_ID_NONE)
+            return Merge::Full;
+        T_NAV_vRouteStore(idx, &n, TRUE, FALSE);
+        if (T_NAV_GROUP_DATA_bAddLink(parent, (U16)(NAV_ID_ROUTE_BASE + idx)))
+            s_Counts.nRoutes++;
+        else
+            s_Counts.bOutOfMemory = TRUE;
+        return Merge::Ok;
+    }
+
+    Merge track(U32 i, U16 parent)
+    {
+        const TRACK_HEADER& h = img->pTrackHeader[i];
+        TRACK* t = s_apImportTrack[i];
+        if (t == NULL || h.u16Count == 0 || h.u32DateTime == 0 ||
+            T_NAV_u16FindInGroup(FIND_TRACK_IN_GROUP, &h, parent) != NAV_ID_NONE)
+            return Merge::Ok;
+        char name[sizeof h.sName];
+        memcpy(name, h.sName, sizeof name);
+        U16 idx = T_NAV_nAddTrack(t, h.u32DateTime, name, FALSE);
+        if (idx == NAV_ID_NONE || idx >= NAV_MAX_TRACKS)
+            return Merge::Full;
+        if (T_NAV_GROUP_DATA_bAddLink(parent, (U16)(NAV_ID_TRACK_BASE + T_NAV_GROUP_DATA_u16Getu7UnitID() + idx)))
+            s_Counts.nTracks++;
+        else
+            s_Counts.bOutOfMemory = TRUE;
+        return Merge::Ok;
+    }
+
+    Merge group(U32 s, U16 parent)
+    {
+        if (groupSeen[s])
+            return Merge::Ok; // a loop in the card's tree
+        groupSeen[s] = true;
+        const GROUP_HEADER& g = reinterpret_cast<const GROUP_SLOT*>(&img->pWaypoint[s])->header;
+        GROUP_HEADER n;
+        memset(&n, 0, sizeof n);
+        n.u8Status = WPT_STATUS_GROUP_HEADER;
+        n.bHide = g.bHide;
+        n.bWpNotShared = g.bWpNotShared;
+        n.u8Icon = g.u8Icon;
+        n.u16Depth = g.u16Depth;
+        n.u32DateTime = g.u32DateTime;
+        memcpy(n.sName, g.sName, sizeof n.sName);
+        n.u16ParentIndex = parent;
+        n.u16FirstBodyIndex = NAV_ID_NONE;
+        U16 target = T_NAV_u16FindInGroup(FIND_GROUPHEADER_IN_GROUP, &n, parent);
+        if (target == NAV_ID_NONE) {
+            target = T_NAV_GROUP_DATA_nNewGroup(&n);
+            if (target == NAV_ID_NONE)
+                return Merge::Full;
+            if (T_NAV_GROUP_DATA_bAddLink(parent, target))
+                s_Counts.nGroups++;
+            else
+                s_Counts.bOutOfMemory = TRUE;
+        }
+        insert(&g, target);
+        return Merge::Ok;
+    }
+
+    // Merges the members of an image group into a store group; a full
+    // store ends this group, the group above goes on.
+    void insert(const GROUP_HEADER* h, U16 parent)
+    {
+        if (h == NULL) {
+            for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+                if (waypoint(s, parent) == Merge::Full) {
+                    s_Counts.bOutOfMemory = TRUE;
+                    break;
+                }
+            for (U32 i = 0; i < NAV_MAX_ROUTES; i++)
+                if (route(i, parent) == Merge::Full) {
+                    s_Counts.bOutOfMemory = TRUE;
+                    break;
+                }
+            for (U32 i = 0; i < NAV_MAX_TRACKS; i++)
+                if (track(i, parent) == Merge::Full) {
+                    s_Counts.bOutOfMemory = TRUE;
+                    break;
+                }
+            return;
+        }
+        std::vector<bool> bodySeen(NAV_MAX_WAYPOINTS, false);
+        for (U16 b = h->u16FirstBodyIndex; b != NAV_ID_NONE;) {
+            U32 bs = NAV_u32GroupSlot(b);
+            if (bs >= NAV_MAX_WAYPOINTS || bodySeen[bs])
+                return;
+            bodySeen[bs] = true;
+            const GROUP_BODY body = reinterpret_cast<const GROUP_SLOT*>(&img->pWaypoint[bs])->body;
+            if (body.u8Status != WPT_STATUS_GROUP_BODY)
+                return;
+            for (U16 m : body.u16Item) {
+                Merge res = Merge::Ok;
+                if (m == NAV_ID_NONE)
+                    continue;
+                if (NAV_bIsGroupId(m)) {
+                    U32 s = NAV_u32GroupSlot(m);
+                    if (img->pWaypoint[s].u8Status == WPT_STATUS_GROUP_HEADER)
+                        res = group(s, parent);
+                } else if (NAV_bIsRouteId(m)) {
+                    res = route(NAV_u32RouteIndex(m), parent);
+                } else if (NAV_bIsAnyTrackId(m)) {
+                    res = track(NAV_u32TrackIndex(m), parent);
+                } else if (NAV_bIsWaypointId(m)) {
+                    res = waypoint(m, parent);
+                }
+                if (res == Merge::Full) {
+                    s_Counts.bOutOfMemory = TRUE;
+                    return;
+                }
+            }
+            b = body.u16NextIndex;
+        }
+    }
+};
+
+} // namespace
+
+void T_NAV_DATA_vImportFromMMC(S32 nDeviceID)
+{
+    U32 cbmi = 0;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchU32(MAKE_FOURCHARID('C', 'B', 'M', 'I'), &cbmi, &valid, NULL) && valid && cbmi != 0)
+        return;
+    s_s32DeviceID = nDeviceID;
+}
+
+BOOLEAN T_NAV_DATA_vGetMMCLoading(void) { return s_bLoading ? TRUE : FALSE; }
+NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void) { return s_Counts; }
+
+void T_NAV_DATA_vDoImportFromMMC(void)
+{
+    s_Counts = NAV_IMPORT_COUNTS{};
+    s_bLoading = true;
+    bool haveData = false;
+    if (!T_NAV_vInitializeImportingBuffer()) {
+        s_Counts.bReadFailed = TRUE;
+    } else {
+        NAV_DATA_SPACE* img = T_NAV_pGetImportingDataSpace();
+        char* dev = U_FILE_psCreateDeviceName("mmc", s_s32DeviceID);
+        std::string folder = dev ? std::string(dev) + kCardFolder : std::string();
+        if (dev)
+            H_MEMORY_vFree(dev);
+        std::vector<bool> have(NAV_MAX_WAYPOINTS, false);
+        DIR* d = folder.empty() ? NULL : opendir(folder.c_str());
+        if (d != NULL) {
+            std::vector<std::string> tracks, data;
+            while (struct dirent* e = readdir(d)) {
+                if (e->d_name[0] == '.')
+                    continue;
+                if (U_FILE_bCheckExtension(e->d_name, "CT"))
+                    tracks.push_back(e->d_name);
+                else if (U_FILE_bCheckExtension(e->d_name, "CWR"))
+                    data.push_back(e->d_name);
+            }
+            closedir(d);
+            std::vector<U8> bytes;
+            // Everything is read before anything is merged: a card pulled
+            // half-way leaves the store as it was.
+            for (const std::string& n : tracks) {
+                if (!readFile(folder + "/" + n, bytes, NAV_REC_TRACK_BYTES)) {
+                    s_Counts.bReadFailed = TRUE;
+                    break;
+                }
+                readTrackFile(bytes, img);
+            }
+            for (size_t k = 0; !s_Counts.bReadFailed && k < data.size(); k++) {
+                if (!readFile(folder + "/" + data[k], bytes, kMaxDataFile)) {
+                    s_Counts.bReadFailed = TRUE;
+                    break;
+                }
+                readDataFile(bytes, img, have);
+            }
+            for (U32 s = 0; s < NAV_MAX_WAYPOINTS && !haveData; s++)
+                haveData = have[s];
+            for (U32 i = 0; i < NAV_MAX_TRACKS && !haveData; i++)
+                haveData = s_apImportTrack[i] != NULL || T_NAV_bRouteUsed(&img->pRoute[i]);
+            for (U32 i = 0; i < NAV_MAX_ROUTES && !haveData; i++)
+                haveData = T_NAV_bRouteUsed(&img->pRoute[i]);
+        }
+        if (haveData && !s_Counts.bReadFailed) {
+            L_MUTEX_LockWait(RES_NAV_DATA);
+            T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
+            T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+            Merger m{img};
+            GROUP_SLOT* root = T_NAV_pGetRootSlotFromMMC();
+            if (root != NULL)
+                m.groupSeen[reinterpret_cast<WAYPOINT*>(root) - img->pWaypoint] = true;
+            m.insert(root ? &root->header : NULL, T_NAV_GROUP_DATA_nGetRootGroup());
+            T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
+            T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
+            T_NAV_TWR_vStatisticWaypointStore(TRUE);
+            T_NAV_TWR_vStatisticRouteStore(TRUE);
+            T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+            L_MUTEX_Unlock(RES_NAV_DATA);
+        }
+    }
+    freeImportTracks();
+    T_NAV_vFreeImportingBuffer();
+    if (s_Counts.bReadFailed)
+        note("Nav data on MMC/SD card could not be read.");
+    else
+        T_NAV_DATA_vShowImportStatus(s_Counts.nGroups, s_Counts.nWaypoints, s_Counts.nRoutes, s_Counts.nTracks,
+                                     s_Counts.bOutOfMemory);
+    s_bLoading = false;
+}
+
+void T_NAV_DATA_vShowImportStatus(S32 nGroups, S32 nWaypoints, S32 nRoutes, S32 nTracks, BOOLEAN bOutOfMemory)
+{
+    const char* tmpl;
+    S32 counts[4] = {nTracks, nWaypoints, nRoutes, nGroups};
+    if (nGroups == 0 && nWaypoints == 0 && nRoutes == 0 && nTracks == 0)
+        tmpl = "No new nav data found.";
+    else if (nGroups == 0 && nWaypoints == 0 && nRoutes == 0)
+        tmpl = "Loaded # tracks.";
+    else if (nGroups == 0)
+        tmpl = "Loaded # tracks, # waypoints and # routes.";
+    else
+        tmpl = "Loaded # tracks, # waypoints # routes and # groups.";
+    char text[256];
+    size_t n = 0;
+    int k = 0;
+    for (const char* c = tmpl; *c && n + 12 < sizeof text; c++) {
+        if (*c == '#' && k < 4)
+            n += (size_t)snprintf(text + n, sizeof text - n, "%d", (int)counts[k++]);
+        else
+            text[n++] = *c;
+    }
+    text[n] = 0;
+    if (bOutOfMemory)
+        snprintf(text, sizeof text, " %s", "Not enough memory to load all nav data.");
+    note(text);
+}

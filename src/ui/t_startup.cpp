@@ -730,6 +730,7 @@ void T_STARTUP_vStartSystem(void)
         const SYSTEM_STATE state = s_bInMenu ? s_structStartupMenu[s_s32MenuLine].state : s_eState;
         s_eState = state;
         H_DATABASE_bUpdateEverythingU32(FCID_CCST, state, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        log_me("[%d]%s: system state %d", __LINE__, __func__, (int)state);
         if (state == STATE_DIAGNOSTIC) {
             s_bDiagnosticMode = TRUE;
             U32 svst = 0;
@@ -753,6 +754,7 @@ void T_STARTUP_vStartSystem(void)
                 WriteNew(FCID_SQCD, FALSE, P_NORMAL, D_UNKNOWN);
                 L_CLOCK_Sleep(1000);
                 T_MENU_vActivateQuickMenu();
+                log_me("[%d]%s: quick configuration", __LINE__, __func__);
                 s_bQuickConfigMenuDisplayed = TRUE;
                 Redraw();
             }

@@ -1,0 +1,380 @@
+// Card export and import of the navigation store, and the record stream.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "navdata/t_nav_data.h"
+#include "navdata/u_nav_track.h"
+#include "navstore_fixture.h"
+
+namespace {
+
+std::string s_note;
+void Note(const char* t) { s_note = t; }
+
+class ExchangeTest : public NavStoreTest {
+protected:
+    std::string devroot, card;
+    void SetUp() override
+    {
+        NavStoreTest::SetUp();
+        T_NAV_SERVICES svc{};
+        svc.pfnSetNavUIRawNote = Note;
+        T_NAV_vSetServices(&svc);
+        devroot = tsupport::MakeTempDir("exchange");
+        setenv("TARROW_DEVROOT", devroot.c_str(), 1);
+        card = devroot + "/mnt/mmc0";
+        mkdir((devroot + "/mnt").c_str(), 0777);
+        mkdir(card.c_str(), 0777);
+        T_NAV_DATA_vImportFromMMC(0);
+        s_note.clear();
+    }
+    void TearDown() override
+    {
+        unsetenv("TARROW_DEVROOT");
+        tsupport::RemoveTree(devroot);
+        NavStoreTest::TearDown();
+    }
+    std::string Folder() const { return card + "/TARROW"; }
+    static TRACK* MakeTrack(S32 x0, U32 points)
+    {
+        static TRACK t;
+        memset(&t, 0, sizeof t);
+        U_NAV_vClearTrack(&t.sHeader);
+        for (U32 i = 0; i < points; i++)
+            U_NAV_vAddTrackPoint(&t, POINT{x0 + (S32)i * 100, (S32)i * 37}, (U16)i, FALSE);
+        return &t;
+    }
+    // The store's content, independent of slot numbers.
+    static std::multiset<std::string> Content()
+    {
+        std::multiset<std::string> out;
+        auto wpt = [](U32 s) {
+            const WAYPOINT* w = T_NAV_pGetWaypoint(s);
+            char b[96];
+            snprintf(b, sizeof b, "W%u/%u/%u/%u/%u/%d/%d/%.12s", w->u8Status, w->bHide, w->bWpNotShared, w->u8Icon,
+                     w->u32DateTime, w->pt.x, w->pt.y, w->sName);
+            return std::string(b);
+        };
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const WAYPOINT* w = T_NAV_pGetWaypoint(s);
+            if (w->u8Status == WPT_STATUS_STORED || w->u8Status == WPT_STATUS_MOB)
+                out.insert(wpt(s));
+            if (w->u8Status == WPT_STATUS_GROUP_HEADER) {
+                const GROUP_HEADER* g = reinterpret_cast<const GROUP_HEADER*>(w);
+                out.insert(std::string("G") + std::to_string(g->u32DateTime) + g->sName);
+            }
+        }
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+            const ROUTE* rt = T_NAV_pGetRoute(r);
+            if (!T_NAV_bRouteUsed(rt))
+                continue;
+            std::string s = std::string("R") + rt->sName + "/" + std::to_string(rt->u32DateTime) + "/" +
+                            std::to_string(rt->bRtNotShared);
+            for (U32 p = 0; p < rt->nCount; p++)
+                s += "|" + wpt(rt->anWaypoint[p]);
+            out.insert(s);
+        }
+        for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
+            const TRACK_HEADER* h = T_NAV_pGetTrackHeader(t);
+            if (h->u16Count == 0)
+                continue;
+            TRACK* tr = T_NAV_NVRAM_pLoadTrack(t);
+            std::string s = std::string("T") + h->sName + "/" + std::to_string(h->u32DateTime) + "/" +
+                            std::to_string(h->u16Count);
+            for (U32 i = 0; i < tr->sHeader.u16Count && i < TRACK_DELTA_COUNT; i++)
+                s += "," + std::to_string(tr->aDelta[i].x) + ":" + std::to_string(tr->aDelta[i].y) + ":" +
+                     std::to_string(tr->aDelta[i].u16Depth);
+            T_NAV_NVRAM_vReleaseTrack();
+            out.insert(s);
+        }
+        return out;
+    }
+    // A store with a sub-group, waypoints in and outside it, a route over
+    // both, a man-overboard and a not-shared waypoint, and two tracks.
+    void Fill()
+    {
+        U16 a = AddLinked(Wpt("ALPHA", 1000, 2000));
+        U16 b = AddLinked(Wpt("BRAVO", -5000, 7000));
+        WAYPOINT mob = Wpt("MOB", 10, 20, false, WPT_STATUS_MOB);
+        mob.u8Icon = MOB_ICON;
+        AddLinked(mob);
+        AddLinked(Wpt("LOCKED", 77, 88, true));
+        GROUP_HEADER g;
+        memset(&g, 0, sizeof g);
+        g.u8Status = WPT_STATUS_GROUP_HEADER;
+        g.u8Icon = 4;
+        g.u32DateTime = 1400000000;
+        strcpy(g.sName, "Fishing");
+        g.u16ParentIndex = Root();
+        g.u16FirstBodyIndex = NAV_ID_NONE;
+        U16 gid = T_NAV_GROUP_DATA_nNewGroup(&g);
+        ASSERT_NE(NAV_ID_NONE, gid);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), gid));
+        U16 c = Add(Wpt("CHARLIE", 30000, -40000));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(gid, c));
+        U16 r = AddRoute(Rte("TRIP", {a, c, b, a}));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(gid, (U16)(NAV_ID_ROUTE_BASE + r)));
+        U16 t0 = T_NAV_nAddTrack(MakeTrack(0, 500), 1300000000, "SOUND", FALSE);
+        U16 t1 = T_NAV_nAddTrack(MakeTrack(900000, 3), 1300000500, "BAY", FALSE);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(t0)));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(gid, TrackId(t1)));
+    }
+    void WriteCard(const char* name, const std::vector<U8>& bytes)
+    {
+        mkdir(Folder().c_str(), 0777);
+        Write(Folder() + "/" + name, bytes);
+    }
+};
+
+std::vector<U8> SlotRecord(U16 index, const WAYPOINT& w, U8 version = 3)
+{
+    std::vector<U8> b(NAV_REC_SLOT_BYTES);
+    NAV_DATA_STRUCTURE_HEADER h{NAV_REC_SLOT, version, (U16)NAV_REC_SLOT_BYTES, index, 0};
+    T_NAV_DATA_vEncodeHeader(&h, b.data());
+    T_NAV_DATA_vEncodeSlot(&w, b.data() + 8);
+    return b;
+}
+
+std::vector<U8> RouteRecord(U16 index, const ROUTE& r)
+{
+    std::vector<U8> b(NAV_REC_ROUTE_BYTES);
+    NAV_DATA_STRUCTURE_HEADER h{NAV_REC_ROUTE, 3, (U16)NAV_REC_ROUTE_BYTES, index, 0};
+    T_NAV_DATA_vEncodeHeader(&h, b.data());
+    T_NAV_DATA_vEncodeRoute(&r, b.data() + 8);
+    return b;
+}
+
+std::vector<U8> Cat(std::initializer_list<std::vector<U8>> parts)
+{
+    std::vector<U8> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+} // namespace
+
+TEST_F(ExchangeTest, RoundTripRestoresEveryRecordAndSecondImportAddsNothing)
+{
+    Fill();
+    const auto before = Content();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_EQ("Nav data successfully exported to MMC/SD card.", s_note);
+    EXPECT_TRUE(Exists(Folder() + "/DATA.CWR"));
+    EXPECT_EQ(NAV_REC_TRACK_BYTES, Read(Folder() + "/000.CT").size());
+    EXPECT_EQ(NAV_REC_TRACK_BYTES, Read(Folder() + "/001.CT").size());
+    EXPECT_FALSE(Exists(Folder() + "/.new"));
+
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    ASSERT_NE(before, Content());
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(before, Content());
+    NAV_IMPORT_COUNTS n = T_NAV_DATA_sGetImportCounts();
+    EXPECT_EQ(2, n.nTracks);
+    EXPECT_EQ(5, n.nWaypoints);
+    EXPECT_EQ(1, n.nRoutes);
+    EXPECT_EQ(1, n.nGroups);
+    EXPECT_FALSE(n.bOutOfMemory);
+    EXPECT_EQ("Loaded 2 tracks, 5 waypoints 1 routes and 1 groups.", s_note);
+
+    // The tree came back: the sub-group holds its waypoint, route and track.
+    U16 gid = NAV_ID_NONE;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS && gid == NAV_ID_NONE; s++) {
+        const GROUP_HEADER* g = reinterpret_cast<const GROUP_HEADER*>(T_NAV_pGetWaypoint(s));
+        if (g->u8Status == WPT_STATUS_GROUP_HEADER && strcmp(g->sName, "Fishing") == 0)
+            gid = (U16)(NAV_ID_GROUP_BASE + s);
+    }
+    ASSERT_NE(NAV_ID_NONE, gid);
+    WAYPOINT c = Wpt("CHARLIE", 30000, -40000);
+    EXPECT_NE(NAV_ID_NONE, T_NAV_u16FindInGroup(FIND_WAYPOINT_IN_GROUP, &c, gid));
+    EXPECT_EQ(NAV_ID_NONE, T_NAV_u16FindInGroup(FIND_WAYPOINT_IN_GROUP, &c, Root()));
+
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(before, Content());
+    EXPECT_EQ("No new nav data found.", s_note);
+}
+
+TEST_F(ExchangeTest, ExportKeepsDotFilesAndReplacesTheRest)
+{
+    mkdir(Folder().c_str(), 0777);
+    Write(Folder() + "/.hidden", {1});
+    Write(Folder() + "/OLD.CT", {2});
+    AddLinked(Wpt("ONE", 1, 2));
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_TRUE(Exists(Folder() + "/.hidden"));
+    EXPECT_FALSE(Exists(Folder() + "/OLD.CT"));
+    // No tracks: the data file alone.
+    EXPECT_FALSE(Exists(Folder() + "/000.CT"));
+    EXPECT_TRUE(Exists(Folder() + "/DATA.CWR"));
+}
+
+TEST_F(ExchangeTest, FailedExportReportsFailureAndKeepsThePreviousExport)
+{
+    AddLinked(Wpt("ONE", 1, 2));
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    const auto old = Read(Folder() + "/DATA.CWR");
+    AddLinked(Wpt("TWO", 3, 4));
+    // Nowhere to write the new files aside.
+    Write(Folder() + "/.new", {0});
+    EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+    EXPECT_EQ(old, Read(Folder() + "/DATA.CWR"));
+
+    // No card at all.
+    tsupport::RemoveTree(card);
+    EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+}
+
+TEST_F(ExchangeTest, RecordsAreBigEndianAsLaidOut)
+{
+    WAYPOINT w = Wpt("AB", 0x01020304, -2);
+    w.u16Depth = 0x0A0B;
+    w.bWpNotShared = 1;
+    U8 b[NAV_WAYPOINT_BYTES];
+    T_NAV_DATA_vEncodeSlot(&w, b);
+    const U8 head[16] = {0x81, 5, 0x0A, 0x0B, 0x59, 0x68, 0x2F, 0x00, 1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFE};
+    EXPECT_EQ(0, memcmp(head, b, sizeof head));
+    WAYPOINT back;
+    T_NAV_DATA_vDecodeSlot(b, &back);
+    EXPECT_EQ(0, memcmp(&w, &back, sizeof w));
+
+    // Three points: three big-endian slot numbers, the rest as they lie.
+    ROUTE r = Rte("R", {0x0102, 0x0304, 0x0506});
+    r.bHide = 1;
+    r.anWaypoint[3] = 0x0708;
+    U8 rb[NAV_ROUTE_BYTES];
+    T_NAV_DATA_vEncodeRoute(&r, rb);
+    EXPECT_EQ(0x40, rb[0]);
+    EXPECT_EQ(3, rb[3]);
+    const U8 pts[8] = {1, 2, 3, 4, 5, 6, 0x08, 0x07};
+    EXPECT_EQ(0, memcmp(pts, rb + 28, sizeof pts));
+    ROUTE rback;
+    T_NAV_DATA_vDecodeRoute(rb, &rback);
+    EXPECT_EQ(0, memcmp(&r, &rback, sizeof r));
+}
+
+TEST_F(ExchangeTest, BadCardFilesAreRefusedOrRepaired)
+{
+    WAYPOINT keep = Wpt("KEEP", 5, 6);
+    std::vector<U8> good = SlotRecord(3, keep);
+    std::vector<U8> bad(good);
+    bad[2] = 0, bad[3] = 4; // size below the header
+    WAYPOINT noEnd = Wpt("", 9, 9);
+    memset(noEnd.sName, 'N', sizeof noEnd.sName);
+    WAYPOINT far = Wpt("FAR", NAV_MAX_X_MM + 1, 0);
+    ROUTE longRoute = Rte("LONG", {3});
+    longRoute.nCount = 51;
+    struct Case {
+        const char* what;
+        std::vector<U8> data;
+        std::set<std::string> names; // waypoint names in the store afterwards
+    } cases[] = {
+        {"truncated record", std::vector<U8>(good.begin(), good.end() - 5), {}},
+        {"truncated after a good one", Cat({good, std::vector<U8>(good.begin(), good.begin() + 12)}), {"KEEP"}},
+        {"size below header", Cat({bad, good}), {}},
+        {"size past the end", [&] { auto v = good; v[3] = 200; return v; }(), {}},
+        {"slot index 3000", SlotRecord(3000, keep), {}},
+        {"name without terminator", SlotRecord(4, noEnd), {"NNNNNNNNNNN"}},
+        {"position off the world", SlotRecord(4, far), {}},
+        {"unknown type", Cat({[&] { auto v = good; v[0] = 9; return v; }(), SlotRecord(5, Wpt("AFTER", 1, 1))}), {}},
+        {"route over 50 points", Cat({good, RouteRecord(1, longRoute)}), {"KEEP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        WriteCard("DATA.CWR", c.data);
+        T_NAV_DATA_vDoImportFromMMC();
+        std::set<std::string> names;
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+            if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_STORED)
+                names.insert(T_NAV_pGetWaypoint(s)->sName);
+        EXPECT_EQ(c.names, names);
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+            EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r)));
+    }
+}
+
+TEST_F(ExchangeTest, RoutePointsMissingFromTheCard)
+{
+    WAYPOINT a = Wpt("A", 1, 1), b = Wpt("B", 2, 2);
+    // Point 7 is not on the card: the undated route goes, the dated one
+    // comes without that point.
+    WriteCard("DATA.CWR", Cat({SlotRecord(1, a), SlotRecord(2, b), RouteRecord(0, Rte("UNDATED", {1, 7, 2}, 0)),
+                               RouteRecord(1, Rte("DATED", {1, 7, 2}))}));
+    T_NAV_DATA_vDoImportFromMMC();
+    std::vector<std::string> routes;
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        const ROUTE* rt = T_NAV_pGetRoute(r);
+        if (!T_NAV_bRouteUsed(rt))
+            continue;
+        routes.push_back(rt->sName);
+        ASSERT_EQ(2u, rt->nCount);
+        EXPECT_STREQ("A", T_NAV_pGetWaypoint(rt->anWaypoint[0])->sName);
+        EXPECT_STREQ("B", T_NAV_pGetWaypoint(rt->anWaypoint[1])->sName);
+    }
+    EXPECT_EQ(std::vector<std::string>{"DATED"}, routes);
+}
+
+TEST_F(ExchangeTest, LoopedGroupsOnTheCardEndTheWalk)
+{
+    // Root at slot 10 whose body at 11 links to itself and holds the root
+    // and a group (12) whose body (13) leads back to 11.
+    GROUP_SLOT root, rb, g, gb;
+    memset(&root, 0, sizeof root);
+    root.header.u8Status = WPT_STATUS_GROUP_HEADER;
+    root.header.u16ParentIndex = NAV_ID_NONE;
+    root.header.u16FirstBodyIndex = NAV_ID_GROUP_BASE + 11;
+    strcpy(root.header.sName, "Home");
+    g = root;
+    g.header.u16ParentIndex = NAV_ID_GROUP_BASE + 10;
+    g.header.u16FirstBodyIndex = NAV_ID_GROUP_BASE + 13;
+    strcpy(g.header.sName, "Loop");
+    memset(&rb, 0xFF, sizeof rb);
+    rb.body.u8Status = WPT_STATUS_GROUP_BODY;
+    rb.body.bHide = rb.body.bWpNotShared = 0;
+    rb.body.u8Icon = 0;
+    gb = rb;
+    rb.body.u16NextIndex = NAV_ID_GROUP_BASE + 11;
+    rb.body.u16Item[0] = NAV_ID_GROUP_BASE + 10;
+    rb.body.u16Item[1] = NAV_ID_GROUP_BASE + 12;
+    rb.body.u16Item[2] = 1;
+    rb.body.u16Item[3] = 2999; // names a slot the card does not hold
+    gb.body.u16NextIndex = NAV_ID_GROUP_BASE + 11;
+    gb.body.u16Item[0] = NAV_ID_GROUP_BASE + 12;
+    gb.body.u16Item[1] = 1;
+    auto slot = [](U16 i, const GROUP_SLOT& s) { return SlotRecord(i, *reinterpret_cast<const WAYPOINT*>(&s)); };
+    WriteCard("DATA.CWR", Cat({SlotRecord(1, Wpt("ONE", 1, 1)), slot(10, root), slot(11, rb), slot(12, g), slot(13, gb)}));
+    T_NAV_DATA_vDoImportFromMMC();
+    NAV_IMPORT_COUNTS n = T_NAV_DATA_sGetImportCounts();
+    EXPECT_EQ(1, n.nWaypoints);
+    EXPECT_EQ(1, n.nGroups);
+}
+
+TEST_F(ExchangeTest, UnreadableCardFileLeavesTheStoreAsItWas)
+{
+    AddLinked(Wpt("MINE", 1, 1));
+    const auto before = Content();
+    WriteCard("DATA.CWR", SlotRecord(1, Wpt("NEW", 2, 2)));
+    mkdir((Folder() + "/001.CT").c_str(), 0777); // reads fail
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(before, Content());
+    EXPECT_TRUE(T_NAV_DATA_sGetImportCounts().bReadFailed);
+    EXPECT_EQ("Nav data on MMC/SD card could not be read.", s_note);
+}
+
+TEST_F(ExchangeTest, EmptyStoreStreamsNothingAndFreesTheLock)
+{
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    // The root group itself travels; clear the slots to have nothing at all.
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        T_NAV_pGetWaypoint(s)->u8Status = WPT_STATUS_FREE;
+    T_NAV_DATA_vFillBufferInit();
+    U8 block[NAV_STREAM_BLOCK];
+    EXPECT_EQ(0u, T_NAV_DATA_u32FillBufferSegment(block, NULL));
+    EXPECT_TRUE(T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS)); // not left busy
+    EXPECT_EQ(0u, T_NAV_DATA_u32FillBufferSegment(block, NULL));
+}

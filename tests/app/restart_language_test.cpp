@@ -1,0 +1,174 @@
+// End to end: the language chosen in the menu survives POWER off and a new
+// start. The real program runs twice in one device tree; keys go in through
+// the keypad FIFO and the screen is read from the frame-buffer file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <linux/input.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "run_tarrow.h"
+#include "support/t_support.h"
+#include "ui/dd_keyboard.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kPageBytes = 800 * 480 * 2;
+
+bool Poll(const std::function<bool()>& pred, int limitMs)
+{
+    for (auto end = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < end;) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
+class Unit {
+public:
+    explicit Unit(const std::string& root) : root_(root), dev_(root + "/devroot/dev") {}
+
+    // The page on the screen, as the frame-buffer stand-in holds it.
+    std::string ShownPage() const
+    {
+        std::ifstream pan(dev_ + "/fb0.pan");
+        unsigned x = 0, y = 0, yres = 480;
+        if (!(pan >> x >> y >> yres) || yres == 0)
+            return {};
+        std::ifstream fb(dev_ + "/fb0", std::ios::binary);
+        std::string page(kPageBytes, '\0');
+        fb.seekg((std::streamoff)(y / yres) * (std::streamoff)kPageBytes);
+        if (!fb.read(page.data(), (std::streamsize)kPageBytes))
+            return {};
+        return page;
+    }
+
+    // The screen once it has not changed for a while (drawing is done).
+    std::string SettledPage() const
+    {
+        std::string last = ShownPage();
+        auto since = Clock::now();
+        Poll(
+            [&] {
+                std::string now = ShownPage();
+                if (now != last) {
+                    last = now;
+                    since = Clock::now();
+                }
+                return Clock::now() - since > std::chrono::milliseconds(300);
+            },
+            5000);
+        return last;
+    }
+
+    bool OpenKeypad()
+    {
+        return Poll(
+            [&] {
+                fd_ = open((dev_ + "/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return fd_ >= 0;
+            },
+            5000);
+    }
+
+    void Edge(DKEY key, int value)
+    {
+        struct input_event ev = {};
+        ev.type = EV_KEY;
+        ev.code = DD_KEYBOARD_u16CodeOfIndex(key);
+        ev.value = value;
+        ASSERT_EQ(write(fd_, &ev, sizeof ev), (ssize_t)sizeof ev);
+    }
+
+    // A press long enough for the 25 ms key scan to see both edges.
+    void Press(DKEY key)
+    {
+        Edge(key, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        Edge(key, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+
+    void CloseKeypad()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::string root_, dev_;
+    int fd_ = -1;
+};
+
+// Through the start-up menu into normal run, where a first-started unit
+// shows its quick set-up with the language first; returns that screen.
+std::string StartToQuickSetup(apptest::TarrowRun& run, Unit& unit)
+{
+    EXPECT_TRUE(unit.OpenKeypad());
+    EXPECT_TRUE(Poll([&] { return !unit.ShownPage().empty(); }, 5000));
+    unit.Press(DKEY_MENU);
+    unit.Press(DKEY_CURSOR_UP); // "Normal"
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("system state 3", 5000));
+    EXPECT_TRUE(run.WaitForOutput("quick configuration", 5000));
+    return unit.SettledPage();
+}
+
+// POWER held 3 s: the unit stops with status 10.
+void PowerOff(apptest::TarrowRun& run, Unit& unit)
+{
+    unit.Edge(DKEY_POWER, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    auto released = Clock::now();
+    unit.Edge(DKEY_POWER, 0);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(r.status, 10) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count();
+    ::testing::Test::RecordProperty("shutdown_ms_after_power_release", (int)ms);
+    printf("shutdown: exit %lld ms after POWER was let go\n", (long long)ms);
+    unit.CloseKeypad();
+}
+
+TEST(Restart, LanguageChosenInTheMenuIsThereAfterPowerOff)
+{
+    std::string root = tsupport::MakeTempDir("restart");
+    ASSERT_EQ(mkdir((root + "/devroot").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root + "/devroot/dev").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root + "/devroot/dev/input").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((root + "/devroot/dev/input/event6").c_str(), 0600), 0);
+    Unit unit(root);
+
+    std::string english, changed;
+    {
+        apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "30"});
+        english = StartToQuickSetup(run, unit);
+        unit.Press(DKEY_CURSOR_RIGHT); // the next language of the list
+        ASSERT_TRUE(Poll([&] { return unit.ShownPage() != english; }, 3000));
+        changed = unit.SettledPage();
+        PowerOff(run, unit);
+    }
+    ASSERT_FALSE(english.empty());
+    ASSERT_NE(changed, english);
+    {
+        apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "30"});
+        std::string again = StartToQuickSetup(run, unit);
+        EXPECT_TRUE(again == changed) << "the menu after the restart is not the one left at power-off";
+        PowerOff(run, unit);
+    }
+    tsupport::RemoveTree(root);
+}
+
+} // namespace

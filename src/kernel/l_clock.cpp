@@ -259,6 +259,18 @@ void L_UTILS_vSetSysDate(U32 secondsSince1970)
                tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, strerror(rc));
 }
 
+int L_UTILS_nSetSysDateNow(U32 secondsSince1970)
+{
+    {
+        std::lock_guard<std::mutex> g(s_sysDateLock);
+        s_lastSysDate = secondsSince1970;
+    }
+    int rc = s_clockSetter.load()(secondsSince1970);
+    if (rc != 0)
+        log_me("set system date to %u failed: %s", secondsSince1970, strerror(rc));
+    return rc;
+}
+
 void L_CLOCK_UseManualClock(BOOLEAN manual)
 {
     std::lock_guard<std::mutex> g(s_advanceLock);

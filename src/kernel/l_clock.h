@@ -23,6 +23,9 @@ int lm_gettime(long* sec, long* usec);
 
 // Sets the calendar clock when it moved by an hour or more since the last set.
 void L_UTILS_vSetSysDate(U32 secondsSince1970);
+// Sets the calendar clock without the one-hour filter (a user's own setting);
+// later filtered sets compare against it. Returns 0 or an errno value.
+int L_UTILS_nSetSysDateNow(U32 secondsSince1970);
 // What actually sets the calendar clock; returns 0 or an errno value.
 // Replaceable so tests can watch it; returns the previous setter.
 typedef int (*L_CLOCK_SETTER)(U32 secondsSince1970);

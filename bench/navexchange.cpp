@@ -124,3 +124,4 @@ void BM_ImportFullCardIntoEmptyStore(benchmark::State& state)
 BENCHMARK(BM_ImportFullCardIntoEmptyStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+BENCHMARK_MAIN();

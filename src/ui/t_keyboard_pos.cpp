@@ -1,0 +1,802 @@
+#include "ui/t_keyboard_pos.h"
+
+#include <ctype.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "core/h_database.h"
+#include "core/model.h"
+#include "core/u_lang_texts.h"
+#include "core/u_language.h"
+#include "graphics/g_box.h"
+#include "graphics/g_circle.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_config.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_utils.h"
+#include "platform/p_host.h"
+#include "ui/t_capture.h"
+#include "ui/t_keyboard.h"
+#include "ui/t_view.h"
+#include "ui/u_dialog.h"
+
+namespace {
+
+constexpr U32 kLineSize = 100;
+constexpr U32 kStackSize = 5;
+// A card script is outside input: anything larger is not read at all.
+constexpr off_t kMaxScriptBytes = 64 * 1024;
+constexpr U32 kMaxWaitTenths = 6000; // ten minutes
+constexpr S32 kPhotoWaitSeconds = 5;
+
+const char* const errorMessages[MAX_ERROR_CODES] = {
+    "",
+    "No View name in POS script",
+    "Bad view name in POS script",
+    "No Chapter name in POS script",
+    "No Key name in POS script",
+    "Bad Key name in POS script",
+    "No wait time in POS script",
+    "No Balloon info in POS script",
+    "Error: Not enough balloon parameters",
+    "No FCID following SET cmd",
+    "No FCID data to set",
+    "Pointer end inside balloon",
+    "Error in text annotation",
+    "Error no photo name",
+    "Error photo not found",
+};
+
+const char english_script[] = "// Built-in demonstration\n"
+                              "CHAPTER TOUR\n"
+                              "EXITMESSAGEBOX\n"
+                              "WAIT 3\n"
+                              "SET SDBO 1\n"
+                              "VIEW CHART\n"
+                              "BALLOON 200 240 400 2 \"Chart View\"\n"
+                              "[BU] Your position on the chart\n"
+                              "[BU] Press + and - to zoom\n"
+                              "ENDBALLOON\n"
+                              "WAIT 5\n"
+                              "KEY +\n"
+                              "WAIT 2\n"
+                              "KEY -\n"
+                              "NOBALLOON\n"
+                              "PHOTO PHOTO1.png\n"
+                              "WAIT 5\n"
+                              "SPLASH\n"
+                              "WAIT 3\n"
+                              "PHOTO OFF\n"
+                              "VIEW SONAR\n"
+                              "WAIT 5\n"
+                              "ENDCHAPTER\n";
+
+struct TUTORIAL_DATA {
+    const U8* data;
+    U32 dataSize;
+};
+
+// Only English has a script of its own.
+const TUTORIAL_DATA s_internalScripts[28] = {
+    {(const U8*)english_script, sizeof english_script - 1},
+};
+
+struct PosState {
+    std::string script;
+    BOOLEAN bUsingExtScript = FALSE;
+    U32 u32CurOffset = 0;
+    ERROR_CODE scriptError = NO_ERROR;
+    D_BALLOON curBalloon{};
+    CHAPTER_ITEM chptStack[kStackSize]{};
+    S8 stackTop = -1;
+    S8 activeChapter = -1;
+    U32 u32PreambleCount = 6;
+    POINT exitBoxAnchor{-1, -1};
+    U32 chapterAssignment[3]{};
+    U32 chapterSelection = 0;
+    BITMAP* pPhotoImage = nullptr;
+    BOOLEAN bShowImage = FALSE;
+    U32 u32NextStepMs = 100;
+};
+
+PosState s;
+
+void Lock() { L_MUTEX_Lock(RES_POS_TUTORIAL); }
+void Unlock() { L_MUTEX_Unlock(RES_POS_TUTORIAL); }
+
+BOOLEAN BalloonsVisible()
+{
+    BOOLEAN v = FALSE, valid = FALSE;
+    return H_DATABASE_bFetchBoolean(FOURCC("SDBV"), &v, &valid, nullptr) && valid && v;
+}
+
+// Copies at most size-1 bytes and always ends the copy.
+void CopyBounded(char* dst, size_t size, const char* src)
+{
+    snprintf(dst, size, "%s", src);
+}
+
+void UpperCase(char* p)
+{
+    for (; *p; ++p)
+        *p = (char)toupper((unsigned char)*p);
+}
+
+char* SkipBlank(char* p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+// Argument part of a command line (after the word and one separator).
+char* Arguments(char* line)
+{
+    char* p = line;
+    while (*p && *p != ' ' && *p != '\t')
+        ++p;
+    return SkipBlank(p);
+}
+
+// One pass over the file at most: a script of comments only never spins.
+BOOLEAN NextValidLine(char* line, U32* lineOffset, U32* gotoOffset)
+{
+    U32 bound = (U32)s.script.size() + 2;
+    for (U32 i = 0; i < bound; ++i) {
+        SCRIPT_LINE t = T_KEYBOARD_eGetScriptLine(line, lineOffset, i == 0 ? gotoOffset : nullptr);
+        if (t == NO_LINE)
+            return FALSE;
+        if (t == VALID_LINE)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Finds the line with `cmd` whose argument equals `arg`, searching the file
+// once from the start; the read position is left after it.
+BOOLEAN FindCommand(POS_COMMAND cmd, const char* arg, U32* after)
+{
+    U32 start = 0;
+    char line[kLineSize];
+    U32 lineOffset = 0;
+    U32 bound = (U32)s.script.size() + 2;
+    s.u32CurOffset = 0;
+    for (U32 i = 0; i < bound; ++i) {
+        SCRIPT_LINE t = T_KEYBOARD_eGetScriptLine(line, &lineOffset, i == 0 ? &start : nullptr);
+        if (t == NO_LINE || (i > 0 && lineOffset == 0))
+            return FALSE; // wrapped
+        if (t != VALID_LINE || T_KEYBOARD_eGetCommand(line) != cmd)
+            continue;
+        char* a = T_KEYBOARD_psTrim(Arguments(line));
+        UpperCase(a);
+        if (strcmp(a, arg) == 0) {
+            *after = s.u32CurOffset;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void SetError(ERROR_CODE e, const char* line)
+{
+    s.scriptError = e;
+    log_me("demo script: %s: \"%s\"", errorMessages[e], line);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// Items a card script must never write: task mailboxes, current states,
+// inputs, navigation and factory data.
+BOOLEAN ScriptMayWrite(FOURCHARID id)
+{
+    static const FOURCHARID kFactory[] = {FOURCC("SMDL"), FOURCC("SEDU"), FOURCC("SCOM"), FOURCC("SMAC"),
+                                          FOURCC("SLNS"), FOURCC("SQCD"), FOURCC("SLNG"), FOURCC("SDEN")};
+    char first = (char)(id & 0xFF);
+    if (first != 'S')
+        return FALSE;
+    for (FOURCHARID f : kFactory)
+        if (f == id)
+            return FALSE;
+    return TRUE;
+}
+
+void FreePhoto()
+{
+    s.bShowImage = FALSE;
+    if (s.pPhotoImage) {
+        H_MEMORY_vFree(s.pPhotoImage);
+        s.pPhotoImage = nullptr;
+    }
+}
+
+void DoPhoto(char* line)
+{
+    char* name = T_KEYBOARD_psTrim(Arguments(line));
+    if (!*name) {
+        FreePhoto();
+        SetError(ERR_NO_NAME, line);
+        return;
+    }
+    if (strcasecmp(name, "OFF") == 0) {
+        FreePhoto();
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        return;
+    }
+    // Names only: nothing from a card reaches another folder.
+    if (strchr(name, '/') || strstr(name, "..") || strlen(name) > 60) {
+        SetError(ERR_NO_PHOTO, line);
+        return;
+    }
+    std::string roots[3] = {P_HOST_DevicePath("/mnt/mmc0/"), P_HOST_DevicePath("/mnt/mmc1/"),
+                            std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto/480_800/"};
+    for (const std::string& r : roots) {
+        std::string path = r + name;
+        if (access(path.c_str(), R_OK) != 0)
+            continue;
+        path.erase(path.rfind('.') > path.rfind('/') ? path.rfind('.') : std::string::npos);
+        BITMAP* bmp = nullptr;
+        // Timed: a request dropped on the way must not stop the keyboard task.
+        if (T_VIEW_bRequestSnapshotImage(&bmp, path.data(), SEMA_SERIAL_KEYBOARD_DISABLE) &&
+            L_SEMA_WaitSeconds(SEMA_SERIAL_KEYBOARD_DISABLE, kPhotoWaitSeconds) == lsOK && bmp) {
+            FreePhoto();
+            s.pPhotoImage = bmp;
+            s.bShowImage = TRUE;
+            L_SEMA_Signal(SEMA_VIEW_UPDATE);
+            return;
+        }
+        SetError(ERR_NO_PHOTO, line);
+        return;
+    }
+    SetError(ERR_NO_PHOTO, line);
+}
+
+// Balloon text lines up to ENDBALLOON, cut at the text's size.
+void ReadBalloonText()
+{
+    char line[kLineSize];
+    U32 off = 0;
+    D_BALLOON& b = s.curBalloon;
+    b.text[0] = 0;
+    size_t len = 0;
+    U32 bound = (U32)s.script.size() + 2;
+    for (U32 i = 0; i < bound; ++i) {
+        if (!NextValidLine(line, &off, nullptr))
+            break;
+        if (T_KEYBOARD_eGetCommand(line) == END_BALLOON)
+            break;
+        size_t n = strlen(line);
+        if (len + n + 2 < sizeof b.text) {
+            memcpy(b.text + len, line, n);
+            len += n;
+            b.text[len++] = '\n';
+        }
+    }
+    b.text[len++] = '\r';
+    b.text[len] = 0;
+}
+
+void DoBalloon(char* line)
+{
+    char* a = Arguments(line);
+    D_BALLOON& b = s.curBalloon;
+    b = D_BALLOON{};
+    b.pointerAnchor = POINT{-1, -1};
+    if (!*a) {
+        ReadBalloonText();
+        SetError(ERR_NO_BALLOON, line);
+        return;
+    }
+    long v[4];
+    int got = 0;
+    char* p = a;
+    while (got < 4) {
+        p = SkipBlank(p);
+        char* end = nullptr;
+        long n = strtol(p, &end, 10);
+        if (end == p)
+            break;
+        v[got++] = n;
+        p = end;
+    }
+    char* q1 = strchr(p, '"');
+    char* q2 = q1 ? strchr(q1 + 1, '"') : nullptr;
+    ReadBalloonText();
+    if (got < 4 || !q2) {
+        SetError(ERR_BALLOON_PARAMETERS, line);
+        return;
+    }
+    *q2 = 0;
+    CopyBounded(b.title, sizeof b.title, q1 + 1);
+    b.llAnchor = POINT{(PIXEL)std::clamp(v[0], 0L, 799L), (PIXEL)std::clamp(v[1], 0L, 479L)};
+    b.widthPixels = (U32)std::clamp(v[2], 1L, 764L);
+    b.heightLines = (U8)std::clamp(v[3], 1L, 12L);
+    long px, py;
+    if (sscanf(q2 + 1, "%ld %ld", &px, &py) == 2)
+        b.pointerAnchor = POINT{(PIXEL)std::clamp(px, 0L, 799L), (PIXEL)std::clamp(py, 0L, 479L)};
+    b.bActive = BalloonsVisible();
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void PushChapter(const char* name, U32 start)
+{
+    CHAPTER_ITEM& c = s.chptStack[++s.stackTop];
+    CopyBounded(c.chapterName, sizeof c.chapterName, name);
+    c.chapterStart = c.chapterResume = start;
+}
+
+void DoMoreInfo(char* line)
+{
+    char* name = T_KEYBOARD_psTrim(Arguments(line));
+    if (!*name || s.activeChapter < 0) {
+        SetError(ERR_NO_CHAPTER, line);
+        return;
+    }
+    UpperCase(name);
+    char want[sizeof s.chptStack[0].chapterName];
+    CopyBounded(want, sizeof want, name);
+    if (s.stackTop >= 0 && strcmp(s.chptStack[s.stackTop].chapterName, want) == 0)
+        return;
+    if (s.stackTop + 1 >= (S8)kStackSize) {
+        SetError(ERR_NO_CHAPTER, line);
+        return;
+    }
+    U32 after = s.u32CurOffset;
+    // Resume point after ENDMOREINFO.
+    char l[kLineSize];
+    U32 off = 0;
+    U32 bound = (U32)s.script.size() + 2;
+    U32 resume = after;
+    for (U32 i = 0; i < bound; ++i) {
+        if (!NextValidLine(l, &off, nullptr) || (off < after && i > 0))
+            break;
+        if (T_KEYBOARD_eGetCommand(l) == END_MORE_INFO) {
+            resume = s.u32CurOffset;
+            break;
+        }
+    }
+    U32 start = 0;
+    if (!FindCommand(CHAPTER, want, &start)) {
+        s.u32CurOffset = after;
+        SetError(ERR_NO_CHAPTER, line);
+        return;
+    }
+    s.chptStack[s.activeChapter].chapterResume = resume;
+    PushChapter(want, start);
+    s.curBalloon.bMoreInfo = TRUE;
+    s.u32CurOffset = after;
+}
+
+void DoSelectChapter(char* line)
+{
+    char* p = Arguments(line);
+    U32 slot = 0;
+    while (*p) {
+        char* w = p;
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;
+        if (*p)
+            *p++ = 0;
+        if (strcasecmp(w, "DEFAULT") == 0)
+            slot = 1;
+        else if (strcasecmp(w, "ICE") == 0)
+            slot = 2;
+        else if (slot && isdigit((unsigned char)*w) && strtoul(w, nullptr, 10) <= 99)
+            s.chapterAssignment[slot] = (U32)strtoul(w, nullptr, 10);
+    }
+    s.chapterSelection = s.chapterAssignment[MODEL_bIceModel() ? 2 : 1];
+    U32 after = s.u32CurOffset;
+    char num[12];
+    snprintf(num, sizeof num, "%u", s.chapterSelection);
+    U32 target = 0;
+    if (s.chapterSelection == 0 || !FindCommand(SUB_CHAPTER, num, &target)) {
+        s.u32CurOffset = after;
+        SetError(ERR_NO_CHAPTER, line);
+        return;
+    }
+    s.u32CurOffset = target;
+}
+
+void SendResetToAll() { T_KEYBOARD_vSendResetToAllTasks(); }
+
+void Execute(char* line)
+{
+    s.u32NextStepMs = 100;
+    switch (T_KEYBOARD_eGetCommand(line)) {
+    case CHAPTER:
+        if (s.activeChapter < 0) {
+            char* name = T_KEYBOARD_psTrim(Arguments(line));
+            if (!*name) {
+                SetError(ERR_NO_CHAPTER, line);
+                break;
+            }
+            UpperCase(name);
+            PushChapter(name, s.u32CurOffset);
+            s.activeChapter = 0;
+        }
+        break;
+    case END_CHAPTER:
+        if (s.activeChapter > 0) {
+            SendResetToAll();
+            s.stackTop = (S8)(s.activeChapter - 1);
+            s.activeChapter = s.stackTop;
+            s.u32CurOffset = s.chptStack[s.activeChapter].chapterResume;
+        } else if (s.activeChapter == 0) {
+            s.u32CurOffset = s.chptStack[0].chapterStart;
+        } else {
+            s.u32CurOffset = 0;
+        }
+        break;
+    case CHANGE_VIEW: {
+        char* name = T_KEYBOARD_psTrim(Arguments(line));
+        if (!*name) {
+            SetError(ERR_NO_VIEW, line);
+            break;
+        }
+        UpperCase(name);
+        LAYER_ID v = T_VIEW_GetSelectableView(name);
+        if (v == UNKNOWN_VIEW) {
+            SetError(ERR_BAD_VIEW, line);
+            break;
+        }
+        H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), (S32)v, P_NORMAL);
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        break;
+    }
+    case CHANGE_KEY:
+        T_KEYBOARD_vHandlePOSKeyChange(line);
+        break;
+    case WAIT: {
+        char* a = Arguments(line);
+        char* end = nullptr;
+        double secs = strtod(a, &end);
+        if (end == a) {
+            SetError(ERR_NO_WAIT, line);
+            break;
+        }
+        if (secs < 0)
+            secs = 0;
+        U32 tenths = secs * 10 > kMaxWaitTenths ? kMaxWaitTenths : (U32)(secs * 10);
+        s.u32NextStepMs = tenths * 100;
+        break;
+    }
+    case BALLOON:
+        DoBalloon(line);
+        break;
+    case NO_BALLOON:
+        s.curBalloon.bActive = FALSE;
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        break;
+    case MORE_INFO:
+        DoMoreInfo(line);
+        break;
+    case END_MORE_INFO:
+        if (s.stackTop > s.activeChapter) {
+            s.stackTop = s.activeChapter;
+            s.curBalloon.bMoreInfo = FALSE;
+        }
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        break;
+    case SET_DB_ITEM: {
+        s.u32NextStepMs = 300;
+        char* a = Arguments(line);
+        if (!*a) {
+            SetError(ERR_NO_FCID, line);
+            break;
+        }
+        char* v = a;
+        while (*v && *v != ' ' && *v != '\t')
+            ++v;
+        size_t keyLen = (size_t)(v - a);
+        v = SkipBlank(v);
+        char* end = nullptr;
+        unsigned long value = strtoul(v, &end, 0);
+        if (keyLen < 4 || end == v) {
+            SetError(keyLen < 4 ? ERR_NO_FCID : ERR_NO_FCID_DATA, line);
+            break;
+        }
+        FOURCHARID id = (FOURCHARID)((U8)a[0] | ((U8)a[1] << 8) | ((U8)a[2] << 16) | ((U32)(U8)a[3] << 24));
+        if (!ScriptMayWrite(id)) {
+            log_me("demo script: write refused: \"%s\"", line);
+            break;
+        }
+        H_DATABASE_bUpdateValueU32(id, (U32)value, P_NORMAL);
+        break;
+    }
+    case SHOALBOOKON:
+    case SHOALBOOKOFF:
+        break; // no lake-chart source in this build
+    case PHOTO:
+        DoPhoto(line);
+        break;
+    case SPLASH:
+        H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), (S32)STARTUP_SPLASH_VIEW_PRIORITY, P_NORMAL);
+        break;
+    case EXIT_MESSAGE_BOX: {
+        const FONT_DEF* f = myriad_pro_bold_size17_font_def_ptr;
+        U32 w = G_STRING_u32GetWidth(f, (const BYTE*)Press_exit_to_leave_demo[nCurrentLanguage()]);
+        s.exitBoxAnchor = {(PIXEL)(((S32)766 - (S32)w) / 2), 0};
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        break;
+    }
+    case SELECT_CHAPTER:
+        DoSelectChapter(line);
+        break;
+    default:
+        log_me("demo script: line skipped: \"%s\"", line);
+        break;
+    }
+}
+
+} // namespace
+
+char* T_KEYBOARD_psTrim(char* psIn)
+{
+    char* c = strstr(psIn, "//");
+    if (!c)
+        return psIn;
+    *c = 0;
+    while (c > psIn && (c[-1] == ' ' || c[-1] == '\t'))
+        *--c = 0;
+    return psIn;
+}
+
+SCRIPT_LINE T_KEYBOARD_eGetScriptLine(char* scriptLine, U32* lineOffset, U32* gotoOffset)
+{
+    scriptLine[0] = 0;
+    const U32 size = (U32)s.script.size();
+    if (size == 0)
+        return NO_LINE;
+    if (gotoOffset)
+        s.u32CurOffset = *gotoOffset;
+    if (s.u32CurOffset >= size)
+        s.u32CurOffset = 0;
+    const char* d = s.script.data();
+    U32 o = s.u32CurOffset;
+    *lineOffset = o;
+    U32 n = 0;
+    while (o < size && d[o] != '\n' && d[o] != '\r') {
+        if (n < kLineSize - 1) // longer lines are cut
+            scriptLine[n++] = d[o];
+        ++o;
+    }
+    scriptLine[n] = 0;
+    if (o < size && d[o] == '\r')
+        ++o;
+    if (o < size && d[o] == '\n' && (o == 0 || d[o - 1] != '\n' || d[o - 1] == '\r'))
+        ++o;
+    s.u32CurOffset = o;
+    char* p = SkipBlank(scriptLine);
+    memmove(scriptLine, p, strlen(p) + 1);
+    if (!scriptLine[0])
+        return BLANK_LINE;
+    if (scriptLine[0] == '/' && scriptLine[1] == '/')
+        return COMMENT_LINE;
+    size_t len = strlen(scriptLine);
+    while (len && isspace((unsigned char)scriptLine[len - 1]))
+        scriptLine[--len] = 0;
+    return VALID_LINE;
+}
+
+POS_COMMAND T_KEYBOARD_eGetCommand(char* scriptLine)
+{
+    static const struct {
+        const char* word;
+        POS_COMMAND cmd;
+    } kCommands[] = {
+        {"CHAPTER", CHAPTER},           {"ENDCHAPTER", END_CHAPTER},         {"VIEW", CHANGE_VIEW},
+        {"KEY", CHANGE_KEY},            {"WAIT", WAIT},                      {"BALLOON", BALLOON},
+        {"ENDBALLOON", END_BALLOON},    {"NOBALLOON", NO_BALLOON},           {"MOREINFO", MORE_INFO},
+        {"ENDMOREINFO", END_MORE_INFO}, {"SET", SET_DB_ITEM},                {"SHOALBOOKON", SHOALBOOKON},
+        {"SHOALBOOKOFF", SHOALBOOKOFF}, {"PHOTO", PHOTO},                    {"SPLASH", SPLASH},
+        {"EXITMESSAGEBOX", EXIT_MESSAGE_BOX}, {"SELECTCHAPTER", SELECT_CHAPTER}, {"SUBCHAPTER", SUB_CHAPTER},
+    };
+    char word[16];
+    U32 n = 0;
+    while (scriptLine[n] && scriptLine[n] != ' ' && scriptLine[n] != '\t') {
+        if (n >= sizeof word - 1)
+            return BAD_COMMAND;
+        word[n] = scriptLine[n];
+        ++n;
+    }
+    word[n] = 0;
+    for (const auto& c : kCommands)
+        if (strcasecmp(word, c.word) == 0)
+            return c.cmd;
+    return BAD_COMMAND;
+}
+
+void T_KEYBOARD_vHandlePOSKeyChange(char* scriptLine)
+{
+    static const struct {
+        const char* name;
+        HKEY_ID key;
+        CURSOR_POSITION cursor;
+    } kKeys[] = {
+        {"POWER", HKEY_POWER, CURSOR_ILLEGAL},        {"VIEW", HKEY_VIEW, CURSOR_ILLEGAL},
+        {"MENU", HKEY_MENU, CURSOR_ILLEGAL},          {"EXIT", HKEY_EXIT, CURSOR_ILLEGAL},
+        {"CURSOR_RIGHT", HKEY_CURSOR, CURSOR_EAST},   {"CURSOR_LEFT", HKEY_CURSOR, CURSOR_WEST},
+        {"CURSOR_DOWN", HKEY_CURSOR, CURSOR_SOUTH},   {"CURSOR_UP", HKEY_CURSOR, CURSOR_NORTH},
+        {"+", HKEY_ZOOM_IN, CURSOR_ILLEGAL},          {"-", HKEY_ZOOM_OUT, CURSOR_ILLEGAL},
+        {"MARK", HKEY_MARK, CURSOR_ILLEGAL},          {"GOTO", HKEY_GOTO, CURSOR_ILLEGAL},
+        {"INFO", HKEY_INFO, CURSOR_ILLEGAL},
+    };
+    char* name = T_KEYBOARD_psTrim(Arguments(scriptLine));
+    if (!*name) {
+        SetError(ERR_NO_KEY, scriptLine);
+        return;
+    }
+    UpperCase(name);
+    for (const auto& k : kKeys) {
+        if (strcmp(name, k.name) != 0)
+            continue;
+        const KEY_USER* u = T_KEYBOARD_pHeadOf(k.key);
+        while (u && u->mailbox == M_KEYB)
+            u = u->next;
+        if (!u)
+            return;
+        const KEY_STATE states[2] = {KEY_DOWN, KEY_UP};
+        for (KEY_STATE st : states) {
+            auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE))) MSG_KEY_CHANGE();
+            msg->header.Cmd = CMD_ID_KEY_CHANGE;
+            msg->key = u->key_ID;
+            msg->state = st;
+            msg->count = 1;
+            msg->cursor = k.cursor;
+            msg->flag = u->flag;
+            if (L_MBOX_Send(u->mailbox, &msg->header.msghdr, 1, 0) != lsOK)
+                H_MEMORY_vFree(msg);
+        }
+        return;
+    }
+    SetError(ERR_BAD_KEY, scriptLine);
+}
+
+BOOLEAN T_KEYBOARD_bLoadPOSScript(void)
+{
+    Lock();
+    s.script.clear();
+    s.bUsingExtScript = FALSE;
+    std::string path = P_HOST_DevicePath("/mnt/mmc0/POSDemo.txt");
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || st.st_size > kMaxScriptBytes) {
+            log_me("demo script %s ignored: %lld bytes", path.c_str(), (long long)st.st_size);
+        } else if (FILE* f = fopen(path.c_str(), "rb")) {
+            s.script.resize((size_t)st.st_size);
+            size_t got = fread(s.script.data(), 1, s.script.size(), f);
+            fclose(f);
+            s.script.resize(got);
+            s.bUsingExtScript = TRUE;
+        }
+    }
+    char line[kLineSize];
+    U32 off = 0, zero = 0;
+    if (s.bUsingExtScript && !NextValidLine(line, &off, &zero)) {
+        log_me("demo script %s has no command; built-in script used", path.c_str());
+        s.script.clear();
+        s.bUsingExtScript = FALSE;
+    }
+    if (!s.bUsingExtScript) {
+        const TUTORIAL_DATA& t = s_internalScripts[nCurrentLanguage() % 28];
+        if (t.data)
+            s.script.assign((const char*)t.data, t.dataSize);
+    }
+    s.u32CurOffset = 0;
+    BOOLEAN ok = s.script.empty() ? FALSE : TRUE;
+    Unlock();
+    return ok;
+}
+
+void T_KEYBOARD_vProcessPOSScript(void)
+{
+    if (BalloonsVisible())
+        H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), TRUE, P_NORMAL);
+    if (s.u32PreambleCount) {
+        --s.u32PreambleCount;
+        char key[] = "KEY VIEW";
+        T_KEYBOARD_vHandlePOSKeyChange(key);
+        s.u32NextStepMs = 10000;
+        return;
+    }
+    if (s.scriptError != NO_ERROR) {
+        s.u32NextStepMs = 0;
+        return;
+    }
+    char line[kLineSize];
+    U32 off = 0;
+    if (!NextValidLine(line, &off, nullptr)) {
+        s.u32NextStepMs = 0;
+        return;
+    }
+    Execute(line);
+}
+
+void T_KEYBOARD_vRestartTutorial(void)
+{
+    Lock();
+    s.scriptError = NO_ERROR;
+    s.curBalloon = D_BALLOON{};
+    s.u32PreambleCount = 7;
+    s.u32CurOffset = 0;
+    s.stackTop = s.activeChapter = -1;
+    s.exitBoxAnchor = {-1, -1};
+    if (s.bUsingExtScript) {
+        s.script.clear();
+        s.bUsingExtScript = FALSE;
+    }
+    FreePhoto();
+    s.chapterAssignment[0] = s.chapterAssignment[1] = s.chapterAssignment[2] = 0;
+    s.chapterSelection = 0;
+    s.u32NextStepMs = 100;
+    Unlock();
+    U_KEYBOARD_bUnregisterKeys(M_KEYB, 0xFFFE);
+    H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), FALSE, P_NORMAL);
+}
+
+void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    Lock();
+    const bool uni = g_eFontSet[nCurrentLanguage()] >= FONT_SET_3;
+    const FONT_DEF* bold17 = uni ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    const FONT_DEF* reg17 = uni ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
+    if (s.scriptError != NO_ERROR) {
+        U_DIALOG_vDrawDialog(pBitmap, errorMessages[s.scriptError], bold17, nullptr, nullptr, JUSTIFICATION_CENTER,
+                             JUSTIFICATION_CENTER);
+        Unlock();
+        return;
+    }
+    const D_BALLOON& b = s.curBalloon;
+    if (b.bActive) {
+        int body = 34 * b.heightLines + 20;
+        if (body < 43)
+            body = 43;
+        POINT a = b.llAnchor;
+        U_DIALOG_vDrawBorderAndTitle(pBitmap, &a, b.title, JUSTIFICATION_LEFT, (int)b.widthPixels + 36, body + 55,
+                                     body, FALSE);
+        POINT pen{(PIXEL)(b.llAnchor.x + 18), (PIXEL)(b.llAnchor.y + 29 + 34 * (b.heightLines - 1))};
+        for (const char* c = b.text; *c && *c != '\r'; ++c) {
+            if (*c == '\n') {
+                pen = {(PIXEL)(b.llAnchor.x + 18), (PIXEL)(pen.y - 34)};
+                continue;
+            }
+            G_FONTS_vPut(pBitmap, 35, &pen, reg17, (BYTE)*c);
+            pen.x = (PIXEL)(pen.x + (PIXEL)G_FONTS_u32GetWidth(reg17, (BYTE)*c));
+        }
+    }
+    if (s.exitBoxAnchor.x >= 0) {
+        const BYTE* t = (const BYTE*)Press_exit_to_leave_demo[nCurrentLanguage()];
+        U32 w = G_STRING_u32GetWidth(bold17, t);
+        PIXEL x = s.exitBoxAnchor.x, y = s.exitBoxAnchor.y;
+        POINT p{x, y};
+        G_BOX_vDrawFilled(pBitmap, 32, &p, 2, 37);
+        p = {(PIXEL)(x + 3), y};
+        G_BOX_vDrawFilledAlpha(pBitmap, 238, &p, w + 28, 34, 63);
+        POINT tp{(PIXEL)((800 - (S32)w) / 2), (PIXEL)(y + 10)};
+        G_STRING_vPut(pBitmap, 35, &tp, bold17, t);
+    }
+    Unlock();
+}
+
+U32 T_KEYBOARD_u32POSNextStepMs(void) { return s.u32NextStepMs; }
+ERROR_CODE T_KEYBOARD_ePOSError(void) { return s.scriptError; }
+D_BALLOON T_KEYBOARD_GetPOSBalloon(void) { return s.curBalloon; }
+S32 T_KEYBOARD_s32POSActiveChapter(void) { return s.activeChapter; }
+const char* T_KEYBOARD_pcPOSChapterName(S32 level)
+{
+    return level >= 0 && level <= s.stackTop ? s.chptStack[level].chapterName : "";
+}
+BOOLEAN T_KEYBOARD_bPOSUsingCardScript(void) { return s.bUsingExtScript; }
+void T_KEYBOARD_vPOSSkipPreamble(void) { s.u32PreambleCount = 0; }

@@ -1,0 +1,93 @@
+// Point-of-sale demonstration, run inside the keyboard task: plays a text
+// script from card 0 or the built-in one, else cycles four views.
+#pragma once
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
+
+typedef enum tag_SCRIPT_LINE : S32 {
+    NO_LINE = 0, // nothing read: no script
+    BLANK_LINE = 1,
+    COMMENT_LINE = 2,
+    VALID_LINE = 3,
+} SCRIPT_LINE;
+
+typedef enum tag_POS_COMMAND : S32 {
+    BAD_COMMAND = 1,
+    CHAPTER = 2,
+    END_CHAPTER = 3,
+    CHANGE_VIEW = 4,
+    CHANGE_KEY = 5,
+    WAIT = 6,
+    BALLOON = 7,
+    END_BALLOON = 8,
+    NO_BALLOON = 9,
+    MORE_INFO = 10,
+    END_MORE_INFO = 11,
+    SET_DB_ITEM = 12,
+    SHOALBOOKON = 13,
+    SHOALBOOKOFF = 14,
+    PHOTO = 15,
+    SPLASH = 16,
+    EXIT_MESSAGE_BOX = 17,
+    SELECT_CHAPTER = 18,
+    SUB_CHAPTER = 19,
+} POS_COMMAND;
+
+typedef enum tag_ERROR_CODE : S32 {
+    NO_ERROR = 0,
+    ERR_NO_VIEW = 1,
+    ERR_BAD_VIEW = 2,
+    ERR_NO_CHAPTER = 3,
+    ERR_NO_KEY = 4,
+    ERR_BAD_KEY = 5,
+    ERR_NO_WAIT = 6,
+    ERR_NO_BALLOON = 7,
+    ERR_BALLOON_PARAMETERS = 8,
+    ERR_NO_FCID = 9,
+    ERR_NO_FCID_DATA = 10,
+    ERR_POINTER_IN_BALLOON = 11,
+    ERR_BAD_ANNOTATION = 12,
+    ERR_NO_NAME = 13,
+    ERR_NO_PHOTO = 14,
+    MAX_ERROR_CODES = 15,
+} ERROR_CODE;
+
+typedef struct tag_D_BALLOON {
+    char title[40];
+    U32 widthPixels;
+    U8 heightLines;
+    POINT llAnchor;
+    POINT pointerAnchor;
+    char text[500];
+    BOOLEAN bActive;
+    BOOLEAN bMoreInfo;
+} D_BALLOON;
+
+typedef struct tag_CHAPTER_ITEM {
+    char chapterName[30];
+    U32 chapterStart;
+    U32 chapterResume;
+} CHAPTER_ITEM;
+
+// Script interface.
+void T_KEYBOARD_vProcessPOSScript(void);
+SCRIPT_LINE T_KEYBOARD_eGetScriptLine(char* scriptLine, U32* lineOffset, U32* gotoOffset);
+POS_COMMAND T_KEYBOARD_eGetCommand(char* scriptLine);
+void T_KEYBOARD_vHandlePOSKeyChange(char* scriptLine);
+char* T_KEYBOARD_psTrim(char* psIn);
+void T_KEYBOARD_vRestartTutorial(void);
+void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+
+// Loads "POSDemo.txt" from card 0 (bounded in size) or the built-in script
+// of the current language; FALSE when neither holds a command.
+BOOLEAN T_KEYBOARD_bLoadPOSScript(void);
+// Read-outs for tests: the delay before the next step, the script error,
+// the balloon, the chapter level being played.
+U32 T_KEYBOARD_u32POSNextStepMs(void);
+ERROR_CODE T_KEYBOARD_ePOSError(void);
+D_BALLOON T_KEYBOARD_GetPOSBalloon(void);
+S32 T_KEYBOARD_s32POSActiveChapter(void);
+const char* T_KEYBOARD_pcPOSChapterName(S32 level);
+BOOLEAN T_KEYBOARD_bPOSUsingCardScript(void);
+// Skips the power-on preamble of simulated VIEW presses.
+void T_KEYBOARD_vPOSSkipPreamble(void);

@@ -67,12 +67,6 @@ BOOLEAN s_bShowWarningWindow = FALSE;
 U32 s_u32PreviousSystemState = 0;
 BOOLEAN s_bFirstOn = TRUE;
 
-struct Download {
-    int fd;
-    U64 total;
-    bool failed;
-};
-
 void Put(const char* p, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
@@ -356,16 +350,16 @@ void T_PCC_vUpdateFilePath(char* pPath, U32 u32Size)
 
 void T_PCC_vSaveXmodemBlock(U32 u32Count, U8* pu8Buffer, void* pParam)
 {
-    auto* d = static_cast<Download*>(pParam);
+    auto* d = static_cast<PCC_DOWNLOAD*>(pParam);
     if (u32Count > 0) {
-        if (d->failed)
+        if (d->bFailed)
             return;
-        if (d->total + u32Count > PCC_MAX_UPDATE_BYTES || write(d->fd, pu8Buffer, u32Count) != (ssize_t)u32Count) {
-            d->failed = true;
+        if (d->u64Total + u32Count > PCC_MAX_UPDATE_BYTES || write(d->fd, pu8Buffer, u32Count) != (ssize_t)u32Count) {
+            d->bFailed = TRUE;
             U_XMODEM_vAbortReceive();
             return;
         }
-        d->total += u32Count;
+        d->u64Total += u32Count;
         return;
     }
     // End: drop the sender's padding from the last block.
@@ -382,7 +376,7 @@ void T_PCC_vSaveXmodemBlock(U32 u32Count, U8* pu8Buffer, void* pParam)
     while (keep > 0 && tail[keep - 1] == pad)
         keep--;
     if (ftruncate(d->fd, tailStart + keep) != 0)
-        d->failed = true;
+        d->bFailed = TRUE;
 }
 
 BOOLEAN T_PCC_bStartReFlash(U8*)
@@ -398,12 +392,12 @@ BOOLEAN T_PCC_bStartReFlash(U8*)
     SendAck();
     s_eUpdateState = PCC_UPDATE_DOWNLOAD;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
-    Download d = {fd, 0, false};
+    PCC_DOWNLOAD d = {fd, 0, FALSE};
     U8 buffer[XMODEM_BLOCK_SIZE];
     S32 size = sizeof buffer;
     const BOOLEAN ok = U_XMODEM_bReceive(kPort, buffer, &size, T_PCC_vSaveXmodemBlock, &d);
     const off_t length = lseek(fd, 0, SEEK_END);
-    const bool accepted = ok && !d.failed && length >= 512 && fsync(fd) == 0 && UpdateTrailerAccepted(fd, length);
+    const bool accepted = ok && !d.bFailed && length >= 512 && fsync(fd) == 0 && UpdateTrailerAccepted(fd, length);
     close(fd);
     if (!accepted)
         return TRUE;

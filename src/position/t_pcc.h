@@ -42,7 +42,15 @@ PCC_UPDATE T_PCC_eUpdateState(void);
 // Where a downloaded software image is kept: the application root's own
 // scratch folder.
 void T_PCC_vUpdateFilePath(char* pPath, U32 u32Size);
-// XMODEM block sink of the download; count 0 trims the sender's padding.
+// The download's file and progress, handed to the block sink.
+typedef struct tag_PCC_DOWNLOAD {
+    int fd;
+    U64 u64Total;
+    BOOLEAN bFailed;
+} PCC_DOWNLOAD;
+
+// XMODEM block sink of the download (pParam: PCC_DOWNLOAD); count 0 trims
+// the sender's padding.
 void T_PCC_vSaveXmodemBlock(U32 u32Count, U8* pu8Buffer, void* pParam);
 // Receiving a whole navigation data set needs the store's staging import;
 // until it exists this refuses.

@@ -1,0 +1,319 @@
+// PC link scenarios: a scripted PC on channel 2's queues.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <unistd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "core/h_database.h"
+#include "kernel/l_queue.h"
+#include "link_support.h"
+#include "position/t_pcc.h"
+#include "position/u_xmodem.h"
+#include "support/t_support.h"
+
+using namespace linktest;
+
+namespace {
+
+const std::string kAck = "#ACK\n\r";
+const std::string kNak = "#NAK\n\r";
+
+class PccTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        H_DATABASE_vInit();
+        T_PCC_vReset();
+        PurgeQueues();
+    }
+    void TearDown() override { PurgeQueues(); }
+
+    // Sends a line from the PC and returns what the unit answered. The unit
+    // reads and the PC listens meanwhile, so lines longer than the queues pass.
+    static std::string Say(const std::string& line, BOOLEAN* stay = nullptr)
+    {
+        std::atomic<bool> stopUnit{false}, stopPc{false}, quit{false};
+        std::string heard;
+        std::thread unit([&] {
+            while (!stopUnit) {
+                if (!T_PCC_bProcessInput())
+                    quit = true;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            if (!T_PCC_bProcessInput())
+                quit = true;
+        });
+        std::thread pc([&] {
+            while (!stopPc || L_QUEUE_Inquire(Q_TRANSMIT_UART2) > 0) {
+                const Bytes b = PeerReadAll();
+                heard.append(b.begin(), b.end());
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        PeerSend(line);
+        WaitUntil([] { return L_QUEUE_Inquire(Q_RECEIVE_UART2) == 0; });
+        stopUnit = true;
+        unit.join();
+        stopPc = true;
+        pc.join();
+        if (stay)
+            *stay = quit ? FALSE : TRUE;
+        return heard;
+    }
+    // For commands with a transfer: the test plays the PC itself.
+    static void Run(const std::string& line)
+    {
+        PeerSend(line);
+        T_PCC_bProcessInput();
+    }
+    static void Set(const char* k, U32 v) { H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), v, P_NORMAL); }
+    static U32 Get(const char* k, bool* present = nullptr)
+    {
+        U32 v = 0;
+        const bool ok = H_DATABASE_bFetchU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), &v, nullptr, nullptr);
+        if (present)
+            *present = ok;
+        return v;
+    }
+};
+
+TEST_F(PccTest, SimpleCommands)
+{
+    Set("SMDL", 1000);
+    Set("SEIB", 0xDEADBEEF);
+    Set("XX03", 1);
+    Set("XX30", 1);
+    struct Case {
+        std::string line, want;
+    } cases[] = {
+        {"#T\r", "#1234567890\r\n"},
+        {"noise#T\n", "#1234567890\r\n"},
+        {"#Tx", ""}, // anything but a line end runs nothing
+        {"#M\r", "#000003E8\r\n"},
+        {"#C\r", "#2\r\n"},
+        {"#c\r", "#3,3,3\r\n"},
+        {"#S\r", "#SEIB0xDEADBEEF,SMDL0x000003E8\r\n"},
+        {"#A\r", "#03,30\r\n"},
+        {"#G\r", kNak},
+        {"#RSMDL\r", "#SMDL0x000003E8\r\n"},
+        {"#RSXYZ\r", kNak},
+        {"#RSMD\r", kNak},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Say(c.line), c.want) << c.line;
+}
+
+TEST_F(PccTest, UnknownLetterIsRefusedAtOnce)
+{
+    // No line end yet: the refusal comes with the letter.
+    EXPECT_EQ(Say("#Z"), kNak);
+    EXPECT_EQ(Say("\r#T\r"), "#1234567890\r\n");
+}
+
+TEST_F(PccTest, MissingItemsAreRefused)
+{
+    for (const char* line : {"#M\r", "#S\r", "#A\r", "#R\r"})
+        EXPECT_EQ(Say(line), kNak) << line;
+}
+
+TEST_F(PccTest, ReadAllSettings)
+{
+    Set("SNTP", 1);
+    Set("SNOE", 0);
+    Set("CCST", 3);
+    const std::string r = Say("#R\r");
+    EXPECT_NE(r.find("SNTP0x00000001"), std::string::npos) << r;
+    EXPECT_NE(r.find("SNOE0x00000000"), std::string::npos) << r;
+    EXPECT_EQ(r.find("CCST"), std::string::npos) << r;
+    EXPECT_EQ(r.substr(r.size() - 2), "\r\n");
+}
+
+TEST_F(PccTest, WriteSettings)
+{
+    Set("SNTP", 0);
+    Set("SNOE", 0);
+    EXPECT_EQ(Say("#sSNTP0x00000001,SNOE0x00000001\r"), kAck + kAck);
+    EXPECT_EQ(Get("SNTP"), 1u);
+    EXPECT_EQ(Get("SNOE"), 1u);
+    EXPECT_EQ(Say("#sSNTP0x0000000a\r"), kAck); // either case
+    EXPECT_EQ(Get("SNTP"), 10u);
+}
+
+TEST_F(PccTest, SettingWritesReachOnlyExistingSettings)
+{
+    Set("SNTP", 0);
+    Set("CCST", 3);
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SMBX"), 5, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    struct Case {
+        const char* line;
+        const char* want;
+    } cases[] = {
+        {"#sCCST0x00000008\r", "#NAK\n\r"},                // not a setting
+        {"#sSNEW0x00000001\r", "#NAK\n\r"},                // no such setting
+        {"#sSMBX0x00000001\r", "#NAK\n\r"},                // a mailbox key
+        {"#sSNTP0x0000001\r", "#NAK\n\r"},                 // seven digits
+        {"#sSNTP0x0000000G\r", "#NAK\n\r"},                // not hexadecimal
+        {"#sSNTP0x00000002;SNTP0x00000003\r", "#NAK\n\r"}, // bad separator
+        {"#sSNTP0x00000004,CCST0x00000008\r", "#ACK\n\r#NAK\n\r"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Say(c.line), c.want) << c.line;
+    EXPECT_EQ(Get("CCST"), 3u);
+    EXPECT_EQ(Get("SNTP"), 4u);
+    bool present = true;
+    Get("SNEW", &present);
+    EXPECT_FALSE(present);
+}
+
+TEST_F(PccTest, LongDataFieldIsCutAt512)
+{
+    Set("SNTP", 0);
+    // 600 characters: the command runs with the first 512, the rest is noise
+    // until the next "#".
+    std::string line = "#s";
+    for (int i = 0; i < 36; i++)
+        line += "SNTP0x00000002,";
+    line += std::string(600 - (line.size() - 2), 'x') + "\r#T\r";
+    const std::string r = Say(line);
+    std::string acks;
+    for (int i = 0; i < 34; i++)
+        acks += kAck;
+    // 34 whole entries fit in 512 characters; the 35th is cut short.
+    EXPECT_EQ(r, acks + kNak + "#1234567890\r\n");
+}
+
+TEST_F(PccTest, QuitLeavesTheStateAndRestoresIt)
+{
+    Set("CCST", 3);
+    T_PCC_vSetPCConnectMode();
+    EXPECT_EQ(Get("CCST"), 8u);
+    EXPECT_EQ(Get("SVPC"), 1u);
+    EXPECT_EQ(Get("CVEW"), 5u);
+    BOOLEAN stay = FALSE;
+    EXPECT_EQ(Say("#T\r", &stay), "#1234567890\r\n");
+    EXPECT_TRUE(stay);
+    EXPECT_EQ(Say("#Q\r", &stay), kAck);
+    EXPECT_FALSE(stay);
+    T_PCC_vLeavePCConnectMode();
+    EXPECT_EQ(Get("CCST"), 3u);
+    EXPECT_EQ(Get("SVPC"), 0u);
+}
+
+TEST_F(PccTest, NavigationSetReceiveIsRefusedAndTouchesNothing)
+{
+    EXPECT_EQ(Say("#E\r"), kNak);
+    EXPECT_TRUE(PeerReadAll().empty());
+}
+
+TEST_F(PccTest, PersonalisationWithoutSettingsTaskIsRefused)
+{
+    EXPECT_EQ(Say("#PHello\r"), kNak);
+    EXPECT_EQ(Say("#P\r"), kNak);
+}
+
+TEST_F(PccTest, WipeWithUnknownFieldDoesNothing)
+{
+    EXPECT_EQ(Say("#WSOME\r"), "");
+    EXPECT_EQ(Say("#W\r"), "");
+}
+
+class PccDownloadTest : public PccTest {
+protected:
+    void SetUp() override
+    {
+        PccTest::SetUp();
+        root = tsupport::MakeTempDir("pcc");
+        ASSERT_FALSE(root.empty());
+        // The application root is read once per process: the first test to
+        // get here chooses it.
+        static const std::string appRoot = [] {
+            const std::string r = tsupport::MakeTempDir("pccroot");
+            setenv("TARROW_CWD", r.c_str(), 1);
+            return r;
+        }();
+        char path[512];
+        T_PCC_vUpdateFilePath(path, sizeof path);
+        file = path;
+        if (file.rfind(appRoot, 0) != 0)
+            GTEST_SKIP() << "application root already fixed at " << file;
+    }
+    void TearDown() override
+    {
+        tsupport::RemoveTree(root);
+        PccTest::TearDown();
+    }
+    std::string root, file;
+};
+
+TEST_F(PccDownloadTest, ImageIsKeptInThePrivateScratchFolderWithoutPadding)
+{
+    ASSERT_NE(file.find("/tmp/tarrow_update.bin"), std::string::npos);
+    ASSERT_NE(file.rfind("/tmp/tarrow_update.bin", 0), 0u) << "not the shared /tmp";
+    const Bytes image = RandomBytes(1500, 77);
+    auto done = std::async(std::launch::async, [] { Run("#B\r"); });
+    // The ACK, then the receiver's "C".
+    EXPECT_EQ(PeerRead(7), (Bytes{'#', 'A', 'C', 'K', '\n', '\r', 'C'}));
+    PeerSend(Block(1, Bytes(image.begin(), image.begin() + 1024)));
+    EXPECT_EQ(PeerRead(1), Bytes{XMODEM_ACK});
+    PeerSend(Block(2, Bytes(image.begin() + 1024, image.end())));
+    EXPECT_EQ(PeerRead(1), Bytes{XMODEM_ACK});
+    PeerSend(Bytes{XMODEM_EOT, XMODEM_EOT});
+    EXPECT_EQ(PeerRead(2), (Bytes{XMODEM_NAK, XMODEM_ACK}));
+    done.get();
+    EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_DOWNLOAD);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 1500);
+    const size_t slash = file.rfind('/');
+    ASSERT_EQ(stat(file.substr(0, slash).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    unlink(file.c_str());
+}
+
+TEST_F(PccDownloadTest, SaveBlockTrimsOnlyTrailingPadding)
+{
+    struct Case {
+        Bytes data;
+        size_t want;
+    } cases[] = {
+        {Bytes{1, 2, 3, 0x1A, 0x1A}, 3},
+        {Bytes{1, 0xFF, 0xFF, 0xFF}, 1},
+        {Bytes{0x1A, 1, 0x1A, 0xFF}, 3}, // only a run of the last byte
+        {Bytes(1024, 0x1A), 0},
+        {Bytes{5, 6}, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string p = root + "/img";
+        const int fd = open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        PCC_DOWNLOAD d = {fd, 0, FALSE};
+        Bytes head = RandomBytes(2048, 1);
+        head.back() = 0;
+        T_PCC_vSaveXmodemBlock((U32)head.size(), head.data(), &d);
+        Bytes tail(c.data);
+        T_PCC_vSaveXmodemBlock((U32)tail.size(), tail.data(), &d);
+        T_PCC_vSaveXmodemBlock(0, nullptr, &d);
+        struct stat st;
+        fstat(fd, &st);
+        EXPECT_EQ((size_t)st.st_size, 2048 + c.want);
+        close(fd);
+    }
+}
+
+TEST_F(PccDownloadTest, AbandonedDownloadLeavesTheLinkWorking)
+{
+    auto done = std::async(std::launch::async, [] { Run("#d\r"); });
+    EXPECT_EQ(PeerRead(7), (Bytes{'#', 'A', 'C', 'K', '\n', '\r', 'C'}));
+    PeerSend(Bytes{XMODEM_CAN, XMODEM_CAN});
+    done.get();
+    EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_DOWNLOAD);
+    PurgeQueues();
+    EXPECT_EQ(Say("#T\r"), "#1234567890\r\n");
+}
+
+} // namespace

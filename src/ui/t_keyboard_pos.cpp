@@ -575,7 +575,7 @@ SCRIPT_LINE T_KEYBOARD_eGetScriptLine(char* scriptLine, U32* lineOffset, U32* go
     scriptLine[n] = 0;
     if (o < size && d[o] == '\r')
         ++o;
-    if (o < size && d[o] == '\n' && (o == 0 || d[o - 1] != '\n' || d[o - 1] == '\r'))
+    if (o < size && d[o] == '\n')
         ++o;
     s.u32CurOffset = o;
     char* p = SkipBlank(scriptLine);

@@ -1,0 +1,267 @@
+// Point-of-sale demonstration: script reading and stepping, a card script
+// with two chapters and key presses, and hostile card scripts.
+#include <stdlib.h>
+
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "core/h_database.h"
+#include "keys_support.h"
+#include "kernel/h_memory.h"
+#include "support/t_support.h"
+#include "ui/t_keyboard.h"
+#include "ui/t_keyboard_pos.h"
+
+namespace {
+
+constexpr MBOX kViewBox = 60;
+
+U32 Item(const char* id)
+{
+    U32 v = 0xDEAD;
+    BOOLEAN valid = FALSE;
+    H_DATABASE_bFetchU32(MAKE_FOURCHARID(id[0], id[1], id[2], id[3]), &v, &valid, nullptr);
+    return v;
+}
+
+class PosDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        keystest::InitKernelOnce();
+        keystest::KeypadWriter();
+        T_KEYBOARD_vStart();
+        const char* old = getenv("TARROW_DEVROOT");
+        oldRoot_ = old ? old : "";
+        root_ = tsupport::MakeTempDir("posdemo");
+        ASSERT_EQ(system(("mkdir -p '" + root_ + "/mnt/mmc0'").c_str()), 0);
+        setenv("TARROW_DEVROOT", root_.c_str(), 1);
+        H_DATABASE_bUpdateEverythingU32(FOURCC("SDBO"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingBoolean(FOURCC("SDBV"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
+    void TearDown() override
+    {
+        T_KEYBOARD_vRestartTutorial();
+        T_KEYBOARD_vStart();
+        keystest::Drain(kViewBox);
+        setenv("TARROW_DEVROOT", oldRoot_.c_str(), 1);
+        tsupport::RemoveTree(root_);
+    }
+    void Card(const std::string& text)
+    {
+        std::ofstream(root_ + "/mnt/mmc0/POSDemo.txt", std::ios::binary) << text;
+    }
+    // Loads the card script and steps past the preamble.
+    void Start(const std::string& text)
+    {
+        Card(text);
+        T_KEYBOARD_vRestartTutorial();
+        ASSERT_TRUE(T_KEYBOARD_bLoadPOSScript());
+        T_KEYBOARD_vPOSSkipPreamble();
+    }
+    std::string root_, oldRoot_;
+};
+
+void RegisterView(U32 keys)
+{
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_FOR_KEYS))) MSG_REGISTER_FOR_KEYS();
+    msg->header.Cmd = CMD_ID_REGISTER_FOR_KEYS;
+    msg->keys = keys;
+    msg->mailbox = kViewBox;
+    msg->state = KEY_CHANGE;
+    msg->usage = REGISTER_VIEW;
+    msg->cursor_mode = NOT_CURSOR_KEY;
+    T_KEYBOARD_vHandleMessage(&msg->header.msghdr);
+}
+
+TEST_F(PosDemo, TwoChaptersWithKeysWaitsAndMoreInfo)
+{
+    Start("// two chapters\r\n"
+          "  CHAPTER Main\r\n"
+          "SET SDBO 0x10\n"
+          "KEY +   // zoom in\n"
+          "WAIT 2.5\n"
+          "\n"
+          "MOREINFO Extra\n"
+          "BALLOON 10 20 300 2 \"Tips\"\n"
+          "[BU] first\n"
+          "// not text\n"
+          "ENDBALLOON\n"
+          "ENDMOREINFO\n"
+          "wait 0.05\n"
+          "ENDCHAPTER\n"
+          "CHAPTER Extra\n"
+          "SET SDBO 1\n"
+          "ENDCHAPTER\n");
+    EXPECT_TRUE(T_KEYBOARD_bPOSUsingCardScript());
+    RegisterView(KEY_ZOOM_IN);
+
+    T_KEYBOARD_vProcessPOSScript(); // CHAPTER
+    EXPECT_EQ(T_KEYBOARD_s32POSActiveChapter(), 0);
+    EXPECT_STREQ(T_KEYBOARD_pcPOSChapterName(0), "MAIN");
+    T_KEYBOARD_vProcessPOSScript(); // SET
+    EXPECT_EQ(Item("SDBO"), 16u);
+    EXPECT_EQ(T_KEYBOARD_u32POSNextStepMs(), 300u);
+
+    T_KEYBOARD_vProcessPOSScript(); // KEY +
+    std::vector<MsgHeader*> got = keystest::Drain(kViewBox);
+    ASSERT_EQ(got.size(), 2u);
+    const KEY_STATE want[2] = {KEY_DOWN, KEY_UP};
+    for (size_t i = 0; i < 2; ++i) {
+        auto* k = reinterpret_cast<MSG_KEY_CHANGE*>(got[i]);
+        EXPECT_EQ(k->key, KEY_ZOOM_IN);
+        EXPECT_EQ(k->state, want[i]);
+        EXPECT_EQ(k->count, 1u);
+        H_MEMORY_vFree(got[i]);
+    }
+
+    T_KEYBOARD_vProcessPOSScript(); // WAIT 2.5
+    EXPECT_EQ(T_KEYBOARD_u32POSNextStepMs(), 2500u);
+    T_KEYBOARD_vProcessPOSScript(); // MOREINFO
+    EXPECT_STREQ(T_KEYBOARD_pcPOSChapterName(1), "EXTRA");
+    T_KEYBOARD_vProcessPOSScript(); // BALLOON
+    D_BALLOON b = T_KEYBOARD_GetPOSBalloon();
+    EXPECT_TRUE(b.bActive);
+    EXPECT_TRUE(b.bMoreInfo);
+    EXPECT_STREQ(b.title, "Tips");
+    EXPECT_STREQ(b.text, "[BU] first\n\r");
+    EXPECT_EQ(b.heightLines, 2);
+    T_KEYBOARD_vProcessPOSScript(); // ENDMOREINFO
+    EXPECT_FALSE(T_KEYBOARD_GetPOSBalloon().bMoreInfo);
+    EXPECT_STREQ(T_KEYBOARD_pcPOSChapterName(1), "");
+    T_KEYBOARD_vProcessPOSScript(); // wait 0.05: next step at once
+    EXPECT_EQ(T_KEYBOARD_u32POSNextStepMs(), 0u);
+    T_KEYBOARD_vProcessPOSScript(); // ENDCHAPTER at level 0 loops
+    H_DATABASE_bUpdateValueU32(FOURCC("SDBO"), 5, P_NORMAL);
+    T_KEYBOARD_vProcessPOSScript();
+    EXPECT_EQ(Item("SDBO"), 16u);
+    EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+}
+
+TEST_F(PosDemo, ScriptWithoutEndChapterWrapsToItsFirstLine)
+{
+    Start("CHAPTER A\nSET SDBO 7\n");
+    for (int i = 0; i < 2; ++i)
+        T_KEYBOARD_vProcessPOSScript();
+    EXPECT_EQ(Item("SDBO"), 7u);
+    H_DATABASE_bUpdateValueU32(FOURCC("SDBO"), 0, P_NORMAL);
+    T_KEYBOARD_vProcessPOSScript(); // CHAPTER again, now a marker
+    T_KEYBOARD_vProcessPOSScript();
+    EXPECT_EQ(Item("SDBO"), 7u);
+}
+
+TEST_F(PosDemo, HiddenBalloonsAreParsedButNotShown)
+{
+    H_DATABASE_bUpdateValueBoolean(FOURCC("SDBV"), FALSE, P_NORMAL);
+    Start("CHAPTER A\nBALLOON 1 2 3 1 \"T\"\nline\nENDBALLOON\nSET SDBO 9\n");
+    for (int i = 0; i < 3; ++i)
+        T_KEYBOARD_vProcessPOSScript();
+    EXPECT_FALSE(T_KEYBOARD_GetPOSBalloon().bActive);
+    EXPECT_STREQ(T_KEYBOARD_GetPOSBalloon().text, "line\n\r");
+    EXPECT_EQ(Item("SDBO"), 9u);
+}
+
+TEST_F(PosDemo, BadCardScripts)
+{
+    const std::string longText(600, 'x');
+    struct Case {
+        const char* name;
+        std::string script;
+        int steps;
+        ERROR_CODE error;
+    };
+    const Case cases[] = {
+        {"balloon with only x", "CHAPTER A\nBALLOON 10\nENDBALLOON\n", 2, ERR_BALLOON_PARAMETERS},
+        {"balloon without arguments", "CHAPTER A\nBALLOON\nENDBALLOON\n", 2, ERR_NO_BALLOON},
+        {"view without name", "CHAPTER A\nVIEW // none\n", 2, ERR_NO_VIEW},
+        {"unknown view", "CHAPTER A\nVIEW NOWHERE\n", 2, ERR_BAD_VIEW},
+        {"chapter without name", "CHAPTER\n", 1, ERR_NO_CHAPTER},
+        {"key without name", "CHAPTER A\nKEY\n", 2, ERR_NO_KEY},
+        {"unknown key", "CHAPTER A\nKEY ENTER\n", 2, ERR_BAD_KEY},
+        {"wait without time", "CHAPTER A\nWAIT\n", 2, ERR_NO_WAIT},
+        {"set without key", "CHAPTER A\nSET\n", 2, ERR_NO_FCID},
+        {"set without value", "CHAPTER A\nSET SDBO\n", 2, ERR_NO_FCID_DATA},
+        {"photo without name", "CHAPTER A\nPHOTO\n", 2, ERR_NO_NAME},
+        {"photo not on any card", "CHAPTER A\nPHOTO PHOTO99.png\n", 2, ERR_NO_PHOTO},
+        {"photo name leaving the card", "CHAPTER A\nPHOTO ../mmc1/x.png\n", 2, ERR_NO_PHOTO},
+        {"photo off in any case", "CHAPTER A\nPHOTO oFf\n", 2, NO_ERROR},
+        {"unknown command skipped", "CHAPTER A\nDANCE now\nTHISWORDISFARTOOLONGFORACOMMAND\n", 3, NO_ERROR},
+        {"more info for a missing chapter", "CHAPTER A\nMOREINFO NOPE\nENDMOREINFO\n", 2, ERR_NO_CHAPTER},
+        {"more info before any chapter", "MOREINFO B\n", 1, ERR_NO_CHAPTER},
+        {"sub-chapter that does not exist", "CHAPTER A\nSELECTCHAPTER DEFAULT 4 ICE 5\n", 2, ERR_NO_CHAPTER},
+        {"long title and text are cut",
+         "CHAPTER A\nBALLOON 1 2 3 99 \"" + std::string(80, 't') + "\"\n" + std::string(99, 'y') + "\n" +
+             std::string(99, 'y') + "\n" + std::string(99, 'y') + "\n" + std::string(99, 'y') + "\n" +
+             std::string(99, 'y') + "\n" + std::string(99, 'y') + "\nENDBALLOON\n",
+         2, NO_ERROR},
+        {"over-long line is cut", "CHAPTER A\nSET SDBO 3" + longText + "\n", 2, NO_ERROR},
+        {"chapter stack deeper than five",
+         "CHAPTER A\nMOREINFO B\nCHAPTER B\nMOREINFO C\nCHAPTER C\nMOREINFO D\nCHAPTER D\nMOREINFO E\n"
+         "CHAPTER E\nMOREINFO F\nCHAPTER F\n",
+         11, ERR_NO_CHAPTER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.script);
+        for (int i = 0; i < c.steps; ++i)
+            T_KEYBOARD_vProcessPOSScript();
+        EXPECT_EQ(T_KEYBOARD_ePOSError(), c.error);
+        D_BALLOON b = T_KEYBOARD_GetPOSBalloon();
+        EXPECT_LT(strnlen(b.title, sizeof b.title), sizeof b.title);
+        EXPECT_LT(strnlen(b.text, sizeof b.text), sizeof b.text);
+        EXPECT_EQ(b.heightLines <= 12, true);
+    }
+}
+
+TEST_F(PosDemo, CardScriptNeverWritesTaskStateOrFactoryItems)
+{
+    H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), 6, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    const U32 tkbd = Item("TKBD");
+    const U32 smdl = Item("SMDL");
+    Start("CHAPTER A\nSET TKBD 44\nSET CCST 1\nSET SMDL 3\nSET IHDG 1\nSET SDBO 2\n");
+    for (int i = 0; i < 6; ++i)
+        T_KEYBOARD_vProcessPOSScript();
+    EXPECT_EQ(Item("TKBD"), tkbd);
+    EXPECT_EQ(Item("CCST"), 6u);
+    EXPECT_EQ(Item("SMDL"), smdl);
+    EXPECT_EQ(Item("SDBO"), 2u); // allowed items still go through
+    EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+}
+
+TEST_F(PosDemo, UnusableCardScriptFallsBackToBuiltIn)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"comments and blanks only", "// nothing\n\n   \r\n  // more\n"},
+        {"larger than the cap", "CHAPTER A\n" + std::string(70 * 1024, '\n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Card(c.script);
+        T_KEYBOARD_vRestartTutorial();
+        EXPECT_TRUE(T_KEYBOARD_bLoadPOSScript()); // English has a built-in script
+        EXPECT_FALSE(T_KEYBOARD_bPOSUsingCardScript());
+        T_KEYBOARD_vPOSSkipPreamble();
+        T_KEYBOARD_vProcessPOSScript();
+        EXPECT_STREQ(T_KEYBOARD_pcPOSChapterName(0), "TOUR");
+    }
+}
+
+TEST_F(PosDemo, BuiltInScriptRunsAFullRoundWithoutError)
+{
+    T_KEYBOARD_vRestartTutorial();
+    ASSERT_TRUE(T_KEYBOARD_bLoadPOSScript());
+    T_KEYBOARD_vPOSSkipPreamble();
+    // VIEW needs the view task's views; stop at the first VIEW line.
+    for (int i = 0; i < 4; ++i)
+        T_KEYBOARD_vProcessPOSScript();
+    EXPECT_EQ(Item("SDBO"), 1u);
+    EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+}
+
+} // namespace

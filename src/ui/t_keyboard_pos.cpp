@@ -292,7 +292,9 @@ void DoBalloon(char* line)
 {
     char* a = Arguments(line);
     D_BALLOON& b = s.curBalloon;
+    const BOOLEAN moreInfo = b.bMoreInfo; // the offer outlives the balloon
     b = D_BALLOON{};
+    b.bMoreInfo = moreInfo;
     b.pointerAnchor = POINT{-1, -1};
     if (!*a) {
         ReadBalloonText();

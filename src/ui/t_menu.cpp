@@ -929,6 +929,12 @@ S32 T_MENU_s32ActiveIndex(void)
     return s_activeMenuItemIndex;
 }
 
+BOOLEAN T_MENU_bItemsHaveFocus(void)
+{
+    MenuLock lock;
+    return s_activeMenu != NO_MENU && s_bMenuItemActive ? TRUE : FALSE;
+}
+
 U32 T_MENU_u32GetSelection(MENU_TEXT pMenuTitle, char* pSelection)
 {
     MenuLock lock;

@@ -99,6 +99,8 @@ ACTIVE_MENU T_MENU_eActiveMenu(void);
 const MENU_ITEM* T_MENU_pActiveItem(S32 index);
 S32 T_MENU_s32NumActiveItems(void);
 S32 T_MENU_s32ActiveIndex(void);
+// FALSE while the main menu's focus is on its tab bar.
+BOOLEAN T_MENU_bItemsHaveFocus(void);
 
 // Draw callbacks of the menu layers (view task).
 void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);

@@ -19,6 +19,8 @@
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
 #include "keys_support.h"
 #include "ui/t_menu.h"
 #include "ui/u_menu_draw.h"
@@ -26,10 +28,10 @@
 
 namespace {
 
-constexpr FOURCHARID FCID_XSLD = FOURCC("XSLD");
-constexpr FOURCHARID FCID_XSEL = FOURCC("XSEL");
-constexpr FOURCHARID FCID_XNUM = FOURCC("XNUM");
-constexpr FOURCHARID FCID_XPRG = FOURCC("XPRG");
+constexpr FOURCHARID FCID_XSLD = FOURCC("YSLD");
+constexpr FOURCHARID FCID_XSEL = FOURCC("YSEL");
+constexpr FOURCHARID FCID_XNUM = FOURCC("YNUM");
+constexpr FOURCHARID FCID_XPRG = FOURCC("YPRG");
 
 const MENU_LIMITS kPercent[] = {{U_NONE, 0.0f, 100.0f, 1.0f}, {U_NONE, 0, 0, 0}};
 const MENU_LIMITS kSigned[] = {{U_NONE, -50.0f, 200.0f, 1.0f}, {U_NONE, 0, 0, 0}};
@@ -60,7 +62,7 @@ protected:
         H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
         T_MENU_vResetForTest();
         keystest::Drain(M_MENU);
-        T_MENU_vStart();
+        StartMenuTask();
         for (FOURCHARID id : {FCID_XSLD, FCID_XSEL, FCID_XNUM, FCID_XPRG})
             H_DATABASE_vDeleteEntry(id);
         H_DATABASE_bUpdateEverythingFloat(FCID_XSLD, 40.0f, P_DEFAULT_SETTING, D_FLOAT, nullptr, DB_NEVER_EXPIRES);
@@ -71,10 +73,14 @@ protected:
         s_checked = TRUE;
         bmp = G_BUFFERS_pCreateFullScreenBitmap();
     }
+    virtual void StartMenuTask() { T_MENU_vStart(); }
+    virtual void StopMenuTask() { Pump(); }
     void TearDown() override
     {
-        Pump();
+        StopMenuTask();
         T_MENU_vResetForTest();
+        for (FOURCHARID id : {FCID_XSLD, FCID_XSEL, FCID_XNUM, FCID_XPRG})
+            H_DATABASE_vDeleteEntry(id);
         G_BUFFERS_vFreeFullScreenBitmap(bmp);
         H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
         U_WSTRING_vSetUnicodeLanguage(FALSE);
@@ -164,7 +170,7 @@ protected:
     }
     // The Setup tab with one item of each editing control, plus two tabs
     // before and one after it.
-    static void RegisterSetupTab()
+    static void RegisterSetupTab(bool pump = true)
     {
         U_MENU_ICONS_vInit();
         U_MENU_bRegisterTab(&::Views, (TAB_PRIORITY)1, &ViewTab_icon, M_BASIC);
@@ -180,7 +186,8 @@ protected:
         U_MENU_bRegisterMainProgBarMenu(&Zoom_Level, &::Setup, MENU_PRIORITY_4, FCID_XPRG, kPercent, nullptr,
                                         nullptr, nullptr, M_BASIC);
         U_MENU_bRegisterMainActionMenu(&Restore_Defaults, &::Setup, MENU_PRIORITY_5, Nothing, TRUE, M_BASIC);
-        Pump();
+        if (pump)
+            Pump();
     }
     // Opens the main menu (no express menu) and moves down to row `row`.
     void OpenMainAt(int row)
@@ -356,6 +363,107 @@ TEST_F(MenuDraw, QuickInfoFloatingAndSingleCentred)
     ASSERT_EQ(T_MENU_eActiveMenu(), SINGLE_CENTERED_MENU);
     Draw();
     ExpectMatchesReference("menu_single");
+}
+
+// The menu task's own thread: keys arrive in its mailbox as the keyboard
+// task sends them, and the owner of the edited setting hears of the write.
+class MenuScenario : public MenuDraw {
+protected:
+    static constexpr MBOX kOwner = M_ALARM;
+    void StartMenuTask() override
+    {
+        L_MBOX_DefineSema(M_MENU, SEMA_MBOX_MENU);
+        H_DATABASE_vDeleteEntry(FCID_TMNU);
+        L_TASK_SetEntry(MENUTASK, T_MENU_vMain);
+        ASSERT_EQ(L_TASK_Start(MENUTASK), 0);
+        started = true;
+        ASSERT_TRUE(keystest::WaitUntil([] {
+            U32 v = 0;
+            BOOLEAN valid = FALSE;
+            return H_DATABASE_bFetchU32(FCID_TMNU, &v, &valid, nullptr) && valid &&
+                   L_SEMA_GetWaitingTaskID(SEMA_MBOX_MENU) == MENUTASK;
+        }));
+    }
+    void StopMenuTask() override
+    {
+        if (!started)
+            return;
+        L_TASK_Terminate(MENUTASK);
+        keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_MENU) != MENUTASK; });
+        keystest::WaitUntil([] { return L_TASK_Start(MENUTASK) != -lsTASK_START; }, 200);
+        L_TASK_Terminate(MENUTASK);
+        keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_MENU) != MENUTASK; });
+        keystest::Drain(M_MENU);
+        keystest::Drain(kOwner);
+        H_DATABASE_vDeleteEntry(FCID_TMNU);
+    }
+    static void Send(U32 key, KEY_STATE state, CURSOR_POSITION cursor = CURSOR_UP, U32 count = 1,
+                     PRIORITY prio = 1)
+    {
+        auto* k = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+        memset((void*)k, 0, sizeof *k);
+        k->header.Cmd = CMD_ID_KEY_CHANGE;
+        k->key = key;
+        k->state = state;
+        k->cursor = cursor;
+        k->count = count;
+        ASSERT_EQ(L_MBOX_Send(M_MENU, &k->header.msghdr, prio, 0), 0);
+    }
+    static float UnitsValueOfSelection()
+    {
+        const MENU_ITEM* it = T_MENU_pActiveItem(T_MENU_s32ActiveIndex());
+        return it != nullptr ? it->unitsValue.fVal : -1.0f;
+    }
+    static int NewDataFor(FOURCHARID id)
+    {
+        int n = 0;
+        for (MsgHeader* m : keystest::Drain(kOwner)) {
+            auto* d = reinterpret_cast<MESSAGE_NEW_DATA*>(m);
+            n += d->Header.Cmd == CMD_ID_NEW_DATA && d->FourCharId == id;
+            H_MEMORY_vDumpMail(m);
+        }
+        return n;
+    }
+    bool started = false;
+};
+
+TEST_F(MenuScenario, HoldEastOnASliderThenReleaseWritesOnceAtOwnerPriority)
+{
+    RegisterSetupTab(false); // the task takes them from its mailbox
+    keystest::Drain(kOwner);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_XSLD, kOwner, TRUE, FALSE, FALSE);
+    // Keys outrank registrations in the mailbox: this one queues behind them.
+    Send(KEY_MENU, KEY_DOWN, CURSOR_UP, 1, 3);
+    ASSERT_TRUE(keystest::WaitUntil(
+        [] { return T_MENU_eActiveMenu() == MAIN_MENU && T_MENU_s32NumActiveItems() == 5; }));
+    Send(KEY_CURSOR, KEY_DOWN, CURSOR_SOUTH); // from the tabs to the items
+    Send(KEY_CURSOR, KEY_UP, CURSOR_SOUTH);
+    ASSERT_TRUE(keystest::WaitUntil([] { return T_MENU_bItemsHaveFocus() == TRUE; }))
+        << T_MENU_eActiveMenu() << " " << T_MENU_s32NumActiveItems();
+    ASSERT_TRUE(keystest::WaitUntil([] {
+        U32 v = 0;
+        return H_DATABASE_bFetchU32(FCID_CMNU, &v, nullptr, nullptr) && v == MAIN_MENU;
+    }));
+    L_CLOCK_Advance(600);
+    // 25 repeats: 19 single steps, then 1, 2 ... 6.
+    for (U32 count = 1; count <= 25; count++)
+        Send(KEY_CURSOR, KEY_DOWN, CURSOR_EAST, count);
+    ASSERT_TRUE(keystest::WaitUntil([] { return UnitsValueOfSelection() == 80.0f; })) << UnitsValueOfSelection();
+    float stored = -1;
+    H_DATABASE_bFetchFloat(FCID_XSLD, &stored, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(stored, 40.0f) << "nothing is written while the key is held";
+    EXPECT_EQ(NewDataFor(FCID_XSLD), 0);
+    Send(KEY_CURSOR, KEY_UP, CURSOR_EAST, 25);
+    ASSERT_TRUE(keystest::WaitUntil([] {
+        float v = -1;
+        return H_DATABASE_bFetchFloat(FCID_XSLD, &v, nullptr, nullptr) && v == 80.0f;
+    }));
+    ASSERT_TRUE(keystest::WaitUntil([&] { return NewDataFor(FCID_XSLD) == 1; }));
+    // The menu wrote as the item's owner (priority 2): a weaker writer is refused.
+    EXPECT_TRUE(H_DATABASE_bUpdateValueFloat(FCID_XSLD, 5.0f, P_SELECTED_GPS_OVERRIDE));
+    EXPECT_FALSE(H_DATABASE_bUpdateValueFloat(FCID_XSLD, 80.0f, P_NORMAL));
+    Draw();
+    ExpectMatchesReference("menu_scenario_slider");
 }
 
 } // namespace

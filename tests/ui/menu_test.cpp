@@ -29,6 +29,8 @@ protected:
         T_MENU_vResetForTest();
         keystest::Drain(M_MENU);
         T_MENU_vStart();
+        H_DATABASE_vDeleteEntry(FCID_TSLD);
+        H_DATABASE_vDeleteEntry(FCID_TSEL);
         H_DATABASE_bUpdateEverythingFloat(FCID_TSLD, 10.0f, P_DEFAULT_SETTING, D_FLOAT, nullptr, DB_NEVER_EXPIRES);
         H_DATABASE_bUpdateEverythingU32(FCID_TSEL, 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
         SetUserMode(1);

@@ -54,7 +54,7 @@ MENU_TEXT s_pActiveItemTitle;
 U32 s_u32LastMainMenuIndex;
 BOOLEAN s_bShowMenuList, s_bConfirmActive, s_bMenuHidden, s_bQuickConfigMenuDisplayed;
 BOOLEAN s_bActivatingMainMenu, s_bLoopSelections, s_repeatActive, s_bLeftRightActionStarted;
-BOOLEAN s_bReregisterCursorKey, s_bJumpIntoSubMenuReady, bSwitchingLanguage;
+BOOLEAN s_bReregisterCursorKey, s_bJumpIntoSubMenuReady;
 U32 s_u32LastCursorDown;
 U64 s_timer;
 S32 s_s32MainMenuOffset;
@@ -1733,6 +1733,7 @@ void NewData(const MESSAGE_NEW_DATA* m)
         }
         U_WSTRING_vUpdateCurrentLanguage();
         T_MENU_vUpdateActiveMenuList();
+        CheckLanguageMode(m->dbValue.u32Val);
         break;
     }
     case FCID_IPCS:
@@ -2178,6 +2179,7 @@ void T_MENU_vStart(void)
     s_activeMenuItemIndex = 0;
     s_bConfirmActive = FALSE;
     U_WSTRING_vUpdateCurrentLanguage();
+    StartLanguageMode();
     H_DATABASE_bRegisterForDataWithConditions(FCID_SLNG, MenuMbox(), TRUE, FALSE, FALSE);
     H_DATABASE_bRegisterForDataWithConditions(FCID_CVEW, MenuMbox(), TRUE, FALSE, FALSE);
     U32 sbmo = 0;

@@ -80,6 +80,9 @@ BOOLEAN T_MENU_bDecrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_
                                DATA_FORMAT dataFormat, UNIT_TYPE currentUnits, DB_DATA_TYPE* minValue,
                                DB_DATA_TYPE* maxValue, DB_DATA_TYPE* stepValue, U32 u32Count);
 void T_MENU_vUpdateDisplayStrings(MENU_ITEM* currentItem, BOOLEAN bForceUpdate);
+// The two answers of the language-mode question (message-box task).
+void T_MENU_vCancelLanguageModeChange(void);
+void T_MENU_vConfirmLanguageModeChange(void);
 
 // Entry points other tasks call; each takes RES_MENU.
 void T_MENU_vRemoveMenus(void);

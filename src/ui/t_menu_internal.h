@@ -1,6 +1,8 @@
 // State of the menu task shared by its modules (task, keys, texts, drawing).
 // Read and written under RES_MENU only.
 #pragma once
+#include <atomic>
+
 #include "ui/t_menu.h"
 
 namespace tmenu {
@@ -104,7 +106,9 @@ extern MENU_TEXT s_pActiveItemTitle;
 extern U32 s_u32LastMainMenuIndex;
 extern BOOLEAN s_bShowMenuList, s_bConfirmActive, s_bMenuHidden, s_bQuickConfigMenuDisplayed;
 extern BOOLEAN s_bActivatingMainMenu, s_bLoopSelections, s_repeatActive, s_bLeftRightActionStarted;
-extern BOOLEAN s_bReregisterCursorKey, s_bJumpIntoSubMenuReady, bSwitchingLanguage;
+extern BOOLEAN s_bReregisterCursorKey, s_bJumpIntoSubMenuReady;
+// A language-mode question is open; its answers run in the message-box task.
+extern std::atomic<BOOLEAN> bSwitchingLanguage;
 extern U32 s_u32LastCursorDown;
 extern U64 s_timer;
 extern S32 s_s32MainMenuOffset;
@@ -119,5 +123,9 @@ U32 QuickRows(void);
 // The text of a language object in the current language (English when
 // missing; "" for NULL).
 const char* Text(MENU_TEXT t);
+// Language mode: the language in use at start, and the check run after
+// every change of "SLNG".
+void StartLanguageMode(void);
+void CheckLanguageMode(U32 u32Language);
 
 } // namespace tmenu

@@ -107,10 +107,10 @@ protected:
         if (started) {
             L_TASK_Terminate(VIEWTASK);
             EXPECT_TRUE(keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_VIEW) != VIEWTASK; }));
-            // Let the thread leave its last wait before the state is reset.
-            keystest::WaitUntil([] { return L_TASK_Start(VIEWTASK) != -lsTASK_START; }, 200);
-            L_TASK_Terminate(VIEWTASK);
-            keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_VIEW) != VIEWTASK; });
+            // The task may still be drawing: a start succeeds only once its
+            // thread has ended, and with the stub entry the probe ends at once.
+            L_TASK_SetEntry(VIEWTASK, L_TASK_StubEntry);
+            EXPECT_TRUE(keystest::WaitUntil([] { return L_TASK_Start(VIEWTASK) != -lsTASK_START; }));
         }
         while (MsgHeader* m = L_MBOX_Receive(M_VIEW))
             H_MEMORY_vDumpMail(m);

@@ -1,0 +1,344 @@
+// The view, keyboard, view-key and memory-card tasks running together on a
+// host device tree: keys come in through the keypad FIFO, pages go out to the
+// frame-buffer file and captures land on a mounted card folder.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "card/t_mmc.h"
+#include "core/h_database.h"
+#include "graphics/dd_lcd.h"
+#include "graphics/g_box.h"
+#include "graphics/g_truetype.h"
+#include "graphics/h_display.h"
+#include "graphics/omapfb.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "keys_support.h"
+#include "platform/dd_sd.h"
+#include "support/t_support.h"
+#include "ui/dd_keyboard.h"
+#include "ui/t_capture.h"
+#include "ui/t_keyboard.h"
+#include "ui/t_review.h"
+#include "ui/t_view.h"
+#include "ui/t_viewkey.h"
+#include "ui/u_view.h"
+
+namespace {
+
+constexpr SEMA REPLY = SEMA_GDC2;
+constexpr U16 kCodeView = 28;
+constexpr U16 kCodeMark = 36;
+constexpr COLOR kChartColour = 0x07E0;
+constexpr COLOR kBirdsEyeColour = 0xF800;
+
+// Fills the whole window with the colour in the user word.
+void Fill(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
+{
+    POINT at = {w->drawWindow.s32ClipLeft, w->drawWindow.s32ClipBottom};
+    G_BOX_vDrawFilled(bmp, (COLOR)w->u32User, &at,
+                      (U32)(w->drawWindow.s32ClipRight - w->drawWindow.s32ClipLeft + 1),
+                      (U32)(w->drawWindow.s32ClipTop - w->drawWindow.s32ClipBottom + 1));
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Decodes a PNG file to 8-bit RGB.
+std::vector<png_byte> DecodePng(const std::string& path, U32* w, U32* h)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return {};
+    img.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> out(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, out.data(), 0, nullptr))
+        return {};
+    *w = img.width;
+    *h = img.height;
+    return out;
+}
+
+// RGB565 widened the way a viewer shows it: top bits repeated into the low ones.
+std::vector<png_byte> Widen(const std::vector<U16>& px)
+{
+    std::vector<png_byte> rgb;
+    rgb.reserve(px.size() * 3);
+    for (U16 v : px) {
+        const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+        rgb.push_back((png_byte)((r << 3) | (r >> 2)));
+        rgb.push_back((png_byte)((g << 2) | (g >> 4)));
+        rgb.push_back((png_byte)((b << 3) | (b >> 2)));
+    }
+    return rgb;
+}
+
+class Scenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        keystest::InitKernelOnce();
+        G_TRUETYPE_bInit();
+        // The keypad driver runs once per process on its own device tree; the
+        // display and the card slots are built into that same tree.
+        keypad = keystest::KeypadWriter();
+        ASSERT_GE(keypad, 0);
+        for (S32 i = 0; i < DKEY_NUM_KEYS; ++i)
+            DD_KEYBOARD_vSetRawState(i, FALSE);
+        root = getenv("TARROW_DEVROOT");
+        ASSERT_FALSE(root.empty());
+        for (const char* d : {"/dev", "/mnt", "/mnt/mmc0", "/mnt/mmc1", "/sys", "/sys/class", "/sys/class/mmc_host",
+                              "/sys/class/mmc_host/mmc0", "/sys/class/mmc_host/mmc1", "/sys/class/mmc_host/mmc2",
+                              "/cards", "/cards/one"})
+            mkdir((root + d).c_str(), 0755);
+        card = root + "/cards/one";
+        H_DISPLAY_vInitScreen(0);
+
+        for (const char* k : {"TVUE", "TKBD", "TVKY", "TMMC", "CVEW", "SVEW", "CVAS", "CMNU", "CCST", "ICAC", "SVCR"})
+            H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
+        H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL); // running
+        H_DATABASE_bUpdateValueS32(FCID_SVEW, CHART_VIEW_PRIORITY, P_NORMAL);
+        T_VIEW_vResetForTest();
+        T_REVIEW_vResetForTest();
+        T_VIEW_eTakeLatestCaptureType();
+
+        for (const MBOX_BINDING& b : MboxBindings)
+            L_MBOX_DefineSema(b.mbox, b.sema);
+        T_CAPTURE_vInstall();
+        L_CLOCK_UseManualClock(TRUE);
+
+        // The card is in the slot before the memory-card task looks.
+        InsertCard();
+        DD_SD_vSetDelays(0, 0);
+        DD_SD_vInit();
+
+        Start(VIEWTASK, T_VIEW_vMain, FCID_TVUE);
+        Start(KBDTASK, T_KEYBOARD_vMain, FCID_TKBD);
+        Start(VIEWKEYTASK, T_VIEWKEY_vMain, FCID_TVKY);
+        Start(MMCTASK, T_MMC_vMain, FCID_TMMC);
+    }
+
+    void TearDown() override
+    {
+        for (auto it = running.rbegin(); it != running.rend(); ++it)
+            Stop(*it);
+        for (MBOX box : {M_VIEW, M_KEYB, M_VIEWKEY, M_MMC})
+            while (MsgHeader* m = L_MBOX_Receive(box))
+                H_MEMORY_vDumpMail(m);
+        L_CLOCK_UseManualClock(FALSE);
+        DD_SD_vStopWatch();
+        DD_SD_vUmount(0);
+        T_VIEW_vSetCaptureHooks(nullptr);
+        T_VIEW_vResetForTest();
+        T_REVIEW_vResetForTest();
+        T_VIEW_vSnapshotSaveComplete();
+        for (const char* k : {"TVUE", "TKBD", "TVKY", "TMMC", "CVEW", "SVEW", "CCST", "SVCR"})
+            H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
+        for (S32 i = 0; i < DKEY_NUM_KEYS; ++i)
+            DD_KEYBOARD_vSetRawState(i, FALSE);
+        DD_LCD_vRelease();
+        unlink((root + "/dev/mmcblk0").c_str());
+        unlink((root + "/dev/mmcblk0p1").c_str());
+        unlink((root + "/dev/fb0").c_str());
+        for (const char* d : {"/cards", "/mnt", "/sys"})
+            tsupport::RemoveTree(root + d);
+    }
+
+    // A card folder behind slot 0's block device and its sysfs entry.
+    void InsertCard()
+    {
+        const std::string entry = root + "/sys/class/mmc_host/mmc0/mmc0:0001";
+        ASSERT_EQ(mkdir(entry.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((entry + "/block").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((entry + "/block/mmcblk0").c_str(), 0755), 0);
+        std::ofstream(entry + "/type") << "SD\n";
+        ASSERT_EQ(symlink(card.c_str(), (root + "/dev/mmcblk0").c_str()), 0);
+        ASSERT_EQ(symlink(card.c_str(), (root + "/dev/mmcblk0p1").c_str()), 0);
+    }
+
+    void Start(TASK t, void (*entry)(void), FOURCHARID published)
+    {
+        L_TASK_SetEntry(t, entry);
+        ASSERT_EQ(L_TASK_Start(t), 0) << t;
+        running.push_back(t);
+        ASSERT_TRUE(keystest::WaitUntil([published] {
+            U32 v = 0;
+            BOOLEAN valid = FALSE;
+            return H_DATABASE_bFetchU32(published, &v, &valid, nullptr) && valid;
+        })) << t;
+    }
+
+    static void Stop(TASK t)
+    {
+        L_TASK_Terminate(t);
+        // The slot frees once the thread has left; the probe start then runs
+        // an empty task that ends at once.
+        L_TASK_SetEntry(t, nullptr);
+        EXPECT_TRUE(keystest::WaitUntil([t] { return L_TASK_Start(t) == 0; })) << t;
+    }
+
+    void Send(MBOX box, CMD_ID cmd)
+    {
+        auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+        memset(m, 0, sizeof *m);
+        m->Cmd = cmd;
+        ASSERT_EQ(L_MBOX_Send(box, &m->msghdr, 3, 0), 0);
+    }
+
+    void Register(LAYER_ID view, COLOR c)
+    {
+        auto* m = static_cast<MSG_REGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_LAYER)));
+        memset(m, 0, sizeof *m);
+        m->header.Cmd = CMD_ID_REGISTER_LAYER;
+        m->layer = view;
+        m->where_used = USED_BY_NONE;
+        m->pDrawFunction = Fill;
+        m->user = c;
+        m->eLocation = SPLIT_FULL_WINDOW;
+        m->bDisplay = TRUE;
+        ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+        EXPECT_TRUE(m->flag) << view;
+        H_MEMORY_vFree(m);
+    }
+
+    // One 25 ms key scan period on the manual clock, with a moment for the
+    // woken tasks to run.
+    static void Tick()
+    {
+        L_CLOCK_Advance(25);
+        keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_TIMER_KEYB) == KBDTASK; }, 100);
+        keystest::WaitUntil([] { return false; }, 2);
+    }
+
+    // Ticks until pred holds; the number of ticks taken, or -1.
+    static int TickUntil(const std::function<bool()>& pred, int bound = 400)
+    {
+        for (int i = 0; i <= bound; ++i) {
+            if (pred())
+                return i;
+            Tick();
+        }
+        return -1;
+    }
+
+    void Key(U16 code, DKEY index, bool down)
+    {
+        keystest::WriteEvent(keypad, keystest::kEvKey, code, down ? 1 : 0);
+        ASSERT_TRUE(keystest::WaitUntil([index, down] {
+            BOOLEAN s[DKEY_NUM_KEYS];
+            DD_KEYBOARD_vGetState(s);
+            return (s[index] != FALSE) == down;
+        }));
+    }
+
+    // VIEW pressed for a few scans and let go; TRUE once "CVEW" moved on.
+    bool PressView()
+    {
+        const S32 before = CurrentView();
+        Key(kCodeView, DKEY_VIEW, true);
+        for (int i = 0; i < 4; ++i)
+            Tick();
+        Key(kCodeView, DKEY_VIEW, false);
+        return TickUntil([&] { return CurrentView() != before; }, 40) >= 0;
+    }
+
+    static S32 CurrentView()
+    {
+        S32 v = 0;
+        H_DATABASE_bFetchS32(FCID_CVEW, &v, nullptr, nullptr);
+        return v;
+    }
+
+    // The page on screen now, physical rows top first.
+    std::vector<U16> Shown()
+    {
+        std::vector<U16> px(800 * 480);
+        std::ifstream f(root + "/dev/fb0", std::ios::binary);
+        f.seekg((std::streamoff)(OMAPFB_pHostState()->varInfo.yoffset / 480) * 800 * 480 * 2);
+        f.read(reinterpret_cast<char*>(px.data()), (std::streamsize)(px.size() * 2));
+        return px;
+    }
+    static U16 At(const std::vector<U16>& px, int x, int y) { return px[(size_t)(479 - y) * 800 + (size_t)x]; }
+    bool Showing(COLOR c) { return At(Shown(), 400, 240) == c; }
+
+    int keypad = -1;
+    std::string root, card;
+    std::vector<TASK> running;
+};
+
+TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
+{
+    Register(CHART_VIEW_PRIORITY, kChartColour);
+    Register(BIRDS_EYE_VIEW_PRIORITY, kBirdsEyeColour);
+    Send(M_VIEW, CMD_ID_RUN_SYSTEM);
+    Send(M_VIEWKEY, CMD_ID_RUN_SYSTEM); // restores the saved view, takes VIEW and EXIT
+    ASSERT_GE(TickUntil([] { return T_KEYBOARD_pHeadOf(HKEY_VIEW) != nullptr; }), 0);
+    L_SEMA_Signal(SEMA_TIMER_MMC); // the card watch's wake-up
+    ASSERT_GE(TickUntil([&] { return DD_SD_psGetStatus(0)->eCardPresent != NO_CARD_PRESENT; }), 0)
+        << "the memory-card task mounts the card";
+    ASSERT_GE(TickUntil([&] { return Showing(kChartColour); }), 0);
+    EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
+
+    // VIEW: the next view, in "CVEW" and on the screen.
+    ASSERT_TRUE(PressView());
+    EXPECT_EQ(CurrentView(), BIRDS_EYE_VIEW_PRIORITY);
+    ASSERT_GE(TickUntil([&] { return Showing(kBirdsEyeColour); }), 0);
+    const std::vector<U16> page = Shown();
+
+    // MARK held: nothing before a second and a half, then one capture.
+    Key(kCodeMark, DKEY_MARK, true);
+    const std::string png = card + "/S00001.PNG", dat = card + "/S00001.DAT";
+    const int ticks = TickUntil([&] { return T_VIEW_bScreenFrozen() || Exists(png); });
+    ASSERT_GE(ticks, 0) << "no capture";
+    EXPECT_GE(ticks, 1500 / 25);
+    ASSERT_GE(TickUntil([&] { return Exists(png) && Exists(dat) && T_VIEW_bCaptureAllowed(); }), 0);
+    Key(kCodeMark, DKEY_MARK, false);
+    ASSERT_GE(TickUntil([] { return !T_VIEW_bScreenFrozen(); }), 0);
+    for (int i = 0; i < 80; ++i) // held on: still one capture
+        Tick();
+    EXPECT_FALSE(Exists(card + "/S00002.PNG"));
+
+    U32 w = 0, h = 0;
+    const std::vector<png_byte> decoded = DecodePng(png, &w, &h);
+    ASSERT_EQ(w, 800u);
+    ASSERT_EQ(h, 480u);
+    const std::vector<png_byte> want = Widen(page);
+    ASSERT_EQ(decoded.size(), want.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        differ += decoded[i] != want[i];
+    EXPECT_EQ(differ, 0u) << "the capture is the page that was shown";
+
+    // VIEW on to the capture review: it lists the capture, thumbnail first.
+    for (int i = 0; i < 4 && CurrentView() != CAPTURE_REVIEW_VIEW_PRIORITY; ++i)
+        ASSERT_TRUE(PressView());
+    ASSERT_EQ(CurrentView(), CAPTURE_REVIEW_VIEW_PRIORITY);
+    ASSERT_GE(TickUntil([] { return std::string(T_REVIEW_pcCurrentName()) == "/mnt/mmc0/S00001.DAT"; }), 0);
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 1u);
+    EXPECT_GE(TickUntil([&] { return At(Shown(), 100, 324 + 60) == kBirdsEyeColour; }, 40), 0)
+        << "the top slot shows the captured page";
+
+    // Delete (the menu's action): both files go and the list is empty.
+    T_VIEW_vDeleteCurrentImage();
+    ASSERT_GE(TickUntil([&] { return !Exists(png) && !Exists(dat); }), 0);
+    ASSERT_GE(TickUntil([] { return std::string(T_REVIEW_pcCurrentName()).empty(); }), 0);
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 0u);
+}
+
+} // namespace

@@ -19,6 +19,7 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "graphics/g_truetype.h"
+#include "ui/t_keyboard_pos.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 
@@ -313,7 +314,8 @@ void T_KEYBOARD_vDrawShutdownMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINT
 
 void T_KEYBOARD_vScanKeys(void)
 {
-    H_KEYBOARD_bProcessKeys();
+    if (H_KEYBOARD_bProcessKeys())
+        T_KEYBOARD_vPOSKeyActivity();
     TICKS now = Now();
     HKEY_ID key;
     KEY_STATE state;
@@ -375,14 +377,22 @@ void T_KEYBOARD_vHandleMessage(MsgHeader* pMsg)
     case CMD_ID_SHUTDOWN:
         H_MEMORY_vDumpMail(pMsg); // answer first: the shutdown does not come back
         OrderlyShutdown();
-    case CMD_ID_NEW_DATA:
-        if (reinterpret_cast<MESSAGE_NEW_DATA*>(gm)->FourCharId == FOURCC("SMDL"))
+    case CMD_ID_NEW_DATA: {
+        FOURCHARID id = reinterpret_cast<MESSAGE_NEW_DATA*>(gm)->FourCharId;
+        if (id == FOURCC("SMDL"))
             T_KEYBOARD_vSendResetToAllTasks();
+        else
+            T_KEYBOARD_vPOSNewData(id);
+        break;
+    }
+    case CMD_ID_KEY_CHANGE: // from the demonstration's own registration
+        T_KEYBOARD_vPOSKeyChange(reinterpret_cast<MSG_KEY_CHANGE*>(gm));
         break;
     case CMD_ID_RUN_SYSTEM:
         H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_KEYB, TRUE, FALSE, FALSE);
         U_MENU_bRegisterMainActionMenu(&Restore_Defaults, &Setup, MENU_RESTORE_FACTORY_DEFAULTS,
                                        T_KEYBOARD_vRestoreFactoryDefaults, TRUE, M_BASIC);
+        T_KEYBOARD_vPOSRunSystem();
         break;
     default:
         break;
@@ -435,6 +445,8 @@ void T_KEYBOARD_vMain(void)
         } else if (s == SEMA_MBOX_KEYB) {
             while (MsgHeader* m = L_MBOX_Receive(M_KEYB))
                 T_KEYBOARD_vHandleMessage(m);
+        } else if (s == SEMA_TIMER_POS) {
+            T_KEYBOARD_vPOSTimerStep();
         } else if (s <= 0) {
             L_TASK_ExitIfStopped();
         }

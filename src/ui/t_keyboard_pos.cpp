@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_sysstate.h"
 #include "core/model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
@@ -27,12 +28,15 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_timer.h"
 #include "kernel/l_utils.h"
 #include "platform/p_host.h"
 #include "ui/t_capture.h"
 #include "ui/t_keyboard.h"
+#include "ui/t_startup.h"
 #include "ui/t_view.h"
 #include "ui/u_dialog.h"
+#include "ui/u_menu.h"
 
 namespace {
 
@@ -111,6 +115,16 @@ struct PosState {
     BITMAP* pPhotoImage = nullptr;
     BOOLEAN bShowImage = FALSE;
     U32 u32NextStepMs = 100;
+    // Demonstration control.
+    BOOLEAN bPOSMode = FALSE;
+    BOOLEAN bTutorialStarted = FALSE;
+    BOOLEAN bInTutorial = FALSE;
+    BOOLEAN bUseDefaultPOS = FALSE;
+    BOOLEAN bPOSKeyPressDetected = FALSE;
+    BOOLEAN bStepLocked = FALSE;
+    U32 u32POSScriptIndex = 0;
+    TIMER_INFO* pPOSTimer = nullptr;
+    TICKS timerMs = 0;
 };
 
 PosState s;
@@ -248,9 +262,17 @@ void DoPhoto(char* line)
             continue;
         path.erase(path.rfind('.') > path.rfind('/') ? path.rfind('.') : std::string::npos);
         BITMAP* bmp = nullptr;
+        // The view task loads the photo and may want to draw meanwhile: it
+        // must not find the demonstration locked.
+        const BOOLEAN locked = s.bStepLocked;
+        if (locked)
+            Unlock();
         // Timed: a request dropped on the way must not stop the keyboard task.
-        if (T_VIEW_bRequestSnapshotImage(&bmp, path.data(), SEMA_SERIAL_KEYBOARD_DISABLE) &&
-            L_SEMA_WaitSeconds(SEMA_SERIAL_KEYBOARD_DISABLE, kPhotoWaitSeconds) == lsOK && bmp) {
+        BOOLEAN loaded = T_VIEW_bRequestSnapshotImage(&bmp, path.data(), SEMA_SERIAL_KEYBOARD_DISABLE) &&
+                         L_SEMA_WaitSeconds(SEMA_SERIAL_KEYBOARD_DISABLE, kPhotoWaitSeconds) == lsOK && bmp;
+        if (locked)
+            Lock();
+        if (loaded) {
             FreePhoto();
             s.pPhotoImage = bmp;
             s.bShowImage = TRUE;
@@ -542,6 +564,159 @@ void Execute(char* line)
     }
 }
 
+constexpr TICKS kFreeUseMs = 180000;
+
+// One-shot: every step chooses the delay to the next.
+void StartTimer(TICKS ms)
+{
+    s.timerMs = ms;
+    if (s.pPOSTimer)
+        L_TIMER_Start(s.pPOSTimer, ms ? ms : 1, 0, SEMA_TIMER_POS);
+}
+
+void TakeTimer()
+{
+    if (s.pPOSTimer)
+        return;
+    s.pPOSTimer = L_TIMER_Allocate();
+    if (!s.pPOSTimer) {
+        ERROR_error(__FILE__, __LINE__, "No POS timer");
+        U_RESET_vReset(FALSE, FALSE);
+    }
+}
+
+void ReleaseTimer()
+{
+    if (!s.pPOSTimer)
+        return;
+    L_TIMER_Stop(s.pPOSTimer);
+    L_TIMER_Release(s.pPOSTimer);
+    s.pPOSTimer = nullptr;
+}
+
+void SetClicks(BOOLEAN on)
+{
+    H_DATABASE_bUpdateValueBoolean(FCID_CKCK, on, P_NORMAL);
+}
+
+void Redraw()
+{
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void ShowLayer()
+{
+    U_VIEW_bRegisterLayer(T_KEYBOARD_vDrawPOSMessage, POS_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
+                          nullptr);
+}
+
+BOOLEAN SystemIsPOS()
+{
+    U32 v = 0;
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchU32(FOURCC("CCST"), &v, &valid, nullptr) && valid && v == STATE_POINT_OF_SALE;
+}
+
+BOOLEAN ScriptPlaying()
+{
+    return s.bInTutorial && !s.bUseDefaultPOS;
+}
+
+struct POS_SCRIPT_ITEM {
+    LAYER_ID changeView;
+    FOURCHARID changeDatabaseItem;
+    U32 changeDatabaseItemTo;
+    U32 issueKeyStroke;
+    KEY_STATE changeKeyState;
+    CURSOR_POSITION changeCursorPosition;
+    U32 repeatCount;
+    FOURCHARID sendKeyTo;
+    const ARRAY_OF_STRING_PTRS* pMessageString;
+    POINT anchor;
+    U32 boxWidth;
+    TICKS delayToNextState;
+};
+
+const POS_SCRIPT_ITEM s_scriptItems[4] = {
+    {CHART_PLUS_2D_VIEW_PRIORITY, 0, 0, 0, KEY_DOWN, CURSOR_UP, 0, 0, nullptr, {0, 0}, 0, 5000},
+    {CHART_PLUS_2D_VIEW_PRIORITY, 0, 0, 0, KEY_DOWN, CURSOR_UP, 0, 0, nullptr, {0, 0}, 0, 25000},
+    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 0, 0, 0, KEY_DOWN, CURSOR_UP, 0, 0, nullptr, {0, 0}, 0, 15000},
+    {SONAR_VIEW_PRIORITY, 0, 0, 0, KEY_DOWN, CURSOR_UP, 0, 0, nullptr, {0, 0}, 0, 15000},
+};
+
+void PlayViewCycleRow()
+{
+    const POS_SCRIPT_ITEM& row = s_scriptItems[s.u32POSScriptIndex];
+    if (row.changeView != (LAYER_ID)-2)
+        H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), (S32)row.changeView, P_NORMAL);
+    if (row.changeDatabaseItem)
+        H_DATABASE_bUpdateValueU32(row.changeDatabaseItem, row.changeDatabaseItemTo, P_NORMAL);
+    U32 box = 0;
+    BOOLEAN valid = FALSE;
+    if (row.issueKeyStroke && row.sendKeyTo && H_DATABASE_bFetchU32(row.sendKeyTo, &box, &valid, nullptr) && valid) {
+        auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE))) MSG_KEY_CHANGE();
+        msg->header.Cmd = CMD_ID_KEY_CHANGE;
+        msg->key = row.issueKeyStroke;
+        msg->state = row.changeKeyState;
+        msg->count = row.repeatCount;
+        msg->cursor = row.changeCursorPosition;
+        if (L_MBOX_Send((MBOX)box, &msg->header.msghdr, 3, 0) != lsOK)
+            H_MEMORY_vFree(msg);
+    }
+    StartTimer(row.delayToNextState);
+    s.u32POSScriptIndex = (s.u32POSScriptIndex + 1) % 4;
+}
+
+void ViewCycleStep()
+{
+    if (!SystemIsPOS()) {
+        ReleaseTimer();
+        s.bPOSMode = FALSE;
+        U_VIEW_bUnRegisterLayer(POS_MESSAGE_LAYER);
+        Redraw();
+        return;
+    }
+    if (s.bPOSKeyPressDetected) {
+        s.bPOSKeyPressDetected = FALSE;
+        SetClicks(FALSE);
+        SendResetToAll();
+        s.u32POSScriptIndex = 0;
+        ShowLayer();
+        Redraw();
+        StartTimer(2);
+        return;
+    }
+    PlayViewCycleRow();
+}
+
+void StartTutorial()
+{
+    s.bTutorialStarted = TRUE;
+    s.bPOSKeyPressDetected = FALSE;
+    SendResetToAll();
+    if (!T_KEYBOARD_bLoadPOSScript()) {
+        s.bUseDefaultPOS = TRUE;
+    } else {
+        s.bUseDefaultPOS = FALSE;
+        U_KEYBOARD_bRegisterKeys(M_KEYB, 0xFFFE, KEY_CHANGE, FALSE, FALSE, CURSOR_4, REGISTER_POS_TUTORIAL);
+        SetClicks(FALSE);
+        // A default: the user's stored choice stays.
+        H_DATABASE_bUpdateValueBoolean(FOURCC("SDBV"), TRUE, P_DEFAULT_SETTING);
+        H_DATABASE_bRegisterForDataWithConditions(FOURCC("SDBV"), M_KEYB, TRUE, FALSE, FALSE);
+        static const MENU_TEXT kChoices[2] = {&Hidden, &Visible};
+        static const U32 kValues[2] = {0, 1};
+        U_MENU_bRegisterMainSelectorMenu(&Demo_Balloons, &Setup, MENU_PRIORITY_0, FOURCC("SDBV"), 2, kChoices, kValues,
+                                         M_ADVANCED);
+        const FONT_DEF* f = myriad_pro_bold_size17_font_def_ptr;
+        U32 w = G_STRING_u32GetWidth(f, (const BYTE*)Press_exit_to_leave_demo[nCurrentLanguage()]);
+        s.exitBoxAnchor = {(PIXEL)(((S32)766 - (S32)w) / 2), 0};
+    }
+    ShowLayer();
+    T_STARTUP_vRegisterSplashScreen();
+    StartTimer(100);
+    s.bInTutorial = TRUE;
+}
+
 } // namespace
 
 char* T_KEYBOARD_psTrim(char* psIn)
@@ -730,6 +905,9 @@ void T_KEYBOARD_vRestartTutorial(void)
 {
     Lock();
     s.scriptError = NO_ERROR;
+    s.bTutorialStarted = FALSE;
+    s.bInTutorial = FALSE;
+    s.bPOSKeyPressDetected = FALSE;
     s.curBalloon = D_BALLOON{};
     s.u32PreambleCount = 7;
     s.u32CurOffset = 0;
@@ -743,9 +921,11 @@ void T_KEYBOARD_vRestartTutorial(void)
     s.chapterAssignment[0] = s.chapterAssignment[1] = s.chapterAssignment[2] = 0;
     s.chapterSelection = 0;
     s.u32NextStepMs = 100;
-    Unlock();
     U_KEYBOARD_bUnregisterKeys(M_KEYB, 0xFFFE);
     H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), FALSE, P_NORMAL);
+    T_STARTUP_vUnRegisterSplashScreen();
+    StartTimer(100);
+    Unlock();
 }
 
 void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
@@ -802,3 +982,147 @@ const char* T_KEYBOARD_pcPOSChapterName(S32 level)
 }
 BOOLEAN T_KEYBOARD_bPOSUsingCardScript(void) { return s.bUsingExtScript; }
 void T_KEYBOARD_vPOSSkipPreamble(void) { s.u32PreambleCount = 0; }
+
+void T_KEYBOARD_vPOSRunSystem(void)
+{
+    if (!SystemIsPOS())
+        return;
+    Lock();
+    s.bPOSMode = TRUE;
+    SetClicks(FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FOURCC("CSD0"), M_KEYB, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FOURCC("CSD1"), M_KEYB, TRUE, FALSE, FALSE);
+    if (!s.bTutorialStarted) {
+        s.exitBoxAnchor = {-1, -1};
+        if (!s.pPOSTimer) {
+            TakeTimer();
+            StartTimer(100);
+        }
+    }
+    if (!ScriptPlaying()) {
+        ShowLayer();
+        Redraw();
+    }
+    Unlock();
+    SendResetToAll();
+}
+
+void T_KEYBOARD_vPOSNewData(FOURCHARID id)
+{
+    if (id == FOURCC("CCST")) {
+        Lock();
+        if (SystemIsPOS()) {
+            s.bPOSMode = TRUE;
+            SetClicks(FALSE);
+            TakeTimer();
+            StartTimer(2);
+            ShowLayer();
+            Redraw();
+            Unlock();
+            SendResetToAll();
+            return;
+        }
+        if (!s.bPOSMode && !s.pPOSTimer) {
+            Unlock();
+            return; // one state to another, neither of them point of sale
+        }
+        // Leaving: give back the keys a running script holds.
+        if (s.bTutorialStarted)
+            T_KEYBOARD_vRestartTutorial();
+        s.bPOSMode = FALSE;
+        SetClicks(TRUE);
+        U_VIEW_bUnRegisterLayer(POS_MESSAGE_LAYER);
+        ReleaseTimer();
+        Unlock();
+        Redraw();
+    } else if (id == FOURCC("CSD0") || id == FOURCC("CSD1")) {
+        if (!s.bPOSMode)
+            return;
+        std::string path = P_HOST_DevicePath(id == FOURCC("CSD0") ? "/mnt/mmc0/POSDemo.txt" : "/mnt/mmc1/POSDemo.txt");
+        if (access(path.c_str(), R_OK) == 0)
+            T_KEYBOARD_vRestartTutorial();
+    } else if (id == FOURCC("SDBV")) {
+        if (!BalloonsVisible())
+            H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), FALSE, P_NORMAL);
+    }
+}
+
+void T_KEYBOARD_vPOSTimerStep(void)
+{
+    Lock();
+    if (!s.bTutorialStarted) {
+        StartTutorial();
+    } else if (ScriptPlaying()) {
+        s.bStepLocked = TRUE;
+        T_KEYBOARD_vProcessPOSScript();
+        s.bStepLocked = FALSE;
+        // A script error freezes the script until a restart.
+        if (s.scriptError == NO_ERROR)
+            StartTimer(s.u32NextStepMs);
+    } else {
+        ViewCycleStep();
+    }
+    Unlock();
+    SetClicks(FALSE);
+}
+
+void T_KEYBOARD_vPOSKeyChange(const MSG_KEY_CHANGE* pKey)
+{
+    if (!s.bInTutorial)
+        return;
+    Lock();
+    if (pKey->key == KEY_EXIT) {
+        SetClicks(TRUE);
+        if (pKey->state == KEY_DOWN) {
+            T_KEYBOARD_vRestartTutorial();
+            StartTimer(kFreeUseMs);
+            L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+        }
+    } else if (pKey->state == KEY_DOWN) {
+        SetClicks(TRUE);
+        if (pKey->key == KEY_CURSOR && pKey->cursor == CURSOR_EAST) {
+            if (!s.curBalloon.bMoreInfo) {
+                L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+            } else {
+                if (s.stackTop > s.activeChapter) {
+                    SendResetToAll();
+                    s.activeChapter = s.stackTop;
+                    s.u32CurOffset = s.chptStack[s.activeChapter].chapterStart;
+                    s.curBalloon.bMoreInfo = FALSE; // the offer is taken
+                    Redraw();
+                }
+                L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+            }
+        } else {
+            L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+        }
+    } else {
+        SetClicks(FALSE);
+    }
+    Unlock();
+}
+
+void T_KEYBOARD_vPOSKeyActivity(void)
+{
+    if (!s.bPOSMode || ScriptPlaying())
+        return;
+    Lock();
+    if (!s.bPOSKeyPressDetected) {
+        s.bPOSKeyPressDetected = TRUE;
+        SetClicks(TRUE);
+        H_DATABASE_bUpdateValueU32(FOURCC("SCPP"), 0, P_NORMAL);
+    }
+    StartTimer(kFreeUseMs);
+    U_VIEW_bUnRegisterLayer(POS_MESSAGE_LAYER);
+    Unlock();
+    Redraw();
+}
+
+POS_STATUS T_KEYBOARD_POSStatus(void)
+{
+    Lock();
+    POS_STATUS st{s.bPOSMode,         s.bTutorialStarted, s.bInTutorial, s.bUseDefaultPOS,
+                  s.bPOSKeyPressDetected, s.u32POSScriptIndex, s.pPOSTimer != nullptr, s.timerMs};
+    Unlock();
+    return st;
+}

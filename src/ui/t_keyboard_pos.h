@@ -91,3 +91,24 @@ const char* T_KEYBOARD_pcPOSChapterName(S32 level);
 BOOLEAN T_KEYBOARD_bPOSUsingCardScript(void);
 // Skips the power-on preamble of simulated VIEW presses.
 void T_KEYBOARD_vPOSSkipPreamble(void);
+
+// Demonstration control, in the keyboard task: start at CMD_ID_RUN_SYSTEM,
+// notifications of "CCST", "CSD0", "CSD1" and "SDBV", one demonstration
+// timer step, a key change the script took over, a key scan with events.
+void T_KEYBOARD_vPOSRunSystem(void);
+void T_KEYBOARD_vPOSNewData(FOURCHARID id);
+void T_KEYBOARD_vPOSTimerStep(void);
+void T_KEYBOARD_vPOSKeyChange(const MSG_KEY_CHANGE* pKey);
+void T_KEYBOARD_vPOSKeyActivity(void);
+
+typedef struct tag_POS_STATUS {
+    BOOLEAN bPOSMode;
+    BOOLEAN bTutorialStarted;
+    BOOLEAN bInTutorial;
+    BOOLEAN bUseDefaultPOS;
+    BOOLEAN bPOSKeyPressDetected;
+    U32 u32POSScriptIndex;
+    BOOLEAN bTimer;
+    TICKS timerMs; // delay the timer was last started with
+} POS_STATUS;
+POS_STATUS T_KEYBOARD_POSStatus(void);

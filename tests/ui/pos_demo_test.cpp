@@ -9,11 +9,15 @@
 #include "core/h_database.h"
 #include "keys_support.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_sema.h"
 #include "support/t_support.h"
+#include "ui/dd_keyboard.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 
 namespace {
+
+using keystest::Signalled;
 
 constexpr MBOX kViewBox = 60;
 
@@ -44,6 +48,8 @@ protected:
     {
         T_KEYBOARD_vRestartTutorial();
         T_KEYBOARD_vStart();
+        for (MsgHeader* m : keystest::Drain(M_KEYB))
+            H_MEMORY_vFree(m);
         keystest::Drain(kViewBox);
         setenv("TARROW_DEVROOT", oldRoot_.c_str(), 1);
         tsupport::RemoveTree(root_);
@@ -262,6 +268,215 @@ TEST_F(PosDemo, BuiltInScriptRunsAFullRoundWithoutError)
         T_KEYBOARD_vProcessPOSScript();
     EXPECT_EQ(Item("SDBO"), 1u);
     EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+}
+
+// The demonstration driven through the keyboard task: its messages, its
+// key scans and its timer steps.
+class PosDemoTask : public PosDemo {
+protected:
+    void SetUp() override
+    {
+        PosDemo::SetUp();
+        for (S32 i = 0; i < DKEY_NUM_KEYS; ++i)
+            DD_KEYBOARD_vSetRawState(i, FALSE);
+        H_KEYBOARD_vSetCursorKeyMode(3);
+        for (SEMA sm : {SEMA_KEYCLICK_BAD, SEMA_KEYCLICK_GOOD})
+            L_SEMA_SetPending(sm);
+        Pump();
+        SetState(STATE_POINT_OF_SALE_VALUE);
+        Message(CMD_ID_RUN_SYSTEM);
+        Pump();
+    }
+    void TearDown() override
+    {
+        for (S32 i = 0; i < DKEY_NUM_KEYS; ++i)
+            DD_KEYBOARD_vSetRawState(i, FALSE);
+        T_KEYBOARD_vScanKeys();
+        SetState(1);
+        Pump();
+        H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
+        PosDemo::TearDown();
+    }
+    static constexpr U32 STATE_POINT_OF_SALE_VALUE = 6;
+    void SetState(U32 state)
+    {
+        H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), state, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    }
+    void Message(CMD_ID cmd)
+    {
+        auto* m = new (H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE))) GENERIC_MESSAGE();
+        m->Cmd = cmd;
+        T_KEYBOARD_vHandleMessage(&m->msghdr);
+    }
+    void NewData(const char* id)
+    {
+        auto* m = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
+        m->Header.Cmd = CMD_ID_NEW_DATA;
+        m->FourCharId = MAKE_FOURCHARID(id[0], id[1], id[2], id[3]);
+        T_KEYBOARD_vHandleMessage(&m->Header.msghdr);
+    }
+    // The keyboard task reading its own mailbox.
+    void Pump()
+    {
+        while (MsgHeader* m = L_MBOX_Receive(M_KEYB))
+            T_KEYBOARD_vHandleMessage(m);
+    }
+    void Tap(DKEY k)
+    {
+        for (BOOLEAN down : {TRUE, FALSE}) {
+            DD_KEYBOARD_vSetRawState(k, down);
+            T_KEYBOARD_vScanKeys();
+            Pump();
+        }
+    }
+    void Step()
+    {
+        T_KEYBOARD_vPOSTimerStep();
+        Pump();
+    }
+    keystest::ManualClock clock;
+};
+
+TEST_F(PosDemoTask, WithoutAnyScriptTheFourViewsCycleAndAShopperPausesThem)
+{
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 1, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    POS_STATUS st = T_KEYBOARD_POSStatus();
+    ASSERT_TRUE(st.bPOSMode);
+    EXPECT_TRUE(st.bTimer);
+    EXPECT_EQ(st.timerMs, 100);
+    EXPECT_EQ(Item("CKCK"), (U32)FALSE);
+
+    Step();
+    st = T_KEYBOARD_POSStatus();
+    EXPECT_TRUE(st.bTutorialStarted);
+    EXPECT_TRUE(st.bUseDefaultPOS);
+    EXPECT_EQ(T_KEYBOARD_pHeadOf(HKEY_EXIT), nullptr); // no keys taken
+
+    struct Row {
+        LAYER_ID view;
+        TICKS ms;
+    } const rows[] = {{CHART_PLUS_2D_VIEW_PRIORITY, 5000},
+                      {CHART_PLUS_2D_VIEW_PRIORITY, 25000},
+                      {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 15000},
+                      {SONAR_VIEW_PRIORITY, 15000},
+                      {CHART_PLUS_2D_VIEW_PRIORITY, 5000}};
+    for (const Row& r : rows) {
+        Step();
+        EXPECT_EQ((S32)Item("CVEW"), (S32)r.view);
+        EXPECT_EQ(T_KEYBOARD_POSStatus().timerMs, r.ms);
+    }
+
+    RegisterView(KEY_MENU);
+    Tap(DKEY_MENU); // the shopper's key still reaches the view
+    EXPECT_EQ(keystest::Drain(kViewBox).size(), 2u);
+    st = T_KEYBOARD_POSStatus();
+    EXPECT_TRUE(st.bPOSKeyPressDetected);
+    EXPECT_EQ(st.timerMs, 180000);
+    EXPECT_EQ(Item("CKCK"), (U32)TRUE);
+
+    Step(); // three minutes later: back to the first view
+    EXPECT_FALSE(T_KEYBOARD_POSStatus().bPOSKeyPressDetected);
+    EXPECT_EQ(T_KEYBOARD_POSStatus().timerMs, 2);
+    EXPECT_EQ(Item("CKCK"), (U32)FALSE);
+    Step();
+    EXPECT_EQ(T_KEYBOARD_POSStatus().timerMs, 5000);
+    EXPECT_EQ(T_KEYBOARD_POSStatus().u32POSScriptIndex, 1u);
+}
+
+TEST_F(PosDemoTask, ScriptTakesTheKeysAndExitGivesThreeMinutesOfFreeUse)
+{
+    Card("CHAPTER A\nSET SDBO 4\nWAIT 1\nKEY +\n");
+    RegisterView(KEY_VIEW | KEY_ZOOM_IN);
+    Step();
+    POS_STATUS st = T_KEYBOARD_POSStatus();
+    ASSERT_TRUE(st.bInTutorial);
+    EXPECT_FALSE(st.bUseDefaultPOS);
+    ASSERT_NE(T_KEYBOARD_pHeadOf(HKEY_EXIT), nullptr);
+    EXPECT_EQ(T_KEYBOARD_pHeadOf(HKEY_EXIT)->mailbox, M_KEYB);
+    EXPECT_EQ(T_KEYBOARD_pHeadOf(HKEY_POWER), nullptr);
+
+    Step(); // the preamble presses VIEW for the view, not for the demonstration
+    auto got = keystest::Drain(kViewBox);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(reinterpret_cast<MSG_KEY_CHANGE*>(got[0])->key, KEY_VIEW);
+    for (MsgHeader* m : got)
+        H_MEMORY_vFree(m);
+    EXPECT_EQ(T_KEYBOARD_POSStatus().timerMs, 10000);
+    T_KEYBOARD_vPOSSkipPreamble();
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_EQ(Item("SDBO"), 4u);
+    EXPECT_EQ(T_KEYBOARD_POSStatus().timerMs, 1000);
+
+    Tap(DKEY_ZOOM_IN); // the script holds the key: refused, nothing reaches the view
+    EXPECT_TRUE(Signalled(SEMA_KEYCLICK_BAD));
+    EXPECT_TRUE(keystest::Drain(kViewBox).empty());
+    EXPECT_EQ(T_KEYBOARD_POSStatus().timerMs, 1000); // not an interruption
+
+    Tap(DKEY_EXIT);
+    EXPECT_TRUE(Signalled(SEMA_KEYCLICK_GOOD));
+    st = T_KEYBOARD_POSStatus();
+    EXPECT_FALSE(st.bInTutorial);
+    EXPECT_EQ(st.timerMs, 180000);
+    EXPECT_EQ(Item("CKCK"), (U32)TRUE);
+    EXPECT_EQ(T_KEYBOARD_pHeadOf(HKEY_EXIT), nullptr);
+
+    Tap(DKEY_ZOOM_IN); // free use: the view has the key again
+    EXPECT_EQ(keystest::Drain(kViewBox).size(), 2u);
+    EXPECT_EQ(T_KEYBOARD_POSStatus().timerMs, 180000);
+
+    Step(); // no key for three minutes: the demonstration starts again
+    EXPECT_TRUE(T_KEYBOARD_POSStatus().bInTutorial);
+    EXPECT_EQ(T_KEYBOARD_pHeadOf(HKEY_EXIT)->mailbox, M_KEYB);
+}
+
+TEST_F(PosDemoTask, CursorRightEntersTheOfferedChapter)
+{
+    Card("CHAPTER MAIN\nMOREINFO EXTRA\nWAIT 9\nENDMOREINFO\nSET SDBO 1\nENDCHAPTER\n"
+         "CHAPTER EXTRA\nSET SDBO 7\nENDCHAPTER\n");
+    Step();
+    T_KEYBOARD_vPOSSkipPreamble();
+    Tap(DKEY_CURSOR_RIGHT); // nothing offered yet
+    EXPECT_TRUE(Signalled(SEMA_KEYCLICK_BAD));
+    Step(); // CHAPTER
+    Step(); // MOREINFO
+    Tap(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(Signalled(SEMA_KEYCLICK_GOOD));
+    EXPECT_EQ(T_KEYBOARD_s32POSActiveChapter(), 1);
+    Step();
+    EXPECT_EQ(Item("SDBO"), 7u);
+    Step(); // its end returns after ENDMOREINFO
+    Step();
+    EXPECT_EQ(T_KEYBOARD_s32POSActiveChapter(), 0);
+    EXPECT_EQ(Item("SDBO"), 1u);
+}
+
+TEST_F(PosDemoTask, CardChangeRestartsOnlyWithAScriptAndLeavingGivesTheKeysBack)
+{
+    Card("CHAPTER A\nWAIT 1\n");
+    Step();
+    ASSERT_TRUE(T_KEYBOARD_POSStatus().bInTutorial);
+
+    NewData("CSD1"); // card 1 holds no script
+    EXPECT_TRUE(T_KEYBOARD_POSStatus().bInTutorial);
+    NewData("CSD0");
+    Pump();
+    POS_STATUS st = T_KEYBOARD_POSStatus();
+    EXPECT_FALSE(st.bTutorialStarted);
+    EXPECT_EQ(st.timerMs, 100);
+    EXPECT_EQ(T_KEYBOARD_pHeadOf(HKEY_EXIT), nullptr);
+
+    Step();
+    ASSERT_EQ(T_KEYBOARD_pHeadOf(HKEY_EXIT)->mailbox, M_KEYB);
+    SetState(1);
+    Pump();
+    st = T_KEYBOARD_POSStatus();
+    EXPECT_FALSE(st.bPOSMode);
+    EXPECT_FALSE(st.bTimer);
+    EXPECT_EQ(Item("CKCK"), (U32)TRUE);
+    EXPECT_EQ(T_KEYBOARD_pHeadOf(HKEY_EXIT), nullptr);
+    Tap(DKEY_MENU); // not a demonstration any more: no interruption
+    EXPECT_FALSE(T_KEYBOARD_POSStatus().bPOSKeyPressDetected);
 }
 
 } // namespace

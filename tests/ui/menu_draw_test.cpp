@@ -390,9 +390,9 @@ protected:
             return;
         L_TASK_Terminate(MENUTASK);
         keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_MENU) != MENUTASK; });
-        keystest::WaitUntil([] { return L_TASK_Start(MENUTASK) != -lsTASK_START; }, 200);
-        L_TASK_Terminate(MENUTASK);
-        keystest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_MENU) != MENUTASK; });
+        // Gone once it can be started again; the stub entry ends at once.
+        L_TASK_SetEntry(MENUTASK, L_TASK_StubEntry);
+        EXPECT_TRUE(keystest::WaitUntil([] { return L_TASK_Start(MENUTASK) != -lsTASK_START; }));
         keystest::Drain(M_MENU);
         keystest::Drain(kOwner);
         H_DATABASE_vDeleteEntry(FCID_TMNU);

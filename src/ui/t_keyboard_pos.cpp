@@ -18,6 +18,7 @@
 #include "core/model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
+#include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
 #include "graphics/g_circle.h"
 #include "graphics/g_fonts.h"
@@ -940,6 +941,13 @@ void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
         Unlock();
         return;
     }
+    BITMAP* photo = s.bShowImage ? s.pPhotoImage : nullptr;
+    // Only a full-screen photo that fits the target is copied.
+    if (photo && pBitmap && photo->pBuffer && pBitmap->pBuffer && photo->__u32PixelWidthOfBuffer >= 800 &&
+        pBitmap->__u32PixelWidthOfBuffer >= 800 && photo->pixels_high_full_screen > 0 &&
+        (U32)photo->pixels_high_full_screen <= pBitmap->__u32PixelHeightOfBuffer &&
+        (U32)photo->pixels_high_full_screen <= photo->__u32PixelHeightOfBuffer)
+        G_BMP_vCopyRegion(photo, pBitmap, 0, 0, 800);
     const D_BALLOON& b = s.curBalloon;
     if (b.bActive) {
         int body = 34 * b.heightLines + 20;

@@ -11,7 +11,10 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "keys_support.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
 #include "ui/t_menu.h"
+#include "ui/t_messagebox.h"
 #include "ui/u_menu_draw.h"
 
 namespace {
@@ -314,6 +317,182 @@ TEST_F(MenuTest, SliderFillColumns)
     for (auto& c : cases)
         EXPECT_EQ(U_MENU_s32SliderFill(DB_DATA_S32(c.v), DB_DATA_S32(c.mn), DB_DATA_S32(c.mx), DF_SIGNED32, 132),
                   c.cols);
+}
+
+// The language-mode question, asked when "SLNG" moves to the English entry of
+// the other language set.
+class LanguageModeTest : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        T_MESSAGEBOX_vResetForTest();
+        for (FOURCHARID id : kKeys)
+            H_DATABASE_vDeleteEntry(id);
+        for (MsgHeader* m : keystest::Drain(M_NAV))
+            H_MEMORY_vFree(m);
+    }
+    void TearDown() override
+    {
+        MenuTest::TearDown();
+        T_MESSAGEBOX_vResetForTest();
+        for (FOURCHARID id : kKeys)
+            H_DATABASE_vDeleteEntry(id);
+        for (MsgHeader* m : keystest::Drain(M_NAV))
+            H_MEMORY_vFree(m);
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+    }
+    // The unit in a language set, showing a language the menu task has seen.
+    static void Start(U32 set, U32 lang)
+    {
+        H_DATABASE_bUpdateEverythingU32(FOURCC("SLNS"), set, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        SetLanguage(lang);
+    }
+    static void SetLanguage(U32 lang)
+    {
+        H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), lang, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        Pump();
+    }
+    static U32 Get(const char (&key)[5])
+    {
+        U32 v = 0xDEAD;
+        H_DATABASE_bFetchU32(FOURCC(key), &v, nullptr, nullptr);
+        return v;
+    }
+    static constexpr FOURCHARID kKeys[] = {FOURCC("SLNG"), FOURCC("SLNS"), FOURCC("SDBV"),
+                                           FOURCC("SRDF"), FOURCC("SSRD"), FOURCC("TNAV")};
+};
+
+TEST_F(LanguageModeTest, OnlyTheOtherSetsEnglishAsks)
+{
+    struct {
+        U32 set, from, to;
+        const ARRAY_OF_STRING_PTRS* title; // NULL: no question
+    } cases[] = {
+        {0, 21, 5, nullptr},
+        {0, 21, LANGUAGE_ENGLISH, nullptr},
+        {0, 21, LANGUAGE_ENGLISH_UNICODE, &Asian_Mode},
+        {1, 25, 22, nullptr},
+        {1, 25, LANGUAGE_ENGLISH_UNICODE, nullptr},
+        {1, 25, LANGUAGE_ENGLISH, &International_Mode},
+    };
+    for (auto& c : cases) {
+        T_MESSAGEBOX_vResetForTest();
+        Start(c.set, c.from);
+        SetLanguage(c.to);
+        const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
+        SCOPED_TRACE(testing::Message() << "set " << c.set << ", " << c.from << " -> " << c.to);
+        if (c.title == nullptr) {
+            EXPECT_EQ(box, nullptr);
+            continue;
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->eType, MESSAGE_BOX_TYPE_WARN_SPECIAL);
+        // Texts in the language just chosen, not the one left.
+        EXPECT_EQ(box->pTitle, (*c.title)[c.to]);
+        EXPECT_NE(box->pLeftChoice, nullptr);
+        // Answer it, or the flag would keep the next case from asking.
+        box->pYes();
+        Pump();
+    }
+}
+
+TEST_F(LanguageModeTest, WarningTextAndASecondChangeWhileAsking)
+{
+    Start(1, 23);
+    SetLanguage(LANGUAGE_ENGLISH);
+    const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
+    ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(box->pStatement, "WARNING: Changing language mode will delete all waypoints, routes, and tracks, "
+                                  "restore defaults, and restart the unit.  Do you want to continue?");
+    // A further change while the question is open asks nothing more.
+    SetLanguage(5);
+    SetLanguage(LANGUAGE_ENGLISH);
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf()->pNext, nullptr);
+}
+
+TEST_F(LanguageModeTest, CancelGoesBackToTheLanguageBefore)
+{
+    struct {
+        U32 set, before, to, restored;
+        bool flipSetFirst; // the set changed under the menu task: the language seen is of the other set
+    } cases[] = {
+        {0, 21, LANGUAGE_ENGLISH_UNICODE, 21, false},
+        {1, 25, LANGUAGE_ENGLISH, 25, false},
+        {0, 3, LANGUAGE_ENGLISH_UNICODE, 3, false},
+        {1, 5, LANGUAGE_ENGLISH, 25, true},
+        {0, 22, LANGUAGE_ENGLISH_UNICODE, 21, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "set " << c.set << ", " << c.before << " -> " << c.to);
+        T_MESSAGEBOX_vResetForTest();
+        Start(c.flipSetFirst ? 1 - c.set : c.set, c.before);
+        H_DATABASE_bUpdateValueU32(FOURCC("SLNS"), c.set, P_NORMAL);
+        SetLanguage(c.to);
+        const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
+        ASSERT_NE(box, nullptr);
+        (void)keystest::Signalled(SEMA_KEYCLICK_GOOD);
+        // EXIT and the right choice ("No") both run the box's pYes.
+        box->pYes();
+        EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_GOOD));
+        EXPECT_EQ(Get("SLNG"), c.restored);
+        EXPECT_EQ(Get("SLNS"), c.set);
+        T_MESSAGEBOX_vResetForTest();
+        Pump();
+        EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr) << "the restored language asks nothing";
+        // The question can be asked again.
+        SetLanguage(c.to);
+        EXPECT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
+        T_MESSAGEBOX_pHeadConf()->pYes();
+        Pump();
+    }
+}
+
+TEST_F(LanguageModeTest, ConfirmSwitchesTheSetAndAsksTheNavigationTaskToWipe)
+{
+    for (U32 set : {0u, 1u}) {
+        SCOPED_TRACE(set);
+        T_MENU_vStart(); // a fresh process: no question open
+        T_MESSAGEBOX_vResetForTest();
+        for (FOURCHARID id : kKeys)
+            H_DATABASE_vDeleteEntry(id);
+        H_DATABASE_bUpdateEverythingU32(FOURCC("TNAV"), (U32)M_NAV, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+        Start(set, set == 0 ? 21 : 25);
+        SetLanguage(set == 0 ? LANGUAGE_ENGLISH_UNICODE : LANGUAGE_ENGLISH);
+        const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
+        ASSERT_NE(box, nullptr);
+        // The left choice ("Yes") is the box's pNo.
+        box->pNo();
+        EXPECT_EQ(Get("SLNS"), 1 - set);
+        BOOLEAN sdbv = FALSE;
+        DB_ATTRIBUTES attr{};
+        ASSERT_TRUE(H_DATABASE_bFetchBoolean(FOURCC("SDBV"), &sdbv, nullptr, &attr));
+        EXPECT_TRUE(sdbv);
+        EXPECT_EQ(attr.u32TimeOut, DB_NEVER_EXPIRES);
+        EXPECT_EQ(Get("SRDF"), 1u);
+        EXPECT_EQ(Get("SSRD"), 1u);
+        std::vector<MsgHeader*> sent = keystest::Drain(M_NAV);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(reinterpret_cast<GENERIC_MESSAGE*>(sent[0])->Cmd, CMD_ID_NAV_WIPE_FLASH);
+        EXPECT_EQ(sent[0]->MsgPriority, 3);
+        for (MsgHeader* m : sent)
+            H_MEMORY_vFree(m);
+        // The unit is going down: the question is not asked again.
+        T_MESSAGEBOX_vResetForTest();
+        SetLanguage(set == 0 ? 21 : 25);
+        SetLanguage(set == 0 ? LANGUAGE_ENGLISH_UNICODE : LANGUAGE_ENGLISH);
+        EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);
+    }
+}
+
+TEST_F(LanguageModeTest, ConfirmWithoutNavigationTaskStillSwitchesTheSet)
+{
+    Start(0, 21);
+    SetLanguage(LANGUAGE_ENGLISH_UNICODE);
+    ASSERT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
+    T_MESSAGEBOX_pHeadConf()->pNo();
+    EXPECT_EQ(Get("SLNS"), 1u);
+    EXPECT_TRUE(keystest::Drain(M_NAV).empty());
 }
 
 } // namespace

@@ -1727,11 +1727,13 @@ void NewData(const MESSAGE_NEW_DATA* m)
         s_bBluetoothMobileOn = m->dbValue.u32Val != 0 ? TRUE : FALSE;
         break;
     case FCID_SLNG: {
+        // The variant follows the new language; judged by the old one, a
+        // switch out of a Unicode language kept the wrong variant.
+        U_WSTRING_vUpdateCurrentLanguage();
         if (!U_WSTRING_bIsUnicodeLanguage()) {
             U32 lang = m->dbValue.u32Val;
             G_TRUETYPE_vSelectFontSet(lang == 15 || lang == 16 || lang == 17 ? 1 : 0);
         }
-        U_WSTRING_vUpdateCurrentLanguage();
         T_MENU_vUpdateActiveMenuList();
         CheckLanguageMode(m->dbValue.u32Val);
         break;

@@ -262,6 +262,28 @@ TEST_F(MenuDraw, LanguageChangeShowsAtTheNextRedraw)
     H_DATABASE_vDeleteEntry(FOURCC("SLNS"));
 }
 
+TEST_F(MenuDraw, CharacterVariantFollowsTheNewLanguage)
+{
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNS"), 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    struct Step {
+        U32 lang;
+        int charmap;
+    } steps[] = {{LANGUAGE_BULGARIAN, 1},
+                 {LANGUAGE_CHINESE_TRADITIONAL, 1},
+                 {LANGUAGE_ENGLISH, 0},
+                 {LANGUAGE_CHINESE_TRADITIONAL, 0},
+                 {LANGUAGE_BULGARIAN, 1}};
+    for (const Step& st : steps) {
+        H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), st.lang, P_NORMAL);
+        Pump();
+        if (!U_WSTRING_bIsUnicodeLanguage())
+            EXPECT_EQ(G_TRUETYPE_nGetCharmap(), st.charmap) << "language " << st.lang;
+    }
+    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_ENGLISH, P_NORMAL);
+    Pump();
+    H_DATABASE_vDeleteEntry(FOURCC("SLNS"));
+}
+
 TEST_F(MenuDraw, SubMenuRowsAndOpenChoiceList)
 {
     RegisterSetupTab();

@@ -1218,6 +1218,7 @@ void T_NAV_DATA_vDoImportFromMMC(void)
             L_MUTEX_LockWait(RES_NAV_DATA);
             T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
             T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+            T_NAV_NVRAM_vBeginBatch();
             Merger m{img};
             GROUP_SLOT* root = T_NAV_pGetRootSlotFromMMC();
             if (root != NULL)
@@ -1225,6 +1226,9 @@ void T_NAV_DATA_vDoImportFromMMC(void)
             m.insert(root ? &root->header : NULL, T_NAV_GROUP_DATA_nGetRootGroup());
             T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
             T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
+            // As when a single add failed to reach flash: not all was loaded.
+            if (!T_NAV_NVRAM_bEndBatch())
+                s_Counts.bOutOfMemory = TRUE;
             T_NAV_TWR_vStatisticWaypointStore(TRUE);
             T_NAV_TWR_vStatisticRouteStore(TRUE);
             T_NAV_TWR_vSetMultiWaypointFlag(FALSE);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,19 +88,35 @@ void syncDir(const std::string& dir)
     }
 }
 
-// Writes "<index>.tmp", forces it to flash and renames it over "<index>",
-// so a power cut leaves either the old or the new record, never a torn one.
-bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t n)
+// Slot records held back while a batch is open, by final path; written
+// together when it closes.
+bool s_bBatch = false;
+std::map<std::string, std::vector<U8>> s_batched;
+
+void fileHeader(U8 head[NAV_FILE_HEADER_BYTES], U32 index, U8 type)
 {
-    std::string final = recordPath(dir, index);
-    std::string tmp = final + ".tmp";
-    U8 head[NAV_FILE_HEADER_BYTES];
     for (int i = 0; i < 4; i++)
         head[i] = (U8)(NAV_FS_VERSION >> (8 * i));
     head[4] = type;
     head[5] = NAV_FILE_VERSION;
     head[6] = (U8)index;
     head[7] = (U8)(index >> 8);
+}
+
+// Writes "<index>.tmp", forces it to flash and renames it over "<index>",
+// so a power cut leaves either the old or the new record, never a torn one.
+bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t n)
+{
+    std::string final = recordPath(dir, index);
+    U8 head[NAV_FILE_HEADER_BYTES];
+    fileHeader(head, index, type);
+    if (s_bBatch && dir == kWpts) {
+        std::vector<U8>& rec = s_batched[final];
+        rec.assign(head, head + sizeof head);
+        rec.insert(rec.end(), body, body + n);
+        return true;
+    }
+    std::string tmp = final + ".tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         failure("create", tmp, errno);
@@ -131,6 +148,7 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
 bool deleteRecordFile(const char* dir, U32 index)
 {
     std::string path = recordPath(dir, index);
+    s_batched.erase(path);
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         failure("delete", path, errno);
         return false;
@@ -444,6 +462,53 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale)
     if (u16Index >= NAV_MAX_TRACKS)
         return FALSE;
     return !flashAllowed(bOverridePointOfSale) || deleteRecordFile(kTracks, u16Index) ? TRUE : FALSE;
+}
+
+void T_NAV_NVRAM_vBeginBatch(void) { s_bBatch = true; }
+
+// Same guarantee as one write, with one flush for all: every temporary file
+// is on flash before any rename, and the renames before the folder flush.
+BOOLEAN T_NAV_NVRAM_bEndBatch(void)
+{
+    s_bBatch = false;
+    std::map<std::string, std::vector<U8>> recs = std::move(s_batched);
+    s_batched.clear();
+    if (recs.empty())
+        return TRUE;
+    bool allOk = true;
+    std::vector<const std::string*> written;
+    for (const auto& [final, rec] : recs) {
+        std::string tmp = final + ".tmp";
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        bool ok = fd >= 0 && writeAll(fd, rec.data(), rec.size());
+        int err = errno;
+        if (fd >= 0 && close(fd) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok) {
+            unlink(tmp.c_str());
+            failure("write", final, err);
+            allOk = false;
+            continue;
+        }
+        written.push_back(&final);
+    }
+    int dirFd = open(dirPath(kWpts).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd < 0 || syncfs(dirFd) != 0)
+        sync();
+    if (dirFd >= 0)
+        close(dirFd);
+    for (const std::string* final : written) {
+        std::string tmp = *final + ".tmp";
+        if (rename(tmp.c_str(), final->c_str()) != 0) {
+            failure("write", *final, errno);
+            unlink(tmp.c_str());
+            allOk = false;
+        }
+    }
+    syncDir(dirPath(kWpts));
+    return allOk ? TRUE : FALSE;
 }
 
 BOOLEAN T_NAV_NVRAM_bFlashAllowed(BOOLEAN bOverridePointOfSale) { return flashAllowed(bOverridePointOfSale) ? TRUE : FALSE; }

@@ -42,6 +42,11 @@ BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverr
 BOOLEAN T_NAV_NVRAM_vDeleteWaypoint(U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
+// Between these, slot record writes are kept in memory and reach flash
+// together at the end (one flush instead of one per record); the caller
+// holds mutex 9 throughout. FALSE when any record could not be written.
+void T_NAV_NVRAM_vBeginBatch(void);
+BOOLEAN T_NAV_NVRAM_bEndBatch(void);
 // Whether a change may reach flash now (not in the point-of-sale
 // demonstration unless overridden).
 BOOLEAN T_NAV_NVRAM_bFlashAllowed(BOOLEAN bOverridePointOfSale);

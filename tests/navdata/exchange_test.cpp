@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -194,6 +195,41 @@ TEST_F(ExchangeTest, RoundTripRestoresEveryRecordAndSecondImportAddsNothing)
 
     T_NAV_DATA_vDoImportFromMMC();
     EXPECT_EQ(before, Content());
+    EXPECT_EQ("No new nav data found.", s_note);
+}
+
+// The import keeps its flash writes back and writes them together: after a
+// restart, flash must hold exactly what the import left in memory.
+TEST_F(ExchangeTest, ImportedStoreReadsBackFromFlashAsLeft)
+{
+    Fill();
+    for (U32 i = 0; i < 200; i++) {
+        char name[12];
+        snprintf(name, sizeof name, "M%03u", i);
+        ASSERT_NE(NAV_ID_NONE, AddLinked(Wpt(name, (S32)i * 1000, -(S32)i * 700)));
+    }
+    const auto before = Content();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    T_NAV_DATA_vDoImportFromMMC();
+    ASSERT_EQ(before, Content());
+    EXPECT_EQ(205, T_NAV_DATA_sGetImportCounts().nWaypoints);
+
+    std::vector<WAYPOINT> slots(NAV_MAX_WAYPOINTS);
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        slots[s] = *T_NAV_pGetWaypoint(s);
+    Restart();
+    U32 differ = 0;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        differ += memcmp(&slots[s], T_NAV_pGetWaypoint(s), sizeof(WAYPOINT)) != 0;
+    EXPECT_EQ(0u, differ);
+    EXPECT_EQ(before, Content());
+    EXPECT_EQ(0u, T_NAV_NVRAM_u32GetWriteFailures());
+    for (const auto& e : std::filesystem::directory_iterator(std::string(T_NAV_NVRAM_pGetRoot()) + "/wpts"))
+        EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tmp")) << e.path();
+
+    // A second import after the restart still finds everything there.
+    T_NAV_DATA_vDoImportFromMMC();
     EXPECT_EQ("No new nav data found.", s_note);
 }
 

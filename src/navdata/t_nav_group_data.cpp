@@ -1216,3 +1216,254 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLE
     }
     return FALSE;
 }
+
+// ---------------------------------------------------------------- merging another image
+
+namespace {
+
+bool imageWaypointStatus(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB; }
+
+// The stored waypoint equal to image slot w, or a new copy of it.
+U16 storeWaypointFor(const WAYPOINT* w)
+{
+    WAYPOINT c;
+    memset(&c, 0, sizeof c);
+    c.u8Status = w->u8Status == WPT_STATUS_MOB ? WPT_STATUS_MOB : WPT_STATUS_STORED;
+    c.bHide = w->bHide;
+    c.bWpNotShared = w->bWpNotShared;
+    c.u8Icon = w->u8Icon;
+    c.u16Depth = w->u16Depth;
+    c.u32DateTime = w->u32DateTime;
+    c.pt = w->pt;
+    memcpy(c.sName, w->sName, sizeof c.sName);
+    U16 found = T_NAV_TWR_u16FindStoredWaypoint(&c);
+    return found != NAV_ID_NONE ? found : T_NAV_nAddWaypoint(&c, FALSE);
+}
+
+// A route of the image rebuilt in the store with its points mapped to
+// store slots; NAV_ID_NONE when the store has no room.
+U16 copyImageRoute(const NAV_DATA_SPACE* pData, const ROUTE* r, U16 group)
+{
+    ROUTE n;
+    memset(&n, 0, sizeof n);
+    n.bHide = r->bHide;
+    n.bRtNotShared = r->bRtNotShared;
+    n.u32DateTime = r->u32DateTime;
+    memcpy(n.sName, r->sName, sizeof n.sName);
+    U16 idx = T_NAV_nAddRoute(&n);
+    if (idx == NAV_ID_NONE)
+        return NAV_ID_NONE;
+    U16 rid = (U16)(NAV_ID_ROUTE_BASE + idx);
+    if (!T_NAV_GROUP_DATA_bAddLink(group, rid))
+        return rid; // left unlinked: the next garbage collection takes it
+    for (U32 p = 0; p < r->nCount && p < NAV_MAX_ROUTE_POINTS; p++) {
+        U16 id = r->anWaypoint[p];
+        const WAYPOINT* w = NAV_bIsWaypointId(id) ? T_NAV_pGetWaypointEX(pData, id) : NULL;
+        if (w == NULL || !imageWaypointStatus(w->u8Status))
+            continue;
+        U16 slot = storeWaypointFor(w);
+        if (slot == NAV_ID_NONE)
+            return NAV_ID_NONE;
+        T_NAV_GROUP_DATA_bAddLink(rid, slot);
+    }
+    T_NAV_bSaveRoute(idx, T_NAV_pGetRoute(idx), FALSE);
+    return rid;
+}
+
+struct GroupMerge {
+    const NAV_DATA_SPACE* pData;
+    // Image groups being merged: a group that holds one of its ancestors
+    // would otherwise recurse without end.
+    std::vector<bool> open = std::vector<bool>(NAV_MAX_WAYPOINTS, false);
+
+    bool member(U16 id, U16 parent)
+    {
+        if (NAV_bIsGroupId(id)) {
+            U32 s = NAV_u32GroupSlot(id);
+            GROUP_SLOT* g = T_NAV_pGetGroupSlotEX(pData, id);
+            // Only a header names a group; a body as a member is skipped.
+            if (g == NULL || g->header.bWpNotShared || g->header.u8Status != WPT_STATUS_GROUP_HEADER || open[s])
+                return true;
+            U16 target = T_NAV_u16FindInGroup(FIND_GROUPHEADER_IN_GROUP, &g->header, parent);
+            if (target == NAV_ID_NONE) {
+                GROUP_HEADER n;
+                memset(&n, 0, sizeof n);
+                n.u8Status = WPT_STATUS_GROUP_HEADER;
+                n.bHide = g->header.bHide;
+                n.bWpNotShared = g->header.bWpNotShared;
+                n.u8Icon = g->header.u8Icon;
+                n.u32DateTime = g->header.u32DateTime;
+                memcpy(n.sName, g->header.sName, sizeof n.sName);
+                n.u16ParentIndex = parent;
+                n.u16FirstBodyIndex = NAV_ID_NONE;
+                target = T_NAV_GROUP_DATA_nNewGroup(&n);
+                if (target == NAV_ID_NONE)
+                    return false;
+                T_NAV_GROUP_DATA_bAddLink(parent, target);
+            }
+            NavLock lock;
+            return merge(&g->header, s, target);
+        }
+        if (NAV_bIsWaypointId(id)) {
+            const WAYPOINT* w = T_NAV_pGetWaypointEX(pData, id);
+            if (w == NULL || w->bWpNotShared || !imageWaypointStatus(w->u8Status) ||
+                T_NAV_u16FindInGroup(FIND_WAYPOINT_IN_GROUP, w, parent) != NAV_ID_NONE)
+                return true;
+            U16 slot = storeWaypointFor(w);
+            if (slot == NAV_ID_NONE)
+                return false;
+            T_NAV_GROUP_DATA_bAddLink(parent, slot);
+            return true;
+        }
+        if (NAV_bIsRouteId(id)) {
+            const ROUTE* r = T_NAV_pGetRouteEX(pData, NAV_u32RouteIndex(id));
+            if (r == NULL || r->bRtNotShared || r->u32DateTime == 0 || r->nCount > NAV_MAX_ROUTE_POINTS ||
+                T_NAV_bFindRouteInGroup(r, pData, parent))
+                return true;
+            return copyImageRoute(pData, r, parent) != NAV_ID_NONE;
+        }
+        if (NAV_bIsAnyTrackId(id) && (id & NAV_ID_UNIT_MASK) != s_u7UnitID)
+            T_NAV_GROUP_DATA_bAddLink(parent, id);
+        return true;
+    }
+
+    bool merge(const GROUP_HEADER* h, U32 slot, U16 parent)
+    {
+        if (h == NULL || h->bWpNotShared || h->u16FirstBodyIndex == NAV_ID_NONE)
+            return true;
+        if (slot < NAV_MAX_WAYPOINTS)
+            open[slot] = true;
+        std::vector<bool> seen(NAV_MAX_WAYPOINTS, false);
+        bool ok = true;
+        for (U16 b = h->u16FirstBodyIndex; ok && b != NAV_ID_NONE && NAV_bIsGroupId(b);) {
+            GROUP_SLOT* bs = T_NAV_pGetGroupSlotEX(pData, b);
+            U32 bslot = NAV_u32GroupSlot(b);
+            if (bs == NULL || bs->body.u8Status != WPT_STATUS_GROUP_BODY || seen[bslot])
+                break;
+            seen[bslot] = true;
+            for (int p = 0; ok && p < 12; p++)
+                if (bs->body.u16Item[p] != NAV_ID_NONE)
+                    ok = member(bs->body.u16Item[p], parent);
+            b = bs->body.u16NextIndex;
+        }
+        if (slot < NAV_MAX_WAYPOINTS)
+            open[slot] = false;
+        return ok;
+    }
+};
+
+U32 imageSlotOf(const NAV_DATA_SPACE* pData, const GROUP_HEADER* h)
+{
+    if (pData == NULL || pData->pWaypoint == NULL || h == NULL)
+        return NAV_MAX_WAYPOINTS;
+    const WAYPOINT* w = reinterpret_cast<const WAYPOINT*>(h);
+    if (w < pData->pWaypoint || w >= pData->pWaypoint + pData->u16WaypointCount)
+        return NAV_MAX_WAYPOINTS;
+    return (U32)(w - pData->pWaypoint);
+}
+
+} // namespace
+
+BOOLEAN T_NAV_GROUP_DATA_vDoMergeGroupedNavDataToLocal(NAV_DATA_SPACE* pDataForMerge, GROUP_HEADER* pGroupHeader,
+                                                       U16 u16ParentIndex)
+{
+    if (pDataForMerge == NULL)
+        return TRUE;
+    GroupMerge m{pDataForMerge};
+    return m.merge(pGroupHeader, imageSlotOf(pDataForMerge, pGroupHeader), u16ParentIndex) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(NAV_DATA_SPACE* pDataForMerge, GROUP_HEADER* pGroupHeader,
+                                                     U16 u16ParentIndex)
+{
+    NavLock lock;
+    return T_NAV_GROUP_DATA_vDoMergeGroupedNavDataToLocal(pDataForMerge, pGroupHeader, u16ParentIndex);
+}
+
+namespace {
+
+struct ImageMarks {
+    const NAV_DATA_SPACE* pData;
+    std::vector<bool> slot = std::vector<bool>(NAV_MAX_WAYPOINTS, false);
+    std::vector<bool> route = std::vector<bool>(NAV_MAX_ROUTES, false);
+
+    void group(U16 groupID)
+    {
+        U32 s = NAV_u32GroupSlot(groupID);
+        if (s >= NAV_MAX_WAYPOINTS || slot[s])
+            return; // met before: a loop in the image's tree
+        slot[s] = true;
+        GROUP_SLOT* h = T_NAV_pGetGroupSlotEX(pData, groupID);
+        if (h == NULL || h->header.u8Status != WPT_STATUS_GROUP_HEADER)
+            return;
+        std::vector<bool> seen(NAV_MAX_WAYPOINTS, false);
+        for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE && NAV_bIsGroupId(b);) {
+            U32 bs = NAV_u32GroupSlot(b);
+            GROUP_SLOT* body = T_NAV_pGetGroupSlotEX(pData, b);
+            if (body == NULL || body->body.u8Status != WPT_STATUS_GROUP_BODY || seen[bs])
+                break;
+            seen[bs] = true;
+            slot[bs] = true;
+            for (U16 id : body->body.u16Item)
+                item(id);
+            if (body->body.u16NextIndex == b)
+                break;
+            b = body->body.u16NextIndex;
+        }
+    }
+
+    void item(U16 id)
+    {
+        if (id == NAV_ID_NONE)
+            return;
+        if (NAV_bIsGroupId(id)) {
+            group(id);
+        } else if (NAV_bIsWaypointId(id)) {
+            slot[id] = true;
+        } else if (NAV_bIsRouteId(id)) {
+            U32 r = NAV_u32RouteIndex(id);
+            const ROUTE* rt = T_NAV_pGetRouteEX(pData, r);
+            if (rt == NULL)
+                return;
+            route[r] = true;
+            if (rt->nCount >= 1 && rt->nCount <= NAV_MAX_ROUTE_POINTS)
+                for (U32 p = 0; p < rt->nCount; p++)
+                    if (NAV_bIsWaypointId(rt->anWaypoint[p]))
+                        slot[rt->anWaypoint[p]] = true;
+        }
+    }
+};
+
+} // namespace
+
+void T_NAV_GROUP_DATA_vScanGroupForAddLinkIndependentNavData(U16 groupID, NAV_DATA_SPACE* pDataForAdd)
+{
+    // Only the root's scan copies anything; the walk below covers the rest.
+    if (groupID == NAV_ID_NONE || groupID != s_IdRootGroup || pDataForAdd == NULL)
+        return;
+    NavLock lock;
+    ImageMarks marks{pDataForAdd};
+    marks.group(groupID);
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        const WAYPOINT* w = T_NAV_pGetWaypointEX(pDataForAdd, s);
+        if (marks.slot[s] || w == NULL || !imageWaypointStatus(w->u8Status))
+            continue;
+        WAYPOINT c;
+        memset(&c, 0, sizeof c);
+        c.u8Status = w->u8Status == WPT_STATUS_MOB ? WPT_STATUS_MOB : WPT_STATUS_STORED;
+        c.bHide = w->bHide;
+        c.bWpNotShared = w->bWpNotShared;
+        c.u8Icon = w->u8Icon;
+        c.u16Depth = w->u16Depth;
+        c.u32DateTime = w->u32DateTime;
+        c.pt = w->pt;
+        memcpy(c.sName, w->sName, sizeof c.sName);
+        T_NAV_GROUP_DATA_bAddLink(s_IdRootGroup, T_NAV_nAddWaypoint(&c, FALSE));
+    }
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        const ROUTE* rt = T_NAV_pGetRouteEX(pDataForAdd, r);
+        if (marks.route[r] || rt == NULL || rt->nCount < 1 || rt->nCount > NAV_MAX_ROUTE_POINTS || rt->u32DateTime == 0)
+            continue;
+        copyImageRoute(pDataForAdd, rt, s_IdRootGroup);
+    }
+}

@@ -44,3 +44,14 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID);
 BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLEAN bItemType, U32 originID,
                                                        U32 duplicateID);
 BOOLEAN T_NAV_GROUP_DATA_bIsValidGroupNavData(U16 nItemUid);
+
+// ---- merging another image (received or read from a card) ----
+// Shared members of an image group into the store's group u16ParentIndex,
+// reusing what the store holds; FALSE when the store ran out of room.
+BOOLEAN T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(NAV_DATA_SPACE* pDataForMerge, GROUP_HEADER* pGroupHeader,
+                                                     U16 u16ParentIndex);
+BOOLEAN T_NAV_GROUP_DATA_vDoMergeGroupedNavDataToLocal(NAV_DATA_SPACE* pDataForMerge, GROUP_HEADER* pGroupHeader,
+                                                       U16 u16ParentIndex);
+// With the root id: the image's waypoints and routes that no image group
+// holds are copied into the store's root.
+void T_NAV_GROUP_DATA_vScanGroupForAddLinkIndependentNavData(U16 groupID, NAV_DATA_SPACE* pDataForAdd);

@@ -414,3 +414,215 @@ TEST_F(ExchangeTest, EmptyStoreStreamsNothingAndFreesTheLock)
     EXPECT_TRUE(T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS)); // not left busy
     EXPECT_EQ(0u, T_NAV_DATA_u32FillBufferSegment(block, NULL));
 }
+
+namespace {
+
+// A second image of the tables, filled by hand.
+struct Image {
+    std::vector<WAYPOINT> wpts = std::vector<WAYPOINT>(NAV_MAX_WAYPOINTS);
+    std::vector<ROUTE> routes = std::vector<ROUTE>(NAV_MAX_ROUTES);
+    std::vector<TRACK_HEADER> tracks = std::vector<TRACK_HEADER>(NAV_MAX_TRACKS);
+    NAV_DATA_SPACE space{};
+    Image()
+    {
+        memset(wpts.data(), 0, wpts.size() * sizeof(WAYPOINT));
+        memset(routes.data(), 0, routes.size() * sizeof(ROUTE));
+        memset(tracks.data(), 0, tracks.size() * sizeof(TRACK_HEADER));
+        space = NAV_DATA_SPACE{wpts.data(), routes.data(), tracks.data(), (U16)NAV_MAX_WAYPOINTS,
+                               (U16)NAV_MAX_ROUTES, (U16)NAV_MAX_TRACKS};
+    }
+    GROUP_SLOT& Slot(U32 s) { return *reinterpret_cast<GROUP_SLOT*>(&wpts[s]); }
+    GROUP_HEADER* Group(U32 s, const char* name, U16 firstBody, bool notShared = false)
+    {
+        GROUP_HEADER& h = Slot(s).header;
+        memset(&h, 0, sizeof h);
+        h.u8Status = WPT_STATUS_GROUP_HEADER;
+        h.bWpNotShared = notShared;
+        h.u8Icon = 4;
+        h.u32DateTime = 1400000000;
+        strncpy(h.sName, name, sizeof h.sName - 1);
+        h.u16ParentIndex = NAV_ID_NONE;
+        h.u16FirstBodyIndex = firstBody;
+        return &h;
+    }
+    void Body(U32 s, std::vector<U16> items, U16 next = NAV_ID_NONE)
+    {
+        GROUP_BODY& b = Slot(s).body;
+        memset(&b, 0, sizeof b);
+        b.u8Status = WPT_STATUS_GROUP_BODY;
+        b.u16NextIndex = next;
+        for (U16& i : b.u16Item)
+            i = NAV_ID_NONE;
+        for (size_t i = 0; i < items.size(); i++)
+            b.u16Item[i] = items[i];
+    }
+};
+
+U16 GroupId(U32 slot) { return (U16)(NAV_ID_GROUP_BASE + slot); }
+U16 RouteId(U32 index) { return (U16)(NAV_ID_ROUTE_BASE + index); }
+
+std::vector<U16> Members(U16 group)
+{
+    std::vector<U16> out;
+    const GROUP_SLOT* h = T_NAV_pGetGroupSlot(group);
+    for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE && b != NAV_ID_ROOT_LOCK_BODY;) {
+        const GROUP_SLOT* s = T_NAV_pGetGroupSlot(b);
+        for (U16 m : s->body.u16Item)
+            if (m != NAV_ID_NONE)
+                out.push_back(m);
+        b = s->body.u16NextIndex;
+    }
+    return out;
+}
+
+bool Holds(U16 group, U16 id)
+{
+    std::vector<U16> m = Members(group);
+    return std::find(m.begin(), m.end(), id) != m.end();
+}
+
+} // namespace
+
+TEST_F(ExchangeTest, GroupMergeTakesSharedMembersAndReusesWhatTheStoreHolds)
+{
+    U16 alpha = AddLinked(Wpt("ALPHA", 1000, 2000));
+    ASSERT_NE(NAV_ID_NONE, alpha);
+    Image img;
+    GROUP_HEADER* trip = img.Group(10, "Trip", GroupId(11));
+    const U16 unit = T_NAV_GROUP_DATA_u16Getu7UnitID();
+    const U16 ownTrack = (U16)(NAV_ID_TRACK_BASE + unit + 3);
+    const U16 otherTrack = (U16)(NAV_ID_TRACK_BASE + (unit ^ 0x0040) + 3);
+    img.Body(11, {20, 21, GroupId(12), RouteId(0), RouteId(1), ownTrack, otherTrack, GroupId(14), GroupId(10)});
+    img.Group(12, "Sub", GroupId(13));
+    img.Body(13, {22});
+    img.Group(14, "Private", GroupId(15), true);
+    img.Body(15, {23});
+    img.wpts[20] = Wpt("ALPHA", 1000, 2000);
+    img.wpts[21] = Wpt("SECRET", 5, 6, true);
+    img.wpts[22] = Wpt("BRAVO", -300, 400);
+    img.wpts[23] = Wpt("HIDDEN", 7, 8);
+    img.routes[0] = Rte("ROUTE", {20, 22, 999});
+    img.routes[1] = Rte("LOCKED", {22}, 1500000000, true);
+
+    // The store already has the target and, inside it, a group equal to "Sub".
+    GROUP_HEADER g = *trip;
+    g.u16ParentIndex = Root();
+    g.u16FirstBodyIndex = NAV_ID_NONE;
+    U16 target = T_NAV_GROUP_DATA_nNewGroup(&g);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), target));
+    GROUP_HEADER sub = img.Slot(12).header;
+    sub.u16ParentIndex = target;
+    sub.u16FirstBodyIndex = NAV_ID_NONE;
+    U16 storeSub = T_NAV_GROUP_DATA_nNewGroup(&sub);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(target, storeSub));
+    const S32 groups = T_NAV_TWR_nGetGroupVisibleCount();
+    const S32 waypoints = T_NAV_TWR_nGetWaypointCount();
+
+    ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(&img.space, trip, target));
+    WAYPOINT bravo = Wpt("BRAVO", -300, 400);
+    U16 bravoSlot = T_NAV_TWR_u16FindStoredWaypoint(&bravo);
+    ASSERT_NE(NAV_ID_NONE, bravoSlot);
+    EXPECT_EQ(waypoints + 1, T_NAV_TWR_nGetWaypointCount()) << "only BRAVO is new";
+    EXPECT_EQ(groups, T_NAV_TWR_nGetGroupVisibleCount()) << "Sub merged into the equal group";
+    EXPECT_TRUE(Holds(target, alpha)) << "equal waypoint linked, not copied";
+    EXPECT_TRUE(Holds(storeSub, bravoSlot));
+    EXPECT_TRUE(Holds(target, otherTrack));
+    EXPECT_FALSE(Holds(target, ownTrack));
+    WAYPOINT secret = Wpt("SECRET", 5, 6, true), hidden = Wpt("HIDDEN", 7, 8);
+    EXPECT_EQ(NAV_ID_NONE, T_NAV_TWR_u16FindStoredWaypoint(&secret));
+    EXPECT_EQ(NAV_ID_NONE, T_NAV_TWR_u16FindStoredWaypoint(&hidden));
+
+    std::vector<U16> routes;
+    for (U16 m : Members(target))
+        if (NAV_bIsRouteId(m))
+            routes.push_back(m);
+    ASSERT_EQ(1u, routes.size()) << "the not-shared route stays behind";
+    const ROUTE* r = T_NAV_pGetRoute(NAV_u32RouteIndex(routes[0]));
+    EXPECT_STREQ("ROUTE", r->sName);
+    ASSERT_EQ(2u, r->nCount) << "a point missing from the image is left out";
+    EXPECT_EQ(alpha, r->anWaypoint[0]);
+    EXPECT_EQ(bravoSlot, r->anWaypoint[1]);
+
+    // Merging again finds everything there (a route naming a slot the image
+    // lacks never equals its copy, so that point goes first).
+    img.routes[0] = Rte("ROUTE", {20, 22});
+    const auto content = Content();
+    const std::vector<U16> members = Members(target);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(&img.space, trip, target));
+    EXPECT_EQ(content, Content());
+    EXPECT_EQ(members, Members(target));
+}
+
+TEST_F(ExchangeTest, GroupMergeNewSubGroupAndFullStore)
+{
+    Image img;
+    GROUP_HEADER* top = img.Group(10, "Top", GroupId(11));
+    img.Body(11, {GroupId(12)});
+    img.Group(12, "Reef", GroupId(13));
+    img.Body(13, {20, 21});
+    img.wpts[20] = Wpt("ONE", 1, 1);
+    img.wpts[21] = Wpt("TWO", 2, 2);
+    const S32 groups = T_NAV_TWR_nGetGroupVisibleCount();
+    ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(&img.space, top, Root()));
+    EXPECT_EQ(groups + 1, T_NAV_TWR_nGetGroupVisibleCount());
+    U16 reef = NAV_ID_NONE;
+    for (U16 m : Members(Root()))
+        if (NAV_bIsGroupId(m) && strcmp(T_NAV_pGetGroupSlot(m)->header.sName, "Reef") == 0)
+            reef = m;
+    ASSERT_NE(NAV_ID_NONE, reef);
+    EXPECT_EQ(2u, Members(reef).size());
+    EXPECT_EQ(Root(), T_NAV_pGetGroupSlot(reef)->header.u16ParentIndex);
+
+    // A store with no free slot: the merge says so.
+    img.wpts[22] = Wpt("THREE", 3, 3);
+    img.Body(13, {20, 21, 22});
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_FREE)
+            Poke(s, Wpt("FILL", (S32)s, 0));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(&img.space, top, Root()));
+}
+
+TEST_F(ExchangeTest, UngroupedImageItemsGoIntoTheRoot)
+{
+    Image img;
+    const U32 rootSlot = NAV_u32GroupSlot(Root());
+    img.Group(rootSlot, "Home", GroupId(rootSlot + 1));
+    img.Body(rootSlot + 1, {20, RouteId(0)}, GroupId(rootSlot + 1)); // self-linked: the walk ends
+    img.wpts[20] = Wpt("GROUPED", 1, 1);
+    img.wpts[21] = Wpt("ONROUTE", 2, 2);
+    img.wpts[22] = Wpt("LOOSE", 3, 3, true);
+    img.wpts[23] = Wpt("FREE", 4, 4);
+    img.routes[0] = Rte("IN", {20, 21});
+    img.routes[1] = Rte("OUT", {23, 21});
+    img.routes[2] = Rte("UNDATED", {23}, 0);
+
+    T_NAV_GROUP_DATA_vScanGroupForAddLinkIndependentNavData(Root(), &img.space);
+    WAYPOINT grouped = Wpt("GROUPED", 1, 1), loose = Wpt("LOOSE", 3, 3, true), free = Wpt("FREE", 4, 4),
+             onRoute = Wpt("ONROUTE", 2, 2);
+    EXPECT_EQ(NAV_ID_NONE, T_NAV_TWR_u16FindStoredWaypoint(&grouped));
+    U16 l = T_NAV_TWR_u16FindStoredWaypoint(&loose), f = T_NAV_TWR_u16FindStoredWaypoint(&free);
+    U16 o = T_NAV_TWR_u16FindStoredWaypoint(&onRoute);
+    ASSERT_NE(NAV_ID_NONE, l) << "not-shared waypoints are taken too";
+    ASSERT_NE(NAV_ID_NONE, f);
+    ASSERT_NE(NAV_ID_NONE, o);
+    EXPECT_TRUE(T_NAV_pGetWaypoint(l)->bWpNotShared);
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(l));
+    EXPECT_TRUE(Holds(Root(), f));
+
+    std::vector<std::string> names;
+    const ROUTE* out = NULL;
+    for (U16 m : Members(Root()))
+        if (NAV_bIsRouteId(m)) {
+            names.push_back(T_NAV_pGetRoute(NAV_u32RouteIndex(m))->sName);
+            out = T_NAV_pGetRoute(NAV_u32RouteIndex(m));
+        }
+    ASSERT_EQ(std::vector<std::string>{"OUT"}, names);
+    ASSERT_EQ(2u, out->nCount);
+    EXPECT_EQ(f, out->anWaypoint[0]) << "points name the store's slots";
+    EXPECT_EQ(o, out->anWaypoint[1]);
+
+    // Another group than the root copies nothing.
+    const auto content = Content();
+    T_NAV_GROUP_DATA_vScanGroupForAddLinkIndependentNavData(GroupId(rootSlot + 5), &img.space);
+    EXPECT_EQ(content, Content());
+}

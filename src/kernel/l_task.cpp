@@ -1,6 +1,7 @@
 // Tasks: the threads of the task table, their ids, their wait objects and
 // their activity bookkeeping.
 #include "kernel/l_task.h"
+#include "kernel/l_timer.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -125,6 +126,7 @@ void nameThread(pthread_t th, const char* name)
             std::lock_guard<std::mutex> g(r->statLock);
             r->active_count = 0;
         }
+        TIMER_vReleaseOwnedBy(me);
         pthread_t self = pthread_self();
         r->ThreadID.compare_exchange_strong(self, 0);
         r->stopRequested.store(false);
@@ -150,6 +152,7 @@ void* TASK_KickOff(void* arg)
     pthread_mutex_unlock(&s_startMutex);
     if (entry)
         entry();
+    TIMER_vReleaseOwnedBy(t);
     // A finished task no longer owns its thread id, which the system may
     // hand to a later thread.
     {

@@ -380,6 +380,21 @@ ERC L_TIMER_Release(TIMER_INFO* t)
     return 0;
 }
 
+void TIMER_vReleaseOwnedBy(TASK owner)
+{
+    if (!s_pool.load() || owner <= 0 || owner > (TASK)ntasks)
+        return;
+    pthread_mutex_lock(&TimerMutex);
+    for (TIMER_INFO& t : s_timers) {
+        if (t.OwningTaskID != owner)
+            continue;
+        disarm(t);
+        t.OwningTaskID = 0;
+        t.Semaphore = 0;
+    }
+    pthread_mutex_unlock(&TimerMutex);
+}
+
 TICKS L_TIMER_GetRemaining(TIMER_INFO* t)
 {
     if (!validTimer(t))

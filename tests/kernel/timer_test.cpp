@@ -159,6 +159,46 @@ TEST(Timer, PoolOf75AndOwnerChecks)
         EXPECT_EQ(L_TIMER_Release(t), 0);
 }
 
+// A task that ends, by returning or by being stopped, leaves no timer of
+// its own cycling and gives the records back to the pool.
+TEST(Timer, EndedTaskGivesItsTimersBack)
+{
+    constexpr SEMA TICK = SEMA_TIMER_DWL_UPDATE;
+    constexpr SEMA READY = SEMA_TIMER_DWL_SIM;
+    struct Case {
+        const char* how;
+        bool stopped;
+    } cases[] = {{"entry returns", false}, {"stopped by another task", true}};
+    for (const Case& c : cases) {
+        L_SEMA_SetPending(READY);
+        std::atomic<bool> allocated{false};
+        ASSERT_EQ(ktest::StartTask(BATTTASK,
+                                   [&] {
+                                       allocated = L_TIMER_Start(nullptr, 5, 5, TICK) != nullptr;
+                                       L_SEMA_Signal(READY);
+                                       if (c.stopped)
+                                           L_SEMA_Wait(SEMA_TIMER_DWL_MSG); // never signalled
+                                   }),
+                  0)
+            << c.how;
+        EXPECT_EQ(L_SEMA_WaitTicks(READY, 10000), 0) << c.how;
+        EXPECT_TRUE(allocated.load()) << c.how;
+        if (c.stopped)
+            EXPECT_EQ(L_TASK_Terminate(BATTTASK), 0);
+        // Gone once the task can be started again.
+        EXPECT_TRUE(ktest::WaitUntil([] { return ktest::StartTask(BATTTASK, [] {}) != -lsTASK_START; })) << c.how;
+        std::vector<TIMER_INFO*> held;
+        while (TIMER_INFO* t = L_TIMER_Allocate())
+            held.push_back(t);
+        EXPECT_EQ(held.size(), 75u) << c.how;
+        for (TIMER_INFO* t : held)
+            L_TIMER_Release(t);
+        // And nothing keeps signalling.
+        L_SEMA_SetPending(TICK);
+        EXPECT_EQ(L_SEMA_WaitTicks(TICK, 50), -lsTIMEOUT) << c.how;
+    }
+}
+
 TEST(Timer, ElapsedStopWatch)
 {
     ktest::ManualClock manual;

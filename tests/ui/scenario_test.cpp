@@ -294,7 +294,7 @@ protected:
 
 // Off in the shared run until it leaves the view task state clean for the
 // frozen-screen test that follows it; run with --gtest_also_run_disabled_tests.
-TEST_F(Scenario, DISABLED_ViewKeyLongMarkCaptureReviewAndDelete)
+TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
 {
     Register(CHART_VIEW_PRIORITY, kChartColour);
     Register(BIRDS_EYE_VIEW_PRIORITY, kBirdsEyeColour);

@@ -186,7 +186,8 @@ TEST(Timer, EndedTaskGivesItsTimersBack)
         if (c.stopped)
             EXPECT_EQ(L_TASK_Terminate(BATTTASK), 0);
         // Gone once the task can be started again.
-        EXPECT_TRUE(ktest::WaitUntil([] { return ktest::StartTask(BATTTASK, [] {}) != -lsTASK_START; })) << c.how;
+        L_TASK_SetEntry(BATTTASK, L_TASK_StubEntry);
+        EXPECT_TRUE(ktest::WaitUntil([] { return L_TASK_Start(BATTTASK) != -lsTASK_START; })) << c.how;
         std::vector<TIMER_INFO*> held;
         while (TIMER_INFO* t = L_TIMER_Allocate())
             held.push_back(t);

@@ -17,6 +17,7 @@
 #include "navdata/u_geomag.h"
 #include "position/t_nmea.h"
 #include "position/t_nmea_ais.h"
+#include "position/t_nmea_out.h"
 #include "position/u_uart.h"
 
 namespace {
@@ -383,6 +384,7 @@ void ParseHDG(char* p, NMEA_PORT_INFO* port)
     if (!Field(p, f) || (strcmp(f, "W") != 0 && strcmp(f, "E") != 0))
         return;
     s_cMagDevDirection = f[0];
+    T_NMEA_vSetMagDeviation(s_fMagDeviation, s_cMagDevDirection);
     double var;
     if (!Field(p, f) || !NumberOrZero(f, var) || fabs(var) > 180)
         return;

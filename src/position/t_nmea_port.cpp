@@ -6,6 +6,7 @@
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "position/t_nmea.h"
+#include "position/t_nmea_out.h"
 #include "position/u_uart.h"
 
 U32 s_u32SystemState = STATE_STARTUP;
@@ -387,6 +388,7 @@ void T_NMEA_vResetState(void)
     s_nTimeDivider = 2;
     T_NMEA_vResetParser();
     T_NMEA_vResetInitLimit();
+    T_NMEA_vResetTransmitPhase();
 }
 
 void T_NMEA_vLockBaud(NMEA_PORT_INFO* pPort)
@@ -484,7 +486,7 @@ void T_NMEA_vHandleTimer(SEMA* pWaitList)
                                                     DB_NEVER_EXPIRES);
         }
     } else if (--s_nTimeDivider < 1) {
-        // NMEA output would run here once a second.
+        T_NMEA_vHandleTransmit();
         s_nTimeDivider = 2;
     }
 }

@@ -1,10 +1,14 @@
 // Port state machine: baud scan, identification, silence, SiRF switch-over
 // and source selection, one tick at a time on the manual clock.
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_queue.h"
+#include "navdata/nv_calc.h"
 #include "p_support.h"
 #include "position/u_uart.h"
 
@@ -420,3 +424,55 @@ TEST_F(Ports, SignalAverageBeforeAnyData)
 }
 
 } // namespace
+
+// The output on the external port runs every second tick once the scan is
+// over, and carries the deviation of the last heading sentence received.
+TEST_F(Ports, OutputOnceASecondAfterTheScanWithTheParsedDeviation)
+{
+    s_sbNmeaOutOn = TRUE;
+    for (const char* k : {"SNOE", "SNGE"})
+        H_DATABASE_bUpdateValueBoolean(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), TRUE, P_NORMAL);
+
+    Tick(42);
+    EXPECT_EQ(Count(g_sent[2], "DPT,"), 0u) << "nothing during the scan";
+    // A fresh fix: the clock has run on through the scan.
+    H_DATABASE_bUpdateValueU32(FOURCC("SDST"), 0, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FOURCC("SLTZ"), 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("IPFI"), 1, P_NORMAL);
+    POSITION pos{51.5, -0.123};
+    POINT pt;
+    ASSERT_EQ(nv_DegrToMeter(&pos, &pt), NV_OK);
+    H_DATABASE_bUpdateValueS32(FOURCC("ILAT"), pt.y, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FOURCC("ILON"), pt.x, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1700000000, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FOURCC("IHDG"), 90.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FOURCC("ISPD"), 5.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FOURCC("IMGV"), -2.0f, P_NORMAL);
+    Parse(ext, "HCHDG,100.0,3.5,W,2.0,E");
+    // A second's output outgrows the transmit queue: the port drains it meanwhile.
+    std::string out;
+    auto tick = [&] {
+        std::atomic<bool> stop{false};
+        std::thread port([&] {
+            BYTE b;
+            while (!stop || L_QUEUE_Inquire(Q_TRANSMIT_UART2) > 0)
+                if (L_QUEUE_Get(Q_TRANSMIT_UART2, &b) == 0)
+                    out += (char)b;
+                else
+                    std::this_thread::yield();
+        });
+        L_CLOCK_Advance(500);
+        T_NMEA_vHandleTimer(wait);
+        stop = true;
+        port.join();
+    };
+    tick();
+    EXPECT_EQ(Count(out, "$INDPT,"), 1u);
+    EXPECT_EQ(Count(out, "$INHDG,"), 1u);
+    EXPECT_NE(out.find(",3.5,W,"), std::string::npos) << out;
+    tick();
+    EXPECT_EQ(Count(out, "$INDPT,"), 1u);
+    tick();
+    EXPECT_EQ(Count(out, "$INDPT,"), 2u);
+    EXPECT_EQ(Count(out, "$INRMC,"), 1u) << "phase 1 of the second call";
+}

@@ -20,6 +20,7 @@
 #include "platform/dd_power.h"
 #include "platform/p_host.h"
 #include "position/t_nmea_task.h"
+#include "position/t_pcc.h"
 #include "position/t_uart.h"
 #include "ui/t_view.h"
 #include "ui/t_keyboard.h"
@@ -79,6 +80,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(VIEWTASK, T_VIEW_vMain);
     L_TASK_SetEntry(UARTTASK, T_UART_vMain);
     L_TASK_SetEntry(NMEATASK, T_NMEA_vMain);
+    L_TASK_SetEntry(PCCTASK, T_PCC_vMain);
     L_TASK_SetEntry(KBDTASK, T_KEYBOARD_vMain);
     L_TASK_SetEntry(MENUTASK, T_MENU_vMain);
     L_TASK_SetEntry(VIEWKEYTASK, T_VIEWKEY_vMain);

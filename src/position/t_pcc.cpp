@@ -321,6 +321,8 @@ void T_PCC_vMain(void)
         } else if (s == SEMA_QUEUE_RX2) {
             if (!T_PCC_bProcessInput())
                 T_PCC_vLeavePCConnectMode();
+        } else if (s < 0) {
+            L_TASK_ExitIfStopped();
         }
     }
 }

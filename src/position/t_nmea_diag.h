@@ -1,0 +1,34 @@
+// Satellite data of the GPS diagnostic view's sky plot: the satellites in
+// view from the dictionary, their signal statistics and label directions.
+#pragma once
+#include "kernel/l_types.h"
+
+typedef struct tag_SAT_INFO {
+    U8 nSatNum;
+    U8 nElevation;
+    U16 nAzimuth;
+    U8 nSNR;
+    BOOLEAN bUsed;
+    U16 nAngle; // direction of its label, degrees
+} SAT_INFO;
+
+// Satellites that get a label.
+constexpr U32 DIAG_MAX_LABELS = 20;
+// GPS and GLONASS channels together.
+constexpr U32 DIAG_MAX_SATELLITES = 40;
+
+typedef struct tag_SAT_SIGNAL {
+    S32 nAverage;
+    S32 nTop4;
+} SAT_SIGNAL;
+
+// Reads "ISA1".."ISAK" then "ISB1".."ISBK" into pSats sorted by azimuth
+// (pSats holds DIAG_MAX_SATELLITES); returns how many.
+U32 T_NMEA_u32CollectSatellites(SAT_INFO* pSats, SAT_SIGNAL* pSignal);
+// Spreads the labels of the first min(n, DIAG_MAX_LABELS) satellites round
+// the plot and pulls each toward its satellite without overlapping.
+void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n);
+// Nearest directions below and above a label at u16Angle where a
+// neighbouring label no longer overlaps it.
+U16 T_NMEA_u16LabelLowerLimit(U16 u16Angle);
+U16 T_NMEA_u16LabelUpperLimit(U16 u16Angle);

@@ -91,10 +91,15 @@ const ENGINE_ENTRY kEngines[] = {
     {&NMEA2K_Gauge_View, MENU_NMEA2K_GAUGE_VIEW, &CViewSelectMenu::vSetView<NMEA2K_GAGUE_VIEW, F("IVNG")>},
 };
 
-void RegisterGroup(const ARRAY_OF_STRING_PTRS* name, MENU_PRIORITY pri, MENU_USER_LEVEL level)
+// The menu task reads the name lists when it handles the registration, after
+// the caller has returned, so they live in static storage.
+const MENU_TEXT kChartGroup[] = {&View_Chart};
+const MENU_TEXT kSystemGroup[] = {&View_System};
+const MENU_TEXT kNmeaGroup[] = {&View_NMEA_2000};
+
+void RegisterGroup(const MENU_TEXT (&names)[1], MENU_PRIORITY pri, MENU_USER_LEVEL level)
 {
-    const MENU_TEXT names[1] = {name};
-    U_MENU_bRegisterHotSubMenuWithNoArrow(name, nullptr, pri, names, names, nullptr, 1, level,
+    U_MENU_bRegisterHotSubMenuWithNoArrow(names[0], nullptr, pri, names, names, nullptr, 1, level,
                                           VIRTUAL_DISPLAY_VIEW_LAYER, SPLIT_FULL_WINDOW);
 }
 
@@ -116,8 +121,8 @@ void CViewSelectMenu::vSetViewRegisteration(U32 LayerID, BOOLEAN bRegister)
 void CViewSelectMenu::vRegisterMenuItem()
 {
     U_MENU_bRegisterExpressMenu(VIRTUAL_DISPLAY_VIEW_LAYER, SPLIT_FULL_WINDOW);
-    RegisterGroup(&View_Chart, MENU_NMEA2K_TO_CHART_VIEW, M_BASIC);
-    RegisterGroup(&View_System, MENU_NMEA2K_TO_SYSTEM_VIEW, M_BASIC);
+    RegisterGroup(kChartGroup, MENU_NMEA2K_TO_CHART_VIEW, M_BASIC);
+    RegisterGroup(kSystemGroup, MENU_NMEA2K_TO_SYSTEM_VIEW, M_BASIC);
     for (U32 i = 0; i < VIEW_SELECT_ROWS; i++) {
         const VIEW& row = viewInfo[i];
         BOOLEAN on = FALSE, valid = FALSE;
@@ -130,7 +135,7 @@ void CViewSelectMenu::vRegisterMenuItem()
     }
     U32 snid = 0;
     if (H_DATABASE_bFetchU32(FOURCC("SNID"), &snid, nullptr, nullptr) && snid == 1) {
-        RegisterGroup(&View_NMEA_2000, MENU_NMEA2K_TO_DATA_VIEW, (MENU_USER_LEVEL)snid);
+        RegisterGroup(kNmeaGroup, MENU_NMEA2K_TO_DATA_VIEW, (MENU_USER_LEVEL)snid);
         for (const ENGINE_ENTRY& e : kEngines)
             U_MENU_bRegisterHotSubMenuActionMenu(e.pText, &View_NMEA_2000, nullptr, e.pri, e.fun, FALSE,
                                                  (MENU_USER_LEVEL)snid);

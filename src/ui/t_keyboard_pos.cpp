@@ -18,12 +18,15 @@
 #include "core/model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
+#include "graphics/color.h"
 #include "graphics/g_bmp.h"
+#include "graphics/g_buffers.h"
 #include "graphics/g_box.h"
 #include "graphics/g_circle.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_config.h"
 #include "kernel/l_log.h"
@@ -228,13 +231,21 @@ BOOLEAN ScriptMayWrite(FOURCHARID id)
     return TRUE;
 }
 
+// A loaded photo sits in a display page: the page goes back to the display.
+void FreePhotoBitmap(BITMAP* bmp)
+{
+    if (!bmp)
+        return;
+    if (bmp->pBuffer)
+        H_DISPLAY_vFreeDisplayBuffer(bmp->pBuffer);
+    G_BUFFERS_vFreeFullScreenBitmapHeader(bmp);
+}
+
 void FreePhoto()
 {
     s.bShowImage = FALSE;
-    if (s.pPhotoImage) {
-        H_MEMORY_vFree(s.pPhotoImage);
-        s.pPhotoImage = nullptr;
-    }
+    FreePhotoBitmap(s.pPhotoImage);
+    s.pPhotoImage = nullptr;
 }
 
 void DoPhoto(char* line)
@@ -269,18 +280,21 @@ void DoPhoto(char* line)
         if (locked)
             Unlock();
         // Timed: a request dropped on the way must not stop the keyboard task.
-        BOOLEAN loaded = T_VIEW_bRequestSnapshotImage(&bmp, path.data(), SEMA_SERIAL_KEYBOARD_DISABLE) &&
-                         L_SEMA_WaitSeconds(SEMA_SERIAL_KEYBOARD_DISABLE, kPhotoWaitSeconds) == lsOK && bmp;
+        const BOOLEAN sent = T_VIEW_bRequestSnapshotImage(&bmp, path.data(), SEMA_SERIAL_KEYBOARD_DISABLE);
+        const BOOLEAN answered = sent && L_SEMA_WaitSeconds(SEMA_SERIAL_KEYBOARD_DISABLE, kPhotoWaitSeconds) == lsOK;
         if (locked)
             Lock();
-        if (loaded) {
-            FreePhoto();
+        FreePhoto();
+        if (answered && bmp) {
             s.pPhotoImage = bmp;
             s.bShowImage = TRUE;
-            L_SEMA_Signal(SEMA_VIEW_UPDATE);
-            return;
+        } else if (!sent) {
+            FreePhotoBitmap(bmp);
+        } else {
+            // The card task may still write into the page: it is not reused.
+            log_me("demo script: photo %s not loaded in time", name);
         }
-        SetError(ERR_NO_PHOTO, line);
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
         return;
     }
     SetError(ERR_NO_PHOTO, line);
@@ -929,6 +943,114 @@ void T_KEYBOARD_vRestartTutorial(void)
     Unlock();
 }
 
+namespace {
+
+constexpr PIXEL kLineStep = 34;
+constexpr U32 kBulletDiameter = 7;
+const char kMoreInfoText[] = "Press > for more information";
+
+COLOR Pal(U32 index) { return gCOLOR_pcolColorTable[index]; }
+
+// Reads "[NAME n]" at p (just after the '['): the two-letter name upper-cased
+// and, for the spacing markers, the number. Returns the closing ']' or nullptr.
+const char* ParseMarker(const char* p, char name[3], S32* pValue)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (!p[0] || !p[1])
+        return nullptr;
+    name[0] = (char)toupper((unsigned char)p[0]);
+    name[1] = (char)toupper((unsigned char)p[1]);
+    name[2] = 0;
+    p += 2;
+    *pValue = 0;
+    if (strcmp(name, "HS") == 0 || strcmp(name, "VS") == 0) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!isdigit((unsigned char)*p))
+            return nullptr;
+        S32 v = 0;
+        for (; isdigit((unsigned char)*p); ++p)
+            v = std::min<S32>(v * 10 + (*p - '0'), SCREEN_WIDTH); // no use beyond the screen
+        *pValue = v;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return *p == ']' ? p : nullptr;
+}
+
+// The balloon's text with its markers; FALSE at a marker it does not know.
+// The pen is left where the next line would start.
+BOOLEAN DrawBalloonText(BITMAP* pBitmap, const D_BALLOON& b, const FONT_DEF* font, POINT* pPen)
+{
+    const PIXEL left = b.llAnchor.x + 18;
+    POINT& pen = *pPen;
+    pen = {left, (PIXEL)(b.llAnchor.y + 29 + kLineStep * (b.heightLines - 1))};
+    for (const char* c = b.text; *c && *c != '\r'; ++c) {
+        if (*c == '\n') {
+            pen = {left, (PIXEL)(pen.y - kLineStep)};
+            continue;
+        }
+        if (*c != '[') {
+            G_FONTS_vPut(pBitmap, Pal(35), &pen, font, (BYTE)*c);
+            pen.x = (PIXEL)(pen.x + (PIXEL)G_FONTS_u32GetWidth(font, (BYTE)*c));
+            continue;
+        }
+        char name[3];
+        S32 n = 0;
+        const char* close = ParseMarker(c + 1, name, &n);
+        if (!close)
+            return FALSE;
+        if (strcmp(name, "BU") == 0) {
+            POINT centre{(PIXEL)(pen.x + 5), (PIXEL)(pen.y + 9)};
+            G_CIRCLE_vDrawFilled(pBitmap, Pal(35), &centre, kBulletDiameter);
+            pen.x = (PIXEL)(centre.x + 15);
+        } else if (strcmp(name, "HS") == 0) {
+            pen.x = (PIXEL)(pen.x + n);
+        } else if (strcmp(name, "VS") == 0) {
+            if (pen.x != left)
+                pen = {left, (PIXEL)(pen.y - kLineStep)};
+            pen.y = (PIXEL)(pen.y - n);
+        } else if (strcmp(name, "IC") != 0 && strcmp(name, "BI") != 0) {
+            return FALSE;
+        }
+        c = close;
+    }
+    if (pen.x != left)
+        pen = {left, (PIXEL)(pen.y - kLineStep)};
+    return TRUE;
+}
+
+// The "Press EXIT to leave demo" box: open at the screen's bottom edge.
+void DrawExitBox(BITMAP* pBitmap, const FONT_DEF* font)
+{
+    const BYTE* t = (const BYTE*)Press_exit_to_leave_demo[nCurrentLanguage()];
+    const U32 w = G_STRING_u32GetWidth(font, t);
+    const PIXEL x = s.exitBoxAnchor.x, y = s.exitBoxAnchor.y;
+    struct Edge {
+        PIXEL dx, dy;
+        U32 w, h;
+        U32 colour;
+    } const edges[] = {
+        {0, 0, 2, 37, 32},
+        {2, 0, 1, 35, 236},
+        {0, 35, w + 34, 2, 32},
+        {2, 34, w + 30, 1, 236},
+        {(PIXEL)(w + 32), 0, 2, 37, 32},
+        {(PIXEL)(w + 31), 0, 1, 34, 239},
+    };
+    for (const Edge& e : edges) {
+        POINT p{(PIXEL)(x + e.dx), (PIXEL)(y + e.dy)};
+        G_BOX_vDrawFilled(pBitmap, Pal(e.colour), &p, e.w, e.h);
+    }
+    POINT p{(PIXEL)(x + 3), y};
+    G_BOX_vDrawFilledAlpha(pBitmap, Pal(238), &p, w + 28, 34, 63);
+    POINT tp{(PIXEL)((SCREEN_WIDTH - (S32)w) / 2), (PIXEL)(y + 10)};
+    G_STRING_vPut(pBitmap, Pal(35), &tp, font, t);
+}
+
+} // namespace
+
 void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
     Lock();
@@ -950,33 +1072,26 @@ void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
         G_BMP_vCopyRegion(photo, pBitmap, 0, 0, 800);
     const D_BALLOON& b = s.curBalloon;
     if (b.bActive) {
-        int body = 34 * b.heightLines + 20;
+        int body = kLineStep * b.heightLines + 20;
         if (body < 43)
             body = 43;
         POINT a = b.llAnchor;
         U_DIALOG_vDrawBorderAndTitle(pBitmap, &a, b.title, JUSTIFICATION_LEFT, (int)b.widthPixels + 36, body + 55,
                                      body, FALSE);
-        POINT pen{(PIXEL)(b.llAnchor.x + 18), (PIXEL)(b.llAnchor.y + 29 + 34 * (b.heightLines - 1))};
-        for (const char* c = b.text; *c && *c != '\r'; ++c) {
-            if (*c == '\n') {
-                pen = {(PIXEL)(b.llAnchor.x + 18), (PIXEL)(pen.y - 34)};
-                continue;
-            }
-            G_FONTS_vPut(pBitmap, 35, &pen, reg17, (BYTE)*c);
-            pen.x = (PIXEL)(pen.x + (PIXEL)G_FONTS_u32GetWidth(reg17, (BYTE)*c));
+        POINT pen{};
+        if (!DrawBalloonText(pBitmap, b, reg17, &pen)) {
+            // The script stops; the next picture shows the error.
+            s.scriptError = ERR_BAD_ANNOTATION;
+            log_me("demo script: %s in balloon \"%s\"", errorMessages[ERR_BAD_ANNOTATION], b.title);
+            L_SEMA_Signal(SEMA_VIEW_UPDATE);
+            Unlock();
+            return;
         }
+        if (b.bMoreInfo)
+            G_STRING_vPut(pBitmap, Pal(35), &pen, reg17, (const BYTE*)kMoreInfoText);
     }
-    if (s.exitBoxAnchor.x >= 0) {
-        const BYTE* t = (const BYTE*)Press_exit_to_leave_demo[nCurrentLanguage()];
-        U32 w = G_STRING_u32GetWidth(bold17, t);
-        PIXEL x = s.exitBoxAnchor.x, y = s.exitBoxAnchor.y;
-        POINT p{x, y};
-        G_BOX_vDrawFilled(pBitmap, 32, &p, 2, 37);
-        p = {(PIXEL)(x + 3), y};
-        G_BOX_vDrawFilledAlpha(pBitmap, 238, &p, w + 28, 34, 63);
-        POINT tp{(PIXEL)((800 - (S32)w) / 2), (PIXEL)(y + 10)};
-        G_STRING_vPut(pBitmap, 35, &tp, bold17, t);
-    }
+    if (s.exitBoxAnchor.x >= 0)
+        DrawExitBox(pBitmap, bold17);
     Unlock();
 }
 

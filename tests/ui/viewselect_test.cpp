@@ -18,6 +18,7 @@
 #include "graphics/g_truetype.h"
 #include "graphics/h_display.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
@@ -34,6 +35,55 @@ namespace {
 constexpr SEMA REPLY = SEMA_GDC2;
 
 void NoDraw(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+
+// The menu layers drawn over a dark blue screen, as 8-bit RGB rows top first.
+std::vector<png_byte> DrawMenus()
+{
+    BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 800; x++)
+            *G_BITMAP_pcolLogical(bmp, x, y) = 0x0010;
+    T_MENU_vDrawHotMenuLayer(bmp, nullptr);
+    T_MENU_vDrawMainMenuLayer(bmp, nullptr);
+    T_MENU_vDrawSubMenuLayer(bmp, nullptr);
+    T_MENU_vDrawQuickMenuLayer(bmp, nullptr);
+    std::vector<png_byte> out;
+    for (int y = 479; y >= 0; y--)
+        for (int x = 0; x < 800; x++) {
+            COLOR v = *G_BITMAP_pcolLogical(bmp, x, y);
+            unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            out.push_back((png_byte)((r << 3) | (r >> 2)));
+            out.push_back((png_byte)((g << 2) | (g >> 4)));
+            out.push_back((png_byte)((b << 3) | (b >> 2)));
+        }
+    G_BUFFERS_vFreeFullScreenBitmap(bmp);
+    return out;
+}
+
+// Compares with golden/<name>.png; TARROW_REGEN_GOLDEN=1 rewrites it instead.
+void ExpectMatchesReference(const std::string& name, std::vector<png_byte> got)
+{
+    std::string here = __FILE__;
+    std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        img.width = 800;
+        img.height = 480;
+        img.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, got.data(), 0, nullptr)) << path;
+        return;
+    }
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << path;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
+    ASSERT_EQ(want.size(), got.size());
+    size_t diff = 0;
+    for (size_t i = 0; i < want.size(); i++)
+        diff += want[i] != got[i];
+    EXPECT_EQ(diff, 0u) << name << ": " << diff << " bytes differ";
+}
 
 class ViewSelect : public ::testing::Test {
 protected:
@@ -317,6 +367,22 @@ TEST_F(ViewSelect, ChoosingAnEntry)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(ViewSelect, OpenedChartGroupPicture)
+{
+    keystest::ManualClock clock;
+    H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    for (const ViewRow& v : {ViewRow{CHART_VIEW_PRIORITY, "SVNA", TRUE},
+                             ViewRow{CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, "SVCB", TRUE},
+                             ViewRow{NO_INFO_CHART_VIEW_PRIORITY, "SVCN", TRUE},
+                             ViewRow{DIAGNOSTIC_SELF_TEST, "SVST", TRUE}})
+        ASSERT_TRUE(RegisterView(v.layer, MAKE_FOURCHARID(v.flag[0], v.flag[1], v.flag[2], v.flag[3]), v.on));
+    ASSERT_EQ(Group(0).size(), 3u);
+    Press(KEY_CURSOR, CURSOR_SOUTH);
+    L_CLOCK_Advance(600);
+    ExpectMatchesReference("viewselect_chart", DrawMenus());
 }
 
 } // namespace

@@ -173,3 +173,417 @@ void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n)
     BalancePass(pSats, n);
     PullPass(pSats, n, true);
 }
+
+// ---- Drawing of the view ----
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/statvfs.h>
+#include <time.h>
+
+#include "core/h_units.h"
+#include "core/u_lang_texts.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
+#include "graphics/g_box.h"
+#include "graphics/g_circle.h"
+#include "graphics/g_line.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
+#include "navdata/u_convert.h"
+#include "platform/dd_sd.h"
+#include "platform/p_host.h"
+#include "ui/u_view.h"
+
+namespace {
+
+constexpr S32 kRight = 800;
+constexpr S32 kColumnRight = 412; // from x0
+constexpr S32 kRightColumn = 436; // from x0
+constexpr S32 kSkyCx = 211, kSkyCy = 297;
+
+// Colours by palette position: background, frame, title, text, rules,
+// used satellite (fill, label), unused satellite (fill, label).
+constexpr COLOR kBackground = 0x0000;
+constexpr COLOR kFrame = 0x8410;
+constexpr COLOR kTitle = 0x001F;
+constexpr COLOR kText = 0xFFFF;
+constexpr COLOR kRule = 0x4208;
+constexpr COLOR kRing = 0xC618;
+constexpr COLOR kUsed = 0x07E0;
+constexpr COLOR kUsedBox = 0x0320;
+constexpr COLOR kUnused = 0xFD20;
+constexpr COLOR kUnusedBox = 0x6200;
+
+bool Unicode()
+{
+    return U_WSTRING_bIsUnicodeLanguage() != FALSE;
+}
+
+const FONT_DEF* Font(U32 size, bool bold)
+{
+    if (Unicode())
+        return size <= 14 ? arialuni_size14_font_def_ptr : arialuni_size19_font_def_ptr;
+    if (size <= 14)
+        return bold ? myriad_pro_bold_size14_font_def_ptr : myriad_pro_size14_font_def_ptr;
+    return bold ? myriad_pro_bold_size19_font_def_ptr : myriad_pro_size19_font_def_ptr;
+}
+
+const char* Text(const ARRAY_OF_STRING_PTRS& t)
+{
+    return t[nCurrentLanguage()];
+}
+
+// Our own formatted text: widened in the wide-text languages.
+struct Buf {
+    char s[128];
+    const char* Wide()
+    {
+        if (Unicode())
+            U_WSTRING_vReplaceNarrowWithWide(s, sizeof s);
+        return s;
+    }
+};
+
+void Put(BITMAP* b, const char* s, S32 x, S32 y, COLOR c, const FONT_DEF* f)
+{
+    POINT p{x, y};
+    G_STRING_vPut(b, c, &p, f, reinterpret_cast<const BYTE*>(s));
+}
+
+void PutRight(BITMAP* b, const char* s, S32 right, S32 y, COLOR c, const FONT_DEF* f)
+{
+    const S32 w = (S32)G_STRING_u32GetWidth(f, reinterpret_cast<const BYTE*>(s));
+    Put(b, s, right - w, y, c, f);
+}
+
+void PutCentred(BITMAP* b, const char* s, S32 cx, S32 y, COLOR c, const FONT_DEF* f)
+{
+    const S32 w = (S32)G_STRING_u32GetWidth(f, reinterpret_cast<const BYTE*>(s));
+    Put(b, s, cx - w / 2, y, c, f);
+}
+
+void Box(BITMAP* b, COLOR c, S32 x, S32 y, S32 w, S32 h, bool filled)
+{
+    POINT p{x, y};
+    if (filled)
+        G_BOX_vDrawFilled(b, c, &p, (U32)w, (U32)h);
+    else
+        G_BOX_vDraw(b, c, &p, (U32)w, (U32)h);
+}
+
+void Line(BITMAP* b, COLOR c, S32 x1, S32 y1, S32 x2, S32 y2)
+{
+    POINT a{x1, y1}, e{x2, y2};
+    G_LINE_vDraw(b, c, &a, &e);
+}
+
+S32 XOrigin()
+{
+    // The data-box column is not part of this build: the view starts at 0.
+    return 0;
+}
+
+// Time and date lines from "IDTM"; TRUE while blinking values show.
+bool BlinkOn()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (ts.tv_nsec / 500000000) == 0;
+}
+
+void FormatTimeDate(U32 t, char* pTime, char* pDate, size_t n)
+{
+    const time_t secs = (time_t)t;
+    tm tmv{};
+    gmtime_r(&secs, &tmv);
+    const int h12 = tmv.tm_hour % 12 == 0 ? 12 : tmv.tm_hour % 12;
+    snprintf(pTime, n, "%d:%02d:%02d %s", h12, tmv.tm_min, tmv.tm_sec, tmv.tm_hour < 12 ? "AM" : "PM");
+    snprintf(pDate, n, "%02d/%02d/%02d", tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_year % 100);
+}
+
+const ARRAY_OF_STRING_PTRS* ReceiverText(U32 id)
+{
+    if (id == 6 || id == 12 || id == 13)
+        return &Local_External_GPS_Receiver;
+    if (id == 7)
+        return &Local_Internal_GPS_Receiver;
+    return &Auto;
+}
+
+const char* FixText()
+{
+    U32 igsm = 0, ipfi = 0, gpsc = 0;
+    BOOLEAN vGsm = FALSE, vPfi = FALSE, vGpsc = FALSE;
+    const bool hasGsm = H_DATABASE_bFetchU32(FOURCC("IGSM"), &igsm, &vGsm, nullptr);
+    const bool hasPfi = H_DATABASE_bFetchU32(FOURCC("IPFI"), &ipfi, &vPfi, nullptr);
+    const bool hasGpsc = H_DATABASE_bFetchU32(FOURCC("GPSC"), &gpsc, &vGpsc, nullptr);
+    bool present = hasPfi && vPfi && ipfi != 0;
+    if (present && (!hasGsm || !vGsm))
+        present = hasGpsc && vGpsc;
+    if (!present)
+        return "No Fix";
+    if (ipfi != 1)
+        return "Enhanced";
+    return igsm == 2 ? "2D Fix" : igsm == 3 ? "3D Fix" : "Unknown";
+}
+
+void DrawLeftRows(BITMAP* b, S32 x0, bool blink)
+{
+    const FONT_DEF* f = Font(19, false);
+    Put(b, Text(Time), x0 + 10, 9, kText, f);
+    Put(b, Text(Date), x0 + 10, 30, kText, f);
+    U32 t = 0;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchU32(FOURCC("IDTM"), &t, &valid, nullptr) && (valid || blink)) {
+        Buf tm, dt;
+        FormatTimeDate(t, tm.s, dt.s, sizeof tm.s);
+        PutRight(b, tm.Wide(), x0 + kColumnRight, 9, kText, f);
+        PutRight(b, dt.Wide(), x0 + kColumnRight, 30, kText, f);
+    }
+    T_NMEA_vDrawDiagnosticLatLon(b, POINT{x0, 59}, blink ? TRUE : FALSE, nCurrentLanguage());
+    U32 src = 0;
+    valid = FALSE;
+    if (H_DATABASE_bFetchU32(FOURCC("CGPS"), &src, &valid, nullptr)) {
+        Put(b, Text(Source), x0 + 10, 109, kText, f);
+        if (valid || blink)
+            PutRight(b, Text(*ReceiverText(src)), x0 + kColumnRight, 109, kText, f);
+    }
+    Put(b, Text(Fix_Type), x0 + 10, 130, kText, f);
+    Buf fx;
+    snprintf(fx.s, sizeof fx.s, "%s", FixText());
+    PutRight(b, fx.Wide(), x0 + kColumnRight, 130, kText, f);
+}
+
+bool FetchFloat(FOURCHARID key, float* v)
+{
+    return H_DATABASE_bFetchFloat(key, v, nullptr, nullptr) != FALSE;
+}
+
+void DrawRightColumn(BITMAP* b, S32 x0, const SAT_SIGNAL& sig)
+{
+    const FONT_DEF* f = Font(19, false);
+    const S32 xl = x0 + kRightColumn, xr = kRight - 10;
+    for (S32 y = 117; y <= 450; y += 58)
+        Line(b, kRule, xl - 8, y, kRight - 4, y);
+    struct Row {
+        const ARRAY_OF_STRING_PTRS* label;
+        S32 y;
+    } rows[] = {{&COG, 130}, {&Speed, 184}, {&Top_4, 242}, {&Avg_CNO, 300}, {&Est_Pos_Error, 358}, {&HDOP, 416}};
+    // Labels top down; values on the line below each.
+    for (const Row& r : rows)
+        Put(b, Text(*r.label), xl, r.y + 22, kText, f);
+    Buf v;
+    if (T_NMEA_bFormatDiagCourse(v.s, sizeof v.s))
+        PutRight(b, v.Wide(), xr, 130, kText, f);
+    float spd = 0;
+    if (FetchFloat(FOURCC("ISPD"), &spd)) {
+        const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_SPEED);
+        snprintf(v.s, sizeof v.s, "%6.1f %s", dConvertFromInternal(spd, D_SPEED, u),
+                 H_DATABASE_pcUnitsString(u, 0));
+        PutRight(b, v.Wide(), xr, 184, kText, f);
+    }
+    snprintf(v.s, sizeof v.s, "%d", (int)sig.nTop4);
+    PutRight(b, v.Wide(), xr, 242, kText, f);
+    snprintf(v.s, sizeof v.s, "%d", (int)sig.nAverage);
+    PutRight(b, v.Wide(), xr, 300, kText, f);
+    float epe = 0;
+    if (FetchFloat(FOURCC("IEPE"), &epe)) {
+        const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_DISTANCE);
+        snprintf(v.s, sizeof v.s, "%.1f %s", dConvertFromInternal(epe, D_DISTANCE, u),
+                 H_DATABASE_pcUnitsString(u, 0));
+        PutRight(b, v.Wide(), xr, 358, kText, f);
+    }
+    float hdop = 0;
+    if (FetchFloat(FOURCC("IHDP"), &hdop)) {
+        snprintf(v.s, sizeof v.s, "%6.2f", hdop);
+        PutRight(b, v.Wide(), xr, 416, kText, f);
+    }
+}
+
+} // namespace
+
+BOOLEAN T_NMEA_bFormatDiagCourse(char* pText, U32 u32Size)
+{
+    float hdg = 0;
+    if (!FetchFloat(FOURCC("IHDG"), &hdg))
+        return FALSE;
+    const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_HEADING);
+    double course = hdg;
+    if (u == U_DEG_MAGNETIC) {
+        float var = 0;
+        if (!FetchFloat(FOURCC("IMGV"), &var)) {
+            snprintf(pText, u32Size, "---");
+            return TRUE;
+        }
+        course = fmod(course + 360.0 - var, 360.0);
+    }
+    snprintf(pText, u32Size, "%03.0f", course);
+    return TRUE;
+}
+
+void T_NMEA_vSatellitePosition(U16 nAzimuth, U8 nElevation, S32 x0, S32* pX, S32* pY)
+{
+    const S32 r = 90 - (S32)std::min<U8>(nElevation, 90);
+    // Even pixels keep the dot symmetric about the rings.
+    auto even = [](S64 v) { return (S32)(((v + (v >= 0 ? 65536 : -65536)) / 131072) * 2); };
+    *pX = x0 + kSkyCx + even((S64)r * U_NAV_nIntSin(nAzimuth));
+    *pY = kSkyCy + even((S64)r * U_NAV_nIntCos(nAzimuth));
+}
+
+void T_NMEA_vDrawDiagnosticLatLon(BITMAP* pBitmap, POINT pt, BOOLEAN bBlinkStateOn, U32 nLang)
+{
+    float lat = 0, lon = 0;
+    BOOLEAN vLat = FALSE, vLon = FALSE;
+    if (!H_DATABASE_bFetchFloat(FOURCC("ILTD"), &lat, &vLat, nullptr) ||
+        !H_DATABASE_bFetchFloat(FOURCC("ILND"), &lon, &vLon, nullptr))
+        return;
+    U32 fmt = F_DD_MM_MMM;
+    H_DATABASE_bFetchU32(FOURCC("SIPF"), &fmt, nullptr, nullptr);
+    const FONT_DEF* f = Font(19, false);
+    const struct {
+        float v;
+        BOOLEAN valid;
+        DATA_TYPE type;
+        const ARRAY_OF_STRING_PTRS *pos, *neg;
+        S32 y;
+    } rows[] = {{lon, vLon, D_POSITION_LON, &EAST_cap, &WEST_cap, pt.y},
+                {lat, vLat, D_POSITION_LAT, &NORTH_cap, &SOUTH_cap, pt.y + 21}};
+    for (const auto& r : rows) {
+        if (!r.valid && !bBlinkStateOn)
+            continue;
+        const ARRAY_OF_STRING_PTRS& word = r.v < 0 ? *r.neg : *r.pos;
+        Put(pBitmap, word[nLang < 27 ? nLang : 0], pt.x + 10, r.y, kText, f);
+        char s[64] = {};
+        U_NAV_vFormatPosition(r.type, r.v, s, (NAV_FORMAT_ENUM)fmt, nLang, IPS_NO_SPACE);
+        // The hemisphere letter is the first character (two bytes when wide).
+        const char* value = s + (U_WSTRING_bReadsAsWide(s) ? 2 : 1);
+        PutRight(pBitmap, value, pt.x + kColumnRight, r.y, kText, f);
+    }
+}
+
+SAT_SIGNAL T_NMEA_vDrawSkyChart(BITMAP* pBitmap, S32 x0)
+{
+    const S32 cx = x0 + kSkyCx, cy = kSkyCy;
+    Box(pBitmap, kRule, x0 + 2, 153, 421, 286, false);
+    for (U32 d : {58u, 118u, 178u}) {
+        POINT c{cx, cy};
+        for (U32 k = 0; k < 4; k++)
+            G_CIRCLE_vDraw(pBitmap, kRing, &c, d + k);
+    }
+    const FONT_DEF* f = Font(14, true);
+    const struct {
+        const ARRAY_OF_STRING_PTRS* t;
+        S32 x, y;
+    } letters[] = {{&Direction_N, cx, cy + 92}, {&Direction_E, cx + 87, cy - 8},
+                   {&Direction_S, cx, cy - 108}, {&Direction_W, cx - 92, cy - 8}};
+    for (const auto& l : letters) {
+        Box(pBitmap, kRule, l.x - 9, l.y - 2, 18, 18, true);
+        PutCentred(pBitmap, Text(*l.t), l.x, l.y, kText, f);
+    }
+
+    SAT_INFO sats[DIAG_MAX_SATELLITES];
+    SAT_SIGNAL sig{0, 0};
+    const U32 n = std::min(T_NMEA_u32CollectSatellites(sats, &sig), DIAG_MAX_LABELS);
+    T_NMEA_vPlaceLabels(sats, n);
+    for (U32 i = 0; i < n; i++) {
+        const SAT_INFO& s = sats[i];
+        const COLOR dot = s.bUsed ? kUsed : kUnused;
+        const COLOR box = s.bUsed ? kUsedBox : kUnusedBox;
+        S32 sx, sy;
+        T_NMEA_vSatellitePosition(s.nAzimuth, s.nElevation, x0, &sx, &sy);
+        const S32 lx = cx + (S32)lround(kLabelRadius * U_NAV_nIntSin(s.nAngle) / 65536.0);
+        const S32 ly = cy + (S32)lround(kLabelRadius * U_NAV_nIntCos(s.nAngle) / 65536.0);
+        POINT a{sx, sy}, e{lx, ly};
+        G_LINE_vDrawThick(pBitmap, dot, &a, &e, 2);
+        G_CIRCLE_vDrawFilled(pBitmap, dot, &a, 10);
+        // 87 x 25 box: number field, then the signal bar with its outline.
+        const S32 bx = lx - 43, by = ly - 12;
+        Box(pBitmap, dot, bx, by, 87, 25, true);
+        Box(pBitmap, box, bx + 2, by + 2, 83, 21, true);
+        Buf num;
+        snprintf(num.s, sizeof num.s, "%d", (int)s.nSatNum);
+        PutCentred(pBitmap, num.Wide(), bx + 2 + 17, by + 5, kText, f);
+        const S32 len = std::min<S32>(s.nSNR * 46 / 50, 46);
+        if (len > 0)
+            Box(pBitmap, dot, bx + 37 + 1, by + 2, (U32)len, 21, true);
+        Box(pBitmap, kText, bx + 37, by + 2, 48, 21, false);
+    }
+    return sig;
+}
+
+U32 T_NMEA_vFormatMMCCardInfo(char* pText, U32 u32Size)
+{
+    // Only slot 0 exists for this view.
+    const U32 slot = 0;
+    snprintf(pText, u32Size, "---");
+    BOOLEAN present = FALSE, valid = FALSE;
+    if (!H_DATABASE_bFetchBoolean(slot ? FOURCC("CSD1") : FOURCC("CSD0"), &present, &valid, nullptr) || !valid || !present)
+        return 3;
+    U32 chart = 0;
+    valid = FALSE;
+    if (H_DATABASE_bFetchU32(slot ? FOURCC("CCH1") : FOURCC("CCHA"), &chart, &valid, nullptr) && valid && chart != 0) {
+        snprintf(pText, u32Size, "%s", Text(Chart_Card));
+        return 6;
+    }
+    const U32 type = (U32)DD_SD_eReadCardType(slot);
+    if (type < 2 || type > 4)
+        return type;
+    struct statvfs st{};
+    char mount[32];
+    snprintf(mount, sizeof mount, "/mnt/mmc%u", slot);
+    if (statvfs(P_HOST_DevicePath(mount).c_str(), &st) != 0)
+        return type;
+    const double kb = 1024.0;
+    const double total = (double)st.f_blocks * st.f_frsize / kb, avail = (double)st.f_bavail * st.f_frsize / kb;
+    if (total <= 1024)
+        snprintf(pText, u32Size, "%d/%dKB", (int)avail, (int)total);
+    else if (total <= 102399)
+        snprintf(pText, u32Size, "%.1f/%.1fMB", avail / kb, total / kb);
+    else if (total < 1048576)
+        snprintf(pText, u32Size, "%.0f/%.0fMB", avail / kb, total / kb);
+    else
+        snprintf(pText, u32Size, "%.2f/%.1fGB", avail / kb / kb, total / kb / kb);
+    return type;
+}
+
+void T_NMEA_vDrawMMCCardInfo(BITMAP* pBitmap, S32 x0)
+{
+    static const ARRAY_OF_STRING_PTRS* const kNames[] = {&SD_Card, &SD_Card,   &MMC_Card1, &SD_Card,
+                                                          &HCSD_Card, &SD_Card, &Chart_Card};
+    Buf v;
+    const U32 type = T_NMEA_vFormatMMCCardInfo(v.s, sizeof v.s);
+    const FONT_DEF* f = Font(19, false);
+    Put(pBitmap, Text(*kNames[type < 7 ? type : 0]), x0 + kRightColumn, 80, kText, f);
+    const char* s = type == 6 ? v.s : v.Wide();
+    const S32 room = kRight - 10 - (x0 + kRightColumn);
+    if ((S32)G_STRING_u32GetWidth(f, reinterpret_cast<const BYTE*>(s)) > room)
+        f = Font(14, false);
+    PutRight(pBitmap, s, kRight - 10, 59, kText, f);
+}
+
+void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    const U32 origin = (U32)XOrigin();
+    const S32 x0 = origin ? (S32)origin - 1 : 0;
+    const bool blink = BlinkOn();
+    Box(pBitmap, kBackground, x0, 0, kRight - x0, 480, true);
+    for (S32 k = 0; k < 3; k++)
+        Box(pBitmap, kFrame, x0 + k, k, kRight - x0 - 2 * k, 480 - 2 * k, false);
+    Box(pBitmap, kTitle, x0 + 3, 440, kRight - x0 - 6, 37, true);
+    PutCentred(pBitmap, Text(GPS_Diagnostic_View), (x0 + kRight) / 2, 452, kText, Font(19, true));
+    // Column rules.
+    Line(pBitmap, kFrame, x0 + kRightColumn - 12, 3, x0 + kRightColumn - 12, 439);
+    Line(pBitmap, kRule, x0 + 3, 150, x0 + kRightColumn - 12, 150);
+    Line(pBitmap, kRule, x0 + kRightColumn - 12, 117, kRight - 4, 117);
+    DrawLeftRows(pBitmap, x0, blink);
+    const SAT_SIGNAL sig = T_NMEA_vDrawSkyChart(pBitmap, x0);
+    DrawRightColumn(pBitmap, x0, sig);
+    T_NMEA_vDrawMMCCardInfo(pBitmap, x0);
+}
+
+void T_NMEA_vRegisterDiagnosticView(void)
+{
+    U_VIEW_bRegisterLayer(T_NMEA_vDrawDiagnosticView, DIAGNOSTIC_GPS_CARTOGRAPHY, DIAGNOSTIC_GPS_CARTOGRAPHY, 0,
+                          FOURCC("SVGD"), FALSE, nullptr, nullptr, nullptr);
+}

@@ -32,3 +32,23 @@ void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n);
 // neighbouring label no longer overlaps it.
 U16 T_NMEA_u16LabelLowerLimit(U16 u16Angle);
 U16 T_NMEA_u16LabelUpperLimit(U16 u16Angle);
+
+struct tag_BITMAP;
+struct tag_WINDOW_SPECIFICATION;
+struct tag_POINT;
+
+// The layer's draw function: the whole view.
+void T_NMEA_vDrawDiagnosticView(struct tag_BITMAP* pBitmap, struct tag_WINDOW_SPECIFICATION* psWindowSpec);
+// The longitude and latitude lines; invalid values only while bBlinkStateOn.
+void T_NMEA_vDrawDiagnosticLatLon(struct tag_BITMAP* pBitmap, struct tag_POINT pt, BOOLEAN bBlinkStateOn, U32 nLang);
+// Rings, letters, satellites and their labels; returns the signal values.
+SAT_SIGNAL T_NMEA_vDrawSkyChart(struct tag_BITMAP* pBitmap, S32 x0);
+// The card of slot 0: its type (3 without card) and the text of its line.
+U32 T_NMEA_vFormatMMCCardInfo(char* pText, U32 u32Size);
+void T_NMEA_vDrawMMCCardInfo(struct tag_BITMAP* pBitmap, S32 x0);
+// Where the view draws a satellite of this azimuth and elevation.
+void T_NMEA_vSatellitePosition(U16 nAzimuth, U8 nElevation, S32 x0, S32* pX, S32* pY);
+// Text of the course line ("---" when magnetic without a variation).
+BOOLEAN T_NMEA_bFormatDiagCourse(char* pText, U32 u32Size);
+// Registers the view as its layer (first receiver detection).
+void T_NMEA_vRegisterDiagnosticView(void);

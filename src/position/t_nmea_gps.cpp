@@ -10,6 +10,7 @@
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "position/t_nmea.h"
+#include "position/t_nmea_diag.h"
 #include "position/t_uart.h"
 #include "position/u_uart.h"
 
@@ -443,6 +444,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort)
         // The diagnostic view and the receiver-override menu belong to the
         // view and menu tasks; they learn of the first receiver here.
         L_SEMA_Signal(SEMA_GPS_DETECTED);
+        T_NMEA_vRegisterDiagnosticView();
         s_bGPSDetected = TRUE;
     }
     U32 pfi = 0;

@@ -145,7 +145,7 @@ BOOLEAN BalloonsVisible()
 // Copies at most size-1 bytes and always ends the copy.
 void CopyBounded(char* dst, size_t size, const char* src)
 {
-    snprintf(dst, size, "%s", src);
+    snprintf(dst, size, "%.*s", (int)(size > 0 ? size - 1 : 0), src);
 }
 
 void UpperCase(char* p)
@@ -992,8 +992,7 @@ BOOLEAN DrawBalloonText(BITMAP* pBitmap, const D_BALLOON& b, const FONT_DEF* fon
             continue;
         }
         if (*c != '[') {
-            G_FONTS_vPut(pBitmap, Pal(35), &pen, font, (BYTE)*c);
-            pen.x = (PIXEL)(pen.x + (PIXEL)G_FONTS_u32GetWidth(font, (BYTE)*c));
+            G_FONTS_vPut(pBitmap, Pal(35), &pen, font, (BYTE)*c); // moves the pen on
             continue;
         }
         char name[3];

@@ -1,17 +1,32 @@
 // Point-of-sale demonstration: script reading and stepping, a card script
 // with two chapters and key presses, and hostile card scripts.
+#include <png.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/h_database.h"
+#include "core/u_lang_texts.h"
+#include "graphics/color.h"
+#include "graphics/dd_lcd.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
+#include "graphics/h_display.h"
 #include "keys_support.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
 #include "ui/dd_keyboard.h"
+#include "ui/t_capture.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 
@@ -267,6 +282,222 @@ TEST_F(PosDemo, BuiltInScriptRunsAFullRoundWithoutError)
     for (int i = 0; i < 4; ++i)
         T_KEYBOARD_vProcessPOSScript();
     EXPECT_EQ(Item("SDBO"), 1u);
+    EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+}
+
+// The demonstration layer drawn over a plain screen.
+class PosDraw : public PosDemo {
+protected:
+    void SetUp() override
+    {
+        PosDemo::SetUp();
+        G_TRUETYPE_bInit();
+        bmp = G_BUFFERS_pCreateFullScreenBitmap();
+    }
+    void TearDown() override
+    {
+        G_BUFFERS_vFreeFullScreenBitmap(bmp);
+        PosDemo::TearDown();
+    }
+    void Draw()
+    {
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(bmp, x, y) = kBackground;
+        T_KEYBOARD_vDrawPOSMessage(bmp, nullptr);
+    }
+    void Steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            T_KEYBOARD_vProcessPOSScript();
+    }
+    COLOR At(int x, int y) const { return *G_BITMAP_pcolLogical(bmp, x, y); }
+    static COLOR Pal(U32 i) { return gCOLOR_pcolColorTable[i]; }
+    static std::string ReferencePath(const std::string& name)
+    {
+        std::string here = __FILE__;
+        return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    }
+    std::vector<png_byte> Rgb() const
+    {
+        std::vector<png_byte> out;
+        for (int y = 479; y >= 0; y--)
+            for (int x = 0; x < 800; x++) {
+                COLOR v = At(x, y);
+                unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+                out.push_back((png_byte)((r << 3) | (r >> 2)));
+                out.push_back((png_byte)((g << 2) | (g >> 4)));
+                out.push_back((png_byte)((b << 3) | (b >> 2)));
+            }
+        return out;
+    }
+    // TARROW_REGEN_GOLDEN=1 rewrites the reference instead of comparing.
+    void ExpectMatchesReference(const std::string& name) const
+    {
+        std::string path = ReferencePath(name);
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+            std::vector<png_byte> rgb = Rgb();
+            img.width = 800;
+            img.height = 480;
+            img.format = PNG_FORMAT_RGB;
+            ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) << path;
+            return;
+        }
+        ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << path;
+        img.format = PNG_FORMAT_RGB;
+        std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
+        ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
+        ASSERT_EQ(want.size(), (size_t)800 * 480 * 3);
+        std::vector<png_byte> got = Rgb();
+        size_t diff = 0;
+        for (size_t i = 0; i < want.size(); i++)
+            diff += want[i] != got[i];
+        EXPECT_EQ(diff, 0u) << name << ": " << diff << " bytes differ";
+    }
+    static constexpr COLOR kBackground = 0x0010;
+    BITMAP* bmp = nullptr;
+};
+
+TEST_F(PosDraw, BalloonWithMarkersMoreInfoAndExitBox)
+{
+    Start("CHAPTER A\nEXITMESSAGEBOX\nMOREINFO B\n"
+          "BALLOON 150 60 420 6 \"Sonar\"\n"
+          "[BU] Bullet [ic]and[ BI ] more\n"
+          "[HS 40]Indented\n"
+          "[vs 12]After a gap\n"
+          "Two[VS 0]lines\n"
+          "ENDBALLOON\nENDMOREINFO\nCHAPTER B\n");
+    Steps(4);
+    ASSERT_TRUE(T_KEYBOARD_GetPOSBalloon().bMoreInfo);
+    Draw();
+    EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+    ExpectMatchesReference("pos_balloon");
+
+    // The bullet sits 5 right and 9 up from the first line's pen.
+    const int penX = 150 + 18, penY = 60 + 29 + 34 * 5;
+    EXPECT_EQ(At(penX + 5, penY + 9), Pal(35));
+}
+
+TEST_F(PosDraw, ExitBoxEdges)
+{
+    Start("CHAPTER A\nEXITMESSAGEBOX\n");
+    Steps(2);
+    Draw();
+    const U32 w = G_STRING_u32GetWidth(myriad_pro_bold_size17_font_def_ptr,
+                                       (const BYTE*)Press_exit_to_leave_demo[nCurrentLanguage()]);
+    const int x = (766 - (int)w) / 2;
+    struct Probe {
+        int dx, dy;
+        U32 colour;
+    } const probes[] = {
+        {0, 0, 32},         {1, 36, 32},           {2, 0, 236},           {2, 34, 236},
+        {20, 35, 32},       {(int)w + 33, 36, 32}, {(int)w + 30, 34, 236}, {(int)w + 32, 0, 32},
+        {(int)w + 31, 0, 239}, {(int)w + 31, 33, 239},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(testing::Message() << "at +" << p.dx << ",+" << p.dy);
+        EXPECT_EQ(At(x + p.dx, p.dy), Pal(p.colour));
+    }
+    // Inside: the translucent fill, neither the background nor a frame colour.
+    const COLOR inside = At(x + 5, 2);
+    EXPECT_NE(inside, kBackground);
+    EXPECT_NE(inside, Pal(238));
+    // Open at the bottom, nothing outside.
+    EXPECT_EQ(At(x - 1, 0), kBackground);
+    EXPECT_EQ(At(x + (int)w + 34, 0), kBackground);
+    EXPECT_EQ(At(x + 10, 37), kBackground);
+}
+
+TEST_F(PosDraw, UnknownTextMarkerStopsTheScript)
+{
+    struct Case {
+        const char* text;
+        ERROR_CODE error;
+    } const cases[] = {
+        {"[XX] what", ERR_BAD_ANNOTATION},
+        {"[HS] no number", ERR_BAD_ANNOTATION},
+        {"[VS x]", ERR_BAD_ANNOTATION},
+        {"[BU never closed", ERR_BAD_ANNOTATION},
+        {"ends in [", ERR_BAD_ANNOTATION},
+        {"[B]", ERR_BAD_ANNOTATION},
+        {"[ ic ][Bi][bu][hs 9999]", NO_ERROR},
+        {"plain ] text", NO_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Start(std::string("CHAPTER A\nBALLOON 10 10 300 1 \"T\"\n") + c.text + "\nENDBALLOON\nSET SDBO 5\n");
+        Steps(2);
+        Draw();
+        EXPECT_EQ(T_KEYBOARD_ePOSError(), c.error);
+        H_DATABASE_bUpdateValueU32(FOURCC("SDBO"), 0, P_NORMAL);
+        Steps(1);
+        EXPECT_EQ(Item("SDBO"), c.error == NO_ERROR ? 5u : 0u); // an error freezes the script
+    }
+    // The frozen script shows the error text alone.
+    Start("CHAPTER A\nBALLOON 10 10 300 1 \"T\"\n[ZZ]\nENDBALLOON\n");
+    Steps(2);
+    Draw();
+    Draw();
+    ExpectMatchesReference("pos_annotation_error");
+}
+
+// A stand-in memory-card task that fills the requested photo page.
+class PosPhoto : public PosDraw {
+protected:
+    void SetUp() override
+    {
+        PosDraw::SetUp();
+        ASSERT_EQ(mkdir((root_ + "/dev").c_str(), 0755), 0);
+        H_DISPLAY_vInitScreen(0);
+        H_DATABASE_bUpdateEverythingU32(FOURCC("TMMC"), M_MMC, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        server = std::thread([this] {
+            while (!stop) {
+                MsgHeader* m = L_MBOX_Receive(M_MMC);
+                if (!m) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                auto* load = reinterpret_cast<MSG_LOAD_BITMAP*>(m);
+                if (load->header.Cmd == CMD_ID_LOAD_BMP) {
+                    for (int y = 0; y < 480; y++)
+                        for (int x = 0; x < 800; x++)
+                            *G_BITMAP_pcolLogical(load->pBitmap, x, y) = kPhoto;
+                    H_MEMORY_vFree(load->pFileName);
+                    load->pFileName = nullptr;
+                }
+                H_MEMORY_vDumpMail(m);
+            }
+        });
+    }
+    void TearDown() override
+    {
+        stop = true;
+        server.join();
+        T_KEYBOARD_vRestartTutorial(); // gives the photo's page back
+        H_DATABASE_vDeleteEntry(FOURCC("TMMC"));
+        DD_LCD_vRelease();
+        PosDraw::TearDown();
+    }
+    static constexpr COLOR kPhoto = 0x07E0;
+    std::atomic<bool> stop{false};
+    std::thread server;
+};
+
+TEST_F(PosPhoto, PhotoFromTheCardIsDrawnUnderTheBalloonUntilOff)
+{
+    std::ofstream(root_ + "/mnt/mmc0/PHOTO3.png") << "png";
+    Start("CHAPTER A\nPHOTO PHOTO3.png\nBALLOON 100 100 300 1 \"T\"\nline\nENDBALLOON\nPHOTO off\n");
+    Steps(3);
+    ASSERT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+    Draw();
+    EXPECT_EQ(At(5, 400), kPhoto);
+    EXPECT_EQ(At(790, 5), kPhoto);
+    EXPECT_NE(At(150, 120), kPhoto); // the balloon over it
+    Steps(1);
+    Draw();
+    EXPECT_EQ(At(5, 400), kBackground);
     EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
 }
 

@@ -364,40 +364,39 @@ void DrawRightColumn(BITMAP* b, S32 x0, const SAT_SIGNAL& sig)
 {
     const FONT_DEF* f = Font(19, false);
     const S32 xl = x0 + kRightColumn, xr = kRight - 10;
-    for (S32 y = 117; y <= 450; y += 58)
-        Line(b, kRule, xl - 8, y, kRight - 4, y);
+    for (S32 y = 101; y < 440; y += 58)
+        Line(b, kRule, xl - 12, y, kRight - 4, y);
     struct Row {
         const ARRAY_OF_STRING_PTRS* label;
         S32 y;
     } rows[] = {{&COG, 130}, {&Speed, 184}, {&Top_4, 242}, {&Avg_CNO, 300}, {&Est_Pos_Error, 358}, {&HDOP, 416}};
-    // Labels top down; values on the line below each.
     for (const Row& r : rows)
-        Put(b, Text(*r.label), xl, r.y + 22, kText, f);
+        Put(b, Text(*r.label), xl, r.y, kText, f);
     Buf v;
     if (T_NMEA_bFormatDiagCourse(v.s, sizeof v.s))
-        PutRight(b, v.Wide(), xr, 130, kText, f);
+        PutRight(b, v.Wide(), xr, 108, kText, f);
     float spd = 0;
     if (FetchFloat(FOURCC("ISPD"), &spd)) {
         const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_SPEED);
         snprintf(v.s, sizeof v.s, "%6.1f %s", dConvertFromInternal(spd, D_SPEED, u),
                  H_DATABASE_pcUnitsString(u, 0));
-        PutRight(b, v.Wide(), xr, 184, kText, f);
+        PutRight(b, v.Wide(), xr, 162, kText, f);
     }
     snprintf(v.s, sizeof v.s, "%d", (int)sig.nTop4);
-    PutRight(b, v.Wide(), xr, 242, kText, f);
+    PutRight(b, v.Wide(), xr, 220, kText, f);
     snprintf(v.s, sizeof v.s, "%d", (int)sig.nAverage);
-    PutRight(b, v.Wide(), xr, 300, kText, f);
+    PutRight(b, v.Wide(), xr, 278, kText, f);
     float epe = 0;
     if (FetchFloat(FOURCC("IEPE"), &epe)) {
         const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_DISTANCE);
         snprintf(v.s, sizeof v.s, "%.1f %s", dConvertFromInternal(epe, D_DISTANCE, u),
                  H_DATABASE_pcUnitsString(u, 0));
-        PutRight(b, v.Wide(), xr, 358, kText, f);
+        PutRight(b, v.Wide(), xr, 336, kText, f);
     }
     float hdop = 0;
     if (FetchFloat(FOURCC("IHDP"), &hdop)) {
         snprintf(v.s, sizeof v.s, "%6.2f", hdop);
-        PutRight(b, v.Wide(), xr, 416, kText, f);
+        PutRight(b, v.Wide(), xr, 394, kText, f);
     }
 }
 
@@ -575,7 +574,6 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     // Column rules.
     Line(pBitmap, kFrame, x0 + kRightColumn - 12, 3, x0 + kRightColumn - 12, 439);
     Line(pBitmap, kRule, x0 + 3, 150, x0 + kRightColumn - 12, 150);
-    Line(pBitmap, kRule, x0 + kRightColumn - 12, 117, kRight - 4, 117);
     DrawLeftRows(pBitmap, x0, blink);
     const SAT_SIGNAL sig = T_NMEA_vDrawSkyChart(pBitmap, x0);
     DrawRightColumn(pBitmap, x0, sig);

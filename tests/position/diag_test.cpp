@@ -131,3 +131,142 @@ TEST_F(Diag, FourOrFewerLabelsStaySpreadEvenly)
 }
 
 } // namespace
+
+// ---- Drawing ----
+
+#include <png.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "core/h_units.h"
+#include "core/u_wstring.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_truetype.h"
+
+namespace {
+
+TEST_F(Diag, SatellitePositionCentreAndOuterRing)
+{
+    const struct {
+        U16 az;
+        U8 elev;
+        S32 x, y;
+    } rows[] = {{0, 90, 211, 297}, {123, 90, 211, 297}, {0, 0, 211, 387},
+                {90, 0, 301, 297}, {180, 0, 211, 207}, {270, 0, 121, 297}, {90, 60, 241, 297}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.az << "/" << (int)r.elev);
+        S32 x = 0, y = 0;
+        T_NMEA_vSatellitePosition(r.az, r.elev, 0, &x, &y);
+        EXPECT_EQ(x, r.x);
+        EXPECT_EQ(y, r.y);
+    }
+}
+
+TEST_F(Diag, CourseText)
+{
+    const struct {
+        const char* name;
+        U32 unit;
+        bool variation;
+        const char* want;
+    } rows[] = {{"true", U_DEG_TRUE, true, "005"},
+                {"magnetic", U_DEG_MAGNETIC, true, "355"},
+                {"magnetic without variation", U_DEG_MAGNETIC, false, "---"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateEverythingU32(FOURCC("SUHD"), r.unit, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        char s[16] = {};
+        EXPECT_FALSE(T_NMEA_bFormatDiagCourse(s, sizeof s)); // no course yet
+        H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 5.0f, P_NORMAL, D_HEADING, nullptr, DB_NEVER_EXPIRES);
+        if (r.variation)
+            H_DATABASE_bUpdateEverythingFloat(FOURCC("IMGV"), 10.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        ASSERT_TRUE(T_NMEA_bFormatDiagCourse(s, sizeof s));
+        EXPECT_STREQ(s, r.want);
+    }
+}
+
+TEST_F(Diag, CardLineWithoutCardAndWithChartCard)
+{
+    char s[64];
+    EXPECT_EQ(T_NMEA_vFormatMMCCardInfo(s, sizeof s), 3u);
+    EXPECT_STREQ(s, "---");
+    H_DATABASE_bUpdateEverythingBoolean(FOURCC("CSD0"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FOURCC("CCHA"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    EXPECT_EQ(T_NMEA_vFormatMMCCardInfo(s, sizeof s), 6u);
+    EXPECT_STRNE(s, "---");
+}
+
+std::string ReferencePath(const std::string& name)
+{
+    std::string here = __FILE__;
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+}
+
+std::vector<png_byte> Rgb(const BITMAP* bmp)
+{
+    std::vector<png_byte> out;
+    for (int y = 479; y >= 0; y--)
+        for (int x = 0; x < 800; x++) {
+            COLOR v = *G_BITMAP_pcolLogical(bmp, x, y);
+            unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            out.push_back((png_byte)((r << 3) | (r >> 2)));
+            out.push_back((png_byte)((g << 2) | (g >> 4)));
+            out.push_back((png_byte)((b << 3) | (b >> 2)));
+        }
+    return out;
+}
+
+// A fixed sky with every value valid, so nothing blinks.
+TEST_F(Diag, ReferencePicture)
+{
+    ASSERT_TRUE(G_TRUETYPE_bInit());
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    const Sat sats[] = {{'A', 1, 3, 90, 0, 45, true},   {'A', 2, 7, 0, 45, 38, true},   {'A', 3, 12, 30, 45, 20, false},
+                        {'A', 4, 17, 60, 200, 50, true}, {'A', 5, 22, 10, 290, 0, false}, {'B', 1, 70, 45, 120, 33, true}};
+    for (const Sat& s : sats)
+        Put(s);
+    auto f = [](FOURCHARID k, float v, DATA_TYPE t) {
+        H_DATABASE_bUpdateEverythingFloat(k, v, P_NORMAL, t, nullptr, DB_NEVER_EXPIRES);
+    };
+    auto u = [](FOURCHARID k, U32 v) {
+        H_DATABASE_bUpdateEverythingU32(k, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    };
+    f(FOURCC("ILTD"), 44.5f, D_POSITION_LAT);
+    f(FOURCC("ILND"), -87.25f, D_POSITION_LON);
+    f(FOURCC("IHDG"), 123.0f, D_HEADING);
+    f(FOURCC("ISPD"), 5.0f, D_SPEED);
+    f(FOURCC("IEPE"), 3.0f, D_DISTANCE);
+    f(FOURCC("IHDP"), 0.9f, D_FLOAT);
+    u(FOURCC("IDTM"), 1700000000u);
+    u(FOURCC("CGPS"), 7);
+    u(FOURCC("IGSM"), 3);
+    u(FOURCC("IPFI"), 1);
+    u(FOURCC("SUHD"), U_DEG_TRUE);
+    BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
+    T_NMEA_vDrawDiagnosticView(bmp, nullptr);
+    const std::vector<png_byte> got = Rgb(bmp);
+    G_BUFFERS_vFreeFullScreenBitmap(bmp);
+    const std::string path = ReferencePath("diag_view");
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        img.width = 800;
+        img.height = 480;
+        img.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, got.data(), 0, nullptr)) << path;
+        return;
+    }
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << path;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
+    ASSERT_EQ(want.size(), got.size());
+    size_t diff = 0;
+    for (size_t i = 0; i < want.size(); i++)
+        diff += want[i] != got[i];
+    EXPECT_EQ(diff, 0u) << diff << " bytes differ";
+}
+
+} // namespace

@@ -353,7 +353,7 @@ const char* defaultWaypointName(bool wide)
         n = 1;
     H_DATABASE_bUpdateEverythingU32(key("SWID"), (U32)n, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
     char narrow[12];
-    snprintf(narrow, sizeof narrow, wide ? "%03d" : "WP%03d", (int)n);
+    snprintf(narrow, sizeof narrow, wide ? "%03u" : "WP%03u", (unsigned)n % 100000u);
     if (wide)
         U_WSTRING_vAscii2Unicode(name, narrow, 12, TRUE);
     else

@@ -152,9 +152,10 @@ U32 ais_CopyTarget(aisTargetINFO* pDst, aisTargetINFO* pSrc)
     memset(pDst->Name, 0, sizeof pDst->Name);
     memset(pDst->CallSign, 0, sizeof pDst->CallSign);
     memset(pDst->Destination, 0, sizeof pDst->Destination);
-    strncpy((char*)pDst->Name, (const char*)pSrc->Name, sizeof pDst->Name - 1);
-    strncpy((char*)pDst->CallSign, (const char*)pSrc->CallSign, sizeof pDst->CallSign - 1);
-    strncpy((char*)pDst->Destination, (const char*)pSrc->Destination, sizeof pDst->Destination - 1);
+    memcpy(pDst->Name, pSrc->Name, strnlen((const char*)pSrc->Name, sizeof pDst->Name - 1));
+    memcpy(pDst->CallSign, pSrc->CallSign, strnlen((const char*)pSrc->CallSign, sizeof pDst->CallSign - 1));
+    memcpy(pDst->Destination, pSrc->Destination,
+           strnlen((const char*)pSrc->Destination, sizeof pDst->Destination - 1));
     pDst->validTarget = TRUE;
     return AIS_OK;
 }

@@ -73,8 +73,12 @@ void SendBytes(U8 uart, const std::vector<BYTE>& v)
 // B5 62, class, id, little-endian length, payload, CK_A, CK_B.
 std::vector<BYTE> Ubx(BYTE cls, BYTE id, std::initializer_list<BYTE> payload)
 {
-    std::vector<BYTE> v = {0xB5, 0x62, cls, id, (BYTE)(payload.size() & 0xFF), (BYTE)(payload.size() >> 8)};
-    v.insert(v.end(), payload);
+    std::vector<BYTE> v;
+    v.reserve(payload.size() + 8);
+    for (BYTE x : {(BYTE)0xB5, (BYTE)0x62, cls, id, (BYTE)(payload.size() & 0xFF), (BYTE)(payload.size() >> 8)})
+        v.push_back(x);
+    for (BYTE x : payload)
+        v.push_back(x);
     BYTE a = 0, b = 0;
     for (size_t i = 2; i < v.size(); i++) {
         a = (BYTE)(a + v[i]);

@@ -258,7 +258,7 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
     const char* f;
     if (!Field(p, f) || strlen(f) < 6)
         return;
-    int hh, mi, ss;
+    int hh = 0, mi = 0, ss = 0;
     const bool timeOk = TwoDigits(f, hh) && TwoDigits(f + 2, mi) && TwoDigits(f + 4, ss) && hh < 24 && mi < 60 &&
                         ss <= 60;
     if (!Field(p, f) || strcmp(f, "A") != 0)

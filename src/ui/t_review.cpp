@@ -479,9 +479,9 @@ void FormatPosition(const THUMBNAIL_WAYPOINT& w, char* lat, char* lon, size_t n)
     H_DATABASE_bFetchU32(FOURCC("SIPF"), &fmt, nullptr, nullptr);
     char tmp[64];
     U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, tmp, (NAV_FORMAT_ENUM)fmt, nCurrentLanguage(), IPS_SPACE);
-    snprintf(lat, n, "%s", tmp);
+    snprintf(lat, n, "%.*s", (int)(n > 0 ? n - 1 : 0), tmp);
     U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, tmp, (NAV_FORMAT_ENUM)fmt, nCurrentLanguage(), IPS_SPACE);
-    snprintf(lon, n, "%s", tmp);
+    snprintf(lon, n, "%.*s", (int)(n > 0 ? n - 1 : 0), tmp);
 }
 
 void InfoText(BITMAP* b, const Slot& s)

@@ -81,10 +81,12 @@ void Register(const char* key, MBOX box)
 template <typename F>
 bool DriveUntil(F done)
 {
-    for (int i = 0; i < 2000; ++i) {
+    // Small steps: a prompt answer must beat the 500 ms wait even on a
+    // loaded machine, where a responder thread may get no CPU for a while.
+    for (int i = 0; i < 20000; ++i) {
         if (done())
             return true;
-        L_CLOCK_Advance(50);
+        L_CLOCK_Advance(5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();

@@ -183,8 +183,9 @@ TEST(Timer, EndedTaskGivesItsTimersBack)
             << c.how;
         EXPECT_EQ(L_SEMA_WaitTicks(READY, 10000), 0) << c.how;
         EXPECT_TRUE(allocated.load()) << c.how;
-        if (c.stopped)
+        if (c.stopped) {
             EXPECT_EQ(L_TASK_Terminate(BATTTASK), 0);
+        }
         // Gone once the task can be started again.
         L_TASK_SetEntry(BATTTASK, L_TASK_StubEntry);
         EXPECT_TRUE(ktest::WaitUntil([] { return L_TASK_Start(BATTTASK) != -lsTASK_START; })) << c.how;

@@ -53,7 +53,7 @@ protected:
         w.u8Icon = 5;
         w.u32DateTime = 1500000000;
         w.pt = POINT{x, y};
-        strncpy(w.sName, name, sizeof w.sName - 1);
+        memcpy(w.sName, name, strnlen(name, sizeof w.sName - 1));
         return w;
     }
     // Adds a waypoint and links it into the root, as the navigation engine does.

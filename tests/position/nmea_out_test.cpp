@@ -71,8 +71,9 @@ std::vector<Sentence> ParseStream(const std::string& text)
         sen.fields.assign(parts.begin() + 1, parts.end());
         auto it = kFieldCounts.find(sen.type);
         EXPECT_NE(it, kFieldCounts.end()) << s;
-        if (it != kFieldCounts.end())
+        if (it != kFieldCounts.end()) {
             EXPECT_EQ(sen.fields.size(), it->second) << s;
+        }
         out.push_back(sen);
     }
     return out;

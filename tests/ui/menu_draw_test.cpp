@@ -276,8 +276,9 @@ TEST_F(MenuDraw, CharacterVariantFollowsTheNewLanguage)
     for (const Step& st : steps) {
         H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), st.lang, P_NORMAL);
         Pump();
-        if (!U_WSTRING_bIsUnicodeLanguage())
+        if (!U_WSTRING_bIsUnicodeLanguage()) {
             EXPECT_EQ(G_TRUETYPE_nGetCharmap(), st.charmap) << "language " << st.lang;
+        }
     }
     H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_ENGLISH, P_NORMAL);
     Pump();

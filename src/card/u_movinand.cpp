@@ -166,6 +166,39 @@ struct Buffer {
     Buffer& operator=(const Buffer&) = delete;
 };
 
+int Percent(U64 done, U64 total) { return total == 0 ? 100 : (int)(done * 100 / total); }
+
+// Copies total bytes in pieces with a progress line; the file is flushed
+// before it counts as copied. finalProgress shows 100% once it is done.
+template <typename Progress, typename ReadFail, typename WriteFail>
+bool CopyData(int in, int out, U64 total, Buffer& buf, Progress progress, ReadFail readFail, WriteFail writeFail,
+              bool finalProgress)
+{
+    U64 done = 0;
+    while (done < total) {
+        progress(Percent(done, total));
+        size_t want = (size_t)std::min<U64>(PIECE, total - done);
+        ssize_t r = ReadFull(in, buf.p, want);
+        if (r <= 0) {
+            readFail();
+            return false;
+        }
+        if (!WriteFull(out, buf.p, (size_t)r)) {
+            writeFail();
+            return false;
+        }
+        done += (U64)r;
+    }
+    if (finalProgress)
+        progress(Percent(done, total));
+    if (fsync(out) != 0) {
+        writeFail();
+        return false;
+    }
+    return true;
+}
+
+
 // The signature file's content up to 512 bytes and the first NUL.
 bool ReadSignature(std::string* out)
 {
@@ -262,7 +295,6 @@ std::string CardPath(int numID, const char* fileName, bool mustExist)
     return path;
 }
 
-int Percent(U64 done, U64 total) { return total == 0 ? 100 : (int)(done * 100 / total); }
 
 // ---- directory comparison --------------------------------------------------
 
@@ -375,29 +407,10 @@ bool CopyFile(const std::string& from, const std::string& to, const char* shown,
         SetSubMessage("Couldn't create %s on MoviNAND", shown);
         return false;
     }
-    const U64 total = (U64)st.st_size;
-    U64 done = 0;
-    bool ok = true;
-    while (done < total) {
-        SetMessage("Copying %s to MoviNAND (%d%%)", shown, Percent(done, total));
-        size_t want = (size_t)std::min<U64>(PIECE, total - done);
-        ssize_t r = ReadFull(in, buf.p, want);
-        if (r <= 0) {
-            SetSubMessage("Read failed on copy from %s", shown);
-            ok = false;
-            break;
-        }
-        if (!WriteFull(out, buf.p, (size_t)r)) {
-            SetSubMessage("Write failed on copy of %s", shown);
-            ok = false;
-            break;
-        }
-        done += (U64)r;
-    }
-    if (ok && fsync(out) != 0) {
-        SetSubMessage("Write failed on copy of %s", shown);
-        ok = false;
-    }
+    const bool ok = CopyData(
+        in, out, (U64)st.st_size, buf, [&](int pct) { SetMessage("Copying %s to MoviNAND (%d%%)", shown, pct); },
+        [&] { SetSubMessage("Read failed on copy from %s", shown); },
+        [&] { SetSubMessage("Write failed on copy of %s", shown); }, false);
     close(in);
     close(out);
     return ok;
@@ -567,31 +580,10 @@ bool CopyImage(const std::string& cardFile, const char* fileName, const char* si
         SetSubMessage("Couldn't open MoviNAND for %s", fileName);
         return false;
     }
-    const U64 total = (U64)st.st_size;
-    U64 done = 0;
-    bool ok = true;
-    while (done < total) {
-        SetMessage("Copying SD Image to MoviNAND (%d%%)", Percent(done, total));
-        size_t want = (size_t)std::min<U64>(PIECE, total - done);
-        ssize_t r = ReadFull(in, buf.p, want);
-        if (r <= 0) {
-            SetSubMessage("Read failed on image copy from %s", fileName);
-            ok = false;
-            break;
-        }
-        if (!WriteFull(out, buf.p, (size_t)r)) {
-            SetSubMessage("Write failed on image copy from %s", fileName);
-            ok = false;
-            break;
-        }
-        done += (U64)r;
-    }
-    if (ok)
-        SetMessage("Copying SD Image to MoviNAND (%d%%)", Percent(done, total));
-    if (ok && fsync(out) != 0) {
-        SetSubMessage("Write failed on image copy from %s", fileName);
-        ok = false;
-    }
+    bool ok = CopyData(
+        in, out, (U64)st.st_size, buf, [&](int pct) { SetMessage("Copying SD Image to MoviNAND (%d%%)", pct); },
+        [&] { SetSubMessage("Read failed on image copy from %s", fileName); },
+        [&] { SetSubMessage("Write failed on image copy from %s", fileName); }, true);
     close(in);
     close(out);
     if (ok) {

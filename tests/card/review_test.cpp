@@ -1,3 +1,4 @@
+#include <fcntl.h>
 // The capture review against real card files: paging with wrap, the full
 // image, refused keys and deletion down to "No Images Found". The test
 // thread plays the memory-card task by serving its mailbox.
@@ -210,8 +211,14 @@ TEST_F(Review, DownPagesToTheLastThenWrapsToTheFirstAndUpWrapsBack)
 TEST_F(Review, FullImageShowsTheCaptureAndRefusedKeysClickBad)
 {
     MakeCaptures(3);
-    // S00002's thumbnail has the wrong size.
-    ASSERT_EQ(truncate((root + "/card/S00002.DAT").c_str(), 48031), 0);
+    // S00002's thumbnail has the wrong size; its time stays, so the list
+    // (ordered by capture time) keeps its order.
+    const std::string dat = root + "/card/S00002.DAT";
+    struct stat before;
+    ASSERT_EQ(stat(dat.c_str(), &before), 0);
+    ASSERT_EQ(truncate(dat.c_str(), 48031), 0);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, dat.c_str(), times, 0), 0);
     Page p;
     Draw(p);
     EXPECT_FALSE(Key(CURSOR_WEST)) << "Left outside the full image";

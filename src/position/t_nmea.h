@@ -1,6 +1,8 @@
 // NMEA task: position-source ports, receive framing, sentence parser,
 // receiver set-up and compass control.
 #pragma once
+#include "core/h_sysstate.h"
+#include "ui/u_view.h"
 #include "core/h_database.h"
 #include "kernel/l_config.h"
 
@@ -102,20 +104,6 @@ typedef enum tag_UBLOX_INTERNAL_GPS_FREQ : U32 {
     UBLOX_INTERNAL_GPS_10HZ = 1,
 } UBLOX_INTERNAL_GPS_FREQ;
 
-// System states tested here (values of "CCST").
-constexpr U32 STATE_STARTUP = 1;
-constexpr U32 STATE_BURN_IN = 2;
-constexpr U32 STATE_NORMAL_RUN = 3;
-constexpr U32 STATE_SIMULATION = 4;
-constexpr U32 STATE_POINT_OF_SALE = 6;
-constexpr U32 STATE_DIAGNOSTIC = 7;
-constexpr U32 STATE_PC_CONNECT = 8;
-constexpr U32 STATE_INLINE_TEST = 9;
-
-// Views the sentence profile depends on.
-constexpr S32 UNKNOWN_VIEW = -3;
-constexpr S32 DIAGNOSTIC_GPS_CARTOGRAPHY = 152;
-constexpr S32 IN_LINE_TEST_LAYER = 348;
 
 // Longest text the framer keeps (without start character), and room for
 // "*hh" and the terminating NUL after it.

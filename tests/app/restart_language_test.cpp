@@ -119,7 +119,16 @@ std::string StartToQuickSetup(apptest::TarrowRun& run, Unit& unit)
 {
     EXPECT_TRUE(unit.OpenKeypad());
     EXPECT_TRUE(Poll([&] { return !unit.ShownPage().empty(); }, 5000));
-    unit.Press(DKEY_MENU);
+    // The splash may be up before the start-up task takes its keys (a slow,
+    // loaded machine): press MENU until the start-up menu replaces it.
+    const std::string splash = unit.SettledPage();
+    bool menu = false;
+    for (int tries = 0; tries < 5 && !menu; ++tries) {
+        unit.Press(DKEY_MENU);
+        menu = Poll([&] { return unit.ShownPage() != splash; }, 1500);
+    }
+    EXPECT_TRUE(menu) << "start-up menu never opened";
+    unit.SettledPage();
     unit.Press(DKEY_CURSOR_UP); // "Normal"
     unit.Press(DKEY_CURSOR_RIGHT);
     EXPECT_TRUE(run.WaitForOutput("system state 3", 5000));

@@ -475,54 +475,39 @@ AISMessage* AISReader::ReadAISBlob(const char* payload, int nBits)
     if (nBits < 6)
         return nullptr;
 
+    // A message long enough for its type, read into a pool block.
+    auto build = [&]<class M>(int need, void (*read)(const AISPayload&, M&)) -> AISMessage* {
+        if (nBits < need)
+            return nullptr;
+        M* m = NewMessage<M>();
+        if (m)
+            read(p, *m);
+        return m;
+    };
     int type = (int)p.Field(0, 6);
     AISMessage* msg = nullptr;
     switch (type) {
     case 1:
     case 2:
     case 3:
-        if (nBits >= kMinBits123)
-            if (auto* m = NewMessage<AISClassAPositionReport>()) {
-                ReadClassAPositionReport(p, *m);
-                msg = m;
-            }
+        msg = build(kMinBits123, ReadClassAPositionReport);
         break;
     case 5:
-        if (nBits >= kMinBits5)
-            if (auto* m = NewMessage<AISClassAExtendedPositionReport>()) {
-                ReadClassAExtendedPositionReport(p, *m);
-                msg = m;
-            }
+        msg = build(kMinBits5, ReadClassAExtendedPositionReport);
         break;
     case 9:
-        if (nBits >= kMinBits9)
-            if (auto* m = NewMessage<AISAircraftPositionReport>()) {
-                ReadAircraftPositionReport(p, *m);
-                msg = m;
-            }
+        msg = build(kMinBits9, ReadAircraftPositionReport);
         break;
     case 18:
-        if (nBits >= kMinBits18)
-            if (auto* m = NewMessage<AISClassBPositionReport>()) {
-                ReadClassBPositionReport(p, *m);
-                msg = m;
-            }
+        msg = build(kMinBits18, ReadClassBPositionReport);
         break;
     case 19:
-        if (nBits >= kMinBits19)
-            if (auto* m = NewMessage<AISClassBExtendedPositionReport>()) {
-                ReadClassBExtendedPositionReport(p, *m);
-                msg = m;
-            }
+        msg = build(kMinBits19, ReadClassBExtendedPositionReport);
         break;
     case 24: {
         int part = (int)p.Field(38, 2);
         int need = part == 0 ? kMinBits24A : part == 1 ? kMinBits24B : kMinBits24Other;
-        if (nBits >= need)
-            if (auto* m = NewMessage<AISClassBExtendedPositionReport>()) {
-                ReadClassBStaticDataReport(p, *m);
-                msg = m;
-            }
+        msg = build(need, ReadClassBStaticDataReport);
         break;
     }
     default:

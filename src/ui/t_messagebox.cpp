@@ -293,6 +293,27 @@ void PopLocal()
         FreeLocal(n);
 }
 
+// One step of the map-update question: `go` moves it on to `next`,
+// `cancel` closes it. Returns true when the box closes.
+bool BaseMapStep(bool go, bool cancel, U32 next)
+{
+    if (go) {
+        WriteIbmu(next);
+        BuildBaseMapText(next);
+        Click(true);
+        return false;
+    }
+    if (cancel) {
+        WriteIbmu(IBMU_ASKING);
+        Click(true);
+        s_bBasemapMessageSetup = FALSE;
+        PopConf();
+        return true;
+    }
+    Click(false);
+    return false;
+}
+
 // Returns true when the answer closes the box.
 bool AnswerBaseMap(const MSG_KEY_CHANGE* key)
 {
@@ -301,37 +322,9 @@ bool AnswerBaseMap(const MSG_KEY_CHANGE* key)
     const bool exitKey = key->key == KEY_EXIT;
     switch (FetchIbmu()) {
     case IBMU_ASKING:
-        if (east) {
-            WriteIbmu(IBMU_CONFIRMED);
-            BuildBaseMapText(IBMU_CONFIRMED);
-            Click(true);
-            return false;
-        }
-        if (west || exitKey) {
-            WriteIbmu(IBMU_ASKING);
-            Click(true);
-            s_bBasemapMessageSetup = FALSE;
-            PopConf();
-            return true;
-        }
-        Click(false);
-        return false;
+        return BaseMapStep(east, west || exitKey, IBMU_CONFIRMED);
     case IBMU_CONFIRMED:
-        if (west) {
-            WriteIbmu(IBMU_UPDATING);
-            BuildBaseMapText(IBMU_UPDATING);
-            Click(true);
-            return false;
-        }
-        if (east || exitKey) {
-            WriteIbmu(IBMU_ASKING);
-            Click(true);
-            s_bBasemapMessageSetup = FALSE;
-            PopConf();
-            return true;
-        }
-        Click(false);
-        return false;
+        return BaseMapStep(west, east || exitKey, IBMU_UPDATING);
     case IBMU_UPDATING:
         Click(false);
         return false;

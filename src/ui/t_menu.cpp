@@ -572,27 +572,25 @@ void T_MENU_vUpdateActiveMenuList(void)
 
 namespace {
 
+// Appends a new item for the registration to a menu's list (tab, sub-menu,
+// info or quick menu: all keep first, last and a count).
+template <class Menu>
+void AddItemTo(Menu& menu, MSG_ADD_MENU_ITEM* m)
+{
+    MENU_ITEM* it = T_MENU_pMenuItemInitEntry(m);
+    if (it != nullptr && T_MENU_bInsertItem(&menu.pFirstItem, &menu.pLastItem, it))
+        menu.numMenuItems++;
+}
+
 void PlaceItem(MSG_ADD_MENU_ITEM* m)
 {
     if (m->pTabName != nullptr) {
-        for (S32 t = 0; t <= s_lastTabIndex && t < (S32)NUM_TAB_PRIORITIES; t++) {
-            MENU_TAB& tab = s_mainMenuTabs[t];
-            if (tab.pTabTitle != m->pTabName)
-                continue;
-            MENU_ITEM* it = T_MENU_pMenuItemInitEntry(m);
-            if (it != nullptr && T_MENU_bInsertItem(&tab.pFirstItem, &tab.pLastItem, it))
-                tab.numMenuItems++;
-            T_MENU_vUpdateActiveMenuList();
-            return;
-        }
         // Tabs above the high-water mark may be registered but hidden.
         for (S32 t = 0; t < (S32)NUM_TAB_PRIORITIES; t++) {
             MENU_TAB& tab = s_mainMenuTabs[t];
             if (tab.pTabTitle != m->pTabName)
                 continue;
-            MENU_ITEM* it = T_MENU_pMenuItemInitEntry(m);
-            if (it != nullptr && T_MENU_bInsertItem(&tab.pFirstItem, &tab.pLastItem, it))
-                tab.numMenuItems++;
+            AddItemTo(tab, m);
             T_MENU_vUpdateActiveMenuList();
             return;
         }
@@ -603,9 +601,7 @@ void PlaceItem(MSG_ADD_MENU_ITEM* m)
             SUB_MENU& sm = s_subMenus[i];
             if (!sm.menuRegistered || sm.pSubMenuName != m->pSubMenuName)
                 continue;
-            MENU_ITEM* it = T_MENU_pMenuItemInitEntry(m);
-            if (it != nullptr && T_MENU_bInsertItem(&sm.pFirstItem, &sm.pLastItem, it))
-                sm.numMenuItems++;
+            AddItemTo(sm, m);
             T_MENU_vUpdateActiveMenuList();
             return;
         }
@@ -616,18 +612,14 @@ void PlaceItem(MSG_ADD_MENU_ITEM* m)
             INFO_MENU_TYPE& im = s_infoMenus[i];
             if (im.pInfoMenuName != m->pInfoMenuName)
                 continue;
-            MENU_ITEM* it = T_MENU_pMenuItemInitEntry(m);
-            if (it != nullptr && T_MENU_bInsertItem(&im.pFirstItem, &im.pLastItem, it))
-                im.numMenuItems++;
+            AddItemTo(im, m);
             T_MENU_vUpdateActiveMenuList();
             return;
         }
         return;
     }
     if (m->splitType == SPLIT_QUICK_WINDOW) {
-        MENU_ITEM* it = T_MENU_pMenuItemInitEntry(m);
-        if (it != nullptr && T_MENU_bInsertItem(&s_quickMenu.pFirstItem, &s_quickMenu.pLastItem, it))
-            s_quickMenu.numMenuItems++;
+        AddItemTo(s_quickMenu, m);
         return;
     }
     // Express items.

@@ -72,6 +72,26 @@ char* CopyText(const char* p)
     return out;
 }
 
+// A zeroed queue node holding its own copy of the statement; NULL when
+// either allocation fails. Nodes are plain records, so zeroing is their
+// initialisation.
+template <class Node>
+Node* NewNode(const char* pStatement)
+{
+    auto* n = static_cast<Node*>(H_MEMORY_pvMallocNoWait(sizeof(Node)));
+    if (n == nullptr)
+        return nullptr;
+    memset(n, 0, sizeof *n);
+    if (pStatement != nullptr) {
+        n->pStatement = CopyText(pStatement);
+        if (n->pStatement == nullptr) {
+            H_MEMORY_vFree(n);
+            return nullptr;
+        }
+    }
+    return n;
+}
+
 bool SameText(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr)
@@ -526,16 +546,10 @@ void T_MESSAGEBOX_vAddMessageBox(const char* pTitle, const char* pStatement, con
 {
     if (pStatement == nullptr)
         return;
-    auto* n = static_cast<MESSAGEBOX_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_CONF_NODE)));
+    QueueLock lock;
+    auto* n = NewNode<MESSAGEBOX_CONF_NODE>(pStatement);
     if (n == nullptr)
         return;
-    memset(n, 0, sizeof *n);
-    QueueLock lock;
-    n->pStatement = CopyText(pStatement);
-    if (n->pStatement == nullptr) {
-        H_MEMORY_vFree(n);
-        return;
-    }
     n->pTitle = pTitle;
     n->pLeftChoice = pLeftChoice;
     n->pRightChoice = pRightChoice;
@@ -599,20 +613,11 @@ void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pState
                                           FOURCHARID u32Fcid, SPLIT_WINDOW_TYPE eSplit, const ICON* pStatementIcon,
                                           const ICON* pLeftIcon, const ICON* pRightIcon)
 {
-    auto* n = static_cast<MESSAGEBOX_LOCAL_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_LOCAL_CONF_NODE)));
+    QueueLock lock;
+    auto* n = NewNode<MESSAGEBOX_LOCAL_CONF_NODE>(pStatement);
     if (n == nullptr) {
         log_me("[%d]%s: no memory for a local box", __LINE__, __func__);
         return;
-    }
-    memset(n, 0, sizeof *n);
-    QueueLock lock;
-    if (pStatement != nullptr) {
-        n->pStatement = CopyText(pStatement);
-        if (n->pStatement == nullptr) {
-            log_me("[%d]%s: no memory for a local box", __LINE__, __func__);
-            H_MEMORY_vFree(n);
-            return;
-        }
     }
     n->pTitle = pTitle;
     n->pLeftChoice = pLeftChoice;
@@ -634,16 +639,10 @@ void T_MESSAGEBOX_vAddInfo(const char* pStatement, U32 u32Timer, INFO_ICON_TYPE 
 {
     if (pStatement == nullptr)
         return;
-    auto* n = static_cast<MESSAGEBOX_INFO_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_INFO_NODE)));
+    QueueLock lock;
+    auto* n = NewNode<MESSAGEBOX_INFO_NODE>(pStatement);
     if (n == nullptr)
         return;
-    memset(n, 0, sizeof *n);
-    QueueLock lock;
-    n->pStatement = CopyText(pStatement);
-    if (n->pStatement == nullptr) {
-        H_MEMORY_vFree(n);
-        return;
-    }
     n->eIcon = eIcon;
     n->u32Timer = u32Timer;
     Append(&s_pInfo, n);

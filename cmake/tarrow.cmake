@@ -1,7 +1,36 @@
-# tarrow_add_library(<subsystem> [DEPS lib...] [PUBLIC_LIBS lib...])
-# Builds every .cpp of src/<subsystem> into the static library tarrow_<subsystem>.
+# The libraries each library uses, read from the map src/LAYERS:
+# sets TARROW_USES_<lib> for every library listed, and TARROW_LAYERS to the
+# libraries in order, bottom first.
+function(tarrow_read_layers)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/src/LAYERS lines)
+  set(order)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([a-z][a-z0-9_]*):(.*)$")
+      message(FATAL_ERROR "src/LAYERS: cannot read \"${line}\"")
+    endif()
+    set(lib ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" rest)
+    separate_arguments(uses UNIX_COMMAND "${rest}")
+    set(TARROW_USES_${lib} ${uses} PARENT_SCOPE)
+    list(APPEND order ${lib})
+  endforeach()
+  set(TARROW_LAYERS ${order} PARENT_SCOPE)
+endfunction()
+
+# tarrow_add_library(<subsystem> [PUBLIC_LIBS lib...])
+# Builds every .cpp of src/<subsystem> into the static library tarrow_<subsystem>,
+# linked with the libraries src/LAYERS lets it use.
 function(tarrow_add_library sub)
-  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "PUBLIC_LIBS" ${ARGN})
+  if(NOT sub IN_LIST TARROW_LAYERS)
+    message(FATAL_ERROR "src/LAYERS does not list the library ${sub}")
+  endif()
+  set(A_DEPS ${TARROW_USES_${sub}})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp ${CMAKE_SOURCE_DIR}/src/${sub}/*.c)
   if(srcs)
     add_library(tarrow_${sub} STATIC ${srcs})

@@ -11,8 +11,8 @@
 #include "kernel/l_config.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_options.h"
-#include "navdata/nv_calc.h"
-#include "navdata/u_convert.h"
+#include "geo/nv_calc.h"
+#include "geo/u_convert.h"
 #include "position/t_nmea_ais.h"
 
 using namespace aistest;

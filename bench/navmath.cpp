@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "navdata/nv_calc.h"
-#include "navdata/u_datum.h"
-#include "navdata/u_geomag.h"
+#include "geo/nv_calc.h"
+#include "geo/u_datum.h"
+#include "geo/u_geomag.h"
 
 #ifdef TARROW_HAVE_PROJ
 #include <geodesic.h>

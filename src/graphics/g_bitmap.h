@@ -1,15 +1,10 @@
 // Drawing target, logical coordinates and the colour types every primitive shares.
 #pragma once
+#include "geo/u_geometry.h"
 #include "kernel/l_types.h"
 
 typedef U16 COLOR;   // RGB565: red 15..11, green 10..5, blue 4..0
-typedef S32 PIXEL;
 typedef U16 PATTERN; // line pattern, bit 15 first
-
-typedef struct tag_POINT {
-    PIXEL x;
-    PIXEL y; // rows upwards from the bottom row
-} POINT;
 
 // Logical (x, y) lives at pBuffer index x + stride * (pixels_high_full_screen - y - 1).
 // All four clip edges are inclusive. A pane is a copied header with narrowed s32Clip* fields.

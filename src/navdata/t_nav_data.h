@@ -1,7 +1,7 @@
 // Navigation records: waypoint and group slots, routes, track headers and
 // tracks, the item ids that name them, and their little-endian file bytes.
 #pragma once
-#include "graphics/g_bitmap.h" // POINT: map metres, x east, y north
+#include "geo/u_geometry.h" // POINT: map metres here, x east, y north
 #include "kernel/l_types.h"
 
 constexpr U32 NAV_MAX_WAYPOINTS = 3000;

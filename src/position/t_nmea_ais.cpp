@@ -10,9 +10,9 @@
 #include "core/u_wstring.h"
 #include "kernel/l_config.h"
 #include "kernel/l_mutex.h"
-#include "navdata/nv_calc.h"
-#include "navdata/u_convert.h"
-#include "navdata/u_nav.h"
+#include "geo/nv_calc.h"
+#include "geo/u_convert.h"
+#include "geo/u_nav.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/h_database.h"
-#include "navdata/u_nav.h"
+#include "geo/u_nav.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n)
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
-#include "navdata/u_convert.h"
+#include "geo/u_convert.h"
 #include "platform/dd_sd.h"
 #include "platform/p_host.h"
 #include "ui/u_view.h"

@@ -3,7 +3,7 @@
 // phases so that each sentence goes out every one, two or four seconds.
 #pragma once
 #include "kernel/l_types.h"
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 
 typedef enum tag_NMEA_TALKER_ID_TYPE : U32 {
     NMEA_TALKER_ID_IN = 0,

@@ -5,7 +5,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
-#include "navdata/u_convert.h"
+#include "geo/u_convert.h"
 #include "ui/t_menu_internal.h"
 
 using namespace tmenu;

@@ -18,7 +18,7 @@
 
 #include "run_tarrow.h"
 #include "support/t_support.h"
-#include "ui/dd_keyboard.h"
+#include "platform/dd_keyboard.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // 16.16 fixed point: sine by a table in sixteenths of a degree, square roots
 // by the restoring bit-pair method.
-#include "navdata/u_fixed_point.h"
+#include "geo/u_fixed_point.h"
 
 namespace {
 

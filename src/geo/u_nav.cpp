@@ -1,5 +1,5 @@
 // Integer geometry for drawing: fixed rounding, no state, no locks.
-#include "navdata/u_nav.h"
+#include "geo/u_nav.h"
 
 #include <climits>
 #include <cmath>

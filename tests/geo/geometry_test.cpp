@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "navdata/u_nav.h"
+#include "geo/u_nav.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "navdata/u_convert.h"
+#include "geo/u_convert.h"
 
 namespace {
 

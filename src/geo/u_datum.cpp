@@ -1,5 +1,5 @@
 // Molodensky datum shift with the datum table of the display datums.
-#include "navdata/u_datum.h"
+#include "geo/u_datum.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Map position (the chart engine's Mercator map metres) and the navigation
 // maths on map positions and degrees. Pure functions, callable from any task.
 #pragma once
-#include "graphics/g_bitmap.h" // POINT: map metres here, x east, y north
+#include "geo/u_geometry.h" // POINT: map metres here, x east, y north
 #include "kernel/l_types.h"
 
 // Geographic position in degrees, north and east positive.

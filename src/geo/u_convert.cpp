@@ -1,7 +1,7 @@
 // Linear unit factors: a value v in a unit is m * v + o in that unit's base
 // quantity. The factors are single-precision on purpose; displayed values
 // depend on them.
-#include "navdata/u_convert.h"
+#include "geo/u_convert.h"
 
 namespace {
 

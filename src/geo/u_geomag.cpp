@@ -1,6 +1,6 @@
 // Spherical-harmonic evaluation of WMM2015 (degree and order 12, linear
 // secular variation), the point calculation of the model's reference code.
-#include "navdata/u_geomag.h"
+#include "geo/u_geomag.h"
 
 #include <cmath>
 

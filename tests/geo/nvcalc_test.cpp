@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 
 namespace {
 

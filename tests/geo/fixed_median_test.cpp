@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "navdata/u_fixed_point.h"
-#include "navdata/u_median.h"
+#include "geo/u_fixed_point.h"
+#include "geo/u_median.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // latitude/longitude text of the user's position format.
 #pragma once
 #include "core/h_units.h"
-#include "graphics/g_bitmap.h" // POINT
+#include "geo/u_geometry.h" // POINT
 #include "kernel/l_types.h"
 
 #ifndef TARROW_GP_ROTCONTEXT_DEFINED

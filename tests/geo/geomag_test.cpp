@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "navdata/u_geomag.h"
+#include "geo/u_geomag.h"
 
 namespace {
 

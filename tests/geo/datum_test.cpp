@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "navdata/u_datum.h"
+#include "geo/u_datum.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Map projection and navigation maths. The literal constants are those of the
 // stored data: files and exchanged positions depend on every digit.
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 
 #include <climits>
 #include <cstdlib>

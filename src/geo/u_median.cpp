@@ -1,6 +1,6 @@
 // Median filters: fast comparison forms for 3, 5 and 7 samples, a histogram
 // for any other length.
-#include "navdata/u_median.h"
+#include "geo/u_median.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 
 #include "core/h_database.h"
 #include "core/u_wstring.h"
-#include "navdata/u_nav.h"
+#include "geo/u_nav.h"
 
 namespace {
 

@@ -15,10 +15,11 @@
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/u_nav_track.h"
+#include "position/u_storelink.h"
 
 namespace {
 
@@ -375,6 +376,41 @@ void T_NAV_vSetServices(const T_NAV_SERVICES* pServices)
 }
 
 const T_NAV_SERVICES* T_NAV_pGetServices(void) { return &s_services; }
+
+namespace {
+void GetSpace(STORELINK_SPACE* p)
+{
+    U32 routes = 0, tracks = 0;
+    U16 indexes[NAV_MAX_ROUTES > NAV_MAX_TRACKS ? NAV_MAX_ROUTES : NAV_MAX_TRACKS];
+    T_NAV_vGetRoutes(&routes, indexes);
+    T_NAV_vGetTracks(&tracks, indexes);
+    p->nWaypoints = T_NAV_TWR_nGetWaypointCount();
+    p->nMaxWaypoints = NAV_MAX_WAYPOINTS;
+    p->nGroupsVisible = T_NAV_TWR_nGetGroupVisibleCount();
+    p->nGroupsTotal = T_NAV_TWR_nGetGroupTotalCount();
+    p->nRoutes = (S32)routes;
+    p->nMaxRoutes = NAV_MAX_ROUTES;
+    p->nTracks = (S32)tracks;
+    p->nMaxTracks = NAV_MAX_TRACKS;
+}
+
+void Wipe(void)
+{
+    T_NAV_NVRAM_vErase();
+    T_NAV_NVRAM_vInit();
+}
+} // namespace
+
+void T_NAV_vInstallPositionServices(void)
+{
+    static const STORELINK_SERVICES services = {
+        T_NAV_vCopyWaypointName,          T_NAV_vCopyWaypointPoint,
+        GetSpace,                         T_NAV_DATA_vFillBufferInit,
+        T_NAV_DATA_vFillBufferAbort,      T_NAV_DATA_u32FillBufferSegment,
+        T_NAV_DATA_u32FillNoGroupBufferSegment, Wipe,
+    };
+    U_STORELINK_vSetServices(&services);
+}
 
 // ---------------------------------------------------------------- slot store
 
@@ -2111,6 +2147,7 @@ void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bSetVal) { s_bIsFlashHashCorrect
 void T_NAV_vInitTracksWaypointsRoutes(void)
 {
     NavLock lock;
+    T_NAV_vInstallPositionServices();
     s_bMultiWaypointAddDelete = FALSE;
     s_bDisableShareLockSeperator = FALSE;
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);

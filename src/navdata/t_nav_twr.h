@@ -31,6 +31,10 @@ typedef struct tag_T_NAV_SERVICES {
 
 void T_NAV_vSetServices(const T_NAV_SERVICES* pServices);
 const T_NAV_SERVICES* T_NAV_pGetServices(void);
+// Fills the position layer's table of store services (NMEA output names,
+// PC-link counts, bulk stream and wipe); done at start-up and by the store's
+// own start.
+void T_NAV_vInstallPositionServices(void);
 
 // ---- slot store ----
 WAYPOINT* T_NAV_pGetWaypoint(U32 nIndex);

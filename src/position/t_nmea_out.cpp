@@ -9,8 +9,8 @@
 #include "core/h_database.h"
 #include "core/h_units.h"
 #include "core/u_wstring.h"
-#include "navdata/t_nav_twr.h"
-#include "navdata/u_convert.h"
+#include "geo/u_convert.h"
+#include "position/u_storelink.h"
 #include "position/u_uart.h"
 
 namespace {
@@ -221,18 +221,20 @@ void T_NMEA_vFetchData(NMEA_OUT_DATA* p)
         p->bNavOutEnabled = TRUE;
     U32 orig = 0, dest = 0;
     BOOLEAN ace = FALSE, ppd = FALSE;
-    if (p->bGPSValid && FetchU32("IOWP", &orig) && FetchU32("IDWP", &dest) && FetchFloat("ITRK", &p->fTRK) &&
+    const STORELINK_SERVICES* store = U_STORELINK_pGetServices();
+    const bool haveStore = store->pfnCopyWaypointName && store->pfnCopyWaypointPoint;
+    if (haveStore && p->bGPSValid && FetchU32("IOWP", &orig) && FetchU32("IDWP", &dest) && FetchFloat("ITRK", &p->fTRK) &&
         FetchFloat("IXTE", &p->fXTE) && FetchFloat("IBRG", &p->fBRG) && FetchFloat("IDTG", &p->fDTG) &&
         FetchFloat("IDCV", &p->fDCV) && FetchBool("IACE", &ace) && FetchBool("IPPD", &ppd)) {
         p->bACE = ace;
         p->bPPD = ppd;
         POINT pt = {0, 0};
         POSITION pos = {0, 0};
-        T_NAV_vCopyWaypointName(orig, p->sOrigName, sizeof p->sOrigName);
-        T_NAV_vCopyWaypointName(dest, p->sDestName, sizeof p->sDestName);
+        store->pfnCopyWaypointName(orig, p->sOrigName, sizeof p->sOrigName);
+        store->pfnCopyWaypointName(dest, p->sDestName, sizeof p->sDestName);
         p->sOrigName[sizeof p->sOrigName - 1] = 0;
         p->sDestName[sizeof p->sDestName - 1] = 0;
-        T_NAV_vCopyWaypointPoint(dest, &pt);
+        store->pfnCopyWaypointPoint(dest, &pt);
         const bool finite = isfinite(p->fTRK) && isfinite(p->fXTE) && isfinite(p->fBRG) && isfinite(p->fDTG) &&
                             isfinite(p->fDCV);
         if (finite && nv_MeterToDegr(&pt, &pos) == NV_OK) {

@@ -24,9 +24,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_utils.h"
-#include "navdata/t_nav_data.h"
-#include "navdata/t_nav_nvram_movinand.h"
-#include "navdata/t_nav_twr.h"
+#include "position/u_storelink.h"
 #include "position/u_uart.h"
 #include "position/u_xmodem.h"
 
@@ -214,12 +212,15 @@ bool UpdateTrailerAccepted(int /*fd*/, off_t /*size*/)
 
 U32 SendStream(U32 (*segment)(U8*, void*))
 {
-    T_NAV_DATA_vFillBufferInit();
+    const STORELINK_SERVICES* store = U_STORELINK_pGetServices();
+    if (!segment || !store->pfnFillBufferInit || !store->pfnFillBufferAbort)
+        return FALSE;
+    store->pfnFillBufferInit();
     U8 buffer[XMODEM_BLOCK_SIZE];
     const BOOLEAN ok = U_XMODEM_bTransmit(kPort, buffer, sizeof buffer, segment, nullptr);
     // A transfer that stopped early must still give back the store.
     if (!ok)
-        T_NAV_DATA_vFillBufferAbort();
+        store->pfnFillBufferAbort();
     return ok;
 }
 
@@ -424,14 +425,13 @@ BOOLEAN T_PCC_bGetGPSData(U8*)
 
 BOOLEAN T_PCC_bGetNavDataSpace(U8*)
 {
-    U32 routes = 0, tracks = 0;
-    U16 indexes[NAV_MAX_ROUTES > NAV_MAX_TRACKS ? NAV_MAX_ROUTES : NAV_MAX_TRACKS];
-    T_NAV_vGetRoutes(&routes, indexes);
-    T_NAV_vGetTracks(&tracks, indexes);
+    STORELINK_SPACE space = {};
+    if (const auto get = U_STORELINK_pGetServices()->pfnGetSpace)
+        get(&space);
     char text[96];
-    snprintf(text, sizeof text, "W:%d/%d,G:%d/%d,R:%d/%d,T:%d/%d", (int)T_NAV_TWR_nGetWaypointCount(),
-             (int)NAV_MAX_WAYPOINTS, (int)T_NAV_TWR_nGetGroupVisibleCount(), (int)T_NAV_TWR_nGetGroupTotalCount(),
-             (int)routes, (int)NAV_MAX_ROUTES, (int)tracks, (int)NAV_MAX_TRACKS);
+    snprintf(text, sizeof text, "W:%d/%d,G:%d/%d,R:%d/%d,T:%d/%d", (int)space.nWaypoints, (int)space.nMaxWaypoints,
+             (int)space.nGroupsVisible, (int)space.nGroupsTotal, (int)space.nRoutes, (int)space.nMaxRoutes,
+             (int)space.nTracks, (int)space.nMaxTracks);
     SendText(text);
     return TRUE;
 }
@@ -565,8 +565,8 @@ BOOLEAN T_PCC_bWipeFlash(U8* pu8Buffer)
     if (nvr)
         H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE_1, NVR_SCRATCH_CODE_2);
     if (nav) {
-        T_NAV_NVRAM_vErase();
-        T_NAV_NVRAM_vInit();
+        if (const auto wipe = U_STORELINK_pGetServices()->pfnWipe)
+            wipe();
     }
     U_RESET_vReset(FALSE, FALSE);
 }
@@ -587,7 +587,7 @@ BOOLEAN T_PCC_bFetchNavVersions(U8*)
 BOOLEAN T_PCC_bSendGPSData(U8*)
 {
     SendAck();
-    SendStream(T_NAV_DATA_u32FillNoGroupBufferSegment);
+    SendStream(U_STORELINK_pGetServices()->pfnFillNoGroupBufferSegment);
     return TRUE;
 }
 
@@ -654,6 +654,6 @@ BOOLEAN T_PCC_bGetExGPSData(U8*)
 BOOLEAN T_PCC_bSendExGPSData(U8*)
 {
     SendAck();
-    SendStream(T_NAV_DATA_u32FillBufferSegment);
+    SendStream(U_STORELINK_pGetServices()->pfnFillBufferSegment);
     return TRUE;
 }

@@ -1,0 +1,31 @@
+// What the position layer needs of the navigation store above it: waypoint
+// names and points for the NMEA output, and the counts, bulk stream and wipe
+// of the PC link. The store fills this table in at start-up; an empty entry
+// means the store is not there (the caller then sends nothing of it).
+#pragma once
+#include "geo/u_geometry.h"
+#include "kernel/l_types.h"
+
+typedef struct tag_STORELINK_SPACE {
+    S32 nWaypoints, nMaxWaypoints;
+    S32 nGroupsVisible, nGroupsTotal;
+    S32 nRoutes, nMaxRoutes;
+    S32 nTracks, nMaxTracks;
+} STORELINK_SPACE;
+
+typedef struct tag_STORELINK_SERVICES {
+    void (*pfnCopyWaypointName)(U32 nIndex, char* sName, U32 nLimit);
+    void (*pfnCopyWaypointPoint)(U32 nIndex, POINT* ppt);
+    void (*pfnGetSpace)(STORELINK_SPACE* pSpace);
+    // The bulk stream: init, then segments until one returns 0; abort gives
+    // the store back when a transfer stops early.
+    void (*pfnFillBufferInit)(void);
+    void (*pfnFillBufferAbort)(void);
+    U32 (*pfnFillBufferSegment)(U8* pu8Buffer, void* pParam);
+    U32 (*pfnFillNoGroupBufferSegment)(U8* pu8Buffer, void* pParam);
+    // Erases the navigation files and starts them empty.
+    void (*pfnWipe)(void);
+} STORELINK_SERVICES;
+
+void U_STORELINK_vSetServices(const STORELINK_SERVICES* pServices);
+const STORELINK_SERVICES* U_STORELINK_pGetServices(void);

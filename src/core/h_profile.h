@@ -3,7 +3,7 @@
 // values back into the live settings.
 #pragma once
 #include "core/h_database.h"
-#include "ui/u_menu.h"
+#include "core/u_menu_ids.h"
 
 constexpr U32 CHART_SETTING_NUM = 20;
 constexpr U32 SONAR_SETTING_NUM = 37;

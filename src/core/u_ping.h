@@ -4,7 +4,7 @@
 
 #include "core/h_sysstate.h"
 #include "kernel/l_types.h"
-#include "ui/u_view.h"
+#include "core/u_layer_ids.h"
 
 typedef U8 BEAM;
 constexpr U16 PING_SERVER_NUM = 4;

@@ -14,6 +14,7 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "position/t_nmea.h"
+#include "core/u_layer_ids.h"
 #include "position/t_nmea_ais.h"
 #include "position/t_uart.h"
 #include "position/u_uart.h"

@@ -2,7 +2,6 @@
 // receiver set-up and compass control.
 #pragma once
 #include "core/h_sysstate.h"
-#include "ui/u_view.h"
 #include "core/h_database.h"
 #include "kernel/l_config.h"
 

@@ -10,6 +10,7 @@
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "position/t_nmea.h"
+#include "core/u_layer_ids.h"
 #include "position/t_nmea_diag.h"
 #include "position/t_uart.h"
 #include "position/u_uart.h"

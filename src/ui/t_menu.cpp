@@ -7,6 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "core/h_database.h"
 #include "core/model.h"
 #include "core/u_lang_texts.h"
@@ -19,10 +21,15 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "navdata/u_convert.h"
+#include "geo/u_convert.h"
 #include "ui/t_menu_internal.h"
 #include "ui/t_view.h"
-#include "wpmanager/t_nav_group.h"
+
+namespace {
+std::atomic<void (*)(void)> s_pfnClearMenuHook{nullptr};
+} // namespace
+
+void T_MENU_vSetClearMenuHook(void (*pfnHook)(void)) { s_pfnClearMenuHook = pfnHook; }
 
 namespace tmenu {
 
@@ -2105,7 +2112,8 @@ void Handle(MsgHeader* msg)
     }
     case CMD_ID_CLEAR_MENU:
         CloseExceptQuick();
-        T_NAV_GROUP_vShutdown();
+        if (s_pfnClearMenuHook != nullptr)
+            s_pfnClearMenuHook();
         break;
     case CMD_ID_HIDE_MENU:
         s_bMenuHidden = TRUE;

@@ -2,6 +2,8 @@
 // input, so a shutdown request has nothing to end.
 #include "wpmanager/t_nav_group.h"
 
+#include "ui/t_menu.h"
+
 BOOLEAN T_NAV_GROUP_bTakingInput(void)
 {
     return FALSE;
@@ -11,4 +13,9 @@ void T_NAV_GROUP_vShutdown(void)
 {
     if (!T_NAV_GROUP_bTakingInput())
         return;
+}
+
+void T_NAV_GROUP_vInstallHooks(void)
+{
+    T_MENU_vSetClearMenuHook(T_NAV_GROUP_vShutdown);
 }

@@ -7,3 +7,5 @@
 void T_NAV_GROUP_vShutdown(void);
 // TRUE while the screen holds the keys.
 BOOLEAN T_NAV_GROUP_bTakingInput(void);
+// Installs the screen's hooks in the menus (cleared menus end its input).
+void T_NAV_GROUP_vInstallHooks(void);

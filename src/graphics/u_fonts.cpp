@@ -1,4 +1,4 @@
-#include "platform/u_fonts.h"
+#include "graphics/u_fonts.h"
 
 void U_FONTS_vSelectFontSet(LANGUAGE lang)
 {

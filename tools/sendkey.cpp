@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/p_host.h"
-#include "ui/dd_keyboard.h"
+#include "platform/dd_keyboard.h"
 
 namespace {
 

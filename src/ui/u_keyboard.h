@@ -2,7 +2,7 @@
 // the keyboard task sends each key event to the strongest registration only.
 #pragma once
 #include "kernel/l_mbox.h"
-#include "ui/h_keyboard.h"
+#include "platform/h_keyboard.h"
 
 // Key bits; a registration may name several.
 constexpr U32 KEY_POWER = 0x001;

@@ -3,8 +3,8 @@
 
 #include "keys_support.h"
 #include "kernel/l_clock.h"
-#include "ui/dd_keyboard.h"
-#include "ui/h_keyboard.h"
+#include "platform/dd_keyboard.h"
+#include "platform/h_keyboard.h"
 
 namespace {
 

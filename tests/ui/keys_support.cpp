@@ -15,7 +15,7 @@
 #include "kernel/l_options.h"
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
-#include "ui/dd_keyboard.h"
+#include "platform/dd_keyboard.h"
 
 namespace keystest {
 

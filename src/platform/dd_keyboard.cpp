@@ -1,4 +1,4 @@
-#include "ui/dd_keyboard.h"
+#include "platform/dd_keyboard.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "ui/h_keyboard.h"
+#include "platform/h_keyboard.h"
 
 #include "kernel/l_clock.h"
-#include "ui/dd_keyboard.h"
+#include "platform/dd_keyboard.h"
 
 namespace {
 

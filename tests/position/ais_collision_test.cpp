@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/h_database.h"
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 #include "position/t_nmea_ais.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/h_database.h"
-#include "navdata/u_nav.h"
+#include "geo/u_nav.h"
 #include "position/t_nmea_diag.h"
 
 namespace {

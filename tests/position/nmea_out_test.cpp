@@ -10,7 +10,7 @@
 
 #include "kernel/l_queue.h"
 #include "navdata/navstore_fixture.h"
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 #include "position/t_nmea_out.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "kernel/l_options.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_queue.h"
-#include "navdata/u_convert.h"
+#include "geo/u_convert.h"
 
 namespace ptest {
 namespace {

@@ -3,7 +3,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mutex.h"
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 #include "p_support.h"
 #include "position/t_nmea_ais.h"
 

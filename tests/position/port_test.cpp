@@ -8,7 +8,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_queue.h"
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 #include "p_support.h"
 #include "position/u_uart.h"
 

@@ -12,7 +12,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_task.h"
-#include "navdata/nv_calc.h"
+#include "geo/nv_calc.h"
 #include "nmeafeed_streams.h"
 #include "p_pty.h"
 #include "p_support.h"

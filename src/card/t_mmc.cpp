@@ -27,7 +27,7 @@
 #include "kernel/l_task.h"
 #include "platform/dd_sd.h"
 #include "platform/p_host.h"
-#include "ui/t_capture.h"
+#include "card/t_capture.h"
 
 namespace {
 

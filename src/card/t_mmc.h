@@ -3,7 +3,7 @@
 #pragma once
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
-#include "ui/t_capture.h"
+#include "card/t_capture.h"
 
 // Task entry (MMCTASK, mailbox 29 published as "TMMC").
 void T_MMC_vMain(void);

@@ -1017,6 +1017,13 @@ S32 T_VIEW_s32SplitViewClipRight(S32 s32Width, S32 s32Percent, SPLIT_WINDOW_TYPE
     return ePane == SPLIT_LEFT_WINDOW ? SplitColumn(s32Width, s32Percent) - 3 : s32Width - 1;
 }
 
+void T_VIEW_vReturnCapturePage(void)
+{
+    const T_VIEW_CAPTURE_HOOKS* hooks = s_pHooks.load();
+    if (hooks != nullptr && hooks->pfnReturnFullImagePage != nullptr)
+        hooks->pfnReturnFullImagePage();
+}
+
 void T_VIEW_vSetCaptureHooks(const T_VIEW_CAPTURE_HOOKS* pHooks)
 {
     s_pHooks.store(pHooks);

@@ -44,8 +44,11 @@ typedef struct tag_T_VIEW_CAPTURE_HOOKS {
     void (*pfnKeyChange)(MsgHeader* pMsg);            // CMD_ID_KEY_CHANGE on mailbox 5
     void (*pfnLongMark)(void);                        // SEMA_KEYBOARD_LONG_MARK
     void (*pfnNewData)(const MESSAGE_NEW_DATA* pMsg); // "CVEW", "CSD0", "CSD1", "SCSC" changes
+    void (*pfnReturnFullImagePage)(void);             // a view key gives back a loaded photo's page
 } T_VIEW_CAPTURE_HOOKS;
 void T_VIEW_vSetCaptureHooks(const T_VIEW_CAPTURE_HOOKS* pHooks);
+// Gives back the page of a full-screen photo shown in the review, if any.
+void T_VIEW_vReturnCapturePage(void);
 
 // Frozen screen, view task's thread only. Takes an idle page, copies the
 // shown screen into it and starts the 500 ms frozen refresh (only the alarm

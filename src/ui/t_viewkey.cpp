@@ -10,7 +10,6 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "ui/gui.h"
-#include "ui/t_capture.h"
 #include "ui/t_view.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
@@ -92,7 +91,7 @@ void CommonTail()
 {
     T_VIEW_vFlagViewChanged();
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
-    T_VIEW_vReturnFullImagePage();
+    T_VIEW_vReturnCapturePage();
 }
 
 void HandleKey(const MSG_KEY_CHANGE* key)

@@ -19,7 +19,7 @@
 #include "kernel/l_options.h"
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
-#include "ui/t_capture.h"
+#include "card/t_capture.h"
 
 namespace {
 

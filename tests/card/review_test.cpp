@@ -23,7 +23,7 @@
 #include "kernel/l_options.h"
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
-#include "ui/t_review.h"
+#include "card/t_review.h"
 #include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 

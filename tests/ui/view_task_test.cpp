@@ -24,7 +24,7 @@
 #include "kernel/l_task.h"
 #include "keys_support.h"
 #include "support/t_support.h"
-#include "ui/t_capture.h"
+#include "card/t_capture.h"
 #include "ui/t_view.h"
 #include "ui/u_view.h"
 

@@ -8,7 +8,7 @@
 #include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
-#include "ui/t_capture.h"
+#include "card/t_capture.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
 #include "ui/u_keyboard.h"

@@ -1,4 +1,4 @@
-#include "ui/t_capture.h"
+#include "card/t_capture.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -12,7 +12,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
-#include "ui/t_review.h"
+#include "card/t_review.h"
 #include "ui/t_view.h"
 
 namespace {
@@ -52,7 +52,8 @@ void NewData(const MESSAGE_NEW_DATA* pMsg)
         T_REVIEW_vCardChanged();
 }
 
-const T_VIEW_CAPTURE_HOOKS kHooks = {nullptr, T_REVIEW_vRunSystem, T_REVIEW_vResetPos, KeyChange, LongMark, NewData};
+const T_VIEW_CAPTURE_HOOKS kHooks = {nullptr,  T_REVIEW_vRunSystem, T_REVIEW_vResetPos,         KeyChange,
+                                      LongMark, NewData,             T_VIEW_vReturnFullImagePage};
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // The capture review view: pages through the saved captures three at a time,
 // shows one full screen and deletes one or all.
 #pragma once
-#include "ui/t_capture.h"
+#include "card/t_capture.h"
 #include "ui/u_view.h"
 
 typedef enum tag_SR_VIEW_STATE : S32 {

@@ -1,6 +1,6 @@
 // The capture review view (view 155): three rotating thumbnail slots filled
 // by the memory-card task, a full-screen image page and the delete actions.
-#include "ui/t_review.h"
+#include "card/t_review.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -24,9 +24,9 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
-#include "navdata/nv_calc.h"
-#include "navdata/u_datum.h"
-#include "navdata/u_nav.h"
+#include "geo/nv_calc.h"
+#include "geo/u_datum.h"
+#include "geo/u_nav.h"
 #include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"

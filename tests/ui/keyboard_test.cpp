@@ -9,7 +9,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_sema.h"
-#include "ui/dd_keyboard.h"
+#include "platform/dd_keyboard.h"
 #include "ui/t_keyboard.h"
 
 namespace {

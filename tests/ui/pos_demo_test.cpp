@@ -25,8 +25,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
-#include "ui/dd_keyboard.h"
-#include "ui/t_capture.h"
+#include "platform/dd_keyboard.h"
+#include "card/t_capture.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 

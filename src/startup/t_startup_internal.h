@@ -1,6 +1,6 @@
 // State the start-up task shares with its screens (read only there).
 #pragma once
-#include "ui/t_startup.h"
+#include "startup/t_startup.h"
 
 struct STARTUP_SCREEN_STATE {
     BOOLEAN bDisplayFullSplashScreen;

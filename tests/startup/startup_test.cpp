@@ -16,10 +16,10 @@
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_options.h"
-#include "keys_support.h"
-#include "ui/t_startup.h"
+#include "ui/keys_support.h"
+#include "startup/t_startup.h"
 #include "ui/u_keyboard.h"
-#include "ui/u_startup_art.h"
+#include "startup/u_startup_art.h"
 
 namespace {
 

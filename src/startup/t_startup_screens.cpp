@@ -16,9 +16,9 @@
 #include "graphics/g_image32.h"
 #include "graphics/g_line.h"
 #include "graphics/g_truetype.h"
-#include "ui/t_startup_internal.h"
+#include "startup/t_startup_internal.h"
 #include "ui/u_dialog.h"
-#include "ui/u_startup_art.h"
+#include "startup/u_startup_art.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/u_startup_art.h"
+#include "startup/u_startup_art.h"
 
 #include <math.h>
 

@@ -1,4 +1,4 @@
-#include "ui/t_startup.h"
+#include "startup/t_startup.h"
 
 #include <string.h>
 #include <sys/syscall.h>
@@ -22,10 +22,10 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
-#include "platform/u_fonts.h"
+#include "graphics/u_fonts.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
-#include "ui/t_startup_internal.h"
+#include "startup/t_startup_internal.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 

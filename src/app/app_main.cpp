@@ -16,8 +16,10 @@
 #include "kernel/l_options.h"
 #include "kernel/l_task.h"
 #include "kernel/l_clock.h"
-#include "navdata/u_convert.h"
+#include "geo/u_convert.h"
+#include "navdata/t_nav_twr.h"
 #include "platform/dd_power.h"
+#include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
 #include "position/t_nmea_task.h"
 #include "position/t_pcc.h"
@@ -25,10 +27,10 @@
 #include "ui/t_view.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
-#include "ui/t_capture.h"
+#include "card/t_capture.h"
 #include "ui/t_viewkey.h"
 #include "ui/t_messagebox.h"
-#include "ui/t_startup.h"
+#include "startup/t_startup.h"
 #include "card/t_mmc.h"
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
@@ -50,6 +52,8 @@ const MainStep kBeforeMailboxes[] = {
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
+    {"T_NAV_vInstallPositionServices", T_NAV_vInstallPositionServices},
+    {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
 };
 
 template <size_t N>

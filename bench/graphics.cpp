@@ -3,7 +3,7 @@
 #include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
 #include "graphics/g_line.h"
-#include "graphics/polygonfill.h"
+#include "graphics/g_polygonfill.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "app/h_platform.h"
 
 #include "chartengine/plt_patterns.h"
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "platform/dd_sd.h"
 

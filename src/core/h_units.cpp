@@ -1,7 +1,7 @@
 #include "core/h_units.h"
 
 #include "core/h_database.h"
-#include "core/model.h"
+#include "core/u_model.h"
 #include "core/u_lang_texts.h"
 #include "kernel/l_log.h"
 

@@ -1,7 +1,7 @@
 // Display-page driver: the page table over the frame buffer's four pages.
 #pragma once
 #include "graphics/g_bitmap.h"
-#include "graphics/omapfb.h"
+#include "graphics/dd_omapfb.h"
 
 typedef enum tag_DISPLAY_BUFFER_STATUS {
     BUFFER_IS_ON_DISPLAY = 1,

@@ -43,6 +43,6 @@ inline COLOR* G_BITMAP_pcolPhysical(const BITMAP* pBitmap, PIXEL nX, PIXEL nRow)
     return reinterpret_cast<COLOR*>(pBitmap->pBuffer) + (S64)nX + (S64)pBitmap->__u32PixelWidthOfBuffer * (S64)nRow;
 }
 
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel.h"

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <string.h>
 
-#include "core/model.h"
+#include "core/u_model.h"
 #include "core/u_unicode.h"
 #include "core/u_wstring.h"
 #include "graphics/g_image32.h"

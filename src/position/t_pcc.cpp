@@ -15,7 +15,7 @@
 #include "core/h_units.h"
 #include "core/t_nvram.h"
 #include "core/u_shutdown.h"
-#include "core/version.h"
+#include "core/u_version.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"

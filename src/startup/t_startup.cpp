@@ -8,11 +8,11 @@
 #include <new>
 
 #include "core/h_database.h"
-#include "core/model.h"
+#include "core/u_model.h"
 #include "core/t_nvram.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
-#include "core/version.h"
+#include "core/u_version.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "core/h_database.h"
-#include "core/model.h"
+#include "core/u_model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
-#include "core/version.h"
-#include "graphics/color.h"
+#include "core/u_version.h"
+#include "graphics/g_color.h"
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_image32.h"

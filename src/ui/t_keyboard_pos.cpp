@@ -15,10 +15,10 @@
 
 #include "core/h_database.h"
 #include "core/h_sysstate.h"
-#include "core/model.h"
+#include "core/u_model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_box.h"

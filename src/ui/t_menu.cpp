@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "core/h_database.h"
-#include "core/model.h"
+#include "core/u_model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"

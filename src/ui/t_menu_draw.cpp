@@ -7,7 +7,7 @@
 
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 #include "graphics/g_box.h"
 #include "graphics/g_icon.h"
 #include "graphics/g_line.h"

@@ -9,7 +9,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
-#include "ui/gui.h"
+#include "ui/u_gui.h"
 #include "ui/t_view.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"

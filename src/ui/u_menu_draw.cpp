@@ -2,7 +2,7 @@
 #include "ui/u_menu_draw.h"
 
 #include "core/u_wstring.h"
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 #include "graphics/g_box.h"
 #include "graphics/g_line.h"
 #include "graphics/g_truetype.h"

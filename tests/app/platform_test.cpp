@@ -6,7 +6,7 @@
 
 #include <stdlib.h>
 
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
 #include "support/t_support.h"

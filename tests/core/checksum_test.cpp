@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base64.h"
+#include "core/u_base64.h"
 #include "core/u_aes.h"
 #include "core/u_crc16.h"
 #include "core/u_crcst.h"

@@ -1,11 +1,11 @@
-#include "core/model.h"
+#include "core/u_model.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/h_database.h"
-#include "core/version.h"
+#include "core/u_version.h"
 
 namespace {
 

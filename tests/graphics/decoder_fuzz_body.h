@@ -5,7 +5,7 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_image.h"
 #include "graphics/g_image32.h"
-#include "graphics/polygonfill.h"
+#include "graphics/g_polygonfill.h"
 #include "graphics/u_poly.h"
 #include "graphics/u_rle.h"
 

@@ -13,7 +13,7 @@
 
 #include "graphics/dd_lcd.h"
 #include "graphics/h_display.h"
-#include "graphics/omapfb.h"
+#include "graphics/dd_omapfb.h"
 #include "support/t_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "graphics/polygonfill.h"
+#include "graphics/g_polygonfill.h"
 #include "graphics/u_poly.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "p_support.h"
-#include "position/testdata.h"
+#include "position/u_testdata.h"
 
 using namespace ptest;
 

@@ -9,7 +9,7 @@
 #include "core/h_database.h"
 #include "core/t_nvram.h"
 #include "core/u_wstring.h"
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_image32.h"

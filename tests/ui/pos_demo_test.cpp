@@ -14,7 +14,7 @@
 
 #include "core/h_database.h"
 #include "core/u_lang_texts.h"
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 #include "graphics/dd_lcd.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_fonts.h"

@@ -19,7 +19,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_truetype.h"
 #include "graphics/h_display.h"
-#include "graphics/omapfb.h"
+#include "graphics/dd_omapfb.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"

@@ -1,5 +1,5 @@
 // Base64 encoding and decoding.
-#include "core/base64.h"
+#include "core/u_base64.h"
 
 #include <array>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The frame-buffer device and its host stand-in.
-#include "graphics/omapfb.h"
+#include "graphics/dd_omapfb.h"
 
 #include <errno.h>
 #include <fcntl.h>

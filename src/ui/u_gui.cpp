@@ -1,7 +1,7 @@
 // Plain entry points of the view-selection menu.
-#include "ui/gui.h"
+#include "ui/u_gui.h"
 
-#include "ui/cviewselectmenu.h"
+#include "ui/u_viewselectmenu.h"
 
 void GUI_vRegisterSelectViewMenu(void)
 {

@@ -1,4 +1,4 @@
-#include "graphics/polygonfill.h"
+#include "graphics/g_polygonfill.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "position/testdata.h"
+#include "position/u_testdata.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "core/version.h"
+#include "core/u_version.h"
 
 #include <cstdio>
 

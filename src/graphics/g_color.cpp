@@ -1,4 +1,4 @@
-#include "graphics/color.h"
+#include "graphics/g_color.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The view-selection menu, rebuilt each time a long VIEW press opens it.
-#include "ui/cviewselectmenu.h"
+#include "ui/u_viewselectmenu.h"
 
 #include <atomic>
 
@@ -7,7 +7,7 @@
 #include "core/u_lang_texts.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
-#include "ui/gui.h"
+#include "ui/u_gui.h"
 #include "ui/t_view.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/model.h"
+#include "core/u_model.h"
 
 #include <cstring>
 

@@ -33,52 +33,18 @@ void T_MENU_vSetClearMenuHook(void (*pfnHook)(void)) { s_pfnClearMenuHook = pfnH
 
 namespace tmenu {
 
-MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];
-HOT_MENU s_hotMenus[MENU_NUM_HOT_MENUS];
-ITEM_LIST s_quickMenu;
-ITEM_LIST s_savedHotMenuItems;
-SUB_MENU s_subMenus[MENU_NUM_SUB_MENUS];
-INFO_MENU_TYPE s_infoMenus[MENU_NUM_INFO_MENUS];
-FLOATING_MENU_TYPE s_floatingMenus[MENU_NUM_FLOATING_MENUS];
-SINGLE_CENTERED_MENU_TYPE s_singleCenteredMenus[1];
-S32 s_lastTabIndex, s_SubMenuIndex, s_InfoMenuIndex;
-ACTIVE_MENU s_activeMenu;
-MENU_ITEM* s_activeMenuList[MENU_MAX_ACTIVE_ITEMS];
-S16 s_numActiveMenuItems;
-S32 s_activeMenuItemIndex;
-BOOLEAN s_bMenuItemActive;
-S32 s_activeTab = SETUP_TAB_PRIORITY;
-U8 s_activeHotMenu;
-S32 s_activeInfoMenu, s_activeFloatingMenu, s_activeSingleCenteredMenu;
-S32 s_menuLevel;
-ACTIVE_MENU s_callingMenu[MENU_MAX_LEVELS];
-S32 s_activeSubMenu[MENU_MAX_LEVELS];
-MENU_ITEM* s_subMenuCallingItem[MENU_MAX_LEVELS];
-MENU_ITEM_RANGE MenuItemRange[MENU_MAX_LEVELS];
-S32 s_TopMenuItem, s_BottomMenuItem;
-BOOLEAN s_bIceModel;
-MENU_TEXT s_pActiveItemTitle;
-U32 s_u32LastMainMenuIndex;
-BOOLEAN s_bShowMenuList, s_bConfirmActive, s_bMenuHidden, s_bQuickConfigMenuDisplayed;
-BOOLEAN s_bActivatingMainMenu, s_bLoopSelections, s_repeatActive, s_bLeftRightActionStarted;
-BOOLEAN s_bReregisterCursorKey, s_bJumpIntoSubMenuReady;
-U32 s_u32LastCursorDown;
-U64 s_timer;
-S32 s_s32MainMenuOffset;
-U32 s_minMenuWidth, s_minSelectorWidth;
-BOOLEAN s_bBluetoothMobileOn;
-POINT s_activeItemAnchor;
+MENU_TASK_STATE s_menu;
 
 MENU_ITEM* SelectedItem(void)
 {
-    if (s_activeMenuItemIndex < 0 || s_activeMenuItemIndex >= s_numActiveMenuItems)
+    if (s_menu.activeMenuItemIndex < 0 || s_menu.activeMenuItemIndex >= s_menu.numActiveMenuItems)
         return nullptr;
-    return s_activeMenuList[s_activeMenuItemIndex];
+    return s_menu.activeMenuList[s_menu.activeMenuItemIndex];
 }
 
 U32 QuickRows(void)
 {
-    return s_bIceModel ? 6 : 4;
+    return s_menu.bIceModel ? 6 : 4;
 }
 
 const char* Text(MENU_TEXT t)
@@ -113,8 +79,6 @@ constexpr U64 EAST_WEST_HOLD_OFF_MS = 501;
 const U32 kUserModeValues[] = {1, 2};
 const MENU_TEXT kUserModeNames[] = {&Angler, &Custom};
 
-TIMER_INFO* s_pExitTimer;
-
 struct MenuLock {
     MenuLock() { L_MUTEX_LockWait(RES_MENU); }
     ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
@@ -143,7 +107,7 @@ BOOLEAN LevelShown(MENU_USER_LEVEL level, U32 u)
 
 void Publish(ACTIVE_MENU m)
 {
-    s_activeMenu = m;
+    s_menu.activeMenu = m;
     H_DATABASE_bUpdateValueU32(FCID_CMNU, (U32)m, P_NORMAL);
 }
 
@@ -180,12 +144,12 @@ BOOLEAN Unlink(MENU_ITEM** head, MENU_ITEM** tail, MENU_TEXT title)
         if (*tail == p)
             *tail = prev;
         // The open menu may still list it.
-        for (S32 i = 0; i < s_numActiveMenuItems; i++)
-            if (s_activeMenuList[i] == p)
-                s_activeMenuList[i] = nullptr;
+        for (S32 i = 0; i < s_menu.numActiveMenuItems; i++)
+            if (s_menu.activeMenuList[i] == p)
+                s_menu.activeMenuList[i] = nullptr;
         for (U32 l = 0; l < MENU_MAX_LEVELS; l++)
-            if (s_subMenuCallingItem[l] == p)
-                s_subMenuCallingItem[l] = nullptr;
+            if (s_menu.subMenuCallingItem[l] == p)
+                s_menu.subMenuCallingItem[l] = nullptr;
         H_MEMORY_vFree(p);
         return TRUE;
     }
@@ -212,10 +176,10 @@ void RegisterLayer(DRAW_FUNCTION* fn, LAYER_ID layer)
 
 void StopExitTimer(void)
 {
-    if (s_pExitTimer != nullptr) {
-        L_TIMER_Stop(s_pExitTimer);
-        L_TIMER_Release(s_pExitTimer);
-        s_pExitTimer = nullptr;
+    if (s_menu.pExitTimer != nullptr) {
+        L_TIMER_Stop(s_menu.pExitTimer);
+        L_TIMER_Release(s_menu.pExitTimer);
+        s_menu.pExitTimer = nullptr;
     }
     U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
     L_SEMA_SetPending(SEMA_TIMER_EXIT_KEY);
@@ -223,7 +187,7 @@ void StopExitTimer(void)
 
 void StartExitHoldOff(void)
 {
-    if (s_pExitTimer != nullptr) {
+    if (s_menu.pExitTimer != nullptr) {
         U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
         return;
     }
@@ -234,7 +198,7 @@ void StartExitHoldOff(void)
         U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
         return;
     }
-    s_pExitTimer = t;
+    s_menu.pExitTimer = t;
 }
 
 void CloseChoiceList(MENU_ITEM* it)
@@ -277,35 +241,35 @@ BOOLEAN IsSubMenuKind(ACTIVE_MENU m)
 
 void PlaceWindow(S32 rows)
 {
-    S32 n = s_numActiveMenuItems;
-    if (s_activeMenuItemIndex < s_TopMenuItem)
-        s_TopMenuItem = s_activeMenuItemIndex;
-    if (s_activeMenuItemIndex > s_TopMenuItem + rows - 1)
-        s_TopMenuItem = s_activeMenuItemIndex - rows + 1;
+    S32 n = s_menu.numActiveMenuItems;
+    if (s_menu.activeMenuItemIndex < s_menu.TopMenuItem)
+        s_menu.TopMenuItem = s_menu.activeMenuItemIndex;
+    if (s_menu.activeMenuItemIndex > s_menu.TopMenuItem + rows - 1)
+        s_menu.TopMenuItem = s_menu.activeMenuItemIndex - rows + 1;
     if (n <= rows)
-        s_TopMenuItem = 0;
-    else if (s_TopMenuItem > n - rows)
-        s_TopMenuItem = n - rows;
-    if (s_TopMenuItem < 0)
-        s_TopMenuItem = 0;
-    s_BottomMenuItem = s_TopMenuItem + (n < rows ? n : rows) - 1;
+        s_menu.TopMenuItem = 0;
+    else if (s_menu.TopMenuItem > n - rows)
+        s_menu.TopMenuItem = n - rows;
+    if (s_menu.TopMenuItem < 0)
+        s_menu.TopMenuItem = 0;
+    s_menu.BottomMenuItem = s_menu.TopMenuItem + (n < rows ? n : rows) - 1;
 }
 
 S32 RowsOfKind(void)
 {
-    return s_activeMenu == QUICK_SETUP_MENU ? (S32)QuickRows() : (S32)MENU_ROWS;
+    return s_menu.activeMenu == QUICK_SETUP_MENU ? (S32)QuickRows() : (S32)MENU_ROWS;
 }
 
 void ReregisterCursorFor(const MENU_ITEM* it)
 {
     if (it != nullptr && it->control == M_LEFT_RIGHT_ACTION) {
-        if (!s_bReregisterCursorKey) {
+        if (!s_menu.bReregisterCursorKey) {
             U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, FALSE, FALSE, CURSOR_4, REGISTER_MENU);
-            s_bReregisterCursorKey = TRUE;
+            s_menu.bReregisterCursorKey = TRUE;
         }
-    } else if (s_bReregisterCursorKey) {
+    } else if (s_menu.bReregisterCursorKey) {
         U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_MENU);
-        s_bReregisterCursorKey = FALSE;
+        s_menu.bReregisterCursorKey = FALSE;
     }
 }
 
@@ -371,20 +335,20 @@ MENU_ITEM* T_MENU_pMenuItemInitEntry(MSG_ADD_MENU_ITEM* m)
             MENU_TEXT name = s.pSubMenuNames[c];
             S32 slot = -1;
             for (U32 i = 0; i < MENU_NUM_SUB_MENUS; i++) {
-                if (s_subMenus[i].menuRegistered && s_subMenus[i].pSubMenuName == name) {
+                if (s_menu.subMenus[i].menuRegistered && s_menu.subMenus[i].pSubMenuName == name) {
                     slot = (S32)i;
                     break;
                 }
-                if (!s_subMenus[i].menuRegistered) {
-                    SUB_MENU& sm = s_subMenus[i];
+                if (!s_menu.subMenus[i].menuRegistered) {
+                    SUB_MENU& sm = s_menu.subMenus[i];
                     sm.pSubMenuName = name;
                     sm.pHelperIcon = s.pSubMenuIcons != nullptr ? s.pSubMenuIcons[c] : nullptr;
                     sm.numMenuItems = 0;
                     sm.pFirstItem = sm.pLastItem = nullptr;
                     sm.lastUsedMenuItem = 0;
                     sm.menuRegistered = TRUE;
-                    if ((S32)i > s_SubMenuIndex)
-                        s_SubMenuIndex = (S32)i;
+                    if ((S32)i > s_menu.SubMenuIndex)
+                        s_menu.SubMenuIndex = (S32)i;
                     slot = (S32)i;
                     break;
                 }
@@ -461,35 +425,36 @@ namespace {
 
 void ListVisible(MENU_ITEM* first, U32 u, BOOLEAN needActive)
 {
-    for (MENU_ITEM* p = first; p != nullptr && s_numActiveMenuItems < (S16)MENU_MAX_ACTIVE_ITEMS;
+    for (MENU_ITEM* p = first; p != nullptr && s_menu.numActiveMenuItems < (S16)MENU_MAX_ACTIVE_ITEMS;
          p = p->pNextMenu) {
         if (!LevelShown(p->activeLevel, u))
             continue;
         if (needActive && !p->bActive)
             continue;
-        s_activeMenuList[s_numActiveMenuItems++] = p;
+        s_menu.activeMenuList[s_menu.numActiveMenuItems++] = p;
     }
 }
 
 S32 IndexOf(const MENU_ITEM* it)
 {
-    for (S32 i = 0; i < s_numActiveMenuItems; i++)
-        if (s_activeMenuList[i] == it)
+    for (S32 i = 0; i < s_menu.numActiveMenuItems; i++)
+        if (s_menu.activeMenuList[i] == it)
             return i;
     return -1;
 }
 
 void RefreshTabs(U32 u)
 {
-    s_lastTabIndex = 0;
+    s_menu.lastTabIndex = 0;
     for (S32 t = 0; t < (S32)NUM_TAB_PRIORITIES; t++) {
-        MENU_TAB& tab = s_mainMenuTabs[t];
+        MENU_TAB& tab = s_menu.mainMenuTabs[t];
         tab.bTabActive = tab.pTabTitle != nullptr && (U32)tab.activeLevel <= u ? TRUE : FALSE;
-        if (tab.bTabActive && t > s_lastTabIndex)
-            s_lastTabIndex = t;
+        if (tab.bTabActive && t > s_menu.lastTabIndex)
+            s_menu.lastTabIndex = t;
     }
-    if (s_activeTab < 0 || s_activeTab >= (S32)NUM_TAB_PRIORITIES || !s_mainMenuTabs[s_activeTab].bTabActive)
-        s_activeTab = SETUP_TAB_PRIORITY;
+    if (s_menu.activeTab < 0 || s_menu.activeTab >= (S32)NUM_TAB_PRIORITIES ||
+        !s_menu.mainMenuTabs[s_menu.activeTab].bTabActive)
+        s_menu.activeTab = SETUP_TAB_PRIORITY;
 }
 
 } // namespace
@@ -497,26 +462,27 @@ void RefreshTabs(U32 u)
 void T_MENU_vUpdateActiveMenuList(void)
 {
     MENU_ITEM* previous = SelectedItem();
-    S32 prevIndex = s_activeMenuItemIndex;
-    S32 prevOffset = s_activeMenuItemIndex - s_TopMenuItem;
-    s_numActiveMenuItems = 0;
-    s_bLoopSelections = FALSE;
+    S32 prevIndex = s_menu.activeMenuItemIndex;
+    S32 prevOffset = s_menu.activeMenuItemIndex - s_menu.TopMenuItem;
+    s_menu.numActiveMenuItems = 0;
+    s_menu.bLoopSelections = FALSE;
     U32 u = UserMode();
     RefreshTabs(u);
-    if (s_menuLevel > 0 && s_subMenuCallingItem[s_menuLevel - 1] != nullptr && !IsSubMenuKind(s_activeMenu))
-        previous = s_subMenuCallingItem[s_menuLevel - 1];
-    switch (s_activeMenu) {
+    if (s_menu.menuLevel > 0 && s_menu.subMenuCallingItem[s_menu.menuLevel - 1] != nullptr &&
+        !IsSubMenuKind(s_menu.activeMenu))
+        previous = s_menu.subMenuCallingItem[s_menu.menuLevel - 1];
+    switch (s_menu.activeMenu) {
     case NO_MENU:
     case MAIN_GRP_MENU:
         return;
     case QUICK_SETUP_MENU:
-        for (MENU_ITEM* p = s_quickMenu.pFirstItem; p != nullptr && s_numActiveMenuItems < (S16)MENU_MAX_ACTIVE_ITEMS;
-             p = p->pNextMenu)
-            s_activeMenuList[s_numActiveMenuItems++] = p;
+        for (MENU_ITEM* p = s_menu.quickMenu.pFirstItem;
+             p != nullptr && s_menu.numActiveMenuItems < (S16)MENU_MAX_ACTIVE_ITEMS; p = p->pNextMenu)
+            s_menu.activeMenuList[s_menu.numActiveMenuItems++] = p;
         break;
     case EXPRESS_MENU: {
-        HOT_MENU& h = s_hotMenus[s_activeHotMenu];
-        for (MENU_ITEM* p = h.pFirstItem; p != nullptr && s_numActiveMenuItems < (S16)MENU_MAX_ACTIVE_ITEMS;
+        HOT_MENU& h = s_menu.hotMenus[s_menu.activeHotMenu];
+        for (MENU_ITEM* p = h.pFirstItem; p != nullptr && s_menu.numActiveMenuItems < (S16)MENU_MAX_ACTIVE_ITEMS;
              p = p->pNextMenu) {
             if (!LevelShown(p->activeLevel, u))
                 continue;
@@ -524,56 +490,57 @@ void T_MENU_vUpdateActiveMenuList(void)
                 p->pMenuTitle != &View_Chart && p->pMenuTitle != &View_System &&
                 strncmp(Text(p->pMenuTitle), "NMEA 2000", 9) != 0)
                 continue;
-            s_activeMenuList[s_numActiveMenuItems++] = p;
+            s_menu.activeMenuList[s_menu.numActiveMenuItems++] = p;
         }
         break;
     }
     case MAIN_MENU: {
-        MENU_TAB& tab = s_mainMenuTabs[s_activeTab];
+        MENU_TAB& tab = s_menu.mainMenuTabs[s_menu.activeTab];
         BOOLEAN found = FALSE;
-        for (MENU_ITEM* p = tab.pFirstItem; p != nullptr && s_numActiveMenuItems < (S16)MENU_MAX_ACTIVE_ITEMS;
+        for (MENU_ITEM* p = tab.pFirstItem; p != nullptr && s_menu.numActiveMenuItems < (S16)MENU_MAX_ACTIVE_ITEMS;
              p = p->pNextMenu) {
             BOOLEAN show = LevelShown(p->activeLevel, u) || (u == 1 && p->activeLevel == M_EXCLUSIVE_BASIC);
             if (show)
-                s_activeMenuList[s_numActiveMenuItems++] = p;
-            if (s_bMenuItemActive && s_pActiveItemTitle != nullptr && p->pMenuTitle == s_pActiveItemTitle) {
+                s_menu.activeMenuList[s_menu.numActiveMenuItems++] = p;
+            if (s_menu.bMenuItemActive && s_menu.pActiveItemTitle != nullptr &&
+                p->pMenuTitle == s_menu.pActiveItemTitle) {
                 found = TRUE;
-                s_activeMenuItemIndex = s_numActiveMenuItems > 0 ? s_numActiveMenuItems - 1 : 0;
+                s_menu.activeMenuItemIndex = s_menu.numActiveMenuItems > 0 ? s_menu.numActiveMenuItems - 1 : 0;
             }
         }
-        if (s_bMenuItemActive && (!found || s_numActiveMenuItems == 0)) {
-            s_bMenuItemActive = FALSE;
-            s_activeMenuItemIndex = 0;
-            s_TopMenuItem = 0;
-            s_pActiveItemTitle = nullptr;
+        if (s_menu.bMenuItemActive && (!found || s_menu.numActiveMenuItems == 0)) {
+            s_menu.bMenuItemActive = FALSE;
+            s_menu.activeMenuItemIndex = 0;
+            s_menu.TopMenuItem = 0;
+            s_menu.pActiveItemTitle = nullptr;
         }
-        if (!s_bMenuItemActive)
-            s_activeMenuItemIndex = 0;
-        s_TopMenuItem = s_activeMenuItemIndex - (prevOffset >= 0 ? prevOffset : 0);
+        if (!s_menu.bMenuItemActive)
+            s_menu.activeMenuItemIndex = 0;
+        s_menu.TopMenuItem = s_menu.activeMenuItemIndex - (prevOffset >= 0 ? prevOffset : 0);
         PlaceWindow(MENU_ROWS);
         return;
     }
     case INFO_MENU:
-        if (s_activeInfoMenu >= 0)
-            ListVisible(s_infoMenus[s_activeInfoMenu].pFirstItem, u, TRUE);
+        if (s_menu.activeInfoMenu >= 0)
+            ListVisible(s_menu.infoMenus[s_menu.activeInfoMenu].pFirstItem, u, TRUE);
         break;
     case FLOATING_MENU:
-        ListVisible(s_floatingMenus[s_activeFloatingMenu].pFirstItem, u, TRUE);
+        ListVisible(s_menu.floatingMenus[s_menu.activeFloatingMenu].pFirstItem, u, TRUE);
         break;
     case SINGLE_CENTERED_MENU:
-        ListVisible(s_singleCenteredMenus[0].pFirstItem, u, TRUE);
-        s_activeMenuItemIndex = 0;
-        s_TopMenuItem = 0;
-        s_bLoopSelections = s_singleCenteredMenus[0].bLoopSelection;
+        ListVisible(s_menu.singleCenteredMenus[0].pFirstItem, u, TRUE);
+        s_menu.activeMenuItemIndex = 0;
+        s_menu.TopMenuItem = 0;
+        s_menu.bLoopSelections = s_menu.singleCenteredMenus[0].bLoopSelection;
         PlaceWindow(MENU_ROWS);
         return;
     default: // the sub-menu kinds
-        if (s_menuLevel > 0)
-            ListVisible(s_subMenus[s_activeSubMenu[s_menuLevel - 1]].pFirstItem, u, FALSE);
+        if (s_menu.menuLevel > 0)
+            ListVisible(s_menu.subMenus[s_menu.activeSubMenu[s_menu.menuLevel - 1]].pFirstItem, u, FALSE);
         break;
     }
     S32 idx = previous != nullptr ? IndexOf(previous) : -1;
-    s_activeMenuItemIndex = idx >= 0 ? idx : (prevIndex >= 0 && prevIndex < s_numActiveMenuItems ? 0 : 0);
+    s_menu.activeMenuItemIndex = idx >= 0 ? idx : (prevIndex >= 0 && prevIndex < s_menu.numActiveMenuItems ? 0 : 0);
     PlaceWindow(RowsOfKind());
 }
 
@@ -594,7 +561,7 @@ void PlaceItem(MSG_ADD_MENU_ITEM* m)
     if (m->pTabName != nullptr) {
         // Tabs above the high-water mark may be registered but hidden.
         for (S32 t = 0; t < (S32)NUM_TAB_PRIORITIES; t++) {
-            MENU_TAB& tab = s_mainMenuTabs[t];
+            MENU_TAB& tab = s_menu.mainMenuTabs[t];
             if (tab.pTabTitle != m->pTabName)
                 continue;
             AddItemTo(tab, m);
@@ -604,8 +571,8 @@ void PlaceItem(MSG_ADD_MENU_ITEM* m)
         return;
     }
     if (m->pSubMenuName != nullptr) {
-        for (S32 i = 0; i <= s_SubMenuIndex && i < (S32)MENU_NUM_SUB_MENUS; i++) {
-            SUB_MENU& sm = s_subMenus[i];
+        for (S32 i = 0; i <= s_menu.SubMenuIndex && i < (S32)MENU_NUM_SUB_MENUS; i++) {
+            SUB_MENU& sm = s_menu.subMenus[i];
             if (!sm.menuRegistered || sm.pSubMenuName != m->pSubMenuName)
                 continue;
             AddItemTo(sm, m);
@@ -615,8 +582,8 @@ void PlaceItem(MSG_ADD_MENU_ITEM* m)
         return;
     }
     if (m->pInfoMenuName != nullptr) {
-        for (S32 i = 0; i <= s_InfoMenuIndex && i < (S32)MENU_NUM_INFO_MENUS; i++) {
-            INFO_MENU_TYPE& im = s_infoMenus[i];
+        for (S32 i = 0; i <= s_menu.InfoMenuIndex && i < (S32)MENU_NUM_INFO_MENUS; i++) {
+            INFO_MENU_TYPE& im = s_menu.infoMenus[i];
             if (im.pInfoMenuName != m->pInfoMenuName)
                 continue;
             AddItemTo(im, m);
@@ -626,24 +593,24 @@ void PlaceItem(MSG_ADD_MENU_ITEM* m)
         return;
     }
     if (m->splitType == SPLIT_QUICK_WINDOW) {
-        AddItemTo(s_quickMenu, m);
+        AddItemTo(s_menu.quickMenu, m);
         return;
     }
     // Express items.
     if (m->view != USED_BY_ALL) {
         BOOLEAN exists = FALSE;
         for (U32 i = 0; i < MENU_NUM_HOT_MENUS; i++)
-            if (s_hotMenus[i].view == m->view)
+            if (s_menu.hotMenus[i].view == m->view)
                 exists = TRUE;
         if (!exists) {
             for (U32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
-                HOT_MENU& h = s_hotMenus[i];
+                HOT_MENU& h = s_menu.hotMenus[i];
                 if (h.view != USED_BY_NONE)
                     continue;
                 h.view = m->view;
                 h.type = m->splitType;
                 h.lastUsedMenuItem = 0;
-                for (MENU_ITEM* p = s_savedHotMenuItems.pFirstItem; p != nullptr; p = p->pNextMenu)
+                for (MENU_ITEM* p = s_menu.savedHotMenuItems.pFirstItem; p != nullptr; p = p->pNextMenu)
                     if (T_MENU_bInsertItem(&h.pFirstItem, &h.pLastItem, CopyItem(p)))
                         h.numMenuItems++;
                 break;
@@ -652,7 +619,7 @@ void PlaceItem(MSG_ADD_MENU_ITEM* m)
     }
     BOOLEAN anyUsed = FALSE;
     for (U32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
-        HOT_MENU& h = s_hotMenus[i];
+        HOT_MENU& h = s_menu.hotMenus[i];
         if (h.view == USED_BY_NONE)
             continue;
         if (m->view != USED_BY_ALL && h.view != m->view)
@@ -663,8 +630,9 @@ void PlaceItem(MSG_ADD_MENU_ITEM* m)
         if (it == nullptr)
             return;
         if (m->view == USED_BY_ALL && !anyUsed) {
-            if (T_MENU_bInsertItem(&s_savedHotMenuItems.pFirstItem, &s_savedHotMenuItems.pLastItem, CopyItem(it)))
-                s_savedHotMenuItems.numMenuItems++;
+            if (T_MENU_bInsertItem(
+                    &s_menu.savedHotMenuItems.pFirstItem, &s_menu.savedHotMenuItems.pLastItem, CopyItem(it)))
+                s_menu.savedHotMenuItems.numMenuItems++;
         }
         anyUsed = TRUE;
         if (T_MENU_bInsertItem(&h.pFirstItem, &h.pLastItem, it))
@@ -677,15 +645,15 @@ void RemoveItem(MSG_REMOVE_MENU* m)
 {
     if (m->pTabName != nullptr) {
         for (S32 t = 0; t < (S32)NUM_TAB_PRIORITIES; t++) {
-            MENU_TAB& tab = s_mainMenuTabs[t];
+            MENU_TAB& tab = s_menu.mainMenuTabs[t];
             if (tab.pTabTitle == m->pTabName && Unlink(&tab.pFirstItem, &tab.pLastItem, m->pMenuName)) {
                 tab.numMenuItems--;
                 break;
             }
         }
     } else if (m->pSubMenuName != nullptr) {
-        for (S32 i = 0; i <= s_SubMenuIndex && i < (S32)MENU_NUM_SUB_MENUS; i++) {
-            SUB_MENU& sm = s_subMenus[i];
+        for (S32 i = 0; i <= s_menu.SubMenuIndex && i < (S32)MENU_NUM_SUB_MENUS; i++) {
+            SUB_MENU& sm = s_menu.subMenus[i];
             if (sm.menuRegistered && sm.pSubMenuName == m->pSubMenuName &&
                 Unlink(&sm.pFirstItem, &sm.pLastItem, m->pMenuName)) {
                 sm.numMenuItems--;
@@ -694,7 +662,7 @@ void RemoveItem(MSG_REMOVE_MENU* m)
         }
     } else {
         for (U32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
-            HOT_MENU& h = s_hotMenus[i];
+            HOT_MENU& h = s_menu.hotMenus[i];
             if (h.view == USED_BY_NONE)
                 continue;
             BOOLEAN match = m->view == USED_BY_ALL ||
@@ -703,8 +671,8 @@ void RemoveItem(MSG_REMOVE_MENU* m)
                 h.numMenuItems--;
         }
         if (m->view == USED_BY_ALL &&
-            Unlink(&s_savedHotMenuItems.pFirstItem, &s_savedHotMenuItems.pLastItem, m->pMenuName))
-            s_savedHotMenuItems.numMenuItems--;
+            Unlink(&s_menu.savedHotMenuItems.pFirstItem, &s_menu.savedHotMenuItems.pLastItem, m->pMenuName))
+            s_menu.savedHotMenuItems.numMenuItems--;
     }
     T_MENU_vUpdateActiveMenuList();
 }
@@ -719,28 +687,28 @@ void CopyAltName(char* dest, const char* src)
 
 void OpenExpress(BOOLEAN fromMenuKey)
 {
-    s_timer = L_CLOCK_qwGetTimeInMillis();
+    s_menu.timer = L_CLOCK_qwGetTimeInMillis();
     LAYER_ID view = U_VIEW_eCurrentView();
     SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
     S32 slot = -1;
     for (U32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
-        const HOT_MENU& h = s_hotMenus[i];
+        const HOT_MENU& h = s_menu.hotMenus[i];
         if (h.view == view && h.view != USED_BY_NONE && (h.type == pane || h.type == SPLIT_FULL_WINDOW)) {
             slot = (S32)i;
             break;
         }
     }
     RegisterMenuKeys();
-    if (slot >= 0 && s_hotMenus[slot].numMenuItems > 0) {
-        s_activeHotMenu = (U8)slot;
-        s_activeMenuItemIndex = s_hotMenus[slot].lastUsedMenuItem;
-        s_TopMenuItem = 0;
-        s_menuLevel = 0;
-        s_bShowMenuList = TRUE;
-        s_bMenuItemActive = TRUE;
+    if (slot >= 0 && s_menu.hotMenus[slot].numMenuItems > 0) {
+        s_menu.activeHotMenu = (U8)slot;
+        s_menu.activeMenuItemIndex = s_menu.hotMenus[slot].lastUsedMenuItem;
+        s_menu.TopMenuItem = 0;
+        s_menu.menuLevel = 0;
+        s_menu.bShowMenuList = TRUE;
+        s_menu.bMenuItemActive = TRUE;
         Publish(EXPRESS_MENU);
         T_MENU_vUpdateActiveMenuList();
-        for (MENU_ITEM* p = s_hotMenus[slot].pFirstItem; p != nullptr; p = p->pNextMenu)
+        for (MENU_ITEM* p = s_menu.hotMenus[slot].pFirstItem; p != nullptr; p = p->pNextMenu)
             T_MENU_vUpdateDisplayStrings(p, TRUE);
         RegisterLayer(T_MENU_vDrawHotMenuLayer, EXPRESS_MENU_LAYER);
         return;
@@ -751,22 +719,22 @@ void OpenExpress(BOOLEAN fromMenuKey)
 
 void ActivateSubMenu(S32 slot)
 {
-    if (slot < 0 || slot >= (S32)MENU_NUM_SUB_MENUS || s_subMenus[slot].numMenuItems == 0) {
+    if (slot < 0 || slot >= (S32)MENU_NUM_SUB_MENUS || s_menu.subMenus[slot].numMenuItems == 0) {
         Click(FALSE);
         return;
     }
     // The per-level tables hold four levels.
-    if (s_menuLevel >= (S32)MENU_MAX_LEVELS) {
+    if (s_menu.menuLevel >= (S32)MENU_MAX_LEVELS) {
         Click(FALSE);
         return;
     }
-    for (MENU_ITEM* p = s_subMenus[slot].pFirstItem; p != nullptr; p = p->pNextMenu)
+    for (MENU_ITEM* p = s_menu.subMenus[slot].pFirstItem; p != nullptr; p = p->pNextMenu)
         T_MENU_vUpdateDisplayStrings(p, TRUE);
-    ACTIVE_MENU from = s_activeMenu;
+    ACTIVE_MENU from = s_menu.activeMenu;
     ACTIVE_MENU to = from;
     switch (from) {
     case EXPRESS_MENU:
-        s_hotMenus[s_activeHotMenu].lastUsedMenuItem = s_activeMenuItemIndex;
+        s_menu.hotMenus[s_menu.activeHotMenu].lastUsedMenuItem = s_menu.activeMenuItemIndex;
         to = EXPRESS_SUB_MENU;
         break;
     case MAIN_MENU:
@@ -787,15 +755,15 @@ void ActivateSubMenu(S32 slot)
     default:
         break;
     }
-    s_callingMenu[s_menuLevel] = from;
-    s_subMenuCallingItem[s_menuLevel] = SelectedItem();
-    s_activeSubMenu[s_menuLevel] = slot;
-    s_menuLevel++;
+    s_menu.callingMenu[s_menu.menuLevel] = from;
+    s_menu.subMenuCallingItem[s_menu.menuLevel] = SelectedItem();
+    s_menu.activeSubMenu[s_menu.menuLevel] = slot;
+    s_menu.menuLevel++;
     Publish(to);
-    s_TopMenuItem = 0;
-    s_activeMenuItemIndex = 0;
+    s_menu.TopMenuItem = 0;
+    s_menu.activeMenuItemIndex = 0;
     T_MENU_vUpdateActiveMenuList();
-    s_activeMenuItemIndex = 0;
+    s_menu.activeMenuItemIndex = 0;
     PlaceWindow(MENU_ROWS);
     if (from == EXPRESS_MENU || from == MAIN_MENU || from == INFO_MENU)
         RegisterLayer(T_MENU_vDrawSubMenuLayer, SUB_MENU_LAYER);
@@ -803,7 +771,7 @@ void ActivateSubMenu(S32 slot)
 
 void OpenSingleCentered(const MENU_ITEM* src, MENU_TEXT name, BOOLEAN bDisplay, BOOLEAN bLoop)
 {
-    SINGLE_CENTERED_MENU_TYPE& sc = s_singleCenteredMenus[0];
+    SINGLE_CENTERED_MENU_TYPE& sc = s_menu.singleCenteredMenus[0];
     FreeList(&sc.pFirstItem, &sc.pLastItem, &sc.numMenuItems);
     sc.pSingleCenteredMenuName = nullptr;
     MENU_ITEM* copy = CopyItem(src);
@@ -813,12 +781,12 @@ void OpenSingleCentered(const MENU_ITEM* src, MENU_TEXT name, BOOLEAN bDisplay, 
         sc.numMenuItems++;
     sc.pSingleCenteredMenuName = name;
     sc.bLoopSelection = bLoop;
-    s_TopMenuItem = 0;
-    s_menuLevel = 0;
+    s_menu.TopMenuItem = 0;
+    s_menu.menuLevel = 0;
     Publish(SINGLE_CENTERED_MENU);
-    s_activeSingleCenteredMenu = 0;
-    s_bMenuItemActive = TRUE;
-    s_activeMenuItemIndex = 0;
+    s_menu.activeSingleCenteredMenu = 0;
+    s_menu.bMenuItemActive = TRUE;
+    s_menu.activeMenuItemIndex = 0;
     T_MENU_vUpdateActiveMenuList();
     if (bDisplay)
         RegisterLayer(T_MENU_vDrawSubMenuLayer, SUB_MENU_LAYER);
@@ -829,18 +797,18 @@ void OpenSingleCentered(const MENU_ITEM* src, MENU_TEXT name, BOOLEAN bDisplay, 
 void T_MENU_vActivateMainMenu(void)
 {
     MenuLock lock;
-    s_TopMenuItem = 0;
-    if (s_activeMenu == EXPRESS_MENU)
-        s_hotMenus[s_activeHotMenu].lastUsedMenuItem = s_activeMenuItemIndex;
+    s_menu.TopMenuItem = 0;
+    if (s_menu.activeMenu == EXPRESS_MENU)
+        s_menu.hotMenus[s_menu.activeHotMenu].lastUsedMenuItem = s_menu.activeMenuItemIndex;
     U_VIEW_bUnRegisterLayer(EXPRESS_MENU_LAYER);
-    s_menuLevel = 0;
-    s_bActivatingMainMenu = TRUE;
-    s_bMenuItemActive = FALSE;
-    s_activeMenuItemIndex = 0;
-    s_pActiveItemTitle = nullptr;
+    s_menu.menuLevel = 0;
+    s_menu.bActivatingMainMenu = TRUE;
+    s_menu.bMenuItemActive = FALSE;
+    s_menu.activeMenuItemIndex = 0;
+    s_menu.pActiveItemTitle = nullptr;
     Publish(MAIN_MENU);
     T_MENU_vUpdateActiveMenuList();
-    for (MENU_ITEM* p = s_mainMenuTabs[s_activeTab].pFirstItem; p != nullptr; p = p->pNextMenu)
+    for (MENU_ITEM* p = s_menu.mainMenuTabs[s_menu.activeTab].pFirstItem; p != nullptr; p = p->pNextMenu)
         T_MENU_vUpdateDisplayStrings(p, TRUE);
     RegisterLayer(T_MENU_vDrawMainMenuLayer, MAIN_MENU_LAYER);
 }
@@ -848,13 +816,13 @@ void T_MENU_vActivateMainMenu(void)
 void T_MENU_vActivateQuickMenu(void)
 {
     MenuLock lock;
-    s_menuLevel = 0;
-    s_activeMenuItemIndex = 0;
-    s_TopMenuItem = 0;
+    s_menu.menuLevel = 0;
+    s_menu.activeMenuItemIndex = 0;
+    s_menu.TopMenuItem = 0;
     Publish(QUICK_SETUP_MENU);
-    s_bShowMenuList = TRUE;
-    s_bQuickConfigMenuDisplayed = TRUE;
-    s_bMenuItemActive = TRUE;
+    s_menu.bShowMenuList = TRUE;
+    s_menu.bQuickConfigMenuDisplayed = TRUE;
+    s_menu.bMenuItemActive = TRUE;
     T_MENU_vUpdateActiveMenuList();
     RegisterLayer(T_MENU_vDrawQuickMenuLayer, QUICK_CONFIGURE_LAYER);
     U_KEYBOARD_bRegisterKeys(MenuMbox(), 0xFFEE, KEY_DOWN, FALSE, FALSE, CURSOR_4, REGISTER_CONTRAST);
@@ -870,24 +838,24 @@ void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu)
     U_VIEW_bUnRegisterLayer(EXPRESS_MENU_LAYER);
     U_KEYBOARD_bUnregisterKeys(MenuMbox(), MENU_KEYS_NO_EXIT);
     StartExitHoldOff();
-    if (s_activeMenu == EXPRESS_MENU)
-        s_hotMenus[s_activeHotMenu].lastUsedMenuItem = s_activeMenuItemIndex;
+    if (s_menu.activeMenu == EXPRESS_MENU)
+        s_menu.hotMenus[s_menu.activeHotMenu].lastUsedMenuItem = s_menu.activeMenuItemIndex;
     CloseChoiceList(SelectedItem());
-    s_repeatActive = FALSE;
-    s_bConfirmActive = FALSE;
+    s_menu.repeatActive = FALSE;
+    s_menu.bConfirmActive = FALSE;
     for (U32 l = 0; l < MENU_MAX_LEVELS; l++)
-        s_subMenuCallingItem[l] = nullptr;
-    s_menuLevel = 0;
+        s_menu.subMenuCallingItem[l] = nullptr;
+    s_menu.menuLevel = 0;
     if (!bWillPopNewMenu) {
         Publish(NO_MENU);
-        s_numActiveMenuItems = 0;
+        s_menu.numActiveMenuItems = 0;
     }
 }
 
 void T_MENU_vRemoveMenus(void)
 {
     MenuLock lock;
-    if (s_activeMenu == QUICK_SETUP_MENU)
+    if (s_menu.activeMenu == QUICK_SETUP_MENU)
         return;
     T_MENU_vDoRemoveMenus(FALSE);
 }
@@ -905,40 +873,40 @@ void T_MENU_vUpdateActivateMenu(ACTIVE_MENU activeMenu)
 ACTIVE_MENU T_MENU_eActiveMenu(void)
 {
     MenuLock lock;
-    return s_activeMenu;
+    return s_menu.activeMenu;
 }
 
 const MENU_ITEM* T_MENU_pActiveItem(S32 index)
 {
     MenuLock lock;
-    if (index < 0 || index >= s_numActiveMenuItems)
+    if (index < 0 || index >= s_menu.numActiveMenuItems)
         return nullptr;
-    return s_activeMenuList[index];
+    return s_menu.activeMenuList[index];
 }
 
 S32 T_MENU_s32NumActiveItems(void)
 {
     MenuLock lock;
-    return s_numActiveMenuItems;
+    return s_menu.numActiveMenuItems;
 }
 
 S32 T_MENU_s32ActiveIndex(void)
 {
     MenuLock lock;
-    return s_activeMenuItemIndex;
+    return s_menu.activeMenuItemIndex;
 }
 
 BOOLEAN T_MENU_bItemsHaveFocus(void)
 {
     MenuLock lock;
-    return s_activeMenu != NO_MENU && s_bMenuItemActive ? TRUE : FALSE;
+    return s_menu.activeMenu != NO_MENU && s_menu.bMenuItemActive ? TRUE : FALSE;
 }
 
 U32 T_MENU_u32GetSelection(MENU_TEXT pMenuTitle, char* pSelection)
 {
     MenuLock lock;
     MENU_ITEM* it = SelectedItem();
-    if (s_activeMenu != SINGLE_CENTERED_MENU || it == nullptr || it->pMenuTitle != pMenuTitle)
+    if (s_menu.activeMenu != SINGLE_CENTERED_MENU || it == nullptr || it->pMenuTitle != pMenuTitle)
         return 0xFFFFFFFFu;
     if (it->control == M_SELECTION_BOX && it->parameters.selectionBox.pSelectionList == nullptr)
         return it->parameters.selectionBox.CurSelection;
@@ -951,39 +919,40 @@ U32 T_MENU_u32GetSelection(MENU_TEXT pMenuTitle, char* pSelection)
 MENU_TEXT T_MENU_aGetActiveMenuTitle(void)
 {
     MenuLock lock;
-    switch (s_activeMenu) {
+    switch (s_menu.activeMenu) {
     case EXPRESS_MENU:
     case NO_MENU:
         return nullptr;
     case MAIN_MENU:
-        return s_mainMenuTabs[s_activeTab].pTabTitle;
+        return s_menu.mainMenuTabs[s_menu.activeTab].pTabTitle;
     case INFO_MENU:
-        return s_activeInfoMenu >= 0 ? s_infoMenus[s_activeInfoMenu].pInfoMenuName : nullptr;
+        return s_menu.activeInfoMenu >= 0 ? s_menu.infoMenus[s_menu.activeInfoMenu].pInfoMenuName : nullptr;
     case FLOATING_MENU:
-        return s_floatingMenus[s_activeFloatingMenu].pFloatingMenuName;
+        return s_menu.floatingMenus[s_menu.activeFloatingMenu].pFloatingMenuName;
     case SINGLE_CENTERED_MENU:
-        return s_singleCenteredMenus[0].pSingleCenteredMenuName;
+        return s_menu.singleCenteredMenus[0].pSingleCenteredMenuName;
     default:
-        return s_menuLevel > 0 ? s_subMenus[s_activeSubMenu[s_menuLevel - 1]].pSubMenuName : nullptr;
+        return s_menu.menuLevel > 0 ? s_menu.subMenus[s_menu.activeSubMenu[s_menu.menuLevel - 1]].pSubMenuName
+                                    : nullptr;
     }
 }
 
 U32 T_MENU_u32GetHotMenuView(void)
 {
     MenuLock lock;
-    return (U32)s_hotMenus[s_activeHotMenu].view;
+    return (U32)s_menu.hotMenus[s_menu.activeHotMenu].view;
 }
 
 S32 T_MENU_s32GetMenuIndex(void)
 {
     MenuLock lock;
-    return s_activeMenuItemIndex - s_TopMenuItem;
+    return s_menu.activeMenuItemIndex - s_menu.TopMenuItem;
 }
 
 U32 T_MENU_u32GetMinMenuWidth(void)
 {
     MenuLock lock;
-    return s_minMenuWidth + 1;
+    return s_menu.minMenuWidth + 1;
 }
 
 void T_MENU_vSetSubMenuFocus(MENU_TEXT pMenuName)
@@ -991,10 +960,10 @@ void T_MENU_vSetSubMenuFocus(MENU_TEXT pMenuName)
     if (pMenuName == nullptr)
         return;
     MenuLock lock;
-    for (S32 i = 0; i < s_numActiveMenuItems; i++)
-        if (s_activeMenuList[i] != nullptr && s_activeMenuList[i]->pMenuTitle == pMenuName)
-            s_activeMenuItemIndex = i;
-    log_me("menu: focus on entry %d", (int)s_activeMenuItemIndex);
+    for (S32 i = 0; i < s_menu.numActiveMenuItems; i++)
+        if (s_menu.activeMenuList[i] != nullptr && s_menu.activeMenuList[i]->pMenuTitle == pMenuName)
+            s_menu.activeMenuItemIndex = i;
+    log_me("menu: focus on entry %d", (int)s_menu.activeMenuItemIndex);
 }
 
 // ---- value stepping
@@ -1141,31 +1110,31 @@ BOOLEAN T_MENU_bDecrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_
 
 BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems)
 {
-    if (s_activeMenuItemIndex <= 0) {
-        if (s_activeMenu == MAIN_MENU) {
-            s_bMenuItemActive = FALSE;
-            s_TopMenuItem = 0;
-            s_pActiveItemTitle = nullptr;
+    if (s_menu.activeMenuItemIndex <= 0) {
+        if (s_menu.activeMenu == MAIN_MENU) {
+            s_menu.bMenuItemActive = FALSE;
+            s_menu.TopMenuItem = 0;
+            s_menu.pActiveItemTitle = nullptr;
             return TRUE;
         }
         return FALSE;
     }
-    s_activeMenuItemIndex--;
+    s_menu.activeMenuItemIndex--;
     PlaceWindow(u8MaxMenuItems);
     MENU_ITEM* it = SelectedItem();
-    s_pActiveItemTitle = it != nullptr ? it->pMenuTitle : nullptr;
+    s_menu.pActiveItemTitle = it != nullptr ? it->pMenuTitle : nullptr;
     ReregisterCursorFor(it);
     return TRUE;
 }
 
 BOOLEAN T_MENU_bMoveDownMenuList(U8 u8MaxMenuItems)
 {
-    if (s_activeMenuItemIndex >= s_numActiveMenuItems - 1)
+    if (s_menu.activeMenuItemIndex >= s_menu.numActiveMenuItems - 1)
         return FALSE;
-    s_activeMenuItemIndex++;
+    s_menu.activeMenuItemIndex++;
     PlaceWindow(u8MaxMenuItems);
     MENU_ITEM* it = SelectedItem();
-    s_pActiveItemTitle = it != nullptr ? it->pMenuTitle : nullptr;
+    s_menu.pActiveItemTitle = it != nullptr ? it->pMenuTitle : nullptr;
     ReregisterCursorFor(it);
     return TRUE;
 }
@@ -1175,23 +1144,23 @@ namespace {
 void RunAction(MENU_ITEM* it, pFun fn, BOOLEAN confirm, U32 count)
 {
     if (!confirm) {
-        if (s_activeMenu == INFO_MENU)
+        if (s_menu.activeMenu == INFO_MENU)
             T_MENU_vRemoveMenus();
         if (fn != nullptr)
             fn();
         return;
     }
-    if (!s_bConfirmActive) {
+    if (!s_menu.bConfirmActive) {
         RegisterLayer(T_MENU_vDrawConfirmMenuLayer, CONFIRM_MENU_LAYER);
-        s_bConfirmActive = TRUE;
+        s_menu.bConfirmActive = TRUE;
         if (count <= 1)
             Click(TRUE);
         return;
     }
     U_VIEW_bUnRegisterLayer(CONFIRM_MENU_LAYER);
-    s_bConfirmActive = FALSE;
+    s_menu.bConfirmActive = FALSE;
     if (it->control == M_ACTION)
-        s_repeatActive = FALSE;
+        s_menu.repeatActive = FALSE;
     if (fn != nullptr)
         fn();
 }
@@ -1199,7 +1168,7 @@ void RunAction(MENU_ITEM* it, pFun fn, BOOLEAN confirm, U32 count)
 void TakeDownConfirm(void)
 {
     U_VIEW_bUnRegisterLayer(CONFIRM_MENU_LAYER);
-    s_bConfirmActive = FALSE;
+    s_menu.bConfirmActive = FALSE;
 }
 
 void WriteSelection(MENU_ITEM* it, BOOLEAN byOne, U32 oldIndex)
@@ -1297,7 +1266,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
             if (old + 1 < n) {
                 s.CurSelection = (U8)(old + 1);
                 WriteSelection(it, TRUE, old);
-            } else if (s_bLoopSelections && n > 0) {
+            } else if (s_menu.bLoopSelections && n > 0) {
                 s.CurSelection = 0;
                 WriteSelection(it, FALSE, old);
             } else {
@@ -1313,7 +1282,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
             WriteSelection(it, TRUE, old);
         }
         if (s.FourCharId == FCID_CVAS)
-            s_bShowMenuList = TRUE;
+            s_menu.bShowMenuList = TRUE;
         if (count <= 1)
             Click(TRUE);
         T_MENU_vUpdateDisplayStrings(it, TRUE);
@@ -1322,7 +1291,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
     case M_ACTION:
         if (east)
             RunAction(it, it->parameters.action.pt2Function, it->parameters.action.confirm, count);
-        else if (s_bConfirmActive) {
+        else if (s_menu.bConfirmActive) {
             TakeDownConfirm();
             Click(TRUE);
         } else
@@ -1331,7 +1300,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
     case M_ACTION_EXT:
         if (east)
             RunAction(it, it->parameters.actionExt.pt2Function, it->parameters.actionExt.confirm, count);
-        else if (s_bConfirmActive) {
+        else if (s_menu.bConfirmActive) {
             TakeDownConfirm();
             Click(TRUE);
         } else
@@ -1341,7 +1310,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
         M_SUB_MENU_PARAMETERS& s = it->parameters.subMenu;
         if (east) {
             if (s.numberChoices == 1) {
-                s_u32LastMainMenuIndex = (U32)s_activeMenuItemIndex;
+                s_menu.u32LastMainMenuIndex = (U32)s_menu.activeMenuItemIndex;
                 Click(TRUE);
                 ActivateSubMenu(it->subMenuSlot[0]);
             } else if (!s.bIsActive) {
@@ -1350,7 +1319,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
                 Click(TRUE);
             } else {
                 U32 c = it->value.u32Val;
-                s_u32LastMainMenuIndex = (U32)s_activeMenuItemIndex;
+                s_menu.u32LastMainMenuIndex = (U32)s_menu.activeMenuItemIndex;
                 if (c < s.numberChoices && c < MENU_MAX_SUB_CHOICES)
                     ActivateSubMenu(it->subMenuSlot[c]);
                 else
@@ -1371,7 +1340,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
             if (!a.bIsActive) {
                 a.bIsActive = TRUE;
                 it->value = DB_DATA_U32(0);
-                s_bConfirmActive = FALSE;
+                s_menu.bConfirmActive = FALSE;
                 Click(TRUE);
             } else {
                 U32 c = it->value.u32Val;
@@ -1383,7 +1352,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
                 BOOLEAN confirm = a.bConfirm != nullptr ? a.bConfirm[c] : FALSE;
                 RunAction(it, a.pt2Function[c], confirm, count);
             }
-        } else if (s_bConfirmActive) {
+        } else if (s_menu.bConfirmActive) {
             TakeDownConfirm();
             Click(TRUE);
         } else if (a.bIsActive) {
@@ -1408,7 +1377,7 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
     case M_LEFT_RIGHT_ACTION: {
         const CONTINUOUS_ACTION& side = east ? it->parameters.leftRightAction.right : it->parameters.leftRightAction.left;
         if (side.fnSelected != nullptr) {
-            s_bLeftRightActionStarted = TRUE;
+            s_menu.bLeftRightActionStarted = TRUE;
             side.fnSelected();
         } else {
             Click(FALSE);
@@ -1422,25 +1391,26 @@ void EastWest(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)
 
 void NorthSouth(BOOLEAN north)
 {
-    s_timer = L_CLOCK_qwGetTimeInMillis();
-    if (s_bConfirmActive) {
+    s_menu.timer = L_CLOCK_qwGetTimeInMillis();
+    if (s_menu.bConfirmActive) {
         Click(FALSE);
         return;
     }
-    s_bShowMenuList = TRUE;
-    if (s_activeMenu == SINGLE_CENTERED_MENU)
+    s_menu.bShowMenuList = TRUE;
+    if (s_menu.activeMenu == SINGLE_CENTERED_MENU)
         return;
     MENU_ITEM* it = SelectedItem();
-    if (s_activeMenu == MAIN_MENU && !s_bMenuItemActive) {
-        if (s_numActiveMenuItems == 0) {
+    if (s_menu.activeMenu == MAIN_MENU && !s_menu.bMenuItemActive) {
+        if (s_menu.numActiveMenuItems == 0) {
             Click(FALSE);
             return;
         }
-        s_bMenuItemActive = TRUE;
-        s_activeMenuItemIndex = north ? s_numActiveMenuItems - 1 : 0;
-        s_TopMenuItem = north && s_numActiveMenuItems > (S16)MENU_ROWS ? s_numActiveMenuItems - MENU_ROWS : 0;
+        s_menu.bMenuItemActive = TRUE;
+        s_menu.activeMenuItemIndex = north ? s_menu.numActiveMenuItems - 1 : 0;
+        s_menu.TopMenuItem =
+            north && s_menu.numActiveMenuItems > (S16)MENU_ROWS ? s_menu.numActiveMenuItems - MENU_ROWS : 0;
         PlaceWindow(MENU_ROWS);
-        s_pActiveItemTitle = SelectedItem()->pMenuTitle;
+        s_menu.pActiveItemTitle = SelectedItem()->pMenuTitle;
         Click(TRUE);
         return;
     }
@@ -1454,14 +1424,14 @@ void NorthSouth(BOOLEAN north)
         Click(TRUE);
         return;
     }
-    if (s_activeMenu == MAIN_MENU) {
+    if (s_menu.activeMenu == MAIN_MENU) {
         BOOLEAN moved = north ? T_MENU_bMoveUpMenuList(MENU_ROWS) : T_MENU_bMoveDownMenuList(MENU_ROWS);
         if (!moved && !north) {
             // South on the last row goes up to the tabs.
-            s_bMenuItemActive = FALSE;
-            s_activeMenuItemIndex = 0;
-            s_TopMenuItem = 0;
-            s_pActiveItemTitle = nullptr;
+            s_menu.bMenuItemActive = FALSE;
+            s_menu.activeMenuItemIndex = 0;
+            s_menu.TopMenuItem = 0;
+            s_menu.pActiveItemTitle = nullptr;
             moved = TRUE;
         }
         Click(moved);
@@ -1469,75 +1439,77 @@ void NorthSouth(BOOLEAN north)
     }
     S32 rows = RowsOfKind();
     BOOLEAN moved = north ? T_MENU_bMoveUpMenuList((U8)rows) : T_MENU_bMoveDownMenuList((U8)rows);
-    if (!moved && s_numActiveMenuItems > 0) {
+    if (!moved && s_menu.numActiveMenuItems > 0) {
         // Wrap to the other end.
-        s_activeMenuItemIndex = north ? s_numActiveMenuItems - 1 : 0;
-        s_TopMenuItem = north ? s_numActiveMenuItems - rows : 0;
+        s_menu.activeMenuItemIndex = north ? s_menu.numActiveMenuItems - 1 : 0;
+        s_menu.TopMenuItem = north ? s_menu.numActiveMenuItems - rows : 0;
         PlaceWindow(rows);
         ReregisterCursorFor(SelectedItem());
     }
-    Click(s_numActiveMenuItems > 0);
+    Click(s_menu.numActiveMenuItems > 0);
 }
 
 void Exit(void)
 {
-    s_bMenuHidden = FALSE;
-    if (s_bQuickConfigMenuDisplayed) {
-        s_bQuickConfigMenuDisplayed = FALSE;
+    s_menu.bMenuHidden = FALSE;
+    if (s_menu.bQuickConfigMenuDisplayed) {
+        s_menu.bQuickConfigMenuDisplayed = FALSE;
         U_VIEW_bUnRegisterLayer(QUICK_CONFIGURE_LAYER);
         Publish(NO_MENU);
     }
     MENU_ITEM* it = SelectedItem();
-    ACTIVE_MENU kind = s_activeMenu;
+    ACTIVE_MENU kind = s_menu.activeMenu;
     if (IsSubMenuKind(kind)) {
-        if (s_bConfirmActive)
+        if (s_menu.bConfirmActive)
             TakeDownConfirm();
         else if (ChoiceListOpen(it))
             CloseChoiceList(it);
-        else if (s_menuLevel > 0) {
-            s_menuLevel--;
-            ACTIVE_MENU back = s_callingMenu[s_menuLevel];
-            MENU_ITEM* caller = s_subMenuCallingItem[s_menuLevel];
-            s_subMenuCallingItem[s_menuLevel] = nullptr;
+        else if (s_menu.menuLevel > 0) {
+            s_menu.menuLevel--;
+            ACTIVE_MENU back = s_menu.callingMenu[s_menu.menuLevel];
+            MENU_ITEM* caller = s_menu.subMenuCallingItem[s_menu.menuLevel];
+            s_menu.subMenuCallingItem[s_menu.menuLevel] = nullptr;
             Publish(back);
             if (!(back >= MAIN_SUB_MENU && back <= MAIN_SUB_MENU_3) && !IsSubMenuKind(back)) {
                 U_VIEW_bUnRegisterLayer(SUB_MENU_LAYER);
-                s_activeMenuItemIndex = (S32)s_u32LastMainMenuIndex;
+                s_menu.activeMenuItemIndex = (S32)s_menu.u32LastMainMenuIndex;
             }
             T_MENU_vUpdateActiveMenuList();
             S32 idx = caller != nullptr ? IndexOf(caller) : -1;
             if (idx >= 0) {
-                s_activeMenuItemIndex = idx;
+                s_menu.activeMenuItemIndex = idx;
                 if (back == MAIN_MENU) {
-                    s_bMenuItemActive = TRUE;
-                    s_pActiveItemTitle = caller->pMenuTitle;
+                    s_menu.bMenuItemActive = TRUE;
+                    s_menu.pActiveItemTitle = caller->pMenuTitle;
                 }
-            } else if (s_menuLevel > 0) {
-                s_activeMenuItemIndex = MenuItemRange[s_menuLevel].s32_LastActiveMenuIndex;
+            } else if (s_menu.menuLevel > 0) {
+                s_menu.activeMenuItemIndex = s_menu.MenuItemRange[s_menu.menuLevel].s32_LastActiveMenuIndex;
             }
             PlaceWindow(RowsOfKind());
         }
     } else if (kind == MAIN_MENU) {
-        if (s_bConfirmActive)
+        if (s_menu.bConfirmActive)
             TakeDownConfirm();
-        else if (!s_bMenuItemActive)
+        else if (!s_menu.bMenuItemActive)
             T_MENU_vRemoveMenus();
         else if (ChoiceListOpen(it))
             CloseChoiceList(it);
         else {
-            s_bMenuItemActive = FALSE;
-            s_pActiveItemTitle = nullptr;
-            s_activeMenuItemIndex = 0;
-            s_TopMenuItem = 0;
-            s_BottomMenuItem = (s_numActiveMenuItems < (S16)MENU_ROWS ? s_numActiveMenuItems : MENU_ROWS) - 1;
+            s_menu.bMenuItemActive = FALSE;
+            s_menu.pActiveItemTitle = nullptr;
+            s_menu.activeMenuItemIndex = 0;
+            s_menu.TopMenuItem = 0;
+            s_menu.BottomMenuItem =
+                (s_menu.numActiveMenuItems < (S16)MENU_ROWS ? s_menu.numActiveMenuItems : MENU_ROWS) - 1;
         }
     } else if (kind != NO_MENU) {
-        if (s_bConfirmActive)
+        if (s_menu.bConfirmActive)
             TakeDownConfirm();
         else if (ChoiceListOpen(it))
             CloseChoiceList(it);
         else {
-            pFun onExit = kind == FLOATING_MENU ? s_floatingMenus[s_activeFloatingMenu].ExitKeyHandler : nullptr;
+            pFun onExit =
+                kind == FLOATING_MENU ? s_menu.floatingMenus[s_menu.activeFloatingMenu].ExitKeyHandler : nullptr;
             T_MENU_vRemoveMenus();
             if (onExit != nullptr)
                 onExit();
@@ -1551,8 +1523,8 @@ void CursorKey(MSG_KEY_CHANGE* k)
     MENU_ITEM* it = SelectedItem();
     MENU_CONTROL c = it != nullptr ? it->control : M_ALPHA_NUMERIC_ENTRY;
     BOOLEAN release = k->state == KEY_UP;
-    BOOLEAN newDirection = s_repeatActive && k->cursor != (CURSOR_POSITION)s_u32LastCursorDown;
-    BOOLEAN sideways = s_u32LastCursorDown == CURSOR_EAST || s_u32LastCursorDown == CURSOR_WEST;
+    BOOLEAN newDirection = s_menu.repeatActive && k->cursor != (CURSOR_POSITION)s_menu.u32LastCursorDown;
+    BOOLEAN sideways = s_menu.u32LastCursorDown == CURSOR_EAST || s_menu.u32LastCursorDown == CURSOR_WEST;
 
     if (it != nullptr && c == M_SUB_MENU_HOT && k->state == KEY_DOWN && k->cursor != CURSOR_NORTH &&
         k->cursor != CURSOR_SOUTH) {
@@ -1560,7 +1532,7 @@ void CursorKey(MSG_KEY_CHANGE* k)
             M_SUB_MENU_PARAMETERS& s = it->parameters.subMenu;
             if (s.pt2Function != nullptr)
                 s.pt2Function();
-            s_bShowMenuList = TRUE;
+            s_menu.bShowMenuList = TRUE;
             Click(TRUE);
             if (s.numberChoices == 1)
                 ActivateSubMenu(it->subMenuSlot[0]);
@@ -1574,7 +1546,7 @@ void CursorKey(MSG_KEY_CHANGE* k)
     }
     if (it != nullptr && c == M_ACTION_HOT && k->state == KEY_DOWN && k->cursor != CURSOR_NORTH &&
         k->cursor != CURSOR_SOUTH) {
-        if (k->cursor == CURSOR_EAST && s_bShowMenuList && it->parameters.action.pt2Function != nullptr)
+        if (k->cursor == CURSOR_EAST && s_menu.bShowMenuList && it->parameters.action.pt2Function != nullptr)
             it->parameters.action.pt2Function();
         return;
     }
@@ -1582,20 +1554,21 @@ void CursorKey(MSG_KEY_CHANGE* k)
     if ((release || newDirection || c == M_SLIDER_IMMEDIATE) && sideways && it != nullptr) {
         if (c == M_SLIDER || c == M_SLIDER_IMMEDIATE || c == M_SLIDER_VARIABLE_STEP)
             WriteValue(it, it->parameters.slider.FourCharId);
-        if (c == M_LEFT_RIGHT_ACTION && s_bLeftRightActionStarted) {
-            const CONTINUOUS_ACTION& side = s_u32LastCursorDown == CURSOR_EAST ? it->parameters.leftRightAction.right
-                                                                               : it->parameters.leftRightAction.left;
+        if (c == M_LEFT_RIGHT_ACTION && s_menu.bLeftRightActionStarted) {
+            const CONTINUOUS_ACTION& side = s_menu.u32LastCursorDown == CURSOR_EAST
+                                                ? it->parameters.leftRightAction.right
+                                                : it->parameters.leftRightAction.left;
             if (side.fnRelease != nullptr)
                 side.fnRelease();
-            s_bLeftRightActionStarted = FALSE;
+            s_menu.bLeftRightActionStarted = FALSE;
         }
     }
     if (release) {
-        s_repeatActive = FALSE;
+        s_menu.repeatActive = FALSE;
         return;
     }
-    s_repeatActive = TRUE;
-    s_u32LastCursorDown = (U32)k->cursor;
+    s_menu.repeatActive = TRUE;
+    s_menu.u32LastCursorDown = (U32)k->cursor;
     U32 steps = k->count > 19 ? k->count - 19 : 1;
 
     if (k->cursor == CURSOR_NORTH || k->cursor == CURSOR_SOUTH) {
@@ -1604,19 +1577,19 @@ void CursorKey(MSG_KEY_CHANGE* k)
     }
     if (k->cursor != CURSOR_EAST && k->cursor != CURSOR_WEST)
         return;
-    if (L_CLOCK_qwGetTimeInMillis() - s_timer < EAST_WEST_HOLD_OFF_MS)
+    if (L_CLOCK_qwGetTimeInMillis() - s_menu.timer < EAST_WEST_HOLD_OFF_MS)
         return;
     BOOLEAN east = k->cursor == CURSOR_EAST;
-    if (s_activeMenu == MAIN_MENU && !s_bMenuItemActive) {
+    if (s_menu.activeMenu == MAIN_MENU && !s_menu.bMenuItemActive) {
         // At most one pass over the tab slots.
-        S32 t = s_activeTab;
+        S32 t = s_menu.activeTab;
         for (U32 n = 0; n < NUM_TAB_PRIORITIES; n++) {
-            t = east ? (t + 1 > s_lastTabIndex ? 0 : t + 1) : (t - 1 < 0 ? s_lastTabIndex : t - 1);
-            if (s_mainMenuTabs[t].bTabActive) {
-                s_activeTab = t;
+            t = east ? (t + 1 > s_menu.lastTabIndex ? 0 : t + 1) : (t - 1 < 0 ? s_menu.lastTabIndex : t - 1);
+            if (s_menu.mainMenuTabs[t].bTabActive) {
+                s_menu.activeTab = t;
                 Click(TRUE);
                 T_MENU_vUpdateActiveMenuList();
-                for (MENU_ITEM* p = s_mainMenuTabs[t].pFirstItem; p != nullptr; p = p->pNextMenu)
+                for (MENU_ITEM* p = s_menu.mainMenuTabs[t].pFirstItem; p != nullptr; p = p->pNextMenu)
                     T_MENU_vUpdateDisplayStrings(p, TRUE);
                 return;
             }
@@ -1628,8 +1601,8 @@ void CursorKey(MSG_KEY_CHANGE* k)
         Click(FALSE);
         return;
     }
-    if (s_activeMenu == EXPRESS_MENU && c != M_ACTION_LIST_SHRUNKEN)
-        s_bShowMenuList = FALSE;
+    if (s_menu.activeMenu == EXPRESS_MENU && c != M_ACTION_LIST_SHRUNKEN)
+        s_menu.bShowMenuList = FALSE;
     EastWest(it, east, steps, k->count);
 }
 
@@ -1637,21 +1610,21 @@ void CursorKey(MSG_KEY_CHANGE* k)
 
 void T_MENU_vHandleKeys(MSG_KEY_CHANGE* k)
 {
-    if (s_bMenuHidden) {
-        if (k->key == KEY_EXIT && k->state == KEY_DOWN && s_activeMenu != NO_MENU)
+    if (s_menu.bMenuHidden) {
+        if (k->key == KEY_EXIT && k->state == KEY_DOWN && s_menu.activeMenu != NO_MENU)
             Exit();
         return;
     }
     if (k->key == KEY_MENU) {
         if (k->state != KEY_DOWN)
             return;
-        switch (s_activeMenu) {
+        switch (s_menu.activeMenu) {
         case NO_MENU:
             OpenExpress(TRUE);
             Click(TRUE);
             return;
         case EXPRESS_MENU:
-            if (s_bConfirmActive)
+            if (s_menu.bConfirmActive)
                 T_MENU_vDoRemoveMenus(FALSE);
             else
                 T_MENU_vActivateMainMenu();
@@ -1671,7 +1644,7 @@ void T_MENU_vHandleKeys(MSG_KEY_CHANGE* k)
             return;
         }
     }
-    if (s_activeMenu == NO_MENU)
+    if (s_menu.activeMenu == NO_MENU)
         return;
     if (k->key == KEY_EXIT) {
         if (k->state == KEY_DOWN)
@@ -1685,14 +1658,15 @@ void T_MENU_vHandleKeys(MSG_KEY_CHANGE* k)
     if (k->state != KEY_DOWN)
         return;
     if (k->key == KEY_MARK || k->key == KEY_GOTO) {
-        if (s_activeMenu == FLOATING_MENU && s_floatingMenus[s_activeFloatingMenu].GoToKeyHandler != nullptr) {
-            s_floatingMenus[s_activeFloatingMenu].GoToKeyHandler();
+        if (s_menu.activeMenu == FLOATING_MENU &&
+            s_menu.floatingMenus[s_menu.activeFloatingMenu].GoToKeyHandler != nullptr) {
+            s_menu.floatingMenus[s_menu.activeFloatingMenu].GoToKeyHandler();
             return;
         }
         Click(FALSE);
         return;
     }
-    if (k->key == KEY_INFO && s_activeMenu == INFO_MENU) {
+    if (k->key == KEY_INFO && s_menu.activeMenu == INFO_MENU) {
         Click(TRUE);
         T_MENU_vRemoveMenus();
         return;
@@ -1713,9 +1687,9 @@ void NewData(const MESSAGE_NEW_DATA* m)
     case FCID_SDBO: {
         MENU_USER_LEVEL lvl = m->dbValue.u32Val == 2 ? M_ADVANCED : M_SUPER_USER;
         for (S32 t = 0; t < (S32)NUM_TAB_PRIORITIES; t++) {
-            if (s_mainMenuTabs[t].pTabTitle != &Setup)
+            if (s_menu.mainMenuTabs[t].pTabTitle != &Setup)
                 continue;
-            for (MENU_ITEM* p = s_mainMenuTabs[t].pFirstItem; p != nullptr; p = p->pNextMenu)
+            for (MENU_ITEM* p = s_menu.mainMenuTabs[t].pFirstItem; p != nullptr; p = p->pNextMenu)
                 if (p->pMenuTitle == &Select_Readouts || p->pMenuTitle == &Select_CNavigating_Readouts)
                     p->activeLevel = lvl;
         }
@@ -1723,7 +1697,7 @@ void NewData(const MESSAGE_NEW_DATA* m)
         break;
     }
     case FCID_SBMO:
-        s_bBluetoothMobileOn = m->dbValue.u32Val != 0 ? TRUE : FALSE;
+        s_menu.bBluetoothMobileOn = m->dbValue.u32Val != 0 ? TRUE : FALSE;
         break;
     case FCID_SLNG: {
         // The variant follows the new language; judged by the old one, a
@@ -1742,29 +1716,29 @@ void NewData(const MESSAGE_NEW_DATA* m)
         break;
     case FCID_CVEW:
     case FCID_CVAS: {
-        if (s_activeMenu == EXPRESS_MENU) {
+        if (s_menu.activeMenu == EXPRESS_MENU) {
             LAYER_ID view = U_VIEW_eCurrentView();
             SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
-            s_activeHotMenu = 0;
-            s_activeMenuItemIndex = 0;
+            s_menu.activeHotMenu = 0;
+            s_menu.activeMenuItemIndex = 0;
             for (U32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
-                if (s_hotMenus[i].view == view && s_hotMenus[i].view != USED_BY_NONE && s_hotMenus[i].type == pane) {
-                    s_activeHotMenu = (U8)i;
-                    s_activeMenuItemIndex = s_hotMenus[i].lastUsedMenuItem;
+                if (s_menu.hotMenus[i].view == view && s_menu.hotMenus[i].view != USED_BY_NONE &&
+                    s_menu.hotMenus[i].type == pane) {
+                    s_menu.activeHotMenu = (U8)i;
+                    s_menu.activeMenuItemIndex = s_menu.hotMenus[i].lastUsedMenuItem;
                     break;
                 }
             }
-            s_TopMenuItem = 0;
-            s_bShowMenuList = TRUE;
-            s_bMenuItemActive = TRUE;
+            s_menu.TopMenuItem = 0;
+            s_menu.bShowMenuList = TRUE;
+            s_menu.bMenuItemActive = TRUE;
             T_MENU_vUpdateActiveMenuList();
         }
         if (m->FourCharId == FCID_CVEW) {
             S32 v = (S32)m->dbValue.s32Val;
-            s_s32MainMenuOffset = (v == BIRDS_EYE_VIEW_PRIORITY || v == CHART_BIG_DIGITS_VIEW_PRIORITY) ? 34
-                                  : (v == CHART_INSTRUMENT_VIEW_PRIORITY || v == BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY)
-                                      ? 130
-                                      : 0;
+            BOOLEAN birdsEye = v == BIRDS_EYE_VIEW_PRIORITY || v == CHART_BIG_DIGITS_VIEW_PRIORITY;
+            BOOLEAN instrument = v == CHART_INSTRUMENT_VIEW_PRIORITY || v == BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY;
+            s_menu.s32MainMenuOffset = birdsEye ? 34 : instrument ? 130 : 0;
         }
         break;
     }
@@ -1792,14 +1766,14 @@ void RunSystem(void)
 
 void ActivateInfo(MSG_ACTIVATE_INFO_MENU* m)
 {
-    if (s_activeMenu == INFO_MENU)
+    if (s_menu.activeMenu == INFO_MENU)
         return;
-    s_activeInfoMenu = -1;
-    for (S32 i = 0; i <= s_InfoMenuIndex && i < (S32)MENU_NUM_INFO_MENUS; i++)
-        if (s_infoMenus[i].pInfoMenuName != nullptr && s_infoMenus[i].pInfoMenuName == m->pInfoMenuName)
-            s_activeInfoMenu = i;
-    if (s_activeInfoMenu >= 0) {
-        INFO_MENU_TYPE& im = s_infoMenus[s_activeInfoMenu];
+    s_menu.activeInfoMenu = -1;
+    for (S32 i = 0; i <= s_menu.InfoMenuIndex && i < (S32)MENU_NUM_INFO_MENUS; i++)
+        if (s_menu.infoMenus[i].pInfoMenuName != nullptr && s_menu.infoMenus[i].pInfoMenuName == m->pInfoMenuName)
+            s_menu.activeInfoMenu = i;
+    if (s_menu.activeInfoMenu >= 0) {
+        INFO_MENU_TYPE& im = s_menu.infoMenus[s_menu.activeInfoMenu];
         im.bDisplayAltName = m->bDisplayAltName;
         CopyAltName(im.aStrAltName, m->aStrAltName);
         for (MENU_ITEM* p = im.pFirstItem; p != nullptr; p = p->pNextMenu) {
@@ -1809,11 +1783,11 @@ void ActivateInfo(MSG_ACTIVATE_INFO_MENU* m)
                     p->bActive = TRUE;
         }
     }
-    s_menuLevel = 0;
+    s_menu.menuLevel = 0;
     Publish(INFO_MENU);
-    s_TopMenuItem = 0;
-    s_bMenuItemActive = TRUE;
-    s_activeMenuItemIndex = 0;
+    s_menu.TopMenuItem = 0;
+    s_menu.bMenuItemActive = TRUE;
+    s_menu.activeMenuItemIndex = 0;
     T_MENU_vUpdateActiveMenuList();
     RegisterMenuKeys();
     RegisterLayer(T_MENU_vDrawSubMenuLayer, SUB_MENU_LAYER);
@@ -1822,21 +1796,21 @@ void ActivateInfo(MSG_ACTIVATE_INFO_MENU* m)
 
 void ActivateFloating(MSG_ACTIVATE_FLOATING_MENU* m)
 {
-    if (s_activeMenu == FLOATING_MENU)
+    if (s_menu.activeMenu == FLOATING_MENU)
         return;
-    if (s_pExitTimer != nullptr)
+    if (s_menu.pExitTimer != nullptr)
         StopExitTimer();
     for (S32 i = 0; i < (S32)MENU_NUM_FLOATING_MENUS; i++) {
-        FLOATING_MENU_TYPE& f = s_floatingMenus[i];
+        FLOATING_MENU_TYPE& f = s_menu.floatingMenus[i];
         if (f.pFloatingMenuName == nullptr || f.pFloatingMenuName != m->pFloatingMenuName)
             continue;
         if (f.numMenuItems > 0) {
-            s_activeFloatingMenu = i;
-            s_menuLevel = 0;
+            s_menu.activeFloatingMenu = i;
+            s_menu.menuLevel = 0;
             Publish(FLOATING_MENU);
-            s_TopMenuItem = 0;
-            s_activeMenuItemIndex = 0;
-            s_bMenuItemActive = TRUE;
+            s_menu.TopMenuItem = 0;
+            s_menu.activeMenuItemIndex = 0;
+            s_menu.bMenuItemActive = TRUE;
             T_MENU_vUpdateActiveMenuList();
             RegisterMenuKeys();
             RegisterLayer(T_MENU_vDrawSubMenuLayer, SUB_MENU_LAYER);
@@ -1848,7 +1822,7 @@ void ActivateFloating(MSG_ACTIVATE_FLOATING_MENU* m)
 
 void ActivateSingleCentered(MSG_ACTIVATE_SINGLE_CENTERED_MENU* m)
 {
-    if (s_activeMenu == SINGLE_CENTERED_MENU)
+    if (s_menu.activeMenu == SINGLE_CENTERED_MENU)
         return;
     const MENU_ITEM* found = nullptr;
     auto search = [&](MENU_ITEM* first) {
@@ -1858,17 +1832,17 @@ void ActivateSingleCentered(MSG_ACTIVATE_SINGLE_CENTERED_MENU* m)
     };
     if (m->pMenuLocation != nullptr) {
         for (S32 t = 0; t < (S32)NUM_TAB_PRIORITIES && found == nullptr; t++)
-            if (s_mainMenuTabs[t].pTabTitle == m->pMenuLocation)
-                search(s_mainMenuTabs[t].pFirstItem);
+            if (s_menu.mainMenuTabs[t].pTabTitle == m->pMenuLocation)
+                search(s_menu.mainMenuTabs[t].pFirstItem);
     } else {
         for (U32 i = 0; i < MENU_NUM_HOT_MENUS && found == nullptr; i++)
-            if (s_hotMenus[i].view == m->eCurrentView && s_hotMenus[i].numMenuItems > 0)
-                search(s_hotMenus[i].pFirstItem);
+            if (s_menu.hotMenus[i].view == m->eCurrentView && s_menu.hotMenus[i].numMenuItems > 0)
+                search(s_menu.hotMenus[i].pFirstItem);
     }
-    for (S32 i = 0; i <= s_SubMenuIndex && i < (S32)MENU_NUM_SUB_MENUS && found == nullptr; i++)
-        if (s_subMenus[i].menuRegistered && m->pMenuLocation != nullptr &&
-            s_subMenus[i].pSubMenuName == m->pMenuLocation)
-            search(s_subMenus[i].pFirstItem);
+    for (S32 i = 0; i <= s_menu.SubMenuIndex && i < (S32)MENU_NUM_SUB_MENUS && found == nullptr; i++)
+        if (s_menu.subMenus[i].menuRegistered && m->pMenuLocation != nullptr &&
+            s_menu.subMenus[i].pSubMenuName == m->pMenuLocation)
+            search(s_menu.subMenus[i].pFirstItem);
     if (found != nullptr) {
         RegisterMenuKeys();
         OpenSingleCentered(found, found->pMenuTitle, m->bDisplayMenu, m->bLoopSelection);
@@ -1878,7 +1852,7 @@ void ActivateSingleCentered(MSG_ACTIVATE_SINGLE_CENTERED_MENU* m)
 
 void CloseExceptQuick(void)
 {
-    if (s_activeMenu != NO_MENU && s_activeMenu != QUICK_SETUP_MENU)
+    if (s_menu.activeMenu != NO_MENU && s_menu.activeMenu != QUICK_SETUP_MENU)
         T_MENU_vDoRemoveMenus(FALSE);
 }
 
@@ -1897,10 +1871,10 @@ void Handle(MsgHeader* msg)
         NewData(reinterpret_cast<MESSAGE_NEW_DATA*>(msg));
         break;
     case CMD_ID_RESET_POS: {
-        s_activeTab = 0;
+        s_menu.activeTab = 0;
         for (S32 t = SETUP_TAB_PRIORITY; t < (S32)NUM_TAB_PRIORITIES; t++)
-            if (s_mainMenuTabs[t].bTabActive) {
-                s_activeTab = t;
+            if (s_menu.mainMenuTabs[t].bTabActive) {
+                s_menu.activeTab = t;
                 break;
             }
         H_DATABASE_bUpdateValueU32(FCID_CUSR, 1, P_NORMAL);
@@ -1913,13 +1887,13 @@ void Handle(MsgHeader* msg)
             log_me("menu: tab slot %d refused", (int)m->priority);
             break;
         }
-        MENU_TAB& tab = s_mainMenuTabs[m->priority];
+        MENU_TAB& tab = s_menu.mainMenuTabs[m->priority];
         tab.pTabTitle = m->pTabName;
         tab.pTabIcon = m->pTabIcon;
         tab.activeLevel = m->menuUserLevel;
         tab.bTabActive = TRUE;
-        if (m->priority > s_lastTabIndex)
-            s_lastTabIndex = m->priority;
+        if (m->priority > s_menu.lastTabIndex)
+            s_menu.lastTabIndex = m->priority;
         T_MENU_vUpdateActiveMenuList();
         break;
     }
@@ -1929,14 +1903,14 @@ void Handle(MsgHeader* msg)
     case CMD_ID_REGISTER_HOT_MENU: {
         auto* m = reinterpret_cast<MSG_ADD_HOT_MENU*>(msg);
         for (U32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
-            HOT_MENU& h = s_hotMenus[i];
+            HOT_MENU& h = s_menu.hotMenus[i];
             if (h.view == m->view && h.type == m->type)
                 break;
             if (h.view == USED_BY_NONE) {
                 h.view = m->view;
                 h.type = m->type;
                 h.lastUsedMenuItem = 0;
-                for (MENU_ITEM* p = s_savedHotMenuItems.pFirstItem; p != nullptr; p = p->pNextMenu)
+                for (MENU_ITEM* p = s_menu.savedHotMenuItems.pFirstItem; p != nullptr; p = p->pNextMenu)
                     if (T_MENU_bInsertItem(&h.pFirstItem, &h.pLastItem, CopyItem(p)))
                         h.numMenuItems++;
                 break;
@@ -1947,28 +1921,28 @@ void Handle(MsgHeader* msg)
     case CMD_ID_REGISTER_INFO_MENU: {
         auto* m = reinterpret_cast<MSG_ADD_INFO_MENU*>(msg);
         for (S32 i = 0; i < (S32)MENU_NUM_INFO_MENUS; i++) {
-            INFO_MENU_TYPE& im = s_infoMenus[i];
+            INFO_MENU_TYPE& im = s_menu.infoMenus[i];
             if (im.pInfoMenuName == nullptr || im.pInfoMenuName == m->pInfoMenuName) {
                 im.pInfoMenuName = m->pInfoMenuName;
-                if (i > s_InfoMenuIndex)
-                    s_InfoMenuIndex = i;
+                if (i > s_menu.InfoMenuIndex)
+                    s_menu.InfoMenuIndex = i;
                 break;
             }
         }
         break;
     }
     case CMD_ID_REGISTER_FLOATING_MENU: {
-        if (s_activeMenu == FLOATING_MENU)
+        if (s_menu.activeMenu == FLOATING_MENU)
             break;
         auto* m = reinterpret_cast<MSG_ADD_FLOATING_MENU*>(msg);
         S32 slot = MENU_NUM_FLOATING_MENUS - 1;
         for (S32 i = 0; i < (S32)MENU_NUM_FLOATING_MENUS; i++)
-            if (s_floatingMenus[i].pFloatingMenuName == nullptr ||
-                s_floatingMenus[i].pFloatingMenuName == m->pFloatingMenuName) {
+            if (s_menu.floatingMenus[i].pFloatingMenuName == nullptr ||
+                s_menu.floatingMenus[i].pFloatingMenuName == m->pFloatingMenuName) {
                 slot = i;
                 break;
             }
-        FLOATING_MENU_TYPE& f = s_floatingMenus[slot];
+        FLOATING_MENU_TYPE& f = s_menu.floatingMenus[slot];
         FreeList(&f.pFirstItem, &f.pLastItem, &f.numMenuItems);
         f.pFloatingMenuName = m->pFloatingMenuName;
         f.GoToKeyHandler = m->GoToKeyHandler;
@@ -1980,12 +1954,12 @@ void Handle(MsgHeader* msg)
         break;
     }
     case CMD_ID_UNREGISTER_FLOATING_MENU: {
-        if (s_activeMenu != FLOATING_MENU)
+        if (s_menu.activeMenu != FLOATING_MENU)
             break;
         auto* m = reinterpret_cast<MSG_REMOVE_FLOATING_MENU*>(msg);
         for (S32 i = 0; i < (S32)MENU_NUM_FLOATING_MENUS; i++) {
-            FLOATING_MENU_TYPE& f = s_floatingMenus[i];
-            if (f.pFloatingMenuName == m->pFloatingMenuName && i != s_activeMenuItemIndex) {
+            FLOATING_MENU_TYPE& f = s_menu.floatingMenus[i];
+            if (f.pFloatingMenuName == m->pFloatingMenuName && i != s_menu.activeMenuItemIndex) {
                 FreeList(&f.pFirstItem, &f.pLastItem, &f.numMenuItems);
                 f.pFloatingMenuName = nullptr;
             }
@@ -1995,7 +1969,7 @@ void Handle(MsgHeader* msg)
     case CMD_ID_REGISTER_FLOATING_MENU_ITEM: {
         auto* m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(msg);
         for (S32 i = 0; i < (S32)MENU_NUM_FLOATING_MENUS; i++) {
-            FLOATING_MENU_TYPE& f = s_floatingMenus[i];
+            FLOATING_MENU_TYPE& f = s_menu.floatingMenus[i];
             if (f.pFloatingMenuName == nullptr || f.pFloatingMenuName != m->pTabName)
                 continue;
             MENU_ITEM* it = T_MENU_pMenuItemInitEntry(m);
@@ -2010,11 +1984,11 @@ void Handle(MsgHeader* msg)
         break;
     }
     case CMD_ID_UNREGISTER_FLOATING_MENU_ITEM: {
-        if (s_activeMenu != FLOATING_MENU)
+        if (s_menu.activeMenu != FLOATING_MENU)
             break;
         auto* m = reinterpret_cast<MSG_REMOVE_MENU*>(msg);
         for (S32 i = 0; i < (S32)MENU_NUM_FLOATING_MENUS; i++) {
-            FLOATING_MENU_TYPE& f = s_floatingMenus[i];
+            FLOATING_MENU_TYPE& f = s_menu.floatingMenus[i];
             if (f.pFloatingMenuName == m->pTabName && Unlink(&f.pFirstItem, &f.pLastItem, m->pMenuName))
                 f.numMenuItems--;
         }
@@ -2025,11 +1999,11 @@ void Handle(MsgHeader* msg)
         ActivateFloating(reinterpret_cast<MSG_ACTIVATE_FLOATING_MENU*>(msg));
         break;
     case CMD_ID_UNREGISTER_SINGLE_CENTERED_MENU: {
-        if (s_activeMenu != SINGLE_CENTERED_MENU)
+        if (s_menu.activeMenu != SINGLE_CENTERED_MENU)
             break;
         auto* m = reinterpret_cast<MSG_REMOVE_SINGLE_CENTERED_MENU*>(msg);
-        SINGLE_CENTERED_MENU_TYPE& sc = s_singleCenteredMenus[0];
-        if (sc.pSingleCenteredMenuName == m->pSingleCenteredMenuName && s_activeMenuItemIndex != 0) {
+        SINGLE_CENTERED_MENU_TYPE& sc = s_menu.singleCenteredMenus[0];
+        if (sc.pSingleCenteredMenuName == m->pSingleCenteredMenuName && s_menu.activeMenuItemIndex != 0) {
             FreeList(&sc.pFirstItem, &sc.pLastItem, &sc.numMenuItems);
             sc.pSingleCenteredMenuName = nullptr;
         }
@@ -2051,16 +2025,16 @@ void Handle(MsgHeader* msg)
     case CMD_ID_UNREGISTER_MENU_TAB: {
         auto* m = reinterpret_cast<MSG_REMOVE_TAB*>(msg);
         for (S32 t = 0; t < (S32)NUM_TAB_PRIORITIES; t++) {
-            MENU_TAB& tab = s_mainMenuTabs[t];
+            MENU_TAB& tab = s_menu.mainMenuTabs[t];
             if (tab.pTabTitle != m->pTabName)
                 continue;
             tab.pTabTitle = nullptr;
             tab.bTabActive = FALSE;
-            if (s_activeTab == t) {
-                s_activeTab = 0;
+            if (s_menu.activeTab == t) {
+                s_menu.activeTab = 0;
                 for (S32 k = SETUP_TAB_PRIORITY; k < (S32)NUM_TAB_PRIORITIES; k++)
-                    if (s_mainMenuTabs[k].bTabActive) {
-                        s_activeTab = k;
+                    if (s_menu.mainMenuTabs[k].bTabActive) {
+                        s_menu.activeTab = k;
                         break;
                     }
             }
@@ -2076,32 +2050,32 @@ void Handle(MsgHeader* msg)
         break;
     case CMD_ID_ACTIVATE_HOT_MENU: {
         auto* m = reinterpret_cast<MSG_ACTIVATE_HOT_MENU*>(msg);
-        s_timer = L_CLOCK_qwGetTimeInMillis();
+        s_menu.timer = L_CLOCK_qwGetTimeInMillis();
         SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
-        if (s_activeMenu != NO_MENU)
+        if (s_menu.activeMenu != NO_MENU)
             U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_VIEW | KEY_EXIT);
         U_VIEW_bUnRegisterLayer(CONFIRM_MENU_LAYER);
         U_VIEW_bUnRegisterLayer(SUB_MENU_LAYER);
         U_VIEW_bUnRegisterLayer(MAIN_MENU_LAYER);
         U_VIEW_bUnRegisterLayer(EXPRESS_MENU_LAYER);
-        s_repeatActive = FALSE;
-        s_bConfirmActive = FALSE;
+        s_menu.repeatActive = FALSE;
+        s_menu.bConfirmActive = FALSE;
         for (U32 l = 0; l < MENU_MAX_LEVELS; l++)
-            s_subMenuCallingItem[l] = nullptr;
-        s_activeHotMenu = 0;
-        s_TopMenuItem = 0;
-        s_bShowMenuList = TRUE;
-        s_menuLevel = 0;
+            s_menu.subMenuCallingItem[l] = nullptr;
+        s_menu.activeHotMenu = 0;
+        s_menu.TopMenuItem = 0;
+        s_menu.bShowMenuList = TRUE;
+        s_menu.menuLevel = 0;
         for (U32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
-            HOT_MENU& h = s_hotMenus[i];
+            HOT_MENU& h = s_menu.hotMenus[i];
             if (h.view == USED_BY_NONE || (U32)h.view != m->u32view || (h.type != pane && h.type != SPLIT_FULL_WINDOW))
                 continue;
-            s_activeHotMenu = (U8)i;
-            s_activeMenuItemIndex = h.lastUsedMenuItem;
+            s_menu.activeHotMenu = (U8)i;
+            s_menu.activeMenuItemIndex = h.lastUsedMenuItem;
             RegisterMenuKeys();
             if (h.numMenuItems > 0) {
                 Publish(EXPRESS_MENU);
-                s_bMenuItemActive = TRUE;
+                s_menu.bMenuItemActive = TRUE;
                 T_MENU_vUpdateActiveMenuList();
                 RegisterLayer(T_MENU_vDrawHotMenuLayer, EXPRESS_MENU_LAYER);
             }
@@ -2116,21 +2090,21 @@ void Handle(MsgHeader* msg)
             s_pfnClearMenuHook();
         break;
     case CMD_ID_HIDE_MENU:
-        s_bMenuHidden = TRUE;
+        s_menu.bMenuHidden = TRUE;
         break;
     case CMD_ID_RESTORE_MENU:
-        s_bMenuHidden = FALSE;
+        s_menu.bMenuHidden = FALSE;
         break;
     case CMD_ID_KEY_CHANGE: {
         auto* k = reinterpret_cast<MSG_KEY_CHANGE*>(msg);
-        if (s_pExitTimer != nullptr) {
+        if (s_menu.pExitTimer != nullptr) {
             if (k->key == KEY_EXIT)
                 break;
             StopExitTimer();
         }
         T_MENU_vHandleKeys(k);
         MENU_ITEM* it = SelectedItem();
-        if (k->state == KEY_DOWN && it != nullptr && s_activeMenu != NO_MENU) {
+        if (k->state == KEY_DOWN && it != nullptr && s_menu.activeMenu != NO_MENU) {
             BOOLEAN sideways = k->cursor == CURSOR_EAST || k->cursor == CURSOR_WEST;
             if (it->control == M_SLIDER || it->control == M_SLIDER_IMMEDIATE ||
                 (it->control == M_SLIDER_VARIABLE_STEP && k->key == KEY_CURSOR && sideways))
@@ -2162,9 +2136,9 @@ void T_MENU_vHandleMessage(MsgHeader* pMsg)
 void T_MENU_vExitTimerExpired(void)
 {
     MenuLock lock;
-    if (s_pExitTimer != nullptr) {
-        L_TIMER_Release(s_pExitTimer);
-        s_pExitTimer = nullptr;
+    if (s_menu.pExitTimer != nullptr) {
+        L_TIMER_Release(s_menu.pExitTimer);
+        s_menu.pExitTimer = nullptr;
     }
     U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
 }
@@ -2177,9 +2151,9 @@ void T_MENU_vStart(void)
         U_RESET_vReset(FALSE, FALSE);
     }
     MenuLock lock;
-    s_activeMenu = NO_MENU;
-    s_activeMenuItemIndex = 0;
-    s_bConfirmActive = FALSE;
+    s_menu.activeMenu = NO_MENU;
+    s_menu.activeMenuItemIndex = 0;
+    s_menu.bConfirmActive = FALSE;
     U_WSTRING_vUpdateCurrentLanguage();
     StartLanguageMode();
     H_DATABASE_bRegisterForDataWithConditions(FCID_SLNG, MenuMbox(), TRUE, FALSE, FALSE);
@@ -2187,13 +2161,13 @@ void T_MENU_vStart(void)
     U32 sbmo = 0;
     BOOLEAN valid = FALSE;
     if (H_DATABASE_bFetchU32(FCID_SBMO, &sbmo, &valid, nullptr) && valid)
-        s_bBluetoothMobileOn = sbmo != 0 ? TRUE : FALSE;
+        s_menu.bBluetoothMobileOn = sbmo != 0 ? TRUE : FALSE;
     H_DATABASE_bRegisterForDataWithConditions(FCID_SBMO, MenuMbox(), TRUE, FALSE, FALSE);
     H_DATABASE_bRegisterForDataWithConditions(FCID_CVAS, MenuMbox(), TRUE, FALSE, FALSE);
     H_DATABASE_bRegisterForDataWithConditions(FCID_IPCS, MenuMbox(), TRUE, FALSE, FALSE);
     H_DATABASE_bRegisterForDataWithConditions(FCID_SDBO, MenuMbox(), TRUE, FALSE, FALSE);
     H_DATABASE_bUpdateEverythingU32(FCID_CMNU, NO_MENU, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    s_bIceModel = MODEL_bIceModel();
+    s_menu.bIceModel = MODEL_bIceModel();
 }
 
 void T_MENU_vMain(void)
@@ -2211,54 +2185,27 @@ void T_MENU_vMain(void)
     }
 }
 
-void T_MENU_vResetForTest(void)
+void tmenu::ResetState(void)
 {
     MenuLock lock;
-    for (auto& t : s_mainMenuTabs) {
+    for (auto& t : s_menu.mainMenuTabs)
         FreeList(&t.pFirstItem, &t.pLastItem, &t.numMenuItems);
-        t = MENU_TAB{};
-    }
-    for (auto& h : s_hotMenus) {
+    for (auto& h : s_menu.hotMenus)
         FreeList(&h.pFirstItem, &h.pLastItem, &h.numMenuItems);
-        h = HOT_MENU{};
-    }
-    FreeList(&s_quickMenu.pFirstItem, &s_quickMenu.pLastItem, &s_quickMenu.numMenuItems);
-    FreeList(&s_savedHotMenuItems.pFirstItem, &s_savedHotMenuItems.pLastItem, &s_savedHotMenuItems.numMenuItems);
-    for (auto& sm : s_subMenus) {
+    FreeList(&s_menu.quickMenu.pFirstItem, &s_menu.quickMenu.pLastItem, &s_menu.quickMenu.numMenuItems);
+    FreeList(&s_menu.savedHotMenuItems.pFirstItem, &s_menu.savedHotMenuItems.pLastItem,
+             &s_menu.savedHotMenuItems.numMenuItems);
+    for (auto& sm : s_menu.subMenus)
         FreeList(&sm.pFirstItem, &sm.pLastItem, &sm.numMenuItems);
-        sm = SUB_MENU{};
-    }
-    for (auto& im : s_infoMenus) {
+    for (auto& im : s_menu.infoMenus)
         FreeList(&im.pFirstItem, &im.pLastItem, &im.numMenuItems);
-        im = INFO_MENU_TYPE{};
-    }
-    for (auto& f : s_floatingMenus) {
+    for (auto& f : s_menu.floatingMenus)
         FreeList(&f.pFirstItem, &f.pLastItem, &f.numMenuItems);
-        f = FLOATING_MENU_TYPE{};
+    for (auto& sc : s_menu.singleCenteredMenus)
+        FreeList(&sc.pFirstItem, &sc.pLastItem, &sc.numMenuItems);
+    if (s_menu.pExitTimer != nullptr) {
+        L_TIMER_Stop(s_menu.pExitTimer);
+        L_TIMER_Release(s_menu.pExitTimer);
     }
-    FreeList(&s_singleCenteredMenus[0].pFirstItem, &s_singleCenteredMenus[0].pLastItem,
-             &s_singleCenteredMenus[0].numMenuItems);
-    s_singleCenteredMenus[0] = SINGLE_CENTERED_MENU_TYPE{};
-    if (s_pExitTimer != nullptr) {
-        L_TIMER_Stop(s_pExitTimer);
-        L_TIMER_Release(s_pExitTimer);
-        s_pExitTimer = nullptr;
-    }
-    s_lastTabIndex = s_SubMenuIndex = s_InfoMenuIndex = 0;
-    s_activeMenu = NO_MENU;
-    s_numActiveMenuItems = 0;
-    s_activeMenuItemIndex = 0;
-    s_bMenuItemActive = FALSE;
-    s_activeTab = SETUP_TAB_PRIORITY;
-    s_activeHotMenu = 0;
-    s_menuLevel = 0;
-    s_TopMenuItem = s_BottomMenuItem = 0;
-    s_pActiveItemTitle = nullptr;
-    s_bShowMenuList = s_bConfirmActive = s_bMenuHidden = s_bQuickConfigMenuDisplayed = FALSE;
-    s_bActivatingMainMenu = s_bLoopSelections = s_repeatActive = s_bLeftRightActionStarted = FALSE;
-    s_bReregisterCursorKey = FALSE;
-    s_u32LastCursorDown = 0;
-    s_timer = 0;
-    for (auto& c : s_subMenuCallingItem)
-        c = nullptr;
+    s_menu = MENU_TASK_STATE {};
 }

@@ -62,8 +62,6 @@ void T_MENU_vMain(void);
 void T_MENU_vStart(void);
 void T_MENU_vHandleMessage(MsgHeader* pMsg);
 void T_MENU_vExitTimerExpired(void);
-// Test support: every table emptied and freed, as in a fresh process.
-void T_MENU_vResetForTest(void);
 // Called when every menu is cleared, so a screen above the menus that holds
 // the keys (the waypoint manager) gives them up; installed at start-up.
 void T_MENU_vSetClearMenuHook(void (*pfnHook)(void));

@@ -26,9 +26,6 @@ namespace {
 
 constexpr S32 ROW_H = 54;
 
-// The express menu carries the Views title band (written by its layer).
-BOOLEAN s_bDrawHotMenuWithTitle = FALSE;
-
 struct Lock {
     Lock() { L_MUTEX_LockWait(RES_MENU); }
     ~Lock() { L_MUTEX_Unlock(RES_MENU); }
@@ -250,12 +247,12 @@ U32 T_MENU_u32FindNumericEntryBoxWidth(const M_NUMERIC_ENTRY_PARAMETERS* p, DATA
 U32 T_MENU_u32FindMinMenuWidths(S16 n)
 {
     U_MENU_ICONS_vInit();
-    s_minSelectorWidth = 0;
+    s_menu.minSelectorWidth = 0;
     if (n <= 0)
         return Width(Title(&No_Menus_Available).text, Regular17()) + 12;
     U32 w = 0;
     for (S32 i = 0; i < n && i < (S32)MENU_MAX_ACTIVE_ITEMS; i++) {
-        MENU_ITEM* it = s_activeMenuList[i];
+        MENU_ITEM* it = s_menu.activeMenuList[i];
         if (it == nullptr)
             continue;
         T_MENU_vUpdateDisplayStrings(it, FALSE);
@@ -309,7 +306,7 @@ U32 T_MENU_u32FindMinMenuWidths(S16 n)
         case M_SELECTION_BOX: {
             top = t + 20;
             const M_SELECTION_BOX_PARAMETERS& s = it->parameters.selectionBox;
-            if (i == s_activeMenuItemIndex) {
+            if (i == s_menu.activeMenuItemIndex) {
                 U32 sel = 0;
                 U32 h = Bold14()->u32Ascender;
                 for (U32 k = 0; k < s.numberSelections; k++) {
@@ -324,11 +321,11 @@ U32 T_MENU_u32FindMinMenuWidths(S16 n)
                         sel = cw;
                 }
                 h = ((h % 2 == 0) ? h - 1 : h) / 2 + 1;
-                S32 limit = 750 - MenuX(s_minMenuWidth);
-                s_minSelectorWidth = sel < 148 ? 148 : sel;
-                if ((S32)s_minSelectorWidth > limit)
-                    s_minSelectorWidth = limit < 0 ? 0 : (U32)limit;
-                bottom = s_minSelectorWidth + 2 * h + 28;
+                S32 limit = 750 - MenuX(s_menu.minMenuWidth);
+                s_menu.minSelectorWidth = sel < 148 ? 148 : sel;
+                if ((S32)s_menu.minSelectorWidth > limit)
+                    s_menu.minSelectorWidth = limit < 0 ? 0 : (U32)limit;
+                bottom = s_menu.minSelectorWidth + 2 * h + 28;
             } else {
                 bottom = Width(it->value_string, Regular17()) + 20;
             }
@@ -358,11 +355,11 @@ U32 T_MENU_u32FindMinMenuWidths(S16 n)
         if (bottom > w)
             w = bottom;
     }
-    s_minMenuWidth = w;
+    s_menu.minMenuWidth = w;
     S32 x = MenuX(w);
     if (800 - x < (S32)w + 2)
-        s_minMenuWidth = (U32)(797 - x);
-    return s_minMenuWidth;
+        s_menu.minMenuWidth = (U32)(797 - x);
+    return s_menu.minMenuWidth;
 }
 
 void T_MENU_vDrawMenuActiveItem(BITMAP* b)
@@ -371,8 +368,8 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* b)
     const MENU_ITEM* it = SelectedItem();
     if (it == nullptr)
         return;
-    S32 x = s_activeItemAnchor.x, y = s_activeItemAnchor.y;
-    U32 w = s_minMenuWidth;
+    S32 x = s_menu.activeItemAnchor.x, y = s_menu.activeItemAnchor.y;
+    U32 w = s_menu.minMenuWidth;
     Box(b, 237, x + 2, y + 2, (S32)w - 4, 49, true);
     Title title(it->pMenuTitle);
     const char* t = title.text;
@@ -402,14 +399,14 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* b)
                 if (s.pSelectionIcons[k] != nullptr && (U32)IconH(s.pSelectionIcons[k]) + 2 > h)
                     h = (U32)IconH(s.pSelectionIcons[k]) + 2;
         }
-        U_MENU_vDrawControlSelectionBox(b, {(PIXEL)(x + ((S32)w - (S32)s_minSelectorWidth) / 2), (PIXEL)(y + 4)},
-                                        s.CurSelection, &s, s_minSelectorWidth, h, C(65));
+        U_MENU_vDrawControlSelectionBox(b, {(PIXEL)(x + ((S32)w - (S32)s_menu.minSelectorWidth) / 2), (PIXEL)(y + 4)},
+                                        s.CurSelection, &s, s_menu.minSelectorWidth, h, C(65));
         frame();
         return;
     }
     case M_LEFT_RIGHT_ACTION:
         U_MENU_vDrawLeftRightAction(b, {(PIXEL)(x + 11), (PIXEL)(y + 4)}, &it->parameters.leftRightAction, w,
-                                    Bold14()->u32Ascender, s_bLeftRightActionStarted, s_u32LastCursorDown);
+                                    Bold14()->u32Ascender, s_menu.bLeftRightActionStarted, s_menu.u32LastCursorDown);
         frame();
         return;
     default:
@@ -502,35 +499,36 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
 {
     {
         Lock lock;
-        if (s_bMenuHidden || s_activeMenu != MAIN_MENU)
+        if (s_menu.bMenuHidden || s_menu.activeMenu != MAIN_MENU)
             return;
     }
     T_MENU_vDrawMaskBackground(b);
     Lock lock;
-    if (s_bMenuHidden || s_activeMenu != MAIN_MENU)
+    if (s_menu.bMenuHidden || s_menu.activeMenu != MAIN_MENU)
         return;
     U_MENU_ICONS_vInit();
-    if (s_bActivatingMainMenu) {
+    if (s_menu.bActivatingMainMenu) {
         T_MENU_vUpdateActiveMenuList();
-        s_bActivatingMainMenu = FALSE;
+        s_menu.bActivatingMainMenu = FALSE;
     }
     S32 active = 0;
-    for (S32 t = 0; t <= s_lastTabIndex && t < (S32)NUM_TAB_PRIORITIES; t++)
-        if (s_mainMenuTabs[t].bTabActive)
+    for (S32 t = 0; t <= s_menu.lastTabIndex && t < (S32)NUM_TAB_PRIORITIES; t++)
+        if (s_menu.mainMenuTabs[t].bTabActive)
             active++;
-    if (s_activeTab < 0 || s_activeTab >= (S32)NUM_TAB_PRIORITIES || !s_mainMenuTabs[s_activeTab].bTabActive)
-        s_activeTab = SETUP_TAB_PRIORITY;
-    const MENU_TAB& shown = s_mainMenuTabs[s_activeTab];
+    if (s_menu.activeTab < 0 || s_menu.activeTab >= (S32)NUM_TAB_PRIORITIES ||
+        !s_menu.mainMenuTabs[s_menu.activeTab].bTabActive)
+        s_menu.activeTab = SETUP_TAB_PRIORITY;
+    const MENU_TAB& shown = s_menu.mainMenuTabs[s_menu.activeTab];
     Title tabTitle(shown.pTabTitle);
     const ICON* tabIcon = U_MENU_ICONS_pOver(shown.pTabIcon);
     U32 A = Width(tabTitle.text, Regular17()) + (U32)IconW(tabIcon) + 36;
     if (A < 185)
         A = 185;
-    U32 W = T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems);
+    U32 W = T_MENU_u32FindMinMenuWidths(s_menu.numActiveMenuItems);
     U32 tabsW = (U32)((active > 0 ? active - 1 : 0) * 54) + A;
     if (tabsW > W)
         W = tabsW;
-    s_minMenuWidth = W;
+    s_menu.minMenuWidth = W;
     S32 X = MenuX(W);
     // Tab bar.
     Box(b, 32, X, 440, (S32)W + 2, 40, false);
@@ -546,21 +544,21 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
             Icon(b, icon, x + (54 - IconW(icon)) / 2, 439 + (40 - IconH(icon)) / 2);
     };
     S32 x = X + 1;
-    for (S32 t = 0; t < s_activeTab; t++) {
-        if (!s_mainMenuTabs[t].bTabActive)
+    for (S32 t = 0; t < s_menu.activeTab; t++) {
+        if (!s_menu.mainMenuTabs[t].bTabActive)
             continue;
-        cell(x, s_mainMenuTabs[t].pTabIcon, true);
+        cell(x, s_menu.mainMenuTabs[t].pTabIcon, true);
         x += 54;
     }
     S32 t0 = x;
     S32 xr = X + (S32)W - 52;
-    for (S32 t = s_lastTabIndex; t > s_activeTab && t >= 0; t--) {
-        if (t >= (S32)NUM_TAB_PRIORITIES || !s_mainMenuTabs[t].bTabActive)
+    for (S32 t = s_menu.lastTabIndex; t > s_menu.activeTab && t >= 0; t--) {
+        if (t >= (S32)NUM_TAB_PRIORITIES || !s_menu.mainMenuTabs[t].bTabActive)
             continue;
-        cell(xr, s_mainMenuTabs[t].pTabIcon, false);
+        cell(xr, s_menu.mainMenuTabs[t].pTabIcon, false);
         xr -= 54;
     }
-    if (!s_bMenuItemActive) {
+    if (!s_menu.bMenuItemActive) {
         Box(b, 237, t0, 439, (S32)A - 1, 39, true);
         Box(b, 241, t0, 439, (S32)A, 40, false);
         Box(b, 241, t0 + 1, 440, (S32)A - 2, 38, false);
@@ -578,9 +576,9 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
     Icon(b, tabIcon, t0 + 9, base + 2 + (H - d - a) / 2 - IconH(tabIcon) / 2);
     Put(b, tabTitle.text, t0 + 16 + IconW(tabIcon), base, C(35), Bold17());
     // List.
-    S32 n = s_numActiveMenuItems;
-    S32 rows = n == 0 ? 0 : s_BottomMenuItem - s_TopMenuItem + 1;
-    bool up = n > 0 && s_TopMenuItem > 0, down = n > 0 && s_BottomMenuItem < n - 1;
+    S32 n = s_menu.numActiveMenuItems;
+    S32 rows = n == 0 ? 0 : s_menu.BottomMenuItem - s_menu.TopMenuItem + 1;
+    bool up = n > 0 && s_menu.TopMenuItem > 0, down = n > 0 && s_menu.BottomMenuItem < n - 1;
     S32 f = up || down ? 24 : 0;
     S32 bottom = 438 - ROW_H * rows - f;
     if (n == 0)
@@ -593,15 +591,15 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
         Put(b, Title(&No_Menus_Available).text, X + 11, 417, C(35), Regular17());
         return;
     }
-    MenuItemRange[s_menuLevel] = {s_BottomMenuItem, s_TopMenuItem, s_activeMenuItemIndex};
+    s_menu.MenuItemRange[s_menu.menuLevel] = {s_menu.BottomMenuItem, s_menu.TopMenuItem, s_menu.activeMenuItemIndex};
     S32 y = 385;
-    for (S32 i = s_TopMenuItem; i <= s_BottomMenuItem && i < n; i++, y -= ROW_H) {
-        const MENU_ITEM* it = s_activeMenuList[i];
+    for (S32 i = s_menu.TopMenuItem; i <= s_menu.BottomMenuItem && i < n; i++, y -= ROW_H) {
+        const MENU_ITEM* it = s_menu.activeMenuList[i];
         if (it == nullptr)
             continue;
-        if (i == s_activeMenuItemIndex)
-            s_activeItemAnchor = {(PIXEL)X, (PIXEL)y};
-        if (i != s_BottomMenuItem || f != 0)
+        if (i == s_menu.activeMenuItemIndex)
+            s_menu.activeItemAnchor = {(PIXEL)X, (PIXEL)y};
+        if (i != s_menu.BottomMenuItem || f != 0)
             HLine(b, 236, X + 11, X + (S32)W - 10, y);
         Row(b, it, X, y, W, X + (S32)W - 10, X + (S32)W - 11, false);
     }
@@ -610,7 +608,7 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
         Icon(b, fi, X + ((S32)W - IconW(fi)) / 2, 440 - ROW_H * rows - f + (24 - IconH(fi)) / 2);
     }
     HLine(b, 239, X + 1, X + (S32)W, 439 - ROW_H * rows - f);
-    if (s_bMenuItemActive)
+    if (s_menu.bMenuItemActive)
         T_MENU_vDrawMenuActiveItem(b);
 }
 
@@ -618,27 +616,27 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
 {
     {
         Lock lock;
-        if (s_bMenuHidden || s_activeMenu != EXPRESS_MENU)
+        if (s_menu.bMenuHidden || s_menu.activeMenu != EXPRESS_MENU)
             return;
     }
     T_MENU_vDrawMaskBackground(b);
     Lock lock;
-    if (s_bMenuHidden || s_activeMenu != EXPRESS_MENU)
+    if (s_menu.bMenuHidden || s_menu.activeMenu != EXPRESS_MENU)
         return;
     U_MENU_ICONS_vInit();
-    if (s_hotMenus[s_activeHotMenu].numMenuItems == 0) {
+    if (s_menu.hotMenus[s_menu.activeHotMenu].numMenuItems == 0) {
         T_MENU_vDoRemoveMenus(FALSE);
         return;
     }
-    s_bDrawHotMenuWithTitle = s_hotMenus[s_activeHotMenu].view == VIRTUAL_DISPLAY_VIEW_LAYER;
-    S32 n = s_numActiveMenuItems;
+    s_menu.bDrawHotMenuWithTitle = s_menu.hotMenus[s_menu.activeHotMenu].view == VIRTUAL_DISPLAY_VIEW_LAYER;
+    S32 n = s_menu.numActiveMenuItems;
     if (n == 0 || SelectedItem() == nullptr)
         return;
-    U32 W = s_minMenuWidth;
-    S32 X = s_activeItemAnchor.x, y = s_activeItemAnchor.y;
-    if (!s_bShowMenuList) {
+    U32 W = s_menu.minMenuWidth;
+    S32 X = s_menu.activeItemAnchor.x, y = s_menu.activeItemAnchor.y;
+    if (!s_menu.bShowMenuList) {
         // Only the highlighted item, between arrows towards its neighbours.
-        S32 i = s_activeMenuItemIndex;
+        S32 i = s_menu.activeMenuItemIndex;
         bool first = i == 0, last = i == n - 1;
         if (n > 1) {
             if (first)
@@ -663,35 +661,36 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
         return;
     }
     if (n < (S32)MENU_ROWS) {
-        s_TopMenuItem = 0;
-        s_BottomMenuItem = n;
+        s_menu.TopMenuItem = 0;
+        s_menu.BottomMenuItem = n;
     }
     W = T_MENU_u32FindMinMenuWidths((S16)n);
     if (W < 378)
         W = 378;
-    if (s_bDrawHotMenuWithTitle && W < 410)
+    if (s_menu.bDrawHotMenuWithTitle && W < 410)
         W = 410;
-    s_minMenuWidth = W;
+    s_menu.minMenuWidth = W;
     X = MenuX(W);
-    if (s_activeMenuItemIndex == 0) {
-        s_TopMenuItem = 0;
-        s_BottomMenuItem = (S32)MENU_ROWS - 1;
+    if (s_menu.activeMenuItemIndex == 0) {
+        s_menu.TopMenuItem = 0;
+        s_menu.BottomMenuItem = (S32)MENU_ROWS - 1;
     }
-    if (s_BottomMenuItem > n - 1)
-        s_BottomMenuItem = n - 1;
-    if (s_activeMenuItemIndex > s_BottomMenuItem) {
-        s_BottomMenuItem = s_activeMenuItemIndex;
+    if (s_menu.BottomMenuItem > n - 1)
+        s_menu.BottomMenuItem = n - 1;
+    if (s_menu.activeMenuItemIndex > s_menu.BottomMenuItem) {
+        s_menu.BottomMenuItem = s_menu.activeMenuItemIndex;
         if (n >= 8)
-            s_TopMenuItem = s_BottomMenuItem - ((S32)MENU_ROWS - 1);
+            s_menu.TopMenuItem = s_menu.BottomMenuItem - ((S32)MENU_ROWS - 1);
     }
-    if (s_activeMenuItemIndex < s_TopMenuItem) {
-        s_TopMenuItem = s_activeMenuItemIndex;
-        s_BottomMenuItem = s_TopMenuItem + (S32)MENU_ROWS - 1 < n - 1 ? s_TopMenuItem + (S32)MENU_ROWS - 1 : n - 1;
+    if (s_menu.activeMenuItemIndex < s_menu.TopMenuItem) {
+        s_menu.TopMenuItem = s_menu.activeMenuItemIndex;
+        S32 last = s_menu.TopMenuItem + (S32)MENU_ROWS - 1;
+        s_menu.BottomMenuItem = last < n - 1 ? last : n - 1;
     }
     S32 shown = n < (S32)MENU_ROWS ? n : (S32)MENU_ROWS;
-    bool withTitle = s_bDrawHotMenuWithTitle;
+    bool withTitle = s_menu.bDrawHotMenuWithTitle;
     S32 t = withTitle ? 40 : 0;
-    bool up = s_TopMenuItem > 0, down = s_BottomMenuItem < n - 1;
+    bool up = s_menu.TopMenuItem > 0, down = s_menu.BottomMenuItem < n - 1;
     S32 f = up || down ? 24 : 0;
     S32 y0 = 478 - ROW_H * shown - t - f;
     Box(b, 237, X, y0, (S32)W + 2, t + ROW_H * shown + f + 1, true);
@@ -708,13 +707,13 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
     }
     HLine(b, 236, X + 1, X + (S32)W, withTitle ? 439 : 478);
     y = withTitle ? 386 : 425;
-    for (S32 i = s_TopMenuItem; i <= s_BottomMenuItem && i < n; i++, y -= ROW_H) {
-        const MENU_ITEM* it = s_activeMenuList[i];
+    for (S32 i = s_menu.TopMenuItem; i <= s_menu.BottomMenuItem && i < n; i++, y -= ROW_H) {
+        const MENU_ITEM* it = s_menu.activeMenuList[i];
         if (it == nullptr)
             continue;
-        if (i == s_activeMenuItemIndex)
-            s_activeItemAnchor = {(PIXEL)X, (PIXEL)y};
-        if (i != s_BottomMenuItem || f != 0)
+        if (i == s_menu.activeMenuItemIndex)
+            s_menu.activeItemAnchor = {(PIXEL)X, (PIXEL)y};
+        if (i != s_menu.BottomMenuItem || f != 0)
             HLine(b, 236, X + 10, X + (S32)W - 11, y);
         Row(b, it, X, y, W, X + (S32)W - 9, X + (S32)W - 11, false);
     }
@@ -725,27 +724,27 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
 {
     {
         Lock lock;
-        if (s_numActiveMenuItems <= 0 || s_bMenuHidden || s_activeMenu != QUICK_SETUP_MENU)
+        if (s_menu.numActiveMenuItems <= 0 || s_menu.bMenuHidden || s_menu.activeMenu != QUICK_SETUP_MENU)
             return;
     }
     T_MENU_vDrawMaskBackground(b);
     Lock lock;
-    S32 n = s_numActiveMenuItems;
-    if (n <= 0 || s_bMenuHidden || s_activeMenu != QUICK_SETUP_MENU)
+    S32 n = s_menu.numActiveMenuItems;
+    if (n <= 0 || s_menu.bMenuHidden || s_menu.activeMenu != QUICK_SETUP_MENU)
         return;
     U_MENU_ICONS_vInit();
     U32 W = T_MENU_u32FindMinMenuWidths((S16)n);
     if (W < 419)
         W = 418;
-    s_minMenuWidth = W;
+    s_menu.minMenuWidth = W;
     S32 X = MenuX(W);
     S32 rowsMax = (S32)QuickRows();
-    if (s_activeMenuItemIndex > s_BottomMenuItem) {
-        s_BottomMenuItem = s_activeMenuItemIndex;
+    if (s_menu.activeMenuItemIndex > s_menu.BottomMenuItem) {
+        s_menu.BottomMenuItem = s_menu.activeMenuItemIndex;
         if (n > rowsMax)
-            s_TopMenuItem = s_activeMenuItemIndex + 1 - rowsMax;
+            s_menu.TopMenuItem = s_menu.activeMenuItemIndex + 1 - rowsMax;
     }
-    S32 shown = s_BottomMenuItem - s_TopMenuItem + 1;
+    S32 shown = s_menu.BottomMenuItem - s_menu.TopMenuItem + 1;
     Box(b, 237, X, 438 - ROW_H * shown, (S32)W + 2, ROW_H * shown + 41, true);
     Box(b, 32, X, 438 - ROW_H * shown, (S32)W + 2, ROW_H * shown + 42, false);
     HLine(b, 239, X + 1, X + (S32)W, 439 - ROW_H * shown);
@@ -753,13 +752,13 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
     Put(b, Title(&Quick_Setup).text, X + 11, TextBase(Regular17()), C(35), Bold17());
     U_DIALOG_vDrawDialogGenericNotification(b, Title(&Choose_Settings).text);
     S32 y = 386;
-    for (S32 i = s_TopMenuItem; i <= s_BottomMenuItem && i < n; i++, y -= ROW_H) {
-        const MENU_ITEM* it = s_activeMenuList[i];
+    for (S32 i = s_menu.TopMenuItem; i <= s_menu.BottomMenuItem && i < n; i++, y -= ROW_H) {
+        const MENU_ITEM* it = s_menu.activeMenuList[i];
         if (it == nullptr)
             continue;
-        if (i == s_activeMenuItemIndex)
-            s_activeItemAnchor = {(PIXEL)X, (PIXEL)y};
-        if (i != s_BottomMenuItem)
+        if (i == s_menu.activeMenuItemIndex)
+            s_menu.activeItemAnchor = {(PIXEL)X, (PIXEL)y};
+        if (i != s_menu.BottomMenuItem)
             HLine(b, 236, X + 10, X + (S32)W - 11, y);
         Row(b, it, X, y, W, X + (S32)W - 9, X + (S32)W - 11, false);
     }
@@ -770,37 +769,39 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
 {
     {
         Lock lock;
-        if (!IsSubMenuKindForDraw(s_activeMenu) || s_bMenuHidden || s_numActiveMenuItems <= 0)
+        if (!IsSubMenuKindForDraw(s_menu.activeMenu) || s_menu.bMenuHidden || s_menu.numActiveMenuItems <= 0)
             return;
     }
     T_MENU_vDrawMaskBackground(b);
     Lock lock;
-    S32 n = s_numActiveMenuItems;
-    if (!IsSubMenuKindForDraw(s_activeMenu) || s_bMenuHidden || n <= 0)
+    S32 n = s_menu.numActiveMenuItems;
+    if (!IsSubMenuKindForDraw(s_menu.activeMenu) || s_menu.bMenuHidden || n <= 0)
         return;
     U_MENU_ICONS_vInit();
-    bool info = s_activeMenu == INFO_MENU, floating = s_activeMenu == FLOATING_MENU;
-    bool single = s_activeMenu == SINGLE_CENTERED_MENU;
-    if (!info && !floating && !single && s_menuLevel < (S32)MENU_MAX_LEVELS)
-        MenuItemRange[s_menuLevel] = {s_BottomMenuItem, s_TopMenuItem, s_activeMenuItemIndex};
+    bool info = s_menu.activeMenu == INFO_MENU, floating = s_menu.activeMenu == FLOATING_MENU;
+    bool single = s_menu.activeMenu == SINGLE_CENTERED_MENU;
+    if (!info && !floating && !single && s_menu.menuLevel < (S32)MENU_MAX_LEVELS)
+        s_menu.MenuItemRange[s_menu.menuLevel] = {s_menu.BottomMenuItem, s_menu.TopMenuItem,
+                                                  s_menu.activeMenuItemIndex};
     U32 W = T_MENU_u32FindMinMenuWidths((S16)n);
     if (W < 410)
         W = 410;
     MENU_TEXT name = nullptr;
     const char* alt = nullptr;
     const SUB_MENU* sub = nullptr;
-    if (info && s_activeInfoMenu >= 0) {
-        const INFO_MENU_TYPE& m = s_infoMenus[s_activeInfoMenu];
+    if (info && s_menu.activeInfoMenu >= 0) {
+        const INFO_MENU_TYPE& m = s_menu.infoMenus[s_menu.activeInfoMenu];
         name = m.bDisplayAltName ? nullptr : m.pInfoMenuName;
         alt = m.bDisplayAltName ? m.aStrAltName : nullptr;
-    } else if (floating && s_activeFloatingMenu >= 0) {
-        const FLOATING_MENU_TYPE& m = s_floatingMenus[s_activeFloatingMenu];
+    } else if (floating && s_menu.activeFloatingMenu >= 0) {
+        const FLOATING_MENU_TYPE& m = s_menu.floatingMenus[s_menu.activeFloatingMenu];
         name = m.bDisplayAltName ? nullptr : m.pFloatingMenuName;
         alt = m.bDisplayAltName ? m.aStrAltName : nullptr;
     } else if (single) {
-        name = s_singleCenteredMenus[0].pSingleCenteredMenuName;
-    } else if (s_menuLevel > 0 && s_menuLevel <= (S32)MENU_MAX_LEVELS && s_activeSubMenu[s_menuLevel - 1] >= 0) {
-        sub = &s_subMenus[s_activeSubMenu[s_menuLevel - 1]];
+        name = s_menu.singleCenteredMenus[0].pSingleCenteredMenuName;
+    } else if (s_menu.menuLevel > 0 && s_menu.menuLevel <= (S32)MENU_MAX_LEVELS &&
+               s_menu.activeSubMenu[s_menu.menuLevel - 1] >= 0) {
+        sub = &s_menu.subMenus[s_menu.activeSubMenu[s_menu.menuLevel - 1]];
         name = sub->pSubMenuName;
     }
     Title named(name);
@@ -824,7 +825,7 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
             fixedX = 0;
         }
     }
-    if (s_activeMenu >= MAIN_SUB_MENU && s_activeMenu <= MAIN_SUB_MENU_2 &&
+    if (s_menu.activeMenu >= MAIN_SUB_MENU && s_menu.activeMenu <= MAIN_SUB_MENU_2 &&
         oneOf({&Depthweave, &Overlay_Options, &Depthweave_Options, &Hardness_Options, &Vegetation_Options,
                &CHIRP_Config, &Chirp_Frequencies, &CHIRP_Imaging_LBM_Spectrum, &CHIRP_Imaging_NBM_Spectrum,
                &CHIRP_Imaging_Spectrum}))
@@ -835,10 +836,10 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
         W = tw + 25;
         if (fixedX < 0)
             X = MenuX(W);
-        if (s_activeMenu == MAIN_SUB_MENU_2)
+        if (s_menu.activeMenu == MAIN_SUB_MENU_2)
             X = 800 - (S32)W;
     }
-    s_minMenuWidth = W;
+    s_menu.minMenuWidth = W;
     const MENU_ITEM* sel = SelectedItem();
     if (sel != nullptr && sel->priority >= MENU_NMEA2K_DATA_BOX1 && sel->priority <= MENU_NMEA2K_DATA_BOX18)
         X = 10;
@@ -849,7 +850,7 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
         Box(b, 239, X + 2, 441, (S32)W - 1, 37, false);
         Box(b, 238, X + 2, 442, (S32)W - 2, 36, true);
         S32 tx = X + 9;
-        if (s_activeMenu == EXPRESS_SUB_MENU) {
+        if (s_menu.activeMenu == EXPRESS_SUB_MENU) {
             const ICON* hi = nullptr;
             if (name == &View_Sonar)
                 hi = &SonarTab_icon_over;
@@ -871,9 +872,9 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
     if (!info && !floating && sub != nullptr && sub->pHelperIcon != nullptr)
         Icon(b, sub->pHelperIcon, X + (S32)W + 8, 442 - IconH(sub->pHelperIcon));
     // List box.
-    S32 top = s_TopMenuItem, bottom = s_BottomMenuItem < n - 1 ? s_BottomMenuItem : n - 1;
+    S32 top = s_menu.TopMenuItem, bottom = s_menu.BottomMenuItem < n - 1 ? s_menu.BottomMenuItem : n - 1;
     S32 rows = bottom - top + 1;
-    bool scroll = !(top == 0 && s_BottomMenuItem >= n - 1);
+    bool scroll = !(top == 0 && s_menu.BottomMenuItem >= n - 1);
     if (!scroll) {
         Box(b, 32, X, 439 - ROW_H * rows, (S32)W + 2, ROW_H * rows + 2, false);
         Box(b, 237, X + 1, 440 - ROW_H * rows, (S32)W, ROW_H * rows, true);
@@ -888,11 +889,11 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
     HLine(b, 236, X + 1, X + (S32)W, 439);
     S32 y = 386;
     for (S32 i = top; i <= bottom; i++, y -= ROW_H) {
-        const MENU_ITEM* it = s_activeMenuList[i];
+        const MENU_ITEM* it = s_menu.activeMenuList[i];
         if (it == nullptr)
             continue;
-        if (i == s_activeMenuItemIndex)
-            s_activeItemAnchor = {(PIXEL)X, (PIXEL)y};
+        if (i == s_menu.activeMenuItemIndex)
+            s_menu.activeItemAnchor = {(PIXEL)X, (PIXEL)y};
         S32 tx = X + 11;
         if (it->control == M_ACTION_EXT && it->parameters.actionExt.bDispIconAlways && it->pMenuIcon != nullptr) {
             const ICON* mi = it->pMenuIcon;

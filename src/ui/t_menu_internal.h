@@ -1,8 +1,9 @@
 // State of the menu task shared by its modules (task, keys, texts, drawing).
-// Read and written under RES_MENU only.
+// Read and written under RES_MENU only, but for the language-mode flag.
 #pragma once
 #include <atomic>
 
+#include "kernel/l_timer.h"
 #include "ui/t_menu.h"
 
 namespace tmenu {
@@ -76,45 +77,57 @@ struct MENU_ITEM_RANGE {
     S32 s32_LastActiveMenuIndex;
 };
 
-extern MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];
-extern HOT_MENU s_hotMenus[MENU_NUM_HOT_MENUS];
-extern ITEM_LIST s_quickMenu;
-extern ITEM_LIST s_savedHotMenuItems;
-extern SUB_MENU s_subMenus[MENU_NUM_SUB_MENUS];
-extern INFO_MENU_TYPE s_infoMenus[MENU_NUM_INFO_MENUS];
-extern FLOATING_MENU_TYPE s_floatingMenus[MENU_NUM_FLOATING_MENUS];
-extern SINGLE_CENTERED_MENU_TYPE s_singleCenteredMenus[1];
+// Everything the menu task's modules share, in one place so that a test can
+// put it back to its start.
+struct MENU_TASK_STATE {
+    MENU_TAB mainMenuTabs[NUM_TAB_PRIORITIES];
+    HOT_MENU hotMenus[MENU_NUM_HOT_MENUS];
+    ITEM_LIST quickMenu;
+    ITEM_LIST savedHotMenuItems;
+    SUB_MENU subMenus[MENU_NUM_SUB_MENUS];
+    INFO_MENU_TYPE infoMenus[MENU_NUM_INFO_MENUS];
+    FLOATING_MENU_TYPE floatingMenus[MENU_NUM_FLOATING_MENUS];
+    SINGLE_CENTERED_MENU_TYPE singleCenteredMenus[1];
 
-extern S32 s_lastTabIndex, s_SubMenuIndex, s_InfoMenuIndex;
-extern ACTIVE_MENU s_activeMenu;
-extern MENU_ITEM* s_activeMenuList[MENU_MAX_ACTIVE_ITEMS];
-extern S16 s_numActiveMenuItems;
-extern S32 s_activeMenuItemIndex;
-extern BOOLEAN s_bMenuItemActive;
-extern S32 s_activeTab;
-extern U8 s_activeHotMenu;
-extern S32 s_activeInfoMenu, s_activeFloatingMenu, s_activeSingleCenteredMenu;
-extern S32 s_menuLevel;
-extern ACTIVE_MENU s_callingMenu[MENU_MAX_LEVELS];
-extern S32 s_activeSubMenu[MENU_MAX_LEVELS];
-extern MENU_ITEM* s_subMenuCallingItem[MENU_MAX_LEVELS];
-extern MENU_ITEM_RANGE MenuItemRange[MENU_MAX_LEVELS];
-// One scroll window serves every list kind.
-extern S32 s_TopMenuItem, s_BottomMenuItem;
-extern BOOLEAN s_bIceModel;
-extern MENU_TEXT s_pActiveItemTitle;
-extern U32 s_u32LastMainMenuIndex;
-extern BOOLEAN s_bShowMenuList, s_bConfirmActive, s_bMenuHidden, s_bQuickConfigMenuDisplayed;
-extern BOOLEAN s_bActivatingMainMenu, s_bLoopSelections, s_repeatActive, s_bLeftRightActionStarted;
-extern BOOLEAN s_bReregisterCursorKey, s_bJumpIntoSubMenuReady;
-// A language-mode question is open; its answers run in the message-box task.
+    S32 lastTabIndex, SubMenuIndex, InfoMenuIndex;
+    ACTIVE_MENU activeMenu;
+    MENU_ITEM* activeMenuList[MENU_MAX_ACTIVE_ITEMS];
+    S16 numActiveMenuItems;
+    S32 activeMenuItemIndex;
+    BOOLEAN bMenuItemActive;
+    S32 activeTab = SETUP_TAB_PRIORITY;
+    U8 activeHotMenu;
+    S32 activeInfoMenu, activeFloatingMenu, activeSingleCenteredMenu;
+    S32 menuLevel;
+    ACTIVE_MENU callingMenu[MENU_MAX_LEVELS];
+    S32 activeSubMenu[MENU_MAX_LEVELS];
+    MENU_ITEM* subMenuCallingItem[MENU_MAX_LEVELS];
+    MENU_ITEM_RANGE MenuItemRange[MENU_MAX_LEVELS];
+    // One scroll window serves every list kind.
+    S32 TopMenuItem, BottomMenuItem;
+    BOOLEAN bIceModel;
+    MENU_TEXT pActiveItemTitle;
+    U32 u32LastMainMenuIndex;
+    BOOLEAN bShowMenuList, bConfirmActive, bMenuHidden, bQuickConfigMenuDisplayed;
+    BOOLEAN bActivatingMainMenu, bLoopSelections, repeatActive, bLeftRightActionStarted;
+    BOOLEAN bReregisterCursorKey, bJumpIntoSubMenuReady;
+    U32 u32LastCursorDown;
+    U64 timer;
+    S32 s32MainMenuOffset;
+    U32 minMenuWidth, minSelectorWidth;
+    BOOLEAN bBluetoothMobileOn;
+    POINT activeItemAnchor;
+    TIMER_INFO* pExitTimer;
+    // The express menu carries the Views title band (written by its layer).
+    BOOLEAN bDrawHotMenuWithTitle;
+};
+extern MENU_TASK_STATE s_menu;
+// A language-mode question is open; its answers run in the message-box task,
+// so the flag lives outside the locked state.
 extern std::atomic<BOOLEAN> bSwitchingLanguage;
-extern U32 s_u32LastCursorDown;
-extern U64 s_timer;
-extern S32 s_s32MainMenuOffset;
-extern U32 s_minMenuWidth, s_minSelectorWidth;
-extern BOOLEAN s_bBluetoothMobileOn;
-extern POINT s_activeItemAnchor;
+// Frees every item and the exit timer and puts the state back to its start,
+// as in a fresh process (tests).
+void ResetState(void);
 
 // The selected item of the open menu, or NULL.
 MENU_ITEM* SelectedItem(void);

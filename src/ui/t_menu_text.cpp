@@ -139,7 +139,7 @@ void T_MENU_vUpdateDisplayStrings(MENU_ITEM* it, BOOLEAN bForceUpdate)
                 it->value_string[1] = 0;
                 return;
             }
-            if (!s_repeatActive || bForceUpdate)
+            if (!s_menu.repeatActive || bForceUpdate)
                 H_DATABASE_bFetch(v.fcid, &it->value, nullptr, nullptr);
         } else {
             BOOLEAN valid = FALSE;
@@ -172,7 +172,7 @@ void T_MENU_vUpdateDisplayStrings(MENU_ITEM* it, BOOLEAN bForceUpdate)
         it->unitsValue = Typed((float)conv, it->dataFormat);
         *v.minValue = Typed(lim->fMinimum, it->dataFormat);
         *v.maxValue = Typed(lim->fMaximum, it->dataFormat);
-        if (!(it->control == M_SLIDER_VARIABLE_STEP && s_repeatActive))
+        if (!(it->control == M_SLIDER_VARIABLE_STEP && s_menu.repeatActive))
             *v.stepValue = Typed(lim->fIncrement, it->dataFormat);
         if (it->dataFormat == DF_FLOAT)
             *v.precision = PrecisionOf(lim->fIncrement);

@@ -23,6 +23,7 @@
 #include "kernel/l_task.h"
 #include "keys_support.h"
 #include "ui/t_menu.h"
+#include "ui/t_menu_internal.h"
 #include "ui/u_menu_draw.h"
 #include "ui/u_menu_icons.h"
 
@@ -60,7 +61,7 @@ protected:
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
         H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
-        T_MENU_vResetForTest();
+        tmenu::ResetState();
         keystest::Drain(M_MENU);
         StartMenuTask();
         for (FOURCHARID id : {FCID_XSLD, FCID_XSEL, FCID_XNUM, FCID_XPRG})
@@ -78,7 +79,7 @@ protected:
     void TearDown() override
     {
         StopMenuTask();
-        T_MENU_vResetForTest();
+        tmenu::ResetState();
         for (FOURCHARID id : {FCID_XSLD, FCID_XSEL, FCID_XNUM, FCID_XPRG})
             H_DATABASE_vDeleteEntry(id);
         G_BUFFERS_vFreeFullScreenBitmap(bmp);
@@ -355,7 +356,7 @@ TEST_F(MenuDraw, QuickInfoFloatingAndSingleCentred)
     Pump();
     Draw();
     ExpectMatchesReference("menu_quick");
-    T_MENU_vResetForTest();
+    tmenu::ResetState();
     T_MENU_vStart();
     U_MENU_bRegisterInfoMenu(&Waypoints_abbreviated);
     U_MENU_bRegisterInfoActionMenu(&Navigate_To_Start, &Waypoints_abbreviated, MENU_PRIORITY_1, Nothing, FALSE,

@@ -14,6 +14,7 @@
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "ui/t_menu.h"
+#include "ui/t_menu_internal.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_menu_draw.h"
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         keystest::InitKernelOnce();
-        T_MENU_vResetForTest();
+        tmenu::ResetState();
         keystest::Drain(M_MENU);
         T_MENU_vStart();
         H_DATABASE_vDeleteEntry(FCID_TSLD);
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         Pump();
-        T_MENU_vResetForTest();
+        tmenu::ResetState();
         L_CLOCK_UseManualClock(FALSE);
     }
     static void SetUserMode(U32 u) { H_DATABASE_bUpdateEverythingU32(FCID_CUSR, u, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }

@@ -27,6 +27,7 @@
 #include "ui/u_viewselectmenu.h"
 #include "ui/u_gui.h"
 #include "ui/t_menu.h"
+#include "ui/t_menu_internal.h"
 #include "ui/t_view.h"
 #include "ui/u_view.h"
 
@@ -113,7 +114,7 @@ protected:
             GUI_vSetViewRegisteration((U32)table[i].pri, FALSE);
         }
         T_VIEW_vResetForTest();
-        T_MENU_vResetForTest();
+        tmenu::ResetState();
         keystest::Drain(M_MENU);
         T_MENU_vStart();
         H_DATABASE_bUpdateEverythingU32(FCID_CUSR, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
@@ -140,7 +141,7 @@ protected:
         }
         while (MsgHeader* m = L_MBOX_Receive(M_VIEW))
             H_MEMORY_vDumpMail(m);
-        T_MENU_vResetForTest();
+        tmenu::ResetState();
         keystest::Drain(M_MENU);
         T_VIEW_vResetForTest();
         const VIEW* table = CViewSelectMenu_pTable();

@@ -26,6 +26,7 @@
 #include "position/t_uart.h"
 #include "ui/t_view.h"
 #include "ui/t_keyboard.h"
+#include "ui/t_keyboard_pos.h"
 #include "ui/t_menu.h"
 #include "card/t_capture.h"
 #include "ui/t_viewkey.h"
@@ -94,6 +95,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);
     L_TASK_SetEntry(DISPTASK, T_DISPLAY_vMain);
     T_CAPTURE_vInstall();
+    T_KEYBOARD_vPOSInstall();
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);
     // Only the unit on its own board sets the system clock; in a host device
     // tree the requests are just recorded.

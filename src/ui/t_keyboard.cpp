@@ -19,7 +19,6 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "graphics/g_truetype.h"
-#include "ui/t_keyboard_pos.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 
@@ -65,6 +64,7 @@ int s_powerStage;
 constexpr int kPowerDisarmed = 9;
 // Read by the view task when it draws the countdown.
 std::atomic<S32> s_shutdown_message{0};
+std::atomic<const T_KEYBOARD_KEY_HOOKS*> s_pHooks{nullptr};
 
 TICKS Now()
 {
@@ -314,8 +314,11 @@ void T_KEYBOARD_vDrawShutdownMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINT
 
 void T_KEYBOARD_vScanKeys(void)
 {
-    if (H_KEYBOARD_bProcessKeys())
-        T_KEYBOARD_vPOSKeyActivity();
+    if (H_KEYBOARD_bProcessKeys()) {
+        const T_KEYBOARD_KEY_HOOKS* hooks = s_pHooks.load();
+        if (hooks != nullptr && hooks->pfnKeyActivity != nullptr)
+            hooks->pfnKeyActivity();
+    }
     TICKS now = Now();
     HKEY_ID key;
     KEY_STATE state;
@@ -361,6 +364,7 @@ void T_KEYBOARD_vScanKeys(void)
 void T_KEYBOARD_vHandleMessage(MsgHeader* pMsg)
 {
     auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(pMsg);
+    const T_KEYBOARD_KEY_HOOKS* hooks = s_pHooks.load();
     switch (gm->Cmd) {
     case CMD_ID_REGISTER_FOR_KEYS:
         HandleRegister(reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(gm));
@@ -381,23 +385,30 @@ void T_KEYBOARD_vHandleMessage(MsgHeader* pMsg)
         FOURCHARID id = reinterpret_cast<MESSAGE_NEW_DATA*>(gm)->FourCharId;
         if (id == FOURCC("SMDL"))
             T_KEYBOARD_vSendResetToAllTasks();
-        else
-            T_KEYBOARD_vPOSNewData(id);
+        else if (hooks != nullptr && hooks->pfnNewData != nullptr)
+            hooks->pfnNewData(id);
         break;
     }
     case CMD_ID_KEY_CHANGE: // from the demonstration's own registration
-        T_KEYBOARD_vPOSKeyChange(reinterpret_cast<MSG_KEY_CHANGE*>(gm));
+        if (hooks != nullptr && hooks->pfnKeyChange != nullptr)
+            hooks->pfnKeyChange(reinterpret_cast<MSG_KEY_CHANGE*>(gm));
         break;
     case CMD_ID_RUN_SYSTEM:
         H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_KEYB, TRUE, FALSE, FALSE);
         U_MENU_bRegisterMainActionMenu(&Restore_Defaults, &Setup, MENU_RESTORE_FACTORY_DEFAULTS,
                                        T_KEYBOARD_vRestoreFactoryDefaults, TRUE, M_BASIC);
-        T_KEYBOARD_vPOSRunSystem();
+        if (hooks != nullptr && hooks->pfnRunSystem != nullptr)
+            hooks->pfnRunSystem();
         break;
     default:
         break;
     }
     H_MEMORY_vDumpMail(pMsg);
+}
+
+void T_KEYBOARD_vSetKeyHooks(const T_KEYBOARD_KEY_HOOKS* pHooks)
+{
+    s_pHooks = pHooks;
 }
 
 void T_KEYBOARD_vStart(void)
@@ -446,7 +457,9 @@ void T_KEYBOARD_vMain(void)
             while (MsgHeader* m = L_MBOX_Receive(M_KEYB))
                 T_KEYBOARD_vHandleMessage(m);
         } else if (s == SEMA_TIMER_POS) {
-            T_KEYBOARD_vPOSTimerStep();
+            const T_KEYBOARD_KEY_HOOKS* hooks = s_pHooks.load();
+            if (hooks != nullptr && hooks->pfnTimerStep != nullptr)
+                hooks->pfnTimerStep();
         } else if (s <= 0) {
             L_TASK_ExitIfStopped();
         }

@@ -47,3 +47,14 @@ void T_KEYBOARD_vHandleMessage(MsgHeader* pMsg);
 const KEY_USER* T_KEYBOARD_pHeadOf(HKEY_ID hKey);
 // The countdown text shown now ("" while POWER is not held long enough).
 void T_KEYBOARD_vShutdownText(char* pOut, U32 u32Size);
+
+// A module attached to the keyboard task (the point-of-sale demonstration)
+// gets what the task does not handle itself; every entry may be NULL.
+typedef struct tag_T_KEYBOARD_KEY_HOOKS {
+    void (*pfnRunSystem)(void);                       // CMD_ID_RUN_SYSTEM
+    void (*pfnNewData)(FOURCHARID id);                // CMD_ID_NEW_DATA but for "SMDL"
+    void (*pfnKeyChange)(const MSG_KEY_CHANGE* pKey); // CMD_ID_KEY_CHANGE on the task's own mailbox
+    void (*pfnKeyActivity)(void);                     // a key scan that saw a change
+    void (*pfnTimerStep)(void);                       // SEMA_TIMER_POS
+} T_KEYBOARD_KEY_HOOKS;
+void T_KEYBOARD_vSetKeyHooks(const T_KEYBOARD_KEY_HOOKS* pHooks);

@@ -1240,6 +1240,14 @@ void T_KEYBOARD_vPOSKeyActivity(void)
     Redraw();
 }
 
+void T_KEYBOARD_vPOSInstall(void)
+{
+    static const T_KEYBOARD_KEY_HOOKS kHooks = {T_KEYBOARD_vPOSRunSystem, T_KEYBOARD_vPOSNewData,
+                                                 T_KEYBOARD_vPOSKeyChange, T_KEYBOARD_vPOSKeyActivity,
+                                                 T_KEYBOARD_vPOSTimerStep};
+    T_KEYBOARD_vSetKeyHooks(&kHooks);
+}
+
 POS_STATUS T_KEYBOARD_POSStatus(void)
 {
     Lock();

@@ -1,5 +1,6 @@
-// Point-of-sale demonstration, run inside the keyboard task: plays a text
-// script from card 0 or the built-in one, else cycles four views.
+// Point-of-sale demonstration, run in the keyboard task through its key
+// hooks: plays a text script from card 0 or the built-in one, else cycles
+// four views.
 #pragma once
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
@@ -92,6 +93,9 @@ BOOLEAN T_KEYBOARD_bPOSUsingCardScript(void);
 // Skips the power-on preamble of simulated VIEW presses.
 void T_KEYBOARD_vPOSSkipPreamble(void);
 
+// Attaches the demonstration to the keyboard task (its key hooks); at
+// start-up, before the task runs.
+void T_KEYBOARD_vPOSInstall(void);
 // Demonstration control, in the keyboard task: start at CMD_ID_RUN_SYSTEM,
 // notifications of "CCST", "CSD0", "CSD1" and "SDBV", one demonstration
 // timer step, a key change the script took over, a key scan with events.

@@ -50,6 +50,7 @@ protected:
     {
         keystest::InitKernelOnce();
         keystest::KeypadWriter();
+        T_KEYBOARD_vPOSInstall();
         T_KEYBOARD_vStart();
         const char* old = getenv("TARROW_DEVROOT");
         oldRoot_ = old ? old : "";

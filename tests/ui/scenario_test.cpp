@@ -31,6 +31,7 @@
 #include "platform/dd_keyboard.h"
 #include "card/t_capture.h"
 #include "ui/t_keyboard.h"
+#include "ui/t_keyboard_pos.h"
 #include "card/t_review.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
@@ -127,6 +128,7 @@ protected:
             while (MsgHeader* m = L_MBOX_Receive(box))
                 H_MEMORY_vDumpMail(m);
         T_CAPTURE_vInstall();
+        T_KEYBOARD_vPOSInstall();
         L_CLOCK_UseManualClock(TRUE);
 
         // The card is in the slot before the memory-card task looks.

@@ -1,4 +1,5 @@
 #include "ui/t_messagebox.h"
+#include "ui/t_messagebox_internal.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -16,20 +17,13 @@
 #include "ui/t_view.h"
 #include "ui/u_keyboard.h"
 
+namespace tmessagebox {
+MESSAGEBOX_TASK_STATE s_boxes;
+} // namespace tmessagebox
+
+using tmessagebox::s_boxes;
+
 namespace {
-
-MESSAGEBOX_CONF_NODE* s_pConf;
-MESSAGEBOX_INFO_NODE* s_pInfo;
-MESSAGEBOX_LOCAL_CONF_NODE* s_pLocalConf;
-BOOLEAN s_bKeysRegistered;
-BOOLEAN s_bLocalKeysRegistered;
-
-U32 s_u32CurrentBaseMap;
-U32 s_u32NewBaseMap;
-U32 s_u32MinorVersion;
-char s_cMessage[600];
-BOOLEAN s_bBasemapMessageSetup;
-U32 s_u32LastPercent;
 
 constexpr U32 kBoxKeys = 0xFF6F; // every key but the cursor and MARK
 constexpr U32 kAllKeys = 0xFFFE;
@@ -145,40 +139,40 @@ N* PopHead(N** head)
 
 void ReleaseKeys()
 {
-    if (s_bKeysRegistered)
+    if (s_boxes.bKeysRegistered)
         U_KEYBOARD_bUnregisterKeys(M_MESSAGEBOX, kAllKeys);
-    s_bKeysRegistered = FALSE;
-    s_bLocalKeysRegistered = FALSE;
+    s_boxes.bKeysRegistered = FALSE;
+    s_boxes.bLocalKeysRegistered = FALSE;
 }
 
 void TakeBoxKeys()
 {
-    if (s_bKeysRegistered && !s_bLocalKeysRegistered)
+    if (s_boxes.bKeysRegistered && !s_boxes.bLocalKeysRegistered)
         return;
     ReleaseKeys();
     if (U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, kBoxKeys, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                  REGISTER_DIALOG_BOX) &&
         U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX))
-        s_bKeysRegistered = TRUE;
+        s_boxes.bKeysRegistered = TRUE;
 }
 
 void TakeLocalKeys()
 {
-    if (s_bKeysRegistered && s_bLocalKeysRegistered)
+    if (s_boxes.bKeysRegistered && s_boxes.bLocalKeysRegistered)
         return;
     ReleaseKeys();
     if (U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_VIEW)) {
-        s_bKeysRegistered = TRUE;
-        s_bLocalKeysRegistered = TRUE;
+        s_boxes.bKeysRegistered = TRUE;
+        s_boxes.bLocalKeysRegistered = TRUE;
     }
 }
 
 // Keys follow the queues: box keys, local keys or none.
 void KeysFollowQueues()
 {
-    if (s_pConf != nullptr)
+    if (s_boxes.pConf != nullptr)
         return;
-    if (s_pLocalConf != nullptr)
+    if (s_boxes.pLocalConf != nullptr)
         TakeLocalKeys();
     else
         ReleaseKeys();
@@ -235,12 +229,12 @@ void FillTemplate(const char* tmpl, const char* name, const U32* nameVersions, c
     size_t out = 0;
     int nameSlot = 0, versionSlot = 0;
     auto put = [&](const char* s) {
-        while (*s != 0 && out + 1 < sizeof s_cMessage)
-            s_cMessage[out++] = *s++;
+        while (*s != 0 && out + 1 < sizeof s_boxes.cMessage)
+            s_boxes.cMessage[out++] = *s++;
     };
-    for (const char* p = tmpl; *p != 0 && out + 1 < sizeof s_cMessage; p++) {
+    for (const char* p = tmpl; *p != 0 && out + 1 < sizeof s_boxes.cMessage; p++) {
         if (*p != '#') {
-            s_cMessage[out++] = *p;
+            s_boxes.cMessage[out++] = *p;
             continue;
         }
         char buf[32];
@@ -260,7 +254,7 @@ void FillTemplate(const char* tmpl, const char* name, const U32* nameVersions, c
             }
         }
     }
-    s_cMessage[out] = 0;
+    s_boxes.cMessage[out] = 0;
 }
 
 void BuildBaseMapText(U32 ibmu)
@@ -273,42 +267,42 @@ void BuildBaseMapText(U32 ibmu)
                       "which is not covered under the warranty.  Replace # version #.### with # version #.### from "
                       "MMC/SD card?"
                     : Text(Basemap_Update);
-        const U32 names[2] = {InstalledMapDataVersion(), s_u32MinorVersion};
-        const U32 versions[2] = {s_u32CurrentBaseMap, s_u32NewBaseMap};
+        const U32 names[2] = {InstalledMapDataVersion(), s_boxes.u32MinorVersion};
+        const U32 versions[2] = {s_boxes.u32CurrentBaseMap, s_boxes.u32NewBaseMap};
         FillTemplate(tmpl, name, names, versions);
     } else {
         if (ibmu == IBMU_CONFIRMED) {
             const ARRAY_OF_STRING_PTRS& obj =
-                s_u32NewBaseMap < s_u32CurrentBaseMap ? Abort_Basemap_Downgrade : Abort_Basemap_Update;
+                s_boxes.u32NewBaseMap < s_boxes.u32CurrentBaseMap ? Abort_Basemap_Downgrade : Abort_Basemap_Update;
             tmpl = wide ? obj[LANGUAGE_ENGLISH] : Text(obj);
         } else {
             tmpl = wide ? "Updating # to version #.###. Do not interrupt this operation!" : Text(Updating_Basemap);
         }
-        const U32 names[2] = {s_u32MinorVersion, s_u32MinorVersion};
-        const U32 versions[2] = {s_u32NewBaseMap, s_u32NewBaseMap};
+        const U32 names[2] = {s_boxes.u32MinorVersion, s_boxes.u32MinorVersion};
+        const U32 versions[2] = {s_boxes.u32NewBaseMap, s_boxes.u32NewBaseMap};
         FillTemplate(tmpl, name, names, versions);
         if (ibmu == IBMU_UPDATING) {
-            s_u32LastPercent = UpdatePercent();
-            size_t len = strlen(s_cMessage);
-            snprintf(s_cMessage + len, sizeof s_cMessage - len, "  %u%c", s_u32LastPercent, '%');
+            s_boxes.u32LastPercent = UpdatePercent();
+            size_t len = strlen(s_boxes.cMessage);
+            snprintf(s_boxes.cMessage + len, sizeof s_boxes.cMessage - len, "  %u%c", s_boxes.u32LastPercent, '%');
         }
     }
     if (wide)
-        U_WSTRING_vReplaceNarrowWithWide(s_cMessage, sizeof s_cMessage);
-    s_bBasemapMessageSetup = TRUE;
+        U_WSTRING_vReplaceNarrowWithWide(s_boxes.cMessage, sizeof s_boxes.cMessage);
+    s_boxes.bBasemapMessageSetup = TRUE;
 }
 
 // Pops the head confirmation box, frees it; the caller closes.
 void PopConf()
 {
-    MESSAGEBOX_CONF_NODE* n = PopHead(&s_pConf);
+    MESSAGEBOX_CONF_NODE* n = PopHead(&s_boxes.pConf);
     if (n != nullptr)
         FreeConf(n);
 }
 
 void PopLocal()
 {
-    MESSAGEBOX_LOCAL_CONF_NODE* n = PopHead(&s_pLocalConf);
+    MESSAGEBOX_LOCAL_CONF_NODE* n = PopHead(&s_boxes.pLocalConf);
     if (n != nullptr)
         FreeLocal(n);
 }
@@ -326,7 +320,7 @@ bool BaseMapStep(bool go, bool cancel, U32 next)
     if (cancel) {
         WriteIbmu(IBMU_ASKING);
         Click(true);
-        s_bBasemapMessageSetup = FALSE;
+        s_boxes.bBasemapMessageSetup = FALSE;
         PopConf();
         return true;
     }
@@ -355,14 +349,14 @@ bool AnswerBaseMap(const MSG_KEY_CHANGE* key)
 
 bool AnswerConf(const MSG_KEY_CHANGE* key)
 {
-    MESSAGEBOX_CONF_NODE* n = s_pConf;
+    MESSAGEBOX_CONF_NODE* n = s_boxes.pConf;
     if (n->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP)
         return AnswerBaseMap(key);
     if (key->key == KEY_EXIT) {
         MESSAGEBOX_ACTION fn = n->eType == MESSAGE_BOX_TYPE_WARN_SPECIAL ? n->pYes : n->pNo;
         RunOrClick(fn);
         // The callback may have removed or queued boxes; pop only this one.
-        if (s_pConf == n)
+        if (s_boxes.pConf == n)
             PopConf();
         return true;
     }
@@ -401,7 +395,7 @@ bool AnswerConf(const MSG_KEY_CHANGE* key)
 
 bool AnswerLocal(const MSG_KEY_CHANGE* key)
 {
-    MESSAGEBOX_LOCAL_CONF_NODE* n = s_pLocalConf;
+    MESSAGEBOX_LOCAL_CONF_NODE* n = s_boxes.pLocalConf;
     if (key->key == KEY_CURSOR && key->cursor == CURSOR_EAST) {
         MESSAGEBOX_ACTION fn = n->pYes;
         PopLocal();
@@ -432,9 +426,9 @@ void HandleKey(const MSG_KEY_CHANGE* key)
     bool closed = false;
     {
         QueueLock lock;
-        if (s_pConf != nullptr)
+        if (s_boxes.pConf != nullptr)
             closed = AnswerConf(key);
-        else if (s_pLocalConf != nullptr)
+        else if (s_boxes.pLocalConf != nullptr)
             closed = AnswerLocal(key);
         if (closed) {
             ReleaseKeys();
@@ -483,8 +477,8 @@ void DrawConf(BITMAP* pBitmap, MESSAGEBOX_CONF_NODE* n)
     if (n->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP) {
         U32 ibmu = FetchIbmu();
         if (ibmu == IBMU_FINISHED) {
-            s_bBasemapMessageSetup = FALSE;
-            s_cMessage[0] = 0;
+            s_boxes.bBasemapMessageSetup = FALSE;
+            s_boxes.cMessage[0] = 0;
             WriteIbmu(IBMU_ASKING);
             PopConf();
             ReleaseKeys();
@@ -492,10 +486,10 @@ void DrawConf(BITMAP* pBitmap, MESSAGEBOX_CONF_NODE* n)
             L_SEMA_Signal(SEMA_VIEW_UPDATE);
             return;
         }
-        if (!s_bBasemapMessageSetup || (ibmu == IBMU_UPDATING && UpdatePercent() != s_u32LastPercent))
+        if (!s_boxes.bBasemapMessageSetup || (ibmu == IBMU_UPDATING && UpdatePercent() != s_boxes.u32LastPercent))
             BuildBaseMapText(ibmu);
         const bool choices = ibmu != IBMU_UPDATING;
-        U_DIALOG_vDrawDialogWithConfirm(pBitmap, nullptr, s_cMessage, Regular17(), Text(No), Text(Yes),
+        U_DIALOG_vDrawDialogWithConfirm(pBitmap, nullptr, s_boxes.cMessage, Regular17(), Text(No), Text(Yes),
                                         JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, choices, choices, FALSE, 0);
         return;
     }
@@ -559,7 +553,7 @@ void T_MESSAGEBOX_vAddMessageBox(const char* pTitle, const char* pStatement, con
     n->TextJustification = JUSTIFICATION_CENTER;
     n->eType = eType;
     n->u32NumberOfInputLines = 1;
-    Append(&s_pConf, n);
+    Append(&s_boxes.pConf, n);
 }
 
 void T_MESSAGEBOX_vAddMessageBoxWithIcon(const char* pTitle, const char* const* pStatementLines,
@@ -604,7 +598,7 @@ void T_MESSAGEBOX_vAddMessageBoxWithIcon(const char* pTitle, const char* const* 
     n->eType = eType;
     n->pIcon = pIcon;
     n->u32NumberOfInputLines = u32NumberOfInputLines;
-    Append(&s_pConf, n);
+    Append(&s_boxes.pConf, n);
 }
 
 void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pStatement, const char* pLeftChoice,
@@ -632,7 +626,7 @@ void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pState
     n->pStatementIcon = pStatementIcon;
     n->pLeftIcon = pLeftIcon;
     n->pRightIcon = pRightIcon;
-    Append(&s_pLocalConf, n);
+    Append(&s_boxes.pLocalConf, n);
 }
 
 void T_MESSAGEBOX_vAddInfo(const char* pStatement, U32 u32Timer, INFO_ICON_TYPE eIcon)
@@ -645,7 +639,7 @@ void T_MESSAGEBOX_vAddInfo(const char* pStatement, U32 u32Timer, INFO_ICON_TYPE 
         return;
     n->eIcon = eIcon;
     n->u32Timer = u32Timer;
-    Append(&s_pInfo, n);
+    Append(&s_boxes.pInfo, n);
 }
 
 void T_MESSAGEBOX_vSetupConfMessageWithTitle(const char* pStatement, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
@@ -710,18 +704,18 @@ void T_MESSAGEBOX_vSetupUpdateBaseMapDialog(U32 u32CurrentVersion, U32 u32NewVer
         return;
     }
     QueueLock lock;
-    if (s_pConf != nullptr && s_pConf->eType == MESSAGE_BOX_TYPE_BT_MSG_POPUP)
+    if (s_boxes.pConf != nullptr && s_boxes.pConf->eType == MESSAGE_BOX_TYPE_BT_MSG_POPUP)
         return;
     // One dialog at a time, also while the first still asks.
-    for (MESSAGEBOX_CONF_NODE* n = s_pConf; n != nullptr; n = n->pNext)
+    for (MESSAGEBOX_CONF_NODE* n = s_boxes.pConf; n != nullptr; n = n->pNext)
         if (n->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP) {
             printf("Already popup and during the handle, cannot popup again\n");
             return;
         }
-    s_u32CurrentBaseMap = u32CurrentVersion;
-    s_u32NewBaseMap = u32NewVersion;
-    s_u32MinorVersion = u32MinorVersion;
-    s_bBasemapMessageSetup = FALSE;
+    s_boxes.u32CurrentBaseMap = u32CurrentVersion;
+    s_boxes.u32NewBaseMap = u32NewVersion;
+    s_boxes.u32MinorVersion = u32MinorVersion;
+    s_boxes.bBasemapMessageSetup = FALSE;
     T_MESSAGEBOX_vAddMessageBox(nullptr, "", Text(No), Text(Yes), nullptr, nullptr, 0,
                                 MESSAGE_BOX_TYPE_UPDATE_BASE_MAP);
 }
@@ -774,9 +768,9 @@ void T_MESSAGEBOX_vSetupInfoMessageWithIcon(const char* pStatement, INFO_ICON_TY
 void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement)
 {
     QueueLock lock;
-    for (MESSAGEBOX_CONF_NODE** pp = &s_pConf; *pp != nullptr;) {
+    for (MESSAGEBOX_CONF_NODE** pp = &s_boxes.pConf; *pp != nullptr;) {
         if (SameText((*pp)->pStatement, pStatement)) {
-            if (pp == &s_pConf)
+            if (pp == &s_boxes.pConf)
                 log_me("msgbox [%d] %s ", __LINE__, __func__);
             MESSAGEBOX_CONF_NODE* n = *pp;
             *pp = n->pNext;
@@ -785,9 +779,9 @@ void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement)
             pp = &(*pp)->pNext;
         }
     }
-    for (MESSAGEBOX_LOCAL_CONF_NODE** pp = &s_pLocalConf; *pp != nullptr;) {
+    for (MESSAGEBOX_LOCAL_CONF_NODE** pp = &s_boxes.pLocalConf; *pp != nullptr;) {
         if (SameText((*pp)->pStatement, pStatement)) {
-            if (pp == &s_pLocalConf)
+            if (pp == &s_boxes.pLocalConf)
                 log_me("msgbox [%d] %s ", __LINE__, __func__);
             MESSAGEBOX_LOCAL_CONF_NODE* n = *pp;
             *pp = n->pNext;
@@ -802,7 +796,7 @@ void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement)
 void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement)
 {
     QueueLock lock;
-    for (MESSAGEBOX_INFO_NODE** pp = &s_pInfo; *pp != nullptr;) {
+    for (MESSAGEBOX_INFO_NODE** pp = &s_boxes.pInfo; *pp != nullptr;) {
         if (SameText((*pp)->pStatement, pStatement)) {
             MESSAGEBOX_INFO_NODE* n = *pp;
             *pp = n->pNext;
@@ -816,7 +810,7 @@ void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement)
 void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon)
 {
     QueueLock lock;
-    for (MESSAGEBOX_LOCAL_CONF_NODE** pp = &s_pLocalConf; *pp != nullptr;) {
+    for (MESSAGEBOX_LOCAL_CONF_NODE** pp = &s_boxes.pLocalConf; *pp != nullptr;) {
         if ((*pp)->pStatementIcon == pIcon) {
             MESSAGEBOX_LOCAL_CONF_NODE* n = *pp;
             *pp = n->pNext;
@@ -831,7 +825,7 @@ void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon)
 void T_MESSAGEBOX_vRemoveBaseMapUpdate(void)
 {
     QueueLock lock;
-    for (MESSAGEBOX_CONF_NODE** pp = &s_pConf; *pp != nullptr;) {
+    for (MESSAGEBOX_CONF_NODE** pp = &s_boxes.pConf; *pp != nullptr;) {
         if ((*pp)->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP) {
             MESSAGEBOX_CONF_NODE* n = *pp;
             *pp = n->pNext;
@@ -840,7 +834,7 @@ void T_MESSAGEBOX_vRemoveBaseMapUpdate(void)
             pp = &(*pp)->pNext;
         }
     }
-    s_bBasemapMessageSetup = FALSE;
+    s_boxes.bBasemapMessageSetup = FALSE;
 }
 
 void T_MESSAGEBOX_vResetConfState(void)
@@ -855,13 +849,13 @@ void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POI
     QueueLock lock(false);
     if (!lock.held)
         return;
-    if (s_pConf != nullptr)
-        DrawConf(pBitmap, s_pConf);
-    MESSAGEBOX_INFO_NODE* note = s_pInfo;
+    if (s_boxes.pConf != nullptr)
+        DrawConf(pBitmap, s_boxes.pConf);
+    MESSAGEBOX_INFO_NODE* note = s_boxes.pInfo;
     if (note == nullptr)
         return;
     if (ExpiredNow(&note->u32TimerExpire, note->u32Timer)) {
-        FreeInfo(PopHead(&s_pInfo));
+        FreeInfo(PopHead(&s_boxes.pInfo));
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
         return;
     }
@@ -878,22 +872,22 @@ void T_MESSAGEBOX_vDrawLocalMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATIO
     QueueLock lock(false);
     if (!lock.held)
         return;
-    MESSAGEBOX_LOCAL_CONF_NODE* n = s_pLocalConf;
+    MESSAGEBOX_LOCAL_CONF_NODE* n = s_boxes.pLocalConf;
     if (n == nullptr)
         return;
     const bool paneBound = n->eViewSplit != SPLIT_FULL_WINDOW;
     const bool active = !paneBound || U_VIEW_eCurrentSplit() == n->eViewSplit;
-    if (s_bKeysRegistered && s_bLocalKeysRegistered && !active)
+    if (s_boxes.bKeysRegistered && s_boxes.bLocalKeysRegistered && !active)
         ReleaseKeys();
     const char* title = nullptr;
     if (n->eType == MESSAGE_BOX_TYPE_CONF) {
         title = n->pTitle != nullptr ? n->pTitle : Text(Confirm);
-        if (!s_bKeysRegistered && active && s_pConf == nullptr)
+        if (!s_boxes.bKeysRegistered && active && s_boxes.pConf == nullptr)
             TakeLocalKeys();
     }
     if (ExpiredNow(&n->u32TimerExpire, n->u32Timer)) {
         PopLocal();
-        if (s_bLocalKeysRegistered)
+        if (s_boxes.bLocalKeysRegistered)
             ReleaseKeys();
         KeysFollowQueues();
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -953,22 +947,18 @@ void T_MESSAGEBOX_vMain(void)
     }
 }
 
-const MESSAGEBOX_CONF_NODE* T_MESSAGEBOX_pHeadConf(void) { return s_pConf; }
-const MESSAGEBOX_LOCAL_CONF_NODE* T_MESSAGEBOX_pHeadLocal(void) { return s_pLocalConf; }
-const MESSAGEBOX_INFO_NODE* T_MESSAGEBOX_pHeadInfo(void) { return s_pInfo; }
-const char* T_MESSAGEBOX_pcBaseMapText(void) { return s_cMessage; }
+const MESSAGEBOX_CONF_NODE* T_MESSAGEBOX_pHeadConf(void) { return s_boxes.pConf; }
+const MESSAGEBOX_LOCAL_CONF_NODE* T_MESSAGEBOX_pHeadLocal(void) { return s_boxes.pLocalConf; }
+const MESSAGEBOX_INFO_NODE* T_MESSAGEBOX_pHeadInfo(void) { return s_boxes.pInfo; }
+const char* T_MESSAGEBOX_pcBaseMapText(void) { return s_boxes.cMessage; }
 
-void T_MESSAGEBOX_vResetForTest(void)
+void tmessagebox::ResetState(void)
 {
-    while (s_pConf != nullptr)
+    while (s_boxes.pConf != nullptr)
         PopConf();
-    while (s_pLocalConf != nullptr)
+    while (s_boxes.pLocalConf != nullptr)
         PopLocal();
-    while (s_pInfo != nullptr)
-        FreeInfo(PopHead(&s_pInfo));
-    s_bKeysRegistered = FALSE;
-    s_bLocalKeysRegistered = FALSE;
-    s_bBasemapMessageSetup = FALSE;
-    s_cMessage[0] = 0;
-    s_u32LastPercent = 0;
+    while (s_boxes.pInfo != nullptr)
+        FreeInfo(PopHead(&s_boxes.pInfo));
+    s_boxes = MESSAGEBOX_TASK_STATE{};
 }

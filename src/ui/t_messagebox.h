@@ -151,10 +151,8 @@ void T_MESSAGEBOX_vResetConfState(void);
 void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 void T_MESSAGEBOX_vDrawLocalMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 
-// Test support: the head boxes (NULL for none), the update dialog's text,
-// and every queue emptied as in a fresh process.
+// Test support: the head boxes (NULL for none) and the update dialog's text.
 const MESSAGEBOX_CONF_NODE* T_MESSAGEBOX_pHeadConf(void);
 const MESSAGEBOX_LOCAL_CONF_NODE* T_MESSAGEBOX_pHeadLocal(void);
 const MESSAGEBOX_INFO_NODE* T_MESSAGEBOX_pHeadInfo(void);
 const char* T_MESSAGEBOX_pcBaseMapText(void);
-void T_MESSAGEBOX_vResetForTest(void);

@@ -16,6 +16,7 @@
 #include "ui/t_menu.h"
 #include "ui/t_menu_internal.h"
 #include "ui/t_messagebox.h"
+#include "ui/t_messagebox_internal.h"
 #include "ui/u_menu_draw.h"
 
 namespace {
@@ -327,7 +328,7 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         for (FOURCHARID id : kKeys)
             H_DATABASE_vDeleteEntry(id);
         for (MsgHeader* m : keystest::Drain(M_NAV))
@@ -336,7 +337,7 @@ protected:
     void TearDown() override
     {
         MenuTest::TearDown();
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         for (FOURCHARID id : kKeys)
             H_DATABASE_vDeleteEntry(id);
         for (MsgHeader* m : keystest::Drain(M_NAV))
@@ -378,7 +379,7 @@ TEST_F(LanguageModeTest, OnlyTheOtherSetsEnglishAsks)
         {1, 25, LANGUAGE_ENGLISH, &International_Mode},
     };
     for (auto& c : cases) {
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         Start(c.set, c.from);
         SetLanguage(c.to);
         const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
@@ -426,7 +427,7 @@ TEST_F(LanguageModeTest, CancelGoesBackToTheLanguageBefore)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "set " << c.set << ", " << c.before << " -> " << c.to);
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         Start(c.flipSetFirst ? 1 - c.set : c.set, c.before);
         H_DATABASE_bUpdateValueU32(FOURCC("SLNS"), c.set, P_NORMAL);
         SetLanguage(c.to);
@@ -438,7 +439,7 @@ TEST_F(LanguageModeTest, CancelGoesBackToTheLanguageBefore)
         EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_GOOD));
         EXPECT_EQ(Get("SLNG"), c.restored);
         EXPECT_EQ(Get("SLNS"), c.set);
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         Pump();
         EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr) << "the restored language asks nothing";
         // The question can be asked again.
@@ -454,7 +455,7 @@ TEST_F(LanguageModeTest, ConfirmSwitchesTheSetAndAsksTheNavigationTaskToWipe)
     for (U32 set : {0u, 1u}) {
         SCOPED_TRACE(set);
         T_MENU_vStart(); // a fresh process: no question open
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         for (FOURCHARID id : kKeys)
             H_DATABASE_vDeleteEntry(id);
         H_DATABASE_bUpdateEverythingU32(FOURCC("TNAV"), (U32)M_NAV, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
@@ -479,7 +480,7 @@ TEST_F(LanguageModeTest, ConfirmSwitchesTheSetAndAsksTheNavigationTaskToWipe)
         for (MsgHeader* m : sent)
             H_MEMORY_vFree(m);
         // The unit is going down: the question is not asked again.
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         SetLanguage(set == 0 ? 21 : 25);
         SetLanguage(set == 0 ? LANGUAGE_ENGLISH_UNICODE : LANGUAGE_ENGLISH);
         EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);

@@ -15,6 +15,7 @@
 #include "kernel/l_clock.h"
 #include "keys_support.h"
 #include "ui/t_messagebox.h"
+#include "ui/t_messagebox_internal.h"
 #include "ui/u_keyboard.h"
 
 namespace {
@@ -78,7 +79,7 @@ protected:
             H_DATABASE_vDeleteEntry(id);
         ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)kFakeKeyboard, P_NORMAL, D_MAILBOX, nullptr,
                                                      DB_NEVER_EXPIRES));
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         s_yes = s_no = 0;
         bmp = G_BUFFERS_pCreateFullScreenBitmap();
         keystest::Signalled(SEMA_KEYCLICK_GOOD);
@@ -87,7 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         DrainKeys();
         for (MsgHeader* m : keystest::Drain(kFakeView))
             H_MEMORY_vFree(m);
@@ -132,7 +133,7 @@ TEST_F(MessageBox, AnswersByKindAndKey)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " key " << c.key << " cursor " << c.cursor);
-        T_MESSAGEBOX_vResetForTest();
+        tmessagebox::ResetState();
         s_yes = s_no = 0;
         switch (c.kind) {
         case TitledNoLeft:

@@ -1,20 +1,23 @@
 // Info-box selection: put an item in the wanted box, else the next free one.
 #include "ui/u_info.h"
+#include "ui/u_info_internal.h"
 
 #include <mutex>
 
 #include "core/h_database.h"
 
+namespace uinfo {
+INFO_BOX_REQUESTS s_requests;
+} // namespace uinfo
+
+using namespace uinfo;
+
 namespace {
 
-constexpr U32 NUM_BOXES = 5;
 const FOURCHARID fcidWindow[NUM_BOXES] = {FOURCC("SIS1"), FOURCC("SIS2"), FOURCC("SIS3"), FOURCC("SIS4"),
                                           FOURCC("SIS5")};
 
 std::mutex s_lock;
-U32 s_nRequests;
-FOURCHARID s_fcid[NUM_BOXES];
-U32 s_nWindow[NUM_BOXES];
 
 // A box whose setting cannot be fetched counts as taken.
 bool Holds(U32 box, FOURCHARID* out)
@@ -61,11 +64,11 @@ BOOLEAN U_INFO_bDisplayInInfoBox(FOURCHARID item, U32 w)
 {
     {
         std::lock_guard<std::mutex> g(s_lock);
-        if (s_nRequests >= NUM_BOXES)
+        if (s_requests.nRequests >= NUM_BOXES)
             return FALSE;
-        s_fcid[s_nRequests] = item;
-        s_nWindow[s_nRequests] = w;
-        s_nRequests++;
+        s_requests.fcid[s_requests.nRequests] = item;
+        s_requests.nWindow[s_requests.nRequests] = w;
+        s_requests.nRequests++;
     }
     return U_INFO_bSelectBox(item, w);
 }
@@ -73,12 +76,6 @@ BOOLEAN U_INFO_bDisplayInInfoBox(FOURCHARID item, U32 w)
 void U_INFO_vReinitializeInfoBoxes(void)
 {
     std::lock_guard<std::mutex> g(s_lock);
-    for (U32 i = 0; i < s_nRequests; i++)
-        U_INFO_bSelectBox(s_fcid[i], s_nWindow[i]);
-}
-
-void U_INFO_vResetForTest(void)
-{
-    std::lock_guard<std::mutex> g(s_lock);
-    s_nRequests = 0;
+    for (U32 i = 0; i < s_requests.nRequests; i++)
+        U_INFO_bSelectBox(s_requests.fcid[i], s_requests.nWindow[i]);
 }

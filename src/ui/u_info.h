@@ -9,5 +9,3 @@ BOOLEAN U_INFO_bSelectBox(FOURCHARID fcidItemToBeDisplayed, U32 u32Desired_windo
 BOOLEAN U_INFO_bDisplayInInfoBox(FOURCHARID fcidItemToBeDisplayed, U32 u32Desired_window);
 // Places every recorded request again, in the order recorded.
 void U_INFO_vReinitializeInfoBoxes(void);
-// Test support: forgets the recorded requests.
-void U_INFO_vResetForTest(void);

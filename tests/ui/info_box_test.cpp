@@ -4,6 +4,7 @@
 #include "core/h_database.h"
 #include "keys_support.h"
 #include "ui/u_info.h"
+#include "ui/u_info_internal.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(InfoBox, PlacesInTheWantedBoxElseTheNextFreeOne)
 TEST(InfoBox, SixthRequestIsRefused)
 {
     keystest::InitKernelOnce();
-    U_INFO_vResetForTest();
+    uinfo::s_requests = {};
     Fill({0, 0, 0, 0, 0});
     for (int i = 0; i < 5; i++)
         U_INFO_bDisplayInInfoBox(i == 0 ? BTMP : BXXX, 1);

@@ -1,5 +1,6 @@
 // The view task: layer list, frame composition and refresh pacing.
 #include "ui/t_view.h"
+#include "ui/t_view_internal.h"
 
 #include <ctype.h>
 #include <string.h>
@@ -24,27 +25,9 @@
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 
-namespace {
+using namespace tview;
 
-typedef struct tag_LAYER_ITEM {
-    LAYER_ID layer;
-    LAYER_ID where_used;
-    DRAW_FUNCTION* pDrawFunction;
-    FOURCHARID fcidDisplay;
-    BOOLEAN bDefault;
-    BOOLEAN bCurrentDisplayMode;
-    const ARRAY_OF_STRING_PTRS* pString;
-    const ARRAY_OF_STRING_PTRS* pPlaybackString;
-    const ARRAY_OF_STRING_PTRS* pSimString;
-    const ARRAY_OF_STRING_PTRS* pPOSString;
-    U32 user;
-    struct tag_LAYER_ITEM* next;
-    struct tag_LAYER_ITEM* pSplit;
-    FOURCHARID fcidSplitControl;
-    S32 s32SplitPercentage;
-    SPLIT_WINDOW_TYPE eSplit;
-    BOOLEAN bHorizontalSplit;
-} LAYER_ITEM;
+namespace {
 
 enum EXPEDITED_STATE { EVU_DONE = 0, EVU_REQUESTED = 1, EVU_IN_PROGRESS = 2 };
 
@@ -64,11 +47,6 @@ constexpr U32 FROZEN_TIMEOUT_TICKS = 30000 / FROZEN_TICK_MS;
 constexpr U32 BANNER_TICK_MS = 1000;
 constexpr U32 ACTIVE_MENU_EXPRESS = 1; // EXPRESS_MENU of "CMNU"
 
-// The list and everything below is changed only in the view task's thread;
-// other threads read the list under RES_VIEW_LIST.
-LAYER_ITEM* s_pHead = nullptr;
-WINDOW_SPECIFICATION s_window = {NO_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, SPLIT_FULL_WINDOW, {0, 0, 0, 0}, FALSE, 0};
-
 std::atomic<int> s_eExpedited{EVU_DONE};
 std::atomic<BOOLEAN> s_bViewUpdateCancelled{FALSE};
 std::atomic<BOOLEAN> s_bViewChanged{FALSE};
@@ -78,22 +56,23 @@ std::atomic<S32> s_s32RaisedPriority{101};
 std::atomic<const T_VIEW_CAPTURE_HOOKS*> s_pHooks{nullptr};
 std::atomic<BOOLEAN> s_bFrozen{FALSE};
 
-U64 s_qwLastRefreshMs = 0;
-BOOLEAN s_bRefreshedOnce = FALSE;
-BOOLEAN s_bRefreshTimerRunning = FALSE;
-TIMER_INFO* s_pRefreshTimer = nullptr;
-TIMER_INFO* s_pBannerTimer = nullptr;
-TIMER_INFO* s_pFrozenTimer = nullptr;
-U32 s_u32DataBoxes = DATA_BOXES_OFF;
-U32 s_u32State = STATE_STARTUP;
-BOOLEAN s_bBannerEnabled = TRUE;
-BOOLEAN s_bBannerRunning = FALSE;
-BOOLEAN s_bBannerShown = FALSE;
-U32 s_u32BannerTicks = 0;
-BOOLEAN s_bFirstRunSystem = TRUE;
-BOOLEAN s_bSelectableLogged = FALSE;
-BITMAP* s_pFrozen = nullptr;
-U32 s_u32FrozenTicks = 0;
+// The task's state as the process starts.
+constexpr VIEW_TASK_STATE FreshState(void)
+{
+    VIEW_TASK_STATE st{};
+    st.window = {NO_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, SPLIT_FULL_WINDOW, {0, 0, 0, 0}, FALSE, 0};
+    st.u32DataBoxes = DATA_BOXES_OFF;
+    st.u32State = STATE_STARTUP;
+    st.bBannerEnabled = TRUE;
+    st.bFirstRunSystem = TRUE;
+    return st;
+}
+
+} // namespace
+
+constinit tview::VIEW_TASK_STATE tview::s_view = FreshState();
+
+namespace {
 
 const ARRAY_OF_STRING_PTRS* const kHiddenVisible[2] = {&Hidden, &Visible};
 const U32 kHiddenVisibleValues[2] = {0, 1};
@@ -128,7 +107,7 @@ public:
 
 LAYER_ITEM* FindLayer(LAYER_ID layer)
 {
-    for (LAYER_ITEM* p = s_pHead; p != nullptr; p = p->next)
+    for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next)
         if (p->layer == layer)
             return p;
     return nullptr;
@@ -202,11 +181,11 @@ BOOLEAN AddLayer(const MSG_REGISTER_LAYER* m)
         LAYER_ITEM* first = FindLayer(m->layer);
         if (first == nullptr) {
             LAYER_ITEM* prev = nullptr;
-            for (LAYER_ITEM* p = s_pHead; p != nullptr && p->layer < m->layer; p = p->next)
+            for (LAYER_ITEM* p = s_view.pHead; p != nullptr && p->layer < m->layer; p = p->next)
                 prev = p;
-            rec->next = prev != nullptr ? prev->next : s_pHead;
+            rec->next = prev != nullptr ? prev->next : s_view.pHead;
             if (prev == nullptr)
-                s_pHead = rec;
+                s_view.pHead = rec;
             else
                 for (LAYER_ITEM* q = prev; q != nullptr; q = q->pSplit)
                     q->next = rec;
@@ -275,7 +254,7 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
 {
     ListLock lock;
     LAYER_ITEM* prev = nullptr;
-    LAYER_ITEM* first = s_pHead;
+    LAYER_ITEM* first = s_view.pHead;
     while (first != nullptr && first->layer != layer) {
         prev = first;
         first = first->next;
@@ -287,7 +266,7 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
     for (LAYER_ITEM* q = first->next; q != nullptr && successor == NO_VIEW_PRIORITY; q = q->next)
         if (IsBackgroundVisible(q))
             successor = q->layer;
-    for (LAYER_ITEM* q = s_pHead; q != nullptr && successor == NO_VIEW_PRIORITY; q = q->next)
+    for (LAYER_ITEM* q = s_view.pHead; q != nullptr && successor == NO_VIEW_PRIORITY; q = q->next)
         if (q != first && IsBackgroundVisible(q))
             successor = q->layer;
 
@@ -295,7 +274,7 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
     if (first->eSplit == pane) {
         LAYER_ITEM* replacement = first->pSplit != nullptr ? first->pSplit : first->next;
         if (prev == nullptr)
-            s_pHead = replacement;
+            s_view.pHead = replacement;
         else
             for (LAYER_ITEM* q = prev; q != nullptr; q = q->pSplit)
                 q->next = replacement;
@@ -316,7 +295,7 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
     if (removed == nullptr)
         return FALSE;
     FreeRecord(removed);
-    if (layer == s_window.currentLayer) {
+    if (layer == s_view.window.currentLayer) {
         if (FindLayer(layer) != nullptr)
             T_VIEW_vSetNextBackgroundLayer();
         else
@@ -332,7 +311,7 @@ void SetupWindow(const LAYER_ITEM* rec, const BITMAP* bmp)
     const S32 W = bmp->pixels_wide;
     const S32 H = bmp->pixels_high;
     const S32 p = rec->s32SplitPercentage;
-    const S32 x0 = s_u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
+    const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
     const S32 s = x0 + p * (W - x0) / 100;
     WINDOW_LOCATION w = {bmp->s32ClipLeft, bmp->s32ClipTop, bmp->s32ClipRight, bmp->s32ClipBottom};
     if (rec->eSplit == SPLIT_LEFT_WINDOW) {
@@ -346,9 +325,9 @@ void SetupWindow(const LAYER_ITEM* rec, const BITMAP* bmp)
         else
             w.s32ClipLeft = s + 3;
     }
-    s_window.drawWindow = w;
-    s_window.drawWindowType = rec->eSplit;
-    s_window.u32User = rec->user;
+    s_view.window.drawWindow = w;
+    s_view.window.drawWindowType = rec->eSplit;
+    s_view.window.u32User = rec->user;
 }
 
 void DrawRect(BITMAP* bmp, COLOR c, S32 x, S32 y, S32 w, S32 h)
@@ -397,7 +376,7 @@ void DrawDivider(BITMAP* bmp, const LAYER_ITEM* view)
             const S32 t = bmp->pixels_high * (100 - p) / 100;
             DrawLine(bmp, c, (S32)InfoXOrigin(), t + k, bmp->s32ClipRight, t + k);
         } else {
-            const S32 x0 = s_u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
+            const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
             const S32 s = x0 + p * (bmp->pixels_wide - x0) / 100;
             DrawLine(bmp, c, s + k, bmp->s32ClipBottom, s + k, bmp->s32ClipTop);
         }
@@ -416,7 +395,7 @@ void DrawNoView(BITMAP* bmp)
 
 LAYER_ITEM* FindVisibleView(LAYER_ID layer)
 {
-    for (LAYER_ITEM* p = s_pHead; p != nullptr; p = p->next)
+    for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next)
         if (p->layer == layer && p->bCurrentDisplayMode)
             return p;
     return nullptr;
@@ -424,7 +403,7 @@ LAYER_ITEM* FindVisibleView(LAYER_ID layer)
 
 void Refresh(void)
 {
-    s_bRefreshedOnce = TRUE;
+    s_view.bRefreshedOnce = TRUE;
     s_s32Refreshes.fetch_add(1);
     U32* page = H_DISPLAY_pu32GetDisplayBuffer();
     if (page == nullptr)
@@ -435,17 +414,17 @@ void Refresh(void)
     s_bViewUpdateCancelled.store(FALSE);
 
     LAYER_ITEM* view = nullptr;
-    if (s_window.currentLayer != NO_VIEW_PRIORITY)
-        view = FindVisibleView(s_window.currentLayer);
+    if (s_view.window.currentLayer != NO_VIEW_PRIORITY)
+        view = FindVisibleView(s_view.window.currentLayer);
     if (view == nullptr) {
         T_VIEW_vSetNextBackgroundLayer();
-        view = FindVisibleView(s_window.currentLayer);
+        view = FindVisibleView(s_view.window.currentLayer);
     }
 
     LAYER_ITEM* overlays;
     if (view == nullptr) {
         DrawNoView(bmp);
-        overlays = s_pHead;
+        overlays = s_view.pHead;
     } else {
         U32 menu = 0;
         H_DATABASE_bFetchU32(FOURCC("CMNU"), &menu, nullptr, nullptr);
@@ -457,10 +436,10 @@ void Refresh(void)
         for (LAYER_ITEM* pane = view; pane != nullptr; pane = pane->pSplit) {
             SetupWindow(pane, bmp);
             if (pane->pDrawFunction != nullptr)
-                pane->pDrawFunction(bmp, &s_window);
+                pane->pDrawFunction(bmp, &s_view.window);
             if (bSplit) {
-                const WINDOW_LOCATION w = s_window.drawWindow;
-                if (pane->eSplit != s_window.activeWindow) {
+                const WINDOW_LOCATION w = s_view.window.drawWindow;
+                if (pane->eSplit != s_view.window.activeWindow) {
                     if (bExpress) {
                         POINT at = {w.s32ClipLeft, w.s32ClipBottom};
                         G_BOX_vDrawFilledAlpha(bmp, gCOLOR_pcolColorTable[131], &at,
@@ -479,13 +458,13 @@ void Refresh(void)
         overlays = view->next;
     }
 
-    if (s_window.currentLayer != STARTUP_CHART_DISCLAIMER) {
+    if (s_view.window.currentLayer != STARTUP_CHART_DISCLAIMER) {
         for (LAYER_ITEM* p = overlays; p != nullptr && !s_bViewUpdateCancelled.load(); p = p->next) {
-            if (p->where_used != s_window.currentLayer && p->where_used != USED_BY_ALL)
+            if (p->where_used != s_view.window.currentLayer && p->where_used != USED_BY_ALL)
                 continue;
             SetupWindow(p, bmp);
             if (p->pDrawFunction != nullptr)
-                p->pDrawFunction(bmp, &s_window);
+                p->pDrawFunction(bmp, &s_view.window);
         }
     }
 
@@ -503,7 +482,7 @@ void FrozenTick(void)
         return;
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmapHeader();
     bmp->pBuffer = page;
-    memcpy(page, s_pFrozen->pBuffer, sizeof(SCREEN_BUFFER));
+    memcpy(page, s_view.pFrozen->pBuffer, sizeof(SCREEN_BUFFER));
     static const LAYER_ID kOverFrozen[] = {ALARM_LAYER, MMC_MESSAGE_LAYER, MMC_RUDIRARAS_MESSAGE};
     for (LAYER_ID id : kOverFrozen) {
         LAYER_ITEM* p = FindLayer(id);
@@ -511,7 +490,7 @@ void FrozenTick(void)
             continue;
         SetupWindow(p, bmp);
         if (p->pDrawFunction != nullptr)
-            p->pDrawFunction(bmp, &s_window);
+            p->pDrawFunction(bmp, &s_view.window);
     }
     H_DISPLAY_vDisplayBitmap(bmp);
     G_BUFFERS_vFreeFullScreenBitmapHeader(bmp);
@@ -527,17 +506,17 @@ BOOLEAN IsBannerState(U32 state)
 void DrawSimulationBanner(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER)
 {
     BOOLEAN demo = FALSE;
-    if ((H_DATABASE_bFetchBoolean(FOURCC("CDSM"), &demo, nullptr, nullptr) && demo) || !s_bBannerShown)
+    if ((H_DATABASE_bFetchBoolean(FOURCC("CDSM"), &demo, nullptr, nullptr) && demo) || !s_view.bBannerShown)
         return;
-    const LAYER_ITEM* view = FindVisibleView(s_window.currentLayer);
+    const LAYER_ITEM* view = FindVisibleView(s_view.window.currentLayer);
     if (view == nullptr)
         return;
     const ARRAY_OF_STRING_PTRS* text = nullptr;
-    if (s_u32State == STATE_SIMULATION)
+    if (s_view.u32State == STATE_SIMULATION)
         text = view->pSimString;
-    else if (s_u32State == STATE_POINT_OF_SALE)
+    else if (s_view.u32State == STATE_POINT_OF_SALE)
         text = view->pPOSString;
-    else if (s_u32State == STATE_PLAYBACK)
+    else if (s_view.u32State == STATE_PLAYBACK)
         text = view->pPlaybackString;
     if (text != nullptr)
         U_DIALOG_vDrawDialogGenericNotification(bmp, Text(text));
@@ -545,51 +524,51 @@ void DrawSimulationBanner(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER)
 
 void StartBanner(void)
 {
-    if (s_bBannerRunning)
+    if (s_view.bBannerRunning)
         return;
-    StartTimer(s_pBannerTimer, BANNER_TICK_MS, BANNER_TICK_MS, SEMA_TIMER_SIM_MSG);
+    StartTimer(s_view.pBannerTimer, BANNER_TICK_MS, BANNER_TICK_MS, SEMA_TIMER_SIM_MSG);
     MSG_REGISTER_LAYER m = {};
     m.layer = SIMULATION_MESSAGE_LAYER;
     m.where_used = USED_BY_ALL;
     m.pDrawFunction = DrawSimulationBanner;
     m.eLocation = SPLIT_FULL_WINDOW;
     AddLayer(&m);
-    s_bBannerRunning = TRUE;
-    s_bBannerShown = TRUE;
+    s_view.bBannerRunning = TRUE;
+    s_view.bBannerShown = TRUE;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void StopBanner(void)
 {
-    if (!s_bBannerRunning)
+    if (!s_view.bBannerRunning)
         return;
-    StopTimer(s_pBannerTimer);
+    StopTimer(s_view.pBannerTimer);
     RemoveLayer(SIMULATION_MESSAGE_LAYER, SPLIT_FULL_WINDOW);
-    s_bBannerRunning = FALSE;
-    s_bBannerShown = FALSE;
+    s_view.bBannerRunning = FALSE;
+    s_view.bBannerShown = FALSE;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void BannerTick(void)
 {
-    if (!s_bBannerRunning)
+    if (!s_view.bBannerRunning)
         return;
-    s_u32BannerTicks++;
-    if ((s_bBannerShown && s_u32BannerTicks >= 3) || (!s_bBannerShown && s_u32BannerTicks >= 8)) {
-        s_bBannerShown = !s_bBannerShown;
-        s_u32BannerTicks = 0;
+    s_view.u32BannerTicks++;
+    if ((s_view.bBannerShown && s_view.u32BannerTicks >= 3) || (!s_view.bBannerShown && s_view.u32BannerTicks >= 8)) {
+        s_view.bBannerShown = !s_view.bBannerShown;
+        s_view.u32BannerTicks = 0;
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
 }
 
 void NewState(U32 state)
 {
-    const BOOLEAN was = IsBannerState(s_u32State);
+    const BOOLEAN was = IsBannerState(s_view.u32State);
     const BOOLEAN now = IsBannerState(state);
-    s_u32State = state;
-    if (s_bBannerEnabled && now && !was)
+    s_view.u32State = state;
+    if (s_view.bBannerEnabled && now && !was)
         StartBanner();
-    else if (s_bBannerEnabled && !now && was)
+    else if (s_view.bBannerEnabled && !now && was)
         StopBanner();
 }
 
@@ -601,36 +580,36 @@ void RefreshRequested(void)
         return;
     if (s_eExpedited.load() == EVU_REQUESTED) {
         s_eExpedited.store(EVU_IN_PROGRESS);
-        s_qwLastRefreshMs = L_CLOCK_qwGetTimeInMillis();
-        StopTimer(s_pRefreshTimer);
-        s_bRefreshTimerRunning = FALSE;
-        s_window.bExpedited = TRUE;
+        s_view.qwLastRefreshMs = L_CLOCK_qwGetTimeInMillis();
+        StopTimer(s_view.pRefreshTimer);
+        s_view.bRefreshTimerRunning = FALSE;
+        s_view.window.bExpedited = TRUE;
         Refresh();
-        s_window.bExpedited = FALSE;
+        s_view.window.bExpedited = FALSE;
         int expected = EVU_IN_PROGRESS;
         if (s_eExpedited.compare_exchange_strong(expected, EVU_DONE))
             SetPriority(s_s32NormalPriority.load());
         return;
     }
-    if (s_bRefreshTimerRunning)
+    if (s_view.bRefreshTimerRunning)
         return;
     const U64 now = L_CLOCK_qwGetTimeInMillis();
-    const U64 since = now - s_qwLastRefreshMs;
-    if (s_bRefreshedOnce && since < REFRESH_INTERVAL_MS) {
-        StartTimer(s_pRefreshTimer, (TICKS)(REFRESH_INTERVAL_MS - since), 0, SEMA_TIMER_VIEW_UPDATE);
-        s_bRefreshTimerRunning = TRUE;
+    const U64 since = now - s_view.qwLastRefreshMs;
+    if (s_view.bRefreshedOnce && since < REFRESH_INTERVAL_MS) {
+        StartTimer(s_view.pRefreshTimer, (TICKS)(REFRESH_INTERVAL_MS - since), 0, SEMA_TIMER_VIEW_UPDATE);
+        s_view.bRefreshTimerRunning = TRUE;
         return;
     }
-    s_qwLastRefreshMs = now;
+    s_view.qwLastRefreshMs = now;
     Refresh();
 }
 
 void RefreshTimerExpired(void)
 {
     if (s_bFrozen.load()) {
-        if (s_pFrozen == nullptr)
+        if (s_view.pFrozen == nullptr)
             return;
-        if (++s_u32FrozenTicks >= FROZEN_TIMEOUT_TICKS) {
+        if (++s_view.u32FrozenTicks >= FROZEN_TIMEOUT_TICKS) {
             log_me("[%d]%s: frozen screen never released, live again", (int)VIEWTASK, __func__);
             T_VIEW_vReleaseFrozenScreen();
             L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -639,9 +618,9 @@ void RefreshTimerExpired(void)
         FrozenTick();
         return;
     }
-    s_bRefreshTimerRunning = FALSE;
+    s_view.bRefreshTimerRunning = FALSE;
     L_SEMA_SetPending(SEMA_VIEW_UPDATE);
-    s_qwLastRefreshMs = L_CLOCK_qwGetTimeInMillis();
+    s_view.qwLastRefreshMs = L_CLOCK_qwGetTimeInMillis();
     Refresh();
 }
 
@@ -651,12 +630,12 @@ void UpdateLayerSetting(FOURCHARID id, S32 value)
 {
     LAYER_ITEM* hit = nullptr;
     BOOLEAN display = FALSE;
-    for (LAYER_ITEM* p = s_pHead; p != nullptr && hit == nullptr; p = p->next)
+    for (LAYER_ITEM* p = s_view.pHead; p != nullptr && hit == nullptr; p = p->next)
         if (p->fcidDisplay == id) {
             hit = p;
             display = TRUE;
         }
-    for (LAYER_ITEM* p = s_pHead; p != nullptr && hit == nullptr; p = p->next)
+    for (LAYER_ITEM* p = s_view.pHead; p != nullptr && hit == nullptr; p = p->next)
         if (p->fcidSplitControl == id)
             hit = p;
     if (hit == nullptr)
@@ -675,19 +654,19 @@ void NewData(const MESSAGE_NEW_DATA* m)
     const T_VIEW_CAPTURE_HOOKS* hooks = s_pHooks.load();
     const FOURCHARID id = m->FourCharId;
     if (id == FCID_CVEW) {
-        s_window.currentLayer = (LAYER_ID)m->dbValue.s32Val;
+        s_view.window.currentLayer = (LAYER_ID)m->dbValue.s32Val;
         T_VIEW_vRequestExpeditedViewUpdate();
     } else if (id == FCID_CVAS) {
-        s_window.activeWindow = (SPLIT_WINDOW_TYPE)m->dbValue.s32Val;
+        s_view.window.activeWindow = (SPLIT_WINDOW_TYPE)m->dbValue.s32Val;
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
     } else if (id == FOURCC("SDBO")) {
-        s_u32DataBoxes = m->dbValue.u32Val;
+        s_view.u32DataBoxes = m->dbValue.u32Val;
     } else if (id == FOURCC("CCST")) {
         NewState(m->dbValue.u32Val);
     } else if (id == FOURCC("SMSG")) {
-        s_bBannerEnabled = m->dbValue.u32Val ? TRUE : FALSE;
-        if (IsBannerState(s_u32State)) {
-            if (s_bBannerEnabled)
+        s_view.bBannerEnabled = m->dbValue.u32Val ? TRUE : FALSE;
+        if (IsBannerState(s_view.u32State)) {
+            if (s_view.bBannerEnabled)
                 StartBanner();
             else
                 StopBanner();
@@ -702,8 +681,8 @@ void NewData(const MESSAGE_NEW_DATA* m)
 
 void RunSystem(void)
 {
-    if (s_bFirstRunSystem) {
-        s_bFirstRunSystem = FALSE;
+    if (s_view.bFirstRunSystem) {
+        s_view.bFirstRunSystem = FALSE;
         BOOLEAN smsu = FALSE;
         if (H_DATABASE_bFetchBoolean(FOURCC("SMSU"), &smsu, nullptr, nullptr) && smsu) {
             BOOLEAN smsg = TRUE;
@@ -712,18 +691,18 @@ void RunSystem(void)
                 H_DATABASE_bUpdateEverythingBoolean(FOURCC("SMSG"), TRUE, P_NORMAL, D_UNKNOWN,
                                                     &Simulation_Playback_Messages, DB_NEVER_EXPIRES);
             }
-            s_bBannerEnabled = smsg ? TRUE : FALSE;
+            s_view.bBannerEnabled = smsg ? TRUE : FALSE;
             U_MENU_bRegisterMainSelectorMenu(&Simulation_Playback_Messages, &Setup, MENU_SIM_MSG_MODE, FOURCC("SMSG"),
                                              2, kOffOn, kHiddenVisibleValues, M_BASIC);
             H_DATABASE_bRegisterForDataWithConditions(FOURCC("SMSG"), M_VIEW, TRUE, FALSE, FALSE);
         } else {
-            s_bBannerEnabled = TRUE;
+            s_view.bBannerEnabled = TRUE;
         }
         H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_VIEW, TRUE, FALSE, FALSE);
         U32 state = STATE_STARTUP;
         if (H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr))
-            s_u32State = state;
-        if (IsBannerState(s_u32State) && s_bBannerEnabled)
+            s_view.u32State = state;
+        if (IsBannerState(s_view.u32State) && s_view.bBannerEnabled)
             StartBanner();
         const ERC prio = L_TASK_GetPriority(0);
         if (prio >= 0) {
@@ -741,7 +720,7 @@ void ResetPos(void)
     U32 state = STATE_STARTUP;
     H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr);
     if (state != STATE_INLINE_TEST)
-        for (LAYER_ITEM* p = s_pHead; p != nullptr; p = p->next)
+        for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next)
             if (p->where_used == USED_BY_NONE && p->fcidDisplay != 0)
                 H_DATABASE_bUpdateValueBoolean(p->fcidDisplay, p->bDefault, P_NORMAL);
     const T_VIEW_CAPTURE_HOOKS* hooks = s_pHooks.load();
@@ -800,15 +779,15 @@ void Start(void)
                                     DB_NEVER_EXPIRES);
     S32 v = 0;
     if (H_DATABASE_bFetchS32(FCID_CVEW, &v, nullptr, nullptr))
-        s_window.currentLayer = (LAYER_ID)v;
+        s_view.window.currentLayer = (LAYER_ID)v;
     if (H_DATABASE_bFetchS32(FCID_CVAS, &v, nullptr, nullptr))
-        s_window.activeWindow = (SPLIT_WINDOW_TYPE)v;
+        s_view.window.activeWindow = (SPLIT_WINDOW_TYPE)v;
     static const char* const kItems[] = {"CVEW", "CVAS", "CSD0", "CSD1", "SDBO"};
     for (const char* k : kItems)
         H_DATABASE_bRegisterForDataWithConditions(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), M_VIEW, TRUE, FALSE, FALSE);
     U32 sdbo = 0;
     if (H_DATABASE_bFetchU32(FOURCC("SDBO"), &sdbo, nullptr, nullptr))
-        s_u32DataBoxes = sdbo;
+        s_view.u32DataBoxes = sdbo;
     const T_VIEW_CAPTURE_HOOKS* hooks = s_pHooks.load();
     if (hooks != nullptr && hooks->pfnStart != nullptr)
         hooks->pfnStart();
@@ -816,7 +795,7 @@ void Start(void)
         ERROR_error(__FILE__, __LINE__, "Somebody else registered the View Task Maibox");
         U_RESET_vReset(FALSE, FALSE);
     }
-    s_pRefreshTimer = L_TIMER_Allocate();
+    s_view.pRefreshTimer = L_TIMER_Allocate();
 }
 
 } // namespace
@@ -890,7 +869,7 @@ void T_VIEW_vSetNextBackgroundLayer(void)
         ListLock lock;
         S32 cur = NO_VIEW_PRIORITY;
         H_DATABASE_bFetchS32(FCID_CVEW, &cur, nullptr, nullptr);
-        LAYER_ITEM* p = s_pHead;
+        LAYER_ITEM* p = s_view.pHead;
         while (p != nullptr && !(p->layer == cur && IsBackgroundVisible(p)))
             p = p->next;
         LAYER_ITEM* hit = nullptr;
@@ -898,7 +877,7 @@ void T_VIEW_vSetNextBackgroundLayer(void)
             for (LAYER_ITEM* q = p->next; q != nullptr && hit == nullptr; q = q->next)
                 if (IsBackgroundVisible(q))
                     hit = q;
-        for (LAYER_ITEM* q = s_pHead; q != nullptr && hit == nullptr; q = q->next)
+        for (LAYER_ITEM* q = s_view.pHead; q != nullptr && hit == nullptr; q = q->next)
             if (IsBackgroundVisible(q))
                 hit = q;
         if (hit != nullptr)
@@ -914,7 +893,7 @@ LAYER_ID T_VIEW_ePreviousBackgroundLayer(LAYER_ID current)
     LAYER_ITEM* before = nullptr;
     LAYER_ITEM* last = nullptr;
     BOOLEAN reached = FALSE;
-    for (LAYER_ITEM* p = s_pHead; p != nullptr; p = p->next) {
+    for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next) {
         if (p->layer == current)
             reached = TRUE;
         if (!IsBackgroundVisible(p))
@@ -958,9 +937,9 @@ BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID layer)
 LAYER_ID T_VIEW_GetSelectableView(char* name)
 {
     ListLock lock;
-    if (!s_bSelectableLogged) {
-        s_bSelectableLogged = TRUE;
-        for (LAYER_ITEM* p = s_pHead; p != nullptr; p = p->next)
+    if (!s_view.bSelectableLogged) {
+        s_view.bSelectableLogged = TRUE;
+        for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next)
             if (p->fcidDisplay != 0) {
                 const char* t = Text(p->pString);
                 log_me("T_VIEW_GetSelectableView: layer %d %s", (int)p->layer, t != nullptr ? t : "NULL");
@@ -968,7 +947,7 @@ LAYER_ID T_VIEW_GetSelectableView(char* name)
     }
     if (name == nullptr)
         return UNKNOWN_VIEW;
-    for (LAYER_ITEM* p = s_pHead; p != nullptr; p = p->next) {
+    for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next) {
         if (p->fcidDisplay == 0)
             continue;
         const char* t = Text(p->pString);
@@ -992,7 +971,7 @@ LAYER_ID T_VIEW_GetSelectableView(char* name)
 namespace {
 S32 SplitColumn(S32 w, S32 p)
 {
-    const S32 x0 = s_u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
+    const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
     return x0 + p * (w - x0) / 100;
 }
 } // namespace
@@ -1031,7 +1010,7 @@ void T_VIEW_vSetCaptureHooks(const T_VIEW_CAPTURE_HOOKS* pHooks)
 
 BITMAP* T_VIEW_pFreezeScreen(void)
 {
-    if (s_pFrozen != nullptr)
+    if (s_view.pFrozen != nullptr)
         return nullptr;
     U32* page = H_DISPLAY_pu32GetDisplayBuffer();
     if (page == nullptr)
@@ -1039,24 +1018,24 @@ BITMAP* T_VIEW_pFreezeScreen(void)
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmapHeader();
     bmp->pBuffer = page;
     H_DISPLAY_vScreenDump(reinterpret_cast<SCREEN_BUFFER*>(page));
-    s_pFrozen = bmp;
-    s_u32FrozenTicks = 0;
+    s_view.pFrozen = bmp;
+    s_view.u32FrozenTicks = 0;
     s_bFrozen.store(TRUE);
-    StopTimer(s_pRefreshTimer);
-    s_bRefreshTimerRunning = FALSE;
-    StartTimer(s_pFrozenTimer, FROZEN_TICK_MS, FROZEN_TICK_MS, SEMA_TIMER_VIEW_UPDATE);
+    StopTimer(s_view.pRefreshTimer);
+    s_view.bRefreshTimerRunning = FALSE;
+    StartTimer(s_view.pFrozenTimer, FROZEN_TICK_MS, FROZEN_TICK_MS, SEMA_TIMER_VIEW_UPDATE);
     return bmp;
 }
 
 void T_VIEW_vReleaseFrozenScreen(void)
 {
-    if (s_pFrozen == nullptr)
+    if (s_view.pFrozen == nullptr)
         return;
-    StopTimer(s_pFrozenTimer);
-    H_DISPLAY_vFreeDisplayBuffer(s_pFrozen->pBuffer);
-    G_BUFFERS_vFreeFullScreenBitmapHeader(s_pFrozen);
-    s_pFrozen = nullptr;
-    s_u32FrozenTicks = 0;
+    StopTimer(s_view.pFrozenTimer);
+    H_DISPLAY_vFreeDisplayBuffer(s_view.pFrozen->pBuffer);
+    G_BUFFERS_vFreeFullScreenBitmapHeader(s_view.pFrozen);
+    s_view.pFrozen = nullptr;
+    s_view.u32FrozenTicks = 0;
     s_bFrozen.store(FALSE);
 }
 
@@ -1065,37 +1044,21 @@ BOOLEAN T_VIEW_bScreenFrozen(void)
     return s_bFrozen.load();
 }
 
-void T_VIEW_vResetForTest(void)
+void tview::ResetState(void)
 {
-    while (s_pHead != nullptr) {
-        LAYER_ITEM* view = s_pHead;
-        s_pHead = view->next;
+    while (s_view.pHead != nullptr) {
+        LAYER_ITEM* view = s_view.pHead;
+        s_view.pHead = view->next;
         while (view != nullptr) {
             LAYER_ITEM* pane = view->pSplit;
             H_MEMORY_vFree(view);
             view = pane;
         }
     }
-    s_window = {NO_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, SPLIT_FULL_WINDOW, {0, 0, 0, 0}, FALSE, 0};
+    s_view = FreshState();
     s_eExpedited.store(EVU_DONE);
     s_bViewUpdateCancelled.store(FALSE);
     s_bViewChanged.store(FALSE);
     s_s32Refreshes.store(0);
-    s_qwLastRefreshMs = 0;
-    s_bRefreshedOnce = FALSE;
-    s_bRefreshTimerRunning = FALSE;
-    s_pRefreshTimer = nullptr;
-    s_pBannerTimer = nullptr;
-    s_pFrozenTimer = nullptr;
-    s_u32DataBoxes = DATA_BOXES_OFF;
-    s_u32State = STATE_STARTUP;
-    s_bBannerEnabled = TRUE;
-    s_bBannerRunning = FALSE;
-    s_bBannerShown = FALSE;
-    s_u32BannerTicks = 0;
-    s_bFirstRunSystem = TRUE;
-    s_bSelectableLogged = FALSE;
-    s_pFrozen = nullptr;
-    s_u32FrozenTicks = 0;
     s_bFrozen.store(FALSE);
 }

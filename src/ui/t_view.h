@@ -59,7 +59,3 @@ BITMAP* T_VIEW_pFreezeScreen(void);
 // SEMA_VIEW_RELEASE_BITMAP does).
 void T_VIEW_vReleaseFrozenScreen(void);
 BOOLEAN T_VIEW_bScreenFrozen(void);
-
-// Test support: the view task's state back to that of a fresh process
-// (layer list emptied and freed). Only while the task is not running.
-void T_VIEW_vResetForTest(void);

@@ -34,6 +34,7 @@
 #include "ui/t_keyboard_pos.h"
 #include "card/t_review.h"
 #include "ui/t_view.h"
+#include "ui/t_view_internal.h"
 #include "ui/t_viewkey.h"
 #include "ui/u_view.h"
 
@@ -117,7 +118,7 @@ protected:
             H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
         H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL); // running
         H_DATABASE_bUpdateValueS32(FCID_SVEW, CHART_VIEW_PRIORITY, P_NORMAL);
-        T_VIEW_vResetForTest();
+        tview::ResetState();
         T_REVIEW_vResetForTest();
         T_VIEW_eTakeLatestCaptureType();
 
@@ -153,7 +154,7 @@ protected:
         DD_SD_vStopWatch();
         DD_SD_vUmount(0);
         T_VIEW_vSetCaptureHooks(nullptr);
-        T_VIEW_vResetForTest();
+        tview::ResetState();
         T_REVIEW_vResetForTest();
         T_VIEW_vSnapshotSaveComplete();
         T_VIEW_eTakeLatestCaptureType();

@@ -26,6 +26,7 @@
 #include "support/t_support.h"
 #include "card/t_capture.h"
 #include "ui/t_view.h"
+#include "ui/t_view_internal.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -98,7 +99,7 @@ protected:
         setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
         for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "ICAC"})
             H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
-        T_VIEW_vResetForTest();
+        tview::ResetState();
         ClearCalls();
     }
 
@@ -114,7 +115,7 @@ protected:
         }
         while (MsgHeader* m = L_MBOX_Receive(M_VIEW))
             H_MEMORY_vDumpMail(m);
-        T_VIEW_vResetForTest();
+        tview::ResetState();
         DD_LCD_vRelease();
         tsupport::RemoveTree(root);
     }

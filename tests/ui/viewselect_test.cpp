@@ -29,6 +29,7 @@
 #include "ui/t_menu.h"
 #include "ui/t_menu_internal.h"
 #include "ui/t_view.h"
+#include "ui/t_view_internal.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -113,7 +114,7 @@ protected:
             // Other tests of this process register views too.
             GUI_vSetViewRegisteration((U32)table[i].pri, FALSE);
         }
-        T_VIEW_vResetForTest();
+        tview::ResetState();
         tmenu::ResetState();
         keystest::Drain(M_MENU);
         T_MENU_vStart();
@@ -143,7 +144,7 @@ protected:
             H_MEMORY_vDumpMail(m);
         tmenu::ResetState();
         keystest::Drain(M_MENU);
-        T_VIEW_vResetForTest();
+        tview::ResetState();
         const VIEW* table = CViewSelectMenu_pTable();
         for (U32 i = 0; i < VIEW_SELECT_ROWS; i++) {
             GUI_vSetViewRegisteration((U32)table[i].pri, FALSE);

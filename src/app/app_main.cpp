@@ -95,7 +95,9 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);
     L_TASK_SetEntry(DISPTASK, T_DISPLAY_vMain);
     T_CAPTURE_vInstall();
-    T_KEYBOARD_vPOSInstall();
+    static const T_KEYBOARD_POS_SERVICES kPosServices = {
+        T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage};
+    T_KEYBOARD_vPOSInstall(&kPosServices);
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);
     // Only the unit on its own board sets the system clock; in a host device
     // tree the requests are just recorded.

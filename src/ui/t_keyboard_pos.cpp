@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -35,9 +36,7 @@
 #include "kernel/l_timer.h"
 #include "kernel/l_utils.h"
 #include "platform/p_host.h"
-#include "card/t_capture.h"
 #include "ui/t_keyboard.h"
-#include "startup/t_startup.h"
 #include "ui/t_view.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
@@ -132,6 +131,31 @@ struct PosState {
 };
 
 PosState s;
+
+std::atomic<const T_KEYBOARD_POS_SERVICES*> s_pServices{nullptr};
+
+void ShowSplash()
+{
+    const T_KEYBOARD_POS_SERVICES* sv = s_pServices.load();
+    if (sv != nullptr && sv->pfnShowSplash != nullptr)
+        sv->pfnShowSplash();
+}
+
+void HideSplash()
+{
+    const T_KEYBOARD_POS_SERVICES* sv = s_pServices.load();
+    if (sv != nullptr && sv->pfnHideSplash != nullptr)
+        sv->pfnHideSplash();
+}
+
+// FALSE when the request did not go out (no loader either).
+BOOLEAN RequestPhoto(BITMAP** ppBitmap, char* sName, SEMA sema)
+{
+    const T_KEYBOARD_POS_SERVICES* sv = s_pServices.load();
+    if (sv == nullptr || sv->pfnRequestPhoto == nullptr)
+        return FALSE;
+    return sv->pfnRequestPhoto(ppBitmap, sName, sema);
+}
 
 void Lock() { L_MUTEX_Lock(RES_POS_TUTORIAL); }
 void Unlock() { L_MUTEX_Unlock(RES_POS_TUTORIAL); }
@@ -280,7 +304,7 @@ void DoPhoto(char* line)
         if (locked)
             Unlock();
         // Timed: a request dropped on the way must not stop the keyboard task.
-        const BOOLEAN sent = T_VIEW_bRequestSnapshotImage(&bmp, path.data(), SEMA_SERIAL_KEYBOARD_DISABLE);
+        const BOOLEAN sent = RequestPhoto(&bmp, path.data(), SEMA_SERIAL_KEYBOARD_DISABLE);
         const BOOLEAN answered = sent && L_SEMA_WaitSeconds(SEMA_SERIAL_KEYBOARD_DISABLE, kPhotoWaitSeconds) == lsOK;
         if (locked)
             Lock();
@@ -727,7 +751,7 @@ void StartTutorial()
         s.exitBoxAnchor = {(PIXEL)(((S32)766 - (S32)w) / 2), 0};
     }
     ShowLayer();
-    T_STARTUP_vRegisterSplashScreen();
+    ShowSplash();
     StartTimer(100);
     s.bInTutorial = TRUE;
 }
@@ -938,7 +962,7 @@ void T_KEYBOARD_vRestartTutorial(void)
     s.u32NextStepMs = 100;
     U_KEYBOARD_bUnregisterKeys(M_KEYB, 0xFFFE);
     H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), FALSE, P_NORMAL);
-    T_STARTUP_vUnRegisterSplashScreen();
+    HideSplash();
     StartTimer(100);
     Unlock();
 }
@@ -1240,8 +1264,9 @@ void T_KEYBOARD_vPOSKeyActivity(void)
     Redraw();
 }
 
-void T_KEYBOARD_vPOSInstall(void)
+void T_KEYBOARD_vPOSInstall(const T_KEYBOARD_POS_SERVICES* pServices)
 {
+    s_pServices = pServices;
     static const T_KEYBOARD_KEY_HOOKS kHooks = {T_KEYBOARD_vPOSRunSystem, T_KEYBOARD_vPOSNewData,
                                                  T_KEYBOARD_vPOSKeyChange, T_KEYBOARD_vPOSKeyActivity,
                                                  T_KEYBOARD_vPOSTimerStep};

@@ -93,9 +93,17 @@ BOOLEAN T_KEYBOARD_bPOSUsingCardScript(void);
 // Skips the power-on preamble of simulated VIEW presses.
 void T_KEYBOARD_vPOSSkipPreamble(void);
 
-// Attaches the demonstration to the keyboard task (its key hooks); at
-// start-up, before the task runs.
-void T_KEYBOARD_vPOSInstall(void);
+// What the demonstration uses of the libraries above it: the start-up
+// task's splash screen, shown under a script, and the loader of a photo
+// (a PNG into a full-screen page, answered on the semaphore).
+typedef struct tag_T_KEYBOARD_POS_SERVICES {
+    void (*pfnShowSplash)(void);
+    void (*pfnHideSplash)(void);
+    BOOLEAN (*pfnRequestPhoto)(BITMAP** ppBitmap, char* sName, SEMA sema);
+} T_KEYBOARD_POS_SERVICES;
+// Attaches the demonstration to the keyboard task (its key hooks) and gives
+// it its services; at start-up, before the task runs.
+void T_KEYBOARD_vPOSInstall(const T_KEYBOARD_POS_SERVICES* pServices);
 // Demonstration control, in the keyboard task: start at CMD_ID_RUN_SYSTEM,
 // notifications of "CCST", "CSD0", "CSD1" and "SDBV", one demonstration
 // timer step, a key change the script took over, a key scan with events.

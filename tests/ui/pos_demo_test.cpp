@@ -28,6 +28,7 @@
 #include "platform/dd_keyboard.h"
 #include "card/t_capture.h"
 #include "ui/t_keyboard.h"
+#include "startup/t_startup.h"
 #include "ui/t_keyboard_pos.h"
 
 namespace {
@@ -35,6 +36,9 @@ namespace {
 using keystest::Signalled;
 
 constexpr MBOX kViewBox = 60;
+// The demonstration's services as the application fills them in.
+const T_KEYBOARD_POS_SERVICES kPosServices = {T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen,
+                                              T_VIEW_bRequestSnapshotImage};
 
 U32 Item(const char* id)
 {
@@ -50,7 +54,7 @@ protected:
     {
         keystest::InitKernelOnce();
         keystest::KeypadWriter();
-        T_KEYBOARD_vPOSInstall();
+        T_KEYBOARD_vPOSInstall(&kPosServices);
         T_KEYBOARD_vStart();
         const char* old = getenv("TARROW_DEVROOT");
         oldRoot_ = old ? old : "";

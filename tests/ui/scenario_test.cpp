@@ -31,6 +31,7 @@
 #include "platform/dd_keyboard.h"
 #include "card/t_capture.h"
 #include "ui/t_keyboard.h"
+#include "startup/t_startup.h"
 #include "ui/t_keyboard_pos.h"
 #include "card/t_review.h"
 #include "ui/t_view.h"
@@ -129,7 +130,9 @@ protected:
             while (MsgHeader* m = L_MBOX_Receive(box))
                 H_MEMORY_vDumpMail(m);
         T_CAPTURE_vInstall();
-        T_KEYBOARD_vPOSInstall();
+        static const T_KEYBOARD_POS_SERVICES kPosServices = {
+            T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage};
+        T_KEYBOARD_vPOSInstall(&kPosServices);
         L_CLOCK_UseManualClock(TRUE);
 
         // The card is in the slot before the memory-card task looks.

@@ -25,6 +25,7 @@
 #include "position/t_pcc.h"
 #include "position/t_uart.h"
 #include "ui/t_view.h"
+#include "ui/u_gui.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 #include "ui/t_menu.h"
@@ -55,6 +56,7 @@ const MainStep kBeforeTasks[] = {
     {"LS_sync_vInit", LS_sync_vInit},
     {"T_NAV_vInstallPositionServices", T_NAV_vInstallPositionServices},
     {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
+    {"GUI_vInstall", GUI_vInstall},
 };
 
 template <size_t N>

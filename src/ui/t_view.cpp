@@ -21,7 +21,6 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
-#include "ui/u_gui.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 
@@ -54,6 +53,13 @@ std::atomic<S32> s_s32Refreshes{0};
 std::atomic<S32> s_s32NormalPriority{101};
 std::atomic<S32> s_s32RaisedPriority{101};
 std::atomic<const T_VIEW_CAPTURE_HOOKS*> s_pHooks{nullptr};
+std::atomic<T_VIEW_LAYER_REGISTRATION_HOOK> s_pfnViewRegistration{nullptr};
+
+void ReportViewRegistration(U32 layer, BOOLEAN bRegister)
+{
+    if (const T_VIEW_LAYER_REGISTRATION_HOOK fn = s_pfnViewRegistration.load())
+        fn(layer, bRegister);
+}
 std::atomic<BOOLEAN> s_bFrozen{FALSE};
 
 // The task's state as the process starts.
@@ -232,7 +238,7 @@ BOOLEAN AddLayer(const MSG_REGISTER_LAYER* m)
     if (bNewView) {
         U_MENU_bRegisterMainSelectorMenu(rec->pString, &Views, (MENU_PRIORITY)rec->layer, rec->fcidDisplay, 2,
                                          kHiddenVisible, kHiddenVisibleValues, M_BASIC);
-        GUI_vSetViewRegisteration((U32)rec->layer, TRUE);
+        ReportViewRegistration((U32)rec->layer, TRUE);
     }
     if (m->eLocation != SPLIT_FULL_WINDOW)
         RegisterPaneMenus(m);
@@ -280,7 +286,7 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
                 q->next = replacement;
         if (first->pSplit == nullptr && first->fcidDisplay != 0) {
             U_MENU_bUnregisterMainMenuItem(first->pString, &Views);
-            GUI_vSetViewRegisteration((U32)layer, FALSE);
+            ReportViewRegistration((U32)layer, FALSE);
         }
         removed = first;
     } else {
@@ -1001,6 +1007,11 @@ void T_VIEW_vReturnCapturePage(void)
     const T_VIEW_CAPTURE_HOOKS* hooks = s_pHooks.load();
     if (hooks != nullptr && hooks->pfnReturnFullImagePage != nullptr)
         hooks->pfnReturnFullImagePage();
+}
+
+void T_VIEW_vSetViewRegistrationHook(T_VIEW_LAYER_REGISTRATION_HOOK pfnHook)
+{
+    s_pfnViewRegistration = pfnHook;
 }
 
 void T_VIEW_vSetCaptureHooks(const T_VIEW_CAPTURE_HOOKS* pHooks)

@@ -47,6 +47,10 @@ typedef struct tag_T_VIEW_CAPTURE_HOOKS {
     void (*pfnReturnFullImagePage)(void);             // a view key gives back a loaded photo's page
 } T_VIEW_CAPTURE_HOOKS;
 void T_VIEW_vSetCaptureHooks(const T_VIEW_CAPTURE_HOOKS* pHooks);
+// The view-selection menu learns of each view with a display flag as it comes
+// and goes; it installs this hook at start-up.
+typedef void (*T_VIEW_LAYER_REGISTRATION_HOOK)(U32 LayerID, BOOLEAN bRegister);
+void T_VIEW_vSetViewRegistrationHook(T_VIEW_LAYER_REGISTRATION_HOOK pfnHook);
 // Gives back the page of a full-screen photo shown in the review, if any.
 void T_VIEW_vReturnCapturePage(void);
 

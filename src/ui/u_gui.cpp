@@ -1,6 +1,7 @@
 // Plain entry points of the view-selection menu.
 #include "ui/u_gui.h"
 
+#include "ui/t_view.h"
 #include "ui/u_viewselectmenu.h"
 
 void GUI_vRegisterSelectViewMenu(void)
@@ -16,4 +17,9 @@ void GUI_vUnRegisterSelectViewMenu(void)
 void GUI_vSetViewRegisteration(U32 LayerID, BOOLEAN bRegister)
 {
     CViewSelectMenu::pGetInstance()->vSetViewRegisteration(LayerID, bRegister);
+}
+
+void GUI_vInstall(void)
+{
+    T_VIEW_vSetViewRegistrationHook(GUI_vSetViewRegisteration);
 }

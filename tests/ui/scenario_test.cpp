@@ -35,6 +35,7 @@
 #include "ui/t_keyboard_pos.h"
 #include "card/t_review.h"
 #include "ui/t_view.h"
+#include "ui/u_gui.h"
 #include "ui/t_view_internal.h"
 #include "ui/t_viewkey.h"
 #include "ui/u_view.h"
@@ -130,6 +131,7 @@ protected:
             while (MsgHeader* m = L_MBOX_Receive(box))
                 H_MEMORY_vDumpMail(m);
         T_CAPTURE_vInstall();
+        GUI_vInstall();
         static const T_KEYBOARD_POS_SERVICES kPosServices = {
             T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage};
         T_KEYBOARD_vPOSInstall(&kPosServices);

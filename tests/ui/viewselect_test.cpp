@@ -104,6 +104,7 @@ protected:
         savedRoot = getenv("TARROW_DEVROOT") ? getenv("TARROW_DEVROOT") : "";
         setenv("TARROW_DEVROOT", root.c_str(), 1);
         H_DISPLAY_vInitScreen(0);
+        GUI_vInstall();
         setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "SNID"})

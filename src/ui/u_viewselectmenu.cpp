@@ -7,7 +7,6 @@
 #include "core/u_lang_texts.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
-#include "ui/u_gui.h"
 #include "ui/t_view.h"
 
 namespace {

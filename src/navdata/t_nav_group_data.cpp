@@ -8,6 +8,7 @@
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "navdata/t_nav_data.h"
 #include "navdata/t_nav_twr.h"
 
 namespace {

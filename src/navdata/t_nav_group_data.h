@@ -2,7 +2,7 @@
 // not-shared member chains, the default group, the unit id, group and route
 // links, and the garbage collection that keeps what the root reaches.
 #pragma once
-#include "navdata/t_nav_data.h"
+#include "navdata/u_nav_records.h"
 
 constexpr U32 NAV_GROUP_LIST_LIMIT = 750;
 

@@ -17,6 +17,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_utils.h"
+#include "navdata/t_nav_data.h"
 #include "navdata/u_nav_track.h"
 
 namespace {

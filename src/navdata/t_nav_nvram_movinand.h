@@ -2,7 +2,7 @@
 // track, each with an 8-byte little-endian header), the shared track buffer
 // and the live-track files.
 #pragma once
-#include "navdata/t_nav_data.h"
+#include "navdata/u_nav_records.h"
 
 constexpr U32 NAV_FS_VERSION = 0x00024210;
 constexpr U8 NAV_FILE_TYPE_TRACK = 1;

@@ -16,6 +16,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "geo/nv_calc.h"
+#include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/u_nav_track.h"

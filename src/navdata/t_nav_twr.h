@@ -4,7 +4,7 @@
 // statistics and reorganisation, start-up and bulk deletion, slot hashes and
 // declutter tables. One recursive mutex, RES_NAV_DATA, guards it all.
 #pragma once
-#include "navdata/t_nav_data.h"
+#include "navdata/u_nav_records.h"
 
 // ---- services of the navigation engine and the waypoint manager ----
 // Installed by those subsystems; a NULL entry falls back to the store's own

@@ -2,7 +2,7 @@
 // 16-bit deltas with depths; a break is the gap pair (0x7FFF, 0x7FFF),
 // (0x8000, 0x8000) followed by the delta to the first point after it.
 #pragma once
-#include "navdata/t_nav_data.h"
+#include "navdata/u_nav_records.h"
 
 typedef enum tag_TRACKPOINT_TYPE {
     TRACKPOINT_INVALID = 0,

@@ -13,6 +13,7 @@
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "kernel/l_mutex.h"
+#include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"

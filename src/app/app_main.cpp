@@ -17,6 +17,7 @@
 #include "kernel/l_task.h"
 #include "kernel/l_clock.h"
 #include "geo/u_convert.h"
+#include "navdata/t_nav_data.h"
 #include "navdata/t_nav_twr.h"
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
@@ -54,6 +55,7 @@ const MainStep kBeforeMailboxes[] = {
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
+    {"T_NAV_DATA_vInstallServices", T_NAV_DATA_vInstallServices},
     {"T_NAV_vInstallPositionServices", T_NAV_vInstallPositionServices},
     {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
     {"GUI_vInstall", GUI_vInstall},

@@ -1271,3 +1271,20 @@ void T_NAV_DATA_vShowImportStatus(S32 nGroups, S32 nWaypoints, S32 nRoutes, S32 
         snprintf(text, sizeof text, " %s", "Not enough memory to load all nav data.");
     note(text);
 }
+
+// ---------------------------------------------------------------- services
+
+void T_NAV_DATA_vInstallServices(void)
+{
+    static const T_NAV_NVRAM_SERVICES nvram = {
+        T_NAV_DATA_vPackSlot,
+        T_NAV_DATA_vUnpackSlot,
+        T_NAV_DATA_vPackRoute,
+        T_NAV_DATA_vUnpackRoute,
+        T_NAV_DATA_vUnpackTrackHeader,
+        T_NAV_DATA_vPackTrack,
+        T_NAV_DATA_vUnpackTrack,
+        T_NAV_DATA_vFixBadStayfixIcon,
+    };
+    T_NAV_NVRAM_vSetServices(&nvram);
+}

@@ -4,6 +4,12 @@
 #pragma once
 #include "navdata/u_nav_records.h"
 
+// ---- services ----
+// Fills in the tables the modules below keep for what they need from above
+// (record bytes for the files). Done once at start-up, before the store
+// starts (T_NAV_vInitTracksWaypointsRoutes) or any task uses it.
+void T_NAV_DATA_vInstallServices(void);
+
 // Little-endian bytes of the records as they go into files.
 void T_NAV_DATA_vPackSlot(const WAYPOINT* pSlot, U8 out[NAV_WAYPOINT_BYTES]);
 void T_NAV_DATA_vUnpackSlot(const U8 in[NAV_WAYPOINT_BYTES], WAYPOINT* pSlot);

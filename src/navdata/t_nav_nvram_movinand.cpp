@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_utils.h"
-#include "navdata/t_nav_data.h"
 #include "navdata/u_nav_track.h"
 
 namespace {
@@ -31,6 +31,17 @@ U32 s_u32WriteFailures = 0;
 S32 s_currentTrackOffset = 0;
 TRACK s_sharedTrack;
 U8 s_trackBytes[NAV_TRACK_BYTES + NAV_FILE_HEADER_BYTES];
+T_NAV_NVRAM_SERVICES s_upper = {};
+std::atomic<bool> s_bMissingSaid{false};
+
+// An entry the record module has not filled in is said once; the caller
+// then does without it.
+bool installed(bool bPresent, const char* pName)
+{
+    if (!bPresent && !s_bMissingSaid.exchange(true))
+        log_me("nav flash: %s is not installed\n", pName);
+    return bPresent;
+}
 
 std::string root() { return s_bRootSet ? s_root : std::string(L_UTILS_cpGetPathnamePtr()); }
 std::string dirPath(const char* name) { return root() + "/" + name; }
@@ -274,6 +285,11 @@ bool readExact(FILE* f, U8* p, size_t n) { return fread(p, 1, n, f) == n; }
 
 } // namespace
 
+void T_NAV_NVRAM_vSetServices(const T_NAV_NVRAM_SERVICES* pServices)
+{
+    s_upper = pServices ? *pServices : T_NAV_NVRAM_SERVICES{};
+}
+
 void T_NAV_NVRAM_vSetRoot(const char* pRoot)
 {
     s_bRootSet = pRoot != NULL;
@@ -312,6 +328,13 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
 {
     std::string dir = dirPath(pDirName);
     FolderKind kind = kindOf(pDirName);
+    // Without the record bytes every file would look unsound and be dropped.
+    bool bReadable = kind.type == NAV_FILE_TYPE_WAYPOINT ? installed(s_upper.pfnUnpackSlot != NULL, "T_NAV_DATA_vUnpackSlot")
+                     : kind.type == NAV_FILE_TYPE_ROUTE  ? installed(s_upper.pfnUnpackRoute != NULL, "T_NAV_DATA_vUnpackRoute")
+                                                         : installed(s_upper.pfnUnpackTrackHeader != NULL,
+                                                                     "T_NAV_DATA_vUnpackTrackHeader");
+    if (!bReadable)
+        return;
     DIR* d = opendir(dir.c_str());
     if (d == NULL)
         return;
@@ -372,20 +395,21 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
             U8 body[NAV_WAYPOINT_BYTES];
             WAYPOINT w;
             if (readExact(f, body, sizeof body)) {
-                T_NAV_DATA_vUnpackSlot(body, &w);
+                s_upper.pfnUnpackSlot(body, &w);
                 sound = slotSound(&w);
             }
             if (sound) {
                 static_cast<WAYPOINT*>(pNavData)[index] = w;
                 if (s32Out != NULL && *s32Out < (S32)index + 1)
                     *s32Out = (S32)index + 1;
-                T_NAV_DATA_vFixBadStayfixIcon((U16)index, tooLong ? 0xFF : version, &w);
+                if (installed(s_upper.pfnFixBadStayfixIcon != NULL, "T_NAV_DATA_vFixBadStayfixIcon"))
+                    s_upper.pfnFixBadStayfixIcon((U16)index, tooLong ? 0xFF : version, &w);
             }
         } else if (kind.type == NAV_FILE_TYPE_ROUTE) {
             U8 body[NAV_ROUTE_BYTES];
             ROUTE r;
             if (readExact(f, body, sizeof body)) {
-                T_NAV_DATA_vUnpackRoute(body, &r);
+                s_upper.pfnUnpackRoute(body, &r);
                 sound = routeSound(&r);
             }
             if (sound)
@@ -394,7 +418,7 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
             U8 body[NAV_TRACK_HEADER_BYTES];
             TRACK_HEADER h;
             if (readExact(f, body, sizeof body)) {
-                T_NAV_DATA_vUnpackTrackHeader(body, &h);
+                s_upper.pfnUnpackTrackHeader(body, &h);
                 sound = trackHeaderSound(&h);
             }
             if (sound)
@@ -417,8 +441,10 @@ BOOLEAN T_NAV_NVRAM_vSaveWaypoint(const WAYPOINT* pWaypoint, U16 u16Index, BOOLE
         return FALSE;
     if (!flashAllowed(bOverridePointOfSale))
         return TRUE;
+    if (!installed(s_upper.pfnPackSlot != NULL, "T_NAV_DATA_vPackSlot"))
+        return FALSE;
     U8 body[NAV_WAYPOINT_BYTES];
-    T_NAV_DATA_vPackSlot(pWaypoint, body);
+    s_upper.pfnPackSlot(pWaypoint, body);
     return writeRecordFile(kWpts, u16Index, NAV_FILE_TYPE_WAYPOINT, body, sizeof body) ? TRUE : FALSE;
 }
 
@@ -428,8 +454,10 @@ BOOLEAN T_NAV_NVRAM_vSaveRoute(const ROUTE* pRoute, U16 u16Index, BOOLEAN bOverr
         return FALSE;
     if (!flashAllowed(bOverridePointOfSale))
         return TRUE;
+    if (!installed(s_upper.pfnPackRoute != NULL, "T_NAV_DATA_vPackRoute"))
+        return FALSE;
     U8 body[NAV_ROUTE_BYTES];
-    T_NAV_DATA_vPackRoute(pRoute, body);
+    s_upper.pfnPackRoute(pRoute, body);
     return writeRecordFile(kRoutes, u16Index, NAV_FILE_TYPE_ROUTE, body, sizeof body) ? TRUE : FALSE;
 }
 
@@ -439,8 +467,10 @@ BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverr
         return FALSE;
     if (!flashAllowed(bOverridePointOfSale))
         return TRUE;
+    if (!installed(s_upper.pfnPackTrack != NULL, "T_NAV_DATA_vPackTrack"))
+        return FALSE;
     static U8 body[NAV_TRACK_BYTES];
-    T_NAV_DATA_vPackTrack(pTrack, body);
+    s_upper.pfnPackTrack(pTrack, body);
     return writeRecordFile(kTracks, u16Index, NAV_FILE_TYPE_TRACK, body, sizeof body) ? TRUE : FALSE;
 }
 
@@ -527,8 +557,10 @@ TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded)
             fclose(f);
         }
     }
+    if (loaded && !installed(s_upper.pfnUnpackTrack != NULL, "T_NAV_DATA_vUnpackTrack"))
+        loaded = false;
     if (loaded) {
-        T_NAV_DATA_vUnpackTrack(s_trackBytes + NAV_FILE_HEADER_BYTES, &s_sharedTrack);
+        s_upper.pfnUnpackTrack(s_trackBytes + NAV_FILE_HEADER_BYTES, &s_sharedTrack);
         TRACK_HEADER& h = s_sharedTrack.sHeader;
         if (h.u16Count > TRACK_MAX_POINTS || h.u16FirstDelta >= TRACK_DELTA_COUNT)
             loaded = false;

@@ -22,6 +22,25 @@ static_assert(sizeof(FILE_HEADER) == 8, "file header is 8 bytes");
 // Bytes a live-track file holds before it is rotated.
 constexpr S32 NAV_LIVE_TRACK_FILE_LIMIT = 131020;
 
+// ---- services of the record module above ----
+// The record bytes of the files and the note of each loaded slot file's
+// version come from t_nav_data, which fills this table in when it installs
+// its services. Without the bytes no file is read (a load finds nothing and
+// deletes nothing) and every write fails.
+typedef struct tag_T_NAV_NVRAM_SERVICES {
+    void (*pfnPackSlot)(const WAYPOINT* pSlot, U8 out[NAV_WAYPOINT_BYTES]);
+    void (*pfnUnpackSlot)(const U8 in[NAV_WAYPOINT_BYTES], WAYPOINT* pSlot);
+    void (*pfnPackRoute)(const ROUTE* pRoute, U8 out[NAV_ROUTE_BYTES]);
+    void (*pfnUnpackRoute)(const U8 in[NAV_ROUTE_BYTES], ROUTE* pRoute);
+    void (*pfnUnpackTrackHeader)(const U8 in[NAV_TRACK_HEADER_BYTES], TRACK_HEADER* pHeader);
+    void (*pfnPackTrack)(const TRACK* pTrack, U8* out);   // NAV_TRACK_BYTES
+    void (*pfnUnpackTrack)(const U8* in, TRACK* pTrack); // NAV_TRACK_BYTES
+    void (*pfnFixBadStayfixIcon)(U16 u16Index, U8 u8Version, const WAYPOINT* pWaypt);
+} T_NAV_NVRAM_SERVICES;
+
+// NULL empties the table.
+void T_NAV_NVRAM_vSetServices(const T_NAV_NVRAM_SERVICES* pServices);
+
 // Folder root of the navigation files: the application root unless a test
 // or tool sets another (NULL returns to the application root).
 void T_NAV_NVRAM_vSetRoot(const char* pRoot);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         root = tmpl;
         H_DATABASE_vInit();
+        T_NAV_DATA_vInstallServices();
     }
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

@@ -32,6 +32,7 @@ protected:
         root = tsupport::MakeTempDir("navstore");
         T_NAV_NVRAM_vSetRoot(root.c_str());
         T_NAV_vSetServices(NULL);
+        T_NAV_DATA_vInstallServices();
         Restart();
     }
     void TearDown() override

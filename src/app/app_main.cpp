@@ -18,7 +18,6 @@
 #include "kernel/l_clock.h"
 #include "geo/u_convert.h"
 #include "navdata/t_nav_data.h"
-#include "navdata/t_nav_twr.h"
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
@@ -56,7 +55,6 @@ const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
     {"T_NAV_DATA_vInstallServices", T_NAV_DATA_vInstallServices},
-    {"T_NAV_vInstallPositionServices", T_NAV_vInstallPositionServices},
     {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
     {"GUI_vInstall", GUI_vInstall},
 };

@@ -23,6 +23,7 @@
 #include "navdata/u_nav_track.h"
 #include "platform/p_mount.h"
 #include "platform/u_file.h"
+#include "position/u_storelink.h"
 
 namespace {
 
@@ -1274,6 +1275,41 @@ void T_NAV_DATA_vShowImportStatus(S32 nGroups, S32 nWaypoints, S32 nRoutes, S32 
 
 // ---------------------------------------------------------------- services
 
+namespace {
+void GetSpace(STORELINK_SPACE* p)
+{
+    U32 routes = 0, tracks = 0;
+    U16 indexes[NAV_MAX_ROUTES > NAV_MAX_TRACKS ? NAV_MAX_ROUTES : NAV_MAX_TRACKS];
+    T_NAV_vGetRoutes(&routes, indexes);
+    T_NAV_vGetTracks(&tracks, indexes);
+    p->nWaypoints = T_NAV_TWR_nGetWaypointCount();
+    p->nMaxWaypoints = NAV_MAX_WAYPOINTS;
+    p->nGroupsVisible = T_NAV_TWR_nGetGroupVisibleCount();
+    p->nGroupsTotal = T_NAV_TWR_nGetGroupTotalCount();
+    p->nRoutes = (S32)routes;
+    p->nMaxRoutes = NAV_MAX_ROUTES;
+    p->nTracks = (S32)tracks;
+    p->nMaxTracks = NAV_MAX_TRACKS;
+}
+
+void Wipe(void)
+{
+    T_NAV_NVRAM_vErase();
+    T_NAV_NVRAM_vInit();
+}
+} // namespace
+
+void T_NAV_vInstallPositionServices(void)
+{
+    static const STORELINK_SERVICES services = {
+        T_NAV_vCopyWaypointName,          T_NAV_vCopyWaypointPoint,
+        GetSpace,                         T_NAV_DATA_vFillBufferInit,
+        T_NAV_DATA_vFillBufferAbort,      T_NAV_DATA_u32FillBufferSegment,
+        T_NAV_DATA_u32FillNoGroupBufferSegment, Wipe,
+    };
+    U_STORELINK_vSetServices(&services);
+}
+
 void T_NAV_DATA_vInstallServices(void)
 {
     static const T_NAV_NVRAM_SERVICES nvram = {
@@ -1286,5 +1322,18 @@ void T_NAV_DATA_vInstallServices(void)
         T_NAV_DATA_vUnpackTrack,
         T_NAV_DATA_vFixBadStayfixIcon,
     };
+    static const T_NAV_TWR_RECORD_SERVICES store = {
+        T_NAV_DATA_vPackSlot,
+        T_NAV_DATA_vRewriteFlaggedWaypoints,
+        T_NAV_DATA_bTrackCompareEX,
+    };
+    static const T_NAV_GROUP_DATA_SERVICES groups = {
+        T_NAV_DATA_vPackSlot,
+        T_NAV_DATA_vPackRoute,
+    };
     T_NAV_NVRAM_vSetServices(&nvram);
+    T_NAV_TWR_vSetRecordServices(&store);
+    T_NAV_GROUP_DATA_vSetServices(&groups);
+    T_NAV_GROUP_DATA_vInstallServices();
+    T_NAV_vInstallPositionServices();
 }

@@ -1,14 +1,21 @@
 // The record module: the little-endian file bytes of the records, the
 // big-endian navigation record stream (card files and the PC link), the
 // card export and import, and the start-up rewrite of old slot files.
+// Top of the store: u_nav_records < u_nav_track < t_nav_nvram_movinand <
+// t_nav_twr < t_nav_group_data < t_nav_data. It calls every module below
+// directly.
 #pragma once
 #include "navdata/u_nav_records.h"
 
 // ---- services ----
 // Fills in the tables the modules below keep for what they need from above
-// (record bytes for the files). Done once at start-up, before the store
+// (record bytes for the files, slot comparisons, the group tree's start-up),
+// and the position layer's table. Done once at start-up, before the store
 // starts (T_NAV_vInitTracksWaypointsRoutes) or any task uses it.
 void T_NAV_DATA_vInstallServices(void);
+// Fills the position layer's table of store services (NMEA output names,
+// PC-link counts, bulk stream and wipe); part of T_NAV_DATA_vInstallServices.
+void T_NAV_vInstallPositionServices(void);
 
 // Little-endian bytes of the records as they go into files.
 void T_NAV_DATA_vPackSlot(const WAYPOINT* pSlot, U8 out[NAV_WAYPOINT_BYTES]);

@@ -2,13 +2,13 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <vector>
 
 #include "core/h_database.h"
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
-#include "navdata/t_nav_data.h"
 #include "navdata/t_nav_twr.h"
 
 namespace {
@@ -16,6 +16,17 @@ namespace {
 U16 s_IdRootGroup = NAV_ID_NONE;
 U16 s_DefaultGroupID = NAV_ID_NONE;
 U16 s_u7UnitID = 0;
+T_NAV_GROUP_DATA_SERVICES s_upper{};
+std::atomic<bool> s_bMissingSaid{false};
+
+// An entry the record module has not filled in is said once; the caller
+// then does without it.
+bool installed(bool bPresent, const char* pName)
+{
+    if (!bPresent && !s_bMissingSaid.exchange(true))
+        log_me("nav groups: %s is not installed\n", pName);
+    return bPresent;
+}
 
 // Ids met by the walk that runs now (under the lock); bounded so a corrupt
 // tree can neither overrun them nor keep a walk going for ever.
@@ -108,6 +119,25 @@ void setParent(U16 id, U16 parent)
 bool chainEnd(U16 next) { return next == NAV_ID_NONE || next == NAV_ID_ROOT_LOCK_BODY; }
 
 } // namespace
+
+// ---------------------------------------------------------------- services
+
+// Installed at start-up, before the tasks that use the store run.
+void T_NAV_GROUP_DATA_vSetServices(const T_NAV_GROUP_DATA_SERVICES* pServices)
+{
+    s_upper = pServices ? *pServices : T_NAV_GROUP_DATA_SERVICES{};
+}
+
+void T_NAV_GROUP_DATA_vInstallServices(void)
+{
+    static const T_NAV_TWR_GROUP_SERVICES services = {
+        T_NAV_GROUP_DATA_vInitGroups,
+        T_NAV_GROUP_DATA_bBuildRootGroup,
+        T_NAV_GROUP_DATA_u16Getu7UnitID,
+        T_NAV_GROUP_DATA_vDisplayGroupNavDataError,
+    };
+    T_NAV_TWR_vSetGroupServices(&services);
+}
 
 // ---------------------------------------------------------------- tree and root
 
@@ -1020,17 +1050,21 @@ void markFrom(U16 start)
 
 bool sameSlot(U32 a, U32 b)
 {
+    if (!installed(s_upper.pfnPackSlot != NULL, "T_NAV_DATA_vPackSlot"))
+        return false;
     U8 x[NAV_WAYPOINT_BYTES], y[NAV_WAYPOINT_BYTES];
-    T_NAV_DATA_vPackSlot(T_NAV_pGetWaypoint(a), x);
-    T_NAV_DATA_vPackSlot(T_NAV_pGetWaypoint(b), y);
+    s_upper.pfnPackSlot(T_NAV_pGetWaypoint(a), x);
+    s_upper.pfnPackSlot(T_NAV_pGetWaypoint(b), y);
     return memcmp(x, y, sizeof x) == 0;
 }
 
 bool sameRoute(U32 a, U32 b)
 {
+    if (!installed(s_upper.pfnPackRoute != NULL, "T_NAV_DATA_vPackRoute"))
+        return false;
     U8 x[NAV_ROUTE_BYTES], y[NAV_ROUTE_BYTES];
-    T_NAV_DATA_vPackRoute(T_NAV_pGetRoute(a), x);
-    T_NAV_DATA_vPackRoute(T_NAV_pGetRoute(b), y);
+    s_upper.pfnPackRoute(T_NAV_pGetRoute(a), x);
+    s_upper.pfnPackRoute(T_NAV_pGetRoute(b), y);
     return memcmp(x, y, sizeof x) == 0;
 }
 

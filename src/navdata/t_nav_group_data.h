@@ -6,6 +6,19 @@
 
 constexpr U32 NAV_GROUP_LIST_LIMIT = 750;
 
+// ---- services of the record module above ----
+// t_nav_data fills these in when it installs its services. Without them
+// records compare unequal (nothing is merged as a duplicate).
+typedef struct tag_T_NAV_GROUP_DATA_SERVICES {
+    void (*pfnPackSlot)(const WAYPOINT* pSlot, U8 out[NAV_WAYPOINT_BYTES]);
+    void (*pfnPackRoute)(const ROUTE* pRoute, U8 out[NAV_ROUTE_BYTES]);
+} T_NAV_GROUP_DATA_SERVICES;
+
+// NULL empties the table.
+void T_NAV_GROUP_DATA_vSetServices(const T_NAV_GROUP_DATA_SERVICES* pServices);
+// Fills in the store's table of group services (start-up, tree, unit id).
+void T_NAV_GROUP_DATA_vInstallServices(void);
+
 // ---- tree and root ----
 void T_NAV_GROUP_DATA_vInitGroups(void);
 BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void);

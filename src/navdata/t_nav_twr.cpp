@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "core/h_database.h"
@@ -16,11 +17,8 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "geo/nv_calc.h"
-#include "navdata/t_nav_data.h"
-#include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/u_nav_track.h"
-#include "position/u_storelink.h"
 
 namespace {
 
@@ -48,6 +46,38 @@ BOOLEAN s_bTemporarilyDisableDeclutterScan = FALSE;
 BOOLEAN s_bIsFlashHashCorrect = FALSE;
 
 T_NAV_SERVICES s_services{};
+T_NAV_TWR_GROUP_SERVICES s_groups{};
+T_NAV_TWR_RECORD_SERVICES s_records{};
+std::atomic<bool> s_bMissingSaid{false};
+
+// An entry the modules above have not filled in is said once; the caller
+// then does without it.
+bool installed(bool bPresent, const char* pName)
+{
+    if (!bPresent && !s_bMissingSaid.exchange(true))
+        log_me("nav store: %s is not installed\n", pName);
+    return bPresent;
+}
+
+U16 unitID()
+{
+    return installed(s_groups.pfnGetUnitID != NULL, "T_NAV_GROUP_DATA_u16Getu7UnitID") ? s_groups.pfnGetUnitID() : 0;
+}
+
+void groupError(const char* pFileName, U32 nLine)
+{
+    if (installed(s_groups.pfnDisplayGroupNavDataError != NULL, "T_NAV_GROUP_DATA_vDisplayGroupNavDataError"))
+        s_groups.pfnDisplayGroupNavDataError(pFileName, nLine);
+}
+
+// The slot's file bytes; FALSE (and nothing written) without the record module.
+bool packSlot(const WAYPOINT* w, U8 out[NAV_WAYPOINT_BYTES])
+{
+    if (!installed(s_records.pfnPackSlot != NULL, "T_NAV_DATA_vPackSlot"))
+        return false;
+    s_records.pfnPackSlot(w, out);
+    return true;
+}
 
 constexpr S32 DECLUTTER_NONE = 0x7FFFFFFF;
 constexpr U32 LAST_WPT = NAV_MAX_WAYPOINTS - 1;
@@ -124,7 +154,8 @@ void displayName(char* s, size_t n)
 U16 hashOf(const WAYPOINT* w)
 {
     U8 bytes[NAV_WAYPOINT_BYTES];
-    T_NAV_DATA_vPackSlot(w, bytes);
+    if (!packSlot(w, bytes))
+        return 0;
     U16 crc = 0;
     U_CRC16_vCrc16(&crc, bytes, sizeof bytes, TRUE);
     return crc;
@@ -378,39 +409,15 @@ void T_NAV_vSetServices(const T_NAV_SERVICES* pServices)
 
 const T_NAV_SERVICES* T_NAV_pGetServices(void) { return &s_services; }
 
-namespace {
-void GetSpace(STORELINK_SPACE* p)
+// Installed at start-up, before the tasks that use the store run.
+void T_NAV_TWR_vSetGroupServices(const T_NAV_TWR_GROUP_SERVICES* pServices)
 {
-    U32 routes = 0, tracks = 0;
-    U16 indexes[NAV_MAX_ROUTES > NAV_MAX_TRACKS ? NAV_MAX_ROUTES : NAV_MAX_TRACKS];
-    T_NAV_vGetRoutes(&routes, indexes);
-    T_NAV_vGetTracks(&tracks, indexes);
-    p->nWaypoints = T_NAV_TWR_nGetWaypointCount();
-    p->nMaxWaypoints = NAV_MAX_WAYPOINTS;
-    p->nGroupsVisible = T_NAV_TWR_nGetGroupVisibleCount();
-    p->nGroupsTotal = T_NAV_TWR_nGetGroupTotalCount();
-    p->nRoutes = (S32)routes;
-    p->nMaxRoutes = NAV_MAX_ROUTES;
-    p->nTracks = (S32)tracks;
-    p->nMaxTracks = NAV_MAX_TRACKS;
+    s_groups = pServices ? *pServices : T_NAV_TWR_GROUP_SERVICES{};
 }
 
-void Wipe(void)
+void T_NAV_TWR_vSetRecordServices(const T_NAV_TWR_RECORD_SERVICES* pServices)
 {
-    T_NAV_NVRAM_vErase();
-    T_NAV_NVRAM_vInit();
-}
-} // namespace
-
-void T_NAV_vInstallPositionServices(void)
-{
-    static const STORELINK_SERVICES services = {
-        T_NAV_vCopyWaypointName,          T_NAV_vCopyWaypointPoint,
-        GetSpace,                         T_NAV_DATA_vFillBufferInit,
-        T_NAV_DATA_vFillBufferAbort,      T_NAV_DATA_u32FillBufferSegment,
-        T_NAV_DATA_u32FillNoGroupBufferSegment, Wipe,
-    };
-    U_STORELINK_vSetServices(&services);
+    s_records = pServices ? *pServices : T_NAV_TWR_RECORD_SERVICES{};
 }
 
 // ---------------------------------------------------------------- slot store
@@ -1181,9 +1188,7 @@ BOOLEAN T_NAV_bCompareRoutesEX(const ROUTE* a, const ROUTE* b, const NAV_DATA_SP
         if (mine >= NAV_MAX_WAYPOINTS || pData->pWaypoint == NULL || theirs >= pData->u16WaypointCount)
             return FALSE;
         U8 x[NAV_WAYPOINT_BYTES], y[NAV_WAYPOINT_BYTES];
-        T_NAV_DATA_vPackSlot(&s_Waypoint[mine], x);
-        T_NAV_DATA_vPackSlot(&pData->pWaypoint[theirs], y);
-        if (memcmp(x, y, sizeof x) != 0)
+        if (!packSlot(&s_Waypoint[mine], x) || !packSlot(&pData->pWaypoint[theirs], y) || memcmp(x, y, sizeof x) != 0)
             return FALSE;
     }
     return TRUE;
@@ -1839,14 +1844,14 @@ void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bOnlyStatistic)
             if (to == NAV_ID_NONE) {
                 // Move the highest shared waypoints down instead (the last 100 met).
                 if (ringBack >= shareList.size() || ringBack >= 100) {
-                    T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+                    groupError(__FILE__, __LINE__);
                     break;
                 }
                 U16 from = shareList[shareList.size() - 1 - ringBack];
                 ringBack++;
                 to = T_NAV_u16MoveWaypoint(from);
                 if (to == NAV_ID_NONE) {
-                    T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+                    groupError(__FILE__, __LINE__);
                     break;
                 }
                 moves.push_back({from, to});
@@ -2011,7 +2016,7 @@ void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bOnlyStatistic)
             }
             if (to == NAV_ID_NONE) {
                 if (ringBack >= shareList.size() || ringBack >= 12) {
-                    T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+                    groupError(__FILE__, __LINE__);
                     scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
                     setRouteSeparator();
                     return;
@@ -2019,7 +2024,7 @@ void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bOnlyStatistic)
                 to = T_NAV_u16MoveRoute(shareList[shareList.size() - 1 - ringBack]);
                 ringBack++;
                 if (to == NAV_ID_NONE) {
-                    T_NAV_GROUP_DATA_vDisplayGroupNavDataError(__FILE__, __LINE__);
+                    groupError(__FILE__, __LINE__);
                     scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
                     setRouteSeparator();
                     return;
@@ -2148,7 +2153,6 @@ void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bSetVal) { s_bIsFlashHashCorrect
 void T_NAV_vInitTracksWaypointsRoutes(void)
 {
     NavLock lock;
-    T_NAV_vInstallPositionServices();
     s_bMultiWaypointAddDelete = FALSE;
     s_bDisableShareLockSeperator = FALSE;
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
@@ -2160,7 +2164,8 @@ void T_NAV_vInitTracksWaypointsRoutes(void)
     memset(s_Route, 0, sizeof s_Route);
     T_NAV_NVRAM_vInit();
     T_NAV_NVRAM_vScan(s_TrackHeader, s_Waypoint, &s_nMaxUsedWaypointIndex, s_Route);
-    T_NAV_DATA_vRewriteFlaggedWaypoints(s_Waypoint);
+    if (installed(s_records.pfnRewriteFlaggedWaypoints != NULL, "T_NAV_DATA_vRewriteFlaggedWaypoints"))
+        s_records.pfnRewriteFlaggedWaypoints(s_Waypoint);
     for (WAYPOINT& w : s_Waypoint)
         if (w.u8Status == WPT_STATUS_FREE)
             memset(&w, 0, sizeof w);
@@ -2176,7 +2181,8 @@ void T_NAV_vInitTracksWaypointsRoutes(void)
     if (!found || (U32)counter != swid)
         H_DATABASE_bUpdateEverythingU32(key("SWID"), (U32)counter, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
     T_NAV_TWR_vHashWaypoints();
-    T_NAV_GROUP_DATA_vInitGroups();
+    if (installed(s_groups.pfnInitGroups != NULL, "T_NAV_GROUP_DATA_vInitGroups"))
+        s_groups.pfnInitGroups();
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
 }
 
@@ -2221,7 +2227,8 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
         }
         s_nMaxUsedWaypointIndex = 0;
         H_DATABASE_bUpdateEverythingU32(key("SWID"), 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
-        T_NAV_GROUP_DATA_bBuildRootGroup();
+        if (installed(s_groups.pfnBuildRootGroup != NULL, "T_NAV_GROUP_DATA_bBuildRootGroup"))
+            s_groups.pfnBuildRootGroup();
         if (s_services.pfnKeepInputStateMode && !s_services.pfnKeepInputStateMode() && s_services.pfnRefreshData)
             s_services.pfnRefreshData();
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
@@ -2415,7 +2422,7 @@ U16 T_NAV_u16FindInGroup(COMPARE_STYLE style, const void* pItem, U16 groupID)
 {
     if (pItem == NULL)
         return NAV_ID_NONE;
-    U16 unit = T_NAV_GROUP_DATA_u16Getu7UnitID();
+    U16 unit = unitID();
     return walkGroup(groupID, [&](U16 m) -> bool {
         switch (style) {
         case FIND_GROUPHEADER_IN_GROUP: {
@@ -2444,8 +2451,9 @@ U16 T_NAV_u16FindInGroup(COMPARE_STYLE style, const void* pItem, U16 groupID)
         case FIND_TRACK_IN_GROUP:
             if (!NAV_bIsAnyTrackId(m) || (m & NAV_ID_UNIT_MASK) != unit)
                 return false;
-            return T_NAV_DATA_bTrackCompareEX(T_NAV_pGetTrackHeader(NAV_u32TrackIndex(m)),
-                                              static_cast<const TRACK_HEADER*>(pItem)) != FALSE;
+            return installed(s_records.pfnTrackCompareEX != NULL, "T_NAV_DATA_bTrackCompareEX") &&
+                   s_records.pfnTrackCompareEX(T_NAV_pGetTrackHeader(NAV_u32TrackIndex(m)),
+                                               static_cast<const TRACK_HEADER*>(pItem)) != FALSE;
         }
         return false;
     });

@@ -31,10 +31,28 @@ typedef struct tag_T_NAV_SERVICES {
 
 void T_NAV_vSetServices(const T_NAV_SERVICES* pServices);
 const T_NAV_SERVICES* T_NAV_pGetServices(void);
-// Fills the position layer's table of store services (NMEA output names,
-// PC-link counts, bulk stream and wipe); done at start-up and by the store's
-// own start.
-void T_NAV_vInstallPositionServices(void);
+
+// ---- services of the modules above the store ----
+// The group tree (t_nav_group_data) and the record module (t_nav_data) fill
+// these in when they install their services, before the store starts. An
+// empty entry is said once in the log and then skipped: no groups are built,
+// slot hashes are 0 and records compare unequal.
+typedef struct tag_T_NAV_TWR_GROUP_SERVICES {
+    void (*pfnInitGroups)(void);
+    BOOLEAN (*pfnBuildRootGroup)(void);
+    U16 (*pfnGetUnitID)(void);
+    void (*pfnDisplayGroupNavDataError)(const char* pFileName, U32 nLine);
+} T_NAV_TWR_GROUP_SERVICES;
+
+typedef struct tag_T_NAV_TWR_RECORD_SERVICES {
+    void (*pfnPackSlot)(const WAYPOINT* pSlot, U8 out[NAV_WAYPOINT_BYTES]);
+    void (*pfnRewriteFlaggedWaypoints)(const WAYPOINT* pWaypoints);
+    BOOLEAN (*pfnTrackCompareEX)(const TRACK_HEADER* pTrack1, const TRACK_HEADER* pTrack2);
+} T_NAV_TWR_RECORD_SERVICES;
+
+// NULL empties a table.
+void T_NAV_TWR_vSetGroupServices(const T_NAV_TWR_GROUP_SERVICES* pServices);
+void T_NAV_TWR_vSetRecordServices(const T_NAV_TWR_RECORD_SERVICES* pServices);
 
 // ---- slot store ----
 WAYPOINT* T_NAV_pGetWaypoint(U32 nIndex);

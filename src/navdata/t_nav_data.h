@@ -1,9 +1,10 @@
 // The record module: the little-endian file bytes of the records, the
 // big-endian navigation record stream (card files and the PC link), the
 // card export and import, and the start-up rewrite of old slot files.
-// Top of the store: u_nav_records < u_nav_track < t_nav_nvram_movinand <
-// t_nav_twr < t_nav_group_data < t_nav_data. It calls every module below
-// directly.
+// Store order, bottom to top: u_nav_records < u_nav_track <
+// t_nav_nvram_movinand < t_nav_twr < t_nav_group_data < t_nav_data.
+// The top: calls every module below directly and fills in their tables of
+// services (T_NAV_DATA_vInstallServices).
 #pragma once
 #include "navdata/u_nav_records.h"
 

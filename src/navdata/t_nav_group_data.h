@@ -1,6 +1,10 @@
 // The group tree over the slot table: the root group with its shared and
 // not-shared member chains, the default group, the unit id, group and route
 // links, and the garbage collection that keeps what the root reaches.
+// Store order, bottom to top: u_nav_records < u_nav_track <
+// t_nav_nvram_movinand < t_nav_twr < t_nav_group_data < t_nav_data.
+// Calls the store directly; the record bytes come from t_nav_data through
+// T_NAV_GROUP_DATA_SERVICES.
 #pragma once
 #include "navdata/u_nav_records.h"
 

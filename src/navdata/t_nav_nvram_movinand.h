@@ -1,6 +1,10 @@
 // The record files in flash (one file per waypoint/group slot, route and
 // track, each with an 8-byte little-endian header), the shared track buffer
 // and the live-track files.
+// Store order, bottom to top: u_nav_records < u_nav_track <
+// t_nav_nvram_movinand < t_nav_twr < t_nav_group_data < t_nav_data.
+// Calls u_nav_track directly; the record bytes come from t_nav_data through
+// T_NAV_NVRAM_SERVICES.
 #pragma once
 #include "navdata/u_nav_records.h"
 

@@ -3,6 +3,10 @@
 // not-shared ranges, waypoints, routes, tracks, sorted lists, range
 // statistics and reorganisation, start-up and bulk deletion, slot hashes and
 // declutter tables. One recursive mutex, RES_NAV_DATA, guards it all.
+// Store order, bottom to top: u_nav_records < u_nav_track <
+// t_nav_nvram_movinand < t_nav_twr < t_nav_group_data < t_nav_data.
+// Calls the flash files and the track ring directly; the group tree and the
+// record module through T_NAV_TWR_GROUP_SERVICES and T_NAV_TWR_RECORD_SERVICES.
 #pragma once
 #include "navdata/u_nav_records.h"
 

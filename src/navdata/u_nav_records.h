@@ -1,5 +1,8 @@
 // Navigation records: waypoint and group slots, routes, track headers and
 // tracks, their sizes, and the item ids that name them. Plain types only.
+// Store order, bottom to top: u_nav_records < u_nav_track <
+// t_nav_nvram_movinand < t_nav_twr < t_nav_group_data < t_nav_data.
+// The bottom: includes none of the others.
 #pragma once
 #include "geo/u_geometry.h" // POINT: map metres here, x east, y north
 #include "kernel/l_types.h"

@@ -1,6 +1,9 @@
 // The point ring of a track: an absolute first and last point and a ring of
 // 16-bit deltas with depths; a break is the gap pair (0x7FFF, 0x7FFF),
 // (0x8000, 0x8000) followed by the delta to the first point after it.
+// Store order, bottom to top: u_nav_records < u_nav_track <
+// t_nav_nvram_movinand < t_nav_twr < t_nav_group_data < t_nav_data.
+// Above the record types only.
 #pragma once
 #include "navdata/u_nav_records.h"
 

@@ -298,4 +298,35 @@ TEST_F(NavStoreTest, FailedFlashWriteIsReportedAndRefused)
     unlink((root + "/wpts").c_str());
 }
 
+// A store whose upper modules never installed their services starts empty,
+// keeps the files it cannot read and refuses writes; installed again, it
+// finds everything.
+TEST_F(NavStoreTest, WithoutUpperServicesTheStoreStartsEmptyAndKeepsItsFiles)
+{
+    U16 s = AddLinked(Wpt("KEPT", 1, 2));
+    ASSERT_NE(s, NAV_ID_NONE);
+    U16 r = AddRoute(Rte("Way", {s}));
+    ASSERT_NE(r, NAV_ID_NONE);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + r)));
+    T_NAV_NVRAM_vSetServices(NULL);
+    T_NAV_TWR_vSetRecordServices(NULL);
+    T_NAV_TWR_vSetGroupServices(NULL);
+    T_NAV_GROUP_DATA_vSetServices(NULL);
+    Restart();
+    EXPECT_EQ(T_NAV_pGetWaypoint(s)->u8Status, WPT_STATUS_FREE);
+    EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r)));
+    EXPECT_EQ(Root(), NAV_ID_NONE);
+    EXPECT_TRUE(Exists(Path("wpts", s)));
+    EXPECT_TRUE(Exists(Path("routes", r)));
+    WAYPOINT w = Wpt("NEW", 3, 4);
+    EXPECT_FALSE(T_NAV_NVRAM_vSaveWaypoint(&w, 7, TRUE));
+    EXPECT_FALSE(Exists(Path("wpts", 7)));
+
+    T_NAV_DATA_vInstallServices();
+    Restart();
+    EXPECT_STREQ(T_NAV_pGetWaypoint(s)->sName, "KEPT");
+    EXPECT_TRUE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r)));
+    EXPECT_NE(Root(), NAV_ID_NONE);
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "startup/t_startup.h"
+#include "startup/t_startup_internal.h"
 
 #include <string.h>
 #include <sys/syscall.h>
@@ -25,7 +26,6 @@
 #include "graphics/u_fonts.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
-#include "startup/t_startup_internal.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 
@@ -35,6 +35,8 @@ const MBOX mboxTaskMailboxes[STARTUP_RUN_SYSTEM_MAILBOXES] = {
     M_NAV,     M_CHART_INFO, M_NMEA, M_ALARM, M_PCCOM,   M_WTEMP,   M_BATTERY,     M_PING,
     M_PROCESS, M_HISTORY, M_SYSTIME_EDIT, M_MESSAGEBOX, M_BT_REMOTE,
 };
+
+using namespace tstartup;
 
 namespace {
 
@@ -118,25 +120,25 @@ const U32 s_pLanguageNumsAsian[] = {26, 22, 23, 24, 25, 0};
 const MENU_TEXT EnabledDisabledList[] = {&Off, &On};
 const U32 EnabledDisabledValues[] = {0, 1};
 
-// Task state.
-TIMER_INFO* s_pTimer;
-SYSTEM_STATE s_eState = STATE_NORMAL_RUN;
-DISCLAIMER s_eDisclaimerState = DISCLAIMER_INACTIVE;
-BOOLEAN s_bInMenu;
-S32 s_s32MenuLine;
-BOOLEAN s_bSystemStarted;
+// Read by the view task while it draws the splash screen.
 std::atomic<BOOLEAN> s_bDisplayFullSplashScreen{TRUE};
-BOOLEAN s_bQuickConfigMenuDisplayed;
-BOOLEAN s_bTransducerConnected, s_bIceTranducerConnected;
-S32 s_s32TransducerConnectedTimer;
-int s_nDemoModeCounter;
-char s_personalString[253];
-DATA_BOXES_OPTION s_eDataBoxOption = DATA_BOXES_OFF;
-BOOLEAN s_bIceModel;
-BOOLEAN s_bDiagnosticMode, s_bInitialState;
-U32 u32AgeCountdown = kAgePolls;
-U32 numSequence, u32SuperUserCount;
-BOOLEAN s_bShutdown;
+
+// The task's state as the process starts.
+constexpr STARTUP_TASK_STATE FreshState(void)
+{
+    STARTUP_TASK_STATE st{};
+    st.eState = STATE_NORMAL_RUN;
+    st.eDisclaimerState = DISCLAIMER_INACTIVE;
+    st.eDataBoxOption = DATA_BOXES_OFF;
+    st.u32AgeCountdown = kAgePolls;
+    return st;
+}
+
+} // namespace
+
+constinit tstartup::STARTUP_TASK_STATE tstartup::s_startup = FreshState();
+
+namespace {
 
 [[noreturn]] void Fatal(int line, const char* text)
 {
@@ -189,17 +191,17 @@ void SendKeyToSettings(CMD_ID cmd, FOURCHARID id)
 
 void StopTimer()
 {
-    if (s_pTimer != nullptr)
-        L_TIMER_Stop(s_pTimer);
+    if (s_startup.pTimer != nullptr)
+        L_TIMER_Stop(s_startup.pTimer);
 }
 
 void StartTimer(TICKS start, TICKS recur, SEMA s)
 {
-    if (s_pTimer == nullptr)
+    if (s_startup.pTimer == nullptr)
         return;
-    L_TIMER_Stop(s_pTimer);
+    L_TIMER_Stop(s_startup.pTimer);
     L_SEMA_SetPending(s);
-    L_TIMER_Start(s_pTimer, start, recur, s);
+    L_TIMER_Start(s_startup.pTimer, start, recur, s);
 }
 
 // Registered before the next step goes on: the view task answers on 76.
@@ -232,8 +234,6 @@ void RemoveStartupLayers()
 
 void WriteView(S32 view) { H_DATABASE_bUpdateValueS32(FCID_CVEW, view, P_NORMAL); }
 
-ERC s_displayPriority, s_viewPriority;
-
 ERC StartTaskRaised(TASK t, bool restore)
 {
     ERC before = L_TASK_GetPriority(t);
@@ -256,9 +256,9 @@ void ApplyIceTransducerRule(SYSTEM_STATE state)
 {
     U32 ssts = 0;
     if (state == STATE_NORMAL_RUN && FetchU32(FCID_SSTS, &ssts) && ssts == kIceTransducer &&
-        !s_bIceTranducerConnected) {
-        s_bTransducerConnected = TRUE;
-        s_bIceTranducerConnected = TRUE;
+        !s_startup.bIceTranducerConnected) {
+        s_startup.bTransducerConnected = TRUE;
+        s_startup.bIceTranducerConnected = TRUE;
         WriteNew(FCID_ITXD, 1, P_NORMAL, D_UNSIGNED32);
     }
 }
@@ -303,7 +303,7 @@ void CheckHeaderItems()
 
 void ReadPersonalText()
 {
-    memset(s_personalString, 0, sizeof s_personalString);
+    memset(s_startup.personalString, 0, sizeof s_startup.personalString);
     MBOX nvr = SettingsMailbox();
     if (nvr == 0)
         return;
@@ -316,7 +316,7 @@ void ReadPersonalText()
         return;
     if (msg->bSuccess) {
         static_assert(sizeof block == 252, "personal text block");
-        memcpy(s_personalString, &block, sizeof block);
+        memcpy(s_startup.personalString, &block, sizeof block);
         Redraw();
     }
     H_MEMORY_vFree(msg);
@@ -341,7 +341,7 @@ void VersionAgeAndDemo()
     U32 sage = 0;
     H_DATABASE_bFetchU32(FCID_SAGE, &sage, nullptr, nullptr);
     WriteNew(FCID_SAGS, sage, P_NORMAL, D_TIME);
-    s_bIceModel = MODEL_bIceModel();
+    s_startup.bIceModel = MODEL_bIceModel();
     WriteNew(FCID_SDEN, TRUE, P_UNOWNED, D_UNKNOWN);
     WriteNew(FCID_SSEN, FALSE, P_UNOWNED, D_UNKNOWN);
 }
@@ -398,7 +398,7 @@ void DataBoxesAndQuickConfig()
 {
     U32 sdbo = 0;
     FetchU32(FCID_SDBO, &sdbo);
-    s_eDataBoxOption = (DATA_BOXES_OPTION)sdbo;
+    s_startup.eDataBoxOption = (DATA_BOXES_OPTION)sdbo;
     H_DATABASE_bRegisterForDataWithConditions(FCID_SDBO, M_STARTUP, TRUE, FALSE, FALSE);
     if (!Exists(FCID_SQCD)) {
         WriteNew(FCID_SQCD, FALSE, P_NORMAL, D_UNKNOWN);
@@ -413,11 +413,11 @@ void DataBoxesAndQuickConfig()
 
 void FinishInit()
 {
-    s_bTransducerConnected = FALSE;
-    s_s32TransducerConnectedTimer = 0;
-    s_eState = FetchFlag(FCID_SDEN) ? STATE_PRE_POINT_OF_SALE : STATE_NORMAL_RUN;
+    s_startup.bTransducerConnected = FALSE;
+    s_startup.s32TransducerConnectedTimer = 0;
+    s_startup.eState = FetchFlag(FCID_SDEN) ? STATE_PRE_POINT_OF_SALE : STATE_NORMAL_RUN;
     Redraw();
-    s_eDisclaimerState = DISCLAIMER_INACTIVE;
+    s_startup.eDisclaimerState = DISCLAIMER_INACTIVE;
 }
 
 // Steps 1 and 2.
@@ -425,7 +425,7 @@ void PublishAndClear()
 {
     if (H_DATABASE_bUpdateEverythingU32(FCID_TTAR, M_STARTUP, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES))
         Fatal(1179, "Somebody else registered the Startup Task Mailbox");
-    s_bTransducerConnected = FALSE;
+    s_startup.bTransducerConnected = FALSE;
     WriteNew(FCID_ITXD, 0xFFFFFFFF, P_NORMAL, D_UNSIGNED32);
     for (FOURCHARID id : {FOURCC("ECPM"), FOURCC("ELPM"), FOURCC("ENPM")})
         WriteNew(id, 0, P_NORMAL, D_UNKNOWN);
@@ -437,9 +437,9 @@ void PublishAndClear()
 
 void AllocateTimer()
 {
-    if (s_pTimer == nullptr)
-        s_pTimer = L_TIMER_Allocate();
-    if (s_pTimer == nullptr)
+    if (s_startup.pTimer == nullptr)
+        s_startup.pTimer = L_TIMER_Allocate();
+    if (s_startup.pTimer == nullptr)
         Fatal(1220, "NO TIMER");
     StartTimer(kSplashMs, 0, SEMA_TIMER_STARTUP);
 }
@@ -453,9 +453,9 @@ void InitSteps(bool withTasks)
     }
     AllocateTimer();
     if (withTasks) {
-        s_displayPriority = StartTaskRaised(DISPTASK, false);
+        s_startup.displayPriority = StartTaskRaised(DISPTASK, false);
         L_SEMA_Wait(SEMA_DISPINIT_COMPLETE);
-        s_viewPriority = StartTaskRaised(VIEWTASK, false);
+        s_startup.viewPriority = StartTaskRaised(VIEWTASK, false);
         AwaitMailboxKey(FCID_TVUE);
     }
     T_STARTUP_vRegisterSplashScreen();
@@ -490,10 +490,10 @@ void InitSteps(bool withTasks)
     CheckLanguage();
     DataBoxesAndQuickConfig();
     if (withTasks) {
-        if (s_displayPriority > 0)
-            L_TASK_SetPriority(DISPTASK, (PRIORITY)s_displayPriority);
-        if (s_viewPriority > 0)
-            L_TASK_SetPriority(VIEWTASK, (PRIORITY)s_viewPriority);
+        if (s_startup.displayPriority > 0)
+            L_TASK_SetPriority(DISPTASK, (PRIORITY)s_startup.displayPriority);
+        if (s_startup.viewPriority > 0)
+            L_TASK_SetPriority(VIEWTASK, (PRIORITY)s_startup.viewPriority);
     }
     FinishInit();
 }
@@ -504,18 +504,18 @@ void OpenDisclaimer()
     StopTimer();
     RegisterLayerAndWait(STARTUP_CHART_DISCLAIMER, T_STARTUP_vDisplayDisclaimer);
     WriteView(STARTUP_CHART_DISCLAIMER);
-    s_eDisclaimerState = DISCLAIMER_ACTIVE;
-    if (s_eState == STATE_PRE_POINT_OF_SALE) {
-        s_nDemoModeCounter = kDemoSeconds;
+    s_startup.eDisclaimerState = DISCLAIMER_ACTIVE;
+    if (s_startup.eState == STATE_PRE_POINT_OF_SALE) {
+        s_startup.nDemoModeCounter = kDemoSeconds;
         StartTimer(1000, 1000, SEMA_TIMER_STARTUP);
     }
 }
 
 void EndCountdown()
 {
-    s_eDisclaimerState = DISCLAIMER_FINISHED;
-    s_eState = STATE_POINT_OF_SALE;
-    if (!s_bIceModel) {
+    s_startup.eDisclaimerState = DISCLAIMER_FINISHED;
+    s_startup.eState = STATE_POINT_OF_SALE;
+    if (!s_startup.bIceModel) {
         H_DATABASE_bUpdateValueU32(FCID_SICE, FALSE, P_NORMAL);
         log_me("[%d]%s: change ice mode to open water", __LINE__, __func__);
     }
@@ -535,7 +535,7 @@ void SendRunSystem()
 
 void LeaveAfterDelay()
 {
-    U32 wait = T_STARTUP_u32LeaveDelay(s_eState, H_TICK_u32ReadFreeRunningTimerInMilliSeconds());
+    U32 wait = T_STARTUP_u32LeaveDelay(s_startup.eState, H_TICK_u32ReadFreeRunningTimerInMilliSeconds());
     if (wait > 0)
         L_CLOCK_Sleep(wait);
 }
@@ -543,13 +543,13 @@ void LeaveAfterDelay()
 void OpenStartupMenu()
 {
     Click(true);
-    s_s32MenuLine = s_bTransducerConnected ? 0 : 1;
+    s_startup.s32MenuLine = s_startup.bTransducerConnected ? 0 : 1;
     U_VIEW_bUnRegisterLayer(TRANSDUCER_NOT_DETECTED_LAYER);
     Write(FCID_HACH, 0);
     StopTimer();
     RegisterLayerAndWait(STARTUP_MENU_VIEW_PRIORITY, T_STARTUP_vDisplayStartupMenu);
     WriteView(STARTUP_MENU_VIEW_PRIORITY);
-    s_bInMenu = TRUE;
+    s_startup.bInMenu = TRUE;
     StartTimer(kMenuIdleMs, 0, SEMA_TIMER_STARTUP);
 }
 
@@ -557,15 +557,15 @@ void StartupKey(const MSG_KEY_CHANGE* key)
 {
     if (key->state != KEY_DOWN)
         return;
-    if (s_eDisclaimerState == DISCLAIMER_ACTIVE) {
-        if (s_eState == STATE_PRE_POINT_OF_SALE) {
-            s_eState = STATE_NORMAL_RUN;
+    if (s_startup.eDisclaimerState == DISCLAIMER_ACTIVE) {
+        if (s_startup.eState == STATE_PRE_POINT_OF_SALE) {
+            s_startup.eState = STATE_NORMAL_RUN;
             U32 ssts = 0;
             if (FetchU32(FCID_SSTS, &ssts) && ssts == kIceTransducer)
-                s_bTransducerConnected = TRUE;
+                s_startup.bTransducerConnected = TRUE;
         }
         LeaveAfterDelay();
-        s_eDisclaimerState = DISCLAIMER_FINISHED;
+        s_startup.eDisclaimerState = DISCLAIMER_FINISHED;
         Click(true);
         Redraw();
         T_STARTUP_vStartSystem();
@@ -573,7 +573,7 @@ void StartupKey(const MSG_KEY_CHANGE* key)
     }
     switch (key->key) {
     case KEY_MENU:
-        if (!s_bInMenu) {
+        if (!s_startup.bInMenu) {
             OpenStartupMenu();
         } else {
             Click(false);
@@ -581,7 +581,7 @@ void StartupKey(const MSG_KEY_CHANGE* key)
         }
         return;
     case KEY_CURSOR:
-        if (!s_bInMenu)
+        if (!s_startup.bInMenu)
             return;
         StartTimer(kMenuIdleMs, 0, SEMA_TIMER_STARTUP);
         if (key->cursor == CURSOR_EAST) {
@@ -589,10 +589,10 @@ void StartupKey(const MSG_KEY_CHANGE* key)
             T_STARTUP_vStartSystem();
         } else if (key->cursor == CURSOR_SOUTH || key->cursor == CURSOR_NORTH) {
             const bool down = key->cursor == CURSOR_SOUTH;
-            if ((down && s_s32MenuLine >= kLastMenuLine) || (!down && s_s32MenuLine <= 0)) {
+            if ((down && s_startup.s32MenuLine >= kLastMenuLine) || (!down && s_startup.s32MenuLine <= 0)) {
                 Click(false);
             } else {
-                s_s32MenuLine += down ? 1 : -1;
+                s_startup.s32MenuLine += down ? 1 : -1;
                 Click(true);
                 Redraw();
             }
@@ -617,20 +617,20 @@ void ServiceSequence(CURSOR_POSITION c)
 {
     constexpr U32 kRun = 4;
     if (c == CURSOR_NORTH) {
-        u32SuperUserCount++;
+        s_startup.u32SuperUserCount++;
         Click(true);
         return;
     }
-    if (u32SuperUserCount >= kRun && (c == CURSOR_EAST || c == CURSOR_WEST)) {
+    if (s_startup.u32SuperUserCount >= kRun && (c == CURSOR_EAST || c == CURSOR_WEST)) {
         const bool on = c == CURSOR_EAST;
-        u32SuperUserCount = 0;
+        s_startup.u32SuperUserCount = 0;
         WriteNew(FCID_SMSU, on, P_NORMAL, D_UNKNOWN);
         L_SEMA_Signal(SEMA_NVRAM_UPDATE);
         usleep(500000);
         L_SEMA_Signal(on ? SEMA_FISH_ALARM_LARGE : SEMA_FISH_ALARM_SMALL);
         return;
     }
-    u32SuperUserCount = 0;
+    s_startup.u32SuperUserCount = 0;
     Click(false);
 }
 
@@ -642,12 +642,12 @@ void SystemStatusKey(const MSG_KEY_CHANGE* key)
     if (key->key == KEY_VIEW || key->key == KEY_EXIT) {
         const bool forward = key->key == KEY_VIEW;
         for (U32 i = 0; i < n; i++) {
-            numSequence = forward ? (numSequence + 1) % n : (numSequence + n - 1) % n;
+            s_startup.numSequence = forward ? (s_startup.numSequence + 1) % n : (s_startup.numSequence + n - 1) % n;
             U32 fix = 0;
-            if (layerSequence[numSequence] != DIAGNOSTIC_GPS_CARTOGRAPHY || FetchU32(FCID_IPFI, &fix))
+            if (layerSequence[s_startup.numSequence] != DIAGNOSTIC_GPS_CARTOGRAPHY || FetchU32(FCID_IPFI, &fix))
                 break;
         }
-        WriteView(layerSequence[numSequence]);
+        WriteView(layerSequence[s_startup.numSequence]);
         Click(true);
         return;
     }
@@ -665,18 +665,18 @@ void SystemStatusKey(const MSG_KEY_CHANGE* key)
 void HandleNewData(const MESSAGE_NEW_DATA* m)
 {
     if (m->FourCharId == FCID_SDBO) {
-        s_eDataBoxOption = (DATA_BOXES_OPTION)m->dbValue.u32Val;
+        s_startup.eDataBoxOption = (DATA_BOXES_OPTION)m->dbValue.u32Val;
     } else if (m->FourCharId == FCID_CCST) {
         // Our own start-up value comes back to us on subscription.
         if (m->dbValue.u32Val == STATE_STARTUP)
             return;
-        s_bInMenu = FALSE;
-        s_eState = (SYSTEM_STATE)m->dbValue.u32Val;
-        if (s_eState == STATE_INLINE_TEST) {
+        s_startup.bInMenu = FALSE;
+        s_startup.eState = (SYSTEM_STATE)m->dbValue.u32Val;
+        if (s_startup.eState == STATE_INLINE_TEST) {
             U_VIEW_bUnRegisterLayer(TRANSDUCER_NOT_DETECTED_LAYER);
             Redraw();
         }
-        if (!s_bSystemStarted)
+        if (!s_startup.bSystemStarted)
             T_STARTUP_vStartSystem();
     } else if (m->FourCharId == FCID_SMDL) {
         MODEL_bRegisterModel(m->dbValue.u32Val);
@@ -687,17 +687,17 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
 
 void HandleShutdown()
 {
-    if (s_pTimer != nullptr) {
-        L_TIMER_Stop(s_pTimer);
-        L_TIMER_Release(s_pTimer);
-        s_pTimer = nullptr;
+    if (s_startup.pTimer != nullptr) {
+        L_TIMER_Stop(s_startup.pTimer);
+        L_TIMER_Release(s_startup.pTimer);
+        s_startup.pTimer = nullptr;
     }
     U_VIEW_bUnRegisterLayer(TRANSDUCER_NOT_DETECTED_LAYER);
     RemoveStartupLayers();
     s_bDisplayFullSplashScreen = FALSE;
-    if (s_bDiagnosticMode)
-        H_DATABASE_bUpdateValueU32(FCID_SVST, s_bInitialState, P_NORMAL);
-    s_bShutdown = TRUE;
+    if (s_startup.bDiagnosticMode)
+        H_DATABASE_bUpdateValueU32(FCID_SVST, s_startup.bInitialState, P_NORMAL);
+    s_startup.bShutdown = TRUE;
 }
 
 } // namespace
@@ -714,33 +714,34 @@ void T_STARTUP_vStartSystem(void)
 {
     U32 ssts = 0;
     FetchU32(FCID_SSTS, &ssts);
-    if (s_eDisclaimerState == DISCLAIMER_INACTIVE) {
-        if (s_bInMenu) {
-            s_eState = s_structStartupMenu[s_s32MenuLine].state;
-            ApplyIceTransducerRule(s_eState);
+    if (s_startup.eDisclaimerState == DISCLAIMER_INACTIVE) {
+        if (s_startup.bInMenu) {
+            s_startup.eState = s_structStartupMenu[s_startup.s32MenuLine].state;
+            ApplyIceTransducerRule(s_startup.eState);
         }
-        if (!opt_nodisclaimer && (s_eState == STATE_NORMAL_RUN || s_eState == STATE_SIMULATION ||
-                                  s_eState == STATE_PRE_POINT_OF_SALE))
+        if (!opt_nodisclaimer && (s_startup.eState == STATE_NORMAL_RUN || s_startup.eState == STATE_SIMULATION ||
+                                  s_startup.eState == STATE_PRE_POINT_OF_SALE))
             OpenDisclaimer();
     }
-    if (!s_bSystemStarted && s_eDisclaimerState != DISCLAIMER_ACTIVE) {
-        s_bSystemStarted = TRUE;
+    if (!s_startup.bSystemStarted && s_startup.eDisclaimerState != DISCLAIMER_ACTIVE) {
+        s_startup.bSystemStarted = TRUE;
         StopTimer();
-        ApplyIceTransducerRule(s_eState);
-        const SYSTEM_STATE state = s_bInMenu ? s_structStartupMenu[s_s32MenuLine].state : s_eState;
-        s_eState = state;
+        ApplyIceTransducerRule(s_startup.eState);
+        const SYSTEM_STATE state =
+            s_startup.bInMenu ? s_structStartupMenu[s_startup.s32MenuLine].state : s_startup.eState;
+        s_startup.eState = state;
         H_DATABASE_bUpdateEverythingU32(FCID_CCST, state, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         log_me("[%d]%s: system state %d", __LINE__, __func__, (int)state);
         if (state == STATE_DIAGNOSTIC) {
-            s_bDiagnosticMode = TRUE;
+            s_startup.bDiagnosticMode = TRUE;
             U32 svst = 0;
             H_DATABASE_bFetchU32(FCID_SVST, &svst, nullptr, nullptr);
-            s_bInitialState = svst != 0;
+            s_startup.bInitialState = svst != 0;
             H_DATABASE_bUpdateValueU32(FCID_SVST, TRUE, P_NORMAL);
             U_KEYBOARD_bUnregisterKeys(M_STARTUP, kAllKeys);
             U_KEYBOARD_bRegisterKeys(M_STARTUP, kKeysButPower, KEY_CHANGE, FALSE, FALSE, CURSOR_4,
                                      REGISTER_SYSTEM_STATUS);
-            numSequence = 0;
+            s_startup.numSequence = 0;
             WriteView(DIAGNOSTIC_SELF_TEST);
         } else {
             U_KEYBOARD_bUnregisterKeys(M_STARTUP, kAllKeys);
@@ -755,7 +756,7 @@ void T_STARTUP_vStartSystem(void)
                 L_CLOCK_Sleep(1000);
                 T_MENU_vActivateQuickMenu();
                 log_me("[%d]%s: quick configuration", __LINE__, __func__);
-                s_bQuickConfigMenuDisplayed = TRUE;
+                s_startup.bQuickConfigMenuDisplayed = TRUE;
                 Redraw();
             }
         }
@@ -764,7 +765,8 @@ void T_STARTUP_vStartSystem(void)
             H_DATABASE_bUpdateValueU32(FCID_SSRD, FALSE, P_NORMAL);
         }
         SendRunSystem();
-        if (s_pTimer == nullptr || L_TIMER_Start(s_pTimer, kPollMs, kPollMs, SEMA_TIMER_DBPOLL) == nullptr)
+        if (s_startup.pTimer == nullptr ||
+            L_TIMER_Start(s_startup.pTimer, kPollMs, kPollMs, SEMA_TIMER_DBPOLL) == nullptr)
             Fatal(2127, "Timer Problems");
         s_bDisplayFullSplashScreen = FALSE;
         RemoveStartupLayers();
@@ -774,12 +776,12 @@ void T_STARTUP_vStartSystem(void)
 
 void T_STARTUP_vStartupTimer(void)
 {
-    if (s_bShutdown) {
+    if (s_startup.bShutdown) {
         StopTimer();
         return;
     }
-    if (s_eDisclaimerState == DISCLAIMER_ACTIVE) {
-        if (--s_nDemoModeCounter <= 0)
+    if (s_startup.eDisclaimerState == DISCLAIMER_ACTIVE) {
+        if (--s_startup.nDemoModeCounter <= 0)
             EndCountdown();
         else
             Redraw();
@@ -790,24 +792,24 @@ void T_STARTUP_vStartupTimer(void)
 
 void T_STARTUP_vPoll(void)
 {
-    if (s_bShutdown) {
+    if (s_startup.bShutdown) {
         StopTimer();
         return;
     }
     H_DATABASE_vSendAllInvalidData();
     U32 sage = 0;
-    if (H_DATABASE_bFetchU32(FCID_SAGE, &sage, nullptr, nullptr) && --u32AgeCountdown == 0) {
-        u32AgeCountdown = kAgePolls;
+    if (H_DATABASE_bFetchU32(FCID_SAGE, &sage, nullptr, nullptr) && --s_startup.u32AgeCountdown == 0) {
+        s_startup.u32AgeCountdown = kAgePolls;
         H_DATABASE_bUpdateValueU32(FCID_SAGE, sage + 600, P_NORMAL);
         H_DATABASE_bUpdateValueU32(FCID_SAGS, sage + 600, P_NORMAL);
     }
-    if (!s_bTransducerConnected) {
+    if (!s_startup.bTransducerConnected) {
         SYSTEM_STATE st = STATE_STARTUP;
         if (H_SYSSTATE_bFetch(&st) && st == STATE_BURN_IN)
-            s_s32TransducerConnectedTimer = 4000;
-        if (s_s32TransducerConnectedTimer >= 0) {
-            const bool last = s_s32TransducerConnectedTimer <= 2000;
-            s_s32TransducerConnectedTimer -= 2000;
+            s_startup.s32TransducerConnectedTimer = 4000;
+        if (s_startup.s32TransducerConnectedTimer >= 0) {
+            const bool last = s_startup.s32TransducerConnectedTimer <= 2000;
+            s_startup.s32TransducerConnectedTimer -= 2000;
             if (last) {
                 U_VIEW_bUnRegisterLayer(TRANSDUCER_NOT_DETECTED_LAYER);
                 Write(FCID_HACH, 0);
@@ -820,13 +822,13 @@ void T_STARTUP_vPoll(void)
 void T_STARTUP_vHandleMessage(MsgHeader* pMsg)
 {
     auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(pMsg);
-    if (!s_bShutdown) {
+    if (!s_startup.bShutdown) {
         switch (gm->Cmd) {
         case CMD_ID_NEW_DATA:
             HandleNewData(reinterpret_cast<MESSAGE_NEW_DATA*>(pMsg));
             break;
         case CMD_ID_KEY_CHANGE:
-            if (s_bSystemStarted)
+            if (s_startup.bSystemStarted)
                 SystemStatusKey(reinterpret_cast<MSG_KEY_CHANGE*>(pMsg));
             else
                 StartupKey(reinterpret_cast<MSG_KEY_CHANGE*>(pMsg));
@@ -865,15 +867,15 @@ void T_STARTUP_vMain(void)
 
 void T_STARTUP_vRemoveQuickConfigMenu(void)
 {
-    if (!s_bQuickConfigMenuDisplayed)
+    if (!s_startup.bQuickConfigMenuDisplayed)
         return;
     U_KEYBOARD_bUnregisterKeys(M_MENU, kAllKeys);
     U_VIEW_bUnRegisterLayer(QUICK_CONFIGURE_LAYER);
-    s_bQuickConfigMenuDisplayed = FALSE;
+    s_startup.bQuickConfigMenuDisplayed = FALSE;
     Redraw();
     U_MENU_bUnregisterQuickMenuItem(&Language);
     U_MENU_bUnregisterQuickMenuItem(&Water_Type);
-    if (s_bIceModel) {
+    if (s_startup.bIceModel) {
         U_MENU_bUnregisterQuickMenuItem(&Local_Time_Zone);
         U_MENU_bUnregisterQuickMenuItem(&Daylight_Saving_Time);
     }
@@ -888,7 +890,7 @@ BOOLEAN T_STARTUP_bIsSonarTransducerDetected(void)
     SYSTEM_STATE st = STATE_STARTUP;
     if (H_SYSSTATE_bFetch(&st) && st == STATE_BURN_IN)
         return TRUE;
-    return s_bTransducerConnected;
+    return s_startup.bTransducerConnected;
 }
 
 void T_STARTUP_vRegisterSplashScreen(void)
@@ -905,43 +907,24 @@ void T_STARTUP_vUnRegisterSplashScreen(void)
 
 STARTUP_SCREEN_STATE T_STARTUP_ScreenState(void)
 {
-    return {s_bDisplayFullSplashScreen, s_personalString, s_s32MenuLine, s_eDisclaimerState, s_eState,
-            s_nDemoModeCounter, s_eDataBoxOption};
+    return {s_bDisplayFullSplashScreen, s_startup.personalString, s_startup.s32MenuLine,
+            s_startup.eDisclaimerState,  s_startup.eState,         s_startup.nDemoModeCounter,
+            s_startup.eDataBoxOption};
 }
 
 STARTUP_STATUS T_STARTUP_Status(void)
 {
-    return {s_eState,         s_eDisclaimerState, s_bInMenu,         s_s32MenuLine,
-            s_bSystemStarted, s_bDisplayFullSplashScreen, s_nDemoModeCounter, s_bTransducerConnected};
+    return {s_startup.eState,          s_startup.eDisclaimerState, s_startup.bInMenu,
+            s_startup.s32MenuLine,     s_startup.bSystemStarted,   s_bDisplayFullSplashScreen,
+            s_startup.nDemoModeCounter, s_startup.bTransducerConnected};
 }
 
-void T_STARTUP_vSetPersonalStringForTest(const char* pText, U32 u32Len)
+void tstartup::ResetState(void)
 {
-    memset(s_personalString, 0, sizeof s_personalString);
-    memcpy(s_personalString, pText, u32Len < 252 ? u32Len : 252);
-}
-
-void T_STARTUP_vResetForTest(void)
-{
-    if (s_pTimer != nullptr) {
-        L_TIMER_Stop(s_pTimer);
-        L_TIMER_Release(s_pTimer);
-        s_pTimer = nullptr;
+    if (s_startup.pTimer != nullptr) {
+        L_TIMER_Stop(s_startup.pTimer);
+        L_TIMER_Release(s_startup.pTimer);
     }
-    s_eState = STATE_NORMAL_RUN;
-    s_eDisclaimerState = DISCLAIMER_INACTIVE;
-    s_bInMenu = FALSE;
-    s_s32MenuLine = 0;
-    s_bSystemStarted = FALSE;
+    s_startup = FreshState();
     s_bDisplayFullSplashScreen = TRUE;
-    s_bQuickConfigMenuDisplayed = FALSE;
-    s_bTransducerConnected = s_bIceTranducerConnected = FALSE;
-    s_s32TransducerConnectedTimer = 0;
-    s_nDemoModeCounter = 0;
-    memset(s_personalString, 0, sizeof s_personalString);
-    s_eDataBoxOption = DATA_BOXES_OFF;
-    s_bDiagnosticMode = s_bInitialState = FALSE;
-    u32AgeCountdown = kAgePolls;
-    numSequence = u32SuperUserCount = 0;
-    s_bShutdown = FALSE;
 }

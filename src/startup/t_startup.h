@@ -49,7 +49,7 @@ void T_STARTUP_vPoll(void);
 // free-running millisecond count `now`.
 U32 T_STARTUP_u32LeaveDelay(SYSTEM_STATE eState, U32 now);
 
-// Test support: the task's state, and a fresh process's state back.
+// Test support: the task's state.
 typedef struct tag_STARTUP_STATUS {
     SYSTEM_STATE eState;
     DISCLAIMER eDisclaimer;
@@ -61,5 +61,3 @@ typedef struct tag_STARTUP_STATUS {
     BOOLEAN bTransducerConnected;
 } STARTUP_STATUS;
 STARTUP_STATUS T_STARTUP_Status(void);
-void T_STARTUP_vSetPersonalStringForTest(const char* pText, U32 u32Len);
-void T_STARTUP_vResetForTest(void);

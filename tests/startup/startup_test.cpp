@@ -2,6 +2,7 @@
 // language rules, splash and menu time-outs, chart warning and countdown,
 // the run-system broadcast, System Status keys; and its screens.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <new>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kernel/l_options.h"
 #include "ui/keys_support.h"
 #include "startup/t_startup.h"
+#include "startup/t_startup_internal.h"
 #include "ui/u_keyboard.h"
 #include "startup/u_startup_art.h"
 
@@ -91,6 +93,14 @@ std::vector<FOURCHARID> SettingsRequests(CMD_ID cmd)
     return ids;
 }
 
+// The personal text as the settings task would have handed it over.
+void SetPersonalString(const char* text)
+{
+    char* dst = tstartup::s_startup.personalString;
+    memset(dst, 0, sizeof tstartup::s_startup.personalString);
+    strncpy(dst, text, sizeof tstartup::s_startup.personalString - 1);
+}
+
 class Startup : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -101,7 +111,7 @@ protected:
     void SetUp() override
     {
         U_WSTRING_vSetUnicodeLanguage(FALSE);
-        T_STARTUP_vResetForTest();
+        tstartup::ResetState();
         opt_nodisclaimer = FALSE;
         for (FOURCHARID id : kItems)
             H_DATABASE_vDeleteEntry(id);
@@ -114,7 +124,7 @@ protected:
     }
     void TearDown() override
     {
-        T_STARTUP_vResetForTest();
+        tstartup::ResetState();
         opt_nodisclaimer = FALSE;
         DrainRunSystem();
         for (MsgHeader* m : keystest::Drain(M_STARTUP))
@@ -357,7 +367,7 @@ protected:
 TEST_F(StartupScreens, SplashOfAnotherModelIsThePictureAlone)
 {
     H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 600, P_NORMAL);
-    T_STARTUP_vSetPersonalStringForTest("Owner", 5);
+    SetPersonalString("Owner");
     T_STARTUP_vDisplaySplashScreen(bmp, &win);
     BITMAP* bare = G_BUFFERS_pCreateFullScreenBitmap();
     POINT o = {0, 0};
@@ -373,11 +383,11 @@ TEST_F(StartupScreens, SplashOfAnotherModelIsThePictureAlone)
 TEST_F(StartupScreens, PersonalLinesAreCentredAboveTheLogo)
 {
     const S32 h = (S32)G_FONTS_u32GetHeight(myriad_pro_bold_size17_font_def_ptr);
-    T_STARTUP_vSetPersonalStringForTest("", 0);
+    SetPersonalString("");
     T_STARTUP_vDisplaySplashScreen(bmp, &win);
     EXPECT_TRUE(RowsWith(0xE600).empty());
 
-    T_STARTUP_vSetPersonalStringForTest("Skipper Jo", 10);
+    SetPersonalString("Skipper Jo");
     T_STARTUP_vDisplaySplashScreen(bmp, &win);
     std::vector<S32> rows = RowsWith(0xE600);
     ASSERT_FALSE(rows.empty());

@@ -1,6 +1,7 @@
 // The capture review view (view 155): three rotating thumbnail slots filled
 // by the memory-card task, a full-screen image page and the delete actions.
 #include "card/t_review.h"
+#include "card/t_review_internal.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -31,6 +32,8 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 
+using namespace treview;
+
 namespace {
 
 constexpr PRIORITY kCardPriority = 3;
@@ -43,39 +46,20 @@ constexpr S32 kZoomOutIconWidth = 40;
 
 enum Role { CUR = 0, NEXT = 1, NEXTNEXT = 2 };
 
-struct Slot {
-    THUMBNAIL_HEADER_TYPE h;
-    THUMBNAIL_DATA_FILE data;
-    SONAR_RECORD_THUMB_HEADER rec;
-};
-
 // The view task, the view-key task and the menu task all reach the review.
 std::recursive_mutex s_lock;
-Slot* s_slots = nullptr; // three, each with its own buffers
-int s_role[3] = {0, 1, 2};
-THUMBNAIL_SCROLL_INFO s_scroll = {};
-THUMBNAIL_TYPE s_prevType = THUMBNAIL_NONE;
-THUMBNAIL_TYPE s_prevImageType = THUMBNAIL_NONE;
-THUMBNAIL_TYPE s_nextImageType = THUMBNAIL_NONE;
-SR_VIEW_STATE s_state = SR_VIEW_INIT;
-bool s_menuUpdated = false;
-SR_VIEW_STATE s_menuState = SR_VIEW_INIT;
-THUMBNAIL_TYPE s_menuType = THUMBNAIL_NONE;
-bool s_deleteCurrent = false;
-bool s_deleteAllImages = false;
-bool s_deleteAllRecordings = false;
-BITMAP* s_pFullImage = nullptr;
-bool s_cursorTaken = false;
-U32 s_u32Request = 0; // atomic builtins: the memory-card task reads it
+// Atomic builtins: the memory-card task reads it. It only ever grows, so a
+// load still on its way from before a reset never lands.
+U32 s_u32Request = 0;
 
 std::atomic<BOOLEAN> s_bEverythingDeleted{FALSE};
 std::atomic<BOOLEAN> s_bSearchFromFirst{TRUE};
 
 Slot& At(Role r)
 {
-    if (s_slots == nullptr)
-        s_slots = new Slot[3]();
-    return s_slots[s_role[r]];
+    if (s_review.slots == nullptr)
+        s_review.slots = new Slot[3]();
+    return s_review.slots[s_review.role[r]];
 }
 
 bool Holds(Role r)
@@ -181,23 +165,23 @@ void FillAfter(Role r, Role after, U32* pPos)
 
 void FillFollowing()
 {
-    FillAfter(NEXT, CUR, &s_scroll.u32MiddleThumbNailPosition);
-    FillAfter(NEXTNEXT, NEXT, &s_scroll.u32BottomThumbNailPosition);
+    FillAfter(NEXT, CUR, &s_review.scroll.u32MiddleThumbNailPosition);
+    FillAfter(NEXTNEXT, NEXT, &s_review.scroll.u32BottomThumbNailPosition);
 }
 
 void LookUpPrevious()
 {
-    s_prevType = Holds(CUR) ? T_MMC_eFindPreviousThumbNail(At(CUR).h.sName, nullptr, nullptr) : THUMBNAIL_NONE;
+    s_review.prevType = Holds(CUR) ? T_MMC_eFindPreviousThumbNail(At(CUR).h.sName, nullptr, nullptr) : THUMBNAIL_NONE;
 }
 
 void LookUpImages()
 {
     if (!Holds(CUR)) {
-        s_prevImageType = s_nextImageType = THUMBNAIL_NONE;
+        s_review.prevImageType = s_review.nextImageType = THUMBNAIL_NONE;
         return;
     }
-    s_prevImageType = T_MMC_eFindPreviousThumbNailImage(At(CUR).h.sName, nullptr, nullptr);
-    s_nextImageType = T_MMC_eFindNextThumbNailImage(At(CUR).h.sName, nullptr, nullptr);
+    s_review.prevImageType = T_MMC_eFindPreviousThumbNailImage(At(CUR).h.sName, nullptr, nullptr);
+    s_review.nextImageType = T_MMC_eFindNextThumbNailImage(At(CUR).h.sName, nullptr, nullptr);
 }
 
 // Sends the request for the full image of the current slot.
@@ -205,17 +189,17 @@ bool LoadFullImage()
 {
     LookUpImages();
     LookUpPrevious();
-    if (s_pFullImage == nullptr) {
+    if (s_review.pFullImage == nullptr) {
         U32* page = H_DISPLAY_pu32GetDisplayBuffer();
         if (page == nullptr) {
             T_VIEW_vUpdateSnapshotMenu();
             return false;
         }
-        s_pFullImage = G_BUFFERS_pCreateFullScreenBitmapHeader();
-        s_pFullImage->pBuffer = page;
+        s_review.pFullImage = G_BUFFERS_pCreateFullScreenBitmapHeader();
+        s_review.pFullImage->pBuffer = page;
     }
     const COLOR fill = gCOLOR_pcolColorTable[34];
-    COLOR* px = reinterpret_cast<COLOR*>(s_pFullImage->pBuffer);
+    COLOR* px = reinterpret_cast<COLOR*>(s_review.pFullImage->pBuffer);
     for (S32 i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         px[i] = fill;
     MBOX card = 0;
@@ -228,7 +212,7 @@ bool LoadFullImage()
     strncat(name, ".PNG", sizeof name - strlen(name) - 1);
     auto* m = new (H_MEMORY_pvMalloc(sizeof(MSG_LOAD_BITMAP))) MSG_LOAD_BITMAP();
     m->header.Cmd = CMD_ID_LOAD_BMP;
-    m->pBitmap = s_pFullImage;
+    m->pBitmap = s_review.pFullImage;
     m->pFileName = U_UTILS_strdup(name);
     m->u32RequestID = __atomic_add_fetch(&s_u32Request, 1, __ATOMIC_ACQ_REL);
     m->pu32LatestRequestID = &s_u32Request;
@@ -241,18 +225,18 @@ bool LoadFullImage()
 
 void ReturnPage()
 {
-    if (s_pFullImage == nullptr)
+    if (s_review.pFullImage == nullptr)
         return;
     // A load still on its way must not land in a page someone else owns.
     __atomic_add_fetch(&s_u32Request, 1, __ATOMIC_ACQ_REL);
-    H_DISPLAY_vFreeDisplayBuffer(s_pFullImage->pBuffer);
-    G_BUFFERS_vFreeFullScreenBitmapHeader(s_pFullImage);
-    s_pFullImage = nullptr;
+    H_DISPLAY_vFreeDisplayBuffer(s_review.pFullImage->pBuffer);
+    G_BUFFERS_vFreeFullScreenBitmapHeader(s_review.pFullImage);
+    s_review.pFullImage = nullptr;
 }
 
 void SetState(SR_VIEW_STATE s)
 {
-    s_state = s;
+    s_review.state = s;
     T_VIEW_vUpdateSnapshotMenu();
 }
 
@@ -262,29 +246,29 @@ bool UpThumbnails()
 {
     char name[THUMBNAIL_NAME_SIZE];
     U32 pos = 0;
-    if (s_prevType != THUMBNAIL_NONE && Holds(CUR)) {
+    if (s_review.prevType != THUMBNAIL_NONE && Holds(CUR)) {
         const THUMBNAIL_TYPE t = T_MMC_eFindPreviousThumbNail(At(CUR).h.sName, name, &pos);
         if (t == THUMBNAIL_NONE)
             return false;
-        const int oldCur = s_role[CUR], oldNext = s_role[NEXT], oldNN = s_role[NEXTNEXT];
-        s_role[CUR] = oldNN;
-        s_role[NEXT] = oldCur;
-        s_role[NEXTNEXT] = oldNext;
-        s_scroll.u32BottomThumbNailPosition = s_scroll.u32MiddleThumbNailPosition;
-        s_scroll.u32MiddleThumbNailPosition = s_scroll.u32TopThumbNailPosition;
-        s_scroll.u32TopThumbNailPosition = pos;
+        const int oldCur = s_review.role[CUR], oldNext = s_review.role[NEXT], oldNN = s_review.role[NEXTNEXT];
+        s_review.role[CUR] = oldNN;
+        s_review.role[NEXT] = oldCur;
+        s_review.role[NEXTNEXT] = oldNext;
+        s_review.scroll.u32BottomThumbNailPosition = s_review.scroll.u32MiddleThumbNailPosition;
+        s_review.scroll.u32MiddleThumbNailPosition = s_review.scroll.u32TopThumbNailPosition;
+        s_review.scroll.u32TopThumbNailPosition = pos;
         Fill(At(CUR), t, name);
         LookUpPrevious();
         T_VIEW_vUpdateSnapshotMenu();
         return true;
     }
-    if (s_scroll.u32TopThumbNailPosition == 1) {
+    if (s_review.scroll.u32TopThumbNailPosition == 1) {
         EmptySlot(At(NEXT));
         EmptySlot(At(NEXTNEXT));
-        s_scroll.u32MiddleThumbNailPosition = s_scroll.u32BottomThumbNailPosition = 0;
+        s_review.scroll.u32MiddleThumbNailPosition = s_review.scroll.u32BottomThumbNailPosition = 0;
         const THUMBNAIL_TYPE t = T_MMC_eFindLastThumbNail(name, &pos);
         Fill(At(CUR), t, name);
-        s_scroll.u32TopThumbNailPosition = t != THUMBNAIL_NONE ? pos : 0;
+        s_review.scroll.u32TopThumbNailPosition = t != THUMBNAIL_NONE ? pos : 0;
         LookUpPrevious();
         T_VIEW_vUpdateSnapshotMenu();
         return true;
@@ -295,21 +279,23 @@ bool UpThumbnails()
 bool DownThumbnails()
 {
     if (Holds(NEXT)) {
-        const int oldCur = s_role[CUR], oldNext = s_role[NEXT], oldNN = s_role[NEXTNEXT];
-        s_role[CUR] = oldNext;
-        s_role[NEXT] = oldNN;
-        s_role[NEXTNEXT] = oldCur;
-        s_prevType = s_slots[oldCur].h.eType;
-        s_scroll.u32TopThumbNailPosition = s_scroll.u32MiddleThumbNailPosition;
-        s_scroll.u32MiddleThumbNailPosition = s_scroll.u32BottomThumbNailPosition;
-        FillAfter(NEXTNEXT, NEXT, &s_scroll.u32BottomThumbNailPosition);
+        const int oldCur = s_review.role[CUR], oldNext = s_review.role[NEXT], oldNN = s_review.role[NEXTNEXT];
+        s_review.role[CUR] = oldNext;
+        s_review.role[NEXT] = oldNN;
+        s_review.role[NEXTNEXT] = oldCur;
+        s_review.prevType = s_review.slots[oldCur].h.eType;
+        s_review.scroll.u32TopThumbNailPosition = s_review.scroll.u32MiddleThumbNailPosition;
+        s_review.scroll.u32MiddleThumbNailPosition = s_review.scroll.u32BottomThumbNailPosition;
+        FillAfter(NEXTNEXT, NEXT, &s_review.scroll.u32BottomThumbNailPosition);
         T_VIEW_vUpdateSnapshotMenu();
         return true;
     }
-    if (s_scroll.u32TopThumbNailPosition != 0 && s_scroll.u32TopThumbNailPosition == T_MMC_u32ThumbNailsInList()) {
+    if (s_review.scroll.u32TopThumbNailPosition != 0 &&
+        s_review.scroll.u32TopThumbNailPosition == T_MMC_u32ThumbNailsInList()) {
         for (Role r : {CUR, NEXT, NEXTNEXT})
             EmptySlot(At(r));
-        s_scroll.u32TopThumbNailPosition = s_scroll.u32MiddleThumbNailPosition = s_scroll.u32BottomThumbNailPosition = 0;
+        s_review.scroll.u32TopThumbNailPosition = s_review.scroll.u32MiddleThumbNailPosition =
+            s_review.scroll.u32BottomThumbNailPosition = 0;
         s_bSearchFromFirst = TRUE;
         return true;
     }
@@ -319,7 +305,7 @@ bool DownThumbnails()
 // Up (back) or Down (forward) while a full image is shown.
 bool StepFullImage(bool forward)
 {
-    if (s_prevImageType == THUMBNAIL_NONE && s_nextImageType == THUMBNAIL_NONE)
+    if (s_review.prevImageType == THUMBNAIL_NONE && s_review.nextImageType == THUMBNAIL_NONE)
         return false;
     char name[THUMBNAIL_NAME_SIZE];
     U32 pos = 0;
@@ -330,7 +316,7 @@ bool StepFullImage(bool forward)
     if (t == THUMBNAIL_NONE)
         return false;
     Fill(At(CUR), t, name);
-    s_scroll.u32TopThumbNailPosition = pos;
+    s_review.scroll.u32TopThumbNailPosition = pos;
     FillFollowing();
     LoadFullImage();
     return true;
@@ -338,7 +324,7 @@ bool StepFullImage(bool forward)
 
 bool KeyRight()
 {
-    if (s_state != SR_VIEW_THUMBNAILS || !Holds(CUR) || At(CUR).h.eType != THUMBNAIL_IMAGE_TYPE ||
+    if (s_review.state != SR_VIEW_THUMBNAILS || !Holds(CUR) || At(CUR).h.eType != THUMBNAIL_IMAGE_TYPE ||
         At(CUR).h.bWrongSizeThumbnail)
         return false;
     if (!LoadFullImage())
@@ -349,7 +335,7 @@ bool KeyRight()
 
 bool KeyLeft()
 {
-    if (s_state != SR_VIEW_FULLIMAGE)
+    if (s_review.state != SR_VIEW_FULLIMAGE)
         return false;
     ReturnPage();
     SetState(SR_VIEW_THUMBNAILS);
@@ -575,10 +561,10 @@ bool DrawThumbNail(BITMAP* b, Role r)
     }
     if (!top)
         return true;
-    const THUMBNAIL_SCROLL_STATE lit = s_scroll.eScrollState;
-    if (s_prevType != THUMBNAIL_NONE || s_scroll.u32TopThumbNailPosition == 1)
+    const THUMBNAIL_SCROLL_STATE lit = s_review.scroll.eScrollState;
+    if (s_review.prevType != THUMBNAIL_NONE || s_review.scroll.u32TopThumbNailPosition == 1)
         Arrow(b, THUMBNAIL_SCROLL_STATE_UP, 38 + 100 - kArrowLong / 2, anchor + 130, lit == THUMBNAIL_SCROLL_STATE_UP);
-    if (Holds(NEXT) || s_scroll.u32TopThumbNailPosition == T_MMC_u32ThumbNailsInList())
+    if (Holds(NEXT) || s_review.scroll.u32TopThumbNailPosition == T_MMC_u32ThumbNailsInList())
         Arrow(b, THUMBNAIL_SCROLL_STATE_DOWN, 38 + 100 - kArrowLong / 2, anchor - kArrowShort - 7,
               lit == THUMBNAIL_SCROLL_STATE_DOWN);
     if (!s.h.bWrongSizeThumbnail)
@@ -601,10 +587,10 @@ void ScrollBar(BITMAP* b)
         h = (S32)((300 / n) * 477 / 100);
     else
         h = 10;
-    const U32 bottom = s_scroll.u32BottomThumbNailPosition
-                           ? s_scroll.u32BottomThumbNailPosition
-                           : (s_scroll.u32MiddleThumbNailPosition ? s_scroll.u32MiddleThumbNailPosition
-                                                                  : s_scroll.u32TopThumbNailPosition);
+    const U32 bottom = s_review.scroll.u32BottomThumbNailPosition
+                           ? s_review.scroll.u32BottomThumbNailPosition
+                           : (s_review.scroll.u32MiddleThumbNailPosition ? s_review.scroll.u32MiddleThumbNailPosition
+                                                                  : s_review.scroll.u32TopThumbNailPosition);
     S32 y = 478 - (S32)((bottom * 100 / n) * 477 / 100);
     if (y < 1)
         y = 1;
@@ -629,38 +615,39 @@ void SendDelete(const char* what)
 
 void PendingDeletions()
 {
-    if (s_deleteAllImages || s_deleteAllRecordings) {
-        const bool images = s_deleteAllImages;
-        s_deleteAllImages = s_deleteAllRecordings = false;
+    if (s_review.deleteAllImages || s_review.deleteAllRecordings) {
+        const bool images = s_review.deleteAllImages;
+        s_review.deleteAllImages = s_review.deleteAllRecordings = false;
         for (Role r : {CUR, NEXT, NEXTNEXT})
             EmptySlot(At(r));
         SendDelete(images ? "all images" : "all recordings");
     }
-    if (s_deleteCurrent) {
-        s_deleteCurrent = false;
+    if (s_review.deleteCurrent) {
+        s_review.deleteCurrent = false;
         if (!Holds(CUR))
             return;
         char doomed[THUMBNAIL_NAME_SIZE];
         snprintf(doomed, sizeof doomed, "%s", At(CUR).h.sName);
         SendDelete(doomed);
         if (Holds(NEXT)) {
-            const int oldCur = s_role[CUR];
-            s_role[CUR] = s_role[NEXT];
-            s_role[NEXT] = s_role[NEXTNEXT];
-            s_role[NEXTNEXT] = oldCur;
+            const int oldCur = s_review.role[CUR];
+            s_review.role[CUR] = s_review.role[NEXT];
+            s_review.role[NEXT] = s_review.role[NEXTNEXT];
+            s_review.role[NEXTNEXT] = oldCur;
             // Positions stay: the entry that was next takes the deleted one's.
-            s_scroll.u32BottomThumbNailPosition = s_scroll.u32MiddleThumbNailPosition;
-            FillAfter(NEXTNEXT, NEXT, &s_scroll.u32BottomThumbNailPosition);
-        } else if (s_prevType != THUMBNAIL_NONE) {
+            s_review.scroll.u32BottomThumbNailPosition = s_review.scroll.u32MiddleThumbNailPosition;
+            FillAfter(NEXTNEXT, NEXT, &s_review.scroll.u32BottomThumbNailPosition);
+        } else if (s_review.prevType != THUMBNAIL_NONE) {
             char name[THUMBNAIL_NAME_SIZE];
             U32 pos = 0;
             const THUMBNAIL_TYPE t = T_MMC_eFindPreviousThumbNail(doomed, name, &pos);
             Fill(At(CUR), t, name);
-            s_scroll.u32TopThumbNailPosition = pos;
-            s_prevType = t != THUMBNAIL_NONE ? T_MMC_eFindPreviousThumbNail(name, nullptr, nullptr) : THUMBNAIL_NONE;
+            s_review.scroll.u32TopThumbNailPosition = pos;
+            s_review.prevType =
+                t != THUMBNAIL_NONE ? T_MMC_eFindPreviousThumbNail(name, nullptr, nullptr) : THUMBNAIL_NONE;
         } else {
             EmptySlot(At(CUR));
-            s_scroll.u32TopThumbNailPosition = 0;
+            s_review.scroll.u32TopThumbNailPosition = 0;
         }
         T_VIEW_vUpdateSnapshotMenu();
     }
@@ -676,7 +663,7 @@ void DrawThumbnails(BITMAP* b)
         const THUMBNAIL_TYPE t = T_MMC_eFindLatestThumbnail(name, latest, &pos);
         if (t != THUMBNAIL_NONE) {
             Fill(At(CUR), t, name);
-            s_scroll.u32TopThumbNailPosition = pos;
+            s_review.scroll.u32TopThumbNailPosition = pos;
             FillFollowing();
             LookUpPrevious();
             s_bSearchFromFirst = FALSE;
@@ -689,17 +676,17 @@ void DrawThumbnails(BITMAP* b)
         const THUMBNAIL_TYPE t = T_MMC_eFindFirstThumbNail(name, &pos);
         Fill(At(CUR), t, name);
         if (t != THUMBNAIL_NONE) {
-            s_scroll.u32TopThumbNailPosition = pos;
+            s_review.scroll.u32TopThumbNailPosition = pos;
             s_bSearchFromFirst = FALSE;
             FillFollowing();
-            s_prevType = THUMBNAIL_NONE;
+            s_review.prevType = THUMBNAIL_NONE;
             T_VIEW_vUpdateSnapshotMenu();
         } else {
             Placeholder(b, kSlotY[CUR], true);
             EmptySlot(At(NEXT));
             EmptySlot(At(NEXTNEXT));
-            s_scroll = {};
-            s_prevType = THUMBNAIL_NONE;
+            s_review.scroll = {};
+            s_review.prevType = THUMBNAIL_NONE;
         }
     }
     bool drawn = false;
@@ -708,7 +695,7 @@ void DrawThumbnails(BITMAP* b)
             drawn = DrawThumbNail(b, r) || drawn;
     if (drawn)
         ScrollBar(b);
-    s_scroll.eScrollState = THUMBNAIL_SCROLL_STATE_NONE;
+    s_review.scroll.eScrollState = THUMBNAIL_SCROLL_STATE_NONE;
     PendingDeletions();
     if (s_bEverythingDeleted)
         U_DIALOG_vDrawDialog(b, Text(No_Images_Found),
@@ -719,43 +706,45 @@ void DrawThumbnails(BITMAP* b)
 
 void DrawFullImage(BITMAP* b)
 {
-    if (s_pFullImage != nullptr && At(CUR).h.eType == THUMBNAIL_IMAGE_TYPE)
-        memcpy(b->pBuffer, s_pFullImage->pBuffer, sizeof(SCREEN_BUFFER));
+    if (s_review.pFullImage != nullptr && At(CUR).h.eType == THUMBNAIL_IMAGE_TYPE)
+        memcpy(b->pBuffer, s_review.pFullImage->pBuffer, sizeof(SCREEN_BUFFER));
     else
         DrawBackground(b);
     T_VIEW_vDrawSnapshotPreviewBorder(b);
-    const THUMBNAIL_SCROLL_STATE lit = s_scroll.eScrollState;
+    const THUMBNAIL_SCROLL_STATE lit = s_review.scroll.eScrollState;
     Arrow(b, THUMBNAIL_SCROLL_STATE_UP, 400 - kArrowLong / 2, 473 - kArrowShort, lit == THUMBNAIL_SCROLL_STATE_UP);
     Arrow(b, THUMBNAIL_SCROLL_STATE_DOWN, 400 - kArrowLong / 2, 7, lit == THUMBNAIL_SCROLL_STATE_DOWN);
     Arrow(b, THUMBNAIL_SCROLL_STATE_LEFT, kZoomOutIconWidth + 9, 240 - kArrowLong / 2,
           lit == THUMBNAIL_SCROLL_STATE_LEFT);
-    s_scroll.eScrollState = THUMBNAIL_SCROLL_STATE_NONE;
+    s_review.scroll.eScrollState = THUMBNAIL_SCROLL_STATE_NONE;
 }
 
 // Menu actions: the deletion itself goes out at the next drawing.
 void FlagDelete(bool all)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
-    if ((s_state != SR_VIEW_THUMBNAILS && s_state != SR_VIEW_FULLIMAGE) || !Holds(CUR)) {
+    if ((s_review.state != SR_VIEW_THUMBNAILS && s_review.state != SR_VIEW_FULLIMAGE) || !Holds(CUR)) {
         Click(false);
         return;
     }
     if (all)
-        s_deleteAllImages = true;
+        s_review.deleteAllImages = true;
     else
-        s_deleteCurrent = true;
+        s_review.deleteCurrent = true;
     Click(true);
-    if (s_state == SR_VIEW_FULLIMAGE)
+    if (s_review.state == SR_VIEW_FULLIMAGE)
         SetState(SR_VIEW_THUMBNAILS);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 } // namespace
 
+constinit treview::REVIEW_STATE treview::s_review;
+
 void T_VIEW_vDrawCaptureReviewView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
-    switch (s_state) {
+    switch (s_review.state) {
     case SR_VIEW_FULLIMAGE:
         DrawFullImage(pBitmap);
         break;
@@ -780,14 +769,14 @@ void T_VIEW_vDrawSnapshotPreviewBorder(BITMAP* pBitmap)
 void T_VIEW_vSetSRViewState(SR_VIEW_STATE eState)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
-    if (eState != s_state)
+    if (eState != s_review.state)
         SetState(eState);
 }
 
 SR_VIEW_STATE T_VIEW_eSRViewState(void)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
-    return s_state;
+    return s_review.state;
 }
 
 void T_VIEW_vDeleteCurrentImage(void)
@@ -804,16 +793,16 @@ void T_VIEW_vUpdateSnapshotMenu(void)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
     const THUMBNAIL_TYPE type = At(CUR).h.eType;
-    if (s_menuUpdated && s_state == s_menuState && type == s_menuType)
+    if (s_review.menuUpdated && s_review.state == s_review.menuState && type == s_review.menuType)
         return;
-    if (s_menuUpdated && (s_menuState == SR_VIEW_THUMBNAILS || s_menuState == SR_VIEW_FULLIMAGE)) {
-        U_MENU_bUnregisterHotMenuItem(s_menuType == THUMBNAIL_RECORDING_TYPE ? &Delete_Recording : &Delete_Image,
+    if (s_review.menuUpdated && (s_review.menuState == SR_VIEW_THUMBNAILS || s_review.menuState == SR_VIEW_FULLIMAGE)) {
+        U_MENU_bUnregisterHotMenuItem(s_review.menuType == THUMBNAIL_RECORDING_TYPE ? &Delete_Recording : &Delete_Image,
                                       kReview, SPLIT_FULL_WINDOW);
         U_MENU_bUnregisterHotMenuItem(&Delete_All_Images, kReview, SPLIT_FULL_WINDOW);
     }
-    if (s_state == SR_VIEW_INIT)
-        s_state = SR_VIEW_THUMBNAILS;
-    if (s_state == SR_VIEW_THUMBNAILS || s_state == SR_VIEW_FULLIMAGE) {
+    if (s_review.state == SR_VIEW_INIT)
+        s_review.state = SR_VIEW_THUMBNAILS;
+    if (s_review.state == SR_VIEW_THUMBNAILS || s_review.state == SR_VIEW_FULLIMAGE) {
         if (type == THUMBNAIL_IMAGE_TYPE)
             U_MENU_bRegisterHotActionMenu(&Delete_Image, nullptr, MENU_DELETE_IMAGE, T_VIEW_vDeleteCurrentImage, TRUE,
                                           M_BASIC, kReview, SPLIT_FULL_WINDOW);
@@ -823,9 +812,9 @@ void T_VIEW_vUpdateSnapshotMenu(void)
         U_MENU_bRegisterHotActionMenu(&Delete_All_Images, nullptr, MENU_DELETE_ALL_IMAGES, T_VIEW_vDeleteAllImages,
                                       TRUE, M_BASIC, kReview, SPLIT_FULL_WINDOW);
     }
-    s_menuUpdated = true;
-    s_menuState = s_state;
-    s_menuType = type;
+    s_review.menuUpdated = true;
+    s_review.menuState = s_review.state;
+    s_review.menuType = type;
 }
 
 void T_VIEW_vDeleteComplete(void)
@@ -860,20 +849,21 @@ void T_REVIEW_vRunSystem(void)
 void T_REVIEW_vResetPos(void)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
-    if (s_state != SR_VIEW_THUMBNAILS)
+    if (s_review.state != SR_VIEW_THUMBNAILS)
         SetState(SR_VIEW_THUMBNAILS);
 }
 
 void T_REVIEW_vNewView(LAYER_ID view)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
-    if (view == kReview && !s_cursorTaken)
-        s_cursorTaken = U_KEYBOARD_bRegisterKeys(M_VIEW, KEY_CURSOR, KEY_DOWN, TRUE, FALSE, CURSOR_4, REGISTER_VIEW);
-    else if (view != kReview && s_cursorTaken) {
+    if (view == kReview && !s_review.cursorTaken)
+        s_review.cursorTaken =
+            U_KEYBOARD_bRegisterKeys(M_VIEW, KEY_CURSOR, KEY_DOWN, TRUE, FALSE, CURSOR_4, REGISTER_VIEW);
+    else if (view != kReview && s_review.cursorTaken) {
         U_KEYBOARD_bUnregisterKeys(M_VIEW, KEY_CURSOR);
-        s_cursorTaken = false;
+        s_review.cursorTaken = false;
     }
-    if (s_state == SR_VIEW_FULLIMAGE)
+    if (s_review.state == SR_VIEW_FULLIMAGE)
         SetState(SR_VIEW_THUMBNAILS);
 }
 
@@ -910,17 +900,17 @@ BOOLEAN T_REVIEW_bKeyChange(MsgHeader* pMsg)
     }
     // The arrow lights as feedback.
     if (dir == THUMBNAIL_SCROLL_STATE_UP || dir == THUMBNAIL_SCROLL_STATE_DOWN ||
-        (dir == THUMBNAIL_SCROLL_STATE_RIGHT && s_state == SR_VIEW_THUMBNAILS) ||
-        (dir == THUMBNAIL_SCROLL_STATE_LEFT && s_state == SR_VIEW_FULLIMAGE))
-        s_scroll.eScrollState = dir;
+        (dir == THUMBNAIL_SCROLL_STATE_RIGHT && s_review.state == SR_VIEW_THUMBNAILS) ||
+        (dir == THUMBNAIL_SCROLL_STATE_LEFT && s_review.state == SR_VIEW_FULLIMAGE))
+        s_review.scroll.eScrollState = dir;
     bool ok = false;
-    const bool full = s_state == SR_VIEW_FULLIMAGE;
+    const bool full = s_review.state == SR_VIEW_FULLIMAGE;
     switch (dir) {
     case THUMBNAIL_SCROLL_STATE_UP:
-        ok = full ? StepFullImage(false) : (s_state == SR_VIEW_THUMBNAILS && UpThumbnails());
+        ok = full ? StepFullImage(false) : (s_review.state == SR_VIEW_THUMBNAILS && UpThumbnails());
         break;
     case THUMBNAIL_SCROLL_STATE_DOWN:
-        ok = full ? StepFullImage(true) : (s_state == SR_VIEW_THUMBNAILS && DownThumbnails());
+        ok = full ? StepFullImage(true) : (s_review.state == SR_VIEW_THUMBNAILS && DownThumbnails());
         break;
     case THUMBNAIL_SCROLL_STATE_RIGHT:
         ok = KeyRight();
@@ -945,24 +935,15 @@ const char* T_REVIEW_pcCurrentName(void)
 THUMBNAIL_SCROLL_INFO T_REVIEW_sScrollInfo(void)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
-    return s_scroll;
+    return s_review.scroll;
 }
 
-void T_REVIEW_vResetForTest(void)
+void treview::ResetState(void)
 {
     std::lock_guard<std::recursive_mutex> g(s_lock);
     ReturnPage();
-    delete[] s_slots;
-    s_slots = nullptr;
-    s_role[0] = 0, s_role[1] = 1, s_role[2] = 2;
-    s_scroll = {};
-    s_prevType = s_prevImageType = s_nextImageType = THUMBNAIL_NONE;
-    s_state = SR_VIEW_INIT;
-    s_menuUpdated = false;
-    s_menuState = SR_VIEW_INIT;
-    s_menuType = THUMBNAIL_NONE;
-    s_deleteCurrent = s_deleteAllImages = s_deleteAllRecordings = false;
-    s_cursorTaken = false;
+    delete[] s_review.slots;
+    s_review = REVIEW_STATE{};
     s_bEverythingDeleted = FALSE;
     s_bSearchFromFirst = TRUE;
 }

@@ -56,5 +56,3 @@ BOOLEAN T_REVIEW_bKeyChange(MsgHeader* pMsg);
 // The current slot's name and scroll positions (for tests and tools).
 const char* T_REVIEW_pcCurrentName(void);
 THUMBNAIL_SCROLL_INFO T_REVIEW_sScrollInfo(void);
-// Test support: back to a fresh process's review state.
-void T_REVIEW_vResetForTest(void);

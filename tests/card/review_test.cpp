@@ -24,6 +24,7 @@
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
 #include "card/t_review.h"
+#include "card/t_review_internal.h"
 #include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 
@@ -104,7 +105,7 @@ protected:
         setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
         T_MMC_vSetCaptureFolder((root + "/card").c_str());
         H_DATABASE_bUpdateEverythingU32(FCID_TMMC, (U32)M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
-        T_REVIEW_vResetForTest();
+        treview::ResetState();
         T_VIEW_eTakeLatestCaptureType();
         for (SEMA s : {SEMA_KEYCLICK_GOOD, SEMA_KEYCLICK_BAD, SEMA_VIEW_UPDATE})
             L_SEMA_SetPending(s);
@@ -112,7 +113,7 @@ protected:
     void TearDown() override
     {
         Pump();
-        T_REVIEW_vResetForTest();
+        treview::ResetState();
         H_DATABASE_vDeleteEntry(FCID_TMMC);
         T_MMC_vSetCaptureFolder(nullptr);
         DD_LCD_vRelease();

@@ -34,6 +34,7 @@
 #include "startup/t_startup.h"
 #include "ui/t_keyboard_pos.h"
 #include "card/t_review.h"
+#include "card/t_review_internal.h"
 #include "ui/t_view.h"
 #include "ui/u_gui.h"
 #include "ui/t_view_internal.h"
@@ -121,7 +122,7 @@ protected:
         H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL); // running
         H_DATABASE_bUpdateValueS32(FCID_SVEW, CHART_VIEW_PRIORITY, P_NORMAL);
         tview::ResetState();
-        T_REVIEW_vResetForTest();
+        treview::ResetState();
         T_VIEW_eTakeLatestCaptureType();
 
         for (const MBOX_BINDING& b : MboxBindings)
@@ -160,7 +161,7 @@ protected:
         DD_SD_vUmount(0);
         T_VIEW_vSetCaptureHooks(nullptr);
         tview::ResetState();
-        T_REVIEW_vResetForTest();
+        treview::ResetState();
         T_VIEW_vSnapshotSaveComplete();
         T_VIEW_eTakeLatestCaptureType();
         for (SEMA sm : {SEMA_KEYBOARD_LONG_MARK, SEMA_KEYBOARD_LONG_GOTO, SEMA_VIEW_RELEASE_BITMAP, SEMA_TIMER_MMC,

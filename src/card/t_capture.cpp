@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "graphics/g_buffers.h"
 #include "graphics/h_display.h"
 #include "kernel/h_memory.h"
@@ -48,7 +49,7 @@ void NewData(const MESSAGE_NEW_DATA* pMsg)
 {
     if (pMsg->FourCharId == FCID_CVEW)
         T_REVIEW_vNewView((LAYER_ID)pMsg->dbValue.s32Val);
-    else if (pMsg->FourCharId == FOURCC("CSD0") || pMsg->FourCharId == FOURCC("CSD1"))
+    else if (pMsg->FourCharId == FCID_CSD0 || pMsg->FourCharId == FCID_CSD1)
         T_REVIEW_vCardChanged();
 }
 

@@ -94,8 +94,6 @@ typedef struct tag_MSG_LOAD_THUMBNAIL {
     THUMBNAIL_HEADER_TYPE* pThumbnailDestination;
 } MSG_LOAD_THUMBNAIL;
 
-constexpr FOURCHARID FCID_TMMC = FOURCC("TMMC");
-
 // The long-MARK capture: freezes the screen and hands it to the memory-card
 // task. Bad click when capturing is not allowed, no page is idle or the
 // request cannot be sent (then the screen is released at once).

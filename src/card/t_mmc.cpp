@@ -19,6 +19,7 @@
 
 #include "card/u_png.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "kernel/h_memory.h"

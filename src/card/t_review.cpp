@@ -13,6 +13,7 @@
 
 #include "card/t_mmc.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
@@ -459,10 +460,10 @@ void FormatPosition(const THUMBNAIL_WAYPOINT& w, char* lat, char* lon, size_t n)
     POSITION pos = {};
     nv_MeterToDegr(&w.ptPosition, &pos);
     U32 datum = 0;
-    if (H_DATABASE_bFetchU32(FOURCC("SDTM"), &datum, nullptr, nullptr) && datum != 0)
+    if (H_DATABASE_bFetchU32(FCID_SDTM, &datum, nullptr, nullptr) && datum != 0)
         WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, (DATUM_PLANE)datum);
     U32 fmt = F_DD_MM_MMM;
-    H_DATABASE_bFetchU32(FOURCC("SIPF"), &fmt, nullptr, nullptr);
+    H_DATABASE_bFetchU32(FCID_SIPF, &fmt, nullptr, nullptr);
     char tmp[64];
     U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, tmp, (NAV_FORMAT_ENUM)fmt, nCurrentLanguage(), IPS_SPACE);
     snprintf(lat, n, "%.*s", (int)(n > 0 ? n - 1 : 0), tmp);

@@ -34,8 +34,6 @@ typedef struct tag_THUMBNAIL_SCROLL_INFO {
     THUMBNAIL_SCROLL_STATE eScrollState;
 } THUMBNAIL_SCROLL_INFO;
 
-constexpr FOURCHARID FCID_SVCR = FOURCC("SVCR");
-
 // The review's draw callback (view 155).
 void T_VIEW_vDrawCaptureReviewView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 void T_VIEW_vDrawSnapshotPreviewBorder(BITMAP* pBitmap);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_language.h"
 #include "core/u_shutdown.h"
@@ -971,12 +972,12 @@ BOOLEAN U_MOVINAND_bUpdateMoviNAND(int numID)
         return FALSE;
 
     snprintf(s_cMvnMessage, sizeof s_cMvnMessage, "Starting");
-    H_DATABASE_bUpdateEverythingBoolean(FOURCC("SVL9"), TRUE, P_HIGHEST, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingBoolean(FCID_SVL9, TRUE, P_HIGHEST, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     U_VIEW_bRegisterLayer(U_MOVINAND_vDrawProgressScreen, COLOR_TEST9_PRIORITY, COLOR_TEST9_PRIORITY, 0,
-                          FOURCC("SVL9"), TRUE, nullptr, nullptr, nullptr);
+                          FCID_SVL9, TRUE, nullptr, nullptr, nullptr);
     H_DATABASE_bUpdateValueS32(FCID_CVEW, COLOR_TEST9_PRIORITY, P_HIGHEST);
     H_SYSSTATE_bSet(STATE_UPDATING_CODE, P_NORMAL);
-    static const FOURCHARID keep[] = {FOURCC("TMMC"), FCID_TVUE, FOURCC("TDSP"), 0};
+    static const FOURCHARID keep[] = {FCID_TMMC, FCID_TVUE, FCID_TDSP, 0};
     U_SHUTDOWN_vShutdown(keep);
     L_TASK_Terminate(CHARTTASK);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);

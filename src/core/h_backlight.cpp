@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "kernel/l_log.h"
 #include "platform/p_host.h"

@@ -25,8 +25,6 @@ typedef struct tag_BACKLIGHT_LEVELS {
 
 extern const BACKLIGHT_LEVELS s_nBacklightLevels[DISPLAY_BACKLIGHT_MAX + 1];
 
-constexpr FOURCHARID FCID_SBAK = FOURCC("SBAK");
-
 // Board paths; each goes through P_HOST_DevicePath.
 extern const char* const BRIGHTNESS_DIGITAL;
 extern const char* const BACKLIGHT_PWM_RUN;

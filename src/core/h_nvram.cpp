@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "core/h_items.h"
 #include "kernel/dd_util.h"
 #include "kernel/l_log.h"
 #include "kernel/l_utils.h"
 
 UNIT_HEADER_CONTROL s_4chHeader[NVR_HEADER_ENTRIES] = {
-    {FOURCC("NVER"), FALSE}, {FOURCC("CREV"), FALSE}, {FOURCC("SCFO"), FALSE}, {FOURCC("SMDL"), FALSE},
-    {FOURCC("SENB"), FALSE}, {FOURCC("SENU"), FALSE}, {FOURCC("SEDB"), FALSE}, {FOURCC("SEDU"), FALSE},
-    {FOURCC("SEIB"), FALSE}, {FOURCC("SEIU"), FALSE}, {FOURCC("SETB"), FALSE}, {FOURCC("SCOM"), FALSE},
-    {FOURCC("SSTD"), FALSE}, {FOURCC("SMAC"), FALSE}, {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE},
+    {FCID_NVER, FALSE}, {FCID_CREV, FALSE}, {FCID_SCFO, FALSE}, {FCID_SMDL, FALSE},
+    {FCID_SENB, FALSE}, {FCID_SENU, FALSE}, {FCID_SEDB, FALSE}, {FCID_SEDU, FALSE},
+    {FCID_SEIB, FALSE}, {FCID_SEIU, FALSE}, {FCID_SETB, FALSE}, {FCID_SCOM, FALSE},
+    {FCID_SSTD, FALSE}, {FCID_SMAC, FALSE}, {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE},
     {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE},
 };
 
@@ -72,11 +73,11 @@ FOURCHARID KeyOfSlot(U32 slot)
         return MAKE_FOURCHARID('S', (char)DD_UTIL_FormCapNumeric(slot / 1296), (char)DD_UTIL_FormCapNumeric(slot / 36 % 36),
                                (char)DD_UTIL_FormCapNumeric(slot % 36));
     if (slot == NVR_SLOT_NVER)
-        return FOURCC("NVER");
+        return FCID_NVER;
     if (slot == NVR_SLOT_CREV)
-        return FOURCC("CREV");
+        return FCID_CREV;
     if (slot == NVR_SLOT_FFST)
-        return FOURCC("FFST");
+        return FCID_FFST;
     return 0xFFFFFFFFu;
 }
 
@@ -85,11 +86,11 @@ FOURCHARID KeyOfSlot(U32 slot)
 // refused rather than let it overwrite that key's setting.
 S32 SlotOf(FOURCHARID id)
 {
-    if (id == FOURCC("NVER"))
+    if (id == FCID_NVER)
         return NVR_SLOT_NVER;
-    if (id == FOURCC("CREV"))
+    if (id == FCID_CREV)
         return NVR_SLOT_CREV;
-    if (id == FOURCC("FFST"))
+    if (id == FCID_FFST)
         return NVR_SLOT_FFST;
     if ((id & 0x7F) != 'S')
         return -1;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/l_config.h"
 #include "kernel/l_mutex.h"
 
@@ -39,8 +40,8 @@ U32 FetchSetting(FOURCHARID id)
 
 void InitLocked()
 {
-    (void)FetchSetting(FOURCC("SSPA")); // select range: read, not used here
-    s_u32StepFactor = FetchSetting(FOURCC("SSPS"));
+    (void)FetchSetting(FCID_SSPA); // select range: read, not used here
+    s_u32StepFactor = FetchSetting(FCID_SSPS);
     s_bRotatingClockwise = TRUE;
     s_s32CurrentPPIPosition = PPI_SIDE_POSITION;
     s_bInitialized = TRUE;
@@ -61,7 +62,7 @@ S32 H_PPI_MOTOR_s32Step(S32 s32Steps, BOOLEAN* pbClockwise)
         return s_s32CurrentPPIPosition;
     if (!s_bInitialized)
         InitLocked();
-    (void)FetchSetting(FOURCC("SSPS"));
+    (void)FetchSetting(FCID_SSPS);
     S64 pos = s_s32CurrentPPIPosition;
     pos += s_bRotatingClockwise ? (S64)s32Steps : -(S64)s32Steps;
     pos %= PPI_STEPS_PER_TURN;

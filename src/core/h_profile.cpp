@@ -1,21 +1,20 @@
+#include "core/h_items.h"
 #include "core/h_profile.h"
 
 #include <string.h>
 
 namespace {
 
-constexpr FOURCHARID K(const char (&s)[5]) { return FOURCC(s); }
-
 const FOURCHARID s_ChartKeys[CHART_SETTING_NUM] = {
-    K("SNWD"), K("SNCM"), K("SCLG"), K("SCSS"), K("SCTC"), K("SNUP"), K("SAZM"), K("SARS"), K("SLAY"), K("SCOR"),
-    K("SUHD"), K("SDTM"), K("SCCP"), K("SCSN"), K("SCDL"), K("SCMB"), K("SVOS"), K("SNGA"), K("SCSD"), K("SNOS"),
+    FCID_SNWD, FCID_SNCM, FCID_SCLG, FCID_SCSS, FCID_SCTC, FCID_SNUP, FCID_SAZM, FCID_SARS, FCID_SLAY, FCID_SCOR,
+    FCID_SUHD, FCID_SDTM, FCID_SCCP, FCID_SCSN, FCID_SCDL, FCID_SCMB, FCID_SVOS, FCID_SNGA, FCID_SCSD, FCID_SNOS,
 };
 
 const FOURCHARID s_SonarKeys[SONAR_SETTING_NUM] = {
-    K("STVG"), K("SSIN"), K("SSBL"), K("SSNF"), K("SSMD"), K("SSWA"), K("SRPS"), K("SSFI"), K("SSFS"), K("SUDP"),
-    K("SSSP"), K("SSS2"), K("SSQL"), K("SSBV"), K("SSZW"), K("SSDL"), K("SSCL"), K("SSPL"), K("SSWV"), K("SSSS"),
-    K("SSSN"), K("SSSL"), K("SITM"), K("SSSC"), K("SDSS"), K("SDSN"), K("SDSL"), K("SDSC"), K("SDSC"), K("SSS8"),
-    K("SSS4"), K("SSRW"), K("SSSR"), K("SSLD"), K("SDPO"), K("SSUD"), K("SSBR"),
+    FCID_STVG, FCID_SSIN, FCID_SSBL, FCID_SSNF, FCID_SSMD, FCID_SSWA, FCID_SRPS, FCID_SSFI, FCID_SSFS, FCID_SUDP,
+    FCID_SSSP, FCID_SSS2, FCID_SSQL, FCID_SSBV, FCID_SSZW, FCID_SSDL, FCID_SSCL, FCID_SSPL, FCID_SSWV, FCID_SSSS,
+    FCID_SSSN, FCID_SSSL, FCID_SITM, FCID_SSSC, FCID_SDSS, FCID_SDSN, FCID_SDSL, FCID_SDSC, FCID_SDSC, FCID_SSS8,
+    FCID_SSS4, FCID_SSRW, FCID_SSSR, FCID_SSLD, FCID_SDPO, FCID_SSUD, FCID_SSBR,
 };
 
 // The stored number ("S" p nn) of each sonar slot.
@@ -25,38 +24,38 @@ const U8 s_SonarStoredNumber[SONAR_SETTING_NUM] = {
 };
 
 const FCID_MENU_PRIORITY_PAIR s_ChartMenuTable[] = {
-    {K("SNWD"), MENU_WAYPOINT_DECLUTTERING},
-    {K("SNCM"), MENU_CONT_NAV_MODE},
-    {K("SCLG"), MENU_LAT_LON_GRID},
-    {K("SCSS"), MENU_SPOT_SOUNDINGS},
-    {K("SNUP"), MENU_NORTH_UP_INDICATOR},
-    {K("SAZM"), MENU_AUTO_ZOOM},
-    {K("SARS"), MENU_AUTO_RANGE},
-    {K("SCOR"), MENU_CHART_ORIENTATION},
-    {K("SUHD"), MENU_NORTH_REFERENCE},
-    {K("SDTM"), MENU_MAP_DATUM},
-    {K("SCCP"), MENU_COURSE_PROJECTION_LINE},
-    {K("SCSN"), MENU_NAVAIDS_ON_BIRDS_EYE_VIEW},
-    {K("SCDL"), MENU_CHART_DETAIL_LEVEL},
-    {K("SCMB"), MENU_MAP_BORDERS},
-    {K("SVOS"), MENU_VESSEL_OFFSET},
-    {K("SNGA"), MENU_GRID_ROTATION},
-    {K("SCSD"), MENU_SHADED_DEPTH},
-    {K("SNOS"), MENU_OFFSET_SPEED},
+    {FCID_SNWD, MENU_WAYPOINT_DECLUTTERING},
+    {FCID_SNCM, MENU_CONT_NAV_MODE},
+    {FCID_SCLG, MENU_LAT_LON_GRID},
+    {FCID_SCSS, MENU_SPOT_SOUNDINGS},
+    {FCID_SNUP, MENU_NORTH_UP_INDICATOR},
+    {FCID_SAZM, MENU_AUTO_ZOOM},
+    {FCID_SARS, MENU_AUTO_RANGE},
+    {FCID_SCOR, MENU_CHART_ORIENTATION},
+    {FCID_SUHD, MENU_NORTH_REFERENCE},
+    {FCID_SDTM, MENU_MAP_DATUM},
+    {FCID_SCCP, MENU_COURSE_PROJECTION_LINE},
+    {FCID_SCSN, MENU_NAVAIDS_ON_BIRDS_EYE_VIEW},
+    {FCID_SCDL, MENU_CHART_DETAIL_LEVEL},
+    {FCID_SCMB, MENU_MAP_BORDERS},
+    {FCID_SVOS, MENU_VESSEL_OFFSET},
+    {FCID_SNGA, MENU_GRID_ROTATION},
+    {FCID_SCSD, MENU_SHADED_DEPTH},
+    {FCID_SNOS, MENU_OFFSET_SPEED},
 };
 
 const FCID_MENU_PRIORITY_PAIR s_SonarMenuTable[] = {
-    {K("SSNF"), MENU_NOISE_FILTER},
-    {K("SSNF"), MENU_NOISE_FILTER_EXPRESS},
-    {K("SRPS"), MENU_PING_RATE},
-    {K("SUDP"), MENU_UNITS_DEPTH},
-    {K("SDPO"), MENU_DEPTH_OFFSET},
-    {K("SSMD"), MENU_MAX_DEPTH_TO_PING},
-    {K("SSWA"), MENU_WATER_TYPE},
+    {FCID_SSNF, MENU_NOISE_FILTER},
+    {FCID_SSNF, MENU_NOISE_FILTER_EXPRESS},
+    {FCID_SRPS, MENU_PING_RATE},
+    {FCID_SUDP, MENU_UNITS_DEPTH},
+    {FCID_SDPO, MENU_DEPTH_OFFSET},
+    {FCID_SSMD, MENU_MAX_DEPTH_TO_PING},
+    {FCID_SSWA, MENU_WATER_TYPE},
 };
 
 const FOURCHARID s_SonarNonMenuKeys[] = {
-    K("SSWA"), K("SSMD"), K("SSSS"), K("SSSN"), K("SSSL"), K("SITM"), K("SDSS"), K("SDSN"), K("SDSL"), K("SDSC"),
+    FCID_SSWA, FCID_SSMD, FCID_SSSS, FCID_SSSN, FCID_SSSL, FCID_SITM, FCID_SDSS, FCID_SDSN, FCID_SDSL, FCID_SDSC,
 };
 
 CHART_PROFILE_TYPE s_ChartProfileDefault;
@@ -75,9 +74,9 @@ void InitDefault(P* profile, const FOURCHARID* keys, U32 n)
     for (U32 i = 0; i < n; ++i) {
         profile->Settings[i].fcid = keys[i];
         profile->Settings[i].value = DB_DATA_U32(0);
-        if (keys[i] == K("SLAY"))
+        if (keys[i] == FCID_SLAY)
             profile->Settings[i].value = DB_DATA_U32(0xFFFFFFFFu);
-        else if (keys[i] == K("SNOS"))
+        else if (keys[i] == FCID_SNOS)
             profile->Settings[i].value = DB_DATA_U32(2);
     }
 }
@@ -223,14 +222,14 @@ void H_PROFILE_vSetSonarDefaultValue(void)
 BOOLEAN H_PROFILE_bLoadChartProfile(void*)
 {
     LoadStored(s_ChartProfiles, s_ChartProfileDefault, CHART_SETTING_NUM, H_PROFILE_fcidChartKey);
-    s_pCurrentChartProfile = &s_ChartProfiles[CurrentNumber(FOURCC("SUPC"))];
+    s_pCurrentChartProfile = &s_ChartProfiles[CurrentNumber(FCID_SUPC)];
     return TRUE;
 }
 
 BOOLEAN H_PROFILE_bLoadSonarProfile(void*)
 {
     LoadStored(s_SonarProfiles, s_SonarProfileDefault, SONAR_SETTING_NUM, H_PROFILE_fcidSonarKey);
-    s_pCurrentSonarProfile = &s_SonarProfiles[CurrentNumber(FOURCC("SUPS"))];
+    s_pCurrentSonarProfile = &s_SonarProfiles[CurrentNumber(FCID_SUPS)];
     return TRUE;
 }
 
@@ -299,7 +298,7 @@ BOOLEAN H_PROFILE_bSaveSonarNonMenuSetting(FOURCHARID fcid, DB_DATA_TYPE value)
 
 BOOLEAN H_PROFILE_bSaveChartNonMenuSetting(FOURCHARID fcid, DB_DATA_TYPE value)
 {
-    if (fcid == K("SLAY") && s_pCurrentChartProfile != nullptr)
+    if (fcid == FCID_SLAY && s_pCurrentChartProfile != nullptr)
         StoreByKey(s_pCurrentChartProfile, CHART_SETTING_NUM, fcid, value);
     return TRUE;
 }

@@ -1,12 +1,13 @@
 #include "core/h_sysstate.h"
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 
 BOOLEAN H_SYSSTATE_bFetch(SYSTEM_STATE* pState)
 {
     U32 value = 0;
     BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FCID_SYSTEM_STATE, &value, &valid, nullptr) || !valid)
+    if (!H_DATABASE_bFetchU32(FCID_CCST, &value, &valid, nullptr) || !valid)
         return FALSE;
     if (pState)
         *pState = (SYSTEM_STATE)value;
@@ -15,6 +16,6 @@ BOOLEAN H_SYSSTATE_bFetch(SYSTEM_STATE* pState)
 
 BOOLEAN H_SYSSTATE_bSet(SYSTEM_STATE eState, U32 priority)
 {
-    return !H_DATABASE_bUpdateEverythingU32(FCID_SYSTEM_STATE, eState, priority, D_UNKNOWN, nullptr,
+    return !H_DATABASE_bUpdateEverythingU32(FCID_CCST, eState, priority, D_UNKNOWN, nullptr,
                                             DB_NEVER_EXPIRES);
 }

@@ -18,8 +18,6 @@ typedef enum tag_SYSTEM_STATE : U32 {
     STATE_UPDATING_CODE = 12,
 } SYSTEM_STATE;
 
-constexpr FOURCHARID FCID_SYSTEM_STATE = FOURCC("CCST");
-
 // FALSE while "CCST" was never written or is not valid.
 BOOLEAN H_SYSSTATE_bFetch(SYSTEM_STATE* pState);
 // Writes "CCST" at the writer's owner priority; TRUE when it now holds the

@@ -1,6 +1,7 @@
 #include "core/h_units.h"
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_model.h"
 #include "core/u_lang_texts.h"
 #include "kernel/l_log.h"
@@ -117,13 +118,13 @@ UNIT_TYPE H_DATABASE_CurrentUnits(DATA_TYPE type)
     FOURCHARID setting;
     switch (type) {
     case D_TEMPERATURE:
-    case D_TEMPERATURE_OFFSET: setting = FOURCC("SUTE"); break;
-    case D_SPEED: setting = FOURCC("SUSP"); break;
-    case D_DISTANCE: setting = FOURCC("SUDS"); break;
-    case D_HEADING: setting = FOURCC("SUHD"); break;
-    case D_DEPTH: setting = FOURCC("SUDP"); break;
-    case D_PRESSURE: setting = FOURCC("SUPR"); break;
-    case D_ALTITUDE: setting = FOURCC("SUAT"); break;
+    case D_TEMPERATURE_OFFSET: setting = FCID_SUTE; break;
+    case D_SPEED: setting = FCID_SUSP; break;
+    case D_DISTANCE: setting = FCID_SUDS; break;
+    case D_HEADING: setting = FCID_SUHD; break;
+    case D_DEPTH: setting = FCID_SUDP; break;
+    case D_PRESSURE: setting = FCID_SUPR; break;
+    case D_ALTITUDE: setting = FCID_SUAT; break;
     default: return U_NONE;
     }
     U32 units = U_NONE;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/h_backlight.h"
+#include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
@@ -17,10 +18,10 @@ constexpr U32 kNoItem = 0xFFFFFFFFu;
 
 // Saved even in the burn-in and point-of-sale states.
 const FOURCHARID s_4chSaveAlways[] = {
-    FOURCC("SCUO"), FOURCC("CREV"), FOURCC("SCFO"), FOURCC("SFVR"), FOURCC("SMDL"), FOURCC("SENB"), FOURCC("SENU"),
-    FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"), FOURCC("SEIU"), FOURCC("SETB"), FOURCC("SLNG"), FOURCC("SIMT"),
-    FOURCC("SCOM"), FOURCC("SCOP"), FOURCC("SNNS"), FOURCC("SFID"), FOURCC("SFSR"), FOURCC("STMD"), FOURCC("SDBV"),
-    FOURCC("SDEN"), FOURCC("SNNT"), FOURCC("SMAC"), FOURCC("SNMV"),
+    FCID_SCUO, FCID_CREV, FCID_SCFO, FCID_SFVR, FCID_SMDL, FCID_SENB, FCID_SENU,
+    FCID_SEDB, FCID_SEDU, FCID_SEIB, FCID_SEIU, FCID_SETB, FCID_SLNG, FCID_SIMT,
+    FCID_SCOM, FCID_SCOP, FCID_SNNS, FCID_SFID, FCID_SFSR, FCID_STMD, FCID_SDBV,
+    FCID_SDEN, FCID_SNNT, FCID_SMAC, FCID_SNMV,
 };
 
 TIMER_INFO* s_pSaveSettings;
@@ -171,7 +172,7 @@ void HandleWriteToNvr(const MSG_NVRAM_WRITE_TO_NVR* msg)
 void HandleResetPos()
 {
     NVR_ENTRY e;
-    e.id = FOURCC("SLNG");
+    e.id = FCID_SLNG;
     if (s_bPersistent && H_NVRAM_bGetItemByID(&e))
         H_DATABASE_bUpdateValue(e.id, e.data, P_NORMAL);
 }
@@ -218,8 +219,8 @@ void T_NVRAM_vInitHardware(void)
         log_me("NVRAM: store version 0x%08x, rebuilding the settings store", (unsigned)e.data.u32Val);
     else
         log_me("NVRAM - no NVR version number, rebuilding the settings store on defaults");
-    H_NVRAM_vVersionChangeFindAndSave(FOURCC("SMDL"));
-    H_NVRAM_vVersionChangeFindAndSave(FOURCC("SCFO"));
+    H_NVRAM_vVersionChangeFindAndSave(FCID_SMDL);
+    H_NVRAM_vVersionChangeFindAndSave(FCID_SCFO);
     H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE_1, NVR_SCRATCH_CODE_2);
     H_NVRAM_eInit();
     WriteVersion();
@@ -230,7 +231,7 @@ void T_NVRAM_vHandleDataSave(void)
     if (!s_bPersistent)
         return;
     U32 state = 0;
-    if (!H_DATABASE_bFetchU32(FCID_SYSTEM_STATE, &state, nullptr, nullptr))
+    if (!H_DATABASE_bFetchU32(FCID_CCST, &state, nullptr, nullptr))
         return;
     bool restricted = state == STATE_BURN_IN || state == STATE_POINT_OF_SALE;
     SaveKeysBeginningWith('F', restricted);

@@ -2,6 +2,7 @@
 #include "core/u_language.h"
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 
 const FONT_SET g_eFontSet[NUMBER_OF_LANGUAGES] = {
     FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, // English .. Greek
@@ -19,7 +20,7 @@ namespace {
 bool fetchLanguageSetting(U32* value)
 {
     BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchU32(FOURCC("SLNG"), value, &valid, nullptr) && valid;
+    return H_DATABASE_bFetchU32(FCID_SLNG, value, &valid, nullptr) && valid;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr size_t kRows = sizeof s_modelFeatures / sizeof s_modelFeatures[0];
 MODEL_TYPE RegisteredModel()
 {
     U32 model = MODEL_BUILD;
-    if (!H_DATABASE_bFetchU32(FOURCC("SMDL"), &model, nullptr, nullptr))
+    if (!H_DATABASE_bFetchU32(FCID_SMDL, &model, nullptr, nullptr))
         model = MODEL_BUILD;
     return model;
 }
@@ -61,7 +62,7 @@ BOOLEAN HasBit(U64 bit)
 U32 InternationalType()
 {
     U32 type = 1;
-    if (!H_DATABASE_bFetchU32(FOURCC("SIMT"), &type, nullptr, nullptr))
+    if (!H_DATABASE_bFetchU32(FCID_SIMT, &type, nullptr, nullptr))
         type = 1;
     return type;
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
@@ -49,11 +50,11 @@ void U_SHUTDOWN_vShutdown(const FOURCHARID* keep)
     MULTI_FETCH_CONTROL_STRUCTURE walk = {};
     walk.cMatch = 'T';
     while (H_DATABASE_bFetchNextBeginningWith(&walk)) {
-        if (walk.id == FOURCC("TNVR")) {
+        if (walk.id == FCID_TNVR) {
             nvrMailbox = (MBOX)walk.data.u32Val;
             continue;
         }
-        if (walk.id == FOURCC("TKBD") || InList(walk.id, keep))
+        if (walk.id == FCID_TKBD || InList(walk.id, keep))
             continue;
         L_SEMA_SetPending(SEMA_SHUTDOWN_KEYB);
         if (L_MBOX_Send((MBOX)walk.data.u32Val, &msg->msghdr, kShutdownPriority, SEMA_SHUTDOWN_KEYB) != lsOK)

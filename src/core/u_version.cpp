@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const VERSION_INFO* VERSION_pversion_infoGetCurrentVersion(void)
     snprintf(text, sizeof text, "%s%s", "800", "Mhz");
     Widen(s_versionInfo.speed, sizeof s_versionInfo.speed, text);
     S32 rev = 0;
-    if (H_DATABASE_bFetchS32(FOURCC("CREV"), &rev, nullptr, nullptr))
+    if (H_DATABASE_bFetchS32(FCID_CREV, &rev, nullptr, nullptr))
         snprintf(text, sizeof text, "%d", (int)rev);
     else
         snprintf(text, sizeof text, "---");
@@ -50,13 +51,13 @@ const VERSION_INFO* VERSION_pversion_infoGetCurrentVersion(void)
 BOOLEAN VERSION_bDetectVersionChange(void)
 {
     U32 sfvr = 0, sags = 0, sage = 0;
-    bool haveVersion = FetchValid(FOURCC("SFVR"), &sfvr);
+    bool haveVersion = FetchValid(FCID_SFVR, &sfvr);
     s_bVersionChanged = !(haveVersion && sfvr == VERSION_STORED);
     s_bUpgradingToGroupedWaypointManagement =
-        !(haveVersion && FetchValid(FOURCC("SAGS"), &sags) && FetchValid(FOURCC("SAGE"), &sage) && sage == sags);
+        !(haveVersion && FetchValid(FCID_SAGS, &sags) && FetchValid(FCID_SAGE, &sage) && sage == sags);
     if (!s_bVersionChanged)
         return FALSE;
-    H_DATABASE_bUpdateValueU32(FOURCC("SFVR"), VERSION_STORED, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SFVR, VERSION_STORED, P_NORMAL);
     return TRUE;
 }
 

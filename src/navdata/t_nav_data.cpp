@@ -14,6 +14,7 @@
 
 #include "core/h_database.h"
 
+#include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_mutex.h"
@@ -852,7 +853,7 @@ BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
         rmdir(staging.c_str());
         L_MUTEX_Unlock(RES_NAV_DATA);
     }
-    H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID('C', 'S', 'N', 'E'), FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CSNE, FALSE, P_NORMAL);
     note(ok ? "Nav data successfully exported to MMC/SD card." : "Export to MMC/SD card failed.");
     return ok ? TRUE : FALSE;
 }
@@ -1157,7 +1158,7 @@ void T_NAV_DATA_vImportFromMMC(S32 nDeviceID)
 {
     U32 cbmi = 0;
     BOOLEAN valid = FALSE;
-    if (H_DATABASE_bFetchU32(MAKE_FOURCHARID('C', 'B', 'M', 'I'), &cbmi, &valid, NULL) && valid && cbmi != 0)
+    if (H_DATABASE_bFetchU32(FCID_CBMI, &cbmi, &valid, NULL) && valid && cbmi != 0)
         return;
     s_s32DeviceID = nDeviceID;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -63,8 +64,6 @@ public:
     NavLock(const NavLock&) = delete;
     NavLock& operator=(const NavLock&) = delete;
 };
-
-FOURCHARID key(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
 
 // The root group's name: the language tables have no "Home" object yet.
 const char* const kHomeName = "Home";
@@ -159,7 +158,7 @@ BOOLEAN T_NAV_GROUP_DATA_bSetDefaultGroup(U16 groupID)
     if ((groupID & 0xC000) != 0xC000 || (groupID & 0x0FFF) > NAV_MAX_WAYPOINTS - 1 || T_NAV_pGetGroupSlot(groupID) == NULL)
         return FALSE;
     s_DefaultGroupID = groupID;
-    H_DATABASE_bUpdateValueU32(key("SNDG"), groupID, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNDG, groupID, P_NORMAL);
     return TRUE;
 }
 
@@ -208,7 +207,7 @@ BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
     if (!T_NAV_bSetGroupSlot(id, &h))
         return FALSE;
     s_IdRootGroup = s_DefaultGroupID = id;
-    H_DATABASE_bUpdateValueU32(key("SNDG"), id, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNDG, id, P_NORMAL);
     return T_NAV_GROUP_DATA_bAddShareLockBody(id);
 }
 
@@ -251,20 +250,20 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
     NavLock lock;
     U32 suid = 0;
     BOOLEAN valid = FALSE;
-    if (H_DATABASE_bFetchU32(key("SUID"), &suid, &valid, NULL) && valid && suid <= 0x7C0) {
+    if (H_DATABASE_bFetchU32(FCID_SUID, &suid, &valid, NULL) && valid && suid <= 0x7C0) {
         s_u7UnitID = (U16)suid;
     } else {
         U32 mdl = 0, enu = 0;
         BOOLEAN v = FALSE;
-        H_DATABASE_bFetchU32(key("SMDL"), &mdl, &v, NULL);
-        H_DATABASE_bFetchU32(key("SENU"), &enu, &v, NULL);
+        H_DATABASE_bFetchU32(FCID_SMDL, &mdl, &v, NULL);
+        H_DATABASE_bFetchU32(FCID_SENU, &enu, &v, NULL);
         U64 n = ((U64)mdl << 32) | enu;
         s_u7UnitID = (U16)(((n % 31) + 1) << 6);
-        H_DATABASE_bUpdateValueU32(key("SUID"), s_u7UnitID, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SUID, s_u7UnitID, P_NORMAL);
     }
     U32 cgrp = 0;
-    if (!H_DATABASE_bFetchU32(key("CGRP"), &cgrp, &valid, NULL))
-        H_DATABASE_bUpdateValueU32(key("CGRP"), 1, P_NORMAL);
+    if (!H_DATABASE_bFetchU32(FCID_CGRP, &cgrp, &valid, NULL))
+        H_DATABASE_bUpdateValueU32(FCID_CGRP, 1, P_NORMAL);
     const T_NAV_SERVICES* svc = T_NAV_pGetServices();
     bool upgrading = svc->pfnIsUpgradingToGroupedWaypointManagement && svc->pfnIsUpgradingToGroupedWaypointManagement();
     s_IdRootGroup = NAV_ID_NONE;
@@ -296,12 +295,12 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
     }
     U32 sndg = NAV_ID_NONE;
-    bool have = H_DATABASE_bFetchU32(key("SNDG"), &sndg, &valid, NULL) != FALSE;
+    bool have = H_DATABASE_bFetchU32(FCID_SNDG, &sndg, &valid, NULL) != FALSE;
     if (have && sndg <= 0xFFFF && T_NAV_pGetGroupSlot((U16)sndg) != NULL) {
         s_DefaultGroupID = (U16)sndg;
     } else {
         s_DefaultGroupID = s_IdRootGroup;
-        H_DATABASE_bUpdateValueU32(key("SNDG"), s_IdRootGroup, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SNDG, s_IdRootGroup, P_NORMAL);
     }
 }
 
@@ -459,7 +458,7 @@ BOOLEAN T_NAV_GROUP_DATA_bChangeu7UnitID(U16 u7UnitID)
                 item = (U16)(NAV_ID_TRACK_BASE + u7UnitID + NAV_u32TrackIndex(item));
     }
     s_u7UnitID = u7UnitID;
-    H_DATABASE_bUpdateValueU32(key("SUID"), u7UnitID, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SUID, u7UnitID, P_NORMAL);
     return TRUE;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_utils.h"
@@ -58,7 +59,7 @@ bool flashAllowed(BOOLEAN bOverride)
         return true;
     U32 state = 0;
     BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FOURCC("CCST"), &state, &valid, NULL))
+    if (!H_DATABASE_bFetchU32(FCID_CCST, &state, &valid, NULL))
         return false;
     return state != STATE_POINT_OF_SALE;
 }
@@ -67,7 +68,7 @@ bool normalRun()
 {
     U32 state = 0;
     BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchU32(FOURCC("CCST"), &state, &valid, NULL) && state == STATE_NORMAL_RUN;
+    return H_DATABASE_bFetchU32(FCID_CCST, &state, &valid, NULL) && state == STATE_NORMAL_RUN;
 }
 
 void failure(const char* what, const std::string& path, int err)

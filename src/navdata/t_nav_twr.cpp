@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_crc16.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
@@ -95,26 +96,24 @@ bool isWaypointStatus(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATU
 bool isGroupStatus(U8 st) { return st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY; }
 bool isStored(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB; }
 
-FOURCHARID key(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
-
-U32 fetchU32(const char* k, U32 dflt, bool* pFound = NULL)
+U32 fetchU32(FOURCHARID k, U32 dflt, bool* pFound = NULL)
 {
     U32 v = 0;
     BOOLEAN valid = FALSE;
-    bool found = H_DATABASE_bFetchU32(key(k), &v, &valid, NULL) != FALSE;
+    bool found = H_DATABASE_bFetchU32(k, &v, &valid, NULL) != FALSE;
     if (pFound)
         *pFound = found;
     return found ? v : dflt;
 }
 
-void writeU32(const char* k, U32 v) { H_DATABASE_bUpdateValueU32(key(k), v, P_NORMAL); }
+void writeU32(FOURCHARID k, U32 v) { H_DATABASE_bUpdateValueU32(k, v, P_NORMAL); }
 
 // A date for a record made now. Before the first GPS time there is no
 // "IDTM"; a date of 0 would let the garbage collection throw the item away.
 U32 dateNow()
 {
     bool found = false;
-    U32 v = fetchU32("IDTM", 0, &found);
+    U32 v = fetchU32(FCID_IDTM, 0, &found);
     if (found && v != 0)
         return v;
     time_t t = time(NULL);
@@ -227,7 +226,7 @@ void setRouteSeparator()
 
 S32* declutterTable(DCLTR_TABLE t) { return t == DCLTR_TABLE_LEFT ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints; }
 
-U32 paneScale(DCLTR_TABLE t) { return fetchU32(t == DCLTR_TABLE_LEFT ? "SNCL" : "SNCS", 20); }
+U32 paneScale(DCLTR_TABLE t) { return fetchU32(t == DCLTR_TABLE_LEFT ? FCID_SNCL : FCID_SNCS, 20); }
 
 bool declutterSource(U32 i)
 {
@@ -270,24 +269,24 @@ void processWaypointDeletion(U32 slot, bool bUnlock)
 {
     s_Waypoint[slot].u8Status = WPT_STATUS_FREE;
     lowerHighWater(slot);
-    if (fetchU32("ICWP", NAV_ID_NONE) == slot) {
+    if (fetchU32(FCID_ICWP, NAV_ID_NONE) == slot) {
         if (s_services.pfnUpdateCursorWaypoint)
             s_services.pfnUpdateCursorWaypoint(NAV_ID_NONE);
         else
-            writeU32("ICWP", NAV_ID_NONE);
+            writeU32(FCID_ICWP, NAV_ID_NONE);
     }
-    if (fetchU32("CLWC", NAV_ID_NONE) == slot && s_services.pfnUnregisterLastWaypointMenu)
+    if (fetchU32(FCID_CLWC, NAV_ID_NONE) == slot && s_services.pfnUnregisterLastWaypointMenu)
         s_services.pfnUnregisterLastWaypointMenu();
-    if (fetchU32("ITWP", NAV_ID_NONE) == slot) {
+    if (fetchU32(FCID_ITWP, NAV_ID_NONE) == slot) {
         if (s_services.pfnRemoveTargetNow)
             s_services.pfnRemoveTargetNow();
         else
-            writeU32("ITWP", NAV_ID_NONE);
-    } else if (fetchU32("IGWP", NAV_ID_NONE) == slot) {
+            writeU32(FCID_ITWP, NAV_ID_NONE);
+    } else if (fetchU32(FCID_IGWP, NAV_ID_NONE) == slot) {
         if (s_services.pfnRemoveGridNow)
             s_services.pfnRemoveGridNow();
         else
-            writeU32("IGWP", NAV_ID_NONE);
+            writeU32(FCID_IGWP, NAV_ID_NONE);
     }
     recomputeBothDeclutter();
     if (bUnlock) {
@@ -384,7 +383,7 @@ const char* defaultWaypointName(bool wide)
     S32 n = T_NAV_s32GetMaxWayPointCounter() + 1;
     if (n > 99999)
         n = 1;
-    H_DATABASE_bUpdateEverythingU32(key("SWID"), (U32)n, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_SWID, (U32)n, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
     char narrow[12];
     snprintf(narrow, sizeof narrow, wide ? "%03u" : "WP%03u", (unsigned)n % 100000u);
     if (wide)
@@ -781,7 +780,7 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*b
             return NAV_ID_NONE;
         }
         if (s_bTemporarilyEnableCLWCUpdateForAllModels)
-            writeU32("CLWC", slot);
+            writeU32(FCID_CLWC, slot);
     }
     setHash(slot);
     if (!s_bMultiWaypointAddDelete) {
@@ -894,7 +893,7 @@ BOOLEAN T_NAV_bConvertW2NforWaypointName(char* pString, int nIndex)
 
 S32 T_NAV_s32GetMaxWayPointCounter(void)
 {
-    S32 best = (S32)fetchU32("SWID", 0);
+    S32 best = (S32)fetchU32(FCID_SWID, 0);
     char buf[16];
     S32 top = hwm();
     for (S32 i = 0; i < top; i++) {
@@ -1093,7 +1092,7 @@ U16 T_NAV_u16RouteAdd(const ROUTE* pRoute)
     if (r.u32DateTime == 0) {
         U32 v = 0;
         BOOLEAN valid = FALSE;
-        if (H_DATABASE_bFetchU32(key("IDTM"), &v, &valid, NULL) && valid)
+        if (H_DATABASE_bFetchU32(FCID_IDTM, &v, &valid, NULL) && valid)
             r.u32DateTime = v;
         else if (r.nCount > 0)
             r.u32DateTime = dateNow(); // a route with points must survive the garbage collection
@@ -1109,7 +1108,7 @@ U16 T_NAV_nAddRoute(const ROUTE* pRoute)
 {
     U16 slot = T_NAV_u16RouteAdd(pRoute);
     if (slot != NAV_ID_NONE) {
-        writeU32("CLRT", slot);
+        writeU32(FCID_CLRT, slot);
         log_me("[%d]%s: CLRT updated to %d\n", __LINE__, __func__, (int)slot);
     }
     return slot;
@@ -1145,7 +1144,7 @@ BOOLEAN T_NAV_bDeleteRoute(U32 nIndex, BOOLEAN bOverridePointOfSale)
         scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
         setRouteSeparator();
     }
-    if (fetchU32("CLRT", NAV_ID_NONE) == nIndex && s_services.pfnUnregisterLastSavedRouteMenu)
+    if (fetchU32(FCID_CLRT, NAV_ID_NONE) == nIndex && s_services.pfnUnregisterLastSavedRouteMenu)
         s_services.pfnUnregisterLastSavedRouteMenu();
     return TRUE;
 }
@@ -1287,7 +1286,7 @@ bool fetchKey(FOURCHARID k, U32* v)
     return H_DATABASE_bFetchU32(k, v, &valid, NULL) != FALSE;
 }
 
-FOURCHARID visibilityKey(U32 nIndex) { return nIndex < 32 ? key("SNTV") : key("SNV2"); }
+FOURCHARID visibilityKey(U32 nIndex) { return nIndex < 32 ? FCID_SNTV : FCID_SNV2; }
 U32 visibilityBit(U32 nIndex) { return 1u << (nIndex < 32 ? nIndex : nIndex - 32); }
 
 void setVisibility(U32 nIndex, bool visible)
@@ -1346,14 +1345,14 @@ U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN b
     }
     s_TrackHeader[slot] = pTrack->sHeader;
     U32 style = 0, color = 0, dflt = 0;
-    fetchKey(key("SNDS"), &style);
-    fetchKey(key("SNRC"), &color);
+    fetchKey(FCID_SNDS, &style);
+    fetchKey(FCID_SNRC, &color);
     if (color == 16)
         color = (U32)(rand() % 15);
     setNibble('S', slot, style);
     setNibble('C', slot, color);
     bool visible = true;
-    if (fetchKey(key("SNDV"), &dflt))
+    if (fetchKey(FCID_SNDV, &dflt))
         visible = dflt != 0;
     setVisibility(slot, visible);
     return (U16)slot;
@@ -1489,8 +1488,8 @@ void readBoat()
     for (double& d : s_adDistance)
         d = -1.0;
     bool haveLat = false, haveLon = false;
-    S32 y = (S32)fetchU32("ILAT", 0, &haveLat);
-    S32 x = (S32)fetchU32("ILON", 0, &haveLon);
+    S32 y = (S32)fetchU32(FCID_ILAT, 0, &haveLat);
+    S32 x = (S32)fetchU32(FCID_ILON, 0, &haveLon);
     s_ptBoatMM = (haveLat && haveLon) ? POINT{x, y} : POINT{0, 0};
     if (!NV_bSucceeded(nv_MeterToDegr(&s_ptBoatMM, &s_posBoat)))
         s_posBoat = POSITION{0.0, 0.0};
@@ -1919,7 +1918,7 @@ U16 T_NAV_u16MoveWaypoint(int nOldIndex)
             return NAV_ID_NONE;
         }
         if (s_bTemporarilyEnableCLWCUpdateForAllModels)
-            writeU32("CLWC", (U32)dest);
+            writeU32(FCID_CLWC, (U32)dest);
     }
     setHash((U32)dest);
     s_bDeclutterWaypoints[dest] = s_bDeclutterWaypointsLeft[dest] = DECLUTTER_NONE;
@@ -2176,10 +2175,10 @@ void T_NAV_vInitTracksWaypointsRoutes(void)
     for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
         s_bDeclutterWaypoints[i] = s_bDeclutterWaypointsLeft[i] = DECLUTTER_NONE;
     bool found = false;
-    U32 swid = fetchU32("SWID", 0, &found);
+    U32 swid = fetchU32(FCID_SWID, 0, &found);
     S32 counter = std::min<S32>(T_NAV_s32GetMaxWayPointCounter(), 99999);
     if (!found || (U32)counter != swid)
-        H_DATABASE_bUpdateEverythingU32(key("SWID"), (U32)counter, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SWID, (U32)counter, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
     T_NAV_TWR_vHashWaypoints();
     if (installed(s_groups.pfnInitGroups != NULL, "T_NAV_GROUP_DATA_vInitGroups"))
         s_groups.pfnInitGroups();
@@ -2192,8 +2191,8 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
     {
         NavLock lock;
         s_bMultiWaypointAddDelete = TRUE;
-        U32 icwp = fetchU32("ICWP", NAV_ID_NONE), clwc = fetchU32("CLWC", NAV_ID_NONE);
-        U32 itwp = fetchU32("ITWP", NAV_ID_NONE), igwp = fetchU32("IGWP", NAV_ID_NONE);
+        U32 icwp = fetchU32(FCID_ICWP, NAV_ID_NONE), clwc = fetchU32(FCID_CLWC, NAV_ID_NONE);
+        U32 itwp = fetchU32(FCID_ITWP, NAV_ID_NONE), igwp = fetchU32(FCID_IGWP, NAV_ID_NONE);
         for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
             NavLock trackLock;
             if (s_TrackHeader[t].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)t, bOverridePointOfSale))
@@ -2226,7 +2225,7 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
             grid |= igwp == s;
         }
         s_nMaxUsedWaypointIndex = 0;
-        H_DATABASE_bUpdateEverythingU32(key("SWID"), 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SWID, 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
         if (installed(s_groups.pfnBuildRootGroup != NULL, "T_NAV_GROUP_DATA_bBuildRootGroup"))
             s_groups.pfnBuildRootGroup();
         if (s_services.pfnKeepInputStateMode && !s_services.pfnKeepInputStateMode() && s_services.pfnRefreshData)
@@ -2241,7 +2240,7 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
         if (s_services.pfnUpdateCursorWaypoint)
             s_services.pfnUpdateCursorWaypoint(NAV_ID_NONE);
         else
-            writeU32("ICWP", NAV_ID_NONE);
+            writeU32(FCID_ICWP, NAV_ID_NONE);
     }
     if (last && s_services.pfnUnregisterLastWaypointMenu)
         s_services.pfnUnregisterLastWaypointMenu();
@@ -2249,13 +2248,13 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
         if (s_services.pfnRemoveTargetNow)
             s_services.pfnRemoveTargetNow();
         else
-            writeU32("ITWP", NAV_ID_NONE);
+            writeU32(FCID_ITWP, NAV_ID_NONE);
     }
     if (grid) {
         if (s_services.pfnRemoveGridNow)
             s_services.pfnRemoveGridNow();
         else
-            writeU32("IGWP", NAV_ID_NONE);
+            writeU32(FCID_IGWP, NAV_ID_NONE);
     }
     if (s_services.pfnUpdateCursorToWaypointMenuRegistration)
         s_services.pfnUpdateCursorToWaypointMenuRegistration();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/syscall.h>
 
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -43,10 +44,9 @@ BOOLEAN s_bDiagnosticMode;
 BOOLEAN s_bSavedSVGD;
 TIMER_INFO* s_pNMEATimer;
 
-void Default(const char* key, U32 value, U32 prio, DATA_TYPE type)
+void Default(FOURCHARID key, U32 value, U32 prio, DATA_TYPE type)
 {
-    H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), value, prio, type, nullptr,
-                                    DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(key, value, prio, type, nullptr, DB_NEVER_EXPIRES);
 }
 
 void SendRate(S32 view)
@@ -71,7 +71,7 @@ void ApplySGPP(U32 value)
         return;
     chosen->GPSWritePriority = P_SELECTED_GPS_OVERRIDE;
     const bool keep = s_u32SystemState == STATE_SIMULATION || s_u32SystemState == STATE_POINT_OF_SALE;
-    H_DATABASE_bUpdateEverythingU32(FOURCC("CGPS"), value, P_SELECTED_GPS_OVERRIDE, D_UNKNOWN, nullptr,
+    H_DATABASE_bUpdateEverythingU32(FCID_CGPS, value, P_SELECTED_GPS_OVERRIDE, D_UNKNOWN, nullptr,
                                     keep ? DB_NEVER_EXPIRES : 4);
 }
 
@@ -81,14 +81,14 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
     NMEA_PORT_INFO* ext = T_NMEA_pGetPortInfo(ID_EXTERNAL_GPS);
     NMEA_PORT_INFO* in = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
     switch (m->FourCharId) {
-    case FOURCC("SGSC"):
+    case FCID_SGSC:
         for (NMEA_PORT_INFO* p : {in, ext})
             if (p && p->eGPSType == GPS_TYPE_UBLOX) {
                 T_NMEA_vSendGnssConfig(p, v ? TRUE : FALSE);
                 T_NMEA_vPause(10);
             }
         break;
-    case FOURCC("SNOE"):
+    case FCID_SNOE:
         s_sbNmeaOutOn = v ? TRUE : FALSE;
         if (s_u32SystemState != STATE_INLINE_TEST && ext && ext->pSerialInfo && ext->pSerialInfo->u8Port == 2 &&
             ext->eGPSType != GPS_TYPE_COMPASS) {
@@ -102,10 +102,10 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
             }
         }
         break;
-    case FOURCC("SCCG"):
+    case FCID_SCCG:
         SendRate(UNKNOWN_VIEW);
         break;
-    case FOURCC("SGPO"):
+    case FCID_SGPO:
         s_U32UbloxGPSFreq = v;
         if (in && in->pSerialInfo) {
             T_NMEA_vTransmitUBloxInitialization(NMEA_RESET_HOT, in);
@@ -114,18 +114,18 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
             T_NMEA_vPause(100);
         }
         break;
-    case FOURCC("SGPP"):
+    case FCID_SGPP:
         ApplySGPP(v);
         break;
-    case FOURCC("CCST"):
+    case FCID_CCST:
         s_u32SystemState = v;
         if (v == STATE_INLINE_TEST && in)
             T_NMEA_vInitializeGPS(NMEA_RESET_FACTORY, in);
         break;
-    case FOURCC("CVEW"):
+    case FCID_CVEW:
         SendRate((S32)v);
         break;
-    case FOURCC("CHDR"):
+    case FCID_CHDR:
         T_NMEA_vSendCompassHeadingRate((S32)v);
         break;
     default:
@@ -172,9 +172,9 @@ void RunSystem(SEMA* waitList)
     if (st == STATE_DIAGNOSTIC) {
         s_bDiagnosticMode = TRUE;
         BOOLEAN svgd = FALSE;
-        H_DATABASE_bFetchBoolean(FOURCC("SVGD"), &svgd, nullptr, nullptr);
+        H_DATABASE_bFetchBoolean(FCID_SVGD, &svgd, nullptr, nullptr);
         s_bSavedSVGD = svgd;
-        H_DATABASE_bUpdateValueBoolean(FOURCC("SVGD"), TRUE, P_NORMAL);
+        H_DATABASE_bUpdateValueBoolean(FCID_SVGD, TRUE, P_NORMAL);
     }
     (void)waitList;
 }
@@ -193,26 +193,26 @@ void PassThrough(void)
 void T_NMEA_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
 {
     const U32 prio = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
-    Default("SNOE", FALSE, prio, D_UNKNOWN);
-    Default("SNGE", TRUE, prio, D_UNKNOWN);
-    Default("SNNE", TRUE, prio, D_UNKNOWN);
-    Default("SNTP", 0, prio, D_UNKNOWN);
-    Default("SVGD", FALSE, prio, D_UNKNOWN);
-    Default("SGPP", ID_AUTO_SELECT, prio, D_UNKNOWN);
-    Default("SNAM", 3, prio, D_UNKNOWN);
-    Default("SLBL", TRUE, prio, D_UNKNOWN);
-    Default("SAIS", FALSE, prio, D_UNKNOWN);
-    Default("STCL", 300, prio, D_TIME);
-    Default("SCHO", 0, prio, D_SIGNED32);
-    Default("SNHL", FALSE, prio, D_UNKNOWN);
-    Default("GPSC", 6, prio, D_UNKNOWN);
-    Default("SGPO", 0, prio, D_UNKNOWN);
-    Default("SGSC", FALSE, prio, D_UNKNOWN);
+    Default(FCID_SNOE, FALSE, prio, D_UNKNOWN);
+    Default(FCID_SNGE, TRUE, prio, D_UNKNOWN);
+    Default(FCID_SNNE, TRUE, prio, D_UNKNOWN);
+    Default(FCID_SNTP, 0, prio, D_UNKNOWN);
+    Default(FCID_SVGD, FALSE, prio, D_UNKNOWN);
+    Default(FCID_SGPP, ID_AUTO_SELECT, prio, D_UNKNOWN);
+    Default(FCID_SNAM, 3, prio, D_UNKNOWN);
+    Default(FCID_SLBL, TRUE, prio, D_UNKNOWN);
+    Default(FCID_SAIS, FALSE, prio, D_UNKNOWN);
+    Default(FCID_STCL, 300, prio, D_TIME);
+    Default(FCID_SCHO, 0, prio, D_SIGNED32);
+    Default(FCID_SNHL, FALSE, prio, D_UNKNOWN);
+    Default(FCID_GPSC, 6, prio, D_UNKNOWN);
+    Default(FCID_SGPO, 0, prio, D_UNKNOWN);
+    Default(FCID_SGSC, FALSE, prio, D_UNKNOWN);
     s_balready_disconnected = TRUE;
     s_bcompassIdentified = FALSE;
     T_NMEA_vCompassMenusOff();
     BOOLEAN out = FALSE;
-    H_DATABASE_bFetchBoolean(FOURCC("SNOE"), &out, nullptr, nullptr);
+    H_DATABASE_bFetchBoolean(FCID_SNOE, &out, nullptr, nullptr);
     s_sbNmeaOutOn = out;
 }
 
@@ -221,7 +221,7 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList)
     switch (pMsg->Cmd) {
     case CMD_ID_SHUTDOWN:
         if (s_bDiagnosticMode)
-            H_DATABASE_bUpdateValueBoolean(FOURCC("SVGD"), s_bSavedSVGD, P_NORMAL);
+            H_DATABASE_bUpdateValueBoolean(FCID_SVGD, s_bSavedSVGD, P_NORMAL);
         break;
     case CMD_ID_RESET_POS:
         T_NMEA_vSetDefaultSettings(TRUE);
@@ -288,47 +288,47 @@ void T_NMEA_vMain(void)
 {
     log_me("[%d]%s: LWP ID %ld", NMEATASK, "NMEATASK", (long)syscall(SYS_gettid));
     T_NMEA_vResetState();
-    if (H_DATABASE_bUpdateEverythingU32(FOURCC("TNME"), M_NMEA, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
+    if (H_DATABASE_bUpdateEverythingU32(FCID_TNME, M_NMEA, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
         ERROR_error(__FILE__, __LINE__, "Somebody else registered the NMEA Task Mailbox");
         U_RESET_vReset(FALSE, FALSE);
     }
     T_NMEA_vSetDefaultSettings(FALSE);
-    for (const char* k : {"SGPP", "SNOE", "SNTP"})
-        H_DATABASE_bRegisterForDataWithConditions(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), M_NMEA, TRUE, FALSE, TRUE);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_NMEA, TRUE, FALSE, FALSE);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("CVEW"), M_NMEA, TRUE, FALSE, FALSE);
-    H_DATABASE_bUpdateEverythingBoolean(FOURCC("SCCG"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr,
+    for (FOURCHARID k : {FCID_SGPP, FCID_SNOE, FCID_SNTP})
+        H_DATABASE_bRegisterForDataWithConditions(k, M_NMEA, TRUE, FALSE, TRUE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_CCST, M_NMEA, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_CVEW, M_NMEA, TRUE, FALSE, FALSE);
+    H_DATABASE_bUpdateEverythingBoolean(FCID_SCCG, TRUE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr,
                                         DB_NEVER_EXPIRES);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("SCCG"), M_NMEA, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_SCCG, M_NMEA, TRUE, FALSE, FALSE);
 
     T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("GPSI"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_GPSI, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     U_UART_bAllocateChannel(1);
     U_UART_bRegisterForChannel(2, '=', SEMA_OPEN_GPS_CHANNEL);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("GPSI"), M_NMEA, TRUE, TRUE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_GPSI, M_NMEA, TRUE, TRUE, FALSE);
     T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("GPSE"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_GPSE, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     U_UART_bRegisterForChannel(2, '$', SEMA_NMEA_DETECTED);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("GPSE"), M_NMEA, TRUE, TRUE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_GPSE, M_NMEA, TRUE, TRUE, FALSE);
     T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS);
-    H_DATABASE_bUpdateEverythingBoolean(FOURCC("SITP"), FALSE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr,
+    H_DATABASE_bUpdateEverythingBoolean(FCID_SITP, FALSE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr,
                                         DB_NEVER_EXPIRES);
     U_UART_bRegisterForChannel(2, '!', SEMA_NMEA_DETECTED);
     U_UART_bRegisterForChannel(3, '!', SEMA_NMEA_DETECTED);
     L_MUTEX_LockWait(RES_AIS_DATA);
     ais_InitStruct(T_NMEA_pGetAisPool());
     L_MUTEX_Unlock(RES_AIS_DATA);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("GPSC"), M_NMEA, TRUE, TRUE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_GPSC, M_NMEA, TRUE, TRUE, FALSE);
     U32 sgpo;
     BOOLEAN valid = FALSE;
-    if (H_DATABASE_bFetchU32(FOURCC("SGPO"), &sgpo, &valid, nullptr) && valid)
+    if (H_DATABASE_bFetchU32(FCID_SGPO, &sgpo, &valid, nullptr) && valid)
         s_U32UbloxGPSFreq = sgpo;
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("SGPO"), M_NMEA, TRUE, FALSE, TRUE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_SGPO, M_NMEA, TRUE, FALSE, TRUE);
     s_cEfuseOtpString[0] = 0;
     s_cEfuseLlcString[0] = 0;
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("SDBO"), M_NMEA, TRUE, FALSE, FALSE);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("SGSC"), M_NMEA, TRUE, FALSE, FALSE);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("CHDR"), M_NMEA, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_SDBO, M_NMEA, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_SGSC, M_NMEA, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_CHDR, M_NMEA, TRUE, FALSE, FALSE);
 
     s_pNMEATimer = L_TIMER_Allocate();
     if (!s_pNMEATimer) {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "kernel/l_config.h"
@@ -108,10 +109,10 @@ S64 Component(float length, S32 fixedSinCos) { return ((S64)(length * (float)fix
 
 bool FetchHeading(float* pHeading)
 {
-    if (!H_DATABASE_bFetchFloat(FOURCC("IHDG"), pHeading, nullptr, nullptr))
+    if (!H_DATABASE_bFetchFloat(FCID_IHDG, pHeading, nullptr, nullptr))
         return false;
     float hdc;
-    if (H_DATABASE_bFetchFloat(FOURCC("IHDC"), &hdc, nullptr, nullptr))
+    if (H_DATABASE_bFetchFloat(FCID_IHDC, &hdc, nullptr, nullptr))
         *pHeading = hdc;
     return true;
 }
@@ -158,7 +159,7 @@ BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pAisInfo, UINT index)
 {
     U32 now;
     // Without a clock nothing can be judged silent.
-    if (!pAisInfo || !H_DATABASE_bFetchU32(FOURCC("IDTM"), &now, nullptr, nullptr))
+    if (!pAisInfo || !H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr))
         return FALSE;
     if (now - (U32)pAisInfo->ReceiveLastTime < AIS_TARGET_TIMEOUT_S)
         return FALSE;
@@ -186,9 +187,9 @@ void T_NMEA_vAisCalculateCollisionValue(void)
 {
     float sog, heading;
     S32 lat, lon;
-    if (!H_DATABASE_bFetchFloat(FOURCC("ISOG"), &sog, nullptr, nullptr) || !FetchHeading(&heading) ||
-        !H_DATABASE_bFetchS32(FOURCC("ILAT"), &lat, nullptr, nullptr) ||
-        !H_DATABASE_bFetchS32(FOURCC("ILON"), &lon, nullptr, nullptr))
+    if (!H_DATABASE_bFetchFloat(FCID_ISOG, &sog, nullptr, nullptr) || !FetchHeading(&heading) ||
+        !H_DATABASE_bFetchS32(FCID_ILAT, &lat, nullptr, nullptr) ||
+        !H_DATABASE_bFetchS32(FCID_ILON, &lon, nullptr, nullptr))
         return;
     POINT own;
     own.x = lon;
@@ -230,13 +231,13 @@ BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)
         return FALSE;
     float heading, cpaLimit;
     U32 tcpaLimit;
-    if (!FetchHeading(&heading) || !H_DATABASE_bFetchFloat(FOURCC("SCPA"), &cpaLimit, nullptr, nullptr) ||
-        !H_DATABASE_bFetchU32(FOURCC("STCP"), &tcpaLimit, nullptr, nullptr))
+    if (!FetchHeading(&heading) || !H_DATABASE_bFetchFloat(FCID_SCPA, &cpaLimit, nullptr, nullptr) ||
+        !H_DATABASE_bFetchU32(FCID_STCP, &tcpaLimit, nullptr, nullptr))
         return FALSE;
     S32 lat, lon;
     BOOLEAN latValid = FALSE, lonValid = FALSE;
-    if (!H_DATABASE_bFetchS32(FOURCC("ILAT"), &lat, &latValid, nullptr) ||
-        !H_DATABASE_bFetchS32(FOURCC("ILON"), &lon, &lonValid, nullptr) || !latValid || !lonValid)
+    if (!H_DATABASE_bFetchS32(FCID_ILAT, &lat, &latValid, nullptr) ||
+        !H_DATABASE_bFetchS32(FCID_ILON, &lon, &lonValid, nullptr) || !latValid || !lonValid)
         return FALSE;
     POINT own;
     own.x = lon;
@@ -250,7 +251,7 @@ BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)
     if (t.TCPA <= (double)tcpaLimit)
         return TRUE;
     float sog;
-    if (!H_DATABASE_bFetchFloat(FOURCC("ISOG"), &sog, nullptr, nullptr))
+    if (!H_DATABASE_bFetchFloat(FCID_ISOG, &sog, nullptr, nullptr))
         return FALSE;
     double k = dConvertFromInternal(sog, D_SPEED, U_KNOTS);
     double minutes = (double)tcpaLimit;

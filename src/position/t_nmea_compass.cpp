@@ -1,6 +1,7 @@
 // Heading compass: command sentences and the compass menus' state.
 #include <cstdio>
 
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
@@ -110,7 +111,7 @@ void T_NMEA_vRunCompassTest(COMPASS_TEST eTest)
 void T_NMEA_vUpdateNavCompassMenus(void)
 {
     BOOLEAN ipcd = FALSE;
-    H_DATABASE_bFetchBoolean(FOURCC("IPCD"), &ipcd, nullptr, nullptr);
+    H_DATABASE_bFetchBoolean(FCID_IPCD, &ipcd, nullptr, nullptr);
     BOOLEAN want;
     if (s_bcompassIdentified) {
         if (s_bCompassMenusOn)
@@ -126,9 +127,9 @@ void T_NMEA_vUpdateNavCompassMenus(void)
         }
     }
     s_bCompassMenusOn = TRUE;
-    H_DATABASE_bUpdateEverythingU32(FOURCC("BPTH"), FOURCC("IPTH"), P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("BROL"), FOURCC("IROL"), P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("BHDI"), FOURCC("IHDC"), P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_BPTH, FCID_IPTH, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_BROL, FCID_IROL, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_BHDI, FCID_IHDC, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
     L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
 }
 

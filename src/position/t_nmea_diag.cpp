@@ -181,6 +181,7 @@ void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n)
 #include <sys/statvfs.h>
 #include <time.h>
 
+#include "core/h_items.h"
 #include "core/h_units.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
@@ -315,9 +316,9 @@ const char* FixText()
 {
     U32 igsm = 0, ipfi = 0, gpsc = 0;
     BOOLEAN vGsm = FALSE, vPfi = FALSE, vGpsc = FALSE;
-    const bool hasGsm = H_DATABASE_bFetchU32(FOURCC("IGSM"), &igsm, &vGsm, nullptr);
-    const bool hasPfi = H_DATABASE_bFetchU32(FOURCC("IPFI"), &ipfi, &vPfi, nullptr);
-    const bool hasGpsc = H_DATABASE_bFetchU32(FOURCC("GPSC"), &gpsc, &vGpsc, nullptr);
+    const bool hasGsm = H_DATABASE_bFetchU32(FCID_IGSM, &igsm, &vGsm, nullptr);
+    const bool hasPfi = H_DATABASE_bFetchU32(FCID_IPFI, &ipfi, &vPfi, nullptr);
+    const bool hasGpsc = H_DATABASE_bFetchU32(FCID_GPSC, &gpsc, &vGpsc, nullptr);
     bool present = hasPfi && vPfi && ipfi != 0;
     if (present && (!hasGsm || !vGsm))
         present = hasGpsc && vGpsc;
@@ -335,7 +336,7 @@ void DrawLeftRows(BITMAP* b, S32 x0, bool blink)
     Put(b, Text(Date), x0 + 10, 30, kText, f);
     U32 t = 0;
     BOOLEAN valid = FALSE;
-    if (H_DATABASE_bFetchU32(FOURCC("IDTM"), &t, &valid, nullptr) && (valid || blink)) {
+    if (H_DATABASE_bFetchU32(FCID_IDTM, &t, &valid, nullptr) && (valid || blink)) {
         Buf tm, dt;
         FormatTimeDate(t, tm.s, dt.s, sizeof tm.s);
         PutRight(b, tm.Wide(), x0 + kColumnRight, 9, kText, f);
@@ -344,7 +345,7 @@ void DrawLeftRows(BITMAP* b, S32 x0, bool blink)
     T_NMEA_vDrawDiagnosticLatLon(b, POINT{x0, 59}, blink ? TRUE : FALSE, nCurrentLanguage());
     U32 src = 0;
     valid = FALSE;
-    if (H_DATABASE_bFetchU32(FOURCC("CGPS"), &src, &valid, nullptr)) {
+    if (H_DATABASE_bFetchU32(FCID_CGPS, &src, &valid, nullptr)) {
         Put(b, Text(Source), x0 + 10, 109, kText, f);
         if (valid || blink)
             PutRight(b, Text(*ReceiverText(src)), x0 + kColumnRight, 109, kText, f);
@@ -376,7 +377,7 @@ void DrawRightColumn(BITMAP* b, S32 x0, const SAT_SIGNAL& sig)
     if (T_NMEA_bFormatDiagCourse(v.s, sizeof v.s))
         PutRight(b, v.Wide(), xr, 108, kText, f);
     float spd = 0;
-    if (FetchFloat(FOURCC("ISPD"), &spd)) {
+    if (FetchFloat(FCID_ISPD, &spd)) {
         const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_SPEED);
         snprintf(v.s, sizeof v.s, "%6.1f %s", dConvertFromInternal(spd, D_SPEED, u),
                  H_DATABASE_pcUnitsString(u, 0));
@@ -387,14 +388,14 @@ void DrawRightColumn(BITMAP* b, S32 x0, const SAT_SIGNAL& sig)
     snprintf(v.s, sizeof v.s, "%d", (int)sig.nAverage);
     PutRight(b, v.Wide(), xr, 278, kText, f);
     float epe = 0;
-    if (FetchFloat(FOURCC("IEPE"), &epe)) {
+    if (FetchFloat(FCID_IEPE, &epe)) {
         const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_DISTANCE);
         snprintf(v.s, sizeof v.s, "%.1f %s", dConvertFromInternal(epe, D_DISTANCE, u),
                  H_DATABASE_pcUnitsString(u, 0));
         PutRight(b, v.Wide(), xr, 336, kText, f);
     }
     float hdop = 0;
-    if (FetchFloat(FOURCC("IHDP"), &hdop)) {
+    if (FetchFloat(FCID_IHDP, &hdop)) {
         snprintf(v.s, sizeof v.s, "%6.2f", hdop);
         PutRight(b, v.Wide(), xr, 394, kText, f);
     }
@@ -405,13 +406,13 @@ void DrawRightColumn(BITMAP* b, S32 x0, const SAT_SIGNAL& sig)
 BOOLEAN T_NMEA_bFormatDiagCourse(char* pText, U32 u32Size)
 {
     float hdg = 0;
-    if (!FetchFloat(FOURCC("IHDG"), &hdg))
+    if (!FetchFloat(FCID_IHDG, &hdg))
         return FALSE;
     const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_HEADING);
     double course = hdg;
     if (u == U_DEG_MAGNETIC) {
         float var = 0;
-        if (!FetchFloat(FOURCC("IMGV"), &var)) {
+        if (!FetchFloat(FCID_IMGV, &var)) {
             snprintf(pText, u32Size, "---");
             return TRUE;
         }
@@ -434,11 +435,11 @@ void T_NMEA_vDrawDiagnosticLatLon(BITMAP* pBitmap, POINT pt, BOOLEAN bBlinkState
 {
     float lat = 0, lon = 0;
     BOOLEAN vLat = FALSE, vLon = FALSE;
-    if (!H_DATABASE_bFetchFloat(FOURCC("ILTD"), &lat, &vLat, nullptr) ||
-        !H_DATABASE_bFetchFloat(FOURCC("ILND"), &lon, &vLon, nullptr))
+    if (!H_DATABASE_bFetchFloat(FCID_ILTD, &lat, &vLat, nullptr) ||
+        !H_DATABASE_bFetchFloat(FCID_ILND, &lon, &vLon, nullptr))
         return;
     U32 fmt = F_DD_MM_MMM;
-    H_DATABASE_bFetchU32(FOURCC("SIPF"), &fmt, nullptr, nullptr);
+    H_DATABASE_bFetchU32(FCID_SIPF, &fmt, nullptr, nullptr);
     const FONT_DEF* f = Font(19, false);
     const struct {
         float v;
@@ -517,11 +518,11 @@ U32 T_NMEA_vFormatMMCCardInfo(char* pText, U32 u32Size)
     const U32 slot = 0;
     snprintf(pText, u32Size, "---");
     BOOLEAN present = FALSE, valid = FALSE;
-    if (!H_DATABASE_bFetchBoolean(slot ? FOURCC("CSD1") : FOURCC("CSD0"), &present, &valid, nullptr) || !valid || !present)
+    if (!H_DATABASE_bFetchBoolean(slot ? FCID_CSD1 : FCID_CSD0, &present, &valid, nullptr) || !valid || !present)
         return 3;
     U32 chart = 0;
     valid = FALSE;
-    if (H_DATABASE_bFetchU32(slot ? FOURCC("CCH1") : FOURCC("CCHA"), &chart, &valid, nullptr) && valid && chart != 0) {
+    if (H_DATABASE_bFetchU32(slot ? FCID_CCH1 : FCID_CCHA, &chart, &valid, nullptr) && valid && chart != 0) {
         snprintf(pText, u32Size, "%s", Text(Chart_Card));
         return 6;
     }
@@ -583,5 +584,5 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 void T_NMEA_vRegisterDiagnosticView(void)
 {
     U_VIEW_bRegisterLayer(T_NMEA_vDrawDiagnosticView, DIAGNOSTIC_GPS_CARTOGRAPHY, DIAGNOSTIC_GPS_CARTOGRAPHY, 0,
-                          FOURCC("SVGD"), FALSE, nullptr, nullptr, nullptr);
+                          FCID_SVGD, FALSE, nullptr, nullptr, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
@@ -43,7 +44,7 @@ void DefaultPause(U32 ms)
 void DefaultSetBaud(U8 uart, U32 baud)
 {
     U32 mbox;
-    if (!H_DATABASE_bFetchU32(FOURCC("TURT"), &mbox, nullptr, nullptr))
+    if (!H_DATABASE_bFetchU32(FCID_TURT, &mbox, nullptr, nullptr))
         return; // no UART task to ask
     auto* m = static_cast<MSG_CHANGE_BAUD_RATE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_CHANGE_BAUD_RATE)));
     m->Header.Cmd = CMD_ID_CHANGE_BAUD_RATE;
@@ -111,14 +112,14 @@ BOOLEAN HaveFix(void)
 {
     U32 gsm = 0, pfi = 0;
     BOOLEAN vg = FALSE, vp = FALSE;
-    return H_DATABASE_bFetchU32(FOURCC("IGSM"), &gsm, &vg, nullptr) && vg && gsm > 1 &&
-           H_DATABASE_bFetchU32(FOURCC("IPFI"), &pfi, &vp, nullptr) && vp && pfi != 0;
+    return H_DATABASE_bFetchU32(FCID_IGSM, &gsm, &vg, nullptr) && vg && gsm > 1 &&
+           H_DATABASE_bFetchU32(FCID_IPFI, &pfi, &vp, nullptr) && vp && pfi != 0;
 }
 
 BOOLEAN OutputOn(void)
 {
     BOOLEAN on = FALSE;
-    return H_DATABASE_bFetchBoolean(FOURCC("SNOE"), &on, nullptr, nullptr) && on;
+    return H_DATABASE_bFetchBoolean(FCID_SNOE, &on, nullptr, nullptr) && on;
 }
 
 } // namespace
@@ -207,7 +208,7 @@ void T_NMEA_vInitializeGPS(NMEA_RESET eReset, NMEA_PORT_INFO* pPort)
         break;
     case GPS_TYPE_COMPASS:
         if (!s_balready_disconnected) {
-            H_DATABASE_bUpdateEverythingU32(FOURCC("GPSC"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+            H_DATABASE_bUpdateEverythingU32(FCID_GPSC, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
             s_balready_disconnected = TRUE;
             s_bcompassIdentified = FALSE;
         }
@@ -237,7 +238,7 @@ void T_NMEA_vTransmitUBloxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPor
     SendBytes(uart, Ubx(0x06, 0x02, {0x01, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00}));
     T_NMEA_vPause(10);
     U32 mode = 3;
-    H_DATABASE_bFetchU32(FOURCC("SNAM"), &mode, nullptr, nullptr);
+    H_DATABASE_bFetchU32(FCID_SNAM, &mode, nullptr, nullptr);
     T_NMEA_vTransmitAcquisitionMode(mode, TRUE, uart);
     T_NMEA_vPause(10);
 }
@@ -248,7 +249,7 @@ void T_NMEA_vSetupSentences(NMEA_PORT_INFO* pPort, S32 eView)
         return;
     if (eView == UNKNOWN_VIEW) {
         U32 v = 0;
-        eView = H_DATABASE_bFetchU32(FOURCC("CVEW"), &v, nullptr, nullptr) ? (S32)v : 0;
+        eView = H_DATABASE_bFetchU32(FCID_CVEW, &v, nullptr, nullptr) ? (S32)v : 0;
     }
     NMEA_SENTENCE_RATE rate = eView == DIAGNOSTIC_GPS_CARTOGRAPHY ? NMEA_SENTENCE_RATE_DIAG
                               : eView == IN_LINE_TEST_LAYER      ? NMEA_SENTENCE_RATE_TEST
@@ -309,7 +310,7 @@ void T_NMEA_vSetupUBloxSentences(NMEA_PORT_INFO* pPort)
     SendBytes(uart, Ubx(0x06, 0x01, {0x01, 0x12, 0x00, vel, 0x00, 0x00}));
     T_NMEA_vPause(10);
     BOOLEAN glonass = FALSE;
-    H_DATABASE_bFetchBoolean(FOURCC("SGSC"), &glonass, nullptr, nullptr);
+    H_DATABASE_bFetchBoolean(FCID_SGSC, &glonass, nullptr, nullptr);
     T_NMEA_vSendGnssConfig(pPort, glonass);
     T_NMEA_vPause(10);
 }
@@ -443,8 +444,8 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort)
     if (!pPort)
         return;
     U32 sgpp;
-    if (H_DATABASE_bFetchU32(FOURCC("SGPP"), &sgpp, nullptr, nullptr) && sgpp != s_u32SGPP)
-        H_DATABASE_bUpdateValueU32(FOURCC("SGPP"), sgpp, P_NORMAL);
+    if (H_DATABASE_bFetchU32(FCID_SGPP, &sgpp, nullptr, nullptr) && sgpp != s_u32SGPP)
+        H_DATABASE_bUpdateValueU32(FCID_SGPP, sgpp, P_NORMAL);
     if (!s_bGPSDetected) {
         // The diagnostic view and the receiver-override menu belong to the
         // view and menu tasks; they learn of the first receiver here.
@@ -453,9 +454,9 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort)
         s_bGPSDetected = TRUE;
     }
     U32 pfi = 0;
-    H_DATABASE_bFetchU32(FOURCC("IPFI"), &pfi, nullptr, nullptr);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("IPFI"), pfi, pPort->GPSWritePriority, D_UNKNOWN, nullptr, kTimeout);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("CGPS"), pPort->eSourceID, pPort->GPSWritePriority, D_UNKNOWN, nullptr,
+    H_DATABASE_bFetchU32(FCID_IPFI, &pfi, nullptr, nullptr);
+    H_DATABASE_bUpdateEverythingU32(FCID_IPFI, pfi, pPort->GPSWritePriority, D_UNKNOWN, nullptr, kTimeout);
+    H_DATABASE_bUpdateEverythingU32(FCID_CGPS, pPort->eSourceID, pPort->GPSWritePriority, D_UNKNOWN, nullptr,
                                     kTimeout);
     pPort->nDataTimeout = 0;
     pPort->nWarmStarts = 0;
@@ -463,7 +464,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort)
         if (pPort->eGPSType == GPS_TYPE_DISCONNECTED)
             pPort->eGPSType = GPS_TYPE_LEGACY;
     } else if (pfi != 0 && s_balready_disconnected) {
-        H_DATABASE_bUpdateEverythingU32(FOURCC("GPSC"), GPS_TYPE_COMPASS, P_NORMAL, D_UNKNOWN, nullptr,
+        H_DATABASE_bUpdateEverythingU32(FCID_GPSC, GPS_TYPE_COMPASS, P_NORMAL, D_UNKNOWN, nullptr,
                                         DB_NEVER_EXPIRES);
         s_balready_disconnected = FALSE;
     }

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/h_units.h"
 #include "core/u_wstring.h"
 #include "geo/u_convert.h"
@@ -25,33 +26,33 @@ float s_fMagDeviation = 0;
 char s_cMagDevDirection = 0;
 int s_nState = 0;
 
-bool FetchBool(const char (&key)[5], BOOLEAN* value, BOOLEAN* valid = nullptr)
+bool FetchBool(FOURCHARID key, BOOLEAN* value, BOOLEAN* valid = nullptr)
 {
-    return H_DATABASE_bFetchBoolean(FOURCC(key), value, valid, nullptr) == TRUE;
+    return H_DATABASE_bFetchBoolean(key, value, valid, nullptr) == TRUE;
 }
 
-bool FetchU32(const char (&key)[5], U32* value, BOOLEAN* valid = nullptr)
+bool FetchU32(FOURCHARID key, U32* value, BOOLEAN* valid = nullptr)
 {
-    return H_DATABASE_bFetchU32(FOURCC(key), value, valid, nullptr) == TRUE;
+    return H_DATABASE_bFetchU32(key, value, valid, nullptr) == TRUE;
 }
 
-bool FetchS32(const char (&key)[5], S32* value, BOOLEAN* valid = nullptr)
+bool FetchS32(FOURCHARID key, S32* value, BOOLEAN* valid = nullptr)
 {
-    return H_DATABASE_bFetchS32(FOURCC(key), value, valid, nullptr) == TRUE;
+    return H_DATABASE_bFetchS32(key, value, valid, nullptr) == TRUE;
 }
 
-bool FetchFloat(const char (&key)[5], float* value, BOOLEAN* valid = nullptr)
+bool FetchFloat(FOURCHARID key, float* value, BOOLEAN* valid = nullptr)
 {
-    return H_DATABASE_bFetchFloat(FOURCC(key), value, valid, nullptr) == TRUE;
+    return H_DATABASE_bFetchFloat(key, value, valid, nullptr) == TRUE;
 }
 
-bool ValidFloat(const char (&key)[5], float* value)
+bool ValidFloat(FOURCHARID key, float* value)
 {
     BOOLEAN valid = FALSE;
     return FetchFloat(key, value, &valid) && valid && isfinite(*value);
 }
 
-bool IsTrue(const char (&key)[5])
+bool IsTrue(FOURCHARID key)
 {
     BOOLEAN b = FALSE;
     return FetchBool(key, &b) && b;
@@ -174,31 +175,31 @@ void T_NMEA_vPrintPosition(POSITION pos, char* pText)
 void T_NMEA_vFetchData(NMEA_OUT_DATA* p)
 {
     memset(p, 0, sizeof *p);
-    if (!IsTrue("SNOE"))
+    if (!IsTrue(FCID_SNOE))
         return;
     p->bNMEAOutEnabled = TRUE;
-    p->bGPSOutEnabled = IsTrue("SNGE") ? TRUE : FALSE;
+    p->bGPSOutEnabled = IsTrue(FCID_SNGE) ? TRUE : FALSE;
     BOOLEAN valid = FALSE;
     p->bMagneticVariationValid =
-        FetchFloat("IMGV", &p->fMagneticVariation, &valid) && valid && isfinite(p->fMagneticVariation);
+        FetchFloat(FCID_IMGV, &p->fMagneticVariation, &valid) && valid && isfinite(p->fMagneticVariation);
     if (!p->bMagneticVariationValid)
         p->fMagneticVariation = 0;
-    p->bHeadingTrueValid = ValidFloat("IHDC", &p->fHeadingTrue);
-    p->bMagneticSensorHeadingValid = ValidFloat("IHDM", &p->fMagneticSensorHeading);
+    p->bHeadingTrueValid = ValidFloat(FCID_IHDC, &p->fHeadingTrue);
+    p->bMagneticSensorHeadingValid = ValidFloat(FCID_IHDM, &p->fMagneticSensorHeading);
 
     if (p->bGPSOutEnabled) {
         U32 dst = 0, time = 0;
         S32 zone = 0, x = 0, y = 0;
         POSITION pos = {0, 0};
-        bool ok = FetchU32("SDST", &dst) && FetchS32("SLTZ", &zone);
-        ok = ok && FetchU32("IPFI", &p->nFixIndicator, &valid) && valid && p->nFixIndicator != 0;
-        ok = ok && FetchS32("ILAT", &y, &valid) && valid && FetchS32("ILON", &x, &valid) && valid;
+        bool ok = FetchU32(FCID_SDST, &dst) && FetchS32(FCID_SLTZ, &zone);
+        ok = ok && FetchU32(FCID_IPFI, &p->nFixIndicator, &valid) && valid && p->nFixIndicator != 0;
+        ok = ok && FetchS32(FCID_ILAT, &y, &valid) && valid && FetchS32(FCID_ILON, &x, &valid) && valid;
         if (ok) {
             const POINT pt = {x, y};
             ok = nv_MeterToDegr(&pt, &pos) == NV_OK;
         }
-        ok = ok && FetchU32("IDTM", &time, &valid) && valid;
-        ok = ok && ValidFloat("IHDG", &p->fHeading) && ValidFloat("ISPD", &p->fSpeed);
+        ok = ok && FetchU32(FCID_IDTM, &time, &valid) && valid;
+        ok = ok && ValidFloat(FCID_IHDG, &p->fHeading) && ValidFloat(FCID_ISPD, &p->fSpeed);
         if (ok) {
             p->bGPSValid = TRUE;
             p->nLocalTimeZone = zone + (dst != 0 ? 60 : 0);
@@ -217,15 +218,16 @@ void T_NMEA_vFetchData(NMEA_OUT_DATA* p)
     }
 
     U32 nip = 0;
-    if (IsTrue("SNNE") && FetchU32("INIP", &nip) && nip != 0)
+    if (IsTrue(FCID_SNNE) && FetchU32(FCID_INIP, &nip) && nip != 0)
         p->bNavOutEnabled = TRUE;
     U32 orig = 0, dest = 0;
     BOOLEAN ace = FALSE, ppd = FALSE;
     const STORELINK_SERVICES* store = U_STORELINK_pGetServices();
     const bool haveStore = store->pfnCopyWaypointName && store->pfnCopyWaypointPoint;
-    if (haveStore && p->bGPSValid && FetchU32("IOWP", &orig) && FetchU32("IDWP", &dest) && FetchFloat("ITRK", &p->fTRK) &&
-        FetchFloat("IXTE", &p->fXTE) && FetchFloat("IBRG", &p->fBRG) && FetchFloat("IDTG", &p->fDTG) &&
-        FetchFloat("IDCV", &p->fDCV) && FetchBool("IACE", &ace) && FetchBool("IPPD", &ppd)) {
+    if (haveStore && p->bGPSValid && FetchU32(FCID_IOWP, &orig) && FetchU32(FCID_IDWP, &dest) &&
+        FetchFloat(FCID_ITRK, &p->fTRK) && FetchFloat(FCID_IXTE, &p->fXTE) && FetchFloat(FCID_IBRG, &p->fBRG) &&
+        FetchFloat(FCID_IDTG, &p->fDTG) && FetchFloat(FCID_IDCV, &p->fDCV) && FetchBool(FCID_IACE, &ace) &&
+        FetchBool(FCID_IPPD, &ppd)) {
         p->bACE = ace;
         p->bPPD = ppd;
         POINT pt = {0, 0};
@@ -243,9 +245,9 @@ void T_NMEA_vFetchData(NMEA_OUT_DATA* p)
         }
     }
 
-    p->bDepthValid = ValidFloat("IDEP", &p->fDepth) && FetchFloat("SDPO", &p->fDepthOffset) &&
+    p->bDepthValid = ValidFloat(FCID_IDEP, &p->fDepth) && FetchFloat(FCID_SDPO, &p->fDepthOffset) &&
                      isfinite(p->fDepthOffset);
-    p->bTempValid = ValidFloat("ITMP", &p->fTemp);
+    p->bTempValid = ValidFloat(FCID_ITMP, &p->fTemp);
 }
 
 void T_NMEA_vTransmitDPT(const NMEA_OUT_DATA* p)
@@ -292,14 +294,14 @@ void T_NMEA_vTransmitGGA(const NMEA_OUT_DATA* p)
         BOOLEAN valid = FALSE;
         U32 u = 0;
         float f = 0;
-        if (FetchU32("ISAN", &u, &valid) && valid)
+        if (FetchU32(FCID_ISAN, &u, &valid) && valid)
             snprintf(sats, sizeof sats, "%02d", (int)u);
-        if (ValidFloat("IHDP", &f))
+        if (ValidFloat(FCID_IHDP, &f))
             snprintf(hdop, sizeof hdop, "%3.1f", f);
-        if (ValidFloat("IALT", &f))
+        if (ValidFloat(FCID_IALT, &f))
             snprintf(alt, sizeof alt, "%3.1f", f);
         U32 st = 0;
-        if (p->nFixIndicator == 2 && ValidFloat("IDGA", &f) && FetchU32("IDGS", &st, &valid) && valid) {
+        if (p->nFixIndicator == 2 && ValidFloat(FCID_IDGA, &f) && FetchU32(FCID_IDGS, &st, &valid) && valid) {
             snprintf(age, sizeof age, "%3.1f", f);
             snprintf(station, sizeof station, "%04d", (int)(st % 10000));
         }
@@ -395,7 +397,7 @@ void T_NMEA_vHandleTransmit(void)
 {
     U32 talker = 0;
     // Only the two known talkers; a stray setting falls back to "IN".
-    s_eNmeaTalkerId = FetchU32("SNTP", &talker) && talker == 1 ? NMEA_TALKER_ID_GP : NMEA_TALKER_ID_IN;
+    s_eNmeaTalkerId = FetchU32(FCID_SNTP, &talker) && talker == 1 ? NMEA_TALKER_ID_GP : NMEA_TALKER_ID_IN;
     NMEA_OUT_DATA d;
     T_NMEA_vFetchData(&d);
     if (d.bNMEAOutEnabled)

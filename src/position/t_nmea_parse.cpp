@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
@@ -130,19 +131,19 @@ U32 WritePrio(const NMEA_PORT_INFO* p)
     return p->GPSWritePriority;
 }
 
-void PutFloat(const char* key, float v, U32 prio, DATA_TYPE t)
+void PutFloat(FOURCHARID key, float v, U32 prio, DATA_TYPE t)
 {
-    H_DATABASE_bUpdateEverythingFloat(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), v, prio, t, nullptr, kTimeout);
+    H_DATABASE_bUpdateEverythingFloat(key, v, prio, t, nullptr, kTimeout);
 }
 
-void PutU32(const char* key, U32 v, U32 prio, DATA_TYPE t)
+void PutU32(FOURCHARID key, U32 v, U32 prio, DATA_TYPE t)
 {
-    H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), v, prio, t, nullptr, kTimeout);
+    H_DATABASE_bUpdateEverythingU32(key, v, prio, t, nullptr, kTimeout);
 }
 
-void PutS32(const char* key, S32 v, U32 prio, DATA_TYPE t)
+void PutS32(FOURCHARID key, S32 v, U32 prio, DATA_TYPE t)
 {
-    H_DATABASE_bUpdateEverythingS32(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), v, prio, t, nullptr, kTimeout);
+    H_DATABASE_bUpdateEverythingS32(key, v, prio, t, nullptr, kTimeout);
 }
 
 // Digits only, at least nDeg degree digits and two minute digits before the
@@ -196,15 +197,15 @@ void ParseGGA(char* p, NMEA_PORT_INFO* port)
     char* save = p;
     if (!T_NMEA_bParseLatLon(&p, WritePrio(port), nullptr, nullptr)) {
         port->u32PFI = 0;
-        PutU32("IPFI", 0, WritePrio(port), D_UNKNOWN);
+        PutU32(FCID_IPFI, 0, WritePrio(port), D_UNKNOWN);
         S32 sLat, sLon, iLat = 0, iLon = 0;
-        if (H_DATABASE_bFetchS32(FOURCC("SLAT"), &sLat, nullptr, nullptr) &&
-            H_DATABASE_bFetchS32(FOURCC("SLON"), &sLon, nullptr, nullptr)) {
-            H_DATABASE_bFetchS32(FOURCC("ILAT"), &iLat, nullptr, nullptr);
-            H_DATABASE_bFetchS32(FOURCC("ILON"), &iLon, nullptr, nullptr);
+        if (H_DATABASE_bFetchS32(FCID_SLAT, &sLat, nullptr, nullptr) &&
+            H_DATABASE_bFetchS32(FCID_SLON, &sLon, nullptr, nullptr)) {
+            H_DATABASE_bFetchS32(FCID_ILAT, &iLat, nullptr, nullptr);
+            H_DATABASE_bFetchS32(FCID_ILON, &iLon, nullptr, nullptr);
             if (sLat != iLat || sLon != iLon) {
-                PutS32("ILAT", sLat, WritePrio(port), D_POSITION_LAT_MM);
-                PutS32("ILON", sLon, WritePrio(port), D_POSITION_LON_MM);
+                PutS32(FCID_ILAT, sLat, WritePrio(port), D_POSITION_LAT_MM);
+                PutS32(FCID_ILON, sLon, WritePrio(port), D_POSITION_LON_MM);
             }
         }
         return;
@@ -215,34 +216,34 @@ void ParseGGA(char* p, NMEA_PORT_INFO* port)
         return;
     if (q != port->u32PFI) {
         port->u32PFI = q;
-        H_DATABASE_bUpdateValueU32(FOURCC("UGPS"), 1, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_UGPS, 1, P_NORMAL);
     }
-    PutU32("IPFI", q, WritePrio(port), D_UNKNOWN);
+    PutU32(FCID_IPFI, q, WritePrio(port), D_UNKNOWN);
     if (!Field(p, f) || !UnsignedOrZero(f, n, 99))
         return;
-    PutU32("ISAN", (q != 0 && n == 0) ? 12 : n, WritePrio(port), D_UNKNOWN);
+    PutU32(FCID_ISAN, (q != 0 && n == 0) ? 12 : n, WritePrio(port), D_UNKNOWN);
     double h;
     if (!Field(p, f) || !NumberOrZero(f, h) || h < 0 || h > 100)
         return;
-    PutFloat("IHDP", (float)h, WritePrio(port), D_FLOAT);
+    PutFloat(FCID_IHDP, (float)h, WritePrio(port), D_FLOAT);
     if (port->eGPSType == GPS_TYPE_LEGACY || port->eSourceID == ID_NMEA2K_GPS) {
         port->fPositionError = (float)(h * 5.3);
-        PutFloat("IEPE", port->fPositionError, WritePrio(port), D_DISTANCE);
+        PutFloat(FCID_IEPE, port->fPositionError, WritePrio(port), D_DISTANCE);
     }
     double alt;
     if (!Field(p, f) || !NumberOrZero(f, alt) || fabs(alt) > 100000)
         return;
-    PutFloat("IALT", (float)dConvertToInternal(alt, D_DEPTH, U_METRES), WritePrio(port), D_DEPTH);
+    PutFloat(FCID_IALT, (float)dConvertToInternal(alt, D_DEPTH, U_METRES), WritePrio(port), D_DEPTH);
     if (!Field(p, f) || !Field(p, f) || !Field(p, f))
         return;
     double age;
     if (!Field(p, f) || !NumberOrZero(f, age) || age < 0 || age > 1e6)
         return;
-    PutFloat("IDGA", (float)age, WritePrio(port), D_FLOAT);
+    PutFloat(FCID_IDGA, (float)age, WritePrio(port), D_FLOAT);
     U32 station = 0;
     if (!UnsignedOrZero(p, station, 9999))
         station = 0;
-    PutU32("IDGS", station, WritePrio(port), D_UNKNOWN);
+    PutU32(FCID_IDGS, station, WritePrio(port), D_UNKNOWN);
 }
 
 bool TwoDigits(const char* s, int& v)
@@ -284,10 +285,10 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
     float current = 0;
     if (!courseGiven) {
         course = 0;
-        PutFloat("ISOG", (float)speed, prio, D_SPEED);
+        PutFloat(FCID_ISOG, (float)speed, prio, D_SPEED);
         if (port->eSourceID == ID_INTERNAL_GPS && speed > 0.25) {
             port->bCalculateCOG = TRUE;
-            H_DATABASE_bUpdateValueBoolean(FOURCC("SCCG"), TRUE, P_NORMAL);
+            H_DATABASE_bUpdateValueBoolean(FCID_SCCG, TRUE, P_NORMAL);
         }
     } else {
         if (FilterOf(port->eSourceID) && port->eGPSType != GPS_TYPE_UBLOX) {
@@ -308,18 +309,18 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
                 sum += s;
             speed = sum * 0.1;
         }
-        PutFloat("ISOG", (float)speed, prio, D_SPEED);
+        PutFloat(FCID_ISOG, (float)speed, prio, D_SPEED);
         float v = (float)course;
-        if (speed < thresh && H_DATABASE_bFetchFloat(FOURCC("IHDG"), &current, nullptr, nullptr))
+        if (speed < thresh && H_DATABASE_bFetchFloat(FCID_IHDG, &current, nullptr, nullptr))
             v = current;
-        PutFloat("IHDG", v, prio, D_HEADING);
+        PutFloat(FCID_IHDG, v, prio, D_HEADING);
         course = v;
     }
     if (!(port->eSourceID == ID_INTERNAL_GPS && port->bCalculateCOG && port->bReceivedVELNED)) {
         bool writeSpeed = true;
         U32 cgps = 0, sgpp = ID_AUTO_SELECT;
-        if (port->eGPSType != GPS_TYPE_UBLOX && H_DATABASE_bFetchU32(FOURCC("CGPS"), &cgps, nullptr, nullptr)) {
-            H_DATABASE_bFetchU32(FOURCC("SGPP"), &sgpp, nullptr, nullptr);
+        if (port->eGPSType != GPS_TYPE_UBLOX && H_DATABASE_bFetchU32(FCID_CGPS, &cgps, nullptr, nullptr)) {
+            H_DATABASE_bFetchU32(FCID_SGPP, &sgpp, nullptr, nullptr);
             if (cgps == ID_EXTERNAL_GPS || cgps == ID_NETWORK_GPS ||
                 (cgps == ID_INTERNAL_GPS && (sgpp == ID_AUTO_SELECT || prio <= P_SELECTED_GPS_OVERRIDE))) {
                 SpeedFilter* cf = FilterOf(cgps);
@@ -327,11 +328,11 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
             }
         }
         if (writeSpeed)
-            PutFloat("ISOG", (float)speed, prio, D_SPEED);
+            PutFloat(FCID_ISOG, (float)speed, prio, D_SPEED);
         float v = (float)course;
-        if (!(courseGiven && speed >= thresh) && H_DATABASE_bFetchFloat(FOURCC("IHDG"), &current, nullptr, nullptr))
+        if (!(courseGiven && speed >= thresh) && H_DATABASE_bFetchFloat(FCID_IHDG, &current, nullptr, nullptr))
             v = current;
-        PutFloat("IHDG", v, prio, D_HEADING);
+        PutFloat(FCID_IHDG, v, prio, D_HEADING);
     }
     int dd, mo, yy;
     if (!timeOk || !Field(p, f) || strlen(f) < 6 || !TwoDigits(f, dd) || !TwoDigits(f + 2, mo) ||
@@ -348,9 +349,9 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
     if (secs < 0)
         return;
     const U32 u32Time = (U32)secs;
-    PutU32("ITME", u32Time, prio, D_DATETIME);
-    PutU32("IDTM", u32Time, prio, D_DATETIME);
-    PutU32("STDB", kBuildDate, prio, D_DATETIME);
+    PutU32(FCID_ITME, u32Time, prio, D_DATETIME);
+    PutU32(FCID_IDTM, u32Time, prio, D_DATETIME);
+    PutU32(FCID_STDB, kBuildDate, prio, D_DATETIME);
     const S64 diff = (S64)u32Time - (S64)s_u32LastClockSet;
     if (s_u32LastClockSet == 0 || diff >= 3600 || diff <= -3600) {
         s_u32LastClockSet = u32Time;
@@ -374,9 +375,9 @@ void ParseHDG(char* p, NMEA_PORT_INFO* port)
     if (!Field(p, f) || Number(f, h) != NUM_OK || h < 0 || h > 360)
         return;
     S32 offset;
-    if (H_DATABASE_bFetchS32(FOURCC("SCHO"), &offset, nullptr, nullptr) && offset >= -360 && offset <= 360)
+    if (H_DATABASE_bFetchS32(FCID_SCHO, &offset, nullptr, nullptr) && offset >= -360 && offset <= 360)
         h = Wrap360((float)(h + offset));
-    PutFloat("IHDM", (float)h, WritePrio(port), D_HEADING);
+    PutFloat(FCID_IHDM, (float)h, WritePrio(port), D_HEADING);
     double dev;
     if (!Field(p, f) || !NumberOrZero(f, dev))
         return;
@@ -421,10 +422,10 @@ void ParseHDG(char* p, NMEA_PORT_INFO* port)
     s_fPrevTrueHeading = t;
     out = Wrap360(out);
     if (s_u32HdgCount % 2 == 1)
-        PutFloat("IHDC", out, WritePrio(port), D_HEADING);
+        PutFloat(FCID_IHDC, out, WritePrio(port), D_HEADING);
 }
 
-void ParseHeadingField(char* p, NMEA_PORT_INFO* port, const char* key)
+void ParseHeadingField(char* p, NMEA_PORT_INFO* port, FOURCHARID key)
 {
     const char* f;
     double h;
@@ -441,7 +442,7 @@ void ParseROT(char* p, NMEA_PORT_INFO* port)
         return;
     if (strcmp(p, "A") != 0)
         return;
-    PutFloat("IROT", (float)r, WritePrio(port), D_FLOAT);
+    PutFloat(FCID_IROT, (float)r, WritePrio(port), D_FLOAT);
 }
 
 void FillInUse(char* p, int* list, int from)
@@ -463,12 +464,12 @@ void ParseGSA(char* p, NMEA_PORT_INFO* port, bool combined)
         return;
     int* list = InUseList(port);
     if (!combined) {
-        PutU32("IGSM", mode, WritePrio(port), D_UNKNOWN);
+        PutU32(FCID_IGSM, mode, WritePrio(port), D_UNKNOWN);
         FillInUse(p, list, 0);
         return;
     }
     if (s_bFirstGNGSA) {
-        PutU32("IGSM", mode, WritePrio(port), D_UNKNOWN);
+        PutU32(FCID_IGSM, mode, WritePrio(port), D_UNKNOWN);
         FillInUse(p, list, 0);
     } else {
         for (int i = 0; i < 12; i++) {
@@ -527,7 +528,7 @@ void ParsePSRF(char* p, const char* name, NMEA_PORT_INFO* port)
         *comma = 0;
     if (Number(fourth, e) == NUM_OK && e >= 0 && e < 1e6) {
         port->fPositionError = (float)e;
-        PutFloat("IEPE", port->fPositionError, WritePrio(port), D_DISTANCE);
+        PutFloat(FCID_IEPE, port->fPositionError, WritePrio(port), D_DISTANCE);
     }
 }
 
@@ -541,8 +542,9 @@ void ParseCompass(char* p, int number, NMEA_PORT_INFO* port)
     if (number == 151) {
         double r;
         if (Field(p, f) && Number(f, r) == NUM_OK) {
-            static const char* const k1[] = {"JCSV", "JCHV", "JCCB"};
-            static const char* const k5[] = {"JCZX", "JCZY", "JCZZ", "JCHX", "JCHY", "JCSX", "JCSY"};
+            static const FOURCHARID k1[] = {FCID_JCSV, FCID_JCHV, FCID_JCCB};
+            static const FOURCHARID k5[] = {FCID_JCZX, FCID_JCZY, FCID_JCZZ, FCID_JCHX,
+                                            FCID_JCHY, FCID_JCSX, FCID_JCSY};
             const int n = r == 1 ? 3 : r == 5 ? 7 : 0;
             for (int i = 0; i < n; i++) {
                 const char* v = p;
@@ -556,8 +558,7 @@ void ParseCompass(char* p, int number, NMEA_PORT_INFO* port)
                 double d;
                 if (!v || Number(v, d) != NUM_OK || fabs(d) > 2147483647.0)
                     break;
-                const char* key = n == 3 ? k1[i] : k5[i];
-                const FOURCHARID id = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
+                const FOURCHARID id = n == 3 ? k1[i] : k5[i];
                 if (n == 3 && i == 2)
                     H_DATABASE_bUpdateValueU32(id, (U32)fabs(d), prio);
                 else if (n == 7 && i >= 5)
@@ -571,12 +572,12 @@ void ParseCompass(char* p, int number, NMEA_PORT_INFO* port)
     } else {
         double pitch, roll;
         if (Field(p, f) && Number(f, pitch) == NUM_OK && fabs(pitch) <= 180) {
-            PutS32("IPTH", (S32)pitch, prio, D_ELEVATION_ANGLE);
+            PutS32(FCID_IPTH, (S32)pitch, prio, D_ELEVATION_ANGLE);
             char* c = strchr(p, ',');
             if (c)
                 *c = 0;
             if (Number(p, roll) == NUM_OK && fabs(roll) <= 180)
-                PutS32("IROL", (S32)roll, prio, D_ELEVATION_ANGLE);
+                PutS32(FCID_IROL, (S32)roll, prio, D_ELEVATION_ANGLE);
         }
     }
     if (!s_bcompassIdentified) {
@@ -584,9 +585,9 @@ void ParseCompass(char* p, int number, NMEA_PORT_INFO* port)
         T_NMEA_vUpdateNavCompassMenus();
         T_NMEA_vSendCompassHeadingRate(5);
         BOOLEAN su = FALSE;
-        if (H_DATABASE_bFetchBoolean(FOURCC("SMSU"), &su, nullptr, nullptr) && su) {
-            H_DATABASE_bUpdateEverythingS32(FOURCC("CHDR"), 5, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-            H_DATABASE_bRegisterForDataWithConditions(FOURCC("CHDR"), M_NMEA, TRUE, FALSE, FALSE);
+        if (H_DATABASE_bFetchBoolean(FCID_SMSU, &su, nullptr, nullptr) && su) {
+            H_DATABASE_bUpdateEverythingS32(FCID_CHDR, 5, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+            H_DATABASE_bRegisterForDataWithConditions(FCID_CHDR, M_NMEA, TRUE, FALSE, FALSE);
         }
     }
 }
@@ -633,21 +634,21 @@ BOOLEAN T_NMEA_bUpdateLatLon(double dLat, double dLon, U32 u32Time, U32 priority
     if (!std::isfinite(dLat) || !std::isfinite(dLon) || fabs(dLat) > 90 || fabs(dLon) > 180 ||
         nv_DegrToMeter(&pos, &pt) != NV_OK)
         return FALSE;
-    PutS32("ILAT", pt.y, priority, D_POSITION_LAT_MM);
-    PutS32("ILON", pt.x, priority, D_POSITION_LON_MM);
-    H_DATABASE_bUpdateEverythingS32(FOURCC("SLAT"), pt.y, priority, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FOURCC("SLON"), pt.x, priority, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+    PutS32(FCID_ILAT, pt.y, priority, D_POSITION_LAT_MM);
+    PutS32(FCID_ILON, pt.x, priority, D_POSITION_LON_MM);
+    H_DATABASE_bUpdateEverythingS32(FCID_SLAT, pt.y, priority, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_SLON, pt.x, priority, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
     s_fMagVar = (float)dMagneticVariation(0, dLat, dLon, u32Time);
-    PutFloat("IMGV", s_fMagVar, priority, D_UNKNOWN);
+    PutFloat(FCID_IMGV, s_fMagVar, priority, D_UNKNOWN);
     U32 datum;
-    if (H_DATABASE_bFetchU32(FOURCC("SDTM"), &datum, nullptr, nullptr) && datum < NO_MORE_DATUMS) {
+    if (H_DATABASE_bFetchU32(FCID_SDTM, &datum, nullptr, nullptr) && datum < NO_MORE_DATUMS) {
         double lat2 = dLat, lon2 = dLon;
         WGS84_2_Datum(dLat, dLon, &lat2, &lon2, (DATUM_PLANE)datum);
-        PutFloat("ILTD", (float)lat2, priority, D_POSITION_LAT);
-        PutFloat("ILND", (float)lon2, priority, D_POSITION_LON);
+        PutFloat(FCID_ILTD, (float)lat2, priority, D_POSITION_LAT);
+        PutFloat(FCID_ILND, (float)lon2, priority, D_POSITION_LON);
         s_CurPos[0] = lat2;
         s_CurPos[1] = lon2;
-        H_DATABASE_bUpdateEverythingVoidPointer(FOURCC("IPOS"), s_CurPos, priority, D_POINTER, nullptr, kTimeout);
+        H_DATABASE_bUpdateEverythingVoidPointer(FCID_IPOS, s_CurPos, priority, D_POINTER, nullptr, kTimeout);
         s_PriorityUsed = priority;
     }
     return TRUE;
@@ -656,7 +657,7 @@ BOOLEAN T_NMEA_bUpdateLatLon(double dLat, double dLon, U32 u32Time, U32 priority
 BOOLEAN T_NMEA_bParseLatLon(char** ppSentence, U32 priority, double* pdLat, double* pdLon)
 {
     U32 time = 0;
-    H_DATABASE_bFetchU32(FOURCC("IDTM"), &time, nullptr, nullptr);
+    H_DATABASE_bFetchU32(FCID_IDTM, &time, nullptr, nullptr);
     char*& p = *ppSentence;
     const char *fLat, *fNS, *fLon, *fEW;
     if (!Field(p, fLat) || !Field(p, fNS) || !Field(p, fLon) || !Field(p, fEW))
@@ -683,9 +684,9 @@ float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U
 {
     float v = fCourse;
     float current;
-    if (!(bCourseValid && fSpeed >= 0.25f) && H_DATABASE_bFetchFloat(FOURCC("IHDG"), &current, nullptr, nullptr))
+    if (!(bCourseValid && fSpeed >= 0.25f) && H_DATABASE_bFetchFloat(FCID_IHDG, &current, nullptr, nullptr))
         v = current;
-    PutFloat("IHDG", v, priority, D_HEADING);
+    PutFloat(FCID_IHDG, v, priority, D_HEADING);
     return v;
 }
 
@@ -733,9 +734,9 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
         }
         if (vdm) {
             BOOLEAN ais = FALSE;
-            if (H_DATABASE_bFetchBoolean(FOURCC("SAIS"), &ais, nullptr, nullptr) && ais) {
+            if (H_DATABASE_bFetchBoolean(FCID_SAIS, &ais, nullptr, nullptr) && ais) {
                 U32 idtm = 0;
-                H_DATABASE_bFetchU32(FOURCC("IDTM"), &idtm, nullptr, nullptr);
+                H_DATABASE_bFetchU32(FCID_IDTM, &idtm, nullptr, nullptr);
                 ULONG received = idtm;
                 unsigned total = 0, number = 0;
                 L_MUTEX_LockWait(RES_AIS_DATA);
@@ -761,9 +762,9 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
     else if (Is(name, "HDG"))
         ParseHDG(p, pPort);
     else if (Is(name, "HDT"))
-        ParseHeadingField(p, pPort, "IHDT");
+        ParseHeadingField(p, pPort, FCID_IHDT);
     else if (Is(name, "HDM"))
-        ParseHeadingField(p, pPort, "IHDM");
+        ParseHeadingField(p, pPort, FCID_IHDM);
     else if (Is(name, "ROT"))
         ParseROT(p, pPort);
     else if (strcmp(name, "GNGSA") == 0)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/h_items.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "position/t_nmea.h"
@@ -33,12 +34,12 @@ typedef struct tag_NMEA_PORT_INITIALIZATION_DATA {
 
 const NMEA_PORT_INITIALIZATION_DATA s_aInitializationData[8] = {
     {ID_NMEA2K_GPS, NMEA_PORT_TYPE_NMEA2K, 0, 0, 0, 0, 11, 0},
-    {ID_INTERNAL_GPS, NMEA_PORT_TYPE_SERIAL, 1, 38400, Q_RECEIVE_UART1, Q_TRANSMIT_UART1, 7, FOURCC("GPSI")},
-    {ID_EXTERNAL_GPS, NMEA_PORT_TYPE_SERIAL, 2, 38400, Q_RECEIVE_UART2, Q_TRANSMIT_UART2, 6, FOURCC("GPSE")},
+    {ID_INTERNAL_GPS, NMEA_PORT_TYPE_SERIAL, 1, 38400, Q_RECEIVE_UART1, Q_TRANSMIT_UART1, 7, FCID_GPSI},
+    {ID_EXTERNAL_GPS, NMEA_PORT_TYPE_SERIAL, 2, 38400, Q_RECEIVE_UART2, Q_TRANSMIT_UART2, 6, FCID_GPSE},
     {ID_NETWORK_GPS, NMEA_PORT_TYPE_NETWORK, 0, 0, 0, 0, 4, 0},
-    {ID_GATEWAY_ATTACHED_GPS, NMEA_PORT_TYPE_GATEWAY, 0, 0, 0, 0, 5, FOURCC("GPSG")},
-    {ID_REMOTE_EXTERNAL_GPS, NMEA_PORT_TYPE_GATEWAY, 0, 0, 0, 0, 8, FOURCC("GPSX")},
-    {ID_REMOTE_INTERNAL_GPS, NMEA_PORT_TYPE_GATEWAY, 0, 0, 0, 0, 9, FOURCC("GPSR")},
+    {ID_GATEWAY_ATTACHED_GPS, NMEA_PORT_TYPE_GATEWAY, 0, 0, 0, 0, 5, FCID_GPSG},
+    {ID_REMOTE_EXTERNAL_GPS, NMEA_PORT_TYPE_GATEWAY, 0, 0, 0, 0, 8, FCID_GPSX},
+    {ID_REMOTE_INTERNAL_GPS, NMEA_PORT_TYPE_GATEWAY, 0, 0, 0, 0, 9, FCID_GPSR},
     {ID_EXTERNAL_AIS, NMEA_PORT_TYPE_SERIAL, 3, 4800, Q_RECEIVE_UART3, 0, 0, 0},
 };
 
@@ -92,14 +93,14 @@ void AcquisitionCheck(NMEA_PORT_INFO* p)
     if (T_NMEA_eGetPortIndex(p->eSourceID) != PORT_INDEX_INTERNAL_GPS)
         return;
     U32 pfi;
-    if (!H_DATABASE_bFetchU32(FOURCC("IPFI"), &pfi, nullptr, nullptr))
+    if (!H_DATABASE_bFetchU32(FCID_IPFI, &pfi, nullptr, nullptr))
         return;
     if (pfi == 0) {
         s_u32AcquisitionTimeOut = 40;
         return;
     }
     U32 mode = 3;
-    H_DATABASE_bFetchU32(FOURCC("SNAM"), &mode, nullptr, nullptr);
+    H_DATABASE_bFetchU32(FCID_SNAM, &mode, nullptr, nullptr);
     if (mode == 3 && !s_bStartupAutoModeFix && s_u32AcquisitionTimeOut > 0) {
         if (--s_u32AcquisitionTimeOut == 0 && p->pSerialInfo)
             T_NMEA_vTransmitAcquisitionMode(3, FALSE, p->pSerialInfo->u8Port);
@@ -198,7 +199,7 @@ void TickPort(NMEA_PORT_INFO* p)
     case NMEA_STATE_BAUDRATE:
         if (p->bSentenceReceived) {
             BOOLEAN itp = FALSE;
-            H_DATABASE_bFetchBoolean(FOURCC("SITP"), &itp, nullptr, nullptr);
+            H_DATABASE_bFetchBoolean(FCID_SITP, &itp, nullptr, nullptr);
             if (!itp)
                 s_bIgnoreInput = FALSE;
             if (serial)
@@ -237,7 +238,7 @@ void TickPort(NMEA_PORT_INFO* p)
             T_NMEA_vSetupNavmanSentences(p->eSentenceRate, p->pSerialInfo);
             p->bConfiguredNavmanSBAS = TRUE;
             if (s_sbNmeaOutOn)
-                H_DATABASE_bUpdateValueBoolean(FOURCC("SNOE"), TRUE, P_NORMAL);
+                H_DATABASE_bUpdateValueBoolean(FCID_SNOE, TRUE, P_NORMAL);
             p->eState = NMEA_STATE_ONLINE;
         } else if (p->nStateTimeout >= 11) {
             if (serial && p->nWarmStarts + 1 > 2) {
@@ -314,7 +315,7 @@ NMEA_PORT_INFO* T_NMEA_pGetPortInfo(GPS_SOURCE_ID eSourceID)
 NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID)
 {
     BOOLEAN cog = FALSE;
-    H_DATABASE_bFetchBoolean(FOURCC("SCCG"), &cog, nullptr, nullptr);
+    H_DATABASE_bFetchBoolean(FCID_SCCG, &cog, nullptr, nullptr);
     const PORT_INDEX i = T_NMEA_eGetPortIndex(eSourceID);
     const int row = T_NMEA_nFindInitializationDataIndex(eSourceID);
     if (i < 0 || row < 0)
@@ -482,7 +483,7 @@ void T_NMEA_vHandleTimer(SEMA* pWaitList)
                 st.bLocked = TRUE;
             s_bPortScanTimeOut = TRUE;
             if (s_sbNmeaOutOn)
-                H_DATABASE_bUpdateEverythingBoolean(FOURCC("SNOE"), TRUE, P_NORMAL, D_UNKNOWN, nullptr,
+                H_DATABASE_bUpdateEverythingBoolean(FCID_SNOE, TRUE, P_NORMAL, D_UNKNOWN, nullptr,
                                                     DB_NEVER_EXPIRES);
         }
     } else if (--s_nTimeDivider < 1) {

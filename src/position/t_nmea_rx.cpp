@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/h_items.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "position/t_nmea.h"
@@ -78,7 +79,7 @@ void EvaluateUblox(NMEA_PORT_INFO* pPort, RX_PARSE_INFO* r)
         if (len < 28)
             return; // shorter than a position message: the field is not there
         pPort->fPositionError = (float)(Le32(payload + 20) * 0.001);
-        H_DATABASE_bUpdateEverythingFloat(FOURCC("IEPE"), pPort->fPositionError, pPort->GPSWritePriority, D_DISTANCE,
+        H_DATABASE_bUpdateEverythingFloat(FCID_IEPE, pPort->fPositionError, pPort->GPSWritePriority, D_DISTANCE,
                                           nullptr, kTimeout);
         break;
     case 0x12: {
@@ -119,9 +120,9 @@ void EvaluateUblox(NMEA_PORT_INFO* pPort, RX_PARSE_INFO* r)
         }
         float course = pPort->fLastCOG;
         float current = 0;
-        if (s2 < 0.0625 && H_DATABASE_bFetchFloat(FOURCC("IHDG"), &current, nullptr, nullptr))
+        if (s2 < 0.0625 && H_DATABASE_bFetchFloat(FCID_IHDG, &current, nullptr, nullptr))
             course = current;
-        H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), course, pPort->eSourceID, D_HEADING, nullptr, kTimeout);
+        H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, course, pPort->eSourceID, D_HEADING, nullptr, kTimeout);
         break;
     }
     case 0x41:
@@ -143,7 +144,7 @@ void EvaluateSirf(NMEA_PORT_INFO* pPort, RX_PARSE_INFO* r)
         // The error estimate (cm) follows climb and heading rate at offset 50.
         if (r->u16Length >= 54) {
             pPort->fPositionError = (float)(Be32(payload + 50) * 0.01);
-            H_DATABASE_bUpdateEverythingFloat(FOURCC("IEPE"), pPort->fPositionError, pPort->GPSWritePriority,
+            H_DATABASE_bUpdateEverythingFloat(FCID_IEPE, pPort->fPositionError, pPort->GPSWritePriority,
                                               D_DISTANCE, nullptr, kTimeout);
         }
     } else if (pPort->pSerialInfo) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/h_nvram.h"
 #include "core/h_units.h"
 #include "core/t_nvram.h"
@@ -51,7 +52,8 @@ const PCC_COMMAND s_tLookupCommand[] = {
 };
 constexpr int kCommands = (int)(sizeof s_tLookupCommand / sizeof s_tLookupCommand[0]);
 
-const char* const s_aSerialKeys[] = {"SEDB", "SEDU", "SEIB", "SEIU", "SENB", "SENU", "SETB", "SMDL", "SIMT"};
+const FOURCHARID s_aSerialKeys[] = {FCID_SEDB, FCID_SEDU, FCID_SEIB, FCID_SEIU, FCID_SENB,
+                                    FCID_SENU, FCID_SETB, FCID_SMDL, FCID_SIMT};
 
 RX_STATE s_eRxState = RX_WAIT_PREFIX;
 int s_nCommand = -1;
@@ -133,7 +135,7 @@ void ChangeBaud(U32 baud)
 {
     U32 mbox = 0;
     BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FOURCC("TURT"), &mbox, &valid, nullptr) || !valid)
+    if (!H_DATABASE_bFetchU32(FCID_TURT, &mbox, &valid, nullptr) || !valid)
         return;
     auto* m = static_cast<MSG_CHANGE_BAUD_RATE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_CHANGE_BAUD_RATE)));
     m->Header.Cmd = CMD_ID_CHANGE_BAUD_RATE;
@@ -260,16 +262,16 @@ void T_PCC_vSetPCConnectMode(void)
 {
     if (s_bFirstOn) {
         U32 state = 0;
-        FetchItem(FOURCC("CCST"), &state);
+        FetchItem(FCID_CCST, &state);
         s_u32PreviousSystemState = state;
         s_bFirstOn = FALSE;
     }
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStatePcConnect, P_NORMAL);
-    H_DATABASE_bUpdateValueBoolean(FOURCC("SVPC"), TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("CVEW"), 5, s_u32PreviousSystemState == kStatePcConnect ? P_TESTMODE : P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CCST, kStatePcConnect, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SVPC, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CVEW, 5, s_u32PreviousSystemState == kStatePcConnect ? P_TESTMODE : P_NORMAL);
     U32 grp = 0;
-    if (!FetchItem(FOURCC("CGRP"), &grp))
-        H_DATABASE_bUpdateValueU32(FOURCC("CGRP"), 0, P_NORMAL);
+    if (!FetchItem(FCID_CGRP, &grp))
+        H_DATABASE_bUpdateValueU32(FCID_CGRP, 0, P_NORMAL);
     s_bShowWarningWindow = FALSE;
     s_bInMode = TRUE;
     L_SEMA_Signal(SEMA_CLEAR_ALARMS);
@@ -281,9 +283,9 @@ void T_PCC_vLeavePCConnectMode(void)
     s_bInMode = FALSE;
     if (s_u32PreviousSystemState == kStatePcConnect)
         return;
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), s_u32PreviousSystemState, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CCST, s_u32PreviousSystemState, P_NORMAL);
     s_bFirstOn = TRUE;
-    H_DATABASE_bUpdateValueBoolean(FOURCC("SVPC"), FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SVPC, FALSE, P_NORMAL);
     U_UART_bReleaseChannel(kPort, TRUE);
     L_SEMA_Signal(SEMA_CLEAR_ALARMS);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -293,11 +295,11 @@ void T_PCC_vMain(void)
 {
     log_me("[%d]%s: LWP ID %ld", (int)PCCTASK, "PCCTASK", (long)gettid());
     U32 existing = 0;
-    if (FetchItem(FOURCC("TPCC"), &existing)) {
+    if (FetchItem(FCID_TPCC, &existing)) {
         ERROR_error(__FILE__, __LINE__, "Somebody else registered the VI Vovuruz Task Maibox");
         U_RESET_vReset(FALSE, FALSE);
     }
-    H_DATABASE_bUpdateEverythingU32(FOURCC("TPCC"), M_PCCOM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_TPCC, M_PCCOM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
     U_UART_bRegisterForChannel(kPort, '#', SEMA_PC_CONNECT);
     for (;;) {
         const SEMA waits[] = {SEMA_MBOX_PCC, SEMA_PC_CONNECT, s_bInMode ? SEMA_QUEUE_RX2 : 0, 0};
@@ -309,7 +311,7 @@ void T_PCC_vMain(void)
                     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
                 } else if (cmd == CMD_ID_RUN_SYSTEM) {
                     U32 state = 0;
-                    if (FetchItem(FOURCC("CCST"), &state) && state == kStatePcConnect)
+                    if (FetchItem(FCID_CCST, &state) && state == kStatePcConnect)
                         T_PCC_vSetPCConnectMode();
                 }
                 H_MEMORY_vDumpMail(m);
@@ -336,7 +338,7 @@ BOOLEAN T_PCC_bSendAccessories(U8*)
         snprintf(key, sizeof key, "XX%02d", i);
         snprintf(name, sizeof name, "%02d", i);
         U32 v;
-        if (FetchItem(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), &v))
+        if (FetchItem(H_ITEMS_KeyFromText(key), &v))
             list += (list.empty() ? "" : ",") + std::string(name);
     }
     if (list.empty())
@@ -439,7 +441,7 @@ BOOLEAN T_PCC_bGetNavDataSpace(U8*)
 BOOLEAN T_PCC_bSendModel(U8*)
 {
     U32 v;
-    if (!FetchItem(FOURCC("SMDL"), &v)) {
+    if (!FetchItem(FCID_SMDL, &v)) {
         SendNak();
         return TRUE;
     }
@@ -495,7 +497,7 @@ BOOLEAN T_PCC_bSendSItems(U8* pu8Buffer)
     const size_t len = pu8Buffer ? strlen(reinterpret_cast<char*>(pu8Buffer)) : 0;
     if (len == 4) {
         U32 v;
-        const FOURCHARID id = MAKE_FOURCHARID(pu8Buffer[0], pu8Buffer[1], pu8Buffer[2], pu8Buffer[3]);
+        const FOURCHARID id = H_ITEMS_KeyFromText((const char*)pu8Buffer);
         if (FetchItem(id, &v))
             SendText(ItemText(id, v));
         else
@@ -521,8 +523,7 @@ BOOLEAN T_PCC_bSendSItems(U8* pu8Buffer)
 BOOLEAN T_PCC_bSendSerialNum(U8*)
 {
     std::string list;
-    for (const char* k : s_aSerialKeys) {
-        const FOURCHARID id = MAKE_FOURCHARID(k[0], k[1], k[2], k[3]);
+    for (FOURCHARID id : s_aSerialKeys) {
         U32 v;
         if (FetchItem(id, &v))
             list += (list.empty() ? "" : ",") + ItemText(id, v);
@@ -560,7 +561,7 @@ BOOLEAN T_PCC_bWipeFlash(U8* pu8Buffer)
     const bool nav = all || strcmp(what, "NAV") == 0;
     if (!nvr && !nav)
         return TRUE;
-    static const FOURCHARID keep[] = {FOURCC("TPCC"), FOURCC("TVUE"), FOURCC("TDSP"), 0};
+    static const FOURCHARID keep[] = {FCID_TPCC, FCID_TVUE, FCID_TDSP, 0};
     U_SHUTDOWN_vShutdown(keep);
     if (nvr)
         H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE_1, NVR_SCRATCH_CODE_2);
@@ -618,7 +619,7 @@ BOOLEAN T_PCC_bWriteSettings(U8* pu8Buffer)
         DB_ATTRIBUTES attr;
         U32 old = 0;
         if (ok) {
-            id = MAKE_FOURCHARID(p[0], p[1], p[2], p[3]);
+            id = H_ITEMS_KeyFromText(p);
             ok = H_DATABASE_bFetchU32(id, &old, nullptr, &attr) && attr.DataType != D_POINTER &&
                  attr.DataType != D_MAILBOX;
         }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_log.h"
@@ -261,7 +262,7 @@ void T_UART_vHandleLineTurnAround(void)
 
 void T_UART_vMain(void)
 {
-    if (H_DATABASE_bUpdateEverythingU32(FOURCC("TURT"), M_COM1A, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
+    if (H_DATABASE_bUpdateEverythingU32(FCID_TURT, M_COM1A, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
         ERROR_error(__FILE__, __LINE__, "Somebody else registered the UART Task Mailbox");
         U_RESET_vReset(FALSE, FALSE);
     }

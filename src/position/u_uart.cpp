@@ -1,6 +1,7 @@
 #include "position/u_uart.h"
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_task.h"
@@ -12,7 +13,7 @@ BOOLEAN UartTaskKnown(void)
 {
     U32 mbox = 0;
     BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchU32(FOURCC("TURT"), &mbox, &valid, nullptr) ? TRUE : FALSE;
+    return H_DATABASE_bFetchU32(FCID_TURT, &mbox, &valid, nullptr) ? TRUE : FALSE;
 }
 
 template <typename M> M* NewMessage(CMD_ID cmd)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_config.h"
 #include "kernel/l_log.h"
@@ -59,11 +60,11 @@ void H_COPROC_vReadAdcInputs(void)
         return;
     for (U8 i = 0; i < DD_ADC_NUM_INPUTS; i++)
         DD_ADC_bRead(i, &s_au16Samples[i]); // a failed read keeps the last sample
-    H_DATABASE_bUpdateEverythingU32(FOURCC("AD05"), (U32)s_au16Samples[0] << 4, P_NORMAL, D_UNKNOWN, nullptr,
+    H_DATABASE_bUpdateEverythingU32(FCID_AD05, (U32)s_au16Samples[0] << 4, P_NORMAL, D_UNKNOWN, nullptr,
                                     ADC_ITEM_TIMEOUT);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("AD02"), (U32)s_au16Samples[2] << 4, P_NORMAL, D_UNKNOWN, nullptr,
+    H_DATABASE_bUpdateEverythingU32(FCID_AD02, (U32)s_au16Samples[2] << 4, P_NORMAL, D_UNKNOWN, nullptr,
                                     ADC_ITEM_TIMEOUT);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("AD00"), (U32)s_au16Samples[1] << 4, P_NORMAL, D_UNKNOWN, nullptr,
+    H_DATABASE_bUpdateEverythingU32(FCID_AD00, (U32)s_au16Samples[1] << 4, P_NORMAL, D_UNKNOWN, nullptr,
                                     ADC_ITEM_TIMEOUT);
     s_u32LastReadTime = now;
     s_bHaveRead = TRUE;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_model.h"
 #include "core/t_nvram.h"
 #include "core/u_lang_texts.h"
@@ -51,28 +52,6 @@ constexpr int kDemoSeconds = 30;
 constexpr U32 kAgePolls = 300;
 constexpr U32 kIceTransducer = 27;
 
-constexpr FOURCHARID FCID_CCST = FOURCC("CCST");
-constexpr FOURCHARID FCID_SMDL = FOURCC("SMDL");
-constexpr FOURCHARID FCID_SLNG = FOURCC("SLNG");
-constexpr FOURCHARID FCID_SLNS = FOURCC("SLNS");
-constexpr FOURCHARID FCID_SDBO = FOURCC("SDBO");
-constexpr FOURCHARID FCID_SAGE = FOURCC("SAGE");
-constexpr FOURCHARID FCID_SAGS = FOURCC("SAGS");
-constexpr FOURCHARID FCID_SDEN = FOURCC("SDEN");
-constexpr FOURCHARID FCID_SSEN = FOURCC("SSEN");
-constexpr FOURCHARID FCID_SQCD = FOURCC("SQCD");
-constexpr FOURCHARID FCID_SRDF = FOURCC("SRDF");
-constexpr FOURCHARID FCID_SSRD = FOURCC("SSRD");
-constexpr FOURCHARID FCID_SSMD = FOURCC("SSMD");
-constexpr FOURCHARID FCID_SSTS = FOURCC("SSTS");
-constexpr FOURCHARID FCID_SVST = FOURCC("SVST");
-constexpr FOURCHARID FCID_SICE = FOURCC("SICE");
-constexpr FOURCHARID FCID_SMSU = FOURCC("SMSU");
-constexpr FOURCHARID FCID_HACH = FOURCC("HACH");
-constexpr FOURCHARID FCID_ITXD = FOURCC("ITXD");
-constexpr FOURCHARID FCID_IPFI = FOURCC("IPFI");
-constexpr FOURCHARID FCID_TMNU = FOURCC("TMNU");
-
 struct HeaderItem {
     FOURCHARID item;
     U32 defaultValue;
@@ -80,14 +59,14 @@ struct HeaderItem {
 };
 const HeaderItem s_sMyItems[] = {
     {FCID_SMDL, 599, 599},
-    {FOURCC("CREV"), 0, 0},
-    {FOURCC("SEDB"), 0xFFFFFFFF, 0xFFFFFFFF},
-    {FOURCC("SEDU"), 0xFFFFFFFF, 0xFFFFFFFF},
-    {FOURCC("SEIB"), 0xFFFFFFFF, 0xFFFFFFFF},
-    {FOURCC("SEIU"), 0xFFFFFFFF, 0xFFFFFFFF},
-    {FOURCC("SENB"), 0xFFFFFFFF, 0xFFFFFFFF},
-    {FOURCC("SENU"), 0xFFFFFFFF, 0xFFFFFFFF},
-    {FOURCC("SETB"), 0xFFFFFFFF, 0xFFFFFFFF},
+    {FCID_CREV, 0, 0},
+    {FCID_SEDB, 0xFFFFFFFF, 0xFFFFFFFF},
+    {FCID_SEDU, 0xFFFFFFFF, 0xFFFFFFFF},
+    {FCID_SEIB, 0xFFFFFFFF, 0xFFFFFFFF},
+    {FCID_SEIU, 0xFFFFFFFF, 0xFFFFFFFF},
+    {FCID_SENB, 0xFFFFFFFF, 0xFFFFFFFF},
+    {FCID_SENU, 0xFFFFFFFF, 0xFFFFFFFF},
+    {FCID_SETB, 0xFFFFFFFF, 0xFFFFFFFF},
 };
 
 struct StartupMenuLine {
@@ -427,7 +406,7 @@ void PublishAndClear()
         Fatal(1179, "Somebody else registered the Startup Task Mailbox");
     s_startup.bTransducerConnected = FALSE;
     WriteNew(FCID_ITXD, 0xFFFFFFFF, P_NORMAL, D_UNSIGNED32);
-    for (FOURCHARID id : {FOURCC("ECPM"), FOURCC("ELPM"), FOURCC("ENPM")})
+    for (FOURCHARID id : {FCID_ECPM, FCID_ELPM, FCID_ENPM})
         WriteNew(id, 0, P_NORMAL, D_UNKNOWN);
     WriteNew(FCID_SLNG, 0, P_DEFAULT_SETTING, D_UNKNOWN);
     WriteNew(FCID_SLNS, 0, P_DEFAULT_SETTING, D_UNKNOWN);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
@@ -138,8 +139,8 @@ void T_STARTUP_vDisplaySplashScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
     POINT origin = {0, 0};
     G_IMAGE32_vPut(pBitmap, U_STARTUP_ART_pSplash(), &origin);
     U32 lang = 0, model = 0;
-    if (!H_DATABASE_bFetchU32(FOURCC("SLNG"), &lang, nullptr, nullptr) ||
-        !H_DATABASE_bFetchU32(FOURCC("SMDL"), &model, nullptr, nullptr) || model != MODEL_BUILD)
+    if (!H_DATABASE_bFetchU32(FCID_SLNG, &lang, nullptr, nullptr) ||
+        !H_DATABASE_bFetchU32(FCID_SMDL, &model, nullptr, nullptr) || model != MODEL_BUILD)
         return;
     const ICON* logo = U_STARTUP_ART_pLogo();
     POINT at = {(SCREEN_WIDTH - logo->nWidth) / 2, 221 - logo->nHeight + 1};
@@ -281,8 +282,8 @@ void T_STARTUP_vDrawSelfTestView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 
     labels[1] = Text(Mid_Serial_Number);
     U32 sedu = 0, seiu = 0, senu = 0;
-    if (FactoryWord(FOURCC("SEDU"), &sedu) && FactoryWord(FOURCC("SEIU"), &seiu) &&
-        FactoryWord(FOURCC("SENU"), &senu)) {
+    if (FactoryWord(FCID_SEDU, &sedu) && FactoryWord(FCID_SEIU, &seiu) &&
+        FactoryWord(FCID_SENU, &senu)) {
         snprintf(buf, sizeof buf, "%05u%02u%04u", sedu, seiu, senu);
         values[1] = Local(buf);
     } else {
@@ -291,7 +292,7 @@ void T_STARTUP_vDrawSelfTestView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 
     labels[2] = Text(Model_lc);
     U32 model = 0;
-    values[2] = Local(H_DATABASE_bFetchU32(FOURCC("SMDL"), &model, nullptr, nullptr) ? MODEL_pcFetchModelText(model)
+    values[2] = Local(H_DATABASE_bFetchU32(FCID_SMDL, &model, nullptr, nullptr) ? MODEL_pcFetchModelText(model)
                                                                                      : "-----");
 
     labels[3] = Text(Software_Version_LC);
@@ -315,13 +316,13 @@ void T_STARTUP_vDrawSelfTestView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 
     labels[5] = Text(Voltage);
     float volts = 0;
-    H_DATABASE_bFetchFloat(FOURCC("IVLT"), &volts, nullptr, nullptr);
+    H_DATABASE_bFetchFloat(FCID_IVLT, &volts, nullptr, nullptr);
     snprintf(buf, sizeof buf, "%0.1f ", volts);
     values[5] = Join(Local(buf), Text(V));
 
     labels[6] = Text(Total_Time_LC);
     U32 age = 0;
-    H_DATABASE_bFetchU32(FOURCC("SAGE"), &age, nullptr, nullptr);
+    H_DATABASE_bFetchU32(FCID_SAGE, &age, nullptr, nullptr);
     snprintf(buf, sizeof buf, "%u ", age / 3600);
     values[6] = Join(Local(buf), Text(hrs));
 

@@ -8,6 +8,7 @@
 
 #include "core/h_backlight.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
@@ -139,7 +140,7 @@ BOOLEAN RegisterPowerKey()
 
 BOOLEAN SubscribeState()
 {
-    s_bStateSubscribed = H_DATABASE_bRegisterForDataWithConditions(FCID_SYSTEM_STATE, M_DISPLAY, TRUE, FALSE, FALSE);
+    s_bStateSubscribed = H_DATABASE_bRegisterForDataWithConditions(FCID_CCST, M_DISPLAY, TRUE, FALSE, FALSE);
     if (s_bStateSubscribed) {
         SYSTEM_STATE state;
         if (H_SYSSTATE_bFetch(&state))
@@ -327,7 +328,7 @@ void HandleKey(const MSG_KEY_CHANGE* key)
         H_BACKLIGHT_vSave();
         BOOLEAN configured = FALSE;
         BOOLEAN configuredValid = FALSE;
-        H_DATABASE_bFetchBoolean(FOURCC("SQCD"), &configured, &configuredValid, nullptr);
+        H_DATABASE_bFetchBoolean(FCID_SQCD, &configured, &configuredValid, nullptr);
         if (PointOfSale() || (configuredValid && configured))
             OpenMenu();
         s_bBacklightChanged = FALSE;
@@ -338,9 +339,9 @@ void HandleKey(const MSG_KEY_CHANGE* key)
 
 void HandleNewData(const MESSAGE_NEW_DATA* msg)
 {
-    if (msg->FourCharId == FCID_SYSTEM_STATE) {
+    if (msg->FourCharId == FCID_CCST) {
         ApplyState((SYSTEM_STATE)msg->dbValue.u32Val);
-    } else if (msg->FourCharId == FOURCC("CREV")) {
+    } else if (msg->FourCharId == FCID_CREV) {
         H_BACKLIGHT_vProcessRevisionBits(msg->dbValue.u32Val);
         H_BACKLIGHT_vChangeIntensity(DISPLAY_BACKLIGHT_MAX);
     } else if (msg->FourCharId == FCID_SBAK) {

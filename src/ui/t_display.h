@@ -17,11 +17,6 @@ typedef struct tag_MSG_DISPLAY_SCREEN {
     BITMAP* pBitmap;
 } MSG_DISPLAY_SCREEN;
 
-constexpr FOURCHARID FCID_TDSP = FOURCC("TDSP");
-constexpr FOURCHARID FCID_DSFB = FOURCC("DSFB");
-constexpr FOURCHARID FCID_SPAL = FOURCC("SPAL");
-constexpr FOURCHARID FCID_CSBM = FOURCC("CSBM");
-
 // Task entry (DISPTASK, mailbox 4 published as "TDSP").
 void T_DISPLAY_vMain(void);
 // Enters or leaves standby; the alarm task wakes the screen with it too.

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_shutdown.h"
@@ -155,12 +156,12 @@ void CheckLongPress(HKEY_ID key, TICKS now, SEMA sema)
 // Everything but the display, the tone and this task, then the display.
 void ShutdownTasks()
 {
-    static const FOURCHARID keep[] = {FOURCC("TDSP"), FCID_TKBD, FOURCC("TSND"), 0};
+    static const FOURCHARID keep[] = {FCID_TDSP, FCID_TKBD, FCID_TSND, 0};
     U_SHUTDOWN_vShutdown(keep);
 
     U32 dsp = 0;
     BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FOURCC("TDSP"), &dsp, &valid, nullptr) || !valid || dsp == 0)
+    if (!H_DATABASE_bFetchU32(FCID_TDSP, &dsp, &valid, nullptr) || !valid || dsp == 0)
         return;
     auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_SHUTDOWN))) MSG_SHUTDOWN();
     msg->Cmd = CMD_ID_SHUTDOWN;
@@ -259,12 +260,12 @@ void T_KEYBOARD_vSendResetToAllTasks(void)
 
 void T_KEYBOARD_vRestoreFactoryDefaults(void)
 {
-    H_DATABASE_bUpdateValueBoolean(FOURCC("SDBV"), TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("SBAK"), 10, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SDBV, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SBAK, 10, P_NORMAL);
     T_KEYBOARD_vSendResetToAllTasks();
-    H_DATABASE_bUpdateValueBoolean(FOURCC("SRDF"), TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueBoolean(FOURCC("SCDW"), FALSE, P_NORMAL);
-    H_DATABASE_bUpdateValueBoolean(FOURCC("SCIW"), FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SRDF, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SCDW, FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SCIW, FALSE, P_NORMAL);
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 
@@ -383,7 +384,7 @@ void T_KEYBOARD_vHandleMessage(MsgHeader* pMsg)
         OrderlyShutdown();
     case CMD_ID_NEW_DATA: {
         FOURCHARID id = reinterpret_cast<MESSAGE_NEW_DATA*>(gm)->FourCharId;
-        if (id == FOURCC("SMDL"))
+        if (id == FCID_SMDL)
             T_KEYBOARD_vSendResetToAllTasks();
         else if (hooks != nullptr && hooks->pfnNewData != nullptr)
             hooks->pfnNewData(id);
@@ -394,7 +395,7 @@ void T_KEYBOARD_vHandleMessage(MsgHeader* pMsg)
             hooks->pfnKeyChange(reinterpret_cast<MSG_KEY_CHANGE*>(gm));
         break;
     case CMD_ID_RUN_SYSTEM:
-        H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_KEYB, TRUE, FALSE, FALSE);
+        H_DATABASE_bRegisterForDataWithConditions(FCID_CCST, M_KEYB, TRUE, FALSE, FALSE);
         U_MENU_bRegisterMainActionMenu(&Restore_Defaults, &Setup, MENU_RESTORE_FACTORY_DEFAULTS,
                                        T_KEYBOARD_vRestoreFactoryDefaults, TRUE, M_BASIC);
         if (hooks != nullptr && hooks->pfnRunSystem != nullptr)
@@ -418,7 +419,7 @@ void T_KEYBOARD_vStart(void)
         ERROR_error(__FILE__, __LINE__, "Somebody else registered the Keyboard Task Maibox");
         U_RESET_vReset(FALSE, FALSE);
     }
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("SMDL"), M_KEYB, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_SMDL, M_KEYB, TRUE, FALSE, FALSE);
     FreeAllUsers();
     for (S32 i = 0; i < HKEY_NUM_KEYS; ++i) {
         s_lastEvent[i] = (KEY_STATE)0;
@@ -446,7 +447,7 @@ void T_KEYBOARD_vMain(void)
     TIMER_INFO* timer = L_TIMER_Allocate();
     if (!timer || !L_TIMER_Start(timer, 10, 25, SEMA_TIMER_KEYB))
         log_me("[%d]%s: no key poll timer", __LINE__, __func__);
-    H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_CDSM, FALSE, P_NORMAL);
 
     static const SEMA waitList[] = {SEMA_MBOX_KEYB, SEMA_TIMER_KEYB, SEMA_TIMER_POS, SEMA_SERIAL_KEYBOARD_DISABLE, 0};
     for (;;) {

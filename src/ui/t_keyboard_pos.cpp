@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_model.h"
 #include "core/u_lang_texts.h"
@@ -163,7 +164,7 @@ void Unlock() { L_MUTEX_Unlock(RES_POS_TUTORIAL); }
 BOOLEAN BalloonsVisible()
 {
     BOOLEAN v = FALSE, valid = FALSE;
-    return H_DATABASE_bFetchBoolean(FOURCC("SDBV"), &v, &valid, nullptr) && valid && v;
+    return H_DATABASE_bFetchBoolean(FCID_SDBV, &v, &valid, nullptr) && valid && v;
 }
 
 // Copies at most size-1 bytes and always ends the copy.
@@ -244,8 +245,8 @@ void SetError(ERROR_CODE e, const char* line)
 // inputs, navigation and factory data.
 BOOLEAN ScriptMayWrite(FOURCHARID id)
 {
-    static const FOURCHARID kFactory[] = {FOURCC("SMDL"), FOURCC("SEDU"), FOURCC("SCOM"), FOURCC("SMAC"),
-                                          FOURCC("SLNS"), FOURCC("SQCD"), FOURCC("SLNG"), FOURCC("SDEN")};
+    static const FOURCHARID kFactory[] = {FCID_SMDL, FCID_SEDU, FCID_SCOM, FCID_SMAC,
+                                          FCID_SLNS, FCID_SQCD, FCID_SLNG, FCID_SDEN};
     char first = (char)(id & 0xFF);
     if (first != 'S')
         return FALSE;
@@ -514,7 +515,7 @@ void Execute(char* line)
             SetError(ERR_BAD_VIEW, line);
             break;
         }
-        H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), (S32)v, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, (S32)v, P_NORMAL);
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
         break;
     }
@@ -585,7 +586,7 @@ void Execute(char* line)
         DoPhoto(line);
         break;
     case SPLASH:
-        H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), (S32)STARTUP_SPLASH_VIEW_PRIORITY, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, (S32)STARTUP_SPLASH_VIEW_PRIORITY, P_NORMAL);
         break;
     case EXIT_MESSAGE_BOX: {
         const FONT_DEF* f = myriad_pro_bold_size17_font_def_ptr;
@@ -653,7 +654,7 @@ BOOLEAN SystemIsPOS()
 {
     U32 v = 0;
     BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchU32(FOURCC("CCST"), &v, &valid, nullptr) && valid && v == STATE_POINT_OF_SALE;
+    return H_DATABASE_bFetchU32(FCID_CCST, &v, &valid, nullptr) && valid && v == STATE_POINT_OF_SALE;
 }
 
 BOOLEAN ScriptPlaying()
@@ -687,7 +688,7 @@ void PlayViewCycleRow()
 {
     const POS_SCRIPT_ITEM& row = s_scriptItems[s.u32POSScriptIndex];
     if (row.changeView != (LAYER_ID)-2)
-        H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), (S32)row.changeView, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, (S32)row.changeView, P_NORMAL);
     if (row.changeDatabaseItem)
         H_DATABASE_bUpdateValueU32(row.changeDatabaseItem, row.changeDatabaseItemTo, P_NORMAL);
     U32 box = 0;
@@ -740,11 +741,11 @@ void StartTutorial()
         U_KEYBOARD_bRegisterKeys(M_KEYB, 0xFFFE, KEY_CHANGE, FALSE, FALSE, CURSOR_4, REGISTER_POS_TUTORIAL);
         SetClicks(FALSE);
         // A default: the user's stored choice stays.
-        H_DATABASE_bUpdateValueBoolean(FOURCC("SDBV"), TRUE, P_DEFAULT_SETTING);
-        H_DATABASE_bRegisterForDataWithConditions(FOURCC("SDBV"), M_KEYB, TRUE, FALSE, FALSE);
+        H_DATABASE_bUpdateValueBoolean(FCID_SDBV, TRUE, P_DEFAULT_SETTING);
+        H_DATABASE_bRegisterForDataWithConditions(FCID_SDBV, M_KEYB, TRUE, FALSE, FALSE);
         static const MENU_TEXT kChoices[2] = {&Hidden, &Visible};
         static const U32 kValues[2] = {0, 1};
-        U_MENU_bRegisterMainSelectorMenu(&Demo_Balloons, &Setup, MENU_PRIORITY_0, FOURCC("SDBV"), 2, kChoices, kValues,
+        U_MENU_bRegisterMainSelectorMenu(&Demo_Balloons, &Setup, MENU_PRIORITY_0, FCID_SDBV, 2, kChoices, kValues,
                                          M_ADVANCED);
         const FONT_DEF* f = myriad_pro_bold_size17_font_def_ptr;
         U32 w = G_STRING_u32GetWidth(f, (const BYTE*)Press_exit_to_leave_demo[nCurrentLanguage()]);
@@ -919,7 +920,7 @@ BOOLEAN T_KEYBOARD_bLoadPOSScript(void)
 void T_KEYBOARD_vProcessPOSScript(void)
 {
     if (BalloonsVisible())
-        H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), TRUE, P_NORMAL);
+        H_DATABASE_bUpdateValueBoolean(FCID_CDSM, TRUE, P_NORMAL);
     if (s.u32PreambleCount) {
         --s.u32PreambleCount;
         char key[] = "KEY VIEW";
@@ -961,7 +962,7 @@ void T_KEYBOARD_vRestartTutorial(void)
     s.chapterSelection = 0;
     s.u32NextStepMs = 100;
     U_KEYBOARD_bUnregisterKeys(M_KEYB, 0xFFFE);
-    H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_CDSM, FALSE, P_NORMAL);
     HideSplash();
     StartTimer(100);
     Unlock();
@@ -1136,8 +1137,8 @@ void T_KEYBOARD_vPOSRunSystem(void)
     Lock();
     s.bPOSMode = TRUE;
     SetClicks(FALSE);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("CSD0"), M_KEYB, TRUE, FALSE, FALSE);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("CSD1"), M_KEYB, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_CSD0, M_KEYB, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_CSD1, M_KEYB, TRUE, FALSE, FALSE);
     if (!s.bTutorialStarted) {
         s.exitBoxAnchor = {-1, -1};
         if (!s.pPOSTimer) {
@@ -1155,7 +1156,7 @@ void T_KEYBOARD_vPOSRunSystem(void)
 
 void T_KEYBOARD_vPOSNewData(FOURCHARID id)
 {
-    if (id == FOURCC("CCST")) {
+    if (id == FCID_CCST) {
         Lock();
         if (SystemIsPOS()) {
             s.bPOSMode = TRUE;
@@ -1181,15 +1182,15 @@ void T_KEYBOARD_vPOSNewData(FOURCHARID id)
         ReleaseTimer();
         Unlock();
         Redraw();
-    } else if (id == FOURCC("CSD0") || id == FOURCC("CSD1")) {
+    } else if (id == FCID_CSD0 || id == FCID_CSD1) {
         if (!s.bPOSMode)
             return;
-        std::string path = P_HOST_DevicePath(id == FOURCC("CSD0") ? "/mnt/mmc0/POSDemo.txt" : "/mnt/mmc1/POSDemo.txt");
+        std::string path = P_HOST_DevicePath(id == FCID_CSD0 ? "/mnt/mmc0/POSDemo.txt" : "/mnt/mmc1/POSDemo.txt");
         if (access(path.c_str(), R_OK) == 0)
             T_KEYBOARD_vRestartTutorial();
-    } else if (id == FOURCC("SDBV")) {
+    } else if (id == FCID_SDBV) {
         if (!BalloonsVisible())
-            H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), FALSE, P_NORMAL);
+            H_DATABASE_bUpdateValueBoolean(FCID_CDSM, FALSE, P_NORMAL);
     }
 }
 
@@ -1256,7 +1257,7 @@ void T_KEYBOARD_vPOSKeyActivity(void)
     if (!s.bPOSKeyPressDetected) {
         s.bPOSKeyPressDetected = TRUE;
         SetClicks(TRUE);
-        H_DATABASE_bUpdateValueU32(FOURCC("SCPP"), 0, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SCPP, 0, P_NORMAL);
     }
     StartTimer(kFreeUseMs);
     U_VIEW_bUnRegisterLayer(POS_MESSAGE_LAYER);

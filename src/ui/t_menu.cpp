@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
@@ -63,12 +64,6 @@ using namespace tmenu;
 
 namespace {
 
-constexpr FOURCHARID FCID_SLNG = FOURCC("SLNG");
-constexpr FOURCHARID FCID_SLNS = FOURCC("SLNS");
-constexpr FOURCHARID FCID_SBMO = FOURCC("SBMO");
-constexpr FOURCHARID FCID_IPCS = FOURCC("IPCS");
-constexpr FOURCHARID FCID_SDBO = FOURCC("SDBO");
-constexpr FOURCHARID FCID_CCST = FOURCC("CCST");
 constexpr U32 STATE_POINT_OF_SALE = 6;
 
 constexpr U32 MENU_KEYS = 0xFB8A;       // VIEW, EXIT, MARK, GOTO, INFO and the missing keys
@@ -1182,7 +1177,7 @@ void WriteSelection(MENU_ITEM* it, BOOLEAN byOne, U32 oldIndex)
     BOOLEAN sonarOption = FALSE;
     for (U32 n = 1; n <= 14; n++) {
         char key[5] = {'S', 'O', (char)('0' + n / 10), (char)('0' + n % 10), 0};
-        if (fcid == MAKE_FOURCHARID(key[0], key[1], key[2], key[3]))
+        if (fcid == H_ITEMS_KeyFromText(key))
             sonarOption = TRUE;
     }
     if (byOne && sonarOption) {

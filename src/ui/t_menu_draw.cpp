@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
@@ -173,7 +174,7 @@ void Row(BITMAP* b, const MENU_ITEM* it, S32 X, S32 y, U32 W, S32 valueRight, S3
         S32 vw = (S32)Width(it->value_string, Bold17());
         Put(b, it->value_string, valueRight - vw, y + 8, C(241), Bold17());
     } else if (const ICON* ci = ChoiceIcon(it)) {
-        S32 dy = it->parameters.selectionBox.FourCharId == FOURCC("CPSM") ? 6 : 0;
+        S32 dy = it->parameters.selectionBox.FourCharId == FCID_CPSM ? 6 : 0;
         Icon(b, ci, iconRight - IconW(ci), y + dy);
     }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "kernel/h_memory.h"
@@ -20,12 +21,6 @@ using namespace tmenu;
 
 namespace {
 
-constexpr FOURCHARID FCID_SLNG = FOURCC("SLNG");
-constexpr FOURCHARID FCID_SLNS = FOURCC("SLNS");
-constexpr FOURCHARID FCID_SDBV = FOURCC("SDBV");
-constexpr FOURCHARID FCID_SRDF = FOURCC("SRDF");
-constexpr FOURCHARID FCID_SSRD = FOURCC("SSRD");
-constexpr FOURCHARID FCID_TNAV = FOURCC("TNAV");
 constexpr U32 ASIAN_SET = 1;
 constexpr PRIORITY WIPE_PRIORITY = 3;
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "kernel/h_memory.h"

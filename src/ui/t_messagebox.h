@@ -26,8 +26,6 @@ typedef void (*MESSAGEBOX_ACTION)(void);
 
 constexpr U32 MESSAGEBOX_MAX_INPUT_LINES = 5;
 constexpr U32 MESSAGEBOX_MAX_LINE_BYTES = 511;
-constexpr FOURCHARID FCID_TMBX = FOURCC("TMBX");
-constexpr FOURCHARID FCID_IBMU = FOURCC("IBMU");
 
 // "IBMU": state of the built-in map update.
 constexpr U32 IBMU_ASKING = 0;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "graphics/g_box.h"
@@ -433,7 +434,7 @@ void Refresh(void)
         overlays = s_view.pHead;
     } else {
         U32 menu = 0;
-        H_DATABASE_bFetchU32(FOURCC("CMNU"), &menu, nullptr, nullptr);
+        H_DATABASE_bFetchU32(FCID_CMNU, &menu, nullptr, nullptr);
         // The view-selection menu is the express menu of the virtual view;
         // it leaves the panes undimmed. Its view is not known without the
         // menu task, so any open express menu counts as a pane's.
@@ -512,7 +513,7 @@ BOOLEAN IsBannerState(U32 state)
 void DrawSimulationBanner(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER)
 {
     BOOLEAN demo = FALSE;
-    if ((H_DATABASE_bFetchBoolean(FOURCC("CDSM"), &demo, nullptr, nullptr) && demo) || !s_view.bBannerShown)
+    if ((H_DATABASE_bFetchBoolean(FCID_CDSM, &demo, nullptr, nullptr) && demo) || !s_view.bBannerShown)
         return;
     const LAYER_ITEM* view = FindVisibleView(s_view.window.currentLayer);
     if (view == nullptr)
@@ -665,11 +666,11 @@ void NewData(const MESSAGE_NEW_DATA* m)
     } else if (id == FCID_CVAS) {
         s_view.window.activeWindow = (SPLIT_WINDOW_TYPE)m->dbValue.s32Val;
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
-    } else if (id == FOURCC("SDBO")) {
+    } else if (id == FCID_SDBO) {
         s_view.u32DataBoxes = m->dbValue.u32Val;
-    } else if (id == FOURCC("CCST")) {
+    } else if (id == FCID_CCST) {
         NewState(m->dbValue.u32Val);
-    } else if (id == FOURCC("SMSG")) {
+    } else if (id == FCID_SMSG) {
         s_view.bBannerEnabled = m->dbValue.u32Val ? TRUE : FALSE;
         if (IsBannerState(s_view.u32State)) {
             if (s_view.bBannerEnabled)
@@ -677,11 +678,11 @@ void NewData(const MESSAGE_NEW_DATA* m)
             else
                 StopBanner();
         }
-    } else if (id != FOURCC("CSD0") && id != FOURCC("CSD1") && id != FOURCC("SCSC")) {
+    } else if (id != FCID_CSD0 && id != FCID_CSD1 && id != FCID_SCSC) {
         UpdateLayerSetting(id, m->dbValue.s32Val);
     }
     if (hooks != nullptr && hooks->pfnNewData != nullptr &&
-        (id == FCID_CVEW || id == FOURCC("CSD0") || id == FOURCC("CSD1") || id == FOURCC("SCSC")))
+        (id == FCID_CVEW || id == FCID_CSD0 || id == FCID_CSD1 || id == FCID_SCSC))
         hooks->pfnNewData(m);
 }
 
@@ -690,23 +691,23 @@ void RunSystem(void)
     if (s_view.bFirstRunSystem) {
         s_view.bFirstRunSystem = FALSE;
         BOOLEAN smsu = FALSE;
-        if (H_DATABASE_bFetchBoolean(FOURCC("SMSU"), &smsu, nullptr, nullptr) && smsu) {
+        if (H_DATABASE_bFetchBoolean(FCID_SMSU, &smsu, nullptr, nullptr) && smsu) {
             BOOLEAN smsg = TRUE;
-            if (!H_DATABASE_bFetchBoolean(FOURCC("SMSG"), &smsg, nullptr, nullptr)) {
+            if (!H_DATABASE_bFetchBoolean(FCID_SMSG, &smsg, nullptr, nullptr)) {
                 smsg = TRUE;
-                H_DATABASE_bUpdateEverythingBoolean(FOURCC("SMSG"), TRUE, P_NORMAL, D_UNKNOWN,
+                H_DATABASE_bUpdateEverythingBoolean(FCID_SMSG, TRUE, P_NORMAL, D_UNKNOWN,
                                                     &Simulation_Playback_Messages, DB_NEVER_EXPIRES);
             }
             s_view.bBannerEnabled = smsg ? TRUE : FALSE;
-            U_MENU_bRegisterMainSelectorMenu(&Simulation_Playback_Messages, &Setup, MENU_SIM_MSG_MODE, FOURCC("SMSG"),
+            U_MENU_bRegisterMainSelectorMenu(&Simulation_Playback_Messages, &Setup, MENU_SIM_MSG_MODE, FCID_SMSG,
                                              2, kOffOn, kHiddenVisibleValues, M_BASIC);
-            H_DATABASE_bRegisterForDataWithConditions(FOURCC("SMSG"), M_VIEW, TRUE, FALSE, FALSE);
+            H_DATABASE_bRegisterForDataWithConditions(FCID_SMSG, M_VIEW, TRUE, FALSE, FALSE);
         } else {
             s_view.bBannerEnabled = TRUE;
         }
-        H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_VIEW, TRUE, FALSE, FALSE);
+        H_DATABASE_bRegisterForDataWithConditions(FCID_CCST, M_VIEW, TRUE, FALSE, FALSE);
         U32 state = STATE_STARTUP;
-        if (H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr))
+        if (H_DATABASE_bFetchU32(FCID_CCST, &state, nullptr, nullptr))
             s_view.u32State = state;
         if (IsBannerState(s_view.u32State) && s_view.bBannerEnabled)
             StartBanner();
@@ -724,7 +725,7 @@ void RunSystem(void)
 void ResetPos(void)
 {
     U32 state = STATE_STARTUP;
-    H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr);
+    H_DATABASE_bFetchU32(FCID_CCST, &state, nullptr, nullptr);
     if (state != STATE_INLINE_TEST)
         for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next)
             if (p->where_used == USED_BY_NONE && p->fcidDisplay != 0)
@@ -788,11 +789,11 @@ void Start(void)
         s_view.window.currentLayer = (LAYER_ID)v;
     if (H_DATABASE_bFetchS32(FCID_CVAS, &v, nullptr, nullptr))
         s_view.window.activeWindow = (SPLIT_WINDOW_TYPE)v;
-    static const char* const kItems[] = {"CVEW", "CVAS", "CSD0", "CSD1", "SDBO"};
-    for (const char* k : kItems)
-        H_DATABASE_bRegisterForDataWithConditions(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), M_VIEW, TRUE, FALSE, FALSE);
+    static const FOURCHARID kItems[] = {FCID_CVEW, FCID_CVAS, FCID_CSD0, FCID_CSD1, FCID_SDBO};
+    for (FOURCHARID k : kItems)
+        H_DATABASE_bRegisterForDataWithConditions(k, M_VIEW, TRUE, FALSE, FALSE);
     U32 sdbo = 0;
-    if (H_DATABASE_bFetchU32(FOURCC("SDBO"), &sdbo, nullptr, nullptr))
+    if (H_DATABASE_bFetchU32(FCID_SDBO, &sdbo, nullptr, nullptr))
         s_view.u32DataBoxes = sdbo;
     const T_VIEW_CAPTURE_HOOKS* hooks = s_pHooks.load();
     if (hooks != nullptr && hooks->pfnStart != nullptr)

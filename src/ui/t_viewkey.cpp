@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
@@ -33,7 +34,7 @@ BOOLEAN s_bRestored;
 BOOLEAN FetchState(U32* pState)
 {
     BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchU32(FOURCC("CCST"), pState, &valid, nullptr) && valid;
+    return H_DATABASE_bFetchU32(FCID_CCST, pState, &valid, nullptr) && valid;
 }
 
 void WriteView(S32 view)

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "graphics/g_box.h"
@@ -544,7 +545,7 @@ void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pText)
     const FONT_DEF* f = Bold(17);
     const U16 n = U_DIALOG_u16ExtractTextIntoLines(pText, lines, f, (U16)(A - 30), FALSE);
     U32 cursor = 0;
-    H_DATABASE_bFetchU32(FOURCC("ICAC"), &cursor, nullptr, nullptr);
+    H_DATABASE_bFetchU32(FCID_ICAC, &cursor, nullptr, nullptr);
     // No bird's-eye cursor view or instrument views in this build's panes.
     const S32 gap = cursor != 0 ? 56 : 0;
     const S32 inner = n <= 1 ? 30 : 34 * n + 8;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 
 namespace uinfo {
 INFO_BOX_REQUESTS s_requests;
@@ -14,8 +15,7 @@ using namespace uinfo;
 
 namespace {
 
-const FOURCHARID fcidWindow[NUM_BOXES] = {FOURCC("SIS1"), FOURCC("SIS2"), FOURCC("SIS3"), FOURCC("SIS4"),
-                                          FOURCC("SIS5")};
+const FOURCHARID fcidWindow[NUM_BOXES] = {FCID_SIS1, FCID_SIS2, FCID_SIS3, FCID_SIS4, FCID_SIS5};
 
 std::mutex s_lock;
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 
 namespace {

@@ -72,9 +72,6 @@ typedef struct tag_MSG_INITIATE_SHUTDOWN {
 
 typedef GENERIC_MESSAGE MSG_SHUTDOWN;
 
-constexpr FOURCHARID FCID_TKBD = FOURCC("TKBD");
-constexpr FOURCHARID FCID_CKCK = FOURCC("CKCK");
-
 // FALSE, sending nothing, while the keyboard task has not published "TKBD".
 // Registration takes effect when the keyboard task reads its mailbox.
 BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate,

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 

@@ -338,11 +338,6 @@ typedef struct tag_MSG_ACTIVATE_HOT_MENU {
 
 typedef GENERIC_MESSAGE MSG_CLEAR_MENU;
 
-constexpr FOURCHARID FCID_TMNU = FOURCC("TMNU");
-constexpr FOURCHARID FCID_CMNU = FOURCC("CMNU");
-constexpr FOURCHARID FCID_CUSR = FOURCC("CUSR");
-constexpr FOURCHARID FCID_SUSR = FOURCC("SUSR");
-
 // Express (hot) menu items.
 BOOLEAN U_MENU_bRegisterHotActionMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                       pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel, LAYER_ID view,

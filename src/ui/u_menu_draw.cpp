@@ -1,6 +1,7 @@
 // Menu controls: action arrow, check mark, slider, selector and arrows.
 #include "ui/u_menu_draw.h"
 
+#include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
 #include "graphics/g_box.h"
@@ -177,7 +178,7 @@ void U_MENU_vDrawControlSelectionBox(BITMAP* b, POINT p, U8 cur, const M_SELECTI
         const ICON* i = s->pSelectionIcons[cur];
         tw = IconW(i);
         left = p.x + ((S32)w - tw) / 2;
-        Icon(b, i, left, s->FourCharId == FOURCC("CPSM") ? y + 6 : y);
+        Icon(b, i, left, s->FourCharId == FCID_CPSM ? y + 6 : y);
     }
     if (cur > 0)
         Icon(b, &Cvl_Tavro_Selection_Arrow_Left, left - 3 - IconW(&Cvl_Tavro_Selection_Arrow_Left), y);

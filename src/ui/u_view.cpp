@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 
 namespace {

@@ -66,12 +66,6 @@ typedef struct tag_MSG_LAYER_FROM_HOT {
     U32 layer;
 } MSG_LAYER_FROM_HOT;
 
-constexpr FOURCHARID FCID_CVEW = FOURCC("CVEW"); // current view
-constexpr FOURCHARID FCID_CVAS = FOURCC("CVAS"); // active pane
-constexpr FOURCHARID FCID_SVEW = FOURCC("SVEW"); // view saved at shutdown
-constexpr FOURCHARID FCID_TVUE = FOURCC("TVUE"); // view task mailbox
-constexpr FOURCHARID FCID_TVKY = FOURCC("TVKY"); // view-key task mailbox
-
 // Each returns TRUE when the request was sent (not that it was accepted);
 // FALSE, sending nothing, while the view task has not published "TVUE".
 BOOLEAN U_VIEW_bRegisterLayer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,

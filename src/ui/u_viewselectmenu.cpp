@@ -4,17 +4,13 @@
 #include <atomic>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
 #include "ui/t_view.h"
 
 namespace {
-
-constexpr FOURCHARID F(const char (&s)[5])
-{
-    return FOURCC(s);
-}
 
 std::atomic<BOOLEAN> s_bRegistered[VIEW_SELECT_ROWS];
 
@@ -46,34 +42,34 @@ namespace {
 
 #define ROW(text, group, view, flag)                                                                                   \
     {                                                                                                                  \
-        &text, &group, (MENU_PRIORITY)view, &CViewSelectMenu::vSetView<view, F(flag)>, F(flag), FALSE                  \
+        &text, &group, (MENU_PRIORITY)view, &CViewSelectMenu::vSetView<view, flag>, flag, FALSE                  \
     }
 
 const VIEW viewInfo[VIEW_SELECT_ROWS] = {
-    ROW(Sonar_View, View_Sonar, SONAR_VIEW_PRIORITY, "SVSO"),
-    ROW(Sonar_Zoom_View, View_Sonar, SONAR_ZOOM_VIEW_PRIORITY, "SVSZ"),
-    ROW(Sonar_View, View_Sonar, SONAR_ICE_VIEW_PRIORITY, "SV14"),
-    ROW(Sonar_Zoom_View, View_Sonar, SONAR_ZOOM_ICE_VIEW_PRIORITY, "SV10"),
-    ROW(Side_Down_Combo_View, View_Sonar, (LAYER_ID)37, "SVDH"),
-    ROW(Side_Sonar_Down_Combo_View, View_Sonar, (LAYER_ID)38, "SSDH"),
-    ROW(Chart_View, View_Chart, CHART_VIEW_PRIORITY, "SVNA"),
-    ROW(Chart_View, View_Chart, CHART_ICE_VIEW_PRIORITY, "SV17"),
-    ROW(Birds_Eye_View, View_Chart, BIRDS_EYE_VIEW_PRIORITY, "SVHI"),
-    ROW(Chart_Chart_Combo_View, View_Chart, CHART_PLUS_CHART_VIEW_PRIORITY, "SVCC"),
-    ROW(Chart_Chart_Combo_View, View_Chart, CHART_PLUS_CHART_ICE_VIEW_PRIORITY, "SV20"),
-    ROW(Chart_Birds_Eye_Combo_View, View_Chart, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, "SVCB"),
-    ROW(Chart_No_Readouts_View, View_Chart, NO_INFO_CHART_VIEW_PRIORITY, "SVCN"),
-    ROW(Chart_Sonar_Combo_View, View_Chart, CHART_PLUS_2D_VIEW_PRIORITY, "SVCO"),
-    ROW(Chart_2D_Combo_View, View_Chart, CHART_PLUS_2D_ICE_VIEW_PRIORITY, "SV19"),
-    ROW(Chart_Flasher_View, View_Chart, CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY, "SV18"),
-    ROW(Chart_Down_Side_Combo_View, View_Chart, (LAYER_ID)58, "SVC6"),
-    ROW(Chart_Instrument_View, View_Chart, CHART_INSTRUMENT_VIEW_PRIORITY, "SVIC"),
-    ROW(Chart_BE_Instrument_View, View_Chart, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, "SVI2"),
-    ROW(System_Status, View_System, DIAGNOSTIC_SELF_TEST, "SVST"),
-    ROW(Accessory_Test, View_System, DIAGNOSTIC_ACCESSORY_CATALOG, "SVAC"),
-    ROW(GPS_Diagnostic_View, View_System, DIAGNOSTIC_GPS_CARTOGRAPHY, "SVGD"),
-    ROW(ScreenCapture_View, View_System, CAPTURE_REVIEW_VIEW_PRIORITY, "SVCR"),
-    ROW(Downrigger_View, View_System, DOWNRIGGER_VIEW_PRIORITY, "SVDR"),
+    ROW(Sonar_View, View_Sonar, SONAR_VIEW_PRIORITY, FCID_SVSO),
+    ROW(Sonar_Zoom_View, View_Sonar, SONAR_ZOOM_VIEW_PRIORITY, FCID_SVSZ),
+    ROW(Sonar_View, View_Sonar, SONAR_ICE_VIEW_PRIORITY, FCID_SV14),
+    ROW(Sonar_Zoom_View, View_Sonar, SONAR_ZOOM_ICE_VIEW_PRIORITY, FCID_SV10),
+    ROW(Side_Down_Combo_View, View_Sonar, (LAYER_ID)37, FCID_SVDH),
+    ROW(Side_Sonar_Down_Combo_View, View_Sonar, (LAYER_ID)38, FCID_SSDH),
+    ROW(Chart_View, View_Chart, CHART_VIEW_PRIORITY, FCID_SVNA),
+    ROW(Chart_View, View_Chart, CHART_ICE_VIEW_PRIORITY, FCID_SV17),
+    ROW(Birds_Eye_View, View_Chart, BIRDS_EYE_VIEW_PRIORITY, FCID_SVHI),
+    ROW(Chart_Chart_Combo_View, View_Chart, CHART_PLUS_CHART_VIEW_PRIORITY, FCID_SVCC),
+    ROW(Chart_Chart_Combo_View, View_Chart, CHART_PLUS_CHART_ICE_VIEW_PRIORITY, FCID_SV20),
+    ROW(Chart_Birds_Eye_Combo_View, View_Chart, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, FCID_SVCB),
+    ROW(Chart_No_Readouts_View, View_Chart, NO_INFO_CHART_VIEW_PRIORITY, FCID_SVCN),
+    ROW(Chart_Sonar_Combo_View, View_Chart, CHART_PLUS_2D_VIEW_PRIORITY, FCID_SVCO),
+    ROW(Chart_2D_Combo_View, View_Chart, CHART_PLUS_2D_ICE_VIEW_PRIORITY, FCID_SV19),
+    ROW(Chart_Flasher_View, View_Chart, CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY, FCID_SV18),
+    ROW(Chart_Down_Side_Combo_View, View_Chart, (LAYER_ID)58, FCID_SVC6),
+    ROW(Chart_Instrument_View, View_Chart, CHART_INSTRUMENT_VIEW_PRIORITY, FCID_SVIC),
+    ROW(Chart_BE_Instrument_View, View_Chart, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, FCID_SVI2),
+    ROW(System_Status, View_System, DIAGNOSTIC_SELF_TEST, FCID_SVST),
+    ROW(Accessory_Test, View_System, DIAGNOSTIC_ACCESSORY_CATALOG, FCID_SVAC),
+    ROW(GPS_Diagnostic_View, View_System, DIAGNOSTIC_GPS_CARTOGRAPHY, FCID_SVGD),
+    ROW(ScreenCapture_View, View_System, CAPTURE_REVIEW_VIEW_PRIORITY, FCID_SVCR),
+    ROW(Downrigger_View, View_System, DOWNRIGGER_VIEW_PRIORITY, FCID_SVDR),
 };
 #undef ROW
 
@@ -84,10 +80,10 @@ struct ENGINE_ENTRY {
 };
 
 const ENGINE_ENTRY kEngines[] = {
-    {&NMEA2K_One_Engine_View, MENU_NMEA2K_ONE_ENGINE_VIEW, &CViewSelectMenu::vSetView<NMEA2K_ONEENGINE_VIEW, F("IVN1")>},
-    {&NMEA2K_Two_Engine_View, MENU_NMEA2K_TWO_ENGINE_VIEW, &CViewSelectMenu::vSetView<NMEA2K_ENGINE_VIEW, F("IVNE")>},
-    {&NMEA2K_Data_Box, MENU_NMEA2K_DATA_VIEW, &CViewSelectMenu::vSetView<NMEA2K_DATA_VIEW, F("IVND")>},
-    {&NMEA2K_Gauge_View, MENU_NMEA2K_GAUGE_VIEW, &CViewSelectMenu::vSetView<NMEA2K_GAGUE_VIEW, F("IVNG")>},
+    {&NMEA2K_One_Engine_View, MENU_NMEA2K_ONE_ENGINE_VIEW, &CViewSelectMenu::vSetView<NMEA2K_ONEENGINE_VIEW, FCID_IVN1>},
+    {&NMEA2K_Two_Engine_View, MENU_NMEA2K_TWO_ENGINE_VIEW, &CViewSelectMenu::vSetView<NMEA2K_ENGINE_VIEW, FCID_IVNE>},
+    {&NMEA2K_Data_Box, MENU_NMEA2K_DATA_VIEW, &CViewSelectMenu::vSetView<NMEA2K_DATA_VIEW, FCID_IVND>},
+    {&NMEA2K_Gauge_View, MENU_NMEA2K_GAUGE_VIEW, &CViewSelectMenu::vSetView<NMEA2K_GAGUE_VIEW, FCID_IVNG>},
 };
 
 // The menu task reads the name lists when it handles the registration, after
@@ -133,7 +129,7 @@ void CViewSelectMenu::vRegisterMenuItem()
                                              M_BASIC);
     }
     U32 snid = 0;
-    if (H_DATABASE_bFetchU32(FOURCC("SNID"), &snid, nullptr, nullptr) && snid == 1) {
+    if (H_DATABASE_bFetchU32(FCID_SNID, &snid, nullptr, nullptr) && snid == 1) {
         RegisterGroup(kNmeaGroup, MENU_NMEA2K_TO_DATA_VIEW, (MENU_USER_LEVEL)snid);
         for (const ENGINE_ENTRY& e : kEngines)
             U_MENU_bRegisterHotSubMenuActionMenu(e.pText, &View_NMEA_2000, nullptr, e.pri, e.fun, FALSE,

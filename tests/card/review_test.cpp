@@ -14,6 +14,7 @@
 
 #include "card/t_mmc.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "graphics/dd_lcd.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 
@@ -60,7 +61,7 @@ const FOURCHARID kPos = FOURCC("NPOS");
 
 FOURCHARID Key(const char* s)
 {
-    return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]);
+    return H_ITEMS_KeyFromText(s);
 }
 
 TEST_F(DatabaseTest, WeakerSourceWinsOnlyAfterOwnersTimeOut)
@@ -216,7 +217,7 @@ TEST_F(DatabaseTest, FetchNextBeginningWith)
     const char* written[] = {"TKBD", "TNVR", "TVUE", "TMNU", "TDSP"};
     for (U32 i = 0; i < 5; ++i)
         H_DATABASE_bUpdateValueU32(Key(written[i]), 100 + i, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), 3, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, 3, P_NORMAL);
     H_DATABASE_bRegisterForDataWithConditions(FOURCC("TSUB"), kBoxA, TRUE, TRUE, TRUE); // never written
     H_DATABASE_vDeleteEntry(FOURCC("TABC"));
 
@@ -355,7 +356,7 @@ TEST_F(DatabaseTest, DeletedItemReadsAsNeverWritten)
 
 TEST_F(DatabaseTest, TaskMailboxKeyIsTakenByTheFirstRegistration)
 {
-    const FOURCHARID key = FOURCC("TNVR");
+    const FOURCHARID key = FCID_TNVR;
     EXPECT_FALSE(H_DATABASE_bUpdateEverythingU32(key, M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES));
     // The same task again is no conflict; another mailbox is refused.
     EXPECT_FALSE(H_DATABASE_bUpdateEverythingU32(key, M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES));

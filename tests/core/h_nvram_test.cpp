@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/h_items.h"
 #include "kernel/l_utils.h"
 #include "support/t_support.h"
 
@@ -60,7 +61,7 @@ U32 Word(const std::vector<unsigned char>& b, size_t index)
 
 FOURCHARID Key(const char* s)
 {
-    return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]);
+    return H_ITEMS_KeyFromText(s);
 }
 
 BOOLEAN Put(const char* key, U32 value)

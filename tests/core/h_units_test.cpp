@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 
 namespace {
@@ -37,8 +38,8 @@ TEST_F(UnitsTest, FormatOfEachKind)
 
 TEST_F(UnitsTest, CurrentUnitsFollowTheirSetting)
 {
-    H_DATABASE_bUpdateValueU32(FOURCC("SUTE"), U_FAHRENHEIT, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("SUDP"), U_FATHOMS, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SUTE, U_FAHRENHEIT, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SUDP, U_FATHOMS, P_NORMAL);
     struct Case {
         DATA_TYPE type;
         UNIT_TYPE units;
@@ -110,12 +111,12 @@ TEST_F(UnitsTest, CheckForValidUnitsOnDomesticModelsOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         H_DATABASE_vInit();
-        H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), c.model, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SMDL, c.model, P_NORMAL);
         if (c.stored)
-            H_DATABASE_bUpdateValueU32(FOURCC("SUDP"), c.before, P_NORMAL);
-        H_DATABASE_vCheckForValidUnits(FOURCC("SUDP"), allowed, c.count, U_FEET);
+            H_DATABASE_bUpdateValueU32(FCID_SUDP, c.before, P_NORMAL);
+        H_DATABASE_vCheckForValidUnits(FCID_SUDP, allowed, c.count, U_FEET);
         U32 v = 0;
-        EXPECT_EQ(H_DATABASE_bFetchU32(FOURCC("SUDP"), &v, nullptr, nullptr), c.stored || c.after != c.before);
+        EXPECT_EQ(H_DATABASE_bFetchU32(FCID_SUDP, &v, nullptr, nullptr), c.stored || c.after != c.before);
         EXPECT_EQ(v, c.after);
     }
 }

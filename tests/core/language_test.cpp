@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "kernel/l_clock.h"
@@ -27,7 +28,7 @@ TEST_F(LanguageTest, CurrentLanguageComesFromTheSetting)
     } cases[] = {{22, 22}, {26, 26}, {1, 1}, {27, 0}, {0xFFFFFFFF, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slng);
-        H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), c.slng, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, c.slng, P_NORMAL);
         EXPECT_EQ(nCurrentLanguage(), c.expect);
     }
 }
@@ -35,7 +36,7 @@ TEST_F(LanguageTest, CurrentLanguageComesFromTheSetting)
 TEST_F(LanguageTest, TimedOutSettingReadsAsEnglish)
 {
     L_CLOCK_UseManualClock(TRUE);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 5, P_NORMAL, D_UNKNOWN, nullptr, 1);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 5, P_NORMAL, D_UNKNOWN, nullptr, 1);
     EXPECT_EQ(nCurrentLanguage(), 5u);
     L_CLOCK_Advance(2000);
     EXPECT_EQ(nCurrentLanguage(), 0u);

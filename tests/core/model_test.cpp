@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_version.h"
 
 namespace {
@@ -52,9 +53,9 @@ TEST_F(ModelTest, CapabilityTests)
         SCOPED_TRACE(c.what);
         H_DATABASE_vInit();
         if (c.model >= 0)
-            H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), (U32)c.model, P_NORMAL);
+            H_DATABASE_bUpdateValueU32(FCID_SMDL, (U32)c.model, P_NORMAL);
         if (c.simt >= 0)
-            H_DATABASE_bUpdateValueU32(FOURCC("SIMT"), (U32)c.simt, P_NORMAL);
+            H_DATABASE_bUpdateValueU32(FCID_SIMT, (U32)c.simt, P_NORMAL);
         EXPECT_EQ(Answers(), c.answers);
     }
 }
@@ -87,17 +88,17 @@ TEST_F(ModelTest, VersionRecord)
     EXPECT_EQ(Narrow(v->speed), "800Mhz");
     EXPECT_EQ(Narrow(v->rev), "---");
     EXPECT_EQ(v->version[0], 0); // high byte first
-    H_DATABASE_bUpdateValueS32(FOURCC("CREV"), 12, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_CREV, 12, P_NORMAL);
     EXPECT_EQ(Narrow(VERSION_pversion_infoGetCurrentVersion()->rev), "12");
 }
 
 TEST_F(ModelTest, VersionChangeIsDetectedOnce)
 {
-    H_DATABASE_bUpdateValueU32(FOURCC("SFVR"), 1800, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SFVR, 1800, P_NORMAL);
     EXPECT_TRUE(VERSION_bDetectVersionChange());
     EXPECT_TRUE(VERSION_bIsVersionChanged());
     U32 stored = 0;
-    ASSERT_TRUE(H_DATABASE_bFetchU32(FOURCC("SFVR"), &stored, nullptr, nullptr));
+    ASSERT_TRUE(H_DATABASE_bFetchU32(FCID_SFVR, &stored, nullptr, nullptr));
     EXPECT_EQ(stored, 1900u);
     EXPECT_FALSE(VERSION_bDetectVersionChange());
     EXPECT_FALSE(VERSION_bIsVersionChanged());
@@ -120,11 +121,11 @@ TEST_F(ModelTest, UpgradeToGroupedWaypoints)
         SCOPED_TRACE(c.what);
         H_DATABASE_vInit();
         if (c.sfvr)
-            H_DATABASE_bUpdateValueU32(FOURCC("SFVR"), 1900, P_NORMAL);
+            H_DATABASE_bUpdateValueU32(FCID_SFVR, 1900, P_NORMAL);
         if (c.sags)
-            H_DATABASE_bUpdateValueU32(FOURCC("SAGS"), 50, P_NORMAL);
+            H_DATABASE_bUpdateValueU32(FCID_SAGS, 50, P_NORMAL);
         if (c.sage)
-            H_DATABASE_bUpdateValueU32(FOURCC("SAGE"), c.sageValue, P_NORMAL);
+            H_DATABASE_bUpdateValueU32(FCID_SAGE, c.sageValue, P_NORMAL);
         VERSION_bDetectVersionChange();
         EXPECT_EQ(VERSION_bIsUpgradingToGroupedWaypointManagement(), c.upgrading);
     }

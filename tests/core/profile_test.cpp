@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "core/h_items.h"
 #include "core/h_nvram.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(Profiles, StoredKeysOfTheSlots)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         const FOURCHARID k = c.chart ? H_PROFILE_fcidChartKey(c.profile, c.slot) : H_PROFILE_fcidSonarKey(c.profile, c.slot);
-        EXPECT_EQ(MAKE_FOURCHARID(c.key[0], c.key[1], c.key[2], c.key[3]), k);
+        EXPECT_EQ(H_ITEMS_KeyFromText(c.key), k);
     }
     EXPECT_EQ(0u, H_PROFILE_fcidChartKey(3, 0));
     EXPECT_EQ(0u, H_PROFILE_fcidSonarKey(0, 37));
@@ -64,15 +65,15 @@ TEST_F(Profiles, SwitchingWritesTheDifferingSettings)
 {
     EXPECT_FALSE(H_PROFILE_bUpdateChartMenuSetting(1)); // nothing loaded yet
     EXPECT_FALSE(H_PROFILE_bSaveChartMenuSetting(MENU_LAT_LON_GRID, DB_DATA_U32(7)));
-    EXPECT_FALSE(H_PROFILE_bSaveSonarNonMenuSetting(FOURCC("SSWA"), DB_DATA_U32(1)));
+    EXPECT_FALSE(H_PROFILE_bSaveSonarNonMenuSetting(FCID_SSWA, DB_DATA_U32(1)));
 
     SetLive("SCLG", 3);
     SetLive("SUPC", 0);
     H_PROFILE_vSetChartDefaultValue();
     ASSERT_TRUE(H_PROFILE_bLoadChartProfile(nullptr));
     EXPECT_TRUE(H_PROFILE_bSaveChartMenuSetting(MENU_LAT_LON_GRID, DB_DATA_U32(7)));
-    EXPECT_TRUE(H_PROFILE_bSaveChartNonMenuSetting(FOURCC("SLAY"), DB_DATA_U32(0x55)));
-    EXPECT_TRUE(H_PROFILE_bSaveChartNonMenuSetting(FOURCC("SCOR"), DB_DATA_U32(9))); // not kept
+    EXPECT_TRUE(H_PROFILE_bSaveChartNonMenuSetting(FCID_SLAY, DB_DATA_U32(0x55)));
+    EXPECT_TRUE(H_PROFILE_bSaveChartNonMenuSetting(FCID_SCOR, DB_DATA_U32(9))); // not kept
     EXPECT_FALSE(H_PROFILE_bSaveChartMenuSetting(MENU_PING_RATE, DB_DATA_U32(1)));
 
     SetLive("SCOR", 42);
@@ -96,8 +97,8 @@ TEST_F(Profiles, SwitchingWritesTheDifferingSettings)
     // Sonar: menu keys by table, non-menu keys by list only.
     ASSERT_TRUE(H_PROFILE_bLoadSonarProfile(nullptr));
     EXPECT_TRUE(H_PROFILE_bSaveSonarMenuSetting(MENU_PING_RATE, DB_DATA_U32(4)));
-    EXPECT_TRUE(H_PROFILE_bSaveSonarNonMenuSetting(FOURCC("SDSC"), DB_DATA_U32(6)));
-    EXPECT_TRUE(H_PROFILE_bSaveSonarNonMenuSetting(FOURCC("SSIN"), DB_DATA_U32(8)));
+    EXPECT_TRUE(H_PROFILE_bSaveSonarNonMenuSetting(FCID_SDSC, DB_DATA_U32(6)));
+    EXPECT_TRUE(H_PROFILE_bSaveSonarNonMenuSetting(FCID_SSIN, DB_DATA_U32(8)));
     EXPECT_FALSE(H_PROFILE_bSaveSonarMenuSetting(MENU_LAT_LON_GRID, DB_DATA_U32(1)));
     SetLive("SSIN", 5);
     ASSERT_TRUE(H_PROFILE_bUpdateSonarMenuSetting(2));
@@ -145,13 +146,13 @@ TEST_F(Profiles, ThreeProfilesOfEachKindSurviveARestart)
         H_PROFILE_bSaveChartMenuSetting(MENU_MAP_DATUM, DB_DATA_U32(10 + p));
         H_PROFILE_bSaveChartMenuSetting(MENU_OFFSET_SPEED, DB_DATA_U32(20 + p));
         H_PROFILE_bSaveSonarMenuSetting(MENU_WATER_TYPE, DB_DATA_U32(30 + p));
-        H_PROFILE_bSaveSonarNonMenuSetting(FOURCC("SDSC"), DB_DATA_U32(40 + p));
+        H_PROFILE_bSaveSonarNonMenuSetting(FCID_SDSC, DB_DATA_U32(40 + p));
     }
     ASSERT_TRUE(H_PROFILE_bSaveChartProfile(nullptr));
     ASSERT_TRUE(H_PROFILE_bSaveSonarProfile(nullptr));
     SetLive("SUPC", 2);
     SetLive("SUPS", 1);
-    std::vector<FOURCHARID> keys = {FOURCC("SUPC"), FOURCC("SUPS")};
+    std::vector<FOURCHARID> keys = {FCID_SUPC, FCID_SUPS};
     for (U32 p = 0; p < 3; ++p) {
         for (U32 s = 0; s < CHART_SETTING_NUM; ++s)
             keys.push_back(H_PROFILE_fcidChartKey(p, s));

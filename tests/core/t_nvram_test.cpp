@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/h_backlight.h"
+#include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
@@ -32,7 +33,7 @@ namespace {
 
 FOURCHARID Key(const char* s)
 {
-    return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]);
+    return H_ITEMS_KeyFromText(s);
 }
 
 std::string Root()

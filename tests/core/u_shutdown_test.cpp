@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 
@@ -73,7 +74,7 @@ std::atomic<int> Responder::s_sequence{0};
 
 void Register(const char* key, MBOX box)
 {
-    ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(key[0], key[1], key[2], key[3]), (U32)box, P_NORMAL,
+    ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(H_ITEMS_KeyFromText(key), (U32)box, P_NORMAL,
                                                  D_MAILBOX, nullptr, DB_NEVER_EXPIRES));
 }
 
@@ -145,7 +146,7 @@ TEST_P(ShutdownTest, SlowTaskKeepsItsBlock)
     Register("TKBD", M_GWNAVDATA);
     Register("TDSP", M_GATEWAY_NAV);
     Register("TNVR", M_NVRAM);
-    const FOURCHARID keep[] = {FOURCC("TDSP"), FOURCC("TKBD"), FOURCC("TSND"), 0};
+    const FOURCHARID keep[] = {FCID_TDSP, FCID_TKBD, FCID_TSND, 0};
     // The walk's order, to know which tasks come after the slow one.
     std::vector<FOURCHARID> walk;
     MULTI_FETCH_CONTROL_STRUCTURE ctl = {};
@@ -154,7 +155,7 @@ TEST_P(ShutdownTest, SlowTaskKeepsItsBlock)
         walk.push_back(ctl.id);
     auto after = [&](const char* k) {
         auto at = [&](FOURCHARID id) { return std::find(walk.begin(), walk.end(), id) - walk.begin(); };
-        return at(MAKE_FOURCHARID(k[0], k[1], k[2], k[3])) > at(FOURCC("TSLO"));
+        return at(H_ITEMS_KeyFromText(k)) > at(FOURCC("TSLO"));
     };
     {
         Responder a(M_PLUMEO, PROMPT), b(M_DOWNRIGGER, PROMPT), kbd(M_GWNAVDATA, PROMPT), dsp(M_GATEWAY_NAV, PROMPT);

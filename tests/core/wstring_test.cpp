@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_unicode.h"
 
@@ -403,7 +404,7 @@ TEST(WideModeTest, FollowsTheLanguageSetting)
     H_DATABASE_vInit();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slng);
-        H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), c.slng, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, c.slng, P_NORMAL);
         U_WSTRING_vUpdateCurrentLanguage();
         EXPECT_EQ(U_WSTRING_bIsUnicodeLanguage(), c.wide);
     }

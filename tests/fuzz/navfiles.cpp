@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::create_directories(root, ec);
     T_NAV_NVRAM_vSetRoot(root.c_str());
     T_NAV_NVRAM_vInit();
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
     static const char* const dirs[] = {"wpts", "routes", "tracks", "cr_track"};
     size_t at = 0;
     while (at + 5 <= size) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "geo/u_nav.h"
 
@@ -26,7 +27,7 @@ std::string Wide(const std::string& s)
 
 void SetLanguage(U32 lang)
 {
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), lang, 0, D_UNSIGNED32, nullptr, (U32)-1);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, lang, 0, D_UNSIGNED32, nullptr, (U32)-1);
     U_WSTRING_vUpdateCurrentLanguage();
 }
 

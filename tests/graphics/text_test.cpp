@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "graphics/g_fonts.h"
@@ -165,7 +166,7 @@ char* C(const std::string& s)
 
 void SetLanguage(U32 lang)
 {
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), lang, 2, D_UNSIGNED32, nullptr, 0xFFFFFFFF);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, lang, 2, D_UNSIGNED32, nullptr, 0xFFFFFFFF);
     U_WSTRING_vUpdateCurrentLanguage();
 }
 
@@ -486,7 +487,7 @@ TEST_F(TextTest, HugeRotatedLabelIsCut)
 TEST_F(TextTest, UnicodeFontOnDomesticModelMeasuresAndDrawsNothing)
 {
     G_TRUETYPE_vDone();
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SMDL"), 471, 2, D_UNSIGNED32, nullptr, 0xFFFFFFFF);
+    H_DATABASE_bUpdateEverythingU32(FCID_SMDL, 471, 2, D_UNSIGNED32, nullptr, 0xFFFFFFFF);
     ASSERT_TRUE(G_TRUETYPE_bInit());
     SetLanguage(24);
     std::string text = Wide({0x6D77, 0x0031});

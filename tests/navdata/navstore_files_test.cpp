@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/h_items.h"
 #include "navdata/u_nav_track.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST_F(NavStoreTest, EmptyStartBuildsRootAtLowestSlotsAndLockBodyAtTop)
     EXPECT_EQ(lock->body.u16NextIndex, NAV_ID_NONE);
     EXPECT_EQ(reinterpret_cast<const U8*>(lock)[0], 0x91);
     U32 swid = 99;
-    EXPECT_TRUE(H_DATABASE_bFetchU32(FOURCC("SWID"), &swid, NULL, NULL));
+    EXPECT_TRUE(H_DATABASE_bFetchU32(FCID_SWID, &swid, NULL, NULL));
     EXPECT_EQ(swid, 0u);
     EXPECT_EQ(Read(Path("wpts", 2999)).size(), 36u);
 }
@@ -276,7 +277,7 @@ TEST_F(NavStoreTest, DamagedFilesLoadWhatIsSoundAndDropTheRest)
 
 TEST_F(NavStoreTest, PointOfSaleWritesOnlyWithOverride)
 {
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 6, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CCST, 6, P_NORMAL);
     WAYPOINT w = Wpt("POS", 1, 2);
     U16 s = T_NAV_nAddWaypoint(&w, TRUE);
     ASSERT_NE(s, NAV_ID_NONE);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "kernel/l_mutex.h"
@@ -26,8 +27,8 @@ protected:
     void SetUp() override
     {
         H_DATABASE_vInit();
-        H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1600000000, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_IDTM, 1600000000, P_NORMAL);
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         root = tsupport::MakeTempDir("navstore");
         T_NAV_NVRAM_vSetRoot(root.c_str());

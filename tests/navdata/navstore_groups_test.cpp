@@ -2,6 +2,7 @@
 // garbage collection.
 #include "navstore_fixture.h"
 
+#include "core/h_items.h"
 #include "navdata/u_nav_track.h"
 
 namespace {
@@ -55,15 +56,15 @@ TEST_F(GroupTest, UnitIdFromSettingsOrModel)
         {false, 0, 1, 0, 320}, {true, 0x7C0, 1, 0, 0x7C0}, {true, 0x7C1, 1, 0, 320}, {false, 0, 0, 30, 31 << 6},
     };
     for (const Case& c : cases) {
-        H_DATABASE_vDeleteEntry(FOURCC("SUID"));
+        H_DATABASE_vDeleteEntry(FCID_SUID);
         if (c.haveSuid)
-            H_DATABASE_bUpdateValueU32(FOURCC("SUID"), c.suid, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), c.smdl, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("SENU"), c.senu, P_NORMAL);
+            H_DATABASE_bUpdateValueU32(FCID_SUID, c.suid, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SMDL, c.smdl, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SENU, c.senu, P_NORMAL);
         Restart();
         EXPECT_EQ(T_NAV_GROUP_DATA_u16Getu7UnitID(), c.want) << c.suid;
         U32 stored = 0;
-        H_DATABASE_bFetchU32(FOURCC("SUID"), &stored, NULL, NULL);
+        H_DATABASE_bFetchU32(FCID_SUID, &stored, NULL, NULL);
         EXPECT_EQ(stored, c.want);
     }
 }
@@ -78,7 +79,7 @@ TEST_F(GroupTest, DefaultGroup)
     EXPECT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(g));
     Restart();
     EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), g);
-    H_DATABASE_bUpdateValueU32(FOURCC("SNDG"), 0xC000 + 700, P_NORMAL); // stale
+    H_DATABASE_bUpdateValueU32(FCID_SNDG, 0xC000 + 700, P_NORMAL); // stale
     Restart();
     EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), Root());
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/h_items.h"
 #include "geo/nv_calc.h"
 
 namespace {
@@ -87,8 +88,8 @@ TEST_F(SortedListTest, ByDistanceFromBoatOrFromZeroWhenUnknown)
     EXPECT_EQ(Waypoints(NAV_WPT_SORT_BY_DISTANCE), want);
     // Boat at longitude 3.
     POINT boat = Mm(0, 3);
-    H_DATABASE_bUpdateValueS32(FOURCC("ILAT"), boat.y, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FOURCC("ILON"), boat.x, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILAT, boat.y, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILON, boat.x, P_NORMAL);
     want = {far, near, tie, west};
     EXPECT_EQ(Waypoints(NAV_WPT_SORT_BY_DISTANCE), want);
     EXPECT_NEAR(T_NAV_dGetTwrPointDistance(Entry(west, TWR_POINT_TYPE_WPT)), 300.0, 1.0) << "nautical miles";

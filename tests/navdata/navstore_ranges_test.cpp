@@ -1,6 +1,7 @@
 // Range statistics and reorganisation; start-up and bulk deletion.
 #include "navstore_fixture.h"
 
+#include "core/h_items.h"
 #include "navdata/u_nav_track.h"
 
 namespace {
@@ -128,9 +129,9 @@ TEST_F(RangeTest, EmptyStart)
     EXPECT_EQ(T_NAV_TWR_nGetGroupVisibleCount(), 1);
     EXPECT_EQ(T_NAV_TWR_nGetGroupTotalCount(), 3);
     U32 v = 0;
-    EXPECT_TRUE(H_DATABASE_bFetchU32(FOURCC("CGRP"), &v, NULL, NULL));
+    EXPECT_TRUE(H_DATABASE_bFetchU32(FCID_CGRP, &v, NULL, NULL));
     EXPECT_EQ(v, 1u);
-    EXPECT_TRUE(H_DATABASE_bFetchU32(FOURCC("SNDG"), &v, NULL, NULL));
+    EXPECT_TRUE(H_DATABASE_bFetchU32(FCID_SNDG, &v, NULL, NULL));
     EXPECT_EQ(v, Root());
     // A second start finds the same root and builds nothing new.
     Restart();
@@ -165,16 +166,16 @@ TEST_F(RangeTest, DeleteAllLeavesOnlyANewRootAndNothingComesBack)
     U16 tr = T_NAV_nAddTrack(&t, 5, "T", FALSE);
     T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(tr));
     T_NAV_vSetTrackVisibility(tr, FALSE);
-    H_DATABASE_bUpdateValueU32(FOURCC("ITWP"), b, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("ICWP"), a, P_NORMAL);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SWID"), 12, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateValueU32(FCID_ITWP, b, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_ICWP, a, P_NORMAL);
+    H_DATABASE_bUpdateEverythingU32(FCID_SWID, 12, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
 
     T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
     EXPECT_EQ(g_target, 1);
     EXPECT_EQ(g_cursor, 1);
     EXPECT_TRUE(T_NAV_bGetTrackVisibility(tr));
     U32 swid = 99;
-    H_DATABASE_bFetchU32(FOURCC("SWID"), &swid, NULL, NULL);
+    H_DATABASE_bFetchU32(FCID_SWID, &swid, NULL, NULL);
     EXPECT_EQ(swid, 0u);
     auto check = [&](const char* when) {
         EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), 0) << when;
@@ -206,7 +207,7 @@ TEST_F(RangeTest, DeleteAllWithOnlyGroupsForgetsThemInFlashToo)
 TEST_F(RangeTest, DeleteAllInPointOfSaleStateKeepsFlash)
 {
     U16 a = AddLinked(Wpt("A", 1, 1));
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 6, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CCST, 6, P_NORMAL);
     T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
     EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), 0);
     EXPECT_TRUE(Exists(Path("wpts", a)));

@@ -1,6 +1,7 @@
 // Routes, saved tracks and their appearance settings.
 #include "navstore_fixture.h"
 
+#include "core/h_items.h"
 #include "navdata/u_nav_track.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_F(RouteTest, AddWritesFileAndClrtAndSurvivesRestart)
     U16 slot = LinkedRoute(r);
     ASSERT_EQ(slot, 0);
     U32 clrt = 99;
-    H_DATABASE_bFetchU32(FOURCC("CLRT"), &clrt, NULL, NULL);
+    H_DATABASE_bFetchU32(FCID_CLRT, &clrt, NULL, NULL);
     EXPECT_EQ(clrt, 0u);
     EXPECT_EQ(T_NAV_pGetRoute(0)->u32DateTime, 1600000000u) << "date 0 takes IDTM";
     EXPECT_EQ(Read(Path("routes", 0)).size(), 136u);
@@ -51,7 +52,7 @@ TEST_F(RouteTest, AddWritesFileAndClrtAndSurvivesRestart)
 
 TEST_F(RouteTest, EmptyUndatedRouteGetsSlotButNoFile)
 {
-    H_DATABASE_vDeleteEntry(FOURCC("IDTM"));
+    H_DATABASE_vDeleteEntry(FCID_IDTM);
     U16 slot = AddRoute(Rte("E", {}, 0));
     ASSERT_NE(slot, NAV_ID_NONE);
     EXPECT_FALSE(Exists(Path("routes", slot)));
@@ -70,7 +71,7 @@ TEST_F(RouteTest, DeleteClearsFileAndMarksButLeavesClrt)
     EXPECT_TRUE(T_NAV_bDeleteRoute(s1, FALSE));
     EXPECT_EQ(g_lastRouteMenu, 1);
     U32 clrt = 0;
-    H_DATABASE_bFetchU32(FOURCC("CLRT"), &clrt, NULL, NULL);
+    H_DATABASE_bFetchU32(FCID_CLRT, &clrt, NULL, NULL);
     EXPECT_EQ(clrt, 1u);
     EXPECT_FALSE(Exists(Path("routes", s1)));
     U8 zero[NAV_ROUTE_BYTES] = {0};
@@ -189,7 +190,7 @@ protected:
     static U32 Item(const char* k)
     {
         U32 v = 0;
-        EXPECT_TRUE(H_DATABASE_bFetchU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), &v, NULL, NULL)) << k;
+        EXPECT_TRUE(H_DATABASE_bFetchU32(H_ITEMS_KeyFromText(k), &v, NULL, NULL)) << k;
         return v;
     }
 };
@@ -197,9 +198,9 @@ TRACK TrackTest::t;
 
 TEST_F(TrackTest, AddNamesStoresAndSetsAppearance)
 {
-    H_DATABASE_bUpdateValueU32(FOURCC("SNDS"), 3, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("SNRC"), 9, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("SNDV"), 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNDS, 3, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNRC, 9, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNDV, 0, P_NORMAL);
     for (U32 i = 0; i < 4; i++)
         ASSERT_EQ(T_NAV_nAddTrack(Make(0, 3), 1000 + i, "T", FALSE), i);
     U16 slot = T_NAV_nAddTrack(Make(0, 5), 2000, NULL, FALSE);
@@ -224,7 +225,7 @@ TEST_F(TrackTest, AddNamesStoresAndSetsAppearance)
 
 TEST_F(TrackTest, RandomColourStaysInRange)
 {
-    H_DATABASE_bUpdateValueU32(FOURCC("SNRC"), 16, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNRC, 16, P_NORMAL);
     for (U32 i = 0; i < 20; i++) {
         U16 s = T_NAV_nAddTrack(Make(0, 2), 1, "R", FALSE);
         ASSERT_NE(s, NAV_ID_NONE);

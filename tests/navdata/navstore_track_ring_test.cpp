@@ -3,6 +3,7 @@
 
 #include <deque>
 
+#include "core/h_items.h"
 #include "navdata/u_nav_track.h"
 
 namespace {
@@ -294,7 +295,7 @@ TEST_F(LiveTrackTest, FileWithoutValidFirstPointIsDropped)
     }
     // Outside normal running nothing is rebuilt or erased.
     Append(POINT{1, 1}, 0, false);
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 4, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CCST, 4, P_NORMAL);
     T_NAV_NVRAM_vEraseCurrentTrack();
     EXPECT_TRUE(Exists(Live(2)));
 }

@@ -2,6 +2,7 @@
 // the declutter tables.
 #include "navstore_fixture.h"
 
+#include "core/h_items.h"
 #include "core/u_crc16.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(WaypointTest, AddFillsDateFileHashAndHighWaterMark)
         {WPT_STATUS_TEMPORARY, 0, 1600000000, false},
     };
     T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(TRUE);
-    H_DATABASE_bUpdateValueU32(FOURCC("CLWC"), 777, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CLWC, 777, P_NORMAL);
     for (const Case& c : cases) {
         WAYPOINT w = Wpt("D", 5, 5, false, c.status);
         w.u32DateTime = c.date;
@@ -84,7 +85,7 @@ TEST_F(WaypointTest, AddFillsDateFileHashAndHighWaterMark)
         EXPECT_EQ(T_NAV_TWR_pu16GetWaypointsHash()[s], T_NAV_TWR_u16HashWaypoint(got));
         EXPECT_GE(T_NAV_TWR_u16GetMaxUsedWaypoint(), s + 1);
         U32 clwc = 0;
-        H_DATABASE_bFetchU32(FOURCC("CLWC"), &clwc, NULL, NULL);
+        H_DATABASE_bFetchU32(FCID_CLWC, &clwc, NULL, NULL);
         if (c.file)
             EXPECT_EQ(clwc, s);
         else
@@ -99,7 +100,7 @@ TEST_F(WaypointTest, AddFillsDateFileHashAndHighWaterMark)
 
 TEST_F(WaypointTest, AddBeforeFirstGpsTimeStillGetsADate)
 {
-    H_DATABASE_vDeleteEntry(FOURCC("IDTM"));
+    H_DATABASE_vDeleteEntry(FCID_IDTM);
     WAYPOINT w = Wpt("EARLY", 1, 1);
     w.u32DateTime = 0;
     U16 s = T_NAV_nAddWaypoint(&w, TRUE);
@@ -110,7 +111,7 @@ TEST_F(WaypointTest, AddBeforeFirstGpsTimeStillGetsADate)
 
 TEST_F(WaypointTest, EmptyNameGetsNextAutomaticName)
 {
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SWID"), 41, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_SWID, 41, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
     WAYPOINT w = Wpt("", 1, 1);
     U16 s = T_NAV_nAddWaypoint(&w, FALSE);
     ASSERT_NE(s, NAV_ID_NONE);
@@ -124,7 +125,7 @@ TEST_F(WaypointTest, EmptyNameGetsNextAutomaticName)
 
 TEST_F(WaypointTest, KoreanNamesGetTheTypeCharacterOnce)
 {
-    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_KOREAN, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_KOREAN, P_NORMAL);
     U_WSTRING_vSetUnicodeLanguage(TRUE);
     // Already typed (U+FDF0 'A'): unchanged.
     WAYPOINT typed = Wpt("", 1, 1);
@@ -152,8 +153,8 @@ TEST_F(WaypointTest, DeleteRemovesFileAndRunsTheFollowUp)
     U16 a = Add(Wpt("A", 1, 1), TRUE);
     U16 b = Add(Wpt("B", 2, 2), TRUE);
     ASSERT_EQ(b, a + 1);
-    H_DATABASE_bUpdateValueU32(FOURCC("ITWP"), b, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("CLWC"), b, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_ITWP, b, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CLWC, b, P_NORMAL);
     EXPECT_TRUE(T_NAV_bDeleteWaypoint(b, FALSE));
     EXPECT_FALSE(Exists(Path("wpts", b)));
     EXPECT_EQ(T_NAV_pGetWaypoint(b)->u8Status, WPT_STATUS_FREE);
@@ -221,7 +222,7 @@ TEST_F(WaypointTest, CounterReadsAutomaticNames)
         {"WP0042", 42}, {"WP12345", 1}, {"IC0077", 77}, {"WP9999", 9999}, {"HOME", 0}, {"XY123", 1},
     };
     for (const Case& c : cases) {
-        H_DATABASE_bUpdateEverythingU32(FOURCC("SWID"), 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SWID, 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
         U16 s = Add(Wpt(c.name, 1, 1), TRUE);
         EXPECT_EQ(T_NAV_s32GetMaxWayPointCounter(), c.want) << c.name;
         T_NAV_bDeleteWaypoint(s, FALSE);
@@ -232,10 +233,10 @@ TEST_F(WaypointTest, StartUpRaisesCounterToHighestName)
 {
     AddLinked(Wpt("WP0120", 1, 1));
     AddLinked(Wpt("WP0007", 2, 2));
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SWID"), 50, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_SWID, 50, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
     Restart();
     U32 swid = 0;
-    ASSERT_TRUE(H_DATABASE_bFetchU32(FOURCC("SWID"), &swid, NULL, NULL));
+    ASSERT_TRUE(H_DATABASE_bFetchU32(FCID_SWID, &swid, NULL, NULL));
     EXPECT_EQ(swid, 120u);
 }
 
@@ -295,8 +296,8 @@ class DeclutterTest : public WaypointTest {
 protected:
     void SetScales(U32 right, U32 left)
     {
-        H_DATABASE_bUpdateValueU32(FOURCC("SNCS"), right, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("SNCL"), left, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SNCS, right, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SNCL, left, P_NORMAL);
     }
     static S32 R(U16 s) { return T_NAV_TWR_pGetDeclutterWaypointTable(FALSE)[s]; }
     static S32 L(U16 s) { return T_NAV_TWR_pGetDeclutterWaypointTable(TRUE)[s]; }

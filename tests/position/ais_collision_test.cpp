@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "geo/nv_calc.h"
 #include "position/t_nmea_ais.h"
 
@@ -43,7 +44,7 @@ protected:
         pool = T_NMEA_pGetAisPool();
         ais_InitStruct(pool);
         SetFloat("SCPA", 1.0f);
-        H_DATABASE_bUpdateEverythingU32(FOURCC("STCP"), 10, P_NORMAL, D_TIME, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_STCP, 10, P_NORMAL, D_TIME, nullptr, DB_NEVER_EXPIRES);
     }
     void SetFloat(const char (&k)[5], float v, DATA_TYPE type = D_FLOAT)
     {
@@ -54,8 +55,8 @@ protected:
         POSITION pos = {kLat0, kLon0};
         POINT pt;
         ASSERT_TRUE(NV_bSucceeded(nv_DegrToMeter(&pos, &pt)));
-        H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), pt.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-        H_DATABASE_bUpdateEverythingS32(FOURCC("ILON"), pt.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingS32(FCID_ILAT, pt.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingS32(FCID_ILON, pt.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
         SetFloat("ISOG", (float)(knots * 1852.0 / 3600.0), D_SPEED);
         SetFloat("IHDG", (float)course, D_HEADING);
     }
@@ -142,8 +143,8 @@ TEST_F(AisCollision, LongProjectionsDoNotOverflow)
     POSITION pos = {70.0, 4.0};
     POINT pt;
     ASSERT_TRUE(NV_bSucceeded(nv_DegrToMeter(&pos, &pt)));
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), pt.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILON"), pt.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, pt.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_ILON, pt.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
     ais_DeviceInfo& e = Target(0, {0, 0, 0, 0});
     e.aisInfo.Latitude = 72.5; // 150 NM ahead, stopped
     e.aisInfo.Longitude = 4.0;
@@ -186,8 +187,8 @@ TEST_F(AisCollision, NoAlarmWithoutAValidOwnPositionOrTargetPosition)
     EXPECT_FALSE(T_NMEA_bAisHasAlarm(&e)); // no own position
     Own(5, 0);
     EXPECT_TRUE(T_NMEA_bAisHasAlarm(&e));
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), 0, P_NORMAL, D_POSITION_LAT_MM, nullptr, 0); // expired
-    H_DATABASE_bFetchS32(FOURCC("ILAT"), nullptr, nullptr, nullptr);
+    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 0, P_NORMAL, D_POSITION_LAT_MM, nullptr, 0); // expired
+    H_DATABASE_bFetchS32(FCID_ILAT, nullptr, nullptr, nullptr);
     e.aisInfo.validityFlag[SHIPPOS_FLAG_INDEX] = FALSE;
     Own(5, 0);
     EXPECT_FALSE(T_NMEA_bAisHasAlarm(&e));

@@ -8,6 +8,7 @@
 
 #include "ais_encoder.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/l_config.h"
 #include "position/t_nmea_ais.h"
 
@@ -51,7 +52,7 @@ protected:
         a.lon = Raw(4.0);
         ASSERT_EQ(AIS_OK, Feed(Sentences(Msg123(a)), t));
     }
-    void SetClock(U32 idtm) { H_DATABASE_bUpdateEverythingU32(FOURCC("IDTM"), idtm, P_NORMAL, D_DATETIME, nullptr, DB_NEVER_EXPIRES); }
+    void SetClock(U32 idtm) { H_DATABASE_bUpdateEverythingU32(FCID_IDTM, idtm, P_NORMAL, D_DATETIME, nullptr, DB_NEVER_EXPIRES); }
     std::vector<ULONG> Mmsis() const
     {
         std::vector<ULONG> v;

@@ -139,6 +139,7 @@ TEST_F(Diag, FourOrFewerLabelsStaySpreadEvenly)
 
 #include <string>
 
+#include "core/h_items.h"
 #include "core/h_units.h"
 #include "core/u_wstring.h"
 #include "graphics/g_buffers.h"
@@ -176,12 +177,12 @@ TEST_F(Diag, CourseText)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         H_DATABASE_vInit();
-        H_DATABASE_bUpdateEverythingU32(FOURCC("SUHD"), r.unit, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SUHD, r.unit, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         char s[16] = {};
         EXPECT_FALSE(T_NMEA_bFormatDiagCourse(s, sizeof s)); // no course yet
-        H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 5.0f, P_NORMAL, D_HEADING, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 5.0f, P_NORMAL, D_HEADING, nullptr, DB_NEVER_EXPIRES);
         if (r.variation)
-            H_DATABASE_bUpdateEverythingFloat(FOURCC("IMGV"), 10.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+            H_DATABASE_bUpdateEverythingFloat(FCID_IMGV, 10.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         ASSERT_TRUE(T_NMEA_bFormatDiagCourse(s, sizeof s));
         EXPECT_STREQ(s, r.want);
     }
@@ -192,8 +193,8 @@ TEST_F(Diag, CardLineWithoutCardAndWithChartCard)
     char s[64];
     EXPECT_EQ(T_NMEA_vFormatMMCCardInfo(s, sizeof s), 3u);
     EXPECT_STREQ(s, "---");
-    H_DATABASE_bUpdateEverythingBoolean(FOURCC("CSD0"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("CCHA"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_CCHA, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     EXPECT_EQ(T_NMEA_vFormatMMCCardInfo(s, sizeof s), 6u);
     EXPECT_STRNE(s, "---");
 }
@@ -233,17 +234,17 @@ TEST_F(Diag, ReferencePicture)
     auto u = [](FOURCHARID k, U32 v) {
         H_DATABASE_bUpdateEverythingU32(k, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     };
-    f(FOURCC("ILTD"), 44.5f, D_POSITION_LAT);
-    f(FOURCC("ILND"), -87.25f, D_POSITION_LON);
-    f(FOURCC("IHDG"), 123.0f, D_HEADING);
-    f(FOURCC("ISPD"), 5.0f, D_SPEED);
-    f(FOURCC("IEPE"), 3.0f, D_DISTANCE);
-    f(FOURCC("IHDP"), 0.9f, D_FLOAT);
-    u(FOURCC("IDTM"), 1700000000u);
-    u(FOURCC("CGPS"), 7);
-    u(FOURCC("IGSM"), 3);
-    u(FOURCC("IPFI"), 1);
-    u(FOURCC("SUHD"), U_DEG_TRUE);
+    f(FCID_ILTD, 44.5f, D_POSITION_LAT);
+    f(FCID_ILND, -87.25f, D_POSITION_LON);
+    f(FCID_IHDG, 123.0f, D_HEADING);
+    f(FCID_ISPD, 5.0f, D_SPEED);
+    f(FCID_IEPE, 3.0f, D_DISTANCE);
+    f(FCID_IHDP, 0.9f, D_FLOAT);
+    u(FCID_IDTM, 1700000000u);
+    u(FCID_CGPS, 7);
+    u(FCID_IGSM, 3);
+    u(FCID_IPFI, 1);
+    u(FCID_SUHD, U_DEG_TRUE);
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
     T_NMEA_vDrawDiagnosticView(bmp, nullptr);
     const std::vector<png_byte> got = Rgb(bmp);

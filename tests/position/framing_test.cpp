@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "core/h_items.h"
 #include "kernel/l_queue.h"
 #include "p_support.h"
 
@@ -115,7 +116,7 @@ TEST_F(Framing, UbloxVelocityCourse)
     EXPECT_TRUE(in->bReceivedVELNED);
     EXPECT_NEAR(45.0f, FloatItem("IHDG"), 0.01f);
     // 0.005 m/s: the course stays and the current heading is published again.
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 123.0f, P_HIGHEST, D_HEADING, nullptr, 4);
+    H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 123.0f, P_HIGHEST, D_HEADING, nullptr, 4);
     Feed(in, Ubx(0x01, 0x12, Le32(std::vector<int>(36, 0), 8, (U32)-1)));
     EXPECT_NEAR(45.0f, in->fLastCOG, 0.01f);
     EXPECT_FLOAT_EQ(123.0f, FloatItem("IHDG"));

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/h_items.h"
 #include "kernel/l_queue.h"
 #include "navdata/navstore_fixture.h"
 #include "geo/nv_calc.h"
@@ -143,18 +144,18 @@ protected:
         SetBool("SNOE", TRUE);
         SetBool("SNGE", TRUE);
         SetBool("SNNE", TRUE);
-        H_DATABASE_bUpdateValueU32(FOURCC("SNTP"), 0, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("SDST"), 0, P_NORMAL);
-        H_DATABASE_bUpdateValueS32(FOURCC("SLTZ"), 0, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("IPFI"), 1, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SNTP, 0, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SDST, 0, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_SLTZ, 0, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_IPFI, 1, P_NORMAL);
         SetPosition(kLat, kLon);
-        H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), kTime, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_IDTM, kTime, P_NORMAL);
         SetFloat("IHDG", 123.4f);
         SetFloat("ISPD", 5.0f); // m/s
         SetFloat("IMGV", -2.0f);
         SetFloat("IHDC", 120.0f);
         SetFloat("IHDM", 121.0f);
-        H_DATABASE_bUpdateValueU32(FOURCC("ISAN"), 7, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_ISAN, 7, P_NORMAL);
         SetFloat("IHDP", 1.2f);
         SetFloat("IALT", 12.0f);
         SetFloat("IDEP", 10.0f);
@@ -164,14 +165,14 @@ protected:
 
     static void SetBool(const char* k, BOOLEAN v) { H_DATABASE_bUpdateValueBoolean(Key(k), v, P_NORMAL); }
     static void SetFloat(const char* k, float v) { H_DATABASE_bUpdateValueFloat(Key(k), v, P_NORMAL); }
-    static FOURCHARID Key(const char* k) { return MAKE_FOURCHARID(k[0], k[1], k[2], k[3]); }
+    static FOURCHARID Key(const char* k) { return H_ITEMS_KeyFromText(k); }
     static void SetPosition(double lat, double lon)
     {
         POSITION pos{lat, lon};
         POINT pt;
         ASSERT_EQ(nv_DegrToMeter(&pos, &pt), NV_OK);
-        H_DATABASE_bUpdateValueS32(FOURCC("ILAT"), pt.y, P_NORMAL);
-        H_DATABASE_bUpdateValueS32(FOURCC("ILON"), pt.x, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_ILAT, pt.y, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_ILON, pt.x, P_NORMAL);
     }
 
     // Navigation from waypoint "orig" to "dest" at 51.6 N 0.2 W.
@@ -185,9 +186,9 @@ protected:
         const U16 d = T_NAV_nAddWaypoint(&wd, TRUE);
         ASSERT_NE(o, NAV_ID_NONE);
         ASSERT_NE(d, NAV_ID_NONE);
-        H_DATABASE_bUpdateValueU32(FOURCC("INIP"), 1, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("IOWP"), o, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("IDWP"), d, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_INIP, 1, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_IOWP, o, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_IDWP, d, P_NORMAL);
         SetFloat("ITRK", 45.0f);
         SetFloat("IXTE", xteNm * 1852.0f);
         SetFloat("IBRG", 47.5f);
@@ -302,9 +303,9 @@ TEST_F(NmeaOutTest, VoidFormsWithoutFix)
     H_DATABASE_vInit(); // "SDST" never written
     SetBool("SNOE", TRUE);
     SetBool("SNGE", TRUE);
-    H_DATABASE_bUpdateValueU32(FOURCC("IPFI"), 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_IPFI, 1, P_NORMAL);
     SetPosition(kLat, kLon);
-    H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), kTime, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_IDTM, kTime, P_NORMAL);
     SetFloat("IHDG", 1);
     SetFloat("ISPD", 1);
     SetFloat("IHDC", 120.0f);
@@ -325,11 +326,11 @@ TEST_F(NmeaOutTest, HeadingSentencesNeedTheirCompassItems)
     H_DATABASE_vInit();
     SetBool("SNOE", TRUE);
     SetBool("SNGE", TRUE);
-    H_DATABASE_bUpdateValueU32(FOURCC("SDST"), 0, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FOURCC("SLTZ"), 0, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("IPFI"), 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SDST, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_SLTZ, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_IPFI, 1, P_NORMAL);
     SetPosition(kLat, kLon);
-    H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), kTime, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_IDTM, kTime, P_NORMAL);
     SetFloat("IHDG", 1);
     SetFloat("ISPD", 1);
     T_NMEA_vHandleTransmit();
@@ -352,8 +353,8 @@ TEST_F(NmeaOutTest, ZoneAndDaylightSavingInZda)
         {345, 0, {"05", "45"}},
     };
     for (const Case& c : cases) {
-        H_DATABASE_bUpdateValueS32(FOURCC("SLTZ"), c.zone, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FOURCC("SDST"), c.dst, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_SLTZ, c.zone, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SDST, c.dst, P_NORMAL);
         T_NMEA_vResetTransmitPhase();
         const auto phases = FourSeconds();
         const V& f = Find(phases[2], "ZDA")->fields;
@@ -377,7 +378,7 @@ TEST_F(NmeaOutTest, TalkerGpChangesAddressAndChecksum)
 {
     StartNavigation("HOME", "BUOY", 0.5f, 3.0f);
     const auto in = FourSeconds();
-    H_DATABASE_bUpdateValueU32(FOURCC("SNTP"), 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNTP, 1, P_NORMAL);
     const auto gp = FourSeconds();
     for (int p = 0; p < 4; p++) {
         ASSERT_EQ(in[p].size(), gp[p].size());
@@ -388,7 +389,7 @@ TEST_F(NmeaOutTest, TalkerGpChangesAddressAndChecksum)
         }
     }
     // An unknown talker setting falls back to "IN".
-    H_DATABASE_bUpdateValueU32(FOURCC("SNTP"), 7, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNTP, 7, P_NORMAL);
     T_NMEA_vHandleTransmit();
     for (const Sentence& s : ParseStream(cap.Take()))
         EXPECT_EQ(s.talker, "IN");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/h_items.h"
 #include "kernel/l_options.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_queue.h"
@@ -29,7 +30,7 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
 
 FOURCHARID Key(const char* k)
 {
-    return MAKE_FOURCHARID(k[0], k[1], k[2], k[3]);
+    return H_ITEMS_KeyFromText(k);
 }
 
 void CapturePause(U32)

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mutex.h"
@@ -50,7 +51,7 @@ TEST_F(Parser, RmcWithStatusVPublishesNothing)
 TEST_F(Parser, RmcEmptyCourseKeepsHeading)
 {
     ext->eGPSType = GPS_TYPE_UBLOX;
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 200.0f, P_EXTERNAL_GPS, D_HEADING, nullptr, 4);
+    H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 200.0f, P_EXTERNAL_GPS, D_HEADING, nullptr, 4);
     Parse(ext, "GPRMC,123519,A,4807.038,N,01131.000,E,5.0,,230324,,");
     EXPECT_FLOAT_EQ(200.0f, FloatItem("IHDG"));
 }
@@ -88,8 +89,8 @@ TEST_F(Parser, GgaWithoutPositionRestoresTheKeptFix)
 {
     Parse(in, "GPGGA,120000,5230.000,N,00400.000,E,1,08,0.9,10,M,,,,");
     const S32 kept = S32Item("SLAT");
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), 1, P_HIGHEST, D_POSITION_LAT_MM, nullptr, 4);
-    H_DATABASE_vRelinquishOwnership(FOURCC("ILAT"));
+    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 1, P_HIGHEST, D_POSITION_LAT_MM, nullptr, 4);
+    H_DATABASE_vRelinquishOwnership(FCID_ILAT);
     Parse(in, "GPGGA,120001,,,,,0,00,,,M,,,,");
     EXPECT_EQ(0u, U32Item("IPFI"));
     EXPECT_EQ(kept, S32Item("ILAT"));
@@ -110,7 +111,7 @@ TEST_F(Parser, HdgAveragesAcrossNorth)
     const int headings[] = {350, 352, 354, 356, 358, 0, 2, 4, 6};
     std::vector<float> written;
     for (int h : headings) {
-        H_DATABASE_vDeleteEntry(FOURCC("IHDC"));
+        H_DATABASE_vDeleteEntry(FCID_IHDC);
         Parse(ext, "HCHDG," + std::to_string(h) + ".0,0.0,E,0.0,E");
         if (Has("IHDC"))
             written.push_back(FloatItem("IHDC"));
@@ -185,7 +186,7 @@ TEST_F(Parser, StandingStillAndSlowSpeeds)
     EXPECT_NEAR(77.0f, FloatItem("IHDG"), 0.01f);
     H_DATABASE_vInit();
     in->eGPSType = GPS_TYPE_UBLOX;
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 5.0f, P_INTERNAL_GPS, D_HEADING, nullptr, 4);
+    H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 5.0f, P_INTERNAL_GPS, D_HEADING, nullptr, 4);
     Parse(in, "GPRMC,000003,A,4807.038,N,01131.000,E," + std::to_string(knots) + ",77.0,010120,,");
     EXPECT_NEAR(5.0f, FloatItem("IHDG"), 0.01f);
 }
@@ -263,7 +264,7 @@ TEST_F(Parser, VdmReachesTheTargetPoolOnlyWithAisOn)
         L_MUTEX_LockWait(RES_AIS_DATA);
         ais_InitStruct(T_NMEA_pGetAisPool());
         L_MUTEX_Unlock(RES_AIS_DATA);
-        H_DATABASE_bUpdateEverythingBoolean(FOURCC("SAIS"), on, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingBoolean(FCID_SAIS, on, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         Parse(ext, vdm);
         EXPECT_EQ(T_NMEA_u32GetAisNumOfTargets(), on ? 1u : 0u);
         EXPECT_TRUE(ext->bChannelIsAIS);

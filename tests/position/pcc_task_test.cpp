@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
@@ -37,13 +38,13 @@ protected:
         L_MBOX_DefineSema(M_PCCOM, SEMA_MBOX_PCC);
         ASSERT_TRUE(rig.Open());
         StartEntry(UARTTASK, T_UART_vMain);
-        ASSERT_TRUE(WaitFor([] { return Valid(FOURCC("TURT")) && DD_UART_bReaderRunning(2); }));
+        ASSERT_TRUE(WaitFor([] { return Valid(FCID_TURT) && DD_UART_bReaderRunning(2); }));
         ASSERT_TRUE(WaitFor([] {
             L_CLOCK_Advance(100);
             return !T_UART_bInInitialPeriod();
         }));
         StartEntry(PCCTASK, T_PCC_vMain);
-        ASSERT_TRUE(WaitFor([] { return Valid(FOURCC("TPCC")); }));
+        ASSERT_TRUE(WaitFor([] { return Valid(FCID_TPCC); }));
     }
     void TearDown() override
     {
@@ -67,7 +68,7 @@ TEST_F(PccTask, HashTakesThePortAndCommandsAreAnswered)
     EXPECT_EQ(rig.Read(2, 13, 3000), "#1234567890\r\n");
     EXPECT_TRUE(WaitFor([] { return T_UART_tOwner(2) == PCCTASK; }));
     U32 state = 0;
-    EXPECT_TRUE(H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr));
+    EXPECT_TRUE(H_DATABASE_bFetchU32(FCID_CCST, &state, nullptr, nullptr));
     EXPECT_EQ(state, 8u);
     // Quitting acknowledges, then gives the port and the state back.
     rig.Write(2, "#Q\r");
@@ -75,7 +76,7 @@ TEST_F(PccTask, HashTakesThePortAndCommandsAreAnswered)
     EXPECT_TRUE(WaitFor([] { return T_UART_tOwner(2) != PCCTASK; }));
     EXPECT_TRUE(WaitFor([] {
         U32 s = 8;
-        H_DATABASE_bFetchU32(FOURCC("CCST"), &s, nullptr, nullptr);
+        H_DATABASE_bFetchU32(FCID_CCST, &s, nullptr, nullptr);
         return s != 8;
     }));
 }

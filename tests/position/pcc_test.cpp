@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/l_queue.h"
 #include "link_support.h"
 #include "position/t_pcc.h"
@@ -71,11 +72,11 @@ protected:
         PeerSend(line);
         T_PCC_bProcessInput();
     }
-    static void Set(const char* k, U32 v) { H_DATABASE_bUpdateValueU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), v, P_NORMAL); }
+    static void Set(const char* k, U32 v) { H_DATABASE_bUpdateValueU32(H_ITEMS_KeyFromText(k), v, P_NORMAL); }
     static U32 Get(const char* k, bool* present = nullptr)
     {
         U32 v = 0;
-        const bool ok = H_DATABASE_bFetchU32(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), &v, nullptr, nullptr);
+        const bool ok = H_DATABASE_bFetchU32(H_ITEMS_KeyFromText(k), &v, nullptr, nullptr);
         if (present)
             *present = ok;
         return v;

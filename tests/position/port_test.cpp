@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
@@ -34,7 +35,7 @@ protected:
         L_CLOCK_UseManualClock(TRUE);
         PositionTest::SetUp();
         // The UART task's key, so client requests land in its mailbox here.
-        H_DATABASE_bUpdateEverythingU32(FOURCC("TURT"), M_COM1A, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_TURT, M_COM1A, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
         FlushUartRequests();
         memcpy(wait, kStartList, sizeof wait);
     }
@@ -89,7 +90,7 @@ protected:
     {
         MESSAGE_NEW_DATA m{};
         m.Header.Cmd = CMD_ID_NEW_DATA;
-        m.FourCharId = MAKE_FOURCHARID(key[0], key[1], key[2], key[3]);
+        m.FourCharId = H_ITEMS_KeyFromText(key);
         m.dbValue.u32Val = value;
         T_NMEA_vHandleMessage(&m.Header, wait);
         DrainSent();
@@ -431,23 +432,23 @@ TEST_F(Ports, OutputOnceASecondAfterTheScanWithTheParsedDeviation)
 {
     s_sbNmeaOutOn = TRUE;
     for (const char* k : {"SNOE", "SNGE"})
-        H_DATABASE_bUpdateValueBoolean(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]), TRUE, P_NORMAL);
+        H_DATABASE_bUpdateValueBoolean(H_ITEMS_KeyFromText(k), TRUE, P_NORMAL);
 
     Tick(42);
     EXPECT_EQ(Count(g_sent[2], "DPT,"), 0u) << "nothing during the scan";
     // A fresh fix: the clock has run on through the scan.
-    H_DATABASE_bUpdateValueU32(FOURCC("SDST"), 0, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FOURCC("SLTZ"), 0, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("IPFI"), 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SDST, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_SLTZ, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_IPFI, 1, P_NORMAL);
     POSITION pos{51.5, -0.123};
     POINT pt;
     ASSERT_EQ(nv_DegrToMeter(&pos, &pt), NV_OK);
-    H_DATABASE_bUpdateValueS32(FOURCC("ILAT"), pt.y, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FOURCC("ILON"), pt.x, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1700000000, P_NORMAL);
-    H_DATABASE_bUpdateValueFloat(FOURCC("IHDG"), 90.0f, P_NORMAL);
-    H_DATABASE_bUpdateValueFloat(FOURCC("ISPD"), 5.0f, P_NORMAL);
-    H_DATABASE_bUpdateValueFloat(FOURCC("IMGV"), -2.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILAT, pt.y, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILON, pt.x, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_IDTM, 1700000000, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_IHDG, 90.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_ISPD, 5.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_IMGV, -2.0f, P_NORMAL);
     Parse(ext, "HCHDG,100.0,3.5,W,2.0,E");
     // A second's output outgrows the transmit queue: the port drains it meanwhile.
     std::string out;

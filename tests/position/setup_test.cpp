@@ -1,3 +1,4 @@
+#include "core/h_items.h"
 #include "p_support.h"
 #include "position/u_testdata.h"
 
@@ -11,7 +12,7 @@ class Setup : public PositionTest {};
 TEST_F(Setup, UbloxInitialisationBytes)
 {
     in->eGPSType = GPS_TYPE_UBLOX;
-    H_DATABASE_bUpdateValueU32(FOURCC("SNAM"), 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNAM, 0, P_NORMAL);
     T_NMEA_vTransmitUBloxInitialization(NMEA_RESET_COLD, in);
     const std::string s = Hex(g_sent[1]);
     for (const char* msg : {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
@@ -40,7 +41,7 @@ protected:
         ASSERT_TRUE(WaitFor([] {
             U32 v = 0;
             BOOLEAN ok = FALSE;
-            return H_DATABASE_bFetchU32(FOURCC("TURT"), &v, &ok, nullptr) && ok && DD_UART_bReaderRunning(2);
+            return H_DATABASE_bFetchU32(FCID_TURT, &v, &ok, nullptr) && ok && DD_UART_bReaderRunning(2);
         }));
         wokenA = wokenB = false;
     }
@@ -191,7 +192,7 @@ TEST(UartClient, RefusesChannelsAboveTwoAndAMissingTask)
 {
     H_DATABASE_vInit();
     EXPECT_FALSE(U_UART_bAllocateChannel(1)) << "no UART task key yet";
-    H_DATABASE_bUpdateEverythingU32(FOURCC("TURT"), M_COM1A, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_TURT, M_COM1A, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
     EXPECT_FALSE(U_UART_bRegisterForChannel(3, '!', SEMA_NMEA_DETECTED));
     EXPECT_FALSE(U_UART_bAllocateChannel(3));
     EXPECT_FALSE(U_UART_bReleaseChannel(3, FALSE));

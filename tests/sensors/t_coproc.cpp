@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_options.h"
 #include "kernel/l_utils.h"
@@ -93,7 +94,7 @@ TEST_F(AnalogInputs, PublishesShiftedSamplesAtMostEvery500ms)
     EXPECT_EQ(0xFFF0u, Item("AD02").value); // transducer temperature, input 2
     EXPECT_TRUE(Item("AD05").valid);
     DB_ATTRIBUTES attr = {};
-    ASSERT_TRUE(H_DATABASE_bFetchU32(FOURCC("AD02"), nullptr, nullptr, &attr));
+    ASSERT_TRUE(H_DATABASE_bFetchU32(FCID_AD02, nullptr, nullptr, &attr));
     EXPECT_EQ(D_UNKNOWN, attr.DataType);
     EXPECT_EQ(4000u, attr.u32TimeOut);
 

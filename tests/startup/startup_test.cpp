@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/t_nvram.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
@@ -28,11 +29,11 @@ namespace {
 constexpr MBOX kFakeSettings = 60;
 
 const FOURCHARID kItems[] = {
-    FOURCC("CCST"), FOURCC("SMDL"), FOURCC("CREV"), FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"),
-    FOURCC("SEIU"), FOURCC("SENB"), FOURCC("SENU"), FOURCC("SETB"), FOURCC("SLNG"), FOURCC("SLNS"),
-    FOURCC("SAGE"), FOURCC("SAGS"), FOURCC("SDEN"), FOURCC("SSEN"), FOURCC("SQCD"), FOURCC("SRDF"),
-    FOURCC("SSRD"), FOURCC("SVST"), FOURCC("SICE"), FOURCC("IPFI"), FOURCC("TTAR"), FOURCC("TNVR"),
-    FOURCC("TVUE"), FOURCC("TKBD"), FOURCC("TMNU"), FOURCC("CVEW"), FOURCC("ITXD"), FOURCC("SDBO"),
+    FCID_CCST, FCID_SMDL, FCID_CREV, FCID_SEDB, FCID_SEDU, FCID_SEIB,
+    FCID_SEIU, FCID_SENB, FCID_SENU, FCID_SETB, FCID_SLNG, FCID_SLNS,
+    FCID_SAGE, FCID_SAGS, FCID_SDEN, FCID_SSEN, FCID_SQCD, FCID_SRDF,
+    FCID_SSRD, FCID_SVST, FCID_SICE, FCID_IPFI, FCID_TTAR, FCID_TNVR,
+    FCID_TVUE, FCID_TKBD, FCID_TMNU, FCID_CVEW, FCID_ITXD, FCID_SDBO,
 };
 
 U32 Get(FOURCHARID id)
@@ -152,29 +153,29 @@ TEST_F(Startup, FirstStartCreatesTheHeaderItemsAndAsksTheSettingsTaskToKeepThem)
 {
     Init(true);
     EXPECT_EQ(Get(FCID_TTAR), (U32)M_STARTUP);
-    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_STARTUP);
-    EXPECT_EQ(Get(FOURCC("SMDL")), 599u);
-    EXPECT_EQ(Get(FOURCC("SEDU")), 0xFFFFFFFFu);
-    EXPECT_EQ(Get(FOURCC("CREV")), 0u);
-    EXPECT_EQ(Get(FOURCC("SAGE")), 0u);
-    EXPECT_EQ(Get(FOURCC("SVST")), 0u);
+    EXPECT_EQ(Get(FCID_CCST), (U32)STATE_STARTUP);
+    EXPECT_EQ(Get(FCID_SMDL), 599u);
+    EXPECT_EQ(Get(FCID_SEDU), 0xFFFFFFFFu);
+    EXPECT_EQ(Get(FCID_CREV), 0u);
+    EXPECT_EQ(Get(FCID_SAGE), 0u);
+    EXPECT_EQ(Get(FCID_SVST), 0u);
     EXPECT_EQ(Get(FCID_CVEW), (U32)STARTUP_SPLASH_VIEW_PRIORITY);
     EXPECT_EQ(T_STARTUP_Status().eState, STATE_PRE_POINT_OF_SALE); // demonstration on by default
     EXPECT_EQ(SettingsRequests(CMD_ID_WRITE_TO_HEADER),
-              (std::vector<FOURCHARID>{FOURCC("SMDL"), FOURCC("CREV"), FOURCC("SEDB"), FOURCC("SEDU"),
-                                       FOURCC("SEIB"), FOURCC("SEIU"), FOURCC("SENB"), FOURCC("SENU"),
-                                       FOURCC("SETB")}));
+              (std::vector<FOURCHARID>{FCID_SMDL, FCID_CREV, FCID_SEDB, FCID_SEDU,
+                                       FCID_SEIB, FCID_SEIU, FCID_SENB, FCID_SENU,
+                                       FCID_SETB}));
 }
 
 TEST_F(Startup, ModelStoredAsZeroBecomes599AndIsWrittenBack)
 {
-    for (FOURCHARID k : {FOURCC("CREV"), FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"), FOURCC("SEIU"),
-                         FOURCC("SENB"), FOURCC("SENU"), FOURCC("SETB")})
+    for (FOURCHARID k : {FCID_CREV, FCID_SEDB, FCID_SEDU, FCID_SEIB, FCID_SEIU,
+                         FCID_SENB, FCID_SENU, FCID_SETB})
         H_DATABASE_bUpdateEverythingU32(k, 1, P_NVR, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     Stored("SMDL", 0);
     Init(false);
-    EXPECT_EQ(Get(FOURCC("SMDL")), 599u);
-    EXPECT_EQ(SettingsRequests(CMD_ID_WRITE_TO_HEADER), (std::vector<FOURCHARID>{FOURCC("SMDL")}));
+    EXPECT_EQ(Get(FCID_SMDL), 599u);
+    EXPECT_EQ(SettingsRequests(CMD_ID_WRITE_TO_HEADER), (std::vector<FOURCHARID>{FCID_SMDL}));
 }
 
 TEST_F(Startup, LanguageRules)
@@ -184,11 +185,11 @@ TEST_F(Startup, LanguageRules)
         U32 expectSlns, expectSlng;
         std::vector<FOURCHARID> writes;
     } const cases[] = {
-        {1, 16, 1, 26, {FOURCC("SLNG")}},
+        {1, 16, 1, 26, {FCID_SLNG}},
         {1, 24, 1, 24, {}},
-        {0, 26, 0, 0, {FOURCC("SLNG")}}, // Asian mode is not a language of the full set
+        {0, 26, 0, 0, {FCID_SLNG}}, // Asian mode is not a language of the full set
         {0, 16, 0, 16, {}},
-        {5, 3, 0, 3, {FOURCC("SLNS")}},
+        {5, 3, 0, 3, {FCID_SLNS}},
         {-1, 8, 0, 8, {}}, // the start wrote the default set
     };
     for (const Case& c : cases) {
@@ -200,8 +201,8 @@ TEST_F(Startup, LanguageRules)
         if (c.slng >= 0)
             Stored("SLNG", (U32)c.slng);
         Init(false);
-        EXPECT_EQ(Get(FOURCC("SLNS")), c.expectSlns);
-        EXPECT_EQ(Get(FOURCC("SLNG")), c.expectSlng);
+        EXPECT_EQ(Get(FCID_SLNS), c.expectSlns);
+        EXPECT_EQ(Get(FCID_SLNG), c.expectSlng);
         EXPECT_EQ(SettingsRequests(CMD_ID_WRITE_TO_NVR), c.writes);
     }
 }
@@ -219,7 +220,7 @@ TEST_F(Startup, SplashTimeOutOpensTheWarningAndAKeyStartsTheSystem)
     EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_GOOD));
     EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
     EXPECT_FALSE(T_STARTUP_Status().bDisplayFullSplashScreen);
-    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_NORMAL_RUN);
+    EXPECT_EQ(Get(FCID_CCST), (U32)STATE_NORMAL_RUN);
     EXPECT_EQ(DrainRunSystem(), std::vector<int>(STARTUP_RUN_SYSTEM_MAILBOXES, 1));
 }
 
@@ -234,8 +235,8 @@ TEST_F(Startup, DemonstrationCountdownEndsInPointOfSale)
     EXPECT_FALSE(T_STARTUP_Status().bSystemStarted);
     T_STARTUP_vStartupTimer();
     EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
-    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_POINT_OF_SALE);
-    EXPECT_EQ(Get(FOURCC("SICE")), 0u);
+    EXPECT_EQ(Get(FCID_CCST), (U32)STATE_POINT_OF_SALE);
+    EXPECT_EQ(Get(FCID_SICE), 0u);
     EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_FINISHED);
 }
 
@@ -247,7 +248,7 @@ TEST_F(Startup, NoDisclaimerStartsAtOnce)
     EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
     EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_INACTIVE);
     EXPECT_EQ(T_STARTUP_Status().nDemoModeCounter, 0);
-    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_PRE_POINT_OF_SALE);
+    EXPECT_EQ(Get(FCID_CCST), (U32)STATE_PRE_POINT_OF_SALE);
 }
 
 TEST_F(Startup, StartupMenuLinesAndSystemStatus)
@@ -277,8 +278,8 @@ TEST_F(Startup, StartupMenuLinesAndSystemStatus)
     Stored("SVST", FALSE);
     T_STARTUP_vStartupTimer(); // 5 s without a key selects the line
     EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
-    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_DIAGNOSTIC);
-    EXPECT_EQ(Get(FOURCC("SVST")), 1u);
+    EXPECT_EQ(Get(FCID_CCST), (U32)STATE_DIAGNOSTIC);
+    EXPECT_EQ(Get(FCID_SVST), 1u);
     EXPECT_EQ(Get(FCID_CVEW), (U32)DIAGNOSTIC_SELF_TEST);
 
     // VIEW steps through the pages; GPS and charts only with a fix.
@@ -286,21 +287,21 @@ TEST_F(Startup, StartupMenuLinesAndSystemStatus)
     EXPECT_EQ(Get(FCID_CVEW), (U32)DIAGNOSTIC_ACCESSORY_CATALOG);
     Key(KEY_VIEW);
     EXPECT_EQ(Get(FCID_CVEW), (U32)DIAGNOSTIC_SELF_TEST);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("IPFI"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_IPFI, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     Key(KEY_EXIT);
     EXPECT_EQ(Get(FCID_CVEW), (U32)DIAGNOSTIC_GPS_CARTOGRAPHY);
 
     Send(CMD_ID_SHUTDOWN);
-    EXPECT_EQ(Get(FOURCC("SVST")), 0u); // back to what it was
+    EXPECT_EQ(Get(FCID_SVST), 0u); // back to what it was
 }
 
 TEST_F(Startup, AnotherTaskWritingTheStateEndsTheStartAtOnce)
 {
     Init(false);
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_INLINE_TEST, P_TESTMODE);
+    H_DATABASE_bUpdateValueU32(FCID_CCST, STATE_INLINE_TEST, P_TESTMODE);
     DeliverNotifications();
     EXPECT_TRUE(T_STARTUP_Status().bSystemStarted);
-    EXPECT_EQ(Get(FOURCC("CCST")), (U32)STATE_INLINE_TEST);
+    EXPECT_EQ(Get(FCID_CCST), (U32)STATE_INLINE_TEST);
     EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_INACTIVE);
     EXPECT_EQ(DrainRunSystem(), std::vector<int>(STARTUP_RUN_SYSTEM_MAILBOXES, 1));
 }
@@ -323,13 +324,13 @@ TEST_F(Startup, OperatingTimeGrowsEvery300Polls)
 {
     Stored("SAGE", 7200);
     Init(false);
-    EXPECT_EQ(Get(FOURCC("SAGS")), 7200u);
+    EXPECT_EQ(Get(FCID_SAGS), 7200u);
     for (int i = 0; i < 299; i++)
         T_STARTUP_vPoll();
-    EXPECT_EQ(Get(FOURCC("SAGE")), 7200u);
+    EXPECT_EQ(Get(FCID_SAGE), 7200u);
     T_STARTUP_vPoll();
-    EXPECT_EQ(Get(FOURCC("SAGE")), 7800u);
-    EXPECT_EQ(Get(FOURCC("SAGS")), 7800u);
+    EXPECT_EQ(Get(FCID_SAGE), 7800u);
+    EXPECT_EQ(Get(FCID_SAGS), 7800u);
 }
 
 // The screens, drawn into a full-screen page.
@@ -366,7 +367,7 @@ protected:
 
 TEST_F(StartupScreens, SplashOfAnotherModelIsThePictureAlone)
 {
-    H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 600, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SMDL, 600, P_NORMAL);
     SetPersonalString("Owner");
     T_STARTUP_vDisplaySplashScreen(bmp, &win);
     BITMAP* bare = G_BUFFERS_pCreateFullScreenBitmap();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         U_WSTRING_vSetUnicodeLanguage(FALSE);
-        H_DATABASE_vDeleteEntry(FOURCC("ICAC"));
+        H_DATABASE_vDeleteEntry(FCID_ICAC);
         bmp = G_BUFFERS_pCreateFullScreenBitmap();
     }
     void TearDown() override { G_BUFFERS_vFreeFullScreenBitmap(bmp); }
@@ -140,7 +141,7 @@ TEST_F(Dialog, AlarmBannerMovesDownWhileTheChartCursorIsActive)
     U_DIALOG_vDrawDialogAlarm(bmp, "Shallow Water");
     const S32 y = U_DIALOG_LastBox().y;
     EXPECT_EQ(y, 480 - 34 - 1);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("ICAC"), 1, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_ICAC, 1, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     U_DIALOG_vDrawDialogAlarm(bmp, "Shallow Water");
     EXPECT_EQ(U_DIALOG_LastBox().y, y - 56);
 }

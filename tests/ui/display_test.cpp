@@ -13,6 +13,7 @@
 
 #include "core/h_backlight.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
@@ -148,7 +149,7 @@ protected:
     }
     void OpenMenu()
     {
-        H_DATABASE_bUpdateEverythingBoolean(FOURCC("SQCD"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingBoolean(FCID_SQCD, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         Press(KEY_POWER);
         ASSERT_TRUE(T_DISPLAY_bMenuOpen());
         Draw();
@@ -221,7 +222,7 @@ TEST_F(DisplayTask, PowerBeforeQuickConfigurationOnlyClicksAndSavesTheLevel)
 
 TEST_F(DisplayTask, MenuOpensWithItsKeysAndLayer)
 {
-    H_DATABASE_bUpdateEverythingBoolean(FOURCC("SQCD"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingBoolean(FCID_SQCD, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     Press(KEY_POWER);
     EXPECT_TRUE(T_DISPLAY_bMenuOpen());
     EXPECT_EQ(T_DISPLAY_u32HighlightedRow(), 0u);
@@ -356,12 +357,12 @@ TEST_F(DisplayTask, PointOfSaleKeysSwitchTheClicksOnAndOff)
 
 TEST_F(DisplayTask, RevisionChangeAndSettingChangeDriveTheBrightness)
 {
-    Put(FOURCC("CREV"), 3);
-    H_DATABASE_bRegisterForDataWithConditions(FOURCC("CREV"), M_DISPLAY, TRUE, FALSE, FALSE);
+    Put(FCID_CREV, 3);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_CREV, M_DISPLAY, TRUE, FALSE, FALSE);
     H_DATABASE_bUpdateValueU32(FCID_SBAK, 2, P_NORMAL);
     Pump();
     EXPECT_EQ(Read(BRIGHTNESS_DIGITAL), "4");
-    H_DATABASE_bUpdateValueU32(FOURCC("CREV"), 4, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CREV, 4, P_NORMAL);
     Pump();
     EXPECT_EQ(Read(BRIGHTNESS_DIGITAL), "250");
 }

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "keys_support.h"
 #include "ui/u_info.h"
 #include "ui/u_info_internal.h"
 
 namespace {
 
-const FOURCHARID kBoxes[5] = {FOURCC("SIS1"), FOURCC("SIS2"), FOURCC("SIS3"), FOURCC("SIS4"), FOURCC("SIS5")};
+const FOURCHARID kBoxes[5] = {FCID_SIS1, FCID_SIS2, FCID_SIS3, FCID_SIS4, FCID_SIS5};
 constexpr FOURCHARID BSPD = FOURCC("BSPD");
 constexpr FOURCHARID BTMP = FOURCC("BTMP");
 constexpr FOURCHARID BXXX = FOURCC("BXXX");

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "keys_support.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
@@ -236,7 +237,7 @@ TEST_F(KeyboardTask, ModelChangeSendsResetToEveryTaskButItself)
                                                  DB_NEVER_EXPIRES));
     auto* msg = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
     msg->Header.Cmd = CMD_ID_NEW_DATA;
-    msg->FourCharId = FOURCC("SMDL");
+    msg->FourCharId = FCID_SMDL;
     T_KEYBOARD_vHandleMessage(&msg->Header.msghdr);
     auto got = keystest::Drain(kViewBox);
     ASSERT_EQ(got.size(), 1u);

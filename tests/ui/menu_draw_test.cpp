@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
@@ -59,8 +60,8 @@ protected:
     void SetUp() override
     {
         U_WSTRING_vSetUnicodeLanguage(FALSE);
-        H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
-        H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
         tmenu::ResetState();
         keystest::Drain(M_MENU);
         StartMenuTask();
@@ -83,7 +84,7 @@ protected:
         for (FOURCHARID id : {FCID_XSLD, FCID_XSEL, FCID_XNUM, FCID_XPRG})
             H_DATABASE_vDeleteEntry(id);
         G_BUFFERS_vFreeFullScreenBitmap(bmp);
-        H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         L_CLOCK_UseManualClock(FALSE);
     }
@@ -240,14 +241,14 @@ TEST_F(MenuDraw, ConfirmationOverTheMenu)
 
 TEST_F(MenuDraw, LanguageChangeShowsAtTheNextRedraw)
 {
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNS"), 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNS, 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     RegisterSetupTab();
     OpenMainAt(1);
     Draw();
     std::vector<png_byte> english = Rgb();
     // Traditional Chinese: the texts and widths change with the next frame,
     // drawn with the CJK face.
-    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_CHINESE_TRADITIONAL, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_CHINESE_TRADITIONAL, P_NORMAL);
     Pump();
     EXPECT_TRUE(U_WSTRING_bIsUnicodeLanguage());
     EXPECT_EQ(T_MENU_eActiveMenu(), MAIN_MENU);
@@ -255,17 +256,17 @@ TEST_F(MenuDraw, LanguageChangeShowsAtTheNextRedraw)
     EXPECT_NE(Rgb(), english);
     ExpectMatchesReference("menu_cjk");
     // And back: the same picture as before.
-    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_ENGLISH, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL);
     Pump();
     EXPECT_FALSE(U_WSTRING_bIsUnicodeLanguage());
     Draw();
     EXPECT_TRUE(Rgb() == english);
-    H_DATABASE_vDeleteEntry(FOURCC("SLNS"));
+    H_DATABASE_vDeleteEntry(FCID_SLNS);
 }
 
 TEST_F(MenuDraw, CharacterVariantFollowsTheNewLanguage)
 {
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNS"), 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNS, 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     struct Step {
         U32 lang;
         int charmap;
@@ -275,15 +276,15 @@ TEST_F(MenuDraw, CharacterVariantFollowsTheNewLanguage)
                  {LANGUAGE_CHINESE_TRADITIONAL, 0},
                  {LANGUAGE_BULGARIAN, 1}};
     for (const Step& st : steps) {
-        H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), st.lang, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, st.lang, P_NORMAL);
         Pump();
         if (!U_WSTRING_bIsUnicodeLanguage()) {
             EXPECT_EQ(G_TRUETYPE_nGetCharmap(), st.charmap) << "language " << st.lang;
         }
     }
-    H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), LANGUAGE_ENGLISH, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL);
     Pump();
-    H_DATABASE_vDeleteEntry(FOURCC("SLNS"));
+    H_DATABASE_vDeleteEntry(FCID_SLNS);
 }
 
 TEST_F(MenuDraw, SubMenuRowsAndOpenChoiceList)

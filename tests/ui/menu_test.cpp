@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
@@ -347,12 +348,12 @@ protected:
     // The unit in a language set, showing a language the menu task has seen.
     static void Start(U32 set, U32 lang)
     {
-        H_DATABASE_bUpdateEverythingU32(FOURCC("SLNS"), set, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNS, set, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         SetLanguage(lang);
     }
     static void SetLanguage(U32 lang)
     {
-        H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), lang, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNG, lang, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         Pump();
     }
     static U32 Get(const char (&key)[5])
@@ -361,8 +362,8 @@ protected:
         H_DATABASE_bFetchU32(FOURCC(key), &v, nullptr, nullptr);
         return v;
     }
-    static constexpr FOURCHARID kKeys[] = {FOURCC("SLNG"), FOURCC("SLNS"), FOURCC("SDBV"),
-                                           FOURCC("SRDF"), FOURCC("SSRD"), FOURCC("TNAV")};
+    static constexpr FOURCHARID kKeys[] = {FCID_SLNG, FCID_SLNS, FCID_SDBV,
+                                           FCID_SRDF, FCID_SSRD, FCID_TNAV};
 };
 
 TEST_F(LanguageModeTest, OnlyTheOtherSetsEnglishAsks)
@@ -429,7 +430,7 @@ TEST_F(LanguageModeTest, CancelGoesBackToTheLanguageBefore)
         SCOPED_TRACE(testing::Message() << "set " << c.set << ", " << c.before << " -> " << c.to);
         tmessagebox::ResetState();
         Start(c.flipSetFirst ? 1 - c.set : c.set, c.before);
-        H_DATABASE_bUpdateValueU32(FOURCC("SLNS"), c.set, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SLNS, c.set, P_NORMAL);
         SetLanguage(c.to);
         const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
         ASSERT_NE(box, nullptr);
@@ -458,7 +459,7 @@ TEST_F(LanguageModeTest, ConfirmSwitchesTheSetAndAsksTheNavigationTaskToWipe)
         tmessagebox::ResetState();
         for (FOURCHARID id : kKeys)
             H_DATABASE_vDeleteEntry(id);
-        H_DATABASE_bUpdateEverythingU32(FOURCC("TNAV"), (U32)M_NAV, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_TNAV, (U32)M_NAV, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
         Start(set, set == 0 ? 21 : 25);
         SetLanguage(set == 0 ? LANGUAGE_ENGLISH_UNICODE : LANGUAGE_ENGLISH);
         const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
@@ -468,7 +469,7 @@ TEST_F(LanguageModeTest, ConfirmSwitchesTheSetAndAsksTheNavigationTaskToWipe)
         EXPECT_EQ(Get("SLNS"), 1 - set);
         BOOLEAN sdbv = FALSE;
         DB_ATTRIBUTES attr{};
-        ASSERT_TRUE(H_DATABASE_bFetchBoolean(FOURCC("SDBV"), &sdbv, nullptr, &attr));
+        ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID_SDBV, &sdbv, nullptr, &attr));
         EXPECT_TRUE(sdbv);
         EXPECT_EQ(attr.u32TimeOut, DB_NEVER_EXPIRES);
         EXPECT_EQ(Get("SRDF"), 1u);

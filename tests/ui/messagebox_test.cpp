@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
@@ -75,7 +76,7 @@ protected:
     void SetUp() override
     {
         U_WSTRING_vSetUnicodeLanguage(FALSE);
-        for (FOURCHARID id : {FCID_TKBD, FCID_IBMU, FCID_TMBX, FCID_TVUE, FOURCC("CVAS"), FOURCC("SLNG")})
+        for (FOURCHARID id : {FCID_TKBD, FCID_IBMU, FCID_TMBX, FCID_TVUE, FCID_CVAS, FCID_SLNG})
             H_DATABASE_vDeleteEntry(id);
         ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)kFakeKeyboard, P_NORMAL, D_MAILBOX, nullptr,
                                                      DB_NEVER_EXPIRES));
@@ -93,7 +94,7 @@ protected:
         for (MsgHeader* m : keystest::Drain(kFakeView))
             H_MEMORY_vFree(m);
         G_BUFFERS_vFreeFullScreenBitmap(bmp);
-        for (FOURCHARID id : {FCID_TKBD, FCID_IBMU, FCID_TMBX, FCID_TVUE, FOURCC("CVAS")})
+        for (FOURCHARID id : {FCID_TKBD, FCID_IBMU, FCID_TMBX, FCID_TVUE, FCID_CVAS})
             H_DATABASE_vDeleteEntry(id);
     }
     void Draw()
@@ -240,17 +241,17 @@ TEST_F(MessageBox, TimeOutsCountFromTheFirstDrawingAndRunNoCallback)
 
 TEST_F(MessageBox, LocalBoxHoldsTheCursorOnlyWhileItsPaneIsActive)
 {
-    H_DATABASE_bUpdateEverythingS32(FOURCC("CVAS"), SPLIT_LEFT_WINDOW, P_NORMAL, D_UNKNOWN, nullptr,
+    H_DATABASE_bUpdateEverythingS32(FCID_CVAS, SPLIT_LEFT_WINDOW, P_NORMAL, D_UNKNOWN, nullptr,
                                     DB_NEVER_EXPIRES);
     T_MESSAGEBOX_vSetupLocalConfMessageWithTitle("Right pane", No, Yes, TRUE, 0, 0, SPLIT_RIGHT_WINDOW);
     Draw();
     EXPECT_EQ(DrainKeys().registers, 0);
-    H_DATABASE_bUpdateValueS32(FOURCC("CVAS"), SPLIT_RIGHT_WINDOW, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_CVAS, SPLIT_RIGHT_WINDOW, P_NORMAL);
     Draw();
     KeyTraffic t = DrainKeys();
     EXPECT_EQ(t.registers, 1);
     EXPECT_EQ(t.lastUsage, REGISTER_VIEW);
-    H_DATABASE_bUpdateValueS32(FOURCC("CVAS"), SPLIT_LEFT_WINDOW, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_CVAS, SPLIT_LEFT_WINDOW, P_NORMAL);
     Draw();
     EXPECT_EQ(DrainKeys().unregisters, 1);
 

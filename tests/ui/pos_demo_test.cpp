@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "graphics/g_color.h"
 #include "graphics/dd_lcd.h"
@@ -44,7 +45,7 @@ U32 Item(const char* id)
 {
     U32 v = 0xDEAD;
     BOOLEAN valid = FALSE;
-    H_DATABASE_bFetchU32(MAKE_FOURCHARID(id[0], id[1], id[2], id[3]), &v, &valid, nullptr);
+    H_DATABASE_bFetchU32(H_ITEMS_KeyFromText(id), &v, &valid, nullptr);
     return v;
 }
 
@@ -61,8 +62,8 @@ protected:
         root_ = tsupport::MakeTempDir("posdemo");
         ASSERT_EQ(system(("mkdir -p '" + root_ + "/mnt/mmc0'").c_str()), 0);
         setenv("TARROW_DEVROOT", root_.c_str(), 1);
-        H_DATABASE_bUpdateEverythingU32(FOURCC("SDBO"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
-        H_DATABASE_bUpdateEverythingBoolean(FOURCC("SDBV"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SDBO, 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingBoolean(FCID_SDBV, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     }
     void TearDown() override
     {
@@ -159,7 +160,7 @@ TEST_F(PosDemo, TwoChaptersWithKeysWaitsAndMoreInfo)
     T_KEYBOARD_vProcessPOSScript(); // wait 0.05: next step at once
     EXPECT_EQ(T_KEYBOARD_u32POSNextStepMs(), 0u);
     T_KEYBOARD_vProcessPOSScript(); // ENDCHAPTER at level 0 loops
-    H_DATABASE_bUpdateValueU32(FOURCC("SDBO"), 5, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SDBO, 5, P_NORMAL);
     T_KEYBOARD_vProcessPOSScript();
     EXPECT_EQ(Item("SDBO"), 16u);
     EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
@@ -171,7 +172,7 @@ TEST_F(PosDemo, ScriptWithoutEndChapterWrapsToItsFirstLine)
     for (int i = 0; i < 2; ++i)
         T_KEYBOARD_vProcessPOSScript();
     EXPECT_EQ(Item("SDBO"), 7u);
-    H_DATABASE_bUpdateValueU32(FOURCC("SDBO"), 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SDBO, 0, P_NORMAL);
     T_KEYBOARD_vProcessPOSScript(); // CHAPTER again, now a marker
     T_KEYBOARD_vProcessPOSScript();
     EXPECT_EQ(Item("SDBO"), 7u);
@@ -179,7 +180,7 @@ TEST_F(PosDemo, ScriptWithoutEndChapterWrapsToItsFirstLine)
 
 TEST_F(PosDemo, HiddenBalloonsAreParsedButNotShown)
 {
-    H_DATABASE_bUpdateValueBoolean(FOURCC("SDBV"), FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SDBV, FALSE, P_NORMAL);
     Start("CHAPTER A\nBALLOON 1 2 3 1 \"T\"\nline\nENDBALLOON\nSET SDBO 9\n");
     for (int i = 0; i < 3; ++i)
         T_KEYBOARD_vProcessPOSScript();
@@ -242,7 +243,7 @@ TEST_F(PosDemo, BadCardScripts)
 
 TEST_F(PosDemo, CardScriptNeverWritesTaskStateOrFactoryItems)
 {
-    H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), 6, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_CCST, 6, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     const U32 tkbd = Item("TKBD");
     const U32 smdl = Item("SMDL");
     Start("CHAPTER A\nSET TKBD 44\nSET CCST 1\nSET SMDL 3\nSET IHDG 1\nSET SDBO 2\n");
@@ -436,7 +437,7 @@ TEST_F(PosDraw, UnknownTextMarkerStopsTheScript)
         Steps(2);
         Draw();
         EXPECT_EQ(T_KEYBOARD_ePOSError(), c.error);
-        H_DATABASE_bUpdateValueU32(FOURCC("SDBO"), 0, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SDBO, 0, P_NORMAL);
         Steps(1);
         EXPECT_EQ(Item("SDBO"), c.error == NO_ERROR ? 5u : 0u); // an error freezes the script
     }
@@ -456,7 +457,7 @@ protected:
         PosDraw::SetUp();
         ASSERT_EQ(mkdir((root_ + "/dev").c_str(), 0755), 0);
         H_DISPLAY_vInitScreen(0);
-        H_DATABASE_bUpdateEverythingU32(FOURCC("TMMC"), M_MMC, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_TMMC, M_MMC, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
         server = std::thread([this] {
             while (!stop) {
                 MsgHeader* m = L_MBOX_Receive(M_MMC);
@@ -481,7 +482,7 @@ protected:
         stop = true;
         server.join();
         T_KEYBOARD_vRestartTutorial(); // gives the photo's page back
-        H_DATABASE_vDeleteEntry(FOURCC("TMMC"));
+        H_DATABASE_vDeleteEntry(FCID_TMMC);
         DD_LCD_vRelease();
         PosDraw::TearDown();
     }
@@ -521,7 +522,7 @@ protected:
         Pump();
         // As at power-on: the keyboard task takes the system state's
         // notifications only from CMD_ID_RUN_SYSTEM on.
-        H_DATABASE_vUnregisterMailbox(FOURCC("CCST"), M_KEYB);
+        H_DATABASE_vUnregisterMailbox(FCID_CCST, M_KEYB);
         SetState(STATE_POINT_OF_SALE_VALUE);
         Message(CMD_ID_RUN_SYSTEM);
         Pump();
@@ -533,13 +534,13 @@ protected:
         T_KEYBOARD_vScanKeys();
         SetState(1);
         Pump();
-        H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
         PosDemo::TearDown();
     }
     static constexpr U32 STATE_POINT_OF_SALE_VALUE = 6;
     void SetState(U32 state)
     {
-        H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), state, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_CCST, state, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     }
     void Message(CMD_ID cmd)
     {
@@ -551,7 +552,7 @@ protected:
     {
         auto* m = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
         m->Header.Cmd = CMD_ID_NEW_DATA;
-        m->FourCharId = MAKE_FOURCHARID(id[0], id[1], id[2], id[3]);
+        m->FourCharId = H_ITEMS_KeyFromText(id);
         T_KEYBOARD_vHandleMessage(&m->Header.msghdr);
     }
     // The keyboard task reading its own mailbox.
@@ -578,7 +579,7 @@ protected:
 
 TEST_F(PosDemoTask, WithoutAnyScriptTheFourViewsCycleAndAShopperPausesThem)
 {
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 1, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 1, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     POS_STATUS st = T_KEYBOARD_POSStatus();
     ASSERT_TRUE(st.bPOSMode);
     EXPECT_TRUE(st.bTimer);

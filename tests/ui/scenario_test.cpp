@@ -15,6 +15,7 @@
 
 #include "card/t_mmc.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "graphics/dd_lcd.h"
 #include "graphics/g_box.h"
 #include "graphics/g_truetype.h"
@@ -118,8 +119,8 @@ protected:
         H_DISPLAY_vInitScreen(0);
 
         for (const char* k : {"TVUE", "TKBD", "TVKY", "TMMC", "CVEW", "SVEW", "CVAS", "CMNU", "CCST", "ICAC", "SVCR"})
-            H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
-        H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL); // running
+            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
+        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL); // running
         H_DATABASE_bUpdateValueS32(FCID_SVEW, CHART_VIEW_PRIORITY, P_NORMAL);
         tview::ResetState();
         treview::ResetState();
@@ -168,7 +169,7 @@ protected:
                         SEMA_KEYCLICK_GOOD, SEMA_KEYCLICK_BAD})
             L_SEMA_SetPending(sm);
         for (const char* k : {"TVUE", "TKBD", "TVKY", "TMMC", "CVEW", "SVEW", "CCST", "SVCR"})
-            H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
+            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
         for (S32 i = 0; i < DKEY_NUM_KEYS; ++i)
             DD_KEYBOARD_vSetRawState(i, FALSE);
         DD_LCD_vRelease();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "graphics/dd_lcd.h"
 #include "graphics/g_box.h"
@@ -98,7 +99,7 @@ protected:
         H_DISPLAY_vInitScreen(0);
         setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
         for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "ICAC"})
-            H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
+            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
         tview::ResetState();
         ClearCalls();
     }
@@ -406,7 +407,7 @@ TEST_F(ViewTask, AViewChangeDropsTheLongDrawAndShowsTheNewViewAtOnce)
 TEST_F(ViewTask, SetViewMessageAndSelectableViewName)
 {
     Start();
-    const FOURCHARID flag = FOURCC("SVNA");
+    const FOURCHARID flag = FCID_SVNA;
     H_DATABASE_bUpdateEverythingBoolean(flag, FALSE, P_NORMAL, D_UNKNOWN, &Chart_View, DB_NEVER_EXPIRES);
     ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 5), SPLIT_FULL_WINDOW, 0, flag));
     char bad[] = "SONAR VIEW";

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "keys_support.h"
 #include "graphics/g_buffers.h"
 #include "graphics/h_display.h"
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         keystest::InitKernelOnce();
-        for (FOURCHARID id : {FOURCC("CCST"), FCID_SVEW, FCID_CVEW, FCID_TVKY, FCID_TMMC, FCID_TKBD})
+        for (FOURCHARID id : {FCID_CCST, FCID_SVEW, FCID_CVEW, FCID_TVKY, FCID_TMMC, FCID_TKBD})
             H_DATABASE_vDeleteEntry(id);
         ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)kFakeKeyboard, P_NORMAL, D_MAILBOX, nullptr,
                                                      DB_NEVER_EXPIRES));
@@ -63,7 +64,7 @@ TEST_F(ViewKeys, FirstRunSystemRestoresTheSavedViewAndTakesViewAndExit)
         SCOPED_TRACE(::testing::Message() << "state " << c.state << " saved " << c.saved);
         SetUp();
         if (c.state >= 0)
-            H_DATABASE_bUpdateValueU32(FOURCC("CCST"), (U32)c.state, P_NORMAL);
+            H_DATABASE_bUpdateValueU32(FCID_CCST, (U32)c.state, P_NORMAL);
         if (c.saved >= 0)
             H_DATABASE_bUpdateValueS32(FCID_SVEW, c.saved, P_NORMAL);
         Send(CMD_ID_RUN_SYSTEM);
@@ -92,7 +93,7 @@ TEST_F(ViewKeys, ShutdownSavesTheViewOnlyInRunningStates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         H_DATABASE_vDeleteEntry(FCID_SVEW);
-        H_DATABASE_bUpdateValueU32(FOURCC("CCST"), c.state, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CCST, c.state, P_NORMAL);
         H_DATABASE_bUpdateValueS32(FCID_CVEW, 51, P_NORMAL);
         Send(CMD_ID_SHUTDOWN);
         EXPECT_EQ(Fetch(FCID_SVEW), c.expect);

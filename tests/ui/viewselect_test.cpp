@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "graphics/dd_lcd.h"
@@ -108,7 +109,7 @@ protected:
         setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "SNID"})
-            H_DATABASE_vDeleteEntry(MAKE_FOURCHARID(k[0], k[1], k[2], k[3]));
+            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
         const VIEW* table = CViewSelectMenu_pTable();
         for (U32 i = 0; i < VIEW_SELECT_ROWS; i++) {
             H_DATABASE_vDeleteEntry(table[i].fcid);
@@ -288,9 +289,9 @@ TEST_F(ViewSelect, ListsRegisteredEnabledViewsInTheirGroupOrderedByView)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const ViewRow& v : c.views)
-            ASSERT_TRUE(RegisterView(v.layer, MAKE_FOURCHARID(v.flag[0], v.flag[1], v.flag[2], v.flag[3]), v.on));
+            ASSERT_TRUE(RegisterView(v.layer, H_ITEMS_KeyFromText(v.flag), v.on));
         // An enabled flag without a registered layer lists nothing.
-        H_DATABASE_bUpdateEverythingBoolean(FOURCC("SVHI"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr,
+        H_DATABASE_bUpdateEverythingBoolean(FCID_SVHI, TRUE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr,
                                             DB_NEVER_EXPIRES);
         Open();
         ASSERT_EQ(T_MENU_eActiveMenu(), EXPRESS_MENU);
@@ -306,16 +307,16 @@ TEST_F(ViewSelect, ListsRegisteredEnabledViewsInTheirGroupOrderedByView)
 
 TEST_F(ViewSelect, EngineGroupOnlyWhenSnidIsOne)
 {
-    ASSERT_TRUE(RegisterView(CHART_VIEW_PRIORITY, FOURCC("SVNA"), TRUE));
+    ASSERT_TRUE(RegisterView(CHART_VIEW_PRIORITY, FCID_SVNA, TRUE));
     Open();
     EXPECT_EQ(Listed(), (std::vector<MENU_TEXT>{&View_Chart, &View_System}));
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SNID"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_SNID, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     Open();
     EXPECT_EQ(Listed(), (std::vector<MENU_TEXT>{&View_Chart, &View_System, &View_NMEA_2000}));
     EXPECT_EQ(Group(2), (std::vector<MENU_TEXT>{&NMEA2K_Data_Box, &NMEA2K_Gauge_View, &NMEA2K_One_Engine_View,
                                                 &NMEA2K_Two_Engine_View}));
     // Rebuilding takes the group away again.
-    H_DATABASE_bUpdateValueU32(FOURCC("SNID"), 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNID, 0, P_NORMAL);
     Open();
     EXPECT_EQ(Listed(), (std::vector<MENU_TEXT>{&View_Chart, &View_System}));
 }
@@ -333,14 +334,14 @@ TEST_F(ViewSelect, ChoosingAnEntry)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(RegisterView(CHART_VIEW_PRIORITY, FOURCC("SVNA"), TRUE));
-        ASSERT_TRUE(RegisterView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, FOURCC("SVCB"), TRUE));
+        ASSERT_TRUE(RegisterView(CHART_VIEW_PRIORITY, FCID_SVNA, TRUE));
+        ASSERT_TRUE(RegisterView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, FCID_SVCB, TRUE));
         H_DATABASE_bUpdateValueS32(FCID_CVEW, CHART_VIEW_PRIORITY, P_NORMAL);
         ASSERT_TRUE(keystest::WaitUntil([] { return CurrentView() == CHART_VIEW_PRIORITY; }));
         ASSERT_EQ(Group(0), (std::vector<MENU_TEXT>{&Chart_View, &Chart_Birds_Eye_Combo_View}));
         Press(KEY_CURSOR, CURSOR_SOUTH);
         if (c.flagOffAfterOpening)
-            H_DATABASE_bUpdateValueBoolean(FOURCC("SVCB"), FALSE, P_NORMAL);
+            H_DATABASE_bUpdateValueBoolean(FCID_SVCB, FALSE, P_NORMAL);
         if (c.removeLayer) {
             ASSERT_TRUE(UnregisterView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY));
         }
@@ -354,7 +355,7 @@ TEST_F(ViewSelect, ChoosingAnEntry)
             EXPECT_FALSE(keystest::Signalled(SEMA_KEYCLICK_GOOD));
             EXPECT_EQ(T_MENU_eActiveMenu(), EXPRESS_SUB_MENU);
             // Nothing reaches the view task: a message of its own comes back first.
-            ASSERT_TRUE(RegisterView(CHART_PLUS_CHART_VIEW_PRIORITY, FOURCC("SVCC"), TRUE));
+            ASSERT_TRUE(RegisterView(CHART_PLUS_CHART_VIEW_PRIORITY, FCID_SVCC, TRUE));
             EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
         } else {
             EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_GOOD));
@@ -362,7 +363,7 @@ TEST_F(ViewSelect, ChoosingAnEntry)
             EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU);
             BOOLEAN on = FALSE;
             DB_ATTRIBUTES attr = {};
-            ASSERT_TRUE(H_DATABASE_bFetchBoolean(FOURCC("SVCB"), &on, nullptr, &attr));
+            ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID_SVCB, &on, nullptr, &attr));
             EXPECT_EQ(on, TRUE);
             EXPECT_TRUE(keystest::WaitUntil([] { return CurrentView() == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY; }));
         }
@@ -375,13 +376,13 @@ TEST_F(ViewSelect, ChoosingAnEntry)
 TEST_F(ViewSelect, OpenedChartGroupPicture)
 {
     keystest::ManualClock clock;
-    H_DATABASE_vDeleteEntry(FOURCC("SLNG"));
-    H_DATABASE_bUpdateEverythingU32(FOURCC("SLNG"), 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     for (const ViewRow& v : {ViewRow{CHART_VIEW_PRIORITY, "SVNA", TRUE},
                              ViewRow{CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, "SVCB", TRUE},
                              ViewRow{NO_INFO_CHART_VIEW_PRIORITY, "SVCN", TRUE},
                              ViewRow{DIAGNOSTIC_SELF_TEST, "SVST", TRUE}})
-        ASSERT_TRUE(RegisterView(v.layer, MAKE_FOURCHARID(v.flag[0], v.flag[1], v.flag[2], v.flag[3]), v.on));
+        ASSERT_TRUE(RegisterView(v.layer, H_ITEMS_KeyFromText(v.flag), v.on));
     ASSERT_EQ(Group(0).size(), 3u);
     Press(KEY_CURSOR, CURSOR_SOUTH);
     L_CLOCK_Advance(600);

@@ -1,0 +1,364 @@
+// Every data-dictionary key of the tree, once, with the data type the
+// dictionary keeps for it and what the item is.
+//
+// The constant of a key is FCID_ followed by the key itself ("ISOG" is
+// FCID_ISOG), so a key seen in a log, a settings file or a test greps straight
+// to its row, and a mistyped name does not compile. First letters: C current
+// state, T a task's mailbox, I a live value, S a setting (stored when the
+// settings store keeps it), others as grouped below.
+//
+// The type column is the DATA_TYPE the writers give the item (or the unit
+// kind its readers convert it with). D_UNKNOWN: the item has no unit kind, or
+// no writer in the tree states one.
+//
+// Keys made at run time are not listed: the satellite items "ISA1".."ISAK"
+// and "ISB1".."ISBK" (position), the settings-store slots "S000".."SZZZ", the
+// stored profile slots "S101".."S359", the track bit items "SN?n", the
+// sonar options "SO01".."SO14" and the accessory items "XX01".."XX30" (each
+// by its module from the slot or number).
+#pragma once
+#include "core/h_units.h"
+
+// X(key, type, text), one row per key.
+#define H_ITEMS_LIST(X) \
+    /* System state, current values and flags ("C...") */                  \
+    X(CCST, D_UNKNOWN, "system state (SYSTEM_STATE)")                      \
+    X(CVEW, D_SIGNED32, "current view")                                    \
+    X(CVAS, D_SIGNED32, "active pane of a split view")                     \
+    X(CMNU, D_UNKNOWN, "active menu of the menu task (ACTIVE_MENU)")       \
+    X(CUSR, D_UNKNOWN, "current user mode (MENU_USER_LEVEL)")              \
+    X(CKCK, D_UNKNOWN, "key clicks on")                                    \
+    X(CPSM, D_UNKNOWN, "menu item whose selection box sits lower")         \
+    X(CDSM, D_UNKNOWN, "point-of-sale demonstration running")              \
+    X(CSBM, D_UNKNOWN, "display standby active")                           \
+    X(CSD0, D_UNKNOWN, "card present in slot 0")                           \
+    X(CSD1, D_UNKNOWN, "card present in slot 1")                           \
+    X(CCHA, D_UNKNOWN, "chart card of slot 0")                             \
+    X(CCH1, D_UNKNOWN, "chart card of slot 1")                             \
+    X(CREV, D_UNKNOWN, "hardware revision")                                \
+    X(CGPS, D_UNKNOWN, "source id of the receiver in use (GPS_SOURCE_ID)") \
+    X(CHDR, D_UNKNOWN, "heading sentence rate of the compass, Hz")         \
+    X(CGRP, D_UNKNOWN, "current navigation group")                         \
+    X(CLWC, D_UNKNOWN, "last created waypoint (slot)")                     \
+    X(CLRT, D_UNKNOWN, "last saved route (slot)")                          \
+    X(CNVR, D_UNKNOWN, "settings store usable")                            \
+    X(CSNE, D_UNKNOWN, "navigation data export to the card running")       \
+    X(CBMI, D_UNKNOWN, "no card import offered while non-zero")            \
+    /* Task mailboxes ("T...") */                                          \
+    X(TDSP, D_MAILBOX, "display task")                                     \
+    X(TVUE, D_MAILBOX, "view task")                                        \
+    X(TVKY, D_MAILBOX, "view-key task")                                    \
+    X(TKBD, D_MAILBOX, "keyboard task")                                    \
+    X(TMNU, D_MAILBOX, "menu task")                                        \
+    X(TMBX, D_MAILBOX, "message-box task")                                 \
+    X(TTAR, D_MAILBOX, "start-up task")                                    \
+    X(TNVR, D_MAILBOX, "settings store task")                              \
+    X(TMMC, D_MAILBOX, "memory-card task")                                 \
+    X(TNME, D_MAILBOX, "NMEA task")                                        \
+    X(TURT, D_MAILBOX, "UART task")                                        \
+    X(TPCC, D_MAILBOX, "PC link task")                                     \
+    X(TNAV, D_UNKNOWN, "navigation task")                                  \
+    X(TSND, D_UNKNOWN, "tone task")                                        \
+    /* Position, heading and time from the receivers ("I...") */           \
+    X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \
+    X(ILAT, D_POSITION_LAT_MM, "own latitude, map metres")                 \
+    X(ILON, D_POSITION_LON_MM, "own longitude, map metres")                \
+    X(ILTD, D_POSITION_LAT, "latitude in the display datum, degrees")      \
+    X(ILND, D_POSITION_LON, "longitude in the display datum, degrees")     \
+    X(IPOS, D_POINTER, "latitude and longitude record, display datum")     \
+    X(IMGV, D_UNKNOWN, "magnetic variation at the position, degrees")      \
+    X(ISOG, D_SPEED, "speed over ground, m/s")                             \
+    X(ISPD, D_SPEED, "speed the trip log uses, m/s")                       \
+    X(IHDG, D_HEADING, "course over ground, degrees true")                 \
+    X(IHDC, D_HEADING, "compass heading, degrees true")                    \
+    X(IHDM, D_HEADING, "magnetic heading, degrees")                        \
+    X(IHDT, D_HEADING, "true heading, degrees")                            \
+    X(IROT, D_FLOAT, "rate of turn, degrees per minute")                   \
+    X(IPTH, D_ELEVATION_ANGLE, "pitch, degrees")                           \
+    X(IROL, D_ELEVATION_ANGLE, "roll, degrees")                            \
+    X(ITME, D_DATETIME, "UTC date and time, seconds since 1970")           \
+    X(IDTM, D_DATETIME, "UTC date and time, seconds since 1970")           \
+    X(IEPE, D_DISTANCE, "estimated position error, metres")                \
+    X(IHDP, D_FLOAT, "horizontal dilution of precision")                   \
+    X(IALT, D_DEPTH, "altitude above mean sea level")                      \
+    X(IDGA, D_FLOAT, "age of differential corrections, seconds")           \
+    X(IDGS, D_UNKNOWN, "differential reference station id")                \
+    X(ISAN, D_UNKNOWN, "satellites in use")                                \
+    X(IGSM, D_UNKNOWN, "fix mode (1 none, 2 2D, 3 3D)")                    \
+    X(IPCD, D_UNKNOWN, "compass data present")                             \
+    X(IPCS, D_UNKNOWN, "chart selection and card state")                   \
+    X(ICAC, D_UNKNOWN, "chart cursor active")                              \
+    /* Navigation ("I...") */                                              \
+    X(ICWP, D_UNKNOWN, "waypoint under the cursor (slot)")                 \
+    X(ITWP, D_WAYPOINT, "target waypoint (slot)")                          \
+    X(IGWP, D_UNKNOWN, "trolling-grid waypoint (slot)")                    \
+    X(INIP, D_UNKNOWN, "active leg number, 0 when not navigating")         \
+    X(IOWP, D_WAYPOINT, "origin waypoint of the leg")                      \
+    X(IDWP, D_WAYPOINT, "destination waypoint of the leg")                 \
+    X(ITRK, D_HEADING, "desired track of the leg")                         \
+    X(IXTE, D_DISTANCE, "cross-track error")                               \
+    X(IBRG, D_HEADING, "bearing to the destination")                       \
+    X(IDTG, D_DISTANCE, "distance to go")                                  \
+    X(IDCV, D_SPEED, "closing speed")                                      \
+    X(IACE, D_UNKNOWN, "arrival circle entered")                           \
+    X(IPPD, D_UNKNOWN, "past the perpendicular of the destination")        \
+    /* Other instruments ("I...") */                                       \
+    X(IDEP, D_UNKNOWN, "depth")                                            \
+    X(ITMP, D_TEMPERATURE, "water temperature")                            \
+    X(IVLT, D_UNKNOWN, "supply voltage")                                   \
+    X(ITXD, D_UNSIGNED32, "transducer detected")                           \
+    X(IBMU, D_UNKNOWN, "state of the built-in map update")                 \
+    X(IVN1, D_UNKNOWN, "NMEA 2000 one-engine view flag")                   \
+    X(IVNE, D_UNKNOWN, "NMEA 2000 two-engine view flag")                   \
+    X(IVND, D_UNKNOWN, "NMEA 2000 data view flag")                         \
+    X(IVNG, D_UNKNOWN, "NMEA 2000 gauge view flag")                        \
+    /* Receivers and ports ("G...", "U...") */                             \
+    X(GPSI, D_UNKNOWN, "receiver status, internal port")                   \
+    X(GPSE, D_UNKNOWN, "receiver status, external port")                   \
+    X(GPSG, D_UNKNOWN, "receiver status, gateway port")                    \
+    X(GPSX, D_UNKNOWN, "receiver status, remote external port")            \
+    X(GPSR, D_UNKNOWN, "receiver status, remote internal port")            \
+    X(GPSC, D_UNKNOWN, "compass receiver status")                          \
+    X(UGPS, D_UNKNOWN, "fix quality of a port changed")                    \
+    /* Compass reports ("J...") */                                         \
+    X(JCSV, D_UNKNOWN, "compass report 1, value 1")                        \
+    X(JCHV, D_UNKNOWN, "compass report 1, value 2")                        \
+    X(JCCB, D_UNKNOWN, "compass report 1, value 3")                        \
+    X(JCZX, D_UNKNOWN, "compass report 5, value 1")                        \
+    X(JCZY, D_UNKNOWN, "compass report 5, value 2")                        \
+    X(JCZZ, D_UNKNOWN, "compass report 5, value 3")                        \
+    X(JCHX, D_UNKNOWN, "compass report 5, value 4")                        \
+    X(JCHY, D_UNKNOWN, "compass report 5, value 5")                        \
+    X(JCSX, D_UNKNOWN, "compass report 5, value 6")                        \
+    X(JCSY, D_UNKNOWN, "compass report 5, value 7")                        \
+    /* Data-box entries ("B...") and analogue inputs ("A...") */           \
+    X(BPTH, D_FCID, "data-box entry naming the pitch item")                \
+    X(BROL, D_FCID, "data-box entry naming the roll item")                 \
+    X(BHDI, D_FCID, "data-box entry naming the compass heading item")      \
+    X(AD00, D_UNKNOWN, "analogue input 0, raw sample")                     \
+    X(AD02, D_UNKNOWN, "analogue input 2, raw sample")                     \
+    X(AD05, D_UNKNOWN, "analogue input 5, raw sample")                     \
+    /* Other items ("D...", "E...", "F...", "H...", "N...") */             \
+    X(DSFB, D_POINTER, "screen frame buffer on display")                   \
+    X(ECPM, D_UNKNOWN, "counter cleared at every start")                   \
+    X(ELPM, D_UNKNOWN, "counter cleared at every start")                   \
+    X(ENPM, D_UNKNOWN, "counter cleared at every start")                   \
+    X(HACH, D_UNKNOWN, "height of the warning bar above the cursor bar")   \
+    X(NVER, D_UNKNOWN, "settings store version")                           \
+    X(FFST, D_UNKNOWN, "settings store slot after the hardware revision")  \
+    /* Unit identity and version settings */                               \
+    X(SMDL, D_UNKNOWN, "registered model")                                 \
+    X(SIMT, D_UNKNOWN, "international model type")                         \
+    X(SEDB, D_UNKNOWN, "unit identity word")                               \
+    X(SEDU, D_UNKNOWN, "unit identity word, part of the serial number")    \
+    X(SEIB, D_UNKNOWN, "unit identity word")                               \
+    X(SEIU, D_UNKNOWN, "unit identity word, part of the serial number")    \
+    X(SENB, D_UNKNOWN, "unit identity word")                               \
+    X(SENU, D_UNKNOWN, "unit identity word, part of the serial number")    \
+    X(SETB, D_UNKNOWN, "unit identity word")                               \
+    X(SCOM, D_UNKNOWN, "factory setting kept by the demonstration")        \
+    X(SMAC, D_UNKNOWN, "factory setting kept by the demonstration")        \
+    X(SCFO, D_UNKNOWN, "unit header setting")                              \
+    X(SSTD, D_UNKNOWN, "unit header setting")                              \
+    X(SCUO, D_UNKNOWN, "setting saved in every state")                     \
+    X(SCOP, D_UNKNOWN, "setting saved in every state")                     \
+    X(SNNS, D_UNKNOWN, "setting saved in every state")                     \
+    X(SNNT, D_UNKNOWN, "setting saved in every state")                     \
+    X(SFVR, D_UNKNOWN, "firmware version that wrote the settings")         \
+    X(SAGE, D_TIME, "operating time, seconds")                             \
+    X(SAGS, D_UNKNOWN, "operating time saved at start")                    \
+    X(SNMV, D_UNKNOWN, "built-in chart checksums verified")                \
+    X(SFID, D_UNKNOWN, "number of the last saved picture")                 \
+    X(SFSR, D_UNKNOWN, "number of the last saved recording")               \
+    /* General settings */                                                 \
+    X(SLNG, D_UNKNOWN, "language")                                         \
+    X(SLNS, D_UNKNOWN, "language set (0 all, 1 Asian)")                    \
+    X(SQCD, D_UNKNOWN, "quick configuration done")                         \
+    X(SRDF, D_UNKNOWN, "quick configuration requested")                    \
+    X(SSRD, D_UNKNOWN, "factory defaults to be restored")                  \
+    X(SDEN, D_UNKNOWN, "demonstration enabled")                            \
+    X(SSEN, D_UNKNOWN, "demonstration setting written at start")           \
+    X(SDBV, D_UNKNOWN, "demonstration balloons on")                        \
+    X(SDBO, D_UNKNOWN, "data-box option")                                  \
+    X(SBMO, D_UNKNOWN, "Bluetooth mobile on")                              \
+    X(SUSR, D_UNKNOWN, "user mode saved at shutdown")                      \
+    X(SMSU, D_UNKNOWN, "super-user (service) menus on")                    \
+    X(SMSG, D_UNKNOWN, "simulation banner on")                             \
+    X(SBAK, D_UNKNOWN, "backlight level, 0 to 10")                         \
+    X(SPAL, D_UNKNOWN, "colour palette (1 day, 3 night)")                  \
+    X(SCPP, D_UNKNOWN, "setting cleared when the demonstration ends")      \
+    X(SCDW, D_UNKNOWN, "setting cleared with the factory defaults")        \
+    X(SCIW, D_UNKNOWN, "setting cleared with the factory defaults")        \
+    X(STMD, D_UNKNOWN, "sound mode (TONE_MODE)")                           \
+    X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
+    X(SSTS, D_UNKNOWN, "selected transducer")                              \
+    X(SNID, D_UNKNOWN, "NMEA 2000 views offered when 1")                   \
+    X(SIS1, D_UNKNOWN, "data box shown in info box 1")                     \
+    X(SIS2, D_UNKNOWN, "data box shown in info box 2")                     \
+    X(SIS3, D_UNKNOWN, "data box shown in info box 3")                     \
+    X(SIS4, D_UNKNOWN, "data box shown in info box 4")                     \
+    X(SIS5, D_UNKNOWN, "data box shown in info box 5")                     \
+    X(SVEW, D_UNKNOWN, "view saved at shutdown")                           \
+    X(SCSC, D_UNKNOWN, "MARK captures the screen (0 off, 2 on)")           \
+    X(SSPA, D_UNKNOWN, "motor select range, degrees")                      \
+    X(SSPS, D_UNKNOWN, "motor step factor")                                \
+    /* Units */                                                            \
+    X(SUTE, D_UNITS, "temperature unit")                                   \
+    X(SUSP, D_UNITS, "speed unit")                                         \
+    X(SUDS, D_UNITS, "distance unit")                                      \
+    X(SUHD, D_UNITS, "north reference (heading unit)")                     \
+    X(SUDP, D_UNITS, "depth unit")                                         \
+    X(SUPR, D_UNITS, "pressure unit")                                      \
+    X(SUAT, D_UNITS, "altitude unit")                                      \
+    /* Position, NMEA and AIS settings */                                  \
+    X(SLAT, D_POSITION_LAT_MM, "last fix, map metres")                     \
+    X(SLON, D_POSITION_LON_MM, "last fix, map metres")                     \
+    X(SDTM, D_UNKNOWN, "map datum")                                        \
+    X(SIPF, D_UNKNOWN, "position format")                                  \
+    X(SDST, D_UNKNOWN, "daylight saving time")                             \
+    X(SLTZ, D_UNKNOWN, "local time zone, minutes")                         \
+    X(STDB, D_DATETIME, "build date written with the first time")          \
+    X(SNOE, D_UNKNOWN, "NMEA 0183 output on")                              \
+    X(SNGE, D_UNKNOWN, "NMEA output group enable (position)")              \
+    X(SNNE, D_UNKNOWN, "NMEA output group enable (navigation)")            \
+    X(SNTP, D_UNKNOWN, "talker id of the output (0 IN, 1 GP)")             \
+    X(SVGD, D_UNKNOWN, "GPS diagnostic view shown")                        \
+    X(SGPP, D_UNKNOWN, "receiver override (GPS_SOURCE_ID, 14 auto)")       \
+    X(SNAM, D_UNKNOWN, "acquisition mode of the internal receiver")        \
+    X(SGPO, D_UNKNOWN, "internal receiver output rate (0 5 Hz, 1 10 Hz)")  \
+    X(SGSC, D_UNKNOWN, "GLONASS reception on")                             \
+    X(SCCG, D_UNKNOWN, "course computed from positions")                   \
+    X(SITP, D_UNKNOWN, "input kept ignored after the baud rate is found")  \
+    X(SLBL, D_UNKNOWN, "navigation display setting")                       \
+    X(SAIS, D_UNKNOWN, "AIS decoding on")                                  \
+    X(STCL, D_TIME, "navigation display time setting")                     \
+    X(SCHO, D_SIGNED32, "compass heading offset, degrees")                 \
+    X(SNHL, D_UNKNOWN, "heading line on the chart")                        \
+    X(SCPA, D_UNKNOWN, "CPA limit, nautical miles")                        \
+    X(STCP, D_UNKNOWN, "TCPA limit, minutes")                              \
+    /* Navigation store settings */                                        \
+    X(SWID, D_UNKNOWN, "automatic waypoint name counter")                  \
+    X(SNDG, D_UNKNOWN, "default group id")                                 \
+    X(SUID, D_UNKNOWN, "unit id")                                          \
+    X(SNTV, D_UNKNOWN, "visibility bits of tracks 0 to 31")                \
+    X(SNV2, D_UNKNOWN, "visibility bits of tracks 32 to 49")               \
+    X(SNDS, D_UNKNOWN, "line style of a new track")                        \
+    X(SNRC, D_UNKNOWN, "colour of a new track")                            \
+    X(SNDV, D_UNKNOWN, "visibility of a new track")                        \
+    X(SNCL, D_UNKNOWN, "declutter scale of the left pane")                 \
+    X(SNCS, D_UNKNOWN, "declutter scale of the single pane")               \
+    /* Profiles */                                                         \
+    X(SUPC, D_UNKNOWN, "current chart profile")                            \
+    X(SUPS, D_UNKNOWN, "current sonar profile")                            \
+    /* Chart profile settings */                                           \
+    X(SNWD, D_UNKNOWN, "waypoint decluttering")                            \
+    X(SNCM, D_UNKNOWN, "continuous navigation mode")                       \
+    X(SCLG, D_UNKNOWN, "latitude/longitude grid")                          \
+    X(SCSS, D_UNKNOWN, "spot soundings")                                   \
+    X(SCTC, D_UNKNOWN, "chart profile setting")                            \
+    X(SNUP, D_UNKNOWN, "north-up indicator")                               \
+    X(SAZM, D_UNKNOWN, "auto zoom")                                        \
+    X(SARS, D_UNKNOWN, "auto range")                                       \
+    X(SLAY, D_UNKNOWN, "chart layer mask")                                 \
+    X(SCOR, D_UNKNOWN, "chart orientation")                                \
+    X(SCCP, D_UNKNOWN, "course projection line")                           \
+    X(SCSN, D_UNKNOWN, "navaids on the bird's eye view")                   \
+    X(SCDL, D_UNKNOWN, "chart detail level")                               \
+    X(SCMB, D_UNKNOWN, "map borders")                                      \
+    X(SVOS, D_UNKNOWN, "vessel offset")                                    \
+    X(SNGA, D_FLOAT, "trolling grid rotation, degrees")                    \
+    X(SCSD, D_DEPTH, "shaded depth")                                       \
+    X(SNOS, D_SPEED, "offset speed of the vessel offset")                  \
+    /* Sonar profile settings */                                           \
+    X(STVG, D_UNKNOWN, "time-varied-gain view")                            \
+    X(SSIN, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSBL, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSNF, D_UNKNOWN, "noise filter")                                     \
+    X(SSMD, D_DEPTH, "maximum depth to ping")                              \
+    X(SSWA, D_UNKNOWN, "water type")                                       \
+    X(SRPS, D_UNKNOWN, "ping rate")                                        \
+    X(SSFI, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSFS, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSSP, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSS2, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSQL, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSBV, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSZW, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSDL, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSCL, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSPL, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSWV, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSSS, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSSN, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSSL, D_UNKNOWN, "sonar profile setting")                            \
+    X(SITM, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSSC, D_UNKNOWN, "sonar profile setting")                            \
+    X(SDSS, D_UNKNOWN, "sonar profile setting")                            \
+    X(SDSN, D_UNKNOWN, "sonar profile setting")                            \
+    X(SDSL, D_UNKNOWN, "sonar profile setting")                            \
+    X(SDSC, D_UNKNOWN, "sonar profile setting (two slots)")                \
+    X(SSS8, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSS4, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSRW, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSSR, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSLD, D_UNKNOWN, "sonar profile setting")                            \
+    X(SDPO, D_UNKNOWN, "depth offset")                                     \
+    X(SSUD, D_UNKNOWN, "sonar profile setting")                            \
+    X(SSBR, D_UNKNOWN, "sonar profile setting")                            \
+    /* View display flags ("SV..", the views of the view selection) */     \
+    X(SVSO, D_UNKNOWN, "sonar view")                                       \
+    X(SVSZ, D_UNKNOWN, "sonar zoom view")                                  \
+    X(SV14, D_UNKNOWN, "sonar ice view")                                   \
+    X(SV10, D_UNKNOWN, "sonar zoom ice view")                              \
+    X(SVDH, D_UNKNOWN, "side and down combination view")                   \
+    X(SSDH, D_UNKNOWN, "side sonar and down combination view")             \
+    X(SVNA, D_UNKNOWN, "chart view")                                       \
+    X(SV17, D_UNKNOWN, "chart ice view")                                   \
+    X(SVHI, D_UNKNOWN, "bird's eye view")                                  \
+    X(SVCC, D_UNKNOWN, "chart and chart view")                             \
+    X(SV20, D_UNKNOWN, "chart and chart ice view")                         \
+    X(SVCB, D_UNKNOWN, "chart and bird's eye view")                        \
+    X(SVCN, D_UNKNOWN, "chart without readouts view")                      \
+    X(SVCO, D_UNKNOWN, "chart and sonar view")                             \
+    X(SV19, D_UNKNOWN, "chart and 2D ice view")                            \
+    X(SV18, D_UNKNOWN, "chart and flasher ice view")                       \
+    X(SVC6, D_UNKNOWN, "chart, down and side view")                        \
+    X(SVIC, D_UNKNOWN, "chart instrument view")                            \
+    X(SVI2, D_UNKNOWN, "chart and bird's eye instrument view")             \
+    X(SVST, D_UNKNOWN, "system status view")                               \
+    X(SVAC, D_UNKNOWN, "accessory test view")                              \
+    X(SVCR, D_UNKNOWN, "capture review view")                              \
+    X(SVDR, D_UNKNOWN, "downrigger view")                                  \
+    X(SVPC, D_UNKNOWN, "PC link screen")                                   \
+    X(SVL9, D_UNKNOWN, "card transfer progress screen")
+
+#define H_ITEMS_CONSTANT(key, type, text) constexpr FOURCHARID FCID_##key = FOURCC(#key);
+H_ITEMS_LIST(H_ITEMS_CONSTANT)
+#undef H_ITEMS_CONSTANT
+
+typedef struct tag_H_ITEM_INFO {
+    FOURCHARID id;
+    const char* pcName; // the constant's name
+    DATA_TYPE eType;
+    const char* pcText; // what the item is
+} H_ITEM_INFO;
+
+#define H_ITEMS_ROW(key, type, text) {FCID_##key, "FCID_" #key, type, text},
+inline constexpr H_ITEM_INFO H_ITEMS_aTable[] = {H_ITEMS_LIST(H_ITEMS_ROW)};
+#undef H_ITEMS_ROW
+
+// The data type of a listed key; D_UNKNOWN for any other key.
+constexpr DATA_TYPE H_ITEMS_eDataType(FOURCHARID id)
+{
+    for (const H_ITEM_INFO& item : H_ITEMS_aTable)
+        if (item.id == id)
+            return item.eType;
+    return D_UNKNOWN;
+}
+
+// The key written as the first four characters of a text or a received
+// buffer (no terminator needed).
+constexpr FOURCHARID H_ITEMS_KeyFromText(const char* p)
+{
+    return MAKE_FOURCHARID(p[0], p[1], p[2], p[3]);
+}

@@ -131,20 +131,78 @@ U32 WritePrio(const NMEA_PORT_INFO* p)
     return p->GPSWritePriority;
 }
 
-void PutFloat(FOURCHARID key, float v, U32 prio, DATA_TYPE t)
+// Writes one item with the data type the registry gives it, by default with
+// the time-out of received values.
+template <FOURCHARID kKey>
+void Put(float v, U32 prio, U32 timeOut = kTimeout)
 {
-    H_DATABASE_bUpdateEverythingFloat(key, v, prio, t, nullptr, kTimeout);
+    constexpr DATA_TYPE kType = H_ITEMS_eDataType(kKey);
+    H_DATABASE_bUpdateEverythingFloat(kKey, v, prio, kType, nullptr, timeOut);
 }
 
-void PutU32(FOURCHARID key, U32 v, U32 prio, DATA_TYPE t)
+template <FOURCHARID kKey>
+void Put(U32 v, U32 prio, U32 timeOut = kTimeout)
 {
-    H_DATABASE_bUpdateEverythingU32(key, v, prio, t, nullptr, kTimeout);
+    constexpr DATA_TYPE kType = H_ITEMS_eDataType(kKey);
+    H_DATABASE_bUpdateEverythingU32(kKey, v, prio, kType, nullptr, timeOut);
 }
 
-void PutS32(FOURCHARID key, S32 v, U32 prio, DATA_TYPE t)
+template <FOURCHARID kKey>
+void Put(S32 v, U32 prio, U32 timeOut = kTimeout)
 {
-    H_DATABASE_bUpdateEverythingS32(key, v, prio, t, nullptr, kTimeout);
+    constexpr DATA_TYPE kType = H_ITEMS_eDataType(kKey);
+    H_DATABASE_bUpdateEverythingS32(kKey, v, prio, kType, nullptr, timeOut);
 }
+
+// A position taken from a sentence, checked and in map metres.
+struct PositionFix {
+    double dLat, dLon; // WGS 84 degrees
+    POINT pt;
+    U32 u32Time; // "IDTM" when it was read, for the magnetic model
+};
+
+// What one sentence decoded. A sentence is decoded whole first (a bad field
+// ends the decoding, the items before it stand), then each marked item is
+// written once, in the order of the bits: the position first, so a reader
+// woken by a later item finds it current; an RMC's time after its speed and
+// course.
+enum FixItem : U32 {
+    FIX_POSITION = 1u << 0,      // ILAT, ILON, SLAT, SLON, IMGV, ILTD, ILND, IPOS
+    FIX_UGPS = 1u << 1,          // the port's fix quality changed
+    FIX_IPFI = 1u << 2,
+    FIX_KEPT_POSITION = 1u << 3, // ILAT, ILON back from SLAT, SLON
+    FIX_ISAN = 1u << 4,
+    FIX_IHDP = 1u << 5,
+    FIX_IEPE = 1u << 6,
+    FIX_IALT = 1u << 7,
+    FIX_IDGA = 1u << 8,
+    FIX_IDGS = 1u << 9,
+    FIX_ISOG = 1u << 10,
+    FIX_SCCG = 1u << 11,         // course to be computed from positions
+    FIX_IHDG = 1u << 12,
+    FIX_TIME = 1u << 13,         // ITME, IDTM, STDB, then the system clock
+    FIX_IHDM = 1u << 14,
+    FIX_IHDC = 1u << 15,
+    FIX_IHDT = 1u << 16,
+    FIX_IROT = 1u << 17,
+    FIX_IGSM = 1u << 18,
+    FIX_IPTH = 1u << 19,
+    FIX_IROL = 1u << 20,
+    FIX_COMPASS_REPORT = 1u << 21, // the values of compass report 1 or 5
+};
+
+struct NmeaFix {
+    U32 u32Changed; // FixItem bits
+    U32 u32Prio;
+    PositionFix position;
+    S32 s32KeptLat, s32KeptLon;
+    U32 u32Pfi, u32San, u32Dgs, u32Gsm, u32Time;
+    float fHdp, fEpe, fAlt, fDga, fSog, fHdg, fHdm, fHdc, fHdt, fRot;
+    S32 s32Pitch, s32Roll;
+    int nReport;       // 1 or 5
+    int nReportValues; // values decoded before the first bad one
+    double adReport[7];
+};
 
 // Digits only, at least nDeg degree digits and two minute digits before the
 // point; minutes below 60.
@@ -165,6 +223,63 @@ bool Coordinate(const char* f, int nDeg, double maxDeg, double& out)
         return false;
     out = deg + minutes / 60.0;
     return out <= maxDeg;
+}
+
+bool DecodePosition(double dLat, double dLon, U32 u32Time, PositionFix& out)
+{
+    POSITION pos = {dLat, dLon};
+    if (!std::isfinite(dLat) || !std::isfinite(dLon) || fabs(dLat) > 90 || fabs(dLon) > 180 ||
+        nv_DegrToMeter(&pos, &out.pt) != NV_OK)
+        return false;
+    out.dLat = dLat;
+    out.dLon = dLon;
+    out.u32Time = u32Time;
+    return true;
+}
+
+// Latitude, hemisphere, longitude, hemisphere.
+bool ParsePosition(char*& p, PositionFix& out)
+{
+    U32 time = 0;
+    H_DATABASE_bFetchU32(FCID_IDTM, &time, nullptr, nullptr);
+    const char *fLat, *fNS, *fLon, *fEW;
+    if (!Field(p, fLat) || !Field(p, fNS) || !Field(p, fLon) || !Field(p, fEW))
+        return false;
+    double lat, lon;
+    if (strcmp(fNS, "N") != 0 && strcmp(fNS, "S") != 0)
+        return false;
+    if (strcmp(fEW, "E") != 0 && strcmp(fEW, "W") != 0)
+        return false;
+    if (!Coordinate(fLat, 2, 90.0, lat) || !Coordinate(fLon, 3, 180.0, lon))
+        return false;
+    if (fNS[0] == 'S')
+        lat = -lat;
+    if (fEW[0] == 'W')
+        lon = -lon;
+    return DecodePosition(lat, lon, time, out);
+}
+
+// The position items, the kept fix, the magnetic variation there and, with a
+// display datum, the position in that datum.
+void PublishPosition(const PositionFix& fix, U32 priority)
+{
+    Put<FCID_ILAT>((S32)fix.pt.y, priority);
+    Put<FCID_ILON>((S32)fix.pt.x, priority);
+    Put<FCID_SLAT>((S32)fix.pt.y, priority, DB_NEVER_EXPIRES);
+    Put<FCID_SLON>((S32)fix.pt.x, priority, DB_NEVER_EXPIRES);
+    s_fMagVar = (float)dMagneticVariation(0, fix.dLat, fix.dLon, fix.u32Time);
+    Put<FCID_IMGV>(s_fMagVar, priority);
+    U32 datum;
+    if (H_DATABASE_bFetchU32(FCID_SDTM, &datum, nullptr, nullptr) && datum < NO_MORE_DATUMS) {
+        double lat2 = fix.dLat, lon2 = fix.dLon;
+        WGS84_2_Datum(fix.dLat, fix.dLon, &lat2, &lon2, (DATUM_PLANE)datum);
+        Put<FCID_ILTD>((float)lat2, priority);
+        Put<FCID_ILND>((float)lon2, priority);
+        s_CurPos[0] = lat2;
+        s_CurPos[1] = lon2;
+        H_DATABASE_bUpdateEverythingVoidPointer(FCID_IPOS, s_CurPos, priority, D_POINTER, nullptr, kTimeout);
+        s_PriorityUsed = priority;
+    }
 }
 
 U32 SatIndex(bool glonass)
@@ -189,61 +304,70 @@ FOURCHARID ChannelKey(bool glonass, int n)
     return MAKE_FOURCHARID('I', 'S', glonass ? 'B' : 'A', c);
 }
 
-void ParseGGA(char* p, NMEA_PORT_INFO* port)
+void DecodeGGA(char* p, NMEA_PORT_INFO* port, NmeaFix& fix)
 {
     const char* f;
     if (!Field(p, f))
         return;
-    char* save = p;
-    if (!T_NMEA_bParseLatLon(&p, WritePrio(port), nullptr, nullptr)) {
+    if (!ParsePosition(p, fix.position)) {
+        // No position: no fix, and the kept fix stands for the position.
         port->u32PFI = 0;
-        PutU32(FCID_IPFI, 0, WritePrio(port), D_UNKNOWN);
+        fix.u32Pfi = 0;
+        fix.u32Changed |= FIX_IPFI;
         S32 sLat, sLon, iLat = 0, iLon = 0;
         if (H_DATABASE_bFetchS32(FCID_SLAT, &sLat, nullptr, nullptr) &&
             H_DATABASE_bFetchS32(FCID_SLON, &sLon, nullptr, nullptr)) {
             H_DATABASE_bFetchS32(FCID_ILAT, &iLat, nullptr, nullptr);
             H_DATABASE_bFetchS32(FCID_ILON, &iLon, nullptr, nullptr);
             if (sLat != iLat || sLon != iLon) {
-                PutS32(FCID_ILAT, sLat, WritePrio(port), D_POSITION_LAT_MM);
-                PutS32(FCID_ILON, sLon, WritePrio(port), D_POSITION_LON_MM);
+                fix.s32KeptLat = sLat;
+                fix.s32KeptLon = sLon;
+                fix.u32Changed |= FIX_KEPT_POSITION;
             }
         }
         return;
     }
-    (void)save;
+    fix.u32Changed |= FIX_POSITION;
     U32 q, n;
     if (!Field(p, f) || !UnsignedOrZero(f, q, 9))
         return;
     if (q != port->u32PFI) {
         port->u32PFI = q;
-        H_DATABASE_bUpdateValueU32(FCID_UGPS, 1, P_NORMAL);
+        fix.u32Changed |= FIX_UGPS;
     }
-    PutU32(FCID_IPFI, q, WritePrio(port), D_UNKNOWN);
+    fix.u32Pfi = q;
+    fix.u32Changed |= FIX_IPFI;
     if (!Field(p, f) || !UnsignedOrZero(f, n, 99))
         return;
-    PutU32(FCID_ISAN, (q != 0 && n == 0) ? 12 : n, WritePrio(port), D_UNKNOWN);
+    fix.u32San = (q != 0 && n == 0) ? 12 : n;
+    fix.u32Changed |= FIX_ISAN;
     double h;
     if (!Field(p, f) || !NumberOrZero(f, h) || h < 0 || h > 100)
         return;
-    PutFloat(FCID_IHDP, (float)h, WritePrio(port), D_FLOAT);
+    fix.fHdp = (float)h;
+    fix.u32Changed |= FIX_IHDP;
     if (port->eGPSType == GPS_TYPE_LEGACY || port->eSourceID == ID_NMEA2K_GPS) {
         port->fPositionError = (float)(h * 5.3);
-        PutFloat(FCID_IEPE, port->fPositionError, WritePrio(port), D_DISTANCE);
+        fix.fEpe = port->fPositionError;
+        fix.u32Changed |= FIX_IEPE;
     }
     double alt;
     if (!Field(p, f) || !NumberOrZero(f, alt) || fabs(alt) > 100000)
         return;
-    PutFloat(FCID_IALT, (float)dConvertToInternal(alt, D_DEPTH, U_METRES), WritePrio(port), D_DEPTH);
+    fix.fAlt = (float)dConvertToInternal(alt, D_DEPTH, U_METRES);
+    fix.u32Changed |= FIX_IALT;
     if (!Field(p, f) || !Field(p, f) || !Field(p, f))
         return;
     double age;
     if (!Field(p, f) || !NumberOrZero(f, age) || age < 0 || age > 1e6)
         return;
-    PutFloat(FCID_IDGA, (float)age, WritePrio(port), D_FLOAT);
+    fix.fDga = (float)age;
+    fix.u32Changed |= FIX_IDGA;
     U32 station = 0;
     if (!UnsignedOrZero(p, station, 9999))
         station = 0;
-    PutU32(FCID_IDGS, station, WritePrio(port), D_UNKNOWN);
+    fix.u32Dgs = station;
+    fix.u32Changed |= FIX_IDGS;
 }
 
 bool TwoDigits(const char* s, int& v)
@@ -254,7 +378,7 @@ bool TwoDigits(const char* s, int& v)
     return true;
 }
 
-void ParseRMC(char* p, NMEA_PORT_INFO* port)
+void DecodeRMC(char* p, NMEA_PORT_INFO* port, NmeaFix& fix)
 {
     const char* f;
     if (!Field(p, f) || strlen(f) < 6)
@@ -264,11 +388,11 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
                         ss <= 60;
     if (!Field(p, f) || strcmp(f, "A") != 0)
         return;
-    double lat, lon;
-    if (!T_NMEA_bParseLatLon(&p, WritePrio(port), &lat, &lon))
+    if (!ParsePosition(p, fix.position))
         return;
-    port->RMC_Lat = lat;
-    port->RMC_Lon = lon;
+    fix.u32Changed |= FIX_POSITION;
+    port->RMC_Lat = fix.position.dLat;
+    port->RMC_Lon = fix.position.dLon;
     double knots;
     if (!Field(p, f) || !NumberOrZero(f, knots) || knots < 0 || knots > 1000)
         return;
@@ -280,15 +404,18 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
     if (cr == NUM_BAD || (cr == NUM_OK && (course < -360 || course > 360)))
         return;
     const bool courseGiven = cr == NUM_OK;
-    const U32 prio = WritePrio(port);
     const float thresh = port->eSourceID == ID_EXTERNAL_GPS ? 0.09f : 0.12f;
     float current = 0;
     if (!courseGiven) {
-        course = 0;
-        PutFloat(FCID_ISOG, (float)speed, prio, D_SPEED);
         if (port->eSourceID == ID_INTERNAL_GPS && speed > 0.25) {
             port->bCalculateCOG = TRUE;
-            H_DATABASE_bUpdateValueBoolean(FCID_SCCG, TRUE, P_NORMAL);
+            fix.u32Changed |= FIX_SCCG;
+        }
+        // With course from the receiver's velocity messages the heading is
+        // theirs; otherwise it stays as it is.
+        if (!(port->eSourceID == ID_INTERNAL_GPS && port->bCalculateCOG && port->bReceivedVELNED)) {
+            fix.fHdg = H_DATABASE_bFetchFloat(FCID_IHDG, &current, nullptr, nullptr) ? current : 0.0f;
+            fix.u32Changed |= FIX_IHDG;
         }
     } else {
         if (FilterOf(port->eSourceID) && port->eGPSType != GPS_TYPE_UBLOX) {
@@ -309,31 +436,14 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
                 sum += s;
             speed = sum * 0.1;
         }
-        PutFloat(FCID_ISOG, (float)speed, prio, D_SPEED);
-        float v = (float)course;
+        // Below the threshold the course is noise: keep the heading.
+        fix.fHdg = (float)course;
         if (speed < thresh && H_DATABASE_bFetchFloat(FCID_IHDG, &current, nullptr, nullptr))
-            v = current;
-        PutFloat(FCID_IHDG, v, prio, D_HEADING);
-        course = v;
+            fix.fHdg = current;
+        fix.u32Changed |= FIX_IHDG;
     }
-    if (!(port->eSourceID == ID_INTERNAL_GPS && port->bCalculateCOG && port->bReceivedVELNED)) {
-        bool writeSpeed = true;
-        U32 cgps = 0, sgpp = ID_AUTO_SELECT;
-        if (port->eGPSType != GPS_TYPE_UBLOX && H_DATABASE_bFetchU32(FCID_CGPS, &cgps, nullptr, nullptr)) {
-            H_DATABASE_bFetchU32(FCID_SGPP, &sgpp, nullptr, nullptr);
-            if (cgps == ID_EXTERNAL_GPS || cgps == ID_NETWORK_GPS ||
-                (cgps == ID_INTERNAL_GPS && (sgpp == ID_AUTO_SELECT || prio <= P_SELECTED_GPS_OVERRIDE))) {
-                SpeedFilter* cf = FilterOf(cgps);
-                writeSpeed = cf && cf->u32Count % 2 == 0;
-            }
-        }
-        if (writeSpeed)
-            PutFloat(FCID_ISOG, (float)speed, prio, D_SPEED);
-        float v = (float)course;
-        if (!(courseGiven && speed >= thresh) && H_DATABASE_bFetchFloat(FCID_IHDG, &current, nullptr, nullptr))
-            v = current;
-        PutFloat(FCID_IHDG, v, prio, D_HEADING);
-    }
+    fix.fSog = (float)speed;
+    fix.u32Changed |= FIX_ISOG;
     int dd, mo, yy;
     if (!timeOk || !Field(p, f) || strlen(f) < 6 || !TwoDigits(f, dd) || !TwoDigits(f + 2, mo) ||
         !TwoDigits(f + 4, yy) || dd < 1 || dd > 31 || mo < 1 || mo > 12)
@@ -348,10 +458,14 @@ void ParseRMC(char* p, NMEA_PORT_INFO* port)
     const time_t secs = timegm(&t);
     if (secs < 0)
         return;
-    const U32 u32Time = (U32)secs;
-    PutU32(FCID_ITME, u32Time, prio, D_DATETIME);
-    PutU32(FCID_IDTM, u32Time, prio, D_DATETIME);
-    PutU32(FCID_STDB, kBuildDate, prio, D_DATETIME);
+    fix.u32Time = (U32)secs;
+    fix.u32Changed |= FIX_TIME;
+}
+
+// The system clock follows the receivers' time when it is an hour or more
+// away from the time it was last set to.
+void FollowClock(U32 u32Time)
+{
     const S64 diff = (S64)u32Time - (S64)s_u32LastClockSet;
     if (s_u32LastClockSet == 0 || diff >= 3600 || diff <= -3600) {
         s_u32LastClockSet = u32Time;
@@ -368,7 +482,7 @@ float Wrap360(float v)
     return v;
 }
 
-void ParseHDG(char* p, NMEA_PORT_INFO* port)
+void DecodeHDG(char* p, NmeaFix& fix)
 {
     const char* f;
     double h;
@@ -377,7 +491,8 @@ void ParseHDG(char* p, NMEA_PORT_INFO* port)
     S32 offset;
     if (H_DATABASE_bFetchS32(FCID_SCHO, &offset, nullptr, nullptr) && offset >= -360 && offset <= 360)
         h = Wrap360((float)(h + offset));
-    PutFloat(FCID_IHDM, (float)h, WritePrio(port), D_HEADING);
+    fix.fHdm = (float)h;
+    fix.u32Changed |= FIX_IHDM;
     double dev;
     if (!Field(p, f) || !NumberOrZero(f, dev))
         return;
@@ -421,20 +536,24 @@ void ParseHDG(char* p, NMEA_PORT_INFO* port)
     s_u32HdgCount++;
     s_fPrevTrueHeading = t;
     out = Wrap360(out);
-    if (s_u32HdgCount % 2 == 1)
-        PutFloat(FCID_IHDC, out, WritePrio(port), D_HEADING);
+    if (s_u32HdgCount % 2 == 1) {
+        fix.fHdc = out;
+        fix.u32Changed |= FIX_IHDC;
+    }
 }
 
-void ParseHeadingField(char* p, NMEA_PORT_INFO* port, FOURCHARID key)
+// HDT and HDM: the heading alone.
+bool DecodeHeadingField(char* p, float& heading)
 {
     const char* f;
     double h;
     if (!Field(p, f) || Number(f, h) != NUM_OK || h < 0 || h > 360)
-        return;
-    PutFloat(key, (float)h, WritePrio(port), D_HEADING);
+        return false;
+    heading = (float)h;
+    return true;
 }
 
-void ParseROT(char* p, NMEA_PORT_INFO* port)
+void DecodeROT(char* p, NmeaFix& fix)
 {
     const char* f;
     double r;
@@ -442,7 +561,8 @@ void ParseROT(char* p, NMEA_PORT_INFO* port)
         return;
     if (strcmp(p, "A") != 0)
         return;
-    PutFloat(FCID_IROT, (float)r, WritePrio(port), D_FLOAT);
+    fix.fRot = (float)r;
+    fix.u32Changed |= FIX_IROT;
 }
 
 void FillInUse(char* p, int* list, int from)
@@ -456,20 +576,22 @@ void FillInUse(char* p, int* list, int from)
     }
 }
 
-void ParseGSA(char* p, NMEA_PORT_INFO* port, bool combined)
+void DecodeGSA(char* p, NMEA_PORT_INFO* port, bool combined, NmeaFix& fix)
 {
     const char* f;
     U32 mode;
     if (!Field(p, f) || !Field(p, f) || !UnsignedOrZero(f, mode, 3))
         return;
     int* list = InUseList(port);
+    if (!combined || s_bFirstGNGSA) {
+        fix.u32Gsm = mode;
+        fix.u32Changed |= FIX_IGSM;
+    }
     if (!combined) {
-        PutU32(FCID_IGSM, mode, WritePrio(port), D_UNKNOWN);
         FillInUse(p, list, 0);
         return;
     }
     if (s_bFirstGNGSA) {
-        PutU32(FCID_IGSM, mode, WritePrio(port), D_UNKNOWN);
         FillInUse(p, list, 0);
     } else {
         for (int i = 0; i < 12; i++) {
@@ -510,7 +632,7 @@ void ParseGSV(char* p, NMEA_PORT_INFO* port, bool glonass)
             H_DATABASE_bUpdateEverythingU32(ChannelKey(glonass, n), 0, WritePrio(port), D_SAT_DATA, nullptr, kTimeout);
 }
 
-void ParsePSRF(char* p, const char* name, NMEA_PORT_INFO* port)
+void DecodePSRF(char* p, const char* name, NMEA_PORT_INFO* port, NmeaFix& fix)
 {
     if (!(port->eGPSType == GPS_TYPE_COMPASS && port->eState == NMEA_STATE_ONLINE))
         port->eGPSType = GPS_TYPE_NAVMAN;
@@ -528,24 +650,22 @@ void ParsePSRF(char* p, const char* name, NMEA_PORT_INFO* port)
         *comma = 0;
     if (Number(fourth, e) == NUM_OK && e >= 0 && e < 1e6) {
         port->fPositionError = (float)e;
-        PutFloat(FCID_IEPE, port->fPositionError, WritePrio(port), D_DISTANCE);
+        fix.fEpe = port->fPositionError;
+        fix.u32Changed |= FIX_IEPE;
     }
 }
 
-void ParseCompass(char* p, int number, NMEA_PORT_INFO* port)
+void DecodeCompass(char* p, int number, NMEA_PORT_INFO* port, NmeaFix& fix)
 {
     port->eGPSType = GPS_TYPE_COMPASS;
     if (port->ePortType == NMEA_PORT_TYPE_SERIAL)
         T_NMEA_vLockBaud(port);
-    const U32 prio = WritePrio(port);
     const char* f;
     if (number == 151) {
         double r;
         if (Field(p, f) && Number(f, r) == NUM_OK) {
-            static const FOURCHARID k1[] = {FCID_JCSV, FCID_JCHV, FCID_JCCB};
-            static const FOURCHARID k5[] = {FCID_JCZX, FCID_JCZY, FCID_JCZZ, FCID_JCHX,
-                                            FCID_JCHY, FCID_JCSX, FCID_JCSY};
-            const int n = r == 1 ? 3 : r == 5 ? 7 : 0;
+            fix.nReport = r == 1 ? 1 : r == 5 ? 5 : 0;
+            const int n = fix.nReport == 1 ? 3 : fix.nReport == 5 ? 7 : 0;
             for (int i = 0; i < n; i++) {
                 const char* v = p;
                 char* c = p ? strchr(p, ',') : nullptr;
@@ -558,13 +678,8 @@ void ParseCompass(char* p, int number, NMEA_PORT_INFO* port)
                 double d;
                 if (!v || Number(v, d) != NUM_OK || fabs(d) > 2147483647.0)
                     break;
-                const FOURCHARID id = n == 3 ? k1[i] : k5[i];
-                if (n == 3 && i == 2)
-                    H_DATABASE_bUpdateValueU32(id, (U32)fabs(d), prio);
-                else if (n == 7 && i >= 5)
-                    H_DATABASE_bUpdateValueFloat(id, (float)d, prio);
-                else
-                    H_DATABASE_bUpdateValueS32(id, (S32)d, prio);
+                fix.adReport[fix.nReportValues++] = d;
+                fix.u32Changed |= FIX_COMPASS_REPORT;
                 if (!p)
                     break;
             }
@@ -572,24 +687,106 @@ void ParseCompass(char* p, int number, NMEA_PORT_INFO* port)
     } else {
         double pitch, roll;
         if (Field(p, f) && Number(f, pitch) == NUM_OK && fabs(pitch) <= 180) {
-            PutS32(FCID_IPTH, (S32)pitch, prio, D_ELEVATION_ANGLE);
+            fix.s32Pitch = (S32)pitch;
+            fix.u32Changed |= FIX_IPTH;
             char* c = strchr(p, ',');
             if (c)
                 *c = 0;
-            if (Number(p, roll) == NUM_OK && fabs(roll) <= 180)
-                PutS32(FCID_IROL, (S32)roll, prio, D_ELEVATION_ANGLE);
+            if (Number(p, roll) == NUM_OK && fabs(roll) <= 180) {
+                fix.s32Roll = (S32)roll;
+                fix.u32Changed |= FIX_IROL;
+            }
         }
     }
-    if (!s_bcompassIdentified) {
-        s_bcompassIdentified = TRUE;
-        T_NMEA_vUpdateNavCompassMenus();
-        T_NMEA_vSendCompassHeadingRate(5);
-        BOOLEAN su = FALSE;
-        if (H_DATABASE_bFetchBoolean(FCID_SMSU, &su, nullptr, nullptr) && su) {
-            H_DATABASE_bUpdateEverythingS32(FCID_CHDR, 5, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-            H_DATABASE_bRegisterForDataWithConditions(FCID_CHDR, M_NMEA, TRUE, FALSE, FALSE);
-        }
+}
+
+// Report 1: two signed values and one unsigned; report 5: five signed
+// values and two fractional ones.
+void PublishCompassReport(const NmeaFix& fix)
+{
+    static const FOURCHARID k1[] = {FCID_JCSV, FCID_JCHV, FCID_JCCB};
+    static const FOURCHARID k5[] = {FCID_JCZX, FCID_JCZY, FCID_JCZZ, FCID_JCHX, FCID_JCHY, FCID_JCSX, FCID_JCSY};
+    for (int i = 0; i < fix.nReportValues; i++) {
+        const double d = fix.adReport[i];
+        if (fix.nReport == 1 && i == 2)
+            H_DATABASE_bUpdateValueU32(k1[i], (U32)fabs(d), fix.u32Prio);
+        else if (fix.nReport == 5 && i >= 5)
+            H_DATABASE_bUpdateValueFloat(k5[i], (float)d, fix.u32Prio);
+        else
+            H_DATABASE_bUpdateValueS32(fix.nReport == 1 ? k1[i] : k5[i], (S32)d, fix.u32Prio);
     }
+}
+
+// The first compass sentence of the process turns the compass menus on.
+void CompassIdentified()
+{
+    if (s_bcompassIdentified)
+        return;
+    s_bcompassIdentified = TRUE;
+    T_NMEA_vUpdateNavCompassMenus();
+    T_NMEA_vSendCompassHeadingRate(5);
+    BOOLEAN su = FALSE;
+    if (H_DATABASE_bFetchBoolean(FCID_SMSU, &su, nullptr, nullptr) && su) {
+        H_DATABASE_bUpdateEverythingS32(FCID_CHDR, 5, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bRegisterForDataWithConditions(FCID_CHDR, M_NMEA, TRUE, FALSE, FALSE);
+    }
+}
+
+// Each decoded item once, in the order of FixItem.
+void Publish(const NmeaFix& fix)
+{
+    const U32 m = fix.u32Changed;
+    const U32 prio = fix.u32Prio;
+    if (m & FIX_POSITION)
+        PublishPosition(fix.position, prio);
+    if (m & FIX_UGPS)
+        H_DATABASE_bUpdateValueU32(FCID_UGPS, 1, P_NORMAL);
+    if (m & FIX_IPFI)
+        Put<FCID_IPFI>(fix.u32Pfi, prio);
+    if (m & FIX_KEPT_POSITION) {
+        Put<FCID_ILAT>(fix.s32KeptLat, prio);
+        Put<FCID_ILON>(fix.s32KeptLon, prio);
+    }
+    if (m & FIX_ISAN)
+        Put<FCID_ISAN>(fix.u32San, prio);
+    if (m & FIX_IHDP)
+        Put<FCID_IHDP>(fix.fHdp, prio);
+    if (m & FIX_IEPE)
+        Put<FCID_IEPE>(fix.fEpe, prio);
+    if (m & FIX_IALT)
+        Put<FCID_IALT>(fix.fAlt, prio);
+    if (m & FIX_IDGA)
+        Put<FCID_IDGA>(fix.fDga, prio);
+    if (m & FIX_IDGS)
+        Put<FCID_IDGS>(fix.u32Dgs, prio);
+    if (m & FIX_ISOG)
+        Put<FCID_ISOG>(fix.fSog, prio);
+    if (m & FIX_SCCG)
+        H_DATABASE_bUpdateValueBoolean(FCID_SCCG, TRUE, P_NORMAL);
+    if (m & FIX_IHDG)
+        Put<FCID_IHDG>(fix.fHdg, prio);
+    if (m & FIX_TIME) {
+        Put<FCID_ITME>(fix.u32Time, prio);
+        Put<FCID_IDTM>(fix.u32Time, prio);
+        Put<FCID_STDB>(kBuildDate, prio);
+        FollowClock(fix.u32Time);
+    }
+    if (m & FIX_IHDM)
+        Put<FCID_IHDM>(fix.fHdm, prio);
+    if (m & FIX_IHDC)
+        Put<FCID_IHDC>(fix.fHdc, prio);
+    if (m & FIX_IHDT)
+        Put<FCID_IHDT>(fix.fHdt, prio);
+    if (m & FIX_IROT)
+        Put<FCID_IROT>(fix.fRot, prio);
+    if (m & FIX_IGSM)
+        Put<FCID_IGSM>(fix.u32Gsm, prio);
+    if (m & FIX_IPTH)
+        Put<FCID_IPTH>(fix.s32Pitch, prio);
+    if (m & FIX_IROL)
+        Put<FCID_IROL>(fix.s32Roll, prio);
+    if (m & FIX_COMPASS_REPORT)
+        PublishCompassReport(fix);
 }
 
 bool IsAisName(const char* name)
@@ -629,55 +826,24 @@ void T_NMEA_vResetParser(void)
 
 BOOLEAN T_NMEA_bUpdateLatLon(double dLat, double dLon, U32 u32Time, U32 priority)
 {
-    POSITION pos = {dLat, dLon};
-    POINT pt;
-    if (!std::isfinite(dLat) || !std::isfinite(dLon) || fabs(dLat) > 90 || fabs(dLon) > 180 ||
-        nv_DegrToMeter(&pos, &pt) != NV_OK)
+    PositionFix fix;
+    if (!DecodePosition(dLat, dLon, u32Time, fix))
         return FALSE;
-    PutS32(FCID_ILAT, pt.y, priority, D_POSITION_LAT_MM);
-    PutS32(FCID_ILON, pt.x, priority, D_POSITION_LON_MM);
-    H_DATABASE_bUpdateEverythingS32(FCID_SLAT, pt.y, priority, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FCID_SLON, pt.x, priority, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
-    s_fMagVar = (float)dMagneticVariation(0, dLat, dLon, u32Time);
-    PutFloat(FCID_IMGV, s_fMagVar, priority, D_UNKNOWN);
-    U32 datum;
-    if (H_DATABASE_bFetchU32(FCID_SDTM, &datum, nullptr, nullptr) && datum < NO_MORE_DATUMS) {
-        double lat2 = dLat, lon2 = dLon;
-        WGS84_2_Datum(dLat, dLon, &lat2, &lon2, (DATUM_PLANE)datum);
-        PutFloat(FCID_ILTD, (float)lat2, priority, D_POSITION_LAT);
-        PutFloat(FCID_ILND, (float)lon2, priority, D_POSITION_LON);
-        s_CurPos[0] = lat2;
-        s_CurPos[1] = lon2;
-        H_DATABASE_bUpdateEverythingVoidPointer(FCID_IPOS, s_CurPos, priority, D_POINTER, nullptr, kTimeout);
-        s_PriorityUsed = priority;
-    }
+    PublishPosition(fix, priority);
     return TRUE;
 }
 
 BOOLEAN T_NMEA_bParseLatLon(char** ppSentence, U32 priority, double* pdLat, double* pdLon)
 {
-    U32 time = 0;
-    H_DATABASE_bFetchU32(FCID_IDTM, &time, nullptr, nullptr);
-    char*& p = *ppSentence;
-    const char *fLat, *fNS, *fLon, *fEW;
-    if (!Field(p, fLat) || !Field(p, fNS) || !Field(p, fLon) || !Field(p, fEW))
+    PositionFix fix;
+    if (!ParsePosition(*ppSentence, fix))
         return FALSE;
-    double lat, lon;
-    if (strcmp(fNS, "N") != 0 && strcmp(fNS, "S") != 0)
-        return FALSE;
-    if (strcmp(fEW, "E") != 0 && strcmp(fEW, "W") != 0)
-        return FALSE;
-    if (!Coordinate(fLat, 2, 90.0, lat) || !Coordinate(fLon, 3, 180.0, lon))
-        return FALSE;
-    if (fNS[0] == 'S')
-        lat = -lat;
-    if (fEW[0] == 'W')
-        lon = -lon;
     if (pdLat)
-        *pdLat = lat;
+        *pdLat = fix.dLat;
     if (pdLon)
-        *pdLon = lon;
-    return T_NMEA_bUpdateLatLon(lat, lon, time, priority);
+        *pdLon = fix.dLon;
+    PublishPosition(fix, priority);
+    return TRUE;
 }
 
 float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U32 priority)
@@ -686,7 +852,7 @@ float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U
     float current;
     if (!(bCourseValid && fSpeed >= 0.25f) && H_DATABASE_bFetchFloat(FCID_IHDG, &current, nullptr, nullptr))
         v = current;
-    PutFloat(FCID_IHDG, v, priority, D_HEADING);
+    Put<FCID_IHDG>(v, priority);
     return v;
 }
 
@@ -755,27 +921,32 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
     if (!p)
         return;
     p++;
-    if (Is(name, "GGA"))
-        ParseGGA(p, pPort);
-    else if (Is(name, "RMC"))
-        ParseRMC(p, pPort);
-    else if (Is(name, "HDG"))
-        ParseHDG(p, pPort);
-    else if (Is(name, "HDT"))
-        ParseHeadingField(p, pPort, FCID_IHDT);
-    else if (Is(name, "HDM"))
-        ParseHeadingField(p, pPort, FCID_IHDM);
-    else if (Is(name, "ROT"))
-        ParseROT(p, pPort);
-    else if (strcmp(name, "GNGSA") == 0)
-        ParseGSA(p, pPort, true);
-    else if (Is(name, "GSA"))
-        ParseGSA(p, pPort, false);
-    else if (strcmp(name, "GLGSV") == 0)
+    NmeaFix fix = {};
+    fix.u32Prio = WritePrio(pPort);
+    bool compass = false;
+    if (Is(name, "GGA")) {
+        DecodeGGA(p, pPort, fix);
+    } else if (Is(name, "RMC")) {
+        DecodeRMC(p, pPort, fix);
+    } else if (Is(name, "HDG")) {
+        DecodeHDG(p, fix);
+    } else if (Is(name, "HDT")) {
+        if (DecodeHeadingField(p, fix.fHdt))
+            fix.u32Changed |= FIX_IHDT;
+    } else if (Is(name, "HDM")) {
+        if (DecodeHeadingField(p, fix.fHdm))
+            fix.u32Changed |= FIX_IHDM;
+    } else if (Is(name, "ROT")) {
+        DecodeROT(p, fix);
+    } else if (strcmp(name, "GNGSA") == 0) {
+        DecodeGSA(p, pPort, true, fix);
+    } else if (Is(name, "GSA")) {
+        DecodeGSA(p, pPort, false, fix);
+    } else if (strcmp(name, "GLGSV") == 0) {
         ParseGSV(p, pPort, true);
-    else if (Is(name, "GSV"))
+    } else if (Is(name, "GSV")) {
         ParseGSV(p, pPort, false);
-    else if (Is(name, "TXT") || strcmp(name, "PEMT") == 0) {
+    } else if (Is(name, "TXT") || strcmp(name, "PEMT") == 0) {
         if (pPort->ePortType == NMEA_PORT_TYPE_SERIAL)
             T_NMEA_vInitializeGPS(NMEA_RESET_HOT, pPort);
     } else if (strncmp(name, "PUBX", 4) == 0) {
@@ -783,11 +954,15 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
         if (pPort->eSourceID == ID_INTERNAL_GPS && pPort->pSerialInfo)
             pPort->pSerialInfo->nNewBaudRate = 38400;
     } else if (strncmp(name, "PSRF", 4) == 0) {
-        ParsePSRF(p, name, pPort);
+        DecodePSRF(p, name, pPort, fix);
     } else if (strncmp(name, "PQRV", 4) == 0) {
         if (number != 151 && number != 160)
             return;
-        ParseCompass(p, number, pPort);
+        DecodeCompass(p, number, pPort, fix);
+        compass = true;
     }
+    Publish(fix);
+    if (compass)
+        CompassIdentified();
     T_NMEA_vGPSDetected(pPort);
 }

@@ -228,6 +228,75 @@ TEST_F(Parser, CompassIdentifiesAndReports)
     EXPECT_FLOAT_EQ(7.25f, FloatItem("JCSY"));
 }
 
+// The items each sentence wrote, in order, as a subscriber to every update
+// of the parser's items hears them.
+class ParserWrites : public PositionTest {
+protected:
+    static constexpr MBOX kBox = M_PLUMEO;
+    // After each fresh dictionary: the subscriptions go with it.
+    static void Listen()
+    {
+        Heard();
+        for (FOURCHARID id : {FCID_ILAT, FCID_ILON, FCID_SLAT, FCID_SLON, FCID_IMGV, FCID_ILTD, FCID_ILND, FCID_IPOS,
+                              FCID_UGPS, FCID_IPFI, FCID_ISAN, FCID_IHDP, FCID_IEPE, FCID_IALT, FCID_IDGA, FCID_IDGS,
+                              FCID_ISOG, FCID_SCCG, FCID_IHDG, FCID_ITME, FCID_IDTM, FCID_STDB, FCID_IHDM, FCID_IHDC,
+                              FCID_IHDT, FCID_IROT, FCID_IGSM, FCID_IPTH, FCID_IROL})
+            H_DATABASE_bRegisterForDataWithConditions(id, kBox, FALSE, FALSE, TRUE);
+    }
+    void TearDown() override
+    {
+        Heard();
+        PositionTest::TearDown();
+    }
+    static std::string Heard()
+    {
+        std::string keys;
+        while (MsgHeader* h = L_MBOX_Receive(kBox)) {
+            const FOURCHARID id = reinterpret_cast<MESSAGE_NEW_DATA*>(h)->FourCharId;
+            keys += std::string(keys.empty() ? "" : " ") + (char)id + (char)(id >> 8) + (char)(id >> 16) +
+                    (char)(id >> 24);
+            H_MEMORY_vDumpMail(h);
+        }
+        return keys;
+    }
+};
+
+TEST_F(ParserWrites, EachDecodedItemOnceAndNothingElse)
+{
+    struct Case {
+        const char* text;
+        const char* decoded;
+    } cases[] = {
+        // The internal receiver without u-blox replies: RMC used to write
+        // speed and heading twice.
+        {"GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230324,003.1,W",
+         "ILAT ILON SLAT SLON IMGV ISOG IHDG ITME IDTM STDB"},
+        {"GPRMC,123519,A,4807.038,N,01131.000,E,5.0,,230324,,", "ILAT ILON SLAT SLON IMGV ISOG SCCG IHDG ITME IDTM STDB"},
+        // A bad field ends the sentence: what came before it stands.
+        {"GPRMC,123519,A,4807.038,N,01131.000,E,022.4,x84.4,230324,,", "ILAT ILON SLAT SLON IMGV"},
+        {"GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,321324,,", "ILAT ILON SLAT SLON IMGV ISOG IHDG"},
+        {"GPRMC,123519,A,4807.038,X,01131.000,E,022.4,084.4,230324,,", ""},
+        {"GPGGA,120000,5230.000,N,00400.000,E,1,08,0.9,12.5,M,46.0,M,2.0,0031",
+         "ILAT ILON SLAT SLON IMGV UGPS IPFI ISAN IHDP IEPE IALT IDGA IDGS"},
+        {"GPGGA,120000,5230.000,N,00400.000,E,1,08,bad,12.5,M,46.0,M,2.0,0031",
+         "ILAT ILON SLAT SLON IMGV UGPS IPFI ISAN"},
+        {"GPHDG,100.0,1.0,E,2.0,W", "IHDM IHDC"},
+        {"GPHDT,x,T", ""},
+        {"PQRV160,-3,12", "IPTH IROL"},
+    };
+    for (const Case& c : cases) {
+        H_DATABASE_vInit();
+        T_NMEA_vResetParser();
+        in->u32PFI = 0;
+        in->bCalculateCOG = FALSE;
+        Listen();
+        Parse(in, c.text);
+        // Then the port's detection re-asserts the fix quality, as after
+        // every sentence the port took.
+        EXPECT_EQ(std::string(c.decoded) + (*c.decoded ? " " : "") + "IPFI", Heard()) << c.text;
+    }
+}
+
 TEST_F(Parser, RemoteSentencesAreCheckedBeforeTheyAreForwarded)
 {
     struct Case {

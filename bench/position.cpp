@@ -45,7 +45,7 @@ void BM_FrameParseAndPublish(benchmark::State& state)
     H_DATABASE_vInit();
     T_NMEA_vResetState();
     T_NMEA_vSetIoHooks(NoPause, NoBaud);
-    s_u32SystemState = STATE_NORMAL_RUN;
+    g_NmeaTask.u32SystemState = STATE_NORMAL_RUN;
     NMEA_PORT_INFO* port = T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
     size_t sentences = 0;
     const std::string stream = MixedStream(&sentences);

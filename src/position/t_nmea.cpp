@@ -59,7 +59,7 @@ void SendRate(S32 view)
 
 void ApplySGPP(U32 value)
 {
-    s_u32SGPP = value;
+    g_NmeaTask.u32SGPP = value;
     NMEA_PORT_INFO* ext = T_NMEA_pGetPortInfo(ID_EXTERNAL_GPS);
     NMEA_PORT_INFO* in = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
     if (ext)
@@ -70,7 +70,7 @@ void ApplySGPP(U32 value)
     if (!chosen)
         return;
     chosen->GPSWritePriority = P_SELECTED_GPS_OVERRIDE;
-    const bool keep = s_u32SystemState == STATE_SIMULATION || s_u32SystemState == STATE_POINT_OF_SALE;
+    const bool keep = g_NmeaTask.u32SystemState == STATE_SIMULATION || g_NmeaTask.u32SystemState == STATE_POINT_OF_SALE;
     H_DATABASE_bUpdateEverythingU32(FCID_CGPS, value, P_SELECTED_GPS_OVERRIDE, D_UNKNOWN, nullptr,
                                     keep ? DB_NEVER_EXPIRES : 4);
 }
@@ -89,8 +89,8 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
             }
         break;
     case FCID_SNOE:
-        s_sbNmeaOutOn = v ? TRUE : FALSE;
-        if (s_u32SystemState != STATE_INLINE_TEST && ext && ext->pSerialInfo && ext->pSerialInfo->u8Port == 2 &&
+        g_NmeaTask.sbNmeaOutOn = v ? TRUE : FALSE;
+        if (g_NmeaTask.u32SystemState != STATE_INLINE_TEST && ext && ext->pSerialInfo && ext->pSerialInfo->u8Port == 2 &&
             ext->eGPSType != GPS_TYPE_COMPASS) {
             if (v) {
                 SendRate(UNKNOWN_VIEW);
@@ -106,7 +106,7 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
         SendRate(UNKNOWN_VIEW);
         break;
     case FCID_SGPO:
-        s_U32UbloxGPSFreq = v;
+        g_NmeaTask.U32UbloxGPSFreq = v;
         if (in && in->pSerialInfo) {
             T_NMEA_vTransmitUBloxInitialization(NMEA_RESET_HOT, in);
             T_NMEA_vSetupUBloxSentences(in);
@@ -118,7 +118,7 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
         ApplySGPP(v);
         break;
     case FCID_CCST:
-        s_u32SystemState = v;
+        g_NmeaTask.u32SystemState = v;
         if (v == STATE_INLINE_TEST && in)
             T_NMEA_vInitializeGPS(NMEA_RESET_FACTORY, in);
         break;
@@ -137,7 +137,7 @@ void RunSystem(SEMA* waitList)
 {
     NMEA_PORT_INFO* in = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
     NMEA_PORT_INFO* ext = T_NMEA_pGetPortInfo(ID_EXTERNAL_GPS);
-    const U32 st = s_u32SystemState;
+    const U32 st = g_NmeaTask.u32SystemState;
     if (st != STATE_POINT_OF_SALE && st != STATE_BURN_IN && in && in->pSerialInfo) {
         T_NMEA_vSetUartBaud(1, 38400);
         T_NMEA_vNavmanSwitchToNMEA(in->pSerialInfo);
@@ -158,7 +158,7 @@ void RunSystem(SEMA* waitList)
         s_pNMEATimer = L_TIMER_Allocate();
     if (s_pNMEATimer)
         L_TIMER_Start(s_pNMEATimer, 500, 500, SEMA_TIMER_NMEA);
-    s_s8AcquisitionPeriod = 40;
+    g_NmeaTask.s8AcquisitionPeriod = 40;
     if (st == STATE_BURN_IN || st == STATE_POINT_OF_SALE) {
         for (U8 u = 0; u < 3; u++)
             T_NMEA_vSetUartBaud(u, 4800);
@@ -168,7 +168,7 @@ void RunSystem(SEMA* waitList)
     if (st == STATE_SIMULATION || st == STATE_POINT_OF_SALE)
         L_SEMA_Signal(SEMA_GPS_DETECTED);
     else
-        s_bIgnoreInput = FALSE;
+        g_NmeaTask.bIgnoreInput = FALSE;
     if (st == STATE_DIAGNOSTIC) {
         s_bDiagnosticMode = TRUE;
         BOOLEAN svgd = FALSE;
@@ -208,12 +208,12 @@ void T_NMEA_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
     Default(FCID_GPSC, 6, prio, D_UNKNOWN);
     Default(FCID_SGPO, 0, prio, D_UNKNOWN);
     Default(FCID_SGSC, FALSE, prio, D_UNKNOWN);
-    s_balready_disconnected = TRUE;
-    s_bcompassIdentified = FALSE;
+    g_NmeaTask.balready_disconnected = TRUE;
+    g_NmeaTask.bcompassIdentified = FALSE;
     T_NMEA_vCompassMenusOff();
     BOOLEAN out = FALSE;
     H_DATABASE_bFetchBoolean(FCID_SNOE, &out, nullptr, nullptr);
-    s_sbNmeaOutOn = out;
+    g_NmeaTask.sbNmeaOutOn = out;
 }
 
 void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList)
@@ -322,10 +322,10 @@ void T_NMEA_vMain(void)
     U32 sgpo;
     BOOLEAN valid = FALSE;
     if (H_DATABASE_bFetchU32(FCID_SGPO, &sgpo, &valid, nullptr) && valid)
-        s_U32UbloxGPSFreq = sgpo;
+        g_NmeaTask.U32UbloxGPSFreq = sgpo;
     H_DATABASE_bRegisterForDataWithConditions(FCID_SGPO, M_NMEA, TRUE, FALSE, TRUE);
-    s_cEfuseOtpString[0] = 0;
-    s_cEfuseLlcString[0] = 0;
+    g_NmeaTask.cEfuseOtpString[0] = 0;
+    g_NmeaTask.cEfuseLlcString[0] = 0;
     H_DATABASE_bRegisterForDataWithConditions(FCID_SDBO, M_NMEA, TRUE, FALSE, FALSE);
     H_DATABASE_bRegisterForDataWithConditions(FCID_SGSC, M_NMEA, TRUE, FALSE, FALSE);
     H_DATABASE_bRegisterForDataWithConditions(FCID_CHDR, M_NMEA, TRUE, FALSE, FALSE);
@@ -347,16 +347,16 @@ void T_NMEA_vMain(void)
             }
             break;
         case SEMA_QUEUE_RX1:
-            T_NMEA_vHandleReceive(s_bIgnoreInput, T_NMEA_pGetPortInfo(ID_INTERNAL_GPS));
+            T_NMEA_vHandleReceive(g_NmeaTask.bIgnoreInput, T_NMEA_pGetPortInfo(ID_INTERNAL_GPS));
             break;
         case SEMA_QUEUE_RX2:
-            if (s_bEchoReceivedData)
+            if (g_NmeaTask.bEchoReceivedData)
                 PassThrough();
             else
-                T_NMEA_vHandleReceive(s_bIgnoreInput, T_NMEA_pGetPortInfo(ID_EXTERNAL_GPS));
+                T_NMEA_vHandleReceive(g_NmeaTask.bIgnoreInput, T_NMEA_pGetPortInfo(ID_EXTERNAL_GPS));
             break;
         case SEMA_QUEUE_RX3:
-            T_NMEA_vHandleReceive(s_bIgnoreInput, T_NMEA_pGetPortInfo(ID_EXTERNAL_AIS));
+            T_NMEA_vHandleReceive(g_NmeaTask.bIgnoreInput, T_NMEA_pGetPortInfo(ID_EXTERNAL_AIS));
             break;
         case SEMA_NMEA_DETECTED:
             T_NMEA_vWaitListAdd(waitList, kWaitListSize, SEMA_QUEUE_RX2);
@@ -367,7 +367,7 @@ void T_NMEA_vMain(void)
             L_QUEUE_Get(Q_RECEIVE_UART2, &w);
             log_me("NMEA pass-through to the internal receiver opened");
             T_NMEA_vWaitListAdd(waitList, kWaitListSize, SEMA_QUEUE_RX2);
-            s_bEchoReceivedData = TRUE;
+            g_NmeaTask.bEchoReceivedData = TRUE;
             break;
         }
         case SEMA_TIMER_NMEA:

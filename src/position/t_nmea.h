@@ -186,35 +186,71 @@ void T_NMEA_vWaitListRemove(SEMA* pWaitList, int nSize, SEMA s);
 // Forgets every port and the task-wide state, as at task start.
 void T_NMEA_vResetState(void);
 
-// Task-wide values shared by the modules of the task.
-extern U32 s_u32SystemState;
-extern U32 s_u32SGPP;
-extern BOOLEAN s_sbNmeaOutOn;
-extern BOOLEAN s_bIgnoreInput;
-extern BOOLEAN s_bEchoReceivedData;
-extern BOOLEAN s_bStartupAutoModeFix;
-extern U32 s_u32AcquisitionTimeOut;
-extern S8 s_s8AcquisitionPeriod;
-extern BOOLEAN s_bPortScanTimeOut;
-extern U32 s_U32UbloxGPSFreq;
-extern BOOLEAN s_bcompassIdentified;
-extern BOOLEAN s_balready_disconnected;
+// Speed ring and kept course of one smoothed source (7, 6 or 4).
+typedef struct tag_NMEA_SPEED_FILTER {
+    float afSpeed[10];
+    U32 u32Count;
+    float fCourse;
+} NMEA_SPEED_FILTER;
+
+// The receiver feeding the satellite items of one system, and when it last did.
+typedef struct tag_NMEA_SAT_FEED {
+    U32 u32Priority;
+    U32 u32LastMs;
+} NMEA_SAT_FEED;
+
+// What the sentence parser keeps between sentences.
+typedef struct tag_NMEA_PARSER_STATE {
+    NMEA_SPEED_FILTER aSpeed[3]; // sources 7, 6 and 4
+    float afHdgRing[5];          // the last true headings of HDG, averaged
+    U32 u32HdgCount;
+    float fPrevTrueHeading;
+    NMEA_SAT_FEED aSatFeed[2] = {{P_DEFAULT_SETTING, 0}, {P_DEFAULT_SETTING, 0}}; // GPS, GLONASS
+    U32 u32LastClockSet;
+    BOOLEAN bFirstGNGSA = TRUE;
+    float fMagDeviation;
+    char cMagDevDirection;
+    float fMagVar;
+    BOOLEAN bAisMenuSetup;
+    double CurPos[2]; // latitude and longitude in the display datum; "IPOS" points here
+    U32 PriorityUsed = P_DEFAULT_SETTING;
+} NMEA_PARSER_STATE;
+
+// The task-wide values the modules of the task share, as at task start. The
+// members keep their variable names without the s_ of a module variable.
+typedef struct tag_NMEA_TASK_STATE {
+    U32 u32SystemState = STATE_STARTUP;
+    U32 u32SGPP = ID_AUTO_SELECT;
+    BOOLEAN sbNmeaOutOn = FALSE;
+    BOOLEAN bIgnoreInput = TRUE;
+    BOOLEAN bEchoReceivedData = FALSE;
+    BOOLEAN bStartupAutoModeFix = FALSE;
+    U32 u32AcquisitionTimeOut = 40;
+    S8 s8AcquisitionPeriod = 40;
+    BOOLEAN bPortScanTimeOut = FALSE;
+    U32 U32UbloxGPSFreq = UBLOX_INTERNAL_GPS_5HZ;
+    BOOLEAN bcompassIdentified = FALSE;
+    BOOLEAN balready_disconnected = FALSE;
+    char cEfuseOtpString[412] = {}; // receiver identity strings, as received
+    char cEfuseLlcString[100] = {};
+    NMEA_PARSER_STATE parser;
+    int nState = 0; // NMEA output: the sentence group sent next
+} NMEA_TASK_STATE;
+
+// The one instance; a test starts from NMEA_TASK_STATE{} as the task does.
+extern NMEA_TASK_STATE g_NmeaTask;
 
 // ---- Receive framing ----
 void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* pPort);
 // Feeds one receive-queue word to the port's framer; returns TRUE when it
 // completed a message that counts toward the per-call limit.
 BOOLEAN T_NMEA_bFrameByte(NMEA_PORT_INFO* pPort, U16 u16Word);
-extern char s_cEfuseOtpString[412];
-extern char s_cEfuseLlcString[100];
 
 // ---- Sentence parser ----
 void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort);
 BOOLEAN T_NMEA_bParseLatLon(char** ppSentence, U32 priority, double* pdLat, double* pdLon);
 BOOLEAN T_NMEA_bUpdateLatLon(double dLat, double dLon, U32 u32Time, U32 priority);
 float T_NMEA_fUpdateHeading(BOOLEAN bCourseValid, float fCourse, float fSpeed, U32 priority);
-// Forgets the parser's task-wide state (filters, rings, clock rule).
-void T_NMEA_vResetParser(void);
 
 // Bluetooth remote sentences ("PQRV" 100-103, 125): fields after the name
 // and the two checksum characters received (empty without checksum).

@@ -113,7 +113,7 @@ void T_NMEA_vUpdateNavCompassMenus(void)
     BOOLEAN ipcd = FALSE;
     H_DATABASE_bFetchBoolean(FCID_IPCD, &ipcd, nullptr, nullptr);
     BOOLEAN want;
-    if (s_bcompassIdentified) {
+    if (g_NmeaTask.bcompassIdentified) {
         if (s_bCompassMenusOn)
             return;
         want = TRUE;

@@ -16,11 +16,6 @@
 #include "position/t_uart.h"
 #include "position/u_uart.h"
 
-BOOLEAN s_bStartupAutoModeFix;
-BOOLEAN s_balready_disconnected;
-BOOLEAN s_bcompassIdentified;
-U32 s_U32UbloxGPSFreq;
-
 namespace {
 
 typedef struct tag_GPS_TEST_DATA {
@@ -207,10 +202,10 @@ void T_NMEA_vInitializeGPS(NMEA_RESET eReset, NMEA_PORT_INFO* pPort)
         T_NMEA_vTransmitNavmanInitialization(eReset, pPort);
         break;
     case GPS_TYPE_COMPASS:
-        if (!s_balready_disconnected) {
+        if (!g_NmeaTask.balready_disconnected) {
             H_DATABASE_bUpdateEverythingU32(FCID_GPSC, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-            s_balready_disconnected = TRUE;
-            s_bcompassIdentified = FALSE;
+            g_NmeaTask.balready_disconnected = TRUE;
+            g_NmeaTask.bcompassIdentified = FALSE;
         }
         break;
     default:
@@ -226,11 +221,11 @@ void T_NMEA_vTransmitUBloxInitialization(NMEA_RESET eReset, NMEA_PORT_INFO* pPor
     const U8 uart = UartOf(pPort);
     if (eReset == NMEA_RESET_COLD) {
         SendBytes(uart, Ubx(0x06, 0x04, {0xFF, 0xFF, 0x02, 0x00}));
-        s_bStartupAutoModeFix = TRUE;
+        g_NmeaTask.bStartupAutoModeFix = TRUE;
         T_NMEA_vPause(100);
     }
     T_NMEA_vSetupSentences(pPort, UNKNOWN_VIEW);
-    const BYTE period = s_U32UbloxGPSFreq == UBLOX_INTERNAL_GPS_10HZ ? 100 : 200;
+    const BYTE period = g_NmeaTask.U32UbloxGPSFreq == UBLOX_INTERNAL_GPS_10HZ ? 100 : 200;
     SendBytes(uart, Ubx(0x06, 0x08, {period, 0x00, 0x01, 0x00, 0x00, 0x00}));
     T_NMEA_vPause(100);
     SendBytes(uart, Ubx(0x06, 0x16, {0x03, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}));
@@ -295,7 +290,7 @@ void T_NMEA_vSetupUBloxSentences(NMEA_PORT_INFO* pPort)
     const int row = pPort->eSentenceRate == NMEA_SENTENCE_RATE_DIAG ? 0
                     : pPort->eSentenceRate == NMEA_SENTENCE_RATE_TEST ? 1
                                                                        : 2;
-    const int(*rates)[6] = s_U32UbloxGPSFreq == UBLOX_INTERNAL_GPS_10HZ ? kRates10 : kRates5;
+    const int(*rates)[6] = g_NmeaTask.U32UbloxGPSFreq == UBLOX_INTERNAL_GPS_10HZ ? kRates10 : kRates5;
     for (int i = 0; i < 6; i++) {
         char tmpl[64];
         snprintf(tmpl, sizeof tmpl, "$PUBX,40,%s,0,%d,0,0*XX\r\n", kIds[i], rates[row][i]);
@@ -332,16 +327,16 @@ void T_NMEA_vTransmitAcquisitionMode(U32 u32Mode, BOOLEAN bStartUp, U8 u8Port)
     if (u32Mode <= 2) {
         if (bStartUp) {
             send((BYTE)u32Mode);
-            s_bStartupAutoModeFix = FALSE;
+            g_NmeaTask.bStartupAutoModeFix = FALSE;
         }
         return;
     }
     if (HaveFix()) {
-        if (!bStartUp && !s_bStartupAutoModeFix) {
+        if (!bStartUp && !g_NmeaTask.bStartupAutoModeFix) {
             send(2);
-            s_bStartupAutoModeFix = TRUE;
+            g_NmeaTask.bStartupAutoModeFix = TRUE;
         }
-    } else if (!s_bStartupAutoModeFix) {
+    } else if (!g_NmeaTask.bStartupAutoModeFix) {
         send(0);
     }
 }
@@ -360,7 +355,7 @@ void T_NMEA_vSetupNavmanSentences(NMEA_SENTENCE_RATE eRate, NMEA_SERIAL_INFO* pS
     int row = eRate == NMEA_SENTENCE_RATE_DIAG ? (HaveFix() ? 0 : 1) : eRate == NMEA_SENTENCE_RATE_TEST ? 2 : 3;
     if (pSerial->u8Port == 2 && OutputOn())
         row = 0;
-    if (s_u32SystemState == STATE_INLINE_TEST)
+    if (g_NmeaTask.u32SystemState == STATE_INLINE_TEST)
         row = 2;
     for (int i = 0; i < 7; i++) {
         char tmpl[64];
@@ -415,7 +410,7 @@ void T_NMEA_vChangeBaudRate(int nBaudRate, NMEA_PORT_INFO* pPort)
 {
     if (!Serial(pPort))
         return;
-    if (s_u32SystemState == STATE_BURN_IN || s_u32SystemState == STATE_POINT_OF_SALE)
+    if (g_NmeaTask.u32SystemState == STATE_BURN_IN || g_NmeaTask.u32SystemState == STATE_POINT_OF_SALE)
         nBaudRate = 4800;
     NMEA_SERIAL_INFO* s = pPort->pSerialInfo;
     const U8 uart = s->u8Port;
@@ -444,7 +439,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort)
     if (!pPort)
         return;
     U32 sgpp;
-    if (H_DATABASE_bFetchU32(FCID_SGPP, &sgpp, nullptr, nullptr) && sgpp != s_u32SGPP)
+    if (H_DATABASE_bFetchU32(FCID_SGPP, &sgpp, nullptr, nullptr) && sgpp != g_NmeaTask.u32SGPP)
         H_DATABASE_bUpdateValueU32(FCID_SGPP, sgpp, P_NORMAL);
     if (!s_bGPSDetected) {
         // The diagnostic view and the receiver-override menu belong to the
@@ -463,10 +458,10 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort)
     if (pPort->eGPSType != GPS_TYPE_COMPASS) {
         if (pPort->eGPSType == GPS_TYPE_DISCONNECTED)
             pPort->eGPSType = GPS_TYPE_LEGACY;
-    } else if (pfi != 0 && s_balready_disconnected) {
+    } else if (pfi != 0 && g_NmeaTask.balready_disconnected) {
         H_DATABASE_bUpdateEverythingU32(FCID_GPSC, GPS_TYPE_COMPASS, P_NORMAL, D_UNKNOWN, nullptr,
                                         DB_NEVER_EXPIRES);
-        s_balready_disconnected = FALSE;
+        g_NmeaTask.balready_disconnected = FALSE;
     }
     if (pPort->fcidGPSStatus)
         H_DATABASE_bUpdateEverythingU32(pPort->fcidGPSStatus, pPort->eGPSType, P_NORMAL, D_UNKNOWN, nullptr,
@@ -512,7 +507,7 @@ void T_NMEA_vParseSatelliteDetails(char** ppSentence, int nChannel, NMEA_PORT_IN
     const char c = nChannel <= 9 ? (char)('0' + nChannel) : (char)('7' + nChannel);
     H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID('I', 'S', bGlonass ? 'B' : 'A', c), item,
                                     pPort->GPSWritePriority, D_SAT_DATA, nullptr, kTimeout);
-    if (!bGlonass && pPort->GPSWritePriority == P_INTERNAL_GPS && s_u32SystemState == STATE_INLINE_TEST) {
+    if (!bGlonass && pPort->GPSWritePriority == P_INTERNAL_GPS && g_NmeaTask.u32SystemState == STATE_INLINE_TEST) {
         GPS_TEST_DATA& t = s_satelliteTestData[nChannel - 1];
         t.satNum = (U8)num;
         t.satData[t.nextSatIndex] = (U8)(num == 0 ? 0 : snr);

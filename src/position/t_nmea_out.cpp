@@ -11,6 +11,7 @@
 #include "core/h_units.h"
 #include "core/u_wstring.h"
 #include "geo/u_convert.h"
+#include "position/t_nmea.h"
 #include "position/u_storelink.h"
 #include "position/u_uart.h"
 
@@ -24,7 +25,6 @@ NMEA_TALKER_ID_TYPE s_eNmeaTalkerId = NMEA_TALKER_ID_IN;
 const char* const s_aNmeaTalkerId[] = {"IN", "GP"};
 float s_fMagDeviation = 0;
 char s_cMagDevDirection = 0;
-int s_nState = 0;
 
 bool FetchBool(FOURCHARID key, BOOLEAN* value, BOOLEAN* valid = nullptr)
 {
@@ -143,11 +143,6 @@ void T_NMEA_vSetMagDeviation(float fDeviation, char cDirection)
 {
     s_fMagDeviation = fDeviation;
     s_cMagDevDirection = cDirection;
-}
-
-void T_NMEA_vResetTransmitPhase(void)
-{
-    s_nState = 0;
 }
 
 void T_NMEA_vPrintPosition(POSITION pos, char* pText)
@@ -406,7 +401,7 @@ void T_NMEA_vHandleTransmit(void)
         T_NMEA_vTransmitHDG(&d);
         T_NMEA_vTransmitHDT(&d);
     }
-    switch (s_nState) {
+    switch (g_NmeaTask.nState) {
     case 0:
     case 2:
         if (d.bNavOutEnabled) {
@@ -414,7 +409,7 @@ void T_NMEA_vHandleTransmit(void)
             T_NMEA_vTransmitBWR(&d);
         }
         if (d.bGPSOutEnabled) {
-            if (s_nState == 0) {
+            if (g_NmeaTask.nState == 0) {
                 T_NMEA_vTransmitGLL(&d);
                 T_NMEA_vTransmitVTG(&d);
             } else {
@@ -432,5 +427,5 @@ void T_NMEA_vHandleTransmit(void)
             T_NMEA_vTransmitRMC(&d);
         break;
     }
-    s_nState = (s_nState + 1) % 4;
+    g_NmeaTask.nState = (g_NmeaTask.nState + 1) % 4;
 }

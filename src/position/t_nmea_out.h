@@ -59,8 +59,6 @@ void T_NMEA_vPrintPosition(POSITION pos, char* pText);
 // Deviation and its direction letter of the last input HDG sentence;
 // a direction of 0 means none was received.
 void T_NMEA_vSetMagDeviation(float fDeviation, char cDirection);
-// Starts the phases again at 0 (task start).
-void T_NMEA_vResetTransmitPhase(void);
 
 void T_NMEA_vTransmitDPT(const NMEA_OUT_DATA* pData);
 void T_NMEA_vTransmitHDG(const NMEA_OUT_DATA* pData);

@@ -26,43 +26,19 @@ namespace {
 constexpr U32 kTimeout = 4;
 constexpr U32 kBuildDate = 1213461000;
 
-// Speed ring and kept course of one smoothed source (7, 6 or 4).
-struct SpeedFilter {
-    float afSpeed[10];
-    U32 u32Count;
-    float fCourse;
-};
-SpeedFilter s_aSpeed[3];
-
-float s_afHdgRing[5];
-U32 s_u32HdgCount;
-float s_fPrevTrueHeading;
-
-struct SatFeed {
-    U32 u32Priority;
-    U32 u32LastMs;
-};
-SatFeed s_aSatFeed[2];
-
-U32 s_u32LastClockSet;
-BOOLEAN s_bFirstGNGSA;
-float s_fMagDeviation;
-char s_cMagDevDirection;
-float s_fMagVar;
-BOOLEAN s_bAisMenuSetup;
-double s_CurPos[2];
-U32 s_PriorityUsed;
+NMEA_PARSER_STATE& s_parser = g_NmeaTask.parser;
+// The ports' lists of satellites in use point here.
 int s_aanSatsInUse[PORT_INDEX_MAX][24];
 
-SpeedFilter* FilterOf(U32 source)
+NMEA_SPEED_FILTER* FilterOf(U32 source)
 {
     switch (source) {
     case ID_INTERNAL_GPS:
-        return &s_aSpeed[0];
+        return &s_parser.aSpeed[0];
     case ID_EXTERNAL_GPS:
-        return &s_aSpeed[1];
+        return &s_parser.aSpeed[1];
     case ID_NETWORK_GPS:
-        return &s_aSpeed[2];
+        return &s_parser.aSpeed[2];
     default:
         return nullptr;
     }
@@ -267,18 +243,18 @@ void PublishPosition(const PositionFix& fix, U32 priority)
     Put<FCID_ILON>((S32)fix.pt.x, priority);
     Put<FCID_SLAT>((S32)fix.pt.y, priority, DB_NEVER_EXPIRES);
     Put<FCID_SLON>((S32)fix.pt.x, priority, DB_NEVER_EXPIRES);
-    s_fMagVar = (float)dMagneticVariation(0, fix.dLat, fix.dLon, fix.u32Time);
-    Put<FCID_IMGV>(s_fMagVar, priority);
+    s_parser.fMagVar = (float)dMagneticVariation(0, fix.dLat, fix.dLon, fix.u32Time);
+    Put<FCID_IMGV>(s_parser.fMagVar, priority);
     U32 datum;
     if (H_DATABASE_bFetchU32(FCID_SDTM, &datum, nullptr, nullptr) && datum < NO_MORE_DATUMS) {
         double lat2 = fix.dLat, lon2 = fix.dLon;
         WGS84_2_Datum(fix.dLat, fix.dLon, &lat2, &lon2, (DATUM_PLANE)datum);
         Put<FCID_ILTD>((float)lat2, priority);
         Put<FCID_ILND>((float)lon2, priority);
-        s_CurPos[0] = lat2;
-        s_CurPos[1] = lon2;
-        H_DATABASE_bUpdateEverythingVoidPointer(FCID_IPOS, s_CurPos, priority, D_POINTER, nullptr, kTimeout);
-        s_PriorityUsed = priority;
+        s_parser.CurPos[0] = lat2;
+        s_parser.CurPos[1] = lon2;
+        H_DATABASE_bUpdateEverythingVoidPointer(FCID_IPOS, s_parser.CurPos, priority, D_POINTER, nullptr, kTimeout);
+        s_parser.PriorityUsed = priority;
     }
 }
 
@@ -419,7 +395,7 @@ void DecodeRMC(char* p, NMEA_PORT_INFO* port, NmeaFix& fix)
         }
     } else {
         if (FilterOf(port->eSourceID) && port->eGPSType != GPS_TYPE_UBLOX) {
-            SpeedFilter* sf = FilterOf(port->eSourceID);
+            NMEA_SPEED_FILTER* sf = FilterOf(port->eSourceID);
             if (port->RMC_Lat == port->RMC_pre_Lat && port->RMC_Lon == port->RMC_pre_Lon) {
                 course = sf->fCourse;
                 if (speed <= 0.09)
@@ -466,9 +442,9 @@ void DecodeRMC(char* p, NMEA_PORT_INFO* port, NmeaFix& fix)
 // away from the time it was last set to.
 void FollowClock(U32 u32Time)
 {
-    const S64 diff = (S64)u32Time - (S64)s_u32LastClockSet;
-    if (s_u32LastClockSet == 0 || diff >= 3600 || diff <= -3600) {
-        s_u32LastClockSet = u32Time;
+    const S64 diff = (S64)u32Time - (S64)s_parser.u32LastClockSet;
+    if (s_parser.u32LastClockSet == 0 || diff >= 3600 || diff <= -3600) {
+        s_parser.u32LastClockSet = u32Time;
         L_UTILS_vSetSysDate(u32Time);
     }
 }
@@ -496,11 +472,11 @@ void DecodeHDG(char* p, NmeaFix& fix)
     double dev;
     if (!Field(p, f) || !NumberOrZero(f, dev))
         return;
-    s_fMagDeviation = (float)dev;
+    s_parser.fMagDeviation = (float)dev;
     if (!Field(p, f) || (strcmp(f, "W") != 0 && strcmp(f, "E") != 0))
         return;
-    s_cMagDevDirection = f[0];
-    T_NMEA_vSetMagDeviation(s_fMagDeviation, s_cMagDevDirection);
+    s_parser.cMagDevDirection = f[0];
+    T_NMEA_vSetMagDeviation(s_parser.fMagDeviation, s_parser.cMagDevDirection);
     double var;
     if (!Field(p, f) || !NumberOrZero(f, var) || fabs(var) > 180)
         return;
@@ -508,35 +484,35 @@ void DecodeHDG(char* p, NmeaFix& fix)
         return;
     float t = Wrap360((float)(h + (p[0] == 'W' ? -var : var)));
     float out;
-    if (s_u32HdgCount < 5) {
-        s_afHdgRing[s_u32HdgCount] = t;
+    if (s_parser.u32HdgCount < 5) {
+        s_parser.afHdgRing[s_parser.u32HdgCount] = t;
         out = t;
     } else {
-        const U32 i = s_u32HdgCount % 5;
+        const U32 i = s_parser.u32HdgCount % 5;
         const U32 j = i == 0 ? 4 : i - 1;
         float value = t;
-        if (s_afHdgRing[j] - t > 180) {
+        if (s_parser.afHdgRing[j] - t > 180) {
             value = t + 360;
-            if (s_fPrevTrueHeading > 270 && t < 90 && s_afHdgRing[j] > 360)
-                for (float& r : s_afHdgRing)
+            if (s_parser.fPrevTrueHeading > 270 && t < 90 && s_parser.afHdgRing[j] > 360)
+                for (float& r : s_parser.afHdgRing)
                     r -= 360;
         }
-        if (s_afHdgRing[j] - t < -180) {
+        if (s_parser.afHdgRing[j] - t < -180) {
             value = t - 360;
-            if (s_fPrevTrueHeading < 90 && t > 270 && s_afHdgRing[j] < -270)
-                for (float& r : s_afHdgRing)
+            if (s_parser.fPrevTrueHeading < 90 && t > 270 && s_parser.afHdgRing[j] < -270)
+                for (float& r : s_parser.afHdgRing)
                     r += 360;
         }
-        s_afHdgRing[i] = value;
+        s_parser.afHdgRing[i] = value;
         float sum = 0;
-        for (float r : s_afHdgRing)
+        for (float r : s_parser.afHdgRing)
             sum += r;
         out = sum * 0.2f;
     }
-    s_u32HdgCount++;
-    s_fPrevTrueHeading = t;
+    s_parser.u32HdgCount++;
+    s_parser.fPrevTrueHeading = t;
     out = Wrap360(out);
-    if (s_u32HdgCount % 2 == 1) {
+    if (s_parser.u32HdgCount % 2 == 1) {
         fix.fHdc = out;
         fix.u32Changed |= FIX_IHDC;
     }
@@ -583,7 +559,7 @@ void DecodeGSA(char* p, NMEA_PORT_INFO* port, bool combined, NmeaFix& fix)
     if (!Field(p, f) || !Field(p, f) || !UnsignedOrZero(f, mode, 3))
         return;
     int* list = InUseList(port);
-    if (!combined || s_bFirstGNGSA) {
+    if (!combined || s_parser.bFirstGNGSA) {
         fix.u32Gsm = mode;
         fix.u32Changed |= FIX_IGSM;
     }
@@ -591,7 +567,7 @@ void DecodeGSA(char* p, NMEA_PORT_INFO* port, bool combined, NmeaFix& fix)
         FillInUse(p, list, 0);
         return;
     }
-    if (s_bFirstGNGSA) {
+    if (s_parser.bFirstGNGSA) {
         FillInUse(p, list, 0);
     } else {
         for (int i = 0; i < 12; i++) {
@@ -601,12 +577,12 @@ void DecodeGSA(char* p, NMEA_PORT_INFO* port, bool combined, NmeaFix& fix)
             }
         }
     }
-    s_bFirstGNGSA = FALSE;
+    s_parser.bFirstGNGSA = FALSE;
 }
 
 void ParseGSV(char* p, NMEA_PORT_INFO* port, bool glonass)
 {
-    SatFeed& feed = s_aSatFeed[SatIndex(glonass)];
+    NMEA_SAT_FEED& feed = s_parser.aSatFeed[SatIndex(glonass)];
     const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
     if (now - feed.u32LastMs > 3000) {
         feed.u32Priority = P_DEFAULT_SETTING;
@@ -720,9 +696,9 @@ void PublishCompassReport(const NmeaFix& fix)
 // The first compass sentence of the process turns the compass menus on.
 void CompassIdentified()
 {
-    if (s_bcompassIdentified)
+    if (g_NmeaTask.bcompassIdentified)
         return;
-    s_bcompassIdentified = TRUE;
+    g_NmeaTask.bcompassIdentified = TRUE;
     T_NMEA_vUpdateNavCompassMenus();
     T_NMEA_vSendCompassHeadingRate(5);
     BOOLEAN su = FALSE;
@@ -806,24 +782,6 @@ bool Is(const char* name, const char* std3)
 
 } // namespace
 
-void T_NMEA_vResetParser(void)
-{
-    memset(s_aSpeed, 0, sizeof s_aSpeed);
-    memset(s_afHdgRing, 0, sizeof s_afHdgRing);
-    s_u32HdgCount = 0;
-    s_fPrevTrueHeading = 0;
-    for (SatFeed& f : s_aSatFeed)
-        f = {P_DEFAULT_SETTING, 0};
-    s_u32LastClockSet = 0;
-    s_bFirstGNGSA = TRUE;
-    s_fMagDeviation = 0;
-    s_cMagDevDirection = 0;
-    s_fMagVar = 0;
-    s_bAisMenuSetup = FALSE;
-    s_CurPos[0] = s_CurPos[1] = 0;
-    s_PriorityUsed = P_DEFAULT_SETTING;
-}
-
 BOOLEAN T_NMEA_bUpdateLatLon(double dLat, double dLon, U32 u32Time, U32 priority)
 {
     PositionFix fix;
@@ -891,9 +849,9 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
     pPort->bSentenceReceived = TRUE;
     if (IsAisName(name)) {
         const bool vdm = strlen(name) >= 5 && strncmp(name + 2, "VDM", 3) == 0;
-        if (!s_bAisMenuSetup) {
+        if (!s_parser.bAisMenuSetup) {
             // First AIS sentence of the process: this port carries AIS from now on.
-            s_bAisMenuSetup = TRUE;
+            s_parser.bAisMenuSetup = TRUE;
             pPort->bChannelIsAIS = TRUE;
             if (!vdm)
                 return;
@@ -912,7 +870,7 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
                 return;
             }
         }
-    } else if (s_u32SystemState == STATE_SIMULATION) {
+    } else if (g_NmeaTask.u32SystemState == STATE_SIMULATION) {
         return;
     }
     if (pPort->bChannelIsAIS)

@@ -10,14 +10,7 @@
 #include "position/t_nmea_out.h"
 #include "position/u_uart.h"
 
-U32 s_u32SystemState = STATE_STARTUP;
-U32 s_u32SGPP = ID_AUTO_SELECT;
-BOOLEAN s_sbNmeaOutOn;
-BOOLEAN s_bIgnoreInput = TRUE;
-BOOLEAN s_bEchoReceivedData;
-U32 s_u32AcquisitionTimeOut = 40;
-S8 s_s8AcquisitionPeriod = 40;
-BOOLEAN s_bPortScanTimeOut;
+NMEA_TASK_STATE g_NmeaTask;
 
 namespace {
 
@@ -55,8 +48,8 @@ int s_nTimeDivider = 2;
 
 bool Quiet(void)
 {
-    return s_u32SystemState == STATE_POINT_OF_SALE || s_u32SystemState == STATE_PC_CONNECT ||
-           s_u32SystemState == STATE_INLINE_TEST;
+    return g_NmeaTask.u32SystemState == STATE_POINT_OF_SALE || g_NmeaTask.u32SystemState == STATE_PC_CONNECT ||
+           g_NmeaTask.u32SystemState == STATE_INLINE_TEST;
 }
 
 void AisPoll(NMEA_PORT_INFO* p)
@@ -69,8 +62,8 @@ void AisPoll(NMEA_PORT_INFO* p)
 
 NMEA_PORT_INFO* Reinit(NMEA_PORT_INFO* p)
 {
-    s_bStartupAutoModeFix = FALSE;
-    s_u32AcquisitionTimeOut = 40;
+    g_NmeaTask.bStartupAutoModeFix = FALSE;
+    g_NmeaTask.u32AcquisitionTimeOut = 40;
     return T_NMEA_pInitPortInfo(p->eSourceID);
 }
 
@@ -96,13 +89,13 @@ void AcquisitionCheck(NMEA_PORT_INFO* p)
     if (!H_DATABASE_bFetchU32(FCID_IPFI, &pfi, nullptr, nullptr))
         return;
     if (pfi == 0) {
-        s_u32AcquisitionTimeOut = 40;
+        g_NmeaTask.u32AcquisitionTimeOut = 40;
         return;
     }
     U32 mode = 3;
     H_DATABASE_bFetchU32(FCID_SNAM, &mode, nullptr, nullptr);
-    if (mode == 3 && !s_bStartupAutoModeFix && s_u32AcquisitionTimeOut > 0) {
-        if (--s_u32AcquisitionTimeOut == 0 && p->pSerialInfo)
+    if (mode == 3 && !g_NmeaTask.bStartupAutoModeFix && g_NmeaTask.u32AcquisitionTimeOut > 0) {
+        if (--g_NmeaTask.u32AcquisitionTimeOut == 0 && p->pSerialInfo)
             T_NMEA_vTransmitAcquisitionMode(3, FALSE, p->pSerialInfo->u8Port);
     }
 }
@@ -139,7 +132,7 @@ void TickPort(NMEA_PORT_INFO* p)
         } else if (extLike) {
             T_NMEA_vHandleScanBaudRate(p, 3, 13);
             p->nWarmStarts = 0;
-            if (src == ID_EXTERNAL_GPS || s_s8AcquisitionPeriod >= 0)
+            if (src == ID_EXTERNAL_GPS || g_NmeaTask.s8AcquisitionPeriod >= 0)
                 AisPoll(p);
             p->eState = NMEA_STATE_SCAN;
         } else if (src == ID_INTERNAL_GPS) {
@@ -168,10 +161,10 @@ void TickPort(NMEA_PORT_INFO* p)
                 T_NMEA_vHandleScanBaudRate(p, 1, 1);
             else
                 Reinit(p);
-        } else if (s_s8AcquisitionPeriod > 0 || !s_sbNmeaOutOn || !serial || p->pSerialInfo->u8Port != 2) {
+        } else if (g_NmeaTask.s8AcquisitionPeriod > 0 || !g_NmeaTask.sbNmeaOutOn || !serial || p->pSerialInfo->u8Port != 2) {
             p->nWarmStarts = 0;
             T_NMEA_vHandleScanBaudRate(p, 3, 13);
-            if (s_s8AcquisitionPeriod >= 0)
+            if (g_NmeaTask.s8AcquisitionPeriod >= 0)
                 AisPoll(p);
         } else {
             // The external line carries the NMEA output now: 4800 and locked.
@@ -201,7 +194,7 @@ void TickPort(NMEA_PORT_INFO* p)
             BOOLEAN itp = FALSE;
             H_DATABASE_bFetchBoolean(FCID_SITP, &itp, nullptr, nullptr);
             if (!itp)
-                s_bIgnoreInput = FALSE;
+                g_NmeaTask.bIgnoreInput = FALSE;
             if (serial)
                 p->pSerialInfo->nBaudRate = p->pSerialInfo->nNewBaudRate;
             p->eState = NMEA_STATE_ONLINE;
@@ -237,7 +230,7 @@ void TickPort(NMEA_PORT_INFO* p)
             p->nWarmStarts = 0;
             T_NMEA_vSetupNavmanSentences(p->eSentenceRate, p->pSerialInfo);
             p->bConfiguredNavmanSBAS = TRUE;
-            if (s_sbNmeaOutOn)
+            if (g_NmeaTask.sbNmeaOutOn)
                 H_DATABASE_bUpdateValueBoolean(FCID_SNOE, TRUE, P_NORMAL);
             p->eState = NMEA_STATE_ONLINE;
         } else if (p->nStateTimeout >= 11) {
@@ -373,23 +366,10 @@ void T_NMEA_vResetState(void)
         p = nullptr;
     memset(s_aPorts, 0, sizeof s_aPorts);
     memset(s_aPortStatusArray, 0, sizeof s_aPortStatusArray);
-    s_u32SystemState = STATE_STARTUP;
-    s_u32SGPP = ID_AUTO_SELECT;
-    s_sbNmeaOutOn = FALSE;
-    s_bIgnoreInput = TRUE;
-    s_bEchoReceivedData = FALSE;
-    s_u32AcquisitionTimeOut = 40;
-    s_s8AcquisitionPeriod = 40;
-    s_bPortScanTimeOut = FALSE;
-    s_bStartupAutoModeFix = FALSE;
-    s_bcompassIdentified = FALSE;
-    s_balready_disconnected = FALSE;
-    s_U32UbloxGPSFreq = UBLOX_INTERNAL_GPS_5HZ;
+    g_NmeaTask = NMEA_TASK_STATE{};
     timerCtr = 1;
     s_nTimeDivider = 2;
-    T_NMEA_vResetParser();
     T_NMEA_vResetInitLimit();
-    T_NMEA_vResetTransmitPhase();
 }
 
 void T_NMEA_vLockBaud(NMEA_PORT_INFO* pPort)
@@ -476,13 +456,13 @@ void T_NMEA_vHandleTimer(SEMA* pWaitList)
     }
     if (Quiet())
         return;
-    if (s_s8AcquisitionPeriod >= 0) {
-        s_s8AcquisitionPeriod--;
-        if (s_s8AcquisitionPeriod == 0) {
+    if (g_NmeaTask.s8AcquisitionPeriod >= 0) {
+        g_NmeaTask.s8AcquisitionPeriod--;
+        if (g_NmeaTask.s8AcquisitionPeriod == 0) {
             for (PORT_SCAN_STATUS& st : s_aPortStatusArray)
                 st.bLocked = TRUE;
-            s_bPortScanTimeOut = TRUE;
-            if (s_sbNmeaOutOn)
+            g_NmeaTask.bPortScanTimeOut = TRUE;
+            if (g_NmeaTask.sbNmeaOutOn)
                 H_DATABASE_bUpdateEverythingBoolean(FCID_SNOE, TRUE, P_NORMAL, D_UNKNOWN, nullptr,
                                                     DB_NEVER_EXPIRES);
         }

@@ -9,9 +9,6 @@
 #include "kernel/l_sema.h"
 #include "position/t_nmea.h"
 
-char s_cEfuseOtpString[412];
-char s_cEfuseLlcString[100];
-
 namespace {
 
 constexpr int kMaxStored = 150;    // bytes a message may occupy in sSentence
@@ -57,7 +54,7 @@ void StartText(RX_PARSE_INFO* r)
 
 BOOLEAN SimulatedInput(void)
 {
-    return s_u32SystemState == STATE_SIMULATION;
+    return g_NmeaTask.u32SystemState == STATE_SIMULATION;
 }
 
 void HexDump(const U8* data, int n, char* out, size_t outSize)
@@ -126,10 +123,10 @@ void EvaluateUblox(NMEA_PORT_INFO* pPort, RX_PARSE_INFO* r)
         break;
     }
     case 0x41:
-        HexDump(msg, r->nCharCount, s_cEfuseOtpString, sizeof s_cEfuseOtpString);
+        HexDump(msg, r->nCharCount, g_NmeaTask.cEfuseOtpString, sizeof g_NmeaTask.cEfuseOtpString);
         break;
     case 0x0D:
-        HexDump(msg, r->nCharCount, s_cEfuseLlcString, sizeof s_cEfuseLlcString);
+        HexDump(msg, r->nCharCount, g_NmeaTask.cEfuseLlcString, sizeof g_NmeaTask.cEfuseLlcString);
         break;
     default:
         return;
@@ -157,7 +154,7 @@ void PassText(NMEA_PORT_INFO* pPort, RX_PARSE_INFO* r, BOOLEAN bChecksummed)
 {
     r->sSentence[r->nCharCount < kMaxStored ? r->nCharCount : kMaxStored] = 0;
     const BOOLEAN aliveOnly =
-        bChecksummed ? SimulatedInput() : (s_u32SystemState == STATE_SIMULATION || s_u32SystemState == STATE_POINT_OF_SALE);
+        bChecksummed ? SimulatedInput() : (g_NmeaTask.u32SystemState == STATE_SIMULATION || g_NmeaTask.u32SystemState == STATE_POINT_OF_SALE);
     if (aliveOnly)
         pPort->bSentenceReceived = TRUE;
     else
@@ -341,7 +338,7 @@ void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* pPort)
         return;
     const QUEUE q = pPort->pSerialInfo->RxDataQueue;
     U16 w;
-    if (bIgnoreInput && s_u32SystemState != STATE_SIMULATION) {
+    if (bIgnoreInput && g_NmeaTask.u32SystemState != STATE_SIMULATION) {
         while (L_QUEUE_Get(q, &w) == 0) {
         }
         return;
@@ -355,7 +352,7 @@ void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* pPort)
     pPort->bDataReceived = TRUE;
     int counted = 0;
     while (counted < kMessagesPerCall && L_QUEUE_Get(q, &w) == 0) {
-        if (s_bEchoReceivedData && pPort->eSourceID == ID_INTERNAL_GPS) {
+        if (g_NmeaTask.bEchoReceivedData && pPort->eSourceID == ID_INTERNAL_GPS) {
             const BYTE b = (BYTE)w;
             L_QUEUE_Put(Q_TRANSMIT_UART2, &b);
         }

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)once;
     H_DATABASE_vInit();
     T_NMEA_vResetState();
-    s_u32SystemState = STATE_NORMAL_RUN;
+    g_NmeaTask.u32SystemState = STATE_NORMAL_RUN;
     NMEA_PORT_INFO* ports[2] = {T_NMEA_pInitPortInfo(ID_INTERNAL_GPS), T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS)};
     for (size_t i = 0; i < size; i++)
         T_NMEA_bFrameByte(ports[i & 1 ? 0 : 1], data[i]);

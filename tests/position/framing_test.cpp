@@ -149,7 +149,7 @@ TEST_F(Framing, EfuseDumpIsHexText)
     std::string expect;
     for (char c : Hex(Ubx(0x06, 0x41, {1, 2})) + " ")
         expect += (char)tolower(c);
-    EXPECT_EQ(expect, s_cEfuseOtpString);
+    EXPECT_EQ(expect, g_NmeaTask.cEfuseOtpString);
 }
 
 TEST_F(Framing, IgnoredInputIsDiscarded)

@@ -12,6 +12,7 @@
 #include "kernel/l_queue.h"
 #include "navdata/navstore_fixture.h"
 #include "geo/nv_calc.h"
+#include "position/t_nmea.h"
 #include "position/t_nmea_out.h"
 
 namespace {
@@ -139,7 +140,7 @@ protected:
     void SetUp() override
     {
         NavStoreTest::SetUp();
-        T_NMEA_vResetTransmitPhase();
+        g_NmeaTask.nState = 0;
         T_NMEA_vSetMagDeviation(1.5f, 'E');
         SetBool("SNOE", TRUE);
         SetBool("SNGE", TRUE);
@@ -355,7 +356,7 @@ TEST_F(NmeaOutTest, ZoneAndDaylightSavingInZda)
     for (const Case& c : cases) {
         H_DATABASE_bUpdateValueS32(FCID_SLTZ, c.zone, P_NORMAL);
         H_DATABASE_bUpdateValueU32(FCID_SDST, c.dst, P_NORMAL);
-        T_NMEA_vResetTransmitPhase();
+        g_NmeaTask.nState = 0;
         const auto phases = FourSeconds();
         const V& f = Find(phases[2], "ZDA")->fields;
         EXPECT_EQ((V(f.begin() + 4, f.end())), c.want) << c.zone;

@@ -141,7 +141,7 @@ void PositionTest::SetUp()
     H_DATABASE_vInit();
     T_NMEA_vResetState();
     T_NMEA_vSetIoHooks(CapturePause, CaptureBaud);
-    s_u32SystemState = STATE_NORMAL_RUN;
+    g_NmeaTask.u32SystemState = STATE_NORMAL_RUN;
     in = T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
     ext = T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
     for (QUEUE q : {Q_RECEIVE_UART1, Q_RECEIVE_UART2, Q_TRANSMIT_UART0, Q_TRANSMIT_UART1, Q_TRANSMIT_UART2})

@@ -286,7 +286,7 @@ TEST_F(ParserWrites, EachDecodedItemOnceAndNothingElse)
     };
     for (const Case& c : cases) {
         H_DATABASE_vInit();
-        T_NMEA_vResetParser();
+        g_NmeaTask.parser = NMEA_PARSER_STATE{};
         in->u32PFI = 0;
         in->bCalculateCOG = FALSE;
         Listen();
@@ -329,7 +329,7 @@ TEST_F(Parser, VdmReachesTheTargetPoolOnlyWithAisOn)
     const std::string vdm = "AIVDM,1,1,,B,15M67FC000G?ufbE`FepT@3n00Sa,0*5C";
     for (BOOLEAN on : {FALSE, TRUE}) {
         SCOPED_TRACE(on);
-        T_NMEA_vResetParser();
+        g_NmeaTask.parser = NMEA_PARSER_STATE{};
         L_MUTEX_LockWait(RES_AIS_DATA);
         ais_InitStruct(T_NMEA_pGetAisPool());
         L_MUTEX_Unlock(RES_AIS_DATA);

@@ -140,7 +140,7 @@ TEST_F(Ports, ExternalPortScansAllRatesWithRandomHold)
 
 TEST_F(Ports, WithOutputOnASilentExternalPortEndsAt4800)
 {
-    s_sbNmeaOutOn = TRUE;
+    g_NmeaTask.sbNmeaOutOn = TRUE;
     Tick(41);
     EXPECT_EQ(ext->pSerialInfo->nBaudRate, 4800);
     EXPECT_TRUE(T_NMEA_bIsBaudLocked(2));
@@ -153,7 +153,7 @@ TEST_F(Ports, QuietStatesDoNotScanTheExternalPort)
     for (U32 state : {STATE_POINT_OF_SALE, STATE_PC_CONNECT, STATE_INLINE_TEST}) {
         SCOPED_TRACE(state);
         T_NMEA_vResetState();
-        s_u32SystemState = state;
+        g_NmeaTask.u32SystemState = state;
         in = T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
         ext = T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
         ClearSent();
@@ -363,10 +363,10 @@ TEST_F(Sources, OverrideExternalWhileOnlyInternalDelivers)
     EXPECT_EQ(U32Item("CGPS"), ID_INTERNAL_GPS);
 
     // In simulation the override's "CGPS" never times out.
-    s_u32SystemState = STATE_SIMULATION;
+    g_NmeaTask.u32SystemState = STATE_SIMULATION;
     NewData("SGPP", ID_EXTERNAL_GPS);
     L_CLOCK_Advance(60000);
-    s_u32SystemState = STATE_NORMAL_RUN;
+    g_NmeaTask.u32SystemState = STATE_NORMAL_RUN;
     Feed(in, inFix);
     EXPECT_EQ(U32Item("CGPS"), ID_EXTERNAL_GPS);
 }
@@ -375,7 +375,7 @@ TEST_F(Sources, OverrideExternalWhileOnlyInternalDelivers)
 TEST_F(Ports, NmeaOutputMovesTheExternalPort)
 {
     NewData("SNOE", TRUE);
-    EXPECT_TRUE(s_sbNmeaOutOn);
+    EXPECT_TRUE(g_NmeaTask.sbNmeaOutOn);
     EXPECT_NE(g_sent[2].find("[baud 4800]"), std::string::npos);
     EXPECT_EQ(g_sent[2].substr(g_sent[2].rfind("[baud")), "[baud 4800]");
     ClearSent();
@@ -430,7 +430,7 @@ TEST_F(Ports, SignalAverageBeforeAnyData)
 // over, and carries the deviation of the last heading sentence received.
 TEST_F(Ports, OutputOnceASecondAfterTheScanWithTheParsedDeviation)
 {
-    s_sbNmeaOutOn = TRUE;
+    g_NmeaTask.sbNmeaOutOn = TRUE;
     for (const char* k : {"SNOE", "SNGE"})
         H_DATABASE_bUpdateValueBoolean(H_ITEMS_KeyFromText(k), TRUE, P_NORMAL);
 

@@ -52,7 +52,7 @@ protected:
         auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
         m->Cmd = CMD_ID_RUN_SYSTEM;
         L_MBOX_Send(M_NMEA, &m->msghdr, 3, 0);
-        ASSERT_TRUE(WaitFor([] { return !s_bIgnoreInput && T_UART_tOwner(2) == NMEATASK; }, 10000));
+        ASSERT_TRUE(WaitFor([] { return !g_NmeaTask.bIgnoreInput && T_UART_tOwner(2) == NMEATASK; }, 10000));
         Drain();
     }
     void TearDown() override

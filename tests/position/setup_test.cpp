@@ -64,7 +64,7 @@ TEST_F(Setup, BaudChangeTriesEveryRateThenMoves)
     const std::string cmd = Nmea("PUBX,41,1,0007,0003,38400,0");
     EXPECT_EQ("[baud 4800]" + cmd + "[baud 9600]" + cmd + "[baud 38400]" + cmd + "[baud 38400]", g_sent[1]);
     ClearSent();
-    s_u32SystemState = STATE_POINT_OF_SALE;
+    g_NmeaTask.u32SystemState = STATE_POINT_OF_SALE;
     T_NMEA_vChangeBaudRate(38400, in);
     EXPECT_NE(std::string::npos, g_sent[1].find(Nmea("PUBX,41,1,0007,0003,4800,0") + "[baud 9600]"));
     EXPECT_EQ("[baud 4800]", g_sent[1].substr(g_sent[1].size() - 11));

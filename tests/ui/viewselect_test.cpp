@@ -123,7 +123,8 @@ protected:
         H_DATABASE_bUpdateEverythingU32(FCID_CUSR, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
 
         L_TASK_SetEntry(VIEWTASK, T_VIEW_vMain);
-        ASSERT_EQ(L_TASK_Start(VIEWTASK), 0);
+        // The stub started by the last tear-down may still be on its way out.
+        ASSERT_TRUE(keystest::WaitUntil([] { return L_TASK_Start(VIEWTASK) == 0; }));
         started = true;
         ASSERT_TRUE(keystest::WaitUntil([] {
             U32 v = 0;

@@ -10,7 +10,7 @@
 #include "core/h_database.h"
 #include "graphics/g_truetype.h"
 #include "kernel/dd_util.h"
-#include "kernel/l_options.h"
+#include "kernel/l_kernel.h"
 
 #ifdef TARROW_HAVE_CAIRO
 #include <cairo.h>

@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "core/h_database.h"
-#include "kernel/l_options.h"
+#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_queue.h"
 #include "nmeafeed_streams.h"
 #include "position/t_nmea.h"

@@ -9,7 +9,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
-#include "kernel/l_options.h"
+#include "kernel/l_kernel.h"
 #include "ui/u_dialog.h"
 
 namespace {

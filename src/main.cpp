@@ -1,8 +1,9 @@
 #include <signal.h>
 
 #include "app/app_main.h"
+#include "app/app_options.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
-#include "kernel/l_options.h"
 
 int main(int argc, char** argv)
 {

@@ -19,12 +19,15 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_mem.h"
 #include "kernel/l_mutex.h"
-#include "kernel/l_options.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "kernel/l_utils.h"
+
+std::atomic<U64> quit_seconds;
+std::atomic<U32> debug_seconds;
+std::atomic<BOOLEAN> opt_nolog, opt_fsync;
 
 namespace {
 

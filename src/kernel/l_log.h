@@ -1,6 +1,15 @@
 // Logging, fatal errors, exits and the orderly stop of the tasks.
 #pragma once
+#include <atomic>
+
 #include "kernel/l_types.h"
+
+// Switches the program sets from its command line before the kernel starts.
+// Milliseconds, 0 = off; read by the log's own thread from its start on.
+extern std::atomic<U64> quit_seconds;
+extern std::atomic<U32> debug_seconds; // seconds, 0 = off
+// Read by every thread that logs.
+extern std::atomic<BOOLEAN> opt_nolog, opt_fsync;
 
 void log_me(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void bail_out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

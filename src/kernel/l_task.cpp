@@ -14,7 +14,6 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
-#include "kernel/l_options.h"
 
 namespace {
 
@@ -27,6 +26,7 @@ constexpr size_t SIMPLE_THREAD_STACK = 24576;
 struct TASK_INFO {
     TASK_PARAM TaskParam;
     std::atomic<pthread_t> ThreadID{0};
+    BOOLEAN disabled = FALSE; // not started, by the command line
     pthread_mutex_t TaskMutex;
     pthread_cond_t TaskCond;
     // Activity bookkeeping.
@@ -182,6 +182,14 @@ void L_TASK_SetEntry(TASK t, TASK_ENTRY entry)
     record(t)->TaskParam.TParamStartFunction = entry;
 }
 
+void L_TASK_SetDisabled(TASK t, BOOLEAN disabled)
+{
+    if (t >= 1 && t <= (TASK)ntasks)
+        record(t)->disabled = disabled;
+}
+
+BOOLEAN L_TASK_IsDisabled(TASK t) { return t >= 1 && t <= (TASK)ntasks ? record(t)->disabled : FALSE; }
+
 TASK L_TASK_GetCurrentID(void) { return tl_task != 0 ? tl_task : MAIN_TASK; }
 
 TASK L_TASK_GetID(pthread_t thread)
@@ -203,7 +211,7 @@ ERC L_TASK_Start(TASK t)
     t = resolve(t);
     if (t == 0 || t == MAIN_TASK)
         return -lsTASK_INVALID;
-    if (task_disabled[t - 1])
+    if (record(t)->disabled)
         return 0;
     TASK_INFO* r = record(t);
     if (r->ThreadID.load() != 0)

@@ -21,6 +21,9 @@ ERC L_TASK_WaitConditionalTimed(TASK t, const struct timespec* deadline);
 void L_TASK_Debug(void);
 // Replaces a task's entry in the table before it is started.
 void L_TASK_SetEntry(TASK t, TASK_ENTRY entry);
+// A disabled task is not started: L_TASK_Start returns 0 and does nothing.
+void L_TASK_SetDisabled(TASK t, BOOLEAN disabled);
+BOOLEAN L_TASK_IsDisabled(TASK t);
 
 // Kernel-internal: every blocking wait of the kernel. Waits on a monotonic
 // condition variable with its mutex held (deadline NULL = none); the caller

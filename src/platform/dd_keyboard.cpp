@@ -13,9 +13,9 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
-#include "kernel/l_options.h"
 #include "kernel/l_task.h"
 #include "platform/p_host.h"
+#include "platform/p_options.h"
 
 namespace {
 

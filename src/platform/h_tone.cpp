@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "kernel/l_options.h"
 #include "platform/p_host.h"
+#include "platform/p_options.h"
 
 namespace {
 int s_nHandle = -1;

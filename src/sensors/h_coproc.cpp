@@ -13,10 +13,10 @@
 #include "kernel/l_config.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
-#include "kernel/l_options.h"
 #include "kernel/l_utils.h"
 #include "platform/dd_adc.h"
 #include "platform/h_mmu.h"
+#include "platform/p_options.h"
 
 extern char** environ;
 

@@ -19,12 +19,13 @@
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_config.h"
 #include "kernel/l_log.h"
-#include "kernel/l_options.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "graphics/u_fonts.h"
+#include "platform/p_options.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
@@ -36,6 +37,8 @@ const MBOX mboxTaskMailboxes[STARTUP_RUN_SYSTEM_MAILBOXES] = {
     M_NAV,     M_CHART_INFO, M_NMEA, M_ALARM, M_PCCOM,   M_WTEMP,   M_BATTERY,     M_PING,
     M_PROCESS, M_HISTORY, M_SYSTIME_EDIT, M_MESSAGEBOX, M_BT_REMOTE,
 };
+
+std::atomic<BOOLEAN> bStartupTaskInitialized;
 
 using namespace tstartup;
 

@@ -3,6 +3,8 @@
 // system runs, then sweeps the data dictionary every 2 s. It also owns the
 // System Status view.
 #pragma once
+#include <atomic>
+
 #include "core/h_sysstate.h"
 #include "ui/u_view.h"
 
@@ -20,6 +22,9 @@ typedef enum tag_DATA_BOXES_OPTION : U32 {
 
 constexpr U32 STARTUP_RUN_SYSTEM_MAILBOXES = 29;
 extern const MBOX mboxTaskMailboxes[STARTUP_RUN_SYSTEM_MAILBOXES];
+
+// Set once the start-up task has made its objects; Main waits for it.
+extern std::atomic<BOOLEAN> bStartupTaskInitialized;
 
 // Task entry (STARTTASK, mailbox 17 published as "TTAR").
 void T_STARTUP_vMain(void);

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
-#include "kernel/l_options.h"
 #include "kernel/l_utils.h"
 
 namespace {

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "app/app_main.h"
-#include "kernel/l_options.h"
+#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_task.h"
 #include "kernel/l_utils.h"
+#include "startup/t_startup.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ TEST(Main, StartsItsTasksAfterTheStartupTask)
                 for (TASK t = 1; t <= (TASK)ntasks; ++t)
                     L_TASK_SetEntry(t, Record);
                 for (int t : c.disabled)
-                    task_disabled[t - 1] = TRUE;
+                    L_TASK_SetDisabled(t, TRUE);
                 s_expected = (int)expected.size();
                 Main();
             },

@@ -4,14 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "kernel/l_options.h"
+#include "app/app_options.h"
+#include "kernel/l_config.h"
+#include "kernel/l_log.h"
+#include "kernel/l_task.h"
+#include "platform/p_options.h"
 
 namespace {
 
 void ResetOptions()
 {
-    for (U32 t = 0; t < ntasks; ++t)
-        task_disabled[t] = FALSE;
+    for (TASK t = 1; t <= (TASK)ntasks; ++t)
+        L_TASK_SetDisabled(t, FALSE);
     quit_seconds = 0;
     debug_seconds = 0;
     opt_fakekey = 0;
@@ -33,9 +37,9 @@ void Parse(std::vector<std::string> words)
 std::set<int> Disabled()
 {
     std::set<int> s;
-    for (U32 t = 0; t < ntasks; ++t)
-        if (task_disabled[t])
-            s.insert((int)t + 1);
+    for (TASK t = 1; t <= (TASK)ntasks; ++t)
+        if (L_TASK_IsDisabled(t))
+            s.insert((int)t);
     return s;
 }
 

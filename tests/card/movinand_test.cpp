@@ -16,7 +16,7 @@
 #include "card/u_movinand.h"
 #include "core/h_database.h"
 #include "kernel/h_memory.h"
-#include "kernel/l_options.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_utils.h"
 #include "support/t_support.h"
 

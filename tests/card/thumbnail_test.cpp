@@ -16,7 +16,8 @@
 #include "core/h_database.h"
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
-#include "kernel/l_options.h"
+#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
 

@@ -6,7 +6,7 @@
 #include "core/h_database.h"
 #include "core/h_ppi_motor.h"
 #include "core/u_ping.h"
-#include "kernel/l_options.h"
+#include "kernel/l_kernel.h"
 
 namespace {
 

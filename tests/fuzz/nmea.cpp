@@ -1,9 +1,11 @@
 // Framer and parser over arbitrary serial bytes on both GPS ports.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "kernel/l_clock.h"
-#include "kernel/l_options.h"
+#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_queue.h"
 #include "geo/u_convert.h"
 #include "position/t_nmea.h"

@@ -14,7 +14,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
-#include "kernel/l_options.h"
+#include "kernel/l_kernel.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "kernel/l_options.h"
+#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 
 namespace ktest {
 namespace {

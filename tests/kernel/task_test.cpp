@@ -4,8 +4,9 @@
 #include <thread>
 
 #include "k_support.h"
-#include "kernel/l_options.h"
+#include "kernel/l_config.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_task.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST(Task, DisabledTaskIsNotStarted)
 {
     constexpr TASK T = DEVELOPMENTTASK;
     std::atomic<bool> ran{false};
-    task_disabled[T - 1] = TRUE;
+    L_TASK_SetDisabled(T, TRUE);
     EXPECT_EQ(ktest::StartTask(T, [&] { ran = true; }), 0);
-    task_disabled[T - 1] = FALSE;
+    L_TASK_SetDisabled(T, FALSE);
     EXPECT_FALSE(ran.load());
 }
 

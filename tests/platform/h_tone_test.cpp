@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "kernel/l_options.h"
 #include "platform/h_tone.h"
+#include "platform/p_options.h"
 #include "support/t_support.h"
 
 namespace {

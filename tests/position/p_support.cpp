@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "core/h_items.h"
-#include "kernel/l_options.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_queue.h"
 #include "geo/u_convert.h"
 

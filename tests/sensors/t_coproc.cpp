@@ -10,9 +10,9 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "kernel/l_clock.h"
-#include "kernel/l_options.h"
 #include "kernel/l_utils.h"
 #include "platform/dd_adc.h"
+#include "platform/p_options.h"
 #include "sensors/h_coproc.h"
 #include "support/t_support.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/h_database.h"
 #include "kernel/l_clock.h"
-#include "kernel/l_options.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
 #include "platform/dd_keyboard.h"

@@ -1,4 +1,4 @@
-#include "kernel/l_options.h"
+#include "app/app_options.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -6,22 +6,12 @@
 #include <string.h>
 
 #include "kernel/l_log.h"
-#include "kernel/l_mbox.h"
-#include "kernel/l_mem.h"
-#include "kernel/l_mutex.h"
-#include "kernel/l_queue.h"
-#include "kernel/l_sema.h"
 #include "kernel/l_task.h"
-#include "kernel/l_timer.h"
+#include "kernel/l_config.h"
+#include "platform/p_options.h"
 
-BOOLEAN task_disabled[ntasks];
-std::atomic<U64> quit_seconds;
-std::atomic<U32> debug_seconds;
-U32 opt_fakekey = (U32)-1; // -1: no fake key
 U64 opt_sleeper;
-std::atomic<BOOLEAN> opt_nolog, opt_fsync;
-BOOLEAN opt_noadc, opt_fake_transducer, opt_nodisclaimer, opt_notone;
-std::atomic<BOOLEAN> bStartupTaskInitialized;
+BOOLEAN opt_fake_transducer;
 const char* model_string = "tarrow";
 
 namespace {
@@ -54,7 +44,7 @@ void ApplyTaskList(const char* list, BOOLEAN disabled)
         if (end == p)
             id = 0;
         if (errno == 0 && id >= 1 && id <= (long)ntasks)
-            task_disabled[id - 1] = disabled;
+            L_TASK_SetDisabled((TASK)id, disabled);
         const char* comma = strchr(p, ',');
         if (comma == nullptr)
             break;
@@ -93,8 +83,8 @@ void L_OPTIONS_vParse(int argc, char** argv)
             bail_out("specifier required for argument %s", word);
 
         if (strcmp(word, "task_flush") == 0) {
-            for (U32 t = 0; t < ntasks; ++t)
-                task_disabled[t] = TRUE;
+            for (TASK t = 1; t <= (TASK)ntasks; ++t)
+                L_TASK_SetDisabled(t, TRUE);
         } else if (strcmp(word, "task_add") == 0) {
             ApplyTaskList(argv[++i], FALSE);
         } else if (strcmp(word, "task_rem") == 0) {
@@ -132,15 +122,4 @@ void L_OPTIONS_vParse(int argc, char** argv)
             opt_notone = TRUE;
         }
     }
-}
-
-void L_KERNEL_vInit(void)
-{
-    MUTEX_Init();
-    SEMA_Init();
-    MEM_Init();
-    TIMER_Init();
-    MBOX_Init();
-    QUEUE_Init();
-    TASK_Init();
 }

@@ -8,11 +8,11 @@
 
 #include "../tests/position/ais_encoder.h"
 #include "core/h_database.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mutex.h"
 #include "geo/nv_calc.h"
 #include "geo/u_convert.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea_ais.h"
 
 using namespace aistest;

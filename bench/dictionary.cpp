@@ -8,6 +8,7 @@
 
 #include "core/h_database.h"
 #include "kernel/h_memory.h"
+#include "platform/p_ids.h"
 
 namespace {
 

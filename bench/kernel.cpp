@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "kernel/h_memory.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 
 namespace {
 

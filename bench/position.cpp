@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "core/h_database.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_queue.h"
 #include "nmeafeed_streams.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea.h"
 
 namespace {

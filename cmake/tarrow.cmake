@@ -57,7 +57,7 @@ function(tarrow_add_tests sub)
   endif()
   add_executable(test_${sub} ${srcs})
   target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(test_${sub} PRIVATE ${A_LIBS} tarrow_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(test_${sub} PRIVATE ${A_LIBS} tarrow_test_tables tarrow_testsupport GTest::gtest GTest::gmock)
   gtest_discover_tests(test_${sub}
     PROPERTIES ENVIRONMENT "TZ=UTC" LABELS "${sub};${A_LABELS}"
     DISCOVERY_TIMEOUT 60)

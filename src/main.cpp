@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include "app/a_kernel_objects.h"
 #include "app/app_main.h"
 #include "app/app_options.h"
 #include "kernel/l_kernel.h"
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // The kernel's tables come first: the first log line names its thread.
+    L_KERNEL_vInstall(APP_pKernelConfig());
     signal(SIGPIPE, SIG_IGN);
     log_me("%s start", model_string);
     L_OPTIONS_vParse(argc, argv);

@@ -1,4 +1,5 @@
 #include "app/app_main.h"
+#include "app/a_kernel_objects.h"
 #include "app/h_platform.h"
 
 #include <stdlib.h>
@@ -11,7 +12,6 @@
 #include "app/t_socket.h"
 #include "core/h_database.h"
 #include "core/ls_fs.h"
-#include "kernel/l_config.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
@@ -21,6 +21,7 @@
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea_task.h"
 #include "position/t_pcc.h"
 #include "position/t_uart.h"

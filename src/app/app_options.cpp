@@ -7,7 +7,7 @@
 
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
-#include "kernel/l_config.h"
+#include "platform/p_ids.h"
 #include "platform/p_options.h"
 
 U64 opt_sleeper;

@@ -14,6 +14,8 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "card/t_review.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_view.h"
 
 namespace {

@@ -27,7 +27,9 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "platform/dd_sd.h"
+#include "platform/p_cmd_ids.h"
 #include "platform/p_host.h"
+#include "platform/p_ids.h"
 #include "card/t_capture.h"
 
 namespace {

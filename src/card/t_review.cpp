@@ -29,6 +29,8 @@
 #include "geo/nv_calc.h"
 #include "geo/u_datum.h"
 #include "geo/u_nav.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"

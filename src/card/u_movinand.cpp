@@ -22,11 +22,11 @@
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
-#include "kernel/l_config.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_utils.h"
+#include "platform/p_ids.h"
 #include "platform/u_file.h"
 #include "ui/u_dialog.h"
 

@@ -14,6 +14,8 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
-#include "kernel/l_config.h"
 #include "kernel/l_mutex.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
+#include "platform/p_ids.h"
 
 namespace {
 

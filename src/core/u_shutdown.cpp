@@ -7,6 +7,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 
 namespace {
 

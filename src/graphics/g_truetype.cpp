@@ -19,6 +19,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mem.h"
 #include "kernel/l_mutex.h"
@@ -258,7 +259,7 @@ void LOG_vDumpKernel(void)
 {
     s_output.store(stderr);
     TASK self = L_TASK_GetCurrentID();
-    s_debugTaskNo.store(self != 0 ? (U32)self : (U32)MAINTHREAD);
+    s_debugTaskNo.store(self != 0 ? (U32)self : (U32)(L_KERNEL_pConfig()->ntasks + 1));
     L_TASK_Debug();
     L_TIMER_Debug();
     L_SEMA_Debug();

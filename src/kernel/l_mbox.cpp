@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
@@ -20,7 +21,8 @@ struct MBOX_INFO {
     pthread_cond_t MboxCond;
 };
 
-MBOX_INFO s_mboxes[nmboxes + 1];
+MBOX_INFO* s_mboxes = nullptr; // [0] unused
+U32 nmboxes = 0;
 std::once_flag s_initOnce;
 
 void ensureInit()
@@ -88,13 +90,20 @@ ERC sendAndWait(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, S64 timeoutMs)
 
 } // namespace
 
+void MBOX_vInstall(U32 count)
+{
+    delete[] s_mboxes;
+    s_mboxes = new MBOX_INFO[count + 1];
+    nmboxes = count;
+}
+
 void MBOX_Init(void) { ensureInit(); }
 
 ERC L_MBOX_DefineSema(MBOX m, SEMA s)
 {
     if (!valid(m))
         return -lsMBOX_INVALID;
-    if (s < 0 || s > (SEMA)nsemas)
+    if (s < 0 || s > (SEMA)L_KERNEL_pConfig()->nsemas)
         return -lsSEMA_INVALID;
     ensureInit();
     MBOX_INFO& r = s_mboxes[m];

@@ -1,6 +1,11 @@
 // Mailboxes: priority-ordered message chains between tasks.
 #pragma once
-#include "kernel/l_config.h"
+#include "kernel/l_types.h"
+
+// The command a message carries; the program lists its values
+// (platform/p_cmd_ids.h), the kernel only carries them.
+enum tag_CMD_ID : U32;
+typedef enum tag_CMD_ID CMD_ID;
 
 typedef struct MsgHeader {
     struct MsgHeader* MsgNext;

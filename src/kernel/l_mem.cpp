@@ -10,12 +10,13 @@
 #include <mutex>
 
 #include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
 
 namespace {
 
-constexpr U32 NMAPS = nmaps + dnmaps;
+U32 NMAPS = 0; // static and run-time maps of the installed tables
 
 // A short spin lock: the free-block search is a few instructions long and
 // must not cost more than the C library's allocator.
@@ -38,6 +39,11 @@ private:
     std::atomic<bool> flag_{false};
 };
 
+struct MAP_PARAM {
+    U32 MParamBlockSize;
+    U32 MParamBlockMax;
+};
+
 struct BLOCK_CTRL_INFO {
     TASK BlockOwner; // 0 = free
 };
@@ -58,7 +64,7 @@ struct MAP_INFO {
     std::atomic<int> waiters{0};
 };
 
-MAP_INFO s_maps[NMAPS + 1];
+MAP_INFO* s_maps = nullptr; // [0] unused
 std::atomic<U32> s_created{0}; // maps 1..s_created exist
 std::mutex s_createLock;
 std::once_flag s_initOnce;
@@ -138,6 +144,13 @@ void* allocateWait(MAP m, const struct timespec* deadline)
 }
 
 } // namespace
+
+void MEM_vInstall(U32 count)
+{
+    delete[] s_maps;
+    s_maps = new MAP_INFO[count + 1];
+    NMAPS = count;
+}
 
 void MEM_Init(void) { ensureInit(); }
 
@@ -239,7 +252,8 @@ S32 L_MEM_GetBlockSize(MAP m)
 void L_MEM_Debug(void)
 {
     U32 created = s_created.load();
-    log_me("memory block information (%d static %d dynamic)", (int)nmaps, (int)dnmaps);
+    log_me("memory block information (%d static %d dynamic)", (int)L_KERNEL_pConfig()->nmaps,
+           (int)L_KERNEL_pConfig()->dnmaps);
     for (U32 m = 1; m <= created; m++) {
         MAP_INFO& r = s_maps[m];
         r.blocks.lock();

@@ -1,6 +1,6 @@
 // Memory maps: numbered sets of equal blocks with an owner per block.
 #pragma once
-#include "kernel/l_config.h"
+#include "kernel/l_types.h"
 
 void MEM_Init(void);
 MAP L_MEM_Create(void* body, U32 blockSize, U32 blockCount);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
 
@@ -23,7 +24,8 @@ struct MUTEX_INFO {
     int waiters = 0;
 };
 
-MUTEX_INFO s_mutexes[nres + 1];
+MUTEX_INFO* s_mutexes = nullptr; // [0] unused
+U32 nres = 0;
 std::once_flag s_initOnce;
 
 void ensureInit()
@@ -85,6 +87,13 @@ ERC lock(MUTEX m, Mode mode, const struct timespec* deadline)
 }
 
 } // namespace
+
+void MUTEX_vInstall(U32 count)
+{
+    delete[] s_mutexes;
+    s_mutexes = new MUTEX_INFO[count + 1];
+    nres = count;
+}
 
 void MUTEX_Init(void) { ensureInit(); }
 

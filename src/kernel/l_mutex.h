@@ -1,6 +1,6 @@
 // Resources: numbered, owner-recording, nestable mutexes.
 #pragma once
-#include "kernel/l_config.h"
+#include "kernel/l_types.h"
 
 void MUTEX_Init(void);
 ERC L_MUTEX_LockWait(MUTEX m);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
@@ -29,7 +30,8 @@ struct QUEUE_INFO {
     pthread_cond_t QueueCond;
 };
 
-QUEUE_INFO s_queues[nqueues + 1];
+QUEUE_INFO* s_queues = nullptr; // [0] unused
+U32 nqueues = 0;
 std::once_flag s_initOnce;
 
 void ensureInit()
@@ -39,7 +41,7 @@ void ensureInit()
         pthread_mutexattr_init(&ma);
         pthread_mutexattr_settype(&ma, PTHREAD_MUTEX_RECURSIVE);
         for (QUEUE q = 1; q <= (QUEUE)nqueues; q++) {
-            s_queues[q].QueueParam = QueueParams[q - 1];
+            s_queues[q].QueueParam = L_KERNEL_pConfig()->queues[q - 1];
             pthread_mutex_init(&s_queues[q].QueueMutex, &ma);
             L_CLOCK_InitCond(&s_queues[q].QueueCond);
         }
@@ -101,7 +103,8 @@ QUEUE_INFO* open(QUEUE q, ERC* err)
     QUEUE_INFO& r = s_queues[q];
     pthread_mutex_lock(&r.QueueMutex);
     if (!r.ptrQueueBase &&
-        defineLocked(r, QueueParams[q - 1].QParamWidth, QueueParams[q - 1].QParamDepth, nullptr, 0) != 0) {
+        defineLocked(r, L_KERNEL_pConfig()->queues[q - 1].QParamWidth, L_KERNEL_pConfig()->queues[q - 1].QParamDepth,
+                     nullptr, 0) != 0) {
         pthread_mutex_unlock(&r.QueueMutex);
         *err = -lsQUEUE_INVALID;
         return nullptr;
@@ -179,6 +182,13 @@ ERC waitLoop(QUEUE q, bool put, void* element, const struct timespec* deadline)
 }
 
 } // namespace
+
+void QUEUE_vInstall(U32 count)
+{
+    delete[] s_queues;
+    s_queues = new QUEUE_INFO[count + 1];
+    nqueues = count;
+}
 
 void QUEUE_Init(void) { ensureInit(); }
 
@@ -273,7 +283,7 @@ ERC L_QUEUE_DefineSema(QUEUE q, SEMA s, QUEUE_CONDITION c)
         return -lsQUEUE_INVALID;
     if ((U32)c > QE)
         return -lsQCOND_INVALID;
-    if (s < 0 || s > (SEMA)nsemas)
+    if (s < 0 || s > (SEMA)L_KERNEL_pConfig()->nsemas)
         return -lsSEMA_INVALID;
     ensureInit();
     QUEUE_INFO& r = s_queues[q];

@@ -1,6 +1,6 @@
 // Queues: numbered rings of fixed-width elements between tasks.
 #pragma once
-#include "kernel/l_config.h"
+#include "kernel/l_types.h"
 
 typedef enum tag_QUEUE_CONDITION { QNE = 0, QNF = 1, QF = 2, QE = 3 } QUEUE_CONDITION;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/l_clock.h"
-#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
 
@@ -23,7 +23,8 @@ struct SEMA_INFO {
     pthread_mutex_t SemaMutex = PTHREAD_MUTEX_INITIALIZER;
 };
 
-SEMA_INFO s_semas[nsemas + 1];
+SEMA_INFO* s_semas = nullptr; // [0] unused
+U32 nsemas = 0;
 
 bool valid(SEMA s) { return s >= 1 && s <= (SEMA)nsemas; }
 
@@ -187,6 +188,13 @@ ERC waitOne(SEMA s, const struct timespec* deadline)
 }
 
 } // namespace
+
+void SEMA_vInstall(U32 count)
+{
+    delete[] s_semas;
+    s_semas = new SEMA_INFO[count + 1];
+    nsemas = count;
+}
 
 void SEMA_Init(void)
 {

@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr TASK MAIN_TASK = (TASK)ntasks + 1;
+// From the installed tables: tasks 1..ntasks, then the main thread.
+U32 ntasks = 0;
+TASK MAIN_TASK = 1;
 // Task stacks: the table's size plus 16 KiB, but never below what 64-bit
 // code with sanitizers needs.
 constexpr size_t MIN_STACK = 256 * 1024;
@@ -41,7 +43,8 @@ struct TASK_INFO {
     pthread_mutex_t* waitMutex = nullptr;
 };
 
-TASK_INFO s_tasks[ntasks + 1];
+TASK_INFO* s_tasks = nullptr; // [t - 1] for task t
+const TASK_PARAM* s_params = nullptr;
 std::once_flag s_initOnce;
 
 pthread_mutex_t s_startMutex = PTHREAD_MUTEX_INITIALIZER;
@@ -74,8 +77,8 @@ void initOnce()
     for (U32 i = 0; i <= ntasks; i++) {
         TASK_INFO& r = s_tasks[i];
         if (i < ntasks) {
-            r.TaskParam = TaskParams[i];
-            r.TaskParam.TParamPriority = convertPriority(TaskParams[i].TParamPriority);
+            r.TaskParam = s_params[i];
+            r.TaskParam.TParamPriority = convertPriority(s_params[i].TParamPriority);
         } else {
             r.TaskParam = TASK_PARAM{0, 0, nullptr};
         }
@@ -167,6 +170,15 @@ void* TASK_KickOff(void* arg)
 
 } // namespace
 
+void TASK_vInstall(const L_KERNEL_CONFIG* config)
+{
+    delete[] s_tasks;
+    s_tasks = new TASK_INFO[config->ntasks + 1];
+    s_params = config->tasks;
+    ntasks = config->ntasks;
+    MAIN_TASK = (TASK)ntasks + 1;
+}
+
 void TASK_Init(void) { ensureInit(); }
 
 void rtxcbug(void) {}
@@ -178,7 +190,6 @@ void L_TASK_SetEntry(TASK t, TASK_ENTRY entry)
     if (t < 1 || t > (TASK)ntasks)
         return;
     ensureInit();
-    TaskParams[t - 1].TParamStartFunction = entry;
     record(t)->TaskParam.TParamStartFunction = entry;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <pthread.h>
 #include <time.h>
-#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 
 void TASK_Init(void);
 ERC L_TASK_Start(TASK t);
@@ -21,6 +21,8 @@ ERC L_TASK_WaitConditionalTimed(TASK t, const struct timespec* deadline);
 void L_TASK_Debug(void);
 // Replaces a task's entry in the table before it is started.
 void L_TASK_SetEntry(TASK t, TASK_ENTRY entry);
+// Entry of every task that is not built: ends its own thread at once.
+void L_TASK_StubEntry(void);
 // A disabled task is not started: L_TASK_Start returns 0 and does nothing.
 void L_TASK_SetDisabled(TASK t, BOOLEAN disabled);
 BOOLEAN L_TASK_IsDisabled(TASK t);

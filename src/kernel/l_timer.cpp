@@ -15,8 +15,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <span>
 
 #include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
@@ -48,7 +50,10 @@ void TIMER_ManualExpire(U64 nowNs);
 
 namespace {
 
-TIMER_INFO s_timers[ntmrs];
+TIMER_INFO* s_timers = nullptr;
+U32 ntmrs = 0;
+
+std::span<TIMER_INFO> timers() { return {s_timers, ntmrs}; }
 std::atomic<U32> timer_fired_count{0};
 std::atomic<U32> timer_queue_count{0};
 int timer_pipe_handles[2] = {-1, -1};
@@ -71,7 +76,7 @@ bool validTimer(const TIMER_INFO* t)
 {
     uintptr_t a = (uintptr_t)t;
     uintptr_t base = (uintptr_t)s_timers;
-    return t && a >= base && a < base + sizeof s_timers && (a - base) % sizeof(TIMER_INFO) == 0;
+    return t && a >= base && a < base + ntmrs * sizeof(TIMER_INFO) && (a - base) % sizeof(TIMER_INFO) == 0;
 }
 
 U64 sourceNowNs()
@@ -210,7 +215,7 @@ void initOnce()
     pthread_detach(timer_thread_id);
     while (s_timerTid.load() == 0)
         sched_yield();
-    for (TIMER_INFO& r : s_timers) {
+    for (TIMER_INFO& r : timers()) {
         r.u8TimerState.store(TIMER_IDLE);
         r.OwningTaskID = 0;
         r.Semaphore = 0;
@@ -277,6 +282,13 @@ bool arm(TIMER_INFO& r, TICKS first, TICKS period)
 
 } // namespace
 
+void TIMER_vInstall(U32 count)
+{
+    delete[] s_timers;
+    s_timers = new TIMER_INFO[count];
+    ntmrs = count;
+}
+
 void TIMER_Init(void) { ensureInit(); }
 
 TIMER_INFO* L_TIMER_Allocate(void)
@@ -286,7 +298,7 @@ TIMER_INFO* L_TIMER_Allocate(void)
         return nullptr;
     TASK me = L_TASK_GetCurrentID();
     pthread_mutex_lock(&TimerMutex);
-    for (TIMER_INFO& r : s_timers) {
+    for (TIMER_INFO& r : timers()) {
         if (r.OwningTaskID == 0) {
             r.OwningTaskID = me;
             r.u8TimerState.store(TIMER_IDLE);
@@ -382,10 +394,10 @@ ERC L_TIMER_Release(TIMER_INFO* t)
 
 void TIMER_vReleaseOwnedBy(TASK owner)
 {
-    if (!s_pool.load() || owner <= 0 || owner > (TASK)ntasks)
+    if (!s_pool.load() || owner <= 0 || owner > (TASK)L_KERNEL_pConfig()->ntasks)
         return;
     pthread_mutex_lock(&TimerMutex);
-    for (TIMER_INFO& t : s_timers) {
+    for (TIMER_INFO& t : timers()) {
         if (t.OwningTaskID != owner)
             continue;
         disarm(t);
@@ -468,7 +480,7 @@ bool TIMER_ManualNextExpiry(U64 limitNs, U64* atNs)
         return false;
     bool found = false;
     pthread_mutex_lock(&TimerMutex);
-    for (TIMER_INFO& r : s_timers) {
+    for (TIMER_INFO& r : timers()) {
         if (r.manual && r.u8TimerState.load() != TIMER_IDLE && r.nextNs <= limitNs && (!found || r.nextNs < *atNs)) {
             *atNs = r.nextNs;
             found = true;
@@ -483,7 +495,7 @@ void TIMER_ManualExpire(U64 nowNs)
     if (!s_pool.load())
         return;
     pthread_mutex_lock(&TimerMutex);
-    for (TIMER_INFO& r : s_timers) {
+    for (TIMER_INFO& r : timers()) {
         if (!r.manual || r.u8TimerState.load() == TIMER_IDLE || r.nextNs > nowNs)
             continue;
         queueExpiry(indexOf(&r), r.generation);

@@ -1,6 +1,6 @@
 // Timers from a pool of 75 that signal their owner's semaphore.
 #pragma once
-#include "kernel/l_config.h"
+#include "kernel/l_types.h"
 
 struct tag_TIMER_INFO;
 typedef struct tag_TIMER_INFO TIMER_INFO;

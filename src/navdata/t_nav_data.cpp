@@ -22,6 +22,7 @@
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_track.h"
+#include "platform/p_ids.h"
 #include "platform/p_mount.h"
 #include "platform/u_file.h"
 #include "position/u_storelink.h"

@@ -11,6 +11,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "navdata/t_nav_twr.h"
+#include "platform/p_ids.h"
 
 namespace {
 

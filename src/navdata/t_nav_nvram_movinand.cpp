@@ -20,6 +20,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_utils.h"
 #include "navdata/u_nav_track.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "geo/nv_calc.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/u_nav_track.h"
+#include "platform/p_ids.h"
 
 namespace {
 

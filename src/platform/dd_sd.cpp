@@ -18,11 +18,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "kernel/l_config.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "platform/p_host.h"
+#include "platform/p_ids.h"
 #include "platform/p_mount.h"
 
 namespace {

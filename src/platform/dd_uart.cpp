@@ -11,10 +11,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "kernel/l_config.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "platform/p_host.h"
+#include "platform/p_ids.h"
 
 namespace {
 

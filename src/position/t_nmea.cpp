@@ -14,6 +14,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea.h"
 #include "core/u_layer_ids.h"
 #include "position/t_nmea_ais.h"

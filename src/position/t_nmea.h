@@ -3,7 +3,6 @@
 #pragma once
 #include "core/h_sysstate.h"
 #include "core/h_database.h"
-#include "kernel/l_config.h"
 
 typedef enum tag_GPS_SOURCE_ID : U32 {
     ID_INVALID = 0,

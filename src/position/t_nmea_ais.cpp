@@ -9,11 +9,11 @@
 #include "core/h_items.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
-#include "kernel/l_config.h"
 #include "kernel/l_mutex.h"
 #include "geo/nv_calc.h"
 #include "geo/u_convert.h"
 #include "geo/u_nav.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea.h"
 #include "position/u_uart.h"
 

@@ -10,6 +10,8 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea.h"
 #include "core/u_layer_ids.h"
 #include "position/t_nmea_diag.h"

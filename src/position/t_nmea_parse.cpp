@@ -16,6 +16,7 @@
 #include "geo/u_convert.h"
 #include "geo/u_datum.h"
 #include "geo/u_geomag.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea.h"
 #include "position/t_nmea_ais.h"
 #include "position/t_nmea_out.h"

@@ -4,6 +4,8 @@
 
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/h_items.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea.h"
 
 namespace {

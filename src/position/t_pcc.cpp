@@ -25,6 +25,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_utils.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/u_storelink.h"
 #include "position/u_uart.h"
 #include "position/u_xmodem.h"

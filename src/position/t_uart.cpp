@@ -14,6 +14,8 @@
 #include "kernel/l_timer.h"
 #include "platform/dd_uart.h"
 #include "platform/h_uart.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/u_uart.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // UART task: owns serial channels 0 to 2, moves bytes between the driver and
 // the kernel queues, and decides which task owns a channel.
 #pragma once
-#include "kernel/l_config.h"
+#include "kernel/l_types.h"
 
 constexpr U8 UART_CHANNELS = 3;
 

@@ -6,6 +6,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "kernel/h_tick.h"
-#include "kernel/l_config.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_utils.h"
 #include "platform/dd_adc.h"
 #include "platform/h_mmu.h"
+#include "platform/p_ids.h"
 #include "platform/p_options.h"
 
 extern char** environ;

@@ -24,6 +24,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "platform/u_palette.h"
 #include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"

@@ -20,6 +20,8 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "graphics/g_truetype.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 

@@ -23,6 +23,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "geo/u_convert.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_menu_internal.h"
 #include "ui/t_view.h"
 

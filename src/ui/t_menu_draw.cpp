@@ -15,6 +15,7 @@
 #include "graphics/g_truetype.h"
 #include "core/h_units.h"
 #include "kernel/l_mutex.h"
+#include "platform/p_ids.h"
 #include "ui/t_menu_internal.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu_draw.h"

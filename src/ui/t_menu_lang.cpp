@@ -10,6 +10,8 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_menu_internal.h"
 #include "ui/t_messagebox.h"
 

@@ -1,5 +1,7 @@
 // The view task: layer list, frame composition and refresh pacing.
 #include "ui/t_view.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_view_internal.h"
 
 #include <ctype.h>

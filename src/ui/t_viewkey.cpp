@@ -10,6 +10,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/u_gui.h"
 #include "ui/t_view.h"
 #include "ui/u_keyboard.h"

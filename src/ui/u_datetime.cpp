@@ -11,9 +11,9 @@
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_clock.h"
-#include "kernel/l_config.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
+#include "platform/p_ids.h"
 #include "ui/u_menu_draw.h"
 
 namespace {

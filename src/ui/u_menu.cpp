@@ -8,6 +8,7 @@
 #include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "kernel/h_memory.h"
+#include "platform/p_cmd_ids.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "kernel/h_memory.h"
+#include "platform/p_cmd_ids.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "core/u_lang_texts.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_view.h"
 
 namespace {

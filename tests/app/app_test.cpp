@@ -11,11 +11,11 @@
 
 #include "app/app_main.h"
 #include "app/t_n_history.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
 #include "kernel/l_utils.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/app_main.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_task.h"
 #include "kernel/l_utils.h"
+#include "platform/p_ids.h"
 #include "startup/t_startup.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/app_options.h"
-#include "kernel/l_config.h"
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
+#include "platform/p_ids.h"
 #include "platform/p_options.h"
 
 namespace {

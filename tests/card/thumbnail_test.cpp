@@ -16,9 +16,10 @@
 #include "core/h_database.h"
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "support/t_support.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "kernel/h_memory.h"
+#include "platform/p_ids.h"
 #include "support/t_support.h"
 
 namespace {

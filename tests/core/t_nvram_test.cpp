@@ -24,10 +24,11 @@
 #include "core/h_sysstate.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_utils.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "support/t_support.h"
 
 namespace {

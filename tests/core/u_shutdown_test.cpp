@@ -15,6 +15,8 @@
 #include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 
 namespace {
 

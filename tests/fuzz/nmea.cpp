@@ -4,10 +4,10 @@
 #include <initializer_list>
 
 #include "kernel/l_clock.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_queue.h"
 #include "geo/u_convert.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea.h"
 
 namespace {

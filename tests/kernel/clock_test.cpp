@@ -12,6 +12,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
+#include "platform/p_ids.h"
 
 namespace {
 

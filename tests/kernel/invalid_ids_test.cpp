@@ -11,6 +11,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "platform/p_ids.h"
 
 namespace {
 

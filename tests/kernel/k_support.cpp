@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
+#include "platform/p_ids.h"
 
 namespace ktest {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "k_support.h"
 #include "kernel/l_sema.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include <thread>
 
 #include "k_support.h"
-#include "kernel/l_config.h"
 #include "kernel/l_sema.h"
-#include "kernel/l_task.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "k_support.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
+#include "platform/p_ids.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "core/h_items.h"
 #include "navdata/u_nav_track.h"
+#include "platform/p_ids.h"
 
 namespace {
 

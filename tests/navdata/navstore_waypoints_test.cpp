@@ -4,6 +4,7 @@
 
 #include "core/h_items.h"
 #include "core/u_crc16.h"
+#include "platform/p_ids.h"
 
 namespace {
 

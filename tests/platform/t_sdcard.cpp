@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "kernel/h_memory.h"
-#include "kernel/l_config.h"
 #include "kernel/l_sema.h"
 #include "platform/dd_sd.h"
+#include "platform/p_ids.h"
 #include "platform/p_mount.h"
 #include "platform/u_file.h"
 #include "platform/u_mmc.h"

@@ -9,7 +9,6 @@
 #include "ais_encoder.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
-#include "kernel/l_config.h"
 #include "position/t_nmea_ais.h"
 
 using namespace aistest;

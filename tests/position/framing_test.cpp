@@ -3,6 +3,7 @@
 #include "core/h_items.h"
 #include "kernel/l_queue.h"
 #include "p_support.h"
+#include "platform/p_ids.h"
 
 using namespace ptest;
 

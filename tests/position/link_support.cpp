@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "kernel/l_queue.h"
+#include "platform/p_ids.h"
 #include "position/u_xmodem.h"
 
 namespace linktest {

@@ -13,6 +13,7 @@
 #include "navdata/navstore_fixture.h"
 #include "geo/nv_calc.h"
 #include "position/t_nmea.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea_out.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "kernel/l_task.h"
+#include "platform/p_ids.h"
 #include "support/t_support.h"
 
 namespace ptest {

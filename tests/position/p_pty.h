@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "kernel/l_config.h"
+#include "kernel/l_kernel.h"
 
 namespace ptest {
 

@@ -4,10 +4,10 @@
 
 #include "core/h_items.h"
 #include "kernel/l_clock.h"
-#include "kernel/l_config.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_queue.h"
 #include "geo/u_convert.h"
+#include "platform/p_ids.h"
 
 namespace ptest {
 namespace {

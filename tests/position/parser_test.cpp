@@ -6,6 +6,7 @@
 #include "kernel/l_mutex.h"
 #include "geo/nv_calc.h"
 #include "p_support.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea_ais.h"
 
 using namespace ptest;

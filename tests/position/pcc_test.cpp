@@ -13,6 +13,7 @@
 #include "core/h_items.h"
 #include "kernel/l_queue.h"
 #include "link_support.h"
+#include "platform/p_ids.h"
 #include "position/t_pcc.h"
 #include "position/u_xmodem.h"
 #include "support/t_support.h"

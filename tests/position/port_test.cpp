@@ -11,6 +11,8 @@
 #include "kernel/l_queue.h"
 #include "geo/nv_calc.h"
 #include "p_support.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/u_uart.h"
 
 using namespace ptest;

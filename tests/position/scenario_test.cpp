@@ -17,6 +17,8 @@
 #include "p_pty.h"
 #include "p_support.h"
 #include "platform/dd_uart.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/t_uart.h"
 
 using namespace ptest;

@@ -1,5 +1,6 @@
 #include "core/h_items.h"
 #include "p_support.h"
+#include "platform/p_cmd_ids.h"
 #include "position/u_testdata.h"
 
 using namespace ptest;

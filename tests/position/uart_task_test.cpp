@@ -14,6 +14,8 @@
 #include "kernel/l_task.h"
 #include "p_pty.h"
 #include "platform/dd_uart.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/t_uart.h"
 #include "position/u_uart.h"
 

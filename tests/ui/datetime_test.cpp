@@ -5,6 +5,8 @@
 
 #include "keys_support.h"
 #include "kernel/l_clock.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/u_datetime.h"
 
 namespace {

@@ -19,6 +19,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_sema.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "keys_support.h"
 #include "support/t_support.h"
 #include "ui/u_keyboard.h"

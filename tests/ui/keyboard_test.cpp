@@ -11,6 +11,8 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_sema.h"
 #include "platform/dd_keyboard.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_keyboard.h"
 
 namespace {

@@ -23,6 +23,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "keys_support.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_internal.h"
 #include "ui/u_menu_draw.h"

@@ -14,6 +14,8 @@
 #include "keys_support.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_internal.h"
 #include "ui/t_messagebox.h"

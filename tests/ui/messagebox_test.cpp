@@ -15,6 +15,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "keys_support.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_messagebox.h"
 #include "ui/t_messagebox_internal.h"
 #include "ui/u_keyboard.h"

@@ -25,6 +25,8 @@
 #include "keys_support.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "support/t_support.h"
 #include "platform/dd_keyboard.h"
 #include "card/t_capture.h"

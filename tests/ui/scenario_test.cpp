@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/a_kernel_objects.h"
 #include "card/t_mmc.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -28,6 +29,8 @@
 #include "kernel/l_task.h"
 #include "keys_support.h"
 #include "platform/dd_sd.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "support/t_support.h"
 #include "platform/dd_keyboard.h"
 #include "card/t_capture.h"

@@ -10,6 +10,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
 #include "card/t_capture.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
 #include "ui/u_keyboard.h"

@@ -24,6 +24,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "keys_support.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "support/t_support.h"
 #include "ui/u_viewselectmenu.h"
 #include "ui/u_gui.h"

@@ -31,65 +31,108 @@ template <class T> T* NewMessage(CMD_ID cmd)
     return msg;
 }
 
-BOOLEAN Send(MBOX mbox, void* msg)
+// Every call of this module but one: the menu task's mailbox, a zeroed
+// message filled by the caller, sent without a reply (the menu task frees
+// it). Nothing is taken from the pools while the menu task is not there.
+template <class T, class Fill> BOOLEAN Post(CMD_ID cmd, Fill fill)
 {
-    if (L_MBOX_Send(mbox, static_cast<MsgHeader*>(msg), MENU_MSG_PRIORITY, 0) != 0) {
+    MBOX mbox = MenuMailbox();
+    if (mbox == 0)
+        return FALSE;
+    auto* msg = NewMessage<T>(cmd);
+    fill(*msg);
+    if (L_MBOX_Send(mbox, reinterpret_cast<MsgHeader*>(msg), MENU_MSG_PRIORITY, 0) != 0) {
         H_MEMORY_vFree(msg);
         return FALSE;
     }
     return TRUE;
 }
 
-// Where an item goes, and its icon.
+// The places an item can be registered in.
+enum Placement { HOT, QUICK, MAIN, SUB_MENU, INFO, FLOATING, SINGLE_CENTERED };
+
+// One row per place: the command that carries the item, the message field
+// that takes the place's name, and the pane (an express item names its own).
+struct PlacementRow {
+    Placement placement;
+    CMD_ID cmd;
+    MENU_TEXT MSG_ADD_MENU_ITEM::*nameField;
+    SPLIT_WINDOW_TYPE split;
+};
+
+constexpr PlacementRow kPlacements[] = {
+    {HOT, CMD_ID_REGISTER_MENU_ITEM, nullptr, SPLIT_FULL_WINDOW},
+    {QUICK, CMD_ID_REGISTER_MENU_ITEM, nullptr, SPLIT_QUICK_WINDOW},
+    {MAIN, CMD_ID_REGISTER_MENU_ITEM, &MSG_ADD_MENU_ITEM::pTabName, SPLIT_FULL_WINDOW},
+    {SUB_MENU, CMD_ID_REGISTER_MENU_ITEM, &MSG_ADD_MENU_ITEM::pSubMenuName, SPLIT_FULL_WINDOW},
+    {INFO, CMD_ID_REGISTER_MENU_ITEM, &MSG_ADD_MENU_ITEM::pInfoMenuName, SPLIT_FULL_WINDOW},
+    {FLOATING, CMD_ID_REGISTER_FLOATING_MENU_ITEM, &MSG_ADD_MENU_ITEM::pTabName, SPLIT_FULL_WINDOW},
+    {SINGLE_CENTERED, CMD_ID_REGISTER_SINGLE_CENTERED_MENU_ITEM, &MSG_ADD_MENU_ITEM::pTabName, SPLIT_FULL_WINDOW},
+};
+
+constexpr bool RowsInPlacementOrder()
+{
+    for (int i = 0; i < (int)(sizeof kPlacements / sizeof kPlacements[0]); ++i)
+        if (kPlacements[i].placement != i)
+            return false;
+    return true;
+}
+static_assert(RowsInPlacementOrder(), "kPlacements is indexed by Placement");
+
+// Where one item goes, and its icon.
 struct Place {
-    MENU_TEXT tab = nullptr;
+    Placement placement;
+    MENU_TEXT name = nullptr; // tab, sub-menu, info or floating menu
+    const ICON* icon = nullptr;
     LAYER_ID view = USED_BY_ALL;
     SPLIT_WINDOW_TYPE split = SPLIT_FULL_WINDOW;
-    MENU_TEXT subMenu = nullptr;
-    MENU_TEXT infoMenu = nullptr;
-    const ICON* icon = nullptr;
+    BOOLEAN bDisplayMenu = FALSE; // single-centred only
+    BOOLEAN bLoopSelection = FALSE;
 };
 
 Place Hot(LAYER_ID view, SPLIT_WINDOW_TYPE split, const ICON* icon)
 {
-    Place p;
+    Place p{HOT};
     p.view = view;
     p.split = split;
     p.icon = icon;
     return p;
 }
-Place Quick()
+Place Quick() { return Place{QUICK}; }
+Place Main(MENU_TEXT tab, const ICON* icon = nullptr) { return Place{MAIN, tab, icon}; }
+Place Sub(MENU_TEXT subMenu, const ICON* icon) { return Place{SUB_MENU, subMenu, icon}; }
+Place Info(MENU_TEXT infoMenu) { return Place{INFO, infoMenu}; }
+Place Floating(MENU_TEXT floatingMenu, const ICON* icon = nullptr) { return Place{FLOATING, floatingMenu, icon}; }
+Place Centered(MENU_TEXT name, const ICON* icon, BOOLEAN bDisplay, BOOLEAN bLoop)
 {
-    Place p;
-    p.split = SPLIT_QUICK_WINDOW;
+    Place p{SINGLE_CENTERED, name, icon};
+    p.bDisplayMenu = bDisplay;
+    p.bLoopSelection = bLoop;
     return p;
 }
-Place Main(MENU_TEXT tab, const ICON* icon = nullptr)
+
+void FillItem(MSG_ADD_MENU_ITEM& msg, const PlacementRow& row, const Place& p, const MENU_DESCRIPTOR& d)
 {
-    Place p;
-    p.tab = tab;
-    p.icon = icon;
-    return p;
+    if (row.nameField != nullptr)
+        msg.*row.nameField = p.name;
+    msg.view = p.view;
+    msg.splitType = p.placement == HOT ? p.split : row.split;
+    msg.pMenuIcon = p.icon;
+    msg.descriptor = d;
 }
-Place Sub(MENU_TEXT subMenu, const ICON* icon)
+
+// The one entry behind every item registration.
+BOOLEAN Register(const Place& p, const MENU_DESCRIPTOR& d)
 {
-    Place p;
-    p.subMenu = subMenu;
-    p.icon = icon;
-    return p;
-}
-Place Info(MENU_TEXT infoMenu)
-{
-    Place p;
-    p.infoMenu = infoMenu;
-    return p;
-}
-Place Floating(MENU_TEXT floatingMenu, const ICON* icon = nullptr)
-{
-    Place p;
-    p.tab = floatingMenu;
-    p.icon = icon;
-    return p;
+    const PlacementRow& row = kPlacements[p.placement];
+    if (p.placement == SINGLE_CENTERED) {
+        return Post<MSG_ADD_SINGLE_CENTERED_MENU_ITEM>(row.cmd, [&](MSG_ADD_SINGLE_CENTERED_MENU_ITEM& m) {
+            FillItem(m, row, p, d);
+            m.bDisplayMenu = p.bDisplayMenu;
+            m.bLoopSelection = p.bLoopSelection;
+        });
+    }
+    return Post<MSG_ADD_MENU_ITEM>(row.cmd, [&](MSG_ADD_MENU_ITEM& m) { FillItem(m, row, p, d); });
 }
 
 MENU_DESCRIPTOR Describe(MENU_TEXT name, MENU_PRIORITY priority, MENU_USER_LEVEL level, MENU_CONTROL control)
@@ -100,42 +143,6 @@ MENU_DESCRIPTOR Describe(MENU_TEXT name, MENU_PRIORITY priority, MENU_USER_LEVEL
     d.menuUserLevel = level;
     d.control = control;
     return d;
-}
-
-template <class T> void FillItem(T* msg, const Place& p, const MENU_DESCRIPTOR& d)
-{
-    msg->pTabName = p.tab;
-    msg->view = p.view;
-    msg->splitType = p.split;
-    msg->pSubMenuName = p.subMenu;
-    msg->pInfoMenuName = p.infoMenu;
-    msg->pMenuIcon = p.icon;
-    msg->descriptor = d;
-}
-
-BOOLEAN SendItem(const Place& p, const MENU_DESCRIPTOR& d, CMD_ID cmd = CMD_ID_REGISTER_MENU_ITEM)
-{
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    auto* msg = NewMessage<MSG_ADD_MENU_ITEM>(cmd);
-    FillItem(msg, p, d);
-    return Send(mbox, msg);
-}
-
-BOOLEAN SendSingleCentered(const MENU_DESCRIPTOR& d, const ICON* icon, BOOLEAN bDisplay, BOOLEAN bLoop)
-{
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    auto* msg = NewMessage<MSG_ADD_SINGLE_CENTERED_MENU_ITEM>(CMD_ID_REGISTER_SINGLE_CENTERED_MENU_ITEM);
-    Place p;
-    p.tab = d.pMenuName;
-    p.icon = icon;
-    FillItem(msg, p, d);
-    msg->bDisplayMenu = bDisplay;
-    msg->bLoopSelection = bLoop;
-    return Send(mbox, msg);
 }
 
 MENU_DESCRIPTOR Action(MENU_TEXT name, MENU_PRIORITY pr, MENU_USER_LEVEL lvl, MENU_CONTROL c, pFun fn, BOOLEAN confirm,
@@ -209,8 +216,8 @@ MENU_DESCRIPTOR Valued(MENU_TEXT name, MENU_PRIORITY pr, MENU_USER_LEVEL lvl, ME
     return d;
 }
 
-MENU_DESCRIPTOR SubMenu(MENU_TEXT name, MENU_PRIORITY pr, MENU_USER_LEVEL lvl, MENU_CONTROL c,
-                        const MENU_TEXT* choices, const MENU_TEXT* names, const ICON* const* icons, U32 n, pFun fn)
+MENU_DESCRIPTOR SubMenu(MENU_TEXT name, MENU_PRIORITY pr, MENU_USER_LEVEL lvl, MENU_CONTROL c, const MENU_TEXT* choices,
+                        const MENU_TEXT* names, const ICON* const* icons, U32 n, pFun fn)
 {
     MENU_DESCRIPTOR d = Describe(name, pr, lvl, c);
     M_SUB_MENU_PARAMETERS& s = d.parameters.subMenu;
@@ -232,38 +239,28 @@ MENU_DESCRIPTOR Check(MENU_TEXT name, MENU_PRIORITY pr, MENU_USER_LEVEL lvl, MEN
     return d;
 }
 
-BOOLEAN SendRemove(CMD_ID cmd, MENU_TEXT name, MENU_TEXT tab, LAYER_ID view, SPLIT_WINDOW_TYPE split,
-                   MENU_TEXT subMenu)
+BOOLEAN SendRemove(CMD_ID cmd, MENU_TEXT name, MENU_TEXT tab, LAYER_ID view, SPLIT_WINDOW_TYPE split, MENU_TEXT subMenu)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    auto* msg = NewMessage<MSG_REMOVE_MENU>(cmd);
-    msg->pMenuName = name;
-    msg->pTabName = tab;
-    msg->view = view;
-    msg->splitType = split;
-    msg->pSubMenuName = subMenu;
-    return Send(mbox, msg);
+    return Post<MSG_REMOVE_MENU>(cmd, [&](MSG_REMOVE_MENU& m) {
+        m.pMenuName = name;
+        m.pTabName = tab;
+        m.view = view;
+        m.splitType = split;
+        m.pSubMenuName = subMenu;
+    });
 }
 
 template <class T> BOOLEAN SendNamed(CMD_ID cmd, MENU_TEXT name)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    auto* msg = NewMessage<T>(cmd);
     // Every one of these messages carries just the name after the header.
-    *reinterpret_cast<MENU_TEXT*>(reinterpret_cast<char*>(msg) + sizeof(GENERIC_MESSAGE)) = name;
-    return Send(mbox, msg);
+    return Post<T>(cmd, [&](T& m) {
+        *reinterpret_cast<MENU_TEXT*>(reinterpret_cast<char*>(&m) + sizeof(GENERIC_MESSAGE)) = name;
+    });
 }
 
 BOOLEAN SendBare(CMD_ID cmd)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    return Send(mbox, NewMessage<MSG_CLEAR_MENU>(cmd));
+    return Post<MSG_CLEAR_MENU>(cmd, [](MSG_CLEAR_MENU&) {});
 }
 
 } // namespace
@@ -303,7 +300,7 @@ BOOLEAN U_MENU_bRegisterHotActionMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon
                                       pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel, LAYER_ID view,
                                       SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     Action(pMenuName, menuPriority, userLevel, M_ACTION, p2Function, bConfirm, nullptr));
 }
 
@@ -312,7 +309,7 @@ BOOLEAN U_MENU_bRegisterHotActionListMenu(MENU_TEXT pMenuName, const ICON* pMenu
                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, LAYER_ID view,
                                           SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId, const BOOLEAN* bConfirm)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     ActionList(pMenuName, menuPriority, userLevel, M_ACTION_LIST, pActionListChoices, pt2Function,
                                u32numActionItems, FourCharId, bConfirm, nullptr));
 }
@@ -320,23 +317,22 @@ BOOLEAN U_MENU_bRegisterHotActionListMenu(MENU_TEXT pMenuName, const ICON* pMenu
 BOOLEAN U_MENU_bRegisterHotActionListShrunkenMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon,
                                                   MENU_PRIORITY menuPriority, const MENU_TEXT* pActionListChoices,
                                                   const pFun* pt2Function, U32 u32numActionItems,
-                                                  MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                                  SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId,
-                                                  const BOOLEAN* bConfirm)
+                                                  MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType,
+                                                  FOURCHARID FourCharId, const BOOLEAN* bConfirm)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     ActionList(pMenuName, menuPriority, userLevel, M_ACTION_LIST_SHRUNKEN, pActionListChoices,
                                pt2Function, u32numActionItems, FourCharId, bConfirm, nullptr));
 }
 
 BOOLEAN U_MENU_bRegisterHotIconSelectorMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                            FOURCHARID FourCharId, U32 numSelctions,
-                                            const ICON* const* pSelectionIcons, const U32* pSelectionValues,
-                                            MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
+                                            FOURCHARID FourCharId, U32 numSelctions, const ICON* const* pSelectionIcons,
+                                            const U32* pSelectionValues, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                            SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon), Selector(pMenuName, menuPriority, userLevel, FourCharId,
-                                                              numSelctions, nullptr, pSelectionIcons,
-                                                              pSelectionValues));
+    return Register(Hot(view, splitType, pMenuIcon),
+                    Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelctions, nullptr, pSelectionIcons,
+                             pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterHotSelectorMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
@@ -344,9 +340,9 @@ BOOLEAN U_MENU_bRegisterHotSelectorMenu(MENU_TEXT pMenuName, const ICON* pMenuIc
                                         const U32* pSelectionValues, MENU_USER_LEVEL userLevel, LAYER_ID view,
                                         SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon), Selector(pMenuName, menuPriority, userLevel, FourCharId,
-                                                              numSelections, pSelectionList, nullptr,
-                                                              pSelectionValues));
+    return Register(Hot(view, splitType, pMenuIcon),
+                    Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelections, pSelectionList, nullptr,
+                             pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterHotNumEntryMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
@@ -354,7 +350,7 @@ BOOLEAN U_MENU_bRegisterHotNumEntryMenu(MENU_TEXT pMenuName, const ICON* pMenuIc
                                         MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel,
                                         LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     Valued(pMenuName, menuPriority, userLevel, M_NUMERIC_ENTRY, FourCharId, pLimits, nullptr,
                            pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -364,7 +360,7 @@ BOOLEAN U_MENU_bRegisterHotProgBarMenu(MENU_TEXT pMenuName, const ICON* pMenuIco
                                        MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel,
                                        LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     Valued(pMenuName, menuPriority, userLevel, M_PROGRESS_BAR, FourCharId, pLimits, nullptr,
                            pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -374,9 +370,9 @@ BOOLEAN U_MENU_bRegisterHotSliderMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon
                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel,
                                       LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
-                    Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr,
-                           pControlTextLeft, pControlTextRight, pValueSuffix));
+    return Register(Hot(view, splitType, pMenuIcon),
+                    Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr, pControlTextLeft,
+                           pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterHotVarStepSliderMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
@@ -385,18 +381,18 @@ BOOLEAN U_MENU_bRegisterHotVarStepSliderMenu(MENU_TEXT pMenuName, const ICON* pM
                                              MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
                                              MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     Valued(pMenuName, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP, FourCharId, pLimits, pLevels,
                            pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
-BOOLEAN U_MENU_bRegisterHotImmediateSliderMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon,
-                                               MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
-                                               const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
-                                               MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
-                                               MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
+BOOLEAN U_MENU_bRegisterHotImmediateSliderMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                               MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                               MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                               SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     Valued(pMenuName, menuPriority, userLevel, M_SLIDER_IMMEDIATE, FourCharId, pLimits, nullptr,
                            pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -406,7 +402,7 @@ BOOLEAN U_MENU_bRegisterHotSubMenu(MENU_TEXT pMenuName, const ICON* pMenuIcon, M
                                    const ICON* const* pSubMenuIcons, U32 u32numSubMenus, MENU_USER_LEVEL userLevel,
                                    LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU, pSumMenuChoices, pSumMenuNames,
                             pSubMenuIcons, u32numSubMenus, nullptr));
 }
@@ -416,7 +412,7 @@ BOOLEAN U_MENU_bRegisterHotSubMenuWithNoArrow(MENU_TEXT pMenuName, const ICON* p
                                               const ICON* const* pSubMenuIcons, U32 u32numSubMenus,
                                               MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
 {
-    return SendItem(Hot(view, splitType, pMenuIcon),
+    return Register(Hot(view, splitType, pMenuIcon),
                     SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU_HOT, pSubMenuChoices, pSubMenuNames,
                             pSubMenuIcons, u32numSubMenus, nullptr));
 }
@@ -427,7 +423,7 @@ BOOLEAN U_MENU_bRegisterQuickSliderMenu(MENU_TEXT pMenuName, MENU_PRIORITY menuP
                                         const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
                                         MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Quick(), Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr,
+    return Register(Quick(), Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr,
                                     pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
@@ -435,17 +431,16 @@ BOOLEAN U_MENU_bRegisterQuickSelectorMenu(MENU_TEXT pMenuName, MENU_PRIORITY men
                                           U32 numSelctions, const MENU_TEXT* pSelectionList,
                                           const U32* pSelectionValues, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Quick(), Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelctions, pSelectionList,
+    return Register(Quick(), Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelctions, pSelectionList,
                                       nullptr, pSelectionValues));
 }
 
-BOOLEAN U_MENU_bRegisterQuickVarStepSliderMenu(MENU_TEXT pMenuName, MENU_PRIORITY menuPriority,
-                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                               const MENU_STEP_LEVELS* pLevels, MENU_TEXT pControlTextLeft,
-                                               MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
-                                               MENU_USER_LEVEL userLevel)
+BOOLEAN U_MENU_bRegisterQuickVarStepSliderMenu(MENU_TEXT pMenuName, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                               const MENU_LIMITS* pLimits, const MENU_STEP_LEVELS* pLevels,
+                                               MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                               MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Quick(), Valued(pMenuName, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP, FourCharId, pLimits,
+    return Register(Quick(), Valued(pMenuName, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP, FourCharId, pLimits,
                                     pLevels, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
@@ -454,7 +449,7 @@ BOOLEAN U_MENU_bRegisterQuickVarStepSliderMenu(MENU_TEXT pMenuName, MENU_PRIORIT
 BOOLEAN U_MENU_bRegisterMainActionMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
                                        pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName),
+    return Register(Main(pTabName),
                     Action(pMenuName, menuPriority, userLevel, M_ACTION, p2Function, bConfirm, nullptr));
 }
 
@@ -463,7 +458,7 @@ BOOLEAN U_MENU_bRegisterMainActionListMenu(MENU_TEXT pMenuName, MENU_TEXT pTabNa
                                            U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
                                            const BOOLEAN* bConfirm)
 {
-    return SendItem(Main(pTabName), ActionList(pMenuName, menuPriority, userLevel, M_ACTION_LIST, pActionListChoices,
+    return Register(Main(pTabName), ActionList(pMenuName, menuPriority, userLevel, M_ACTION_LIST, pActionListChoices,
                                                pt2Function, u32numActionItems, fourCharId, bConfirm, nullptr));
 }
 
@@ -472,7 +467,7 @@ BOOLEAN U_MENU_bRegisterMainIconSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pTab
                                              const ICON* const* pSelectionIcons, const U32* pSelectionValues,
                                              MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName), Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelctions, nullptr,
+    return Register(Main(pTabName), Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelctions, nullptr,
                                              pSelectionIcons, pSelectionValues));
 }
 
@@ -480,35 +475,32 @@ BOOLEAN U_MENU_bRegisterMainSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName
                                          FOURCHARID FourCharId, U32 numSelections, const MENU_TEXT* pSelectionList,
                                          const U32* pSelectionValues, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName), Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelections,
+    return Register(Main(pTabName), Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelections,
                                              pSelectionList, nullptr, pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterMainNumEntryMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
-                                         FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                         MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
-                                         MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
+                                         FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                         MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName), Valued(pMenuName, menuPriority, userLevel, M_NUMERIC_ENTRY, FourCharId, pLimits,
+    return Register(Main(pTabName), Valued(pMenuName, menuPriority, userLevel, M_NUMERIC_ENTRY, FourCharId, pLimits,
                                            nullptr, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterMainProgBarMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
-                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                        MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
-                                        MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
+                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                        MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName), Valued(pMenuName, menuPriority, userLevel, M_PROGRESS_BAR, FourCharId, pLimits,
+    return Register(Main(pTabName), Valued(pMenuName, menuPriority, userLevel, M_PROGRESS_BAR, FourCharId, pLimits,
                                            nullptr, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterMainSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
-                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
-                                       MENU_USER_LEVEL userLevel)
+                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName), Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits,
-                                           nullptr, pControlTextLeft, pControlTextRight, pValueSuffix));
+    return Register(Main(pTabName), Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr,
+                                           pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterMainVarStepSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
@@ -517,7 +509,7 @@ BOOLEAN U_MENU_bRegisterMainVarStepSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pTa
                                               MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
                                               MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName), Valued(pMenuName, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP, FourCharId,
+    return Register(Main(pTabName), Valued(pMenuName, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP, FourCharId,
                                            pLimits, pLevels, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
@@ -525,7 +517,7 @@ BOOLEAN U_MENU_bRegisterMainSubMenu(MENU_TEXT pMenuName, MENU_TEXT pTabName, MEN
                                     const MENU_TEXT* pSumMenuChoices, const MENU_TEXT* pSumMenuNames,
                                     const ICON* const* pSubMenuIcons, U32 u32numSubMenus, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName), SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU, pSumMenuChoices,
+    return Register(Main(pTabName), SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU, pSumMenuChoices,
                                             pSumMenuNames, pSubMenuIcons, u32numSubMenus, nullptr));
 }
 
@@ -534,9 +526,8 @@ BOOLEAN U_MENU_bRegisterMainSubMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pTabN
                                             const MENU_TEXT* pSumMenuNames, const ICON* const* pSubMenuIcons,
                                             U32 u32numSubMenus, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Main(pTabName, pMenuIcon), SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU,
-                                                       pSumMenuChoices, pSumMenuNames, pSubMenuIcons,
-                                                       u32numSubMenus, nullptr));
+    return Register(Main(pTabName, pMenuIcon), SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU, pSumMenuChoices,
+                                                       pSumMenuNames, pSubMenuIcons, u32numSubMenus, nullptr));
 }
 
 BOOLEAN U_MENU_bRegisterMainSubMenuWithAction(MENU_TEXT pMenuName, MENU_TEXT pTabName, MENU_PRIORITY menuPriority,
@@ -544,7 +535,7 @@ BOOLEAN U_MENU_bRegisterMainSubMenuWithAction(MENU_TEXT pMenuName, MENU_TEXT pTa
                                               const ICON* const* pSubMenuIcons, U32 u32numSubMenus,
                                               MENU_USER_LEVEL userLevel, pFun p2Function)
 {
-    return SendItem(Main(pTabName), SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU, pSumMenuChoices,
+    return Register(Main(pTabName), SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU, pSumMenuChoices,
                                             pSumMenuNames, pSubMenuIcons, u32numSubMenus, p2Function));
 }
 
@@ -554,7 +545,7 @@ BOOLEAN U_MENU_bRegisterSubMenuActionMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMen
                                           MENU_PRIORITY menuPriority, pFun p2Function, BOOLEAN bConfirm,
                                           MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
+    return Register(Sub(pSubMenuName, pMenuIcon),
                     Action(pMenuName, menuPriority, userLevel, M_ACTION, p2Function, bConfirm, nullptr));
 }
 
@@ -562,17 +553,17 @@ BOOLEAN U_MENU_bRegisterHotSubMenuActionMenu(MENU_TEXT pMenuName, MENU_TEXT pSub
                                              MENU_PRIORITY menuPriority, pFun p2Function, BOOLEAN bConfirm,
                                              MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
+    return Register(Sub(pSubMenuName, pMenuIcon),
                     Action(pMenuName, menuPriority, userLevel, M_ACTION_HOT, p2Function, bConfirm, nullptr));
 }
 
 BOOLEAN U_MENU_bRegisterSubMenuActionListMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
                                               MENU_PRIORITY menuPriority, const MENU_TEXT* pActionListChoices,
-                                              const pFun* pt2Function, U32 u32numActionItems,
-                                              MENU_USER_LEVEL userLevel, FOURCHARID FourCharId)
+                                              const pFun* pt2Function, U32 u32numActionItems, MENU_USER_LEVEL userLevel,
+                                              FOURCHARID FourCharId)
 {
     // No confirmation table: the menu task reads NULL as "no choice asks".
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
+    return Register(Sub(pSubMenuName, pMenuIcon),
                     ActionList(pMenuName, menuPriority, userLevel, M_ACTION_LIST, pActionListChoices, pt2Function,
                                u32numActionItems, FourCharId, nullptr, nullptr));
 }
@@ -582,9 +573,8 @@ BOOLEAN U_MENU_bRegisterSubMenuIconSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT p
                                                 const ICON* const* pSelectionIcons, const U32* pSelectionValues,
                                                 MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon), Selector(pMenuName, menuPriority, userLevel, FourCharId,
-                                                           numSelctions, nullptr, pSelectionIcons,
-                                                           pSelectionValues));
+    return Register(Sub(pSubMenuName, pMenuIcon), Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelctions,
+                                                           nullptr, pSelectionIcons, pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterSubMenuSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
@@ -592,9 +582,8 @@ BOOLEAN U_MENU_bRegisterSubMenuSelectorMenu(MENU_TEXT pMenuName, MENU_TEXT pSubM
                                             const MENU_TEXT* pSelectionList, const U32* pSelectionValues,
                                             MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon), Selector(pMenuName, menuPriority, userLevel, FourCharId,
-                                                           numSelctions, pSelectionList, nullptr,
-                                                           pSelectionValues));
+    return Register(Sub(pSubMenuName, pMenuIcon), Selector(pMenuName, menuPriority, userLevel, FourCharId, numSelctions,
+                                                           pSelectionList, nullptr, pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterSubMenuNumEntryMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
@@ -603,7 +592,7 @@ BOOLEAN U_MENU_bRegisterSubMenuNumEntryMenu(MENU_TEXT pMenuName, MENU_TEXT pSubM
                                             MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
                                             MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
+    return Register(Sub(pSubMenuName, pMenuIcon),
                     Valued(pMenuName, menuPriority, userLevel, M_NUMERIC_ENTRY, FourCharId, pLimits, nullptr,
                            pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -614,27 +603,26 @@ BOOLEAN U_MENU_bRegisterSubMenuProgBarMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMe
                                            MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
                                            MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
+    return Register(Sub(pSubMenuName, pMenuIcon),
                     Valued(pMenuName, menuPriority, userLevel, M_PROGRESS_BAR, FourCharId, pLimits, nullptr,
                            pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterSubMenuSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
-                                          MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
-                                          const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
-                                          MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
-                                          MENU_USER_LEVEL userLevel)
+                                          MENU_PRIORITY menuPriority, FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                          MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
+                                          MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
-                    Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr,
-                           pControlTextLeft, pControlTextRight, pValueSuffix));
+    return Register(Sub(pSubMenuName, pMenuIcon),
+                    Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr, pControlTextLeft,
+                           pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterSubMenuCheckListMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
                                              MENU_PRIORITY menuPriority, U32 u32Context, GET_CHECK_FUNC getCheck,
                                              SET_CHECK_FUNC setCheck, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
+    return Register(Sub(pSubMenuName, pMenuIcon),
                     Check(pMenuName, menuPriority, userLevel, M_CHECK_LIST, u32Context, getCheck, setCheck));
 }
 
@@ -642,7 +630,7 @@ BOOLEAN U_MENU_bRegisterSubMenuCheckBoxMenu(MENU_TEXT pMenuName, MENU_TEXT pSubM
                                             MENU_PRIORITY menuPriority, U32 u32Context, GET_CHECK_FUNC getCheck,
                                             SET_CHECK_FUNC setCheck, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
+    return Register(Sub(pSubMenuName, pMenuIcon),
                     Check(pMenuName, menuPriority, userLevel, M_CHECK_BOX, u32Context, getCheck, setCheck));
 }
 
@@ -651,23 +639,22 @@ BOOLEAN U_MENU_bRegisterSubMenuSubMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuNa
                                        const MENU_TEXT* pSumMenuNames, const ICON* const* pSubMenuIcons,
                                        U32 u32numSubMenus, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Sub(pSubMenuName, pMenuIcon),
+    return Register(Sub(pSubMenuName, pMenuIcon),
                     SubMenu(pMenuName, menuPriority, userLevel, M_SUB_MENU, pSumMenuChoices, pSumMenuNames,
                             pSubMenuIcons, u32numSubMenus, nullptr));
 }
 
-BOOLEAN U_MENU_bRegisterSubMenuLeftRightActionMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName,
-                                                   const ICON* pMenuIcon, MENU_TEXT pLeftOption,
-                                                   pFun pLeftPressFunction, pFun pLeftReleaseFunction,
-                                                   MENU_TEXT pRightOption, pFun pRightPressFunction,
-                                                   pFun pRightReleaseFunction, MENU_PRIORITY menuPriority,
-                                                   MENU_USER_LEVEL userLevel)
+BOOLEAN U_MENU_bRegisterSubMenuLeftRightActionMenu(MENU_TEXT pMenuName, MENU_TEXT pSubMenuName, const ICON* pMenuIcon,
+                                                   MENU_TEXT pLeftOption, pFun pLeftPressFunction,
+                                                   pFun pLeftReleaseFunction, MENU_TEXT pRightOption,
+                                                   pFun pRightPressFunction, pFun pRightReleaseFunction,
+                                                   MENU_PRIORITY menuPriority, MENU_USER_LEVEL userLevel)
 {
     MENU_DESCRIPTOR d = Describe(pMenuName, menuPriority, userLevel, M_LEFT_RIGHT_ACTION);
     M_LEFT_RIGHT_ACTION_PARAMETERS& lr = d.parameters.leftRightAction;
     lr.left = {pLeftOption, TRUE, pLeftPressFunction, pLeftReleaseFunction};
     lr.right = {pRightOption, TRUE, pRightPressFunction, pRightReleaseFunction};
-    return SendItem(Sub(pSubMenuName, pMenuIcon), d);
+    return Register(Sub(pSubMenuName, pMenuIcon), d);
 }
 
 // ---- info-menu items
@@ -675,15 +662,15 @@ BOOLEAN U_MENU_bRegisterSubMenuLeftRightActionMenu(MENU_TEXT pMenuName, MENU_TEX
 BOOLEAN U_MENU_bRegisterInfoActionMenu(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName, MENU_PRIORITY menuPriority,
                                        pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Info(pInfoMenuName),
+    return Register(Info(pInfoMenuName),
                     Action(pMenuName, menuPriority, userLevel, M_ACTION, p2Function, bConfirm, nullptr));
 }
 
-BOOLEAN U_MENU_bRegisterInfoActionMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName,
-                                               const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
-                                               pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel)
+BOOLEAN U_MENU_bRegisterInfoActionMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName, const ICON* pSelectorIcon,
+                                               MENU_PRIORITY menuPriority, pFun p2Function, BOOLEAN bConfirm,
+                                               MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Info(pInfoMenuName),
+    return Register(Info(pInfoMenuName),
                     Action(pMenuName, menuPriority, userLevel, M_ACTION, p2Function, bConfirm, pSelectorIcon));
 }
 
@@ -692,7 +679,7 @@ BOOLEAN U_MENU_bRegisterInfoActionListMenu(MENU_TEXT pMenuName, MENU_TEXT pInfoM
                                            U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
                                            const BOOLEAN* bConfirm)
 {
-    return SendItem(Info(pInfoMenuName),
+    return Register(Info(pInfoMenuName),
                     ActionList(pMenuName, menuPriority, userLevel, M_ACTION_LIST, pActionListChoices, pt2Function,
                                u32numActionItems, fourCharId, bConfirm, nullptr));
 }
@@ -703,41 +690,38 @@ BOOLEAN U_MENU_bRegisterInfoActionListMenuWithIcon(MENU_TEXT pMenuName, MENU_TEX
                                                    U32 u32numActionItems, MENU_USER_LEVEL userLevel,
                                                    FOURCHARID fourCharId, const BOOLEAN* bConfirm)
 {
-    return SendItem(Info(pInfoMenuName),
+    return Register(Info(pInfoMenuName),
                     ActionList(pMenuName, menuPriority, userLevel, M_ACTION_LIST, pActionListChoices, pt2Function,
                                u32numActionItems, fourCharId, bConfirm, pSelectorIcon));
 }
 
 BOOLEAN U_MENU_bRegisterInfoSliderMenu(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName, MENU_PRIORITY menuPriority,
                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
-                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
-                                       MENU_USER_LEVEL userLevel)
+                                       MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Info(pInfoMenuName), Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits,
+    return Register(Info(pInfoMenuName), Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits,
                                                 nullptr, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
-BOOLEAN U_MENU_bRegisterInfoSliderMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName,
-                                               const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
-                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                               MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
-                                               MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
+BOOLEAN U_MENU_bRegisterInfoSliderMenuWithIcon(MENU_TEXT pMenuName, MENU_TEXT pInfoMenuName, const ICON* pSelectorIcon,
+                                               MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                               const MENU_LIMITS* pLimits, MENU_TEXT pControlTextLeft,
+                                               MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                               MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Info(pInfoMenuName),
-                    Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr,
-                           pControlTextLeft, pControlTextRight, pValueSuffix, pSelectorIcon));
+    return Register(Info(pInfoMenuName),
+                    Valued(pMenuName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr, pControlTextLeft,
+                           pControlTextRight, pValueSuffix, pSelectorIcon));
 }
 
 // ---- floating-menu items
 
 BOOLEAN U_MENU_bRegisterFloatingActionMenu(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
-                                           const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority,
-                                           pFun p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel)
+                                           const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority, pFun p2Function,
+                                           BOOLEAN bConfirm, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Floating(pFloatingMenuName),
-                    Action(pFloatingMenuItemName, menuPriority, userLevel, M_ACTION, p2Function, bConfirm,
-                           pFloatingMenuIcon),
-                    CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+    return Register(Floating(pFloatingMenuName), Action(pFloatingMenuItemName, menuPriority, userLevel, M_ACTION,
+                                                        p2Function, bConfirm, pFloatingMenuIcon));
 }
 
 BOOLEAN U_MENU_bRegisterFloatingMenuActionExtItem(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
@@ -753,31 +737,28 @@ BOOLEAN U_MENU_bRegisterFloatingMenuActionExtItem(MENU_TEXT pFloatingMenuName, M
     a.bDispIconAlways = bDispIconAlways;
     a.bDispIconOnly = bDispIconOnly;
     a.pMenuActiveIcon = pFloatingMenuItemActiveIcon;
-    return SendItem(Floating(pFloatingMenuName, pFloatingMenuItemIcon), d, CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+    return Register(Floating(pFloatingMenuName, pFloatingMenuItemIcon), d);
 }
 
 BOOLEAN U_MENU_bRegisterFloatingActionListMenu(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
                                                const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
                                                const MENU_TEXT* pActionListChoices, const pFun* pt2Function,
-                                               U32 u32numActionItems, MENU_USER_LEVEL userLevel,
-                                               FOURCHARID fourCharId, const BOOLEAN* bConfirm)
+                                               U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+                                               const BOOLEAN* bConfirm)
 {
-    return SendItem(Floating(pFloatingMenuName),
+    return Register(Floating(pFloatingMenuName),
                     ActionList(pFloatingMenuItemName, menuPriority, userLevel, M_ACTION_LIST, pActionListChoices,
-                               pt2Function, u32numActionItems, fourCharId, bConfirm, pSelectorIcon),
-                    CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+                               pt2Function, u32numActionItems, fourCharId, bConfirm, pSelectorIcon));
 }
 
 BOOLEAN U_MENU_bRegisterFloatingSelectorMenu(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
                                              const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority,
-                                             FOURCHARID FourCharId, U32 numSelctions,
-                                             const MENU_TEXT* pSelectionList, const U32* pSelectionValues,
-                                             MENU_USER_LEVEL userLevel)
+                                             FOURCHARID FourCharId, U32 numSelctions, const MENU_TEXT* pSelectionList,
+                                             const U32* pSelectionValues, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Floating(pFloatingMenuName, pFloatingMenuIcon),
-                    Selector(pFloatingMenuItemName, menuPriority, userLevel, FourCharId, numSelctions,
-                             pSelectionList, nullptr, pSelectionValues),
-                    CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+    return Register(Floating(pFloatingMenuName, pFloatingMenuIcon),
+                    Selector(pFloatingMenuItemName, menuPriority, userLevel, FourCharId, numSelctions, pSelectionList,
+                             nullptr, pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterFloatingIconSelectorMenu(MENU_TEXT pFloatingMenuName, MENU_TEXT pFloatingMenuItemName,
@@ -786,10 +767,9 @@ BOOLEAN U_MENU_bRegisterFloatingIconSelectorMenu(MENU_TEXT pFloatingMenuName, ME
                                                  const ICON* const* pSelectionIcons, const U32* pSelectionValues,
                                                  MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Floating(pFloatingMenuName, pFloatingMenuIcon),
+    return Register(Floating(pFloatingMenuName, pFloatingMenuIcon),
                     Selector(pFloatingMenuItemName, menuPriority, userLevel, FourCharId, numSelctions, nullptr,
-                             pSelectionIcons, pSelectionValues),
-                    CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+                             pSelectionIcons, pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterFloatingMenuSliderItem(MENU_TEXT pFloatingMenuName, MENU_TEXT pSliderName,
@@ -798,10 +778,9 @@ BOOLEAN U_MENU_bRegisterFloatingMenuSliderItem(MENU_TEXT pFloatingMenuName, MENU
                                                MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
                                                MENU_TEXT pValueSuffix, MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Floating(pFloatingMenuName, pFloatingMenuItemIcon),
+    return Register(Floating(pFloatingMenuName, pFloatingMenuItemIcon),
                     Valued(pSliderName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr,
-                           pControlTextLeft, pControlTextRight, pValueSuffix),
-                    CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+                           pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterFloatingMenuSliderItemWithIcon(MENU_TEXT pFloatingMenuName, MENU_TEXT pSliderName,
@@ -811,22 +790,20 @@ BOOLEAN U_MENU_bRegisterFloatingMenuSliderItemWithIcon(MENU_TEXT pFloatingMenuNa
                                                        MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
                                                        MENU_USER_LEVEL userLevel)
 {
-    return SendItem(Floating(pFloatingMenuName, pFloatingMenuItemIcon),
+    return Register(Floating(pFloatingMenuName, pFloatingMenuItemIcon),
                     Valued(pSliderName, menuPriority, userLevel, M_SLIDER, FourCharId, pLimits, nullptr,
-                           pControlTextLeft, pControlTextRight, pValueSuffix, pSelectorIcon),
-                    CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+                           pControlTextLeft, pControlTextRight, pValueSuffix, pSelectorIcon));
 }
 
 // ---- the single-centred menu
 
-BOOLEAN U_MENU_bRegisterSingleCenteredMenuSelectorMenu(MENU_TEXT pMenuName, FOURCHARID FourCharId,
-                                                       U32 u32numSelections, const MENU_TEXT* pSelectionList,
-                                                       const U32* pSelectionValues, BOOLEAN bDisplayMenu,
-                                                       BOOLEAN bLoopValues)
+BOOLEAN U_MENU_bRegisterSingleCenteredMenuSelectorMenu(MENU_TEXT pMenuName, FOURCHARID FourCharId, U32 u32numSelections,
+                                                       const MENU_TEXT* pSelectionList, const U32* pSelectionValues,
+                                                       BOOLEAN bDisplayMenu, BOOLEAN bLoopValues)
 {
-    return SendSingleCentered(Selector(pMenuName, MENU_PRIORITY_0, M_BASIC, FourCharId, u32numSelections,
-                                       pSelectionList, nullptr, pSelectionValues),
-                              nullptr, bDisplayMenu, bLoopValues);
+    return Register(Centered(pMenuName, nullptr, bDisplayMenu, bLoopValues),
+                    Selector(pMenuName, MENU_PRIORITY_0, M_BASIC, FourCharId, u32numSelections, pSelectionList, nullptr,
+                             pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterSingleCenteredMenuSliderMenu(MENU_TEXT pMenuName, FOURCHARID FourCharId,
@@ -834,62 +811,51 @@ BOOLEAN U_MENU_bRegisterSingleCenteredMenuSliderMenu(MENU_TEXT pMenuName, FOURCH
                                                      MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
                                                      BOOLEAN bDisplayMenu, BOOLEAN bLoopValues)
 {
-    return SendSingleCentered(Valued(pMenuName, MENU_PRIORITY_0, M_BASIC, M_SLIDER, FourCharId, pLimits, nullptr,
-                                     pControlTextLeft, pControlTextRight, pValueSuffix),
-                              nullptr, bDisplayMenu, bLoopValues);
+    return Register(Centered(pMenuName, nullptr, bDisplayMenu, bLoopValues),
+                    Valued(pMenuName, MENU_PRIORITY_0, M_BASIC, M_SLIDER, FourCharId, pLimits, nullptr,
+                           pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterSingleCenteredMenuVarStepSliderMenu(MENU_TEXT pMenuName, const ICON* pIcon,
                                                             FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                                            const MENU_STEP_LEVELS* pLevels,
-                                                            MENU_TEXT pControlTextLeft, MENU_TEXT pControlTextRight,
-                                                            MENU_TEXT pValueSuffix, BOOLEAN bDisplayMenu,
-                                                            BOOLEAN bLoopValues)
+                                                            const MENU_STEP_LEVELS* pLevels, MENU_TEXT pControlTextLeft,
+                                                            MENU_TEXT pControlTextRight, MENU_TEXT pValueSuffix,
+                                                            BOOLEAN bDisplayMenu, BOOLEAN bLoopValues)
 {
-    return SendSingleCentered(Valued(pMenuName, MENU_PRIORITY_0, M_BASIC, M_SLIDER_VARIABLE_STEP, FourCharId,
-                                     pLimits, pLevels, pControlTextLeft, pControlTextRight, pValueSuffix),
-                              pIcon, bDisplayMenu, bLoopValues);
+    return Register(Centered(pMenuName, pIcon, bDisplayMenu, bLoopValues),
+                    Valued(pMenuName, MENU_PRIORITY_0, M_BASIC, M_SLIDER_VARIABLE_STEP, FourCharId, pLimits, pLevels,
+                           pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 // ---- menus and tabs
 
-BOOLEAN U_MENU_bRegisterTab(MENU_TEXT pTabName, TAB_PRIORITY priority, const ICON* pTabIcon,
-                            MENU_USER_LEVEL userLevel)
+BOOLEAN U_MENU_bRegisterTab(MENU_TEXT pTabName, TAB_PRIORITY priority, const ICON* pTabIcon, MENU_USER_LEVEL userLevel)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    auto* msg = NewMessage<MSG_ADD_MENU_TAB>(CMD_ID_REGISTER_MENU_TAB);
-    msg->pTabName = pTabName;
-    msg->priority = priority;
-    msg->pTabIcon = pTabIcon;
-    msg->menuUserLevel = userLevel;
-    return Send(mbox, msg);
+    return Post<MSG_ADD_MENU_TAB>(CMD_ID_REGISTER_MENU_TAB, [&](MSG_ADD_MENU_TAB& m) {
+        m.pTabName = pTabName;
+        m.priority = priority;
+        m.pTabIcon = pTabIcon;
+        m.menuUserLevel = userLevel;
+    });
 }
 
 BOOLEAN U_MENU_bRegisterSubMenu(MENU_TEXT pSubMenuName, MENU_PRIORITY priority, const ICON* pMenuIcon,
                                 MENU_USER_LEVEL userLevel)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    auto* msg = NewMessage<MSG_ADD_SUB_MENU>(CMD_ID_REGISTER_SUB_MENU);
-    msg->pSubMenuName = pSubMenuName;
-    msg->priority = (TAB_PRIORITY)priority;
-    msg->pMenuIcon = pMenuIcon;
-    msg->menuUserLevel = userLevel;
-    return Send(mbox, msg);
+    return Post<MSG_ADD_SUB_MENU>(CMD_ID_REGISTER_SUB_MENU, [&](MSG_ADD_SUB_MENU& m) {
+        m.pSubMenuName = pSubMenuName;
+        m.priority = (TAB_PRIORITY)priority;
+        m.pMenuIcon = pMenuIcon;
+        m.menuUserLevel = userLevel;
+    });
 }
 
 BOOLEAN U_MENU_bRegisterExpressMenu(LAYER_ID view, SPLIT_WINDOW_TYPE splitType)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    auto* msg = NewMessage<MSG_ADD_HOT_MENU>(CMD_ID_REGISTER_HOT_MENU);
-    msg->view = view;
-    msg->type = splitType;
-    return Send(mbox, msg);
+    return Post<MSG_ADD_HOT_MENU>(CMD_ID_REGISTER_HOT_MENU, [&](MSG_ADD_HOT_MENU& m) {
+        m.view = view;
+        m.type = splitType;
+    });
 }
 
 BOOLEAN U_MENU_bRegisterInfoMenu(MENU_TEXT pMenuTitle)
@@ -900,31 +866,25 @@ BOOLEAN U_MENU_bRegisterInfoMenu(MENU_TEXT pMenuTitle)
 BOOLEAN U_MENU_bRegisterFloatingMenu(MENU_TEXT pMenuTitle, pFun fnCbOnGoTo, pFun fnCbOnExit, BOOLEAN bDisplayAltName,
                                      const char* pStrAltName)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return FALSE;
-    auto* msg = NewMessage<MSG_ADD_FLOATING_MENU>(CMD_ID_REGISTER_FLOATING_MENU);
-    msg->pFloatingMenuName = pMenuTitle;
-    msg->GoToKeyHandler = fnCbOnGoTo;
-    msg->ExitKeyHandler = fnCbOnExit;
-    msg->bDisplayAltName = pStrAltName != nullptr ? bDisplayAltName : FALSE;
-    U_MENU_vCopyAltName(msg->aStrAltName, pStrAltName);
-    return Send(mbox, msg);
+    return Post<MSG_ADD_FLOATING_MENU>(CMD_ID_REGISTER_FLOATING_MENU, [&](MSG_ADD_FLOATING_MENU& m) {
+        m.pFloatingMenuName = pMenuTitle;
+        m.GoToKeyHandler = fnCbOnGoTo;
+        m.ExitKeyHandler = fnCbOnExit;
+        m.bDisplayAltName = pStrAltName != nullptr ? bDisplayAltName : FALSE;
+        U_MENU_vCopyAltName(m.aStrAltName, pStrAltName);
+    });
 }
 
 void U_MENU_ActivateInfoMenu(MENU_TEXT pInfoMenuName, const MENU_TEXT* pActiveMenus, U8 u8numActiveMenus,
                              BOOLEAN bDisplayAltName, const char* pStrAltName)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return;
-    auto* msg = NewMessage<MSG_ACTIVATE_INFO_MENU>(CMD_ID_ACTIVATE_INFO_MENU);
-    msg->pInfoMenuName = pInfoMenuName;
-    msg->pActiveMenus = pActiveMenus;
-    msg->u8numActiveMenus = u8numActiveMenus;
-    msg->bDisplayAltName = pStrAltName != nullptr ? bDisplayAltName : FALSE;
-    U_MENU_vCopyAltName(msg->aStrAltName, pStrAltName);
-    (void)Send(mbox, msg);
+    (void)Post<MSG_ACTIVATE_INFO_MENU>(CMD_ID_ACTIVATE_INFO_MENU, [&](MSG_ACTIVATE_INFO_MENU& m) {
+        m.pInfoMenuName = pInfoMenuName;
+        m.pActiveMenus = pActiveMenus;
+        m.u8numActiveMenus = u8numActiveMenus;
+        m.bDisplayAltName = pStrAltName != nullptr ? bDisplayAltName : FALSE;
+        U_MENU_vCopyAltName(m.aStrAltName, pStrAltName);
+    });
 }
 
 void U_MENU_ActivateFloatingMenu(MENU_TEXT pFloatingMenuName)
@@ -935,42 +895,26 @@ void U_MENU_ActivateFloatingMenu(MENU_TEXT pFloatingMenuName)
 void U_MENU_vActivateSingleCenteredMenu(MENU_TEXT pMenuName, LAYER_ID eCurrentView, BOOLEAN bDisplayMenu,
                                         BOOLEAN bLoopValues, MENU_TEXT pMenuLocation)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return;
-    auto* msg = NewMessage<MSG_ACTIVATE_SINGLE_CENTERED_MENU>(CMD_ID_ACTIVATE_SINGLE_CENTERED_MENU);
-    msg->pSingleCenteredMenuName = pMenuName;
-    msg->eCurrentView = eCurrentView;
-    msg->bDisplayMenu = bDisplayMenu;
-    msg->bLoopSelection = bLoopValues;
-    msg->pMenuLocation = pMenuLocation;
-    (void)Send(mbox, msg);
+    (void)Post<MSG_ACTIVATE_SINGLE_CENTERED_MENU>(CMD_ID_ACTIVATE_SINGLE_CENTERED_MENU,
+                                                  [&](MSG_ACTIVATE_SINGLE_CENTERED_MENU& m) {
+                                                      m.pSingleCenteredMenuName = pMenuName;
+                                                      m.eCurrentView = eCurrentView;
+                                                      m.bDisplayMenu = bDisplayMenu;
+                                                      m.bLoopSelection = bLoopValues;
+                                                      m.pMenuLocation = pMenuLocation;
+                                                  });
 }
 
 void U_MENU_vActivateSpecifiedHotMenu(U32 u32View)
 {
-    MBOX mbox = MenuMailbox();
-    if (mbox == 0)
-        return;
-    auto* msg = NewMessage<MSG_ACTIVATE_HOT_MENU>(CMD_ID_ACTIVATE_HOT_MENU);
-    msg->u32view = u32View;
-    (void)Send(mbox, msg);
+    (void)Post<MSG_ACTIVATE_HOT_MENU>(CMD_ID_ACTIVATE_HOT_MENU, [&](MSG_ACTIVATE_HOT_MENU& m) { m.u32view = u32View; });
 }
 
-void U_MENU_vClearMenus(void)
-{
-    (void)SendBare(CMD_ID_CLEAR_MENU);
-}
+void U_MENU_vClearMenus(void) { (void)SendBare(CMD_ID_CLEAR_MENU); }
 
-void U_MENU_vHideMenus(void)
-{
-    (void)SendBare(CMD_ID_HIDE_MENU);
-}
+void U_MENU_vHideMenus(void) { (void)SendBare(CMD_ID_HIDE_MENU); }
 
-void U_MENU_vRestoreMenus(void)
-{
-    (void)SendBare(CMD_ID_RESTORE_MENU);
-}
+void U_MENU_vRestoreMenus(void) { (void)SendBare(CMD_ID_RESTORE_MENU); }
 
 BOOLEAN U_MENU_bUnregisterTab(MENU_TEXT pTabName)
 {
@@ -1023,8 +967,8 @@ BOOLEAN U_MENU_bUnregisterFloatingMenuItem(MENU_TEXT pFloatingMenuName, MENU_TEX
                       SPLIT_FULL_WINDOW, nullptr);
 }
 
-BOOLEAN U_MENU_bUnregisterSingleCenteredMenu(MENU_TEXT pSingleCenteredMenuName)
+BOOLEAN
+U_MENU_bUnregisterSingleCenteredMenu(MENU_TEXT pSingleCenteredMenuName)
 {
-    return SendNamed<MSG_REMOVE_SINGLE_CENTERED_MENU>(CMD_ID_UNREGISTER_SINGLE_CENTERED_MENU,
-                                                      pSingleCenteredMenuName);
+    return SendNamed<MSG_REMOVE_SINGLE_CENTERED_MENU>(CMD_ID_UNREGISTER_SINGLE_CENTERED_MENU, pSingleCenteredMenuName);
 }

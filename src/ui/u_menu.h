@@ -283,15 +283,8 @@ typedef struct tag_MSG_REMOVE_SINGLE_CENTERED_MENU {
     MENU_TEXT pSingleCenteredMenuName;
 } MSG_REMOVE_SINGLE_CENTERED_MENU;
 
-typedef struct tag_MSG_ADD_SINGLE_CENTERED_MENU_ITEM {
-    GENERIC_MESSAGE header;
-    MENU_TEXT pTabName;
-    LAYER_ID view;
-    SPLIT_WINDOW_TYPE splitType;
-    MENU_TEXT pSubMenuName;
-    MENU_TEXT pInfoMenuName;
-    const ICON* pMenuIcon;
-    MENU_DESCRIPTOR descriptor;
+// The fields of MSG_ADD_MENU_ITEM, then the single-centred menu's flags.
+typedef struct tag_MSG_ADD_SINGLE_CENTERED_MENU_ITEM : MSG_ADD_MENU_ITEM {
     BOOLEAN bDisplayMenu;
     BOOLEAN bLoopSelection;
 } MSG_ADD_SINGLE_CENTERED_MENU_ITEM;

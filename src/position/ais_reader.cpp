@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cstddef>
 #include <new>
+#include <variant>
 
 #include "kernel/h_memory.h"
 
@@ -358,104 +360,158 @@ int AISReader::Read6BitString(const AISPayload& p, int startBit, char* out, int 
     return n;
 }
 
+namespace {
+
+// One field of a message layout: its first bit, its width in bits (a text
+// takes six a character, a flag array its flags' bits together) and the
+// member that takes it. A signed member gets the field sign-extended.
+template <class M> using AisMember = std::variant<U32 M::*, S32 M::*, char (M::*)[8], char (M::*)[21], U32 (M::*)[4]>;
+
+template <class M> struct AisField {
+    int start;
+    int width;
+    AisMember<M> member;
+};
+
+template <class... F> struct Overloaded : F... {
+    using F::operator()...;
+};
+
+template <class M, std::size_t N> void Decode(const AISPayload& p, M& m, const AisField<M> (&layout)[N])
+{
+    for (const AisField<M>& f : layout) {
+        std::visit(
+            Overloaded{
+                [&](U32 M::*u) { m.*u = p.Field(f.start, f.width); },
+                [&](S32 M::*s) { m.*s = p.SignedField(f.start, f.width); },
+                [&]<std::size_t L>(char(M::*text)[L]) { AISReader::Read6BitString(p, f.start, m.*text, f.width / 6); },
+                [&]<std::size_t L>(U32(M::*flags)[L]) {
+                    const int each = f.width / (int)L;
+                    for (std::size_t i = 0; i < L; ++i)
+                        (m.*flags)[i] = p.Field(f.start + (int)i * each, each);
+                },
+            },
+            f.member);
+    }
+}
+
+using ClassA = AISClassAPositionReport;
+const AisField<ClassA> kClassAPosition[] = {
+    {8, 30, &ClassA::MMSI},
+    {38, 4, &ClassA::NavigationStatus},
+    {42, 8, &ClassA::Rot},
+    {50, 10, &ClassA::Sog},
+    {60, 1, &ClassA::PositionAccuracy},
+    {61, 28, &ClassA::Longitude},
+    {89, 27, &ClassA::Latitude},
+    {116, 12, &ClassA::Cog},
+    {128, 9, &ClassA::TrueHeading},
+    {137, 6, &ClassA::TimeStamp},
+    {143, 4, &ClassA::RegionalApplication},
+    {147, 1, &ClassA::Spare},
+    {148, 1, &ClassA::Raim},
+    {152, 16, &ClassA::CommunicationState},
+};
+
+using ClassAStatic = AISClassAExtendedPositionReport;
+const AisField<ClassAStatic> kClassAStatic[] = {
+    {8, 30, &ClassAStatic::MMSI},
+    {38, 2, &ClassAStatic::AisVersion},
+    {40, 30, &ClassAStatic::ImoNumber},
+    {70, 7 * 6, &ClassAStatic::CallSign},
+    {112, 20 * 6, &ClassAStatic::Name},
+    {232, 8, &ClassAStatic::ShipType},
+    {240, 30, &ClassAStatic::Dimension},
+    {270, 4, &ClassAStatic::PositionDeviceType},
+    {274, 20, &ClassAStatic::Eta},
+    {294, 8, &ClassAStatic::MaxDraught},
+    {302, 20 * 6, &ClassAStatic::Destination},
+    {422, 1, &ClassAStatic::Dte},
+    {423, 1, &ClassAStatic::Spare},
+};
+
+using Aircraft = AISAircraftPositionReport;
+const AisField<Aircraft> kAircraftPosition[] = {
+    {8, 30, &Aircraft::MMSI},
+    {38, 12, &Aircraft::Altitude},
+    {50, 10, &Aircraft::Sog},
+    {60, 1, &Aircraft::PositionAccuracy},
+    {61, 28, &Aircraft::Longitude},
+    {89, 27, &Aircraft::Latitude},
+    {116, 12, &Aircraft::Cog},
+    {128, 6, &Aircraft::TimeStamp},
+    {134, 8, &Aircraft::RegionalReserved},
+    {142, 1, &Aircraft::Dte},
+    {146, 1, &Aircraft::Assigned},
+    {147, 1, &Aircraft::Raim},
+};
+
+using ClassB = AISClassBPositionReport;
+const AisField<ClassB> kClassBPosition[] = {
+    {8, 30, &ClassB::MMSI},       {38, 8, &ClassB::RegionalReserved},
+    {46, 10, &ClassB::Sog},       {56, 1, &ClassB::PositionAccuracy},
+    {57, 28, &ClassB::Longitude}, {85, 27, &ClassB::Latitude},
+    {112, 12, &ClassB::Cog},      {124, 9, &ClassB::TrueHeading},
+    {133, 6, &ClassB::TimeStamp}, {141, 4, &ClassB::Flags},
+};
+
+// Message 19 and both parts of message 24 fill the same class.
+using ClassBExt = AISClassBExtendedPositionReport;
+const AisField<ClassBExt> kClassBExtended[] = {
+    {8, 30, &ClassBExt::MMSI},           {38, 8, &ClassBExt::RegionalReserved},
+    {46, 10, &ClassBExt::Sog},           {56, 1, &ClassBExt::PositionAccuracy},
+    {57, 28, &ClassBExt::Longitude},     {85, 27, &ClassBExt::Latitude},
+    {112, 12, &ClassBExt::Cog},          {124, 9, &ClassBExt::TrueHeading},
+    {133, 6, &ClassBExt::TimeStamp},     {139, 4, &ClassBExt::RegionalReserved2},
+    {143, 20 * 6, &ClassBExt::Name},     {263, 8, &ClassBExt::ShipType},
+    {271, 30, &ClassBExt::Dimension},    {301, 4, &ClassBExt::PositionDeviceType},
+    {305, 1, &ClassBExt::Raim},          {306, 1, &ClassBExt::Dte},
+    {307, 5, &ClassBExt::AssignedSpare},
+};
+
+const AisField<ClassBExt> kStaticHead[] = {{8, 30, &ClassBExt::MMSI}};
+const AisField<ClassBExt> kStaticPartA[] = {{40, 20 * 6, &ClassBExt::Name}};
+const AisField<ClassBExt> kStaticPartB[] = {
+    {40, 8, &ClassBExt::ShipType},
+    {90, 7 * 6, &ClassBExt::CallSign},
+    {132, 30, &ClassBExt::Dimension},
+};
+
+} // namespace
+
 void AISReader::ReadClassAPositionReport(const AISPayload& p, AISClassAPositionReport& m)
 {
-    m.MMSI = p.Field(8, 30);
-    m.NavigationStatus = p.Field(38, 4);
-    m.Rot = p.Field(42, 8);
-    m.Sog = p.Field(50, 10);
-    m.PositionAccuracy = p.Field(60, 1);
-    m.Longitude = p.SignedField(61, 28);
-    m.Latitude = p.SignedField(89, 27);
-    m.Cog = p.Field(116, 12);
-    m.TrueHeading = p.Field(128, 9);
-    m.TimeStamp = p.Field(137, 6);
-    m.RegionalApplication = p.Field(143, 4);
-    m.Spare = p.Field(147, 1);
-    m.Raim = p.Field(148, 1);
-    m.CommunicationState = p.Field(152, 16);
+    Decode(p, m, kClassAPosition);
 }
 
 void AISReader::ReadClassAExtendedPositionReport(const AISPayload& p, AISClassAExtendedPositionReport& m)
 {
-    m.MMSI = p.Field(8, 30);
-    m.AisVersion = p.Field(38, 2);
-    m.ImoNumber = p.Field(40, 30);
-    Read6BitString(p, 70, m.CallSign, 7);
-    Read6BitString(p, 112, m.Name, 20);
-    m.ShipType = p.Field(232, 8);
-    m.Dimension = p.Field(240, 30);
-    m.PositionDeviceType = p.Field(270, 4);
-    m.Eta = p.Field(274, 20);
-    m.MaxDraught = p.Field(294, 8);
-    Read6BitString(p, 302, m.Destination, 20);
-    m.Dte = p.Field(422, 1);
-    m.Spare = p.Field(423, 1);
+    Decode(p, m, kClassAStatic);
 }
 
 void AISReader::ReadAircraftPositionReport(const AISPayload& p, AISAircraftPositionReport& m)
 {
-    m.MMSI = p.Field(8, 30);
-    m.Altitude = p.Field(38, 12);
-    m.Sog = p.Field(50, 10);
-    m.PositionAccuracy = p.Field(60, 1);
-    m.Longitude = p.SignedField(61, 28);
-    m.Latitude = p.SignedField(89, 27);
-    m.Cog = p.Field(116, 12);
-    m.TimeStamp = p.Field(128, 6);
-    m.RegionalReserved = p.Field(134, 8);
-    m.Dte = p.Field(142, 1);
-    m.Assigned = p.Field(146, 1);
-    m.Raim = p.Field(147, 1);
+    Decode(p, m, kAircraftPosition);
 }
 
 void AISReader::ReadClassBPositionReport(const AISPayload& p, AISClassBPositionReport& m)
 {
-    m.MMSI = p.Field(8, 30);
-    m.RegionalReserved = p.Field(38, 8);
-    m.Sog = p.Field(46, 10);
-    m.PositionAccuracy = p.Field(56, 1);
-    m.Longitude = p.SignedField(57, 28);
-    m.Latitude = p.SignedField(85, 27);
-    m.Cog = p.Field(112, 12);
-    m.TrueHeading = p.Field(124, 9);
-    m.TimeStamp = p.Field(133, 6);
-    for (int i = 0; i < 4; ++i)
-        m.Flags[i] = p.Field(141 + i, 1);
+    Decode(p, m, kClassBPosition);
 }
 
 void AISReader::ReadClassBExtendedPositionReport(const AISPayload& p, AISClassBExtendedPositionReport& m)
 {
-    m.MMSI = p.Field(8, 30);
-    m.RegionalReserved = p.Field(38, 8);
-    m.Sog = p.Field(46, 10);
-    m.PositionAccuracy = p.Field(56, 1);
-    m.Longitude = p.SignedField(57, 28);
-    m.Latitude = p.SignedField(85, 27);
-    m.Cog = p.Field(112, 12);
-    m.TrueHeading = p.Field(124, 9);
-    m.TimeStamp = p.Field(133, 6);
-    m.RegionalReserved2 = p.Field(139, 4);
-    Read6BitString(p, 143, m.Name, 20);
-    m.ShipType = p.Field(263, 8);
-    m.Dimension = p.Field(271, 30);
-    m.PositionDeviceType = p.Field(301, 4);
-    m.Raim = p.Field(305, 1);
-    m.Dte = p.Field(306, 1);
-    m.AssignedSpare = p.Field(307, 5);
+    Decode(p, m, kClassBExtended);
 }
 
 void AISReader::ReadClassBStaticDataReport(const AISPayload& p, AISClassBExtendedPositionReport& m)
 {
-    m.MMSI = p.Field(8, 30);
+    Decode(p, m, kStaticHead);
     m.PartNumber = (int)p.Field(38, 2);
-    if (m.PartNumber == 0) {
-        Read6BitString(p, 40, m.Name, 20);
-    } else if (m.PartNumber == 1) {
-        m.ShipType = p.Field(40, 8);
-        Read6BitString(p, 90, m.CallSign, 7);
-        m.Dimension = p.Field(132, 30);
-    }
+    if (m.PartNumber == 0)
+        Decode(p, m, kStaticPartA);
+    else if (m.PartNumber == 1)
+        Decode(p, m, kStaticPartB);
 }
 
 AISMessage* AISReader::ReadAISBlob(const char* payload, int nBits)

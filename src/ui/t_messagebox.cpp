@@ -532,6 +532,52 @@ void DrawConf(BITMAP* pBitmap, MESSAGEBOX_CONF_NODE* n)
                                     0);
 }
 
+// What every box with choices carries.
+template <class Node>
+void FillChoices(Node* n, const char* pTitle, const char* pLeftChoice, const char* pRightChoice,
+                 MESSAGEBOX_ACTION pfLeftAction, MESSAGEBOX_ACTION pfRightAction, U32 u32Timer, MESSAGE_BOX_TYPE eType)
+{
+    n->pTitle = pTitle;
+    n->pLeftChoice = pLeftChoice;
+    n->pRightChoice = pRightChoice;
+    n->pNo = pfLeftAction;
+    n->pYes = pfRightAction;
+    n->u32Timer = u32Timer;
+    n->TextJustification = JUSTIFICATION_CENTER;
+    n->eType = eType;
+}
+
+// A confirmation node with one statement, or with statement lines (each
+// cut to a line's bytes; the first is also the statement); NULL when the
+// memory runs out.
+MESSAGEBOX_CONF_NODE* NewConf(const char* pStatement, const char* const* pLines, U32 u32Lines)
+{
+    auto* n = NewNode<MESSAGEBOX_CONF_NODE>(nullptr);
+    if (n == nullptr)
+        return nullptr;
+    if (pLines != nullptr) {
+        const bool wide = U_WSTRING_bIsUnicodeLanguage();
+        for (U32 i = 0; i < u32Lines; i++) {
+            char* line = static_cast<char*>(H_MEMORY_pvMallocNoWait(MESSAGEBOX_MAX_LINE_BYTES + 2));
+            if (line == nullptr) {
+                FreeConf(n);
+                return nullptr;
+            }
+            memset(line, 0, MESSAGEBOX_MAX_LINE_BYTES + 2);
+            U_WSTRING_vw_strncpy(line, pLines[i] != nullptr ? pLines[i] : "", MESSAGEBOX_MAX_LINE_BYTES, wide);
+            n->apMultiLineStatement[i] = line;
+        }
+        pStatement = n->apMultiLineStatement[0];
+    }
+    n->pStatement = CopyText(pStatement);
+    if (n->pStatement == nullptr) {
+        FreeConf(n);
+        return nullptr;
+    }
+    n->u32NumberOfInputLines = u32Lines;
+    return n;
+}
+
 // Left edge of the area right of the data-box column; no data boxes here.
 S32 XOrigin() { return 0; }
 
@@ -544,18 +590,10 @@ void T_MESSAGEBOX_vAddMessageBox(const char* pTitle, const char* pStatement, con
     if (pStatement == nullptr)
         return;
     QueueLock lock;
-    auto* n = NewNode<MESSAGEBOX_CONF_NODE>(pStatement);
+    MESSAGEBOX_CONF_NODE* n = NewConf(pStatement, nullptr, 1);
     if (n == nullptr)
         return;
-    n->pTitle = pTitle;
-    n->pLeftChoice = pLeftChoice;
-    n->pRightChoice = pRightChoice;
-    n->pNo = pfLeftAction;
-    n->pYes = pfRightAction;
-    n->u32Timer = u32Timer;
-    n->TextJustification = JUSTIFICATION_CENTER;
-    n->eType = eType;
-    n->u32NumberOfInputLines = 1;
+    FillChoices(n, pTitle, pLeftChoice, pRightChoice, pfLeftAction, pfRightAction, u32Timer, eType);
     Append(&s_boxes.pConf, n);
 }
 
@@ -569,38 +607,12 @@ void T_MESSAGEBOX_vAddMessageBoxWithIcon(const char* pTitle, const char* const* 
         return;
     if (u32NumberOfInputLines > MESSAGEBOX_MAX_INPUT_LINES)
         u32NumberOfInputLines = MESSAGEBOX_MAX_INPUT_LINES;
-    auto* n = static_cast<MESSAGEBOX_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_CONF_NODE)));
+    QueueLock lock;
+    MESSAGEBOX_CONF_NODE* n = NewConf(nullptr, pStatementLines, u32NumberOfInputLines);
     if (n == nullptr)
         return;
-    memset(n, 0, sizeof *n);
-    QueueLock lock;
-    const bool wide = U_WSTRING_bIsUnicodeLanguage();
-    for (U32 i = 0; i < u32NumberOfInputLines; i++) {
-        const char* src = pStatementLines[i] != nullptr ? pStatementLines[i] : "";
-        char* line = static_cast<char*>(H_MEMORY_pvMallocNoWait(MESSAGEBOX_MAX_LINE_BYTES + 2));
-        if (line == nullptr) {
-            FreeConf(n);
-            return;
-        }
-        memset(line, 0, MESSAGEBOX_MAX_LINE_BYTES + 2);
-        U_WSTRING_vw_strncpy(line, src, MESSAGEBOX_MAX_LINE_BYTES, wide);
-        n->apMultiLineStatement[i] = line;
-    }
-    n->pStatement = CopyText(n->apMultiLineStatement[0]);
-    if (n->pStatement == nullptr) {
-        FreeConf(n);
-        return;
-    }
-    n->pTitle = pTitle;
-    n->pLeftChoice = pLeftChoice;
-    n->pRightChoice = pRightChoice;
-    n->pNo = pfLeftAction;
-    n->pYes = pfRightAction;
-    n->u32Timer = u32Timer;
-    n->TextJustification = JUSTIFICATION_CENTER;
-    n->eType = eType;
+    FillChoices(n, pTitle, pLeftChoice, pRightChoice, pfLeftAction, pfRightAction, u32Timer, eType);
     n->pIcon = pIcon;
-    n->u32NumberOfInputLines = u32NumberOfInputLines;
     Append(&s_boxes.pConf, n);
 }
 
@@ -616,14 +628,7 @@ void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pState
         log_me("[%d]%s: no memory for a local box", __LINE__, __func__);
         return;
     }
-    n->pTitle = pTitle;
-    n->pLeftChoice = pLeftChoice;
-    n->pRightChoice = pRightChoice;
-    n->pNo = pfLeftAction;
-    n->pYes = pfRightAction;
-    n->u32Timer = u32Timer;
-    n->TextJustification = JUSTIFICATION_CENTER;
-    n->eType = eType;
+    FillChoices(n, pTitle, pLeftChoice, pRightChoice, pfLeftAction, pfRightAction, u32Timer, eType);
     n->u32SplitSizeFcid = u32Fcid;
     n->eViewSplit = eSplit;
     n->pStatementIcon = pStatementIcon;

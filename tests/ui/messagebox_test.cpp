@@ -290,6 +290,34 @@ TEST_F(MessageBox, RemovalByStatementTakesEveryEqualBoxAndKeysFollow)
     EXPECT_EQ(DrainKeys().unregisters, 1);
 }
 
+TEST_F(MessageBox, ImageBoxKeepsItsLinesEachCutToALineAndTheFirstAsStatement)
+{
+    const ICON icon = {};
+    const std::string longLine(MESSAGEBOX_MAX_LINE_BYTES + 40, 'x');
+    const char* lines[] = {"First", nullptr, longLine.c_str(), "4", "5", "six is one too many"};
+    T_MESSAGEBOX_vSetupVariableConfMessageWithFixedImage("Title", lines, 6, "L", "R", No, Yes, &icon, 0, TRUE, TRUE);
+    T_MESSAGEBOX_vSetupBasicMessage("Plain", 0);
+    const MESSAGEBOX_CONF_NODE* n = T_MESSAGEBOX_pHeadConf();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->eType, MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE);
+    EXPECT_STREQ(n->pTitle, "Title");
+    EXPECT_EQ(n->pIcon, &icon);
+    EXPECT_EQ(n->u32NumberOfInputLines, MESSAGEBOX_MAX_INPUT_LINES);
+    EXPECT_STREQ(n->pStatement, "First");
+    EXPECT_NE(n->pStatement, n->apMultiLineStatement[0]); // a copy of its own
+    EXPECT_STREQ(n->apMultiLineStatement[0], "First");
+    EXPECT_STREQ(n->apMultiLineStatement[1], "");
+    EXPECT_EQ(strlen(n->apMultiLineStatement[2]), MESSAGEBOX_MAX_LINE_BYTES);
+    EXPECT_STREQ(n->apMultiLineStatement[4], "5");
+
+    n = n->pNext;
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(n->pStatement, "Plain");
+    EXPECT_EQ(n->u32NumberOfInputLines, 1u);
+    EXPECT_EQ(n->apMultiLineStatement[0], nullptr);
+    EXPECT_EQ(n->pIcon, nullptr);
+}
+
 TEST_F(MessageBox, BaseMapUpdateDialogSteps)
 {
     auto ibmu = [] {

@@ -22,6 +22,7 @@
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
+#include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
@@ -613,10 +614,7 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
 void T_MMC_vStart(void)
 {
     log_me("[%d]%s: LWP ID %ld", __LINE__, __func__, (long)syscall(SYS_gettid));
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TMMC, (U32)M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
-        ERROR_error(__FILE__, __LINE__, "Somebody else registered the MMC Task Maibox");
-        U_RESET_vReset(FALSE, FALSE);
-    }
+    U_TASK_MAILBOX_vPublish(FCID_TMMC, M_MMC, "Somebody else registered the MMC Task Maibox", __FILE__, __LINE__);
 }
 
 void T_MMC_vMain(void)

@@ -6,6 +6,7 @@
 #include "core/h_backlight.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
+#include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
@@ -251,8 +252,7 @@ void T_NVRAM_vStart(void)
         RestoreHeaderKeys();
         RestoreStored();
     }
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TNVR, (U32)M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES))
-        Fatal(__LINE__, "Somebody else registered the NVR Task Maibox");
+    U_TASK_MAILBOX_vPublish(FCID_TNVR, M_NVRAM, "Somebody else registered the NVR Task Maibox", __FILE__, __LINE__);
     StopTimer();
     s_pSaveSettings = L_TIMER_Allocate();
     if (s_pSaveSettings)

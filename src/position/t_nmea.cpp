@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include "core/h_items.h"
+#include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -290,10 +291,7 @@ void T_NMEA_vMain(void)
 {
     log_me("[%d]%s: LWP ID %ld", NMEATASK, "NMEATASK", (long)syscall(SYS_gettid));
     T_NMEA_vResetState();
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TNME, M_NMEA, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
-        ERROR_error(__FILE__, __LINE__, "Somebody else registered the NMEA Task Mailbox");
-        U_RESET_vReset(FALSE, FALSE);
-    }
+    U_TASK_MAILBOX_vPublish(FCID_TNME, M_NMEA, "Somebody else registered the NMEA Task Mailbox", __FILE__, __LINE__);
     T_NMEA_vSetDefaultSettings(FALSE);
     for (FOURCHARID k : {FCID_SGPP, FCID_SNOE, FCID_SNTP})
         H_DATABASE_bRegisterForDataWithConditions(k, M_NMEA, TRUE, FALSE, TRUE);

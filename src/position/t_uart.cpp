@@ -4,6 +4,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_log.h"
@@ -264,10 +265,7 @@ void T_UART_vHandleLineTurnAround(void)
 
 void T_UART_vMain(void)
 {
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TURT, M_COM1A, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
-        ERROR_error(__FILE__, __LINE__, "Somebody else registered the UART Task Mailbox");
-        U_RESET_vReset(FALSE, FALSE);
-    }
+    U_TASK_MAILBOX_vPublish(FCID_TURT, M_COM1A, "Somebody else registered the UART Task Mailbox", __FILE__, __LINE__);
     s_bInitPeriod = true;
     s_bShutdown = FALSE;
     for (U8 n = 0; n < UART_CHANNELS; n++) {

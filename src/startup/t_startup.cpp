@@ -13,6 +13,7 @@
 #include "core/u_model.h"
 #include "core/t_nvram.h"
 #include "core/u_lang_texts.h"
+#include "core/u_task_mailbox.h"
 #include "core/u_wstring.h"
 #include "core/u_version.h"
 #include "graphics/g_truetype.h"
@@ -406,8 +407,7 @@ void FinishInit()
 // Steps 1 and 2.
 void PublishAndClear()
 {
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TTAR, M_STARTUP, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES))
-        Fatal(1179, "Somebody else registered the Startup Task Mailbox");
+    U_TASK_MAILBOX_vPublish(FCID_TTAR, M_STARTUP, "Somebody else registered the Startup Task Mailbox", kSource, 1179);
     s_startup.bTransducerConnected = FALSE;
     WriteNew(FCID_ITXD, 0xFFFFFFFF, P_NORMAL, D_UNSIGNED32);
     for (FOURCHARID id : {FCID_ECPM, FCID_ELPM, FCID_ENPM})

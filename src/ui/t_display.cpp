@@ -12,6 +12,7 @@
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
+#include "core/u_task_mailbox.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
 #include "graphics/g_box.h"
@@ -576,8 +577,8 @@ void T_DISPLAY_vStart(void)
     s_bContrastMenuDisplayed = FALSE;
     u32PaletteSaved = kPaletteNotSeen;
     H_DISPLAY_vInitScreen(M_DISPLAY);
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TDSP, (U32)M_DISPLAY, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES))
-        Fatal(__LINE__, "Somebody else registered the Display Task Maibox");
+    U_TASK_MAILBOX_vPublish(FCID_TDSP, M_DISPLAY, "Somebody else registered the Display Task Maibox", __FILE__,
+                            __LINE__);
     if (!RegisterPowerKey())
         StartRetryTimer();
     if (!SubscribeState())

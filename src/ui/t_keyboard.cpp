@@ -12,6 +12,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_shutdown.h"
+#include "core/u_task_mailbox.h"
 #include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
@@ -417,10 +418,7 @@ void T_KEYBOARD_vSetKeyHooks(const T_KEYBOARD_KEY_HOOKS* pHooks)
 void T_KEYBOARD_vStart(void)
 {
     log_me("[%d]%s: LWP ID %ld", __LINE__, __func__, (long)syscall(SYS_gettid));
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
-        ERROR_error(__FILE__, __LINE__, "Somebody else registered the Keyboard Task Maibox");
-        U_RESET_vReset(FALSE, FALSE);
-    }
+    U_TASK_MAILBOX_vPublish(FCID_TKBD, M_KEYB, "Somebody else registered the Keyboard Task Maibox", __FILE__, __LINE__);
     H_DATABASE_bRegisterForDataWithConditions(FCID_SMDL, M_KEYB, TRUE, FALSE, FALSE);
     FreeAllUsers();
     for (S32 i = 0; i < HKEY_NUM_KEYS; ++i) {

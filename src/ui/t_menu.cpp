@@ -14,6 +14,7 @@
 #include "core/u_model.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
+#include "core/u_task_mailbox.h"
 #include "core/u_wstring.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
@@ -2143,10 +2144,7 @@ void T_MENU_vExitTimerExpired(void)
 void T_MENU_vStart(void)
 {
     log_me("[%d]%s: LWP ID %ld", __LINE__, __func__, (long)syscall(SYS_gettid));
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
-        ERROR_error(__FILE__, __LINE__, "Somebody else registered the Menu Task Maibox");
-        U_RESET_vReset(FALSE, FALSE);
-    }
+    U_TASK_MAILBOX_vPublish(FCID_TMNU, M_MENU, "Somebody else registered the Menu Task Maibox", __FILE__, __LINE__);
     MenuLock lock;
     s_menu.activeMenu = NO_MENU;
     s_menu.activeMenuItemIndex = 0;

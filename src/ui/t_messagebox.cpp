@@ -9,6 +9,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
+#include "core/u_task_mailbox.h"
 #include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
@@ -924,11 +925,8 @@ void T_MESSAGEBOX_vHandleMessage(MsgHeader* pMsg)
     auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(pMsg);
     switch (gm->Cmd) {
     case CMD_ID_RUN_SYSTEM:
-        if (H_DATABASE_bUpdateEverythingU32(FCID_TMBX, M_MESSAGEBOX, P_NORMAL, D_MAILBOX, nullptr,
-                                            DB_NEVER_EXPIRES)) {
-            ERROR_error(__FILE__, __LINE__, "Somebody else registered the MessageBox Task Maibox");
-            U_RESET_vReset(FALSE, FALSE);
-        }
+        U_TASK_MAILBOX_vPublish(FCID_TMBX, M_MESSAGEBOX, "Somebody else registered the MessageBox Task Maibox",
+                                __FILE__, __LINE__);
         RegisterLayers();
         break;
     case CMD_ID_SHUTDOWN:

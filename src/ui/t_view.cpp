@@ -12,6 +12,7 @@
 
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
+#include "core/u_task_mailbox.h"
 #include "core/u_wstring.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
@@ -800,10 +801,7 @@ void Start(void)
     const T_VIEW_CAPTURE_HOOKS* hooks = s_pHooks.load();
     if (hooks != nullptr && hooks->pfnStart != nullptr)
         hooks->pfnStart();
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TVUE, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
-        ERROR_error(__FILE__, __LINE__, "Somebody else registered the View Task Maibox");
-        U_RESET_vReset(FALSE, FALSE);
-    }
+    U_TASK_MAILBOX_vPublish(FCID_TVUE, M_VIEW, "Somebody else registered the View Task Maibox", __FILE__, __LINE__);
     s_view.pRefreshTimer = L_TIMER_Allocate();
 }
 

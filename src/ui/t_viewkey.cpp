@@ -5,6 +5,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
@@ -176,10 +177,8 @@ void T_VIEWKEY_vStart(void)
         s_quickViewTimer = L_TIMER_Allocate();
     s_bViewKeyDown = FALSE;
     s_bRestored = FALSE;
-    if (H_DATABASE_bUpdateEverythingU32(FCID_TVKY, (U32)M_VIEWKEY, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
-        ERROR_error(__FILE__, __LINE__, "Somebody else registered the View Key Task Maibox");
-        U_RESET_vReset(FALSE, FALSE);
-    }
+    U_TASK_MAILBOX_vPublish(FCID_TVKY, M_VIEWKEY, "Somebody else registered the View Key Task Maibox", __FILE__,
+                            __LINE__);
 }
 
 void T_VIEWKEY_vMain(void)

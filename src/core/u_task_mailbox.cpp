@@ -1,0 +1,12 @@
+#include "core/u_task_mailbox.h"
+
+#include "core/h_database.h"
+#include "kernel/l_log.h"
+
+void U_TASK_MAILBOX_vPublish(FOURCHARID key, MBOX mbox, const char* failText, const char* file, U32 line)
+{
+    if (H_DATABASE_bUpdateEverythingU32(key, (U32)mbox, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
+        ERROR_error(file, line, failText);
+        U_RESET_vReset(FALSE, FALSE);
+    }
+}

@@ -1,0 +1,9 @@
+// A task's first step: its mailbox number published under the task's key,
+// where every other task looks it up.
+#pragma once
+#include "kernel/l_types.h"
+
+// Publishes `mbox` under `key` (D_MAILBOX at P_NORMAL, no time-out). A key
+// that another writer holds leaves the task unreachable, so that is fatal:
+// `failText` is recorded against `file` and `line`, and the unit resets.
+void U_TASK_MAILBOX_vPublish(FOURCHARID key, MBOX mbox, const char* failText, const char* file, U32 line);

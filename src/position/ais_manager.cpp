@@ -178,6 +178,17 @@ void setAltitude(aisTargetINFO& t, U32 raw)
     setFlag(t, ALTITUDE_FLAG_INDEX, raw < 4095);
 }
 
+// The motion fields of every position report; `sogUnit` is the knots of
+// one step of the raw speed.
+template <class Report> void setMotion(aisTargetINFO& t, const Report& m, double sogUnit)
+{
+    setSog(t, m.Sog, sogUnit);
+    setPosAccuracy(t, m.PositionAccuracy);
+    setCog(t, m.Cog);
+    setShipPosition(t, m.Latitude, m.Longitude);
+    setUTCSec(t, m.TimeStamp);
+}
+
 void setName(aisTargetINFO& t, const char* name)
 {
     int n = CopyText(t.Name, sizeof t.Name, name);
@@ -505,12 +516,8 @@ U32 AISManager::DecodeData(AISMessage* msg, aisTargetINFO& t)
         U32 r = setMMSI_LastMsg(t, m->MMSI, n);
         setNavStatus(t, m->NavigationStatus);
         setRot(t, m->Rot);
-        setSog(t, m->Sog, 0.1);
-        setPosAccuracy(t, m->PositionAccuracy);
-        setCog(t, m->Cog);
-        setShipPosition(t, m->Latitude, m->Longitude);
+        setMotion(t, *m, 0.1);
         setTrueHeading(t, m->TrueHeading);
-        setUTCSec(t, m->TimeStamp);
         return r;
     }
     case 5: {
@@ -525,34 +532,22 @@ U32 AISManager::DecodeData(AISMessage* msg, aisTargetINFO& t)
     case 9: {
         auto* m = static_cast<AISAircraftPositionReport*>(msg);
         U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        setSog(t, m->Sog, 1.0); // aircraft report speed in whole knots
-        setPosAccuracy(t, m->PositionAccuracy);
-        setCog(t, m->Cog);
-        setShipPosition(t, m->Latitude, m->Longitude);
-        setUTCSec(t, m->TimeStamp);
+        setMotion(t, *m, 1.0); // aircraft report speed in whole knots
         setAltitude(t, m->Altitude);
         return r;
     }
     case 18: {
         auto* m = static_cast<AISClassBPositionReport*>(msg);
         U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        setSog(t, m->Sog, 0.1);
-        setPosAccuracy(t, m->PositionAccuracy);
-        setCog(t, m->Cog);
-        setShipPosition(t, m->Latitude, m->Longitude);
+        setMotion(t, *m, 0.1);
         setTrueHeading(t, m->TrueHeading);
-        setUTCSec(t, m->TimeStamp);
         return r;
     }
     case 19: {
         auto* m = static_cast<AISClassBExtendedPositionReport*>(msg);
         U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        setSog(t, m->Sog, 0.1);
-        setPosAccuracy(t, m->PositionAccuracy);
-        setCog(t, m->Cog);
-        setShipPosition(t, m->Latitude, m->Longitude);
+        setMotion(t, *m, 0.1);
         setTrueHeading(t, m->TrueHeading);
-        setUTCSec(t, m->TimeStamp);
         setName(t, m->Name);
         setType_Dimension(t, m->ShipType, m->Dimension);
         return r;

@@ -373,47 +373,44 @@ void L_TASK_Deactivate(void)
         r->accum_time += now - r->activ_time;
 }
 
-ERC L_TASK_LockMutex(TASK t)
+namespace {
+
+// Runs `fn` on the record of a task that has its thread; a task without
+// one yet has no mutex or condition in use, so there is nothing to do.
+template <class Fn> ERC WithThreadOf(TASK t, Fn fn)
 {
     ensureInit();
     t = resolve(t);
     if (t == 0)
         return -lsTASK_INVALID;
-    if (!hasThread(t))
-        return 0;
-    pthread_mutex_lock(&record(t)->TaskMutex);
+    if (hasThread(t))
+        fn(record(t));
     return 0;
+}
+
+} // namespace
+
+ERC L_TASK_LockMutex(TASK t)
+{
+    return WithThreadOf(t, [](TASK_INFO* r) { pthread_mutex_lock(&r->TaskMutex); });
 }
 
 ERC L_TASK_UnlockMutex(TASK t)
 {
-    ensureInit();
-    t = resolve(t);
-    if (t == 0)
-        return -lsTASK_INVALID;
-    if (!hasThread(t))
-        return 0;
-    pthread_mutex_unlock(&record(t)->TaskMutex);
-    return 0;
+    return WithThreadOf(t, [](TASK_INFO* r) { pthread_mutex_unlock(&r->TaskMutex); });
 }
 
 ERC L_TASK_SignalConditional(TASK t)
 {
-    ensureInit();
-    t = resolve(t);
-    if (t == 0)
-        return -lsTASK_INVALID;
-    if (!hasThread(t))
-        return 0;
-    TASK_INFO* r = record(t);
-    // Taking the mutex orders this after a waiter's check of its list; the
-    // wake-up itself comes after the unlock so the waiter does not block on
-    // the mutex straight away. Every thread that is no task shares record
-    // 72: wake them all, each re-checks its own list.
-    pthread_mutex_lock(&r->TaskMutex);
-    pthread_mutex_unlock(&r->TaskMutex);
-    pthread_cond_broadcast(&r->TaskCond);
-    return 0;
+    return WithThreadOf(t, [](TASK_INFO* r) {
+        // Taking the mutex orders this after a waiter's check of its list; the
+        // wake-up itself comes after the unlock so the waiter does not block on
+        // the mutex straight away. Every thread that is no task shares record
+        // 72: wake them all, each re-checks its own list.
+        pthread_mutex_lock(&r->TaskMutex);
+        pthread_mutex_unlock(&r->TaskMutex);
+        pthread_cond_broadcast(&r->TaskCond);
+    });
 }
 
 ERC L_TASK_WaitConditional(TASK t) { return L_TASK_WaitConditionalTimed(t, nullptr); }

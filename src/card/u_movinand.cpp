@@ -110,6 +110,33 @@ void FsyncPath(const std::string& p)
     }
 }
 
+// How a walk over a directory ended.
+enum class Walk { DONE, STOPPED, READ_FAILED };
+
+// Calls `fn(name)` for each entry of an open directory but "." and "..",
+// until it returns false, then closes the directory.
+template <class Fn> Walk EachEntry(DIR* d, Fn fn)
+{
+    Walk w = Walk::DONE;
+    for (;;) {
+        errno = 0;
+        struct dirent* e = readdir(d);
+        if (e == nullptr) {
+            if (errno != 0)
+                w = Walk::READ_FAILED;
+            break;
+        }
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        if (!fn(e->d_name)) {
+            w = Walk::STOPPED;
+            break;
+        }
+    }
+    closedir(d);
+    return w;
+}
+
 void RemoveAll(const std::string& p, int depth = 0)
 {
     struct stat st;
@@ -117,12 +144,10 @@ void RemoveAll(const std::string& p, int depth = 0)
         return;
     if (S_ISDIR(st.st_mode) && depth <= MAX_DEPTH + 1) {
         if (DIR* d = opendir(p.c_str())) {
-            while (struct dirent* e = readdir(d)) {
-                if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-                    continue;
-                RemoveAll(p + "/" + e->d_name, depth + 1);
-            }
-            closedir(d);
+            EachEntry(d, [&](const char* name) {
+                RemoveAll(p + "/" + name, depth + 1);
+                return true;
+            });
         }
         rmdir(p.c_str());
     } else {
@@ -362,28 +387,21 @@ bool CompareTree(const std::string& d1, const std::string& d2, int depth, Buffer
         SetSubMessage("Directories nested too deep at %s", Printable(p1.c_str()).c_str());
         return false;
     }
-    bool ok = true;
-    while (ok) {
-        struct dirent* e = readdir(a);
-        if (e == nullptr)
-            break;
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        if (skipSig && depth == 0 && strcmp(e->d_name, SIG_FILE) == 0)
-            continue;
-        const std::string n1 = p1 + e->d_name;
-        const std::string n2 = p2 + e->d_name;
-        if (!FitsPath(n1) || !FitsPath(n2)) {
-            SetSubMessage("Name too long on compare %s", Printable(e->d_name).c_str());
-            ok = false;
-        } else if (IsDir(n1)) {
-            ok = CompareTree(n1, n2, depth + 1, b1, b2);
-        } else if (IsFile(n1)) {
-            ok = CompareFile(n1, n2, Printable(e->d_name).c_str(), b1, b2);
-        }
-    }
-    closedir(a);
-    return ok;
+    return EachEntry(a, [&](const char* name) {
+               if (skipSig && depth == 0 && strcmp(name, SIG_FILE) == 0)
+                   return true;
+               const std::string n1 = p1 + name;
+               const std::string n2 = p2 + name;
+               if (!FitsPath(n1) || !FitsPath(n2)) {
+                   SetSubMessage("Name too long on compare %s", Printable(name).c_str());
+                   return false;
+               }
+               if (IsDir(n1))
+                   return CompareTree(n1, n2, depth + 1, b1, b2);
+               if (IsFile(n1))
+                   return CompareFile(n1, n2, Printable(name).c_str(), b1, b2);
+               return true;
+           }) != Walk::STOPPED;
 }
 
 // ---- directory copy ----------------------------------------------------------
@@ -432,36 +450,26 @@ bool CopyTree(const std::string& from, const std::string& to, int depth, bool to
         SetSubMessage("Read failed on copy from %s", Printable(from.c_str()).c_str());
         return false;
     }
-    bool ok = true;
-    while (ok) {
-        errno = 0;
-        struct dirent* e = readdir(d);
-        if (e == nullptr) {
-            if (errno != 0) {
-                SetSubMessage("Read failed on copy from %s", Printable(from.c_str()).c_str());
-                ok = false;
-            }
-            break;
-        }
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
+    const Walk w = EachEntry(d, [&](const char* name) {
         // The signature is ours to write, last.
-        if (top && (strcmp(e->d_name, SIG_FILE) == 0 || strcmp(e->d_name, "movinand.sig.tmp") == 0))
-            continue;
-        const std::string src = from + "/" + e->d_name;
-        const std::string dst = to + "/" + e->d_name;
+        if (top && (strcmp(name, SIG_FILE) == 0 || strcmp(name, "movinand.sig.tmp") == 0))
+            return true;
+        const std::string src = from + "/" + name;
+        const std::string dst = to + "/" + name;
         if (!FitsPath(src) || !FitsPath(dst)) {
-            SetSubMessage("Name too long on copy %s", Printable(e->d_name).c_str());
-            ok = false;
-        } else if (IsDir(src)) {
-            ok = CopyTree(src, dst, depth + 1, false, buf);
-        } else if (IsFile(src)) {
-            ok = CopyFile(src, dst, Printable(e->d_name).c_str(), buf);
-        } else {
-            log_me("movinand: skipped %s (not a file)\n", Printable(e->d_name).c_str());
+            SetSubMessage("Name too long on copy %s", Printable(name).c_str());
+            return false;
         }
-    }
-    closedir(d);
+        if (IsDir(src))
+            return CopyTree(src, dst, depth + 1, false, buf);
+        if (IsFile(src))
+            return CopyFile(src, dst, Printable(name).c_str(), buf);
+        log_me("movinand: skipped %s (not a file)\n", Printable(name).c_str());
+        return true;
+    });
+    if (w == Walk::READ_FAILED)
+        SetSubMessage("Read failed on copy from %s", Printable(from.c_str()).c_str());
+    const bool ok = w == Walk::DONE;
     if (ok)
         FsyncPath(to);
     return ok;
@@ -473,25 +481,16 @@ bool Conflicts(const std::string& staged, const std::string& target, int depth)
     DIR* d = opendir(staged.c_str());
     if (d == nullptr)
         return true;
-    bool bad = false;
-    while (!bad) {
-        struct dirent* e = readdir(d);
-        if (e == nullptr)
-            break;
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        const std::string s = staged + "/" + e->d_name;
-        const std::string t = target + "/" + e->d_name;
-        struct stat st;
-        if (lstat(t.c_str(), &st) != 0)
-            continue;
-        if (IsDir(s))
-            bad = !S_ISDIR(st.st_mode) || Conflicts(s, t, depth + 1);
-        else
-            bad = !S_ISREG(st.st_mode);
-    }
-    closedir(d);
-    return bad;
+    return EachEntry(d, [&](const char* name) {
+               const std::string s = staged + "/" + name;
+               const std::string t = target + "/" + name;
+               struct stat st;
+               if (lstat(t.c_str(), &st) != 0)
+                   return true;
+               if (IsDir(s))
+                   return S_ISDIR(st.st_mode) && !Conflicts(s, t, depth + 1);
+               return S_ISREG(st.st_mode);
+           }) == Walk::STOPPED;
 }
 
 bool MoveInto(const std::string& staged, const std::string& target)
@@ -499,23 +498,15 @@ bool MoveInto(const std::string& staged, const std::string& target)
     DIR* d = opendir(staged.c_str());
     if (d == nullptr)
         return false;
-    bool ok = true;
-    while (ok) {
-        struct dirent* e = readdir(d);
-        if (e == nullptr)
-            break;
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        const std::string s = staged + "/" + e->d_name;
-        const std::string t = target + "/" + e->d_name;
+    const Walk w = EachEntry(d, [&](const char* name) {
+        const std::string s = staged + "/" + name;
+        const std::string t = target + "/" + name;
         if (IsDir(s) && IsDir(t))
-            ok = MoveInto(s, t);
-        else
-            ok = rename(s.c_str(), t.c_str()) == 0;
-    }
-    closedir(d);
+            return MoveInto(s, t);
+        return rename(s.c_str(), t.c_str()) == 0;
+    });
     FsyncPath(target);
-    return ok;
+    return w != Walk::STOPPED;
 }
 
 bool CopyDirectory(const std::string& cardDir, const char* fileName, const char* signature)

@@ -1258,8 +1258,8 @@ namespace {
 
 bool imageWaypointStatus(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB; }
 
-// The stored waypoint equal to image slot w, or a new copy of it.
-U16 storeWaypointFor(const WAYPOINT* w)
+// What the store keeps of an image's waypoint.
+WAYPOINT storeCopyOf(const WAYPOINT* w)
 {
     WAYPOINT c;
     memset(&c, 0, sizeof c);
@@ -1271,6 +1271,13 @@ U16 storeWaypointFor(const WAYPOINT* w)
     c.u32DateTime = w->u32DateTime;
     c.pt = w->pt;
     memcpy(c.sName, w->sName, sizeof c.sName);
+    return c;
+}
+
+// The stored waypoint equal to image slot w, or a new copy of it.
+U16 storeWaypointFor(const WAYPOINT* w)
+{
+    WAYPOINT c = storeCopyOf(w);
     U16 found = T_NAV_TWR_u16FindStoredWaypoint(&c);
     return found != NAV_ID_NONE ? found : T_NAV_nAddWaypoint(&c, FALSE);
 }
@@ -1483,16 +1490,7 @@ void T_NAV_GROUP_DATA_vScanGroupForAddLinkIndependentNavData(U16 groupID, NAV_DA
         const WAYPOINT* w = T_NAV_pGetWaypointEX(pDataForAdd, s);
         if (marks.slot[s] || w == NULL || !imageWaypointStatus(w->u8Status))
             continue;
-        WAYPOINT c;
-        memset(&c, 0, sizeof c);
-        c.u8Status = w->u8Status == WPT_STATUS_MOB ? WPT_STATUS_MOB : WPT_STATUS_STORED;
-        c.bHide = w->bHide;
-        c.bWpNotShared = w->bWpNotShared;
-        c.u8Icon = w->u8Icon;
-        c.u16Depth = w->u16Depth;
-        c.u32DateTime = w->u32DateTime;
-        c.pt = w->pt;
-        memcpy(c.sName, w->sName, sizeof c.sName);
+        WAYPOINT c = storeCopyOf(w);
         T_NAV_GROUP_DATA_bAddLink(s_IdRootGroup, T_NAV_nAddWaypoint(&c, FALSE));
     }
     for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {

@@ -17,14 +17,7 @@ void G_BMP_vSet(BITMAP* pDest, COLOR color)
     }
     U64 quad = (U64)pair | ((U64)pair << 32);
     U64* q = reinterpret_cast<U64*>(w);
-    size_t quads = words / 2;
-    size_t i = 0;
-    for (; i + 8 <= quads; i += 8) {
-        q[i] = quad; q[i + 1] = quad; q[i + 2] = quad; q[i + 3] = quad;
-        q[i + 4] = quad; q[i + 5] = quad; q[i + 6] = quad; q[i + 7] = quad;
-    }
-    for (; i < quads; i++)
-        q[i] = quad;
+    G_PIXEL_vFillWords(q, (S64)(words / 2), quad);
     if (words & 1)
         w[words - 1] = pair;
 }

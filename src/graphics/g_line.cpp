@@ -19,14 +19,7 @@ void line_vFillRun(COLOR* p, S64 n, COLOR color)
     }
     U32 pair = (U32)color | ((U32)color << 16);
     U32* w = reinterpret_cast<U32*>(p);
-    S64 words = n / 2;
-    S64 i = 0;
-    for (; i + 8 <= words; i += 8) {
-        w[i] = pair; w[i + 1] = pair; w[i + 2] = pair; w[i + 3] = pair;
-        w[i + 4] = pair; w[i + 5] = pair; w[i + 6] = pair; w[i + 7] = pair;
-    }
-    for (; i < words; i++)
-        w[i] = pair;
+    G_PIXEL_vFillWords(w, n / 2, pair);
     if (n & 1)
         p[n - 1] = color;
 }

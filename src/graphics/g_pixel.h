@@ -25,3 +25,16 @@ inline bool G_PIXEL_bInClip(const BITMAP* p, PIXEL nX, PIXEL nY)
 {
     return nX >= p->s32ClipLeft && nX <= p->s32ClipRight && nY >= p->s32ClipBottom && nY <= p->s32ClipTop;
 }
+
+// Stores `value` in n words from w, eight a step: the inner loop of every
+// solid fill, as wide a word as the run's alignment allows.
+template <class Word> inline void G_PIXEL_vFillWords(Word* w, S64 n, Word value)
+{
+    S64 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        w[i] = value; w[i + 1] = value; w[i + 2] = value; w[i + 3] = value;
+        w[i + 4] = value; w[i + 5] = value; w[i + 6] = value; w[i + 7] = value;
+    }
+    for (; i < n; i++)
+        w[i] = value;
+}

@@ -51,9 +51,7 @@ void G_ARC_vDraw(BITMAP* pDest, COLOR color, POINT* pCenter, U32 u32Radius, floa
     S32 ys = (S32)(cy + std::sin(fStartAngle * toRad) * r), ye = (S32)(cy + std::sin(fEndAngle * toRad) * r);
 
     auto P = [](S64 v) { return G_BOX_pixClamp(v); };
-    S64 u = 0, v = 2 * r, e = -2 * r;
-    while (v >= u) {
-        S64 X = u / 2, Y = v / 2;
+    G_BOX_vTraceOutline(r, [&](S64 X, S64 Y) {
         PIXEL px, py;
         px = P(cx + Y); py = P(cy + X); arc_plot(pDest, px, py, py, oct[0], color, ys, ye);
         px = P(cx + X); py = P(cy + Y); arc_plot(pDest, px, py, -px, oct[1], color, -xs, -xe);
@@ -63,13 +61,5 @@ void G_ARC_vDraw(BITMAP* pDest, COLOR color, POINT* pCenter, U32 u32Radius, floa
         px = P(cx - X); py = P(cy - Y); arc_plot(pDest, px, py, px, oct[5], color, xs, xe);
         px = P(cx + X); py = P(cy - Y); arc_plot(pDest, px, py, px, oct[6], color, xs, xe);
         px = P(cx + Y); py = P(cy - X); arc_plot(pDest, px, py, py, oct[7], color, ys, ye);
-        S64 e1 = e + 2 * u + 1;
-        if (e1 > 0) {
-            e = e1 - (2 * v - 1);
-            v--;
-        } else {
-            e = e1;
-        }
-        u++;
-    }
+    });
 }

@@ -75,9 +75,7 @@ void box_vRounded(BITMAP* d, COLOR c, POINT* a, U32 w, U32 h, U32 r, int alpha)
         else
             G_PIXEL_vPutAlpha(d, G_BOX_pixClamp(px), G_BOX_pixClamp(py), c, (U8)alpha);
     };
-    S64 u = 0, v = 2 * (S64)r, e = -2 * (S64)r;
-    while (v >= u) {
-        S64 X = u / 2, Y = v / 2;
+    G_BOX_vTraceOutline((S64)r, [&](S64 X, S64 Y) {
         put(g.L - Y, g.T + X);
         put(g.L - Y, g.B - X);
         put(g.L - X, g.T + Y);
@@ -86,15 +84,7 @@ void box_vRounded(BITMAP* d, COLOR c, POINT* a, U32 w, U32 h, U32 r, int alpha)
         put(g.R + Y, g.B - X);
         put(g.R + X, g.T + Y);
         put(g.R + X, g.B - Y);
-        S64 e1 = e + 2 * u + 1;
-        if (e1 > 0) {
-            e = e1 - (2 * v - 1);
-            v--;
-        } else {
-            e = e1;
-        }
-        u++;
-    }
+    });
 }
 
 // Walks the corner trace of the filled rounded box, calling f(X, Y) at every even step.

@@ -19,3 +19,21 @@ inline PIXEL G_BOX_pixClamp(S64 v)
     constexpr S64 LIMIT = (S64)1 << 30;
     return (PIXEL)(v < -LIMIT ? -LIMIT : v > LIMIT ? LIMIT : v);
 }
+
+// Doubled-grid trace of one octant of a circle of radius r, as the outlines
+// of arcs and rounded corners draw it: f(X, Y) at every step.
+template <class F> void G_BOX_vTraceOutline(S64 r, F f)
+{
+    S64 u = 0, v = 2 * r, e = -2 * r;
+    while (v >= u) {
+        f(u / 2, v / 2);
+        S64 e1 = e + 2 * u + 1;
+        if (e1 > 0) {
+            e = e1 - (2 * v - 1);
+            v--;
+        } else {
+            e = e1;
+        }
+        u++;
+    }
+}

@@ -478,34 +478,46 @@ struct TextWalker {
     }
 };
 
+// Walks the pen along a text from x: a space moves it half the font's
+// height, a character without a glyph is passed over and kerning applies
+// between glyphs. `glyph(x, bm)` gets each glyph there is a bitmap of at
+// its pen position and returns false to stop there; the pen then moves
+// past it. Returns where the pen ends.
+template <class Fn> S32 s32WalkPen(const char* pText, const FONT_DEF* pFont, S32 x, Fn glyph)
+{
+    const U32 gap = pFont->u32Height / 64 + 1;
+    FT_UInt prev = 0, id;
+    bool space;
+    TextWalker w(pText, GLYPH_8BIT);
+    while (w.Next(pFont, &space, &id)) {
+        if (space) {
+            x += (S32)(pFont->u32Height / 2);
+            prev = 0;
+            continue;
+        }
+        if (id == 0) {
+            prev = 0;
+            continue;
+        }
+        x += s32Kerning(pFont, prev, id);
+        prev = id;
+        GLYPH_BITMAP bm;
+        if (!bGlyphBitmap(pFont, id, &bm))
+            continue;
+        if (!glyph(x, bm))
+            break;
+        x += bm.width + (S32)gap;
+    }
+    return x;
+}
+
 U32 u32Width(const char* pText, const FONT_DEF* pFont)
 {
     FontLock lock;
     FT_Size size;
     if (!bLookupSize(pFont, &size))
         return 0;
-    U32 gap = pFont->u32Height / 64 + 1;
-    S32 x = 0;
-    FT_UInt prev = 0, glyph;
-    bool space;
-    TextWalker w(pText, GLYPH_8BIT);
-    while (w.Next(pFont, &space, &glyph)) {
-        if (space) {
-            x += (S32)(pFont->u32Height / 2);
-            prev = 0;
-            continue;
-        }
-        if (glyph == 0) {
-            prev = 0;
-            continue;
-        }
-        x += s32Kerning(pFont, prev, glyph);
-        GLYPH_BITMAP bm;
-        if (bGlyphBitmap(pFont, glyph, &bm))
-            x += bm.width + (S32)gap;
-        prev = glyph;
-    }
-    return (U32)x;
+    return (U32)s32WalkPen(pText, pFont, 0, [](S32, const GLYPH_BITMAP&) { return true; });
 }
 
 // Draws the text with its baseline's left end at the anchor; returns the
@@ -524,32 +536,13 @@ S32 s32Put(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorTex
         return pAnchor->x;
 
     const U32 tr = colorText >> 11, tg = (colorText >> 5) & 0x3F, tb = colorText & 0x1F;
-    const U32 gap = pFont->u32Height / 64 + 1;
     const S64 stride = pBmp->__u32PixelWidthOfBuffer;
     const S64 bufRows = pBmp->__u32PixelHeightOfBuffer;
     COLOR* pixels = reinterpret_cast<COLOR*>(pBmp->pBuffer);
-    S32 x = pAnchor->x;
-    FT_UInt prev = 0, glyph;
-    bool space;
-    TextWalker w(pText, GLYPH_8BIT);
-    while (w.Next(pFont, &space, &glyph)) {
-        if (space) {
-            x += (S32)(pFont->u32Height / 2);
-            prev = 0;
-            continue;
-        }
-        if (glyph == 0) {
-            prev = 0;
-            continue;
-        }
-        x += s32Kerning(pFont, prev, glyph);
-        prev = glyph;
-        GLYPH_BITMAP bm;
-        if (!bGlyphBitmap(pFont, glyph, &bm))
-            continue;
+    return s32WalkPen(pText, pFont, pAnchor->x, [&](S32 x, const GLYPH_BITMAP& bm) {
         S32 y0 = pAnchor->y + bm.top - bm.rows;
         if (y0 + bm.rows >= pBmp->pixels_high || y0 < 0)
-            break;
+            return false;
         S32 cols = bm.width < pBmp->pixels_wide - x ? bm.width : pBmp->pixels_wide - x;
         for (S32 i = 0; i < bm.rows && bm.buffer != nullptr; i++) {
             const U8* src = bm.buffer + (S64)(bm.rows - 1 - i) * bm.pitch;
@@ -573,9 +566,8 @@ S32 s32Put(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorTex
                 dst[col] = (COLOR)((r << 11) | (g << 5) | b);
             }
         }
-        x += bm.width + (S32)gap;
-    }
-    return x;
+        return true;
+    });
 }
 
 const FONT_DEF* pSizeFont(U32 u32Size, U32 u32FontStyle, BOOLEAN bCapWide)

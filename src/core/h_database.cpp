@@ -71,21 +71,7 @@ void Publish(DATABASE_ELEMENT& e)
     e.seq.store(seq + 2, rel);
 }
 
-// Holds RES_DATABASE for a scope; a nested lock needs its own unlock too.
-class DbLock {
-public:
-    DbLock() : m_erc(L_MUTEX_LockWait(RES_DATABASE)) {}
-    ~DbLock()
-    {
-        if (m_erc == lsOK || m_erc == -lsMUTEX_NESTED)
-            L_MUTEX_Unlock(RES_DATABASE);
-    }
-    DbLock(const DbLock&) = delete;
-    DbLock& operator=(const DbLock&) = delete;
-
-private:
-    ERC m_erc;
-};
+using DbLock = L_MUTEX_Scope<RES_DATABASE>;
 
 // Item times are monotonic seconds (the calendar clock is set from GPS). A
 // coarse reading is plenty for seconds and keeps fetches cheap; the manual

@@ -20,16 +20,7 @@ S32 s_s32SweepAreaRange = 0;
 S32 s_s32SweepStep = 0;
 U32 s_u32CurrentRotationCount = 0;
 
-// Held by the caller's thread; a nested lock counts as taken.
-struct Lock {
-    ERC erc;
-    Lock() : erc(L_MUTEX_LockWait(RES_PPI_MOTOR)) {}
-    ~Lock()
-    {
-        if (erc == 0 || erc == -lsMUTEX_NESTED)
-            L_MUTEX_Unlock(RES_PPI_MOTOR);
-    }
-};
+using Lock = L_MUTEX_Scope<RES_PPI_MOTOR>;
 
 U32 FetchSetting(FOURCHARID id)
 {

@@ -141,20 +141,7 @@ void vForgetFaces()
         d.face = nullptr;
 }
 
-class FontLock {
-public:
-    FontLock() : m_erc(L_MUTEX_LockWait(RES_TRUETYPE_FONT)) {}
-    ~FontLock()
-    {
-        if (m_erc == 0 || m_erc == -lsMUTEX_NESTED)
-            L_MUTEX_Unlock(RES_TRUETYPE_FONT);
-    }
-    FontLock(const FontLock&) = delete;
-    FontLock& operator=(const FontLock&) = delete;
-
-private:
-    ERC m_erc;
-};
+using FontLock = L_MUTEX_Scope<RES_TRUETYPE_FONT>;
 
 const FontInfo* pInfoOf(const FONT_DEF* pFont)
 {

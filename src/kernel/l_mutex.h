@@ -9,3 +9,20 @@ ERC L_MUTEX_LockTime(MUTEX m, TICKS t);
 ERC L_MUTEX_Unlock(MUTEX m);
 TASK L_MUTEX_GetOwnerTaskID(MUTEX m);
 void L_MUTEX_Debug(void);
+
+// Holds resource R for a scope. A nested lock counts as taken and needs its
+// own unlock; a lock that was not taken is not given back.
+template <MUTEX R> class L_MUTEX_Scope {
+public:
+    L_MUTEX_Scope() : m_erc(L_MUTEX_LockWait(R)) {}
+    ~L_MUTEX_Scope()
+    {
+        if (m_erc == 0 || m_erc == -lsMUTEX_NESTED)
+            L_MUTEX_Unlock(R);
+    }
+    L_MUTEX_Scope(const L_MUTEX_Scope&) = delete;
+    L_MUTEX_Scope& operator=(const L_MUTEX_Scope&) = delete;
+
+private:
+    ERC m_erc;
+};

@@ -58,13 +58,7 @@ struct MetList {
 MetList s_u16GroupHeaderArray;
 MetList s_u16GroupBodyArray;
 
-class NavLock {
-public:
-    NavLock() { L_MUTEX_LockWait(RES_NAV_DATA); }
-    ~NavLock() { L_MUTEX_Unlock(RES_NAV_DATA); }
-    NavLock(const NavLock&) = delete;
-    NavLock& operator=(const NavLock&) = delete;
-};
+using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 
 // The root group's name: the language tables have no "Home" object yet.
 const char* const kHomeName = "Home";

@@ -84,13 +84,7 @@ bool packSlot(const WAYPOINT* w, U8 out[NAV_WAYPOINT_BYTES])
 constexpr S32 DECLUTTER_NONE = 0x7FFFFFFF;
 constexpr U32 LAST_WPT = NAV_MAX_WAYPOINTS - 1;
 
-class NavLock {
-public:
-    NavLock() { L_MUTEX_LockWait(RES_NAV_DATA); }
-    ~NavLock() { L_MUTEX_Unlock(RES_NAV_DATA); }
-    NavLock(const NavLock&) = delete;
-    NavLock& operator=(const NavLock&) = delete;
-};
+using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 
 bool isFree(U32 i) { return s_Waypoint[i].u8Status == WPT_STATUS_FREE; }
 bool isWaypointStatus(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATUS_TEMPORARY || st == WPT_STATUS_MOB; }

@@ -79,13 +79,7 @@ U32 NowMs()
 }
 
 // Holds RES_XMODEM for one transfer.
-class TransferLock {
-public:
-    TransferLock() { L_MUTEX_LockWait(RES_XMODEM); }
-    ~TransferLock() { L_MUTEX_Unlock(RES_XMODEM); }
-    TransferLock(const TransferLock&) = delete;
-    TransferLock& operator=(const TransferLock&) = delete;
-};
+using TransferLock = L_MUTEX_Scope<RES_XMODEM>;
 
 bool WaitForCrcRequest()
 {

@@ -107,13 +107,7 @@ const char* Text(const ARRAY_OF_STRING_PTRS* p)
     return t != nullptr ? t : (*p)[0];
 }
 
-class ListLock {
-public:
-    ListLock() { L_MUTEX_LockWait(RES_VIEW_LIST); }
-    ~ListLock() { L_MUTEX_Unlock(RES_VIEW_LIST); }
-    ListLock(const ListLock&) = delete;
-    ListLock& operator=(const ListLock&) = delete;
-};
+using ListLock = L_MUTEX_Scope<RES_VIEW_LIST>;
 
 LAYER_ITEM* FindLayer(LAYER_ID layer)
 {

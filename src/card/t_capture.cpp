@@ -8,6 +8,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_task_mailbox.h"
 #include "graphics/g_buffers.h"
 #include "graphics/h_display.h"
 #include "kernel/h_memory.h"
@@ -26,16 +27,6 @@ constexpr PRIORITY kCardPriority = 3;
 std::atomic<BOOLEAN> s_bCaptureAllowed{TRUE};
 std::atomic<S32> s_latestType{THUMBNAIL_NONE};
 U32 s_u32LatestRequest; // atomic builtins: the memory-card task reads it
-
-BOOLEAN CardMailbox(MBOX* pBox)
-{
-    U32 box = 0;
-    BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FCID_TMMC, &box, &valid, nullptr) || !valid || box == 0)
-        return FALSE;
-    *pBox = (MBOX)box;
-    return TRUE;
-}
 
 void LongMark()
 {
@@ -71,8 +62,8 @@ void T_VIEW_vScreenCapture(void)
         L_SEMA_Signal(SEMA_KEYCLICK_BAD);
         return;
     }
-    MBOX card = 0;
-    if (!CardMailbox(&card)) {
+    const MBOX card = U_TASK_MAILBOX_Find(FCID_TMMC);
+    if (card == 0) {
         // Nobody would ever release a frozen screen.
         log_me("[%d]%s: no memory-card task, no capture", __LINE__, __func__);
         L_SEMA_Signal(SEMA_KEYCLICK_BAD);
@@ -136,8 +127,8 @@ BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, char* sName, SEMA sema)
         *dot = 0;
     strncat(name, ".PNG", sizeof name - strlen(name) - 1);
 
-    MBOX card = 0;
-    if (!CardMailbox(&card))
+    const MBOX card = U_TASK_MAILBOX_Find(FCID_TMMC);
+    if (card == 0)
         return FALSE;
     auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_LOAD_BITMAP))) MSG_LOAD_BITMAP();
     msg->header.Cmd = CMD_ID_LOAD_BMP;

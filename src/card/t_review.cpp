@@ -16,6 +16,7 @@
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
+#include "core/u_task_mailbox.h"
 #include "core/u_wstring.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
@@ -85,16 +86,6 @@ const FONT_DEF* Font(int size, bool bold)
     return bold ? myriad_pro_bold_size14_font_def_ptr : myriad_pro_size14_font_def_ptr;
 }
 
-BOOLEAN CardMailbox(MBOX* pBox)
-{
-    U32 box = 0;
-    BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FCID_TMMC, &box, &valid, nullptr) || !valid || box == 0)
-        return FALSE;
-    *pBox = (MBOX)box;
-    return TRUE;
-}
-
 void Send(MBOX box, GENERIC_MESSAGE* m)
 {
     if (L_MBOX_Send(box, &m->msghdr, kCardPriority, 0) != lsOK)
@@ -132,8 +123,8 @@ void RequestThumbnail(Slot& s)
         s.rec.u32NumberOfPings = 0;
         s.rec.StartWaypoint.sName[0] = 0;
     }
-    MBOX card = 0;
-    if (!CardMailbox(&card))
+    const MBOX card = U_TASK_MAILBOX_Find(FCID_TMMC);
+    if (card == 0)
         return;
     auto* m = new (H_MEMORY_pvMalloc(sizeof(MSG_LOAD_THUMBNAIL))) MSG_LOAD_THUMBNAIL();
     m->header.Cmd = s.h.eType == THUMBNAIL_RECORDING_TYPE ? CMD_ID_LOAD_RECORDING : CMD_ID_LOAD_THUMBNAIL;
@@ -205,8 +196,8 @@ bool LoadFullImage()
     COLOR* px = reinterpret_cast<COLOR*>(s_review.pFullImage->pBuffer);
     for (S32 i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         px[i] = fill;
-    MBOX card = 0;
-    if (!CardMailbox(&card))
+    const MBOX card = U_TASK_MAILBOX_Find(FCID_TMMC);
+    if (card == 0)
         return true;
     char name[THUMBNAIL_NAME_SIZE];
     snprintf(name, sizeof name, "%s", At(CUR).h.sName);
@@ -607,8 +598,8 @@ void ScrollBar(BITMAP* b)
 
 void SendDelete(const char* what)
 {
-    MBOX card = 0;
-    if (!CardMailbox(&card))
+    const MBOX card = U_TASK_MAILBOX_Find(FCID_TMMC);
+    if (card == 0)
         return;
     auto* m = new (H_MEMORY_pvMalloc(sizeof(MSG_DELETE_IMAGE))) MSG_DELETE_IMAGE();
     m->header.Cmd = CMD_ID_DELETE_IMAGE;

@@ -10,3 +10,12 @@ void U_TASK_MAILBOX_vPublish(FOURCHARID key, MBOX mbox, const char* failText, co
         U_RESET_vReset(FALSE, FALSE);
     }
 }
+
+MBOX U_TASK_MAILBOX_Find(FOURCHARID key)
+{
+    U32 mbox = 0;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchU32(key, &mbox, &valid, nullptr) || !valid)
+        return 0;
+    return (MBOX)mbox;
+}

@@ -4,6 +4,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "platform/p_cmd_ids.h"
 
@@ -11,23 +12,13 @@ namespace {
 
 constexpr PRIORITY kRegisterPriority = 3;
 
-BOOLEAN KeyboardMailbox(MBOX* pBox)
-{
-    U32 box = 0;
-    BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FCID_TKBD, &box, &valid, nullptr) || !valid || box == 0)
-        return FALSE;
-    *pBox = (MBOX)box;
-    return TRUE;
-}
-
 } // namespace
 
 BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate,
                                  CURSOR_MODE cursorMode, KEY_USAGE usage)
 {
-    MBOX kbd = 0;
-    if (!KeyboardMailbox(&kbd))
+    const MBOX kbd = U_TASK_MAILBOX_Find(FCID_TKBD);
+    if (kbd == 0)
         return FALSE;
     auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_FOR_KEYS))) MSG_REGISTER_FOR_KEYS();
     msg->header.Cmd = CMD_ID_REGISTER_FOR_KEYS;
@@ -47,8 +38,8 @@ BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, B
 
 BOOLEAN U_KEYBOARD_bUnregisterKeys(MBOX mboxOwner, U32 u32Keys)
 {
-    MBOX kbd = 0;
-    if (!KeyboardMailbox(&kbd))
+    const MBOX kbd = U_TASK_MAILBOX_Find(FCID_TKBD);
+    if (kbd == 0)
         return FALSE;
     auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_UNREGISTER_FOR_KEYS))) MSG_UNREGISTER_FOR_KEYS();
     msg->header.Cmd = CMD_ID_UNREGISTER_FOR_KEYS;

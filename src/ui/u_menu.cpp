@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/h_items.h"
+#include "core/u_task_mailbox.h"
 #include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 #include "platform/p_cmd_ids.h"
@@ -13,15 +14,6 @@
 namespace {
 
 constexpr PRIORITY MENU_MSG_PRIORITY = 3;
-
-MBOX MenuMailbox(void)
-{
-    U32 mbox = 0;
-    BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FCID_TMNU, &mbox, &valid, nullptr) || !valid)
-        return 0;
-    return (MBOX)mbox;
-}
 
 template <class T> T* NewMessage(CMD_ID cmd)
 {
@@ -36,7 +28,7 @@ template <class T> T* NewMessage(CMD_ID cmd)
 // it). Nothing is taken from the pools while the menu task is not there.
 template <class T, class Fill> BOOLEAN Post(CMD_ID cmd, Fill fill)
 {
-    MBOX mbox = MenuMailbox();
+    MBOX mbox = U_TASK_MAILBOX_Find(FCID_TMNU);
     if (mbox == 0)
         return FALSE;
     auto* msg = NewMessage<T>(cmd);
@@ -934,7 +926,7 @@ BOOLEAN U_MENU_bUnregisterSubMenuItem(MENU_TEXT pSubMenuName, MENU_TEXT pSubMenu
 
 BOOLEAN U_MENU_bUnregisterSubMenuItemWait(MENU_TEXT pSubMenuName, MENU_TEXT pSubMenuItemName, SEMA semaphore)
 {
-    MBOX mbox = MenuMailbox();
+    MBOX mbox = U_TASK_MAILBOX_Find(FCID_TMNU);
     if (mbox == 0)
         return FALSE;
     auto* msg = NewMessage<MSG_REMOVE_MENU>(CMD_ID_UNREGISTER_MENU_ITEM);

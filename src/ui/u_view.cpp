@@ -5,6 +5,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "platform/p_cmd_ids.h"
 
@@ -12,22 +13,12 @@ namespace {
 
 constexpr PRIORITY VIEW_MSG_PRIORITY = 3;
 
-// The view task's mailbox, or 0 while it has not published it.
-MBOX ViewMailbox(void)
-{
-    U32 mbox = 0;
-    BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchU32(FCID_TVUE, &mbox, &valid, nullptr) || !valid)
-        return 0;
-    return (MBOX)mbox;
-}
-
 BOOLEAN SendRegister(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID whereUsed, U32 user, FOURCHARID fcidControl,
                      BOOLEAN bDefault, const ARRAY_OF_STRING_PTRS* pPlayback, const ARRAY_OF_STRING_PTRS* pSim,
                      const ARRAY_OF_STRING_PTRS* pPOS, SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplit,
                      BOOLEAN bHorizontal)
 {
-    MBOX mbox = ViewMailbox();
+    MBOX mbox = U_TASK_MAILBOX_Find(FCID_TVUE);
     if (mbox == 0)
         return FALSE;
     auto* msg = static_cast<MSG_REGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_LAYER)));
@@ -55,7 +46,7 @@ BOOLEAN SendRegister(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID whereUsed,
 
 BOOLEAN SendUnregister(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation)
 {
-    MBOX mbox = ViewMailbox();
+    MBOX mbox = U_TASK_MAILBOX_Find(FCID_TVUE);
     if (mbox == 0)
         return FALSE;
     auto* msg = static_cast<MSG_UNREGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_UNREGISTER_LAYER)));

@@ -1,5 +1,5 @@
-// Publishing a task's mailbox: the key takes the mailbox; a key another
-// writer holds records the task's error and resets the unit.
+// Publishing a task's mailbox: the key takes the mailbox and others find it
+// there; a key another writer holds records the task's error and resets.
 #include "core/u_task_mailbox.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,11 @@ class TaskMailbox : public ::testing::Test {
     void TearDown() override { H_DATABASE_vDeleteEntry(kKey); }
 };
 
-TEST_F(TaskMailbox, KeyTakesTheMailboxAsAMailboxItem)
+TEST_F(TaskMailbox, KeyTakesTheMailboxAsAMailboxItemThatOthersFind)
 {
+    EXPECT_EQ(0, U_TASK_MAILBOX_Find(kKey)); // not published yet
     U_TASK_MAILBOX_vPublish(kKey, M_PLUMEO, "taken", __FILE__, __LINE__);
+    EXPECT_EQ(M_PLUMEO, U_TASK_MAILBOX_Find(kKey));
     U32 v = 0;
     BOOLEAN valid = FALSE;
     DB_ATTRIBUTES attr = {};

@@ -317,6 +317,18 @@ GROUPS GroupsOf(int msg, int part)
     }
 }
 
+// Addressed and broadcast binary sentences are split and accepted; their
+// content is not read.
+template <class Data> U32 AcceptUnread(char* sentence, Data& data)
+{
+    if (!sentence)
+        return AIS_ERR_NO_SENTENCE;
+    AIS_FIELD_ARRAY f;
+    AISManager::ais_MsgBreak(sentence, f);
+    data.Result = AIS_OK;
+    return AIS_OK;
+}
+
 } // namespace
 
 AISManager::AISManager() { ResetAssembly(); }
@@ -484,22 +496,12 @@ U32 AISManager::ais_DecodeSentence(char* sentence, unsigned& total, unsigned& nu
 
 U32 AISManager::ais_DecodeSentence(char* sentence, unsigned&, unsigned&, aisDataABM& data)
 {
-    if (!sentence)
-        return AIS_ERR_NO_SENTENCE;
-    AIS_FIELD_ARRAY f;
-    ais_MsgBreak(sentence, f);
-    data.Result = AIS_OK;
-    return AIS_OK;
+    return AcceptUnread(sentence, data);
 }
 
 U32 AISManager::ais_DecodeSentence(char* sentence, unsigned&, unsigned&, aisDataBBM& data)
 {
-    if (!sentence)
-        return AIS_ERR_NO_SENTENCE;
-    AIS_FIELD_ARRAY f;
-    ais_MsgBreak(sentence, f);
-    data.Result = AIS_OK;
-    return AIS_OK;
+    return AcceptUnread(sentence, data);
 }
 
 U32 AISManager::DecodeData(AISMessage* msg, aisTargetINFO& t)

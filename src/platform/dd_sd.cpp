@@ -146,13 +146,7 @@ void* DD_SD_vThread(void* arg)
     alignas(struct inotify_event) char buf[512];
     bool stop = false;
     while (!stop) {
-        struct pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[1].revents & POLLIN)
+        if (!P_HOST_bWaitReadable(fd, wakeFd))
             break;
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)

@@ -64,13 +64,7 @@ void* DD_UART_ReadThread(void* arg)
     UART_INFO* u = static_cast<UART_INFO*>(arg);
     const int fd = u->dev_handle;
     for (;;) {
-        struct pollfd fds[2] = {{fd, POLLIN, 0}, {u->wake_fd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[1].revents & POLLIN)
+        if (!P_HOST_bWaitReadable(fd, u->wake_fd))
             break;
         const U32 put = u->putidx.load(std::memory_order_relaxed);
         ssize_t n = read(fd, &u->qbuffer[put], 1);

@@ -1,5 +1,7 @@
 #include "platform/p_host.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <stdlib.h>
 
 std::string P_HOST_DeviceRoot(void)
@@ -21,4 +23,15 @@ std::string P_HOST_DevicePath(const std::string& realPath)
     if (!realPath.empty() && realPath.front() != '/')
         return root + "/" + realPath;
     return root + realPath;
+}
+
+bool P_HOST_bWaitReadable(int fd, int wakeFd)
+{
+    for (;;) {
+        struct pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) >= 0)
+            return (fds[1].revents & POLLIN) == 0;
+        if (errno != EINTR)
+            return false;
+    }
 }

@@ -8,3 +8,8 @@
 std::string P_HOST_DevicePath(const std::string& realPath);
 // The device root in force, empty for the real paths.
 std::string P_HOST_DeviceRoot(void);
+
+// For the reader threads of the stand-ins: blocks until fd has something to
+// read; false when wakeFd is signalled first (the thread is to end) or the
+// wait fails.
+bool P_HOST_bWaitReadable(int fd, int wakeFd);

@@ -281,33 +281,45 @@ FOURCHARID ChannelKey(bool glonass, int n)
     return MAKE_FOURCHARID('I', 'S', glonass ? 'B' : 'A', c);
 }
 
+// No fix: the fix indicator goes to 0 and the kept fix stands for the position.
+void NoFix(NMEA_PORT_INFO* port, NmeaFix& fix)
+{
+    port->u32PFI = 0;
+    fix.u32Pfi = 0;
+    fix.u32Changed |= FIX_IPFI;
+    S32 sLat, sLon, iLat = 0, iLon = 0;
+    if (H_DATABASE_bFetchS32(FCID_SLAT, &sLat, nullptr, nullptr) &&
+        H_DATABASE_bFetchS32(FCID_SLON, &sLon, nullptr, nullptr)) {
+        H_DATABASE_bFetchS32(FCID_ILAT, &iLat, nullptr, nullptr);
+        H_DATABASE_bFetchS32(FCID_ILON, &iLon, nullptr, nullptr);
+        if (sLat != iLat || sLon != iLon) {
+            fix.s32KeptLat = sLat;
+            fix.s32KeptLon = sLon;
+            fix.u32Changed |= FIX_KEPT_POSITION;
+        }
+    }
+}
+
 void DecodeGGA(char* p, NMEA_PORT_INFO* port, NmeaFix& fix)
 {
     const char* f;
     if (!Field(p, f))
         return;
     if (!ParsePosition(p, fix.position)) {
-        // No position: no fix, and the kept fix stands for the position.
-        port->u32PFI = 0;
-        fix.u32Pfi = 0;
-        fix.u32Changed |= FIX_IPFI;
-        S32 sLat, sLon, iLat = 0, iLon = 0;
-        if (H_DATABASE_bFetchS32(FCID_SLAT, &sLat, nullptr, nullptr) &&
-            H_DATABASE_bFetchS32(FCID_SLON, &sLon, nullptr, nullptr)) {
-            H_DATABASE_bFetchS32(FCID_ILAT, &iLat, nullptr, nullptr);
-            H_DATABASE_bFetchS32(FCID_ILON, &iLon, nullptr, nullptr);
-            if (sLat != iLat || sLon != iLon) {
-                fix.s32KeptLat = sLat;
-                fix.s32KeptLon = sLon;
-                fix.u32Changed |= FIX_KEPT_POSITION;
-            }
-        }
+        NoFix(port, fix);
         return;
     }
     fix.u32Changed |= FIX_POSITION;
     U32 q, n;
     if (!Field(p, f) || !UnsignedOrZero(f, q, 9))
         return;
+    if (q == 0) {
+        // Some receivers fill the position fields without a fix; such a
+        // position must not become the live or the kept one.
+        fix.u32Changed &= ~FIX_POSITION;
+        NoFix(port, fix);
+        return;
+    }
     if (q != port->u32PFI) {
         port->u32PFI = q;
         fix.u32Changed |= FIX_UGPS;

@@ -97,6 +97,32 @@ TEST_F(Parser, GgaWithoutPositionRestoresTheKeptFix)
     EXPECT_EQ(kept, S32Item("ILAT"));
 }
 
+// A receiver may fill the position fields while it reports no fix: such a
+// position is neither published nor kept.
+TEST_F(Parser, GgaWithQualityZeroKeepsTheLastGoodFix)
+{
+    const S32 a = MapY(52.5, 4.0), c = MapY(53.0, 4.0);
+    struct Step {
+        const char* text;
+        S32 ilat; // live position after the sentence
+        S32 slat; // kept fix after the sentence
+        U32 ipfi;
+    } steps[] = {
+        {"GPGGA,120000,5230.000,N,00400.000,E,1,08,0.9,10,M,,,,", a, a, 1},
+        {"GPGGA,120001,4000.000,N,00400.000,E,0,00,,,M,,,,", a, a, 0},
+        {"GPGGA,120002,5300.000,N,00400.000,E,2,08,0.9,10,M,,,,", c, c, 2},
+        {"GPGGA,120003,4000.000,N,00400.000,E,,00,,,M,,,,", c, c, 0}, // empty quality reads 0
+        {"GPGGA,120004,,,,,0,00,,,M,,,,", c, c, 0},                  // then the fix is lost
+    };
+    for (const Step& st : steps) {
+        Parse(in, st.text);
+        EXPECT_EQ(st.ilat, S32Item("ILAT")) << st.text;
+        EXPECT_EQ(st.slat, S32Item("SLAT")) << st.text;
+        EXPECT_EQ(st.ipfi, U32Item("IPFI")) << st.text;
+        EXPECT_EQ(st.ipfi, in->u32PFI) << st.text;
+    }
+}
+
 TEST_F(Parser, OutOfRangeNumbersAreRejected)
 {
     Parse(in, "GPHDT,nan,T");
@@ -281,6 +307,8 @@ TEST_F(ParserWrites, EachDecodedItemOnceAndNothingElse)
          "ILAT ILON SLAT SLON IMGV UGPS IPFI ISAN IHDP IEPE IALT IDGA IDGS"},
         {"GPGGA,120000,5230.000,N,00400.000,E,1,08,bad,12.5,M,46.0,M,2.0,0031",
          "ILAT ILON SLAT SLON IMGV UGPS IPFI ISAN"},
+        // No fix: the position in the sentence is not the receiver's.
+        {"GPGGA,120000,5230.000,N,00400.000,E,0,08,0.9,12.5,M,46.0,M,2.0,0031", "IPFI"},
         {"GPHDG,100.0,1.0,E,2.0,W", "IHDM IHDC"},
         {"GPHDT,x,T", ""},
         {"PQRV160,-3,12", "IPTH IROL"},

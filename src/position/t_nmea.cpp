@@ -187,7 +187,7 @@ void PassThrough(void)
     U16 w;
     while (L_QUEUE_Get(Q_RECEIVE_UART2, &w) == 0) {
         const BYTE b = (BYTE)w;
-        U_UART_bTransmitData(1, reinterpret_cast<const char*>(&b), 1);
+        T_NMEA_bTransmit(1, &b, 1);
     }
 }
 
@@ -274,7 +274,7 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList)
         char tmpl[32], out[40];
         snprintf(tmpl, sizeof tmpl, fmt, m->u8Value);
         const int n = T_NMEA_nFinishSentence(tmpl, out, sizeof out);
-        U_UART_bTransmitData(2, out, n);
+        T_NMEA_bTransmit(2, out, n);
         auto* r = static_cast<MSG_BLUETOOTH_REMOTE_GENERIC*>(H_MEMORY_pvCalloc(1, sizeof(MSG_BLUETOOTH_REMOTE_GENERIC)));
         r->Header.Cmd = CMD_ID_BLUETOOTH_REMOTE_RX;
         r->eMsgtype = BLUETOOTH_TYPE_CHECKSUM;

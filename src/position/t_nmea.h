@@ -317,9 +317,14 @@ void T_NMEA_vResetInitLimit(void);
 // Builds "$...*XX" or "$...*" into a sentence with its checksum and CR LF.
 // Returns the length, 0 when it does not fit or has no "$"/"*".
 int T_NMEA_nFinishSentence(const char* pcTemplate, char* pcOut, int nOutSize);
+// Queues bytes on a UART, waiting a bounded time for room; a command that
+// does not fit in time is dropped with a log line (FALSE). Once a queue was
+// found stuck, later commands to it are dropped at once until one fits.
+BOOLEAN T_NMEA_bTransmit(U8 u8Uart, const void* pData, int nSize);
 // Sends a finished sentence (template as above) on a UART.
 void T_NMEA_vSendSentence(U8 u8Uart, const char* pcTemplate);
-// Queues bytes on a UART, then waits until they left (100 ms polls) and 100 ms more.
+// Queues bytes on a UART, then waits until they left (100 ms polls) and 100 ms
+// more; without the wait when the bytes were dropped.
 void T_NMEA_vSendAndDrain(U8 u8Uart, const BYTE* pData, int nSize);
 
 // How the task pauses and asks the UART task for a rate; tests replace them.

@@ -8,6 +8,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_log.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "platform/p_cmd_ids.h"
@@ -32,6 +33,11 @@ U32 u32LastRequest;
 BOOLEAN s_bAnyRequest;
 constexpr U32 kTimeout = 4;
 constexpr int kDrainPolls = 50; // the line is gone after 5 s of no progress
+// A transmit queue that takes nothing for this long is not drained at all.
+constexpr TICKS kTransmitWait = 1000;
+// Per UART: the last command found the queue full; later ones do not wait
+// again until one goes through.
+BOOLEAN s_abTxStuck[3];
 
 void DefaultPause(U32 ms)
 {
@@ -66,7 +72,7 @@ U8 UartOf(const NMEA_PORT_INFO* p)
 
 void SendBytes(U8 uart, const std::vector<BYTE>& v)
 {
-    U_UART_bTransmitData(uart, reinterpret_cast<const char*>(v.data()), (int)v.size());
+    T_NMEA_bTransmit(uart, v.data(), (int)v.size());
 }
 
 // B5 62, class, id, little-endian length, payload, CK_A, CK_B.
@@ -159,12 +165,29 @@ void T_NMEA_vSendSentence(U8 u8Uart, const char* pcTemplate)
     char out[160];
     const int n = T_NMEA_nFinishSentence(pcTemplate, out, sizeof out);
     if (n > 0)
-        U_UART_bTransmitData(u8Uart, out, n);
+        T_NMEA_bTransmit(u8Uart, out, n);
+}
+
+BOOLEAN T_NMEA_bTransmit(U8 u8Uart, const void* pData, int nSize)
+{
+    const bool known = u8Uart < 3;
+    const TICKS wait = known && s_abTxStuck[u8Uart] ? 0 : kTransmitWait;
+    if (U_UART_bTransmitDataWithin(u8Uart, static_cast<const char*>(pData), nSize, wait)) {
+        if (known)
+            s_abTxStuck[u8Uart] = FALSE;
+        return TRUE;
+    }
+    if (known) {
+        s_abTxStuck[u8Uart] = TRUE;
+        log_me("[%d]%s: transmit queue of UART %d full, %d bytes dropped", __LINE__, __func__, (int)u8Uart, nSize);
+    }
+    return FALSE;
 }
 
 void T_NMEA_vSendAndDrain(U8 u8Uart, const BYTE* pData, int nSize)
 {
-    U_UART_bTransmitData(u8Uart, reinterpret_cast<const char*>(pData), nSize);
+    if (!T_NMEA_bTransmit(u8Uart, pData, nSize))
+        return; // the line does not move: waiting for it to drain is pointless
     const QUEUE q = T_UART_nGetQueue(u8Uart, TRUE);
     for (int i = 0; i < kDrainPolls && q >= 0 && L_QUEUE_Inquire(q) > 0; i++)
         T_NMEA_vPause(100);
@@ -173,6 +196,7 @@ void T_NMEA_vSendAndDrain(U8 u8Uart, const BYTE* pData, int nSize)
 
 void T_NMEA_vResetInitLimit(void)
 {
+    memset(s_abTxStuck, 0, sizeof s_abTxStuck);
     u32LastRequest = 0;
     s_bAnyRequest = FALSE;
     s_bGPSDetected = FALSE;

@@ -103,7 +103,7 @@ bool Send(const char* fmt, ...)
     for (int i = 1; i < n - 1; i++)
         sum ^= (U8)buf[i];
     snprintf(buf + n, sizeof buf - (size_t)n, "%02X\r\n", sum);
-    U_UART_bTransmitData(kOutputUart, buf, n + 4);
+    T_NMEA_bTransmit(kOutputUart, buf, n + 4);
     return true;
 }
 

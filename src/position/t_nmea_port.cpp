@@ -58,7 +58,7 @@ void AisPoll(NMEA_PORT_INFO* p)
     if (Quiet() || p->bSentenceReceived || !p->pSerialInfo)
         return;
     static const char kPoll[] = "$PSMT,0,0,0,2,appver,0*28\r\n";
-    U_UART_bTransmitData(p->pSerialInfo->u8Port, kPoll, (int)sizeof kPoll - 1);
+    T_NMEA_bTransmit(p->pSerialInfo->u8Port, kPoll, (int)sizeof kPoll - 1);
 }
 
 NMEA_PORT_INFO* Reinit(NMEA_PORT_INFO* p)

@@ -3,6 +3,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_task.h"
 #include "platform/p_cmd_ids.h"
@@ -89,6 +90,25 @@ BOOLEAN U_UART_bTransmitData(U8 u8Port, const char* pcData, int nSize)
         } else if (L_QUEUE_PutWait(q, &b) != 0) {
             return TRUE; // the caller is being stopped
         }
+    }
+    return TRUE;
+}
+
+BOOLEAN U_UART_bTransmitDataWithin(U8 u8Port, const char* pcData, int nSize, TICKS tWait)
+{
+    QUEUE q = T_UART_nGetQueue(u8Port, TRUE);
+    if (q < 0)
+        return FALSE;
+    if (L_TASK_GetCurrentID() == UARTTASK)
+        return U_UART_bTransmitData(u8Port, pcData, nSize); // it drains the queue itself
+    const U64 deadline = L_CLOCK_qwGetTimeInTicks() + tWait;
+    for (int i = 0; i < nSize; i++) {
+        const BYTE b = (BYTE)pcData[i];
+        if (L_QUEUE_Put(q, &b) == 0)
+            continue;
+        const U64 now = L_CLOCK_qwGetTimeInTicks();
+        if (now >= deadline || L_QUEUE_PutWaitTicks(q, &b, (TICKS)(deadline - now)) != 0)
+            return FALSE;
     }
     return TRUE;
 }

@@ -29,3 +29,7 @@ BOOLEAN U_UART_bRegisterForChannel(U8 u8Port, BYTE byteMatchChar, SEMA semaphore
 BOOLEAN U_UART_bReleaseChannel(U8 u8Port, BOOLEAN bForce4800);
 BOOLEAN U_UART_bChangeBaudRate(U8 u8Port, U32 u32BaudRate);
 BOOLEAN U_UART_bTransmitData(U8 u8Port, const char* pcData, int nSize);
+// As U_UART_bTransmitData, but waits at most tWait ticks in all for room in
+// the queue; FALSE when it stayed full (the bytes not yet queued are dropped)
+// or for a channel above 2.
+BOOLEAN U_UART_bTransmitDataWithin(U8 u8Port, const char* pcData, int nSize, TICKS tWait);

@@ -1,6 +1,9 @@
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "core/h_items.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_queue.h"
 #include "p_support.h"
 #include "platform/p_ids.h"
@@ -142,6 +145,61 @@ TEST_F(Framing, SirfPositionErrorAndSwitchBack)
     ClearSent();
     Feed(ext, Sirf({2, 9, 9}));
     EXPECT_FALSE(g_sent[2].empty()) << "told again every time";
+}
+
+void NoPause(U32) {}
+void NoBaud(U8, U32) {}
+
+// Feeds bytes to the internal port's framer in a thread of its own while
+// the test drives the manual clock; TRUE when the framer returned within
+// nMaxMs (plus one step of 100 ms) of clock time. A framer still stuck then is freed by emptying the
+// queue, so the test ends either way.
+bool FeedWithin(NMEA_PORT_INFO* port, const std::string& bytes, int nMaxMs)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        for (unsigned char c : bytes)
+            T_NMEA_bFrameByte(port, c);
+        done = true;
+    });
+    // Other threads may wait on the clock too: after each step give the
+    // framer time to notice before the next.
+    for (int advanced = 0; advanced <= nMaxMs && !done; advanced += 100) {
+        L_CLOCK_Advance(100);
+        for (long spins = 0; spins < 50000 && !done; spins++)
+            std::this_thread::yield();
+    }
+    for (long spins = 0; spins < 2000000 && !done; spins++)
+        std::this_thread::yield();
+    const bool inTime = done;
+    while (!done) {
+        L_QUEUE_Purge(Q_TRANSMIT_UART1);
+        std::this_thread::yield();
+    }
+    t.join();
+    return inTime;
+}
+
+// Nobody drains the internal receiver's transmit queue: a SiRF message that
+// asks for the switch to NMEA must not hold the task; the command is dropped.
+TEST_F(Framing, SwitchCommandDroppedWhenTheTransmitQueueStaysFull)
+{
+    T_NMEA_vSetIoHooks(NoPause, NoBaud);
+    L_CLOCK_UseManualClock(TRUE);
+    const BYTE fill = 'x';
+    while (L_QUEUE_Put(Q_TRANSMIT_UART1, &fill) == 0) {
+    }
+    const int full = L_QUEUE_Inquire(Q_TRANSMIT_UART1);
+    EXPECT_TRUE(FeedWithin(in, Sirf({2, 1, 2, 3}), 5000));
+    EXPECT_EQ(full, L_QUEUE_Inquire(Q_TRANSMIT_UART1));
+    // The next command finds the queue still stuck and is dropped at once.
+    EXPECT_TRUE(FeedWithin(in, Sirf({2, 4, 5, 6}), 0));
+    EXPECT_EQ(full, L_QUEUE_Inquire(Q_TRANSMIT_UART1));
+    // Once the line moves again the command goes out.
+    L_QUEUE_Purge(Q_TRANSMIT_UART1);
+    EXPECT_TRUE(FeedWithin(in, Sirf({2, 7, 8, 9}), 0));
+    EXPECT_EQ(32, L_QUEUE_Inquire(Q_TRANSMIT_UART1));
+    L_CLOCK_UseManualClock(FALSE);
 }
 
 TEST_F(Framing, EfuseDumpIsHexText)

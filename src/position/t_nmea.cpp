@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
 #include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
@@ -20,8 +21,10 @@
 #include "position/t_nmea.h"
 #include "core/u_layer_ids.h"
 #include "position/t_nmea_ais.h"
+#include "position/t_nmea_diag.h"
 #include "position/t_uart.h"
 #include "position/u_uart.h"
+#include "ui/u_menu.h"
 
 namespace {
 
@@ -78,6 +81,146 @@ void ApplySGPP(U32 value)
                                     keep ? DB_NEVER_EXPIRES : 4);
 }
 
+// Sends a message the caller filled in; the task frees it.
+template <typename M> void Post(M* m, CMD_ID cmd)
+{
+    m->Header.Cmd = cmd;
+    L_MBOX_Send(M_NMEA, &m->Header.msghdr, 3, 0);
+}
+
+template <typename M> M* NewMessage(void)
+{
+    return static_cast<M*>(H_MEMORY_pvCalloc(1, sizeof(M)));
+}
+
+constexpr U8 kInternalUart = 1;
+constexpr int kEfusePolls = 300; // 10 ms each: the receiver answers within 3 s or not at all
+
+// Reply codes of the e-fuse programming, in the message's command field.
+enum EfuseReply : U32 { EFUSE_NOT_ONLINE = 0, EFUSE_NOT_ACKNOWLEDGED = 1, EFUSE_ACKNOWLEDGED = 2 };
+
+// The u-blox acknowledgement frames (class 05, id 00 refused, 01 accepted)
+// among whatever else the receiver sends.
+struct AckFramer {
+    enum State { SYNC1, SYNC2, CLASS, ID, LEN1, LEN2, PAYLOAD, CKA, CKB } state = SYNC1;
+    U8 frame[16];
+    int n = 0;
+    U32 len = 0;
+    U8 a = 0, b = 0, givenB = 0;
+
+    void Add(U8 x)
+    {
+        a = (U8)(a + x);
+        b = (U8)(b + a);
+        frame[n++] = x;
+    }
+    // TRUE when x completed a frame; frame[] then holds it.
+    bool Feed(U8 x)
+    {
+        switch (state) {
+        case SYNC1:
+            if (x == 0xB5) {
+                n = 0;
+                frame[n++] = x;
+                state = SYNC2;
+            }
+            return false;
+        case SYNC2:
+            state = x == 0x62 ? CLASS : SYNC1;
+            frame[n++] = x;
+            a = b = 0;
+            return false;
+        case CLASS:
+            state = x == 0x05 ? ID : SYNC1;
+            Add(x);
+            return false;
+        case ID:
+            state = x <= 1 ? LEN1 : SYNC1;
+            Add(x);
+            return false;
+        case LEN1:
+            len = x;
+            Add(x);
+            state = LEN2;
+            return false;
+        case LEN2:
+            len |= (U32)x << 8;
+            Add(x);
+            // An acknowledgement carries two bytes; anything longer is not one.
+            state = len > 8 ? SYNC1 : len == 0 ? CKA : PAYLOAD;
+            return false;
+        case PAYLOAD:
+            Add(x);
+            if ((U32)(n - 6) == len)
+                state = CKA;
+            return false;
+        case CKA:
+            frame[n++] = x;
+            state = x == a ? CKB : SYNC1;
+            return false;
+        case CKB:
+            frame[n++] = x;
+            givenB = x;
+            state = SYNC1;
+            return true;
+        }
+        return false;
+    }
+};
+
+U32 ProgramEfuse(void)
+{
+    static const BYTE kProgram[20] = {0xB5, 0x62, 0x06, 0x41, 0x0C, 0x00, 0x00, 0x00, 0x03, 0x1F,
+                                      0xC6, 0xFF, 0xB0, 0xDD, 0xFF, 0x76, 0xF2, 0xFF, 0x2D, 0xE7};
+    static const BYTE kReset[12] = {0xB5, 0x62, 0x06, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E, 0x64};
+    log_me("[%d]%s: Sending Program command", __LINE__, __func__);
+    NMEA_PORT_INFO* in = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
+    const U8 uart = in && in->pSerialInfo ? in->pSerialInfo->u8Port : kInternalUart;
+    T_NMEA_bTransmit(uart, kProgram, (int)sizeof kProgram);
+    T_NMEA_vPause(10);
+    if (!in || !in->pSerialInfo || in->eState != NMEA_STATE_ONLINE)
+        return EFUSE_NOT_ONLINE;
+    AckFramer f;
+    for (int polls = 0; polls < kEfusePolls;) {
+        U16 w;
+        if (L_QUEUE_Get(in->pSerialInfo->RxDataQueue, &w) != 0) {
+            T_NMEA_vPause(10);
+            polls++;
+            continue;
+        }
+        if (!f.Feed((U8)w))
+            continue;
+        const U8* r = f.frame;
+        log_me("Got Checksum B 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x, 0x%x", r[0], r[1], r[2], r[3],
+               r[4], r[5], f.n > 6 ? r[6] : 0, f.n > 7 ? r[7] : 0, f.n > 8 ? r[8] : 0, f.n > 9 ? r[9] : 0);
+        log_me("pRxParse->cRunningChecksumB 0x%x, pRxParse->cGivenChecksumB 0x%x", f.b, f.givenB);
+        if (f.givenB != f.b || f.len < 2 || r[6] != 0x06 || r[7] != 0x41)
+            continue;
+        if (r[3] == 0) {
+            log_me("Got Program NAK ");
+            return EFUSE_NOT_ACKNOWLEDGED;
+        }
+        log_me("Got Program ACK ");
+        log_me("Sending Reset command");
+        T_NMEA_bTransmit(uart, kReset, (int)sizeof kReset);
+        T_NMEA_vSetUartBaud(uart, 9600);
+        L_QUEUE_Purge(in->pSerialInfo->TxDataQueue);
+        L_QUEUE_Purge(in->pSerialInfo->RxDataQueue);
+        in->eState = NMEA_STATE_OFFLINE;
+        in->bSentenceReceived = FALSE;
+        T_NMEA_vInitializeGPS(NMEA_RESET_HOT, in);
+        return EFUSE_ACKNOWLEDGED;
+    }
+    return EFUSE_NOT_ACKNOWLEDGED;
+}
+
+bool ReceiverPresent(FOURCHARID key)
+{
+    U32 v = 0;
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchU32(key, &v, &valid, nullptr) && valid && v != 0;
+}
+
 void HandleNewData(const MESSAGE_NEW_DATA* m)
 {
     const U32 v = m->dbValue.u32Val;
@@ -107,6 +250,10 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
         break;
     case FCID_SCCG:
         SendRate(UNKNOWN_VIEW);
+        break;
+    case FCID_GPSE:
+    case FCID_GPSI:
+        T_NMEA_vRegisterReceiverOverride();
         break;
     case FCID_SGPO:
         g_NmeaTask.U32UbloxGPSFreq = v;
@@ -168,10 +315,13 @@ void RunSystem(SEMA* waitList)
         for (NMEA_PORT_INFO* p : {in, ext})
             T_NMEA_vLockBaud(p);
     }
-    if (st == STATE_SIMULATION || st == STATE_POINT_OF_SALE)
+    T_NMEA_vRegisterOutputMenus();
+    if (st == STATE_SIMULATION || st == STATE_POINT_OF_SALE) {
+        T_NMEA_vRegisterDiagnosticView();
         L_SEMA_Signal(SEMA_GPS_DETECTED);
-    else
+    } else {
         g_NmeaTask.bIgnoreInput = FALSE;
+    }
     if (st == STATE_DIAGNOSTIC) {
         s_bDiagnosticMode = TRUE;
         BOOLEAN svgd = FALSE;
@@ -219,6 +369,109 @@ void T_NMEA_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
     g_NmeaTask.sbNmeaOutOn = out;
 }
 
+void T_NMEA_vResetGPS(NMEA_RESET eNMEAReset, GPS_SOURCE_ID eSourceID)
+{
+    auto* m = NewMessage<GPS_RESET_MSG>();
+    m->eSourceID = eSourceID;
+    m->eNMEAReset = eNMEAReset;
+    Post(m, CMD_ID_NMEA_GPS_RESET);
+}
+
+void T_NMEA_vConfigureGPS(S32 eView)
+{
+    SendRate(eView);
+}
+
+void T_NMEA_vGPSDetectedByID(GPS_SOURCE_ID eSourceID)
+{
+    auto* m = NewMessage<GPS_DETECT_MSG>();
+    m->eSourceID = eSourceID;
+    Post(m, CMD_ID_NMEA_GPS_DETECT);
+}
+
+GPSFixType T_NMEA_pFixTypeEnum(void)
+{
+    U32 gsm = 0, pfi = 0;
+    BOOLEAN vGsm = FALSE, vPfi = FALSE;
+    if (!H_DATABASE_bFetchU32(FCID_IGSM, &gsm, &vGsm, nullptr) || !vGsm)
+        return GPS_FIXTYPE_NONE;
+    if (gsm == 1 || !H_DATABASE_bFetchU32(FCID_IPFI, &pfi, &vPfi, nullptr) || !vPfi || pfi == 0)
+        return GPS_FIXTYPE_NONE;
+    if (pfi != 1)
+        return GPS_FIXTYPE_ENHANCED;
+    return gsm == 2 ? GPS_FIXTYPE_2D : gsm == 3 ? GPS_FIXTYPE_3D : GPS_FIXTYPE_UNKNOWN;
+}
+
+const ARRAY_OF_STRING_PTRS* T_NMEA_pFixTypeFromEnum(GPSFixType eFixType)
+{
+    return eFixType == 0 ? &No_Fix : eFixType == 1 ? &Fix : &Enhanced;
+}
+
+const ARRAY_OF_STRING_PTRS* T_NMEA_pFixType(void)
+{
+    U32 gsm = 0, pfi = 0, gpsc = 0;
+    BOOLEAN vGsm = FALSE, vPfi = FALSE, vGpsc = FALSE;
+    const bool hasGsm = H_DATABASE_bFetchU32(FCID_IGSM, &gsm, &vGsm, nullptr);
+    const bool hasPfi = H_DATABASE_bFetchU32(FCID_IPFI, &pfi, &vPfi, nullptr);
+    const bool hasGpsc = H_DATABASE_bFetchU32(FCID_GPSC, &gpsc, &vGpsc, nullptr);
+    bool present = hasPfi && vPfi && pfi != 0;
+    if (present && (!hasGsm || !vGsm))
+        present = hasGpsc && vGpsc;
+    if (!present)
+        return &No_Fix;
+    if (pfi != 1)
+        return &Enhanced;
+    return gsm == 2 ? &Fix_2D : gsm == 3 ? &Fix_3D : &Unknown;
+}
+
+const char* T_NMEA_pGPSSource(void)
+{
+    U32 id = 0;
+    if (!H_DATABASE_bFetchU32(FCID_CGPS, &id, nullptr, nullptr))
+        return nullptr;
+    const ARRAY_OF_STRING_PTRS& t = id == ID_EXTERNAL_GPS || id == ID_EXTERNAL_AIS || id == ID_EXTERNAL_AIS2
+                                        ? Local_External_GPS_Receiver
+                                    : id == ID_INTERNAL_GPS ? Local_Internal_GPS_Receiver
+                                                            : Auto;
+    const unsigned lang = nCurrentLanguage();
+    return t[lang < 27 ? lang : 0];
+}
+
+void T_NMEA_vRegisterOutputMenus(void)
+{
+    static const MENU_TEXT kOffOn[] = {&Off, &On};
+    static const U32 kZeroOne[] = {0, 1};
+    static const MENU_TEXT kTalkers[] = {&Talker_IN, &Talker_GP};
+    static const MENU_TEXT kRates[] = {&Rate_5_Hz, &Rate_10_Hz};
+    U_MENU_bRegisterMainSelectorMenu(&NMEA_0183_Output, &Setup, MENU_NMEA_OUTPUT, FCID_SNOE, 2, kOffOn, kZeroOne,
+                                     M_ADVANCED);
+    U_MENU_bRegisterMainSelectorMenu(&Configure_NMEA_Talker_ID, &Setup, MENU_NMEA_TALKER_ID, FCID_SNTP, 2, kTalkers,
+                                     kZeroOne, M_ADVANCED);
+    U_MENU_bRegisterMainSelectorMenu(&GPS_Output, &Setup, MENU_GPS_OUTPUT, FCID_SGPO, 2, kRates, kZeroOne, M_ADVANCED);
+    U_MENU_bRegisterMainSelectorMenu(&GPS_GLONASS, &Setup, MENU_GPS_GLONASS, FCID_SGSC, 2, kOffOn, kZeroOne,
+                                     M_ADVANCED);
+}
+
+void T_NMEA_vRegisterReceiverOverride(void)
+{
+    // One fixed list per set of receivers: the menu task keeps the pointers.
+    static const MENU_TEXT kAuto[] = {&Auto};
+    static const MENU_TEXT kExt[] = {&Auto, &Local_External_GPS_Receiver};
+    static const MENU_TEXT kInt[] = {&Auto, &Local_Internal_GPS_Receiver};
+    static const MENU_TEXT kBoth[] = {&Auto, &Local_External_GPS_Receiver, &Local_Internal_GPS_Receiver};
+    static const U32 vAuto[] = {ID_AUTO_SELECT};
+    static const U32 vExt[] = {ID_AUTO_SELECT, ID_EXTERNAL_GPS};
+    static const U32 vInt[] = {ID_AUTO_SELECT, ID_INTERNAL_GPS};
+    static const U32 vBoth[] = {ID_AUTO_SELECT, ID_EXTERNAL_GPS, ID_INTERNAL_GPS};
+    const bool ext = ReceiverPresent(FCID_GPSE), in = ReceiverPresent(FCID_GPSI);
+    const MENU_TEXT* list = ext && in ? kBoth : ext ? kExt : in ? kInt : kAuto;
+    const U32* values = ext && in ? vBoth : ext ? vExt : in ? vInt : vAuto;
+    const U32 n = 1 + (ext ? 1 : 0) + (in ? 1 : 0);
+    U_MENU_bUnregisterMainMenuItem(&GPS_Receiver_Override, &Nav);
+    U_MENU_bRegisterMainSelectorMenu(&GPS_Receiver_Override, &Nav, MENU_GPS_RECEIVER_OVERRIDE, FCID_SGPP, n, list,
+                                     values, M_ADVANCED);
+}
+
 void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList)
 {
     switch (pMsg->Cmd) {
@@ -246,6 +499,9 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList)
             if (NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(s))
                 if (p->pSerialInfo && p->eGPSType != GPS_TYPE_DISCONNECTED)
                     T_NMEA_vSetupSentences(p, reinterpret_cast<GPS_RATE_MSG*>(pMsg)->eView);
+        break;
+    case CMD_ID_PROGRAM_EFUSE:
+        pMsg->Cmd = (CMD_ID)ProgramEfuse();
         break;
     case CMD_ID_NMEA_GPS_RESET: {
         auto* m = reinterpret_cast<GPS_RESET_MSG*>(pMsg);
@@ -324,8 +580,7 @@ void T_NMEA_vMain(void)
     if (H_DATABASE_bFetchU32(FCID_SGPO, &sgpo, &valid, nullptr) && valid)
         g_NmeaTask.U32UbloxGPSFreq = sgpo;
     H_DATABASE_bRegisterForDataWithConditions(FCID_SGPO, M_NMEA, TRUE, FALSE, TRUE);
-    g_NmeaTask.cEfuseOtpString[0] = 0;
-    g_NmeaTask.cEfuseLlcString[0] = 0;
+    T_NMEA_vClearEfuseData();
     H_DATABASE_bRegisterForDataWithConditions(FCID_SDBO, M_NMEA, TRUE, FALSE, FALSE);
     H_DATABASE_bRegisterForDataWithConditions(FCID_SGSC, M_NMEA, TRUE, FALSE, FALSE);
     H_DATABASE_bRegisterForDataWithConditions(FCID_CHDR, M_NMEA, TRUE, FALSE, FALSE);

@@ -3,6 +3,7 @@
 #pragma once
 #include "core/h_sysstate.h"
 #include "core/h_database.h"
+#include "core/u_language.h"
 
 typedef enum tag_GPS_SOURCE_ID : U32 {
     ID_INVALID = 0,
@@ -375,3 +376,38 @@ void T_NMEA_vCompassCalibrationStop(void);
 #include "position/t_nmea_task.h"
 void T_NMEA_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
 void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList);
+
+// Messages other tasks send to the NMEA task: a receiver reset, the sentence
+// profile for a view, a receiver found by other means.
+void T_NMEA_vResetGPS(NMEA_RESET eNMEAReset, GPS_SOURCE_ID eSourceID);
+void T_NMEA_vConfigureGPS(S32 eView);
+void T_NMEA_vGPSDetectedByID(GPS_SOURCE_ID eSourceID);
+
+// The receiver's identity texts as received (which 1: OTP, else LLC), cut
+// to fit u32Size characters with the terminating NUL.
+void T_NMEA_vGetEfuseData(char* pBuffer, U32 u32Size, U8 which);
+void T_NMEA_vClearEfuseData(void);
+// Keeps a received identity text (0x41: OTP, 0x0D: LLC) as hex text.
+void T_NMEA_vStoreEfuseData(U8 u8Id, const U8* pData, int nSize);
+
+// Fix type and receiver in use, for the views and the factory test.
+typedef enum tag_GPSFixType : U32 {
+    GPS_FIXTYPE_UNKNOWN = 0,
+    GPS_FIXTYPE_NONE = 1,
+    GPS_FIXTYPE_2D = 2,
+    GPS_FIXTYPE_3D = 3,
+    GPS_FIXTYPE_ENHANCED = 4,
+    GPS_FIXTYPE_FIX = 5,
+} GPSFixType;
+GPSFixType T_NMEA_pFixTypeEnum(void);
+const ARRAY_OF_STRING_PTRS* T_NMEA_pFixTypeFromEnum(GPSFixType eFixType);
+const ARRAY_OF_STRING_PTRS* T_NMEA_pFixType(void);
+// The name of the receiver "CGPS" names, in the current language; NULL
+// while "CGPS" is missing.
+const char* T_NMEA_pGPSSource(void);
+
+// The main-menu items of the task: the output selectors on the Setup tab,
+// and the receiver-override selector on the Nav tab rebuilt from the
+// receivers present ("GPSE", "GPSI").
+void T_NMEA_vRegisterOutputMenus(void);
+void T_NMEA_vRegisterReceiverOverride(void);

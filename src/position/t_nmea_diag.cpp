@@ -194,6 +194,7 @@ void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n)
 #include "geo/u_convert.h"
 #include "platform/dd_sd.h"
 #include "platform/p_host.h"
+#include "position/t_nmea.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -303,32 +304,6 @@ void FormatTimeDate(U32 t, char* pTime, char* pDate, size_t n)
     snprintf(pDate, n, "%02d/%02d/%02d", tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_year % 100);
 }
 
-const ARRAY_OF_STRING_PTRS* ReceiverText(U32 id)
-{
-    if (id == 6 || id == 12 || id == 13)
-        return &Local_External_GPS_Receiver;
-    if (id == 7)
-        return &Local_Internal_GPS_Receiver;
-    return &Auto;
-}
-
-const char* FixText()
-{
-    U32 igsm = 0, ipfi = 0, gpsc = 0;
-    BOOLEAN vGsm = FALSE, vPfi = FALSE, vGpsc = FALSE;
-    const bool hasGsm = H_DATABASE_bFetchU32(FCID_IGSM, &igsm, &vGsm, nullptr);
-    const bool hasPfi = H_DATABASE_bFetchU32(FCID_IPFI, &ipfi, &vPfi, nullptr);
-    const bool hasGpsc = H_DATABASE_bFetchU32(FCID_GPSC, &gpsc, &vGpsc, nullptr);
-    bool present = hasPfi && vPfi && ipfi != 0;
-    if (present && (!hasGsm || !vGsm))
-        present = hasGpsc && vGpsc;
-    if (!present)
-        return "No Fix";
-    if (ipfi != 1)
-        return "Enhanced";
-    return igsm == 2 ? "2D Fix" : igsm == 3 ? "3D Fix" : "Unknown";
-}
-
 void DrawLeftRows(BITMAP* b, S32 x0, bool blink)
 {
     const FONT_DEF* f = Font(19, false);
@@ -347,13 +322,12 @@ void DrawLeftRows(BITMAP* b, S32 x0, bool blink)
     valid = FALSE;
     if (H_DATABASE_bFetchU32(FCID_CGPS, &src, &valid, nullptr)) {
         Put(b, Text(Source), x0 + 10, 109, kText, f);
-        if (valid || blink)
-            PutRight(b, Text(*ReceiverText(src)), x0 + kColumnRight, 109, kText, f);
+        const char* name = T_NMEA_pGPSSource();
+        if (name && (valid || blink))
+            PutRight(b, name, x0 + kColumnRight, 109, kText, f);
     }
     Put(b, Text(Fix_Type), x0 + 10, 130, kText, f);
-    Buf fx;
-    snprintf(fx.s, sizeof fx.s, "%s", FixText());
-    PutRight(b, fx.Wide(), x0 + kColumnRight, 130, kText, f);
+    PutRight(b, Text(*T_NMEA_pFixType()), x0 + kColumnRight, 130, kText, f);
 }
 
 bool FetchFloat(FOURCHARID key, float* v)

@@ -9,15 +9,20 @@
 #include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
 #include "core/u_layer_ids.h"
+#include "core/u_lang_texts.h"
+#include "position/t_nmea_ais.h"
 #include "position/t_nmea_diag.h"
 #include "position/t_uart.h"
 #include "position/u_uart.h"
+#include "ui/u_menu.h"
+#include "ui/u_menu_icons.h"
 
 namespace {
 
@@ -468,10 +473,12 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort)
     if (H_DATABASE_bFetchU32(FCID_SGPP, &sgpp, nullptr, nullptr) && sgpp != g_NmeaTask.u32SGPP)
         H_DATABASE_bUpdateValueU32(FCID_SGPP, sgpp, P_NORMAL);
     if (!s_bGPSDetected) {
-        // The diagnostic view and the receiver-override menu belong to the
-        // view and menu tasks; they learn of the first receiver here.
-        L_SEMA_Signal(SEMA_GPS_DETECTED);
+        // The first receiver brings the diagnostic view, the Nav tab and the
+        // receiver override.
         T_NMEA_vRegisterDiagnosticView();
+        U_MENU_bRegisterTab(&Nav, NAV_TAB_PRIORITY, &Navtab_icon, M_BASIC);
+        T_NMEA_vRegisterReceiverOverride();
+        L_SEMA_Signal(SEMA_GPS_DETECTED);
         s_bGPSDetected = TRUE;
     }
     U32 pfi = 0;
@@ -494,6 +501,9 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort)
                                         DB_NEVER_EXPIRES);
     if (pPort->eSourceID == ID_EXTERNAL_GPS)
         T_NMEA_vLockBaud(pPort);
+    L_MUTEX_LockWait(RES_AIS_DATA);
+    T_NMEA_vAisCalculateCollisionValue();
+    L_MUTEX_Unlock(RES_AIS_DATA);
 }
 
 void T_NMEA_vParseSatelliteDetails(char** ppSentence, int nChannel, NMEA_PORT_INFO* pPort, BOOLEAN bGlonass)

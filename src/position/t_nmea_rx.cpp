@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/h_items.h"
 #include "kernel/l_queue.h"
@@ -17,6 +18,8 @@ constexpr int kMessagesPerCall = 12;
 constexpr U32 kTimeout = 4;
 
 RX_PARSE_INFO s_aRxParse[PORT_INDEX_MAX];
+// The factory test reads the identity texts from its own task.
+std::mutex s_efuseLock;
 
 int HexValue(U8 b)
 {
@@ -124,10 +127,8 @@ void EvaluateUblox(NMEA_PORT_INFO* pPort, RX_PARSE_INFO* r)
         break;
     }
     case 0x41:
-        HexDump(msg, r->nCharCount, g_NmeaTask.cEfuseOtpString, sizeof g_NmeaTask.cEfuseOtpString);
-        break;
     case 0x0D:
-        HexDump(msg, r->nCharCount, g_NmeaTask.cEfuseLlcString, sizeof g_NmeaTask.cEfuseLlcString);
+        T_NMEA_vStoreEfuseData(id, msg, r->nCharCount);
         break;
     default:
         return;
@@ -366,4 +367,29 @@ void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* pPort)
         const SEMA s = q == Q_RECEIVE_UART1 ? SEMA_QUEUE_RX1 : q == Q_RECEIVE_UART2 ? SEMA_QUEUE_RX2 : SEMA_QUEUE_RX3;
         L_SEMA_Signal(s);
     }
+}
+
+void T_NMEA_vStoreEfuseData(U8 u8Id, const U8* pData, int nSize)
+{
+    char text[sizeof g_NmeaTask.cEfuseOtpString];
+    char* dst = u8Id == 0x41 ? g_NmeaTask.cEfuseOtpString : g_NmeaTask.cEfuseLlcString;
+    const size_t room = u8Id == 0x41 ? sizeof g_NmeaTask.cEfuseOtpString : sizeof g_NmeaTask.cEfuseLlcString;
+    HexDump(pData, nSize, text, room);
+    std::lock_guard<std::mutex> g(s_efuseLock);
+    memcpy(dst, text, strlen(text) + 1);
+}
+
+void T_NMEA_vGetEfuseData(char* pBuffer, U32 u32Size, U8 which)
+{
+    if (!pBuffer || u32Size == 0)
+        return;
+    std::lock_guard<std::mutex> g(s_efuseLock);
+    snprintf(pBuffer, u32Size, "%s", which == 1 ? g_NmeaTask.cEfuseOtpString : g_NmeaTask.cEfuseLlcString);
+}
+
+void T_NMEA_vClearEfuseData(void)
+{
+    std::lock_guard<std::mutex> g(s_efuseLock);
+    g_NmeaTask.cEfuseOtpString[0] = 0;
+    g_NmeaTask.cEfuseLlcString[0] = 0;
 }

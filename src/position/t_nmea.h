@@ -367,6 +367,8 @@ void T_NMEA_vRunCompassTest(COMPASS_TEST eTest);
 BOOLEAN T_NMEA_bHandleCompassCommand(CMD_ID eCmd, S32 s32Value);
 void T_NMEA_vSendCompassHeadingRate(S32 s32Hz);
 void T_NMEA_vUpdateNavCompassMenus(void);
+// The heading-rate and calibration items, offered in super-user mode.
+void T_NMEA_vRegisterCompassSuperUserMenus(void);
 BOOLEAN T_NMEA_bCompassMenusOn(void);
 void T_NMEA_vCompassMenusOff(void);
 void T_NMEA_vCompassCalibrationStart(void);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
@@ -9,6 +10,7 @@
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
 #include "position/u_uart.h"
+#include "ui/u_menu.h"
 
 namespace {
 
@@ -32,6 +34,21 @@ bool TakeOneByte(void)
         T_NMEA_vPause(500);
     }
     return L_QUEUE_Get(Q_RECEIVE_UART2, &w) == 0;
+}
+
+const MENU_LIMITS kHeadingOffset[] = {{U_NONE, -30.0f, 30.0f, 1.0f}, {U_NONE, 0, 0, 0}};
+const MENU_LIMITS kHeadingRate[] = {{U_NONE, 1.0f, 10.0f, 1.0f}, {U_NONE, 0, 0, 0}};
+
+// The calibration item shows the step the next press takes.
+void RegisterCalibration(bool running)
+{
+    U_MENU_bUnregisterMainMenuItem(running ? &Compass_Calibration_Start : &Compass_Calibration_Stop, &Accessories);
+    if (running)
+        U_MENU_bRegisterMainActionMenu(&Compass_Calibration_Stop, &Accessories, MENU_COMPASS_CALIBRATION,
+                                       T_NMEA_vCompassCalibrationStop, FALSE, M_ADVANCED);
+    else
+        U_MENU_bRegisterMainActionMenu(&Compass_Calibration_Start, &Accessories, MENU_COMPASS_CALIBRATION,
+                                       T_NMEA_vCompassCalibrationStart, FALSE, M_ADVANCED);
 }
 
 void Post(CMD_ID cmd, S32 value)
@@ -125,14 +142,29 @@ void T_NMEA_vUpdateNavCompassMenus(void)
             return;
         if (!want) {
             s_bCompassMenusOn = FALSE;
+            U_MENU_bUnregisterMainMenuItem(&Heading_Offset, &Nav);
+            U_MENU_bUnregisterMainMenuItem(&Heading_Line, &Nav);
             return;
         }
     }
     s_bCompassMenusOn = TRUE;
-    H_DATABASE_bUpdateEverythingU32(FCID_BPTH, FCID_IPTH, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingU32(FCID_BROL, FCID_IROL, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingU32(FCID_BHDI, FCID_IHDC, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    static const MENU_TEXT kOffOn[] = {&Off, &On};
+    static const U32 kZeroOne[] = {0, 1};
+    U_MENU_bRegisterMainSliderMenu(&Heading_Offset, &Nav, MENU_HEADING_OFFSET, FCID_SCHO, kHeadingOffset, nullptr,
+                                   nullptr, nullptr, M_ADVANCED);
+    U_MENU_bRegisterMainSelectorMenu(&Heading_Line, &Nav, MENU_HEADING_LINE, FCID_SNHL, 2, kOffOn, kZeroOne,
+                                     M_ADVANCED);
+    H_DATABASE_bUpdateEverythingU32(FCID_BPTH, FCID_IPTH, P_NORMAL, D_FCID, &Pitch, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_BROL, FCID_IROL, P_NORMAL, D_FCID, &Roll, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_BHDI, FCID_IHDC, P_NORMAL, D_FCID, &Heading, DB_NEVER_EXPIRES);
     L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
+}
+
+void T_NMEA_vRegisterCompassSuperUserMenus(void)
+{
+    U_MENU_bRegisterMainSliderMenu(&HDG_Frequency, &Setup, NO_PRIORITY, FCID_CHDR, kHeadingRate, nullptr, nullptr,
+                                   nullptr, M_ADVANCED);
+    RegisterCalibration(false);
 }
 
 void T_NMEA_vCompassMenusOff(void)
@@ -150,6 +182,7 @@ void T_NMEA_vCompassCalibrationStart(void)
     SendCommand("$PQRV150,%1d*XX\r\n", COMPASS_TEST_MODE);
     T_NMEA_vPause(10);
     SendCommand("$PQRV151,%d*XX\r\n", TEST_RUN_HARD_IRON_CAL);
+    RegisterCalibration(true);
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 
@@ -162,5 +195,6 @@ void T_NMEA_vCompassCalibrationStop(void)
         if (TakeOneByte())
             break;
     }
+    RegisterCalibration(false);
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }

@@ -718,6 +718,7 @@ void CompassIdentified()
     if (H_DATABASE_bFetchBoolean(FCID_SMSU, &su, nullptr, nullptr) && su) {
         H_DATABASE_bUpdateEverythingS32(FCID_CHDR, 5, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         H_DATABASE_bRegisterForDataWithConditions(FCID_CHDR, M_NMEA, TRUE, FALSE, FALSE);
+        T_NMEA_vRegisterCompassSuperUserMenus();
     }
 }
 

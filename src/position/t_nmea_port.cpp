@@ -371,6 +371,7 @@ void T_NMEA_vResetState(void)
     timerCtr = 1;
     s_nTimeDivider = 2;
     T_NMEA_vResetInitLimit();
+    T_NMEA_vCompassMenusOff();
 }
 
 void T_NMEA_vLockBaud(NMEA_PORT_INFO* pPort)

@@ -1,5 +1,6 @@
 // The NMEA task's services to other tasks: menu registrations, the fix-type
 // and source texts, the e-fuse programming and the message senders.
+#include <algorithm>
 #include <cstring>
 
 #include "core/h_items.h"
@@ -156,6 +157,83 @@ TEST_F(NmeaTask, OverrideChoicesFollowTheReceiversPresent)
         };
         EXPECT_EQ(want, MenuCalls()) << c.gpse << " " << c.gpsi;
     }
+}
+
+TEST_F(NmeaTask, CompassMenusAtIdentification)
+{
+    const std::vector<std::string> nav = {
+        "add Nav/Heading Offset id 231 level 2 SCHO -30..30",
+        "add Nav/Heading Line id 230 level 2 SNHL Off=0|On=1",
+    };
+    const std::vector<std::string> superUser = {
+        "add Setup/HDG Frequency id -1 level 2 CHDR 1..10",
+        "remove Accessories/Compass Calibration Stop",
+        "add Accessories/Compass Calibration Start id 137 level 2 starts",
+    };
+    for (bool su : {false, true}) {
+        SCOPED_TRACE(su ? "super user" : "ordinary user");
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingBoolean(FCID_SMSU, su, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        g_NmeaTask.bcompassIdentified = FALSE;
+        T_NMEA_vCompassMenusOff();
+        Parse(ext, "PQRV160,-3,12");
+        std::vector<std::string> got = MenuCalls();
+        // The first detection's own registrations come after the compass's.
+        got.resize(std::min<size_t>(got.size(), nav.size() + (su ? superUser.size() : 0)));
+        std::vector<std::string> want = nav;
+        if (su)
+            want.insert(want.end(), superUser.begin(), superUser.end());
+        EXPECT_EQ(want, got);
+        DB_ATTRIBUTES attr{};
+        U32 v = 0;
+        ASSERT_TRUE(H_DATABASE_bFetchU32(FCID_BPTH, &v, nullptr, &attr));
+        EXPECT_EQ(FCID_IPTH, v);
+        EXPECT_EQ(&Pitch, attr.ppcText);
+        ASSERT_TRUE(H_DATABASE_bFetchU32(FCID_BHDI, &v, nullptr, &attr));
+        EXPECT_EQ(&Heading, attr.ppcText);
+        Parse(ext, "PQRV160,-3,12");
+        EXPECT_TRUE(MenuCalls().empty()) << "registered once";
+    }
+}
+
+TEST_F(NmeaTask, CompassDataItemTurnsTheNavItemsOnAndOff)
+{
+    auto ipcd = [](BOOLEAN on) {
+        H_DATABASE_bUpdateEverythingBoolean(FCID_IPCD, on, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    };
+    ipcd(TRUE);
+    T_NMEA_vUpdateNavCompassMenus();
+    EXPECT_EQ(2u, MenuCalls().size());
+    ipcd(FALSE);
+    T_NMEA_vUpdateNavCompassMenus();
+    const std::vector<std::string> off = {"remove Nav/Heading Offset", "remove Nav/Heading Line"};
+    EXPECT_EQ(off, MenuCalls());
+    // An identified compass keeps them whatever the item says.
+    g_NmeaTask.bcompassIdentified = TRUE;
+    T_NMEA_vUpdateNavCompassMenus();
+    EXPECT_EQ(2u, MenuCalls().size());
+    T_NMEA_vUpdateNavCompassMenus();
+    EXPECT_TRUE(MenuCalls().empty());
+}
+
+TEST_F(NmeaTask, CalibrationItemTogglesBetweenStartAndStop)
+{
+    T_NMEA_vCompassCalibrationStart();
+    DrainSent();
+    EXPECT_EQ(Nmea("PQRV150,1") + Nmea("PQRV151,3"), g_sent[2]);
+    const std::vector<std::string> running = {"remove Accessories/Compass Calibration Start",
+                                              "add Accessories/Compass Calibration Stop id 137 level 2 stops"};
+    EXPECT_EQ(running, MenuCalls());
+    ClearSent();
+    const U16 answer = '$';
+    L_QUEUE_Put(Q_RECEIVE_UART2, &answer);
+    T_NMEA_vCompassCalibrationStop();
+    DrainSent();
+    EXPECT_EQ(Nmea("PQRV151,4") + Nmea("PQRV150,2"), g_sent[2]);
+    const std::vector<std::string> stopped = {"remove Accessories/Compass Calibration Stop",
+                                              "add Accessories/Compass Calibration Start id 137 level 2 starts"};
+    EXPECT_EQ(stopped, MenuCalls());
 }
 
 TEST_F(NmeaTask, FixTypeAndSourceTexts)

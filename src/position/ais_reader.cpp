@@ -376,6 +376,7 @@ template <class M> struct AisField {
 template <class... F> struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 template <class M, std::size_t N> void Decode(const AISPayload& p, M& m, const AisField<M> (&layout)[N])
 {

@@ -2085,7 +2085,7 @@ void Handle(MsgHeader* msg)
     case CMD_ID_CLEAR_MENU:
         CloseExceptQuick();
         if (s_pfnClearMenuHook != nullptr)
-            s_pfnClearMenuHook();
+            s_pfnClearMenuHook.load()();
         break;
     case CMD_ID_HIDE_MENU:
         s_menu.bMenuHidden = TRUE;

@@ -1,5 +1,5 @@
-// libFuzzer entry for the icon, image and polygon decoders (clang builds only).
-#include "../decoder_fuzz_body.h"
+// Icon, image and polygon decoders over arbitrary bytes.
+#include "../graphics/decoder_fuzz_body.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

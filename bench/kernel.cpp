@@ -57,7 +57,11 @@ void BM_MailboxRoundTrip(benchmark::State& state)
 {
     InitKernelOnce();
     L_TASK_SetEntry(SPEEDTASK, ReceiverTask);
-    L_TASK_Start(SPEEDTASK);
+    // Nobody would answer the requests of a task that did not start.
+    if (L_TASK_Start(SPEEDTASK) != 0) {
+        state.SkipWithError("the receiving task did not start");
+        return;
+    }
     auto* msg = (GENERIC_MESSAGE*)H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE));
     msg->Cmd = CMD_ID_NEW_DATA;
     for (auto _ : state)
@@ -117,9 +121,10 @@ void PongTask()
 {
     for (;;) {
         L_SEMA_Wait(PING);
-        if (s_pongStop.load())
-            return;
+        const bool stop = s_pongStop.load();
         L_SEMA_Signal(PONG);
+        if (stop)
+            return;
     }
 }
 
@@ -131,13 +136,19 @@ void BM_SemaPingPong(benchmark::State& state)
     L_SEMA_SetPending(PING);
     L_SEMA_SetPending(PONG);
     L_TASK_SetEntry(INFOTASK, PongTask);
-    L_TASK_Start(INFOTASK);
+    if (L_TASK_Start(INFOTASK) != 0) {
+        state.SkipWithError("the answering task did not start");
+        return;
+    }
     for (auto _ : state) {
         L_SEMA_Signal(PING);
         L_SEMA_Wait(PONG);
     }
+    // The answer to the stop shows the task has taken its last PING, so the
+    // next run's reset of the semaphores cannot strand it.
     s_pongStop = true;
     L_SEMA_Signal(PING);
+    L_SEMA_Wait(PONG);
 }
 BENCHMARK(BM_SemaPingPong)->UseRealTime();
 

@@ -51,6 +51,12 @@ pthread_mutex_t s_startMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t s_startCond;
 bool s_started = false;
 
+// A task's thread leaving its record: a restart waits on this for the
+// previous thread, at most RESTART_WAIT_MS.
+pthread_mutex_t s_endMutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t s_endCond;
+constexpr TICKS RESTART_WAIT_MS = 1000;
+
 thread_local TASK tl_task = 0; // 0: not a task thread
 
 PRIORITY convertPriority(PRIORITY p)
@@ -87,6 +93,7 @@ void initOnce()
     }
     pthread_mutexattr_destroy(&ma);
     L_CLOCK_InitCond(&s_startCond);
+    L_CLOCK_InitCond(&s_endCond);
     s_tasks[MAIN_TASK - 1].ThreadID.store(pthread_self());
 }
 
@@ -113,6 +120,34 @@ void applyScheduling(pthread_t th, PRIORITY osPriority, int* rc)
     *rc = pthread_setschedparam(th, osPriority ? SCHED_FIFO : SCHED_OTHER, &sp);
 }
 
+// The calling thread gives up its task record.
+void LeaveRecord(TASK_INFO* r)
+{
+    pthread_t self = pthread_self();
+    pthread_mutex_lock(&s_endMutex);
+    r->ThreadID.compare_exchange_strong(self, 0);
+    r->stopRequested.store(false);
+    pthread_cond_broadcast(&s_endCond);
+    pthread_mutex_unlock(&s_endMutex);
+}
+
+// True once the task's previous thread has left its record, false when it
+// is still there after the bound.
+bool WaitForPreviousThread(TASK_INFO* r)
+{
+    struct timespec deadline;
+    L_CLOCK_PrepTimeoutTicks(&deadline, RESTART_WAIT_MS);
+    L_TASK_Deactivate();
+    pthread_mutex_lock(&s_endMutex);
+    int rc = 0;
+    while (r->ThreadID.load() != 0 && rc != ETIMEDOUT)
+        rc = L_CLOCK_CondWait(&s_endCond, &s_endMutex, &deadline);
+    const bool gone = r->ThreadID.load() == 0;
+    pthread_mutex_unlock(&s_endMutex);
+    L_TASK_Activate();
+    return gone;
+}
+
 void nameThread(pthread_t th, const char* name)
 {
     char cut[16];
@@ -130,9 +165,7 @@ void nameThread(pthread_t th, const char* name)
             r->active_count = 0;
         }
         TIMER_vReleaseOwnedBy(me);
-        pthread_t self = pthread_self();
-        r->ThreadID.compare_exchange_strong(self, 0);
-        r->stopRequested.store(false);
+        LeaveRecord(r);
     }
     pthread_exit(nullptr);
 }
@@ -162,9 +195,7 @@ void* TASK_KickOff(void* arg)
         std::lock_guard<std::mutex> g(r->statLock);
         r->active_count = 0;
     }
-    pthread_t self = pthread_self();
-    r->ThreadID.compare_exchange_strong(self, 0);
-    r->stopRequested.store(false);
+    LeaveRecord(r);
     return nullptr;
 }
 
@@ -225,8 +256,14 @@ ERC L_TASK_Start(TASK t)
     if (record(t)->disabled)
         return 0;
     TASK_INFO* r = record(t);
-    if (r->ThreadID.load() != 0)
-        return -lsTASK_START;
+    if (r->ThreadID.load() != 0) {
+        // A task restarted right after its entry returned or it was told to
+        // end may still be leaving; a task still at work is refused.
+        if (t == L_TASK_GetCurrentID() || !WaitForPreviousThread(r)) {
+            log_me("L_TASK_Start %s: the previous thread is still running", get_task_name(t));
+            return -lsTASK_START;
+        }
+    }
 
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)

@@ -45,9 +45,52 @@ TEST(Task, StartedTaskKnowsItsId)
     ASSERT_TRUE(ktest::WaitUntil([&] { return idInside.load() != 0; }));
     EXPECT_EQ(idInside.load(), T);
     EXPECT_EQ(L_TASK_GetID(thread.load()), T);
-    EXPECT_EQ(L_TASK_Start(T), -lsTASK_START); // already running
+    {
+        // Already running: the start gives the thread its second to leave,
+        // then refuses.
+        ktest::ManualClock manual;
+        const U32 before = L_CLOCK_ManualWaiters();
+        std::atomic<ERC> again{1};
+        std::thread starter([&] { again = L_TASK_Start(T); });
+        EXPECT_TRUE(ktest::WaitForManualWaiters(before + 1)) << "no wait for the running thread";
+        L_CLOCK_Advance(1000);
+        starter.join();
+        EXPECT_EQ(again.load(), -lsTASK_START);
+    }
     L_SEMA_Signal(GO);
     EXPECT_EQ(L_SEMA_WaitTicks(DONE, 10000), 0);
+}
+
+std::atomic<int> g_runs{0};
+std::atomic<bool> g_leave{false};
+
+// Counts its runs, then stays until let go (no kernel wait on the way out).
+void SlowToLeave()
+{
+    g_runs++;
+    while (!g_leave.load())
+        std::this_thread::yield();
+}
+
+// A task started again right after its entry returned may find its previous
+// thread still leaving the record: the start waits for it instead of refusing.
+TEST(Task, RestartWaitsForThePreviousThreadToLeave)
+{
+    constexpr TASK T = WTEMPTASK;
+    ktest::ManualClock manual;
+    g_runs = 0;
+    g_leave = false;
+    L_TASK_SetEntry(T, SlowToLeave);
+    ASSERT_EQ(L_TASK_Start(T), 0);
+    ASSERT_TRUE(ktest::WaitUntil([] { return g_runs.load() == 1; }));
+    const U32 before = L_CLOCK_ManualWaiters();
+    std::atomic<ERC> again{1};
+    std::thread starter([&] { again = L_TASK_Start(T); });
+    EXPECT_TRUE(ktest::WaitUntil([&] { return L_CLOCK_ManualWaiters() > before || again.load() != 1; }));
+    g_leave = true;
+    starter.join();
+    EXPECT_EQ(again.load(), 0);
+    EXPECT_TRUE(ktest::WaitUntil([] { return g_runs.load() == 2; }));
 }
 
 TEST(Task, DisabledTaskIsNotStarted)

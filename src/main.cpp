@@ -5,6 +5,8 @@
 #include "app/app_options.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
+#include "kernel/l_task.h"
+#include "platform/p_ids.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +15,9 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     log_me("%s start", model_string);
     L_OPTIONS_vParse(argc, argv);
+    // Every other task waits for the start-up task: without it nothing runs.
+    if (L_TASK_IsDisabled(STARTTASK))
+        bail_out("start-up task %d disabled, add it with task_add", (int)STARTTASK);
     L_KERNEL_vInit();
     APP_vBindTaskEntries();
     Main();

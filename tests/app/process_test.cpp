@@ -53,6 +53,9 @@ TEST_F(ProcessTest, BadCommandLinesEndWithStatus1)
         {{"quit_sec", "5x"}, "invalid argument 5x"},
         {{"debug_sec", "-1"}, "invalid argument -1"},
         {{"sleeper", "99999999999999999999999"}, "invalid argument 99999999999999999999999"},
+        // Nothing runs without the start-up task.
+        {{"task_flush"}, "start-up task 18 disabled, add it with task_add"},
+        {{"task_rem", "18"}, "start-up task 18 disabled, add it with task_add"},
     };
     for (const Case& c : cases) {
         RunResult r = Run(c.words);

@@ -137,9 +137,19 @@ void* DD_SD_vThread(void* arg)
     }
     const std::string dev = P_HOST_DevicePath("/dev");
     int wd = inotify_add_watch(fd, dev.c_str(), IN_CREATE | IN_DELETE);
-    if (wd < 0) {
+    const int err = errno;
+    if (wd < 0 && P_HOST_DeviceRoot().empty()) {
         ERROR_error(__FILE__, __LINE__, "DD_SD inotify_add_watch fail");
         U_RESET_vReset(FALSE, FALSE);
+    }
+    if (wd < 0) {
+        // A host device tree without the folder still runs, only without
+        // noticing cards come and go.
+        log_me("DD_SD cannot watch %s (%s): cards are not watched", dev.c_str(), strerror(err));
+        close(fd);
+        s_bWatchAlive.store(false);
+        ReportReady();
+        return nullptr;
     }
     ReportReady();
     U32 lastMask[NUM_SLOTS] = {0, 0};

@@ -93,6 +93,17 @@ TEST_F(ProcessTest, QuitSecondsDumpsAndEndsWithStatus4)
     EXPECT_TRUE(std::regex_search(r.err, ExitLine(4))) << r.err;
 }
 
+// A device root without its dev folder runs on without card watching.
+TEST_F(ProcessTest, DeviceRootWithoutDevFolderRunsWithoutCardWatch)
+{
+    TarrowRun run(root_, {"notone", "quit_sec", "3"}, false);
+    RunResult r = run.Wait();
+    EXPECT_EQ(r.status, 4) << r.out << "\n" << r.err;
+    EXPECT_NE((r.out + r.err).find("/devroot/dev (No such file or directory): cards are not watched\r\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(ProcessTest, SignalsEndWithStatus2)
 {
     struct Case {

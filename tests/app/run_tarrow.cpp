@@ -21,10 +21,11 @@ void SleepMs(int ms)
 }
 } // namespace
 
-TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& words) : root_(root)
+TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder) : root_(root)
 {
     mkdir((root_ + "/devroot").c_str(), 0755);
-    mkdir((root_ + "/devroot/dev").c_str(), 0755);
+    if (devFolder)
+        mkdir((root_ + "/devroot/dev").c_str(), 0755);
     mkdir((root_ + "/app").c_str(), 0755);
     std::vector<std::string> argv{TARROW_BINARY};
     argv.insert(argv.end(), words.begin(), words.end());

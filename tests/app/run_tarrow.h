@@ -14,9 +14,9 @@ struct RunResult {
 
 class TarrowRun {
 public:
-    // Starts TARROW_BINARY with the words, TARROW_DEVROOT=root/dev-root and
-    // TARROW_CWD=root/app.
-    TarrowRun(const std::string& root, const std::vector<std::string>& words);
+    // Starts TARROW_BINARY with the words, TARROW_DEVROOT=root/devroot (with
+    // a dev folder unless told otherwise) and TARROW_CWD=root/app.
+    TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder = true);
     ~TarrowRun();
     // Polls standard output (a few ms at a time) until it holds text.
     bool WaitForOutput(const std::string& text, int limitMs = 10000);

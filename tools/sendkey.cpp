@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/p_host.h"
 #include "platform/dd_keyboard.h"
@@ -43,6 +44,16 @@ void Usage()
     fprintf(stderr, "\n");
 }
 
+bool IsAction(const char* word)
+{
+    return strcmp(word, "down") == 0 || strcmp(word, "up") == 0 || strcmp(word, "press") == 0;
+}
+
+struct Step {
+    int index;
+    const char* action;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +62,27 @@ int main(int argc, char** argv)
         Usage();
         return 1;
     }
+    // Every word is checked before the first key goes out, so a typing error
+    // sends nothing and needs no running unit to be reported.
+    std::vector<Step> steps;
+    for (int i = 1; i < argc; ++i) {
+        const int index = IndexOf(argv[i]);
+        if (index < 0) {
+            fprintf(stderr, "sendkey: unknown key %s\n", argv[i]);
+            Usage();
+            return 1;
+        }
+        const char* action = "press";
+        if (i + 1 < argc && IndexOf(argv[i + 1]) < 0) {
+            if (!IsAction(argv[i + 1])) {
+                fprintf(stderr, "sendkey: unknown key or action %s\n", argv[i + 1]);
+                Usage();
+                return 1;
+            }
+            action = argv[++i];
+        }
+        steps.push_back({index, action});
+    }
     std::string path = P_HOST_DevicePath("/dev/input/event6");
     // Non-blocking: fails at once when no unit is reading the keypad.
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -58,29 +90,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "sendkey: cannot open %s: %s\n", path.c_str(), strerror(errno));
         return 1;
     }
-    for (int i = 1; i < argc; ++i) {
-        int index = IndexOf(argv[i]);
-        if (index < 0) {
-            fprintf(stderr, "sendkey: unknown key %s\n", argv[i]);
-            Usage();
-            close(fd);
-            return 1;
-        }
-        const char* action = "press";
-        if (i + 1 < argc && IndexOf(argv[i + 1]) < 0)
-            action = argv[++i];
+    for (const Step& s : steps) {
         bool ok;
-        if (strcmp(action, "down") == 0)
-            ok = Send(fd, index, 1);
-        else if (strcmp(action, "up") == 0)
-            ok = Send(fd, index, 0);
-        else if (strcmp(action, "press") == 0)
-            ok = Send(fd, index, 1) && (usleep(100000) == 0) && Send(fd, index, 0);
-        else {
-            fprintf(stderr, "sendkey: unknown action %s\n", action);
-            close(fd);
-            return 1;
-        }
+        if (strcmp(s.action, "down") == 0)
+            ok = Send(fd, s.index, 1);
+        else if (strcmp(s.action, "up") == 0)
+            ok = Send(fd, s.index, 0);
+        else
+            ok = Send(fd, s.index, 1) && (usleep(100000) == 0) && Send(fd, s.index, 0);
         if (!ok) {
             fprintf(stderr, "sendkey: write failed: %s\n", strerror(errno));
             close(fd);

@@ -5,6 +5,8 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_mbox.h"
 #include "kernel/l_queue.h"
 #include "geo/u_convert.h"
 #include "platform/p_ids.h"
@@ -43,5 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Nothing the receivers were told may pile up between inputs.
     for (QUEUE q : {Q_TRANSMIT_UART0, Q_TRANSMIT_UART1, Q_TRANSMIT_UART2, Q_RECEIVE_UART2})
         L_QUEUE_Purge(q);
+    // Remote-control sentences post to a mailbox no task reads here: left
+    // there they fill the memory pools until an allocation waits for ever.
+    while (MsgHeader* m = L_MBOX_Receive(M_BT_REMOTE))
+        H_MEMORY_vFree(m);
     return 0;
 }

@@ -938,15 +938,19 @@ void readDataFile(const std::vector<U8>& bytes, NAV_DATA_SPACE* img, std::vector
             }
         } else if (r.header.u8Type == NAV_REC_ROUTE) {
             ROUTE& rt = r.route;
-            bool all = true;
+            // Points the card does not hold leave the route here, so that the
+            // image route is the one the merge stores and finds again.
+            U32 k = 0;
             for (U32 p = 0; p < rt.nCount; p++) {
                 U16 s = rt.anWaypoint[p];
                 U8 st = s < NAV_MAX_WAYPOINTS && have[s] ? img->pWaypoint[s].u8Status : WPT_STATUS_FREE;
-                if (st != WPT_STATUS_STORED && st != WPT_STATUS_MOB) {
-                    rt.anWaypoint[p] = NAV_ID_NONE;
-                    all = false;
-                }
+                if (st == WPT_STATUS_STORED || st == WPT_STATUS_MOB)
+                    rt.anWaypoint[k++] = s;
             }
+            bool all = k == rt.nCount;
+            for (U32 p = k; p < NAV_MAX_ROUTE_POINTS; p++)
+                rt.anWaypoint[p] = NAV_ID_NONE;
+            rt.nCount = k;
             ROUTE& dst = img->pRoute[i];
             if ((all || rt.u32DateTime != 0) && !T_NAV_bRouteUsed(&dst))
                 dst = rt;

@@ -1306,6 +1306,27 @@ U16 copyImageRoute(const NAV_DATA_SPACE* pData, const ROUTE* r, U16 group)
     return rid;
 }
 
+// An image route with the points its copy keeps: waypoints of the image,
+// each different from the point before it (a route refuses a repeat).
+ROUTE routeAsCopied(const NAV_DATA_SPACE* pData, const ROUTE* r)
+{
+    ROUTE out = *r;
+    U32 k = 0;
+    const WAYPOINT* prev = NULL;
+    for (U32 p = 0; p < r->nCount && p < NAV_MAX_ROUTE_POINTS; p++) {
+        U16 id = r->anWaypoint[p];
+        const WAYPOINT* w = NAV_bIsWaypointId(id) ? T_NAV_pGetWaypointEX(pData, id) : NULL;
+        if (w == NULL || !imageWaypointStatus(w->u8Status) || (prev != NULL && T_NAV_bWaypointCompare(prev, w)))
+            continue;
+        out.anWaypoint[k++] = id;
+        prev = w;
+    }
+    for (U32 p = k; p < NAV_MAX_ROUTE_POINTS; p++)
+        out.anWaypoint[p] = NAV_ID_NONE;
+    out.nCount = k;
+    return out;
+}
+
 struct GroupMerge {
     const NAV_DATA_SPACE* pData;
     // Image groups being merged: a group that holds one of its ancestors
@@ -1328,6 +1349,9 @@ struct GroupMerge {
                 n.bHide = g->header.bHide;
                 n.bWpNotShared = g->header.bWpNotShared;
                 n.u8Icon = g->header.u8Icon;
+                // The depth too: the search above compares it, so a group
+                // made without it would be made again on every merge.
+                n.u16Depth = g->header.u16Depth;
                 n.u32DateTime = g->header.u32DateTime;
                 memcpy(n.sName, g->header.sName, sizeof n.sName);
                 n.u16ParentIndex = parent;
@@ -1353,8 +1377,12 @@ struct GroupMerge {
         }
         if (NAV_bIsRouteId(id)) {
             const ROUTE* r = T_NAV_pGetRouteEX(pData, NAV_u32RouteIndex(id));
-            if (r == NULL || r->bRtNotShared || r->u32DateTime == 0 || r->nCount > NAV_MAX_ROUTE_POINTS ||
-                T_NAV_bFindRouteInGroup(r, pData, parent))
+            if (r == NULL || r->bRtNotShared || r->u32DateTime == 0 || r->nCount > NAV_MAX_ROUTE_POINTS)
+                return true;
+            // Compared as it would be copied, or a route naming a slot the
+            // image lacks would be copied again on every merge.
+            ROUTE asCopied = routeAsCopied(pData, r);
+            if (T_NAV_bFindRouteInGroup(&asCopied, pData, parent))
                 return true;
             return copyImageRoute(pData, r, parent) != NAV_ID_NONE;
         }

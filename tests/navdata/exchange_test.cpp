@@ -626,3 +626,45 @@ TEST_F(ExchangeTest, UngroupedImageItemsGoIntoTheRoot)
     T_NAV_GROUP_DATA_vScanGroupForAddLinkIndependentNavData(GroupId(rootSlot + 5), &img.space);
     EXPECT_EQ(content, Content());
 }
+
+// Merging the same data twice must leave the store as the first merge did:
+// a route naming a slot the data lacks, and a group with a depth, are found
+// the second time rather than copied again.
+TEST_F(ExchangeTest, CardImportedTwiceHoldsNoDuplicates)
+{
+    Image img; // only to lay out the card's group slots
+    img.Group(10, "Home", GroupId(11));
+    img.Body(11, {GroupId(12), RouteId(0)});
+    GROUP_HEADER* deep = img.Group(12, "Deep", GroupId(13));
+    deep->u16Depth = 700;
+    deep->u16ParentIndex = GroupId(10);
+    img.Body(13, {1});
+    auto slot = [&](U16 i) { return SlotRecord(i, img.wpts[i]); };
+    WriteCard("DATA.CWR", Cat({SlotRecord(1, Wpt("A", 1, 1)), SlotRecord(2, Wpt("B", 2, 2)), slot(10), slot(11),
+                               slot(12), slot(13), RouteRecord(0, Rte("DATED", {1, 7, 2}))}));
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(1, T_NAV_DATA_sGetImportCounts().nRoutes);
+    EXPECT_EQ(1, T_NAV_DATA_sGetImportCounts().nGroups);
+    const auto once = Content();
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(once, Content());
+    EXPECT_EQ("No new nav data found.", s_note);
+}
+
+TEST_F(ExchangeTest, GroupMergedTwiceHoldsNoDuplicates)
+{
+    Image img;
+    GROUP_HEADER* top = img.Group(10, "Top", GroupId(11));
+    img.Body(11, {GroupId(12), RouteId(0)});
+    img.Group(12, "Deep", GroupId(13))->u16Depth = 700;
+    img.Body(13, {20});
+    img.wpts[20] = Wpt("ONE", 1, 1);
+    img.wpts[21] = Wpt("TWO", 2, 2);
+    img.routes[0] = Rte("ROUTE", {20, 999, 21});
+    ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(&img.space, top, Root()));
+    const auto once = Content();
+    const std::vector<U16> members = Members(Root());
+    ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(&img.space, top, Root()));
+    EXPECT_EQ(once, Content());
+    EXPECT_EQ(members, Members(Root()));
+}

@@ -21,6 +21,7 @@
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/u_nav_track.h"
 #include "platform/p_ids.h"
+#include "position/t_nmea_ais.h"
 
 namespace {
 
@@ -941,6 +942,37 @@ U16 T_NAV_nFindWaypointAtPosition(POINT ptMM, BOOLEAN /*bIncludeNonLocalWaypoint
         if (isWaypointStatus(s_Waypoint[i].u8Status) && s_Waypoint[i].pt.x == ptMM.x && s_Waypoint[i].pt.y == ptMM.y)
             return (U16)i;
     return NAV_ID_NONE;
+}
+
+BOOLEAN T_NAV_bFindNearbyAisTarget(const POINT* ptMM, float fMaxDistNM, ais_DeviceInfo** ppAisInfo)
+{
+    if (ppAisInfo == NULL)
+        return FALSE;
+    *ppAisInfo = NULL;
+    U32 on = 0;
+    BOOLEAN valid = FALSE;
+    POSITION from;
+    if (ptMM == NULL || !H_DATABASE_bFetchU32(FCID_SAIS, &on, &valid, NULL) || !valid || on == 0 ||
+        !NV_bSucceeded(nv_MeterToDegr(ptMM, &from)))
+        return FALSE;
+    double limit = fMaxDistNM;
+    ais_DeviceInfo* pInfo = NULL;
+    for (S32 i = 0; T_NMEA_bScanAisPoints(i, &pInfo); i++) {
+        const aisTargetINFO& t = pInfo->aisInfo;
+        if (!t.validTarget || !t.validityFlag[SHIPPOS_FLAG_INDEX])
+            continue;
+        POSITION at{t.Latitude, t.Longitude};
+        POINT pt;
+        double angle = 0.0, dist = 0.0;
+        if (!NV_bSucceeded(nv_DegrToMeter(&at, &pt)) || !NV_bSucceeded(nv_RouteAngle(ptMM, &pt, &angle)) ||
+            !NV_bSucceeded(nv_CalcDistance(&from, &at, angle, &dist)))
+            continue;
+        if (limit <= 0.0 || dist <= limit) {
+            *ppAisInfo = pInfo;
+            limit = dist;
+        }
+    }
+    return *ppAisInfo != NULL ? TRUE : FALSE;
 }
 
 BOOLEAN T_NAV_bWaypointsExist(void)

@@ -9,6 +9,7 @@
 // record module through T_NAV_TWR_GROUP_SERVICES and T_NAV_TWR_RECORD_SERVICES.
 #pragma once
 #include "navdata/u_nav_records.h"
+#include "position/ais_pool.h"
 
 // ---- services of the navigation engine and the waypoint manager ----
 // Installed by those subsystems; a NULL entry falls back to the store's own
@@ -105,6 +106,9 @@ S32 T_NAV_s32GetMaxWayPointCounter(void);
 BOOLEAN T_NAV_bConvertW2NforWaypointName(char* pString, int nIndex);
 U16 T_NAV_nFindNearbyWaypoint(POINT ptMM, S32 nWidthMM, S32 nLengthMM, U16 nDirection);
 U16 T_NAV_nFindWaypointAtPosition(POINT ptMM, BOOLEAN bIncludeNonLocalWaypoints);
+// The nearest AIS target to ptMM (any distance when fMaxDistNM is 0 or
+// less); FALSE while AIS is off. The caller holds RES_AIS_DATA.
+BOOLEAN T_NAV_bFindNearbyAisTarget(const POINT* ptMM, float fMaxDistNM, ais_DeviceInfo** ppAisInfo);
 BOOLEAN T_NAV_bWaypointsExist(void);
 BOOLEAN T_NAV_bWaypointCompare(const WAYPOINT* pWaypoint1, const WAYPOINT* pWaypoint2);
 BOOLEAN T_NAV_bWaypointUsedInRoute(U32 nIndex, const ROUTE* pRoute);

@@ -5,6 +5,7 @@
 #include "core/h_items.h"
 #include "core/u_crc16.h"
 #include "platform/p_ids.h"
+#include "position/t_nmea_ais.h"
 
 namespace {
 
@@ -404,6 +405,42 @@ TEST_F(DeclutterTest, AfterDeleteAllNewWaypointsStartFresh)
     U16 c = Add(Wpt("C", 0, 0), TRUE);
     EXPECT_EQ(R(c), NONE);
     EXPECT_EQ(L(c), NONE);
+}
+
+TEST_F(NavStoreTest, NearestAisTargetWithinTheLimit)
+{
+    AISPOOL* pool = T_NMEA_pGetAisPool();
+    const AISPOOL saved = *pool;
+    struct T {
+        bool valid, hasPos;
+        double lat, lon;
+    } targets[] = {
+        {true, true, 0.0, 0.5},   // 30 NM east
+        {false, true, 0.0, 0.01}, // not a target
+        {true, false, 0.0, 0.01}, // no position
+        {true, true, 0.0, 0.2},   // 12 NM east
+        {true, true, 0.0, 0.2},   // as near: the later one wins
+    };
+    memset(pool, 0, sizeof *pool);
+    for (const T& t : targets) {
+        aisTargetINFO& i = pool->TargetStruct[pool->NumOfTargets++].aisInfo;
+        i.validTarget = t.valid;
+        i.validityFlag[SHIPPOS_FLAG_INDEX] = t.hasPos;
+        i.Latitude = t.lat;
+        i.Longitude = t.lon;
+    }
+    POINT origin{0, 0};
+    ais_DeviceInfo* found = &pool->TargetStruct[0];
+    H_DATABASE_bUpdateValueU32(FCID_SAIS, FALSE, P_NORMAL);
+    EXPECT_FALSE(T_NAV_bFindNearbyAisTarget(&origin, 0.0f, &found));
+    EXPECT_EQ(nullptr, found);
+    H_DATABASE_bUpdateValueU32(FCID_SAIS, TRUE, P_NORMAL);
+    ASSERT_TRUE(T_NAV_bFindNearbyAisTarget(&origin, 0.0f, &found));
+    EXPECT_EQ(&pool->TargetStruct[4], found);
+    EXPECT_TRUE(T_NAV_bFindNearbyAisTarget(&origin, 13.0f, &found));
+    EXPECT_FALSE(T_NAV_bFindNearbyAisTarget(&origin, 10.0f, &found));
+    EXPECT_EQ(nullptr, found);
+    *pool = saved;
 }
 
 } // namespace

@@ -63,24 +63,43 @@ using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 // The root group's name: the language tables have no "Home" object yet.
 const char* const kHomeName = "Home";
 
-GROUP_SLOT* header(U16 id)
-{
-    GROUP_SLOT* g = T_NAV_pGetGroupSlot(id);
-    return g && g->header.u8Status == WPT_STATUS_GROUP_HEADER ? g : NULL;
-}
+// The tables a tree operation works on: the store (NULL) or another image.
+// One implementation serves both; where the two behave differently the code
+// asks image().
+struct Space {
+    const NAV_DATA_SPACE* p;
+    bool image() const { return p != NULL; }
+    GROUP_SLOT* header(U16 id) const
+    {
+        GROUP_SLOT* g = T_NAV_pGetGroupSlotEX(p, id);
+        return g && g->header.u8Status == WPT_STATUS_GROUP_HEADER ? g : NULL;
+    }
+    GROUP_SLOT* body(U16 id) const
+    {
+        GROUP_SLOT* g = T_NAV_pGetGroupSlotEX(p, id);
+        return g && g->body.u8Status == WPT_STATUS_GROUP_BODY ? g : NULL;
+    }
+    // Writes a copy: the source may be the slot itself.
+    BOOLEAN write(U16 id, const GROUP_SLOT* s) const
+    {
+        GROUP_SLOT copy;
+        memcpy(&copy, s, sizeof copy);
+        return T_NAV_bSetGroupSlotEX(p, id, &copy);
+    }
+    U16 alloc(bool notShared) const { return T_NAV_nAllocGroupSlotEX(p, notShared ? TRUE : FALSE); }
+    void release(U16 id) const { T_NAV_vFreeGroupSlotEX(p, id); }
+    WAYPOINT* waypoint(U32 s) const { return T_NAV_pGetWaypointEX(p, s); }
+    ROUTE* route(U32 r) const { return T_NAV_pGetRouteEX(p, r); }
+    TRACK_HEADER* track(U32 t) const { return T_NAV_pGetTrackHeaderEX(p, t); }
+    bool notShared(U16 id) const { return T_NAV_bIsNotSharedLinkEX(p, id) != FALSE; }
+    // The root of these tables: the store's, or the image's own.
+    U16 root() const;
+};
+const Space kStore{NULL};
 
-GROUP_SLOT* body(U16 id)
-{
-    GROUP_SLOT* g = T_NAV_pGetGroupSlot(id);
-    return g && g->body.u8Status == WPT_STATUS_GROUP_BODY ? g : NULL;
-}
-
-BOOLEAN writeSlot(U16 id, const GROUP_SLOT* p)
-{
-    GROUP_SLOT copy;
-    memcpy(&copy, p, sizeof copy);
-    return T_NAV_bSetGroupSlot(id, &copy);
-}
+GROUP_SLOT* header(U16 id) { return kStore.header(id); }
+GROUP_SLOT* body(U16 id) { return kStore.body(id); }
+BOOLEAN writeSlot(U16 id, const GROUP_SLOT* p) { return kStore.write(id, p); }
 
 void makeBody(GROUP_SLOT* s, bool notShared, U16 next)
 {
@@ -112,6 +131,8 @@ void setParent(U16 id, U16 parent)
 // Body that follows `id` in a chain walk, or NAV_ID_NONE at the end.
 bool chainEnd(U16 next) { return next == NAV_ID_NONE || next == NAV_ID_ROOT_LOCK_BODY; }
 
+U16 Space::root() const { return image() ? T_NAV_vGetRootGroupIDEx(p) : s_IdRootGroup; }
+
 } // namespace
 
 // ---------------------------------------------------------------- services
@@ -129,6 +150,8 @@ void T_NAV_GROUP_DATA_vInstallServices(void)
         T_NAV_GROUP_DATA_bBuildRootGroup,
         T_NAV_GROUP_DATA_u16Getu7UnitID,
         T_NAV_GROUP_DATA_vDisplayGroupNavDataError,
+        T_NAV_GROUP_DATA_vScanGroupForGarbageCollectionEX,
+        T_NAV_GROUP_DATA_nGetRootGroup,
     };
     T_NAV_TWR_vSetGroupServices(&services);
 }
@@ -299,36 +322,38 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
     }
 }
 
-U16 T_NAV_GROUP_DATA_nNewGroup(const GROUP_HEADER* pNewGroup)
+namespace {
+
+U16 newGroupIn(Space sp, const GROUP_HEADER* pNewGroup)
 {
     if (pNewGroup == NULL)
         return NAV_ID_NONE;
     NavLock lock;
-    U16 id = T_NAV_nAllocGroupSlot(pNewGroup->bWpNotShared);
+    U16 id = sp.alloc(pNewGroup->bWpNotShared);
     if (id == NAV_ID_NONE)
         return NAV_ID_NONE;
     GROUP_SLOT s;
     memcpy(&s.header, pNewGroup, sizeof s.header);
-    if (!T_NAV_bSetGroupSlot(id, &s)) {
-        T_NAV_vFreeGroupSlot(id);
+    if (!sp.write(id, &s)) {
+        sp.release(id);
         return NAV_ID_NONE;
     }
     return id;
 }
 
-BOOLEAN T_NAV_GROUP_DATA_bModifyGroup(U16 indexGroup, const GROUP_HEADER* pGroup)
+BOOLEAN modifyGroupIn(Space sp, U16 indexGroup, const GROUP_HEADER* pGroup)
 {
     if (pGroup == NULL)
         return FALSE;
     GROUP_SLOT s;
     memcpy(&s.header, pGroup, sizeof s.header);
-    return T_NAV_bSetGroupSlot(indexGroup, &s);
+    return sp.write(indexGroup, &s);
 }
 
-BOOLEAN T_NAV_GROUP_DATA_bDeleteGroup(U16 indexGroup)
+BOOLEAN deleteGroupIn(Space sp, U16 indexGroup)
 {
     NavLock lock;
-    if (T_NAV_pGetGroupSlot(indexGroup) == NULL)
+    if (T_NAV_pGetGroupSlotEX(sp.p, indexGroup) == NULL)
         return FALSE;
     // Depth first with an explicit stack; each header once, so a group that
     // contains itself further down cannot make this run for ever.
@@ -339,19 +364,19 @@ BOOLEAN T_NAV_GROUP_DATA_bDeleteGroup(U16 indexGroup)
         U16 g = stack.back();
         stack.pop_back();
         order.push_back(g);
-        GROUP_SLOT* h = header(g);
+        GROUP_SLOT* h = sp.header(g);
         if (h == NULL)
             continue;
         std::vector<bool> bodySeen(NAV_MAX_WAYPOINTS, false);
         for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE;) {
-            GROUP_SLOT* bs = body(b);
+            GROUP_SLOT* bs = sp.body(b);
             U32 slot = NAV_u32GroupSlot(b);
             if (bs == NULL || bodySeen[slot])
                 break;
             bodySeen[slot] = true;
             for (U16 item : bs->body.u16Item) {
                 U32 cs = NAV_u32GroupSlot(item);
-                if (item != NAV_ID_ROOT_LOCK_BODY && cs < NAV_MAX_WAYPOINTS && !seen[cs] && header(item)) {
+                if (item != NAV_ID_ROOT_LOCK_BODY && cs < NAV_MAX_WAYPOINTS && !seen[cs] && sp.header(item)) {
                     seen[cs] = true;
                     stack.push_back(item);
                 }
@@ -360,8 +385,35 @@ BOOLEAN T_NAV_GROUP_DATA_bDeleteGroup(U16 indexGroup)
         }
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it)
-        T_NAV_vFreeGroupSlot(*it);
+        sp.release(*it);
     return TRUE;
+}
+
+} // namespace
+
+U16 T_NAV_GROUP_DATA_nNewGroup(const GROUP_HEADER* pNewGroup) { return newGroupIn(kStore, pNewGroup); }
+
+U16 T_NAV_GROUP_DATA_nNewGroupEX(NAV_DATA_SPACE* pData, const GROUP_HEADER* pNewGroup)
+{
+    return newGroupIn(Space{pData}, pNewGroup);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bModifyGroup(U16 indexGroup, const GROUP_HEADER* pGroup)
+{
+    return modifyGroupIn(kStore, indexGroup, pGroup);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bModifyGroupEX(NAV_DATA_SPACE* pData, U16 indexGroup, const GROUP_HEADER* pGroup)
+{
+    return modifyGroupIn(Space{pData}, indexGroup, pGroup);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bDeleteGroup(U16 indexGroup) { return deleteGroupIn(kStore, indexGroup); }
+
+BOOLEAN T_NAV_GROUP_DATA_bDeleteGroupEX(NAV_DATA_SPACE* pData, U16 indexGroup)
+{
+    BOOLEAN done = deleteGroupIn(Space{pData}, indexGroup);
+    return pData == NULL ? TRUE : done;
 }
 
 namespace {
@@ -482,44 +534,65 @@ BOOLEAN T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(const NAV_DATA_SPACE* pData,
     return s_u16GroupBodyArray.add(groupBody) ? TRUE : FALSE;
 }
 
-BOOLEAN T_NAV_GROUP_DATA_bRouteAddLink(U16 indexRoute, U16 indexWaypointToAdd)
+namespace {
+
+// Appends a waypoint to a route. The store copies a waypoint of the other
+// shared state, refuses a repeat of the last point and saves the route; an
+// image takes each waypoint once and keeps the route in memory.
+BOOLEAN routeAppend(Space sp, U16 indexRoute, U16 indexWaypointToAdd)
 {
     if (indexWaypointToAdd >= NAV_MAX_WAYPOINTS || !NAV_bIsRouteId(indexRoute))
         return FALSE;
-    NavLock lock;
     U32 ri = NAV_u32RouteIndex(indexRoute);
-    ROUTE r = *T_NAV_pGetRoute(ri);
-    if (!T_NAV_bRouteUsed(&r) || r.nCount >= NAV_MAX_ROUTE_POINTS)
+    if (!sp.image() && T_NAV_bIsNotSharedLink(indexRoute) != T_NAV_bIsNotSharedLink(indexWaypointToAdd) &&
+        T_NAV_bHasSameContentLinkInTargetRoute(indexRoute, indexWaypointToAdd))
         return FALSE;
+    NavLock lock;
+    ROUTE* pr = sp.route(ri);
+    const WAYPOINT* w = sp.waypoint(indexWaypointToAdd);
+    if (pr == NULL || w == NULL || pr->nCount >= NAV_MAX_ROUTE_POINTS)
+        return FALSE;
+    ROUTE r = *pr;
     U16 slot = indexWaypointToAdd;
-    const WAYPOINT* w = T_NAV_pGetWaypoint(slot);
-    if (w->bWpNotShared != r.bRtNotShared) {
-        WAYPOINT copy = *w;
-        copy.bWpNotShared = r.bRtNotShared;
-        if (copy.u8Status == WPT_STATUS_TEMPORARY)
-            copy.u8Status = WPT_STATUS_STORED;
-        slot = T_NAV_nAddWaypoint(&copy, TRUE);
-        if (slot == NAV_ID_NONE)
+    if (sp.image()) {
+        for (U32 p = 0; p < r.nCount; p++)
+            if (r.anWaypoint[p] == slot)
+                return FALSE;
+    } else {
+        if (!T_NAV_bRouteUsed(&r))
             return FALSE;
-        w = T_NAV_pGetWaypoint(slot);
-    }
-    if (r.nCount > 0) {
-        const WAYPOINT* last = T_NAV_pGetWaypoint(r.anWaypoint[r.nCount - 1]);
-        if (last != NULL && T_NAV_bWaypointCompare(last, w))
-            return FALSE;
+        if (w->bWpNotShared != r.bRtNotShared) {
+            WAYPOINT copy = *w;
+            copy.bWpNotShared = r.bRtNotShared;
+            if (copy.u8Status == WPT_STATUS_TEMPORARY)
+                copy.u8Status = WPT_STATUS_STORED;
+            slot = T_NAV_nAddWaypoint(&copy, TRUE);
+            if (slot == NAV_ID_NONE)
+                return FALSE;
+            w = T_NAV_pGetWaypoint(slot);
+        }
+        if (r.nCount > 0) {
+            const WAYPOINT* last = T_NAV_pGetWaypoint(r.anWaypoint[r.nCount - 1]);
+            if (last != NULL && T_NAV_bWaypointCompare(last, w))
+                return FALSE;
+        }
     }
     r.anWaypoint[r.nCount] = slot;
     r.nCount = r.nCount + 1;
-    return T_NAV_bSaveRoute(ri, &r, FALSE);
+    return T_NAV_vSaveRouteEX(sp.p, ri, &r, FALSE);
 }
 
-BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLink(U16 indexRoute, U16 indexWaypointToRemove)
+// Removes the first occurrence of a waypoint from a route.
+BOOLEAN routeRemove(Space sp, U16 indexRoute, U16 indexWaypointToRemove)
 {
     if (!NAV_bIsRouteId(indexRoute))
         return FALSE;
     NavLock lock;
     U32 ri = NAV_u32RouteIndex(indexRoute);
-    ROUTE r = *T_NAV_pGetRoute(ri);
+    const ROUTE* pr = sp.route(ri);
+    if (pr == NULL)
+        return FALSE;
+    ROUTE r = *pr;
     if (r.nCount == 0 || r.nCount > NAV_MAX_ROUTE_POINTS)
         return FALSE;
     U32 at = 0;
@@ -530,65 +603,39 @@ BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLink(U16 indexRoute, U16 indexWaypointToRem
     memmove(&r.anWaypoint[at], &r.anWaypoint[at + 1], (r.nCount - at - 1) * sizeof(U16));
     r.anWaypoint[r.nCount - 1] = NAV_ID_NONE;
     r.nCount = r.nCount - 1;
-    T_NAV_bSaveRoute(ri, &r, FALSE);
+    T_NAV_vSaveRouteEX(sp.p, ri, &r, FALSE);
     return TRUE;
 }
 
-BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd)
+// Puts id into a group: the first empty place of its chain, or a new body.
+// The root's not-shared members go into the chain from slot 2999. In the
+// store a linked group learns its parent; in an image a chain that meets a
+// body twice is cut there.
+BOOLEAN linkIntoChain(Space sp, U16 indexGroup, U16 id)
 {
-    if (NAV_bIsRouteId(indexGroup)) {
-        if (indexLinkToAdd >= NAV_MAX_WAYPOINTS)
-            return FALSE;
-        U8 st = T_NAV_pGetWaypoint(indexLinkToAdd)->u8Status;
-        if (st == WPT_STATUS_FREE || st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY)
-            return FALSE;
-        return T_NAV_GROUP_DATA_bRouteAddLink(indexGroup, indexLinkToAdd);
-    }
-    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY)
-        return FALSE;
-    if (!T_NAV_GROUP_DATA_bIsValidGroupNavData(indexLinkToAdd) || indexLinkToAdd == s_IdRootGroup)
-        return FALSE;
-    NavLock lock;
-    GROUP_SLOT* hdr = header(indexGroup);
+    GROUP_SLOT* hdr = sp.header(indexGroup);
     if (hdr == NULL)
         return FALSE;
-    bool isRoot = indexGroup == s_IdRootGroup;
-    U16 id = indexLinkToAdd;
-    U16 start;
-    if (isRoot) {
-        start = T_NAV_bIsNotSharedLink(id) ? NAV_ID_ROOT_LOCK_BODY : hdr->header.u16FirstBodyIndex;
-    } else {
-        start = hdr->header.u16FirstBodyIndex;
-        if (!NAV_bIsAnyTrackId(id)) {
-            const T_NAV_SERVICES* svc = T_NAV_pGetServices();
-            U16 answer = svc->pfnCopyContentForAddLink
-                             ? svc->pfnCopyContentForAddLink(hdr->header.bWpNotShared, indexGroup, id)
-                             : id;
-            if (NAV_bIsGroupId(id) && answer != id)
-                return TRUE;
-            if ((T_NAV_bIsNotSharedLink(answer) ? 1 : 0) != hdr->header.bWpNotShared)
-                return TRUE;
-            id = answer;
-        }
-    }
-    if (isRoot && !T_NAV_bIsNotSharedLink(id) && hdr->header.u16FirstBodyIndex == NAV_ID_ROOT_LOCK_BODY) {
-        U16 nb = T_NAV_nAllocGroupSlot(FALSE);
+    bool isRoot = indexGroup == sp.root();
+    U16 start = isRoot && sp.notShared(id) ? NAV_ID_ROOT_LOCK_BODY : hdr->header.u16FirstBodyIndex;
+    if (isRoot && !sp.notShared(id) && hdr->header.u16FirstBodyIndex == NAV_ID_ROOT_LOCK_BODY) {
+        U16 nb = sp.alloc(false);
         if (nb == NAV_ID_NONE)
             return FALSE;
         GROUP_SLOT s;
         makeBody(&s, false, NAV_ID_ROOT_LOCK_BODY);
-        T_NAV_bSetGroupSlot(nb, &s);
-        hdr = header(indexGroup);
-        GROUP_SLOT h = *hdr;
+        sp.write(nb, &s);
+        GROUP_SLOT h = *sp.header(indexGroup);
         h.header.u16FirstBodyIndex = nb;
-        writeSlot(indexGroup, &h);
+        sp.write(indexGroup, &h);
         start = nb;
     }
+    hdr = sp.header(indexGroup);
     s_u16GroupBodyArray.reset(start);
     U16 emptyBody = NAV_ID_NONE, last = NAV_ID_NONE;
     int emptyPlace = -1;
     for (U16 b = start; b != NAV_ID_NONE;) {
-        GROUP_SLOT* bs = body(b);
+        GROUP_SLOT* bs = sp.body(b);
         if (bs == NULL)
             break;
         last = b;
@@ -603,16 +650,22 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd)
             }
         }
         U16 next = bs->body.u16NextIndex;
-        if (chainEnd(next) || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next))
+        if (chainEnd(next))
             break;
+        if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(sp.p, next)) {
+            if (sp.image())
+                bs->body.u16NextIndex = NAV_ID_NONE;
+            break;
+        }
         b = next;
     }
     if (emptyPlace >= 0) {
-        GROUP_SLOT s = *body(emptyBody);
+        GROUP_SLOT s = *sp.body(emptyBody);
         s.body.u16Item[emptyPlace] = id;
-        if (!writeSlot(emptyBody, &s))
+        if (!sp.write(emptyBody, &s))
             return FALSE;
-        setParent(id, indexGroup);
+        if (!sp.image())
+            setParent(id, indexGroup);
         return TRUE;
     }
     bool hasBody = start != NAV_ID_NONE;
@@ -624,36 +677,107 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd)
     else if (last == NAV_ID_NONE)
         return FALSE;
     else
-        bit = body(last)->body.bWpNotShared;
+        bit = sp.body(last)->body.bWpNotShared;
     if (hasBody) {
-        U16 lastNext = body(last)->body.u16NextIndex;
+        U16 lastNext = sp.body(last)->body.u16NextIndex;
         if (!chainEnd(lastNext))
             return FALSE;
     }
-    U16 nb = T_NAV_nAllocGroupSlot(bit ? TRUE : FALSE);
+    U16 nb = sp.alloc(bit);
     if (nb == NAV_ID_NONE)
         return FALSE;
     GROUP_SLOT s;
     makeBody(&s, bit, (isRoot && !bit) ? NAV_ID_ROOT_LOCK_BODY : NAV_ID_NONE);
     s.body.u16Item[0] = id;
-    // The new body is in flash before anything leads to it.
-    if (!T_NAV_bSetGroupSlot(nb, &s)) {
-        T_NAV_vFreeGroupSlot(nb);
+    // The new body is written before anything leads to it.
+    if (!sp.write(nb, &s)) {
+        sp.release(nb);
         return FALSE;
     }
     BOOLEAN ok;
     if (!hasBody) {
-        GROUP_SLOT h = *header(indexGroup);
+        GROUP_SLOT h = *sp.header(indexGroup);
         h.header.u16FirstBodyIndex = nb;
-        ok = writeSlot(indexGroup, &h);
+        ok = sp.write(indexGroup, &h);
     } else {
-        GROUP_SLOT l = *body(last);
+        GROUP_SLOT l = *sp.body(last);
         l.body.u16NextIndex = nb;
-        ok = writeSlot(last, &l);
+        ok = sp.write(last, &l);
     }
-    if (ok)
+    if (ok && !sp.image())
         setParent(id, indexGroup);
     return ok;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_GROUP_DATA_bRouteAddLink(U16 indexRoute, U16 indexWaypointToAdd)
+{
+    return routeAppend(kStore, indexRoute, indexWaypointToAdd);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRouteAddLinkEX(NAV_DATA_SPACE* pData, U16 indexRoute, U16 indexWaypointToAdd)
+{
+    BOOLEAN added = routeAppend(Space{pData}, indexRoute, indexWaypointToAdd);
+    return pData == NULL ? TRUE : added;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLink(U16 indexRoute, U16 indexWaypointToRemove)
+{
+    return routeRemove(kStore, indexRoute, indexWaypointToRemove);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLinkEX(NAV_DATA_SPACE* pData, U16 indexRoute, U16 indexWaypointToRemove)
+{
+    BOOLEAN removed = routeRemove(Space{pData}, indexRoute, indexWaypointToRemove);
+    return pData == NULL ? FALSE : removed;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd)
+{
+    if (NAV_bIsRouteId(indexGroup)) {
+        if (indexLinkToAdd >= NAV_MAX_WAYPOINTS)
+            return FALSE;
+        U8 st = T_NAV_pGetWaypoint(indexLinkToAdd)->u8Status;
+        if (st == WPT_STATUS_FREE || st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY)
+            return FALSE;
+        return T_NAV_GROUP_DATA_bRouteAddLink(indexGroup, indexLinkToAdd);
+    }
+    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY)
+        return FALSE;
+    if (!T_NAV_GROUP_DATA_bIsValidGroupNavData(indexLinkToAdd) || indexLinkToAdd == s_IdRootGroup ||
+        T_NAV_bHasSameContentLinkInTargetGroup(indexGroup, indexLinkToAdd))
+        return FALSE;
+    NavLock lock;
+    GROUP_SLOT* hdr = header(indexGroup);
+    if (hdr == NULL)
+        return FALSE;
+    U16 id = indexLinkToAdd;
+    if (indexGroup != s_IdRootGroup && !NAV_bIsAnyTrackId(id)) {
+        const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+        U16 answer =
+            svc->pfnCopyContentForAddLink ? svc->pfnCopyContentForAddLink(hdr->header.bWpNotShared, indexGroup, id) : id;
+        if (NAV_bIsGroupId(id) && answer != id)
+            return TRUE;
+        if ((T_NAV_bIsNotSharedLink(answer) ? 1 : 0) != hdr->header.bWpNotShared)
+            return TRUE;
+        id = answer;
+    }
+    return linkIntoChain(kStore, indexGroup, id);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bAddLinkEX(NAV_DATA_SPACE* pData, U16 indexGroup, U16 indexLinkToAdd)
+{
+    if (pData == NULL) {
+        T_NAV_GROUP_DATA_bAddLink(indexGroup, indexLinkToAdd);
+        return TRUE;
+    }
+    if (NAV_bIsRouteId(indexGroup))
+        return T_NAV_GROUP_DATA_bRouteAddLinkEX(pData, indexGroup, indexLinkToAdd);
+    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY || indexLinkToAdd == NAV_ID_NONE)
+        return FALSE;
+    NavLock lock;
+    return linkIntoChain(Space{pData}, indexGroup, indexLinkToAdd);
 }
 
 BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksToAdd)
@@ -768,33 +892,33 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksT
     return ok;
 }
 
-BOOLEAN T_NAV_GROUP_DATA_bRemoveLink(U16 indexGroup, U16 indexLinkToRemove)
+namespace {
+
+// Clears the first place holding the item; a body left empty is unchained
+// and freed unless the root's chains need it. In the store a stale
+// reference to a vanished group is passed over (the garbage collection
+// writes those bodies).
+BOOLEAN unlinkFromChain(Space sp, U16 indexGroup, U16 indexLinkToRemove)
 {
-    if (NAV_bIsRouteId(indexGroup))
-        return T_NAV_GROUP_DATA_bRouteRemoveLink(indexGroup, indexLinkToRemove);
-    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY)
-        return FALSE;
-    NavLock lock;
-    GROUP_SLOT* hdr = header(indexGroup);
+    GROUP_SLOT* hdr = sp.header(indexGroup);
     if (hdr == NULL)
         return FALSE;
-    U16 start = (indexGroup == s_IdRootGroup && T_NAV_bIsNotSharedLink(indexLinkToRemove)) ? NAV_ID_ROOT_LOCK_BODY
-                                                                                          : hdr->header.u16FirstBodyIndex;
+    U16 start = (indexGroup == sp.root() && sp.notShared(indexLinkToRemove)) ? NAV_ID_ROOT_LOCK_BODY
+                                                                             : hdr->header.u16FirstBodyIndex;
     s_u16GroupBodyArray.reset(start);
     U16 prev = NAV_ID_NONE;
     for (U16 b = start; b != NAV_ID_NONE;) {
-        GROUP_SLOT* bs = body(b);
+        GROUP_SLOT* bs = sp.body(b);
         if (bs == NULL)
             return FALSE;
         int at = -1;
         for (int p = 0; p < 12 && at < 0; p++)
             if (bs->body.u16Item[p] == indexLinkToRemove)
                 at = p;
-        bool stale = false;
         if (at >= 0) {
             bs->body.u16Item[at] = NAV_ID_NONE;
             bool groupish = NAV_bIsGroupId(indexLinkToRemove) || indexLinkToRemove == s_DefaultGroupID;
-            stale = groupish && T_NAV_pGetGroupSlot(indexLinkToRemove) == NULL;
+            bool stale = !sp.image() && groupish && T_NAV_pGetGroupSlot(indexLinkToRemove) == NULL;
             if (!stale) {
                 bool empty = true;
                 for (U16 item : bs->body.u16Item)
@@ -804,22 +928,22 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveLink(U16 indexGroup, U16 indexLinkToRemove)
                     if (prev == NAV_ID_NONE) {
                         GROUP_SLOT h = *hdr;
                         h.header.u16FirstBodyIndex = next;
-                        writeSlot(indexGroup, &h);
+                        sp.write(indexGroup, &h);
                     } else {
-                        GROUP_SLOT ps = *body(prev);
+                        GROUP_SLOT ps = *sp.body(prev);
                         ps.body.u16NextIndex = next;
-                        writeSlot(prev, &ps);
+                        sp.write(prev, &ps);
                     }
-                    T_NAV_vFreeGroupSlot(b);
+                    sp.release(b);
                     return TRUE;
                 }
-                return writeSlot(b, bs);
+                return sp.write(b, bs);
             }
         }
         U16 next = bs->body.u16NextIndex;
         if (chainEnd(next))
             return FALSE;
-        if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next)) {
+        if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(sp.p, next)) {
             bs->body.u16NextIndex = NAV_ID_NONE;
             return FALSE;
         }
@@ -829,17 +953,15 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveLink(U16 indexGroup, U16 indexLinkToRemove)
     return FALSE;
 }
 
-BOOLEAN T_NAV_GROUP_DATA_bRemoveLinks(U16, U16*, U32) { return FALSE; }
-
-BOOLEAN T_NAV_GROUP_DATA_bReplaceLink(U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd)
+BOOLEAN replaceInChain(Space sp, U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd)
 {
     NavLock lock;
-    GROUP_SLOT* hdr = header(indexGroup);
+    GROUP_SLOT* hdr = sp.header(indexGroup);
     if (hdr == NULL)
         return FALSE;
     s_u16GroupBodyArray.reset(hdr->header.u16FirstBodyIndex);
     for (U16 b = hdr->header.u16FirstBodyIndex; b != NAV_ID_NONE;) {
-        GROUP_SLOT* bs = body(b);
+        GROUP_SLOT* bs = sp.body(b);
         if (bs == NULL)
             return FALSE;
         for (U16 item : bs->body.u16Item)
@@ -850,14 +972,53 @@ BOOLEAN T_NAV_GROUP_DATA_bReplaceLink(U16 indexGroup, U16 indexLinkToRemove, U16
                         it = indexLinkToAdd;
                         break;
                     }
-                return writeSlot(b, &s);
+                return sp.write(b, &s);
             }
         U16 next = bs->body.u16NextIndex;
-        if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next))
+        if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(sp.p, next))
             return FALSE;
         b = next;
     }
     return FALSE;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_GROUP_DATA_bRemoveLink(U16 indexGroup, U16 indexLinkToRemove)
+{
+    if (NAV_bIsRouteId(indexGroup))
+        return T_NAV_GROUP_DATA_bRouteRemoveLink(indexGroup, indexLinkToRemove);
+    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY)
+        return FALSE;
+    NavLock lock;
+    return unlinkFromChain(kStore, indexGroup, indexLinkToRemove);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRemoveLinkEX(NAV_DATA_SPACE* pData, U16 indexGroup, U16 indexLinkToRemove)
+{
+    if (pData == NULL) {
+        T_NAV_GROUP_DATA_bRemoveLink(indexGroup, indexLinkToRemove);
+        return FALSE;
+    }
+    if (NAV_bIsRouteId(indexGroup))
+        return T_NAV_GROUP_DATA_bRouteRemoveLinkEX(pData, indexGroup, indexLinkToRemove);
+    if (!NAV_bIsGroupId(indexGroup) || indexGroup == NAV_ID_ROOT_LOCK_BODY)
+        return FALSE;
+    NavLock lock;
+    return unlinkFromChain(Space{pData}, indexGroup, indexLinkToRemove);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bRemoveLinks(U16, U16*, U32) { return FALSE; }
+
+BOOLEAN T_NAV_GROUP_DATA_bReplaceLink(U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd)
+{
+    return replaceInChain(kStore, indexGroup, indexLinkToRemove, indexLinkToAdd);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bReplaceLinkEX(NAV_DATA_SPACE* pData, U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd)
+{
+    BOOLEAN replaced = replaceInChain(Space{pData}, indexGroup, indexLinkToRemove, indexLinkToAdd);
+    return pData == NULL ? FALSE : replaced;
 }
 
 // ---------------------------------------------------------------- checks and garbage collection
@@ -897,66 +1058,91 @@ U8* s_pCheckBuffer = NULL;
 U8* s_pWapointCheckBuffer = NULL;
 U8* s_pRouteCheckBuffer = NULL;
 U8* s_pTrackCheckBuffer = NULL;
-bool bForceBreakLink = false;
-bool s_bRootBroken = false;
-bool s_bIncomplete = false;
 
 bool isWaypointStatus(U8 st) { return st == WPT_STATUS_STORED || st == WPT_STATUS_TEMPORARY || st == WPT_STATUS_MOB; }
 
 // Marks from one group, depth first with an explicit stack so that a deep or
 // looping tree cannot exhaust the stack; each header is entered once.
-void markFrom(U16 start)
+// One pass's marks and findings. The store's pass repairs what it meets
+// (clears places naming nothing, cuts loops, writes the bodies); a pass
+// over an image only marks.
+struct Pass {
+    Space sp;
+    U8* wpt;
+    U8* route;
+    U8* track;
+    bool forceBreak = false;
+    bool rootBroken = false;
+    bool incomplete = false;
+};
+
+U8 slotStatus(Space sp, U32 s)
 {
+    const WAYPOINT* w = sp.waypoint(s);
+    return w ? w->u8Status : (U8)WPT_STATUS_FREE;
+}
+
+void markFrom(Pass& pass, U16 start)
+{
+    const Space sp = pass.sp;
+    const bool repair = !sp.image();
+    const U16 root = sp.root();
     struct Frame {
         U16 group;
         U16 body;
         int place; // -1: body not yet entered
         bool dirty;
         bool isRoot;
+        bool last = false; // the chain ends after this body
     };
     std::vector<Frame> stack;
     auto enter = [&](U16 g) {
-        GROUP_SLOT* h = header(g);
+        GROUP_SLOT* h = sp.header(g);
         if (h == NULL)
             return false;
-        s_pWapointCheckBuffer[NAV_u32GroupSlot(g)] = 1;
+        pass.wpt[NAV_u32GroupSlot(g)] = 1;
         // The first body counts as met, so a chain leading back to it is
         // cut where it turns back, not one body later.
         U16 first = h->header.u16FirstBodyIndex;
-        if (body(first) != NULL && !s_u16GroupBodyArray.contains(first))
+        if (sp.body(first) != NULL && !s_u16GroupBodyArray.contains(first))
             s_u16GroupBodyArray.add(first);
-        stack.push_back(Frame{g, first, -1, false, g == s_IdRootGroup});
+        stack.push_back(Frame{g, first, -1, false, g == root, false});
         return true;
     };
     if (!enter(start)) {
-        if (start == s_IdRootGroup)
-            s_bRootBroken = true;
+        if (start == root)
+            pass.rootBroken = true;
         return;
     }
     while (!stack.empty()) {
         size_t top = stack.size() - 1;
         Frame f = stack[top];
-        GROUP_SLOT* bs = f.body == NAV_ID_NONE ? NULL : body(f.body);
+        GROUP_SLOT* bs = f.body == NAV_ID_NONE ? NULL : sp.body(f.body);
         if (bs == NULL) {
             stack.pop_back();
             continue;
         }
         if (f.place < 0) {
-            s_pWapointCheckBuffer[NAV_u32GroupSlot(f.body)] = 1;
+            pass.wpt[NAV_u32GroupSlot(f.body)] = 1;
             if (bs->body.u16NextIndex == f.body) {
                 // A body leading to itself: cut the loop, keep its members. In
                 // the root's shared chain the cut leads on to the not-shared
                 // chain, and what lay behind it is linked again afterwards.
                 U16 to = NAV_ID_NONE;
                 if (f.isRoot) {
-                    s_bRootBroken = true;
-                    if (f.body != NAV_ID_ROOT_LOCK_BODY && body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
+                    pass.rootBroken = true;
+                    if (f.body != NAV_ID_ROOT_LOCK_BODY && sp.body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
                         !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
                         to = NAV_ID_ROOT_LOCK_BODY;
                 }
+                pass.forceBreak = true;
+                if (!repair) {
+                    stack[top].place = 0;
+                    stack[top].last = true;
+                    continue;
+                }
                 bs->body.u16NextIndex = to;
                 stack[top].dirty = true;
-                bForceBreakLink = true;
             }
             stack[top].place = 0;
             continue;
@@ -967,72 +1153,74 @@ void markFrom(U16 start)
             U16 id = item;
             if (id == NAV_ID_NONE)
                 continue;
+            auto clear = [&]() {
+                if (repair) {
+                    item = NAV_ID_NONE;
+                    stack[top].dirty = true;
+                }
+            };
             if (NAV_bIsWaypointId(id)) {
                 // A waypoint in use stays, dated or not: one made before the
                 // first GPS time is still the boater's.
-                if (!isWaypointStatus(T_NAV_pGetWaypoint(id)->u8Status)) {
-                    item = NAV_ID_NONE;
-                    stack[top].dirty = true;
-                } else {
-                    s_pWapointCheckBuffer[id] = 1;
-                }
+                if (!isWaypointStatus(slotStatus(sp, id)))
+                    clear();
+                else
+                    pass.wpt[id] = 1;
             } else if ((id & 0xC000) == 0xC000 && (id & 0x0FFF) <= NAV_MAX_WAYPOINTS - 1) {
-                if (header(id) == NULL || s_u16GroupHeaderArray.contains(id)) {
-                    item = NAV_ID_NONE;
-                    stack[top].dirty = true;
+                if (sp.header(id) == NULL || s_u16GroupHeaderArray.contains(id)) {
+                    clear();
                 } else if (!s_u16GroupHeaderArray.add(id)) {
-                    s_bIncomplete = true; // more groups than the list holds: sweep nothing
+                    pass.incomplete = true; // more groups than the list holds: sweep nothing
                 } else {
                     enter(id);
                 }
             } else if (NAV_bIsRouteId(id)) {
                 U32 ri = NAV_u32RouteIndex(id);
-                const ROUTE* r = T_NAV_pGetRoute(ri);
-                if (!T_NAV_bRouteUsed(r)) {
-                    item = NAV_ID_NONE;
-                    stack[top].dirty = true;
+                const ROUTE* r = sp.route(ri);
+                if (r == NULL || !T_NAV_bRouteUsed(r)) {
+                    clear();
                 } else {
-                    s_pRouteCheckBuffer[ri] = 1;
+                    pass.route[ri] = 1;
                     bool bad = false;
                     for (U32 p = 0; p < r->nCount; p++) {
                         U16 w = r->anWaypoint[p];
-                        if (w >= NAV_MAX_WAYPOINTS || !isWaypointStatus(T_NAV_pGetWaypoint(w)->u8Status)) {
+                        if (w >= NAV_MAX_WAYPOINTS || !isWaypointStatus(slotStatus(sp, w))) {
                             bad = true;
                             continue;
                         }
-                        s_pWapointCheckBuffer[w] = 1;
+                        pass.wpt[w] = 1;
                     }
-                    if (bad) {
-                        item = NAV_ID_NONE;
-                        stack[top].dirty = true;
-                    }
+                    if (bad)
+                        clear();
                 }
             } else if (isOwnTrackId(id)) {
-                s_pTrackCheckBuffer[NAV_u32TrackIndex(id)] = 1;
+                pass.track[NAV_u32TrackIndex(id)] = 1;
             }
             continue;
         }
         // End of this body.
         if (f.dirty)
-            writeSlot(f.body, bs);
-        U16 next = bs->body.u16NextIndex;
+            sp.write(f.body, bs);
+        U16 next = f.last ? NAV_ID_NONE : bs->body.u16NextIndex;
         if (next == NAV_ID_NONE) {
             stack.pop_back();
             continue;
         }
-        if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next)) {
+        if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(sp.p, next)) {
             // A loop or a link to no body: cut it so the next pass gets past
             // it. The root's shared chain is cut back to its not-shared chain.
-            bForceBreakLink = true;
-            GROUP_SLOT fixed = *bs;
-            U16 to = NAV_ID_NONE;
-            if (f.isRoot && next != NAV_ID_ROOT_LOCK_BODY && body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
-                !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
-                to = NAV_ID_ROOT_LOCK_BODY;
-            fixed.body.u16NextIndex = to;
-            writeSlot(f.body, &fixed);
+            pass.forceBreak = true;
+            if (repair) {
+                GROUP_SLOT fixed = *bs;
+                U16 to = NAV_ID_NONE;
+                if (f.isRoot && next != NAV_ID_ROOT_LOCK_BODY && sp.body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
+                    !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
+                    to = NAV_ID_ROOT_LOCK_BODY;
+                fixed.body.u16NextIndex = to;
+                sp.write(f.body, &fixed);
+            }
             if (f.isRoot)
-                s_bRootBroken = true;
+                pass.rootBroken = true;
             stack.pop_back();
             continue;
         }
@@ -1104,30 +1292,53 @@ void mergeDuplicates()
     }
 }
 
-bool sweep()
+// Deletes what the pass did not reach; temporary waypoints stay.
+bool sweep(const Pass& pass)
 {
+    const Space sp = pass.sp;
     bool any = false;
-    for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
-        if (!s_pRouteCheckBuffer[r] && T_NAV_bRouteUsed(T_NAV_pGetRoute(r)))
-            any |= T_NAV_bDeleteRoute(r, FALSE) != FALSE;
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        const ROUTE* rt = sp.route(r);
+        if (!pass.route[r] && rt != NULL && T_NAV_bRouteUsed(rt))
+            any |= T_NAV_bDeleteRouteEX(sp.p, r, FALSE) != FALSE || sp.image();
+    }
     for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
-        if (s_pWapointCheckBuffer[s])
-            continue;
-        U8 st = T_NAV_pGetWaypoint(s)->u8Status;
-        if (st == WPT_STATUS_FREE || st == WPT_STATUS_TEMPORARY)
+        U8 st = slotStatus(sp, s);
+        if (pass.wpt[s] || st == WPT_STATUS_FREE || st == WPT_STATUS_TEMPORARY)
             continue;
         any = true;
         if (st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY || st == WPT_STATUS_RESERVED)
-            T_NAV_vFreeGroupSlot(s == NAV_MAX_WAYPOINTS - 1 ? NAV_ID_ROOT_LOCK_BODY : (U16)(NAV_ID_GROUP_BASE + s));
+            sp.release(s == NAV_MAX_WAYPOINTS - 1 ? NAV_ID_ROOT_LOCK_BODY : (U16)(NAV_ID_GROUP_BASE + s));
         else
-            T_NAV_bDeleteWaypoint(s, FALSE);
+            T_NAV_bDeleteWaypointEX(sp.p, s, FALSE);
     }
-    for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
-        if (!s_pTrackCheckBuffer[t] && T_NAV_pGetTrackHeader(t)->u16Count != 0) {
-            T_NAV_vDeleteTrack(t, FALSE);
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
+        const TRACK_HEADER* h = sp.track(t);
+        if (!pass.track[t] && h != NULL && h->u16Count != 0) {
+            T_NAV_vDeleteTrackEX(sp.p, t, FALSE);
             any = true;
         }
+    }
     return any;
+}
+
+// The lighter pass over an image: mark from its root, sweep the rest; no
+// repairs, no duplicate merge. A broken root chain sweeps nothing.
+void collectImage(const NAV_DATA_SPACE* pData)
+{
+    NavLock lock;
+    Space sp{pData};
+    U16 root = sp.root();
+    if (root == NAV_ID_NONE)
+        return;
+    std::vector<U8> block(sizeof s_checkBlock, 0);
+    Pass pass{sp, block.data(), block.data() + NAV_MAX_WAYPOINTS, block.data() + NAV_MAX_WAYPOINTS + NAV_MAX_ROUTES};
+    s_u16GroupHeaderArray.reset(root);
+    s_u16GroupBodyArray.reset(root);
+    pass.wpt[NAV_u32GroupSlot(root)] = 1;
+    markFrom(pass, root);
+    if (!pass.rootBroken && !pass.incomplete)
+        sweep(pass);
 }
 
 } // namespace
@@ -1136,8 +1347,10 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
 {
     NavLock lock;
     if (s_pCheckBuffer != NULL) {
-        if (groupID != s_IdRootGroup)
-            markFrom(groupID);
+        if (groupID != s_IdRootGroup) {
+            Pass pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
+            markFrom(pass, groupID);
+        }
         return;
     }
     if (groupID != s_IdRootGroup || groupID == NAV_ID_NONE)
@@ -1146,7 +1359,7 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
     bool changed = false;
     bool relinked = false;
     // A broken chain is cut by the pass that meets it, so a few passes settle.
-    for (int pass = 0; pass < 4; pass++) {
+    for (int round = 0; round < 4; round++) {
         s_pCheckBuffer = s_checkBlock;
         s_pWapointCheckBuffer = s_checkBlock;
         s_pRouteCheckBuffer = s_checkBlock + NAV_MAX_WAYPOINTS;
@@ -1155,15 +1368,14 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
         s_pWapointCheckBuffer[NAV_u32GroupSlot(s_IdRootGroup)] = 1;
         s_u16GroupHeaderArray.reset(s_IdRootGroup);
         s_u16GroupBodyArray.reset(s_IdRootGroup);
-        bForceBreakLink = s_bRootBroken = s_bIncomplete = false;
-        markFrom(s_IdRootGroup);
-        bool rootBroken = s_bRootBroken, incomplete = s_bIncomplete;
-        if (!rootBroken && !incomplete) {
+        Pass pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
+        markFrom(pass, s_IdRootGroup);
+        if (!pass.rootBroken && !pass.incomplete) {
             mergeDuplicates();
-            changed |= sweep();
+            changed |= sweep(pass);
         }
         s_pCheckBuffer = NULL;
-        if (rootBroken && !relinked && header(s_IdRootGroup) != NULL) {
+        if (pass.rootBroken && !relinked && header(s_IdRootGroup) != NULL) {
             // Members behind the root's broken link are reachable no more:
             // link every stored item into the root again rather than lose it.
             log_me("nav groups: root chain was broken; relinking every item into the root\n");
@@ -1171,12 +1383,79 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
             relinked = true;
             continue;
         }
-        if (!bForceBreakLink || incomplete || header(s_IdRootGroup) == NULL)
+        if (!pass.forceBreak || pass.incomplete || header(s_IdRootGroup) == NULL)
             break;
     }
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
     if (changed && !T_NAV_TWR_bGetMultiWaypointFlag())
         T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+}
+
+void T_NAV_GROUP_DATA_vScanGroupForGarbageCollectionEX(const NAV_DATA_SPACE* pData, U16 groupID)
+{
+    if (pData == NULL) {
+        T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(groupID);
+        return;
+    }
+    // An image is collected from its own root, whichever root id it is
+    // asked with; one without a root is left alone rather than emptied.
+    if (groupID == s_IdRootGroup || groupID == T_NAV_vGetRootGroupIDEx(pData))
+        collectImage(pData);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bIsGroupNavDataIntegralEX(NAV_DATA_SPACE* pData, U16 groupID)
+{
+    NavLock lock;
+    Space sp{pData};
+    U16 root = sp.root();
+    if (groupID == root && root == NAV_ID_NONE)
+        return TRUE;
+    if (groupID == NAV_ID_NONE)
+        return FALSE;
+    s_u16GroupHeaderArray.reset(groupID);
+    s_u16GroupBodyArray.reset(groupID);
+    // An explicit stack: each group once, each chain until it ends or loops.
+    std::vector<U16> stack{groupID};
+    while (!stack.empty()) {
+        GROUP_SLOT* h = sp.header(stack.back());
+        stack.pop_back();
+        if (h == NULL)
+            return FALSE;
+        U16 b = h->header.u16FirstBodyIndex;
+        if (b != NAV_ID_NONE && !s_u16GroupBodyArray.contains(b) && !s_u16GroupBodyArray.add(b))
+            return FALSE;
+        while (b != NAV_ID_NONE) {
+            GROUP_SLOT* bs = sp.body(b);
+            if (bs == NULL || bs->body.u16NextIndex == b)
+                return FALSE;
+            for (U16 id : bs->body.u16Item) {
+                if (id == NAV_ID_NONE)
+                    continue;
+                if ((id & 0xC000) == 0xC000 && (id & 0x0FFF) <= NAV_MAX_WAYPOINTS - 1) {
+                    if (sp.header(id) == NULL || s_u16GroupHeaderArray.contains(id) || !s_u16GroupHeaderArray.add(id))
+                        return FALSE;
+                    stack.push_back(id);
+                } else if (NAV_bIsWaypointId(id)) {
+                    if (!isWaypointStatus(slotStatus(sp, id)))
+                        return FALSE;
+                } else if (NAV_bIsRouteId(id)) {
+                    const ROUTE* r = sp.route(NAV_u32RouteIndex(id));
+                    if (r == NULL || r->nCount > NAV_MAX_ROUTE_POINTS || r->u32DateTime == 0)
+                        return FALSE;
+                    for (U32 p = 0; p < r->nCount; p++)
+                        if (r->anWaypoint[p] >= NAV_MAX_WAYPOINTS || !isWaypointStatus(slotStatus(sp, r->anWaypoint[p])))
+                            return FALSE;
+                }
+            }
+            U16 next = bs->body.u16NextIndex;
+            if (next == NAV_ID_NONE)
+                break;
+            if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(sp.p, next))
+                return FALSE;
+            b = next;
+        }
+    }
+    return TRUE;
 }
 
 BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLEAN bItemType, U32 originID,

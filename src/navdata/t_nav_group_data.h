@@ -37,6 +37,11 @@ void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pFileName, U32 nLine
 U16 T_NAV_GROUP_DATA_nNewGroup(const GROUP_HEADER* pNewGroup);
 BOOLEAN T_NAV_GROUP_DATA_bModifyGroup(U16 indexGroup, const GROUP_HEADER* pGroup);
 BOOLEAN T_NAV_GROUP_DATA_bDeleteGroup(U16 indexGroup);
+// The same in another image; a NULL image is the store (the delete then
+// answers TRUE).
+U16 T_NAV_GROUP_DATA_nNewGroupEX(NAV_DATA_SPACE* pData, const GROUP_HEADER* pNewGroup);
+BOOLEAN T_NAV_GROUP_DATA_bModifyGroupEX(NAV_DATA_SPACE* pData, U16 indexGroup, const GROUP_HEADER* pGroup);
+BOOLEAN T_NAV_GROUP_DATA_bDeleteGroupEX(NAV_DATA_SPACE* pData, U16 indexGroup);
 BOOLEAN T_NAV_GROUP_DATA_bIsInAnyGroup(U16 id);
 BOOLEAN T_NAV_GROUP_DATA_bIsInAnyVisibleGroup(U16 id);
 BOOLEAN T_NAV_GROUP_DATA_bChangeu7UnitID(U16 u7UnitID);
@@ -55,12 +60,29 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveLink(U16 indexGroup, U16 indexLinkToRemove);
 BOOLEAN T_NAV_GROUP_DATA_bRemoveLinks(U16 indexGroup, U16* pLinksToRemove, U32 nLinksToRemove);
 BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLink(U16 indexRoute, U16 indexWaypointToRemove);
 BOOLEAN T_NAV_GROUP_DATA_bReplaceLink(U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd);
+// The same in another image, without the store's checks (validity, copies,
+// equal content) and writing nothing to flash. With a NULL image they act
+// on the store and answer as the callers expect: the adds TRUE, the
+// removes and the replace FALSE.
+BOOLEAN T_NAV_GROUP_DATA_bAddLinkEX(NAV_DATA_SPACE* pData, U16 indexGroup, U16 indexLinkToAdd);
+BOOLEAN T_NAV_GROUP_DATA_bRouteAddLinkEX(NAV_DATA_SPACE* pData, U16 indexRoute, U16 indexWaypointToAdd);
+BOOLEAN T_NAV_GROUP_DATA_bRemoveLinkEX(NAV_DATA_SPACE* pData, U16 indexGroup, U16 indexLinkToRemove);
+BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLinkEX(NAV_DATA_SPACE* pData, U16 indexRoute, U16 indexWaypointToRemove);
+BOOLEAN T_NAV_GROUP_DATA_bReplaceLinkEX(NAV_DATA_SPACE* pData, U16 indexGroup, U16 indexLinkToRemove,
+                                        U16 indexLinkToAdd);
 
 // ---- checks and garbage collection ----
 void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID);
 BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLEAN bItemType, U32 originID,
                                                        U32 duplicateID);
 BOOLEAN T_NAV_GROUP_DATA_bIsValidGroupNavData(U16 nItemUid);
+// The lighter pass over an image, from the image's root (asked with the
+// unit's root id or the image's own); NULL is the store's pass.
+void T_NAV_GROUP_DATA_vScanGroupForGarbageCollectionEX(const NAV_DATA_SPACE* pData, U16 groupID);
+// TRUE when every member reached from the group is sound: groups are
+// headers met once, waypoints in use, routes dated with at most 50 points
+// that name waypoints in use, chains without loops.
+BOOLEAN T_NAV_GROUP_DATA_bIsGroupNavDataIntegralEX(NAV_DATA_SPACE* pData, U16 groupID);
 
 // ---- merging another image (received or read from a card) ----
 // Shared members of an image group into the store's group u16ParentIndex,

@@ -2365,42 +2365,9 @@ U16 T_NAV_vGetRootGroupIDEx(const NAV_DATA_SPACE* pData)
     return g ? (U16)(NAV_ID_GROUP_BASE + (reinterpret_cast<WAYPOINT*>(g) - pData->pWaypoint)) : NAV_ID_NONE;
 }
 
-namespace {
-NAV_DATA_SPACE s_ImportSpace{};
-} // namespace
 
-BOOLEAN T_NAV_vInitializeImportingBuffer(void)
-{
-    T_NAV_vFreeImportingBuffer();
-    WAYPOINT* w = static_cast<WAYPOINT*>(calloc(NAV_MAX_WAYPOINTS, sizeof(WAYPOINT)));
-    ROUTE* r = static_cast<ROUTE*>(calloc(NAV_MAX_ROUTES, sizeof(ROUTE)));
-    TRACK_HEADER* t = static_cast<TRACK_HEADER*>(calloc(NAV_MAX_TRACKS, sizeof(TRACK_HEADER)));
-    if (w == NULL || r == NULL || t == NULL) {
-        free(w);
-        free(r);
-        free(t);
-        return FALSE;
-    }
-    s_ImportSpace = NAV_DATA_SPACE{w, r, t, (U16)NAV_MAX_WAYPOINTS, (U16)NAV_MAX_ROUTES, (U16)NAV_MAX_TRACKS};
-    return TRUE;
-}
-
-void T_NAV_vFreeImportingBuffer(void)
-{
-    free(s_ImportSpace.pWaypoint);
-    free(s_ImportSpace.pRoute);
-    free(s_ImportSpace.pTrackHeader);
-    s_ImportSpace = NAV_DATA_SPACE{};
-}
-
-NAV_DATA_SPACE* T_NAV_pGetImportingDataSpace(void) { return &s_ImportSpace; }
-WAYPOINT* T_NAV_pGetWaypointFromMMC(U32 nIndex) { return T_NAV_pGetWaypointEX(&s_ImportSpace, nIndex); }
-ROUTE* T_NAV_pGetRouteFromMMC(U32 nIndex) { return T_NAV_pGetRouteEX(&s_ImportSpace, nIndex); }
-TRACK_HEADER* T_NAV_pGetTrackHeaderFromMMC(U32 nIndex) { return T_NAV_pGetTrackHeaderEX(&s_ImportSpace, nIndex); }
-GROUP_SLOT* T_NAV_pGetRootSlotFromMMC(void) { return T_NAV_pGetRootGroupSlotEX(&s_ImportSpace); }
-
-// ---------------------------------------------------------------- merge comparisons
-
+// The records of an image. Nothing here takes the store lock: an image
+// belongs to the task that fills it. A NULL image is the store.
 namespace {
 
 bool sameWaypointContent(const WAYPOINT* a, const WAYPOINT* b)
@@ -2409,6 +2376,388 @@ bool sameWaypointContent(const WAYPOINT* a, const WAYPOINT* b)
            a->pt.x == b->pt.x && a->pt.y == b->pt.y && strncmp(a->sName, b->sName, sizeof a->sName) == 0;
 }
 
+bool imageHasTables(const NAV_DATA_SPACE* p) { return p != NULL && p->pWaypoint != NULL; }
+U32 imageSlots(const NAV_DATA_SPACE* p) { return std::min<U32>(p->u16WaypointCount, NAV_MAX_WAYPOINTS); }
+U32 imageRoutes(const NAV_DATA_SPACE* p)
+{
+    return p->pRoute != NULL ? std::min<U32>(p->u16RouteCount, NAV_MAX_ROUTES) : 0;
+}
+U32 imageTracks(const NAV_DATA_SPACE* p)
+{
+    return p->pTrackHeader != NULL ? std::min<U32>(p->u16TrackCount, NAV_MAX_TRACKS) : 0;
+}
+
+U32 lowestFreeImageSlot(const NAV_DATA_SPACE* p)
+{
+    U32 n = imageSlots(p);
+    for (U32 s = 0; s < n; s++)
+        if (p->pWaypoint[s].u8Status == WPT_STATUS_FREE)
+            return s;
+    return NAV_MAX_WAYPOINTS;
+}
+
+U16 groupIdOfSlot(U32 slot) { return slot == LAST_WPT ? NAV_ID_ROOT_LOCK_BODY : (U16)(NAV_ID_GROUP_BASE + slot); }
+
+// A full image is garbage-collected before the add reports no room.
+void collectImage(const NAV_DATA_SPACE* p)
+{
+    if (installed(s_groups.pfnScanGroupForGarbageCollectionEX != NULL, "T_NAV_GROUP_DATA_vScanGroupForGarbageCollectionEX"))
+        s_groups.pfnScanGroupForGarbageCollectionEX(p, T_NAV_vGetRootGroupIDEx(p));
+}
+
+// A route name in wide mode: 8-bit text widened, at most 12 bytes of it.
+void widenRouteName(char* name, size_t n)
+{
+    if (!wideMode() || U_WSTRING_bReadsAsWide(name))
+        return;
+    char narrow[12];
+    memcpy(narrow, name, sizeof narrow - 1);
+    narrow[sizeof narrow - 1] = 0;
+    memset(name, 0, n);
+    memcpy(name, narrow, strnlen(narrow, sizeof narrow));
+    U_WSTRING_vReplaceNarrowWithWide(name, (U32)n);
+    endName(name, n);
+}
+
+} // namespace
+
+U16 T_NAV_u16WaypointAddEX(const NAV_DATA_SPACE* pData, const WAYPOINT* pWaypoint, BOOLEAN bImport)
+{
+    if (pData == NULL)
+        return T_NAV_u16WaypointAdd(pWaypoint, bImport, FALSE);
+    if (pWaypoint == NULL || !isWaypointStatus(pWaypoint->u8Status) || !imageHasTables(pData))
+        return NAV_ID_NONE;
+    U32 slot = lowestFreeImageSlot(pData);
+    if (slot >= NAV_MAX_WAYPOINTS) {
+        collectImage(pData);
+        return NAV_ID_NONE;
+    }
+    WAYPOINT& w = pData->pWaypoint[slot];
+    w = *pWaypoint;
+    if (!bImport) {
+        applyWideNameRules(&w);
+        w.sName[sizeof w.sName - 2] = 0;
+        w.sName[sizeof w.sName - 1] = 0;
+    }
+    return (U16)slot;
+}
+
+U16 T_NAV_nAddWaypointEX(const NAV_DATA_SPACE* pData, const WAYPOINT* pWaypoint, BOOLEAN bImport)
+{
+    return pData == NULL ? T_NAV_nAddWaypoint(pWaypoint, bImport) : T_NAV_u16WaypointAddEX(pData, pWaypoint, bImport);
+}
+
+BOOLEAN T_NAV_bDeleteWaypointEX(const NAV_DATA_SPACE* pData, U32 nIndex, BOOLEAN bOverridePointOfSale)
+{
+    if (pData == NULL)
+        return T_NAV_bDeleteWaypoint(nIndex, bOverridePointOfSale);
+    if (WAYPOINT* w = T_NAV_pGetWaypointEX(pData, nIndex))
+        memset(w, 0, sizeof *w);
+    return FALSE;
+}
+
+BOOLEAN T_NAV_bWaypointsExistEX(const NAV_DATA_SPACE* pData)
+{
+    if (pData == NULL)
+        return T_NAV_bWaypointsExist();
+    if (!imageHasTables(pData))
+        return FALSE;
+    for (U32 s = 0; s < imageSlots(pData); s++)
+        if (isWaypointStatus(pData->pWaypoint[s].u8Status))
+            return TRUE;
+    return FALSE;
+}
+
+U16 T_NAV_TWR_u16FindWaypointEX(const NAV_DATA_SPACE* pData, const WAYPOINT* pWaypoint)
+{
+    if (pData == NULL)
+        return T_NAV_TWR_u16FindStoredWaypoint(pWaypoint);
+    if (pWaypoint == NULL || !imageHasTables(pData))
+        return NAV_ID_NONE;
+    for (U32 s = 0; s < imageSlots(pData); s++) {
+        const WAYPOINT& w = pData->pWaypoint[s];
+        if ((w.u8Status == WPT_STATUS_STORED || w.u8Status == WPT_STATUS_MOB) && sameWaypointContent(&w, pWaypoint))
+            return (U16)s;
+    }
+    return NAV_ID_NONE;
+}
+
+U16 T_NAV_nAllocGroupSlotEX(const NAV_DATA_SPACE* pData, BOOLEAN bNotShared)
+{
+    if (pData == NULL)
+        return T_NAV_nAllocGroupSlot(bNotShared);
+    if (!imageHasTables(pData))
+        return NAV_ID_NONE;
+    U32 slot = lowestFreeImageSlot(pData);
+    if (slot >= NAV_MAX_WAYPOINTS) {
+        collectImage(pData);
+        return NAV_ID_NONE;
+    }
+    WAYPOINT& w = pData->pWaypoint[slot];
+    memset(&w, 0, sizeof w);
+    w.u8Status = WPT_STATUS_RESERVED;
+    w.bWpNotShared = bNotShared ? 1 : 0;
+    return groupIdOfSlot(slot);
+}
+
+void T_NAV_vFreeGroupSlotEX(const NAV_DATA_SPACE* pData, U16 id)
+{
+    if (pData == NULL) {
+        T_NAV_vFreeGroupSlot(id);
+        return;
+    }
+    if (GROUP_SLOT* g = T_NAV_pGetGroupSlotEX(pData, id))
+        memset(g, 0, sizeof *g);
+}
+
+BOOLEAN T_NAV_bSetGroupSlotEX(const NAV_DATA_SPACE* pData, U16 id, const GROUP_SLOT* pGroupSlot)
+{
+    if (pData == NULL)
+        return T_NAV_bSetGroupSlot(id, pGroupSlot);
+    if (pGroupSlot == NULL || !isGroupStatus(pGroupSlot->header.u8Status))
+        return FALSE;
+    WAYPOINT* w = T_NAV_pGetWaypointEX(pData, NAV_u32GroupSlot(id));
+    if (w == NULL)
+        return FALSE;
+    memcpy(w, pGroupSlot, sizeof *w);
+    return TRUE;
+}
+
+U16 T_NAV_u16FindAvailableRouteEX(const NAV_DATA_SPACE* pData, BOOLEAN bNotShared)
+{
+    if (pData == NULL)
+        return T_NAV_u16FindAvailableRoute(bNotShared);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        for (U32 r = 0; r < imageRoutes(pData); r++)
+            if (!T_NAV_bRouteUsed(&pData->pRoute[r]))
+                return (U16)r;
+        if (attempt == 0)
+            collectImage(pData);
+    }
+    return NAV_ID_NONE;
+}
+
+U16 T_NAV_u16RouteAddEX(const NAV_DATA_SPACE* pData, const ROUTE* pRoute)
+{
+    if (pData == NULL)
+        return T_NAV_u16RouteAdd(pRoute);
+    if (pRoute == NULL || pRoute->nCount > NAV_MAX_ROUTE_POINTS)
+        return NAV_ID_NONE;
+    U16 r = T_NAV_u16FindAvailableRouteEX(pData, pRoute->bRtNotShared);
+    if (r == NAV_ID_NONE)
+        return NAV_ID_NONE;
+    ROUTE& dst = pData->pRoute[r];
+    dst = *pRoute;
+    widenRouteName(dst.sName, sizeof dst.sName);
+    return r;
+}
+
+U16 T_NAV_nAddRouteEX(const NAV_DATA_SPACE* pData, const ROUTE* pRoute)
+{
+    return pData == NULL ? T_NAV_nAddRoute(pRoute) : T_NAV_u16RouteAddEX(pData, pRoute);
+}
+
+BOOLEAN T_NAV_vRouteStoreEX(const NAV_DATA_SPACE* pData, U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale)
+{
+    if (pData == NULL)
+        return T_NAV_vRouteStore(nIndex, pRoute, bOverridePointOfSale, FALSE);
+    ROUTE* dst = T_NAV_pGetRouteEX(pData, nIndex);
+    if (dst == NULL || pRoute == NULL)
+        return FALSE;
+    *dst = *pRoute;
+    return TRUE;
+}
+
+BOOLEAN T_NAV_vSaveRouteEX(const NAV_DATA_SPACE* pData, U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale)
+{
+    if (pData == NULL)
+        return T_NAV_bSaveRoute(nIndex, pRoute, bOverridePointOfSale);
+    return T_NAV_vRouteStoreEX(pData, nIndex, pRoute, bOverridePointOfSale);
+}
+
+BOOLEAN T_NAV_bDeleteRouteEX(const NAV_DATA_SPACE* pData, U32 nIndex, BOOLEAN bOverridePointOfSale)
+{
+    if (pData == NULL)
+        return T_NAV_bDeleteRoute(nIndex, bOverridePointOfSale);
+    ROUTE* r = T_NAV_pGetRouteEX(pData, nIndex);
+    if (r == NULL || !T_NAV_bRouteUsed(r))
+        return FALSE;
+    memset(r, 0, sizeof *r);
+    return TRUE;
+}
+
+U16 T_NAV_nAddTrackEX(const NAV_DATA_SPACE* pData, TRACK* pTrack, U32 u32DateTime, const char* sName,
+                      BOOLEAN bOverridePointOfSale, U16 u16TrackIndex)
+{
+    if (pData == NULL)
+        return T_NAV_nAddTrack(pTrack, u32DateTime, sName, bOverridePointOfSale);
+    if (pTrack == NULL || u16TrackIndex >= imageTracks(pData))
+        return NAV_ID_NONE;
+    bool full = true;
+    for (U32 t = 0; t < imageTracks(pData) && full; t++)
+        full = pData->pTrackHeader[t].u16Count != 0;
+    if (full)
+        collectImage(pData);
+    TRACK_HEADER h = pTrack->sHeader;
+    h.u32DateTime = u32DateTime;
+    if (sName != NULL) {
+        copyTrackName(h.sName, sName);
+    } else {
+        memset(h.sName, 0, sizeof h.sName);
+        snprintf(h.sName, sizeof h.sName, "%02d", (int)u16TrackIndex + 1);
+        displayName(h.sName, sizeof h.sName);
+    }
+    pData->pTrackHeader[u16TrackIndex] = h;
+    return u16TrackIndex;
+}
+
+void T_NAV_vDeleteTrackEX(const NAV_DATA_SPACE* pData, U32 nIndex, BOOLEAN bOverridePointOfSale)
+{
+    if (pData == NULL) {
+        T_NAV_vDeleteTrack(nIndex, bOverridePointOfSale);
+        return;
+    }
+    if (TRACK_HEADER* h = T_NAV_pGetTrackHeaderEX(pData, nIndex))
+        memset(h, 0, sizeof *h);
+}
+
+BOOLEAN T_NAV_bGetTrackVisibilityEX(const NAV_DATA_SPACE* pData, U32 nIndex)
+{
+    if (pData == NULL)
+        return T_NAV_bGetTrackVisibility(nIndex);
+    return nIndex < NAV_MAX_TRACKS ? TRUE : FALSE;
+}
+
+// ---- the export selection buffer
+
+namespace {
+NAV_DATA_SPACE s_SelectNavData{};
+
+bool allocTables(NAV_DATA_SPACE* p)
+{
+    WAYPOINT* w = static_cast<WAYPOINT*>(calloc(NAV_MAX_WAYPOINTS, sizeof(WAYPOINT)));
+    ROUTE* r = static_cast<ROUTE*>(calloc(NAV_MAX_ROUTES, sizeof(ROUTE)));
+    TRACK_HEADER* t = static_cast<TRACK_HEADER*>(calloc(NAV_MAX_TRACKS, sizeof(TRACK_HEADER)));
+    if (w == NULL || r == NULL || t == NULL) {
+        free(w);
+        free(r);
+        free(t);
+        return false;
+    }
+    *p = NAV_DATA_SPACE{w, r, t, (U16)NAV_MAX_WAYPOINTS, (U16)NAV_MAX_ROUTES, (U16)NAV_MAX_TRACKS};
+    return true;
+}
+
+void freeTables(NAV_DATA_SPACE* p)
+{
+    free(p->pWaypoint);
+    free(p->pRoute);
+    free(p->pTrackHeader);
+    *p = NAV_DATA_SPACE{};
+}
+} // namespace
+
+BOOLEAN T_NAV_vInitializeNavDataBuffer(void)
+{
+    freeTables(&s_SelectNavData);
+    return allocTables(&s_SelectNavData) ? TRUE : FALSE;
+}
+
+void T_NAV_vFreeNavDataBuffer(void) { freeTables(&s_SelectNavData); }
+NAV_DATA_SPACE* T_NAV_nGetSelectNavDataSpace(void) { return &s_SelectNavData; }
+
+// ---- the importing image of the card import
+
+namespace {
+NAV_DATA_SPACE s_ImportSpace{};
+S32 s_nMaxUsedWaypointIndex_MMC = 0;
+
+U16 putAtImportSlot(const WAYPOINT* pRecord)
+{
+    WAYPOINT* w = T_NAV_pGetWaypointEX(&s_ImportSpace, (U32)s_nMaxUsedWaypointIndex_MMC);
+    if (w == NULL || pRecord == NULL)
+        return NAV_ID_NONE;
+    *w = *pRecord;
+    return (U16)s_nMaxUsedWaypointIndex_MMC;
+}
+} // namespace
+
+BOOLEAN T_NAV_vInitializeImportingBuffer(void)
+{
+    T_NAV_vFreeImportingBuffer();
+    return allocTables(&s_ImportSpace) ? TRUE : FALSE;
+}
+
+void T_NAV_vFreeImportingBuffer(void)
+{
+    freeTables(&s_ImportSpace);
+    s_nMaxUsedWaypointIndex_MMC = 0;
+}
+
+NAV_DATA_SPACE* T_NAV_pGetImportingDataSpace(void) { return &s_ImportSpace; }
+void T_NAV_TWR_vSetMaxUsedWaypointIndexMMC(S32 nIndex) { s_nMaxUsedWaypointIndex_MMC = nIndex; }
+S32 T_NAV_TWR_s32GetMaxUsedWaypointIndexMMC(void) { return s_nMaxUsedWaypointIndex_MMC; }
+WAYPOINT* T_NAV_pGetWaypointFromMMC(U32 nIndex) { return T_NAV_pGetWaypointEX(&s_ImportSpace, nIndex); }
+WAYPOINT* T_NAV_pGetWaypointDataSpaceOnMMC(void) { return s_ImportSpace.pWaypoint; }
+ROUTE* T_NAV_pGetRouteFromMMC(U32 nIndex) { return T_NAV_pGetRouteEX(&s_ImportSpace, nIndex); }
+TRACK_HEADER* T_NAV_pGetTrackHeaderFromMMC(U32 nIndex) { return T_NAV_pGetTrackHeaderEX(&s_ImportSpace, nIndex); }
+GROUP_SLOT* T_NAV_pGetGroupSlotFromMMC(U16 id) { return T_NAV_pGetGroupSlotEX(&s_ImportSpace, id); }
+GROUP_SLOT* T_NAV_pGetRootSlotFromMMC(void) { return T_NAV_pGetRootGroupSlotEX(&s_ImportSpace); }
+
+U16 T_NAV_u16WaypointAddFromMMC(const WAYPOINT* pWaypoint, BOOLEAN /*bImport*/) { return putAtImportSlot(pWaypoint); }
+U16 T_NAV_nAddWaypointFromMMC(const WAYPOINT* pWaypoint, BOOLEAN /*bImport*/) { return putAtImportSlot(pWaypoint); }
+U16 T_NAV_u16GroupAddFromMMC(const WAYPOINT* pGroupSlot, BOOLEAN /*bImport*/) { return putAtImportSlot(pGroupSlot); }
+U16 T_NAV_nAddGroupFromMMC(const WAYPOINT* pGroupSlot, BOOLEAN /*bImport*/) { return putAtImportSlot(pGroupSlot); }
+
+U16 T_NAV_u16ReplaceRootGroup(const WAYPOINT* pGroupSlot, BOOLEAN /*bImport*/)
+{
+    if (pGroupSlot == NULL || !isGroupStatus(pGroupSlot->u8Status) || s_ImportSpace.pWaypoint == NULL)
+        return NAV_ID_NONE;
+    s_ImportSpace.pWaypoint[0] = *pGroupSlot;
+    s_nMaxUsedWaypointIndex_MMC = std::max<S32>(s_nMaxUsedWaypointIndex_MMC, 1);
+    return 0;
+}
+
+U16 T_NAV_nReplaceRootGroup(const WAYPOINT* pGroupSlot, BOOLEAN bImport)
+{
+    return T_NAV_u16ReplaceRootGroup(pGroupSlot, bImport);
+}
+
+U16 T_NAV_u16FindAvailableRouteFromMMC(void)
+{
+    for (U32 r = 0; s_ImportSpace.pRoute != NULL && r < NAV_MAX_ROUTES; r++)
+        if (!T_NAV_bRouteUsed(&s_ImportSpace.pRoute[r]))
+            return (U16)r;
+    return NAV_ID_NONE;
+}
+
+BOOLEAN T_NAV_vSaveRouteFromMMC(U32 nIndex, const ROUTE* pRoute, BOOLEAN /*bOverridePointOfSale*/)
+{
+    ROUTE* dst = T_NAV_pGetRouteFromMMC(nIndex);
+    if (dst == NULL || pRoute == NULL)
+        return FALSE;
+    *dst = *pRoute;
+    return TRUE;
+}
+
+U16 T_NAV_nAddTrackFromMMC(const TRACK* pTrack, U32 u32DateTime, const char* /*sName*/, BOOLEAN /*bOverridePointOfSale*/)
+{
+    for (U32 t = 0; pTrack != NULL && t < imageTracks(&s_ImportSpace); t++) {
+        TRACK_HEADER& h = s_ImportSpace.pTrackHeader[t];
+        if (h.u16Count != 0)
+            continue;
+        h = pTrack->sHeader;
+        h.u32DateTime = u32DateTime;
+        return (U16)t;
+    }
+    return NAV_ID_NONE;
+}
+
+// ---------------------------------------------------------------- merge comparisons
+
+namespace {
+
+
 bool sameGroupContent(const GROUP_HEADER* a, const GROUP_HEADER* b)
 {
     return a->u8Status == b->u8Status && a->bHide == b->bHide && a->bWpNotShared == b->bWpNotShared &&
@@ -2416,15 +2765,12 @@ bool sameGroupContent(const GROUP_HEADER* a, const GROUP_HEADER* b)
            U_WSTRING_s32w_strncmp(a->sName, b->sName, sizeof a->sName) == 0;
 }
 
-// Calls f(member) for every member of a store group; stops when f says so.
-// The walk ends at a self-linked body or at a body met before.
-template <typename F> U16 walkGroup(U16 groupID, F f)
+// Calls f(member) for every member of a store chain from its first body;
+// stops when f says so. The walk ends at a body met before.
+template <typename F> U16 walkChain(U16 first, F f)
 {
-    const GROUP_SLOT* h = T_NAV_pGetGroupSlot(groupID);
-    if (h == NULL || h->header.u8Status != WPT_STATUS_GROUP_HEADER)
-        return NAV_ID_NONE;
     std::vector<bool> seen(NAV_MAX_WAYPOINTS, false);
-    for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE;) {
+    for (U16 b = first; b != NAV_ID_NONE;) {
         U32 slot = NAV_u32GroupSlot(b);
         if (slot >= NAV_MAX_WAYPOINTS || seen[slot])
             break;
@@ -2442,7 +2788,65 @@ template <typename F> U16 walkGroup(U16 groupID, F f)
     return NAV_ID_NONE;
 }
 
+template <typename F> U16 walkGroup(U16 groupID, F f)
+{
+    const GROUP_SLOT* h = T_NAV_pGetGroupSlot(groupID);
+    if (h == NULL || h->header.u8Status != WPT_STATUS_GROUP_HEADER)
+        return NAV_ID_NONE;
+    return walkChain(h->header.u16FirstBodyIndex, f);
+}
+
 } // namespace
+
+BOOLEAN T_NAV_bGroupCompare(const GROUP_HEADER* pGroup1, const GROUP_HEADER* pGroup2)
+{
+    return pGroup1 != NULL && pGroup2 != NULL && sameGroupContent(pGroup1, pGroup2) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_bHasSameContentLinkInTargetGroup(U16 groupID, U16 itemID)
+{
+    const GROUP_SLOT* h = T_NAV_pGetGroupSlot(groupID);
+    if (h == NULL || h->header.u8Status != WPT_STATUS_GROUP_HEADER)
+        return FALSE;
+    U16 root = installed(s_groups.pfnGetRootGroup != NULL, "T_NAV_GROUP_DATA_nGetRootGroup") ? s_groups.pfnGetRootGroup()
+                                                                                          : NAV_ID_NONE;
+    U16 first = groupID == root && T_NAV_bIsNotSharedLink(itemID) ? NAV_ID_ROOT_LOCK_BODY : h->header.u16FirstBodyIndex;
+    U16 unit = unitID();
+    const WAYPOINT* w = NAV_bIsWaypointId(itemID) ? &s_Waypoint[itemID] : NULL;
+    const GROUP_SLOT* g = NAV_bIsGroupId(itemID) ? T_NAV_pGetGroupSlot(itemID) : NULL;
+    bool ownTrack = NAV_bIsAnyTrackId(itemID) && (itemID & NAV_ID_UNIT_MASK) == unit;
+    if (g != NULL && g->header.u8Status != WPT_STATUS_GROUP_HEADER)
+        g = NULL;
+    if (w == NULL && g == NULL && !ownTrack)
+        return FALSE;
+    U16 m = walkChain(first, [&](U16 id) -> bool {
+        if (w != NULL && NAV_bIsWaypointId(id)) {
+            const WAYPOINT* x = &s_Waypoint[id];
+            return (x->u8Status == WPT_STATUS_STORED || x->u8Status == WPT_STATUS_MOB) && sameWaypointContent(x, w);
+        }
+        if (g != NULL && NAV_bIsGroupId(id)) {
+            const GROUP_SLOT* x = T_NAV_pGetGroupSlot(id);
+            return x != NULL && x->header.u8Status == WPT_STATUS_GROUP_HEADER && sameGroupContent(&x->header, &g->header);
+        }
+        if (ownTrack && NAV_bIsAnyTrackId(id) && (id & NAV_ID_UNIT_MASK) == unit)
+            return installed(s_records.pfnTrackCompareEX != NULL, "T_NAV_DATA_bTrackCompareEX") &&
+                   s_records.pfnTrackCompareEX(T_NAV_pGetTrackHeader(NAV_u32TrackIndex(id)),
+                                               T_NAV_pGetTrackHeader(NAV_u32TrackIndex(itemID))) != FALSE;
+        return false;
+    });
+    return m != NAV_ID_NONE ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_bHasSameContentLinkInTargetRoute(U16 routeID, U16 waypointID)
+{
+    if (!NAV_bIsRouteId(routeID) || !NAV_bIsWaypointId(waypointID))
+        return FALSE;
+    const ROUTE& r = s_Route[NAV_u32RouteIndex(routeID)];
+    if (r.nCount < 1 || r.nCount > NAV_MAX_ROUTE_POINTS || r.anWaypoint[r.nCount - 1] >= NAV_MAX_WAYPOINTS)
+        return FALSE;
+    const WAYPOINT& last = s_Waypoint[r.anWaypoint[r.nCount - 1]];
+    return isWaypointStatus(last.u8Status) && sameWaypointContent(&last, &s_Waypoint[waypointID]) ? TRUE : FALSE;
+}
 
 U16 T_NAV_u16FindInGroup(COMPARE_STYLE style, const void* pItem, U16 groupID)
 {

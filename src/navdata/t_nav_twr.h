@@ -47,6 +47,8 @@ typedef struct tag_T_NAV_TWR_GROUP_SERVICES {
     BOOLEAN (*pfnBuildRootGroup)(void);
     U16 (*pfnGetUnitID)(void);
     void (*pfnDisplayGroupNavDataError)(const char* pFileName, U32 nLine);
+    void (*pfnScanGroupForGarbageCollectionEX)(const NAV_DATA_SPACE* pData, U16 groupID);
+    U16 (*pfnGetRootGroup)(void);
 } T_NAV_TWR_GROUP_SERVICES;
 
 typedef struct tag_T_NAV_TWR_RECORD_SERVICES {
@@ -239,14 +241,60 @@ GROUP_SLOT* T_NAV_pGetGroupSlotEX(const NAV_DATA_SPACE* pData, U16 id);
 GROUP_SLOT* T_NAV_pGetRootGroupSlotEX(const NAV_DATA_SPACE* pData);
 U16 T_NAV_vGetRootGroupIDEx(const NAV_DATA_SPACE* pData);
 
-// The importing image the card import fills (3000 slots, 50 routes, 50 headers).
+// Records of an image: the lowest free slot, route or header; a full image
+// has its group tree collected before the add reports no room. Nothing is
+// written to flash and no lock is taken.
+U16 T_NAV_u16WaypointAddEX(const NAV_DATA_SPACE* pData, const WAYPOINT* pWaypoint, BOOLEAN bImport);
+U16 T_NAV_nAddWaypointEX(const NAV_DATA_SPACE* pData, const WAYPOINT* pWaypoint, BOOLEAN bImport);
+BOOLEAN T_NAV_bDeleteWaypointEX(const NAV_DATA_SPACE* pData, U32 nIndex, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_bWaypointsExistEX(const NAV_DATA_SPACE* pData);
+// First slot of status 1 or 3 equal in icon, depth, date, position and name.
+U16 T_NAV_TWR_u16FindWaypointEX(const NAV_DATA_SPACE* pData, const WAYPOINT* pWaypoint);
+U16 T_NAV_nAllocGroupSlotEX(const NAV_DATA_SPACE* pData, BOOLEAN bNotShared);
+void T_NAV_vFreeGroupSlotEX(const NAV_DATA_SPACE* pData, U16 id);
+BOOLEAN T_NAV_bSetGroupSlotEX(const NAV_DATA_SPACE* pData, U16 id, const GROUP_SLOT* pGroupSlot);
+U16 T_NAV_u16FindAvailableRouteEX(const NAV_DATA_SPACE* pData, BOOLEAN bNotShared);
+U16 T_NAV_u16RouteAddEX(const NAV_DATA_SPACE* pData, const ROUTE* pRoute);
+U16 T_NAV_nAddRouteEX(const NAV_DATA_SPACE* pData, const ROUTE* pRoute);
+BOOLEAN T_NAV_vRouteStoreEX(const NAV_DATA_SPACE* pData, U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_vSaveRouteEX(const NAV_DATA_SPACE* pData, U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_bDeleteRouteEX(const NAV_DATA_SPACE* pData, U32 nIndex, BOOLEAN bOverridePointOfSale);
+// The header of pTrack, with the date and a name, at image header u16TrackIndex.
+U16 T_NAV_nAddTrackEX(const NAV_DATA_SPACE* pData, TRACK* pTrack, U32 u32DateTime, const char* sName,
+                      BOOLEAN bOverridePointOfSale, U16 u16TrackIndex);
+void T_NAV_vDeleteTrackEX(const NAV_DATA_SPACE* pData, U32 nIndex, BOOLEAN bOverridePointOfSale);
+BOOLEAN T_NAV_bGetTrackVisibilityEX(const NAV_DATA_SPACE* pData, U32 nIndex);
+
+// The export selection image (3000 slots, 50 routes, 50 headers, cleared).
+BOOLEAN T_NAV_vInitializeNavDataBuffer(void);
+void T_NAV_vFreeNavDataBuffer(void);
+NAV_DATA_SPACE* T_NAV_nGetSelectNavDataSpace(void);
+
+// The importing image the card import fills (3000 slots, 50 routes, 50
+// headers) and its import slot, where the next slot record goes.
 BOOLEAN T_NAV_vInitializeImportingBuffer(void);
 void T_NAV_vFreeImportingBuffer(void);
 NAV_DATA_SPACE* T_NAV_pGetImportingDataSpace(void);
+void T_NAV_TWR_vSetMaxUsedWaypointIndexMMC(S32 nIndex);
+S32 T_NAV_TWR_s32GetMaxUsedWaypointIndexMMC(void);
 WAYPOINT* T_NAV_pGetWaypointFromMMC(U32 nIndex);
+WAYPOINT* T_NAV_pGetWaypointDataSpaceOnMMC(void);
 ROUTE* T_NAV_pGetRouteFromMMC(U32 nIndex);
 TRACK_HEADER* T_NAV_pGetTrackHeaderFromMMC(U32 nIndex);
+GROUP_SLOT* T_NAV_pGetGroupSlotFromMMC(U16 id);
 GROUP_SLOT* T_NAV_pGetRootSlotFromMMC(void);
+// The record into the import slot; that slot, or 0xFFFF outside the image.
+U16 T_NAV_u16WaypointAddFromMMC(const WAYPOINT* pWaypoint, BOOLEAN bImport);
+U16 T_NAV_nAddWaypointFromMMC(const WAYPOINT* pWaypoint, BOOLEAN bImport);
+U16 T_NAV_u16GroupAddFromMMC(const WAYPOINT* pGroupSlot, BOOLEAN bImport);
+U16 T_NAV_nAddGroupFromMMC(const WAYPOINT* pGroupSlot, BOOLEAN bImport);
+// A group header or body into slot 0 (import slot at least 1).
+U16 T_NAV_u16ReplaceRootGroup(const WAYPOINT* pGroupSlot, BOOLEAN bImport);
+U16 T_NAV_nReplaceRootGroup(const WAYPOINT* pGroupSlot, BOOLEAN bImport);
+U16 T_NAV_u16FindAvailableRouteFromMMC(void);
+BOOLEAN T_NAV_vSaveRouteFromMMC(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale);
+// The header (with the date) into the lowest free importing header.
+U16 T_NAV_nAddTrackFromMMC(const TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN bOverridePointOfSale);
 
 // ---- merge comparisons (callers hold the store lock) ----
 typedef enum tag_COMPARE_STYLE {
@@ -259,5 +307,13 @@ typedef enum tag_COMPARE_STYLE {
 // Member id of the store group whose content equals the item, or 0xFFFF.
 U16 T_NAV_u16FindInGroup(COMPARE_STYLE compareStyle, const void* pItem, U16 groupID);
 BOOLEAN T_NAV_bFindRouteInGroup(const ROUTE* pRoute, const NAV_DATA_SPACE* pData, U16 groupID);
+// TRUE when the group already holds a member with the content of the item
+// (for the root and a not-shared item: its not-shared chain): waypoints,
+// groups, and this unit's tracks by their headers.
+BOOLEAN T_NAV_bHasSameContentLinkInTargetGroup(U16 groupID, U16 itemID);
+// TRUE when the route's last point has the content of the waypoint.
+BOOLEAN T_NAV_bHasSameContentLinkInTargetRoute(U16 routeID, U16 waypointID);
+// Status, hide and not-shared bits, icon, depth, date and name are equal.
+BOOLEAN T_NAV_bGroupCompare(const GROUP_HEADER* pGroup1, const GROUP_HEADER* pGroup2);
 // Stored waypoint (status 1 or 3) equal in every field to the record, or 0xFFFF.
 U16 T_NAV_TWR_u16FindStoredWaypoint(const WAYPOINT* pWaypoint);

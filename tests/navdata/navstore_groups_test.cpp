@@ -229,7 +229,11 @@ TEST_F(GroupTest, DuplicateWaypointsMerge)
         ASSERT_NE(g, NAV_ID_NONE);
         ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
         ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, lo));
-        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, hi));
+        // A link refuses a twin of a member; the twin comes in by a replace.
+        EXPECT_FALSE(T_NAV_GROUP_DATA_bAddLink(g, hi));
+        U16 stand = Add(Wpt("STAND", 1, 1, c.notShared));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, stand));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bReplaceLink(g, stand, hi));
         ROUTE rt = Rte("R", {hi, lo}, 5, c.notShared);
         U16 rs = T_NAV_u16RouteAdd(&rt);
         ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), NAV_ID_ROUTE_BASE + rs));

@@ -693,6 +693,39 @@ NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* p, U32 nBytes, U32 u32FileSize, N
     return NAV_READ_BAD;
 }
 
+// One received record into the store at its index, its file written even
+// in the point-of-sale demonstration. Bounded and checked as a card record.
+BOOLEAN T_NAV_vConvertAndSaveItem(const U8* pRecord, U32 nBytes)
+{
+    if (pRecord == NULL)
+        return FALSE;
+    NAV_DATA_STRUCTURE_HEADER h;
+    if (nBytes < NAV_REC_HEADER_BYTES)
+        return FALSE;
+    T_NAV_DATA_vDecodeHeader(pRecord, &h);
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    NAV_CARD_RECORD r;
+    r.pTrack = NULL;
+    U32 used = 0;
+    BOOLEAN stored = FALSE;
+    if (h.u8Type == NAV_REC_TRACK) {
+        // The shared track buffer (mutex 38, after mutex 9) takes the record.
+        if (h.u16Index < NAV_MAX_TRACKS) {
+            r.pTrack = T_NAV_NVRAM_pLoadTrack(h.u16Index);
+            if (T_NAV_DATA_eReadItem(pRecord, nBytes, nBytes, &r, &used) == NAV_READ_RECORD)
+                stored = T_NAV_bStoreTrackRecord(r.header.u16Index, r.pTrack, TRUE);
+            T_NAV_NVRAM_vReleaseTrack();
+        }
+    } else if (T_NAV_DATA_eReadItem(pRecord, nBytes, nBytes, &r, &used) == NAV_READ_RECORD) {
+        if (r.header.u8Type == NAV_REC_SLOT)
+            stored = T_NAV_bStoreSlotRecord(r.header.u16Index, &r.slot, TRUE);
+        else if (r.header.u8Type == NAV_REC_ROUTE)
+            stored = T_NAV_vRouteStore(r.header.u16Index, &r.route, TRUE, FALSE);
+    }
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    return stored;
+}
+
 // ---------------------------------------------------------------- card export
 
 namespace {
@@ -933,8 +966,10 @@ void readDataFile(const std::vector<U8>& bytes, NAV_DATA_SPACE* img, std::vector
         if (r.header.u8Type == NAV_REC_SLOT) {
             // Each record keeps its own index, so links between them hold.
             if (!have[i]) {
-                img->pWaypoint[i] = r.slot;
-                have[i] = true;
+                T_NAV_TWR_vSetMaxUsedWaypointIndexMMC((S32)i);
+                bool group = r.slot.u8Status == WPT_STATUS_GROUP_HEADER || r.slot.u8Status == WPT_STATUS_GROUP_BODY;
+                U16 at = group ? T_NAV_nAddGroupFromMMC(&r.slot, TRUE) : T_NAV_nAddWaypointFromMMC(&r.slot, TRUE);
+                have[i] = at == i;
             }
         } else if (r.header.u8Type == NAV_REC_ROUTE) {
             ROUTE& rt = r.route;
@@ -951,9 +986,8 @@ void readDataFile(const std::vector<U8>& bytes, NAV_DATA_SPACE* img, std::vector
             for (U32 p = k; p < NAV_MAX_ROUTE_POINTS; p++)
                 rt.anWaypoint[p] = NAV_ID_NONE;
             rt.nCount = k;
-            ROUTE& dst = img->pRoute[i];
-            if ((all || rt.u32DateTime != 0) && !T_NAV_bRouteUsed(&dst))
-                dst = rt;
+            if ((all || rt.u32DateTime != 0) && !T_NAV_bRouteUsed(T_NAV_pGetRouteFromMMC(i)))
+                T_NAV_vSaveRouteFromMMC(i, &rt, FALSE);
         } else if (r.header.u8Type == NAV_REC_TRACK) {
             // Tracks travel in their own files.
         }

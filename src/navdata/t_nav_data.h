@@ -102,6 +102,11 @@ typedef struct tag_NAV_CARD_RECORD {
 // *pu32Used receives the bytes it takes.
 NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* pBytes, U32 nBytes, U32 u32FileSize, NAV_CARD_RECORD* pRecord,
                                      U32* pu32Used);
+// One record of the stream (header and body, big-endian) put at its index
+// in the store with its file, even in the point-of-sale demonstration; a
+// record that does not read back or names no place in the tables changes
+// nothing. TRUE when stored.
+BOOLEAN T_NAV_vConvertAndSaveItem(const U8* pRecord, U32 nBytes);
 // Track comparisons: header fields (with date), or every point (without).
 BOOLEAN T_NAV_DATA_bTrackCompareEX(const TRACK_HEADER* pTrack1, const TRACK_HEADER* pTrack2);
 BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* pTrack1, const TRACK* pTrack2);

@@ -176,23 +176,6 @@ void makeDir(const std::string& path)
         log_me("nav flash: cannot create %s: %s\n", path.c_str(), strerror(errno));
 }
 
-void removeDir(const std::string& path)
-{
-    DIR* d = opendir(path.c_str());
-    if (d == NULL)
-        return;
-    while (struct dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        std::string entry = path + "/" + e->d_name;
-        if (unlink(entry.c_str()) != 0)
-            log_me("nav flash: cannot delete %s: %s\n", entry.c_str(), strerror(errno));
-    }
-    closedir(d);
-    if (rmdir(path.c_str()) != 0)
-        log_me("nav flash: cannot remove %s: %s\n", path.c_str(), strerror(errno));
-}
-
 bool parseIndex(const char* name, U32* pIndex)
 {
     if (name[0] == '\0' || strlen(name) > 5)
@@ -312,10 +295,29 @@ void T_NAV_NVRAM_vInit(void)
         makeDir(dirPath(d));
 }
 
+void T_NAV_NVRAM_vRemoveDir(const char* pPath)
+{
+    if (pPath == NULL)
+        return;
+    DIR* d = opendir(pPath);
+    if (d == NULL)
+        return;
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        std::string entry = std::string(pPath) + "/" + e->d_name;
+        if (unlink(entry.c_str()) != 0)
+            log_me("nav flash: cannot delete %s: %s\n", entry.c_str(), strerror(errno));
+    }
+    closedir(d);
+    if (rmdir(pPath) != 0)
+        log_me("nav flash: cannot remove %s: %s\n", pPath, strerror(errno));
+}
+
 void T_NAV_NVRAM_vErase(void)
 {
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
-        removeDir(dirPath(d));
+        T_NAV_NVRAM_vRemoveDir(dirPath(d).c_str());
     s_currentTrackOffset = 0;
 }
 

@@ -52,6 +52,8 @@ const char* T_NAV_NVRAM_pGetRoot(void);
 
 void T_NAV_NVRAM_vInit(void);
 void T_NAV_NVRAM_vErase(void);
+// Deletes every file of a folder, then the folder.
+void T_NAV_NVRAM_vRemoveDir(const char* pPath);
 void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnWaypointsUsed, ROUTE* pRoute);
 // Loads one folder ("wpts", "routes" or "tracks" under the root).
 void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out);

@@ -790,6 +790,20 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*b
 
 U16 T_NAV_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport) { return T_NAV_u16WaypointAdd(pWaypoint, bImport, FALSE); }
 
+BOOLEAN T_NAV_bStoreSlotRecord(U32 nIndex, const WAYPOINT* pRecord, BOOLEAN bOverridePointOfSale)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || pRecord == NULL)
+        return FALSE;
+    NavLock lock;
+    s_Waypoint[nIndex] = *pRecord;
+    raiseHighWater(nIndex);
+    BOOLEAN ok = T_NAV_NVRAM_vSaveWaypoint(&s_Waypoint[nIndex], (U16)nIndex, bOverridePointOfSale);
+    if (!ok)
+        flashNote();
+    setHash(nIndex);
+    return ok;
+}
+
 BOOLEAN T_NAV_vSaveWaypoint(U32 nIndex, const WAYPOINT* pWaypoint, BOOLEAN bOverridePointOfSale, BOOLEAN /*bFromGateway*/)
 {
     if (nIndex >= NAV_MAX_WAYPOINTS || pWaypoint == NULL)
@@ -1383,6 +1397,20 @@ U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN b
         visible = dflt != 0;
     setVisibility(slot, visible);
     return (U16)slot;
+}
+
+BOOLEAN T_NAV_bStoreTrackRecord(U32 nIndex, const TRACK* pTrack, BOOLEAN bOverridePointOfSale)
+{
+    if (nIndex >= NAV_MAX_TRACKS || pTrack == NULL)
+        return FALSE;
+    NavLock lock;
+    if (!T_NAV_NVRAM_vSaveTrack(pTrack, (U16)nIndex, bOverridePointOfSale)) {
+        flashNote();
+        return FALSE;
+    }
+    s_TrackHeader[nIndex] = pTrack->sHeader;
+    setVisibility(nIndex, true);
+    return TRUE;
 }
 
 BOOLEAN T_NAV_vRenameTrack(U32 nIndex, const char* sName)
@@ -2212,6 +2240,34 @@ void T_NAV_vInitTracksWaypointsRoutes(void)
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
 }
 
+namespace {
+// Every track's file and header go; each track is visible again.
+void clearAllTracks(BOOLEAN bOverridePointOfSale)
+{
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
+        NavLock trackLock;
+        if (s_TrackHeader[t].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)t, bOverridePointOfSale))
+            flashNote();
+        memset(&s_TrackHeader[t], 0, sizeof(TRACK_HEADER));
+        setVisibility(t, true);
+    }
+}
+} // namespace
+
+void T_NAV_vDeleteAllTracksWaypointsRoutesForKeepDataOnNetwork(BOOLEAN bOverridePointOfSale)
+{
+    NavLock lock;
+    clearAllTracks(bOverridePointOfSale);
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+        if (T_NAV_bRouteUsed(&s_Route[r]))
+            T_NAV_bDeleteRoute(r, bOverridePointOfSale);
+    // The slots stay in memory; only their files go.
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        if (!T_NAV_NVRAM_vDeleteWaypoint((U16)s, bOverridePointOfSale))
+            flashNote();
+    H_DATABASE_bUpdateEverythingU32(FCID_SWID, 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+}
+
 void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
 {
     bool cursor = false, last = false, target = false, grid = false;
@@ -2220,13 +2276,7 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
         s_bMultiWaypointAddDelete = TRUE;
         U32 icwp = fetchU32(FCID_ICWP, NAV_ID_NONE), clwc = fetchU32(FCID_CLWC, NAV_ID_NONE);
         U32 itwp = fetchU32(FCID_ITWP, NAV_ID_NONE), igwp = fetchU32(FCID_IGWP, NAV_ID_NONE);
-        for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
-            NavLock trackLock;
-            if (s_TrackHeader[t].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)t, bOverridePointOfSale))
-                flashNote();
-            memset(&s_TrackHeader[t], 0, sizeof(TRACK_HEADER));
-            setVisibility(t, true);
-        }
+        clearAllTracks(bOverridePointOfSale);
         for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
             if (s_Route[r].nCount > 0 && !T_NAV_NVRAM_vDeleteRoute((U16)r, bOverridePointOfSale))
                 flashNote();

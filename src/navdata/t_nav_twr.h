@@ -99,6 +99,9 @@ U16 T_NAV_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport);
 // FALSE when the record could not be written to flash (the memory copy stays).
 BOOLEAN T_NAV_vSaveWaypoint(U32 nIndex, const WAYPOINT* pWaypoint, BOOLEAN bOverridePointOfSale, BOOLEAN bFromGateway);
 BOOLEAN T_NAV_bDeleteWaypoint(U32 nIndex, BOOLEAN bOverridePointOfSale);
+// A received slot record (waypoint or group slot) put at its slot as it is,
+// with its file and hash; FALSE when its file could not be written.
+BOOLEAN T_NAV_bStoreSlotRecord(U32 nIndex, const WAYPOINT* pRecord, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_bClearTemporaryWaypoint(U32 nIndex);
 BOOLEAN T_NAV_bDeleteTemporaryWaypoint(U32 nIndex);
 void T_NAV_vMakeWaypointPermanent(U32 nIndex);
@@ -145,6 +148,8 @@ U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN b
 // FALSE when the track could not be read or written back (nothing changed).
 BOOLEAN T_NAV_vRenameTrack(U32 nIndex, const char* sName);
 void T_NAV_vDeleteTrack(U32 nIndex, BOOLEAN bOverridePointOfSale);
+// A received track put at its index with its file, shown.
+BOOLEAN T_NAV_bStoreTrackRecord(U32 nIndex, const TRACK* pTrack, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_bGetTrackVisibility(U32 nIndex);
 void T_NAV_vSetTrackVisibility(U32 nIndex, BOOLEAN bVisible);
 S32 T_NAV_nGetTrackStyle(U32 nIndex);
@@ -207,6 +212,9 @@ BOOLEAN T_NAV_bProcessRouteWaypoints(U16 nOldIndex, U16 nNewIndex);
 // ---- start-up and bulk deletion ----
 void T_NAV_vInitTracksWaypointsRoutes(void);
 void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale);
+// Deletes every track and route and the file of every slot; the waypoint
+// and group slots stay in memory.
+void T_NAV_vDeleteAllTracksWaypointsRoutesForKeepDataOnNetwork(BOOLEAN bOverridePointOfSale);
 void T_NAV_vSolidStoreAllWaypointsRoutes(void);
 
 // ---- hash and declutter ----

@@ -668,3 +668,57 @@ TEST_F(ExchangeTest, GroupMergedTwiceHoldsNoDuplicates)
     EXPECT_EQ(once, Content());
     EXPECT_EQ(members, Members(Root()));
 }
+
+// Records received one by one go to their own index with their files, even
+// in the point-of-sale demonstration; what names no place changes nothing.
+TEST_F(ExchangeTest, ReceivedRecordsAreStoredAtTheirIndex)
+{
+    H_DATABASE_bUpdateValueU32(FCID_CCST, 6, P_NORMAL);
+    GROUP_SLOT body;
+    memset(&body, 0xFF, sizeof body);
+    body.body.u8Status = WPT_STATUS_GROUP_BODY;
+    body.body.bHide = body.body.bWpNotShared = 0;
+    body.body.u8Icon = 0;
+    const WAYPOINT& bodyRec = *reinterpret_cast<const WAYPOINT*>(&body);
+    std::vector<U8> track(NAV_REC_TRACK_BYTES);
+    NAV_DATA_STRUCTURE_HEADER th{NAV_REC_TRACK, 3, 0, 4, 0};
+    T_NAV_DATA_vEncodeHeader(&th, track.data());
+    TRACK* t = MakeTrack(500, 20);
+    strcpy(t->sHeader.sName, "GOT");
+    t->sHeader.u32DateTime = 1500000000;
+    T_NAV_DATA_vEncodeTrack(t, track.data() + 8);
+    struct Case {
+        const char* what;
+        std::vector<U8> rec;
+        bool stored;
+        const char* dir;
+        U32 index;
+    } cases[] = {
+        {"waypoint", SlotRecord(1500, Wpt("RX", 4, 4)), true, "wpts", 1500},
+        {"group body", SlotRecord(1501, bodyRec), true, "wpts", 1501},
+        {"route", RouteRecord(7, Rte("RXR", {1500})), true, "routes", 7},
+        {"track", track, true, "tracks", 4},
+        {"slot 3000", SlotRecord(3000, Wpt("NO", 4, 4)), false, "wpts", 3000},
+        {"route 50", RouteRecord(50, Rte("NO", {1})), false, "routes", 50},
+        {"cut short", std::vector<U8>(track.begin(), track.end() - 1), false, "tracks", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Snapshot before = Snap();
+        EXPECT_EQ(c.stored, T_NAV_vConvertAndSaveItem(c.rec.data(), (U32)c.rec.size()) != FALSE);
+        EXPECT_EQ(c.stored, Exists(Path(c.dir, c.index)));
+        if (!c.stored) {
+            EXPECT_EQ(before.slots, Snap().slots);
+            EXPECT_EQ(before.routes, Snap().routes);
+            EXPECT_EQ(before.tracks, Snap().tracks);
+        }
+    }
+    EXPECT_STREQ("RX", T_NAV_pGetWaypoint(1500)->sName);
+    EXPECT_EQ(WPT_STATUS_GROUP_BODY, T_NAV_pGetWaypoint(1501)->u8Status) << "a group slot stays one";
+    EXPECT_NE(0, T_NAV_TWR_pu16GetWaypointsHash()[1500]);
+    EXPECT_EQ(1502, T_NAV_TWR_u16GetMaxUsedWaypoint()) << "high-water mark one past";
+    EXPECT_STREQ("RXR", T_NAV_pGetRoute(7)->sName);
+    EXPECT_STREQ("GOT", T_NAV_pGetTrackHeader(4)->sName);
+    EXPECT_EQ(20, T_NAV_pGetTrackHeader(4)->u16Count);
+    EXPECT_TRUE(T_NAV_bGetTrackVisibility(4));
+}

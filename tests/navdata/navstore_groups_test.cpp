@@ -332,4 +332,68 @@ TEST_F(GroupTest, ValidityOfItemIds)
         EXPECT_EQ(T_NAV_GROUP_DATA_bIsValidGroupNavData(c.id) != FALSE, c.valid) << std::hex << c.id;
 }
 
+TEST_F(GroupTest, SameContentTwinsInGroupsAndRoutes)
+{
+    U16 a = Add(Wpt("A", 1, 1));
+    U16 twin = Add(Wpt("A", 1, 1));
+    U16 other = Add(Wpt("B", 2, 2));
+    U16 g = NewGroup("G");
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, a));
+    EXPECT_TRUE(T_NAV_bHasSameContentLinkInTargetGroup(g, twin));
+    EXPECT_FALSE(T_NAV_bHasSameContentLinkInTargetGroup(g, other));
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bAddLink(g, twin));
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, other));
+
+    // A not-shared item against the root looks in the root's not-shared chain.
+    U16 lockA = Add(Wpt("L", 3, 3, true)), lockB = Add(Wpt("L", 3, 3, true));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), lockA));
+    EXPECT_EQ(std::vector<U16>{lockA}, Members(Root(), true));
+    EXPECT_TRUE(T_NAV_bHasSameContentLinkInTargetGroup(Root(), lockB));
+
+    // Groups by header; own tracks by header.
+    U16 g2 = NewGroup("G");
+    EXPECT_TRUE(T_NAV_bHasSameContentLinkInTargetGroup(Root(), g2));
+    TRACK* t = static_cast<TRACK*>(calloc(1, sizeof(TRACK)));
+    t->sHeader.u16Count = 2;
+    U16 t1 = T_NAV_nAddTrack(t, 1500000000, "T", FALSE), t2 = T_NAV_nAddTrack(t, 1500000000, "T", FALSE);
+    free(t);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, TrackId(t1)));
+    EXPECT_TRUE(T_NAV_bHasSameContentLinkInTargetGroup(g, TrackId(t2)));
+
+    ROUTE r = Rte("R", {other, a});
+    U16 rid = (U16)(NAV_ID_ROUTE_BASE + AddRoute(r));
+    EXPECT_TRUE(T_NAV_bHasSameContentLinkInTargetRoute(rid, twin)) << "the last point";
+    EXPECT_FALSE(T_NAV_bHasSameContentLinkInTargetRoute(rid, other)) << "not the last point";
+}
+
+TEST_F(GroupTest, GroupCompareTakesStatusBitsIconDepthDateAndName)
+{
+    GROUP_HEADER base{};
+    base.u8Status = WPT_STATUS_GROUP_HEADER;
+    base.u8Icon = 4;
+    base.u16Depth = 10;
+    base.u32DateTime = 99;
+    strcpy(base.sName, "NAME");
+    base.u16ParentIndex = 1;
+    struct Case {
+        const char* what;
+        void (*change)(GROUP_HEADER*);
+        bool equal;
+    } cases[] = {
+        {"parent and bodies", [](GROUP_HEADER* h) { h->u16ParentIndex = 7, h->u16FirstBodyIndex = 8; }, true},
+        {"hide", [](GROUP_HEADER* h) { h->bHide = 1; }, false},
+        {"not shared", [](GROUP_HEADER* h) { h->bWpNotShared = 1; }, false},
+        {"icon", [](GROUP_HEADER* h) { h->u8Icon = 5; }, false},
+        {"depth", [](GROUP_HEADER* h) { h->u16Depth = 11; }, false},
+        {"date", [](GROUP_HEADER* h) { h->u32DateTime = 98; }, false},
+        {"name", [](GROUP_HEADER* h) { h->sName[3] = 'F'; }, false},
+    };
+    for (const Case& c : cases) {
+        GROUP_HEADER other = base;
+        c.change(&other);
+        EXPECT_EQ(c.equal, T_NAV_bGroupCompare(&base, &other) != FALSE) << c.what;
+    }
+}
+
 } // namespace

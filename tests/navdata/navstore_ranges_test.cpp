@@ -213,4 +213,43 @@ TEST_F(RangeTest, DeleteAllInPointOfSaleStateKeepsFlash)
     EXPECT_TRUE(Exists(Path("wpts", a)));
 }
 
+TEST_F(RangeTest, DeleteForKeepingDataOnTheNetworkKeepsSlotsInMemoryOnly)
+{
+    U16 a = AddLinked(Wpt("A", 1, 1));
+    U16 r = AddRoute(Rte("R", {a}));
+    TRACK* t = static_cast<TRACK*>(calloc(1, sizeof(TRACK)));
+    t->sHeader.u16Count = 2;
+    U16 k = T_NAV_nAddTrack(t, 1500000000, "T", FALSE);
+    free(t);
+    ASSERT_NE(NAV_ID_NONE, k);
+    H_DATABASE_bUpdateValueU32(FCID_SWID, 7, P_NORMAL);
+    const WAYPOINT kept = *T_NAV_pGetWaypoint(a);
+    const U16 root = Root();
+
+    T_NAV_vDeleteAllTracksWaypointsRoutesForKeepDataOnNetwork(FALSE);
+    EXPECT_EQ(0, memcmp(&kept, T_NAV_pGetWaypoint(a), sizeof kept));
+    EXPECT_NE(nullptr, T_NAV_pGetGroupSlot(root)) << "group slots stay in memory";
+    EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r)));
+    EXPECT_EQ(0, T_NAV_pGetTrackHeader(k)->u16Count);
+    EXPECT_FALSE(Exists(Path("wpts", a)));
+    EXPECT_FALSE(Exists(Path("wpts", NAV_u32GroupSlot(root))));
+    EXPECT_FALSE(Exists(Path("routes", r)));
+    EXPECT_FALSE(Exists(Path("tracks", k)));
+    U32 swid = 1;
+    BOOLEAN valid = FALSE;
+    H_DATABASE_bFetchU32(FCID_SWID, &swid, &valid, NULL);
+    EXPECT_EQ(0u, swid);
+}
+
+TEST_F(RangeTest, RemoveDirDeletesItsFilesAndItself)
+{
+    std::string dir = root + "/gone";
+    mkdir(dir.c_str(), 0777);
+    Write(dir + "/1", {1});
+    Write(dir + "/.x", {2});
+    T_NAV_NVRAM_vRemoveDir(dir.c_str());
+    EXPECT_FALSE(Exists(dir));
+    T_NAV_NVRAM_vRemoveDir(dir.c_str()); // a missing folder is no error
+}
+
 } // namespace

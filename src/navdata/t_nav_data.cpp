@@ -15,9 +15,14 @@
 #include "core/h_database.h"
 
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
+#include "core/u_language.h"
+#include "core/u_layer_ids.h"
 #include "core/u_wstring.h"
+#include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
@@ -26,6 +31,9 @@
 #include "platform/p_mount.h"
 #include "platform/u_file.h"
 #include "position/u_storelink.h"
+#include "ui/t_messagebox.h"
+#include "ui/u_dialog.h"
+#include "ui/u_view.h"
 
 namespace {
 
@@ -740,6 +748,27 @@ void note(const char* text)
         svc->pfnSetNavUIRawNote(text);
 }
 
+const char* text(const ARRAY_OF_STRING_PTRS& object) { return object[nCurrentLanguage()]; }
+
+const FONT_DEF* waitFont()
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+
+// The wait message of a card export or import, over every view while the
+// card is written or read.
+void showWaitLayer(DRAW_FUNCTION* pfnDraw)
+{
+    U_VIEW_bRegisterLayer(pfnDraw, NAV_DATA_LOAD_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void hideWaitLayer()
+{
+    U_VIEW_bUnRegisterLayer(NAV_DATA_LOAD_MESSAGE_LAYER);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
 bool isDir(const std::string& p)
 {
     struct stat st;
@@ -849,11 +878,24 @@ bool writeTrackFile(const std::string& path, U32 index, U8* rec)
 
 } // namespace
 
+void T_NAV_DATA_vDrawSavingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/)
+{
+    U_DIALOG_vDrawDialog(pBitmap, text(Chartplotter_saving), waitFont(), NULL, NULL, JUSTIFICATION_CENTER,
+                         JUSTIFICATION_CENTER);
+}
+
+void T_NAV_DATA_vDrawLoadingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/)
+{
+    U_DIALOG_vDrawDialog(pBitmap, text(Loading_Data3), waitFont(), NULL, NULL, JUSTIFICATION_LEFT,
+                         JUSTIFICATION_CENTER);
+}
+
 BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
 {
     std::string folder = makeCardFolder();
     bool ok = !folder.empty();
     if (ok) {
+        showWaitLayer(T_NAV_DATA_vDrawSavingMessage);
         L_MUTEX_LockWait(RES_NAV_DATA);
         std::string staging = folder + "/" + kStaging;
         cleanFolder(staging, false);
@@ -885,10 +927,11 @@ BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
         }
         cleanFolder(staging, false);
         rmdir(staging.c_str());
+        hideWaitLayer();
         L_MUTEX_Unlock(RES_NAV_DATA);
     }
     H_DATABASE_bUpdateValueU32(FCID_CSNE, FALSE, P_NORMAL);
-    note(ok ? "Nav data successfully exported to MMC/SD card." : "Export to MMC/SD card failed.");
+    note(text(ok ? Export_Success : Export_Fail));
     return ok ? TRUE : FALSE;
 }
 
@@ -1200,6 +1243,8 @@ void T_NAV_DATA_vImportFromMMC(S32 nDeviceID)
     if (H_DATABASE_bFetchU32(FCID_CBMI, &cbmi, &valid, NULL) && valid && cbmi != 0)
         return;
     s_s32DeviceID = nDeviceID;
+    // No does nothing; Yes runs the import in the message-box task.
+    T_MESSAGEBOX_vSetupConfMessageWithTitle(text(Load_data_confirm), NULL, T_NAV_DATA_vDoImportFromMMC, TRUE, 0);
 }
 
 BOOLEAN T_NAV_DATA_vGetMMCLoading(void) { return s_bLoading ? TRUE : FALSE; }
@@ -1231,6 +1276,8 @@ void T_NAV_DATA_vDoImportFromMMC(void)
                     data.push_back(e->d_name);
             }
             closedir(d);
+            if (!tracks.empty() || !data.empty())
+                showWaitLayer(T_NAV_DATA_vDrawLoadingMessage);
             std::vector<U8> bytes;
             // Everything is read before anything is merged: a card pulled
             // half-way leaves the store as it was.
@@ -1254,6 +1301,8 @@ void T_NAV_DATA_vDoImportFromMMC(void)
                 haveData = s_apImportTrack[i] != NULL || T_NAV_bRouteUsed(&img->pRoute[i]);
             for (U32 i = 0; i < NAV_MAX_ROUTES && !haveData; i++)
                 haveData = T_NAV_bRouteUsed(&img->pRoute[i]);
+            if (!tracks.empty() || !data.empty())
+                hideWaitLayer();
         }
         if (haveData && !s_Counts.bReadFailed) {
             L_MUTEX_LockWait(RES_NAV_DATA);
@@ -1279,38 +1328,75 @@ void T_NAV_DATA_vDoImportFromMMC(void)
     freeImportTracks();
     T_NAV_vFreeImportingBuffer();
     if (s_Counts.bReadFailed)
-        note("Nav data on MMC/SD card could not be read.");
+        note(text(Nav_data_unreadable));
     else
         T_NAV_DATA_vShowImportStatus(s_Counts.nGroups, s_Counts.nWaypoints, s_Counts.nRoutes, s_Counts.nTracks,
                                      s_Counts.bOutOfMemory);
     s_bLoading = false;
 }
 
+int T_NAV_DATA_nSplitString(char* pTemplate, char** pStringMarkers, int nMaxMessage, int nMaxStrings)
+{
+    if (pTemplate == NULL || pStringMarkers == NULL || nMaxStrings < 1)
+        return 0;
+    pStringMarkers[0] = pTemplate;
+    int n = 1;
+    if (nMaxStrings < 2 || nMaxMessage < 1)
+        return n;
+    for (int i = 0; i < nMaxMessage && pTemplate[i] != 0 && n < nMaxStrings; i++)
+        if (pTemplate[i] == '#') {
+            pTemplate[i] = 0;
+            pStringMarkers[n++] = pTemplate + i + 1;
+        }
+    return n;
+}
+
 void T_NAV_DATA_vShowImportStatus(S32 nGroups, S32 nWaypoints, S32 nRoutes, S32 nTracks, BOOLEAN bOutOfMemory)
 {
-    const char* tmpl;
-    S32 counts[4] = {nTracks, nWaypoints, nRoutes, nGroups};
+    const ARRAY_OF_STRING_PTRS* tmpl;
+    int nCounts;
     if (nGroups == 0 && nWaypoints == 0 && nRoutes == 0 && nTracks == 0)
-        tmpl = "No new nav data found.";
+        tmpl = &No_new_nav_data_found, nCounts = 0;
     else if (nGroups == 0 && nWaypoints == 0 && nRoutes == 0)
-        tmpl = "Loaded # tracks.";
+        tmpl = &Loaded_tracks, nCounts = 1;
     else if (nGroups == 0)
-        tmpl = "Loaded # tracks, # waypoints and # routes.";
+        tmpl = &Loaded_tracks_waypoints_and_routes, nCounts = 3;
     else
-        tmpl = "Loaded # tracks, # waypoints # routes and # groups.";
-    char text[256];
-    size_t n = 0;
-    int k = 0;
-    for (const char* c = tmpl; *c && n + 12 < sizeof text; c++) {
-        if (*c == '#' && k < 4)
-            n += (size_t)snprintf(text + n, sizeof text - n, "%d", (int)counts[k++]);
-        else
-            text[n++] = *c;
+        tmpl = &Loaded_tracks_waypoints_routes_and_groups, nCounts = 4;
+    const S32 counts[4] = {nTracks, nWaypoints, nRoutes, nGroups};
+    char out[256];
+    out[0] = out[1] = 0;
+    if (U_WSTRING_bIsUnicodeLanguage()) {
+        char numbers[4][12];
+        char* args[4];
+        for (int k = 0; k < 4; k++) {
+            snprintf(numbers[k], sizeof numbers[k], "%d", (int)counts[k]);
+            args[k] = numbers[k];
+        }
+        U_WSTRING_vReplaceCrossHatchWithNString(text(*tmpl), out, args, nCounts, FALSE, FALSE, sizeof out);
+    } else {
+        char work[256];
+        snprintf(work, sizeof work, "%s", text(*tmpl));
+        char* pieces[5];
+        int n = T_NAV_DATA_nSplitString(work, pieces, 254, nCounts + 1);
+        if (n < nCounts + 1) {
+            snprintf(out, sizeof out, "%s", pieces[0]); // too few marks: up to the first
+        } else {
+            size_t at = (size_t)snprintf(out, sizeof out, "%s", pieces[0]);
+            for (int k = 0; k < nCounts && at < sizeof out; k++)
+                at += (size_t)snprintf(out + at, sizeof out - at, "%d%s", (int)counts[k], pieces[k + 1]);
+        }
     }
-    text[n] = 0;
-    if (bOutOfMemory)
-        snprintf(text, sizeof text, " %s", "Not enough memory to load all nav data.");
-    note(text);
+    if (bOutOfMemory) {
+        const char* more = text(Loaded_not_enough_memory);
+        if (U_WSTRING_bIsUnicodeLanguage()) {
+            U_WSTRING_vAscii2Unicode(out, " ", sizeof out, TRUE);
+            U_WSTRING_vw_strncat(out, more, sizeof out, TRUE);
+        } else {
+            snprintf(out, sizeof out, " %s", more);
+        }
+    }
+    note(out);
 }
 
 // ---------------------------------------------------------------- services

@@ -7,6 +7,7 @@
 // services (T_NAV_DATA_vInstallServices).
 #pragma once
 #include "navdata/u_nav_records.h"
+#include "ui/u_view.h"
 
 // ---- services ----
 // Fills in the tables the modules below keep for what they need from above
@@ -123,11 +124,21 @@ typedef struct tag_NAV_IMPORT_COUNTS {
     BOOLEAN bReadFailed; // a card file could not be read: nothing was merged
 } NAV_IMPORT_COUNTS;
 
-// Remembers the card slot the import will read (not while "CBMI" is set).
+// A card with navigation data came in: unless "CBMI" is set, remembers its
+// slot and asks "Upload Nav Data from SD card?"; Yes runs the import.
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID);
 // Reads the card into the importing image and merges it below the root.
 void T_NAV_DATA_vDoImportFromMMC(void);
 // The counts of the last import.
 NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void);
 BOOLEAN T_NAV_DATA_vGetMMCLoading(void);
+// The result note of an import, from the language's templates.
 void T_NAV_DATA_vShowImportStatus(S32 nGroups, S32 nWaypoints, S32 nRoutes, S32 nTracks, BOOLEAN bOutOfMemory);
+// Cuts pTemplate at each "#" within its first nMaxMessage characters, up to
+// nMaxStrings pieces; the pieces' starts go to pStringMarkers. Returns how
+// many pieces (1 when nMaxStrings is below 2 or nMaxMessage below 1).
+int T_NAV_DATA_nSplitString(char* pTemplate, char** pStringMarkers, int nMaxMessage, int nMaxStrings);
+// The wait messages of the card export and import (view task, layer
+// NAV_DATA_LOAD_MESSAGE_LAYER while the card is written or read).
+void T_NAV_DATA_vDrawSavingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_NAV_DATA_vDrawLoadingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);

@@ -6,14 +6,27 @@
 #include <set>
 #include <tuple>
 
+#include "kernel/h_memory.h"
+#include "kernel/l_mbox.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/u_nav_track.h"
 #include "navstore_fixture.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
+#include "ui/t_messagebox_internal.h"
+#include "ui/u_view.h"
 
 namespace {
 
 std::string s_note;
-void Note(const char* t) { s_note = t; }
+std::string s_wideNote; // the note as wide text, up to its 16-bit zero
+void Note(const char* t)
+{
+    s_note = t;
+    s_wideNote.clear();
+    for (size_t i = 0; U_WSTRING_bIsUnicodeLanguage() && i + 1 < 256 && (t[i] != 0 || t[i + 1] != 0); i += 2)
+        s_wideNote += std::string(t + i, 2);
+}
 
 class ExchangeTest : public NavStoreTest {
 protected:
@@ -721,4 +734,99 @@ TEST_F(ExchangeTest, ReceivedRecordsAreStoredAtTheirIndex)
     EXPECT_STREQ("GOT", T_NAV_pGetTrackHeader(4)->sName);
     EXPECT_EQ(20, T_NAV_pGetTrackHeader(4)->u16Count);
     EXPECT_TRUE(T_NAV_bGetTrackVisibility(4));
+}
+
+// A card with data brings the question; Yes runs the import, No nothing.
+TEST_F(ExchangeTest, InsertedCardAsksBeforeLoading)
+{
+    tmessagebox::ResetState();
+    WriteCard("DATA.CWR", SlotRecord(1, Wpt("NEW", 2, 2)));
+    H_DATABASE_bUpdateValueU32(FCID_CBMI, 1, P_NORMAL);
+    T_NAV_DATA_vImportFromMMC(0);
+    EXPECT_EQ(nullptr, T_MESSAGEBOX_pHeadConf()) << "not while CBMI is set";
+    H_DATABASE_bUpdateValueU32(FCID_CBMI, 0, P_NORMAL);
+    T_NAV_DATA_vImportFromMMC(0);
+    const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
+    ASSERT_NE(nullptr, box);
+    EXPECT_STREQ("Upload Nav Data from SD card?", box->pStatement);
+    EXPECT_STREQ("No", box->pLeftChoice);
+    EXPECT_EQ(nullptr, box->pNo);
+    EXPECT_EQ(0u, box->u32Timer);
+    WAYPOINT added = Wpt("NEW", 2, 2);
+    EXPECT_EQ(NAV_ID_NONE, T_NAV_TWR_u16FindStoredWaypoint(&added)) << "nothing before the answer";
+    box->pYes();
+    EXPECT_NE(NAV_ID_NONE, T_NAV_TWR_u16FindStoredWaypoint(&added));
+    EXPECT_EQ("Loaded 0 tracks, 1 waypoints and 0 routes.", s_note);
+    tmessagebox::ResetState();
+}
+
+// The wait message is up while the card is written or read, then gone.
+TEST_F(ExchangeTest, WaitLayerAroundExportAndImport)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_TVUE, (U32)M_VIEW, P_NORMAL, D_MAILBOX, NULL, DB_NEVER_EXPIRES);
+    auto drain = [] {
+        std::vector<std::pair<U32, DRAW_FUNCTION*>> out;
+        while (MsgHeader* m = L_MBOX_Receive(M_VIEW)) {
+            auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(m);
+            if (gm->Cmd == CMD_ID_REGISTER_LAYER) {
+                auto* r = reinterpret_cast<MSG_REGISTER_LAYER*>(m);
+                out.push_back({(U32)r->layer, r->pDrawFunction});
+            } else if (gm->Cmd == CMD_ID_UNREGISTER_LAYER) {
+                out.push_back({(U32)reinterpret_cast<MSG_UNREGISTER_LAYER*>(m)->layer, nullptr});
+            }
+            H_MEMORY_vDumpMail(m);
+        }
+        return out;
+    };
+    drain();
+    AddLinked(Wpt("ONE", 1, 2));
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    const std::vector<std::pair<U32, DRAW_FUNCTION*>> saving = {
+        {NAV_DATA_LOAD_MESSAGE_LAYER, T_NAV_DATA_vDrawSavingMessage}, {NAV_DATA_LOAD_MESSAGE_LAYER, nullptr}};
+    EXPECT_EQ(saving, drain());
+    T_NAV_DATA_vDoImportFromMMC();
+    const std::vector<std::pair<U32, DRAW_FUNCTION*>> loading = {
+        {NAV_DATA_LOAD_MESSAGE_LAYER, T_NAV_DATA_vDrawLoadingMessage}, {NAV_DATA_LOAD_MESSAGE_LAYER, nullptr}};
+    EXPECT_EQ(loading, drain());
+    H_DATABASE_vDeleteEntry(FCID_TVUE);
+}
+
+TEST_F(ExchangeTest, ImportNotesFromTheLanguageTemplates)
+{
+    struct Case {
+        S32 g, w, r, t;
+        bool oom;
+        const char* note;
+    } cases[] = {
+        {0, 0, 0, 0, false, "No new nav data found."},
+        {0, 0, 0, 3, false, "Loaded 3 tracks."},
+        {0, 2, 0, 1, false, "Loaded 1 tracks, 2 waypoints and 0 routes."},
+        {4, 2, 5, 1, false, "Loaded 1 tracks, 2 waypoints 5 routes and 4 groups."},
+        {4, 2, 5, 1, true, " Not enough memory to load all nav data."},
+    };
+    for (const Case& c : cases) {
+        T_NAV_DATA_vShowImportStatus(c.g, c.w, c.r, c.t, c.oom);
+        EXPECT_EQ(c.note, s_note);
+    }
+    // Wide languages fill the marks of the wide template.
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, 22, P_NORMAL);
+    U_WSTRING_vUpdateCurrentLanguage();
+    T_NAV_DATA_vShowImportStatus(0, 0, 0, 7, FALSE);
+    char narrow[64];
+    std::string wide = s_wideNote + std::string(2, '\0');
+    U_WSTRING_vUnicode2Ascii(narrow, wide.c_str(), sizeof narrow, TRUE);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, 0, P_NORMAL);
+    U_WSTRING_vUpdateCurrentLanguage();
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    EXPECT_STREQ("Loaded 7 tracks.", narrow);
+
+    char split[] = "a#b#c#d";
+    char* pieces[3];
+    EXPECT_EQ(3, T_NAV_DATA_nSplitString(split, pieces, 254, 3));
+    EXPECT_STREQ("a", pieces[0]);
+    EXPECT_STREQ("b", pieces[1]);
+    EXPECT_STREQ("c#d", pieces[2]);
+    char shortScan[] = "a#b";
+    EXPECT_EQ(1, T_NAV_DATA_nSplitString(shortScan, pieces, 1, 3)) << "the mark lies past the scan";
 }

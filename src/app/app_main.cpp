@@ -52,10 +52,14 @@ const MainStep kBeforeSeed[] = {
 const MainStep kBeforeMailboxes[] = {
     {"H_PLATFORM_vSetup", H_PLATFORM_vSetup},
 };
+// A card that comes in with navigation data brings the store's question.
+void InstallCardNavDataHook(void) { T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC); }
+
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
     {"T_NAV_DATA_vInstallServices", T_NAV_DATA_vInstallServices},
+    {"InstallCardNavDataHook", InstallCardNavDataHook},
     {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
     {"GUI_vInstall", GUI_vInstall},
 };

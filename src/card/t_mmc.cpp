@@ -31,10 +31,12 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
+#include "platform/u_file.h"
 #include "card/t_capture.h"
 
 namespace {
 
+std::atomic<T_MMC_NAV_DATA_FN> s_pfnNavDataCard{nullptr};
 std::mutex s_folderLock;
 std::string s_testFolder;
 std::atomic<U32> s_u32LatestImage{0};
@@ -611,6 +613,38 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
     H_MEMORY_vDumpMail(pMsg);
 }
 
+void T_MMC_vSetNavDataCardHook(T_MMC_NAV_DATA_FN pfn)
+{
+    s_pfnNavDataCard.store(pfn);
+}
+
+BOOLEAN T_MMC_bCardHasNavData(U32 slot)
+{
+    std::string folder = SlotFolder(slot);
+    if (folder.empty())
+        return FALSE;
+    DIR* d = opendir((folder + "/TARROW").c_str());
+    if (d == nullptr)
+        return FALSE;
+    BOOLEAN found = FALSE;
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.' && (U_FILE_bCheckExtension(e->d_name, "CWR") || U_FILE_bCheckExtension(e->d_name, "CT"))) {
+            found = TRUE;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+void T_MMC_vCardMounted(U32 slot)
+{
+    T_MMC_vInvalidateThumbNailList();
+    T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCard.load();
+    if (pfn != nullptr && T_MMC_bCardHasNavData(slot))
+        pfn((S32)slot);
+}
+
 void T_MMC_vStart(void)
 {
     log_me("[%d]%s: LWP ID %ld", __LINE__, __func__, (long)syscall(SYS_gettid));
@@ -632,9 +666,12 @@ void T_MMC_vMain(void)
                 BOOLEAN present = DD_SD_bIsCardPresent(slot);
                 BOOLEAN mounted = st && st->eCardPresent != NO_CARD_PRESENT;
                 if (present && !mounted) {
-                    if (DD_SD_bInitCard(slot))
+                    if (DD_SD_bInitCard(slot)) {
                         U_MOVINAND_bUpdateMoviNAND((int)slot);
-                    T_MMC_vInvalidateThumbNailList();
+                        T_MMC_vCardMounted(slot);
+                    } else {
+                        T_MMC_vInvalidateThumbNailList();
+                    }
                 } else if (!present && mounted) {
                     DD_SD_vUmount(slot);
                     T_MMC_vInvalidateThumbNailList();

@@ -15,6 +15,16 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg);
 // no file behind, when there is no writable card or a write fails.
 BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSize);
 
+// Told the slot of a card that comes in holding navigation data (a ".CWR"
+// or ".CT" file in its "TARROW" folder); the store offers the import.
+// Installed at start-up; NULL for none.
+typedef void (*T_MMC_NAV_DATA_FN)(S32 nDeviceID);
+void T_MMC_vSetNavDataCardHook(T_MMC_NAV_DATA_FN pfn);
+BOOLEAN T_MMC_bCardHasNavData(U32 slot);
+// A card was mounted in a slot: the thumbnail list is rebuilt and a card
+// with navigation data is reported to the hook.
+void T_MMC_vCardMounted(U32 slot);
+
 // Test hook: captures go to this folder instead of the cards (NULL: cards).
 void T_MMC_vSetCaptureFolder(const char* pFolder);
 

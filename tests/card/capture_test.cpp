@@ -184,4 +184,35 @@ TEST_F(Capture, ScreenDumpReleasesTheBitmapAndAllowsCapturesAgainEvenOnFailure)
     EXPECT_EQ(T_VIEW_eTakeLatestCaptureType(), THUMBNAIL_IMAGE_TYPE);
 }
 
+std::vector<S32> s_navDataCards;
+void NavDataCard(S32 slot) { s_navDataCards.push_back(slot); }
+
+// A card that comes in is told to the store only when it holds navigation
+// data in its "TARROW" folder.
+TEST_F(Capture, MountedCardWithNavDataIsReported)
+{
+    T_MMC_vSetNavDataCardHook(NavDataCard);
+    struct Case {
+        const char* file; // in TARROW; NULL: no folder
+        bool reported;
+    } cases[] = {{nullptr, false}, {"README.TXT", false}, {".DATA.CWR", false}, {"DATA.CWR", true}, {"003.CT", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no folder");
+        tsupport::RemoveTree(dir + "/TARROW");
+        if (c.file != nullptr) {
+            mkdir((dir + "/TARROW").c_str(), 0700);
+            FILE* f = fopen((dir + "/TARROW/" + c.file).c_str(), "wb");
+            ASSERT_NE(nullptr, f);
+            fclose(f);
+        }
+        s_navDataCards.clear();
+        T_MMC_vCardMounted(0);
+        EXPECT_EQ(c.reported ? std::vector<S32>{0} : std::vector<S32>{}, s_navDataCards);
+    }
+    s_navDataCards.clear();
+    T_MMC_vCardMounted(1); // nothing mounted there
+    EXPECT_TRUE(s_navDataCards.empty());
+    T_MMC_vSetNavDataCardHook(nullptr);
+}
+
 } // namespace

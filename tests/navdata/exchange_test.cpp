@@ -556,9 +556,8 @@ TEST_F(ExchangeTest, GroupMergeTakesSharedMembersAndReusesWhatTheStoreHolds)
     EXPECT_EQ(alpha, r->anWaypoint[0]);
     EXPECT_EQ(bravoSlot, r->anWaypoint[1]);
 
-    // Merging again finds everything there (a route naming a slot the image
-    // lacks never equals its copy, so that point goes first).
-    img.routes[0] = Rte("ROUTE", {20, 22});
+    // Merging again finds everything there, the route naming a slot the
+    // image lacks included.
     const auto content = Content();
     const std::vector<U16> members = Members(target);
     ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(&img.space, trip, target));

@@ -127,6 +127,7 @@ extern const ARRAY_OF_STRING_PTRS Heading;
 extern const ARRAY_OF_STRING_PTRS Heading_Line;
 extern const ARRAY_OF_STRING_PTRS Heading_Offset;
 extern const ARRAY_OF_STRING_PTRS Hidden;
+extern const ARRAY_OF_STRING_PTRS Home;
 extern const ARRAY_OF_STRING_PTRS Hours;
 extern const ARRAY_OF_STRING_PTRS Croatian;
 extern const ARRAY_OF_STRING_PTRS Talker_IN;

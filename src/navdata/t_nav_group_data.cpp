@@ -7,6 +7,8 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -60,8 +62,8 @@ MetList s_u16GroupBodyArray;
 
 using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 
-// The root group's name: the language tables have no "Home" object yet.
-const char* const kHomeName = "Home";
+// The root group's name in the current language.
+const char* homeName() { return Home[nCurrentLanguage()]; }
 
 // The tables a tree operation works on: the store (NULL) or another image.
 // One implementation serves both; where the two behave differently the code
@@ -218,7 +220,7 @@ BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
     h.header.u8Icon = HOME1_ICON;
     h.header.u16ParentIndex = NAV_ID_NONE;
     h.header.u16FirstBodyIndex = NAV_ID_NONE;
-    U_WSTRING_vw_strncpy(h.header.sName, kHomeName, sizeof h.header.sName, FALSE);
+    U_WSTRING_vw_strncpy(h.header.sName, homeName(), sizeof h.header.sName, FALSE);
     U16 id = T_NAV_nAllocGroupSlot(FALSE);
     if (id == NAV_ID_NONE)
         return FALSE;

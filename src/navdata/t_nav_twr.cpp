@@ -13,6 +13,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_crc16.h"
+#include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
@@ -2403,7 +2404,7 @@ GROUP_SLOT* T_NAV_pGetRootGroupSlotEX(const NAV_DATA_SPACE* pData)
     for (U32 s = 0; s < pData->u16WaypointCount && s < NAV_MAX_WAYPOINTS; s++) {
         GROUP_SLOT* g = reinterpret_cast<GROUP_SLOT*>(&pData->pWaypoint[s]);
         if (g->header.u8Status == WPT_STATUS_GROUP_HEADER && g->header.u16ParentIndex == NAV_ID_NONE &&
-            U_WSTRING_s32w_strncmp(g->header.sName, "Home", sizeof g->header.sName) == 0)
+            U_WSTRING_s32w_strncmp(g->header.sName, Home[nCurrentLanguage()], sizeof g->header.sName) == 0)
             return g;
     }
     return NULL;

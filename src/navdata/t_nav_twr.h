@@ -245,7 +245,8 @@ WAYPOINT* T_NAV_pGetWaypointEX(const NAV_DATA_SPACE* pData, U32 nIndex);
 ROUTE* T_NAV_pGetRouteEX(const NAV_DATA_SPACE* pData, U32 nIndex);
 TRACK_HEADER* T_NAV_pGetTrackHeaderEX(const NAV_DATA_SPACE* pData, U32 nIndex);
 GROUP_SLOT* T_NAV_pGetGroupSlotEX(const NAV_DATA_SPACE* pData, U16 id);
-// The image's root: a group header with no parent named "Home".
+// The image's root: a group header with no parent named as the current
+// language names the root ("Home").
 GROUP_SLOT* T_NAV_pGetRootGroupSlotEX(const NAV_DATA_SPACE* pData);
 U16 T_NAV_vGetRootGroupIDEx(const NAV_DATA_SPACE* pData);
 

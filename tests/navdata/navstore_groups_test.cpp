@@ -396,4 +396,23 @@ TEST_F(GroupTest, GroupCompareTakesStatusBitsIconDepthDateAndName)
     }
 }
 
+// The root is named as the current language names it, and an image's root
+// is known by that name.
+TEST_F(GroupTest, RootNameFollowsTheLanguage)
+{
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, 22, P_NORMAL);
+    T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+    const GROUP_HEADER wideRoot = T_NAV_pGetGroupSlot(Root())->header;
+    std::vector<WAYPOINT> slots(NAV_MAX_WAYPOINTS);
+    memset(slots.data(), 0, slots.size() * sizeof(WAYPOINT));
+    NAV_DATA_SPACE img{slots.data(), NULL, NULL, (U16)NAV_MAX_WAYPOINTS, 0, 0};
+    memcpy(&slots[5], &wideRoot, sizeof(WAYPOINT));
+    EXPECT_EQ(NAV_ID_GROUP_BASE + 5, T_NAV_vGetRootGroupIDEx(&img));
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, 0, P_NORMAL);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    EXPECT_EQ(NAV_ID_NONE, T_NAV_vGetRootGroupIDEx(&img)) << "a root named in another language";
+    EXPECT_NE(0, memcmp(wideRoot.sName, "Home", 5)) << "wide text, not 8-bit";
+}
+
 } // namespace

@@ -245,7 +245,7 @@ bool ReadSignature(std::string* out)
 bool WriteSignature(const char* sig)
 {
     const std::string tmp = SigPath() + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = U_FILE_nCreateBelow(AppRoot().c_str(), tmp.c_str(), 0644);
     if (fd < 0)
         return false;
     bool ok = WriteFull(fd, (const U8*)sig, strlen(sig)) && fsync(fd) == 0;
@@ -324,10 +324,13 @@ std::string CardPath(int numID, const char* fileName, bool mustExist)
 
 // ---- directory comparison --------------------------------------------------
 
-bool CompareFile(const std::string& a, const std::string& b, const char* shown, Buffer& b1, Buffer& b2)
+// The two trees are compared from their tops (root1, root2): nothing below
+// them is reached through a link.
+bool CompareFile(const std::string& a, const std::string& b, const char* shown, Buffer& b1, Buffer& b2,
+                 const std::string& root1, const std::string& root2)
 {
-    int fa = open(a.c_str(), O_RDONLY);
-    int fb = open(b.c_str(), O_RDONLY);
+    int fa = U_FILE_nOpenBelow(root1.c_str(), a.c_str(), O_RDONLY);
+    int fb = U_FILE_nOpenBelow(root2.c_str(), b.c_str(), O_RDONLY);
     bool ok = false;
     struct stat sa, sb;
     if (fa < 0 || fb < 0) {
@@ -368,8 +371,8 @@ bool CompareFile(const std::string& a, const std::string& b, const char* shown, 
     return ok;
 }
 
-bool CompareTree(const std::string& d1, const std::string& d2, int depth, Buffer& b1, Buffer& b2,
-                 bool skipSig = false)
+bool CompareTree(const std::string& d1, const std::string& d2, int depth, Buffer& b1, Buffer& b2, bool skipSig,
+                 const std::string& root1, const std::string& root2)
 {
     const std::string p1 = d1 + "/";
     const std::string p2 = d2 + "/";
@@ -397,18 +400,19 @@ bool CompareTree(const std::string& d1, const std::string& d2, int depth, Buffer
                    return false;
                }
                if (IsDir(n1))
-                   return CompareTree(n1, n2, depth + 1, b1, b2);
+                   return CompareTree(n1, n2, depth + 1, b1, b2, false, root1, root2);
                if (IsFile(n1))
-                   return CompareFile(n1, n2, Printable(name).c_str(), b1, b2);
+                   return CompareFile(n1, n2, Printable(name).c_str(), b1, b2, root1, root2);
                return true;
            }) != Walk::STOPPED;
 }
 
 // ---- directory copy ----------------------------------------------------------
 
-bool CopyFile(const std::string& from, const std::string& to, const char* shown, Buffer& buf)
+bool CopyFile(const std::string& from, const std::string& to, const char* shown, Buffer& buf,
+              const std::string& fromRoot)
 {
-    int in = open(from.c_str(), O_RDONLY);
+    int in = U_FILE_nOpenBelow(fromRoot.c_str(), from.c_str(), O_RDONLY);
     if (in < 0) {
         SetSubMessage("Couldn't open %s for copy", shown);
         return false;
@@ -420,7 +424,7 @@ bool CopyFile(const std::string& from, const std::string& to, const char* shown,
         return false;
     }
     // Copied data never becomes executable.
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    int out = U_FILE_nCreateBelow(AppRoot().c_str(), to.c_str(), 0644);
     if (out < 0) {
         close(in);
         SetSubMessage("Couldn't create %s on MoviNAND", shown);
@@ -435,7 +439,8 @@ bool CopyFile(const std::string& from, const std::string& to, const char* shown,
     return ok;
 }
 
-bool CopyTree(const std::string& from, const std::string& to, int depth, bool top, Buffer& buf)
+bool CopyTree(const std::string& from, const std::string& to, int depth, bool top, Buffer& buf,
+              const std::string& fromRoot)
 {
     if (depth > MAX_DEPTH) {
         SetSubMessage("Directories nested too deep at %s", Printable(from.c_str()).c_str());
@@ -461,9 +466,9 @@ bool CopyTree(const std::string& from, const std::string& to, int depth, bool to
             return false;
         }
         if (IsDir(src))
-            return CopyTree(src, dst, depth + 1, false, buf);
+            return CopyTree(src, dst, depth + 1, false, buf, fromRoot);
         if (IsFile(src))
-            return CopyFile(src, dst, Printable(name).c_str(), buf);
+            return CopyFile(src, dst, Printable(name).c_str(), buf, fromRoot);
         log_me("movinand: skipped %s (not a file)\n", Printable(name).c_str());
         return true;
     });
@@ -509,7 +514,7 @@ bool MoveInto(const std::string& staged, const std::string& target)
     return w != Walk::STOPPED;
 }
 
-bool CopyDirectory(const std::string& cardDir, const char* fileName, const char* signature)
+bool CopyDirectory(const std::string& card, const std::string& cardDir, const char* fileName, const char* signature)
 {
     Buffer b1, b2;
     if (b1.p == nullptr || b2.p == nullptr) {
@@ -520,10 +525,10 @@ bool CopyDirectory(const std::string& cardDir, const char* fileName, const char*
     const std::string storage = U_MOVINAND_sStorageFolder();
     const std::string storageDir = storage.substr(0, storage.size() - 1);
     RemoveAll(stage);
-    bool ok = CopyTree(cardDir, stage, 0, true, b1);
+    bool ok = CopyTree(cardDir, stage, 0, true, b1, card);
     // The copy is only put in place once it reads back equal to the card.
     if (ok)
-        ok = CompareTree(cardDir, stage, 0, b1, b2, true);
+        ok = CompareTree(cardDir, stage, 0, b1, b2, true, card, AppRoot());
     if (ok && mkdir(storageDir.c_str(), 0755) != 0 && errno != EEXIST) {
         SetSubMessage("Couldn't create directory on MoviNAND");
         ok = false;
@@ -549,14 +554,14 @@ bool CopyDirectory(const std::string& cardDir, const char* fileName, const char*
     return ok;
 }
 
-bool CopyImage(const std::string& cardFile, const char* fileName, const char* signature)
+bool CopyImage(const std::string& card, const std::string& cardFile, const char* fileName, const char* signature)
 {
     Buffer buf;
     if (buf.p == nullptr) {
         SetSubMessage("Out of memory");
         return false;
     }
-    int in = open(cardFile.c_str(), O_RDONLY);
+    int in = U_FILE_nOpenBelow(card.c_str(), cardFile.c_str(), O_RDONLY);
     struct stat st;
     if (in < 0 || fstat(in, &st) != 0) {
         if (in >= 0)
@@ -566,7 +571,7 @@ bool CopyImage(const std::string& cardFile, const char* fileName, const char* si
     }
     mkdir(U_MOVINAND_sStorageFolder().c_str(), 0755);
     const std::string aside = U_MOVINAND_sRawImagePath() + ".new";
-    int out = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = U_FILE_nCreateBelow(AppRoot().c_str(), aside.c_str(), 0644);
     if (out < 0) {
         close(in);
         SetSubMessage("Couldn't open MoviNAND for %s", fileName);
@@ -593,14 +598,14 @@ bool CopyImage(const std::string& cardFile, const char* fileName, const char* si
     return ok;
 }
 
-bool CompareImage(const std::string& cardFile, const char* fileName)
+bool CompareImage(const std::string& card, const std::string& cardFile, const char* fileName)
 {
     Buffer b1, b2;
     if (b1.p == nullptr || b2.p == nullptr) {
         SetSubMessage("Out of memory");
         return false;
     }
-    int in = open(cardFile.c_str(), O_RDONLY);
+    int in = U_FILE_nOpenBelow(card.c_str(), cardFile.c_str(), O_RDONLY);
     int raw = open(U_MOVINAND_sRawImagePath().c_str(), O_RDONLY);
     struct stat st;
     bool ok = in >= 0 && raw >= 0 && fstat(in, &st) == 0;
@@ -636,7 +641,7 @@ bool CompareImage(const std::string& cardFile, const char* fileName)
     return ok;
 }
 
-bool MakeImage(const std::string& cardFile, const char* fileName)
+bool MakeImage(const std::string& card, const std::string& cardFile, const char* fileName)
 {
     const MOVINAND_STATE state = U_MOVINAND_eGetMovinandState(0);
     if (state != MOVINAND_STATE_VEXMAP && state != MOVINAND_STATE_NVB) {
@@ -651,7 +656,8 @@ bool MakeImage(const std::string& cardFile, const char* fileName)
     }
     int raw = open(U_MOVINAND_sRawImagePath().c_str(), O_RDONLY);
     const std::string aside = cardFile + ".tmp";
-    int out = raw >= 0 ? open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+    // A link put in the temporary's place is removed, never written through.
+    int out = raw >= 0 ? U_FILE_nCreateBelow(card.c_str(), aside.c_str(), 0644) : -1;
     if (out < 0) {
         if (raw >= 0)
             close(raw);
@@ -757,7 +763,11 @@ BOOLEAN U_MOVINAND_bParseMovinandInf(char* pMovinandInf, MOVINAND_INF_DATA* pInf
     pInfData->pFileName = nullptr;
     pInfData->pSignature = nullptr;
     pInfData->eMethod = MOVINAND_METHOD_UNDEFINED;
-    FILE* f = fopen(pMovinandInf, "rb");
+    // The script is read where it lies, never through a link.
+    const char* slash = strrchr(pMovinandInf, '/');
+    const std::string folder = slash ? std::string(pMovinandInf, (size_t)(slash - pMovinandInf) + 1) : "./";
+    const std::string path = slash ? std::string(pMovinandInf) : folder + pMovinandInf;
+    FILE* f = U_FILE_pfOpenBelow(folder.c_str(), path.c_str());
     if (f == nullptr)
         return FALSE;
     char text[SCRIPT_BYTES + 1];
@@ -873,7 +883,7 @@ BOOLEAN U_MOVINAND_bCompareDirectory(char* pDirName1, char* pDirName2)
         d1.pop_back();
     while (d2.size() > 1 && d2.back() == '/')
         d2.pop_back();
-    return CompareTree(d1, d2, 0, b1, b2) ? TRUE : FALSE;
+    return CompareTree(d1, d2, 0, b1, b2, false, d1, d2) ? TRUE : FALSE;
 }
 
 BOOLEAN U_MOVINAND_bCheckCard(int numID, MOVINAND_INF_DATA* pInfData)
@@ -909,6 +919,7 @@ BOOLEAN U_MOVINAND_bRunMethod(int numID, const MOVINAND_INF_DATA* pInfData)
     const std::string shown = Printable(name);
     const bool imaging = pInfData->eMethod == MOVINAND_METHOD_IMAGE;
     const std::string path = CardPath(numID, name, !imaging);
+    const std::string card = CardFolder(numID);
     if (path.empty()) {
         SetSubMessage("Couldn't open image %s", shown.c_str());
         return FALSE;
@@ -916,9 +927,9 @@ BOOLEAN U_MOVINAND_bRunMethod(int numID, const MOVINAND_INF_DATA* pInfData)
     switch (pInfData->eMethod) {
     case MOVINAND_METHOD_COPY:
         if (IsDir(path))
-            return CopyDirectory(path, shown.c_str(), pInfData->pSignature) ? TRUE : FALSE;
+            return CopyDirectory(card, path, shown.c_str(), pInfData->pSignature) ? TRUE : FALSE;
         if (IsFile(path))
-            return CopyImage(path, shown.c_str(), pInfData->pSignature) ? TRUE : FALSE;
+            return CopyImage(card, path, shown.c_str(), pInfData->pSignature) ? TRUE : FALSE;
         SetSubMessage("Couldn't find image/directory %s for copy", shown.c_str());
         return FALSE;
     case MOVINAND_METHOD_COMPARE:
@@ -931,7 +942,7 @@ BOOLEAN U_MOVINAND_bRunMethod(int numID, const MOVINAND_INF_DATA* pInfData)
             std::string storage = U_MOVINAND_sStorageFolder();
             storage.pop_back();
             // The signature is checked on its own below.
-            if (!CompareTree(path, storage, 0, b1, b2, true))
+            if (!CompareTree(path, storage, 0, b1, b2, true, card, AppRoot()))
                 return FALSE;
             std::string sig;
             if (!ReadSignature(&sig)) {
@@ -946,11 +957,11 @@ BOOLEAN U_MOVINAND_bRunMethod(int numID, const MOVINAND_INF_DATA* pInfData)
             return TRUE;
         }
         if (IsFile(path))
-            return CompareImage(path, shown.c_str()) ? TRUE : FALSE;
+            return CompareImage(card, path, shown.c_str()) ? TRUE : FALSE;
         SetSubMessage("Couldn't find image/directory %s for compare", shown.c_str());
         return FALSE;
     case MOVINAND_METHOD_IMAGE:
-        return MakeImage(path, shown.c_str()) ? TRUE : FALSE;
+        return MakeImage(card, path, shown.c_str()) ? TRUE : FALSE;
     default:
         return FALSE;
     }

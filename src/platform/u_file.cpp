@@ -1,10 +1,16 @@
 #include "platform/u_file.h"
 
 #include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "kernel/h_memory.h"
+#include "kernel/l_log.h"
 #include "kernel/l_utils.h"
 #include "platform/p_host.h"
 
@@ -35,7 +41,145 @@ bool LeadsUp(const char* name)
     return false;
 }
 
+// Names from a card go to the log: no control bytes.
+std::string Printable(const char* s)
+{
+    std::string out;
+    for (; *s != '\0' && out.size() < 200; ++s)
+        out += ((unsigned char)*s < 0x20 || *s == 0x7F) ? '?' : *s;
+    return out;
+}
+
+bool IsLinkAt(int dir, const std::string& name)
+{
+    struct stat st;
+    return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The folder of path's last part, opened from root without following a link
+// below root; its descriptor, with the last part in *pLast. -1 with errno.
+int OpenFolderBelow(const char* root, const char* path, std::string* pLast)
+{
+    if (root == nullptr || path == nullptr || root[0] == '\0') {
+        errno = EINVAL;
+        return -1;
+    }
+    size_t rootLen = strlen(root);
+    while (rootLen > 1 && root[rootLen - 1] == '/')
+        --rootLen;
+    const bool slashRoot = rootLen == 1 && root[0] == '/';
+    if (strncmp(path, root, rootLen) != 0 || (!slashRoot && path[rootLen] != '/')) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<std::string> parts;
+    for (const char* p = path + rootLen; *p != '\0';) {
+        while (*p == '/')
+            ++p;
+        const char* end = strchr(p, '/');
+        const size_t len = end ? (size_t)(end - p) : strlen(p);
+        if (len == 0)
+            break;
+        std::string part(p, len);
+        if (part == "." || part == "..") {
+            errno = EINVAL;
+            return -1;
+        }
+        parts.push_back(part);
+        p += len;
+    }
+    if (parts.empty()) {
+        errno = EISDIR;
+        return -1;
+    }
+    const std::string top(root, rootLen);
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        const int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int err = errno;
+        // A link to a folder is refused as a link, not as "no folder".
+        if (next < 0 && err == ENOTDIR && IsLinkAt(fd, parts[i]))
+            err = ELOOP;
+        close(fd);
+        fd = next;
+        errno = err;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP)
+            log_me("files: %s leads through a link, not followed", Printable(path).c_str());
+        errno = err;
+        return -1;
+    }
+    *pLast = parts.back();
+    return fd;
+}
+
+FILE* Stream(int fd, const char* mode)
+{
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, mode);
+    if (f == nullptr) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 } // namespace
+
+int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode)
+{
+    std::string last;
+    const int dir = OpenFolderBelow(root, path, &last);
+    if (dir < 0)
+        return -1;
+    int fd = openat(dir, last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    int err = errno;
+    // With O_DIRECTORY a link may show as "not a folder".
+    if (fd < 0 && err != ELOOP && IsLinkAt(dir, last))
+        err = ELOOP;
+    close(dir);
+    if (fd < 0 && err == ELOOP)
+        log_me("files: %s is a link, not followed", Printable(path).c_str());
+    errno = err;
+    return fd;
+}
+
+int U_FILE_nCreateBelow(const char* root, const char* path, mode_t mode)
+{
+    std::string last;
+    const int dir = OpenFolderBelow(root, path, &last);
+    if (dir < 0)
+        return -1;
+    struct stat st;
+    if (fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+        if (S_ISLNK(st.st_mode))
+            log_me("files: %s was a link, removed before writing", Printable(path).c_str());
+        unlinkat(dir, last.c_str(), 0);
+    }
+    // Whatever is still there (a folder, or a link put in meanwhile) makes
+    // this fail rather than redirect it.
+    const int fd = openat(dir, last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int err = errno;
+    close(dir);
+    if (fd < 0 && err == EEXIST)
+        log_me("files: %s is in the way, not written", Printable(path).c_str());
+    errno = err;
+    return fd;
+}
+
+FILE* U_FILE_pfOpenBelow(const char* root, const char* path)
+{
+    return Stream(U_FILE_nOpenBelow(root, path, O_RDONLY), "rb");
+}
+
+FILE* U_FILE_pfCreateBelow(const char* root, const char* path, mode_t mode)
+{
+    return Stream(U_FILE_nCreateBelow(root, path, mode), "wb");
+}
 
 char* U_FILE_psCreateDeviceName(const char* psDevice, const int numUnit)
 {

@@ -2,6 +2,8 @@
 // card, so every composed or copied name is bounded.
 #pragma once
 #include <stddef.h>
+#include <stdio.h>
+#include <sys/types.h>
 #include "kernel/l_types.h"
 
 // Room of the strings the composers return (taken from the memory pools,
@@ -24,3 +26,20 @@ void U_FILE_vIsolateFileName(const char* pcFullName, char* pShortName, size_t nS
 // Cuts a path in place to its card's mount point ("/mnt/mmc1"), or to "/"
 // for a path outside "/mnt".
 void U_FILE_vMarkDeviceName(char* pFileName);
+
+// Files on a card or below one of the unit's roots. path is root, "/" and a
+// name inside it. The root is taken as it is (a mount point may be a link);
+// below it no link is followed and no "." or ".." part is taken, so what
+// opens lies inside the root. A link met gives -1 (NULL) with errno ELOOP
+// and a log line; any other failure -1 (NULL) with errno set.
+//
+// Opens an existing file with flags (O_RDONLY, O_WRONLY | O_APPEND, ...);
+// with O_CREAT the file is made when missing.
+int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode = 0);
+// A new file for writing. A stale entry of that name (a temporary left by a
+// cut, or a link put there) is removed first: only the entry goes, never
+// what a link names.
+int U_FILE_nCreateBelow(const char* root, const char* path, mode_t mode);
+// The same as streams: "rb" and "wb".
+FILE* U_FILE_pfOpenBelow(const char* root, const char* path);
+FILE* U_FILE_pfCreateBelow(const char* root, const char* path, mode_t mode);

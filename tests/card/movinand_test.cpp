@@ -461,4 +461,61 @@ TEST_F(Movinand, StorageStatesAndImaging)
     EXPECT_TRUE(raw.substr(0, at + 16384) == out);
 }
 
+struct LinkCase {
+    const char* what;
+    const char* link;   // where the link is put: "card/...", "app/..."
+    const char* script; // the card's script
+    bool ok;            // the method's result
+    const char* log;    // what the unit says about the link
+};
+
+// A link in place of a file the update writes or reads, pointing at a file
+// off the card: that file is never written nor read, and the log says why.
+TEST_F(Movinand, LinksOnTheCardOrInTheStorageAreNeverFollowed)
+{
+    const LinkCase cases[] = {
+        {"image temporary", "card/out.img.tmp", "FILE=out.img\nMETHOD=IMAGE\nSIGNATURE=MOVINAND_SIGNATURE_VEXMAP\n", true,
+         "out.img.tmp was a link, removed before writing"},
+        {"signature temporary", "app/mvn/movinand.sig.tmp", "FILE=set\nMETHOD=COPY\nSIGNATURE=NEW\n", true,
+         "movinand.sig.tmp was a link, removed before writing"},
+        {"raw image temporary", "app/mvn.img.new", "FILE=set.img\nMETHOD=COPY\nSIGNATURE=NEW\n", true,
+         "mvn.img.new was a link, removed before writing"},
+        {"script", "card/movinand.inf", nullptr, false, "movinand.inf is a link, not followed"},
+    };
+    const std::string outside = devroot + "/outside.dat";
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSetCard();
+        WriteFile(card + "/set.img", Pattern(70000, 6));
+        std::string raw = Pattern(1024 * 1024, 7);
+        raw.replace(16384, 25, "MOVINAND_SIGNATURE_VEXMAP");
+        WriteFile(app + "/mvn.img", raw);
+        Sig("MOVINAND_SIGNATURE_VEXMAP");
+        U_MOVINAND_vForgetState();
+        // Off the card, and a script the card could not have run itself.
+        const std::string kept = "FILE=set\nMETHOD=COPY\nSIGNATURE=FROM OUTSIDE\n";
+        WriteFile(outside, kept);
+        if (c.script)
+            Script(c.script);
+        else
+            unlink((card + "/movinand.inf").c_str());
+        const std::string where = c.link;
+        const std::string link = (where.compare(0, 5, "card/") == 0 ? card : app) + where.substr(where.find('/'));
+        unlink(link.c_str());
+        ASSERT_EQ(0, symlink(outside.c_str(), link.c_str()));
+
+        testing::internal::CaptureStdout();
+        bool proceeded = false;
+        const bool ok = Run(&proceeded);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.ok, ok) << U_MOVINAND_pcSubMessage();
+        EXPECT_TRUE(kept == ReadFile(outside)) << "the file off the card was changed";
+        EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        unlink(link.c_str());
+        tsupport::RemoveTree(card + "/set");
+        unlink((card + "/out.img").c_str());
+        unlink((app + "/mvn.img").c_str());
+    }
+}
+
 } // namespace

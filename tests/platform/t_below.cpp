@@ -1,0 +1,174 @@
+// Opening and making files inside a root without following links.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/u_file.h"
+#include "support/t_support.h"
+
+namespace {
+
+void Put(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string Get(const std::string& path)
+{
+    std::string s;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            s.append(buf, n);
+        fclose(f);
+    }
+    return s;
+}
+
+std::string ReadFd(int fd)
+{
+    std::string s;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, (size_t)n);
+    return s;
+}
+
+class Below : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = tsupport::MakeTempDir("below");
+        root = base + "/root";
+        out = base + "/outside";
+        mkdir(root.c_str(), 0755);
+        mkdir(out.c_str(), 0755);
+        mkdir((root + "/sub").c_str(), 0755);
+        Put(root + "/a.txt", "inside");
+        Put(root + "/sub/b.txt", "deeper");
+        Put(out + "/secret", "keep");
+        symlink((out + "/secret").c_str(), (root + "/ln").c_str());
+        symlink(out.c_str(), (root + "/lnsub").c_str());
+        symlink((out + "/secret").c_str(), (root + "/sub/ln2").c_str());
+        symlink((root + "/a.txt").c_str(), (root + "/inner").c_str());
+        symlink(root.c_str(), (base + "/mount").c_str());
+    }
+    void TearDown() override { tsupport::RemoveTree(base); }
+
+    std::string base, root, out;
+};
+
+struct ReadCase {
+    const char* rest; // appended to the root
+    int err;          // 0: opens
+    const char* text;
+    const char* log; // a line the unit writes, or nullptr
+};
+
+TEST_F(Below, ReadsOnlyWhatLiesInsideTheRoot)
+{
+    const ReadCase cases[] = {
+        {"/a.txt", 0, "inside", nullptr},
+        {"//sub/b.txt", 0, "deeper", nullptr},
+        {"/ln", ELOOP, nullptr, "is a link, not followed"},
+        {"/inner", ELOOP, nullptr, "is a link, not followed"},
+        {"/lnsub/secret", ELOOP, nullptr, "leads through a link, not followed"},
+        {"/sub/ln2", ELOOP, nullptr, "is a link, not followed"},
+        {"/sub/../a.txt", EINVAL, nullptr, nullptr},
+        {"/./a.txt", EINVAL, nullptr, nullptr},
+        {"x/a.txt", EINVAL, nullptr, nullptr},
+        {"/missing", ENOENT, nullptr, nullptr},
+        {"/", EISDIR, nullptr, nullptr},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.rest);
+        testing::internal::CaptureStdout();
+        errno = 0;
+        const int fd = U_FILE_nOpenBelow(root.c_str(), (root + c.rest).c_str(), O_RDONLY);
+        const int err = errno;
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.err == 0) {
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(c.text, ReadFd(fd));
+            close(fd);
+        } else {
+            EXPECT_EQ(-1, fd);
+            EXPECT_EQ(c.err, err);
+        }
+        if (c.log) {
+            EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        }
+    }
+    // A path outside the root is refused whatever it is.
+    EXPECT_EQ(-1, U_FILE_nOpenBelow(root.c_str(), (out + "/secret").c_str(), O_RDONLY));
+    EXPECT_EQ(EINVAL, errno);
+    // The root itself may be a link (a mount point), with a trailing "/".
+    FILE* f = U_FILE_pfOpenBelow((base + "/mount/").c_str(), (base + "/mount/a.txt").c_str());
+    ASSERT_NE(nullptr, f);
+    fclose(f);
+    EXPECT_EQ(nullptr, U_FILE_pfOpenBelow((base + "/mount").c_str(), (base + "/mount/ln").c_str()));
+    // Appending never reaches through a link either.
+    EXPECT_EQ(-1, U_FILE_nOpenBelow(root.c_str(), (root + "/ln").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644));
+    EXPECT_EQ("keep", Get(out + "/secret"));
+}
+
+struct CreateCase {
+    const char* rest;
+    int err; // 0: made
+    const char* log;
+};
+
+TEST_F(Below, MakesNewFilesWithoutFollowingLinks)
+{
+    Put(root + "/stale.tmp", "left by a cut");
+    const CreateCase cases[] = {
+        {"/new.tmp", 0, nullptr},
+        {"/stale.tmp", 0, nullptr},
+        // A link in place of the file loses the link only.
+        {"/ln", 0, "was a link, removed before writing"},
+        {"/sub/ln2", 0, "was a link, removed before writing"},
+        {"/lnsub/made.tmp", ELOOP, "leads through a link, not followed"},
+        {"/sub", EEXIST, "is in the way, not written"},
+        {"/../outside/x", EINVAL, nullptr},
+    };
+    for (const CreateCase& c : cases) {
+        SCOPED_TRACE(c.rest);
+        const std::string path = root + c.rest;
+        testing::internal::CaptureStdout();
+        errno = 0;
+        FILE* f = U_FILE_pfCreateBelow(root.c_str(), path.c_str(), 0600);
+        const int err = errno;
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.err == 0) {
+            ASSERT_NE(nullptr, f);
+            fputs("new", f);
+            fclose(f);
+            struct stat st;
+            ASSERT_EQ(0, lstat(path.c_str(), &st));
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(0600u, st.st_mode & 0777);
+            EXPECT_EQ("new", Get(path));
+        } else {
+            EXPECT_EQ(nullptr, f);
+            EXPECT_EQ(c.err, err);
+        }
+        if (c.log) {
+            EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        }
+        EXPECT_EQ("keep", Get(out + "/secret"));
+    }
+    struct stat st;
+    EXPECT_NE(0, lstat((out + "/made.tmp").c_str(), &st));
+    EXPECT_NE(0, lstat((base + "/x").c_str(), &st));
+}
+
+} // namespace

@@ -85,16 +85,18 @@ bool Finish(FILE* f)
     return (fclose(f) == 0) && ok;
 }
 
-bool WritePng(const std::string& path, const BITMAP* bmp)
+// Files are made in the card folder only: a link on the card is never
+// written through.
+bool WritePng(const std::string& folder, const std::string& path, const BITMAP* bmp)
 {
-    FILE* f = fopen(path.c_str(), "wb");
+    FILE* f = U_FILE_pfCreateBelow(folder.c_str(), path.c_str(), 0644);
     if (!f)
         return false;
     bool ok = U_PNG_bWriteBitmap(f, bmp);
     return Finish(f) && ok;
 }
 
-bool WriteThumbnail(const std::string& path, const BITMAP* bmp)
+bool WriteThumbnail(const std::string& folder, const std::string& path, const BITMAP* bmp)
 {
     std::vector<U8> file(THUMBNAIL_FILE_BYTES, 0);
     file[0] = 1; // version; no waypoint
@@ -108,7 +110,7 @@ bool WriteThumbnail(const std::string& path, const BITMAP* bmp)
             *px++ = (U8)c;
         }
     }
-    FILE* f = fopen(path.c_str(), "wb");
+    FILE* f = U_FILE_pfCreateBelow(folder.c_str(), path.c_str(), 0644);
     if (!f)
         return false;
     bool ok = WriteAll(f, file.data(), file.size());
@@ -200,7 +202,11 @@ void BuildList()
                 continue;
             struct stat st;
             const std::string path = folder + "/" + e->d_name;
-            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            if (lstat(path.c_str(), &st) != 0)
+                continue;
+            if (S_ISLNK(st.st_mode))
+                log_me("[%d]%s: %s is a link, not listed", __LINE__, __func__, e->d_name);
+            if (!S_ISREG(st.st_mode))
                 continue;
             t.slot = slot;
             t.mtime = st.st_mtim;
@@ -319,6 +325,17 @@ void CardSizes(const std::string& path, THUMBNAIL_HEADER_TYPE* slot)
     }
 }
 
+// A card file named by T_MMC_bCardPath, read where it lies (never through a
+// link).
+FILE* OpenOnCard(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    if (slash == nullptr)
+        return nullptr;
+    const std::string folder(path, (size_t)(slash - path));
+    return U_FILE_pfOpenBelow(folder.c_str(), path);
+}
+
 void ServeLoadThumbnail(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
 {
     if (!slot)
@@ -330,7 +347,7 @@ void ServeLoadThumbnail(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
         return;
     }
     CardSizes(path, slot);
-    FILE* f = fopen(path, "rb");
+    FILE* f = OpenOnCard(path);
     if (!f)
         return;
     std::vector<U8> file(THUMBNAIL_FILE_BYTES + 1);
@@ -352,7 +369,7 @@ void ServeLoadThumbnail(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
 
 bool ReadWhole(const char* path, std::vector<U8>& out)
 {
-    FILE* f = fopen(path, "rb");
+    FILE* f = OpenOnCard(path);
     if (!f)
         return false;
     out.resize(U_PNG_MAX_FILE_BYTES + 1);
@@ -452,7 +469,7 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
     std::string dat = folder + "/" + base + ".DAT";
     // Whole files only: a full or read-only card leaves nothing that looks valid.
     std::string pngTmp = png + ".tmp", datTmp = dat + ".tmp";
-    bool ok = WritePng(pngTmp, pBitmap) && WriteThumbnail(datTmp, pBitmap);
+    bool ok = WritePng(folder, pngTmp, pBitmap) && WriteThumbnail(folder, datTmp, pBitmap);
     int err = errno;
     ok = ok && rename(pngTmp.c_str(), png.c_str()) == 0;
     ok = ok && rename(datTmp.c_str(), dat.c_str()) == 0;

@@ -2,10 +2,12 @@
 // of card files (outside input) and deletion.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <unistd.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -488,6 +490,108 @@ TEST_F(CardFolder, LoadBitmapReadsTheCaptureUnlessOvertaken)
             EXPECT_EQ(dst.px[0], 0xBEEF) << c.name;
         }
     }
+}
+
+std::vector<U8> ReadAll(const std::string& path)
+{
+    std::vector<U8> out;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        out = Slurp(f);
+        fclose(f);
+    }
+    return out;
+}
+
+struct CardLinkCase {
+    const char* site;
+    const char* link;   // the name on the card
+    const char* target; // the file off the card it points at
+    std::function<bool()> behaves; // refuses the link, or works without it
+    const char* log;
+};
+
+// Links on the card pointing off it, in place of the capture's temporaries
+// and of the files the review reads: nothing off the card is written or
+// read, and the log says why.
+TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
+{
+    const std::string outside = tsupport::MakeTempDir("offcard");
+    // A real capture, moved off the card: what a link would show if followed.
+    Screen shot;
+    for (S32 i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
+        shot.px[i] = (U16)(i * 3);
+    char base[16];
+    ASSERT_TRUE(T_MMC_bSaveCapture(shot.bmp, base, sizeof base));
+    ASSERT_EQ(0, rename((dir + "/S00001.PNG").c_str(), (outside + "/shot.png").c_str()));
+    ASSERT_EQ(0, rename((dir + "/S00001.DAT").c_str(), (outside + "/shot.dat").c_str()));
+    WriteFile(outside + "/keep", {'k', 'e', 'e', 'p'});
+    const std::vector<U8> keptPng = ReadAll(outside + "/shot.png");
+    const std::vector<U8> keptDat = ReadAll(outside + "/shot.dat");
+
+    Add("S00002", 0);
+    auto listed = [](const char* name) {
+        char n[THUMBNAIL_NAME_SIZE];
+        for (THUMBNAIL_TYPE t = T_MMC_eFindFirstThumbNail(n, nullptr); t != THUMBNAIL_NONE;
+             t = T_MMC_eFindNextThumbNail(std::string(n).c_str(), n, nullptr))
+            if (strcmp(n, name) == 0)
+                return true;
+        return false;
+    };
+    auto thumbLoads = [](const char* name) {
+        auto* data = new THUMBNAIL_DATA_FILE();
+        THUMBNAIL_HEADER_TYPE slot = {};
+        slot.snapshot = data;
+        auto* m = NewMsg<MSG_LOAD_THUMBNAIL>(CMD_ID_LOAD_THUMBNAIL);
+        m->pFilename = U_UTILS_strdup(name);
+        m->pThumbnailDestination = &slot;
+        T_MMC_vHandleMessage(&m->header.msghdr);
+        delete data;
+        return !slot.bWrongSizeThumbnail;
+    };
+    auto captureLoads = [](const char* name) {
+        Screen dst;
+        std::fill(dst.px.begin(), dst.px.end(), 0xBEEF);
+        auto* m = NewMsg<MSG_LOAD_BITMAP>(CMD_ID_LOAD_BMP);
+        m->pBitmap = dst.bmp;
+        m->pFileName = U_UTILS_strdup(name);
+        T_MMC_vHandleMessage(&m->header.msghdr);
+        return dst.px[0] != 0xBEEF;
+    };
+    // Captures are numbered on from the highest name, links included.
+    auto saves = [&](const char* expected) {
+        char b[16];
+        return T_MMC_bSaveCapture(shot.bmp, b, sizeof b) && strcmp(b, expected) == 0 &&
+               ReadAll(dir + "/" + b + ".DAT").size() == THUMBNAIL_FILE_BYTES;
+    };
+    const CardLinkCase cases[] = {
+        {"capture list", "S00003.DAT", "shot.dat", [&] { return !listed("/mnt/mmc0/S00003.DAT"); },
+         "S00003.DAT is a link, not listed"},
+        {"thumbnail", "S00004.DAT", "shot.dat", [&] { return !thumbLoads("/mnt/mmc0/S00004.DAT"); },
+         "S00004.DAT is a link, not followed"},
+        {"capture", "S00005.PNG", "shot.png", [&] { return !captureLoads("/mnt/mmc0/S00005.PNG"); },
+         "S00005.PNG is a link, not followed"},
+        {"capture temporary", "S00006.PNG.tmp", "keep", [&] { return saves("S00006"); },
+         "S00006.PNG.tmp was a link, removed before writing"},
+        {"thumbnail temporary", "S00007.DAT.tmp", "keep", [&] { return saves("S00007"); },
+         "S00007.DAT.tmp was a link, removed before writing"},
+    };
+    for (const CardLinkCase& c : cases) {
+        SCOPED_TRACE(c.site);
+        ASSERT_EQ(0, symlink((outside + "/" + c.target).c_str(), (dir + "/" + c.link).c_str()));
+        T_MMC_vInvalidateThumbNailList();
+        testing::internal::CaptureStdout();
+        const bool behaves = c.behaves();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(behaves);
+        EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        EXPECT_TRUE(keptPng == ReadAll(outside + "/shot.png"));
+        EXPECT_TRUE(keptDat == ReadAll(outside + "/shot.dat"));
+        EXPECT_EQ((std::vector<U8>{'k', 'e', 'e', 'p'}), ReadAll(outside + "/keep"));
+    }
+    // The card's own capture is still listed and read.
+    EXPECT_TRUE(listed("/mnt/mmc0/S00002.DAT"));
+    EXPECT_TRUE(thumbLoads("/mnt/mmc0/S00002.DAT"));
+    tsupport::RemoveTree(outside);
 }
 
 } // namespace

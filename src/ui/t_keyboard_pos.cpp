@@ -38,6 +38,7 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "platform/p_host.h"
+#include "platform/u_file.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_view.h"
 #include "ui/u_dialog.h"
@@ -296,8 +297,11 @@ void DoPhoto(char* line)
                             std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto/480_800/"};
     for (const std::string& r : roots) {
         std::string path = r + name;
-        if (access(path.c_str(), R_OK) != 0)
+        // Only a file that lies in the folder itself, not one a link names.
+        const int fd = U_FILE_nOpenBelow(r.c_str(), path.c_str(), O_RDONLY);
+        if (fd < 0)
             continue;
+        close(fd);
         path.erase(path.rfind('.') > path.rfind('/') ? path.rfind('.') : std::string::npos);
         BITMAP* bmp = nullptr;
         // The view task loads the photo and may want to draw meanwhile: it
@@ -888,18 +892,25 @@ BOOLEAN T_KEYBOARD_bLoadPOSScript(void)
     s.script.clear();
     s.bUsingExtScript = FALSE;
     std::string path = P_HOST_DevicePath("/mnt/mmc0/POSDemo.txt");
+    // Read where it lies on the card, never through a link; a FIFO there
+    // must not hold the task up before it is found not to be a file.
+    const int fd = U_FILE_nOpenBelow(P_HOST_DevicePath("/mnt/mmc0").c_str(), path.c_str(), O_RDONLY | O_NONBLOCK);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && f == nullptr)
+        close(fd);
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    if (f != nullptr && fstat(fileno(f), &st) == 0) {
         if (!S_ISREG(st.st_mode) || st.st_size > kMaxScriptBytes) {
             log_me("demo script %s ignored: %lld bytes", path.c_str(), (long long)st.st_size);
-        } else if (FILE* f = fopen(path.c_str(), "rb")) {
+        } else {
             s.script.resize((size_t)st.st_size);
             size_t got = fread(s.script.data(), 1, s.script.size(), f);
-            fclose(f);
             s.script.resize(got);
             s.bUsingExtScript = TRUE;
         }
     }
+    if (f != nullptr)
+        fclose(f);
     char line[kLineSize];
     U32 off = 0, zero = 0;
     if (s.bUsingExtScript && !NextValidLine(line, &off, &zero)) {

@@ -3,9 +3,11 @@
 #include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <new>
 #include <string>
@@ -241,6 +243,67 @@ TEST_F(PosDemo, BadCardScripts)
         EXPECT_LT(strnlen(b.text, sizeof b.text), sizeof b.text);
         EXPECT_EQ(b.heightLines <= 12, true);
     }
+}
+
+// Card files that are links leading off the card are not read: the script
+// falls back to the built-in one, a photo is not found, and the log says why.
+TEST_F(PosDemo, CardLinksLeadingOffTheCardAreNotRead)
+{
+    const std::string outside = tsupport::MakeTempDir("posoff");
+    std::ofstream(outside + "/script.txt") << "CHAPTER OUTSIDE\nWAIT 1\n";
+    std::ofstream(outside + "/photo.png") << "png";
+    const std::string card = root_ + "/mnt/mmc0";
+    struct Case {
+        const char* what;
+        std::function<void()> put; // what lies on the card
+        std::function<bool()> behaves;
+        const char* log; // nullptr: nothing to say
+    };
+    const Case cases[] = {
+        {"script",
+         [&] { ASSERT_EQ(0, symlink((outside + "/script.txt").c_str(), (card + "/POSDemo.txt").c_str())); },
+         [&] {
+             T_KEYBOARD_vRestartTutorial();
+             return T_KEYBOARD_bLoadPOSScript() && !T_KEYBOARD_bPOSUsingCardScript();
+         },
+         "POSDemo.txt is a link, not followed"},
+        {"photo",
+         [&] {
+             Card("CHAPTER A\nPHOTO PHOTO3.png\n");
+             ASSERT_EQ(0, symlink((outside + "/photo.png").c_str(), (card + "/PHOTO3.png").c_str()));
+         },
+         [&] {
+             T_KEYBOARD_vRestartTutorial();
+             if (!T_KEYBOARD_bLoadPOSScript())
+                 return false;
+             T_KEYBOARD_vPOSSkipPreamble();
+             T_KEYBOARD_vProcessPOSScript();
+             T_KEYBOARD_vProcessPOSScript();
+             return T_KEYBOARD_ePOSError() == ERR_NO_PHOTO;
+         },
+         "PHOTO3.png is a link, not followed"},
+        // Not a file at all: found out without waiting for a writer.
+        {"script that is a FIFO", [&] { ASSERT_EQ(0, mkfifo((card + "/POSDemo.txt").c_str(), 0644)); },
+         [&] {
+             T_KEYBOARD_vRestartTutorial();
+             return T_KEYBOARD_bLoadPOSScript() && !T_KEYBOARD_bPOSUsingCardScript();
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink((card + "/POSDemo.txt").c_str());
+        unlink((card + "/PHOTO3.png").c_str());
+        c.put();
+        testing::internal::CaptureStdout();
+        const bool behaves = c.behaves();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(behaves);
+        if (c.log) {
+            EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        }
+    }
+    tsupport::RemoveTree(outside);
 }
 
 TEST_F(PosDemo, CardScriptNeverWritesTaskStateOrFactoryItems)

@@ -21,6 +21,7 @@
 #include "core/u_wstring.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
@@ -775,8 +776,9 @@ bool isDir(const std::string& p)
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The folder on the first card that can be written, made when missing.
-std::string makeCardFolder()
+// The folder on the first card that can be written, made when missing;
+// *pMount is that card's mount point.
+std::string makeCardFolder(std::string* pMount)
 {
     for (int slot = 0; slot < 2; slot++) {
         char* dev = U_FILE_psCreateDeviceName("mmc", slot);
@@ -789,8 +791,16 @@ std::string makeCardFolder()
         std::string folder = mount + kCardFolder;
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
             continue;
-        if (isDir(folder) && access(folder.c_str(), W_OK) == 0)
+        // A link there could lead the export, and its clean-up, off the card.
+        struct stat st;
+        if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            log_me("nav export: %s is a link, not used\n", folder.c_str());
+            continue;
+        }
+        if (isDir(folder) && access(folder.c_str(), W_OK) == 0) {
+            *pMount = mount;
             return folder;
+        }
     }
     return std::string();
 }
@@ -817,7 +827,10 @@ bool cleanFolder(const std::string& folder, bool bKeepDot)
 struct CardFile {
     FILE* f = NULL;
     bool ok = false;
-    explicit CardFile(const std::string& path) : f(fopen(path.c_str(), "wb")), ok(f != NULL) {}
+    CardFile(const std::string& mount, const std::string& path)
+        : f(U_FILE_pfCreateBelow(mount.c_str(), path.c_str(), 0666)), ok(f != NULL)
+    {
+    }
     void write(const U8* p, size_t n)
     {
         if (ok && fwrite(p, 1, n, f) != n)
@@ -842,9 +855,9 @@ struct CardFile {
     }
 };
 
-bool writeDataFile(const std::string& path)
+bool writeDataFile(const std::string& mount, const std::string& path)
 {
-    CardFile cf(path);
+    CardFile cf(mount, path);
     if (!cf.ok || !T_NAV_DATA_bFillBufferInitAt(FBS_WAYPOINTS))
         return false;
     U8 block[NAV_STREAM_BLOCK];
@@ -861,7 +874,7 @@ bool writeDataFile(const std::string& path)
     return cf.close();
 }
 
-bool writeTrackFile(const std::string& path, U32 index, U8* rec)
+bool writeTrackFile(const std::string& mount, const std::string& path, U32 index, U8* rec)
 {
     NAV_DATA_STRUCTURE_HEADER h{NAV_REC_TRACK, NAV_REC_VERSION, 0, (U16)index, 0};
     T_NAV_DATA_vEncodeHeader(&h, rec);
@@ -871,7 +884,7 @@ bool writeTrackFile(const std::string& path, U32 index, U8* rec)
     T_NAV_NVRAM_vReleaseTrack();
     if (!loaded)
         return false;
-    CardFile cf(path);
+    CardFile cf(mount, path);
     cf.write(rec, NAV_REC_TRACK_BYTES);
     return cf.close();
 }
@@ -892,7 +905,8 @@ void T_NAV_DATA_vDrawLoadingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
 
 BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
 {
-    std::string folder = makeCardFolder();
+    std::string mount;
+    std::string folder = makeCardFolder(&mount);
     bool ok = !folder.empty();
     if (ok) {
         showWaitLayer(T_NAV_DATA_vDrawSavingMessage);
@@ -903,7 +917,7 @@ BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
         std::vector<std::string> names;
         if (ok) {
             names.push_back("DATA.CWR");
-            ok = writeDataFile(staging + "/DATA.CWR");
+            ok = writeDataFile(mount, staging + "/DATA.CWR");
         }
         U8* rec = ok ? static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES)) : NULL;
         ok = ok && rec != NULL;
@@ -914,7 +928,7 @@ BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
             char name[16];
             snprintf(name, sizeof name, "%03u.CT", (unsigned)i);
             names.push_back(name);
-            ok = writeTrackFile(staging + "/" + name, i, rec);
+            ok = writeTrackFile(mount, staging + "/" + name, i, rec);
         }
         free(rec);
         // Only a complete set replaces the previous export; the data file
@@ -948,10 +962,11 @@ TRACK* s_apImportTrack[NAV_MAX_TRACKS];
 
 constexpr U32 kMaxDataFile = 1u << 20;
 
-// Whole file into memory; false on any read error or an oversized file.
-bool readFile(const std::string& path, std::vector<U8>& out, U32 limit)
+// Whole file into memory; false on any read error or an oversized file, or
+// when the file (or its folder) on the card is a link.
+bool readFile(const std::string& mount, const std::string& path, std::vector<U8>& out, U32 limit)
 {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = U_FILE_pfOpenBelow(mount.c_str(), path.c_str());
     if (f == NULL)
         return false;
     struct stat st;
@@ -1260,7 +1275,8 @@ void T_NAV_DATA_vDoImportFromMMC(void)
     } else {
         NAV_DATA_SPACE* img = T_NAV_pGetImportingDataSpace();
         char* dev = U_FILE_psCreateDeviceName("mmc", s_s32DeviceID);
-        std::string folder = dev ? std::string(dev) + kCardFolder : std::string();
+        const std::string mount = dev ? dev : "";
+        std::string folder = dev ? mount + kCardFolder : std::string();
         if (dev)
             H_MEMORY_vFree(dev);
         std::vector<bool> have(NAV_MAX_WAYPOINTS, false);
@@ -1282,14 +1298,14 @@ void T_NAV_DATA_vDoImportFromMMC(void)
             // Everything is read before anything is merged: a card pulled
             // half-way leaves the store as it was.
             for (const std::string& n : tracks) {
-                if (!readFile(folder + "/" + n, bytes, NAV_REC_TRACK_BYTES)) {
+                if (!readFile(mount, folder + "/" + n, bytes, NAV_REC_TRACK_BYTES)) {
                     s_Counts.bReadFailed = TRUE;
                     break;
                 }
                 readTrackFile(bytes, img);
             }
             for (size_t k = 0; !s_Counts.bReadFailed && k < data.size(); k++) {
-                if (!readFile(folder + "/" + data[k], bytes, kMaxDataFile)) {
+                if (!readFile(mount, folder + "/" + data[k], bytes, kMaxDataFile)) {
                     s_Counts.bReadFailed = TRUE;
                     break;
                 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -413,6 +414,58 @@ TEST_F(ExchangeTest, UnreadableCardFileLeavesTheStoreAsItWas)
     EXPECT_EQ(before, Content());
     EXPECT_TRUE(T_NAV_DATA_sGetImportCounts().bReadFailed);
     EXPECT_EQ("Nav data on MMC/SD card could not be read.", s_note);
+}
+
+// Links on the card leading off it: the export writes and cleans nothing
+// there, the import reads nothing from there, and the log says why.
+TEST_F(ExchangeTest, CardLinksLeadingOffTheCardAreNeitherWrittenNorRead)
+{
+    const std::string outside = devroot + "/outside";
+    struct Case {
+        const char* what;
+        bool exporting;
+        std::function<void()> put;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"export folder", true, [&] { ASSERT_EQ(0, symlink(outside.c_str(), Folder().c_str())); },
+         "TARROW is a link, not used"},
+        {"import folder", false, [&] { ASSERT_EQ(0, symlink(outside.c_str(), Folder().c_str())); },
+         "leads through a link, not followed"},
+        {"import data file", false,
+         [&] {
+             mkdir(Folder().c_str(), 0777);
+             ASSERT_EQ(0, symlink((outside + "/DATA.CWR").c_str(), (Folder() + "/DATA.CWR").c_str()));
+         },
+         "DATA.CWR is a link, not followed"},
+    };
+    AddLinked(Wpt("MINE", 1, 1));
+    const auto before = Content();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tsupport::RemoveTree(Folder());
+        tsupport::RemoveTree(outside);
+        mkdir(outside.c_str(), 0777);
+        // What a followed link would find: another record set, and a file an
+        // export would clean away.
+        Write(outside + "/DATA.CWR", SlotRecord(1, Wpt("OFFCARD", 2, 2)));
+        Write(outside + "/KEEP.CT", {7});
+        const auto offCard = Read(outside + "/DATA.CWR");
+        c.put();
+        testing::internal::CaptureStdout();
+        if (c.exporting) {
+            EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+            EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+        } else {
+            T_NAV_DATA_vDoImportFromMMC();
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        EXPECT_EQ(before, Content());
+        EXPECT_EQ(offCard, Read(outside + "/DATA.CWR"));
+        EXPECT_TRUE(Exists(outside + "/KEEP.CT"));
+        EXPECT_FALSE(Exists(outside + "/.new"));
+    }
 }
 
 TEST_F(ExchangeTest, EmptyStoreStreamsNothingAndFreesTheLock)

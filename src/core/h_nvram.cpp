@@ -17,6 +17,7 @@
 #include "kernel/dd_util.h"
 #include "kernel/l_log.h"
 #include "kernel/l_utils.h"
+#include "platform/u_file.h"
 
 UNIT_HEADER_CONTROL s_4chHeader[NVR_HEADER_ENTRIES] = {
     {FCID_NVER, FALSE}, {FCID_CREV, FALSE}, {FCID_SCFO, FALSE}, {FCID_SMDL, FALSE},
@@ -186,7 +187,8 @@ bool ReplaceFile(U32 file, const U8* data, size_t size)
 {
     std::string path = PathOf(file);
     std::string tmp = path + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileModes[file]);
+    // Made afresh: a link put in the temporary's place is never written through.
+    int fd = U_FILE_nCreateBelow(L_UTILS_cpGetPathnamePtr(), tmp.c_str(), kFileModes[file]);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;

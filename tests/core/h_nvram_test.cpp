@@ -283,6 +283,45 @@ TEST_F(NvramTest, LeftoverTemporaryFileIsNotTakenAsValid)
     EXPECT_NE(access(PathOf("nvr_statbit.dat.tmp").c_str(), F_OK), 0);
 }
 
+// A link in place of a temporary the store writes, pointing off the store:
+// the file it names stays as it was and the store is written all the same.
+TEST_F(NvramTest, LinksInPlaceOfTemporariesAreNotWrittenThrough)
+{
+    const std::string outside = s_tmp + "/outside";
+    const struct {
+        const char* tmp;
+        const char* log;
+    } cases[] = {
+        {"nvr_entries.dat.tmp", "nvr_entries.dat.tmp was a link, removed before writing"},
+        {"nvr_statbit.dat.tmp", "nvr_statbit.dat.tmp was a link, removed before writing"},
+        {"personal.dat.tmp", "discarded an unfinished write of personal.dat"},
+    };
+    for (const auto& c : cases) {
+        const char* tmp = c.tmp;
+        SCOPED_TRACE(tmp);
+        WriteBytes(outside, {'k', 'e', 'e', 'p'});
+        ASSERT_EQ(Put("SLNG", 1), TRUE); // the store is loaded
+        unlink(PathOf(tmp).c_str());
+        ASSERT_EQ(symlink(outside.c_str(), PathOf(tmp).c_str()), 0);
+        ASSERT_EQ(Put("SLNG", 2), TRUE);
+        PERSONALIZATION_DATA_BLOCK person = {};
+        person.au16Data[0] = 0x4142;
+        testing::internal::CaptureStdout();
+        H_NVRAM_vFlashWriteBack();
+        EXPECT_TRUE(H_NVRAM_bWritePersonalizationData(&person));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_EQ(ReadBytes(outside), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+        H_NVRAM_vClose();
+        EXPECT_EQ(Stored(), (std::map<FOURCHARID, U32>{{Key("SLNG"), 2}}));
+        PERSONALIZATION_DATA_BLOCK back = {};
+        EXPECT_TRUE(H_NVRAM_bReadPersonalizationData(&back));
+        EXPECT_EQ(back.au16Data[0], 0x4142);
+        H_NVRAM_vClose();
+    }
+    unlink(outside.c_str());
+}
+
 TEST_F(NvramTest, DamagedFilesGiveDefaultsForWhatIsUnreadable)
 {
     struct Damage {

@@ -21,6 +21,7 @@
 #include "kernel/l_utils.h"
 #include "navdata/u_nav_track.h"
 #include "platform/p_ids.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
         return true;
     }
     std::string tmp = final + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Made afresh, so a link in its place is never written through.
+    int fd = U_FILE_nCreateBelow(root().c_str(), tmp.c_str(), 0666);
     if (fd < 0) {
         failure("create", tmp, errno);
         return false;
@@ -514,7 +516,7 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
     std::vector<const std::string*> written;
     for (const auto& [final, rec] : recs) {
         std::string tmp = final + ".tmp";
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int fd = U_FILE_nCreateBelow(root().c_str(), tmp.c_str(), 0666);
         bool ok = fd >= 0 && writeAll(fd, rec.data(), rec.size());
         int err = errno;
         if (fd >= 0 && close(fd) != 0 && ok) {
@@ -650,7 +652,7 @@ void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32
     if (out.empty())
         return;
     std::string path = liveFile(2);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    int fd = U_FILE_nOpenBelow(root().c_str(), path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
     if (fd < 0)
         return;
     bool ok = writeAll(fd, out.data(), out.size());

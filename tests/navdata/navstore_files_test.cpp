@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "core/h_items.h"
 #include "navdata/u_nav_track.h"
 
@@ -331,3 +333,63 @@ TEST_F(NavStoreTest, WithoutUpperServicesTheStoreStartsEmptyAndKeepsItsFiles)
 }
 
 } // namespace
+
+// Links in place of the files the store writes, pointing off the store: the
+// file they name stays as it was, and the store's own files are written.
+TEST_F(NavStoreTest, LinksInPlaceOfStoreFilesAreNotWrittenThrough)
+{
+    const std::string outside = root + "-outside";
+    const std::vector<U8> kept = {'k', 'e', 'e', 'p'};
+    auto linkAll = [&](const std::string& dir, const char* suffix) {
+        for (U32 i = 0; i < 8; i++)
+            ASSERT_EQ(0, symlink(outside.c_str(), (root + "/" + dir + "/" + std::to_string(i) + suffix).c_str()));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+        std::function<bool()> write; // true: the store took the write
+        const char* log;
+    };
+    const Case cases[] = {
+        {"record temporary", [&] { linkAll("wpts", ".tmp"); },
+         [&] {
+             U16 s = AddLinked(Wpt("ONE", 1, 2));
+             return s != NAV_ID_NONE && Read(Path("wpts", s)).size() > 8;
+         },
+         ".tmp was a link, removed before writing"},
+        {"batched record temporary", [&] { linkAll("wpts", ".tmp"); },
+         [&] {
+             T_NAV_NVRAM_vBeginBatch();
+             U16 s = AddLinked(Wpt("TWO", 3, 4));
+             return T_NAV_NVRAM_bEndBatch() && s != NAV_ID_NONE && Read(Path("wpts", s)).size() > 8;
+         },
+         ".tmp was a link, removed before writing"},
+        {"live track", [&] { ASSERT_EQ(0, symlink(outside.c_str(), (root + "/cr_track/track.2").c_str())); },
+         [&] {
+             static TRACK t;
+             memset(&t, 0, sizeof t);
+             U_NAV_vClearTrack(&t.sHeader);
+             U_NAV_vAddTrackPoint(&t, POINT{10, 20}, 3, FALSE);
+             T_NAV_NVRAM_vAddCurrentTrackPoint(&t, 0, 0xFFFF, FALSE);
+             // Not appended to what the link names, nor counted as written.
+             return T_NAV_NVRAM_s32GetCurrentTrackOffset() == 0;
+         },
+         "track.2 is a link, not followed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tsupport::RemoveTree(root);
+        mkdir(root.c_str(), 0700);
+        T_NAV_NVRAM_vEraseCurrentTrack();
+        Restart();
+        Write(outside, kept);
+        c.put();
+        testing::internal::CaptureStdout();
+        const bool wrote = c.write();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(wrote);
+        EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        EXPECT_EQ(kept, Read(outside));
+    }
+    unlink(outside.c_str());
+}

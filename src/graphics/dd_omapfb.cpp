@@ -68,9 +68,20 @@ const OMAPFB_HOST_STATE* OMAPFB_pHostState(void)
 static void vHostWritePanFile(void)
 {
     std::string path = P_HOST_DevicePath("/dev/fb0") + ".pan";
-    FILE* f = fopen(path.c_str(), "w");
-    if (f == nullptr)
+    // Never written through a link put in its place (said once, not at
+    // every pan).
+    static bool s_bLinkSaid = false;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ELOOP && !s_bLinkSaid) {
+        s_bLinkSaid = true;
+        log_me("omapfb: %s is a link, the pan position is not written", path.c_str());
+    }
+    FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (f == nullptr) {
+        if (fd >= 0)
+            close(fd);
         return;
+    }
     fprintf(f, "%u %u %u\n", s_host.varInfo.xoffset, s_host.varInfo.yoffset, s_host.varInfo.yres);
     fclose(f);
 }

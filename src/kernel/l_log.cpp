@@ -280,9 +280,12 @@ void ERROR_error(const char* file, U32 line, const char* description)
     snprintf(record, sizeof record - 1, "error: %s in %s at %d", description, file, (int)line);
     size_t len = strlen(record);
 
-    int fd = open(path, O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // A link in the log's place is not written through.
+    int fd = open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) // made by another meanwhile
+        fd = open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         time_t now = time(nullptr);
         char when[64];

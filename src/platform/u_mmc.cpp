@@ -49,10 +49,11 @@ long FileSize(FS_FILE* f)
     return (long)st.st_size;
 }
 
-// Opens for writing with the modes the unit's files get.
+// Opens for writing with the modes the unit's files get; a link in the
+// file's place is not written through.
 FS_FILE* OpenForWriting(const char* name, bool append)
 {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC);
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? 0 : O_TRUNC);
     int fd = open(name, flags, 0644);
     if (fd < 0)
         return nullptr;
@@ -65,9 +66,13 @@ FS_FILE* OpenForWriting(const char* name, bool append)
 // The last partial block of a file that is appended to.
 int PreloadTail(const char* name, char* buffer, int size)
 {
-    FS_FILE* f = fopen(name, "rbe");
-    if (f == nullptr)
+    const int fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    FS_FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (f == nullptr) {
+        if (fd >= 0)
+            close(fd);
         return 0;
+    }
     int got = 0;
     long len = FileSize(f);
     if (len > 0) {

@@ -163,6 +163,30 @@ TEST(Fatal, UnwritableLogStillEndsWith10)
     EXPECT_NE(out.find("status 10\r\n"), std::string::npos) << out;
 }
 
+TEST(Fatal, LinkInPlaceOfTheLogIsNotWrittenThrough)
+{
+    const std::string outside = FatalLog() + ".outside";
+    {
+        std::ofstream(outside) << "keep";
+    }
+    ASSERT_EQ(symlink(outside.c_str(), FatalLog().c_str()), 0);
+    EXPECT_EXIT(
+        {
+            RedirectStdout();
+            ERROR_error("x.c", 6, "NVR Hardware Failure");
+            U_RESET_vReset(FALSE, FALSE);
+        },
+        ::testing::ExitedWithCode(10), "");
+    unlink(FatalLog().c_str());
+    EXPECT_EQ(ReadFile(outside), "keep");
+    unlink(outside.c_str());
+    std::string out = ReadFile(StdoutFile());
+    EXPECT_NE(out.find(" Error opening " + FatalLog() + ", Result = -1, error " + std::to_string(ELOOP)),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("error: NVR Hardware Failure in x.c at 6\r\n"), std::string::npos) << out;
+}
+
 // "quit_sec" counts from the program's first log line, not from boot.
 TEST(QuitSeconds, CountFromProgramStart)
 {

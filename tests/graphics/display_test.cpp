@@ -112,6 +112,25 @@ TEST_F(DisplayTest, ShowingPansOnceAndIdlesThePreviousPage)
     EXPECT_EQ(yres, 480u);
 }
 
+TEST_F(DisplayTest, LinkInPlaceOfThePanFileIsNotWrittenThrough)
+{
+    const std::string outside = root + "/outside";
+    std::ofstream(outside) << "keep";
+    ASSERT_EQ(symlink(outside.c_str(), (root + "/dev/fb0.pan").c_str()), 0);
+    H_DISPLAY_vInitScreen(0);
+    U32* p0 = H_DISPLAY_pu32GetDisplayBuffer();
+    U32* p1 = H_DISPLAY_pu32GetDisplayBuffer();
+    testing::internal::CaptureStdout();
+    DD_LCD_vDisplayScreen(p0);
+    DD_LCD_vDisplayScreen(p1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    std::ifstream f(outside);
+    std::string text;
+    f >> text;
+    EXPECT_EQ(text, "keep");
+    EXPECT_NE(log.find("fb0.pan is a link, the pan position is not written"), std::string::npos) << log;
+}
+
 TEST_F(DisplayTest, FreeingTheShownPageMakesItIdleAndTakeable)
 {
     H_DISPLAY_vInitScreen(0);

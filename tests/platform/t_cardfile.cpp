@@ -1,6 +1,7 @@
 // Device folders, file-name helpers and buffered card files.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -238,6 +239,18 @@ TEST_F(BufferedFile, WritesAndAppendsExtendByExactlyTheBytesWritten)
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(0, U_MMC_nBufferedClose(c));
     EXPECT_EQ((std::vector<char>{'h', 'e', 'l', 'l', 'o'}), ReadFile(P("g")));
+}
+
+TEST_F(BufferedFile, LinkInPlaceOfAFileIsNotWrittenThrough)
+{
+    WriteFile(P("outside"), {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(0, symlink(P("outside").c_str(), P("link").c_str()));
+    for (const char* mode : {"wb", "ab"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(nullptr, U_MMC_psBufferedOpen(P("link").c_str(), mode, nullptr, 0));
+        EXPECT_EQ(ELOOP, errno);
+        EXPECT_EQ((std::vector<char>{'k', 'e', 'e', 'p'}), ReadFile(P("outside")));
+    }
 }
 
 TEST_F(BufferedFile, SeekInsideTheBufferLeavesTheFileAlone)

@@ -114,13 +114,28 @@ DATABASE_ELEMENT* Find(FOURCHARID id)
     return nullptr;
 }
 
+// The dictionary's memory is taken without waiting: the lock is held, and a
+// wait could last for ever (no block is freed while it is held).
+void* NodeMemory(U32 size, FOURCHARID id)
+{
+    void* p = H_MEMORY_pvMallocNoWait(size);
+    if (p == nullptr)
+        log_me("Database: no memory for item %c%c%c%c, not stored", (char)id, (char)(id >> 8), (char)(id >> 16),
+               (char)(id >> 24));
+    return p;
+}
+
+// NULL when a new item cannot be had.
 DATABASE_ELEMENT* FindOrCreate(FOURCHARID id, const DB_ATTRIBUTES* attr)
 {
     std::atomic<DATABASE_LIST_NODE*>* link = &s_pDataBase[Bucket(id)];
     for (DATABASE_LIST_NODE* n; (n = link->load(std::memory_order_relaxed)) != nullptr; link = &n->pNext)
         if (n->Element.Id == id)
             return &n->Element;
-    auto* node = new (H_MEMORY_pvMalloc(sizeof(DATABASE_LIST_NODE))) DATABASE_LIST_NODE();
+    void* memory = NodeMemory(sizeof(DATABASE_LIST_NODE), id);
+    if (memory == nullptr)
+        return nullptr;
+    auto* node = new (memory) DATABASE_LIST_NODE();
     DATABASE_ELEMENT& e = node->Element;
     e.Id = id;
     e.ExtraData = {D_UNKNOWN, nullptr, DB_NEVER_EXPIRES};
@@ -191,6 +206,8 @@ BOOLEAN Update(FOURCHARID id, DB_DATA_TYPE value, U32 priority, const DB_ATTRIBU
 {
     DbLock lock;
     DATABASE_ELEMENT* e = FindOrCreate(id, nullptr);
+    if (e == nullptr)
+        return TRUE; // the item does not hold the value
     bool wasDefault = IsDefaultAttributes(e->ExtraData);
     // A task's mailbox key belongs to the first task that registered it.
     bool taken = (id & 0xFF) == 'T' && e->bCreated && !e->Condition.bInvalid && e->dbValue.u64Raw != value.u64Raw;
@@ -372,6 +389,8 @@ BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOL
 {
     DbLock lock;
     DATABASE_ELEMENT* e = FindOrCreate(id, nullptr);
+    if (e == nullptr)
+        return FALSE;
     DB_CONDITION_FLAGS wishes{changed, updated, invalid};
     for (MAILBOX_LIST_NODE* n = e->pMboxList; n; n = n->pNext) {
         if (n->RegisteredMbox.Mailbox == mbox) {
@@ -379,7 +398,10 @@ BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOL
             return TRUE;
         }
     }
-    auto* node = new (H_MEMORY_pvMalloc(sizeof(MAILBOX_LIST_NODE))) MAILBOX_LIST_NODE();
+    void* memory = NodeMemory(sizeof(MAILBOX_LIST_NODE), id);
+    if (memory == nullptr)
+        return FALSE;
+    auto* node = new (memory) MAILBOX_LIST_NODE();
     node->RegisteredMbox.Condition = wishes;
     node->RegisteredMbox.Mailbox = mbox;
     node->pNext = e->pMboxList;
@@ -440,6 +462,8 @@ void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priori
 {
     DbLock lock;
     DATABASE_ELEMENT* e = FindOrCreate(id, attr);
+    if (e == nullptr)
+        return; // *value keeps the default
     if (e->bCreated) {
         if (attr)
             e->ExtraData = *attr;

@@ -86,7 +86,8 @@ typedef struct tag_MULTI_FETCH_CONTROL_STRUCTURE {
 void H_DATABASE_vInit(void);
 
 // Writes: TRUE when the item does not hold the written value afterwards
-// (the write was refused and the old value differs).
+// (the write was refused and the old value differs, or a new item could not
+// be made for want of memory, which is logged).
 BOOLEAN H_DATABASE_bUpdateValue(FOURCHARID id, DB_DATA_TYPE value, U32 priority);
 BOOLEAN H_DATABASE_bUpdateValueU32(FOURCHARID id, U32 value, U32 priority);
 BOOLEAN H_DATABASE_bUpdateValueS32(FOURCHARID id, S32 value, U32 priority);

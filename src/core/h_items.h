@@ -356,6 +356,22 @@ constexpr DATA_TYPE H_ITEMS_eDataType(FOURCHARID id)
     return D_UNKNOWN;
 }
 
+// Per-track settings beside the listed keys: "SN", the kind ('S' line style,
+// 'C' colour) and the group, four bits for each of eight tracks ('1' holds
+// tracks 0 to 7, '2' tracks 8 to 15, ...).
+constexpr U32 H_ITEMS_TRACK_KEY_GROUPS = 9;
+constexpr FOURCHARID H_ITEMS_TrackKey(char kind, U32 track)
+{
+    return MAKE_FOURCHARID('S', 'N', kind, (char)('1' + track / 8));
+}
+constexpr bool H_ITEMS_bIsTrackKey(FOURCHARID id)
+{
+    const char kind = (char)(id >> 16);
+    const char group = (char)(id >> 24);
+    return (id & 0xFFFF) == (FOURCHARID)MAKE_FOURCHARID('S', 'N', 0, 0) && (kind == 'S' || kind == 'C') &&
+           group >= '1' && group < (char)('1' + H_ITEMS_TRACK_KEY_GROUPS);
+}
+
 // The key written as the first four characters of a text or a received
 // buffer (no terminator needed).
 constexpr FOURCHARID H_ITEMS_KeyFromText(const char* p)

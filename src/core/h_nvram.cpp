@@ -368,6 +368,16 @@ BOOLEAN H_NVRAM_bWriteFCID(NVR_ENTRY* entry)
     return TRUE;
 }
 
+void H_NVRAM_vForgetFCID(FOURCHARID id)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    S32 slot = SlotOf(id);
+    if (slot < 0 || !Load() || !BitSet((U32)slot))
+        return;
+    s_store.fcid_statbits[slot / 32] &= ~(1u << (slot % 32));
+    s_store.dirty = true;
+}
+
 BOOLEAN H_NVRAM_bGetItemByID(NVR_ENTRY* entry)
 {
     if (!entry)

@@ -55,6 +55,9 @@ extern UNIT_HEADER_CONTROL s_4chHeader[NVR_HEADER_ENTRIES];
 NVR_STATE H_NVRAM_eInit(void);
 BOOLEAN H_NVRAM_bWriteFCID(NVR_ENTRY* entry);
 BOOLEAN H_NVRAM_bGetItemByID(NVR_ENTRY* entry);
+// Forgets a stored key: it reads as never stored, and the next flush
+// rewrites the store without it.
+void H_NVRAM_vForgetFCID(FOURCHARID id);
 BOOLEAN H_NVRAM_bReadUnitHeaderEntry(U32 index, NVR_ENTRY* entry);
 BOOLEAN H_NVRAM_bGetItemByNumber(U32 slot, NVR_ENTRY* entry);
 // Iterators over the stored slots in ascending order; index 0 restarts.

@@ -181,6 +181,19 @@ FOURCHARID H_PROFILE_fcidSonarKey(U32 profile, U32 slot)
     return StoredKey(profile, s_SonarStoredNumber[slot]);
 }
 
+BOOLEAN H_PROFILE_bIsStoredKey(FOURCHARID id)
+{
+    for (U32 p = 0; p < PROFILE_NUM; ++p) {
+        for (U32 s = 0; s < CHART_SETTING_NUM; ++s)
+            if (H_PROFILE_fcidChartKey(p, s) == id)
+                return TRUE;
+        for (U32 s = 0; s < SONAR_SETTING_NUM; ++s)
+            if (H_PROFILE_fcidSonarKey(p, s) == id)
+                return TRUE;
+    }
+    return FALSE;
+}
+
 void H_PROFILE_vSetChartLayerSetup(PROFILE_CHART_LAYER_SETUP fn) { s_pfnChartLayerSetup = fn; }
 
 void H_PROFILE_vForget(void)

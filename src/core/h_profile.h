@@ -54,6 +54,8 @@ BOOLEAN H_PROFILE_bResetSonarMenuSetting(void);
 // The stored key of a profile slot (profile 0 to 2), 0 when there is none.
 FOURCHARID H_PROFILE_fcidChartKey(U32 profile, U32 slot);
 FOURCHARID H_PROFILE_fcidSonarKey(U32 profile, U32 slot);
+// TRUE when id is the stored key of some profile slot.
+BOOLEAN H_PROFILE_bIsStoredKey(FOURCHARID id);
 
 // The chart-layer set-up run after a chart profile switch; the chart layer
 // module installs it.

@@ -3,8 +3,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/h_backlight.h"
 #include "core/h_items.h"
+#include "core/h_profile.h"
 #include "core/h_sysstate.h"
 #include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
@@ -109,13 +113,43 @@ void RestoreHeaderKeys()
     }
 }
 
+// A key the program reads: a listed one, a profile slot's or a track's.
+bool KnownKey(FOURCHARID id)
+{
+    static const std::vector<FOURCHARID> listed = [] {
+        std::vector<FOURCHARID> v;
+        for (const H_ITEM_INFO& item : H_ITEMS_aTable)
+            v.push_back(item.id);
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return std::binary_search(listed.begin(), listed.end(), id) || H_ITEMS_bIsTrackKey(id) ||
+           H_PROFILE_bIsStoredKey(id);
+}
+
+// Only known keys come back: any other stored bit names nothing the program
+// reads, and restoring thousands of them would take the dictionary's whole
+// memory. They are dropped and the store rewritten without them.
 void RestoreStored()
 {
     NVR_ENTRY e;
+    U32 dropped = 0;
+    auto take = [&](const NVR_ENTRY& entry) {
+        if (KnownKey(entry.id)) {
+            Restore(entry);
+        } else {
+            H_NVRAM_vForgetFCID(entry.id);
+            ++dropped;
+        }
+    };
     for (U32 i = 0; H_NVRAM_bReadFEntry(i, &e); ++i)
-        Restore(e);
+        take(e);
     for (U32 i = 0; H_NVRAM_bReadSEntry(i, &e); ++i)
-        Restore(e);
+        take(e);
+    if (dropped != 0) {
+        log_me("NVRAM: %u stored settings name no known key, dropped", (unsigned)dropped);
+        H_NVRAM_vFlashWriteBack();
+    }
 }
 
 void StopTimer()

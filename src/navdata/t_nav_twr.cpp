@@ -1320,7 +1320,7 @@ void T_NAV_vGetRoutes(U32* pnCount, U16* pu16Indexes)
 
 namespace {
 
-FOURCHARID nibbleKey(char kind, U32 nIndex) { return MAKE_FOURCHARID('S', 'N', kind, (char)('1' + nIndex / 8)); }
+FOURCHARID nibbleKey(char kind, U32 nIndex) { return H_ITEMS_TrackKey(kind, nIndex); }
 
 bool fetchKey(FOURCHARID k, U32* v)
 {

@@ -1,6 +1,7 @@
 #include "core/h_database.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -207,6 +208,36 @@ TEST_F(DatabaseTest, RelinquishNotifiesAndFreesTheItem)
 TEST_F(DatabaseTest, RelinquishOfUnknownKeyIsFatal)
 {
     EXPECT_EXIT(H_DATABASE_vRelinquishOwnership(FOURCC("XXXX")), ::testing::ExitedWithCode(10), "");
+}
+
+// With the memory for new items gone, a write of a new item fails at once
+// with a log line instead of waiting for ever; items that exist still take
+// writes.
+TEST_F(DatabaseTest, NewItemWithoutMemoryFailsInsteadOfWaiting)
+{
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SOLD"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    EXPECT_EXIT(
+        {
+            alarm(20); // a wait without limit ends here
+            dup2(2, 1); // the log, where the death test reads
+            auto key = [](U32 i) {
+                return MAKE_FOURCHARID('Q', (char)('A' + i % 26), (char)('A' + i / 26 % 26), (char)('A' + i / 676));
+            };
+            U32 i = 0;
+            while (i < 17000 && !H_DATABASE_bUpdateEverythingU32(key(i), 1, P_NORMAL, D_UNKNOWN, nullptr,
+                                                                  DB_NEVER_EXPIRES))
+                ++i;
+            bool ok = i < 17000 && !H_DATABASE_bFetchU32(key(i), nullptr, nullptr, nullptr) &&
+                      !H_DATABASE_bRegisterForDataWithConditions(key(i + 1), kBoxA, TRUE, TRUE, TRUE);
+            DB_DATA_TYPE def = DB_DATA_U32(7);
+            H_DATABASE_vReadOrSetDefault(key(i + 2), &def, P_DEFAULT_SETTING, nullptr);
+            U32 v = 0;
+            ok = ok && def.u32Val == 7 && !H_DATABASE_bUpdateValueU32(FOURCC("SOLD"), 2, P_NORMAL) &&
+                 H_DATABASE_bFetchU32(FOURCC("SOLD"), &v, nullptr, nullptr) && v == 2;
+            fflush(stdout);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Database: no memory for item Q");
 }
 
 TEST_F(DatabaseTest, FetchNextBeginningWith)

@@ -18,6 +18,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/h_backlight.h"
 #include "core/h_items.h"
@@ -226,6 +227,68 @@ TEST_F(SettingsTask, ForeignOrLostVersionKeepsOnlyModelAndConfiguration)
     }
 }
 
+// A store of this version with every "S" bit set, whatever the values: the
+// unit comes up, known keys get their stored values, the others their
+// defaults, and the store is rewritten with only what the program knows.
+TEST_F(SettingsTask, StoreWithEveryBitSetStartsAndIsRewrittenSound)
+{
+    std::vector<U8> entries((NVR_SLOT_FFST + 1) * 4, 0);
+    for (U32 slot = 0; slot < NVR_SLOTS_S; ++slot)
+        entries[slot * 4] = 7;
+    const U32 version = NVR_STORE_VERSION;
+    std::memcpy(&entries[NVR_SLOT_NVER * 4], &version, 4);
+    std::vector<U8> bits(NVR_STATBIT_WORDS * 4, 0);
+    for (U32 slot = 0; slot <= NVR_SLOT_NVER; ++slot)
+        bits[slot / 8] |= (U8)(1u << (slot % 8));
+    auto writeStore = [&] {
+        H_NVRAM_vClose();
+        std::ofstream(Root() + "/nvr_entries.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(entries.data()), (std::streamsize)entries.size());
+        std::ofstream(Root() + "/nvr_statbit.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bits.data()), (std::streamsize)bits.size());
+    };
+    writeStore();
+
+    // First apart: a start that never ends must not hold up the tests.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(30);
+        T_NVRAM_vStart();
+        _exit(Fetch("TNVR") == (U32)M_NVRAM ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    writeStore(); // as the unit found it, again
+    H_SYSSTATE_bSet(STATE_NORMAL_RUN, P_NORMAL);
+    H_DATABASE_bUpdateEverythingU32(Key("SDEN"), 1, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    testing::internal::CaptureStdout();
+    T_NVRAM_vStart();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Fetch("TNVR"), (U32)M_NVRAM);
+    EXPECT_NE(log.find("stored settings name no known key, dropped"), std::string::npos) << log;
+    // Known keys, listed or composed, are restored.
+    EXPECT_EQ(Fetch("SDEN"), 7u);
+    EXPECT_EQ(Fetch("SNS1"), 7u);
+    EXPECT_EQ(Fetch("S101"), 7u);
+    // An unknown one is not in the dictionary at all.
+    EXPECT_FALSE(H_DATABASE_bFetch(Key("SZZZ"), nullptr, nullptr, nullptr));
+
+    auto stored = StoredAfterRestart();
+    EXPECT_EQ(stored[Key("NVER")], NVR_STORE_VERSION);
+    EXPECT_EQ(stored.count(Key("SZZZ")), 0u);
+    EXPECT_EQ(stored.count(Key("SDEN")), 1u);
+    EXPECT_LT(stored.size(), 1000u);
+    // The rewritten store starts without a word.
+    testing::internal::CaptureStdout();
+    Restart();
+    const std::string again = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(again.find("NVRAM:"), std::string::npos) << again;
+    EXPECT_EQ(Fetch("SDEN"), 7u);
+}
+
 TEST_F(SettingsTask, RootThatIsNoFolderRunsWithoutPersistence)
 {
     std::string root = Root();
@@ -327,11 +390,12 @@ TEST_F(SettingsTask, RestartAfterAChangeShowsTheChangedSetting)
     T_NVRAM_vStart();
     H_SYSSTATE_bSet(STATE_NORMAL_RUN, P_NORMAL);
     H_DATABASE_bUpdateValueU32(Key("SLNG"), 9, P_NORMAL);
-    H_DATABASE_bUpdateEverythingU32(Key("SNEW"), 3, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    // A setting first written in this run.
+    H_DATABASE_bUpdateEverythingU32(Key("SCOP"), 3, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     Send(NewMessage<GENERIC_MESSAGE>(CMD_ID_SHUTDOWN));
     Restart();
     EXPECT_EQ(Fetch("SLNG"), 9u);
-    EXPECT_EQ(Fetch("SNEW"), 3u);
+    EXPECT_EQ(Fetch("SCOP"), 3u);
 }
 
 TEST_F(SettingsTask, HeaderKeysAreStoredAsSoonAsTheyChange)

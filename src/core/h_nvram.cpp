@@ -17,6 +17,7 @@
 #include "kernel/dd_util.h"
 #include "kernel/l_log.h"
 #include "kernel/l_utils.h"
+#include "platform/p_host.h"
 #include "platform/u_file.h"
 
 UNIT_HEADER_CONTROL s_4chHeader[NVR_HEADER_ENTRIES] = {
@@ -32,6 +33,7 @@ namespace {
 constexpr U32 kSlotCount = NVR_SLOT_FFST + 1;
 constexpr U32 kEntriesMax = kSlotCount * 4;
 constexpr U32 kStatbitBytes = NVR_STATBIT_WORDS * 4;
+// A fixed path of the unit: under the device root on a host.
 constexpr const char* kScratchDir = "/tmp/tarrow";
 constexpr const char* kFileNames[NUMBER_OF_NVRAM_FILES] = {"sonar.dat", "personal.dat", "nvr_statbit.dat",
                                                            "nvr_entries.dat"};
@@ -342,7 +344,7 @@ NVR_STATE H_NVRAM_eInit(void)
     std::lock_guard<std::mutex> lock(s_mutex);
     const char* root = L_UTILS_cpGetPathnamePtr();
     MakeFolders(root);
-    MakeFolders(kScratchDir);
+    MakeFolders(P_HOST_DevicePath(kScratchDir));
     if (!IsDirectory(root))
         return STATE_HARDWARE_FAILURE;
     struct stat st;
@@ -523,7 +525,7 @@ BOOLEAN H_NVRAM_bScratchNVR(U32 code1, U32 code2)
     }
     s_store = Store();
     MakeFolders(L_UTILS_cpGetPathnamePtr());
-    MakeFolders(kScratchDir);
+    MakeFolders(P_HOST_DevicePath(kScratchDir));
     int dfd = open(L_UTILS_cpGetPathnamePtr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);

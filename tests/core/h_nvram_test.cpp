@@ -20,11 +20,16 @@
 
 namespace {
 
+// Whether the machine's own scratch folder was there before any test ran.
+const bool s_hostScratchExisted = access("/tmp/tarrow", F_OK) == 0;
+
 // The application root is read once per process: name a folder of this
 // process before anything asks for it. The store creates it on first use.
+// The device root keeps the unit's fixed paths off the machine's own.
 const std::string s_tmp = [] {
     std::string t = "/tmp/tarrow-nvram-" + std::to_string(getpid());
     setenv("TARROW_CWD", (t + "/root").c_str(), 1);
+    setenv("TARROW_DEVROOT", (t + "/dev").c_str(), 1);
     return t;
 }();
 
@@ -121,6 +126,16 @@ protected:
         H_NVRAM_vClose();
     }
 };
+
+TEST_F(NvramTest, ScratchFolderLiesUnderTheDeviceRoot)
+{
+    struct stat st;
+    ASSERT_EQ(stat((s_tmp + "/dev/tmp/tarrow").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    if (!s_hostScratchExisted) {
+        EXPECT_NE(access("/tmp/tarrow", F_OK), 0) << "the machine's own folder was made";
+    }
+}
 
 TEST_F(NvramTest, SlotLayoutOfAKey)
 {

@@ -39,6 +39,7 @@ enum DATA_BOXES_OPTION { DATA_BOXES_OFF = 0, DATA_BOXES_OVERLAY = 1, DATA_BOXES_
 constexpr U32 STATE_STARTUP = 1;
 constexpr U32 STATE_SIMULATION = 4;
 constexpr U32 STATE_POINT_OF_SALE = 6;
+constexpr U32 STATE_DIAGNOSTIC = 7;
 constexpr U32 STATE_INLINE_TEST = 9;
 constexpr U32 STATE_PLAYBACK = 11;
 
@@ -723,7 +724,9 @@ void ResetPos(void)
 {
     U32 state = STATE_STARTUP;
     H_DATABASE_bFetchU32(FCID_CCST, &state, nullptr, nullptr);
-    if (state != STATE_INLINE_TEST)
+    // In System Status the start-up task has turned its page on; a reset
+    // then (a first start restores the defaults) must not hide it again.
+    if (state != STATE_INLINE_TEST && state != STATE_DIAGNOSTIC)
         for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next)
             if (p->where_used == USED_BY_NONE && p->fcidDisplay != 0)
                 H_DATABASE_bUpdateValueBoolean(p->fcidDisplay, p->bDefault, P_NORMAL);

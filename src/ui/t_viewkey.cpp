@@ -156,8 +156,10 @@ void T_VIEWKEY_vHandleMessage(MsgHeader* pMsg)
         SaveView();
         break;
     case CMD_ID_RESET_POS: {
+        // System Status keeps its own page: a first start there restores
+        // the defaults after the start-up task has chosen the view.
         U32 state = 0;
-        if (!FetchState(&state) || state != kStateInlineTest)
+        if (!FetchState(&state) || (state != kStateInlineTest && state != kStateDiagnostic))
             WriteView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
         break;
     }

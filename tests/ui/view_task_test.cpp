@@ -12,6 +12,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
 #include "graphics/dd_lcd.h"
 #include "graphics/g_box.h"
@@ -426,6 +427,34 @@ TEST_F(ViewTask, SetViewMessageAndSelectableViewName)
     ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
     H_MEMORY_vFree(m);
     EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
+    H_DATABASE_vDeleteEntry(flag);
+}
+
+// Factory defaults put every view's display flag back, except in the in-line
+// test and in System Status, whose page the start-up task has just chosen.
+TEST_F(ViewTask, FactoryDefaultsLeaveTheDisplayFlagsAloneInSystemStatus)
+{
+    Start();
+    const FOURCHARID flag = FCID_SVNA;
+    H_DATABASE_bUpdateEverythingBoolean(flag, TRUE, P_NORMAL, D_UNKNOWN, &Chart_View, DB_NEVER_EXPIRES);
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 5), SPLIT_FULL_WINDOW, 0, flag));
+    const struct {
+        U32 state;
+        BOOLEAN expect;
+    } cases[] = {{STATE_NORMAL_RUN, TRUE}, {STATE_INLINE_TEST, FALSE}, {STATE_DIAGNOSTIC, FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        H_DATABASE_bUpdateEverythingU32(FCID_CCST, c.state, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateValueBoolean(flag, FALSE, P_NORMAL);
+        auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+        memset(m, 0, sizeof *m);
+        m->Cmd = CMD_ID_RESET_POS;
+        ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->msghdr, 3, REPLY), 0);
+        H_MEMORY_vFree(m);
+        BOOLEAN on = 2;
+        H_DATABASE_bFetchBoolean(flag, &on, nullptr, nullptr);
+        EXPECT_EQ(on, c.expect);
+    }
     H_DATABASE_vDeleteEntry(flag);
 }
 

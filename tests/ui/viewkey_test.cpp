@@ -102,11 +102,22 @@ TEST_F(ViewKeys, ShutdownSavesTheViewOnlyInRunningStates)
     }
 }
 
+// The in-line test and System Status keep the view they chose.
 TEST_F(ViewKeys, FactoryDefaultsGoBackToChartPlusBirdsEye)
 {
-    H_DATABASE_bUpdateValueS32(FCID_CVEW, 51, P_NORMAL);
-    Send(CMD_ID_RESET_POS);
-    EXPECT_EQ(Fetch(FCID_CVEW), 46);
+    const struct {
+        S32 state; // -1: no "CCST"
+        S32 expect;
+    } cases[] = {{-1, 46}, {3, 46}, {4, 46}, {9, 51}, {7, 51}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        H_DATABASE_vDeleteEntry(FCID_CCST);
+        if (c.state >= 0)
+            H_DATABASE_bUpdateValueU32(FCID_CCST, (U32)c.state, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, 51, P_NORMAL);
+        Send(CMD_ID_RESET_POS);
+        EXPECT_EQ(Fetch(FCID_CVEW), c.expect);
+    }
 }
 
 TEST(ScreenCapture, WithoutMemoryCardTaskNothingFreezes)

@@ -3,6 +3,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
 
 const FONT_SET g_eFontSet[NUMBER_OF_LANGUAGES] = {
     FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, FONT_SET_1, // English .. Greek
@@ -15,6 +16,22 @@ const FONT_SET g_eFontSet[NUMBER_OF_LANGUAGES] = {
 };
 
 namespace {
+
+struct NameSet {
+    const ARRAY_OF_STRING_PTRS* pName;
+    FONT_SET eSet;
+};
+
+// The variant each 8-bit name is stored in: its language's own, except Czech,
+// whose capital C with caron only the second variant has.
+const NameSet s_nameSets[] = {
+    {&English, FONT_SET_1},   {&Danish, FONT_SET_1},     {&Dutch, FONT_SET_1},     {&Finnish, FONT_SET_1},
+    {&French, FONT_SET_1},    {&German, FONT_SET_1},     {&Greek, FONT_SET_1},     {&Hungarian, FONT_SET_1},
+    {&Italian, FONT_SET_1},   {&Norwegian, FONT_SET_1},  {&Polish, FONT_SET_1},    {&Portuguese, FONT_SET_1},
+    {&Spanish, FONT_SET_1},   {&Swedish, FONT_SET_1},    {&Czech, FONT_SET_2},     {&Croatian, FONT_SET_2},
+    {&Russian, FONT_SET_2},   {&Bulgarian, FONT_SET_2},  {&Estonian, FONT_SET_1},  {&Latvian, FONT_SET_1},
+    {&Lithuanian, FONT_SET_1}, {&Turkish, FONT_SET_1},
+};
 
 // The stored language setting, when there is a valid one.
 bool fetchLanguageSetting(U32* value)
@@ -31,4 +48,12 @@ unsigned nCurrentLanguage()
     if (!fetchLanguageSetting(&value) || value >= NUMBER_OF_LANGUAGES)
         return LANGUAGE_ENGLISH;
     return value;
+}
+
+int U_LANGUAGE_nNameFontSet(const ARRAY_OF_STRING_PTRS* pText)
+{
+    for (const NameSet& n : s_nameSets)
+        if (n.pName == pText)
+            return n.eSet;
+    return -1;
 }

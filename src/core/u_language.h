@@ -59,3 +59,8 @@ extern const FONT_SET g_eFontSet[NUMBER_OF_LANGUAGES];
 
 // The language setting "SLNG" when it is valid and below 27, else English.
 unsigned nCurrentLanguage();
+
+// A language's own name (the language-name objects) keeps its 8-bit slots in
+// one variant of the device set whatever the current language: the variant
+// (FONT_SET_1 or FONT_SET_2) for such an object, -1 for any other text.
+int U_LANGUAGE_nNameFontSet(const ARRAY_OF_STRING_PTRS* pText);

@@ -41,6 +41,8 @@ FontFaceDescriptor s_FontFaceDesciptor[3];
 FontInfo s_FontInfo[3][TRUETYPE_SIZES];
 S32 s_s32Heights[TRUETYPE_SIZES];
 std::atomic<int> s_nCharmap{0};
+// A map this thread reads 8-bit texts through instead of s_nCharmap; -1 none.
+thread_local int t_nThreadCharmap = -1;
 std::atomic<BOOLEAN> s_bASCII{FALSE};
 S32 s_s32FixedWidths[3][256];
 BOOLEAN s_bDomestic = FALSE;
@@ -194,7 +196,7 @@ FT_UInt uGlyph(const FONT_DEF* pFont, U32 code, GLYPH_LOOKUP eLookup)
         return bold == nullptr ? 0 : FT_Get_Char_Index(bold, code);
     }
     // The faces are read through their Unicode map: device code -> Unicode -> glyph.
-    int map = s_nCharmap.load(std::memory_order_relaxed);
+    int map = t_nThreadCharmap >= 0 ? t_nThreadCharmap : s_nCharmap.load(std::memory_order_relaxed);
     U32 u = map < 2 ? s_au16DeviceToUnicode[map][code & 0xFF] : (code & 0xFF);
     if (u == 0)
         return 0;
@@ -289,10 +291,12 @@ const FONT_DEF* const arialuni_size9_font_def_ptr = &arialuni_fonts[0][9];
 static void vBuildDeviceSetTables()
 {
     memset(s_au16DeviceToUnicode, 0, sizeof(s_au16DeviceToUnicode));
-    // The first row holding a code wins, as in the device-set conversion.
-    for (int r = UNICODE_TABLE_ROWS - 1; r >= 0; r--) {
+    // Set 1 holds each code once. Set 2 gives twelve codes both to a Latin
+    // letter none of its languages writes and to a Cyrillic one: the
+    // Cyrillic letter, the later row, is the glyph its map draws.
+    for (int r = 0; r < UNICODE_TABLE_ROWS; r++) {
         const UNICODE_TABLE_ROW& row = Unicode_Table_Hex[r];
-        if (row.u8FontSet1 != 0)
+        if (row.u8FontSet1 != 0 && s_au16DeviceToUnicode[0][row.u8FontSet1] == 0)
             s_au16DeviceToUnicode[0][row.u8FontSet1] = row.u16Unicode;
         if (row.u8FontSet2 != 0)
             s_au16DeviceToUnicode[1][row.u8FontSet2] = row.u16Unicode;
@@ -418,6 +422,13 @@ void G_TRUETYPE_vSelectFontSet(int nSelectSet)
 void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII)
 {
     s_bASCII = bASCII;
+}
+
+int G_TRUETYPE_nSetThreadFontSet(int nSet)
+{
+    const int before = t_nThreadCharmap;
+    t_nThreadCharmap = nSet == 0 || nSet == 1 ? nSet : -1;
+    return before;
 }
 
 int G_TRUETYPE_nGetCharmap(void)

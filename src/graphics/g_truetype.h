@@ -60,6 +60,11 @@ extern const FONT_DEF* const arialuni_size9_font_def_ptr;
 BOOLEAN G_TRUETYPE_bInit(void);
 void G_TRUETYPE_vSelectFontSet(int nSelectSet);
 void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII);
+// This thread reads 8-bit texts through the map of set nSet (0 or 1) rather
+// than the selected one, until called with -1; returns the previous setting.
+// Lets a text stored in the other variant draw right without touching the
+// map the other tasks draw through.
+int G_TRUETYPE_nSetThreadFontSet(int nSet);
 // The selected map of the re-encoded faces (0 device set 1, 1 device set 2).
 int G_TRUETYPE_nGetCharmap(void);
 

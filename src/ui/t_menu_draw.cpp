@@ -149,6 +149,17 @@ const ICON* FooterIcon(bool up, bool down)
     return down ? &Cvl_Tavro_Footer_Down : nullptr;
 }
 
+// The choice whose text a selection box shows as its value, else NULL.
+MENU_TEXT ShownChoice(const MENU_ITEM* it)
+{
+    if (it->control != M_SELECTION_BOX)
+        return nullptr;
+    const M_SELECTION_BOX_PARAMETERS& s = it->parameters.selectionBox;
+    if (s.pSelectionList == nullptr || s.CurSelection >= s.numberSelections)
+        return nullptr;
+    return s.pSelectionList[s.CurSelection];
+}
+
 // The choice icon of a selection box whose choices are icons.
 const ICON* ChoiceIcon(const MENU_ITEM* it)
 {
@@ -172,6 +183,7 @@ void Row(BITMAP* b, const MENU_ITEM* it, S32 X, S32 y, U32 W, S32 valueRight, S3
     if (withTitle)
         Put(b, t.text, titleX >= 0 ? titleX : X + 11, y + 32, C(35), Regular17());
     if (!Empty(it->value_string)) {
+        U_MENU_TextSetScope set(ShownChoice(it));
         S32 vw = (S32)Width(it->value_string, Bold17());
         Put(b, it->value_string, valueRight - vw, y + 8, C(241), Bold17());
     } else if (const ICON* ci = ChoiceIcon(it)) {
@@ -259,7 +271,11 @@ U32 T_MENU_u32FindMinMenuWidths(S16 n)
             continue;
         T_MENU_vUpdateDisplayStrings(it, FALSE);
         U32 t = Width(Title(it->pMenuTitle).text, Regular17());
-        U32 value = Width(it->value_string, Bold17());
+        U32 value = 0;
+        {
+            U_MENU_TextSetScope set(ShownChoice(it));
+            value = Width(it->value_string, Bold17());
+        }
         U32 top = t + 20 + value;
         U32 bottom = 0;
         switch (it->control) {
@@ -313,8 +329,10 @@ U32 T_MENU_u32FindMinMenuWidths(S16 n)
                 U32 h = Bold14()->u32Ascender;
                 for (U32 k = 0; k < s.numberSelections; k++) {
                     U32 cw = 0;
-                    if (s.pSelectionList != nullptr)
+                    if (s.pSelectionList != nullptr) {
+                        U_MENU_TextSetScope set(s.pSelectionList[k]);
                         cw = (Width(Title(s.pSelectionList[k]).text, Bold14()) + 4 + 1) & ~1u;
+                    }
                     else if (s.pSelectionIcons != nullptr && s.pSelectionIcons[k] != nullptr) {
                         cw = (U32)IconW(s.pSelectionIcons[k]) + 2;
                         h = (U32)IconH(s.pSelectionIcons[k]);
@@ -329,6 +347,7 @@ U32 T_MENU_u32FindMinMenuWidths(S16 n)
                     s_menu.minSelectorWidth = limit < 0 ? 0 : (U32)limit;
                 bottom = s_menu.minSelectorWidth + 2 * h + 28;
             } else {
+                U_MENU_TextSetScope set(ShownChoice(it));
                 bottom = Width(it->value_string, Regular17()) + 20;
             }
             break;
@@ -415,6 +434,7 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* b)
         break;
     }
     if (!Empty(it->value_string)) {
+        U_MENU_TextSetScope set(ShownChoice(it));
         U32 vw = Width(it->value_string, Regular17());
         Put(b, it->value_string, x + (S32)w - 10 - (S32)vw, y + 32, C(241), Bold17());
     }

@@ -2,6 +2,7 @@
 #include "ui/u_menu_draw.h"
 
 #include "core/h_items.h"
+#include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
 #include "graphics/g_box.h"
@@ -171,6 +172,7 @@ void U_MENU_vDrawControlSelectionBox(BITMAP* b, POINT p, U8 cur, const M_SELECTI
     S32 left = p.x;
     if (s->pSelectionList != nullptr && cur < s->numberSelections) {
         const char* t = Text(s->pSelectionList[cur]);
+        U_MENU_TextSetScope set(s->pSelectionList[cur]);
         tw = (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(t), Bold17());
         left = p.x + ((S32)w - tw) / 2;
         Put(b, t, left, y + 6, gCOLOR_pcolColorTable[35], Bold17());
@@ -373,4 +375,19 @@ void U_MENU_vDrawLeftRightAction(BITMAP* b, POINT p, const M_LEFT_RIGHT_ACTION_P
         Put(b, t, p.x + (S32)W - 13 - IconW(a) - tw, p.y + 5, white, font);
         Icon(b, a, p.x + (S32)W - 12 - IconW(a), p.y - 5);
     }
+}
+
+U_MENU_TextSetScope::U_MENU_TextSetScope(MENU_TEXT pText)
+{
+    const int set = pText != nullptr && !U_WSTRING_bIsUnicodeLanguage() ? U_LANGUAGE_nNameFontSet(pText) : -1;
+    if (set >= 0) {
+        m_nBefore = G_TRUETYPE_nSetThreadFontSet(set);
+        m_bSet = true;
+    }
+}
+
+U_MENU_TextSetScope::~U_MENU_TextSetScope()
+{
+    if (m_bSet)
+        G_TRUETYPE_nSetThreadFontSet(m_nBefore);
 }

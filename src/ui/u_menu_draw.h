@@ -35,3 +35,18 @@ void U_MENU_vDrawArrowUp(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);
 void U_MENU_vDrawArrowDown(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);
 // Filled columns of a slider tray of width W for v between min and max.
 S32 U_MENU_s32SliderFill(DB_DATA_TYPE v, DB_DATA_TYPE min, DB_DATA_TYPE max, DATA_FORMAT format, U32 u32Width);
+
+// While alive, this thread draws and measures the 8-bit slots of pText
+// through the device-set variant they are stored in when pText is a
+// language's own name, whatever the current language; other texts as usual.
+class U_MENU_TextSetScope {
+public:
+    explicit U_MENU_TextSetScope(MENU_TEXT pText);
+    ~U_MENU_TextSetScope();
+    U_MENU_TextSetScope(const U_MENU_TextSetScope&) = delete;
+    U_MENU_TextSetScope& operator=(const U_MENU_TextSetScope&) = delete;
+
+private:
+    int m_nBefore = -1;
+    bool m_bSet = false;
+};

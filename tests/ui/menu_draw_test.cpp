@@ -14,6 +14,7 @@
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
+#include "core/u_unicode.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
@@ -287,6 +288,102 @@ TEST_F(MenuDraw, CharacterVariantFollowsTheNewLanguage)
     H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL);
     Pump();
     H_DATABASE_vDeleteEntry(FCID_SLNS);
+}
+
+// The language list of the set-up menus: every language's own name.
+const MENU_TEXT kLanguageNames[] = {
+    &English, &Bulgarian, &Croatian, &Czech,      &Danish,    &Dutch,  &Estonian, &Finnish,
+    &French,  &German,    &Greek,    &Hungarian,  &Italian,   &Latvian, &Lithuanian, &Norwegian,
+    &Polish,  &Portuguese, &Russian, &Spanish,    &Swedish,   &Turkish,
+};
+
+// The pixels of a selector showing choice k, drawn into a cleared screen.
+std::vector<COLOR> SelectorPixels(BITMAP* bmp, U8 k)
+{
+    static const U32 values[22] = {};
+    M_SELECTION_BOX_PARAMETERS p{};
+    p.pSelectionList = kLanguageNames;
+    p.pSelectionValueArray = values;
+    p.numberSelections = 22;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 800; x++)
+            *G_BITMAP_pcolLogical(bmp, x, y) = 0;
+    U_MENU_vDrawControlSelectionBox(bmp, {200, 200}, k, &p, 400, 20, 0);
+    std::vector<COLOR> px;
+    for (int y = 190; y < 240; y++)
+        for (int x = 150; x < 650; x++)
+            px.push_back(*G_BITMAP_pcolLogical(bmp, x, y));
+    return px;
+}
+
+// Each name is drawn through the variant it is stored in, so it looks the
+// same whichever variant the current language reads its own texts through.
+TEST_F(MenuDraw, LanguageNamesLookTheSameInEveryLanguage)
+{
+    const U32 others[] = {LANGUAGE_BULGARIAN, LANGUAGE_CZECH, LANGUAGE_RUSSIAN};
+    for (U8 k = 0; k < 22; k++) {
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL);
+        Pump();
+        const std::vector<COLOR> english = SelectorPixels(bmp, k);
+        for (U32 lang : others) {
+            SCOPED_TRACE(::testing::Message() << "name " << (int)k << " in language " << lang);
+            H_DATABASE_bUpdateValueU32(FCID_SLNG, lang, P_NORMAL);
+            Pump();
+            EXPECT_TRUE(SelectorPixels(bmp, k) == english);
+        }
+    }
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL);
+    Pump();
+}
+
+// Each name is stored as its own spelling in the variant it is drawn
+// through, in every 8-bit slot; Czech keeps its caron.
+TEST(LanguageNames, EachNameIsItsOwnSpellingInItsVariant)
+{
+    const struct {
+        MENU_TEXT name;
+        std::u16string text;
+    } cases[] = {
+        {&Czech, u"\u010Ce\u0161tina"},
+        {&Bulgarian, u"\u0411\u044A\u043B\u0433\u0430\u0440\u0441\u043A\u0438"},
+        {&Russian, u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"},
+        {&Croatian, u"Hrvatski"},
+        {&Greek, u"E\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"},
+        {&Turkish, u"T\u00FCrk\u00E7e"},
+        {&Lithuanian, u"Lietuvi\u0173"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((*c.name)[LANGUAGE_ENGLISH_UNICODE] != nullptr ? (*c.name)[0] : "");
+        const int set = U_LANGUAGE_nNameFontSet(c.name);
+        ASSERT_GE(set, 0);
+        // A language whose texts are in that variant.
+        const U32 writer = set == FONT_SET_2 ? LANGUAGE_CROATIAN : LANGUAGE_ENGLISH;
+        std::u16string text = c.text;
+        char want[64];
+        U_UNICODE_vToCvl(want, reinterpret_cast<const UCHAR16*>(text.c_str()), sizeof want, writer);
+        for (U32 slot = 0; slot < 22; slot++)
+            EXPECT_STREQ((*c.name)[slot], want) << "slot " << slot;
+    }
+    EXPECT_EQ(U_LANGUAGE_nNameFontSet(&Language), -1);
+}
+
+// The quick-setup list with a language's name as the value of a row and in
+// its selector.
+TEST_F(MenuDraw, QuickSetupLanguageList)
+{
+    static U32 values[22];
+    for (U32 i = 0; i < 22; i++)
+        values[i] = i;
+    H_DATABASE_bUpdateValueU32(FCID_XSEL, 1, P_NORMAL); // the second name
+    H_DATABASE_bUpdateValueS32(FCID_XNUM, 3, P_NORMAL); // Czech
+    U_MENU_bRegisterQuickSelectorMenu(&Language, MENU_PRIORITY_1, FCID_XSEL, 22, kLanguageNames, values, M_BASIC);
+    U_MENU_bRegisterQuickSelectorMenu(&International_Mode, MENU_PRIORITY_2, FCID_XNUM, 22, kLanguageNames, values,
+                                      M_BASIC);
+    Pump();
+    T_MENU_vActivateQuickMenu();
+    Pump();
+    Draw();
+    ExpectMatchesReference("menu_quick_language");
 }
 
 TEST_F(MenuDraw, SubMenuRowsAndOpenChoiceList)

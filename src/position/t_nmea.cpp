@@ -50,9 +50,9 @@ BOOLEAN s_bDiagnosticMode;
 BOOLEAN s_bSavedSVGD;
 TIMER_INFO* s_pNMEATimer;
 
-void Default(FOURCHARID key, U32 value, U32 prio, DATA_TYPE type)
+void Default(FOURCHARID key, U32 value, U32 prio, DATA_TYPE type, const ARRAY_OF_STRING_PTRS* pText = nullptr)
 {
-    H_DATABASE_bUpdateEverythingU32(key, value, prio, type, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(key, value, prio, type, pText, DB_NEVER_EXPIRES);
 }
 
 void SendRate(S32 view)
@@ -350,7 +350,7 @@ void T_NMEA_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
     Default(FCID_SNGE, TRUE, prio, D_UNKNOWN);
     Default(FCID_SNNE, TRUE, prio, D_UNKNOWN);
     Default(FCID_SNTP, 0, prio, D_UNKNOWN);
-    Default(FCID_SVGD, FALSE, prio, D_UNKNOWN);
+    Default(FCID_SVGD, FALSE, prio, D_UNKNOWN, &GPS_Diagnostic_View); // its row in the Views tab
     Default(FCID_SGPP, ID_AUTO_SELECT, prio, D_UNKNOWN);
     Default(FCID_SNAM, 3, prio, D_UNKNOWN);
     Default(FCID_SLBL, TRUE, prio, D_UNKNOWN);

@@ -32,6 +32,7 @@
 #include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
+#include "ui/u_menu_icons.h"
 
 const MBOX mboxTaskMailboxes[STARTUP_RUN_SYSTEM_MAILBOXES] = {
     M_DISPLAY, M_KEYB, M_MENU,  M_NVRAM,      M_VIEWKEY, M_VIEW,    M_COM1A,       M_INLINETEST,
@@ -332,10 +333,10 @@ void VersionAgeAndDemo()
 
 void RegisterMenusAndSelfTest()
 {
-    U_MENU_bRegisterTab(&Views, SELECT_VIEWS_TAB_PRIORITY, nullptr, M_BASIC);
-    U_MENU_bRegisterTab(&Alarms, ALARM_TAB_PRIORITY, nullptr, M_ADVANCED);
-    U_MENU_bRegisterTab(&Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
-    U_MENU_bRegisterTab(&Accessories, ACCESSORY_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterTab(&Views, SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon, M_BASIC);
+    U_MENU_bRegisterTab(&Alarms, ALARM_TAB_PRIORITY, &Alarm_icon, M_ADVANCED);
+    U_MENU_bRegisterTab(&Setup, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
+    U_MENU_bRegisterTab(&Accessories, ACCESSORY_TAB_PRIORITY, &acc_icon, M_BASIC);
     RegisterLanguageSelector(false);
     if (!U_WSTRING_bIsUnicodeLanguage()) {
         U32 lang = 0;

@@ -2102,10 +2102,11 @@ void Handle(MsgHeader* msg)
         }
         T_MENU_vHandleKeys(k);
         MENU_ITEM* it = SelectedItem();
-        if (k->state == KEY_DOWN && it != nullptr && s_menu.activeMenu != NO_MENU) {
+        // Also without a selected item: a tab without items must show too.
+        if (k->state == KEY_DOWN && s_menu.activeMenu != NO_MENU) {
             BOOLEAN sideways = k->cursor == CURSOR_EAST || k->cursor == CURSOR_WEST;
-            if (it->control == M_SLIDER || it->control == M_SLIDER_IMMEDIATE ||
-                (it->control == M_SLIDER_VARIABLE_STEP && k->key == KEY_CURSOR && sideways))
+            if (it != nullptr && (it->control == M_SLIDER || it->control == M_SLIDER_IMMEDIATE ||
+                                  (it->control == M_SLIDER_VARIABLE_STEP && k->key == KEY_CURSOR && sideways)))
                 L_SEMA_Signal(SEMA_VIEW_UPDATE);
             else
                 T_VIEW_vRequestExpeditedViewUpdate();

@@ -234,9 +234,11 @@ BOOLEAN AddLayer(const MSG_REGISTER_LAYER* m)
             }
         }
     }
+    // A view whose flag has no name gets no row: the tab would show a blank one.
     if (bNewView) {
-        U_MENU_bRegisterMainSelectorMenu(rec->pString, &Views, (MENU_PRIORITY)rec->layer, rec->fcidDisplay, 2,
-                                         kHiddenVisible, kHiddenVisibleValues, M_BASIC);
+        if (rec->pString != nullptr)
+            U_MENU_bRegisterMainSelectorMenu(rec->pString, &Views, (MENU_PRIORITY)rec->layer, rec->fcidDisplay, 2,
+                                             kHiddenVisible, kHiddenVisibleValues, M_BASIC);
         ReportViewRegistration((U32)rec->layer, TRUE);
     }
     if (m->eLocation != SPLIT_FULL_WINDOW)
@@ -284,7 +286,8 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
             for (LAYER_ITEM* q = prev; q != nullptr; q = q->pSplit)
                 q->next = replacement;
         if (first->pSplit == nullptr && first->fcidDisplay != 0) {
-            U_MENU_bUnregisterMainMenuItem(first->pString, &Views);
+            if (first->pString != nullptr)
+                U_MENU_bUnregisterMainMenuItem(first->pString, &Views);
             ReportViewRegistration((U32)layer, FALSE);
         }
         removed = first;

@@ -388,3 +388,19 @@ TEST_F(NmeaTask, DetectionRecomputesTheCollisionValues)
 }
 
 } // namespace
+
+namespace {
+
+// The GPS diagnostic view's flag carries the name its Views-tab row shows.
+TEST_F(NmeaTask, DiagnosticViewFlagIsNamed)
+{
+    H_DATABASE_vDeleteEntry(FCID_SVGD);
+    T_NMEA_vSetDefaultSettings(TRUE);
+    BOOLEAN shown = TRUE, valid = FALSE;
+    DB_ATTRIBUTES attr = {};
+    ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID_SVGD, &shown, &valid, &attr));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(attr.ppcText, &GPS_Diagnostic_View);
+}
+
+} // namespace

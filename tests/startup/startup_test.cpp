@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/h_database.h"
@@ -24,6 +25,8 @@
 #include "startup/t_startup.h"
 #include "startup/t_startup_internal.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_menu.h"
+#include "ui/u_menu_icons.h"
 #include "startup/u_startup_art.h"
 
 namespace {
@@ -167,6 +170,26 @@ TEST_F(Startup, FirstStartCreatesTheHeaderItemsAndAsksTheSettingsTaskToKeepThem)
               (std::vector<FOURCHARID>{FCID_SMDL, FCID_CREV, FCID_SEDB, FCID_SEDU,
                                        FCID_SEIB, FCID_SEIU, FCID_SENB, FCID_SENU,
                                        FCID_SETB}));
+}
+
+// The four standard tabs, each with its picture: an unselected tab shows
+// only its picture.
+TEST_F(Startup, StandardTabsComeWithTheirIcons)
+{
+    ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr,
+                                                 DB_NEVER_EXPIRES));
+    Init(false);
+    std::vector<std::pair<S32, const ICON*>> tabs;
+    for (MsgHeader* m : keystest::Drain(M_MENU)) {
+        auto* t = reinterpret_cast<MSG_ADD_MENU_TAB*>(m);
+        if (t->header.Cmd == CMD_ID_REGISTER_MENU_TAB)
+            tabs.emplace_back((S32)t->priority, t->pTabIcon);
+        H_MEMORY_vFree(m);
+    }
+    EXPECT_EQ(tabs, (std::vector<std::pair<S32, const ICON*>>{{SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon},
+                                                               {ALARM_TAB_PRIORITY, &Alarm_icon},
+                                                               {SETUP_TAB_PRIORITY, &Setup_icon},
+                                                               {ACCESSORY_TAB_PRIORITY, &acc_icon}}));
 }
 
 TEST_F(Startup, ModelStoredAsZeroBecomes599AndIsWrittenBack)

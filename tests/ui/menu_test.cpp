@@ -20,6 +20,7 @@
 #include "ui/t_menu_internal.h"
 #include "ui/t_messagebox.h"
 #include "ui/t_messagebox_internal.h"
+#include "ui/t_view_internal.h"
 #include "ui/u_menu_draw.h"
 
 namespace {
@@ -498,6 +499,43 @@ TEST_F(LanguageModeTest, ConfirmWithoutNavigationTaskStillSwitchesTheSet)
     T_MESSAGEBOX_pHeadConf()->pNo();
     EXPECT_EQ(Get("SLNS"), 1u);
     EXPECT_TRUE(keystest::Drain(M_NAV).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The four standard tabs as the start-up task registers them, Alarms only for
+// advanced users: east and west step through the shown ones and wrap, and
+// each step is drawn, also onto a tab without items.
+TEST_F(MenuTest, EastAndWestVisitEveryShownTabInTurn)
+{
+    keystest::ManualClock clock;
+    U_MENU_bRegisterTab(&::Views, SELECT_VIEWS_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterTab(&::Alarms, ALARM_TAB_PRIORITY, nullptr, M_ADVANCED);
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterTab(&::Accessories, ACCESSORY_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Restore_Defaults, &::Setup, MENU_PRIORITY_1, Nothing, TRUE, M_BASIC);
+    Pump();
+    Key(KEY_MENU, KEY_DOWN);
+    ASSERT_EQ(T_MENU_eActiveMenu(), MAIN_MENU);
+    ASSERT_EQ(tmenu::s_menu.activeTab, SETUP_TAB_PRIORITY);
+    const struct {
+        CURSOR_POSITION cursor;
+        S32 tab;
+    } steps[] = {{CURSOR_EAST, SELECT_VIEWS_TAB_PRIORITY}, {CURSOR_EAST, ACCESSORY_TAB_PRIORITY},
+                 {CURSOR_EAST, SETUP_TAB_PRIORITY},        {CURSOR_WEST, ACCESSORY_TAB_PRIORITY},
+                 {CURSOR_WEST, SELECT_VIEWS_TAB_PRIORITY}, {CURSOR_WEST, SETUP_TAB_PRIORITY}};
+    for (const auto& s : steps) {
+        L_CLOCK_Advance(600);
+        tview::ResetState();
+        keystest::Signalled(SEMA_VIEW_UPDATE);
+        Key(KEY_CURSOR, KEY_DOWN, s.cursor);
+        EXPECT_TRUE(keystest::Signalled(SEMA_VIEW_UPDATE)) << "tab " << s.tab << " not drawn";
+        Key(KEY_CURSOR, KEY_UP, s.cursor);
+        EXPECT_EQ(tmenu::s_menu.activeTab, s.tab) << "after " << (int)s.cursor;
+        EXPECT_FALSE(T_MENU_bItemsHaveFocus());
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "card/t_capture.h"
 #include "ui/t_view.h"
 #include "ui/t_view_internal.h"
+#include "ui/u_menu.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -456,6 +457,43 @@ TEST_F(ViewTask, FactoryDefaultsLeaveTheDisplayFlagsAloneInSystemStatus)
         EXPECT_EQ(on, c.expect);
     }
     H_DATABASE_vDeleteEntry(flag);
+}
+
+// Each view with a display flag gets its Hidden/Visible row in the Views tab,
+// named by the flag's text; a flag without a text gets no blank row.
+TEST_F(ViewTask, ViewsTabRowOnlyForANamedFlag)
+{
+    constexpr MBOX kFakeMenu = 63;
+    H_DATABASE_vDeleteEntry(FCID_TMNU);
+    ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TMNU, kFakeMenu, P_NORMAL, D_MAILBOX, nullptr,
+                                                 DB_NEVER_EXPIRES));
+    Start();
+    const struct {
+        LAYER_ID layer;
+        FOURCHARID flag;
+        const ARRAY_OF_STRING_PTRS* text;
+    } cases[] = {{CHART_VIEW_PRIORITY, FCID_SVNA, &Chart_View}, {DIAGNOSTIC_GPS_CARTOGRAPHY, FCID_SVGD, nullptr}};
+    for (const auto& c : cases) {
+        H_DATABASE_vDeleteEntry(c.flag);
+        H_DATABASE_bUpdateEverythingBoolean(c.flag, TRUE, P_NORMAL, D_UNKNOWN, c.text, DB_NEVER_EXPIRES);
+        ASSERT_TRUE(Register(c.layer, USED_BY_NONE, User(c.layer, 5), SPLIT_FULL_WINDOW, 0, c.flag));
+        std::vector<const ARRAY_OF_STRING_PTRS*> rows;
+        for (MsgHeader* m : keystest::Drain(kFakeMenu)) {
+            auto* item = reinterpret_cast<MSG_ADD_MENU_ITEM*>(m);
+            if (item->header.Cmd == CMD_ID_REGISTER_MENU_ITEM && item->pTabName == &Views)
+                rows.push_back(item->descriptor.pMenuName);
+            H_MEMORY_vFree(m);
+        }
+        if (c.text != nullptr)
+            EXPECT_EQ(rows, std::vector<const ARRAY_OF_STRING_PTRS*>{c.text});
+        else
+            EXPECT_TRUE(rows.empty()) << rows.size() << " rows without a name";
+        ASSERT_TRUE(Unregister(c.layer));
+        for (MsgHeader* m : keystest::Drain(kFakeMenu))
+            H_MEMORY_vFree(m);
+        H_DATABASE_vDeleteEntry(c.flag);
+    }
+    H_DATABASE_vDeleteEntry(FCID_TMNU);
 }
 
 TEST(ViewGeometry, SplitPaneHelpers)

@@ -505,25 +505,14 @@ void DrawConf(BITMAP* pBitmap, MESSAGEBOX_CONF_NODE* n)
         return;
     }
     if (IsImageKind(n->eType)) {
-        // The statement lines run together into one wrapped text.
-        char joined[MESSAGEBOX_MAX_INPUT_LINES * (MESSAGEBOX_MAX_LINE_BYTES + 2)] = {};
-        for (U32 i = 0; i < n->u32NumberOfInputLines; i++) {
-            if (i > 0)
-                U_WSTRING_vAscii2UnicodeCat(joined, " ", sizeof joined);
-            U_WSTRING_vw_strncat(joined, n->apMultiLineStatement[i], sizeof joined, FALSE);
-        }
         JUSTIFICATION text = n->eType == MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE ? JUSTIFICATION_CENTER
                                                                                   : JUSTIFICATION_LEFT;
         JUSTIFICATION box = n->eType == MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE_LEFT_JUSTIFIED_SCREEN_WIDE
                                 ? JUSTIFICATION_SCREEN_CENTER
                                 : JUSTIFICATION_CENTER;
-        U_DIALOG_vDrawDialogWithConfirm(pBitmap, title, joined, Regular17(), n->pLeftChoice, n->pRightChoice, text,
-                                        box, n->pLeftChoice != nullptr, n->pRightChoice != nullptr, FALSE, 0);
-        if (n->pIcon != nullptr) {
-            DIALOG_BOX b = U_DIALOG_LastBox();
-            POINT at = {b.x + 12, b.y + b.h / 2 - (S32)G_ICON_u32GetHeight(n->pIcon) / 2};
-            G_ICON_vPut(pBitmap, n->pIcon, &at);
-        }
+        U_DIALOG_vDrawDialogWithFixedImage(pBitmap, title, n->apMultiLineStatement, n->u32NumberOfInputLines,
+                                           Regular17(), n->pLeftChoice, n->pRightChoice, text, box,
+                                           n->pLeftChoice != nullptr, n->pRightChoice != nullptr, FALSE, 0, n->pIcon);
         return;
     }
     const bool basic = n->eType == MESSAGE_BOX_TYPE_BASIC;

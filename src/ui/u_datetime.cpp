@@ -47,7 +47,7 @@ Field FieldOf(DATE_TIME_MENU_STATE s)
 
 void Click(BOOLEAN good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
-void Close()
+void CloseMenu()
 {
     s_bOpen = FALSE;
     U_VIEW_bUnRegisterLayer(DATETIME_MENU_LAYER);
@@ -76,7 +76,7 @@ void SaveAndClose()
     else
         // The user's own setting goes through even within an hour of the last.
         L_UTILS_nSetSysDateNow((U32)secs);
-    Close();
+    CloseMenu();
 }
 
 // Cursor up or down inside a field: one step with wrap-around.
@@ -137,7 +137,7 @@ BOOLEAN HandleCursor(CURSOR_POSITION dir)
         if (c.bConfirm) {
             c.bConfirm = FALSE;
             c.bDateTimeChanged = FALSE;
-            Close();
+            CloseMenu();
             return TRUE;
         }
         switch (c.eMenuState) {
@@ -200,7 +200,7 @@ BOOLEAN U_DATETIME_bHandleKeys(MSG_KEY_CHANGE* pMsg)
             c.bConfirm = TRUE;
             Click(TRUE);
         } else {
-            Close();
+            CloseMenu();
         }
     } else if (pMsg->key == KEY_CURSOR) {
         Click(HandleCursor(pMsg->cursor));

@@ -2,16 +2,19 @@
 // task's thread, which is what makes the static line buffers safe.
 #include "ui/u_dialog.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_line.h"
 #include "kernel/l_log.h"
+#include "ui/u_menu_icons.h"
 
 namespace {
 
@@ -20,6 +23,14 @@ constexpr U32 LINE_BUFFER = 204;
 constexpr U32 MAX_LINE_BYTES = 254; // the byte count of a line is a U8
 
 DIALOG_BOX s_lastBox = {0, 0, 0, 0};
+
+// The popup memory: while the text-message popup draws its generic dialog,
+// that dialog leaves its box here for the popup's own marks.
+struct PopupMemory {
+    BOOLEAN bActive;
+    S32 x, y, h;
+};
+PopupMemory s_popup = {FALSE, 0, 0, 0};
 
 COLOR Col(U32 index)
 {
@@ -233,11 +244,18 @@ void DrawChoices(BITMAP* bmp, S32 boxLeft, S32 lower, S32 W, const char* left, c
                  BOOLEAN bYes)
 {
     const FONT_DEF* f = Bold(17);
-    // The arrow icons are not among this build's icons; the texts carry the choice.
-    if (bNo)
+    U_MENU_ICONS_vInit();
+    if (bNo) {
+        POINT at = {boxLeft + 10, lower + 7};
+        G_ICON_vPut(bmp, &Cvl_Tavro_Action_Arrow_Left, &at);
         Put(bmp, left, boxLeft + 42, lower + 15, WHITE, f);
-    if (bYes && !IsEmpty(right))
-        Put(bmp, right, boxLeft + W - 42 - (S32)TextWidth(right, f), lower + 15, WHITE, f);
+    }
+    if (bYes) {
+        POINT at = {boxLeft + W - (S32)G_ICON_u32GetWidth(&Cvl_Tavro_Action_Arrow) - 10, lower + 7};
+        G_ICON_vPut(bmp, &Cvl_Tavro_Action_Arrow, &at);
+        if (!IsEmpty(right))
+            Put(bmp, right, boxLeft + W - 42 - (S32)TextWidth(right, f), lower + 15, WHITE, f);
+    }
 }
 
 void Heights(U16 n, BOOLEAN bChoice, U32 heightOverride, S32& M, S32& T)
@@ -266,6 +284,63 @@ void Heights(U16 n, BOOLEAN bChoice, U32 heightOverride, S32& M, S32& T)
         M = 34 * n + 49;
         T = 30;
     }
+}
+
+// Lower edge of a box of height H by its justification; the screen-centred
+// box also takes the whole width (*pX0 = 0).
+S32 LowerEdge(JUSTIFICATION eBox, S32 bmpH, S32 H, S32* pX0)
+{
+    switch (eBox) {
+    case JUSTIFICATION_TOP:
+        return bmpH - H;
+    case JUSTIFICATION_BOTTOM:
+        return 0;
+    case JUSTIFICATION_SCREEN_CENTER:
+        *pX0 = 0;
+        return (bmpH - H) / 2;
+    case JUSTIFICATION_BT_SCAN_SPECIAL:
+        return bmpH - H - 40;
+    default:
+        return (bmpH - H) / 2;
+    }
+}
+
+// Wraps a text and appends its lines to a list of n lines; returns the new count.
+U16 AppendLines(const char* text, LINEOFTEXT* lines, U16 n, const FONT_DEF* font, U32 width, BOOLEAN indent)
+{
+    static LINEOFTEXT more[DIALOG_MAX_LINES];
+    const U16 got = U_DIALOG_u16ExtractTextIntoLines(text, more, font, (U16)width, indent);
+    for (U16 i = 0; i < got && n < DIALOG_MAX_LINES; i++)
+        lines[n++] = more[i];
+    return n;
+}
+
+bool IsRegular14(const FONT_DEF* font)
+{
+    return font == myriad_pro_size14_font_def_ptr || font == arialuni_size14_font_def_ptr;
+}
+
+const FONT_DEF* Regular(U32 size)
+{
+    const BOOLEAN wide = U_WSTRING_bIsUnicodeLanguage();
+    if (size == 14)
+        return wide ? arialuni_size14_font_def_ptr : myriad_pro_size14_font_def_ptr;
+    return wide ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
+}
+
+// Places a box of width W centred between spanL and the bitmap's right edge
+// (clip right below 800 ends the span there), kept clear of the screen's
+// sides as pane dialogs are.
+S32 PaneLeft(S32 spanL, S32 spanR, S32 W, S32 clipLeft)
+{
+    S32 left = spanL + (spanR - spanL + 1 - W) / 2;
+    if (clipLeft > 0) {
+        if (left + W > 764.84375)
+            left = (S32)(764.84375 - W);
+    } else if (left < 35.15625) {
+        left = 35;
+    }
+    return left;
 }
 
 } // namespace
@@ -403,6 +478,8 @@ void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT
     }
     DrawChoices(pBitmap, left, lower, W, pLeftText, pRightText, bNoOption, bYesOption);
     s_lastBox = {left, lower, frameW, H};
+    if (s_popup.bActive)
+        s_popup = {TRUE, left, lower, H};
 }
 
 void U_DIALOG_vDrawDialog(BITMAP* pBitmap, const char* pText, const FONT_DEF* pFont, const ICON* pLeftIcon,
@@ -724,4 +801,232 @@ void U_DIALOG_vDrawLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, c
 DIALOG_BOX U_DIALOG_LastBox(void)
 {
     return s_lastBox;
+}
+
+void U_DIALOG_vDrawGenericDialogWithImage(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT* pLines, U32 u32BoxWidth,
+                                          const FONT_DEF* pFont, const char* pLeftText, const char* pRightText,
+                                          JUSTIFICATION eText, JUSTIFICATION eBox, BOOLEAN bNoOption,
+                                          BOOLEAN bYesOption, U16 u16Lines, BOOLEAN bTrailer, U32 u32WidthOverride,
+                                          U32 u32ExtraLeftMargin, U32 u32HeightOverride, const ICON* pPicture)
+{
+    const S32 n = u16Lines > DIALOG_MAX_LINES ? (S32)DIALOG_MAX_LINES : (S32)u16Lines;
+    const bool small = IsRegular14(pFont);
+    const S32 lineH = small ? 19 : 23, gap = small ? 8 : 11, firstBuf = small ? 44 : 40;
+    const S32 c = (n - 1) * gap + n * lineH;
+    const bool choice = bNoOption || bYesOption;
+    S32 M, T;
+    if (choice) {
+        M = c < 29 ? 80 : c + 51;
+        T = n > 1 ? 14 : (small ? 16 : 22);
+        if (u32HeightOverride != 0)
+            M = (S32)u32HeightOverride;
+    } else if (n == 1) {
+        M = 112;
+        T = firstBuf;
+    } else if (n == 2) {
+        M = 112;
+        T = small ? 32 : 21;
+    } else if (n == 0) {
+        M = 80;
+        T = 30;
+    } else {
+        M = c < 52 ? 112 : c + 60;
+        T = 30;
+    }
+    if (pPicture != nullptr)
+        M += (S32)G_ICON_u32GetHeight(pPicture) + 37;
+    const S32 H = M + 16 + (pTitle != nullptr ? 39 : 0) + (bTrailer ? 39 : 0);
+    const S32 bmpW = pBitmap->pixels_wide;
+    S32 X0 = 0;
+    const S32 lower = LowerEdge(eBox, pBitmap->pixels_high, H, &X0);
+    const S32 W = (S32)u32BoxWidth;
+    const S32 frameW = u32WidthOverride != 0 ? (S32)u32WidthOverride : W;
+    if (frameW > bmpW - X0)
+        X0 = 0;
+    const S32 left = X0 + (bmpW - X0 - frameW) / 2;
+    POINT at = {left, lower};
+    U_DIALOG_vDrawBorderAndTitle(pBitmap, &at, pTitle, JUSTIFICATION_CENTER, frameW, H, M, bTrailer);
+    const BOOLEAN wide = U_WSTRING_bIsUnicodeLanguage();
+    for (S32 k = 0; k < n && pLines != nullptr; k++) {
+        const S32 y = lower + M - T - k * gap - (k + 1) * lineH + 8;
+        const S32 x = LineX(pLines[k], eText, left, W, (S32)u32ExtraLeftMargin);
+        if (!pLines[k].bIndent) {
+            PutLine(pBitmap, pLines[k], x, y, WHITE, pFont);
+            continue;
+        }
+        // A continuation line is set in by three blanks.
+        static char buf[LINE_BUFFER + 8];
+        const U32 lead = wide ? 6 : 3;
+        for (U32 i = 0; i < lead; i++)
+            buf[i] = wide && i % 2 == 0 ? 0 : ' ';
+        CopyLine(buf + lead, sizeof buf - lead, pLines[k].pcStartOfText, pLines[k].u8NumberOfCharsInLine);
+        Put(pBitmap, buf, x, y, WHITE, pFont);
+    }
+    if (pPicture != nullptr) {
+        POINT p = {left + (frameW - (S32)G_ICON_u32GetWidth(pPicture)) / 2, lower + (choice ? 59 : 44)};
+        G_ICON_vPut(pBitmap, pPicture, &p);
+    }
+    DrawChoices(pBitmap, left, lower, W, pLeftText, pRightText, bNoOption, bYesOption);
+    s_lastBox = {left, lower, frameW, H};
+}
+
+void U_DIALOG_vDraw2SentenceDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pText1,
+                                              const char* pText2, const FONT_DEF* pFont, const char* pLeftText,
+                                              const char* pRightText, JUSTIFICATION eText, JUSTIFICATION eBox,
+                                              BOOLEAN bNoOption, BOOLEAN bYesOption)
+{
+    static LINEOFTEXT lines[DIALOG_MAX_LINES];
+    U16 n = AppendLines(pText1, lines, 0, pFont, 326, FALSE);
+    n = AppendLines(pText2, lines, n, pFont, 326, FALSE);
+    U_DIALOG_vDrawGenericDialog(pBitmap, pTitle, lines, 420, pFont, pLeftText, pRightText, eText, eBox, bNoOption,
+                                bYesOption, n, FALSE, 0, 0, 0);
+}
+
+void U_DIALOG_vDrawTwoInstructionDialogWithIconAndConfirm(BITMAP* pBitmap, const char* pTitle, const ICON* pIcon,
+                                                          const char* pText1, const char* pText2,
+                                                          const FONT_DEF* pFont, const char* pLeftText,
+                                                          const char* pRightText, JUSTIFICATION eText,
+                                                          JUSTIFICATION eBox, BOOLEAN bNoOption, BOOLEAN bYesOption,
+                                                          U32 u32Width, U32 u32Height)
+{
+    static LINEOFTEXT lines[DIALOG_MAX_LINES];
+    const S32 iconW = pIcon != nullptr ? (S32)G_ICON_u32GetWidth(pIcon) : 0;
+    const S32 wrap = (S32)u32Width - iconW - 94;
+    const U32 wrapW = wrap > 0 ? (U32)wrap : 1;
+    U16 n = AppendLines(pText1, lines, 0, pFont, wrapW, FALSE);
+    if (n < DIALOG_MAX_LINES) {
+        static const char blank[2] = {0, 0};
+        lines[n++] = {blank, 0, 0, FALSE};
+    }
+    n = AppendLines(pText2, lines, n, pFont, wrapW, FALSE);
+    U_DIALOG_vDrawGenericDialog(pBitmap, pTitle, lines, u32Width, pFont, pLeftText, pRightText, eText, eBox,
+                                bNoOption, bYesOption, n, FALSE, 0, (U32)iconW, u32Height);
+    if (pIcon != nullptr) {
+        POINT at = {(pBitmap->pixels_wide - (S32)u32Width) / 2 + 8,
+                    (pBitmap->pixels_high - (S32)G_ICON_u32GetHeight(pIcon)) / 2};
+        G_ICON_vPut(pBitmap, pIcon, &at);
+    }
+}
+
+void U_DIALOG_vDrawDialogWithFixedImage(BITMAP* pBitmap, const char* pTitle, const char* const* ppTexts,
+                                        U32 u32Texts, const FONT_DEF* pFont, const char* pLeftText,
+                                        const char* pRightText, JUSTIFICATION eText, JUSTIFICATION eBox,
+                                        BOOLEAN bNoOption, BOOLEAN bYesOption, BOOLEAN bTrailer,
+                                        U32 u32WidthOverride, const ICON* pPicture)
+{
+    static LINEOFTEXT lines[DIALOG_MAX_LINES];
+    const U32 iconBox = pPicture != nullptr ? G_ICON_u32GetWidth(pPicture) + 94 : 0;
+    U32 box = iconBox > 420 ? iconBox : 420;
+    const BOOLEAN indent = eText == JUSTIFICATION_LEFT;
+    auto wrapAll = [&](U32 width, const FONT_DEF* font) {
+        U16 n = 0;
+        for (U32 i = 0; i < u32Texts && ppTexts != nullptr; i++)
+            n = AppendLines(ppTexts[i], lines, n, font, width, indent);
+        return n;
+    };
+    const FONT_DEF* font = pFont;
+    U16 n = wrapAll(box - 94, font);
+    if (n >= 3) {
+        // Long texts get a wider box, and beyond three lines a smaller face.
+        if (n > 3)
+            font = Regular(14);
+        n = wrapAll(box + 106, font);
+        box += 200;
+    }
+    U_DIALOG_vDrawGenericDialogWithImage(pBitmap, pTitle, lines, box, font, pLeftText, pRightText, eText, eBox,
+                                         bNoOption, bYesOption, n, bTrailer, u32WidthOverride, 0, 0, pPicture);
+}
+
+void U_DIALOG_vDraw2SentenceLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pText1,
+                                                   const char* pText2, const FONT_DEF* pFont, const char* pLeftText,
+                                                   const char* pRightText, JUSTIFICATION eText, JUSTIFICATION eBox,
+                                                   BOOLEAN bNoOption, BOOLEAN bYesOption, BOOLEAN bTrailer,
+                                                   U32 u32WidthOverride, S32 s32ClipLeft)
+{
+    static LINEOFTEXT lines[DIALOG_MAX_LINES];
+    S32 W = 94;
+    U32 wrap = 0;
+    if (pTitle != nullptr) {
+        W = 320;
+        wrap = 226;
+    } else if (!IsEmpty(pText1)) {
+        const U32 w = TextWidth(pText1, pFont);
+        W = w > 381 ? 320 : (S32)w + 94;
+        wrap = w > 381 ? 226 : w;
+    }
+    U16 n = 0;
+    if (wrap > 0) {
+        n = AppendLines(pText1, lines, 0, pFont, wrap, FALSE);
+        n = AppendLines(pText2, lines, n, pFont, wrap, FALSE);
+    }
+    S32 M, T;
+    Heights(n, bNoOption || bYesOption, 0, M, T);
+    const S32 H = M + 16 + (pTitle != nullptr ? 39 : 0) + (bTrailer ? 39 : 0);
+    const S32 bmpW = pBitmap->pixels_wide;
+    S32 X0 = 0;
+    const S32 lower =
+        LowerEdge(eBox == JUSTIFICATION_BT_SCAN_SPECIAL ? JUSTIFICATION_CENTER : eBox, pBitmap->pixels_high, H, &X0);
+    S32 left, frameW = W;
+    if (u32WidthOverride != 0) {
+        frameW = (S32)u32WidthOverride;
+        left = s32ClipLeft + (bmpW - s32ClipLeft - frameW) / 2;
+        if (left < s32ClipLeft)
+            left = s32ClipLeft + 4;
+    } else {
+        left = PaneLeft(s32ClipLeft, bmpW - 1, W, s32ClipLeft);
+    }
+    POINT at = {left, lower};
+    U_DIALOG_vDrawBorderAndTitle(pBitmap, &at, pTitle, JUSTIFICATION_CENTER, frameW, H, M, bTrailer);
+    for (U16 k = 0; k < n; k++)
+        PutLine(pBitmap, lines[k], LineX(lines[k], eText, left, W, 0), lower + M - T - 15 - 34 * k, WHITE, pFont);
+    DrawChoices(pBitmap, left, lower, W, pLeftText, pRightText, bNoOption, bYesOption);
+    s_lastBox = {left, lower, frameW, H};
+}
+
+void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT* pLines, U8 u8Lines,
+                                const FONT_DEF* pFont, U32 u32Arrow, U32 u32Messages, BOOLEAN bAttachment)
+{
+    (void)bAttachment; // the message and attachment pictures are not among this build's icons
+    const BOOLEAN wide = U_WSTRING_bIsUnicodeLanguage();
+    const U32 unit = wide ? 2 : 1;
+    // A title wider than 210 pixels keeps 17 characters and gets "...",
+    // counted in characters of either kind so a wide title stays whole.
+    static char title[2 * (17 + 3) + 2];
+    const char* shownTitle = pTitle;
+    if (!IsEmpty(pTitle) && TextWidth(pTitle, Bold(19)) > 210) {
+        const U32 chars = wide ? U_WSTRING_u32w_strlen(pTitle, TRUE) : (U32)strlen(pTitle);
+        const U32 keep = chars < 17 ? chars : 17;
+        memset(title, 0, sizeof title);
+        memcpy(title, pTitle, keep * unit);
+        U_WSTRING_vAscii2UnicodeCat(title, "...", 0);
+        shownTitle = title;
+    }
+    static char more[128];
+    memset(more, 0, sizeof more);
+    if (u32Messages >= 2) {
+        char count[16];
+        snprintf(count, sizeof count, "(%u) ", (unsigned)(u32Messages - 1));
+        U_WSTRING_vAscii2UnicodeCat(more, count, 0);
+        const char* word = More[nCurrentLanguage()];
+        const U32 room = (U32)sizeof more - (wide ? 2 * U_WSTRING_u32w_strlen(more, TRUE) : (U32)strlen(more)) - 2;
+        const U32 bytes = wide ? 2 * U_WSTRING_u32w_strlen(word, TRUE) : (U32)strlen(word);
+        if (bytes <= room)
+            memcpy(more + (sizeof more - 2 - room), word, bytes);
+    }
+    const U16 n = pLines == nullptr ? 0 : (u8Lines > 6 ? 6 : u8Lines);
+    s_popup = {TRUE, 0, 0, 0};
+    U_DIALOG_vDrawGenericDialog(pBitmap, shownTitle, pLines, 420, pFont, Close[nCurrentLanguage()], more,
+                                JUSTIFICATION_LEFT, JUSTIFICATION_CENTER, TRUE, u32Messages >= 2 ? TRUE : FALSE, n,
+                                FALSE, 0, 0, 0);
+    const PopupMemory box = s_popup;
+    s_popup.bActive = FALSE;
+    if (u32Arrow >= 1 && u32Arrow <= 3) {
+        Line(pBitmap, Col(35), box.x + 16, box.y + 69, box.x + 404, box.y + 69);
+        U_MENU_ICONS_vInit();
+        const ICON* arrow = u32Arrow == 1   ? &Cvl_Tavro_Footer_Up
+                            : u32Arrow == 2 ? &Cvl_Tavro_Footer_Down
+                                            : &Cvl_Tavro_Footer_Both;
+        POINT at = {box.x + (420 - (S32)G_ICON_u32GetWidth(arrow)) / 2, box.y + 45};
+        G_ICON_vPut(pBitmap, arrow, &at);
+    }
 }

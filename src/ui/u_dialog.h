@@ -68,6 +68,41 @@ void U_DIALOG_vDrawLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, c
                                           S32 s32ClipLeft, S32 s32ClipRight, const ICON* pStatementIcon,
                                           const ICON* pLeftIcon, const ICON* pRightIcon);
 
+// The generic dialog with a picture under its lines.
+void U_DIALOG_vDrawGenericDialogWithImage(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT* pLines, U32 u32BoxWidth,
+                                          const FONT_DEF* pFont, const char* pLeftText, const char* pRightText,
+                                          JUSTIFICATION eText, JUSTIFICATION eBox, BOOLEAN bNoOption,
+                                          BOOLEAN bYesOption, U16 u16Lines, BOOLEAN bTrailer, U32 u32WidthOverride,
+                                          U32 u32ExtraLeftMargin, U32 u32HeightOverride, const ICON* pPicture);
+// Two texts one after the other.
+void U_DIALOG_vDraw2SentenceDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pText1,
+                                              const char* pText2, const FONT_DEF* pFont, const char* pLeftText,
+                                              const char* pRightText, JUSTIFICATION eText, JUSTIFICATION eBox,
+                                              BOOLEAN bNoOption, BOOLEAN bYesOption);
+// An icon at the left, two texts separated by a blank line.
+void U_DIALOG_vDrawTwoInstructionDialogWithIconAndConfirm(BITMAP* pBitmap, const char* pTitle, const ICON* pIcon,
+                                                          const char* pText1, const char* pText2,
+                                                          const FONT_DEF* pFont, const char* pLeftText,
+                                                          const char* pRightText, JUSTIFICATION eText,
+                                                          JUSTIFICATION eBox, BOOLEAN bNoOption, BOOLEAN bYesOption,
+                                                          U32 u32Width, U32 u32Height);
+// The texts of the array wrapped into one list, with a picture under them.
+void U_DIALOG_vDrawDialogWithFixedImage(BITMAP* pBitmap, const char* pTitle, const char* const* ppTexts,
+                                        U32 u32Texts, const FONT_DEF* pFont, const char* pLeftText,
+                                        const char* pRightText, JUSTIFICATION eText, JUSTIFICATION eBox,
+                                        BOOLEAN bNoOption, BOOLEAN bYesOption, BOOLEAN bTrailer,
+                                        U32 u32WidthOverride, const ICON* pPicture);
+// The pane dialog with two texts.
+void U_DIALOG_vDraw2SentenceLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pText1,
+                                                   const char* pText2, const FONT_DEF* pFont, const char* pLeftText,
+                                                   const char* pRightText, JUSTIFICATION eText, JUSTIFICATION eBox,
+                                                   BOOLEAN bNoOption, BOOLEAN bYesOption, BOOLEAN bTrailer,
+                                                   U32 u32WidthOverride, S32 s32ClipLeft);
+// A phone text message: at most 6 lines, "Close" and, with further
+// messages, "(n) More"; u32Arrow 1 to 3 shows a scroll arrow.
+void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT* pLines, U8 u8Lines,
+                                const FONT_DEF* pFont, U32 u32Arrow, U32 u32Messages, BOOLEAN bAttachment);
+
 // Geometry of the last box drawn by the generic dialog (tests and the
 // popup memory): lower-left corner and size.
 typedef struct tag_DIALOG_BOX {

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
+#include "graphics/g_bitmap.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "keys_support.h"
@@ -157,6 +160,171 @@ TEST_F(Dialog, LocalDialogStaysInsideItsPane)
                                          JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0, 0, 200, nullptr, nullptr,
                                          nullptr);
     EXPECT_EQ(U_DIALOG_LastBox().x, 35);
+}
+
+// A plain picture of one colour, w by h.
+struct Picture {
+    std::vector<U8> rgba;
+    ICON icon;
+    Picture(S32 w, S32 h, U8 r, U8 g, U8 b) : rgba((size_t)w * h * 4)
+    {
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = r;
+            rgba[i + 1] = g;
+            rgba[i + 2] = b;
+            rgba[i + 3] = 255;
+        }
+        icon = {rgba.data(), nullptr, w, h, ICON_PNG_IMAGE32, (U32)rgba.size(), 0};
+    }
+};
+
+COLOR At(BITMAP* bmp, S32 x, S32 y)
+{
+    return *G_BITMAP_pcolLogical(bmp, x, y);
+}
+
+std::vector<COLOR> Screen(BITMAP* bmp)
+{
+    std::vector<COLOR> px;
+    for (S32 y = 0; y < 480; y++)
+        for (S32 x = 0; x < 800; x++)
+            px.push_back(At(bmp, x, y));
+    return px;
+}
+
+// Message heights of the picture dialog: by the line metrics of the font,
+// plus the picture's height and 37.
+TEST_F(Dialog, PictureDialogHeights)
+{
+    LINEOFTEXT lines[DIALOG_MAX_LINES];
+    std::string five = "a\\n b\\n c\\n d\\n e";
+    const U16 n5 = U_DIALOG_u16ExtractTextIntoLines(five.c_str(), lines, font, 300, FALSE);
+    ASSERT_EQ(n5, 5);
+    Picture pic(40, 20, 0, 255, 0);
+    const FONT_DEF* small = myriad_pro_size14_font_def_ptr;
+    const struct {
+        const FONT_DEF* font;
+        U16 n;
+        bool choice;
+        const ICON* picture;
+        S32 height;
+    } cases[] = {
+        {font, 1, false, nullptr, 112 + 16},
+        {font, 0, false, nullptr, 80 + 16},
+        {font, 5, true, nullptr, (4 * 11 + 5 * 23) + 51 + 16},
+        {small, 5, true, nullptr, (4 * 8 + 5 * 19) + 51 + 16},
+        {font, 3, false, nullptr, (2 * 11 + 3 * 23) + 60 + 16},
+        {font, 1, true, &pic.icon, 80 + 20 + 37 + 16},
+    };
+    for (const auto& c : cases) {
+        U_DIALOG_vDrawGenericDialogWithImage(bmp, nullptr, lines, 420, c.font, "No", "Yes", JUSTIFICATION_CENTER,
+                                             JUSTIFICATION_CENTER, c.choice, c.choice, c.n, FALSE, 0, 0, 0,
+                                             c.picture);
+        EXPECT_EQ(U_DIALOG_LastBox().h, c.height) << "lines " << c.n;
+        EXPECT_EQ(U_DIALOG_LastBox().w, 420);
+    }
+}
+
+// The fixed-image dialog of the image message boxes: 420 wide (or the
+// picture's width + 94), wider for three lines and more, the picture under
+// the text and above the choices.
+TEST_F(Dialog, FixedImageDialogWidthAndPicture)
+{
+    Picture pic(60, 30, 0, 255, 0);
+    const char* one[] = {"Insert the card"};
+    U_DIALOG_vDrawDialogWithFixedImage(bmp, "Title", one, 1, font, "Cancel", "OK", JUSTIFICATION_CENTER,
+                                       JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0, &pic.icon);
+    DIALOG_BOX b = U_DIALOG_LastBox();
+    EXPECT_EQ(b.w, 420);
+    EXPECT_EQ(b.h, 80 + 30 + 37 + 16 + 39);
+    EXPECT_EQ(At(bmp, b.x + (420 - 60) / 2 + 5, b.y + 59 + 5), 0x07E0); // the picture, above the choices
+
+    Picture wide(400, 10, 0, 0, 255);
+    U_DIALOG_vDrawDialogWithFixedImage(bmp, nullptr, one, 1, font, nullptr, nullptr, JUSTIFICATION_CENTER,
+                                       JUSTIFICATION_CENTER, FALSE, FALSE, FALSE, 0, &wide.icon);
+    EXPECT_EQ(U_DIALOG_LastBox().w, 494);
+    EXPECT_EQ(At(bmp, U_DIALOG_LastBox().x + 47 + 5, U_DIALOG_LastBox().y + 44 + 5), 0x001F);
+
+    const char* three[] = {"Line one", "Line two", "Line three"};
+    U_DIALOG_vDrawDialogWithFixedImage(bmp, nullptr, three, 3, font, nullptr, nullptr, JUSTIFICATION_LEFT,
+                                       JUSTIFICATION_CENTER, FALSE, FALSE, FALSE, 0, nullptr);
+    EXPECT_EQ(U_DIALOG_LastBox().w, 620);
+    // Beyond three lines the 14-point face: 19-pixel lines 8 apart.
+    const char* four[] = {"Line one", "Line two", "Line three", "Line four"};
+    U_DIALOG_vDrawDialogWithFixedImage(bmp, nullptr, four, 4, font, nullptr, nullptr, JUSTIFICATION_LEFT,
+                                       JUSTIFICATION_CENTER, FALSE, FALSE, FALSE, 0, nullptr);
+    EXPECT_EQ(U_DIALOG_LastBox().w, 620);
+    EXPECT_EQ(U_DIALOG_LastBox().h, (3 * 8 + 4 * 19) + 60 + 16);
+}
+
+TEST_F(Dialog, TwoSentencesAndTwoInstructions)
+{
+    U_DIALOG_vDraw2SentenceDialogWithConfirm(bmp, nullptr, "First text", "Second text", font, "No", "Yes",
+                                             JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE, TRUE);
+    EXPECT_EQ(U_DIALOG_LastBox().w, 420);
+    EXPECT_EQ(U_DIALOG_LastBox().h, 34 * 2 + 40 + 16); // one line each
+
+    Picture pic(50, 40, 255, 0, 0);
+    U_DIALOG_vDrawTwoInstructionDialogWithIconAndConfirm(bmp, "Title", &pic.icon, "Step one", "Step two", font, "No",
+                                                         "Yes", JUSTIFICATION_LEFT, JUSTIFICATION_CENTER, TRUE, TRUE,
+                                                         500, 200);
+    EXPECT_EQ(U_DIALOG_LastBox().w, 500);
+    EXPECT_EQ(U_DIALOG_LastBox().h, 200 + 16 + 39); // the given height
+    EXPECT_EQ(At(bmp, (800 - 500) / 2 + 8 + 3, (480 - 40) / 2 + 3), 0xF800);
+}
+
+TEST_F(Dialog, TwoSentencePaneDialogStaysInItsPane)
+{
+    U_DIALOG_vDraw2SentenceLocalDialogWithConfirm(bmp, "Title", "One", "Two", font, "No", "Yes",
+                                                  JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0,
+                                                  600);
+    EXPECT_EQ(U_DIALOG_LastBox().w, 320);
+    EXPECT_LE(U_DIALOG_LastBox().x + U_DIALOG_LastBox().w, 765);
+    EXPECT_EQ(U_DIALOG_LastBox().h, 34 * 2 + 40 + 16 + 39);
+    U_DIALOG_vDraw2SentenceLocalDialogWithConfirm(bmp, nullptr, "One", "Two", font, "No", "Yes",
+                                                  JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 700,
+                                                  300);
+    EXPECT_EQ(U_DIALOG_LastBox().x, 304); // would start left of the pane
+    EXPECT_EQ(U_DIALOG_LastBox().w, 700);
+}
+
+// The text-message popup: 420 wide, at most six lines, "Close" and
+// "(n) More", the scroll arrow's rule at 69 above its lower edge.
+TEST_F(Dialog, TextMessagePopup)
+{
+    LINEOFTEXT lines[DIALOG_MAX_LINES];
+    const U16 n = U_DIALOG_u16ExtractTextIntoLines("1\\n 2\\n 3\\n 4\\n 5\\n 6\\n 7\\n 8", lines, font, 300, FALSE);
+    ASSERT_EQ(n, 8);
+    U_DIALOG_vDrawTextMsgPopup(bmp, "Anna", lines, (U8)n, font, 2, 3, FALSE);
+    DIALOG_BOX b = U_DIALOG_LastBox();
+    EXPECT_EQ(b.w, 420);
+    EXPECT_EQ(b.h, 34 * 6 + 40 + 16 + 39);
+    EXPECT_EQ(At(bmp, b.x + 200, b.y + 69), gCOLOR_pcolColorTable[35]);
+    // Without an arrow code no rule.
+    U_DIALOG_vDrawTextMsgPopup(bmp, "Anna", lines, 1, font, 0, 1, FALSE);
+    EXPECT_EQ(U_DIALOG_LastBox().h, 80 + 16 + 39);
+    EXPECT_NE(At(bmp, U_DIALOG_LastBox().x + 200, U_DIALOG_LastBox().y + 69), gCOLOR_pcolColorTable[35]);
+}
+
+// A long title keeps 17 characters and ends in "...", in either kind of text.
+TEST_F(Dialog, TextMessagePopupCutsALongTitleByCharacters)
+{
+    LINEOFTEXT lines[DIALOG_MAX_LINES];
+    const char* title = "A very long sender name that goes on";
+    U_DIALOG_vDrawTextMsgPopup(bmp, title, lines, 0, font, 0, 1, FALSE);
+    std::vector<COLOR> cut = Screen(bmp);
+    U_DIALOG_vDrawTextMsgPopup(bmp, "A very long sende...", lines, 0, font, 0, 1, FALSE);
+    EXPECT_TRUE(Screen(bmp) == cut);
+
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    char wide[128] = {};
+    U_WSTRING_vAscii2Unicode(wide, title, sizeof wide, TRUE);
+    U_DIALOG_vDrawTextMsgPopup(bmp, wide, lines, 0, arialuni_size17_font_def_ptr, 0, 2, FALSE);
+    std::vector<COLOR> wideCut = Screen(bmp);
+    char expect[128] = {};
+    U_WSTRING_vAscii2Unicode(expect, "A very long sende...", sizeof expect, TRUE);
+    U_DIALOG_vDrawTextMsgPopup(bmp, expect, lines, 0, arialuni_size17_font_def_ptr, 0, 2, FALSE);
+    EXPECT_TRUE(Screen(bmp) == wideCut);
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_wstring.h"
+#include "graphics/g_bitmap.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
@@ -18,6 +20,7 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/t_messagebox.h"
+#include "ui/u_dialog.h"
 #include "ui/t_messagebox_internal.h"
 #include "ui/u_keyboard.h"
 
@@ -316,6 +319,27 @@ TEST_F(MessageBox, ImageBoxKeepsItsLinesEachCutToALineAndTheFirstAsStatement)
     EXPECT_EQ(n->u32NumberOfInputLines, 1u);
     EXPECT_EQ(n->apMultiLineStatement[0], nullptr);
     EXPECT_EQ(n->pIcon, nullptr);
+}
+
+// The image kinds show their lines with the picture under them, the box
+// placed by kind: 9 and 10 centred right of the data boxes, 11 on the screen.
+TEST_F(MessageBox, ImageBoxesShowTheirPictureUnderTheLines)
+{
+    std::vector<U8> rgba(64 * 24 * 4, 255);
+    const ICON icon = {rgba.data(), nullptr, 64, 24, ICON_PNG_IMAGE32, (U32)rgba.size(), 0};
+    const char* lines[] = {"Card full", "Delete some pictures"};
+    for (BOOLEAN textCentred : {TRUE, FALSE}) {
+        tmessagebox::ResetState();
+        T_MESSAGEBOX_vSetupVariableConfMessageWithFixedImage("Card", lines, 2, nullptr, "OK", nullptr, Yes, &icon, 0,
+                                                             textCentred, TRUE);
+        Draw();
+        const DIALOG_BOX b = U_DIALOG_LastBox();
+        EXPECT_EQ(b.w, 420);
+        // Two 23-pixel lines 11 apart with a choice, the picture and 37, the
+        // frame and the title.
+        EXPECT_EQ(b.h, (11 + 2 * 23) + 51 + 24 + 37 + 16 + 39);
+        EXPECT_EQ(*G_BITMAP_pcolLogical(bmp, b.x + (420 - 64) / 2 + 4, b.y + 59 + 4), 0xFFFF);
+    }
 }
 
 TEST_F(MessageBox, BaseMapUpdateDialogSteps)

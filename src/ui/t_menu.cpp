@@ -827,15 +827,19 @@ void T_MENU_vActivateQuickMenu(void)
     U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_MENU);
 }
 
-void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu)
+namespace {
+
+void UnregisterMenuLayers(void)
 {
-    MenuLock lock;
     U_VIEW_bUnRegisterLayer(CONFIRM_MENU_LAYER);
     U_VIEW_bUnRegisterLayer(SUB_MENU_LAYER);
     U_VIEW_bUnRegisterLayer(MAIN_MENU_LAYER);
     U_VIEW_bUnRegisterLayer(EXPRESS_MENU_LAYER);
-    U_KEYBOARD_bUnregisterKeys(MenuMbox(), MENU_KEYS_NO_EXIT);
-    StartExitHoldOff();
+}
+
+// What every closing does once the layers and keys are seen to.
+void ForgetOpenMenu(BOOLEAN bWillPopNewMenu)
+{
     if (s_menu.activeMenu == EXPRESS_MENU)
         s_menu.hotMenus[s_menu.activeHotMenu].lastUsedMenuItem = s_menu.activeMenuItemIndex;
     CloseChoiceList(SelectedItem());
@@ -848,6 +852,17 @@ void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu)
         Publish(NO_MENU);
         s_menu.numActiveMenuItems = 0;
     }
+}
+
+} // namespace
+
+void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu)
+{
+    MenuLock lock;
+    UnregisterMenuLayers();
+    U_KEYBOARD_bUnregisterKeys(MenuMbox(), MENU_KEYS_NO_EXIT);
+    StartExitHoldOff();
+    ForgetOpenMenu(bWillPopNewMenu);
 }
 
 void T_MENU_vRemoveMenus(void)
@@ -2204,4 +2219,69 @@ void tmenu::ResetState(void)
         L_TIMER_Release(s_menu.pExitTimer);
     }
     s_menu = MENU_TASK_STATE {};
+}
+
+// ---- entry points of the single-centred, floating and express menus
+
+void T_MENU_vDoRemoveSingleCenteredMenu(void)
+{
+    MenuLock lock;
+    UnregisterMenuLayers();
+    // EXIT goes at once: no hold-off after this closing.
+    U_KEYBOARD_bUnregisterKeys(MenuMbox(), MENU_KEYS_NO_EXIT | KEY_EXIT);
+    ForgetOpenMenu(FALSE);
+}
+
+void* T_MENU_pGetFloatingMenuGoToKeyHandler(void)
+{
+    MenuLock lock;
+    if (s_menu.activeMenu != FLOATING_MENU || s_menu.activeFloatingMenu < 0 ||
+        s_menu.activeFloatingMenu >= (S32)MENU_NUM_FLOATING_MENUS)
+        return nullptr;
+    return reinterpret_cast<void*>(s_menu.floatingMenus[s_menu.activeFloatingMenu].GoToKeyHandler);
+}
+
+void T_MENU_vRemoveHotMenuListIfActive(MENU_TEXT pMenuTitle)
+{
+    MenuLock lock;
+    const MENU_ITEM* it = SelectedItem();
+    if (s_menu.activeMenu == EXPRESS_MENU && !s_menu.bShowMenuList && it != nullptr && it->pMenuTitle == pMenuTitle)
+        T_MENU_vDoRemoveMenus(FALSE);
+}
+
+void T_MENU_vRegisterCursorKeyleftRightAction(void)
+{
+    MenuLock lock;
+    ReregisterCursorFor(SelectedItem());
+}
+
+void T_MENU_vSetJumpReady(BOOLEAN bReady)
+{
+    MenuLock lock;
+    s_menu.bJumpIntoSubMenuReady = bReady;
+}
+
+void T_MENU_vJumpIntoSubMenu(MENU_TEXT pMenuName, BOOLEAN bKeyRegister)
+{
+    MenuLock lock;
+    if (!s_menu.bJumpIntoSubMenuReady)
+        return;
+    T_MENU_vActivateMainMenu();
+    // The focus on the items, on the first one.
+    const MENU_ITEM* first = s_menu.mainMenuTabs[s_menu.activeTab].pFirstItem;
+    s_menu.bMenuItemActive = TRUE;
+    s_menu.pActiveItemTitle = first != nullptr ? first->pMenuTitle : nullptr;
+    T_MENU_vUpdateActiveMenuList();
+    S32 slot = -1;
+    for (S32 i = 0; i < (S32)MENU_NUM_SUB_MENUS && s_menu.subMenus[i].menuRegistered; i++)
+        if (s_menu.subMenus[i].pSubMenuName == pMenuName)
+            slot = i;
+    if (slot < 0)
+        return;
+    ActivateSubMenu(slot);
+    if (bKeyRegister) {
+        U_KEYBOARD_bRegisterKeys(MenuMbox(), 0xFFEE, KEY_DOWN, FALSE, FALSE, CURSOR_4, REGISTER_CONTRAST);
+        U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_MENU);
+    }
+    s_menu.bJumpIntoSubMenuReady = FALSE;
 }

@@ -91,6 +91,21 @@ void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu);
 void T_MENU_vUpdateActivateMenu(ACTIVE_MENU activeMenu);
 void T_MENU_vActivateQuickMenu(void);
 void T_MENU_vActivateMainMenu(void);
+// Opens the main menu and in it the last registered sub-menu of that name,
+// once T_MENU_vSetJumpReady(TRUE) was called; bKeyRegister takes the keys
+// as the quick menu does.
+void T_MENU_vJumpIntoSubMenu(MENU_TEXT pMenuName, BOOLEAN bKeyRegister);
+void T_MENU_vSetJumpReady(BOOLEAN bReady);
+// Closes the single-centred menu and gives every menu key back at once.
+void T_MENU_vDoRemoveSingleCenteredMenu(void);
+// The GOTO handler of the open floating menu (NULL without one).
+void* T_MENU_pGetFloatingMenuGoToKeyHandler(void);
+// Closes the express menu while it shows only its selected item and that
+// item has this title.
+void T_MENU_vRemoveHotMenuListIfActive(MENU_TEXT pMenuTitle);
+// Registers the cursor again as the selected item needs it (without repeat
+// for a left/right action).
+void T_MENU_vRegisterCursorKeyleftRightAction(void);
 U32 T_MENU_u32GetSelection(MENU_TEXT pMenuTitle, char* pSelection);
 MENU_TEXT T_MENU_aGetActiveMenuTitle(void);
 U32 T_MENU_u32GetHotMenuView(void);

@@ -539,3 +539,180 @@ TEST_F(MenuTest, EastAndWestVisitEveryShownTabInTurn)
 }
 
 } // namespace
+
+namespace {
+
+constexpr MBOX kFakeKeyboard = 64;
+
+struct KeyCall {
+    bool reg;
+    U32 keys;
+    KEY_USAGE usage;
+    BOOLEAN repeat;
+};
+
+// The key registrations the menu task sent to the keyboard task.
+std::vector<KeyCall> KeyCalls()
+{
+    std::vector<KeyCall> out;
+    for (MsgHeader* m : keystest::Drain(kFakeKeyboard)) {
+        auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
+        if (g->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
+            auto* r = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(m);
+            out.push_back({true, r->keys, r->usage, r->repeat});
+        } else if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+            out.push_back({false, reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(m)->keys, REGISTER_BASIC, FALSE});
+        }
+        H_MEMORY_vFree(m);
+    }
+    return out;
+}
+
+class MenuEntryPoints : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        H_DATABASE_vDeleteEntry(FCID_TKBD);
+        ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)kFakeKeyboard, P_NORMAL, D_MAILBOX, nullptr,
+                                                     DB_NEVER_EXPIRES));
+    }
+    void TearDown() override
+    {
+        MenuTest::TearDown();
+        KeyCalls();
+        H_DATABASE_vDeleteEntry(FCID_TKBD);
+    }
+};
+
+int s_goTo = 0;
+void GoTo() { s_goTo++; }
+
+TEST_F(MenuEntryPoints, JumpIntoASubMenuOnlyWhenReady)
+{
+    static const MENU_TEXT names[] = {&Presentation};
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSubMenu(&Presentation, &::Setup, MENU_PRIORITY_1, names, names, nullptr, 1, M_BASIC);
+    U_MENU_bRegisterSubMenuActionMenu(&Harbor, &Presentation, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterSubMenuActionMenu(&Coastal, &Presentation, nullptr, MENU_PRIORITY_2, Nothing, FALSE, M_BASIC);
+    Pump();
+    KeyCalls();
+
+    T_MENU_vJumpIntoSubMenu(&Presentation, TRUE);
+    EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU) << "not ready";
+
+    T_MENU_vSetJumpReady(TRUE);
+    T_MENU_vJumpIntoSubMenu(&Presentation, TRUE);
+    EXPECT_EQ(T_MENU_eActiveMenu(), MAIN_SUB_MENU);
+    EXPECT_EQ(Listed(), (std::vector<MENU_TEXT>{&Harbor, &Coastal}));
+    std::vector<KeyCall> keys = KeyCalls();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_TRUE(keys[0].reg);
+    EXPECT_EQ(keys[0].keys, 0xFFEEu);
+    EXPECT_EQ(keys[0].usage, REGISTER_CONTRAST);
+    EXPECT_EQ(keys[1].keys, KEY_CURSOR);
+    EXPECT_TRUE(keys[1].repeat);
+
+    // Used up: the next jump waits for the next ready.
+    T_MENU_vDoRemoveMenus(FALSE);
+    T_MENU_vJumpIntoSubMenu(&Presentation, FALSE);
+    EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU);
+
+    // A name no sub-menu has: the main menu opens and the jump stays ready.
+    T_MENU_vSetJumpReady(TRUE);
+    T_MENU_vJumpIntoSubMenu(&Offshore, FALSE);
+    EXPECT_EQ(T_MENU_eActiveMenu(), MAIN_MENU);
+    T_MENU_vDoRemoveMenus(FALSE);
+    T_MENU_vJumpIntoSubMenu(&Presentation, FALSE);
+    EXPECT_EQ(T_MENU_eActiveMenu(), MAIN_SUB_MENU);
+}
+
+// Closing the single-centred menu gives every menu key back at once, EXIT
+// too, with no hold-off after it.
+TEST_F(MenuEntryPoints, SingleCentredMenuClosesWithoutHoldOff)
+{
+    static const MENU_TEXT names[] = {&Angler, &Custom};
+    static const U32 values[] = {1, 2};
+    U_MENU_bRegisterSingleCenteredMenuSelectorMenu(&User_Mode, FCID_TSEL, 2, names, values, TRUE, FALSE);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), SINGLE_CENTERED_MENU);
+    KeyCalls();
+    T_MENU_vDoRemoveSingleCenteredMenu();
+    EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU);
+    std::vector<KeyCall> keys = KeyCalls();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_FALSE(keys[0].reg);
+    EXPECT_EQ(keys[0].keys, 0xFB9Au);
+    EXPECT_EQ(tmenu::s_menu.pExitTimer, nullptr);
+}
+
+TEST_F(MenuEntryPoints, FloatingMenuGoToHandlerWhileItIsOpen)
+{
+    s_goTo = 0;
+    U_MENU_bRegisterFloatingMenu(&Presentation, GoTo, nullptr, FALSE, nullptr);
+    U_MENU_bRegisterFloatingActionMenu(&Presentation, &Harbor, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    Pump();
+    EXPECT_EQ(T_MENU_pGetFloatingMenuGoToKeyHandler(), nullptr);
+    U_MENU_ActivateFloatingMenu(&Presentation);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), FLOATING_MENU);
+    auto handler = reinterpret_cast<pFun>(T_MENU_pGetFloatingMenuGoToKeyHandler());
+    ASSERT_NE(handler, nullptr);
+    handler();
+    EXPECT_EQ(s_goTo, 1);
+    T_MENU_vDoRemoveMenus(FALSE);
+    EXPECT_EQ(T_MENU_pGetFloatingMenuGoToKeyHandler(), nullptr);
+}
+
+// The express menu showing only its selected item closes for that item's
+// title; with its list shown, or for another title, it stays.
+TEST_F(MenuEntryPoints, ExpressMenuClosesForItsSelectedItemWhileCompact)
+{
+    keystest::ManualClock clock;
+    static const MENU_TEXT names[] = {&Angler, &Custom};
+    static const U32 values[] = {1, 2};
+    H_DATABASE_bUpdateEverythingS32(FCID_CVEW, CHART_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_CVAS, SPLIT_FULL_WINDOW, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    U_MENU_bRegisterExpressMenu(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterHotSelectorMenu(&User_Mode, nullptr, MENU_PRIORITY_1, FCID_TSEL, 2, names, values, M_BASIC,
+                                    CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    Pump();
+    Key(KEY_MENU, KEY_DOWN);
+    ASSERT_EQ(T_MENU_eActiveMenu(), EXPRESS_MENU);
+    T_MENU_vRemoveHotMenuListIfActive(&User_Mode);
+    EXPECT_EQ(T_MENU_eActiveMenu(), EXPRESS_MENU) << "the list is shown";
+    L_CLOCK_Advance(600);
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_EAST); // working the control hides the list
+    Key(KEY_CURSOR, KEY_UP, CURSOR_EAST);
+    T_MENU_vRemoveHotMenuListIfActive(&Custom);
+    EXPECT_EQ(T_MENU_eActiveMenu(), EXPRESS_MENU);
+    T_MENU_vRemoveHotMenuListIfActive(&User_Mode);
+    EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU);
+    H_DATABASE_vDeleteEntry(FCID_CVEW);
+    H_DATABASE_vDeleteEntry(FCID_CVAS);
+}
+
+// A left/right action takes the cursor without repeat; another item with.
+TEST_F(MenuEntryPoints, CursorRegisteredAsTheSelectedItemNeeds)
+{
+    static const MENU_TEXT names[] = {&Presentation};
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSubMenu(&Presentation, &::Setup, MENU_PRIORITY_1, names, names, nullptr, 1, M_BASIC);
+    U_MENU_bRegisterSubMenuLeftRightActionMenu(&Harbor, &Presentation, nullptr, &Angler, Nothing, Nothing, &Custom,
+                                               Nothing, Nothing, MENU_PRIORITY_1, M_BASIC);
+    Pump();
+    T_MENU_vSetJumpReady(TRUE);
+    T_MENU_vJumpIntoSubMenu(&Presentation, FALSE);
+    ASSERT_EQ(T_MENU_eActiveMenu(), MAIN_SUB_MENU);
+    tmenu::s_menu.bReregisterCursorKey = FALSE;
+    KeyCalls();
+    T_MENU_vRegisterCursorKeyleftRightAction();
+    std::vector<KeyCall> keys = KeyCalls();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].keys, KEY_CURSOR);
+    EXPECT_FALSE(keys[0].repeat);
+    T_MENU_vRegisterCursorKeyleftRightAction(); // already so
+    EXPECT_TRUE(KeyCalls().empty());
+}
+
+} // namespace

@@ -1013,14 +1013,25 @@ void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT*
         if (bytes <= room)
             memcpy(more + (sizeof more - 2 - room), word, bytes);
     }
-    const U16 n = pLines == nullptr ? 0 : (u8Lines > 6 ? 6 : u8Lines);
+    // Six rows at most. The scroll arrow and its rule sit on the lowest row,
+    // so with an arrow that row is kept empty instead of drawing over text.
+    const bool arrow = u32Arrow >= 1 && u32Arrow <= 3;
+    static LINEOFTEXT rows[6];
+    static const char blank[2] = {0, 0};
+    U16 n = pLines == nullptr ? 0 : (u8Lines > 6 ? 6 : u8Lines);
+    if (arrow && n > 5)
+        n = 5;
+    for (U16 i = 0; i < n; i++)
+        rows[i] = pLines[i];
+    if (arrow)
+        rows[n++] = {blank, 0, 0, FALSE};
     s_popup = {TRUE, 0, 0, 0};
-    U_DIALOG_vDrawGenericDialog(pBitmap, shownTitle, pLines, 420, pFont, Close[nCurrentLanguage()], more,
+    U_DIALOG_vDrawGenericDialog(pBitmap, shownTitle, rows, 420, pFont, Close[nCurrentLanguage()], more,
                                 JUSTIFICATION_LEFT, JUSTIFICATION_CENTER, TRUE, u32Messages >= 2 ? TRUE : FALSE, n,
                                 FALSE, 0, 0, 0);
     const PopupMemory box = s_popup;
     s_popup.bActive = FALSE;
-    if (u32Arrow >= 1 && u32Arrow <= 3) {
+    if (arrow) {
         Line(pBitmap, Col(35), box.x + 16, box.y + 69, box.x + 404, box.y + 69);
         U_MENU_ICONS_vInit();
         const ICON* arrow = u32Arrow == 1   ? &Cvl_Tavro_Footer_Up

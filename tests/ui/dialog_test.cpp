@@ -288,8 +288,9 @@ TEST_F(Dialog, TwoSentencePaneDialogStaysInItsPane)
     EXPECT_EQ(U_DIALOG_LastBox().w, 700);
 }
 
-// The text-message popup: 420 wide, at most six lines, "Close" and
-// "(n) More", the scroll arrow's rule at 69 above its lower edge.
+// The text-message popup: 420 wide, at most six rows, "Close" and
+// "(n) More", the scroll arrow's rule at 69 above its lower edge, with the
+// arrow on a row of its own under the text.
 TEST_F(Dialog, TextMessagePopup)
 {
     LINEOFTEXT lines[DIALOG_MAX_LINES];
@@ -300,6 +301,9 @@ TEST_F(Dialog, TextMessagePopup)
     EXPECT_EQ(b.w, 420);
     EXPECT_EQ(b.h, 34 * 6 + 40 + 16 + 39);
     EXPECT_EQ(At(bmp, b.x + 200, b.y + 69), gCOLOR_pcolColorTable[35]);
+    // The arrow's row is its own: three lines with an arrow take four rows.
+    U_DIALOG_vDrawTextMsgPopup(bmp, "Anna", lines, 3, font, 1, 2, FALSE);
+    EXPECT_EQ(U_DIALOG_LastBox().h, 34 * 4 + 40 + 16 + 39);
     // Without an arrow code no rule.
     U_DIALOG_vDrawTextMsgPopup(bmp, "Anna", lines, 1, font, 0, 1, FALSE);
     EXPECT_EQ(U_DIALOG_LastBox().h, 80 + 16 + 39);

@@ -543,7 +543,8 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
     const MENU_TAB& shown = s_menu.mainMenuTabs[s_menu.activeTab];
     Title tabTitle(shown.pTabTitle);
     const ICON* tabIcon = U_MENU_ICONS_pOver(shown.pTabIcon);
-    U32 A = Width(tabTitle.text, Regular17()) + (U32)IconW(tabIcon) + 36;
+    // Measured in the bold face the title is drawn in, so a long one stays inside its tab.
+    U32 A = Width(tabTitle.text, Bold17()) + (U32)IconW(tabIcon) + 36;
     if (A < 185)
         A = 185;
     U32 W = T_MENU_u32FindMinMenuWidths(s_menu.numActiveMenuItems);

@@ -216,6 +216,19 @@ TEST_F(MenuDraw, MainMenuTabsFocused)
     ExpectMatchesReference("menu_main_tabs");
 }
 
+// A tab whose title is long keeps it inside its frame; a tab without items
+// says so.
+TEST_F(MenuDraw, MainMenuOnALongTabWithoutItems)
+{
+    RegisterSetupTab();
+    Press(KEY_MENU);
+    L_CLOCK_Advance(600);
+    Press(KEY_CURSOR, CURSOR_EAST);
+    ASSERT_EQ(tmenu::s_menu.activeTab, 10);
+    Draw();
+    ExpectMatchesReference("menu_main_long_tab");
+}
+
 TEST_F(MenuDraw, MainMenuControls)
 {
     RegisterSetupTab();

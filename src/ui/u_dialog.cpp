@@ -448,26 +448,8 @@ void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT
     S32 M = 0, T = 0;
     Heights(n, bNoOption || bYesOption, u32HeightOverride, M, T);
     S32 H = M + 16 + (pTitle != nullptr ? 39 : 0) + (bTrailer ? 39 : 0);
-    const S32 bmpH = pBitmap->pixels_high, bmpW = pBitmap->pixels_wide;
-    S32 lower;
-    switch (eBox) {
-    case JUSTIFICATION_TOP:
-        lower = bmpH - H;
-        break;
-    case JUSTIFICATION_BOTTOM:
-        lower = 0;
-        break;
-    case JUSTIFICATION_SCREEN_CENTER:
-        lower = (bmpH - H) / 2;
-        X0 = 0;
-        break;
-    case JUSTIFICATION_BT_SCAN_SPECIAL:
-        lower = bmpH - H - 40;
-        break;
-    default:
-        lower = (bmpH - H) / 2;
-        break;
-    }
+    const S32 bmpW = pBitmap->pixels_wide;
+    const S32 lower = LowerEdge(eBox, pBitmap->pixels_high, H, &X0);
     const S32 frameW = u32WidthOverride != 0 ? (S32)u32WidthOverride : W;
     const S32 left = X0 + (bmpW - X0 - frameW) / 2;
     POINT at = {left, lower};

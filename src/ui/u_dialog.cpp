@@ -92,7 +92,7 @@ void Put(BITMAP* bmp, const char* text, S32 x, S32 y, COLOR c, const FONT_DEF* f
     if (IsEmpty(text))
         return;
     static char buf[LINE_BUFFER];
-    const U32 bytes = U_WSTRING_bIsUnicodeLanguage() ? U_WSTRING_u32w_strlen(text, TRUE) * 2 : (U32)strlen(text);
+    const U32 bytes = U_WSTRING_bIsUnicodeLanguage() ? U_WSTRING_u32w_strlen(text, TRUE) : (U32)strlen(text);
     CopyLine(buf, sizeof buf, text, bytes);
     POINT at = {x, y};
     G_TRUETYPE_M_vPut(bmp, buf, &at, c, font);
@@ -204,7 +204,7 @@ U16 WrapWords(const char* text, LINEOFTEXT* lines, const FONT_DEF* font, U32 wid
 
 U16 WrapWideChars(const char* text, LINEOFTEXT* lines, const FONT_DEF* font, U32 width, BOOLEAN indent)
 {
-    const U32 chars = U_WSTRING_u32w_strlen(text, TRUE);
+    const U32 chars = U_WSTRING_u32w_strlen(text, TRUE) / 2; // the length is in bytes
     U32 pos = 0;
     U16 n = 0;
     while (pos < chars && n < DIALOG_MAX_LINES) {
@@ -375,7 +375,7 @@ U32 U_DIALOG_u32GetMaxWordLength(const char* pText, const FONT_DEF* pFont)
         return 0;
     U32 best = 0, cur = 0;
     const BOOLEAN wide = U_WSTRING_bIsUnicodeLanguage();
-    const U32 chars = wide ? U_WSTRING_u32w_strlen(pText, TRUE) : (U32)strlen(pText);
+    const U32 chars = wide ? U_WSTRING_u32w_strlen(pText, TRUE) / 2 : (U32)strlen(pText);
     for (U32 i = 0; i < chars; i++) {
         const U16 code = wide ? (U16)(((U8)pText[2 * i] << 8) | (U8)pText[2 * i + 1]) : (U8)pText[i];
         if (code == ' ') {
@@ -976,7 +976,7 @@ void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT*
     static char title[2 * (17 + 3) + 2];
     const char* shownTitle = pTitle;
     if (!IsEmpty(pTitle) && TextWidth(pTitle, Bold(19)) > 210) {
-        const U32 chars = wide ? U_WSTRING_u32w_strlen(pTitle, TRUE) : (U32)strlen(pTitle);
+        const U32 chars = wide ? U_WSTRING_u32w_strlen(pTitle, TRUE) / 2 : (U32)strlen(pTitle);
         const U32 keep = chars < 17 ? chars : 17;
         memset(title, 0, sizeof title);
         memcpy(title, pTitle, keep * unit);
@@ -989,9 +989,13 @@ void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT*
         char count[16];
         snprintf(count, sizeof count, "(%u) ", (unsigned)(u32Messages - 1));
         U_WSTRING_vAscii2UnicodeCat(more, count, 0);
-        const char* word = More[nCurrentLanguage()];
-        const U32 room = (U32)sizeof more - (wide ? 2 * U_WSTRING_u32w_strlen(more, TRUE) : (U32)strlen(more)) - 2;
-        const U32 bytes = wide ? 2 * U_WSTRING_u32w_strlen(word, TRUE) : (U32)strlen(word);
+        // The language may be changing while the text kind still follows the
+        // old one: a word not of the kind being drawn is left out.
+        const U32 lang = nCurrentLanguage();
+        static const char none[2] = {0, 0};
+        const char* word = wide == (g_eFontSet[lang] >= FONT_SET_3) ? More[lang] : none;
+        const U32 room = (U32)sizeof more - U_WSTRING_u32w_strlen(more, FALSE) - 2;
+        const U32 bytes = U_WSTRING_u32w_strlen(word, FALSE);
         if (bytes <= room)
             memcpy(more + (sizeof more - 2 - room), word, bytes);
     }

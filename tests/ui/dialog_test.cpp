@@ -7,6 +7,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_buffers.h"
@@ -29,7 +30,11 @@ protected:
         H_DATABASE_vDeleteEntry(FCID_ICAC);
         bmp = G_BUFFERS_pCreateFullScreenBitmap();
     }
-    void TearDown() override { G_BUFFERS_vFreeFullScreenBitmap(bmp); }
+    void TearDown() override
+    {
+        G_BUFFERS_vFreeFullScreenBitmap(bmp);
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+    }
     const FONT_DEF* font = myriad_pro_bold_size17_font_def_ptr;
     BITMAP* bmp = nullptr;
 };
@@ -75,6 +80,31 @@ TEST_F(Dialog, WordsMoveToTheNextLineWithoutTheirBlanks)
     EXPECT_NE(LineText(lines[1]).find("three"), std::string::npos);
     EXPECT_FALSE(lines[0].bIndent);
     EXPECT_TRUE(lines[1].bIndent);
+}
+
+// In a Unicode language the lines hold the text's characters and no more:
+// the text's length is counted in bytes, two to a character.
+TEST_F(Dialog, WideTextsWrapIntoTheirOwnCharacters)
+{
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_JAPANESE, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    char wide[64] = {};
+    U_WSTRING_vAscii2Unicode(wide, "ABCDEFGHIJ", sizeof wide, TRUE);
+    LINEOFTEXT lines[DIALOG_MAX_LINES];
+    const FONT_DEF* uni = arialuni_size17_font_def_ptr;
+    U16 n = U_DIALOG_u16ExtractTextIntoLines(wide, lines, uni, 600, FALSE);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(lines[0].u8NumberOfCharsInLine, 20);
+    const U32 half = G_TRUETYPE_M_u32GetWidth(wide, uni) / 2;
+    n = U_DIALOG_u16ExtractTextIntoLines(wide, lines, uni, (U16)half, FALSE);
+    ASSERT_GE(n, 2);
+    U32 bytes = 0;
+    for (U16 i = 0; i < n; i++)
+        bytes += lines[i].u8NumberOfCharsInLine;
+    EXPECT_EQ(bytes, 20u);
+    EXPECT_EQ(U_DIALOG_u32GetMaxWordLength(wide, uni), G_TRUETYPE_M_u32GetWidth(wide, uni));
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
 }
 
 TEST_F(Dialog, TextsAreCutAtTwentyLines)
@@ -320,6 +350,9 @@ TEST_F(Dialog, TextMessagePopupCutsALongTitleByCharacters)
     U_DIALOG_vDrawTextMsgPopup(bmp, "A very long sende...", lines, 0, font, 0, 1, FALSE);
     EXPECT_TRUE(Screen(bmp) == cut);
 
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL, D_UNSIGNED32, nullptr,
+                                    DB_NEVER_EXPIRES);
     U_WSTRING_vSetUnicodeLanguage(TRUE);
     char wide[128] = {};
     U_WSTRING_vAscii2Unicode(wide, title, sizeof wide, TRUE);
@@ -329,6 +362,7 @@ TEST_F(Dialog, TextMessagePopupCutsALongTitleByCharacters)
     U_WSTRING_vAscii2Unicode(expect, "A very long sende...", sizeof expect, TRUE);
     U_DIALOG_vDrawTextMsgPopup(bmp, expect, lines, 0, arialuni_size17_font_def_ptr, 0, 2, FALSE);
     EXPECT_TRUE(Screen(bmp) == wideCut);
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -600,30 +601,31 @@ bool trackHeaderOk(TRACK_HEADER* h)
     return true;
 }
 
-// An older 1,999-pair ring unrolled into a version-3 track.
-bool convertV2Track(const U8* body, TRACK* t)
+// An older ring of (x, y) pairs (699 in version 1, 1,999 in version 2)
+// unrolled into a version-3 track.
+bool convertOldTrack(const U8* body, TRACK* t, U32 ring, U32 nameOffset)
 {
     memset(t, 0, sizeof *t);
     U16 count = be16(body);
     U16 first = be16(body + 2);
-    if (first >= NAV_TRACK_V2_RING)
+    if (first >= ring)
         return false;
-    if (count > NAV_TRACK_V2_RING + 1)
-        count = NAV_TRACK_V2_RING + 1;
+    if (count > ring + 1)
+        count = (U16)(ring + 1);
     TRACK_HEADER& h = t->sHeader;
     h.u16Count = count;
     h.u16FirstDelta = 0;
     h.u32DateTime = (U32)be16(body + 4) << 16 | be16(body + 6);
     h.ptFirst = POINT{(S32)((U32)be16(body + 8) << 16 | be16(body + 10)), (S32)((U32)be16(body + 12) << 16 | be16(body + 14))};
     h.ptLast = POINT{(S32)((U32)be16(body + 16) << 16 | be16(body + 18)), (S32)((U32)be16(body + 20) << 16 | be16(body + 22))};
-    memcpy(h.sName, body + 8020, sizeof h.sName);
+    memcpy(h.sName, body + nameOffset, sizeof h.sName);
     if (!pointOk(h.ptFirst) || !pointOk(h.ptLast))
         return false;
     h.ptLowerLeft = h.ptUpperRight = h.ptFirst;
     POINT run = h.ptFirst;
-    U32 n = count < NAV_TRACK_V2_RING ? count : NAV_TRACK_V2_RING;
+    U32 n = count < ring ? count : ring;
     for (U32 i = 0; i < n; i++) {
-        const U8* d = body + 24 + 4 * ((first + i) % NAV_TRACK_V2_RING);
+        const U8* d = body + 24 + 4 * ((first + i) % ring);
         S16 dx = (S16)be16(d), dy = (S16)be16(d + 2);
         t->aDelta[i].x = dx;
         t->aDelta[i].y = dy;
@@ -641,6 +643,8 @@ bool convertV2Track(const U8* body, TRACK* t)
     terminate(h.sName, sizeof h.sName);
     return true;
 }
+
+bool convertV2Track(const U8* body, TRACK* t) { return convertOldTrack(body, t, NAV_TRACK_V2_RING, 8020); }
 
 } // namespace
 
@@ -734,6 +738,389 @@ BOOLEAN T_NAV_vConvertAndSaveItem(const U8* pRecord, U32 nBytes)
     L_MUTEX_Unlock(RES_NAV_DATA);
     return stored;
 }
+
+// ---------------------------------------------------------------- PC-link receive
+
+namespace {
+
+constexpr U8 kPad = 0x1A;
+constexpr U32 kTrackV1Ring = 699;
+constexpr U32 kRecTrackV1Bytes = NAV_REC_HEADER_BYTES + 2840;
+constexpr U32 kRecRouteOldBytes = NAV_REC_HEADER_BYTES + 68;
+constexpr U32 kOldRoutePoints = 20;
+
+// A whole set collected aside; the store sees it only once it is complete
+// and sound.
+struct ReceiveSet {
+    WAYPOINT slot[NAV_MAX_WAYPOINTS];
+    bool haveSlot[NAV_MAX_WAYPOINTS];
+    ROUTE route[NAV_MAX_ROUTES];
+    bool haveRoute[NAV_MAX_ROUTES];
+    TRACK* track[NAV_MAX_TRACKS];
+    bool haveTrack[NAV_MAX_TRACKS];
+    U8 rec[NAV_REC_TRACK_BYTES]; // the record being collected
+    U32 have;                    // its bytes so far
+    U32 length;                  // its length once its header is in, else 0
+    bool padded;                 // the sender's padding met: nothing may follow
+    const char* fault;           // the first fault, NULL while sound
+};
+
+ReceiveSet* s_pReceive = NULL;
+
+void receiveFault(ReceiveSet* r, const char* why)
+{
+    if (r->fault == NULL)
+        r->fault = why;
+}
+
+void freeReceive()
+{
+    if (s_pReceive == NULL)
+        return;
+    for (TRACK*& t : s_pReceive->track) {
+        free(t);
+        t = NULL;
+    }
+    free(s_pReceive);
+    s_pReceive = NULL;
+}
+
+// Length of a record by its header; 0 for a kind, version or size that no
+// sender writes.
+U32 receiveLength(const U8* h)
+{
+    U8 type = h[0], version = h[1];
+    U16 size = be16(h + 2);
+    if (type == NAV_REC_SLOT && (version == 2 || version == 3))
+        return size == NAV_REC_SLOT_BYTES ? size : 0;
+    if (type == NAV_REC_ROUTE && version == 3)
+        return size == NAV_REC_ROUTE_BYTES ? size : 0;
+    if (type == NAV_REC_ROUTE && (version == 1 || version == 2))
+        return size == kRecRouteOldBytes ? size : 0;
+    if (type == NAV_REC_TRACK && version == 3)
+        return size == 0 ? NAV_REC_TRACK_BYTES : 0;
+    if (type == NAV_REC_TRACK && version == 2)
+        return size == NAV_REC_TRACK_V2_BYTES ? size : 0;
+    if (type == NAV_REC_TRACK && version == 1)
+        return size == kRecTrackV1Bytes ? size : 0;
+    return 0;
+}
+
+// A 68-byte route of versions 1 and 2: 20 points, the name behind them.
+bool convertOldRoute(const U8* b, ROUTE* rt)
+{
+    memset(rt, 0, sizeof *rt);
+    U32 first = (U32)be16(b) << 16 | be16(b + 2);
+    rt->nCount = first & 0x3FFFFFFF;
+    rt->u32DateTime = (U32)be16(b + 4) << 16 | be16(b + 6);
+    if (rt->nCount > kOldRoutePoints)
+        return false;
+    for (U32 i = 0; i < kOldRoutePoints; i++)
+        rt->anWaypoint[i] = i < rt->nCount ? be16(b + 8 + 2 * i) : 0;
+    memcpy(rt->sName, b + 48, sizeof rt->sName);
+    return true;
+}
+
+void takeRecord(ReceiveSet* r)
+{
+    NAV_DATA_STRUCTURE_HEADER h;
+    T_NAV_DATA_vDecodeHeader(r->rec, &h);
+    const U8* body = r->rec + NAV_REC_HEADER_BYTES;
+    U32 i = h.u16Index;
+    if (h.u8Type == NAV_REC_SLOT) {
+        if (i >= NAV_MAX_WAYPOINTS || r->haveSlot[i])
+            return receiveFault(r, "slot index out of range or sent twice");
+        WAYPOINT w;
+        T_NAV_DATA_vDecodeSlot(body, &w);
+        if (h.u8Version == 2 && w.u8Status != WPT_STATUS_GROUP_HEADER && w.u8Status != WPT_STATUS_GROUP_BODY &&
+            w.u8Icon == 31 && w.sName[0] == 'F' && w.sName[1] == 'X')
+            w.u8Icon = ROVEO_STAYFIX_ICON;
+        if (!slotOk(&w))
+            return receiveFault(r, "slot of unknown status or off the map");
+        r->slot[i] = w;
+        r->haveSlot[i] = true;
+    } else if (h.u8Type == NAV_REC_ROUTE) {
+        if (i >= NAV_MAX_ROUTES || r->haveRoute[i])
+            return receiveFault(r, "route index out of range or sent twice");
+        ROUTE rt;
+        if (h.u8Version == 3)
+            T_NAV_DATA_vDecodeRoute(body, &rt);
+        else if (!convertOldRoute(body, &rt))
+            return receiveFault(r, "route with too many points");
+        if (rt.nCount > NAV_MAX_ROUTE_POINTS)
+            return receiveFault(r, "route with too many points");
+        terminate(rt.sName, sizeof rt.sName);
+        r->route[i] = rt;
+        r->haveRoute[i] = true;
+    } else {
+        if (i >= NAV_MAX_TRACKS || r->haveTrack[i])
+            return receiveFault(r, "track index out of range or sent twice");
+        r->haveTrack[i] = true;
+        TRACK* t = static_cast<TRACK*>(malloc(sizeof(TRACK)));
+        if (t == NULL)
+            return receiveFault(r, "no memory for a track");
+        bool ok;
+        if (h.u8Version == 3) {
+            T_NAV_DATA_vDecodeTrack(body, t);
+            ok = trackHeaderOk(&t->sHeader);
+        } else if (h.u8Version == 2) {
+            ok = convertOldTrack(body, t, NAV_TRACK_V2_RING, 8020);
+        } else {
+            ok = convertOldTrack(body, t, kTrackV1Ring, 2820);
+        }
+        if (!ok) {
+            free(t);
+            return receiveFault(r, "track with a bad header");
+        }
+        if (t->sHeader.u16Count == 0) {
+            free(t); // nothing to keep
+            return;
+        }
+        r->track[i] = t;
+    }
+}
+
+bool isStoredSlot(const WAYPOINT& w) { return w.u8Status == WPT_STATUS_STORED || w.u8Status == WPT_STATUS_MOB; }
+
+GROUP_SLOT* receiveGroupSlot(ReceiveSet* r, U16 id, U8 status)
+{
+    U32 s = NAV_u32GroupSlot(id);
+    if (s >= NAV_MAX_WAYPOINTS || r->slot[s].u8Status != status)
+        return NULL;
+    return reinterpret_cast<GROUP_SLOT*>(&r->slot[s]);
+}
+
+// Makes the set this unit's own before it goes in: route points name only
+// waypoints of the set, tracks are named by this unit's id in the groups,
+// and whatever no group of the set reaches is linked into its root, so the
+// store's clean-up does not throw it away. FALSE when the set has no room
+// for those links.
+bool adoptSet(ReceiveSet* r)
+{
+    for (ROUTE& rt : r->route) {
+        U32 k = 0;
+        for (U32 p = 0; p < rt.nCount; p++) {
+            U16 w = rt.anWaypoint[p];
+            if (w < NAV_MAX_WAYPOINTS && isStoredSlot(r->slot[w]))
+                rt.anWaypoint[k++] = w;
+        }
+        for (U32 p = k; p < NAV_MAX_ROUTE_POINTS; p++)
+            rt.anWaypoint[p] = NAV_ID_NONE;
+        rt.nCount = k;
+    }
+    const U16 unit = T_NAV_GROUP_DATA_u16Getu7UnitID();
+    for (WAYPOINT& w : r->slot) {
+        if (w.u8Status != WPT_STATUS_GROUP_BODY)
+            continue;
+        for (U16& id : reinterpret_cast<GROUP_SLOT*>(&w)->body.u16Item) {
+            if (!NAV_bIsAnyTrackId(id))
+                continue;
+            U32 t = NAV_u32TrackIndex(id);
+            id = r->track[t] != NULL ? (U16)(NAV_ID_TRACK_BASE + unit + t) : NAV_ID_NONE;
+        }
+    }
+    // The root as the store's start-up finds it; without one the start-up
+    // builds a root and links everything into it.
+    U32 root = NAV_MAX_WAYPOINTS;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS && root == NAV_MAX_WAYPOINTS; s++)
+        if (r->slot[s].u8Status == WPT_STATUS_GROUP_HEADER &&
+            reinterpret_cast<GROUP_SLOT*>(&r->slot[s])->header.u16ParentIndex == NAV_ID_NONE)
+            root = s;
+    if (root == NAV_MAX_WAYPOINTS)
+        return true;
+    std::vector<bool> slotReached(NAV_MAX_WAYPOINTS, false), bodySeen(NAV_MAX_WAYPOINTS, false);
+    std::vector<bool> routeReached(NAV_MAX_ROUTES, false), trackReached(NAV_MAX_TRACKS, false);
+    std::vector<U32> groups{root};
+    slotReached[root] = true;
+    while (!groups.empty()) {
+        U32 g = groups.back();
+        groups.pop_back();
+        U16 b = reinterpret_cast<GROUP_SLOT*>(&r->slot[g])->header.u16FirstBodyIndex;
+        while (GROUP_SLOT* body = receiveGroupSlot(r, b, WPT_STATUS_GROUP_BODY)) {
+            U32 bs = NAV_u32GroupSlot(b);
+            if (bodySeen[bs])
+                break;
+            bodySeen[bs] = slotReached[bs] = true;
+            for (U16 id : body->body.u16Item) {
+                if (NAV_bIsWaypointId(id)) {
+                    slotReached[id] = true;
+                } else if (NAV_bIsGroupId(id) && id != NAV_ID_ROOT_LOCK_BODY) {
+                    U32 gs = NAV_u32GroupSlot(id);
+                    if (receiveGroupSlot(r, id, WPT_STATUS_GROUP_HEADER) != NULL && !slotReached[gs]) {
+                        slotReached[gs] = true;
+                        groups.push_back(gs);
+                    }
+                } else if (NAV_bIsRouteId(id)) {
+                    U32 ri = NAV_u32RouteIndex(id);
+                    routeReached[ri] = true;
+                    for (U32 p = 0; p < r->route[ri].nCount; p++)
+                        slotReached[r->route[ri].anWaypoint[p]] = true;
+                } else if (NAV_bIsAnyTrackId(id)) {
+                    trackReached[NAV_u32TrackIndex(id)] = true;
+                }
+            }
+            b = body->body.u16NextIndex;
+        }
+    }
+    std::vector<U16> loose;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        if (isStoredSlot(r->slot[s]) && !slotReached[s])
+            loose.push_back((U16)s);
+    for (U32 i = 0; i < NAV_MAX_ROUTES; i++)
+        if ((r->route[i].nCount != 0 || r->route[i].u32DateTime != 0) && !routeReached[i])
+            loose.push_back((U16)(NAV_ID_ROUTE_BASE + i));
+    for (U32 i = 0; i < NAV_MAX_TRACKS; i++)
+        if (r->track[i] != NULL && !trackReached[i])
+            loose.push_back((U16)(NAV_ID_TRACK_BASE + unit + i));
+    // New bodies go in front of the root's chain, twelve members each.
+    GROUP_HEADER& rootHeader = reinterpret_cast<GROUP_SLOT*>(&r->slot[root])->header;
+    U32 free = 0;
+    for (size_t k = loose.size(); k > 0;) {
+        size_t from = k > 12 ? k - 12 : 0;
+        while (free < NAV_MAX_WAYPOINTS - 1 && r->slot[free].u8Status != WPT_STATUS_FREE)
+            free++;
+        if (free >= NAV_MAX_WAYPOINTS - 1)
+            return false;
+        GROUP_BODY& nb = reinterpret_cast<GROUP_SLOT*>(&r->slot[free])->body;
+        memset(&nb, 0, sizeof nb);
+        nb.u8Status = WPT_STATUS_GROUP_BODY;
+        nb.u16NextIndex = rootHeader.u16FirstBodyIndex;
+        for (U32 p = 0; p < 12; p++)
+            nb.u16Item[p] = from + p < k ? loose[from + p] : NAV_ID_NONE;
+        rootHeader.u16FirstBodyIndex = (U16)(NAV_ID_GROUP_BASE + free);
+        k = from;
+    }
+    return true;
+}
+
+void refusalNote(const char* why)
+{
+    log_me("nav data from PC refused: %s\n", why);
+    const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+    if (svc->pfnSetNavUIRawNote)
+        svc->pfnSetNavUIRawNote("Nav data from PC was not complete. Nothing was changed.");
+}
+
+} // namespace
+
+BOOLEAN T_NAV_DATA_bSaveBufferInit(void)
+{
+    freeReceive();
+    s_pReceive = static_cast<ReceiveSet*>(calloc(1, sizeof(ReceiveSet)));
+    return s_pReceive != NULL ? TRUE : FALSE;
+}
+
+void T_NAV_DATA_vSaveBufferInit(void) { T_NAV_DATA_bSaveBufferInit(); }
+
+void T_NAV_DATA_vSaveBufferSegment(U32 u32Count, U8* pu8Buffer, void* /*pParam*/)
+{
+    ReceiveSet* r = s_pReceive;
+    if (r == NULL || u32Count == 0 || pu8Buffer == NULL)
+        return;
+    U32 i = 0;
+    while (i < u32Count && r->fault == NULL) {
+        if (r->padded)
+            return receiveFault(r, "data after the end of the set");
+        if (r->have == 0 && pu8Buffer[i] == kPad) {
+            // No record starts so: the sender's padding fills its last block.
+            for (U32 k = i; k < u32Count; k++)
+                if (pu8Buffer[k] != kPad)
+                    return receiveFault(r, "record of unknown kind");
+            r->padded = true;
+            return;
+        }
+        if (r->length == 0) {
+            U32 k = std::min(NAV_REC_HEADER_BYTES - r->have, u32Count - i);
+            memcpy(r->rec + r->have, pu8Buffer + i, k);
+            r->have += k;
+            i += k;
+            if (r->have < NAV_REC_HEADER_BYTES)
+                return;
+            r->length = receiveLength(r->rec);
+            if (r->length == 0)
+                return receiveFault(r, "record of unknown kind, version or size");
+        }
+        U32 k = std::min(r->length - r->have, u32Count - i);
+        memcpy(r->rec + r->have, pu8Buffer + i, k);
+        r->have += k;
+        i += k;
+        if (r->have == r->length) {
+            takeRecord(r);
+            r->have = r->length = 0;
+        }
+    }
+}
+
+BOOLEAN T_NAV_DATA_bSaveBufferSound(void)
+{
+    return s_pReceive != NULL && s_pReceive->fault == NULL ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_DATA_bSaveBufferCommit(BOOLEAN bTransferOk)
+{
+    ReceiveSet* r = s_pReceive;
+    if (r == NULL) {
+        refusalNote("no receive under way");
+        return FALSE;
+    }
+    if (!bTransferOk)
+        receiveFault(r, "transfer did not end properly");
+    if (r->have != 0)
+        receiveFault(r, "last record cut off");
+    if (r->fault == NULL && !adoptSet(r))
+        receiveFault(r, "no room to link the loose items");
+    if (r->fault != NULL) {
+        refusalNote(r->fault);
+        return FALSE;
+    }
+    const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+    auto used = [](FOURCHARID k) {
+        U32 v = NAV_ID_NONE;
+        BOOLEAN valid = FALSE;
+        return H_DATABASE_bFetchU32(k, &v, &valid, NULL) && v < NAV_MAX_WAYPOINTS;
+    };
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    bool cursor = used(FCID_ICWP), target = used(FCID_ITWP), grid = used(FCID_IGWP), last = used(FCID_CLWC);
+    if (!T_NAV_NVRAM_bReplaceAll(r->slot, r->route, r->track)) {
+        L_MUTEX_Unlock(RES_NAV_DATA);
+        refusalNote("could not be written to flash");
+        return FALSE;
+    }
+    // The new files are the store now: read them in as at start-up.
+    T_NAV_vInitTracksWaypointsRoutes();
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+        T_NAV_vSetTrackVisibility(t, TRUE);
+    T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    // Slot numbers of the old set mean nothing now.
+    if (cursor) {
+        if (svc->pfnUpdateCursorWaypoint)
+            svc->pfnUpdateCursorWaypoint(NAV_ID_NONE);
+        else
+            H_DATABASE_bUpdateValueU32(FCID_ICWP, NAV_ID_NONE, P_NORMAL);
+    }
+    if (last && svc->pfnUnregisterLastWaypointMenu)
+        svc->pfnUnregisterLastWaypointMenu();
+    if (target) {
+        if (svc->pfnRemoveTargetNow)
+            svc->pfnRemoveTargetNow();
+        else
+            H_DATABASE_bUpdateValueU32(FCID_ITWP, NAV_ID_NONE, P_NORMAL);
+    }
+    if (grid) {
+        if (svc->pfnRemoveGridNow)
+            svc->pfnRemoveGridNow();
+        else
+            H_DATABASE_bUpdateValueU32(FCID_IGWP, NAV_ID_NONE, P_NORMAL);
+    }
+    if (svc->pfnUpdateCursorToWaypointMenuRegistration)
+        svc->pfnUpdateCursorToWaypointMenuRegistration();
+    if (svc->pfnUnregisterLastSavedRouteMenu)
+        svc->pfnUnregisterLastSavedRouteMenu();
+    return TRUE;
+}
+
+void T_NAV_DATA_vSaveBufferFree(void) { freeReceive(); }
 
 // ---------------------------------------------------------------- card export
 
@@ -1448,6 +1835,9 @@ void T_NAV_vInstallPositionServices(void)
         GetSpace,                         T_NAV_DATA_vFillBufferInit,
         T_NAV_DATA_vFillBufferAbort,      T_NAV_DATA_u32FillBufferSegment,
         T_NAV_DATA_u32FillNoGroupBufferSegment, Wipe,
+        T_NAV_DATA_bSaveBufferInit,       T_NAV_DATA_vSaveBufferSegment,
+        T_NAV_DATA_bSaveBufferSound,      T_NAV_DATA_bSaveBufferCommit,
+        T_NAV_DATA_vSaveBufferFree,
     };
     U_STORELINK_vSetServices(&services);
 }

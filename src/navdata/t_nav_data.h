@@ -84,6 +84,23 @@ U32 T_NAV_DATA_u32FillSelectedBufferSegment(const NAV_DATA_SPACE* pData, U8* pu8
 // Drops a stream that will not be read to its end.
 void T_NAV_DATA_vFillBufferAbort(void);
 
+// Receiving a whole set (the PC link): blocks are collected and checked
+// aside; the store changes only when a complete, sound set is committed.
+// FALSE when there is no memory for the set.
+BOOLEAN T_NAV_DATA_bSaveBufferInit(void);
+void T_NAV_DATA_vSaveBufferInit(void);
+// One received block (an XMODEM block sink; pParam unused).
+void T_NAV_DATA_vSaveBufferSegment(U32 u32Count, U8* pu8Buffer, void* pParam);
+// FALSE once something received is not a sound record: the set will be refused.
+BOOLEAN T_NAV_DATA_bSaveBufferSound(void);
+// With a transfer that ended properly and a complete, sound set: replaces
+// every waypoint, route, track and group of the store with it, files
+// included, and TRUE. Otherwise the store is left as it was, a note says so,
+// and FALSE.
+BOOLEAN T_NAV_DATA_bSaveBufferCommit(BOOLEAN bTransferOk);
+// Ends a receive, committed or not.
+void T_NAV_DATA_vSaveBufferFree(void);
+
 // One record read from card bytes, checked and repaired.
 typedef enum tag_NAV_READ_RESULT {
     NAV_READ_END = 0,     // no complete header left

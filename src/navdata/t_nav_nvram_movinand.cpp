@@ -548,6 +548,126 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
     return allOk ? TRUE : FALSE;
 }
 
+namespace {
+
+// One record file without its own flush; the caller flushes them together.
+bool writeUnsynced(const std::string& path, U32 index, U8 type, const U8* body, size_t n)
+{
+    U8 head[NAV_FILE_HEADER_BYTES];
+    fileHeader(head, index, type);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        failure("create", path, errno);
+        return false;
+    }
+    bool ok = writeAll(fd, head, sizeof head) && writeAll(fd, body, n);
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok)
+        failure("write", path, err);
+    return ok;
+}
+
+bool writeSet(const std::string& suffix, const WAYPOINT* pWaypoint, const ROUTE* pRoute, TRACK* const* ppTrack)
+{
+    for (const char* d : {kWpts, kRoutes, kTracks}) {
+        T_NAV_NVRAM_vRemoveDir((dirPath(d) + suffix).c_str());
+        if (mkdir((dirPath(d) + suffix).c_str(), 0777) != 0)
+            return false;
+    }
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++) {
+        U8 st = pWaypoint[i].u8Status;
+        if (st != WPT_STATUS_STORED && st != WPT_STATUS_MOB && st != WPT_STATUS_GROUP_HEADER &&
+            st != WPT_STATUS_GROUP_BODY)
+            continue;
+        U8 body[NAV_WAYPOINT_BYTES];
+        s_upper.pfnPackSlot(&pWaypoint[i], body);
+        if (!writeUnsynced(dirPath(kWpts) + suffix + "/" + std::to_string(i), i, NAV_FILE_TYPE_WAYPOINT, body,
+                           sizeof body))
+            return false;
+    }
+    for (U32 i = 0; i < NAV_MAX_ROUTES; i++) {
+        if (pRoute[i].nCount == 0 && pRoute[i].u32DateTime == 0)
+            continue;
+        U8 body[NAV_ROUTE_BYTES];
+        s_upper.pfnPackRoute(&pRoute[i], body);
+        if (!writeUnsynced(dirPath(kRoutes) + suffix + "/" + std::to_string(i), i, NAV_FILE_TYPE_ROUTE, body,
+                           sizeof body))
+            return false;
+    }
+    std::vector<U8> body;
+    for (U32 i = 0; i < NAV_MAX_TRACKS; i++) {
+        if (ppTrack[i] == NULL || ppTrack[i]->sHeader.u16Count == 0)
+            continue;
+        body.resize(NAV_TRACK_BYTES);
+        s_upper.pfnPackTrack(ppTrack[i], body.data());
+        if (!writeUnsynced(dirPath(kTracks) + suffix + "/" + std::to_string(i), i, NAV_FILE_TYPE_TRACK, body.data(),
+                           body.size()))
+            return false;
+    }
+    // Everything on flash before any folder is swapped.
+    int dirFd = open(root().c_str(), O_RDONLY | O_DIRECTORY);
+    bool synced = dirFd >= 0 && syncfs(dirFd) == 0;
+    if (dirFd >= 0)
+        close(dirFd);
+    if (!synced)
+        sync();
+    return true;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, TRACK* const* ppTrack)
+{
+    if (pWaypoint == NULL || pRoute == NULL || ppTrack == NULL ||
+        !installed(s_upper.pfnPackSlot != NULL && s_upper.pfnPackRoute != NULL && s_upper.pfnPackTrack != NULL,
+                   "T_NAV_DATA_vPackSlot"))
+        return FALSE;
+    const char* const dirs[] = {kWpts, kRoutes, kTracks};
+    const std::string kNew = ".new", kOld = ".old";
+    if (!writeSet(kNew, pWaypoint, pRoute, ppTrack)) {
+        for (const char* d : dirs)
+            T_NAV_NVRAM_vRemoveDir((dirPath(d) + kNew).c_str());
+        return FALSE;
+    }
+    int swapped = 0;
+    bool ok = true;
+    for (const char* d : dirs) {
+        T_NAV_NVRAM_vRemoveDir((dirPath(d) + kOld).c_str());
+        if (rename(dirPath(d).c_str(), (dirPath(d) + kOld).c_str()) != 0 && errno != ENOENT) {
+            failure("rename", dirPath(d), errno);
+            ok = false;
+            break;
+        }
+        if (rename((dirPath(d) + kNew).c_str(), dirPath(d).c_str()) != 0) {
+            failure("rename", dirPath(d) + kNew, errno);
+            rename((dirPath(d) + kOld).c_str(), dirPath(d).c_str());
+            ok = false;
+            break;
+        }
+        swapped++;
+    }
+    if (!ok) {
+        // Back to the folders we started with.
+        for (int k = swapped - 1; k >= 0; k--) {
+            rename(dirPath(dirs[k]).c_str(), (dirPath(dirs[k]) + kNew).c_str());
+            rename((dirPath(dirs[k]) + kOld).c_str(), dirPath(dirs[k]).c_str());
+        }
+        for (const char* d : dirs)
+            T_NAV_NVRAM_vRemoveDir((dirPath(d) + kNew).c_str());
+        syncDir(root());
+        return FALSE;
+    }
+    syncDir(root());
+    for (const char* d : dirs)
+        T_NAV_NVRAM_vRemoveDir((dirPath(d) + kOld).c_str());
+    s_batched.clear();
+    return TRUE;
+}
+
 BOOLEAN T_NAV_NVRAM_bFlashAllowed(BOOLEAN bOverridePointOfSale) { return flashAllowed(bOverridePointOfSale) ? TRUE : FALSE; }
 
 U32 T_NAV_NVRAM_u32GetWriteFailures(void) { return s_u32WriteFailures; }

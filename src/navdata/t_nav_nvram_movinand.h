@@ -72,6 +72,13 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
 // holds mutex 9 throughout. FALSE when any record could not be written.
 void T_NAV_NVRAM_vBeginBatch(void);
 BOOLEAN T_NAV_NVRAM_bEndBatch(void);
+// Replaces every slot, route and track file at once: the new set is written
+// into folders beside the old ones and flushed, then the folders are swapped
+// by rename. FALSE, with the files as they were, when anything fails. Slots
+// of status 1, 3, 16 and 17, routes with points or a date and the non-NULL
+// tracks with points are written; the demonstration state does not stop it.
+// The caller holds mutex 9.
+BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, TRACK* const* ppTrack);
 // Whether a change may reach flash now (not in the point-of-sale
 // demonstration unless overridden).
 BOOLEAN T_NAV_NVRAM_bFlashAllowed(BOOLEAN bOverridePointOfSale);

@@ -27,6 +27,7 @@
 #include "kernel/l_utils.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "position/t_uart.h"
 #include "position/u_storelink.h"
 #include "position/u_uart.h"
 #include "position/u_xmodem.h"
@@ -393,8 +394,11 @@ BOOLEAN T_PCC_bStartReFlash(U8*)
     T_PCC_vUpdateFilePath(path, sizeof path);
     // A private folder, and no following of links planted at the name.
     const int fd = ScratchFolder(&folder) ? open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    if (fd < 0)
+    if (fd < 0) {
+        SendNak();
         return TRUE;
+    }
+    const U32 previousBaud = T_UART_u32CurrentBaudRate(kPort);
     ChangeBaud(kFastBaud);
     SendAck();
     s_eUpdateState = PCC_UPDATE_DOWNLOAD;
@@ -406,8 +410,17 @@ BOOLEAN T_PCC_bStartReFlash(U8*)
     const off_t length = lseek(fd, 0, SEEK_END);
     const bool accepted = ok && !d.bFailed && length >= 512 && fsync(fd) == 0 && UpdateTrailerAccepted(fd, length);
     close(fd);
-    if (!accepted)
+    if (!accepted) {
+        // Nothing of a refused image stays behind, and the PC hears so at
+        // the rate of the transfer before the port goes back to its own.
+        unlink(path);
+        SendNak();
+        if (previousBaud != 0 && previousBaud != kFastBaud) {
+            L_CLOCK_Sleep(100);
+            ChangeBaud(previousBaud);
+        }
         return TRUE;
+    }
     // Installing an accepted image ends the process; not reached until the
     // trailer checks exist.
     return TRUE;
@@ -561,8 +574,10 @@ BOOLEAN T_PCC_bWipeFlash(U8* pu8Buffer)
     const bool all = strcmp(what, "ALL") == 0;
     const bool nvr = all || strcmp(what, "NVR") == 0;
     const bool nav = all || strcmp(what, "NAV") == 0;
-    if (!nvr && !nav)
+    if (!nvr && !nav) {
+        SendNak();
         return TRUE;
+    }
     static const FOURCHARID keep[] = {FCID_TPCC, FCID_TVUE, FCID_TDSP, 0};
     U_SHUTDOWN_vShutdown(keep);
     if (nvr)
@@ -640,16 +655,36 @@ BOOLEAN T_PCC_bWriteSettings(U8* pu8Buffer)
     return TRUE;
 }
 
-BOOLEAN T_PCC_bReceiveNavDataSet(void)
+namespace {
+
+// Block sink of "E": a set already found unsound stops the sender at once.
+void SaveNavBlock(U32 u32Count, U8* pu8Buffer, void* pParam)
 {
-    return FALSE;
+    const STORELINK_SERVICES* store = U_STORELINK_pGetServices();
+    const bool wasSound = store->pfnSaveBufferSound() != FALSE;
+    store->pfnSaveBufferSegment(u32Count, pu8Buffer, pParam);
+    if (wasSound && u32Count > 0 && !store->pfnSaveBufferSound())
+        U_XMODEM_vAbortReceive();
 }
+
+} // namespace
 
 BOOLEAN T_PCC_bGetExGPSData(U8*)
 {
-    // The store is replaced only from a set that arrived whole and checked;
-    // without the staging import nothing is touched.
-    if (!T_PCC_bReceiveNavDataSet())
+    const STORELINK_SERVICES* store = U_STORELINK_pGetServices();
+    if (!store->pfnSaveBufferInit || !store->pfnSaveBufferSegment || !store->pfnSaveBufferSound ||
+        !store->pfnSaveBufferCommit || !store->pfnSaveBufferFree || !store->pfnSaveBufferInit()) {
+        SendNak();
+        return TRUE;
+    }
+    SendAck();
+    U8 buffer[XMODEM_BLOCK_SIZE];
+    S32 size = sizeof buffer;
+    const BOOLEAN ok = U_XMODEM_bReceive(kPort, buffer, &size, SaveNavBlock, nullptr);
+    // The store changes only now, and only for a whole, sound set.
+    const BOOLEAN saved = store->pfnSaveBufferCommit(ok);
+    store->pfnSaveBufferFree();
+    if (!saved)
         SendNak();
     return TRUE;
 }

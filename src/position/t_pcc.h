@@ -52,9 +52,6 @@ typedef struct tag_PCC_DOWNLOAD {
 // XMODEM block sink of the download (pParam: PCC_DOWNLOAD); count 0 trims
 // the sender's padding.
 void T_PCC_vSaveXmodemBlock(U32 u32Count, U8* pu8Buffer, void* pParam);
-// Receiving a whole navigation data set needs the store's staging import;
-// until it exists this refuses.
-BOOLEAN T_PCC_bReceiveNavDataSet(void);
 
 BOOLEAN T_PCC_bSendAccessories(U8* pu8Buffer);
 BOOLEAN T_PCC_bStartReFlash(U8* pu8Buffer);

@@ -1,6 +1,6 @@
 // What the position layer needs of the navigation store above it: waypoint
-// names and points for the NMEA output, and the counts, bulk stream and wipe
-// of the PC link. The store fills this table in at start-up; an empty entry
+// names and points for the NMEA output, and the counts, bulk streams both
+// ways and wipe of the PC link. The store fills this table in at start-up; an empty entry
 // means the store is not there (the caller then sends nothing of it).
 #pragma once
 #include "geo/u_geometry.h"
@@ -25,6 +25,13 @@ typedef struct tag_STORELINK_SERVICES {
     U32 (*pfnFillNoGroupBufferSegment)(U8* pu8Buffer, void* pParam);
     // Erases the navigation files and starts them empty.
     void (*pfnWipe)(void);
+    // Receiving a whole set: init, segments, then commit (the store changes
+    // only for a complete, sound set) and free, whatever the outcome.
+    BOOLEAN (*pfnSaveBufferInit)(void);
+    void (*pfnSaveBufferSegment)(U32 u32Count, U8* pu8Buffer, void* pParam);
+    BOOLEAN (*pfnSaveBufferSound)(void);
+    BOOLEAN (*pfnSaveBufferCommit)(BOOLEAN bTransferOk);
+    void (*pfnSaveBufferFree)(void);
 } STORELINK_SERVICES;
 
 void U_STORELINK_vSetServices(const STORELINK_SERVICES* pServices);

@@ -1,0 +1,402 @@
+// Receiving a whole navigation set as a record stream: it replaces the
+// store only when it arrived complete and sound.
+#include <dirent.h>
+
+#include <map>
+#include <set>
+
+#include "navdata/t_nav_data.h"
+#include "navdata/u_nav_track.h"
+#include "navstore_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<U8>;
+
+std::string s_note;
+void Note(const char* t) { s_note = t; }
+
+class ReceiveTest : public NavStoreTest {
+protected:
+    void SetUp() override
+    {
+        NavStoreTest::SetUp();
+        T_NAV_SERVICES svc{};
+        svc.pfnSetNavUIRawNote = Note;
+        T_NAV_vSetServices(&svc);
+        s_note.clear();
+    }
+    void TearDown() override
+    {
+        T_NAV_DATA_vSaveBufferFree();
+        NavStoreTest::TearDown();
+    }
+    static TRACK* MakeTrack(S32 x0, U32 points)
+    {
+        static TRACK t;
+        memset(&t, 0, sizeof t);
+        U_NAV_vClearTrack(&t.sHeader);
+        for (U32 i = 0; i < points; i++)
+            U_NAV_vAddTrackPoint(&t, POINT{x0 + (S32)i * 100, (S32)i * 37}, (U16)i, FALSE);
+        return &t;
+    }
+    // A store with a sub-group, a route, a man-overboard, a not-shared
+    // waypoint, two tracks in groups and one waypoint no group holds.
+    void Fill()
+    {
+        U16 a = AddLinked(Wpt("ALPHA", 1000, 2000));
+        U16 b = AddLinked(Wpt("BRAVO", -5000, 7000));
+        WAYPOINT mob = Wpt("MOB", 10, 20, false, WPT_STATUS_MOB);
+        mob.u8Icon = MOB_ICON;
+        AddLinked(mob);
+        AddLinked(Wpt("LOCKED", 77, 88, true));
+        GROUP_HEADER g;
+        memset(&g, 0, sizeof g);
+        g.u8Status = WPT_STATUS_GROUP_HEADER;
+        g.u8Icon = 4;
+        g.u32DateTime = 1400000000;
+        strcpy(g.sName, "Fishing");
+        g.u16ParentIndex = Root();
+        g.u16FirstBodyIndex = NAV_ID_NONE;
+        U16 gid = T_NAV_GROUP_DATA_nNewGroup(&g);
+        ASSERT_NE(NAV_ID_NONE, gid);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), gid));
+        U16 c = Add(Wpt("CHARLIE", 30000, -40000));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(gid, c));
+        U16 r = AddRoute(Rte("TRIP", {a, c, b, a}));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(gid, (U16)(NAV_ID_ROUTE_BASE + r)));
+        U16 t0 = T_NAV_nAddTrack(MakeTrack(0, 500), 1300000000, "SOUND", FALSE);
+        U16 t1 = T_NAV_nAddTrack(MakeTrack(900000, 3), 1300000500, "BAY", FALSE);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(t0)));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(gid, TrackId(t1)));
+        Add(Wpt("LOOSE", 5, 6));
+    }
+    // The whole stream the PC would have read with "e".
+    static Bytes Stream()
+    {
+        Bytes out;
+        T_NAV_DATA_vFillBufferInit();
+        U8 block[NAV_STREAM_BLOCK];
+        while (U32 n = T_NAV_DATA_u32FillBufferSegment(block, NULL))
+            out.insert(out.end(), block, block + n);
+        return out;
+    }
+    // Hands the bytes over in XMODEM blocks, the last one padded.
+    static void Feed(const Bytes& data, size_t block = 1024)
+    {
+        for (size_t at = 0; at < data.size(); at += block) {
+            Bytes b(block, 0x1A);
+            std::copy(data.begin() + (long)at, data.begin() + (long)std::min(data.size(), at + block), b.begin());
+            T_NAV_DATA_vSaveBufferSegment((U32)b.size(), b.data(), NULL);
+        }
+    }
+    static BOOLEAN Receive(const Bytes& data, BOOLEAN transferOk = TRUE, size_t block = 1024)
+    {
+        EXPECT_TRUE(T_NAV_DATA_bSaveBufferInit());
+        Feed(data, block);
+        BOOLEAN ok = T_NAV_DATA_bSaveBufferCommit(transferOk);
+        T_NAV_DATA_vSaveBufferFree();
+        return ok;
+    }
+    // The store's content, independent of slot numbers.
+    static std::multiset<std::string> Content()
+    {
+        std::multiset<std::string> out;
+        auto wpt = [](U32 s) {
+            const WAYPOINT* w = T_NAV_pGetWaypoint(s);
+            char b[96];
+            snprintf(b, sizeof b, "W%u/%u/%u/%u/%u/%d/%d/%.12s", w->u8Status, w->bHide, w->bWpNotShared, w->u8Icon,
+                     w->u32DateTime, w->pt.x, w->pt.y, w->sName);
+            return std::string(b);
+        };
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const WAYPOINT* w = T_NAV_pGetWaypoint(s);
+            if (w->u8Status == WPT_STATUS_STORED || w->u8Status == WPT_STATUS_MOB)
+                out.insert(wpt(s));
+            if (w->u8Status == WPT_STATUS_GROUP_HEADER) {
+                const GROUP_HEADER* g = reinterpret_cast<const GROUP_HEADER*>(w);
+                out.insert(std::string("G") + std::to_string(g->u32DateTime) + g->sName);
+            }
+        }
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+            const ROUTE* rt = T_NAV_pGetRoute(r);
+            if (!T_NAV_bRouteUsed(rt))
+                continue;
+            std::string s = std::string("R") + rt->sName + "/" + std::to_string(rt->u32DateTime);
+            for (U32 p = 0; p < rt->nCount; p++)
+                s += "|" + wpt(rt->anWaypoint[p]);
+            out.insert(s);
+        }
+        for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
+            const TRACK_HEADER* h = T_NAV_pGetTrackHeader(t);
+            if (h->u16Count == 0)
+                continue;
+            TRACK* tr = T_NAV_NVRAM_pLoadTrack(t);
+            std::string s = std::string("T") + h->sName + "/" + std::to_string(h->u32DateTime) + "/" +
+                            std::to_string(h->u16Count);
+            for (U32 i = 0; i < tr->sHeader.u16Count && i < TRACK_DELTA_COUNT; i++)
+                s += "," + std::to_string(tr->aDelta[i].x) + ":" + std::to_string(tr->aDelta[i].y) + ":" +
+                     std::to_string(tr->aDelta[i].u16Depth);
+            T_NAV_NVRAM_vReleaseTrack();
+            out.insert(s);
+        }
+        return out;
+    }
+    // Every file under the store's root, with its bytes.
+    std::map<std::string, Bytes> Files() const
+    {
+        std::map<std::string, Bytes> out;
+        for (const char* d : {"wpts", "routes", "tracks", "cr_track"}) {
+            DIR* dir = opendir((root + "/" + d).c_str());
+            if (dir == NULL)
+                continue;
+            while (struct dirent* e = readdir(dir))
+                if (e->d_name[0] != '.')
+                    out[std::string(d) + "/" + e->d_name] = Read(root + "/" + d + "/" + e->d_name);
+            closedir(dir);
+        }
+        DIR* top = opendir(root.c_str());
+        while (struct dirent* e = readdir(top))
+            out["/" + std::string(e->d_name)];
+        closedir(top);
+        return out;
+    }
+    void ExpectAllTracksLinked()
+    {
+        for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
+            if (T_NAV_pGetTrackHeader(t)->u16Count != 0) {
+                EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(TrackId(t))) << "track " << t;
+            }
+        }
+    }
+};
+
+Bytes SlotRecord(U16 index, const WAYPOINT& w, U8 version = 3)
+{
+    Bytes b(NAV_REC_SLOT_BYTES);
+    NAV_DATA_STRUCTURE_HEADER h{NAV_REC_SLOT, version, (U16)NAV_REC_SLOT_BYTES, index, 0};
+    T_NAV_DATA_vEncodeHeader(&h, b.data());
+    T_NAV_DATA_vEncodeSlot(&w, b.data() + 8);
+    return b;
+}
+
+Bytes RouteRecord(U16 index, const ROUTE& r)
+{
+    Bytes b(NAV_REC_ROUTE_BYTES);
+    NAV_DATA_STRUCTURE_HEADER h{NAV_REC_ROUTE, 3, (U16)NAV_REC_ROUTE_BYTES, index, 0};
+    T_NAV_DATA_vEncodeHeader(&h, b.data());
+    T_NAV_DATA_vEncodeRoute(&r, b.data() + 8);
+    return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(ReceiveTest, WholeSetReplacesTheStoreAndItsTracksAreAdopted)
+{
+    H_DATABASE_bUpdateValueU32(FCID_SUID, 0x40, P_NORMAL);
+    Restart();
+    Fill();
+    const auto sent = Content();
+    const Bytes stream = Stream();
+    // The receiving unit has its own id and its own data.
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    H_DATABASE_bUpdateValueU32(FCID_SUID, 0x80, P_NORMAL);
+    Restart();
+    AddLinked(Wpt("OLD", 1, 1));
+    T_NAV_nAddTrack(MakeTrack(5, 9), 1200000000, "OLDTRK", FALSE);
+
+    ASSERT_TRUE(Receive(stream));
+    EXPECT_EQ(Content(), sent);
+    EXPECT_EQ(s_note, "");
+    ExpectAllTracksLinked();
+    // A waypoint no group of the set held now sits in the root.
+    const WAYPOINT loose = Wpt("LOOSE", 5, 6);
+    const U16 s = T_NAV_TWR_u16FindStoredWaypoint(&loose);
+    ASSERT_NE(s, NAV_ID_NONE);
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(s));
+    // What came in is in flash too, and the start-up's clean-up keeps it all.
+    Restart();
+    EXPECT_EQ(Content(), sent);
+    ExpectAllTracksLinked();
+}
+
+TEST_F(ReceiveTest, SetWithoutGroupsGoesIntoANewRoot)
+{
+    Fill();
+    const auto sent = Content();
+    Bytes stream;
+    T_NAV_DATA_vFillBufferInit();
+    U8 block[NAV_STREAM_BLOCK];
+    while (U32 n = T_NAV_DATA_u32FillNoGroupBufferSegment(block, NULL))
+        stream.insert(stream.end(), block, block + n);
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    ASSERT_TRUE(Receive(stream, TRUE, 128));
+    std::multiset<std::string> want;
+    for (const std::string& s : sent)
+        if (s != "G1400000000Fishing")
+            want.insert(s);
+    EXPECT_EQ(Content(), want);
+    ExpectAllTracksLinked();
+    Restart();
+    EXPECT_EQ(Content(), want);
+}
+
+TEST_F(ReceiveTest, CutOffTransferLeavesTheStoreAsItWas)
+{
+    Fill();
+    const Bytes stream = Stream();
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    AddLinked(Wpt("KEEP", 3, 4));
+    T_NAV_nAddTrack(MakeTrack(7, 20), 1200000000, "KEPT", FALSE);
+    const auto content = Content();
+    const Snapshot before = Snap();
+    const auto files = Files();
+    // A transfer that failed, cut inside the first header, after it, inside
+    // and after a track, inside a slot, and one byte short of the end.
+    const size_t track0 = NAV_REC_TRACK_BYTES;
+    const size_t failed[] = {3, 8, 1024, track0 - 1, track0, 2 * track0 + 20, stream.size() - 1};
+    // A sender that ended early: only a record its padding cannot complete
+    // shows it, as the stream carries no count of its own.
+    const size_t ended[] = {3, 8, 1024, track0 + 500};
+    for (BOOLEAN transferOk : {FALSE, TRUE}) {
+        for (size_t cut : transferOk ? std::vector<size_t>(std::begin(ended), std::end(ended))
+                                     : std::vector<size_t>(std::begin(failed), std::end(failed))) {
+            s_note.clear();
+            EXPECT_FALSE(Receive(Bytes(stream.begin(), stream.begin() + (long)cut), transferOk)) << cut;
+            EXPECT_EQ(Content(), content) << cut;
+            const Snapshot now = Snap();
+            EXPECT_TRUE(now.slots == before.slots && now.routes == before.routes && now.tracks == before.tracks)
+                << cut;
+            EXPECT_EQ(Files(), files) << cut;
+            EXPECT_NE(s_note, "") << cut;
+        }
+    }
+    // The whole stream, but the transfer itself failed at its very end.
+    EXPECT_FALSE(Receive(stream, FALSE));
+    EXPECT_EQ(Files(), files);
+}
+
+TEST_F(ReceiveTest, DamagedSetsAreRefusedWhole)
+{
+    AddLinked(Wpt("KEEP", 3, 4));
+    const auto content = Content();
+    const auto files = Files();
+    const Bytes good = SlotRecord(0, Wpt("NEW", 1, 2));
+    WAYPOINT temp = Wpt("TEMP", 1, 2, false, WPT_STATUS_TEMPORARY);
+    WAYPOINT far = Wpt("FAR", NAV_MAX_X_MM + 1, 0);
+    ROUTE longRoute = Rte("LONG", {0});
+    longRoute.nCount = 51;
+    Bytes unknown = good;
+    unknown[0] = 9;
+    Bytes badSize = good;
+    badSize[3] = 40;
+    Bytes zeroSize = good;
+    zeroSize[2] = zeroSize[3] = 0;
+    Bytes badTrack(NAV_REC_TRACK_BYTES, 0);
+    badTrack[0] = NAV_REC_TRACK;
+    badTrack[1] = 3;
+    badTrack[8] = 0;
+    badTrack[9] = 5;    // five points
+    badTrack[10] = 0xFF; // first delta beyond the ring
+    badTrack[11] = 0xFF;
+    struct Case {
+        const char* what;
+        Bytes data;
+    } cases[] = {
+        {"unknown type", Cat({good, unknown})},
+        {"size not that of its kind", Cat({good, badSize})},
+        {"slot with size 0", Cat({good, zeroSize})},
+        {"slot 3000", Cat({good, SlotRecord(3000, Wpt("X", 1, 2))})},
+        {"slot sent twice", Cat({good, good})},
+        {"temporary waypoint", Cat({good, SlotRecord(1, temp)})},
+        {"off the map", Cat({good, SlotRecord(1, far)})},
+        {"route 50", Cat({good, RouteRecord(50, Rte("R", {0}))})},
+        {"route of 51 points", Cat({good, RouteRecord(0, longRoute)})},
+        {"track with a bad ring start", Cat({good, badTrack})},
+        {"data after the padding", Cat({good, Bytes(1024 - good.size(), 0x1A), good})},
+    };
+    for (const Case& c : cases) {
+        s_note.clear();
+        EXPECT_FALSE(Receive(c.data)) << c.what;
+        EXPECT_EQ(Content(), content) << c.what;
+        EXPECT_EQ(Files(), files) << c.what;
+        EXPECT_NE(s_note, "") << c.what;
+    }
+    // The same good record alone goes in.
+    EXPECT_TRUE(Receive(good));
+    EXPECT_EQ(Content(), (std::multiset<std::string>{"G0Home", "W1/0/0/5/1500000000/1/2/NEW"}));
+}
+
+TEST_F(ReceiveTest, FlashFailureLeavesTheStoreAsItWas)
+{
+    AddLinked(Wpt("KEEP", 3, 4));
+    const auto content = Content();
+    // Something in the way of the new folder.
+    Write(root + "/routes.new", {1});
+    const auto files = Files();
+    EXPECT_FALSE(Receive(SlotRecord(0, Wpt("NEW", 1, 2))));
+    EXPECT_EQ(Content(), content);
+    EXPECT_EQ(Files(), files);
+    EXPECT_NE(s_note, "");
+}
+
+TEST_F(ReceiveTest, OlderRouteAndTrackVersionsAreConverted)
+{
+    // A version-1 route: 68-byte body, 20 points, the name behind them.
+    Bytes route(8 + 68, 0);
+    route[0] = NAV_REC_ROUTE;
+    route[1] = 1;
+    route[3] = 76;
+    route[5] = 2; // index 2
+    route[11] = 2; // two points
+    route[12] = 0x59;
+    route[13] = 0x68;
+    route[17] = 1; // first point: slot 1, second: slot 0
+    memcpy(&route[8 + 48], "OLDRTE", 6);
+    // A version-1 track: 699-pair ring starting at pair 698.
+    Bytes track(8 + 2840, 0);
+    track[0] = NAV_REC_TRACK;
+    track[1] = 1;
+    track[2] = (U8)(2848 >> 8);
+    track[3] = (U8)2848;
+    track[5] = 4; // index 4
+    track[9] = 3; // three points
+    track[10] = (U8)(698 >> 8);
+    track[11] = (U8)698;
+    track[15] = 9; // date
+    track[8 + 24 + 4 * 698 + 1] = 10; // dx 10 at the ring's start
+    track[8 + 24 + 4 * 0 + 3] = 20;   // dy 20 next
+    memcpy(&track[8 + 2820], "OLDTRK", 6);
+    ASSERT_TRUE(Receive(Cat({SlotRecord(0, Wpt("A", 1, 2)), SlotRecord(1, Wpt("B", 3, 4)), route, track})));
+    const ROUTE* r = T_NAV_pGetRoute(2);
+    ASSERT_EQ(r->nCount, 2u);
+    EXPECT_STREQ(r->sName, "OLDRTE");
+    EXPECT_EQ(r->anWaypoint[0], 1);
+    EXPECT_EQ(r->anWaypoint[1], 0);
+    const TRACK_HEADER* h = T_NAV_pGetTrackHeader(4);
+    ASSERT_EQ(h->u16Count, 3);
+    EXPECT_STREQ(h->sName, "OLDTRK");
+    EXPECT_EQ(h->u16FirstDelta, 0);
+    TRACK* t = T_NAV_NVRAM_pLoadTrack(4);
+    EXPECT_EQ(t->aDelta[0].x, 10);
+    EXPECT_EQ(t->aDelta[1].y, 20);
+    T_NAV_NVRAM_vReleaseTrack();
+    ExpectAllTracksLinked();
+}
+
+TEST_F(ReceiveTest, RoutePointsNotInTheSetAreDropped)
+{
+    ASSERT_TRUE(Receive(Cat({SlotRecord(0, Wpt("A", 1, 2)), RouteRecord(0, Rte("R", {0, 7, 0}))})));
+    const ROUTE* r = T_NAV_pGetRoute(0);
+    ASSERT_EQ(r->nCount, 2u);
+    EXPECT_EQ(r->anWaypoint[0], 0);
+    EXPECT_EQ(r->anWaypoint[1], 0);
+}
+
+} // namespace

@@ -193,8 +193,11 @@ void HandleByte(U8 b)
         break;
     case RX_WAIT_CR:
         s_eRxState = RX_WAIT_PREFIX;
+        // Anything but the line end runs nothing, and the PC hears so.
         if (b == '\r' || b == '\n')
             Dispatch(FALSE);
+        else
+            SendNak();
         break;
     }
 }

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "kernel/l_queue.h"
+#include "kernel/l_utils.h"
 #include "platform/p_ids.h"
 #include "position/u_xmodem.h"
+#include "support/t_support.h"
 
 namespace linktest {
 
@@ -81,6 +83,16 @@ Bytes Block(U8 number, const Bytes& data, size_t size, bool badCrc)
     b.push_back((U8)(crc >> 8));
     b.push_back((U8)crc);
     return b;
+}
+
+std::string TestAppRoot()
+{
+    static const std::string chosen = [] {
+        const std::string r = tsupport::MakeTempDir("pccroot");
+        setenv("TARROW_CWD", r.c_str(), 1);
+        return r;
+    }();
+    return chosen == L_UTILS_cpGetPathnamePtr() ? chosen : std::string();
 }
 
 Bytes RandomBytes(size_t n, unsigned seed)

@@ -27,6 +27,11 @@ void PurgeQueues();
 Bytes Block(U8 number, const Bytes& data, size_t size = 1024, bool badCrc = false);
 Bytes RandomBytes(size_t n, unsigned seed);
 
+// The application root of this test process: a temporary folder, chosen
+// by the first caller (the root is read once per process). Empty when the
+// root was fixed elsewhere before.
+std::string TestAppRoot();
+
 // Polls with short real waits; the bound only keeps a broken build from hanging.
 bool WaitUntil(const std::function<bool()>& pred, int ms = 5000);
 

@@ -2,6 +2,10 @@
 // terminal hands it the channel, and it answers the command line.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "kernel/h_memory.h"
@@ -9,6 +13,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_task.h"
+#include "link_support.h"
 #include "p_pty.h"
 #include "platform/dd_uart.h"
 #include "platform/p_cmd_ids.h"
@@ -81,6 +86,35 @@ TEST_F(PccTask, HashTakesThePortAndCommandsAreAnswered)
         H_DATABASE_bFetchU32(FCID_CCST, &s, nullptr, nullptr);
         return s != 8;
     }));
+}
+
+TEST_F(PccTask, RefusedDownloadGivesThePortItsRateBack)
+{
+    // The unit's waits run on the test's clock: keep it going.
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
+        while (!stop) {
+            L_CLOCK_Advance(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    if (linktest::TestAppRoot().empty())
+        GTEST_SKIP() << "application root fixed elsewhere";
+    ASSERT_EQ(T_UART_u32CurrentBaudRate(2), 38400u);
+    rig.Write(2, "\r#B\r");
+    EXPECT_EQ(rig.Read(2, 7, 3000), "#ACK\n\rC");
+    EXPECT_EQ(T_UART_u32CurrentBaudRate(2), 115200u);
+    // The PC gives up: the refusal comes at the transfer's rate, then the
+    // port is back at its own.
+    rig.Write(2, "\x18\x18");
+    std::string heard;
+    for (int i = 0; i < 20 && heard.find("#NAK\n\r") == std::string::npos; i++)
+        heard += rig.Read(2, 1, 3000);
+    EXPECT_NE(heard.find("#NAK\n\r"), std::string::npos) << heard;
+    EXPECT_TRUE(WaitFor([] { return T_UART_u32CurrentBaudRate(2) == 38400u; }));
+    EXPECT_EQ(rig.Baud(2), 38400u);
+    stop = true;
+    ticker.join();
 }
 
 } // namespace

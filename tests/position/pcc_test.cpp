@@ -15,6 +15,7 @@
 #include "link_support.h"
 #include "platform/p_ids.h"
 #include "position/t_pcc.h"
+#include "position/u_storelink.h"
 #include "position/u_xmodem.h"
 #include "support/t_support.h"
 
@@ -95,7 +96,7 @@ TEST_F(PccTest, SimpleCommands)
     } cases[] = {
         {"#T\r", "#1234567890\r\n"},
         {"noise#T\n", "#1234567890\r\n"},
-        {"#Tx", ""}, // anything but a line end runs nothing
+        {"#Tx", kNak}, // anything but a line end runs nothing
         {"#M\r", "#000003E8\r\n"},
         {"#C\r", "#2\r\n"},
         {"#c\r", "#3,3,3\r\n"},
@@ -206,8 +207,9 @@ TEST_F(PccTest, QuitLeavesTheStateAndRestoresIt)
     EXPECT_EQ(Get("SVPC"), 0u);
 }
 
-TEST_F(PccTest, NavigationSetReceiveIsRefusedAndTouchesNothing)
+TEST_F(PccTest, NavigationSetReceiveWithoutStoreIsRefused)
 {
+    U_STORELINK_vSetServices(nullptr);
     EXPECT_EQ(Say("#E\r"), kNak);
     EXPECT_TRUE(PeerReadAll().empty());
 }
@@ -218,10 +220,12 @@ TEST_F(PccTest, PersonalisationWithoutSettingsTaskIsRefused)
     EXPECT_EQ(Say("#P\r"), kNak);
 }
 
-TEST_F(PccTest, WipeWithUnknownFieldDoesNothing)
+TEST_F(PccTest, EveryRefusedLineIsAnswered)
 {
-    EXPECT_EQ(Say("#WSOME\r"), "");
-    EXPECT_EQ(Say("#W\r"), "");
+    // A wipe of something unknown, and a command letter followed by anything
+    // but the line end: nothing runs, and the PC is not left waiting.
+    for (const char* line : {"#W\r", "#WXYZ\r", "#Wall\r", "#Bjunk", "#dx", "#Q#"})
+        EXPECT_EQ(Say(line), kNak) << line;
 }
 
 class PccDownloadTest : public PccTest {
@@ -231,17 +235,11 @@ protected:
         PccTest::SetUp();
         root = tsupport::MakeTempDir("pcc");
         ASSERT_FALSE(root.empty());
-        // The application root is read once per process: the first test to
-        // get here chooses it.
-        static const std::string appRoot = [] {
-            const std::string r = tsupport::MakeTempDir("pccroot");
-            setenv("TARROW_CWD", r.c_str(), 1);
-            return r;
-        }();
+        const std::string appRoot = TestAppRoot();
         char path[512];
         T_PCC_vUpdateFilePath(path, sizeof path);
         file = path;
-        if (file.rfind(appRoot, 0) != 0)
+        if (appRoot.empty())
             GTEST_SKIP() << "application root already fixed at " << file;
     }
     void TearDown() override
@@ -252,7 +250,7 @@ protected:
     std::string root, file;
 };
 
-TEST_F(PccDownloadTest, ImageIsKeptInThePrivateScratchFolderWithoutPadding)
+TEST_F(PccDownloadTest, RefusedImageIsRemovedAndTheRefusalAnswered)
 {
     ASSERT_NE(file.find("/tmp/tarrow_update.bin"), std::string::npos);
     ASSERT_NE(file.rfind("/tmp/tarrow_update.bin", 0), 0u) << "not the shared /tmp";
@@ -262,19 +260,35 @@ TEST_F(PccDownloadTest, ImageIsKeptInThePrivateScratchFolderWithoutPadding)
     EXPECT_EQ(PeerRead(7), (Bytes{'#', 'A', 'C', 'K', '\n', '\r', 'C'}));
     PeerSend(Block(1, Bytes(image.begin(), image.begin() + 1024)));
     EXPECT_EQ(PeerRead(1), Bytes{XMODEM_ACK});
+    struct stat st;
+    // The image goes to the private scratch folder while it arrives.
+    EXPECT_TRUE(WaitUntil([&] { return stat(file.c_str(), &st) == 0 && st.st_size == 1024; }));
     PeerSend(Block(2, Bytes(image.begin() + 1024, image.end())));
     EXPECT_EQ(PeerRead(1), Bytes{XMODEM_ACK});
     PeerSend(Bytes{XMODEM_EOT, XMODEM_EOT});
     EXPECT_EQ(PeerRead(2), (Bytes{XMODEM_NAK, XMODEM_ACK}));
+    // No update trailer is accepted in this build: refused, and nothing kept.
+    EXPECT_EQ(PeerRead(6), Bytes(kNak.begin(), kNak.end()));
     done.get();
     EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_DOWNLOAD);
-    struct stat st;
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 1500);
+    EXPECT_NE(stat(file.c_str(), &st), 0);
     const size_t slash = file.rfind('/');
     ASSERT_EQ(stat(file.substr(0, slash).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    unlink(file.c_str());
+}
+
+TEST_F(PccDownloadTest, DownloadWithoutScratchFolderIsRefused)
+{
+    const std::string folder = file.substr(0, file.rfind('/'));
+    ASSERT_EQ(rename(folder.c_str(), (folder + ".aside").c_str()), 0);
+    {
+        const int fd = open(folder.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    EXPECT_EQ(Say("#B\r"), kNak);
+    unlink(folder.c_str());
+    ASSERT_EQ(rename((folder + ".aside").c_str(), folder.c_str()), 0);
 }
 
 TEST_F(PccDownloadTest, SaveBlockTrimsOnlyTrailingPadding)
@@ -312,8 +326,11 @@ TEST_F(PccDownloadTest, AbandonedDownloadLeavesTheLinkWorking)
     auto done = std::async(std::launch::async, [] { Run("#d\r"); });
     EXPECT_EQ(PeerRead(7), (Bytes{'#', 'A', 'C', 'K', '\n', '\r', 'C'}));
     PeerSend(Bytes{XMODEM_CAN, XMODEM_CAN});
+    EXPECT_EQ(PeerRead(6), Bytes(kNak.begin(), kNak.end()));
     done.get();
     EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_DOWNLOAD);
+    struct stat st;
+    EXPECT_NE(stat(file.c_str(), &st), 0);
     PurgeQueues();
     EXPECT_EQ(Say("#T\r"), "#1234567890\r\n");
 }

@@ -1,0 +1,205 @@
+// "E" over the link: a whole navigation set from the PC replaces the store,
+// and a transfer that breaks off leaves it as it was.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string.h>
+
+#include <future>
+#include <map>
+#include <set>
+
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "link_support.h"
+#include "navdata/t_nav_data.h"
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
+#include "navdata/u_nav_track.h"
+#include "position/t_pcc.h"
+#include "position/u_xmodem.h"
+#include "support/t_support.h"
+
+using namespace linktest;
+
+namespace {
+
+const Bytes kAck = {'#', 'A', 'C', 'K', '\n', '\r'};
+const Bytes kNak = {'#', 'N', 'A', 'K', '\n', '\r'};
+
+class PccNavSetTest : public ::testing::Test {
+protected:
+    std::string root;
+    void SetUp() override
+    {
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_IDTM, 1600000000, P_NORMAL);
+        T_PCC_vReset();
+        PurgeQueues();
+        root = tsupport::MakeTempDir("pccnav");
+        T_NAV_NVRAM_vSetRoot(root.c_str());
+        T_NAV_vSetServices(NULL);
+        T_NAV_DATA_vInstallServices();
+        T_NAV_GROUP_DATA_vResetModule();
+        T_NAV_vInitTracksWaypointsRoutes();
+    }
+    void TearDown() override
+    {
+        PurgeQueues();
+        T_NAV_NVRAM_vSetRoot(NULL);
+        tsupport::RemoveTree(root);
+        H_DATABASE_vInit();
+    }
+    static U16 AddLinked(const char* name, S32 x, S32 y)
+    {
+        WAYPOINT w;
+        memset(&w, 0, sizeof w);
+        w.u8Status = WPT_STATUS_STORED;
+        w.u8Icon = 5;
+        w.u32DateTime = 1500000000;
+        w.pt = POINT{x, y};
+        strncpy(w.sName, name, sizeof w.sName - 1);
+        U16 s = T_NAV_nAddWaypoint(&w, TRUE);
+        T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), s);
+        return s;
+    }
+    static void AddTrack(const char* name, U32 points)
+    {
+        static TRACK t;
+        memset(&t, 0, sizeof t);
+        U_NAV_vClearTrack(&t.sHeader);
+        for (U32 i = 0; i < points; i++)
+            U_NAV_vAddTrackPoint(&t, POINT{(S32)i * 100, (S32)i * 37}, (U16)i, FALSE);
+        U16 i = T_NAV_nAddTrack(&t, 1300000000, name, FALSE);
+        T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(),
+                                  (U16)(NAV_ID_TRACK_BASE + T_NAV_GROUP_DATA_u16Getu7UnitID() + i));
+    }
+    static Bytes Stream()
+    {
+        Bytes out;
+        T_NAV_DATA_vFillBufferInit();
+        U8 block[NAV_STREAM_BLOCK];
+        while (U32 n = T_NAV_DATA_u32FillBufferSegment(block, NULL))
+            out.insert(out.end(), block, block + n);
+        return out;
+    }
+    static std::set<std::string> Names()
+    {
+        std::set<std::string> out;
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+            if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_STORED)
+                out.insert(std::string("W") + T_NAV_pGetWaypoint(s)->sName);
+        for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+            if (T_NAV_pGetTrackHeader(t)->u16Count != 0)
+                out.insert(std::string("T") + T_NAV_pGetTrackHeader(t)->sName);
+        return out;
+    }
+    std::map<std::string, Bytes> Files() const
+    {
+        std::map<std::string, Bytes> out;
+        for (const char* d : {"wpts", "routes", "tracks"}) {
+            DIR* dir = opendir((root + "/" + d).c_str());
+            if (dir == NULL)
+                continue;
+            while (struct dirent* e = readdir(dir)) {
+                if (e->d_name[0] == '.')
+                    continue;
+                FILE* f = fopen((root + "/" + d + "/" + e->d_name).c_str(), "rb");
+                Bytes b;
+                for (int c; f && (c = fgetc(f)) != EOF;)
+                    b.push_back((U8)c);
+                if (f)
+                    fclose(f);
+                out[std::string(d) + "/" + e->d_name] = b;
+            }
+            closedir(dir);
+        }
+        return out;
+    }
+    // Plays the PC: "#E", then the blocks of the stream up to `blocks` of
+    // them; a whole stream ends with EOT, a cut one with CAN CAN. Returns
+    // what the unit said after the transfer.
+    static Bytes SendSet(const Bytes& stream, size_t blocks = SIZE_MAX)
+    {
+        PeerSend(std::string("#E\r"));
+        auto done = std::async(std::launch::async, [] { T_PCC_bProcessInput(); });
+        Bytes start = PeerRead(7);
+        EXPECT_EQ(start, (Bytes{'#', 'A', 'C', 'K', '\n', '\r', 'C'}));
+        U8 number = 1;
+        size_t sent = 0;
+        for (size_t at = 0; at < stream.size() && sent < blocks; at += 1024, sent++) {
+            const Bytes data(stream.begin() + (long)at, stream.begin() + (long)std::min(stream.size(), at + 1024));
+            PeerSend(Block(number++, data));
+            const Bytes answer = PeerRead(1);
+            if (answer != Bytes{XMODEM_ACK}) {
+                // The unit stopped the transfer.
+                PeerRead(7);
+                break;
+            }
+        }
+        if (sent * 1024 >= stream.size()) {
+            PeerSend(Bytes{XMODEM_EOT});
+            EXPECT_EQ(PeerRead(1), Bytes{XMODEM_NAK});
+            PeerSend(Bytes{XMODEM_EOT});
+            EXPECT_EQ(PeerRead(1), Bytes{XMODEM_ACK});
+        } else {
+            PeerSend(Bytes{XMODEM_CAN, XMODEM_CAN});
+        }
+        done.get();
+        return PeerReadAll();
+    }
+};
+
+TEST_F(PccNavSetTest, WholeSetReplacesTheStore)
+{
+    AddLinked("NEW1", 100, 200);
+    AddLinked("NEW2", 300, 400);
+    AddTrack("NEWTRK", 700);
+    const auto sent = Names();
+    const Bytes stream = Stream();
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    AddLinked("OLD", 1, 2);
+    AddTrack("OLDTRK", 5);
+
+    EXPECT_EQ(SendSet(stream), Bytes{});
+    EXPECT_EQ(Names(), sent);
+    T_NAV_GROUP_DATA_vResetModule();
+    T_NAV_vInitTracksWaypointsRoutes();
+    EXPECT_EQ(Names(), sent);
+}
+
+TEST_F(PccNavSetTest, BrokenOffOrDamagedSetLeavesTheStoreAndIsRefused)
+{
+    AddLinked("NEW1", 100, 200);
+    AddTrack("NEWTRK", 700);
+    const Bytes stream = Stream();
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    AddLinked("OLD", 1, 2);
+    AddTrack("OLDTRK", 5);
+    const auto names = Names();
+    const auto files = Files();
+    Bytes damaged = stream;
+    damaged[NAV_REC_TRACK_BYTES] = 9; // the record after the track: no such kind
+    struct Case {
+        const char* what;
+        Bytes data;
+        size_t blocks;
+    } cases[] = {
+        {"no block", stream, 0},
+        {"half the track", stream, 64},
+        {"all but the last block", stream, stream.size() / 1024},
+        {"record of no known kind", damaged, SIZE_MAX},
+    };
+    for (const Case& c : cases) {
+        PurgeQueues();
+        const Bytes heard = SendSet(c.data, c.blocks);
+        ASSERT_GE(heard.size(), kNak.size()) << c.what;
+        EXPECT_EQ(Bytes(heard.end() - 6, heard.end()), kNak) << c.what;
+        EXPECT_EQ(Names(), names) << c.what;
+        EXPECT_EQ(Files(), files) << c.what;
+    }
+}
+
+} // namespace

@@ -99,6 +99,7 @@ extern const ARRAY_OF_STRING_PTRS Depthweave;
 extern const ARRAY_OF_STRING_PTRS Depthweave_Options;
 extern const ARRAY_OF_STRING_PTRS German;
 extern const ARRAY_OF_STRING_PTRS Dim;
+extern const ARRAY_OF_STRING_PTRS Software_Downloading;
 extern const ARRAY_OF_STRING_PTRS Downrigger_View;
 extern const ARRAY_OF_STRING_PTRS Direction_E;
 extern const ARRAY_OF_STRING_PTRS EAST_cap;

@@ -10,10 +10,14 @@
 
 #include <string>
 
+#include "core/h_backlight.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_nvram.h"
 #include "core/h_units.h"
+#include "core/u_lang_texts.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
 #include "core/t_nvram.h"
 #include "core/u_shutdown.h"
 #include "core/u_version.h"
@@ -31,6 +35,10 @@
 #include "position/u_storelink.h"
 #include "position/u_uart.h"
 #include "position/u_xmodem.h"
+#include "graphics/g_box.h"
+#include "ui/u_dialog.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
 
 namespace {
 
@@ -69,6 +77,35 @@ PCC_UPDATE s_eUpdateState = PCC_UPDATE_NONE;
 BOOLEAN s_bShowWarningWindow = FALSE;
 U32 s_u32PreviousSystemState = 0;
 BOOLEAN s_bFirstOn = TRUE;
+U32 s_u32NewVersion = 0;
+U32 s_u32Backlight = DISPLAY_BACKLIGHT_LOW;
+
+// Every key but POWER while the PC is connected.
+constexpr U32 kCapturedKeys = 0xfffe;
+constexpr COLOR kScreenBackground = 0x0000;
+// The warning after "G": English, an empty second entry; the languages
+// after the second show the English text.
+const char* const kUpgradeWarning[] = {"Must upgrade software-Corvell PC", ""};
+
+void SetBacklight(U32 level)
+{
+    s_u32Backlight = level;
+    H_BACKLIGHT_vChangeIntensity(level);
+}
+
+// One step of the pulsing backlight per redraw: 3 to 10, then 3 again.
+void PulseBacklight()
+{
+    SetBacklight(s_u32Backlight >= DISPLAY_BACKLIGHT_MAX || s_u32Backlight < DISPLAY_BACKLIGHT_LOW
+                     ? DISPLAY_BACKLIGHT_LOW
+                     : s_u32Backlight + 1);
+}
+
+const char* Text(const ARRAY_OF_STRING_PTRS& t)
+{
+    const char* p = t[nCurrentLanguage()];
+    return p != nullptr ? p : t[0];
+}
 
 void Put(const char* p, size_t n)
 {
@@ -245,6 +282,8 @@ void T_PCC_vReset(void)
     s_bShowWarningWindow = FALSE;
     s_u32PreviousSystemState = 0;
     s_bFirstOn = TRUE;
+    s_u32NewVersion = 0;
+    s_u32Backlight = DISPLAY_BACKLIGHT_LOW;
 }
 
 PCC_UPDATE T_PCC_eUpdateState(void)
@@ -273,8 +312,14 @@ void T_PCC_vSetPCConnectMode(void)
         s_bFirstOn = FALSE;
     }
     H_DATABASE_bUpdateValueU32(FCID_CCST, kStatePcConnect, P_NORMAL);
+    // Keys only earn a refusal click while the PC is connected.
+    U_KEYBOARD_bRegisterKeys(M_PCCOM, kCapturedKeys, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_PC_CONNECT);
     H_DATABASE_bUpdateValueBoolean(FCID_SVPC, TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FCID_CVEW, 5, s_u32PreviousSystemState == kStatePcConnect ? P_TESTMODE : P_NORMAL);
+    SetBacklight(DISPLAY_BACKLIGHT_LOW);
+    U_VIEW_bRegisterLayer(T_PCC_vDrawScreen, PC_CONNECT_VIEW, USED_BY_NONE, 0, FCID_SVPC, TRUE, nullptr, nullptr,
+                          nullptr);
+    H_DATABASE_bUpdateValueU32(FCID_CVEW, PC_CONNECT_VIEW,
+                               s_u32PreviousSystemState == kStatePcConnect ? P_TESTMODE : P_NORMAL);
     U32 grp = 0;
     if (!FetchItem(FCID_CGRP, &grp))
         H_DATABASE_bUpdateValueU32(FCID_CGRP, 0, P_NORMAL);
@@ -292,9 +337,51 @@ void T_PCC_vLeavePCConnectMode(void)
     H_DATABASE_bUpdateValueU32(FCID_CCST, s_u32PreviousSystemState, P_NORMAL);
     s_bFirstOn = TRUE;
     H_DATABASE_bUpdateValueBoolean(FCID_SVPC, FALSE, P_NORMAL);
+    U_VIEW_bUnRegisterLayer(PC_CONNECT_VIEW);
+    U_KEYBOARD_bUnregisterKeys(M_PCCOM, kCapturedKeys);
     U_UART_bReleaseChannel(kPort, TRUE);
     L_SEMA_Signal(SEMA_CLEAR_ALARMS);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void T_PCC_vDrawScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*pWindow*/)
+{
+    if (pBitmap == nullptr)
+        return;
+    POINT origin = {0, 0};
+    G_BOX_vDrawFilled(pBitmap, kScreenBackground, &origin, (U32)pBitmap->pixels_wide, (U32)pBitmap->pixels_high);
+    U_DIALOG_vDrawDialogGenericNotification(pBitmap, Text(PC_Connect));
+    bool pulse = false;
+    if (s_bShowWarningWindow) {
+        const unsigned lang = nCurrentLanguage();
+        const char* warning = lang < 2 ? kUpgradeWarning[lang] : kUpgradeWarning[0];
+        // The warning is 8-bit text: the wide-text languages go without it.
+        if (warning[0] != 0 && !U_WSTRING_bIsUnicodeLanguage())
+            U_DIALOG_vDrawDialogGenericNotification(pBitmap, warning);
+        pulse = true;
+    }
+    if (s_eUpdateState == PCC_UPDATE_DOWNLOAD) {
+        U_DIALOG_vDrawDialogGenericNotification(pBitmap, Text(Software_Downloading));
+        pulse = true;
+    } else if (s_eUpdateState == PCC_UPDATE_REFLASH) {
+        std::string text = Text(Updating_Flash);
+        char version[24];
+        snprintf(version, sizeof version, "%1d.%03d", (int)(s_u32NewVersion / 1000), (int)(s_u32NewVersion % 1000));
+        const size_t at = text.find("#.###");
+        if (at != std::string::npos)
+            text.replace(at, 5, version);
+        U_DIALOG_vDrawDialogGenericNotification(pBitmap, text.c_str());
+        pulse = true;
+    }
+    if (pulse)
+        PulseBacklight();
+    else if (s_u32Backlight != DISPLAY_BACKLIGHT_LOW)
+        SetBacklight(DISPLAY_BACKLIGHT_LOW);
+}
+
+U32 T_PCC_u32BacklightLevel(void)
+{
+    return s_u32Backlight;
 }
 
 void T_PCC_vMain(void)

@@ -2,6 +2,7 @@
 // "#ACK" or "#NAK", with bulk data by XMODEM-1K.
 #pragma once
 #include "kernel/l_types.h"
+#include "ui/u_view.h"
 
 typedef enum tag_RX_STATE : U32 {
     RX_WAIT_PREFIX = 1,
@@ -39,6 +40,12 @@ BOOLEAN T_PCC_bProcessInput(void);
 // Back to the initial state (task start).
 void T_PCC_vReset(void);
 PCC_UPDATE T_PCC_eUpdateState(void);
+// The PC-link screen (layer PC_CONNECT_VIEW, drawn by the view task): the
+// notification, the "G" warning and the download progress, stepping the
+// backlight one level per redraw while one of those shows.
+void T_PCC_vDrawScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// The backlight level the screen set last.
+U32 T_PCC_u32BacklightLevel(void);
 // Where a downloaded software image is kept: the application root's own
 // scratch folder.
 void T_PCC_vUpdateFilePath(char* pPath, U32 u32Size);

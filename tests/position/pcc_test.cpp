@@ -11,6 +11,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "graphics/g_buffers.h"
 #include "kernel/l_queue.h"
 #include "link_support.h"
 #include "platform/p_ids.h"
@@ -205,6 +206,33 @@ TEST_F(PccTest, QuitLeavesTheStateAndRestoresIt)
     T_PCC_vLeavePCConnectMode();
     EXPECT_EQ(Get("CCST"), 3u);
     EXPECT_EQ(Get("SVPC"), 0u);
+}
+
+TEST_F(PccTest, ScreenPulsesTheBacklightOnlyWhileItWarns)
+{
+    BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
+    auto draws = [&](int n) {
+        std::vector<U32> levels;
+        for (int i = 0; i < n; i++) {
+            T_PCC_vDrawScreen(bmp, nullptr);
+            levels.push_back(T_PCC_u32BacklightLevel());
+        }
+        return levels;
+    };
+    EXPECT_EQ(draws(2), (std::vector<U32>{3, 3}));
+    // Something is drawn over the background.
+    bool drawn = false;
+    for (S32 y = 0; y < bmp->pixels_high && !drawn; y += 4)
+        for (S32 x = 0; x < bmp->pixels_wide && !drawn; x += 4)
+            drawn = *G_BITMAP_pcolLogical(bmp, x, y) != 0;
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(Say("#G\r"), kNak);
+    EXPECT_EQ(draws(10), (std::vector<U32>{4, 5, 6, 7, 8, 9, 10, 3, 4, 5}));
+    // Entering the mode again clears the warning: the light settles at 3.
+    T_PCC_vSetPCConnectMode();
+    EXPECT_EQ(draws(2), (std::vector<U32>{3, 3}));
+    T_PCC_vLeavePCConnectMode();
+    G_BUFFERS_vFreeFullScreenBitmap(bmp);
 }
 
 TEST_F(PccTest, NavigationSetReceiveWithoutStoreIsRefused)

@@ -1,7 +1,8 @@
 // What the position layer needs of the navigation store above it: waypoint
 // names and points for the NMEA output, and the counts, bulk streams both
-// ways and wipe of the PC link. The store fills this table in at start-up; an empty entry
-// means the store is not there (the caller then sends nothing of it).
+// ways and wipe of the PC link. The store fills this table in at start-up;
+// an empty entry means the store is not there (the caller then sends
+// nothing of it).
 #pragma once
 #include "geo/u_geometry.h"
 #include "kernel/l_types.h"

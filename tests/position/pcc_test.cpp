@@ -308,6 +308,7 @@ TEST_F(PccDownloadTest, RefusedImageIsRemovedAndTheRefusalAnswered)
 TEST_F(PccDownloadTest, DownloadWithoutScratchFolderIsRefused)
 {
     const std::string folder = file.substr(0, file.rfind('/'));
+    mkdir(folder.c_str(), 0700);
     ASSERT_EQ(rename(folder.c_str(), (folder + ".aside").c_str()), 0);
     {
         const int fd = open(folder.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

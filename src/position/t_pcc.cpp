@@ -364,13 +364,15 @@ void T_PCC_vDrawScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*pWindow*/
         U_DIALOG_vDrawDialogGenericNotification(pBitmap, Text(Software_Downloading));
         pulse = true;
     } else if (s_eUpdateState == PCC_UPDATE_REFLASH) {
+        // The version goes into 8-bit text; wide text is shown as it is.
         std::string text = Text(Updating_Flash);
         char version[24];
         snprintf(version, sizeof version, "%1d.%03d", (int)(s_u32NewVersion / 1000), (int)(s_u32NewVersion % 1000));
         const size_t at = text.find("#.###");
-        if (at != std::string::npos)
+        if (at != std::string::npos && !U_WSTRING_bIsUnicodeLanguage())
             text.replace(at, 5, version);
-        U_DIALOG_vDrawDialogGenericNotification(pBitmap, text.c_str());
+        U_DIALOG_vDrawDialogGenericNotification(pBitmap, U_WSTRING_bIsUnicodeLanguage() ? Text(Updating_Flash)
+                                                                                       : text.c_str());
         pulse = true;
     }
     if (pulse)

@@ -293,6 +293,17 @@ const char* T_NAV_NVRAM_pGetRoot(void)
 void T_NAV_NVRAM_vInit(void)
 {
     makeDir(root());
+    // A replacement of the whole set cut off by a power loss: a folder
+    // already moved aside comes back; the new set, never complete, goes.
+    for (const char* d : {kWpts, kRoutes, kTracks}) {
+        struct stat st;
+        if (stat(dirPath(d).c_str(), &st) != 0 && stat((dirPath(d) + ".old").c_str(), &st) == 0) {
+            log_me("nav flash: restoring %s from before an unfinished replacement\n", d);
+            rename((dirPath(d) + ".old").c_str(), dirPath(d).c_str());
+        }
+        T_NAV_NVRAM_vRemoveDir((dirPath(d) + ".old").c_str());
+        T_NAV_NVRAM_vRemoveDir((dirPath(d) + ".new").c_str());
+    }
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         makeDir(dirPath(d));
 }
@@ -320,6 +331,10 @@ void T_NAV_NVRAM_vErase(void)
 {
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         T_NAV_NVRAM_vRemoveDir(dirPath(d).c_str());
+    for (const char* d : {kWpts, kRoutes, kTracks}) {
+        T_NAV_NVRAM_vRemoveDir((dirPath(d) + ".old").c_str());
+        T_NAV_NVRAM_vRemoveDir((dirPath(d) + ".new").c_str());
+    }
     s_currentTrackOffset = 0;
 }
 

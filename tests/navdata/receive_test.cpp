@@ -346,6 +346,21 @@ TEST_F(ReceiveTest, FlashFailureLeavesTheStoreAsItWas)
     EXPECT_NE(s_note, "");
 }
 
+TEST_F(ReceiveTest, ReplacementCutByPowerLossComesBackAsBefore)
+{
+    AddLinked(Wpt("KEEP", 3, 4));
+    const auto content = Content();
+    // Power lost after the slot folder was moved aside, before the new one
+    // took its place.
+    ASSERT_EQ(rename((root + "/wpts").c_str(), (root + "/wpts.old").c_str()), 0);
+    ASSERT_EQ(mkdir((root + "/routes.new").c_str(), 0777), 0);
+    Write(root + "/routes.new/0", {1, 2, 3});
+    Restart();
+    EXPECT_EQ(Content(), content);
+    EXPECT_FALSE(Exists(root + "/wpts.old"));
+    EXPECT_FALSE(Exists(root + "/routes.new"));
+}
+
 TEST_F(ReceiveTest, OlderRouteAndTrackVersionsAreConverted)
 {
     // A version-1 route: 68-byte body, 20 points, the name behind them.

@@ -230,11 +230,15 @@ void HandleByte(U8 b)
         break;
     case RX_WAIT_CR:
         s_eRxState = RX_WAIT_PREFIX;
-        // Anything but the line end runs nothing, and the PC hears so.
-        if (b == '\r' || b == '\n')
+        // Anything but the line end runs nothing, and the PC hears so; a
+        // "#" there starts the next command.
+        if (b == '\r' || b == '\n') {
             Dispatch(FALSE);
-        else
+        } else {
             SendNak();
+            if (b == '#')
+                s_eRxState = RX_WAIT_COMMAND;
+        }
         break;
     }
 }

@@ -12,6 +12,10 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "graphics/g_buffers.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_mbox.h"
+#include "platform/p_cmd_ids.h"
+#include "ui/u_keyboard.h"
 #include "kernel/l_queue.h"
 #include "link_support.h"
 #include "platform/p_ids.h"
@@ -208,6 +212,47 @@ TEST_F(PccTest, QuitLeavesTheStateAndRestoresIt)
     EXPECT_EQ(Get("SVPC"), 0u);
 }
 
+TEST_F(PccTest, ConnectedModeShowsItsScreenAndTakesTheKeys)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_TKBD, M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_TVUE, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    while (MsgHeader* m = L_MBOX_Receive(M_KEYB))
+        H_MEMORY_vDumpMail(m);
+    while (MsgHeader* m = L_MBOX_Receive(M_VIEW))
+        H_MEMORY_vDumpMail(m);
+    Set("CCST", 3);
+    T_PCC_vSetPCConnectMode();
+    MsgHeader* k = L_MBOX_Receive(M_KEYB);
+    ASSERT_NE(k, nullptr);
+    const auto* keys = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(k);
+    EXPECT_EQ(keys->header.Cmd, CMD_ID_REGISTER_FOR_KEYS);
+    EXPECT_EQ(keys->keys, 0xfffeu); // all but POWER
+    EXPECT_EQ(keys->mailbox, (MBOX)M_PCCOM);
+    EXPECT_EQ(keys->usage, REGISTER_PC_CONNECT);
+    EXPECT_EQ(keys->state, KEY_DOWN);
+    H_MEMORY_vDumpMail(k);
+    MsgHeader* v = L_MBOX_Receive(M_VIEW);
+    ASSERT_NE(v, nullptr);
+    const auto* layer = reinterpret_cast<MSG_REGISTER_LAYER*>(v);
+    EXPECT_EQ(layer->header.Cmd, CMD_ID_REGISTER_LAYER);
+    EXPECT_EQ(layer->layer, PC_CONNECT_VIEW);
+    EXPECT_EQ(layer->pDrawFunction, &T_PCC_vDrawScreen);
+    EXPECT_EQ(layer->fcidDisplayFlag, FCID_SVPC);
+    EXPECT_TRUE(layer->bDisplay);
+    H_MEMORY_vDumpMail(v);
+    EXPECT_EQ(T_PCC_u32BacklightLevel(), 3u);
+    T_PCC_vLeavePCConnectMode();
+    MsgHeader* ku = L_MBOX_Receive(M_KEYB);
+    ASSERT_NE(ku, nullptr);
+    EXPECT_EQ(reinterpret_cast<GENERIC_MESSAGE*>(ku)->Cmd, CMD_ID_UNREGISTER_FOR_KEYS);
+    H_MEMORY_vDumpMail(ku);
+    MsgHeader* vu = L_MBOX_Receive(M_VIEW);
+    ASSERT_NE(vu, nullptr);
+    EXPECT_EQ(reinterpret_cast<GENERIC_MESSAGE*>(vu)->Cmd, CMD_ID_UNREGISTER_LAYER);
+    EXPECT_EQ(reinterpret_cast<MSG_UNREGISTER_LAYER*>(vu)->layer, PC_CONNECT_VIEW);
+    H_MEMORY_vDumpMail(vu);
+}
+
 TEST_F(PccTest, ScreenPulsesTheBacklightOnlyWhileItWarns)
 {
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
@@ -254,6 +299,8 @@ TEST_F(PccTest, EveryRefusedLineIsAnswered)
     // but the line end: nothing runs, and the PC is not left waiting.
     for (const char* line : {"#W\r", "#WXYZ\r", "#Wall\r", "#Bjunk", "#dx", "#Q#"})
         EXPECT_EQ(Say(line), kNak) << line;
+    // The next command right behind a refused one is still heard.
+    EXPECT_EQ(Say("#T#T\r"), kNak + "#1234567890\r\n");
 }
 
 class PccDownloadTest : public PccTest {

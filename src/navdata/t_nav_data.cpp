@@ -759,6 +759,7 @@ struct ReceiveSet {
     TRACK* track[NAV_MAX_TRACKS];
     bool haveTrack[NAV_MAX_TRACKS];
     U8 rec[NAV_REC_TRACK_BYTES]; // the record being collected
+    U32 records;                 // records taken
     U32 have;                    // its bytes so far
     U32 length;                  // its length once its header is in, else 0
     bool padded;                 // the sender's padding met: nothing may follow
@@ -1045,6 +1046,7 @@ void T_NAV_DATA_vSaveBufferSegment(U32 u32Count, U8* pu8Buffer, void* /*pParam*/
         r->have += k;
         i += k;
         if (r->have == r->length) {
+            r->records++;
             takeRecord(r);
             r->have = r->length = 0;
         }
@@ -1067,6 +1069,10 @@ BOOLEAN T_NAV_DATA_bSaveBufferCommit(BOOLEAN bTransferOk)
         receiveFault(r, "transfer did not end properly");
     if (r->have != 0)
         receiveFault(r, "last record cut off");
+    // A transfer can end without a single block (a stray EOT on the line);
+    // that is no reason to empty the store.
+    if (r->records == 0)
+        receiveFault(r, "no records");
     if (r->fault == NULL && !adoptSet(r))
         receiveFault(r, "no room to link the loose items");
     if (r->fault != NULL) {

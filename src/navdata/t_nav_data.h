@@ -93,10 +93,10 @@ void T_NAV_DATA_vSaveBufferInit(void);
 void T_NAV_DATA_vSaveBufferSegment(U32 u32Count, U8* pu8Buffer, void* pParam);
 // FALSE once something received is not a sound record: the set will be refused.
 BOOLEAN T_NAV_DATA_bSaveBufferSound(void);
-// With a transfer that ended properly and a complete, sound set: replaces
-// every waypoint, route, track and group of the store with it, files
-// included, and TRUE. Otherwise the store is left as it was, a note says so,
-// and FALSE.
+// With a transfer that ended properly and a complete, sound set of at least
+// one record: replaces every waypoint, route, track and group of the store
+// with it, files included, and TRUE. Otherwise the store is left as it was,
+// a note says so, and FALSE.
 BOOLEAN T_NAV_DATA_bSaveBufferCommit(BOOLEAN bTransferOk);
 // Ends a receive, committed or not.
 void T_NAV_DATA_vSaveBufferFree(void);

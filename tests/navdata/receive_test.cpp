@@ -320,6 +320,8 @@ TEST_F(ReceiveTest, DamagedSetsAreRefusedWhole)
         {"route of 51 points", Cat({good, RouteRecord(0, longRoute)})},
         {"track with a bad ring start", Cat({good, badTrack})},
         {"data after the padding", Cat({good, Bytes(1024 - good.size(), 0x1A), good})},
+        {"no records at all", Bytes{}},
+        {"padding only", Bytes(1024, 0x1A)},
     };
     for (const Case& c : cases) {
         s_note.clear();

@@ -390,7 +390,13 @@ TEST_F(ReceiveTest, OlderRouteAndTrackVersionsAreConverted)
     track[8 + 24 + 4 * 698 + 1] = 10; // dx 10 at the ring's start
     track[8 + 24 + 4 * 0 + 3] = 20;   // dy 20 next
     memcpy(&track[8 + 2820], "OLDTRK", 6);
-    ASSERT_TRUE(Receive(Cat({SlotRecord(0, Wpt("A", 1, 2)), SlotRecord(1, Wpt("B", 3, 4)), route, track})));
+    // Version-2 slots: the old position-hold mark gets today's icon.
+    WAYPOINT hold = Wpt("FXHOLD", 5, 6), other = Wpt("FYHOLD", 7, 8);
+    hold.u8Icon = other.u8Icon = 31;
+    ASSERT_TRUE(Receive(Cat({SlotRecord(0, Wpt("A", 1, 2)), SlotRecord(1, Wpt("B", 3, 4)), route, track,
+                             SlotRecord(2, hold, 2), SlotRecord(3, other, 2)})));
+    EXPECT_EQ(T_NAV_pGetWaypoint(2)->u8Icon, ROVEO_STAYFIX_ICON);
+    EXPECT_EQ(T_NAV_pGetWaypoint(3)->u8Icon, 31);
     const ROUTE* r = T_NAV_pGetRoute(2);
     ASSERT_EQ(r->nCount, 2u);
     EXPECT_STREQ(r->sName, "OLDRTE");

@@ -759,9 +759,9 @@ struct ReceiveSet {
     TRACK* track[NAV_MAX_TRACKS];
     bool haveTrack[NAV_MAX_TRACKS];
     U8 rec[NAV_REC_TRACK_BYTES]; // the record being collected
-    U32 records;                 // records taken
     U32 have;                    // its bytes so far
     U32 length;                  // its length once its header is in, else 0
+    U32 records;                 // records taken so far
     bool padded;                 // the sender's padding met: nothing may follow
     const char* fault;           // the first fault, NULL while sound
 };

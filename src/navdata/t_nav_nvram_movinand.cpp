@@ -270,6 +270,25 @@ void dropFile(const std::string& path, const char* why)
 
 bool readExact(FILE* f, U8* p, size_t n) { return fread(p, 1, n, f) == n; }
 
+// A folder of a whole-set replacement ("wpts.new", "wpts.old"): removed with
+// its files; anything else in its place, a link included, only the entry.
+void removeAside(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode))
+        T_NAV_NVRAM_vRemoveDir(path.c_str());
+    else
+        unlink(path.c_str());
+}
+
+bool isRealDir(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 void T_NAV_NVRAM_vSetServices(const T_NAV_NVRAM_SERVICES* pServices)
@@ -297,12 +316,12 @@ void T_NAV_NVRAM_vInit(void)
     // already moved aside comes back; the new set, never complete, goes.
     for (const char* d : {kWpts, kRoutes, kTracks}) {
         struct stat st;
-        if (stat(dirPath(d).c_str(), &st) != 0 && stat((dirPath(d) + ".old").c_str(), &st) == 0) {
+        if (lstat(dirPath(d).c_str(), &st) != 0 && isRealDir(dirPath(d) + ".old")) {
             log_me("nav flash: restoring %s from before an unfinished replacement\n", d);
             rename((dirPath(d) + ".old").c_str(), dirPath(d).c_str());
         }
-        T_NAV_NVRAM_vRemoveDir((dirPath(d) + ".old").c_str());
-        T_NAV_NVRAM_vRemoveDir((dirPath(d) + ".new").c_str());
+        removeAside(dirPath(d) + ".old");
+        removeAside(dirPath(d) + ".new");
     }
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         makeDir(dirPath(d));
@@ -332,8 +351,8 @@ void T_NAV_NVRAM_vErase(void)
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         T_NAV_NVRAM_vRemoveDir(dirPath(d).c_str());
     for (const char* d : {kWpts, kRoutes, kTracks}) {
-        T_NAV_NVRAM_vRemoveDir((dirPath(d) + ".old").c_str());
-        T_NAV_NVRAM_vRemoveDir((dirPath(d) + ".new").c_str());
+        removeAside(dirPath(d) + ".old");
+        removeAside(dirPath(d) + ".new");
     }
     s_currentTrackOffset = 0;
 }
@@ -570,7 +589,7 @@ bool writeUnsynced(const std::string& path, U32 index, U8 type, const U8* body, 
 {
     U8 head[NAV_FILE_HEADER_BYTES];
     fileHeader(head, index, type);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = U_FILE_nCreateBelow(root().c_str(), path.c_str(), 0666);
     if (fd < 0) {
         failure("create", path, errno);
         return false;
@@ -589,7 +608,7 @@ bool writeUnsynced(const std::string& path, U32 index, U8 type, const U8* body, 
 bool writeSet(const std::string& suffix, const WAYPOINT* pWaypoint, const ROUTE* pRoute, TRACK* const* ppTrack)
 {
     for (const char* d : {kWpts, kRoutes, kTracks}) {
-        T_NAV_NVRAM_vRemoveDir((dirPath(d) + suffix).c_str());
+        removeAside(dirPath(d) + suffix);
         if (mkdir((dirPath(d) + suffix).c_str(), 0777) != 0)
             return false;
     }
@@ -645,13 +664,13 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
     const std::string kNew = ".new", kOld = ".old";
     if (!writeSet(kNew, pWaypoint, pRoute, ppTrack)) {
         for (const char* d : dirs)
-            T_NAV_NVRAM_vRemoveDir((dirPath(d) + kNew).c_str());
+            removeAside(dirPath(d) + kNew);
         return FALSE;
     }
     int swapped = 0;
     bool ok = true;
     for (const char* d : dirs) {
-        T_NAV_NVRAM_vRemoveDir((dirPath(d) + kOld).c_str());
+        removeAside(dirPath(d) + kOld);
         if (rename(dirPath(d).c_str(), (dirPath(d) + kOld).c_str()) != 0 && errno != ENOENT) {
             failure("rename", dirPath(d), errno);
             ok = false;
@@ -672,13 +691,13 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
             rename((dirPath(dirs[k]) + kOld).c_str(), dirPath(dirs[k]).c_str());
         }
         for (const char* d : dirs)
-            T_NAV_NVRAM_vRemoveDir((dirPath(d) + kNew).c_str());
+            removeAside(dirPath(d) + kNew);
         syncDir(root());
         return FALSE;
     }
     syncDir(root());
     for (const char* d : dirs)
-        T_NAV_NVRAM_vRemoveDir((dirPath(d) + kOld).c_str());
+        removeAside(dirPath(d) + kOld);
     s_batched.clear();
     return TRUE;
 }

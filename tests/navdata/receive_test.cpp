@@ -339,13 +339,26 @@ TEST_F(ReceiveTest, FlashFailureLeavesTheStoreAsItWas)
 {
     AddLinked(Wpt("KEEP", 3, 4));
     const auto content = Content();
-    // Something in the way of the new folder.
-    Write(root + "/routes.new", {1});
+    // Something in the way of the new folder that cannot be cleared.
+    ASSERT_EQ(mkdir((root + "/routes.new").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((root + "/routes.new/stuck").c_str(), 0777), 0);
     const auto files = Files();
     EXPECT_FALSE(Receive(SlotRecord(0, Wpt("NEW", 1, 2))));
     EXPECT_EQ(Content(), content);
     EXPECT_EQ(Files(), files);
     EXPECT_NE(s_note, "");
+}
+
+TEST_F(ReceiveTest, LinkInPlaceOfTheNewFolderIsNotFollowed)
+{
+    const std::string outside = root + "-outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0777), 0);
+    Write(outside + "/0", {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(symlink(outside.c_str(), (root + "/wpts.new").c_str()), 0);
+    EXPECT_TRUE(Receive(SlotRecord(0, Wpt("NEW", 1, 2))));
+    EXPECT_EQ(Read(outside + "/0"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(Content(), (std::multiset<std::string>{"G0Home", "W1/0/0/5/1500000000/1/2/NEW"}));
+    tsupport::RemoveTree(outside);
 }
 
 TEST_F(ReceiveTest, ReplacementCutByPowerLossComesBackAsBefore)

@@ -64,6 +64,7 @@ void SetupOnce()
         return;
     char tmpl[] = "/tmp/tarrow-navexch-XXXXXX";
     s_root = mkdtemp(tmpl);
+    atexit([] { std::filesystem::remove_all(s_root); });
     s_dev = s_root + "/dev";
     std::filesystem::create_directories(s_dev + "/mnt/mmc0");
     setenv("TARROW_DEVROOT", s_dev.c_str(), 1);
@@ -72,6 +73,12 @@ void SetupOnce()
     H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1600000000, P_NORMAL);
     std::filesystem::create_directories(s_root + "/store");
     T_NAV_NVRAM_vSetRoot((s_root + "/store").c_str());
+    // As the start-up does: the store's record services, then a fresh store.
+    // The card import reads slot 0 ("mmc0") unless a card question chose
+    // another, so the benches run the import itself without that question.
+    T_NAV_vSetServices(NULL);
+    T_NAV_DATA_vInstallServices();
+    T_NAV_GROUP_DATA_vResetModule();
     T_NAV_vInitTracksWaypointsRoutes();
     Fill();
 }
@@ -100,9 +107,10 @@ void BM_ImportFullCardIntoFullStore(benchmark::State& state)
 {
     SetupOnce();
     T_NAV_DATA_bExportAllTracksWaypointsRoutes();
-    T_NAV_DATA_vImportFromMMC(0);
     for (auto _ : state)
         T_NAV_DATA_vDoImportFromMMC();
+    if (T_NAV_DATA_sGetImportCounts().bReadFailed)
+        state.SkipWithError("the card could not be read");
 }
 BENCHMARK(BM_ImportFullCardIntoFullStore)->Unit(benchmark::kMillisecond);
 
@@ -111,13 +119,14 @@ void BM_ImportFullCardIntoEmptyStore(benchmark::State& state)
 {
     SetupOnce();
     T_NAV_DATA_bExportAllTracksWaypointsRoutes();
-    T_NAV_DATA_vImportFromMMC(0);
     for (auto _ : state) {
         state.PauseTiming();
         T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
         state.ResumeTiming();
         T_NAV_DATA_vDoImportFromMMC();
     }
+    if (T_NAV_DATA_sGetImportCounts().bReadFailed)
+        state.SkipWithError("the card could not be read");
     state.counters["waypoints"] = T_NAV_DATA_sGetImportCounts().nWaypoints;
     state.counters["tracks"] = T_NAV_DATA_sGetImportCounts().nTracks;
 }

@@ -865,8 +865,7 @@ void T_VIEW_vRequestExpeditedViewUpdate(void)
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer)
 {
     WriteCurrentView("T_VIEWKEY_vSetBackgroundLayer", layer);
-    s_bViewChanged.store(TRUE);
-    s_bViewUpdateCancelled.store(TRUE);
+    T_VIEW_vFlagViewChanged();
 }
 
 void T_VIEW_vSetNextBackgroundLayer(void)
@@ -918,6 +917,9 @@ void T_VIEW_vFlagViewChanged(void)
 {
     s_bViewChanged.store(TRUE);
     s_bViewUpdateCancelled.store(TRUE);
+    // The view task may already be drawing the new view when this comes:
+    // the cancel drops that page, so another refresh has to follow it.
+    T_VIEW_vRequestExpeditedViewUpdate();
 }
 
 BOOLEAN T_VIEW_bViewChangedWhileRendering(void)

@@ -305,8 +305,6 @@ protected:
     std::vector<TASK> running;
 };
 
-// Off in the shared run until it leaves the view task state clean for the
-// frozen-screen test that follows it; run with --gtest_also_run_disabled_tests.
 TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
 {
     Register(CHART_VIEW_PRIORITY, kChartColour);

@@ -408,6 +408,32 @@ TEST_F(ViewTask, AViewChangeDropsTheLongDrawAndShowsTheNewViewAtOnce)
         EXPECT_NE(DD_LCD_eGetBufferStatus(k), BUFFER_IS_ALLOCATED) << k; // no page leaked
 }
 
+// The view-key task writes "CVEW" and then flags the change; the view task
+// may already be drawing the new view when the flag comes.
+std::atomic<int> g_lateFlagDraws{0};
+void DrawWithLateFlag(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
+{
+    if (g_lateFlagDraws.fetch_add(1) == 0)
+        T_VIEW_vFlagViewChanged();
+    Draw(bmp, w);
+}
+
+TEST_F(ViewTask, AViewChangeFlaggedDuringTheNewViewsDrawStillShowsIt)
+{
+    Start();
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0)));
+    ASSERT_TRUE(Register(BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, User(BIRDS_EYE_VIEW_PRIORITY, 0xF800),
+                         SPLIT_FULL_WINDOW, 0, 0, DrawWithLateFlag));
+    SetView(CHART_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x07E0; }));
+    g_lateFlagDraws = 0;
+    T_VIEW_vSetNextBackgroundLayer();
+    ASSERT_TRUE(keystest::WaitUntil([] { return g_lateFlagDraws.load() > 0; }));
+    EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0xF800; }))
+        << "the dropped page was never drawn again";
+    EXPECT_EQ(CurrentView(), BIRDS_EYE_VIEW_PRIORITY);
+}
+
 TEST_F(ViewTask, SetViewMessageAndSelectableViewName)
 {
     Start();

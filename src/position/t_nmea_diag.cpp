@@ -350,13 +350,8 @@ void DrawRightColumn(BITMAP* b, S32 x0, const SAT_SIGNAL& sig)
     Buf v;
     if (T_NMEA_bFormatDiagCourse(v.s, sizeof v.s))
         PutRight(b, v.Wide(), xr, 108, kText, f);
-    float spd = 0;
-    if (FetchFloat(FCID_ISPD, &spd)) {
-        const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_SPEED);
-        snprintf(v.s, sizeof v.s, "%6.1f %s", dConvertFromInternal(spd, D_SPEED, u),
-                 H_DATABASE_pcUnitsString(u, 0));
+    if (T_NMEA_bFormatDiagSpeed(v.s, sizeof v.s))
         PutRight(b, v.Wide(), xr, 162, kText, f);
-    }
     snprintf(v.s, sizeof v.s, "%d", (int)sig.nTop4);
     PutRight(b, v.Wide(), xr, 220, kText, f);
     snprintf(v.s, sizeof v.s, "%d", (int)sig.nAverage);
@@ -393,6 +388,18 @@ BOOLEAN T_NMEA_bFormatDiagCourse(char* pText, U32 u32Size)
         course = fmod(course + 360.0 - var, 360.0);
     }
     snprintf(pText, u32Size, "%03.0f", course);
+    return TRUE;
+}
+
+BOOLEAN T_NMEA_bFormatDiagSpeed(char* pText, U32 u32Size)
+{
+    // "ISPD" comes from the speed task; without one the receiver's speed
+    // over ground is the speed it would publish.
+    float spd = 0;
+    if (!FetchFloat(FCID_ISPD, &spd) && !FetchFloat(FCID_ISOG, &spd))
+        return FALSE;
+    const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_SPEED);
+    snprintf(pText, u32Size, "%6.1f %s", dConvertFromInternal(spd, D_SPEED, u), H_DATABASE_pcUnitsString(u, 0));
     return TRUE;
 }
 

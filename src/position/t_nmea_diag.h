@@ -50,5 +50,7 @@ void T_NMEA_vDrawMMCCardInfo(struct tag_BITMAP* pBitmap, S32 x0);
 void T_NMEA_vSatellitePosition(U16 nAzimuth, U8 nElevation, S32 x0, S32* pX, S32* pY);
 // Text of the course line ("---" when magnetic without a variation).
 BOOLEAN T_NMEA_bFormatDiagCourse(char* pText, U32 u32Size);
+// Text of the speed line: "ISPD", else the speed over ground "ISOG".
+BOOLEAN T_NMEA_bFormatDiagSpeed(char* pText, U32 u32Size);
 // Registers the view as its layer (first receiver detection).
 void T_NMEA_vRegisterDiagnosticView(void);

@@ -6,6 +6,8 @@
 
 #include "core/h_database.h"
 #include "geo/u_nav.h"
+#include "nmeafeed_streams.h"
+#include "p_support.h"
 #include "position/t_nmea_diag.h"
 
 namespace {
@@ -186,6 +188,27 @@ TEST_F(Diag, CourseText)
         ASSERT_TRUE(T_NMEA_bFormatDiagCourse(s, sizeof s));
         EXPECT_STREQ(s, r.want);
     }
+}
+
+// The simulated receiver's own bursts through the internal port: the speed
+// line shows its 6 knots.
+class DiagFeed : public ptest::PositionTest {};
+
+TEST_F(DiagFeed, SpeedLineFromTheSimulatedReceiver)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_SUSP, U_KNOTS, P_NORMAL, D_UNITS, nullptr, DB_NEVER_EXPIRES);
+    char s[32] = {};
+    EXPECT_FALSE(T_NMEA_bFormatDiagSpeed(s, sizeof s)) << "no speed yet";
+    nmeafeed::Boat boat;
+    const nmeafeed::Style style;
+    for (int i = 0; i < 2; i++)
+        Feed(in, nmeafeed::Second(boat, style));
+    ASSERT_TRUE(T_NMEA_bFormatDiagSpeed(s, sizeof s));
+    EXPECT_STREQ(s, "   6.0 kts");
+    // The speed task's item wins where there is one.
+    H_DATABASE_bUpdateEverythingFloat(FCID_ISPD, 1852.0f / 3600.0f, P_NORMAL, D_SPEED, nullptr, DB_NEVER_EXPIRES);
+    ASSERT_TRUE(T_NMEA_bFormatDiagSpeed(s, sizeof s));
+    EXPECT_STREQ(s, "   1.0 kts");
 }
 
 TEST_F(Diag, CardLineWithoutCardAndWithChartCard)

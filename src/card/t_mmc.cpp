@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <errno.h>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/syscall.h>
@@ -96,10 +97,60 @@ bool WritePng(const std::string& folder, const std::string& path, const BITMAP* 
     return Finish(f) && ok;
 }
 
-bool WriteThumbnail(const std::string& folder, const std::string& path, const BITMAP* bmp)
+void PutBE16(U8* p, U16 v)
+{
+    p[0] = (U8)(v >> 8);
+    p[1] = (U8)v;
+}
+
+void PutBE32(U8* p, U32 v)
+{
+    PutBE16(p, (U16)(v >> 16));
+    PutBE16(p + 2, (U16)v);
+}
+
+// The capture's place, when its waypoint step runs ("SCSC" not 0; unset it
+// counts as on): the boat's position. The navigation engine's mark, which
+// would also stand a waypoint there, is not part of this build.
+bool CapturePlace(POINT* pPt)
+{
+    U32 scsc = 2;
+    H_DATABASE_bFetchU32(FCID_SCSC, &scsc, nullptr, nullptr);
+    if (scsc == 0)
+        return false;
+    S32 lat = 0, lon = 0;
+    BOOLEAN vLat = FALSE, vLon = FALSE;
+    if (!H_DATABASE_bFetchS32(FCID_ILAT, &lat, &vLat, nullptr) || !vLat ||
+        !H_DATABASE_bFetchS32(FCID_ILON, &lon, &vLon, nullptr) || !vLon)
+        return false;
+    *pPt = POINT{lon, lat};
+    return true;
+}
+
+// The 32-byte header, big-endian: version, waypoint-valid flag, then the
+// capture's waypoint record (depth in cm, time, place, the PNG's name).
+void FillThumbnailHeader(U8* h, const char* pngName)
+{
+    h[0] = 1;
+    POINT pt = {0, 0};
+    h[1] = CapturePlace(&pt) ? 1 : 0;
+    float depth = 0;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchFloat(FCID_IDEP, &depth, &valid, nullptr) && valid)
+        PutBE16(h + 6, (U16)std::clamp(lrintf(depth * 100.0f), 0L, 65535L));
+    U32 when = 0;
+    valid = FALSE;
+    if (H_DATABASE_bFetchU32(FCID_IDTM, &when, &valid, nullptr) && valid)
+        PutBE32(h + 8, when);
+    PutBE32(h + 12, (U32)pt.x);
+    PutBE32(h + 16, (U32)pt.y);
+    snprintf(reinterpret_cast<char*>(h + 20), 12, "%s", pngName);
+}
+
+bool WriteThumbnail(const std::string& folder, const std::string& path, const BITMAP* bmp, const char* pngName)
 {
     std::vector<U8> file(THUMBNAIL_FILE_BYTES, 0);
-    file[0] = 1; // version; no waypoint
+    FillThumbnailHeader(file.data(), pngName);
     U8* px = file.data() + THUMBNAIL_HEADER_BYTES;
     const S32 stepX = bmp->pixels_wide_full_screen / (S32)THUMBNAIL_WIDTH;
     const S32 stepY = bmp->pixels_high_full_screen / (S32)THUMBNAIL_HEIGHT;
@@ -469,7 +520,8 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
     std::string dat = folder + "/" + base + ".DAT";
     // Whole files only: a full or read-only card leaves nothing that looks valid.
     std::string pngTmp = png + ".tmp", datTmp = dat + ".tmp";
-    bool ok = WritePng(folder, pngTmp, pBitmap) && WriteThumbnail(folder, datTmp, pBitmap);
+    const std::string pngName = std::string(base) + ".PNG";
+    bool ok = WritePng(folder, pngTmp, pBitmap) && WriteThumbnail(folder, datTmp, pBitmap, pngName.c_str());
     int err = errno;
     ok = ok && rename(pngTmp.c_str(), png.c_str()) == 0;
     ok = ok && rename(datTmp.c_str(), dat.c_str()) == 0;

@@ -12,7 +12,9 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg);
 
 // Writes the next capture pair "S%05u.PNG" and "S%05u.DAT" to the first
 // writable card (each written aside and renamed when whole). FALSE, leaving
-// no file behind, when there is no writable card or a write fails.
+// no file behind, when there is no writable card or a write fails. The
+// thumbnail's header holds the PNG's name, the time ("IDTM"), the depth and,
+// unless "SCSC" is 0, the boat's position ("ILAT", "ILON") as the capture's place.
 BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSize);
 
 // Told the slot of a card that comes in holding navigation data (a ".CWR"

@@ -14,6 +14,7 @@
 
 #include "card/t_mmc.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
@@ -131,6 +132,58 @@ TEST_F(Capture, PngDecodesToTheScreenAndThumbnailHasItsSize)
 
     ASSERT_TRUE(T_MMC_bSaveCapture(screen, name, sizeof name));
     EXPECT_STREQ(name, "S00002");
+}
+
+// The thumbnail's header: the PNG's name and the time always, the place
+// (the boat's position) when the capture's waypoint step runs and a
+// position is known; big-endian.
+TEST_F(Capture, ThumbnailHeaderHoldsNameTimeAndThePlace)
+{
+    struct Case {
+        const char* name;
+        int scsc; // -1: not set
+        bool position;
+        U8 valid;
+        S32 x, y;
+    } cases[] = {
+        {"snapshot waypoint unset counts as on", -1, true, 1, -111319, 6446276},
+        {"snapshot waypoint on", 2, true, 1, -111319, 6446276},
+        {"snapshot waypoint off", 0, true, 0, 0, 0},
+        {"no position", 2, false, 0, 0, 0},
+    };
+    auto be32 = [](const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; };
+    U32 number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* k : {"SCSC", "ILAT", "ILON", "IDTM", "IDEP"})
+            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
+        if (c.scsc >= 0)
+            H_DATABASE_bUpdateEverythingU32(FCID_SCSC, (U32)c.scsc, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        if (c.position) {
+            H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 6446276, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+            H_DATABASE_bUpdateEverythingS32(FCID_ILON, -111319, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+        }
+        H_DATABASE_bUpdateEverythingU32(FCID_IDTM, 1700000000u, P_NORMAL, D_DATETIME, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingFloat(FCID_IDEP, 3.456f, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
+        char base[16];
+        ASSERT_TRUE(T_MMC_bSaveCapture(screen, base, sizeof base));
+        char want[16];
+        snprintf(want, sizeof want, "S%05u", ++number);
+        ASSERT_STREQ(base, want);
+        FILE* f = fopen((dir + "/" + base + ".DAT").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        U8 h[THUMBNAIL_HEADER_BYTES];
+        ASSERT_EQ(fread(h, 1, sizeof h, f), sizeof h);
+        fclose(f);
+        EXPECT_EQ(h[1], c.valid);
+        EXPECT_EQ((h[6] << 8) | h[7], 346) << "depth in cm, rounded";
+        EXPECT_EQ(be32(h + 8), 1700000000u);
+        EXPECT_EQ((S32)be32(h + 12), c.x);
+        EXPECT_EQ((S32)be32(h + 16), c.y);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(h + 20)), std::string(base) + ".PNG");
+    }
+    for (const char* k : {"SCSC", "ILAT", "ILON", "IDTM", "IDEP"})
+        H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
 }
 
 TEST_F(Capture, NoCardOrReadOnlyCardLeavesNoFile)

@@ -319,7 +319,13 @@ TEST_F(Review, WithoutTheMemoryCardTaskNothingIsSent)
 
 TEST_F(Review, ReferencePictures)
 {
+    // Captured with a position: the top one's place and time are listed.
+    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 6446276, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_ILON, -111319, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_IDTM, 1700000000u, P_NORMAL, D_DATETIME, nullptr, DB_NEVER_EXPIRES);
     MakeCaptures(3);
+    for (FOURCHARID k : {FCID_ILAT, FCID_ILON, FCID_IDTM})
+        H_DATABASE_vDeleteEntry(k);
     Page p;
     Draw(p);
     ExpectMatchesReference(p, "review_thumbnails");

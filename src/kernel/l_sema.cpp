@@ -279,6 +279,17 @@ TASK L_SEMA_GetWaitingTaskID(SEMA s)
     return t;
 }
 
+BOOLEAN L_SEMA_bSignalled(SEMA s)
+{
+    if (!valid(s))
+        return FALSE;
+    SEMA_INFO& r = s_semas[s];
+    pthread_mutex_lock(&r.SemaMutex);
+    const BOOLEAN signalled = (r.u8SemaState.load() & SEMA_SIGNALLED) != 0 ? TRUE : FALSE;
+    pthread_mutex_unlock(&r.SemaMutex);
+    return signalled;
+}
+
 void L_SEMA_Debug(void)
 {
     static const char* const states[4] = {"pending", "waiting", "done", "reset"};

@@ -12,4 +12,6 @@ SEMA L_SEMA_WaitMultiple(const SEMA* list); // zero-terminated
 ERC L_SEMA_WaitTicks(SEMA s, TICKS t);
 ERC L_SEMA_WaitSeconds(SEMA s, S32 seconds);
 TASK L_SEMA_GetWaitingTaskID(SEMA s);
+// TRUE while the semaphore holds a signal no wait has taken yet.
+BOOLEAN L_SEMA_bSignalled(SEMA s);
 void L_SEMA_Debug(void);

@@ -430,6 +430,7 @@ void AllocateTimer()
 
 void InitSteps(bool withTasks)
 {
+    T_MENU_vSetQuickMenuClosedHook(T_STARTUP_vRemoveQuickConfigMenu);
     PublishAndClear();
     if (withTasks) {
         G_TRUETYPE_bInit();

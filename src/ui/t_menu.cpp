@@ -31,9 +31,11 @@
 
 namespace {
 std::atomic<void (*)(void)> s_pfnClearMenuHook{nullptr};
+std::atomic<void (*)(void)> s_pfnQuickMenuClosedHook{nullptr};
 } // namespace
 
 void T_MENU_vSetClearMenuHook(void (*pfnHook)(void)) { s_pfnClearMenuHook = pfnHook; }
+void T_MENU_vSetQuickMenuClosedHook(void (*pfnHook)(void)) { s_pfnQuickMenuClosedHook = pfnHook; }
 
 namespace tmenu {
 
@@ -258,14 +260,18 @@ S32 RowsOfKind(void)
     return s_menu.activeMenu == QUICK_SETUP_MENU ? (S32)QuickRows() : (S32)MENU_ROWS;
 }
 
+// The cursor registration is swapped, not stacked: closing the menu takes
+// back one registration, and any left over would keep the cursor for good.
 void ReregisterCursorFor(const MENU_ITEM* it)
 {
     if (it != nullptr && it->control == M_LEFT_RIGHT_ACTION) {
         if (!s_menu.bReregisterCursorKey) {
+            U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_CURSOR);
             U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, FALSE, FALSE, CURSOR_4, REGISTER_MENU);
             s_menu.bReregisterCursorKey = TRUE;
         }
     } else if (s_menu.bReregisterCursorKey) {
+        U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_CURSOR);
         U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_MENU);
         s_menu.bReregisterCursorKey = FALSE;
     }
@@ -1466,8 +1472,13 @@ void Exit(void)
 {
     s_menu.bMenuHidden = FALSE;
     if (s_menu.bQuickConfigMenuDisplayed) {
+        // The quick menu's keys outrank every other menu's: left behind, they
+        // would keep VIEW and EXIT from their owners for good.
+        if (void (*closed)(void) = s_pfnQuickMenuClosedHook.load())
+            closed();
+        else
+            U_VIEW_bUnRegisterLayer(QUICK_CONFIGURE_LAYER);
         s_menu.bQuickConfigMenuDisplayed = FALSE;
-        U_VIEW_bUnRegisterLayer(QUICK_CONFIGURE_LAYER);
         Publish(NO_MENU);
     }
     MENU_ITEM* it = SelectedItem();

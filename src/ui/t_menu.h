@@ -65,6 +65,9 @@ void T_MENU_vExitTimerExpired(void);
 // Called when every menu is cleared, so a screen above the menus that holds
 // the keys (the waypoint manager) gives them up; installed at start-up.
 void T_MENU_vSetClearMenuHook(void (*pfnHook)(void));
+// Called when EXIT closes the quick configuration: the start-up task that
+// opened it takes its layer, items and keys back; installed at start-up.
+void T_MENU_vSetQuickMenuClosedHook(void (*pfnHook)(void));
 
 MENU_ITEM* T_MENU_pMenuItemInitEntry(MSG_ADD_MENU_ITEM* pMessage);
 BOOLEAN T_MENU_bInsertItem(MENU_ITEM** pHead, MENU_ITEM** pTail, MENU_ITEM* pNew);

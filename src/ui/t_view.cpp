@@ -303,6 +303,9 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
     if (removed == nullptr)
         return FALSE;
     FreeRecord(removed);
+    // The page on screen still shows it: a closed menu would stay drawn
+    // until something else asked for a frame.
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
     if (layer == s_view.window.currentLayer) {
         if (FindLayer(layer) != nullptr)
             T_VIEW_vSetNextBackgroundLayer();
@@ -582,21 +585,26 @@ void NewState(U32 state)
 
 // ---- pacing ---------------------------------------------------------------
 
+void ExpeditedRefresh(void)
+{
+    s_eExpedited.store(EVU_IN_PROGRESS);
+    s_view.qwLastRefreshMs = L_CLOCK_qwGetTimeInMillis();
+    StopTimer(s_view.pRefreshTimer);
+    s_view.bRefreshTimerRunning = FALSE;
+    s_view.window.bExpedited = TRUE;
+    Refresh();
+    s_view.window.bExpedited = FALSE;
+    int expected = EVU_IN_PROGRESS;
+    if (s_eExpedited.compare_exchange_strong(expected, EVU_DONE))
+        SetPriority(s_s32NormalPriority.load());
+}
+
 void RefreshRequested(void)
 {
     if (s_bFrozen.load())
         return;
     if (s_eExpedited.load() == EVU_REQUESTED) {
-        s_eExpedited.store(EVU_IN_PROGRESS);
-        s_view.qwLastRefreshMs = L_CLOCK_qwGetTimeInMillis();
-        StopTimer(s_view.pRefreshTimer);
-        s_view.bRefreshTimerRunning = FALSE;
-        s_view.window.bExpedited = TRUE;
-        Refresh();
-        s_view.window.bExpedited = FALSE;
-        int expected = EVU_IN_PROGRESS;
-        if (s_eExpedited.compare_exchange_strong(expected, EVU_DONE))
-            SetPriority(s_s32NormalPriority.load());
+        ExpeditedRefresh();
         return;
     }
     if (s_view.bRefreshTimerRunning)
@@ -628,6 +636,13 @@ void RefreshTimerExpired(void)
     }
     s_view.bRefreshTimerRunning = FALSE;
     L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+    // The signal just cleared may have carried an expedited request; left
+    // as requested, every later request would find one pending and never
+    // signal again.
+    if (s_eExpedited.load() == EVU_REQUESTED) {
+        ExpeditedRefresh();
+        return;
+    }
     s_view.qwLastRefreshMs = L_CLOCK_qwGetTimeInMillis();
     Refresh();
 }

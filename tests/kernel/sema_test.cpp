@@ -118,6 +118,33 @@ TEST(Sema, SecondWaiterIsRefusedAtOnce)
     EXPECT_EQ(got.load(), 1);
 }
 
+// A waiter that has not woken yet still counts: the signal is not taken
+// until its wait returns.
+TEST(Sema, SignalledUntilAWaitTakesIt)
+{
+    Clear({A, C});
+    EXPECT_FALSE(L_SEMA_bSignalled(A));
+    L_SEMA_Signal(A);
+    EXPECT_TRUE(L_SEMA_bSignalled(A));
+    EXPECT_EQ(L_SEMA_Wait(A), 0);
+    EXPECT_FALSE(L_SEMA_bSignalled(A));
+
+    constexpr TASK T = ACCTASK;
+    std::atomic<int> got{0};
+    ASSERT_EQ(ktest::StartTask(T, [&] {
+                  got = L_SEMA_Wait(A) == 0 ? 1 : -1;
+                  L_SEMA_Signal(C);
+              }),
+              0);
+    ASSERT_TRUE(ktest::WaitUntil([] { return L_SEMA_GetWaitingTaskID(A) == T; }));
+    EXPECT_FALSE(L_SEMA_bSignalled(A));
+    L_SEMA_Signal(A);
+    EXPECT_EQ(L_SEMA_WaitTicks(C, 10000), 0);
+    EXPECT_EQ(got.load(), 1);
+    EXPECT_FALSE(L_SEMA_bSignalled(A));
+    EXPECT_FALSE(L_SEMA_bSignalled(0));
+}
+
 TEST(Sema, SignalWakesATaskWaitingOnAList)
 {
     Clear({A, B, C});

@@ -434,6 +434,66 @@ TEST_F(ViewTask, AViewChangeFlaggedDuringTheNewViewsDrawStillShowsIt)
     EXPECT_EQ(CurrentView(), BIRDS_EYE_VIEW_PRIORITY);
 }
 
+// A draw that waits at a gate the test opens, so that signals can be lined
+// up while the view task is busy.
+std::atomic<bool> g_gateClosed{false};
+std::atomic<bool> g_atGate{false};
+void DrawGated(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
+{
+    g_atGate = true;
+    keystest::WaitUntil([] { return !g_gateClosed.load(); }, 5000);
+    g_atGate = false;
+    Draw(bmp, w);
+}
+
+// The view task waits with nothing pending.
+bool ViewIdle()
+{
+    return L_SEMA_GetWaitingTaskID(SEMA_MBOX_VIEW) == VIEWTASK && !L_SEMA_bSignalled(SEMA_VIEW_UPDATE) &&
+           !L_SEMA_bSignalled(SEMA_TIMER_VIEW_UPDATE);
+}
+
+TEST_F(ViewTask, RemovingAnOverlayBringsAFrameWithoutIt)
+{
+    keystest::ManualClock clock;
+    Start();
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0)));
+    ASSERT_TRUE(Register(MENU0_LAYER, USED_BY_ALL, User(MENU0_LAYER, 0x001F), SPLIT_FULL_WINDOW, 0, 0, DrawSmall));
+    SetView(CHART_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 5, 5) == 0x001F; }));
+    ASSERT_TRUE(keystest::WaitUntil(ViewIdle));
+    L_CLOCK_Advance(100);
+    EXPECT_TRUE(Unregister(MENU0_LAYER));
+    EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 5, 5) == 0x07E0; })) << "the overlay stays on screen";
+}
+
+TEST_F(ViewTask, AnExpeditedRequestQueuedBehindTheRefreshTimerIsServed)
+{
+    keystest::ManualClock clock;
+    Start();
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0), SPLIT_FULL_WINDOW, 0,
+                         0, DrawGated));
+    ASSERT_TRUE(Register(BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, User(BIRDS_EYE_VIEW_PRIORITY, 0xF800)));
+    SetView(CHART_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x07E0; }));
+    ASSERT_TRUE(keystest::WaitUntil(ViewIdle));
+    L_CLOCK_Advance(100);
+    // While a frame draws, the refresh timer fires and an expedited request
+    // follows it: both wait for the task, the timer's first.
+    g_gateClosed = true;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    ASSERT_TRUE(keystest::WaitUntil([] { return g_atGate.load(); }));
+    L_SEMA_Signal(SEMA_TIMER_VIEW_UPDATE);
+    T_VIEW_vRequestExpeditedViewUpdate();
+    g_gateClosed = false;
+    ASSERT_TRUE(keystest::WaitUntil(ViewIdle));
+    L_CLOCK_Advance(100);
+    // A later view change is a request of its own and is drawn.
+    SetView(BIRDS_EYE_VIEW_PRIORITY);
+    EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0xF800; })) << "no frame for the new view";
+}
+
+
 TEST_F(ViewTask, SetViewMessageAndSelectableViewName)
 {
     Start();

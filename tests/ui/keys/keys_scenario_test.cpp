@@ -32,10 +32,14 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "startup/t_startup.h"
+#include "startup/t_startup_internal.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
+#include "ui/t_menu_internal.h"
 #include "ui/t_messagebox.h"
+#include "ui/t_messagebox_internal.h"
 #include "ui/t_view.h"
+#include "ui/t_view_internal.h"
 #include "ui/t_viewkey.h"
 #include "ui/u_gui.h"
 #include "ui/u_menu.h"
@@ -102,6 +106,7 @@ protected:
         mkdir((root + "/dev").c_str(), 0755);
         H_DISPLAY_vInitScreen(0);
 
+        ResetAll();
         // Settings as the settings task restores them for a unit out of the
         // box: no demonstration, the quick configuration still to come.
         H_DATABASE_bUpdateEverythingU32(FCID_SDEN, FALSE, P_NVR, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
@@ -156,9 +161,28 @@ protected:
             EXPECT_TRUE(keystest::WaitUntil([t = it->task] { return L_TASK_Start(t) == 0; })) << it->task;
         }
         L_CLOCK_UseManualClock(FALSE);
+        ResetAll();
+        DD_LCD_vRelease();
+    }
+
+    // Each test starts a unit out of the box, as a fresh process would.
+    static void ResetAll()
+    {
         for (S32 i = 0; i < DKEY_NUM_KEYS; ++i)
             DD_KEYBOARD_vSetRawState(i, FALSE);
-        DD_LCD_vRelease();
+        for (MBOX box : {M_VIEW, M_KEYB, M_MENU, M_VIEWKEY, M_MESSAGEBOX, M_STARTUP})
+            while (MsgHeader* m = L_MBOX_Receive(box))
+                H_MEMORY_vDumpMail(m);
+        tview::ResetState();
+        tmenu::ResetState();
+        tmessagebox::ResetState();
+        tstartup::ResetState();
+        for (const char* k : {"TVUE", "TKBD", "TVKY", "TMNU", "TTAR", "TMBX", "CVEW", "CVAS", "CMNU", "CCST", "SQCD",
+                              "SRDF", "SSRD", "SVEW", "SDEN", "SLNG", "SLNS", "CUSR", "SUSR", "SVST", "XKSL", "XKSE"})
+            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
+        for (SEMA s : {SEMA_VIEW_UPDATE, SEMA_TIMER_VIEW_UPDATE, SEMA_TIMER_EXIT_KEY, SEMA_TIMER_STARTUP,
+                       SEMA_TIMER_DBPOLL, SEMA_KEYCLICK_GOOD, SEMA_KEYCLICK_BAD})
+            L_SEMA_SetPending(s);
     }
 
     void Start(const Running& r, void (*entry)(void), FOURCHARID published)
@@ -292,6 +316,18 @@ protected:
         ASSERT_TRUE(Settle());
     }
 
+    // The page on screen is what a fresh frame shows.
+    ::testing::AssertionResult ScreenIsFresh()
+    {
+        const std::vector<U16> shown = Shown();
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        if (!Settle())
+            return ::testing::AssertionFailure() << "the tasks never went idle";
+        if (Shown() != shown)
+            return ::testing::AssertionFailure() << "the screen is behind";
+        return ::testing::AssertionSuccess();
+    }
+
     // How often the menu task is registered for a key (idle tasks only).
     static int MenuRegistrations(HKEY_ID key)
     {
@@ -340,11 +376,8 @@ TEST_F(KeysScenario, EveryKeyIsAnsweredOnTheScreen)
         history << "(menu " << menuBefore << "->" << menu << ", view " << view << ")";
 
         // A fresh frame shows nothing the screen does not show already.
-        L_SEMA_Signal(SEMA_VIEW_UPDATE);
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(Shown() == after) << "key " << n << " (" << kKeyNames[k]
-                                      << "): the screen is behind; menu " << menu << " view " << view
-                                      << "; keys:" << history.str();
+        ASSERT_TRUE(ScreenIsFresh()) << "key " << n << " (" << kKeyNames[k] << "), menu " << menu << " view "
+                                     << view << "; keys:" << history.str();
 
         // The menu task holds each key at most once (MENU twice while the
         // quick configuration is up), and gives the cursor back on closing.
@@ -416,6 +449,55 @@ TEST_F(KeysScenario, LeftRightItemKeepsOneCursorRegistration)
     ASSERT_TRUE(Settle());
     ASSERT_EQ(Item(FCID_CMNU), (U32)NO_MENU);
     EXPECT_EQ(MenuRegistrations(HKEY_CURSOR), 0);
+}
+
+// EXIT closes the quick configuration through the start-up task, which
+// takes its keys back: VIEW steps the views again, and the menu task keeps
+// only its own MENU registration.
+TEST_F(KeysScenario, QuickConfigurationClosedByExitGivesTheKeysBack)
+{
+    PassTheWarning();
+    if (HasFatalFailure())
+        return;
+    Press(K_EXIT, 2);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Item(FCID_CMNU), (U32)NO_MENU);
+    EXPECT_TRUE(ScreenIsFresh());
+    EXPECT_EQ(Item(FCID_SQCD), 1u);
+    EXPECT_EQ(Item(FCID_SRDF), 0u);
+    for (S32 h = 0; h < HKEY_NUM_KEYS; ++h)
+        EXPECT_EQ(MenuRegistrations((HKEY_ID)h), h == HKEY_MENU ? 1 : 0) << "key " << h;
+    const U32 view = Item(FCID_CVEW);
+    Ticks(20); // past the EXIT hold-off
+    Press(K_VIEW, 2);
+    ASSERT_TRUE(Settle());
+    EXPECT_NE(Item(FCID_CVEW), view);
+}
+
+// On the main menu's tab bar every tab is drawn when reached, those without
+// an item for the user mode too.
+TEST_F(KeysScenario, EveryTabIsDrawnWhenReached)
+{
+    PassTheWarning();
+    if (HasFatalFailure())
+        return;
+    Press(K_EXIT, 2);
+    ASSERT_TRUE(Settle());
+    for (int i = 0; i < 3 && Item(FCID_CVEW) != (U32)BIRDS_EYE_VIEW_PRIORITY; ++i) {
+        Ticks(20);
+        Press(K_VIEW, 2);
+        ASSERT_TRUE(Settle());
+    }
+    ASSERT_EQ(Item(FCID_CVEW), (U32)BIRDS_EYE_VIEW_PRIORITY);
+    Press(K_MENU, 2); // no express menu here: the main menu, on its tab bar
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(Item(FCID_CMNU), (U32)MAIN_MENU);
+    for (int i = 0; i < (int)NUM_TAB_PRIORITIES; ++i) {
+        Ticks(24); // east and west wait half a second after a move
+        Press(K_RIGHT, 1);
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(ScreenIsFresh()) << "tab step " << i;
+    }
 }
 
 } // namespace

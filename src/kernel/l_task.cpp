@@ -170,6 +170,12 @@ void nameThread(pthread_t th, const char* name)
     pthread_exit(nullptr);
 }
 
+// Any task may change another's priority while that one reads its own.
+PRIORITY LoadPriority(const TASK_INFO* r)
+{
+    return __atomic_load_n(&r->TaskParam.TParamPriority, __ATOMIC_RELAXED);
+}
+
 void* TASK_KickOff(void* arg)
 {
     TASK t = (TASK)(intptr_t)arg;
@@ -177,9 +183,9 @@ void* TASK_KickOff(void* arg)
     tl_task = t;
     r->ThreadID.store(pthread_self());
     L_TASK_Activate();
-    if (r->TaskParam.TParamPriority != 0) {
+    if (const PRIORITY prio = LoadPriority(r); prio != 0) {
         int rc;
-        applyScheduling(pthread_self(), r->TaskParam.TParamPriority, &rc);
+        applyScheduling(pthread_self(), prio, &rc);
     }
     TASK_ENTRY entry = r->TaskParam.TParamStartFunction;
     pthread_mutex_lock(&s_startMutex);
@@ -271,9 +277,9 @@ ERC L_TASK_Start(TASK t)
     size_t stack = std::max((size_t)r->TaskParam.TParamStackSize + 16384, MIN_STACK);
     bool ok = pthread_attr_setstacksize(&attr, stack) == 0 &&
               pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0;
-    if (ok && r->TaskParam.TParamPriority != 0) {
+    if (ok && LoadPriority(r) != 0) {
         sched_param sp{};
-        sp.sched_priority = r->TaskParam.TParamPriority;
+        sp.sched_priority = LoadPriority(r);
         ok = pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED) == 0 &&
              pthread_attr_setschedpolicy(&attr, SCHED_FIFO) == 0 && pthread_attr_setschedparam(&attr, &sp) == 0;
     }
@@ -367,7 +373,7 @@ ERC L_TASK_GetPriority(TASK t)
     t = resolve(t);
     if (t == 0)
         return -lsTASK_INVALID;
-    return (ERC)(U16)(100 - record(t)->TaskParam.TParamPriority);
+    return (ERC)(U16)(100 - LoadPriority(record(t)));
 }
 
 ERC L_TASK_SetPriority(TASK t, PRIORITY p)
@@ -378,11 +384,11 @@ ERC L_TASK_SetPriority(TASK t, PRIORITY p)
         return -lsTASK_INVALID;
     TASK_INFO* r = record(t);
     if (p != 0)
-        r->TaskParam.TParamPriority = convertPriority(p);
+        __atomic_store_n(&r->TaskParam.TParamPriority, convertPriority(p), __ATOMIC_RELAXED);
     pthread_t th = r->ThreadID.load();
     if (th != 0) {
         int rc;
-        applyScheduling(th, r->TaskParam.TParamPriority, &rc);
+        applyScheduling(th, LoadPriority(r), &rc);
         if (rc != 0)
             return -lsTASK_PARAMS;
     }
@@ -492,7 +498,7 @@ void L_TASK_Debug(void)
             locked = 1;
         log_me("  %02d %s: active %d time (%d%%) %d.%06d priority %d pthread ID #%d mutex.lock %d", t,
                get_task_name(t), active, pct, (int)(acc / 1000000000ull), (int)((acc / 1000) % 1000000),
-               (int)r->TaskParam.TParamPriority, (int)(r->ThreadID.load() & 0x7fffffff), locked);
+               (int)LoadPriority(r), (int)(r->ThreadID.load() & 0x7fffffff), locked);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <new>
 
 #include "core/h_database.h"
@@ -107,6 +108,10 @@ const U32 EnabledDisabledValues[] = {0, 1};
 
 // Read by the view task while it draws the splash screen.
 std::atomic<BOOLEAN> s_bDisplayFullSplashScreen{TRUE};
+// Guards what the screens draw from: the view task copies it while this
+// task changes it. Held only for the change itself, never across a call.
+std::mutex s_screenMutex;
+using ScreenLock = std::lock_guard<std::mutex>;
 
 // The task's state as the process starts.
 constexpr STARTUP_TASK_STATE FreshState(void)
@@ -288,7 +293,10 @@ void CheckHeaderItems()
 
 void ReadPersonalText()
 {
-    memset(s_startup.personalString, 0, sizeof s_startup.personalString);
+    {
+        ScreenLock lock(s_screenMutex);
+        memset(s_startup.personalString, 0, sizeof s_startup.personalString);
+    }
     MBOX nvr = SettingsMailbox();
     if (nvr == 0)
         return;
@@ -301,7 +309,10 @@ void ReadPersonalText()
         return;
     if (msg->bSuccess) {
         static_assert(sizeof block == 252, "personal text block");
-        memcpy(s_startup.personalString, &block, sizeof block);
+        {
+            ScreenLock lock(s_screenMutex);
+            memcpy(s_startup.personalString, &block, sizeof block);
+        }
         Redraw();
     }
     H_MEMORY_vFree(msg);
@@ -383,7 +394,10 @@ void DataBoxesAndQuickConfig()
 {
     U32 sdbo = 0;
     FetchU32(FCID_SDBO, &sdbo);
-    s_startup.eDataBoxOption = (DATA_BOXES_OPTION)sdbo;
+    {
+        ScreenLock lock(s_screenMutex);
+        s_startup.eDataBoxOption = (DATA_BOXES_OPTION)sdbo;
+    }
     H_DATABASE_bRegisterForDataWithConditions(FCID_SDBO, M_STARTUP, TRUE, FALSE, FALSE);
     if (!Exists(FCID_SQCD)) {
         WriteNew(FCID_SQCD, FALSE, P_NORMAL, D_UNKNOWN);
@@ -400,9 +414,13 @@ void FinishInit()
 {
     s_startup.bTransducerConnected = FALSE;
     s_startup.s32TransducerConnectedTimer = 0;
-    s_startup.eState = FetchFlag(FCID_SDEN) ? STATE_PRE_POINT_OF_SALE : STATE_NORMAL_RUN;
+    const SYSTEM_STATE state = FetchFlag(FCID_SDEN) ? STATE_PRE_POINT_OF_SALE : STATE_NORMAL_RUN;
+    {
+        ScreenLock lock(s_screenMutex);
+        s_startup.eState = state;
+        s_startup.eDisclaimerState = DISCLAIMER_INACTIVE;
+    }
     Redraw();
-    s_startup.eDisclaimerState = DISCLAIMER_INACTIVE;
 }
 
 // Steps 1 and 2.
@@ -489,17 +507,23 @@ void OpenDisclaimer()
     StopTimer();
     RegisterLayerAndWait(STARTUP_CHART_DISCLAIMER, T_STARTUP_vDisplayDisclaimer);
     WriteView(STARTUP_CHART_DISCLAIMER);
-    s_startup.eDisclaimerState = DISCLAIMER_ACTIVE;
-    if (s_startup.eState == STATE_PRE_POINT_OF_SALE) {
-        s_startup.nDemoModeCounter = kDemoSeconds;
-        StartTimer(1000, 1000, SEMA_TIMER_STARTUP);
+    {
+        ScreenLock lock(s_screenMutex);
+        s_startup.eDisclaimerState = DISCLAIMER_ACTIVE;
+        if (s_startup.eState == STATE_PRE_POINT_OF_SALE)
+            s_startup.nDemoModeCounter = kDemoSeconds;
     }
+    if (s_startup.eState == STATE_PRE_POINT_OF_SALE)
+        StartTimer(1000, 1000, SEMA_TIMER_STARTUP);
 }
 
 void EndCountdown()
 {
-    s_startup.eDisclaimerState = DISCLAIMER_FINISHED;
-    s_startup.eState = STATE_POINT_OF_SALE;
+    {
+        ScreenLock lock(s_screenMutex);
+        s_startup.eDisclaimerState = DISCLAIMER_FINISHED;
+        s_startup.eState = STATE_POINT_OF_SALE;
+    }
     if (!s_startup.bIceModel) {
         H_DATABASE_bUpdateValueU32(FCID_SICE, FALSE, P_NORMAL);
         log_me("[%d]%s: change ice mode to open water", __LINE__, __func__);
@@ -528,7 +552,10 @@ void LeaveAfterDelay()
 void OpenStartupMenu()
 {
     Click(true);
-    s_startup.s32MenuLine = s_startup.bTransducerConnected ? 0 : 1;
+    {
+        ScreenLock lock(s_screenMutex);
+        s_startup.s32MenuLine = s_startup.bTransducerConnected ? 0 : 1;
+    }
     U_VIEW_bUnRegisterLayer(TRANSDUCER_NOT_DETECTED_LAYER);
     Write(FCID_HACH, 0);
     StopTimer();
@@ -544,13 +571,19 @@ void StartupKey(const MSG_KEY_CHANGE* key)
         return;
     if (s_startup.eDisclaimerState == DISCLAIMER_ACTIVE) {
         if (s_startup.eState == STATE_PRE_POINT_OF_SALE) {
-            s_startup.eState = STATE_NORMAL_RUN;
+            {
+                ScreenLock lock(s_screenMutex);
+                s_startup.eState = STATE_NORMAL_RUN;
+            }
             U32 ssts = 0;
             if (FetchU32(FCID_SSTS, &ssts) && ssts == kIceTransducer)
                 s_startup.bTransducerConnected = TRUE;
         }
         LeaveAfterDelay();
-        s_startup.eDisclaimerState = DISCLAIMER_FINISHED;
+        {
+            ScreenLock lock(s_screenMutex);
+            s_startup.eDisclaimerState = DISCLAIMER_FINISHED;
+        }
         Click(true);
         Redraw();
         T_STARTUP_vStartSystem();
@@ -577,7 +610,10 @@ void StartupKey(const MSG_KEY_CHANGE* key)
             if ((down && s_startup.s32MenuLine >= kLastMenuLine) || (!down && s_startup.s32MenuLine <= 0)) {
                 Click(false);
             } else {
-                s_startup.s32MenuLine += down ? 1 : -1;
+                {
+                    ScreenLock lock(s_screenMutex);
+                    s_startup.s32MenuLine += down ? 1 : -1;
+                }
                 Click(true);
                 Redraw();
             }
@@ -650,13 +686,17 @@ void SystemStatusKey(const MSG_KEY_CHANGE* key)
 void HandleNewData(const MESSAGE_NEW_DATA* m)
 {
     if (m->FourCharId == FCID_SDBO) {
+        ScreenLock lock(s_screenMutex);
         s_startup.eDataBoxOption = (DATA_BOXES_OPTION)m->dbValue.u32Val;
     } else if (m->FourCharId == FCID_CCST) {
         // Our own start-up value comes back to us on subscription.
         if (m->dbValue.u32Val == STATE_STARTUP)
             return;
         s_startup.bInMenu = FALSE;
-        s_startup.eState = (SYSTEM_STATE)m->dbValue.u32Val;
+        {
+            ScreenLock lock(s_screenMutex);
+            s_startup.eState = (SYSTEM_STATE)m->dbValue.u32Val;
+        }
         if (s_startup.eState == STATE_INLINE_TEST) {
             U_VIEW_bUnRegisterLayer(TRANSDUCER_NOT_DETECTED_LAYER);
             Redraw();
@@ -701,7 +741,10 @@ void T_STARTUP_vStartSystem(void)
     FetchU32(FCID_SSTS, &ssts);
     if (s_startup.eDisclaimerState == DISCLAIMER_INACTIVE) {
         if (s_startup.bInMenu) {
-            s_startup.eState = s_structStartupMenu[s_startup.s32MenuLine].state;
+            {
+                ScreenLock lock(s_screenMutex);
+                s_startup.eState = s_structStartupMenu[s_startup.s32MenuLine].state;
+            }
             ApplyIceTransducerRule(s_startup.eState);
         }
         if (!opt_nodisclaimer && (s_startup.eState == STATE_NORMAL_RUN || s_startup.eState == STATE_SIMULATION ||
@@ -714,7 +757,10 @@ void T_STARTUP_vStartSystem(void)
         ApplyIceTransducerRule(s_startup.eState);
         const SYSTEM_STATE state =
             s_startup.bInMenu ? s_structStartupMenu[s_startup.s32MenuLine].state : s_startup.eState;
-        s_startup.eState = state;
+        {
+            ScreenLock lock(s_screenMutex);
+            s_startup.eState = state;
+        }
         H_DATABASE_bUpdateEverythingU32(FCID_CCST, state, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         log_me("[%d]%s: system state %d", __LINE__, __func__, (int)state);
         if (state == STATE_DIAGNOSTIC) {
@@ -766,7 +812,12 @@ void T_STARTUP_vStartupTimer(void)
         return;
     }
     if (s_startup.eDisclaimerState == DISCLAIMER_ACTIVE) {
-        if (--s_startup.nDemoModeCounter <= 0)
+        int left;
+        {
+            ScreenLock lock(s_screenMutex);
+            left = --s_startup.nDemoModeCounter;
+        }
+        if (left <= 0)
             EndCountdown();
         else
             Redraw();
@@ -892,9 +943,16 @@ void T_STARTUP_vUnRegisterSplashScreen(void)
 
 STARTUP_SCREEN_STATE T_STARTUP_ScreenState(void)
 {
-    return {s_bDisplayFullSplashScreen, s_startup.personalString, s_startup.s32MenuLine,
-            s_startup.eDisclaimerState,  s_startup.eState,         s_startup.nDemoModeCounter,
-            s_startup.eDataBoxOption};
+    STARTUP_SCREEN_STATE st = {};
+    ScreenLock lock(s_screenMutex);
+    st.bDisplayFullSplashScreen = s_bDisplayFullSplashScreen;
+    memcpy(st.acPersonalString, s_startup.personalString, sizeof st.acPersonalString);
+    st.s32MenuLine = s_startup.s32MenuLine;
+    st.eDisclaimerState = s_startup.eDisclaimerState;
+    st.eState = s_startup.eState;
+    st.nDemoModeCounter = s_startup.nDemoModeCounter;
+    st.eDataBoxOption = s_startup.eDataBoxOption;
+    return st;
 }
 
 STARTUP_STATUS T_STARTUP_Status(void)

@@ -38,7 +38,7 @@ void ResetState(void);
 // What the screens draw from (view task).
 struct STARTUP_SCREEN_STATE {
     BOOLEAN bDisplayFullSplashScreen;
-    const char* pPersonalString; // 252 bytes, lines split by 0x03
+    char acPersonalString[253]; // 252 bytes, lines split by 0x03
     S32 s32MenuLine;
     DISCLAIMER eDisclaimerState;
     SYSTEM_STATE eState;

@@ -153,7 +153,7 @@ void T_STARTUP_vDisplaySplashScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
                                      JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &block, SCREEN_WIDTH, Col(199),
                                      Col(196));
     // Up to four lines split at 0x03; the text ends at its first NUL.
-    const char* p = st.pPersonalString;
+    const char* p = st.acPersonalString;
     std::string lines[4];
     int n = 0;
     if (p[0] != 0) {

@@ -693,6 +693,7 @@ TEST_F(MenuEntryPoints, ExpressMenuClosesForItsSelectedItemWhileCompact)
 }
 
 // A left/right action takes the cursor without repeat; another item with.
+// The old registration goes first, so that one stays.
 TEST_F(MenuEntryPoints, CursorRegisteredAsTheSelectedItemNeeds)
 {
     static const MENU_TEXT names[] = {&Presentation};
@@ -708,9 +709,12 @@ TEST_F(MenuEntryPoints, CursorRegisteredAsTheSelectedItemNeeds)
     KeyCalls();
     T_MENU_vRegisterCursorKeyleftRightAction();
     std::vector<KeyCall> keys = KeyCalls();
-    ASSERT_EQ(keys.size(), 1u);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_FALSE(keys[0].reg);
     EXPECT_EQ(keys[0].keys, KEY_CURSOR);
-    EXPECT_FALSE(keys[0].repeat);
+    EXPECT_TRUE(keys[1].reg);
+    EXPECT_EQ(keys[1].keys, KEY_CURSOR);
+    EXPECT_FALSE(keys[1].repeat);
     T_MENU_vRegisterCursorKeyleftRightAction(); // already so
     EXPECT_TRUE(KeyCalls().empty());
 }

@@ -493,7 +493,6 @@ TEST_F(ViewTask, AnExpeditedRequestQueuedBehindTheRefreshTimerIsServed)
     EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0xF800; })) << "no frame for the new view";
 }
 
-
 TEST_F(ViewTask, SetViewMessageAndSelectableViewName)
 {
     Start();

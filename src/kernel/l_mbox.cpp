@@ -165,6 +165,18 @@ ERC L_MBOX_SendWaitSeconds(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, U32 s
     return sendAndWait(m, msg, p, reply, ms > 0xFFFFFFFFll ? 0xFFFFFFFFll : ms);
 }
 
+BOOLEAN L_MBOX_bHasMail(MBOX m)
+{
+    if (!valid(m))
+        return FALSE;
+    ensureInit();
+    MBOX_INFO& r = s_mboxes[m];
+    pthread_mutex_lock(&r.MboxMutex);
+    const BOOLEAN has = r.MboxHeadPtr != nullptr ? TRUE : FALSE;
+    pthread_mutex_unlock(&r.MboxMutex);
+    return has;
+}
+
 MsgHeader* L_MBOX_Receive(MBOX m)
 {
     if (!valid(m))

@@ -29,6 +29,8 @@ ERC L_MBOX_SendWait(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply);
 ERC L_MBOX_SendWaitTicks(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, TICKS t);
 ERC L_MBOX_SendWaitSeconds(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, U32 s);
 MsgHeader* L_MBOX_Receive(MBOX m);
+// TRUE while a message waits in the mailbox (it is not taken).
+BOOLEAN L_MBOX_bHasMail(MBOX m);
 MsgHeader* L_MBOX_ReceiveWait(MBOX m);
 MsgHeader* L_MBOX_ReceiveWaitTicks(MBOX m, TICKS t);
 MsgHeader* L_MBOX_ReceiveWaitSeconds(MBOX m, U32 s);

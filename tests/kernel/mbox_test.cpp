@@ -74,13 +74,17 @@ TEST(Mbox, OnlyMailIntoAnEmptyMailboxSignals)
     L_MBOX_Send(M, &NewMsg(2)->hdr.msghdr, 3, 0);
     L_MBOX_Send(M, &NewMsg(3)->hdr.msghdr, 3, 0);
     EXPECT_EQ(L_SEMA_GetWaitingTaskID(S), -lsSEMA_PENDING);
-    // One wake-up with a receive loop takes all three.
+    // One wake-up with a receive loop takes all three; the mail is there
+    // though the semaphore says nothing.
+    EXPECT_TRUE(L_MBOX_bHasMail(M));
     int n = 0;
     while (MsgHeader* h = L_MBOX_Receive(M)) {
         n++;
         H_MEMORY_vDumpMail(h);
     }
     EXPECT_EQ(n, 3);
+    EXPECT_FALSE(L_MBOX_bHasMail(M));
+    EXPECT_FALSE(L_MBOX_bHasMail(0));
     L_MBOX_DefineSema(M, 0);
 }
 

@@ -81,9 +81,11 @@ void StartupTask()
     }
 }
 
-// A task and what it waits on between messages, its mailbox's first.
+// A task, its mailbox and what it waits on between messages, the mailbox's
+// semaphore first.
 struct Running {
     TASK task;
+    MBOX box;
     std::vector<SEMA> semas;
 };
 
@@ -119,11 +121,11 @@ protected:
         GUI_vInstall();
         L_CLOCK_UseManualClock(TRUE);
 
-        Start({VIEWTASK, {SEMA_MBOX_VIEW, SEMA_VIEW_UPDATE, SEMA_TIMER_VIEW_UPDATE}}, T_VIEW_vMain, FCID_TVUE);
-        Start({KBDTASK, {SEMA_MBOX_KEYB, SEMA_TIMER_KEYB}}, T_KEYBOARD_vMain, FCID_TKBD);
-        Start({MENUTASK, {SEMA_MBOX_MENU, SEMA_TIMER_EXIT_KEY}}, T_MENU_vMain, FCID_TMNU);
-        Start({VIEWKEYTASK, {SEMA_MBOX_VIEWKEY, SEMA_TIMER_QUICK_VIEW}}, T_VIEWKEY_vMain, FCID_TVKY);
-        Start({MESSAGEBOXTASK, {SEMA_MBOX_MESSAGEBOX}}, T_MESSAGEBOX_vMain, 0);
+        Start({VIEWTASK, M_VIEW, {SEMA_MBOX_VIEW, SEMA_VIEW_UPDATE, SEMA_TIMER_VIEW_UPDATE}}, T_VIEW_vMain, FCID_TVUE);
+        Start({KBDTASK, M_KEYB, {SEMA_MBOX_KEYB, SEMA_TIMER_KEYB}}, T_KEYBOARD_vMain, FCID_TKBD);
+        Start({MENUTASK, M_MENU, {SEMA_MBOX_MENU, SEMA_TIMER_EXIT_KEY}}, T_MENU_vMain, FCID_TMNU);
+        Start({VIEWKEYTASK, M_VIEWKEY, {SEMA_MBOX_VIEWKEY, SEMA_TIMER_QUICK_VIEW}}, T_VIEWKEY_vMain, FCID_TVKY);
+        Start({MESSAGEBOXTASK, M_MESSAGEBOX, {SEMA_MBOX_MESSAGEBOX}}, T_MESSAGEBOX_vMain, 0);
 
         // Two background views; the chart has an express menu with an action
         // that asks first, a selector, a slider and a sub-menu holding a
@@ -150,7 +152,7 @@ protected:
         U_MENU_bRegisterSubMenuSliderMenu(&Zoom_Range_Caps, &Presentation, nullptr, MENU_PRIORITY_2, FCID_XKSL,
                                           kPercent, nullptr, nullptr, nullptr, M_BASIC);
 
-        Start({STARTTASK, {SEMA_MBOX_STARTUP, SEMA_TIMER_STARTUP, SEMA_TIMER_DBPOLL}}, StartupTask, FCID_TTAR);
+        Start({STARTTASK, M_STARTUP, {SEMA_MBOX_STARTUP, SEMA_TIMER_STARTUP, SEMA_TIMER_DBPOLL}}, StartupTask, FCID_TTAR);
     }
 
     void TearDown() override
@@ -221,7 +223,7 @@ protected:
     {
         for (int pass = 0; pass < 2; ++pass) {
             for (const Running& r : running) {
-                if (L_SEMA_GetWaitingTaskID(r.semas[0]) != r.task)
+                if (L_SEMA_GetWaitingTaskID(r.semas[0]) != r.task || L_MBOX_bHasMail(r.box))
                     return false;
                 for (SEMA s : r.semas)
                     if (L_SEMA_bSignalled(s))

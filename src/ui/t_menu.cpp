@@ -2136,6 +2136,10 @@ void Handle(MsgHeader* msg)
                 L_SEMA_Signal(SEMA_VIEW_UPDATE);
             else
                 T_VIEW_vRequestExpeditedViewUpdate();
+        } else if (k->state == KEY_UP && k->key == KEY_CURSOR && s_menu.activeMenu != NO_MENU) {
+            // A release is drawn too: a left-right item lets go of its
+            // pressed side, a slider shows the value it wrote.
+            L_SEMA_Signal(SEMA_VIEW_UPDATE);
         }
         break;
     }

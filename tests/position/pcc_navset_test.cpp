@@ -15,6 +15,7 @@
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/navstore_set.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_track.h"
 #include "position/t_pcc.h"
@@ -28,62 +29,23 @@ namespace {
 const Bytes kAck = {'#', 'A', 'C', 'K', '\n', '\r'};
 const Bytes kNak = {'#', 'N', 'A', 'K', '\n', '\r'};
 
-class PccNavSetTest : public ::testing::Test {
+class PccNavSetTest : public NavSetTest {
 protected:
-    std::string root;
     void SetUp() override
     {
-        H_DATABASE_vInit();
-        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FCID_IDTM, 1600000000, P_NORMAL);
+        NavSetTest::SetUp();
         T_PCC_vReset();
         PurgeQueues();
-        root = tsupport::MakeTempDir("pccnav");
-        T_NAV_NVRAM_vSetRoot(root.c_str());
-        T_NAV_vSetServices(NULL);
-        T_NAV_DATA_vInstallServices();
-        T_NAV_GROUP_DATA_vResetModule();
-        T_NAV_vInitTracksWaypointsRoutes();
     }
     void TearDown() override
     {
         PurgeQueues();
-        T_NAV_NVRAM_vSetRoot(NULL);
-        tsupport::RemoveTree(root);
-        H_DATABASE_vInit();
-    }
-    static U16 AddLinked(const char* name, S32 x, S32 y)
-    {
-        WAYPOINT w;
-        memset(&w, 0, sizeof w);
-        w.u8Status = WPT_STATUS_STORED;
-        w.u8Icon = 5;
-        w.u32DateTime = 1500000000;
-        w.pt = POINT{x, y};
-        strncpy(w.sName, name, sizeof w.sName - 1);
-        U16 s = T_NAV_nAddWaypoint(&w, TRUE);
-        T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), s);
-        return s;
+        NavSetTest::TearDown();
     }
     static void AddTrack(const char* name, U32 points)
     {
-        static TRACK t;
-        memset(&t, 0, sizeof t);
-        U_NAV_vClearTrack(&t.sHeader);
-        for (U32 i = 0; i < points; i++)
-            U_NAV_vAddTrackPoint(&t, POINT{(S32)i * 100, (S32)i * 37}, (U16)i, FALSE);
-        U16 i = T_NAV_nAddTrack(&t, 1300000000, name, FALSE);
-        T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(),
-                                  (U16)(NAV_ID_TRACK_BASE + T_NAV_GROUP_DATA_u16Getu7UnitID() + i));
-    }
-    static Bytes Stream()
-    {
-        Bytes out;
-        T_NAV_DATA_vFillBufferInit();
-        U8 block[NAV_STREAM_BLOCK];
-        while (U32 n = T_NAV_DATA_u32FillBufferSegment(block, NULL))
-            out.insert(out.end(), block, block + n);
-        return out;
+        U16 i = T_NAV_nAddTrack(MakeTrack(0, points), 1300000000, name, FALSE);
+        T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(i));
     }
     static std::set<std::string> Names()
     {
@@ -154,13 +116,13 @@ protected:
 
 TEST_F(PccNavSetTest, WholeSetReplacesTheStore)
 {
-    AddLinked("NEW1", 100, 200);
-    AddLinked("NEW2", 300, 400);
+    AddLinked(Wpt("NEW1", 100, 200));
+    AddLinked(Wpt("NEW2", 300, 400));
     AddTrack("NEWTRK", 700);
     const auto sent = Names();
     const Bytes stream = Stream();
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
-    AddLinked("OLD", 1, 2);
+    AddLinked(Wpt("OLD", 1, 2));
     AddTrack("OLDTRK", 5);
 
     EXPECT_EQ(SendSet(stream), Bytes{});
@@ -172,11 +134,11 @@ TEST_F(PccNavSetTest, WholeSetReplacesTheStore)
 
 TEST_F(PccNavSetTest, BrokenOffOrDamagedSetLeavesTheStoreAndIsRefused)
 {
-    AddLinked("NEW1", 100, 200);
+    AddLinked(Wpt("NEW1", 100, 200));
     AddTrack("NEWTRK", 700);
     const Bytes stream = Stream();
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
-    AddLinked("OLD", 1, 2);
+    AddLinked(Wpt("OLD", 1, 2));
     AddTrack("OLDTRK", 5);
     const auto names = Names();
     const auto files = Files();

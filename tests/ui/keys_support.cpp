@@ -11,11 +11,14 @@
 #include <thread>
 
 #include "core/h_database.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "support/t_support.h"
 #include "platform/dd_keyboard.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 
 namespace keystest {
 
@@ -82,6 +85,22 @@ std::vector<MsgHeader*> Drain(MBOX box)
     while (MsgHeader* m = L_MBOX_Receive(box))
         out.push_back(m);
     return out;
+}
+
+void RegisterLayer(LAYER_ID view, COLOR c, DRAW_FUNCTION* draw, SEMA reply)
+{
+    auto* m = static_cast<MSG_REGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_LAYER)));
+    memset(m, 0, sizeof *m);
+    m->header.Cmd = CMD_ID_REGISTER_LAYER;
+    m->layer = view;
+    m->where_used = USED_BY_NONE;
+    m->pDrawFunction = draw;
+    m->user = c;
+    m->eLocation = SPLIT_FULL_WINDOW;
+    m->bDisplay = TRUE;
+    ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, reply), 0);
+    EXPECT_TRUE(m->flag) << view;
+    H_MEMORY_vFree(m);
 }
 
 ManualClock::ManualClock()

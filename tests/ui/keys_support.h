@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel/l_mbox.h"
+#include "ui/u_view.h"
 
 namespace keystest {
 
@@ -26,6 +27,9 @@ bool WaitUntil(const std::function<bool()>& pred, int boundMs = 5000);
 bool Signalled(SEMA s);
 // Every message waiting in a mailbox, in order; the caller frees them.
 std::vector<MsgHeader*> Drain(MBOX box);
+// Registers a full-window layer with the view task, drawn by `draw` with `c`
+// in its user word; waits for the answer on `reply`.
+void RegisterLayer(LAYER_ID view, COLOR c, DRAW_FUNCTION* draw, SEMA reply);
 
 struct ManualClock {
     ManualClock();

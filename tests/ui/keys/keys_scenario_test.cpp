@@ -201,21 +201,7 @@ protected:
         })) << r.task;
     }
 
-    void RegisterView(LAYER_ID view, COLOR c)
-    {
-        auto* m = static_cast<MSG_REGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_LAYER)));
-        memset(m, 0, sizeof *m);
-        m->header.Cmd = CMD_ID_REGISTER_LAYER;
-        m->layer = view;
-        m->where_used = USED_BY_NONE;
-        m->pDrawFunction = Fill;
-        m->user = c;
-        m->eLocation = SPLIT_FULL_WINDOW;
-        m->bDisplay = TRUE;
-        ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
-        EXPECT_TRUE(m->flag) << view;
-        H_MEMORY_vFree(m);
-    }
+    void RegisterView(LAYER_ID view, COLOR c) { keystest::RegisterLayer(view, c, Fill, REPLY); }
 
     // Every task waits between messages with nothing left to take; seen
     // twice, a moment apart, so that mail on its way is not missed.

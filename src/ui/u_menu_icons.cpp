@@ -158,7 +158,8 @@ void Build()
     }
     Make(Cvl_Tavro_Footer_Both, both);
     Pic* mask = New(800, 480);
-    mask->Fill(0, 0, 799, 479, {0, 0, 0, 255});
+    // Half-transparent: it dims the view under the menu, the view still shows.
+    mask->Fill(0, 0, 799, 479, {0, 0, 0, 128});
     Make(Cvl_Tavro_9_Mask, mask);
     int kind = 0;
     for (const Twin& t : kTwins) {

@@ -451,6 +451,43 @@ TEST_F(MenuDraw, ExpressListScrollsToTheHighlightedRow)
     ExpectMatchesReference("menu_express_compact");
 }
 
+// The review view's express menu: the view stays visible behind the mask,
+// dimmed, not covered; other views get no mask at all.
+TEST_F(MenuDraw, ReviewExpressMenuDimsTheViewBehindIt)
+{
+    U_MENU_bRegisterExpressMenu(CAPTURE_REVIEW_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterHotActionMenu(&Delete_All_Images, nullptr, MENU_PRIORITY_1, Nothing, TRUE, M_BASIC,
+                                  CAPTURE_REVIEW_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    Pump();
+    H_DATABASE_vDeleteEntry(FCID_CVEW);
+    H_DATABASE_bUpdateEverythingS32(FCID_CVEW, CAPTURE_REVIEW_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NEVER_EXPIRES);
+    U_MENU_vActivateSpecifiedHotMenu(CAPTURE_REVIEW_VIEW_PRIORITY);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), EXPRESS_MENU);
+    const COLOR white = 0xFFFF;
+    struct Case {
+        LAYER_ID view;
+        bool dimmed;
+    };
+    for (const Case c : {Case{CAPTURE_REVIEW_VIEW_PRIORITY, true}, Case{CHART_VIEW_PRIORITY, false}}) {
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, c.view, P_NORMAL);
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(bmp, x, y) = white;
+        T_MENU_vDrawHotMenuLayer(bmp, nullptr);
+        const COLOR v = At(5, 5); // clear of the menu box
+        const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+        if (!c.dimmed) {
+            EXPECT_EQ(v, white) << c.view;
+            continue;
+        }
+        EXPECT_TRUE(r > 0 && r < 0x1F && g > 0 && g < 0x3F && b > 0 && b < 0x1F)
+            << std::hex << v << ": the view behind the menu is dimmed, neither hidden nor untouched";
+    }
+    H_DATABASE_vDeleteEntry(FCID_CVEW);
+}
+
 TEST_F(MenuDraw, QuickInfoFloatingAndSingleCentred)
 {
     U_MENU_bRegisterQuickSliderMenu(&Max_Depth, MENU_PRIORITY_1, FCID_XSLD, kPercent, nullptr, nullptr, &Percent,

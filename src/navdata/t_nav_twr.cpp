@@ -2456,6 +2456,16 @@ void collectImage(const NAV_DATA_SPACE* p)
         s_groups.pfnScanGroupForGarbageCollectionEX(p, T_NAV_vGetRootGroupIDEx(p));
 }
 
+// The lowest free slot of an image; a full image is collected and
+// NAV_MAX_WAYPOINTS answered.
+U32 freeImageSlotOrCollect(const NAV_DATA_SPACE* p)
+{
+    const U32 slot = lowestFreeImageSlot(p);
+    if (slot >= NAV_MAX_WAYPOINTS)
+        collectImage(p);
+    return slot;
+}
+
 // A route name in wide mode: 8-bit text widened, at most 12 bytes of it.
 void widenRouteName(char* name, size_t n)
 {
@@ -2478,11 +2488,9 @@ U16 T_NAV_u16WaypointAddEX(const NAV_DATA_SPACE* pData, const WAYPOINT* pWaypoin
         return T_NAV_u16WaypointAdd(pWaypoint, bImport, FALSE);
     if (pWaypoint == NULL || !isWaypointStatus(pWaypoint->u8Status) || !imageHasTables(pData))
         return NAV_ID_NONE;
-    U32 slot = lowestFreeImageSlot(pData);
-    if (slot >= NAV_MAX_WAYPOINTS) {
-        collectImage(pData);
+    const U32 slot = freeImageSlotOrCollect(pData);
+    if (slot >= NAV_MAX_WAYPOINTS)
         return NAV_ID_NONE;
-    }
     WAYPOINT& w = pData->pWaypoint[slot];
     w = *pWaypoint;
     if (!bImport) {
@@ -2539,11 +2547,9 @@ U16 T_NAV_nAllocGroupSlotEX(const NAV_DATA_SPACE* pData, BOOLEAN bNotShared)
         return T_NAV_nAllocGroupSlot(bNotShared);
     if (!imageHasTables(pData))
         return NAV_ID_NONE;
-    U32 slot = lowestFreeImageSlot(pData);
-    if (slot >= NAV_MAX_WAYPOINTS) {
-        collectImage(pData);
+    const U32 slot = freeImageSlotOrCollect(pData);
+    if (slot >= NAV_MAX_WAYPOINTS)
         return NAV_ID_NONE;
-    }
     WAYPOINT& w = pData->pWaypoint[slot];
     memset(&w, 0, sizeof w);
     w.u8Status = WPT_STATUS_RESERVED;

@@ -2,25 +2,9 @@
 // latitude/longitude text of the user's position format.
 #pragma once
 #include "core/h_units.h"
+#include "geo/gr_rotate.h"
 #include "geo/u_geometry.h" // POINT
 #include "kernel/l_types.h"
-
-#ifndef TARROW_GP_ROTCONTEXT_DEFINED
-#define TARROW_GP_ROTCONTEXT_DEFINED
-// The chart engine's rotation of a pane; the geometry below reads only the
-// integer sine and cosine (10 fraction bits, 1024 = 1.0).
-typedef struct gp_rotcontext_tag {
-    double AngleRad;
-    double AngleNorm;
-    S32 Quadrant;
-    S32 CenterX;
-    S32 CenterY;
-    S32 IntSinAngle;
-    S32 IntCosAngle;
-    S32 IntShearX;
-    S32 IntShearY;
-} GP_ROTCONTEXT;
-#endif
 
 S32 U_NAV_nIntLog2(S32 nVal);
 S32 U_NAV_nIntLog2_S64(S64 nVal);

@@ -1,29 +1,54 @@
-// Stand-in for the chart raster layer's polygon filler context: a screen box and the
-// rings handed to it, kept in a caller-provided vertex store.
+// The raster layer's polygon filler: rings are added as edges into caller-given memory,
+// sorted once, then painted any number of times with a context's colour and pattern.
+//
+// Choices:
+// - Even-odd rule over all rings of the polygon: a later ring inside an earlier one cuts
+//   a hole. Each ring is closed implicitly (last vertex back to the first).
+// - A pixel is inside when its centre (x + 1/2, y + 1/2) is; polygons that share an edge
+//   therefore share no pixel and leave no gap.
+// - Fill patterns are tiled from the surface origin (bit (x mod W, y mod H), first stored
+//   row at the bottom); set bits take the colour, clear bits leave the surface. Pattern
+//   index GR_PATTERN_SOLID, or the pattern switched off, fills solid.
+// - Edges are clipped to the screen box rows when added, so coordinates of any size are
+//   safe; the memory holds GR_POLYFILL_EDGES_PER_MEM edges (an overflow is GR_ERR_NO_ROOM
+//   and leaves the polygon as it was before the ring).
+// - The checkpoint is polled every 32 rows; TRUE stops the call with GR_STOPPED.
+// - The inverse mask is one bit per pixel of the filler's width x height, row by row; a set
+//   bit marks a pixel some polygon covered.
 #pragma once
-#include "kernel/l_types.h"
+#include "graphics/gr_context.h"
 
-typedef S32 SINT;
-typedef U32 ERRORCODE;
+typedef BOOL (*GR_CHECKPOINT_FN)(void);
 
-constexpr ERRORCODE GR_SUCCESS = 0x80000000u;
-constexpr ERRORCODE GR_ERR_NO_ROOM = 0x00000001u;
-
-typedef struct tag_GL_BOX {
-    SINT xmin;
-    SINT ymin;
-    SINT xmax;
-    SINT ymax;
-} GL_BOX;
+constexpr SINT GR_POLYFILL_MEM_SINT = 24576; // SINTs of the memory each filler is given
+// 32-bit words of an inverse mask for a width x height filler.
+constexpr SINT GR_INVERSE_MASK_WORDS(SINT w, SINT h) { return (SINT)(((S64)w * h + 31) / 32); }
 
 typedef struct tag_GL_POLYFILL {
-    GL_BOX scrbox;       // clip rectangle of the rings added
-    SINT* pVertices;     // x, y pairs of all rings added so far
-    S32 nCapacity;       // vertices pVertices can hold
-    S32 nVertices;       // vertices held
-    S32 nRings;          // rings held
+    GL_BOX scrbox;      // what is filled: the surface, inclusive, y up
+    SINT nWidth;
+    SINT nHeight;
+    SINT* pMem;         // the edge store, GR_POLYFILL_MEM_SINT SINTs
+    SINT nEdges;        // edges held
+    SINT nRingEdges;    // edges of the ring being added (undone on overflow)
+    SINT bProcessed;    // edges sorted since the last start or add
+    U32* pInverseMask;  // NULL: none attached
 } GL_POLYFILL;
 typedef GL_POLYFILL* GL_POLYFILL_PTR;
 
-// Appends one ring of at least 2 vertices; GR_SUCCESS, or GR_ERR_NO_ROOM leaving the store unchanged.
+ERRORCODE gr_PolyFillInit(GL_POLYFILL* pFill, SINT nWidth, SINT nHeight, SINT* pMem);
+// Attaches a cleared inverse mask of GR_INVERSE_MASK_WORDS(width, height) words; NULL detaches.
+ERRORCODE gr_PolyFillSetInverseMask(GL_POLYFILL* pFill, U32* pMask);
+// Empties the edge table. pMask must be NULL and nRule 1 (even-odd): the only forms used.
+ERRORCODE gr_PolyFillStart(GL_POLYFILL* pFill, void* pMask, SINT nRule);
+// Adds one ring of at least 2 vertices (x, y pairs).
 ERRORCODE gr_PolyFillAddVertices(GL_POLYFILL_PTR pFill, const SINT* pVertices, SINT nVertices);
+ERRORCODE gr_PolyFillProcess(GL_POLYFILL* pFill, GR_CHECKPOINT_FN pfnCheckpoint);
+// Paints the processed polygon into gc with wlColor and gc's pattern state and raster mode,
+// inside both the screen box and gc's clip box.
+ERRORCODE gr_PolyFillDraw(GL_POLYFILL* pFill, GR_CONTEXT* gc, WL_COLOR wlColor, GR_CHECKPOINT_FN pfnCheckpoint);
+// Marks the processed polygon's pixels in the attached inverse mask.
+ERRORCODE gr_PolyFillAddToInverseMask(GL_POLYFILL* pFill);
+// Paints wlColor on every pixel of the screen box no marked polygon covered.
+ERRORCODE gr_PolyFillDrawInverseMask(GL_POLYFILL* pFill, GR_CONTEXT* gc, WL_COLOR wlColor,
+                                     GR_CHECKPOINT_FN pfnCheckpoint);

@@ -19,6 +19,20 @@ constexpr SINT GR_BITMAP_SLOTS = 128;
 constexpr SINT GR_PATTERN_SLOTS = 64;
 constexpr SINT GR_MAX_BITMAP_ZOOM = 8;
 
+// A symbol's hot spot: offset from its bottom-left corner, x right, y up.
+typedef struct pixelpos_tag {
+    SINT px;
+    SINT py;
+} PIXELPOS;
+
+// A chosen symbol: set (bitmap type) and index, 255 meaning none; zoom across and up.
+typedef struct gbitmapinfo_tag {
+    U8 type;
+    U8 ndx;
+    U8 zx;
+    U8 zy;
+} GBITMAPINFO;
+
 typedef struct gr_set_tag {
     const U8* pData;
     SINT nWidth;

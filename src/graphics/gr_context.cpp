@@ -1,0 +1,441 @@
+#include "graphics/gr_context.h"
+
+#include "graphics/gr_symbol.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+std::atomic<const COLOR*> s_pPalette{nullptr};
+std::atomic<GR_UNDULATED_LINE_FN> s_pfnUndulated{nullptr};
+std::atomic<GR_CROSS_LINE_FN> s_pfnCross{nullptr};
+
+bool ctx_bValid(const GR_CONTEXT* gc) { return gc != nullptr && gc->pPixels != nullptr; }
+
+bool ctx_bColorValid(WL_COLOR c)
+{
+    if (c & GR_DIRECT_COLOR)
+        return (c & 0x7FFF0000u) == 0;
+    return c < (WL_COLOR)GR_PALETTE_SIZE;
+}
+
+bool ctx_bInClip(const GR_CONTEXT* gc, S64 x, S64 y)
+{
+    return x >= gc->sClip.xmin && x <= gc->sClip.xmax && y >= gc->sClip.ymin && y <= gc->sClip.ymax;
+}
+
+// Coordinates handed on to 32-bit callers stay within this, so sums of two never overflow.
+SINT ctx_nClampCoord(S64 v) { return (SINT)std::clamp<S64>(v, -(1 << 30), 1 << 30); }
+
+// The pen or brush of the context, with the pattern that gates it.
+struct Stroke {
+    GR_CONTEXT* gc;
+    COLOR c;
+    SINT lo, hi;        // brush square offsets
+    const GR_SET* pat;  // NULL: solid
+    SINT patIndex;
+    U32 patLength;
+};
+
+inline void stroke_vDot(const Stroke& s, S64 x, S64 y)
+{
+    if (s.lo == 0 && s.hi == 0) {
+        gr_vPlotClipped(s.gc, (SINT)x, (SINT)y, s.c);
+        return;
+    }
+    for (S64 yy = y + s.lo; yy <= y + s.hi; yy++)
+        for (S64 xx = x + s.lo; xx <= x + s.hi; xx++)
+            if (ctx_bInClip(s.gc, xx, yy))
+                gr_vPlotClipped(s.gc, (SINT)xx, (SINT)yy, s.c);
+}
+
+inline bool stroke_bOn(const Stroke& s, U32 phase)
+{
+    if (s.pat == nullptr)
+        return true;
+    U32 k = phase % s.patLength;
+    return gr_bPatternBit(s.pat, s.patIndex, (SINT)(k % (U32)s.pat->nWidth), (SINT)(k / (U32)s.pat->nWidth));
+}
+
+S64 div_nCeil(__int128 a, __int128 b) // b > 0
+{
+    __int128 q = a / b;
+    if ((a % b) != 0 && a > 0)
+        q++;
+    return (S64)q;
+}
+
+// First and last step i (0..major) whose minor offset floor((2 i minor + major) / (2 major))
+// lies in [qlo, qhi]; minor > 0.
+void line_vMinorRange(S64 major, S64 minor, S64 qlo, S64 qhi, S64* pFirst, S64* pLast)
+{
+    __int128 M = major, m = minor;
+    *pFirst = div_nCeil((__int128)qlo * 2 * M - M, 2 * m);
+    *pLast = div_nCeil((__int128)(qhi + 1) * 2 * M - M, 2 * m) - 1;
+}
+
+// Plots the Bresenham line (x0, y0)-(x1, y1), both ends included, only the steps whose
+// brush can touch the clip box; the pattern phase advances by every step, drawn or not.
+void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
+{
+    GR_CONTEXT* gc = s.gc;
+    S64 dx = x1 - x0, dy = y1 - y0;
+    S64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    S64 sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    bool xMajor = adx >= ady;
+    S64 major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    S64 smaj = xMajor ? sx : sy, smin = xMajor ? sy : sx;
+    S64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+    S64 amin = (xMajor ? gc->sClip.xmin : gc->sClip.ymin) - s.hi, amax = (xMajor ? gc->sClip.xmax : gc->sClip.ymax) - s.lo;
+    S64 bmin = (xMajor ? gc->sClip.ymin : gc->sClip.xmin) - s.hi, bmax = (xMajor ? gc->sClip.ymax : gc->sClip.xmax) - s.lo;
+    U32 phase0 = gc->u32PatternPhase;
+    gc->u32PatternPhase += (U32)(major + 1);
+
+    // Steps whose major coordinate is inside.
+    S64 first = smaj > 0 ? amin - a0 : a0 - amax, last = smaj > 0 ? amax - a0 : a0 - amin;
+    first = std::max<S64>(first, 0);
+    last = std::min<S64>(last, major);
+    if (minor > 0) {
+        S64 qlo = smin > 0 ? bmin - b0 : b0 - bmax, qhi = smin > 0 ? bmax - b0 : b0 - bmin;
+        S64 f, l;
+        line_vMinorRange(major, minor, qlo, qhi, &f, &l);
+        first = std::max(first, f);
+        last = std::min(last, l);
+    } else if (b0 < bmin || b0 > bmax) {
+        return;
+    }
+    if (first > last)
+        return;
+    // q = floor((2 i minor + major) / (2 major)), kept as quotient and remainder.
+    __int128 num = (__int128)2 * first * minor + major;
+    S64 twoMajor = 2 * major;
+    S64 q = major > 0 ? (S64)(num / twoMajor) : 0, r = major > 0 ? (S64)(num % twoMajor) : 0;
+    for (S64 i = first; i <= last; i++) {
+        if (stroke_bOn(s, phase0 + (U32)i)) {
+            S64 a = a0 + smaj * i, b = b0 + smin * q;
+            if (xMajor)
+                stroke_vDot(s, a, b);
+            else
+                stroke_vDot(s, b, a);
+        }
+        r += 2 * minor;
+        if (r >= twoMajor) {
+            q++;
+            r -= twoMajor;
+        }
+    }
+}
+
+// Draws a line with the context's tool, colour and pattern, or hands it to the chart
+// engine's undulated and cross lines.
+ERRORCODE ctx_eLine(GR_CONTEXT* gc, S64 x0, S64 y0, S64 x1, S64 y1)
+{
+    Stroke s{gc, gr_colResolve(gc->wlColor), 0, 0, nullptr, 0, 1};
+    if (gc->nTool == BRUSH) {
+        s.lo = -((gc->nPixelSize - 1) / 2);
+        s.hi = gc->nPixelSize / 2;
+    }
+    if (gc->nPatternStatus == GR_PATTERN_ON) {
+        if (gc->nPatternType == 0 && gc->nPatternIndex == GR_PATTERN_UNDULATED) {
+            GR_UNDULATED_LINE_FN fn = s_pfnUndulated.load();
+            if (fn != nullptr)
+                return fn(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1));
+        } else if (gc->nPatternType == 0 && gc->nPatternIndex == GR_PATTERN_CROSS) {
+            GR_CROSS_LINE_FN fn = s_pfnCross.load();
+            if (fn != nullptr)
+                return fn(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1),
+                          TRUE);
+        } else if (gc->nPatternIndex != GR_PATTERN_SOLID) {
+            s.pat = gr_pGetPatternSet(gc->nPatternType);
+            if (s.pat == nullptr)
+                return GR_ERR_SLOT;
+            if (gc->nPatternIndex < 0 || gc->nPatternIndex >= s.pat->nCount)
+                return GR_ERR_INDEX;
+            s.patIndex = gc->nPatternIndex;
+            s.patLength = (U32)(s.pat->nWidth * s.pat->nHeight);
+        }
+    }
+    line_vDraw(s, x0, y0, x1, y1);
+    return GR_SUCCESS;
+}
+
+ERRORCODE ctx_eMovePen(GR_CONTEXT* gc, S64 x, S64 y)
+{
+    gc->nPenX = ctx_nClampCoord(x);
+    gc->nPenY = ctx_nClampCoord(y);
+    return ctx_bInClip(gc, gc->nPenX, gc->nPenY) ? GR_SUCCESS : GR_OUTSIDE_CLIP;
+}
+
+ERRORCODE ctx_eLineTo(GR_CONTEXT* gc, S64 x, S64 y)
+{
+    x = ctx_nClampCoord(x);
+    y = ctx_nClampCoord(y);
+    ERRORCODE e = ctx_eLine(gc, gc->nPenX, gc->nPenY, x, y);
+    gc->nPenX = (SINT)x;
+    gc->nPenY = (SINT)y;
+    return e;
+}
+
+} // namespace
+
+COLOR gr_colResolve(WL_COLOR wlColor)
+{
+    if (wlColor & GR_DIRECT_COLOR)
+        return (COLOR)(wlColor & 0xFFFFu);
+    const COLOR* p = s_pPalette.load(std::memory_order_relaxed);
+    return (p != nullptr && wlColor < (WL_COLOR)GR_PALETTE_SIZE) ? p[wlColor] : 0;
+}
+
+void gr_vSpanClipped(GR_CONTEXT* gc, SINT x0, SINT x1, SINT y, COLOR c)
+{
+    if (y < gc->sClip.ymin || y > gc->sClip.ymax)
+        return;
+    x0 = std::max(x0, gc->sClip.xmin);
+    x1 = std::min(x1, gc->sClip.xmax);
+    if (x0 > x1)
+        return;
+    COLOR* p = gc->pPixels + (S64)(gc->nHeight - 1 - y) * gc->nStride + x0;
+    size_t n = (size_t)(x1 - x0) + 1;
+    switch (gc->nMode) {
+    case GR_MODE_AND: for (size_t i = 0; i < n; i++) p[i] &= c; break;
+    case GR_MODE_OR: for (size_t i = 0; i < n; i++) p[i] |= c; break;
+    case GR_MODE_XOR: for (size_t i = 0; i < n; i++) p[i] ^= c; break;
+    default: std::fill_n(p, n, c); break;
+    }
+}
+
+ERRORCODE gr_SetPatternLineHooks(GR_UNDULATED_LINE_FN pfnUndulated, GR_CROSS_LINE_FN pfnCross)
+{
+    s_pfnUndulated.store(pfnUndulated);
+    s_pfnCross.store(pfnCross);
+    return GR_SUCCESS;
+}
+
+ERRORCODE gr_SetColorPalette(const COLOR* pPalette)
+{
+    if (pPalette == nullptr)
+        return GR_ERR_ARGUMENT;
+    s_pPalette.store(pPalette);
+    return GR_SUCCESS;
+}
+
+ERRORCODE gr_InitGC(GR_CONTEXT* gc, SINT nWidth, SINT nHeight, void* pPixels)
+{
+    if (gc == nullptr)
+        return GR_ERR_CONTEXT;
+    if (pPixels == nullptr || nWidth <= 0 || nHeight <= 0 || nWidth > GR_MAX_SIZE || nHeight > GR_MAX_SIZE)
+        return GR_ERR_ARGUMENT;
+    *gc = GR_CONTEXT{};
+    gc->pPixels = static_cast<COLOR*>(pPixels);
+    gc->nWidth = nWidth;
+    gc->nHeight = nHeight;
+    gc->nStride = nWidth;
+    gc->sClip = {0, 0, nWidth - 1, nHeight - 1};
+    gc->wlColor = GR_DIRECT_COLOR;
+    gc->nMode = GR_MODE_COPY;
+    gc->nTool = STD_PEN;
+    gc->nPixelSize = 1;
+    gc->nFontZoomX = gc->nFontZoomY = 1;
+    gc->nBitmapZoomX = gc->nBitmapZoomY = 1;
+    return GR_SUCCESS;
+}
+
+ERRORCODE gr_SetClipBox(GR_CONTEXT* gc, SINT xmin, SINT ymin, SINT xmax, SINT ymax)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    GL_BOX b = {std::max(xmin, 0), std::max(ymin, 0), std::min(xmax, gc->nWidth - 1), std::min(ymax, gc->nHeight - 1)};
+    if (b.xmin > b.xmax || b.ymin > b.ymax)
+        return GR_ERR_ARGUMENT;
+    gc->sClip = b;
+    return GR_SUCCESS;
+}
+
+ERRORCODE gr_SetColor(GR_CONTEXT* gc, WL_COLOR wlColor)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    if (!ctx_bColorValid(wlColor))
+        return GR_ERR_ARGUMENT;
+    gc->wlColor = wlColor;
+    return GR_SUCCESS;
+}
+
+namespace {
+
+// A setter of one integer field with its range.
+ERRORCODE ctx_eSet(GR_CONTEXT* gc, SINT GR_CONTEXT::*field, SINT v, SINT lo, SINT hi)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    if (v < lo || v > hi)
+        return GR_ERR_ARGUMENT;
+    gc->*field = v;
+    return GR_SUCCESS;
+}
+
+} // namespace
+
+ERRORCODE gr_SetGMode(GR_CONTEXT* gc, SINT nMode) { return ctx_eSet(gc, &GR_CONTEXT::nMode, nMode, 0, 3); }
+
+ERRORCODE gr_SetDrawingTool(GR_CONTEXT* gc, SINT nTool) { return ctx_eSet(gc, &GR_CONTEXT::nTool, nTool, 0, 1); }
+
+ERRORCODE gr_SetPixelSize(GR_CONTEXT* gc, SINT nSize)
+{
+    return ctx_eSet(gc, &GR_CONTEXT::nPixelSize, nSize, 1, GR_MAX_PIXEL_SIZE);
+}
+
+ERRORCODE gr_SetPatternType(GR_CONTEXT* gc, SINT nSlot)
+{
+    ERRORCODE e = ctx_eSet(gc, &GR_CONTEXT::nPatternType, nSlot, 0, GR_PATTERN_SLOTS - 1);
+    if (e == GR_SUCCESS)
+        gc->u32PatternPhase = 0;
+    return e;
+}
+
+ERRORCODE gr_SetPatternIndex(GR_CONTEXT* gc, SINT nIndex)
+{
+    ERRORCODE e = ctx_eSet(gc, &GR_CONTEXT::nPatternIndex, nIndex, 0, 255);
+    if (e == GR_SUCCESS)
+        gc->u32PatternPhase = 0;
+    return e;
+}
+
+ERRORCODE gr_SetPatternStatus(GR_CONTEXT* gc, SINT nStatus)
+{
+    return ctx_eSet(gc, &GR_CONTEXT::nPatternStatus, nStatus, GR_PATTERN_OFF, GR_PATTERN_ON);
+}
+
+ERRORCODE gr_ResetPattern(GR_CONTEXT* gc)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    gc->u32PatternPhase = 0;
+    return GR_SUCCESS;
+}
+
+ERRORCODE gr_SetTranspAttr(GR_CONTEXT* gc, SINT nOn, WL_COLOR wlTransp)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    if ((nOn != 0 && nOn != 1) || !ctx_bColorValid(wlTransp))
+        return GR_ERR_ARGUMENT;
+    gc->nTranspOn = nOn;
+    gc->wlTransp = wlTransp;
+    return GR_SUCCESS;
+}
+
+ERRORCODE gr_SetAbsPenPos(GR_CONTEXT* gc, SINT x, SINT y)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    return ctx_eMovePen(gc, x, y);
+}
+
+ERRORCODE gr_SetRelPenPos(GR_CONTEXT* gc, SINT dx, SINT dy)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    return ctx_eMovePen(gc, (S64)gc->nPenX + dx, (S64)gc->nPenY + dy);
+}
+
+ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    return ctx_eLineTo(gc, x, y);
+}
+
+ERRORCODE gr_DrawRelLine(GR_CONTEXT* gc, SINT dx, SINT dy)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    return ctx_eLineTo(gc, (S64)gc->nPenX + dx, (S64)gc->nPenY + dy);
+}
+
+ERRORCODE gr_SmartDrawLine(GR_CONTEXT* gc, SINT nMode, SINT x0, SINT y0, SINT x1, SINT y1)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    if (nMode != 1)
+        return GR_ERR_ARGUMENT;
+    return ctx_eLine(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1));
+}
+
+ERRORCODE gr_DrawArc(GR_CONTEXT* gc, SINT dx, SINT dy, double dStart, double dEnd, SINT nRadius)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    if (nRadius < 0 || nRadius > (1 << 24) || !std::isfinite(dStart) || !std::isfinite(dEnd) ||
+        std::fabs(dStart) > 1e6 || std::fabs(dEnd) > 1e6)
+        return GR_ERR_ARGUMENT;
+    const double twoPi = 2 * M_PI;
+    if (dEnd < dStart)
+        dEnd += twoPi * std::ceil((dStart - dEnd) / twoPi);
+    double sweep = std::min(dEnd - dStart, twoPi);
+    double cx = (double)gc->nPenX + dx, cy = (double)gc->nPenY + dy;
+    // Chords of at most a pixel, but never more than a few thousand of them.
+    S64 n = std::clamp<S64>((S64)std::ceil(sweep * nRadius), 1, 8192);
+    auto at = [&](double a, S64* px, S64* py) {
+        *px = ctx_nClampCoord(std::llround(cx + nRadius * std::cos(a)));
+        *py = ctx_nClampCoord(std::llround(cy + nRadius * std::sin(a)));
+    };
+    S64 x, y;
+    at(dStart, &x, &y);
+    ctx_eMovePen(gc, x, y);
+    ERRORCODE e = GR_SUCCESS;
+    for (S64 k = 1; k <= n && !GR_bIsError(e); k++) {
+        at(dStart + sweep * (double)k / (double)n, &x, &y);
+        if (x != gc->nPenX || y != gc->nPenY || n == 1)
+            e = ctx_eLineTo(gc, x, y);
+    }
+    return e;
+}
+
+ERRORCODE gr_DrawRectangle(GR_CONTEXT* gc, SINT x, SINT y, SINT nWidth, SINT nHeight)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    if (nWidth < 0 || nHeight < 0)
+        return GR_ERR_ARGUMENT;
+    S64 x0 = std::max<S64>(x, gc->sClip.xmin), x1 = std::min<S64>((S64)x + nWidth - 1, gc->sClip.xmax);
+    S64 y0 = std::max<S64>(y, gc->sClip.ymin), y1 = std::min<S64>((S64)y + nHeight - 1, gc->sClip.ymax);
+    COLOR c = gr_colResolve(gc->wlColor);
+    for (S64 row = y0; row <= y1 && x0 <= x1; row++)
+        gr_vSpanClipped(gc, (SINT)x0, (SINT)x1, (SINT)row, c);
+    return GR_SUCCESS;
+}
+
+namespace {
+
+// One pixel kept to the surface only: the callers clip to their own box.
+ERRORCODE ctx_eSurfacePixel(GR_CONTEXT* gc, SINT x, SINT y)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    if (x < 0 || y < 0 || x >= gc->nWidth || y >= gc->nHeight)
+        return GR_OUTSIDE_CLIP;
+    GL_BOX clip = gc->sClip;
+    gc->sClip = {0, 0, gc->nWidth - 1, gc->nHeight - 1};
+    gr_vPlotClipped(gc, x, y, gr_colResolve(gc->wlColor));
+    gc->sClip = clip;
+    return GR_SUCCESS;
+}
+
+} // namespace
+
+ERRORCODE gf_PutPixel(GR_CONTEXT* gc, SINT x, SINT y) { return ctx_eSurfacePixel(gc, x, y); }
+
+ERRORCODE gr_SetPixel(GR_CONTEXT* gc, SINT x, SINT y) { return ctx_eSurfacePixel(gc, x, y); }
+
+ERRORCODE gr_PutStraightPoint(GR_CONTEXT* gc, SINT x, SINT y)
+{
+    if (!ctx_bValid(gc))
+        return GR_ERR_CONTEXT;
+    if (!ctx_bInClip(gc, x, y))
+        return GR_OUTSIDE_CLIP;
+    gr_vPlotClipped(gc, x, y, gr_colResolve(gc->wlColor));
+    return GR_SUCCESS;
+}

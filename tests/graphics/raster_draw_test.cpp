@@ -1,0 +1,424 @@
+// The raster layer's context: colours, modes, pen, lines with patterns and brushes, clipping,
+// arcs, rectangles and pixels, checked against small literal pictures and line properties.
+#include "graphics/gr_context.h"
+#include "graphics/gr_symbol.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLOR kWhite = 0xFFFF;
+constexpr WL_COLOR kBlack = GR_DIRECT_COLOR | 0x0000;
+
+// A surface with guard words on both sides, and its picture as text rows, top row first.
+struct Surface {
+    static constexpr size_t kGuard = 64;
+    SINT w, h;
+    std::vector<COLOR> mem;
+    GR_CONTEXT gc{};
+
+    Surface(SINT width, SINT height) : w(width), h(height), mem(kGuard * 2 + (size_t)width * height, kWhite)
+    {
+        EXPECT_EQ(gr_InitGC(&gc, w, h, mem.data() + kGuard), GR_SUCCESS);
+    }
+    COLOR At(SINT x, SINT y) const { return mem[kGuard + (size_t)(h - 1 - y) * w + x]; }
+    std::string Picture() const
+    {
+        std::string s;
+        for (SINT y = h - 1; y >= 0; y--) {
+            for (SINT x = 0; x < w; x++)
+                s += At(x, y) == kWhite ? '.' : '#';
+            s += '\n';
+        }
+        return s;
+    }
+    bool GuardsIntact() const
+    {
+        for (size_t i = 0; i < kGuard; i++)
+            if (mem[i] != kWhite || mem[mem.size() - 1 - i] != kWhite)
+                return false;
+        return true;
+    }
+};
+
+std::string Rows(std::initializer_list<const char*> rows)
+{
+    std::string s;
+    for (const char* r : rows)
+        s += std::string(r) + "\n";
+    return s;
+}
+
+TEST(RasterContext, LinesIncludeBothEndsWithYUp)
+{
+    struct Case {
+        SINT x0, y0, x1, y1;
+        std::string picture;
+    };
+    const Case cases[] = {
+        {0, 0, 5, 0, Rows({"......", "......", "......", "######"})},
+        {1, 3, 1, 1, Rows({".#....", ".#....", ".#....", "......"})},
+        {0, 0, 5, 3, Rows({".....#", "...##.", ".##...", "#....."})},
+        {5, 0, 0, 3, Rows({"#.....", ".##...", "...##.", ".....#"})},
+        {2, 2, 2, 2, Rows({"......", "..#...", "......", "......"})},
+    };
+    for (const Case& c : cases) {
+        Surface s(6, 4);
+        gr_SetColor(&s.gc, kBlack);
+        gr_SetAbsPenPos(&s.gc, c.x0, c.y0);
+        EXPECT_EQ(gr_DrawAbsLine(&s.gc, c.x1, c.y1), GR_SUCCESS);
+        EXPECT_EQ(s.Picture(), c.picture) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+        EXPECT_EQ(s.gc.nPenX, c.x1);
+        EXPECT_EQ(s.gc.nPenY, c.y1);
+    }
+}
+
+// Clipping never moves a pixel: a clipped line is the unclipped one cut to the clip box,
+// on every edge and for ends far outside the surface.
+TEST(RasterContext, ClippedLinesKeepTheUnclippedPixels)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<SINT> near(-30, 60), far(-2000000000, 2000000000);
+    for (int k = 0; k < 400; k++) {
+        bool huge = k % 4 == 0;
+        SINT x0 = huge ? far(rng) : near(rng), y0 = huge ? far(rng) : near(rng);
+        SINT x1 = near(rng), y1 = near(rng);
+        Surface full(32, 32), clipped(32, 32);
+        ASSERT_EQ(gr_SetClipBox(&clipped.gc, 5, 7, 20, 25), GR_SUCCESS);
+        for (Surface* s : {&full, &clipped}) {
+            gr_SetColor(&s->gc, kBlack);
+            gr_SetAbsPenPos(&s->gc, x0, y0);
+            ASSERT_EQ(gr_DrawAbsLine(&s->gc, x1, y1), GR_SUCCESS);
+            ASSERT_TRUE(s->GuardsIntact());
+        }
+        for (SINT y = 0; y < 32; y++)
+            for (SINT x = 0; x < 32; x++) {
+                bool in = x >= 5 && x <= 20 && y >= 7 && y <= 25;
+                ASSERT_EQ(clipped.At(x, y), in ? full.At(x, y) : kWhite)
+                    << "line " << x0 << "," << y0 << " to " << x1 << "," << y1 << " at " << x << "," << y;
+            }
+    }
+}
+
+// Far ends: every pixel drawn lies within half a pixel of the ideal line, one per column.
+TEST(RasterContext, LinesFromFarOutsideStayOnTheIdealLine)
+{
+    const SINT ends[][4] = {{-2000000000, -1000000000, 2000000000, 1000000003},
+                            {-2147483647, 5, 2147483647, 20},
+                            {3, 2000000000, 7, -2000000000}};
+    for (const auto& e : ends) {
+        Surface s(40, 30);
+        gr_SetColor(&s.gc, kBlack);
+        gr_SetAbsPenPos(&s.gc, e[0], e[1]);
+        gr_DrawAbsLine(&s.gc, e[2], e[3]);
+        // The pen is kept to a range whose sums cannot overflow, so use the clamped ends.
+        double x0 = std::clamp<double>(e[0], -(1 << 30), 1 << 30), y0 = std::clamp<double>(e[1], -(1 << 30), 1 << 30);
+        double x1 = std::clamp<double>(e[2], -(1 << 30), 1 << 30), y1 = std::clamp<double>(e[3], -(1 << 30), 1 << 30);
+        bool xMajor = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+        for (SINT y = 0; y < 30; y++)
+            for (SINT x = 0; x < 40; x++) {
+                if (s.At(x, y) == kWhite)
+                    continue;
+                double off = xMajor ? y - (y0 + (x - x0) * (y1 - y0) / (x1 - x0))
+                                    : x - (x0 + (y - y0) * (x1 - x0) / (y1 - y0));
+                EXPECT_LE(std::fabs(off), 0.5 + 1e-6) << x << "," << y;
+            }
+        EXPECT_TRUE(s.GuardsIntact());
+    }
+}
+
+const U8 kDash[] = {
+    // slot pattern 0: on 3, off 2, repeating over the 16 bits of a 4 x 4 pattern
+    0xE0, 0x70, 0x30, 0x00, // rows as stored: 1110 0111 0011 0000 (high nibbles)
+    // pattern 1: every other pixel
+    0xA0, 0xA0, 0xA0, 0xA0,
+};
+
+TEST(RasterContext, LinePatternsRunOnAcrossLinesUntilReset)
+{
+    ASSERT_EQ(gr_InitPattern(kDash, 40, 4, 4, 4, 2), GR_SUCCESS);
+    Surface s(16, 3);
+    gr_SetColor(&s.gc, kBlack);
+    gr_SetPatternType(&s.gc, 40);
+    gr_SetPatternIndex(&s.gc, 0);
+    gr_SetPatternStatus(&s.gc, GR_PATTERN_ON);
+    gr_SetAbsPenPos(&s.gc, 0, 2);
+    gr_DrawAbsLine(&s.gc, 15, 2); // the 16-bit sequence 1110 0111 0011 0000
+    gr_SetAbsPenPos(&s.gc, 0, 1);
+    gr_DrawAbsLine(&s.gc, 5, 1); // phase 16..21: starts the sequence again
+    gr_DrawAbsLine(&s.gc, 9, 1); // continues at phase 22: no restart at the joint
+    gr_ResetPattern(&s.gc);
+    gr_SetPatternIndex(&s.gc, 1);
+    gr_SetAbsPenPos(&s.gc, 15, 0);
+    gr_DrawAbsLine(&s.gc, 8, 0); // drawn right to left from phase 0
+    EXPECT_EQ(s.Picture(), Rows({"###..###..##....", "###..#.###......", "........#.#.#.#."}));
+}
+
+TEST(RasterContext, UnknownPatternIsAnErrorAndDrawsNothing)
+{
+    Surface s(8, 2);
+    gr_SetColor(&s.gc, kBlack);
+    gr_SetPatternStatus(&s.gc, GR_PATTERN_ON);
+    gr_SetPatternType(&s.gc, 41); // never registered
+    gr_SetAbsPenPos(&s.gc, 0, 0);
+    EXPECT_EQ(gr_DrawAbsLine(&s.gc, 7, 0), GR_ERR_SLOT);
+    ASSERT_EQ(gr_InitPattern(kDash, 41, 4, 4, 4, 2), GR_SUCCESS);
+    gr_SetPatternIndex(&s.gc, 2);
+    EXPECT_EQ(gr_DrawAbsLine(&s.gc, 7, 0), GR_ERR_INDEX);
+    EXPECT_EQ(s.Picture(), Rows({"........", "........"}));
+    gr_SetPatternIndex(&s.gc, GR_PATTERN_SOLID);
+    EXPECT_EQ(gr_DrawAbsLine(&s.gc, 7, 1), GR_SUCCESS);
+}
+
+TEST(RasterContext, BrushSquaresGrowRightAndUp)
+{
+    const char* expected[] = {
+        Rows({".......", ".......", ".......", "...#...", ".......", ".......", "......."}).c_str(),
+    };
+    (void)expected;
+    struct Case {
+        SINT size;
+        std::string picture;
+    };
+    const Case cases[] = {
+        {1, Rows({".....", ".....", "..#..", ".....", "....."})},
+        {2, Rows({".....", "..##.", "..##.", ".....", "....."})},
+        {3, Rows({".....", ".###.", ".###.", ".###.", "....."})},
+        {4, Rows({".####", ".####", ".####", ".####", "....."})},
+        {5, Rows({"#####", "#####", "#####", "#####", "#####"})},
+    };
+    for (const Case& c : cases) {
+        Surface s(5, 5);
+        gr_SetColor(&s.gc, kBlack);
+        gr_SetDrawingTool(&s.gc, BRUSH);
+        ASSERT_EQ(gr_SetPixelSize(&s.gc, c.size), GR_SUCCESS);
+        gr_SetAbsPenPos(&s.gc, 2, 2);
+        gr_DrawAbsLine(&s.gc, 2, 2);
+        EXPECT_EQ(s.Picture(), c.picture) << "size " << c.size;
+    }
+    Surface s(5, 5);
+    gr_SetPixelSize(&s.gc, 3); // the pen stays one pixel wide whatever the size
+    gr_SetColor(&s.gc, kBlack);
+    gr_SetAbsPenPos(&s.gc, 2, 2);
+    gr_DrawAbsLine(&s.gc, 2, 2);
+    EXPECT_EQ(s.Picture(), cases[0].picture);
+}
+
+TEST(RasterContext, ThickLinesAtTheClipEdgeKeepInside)
+{
+    Surface s(6, 6);
+    ASSERT_EQ(gr_SetClipBox(&s.gc, 1, 1, 4, 4), GR_SUCCESS);
+    gr_SetColor(&s.gc, kBlack);
+    gr_SetDrawingTool(&s.gc, BRUSH);
+    gr_SetPixelSize(&s.gc, 3);
+    gr_SetAbsPenPos(&s.gc, -3, 0);
+    gr_DrawAbsLine(&s.gc, 9, 0); // the square's top row reaches row 1
+    EXPECT_EQ(s.Picture(), Rows({"......", "......", "......", "......", ".####.", "......"}));
+}
+
+ERRORCODE g_lastHook[6];
+int g_hookCalls = 0;
+ERRORCODE Undulated(GR_CONTEXT*, SINT x0, SINT y0, SINT x1, SINT y1)
+{
+    g_hookCalls++;
+    g_lastHook[0] = 255, g_lastHook[1] = (ERRORCODE)x0, g_lastHook[2] = (ERRORCODE)y0;
+    g_lastHook[3] = (ERRORCODE)x1, g_lastHook[4] = (ERRORCODE)y1;
+    return GR_SUCCESS;
+}
+ERRORCODE Cross(GR_CONTEXT*, SINT x0, SINT, SINT, SINT, BOOL gaps)
+{
+    g_hookCalls++;
+    g_lastHook[0] = 254, g_lastHook[1] = (ERRORCODE)x0, g_lastHook[5] = (ERRORCODE)gaps;
+    return 0x10000401u;
+}
+
+TEST(RasterContext, SlotZeroLineStylesGoToTheEngineHooks)
+{
+    gr_SetPatternLineHooks(Undulated, Cross);
+    Surface s(8, 8);
+    gr_SetPatternType(&s.gc, 0);
+    gr_SetPatternIndex(&s.gc, GR_PATTERN_UNDULATED);
+    gr_SetAbsPenPos(&s.gc, 1, 2);
+    gr_DrawAbsLine(&s.gc, 6, 5); // pattern off: a plain line
+    EXPECT_EQ(g_hookCalls, 0);
+    gr_SetPatternStatus(&s.gc, GR_PATTERN_ON);
+    gr_SetAbsPenPos(&s.gc, 1, 2);
+    EXPECT_EQ(gr_DrawAbsLine(&s.gc, 6, 5), GR_SUCCESS);
+    EXPECT_EQ(g_hookCalls, 1);
+    EXPECT_EQ(g_lastHook[0], 255u);
+    EXPECT_EQ((SINT)g_lastHook[1], 1);
+    EXPECT_EQ((SINT)g_lastHook[4], 5);
+    EXPECT_EQ(s.gc.nPenX, 6);
+    gr_SetPatternIndex(&s.gc, GR_PATTERN_CROSS);
+    EXPECT_EQ(gr_DrawRelLine(&s.gc, -6, 0), 0x10000401u); // the hook's status comes back
+    EXPECT_EQ(g_lastHook[0], 254u);
+    EXPECT_EQ((SINT)g_lastHook[1], 6);
+    EXPECT_EQ(g_lastHook[5], (ERRORCODE)TRUE);
+    gr_SetPatternLineHooks(nullptr, nullptr);
+}
+
+TEST(RasterContext, RasterModesCombineWithTheSurface)
+{
+    Surface s(4, 1);
+    s.mem[Surface::kGuard + 0] = 0x0F0F;
+    s.mem[Surface::kGuard + 1] = 0x0F0F;
+    s.mem[Surface::kGuard + 2] = 0x0F0F;
+    s.mem[Surface::kGuard + 3] = 0x0F0F;
+    gr_SetColor(&s.gc, GR_DIRECT_COLOR | 0x00FF);
+    const SINT modes[] = {GR_MODE_COPY, GR_MODE_AND, GR_MODE_OR, GR_MODE_XOR};
+    const COLOR want[] = {0x00FF, 0x000F, 0x0FFF, 0x0FF0};
+    for (SINT i = 0; i < 4; i++) {
+        ASSERT_EQ(gr_SetGMode(&s.gc, modes[i]), GR_SUCCESS);
+        gr_SetPixel(&s.gc, i, 0);
+        EXPECT_EQ(s.At(i, 0), want[i]) << "mode " << modes[i];
+    }
+    EXPECT_EQ(gr_SetGMode(&s.gc, 4), GR_ERR_ARGUMENT);
+    EXPECT_EQ(s.gc.nMode, GR_MODE_XOR);
+}
+
+// Palette indices are looked up when drawing: a palette change shows at the next call.
+TEST(RasterContext, PaletteColoursResolveAtDrawTime)
+{
+    COLOR palette[GR_PALETTE_SIZE] = {};
+    palette[5] = 0x1234;
+    ASSERT_EQ(gr_SetColorPalette(palette), GR_SUCCESS);
+    Surface s(2, 1);
+    ASSERT_EQ(gr_SetColor(&s.gc, 5), GR_SUCCESS);
+    gr_SetPixel(&s.gc, 0, 0);
+    palette[5] = 0x4321;
+    gr_SetPixel(&s.gc, 1, 0);
+    EXPECT_EQ(s.At(0, 0), 0x1234);
+    EXPECT_EQ(s.At(1, 0), 0x4321);
+    EXPECT_EQ(gr_SetColor(&s.gc, GR_PALETTE_SIZE), GR_ERR_ARGUMENT);
+    EXPECT_EQ(gr_SetColor(&s.gc, GR_DIRECT_COLOR | 0x10000), GR_ERR_ARGUMENT);
+    EXPECT_EQ(s.gc.wlColor, 5u);
+    EXPECT_EQ(gr_SetColorPalette(nullptr), GR_ERR_ARGUMENT);
+}
+
+TEST(RasterContext, PenMovesReportOutsideTheClipBoxSoftly)
+{
+    Surface s(10, 10);
+    gr_SetClipBox(&s.gc, 2, 2, 7, 7);
+    EXPECT_EQ(gr_SetAbsPenPos(&s.gc, 2, 7), GR_SUCCESS);
+    EXPECT_EQ(gr_SetAbsPenPos(&s.gc, 1, 5), GR_OUTSIDE_CLIP);
+    EXPECT_EQ(s.gc.nPenX, 1); // still moved
+    EXPECT_EQ(gr_SetRelPenPos(&s.gc, 1, 0), GR_SUCCESS);
+    EXPECT_EQ(gr_SetRelPenPos(&s.gc, 0, 3), GR_OUTSIDE_CLIP);
+    EXPECT_FALSE(GR_bIsError(GR_OUTSIDE_CLIP));
+    EXPECT_EQ(gr_SetClipBox(&s.gc, 20, 0, 30, 5), GR_ERR_ARGUMENT); // nothing of it on the surface
+    EXPECT_EQ(s.gc.sClip.xmin, 2);
+}
+
+TEST(RasterContext, ArcsFollowTheCircleAndEndThePenOnTheirEnd)
+{
+    Surface s(41, 41);
+    gr_SetColor(&s.gc, kBlack);
+    gr_SetAbsPenPos(&s.gc, 15, 18);
+    ASSERT_EQ(gr_DrawArc(&s.gc, 5, 2, 0.0, M_PI / 2, 15), GR_SUCCESS); // centre (20, 20)
+    EXPECT_EQ(s.gc.nPenX, 20);
+    EXPECT_EQ(s.gc.nPenY, 35);
+    int drawn = 0;
+    for (SINT y = 0; y < 41; y++)
+        for (SINT x = 0; x < 41; x++)
+            if (s.At(x, y) != kWhite) {
+                drawn++;
+                EXPECT_GE(x, 20);
+                EXPECT_GE(y, 20);
+                EXPECT_NEAR(std::hypot(x - 20, y - 20), 15.0, 1.0) << x << "," << y;
+            }
+    EXPECT_GE(drawn, 20); // a quarter of 2 pi 15, give or take the diagonal steps
+    // An end below the start goes round through 2 pi: 3/2 pi to 1/2 pi covers the right half.
+    Surface r(41, 41);
+    gr_SetColor(&r.gc, kBlack);
+    gr_SetAbsPenPos(&r.gc, 20, 20);
+    gr_DrawArc(&r.gc, 0, 0, 1.5 * M_PI, 0.5 * M_PI, 15);
+    EXPECT_NE(r.At(35, 20), kWhite);
+    EXPECT_EQ(r.At(5, 20), kWhite);
+    EXPECT_EQ(gr_DrawArc(&r.gc, 0, 0, 0, NAN, 5), GR_ERR_ARGUMENT);
+    EXPECT_EQ(gr_DrawArc(&r.gc, 0, 0, 0, 1, -1), GR_ERR_ARGUMENT);
+}
+
+TEST(RasterContext, RectanglesAreFilledFromTheLowerLeftAndClipped)
+{
+    Surface s(6, 4);
+    gr_SetColor(&s.gc, kBlack);
+    gr_SetClipBox(&s.gc, 0, 0, 4, 3);
+    EXPECT_EQ(gr_DrawRectangle(&s.gc, 3, 1, 10, 2), GR_SUCCESS);
+    EXPECT_EQ(gr_DrawRectangle(&s.gc, -5, -5, 6, 6), GR_SUCCESS);
+    EXPECT_EQ(gr_DrawRectangle(&s.gc, 2, 2, 0, 3), GR_SUCCESS); // nothing
+    EXPECT_EQ(gr_DrawRectangle(&s.gc, 2, 2, -1, 3), GR_ERR_ARGUMENT);
+    EXPECT_EQ(gr_DrawRectangle(&s.gc, 2000000000, 2000000000, 2000000000, 2000000000), GR_SUCCESS);
+    EXPECT_EQ(s.Picture(), Rows({"......", "...##.", "...##.", "#....."}));
+    EXPECT_TRUE(s.GuardsIntact());
+}
+
+TEST(RasterContext, SinglePixelsStayOnTheSurface)
+{
+    Surface s(4, 3);
+    gr_SetColor(&s.gc, kBlack);
+    gr_SetClipBox(&s.gc, 1, 1, 2, 1);
+    EXPECT_EQ(gf_PutPixel(&s.gc, 0, 0), GR_SUCCESS); // outside the clip box, on the surface
+    EXPECT_EQ(gr_SetPixel(&s.gc, 4, 0), GR_OUTSIDE_CLIP);
+    EXPECT_EQ(gr_SetPixel(&s.gc, -1, 2), GR_OUTSIDE_CLIP);
+    EXPECT_EQ(gr_PutStraightPoint(&s.gc, 3, 2), GR_OUTSIDE_CLIP);
+    EXPECT_EQ(gr_PutStraightPoint(&s.gc, 2, 1), GR_SUCCESS);
+    EXPECT_EQ(s.Picture(), Rows({"....", "..#.", "#..."}));
+    EXPECT_TRUE(s.GuardsIntact());
+    EXPECT_EQ(s.gc.sClip.xmax, 2); // the surface pixels leave the clip box as it was
+}
+
+TEST(RasterContext, EveryCallRefusesANullContext)
+{
+    const std::vector<std::function<ERRORCODE(GR_CONTEXT*)>> calls = {
+        [](GR_CONTEXT* g) { return gr_SetClipBox(g, 0, 0, 1, 1); },
+        [](GR_CONTEXT* g) { return gr_SetColor(g, 0); },
+        [](GR_CONTEXT* g) { return gr_SetGMode(g, 0); },
+        [](GR_CONTEXT* g) { return gr_SetDrawingTool(g, 0); },
+        [](GR_CONTEXT* g) { return gr_SetPixelSize(g, 1); },
+        [](GR_CONTEXT* g) { return gr_SetPatternType(g, 0); },
+        [](GR_CONTEXT* g) { return gr_SetPatternIndex(g, 0); },
+        [](GR_CONTEXT* g) { return gr_SetPatternStatus(g, 0); },
+        [](GR_CONTEXT* g) { return gr_ResetPattern(g); },
+        [](GR_CONTEXT* g) { return gr_SetTranspAttr(g, 0, 0); },
+        [](GR_CONTEXT* g) { return gr_SetAbsPenPos(g, 0, 0); },
+        [](GR_CONTEXT* g) { return gr_SetRelPenPos(g, 0, 0); },
+        [](GR_CONTEXT* g) { return gr_DrawAbsLine(g, 0, 0); },
+        [](GR_CONTEXT* g) { return gr_DrawRelLine(g, 0, 0); },
+        [](GR_CONTEXT* g) { return gr_SmartDrawLine(g, 1, 0, 0, 1, 1); },
+        [](GR_CONTEXT* g) { return gr_DrawArc(g, 0, 0, 0, 1, 3); },
+        [](GR_CONTEXT* g) { return gr_DrawRectangle(g, 0, 0, 1, 1); },
+        [](GR_CONTEXT* g) { return gf_PutPixel(g, 0, 0); },
+        [](GR_CONTEXT* g) { return gr_SetPixel(g, 0, 0); },
+        [](GR_CONTEXT* g) { return gr_PutStraightPoint(g, 0, 0); },
+    };
+    GR_CONTEXT blank{};
+    for (size_t i = 0; i < calls.size(); i++) {
+        EXPECT_EQ(calls[i](nullptr), GR_ERR_CONTEXT) << "call " << i;
+        EXPECT_EQ(calls[i](&blank), GR_ERR_CONTEXT) << "call " << i;
+    }
+    EXPECT_EQ(gr_InitGC(nullptr, 4, 4, &blank), GR_ERR_CONTEXT);
+    COLOR px[4];
+    EXPECT_EQ(gr_InitGC(&blank, 0, 4, px), GR_ERR_ARGUMENT);
+    EXPECT_EQ(gr_InitGC(&blank, 4, -1, px), GR_ERR_ARGUMENT);
+    EXPECT_EQ(gr_InitGC(&blank, 4, 4, nullptr), GR_ERR_ARGUMENT);
+}
+
+TEST(RasterContext, SmartLinesLeaveThePenAndTakeOnlyModeOne)
+{
+    Surface s(5, 2);
+    gr_SetColor(&s.gc, kBlack);
+    gr_SetAbsPenPos(&s.gc, 4, 1);
+    EXPECT_EQ(gr_SmartDrawLine(&s.gc, 1, 0, 0, 3, 0), GR_SUCCESS);
+    EXPECT_EQ(gr_SmartDrawLine(&s.gc, 0, 0, 1, 3, 1), GR_ERR_ARGUMENT);
+    EXPECT_EQ(s.Picture(), Rows({".....", "####."}));
+    EXPECT_EQ(s.gc.nPenX, 4);
+    EXPECT_EQ(s.gc.nPenY, 1);
+}
+
+} // namespace

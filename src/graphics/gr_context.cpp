@@ -77,7 +77,9 @@ void line_vMinorRange(S64 major, S64 minor, S64 qlo, S64 qhi, S64* pFirst, S64* 
 }
 
 // Plots the Bresenham line (x0, y0)-(x1, y1), both ends included, only the steps whose
-// brush can touch the clip box; the pattern phase advances by every step, drawn or not.
+// brush can touch the clip box. Step i takes pattern phase phase0 + i, drawn or not, and
+// the line leaves the phase on its end point, so the next line of a polyline repeats the
+// shared vertex in step.
 void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
 {
     GR_CONTEXT* gc = s.gc;
@@ -91,7 +93,7 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
     S64 amin = (xMajor ? gc->sClip.xmin : gc->sClip.ymin) - s.hi, amax = (xMajor ? gc->sClip.xmax : gc->sClip.ymax) - s.lo;
     S64 bmin = (xMajor ? gc->sClip.ymin : gc->sClip.xmin) - s.hi, bmax = (xMajor ? gc->sClip.ymax : gc->sClip.xmax) - s.lo;
     U32 phase0 = gc->u32PatternPhase;
-    gc->u32PatternPhase += (U32)(major + 1);
+    gc->u32PatternPhase += (U32)major;
 
     // Steps whose major coordinate is inside.
     S64 first = smaj > 0 ? amin - a0 : a0 - amax, last = smaj > 0 ? amax - a0 : a0 - amin;

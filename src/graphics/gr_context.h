@@ -19,7 +19,8 @@
 //   a clipped line plots exactly the pixels of the unclipped one that lie in the clip box.
 // - Line patterns: a pattern of W x H bits read row by row, first stored row first and
 //   most significant bit first, is the on/off sequence along the line, one bit per step
-//   of the major axis. The phase runs on across lines (polylines stay in step) until
+//   of the major axis. The phase runs on across lines, a line's last pixel and the next
+//   line's first sharing one phase, so a polyline stays in step, until
 //   gr_ResetPattern or a change of pattern type or index. Slot 0 with index 255 or 254
 //   is not a bit pattern: the line goes to the hook set by gr_SetPatternLineHooks.
 // - Arcs are stepped as chords of at most one pixel's length (angle step 1 / radius).

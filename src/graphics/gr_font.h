@@ -6,8 +6,11 @@
 // - A glyph is 1 bit per pixel, rows padded to whole bytes, first stored row at the top,
 //   most significant bit on the left; every font covers the 256 codes of ISO 8859-1
 //   (codes without a glyph are blank cells).
-// - Text is 8-bit; each character advances the pen by the cell width times the x zoom.
-//   Font zoom repeats every pixel zx times across and zy times up.
+// - Text is 8-bit; each character advances the pen by the cell width times the x zoom
+//   (a pen pushed past the largest coordinate stays there). Font zoom repeats every
+//   pixel zx times across and zy times up.
+// - A record out of its limits or a slot beyond 0-5 is refused by gr_AddFont as an
+//   argument error; a slot holding no font is GR_ERR_SLOT wherever it is used.
 // - With transparency on only the glyph's set pixels are drawn; with it off the rest of
 //   the cell is painted in the transparency colour (gr_SetTranspAttr).
 #pragma once

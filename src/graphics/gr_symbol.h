@@ -9,7 +9,11 @@
 //   bottom, most significant bit on the left.
 // - The sets are the caller's memory and stay registered until replaced; the count lets
 //   an index beyond the set be refused.
-// - The symbol's bottom-left corner goes on the pen; zoom repeats pixels; direction turns
+// - Registration refuses (argument error) a slot beyond the table, sides beyond 1-256, an
+//   empty set and items smaller than their padded rows; printing from an empty slot is
+//   GR_ERR_SLOT and an index beyond the set GR_ERR_INDEX, with nothing drawn.
+// - The symbol's bottom-left corner goes on the pen; zoom repeats pixels along the
+//   screen's axes (zx across, zy up, after the turn); direction turns
 //   the symbol counter-clockwise by 90 degrees per step about its bottom-left corner's
 //   cell, so the turned image still has its bottom-left corner on the pen.
 #pragma once

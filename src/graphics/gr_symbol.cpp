@@ -9,7 +9,6 @@ GR_SET s_aBitmaps[GR_BITMAP_SLOTS];
 GR_SET s_aPatterns[GR_PATTERN_SLOTS];
 
 constexpr SINT SYM_MAX_SIDE = 256;
-constexpr SINT SYM_MAX_LINE = SYM_MAX_SIDE * GR_MAX_BITMAP_ZOOM; // widest zoomed, turned row
 
 ERRORCODE sym_eRegister(GR_SET* pTable, SINT nSlots, const U8* pSet, SINT nSlot, SINT nWidth, SINT nHeight,
                         SINT nBytesPer, SINT nCount, SINT nRowBytes)
@@ -27,20 +26,93 @@ ERRORCODE sym_eRegister(GR_SET* pTable, SINT nSlots, const U8* pSet, SINT nSlot,
 SINT sym_nBitmapRowBytes(SINT nWidth) { return (((nWidth + 1) / 2) + 3) & ~3; }
 
 template <int MODE>
-void sym_vLine(COLOR* p, const COLOR* src, const U8* skip, S64 n, bool bSkip)
+inline void sym_vApply(COLOR& d, COLOR c)
 {
-    for (S64 k = 0; k < n; k++) {
-        if (bSkip && skip[k])
-            continue;
-        if constexpr (MODE == GR_MODE_AND)
-            p[k] &= src[k];
-        else if constexpr (MODE == GR_MODE_OR)
-            p[k] |= src[k];
-        else if constexpr (MODE == GR_MODE_XOR)
-            p[k] ^= src[k];
-        else
-            p[k] = src[k];
+    if constexpr (MODE == GR_MODE_AND)
+        d &= c;
+    else if constexpr (MODE == GR_MODE_OR)
+        d |= c;
+    else if constexpr (MODE == GR_MODE_XOR)
+        d ^= c;
+    else
+        d = c;
+}
+
+// One screen row of n pixels from the turned row's values; the first value is already
+// rep pixels into its zoomed run.
+template <int MODE, bool SKIP, bool ZOOM>
+void sym_vRow(COLOR* p, const U8* pVal, S64 n, SINT zx, SINT rep, const COLOR* aCol, U8 skip)
+{
+    if constexpr (!ZOOM) {
+        for (S64 k = 0; k < n; k++) {
+            const U8 v = pVal[k];
+            if (!SKIP || v != skip)
+                sym_vApply<MODE>(p[k], aCol[v]);
+        }
+    } else {
+        S64 k = 0;
+        while (k < n) {
+            const U8 v = *pVal++;
+            S64 run = zx - rep;
+            if (run > n - k)
+                run = n - k;
+            rep = 0;
+            if (!SKIP || v != skip) {
+                const COLOR c = aCol[v];
+                for (S64 r = 0; r < run; r++)
+                    sym_vApply<MODE>(p[k + r], c);
+            }
+            k += run;
+        }
     }
+}
+
+// Direction 0 at zoom 1, the common case: stored nibbles straight to the surface, one
+// byte (two pixels) at a time, from stored column i0 on.
+template <int MODE, bool SKIP>
+void sym_vRowDirect(COLOR* p, const U8* row, SINT i0, S64 n, const COLOR* aCol, U8 skip, const U32* aPair)
+{
+    const U8* q = row + (i0 >> 1);
+    if (i0 & 1) {
+        const U8 v = *q++ & 0x0F;
+        if (!SKIP || v != skip)
+            sym_vApply<MODE>(*p, aCol[v]);
+        p++;
+        n--;
+    }
+    if constexpr (MODE == GR_MODE_COPY && !SKIP) {
+        if (aPair != nullptr) {
+            for (; n >= 2; n -= 2, p += 2, q++)
+                std::memcpy(p, &aPair[*q], sizeof(U32));
+        }
+    }
+    for (; n >= 2; n -= 2, p += 2, q++) {
+        const U8 b = *q, hi = b >> 4, lo = b & 0x0F;
+        if (!SKIP || hi != skip)
+            sym_vApply<MODE>(p[0], aCol[hi]);
+        if (!SKIP || lo != skip)
+            sym_vApply<MODE>(p[1], aCol[lo]);
+    }
+    if (n > 0) {
+        const U8 v = *q >> 4;
+        if (!SKIP || v != skip)
+            sym_vApply<MODE>(*p, aCol[v]);
+    }
+}
+
+template <int MODE>
+void sym_vRowMode(COLOR* p, const U8* pVal, S64 n, SINT zx, SINT rep, const COLOR* aCol, bool bSkip, U8 skip,
+                  const U8* pDirect, SINT i0, const U32* aPair)
+{
+    if (pDirect != nullptr)
+        bSkip ? sym_vRowDirect<MODE, true>(p, pDirect, i0, n, aCol, skip, aPair)
+              : sym_vRowDirect<MODE, false>(p, pDirect, i0, n, aCol, skip, aPair);
+    else if (zx == 1)
+        bSkip ? sym_vRow<MODE, true, false>(p, pVal, n, zx, rep, aCol, skip)
+              : sym_vRow<MODE, false, false>(p, pVal, n, zx, rep, aCol, skip);
+    else
+        bSkip ? sym_vRow<MODE, true, true>(p, pVal, n, zx, rep, aCol, skip)
+              : sym_vRow<MODE, false, true>(p, pVal, n, zx, rep, aCol, skip);
 }
 
 } // namespace
@@ -135,49 +207,69 @@ ERRORCODE gr_PrintBitmapWithType(GR_CONTEXT* gc, SINT nSlot, SINT nIndex)
     const U8 skipValue = (U8)gc->wlTransp;
 
     const U8* pSym = s->pData + (S64)nIndex * s->nBytesPer;
-    const SINT rowBytes = sym_nBitmapRowBytes(W);
-    const S64 n = x1 - x0 + 1; // at most SYM_MAX_LINE
-    const S64 u0 = (x0 - px) / zx;
-    const S64 uPhase = (x0 - px) % zx;
+    const S64 rowBytes = sym_nBitmapRowBytes(W);
+    const S64 n = x1 - x0 + 1;
+    const SINT u0 = (SINT)((x0 - px) / zx); // first visible column of the turned image
+    const SINT u1 = (SINT)((x1 - px) / zx);
+    const SINT rep = (SINT)((x0 - px) % zx);
 
-    COLOR aLine[SYM_MAX_LINE];
-    U8 aSkip[SYM_MAX_LINE];
-    S64 vBuilt = -1;
+    // Values of one turned row over the visible columns, gathered straight from the
+    // nibbles: stored rows for directions 0 and 2, stored columns for 1 and 3.
+    // Large opaque copies go two pixels per byte through a table of colour pairs.
+    U32 aPairs[256];
+    const U32* pPair = nullptr;
+    if (dir == 0 && zx == 1 && !bSkip && gc->nMode == GR_MODE_COPY && n * (y1 - y0 + 1) >= 1024) {
+        for (SINT b = 0; b < 256; b++) {
+            const COLOR two[2] = {aCol[b >> 4], aCol[b & 0x0F]};
+            std::memcpy(&aPairs[b], two, sizeof(U32));
+        }
+        pPair = aPairs;
+    }
+    U8 aVal[SYM_MAX_SIDE];
+    SINT vBuilt = -1;
     for (S64 y = y0; y <= y1; y++) {
-        const S64 v = (y - py) / zy; // row of the turned image, 0 at the bottom
-        if (v != vBuilt) {
-            // One zoomed row of the turned image over the visible columns.
-            S64 u = u0, rep = uPhase;
-            for (S64 k = 0; k < n; k++) {
-                SINT i, j; // stored column and row (row 0 at the bottom)
-                switch (dir) {
-                case 1: i = (SINT)v; j = H - 1 - (SINT)u; break;
-                case 2: i = W - 1 - (SINT)u; j = H - 1 - (SINT)v; break;
-                case 3: i = W - 1 - (SINT)v; j = (SINT)u; break;
-                default: i = (SINT)u; j = (SINT)v; break;
-                }
-                const U8 b = pSym[(S64)j * rowBytes + (i >> 1)];
-                const U8 val = (i & 1) ? (b & 0x0F) : (b >> 4);
-                aLine[k] = aCol[val];
-                aSkip[k] = bSkip && val == skipValue;
-                if (++rep == zx) {
-                    rep = 0;
-                    u++;
-                }
+        const SINT v = (SINT)((y - py) / zy); // row of the turned image, 0 at the bottom
+        const U8* pDirect = nullptr;
+        if (dir == 0 && zx == 1)
+            pDirect = pSym + v * rowBytes;
+        else if (v != vBuilt) {
+            U8* out = aVal;
+            switch (dir) {
+            case 0: {
+                const U8* row = pSym + v * rowBytes;
+                for (SINT i = u0; i <= u1; i++)
+                    *out++ = (row[i >> 1] >> ((~i & 1) << 2)) & 0x0F;
+                break;
+            }
+            case 1: { // column i = v read downwards from the top stored row
+                const SINT shift = (~v & 1) << 2;
+                const U8* q = pSym + (v >> 1) + (H - 1 - u0) * rowBytes;
+                for (SINT u = u0; u <= u1; u++, q -= rowBytes)
+                    *out++ = (*q >> shift) & 0x0F;
+                break;
+            }
+            case 2: { // stored row H-1-v read right to left
+                const U8* row = pSym + (H - 1 - v) * rowBytes;
+                for (SINT i = W - 1 - u0; i >= W - 1 - u1; i--)
+                    *out++ = (row[i >> 1] >> ((~i & 1) << 2)) & 0x0F;
+                break;
+            }
+            default: { // column i = W-1-v read upwards from the bottom stored row
+                const SINT i = W - 1 - v, shift = (~i & 1) << 2;
+                const U8* q = pSym + (i >> 1) + u0 * rowBytes;
+                for (SINT u = u0; u <= u1; u++, q += rowBytes)
+                    *out++ = (*q >> shift) & 0x0F;
+                break;
+            }
             }
             vBuilt = v;
         }
         COLOR* p = gc->pPixels + ((S64)gc->nHeight - 1 - y) * gc->nStride + x0;
         switch (gc->nMode) {
-        case GR_MODE_AND: sym_vLine<GR_MODE_AND>(p, aLine, aSkip, n, bSkip); break;
-        case GR_MODE_OR: sym_vLine<GR_MODE_OR>(p, aLine, aSkip, n, bSkip); break;
-        case GR_MODE_XOR: sym_vLine<GR_MODE_XOR>(p, aLine, aSkip, n, bSkip); break;
-        default:
-            if (bSkip)
-                sym_vLine<GR_MODE_COPY>(p, aLine, aSkip, n, true);
-            else
-                std::memcpy(p, aLine, sizeof(COLOR) * (size_t)n);
-            break;
+        case GR_MODE_AND: sym_vRowMode<GR_MODE_AND>(p, aVal, n, zx, rep, aCol, bSkip, skipValue, pDirect, u0, pPair); break;
+        case GR_MODE_OR: sym_vRowMode<GR_MODE_OR>(p, aVal, n, zx, rep, aCol, bSkip, skipValue, pDirect, u0, pPair); break;
+        case GR_MODE_XOR: sym_vRowMode<GR_MODE_XOR>(p, aVal, n, zx, rep, aCol, bSkip, skipValue, pDirect, u0, pPair); break;
+        default: sym_vRowMode<GR_MODE_COPY>(p, aVal, n, zx, rep, aCol, bSkip, skipValue, pDirect, u0, pPair); break;
         }
     }
     return GR_SUCCESS;

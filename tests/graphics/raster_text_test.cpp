@@ -397,6 +397,65 @@ TEST_F(Symbols, PenNearTheCoordinateLimitsDrawsNothing)
     EXPECT_TRUE(s.GuardsIntact());
 }
 
+// Larger symbols take the faster row paths; each must match a pixel-by-pixel model.
+TEST(SymbolPaths, LargeSymbolsMatchAPixelModel)
+{
+    constexpr SINT W = 37, H = 33, ROW = 20; // 19 bytes padded to 20
+    static std::vector<U8> data = [] {
+        std::vector<U8> d(2 * ROW * H);
+        std::mt19937 rng(7);
+        for (U8& b : d)
+            b = (U8)rng();
+        return d;
+    }();
+    ASSERT_EQ(gr_InitBitmap(data.data(), 6, W, H, ROW * H, 2), GR_SUCCESS);
+    auto value = [&](SINT i, SINT j) {
+        U8 b = data[ROW * H + j * ROW + i / 2]; // symbol 1
+        return (i & 1) ? b & 0x0F : b >> 4;
+    };
+    std::mt19937 rng(99);
+    for (int n = 0; n < 200; n++) {
+        Surface s(90, 80), ref(90, 80);
+        const SINT dir = n % 4, zx = 1 + (n / 4) % 3, zy = 1 + (n / 12) % 2, mode = (n / 24) % 4;
+        // Pens left of the clip box at both parities start rows mid-byte.
+        const SINT pens[] = {-5, -4, -1, 0, 3, 20, 70};
+        const SINT transp = (n / 3) % 2, px = pens[(n / 4) % 7], py = (SINT)(rng() % 40) - 10;
+        for (COLOR& c : s.mem)
+            c = (c == CANARY) ? c : (COLOR)rng();
+        ref.mem = s.mem;
+        gr_SetClipBox(&s.gc, 1 + n % 3, 2, 85 - n % 5, 77);
+        gr_SetGMode(&s.gc, mode);
+        gr_SetTranspAttr(&s.gc, transp, 9);
+        gr_SetBitmapZoom(&s.gc, zx, zy);
+        gr_SetBitmapDirection(&s.gc, dir);
+        s.Pen(px, py);
+        ASSERT_EQ(gr_PrintBitmapWithType(&s.gc, 6, 1), GR_SUCCESS);
+
+        const GL_BOX b = s.gc.sClip;
+        const SINT TW = (dir & 1) ? H : W, TH = (dir & 1) ? W : H;
+        for (SINT v = 0; v < TH; v++)
+            for (SINT u = 0; u < TW; u++) {
+                SINT i = u, j = v;
+                if (dir == 1) i = v, j = H - 1 - u;
+                if (dir == 2) i = W - 1 - u, j = H - 1 - v;
+                if (dir == 3) i = W - 1 - v, j = u;
+                const SINT val = value(i, j);
+                if (transp && val == 9)
+                    continue;
+                const COLOR c = gr_colResolve((WL_COLOR)val);
+                for (SINT y = py + v * zy; y < py + (v + 1) * zy; y++)
+                    for (SINT x = px + u * zx; x < px + (u + 1) * zx; x++) {
+                        if (x < b.xmin || x > b.xmax || y < b.ymin || y > b.ymax)
+                            continue;
+                        COLOR& d = ref.mem[GUARD + (size_t)(ref.h - 1 - y) * ref.w + x];
+                        d = mode == GR_MODE_AND ? d & c : mode == GR_MODE_OR ? d | c : mode == GR_MODE_XOR ? d ^ c : c;
+                    }
+            }
+        ASSERT_TRUE(s.mem == ref.mem) << "dir " << dir << " zoom " << zx << "x" << zy << " mode " << mode << " transp "
+                                      << transp << " pen " << px << "," << py;
+    }
+}
+
 TEST(SymbolStore, RegistrationChecksAndReplacement)
 {
     static U8 data[128 * 256] = {}; // stays registered after the test

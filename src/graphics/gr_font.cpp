@@ -52,6 +52,53 @@ void font_vBlock(GR_CONTEXT* gc, const FontClip& clip, S64 x0, S64 x1, S64 y0, S
         gr_vSpanClipped(gc, (SINT)x0, (SINT)x1, (SINT)y, c);
 }
 
+template <int MODE>
+inline void font_vApply(COLOR& d, COLOR c)
+{
+    if constexpr (MODE == GR_MODE_AND)
+        d &= c;
+    else if constexpr (MODE == GR_MODE_OR)
+        d |= c;
+    else if constexpr (MODE == GR_MODE_XOR)
+        d ^= c;
+    else
+        d = c;
+}
+
+// A cell wholly inside the clip box, written straight to the surface from its top-left
+// pixel: the common case, spared the per-run clipping.
+template <int MODE, bool PAPER>
+void font_vCell(COLOR* pTop, S64 stride, const GR_FONT* f, const U8* glyph, SINT zx, SINT zy, COLOR ink, COLOR paper)
+{
+    for (SINT r = 0; r < f->nHeight; r++) {
+        const U8* row = glyph + (size_t)r * (size_t)f->nBytesPerRow;
+        for (SINT k = 0; k < zy; k++, pTop += stride) {
+            COLOR* p = pTop;
+            for (SINT c = 0; c < f->nWidth; c++, p += zx) {
+                if ((row[c >> 3] << (c & 7)) & 0x80) {
+                    for (SINT z = 0; z < zx; z++)
+                        font_vApply<MODE>(p[z], ink);
+                } else if (PAPER) {
+                    for (SINT z = 0; z < zx; z++)
+                        font_vApply<MODE>(p[z], paper);
+                }
+            }
+        }
+    }
+}
+
+template <bool PAPER>
+void font_vCellMode(SINT nMode, COLOR* pTop, S64 stride, const GR_FONT* f, const U8* glyph, SINT zx, SINT zy,
+                    COLOR ink, COLOR paper)
+{
+    switch (nMode) {
+    case GR_MODE_AND: font_vCell<GR_MODE_AND, PAPER>(pTop, stride, f, glyph, zx, zy, ink, paper); break;
+    case GR_MODE_OR: font_vCell<GR_MODE_OR, PAPER>(pTop, stride, f, glyph, zx, zy, ink, paper); break;
+    case GR_MODE_XOR: font_vCell<GR_MODE_XOR, PAPER>(pTop, stride, f, glyph, zx, zy, ink, paper); break;
+    default: font_vCell<GR_MODE_COPY, PAPER>(pTop, stride, f, glyph, zx, zy, ink, paper); break;
+    }
+}
+
 ERRORCODE font_eMetric(GR_CONTEXT* gc, SINT* pOut, SINT GR_FONT::*pField)
 {
     if (gc == nullptr || gc->pPixels == nullptr)
@@ -139,6 +186,7 @@ ERRORCODE gr_PrintString(GR_CONTEXT* gc, const U8* pText)
         S64 first = 0;
         if (penX + cellW - 1 < clip.xmin)
             first = (clip.xmin - penX) / cellW;
+        const bool bInsideY = penY >= clip.ymin && penY + cellH - 1 <= clip.ymax;
         const size_t glyphBytes = (size_t)f->nHeight * (size_t)f->nBytesPerRow;
         for (S64 i = first; i < nLen; i++) {
             const S64 cx = penX + i * cellW;
@@ -147,6 +195,14 @@ ERRORCODE gr_PrintString(GR_CONTEXT* gc, const U8* pText)
             if (cx + cellW - 1 < clip.xmin)
                 continue;
             const U8* glyph = f->pGlyphs + glyphBytes * pText[i];
+            if (bInsideY && cx >= clip.xmin && cx + cellW - 1 <= clip.xmax) {
+                COLOR* pTop = gc->pPixels + ((S64)gc->nHeight - 1 - (penY + cellH - 1)) * gc->nStride + cx;
+                if (bBackground)
+                    font_vCellMode<true>(gc->nMode, pTop, gc->nStride, f, glyph, zx, zy, colText, colBack);
+                else
+                    font_vCellMode<false>(gc->nMode, pTop, gc->nStride, f, glyph, zx, zy, colText, colBack);
+                continue;
+            }
             for (SINT r = 0; r < f->nHeight; r++) {
                 const U8* row = glyph + (size_t)r * (size_t)f->nBytesPerRow;
                 const S64 y0 = penY + (S64)(f->nHeight - 1 - r) * zy; // first stored row on top

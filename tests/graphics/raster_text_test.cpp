@@ -300,6 +300,67 @@ TEST_F(FontText, PenNearTheCoordinateLimitsDrawsNothingAndSaturates)
     EXPECT_TRUE(s.GuardsIntact());
 }
 
+// Cells wholly inside the clip box take a faster path than cut ones; both must match a
+// pixel-by-pixel model.
+TEST(FontPaths, TextMatchesAPixelModel)
+{
+    constexpr SINT FW = 11, FH = 7, BPR = 2;
+    static std::vector<U8> glyphs = [] {
+        std::vector<U8> g(256 * FH * BPR);
+        std::mt19937 rng(5);
+        for (U8& b : g)
+            b = (U8)rng(); // padding bits included: they must never print
+        return g;
+    }();
+    const GR_FONT f = {FW, FH, 2, BPR, glyphs.data()};
+    ASSERT_EQ(gr_AddFont(1, &f), GR_SUCCESS);
+    auto bit = [&](U8 ch, SINT c, SINT r) { return (glyphs[(ch * FH + r) * BPR + c / 8] >> (7 - c % 8)) & 1; };
+    std::mt19937 rng(17);
+    for (int n = 0; n < 160; n++) {
+        Surface s(70, 40), ref(70, 40);
+        for (COLOR& c : s.mem)
+            c = (c == CANARY) ? c : (COLOR)rng();
+        ref.mem = s.mem;
+        const SINT zx = 1 + n % 3, zy = 1 + (n / 3) % 2, mode = (n / 6) % 4, transp = (n / 24) % 2;
+        const SINT px = (SINT)(rng() % 60) - 20, py = (SINT)(rng() % 40) - 12;
+        U8 text[5];
+        for (int k = 0; k < 4; k++)
+            text[k] = (U8)(1 + rng() % 255);
+        text[4] = 0;
+        gr_SetClipBox(&s.gc, 3, 2 + n % 4, 61, 33);
+        gr_SetFontType(&s.gc, 1);
+        gr_SetFontZoom(&s.gc, zx, zy);
+        gr_SetGMode(&s.gc, mode);
+        gr_SetColor(&s.gc, INK);
+        gr_SetTranspAttr(&s.gc, transp, PAPER);
+        s.Pen(px, py);
+        ASSERT_EQ(gr_PrintString(&s.gc, text), GR_SUCCESS);
+        EXPECT_EQ(s.gc.nPenX, px + 4 * FW * zx);
+
+        const GL_BOX b = s.gc.sClip;
+        for (int k = 0; k < 4; k++)
+            for (SINT r = 0; r < FH; r++)
+                for (SINT c = 0; c < FW; c++) {
+                    const bool on = bit(text[k], c, r);
+                    if (!on && transp)
+                        continue;
+                    const COLOR col = on ? (COLOR)INK : (COLOR)PAPER;
+                    for (SINT y = py + (FH - 1 - r) * zy; y < py + (FH - r) * zy; y++)
+                        for (SINT x = px + (k * FW + c) * zx; x < px + (k * FW + c + 1) * zx; x++) {
+                            if (x < b.xmin || x > b.xmax || y < b.ymin || y > b.ymax)
+                                continue;
+                            COLOR& d = ref.mem[GUARD + (size_t)(ref.h - 1 - y) * ref.w + x];
+                            d = mode == GR_MODE_AND  ? d & col
+                                : mode == GR_MODE_OR ? d | col
+                                : mode == GR_MODE_XOR ? d ^ col
+                                                      : col;
+                        }
+                }
+        ASSERT_TRUE(s.mem == ref.mem) << "zoom " << zx << "x" << zy << " mode " << mode << " transp " << transp
+                                      << " pen " << px << "," << py;
+    }
+}
+
 // ---- symbols ----
 
 // Two 3x2 symbols, rows padded to 4 bytes (padding filled with junk that must not show).

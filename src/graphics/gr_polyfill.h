@@ -12,15 +12,23 @@
 // - Edges are clipped to the screen box rows when added, so coordinates of any size are
 //   safe; the memory holds GR_POLYFILL_EDGES_PER_MEM edges (an overflow is GR_ERR_NO_ROOM
 //   and leaves the polygon as it was before the ring).
-// - The checkpoint is polled every 32 rows; TRUE stops the call with GR_STOPPED.
-// - The inverse mask is one bit per pixel of the filler's width x height, row by row; a set
-//   bit marks a pixel some polygon covered.
+// - A pixel centre lying exactly on an edge belongs to the polygon on the edge's right
+//   (larger x), so the two sides of a shared edge still split its pixels exactly.
+// - The checkpoint is polled before the first row painted and every 32 rows after it; TRUE
+//   stops the call with GR_STOPPED (rows already painted stay). Process never stops: the
+//   sort is bounded by the edge store.
+// - Draw and the mask calls sort the edges themselves when Process was not called.
+// - The inverse mask is one bit per pixel of the filler's width x height, row by row: pixel
+//   (x, y), y up, is bit i % 32 (least significant first) of word i / 32, i = y * width + x.
+//   A set bit marks a pixel some polygon covered. It is painted with the colour, raster mode
+//   and fill pattern as Draw paints.
 #pragma once
 #include "graphics/gr_context.h"
 
 typedef BOOL (*GR_CHECKPOINT_FN)(void);
 
 constexpr SINT GR_POLYFILL_MEM_SINT = 24576; // SINTs of the memory each filler is given
+constexpr SINT GR_POLYFILL_EDGES_PER_MEM = 1440; // non-horizontal edges that memory holds
 // 32-bit words of an inverse mask for a width x height filler.
 constexpr SINT GR_INVERSE_MASK_WORDS(SINT w, SINT h) { return (SINT)(((S64)w * h + 31) / 32); }
 

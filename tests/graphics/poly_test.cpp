@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,31 +65,42 @@ TEST(PolyClip, RingOutsideCollapsesOntoTheBoundary)
     EXPECT_EQ(ClipInPlace(r, 3, 0, 5, 5, 0), 0);
     EXPECT_EQ(Ring(r.begin(), r.begin() + 6), point); // untouched
 
-    SINT store[64];
-    GL_POLYFILL fill = {{0, 0, 5, 5}, store, 32, 0, 0};
+    std::vector<SINT> mem(GR_POLYFILL_MEM_SINT);
+    GL_POLYFILL fill;
+    ASSERT_EQ(gr_PolyFillInit(&fill, 6, 6, mem.data()), GR_SUCCESS);
     r = point;
     EXPECT_EQ(U_POLY_eClipSegment(&fill, r.data(), 3), GR_SUCCESS);
-    EXPECT_EQ(fill.nRings, 0);
+    EXPECT_EQ(fill.nEdges, 0);
 }
 
 TEST(PolyClip, SegmentHandsTheClippedRingToTheFiller)
 {
-    SINT store[64];
-    GL_POLYFILL fill = {{0, 0, 5, 5}, store, 32, 0, 0};
+    // The filler sees the ring (0,0) (5,0) (5,5) (0,5): two upright edges whose pixels are
+    // columns and rows 0..4 of the 6 x 6 surface. The unclipped ring would cover all of it.
+    std::vector<SINT> mem(GR_POLYFILL_MEM_SINT);
+    GL_POLYFILL fill;
+    ASSERT_EQ(gr_PolyFillInit(&fill, 6, 6, mem.data()), GR_SUCCESS);
     Ring r = {-10, -10, 10, -10, 10, 10, -10, 10};
     EXPECT_EQ(U_POLY_eClipSegment(&fill, r.data(), 4), GR_SUCCESS);
-    ASSERT_EQ(fill.nVertices, 4);
-    EXPECT_EQ(Ring(store, store + 8), (Ring{0, 0, 5, 0, 5, 5, 0, 5}));
+    EXPECT_EQ(fill.nEdges, 2);
+    std::vector<COLOR> px(36, 0);
+    GR_CONTEXT gc;
+    ASSERT_EQ(gr_InitGC(&gc, 6, 6, px.data()), GR_SUCCESS);
+    ASSERT_EQ(gr_PolyFillDraw(&fill, &gc, GR_DIRECT_COLOR | 1, nullptr), GR_SUCCESS);
+    std::string rows;
+    for (int i = 0; i < 36; i++)
+        rows += std::string(px[i] ? "#" : ".") + (i % 6 == 5 ? "\n" : "");
+    EXPECT_EQ(rows, "......\n#####.\n#####.\n#####.\n#####.\n#####.\n");
 }
 
 // A 127-point star whose every spike leaves the rectangle: clipping adds a vertex per crossing.
-Ring Star(int points)
+Ring Star(int points, int centre = 100)
 {
     Ring r;
     for (int i = 0; i < points; i++) {
         double a = i * 2 * M_PI / points, rad = (i % 2) ? 5 : 200;
-        r.push_back((SINT)(100 + rad * std::cos(a)));
-        r.push_back((SINT)(100 + rad * std::sin(a)));
+        r.push_back((SINT)(centre + rad * std::cos(a)));
+        r.push_back((SINT)(centre + rad * std::sin(a)));
     }
     return r;
 }
@@ -100,11 +112,13 @@ TEST(PolyClip, ResultBeyondTheVertexListIsRefusedNotOverflowed)
     EXPECT_EQ(ClipInPlace(r, 127, 80, 120, 120, 80), 0);
     EXPECT_EQ(Ring(r.begin(), r.begin() + 254), star);
 
-    std::vector<SINT> store(1024);
-    GL_POLYFILL fill = {{80, 80, 120, 120}, store.data(), 512, 0, 0};
-    r = star;
+    // The same star and rectangle, moved to the filler's surface 0..40.
+    std::vector<SINT> mem(GR_POLYFILL_MEM_SINT);
+    GL_POLYFILL fill;
+    ASSERT_EQ(gr_PolyFillInit(&fill, 41, 41, mem.data()), GR_SUCCESS);
+    r = Star(127, 20);
     EXPECT_EQ(U_POLY_eClipSegment(&fill, r.data(), 127), GR_ERR_NO_ROOM);
-    EXPECT_EQ(fill.nVertices, 0);
+    EXPECT_EQ(fill.nEdges, 0);
 
     Ring small = Star(32);
     r = small;

@@ -40,8 +40,13 @@ S32* pf_pActive(const GL_POLYFILL* f)
     return reinterpret_cast<S32*>(pf_pEdges(f) + GR_POLYFILL_EDGES_PER_MEM);
 }
 
-__int128 pf_nFloorDiv(__int128 a, __int128 b) // b > 0
+__int128 pf_nFloorDiv(__int128 a, S64 b) // b > 0
 {
+    // 128-bit division is a library call: the usual coordinates take the 64-bit one.
+    if (a >= INT64_MIN / 2 && a <= INT64_MAX / 2) {
+        S64 q = (S64)a / b;
+        return ((S64)a % b < 0) ? q - 1 : q;
+    }
     __int128 q = a / b;
     return (a % b < 0) ? q - 1 : q;
 }
@@ -194,13 +199,11 @@ ERRORCODE pf_eScan(GL_POLYFILL* f, SINT yFrom, SINT yTo, SINT xl, SINT xr, GR_CH
             Edge* e = &edges[act[i]];
             if (e->yEnd <= y)
                 continue;
-            e->x += e->sq;
-            e->r += e->sr;
-            if (e->r >= e->den) {
-                e->x++;
-                e->r -= e->den;
-            }
-            S64 x = e->x;
+            // Without a branch: the carry comes and goes at random along an edge.
+            S64 r = e->r + e->sr, carry = r >= e->den;
+            S64 x = e->x + e->sq + carry;
+            e->r = r - (e->den & -carry);
+            e->x = x;
             SINT j = n;
             S32 id = act[i];
             while (j > 0 && edges[act[j - 1]].x > x) {

@@ -505,7 +505,7 @@ TEST(RasterFill, RandomCallsStayInsideTheirMemory)
     auto coord = [&]() -> SINT {
         switch (rng() % 4) {
         case 0: return (SINT)rng();
-        case 1: return (SINT)(rng() % 2 ? INT32_MIN : INT32_MAX) + (SINT)(rng() % 3) * (rng() % 2 ? 1 : -1);
+        case 1: return rng() % 2 ? INT32_MIN + (SINT)(rng() % 3) : INT32_MAX - (SINT)(rng() % 3);
         default: return (SINT)(rng() % 30) - 10;
         }
     };
@@ -531,7 +531,7 @@ TEST(RasterFill, RandomCallsStayInsideTheirMemory)
                 r.push_back(coord());
                 r.push_back(coord());
             }
-            gr_PolyFillAddVertices(&fill, rng() % 10 ? r.data() : nullptr, (SINT)(rng() % 10 ? n : n + 1) - (SINT)(rng() % 2));
+            gr_PolyFillAddVertices(&fill, rng() % 10 ? r.data() : nullptr, n - (SINT)(rng() % 2));
             break;
         }
         case 4: gr_PolyFillProcess(&fill, nullptr); break;

@@ -214,9 +214,10 @@ TEST(RasterFill, BadArgumentsChangeNothing)
 
 TEST(RasterFill, PaletteColourIsResolvedThroughThePalette)
 {
-    std::vector<COLOR> table(148 + GR_PALETTE_SIZE, 0);
-    table[148 + 7] = 0x07E0;
-    ASSERT_EQ(gr_SetColorPalette(table.data()), GR_SUCCESS);
+    // The palette stays registered after the test: kept static.
+    static COLOR palette[GR_PALETTE_SIZE];
+    palette[7] = 0x07E0;
+    ASSERT_EQ(gr_SetColorPalette(palette), GR_SUCCESS);
     Surface s(12, 8);
     ASSERT_EQ(s.Fill({{2, 1, 6, 1, 6, 5, 2, 5}}, 7), GR_SUCCESS);
     EXPECT_EQ(s.At(3, 2), 0x07E0);
@@ -224,6 +225,7 @@ TEST(RasterFill, PaletteColourIsResolvedThroughThePalette)
 }
 
 // A 3 x 2 pattern set of two patterns, rows padded to a byte, first stored row at the bottom.
+constexpr SINT kPatternSlot = 58;
 const U8 kPatterns[] = {
     0x80, 0x40, // pattern 0: bottom row x = 0, top row x = 1
     0xE0, 0x00, // pattern 1: bottom row full, top row empty
@@ -231,7 +233,7 @@ const U8 kPatterns[] = {
 
 TEST(RasterFill, PatternTilesFromTheSurfaceOriginAndLeavesClearBits)
 {
-    ASSERT_EQ(gr_InitPattern(kPatterns, 5, 3, 2, 2, 2), GR_SUCCESS);
+    ASSERT_EQ(gr_InitPattern(kPatterns, kPatternSlot, 3, 2, 2, 2), GR_SUCCESS);
     const Rings square = {{1, 0, 11, 0, 11, 4, 1, 4}};
     struct Case {
         SINT status, slot, index;
@@ -241,12 +243,13 @@ TEST(RasterFill, PatternTilesFromTheSurfaceOriginAndLeavesClearBits)
     const std::string solid = Join({".##########.", ".##########.", ".##########.", ".##########."});
     const std::string none = Join({"............", "............", "............", "............"});
     const std::vector<Case> cases = {
-        {GR_PATTERN_ON, 5, 0, GR_SUCCESS, Join({".#..#..#..#.", "...#..#..#..", ".#..#..#..#.", "...#..#..#.."})},
-        {GR_PATTERN_ON, 5, 1, GR_SUCCESS, Join({"............", ".##########.", "............", ".##########."})},
-        {GR_PATTERN_ON, 5, GR_PATTERN_SOLID, GR_SUCCESS, solid},
-        {GR_PATTERN_OFF, 5, 0, GR_SUCCESS, solid},
-        {GR_PATTERN_ON, 5, 2, GR_ERR_INDEX, none},
-        {GR_PATTERN_ON, 6, 0, GR_ERR_SLOT, none},
+        {GR_PATTERN_ON, kPatternSlot, 0, GR_SUCCESS, Join({".#..#..#..#.", "...#..#..#..", ".#..#..#..#.", "...#..#..#.."})},
+        {GR_PATTERN_ON, kPatternSlot, 1, GR_SUCCESS, Join({"............", ".##########.", "............", ".##########."})},
+        {GR_PATTERN_ON, kPatternSlot, GR_PATTERN_SOLID, GR_SUCCESS, solid},
+        {GR_PATTERN_OFF, kPatternSlot, 0, GR_SUCCESS, solid},
+        {GR_PATTERN_ON, kPatternSlot, 2, GR_ERR_INDEX, none},
+        {GR_PATTERN_ON, kPatternSlot, -1, GR_ERR_INDEX, none},
+        {GR_PATTERN_ON, GR_PATTERN_SLOTS, 0, GR_ERR_SLOT, none},
     };
     for (const Case& c : cases) {
         Surface s(12, 4, BACK);
@@ -490,7 +493,7 @@ TEST(RasterFill, RandomPolygonsMatchTheExactTestAndCairo)
 // Random calls with random arguments never write outside the surface or the mask.
 TEST(RasterFill, RandomCallsStayInsideTheirMemory)
 {
-    ASSERT_EQ(gr_InitPattern(kPatterns, 5, 3, 2, 2, 2), GR_SUCCESS);
+    ASSERT_EQ(gr_InitPattern(kPatterns, kPatternSlot, 3, 2, 2, 2), GR_SUCCESS);
     const int W = 10, H = 7, GUARD = 64;
     const COLOR CANARY = 0xA5C3;
     const U32 MASK_CANARY = 0x5AC3A5C3u;
@@ -510,8 +513,9 @@ TEST(RasterFill, RandomCallsStayInsideTheirMemory)
         }
     };
     const WL_COLOR colours[] = {RED, 3, GR_PALETTE_SIZE, GR_DIRECT_COLOR | 0x123456, 0xFFFFFFFFu};
-    std::vector<COLOR> palette(148 + GR_PALETTE_SIZE, 0x1234);
-    ASSERT_EQ(gr_SetColorPalette(palette.data()), GR_SUCCESS);
+    static COLOR palette[GR_PALETTE_SIZE];
+    std::fill(palette, palette + GR_PALETTE_SIZE, 0x1234);
+    ASSERT_EQ(gr_SetColorPalette(palette), GR_SUCCESS);
     for (int step = 0; step < 4000; step++) {
         switch (rng() % 9) {
         case 0: {
@@ -538,7 +542,8 @@ TEST(RasterFill, RandomCallsStayInsideTheirMemory)
         case 5: {
             gc.nMode = (SINT)(rng() % 4);
             gc.nPatternStatus = (SINT)(rng() % 2);
-            gc.nPatternType = (SINT)(rng() % 7);
+            const SINT slots[] = {kPatternSlot, kPatternSlot, -1, GR_PATTERN_SLOTS};
+            gc.nPatternType = slots[rng() % 4];
             gc.nPatternIndex = rng() % 3 ? (SINT)(rng() % 3) : GR_PATTERN_SOLID;
             SINT x0 = (SINT)(rng() % W), y0 = (SINT)(rng() % H);
             gr_SetClipBox(&gc, x0, y0, x0 + (SINT)(rng() % W), y0 + (SINT)(rng() % H));

@@ -20,15 +20,17 @@
 // - Draw and the mask calls sort the edges themselves when Process was not called.
 // - The inverse mask is one bit per pixel of the filler's width x height, row by row: pixel
 //   (x, y), y up, is bit i % 32 (least significant first) of word i / 32, i = y * width + x.
-//   A set bit marks a pixel some polygon covered. It is painted with the colour, raster mode
-//   and fill pattern as Draw paints.
+//   A set bit marks a pixel some polygon covered. DrawInverseMask paints the clear bits with
+//   the colour, raster mode and fill pattern as Draw would.
 #pragma once
 #include "graphics/gr_context.h"
 
 typedef BOOL (*GR_CHECKPOINT_FN)(void);
 
 constexpr SINT GR_POLYFILL_MEM_SINT = 24576; // SINTs of the memory each filler is given
-constexpr SINT GR_POLYFILL_EDGES_PER_MEM = 1440; // non-horizontal edges that memory holds
+// Edges that memory holds, whatever its alignment. Only edges crossing a row of the screen
+// box count: horizontal ones and ones wholly above or below it take no room.
+constexpr SINT GR_POLYFILL_EDGES_PER_MEM = 1440;
 // 32-bit words of an inverse mask for a width x height filler.
 constexpr SINT GR_INVERSE_MASK_WORDS(SINT w, SINT h) { return (SINT)(((S64)w * h + 31) / 32); }
 

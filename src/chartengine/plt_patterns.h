@@ -1,6 +1,8 @@
 // Chart symbol bitmaps and fill patterns of the chart raster layer.
 #pragma once
+#include "graphics/gr_context.h"
 
-// Installs the symbol bitmap tables (normal and large sets) and the fill
-// patterns; once, after the raster layer's palette and fonts are set.
-void plt_InstallPatternsAndBitmaps(void);
+// Registers the chart symbol sets (normal and large) and the chart fill and line
+// patterns with the raster layer, after its palette and fonts are set. Answers the
+// first failing status, or GR_SUCCESS.
+ERRORCODE plt_InstallPatternsAndBitmaps(void);

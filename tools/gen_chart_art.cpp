@@ -254,8 +254,8 @@ Bytes Patterns(const PatternSet& p)
             const int gap = 2 + i / 4;
             for (int y = 0; y < p.h; y++)
                 for (int x = 0; x < p.w; x++) {
-                    const int v[4] = {y, x, x - y + p.w * p.h, x + y};
-                    bits[y * p.w + x] = v[i % 4] % gap == 0;
+                    const int v[4] = {y, x, x - y, x + y};
+                    bits[y * p.w + x] = v[i % 4] % gap == 0; // also for negative x - y
                 }
         } else {
             std::vector<int> runs;
@@ -276,7 +276,7 @@ Bytes Patterns(const PatternSet& p)
 
 // ---- Navigation bitmaps.
 
-Bytes NavBitmap(const NavBitmap& n, int* bytesPer)
+Bytes NavPixels(const NavBitmap& n, int* bytesPer)
 {
     Canvas4 c(n.w, n.h);
     const int w = n.w, h = n.h, cx = w / 2, col = n.colour;
@@ -495,7 +495,7 @@ int main(int argc, char** argv)
     rows.clear();
     for (const NavBitmap& n : t.navBitmaps) {
         int bytes = 0;
-        Array(o, "U8", "s_au8" + n.name, NavBitmap(n, &bytes), true);
+        Array(o, "U8", "s_au8" + n.name, NavPixels(n, &bytes), true);
         rows.push_back(row(n.name, "s_au8" + n.name, n.slot, n.w, n.h, bytes, 1));
     }
     setTable("GR_ART_asNavBitmaps", rows);

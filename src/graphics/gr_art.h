@@ -86,6 +86,13 @@ extern const U8 Icon_Table_PSGII[];
 extern const U8 OE_Icon_Table_Panoromic[];
 extern const U8 OE_Icon_Table_PSGII[];
 
+// Chart patterns: line patterns (slot 0) and fill patterns (slots 1, 3, 4, 5).
+extern const U8 PL_Pattern_Table8x8[];
+extern const U8 PL_Pattern_Table16x16[];
+extern const U8 PL_Pattern_Table64x64[];
+extern const U8 PL_Pattern_Table104x104[];
+extern const U8 PL_Pattern_Table105x105[];
+
 // Hot spots, one per symbol of the set named alike.
 extern const PIXELPOS OE_Pivot_Table_Point_CO[];
 extern const PIXELPOS OE_Pivot_Table_Lights[];

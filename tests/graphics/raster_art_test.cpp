@@ -1,0 +1,349 @@
+// The chart raster layer's generated art: geometry against the reference, the symbols'
+// self-identification, hot spots, padding, patterns, fonts and palettes.
+#include "graphics/art_sets.h"
+#include "graphics/gr_art.h"
+#include "graphics/gr_symbol.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+using arttest::SetCase;
+
+namespace {
+
+SINT Row4(SINT w) { return ((w + 1) / 2 + 3) / 4 * 4; }
+SINT Row1(SINT w) { return (w + 7) / 8; }
+
+// Pixel (x, y), y up, of symbol i.
+int Nibble(const SetCase& s, SINT i, SINT x, SINT y)
+{
+    U8 b = s.data[i * s.bytes + y * Row4(s.w) + x / 2];
+    return (x & 1) ? b & 0xF : b >> 4;
+}
+
+const GR_ART_SET* Generated(const GR_ART_SET* sets, SINT n, const U8* data)
+{
+    for (SINT i = 0; i < n; i++)
+        if (sets[i].pData == data)
+            return &sets[i];
+    return nullptr;
+}
+
+// The 15 bits of the identification strip: slot in 0-6, index in 7-14; -1 when a strip
+// pixel is neither 0 nor 15.
+int Strip(const SetCase& s, SINT i)
+{
+    int id = 0;
+    for (int bit = 0; bit < 15; bit++) {
+        int c = Nibble(s, i, 1 + bit % (s.w - 2), 1 + bit / (s.w - 2));
+        if (c != 0 && c != 15)
+            return -1;
+        id |= (c == 0) << bit;
+    }
+    return id;
+}
+
+TEST(ChartArt, SymbolSetsHaveTheirSlotGeometryAndCount)
+{
+    EXPECT_EQ(GR_ART_nChartBitmaps, (SINT)arttest::SymbolSets().size());
+    std::set<SINT> slots;
+    int total = 0;
+    for (const SetCase& s : arttest::SymbolSets()) {
+        SCOPED_TRACE(s.name);
+        const GR_ART_SET* g = Generated(GR_ART_asChartBitmaps, GR_ART_nChartBitmaps, s.data);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(std::string(g->pszName), s.name);
+        EXPECT_EQ(g->nSlot, s.slot);
+        EXPECT_EQ(g->nWidth, s.w);
+        EXPECT_EQ(g->nHeight, s.h);
+        EXPECT_EQ(g->nBytesPer, s.bytes);
+        EXPECT_EQ(g->nCount, s.count);
+        EXPECT_EQ(Row4(s.w) * s.h, s.bytes);
+        slots.insert(s.slot);
+        total += s.count;
+    }
+    EXPECT_EQ(slots.size(), arttest::SymbolSets().size());
+    EXPECT_EQ(total, 861);
+    EXPECT_EQ(slots.count(54), 0u);
+}
+
+TEST(ChartArt, EverySymbolIdentifiesItselfAndUsesOnlyItsFrameStripAndMarks)
+{
+    for (const SetCase& s : arttest::SymbolSets()) {
+        SCOPED_TRACE(s.name);
+        const int frame = Nibble(s, 0, 0, 0 + s.h - 1);
+        EXPECT_TRUE(frame != 0 && frame != 7 && frame != 9 && frame != 12 && frame != 15) << frame;
+        const int stripRows = (15 + s.w - 3) / (s.w - 2);
+        for (SINT i = 0; i < s.count; i++) {
+            ASSERT_EQ(Strip(s, i), s.slot | (i << 7)) << "symbol " << i;
+            for (SINT y = 0; y < s.h; y++)
+                for (SINT x = 0; x < s.w; x++) {
+                    const int c = Nibble(s, i, x, y);
+                    const bool edge = x == 0 || y == 0 || x == s.w - 1 || y == s.h - 1;
+                    const int bit = (y - 1) * (s.w - 2) + (x - 1);
+                    const bool strip = !edge && y <= stripRows && bit < 15;
+                    if (c == 9 || c == 12 || strip)
+                        continue;
+                    ASSERT_EQ(c, edge ? frame : 7) << "symbol " << i << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(ChartArt, HotSpotsLieOnTheirMarkedPixel)
+{
+    for (const SetCase& s : arttest::SymbolSets()) {
+        SCOPED_TRACE(s.name);
+        for (SINT i = 0; i < s.count; i++) {
+            int marks9 = 0;
+            for (SINT y = 0; y < s.h; y++)
+                for (SINT x = 0; x < s.w; x++)
+                    marks9 += Nibble(s, i, x, y) == 9;
+            ASSERT_EQ(marks9, 1) << "symbol " << i;
+            const PIXELPOS main = s.pivots[0][i];
+            ASSERT_TRUE(main.px >= 0 && main.px < s.w && main.py >= 0 && main.py < s.h) << "symbol " << i;
+            ASSERT_EQ(Nibble(s, i, main.px, main.py), 9) << "symbol " << i;
+            for (size_t k = 1; k < s.pivots.size(); k++) {
+                const PIXELPOS p = s.pivots[k][i];
+                const bool same = p.px == main.px && p.py == main.py;
+                ASSERT_TRUE(p.px >= 0 && p.px < s.w && p.py >= 0 && p.py < s.h) << "symbol " << i;
+                ASSERT_EQ(Nibble(s, i, p.px, p.py), same ? 9 : 12) << "symbol " << i;
+            }
+        }
+    }
+}
+
+TEST(ChartArt, InformationViewHotSpotsDifferOnlyWhereListed)
+{
+    const std::set<SINT> differ = {3, 35, 38, 39, 40};
+    for (SINT i = 0; i < 54; i++) {
+        const bool same = Pivot_Table_Point_ObjInfo[i].px == Pivot_Table_Point_PLTK[i].px &&
+                          Pivot_Table_Point_ObjInfo[i].py == Pivot_Table_Point_PLTK[i].py;
+        EXPECT_EQ(same, differ.count(i) == 0) << "symbol " << i;
+    }
+    EXPECT_EQ(Pivot_Table_Point, Pivot_Table_Point_PLTK);
+    EXPECT_EQ(OE_Icon_Table_TrackRoute, OE_Icon_Table_TrackRoute_CO);
+    EXPECT_EQ(OE_Pivot_Table_TrackRoute, OE_Pivot_Table_TrackRoute_CO);
+    EXPECT_EQ(OE_Icon_Table_Navaids, OE_Icon_Table_Navaids_CO);
+    EXPECT_EQ(OE_Pivot_Table_Navaids, OE_Pivot_Table_Navaids_CO);
+    EXPECT_EQ(OE_Icon_Table_Point, OE_Icon_Table_Point_CO);
+    EXPECT_EQ(OE_Pivot_Table_Point, OE_Pivot_Table_Point_CO);
+}
+
+TEST(ChartArt, SymbolPaddingIsZero)
+{
+    for (const SetCase& s : arttest::SymbolSets()) {
+        SCOPED_TRACE(s.name);
+        for (SINT i = 0; i < s.count; i++)
+            for (SINT y = 0; y < s.h; y++) {
+                const U8* row = s.data + i * s.bytes + y * Row4(s.w);
+                if (s.w & 1)
+                    ASSERT_EQ(row[s.w / 2] & 0xF, 0) << "symbol " << i << " row " << y;
+                for (SINT b = (s.w + 1) / 2; b < Row4(s.w); b++)
+                    ASSERT_EQ(row[b], 0) << "symbol " << i << " row " << y;
+            }
+    }
+}
+
+std::vector<U8> Pattern(const SetCase& s, SINT i) { return {s.data + i * s.bytes, s.data + (i + 1) * s.bytes}; }
+
+TEST(ChartArt, PatternSetsHaveTheirGeometryDistinctPatternsAndZeroPadding)
+{
+    EXPECT_EQ(GR_ART_nChartPatterns, (SINT)arttest::PatternSets().size());
+    for (const SetCase& s : arttest::PatternSets()) {
+        SCOPED_TRACE(s.name);
+        const GR_ART_SET* g = Generated(GR_ART_asChartPatterns, GR_ART_nChartPatterns, s.data);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->nSlot, s.slot);
+        EXPECT_EQ(g->nWidth, s.w);
+        EXPECT_EQ(g->nHeight, s.h);
+        EXPECT_EQ(g->nBytesPer, s.bytes);
+        EXPECT_EQ(g->nCount, s.count);
+        EXPECT_EQ(Row1(s.w) * s.h, s.bytes);
+        std::set<std::vector<U8>> seen;
+        for (SINT i = 0; i < s.count; i++) {
+            std::vector<U8> p = Pattern(s, i);
+            EXPECT_TRUE(seen.insert(p).second) << "pattern " << i << " repeats another";
+            EXPECT_NE(std::count(p.begin(), p.end(), 0), (long)p.size()) << "pattern " << i << " is empty";
+            if (s.w % 8)
+                for (SINT y = 0; y < s.h; y++)
+                    ASSERT_EQ(p[y * Row1(s.w) + Row1(s.w) - 1] & (0xFF >> (s.w % 8)), 0) << "pattern " << i;
+        }
+    }
+}
+
+// The on/off steps of a line pattern, in drawing order.
+std::string Steps(const U8* p, int n)
+{
+    std::string s;
+    for (int k = 0; k < n; k++)
+        s += (p[k / 8] >> (7 - k % 8)) & 1 ? '#' : '.';
+    return s;
+}
+
+TEST(ChartArt, LinePatternsStartSolidAndNavigationLinesStartDotted)
+{
+    EXPECT_EQ(Steps(PL_Pattern_Table8x8, 64), std::string(64, '#'));
+    EXPECT_EQ(Steps(PL_Pattern_Table8x8 + 3 * 8, 16), "###.....###.....");
+    EXPECT_EQ(Steps(PL_Pattern_Table8x8 + 9 * 8, 16), "###......#......");
+    ASSERT_EQ(GR_ART_nNavPatterns, 1);
+    const GR_ART_SET& nav = GR_ART_asNavPatterns[0];
+    EXPECT_EQ(nav.nSlot, arttest::kNavPatternSlot);
+    EXPECT_EQ(nav.nWidth, 8);
+    EXPECT_EQ(nav.nHeight, 8);
+    EXPECT_EQ(nav.nBytesPer, 8);
+    std::string dotted;
+    for (int k = 0; k < 32; k++)
+        dotted += "#.";
+    EXPECT_EQ(Steps(nav.pData, 64), dotted);
+}
+
+TEST(ChartArt, FillPatternsFollowTheirDirection)
+{
+    const SetCase& s = arttest::PatternSets()[4]; // 105 x 105
+    const GR_SET set = {s.data, s.w, s.h, s.bytes, s.count};
+    // Index 0: rows every 2 pixels; 1: columns; 2: along x = y; 3: along x = -y.
+    EXPECT_TRUE(gr_bPatternBit(&set, 0, 17, 0));
+    EXPECT_FALSE(gr_bPatternBit(&set, 0, 17, 1));
+    EXPECT_TRUE(gr_bPatternBit(&set, 1, 0, 17));
+    EXPECT_FALSE(gr_bPatternBit(&set, 1, 1, 17));
+    EXPECT_TRUE(gr_bPatternBit(&set, 2, 40, 40));
+    EXPECT_FALSE(gr_bPatternBit(&set, 2, 40, 41));
+    EXPECT_TRUE(gr_bPatternBit(&set, 3, 40, 42));
+    EXPECT_FALSE(gr_bPatternBit(&set, 3, 40, 43));
+}
+
+TEST(ChartArt, NavigationBitmapsAreOneBitmapSetsInInstallOrder)
+{
+    ASSERT_EQ(GR_ART_nNavBitmaps, (SINT)arttest::NavBitmaps().size());
+    for (SINT i = 0; i < GR_ART_nNavBitmaps; i++) {
+        const GR_ART_SET& g = GR_ART_asNavBitmaps[i];
+        const arttest::NavCase& e = arttest::NavBitmaps()[i];
+        SCOPED_TRACE(g.pszName);
+        EXPECT_EQ(g.nSlot, e.slot);
+        EXPECT_EQ(g.nWidth, e.w);
+        EXPECT_EQ(g.nHeight, e.h);
+        EXPECT_EQ(g.nBytesPer, Row4(e.w) * e.h);
+        EXPECT_EQ(g.nCount, 1);
+        int drawn = 0;
+        for (SINT y = 0; y < e.h; y++)
+            for (SINT x = 0; x < e.w; x++)
+                drawn += ((g.pData[y * Row4(e.w) + x / 2] >> ((x & 1) ? 0 : 4)) & 0xF) != 7;
+        EXPECT_GT(drawn, 0);
+        if (e.w > 3)
+            EXPECT_LT(drawn, e.w * e.h) << "a shape on transparent ground";
+    }
+}
+
+// ---- Fonts.
+
+struct FontCase {
+    const char* name;
+    void (*init)(GR_FONT*);
+    SINT w, h, desc;
+};
+
+const FontCase kFonts[] = {
+    {"06x09", fnt_INIT_Rudiraras06x09, 6, 9, 2},
+    {"06x11", fnt_INIT_Rudiraras06x11, 6, 11, 2},
+    {"09x15", fnt_INIT_Rudiraras09x15, 9, 15, 3},
+    {"12x17", fnt_INIT_Rudiraras12x17_OldEy, 12, 17, 4},
+    {"12x21", fnt_INIT_Rudiraras12x21_OldEy, 12, 21, 4},
+    {"18x29", fnt_INIT_Rudiraras18x29_OldEy, 18, 29, 6},
+};
+
+bool Ink(const GR_FONT& f, int code, int x, int y /* row from the top */)
+{
+    const U8* g = f.pGlyphs + code * f.nHeight * f.nBytesPerRow;
+    return (g[y * f.nBytesPerRow + x / 8] >> (7 - x % 8)) & 1;
+}
+
+// Rows from the top holding ink, first and last; {-1, -1} for a blank glyph.
+std::pair<int, int> InkRows(const GR_FONT& f, int code)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < f.nHeight; y++)
+        for (int x = 0; x < f.nWidth; x++)
+            if (Ink(f, code, x, y)) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+    return {first, last};
+}
+
+TEST(ChartArt, FontsHaveTheirCellsAndGlyphsOnTheBaseline)
+{
+    for (const FontCase& c : kFonts) {
+        SCOPED_TRACE(c.name);
+        GR_FONT f{};
+        c.init(&f);
+        ASSERT_NE(f.pGlyphs, nullptr);
+        EXPECT_EQ(f.nWidth, c.w);
+        EXPECT_EQ(f.nHeight, c.h);
+        EXPECT_EQ(f.nDescender, c.desc);
+        EXPECT_EQ(f.nBytesPerRow, Row1(c.w));
+        const int baseline = c.h - c.desc - 1; // last row above the descender
+        for (int code : {'H', 'x', '0', 'E'})
+            EXPECT_EQ(InkRows(f, code).second, baseline) << (char)code;
+        for (int code : {'g', 'p', 'y'})
+            EXPECT_GT(InkRows(f, code).second, baseline) << (char)code;
+        EXPECT_LT(InkRows(f, 0xB0).second, baseline) << "the degree sign sits high";
+    }
+}
+
+TEST(ChartArt, FontsCoverAsciiAndLatin1AndLeaveOtherCodesBlank)
+{
+    for (const FontCase& c : kFonts) {
+        SCOPED_TRACE(c.name);
+        GR_FONT f{};
+        c.init(&f);
+        for (int code = 0; code < 256; code++) {
+            const bool printable = (code > 0x20 && code < 0x7F) || code > 0xA0;
+            EXPECT_EQ(InkRows(f, code).first >= 0, printable) << "code " << code;
+            // Padding bits right of the cell stay clear.
+            for (int y = 0; y < f.nHeight; y++)
+                for (int x = f.nWidth; x < f.nBytesPerRow * 8; x++)
+                    ASSERT_FALSE(Ink(f, code, x, y)) << "code " << code;
+        }
+        EXPECT_GE(InkRows(f, '_').first, 0);
+    }
+}
+
+// ---- Palettes.
+
+int Luma(COLOR c) { return ((c >> 11) & 31) * 2 * 30 + ((c >> 5) & 63) * 59 + (c & 31) * 2 * 11; }
+
+TEST(ChartArt, PaletteEntriesAreDistinctAndKeepTheirMeaningDayAndNight)
+{
+    struct {
+        const char* name;
+        const COLOR* p;
+        int n;
+    } const palettes[] = {
+        {"chart day", acCartographyPaletteWhiteBackground, GR_ART_CHART_PALETTE_SIZE},
+        {"chart night", acCartographyPaletteBlackBackground, GR_ART_CHART_PALETTE_SIZE},
+        {"nav day", acNavPaletteWhiteBackground, GR_ART_NAV_PALETTE_SIZE},
+        {"nav night", acNavPaletteBlackBackground, GR_ART_NAV_PALETTE_SIZE},
+    };
+    for (const auto& pal : palettes) {
+        SCOPED_TRACE(pal.name);
+        std::set<COLOR> seen(pal.p, pal.p + pal.n);
+        EXPECT_EQ((int)seen.size(), pal.n);
+    }
+    // Text on the paper: dark on light by day, light on dark at night.
+    EXPECT_LT(Luma(acCartographyPaletteWhiteBackground[0]), Luma(acCartographyPaletteWhiteBackground[15]));
+    EXPECT_GT(Luma(acCartographyPaletteBlackBackground[0]), Luma(acCartographyPaletteBlackBackground[15]));
+    // Red, green and yellow stay what they are in both.
+    for (const COLOR* p : {acCartographyPaletteWhiteBackground, acCartographyPaletteBlackBackground}) {
+        EXPECT_GT((p[9] >> 11) & 31, 2 * (((p[9] >> 5) & 63) >> 1));
+        EXPECT_GT(((p[10] >> 5) & 63) >> 1, (p[10] >> 11) & 31);
+        EXPECT_GT((p[11] >> 11) & 31, 4 * (p[11] & 31));
+    }
+}
+
+} // namespace

@@ -251,7 +251,7 @@ Bytes Patterns(const PatternSet& p)
     for (int i = 0; i < p.count; i++) {
         std::vector<bool> bits(p.w * p.h);
         if (p.rule == "hatch") {
-            const int gap = 2 + i / 4;
+            const int gap = 3 + i / 4; // at 2 the two diagonals would be one checkerboard
             for (int y = 0; y < p.h; y++)
                 for (int x = 0; x < p.w; x++) {
                     const int v[4] = {y, x, x - y, x + y};

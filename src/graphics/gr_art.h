@@ -25,8 +25,9 @@
 //   middle of the 16 - (i - 6) steps left, the extra step after it).
 // - Fill patterns (slots 1, 3, 4, 5): one-pixel hatch lines; index i runs them
 //   horizontally, vertically, along x = y and along x = -y for i % 4 = 0, 1, 2, 3, spaced
-//   2 + i / 4 pixels apart (a pixel is set when y, x, x - y or x + y is a multiple of the
-//   spacing). Tile sides are not all multiples of the spacing: seams are accepted.
+//   3 + i / 4 pixels apart: a pixel is set when y, x, x - y or x + y is a multiple of
+//   the spacing (at 2 both diagonals would be the same checkerboard). Tile sides are not
+//   all multiples of the spacing: seams are accepted.
 // - Navigation lines (slot 49): dotted, dashed, long dash, dash-dot.
 //
 // Navigation bitmaps are simple shapes on a transparent (7) ground: track points a

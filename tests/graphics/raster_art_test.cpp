@@ -141,8 +141,9 @@ TEST(ChartArt, SymbolPaddingIsZero)
         for (SINT i = 0; i < s.count; i++)
             for (SINT y = 0; y < s.h; y++) {
                 const U8* row = s.data + i * s.bytes + y * Row4(s.w);
-                if (s.w & 1)
+                if (s.w & 1) {
                     ASSERT_EQ(row[s.w / 2] & 0xF, 0) << "symbol " << i << " row " << y;
+                }
                 for (SINT b = (s.w + 1) / 2; b < Row4(s.w); b++)
                     ASSERT_EQ(row[b], 0) << "symbol " << i << " row " << y;
             }
@@ -169,9 +170,10 @@ TEST(ChartArt, PatternSetsHaveTheirGeometryDistinctPatternsAndZeroPadding)
             std::vector<U8> p = Pattern(s, i);
             EXPECT_TRUE(seen.insert(p).second) << "pattern " << i << " repeats another";
             EXPECT_NE(std::count(p.begin(), p.end(), 0), (long)p.size()) << "pattern " << i << " is empty";
-            if (s.w % 8)
+            if (s.w % 8) {
                 for (SINT y = 0; y < s.h; y++)
                     ASSERT_EQ(p[y * Row1(s.w) + Row1(s.w) - 1] & (0xFF >> (s.w % 8)), 0) << "pattern " << i;
+            }
         }
     }
 }
@@ -206,15 +208,18 @@ TEST(ChartArt, FillPatternsFollowTheirDirection)
 {
     const SetCase& s = arttest::PatternSets()[4]; // 105 x 105
     const GR_SET set = {s.data, s.w, s.h, s.bytes, s.count};
-    // Index 0: rows every 2 pixels; 1: columns; 2: along x = y; 3: along x = -y.
-    EXPECT_TRUE(gr_bPatternBit(&set, 0, 17, 0));
-    EXPECT_FALSE(gr_bPatternBit(&set, 0, 17, 1));
-    EXPECT_TRUE(gr_bPatternBit(&set, 1, 0, 17));
-    EXPECT_FALSE(gr_bPatternBit(&set, 1, 1, 17));
+    // Index 0: rows every 3 pixels; 1: columns; 2: along x = y; 3: along x = -y; 4: rows
+    // every 4 pixels.
+    EXPECT_TRUE(gr_bPatternBit(&set, 0, 17, 3));
+    EXPECT_FALSE(gr_bPatternBit(&set, 0, 17, 4));
+    EXPECT_TRUE(gr_bPatternBit(&set, 1, 3, 17));
+    EXPECT_FALSE(gr_bPatternBit(&set, 1, 4, 17));
     EXPECT_TRUE(gr_bPatternBit(&set, 2, 40, 40));
     EXPECT_FALSE(gr_bPatternBit(&set, 2, 40, 41));
-    EXPECT_TRUE(gr_bPatternBit(&set, 3, 40, 42));
-    EXPECT_FALSE(gr_bPatternBit(&set, 3, 40, 43));
+    EXPECT_TRUE(gr_bPatternBit(&set, 3, 40, 41));
+    EXPECT_FALSE(gr_bPatternBit(&set, 3, 40, 40));
+    EXPECT_TRUE(gr_bPatternBit(&set, 4, 0, 4));
+    EXPECT_FALSE(gr_bPatternBit(&set, 4, 0, 3));
 }
 
 TEST(ChartArt, NavigationBitmapsAreOneBitmapSetsInInstallOrder)
@@ -234,8 +239,9 @@ TEST(ChartArt, NavigationBitmapsAreOneBitmapSetsInInstallOrder)
             for (SINT x = 0; x < e.w; x++)
                 drawn += ((g.pData[y * Row4(e.w) + x / 2] >> ((x & 1) ? 0 : 4)) & 0xF) != 7;
         EXPECT_GT(drawn, 0);
-        if (e.w > 3)
+        if (e.w > 3) {
             EXPECT_LT(drawn, e.w * e.h) << "a shape on transparent ground";
+        }
     }
 }
 

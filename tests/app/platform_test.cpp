@@ -9,6 +9,8 @@
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
+#include "graphics/gr_font.h"
+#include "graphics/gr_symbol.h"
 #include "support/t_support.h"
 
 TEST(PlatformSetup, IconPaletteIsTheColourTableFromEntry80)
@@ -29,6 +31,36 @@ TEST(PlatformSetup, IconPaletteIsTheColourTableFromEntry80)
     G_ICON_vPut(b, &icon, &at);
     EXPECT_EQ(*G_BITMAP_pcolLogical(b, 10, 10), gCOLOR_pcolColorTable[80 + 3]);
     G_BUFFERS_vFreeFullScreenBitmap(b);
+    unsetenv("TARROW_DEVROOT");
+    tsupport::RemoveTree(root);
+}
+
+TEST(PlatformSetup, ChartRasterLayerHasItsFontsSymbolsAndNavigationArt)
+{
+    std::string root = tsupport::MakeTempDir("platform");
+    ASSERT_EQ(system(("mkdir -p '" + root + "/dev'").c_str()), 0);
+    setenv("TARROW_DEVROOT", root.c_str(), 1);
+    H_PLATFORM_vSetup();
+
+    const SINT cells[GR_FONT_SLOTS][3] = {{6, 9, 2}, {6, 11, 2}, {9, 15, 3}, {12, 17, 4}, {12, 21, 4}, {18, 29, 6}};
+    COLOR pixels[4];
+    GR_CONTEXT gc;
+    ASSERT_EQ(gr_InitGC(&gc, 2, 2, pixels), GR_SUCCESS);
+    for (SINT slot = 0; slot < GR_FONT_SLOTS; slot++) {
+        SCOPED_TRACE(slot);
+        SINT w = 0, h = 0, d = 0;
+        ASSERT_EQ(gr_SetFontType(&gc, slot), GR_SUCCESS);
+        gr_GetFontWidth(&gc, &w);
+        gr_GetFontHeight(&gc, &h);
+        gr_GetFontDescender(&gc, &d);
+        EXPECT_EQ(w, cells[slot][0]);
+        EXPECT_EQ(h, cells[slot][1]);
+        EXPECT_EQ(d, cells[slot][2]);
+    }
+    // A chart set and the last navigation bitmap: both installs ran to their end.
+    ASSERT_NE(gr_pGetBitmapSet(68), nullptr);
+    ASSERT_NE(gr_pGetBitmapSet(12), nullptr);
+    EXPECT_EQ(gr_pGetBitmapSet(12)->nWidth, 20);
     unsetenv("TARROW_DEVROOT");
     tsupport::RemoveTree(root);
 }

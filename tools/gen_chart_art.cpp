@@ -173,6 +173,8 @@ Bytes Symbols(const SymbolSet& s, const std::vector<const Pivot*>& pivots)
     if (Row4(s.w) * s.h != s.bytes)
         Fail(s.name + ": " + std::to_string(s.bytes) + " bytes per bitmap does not match " + std::to_string(s.w) +
              "x" + std::to_string(s.h));
+    if (s.frame < 1 || s.frame > 14 || s.frame == 7 || s.frame == 9 || s.frame == 12)
+        Fail(s.name + ": the frame colour must not be 0, 7, 9, 12 or 15");
     const int strip = s.w - 2;
     if ((15 + strip - 1) / strip + 1 >= s.h / 2)
         Fail(s.name + ": too small for the identification strip");
@@ -450,6 +452,11 @@ int main(int argc, char** argv)
         return "{\"" + name + "\", " + data + ", " + std::to_string(slot) + ", " + std::to_string(w) + ", " +
                std::to_string(h) + ", " + std::to_string(bytes) + ", " + std::to_string(count) + "}";
     };
+
+    std::map<int, std::string> slots;
+    for (const SymbolSet& s : t.symbols)
+        if (!slots.emplace(s.slot, s.name).second)
+            Fail(s.name + ": slot " + std::to_string(s.slot) + " is taken by " + slots[s.slot]);
 
     std::vector<std::string> rows;
     for (const SymbolSet& s : t.symbols) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 void ExpectRegistered(const GR_SET* set, const arttest::SetCase& e)
@@ -47,6 +49,38 @@ TEST(ChartInstall, RegistersTheNavigationArtAsOneBitmapSets)
     EXPECT_EQ(lines->nWidth, 8);
     EXPECT_EQ(lines->nHeight, 8);
     EXPECT_EQ(lines->nCount, 4);
+}
+
+// Drawn through the store, each set's last symbol names its slot and index and shows
+// its hot spot: the art's layout is the one the store reads.
+TEST(ChartInstall, DrawnSymbolsIdentifyThemselvesOnTheSurface)
+{
+    ASSERT_EQ(plt_InstallPatternsAndBitmaps(), GR_SUCCESS);
+    std::vector<COLOR> palette(GR_PALETTE_SIZE);
+    for (SINT i = 0; i < GR_PALETTE_SIZE; i++)
+        palette[i] = (COLOR)(0x0841 * (i + 1));
+    ASSERT_EQ(gr_SetColorPalette(palette.data()), GR_SUCCESS);
+    for (const arttest::SetCase& e : arttest::SymbolSets()) {
+        SCOPED_TRACE(e.name);
+        std::vector<COLOR> pixels(e.w * e.h, 0xFFFF);
+        GR_CONTEXT gc;
+        ASSERT_EQ(gr_InitGC(&gc, e.w, e.h, pixels.data()), GR_SUCCESS);
+        gr_SetTranspAttr(&gc, GR_PATTERN_ON, 7);
+        gr_SetAbsPenPos(&gc, 0, 0);
+        const SINT index = e.count - 1;
+        ASSERT_EQ(gr_PrintBitmapWithType(&gc, e.slot, index), GR_SUCCESS);
+        auto at = [&](SINT x, SINT y) { return pixels[(e.h - 1 - y) * e.w + x]; };
+        int id = 0;
+        for (int bit = 0; bit < 15; bit++) {
+            const COLOR c = at(1 + bit % (e.w - 2), 1 + bit / (e.w - 2));
+            ASSERT_TRUE(c == palette[0] || c == palette[15]) << "bit " << bit;
+            id |= (c == palette[0]) << bit;
+        }
+        EXPECT_EQ(id & 0x7F, e.slot);
+        EXPECT_EQ(id >> 7, index);
+        EXPECT_EQ(at(e.pivots[0][index].px, e.pivots[0][index].py), palette[9]);
+        EXPECT_EQ(at(e.w / 2, e.h - 3), 0xFFFF) << "index 7 is transparent";
+    }
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 // from the table tools/chart_art.tsv (fonts from the installed DejaVu Sans Mono); the
 // names, slots and geometry are the ones the chart engine expects.
 //
+// Fonts: each glyph is rendered in one bit at the largest size at which every printable
+// ASCII glyph fits the cell, centred on its advance with its baseline on the row above
+// the descender rows; the few Latin-1 glyphs taller than that (accented capitals) are cut
+// at the cell's top. Codes 0x00-0x1F and 0x7F-0x9F are blank.
+//
 // Placeholder symbols identify themselves, so a drawn image says what was drawn
 // (x right, y up from the bitmap's bottom-left corner, w x h pixels):
 // - A one-pixel frame in the set's colour (see chart_art.tsv; never 0, 7, 9, 12 or 15),

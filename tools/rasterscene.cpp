@@ -13,6 +13,7 @@
 #include "graphics/gr_polyfill.h"
 #include "graphics/gr_symbol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -161,7 +162,8 @@ bool Scene(const std::string& dir)
     return p.Write(dir + "/raster-scene.png");
 }
 
-// Every symbol of one set in a grid, each with its index above it.
+// Every symbol of one set in a grid, each with its index above it, at the largest zoom
+// (up to 4) at which the whole set fits the page.
 bool SymbolPage(const std::string& dir, SINT slot)
 {
     const GR_SET* set = gr_pGetBitmapSet(slot);
@@ -169,23 +171,34 @@ bool SymbolPage(const std::string& dir, SINT slot)
         return true;
     Page p;
     GR_CONTEXT* gc = &p.gc;
-    SINT cellW = std::max<SINT>(set->nWidth + 8, 30), cellH = set->nHeight + 18;
-    SINT perRow = (W - 20) / cellW;
-    char title[64];
-    std::snprintf(title, sizeof title, "slot %d: %d symbols of %d x %d", (int)slot, (int)set->nCount,
-                  (int)set->nWidth, (int)set->nHeight);
+    SINT zoom = 4, cellW = 0, cellH = 0, perRow = 0;
+    for (; zoom > 1; zoom--) {
+        cellW = std::max<SINT>(set->nWidth * zoom + 8, 30);
+        cellH = set->nHeight * zoom + 18;
+        perRow = (W - 20) / cellW;
+        if ((set->nCount + perRow - 1) / perRow * cellH <= H - 50)
+            break;
+    }
+    cellW = std::max<SINT>(set->nWidth * zoom + 8, 30);
+    cellH = set->nHeight * zoom + 18;
+    perRow = (W - 20) / cellW;
+    char title[96];
+    std::snprintf(title, sizeof title, "slot %d: %d symbols of %d x %d, shown at zoom %d", (int)slot,
+                  (int)set->nCount, (int)set->nWidth, (int)set->nHeight, (int)zoom);
     gr_SetColor(gc, 0);
     gr_SetTranspAttr(gc, 1, 15);
     Text(gc, 2, 10, H - 20, title);
-    gr_SetTranspAttr(gc, 1, 7);
     for (SINT i = 0; i < set->nCount; i++) {
         SINT x = 10 + (i % perRow) * cellW, y = H - 40 - (i / perRow + 1) * cellH;
         gr_SetAbsPenPos(gc, x, y);
+        gr_SetTranspAttr(gc, 1, 7);
+        gr_SetBitmapZoom(gc, zoom, zoom);
         gr_PrintBitmapWithType(gc, slot, i);
-        char label[8];
+        char label[16];
         std::snprintf(label, sizeof label, "%d", (int)i);
         gr_SetColor(gc, 0);
-        Text(gc, 0, x, y + set->nHeight + 2, label);
+        gr_SetTranspAttr(gc, 1, 15);
+        Text(gc, 0, x, y + set->nHeight * zoom + 2, label);
     }
     return p.Write(dir + "/raster-symbols-" + std::to_string(slot) + ".png");
 }

@@ -35,7 +35,9 @@
 //   all multiples of the spacing: seams are accepted.
 // - Navigation lines (slot 49): dotted, dashed, long dash, dash-dot.
 //
-// Navigation bitmaps are simple shapes on a transparent (7) ground: track points a
+// Navigation bitmaps, each a set of one under its own slot, printed as (slot, 0): track
+// point 4, saved-track point 5, boat 6, stationary boat 7, port 10, tide 11, current 12.
+// They are simple shapes on a transparent (7) ground: track points a
 // filled 3 x 3, the boat a triangle pointing up, the stationary boat a ring, the port an
 // anchor, tide arrows up and down, current an arrow up.
 #pragma once

@@ -117,19 +117,20 @@ const COLOR acNavPaletteBlackBackground[GR_ART_NAV_PALETTE_SIZE] = {
     Rgb(255, 150, 30),  Rgb(255, 60, 190),  Rgb(255, 240, 40), Rgb(0, 0, 0),
 };
 
-ERRORCODE GR_ART_eInstallNavigationArt(void)
+ERRORCODE GR_ART_eInstallSets(const GR_ART_SET* pasSets, SINT n, bool bBitmaps)
 {
-    for (SINT i = 0; i < GR_ART_nNavPatterns; i++) {
-        const GR_ART_SET& s = GR_ART_asNavPatterns[i];
-        ERRORCODE e = gr_InitPattern(s.pData, s.nSlot, s.nWidth, s.nHeight, s.nBytesPer, s.nCount);
-        if (GR_bIsError(e))
-            return e;
-    }
-    for (SINT i = 0; i < GR_ART_nNavBitmaps; i++) {
-        const GR_ART_SET& s = GR_ART_asNavBitmaps[i];
-        ERRORCODE e = gr_InitBitmap(s.pData, s.nSlot, s.nWidth, s.nHeight, s.nBytesPer, 1);
+    for (SINT i = 0; i < n; i++) {
+        const GR_ART_SET& s = pasSets[i];
+        ERRORCODE e = bBitmaps ? gr_InitBitmap(s.pData, s.nSlot, s.nWidth, s.nHeight, s.nBytesPer, s.nCount)
+                               : gr_InitPattern(s.pData, s.nSlot, s.nWidth, s.nHeight, s.nBytesPer, s.nCount);
         if (GR_bIsError(e))
             return e;
     }
     return GR_SUCCESS;
+}
+
+ERRORCODE GR_ART_eInstallNavigationArt(void)
+{
+    ERRORCODE e = GR_ART_eInstallSets(GR_ART_asNavPatterns, GR_ART_nNavPatterns, false);
+    return GR_bIsError(e) ? e : GR_ART_eInstallSets(GR_ART_asNavBitmaps, GR_ART_nNavBitmaps, true);
 }

@@ -143,6 +143,10 @@ extern const COLOR acCartographyPaletteBlackBackground[GR_ART_CHART_PALETTE_SIZE
 extern const COLOR acNavPaletteWhiteBackground[GR_ART_NAV_PALETTE_SIZE];
 extern const COLOR acNavPaletteBlackBackground[GR_ART_NAV_PALETTE_SIZE];
 
+// Registers n generated sets as bitmap sets or as pattern sets, in order; the first
+// failing status ends it and is returned, else GR_SUCCESS.
+ERRORCODE GR_ART_eInstallSets(const GR_ART_SET* pasSets, SINT n, bool bBitmaps);
+
 // Registers the navigation patterns and bitmaps in the order above; the first failing
 // status, or GR_SUCCESS.
 ERRORCODE GR_ART_eInstallNavigationArt(void);

@@ -135,16 +135,28 @@ ERRORCODE gr_PutStraightPoint(GR_CONTEXT* gc, SINT x, SINT y);
 // For the layer's own modules: the current colour resolved now, and one pixel plotted
 // with the raster mode when it lies in the clip box.
 COLOR gr_colResolve(WL_COLOR wlColor);
+// One surface pixel combined with c by a raster mode known at compile time.
+template <int MODE> inline void gr_vApplyMode(COLOR& d, COLOR c)
+{
+    if constexpr (MODE == GR_MODE_AND)
+        d &= c;
+    else if constexpr (MODE == GR_MODE_OR)
+        d |= c;
+    else if constexpr (MODE == GR_MODE_XOR)
+        d ^= c;
+    else
+        d = c;
+}
 inline void gr_vPlotClipped(GR_CONTEXT* gc, SINT x, SINT y, COLOR c)
 {
     if (x < gc->sClip.xmin || x > gc->sClip.xmax || y < gc->sClip.ymin || y > gc->sClip.ymax)
         return;
-    COLOR* p = gc->pPixels + (S64)(gc->nHeight - 1 - y) * gc->nStride + x;
+    COLOR& d = gc->pPixels[(S64)(gc->nHeight - 1 - y) * gc->nStride + x];
     switch (gc->nMode) {
-    case GR_MODE_AND: *p &= c; break;
-    case GR_MODE_OR: *p |= c; break;
-    case GR_MODE_XOR: *p ^= c; break;
-    default: *p = c; break;
+    case GR_MODE_AND: gr_vApplyMode<GR_MODE_AND>(d, c); break;
+    case GR_MODE_OR: gr_vApplyMode<GR_MODE_OR>(d, c); break;
+    case GR_MODE_XOR: gr_vApplyMode<GR_MODE_XOR>(d, c); break;
+    default: gr_vApplyMode<GR_MODE_COPY>(d, c); break;
     }
 }
 // A horizontal run x0..x1 (inclusive) of row y, cut to the clip box.

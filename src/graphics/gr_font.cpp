@@ -52,19 +52,6 @@ void font_vBlock(GR_CONTEXT* gc, const FontClip& clip, S64 x0, S64 x1, S64 y0, S
         gr_vSpanClipped(gc, (SINT)x0, (SINT)x1, (SINT)y, c);
 }
 
-template <int MODE>
-inline void font_vApply(COLOR& d, COLOR c)
-{
-    if constexpr (MODE == GR_MODE_AND)
-        d &= c;
-    else if constexpr (MODE == GR_MODE_OR)
-        d |= c;
-    else if constexpr (MODE == GR_MODE_XOR)
-        d ^= c;
-    else
-        d = c;
-}
-
 // A cell wholly inside the clip box, written straight to the surface from its top-left
 // pixel: the common case, spared the per-run clipping.
 template <int MODE, bool PAPER>
@@ -77,10 +64,10 @@ void font_vCell(COLOR* pTop, S64 stride, const GR_FONT* f, const U8* glyph, SINT
             for (SINT c = 0; c < f->nWidth; c++, p += zx) {
                 if ((row[c >> 3] << (c & 7)) & 0x80) {
                     for (SINT z = 0; z < zx; z++)
-                        font_vApply<MODE>(p[z], ink);
+                        gr_vApplyMode<MODE>(p[z], ink);
                 } else if (PAPER) {
                     for (SINT z = 0; z < zx; z++)
-                        font_vApply<MODE>(p[z], paper);
+                        gr_vApplyMode<MODE>(p[z], paper);
                 }
             }
         }

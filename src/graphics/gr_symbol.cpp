@@ -25,19 +25,6 @@ ERRORCODE sym_eRegister(GR_SET* pTable, SINT nSlots, const U8* pSet, SINT nSlot,
 
 SINT sym_nBitmapRowBytes(SINT nWidth) { return (((nWidth + 1) / 2) + 3) & ~3; }
 
-template <int MODE>
-inline void sym_vApply(COLOR& d, COLOR c)
-{
-    if constexpr (MODE == GR_MODE_AND)
-        d &= c;
-    else if constexpr (MODE == GR_MODE_OR)
-        d |= c;
-    else if constexpr (MODE == GR_MODE_XOR)
-        d ^= c;
-    else
-        d = c;
-}
-
 // One screen row of n pixels from the turned row's values; the first value is already
 // rep pixels into its zoomed run.
 template <int MODE, bool SKIP, bool ZOOM>
@@ -47,7 +34,7 @@ void sym_vRow(COLOR* p, const U8* pVal, S64 n, SINT zx, SINT rep, const COLOR* a
         for (S64 k = 0; k < n; k++) {
             const U8 v = pVal[k];
             if (!SKIP || v != skip)
-                sym_vApply<MODE>(p[k], aCol[v]);
+                gr_vApplyMode<MODE>(p[k], aCol[v]);
         }
     } else {
         S64 k = 0;
@@ -60,7 +47,7 @@ void sym_vRow(COLOR* p, const U8* pVal, S64 n, SINT zx, SINT rep, const COLOR* a
             if (!SKIP || v != skip) {
                 const COLOR c = aCol[v];
                 for (S64 r = 0; r < run; r++)
-                    sym_vApply<MODE>(p[k + r], c);
+                    gr_vApplyMode<MODE>(p[k + r], c);
             }
             k += run;
         }
@@ -76,7 +63,7 @@ void sym_vRowDirect(COLOR* p, const U8* row, SINT i0, S64 n, const COLOR* aCol, 
     if (i0 & 1) {
         const U8 v = *q++ & 0x0F;
         if (!SKIP || v != skip)
-            sym_vApply<MODE>(*p, aCol[v]);
+            gr_vApplyMode<MODE>(*p, aCol[v]);
         p++;
         n--;
     }
@@ -89,14 +76,14 @@ void sym_vRowDirect(COLOR* p, const U8* row, SINT i0, S64 n, const COLOR* aCol, 
     for (; n >= 2; n -= 2, p += 2, q++) {
         const U8 b = *q, hi = b >> 4, lo = b & 0x0F;
         if (!SKIP || hi != skip)
-            sym_vApply<MODE>(p[0], aCol[hi]);
+            gr_vApplyMode<MODE>(p[0], aCol[hi]);
         if (!SKIP || lo != skip)
-            sym_vApply<MODE>(p[1], aCol[lo]);
+            gr_vApplyMode<MODE>(p[1], aCol[lo]);
     }
     if (n > 0) {
         const U8 v = *q >> 4;
         if (!SKIP || v != skip)
-            sym_vApply<MODE>(*p, aCol[v]);
+            gr_vApplyMode<MODE>(*p, aCol[v]);
     }
 }
 

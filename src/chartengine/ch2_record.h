@@ -42,8 +42,9 @@ ERRORCODE ch2_ChartPresence(SINT chartId);
 
 // Loop guard for chains that may jump backwards (links, continuation addresses): feed it
 // each address jumped to; it answers BAD_RECORD once the jumps repeat an earlier one in a
-// cycle (Brent's method: constant memory, a cycle is caught within about twice its
-// length). Jumps along a deterministic chain only, so a repeat always means a loop.
+// cycle (Brent's method, constant memory: a cycle of lambda jumps after a tail of mu is
+// caught within 2 (mu + lambda) + lambda jumps). For deterministic chains only, where a
+// repeated address always means a loop.
 typedef struct tag_CH2_LOOPGUARD {
     UINT32 ulSaved;
     UINT32 ulPower;

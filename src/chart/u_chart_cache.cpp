@@ -1,0 +1,713 @@
+#include "chart/u_chart_cache.h"
+
+#include <atomic>
+#include <errno.h>
+#include <mutex>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+
+#include "core/ls_fs.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_log.h"
+#include "kernel/l_task.h"
+#include "platform/dd_sd.h"
+#include "platform/p_host.h"
+#include "platform/p_ids.h"
+#include "platform/u_file.h"
+
+namespace {
+
+constexpr U32 OFFSET_MASK = U_CHART_CACHE_BLOCK_SIZE - 1;
+constexpr U32 LINKS = 5;
+
+struct CACHE_BLOCK {
+    U32 nearestBlock; // file address of data[0]
+    U32 u32Length;    // bytes of data that lie inside the file
+    CACHE_BLOCK* pOlder;
+    CACHE_BLOCK* pNewer; // also the link of the free pool
+    CACHE_BLOCK* pNext;  // same hash chain
+    U32 ownerIndex;      // U_CHART_CACHE_NO_SLOT while in the pool or orphaned
+    U32 u32Pins;         // threads whose memo reads this block unlocked
+    bool bOrphan;        // its slot closed while pinned: to the pool at the last unpin
+    UCHAR data[U_CHART_CACHE_BLOCK_SIZE];
+};
+
+struct FILE_CONTROL {
+    CHART_DEVICE device;
+    S32 unit;
+    FILE* pFile;
+    U32 u32Size;
+    CACHE_BLOCK* pHashEntry[U_CHART_CACHE_CHAINS];
+    char cFileName[U_CHART_CACHE_NAME_SIZE];
+    CHART_FILETYPE eChartFileType;
+    S32 s32EchartIndex;
+    S32 s32BluePages2Index;
+    S32 s32PanphoIndex;
+    S32 s32PsgIndex;
+    S32 s32ApIndex;
+    bool bGone;     // its card went away
+    bool bUnusable; // a read went past the end of the file
+};
+
+// Each thread keeps its own memo of the block it read last. The block is
+// pinned while the memo names it, so no other thread can reload it, and a
+// memo hit reads it without the lock. The slot's generation changes with
+// every close, removal or end-of-file mark and so turns stale memos into
+// misses.
+struct MEMO {
+    U32 u32Slot;
+    U32 u32Base;
+    U32 u32Length; // 0: no block
+    U32 u32Gen;
+    U32 u32Epoch; // cache start the pin belongs to
+    CACHE_BLOCK* pBlock;
+};
+
+std::recursive_mutex s_mutex;
+CACHE_BLOCK s_sBlocks[U_CHART_CACHE_BLOCKS];
+FILE_CONTROL s_sFileControl[U_CHART_CACHE_SLOTS];
+std::atomic<U32> s_au32Gen[U_CHART_CACHE_SLOTS];
+CACHE_BLOCK* s_psBlockPool = nullptr;
+CACHE_BLOCK* s_psOldest = nullptr;
+CACHE_BLOCK* s_psMostRecentlyUsed = nullptr;
+U32 s_u32Epoch = 0;
+U_CHART_CACHE_STATS s_sStats = {0, 0};
+U_CHART_CACHE_LOAD_HOOK s_pfnLoadHook = nullptr;
+
+thread_local MEMO t_sMemo = {U_CHART_CACHE_NO_SLOT, 0, 0, 0, 0, nullptr};
+
+void Unpin(CACHE_BLOCK* b);
+
+// Gives back the pin of a thread that ends; only touched on the slow path so
+// the memo itself stays a plain thread-local record.
+struct MEMO_RELEASE {
+    bool bArmed = false;
+    ~MEMO_RELEASE()
+    {
+        std::lock_guard<std::recursive_mutex> lock(s_mutex);
+        if (t_sMemo.pBlock != nullptr && t_sMemo.u32Epoch == s_u32Epoch)
+            Unpin(t_sMemo.pBlock);
+        t_sMemo.pBlock = nullptr;
+        t_sMemo.u32Length = 0;
+    }
+};
+thread_local MEMO_RELEASE t_sMemoRelease;
+
+// The seven tasks that may read charts, with their recovery points.
+constexpr TASK s_aRecoveryTasks[] = {CHARTTASK, CHARTINFOTASK, NAVTASK, VIEWTASK, HTMLTASK, CHART3DTASK, MENUTASK};
+constexpr size_t RECOVERY_POINTS = sizeof(s_aRecoveryTasks) / sizeof(s_aRecoveryTasks[0]);
+std::atomic<bool> s_abRecoveryReached[RECOVERY_POINTS];
+
+int RecoveryIndex(TASK t)
+{
+    for (size_t i = 0; i < RECOVERY_POINTS; i++)
+        if (s_aRecoveryTasks[i] == t)
+            return (int)i;
+    return -1;
+}
+
+ERRORCODE CardRemoved()
+{
+    const int i = RecoveryIndex(L_TASK_GetCurrentID());
+    if (i >= 0)
+        s_abRecoveryReached[i].store(true);
+    return CH2_STATUS_CARD_REMOVED;
+}
+
+bool SlotInRange(S32 s) { return s >= 0 && (U32)s < U_CHART_CACHE_SLOTS; }
+
+const FILE_CONTROL* OpenSlot(S32 s)
+{
+    if (!SlotInRange(s) || s_sFileControl[s].device == DEVICE_NONE)
+        return nullptr;
+    return &s_sFileControl[s];
+}
+
+void Invalidate(U32 slot) { s_au32Gen[slot].fetch_add(1, std::memory_order_release); }
+
+void PushPool(CACHE_BLOCK* b)
+{
+    b->ownerIndex = U_CHART_CACHE_NO_SLOT;
+    b->bOrphan = false;
+    b->pOlder = nullptr;
+    b->pNext = nullptr;
+    b->pNewer = s_psBlockPool;
+    s_psBlockPool = b;
+}
+
+void Unpin(CACHE_BLOCK* b)
+{
+    if (b->u32Pins > 0)
+        b->u32Pins--;
+    if (b->u32Pins == 0 && b->bOrphan)
+        PushPool(b);
+}
+
+void UnlinkRecent(CACHE_BLOCK* b)
+{
+    if (b->pOlder != nullptr)
+        b->pOlder->pNewer = b->pNewer;
+    else
+        s_psOldest = b->pNewer;
+    if (b->pNewer != nullptr)
+        b->pNewer->pOlder = b->pOlder;
+    else
+        s_psMostRecentlyUsed = b->pOlder;
+    b->pOlder = b->pNewer = nullptr;
+}
+
+void PushRecent(CACHE_BLOCK* b)
+{
+    b->pNewer = nullptr;
+    b->pOlder = s_psMostRecentlyUsed;
+    if (s_psMostRecentlyUsed != nullptr)
+        s_psMostRecentlyUsed->pNewer = b;
+    else
+        s_psOldest = b;
+    s_psMostRecentlyUsed = b;
+}
+
+void UnlinkChain(CACHE_BLOCK* b)
+{
+    FILE_CONTROL& f = s_sFileControl[b->ownerIndex];
+    CACHE_BLOCK** pp = &f.pHashEntry[(b->nearestBlock >> U_CHART_CACHE_BLOCK_SHIFT) & (U_CHART_CACHE_CHAINS - 1)];
+    while (*pp != nullptr && *pp != b)
+        pp = &(*pp)->pNext;
+    if (*pp == b)
+        *pp = b->pNext;
+    b->pNext = nullptr;
+}
+
+void MarkBeyond(U32 slot, U32 address)
+{
+    FILE_CONTROL& f = s_sFileControl[slot];
+    if (!f.bUnusable) {
+        f.bUnusable = true;
+        Invalidate(slot);
+        log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address, f.u32Size);
+    }
+}
+
+// The card of a card file is gone when the card watch has the slot empty.
+bool CardWatchSaysGone(const FILE_CONTROL& f)
+{
+    return f.device == DEVICE_MMC && f.unit >= 0 && DD_SD_eReadCardType((U32)f.unit) == NO_CARD_PRESENT;
+}
+
+void MarkGone(U32 slot)
+{
+    FILE_CONTROL& f = s_sFileControl[slot];
+    if (!f.bGone) {
+        f.bGone = true;
+        Invalidate(slot);
+    }
+}
+
+// A block that is neither on the list nor pinned: the pool's head, else the
+// least recently used one. NULL only when every block is pinned.
+CACHE_BLOCK* TakeBlock()
+{
+    CACHE_BLOCK* b = s_psBlockPool;
+    if (b != nullptr) {
+        s_psBlockPool = b->pNewer;
+        b->pNewer = nullptr;
+        return b;
+    }
+    for (b = s_psOldest; b != nullptr && b->u32Pins > 0; b = b->pNewer) {
+    }
+    if (b == nullptr)
+        return nullptr;
+    UnlinkRecent(b);
+    UnlinkChain(b);
+    s_sStats.u32Evictions++;
+    return b;
+}
+
+// Lock held. Makes the block of (slot, address) the most recent one and the
+// calling thread's memo; the address lies inside the file.
+ERRORCODE LoadBlock(U32 slot, U32 address)
+{
+    FILE_CONTROL& f = s_sFileControl[slot];
+    const U32 base = address & ~OFFSET_MASK;
+    CACHE_BLOCK* b = f.pHashEntry[(address >> U_CHART_CACHE_BLOCK_SHIFT) & (U_CHART_CACHE_CHAINS - 1)];
+    while (b != nullptr && b->nearestBlock != base)
+        b = b->pNext;
+    if (b != nullptr) {
+        UnlinkRecent(b);
+    } else {
+        if (s_pfnLoadHook != nullptr)
+            s_pfnLoadHook(slot, base);
+        if (f.bGone || CardWatchSaysGone(f)) {
+            MarkGone(slot);
+            return CardRemoved();
+        }
+        b = TakeBlock();
+        if (b == nullptr)
+            return CH2_STATUS_BAD_RECORD; // more reading threads than blocks
+        const U32 want = f.u32Size - base < U_CHART_CACHE_BLOCK_SIZE ? f.u32Size - base : U_CHART_CACHE_BLOCK_SIZE;
+        size_t got = 0;
+        errno = 0;
+        const bool bSeek = fseek(f.pFile, (long)base, SEEK_SET) == 0;
+        if (bSeek)
+            got = fread(b->data, 1, want, f.pFile);
+        if (!bSeek || got < want) {
+            // A failing read on a card the watch still shows is taken as the
+            // card going; a file that merely got shorter is its end.
+            const bool bGone = !bSeek || ferror(f.pFile) != 0 || CardWatchSaysGone(f);
+            clearerr(f.pFile);
+            PushPool(b);
+            if (bGone) {
+                MarkGone(slot);
+                return CardRemoved();
+            }
+            MarkBeyond(slot, address);
+            return CH2_STATUS_BEYOND_FILE;
+        }
+        s_sStats.u32Loads++;
+        b->nearestBlock = base;
+        b->u32Length = want;
+        b->ownerIndex = slot;
+        CACHE_BLOCK** head = &f.pHashEntry[(address >> U_CHART_CACHE_BLOCK_SHIFT) & (U_CHART_CACHE_CHAINS - 1)];
+        b->pNext = *head;
+        *head = b;
+    }
+    PushRecent(b);
+
+    t_sMemoRelease.bArmed = true;
+    MEMO& m = t_sMemo;
+    if (m.pBlock != b) {
+        if (m.pBlock != nullptr && m.u32Epoch == s_u32Epoch)
+            Unpin(m.pBlock);
+        b->u32Pins++;
+        m.pBlock = b;
+    }
+    m.u32Epoch = s_u32Epoch;
+    m.u32Slot = slot;
+    m.u32Base = base;
+    m.u32Length = b->u32Length;
+    m.u32Gen = s_au32Gen[slot].load(std::memory_order_acquire);
+    return CH2_STATUS_SUCCESS;
+}
+
+// Lock held. Points the memo at the block of the context's address, or says
+// why it cannot.
+ERRORCODE Prepare(const CHARTCONTEXT2* c)
+{
+    if (!SlotInRange(c->ChartId))
+        return CH2_STATUS_BAD_RECORD;
+    const U32 slot = (U32)c->ChartId;
+    const FILE_CONTROL& f = s_sFileControl[slot];
+    if (f.device == DEVICE_NONE || f.bGone)
+        return CardRemoved();
+    if (f.bUnusable)
+        return CH2_STATUS_BEYOND_FILE;
+    if (c->Address >= f.u32Size) {
+        MarkBeyond(slot, c->Address);
+        return CH2_STATUS_BEYOND_FILE;
+    }
+    const MEMO& m = t_sMemo;
+    if (m.u32Slot == slot && c->Address - m.u32Base < m.u32Length &&
+        m.u32Gen == s_au32Gen[slot].load(std::memory_order_acquire))
+        return CH2_STATUS_SUCCESS;
+    return LoadBlock(slot, c->Address);
+}
+
+inline bool MemoHit(const CHARTCONTEXT2* c, U32 nBytes, const UCHAR** pp)
+{
+    const MEMO& m = t_sMemo;
+    const U32 off = c->Address - m.u32Base;
+    if ((U32)c->ChartId == m.u32Slot && off < m.u32Length && m.u32Length - off >= nBytes &&
+        s_au32Gen[m.u32Slot].load(std::memory_order_acquire) == m.u32Gen) {
+        *pp = m.pBlock->data + off;
+        return true;
+    }
+    return false;
+}
+
+ERRORCODE ReadByteLocked(CHARTCONTEXT2* c, UINT* pValue)
+{
+    const ERRORCODE e = Prepare(c);
+    if (CH2_bIsError(e))
+        return e;
+    *pValue = t_sMemo.pBlock->data[c->Address - t_sMemo.u32Base];
+    c->Address++;
+    return CH2_STATUS_SUCCESS;
+}
+
+// Little-endian value of n bytes byte by byte, for reads that cross a block
+// or the end of the file. The address is left as it was on failure.
+ERRORCODE ReadBytesSlow(CHARTCONTEXT2* c, U32 n, U32* pValue)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    const UINT32 start = c->Address;
+    U32 v = 0;
+    for (U32 i = 0; i < n; i++) {
+        UINT b = 0;
+        const ERRORCODE e = ReadByteLocked(c, &b);
+        if (CH2_bIsError(e)) {
+            c->Address = start;
+            return e;
+        }
+        v |= (U32)b << (8 * i);
+    }
+    *pValue = v;
+    return CH2_STATUS_SUCCESS;
+}
+
+void CloseLocked(U32 slot)
+{
+    FILE_CONTROL& f = s_sFileControl[slot];
+    Invalidate(slot);
+    CACHE_BLOCK* b = s_psOldest;
+    while (b != nullptr) {
+        CACHE_BLOCK* next = b->pNewer;
+        if (b->ownerIndex == slot) {
+            UnlinkRecent(b);
+            b->pNext = nullptr;
+            if (b->u32Pins > 0) {
+                b->ownerIndex = U_CHART_CACHE_NO_SLOT;
+                b->bOrphan = true;
+            } else {
+                PushPool(b);
+            }
+        }
+        b = next;
+    }
+    if (f.pFile != nullptr)
+        fclose(f.pFile);
+    f.pFile = nullptr;
+    f.device = DEVICE_NONE;
+    f.bGone = false;
+    f.bUnusable = false;
+}
+
+// The card unit of a card path: the digit after "/mnt/mmc" below the device root.
+S32 UnitOfPath(const char* pcPath)
+{
+    std::string path(pcPath);
+    const std::string root = P_HOST_DeviceRoot();
+    if (!root.empty() && path.compare(0, root.size(), root) == 0)
+        path.erase(0, root.size());
+    int unit = 0;
+    char slash = 0;
+    if (sscanf(path.c_str(), "/mnt/mmc%d%c", &unit, &slash) == 2 && slash == '/' && unit >= 0 && unit <= 9)
+        return unit;
+    return 0;
+}
+
+bool BaseNameEqual(const char* a, const char* b)
+{
+    const char* da = strchr(a, '.');
+    const char* db = strchr(b, '.');
+    if (da == nullptr || db == nullptr || da - a != db - b)
+        return false;
+    return strncmp(a, b, (size_t)(da - a)) == 0;
+}
+
+} // namespace
+
+void U_CHART_CACHE_vInit(void)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(s_mutex);
+        // Pins of memos from an earlier start are void: their epoch differs.
+        s_u32Epoch++;
+        for (U32 i = 0; i < U_CHART_CACHE_SLOTS; i++) {
+            FILE_CONTROL& f = s_sFileControl[i];
+            if (f.pFile != nullptr)
+                fclose(f.pFile);
+            memset(&f, 0, sizeof(f));
+            f.device = DEVICE_NONE;
+            Invalidate(i);
+        }
+        s_psBlockPool = nullptr;
+        for (U32 i = 0; i < U_CHART_CACHE_BLOCKS; i++) {
+            CACHE_BLOCK& b = s_sBlocks[i];
+            b.u32Pins = 0;
+            PushPool(&b); // handed out from the highest index down
+        }
+        s_psOldest = s_psMostRecentlyUsed = nullptr;
+        s_sStats = U_CHART_CACHE_STATS{0, 0};
+        for (auto& r : s_abRecoveryReached)
+            r.store(false);
+    }
+    static const CH2_PORT sPort = {U_CHART_CACHE_eReadByte, U_CHART_CACHE_eReadWord, U_CHART_CACHE_eReadLong,
+                                   U_CHART_CACHE_eReadBlock};
+    ch2_SetPort(&sPort);
+}
+
+U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHART_FILETYPE eKind)
+{
+    if (pcPath == nullptr || (eDevice != DEVICE_MMC && eDevice != DEVICE_MOVINAND))
+        return U_CHART_CACHE_NO_SLOT;
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    U32 slot = 0;
+    while (slot < U_CHART_CACHE_SLOTS && s_sFileControl[slot].device != DEVICE_NONE)
+        slot++;
+    if (slot == U_CHART_CACHE_SLOTS)
+        return U_CHART_CACHE_NO_SLOT;
+    FILE* pf = fopen(pcPath, "rb");
+    if (pf == nullptr)
+        return U_CHART_CACHE_NO_SLOT;
+    const U32 size = FS_GetFileSize(pf);
+    if (size == 0xFFFFFFFFu) {
+        fclose(pf);
+        return U_CHART_CACHE_NO_SLOT;
+    }
+    FILE_CONTROL& f = s_sFileControl[slot];
+    f.device = eDevice;
+    f.unit = eDevice == DEVICE_MMC ? UnitOfPath(pcPath) : 0;
+    f.pFile = pf;
+    f.u32Size = size;
+    memset(f.pHashEntry, 0, sizeof(f.pHashEntry));
+    f.eChartFileType = eKind;
+    f.s32EchartIndex = f.s32BluePages2Index = f.s32PanphoIndex = f.s32PsgIndex = f.s32ApIndex = -1;
+    f.bGone = false;
+    f.bUnusable = false;
+    U_FILE_vIsolateFileName(pcPath, f.cFileName, sizeof(f.cFileName));
+    Invalidate(slot);
+    return slot;
+}
+
+void U_CHART_CACHE_vCloseChartFile(U32 u32Slot)
+{
+    if (u32Slot >= U_CHART_CACHE_SLOTS)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    if (s_sFileControl[u32Slot].device != DEVICE_NONE)
+        CloseLocked(u32Slot);
+}
+
+void U_CHART_CACHE_vCloseAllChartFiles(void)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    for (U32 i = 0; i < U_CHART_CACHE_SLOTS; i++)
+        if (s_sFileControl[i].device != DEVICE_NONE)
+            CloseLocked(i);
+}
+
+void U_CHART_CACHE_vCardRemoved(U32 u32Unit)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    for (U32 i = 0; i < U_CHART_CACHE_SLOTS; i++) {
+        const FILE_CONTROL& f = s_sFileControl[i];
+        if (f.device == DEVICE_MMC && f.unit == (S32)u32Unit)
+            MarkGone(i);
+    }
+}
+
+BOOLEAN U_CHART_CACHE_bSetupDerizavoCharts(void)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    U32 n = 0;
+    while (n < U_CHART_CACHE_SLOTS && s_sFileControl[n].device != DEVICE_NONE)
+        n++;
+    BOOLEAN bPhotos = FALSE;
+    for (U32 d = 0; d < n; d++) {
+        FILE_CONTROL& fd = s_sFileControl[d];
+        if (fd.eChartFileType == CHART_FILETYPE_PP || fd.eChartFileType == CHART_FILETYPE_AP)
+            bPhotos = TRUE;
+        if (fd.device != DEVICE_MMC || strchr(fd.cFileName, '.') == nullptr) {
+            fd.s32EchartIndex = (S32)d;
+            continue;
+        }
+        for (U32 e = 0; e < n; e++) {
+            const FILE_CONTROL& fe = s_sFileControl[e];
+            if (fe.device != DEVICE_MMC || !BaseNameEqual(fd.cFileName, fe.cFileName))
+                continue;
+            switch (fe.eChartFileType) {
+            case CHART_FILETYPE_NV2: fd.s32EchartIndex = (S32)e; break;
+            case CHART_FILETYPE_BP2: fd.s32BluePages2Index = (S32)e; break;
+            case CHART_FILETYPE_PSG: fd.s32PsgIndex = (S32)e; break;
+            case CHART_FILETYPE_PP: fd.s32PanphoIndex = (S32)e; break;
+            case CHART_FILETYPE_AP: fd.s32ApIndex = (S32)e; break;
+            default: break;
+            }
+        }
+    }
+    return bPhotos;
+}
+
+BOOLEAN U_CHART_CACHE_bGetChartFilename(S32 s32Slot, char* pcOut, size_t nSize)
+{
+    if (pcOut == nullptr || nSize == 0)
+        return FALSE;
+    pcOut[0] = '\0';
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    if (f == nullptr)
+        return FALSE;
+    snprintf(pcOut, nSize, "%s", f->cFileName);
+    return TRUE;
+}
+
+CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->eChartFileType : CHART_FILETYPE_UNKNOWN;
+}
+
+S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->unit : -1;
+}
+
+S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->s32EchartIndex : -1;
+}
+
+S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->s32BluePages2Index : -1;
+}
+
+S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->s32PsgIndex : -1;
+}
+
+S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->s32PanphoIndex : -1;
+}
+
+S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->s32ApIndex : -1;
+}
+
+BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr && !f->bUnusable && !f->bGone ? TRUE : FALSE;
+}
+
+char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    if (f == nullptr || pcName == nullptr || pcName[0] == '\0' || pcName[0] == '/')
+        return nullptr;
+    for (const char* p = pcName; *p != '\0'; p++)
+        if ((unsigned char)*p < 0x20 || *p == 0x7F)
+            return nullptr;
+    // Photos of internal charts are looked for on the card of slot 0.
+    char* device = U_FILE_psCreateDeviceName("mmc", f->unit);
+    if (device == nullptr)
+        return nullptr;
+    const std::string rel = std::string("RUDIRARA/CHARTS/TOPDOWN/") + pcName;
+    char* path = U_FILE_psComposeFileName(device, rel.c_str());
+    H_MEMORY_vFree(device);
+    return path;
+}
+
+BOOL ap_CheckFile(SINT nSlot, const char* pcPath)
+{
+    char* path = U_CHART_CACHE_pComposeAerialPhotoName(nSlot, pcPath);
+    if (path == nullptr)
+        return FALSE;
+    FILE* pf = fopen(path, "rb");
+    H_MEMORY_vFree(path);
+    if (pf == nullptr)
+        return FALSE;
+    fclose(pf);
+    return TRUE;
+}
+
+ERRORCODE U_CHART_CACHE_eReadByte(CHARTCONTEXT2* c, UINT* pValue)
+{
+    const UCHAR* p;
+    if (MemoHit(c, 1, &p)) {
+        *pValue = *p;
+        c->Address++;
+        return CH2_STATUS_SUCCESS;
+    }
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    return ReadByteLocked(c, pValue);
+}
+
+ERRORCODE U_CHART_CACHE_eReadWord(CHARTCONTEXT2* c, UINT* pValue)
+{
+    const UCHAR* p;
+    if (MemoHit(c, 2, &p)) {
+        *pValue = (UINT)p[0] | (UINT)p[1] << 8;
+        c->Address += 2;
+        return CH2_STATUS_SUCCESS;
+    }
+    U32 v = 0;
+    const ERRORCODE e = ReadBytesSlow(c, 2, &v);
+    *pValue = v;
+    return e;
+}
+
+ERRORCODE U_CHART_CACHE_eReadLong(CHARTCONTEXT2* c, UINT32* pValue)
+{
+    const UCHAR* p;
+    if (MemoHit(c, 4, &p)) {
+        *pValue = (UINT32)p[0] | (UINT32)p[1] << 8 | (UINT32)p[2] << 16 | (UINT32)p[3] << 24;
+        c->Address += 4;
+        return CH2_STATUS_SUCCESS;
+    }
+    U32 v = 0;
+    const ERRORCODE e = ReadBytesSlow(c, 4, &v);
+    *pValue = v;
+    return e;
+}
+
+ERRORCODE U_CHART_CACHE_eReadBlock(UCHAR* pBuffer, SINT nCount, CHARTCONTEXT2* c)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    if (nCount < 0 || (nCount > 0 && pBuffer == nullptr))
+        return CH2_STATUS_BAD_RECORD;
+    U32 left = (U32)nCount;
+    while (left > 0) {
+        const ERRORCODE e = Prepare(c);
+        if (CH2_bIsError(e))
+            return e;
+        const MEMO& m = t_sMemo;
+        const U32 off = c->Address - m.u32Base;
+        const U32 n = m.u32Length - off < left ? m.u32Length - off : left;
+        memcpy(pBuffer, m.pBlock->data + off, n);
+        pBuffer += n;
+        c->Address += n;
+        left -= n;
+    }
+    return CH2_STATUS_SUCCESS;
+}
+
+void U_CHART_CACHE_vArmRecoveryPoint(void)
+{
+    const int i = RecoveryIndex(L_TASK_GetCurrentID());
+    if (i < 0) {
+        ERROR_error(__FILE__, __LINE__, "Unknown task requested recovery point.");
+        U_RESET_vReset(FALSE, FALSE);
+    }
+    s_abRecoveryReached[i].store(false);
+}
+
+BOOLEAN U_CHART_CACHE_bRecoveryPointReached(void)
+{
+    const int i = RecoveryIndex(L_TASK_GetCurrentID());
+    return i >= 0 && s_abRecoveryReached[i].load() ? TRUE : FALSE;
+}
+
+void U_CHART_CACHE_vGetStats(U_CHART_CACHE_STATS* pStats)
+{
+    if (pStats == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    *pStats = s_sStats;
+}
+
+void U_CHART_CACHE_vSetLoadHook(U_CHART_CACHE_LOAD_HOOK pfn)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    s_pfnLoadHook = pfn;
+}

@@ -1,0 +1,108 @@
+// Chart files and their block cache: the slots of the open chart files of both
+// memory cards and of internal storage, 2048 blocks of 16 KiB shared by all of
+// them, and the engine's read port over them.
+//
+// A read never jumps: a read whose card is gone answers
+// CH2_STATUS_CARD_REMOVED, a read at or past the end of a file on a card that
+// is still there CH2_STATUS_BEYOND_FILE (the chart is then unusable until its
+// slot is opened again, and that is logged once). The lock of the cache is
+// held by scope only, so every status leaves it free.
+#pragma once
+#include "chartengine/ch2_types.h"
+#include "kernel/l_types.h"
+
+constexpr U32 U_CHART_CACHE_SLOTS = 472;
+constexpr U32 U_CHART_CACHE_BLOCKS = 2048;
+constexpr U32 U_CHART_CACHE_BLOCK_SIZE = 16384;
+constexpr U32 U_CHART_CACHE_BLOCK_SHIFT = 14;
+constexpr U32 U_CHART_CACHE_CHAINS = 128;
+constexpr U32 U_CHART_CACHE_NO_SLOT = 0xFFFFFFFFu;
+constexpr size_t U_CHART_CACHE_NAME_SIZE = 255;
+
+typedef enum tagCHART_DEVICE {
+    DEVICE_NONE = 0, // slot free
+    DEVICE_NAND0 = 1,
+    DEVICE_MMC = 2,      // memory card
+    DEVICE_MOVINAND = 3, // internal storage
+} CHART_DEVICE;
+
+typedef enum tagCHART_FILETYPE {
+    CHART_FILETYPE_UNKNOWN = 0,
+    CHART_FILETYPE_NV2 = 1, // vector chart, "NV2" or "NV3"
+    CHART_FILETYPE_BP2 = 2, // port services
+    CHART_FILETYPE_PSG = 3, // port-service guide
+    CHART_FILETYPE_PP = 4,  // panoramic photos
+    CHART_FILETYPE_AP = 5,  // aerial photos
+} CHART_FILETYPE;
+
+// Empties the cache and frees every slot (closing what is still open), then
+// installs the read port of the engine.
+void U_CHART_CACHE_vInit(void);
+
+// Opens a chart file into the lowest free slot: its id, or
+// U_CHART_CACHE_NO_SLOT when no slot is free, the device is neither DEVICE_MMC
+// nor DEVICE_MOVINAND, or the file cannot be opened or measured. A card
+// file's unit is the card slot of its path ("/mnt/mmc<n>/" below the device
+// root), 0 otherwise.
+U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHART_FILETYPE eKind);
+void U_CHART_CACHE_vCloseChartFile(U32 u32Slot);
+void U_CHART_CACHE_vCloseAllChartFiles(void);
+
+// The card of unit u32Unit is gone (the card watch said so): every open file
+// of it answers CH2_STATUS_CARD_REMOVED from now on, until it is closed.
+void U_CHART_CACHE_vCardRemoved(U32 u32Unit);
+
+// Links the files of one chart by their base name (the name before the first
+// '.', equal in full): chart, port services, guide, panoramic and aerial
+// photos. Internal files link only to themselves. TRUE when a panoramic-photo
+// or aerial-photo file is open.
+BOOLEAN U_CHART_CACHE_bSetupDerizavoCharts(void);
+
+// Getters: a slot out of range or free gives FALSE (empty name),
+// CHART_FILETYPE_UNKNOWN or -1.
+BOOLEAN U_CHART_CACHE_bGetChartFilename(S32 s32Slot, char* pcOut, size_t nSize);
+CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32Slot);
+S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot); // the card unit
+S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot);
+S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot);
+S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot);
+S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot);
+S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot);
+// FALSE once a read went past the end of the file.
+BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot);
+
+// Full path of an aerial photo of the slot's card, from the memory pools (the
+// caller frees it with H_MEMORY_vFree); NULL for a bad slot, or a name that is
+// empty, absolute, climbs with "..", holds control bytes or does not fit.
+char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName);
+// TRUE when that photo can be opened.
+BOOL ap_CheckFile(SINT nSlot, const char* pcPath);
+
+// The engine's read port over the cache (installed by U_CHART_CACHE_vInit).
+ERRORCODE U_CHART_CACHE_eReadByte(CHARTCONTEXT2* c, UINT* pValue);
+ERRORCODE U_CHART_CACHE_eReadWord(CHARTCONTEXT2* c, UINT* pValue);
+ERRORCODE U_CHART_CACHE_eReadLong(CHARTCONTEXT2* c, UINT32* pValue);
+ERRORCODE U_CHART_CACHE_eReadBlock(UCHAR* pBuffer, SINT nCount, CHARTCONTEXT2* c);
+
+// Recovery points of the seven tasks that read charts (chart, chart
+// information, navigation, view, HTML, 3D chart, menu). A task arms its point
+// before a run of chart reads; every read of that task that finds its card
+// gone marks it, whatever the status then became on the way up (the
+// port-services readers return bare numbers). After the run the task asks
+// whether its point was reached and, if so, gives up what it was doing (the
+// chart task closes all files and sets the charts up again). Arming from any
+// other task is a fatal error, as a task without a point cannot recover.
+void U_CHART_CACHE_vArmRecoveryPoint(void);
+BOOLEAN U_CHART_CACHE_bRecoveryPointReached(void);
+
+// Counters for benchmarks and logs.
+typedef struct tagU_CHART_CACHE_STATS {
+    U32 u32Loads;     // blocks read from a file
+    U32 u32Evictions; // blocks taken from another file or block
+} U_CHART_CACHE_STATS;
+void U_CHART_CACHE_vGetStats(U_CHART_CACHE_STATS* pStats);
+
+// Test hook: called with the cache locked before a block is read from its
+// file (NULL removes it).
+typedef void (*U_CHART_CACHE_LOAD_HOOK)(U32 u32Slot, U32 u32Base);
+void U_CHART_CACHE_vSetLoadHook(U_CHART_CACHE_LOAD_HOOK pfn);

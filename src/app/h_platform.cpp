@@ -1,5 +1,6 @@
 #include "app/h_platform.h"
 
+#include "chart/u_chart_cache.h"
 #include "chartengine/plt_patterns.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
@@ -20,6 +21,7 @@ void H_PLATFORM_vSetup(void)
     // 4-bit icon pixels are drawn through the 16 colours from entry 80.
     G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80);
     DD_SD_vInit();
+    U_CHART_CACHE_vInit();
 
     // The chart raster layer: its palette is the colour table from entry 148.
     gr_SetColorPalette(gCOLOR_pcolColorTable + 148);

@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "chart/u_chart_cache.h"
+#include "chartengine/ch2_map.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/ls_fs.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "platform/u_file.h"
-
-// TODO(before merge): the map-directory loader's own header replaces these.
-ERRORCODE ch2_GetMapDirectoryCount(CHARTCONFIG2* pChart, SINT* pCount);
-ERRORCODE ch2_LoadMapDirectory(CHARTCONFIG2* pChart, MAPDIRECTORY2* pDirectory, SINT* pCount);
-ERRORCODE ch2_ClearMapDirectory(MAPDIRECTORY2* pDirectory);
 
 namespace {
 

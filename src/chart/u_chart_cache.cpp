@@ -50,24 +50,11 @@ struct FILE_CONTROL {
     bool bUnusable; // a read went past the end of the file
 };
 
-// Each thread keeps its own memo of the block it read last. The block is
-// pinned while the memo names it, so no other thread can reload it, and a
-// memo hit reads it without the lock. The slot's generation changes with
-// every close, removal or end-of-file mark and so turns stale memos into
-// misses.
-struct MEMO {
-    U32 u32Slot;
-    U32 u32Base;
-    U32 u32Length; // 0: no block
-    U32 u32Gen;
-    U32 u32Epoch; // cache start the pin belongs to
-    CACHE_BLOCK* pBlock;
-};
+typedef U_CHART_CACHE_MEMO MEMO;
 
 std::recursive_mutex s_mutex;
 CACHE_BLOCK s_sBlocks[U_CHART_CACHE_BLOCKS];
 FILE_CONTROL s_sFileControl[U_CHART_CACHE_SLOTS];
-std::atomic<U32> s_au32Gen[U_CHART_CACHE_SLOTS];
 CACHE_BLOCK* s_psBlockPool = nullptr;
 CACHE_BLOCK* s_psOldest = nullptr;
 CACHE_BLOCK* s_psMostRecentlyUsed = nullptr;
@@ -75,7 +62,6 @@ U32 s_u32Epoch = 0;
 U_CHART_CACHE_STATS s_sStats = {0, 0};
 U_CHART_CACHE_LOAD_HOOK s_pfnLoadHook = nullptr;
 
-thread_local MEMO t_sMemo = {U_CHART_CACHE_NO_SLOT, 0, 0, 0, 0, nullptr};
 
 void Unpin(CACHE_BLOCK* b);
 
@@ -86,10 +72,11 @@ struct MEMO_RELEASE {
     ~MEMO_RELEASE()
     {
         std::lock_guard<std::recursive_mutex> lock(s_mutex);
-        if (t_sMemo.pBlock != nullptr && t_sMemo.u32Epoch == s_u32Epoch)
-            Unpin(t_sMemo.pBlock);
-        t_sMemo.pBlock = nullptr;
-        t_sMemo.u32Length = 0;
+        if (g_U_CHART_CACHE_sMemo.pBlock != nullptr && g_U_CHART_CACHE_sMemo.u32Epoch == s_u32Epoch)
+            Unpin(static_cast<CACHE_BLOCK*>(g_U_CHART_CACHE_sMemo.pBlock));
+        g_U_CHART_CACHE_sMemo.pBlock = nullptr;
+        g_U_CHART_CACHE_sMemo.pData = nullptr;
+        g_U_CHART_CACHE_sMemo.u32Length = 0;
     }
 };
 thread_local MEMO_RELEASE t_sMemoRelease;
@@ -124,7 +111,8 @@ const FILE_CONTROL* OpenSlot(S32 s)
     return &s_sFileControl[s];
 }
 
-void Invalidate(U32 slot) { s_au32Gen[slot].fetch_add(1, std::memory_order_release); }
+// Rare (opens, closes, removals, end-of-file marks): every memo misses once after it.
+void Invalidate(U32) { g_U_CHART_CACHE_u32Gen.fetch_add(1, std::memory_order_release); }
 
 void PushPool(CACHE_BLOCK* b)
 {
@@ -275,18 +263,19 @@ ERRORCODE LoadBlock(U32 slot, U32 address)
     PushRecent(b);
 
     t_sMemoRelease.bArmed = true;
-    MEMO& m = t_sMemo;
+    MEMO& m = g_U_CHART_CACHE_sMemo;
     if (m.pBlock != b) {
         if (m.pBlock != nullptr && m.u32Epoch == s_u32Epoch)
-            Unpin(m.pBlock);
+            Unpin(static_cast<CACHE_BLOCK*>(m.pBlock));
         b->u32Pins++;
         m.pBlock = b;
+        m.pData = b->data;
     }
     m.u32Epoch = s_u32Epoch;
     m.u32Slot = slot;
     m.u32Base = base;
     m.u32Length = b->u32Length;
-    m.u32Gen = s_au32Gen[slot].load(std::memory_order_acquire);
+    m.u32Gen = g_U_CHART_CACHE_u32Gen.load(std::memory_order_acquire);
     return CH2_STATUS_SUCCESS;
 }
 
@@ -306,20 +295,20 @@ ERRORCODE Prepare(const CHARTCONTEXT2* c)
         MarkBeyond(slot, c->Address);
         return CH2_STATUS_BEYOND_FILE;
     }
-    const MEMO& m = t_sMemo;
+    const MEMO& m = g_U_CHART_CACHE_sMemo;
     if (m.u32Slot == slot && c->Address - m.u32Base < m.u32Length &&
-        m.u32Gen == s_au32Gen[slot].load(std::memory_order_acquire))
+        m.u32Gen == g_U_CHART_CACHE_u32Gen.load(std::memory_order_acquire))
         return CH2_STATUS_SUCCESS;
     return LoadBlock(slot, c->Address);
 }
 
 inline bool MemoHit(const CHARTCONTEXT2* c, U32 nBytes, const UCHAR** pp)
 {
-    const MEMO& m = t_sMemo;
+    const MEMO& m = g_U_CHART_CACHE_sMemo;
     const U32 off = c->Address - m.u32Base;
     if ((U32)c->ChartId == m.u32Slot && off < m.u32Length && m.u32Length - off >= nBytes &&
-        s_au32Gen[m.u32Slot].load(std::memory_order_acquire) == m.u32Gen) {
-        *pp = m.pBlock->data + off;
+        g_U_CHART_CACHE_u32Gen.load(std::memory_order_acquire) == m.u32Gen) {
+        *pp = m.pData + off;
         return true;
     }
     return false;
@@ -328,18 +317,21 @@ inline bool MemoHit(const CHARTCONTEXT2* c, U32 nBytes, const UCHAR** pp)
 ERRORCODE ReadByteLocked(CHARTCONTEXT2* c, UINT* pValue)
 {
     const ERRORCODE e = Prepare(c);
-    if (CH2_bIsError(e))
+    if (CH2_bIsError(e)) {
+        *pValue = 0;
         return e;
-    *pValue = t_sMemo.pBlock->data[c->Address - t_sMemo.u32Base];
+    }
+    *pValue = g_U_CHART_CACHE_sMemo.pData[c->Address - g_U_CHART_CACHE_sMemo.u32Base];
     c->Address++;
     return CH2_STATUS_SUCCESS;
 }
 
 // Little-endian value of n bytes byte by byte, for reads that cross a block
 // or the end of the file. The address is left as it was on failure.
-ERRORCODE ReadBytesSlow(CHARTCONTEXT2* c, U32 n, U32* pValue)
+__attribute__((noinline)) ERRORCODE ReadBytesSlow(CHARTCONTEXT2* c, U32 n, U32* pValue)
 {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    *pValue = 0;
     const UINT32 start = c->Address;
     U32 v = 0;
     for (U32 i = 0; i < n; i++) {
@@ -353,6 +345,13 @@ ERRORCODE ReadBytesSlow(CHARTCONTEXT2* c, U32 n, U32* pValue)
     }
     *pValue = v;
     return CH2_STATUS_SUCCESS;
+}
+
+// Kept out of line so that a memo hit pays for no more than its compares.
+__attribute__((noinline)) ERRORCODE ReadByteSlow(CHARTCONTEXT2* c, UINT* pValue)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    return ReadByteLocked(c, pValue);
 }
 
 void CloseLocked(U32 slot)
@@ -406,6 +405,9 @@ bool BaseNameEqual(const char* a, const char* b)
 }
 
 } // namespace
+
+constinit thread_local U_CHART_CACHE_MEMO g_U_CHART_CACHE_sMemo = {U_CHART_CACHE_NO_SLOT, 0, 0, 0, 0, nullptr, nullptr};
+std::atomic<U32> g_U_CHART_CACHE_u32Gen{0};
 
 void U_CHART_CACHE_vInit(void)
 {
@@ -623,14 +625,9 @@ BOOL ap_CheckFile(SINT nSlot, const char* pcPath)
 
 ERRORCODE U_CHART_CACHE_eReadByte(CHARTCONTEXT2* c, UINT* pValue)
 {
-    const UCHAR* p;
-    if (MemoHit(c, 1, &p)) {
-        *pValue = *p;
-        c->Address++;
+    if (U_CHART_CACHE_bReadByteFromMemo(c, pValue))
         return CH2_STATUS_SUCCESS;
-    }
-    std::lock_guard<std::recursive_mutex> lock(s_mutex);
-    return ReadByteLocked(c, pValue);
+    return ReadByteSlow(c, pValue);
 }
 
 ERRORCODE U_CHART_CACHE_eReadWord(CHARTCONTEXT2* c, UINT* pValue)
@@ -641,10 +638,7 @@ ERRORCODE U_CHART_CACHE_eReadWord(CHARTCONTEXT2* c, UINT* pValue)
         c->Address += 2;
         return CH2_STATUS_SUCCESS;
     }
-    U32 v = 0;
-    const ERRORCODE e = ReadBytesSlow(c, 2, &v);
-    *pValue = v;
-    return e;
+    return ReadBytesSlow(c, 2, pValue);
 }
 
 ERRORCODE U_CHART_CACHE_eReadLong(CHARTCONTEXT2* c, UINT32* pValue)
@@ -655,10 +649,7 @@ ERRORCODE U_CHART_CACHE_eReadLong(CHARTCONTEXT2* c, UINT32* pValue)
         c->Address += 4;
         return CH2_STATUS_SUCCESS;
     }
-    U32 v = 0;
-    const ERRORCODE e = ReadBytesSlow(c, 4, &v);
-    *pValue = v;
-    return e;
+    return ReadBytesSlow(c, 4, pValue);
 }
 
 ERRORCODE U_CHART_CACHE_eReadBlock(UCHAR* pBuffer, SINT nCount, CHARTCONTEXT2* c)
@@ -671,10 +662,10 @@ ERRORCODE U_CHART_CACHE_eReadBlock(UCHAR* pBuffer, SINT nCount, CHARTCONTEXT2* c
         const ERRORCODE e = Prepare(c);
         if (CH2_bIsError(e))
             return e;
-        const MEMO& m = t_sMemo;
+        const MEMO& m = g_U_CHART_CACHE_sMemo;
         const U32 off = c->Address - m.u32Base;
         const U32 n = m.u32Length - off < left ? m.u32Length - off : left;
-        memcpy(pBuffer, m.pBlock->data + off, n);
+        memcpy(pBuffer, m.pData + off, n);
         pBuffer += n;
         c->Address += n;
         left -= n;

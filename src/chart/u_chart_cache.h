@@ -8,6 +8,9 @@
 // slot is opened again, and that is logged once). The lock of the cache is
 // held by scope only, so every status leaves it free.
 #pragma once
+#include <atomic>
+#include <stddef.h>
+
 #include "chartengine/ch2_types.h"
 #include "kernel/l_types.h"
 
@@ -101,6 +104,45 @@ typedef struct tagU_CHART_CACHE_STATS {
     U32 u32Evictions; // blocks taken from another file or block
 } U_CHART_CACHE_STATS;
 void U_CHART_CACHE_vGetStats(U_CHART_CACHE_STATS* pStats);
+
+// Each thread keeps a memo of the block it read last. The block stays pinned
+// while the memo names it, so no other thread reloads it and a memo hit reads
+// it without the lock. The generation changes with every open, close,
+// removal or end-of-file mark and so turns stale memos into misses. Only the
+// cache writes these; they are here for the inline read below.
+typedef struct tagU_CHART_CACHE_MEMO {
+    U32 u32Slot;
+    U32 u32Base;
+    U32 u32Length; // bytes of the block inside the file; 0: no block
+    U32 u32Gen;
+    U32 u32Epoch; // the cache start the pin belongs to
+    const UCHAR* pData;
+    void* pBlock;
+} U_CHART_CACHE_MEMO;
+extern constinit thread_local U_CHART_CACHE_MEMO g_U_CHART_CACHE_sMemo;
+extern std::atomic<U32> g_U_CHART_CACHE_u32Gen;
+
+// The byte read for a memo hit, for callers in hot loops: TRUE with the byte
+// and the address advanced, FALSE (nothing changed) when the full read is
+// needed.
+inline bool U_CHART_CACHE_bReadByteFromMemo(CHARTCONTEXT2* c, UINT* pValue)
+{
+    const U_CHART_CACHE_MEMO& m = g_U_CHART_CACHE_sMemo;
+    const U32 off = c->Address - m.u32Base;
+    if ((U32)c->ChartId != m.u32Slot || off >= m.u32Length ||
+        g_U_CHART_CACHE_u32Gen.load(std::memory_order_acquire) != m.u32Gen)
+        return false;
+    *pValue = m.pData[off];
+    c->Address++;
+    return true;
+}
+// The same with the full read behind it.
+inline ERRORCODE U_CHART_CACHE_eReadByteInline(CHARTCONTEXT2* c, UINT* pValue)
+{
+    if (U_CHART_CACHE_bReadByteFromMemo(c, pValue))
+        return CH2_STATUS_SUCCESS;
+    return U_CHART_CACHE_eReadByte(c, pValue);
+}
 
 // Test hook: called with the cache locked before a block is read from its
 // file (NULL removes it).

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "chart_files.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_task.h"
+#include "platform/p_ids.h"
 #include "platform/dd_sd.h"
 
 using namespace chart_test;
@@ -495,6 +498,49 @@ TEST_F(ChartCache, ConcurrentReadersWithEvictionReadTheirOwnBlocks)
     U_CHART_CACHE_STATS s;
     U_CHART_CACHE_vGetStats(&s);
     EXPECT_GT(s.u32Evictions, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Recovery points ----
+
+struct RecoveryRun {
+    U32 id;
+    std::promise<std::vector<bool>> done;
+};
+RecoveryRun* s_pRun = nullptr;
+
+// In the chart task: arm, read a file whose card went, ask, arm again.
+void RecoveryTaskEntry()
+{
+    std::vector<bool> seen;
+    U_CHART_CACHE_vArmRecoveryPoint();
+    seen.push_back(U_CHART_CACHE_bRecoveryPointReached());
+    uint32_t a = 0, v = 0;
+    seen.push_back(ReadN(s_pRun->id, &a, 1, &v) == CH2_STATUS_CARD_REMOVED);
+    seen.push_back(U_CHART_CACHE_bRecoveryPointReached());
+    U_CHART_CACHE_vArmRecoveryPoint();
+    seen.push_back(U_CHART_CACHE_bRecoveryPointReached());
+    s_pRun->done.set_value(seen);
+}
+
+TEST_F(ChartCache, ReadOfAGoneCardReachesTheTasksRecoveryPoint)
+{
+    RecoveryRun run;
+    run.id = OpenPattern();
+    U_CHART_CACHE_vCardRemoved(0);
+    s_pRun = &run;
+    auto result = run.done.get_future();
+    L_TASK_SetEntry(CHARTTASK, RecoveryTaskEntry);
+    ASSERT_EQ(L_TASK_Start(CHARTTASK), 0);
+    EXPECT_EQ(result.get(), (std::vector<bool>{false, true, true, false}));
+    L_TASK_SetEntry(CHARTTASK, nullptr);
+    // This thread is none of the seven tasks: it reads with statuses only.
+    uint32_t a = 0, v = 0;
+    EXPECT_EQ(ReadN(run.id, &a, 1, &v), CH2_STATUS_CARD_REMOVED);
+    EXPECT_FALSE(U_CHART_CACHE_bRecoveryPointReached());
 }
 
 } // namespace

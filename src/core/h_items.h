@@ -33,8 +33,8 @@
     X(CSBM, D_UNKNOWN, "display standby active")                           \
     X(CSD0, D_UNKNOWN, "card present in slot 0")                           \
     X(CSD1, D_UNKNOWN, "card present in slot 1")                           \
-    X(CSL0, D_UNKNOWN, "card kind in slot 0 (SH_MAP_CARD_TYPE)")          \
-    X(CSL1, D_UNKNOWN, "card kind in slot 1 (SH_MAP_CARD_TYPE)")          \
+    X(CSL0, D_UNKNOWN, "card kind in slot 0 (SH_MAP_CARD_TYPE)")           \
+    X(CSL1, D_UNKNOWN, "card kind in slot 1 (SH_MAP_CARD_TYPE)")           \
     X(CCHA, D_UNKNOWN, "chart card of slot 0")                             \
     X(CCH1, D_UNKNOWN, "chart card of slot 1")                             \
     X(CREV, D_UNKNOWN, "hardware revision")                                \

@@ -395,6 +395,20 @@ S32 UnitOfPath(const char* pcPath)
     return 0;
 }
 
+// A card file is opened only below its card's mount point and through no
+// link, so a card cannot make the unit read its own files as charts.
+FILE* OpenOnCard(S32 unit, const char* pcPath)
+{
+    char* device = U_FILE_psCreateDeviceName("mmc", unit);
+    if (device == nullptr)
+        return nullptr;
+    std::string root(device);
+    H_MEMORY_vFree(device);
+    if (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return U_FILE_pfOpenBelow(root.c_str(), pcPath);
+}
+
 bool BaseNameEqual(const char* a, const char* b)
 {
     const char* da = strchr(a, '.');
@@ -449,7 +463,8 @@ U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHA
         slot++;
     if (slot == U_CHART_CACHE_SLOTS)
         return U_CHART_CACHE_NO_SLOT;
-    FILE* pf = fopen(pcPath, "rb");
+    const S32 unit = eDevice == DEVICE_MMC ? UnitOfPath(pcPath) : 0;
+    FILE* pf = eDevice == DEVICE_MMC ? OpenOnCard(unit, pcPath) : fopen(pcPath, "rb");
     if (pf == nullptr)
         return U_CHART_CACHE_NO_SLOT;
     const U32 size = FS_GetFileSize(pf);
@@ -459,7 +474,7 @@ U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHA
     }
     FILE_CONTROL& f = s_sFileControl[slot];
     f.device = eDevice;
-    f.unit = eDevice == DEVICE_MMC ? UnitOfPath(pcPath) : 0;
+    f.unit = unit;
     f.pFile = pf;
     f.u32Size = size;
     memset(f.pHashEntry, 0, sizeof(f.pHashEntry));

@@ -46,7 +46,7 @@ void U_CHART_CACHE_vInit(void);
 // U_CHART_CACHE_NO_SLOT when no slot is free, the device is neither DEVICE_MMC
 // nor DEVICE_MOVINAND, or the file cannot be opened or measured. A card
 // file's unit is the card slot of its path ("/mnt/mmc<n>/" below the device
-// root), 0 otherwise.
+// root); it must lie below that mount point and is reached through no link.
 U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHART_FILETYPE eKind);
 void U_CHART_CACHE_vCloseChartFile(U32 u32Slot);
 void U_CHART_CACHE_vCloseAllChartFiles(void);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "chart_files.h"
 #include "kernel/h_memory.h"
@@ -212,6 +213,17 @@ TEST_F(ChartCache, RefusedOpens)
     EXPECT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, (m_pattern + "X").c_str(), CHART_FILETYPE_NV2),
               U_CHART_CACHE_NO_SLOT);
     EXPECT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, nullptr, CHART_FILETYPE_NV2), U_CHART_CACHE_NO_SLOT);
+    // A card file only below its card, and through no link.
+    const std::string outside = m_dev.Root() + "/app/SECRET.NV2";
+    WriteFile(outside, {1, 2, 3});
+    EXPECT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, outside.c_str(), CHART_FILETYPE_NV2), U_CHART_CACHE_NO_SLOT);
+    const std::string link = m_dev.Card(0, "RUDIRARA/CHARTS/LINK.NV2");
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    EXPECT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, link.c_str(), CHART_FILETYPE_NV2), U_CHART_CACHE_NO_SLOT);
+    EXPECT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, m_dev.Card(0, "RUDIRARA/../RUDIRARA/CHARTS/PATTERN.NV2").c_str(),
+                                             CHART_FILETYPE_NV2),
+              U_CHART_CACHE_NO_SLOT);
+    EXPECT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, outside.c_str(), CHART_FILETYPE_NV2), 0u);
 }
 
 TEST_F(ChartCache, BadAndFreeSlotsAnswerNothing)

@@ -67,9 +67,10 @@ typedef struct {
     SINT iLowerLeftLatInPixels;
     SINT iUpperRightLonInPixels;
     SINT iUpperRightLatInPixels;
-    // End of the record the feature came from; every read of an open multiple
-    // record stays below it.
+    // End and length width of the record the feature came from: an open
+    // multiple record and the vector part are read within them.
     UINT32 ulEndOfFeatureRecord;
+    UCHAR ucLengthWidthOfFeatureRecord;
 } FEATURECONTEXT2;
 
 #define CH2_RELATION_ENTRIES 128

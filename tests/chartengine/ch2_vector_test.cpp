@@ -255,4 +255,36 @@ TEST(Ch2Vector, CardRemovedMidRun)
     EXPECT_EQ(v.Next(), CH2_STATUS_CARD_REMOVED);
 }
 
+TEST(Ch2Vector, FeatureWalkResumesAMultipleRecordAfterItsVectorsAreRead)
+{
+    // Two entries of a multiple-line record, each with one run; reading the
+    // first entry's run moves the read position, the walk must still find the
+    // second entry.
+    Bytes body;
+    body.u16(0).u16(0).u16(10).u16(10).u8(featfix::kType).u8(0x0F);
+    std::vector<size_t> at;
+    for (int i = 0; i < 2; i++) {
+        Attributes(body, 1, 1);
+        body.u8(1);
+        at.push_back(body.size());
+        body.u32(0);
+    }
+    Bytes f = memport::ChartStart();
+    size_t bodyAt = f.size() + 3;
+    Record(f, CH2_FEATURE_LINES2, body);
+    featfix::End(f);
+    for (int i = 0; i < 2; i++) {
+        f.put32(bodyAt + at[i], f.size() | 0x80000000u);
+        auto run = RunBytes(10 * (i + 1), 10 * (i + 1), {0x11});
+        f.b.insert(f.b.end(), run.begin(), run.end());
+    }
+    Vec v(f, 0);
+    EXPECT_EQ(v.Next(), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(v.Got(), (Points{{10, 10}, {11, 11}}));
+    ASSERT_EQ(ch2_GetFeature(&v.c->map, &v.c->layer, &v.c->feature, 0), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(v.Next(), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(v.Got(), (Points{{20, 20}, {21, 21}}));
+    EXPECT_EQ(ch2_GetFeature(&v.c->map, &v.c->layer, &v.c->feature, 0), CH2_STATUS_END_OF_FEATURES);
+}
+
 } // namespace

@@ -228,8 +228,10 @@ ERRORCODE ch2_GetResourceText(UINT n, RESOURCECONTEXT2* pResource, char* pOut, U
         *pLength = 0;
         return CH2_STATUS_TEXT_NUMBER_LOW;
     }
-    if (!SelectedLanguageValid(pResource))
+    if (!SelectedLanguageValid(pResource)) {
+        *pLength = 0;
         return CH2_STATUS_LANGUAGE_BEYOND;
+    }
     const SINT chartId = pResource->iChartDeviceId;
     const UINT16 selected = pResource->usCurrentlySelectedLanguage;
     const LANGUAGEDIRECTORYITEM2* lang = &pResource->sLanguageDirectory.sLanglist[selected];
@@ -271,5 +273,9 @@ ERRORCODE ch2_GetResourceText(UINT n, RESOURCECONTEXT2* pResource, char* pOut, U
         const LANGUAGEDIRECTORYITEM2* first = &pResource->sLanguageDirectory.sLanglist[0];
         e = GetResourceTextFromLanguage(chartId, n, first, first->ulAddressOfTheResourceTable, pOut, pLength);
     }
+    // Nothing was copied: a caller that terminates at the length stays inside
+    // its buffer.
+    if (e != CH2_STATUS_SUCCESS)
+        *pLength = 0;
     return e;
 }

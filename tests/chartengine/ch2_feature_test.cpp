@@ -400,6 +400,67 @@ TEST(Ch2Feature, LinesAndMultipleLinesPointAtTheirVectorParts)
     EXPECT_EQ(ch2_GetFeature(&c->map, &c->layer, &c->feature, 3), CH2_STATUS_END_OF_FEATURES);
 }
 
+TEST(Ch2Feature, MultipleAreaAndLineForms)
+{
+    // Two entries each; form 1 has a zoom byte per entry (the first, 9..10, is
+    // filtered out at level 5), form 2 one for the record.
+    struct Case {
+        uint32_t kind;
+        bool form1, area;
+        std::vector<uint32_t> attributeLengths; // of the entries returned
+    } cases[] = {
+        {CH2_FEATURE_AREAS1, true, true, {2}},
+        {CH2_FEATURE_AREAS2, false, true, {1, 2}},
+        {CH2_FEATURE_LINES1, true, false, {2}},
+        {CH2_FEATURE_LINES2, false, false, {1, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        Bytes b;
+        b.u16(0).u16(0).u16(10).u16(10).u8(featfix::kType);
+        if (!k.form1)
+            b.u8(0x0F);
+        std::vector<uint32_t> vectorAt;
+        for (uint32_t n = 1; n <= 2; n++) {
+            if (k.form1)
+                b.u8(n == 1 ? 0x9A : 0x37);
+            Attributes(b, 1, n);
+            vectorAt.push_back(b.size());
+            b.u8(1).u32(0x80000100);
+            if (k.area)
+                b.u8(2).u32(0x80000200).u32(0x80000300);
+        }
+        Bytes f = ChartStart();
+        uint32_t body = f.size() + 3;
+        Record(f, k.kind, b);
+        Record(f, CH2_FEATURE_POINT, Point(0x0F, 4, 4));
+        featfix::End(f);
+        featfix::Load(f);
+        auto c = featfix::MakeContexts();
+        for (uint32_t length : k.attributeLengths) {
+            ASSERT_EQ(ch2_GetFeature(&c->map, &c->layer, &c->feature, 3), CH2_STATUS_SUCCESS);
+            EXPECT_EQ(c->feature.usRecordTypeOfFeature, k.kind);
+            EXPECT_EQ(c->feature.usLengthOfAttributeData, length);
+            EXPECT_EQ(c->feature.ulVectorOrRelationDataAddress, body + vectorAt[length - 1]);
+        }
+        ASSERT_EQ(ch2_GetFeature(&c->map, &c->layer, &c->feature, 3), CH2_STATUS_SUCCESS);
+        EXPECT_EQ(c->feature.usRecordTypeOfFeature, CH2_FEATURE_POINT);
+    }
+}
+
+TEST(Ch2Feature, RecordLengthThatWrapsEndsTheWalk)
+{
+    Bytes f = ChartStart();
+    Record(f, CH2_FEATURE_POINT, Point(0x0F, 1, 1));
+    f.u16(0x8080 | CH2_FEATURE_POINT).u32(0xFFFFFFF0u);
+    featfix::End(f);
+    featfix::Load(f);
+    auto c = featfix::MakeContexts();
+    ERRORCODE last;
+    EXPECT_EQ(Walk(*c, 0, &last).size(), 1u);
+    EXPECT_EQ(last, CH2_STATUS_BAD_RECORD);
+}
+
 TEST(Ch2Feature, PixelBoxFilter)
 {
     struct Case {

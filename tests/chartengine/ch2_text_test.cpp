@@ -213,7 +213,7 @@ TEST(Ch2Text, MissingTextFallsBackToTheFirstLanguage)
     ASSERT_EQ(ch2_LoadTextResourceTable(res.r.get()), CH2_STATUS_SUCCESS);
     EXPECT_EQ(res.Text(12).second, "only in English");
     EXPECT_EQ(res.Text(30).second, "Thirty"); // beyond the Italian index
-    EXPECT_EQ(res.Text(13).first, CH2_STATUS_TEXT_NOT_FOUND);
+    EXPECT_EQ(res.Text(13), (std::pair<ERRORCODE, std::string>{CH2_STATUS_TEXT_NOT_FOUND, ""}));
 }
 
 TEST(Ch2Text, NumbersBelowNineAreNoTexts)

@@ -231,8 +231,8 @@ ERRORCODE ch2_ScaleVector(CHARTCONTEXT2* pChart, CHARTVIEW2* pView, VECTORCONTEX
             SINT qy = Carry(step.dy, s, &pVector->iRemdY);
             if (qx == 0 && qy == 0)
                 continue; // moved by less than a pixel
-            pVector->iAbsoluteX += qx;
-            pVector->iAbsoluteY += qy;
+            pVector->iAbsoluteX = (SINT)((UINT)pVector->iAbsoluteX + (UINT)qx);
+            pVector->iAbsoluteY = (SINT)((UINT)pVector->iAbsoluteY + (UINT)qy);
         }
         if (Append(pVector, pOut))
             return CH2_STATUS_BUFFER_FULL;
@@ -254,8 +254,9 @@ ERRORCODE ch2_OverzoomVector(CHARTCONTEXT2* pChart, CHARTVIEW2* pView, VECTORCON
         if (step.absolute) {
             PlaceAbsolute(pVector, step.dx, step.dy, s);
         } else {
-            pVector->iAbsoluteX += step.dx * factor;
-            pVector->iAbsoluteY += step.dy * factor;
+            // Wraps rather than overflows on a corrupt run of huge steps.
+            pVector->iAbsoluteX = (SINT)((UINT)pVector->iAbsoluteX + (UINT)(step.dx * factor));
+            pVector->iAbsoluteY = (SINT)((UINT)pVector->iAbsoluteY + (UINT)(step.dy * factor));
         }
         if (Append(pVector, pOut))
             return CH2_STATUS_BUFFER_FULL;

@@ -16,7 +16,7 @@ using featfix::Bytes;
 using featfix::Record;
 using Points = std::vector<std::pair<int, int>>;
 
-struct RunSpec {
+struct RunData {
     std::vector<uint8_t> bytes; // start point and steps
     uint32_t flags = 0x80000000u;
 };
@@ -32,13 +32,13 @@ std::vector<uint8_t> RunBytes(uint16_t x, uint16_t y, std::vector<uint8_t> steps
 
 // A layer with one line (or, with second runs, one area) whose pointer lists
 // name the runs, placed after the layer's end record.
-Bytes Layer(const std::vector<RunSpec>& runs, const std::vector<RunSpec>* second = nullptr)
+Bytes Layer(const std::vector<RunData>& runs, const std::vector<RunData>* second = nullptr)
 {
     Bytes body;
     body.u16(0).u16(0).u16(10).u16(10).u8(featfix::kType).u8(0x0F);
     Attributes(body, 1, 1);
     std::vector<size_t> at;
-    auto list = [&](const std::vector<RunSpec>& rs) {
+    auto list = [&](const std::vector<RunData>& rs) {
         body.u8(rs.size());
         for (size_t i = 0; i < rs.size(); i++) {
             at.push_back(body.size());
@@ -52,7 +52,7 @@ Bytes Layer(const std::vector<RunSpec>& runs, const std::vector<RunSpec>* second
     size_t bodyAt = f.size() + 3;
     Record(f, second ? CH2_FEATURE_AREA : CH2_FEATURE_LINE, body);
     featfix::End(f);
-    std::vector<RunSpec> all = runs;
+    std::vector<RunData> all = runs;
     if (second)
         all.insert(all.end(), second->begin(), second->end());
     for (size_t i = 0; i < all.size(); i++) {
@@ -187,9 +187,9 @@ TEST(Ch2Vector, NoPointersEndsAtOnce)
 
 TEST(Ch2Vector, RunsOneAfterAnotherWithTheirFlags)
 {
-    RunSpec a{RunBytes(1, 1, {0x11})};
-    RunSpec b{RunBytes(5, 5, {0x11}), 0x40000000u}; // hidden, bit 31 clear
-    RunSpec d{RunBytes(9, 9, {})};
+    RunData a{RunBytes(1, 1, {0x11})};
+    RunData b{RunBytes(5, 5, {0x11}), 0x40000000u}; // hidden, bit 31 clear
+    RunData d{RunBytes(9, 9, {})};
     Vec v(Layer({a, b, d}), 0);
     EXPECT_EQ(v.Next(), CH2_STATUS_RUN_NOT_CONTINUED); // next pointer's bit 31 clear
     EXPECT_EQ(v.Got(), (Points{{1, 1}, {2, 2}}));
@@ -207,7 +207,7 @@ TEST(Ch2Vector, RunsOneAfterAnotherWithTheirFlags)
 
 TEST(Ch2Vector, BridgeReaderWalksTheSecondList)
 {
-    std::vector<RunSpec> second = {{RunBytes(40, 40, {0x11})}};
+    std::vector<RunData> second = {{RunBytes(40, 40, {0x11})}};
     Vec v(Layer({{RunBytes(1, 1, {0x11})}}, &second), 0);
     EXPECT_EQ(v.Next(true), CH2_STATUS_SUCCESS);
     EXPECT_EQ(v.Got(), (Points{{40, 40}, {41, 41}}));

@@ -12,7 +12,7 @@ constexpr SLONG CH2_DEPTH_UNUSED = 0x7FFFFFFE; // an unused entry of slDepthValu
 constexpr SINT CH2_LAYER_CODE_DEPTH_AREA = 38;
 
 // Fixed part of a layer record body, and one type entry after it.
-constexpr UINT32 CH2_LAYER_FIXED_BYTES = 17;
+constexpr UINT32 CH2_LAYER_FIXED_BYTES = 19; // code, description, two addresses, two limits
 constexpr UINT32 CH2_LAYER_ENTRY_BYTES = 9;
 constexpr UINT32 CH2_GROUP_BODY_BYTES = 20;
 

@@ -53,6 +53,10 @@ ERRORCODE OpenList(const MAPCONTEXT2* pMap, const FEATURECONTEXT2* f, UINT32 fro
     const U64 end = (U64)f->ulAddressOfStartOfAttributes + f->usLengthOfAttributeData;
     if (end > 0xFFFFFFFFu)
         return CH2_STATUS_BAD_RECORD;
+    // The list lies inside its feature record when the feature reader has told where
+    // that record ends.
+    if (f->ulEndOfFeatureRecord != 0 && end > f->ulEndOfFeatureRecord)
+        return CH2_STATUS_BAD_RECORD;
     r->c.ChartId = pMap->sRecordContext.sChartContext.ChartId;
     r->c.Address = from;
     r->c.ReadingType = CH2_READ_VECTOR_POINTERS;

@@ -270,6 +270,16 @@ TEST(Ch2Attr, ValuesStayInsideTheList)
     }
 }
 
+TEST(Ch2Attr, ListPastItsRecordIsBadRecord)
+{
+    Fixture fx(kSOUNDG, Mask(kSOUNDG, {kDUNITS}), {3, 4});
+    fx.f.ulEndOfFeatureRecord = kListAt + 1;
+    EXPECT_EQ(fx.Get(kDUNITS), CH2_STATUS_BAD_RECORD);
+    EXPECT_EQ(fx.Next(TRUE), CH2_STATUS_BAD_RECORD);
+    fx.f.ulEndOfFeatureRecord = kListAt + 2;
+    EXPECT_EQ(fx.Get(kDUNITS), CH2_STATUS_SUCCESS);
+}
+
 TEST(Ch2Attr, WalkOverAllAttributes)
 {
     Fixture fx(kSOUNDG, Mask(kSOUNDG, {kuniqid, kDUNITS, kOBJNAM}), {7, 0, 0, 0, 1, 12, 0});

@@ -320,6 +320,10 @@ ERRORCODE ch2_GetAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, ATTRIBU
         pFeature->slCurrentAttributePosition = -1;
         pFeature->ulAddressOfNextAttribute = pFeature->ulAddressOfStartOfAttributes;
     }
+    // The masks are the layer's, shared by all features of the type: a feature without
+    // a list simply has nothing to walk.
+    if (pFeature->usLengthOfAttributeData == 0)
+        return CH2_STATUS_NO_MORE_ATTRIBUTES;
     const ATTRIBUTESPRESENT2& mask = pFeature->sAttributesPresentMask;
     SINT p = pFeature->slCurrentAttributePosition + 1;
     if (p < 0)

@@ -153,6 +153,7 @@ TEST(Ch2Attr, RequestsThatReadNothing)
     Fixture none(kSOUNDG, Mask(kSOUNDG, {kDUNITS}), {});
     EXPECT_EQ(none.Get(kDUNITS), CH2_STATUS_NO_ATTRIBUTES);
     EXPECT_EQ(none.Get(kVALSOU), CH2_STATUS_NO_ATTRIBUTES);
+    EXPECT_EQ(none.Next(TRUE), CH2_STATUS_NO_MORE_ATTRIBUTES);
     // Not in the type's list, and in the list but not present.
     Fixture fx(kSOUNDG, Mask(kSOUNDG, {kDUNITS}), {3});
     memport::RemoveAtRead(1); // any read would fail

@@ -147,7 +147,7 @@ class Tables:
 
     @staticmethod
     def _codes(text):
-        return [int(t) for t in text.replace(",", " ").split() if t.strip() and t.strip() != "0"]
+        return [int(t) for t in text.replace(",", " ").split() if t.isdigit() and t != "0"]
 
     def _load(self, objects, attributes, texts):
         for f in self._rows(objects):
@@ -158,7 +158,7 @@ class Tables:
         for f in self._rows(attributes):
             code = int(f[0])
             acr = f[1].strip()
-            if acr:
+            if acr and acr != "-":
                 self.attr_code[acr] = code
                 self.attr_acronym[code] = acr
             num = [int(x) if x.strip() else 0 for x in f[3:6]] + [0, 0, 0]
@@ -399,6 +399,8 @@ class Writer:
             elif letter in "BTG":
                 b.u16(v)
                 fact["value"] = v
+                if letter in "BT":
+                    fact["text"] = dict(sum(self.EN_TEXTS, [])).get(v)
             elif letter in "HJKMINOP":
                 d = div if div else 1
                 stored = int(round(v * d)) if letter in "HJKM" else int(v) * d
@@ -470,6 +472,8 @@ class Writer:
         pres.raw(b"TESTCARD" + bytes(118))
         chain.append(c.record(16, pres, width=2))
         chain.append(c.record(5, self.language_directory, width=2))
+        if "languages-11" in self.defects:
+            self.defect("languages-11", chain[-1]["address"], count=11)
         if "length-wrap" in self.defects:
             b = Body()
             b.u32(0)
@@ -1039,6 +1043,8 @@ class Writer:
                             attrs, afacts = self.attr_bytes(s57, full(s57, a))
                             b.count(len(attrs.b))
                             b.extend(attrs)
+                        b.u16(dx)
+                        b.u16(dy)
                         ef = {"s57": s57, "attrs": afacts, "x": f["base"][0] + dx, "y": f["base"][1] + dy}
                         if k == 45:
                             ef.update({"value": value, "word": word})
@@ -1104,8 +1110,6 @@ class Writer:
 
     def texts(self):
         c = self.card
-        if "languages-11" in self.defects:
-            self.defect("languages-11", None, count=11)
         out = []
         for code, uni, blocks in (("EN", 0, self.EN_TEXTS), ("IT", 1, self.IT_TEXTS)):
             c.place("texts:" + code)

@@ -1,13 +1,15 @@
 // chartdump: a chart card file as plain text, one item per line, read through the chart
 // engine so that what it prints is what the unit would see.
 //
-//   chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] [--no-texts]
+//   chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] [--no-texts] [--cache]
 //
 // Prints the top-level record chain, the maps, and per map its layers and features with
 // their attributes (and, with --zoom, the decoded coordinate runs in image pixels at that
 // zoom power), then the texts of every language, a degrees -> pixels -> degrees round trip
-// on request, and the block statistics of the reads. Any engine error ends the dump with
-// "error 0x...." and a non-zero exit status (the low byte of the status, or 255).
+// on request, and the block statistics of the reads: by default over the file's bytes,
+// counting the 16 KiB blocks the unit's cache would load; with --cache through that
+// cache. Any engine error ends the dump with "error 0x...." and a non-zero exit status
+// (the low byte of the status, or 255).
 //
 // Parts of the engine that a build lacks are left out of the dump (__has_include), so the
 // tool builds at every step of the engine's growth.
@@ -40,6 +42,10 @@
 #include "chartengine/ch2_text.h"
 #define CHARTDUMP_TEXTS 1
 #endif
+#if __has_include("chart/u_chart_cache.h")
+#include "chart/u_chart_cache.h"
+#define CHARTDUMP_CACHE 1
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +55,7 @@
 
 namespace {
 
-constexpr SINT kChartId = 0;
+SINT kChartId = 0; // the file port's id, or the cache slot with --cache
 constexpr uint32_t kBlockShift = 14; // the block size of the unit's chart cache
 
 // ---- A port over the file's bytes, counting 16 KiB blocks as the unit's cache would ----
@@ -122,8 +128,50 @@ ERRORCODE PortBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
     return e;
 }
 
-bool LoadFile(const char* path)
+#if defined(CHARTDUMP_CACHE)
+// Through the unit's own block cache: reads counted here, blocks loaded counted there.
+ERRORCODE CacheByte(CHARTCONTEXT2* c, UINT* v)
 {
+    g_port.reads++;
+    return U_CHART_CACHE_eReadByte(c, v);
+}
+ERRORCODE CacheWord(CHARTCONTEXT2* c, UINT* v)
+{
+    g_port.reads++;
+    return U_CHART_CACHE_eReadWord(c, v);
+}
+ERRORCODE CacheLong(CHARTCONTEXT2* c, UINT32* v)
+{
+    g_port.reads++;
+    return U_CHART_CACHE_eReadLong(c, v);
+}
+ERRORCODE CacheBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
+{
+    g_port.reads++;
+    return U_CHART_CACHE_eReadBlock(buf, n, c);
+}
+bool g_useCache = false;
+#endif
+
+bool LoadFile(const char* path, bool cache)
+{
+#if defined(CHARTDUMP_CACHE)
+    if (cache) {
+        U_CHART_CACHE_vInit();
+        U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, path, CHART_FILETYPE_NV2);
+        if (slot == U_CHART_CACHE_NO_SLOT)
+            return false;
+        kChartId = (SINT)slot;
+        g_useCache = true;
+        static const CH2_PORT port = {CacheByte, CacheWord, CacheLong, CacheBlock};
+        ch2_SetPort(&port);
+    }
+#else
+    if (cache) {
+        std::fprintf(stderr, "chartdump: this build has no chart cache\n");
+        return false;
+    }
+#endif
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
@@ -133,8 +181,10 @@ bool LoadFile(const char* path)
         g_port.bytes.insert(g_port.bytes.end(), buf, buf + n);
     std::fclose(f);
     g_port.loaded.assign((g_port.bytes.size() >> kBlockShift) + 1, false);
-    static const CH2_PORT port = {PortByte, PortWord, PortLong, PortBlock};
-    ch2_SetPort(&port);
+    if (!cache) {
+        static const CH2_PORT port = {PortByte, PortWord, PortLong, PortBlock};
+        ch2_SetPort(&port);
+    }
     return true;
 }
 
@@ -149,11 +199,20 @@ struct Options {
     double lat = 0, lon = 0;
     bool features = true;
     bool texts = true;
+    bool cache = false;
 };
 
 // The end of the dump: the statistics, then the status as the exit code.
 int Finish(ERRORCODE e, const char* what)
 {
+#if defined(CHARTDUMP_CACHE)
+    if (g_useCache) {
+        U_CHART_CACHE_STATS st{};
+        U_CHART_CACHE_vGetStats(&st);
+        g_port.misses = st.u32Loads;
+        g_port.hits = g_port.reads > st.u32Loads ? g_port.reads - st.u32Loads : 0;
+    }
+#endif
     std::printf("cache reads=%lu hits=%lu misses=%lu\n", g_port.reads, g_port.hits, g_port.misses);
     if (!CH2_bIsError(e))
         return 0;
@@ -197,6 +256,25 @@ ERRORCODE DumpChain()
     return CH2_STATUS_BAD_RECORD;
 }
 
+#if defined(CHARTDUMP_TEXTS)
+// English names of text attributes (the first language when the card has no English).
+RESOURCECONTEXT2 g_names;
+bool g_namesLoaded = false;
+
+void LoadNames()
+{
+    std::memset(&g_names, 0, sizeof g_names);
+    g_names.iChartDeviceId = kChartId;
+    UINT32 count = 0;
+    if (ch2_LoadLanguageDirectory(kChartId, &g_names, &count) != CH2_STATUS_SUCCESS)
+        return;
+    const char en[2] = {'E', 'N'};
+    if (ch2_SetLanguage(en, &g_names) != CH2_STATUS_SUCCESS)
+        g_names.usCurrentlySelectedLanguage = 0;
+    g_namesLoaded = !CH2_bIsError(ch2_LoadTextResourceTable(&g_names));
+}
+#endif
+
 #if defined(CHARTDUMP_FEATURES)
 
 const char* Acronym(SINT type)
@@ -232,7 +310,17 @@ void PrintAttribute(const ATTRIBUTEINFO2& a, ERRORCODE e)
         std::printf("%.*s\n", n, v.sString.cString);
         break;
     }
-    case 8: std::printf("text %lu\n", (unsigned long)v.ulResourceId); break;
+    case 8: {
+        std::printf("text %lu", (unsigned long)v.ulResourceId);
+#if defined(CHARTDUMP_TEXTS)
+        static char buf[1024];
+        UINT16 len = sizeof buf;
+        if (g_namesLoaded && ch2_GetResourceText(v.ulResourceId, &g_names, buf, &len) == CH2_STATUS_SUCCESS)
+            std::printf(" \"%.*s\"", (int)len, buf);
+#endif
+        std::printf("\n");
+        break;
+    }
     case 9: std::printf("display %d\n", (int)v.sDisplayControl.iNoInDisplayControl); break;
     default: std::printf("?\n"); break;
     }
@@ -450,7 +538,7 @@ ERRORCODE DumpTexts()
 int Usage()
 {
     std::fprintf(stderr, "usage: chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] "
-                         "[--no-texts]\n");
+                         "[--no-texts] [--cache]\n");
     return 1;
 }
 
@@ -474,6 +562,8 @@ int main(int argc, char** argv)
             o.features = false;
         } else if (a == "--no-texts") {
             o.texts = false;
+        } else if (a == "--cache") {
+            o.cache = true;
         } else if (!a.empty() && a[0] != '-' && !o.path) {
             o.path = argv[i];
         } else {
@@ -482,7 +572,7 @@ int main(int argc, char** argv)
     }
     if (!o.path)
         return Usage();
-    if (!LoadFile(o.path)) {
+    if (!LoadFile(o.path, o.cache)) {
         std::fprintf(stderr, "chartdump: cannot read %s\n", o.path);
         return 1;
     }
@@ -495,6 +585,9 @@ int main(int argc, char** argv)
     if (CH2_bIsError(e))
         return Finish(e, "record chain");
 
+#if defined(CHARTDUMP_TEXTS)
+    LoadNames();
+#endif
     CHARTCONFIG2 chart{};
     chart.iChartId = kChartId;
     SINT count = 0;

@@ -2,6 +2,8 @@
 """The chart card writer lays out well-formed records, and each defect flag
 produces exactly the defect it names. The card is read back here with a
 small reader of its own, not with the writer's code."""
+import contextlib
+import io
 import json
 import os
 import struct
@@ -358,7 +360,7 @@ class Options(unittest.TestCase):
             with open(paths[0], "rb") as a, open(paths[1], "rb") as b:
                 self.assertEqual(a.read(), b.read())
             self.assertEqual(os.path.getsize(os.path.join(out, "TESTCARD")), 0)
-        with self.assertRaises(SystemExit):
+        with self.assertRaises(SystemExit), contextlib.redirect_stderr(io.StringIO()):
             chartcard.main(["/nonexistent", "--internal", "other.nv2"])
 
     def test_dense_card_holds_every_feature(self):

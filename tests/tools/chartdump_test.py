@@ -97,6 +97,16 @@ class DumpOfTheWrittenCard(unittest.TestCase):
         self.assertEqual(pts, land["runs"][0]["points"])
 
 
+    def test_same_dump_through_the_block_cache(self):
+        p = subprocess.run([CHARTDUMP, self.card, "--cache"], capture_output=True, text=True, timeout=60)
+        if p.returncode == 1 and "no chart cache" in p.stderr:
+            self.skipTest("no chart cache in this build")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        lines = p.stdout.splitlines()
+        self.assertEqual(lines[1:-1], self.lines[1:-1])
+        self.assertTrue(lines[-1].startswith("cache reads="))
+
+
 @unittest.skipUnless(CHARTDUMP and os.path.exists(CHARTDUMP), "CHARTDUMP not set")
 class DumpOfMalformedCards(unittest.TestCase):
     def test_every_defect_ends_alive(self):

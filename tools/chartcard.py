@@ -11,6 +11,19 @@ what a reader should find: the top-level chain, maps, layers, features with
 their decoded attributes and coordinate runs, languages and texts, and the
 defects asked for.
 
+The facts (JSON): "chain" the top-level records; "maps" with their header
+fields (resolutions as stored, in card units), "count_layers_run" (type-18
+records before the first group), "layers" (code, limits in tenths, unit,
+masks per S-57 type, "feature_count" = what an unfiltered walk returns) and
+their "features" (kind, record address, S-57 row and acronym, zoom range,
+decoded attributes in list order, points in Mercator metres, boxes, sounding
+values, and coordinate runs as absolute card-unit points with their hidden
+and bit-31 flags; one entry per entry of a multiple record, group boxes,
+deleted and unknown records listed but marked); "languages" with their
+blocks and texts; "coordinate_forms" the step codes used; "defects" where
+each defect asked for lies. With --dense the extra features are counted but
+not listed.
+
 The S-57 tables (object attribute lists, attribute storage letters and
 divisors, value texts) are read from the same tab-separated files the engine
 tables are generated from, so presence masks and value encodings agree.

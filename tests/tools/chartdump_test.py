@@ -77,6 +77,38 @@ class DumpOfTheWrittenCard(unittest.TestCase):
                 mine = {n: t for _, n, code, t in texts if code == lang["code"]}
                 self.assertEqual(mine, lang["texts"])
 
+    def test_attributes_where_printed(self):
+        def shown(a):
+            if a.get("missing"):
+                return "(not available)"
+            v = a["value"]
+            if a["storage"] in "BT":
+                return "text %d" % v
+            if isinstance(v, list):
+                return ",".join(str(x) for x in v)
+            if isinstance(v, float):
+                return "%g" % v
+            return str(v)
+        got, current = [], None
+        for l in self.lines:
+            if l.startswith("feature "):
+                current = []
+                got.append(current)
+            elif l.startswith("attr ") and current is not None:
+                name, value = l[5:].split("=", 1)
+                current.append((name, value))
+        if not any(got):
+            self.skipTest("no attributes in this build")
+        want = [[(a["acronym"], shown(a)) for a in f["attrs"]]
+                for m in self.facts["maps"] for layer in m["layers"] for f in layer["features"]
+                if f["kind"] != 19 and not f.get("deleted") and not f.get("skipped")]
+        self.assertEqual(len(got), len(want))
+        for g, w in zip(got, want):
+            self.assertEqual([n for n, _ in g], [n for n, _ in w])
+            for (_, gv), (_, wv) in zip(g, w):
+                self.assertTrue(gv == wv or gv.startswith(wv + " "), (gv, wv))
+        self.assertIn(("OBJNAM", 'text 10 "Harbour Entrance"'), [a for f in got for a in f])
+
     def test_runs_at_a_zoom_power(self):
         rc, lines = dump(self.card, "--map", "0", "--zoom", "14")
         self.assertEqual(rc, 0)

@@ -55,7 +55,7 @@ DEFECTS = {
     "scaling-huge": "map 0 with resolution 131071: zoom powers up to 21, scaling 7",
     "extent-degenerate": "map 0 with right == left and top == bottom",
     "group-skip-back": "group skip/continuation addresses that point backwards",
-    "mask-partial": "a layer record ending in a 5-byte piece of a 9-byte mask entry",
+    "mask-partial": "a layer record ending in the first 5 bytes of a 9-byte mask entry",
     "attr-len-huge": "a feature with a 4-byte attribute length of 70000",
     "run-unterminated": "a coordinate run at the end of the file without its 0x00 end",
     "languages-11": "a language directory of 11 entries",
@@ -193,7 +193,7 @@ class Tables:
 # ---------------------------------------------------------------- byte layout
 
 class Body:
-    """A record body or raw piece under construction; addresses are patched later."""
+    """A record body or raw bytes under construction; addresses are patched later."""
 
     def __init__(self, width=2):
         self.b = bytearray()

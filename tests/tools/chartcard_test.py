@@ -1,0 +1,468 @@
+#!/usr/bin/env python3
+"""The chart card writer lays out well-formed records, and each defect flag
+produces exactly the defect it names. The card is read back here with a
+small reader of its own, not with the writer's code."""
+import contextlib
+import io
+import json
+import os
+import struct
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import chartcard  # noqa: E402
+
+TABLES = chartcard.Tables(os.path.join(ROOT, "tools"))
+
+
+def generate(**kw):
+    tmp = tempfile.TemporaryDirectory()
+    chartcard.write_folder(tmp.name, TABLES, **kw)
+    base = os.path.join(tmp.name, "RUDIRARA", "CHARTS", "TESTCARD")
+    with open(base + ".NV2", "rb") as f:
+        data = f.read()
+    with open(base + ".json") as f:
+        facts = json.load(f)
+    return tmp, data, facts
+
+
+class Head:
+    def __init__(self, data, addr):
+        self.addr = addr
+        self.word, = struct.unpack_from("<H", data, addr)
+        self.type = self.word & 0x3F
+        self.width = {0: 1, 1: 2}.get((self.word >> 6) & 3, 4)
+        fmt = {1: "<B", 2: "<H", 4: "<I"}[self.width]
+        self.length, = struct.unpack_from(fmt, data, addr + 2)
+        self.body = addr + 2 + self.width
+        self.next = self.body + self.length
+        self.valid = bool(self.word & 0x8000)
+
+
+def u32(data, a):
+    return struct.unpack_from("<I", data, a)[0]
+
+
+def top_chain(data, bound=100):
+    out, addr = [], 0
+    for _ in range(bound):
+        h = Head(data, addr)
+        out.append(h)
+        if h.type == 0:
+            target = u32(data, h.body)
+            if target == 0xFFFFFFFF:
+                return out
+            addr = target
+        else:
+            addr = h.next
+    raise AssertionError("top-level chain does not end")
+
+
+def sub_chain(data, addr, bound=100000):
+    """Records of a list up to (not including) its type-0 end."""
+    out = []
+    for _ in range(bound):
+        assert addr < len(data), "list runs past the file end at %d" % addr
+        h = Head(data, addr)
+        assert h.next <= len(data), "record at %d runs past the file end" % addr
+        if h.type == 0:
+            return out
+        out.append(h)
+        addr = h.next
+    raise AssertionError("list does not end")
+
+
+def run_points(data, addr):
+    x, y = struct.unpack_from("<HH", data, addr)
+    pts, p = [[x, y]], addr + 4
+    sn = lambda v: v - 16 if v >= 9 else v
+    sb = lambda v: v - 256 if v >= 128 else v
+    while True:
+        if p >= len(data):
+            return pts, None
+        c = data[p]
+        p += 1
+        if c == 0:
+            return pts, p
+        if c == 0x88:
+            x, y = struct.unpack_from("<HH", data, p)
+            p += 4
+        elif c == 0x89:
+            x, y, p = x + sb(data[p]), y + sb(data[p + 1]), p + 2
+        elif c >> 4 == 8:
+            x, y, p = x + sb(data[p]), y + sn(c & 15), p + 1
+        elif c & 15 == 8:
+            x, y, p = x + sn(c >> 4), y + sb(data[p]), p + 1
+        else:
+            x, y = x + sn(c >> 4), y + sn(c & 15)
+        pts.append([x, y])
+
+
+class Reader:
+    """Just enough of a feature reader to check the writer's bodies."""
+
+    def __init__(self, data, h):
+        self.d, self.h, self.p = data, h, h.body
+
+    def take(self, fmt):
+        v = struct.unpack_from(fmt, self.d, self.p)
+        self.p += struct.calcsize(fmt)
+        return v if len(v) > 1 else v[0]
+
+    def count(self):
+        return self.take({1: "<B", 2: "<H", 4: "<I"}[self.h.width])
+
+    def attrs(self):
+        n = self.count()
+        a = self.d[self.p:self.p + n]
+        self.p += n
+        return a
+
+    def pointers(self):
+        return [self.take("<I") for _ in range(self.count())]
+
+    def left(self):
+        return self.h.next - self.p
+
+
+def read_features(data, h):
+    """(facts-like dicts) of one record: kind, attribute bytes, pointers or points."""
+    r, k, out = Reader(data, h), h.type, []
+    if k in (24, 32):
+        box = list(r.take("<4H"))
+        s57, zoom = r.take("<BB")
+        f = {"kind": k, "box": box, "s57": s57, "attr": r.attrs(), "runs": r.pointers()}
+        if k == 24:
+            f["second"] = r.pointers()
+        out.append(f)
+    elif k in (25, 26, 33, 34):
+        box = list(r.take("<4H"))
+        s57 = r.take("<B")
+        if k in (26, 34):
+            r.take("<B")
+        while r.left() > 0:
+            if k in (25, 33):
+                r.take("<B")
+            f = {"kind": k, "box": box, "s57": s57, "attr": r.attrs(), "runs": r.pointers()}
+            if k in (25, 26):
+                f["second"] = r.pointers()
+            out.append(f)
+    elif k in (40, 44):
+        s57, zoom = r.take("<BB")
+        f = {"kind": k, "s57": s57, "attr": r.attrs()}
+        if k == 44:
+            f["word"] = r.take("<H")
+        f["x"], f["y"] = r.take("<ii")
+        out.append(f)
+    elif k in (41, 42, 45):
+        x0, y0, w, hgt = r.take("<iiHH")
+        s57 = r.take("<B") if k != 41 else None
+        r.take("<B")
+        shared = r.attrs() if k == 45 else None
+        while r.left() > 0:
+            f = {"kind": k, "s57": s57}
+            if k == 41:
+                f["s57"] = r.take("<B")
+            if k == 45:
+                f["word"] = r.take("<H")
+                f["attr"] = shared
+            else:
+                f["attr"] = r.attrs()
+            dx, dy = r.take("<HH")
+            assert dx <= w and dy <= hgt
+            f["x"], f["y"] = x0 + dx, y0 + dy
+            out.append(f)
+    elif k == 54:
+        f = {"kind": k, "s57": r.take("<B"), "attr": r.attrs(), "relation": []}
+        while r.left() > 0:
+            f["relation"].append(list(r.take("<BI")))
+        out.append(f)
+    else:
+        return out
+    assert r.p == h.next, "record at %d: body parsed to %d, ends at %d" % (h.addr, r.p, h.next)
+    return out
+
+
+def decode_attr_list(raw, facts):
+    """Decodes the list in the order the facts give, by storage letter."""
+    p, got = 0, []
+    for a in facts:
+        s = a["storage"]
+        if s in "ASL":
+            n = raw[p]
+            p += 1
+            if n < 254:
+                got.append(list(raw[p:p + n]) if s == "L" else raw[p:p + n].decode("latin-1"))
+                p += n
+            else:
+                got.append(None)
+            continue
+        size = 1 if s == "E" else 2 if s in "BTGHJNO" else 4
+        fmt = {1: "<B", 2: "<H", 4: "<i" if s in "MI" else "<I"}[size]
+        v = struct.unpack_from(fmt, raw, p)[0]
+        p += size
+        got.append(None if a.get("missing") else v)
+    assert p == len(raw), "attribute list of %d bytes, values use %d" % (len(raw), p)
+    return got
+
+
+def expected_values(facts):
+    out = []
+    for a in facts:
+        if a.get("missing"):
+            out.append(None)
+        elif "raw" in a:
+            out.append(a["raw"])
+        else:
+            out.append(a["value"])
+    return out
+
+
+class WellFormedCard(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp, cls.data, cls.facts = generate(maps=4)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_presence_mark_and_top_chain(self):
+        self.assertEqual(u32(self.data, 4), 0x081273AB)
+        chain = top_chain(self.data)
+        self.assertEqual([h.type for h in chain], [16, 5, 0, 6, 4, 0])
+        self.assertEqual([(h.type, h.addr, h.length) for h in chain],
+                         [(c["type"], c["address"], c["length"]) for c in self.facts["chain"]])
+        for h in chain:
+            self.assertLessEqual(h.next, len(self.data))
+        self.assertEqual(self.facts["size"], len(self.data))
+
+    def test_map_directory_points_at_headers_as_described(self):
+        mdir = [h for h in top_chain(self.data) if h.type == 4][0]
+        addrs = [u32(self.data, mdir.body + 4 * i) for i in range(mdir.length // 4)]
+        self.assertEqual(addrs, [m["address"] for m in self.facts["maps"]])
+        for m in self.facts["maps"]:
+            h = Head(self.data, m["address"])
+            self.assertEqual((h.type, h.length), (17, 52))
+            f = struct.unpack_from("<Hh4iHH2iHH2iII", self.data, h.body)
+            keys = ["code", "type", "left", "bottom", "right", "top", "title", "notes", "resx", "resy", "usage",
+                    "limitations", "range_upper", "range_lower", "spatial", "first_layer"]
+            self.assertEqual(list(f), [m[k] for k in keys])
+        res = [(m["resx"], m["resy"]) for m in self.facts["maps"]]
+        self.assertEqual(len(set(res)), 4)
+        self.assertLess(self.facts["maps"][3]["right"], self.facts["maps"][3]["left"])
+
+    def test_layer_lists_masks_and_groups(self):
+        m = self.facts["maps"][0]
+        recs = sub_chain(self.data, m["first_layer"])
+        self.assertEqual([h.type for h in recs], [18] * 5 + [19] + [18] * 4)
+        layers = [h for h in recs if h.type == 18]
+        self.assertEqual([self.data[h.body] for h in layers], [l["code"] for l in m["layers"]])
+        self.assertEqual(m["count_layers_run"], 5)
+        for h, l in zip(layers, m["layers"]):
+            self.assertEqual((h.length - 19) % 9, 0)
+            code, desc, first, spatial, lower, upper = struct.unpack_from("<BHIIii", self.data, h.body)
+            self.assertEqual((first, lower, upper), (l["first_feature"], l["lower"], l["upper"]))
+            masks = {}
+            for p in range(h.body + 19, h.next, 9):
+                t, m1, m2 = struct.unpack_from("<BII", self.data, p)
+                masks[str(t)] = [m1, m2]
+            self.assertEqual(masks, l["masks"])
+        bands = [(l["lower"], l["upper"]) for l in m["layers"] if l["code"] == 38]
+        self.assertEqual(bands, [(0, 20), (20, 50), (50, 0x7FFFFFFE)])
+        group = [h for h in recs if h.type == 19][0]
+        cont = u32(self.data, group.body + 16)
+        self.assertGreater(cont, group.addr)
+        self.assertEqual(self.data[Head(self.data, cont).body], 88)
+
+    def test_features_match_the_facts(self):
+        kinds = set()
+        for m in self.facts["maps"]:
+            for l in m["layers"]:
+                got = []
+                for h in sub_chain(self.data, l["first_feature"]):
+                    kinds.add(h.type)
+                    if h.valid:
+                        got += read_features(self.data, h)
+                want = [f for f in l["features"] if f["kind"] != 19 and not f.get("deleted") and not f.get("skipped")]
+                self.assertEqual(len(got), len(want), "layer %d" % l["code"])
+                self.assertEqual(len(want), l["feature_count"])
+                for g, f in zip(got, want):
+                    self.assertEqual((g["kind"], g["s57"]), (f["kind"], f["s57"]))
+                    self.assertEqual(decode_attr_list(g["attr"], f["attrs"]), expected_values(f["attrs"]))
+                    for key in ("x", "y", "word"):
+                        if key in f:
+                            self.assertEqual(g[key], f[key])
+                    for key, fkey in (("runs", "runs"), ("second", "second_runs")):
+                        for ptr, run in zip(g.get(key, []), f.get(fkey, [])):
+                            self.assertEqual(ptr & 0x3FFFFFFF, run["address"])
+                            self.assertEqual(bool(ptr & 0x40000000), run["hidden"])
+                            self.assertEqual(run_points(self.data, run["address"])[0], run["points"])
+                        self.assertEqual(len(g.get(key, [])), len(f.get(fkey, [])))
+                    if "relation" in f:
+                        self.assertEqual(g["relation"], f["relation"])
+        self.assertTrue({19, 24, 25, 26, 32, 33, 34, 40, 41, 42, 44, 45, 54}.issubset(kinds))
+
+    def test_buoy_then_its_light(self):
+        nav = [l for l in self.facts["maps"][0]["layers"] if l["code"] == 88][0]
+        buoy, light = nav["features"][0], nav["features"][1]
+        self.assertEqual((buoy["acronym"], buoy["group_flag"]), ("BOYLAT", True))
+        self.assertEqual((light["acronym"], light["group_flag"]), ("LIGHTS", False))
+        self.assertEqual((buoy["x"], buoy["y"]), (light["x"], light["y"]))
+        self.assertEqual(Head(self.data, buoy["address"]).word & 0x4000, 0x4000)
+        vals = {a["acronym"]: a.get("value") for a in buoy["attrs"] + light["attrs"]}
+        self.assertEqual(vals["COLOUR"], [3])
+        self.assertEqual(vals["BOYSHP"], 1)
+        self.assertEqual(vals["LITCHR"], 2)
+        self.assertEqual(vals["SIGPER"], 5)
+        self.assertEqual(vals["VALNMR"], 10)
+        name = [a for a in buoy["attrs"] if a["acronym"] == "OBJNAM"][0]
+        self.assertEqual(name["text"], "Harbour Entrance")
+
+    def test_every_coordinate_step_form_is_used(self):
+        self.assertEqual(set(self.facts["coordinate_forms"]), {"00", "88", "89", "8N", "N8", "nibble"})
+        land = self.facts["maps"][0]["layers"][0]["features"][0]
+        self.assertEqual([r["hidden"] for r in land["runs"]], [False, True])
+        self.assertEqual(land["runs"][0]["points"][0], land["runs"][1]["points"][-1])
+        deep = self.facts["maps"][0]["layers"][3]["features"][0]
+        self.assertEqual([r["bit31"] for r in deep["runs"]], [True, False])
+
+    def test_texts_in_both_languages(self):
+        d = [h for h in top_chain(self.data) if h.type == 5][0]
+        self.assertEqual(d.length, 14)
+        for i, lang in enumerate(self.facts["languages"]):
+            code, uni, first = struct.unpack_from("<2sBI", self.data, d.body + 7 * i)
+            self.assertEqual((code.decode(), uni, first), (lang["code"], lang["unicode"], lang["first_block"]))
+            texts = {}
+            for h in sub_chain(self.data, first):
+                self.assertEqual(h.type, 48)
+                lo, hi = struct.unpack_from("<HH", self.data, h.body)
+                p = h.body + 4
+                while p < h.next:
+                    n, ln = struct.unpack_from("<HH", self.data, p)
+                    self.assertTrue(lo <= n <= hi)
+                    self.assertLessEqual(p + 4 + ln, h.next)
+                    texts[str(n)] = self.data[p + 4:p + 4 + ln].decode("utf-16-le" if uni else "latin-1")
+                    p += 4 + ln
+            self.assertEqual(texts, lang["texts"])
+        self.assertEqual(self.facts["languages"][1]["texts"]["10"], "Entrata del porto")
+
+
+class Options(unittest.TestCase):
+    def test_internal_copy_has_the_same_bytes(self):
+        with tempfile.TemporaryDirectory() as out:
+            paths, _ = chartcard.write_folder(out, TABLES, internal="world.nv2")
+            self.assertTrue(paths[1].endswith(os.path.join("internal", "RUDIRARA", "CHARTS", "world.nv2")))
+            with open(paths[0], "rb") as a, open(paths[1], "rb") as b:
+                self.assertEqual(a.read(), b.read())
+            self.assertEqual(os.path.getsize(os.path.join(out, "TESTCARD")), 0)
+        with self.assertRaises(SystemExit), contextlib.redirect_stderr(io.StringIO()):
+            chartcard.main(["/nonexistent", "--internal", "other.nv2"])
+
+    def test_dense_card_holds_every_feature(self):
+        tmp, data, facts = generate(dense=20000)
+        with tmp:
+            m = facts["maps"][0]
+            total = 0
+            for l in m["layers"]:
+                n = sum(len(read_features(data, h)) for h in sub_chain(data, l["first_feature"]) if h.valid)
+                self.assertEqual(n, l["feature_count"])
+                total += n
+            self.assertGreater(total, 25000)
+
+
+class Defects(unittest.TestCase):
+    def card(self, name):
+        tmp, data, facts = generate(defects=[name])
+        self.addCleanup(tmp.cleanup)
+        self.assertEqual({d["name"] for d in facts["defects"]}, {name})
+        return data, facts, facts["defects"][0]
+
+    def test_links(self):
+        for name, target in (("link-self", None), ("link-back", 0)):
+            data, facts, d = self.card(name)
+            h = Head(data, d["address"])
+            self.assertEqual(h.type, 0)
+            self.assertEqual(u32(data, h.body), d["address"] if target is None else target)
+            with self.assertRaises(AssertionError):
+                top_chain(data)
+
+    def test_length_wraps(self):
+        data, facts, d = self.card("length-wrap")
+        h = Head(data, d["address"])
+        self.assertEqual(h.width, 4)
+        self.assertEqual(h.next, 1 << 32)
+
+    def test_map_count_huge(self):
+        data, facts, d = self.card("map-count-huge")
+        h = Head(data, d["address"])
+        self.assertEqual((h.type, h.length // 4), (4, 0x1FFFFFFF))
+        self.assertGreater(h.next, len(data))
+
+    def test_map_header_fields(self):
+        cases = [("res-zero", (0, 0), None), ("res-huge", (70000, 70000), None),
+                 ("scaling-huge", (131071, 131071), None), ("extent-degenerate", (4096, 4096), True)]
+        for name, res, flat in cases:
+            data, facts, d = self.card(name)
+            left, bottom, right, top = struct.unpack_from("<4i", data, d["address"] + 4 + 4)
+            rx, ry = struct.unpack_from("<2i", data, d["address"] + 4 + 24)
+            self.assertEqual((rx, ry), res, name)
+            self.assertEqual(left == right and bottom == top, bool(flat), name)
+
+    def test_group_skips_go_backwards(self):
+        data, facts, _ = self.card("group-skip-back")
+        self.assertEqual(len(facts["defects"]), 3)
+        for d in facts["defects"]:
+            h = Head(data, d["address"])
+            self.assertEqual(h.type, 19)
+            self.assertLessEqual(u32(data, h.next - 4), h.addr)
+
+    def test_partial_mask_entry(self):
+        data, facts, d = self.card("mask-partial")
+        h = Head(data, d["address"])
+        self.assertEqual((data[h.body], (h.length - 19) % 9), (88, 5))
+
+    def test_attribute_length_beyond_16_bits(self):
+        data, facts, d = self.card("attr-len-huge")
+        h = Head(data, d["address"])
+        self.assertEqual(h.width, 4)
+        self.assertEqual(struct.unpack_from("<I", data, h.body + 2)[0], 70000)
+        self.assertEqual(h.length, 2 + 4 + 70000 + 8)
+
+    def test_run_without_end(self):
+        data, facts, d = self.card("run-unterminated")
+        self.assertEqual(d["file_end"], len(data))
+        pts, end = run_points(data, d["address"])
+        self.assertIsNone(end)
+        self.assertGreater(len(pts), 30)
+
+    def test_eleven_languages(self):
+        data, facts, d = self.card("languages-11")
+        h = Head(data, d["address"])
+        self.assertEqual((h.type, h.length), (5, 77))
+
+    def test_text_entry_past_record_end(self):
+        data, facts, d = self.card("text-past-end")
+        h = Head(data, d["address"])
+        p = h.body + 4
+        while True:
+            n, ln = struct.unpack_from("<HH", data, p)
+            if n == d["number"]:
+                break
+            p += 4 + ln
+        self.assertEqual(p + 4 + ln, h.next + d["overrun"])
+
+    def test_more_than_5000_text_blocks(self):
+        data, facts, d = self.card("text-blocks-5001")
+        en = facts["languages"][0]
+        blocks = sub_chain(data, en["first_block"])
+        self.assertEqual(len(blocks), 5002)
+        self.assertEqual(blocks[5000].addr, d["address"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,1208 @@
+#!/usr/bin/env python3
+"""Writes a small vector chart card folder for tests, with its expected facts.
+
+    chartcard.py OUTDIR [--tables DIR] [--maps N] [--internal NAME]
+                 [--internal-root DIR] [--dense N] [--defect NAME ...]
+
+Lays out OUTDIR/TESTCARD (empty: gives the card its name) and
+OUTDIR/RUDIRARA/CHARTS/TESTCARD.NV2, back-patching every address once the
+whole file is placed, and writes OUTDIR/RUDIRARA/CHARTS/TESTCARD.json with
+what a reader should find: the top-level chain, maps, layers, features with
+their decoded attributes and coordinate runs, languages and texts, and the
+defects asked for.
+
+The facts (JSON): "chain" the top-level records; "maps" with their header
+fields (resolutions as stored, in card units), "count_layers_run" (type-18
+records before the first group), "layers" (code, limits in tenths, unit,
+masks per S-57 type, "feature_count" = what an unfiltered walk returns) and
+their "features" (kind, record address, S-57 row and acronym, zoom range,
+decoded attributes in list order, points in Mercator metres, boxes, sounding
+values, and coordinate runs as absolute card-unit points with their hidden
+and bit-31 flags; one entry per entry of a multiple record, group boxes,
+deleted and unknown records listed but marked); "languages" with their
+blocks and texts; "coordinate_forms" the step codes used; "defects" where
+each defect asked for lies. With --dense the extra features are counted but
+not listed.
+
+The S-57 tables (object attribute lists, attribute storage letters and
+divisors, value texts) are read from the same tab-separated files the engine
+tables are generated from, so presence masks and value encodings agree.
+Python 3 standard library only.
+"""
+import argparse
+import json
+import os
+import struct
+import sys
+
+PRESENCE_MARK = 0x081273AB
+END_OF_CHAIN = 0xFFFFFFFF
+
+INTERNAL_NAMES = [
+    "TST55F12.nv2", "TST56F12.nv2", "TST54F12.nv2", "TST52F64.nv2", "TST71F12.nv2",
+    "PL022G64.nv2", "world.nv2", "AR-AL.nv2", "CENTRAL.nv2", "DE-TN.nv2", "IL-IN-OH.nv2",
+    "ME-PA.nv2", "MI.nv2", "ND-SD.nv2", "NMN.nv2", "NM-TX.nv2", "NWEST.nv2", "SC-GA-FL.nv2",
+    "SMN-IA.nv2", "WEST.nv2", "WI.nv2",
+]
+
+DEFECTS = {
+    "link-self": "a top-level link record that points at itself",
+    "link-back": "a top-level link record that points back at address 0",
+    "length-wrap": "a top-level record whose address plus length wraps 32 bits to 0",
+    "map-count-huge": "a map directory whose 4-byte length lists 0x1FFFFFFF maps",
+    "res-zero": "map 0 with resolution 0 in x and y",
+    "res-huge": "map 0 with resolution 70000 (coordinates are 16 bits)",
+    "scaling-huge": "map 0 with resolution 131071: zoom powers up to 21, scaling 7",
+    "extent-degenerate": "map 0 with right == left and top == bottom",
+    "group-skip-back": "group skip/continuation addresses that point backwards",
+    "mask-partial": "a layer record ending in the first 5 bytes of a 9-byte mask entry",
+    "attr-len-huge": "a feature with a 4-byte attribute length of 70000",
+    "run-unterminated": "a coordinate run at the end of the file without its 0x00 end",
+    "languages-11": "a language directory of 11 entries",
+    "text-past-end": "a text block whose last entry runs past the record end",
+    "text-blocks-5001": "an English text chain of 5002 blocks",
+}
+
+# Attribute acronyms in code order (code = position, from 1).
+ATTRIBUTE_ACRONYMS = """
+BCNSHP BOYSHP BUISHP BURDEP CALSGN CAT_TS CATACH CATAIR CATBRG CATBUA CATCAM CATCAN CATCBL CATCHP
+CATCOA CATCON CATCOV CATCRN CATCTR CATDAM CATDIS CATDOC CATDPG CATFIF CATFNC CATFOG CATFOR CATFRY
+CATGAT CATHAF CATHLK CATICE CATINB CATLAM CATLIT CATLMK CATLND CATMFA CATMOR CATMPA CATNAV CATOBS
+CATOFP CATOLB CATPIL CATPIP CATPLE CATPRA CATPYL CATQUA CATRAS CATREA CATROS CATRSC CATRTB CATRUN
+CATSCF CATSEA CATSIL CATSIT CATSIW CATSLC CATSLO CATSPM CATTRK CATTSS CATVEG CATWAT CATWED CATWRK
+CATZOC COLOUR COLPAT COMCHA CONDTN CONRAD CONVIS CSCALE CURVEL DATEND DATSTA DRVAL1 DRVAL2 DUNITS
+ELEVAT ESTRNG EXCLIT EXPSOU FUNCTN HEIGHT HORACC HORCLR HORDAT HORLEN HORWID HUNITS ICEFAC INFORM
+JRSDTN LIFCAP LITCHR LITVIS MARSYS MLTYLT NATCON NATION NATQUA NATSUR OBJNAM ORIENT PEREND PERSTA
+PILDST POSACC PRODCT PUNITS QUASOU RADIUS RADWAL RESTRN RYRMGV SECTR1 SECTR2 SHIPAM SIGFRQ SIGGEN
+SIGGRP SIGPER SIGSEQ SOUACC STATUS SURSTA SUREND TECSOU TOPSHP TRAFIC VALACM VALDCO VALLMA VALMAG
+VALMXR VALNMR VALSOU VERACC VERCCL VERCLR VERCOP VERCSA VERDAT VERLEN WATLEV abrchr admnam admtyp
+avrspd catbld catman catroa catrwy catstt cattrn cldend cldstr dspcnt fertyp frclas fropen grnend
+grnmai grnstr istoll lftfnr lftlnr lfttpe lftzip lftzp4 negrst netcls posrst rdopen rdunit realen
+rghfnr rghlnr rghtpe rghzip rghzp4 sourid spcrst spdlim uniqid wayfrm atrb1 atrb2 gpsacc gpsqty
+gpssou navpur subcat yrsunk surnam zipcde brands catser catsub celnum cloday close1 close2 e_mail
+faxnum frenum imgfil flpath ofsetx ofsety open_1 open_2 prclst refnam telnum websit strnam citynm
+county stanam onstrn onstrd onstdr onstrt onstry onsnm2 onsnm3 onsnm4 onslng onslg2 onslg3 onslg4
+onsexs onswtc onsuse rounit roalen onsnos onsohc onstuc onswid onslen onswft onsscc onsftc onsmin
+onsltn onsfau onsrtn onstri catmrk
+""".split()
+
+# Object rows used by the card (row = S-57 type code of features and layer entries).
+OBJECT_ROWS = {"BCNLAT": 7, "BOYLAT": 14, "COALNE": 29, "DEPARE": 41, "DEPCNT": 42, "HRBFAC": 65,
+               "LIGHTS": 71, "LNDARE": 74, "SOUNDG": 136, "c_mast": 203}
+
+# Used only when the table files are missing: enough for the writer's own tests.
+FALLBACK_OBJECT_ATTRS = {
+    "BCNLAT": "uniqid BCNSHP CATLAM COLOUR OBJNAM INFORM sourid atrb1 atrb2",
+    "BOYLAT": "uniqid BOYSHP CATLAM COLOUR OBJNAM INFORM sourid atrb1 atrb2",
+    "COALNE": "uniqid CATCOA OBJNAM INFORM sourid atrb1 atrb2",
+    "DEPARE": "uniqid DRVAL1 DRVAL2 OBJNAM INFORM sourid atrb1 atrb2",
+    "DEPCNT": "uniqid VALDCO INFORM sourid atrb1 atrb2",
+    "HRBFAC": "uniqid CATHAF OBJNAM INFORM sourid atrb1 atrb2",
+    "LIGHTS": "uniqid CATLIT COLOUR LITCHR LITVIS OBJNAM SECTR1 SECTR2 SIGGRP SIGPER VALNMR INFORM sourid atrb1 atrb2",
+    "LNDARE": "uniqid CONDTN OBJNAM INFORM sourid atrb1 atrb2",
+    "SOUNDG": "uniqid EXPSOU NATSUR QUASOU SOUACC STATUS TECSOU VERDAT INFORM sourid atrb1 atrb2",
+    "c_mast": "",
+}
+FALLBACK_STORAGE = {  # acronym: (storage, unit1, unit2, divisor_or_text_index)
+    "uniqid": ("P", 0, 0, 0), "BCNSHP": ("E", 0, 0, 0), "BOYSHP": ("E", 0, 0, 0),
+    "CATLAM": ("E", 0, 0, 0), "COLOUR": ("L", 0, 0, 801), "OBJNAM": ("T", 0, 0, 0),
+    "INFORM": ("T", 0, 0, 0), "sourid": ("A", 0, 0, 0), "atrb1": ("O", 0, 0, 0), "atrb2": ("O", 0, 0, 0),
+    "CATCOA": ("E", 0, 0, 0), "DRVAL1": ("H", 2, 2, 10), "DRVAL2": ("H", 2, 2, 10),
+    "VALDCO": ("J", 2, 2, 10), "CATHAF": ("L", 0, 0, 0), "CATLIT": ("L", 0, 0, 0),
+    "LITCHR": ("E", 0, 0, 1134), "LITVIS": ("L", 0, 0, 0), "SECTR1": ("J", 0, 0, 100),
+    "SECTR2": ("J", 0, 0, 100), "SIGGRP": ("A", 0, 0, 0), "SIGPER": ("J", 0, 0, 10),
+    "VALNMR": ("J", 0, 0, 10), "CONDTN": ("E", 0, 0, 0), "EXPSOU": ("E", 0, 0, 0),
+    "NATSUR": ("L", 0, 0, 0), "QUASOU": ("L", 0, 0, 0), "SOUACC": ("J", 2, 2, 10),
+    "STATUS": ("L", 0, 0, 0), "TECSOU": ("L", 0, 0, 0), "VERDAT": ("E", 0, 0, 0),
+}
+
+# Reserved "not available" values by storage letter.
+MISSING = {"A": 255, "S": 255, "L": 255, "B": 1, "T": 1, "G": 1, "E": 255, "H": 0x7FFF, "J": 0xFFFF,
+           "K": 0xFFFFFFFF, "M": 0x7FFFFFFF, "I": 0x7FFFFFFF, "O": 0xFFFF, "P": 0xFFFFFFFF}
+
+LAYER_NAMES = {37: "Depth", 38: "Depth", 61: "Land", 62: "Land", 88: "Navaids", 104: "Port",
+               140: "Spot Sounding"}
+
+
+# ---------------------------------------------------------------- S-57 tables
+
+class Tables:
+    def __init__(self, folder):
+        self.source = "builtin"
+        self.attr_code = {a: i + 1 for i, a in enumerate(ATTRIBUTE_ACRONYMS)}
+        self.attr_acronym = {c: a for a, c in self.attr_code.items()}
+        self.storage = {}   # code: (letter, unit1, unit2, index_or_divisor)
+        self.obj_attrs = {}  # row: [codes]
+        self.obj_acronym = {}
+        self.obj_layer = {}
+        self.texts = {}
+        files = [os.path.join(folder, n) for n in ("s57_objects.tsv", "s57_attributes.tsv", "s57_texts.tsv")] \
+            if folder else []
+        if files and all(os.path.exists(f) for f in files):
+            self._load(*files)
+            self.source = folder
+        else:
+            for name, row in OBJECT_ROWS.items():
+                self.obj_acronym[row] = name
+                self.obj_attrs[row] = [self.attr_code[a] for a in FALLBACK_OBJECT_ATTRS[name].split()]
+            for a, v in FALLBACK_STORAGE.items():
+                self.storage[self.attr_code[a]] = v
+            self.texts = {801: "White", 802: "Black", 803: "Red", 1134: "Fixed", 1135: "Flashing"}
+
+    @staticmethod
+    def _rows(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                line = line.rstrip("\r\n")
+                if not line.strip() or line.lstrip().startswith("#"):
+                    continue
+                yield line.split("\t")
+
+    @staticmethod
+    def _codes(text):
+        return [int(t) for t in text.replace(",", " ").split() if t.isdigit() and t != "0"]
+
+    def _load(self, objects, attributes, texts):
+        for f in self._rows(objects):
+            row = int(f[0])
+            self.obj_acronym[row] = f[1].strip()
+            self.obj_layer[row] = int(f[4]) if len(f) > 4 and f[4].strip() else 0
+            self.obj_attrs[row] = self._codes(f[5]) if len(f) > 5 else []
+        for f in self._rows(attributes):
+            code = int(f[0])
+            acr = f[1].strip()
+            if acr and acr != "-":
+                self.attr_code[acr] = code
+                self.attr_acronym[code] = acr
+            num = [int(x) if x.strip() else 0 for x in f[3:6]] + [0, 0, 0]
+            self.storage[code] = (f[2].strip() if len(f) > 2 else "", num[0], num[1], num[2])
+        for f in self._rows(texts):
+            self.texts[int(f[0])] = f[1] if len(f) > 1 else ""
+
+    def row(self, acronym):
+        for r, a in self.obj_acronym.items():
+            if a == acronym:
+                return r
+        return OBJECT_ROWS[acronym]
+
+    def position(self, row, code):
+        lst = self.obj_attrs.get(row, [])
+        return lst.index(code) if code in lst[:64] else -1
+
+
+# ---------------------------------------------------------------- byte layout
+
+class Body:
+    """A record body or raw bytes under construction; addresses are patched later."""
+
+    def __init__(self, width=2):
+        self.b = bytearray()
+        self.fix = []  # (offset, label, or-bits)
+        self.width = width
+
+    def u8(self, v): self.b += struct.pack("<B", v & 0xFF)
+    def u16(self, v): self.b += struct.pack("<H", v & 0xFFFF)
+    def s32(self, v): self.b += struct.pack("<i", v)
+    def u32(self, v): self.b += struct.pack("<I", v & 0xFFFFFFFF)
+    def raw(self, data): self.b += data
+
+    def ref(self, label, bits=0):
+        self.fix.append((len(self.b), label, bits))
+        self.u32(0)
+
+    def count(self, n):
+        """A length or count field of the record's length width."""
+        {1: self.u8, 2: self.u16, 4: self.u32}[self.width](n)
+
+    def extend(self, other):
+        base = len(self.b)
+        self.b += other.b
+        self.fix += [(base + o, l, bits) for o, l, bits in other.fix]
+
+
+class Card:
+    def __init__(self):
+        self.buf = bytearray()
+        self.labels = {}
+        self.fix = []
+
+    def here(self):
+        return len(self.buf)
+
+    def place(self, label):
+        self.labels[label] = len(self.buf)
+        return len(self.buf)
+
+    def put(self, body, label=None):
+        addr = self.place(label) if label else self.here()
+        self.fix += [(addr + o, l, bits) for o, l, bits in body.fix]
+        self.buf += body.b
+        return addr
+
+    def record(self, rtype, make, label=None, width=None, flags=0, valid=True, length=None):
+        """Appends a record; make(width) builds the body, widths tried 1, 2, 4 unless given."""
+        for w in ([width] if width else [1, 2, 4]):
+            body = make(w) if callable(make) else make
+            limit = {1: 0xFF, 2: 0xFFFF, 4: 0xFFFFFFFF}[w]
+            if len(body.b) <= limit:
+                break
+        wbits = {1: 0, 2: 1, 4: 2}[w]
+        head = Body()
+        head.u16((0x8000 if valid else 0) | flags | (wbits << 6) | rtype)
+        n = len(body.b) if length is None else length
+        {1: head.u8, 2: head.u16, 4: head.u32}[w](n)
+        addr = self.put(head, label)
+        self.put(body)
+        return {"type": rtype, "address": addr, "width": w, "length": n, "body": addr + len(head.b)}
+
+    def end_record(self, label=None):
+        b = Body()
+        b.u32(END_OF_CHAIN)
+        return self.record(0, b, label=label, width=1)
+
+    def finish(self):
+        for pos, label, bits in self.fix:
+            addr = self.labels[label] if isinstance(label, str) else label
+            struct.pack_into("<I", self.buf, pos, (addr | bits) & 0xFFFFFFFF)
+        return bytes(self.buf)
+
+
+# ---------------------------------------------------------------- coordinate runs
+
+def nib(v):
+    return v & 0xF
+
+
+def encode_step(dx, dy, force=None):
+    """Smallest code for a step; force picks a form ('abs' needs the target)."""
+    small = lambda v: -7 <= v <= 7
+    byte = lambda v: -128 <= v <= 127
+    if force is None:
+        if small(dx) and small(dy) and (dx or dy):
+            force = "nibble"
+        elif byte(dx) and -6 <= dy <= 7:
+            force = "8N"
+        elif small(dx) and byte(dy):
+            force = "N8"
+        elif byte(dx) and byte(dy):
+            force = "89"
+        else:
+            force = "88"
+    if force == "nibble":
+        assert small(dx) and small(dy) and (dx or dy)
+        return bytes([(nib(dx) << 4) | nib(dy)]), force
+    if force == "8N":
+        assert byte(dx) and -6 <= dy <= 7
+        return bytes([0x80 | nib(dy), dx & 0xFF]), force
+    if force == "N8":
+        assert small(dx) and byte(dy)
+        return bytes([(nib(dx) << 4) | 0x08, dy & 0xFF]), force
+    if force == "89":
+        assert byte(dx) and byte(dy)
+        return bytes([0x89, dx & 0xFF, dy & 0xFF]), force
+    raise ValueError(force)
+
+
+def encode_run(points, forms=None, terminate=True):
+    """points: absolute card units; forms: optional per-step form ('88' = absolute)."""
+    x0, y0 = points[0]
+    out = bytearray(struct.pack("<HH", x0, y0))
+    used = []
+    for i in range(1, len(points)):
+        (px, py), (x, y) = points[i - 1], points[i]
+        f = forms[i - 1] if forms else None
+        if f == "88" or (f is None and not (-128 <= x - px <= 127 and -128 <= y - py <= 127)):
+            out += bytes([0x88]) + struct.pack("<HH", x, y)
+            used.append("88")
+            continue
+        code, form = encode_step(x - px, y - py, f)
+        out += code
+        used.append(form)
+    if terminate:
+        out.append(0)
+        used.append("00")
+    return bytes(out), used
+
+
+def decode_run(data, pos):
+    """Reference decoder: absolute points of the run at pos and the position after its 0x00."""
+    def sn(v):
+        return v - 16 if v >= 9 else v
+
+    def sb(v):
+        return v - 256 if v >= 128 else v
+    x, y = struct.unpack_from("<HH", data, pos)
+    pos += 4
+    pts = [(x, y)]
+    while True:
+        c = data[pos]
+        pos += 1
+        if c == 0:
+            return pts, pos
+        if c == 0x88:
+            x, y = struct.unpack_from("<HH", data, pos)
+            pos += 4
+        elif c == 0x89:
+            x, y = x + sb(data[pos]), y + sb(data[pos + 1])
+            pos += 2
+        elif c >> 4 == 8:
+            x, y = x + sb(data[pos]), y + sn(c & 0xF)
+            pos += 1
+        elif c & 0xF == 8:
+            x, y = x + sn(c >> 4), y + sb(data[pos])
+            pos += 1
+        else:
+            x, y = x + sn(c >> 4), y + sn(c & 0xF)
+        pts.append((x, y))
+
+
+# ---------------------------------------------------------------- card content
+
+class Writer:
+    def __init__(self, tables, defects=(), maps=1, dense=0):
+        self.t = tables
+        self.defects = set(defects)
+        self.nmaps = maps
+        self.dense = dense
+        self.card = Card()
+        self.runs = []      # (label, bytes, forms)
+        self.run_points = {}
+        self.facts_defects = []
+        self.forms_used = set()
+
+    # ---- attributes
+
+    def attr_bytes(self, row, values):
+        """values: {acronym: value}; missing attributes of the mask get their reserved value."""
+        lst = self.t.obj_attrs.get(row, [])
+        b = Body()
+        facts = []
+        for code in lst[:64]:
+            acr = self.t.attr_acronym.get(code, str(code))
+            if acr not in values:
+                continue
+            letter, u1, u2, div = self.t.storage.get(code, ("", 0, 0, 0))
+            v = values[acr]
+            fact = {"acronym": acr, "code": code, "storage": letter}
+            if v is None:
+                raw = MISSING[letter]
+                fact["missing"] = True
+                if letter in "ASL":
+                    b.u8(raw)
+                elif letter in "E":
+                    b.u8(raw)
+                elif letter in "BTGHJNO":
+                    b.u16(raw)
+                else:
+                    b.u32(raw)
+            elif letter in "AS":
+                data = v.encode("latin-1")
+                b.u8(len(data))
+                b.raw(data)
+                fact["value"] = v
+            elif letter == "L":
+                b.u8(len(v))
+                b.raw(bytes(v))
+                fact["value"] = list(v)
+                fact["texts"] = [self.enum_text(code, x) for x in v]
+            elif letter == "E":
+                b.u8(v)
+                fact["value"] = v
+                fact["text"] = self.enum_text(code, v)
+            elif letter in "BTG":
+                b.u16(v)
+                fact["value"] = v
+                if letter in "BT":
+                    fact["text"] = dict(sum(self.EN_TEXTS, [])).get(v)
+            elif letter in "HJKMINOP":
+                d = div if div else 1
+                stored = int(round(v * d)) if letter in "HJKM" else int(v) * d
+                {"H": b.u16, "J": b.u16, "N": b.u16, "O": b.u16, "K": b.u32, "P": b.u32,
+                 "M": b.s32, "I": b.s32}[letter](stored)
+                fact["raw"] = stored
+                fact["value"] = stored / d if letter in "HJKM" else int(stored / d)
+            elif letter == "D":
+                b.raw(v)
+                fact["raw"] = list(v)
+            else:
+                raise ValueError("cannot store %s with storage %r" % (acr, letter))
+            fact["position"] = lst.index(code)
+            facts.append(fact)
+        return b, facts
+
+    def enum_text(self, code, value):
+        idx = self.t.storage.get(code, ("", 0, 0, 0))[3]
+        if not idx or value == 0:
+            return None
+        if value == 254:
+            return self.t.texts.get(1, "Data not available")
+        if value > 254:
+            return self.t.texts.get(2, "Unknown")
+        return self.t.texts.get(idx + value - 1)
+
+    def mask(self, row, acronyms):
+        m1 = m2 = 0
+        for a in acronyms:
+            p = self.t.position(row, self.t.attr_code[a])
+            if p < 0:
+                continue
+            if p < 32:
+                m1 |= 1 << (31 - p)
+            else:
+                m2 |= 1 << (63 - p)
+        return m1, m2
+
+    # ---- runs
+
+    def run(self, name, points, forms=None, terminate=True):
+        label = "run:" + name
+        if label not in self.run_points:
+            data, used = encode_run(points, forms, terminate)
+            self.forms_used.update(used)
+            self.runs.append((label, data))
+            self.run_points[label] = [list(p) for p in points]
+        return label
+
+    def ptrs(self, b, runs):
+        """runs: [(name, hidden, continues)]; writes the count and the pointers."""
+        b.count(len(runs))
+        facts = []
+        for name, hidden, cont in runs:
+            label = "run:" + name
+            bits = (0x40000000 if hidden else 0) | (0x80000000 if cont else 0)
+            b.ref(label, bits)
+            facts.append({"run": label, "hidden": hidden, "bit31": cont, "points": self.run_points[label]})
+        return facts
+
+    # ---- map content
+
+    def build(self):
+        c = self.card
+        chain = []
+        # Top-level chain: mark, languages, a link over the data, port services, maps, end.
+        pres = Body()
+        pres.u32(PRESENCE_MARK)
+        pres.raw(b"TESTCARD" + bytes(118))
+        chain.append(c.record(16, pres, width=2))
+        chain.append(c.record(5, self.language_directory, width=2))
+        if "languages-11" in self.defects:
+            self.defect("languages-11", chain[-1]["address"], count=11)
+        if "length-wrap" in self.defects:
+            b = Body()
+            b.u32(0)
+            addr = c.here()
+            wrap = (1 << 32) - (addr + 6)
+            chain.append(c.record(7, b, width=4, length=wrap))
+            self.defect("length-wrap", addr, next_address=(addr + 6 + wrap) & 0xFFFFFFFF)
+        link = Body()
+        if "link-self" in self.defects:
+            link.u32(c.here())
+            self.defect("link-self", c.here())
+        elif "link-back" in self.defects:
+            link.u32(0)
+            self.defect("link-back", c.here(), target=0)
+        else:
+            link.ref("top2")
+        chain.append(c.record(0, link, width=1))
+
+        maps = [self.map_content(i) for i in range(self.nmaps)]
+        languages = self.texts()
+        for label, data in self.runs:
+            b = Body()
+            b.raw(data)
+            c.put(b, label)
+
+        c.place("top2")
+        ps = Body()
+        ps.u32(0x00001000)
+        ps.u32(0x00002000)
+        chain.append(c.record(6, ps, width=2))
+        if "map-count-huge" in self.defects:
+            mdir = Body()
+            for i in range(self.nmaps):
+                mdir.ref("map:%d" % i)
+            rec = c.record(4, mdir, width=4, length=0x7FFFFFFC)
+            self.defect("map-count-huge", rec["address"], count=0x7FFFFFFC // 4)
+        else:
+            mdir = Body()
+            for i in range(self.nmaps):
+                mdir.ref("map:%d" % i)
+            rec = c.record(4, mdir, width=2)
+        chain.append(rec)
+        chain.append(c.end_record())
+        if "run-unterminated" in self.defects:
+            b = Body()
+            b.raw(self.unterminated)
+            addr = c.put(b, "run:unterminated")
+            self.defect("run-unterminated", addr, file_end=c.here())
+        data = c.finish()
+        for m in maps:
+            m["first_layer"] = c.labels[m["first_layer"]]
+            for layer in m["layers"]:
+                layer["first_feature"] = c.labels[layer["first_feature"]]
+                for f in layer["features"]:
+                    for key in ("runs", "second_runs"):
+                        for r in f.get(key, []):
+                            r["address"] = c.labels[r.pop("run")]
+                    for e in f.get("relation", []):
+                        if isinstance(e[1], str):
+                            e[1] = c.labels[e[1]]
+            for g in m["groups"]:
+                g["continue"] = c.labels[g["continue"]] if isinstance(g["continue"], str) else g["continue"]
+        for lang in languages:
+            lang["first_block"] = c.labels[lang["first_block"]]
+        facts = {
+            "file": "TESTCARD.NV2",
+            "size": len(data),
+            "presence_mark": PRESENCE_MARK,
+            "tables": self.t.source,
+            "chain": [{"type": r["type"], "address": r["address"], "length": r["length"], "width": r["width"]}
+                      for r in chain],
+            "port_services": [0x1000, 0x2000],
+            "maps": maps,
+            "languages": languages,
+            "coordinate_forms": sorted(self.forms_used),
+            "defects": self.facts_defects,
+        }
+        return data, facts
+
+    def defect(self, name, address, **more):
+        d = {"name": name, "what": DEFECTS[name], "address": address}
+        d.update(more)
+        self.facts_defects.append(d)
+
+    # ---- maps
+
+    MAP_SHAPES = [
+        # left, bottom, right, top, res x, res y, depth unit
+        (1000000, 6000000, 1102400, 6102400, 4096, 4096, 0),
+        (900000, 5900000, 1309600, 6309600, 1024, 1024, 0),
+        (1050000, 6050000, 1062800, 6062800, 16384, 16384, 1),
+        (20000000, -1000000, -19900000, -900000, 2048, 1024, 0),
+    ]
+
+    def map_content(self, i):
+        c = self.card
+        left, bottom, right, top, rx, ry, unit = self.MAP_SHAPES[i]
+        if i == 0:
+            if "res-zero" in self.defects:
+                rx = ry = 0
+            if "res-huge" in self.defects:
+                rx = ry = 70000
+            if "scaling-huge" in self.defects:
+                rx = ry = 131071
+            if "extent-degenerate" in self.defects:
+                right, top = left, bottom
+        h = Body()
+        h.u16(100 + i)          # map code
+        h.u16(1)                # map type
+        for v in (left, bottom, right, top):
+            h.s32(v)
+        h.u16(9)                # title text
+        h.u16(0)                # notes
+        h.s32(rx)
+        h.s32(ry)
+        h.u16(0)
+        h.u16(0)
+        h.s32(0)
+        h.s32(0)
+        h.u32(0)                # spatial data
+        h.ref("layers:%d" % i)
+        rec = c.record(17, h, label="map:%d" % i, width=2)
+        if i == 0:
+            for name in ("res-zero", "res-huge", "scaling-huge", "extent-degenerate"):
+                if name in self.defects:
+                    self.defect(name, rec["address"], resx=rx, resy=ry, left=left, right=right,
+                                bottom=bottom, top=top)
+        self.geo = (left, bottom, right, top, rx, ry)
+        m = {"index": i, "address": rec["address"], "code": 100 + i, "type": 1, "left": left, "bottom": bottom,
+             "right": right, "top": top, "title": 9, "notes": 0, "resx": rx, "resy": ry, "usage": 0,
+             "limitations": 0, "range_upper": 0, "range_lower": 0, "spatial": 0,
+             "first_layer": "layers:%d" % i, "layers": [], "groups": []}
+        layers = self.main_layers() if i == 0 else self.small_layers(i, unit)
+        self.write_layers(i, m, layers)
+        return m
+
+    def mx(self, cu):
+        left, bottom, right, top, rx, ry = self.geo
+        return left + cu * 25
+
+    def my(self, cu):
+        left, bottom, right, top, rx, ry = self.geo
+        return bottom + cu * 25
+
+    def main_layers(self):
+        """Layer list of map 0 as (code, unit, lower, upper, [features], group-marker)."""
+        t = self.t
+        LNDARE, DEPARE, DEPCNT, COALNE = t.row("LNDARE"), t.row("DEPARE"), t.row("DEPCNT"), t.row("COALNE")
+        SOUNDG, BOYLAT, LIGHTS, HRBFAC = t.row("SOUNDG"), t.row("BOYLAT"), t.row("LIGHTS"), t.row("HRBFAC")
+        BCNLAT, CMAST = t.row("BCNLAT"), t.row("c_mast")
+        # Coast: every step form on the way north along x ~ 1000.
+        coast = [(1000, 100), (1003, 102), (1103, 107), (1099, 17), (1149, -43 + 100), (1449, 457),
+                 (1449, 464), (1442, 457), (1462, 457), (1462, 437), (1000, 4000)]
+        coast_forms = ["nibble", "8N", "N8", "89", "88", None, "nibble", "8N", "N8", "88"]
+        self.run("coast", coast, coast_forms)
+        self.run("landedge", [(1000, 4000), (0, 4000), (0, 100), (1000, 100)], ["88", "88", "88"])
+        self.run("band1east", [(1000, 100), (1500, 100), (1500, 4000), (1000, 4000)])
+        self.run("band2", [(1500, 100), (2500, 100), (2500, 4000), (1500, 4000), (1500, 100)])
+        self.run("band3", [(2500, 100), (4000, 100), (4000, 4000), (2500, 4000), (2500, 100)])
+        self.run("hole", [(3000, 3000), (3200, 3000), (3200, 3200), (3000, 3200), (3000, 3000)])
+        zig = [(2500 + (k % 2) * 3, 100 + 5 * k) for k in range(100)]
+        self.run("contour5", zig)
+        self.run("contour2", [(1500, 100), (1500, 227), (1505, 400), (1500, 4000)])
+        self.run("islet1", [(2000, 2000), (2040, 2000), (2040, 2030), (2000, 2000)])
+        self.run("islet2", [(2100, 2100), (2130, 2100), (2130, 2130), (2100, 2100)])
+        self.run("shore1", [(2000, 2000), (2040, 2000)])
+        self.run("shore2", [(2100, 2100), (2130, 2100)])
+        self.run("pier", [(1200, 1000), (1260, 1000)])
+        if "run-unterminated" in self.defects:
+            data, used = encode_run([(3500, 200)] + [(3500 + k, 200 + k) for k in range(1, 40)],
+                                    terminate=False)
+            self.unterminated = data
+            self.run_points["run:unterminated"] = [[3500 + k, 200 + k] for k in range(40)]
+
+        band_attrs = lambda d1, d2: {"uniqid": 1000 + int(d1 * 10), "DRVAL1": d1, "DRVAL2": d2}
+        land = {"kind": 24, "s57": LNDARE, "zoom": 0x0F, "box": (0, 100, 1462, 4000),
+                "attrs": {"uniqid": 1, "OBJNAM": 12},
+                "runs": [("coast", False, True), ("landedge", True, True)], "second": []}
+        islets = {"kind": 25, "s57": LNDARE, "box": (2000, 2000, 2130, 2130), "entries": [
+            {"zoom": 0x0F, "attrs": {"uniqid": 2, "OBJNAM": None}, "runs": [("islet1", False, True)], "second": []},
+            {"zoom": 0x3F, "attrs": {"uniqid": 3, "OBJNAM": None}, "runs": [("islet2", False, True)], "second": []}]}
+        band1 = {"kind": 24, "s57": DEPARE, "zoom": 0x0F, "box": (1000, 100, 1500, 4000),
+                 "attrs": band_attrs(0, 2), "runs": [("coast", True, True), ("band1east", False, True)],
+                 "second": [("pier", False, True)]}
+        band2 = {"kind": 26, "s57": DEPARE, "zoom": 0x0F, "box": (1500, 100, 2500, 4000), "entries": [
+            {"attrs": band_attrs(2, 5), "runs": [("band2", False, True)], "second": []},
+            {"attrs": {"uniqid": 26, "DRVAL1": 2, "DRVAL2": None}, "runs": [("islet1", True, True)],
+             "second": []}]}
+        band3 = {"kind": 24, "s57": DEPARE, "zoom": 0x0F, "box": (2500, 100, 4000, 4000), "width": 4,
+                 "attrs": {"uniqid": 1050, "DRVAL1": 5, "DRVAL2": None},
+                 "runs": [("band3", False, True), ("hole", False, False)], "second": []}
+        contours = [
+            {"kind": 32, "s57": DEPCNT, "zoom": 0x0F, "box": (1500, 100, 1505, 4000),
+             "attrs": {"uniqid": 20, "VALDCO": 2}, "runs": [("contour2", False, True)]},
+            {"kind": 34, "s57": DEPCNT, "zoom": 0x2F, "box": (2500, 100, 2503, 595), "entries": [
+                {"attrs": {"uniqid": 50, "VALDCO": 5}, "runs": [("contour5", False, True)]},
+                {"attrs": {"uniqid": 51, "VALDCO": 5.5}, "runs": [("contour5", True, True)]}]},
+        ]
+        if "run-unterminated" in self.defects:
+            contours.append({"kind": 32, "s57": DEPCNT, "zoom": 0x0F, "box": (3500, 200, 3539, 239),
+                             "attrs": {"uniqid": 99, "VALDCO": 7}, "runs": [("unterminated", False, True)]})
+        coastline = [
+            {"kind": 32, "s57": COALNE, "zoom": 0x0F, "box": (1000, 17, 1462, 4000), "attrs": {},
+             "runs": [("coast", False, True)]},
+            {"kind": 33, "s57": COALNE, "box": (2000, 2000, 2130, 2100), "entries": [
+                {"zoom": 0x0F, "attrs": {}, "runs": [("shore1", False, True)]},
+                {"zoom": 0x5F, "attrs": {}, "runs": [("shore2", False, True)]}]},
+        ]
+        soundings = [
+            {"kind": 44, "s57": SOUNDG, "zoom": 0x0F, "attrs": {}, "value": -0.8, "word": 0x3FF8,
+             "xy": (self.mx(1100), self.my(500))},
+            {"kind": 44, "s57": SOUNDG, "zoom": 0x0F, "attrs": {}, "value": 12.3, "word": 0x007B,
+             "xy": (self.mx(3000), self.my(1000))},
+            {"kind": 45, "s57": SOUNDG, "zoom": 0x0F, "attrs": {}, "base": (self.mx(2000), self.my(3000)),
+             "size": (20000, 10000), "entries": [
+                 (4.5, 0x002D, 100, 200), (7, 0x4007, 2000, 5000), (150, 0x800F, 9000, 100),
+                 (1200, 0xC00C, 19000, 9999), (-818.7, 0x2005, 19999, 0)]},
+        ]
+        if self.dense:
+            for k in range(self.dense):
+                soundings.append({"kind": 44, "s57": SOUNDG, "zoom": 0x0F, "attrs": {}, "value": (k % 500) / 10.0,
+                                  "word": k % 500, "xy": (self.mx(1500 + (k * 7) % 2500), self.my(100 + (k * 13) % 3900)),
+                                  "dense": True})
+            for k in range(self.dense // 4):
+                x, y = 1500 + (k * 11) % 2400, 100 + (k * 17) % 3800
+                name = "dense%d" % k
+                self.run(name, [(x, y), (x + 5, y + 3), (x + 40, y + 6), (x + 41, y + 90)])
+                contours.append({"kind": 32, "s57": DEPCNT, "zoom": 0x0F, "box": (x, y, x + 41, y + 90),
+                                 "attrs": {"uniqid": 10000 + k, "VALDCO": 3}, "runs": [(name, False, True)],
+                                 "dense": True})
+        bx, by = self.mx(2600), self.my(1800)
+        buoy_attrs = {"uniqid": 100, "BOYSHP": 1, "CATLAM": 2, "COLOUR": [3], "OBJNAM": 10}
+        light_attrs = {"uniqid": 101, "COLOUR": [3], "LITCHR": 2, "SIGPER": 5, "VALNMR": 10,
+                       "SECTR1": 90, "SECTR2": 180}
+        navaids = [
+            {"kind": 40, "s57": BOYLAT, "zoom": 0x0F, "group_flag": True, "attrs": buoy_attrs, "xy": (bx, by),
+             "label": "buoy"},
+            {"kind": 40, "s57": LIGHTS, "zoom": 0x0F, "attrs": light_attrs, "xy": (bx, by), "label": "light",
+             "width": 4 if "attr-len-huge" in self.defects else None},
+            {"kind": 40, "s57": BOYLAT, "zoom": 0x0F, "attrs": dict(buoy_attrs, uniqid=102), "xy": (bx, by),
+             "deleted": True},
+            {"kind": 56, "unknown": True},
+            {"kind": 54, "s57": CMAST, "attrs": {}, "relation": [[1, "feat:buoy"], [2, "feat:light"]]},
+            {"kind": 41, "base": (self.mx(1600), self.my(600)), "size": (5000, 3000), "zoom": 0x0F, "entries": [
+                (BOYLAT, {"uniqid": 110, "BOYSHP": 2, "CATLAM": 1, "COLOUR": [4], "OBJNAM": None}, 10, 20),
+                (BCNLAT, {"uniqid": 111, "BCNSHP": 1, "CATLAM": 1, "COLOUR": [4, 1, 4]}, 500, 2900),
+                (BOYLAT, {"uniqid": 112, "BOYSHP": 1, "CATLAM": 2, "COLOUR": [3], "OBJNAM": 11}, 4999, 0)]},
+            {"kind": 42, "s57": LIGHTS, "base": (self.mx(1700), self.my(700)), "size": (2000, 2000), "zoom": 0x4F,
+             "entries": [
+                 ({"uniqid": 120, "COLOUR": [1], "LITCHR": 1, "SIGPER": None, "VALNMR": 3, "SECTR1": None,
+                   "SECTR2": None}, 0, 0),
+                 ({"uniqid": 121, "COLOUR": [4], "LITCHR": 2, "SIGPER": 2.5, "VALNMR": 4.5, "SECTR1": None,
+                   "SECTR2": None}, 1500, 1000)]},
+            {"kind": 19, "metres": True, "box": (self.mx(3800), self.my(3800), self.mx(4000), self.my(4000)),
+             "skip": "navgroup1end", "members": [
+                 {"kind": 40, "s57": BOYLAT, "zoom": 0x0F, "attrs": dict(buoy_attrs, uniqid=130, OBJNAM=None),
+                  "xy": (self.mx(3900), self.my(3900))}]},
+            {"kind": 19, "metres": False, "box": (100, 100, 200, 200), "skip": "navgroup2end", "members": [
+                {"kind": 40, "s57": BOYLAT, "zoom": 0x0F, "attrs": dict(buoy_attrs, uniqid=131, OBJNAM=None),
+                 "xy": (self.mx(150), self.my(150))}]},
+        ]
+        port = [{"kind": 40, "s57": HRBFAC, "zoom": 0x0F, "attrs": {"uniqid": 200, "OBJNAM": 11},
+                 "xy": (self.mx(1300), self.my(1000))}]
+        return [
+            (62, 0, 0, 0, [land, islets]),
+            (38, 0, 0, 20, [band1]),
+            (38, 0, 20, 50, [band2]),
+            (38, 0, 50, 0x7FFFFFFE, [band3]),
+            (37, 0, 0, 0, contours),
+            ("group", (self.mx(900), self.my(0), self.mx(4096), self.my(4096)), "group0end"),
+            (61, 0, 0, 0, coastline),
+            (140, 0, 0, 0, soundings),
+            ("groupend", "group0end"),
+            (88, 0, 0, 0, navaids),
+            (104, 0, 0, 0, port),
+        ]
+
+    def small_layers(self, i, unit):
+        t = self.t
+        left, bottom, right, top, rx, ry = self.geo
+        w = min(rx, 4000)
+        hgt = min(ry, 4000)
+        name = "m%dland" % i
+        self.run(name, [(10, 10), (w // 2, 10), (w // 2, hgt - 10), (10, hgt - 10), (10, 10)])
+        x = left + (right - left if right > left else right + 40076600 - left) * 3 // 4
+        if x > 20038300:
+            x -= 40076600
+        y = bottom + (top - bottom) // 2
+        return [
+            (62, 0, 0, 0, [{"kind": 24, "s57": t.row("LNDARE"), "zoom": 0x0F, "box": (10, 10, w // 2, hgt - 10),
+                            "attrs": {"uniqid": i}, "runs": [(name, False, True)], "second": []}]),
+            (38, unit, 0, 100 if unit else 20, [{"kind": 24, "s57": t.row("DEPARE"), "zoom": 0x0F,
+                                                 "box": (w // 2, 10, w - 10, hgt - 10),
+                                                 "attrs": {"uniqid": 10 + i, "DRVAL1": 0, "DRVAL2": 10 if unit else 2},
+                                                 "runs": [(name, True, True)], "second": []}]),
+            (140, unit, 0, 0, [{"kind": 44, "s57": t.row("SOUNDG"), "zoom": 0x0F, "attrs": {}, "value": 5.0,
+                                "word": 0x4005, "xy": (x, y)}]),
+        ]
+
+    # ---- layer and feature records
+
+    def write_layers(self, mi, m, layers):
+        c = self.card
+        # Masks: every type of a layer carries the union of its features' attributes.
+        written = []
+        c.place("layers:%d" % mi)
+        group = None
+        for entry in layers:
+            if entry[0] == "group":
+                box, cont = entry[1], entry[2]
+                b = Body()
+                for v in box:
+                    b.s32(v)
+                if "group-skip-back" in self.defects and mi == 0:
+                    b.ref("layers:0")
+                    cont_fact = "layers:0"
+                else:
+                    b.ref(cont)
+                    cont_fact = cont
+                rec = c.record(19, b, width=1)
+                group = {"address": rec["address"], "box": list(box), "continue": cont_fact, "layers": []}
+                m["groups"].append(group)
+                if cont_fact == "layers:0":
+                    self.defect("group-skip-back", rec["address"], target="first layer record")
+                continue
+            if entry[0] == "groupend":
+                c.place(entry[1])
+                group = None
+                continue
+            code, unit, lower, upper, feats = entry
+            masks = {}
+            for f in self.flat(feats):
+                if f.get("unknown") or "s57" not in f:
+                    continue
+                masks.setdefault(f["s57"], set()).update(f["attrs"].keys())
+            label = "feats:%d:%d" % (mi, len(written))
+            partial = "mask-partial" in self.defects and code == 88 and mi == 0
+
+            def make(w, code=code, lower=lower, upper=upper, label=label, masks=masks, partial=partial):
+                b = Body(w)
+                b.u8(code)
+                b.u16(code)             # description
+                b.ref(label)
+                b.u32(0)
+                b.s32(lower)
+                b.s32(upper)
+                for row in sorted(masks):
+                    m1, m2 = self.mask(row, masks[row])
+                    b.u8(row)
+                    b.u32(m1)
+                    b.u32(m2)
+                if partial:
+                    b.raw(bytes([self.t.row("LIGHTS"), 0xFF, 0xFF, 0xFF, 0xFF]))
+                return b
+            flags = (unit << 8) if code in range(36, 40) or code in range(140, 144) else 0
+            rec = c.record(18, make, width=2, flags=flags)
+            if partial:
+                self.defect("mask-partial", rec["address"], extra_bytes=5)
+            layer = {"address": rec["address"], "code": code, "name": LAYER_NAMES.get(code, ""),
+                     "description": code, "unit": unit, "lower": lower, "upper": upper,
+                     "first_feature": label, "spatial": 0,
+                     "masks": {str(r): list(self.mask(r, masks[r])) for r in sorted(masks)},
+                     "group": len(m["groups"]) - 1 if group else None, "features": []}
+            if group:
+                group["layers"].append(code)
+            written.append((layer, feats, label))
+            m["layers"].append(layer)
+        c.end_record()
+        run18 = 0
+        for entry in layers:
+            if entry[0] in ("group", "groupend"):
+                break
+            run18 += 1
+        m["count_layers_run"] = run18
+        for layer, feats, label in written:
+            c.place(label)
+            self.write_features(layer, feats, layer["unit"])
+            c.end_record()
+            # What an unfiltered walk returns: no group boxes, deleted or unknown records.
+            layer["feature_count"] = sum(1 for f in layer["features"]
+                                         if f["kind"] != 19 and not f.get("deleted") and not f.get("skipped"))
+            layer["dense_count"] = sum(1 for f in layer["features"] if f.get("dense"))
+
+    @staticmethod
+    def flat(feats):
+        for f in feats:
+            if f["kind"] == 19:
+                yield from f["members"]
+            elif f["kind"] == 41:
+                for s57, attrs, dx, dy in f["entries"]:
+                    yield {"s57": s57, "attrs": attrs, "kind": 41}
+            elif "entries" in f and f["kind"] in (25, 26, 33, 34, 42):
+                for e in f["entries"]:
+                    a = e[0] if isinstance(e, tuple) else e["attrs"]
+                    yield {"s57": f["s57"], "attrs": a, "kind": f["kind"]}
+            else:
+                yield f
+
+    def all_attrs(self, row, layer_feats, given):
+        """Attribute values of one feature completed with missing values for the layer's mask."""
+        return given
+
+    def write_features(self, layer, feats, unit):
+        c = self.card
+        masks = {}
+        for f in self.flat(feats):
+            if "s57" in f and not f.get("unknown"):
+                masks.setdefault(f["s57"], set()).update(f["attrs"].keys())
+
+        def full(row, attrs):
+            d = {a: None for a in masks.get(row, ())}
+            d.update(attrs)
+            return d
+
+        out = layer["features"]
+        for f in feats:
+            k = f["kind"]
+            if k == 19:
+                b = Body()
+                x0, y0, x1, y1 = f["box"]
+                if f["metres"]:
+                    for v in f["box"]:
+                        b.s32(v)
+                else:
+                    for v in f["box"]:
+                        b.u16(v)
+                back = "group-skip-back" in self.defects and layer["code"] == 88
+                b.ref(layer["first_feature"] if back else f["skip"])
+                rec = c.record(19, b, width=1, flags=0x0100 if f["metres"] else 0)
+                if back:
+                    self.defect("group-skip-back", rec["address"], target="first feature of layer 88")
+                out.append({"kind": 19, "address": rec["address"], "metres": f["metres"], "box": list(f["box"]),
+                            "skip_to_first": back})
+                self.write_features_inner(layer, f["members"], full, out)
+                c.place(f["skip"])
+                continue
+            self.write_features_inner(layer, [f], full, out)
+
+    def write_features_inner(self, layer, feats, full, out):
+        c = self.card
+        t = self.t
+        for f in feats:
+            k = f["kind"]
+            fact = {"kind": k}
+            if f.get("dense"):
+                fact["dense"] = True
+            if f.get("unknown"):
+                b = Body()
+                b.raw(b"\x01\x02\x03")
+                rec = c.record(k, b, width=1)
+                out.append({"kind": k, "address": rec["address"], "skipped": True})
+                continue
+            width = f.get("width")
+            if k in (24, 32):
+                attrs, afacts = self.attr_bytes(f["s57"], full(f["s57"], f["attrs"]))
+                holder = {}
+
+                def make(w, f=f, attrs=attrs, holder=holder):
+                    b = Body(w)
+                    for v in f["box"]:
+                        b.u16(v)
+                    b.u8(f["s57"])
+                    b.u8(f["zoom"])
+                    b.count(len(attrs.b))
+                    b.extend(attrs)
+                    holder["runs"] = self.ptrs(b, f["runs"])
+                    if k == 24:
+                        holder["second"] = self.ptrs(b, f["second"])
+                    return b
+                rec = c.record(k, make, width=width)
+                fact.update(self.feature_fact(rec, f["s57"], f["zoom"], afacts))
+                fact["box"] = list(f["box"])
+                fact["runs"] = holder["runs"]
+                if k == 24:
+                    fact["second_runs"] = holder["second"]
+                out.append(fact)
+            elif k in (25, 26, 33, 34):
+                area = k in (25, 26)
+                entry_facts = []
+
+                def make(w, f=f, entry_facts=entry_facts):
+                    del entry_facts[:]
+                    b = Body(w)
+                    for v in f["box"]:
+                        b.u16(v)
+                    b.u8(f["s57"])
+                    if k in (26, 34):
+                        b.u8(f["zoom"])
+                    for e in f["entries"]:
+                        if k in (25, 33):
+                            b.u8(e["zoom"])
+                        attrs, afacts = self.attr_bytes(f["s57"], full(f["s57"], e["attrs"]))
+                        b.count(len(attrs.b))
+                        b.extend(attrs)
+                        ef = {"zoom": self.zoom(e["zoom"] if k in (25, 33) else f["zoom"]), "attrs": afacts,
+                              "runs": self.ptrs(b, e["runs"])}
+                        if area:
+                            ef["second_runs"] = self.ptrs(b, e["second"])
+                        entry_facts.append(ef)
+                    return b
+                rec = c.record(k, make, width=width)
+                for n, ef in enumerate(entry_facts):
+                    g = self.feature_fact(rec, f["s57"], 0, ef["attrs"])
+                    g.update({"kind": k, "entry": n, "box": list(f["box"]), "zoom": ef["zoom"], "runs": ef["runs"]})
+                    if area:
+                        g["second_runs"] = ef["second_runs"]
+                    out.append(g)
+            elif k in (40, 44):
+                attrs, afacts = self.attr_bytes(f["s57"], full(f["s57"], f["attrs"]))
+                if k == 40 and width == 4 and "attr-len-huge" in self.defects:
+                    attrs.raw(bytes(70000 - len(attrs.b)))
+
+                def make(w, f=f, attrs=attrs):
+                    b = Body(w)
+                    b.u8(f["s57"])
+                    b.u8(f["zoom"])
+                    b.count(len(attrs.b))
+                    b.extend(attrs)
+                    if k == 44:
+                        b.u16(f["word"])
+                    b.s32(f["xy"][0])
+                    b.s32(f["xy"][1])
+                    return b
+                flags = 0x4000 if f.get("group_flag") else 0
+                label = "feat:" + f["label"] if f.get("label") else None
+                rec = c.record(k, make, width=width, flags=flags, valid=not f.get("deleted"), label=label)
+                if k == 40 and width == 4 and "attr-len-huge" in self.defects:
+                    self.defect("attr-len-huge", rec["address"], attribute_length=len(attrs.b))
+                if f.get("deleted"):
+                    out.append({"kind": k, "address": rec["address"], "deleted": True})
+                    continue
+                fact.update(self.feature_fact(rec, f["s57"], f["zoom"], afacts))
+                fact.update({"x": f["xy"][0], "y": f["xy"][1], "group_flag": bool(f.get("group_flag"))})
+                if k == 44:
+                    fact["value"] = f["value"]
+                    fact["word"] = f["word"]
+                out.append(fact)
+            elif k in (41, 42, 45):
+                entry_facts = []
+
+                def make(w, f=f, entry_facts=entry_facts):
+                    del entry_facts[:]
+                    b = Body(w)
+                    b.s32(f["base"][0])
+                    b.s32(f["base"][1])
+                    b.u16(f["size"][0])
+                    b.u16(f["size"][1])
+                    if k in (42, 45):
+                        b.u8(f["s57"])
+                    b.u8(f["zoom"])
+                    if k == 45:
+                        attrs, afacts = self.attr_bytes(f["s57"], full(f["s57"], f["attrs"]))
+                        b.count(len(attrs.b))
+                        b.extend(attrs)
+                    for e in f["entries"]:
+                        if k == 41:
+                            s57, a, dx, dy = e
+                            b.u8(s57)
+                        elif k == 42:
+                            a, dx, dy = e
+                            s57 = f["s57"]
+                        else:
+                            value, word, dx, dy = e
+                            s57 = f["s57"]
+                            b.u16(word)
+                        if k != 45:
+                            attrs, afacts = self.attr_bytes(s57, full(s57, a))
+                            b.count(len(attrs.b))
+                            b.extend(attrs)
+                        b.u16(dx)
+                        b.u16(dy)
+                        ef = {"s57": s57, "attrs": afacts, "x": f["base"][0] + dx, "y": f["base"][1] + dy}
+                        if k == 45:
+                            ef.update({"value": value, "word": word})
+                        entry_facts.append(ef)
+                    return b
+                rec = c.record(k, make, width=width)
+                for n, ef in enumerate(entry_facts):
+                    g = self.feature_fact(rec, ef["s57"], f["zoom"], ef["attrs"])
+                    g.update({"kind": k, "entry": n, "x": ef["x"], "y": ef["y"],
+                              "box": [f["base"][0], f["base"][1], f["base"][0] + f["size"][0],
+                                      f["base"][1] + f["size"][1]]})
+                    if k == 45:
+                        g.update({"value": ef["value"], "word": ef["word"]})
+                    out.append(g)
+            elif k == 54:
+                attrs, afacts = self.attr_bytes(f["s57"], full(f["s57"], f["attrs"]))
+
+                def make(w, f=f, attrs=attrs):
+                    b = Body(w)
+                    b.u8(f["s57"])
+                    b.count(len(attrs.b))
+                    b.extend(attrs)
+                    for code, value in f["relation"]:
+                        b.u8(code)
+                        if isinstance(value, str):
+                            b.ref(value)
+                        else:
+                            b.u32(value)
+                    return b
+                rec = c.record(k, make, width=width)
+                fact.update(self.feature_fact(rec, f["s57"], 0, afacts))
+                fact["relation"] = [list(e) for e in f["relation"]]
+                out.append(fact)
+            else:
+                raise ValueError(k)
+
+    def zoom(self, z):
+        return [z >> 4, z & 0xF]
+
+    def feature_fact(self, rec, s57, zoom, afacts):
+        return {"kind": rec["type"], "address": rec["address"], "width": rec["width"],
+                "s57": s57, "acronym": self.t.obj_acronym.get(s57, "?"), "zoom": self.zoom(zoom),
+                "attrs": afacts}
+
+    # ---- languages and texts
+
+    EN_TEXTS = [
+        [(9, "Testcard Harbour"), (10, "Harbour Entrance"), (11, "Port Ostra"), (12, "Ostra Island")],
+        [(20, "Fl R 5s 10M"), (21, "Keep clear"), (22, "Anchoring prohibited"), (24, "Survey 2026")],
+    ]
+    IT_TEXTS = [[(9, "Porto di prova"), (10, "Entrata del porto")]]
+
+    def language_directory(self, w):
+        b = Body(w)
+        langs = [("EN", 0), ("IT", 1)]
+        if "languages-11" in self.defects:
+            langs += [(c, 0) for c in ("FR", "DE", "ES", "NL", "SV", "DA", "NO", "FI", "PT")]
+        for code, uni in langs:
+            b.raw(code.encode("ascii"))
+            b.u8(uni)
+            b.ref("texts:" + ("IT" if code == "IT" else "EN"))
+        return b
+
+    def texts(self):
+        c = self.card
+        out = []
+        for code, uni, blocks in (("EN", 0, self.EN_TEXTS), ("IT", 1, self.IT_TEXTS)):
+            c.place("texts:" + code)
+            lang = {"code": code, "unicode": uni, "first_block": "texts:" + code, "blocks": [], "texts": {}}
+            blocks = list(blocks)
+            if code == "EN" and "text-blocks-5001" in self.defects:
+                blocks += [[(100 + n, "T%d" % (100 + n))] for n in range(5002 - len(blocks))]
+            for bi, entries in enumerate(blocks):
+                past = code == "EN" and bi == 1 and "text-past-end" in self.defects
+                b = Body(2)
+                b.u16(entries[0][0])
+                b.u16(entries[-1][0])
+                for n, (num, text) in enumerate(entries):
+                    data = text.encode("utf-16-le" if uni else "latin-1")
+                    b.u16(num)
+                    if past and n == len(entries) - 1:
+                        b.u16(len(data) + 200)
+                    else:
+                        b.u16(len(data))
+                    b.raw(data)
+                    if not (past and n == len(entries) - 1):
+                        lang["texts"][str(num)] = text
+                rec = c.record(48, b, width=2)
+                if past:
+                    self.defect("text-past-end", rec["address"], number=entries[-1][0], overrun=200)
+                lang["blocks"].append({"address": rec["address"], "min": entries[0][0], "max": entries[-1][0]})
+            c.end_record()
+            if code == "EN" and "text-blocks-5001" in self.defects:
+                self.defect("text-blocks-5001", lang["blocks"][5000]["address"], blocks=len(blocks),
+                            first_unindexed_number=lang["blocks"][5000]["min"])
+            if len(lang["blocks"]) > 200:
+                lang["blocks_total"] = len(lang["blocks"])
+                lang["blocks"] = lang["blocks"][:2] + lang["blocks"][4999:]
+                lang["texts"] = {k: v for k, v in lang["texts"].items() if int(k) < 100 or int(k) >= 5097}
+            out.append(lang)
+        return out
+
+
+def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None):
+    w = Writer(tables, defects, maps, dense)
+    data, facts = w.build()
+    charts = os.path.join(out, "RUDIRARA", "CHARTS")
+    os.makedirs(charts, exist_ok=True)
+    open(os.path.join(out, "TESTCARD"), "wb").close()
+    if dense:
+        for m in facts["maps"]:
+            for layer in m["layers"]:
+                layer["features"] = [f for f in layer["features"] if not f.get("dense")]
+    paths = [os.path.join(charts, "TESTCARD.NV2")]
+    if internal:
+        root = internal_root or os.path.join(out, "internal")
+        os.makedirs(os.path.join(root, "RUDIRARA", "CHARTS"), exist_ok=True)
+        paths.append(os.path.join(root, "RUDIRARA", "CHARTS", internal))
+    for p in paths:
+        with open(p, "wb") as f:
+            f.write(data)
+        with open(os.path.splitext(p)[0] + ".json", "w") as f:
+            json.dump(dict(facts, file=os.path.basename(p)), f, indent=1, sort_keys=True)
+    return paths, facts
+
+
+def main(argv=None):
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("out")
+    ap.add_argument("--tables", default=here, help="folder of s57_objects.tsv, s57_attributes.tsv, s57_texts.tsv")
+    ap.add_argument("--maps", type=int, default=1, choices=range(1, 5))
+    ap.add_argument("--dense", type=int, default=0, help="extra soundings (and a quarter as many contours)")
+    ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
+    ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
+    ap.add_argument("--defect", action="append", default=[], choices=sorted(DEFECTS))
+    a = ap.parse_args(argv)
+    tables = Tables(a.tables)
+    if tables.source == "builtin":
+        print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
+    paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root)
+    for p in paths:
+        print("%s: %d bytes" % (p, facts["size"]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,623 @@
+// chartdump: a chart card file as plain text, one item per line, read through the chart
+// engine so that what it prints is what the unit would see.
+//
+//   chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] [--no-texts] [--cache]
+//
+// Prints the top-level record chain, the maps, and per map its layers and features with
+// their attributes (and, with --zoom, the decoded coordinate runs in image pixels at that
+// zoom power), then the texts of every language, a degrees -> pixels -> degrees round trip
+// on request, and the block statistics of the reads: by default over the file's bytes,
+// counting the 16 KiB blocks the unit's cache would load; with --cache through that
+// cache. Any engine error ends the dump with "error 0x...." and a non-zero exit status
+// (the low byte of the status, or 255).
+//
+// Parts of the engine that a build lacks are left out of the dump (__has_include), so the
+// tool builds at every step of the engine's growth.
+#include "chartengine/ch2_map.h"
+#include "chartengine/ch2_record.h"
+#include "chartengine/ch2_types.h"
+
+#if __has_include("chartengine/ch2_zoom.h")
+#include "chartengine/ch2_zoom.h"
+#define CHARTDUMP_ZOOM 1
+#endif
+#if __has_include("chartengine/ch2_layer.h") && __has_include("chartengine/ch2_s57.h")
+#include "chartengine/ch2_layer.h"
+#include "chartengine/ch2_s57.h"
+#define CHARTDUMP_LAYERS 1
+#endif
+#if defined(CHARTDUMP_LAYERS) && defined(CHARTDUMP_ZOOM) && __has_include("chartengine/ch2_feature.h")
+#include "chartengine/ch2_feature.h"
+#define CHARTDUMP_FEATURES 1
+#endif
+#if defined(CHARTDUMP_FEATURES) && __has_include("chartengine/ch2_vector.h")
+#include "chartengine/ch2_vector.h"
+#define CHARTDUMP_VECTORS 1
+#endif
+#if defined(CHARTDUMP_FEATURES) && __has_include("chartengine/ch2_attr.h")
+#include "chartengine/ch2_attr.h"
+#define CHARTDUMP_ATTRIBUTES 1
+#endif
+#if __has_include("chartengine/ch2_text.h")
+#include "chartengine/ch2_text.h"
+#define CHARTDUMP_TEXTS 1
+#endif
+#if __has_include("chart/u_chart_cache.h")
+#include "chart/u_chart_cache.h"
+#define CHARTDUMP_CACHE 1
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+SINT kChartId = 0; // the file port's id, or the cache slot with --cache
+constexpr uint32_t kBlockShift = 14; // the block size of the unit's chart cache
+
+// ---- A port over the file's bytes, counting 16 KiB blocks as the unit's cache would ----
+
+struct FilePort {
+    std::vector<uint8_t> bytes;
+    std::vector<bool> loaded;
+    uint32_t lastBlock = 0xFFFFFFFFu;
+    unsigned long reads = 0, hits = 0, misses = 0;
+};
+
+FilePort g_port;
+
+ERRORCODE Take(CHARTCONTEXT2* c, uint32_t n, const uint8_t** p)
+{
+    g_port.reads++;
+    if (c->ChartId != kChartId)
+        return CH2_STATUS_CARD_REMOVED;
+    if ((uint64_t)c->Address + n > g_port.bytes.size())
+        return CH2_STATUS_BEYOND_FILE;
+    // Every block the read touches counts once: a hit when it was read before.
+    uint32_t first = c->Address >> kBlockShift;
+    uint32_t last = n ? (uint32_t)(((uint64_t)c->Address + n - 1) >> kBlockShift) : first;
+    for (uint32_t b = first; b <= last && n; b++) {
+        if (b == g_port.lastBlock || g_port.loaded[b]) {
+            g_port.hits++;
+        } else {
+            g_port.misses++;
+            g_port.loaded[b] = true;
+        }
+        g_port.lastBlock = b;
+    }
+    *p = g_port.bytes.data() + c->Address;
+    c->Address += n;
+    return CH2_STATUS_SUCCESS;
+}
+
+ERRORCODE PortByte(CHARTCONTEXT2* c, UINT* v)
+{
+    const uint8_t* p = nullptr;
+    ERRORCODE e = Take(c, 1, &p);
+    *v = e == CH2_STATUS_SUCCESS ? p[0] : 0;
+    return e;
+}
+
+ERRORCODE PortWord(CHARTCONTEXT2* c, UINT* v)
+{
+    const uint8_t* p = nullptr;
+    ERRORCODE e = Take(c, 2, &p);
+    *v = e == CH2_STATUS_SUCCESS ? (UINT)(p[0] | p[1] << 8) : 0;
+    return e;
+}
+
+ERRORCODE PortLong(CHARTCONTEXT2* c, UINT32* v)
+{
+    const uint8_t* p = nullptr;
+    ERRORCODE e = Take(c, 4, &p);
+    *v = e == CH2_STATUS_SUCCESS ? (UINT32)p[0] | (UINT32)p[1] << 8 | (UINT32)p[2] << 16 | (UINT32)p[3] << 24 : 0;
+    return e;
+}
+
+ERRORCODE PortBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
+{
+    if (n < 0)
+        return CH2_STATUS_BAD_RECORD;
+    const uint8_t* p = nullptr;
+    ERRORCODE e = Take(c, (uint32_t)n, &p);
+    if (e == CH2_STATUS_SUCCESS && n > 0)
+        std::memcpy(buf, p, (size_t)n);
+    return e;
+}
+
+#if defined(CHARTDUMP_CACHE)
+// Through the unit's own block cache: reads counted here, blocks loaded counted there.
+ERRORCODE CacheByte(CHARTCONTEXT2* c, UINT* v)
+{
+    g_port.reads++;
+    return U_CHART_CACHE_eReadByte(c, v);
+}
+ERRORCODE CacheWord(CHARTCONTEXT2* c, UINT* v)
+{
+    g_port.reads++;
+    return U_CHART_CACHE_eReadWord(c, v);
+}
+ERRORCODE CacheLong(CHARTCONTEXT2* c, UINT32* v)
+{
+    g_port.reads++;
+    return U_CHART_CACHE_eReadLong(c, v);
+}
+ERRORCODE CacheBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
+{
+    g_port.reads++;
+    return U_CHART_CACHE_eReadBlock(buf, n, c);
+}
+bool g_useCache = false;
+#endif
+
+bool LoadFile(const char* path, bool cache)
+{
+#if defined(CHARTDUMP_CACHE)
+    if (cache) {
+        U_CHART_CACHE_vInit();
+        U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, path, CHART_FILETYPE_NV2);
+        if (slot == U_CHART_CACHE_NO_SLOT)
+            return false;
+        kChartId = (SINT)slot;
+        g_useCache = true;
+        static const CH2_PORT port = {CacheByte, CacheWord, CacheLong, CacheBlock};
+        ch2_SetPort(&port);
+    }
+#else
+    if (cache) {
+        std::fprintf(stderr, "chartdump: this build has no chart cache\n");
+        return false;
+    }
+#endif
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        g_port.bytes.insert(g_port.bytes.end(), buf, buf + n);
+    std::fclose(f);
+    g_port.loaded.assign((g_port.bytes.size() >> kBlockShift) + 1, false);
+    if (!cache) {
+        static const CH2_PORT port = {PortByte, PortWord, PortLong, PortBlock};
+        ch2_SetPort(&port);
+    }
+    return true;
+}
+
+// ---- Options ----
+
+struct Options {
+    const char* path = nullptr;
+    int map = -1; // all
+    bool zoomGiven = false;
+    int zoom = 0;
+    bool degreesGiven = false;
+    double lat = 0, lon = 0;
+    bool features = true;
+    bool texts = true;
+    bool cache = false;
+};
+
+// The end of the dump: the statistics, then the status as the exit code.
+int Finish(ERRORCODE e, const char* what)
+{
+#if defined(CHARTDUMP_CACHE)
+    if (g_useCache) {
+        U_CHART_CACHE_STATS st{};
+        U_CHART_CACHE_vGetStats(&st);
+        g_port.misses = st.u32Loads;
+        g_port.hits = g_port.reads > st.u32Loads ? g_port.reads - st.u32Loads : 0;
+    }
+#endif
+    std::printf("cache reads=%lu hits=%lu misses=%lu\n", g_port.reads, g_port.hits, g_port.misses);
+    if (!CH2_bIsError(e))
+        return 0;
+    std::printf("error 0x%X %s\n", (unsigned)e, what);
+    std::fprintf(stderr, "chartdump: %s: status 0x%X\n", what, (unsigned)e);
+    return (e & 0xFF) ? (int)(e & 0xFF) : 255;
+}
+
+// Top-level chain from address 0, links followed, a bounded walk.
+ERRORCODE DumpChain()
+{
+    RECORDCONTEXT2 r;
+    SetRecordContext(&r, kChartId, 0);
+    CH2_LOOPGUARD guard;
+    ch2_InitLoopGuard(&guard);
+    for (int n = 0; n < 100000; n++) {
+        UINT32 at = r.sChartContext.Address;
+        SINT type = 0;
+        ERRORCODE e = GetRecordTypeAndLength(&r, &type);
+        if (CH2_bIsError(e))
+            return e;
+        std::printf("record %d address=%u length=%u%s\n", (int)type, (unsigned)at, (unsigned)r.ulRecordLength,
+                    IsRecordValid(&r) ? "" : " deleted");
+        if (type == CH2_RECORD_LINK) {
+            UINT32 target = 0;
+            e = ch2_ReadLong(&r.sChartContext, &target);
+            if (CH2_bIsError(e))
+                return e;
+            if (target == CH2_END_OF_CHAIN)
+                return CH2_STATUS_SUCCESS;
+            e = ch2_LoopGuardStep(&guard, target);
+            if (CH2_bIsError(e))
+                return e;
+            SetRecordPointer(&r, target);
+        } else {
+            if (r.ulNextRecordAddress <= at)
+                return CH2_STATUS_BAD_RECORD;
+            NextRecord(&r);
+        }
+    }
+    return CH2_STATUS_BAD_RECORD;
+}
+
+#if defined(CHARTDUMP_TEXTS)
+// English names of text attributes (the first language when the card has no English).
+RESOURCECONTEXT2 g_names;
+bool g_namesLoaded = false;
+
+void LoadNames()
+{
+    std::memset(&g_names, 0, sizeof g_names);
+    g_names.iChartDeviceId = kChartId;
+    UINT32 count = 0;
+    if (ch2_LoadLanguageDirectory(kChartId, &g_names, &count) != CH2_STATUS_SUCCESS)
+        return;
+    const char en[2] = {'E', 'N'};
+    if (ch2_SetLanguage(en, &g_names) != CH2_STATUS_SUCCESS)
+        g_names.usCurrentlySelectedLanguage = 0;
+    g_namesLoaded = !CH2_bIsError(ch2_LoadTextResourceTable(&g_names));
+}
+#endif
+
+#if defined(CHARTDUMP_FEATURES)
+
+const char* Acronym(SINT type)
+{
+    const char* a = ch2_GetS57CodeTextPointer(type);
+    return a && *a ? a : "undef";
+}
+
+#if defined(CHARTDUMP_ATTRIBUTES)
+void PrintAttribute(const ATTRIBUTEINFO2& a, ERRORCODE e)
+{
+    const char* name = ch2_GetAttributeCodeTextPointer(a.usAttributeCode);
+    std::printf("attr %s=", name ? name : "?");
+    if (e == 0x10008119u || e == 0x1000811Au) {
+        std::printf("%s\n", e == 0x10008119u ? "(not available)" : "(unknown)");
+        return;
+    }
+    const auto& v = a.uAttributeValue;
+    switch (a.ucAttributeType) {
+    case 1: std::printf("%u\n", (unsigned)v.ucEnum); break;
+    case 2:
+        for (SINT i = 0; i < v.sList.iNoInList && i < 256; i++)
+            std::printf("%s%u", i ? "," : "", (unsigned)v.sList.ucAttributeListValue[i]);
+        std::printf("\n");
+        break;
+    case 3: std::printf("%lu\n", (unsigned long)v.ulUnsignedInteger); break;
+    case 4: std::printf("%g\n", (double)v.fFloat); break;
+    case 5: std::printf("%ld\n", (long)v.slSignedInteger); break;
+    case 6: std::printf("%lu\n", (unsigned long)v.ulUnsignedInteger); break;
+    case 7: {
+        int n = v.sString.iNoOfCharsInString;
+        n = n < 0 ? 0 : n > 255 ? 255 : n;
+        std::printf("%.*s\n", n, v.sString.cString);
+        break;
+    }
+    case 8: {
+        std::printf("text %lu", (unsigned long)v.ulResourceId);
+#if defined(CHARTDUMP_TEXTS)
+        static char buf[1024];
+        UINT16 len = sizeof buf;
+        if (g_namesLoaded && ch2_GetResourceText(v.ulResourceId, &g_names, buf, &len) == CH2_STATUS_SUCCESS)
+            std::printf(" \"%.*s\"", (int)len, buf);
+#endif
+        std::printf("\n");
+        break;
+    }
+    case 9: std::printf("display %d\n", (int)v.sDisplayControl.iNoInDisplayControl); break;
+    default: std::printf("?\n"); break;
+    }
+}
+#endif
+
+ERRORCODE DumpRuns(MAPCONTEXT2* m, LAYERCONTEXT2* l, FEATURECONTEXT2* f)
+{
+#if defined(CHARTDUMP_VECTORS)
+    static VECTORCONTEXT2 v;
+    static MAPDATA2 d;
+    std::memset(&v, 0, sizeof v);
+    for (int guard = 0; guard < 1000000; guard++) {
+        d.iCount = 0;
+        bool fresh = l->usCurrentState != LAYERSTATE_BUFFER_FULL2;
+        ERRORCODE e = ch2_GetVector(m, l, f, &v, &d);
+        if (CH2_bIsError(e))
+            return e;
+        if (fresh && d.iCount > 0)
+            std::printf("run%s\n", v.bIsHiddenLine ? " hidden" : "");
+        // A continued buffer repeats the last point first.
+        for (SINT i = fresh ? 0 : 2; i + 1 < d.iCount; i += 2)
+            std::printf("point %d %d\n", (int)d.iBuf[i], (int)d.iBuf[i + 1]);
+        if (l->usCurrentState == LAYERSTATE_ENDOF_RECORD2 || (d.iCount == 0 && e == CH2_STATUS_SUCCESS &&
+                                                              l->usCurrentState != LAYERSTATE_BUFFER_RETURNED2))
+            return CH2_STATUS_SUCCESS;
+    }
+    return CH2_STATUS_BAD_RECORD;
+#else
+    (void)m, (void)l, (void)f;
+    return CH2_STATUS_SUCCESS;
+#endif
+}
+
+ERRORCODE DumpFeatures(MAPCONTEXT2* m, LAYERCONTEXT2* l, bool runs)
+{
+    static FEATURECONTEXT2 f;
+    std::memset(&f, 0, sizeof f);
+    for (long n = 0;; n++) {
+        ERRORCODE e = ch2_GetFeature(m, l, &f, 0);
+        if (e == CH2_STATUS_END_OF_FEATURES)
+            return CH2_STATUS_SUCCESS;
+        if (e != CH2_STATUS_SUCCESS)
+            return CH2_bIsError(e) ? e : CH2_STATUS_SUCCESS;
+        const FEATUREINFO2& i = f.sFeatureRecordInfo;
+        int kind = f.usRecordTypeOfFeature;
+        bool point = kind >= CH2_RECORD_POINT && kind <= CH2_RECORD_SOUNDINGS;
+        long x = point ? (long)i.lLongitudeCoordinates : (long)f.iLowerLeftLonInPixels;
+        long y = point ? (long)i.lLatitudeCoordinates : (long)f.iLowerLeftLatInPixels;
+        std::printf("feature %d %s x=%ld y=%ld zoom=%d-%d", kind, Acronym(i.ucS57Type), x, y, (int)i.cMinZoomLevel,
+                    (int)i.cMaxZoomLevel);
+        if (kind == CH2_RECORD_SOUNDING || kind == CH2_RECORD_SOUNDINGS)
+            std::printf(" value=%g", (double)i.fValue);
+        if (i.bGroupFlag)
+            std::printf(" group");
+        std::printf("\n");
+#if defined(CHARTDUMP_ATTRIBUTES)
+        static ATTRIBUTEINFO2 a;
+        for (int k = 0; k < 64; k++) {
+            ERRORCODE ea = ch2_GetAttribute(m, &f, &a, k == 0 ? TRUE : FALSE);
+            if (ea == 0x10008118u || ea == 0x10008116u)
+                break;
+            if (CH2_bIsError(ea))
+                return ea;
+            PrintAttribute(a, ea);
+        }
+#endif
+        if (runs && !point && kind != CH2_RECORD_RELATION) {
+            e = DumpRuns(m, l, &f);
+            if (CH2_bIsError(e))
+                return e;
+        }
+    }
+}
+
+#endif // CHARTDUMP_FEATURES
+
+ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
+{
+    std::printf("map %d left=%ld bottom=%ld right=%ld top=%ld resx=%ld resy=%ld maxscale=%d%s\n", (int)h.iMapId,
+                (long)h.slLeftInMercatorMeters, (long)h.slBottomInMercatorMeters, (long)h.slRightInMercatorMeters,
+                (long)h.slTopInMercatorMeters, (long)(h.slResolutionX >> CH2_MAX_OVZ),
+                (long)(h.slResolutionY >> CH2_MAX_OVZ), (int)h.iMaxScale, ch2_IsMapUsable(&h) ? "" : " unusable");
+#if defined(CHARTDUMP_ZOOM)
+    if (!ch2_IsMapUsable(&h))
+        return CH2_STATUS_SUCCESS;
+    static MAPCONTEXT2 m;
+    std::memset(&m, 0, sizeof m);
+    ch2_ClearMapHeader(&m);
+    ch2_SetMapHeader(&m, &h);
+    ch2_ClearMapZoom(&m);
+    ch2_ClearMapView(&m);
+    ch2_ClearChartView(&m);
+    int power = o.zoomGiven ? o.zoom : h.iMaxScale;
+    ERRORCODE e = ch2_CalcMapZoom(&m, power, 1024, 768);
+    if (CH2_bIsError(e))
+        return e;
+    // The whole map is the view, so no group or feature is filtered out.
+    m.sMapView.sPointScreenOrg = POINT{0, 0};
+    m.sMapView.sPointLeftBottom = POINT{0, 0};
+    m.sMapView.sPointRightTop = POINT{(S32)h.slResolutionX, (S32)h.slResolutionY};
+    m.sMapView.sLeftBottomInMM = POINT{(S32)h.slLeftInMercatorMeters, (S32)h.slBottomInMercatorMeters};
+    m.sMapView.sRightTopInMM = POINT{(S32)h.slRightInMercatorMeters, (S32)h.slTopInMercatorMeters};
+    m.sMapView.fRange = m.sMapZoom.fEle * h.fMinField * 0.00026993904776301513;
+    e = ch2_CalcChartView(&m);
+    if (CH2_bIsError(e))
+        return e;
+    m.sVideoSize.iWidth = 1024;
+    m.sVideoSize.iHeight = 768;
+    if (o.degreesGiven) {
+        POSITION pos{};
+        pos.lat = o.lat;
+        pos.lon = o.lon;
+        POINT px{0, 0};
+        POSITION back{};
+        ERRORCODE e1 = ch2_DegrToPixel(&m, &pos, &px);
+        ERRORCODE e2 = CH2_bIsError(e1) ? e1 : ch2_PixelToDegr(&m, &px, &back);
+        std::printf("convert lat=%.6f lon=%.6f pixel=%d,%d back lat=%.6f lon=%.6f status=0x%X\n", o.lat, o.lon,
+                    (int)px.x, (int)px.y, back.lat, back.lon, (unsigned)e2);
+    }
+#if defined(CHARTDUMP_LAYERS)
+    e = ch2_CountLayers(&m);
+    if (CH2_bIsError(e))
+        return e;
+    static LAYERCONTEXT2 l;
+    std::memset(&l, 0, sizeof l);
+    for (int n = 0; n < 100000; n++) {
+        e = ch2_GetLayer(&m, &l, n == 0 ? 1 : 0);
+        if (e == CH2_STATUS_NO_MORE_LAYERS)
+            return CH2_STATUS_SUCCESS;
+        if (CH2_bIsError(e))
+            return e;
+        const MAPLAYER2& li = l.sLayerInformation;
+        const char* name = ch2_GetLayerTextDescription(li.ucLayerCode);
+        std::printf("layer %d %s lower=%g upper=%g unit=%d\n", (int)li.ucLayerCode, name && *name ? name : "-",
+                    li.dLimitLower, li.dLimitUpper, (int)l.ucUnitOfMeasure);
+#if defined(CHARTDUMP_FEATURES)
+        if (o.features) {
+            e = DumpFeatures(&m, &l, o.zoomGiven);
+            if (CH2_bIsError(e))
+                return e;
+        }
+#endif
+    }
+    return CH2_STATUS_BAD_RECORD;
+#endif
+#endif
+    (void)o;
+    return CH2_STATUS_SUCCESS;
+}
+
+#if defined(CHARTDUMP_TEXTS)
+// UTF-8 of the copied text: 8-bit texts as Latin-1, 16-bit ones low byte first.
+std::string Printable(const char* p, unsigned n, bool wide)
+{
+    std::string out;
+    auto put = [&](unsigned c) {
+        if (c < 0x20)
+            c = '?';
+        if (c < 0x80) {
+            out += (char)c;
+        } else if (c < 0x800) {
+            out += (char)(0xC0 | c >> 6);
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xE0 | c >> 12);
+            out += (char)(0x80 | (c >> 6 & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    };
+    if (wide)
+        for (unsigned i = 0; i + 1 < n; i += 2)
+            put((uint8_t)p[i] | (unsigned)(uint8_t)p[i + 1] << 8);
+    else
+        for (unsigned i = 0; i < n; i++)
+            put((uint8_t)p[i]);
+    return out;
+}
+
+ERRORCODE DumpTexts()
+{
+    static RESOURCECONTEXT2 r;
+    std::memset(&r, 0, sizeof r);
+    r.iChartDeviceId = kChartId;
+    UINT32 count = 0;
+    ERRORCODE e = ch2_LoadLanguageDirectory(kChartId, &r, &count);
+    if (e == CH2_STATUS_NO_LANGUAGE_DIRECTORY)
+        return CH2_STATUS_SUCCESS;
+    if (CH2_bIsError(e))
+        return e;
+    for (SINT i = 0; i < r.sLanguageDirectory.iNumOfLanguages && i < 10; i++) {
+        const LANGUAGEDIRECTORYITEM2& item = r.sLanguageDirectory.sLanglist[i];
+        std::printf("language %c%c unicode=%d\n", item.cLanguage[0], item.cLanguage[1], (int)item.ucUnicodeIndicator);
+        r.usCurrentlySelectedLanguage = (UINT16)i;
+        e = ch2_LoadTextResourceTable(&r);
+        if (CH2_bIsError(e))
+            return e;
+        static char buf[1024];
+        for (SINT b = 0; b < r.sTextResourceTable.iNumOfEntries; b++) {
+            for (UINT n = r.sTextResourceTable.usMinId[b]; n <= r.sTextResourceTable.usMaxId[b]; n++) {
+                UINT16 len = sizeof buf;
+                e = ch2_GetResourceText(n, &r, buf, &len);
+                if (CH2_bIsError(e))
+                    return e;
+                if (e == CH2_STATUS_SUCCESS)
+                    std::printf("text %u %c%c %s\n", (unsigned)n, item.cLanguage[0], item.cLanguage[1],
+                                Printable(buf, len, item.ucUnicodeIndicator == 1).c_str());
+            }
+        }
+    }
+    return CH2_STATUS_SUCCESS;
+}
+#endif
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] "
+                         "[--no-texts] [--cache]\n");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--map" && i + 1 < argc) {
+            o.map = std::atoi(argv[++i]);
+        } else if (a == "--zoom" && i + 1 < argc) {
+            o.zoomGiven = true;
+            o.zoom = std::atoi(argv[++i]);
+        } else if (a == "--degrees" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%lf,%lf", &o.lat, &o.lon) != 2)
+                return Usage();
+            o.degreesGiven = true;
+        } else if (a == "--no-features") {
+            o.features = false;
+        } else if (a == "--no-texts") {
+            o.texts = false;
+        } else if (a == "--cache") {
+            o.cache = true;
+        } else if (!a.empty() && a[0] != '-' && !o.path) {
+            o.path = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!o.path)
+        return Usage();
+    if (!LoadFile(o.path, o.cache)) {
+        std::fprintf(stderr, "chartdump: cannot read %s\n", o.path);
+        return 1;
+    }
+    std::printf("chart %s size=%zu\n", o.path, g_port.bytes.size());
+    ERRORCODE e = ch2_ChartPresence(kChartId);
+    if (CH2_bIsError(e))
+        return Finish(e, "presence");
+    std::printf("presence %s\n", e == CH2_STATUS_SUCCESS ? "yes" : "no");
+    e = DumpChain();
+    if (CH2_bIsError(e))
+        return Finish(e, "record chain");
+
+#if defined(CHARTDUMP_TEXTS)
+    LoadNames();
+#endif
+    CHARTCONFIG2 chart{};
+    chart.iChartId = kChartId;
+    SINT count = 0;
+    e = ch2_GetMapDirectoryCount(&chart, &count);
+    if (CH2_bIsError(e))
+        return Finish(e, "map directory");
+    if (count > 0) {
+        std::vector<MAPHEADER2> headers((size_t)count);
+        MAPDIRECTORY2 dir{};
+        dir.iMaxMaps = count;
+        dir.sMapHeader = headers.data();
+        ch2_ClearMapDirectory(&dir);
+        SINT loaded = 0;
+        e = ch2_LoadMapDirectory(&chart, &dir, &loaded);
+        if (CH2_bIsError(e))
+            return Finish(e, "map directory");
+        for (SINT i = 0; i < dir.iNumOfMaps; i++) {
+            if (o.map >= 0 && o.map != i)
+                continue;
+            e = DumpMap(headers[(size_t)i], o);
+            if (CH2_bIsError(e))
+                return Finish(e, "map");
+        }
+    }
+#if defined(CHARTDUMP_TEXTS)
+    if (o.texts) {
+        e = DumpTexts();
+        if (CH2_bIsError(e))
+            return Finish(e, "texts");
+    }
+#endif
+    return Finish(CH2_STATUS_SUCCESS, "");
+}

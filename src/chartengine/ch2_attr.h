@@ -9,46 +9,7 @@
 #pragma once
 #include "chartengine/ch2_types.h"
 
-#if __has_include("chartengine/ch2_feature.h")
 #include "chartengine/ch2_feature.h"
-#else
-// The feature context as the feature reader defines it (ch2_feature.h); only the
-// attribute fields are read here.
-typedef struct {
-    SCHAR cMinZoomLevel;
-    SCHAR cMaxZoomLevel;
-    UCHAR ucS57Type;
-    SLONG lLatitudeCoordinates;
-    SLONG lLongitudeCoordinates;
-    SLONG lxViewCoordinates;
-    SLONG lyViewCoordinates;
-    FLOAT fValue;
-    BOOL bGroupFlag;
-} FEATUREINFO2;
-
-typedef struct {
-    FEATUREINFO2 sFeatureRecordInfo;
-    UINT16 usRecordTypeOfFeature;
-    UINT32 ulVectorOrRelationDataAddress;
-    UINT16 usLengthOfRelationData;
-    BOOL bIsFeatureRecord;
-    BOOL bCheckWithinView;
-    UINT16 usLengthOfAttributeData;
-    UINT32 ulAddressOfStartOfAttributes;
-    UINT32 ulAddressOfNextAttribute;
-    SLONG slCurrentAttributePosition;
-    ATTRIBUTESPRESENT2 sAttributesPresentMask;
-    UCHAR ucUnitOfMeasure;
-    SLONG slLowerLeftLonInMercatorMeters;
-    SLONG slLowerLeftLatInMercatorMeters;
-    SINT iLowerLeftLonInPixels;
-    SINT iLowerLeftLatInPixels;
-    SINT iUpperRightLonInPixels;
-    SINT iUpperRightLatInPixels;
-    UINT32 ulEndOfFeatureRecord;
-    UCHAR ucLengthWidthOfFeatureRecord;
-} FEATURECONTEXT2;
-#endif
 
 // Statuses of the attribute and port-services readers.
 constexpr ERRORCODE CH2_STATUS_NO_ATTRIBUTES = 0x10008116u;      // soft: the feature has no list

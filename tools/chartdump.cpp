@@ -10,42 +10,17 @@
 // counting the 16 KiB blocks the unit's cache would load; with --cache through that
 // cache. Any engine error ends the dump with "error 0x...." and a non-zero exit status
 // (the low byte of the status, or 255).
-//
-// Parts of the engine that a build lacks are left out of the dump (__has_include), so the
-// tool builds at every step of the engine's growth.
+#include "chart/u_chart_cache.h"
+#include "chartengine/ch2_attr.h"
+#include "chartengine/ch2_feature.h"
+#include "chartengine/ch2_layer.h"
 #include "chartengine/ch2_map.h"
 #include "chartengine/ch2_record.h"
-#include "chartengine/ch2_types.h"
-
-#if __has_include("chartengine/ch2_zoom.h")
-#include "chartengine/ch2_zoom.h"
-#define CHARTDUMP_ZOOM 1
-#endif
-#if __has_include("chartengine/ch2_layer.h") && __has_include("chartengine/ch2_s57.h")
-#include "chartengine/ch2_layer.h"
 #include "chartengine/ch2_s57.h"
-#define CHARTDUMP_LAYERS 1
-#endif
-#if defined(CHARTDUMP_LAYERS) && defined(CHARTDUMP_ZOOM) && __has_include("chartengine/ch2_feature.h")
-#include "chartengine/ch2_feature.h"
-#define CHARTDUMP_FEATURES 1
-#endif
-#if defined(CHARTDUMP_FEATURES) && __has_include("chartengine/ch2_vector.h")
-#include "chartengine/ch2_vector.h"
-#define CHARTDUMP_VECTORS 1
-#endif
-#if defined(CHARTDUMP_FEATURES) && __has_include("chartengine/ch2_attr.h")
-#include "chartengine/ch2_attr.h"
-#define CHARTDUMP_ATTRIBUTES 1
-#endif
-#if __has_include("chartengine/ch2_text.h")
 #include "chartengine/ch2_text.h"
-#define CHARTDUMP_TEXTS 1
-#endif
-#if __has_include("chart/u_chart_cache.h")
-#include "chart/u_chart_cache.h"
-#define CHARTDUMP_CACHE 1
-#endif
+#include "chartengine/ch2_types.h"
+#include "chartengine/ch2_vector.h"
+#include "chartengine/ch2_zoom.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,7 +103,6 @@ ERRORCODE PortBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
     return e;
 }
 
-#if defined(CHARTDUMP_CACHE)
 // Through the unit's own block cache: reads counted here, blocks loaded counted there.
 ERRORCODE CacheByte(CHARTCONTEXT2* c, UINT* v)
 {
@@ -151,11 +125,9 @@ ERRORCODE CacheBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
     return U_CHART_CACHE_eReadBlock(buf, n, c);
 }
 bool g_useCache = false;
-#endif
 
 bool LoadFile(const char* path, bool cache)
 {
-#if defined(CHARTDUMP_CACHE)
     if (cache) {
         U_CHART_CACHE_vInit();
         U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, path, CHART_FILETYPE_NV2);
@@ -166,12 +138,6 @@ bool LoadFile(const char* path, bool cache)
         static const CH2_PORT port = {CacheByte, CacheWord, CacheLong, CacheBlock};
         ch2_SetPort(&port);
     }
-#else
-    if (cache) {
-        std::fprintf(stderr, "chartdump: this build has no chart cache\n");
-        return false;
-    }
-#endif
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
@@ -205,14 +171,12 @@ struct Options {
 // The end of the dump: the statistics, then the status as the exit code.
 int Finish(ERRORCODE e, const char* what)
 {
-#if defined(CHARTDUMP_CACHE)
     if (g_useCache) {
         U_CHART_CACHE_STATS st{};
         U_CHART_CACHE_vGetStats(&st);
         g_port.misses = st.u32Loads;
         g_port.hits = g_port.reads > st.u32Loads ? g_port.reads - st.u32Loads : 0;
     }
-#endif
     std::printf("cache reads=%lu hits=%lu misses=%lu\n", g_port.reads, g_port.hits, g_port.misses);
     if (!CH2_bIsError(e))
         return 0;
@@ -256,7 +220,6 @@ ERRORCODE DumpChain()
     return CH2_STATUS_BAD_RECORD;
 }
 
-#if defined(CHARTDUMP_TEXTS)
 // English names of text attributes (the first language when the card has no English).
 RESOURCECONTEXT2 g_names;
 bool g_namesLoaded = false;
@@ -273,9 +236,7 @@ void LoadNames()
         g_names.usCurrentlySelectedLanguage = 0;
     g_namesLoaded = !CH2_bIsError(ch2_LoadTextResourceTable(&g_names));
 }
-#endif
 
-#if defined(CHARTDUMP_FEATURES)
 
 const char* Acronym(SINT type)
 {
@@ -283,7 +244,6 @@ const char* Acronym(SINT type)
     return a && *a ? a : "undef";
 }
 
-#if defined(CHARTDUMP_ATTRIBUTES)
 void PrintAttribute(const ATTRIBUTEINFO2& a, ERRORCODE e)
 {
     const char* name = ch2_GetAttributeCodeTextPointer(a.usAttributeCode);
@@ -312,12 +272,10 @@ void PrintAttribute(const ATTRIBUTEINFO2& a, ERRORCODE e)
     }
     case 8: {
         std::printf("text %lu", (unsigned long)v.ulResourceId);
-#if defined(CHARTDUMP_TEXTS)
         static char buf[1024];
         UINT16 len = sizeof buf;
         if (g_namesLoaded && ch2_GetResourceText(v.ulResourceId, &g_names, buf, &len) == CH2_STATUS_SUCCESS)
             std::printf(" \"%.*s\"", (int)len, buf);
-#endif
         std::printf("\n");
         break;
     }
@@ -325,11 +283,9 @@ void PrintAttribute(const ATTRIBUTEINFO2& a, ERRORCODE e)
     default: std::printf("?\n"); break;
     }
 }
-#endif
 
 ERRORCODE DumpRuns(MAPCONTEXT2* m, LAYERCONTEXT2* l, FEATURECONTEXT2* f)
 {
-#if defined(CHARTDUMP_VECTORS)
     static VECTORCONTEXT2 v;
     static MAPDATA2 d;
     std::memset(&v, 0, sizeof v);
@@ -349,10 +305,6 @@ ERRORCODE DumpRuns(MAPCONTEXT2* m, LAYERCONTEXT2* l, FEATURECONTEXT2* f)
             return CH2_STATUS_SUCCESS;
     }
     return CH2_STATUS_BAD_RECORD;
-#else
-    (void)m, (void)l, (void)f;
-    return CH2_STATUS_SUCCESS;
-#endif
 }
 
 ERRORCODE DumpFeatures(MAPCONTEXT2* m, LAYERCONTEXT2* l, bool runs)
@@ -377,7 +329,6 @@ ERRORCODE DumpFeatures(MAPCONTEXT2* m, LAYERCONTEXT2* l, bool runs)
         if (i.bGroupFlag)
             std::printf(" group");
         std::printf("\n");
-#if defined(CHARTDUMP_ATTRIBUTES)
         static ATTRIBUTEINFO2 a;
         for (int k = 0; k < 64; k++) {
             ERRORCODE ea = ch2_GetAttribute(m, &f, &a, k == 0 ? TRUE : FALSE);
@@ -387,7 +338,6 @@ ERRORCODE DumpFeatures(MAPCONTEXT2* m, LAYERCONTEXT2* l, bool runs)
                 return ea;
             PrintAttribute(a, ea);
         }
-#endif
         if (runs && !point && kind != CH2_RECORD_RELATION) {
             e = DumpRuns(m, l, &f);
             if (CH2_bIsError(e))
@@ -396,7 +346,6 @@ ERRORCODE DumpFeatures(MAPCONTEXT2* m, LAYERCONTEXT2* l, bool runs)
     }
 }
 
-#endif // CHARTDUMP_FEATURES
 
 ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
 {
@@ -404,7 +353,6 @@ ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
                 (long)h.slLeftInMercatorMeters, (long)h.slBottomInMercatorMeters, (long)h.slRightInMercatorMeters,
                 (long)h.slTopInMercatorMeters, (long)(h.slResolutionX >> CH2_MAX_OVZ),
                 (long)(h.slResolutionY >> CH2_MAX_OVZ), (int)h.iMaxScale, ch2_IsMapUsable(&h) ? "" : " unusable");
-#if defined(CHARTDUMP_ZOOM)
     if (!ch2_IsMapUsable(&h))
         return CH2_STATUS_SUCCESS;
     static MAPCONTEXT2 m;
@@ -441,7 +389,6 @@ ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
         std::printf("convert lat=%.6f lon=%.6f pixel=%d,%d back lat=%.6f lon=%.6f status=0x%X\n", o.lat, o.lon,
                     (int)px.x, (int)px.y, back.lat, back.lon, (unsigned)e2);
     }
-#if defined(CHARTDUMP_LAYERS)
     e = ch2_CountLayers(&m);
     if (CH2_bIsError(e))
         return e;
@@ -457,22 +404,17 @@ ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
         const char* name = ch2_GetLayerTextDescription(li.ucLayerCode);
         std::printf("layer %d %s lower=%g upper=%g unit=%d\n", (int)li.ucLayerCode, name && *name ? name : "-",
                     li.dLimitLower, li.dLimitUpper, (int)l.ucUnitOfMeasure);
-#if defined(CHARTDUMP_FEATURES)
         if (o.features) {
             e = DumpFeatures(&m, &l, o.zoomGiven);
             if (CH2_bIsError(e))
                 return e;
         }
-#endif
     }
     return CH2_STATUS_BAD_RECORD;
-#endif
-#endif
     (void)o;
     return CH2_STATUS_SUCCESS;
 }
 
-#if defined(CHARTDUMP_TEXTS)
 // UTF-8 of the copied text: 8-bit texts as Latin-1, 16-bit ones low byte first.
 std::string Printable(const char* p, unsigned n, bool wide)
 {
@@ -533,7 +475,6 @@ ERRORCODE DumpTexts()
     }
     return CH2_STATUS_SUCCESS;
 }
-#endif
 
 int Usage()
 {
@@ -585,9 +526,7 @@ int main(int argc, char** argv)
     if (CH2_bIsError(e))
         return Finish(e, "record chain");
 
-#if defined(CHARTDUMP_TEXTS)
     LoadNames();
-#endif
     CHARTCONFIG2 chart{};
     chart.iChartId = kChartId;
     SINT count = 0;
@@ -612,12 +551,10 @@ int main(int argc, char** argv)
                 return Finish(e, "map");
         }
     }
-#if defined(CHARTDUMP_TEXTS)
     if (o.texts) {
         e = DumpTexts();
         if (CH2_bIsError(e))
             return Finish(e, "texts");
     }
-#endif
     return Finish(CH2_STATUS_SUCCESS, "");
 }

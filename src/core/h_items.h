@@ -61,6 +61,7 @@
     X(TPCC, D_MAILBOX, "PC link task")                                     \
     X(TNAV, D_UNKNOWN, "navigation task")                                  \
     X(TSND, D_UNKNOWN, "tone task")                                        \
+    X(TALR, D_MAILBOX, "alarm task")                                       \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \
     X(ILAT, D_POSITION_LAT_MM, "own latitude, map metres")                 \
@@ -104,6 +105,23 @@
     X(IDCV, D_SPEED, "closing speed")                                      \
     X(IACE, D_UNKNOWN, "arrival circle entered")                           \
     X(IPPD, D_UNKNOWN, "past the perpendicular of the destination")        \
+    X(ITTG, D_TIME, "time to go to the destination")                       \
+    X(IDTF, D_DISTANCE, "distance to the final point")                     \
+    X(ITTF, D_TIME, "time to go to the final point")                       \
+    X(ICMG, D_HEADING, "course made good on the leg")                      \
+    X(IVMG, D_SPEED, "velocity made good along the track")                 \
+    X(IETM, D_SIGNED32, "seconds since navigation began")                  \
+    X(ISMG, D_SPEED, "speed made good on the leg")                         \
+    X(IETA, D_DATETIME, "arrival time at the destination")                 \
+    X(IETF, D_DATETIME, "arrival time at the final point")                 \
+    X(MOBT, D_LONG_TIME, "seconds since man overboard")                    \
+    X(IDST, D_UNKNOWN, "distance travelled since navigation began (float)")\
+    X(CCNC, D_UNKNOWN, "continuous navigation reached its end")            \
+    X(IDLT, D_UNKNOWN, "drift anchor, map metres north")                   \
+    X(IDLN, D_UNKNOWN, "drift anchor, map metres east")                    \
+    X(ICLT, D_UNKNOWN, "cursor position, map metres north")                \
+    X(ICLN, D_UNKNOWN, "cursor position, map metres east")                 \
+    X(KZHD, D_UNKNOWN, "zoom key held: zoom on continuously")              \
     /* Other instruments ("I...") */                                       \
     X(IDEP, D_UNKNOWN, "depth")                                            \
     X(ITMP, D_TEMPERATURE, "water temperature")                            \
@@ -255,6 +273,9 @@
     /* Chart profile settings */                                           \
     X(SNWD, D_UNKNOWN, "waypoint decluttering")                            \
     X(SNCM, D_UNKNOWN, "continuous navigation mode")                       \
+    X(SNAO, D_DISTANCE, "off-course alarm distance, 0 off")                \
+    X(SNAA, D_DISTANCE, "arrival alarm distance")                          \
+    X(CNDA, D_DISTANCE, "drift alarm distance, 0 off")                     \
     X(SCLG, D_UNKNOWN, "latitude/longitude grid")                          \
     X(SCSS, D_UNKNOWN, "spot soundings")                                   \
     X(SCTC, D_UNKNOWN, "chart profile setting")                            \

@@ -1,0 +1,378 @@
+#include "navigation/t_nav_tick.h"
+#include <math.h>
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/h_sysstate.h"
+#include "core/u_lang_texts.h"
+#include "geo/nv_calc.h"
+#include "geo/u_convert.h"
+#include "kernel/h_tick.h"
+#include "kernel/l_mutex.h"
+#include "navdata/t_nav_twr.h"
+#include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_sim.h"
+#include "navigation/t_nav_track.h"
+#include "platform/p_ids.h"
+#include "position/t_nmea_ais.h"
+
+// The active route and its hand-over live in the active-route module.
+ROUTE* T_NAV_pGetCurrentRoute(void);
+void T_NAV_vOnArrival(ALARM_CALLBACK pfnComplete);
+void T_NAV_vEndNavigationNow(void);
+
+namespace {
+
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr S32 kTimeLimit = 359940; // 99 h 59 min
+constexpr U16 kNoWaypoint = 0xFFFF;
+
+struct NavTickState {
+    T_NAV_TICK_HOOKS hooks;
+    U32 u32ZoomKeyDownTime;
+    double fDistTraveled;
+    POINT ptPrevious;
+    POINT ptOWT;
+    U32 u32TimeOWT;
+    U32 u32NavStartTime;
+    U16 u16MOBWaypoint;
+};
+
+NavTickState s_tick = {{nullptr, nullptr}, 0, -1.0, {0, 0}, {0, 0}, 0, 0, kNoWaypoint};
+
+void ArrivalTrampoline(ALARM_CALLBACK pfnComplete) { T_NAV_vOnArrival(pfnComplete); }
+
+BOOLEAN FetchFloat(FOURCHARID id, float* p)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchFloat(id, p, &valid, nullptr) && valid;
+}
+BOOLEAN FetchS32(FOURCHARID id, S32* p)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchS32(id, p, &valid, nullptr) && valid;
+}
+BOOLEAN FetchU32(FOURCHARID id, U32* p)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchU32(id, p, &valid, nullptr) && valid;
+}
+BOOLEAN FetchBool(FOURCHARID id, BOOLEAN* p)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchBoolean(id, p, &valid, nullptr) && valid;
+}
+
+void PutFloat(FOURCHARID id, double v)
+{
+    H_DATABASE_bUpdateEverythingFloat(id, (float)v, P_NORMAL, H_ITEMS_eDataType(id), nullptr, DB_NEVER_EXPIRES);
+}
+void PutS32(FOURCHARID id, S32 v)
+{
+    H_DATABASE_bUpdateEverythingS32(id, v, P_NORMAL, H_ITEMS_eDataType(id), nullptr, DB_NEVER_EXPIRES);
+}
+void PutBool(FOURCHARID id, BOOLEAN v)
+{
+    H_DATABASE_bUpdateEverythingBoolean(id, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
+
+double Mod360(double a) { return fmod(a + 360.0, 360.0); }
+
+S32 TimeTo(double dMetres, double dSpeed)
+{
+    if (dSpeed <= 0.0)
+        return -1;
+    double t = floor(dMetres / dSpeed + 0.5);
+    return t < (double)kTimeLimit ? (S32)t : -1;
+}
+
+BOOLEAN HoldsWaypoint(U32 nSlot)
+{
+    if (nSlot >= NAV_MAX_WAYPOINTS)
+        return FALSE;
+    WAYPOINT* w = T_NAV_pGetWaypoint(nSlot);
+    return w && (w->u8Status == WPT_STATUS_STORED || w->u8Status == WPT_STATUS_TEMPORARY ||
+                 w->u8Status == WPT_STATUS_MOB);
+}
+
+// Everything the outputs need, computed before any is written so that a
+// position the maths refuses leaves every output as it was.
+struct NavFigures {
+    double brg, dtg, xte, dcv, a;
+    S32 ttg;
+    BOOLEAN ace, ppd;
+    double dtf;
+    S32 ttf;
+    BOOLEAN bHaveCmg;
+    double cmg;
+    double vmg;
+    double dmg;
+    BOOLEAN bOriginAhead;
+    double dOriginDist;
+};
+
+BOOLEAN Compute(const POINT& boat, const POINT& dest, U32 nLeg, double itrk, double sog, double hdg,
+                float snaa, NavFigures* f)
+{
+    if (!T_NAV_TICK_bBearingDistance(&boat, &dest, &f->brg, &f->dtg))
+        return FALSE;
+    f->a = Mod360(itrk - f->brg);
+    f->xte = f->dtg * sin(f->a * kDegToRad);
+    f->dcv = sog * cos(Mod360(hdg - f->brg) * kDegToRad);
+    f->ttg = TimeTo(f->dtg, f->dcv);
+    f->ace = f->dtg < snaa;
+    f->ppd = f->a >= 90.0 && f->a <= 270.0;
+    f->vmg = sog * cos(Mod360(hdg - itrk) * kDegToRad);
+
+    BOOLEAN ok = TRUE;
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    const ROUTE* r = T_NAV_pGetCurrentRoute();
+    f->dtf = f->dtg;
+    U32 nCount = r ? r->nCount : 0;
+    for (U32 i = nLeg; ok && i + 1 < nCount && i + 1 < NAV_MAX_ROUTE_POINTS; ++i) {
+        if (!HoldsWaypoint(r->anWaypoint[i]) || !HoldsWaypoint(r->anWaypoint[i + 1]))
+            continue;
+        POINT p1 = T_NAV_pGetWaypoint(r->anWaypoint[i])->pt;
+        POINT p2 = T_NAV_pGetWaypoint(r->anWaypoint[i + 1])->pt;
+        double b, d;
+        ok = T_NAV_TICK_bBearingDistance(&p1, &p2, &b, &d);
+        f->dtf += d;
+    }
+    f->ttf = TimeTo(f->dtf, f->dcv);
+
+    f->bHaveCmg = FALSE;
+    f->bOriginAhead = FALSE;
+    f->dOriginDist = 0.0;
+    if (ok && r && nLeg >= 1 && nLeg - 1 < nCount && HoldsWaypoint(r->anWaypoint[nLeg - 1])) {
+        POINT origin = T_NAV_pGetWaypoint(r->anWaypoint[nLeg - 1])->pt;
+        double d;
+        ok = T_NAV_TICK_bBearingDistance(&origin, &boat, &f->cmg, &d);
+        f->bHaveCmg = ok;
+    }
+    U32 owp = 0;
+    if (ok && FetchU32(FCID_IOWP, &owp) && HoldsWaypoint(owp)) {
+        POINT origin = T_NAV_pGetWaypoint(owp)->pt;
+        double c;
+        ok = T_NAV_TICK_bBearingDistance(&boat, &origin, &c, &f->dOriginDist);
+        double e = Mod360(itrk - c);
+        f->bOriginAhead = e < 90.0 || e > 270.0;
+    }
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    if (!ok)
+        return FALSE;
+
+    double b1, d, b2, dd;
+    if (!T_NAV_TICK_bBearingDistance(&s_tick.ptOWT, &boat, &b1, &d) ||
+        !T_NAV_TICK_bBearingDistance(&s_tick.ptOWT, &dest, &b2, &dd))
+        return FALSE;
+    f->dmg = d * cos(Mod360(b2 + 360.0 - b1) * kDegToRad);
+    return TRUE;
+}
+
+BOOLEAN OffCourse(const NavFigures& f, float l, BOOLEAN bLastContinuous)
+{
+    if (l == 0.0f)
+        return FALSE;
+    if (f.xte < -l || f.xte > l)
+        return TRUE;
+    if (bLastContinuous && f.ppd && f.dtg > l)
+        return TRUE;
+    return f.bOriginAhead && f.dOriginDist > l;
+}
+
+// Steps 8.1 to 8.10: the outputs and the alarms while navigating.
+void Navigate(const POINT& boat, U32 nLeg, BOOLEAN bDrift)
+{
+    float snao, snaa, itrk, sog, hdg, hdc;
+    U32 idwp;
+    BOOLEAN sncm, ccnc;
+    if (!FetchFloat(FCID_SNAO, &snao) || !FetchFloat(FCID_SNAA, &snaa) || !FetchU32(FCID_IDWP, &idwp) ||
+        !FetchFloat(FCID_ITRK, &itrk) || !FetchFloat(FCID_ISOG, &sog) || !FetchFloat(FCID_IHDG, &hdg) ||
+        !FetchBool(FCID_SNCM, &sncm) || !H_DATABASE_bFetchBoolean(FCID_CCNC, &ccnc, nullptr, nullptr)) {
+        T_NAV_vUpdateAlarms(FALSE, bDrift, FALSE, FALSE, ArrivalTrampoline);
+        return;
+    }
+    if (FetchFloat(FCID_IHDC, &hdc))
+        hdg = hdc;
+
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    BOOLEAN bDestination = HoldsWaypoint(idwp);
+    POINT dest = bDestination ? T_NAV_pGetWaypoint(idwp)->pt : POINT{0, 0};
+    const ROUTE* r = T_NAV_pGetCurrentRoute();
+    U32 nCount = r ? r->nCount : 0;
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    if (!bDestination) {
+        // The waypoint was deleted under the navigation: steering on to
+        // whatever the slot holds next would be worse than stopping.
+        T_NAV_vUpdateAlarms(FALSE, bDrift, FALSE, FALSE, ArrivalTrampoline);
+        T_NAV_vSetNavUINote(&Destination_Waypoint_Gone, nullptr, FALSE);
+        T_NAV_vEndNavigationNow();
+        return;
+    }
+
+    NavFigures f{};
+    if (!Compute(boat, dest, nLeg, itrk, sog, hdg, snaa, &f)) {
+        // Beyond what the maths can do (near the latitude limit a distance
+        // reads 0): a false arrival would advance the route.
+        T_NAV_vUpdateAlarms(FALSE, bDrift, FALSE, FALSE, ArrivalTrampoline);
+        return;
+    }
+
+    PutFloat(FCID_IBRG, f.brg);
+    PutFloat(FCID_IDTG, f.dtg);
+    PutFloat(FCID_IXTE, f.xte);
+    PutFloat(FCID_IDCV, f.dcv);
+    PutS32(FCID_ITTG, f.ttg);
+
+    BOOLEAN bLastContinuous = sncm && nLeg + 1 == nCount;
+    BOOLEAN bArrivalReq = FALSE, bPastReq = FALSE;
+    if (!bLastContinuous) {
+        PutBool(FCID_IACE, f.ace);
+        PutBool(FCID_IPPD, f.ppd);
+        bArrivalReq = f.ace;
+        bPastReq = f.ppd;
+    } else {
+        ccnc = f.ppd || f.ace || ccnc;
+    }
+    PutBool(FCID_CCNC, ccnc);
+
+    PutFloat(FCID_IDTF, f.dtf);
+    PutS32(FCID_ITTF, f.ttf);
+    if (f.bHaveCmg)
+        PutFloat(FCID_ICMG, f.cmg);
+    BOOLEAN bMOB = s_tick.u16MOBWaypoint != kNoWaypoint;
+    PutFloat(FCID_IVMG, bMOB ? 0.0 : f.vmg);
+
+    U32 now = 0;
+    H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr);
+    if (s_tick.u32NavStartTime == 0)
+        s_tick.u32NavStartTime = now;
+    PutS32(FCID_IETM, (S32)(now - s_tick.u32NavStartTime));
+    U32 t = now - s_tick.u32TimeOWT;
+    if (t < 6 || f.dmg <= 5.0)
+        H_DATABASE_vDeleteEntry(FCID_ISMG);
+    else
+        PutFloat(FCID_ISMG, f.dmg / t);
+    H_DATABASE_bUpdateEverythingU32(FCID_IETA, f.ttg == -1 ? 0xFFFFFFFFu : now + (U32)f.ttg, P_NORMAL, D_DATETIME,
+                                    nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_IETF, f.ttf == -1 ? 0xFFFFFFFFu : now + (U32)f.ttf, P_NORMAL, D_DATETIME,
+                                    nullptr, DB_NEVER_EXPIRES);
+
+    if (bMOB) {
+        H_DATABASE_bUpdateEverythingU32(FCID_MOBT, t > (U32)(kTimeLimit - 1) ? 0xFFFFFFFFu : t, P_NORMAL,
+                                        D_LONG_TIME, nullptr, DB_NEVER_EXPIRES);
+        T_NAV_vUpdateAlarms(FALSE, bDrift, FALSE, FALSE, ArrivalTrampoline);
+        return;
+    }
+    T_NAV_vUpdateAlarms(OffCourse(f, snao, bLastContinuous), bDrift, bPastReq, bArrivalReq, ArrivalTrampoline);
+}
+
+} // namespace
+
+BOOLEAN T_NAV_TICK_bBearingDistance(const POINT* pptFrom, const POINT* pptTo, double* pdBearing, double* pdMetres)
+{
+    POSITION a, b;
+    double nm = 0.0;
+    if (!NV_bSucceeded(nv_RouteAngle(pptFrom, pptTo, pdBearing)) || !NV_bSucceeded(nv_MeterToDegr(pptFrom, &a)) ||
+        !NV_bSucceeded(nv_MeterToDegr(pptTo, &b)) || !NV_bSucceeded(nv_CalcDistance(&a, &b, *pdBearing, &nm)))
+        return FALSE;
+    *pdMetres = dConvertToInternal(nm, D_DISTANCE, U_NAUT_MILES);
+    return TRUE;
+}
+
+void T_NAV_TICK_vSetHooks(const T_NAV_TICK_HOOKS* pHooks)
+{
+    s_tick.hooks = pHooks ? *pHooks : T_NAV_TICK_HOOKS{nullptr, nullptr};
+}
+
+void T_NAV_TICK_vInit(void)
+{
+    T_NAV_TICK_HOOKS hooks = s_tick.hooks;
+    s_tick = NavTickState{hooks, 0, -1.0, {0, 0}, {0, 0}, 0, 0, kNoWaypoint};
+}
+
+void T_NAV_TICK_vSetLegStart(const POINT* pptStart, U32 u32Time)
+{
+    s_tick.ptOWT = *pptStart;
+    s_tick.u32TimeOWT = u32Time;
+}
+
+void T_NAV_TICK_vSetNavStartTime(U32 u32Time) { s_tick.u32NavStartTime = u32Time; }
+void T_NAV_TICK_vSetMOBWaypoint(U16 u16Waypoint) { s_tick.u16MOBWaypoint = u16Waypoint; }
+U16 T_NAV_TICK_u16GetMOBWaypoint(void) { return s_tick.u16MOBWaypoint; }
+void T_NAV_TICK_vSetZoomKeyDownTime(U32 u32Ms) { s_tick.u32ZoomKeyDownTime = u32Ms; }
+
+void T_NAV_vHandleUpdateTimer(void)
+{
+    if (s_tick.hooks.pfnManagerTick)
+        s_tick.hooks.pfnManagerTick();
+    U32 now = 0;
+    H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr);
+    (void)now; // the outputs read the clock again when they need it
+
+    if (s_tick.u32ZoomKeyDownTime != 0 &&
+        H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - s_tick.u32ZoomKeyDownTime > 1799) {
+        PutBool(FCID_KZHD, TRUE);
+        s_tick.u32ZoomKeyDownTime = 0;
+    }
+
+    POINT boat;
+    if (!FetchS32(FCID_ILAT, &boat.y) || !FetchS32(FCID_ILON, &boat.x) || boat.y == 0 || boat.x == 0)
+        return;
+
+    U32 state = 0;
+    if (H_DATABASE_bFetchU32(FCID_CCST, &state, nullptr, nullptr) &&
+        (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE))
+        T_NAV_SIM_vTickStep(&boat);
+
+    T_NAV_TRACK_vTickStep(&boat);
+
+    U32 nLeg = 0;
+    BOOLEAN bNavigating = FetchU32(FCID_INIP, &nLeg) && nLeg != 0;
+    if (bNavigating) {
+        double b, d;
+        if (s_tick.fDistTraveled == -1.0)
+            s_tick.fDistTraveled = 0.0;
+        else if (T_NAV_TICK_bBearingDistance(&s_tick.ptPrevious, &boat, &b, &d))
+            s_tick.fDistTraveled += d;
+        H_DATABASE_bUpdateEverythingFloat(FCID_IDST, (float)s_tick.fDistTraveled, P_NORMAL, D_UNKNOWN, nullptr,
+                                          DB_NEVER_EXPIRES);
+        s_tick.ptPrevious = boat;
+    } else {
+        s_tick.fDistTraveled = -1.0;
+    }
+
+    BOOLEAN bDrift = FALSE;
+    float cnda;
+    POINT anchor;
+    if (FetchFloat(FCID_CNDA, &cnda) && cnda > 0.0f && FetchS32(FCID_IDLT, &anchor.y) &&
+        FetchS32(FCID_IDLN, &anchor.x)) {
+        double b, d;
+        bDrift = T_NAV_TICK_bBearingDistance(&boat, &anchor, &b, &d) && d > cnda;
+    }
+
+    if (bNavigating)
+        Navigate(boat, nLeg, bDrift);
+    else
+        T_NAV_vUpdateAlarms(FALSE, bDrift, FALSE, FALSE, ArrivalTrampoline);
+
+    BOOLEAN bAis = FALSE;
+    if (H_DATABASE_bFetchBoolean(FCID_SAIS, &bAis, nullptr, nullptr) && bAis) {
+        L_MUTEX_LockWait(RES_AIS_DATA);
+        ais_DeviceInfo* p = nullptr;
+        S32 i = 0;
+        while (T_NMEA_bScanAisPoints(i, &p)) {
+            if (T_NMEA_bAisCheckTimeout(p, (UINT)i))
+                continue; // the next target moved into this index
+            T_NAV_vUpdateAisAlarm(T_NMEA_bAisHasAlarm(p), p);
+            ++i;
+        }
+        L_MUTEX_Unlock(RES_AIS_DATA);
+    }
+
+    BOOLEAN bCursor = FALSE;
+    POINT cursor;
+    if (s_tick.hooks.pfnUpdateCursorDistAndBearing && H_DATABASE_bFetchBoolean(FCID_ICAC, &bCursor, nullptr, nullptr) &&
+        bCursor && H_DATABASE_bFetchS32(FCID_ICLT, &cursor.y, nullptr, nullptr) &&
+        H_DATABASE_bFetchS32(FCID_ICLN, &cursor.x, nullptr, nullptr))
+        s_tick.hooks.pfnUpdateCursorDistAndBearing(&boat, &cursor);
+}

@@ -133,7 +133,7 @@ BOOLEAN Compute(const POINT& boat, const POINT& dest, U32 nLeg, double itrk, dou
             continue;
         POINT p1 = T_NAV_pGetWaypoint(r->anWaypoint[i])->pt;
         POINT p2 = T_NAV_pGetWaypoint(r->anWaypoint[i + 1])->pt;
-        double b, d;
+        double b = 0.0, d = 0.0;
         ok = T_NAV_TICK_bBearingDistance(&p1, &p2, &b, &d);
         f->dtf += d;
     }
@@ -144,14 +144,14 @@ BOOLEAN Compute(const POINT& boat, const POINT& dest, U32 nLeg, double itrk, dou
     f->dOriginDist = 0.0;
     if (ok && r && nLeg >= 1 && nLeg - 1 < nCount && HoldsWaypoint(r->anWaypoint[nLeg - 1])) {
         POINT origin = T_NAV_pGetWaypoint(r->anWaypoint[nLeg - 1])->pt;
-        double d;
+        double d = 0.0;
         ok = T_NAV_TICK_bBearingDistance(&origin, &boat, &f->cmg, &d);
         f->bHaveCmg = ok;
     }
     U32 owp = 0;
     if (ok && FetchU32(FCID_IOWP, &owp) && HoldsWaypoint(owp)) {
         POINT origin = T_NAV_pGetWaypoint(owp)->pt;
-        double c;
+        double c = 0.0;
         ok = T_NAV_TICK_bBearingDistance(&boat, &origin, &c, &f->dOriginDist);
         double e = Mod360(itrk - c);
         f->bOriginAhead = e < 90.0 || e > 270.0;
@@ -160,7 +160,7 @@ BOOLEAN Compute(const POINT& boat, const POINT& dest, U32 nLeg, double itrk, dou
     if (!ok)
         return FALSE;
 
-    double b1, d, b2, dd;
+    double b1 = 0.0, d = 0.0, b2 = 0.0, dd = 0.0;
     if (!T_NAV_TICK_bBearingDistance(&s_tick.ptOWT, &boat, &b1, &d) ||
         !T_NAV_TICK_bBearingDistance(&s_tick.ptOWT, &dest, &b2, &dd))
         return FALSE;
@@ -329,7 +329,7 @@ void T_NAV_vHandleUpdateTimer(void)
     U32 nLeg = 0;
     BOOLEAN bNavigating = FetchU32(FCID_INIP, &nLeg) && nLeg != 0;
     if (bNavigating) {
-        double b, d;
+        double b = 0.0, d = 0.0;
         if (s_tick.fDistTraveled == -1.0)
             s_tick.fDistTraveled = 0.0;
         else if (T_NAV_TICK_bBearingDistance(&s_tick.ptPrevious, &boat, &b, &d))
@@ -346,7 +346,7 @@ void T_NAV_vHandleUpdateTimer(void)
     POINT anchor;
     if (FetchFloat(FCID_CNDA, &cnda) && cnda > 0.0f && FetchS32(FCID_IDLT, &anchor.y) &&
         FetchS32(FCID_IDLN, &anchor.x)) {
-        double b, d;
+        double b = 0.0, d = 0.0;
         bDrift = T_NAV_TICK_bBearingDistance(&boat, &anchor, &b, &d) && d > cnda;
     }
 

@@ -1,6 +1,8 @@
 #include "navigation/t_nav_alarm.h"
 #include <stdio.h>
 #include <string.h>
+
+#include <atomic>
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
@@ -17,20 +19,39 @@ const TONE_BURST OffCourseReminderTone = {2, 1, {{3600, 2600, 1600, 400, 150}, {
 
 namespace {
 
+// The dismissal and note flags are also written by the alarm task's
+// callbacks, hence atomic; the hand-over flags are guarded by RES_NAV_DATA.
 struct NavAlarmState {
     BOOLEAN bOffCourseAlarmActive;
-    BOOLEAN bOffCourseAlarmCleared;
+    std::atomic<BOOLEAN> bOffCourseAlarmCleared;
     BOOLEAN bDriftAlarmActive;
-    BOOLEAN bDriftAlarmCleared;
+    std::atomic<BOOLEAN> bDriftAlarmCleared;
     BOOLEAN bPastWaypointAlarmActive;
     BOOLEAN bArrivalAlarmActive;
     BOOLEAN bArrivalFunctionCalled;
     NAV_ARRIVAL_FUNCTION pArrivalFunction;
     U32 nArrivalExpires;
     U32 nTick;
-    BOOLEAN bUIErrorActive;
-    S32 nUINoteCount;
-    S32 nUINoteCountdown;
+    std::atomic<BOOLEAN> bUIErrorActive;
+    std::atomic<S32> nUINoteCount;
+    std::atomic<S32> nUINoteCountdown;
+
+    void Reset()
+    {
+        bOffCourseAlarmActive = FALSE;
+        bOffCourseAlarmCleared = FALSE;
+        bDriftAlarmActive = FALSE;
+        bDriftAlarmCleared = FALSE;
+        bPastWaypointAlarmActive = FALSE;
+        bArrivalAlarmActive = FALSE;
+        bArrivalFunctionCalled = FALSE;
+        pArrivalFunction = nullptr;
+        nArrivalExpires = 0;
+        nTick = 0;
+        bUIErrorActive = FALSE;
+        nUINoteCount = 0;
+        nUINoteCountdown = 0;
+    }
 };
 
 NavAlarmState s_alarm;
@@ -133,23 +154,21 @@ void RunArrival(BOOLEAN bPastWaypoint, BOOLEAN bWithdraw)
         pfn(bPastWaypoint ? T_NAV_vPastWaypointAlarmCancelledComplete : T_NAV_vArrivalAlarmCancelledComplete);
 }
 
-void UpdateEdgeAlarm(BOOLEAN bCondition, BOOLEAN* pbActive, BOOLEAN* pbCleared, ALARM_PRIORITY eId)
+void UpdateEdgeAlarm(BOOLEAN bCondition, BOOLEAN* pbActive, std::atomic<BOOLEAN>* pbCleared, ALARM_PRIORITY eId)
 {
     if (bCondition && !*pbActive) {
         *pbActive = TRUE;
         T_NAV_vSetAlarm(eId, nullptr);
     } else if (!bCondition && *pbActive) {
         *pbActive = FALSE;
-        if (*pbCleared)
-            *pbCleared = FALSE;
-        else
+        if (!pbCleared->exchange(FALSE))
             ClearAlarm(eId);
     }
 }
 
 } // namespace
 
-void T_NAV_ALARM_vInit(void) { s_alarm = NavAlarmState{}; }
+void T_NAV_ALARM_vInit(void) { s_alarm.Reset(); }
 
 void T_NAV_vSetAlarm(ALARM_PRIORITY eId, const char* pText)
 {
@@ -219,9 +238,11 @@ void T_NAV_vUpdateAlarms(BOOLEAN bOffCourse, BOOLEAN bDrift, BOOLEAN bPastWaypoi
 
     s_alarm.nTick += 1;
 
-    if (s_alarm.nUINoteCountdown != 0) {
-        s_alarm.nUINoteCountdown -= 1;
-        if (s_alarm.nUINoteCountdown == 0) {
+    S32 countdown = s_alarm.nUINoteCountdown.load();
+    while (countdown != 0 && !s_alarm.nUINoteCountdown.compare_exchange_weak(countdown, countdown - 1))
+        ;
+    if (countdown != 0) {
+        if (countdown == 1) {
             ClearAlarm(NAV_UI_ALARM);
             s_alarm.nUINoteCount = 0;
         }
@@ -399,17 +420,18 @@ void T_NAV_vUIErrorCancelled(void) { s_alarm.bUIErrorActive = FALSE; }
 
 void T_NAV_vUINoteCancelled(void)
 {
-    if (s_alarm.nUINoteCount == 1)
+    if (s_alarm.nUINoteCount.fetch_sub(1) == 1)
         s_alarm.nUINoteCountdown = 0;
-    s_alarm.nUINoteCount -= 1;
 }
 
 void T_NAV_vAisAlarmCancelled(void)
 {
+    L_MUTEX_LockWait(RES_NAV_DATA);
     L_MUTEX_LockWait(RES_AIS_DATA);
     ais_DeviceInfo* p = nullptr;
     for (S32 i = 0; T_NMEA_bScanAisPoints(i, &p); ++i)
         if (p->bAisAlarmActive)
             p->bAisAlarmCleared = TRUE;
     L_MUTEX_Unlock(RES_AIS_DATA);
+    L_MUTEX_Unlock(RES_NAV_DATA);
 }

@@ -357,6 +357,8 @@ void T_NAV_vHandleUpdateTimer(void)
 
     BOOLEAN bAis = FALSE;
     if (H_DATABASE_bFetchBoolean(FCID_SAIS, &bAis, nullptr, nullptr) && bAis) {
+        // The AIS lock is only ever taken inside the store's.
+        L_MUTEX_LockWait(RES_NAV_DATA);
         L_MUTEX_LockWait(RES_AIS_DATA);
         ais_DeviceInfo* p = nullptr;
         S32 i = 0;
@@ -367,6 +369,7 @@ void T_NAV_vHandleUpdateTimer(void)
             ++i;
         }
         L_MUTEX_Unlock(RES_AIS_DATA);
+        L_MUTEX_Unlock(RES_NAV_DATA);
     }
 
     BOOLEAN bCursor = FALSE;

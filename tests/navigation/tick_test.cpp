@@ -4,6 +4,7 @@
 #include <GeographicLib/Rhumb.hpp>
 #include <math.h>
 
+#include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
 #include "tick_fixture.h"
 
@@ -331,6 +332,24 @@ TEST_F(TickTest, HeadingFromCompassWhenItReads)
     PutFloat(FCID_IHDC, 0.0f);
     Tick();
     EXPECT_NEAR(GetFloat(FCID_IDCV), 5.0f, 0.01f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TickTest, HeldZoomKeySwitchesToContinuousZoom)
+{
+    SetBoat(45.0, 5.0);
+    T_NAV_TICK_vSetZoomKeyDownTime(H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - 5000);
+    Tick();
+    EXPECT_TRUE(GetBool(FCID_KZHD));
+    PutBool(FCID_KZHD, FALSE);
+    Tick();
+    EXPECT_FALSE(GetBool(FCID_KZHD)) << "once per press";
+    T_NAV_TICK_vSetZoomKeyDownTime(H_TICK_u32ReadFreeRunningTimerInMilliSeconds());
+    Tick();
+    EXPECT_FALSE(GetBool(FCID_KZHD)) << "not yet held 1.8 s";
 }
 
 } // namespace

@@ -12,12 +12,21 @@
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_twr.h"
 #include "platform/p_ids.h"
+#include "core/u_layer_ids.h"
+#include "core/u_menu_ids.h"
+#include "ui/t_menu.h"
 #include "ui/t_messagebox.h"
+#include "ui/u_menu.h"
+#include "ui/u_view.h"
 
 // Notes and the arrival alarms live in the alarm module.
 void T_NAV_vSetNavUINote(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, BOOLEAN bParamWyptName);
 void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText);
+void T_NAV_vSetNavUINoteWithTimeout(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, U32 nCountdown,
+                                    BOOLEAN bParamWyptName);
 void T_NAV_ALARM_vResetArrivalAlarms(void);
+// The chart panes with a cursor (the key handling module).
+BOOLEAN T_NAV_bIsMyChartCursorView(void);
 
 namespace {
 
@@ -38,6 +47,7 @@ struct RouteState {
     S16 s16RouteStartWPIndex;
     NAV_COMPLETION pEndComplete;
     U16 u16UnifiedRouteSave;
+    BOOLEAN bGoToMenu; // guarded by the menu task, not RES_NAV_DATA
 };
 
 RouteState s;
@@ -290,6 +300,8 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
     writeU32(FCID_IOWP, origin);
     writeU32(FCID_IDWP, nIndex);
     H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(*ptOrigin, waypointPoint(nIndex)), P_NORMAL);
+    U_MENU_bRegisterHotActionMenu(&Nav_Cancel_Navigation, NULL, MENU_CANCEL_NAV, T_NAV_vCancelNavigation, TRUE, M_BASIC,
+                                  (LAYER_ID)-1, SPLIT_FULL_WINDOW);
     return TRUE;
 }
 
@@ -310,6 +322,9 @@ BOOLEAN T_NAV_bWaypointToCurrentRoute(U32 nIndex)
         return FALSE;
     if (s.route.nCount == 0)
         return T_NAV_bStartCurrentRouteWithWaypt(nIndex);
+    if (s.route.nCount == 2)
+        U_MENU_bRegisterHotActionMenu(&Nav_Save_Current_Route, NULL, MENU_SAVE_CROUTE, T_NAV_vSaveCurrentRoute, TRUE,
+                                      M_BASIC, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
     if (s.route.anWaypoint[s.route.nCount - 1] == nIndex) {
         note(Nav_Waypoint_Already_In_Route, nIndex);
         return TRUE;
@@ -543,6 +558,8 @@ void T_NAV_vEndNavigationNow(void)
         }
         s.nRoutePointTarget = 1;
         s.nRoutePointUsed = 0;
+        U_MENU_bUnregisterHotMenuItem(&Nav_Cancel_Navigation, (LAYER_ID)-1, SPLIT_FULL_WINDOW);
+        U_MENU_bUnregisterHotMenuItem(&Nav_Save_Current_Route, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
     }
     NAV_COMPLETION done = s.pEndComplete;
     s.pEndComplete = NULL;
@@ -649,4 +666,113 @@ void T_NAV_vUpdateCurrentRouteArray(U32 uCheckWptIndex)
         s.bRecalculate = TRUE;
     }
     publishLeg((U32)leg);
+}
+
+// ---- GOTO key and the "Go To" menu ----
+
+namespace {
+
+bool cursorActive()
+{
+    BOOLEAN on = FALSE, valid = FALSE;
+    return H_DATABASE_bFetchBoolean(FCID_ICAC, &on, &valid, NULL) && valid && on;
+}
+
+bool mobWaypointExists()
+{
+    NavLock lock;
+    S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
+    for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; i++)
+        if (T_NAV_pGetWaypoint((U32)i)->u8Status == WPT_STATUS_MOB)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void T_NAV_vClearGoToMenu(void) { s.bGoToMenu = FALSE; }
+
+BOOLEAN T_NAV_bGoToMenuOpen(void) { return s.bGoToMenu; }
+
+void T_NAV_vHandleGoTo_GoToCursorPosition(void)
+{
+    L_MUTEX_Scope<RES_SBK_CVLIMAGE> image;
+    U_MENU_vClearMenus();
+    T_NAV_vHandleGoTo_Waypoint(fetchU32Or(FCID_ICWP, NAV_ID_NONE));
+}
+
+void T_NAV_vHandleGoTo_Common(BOOLEAN bActiveCursor)
+{
+    U_MENU_bUnregisterFloatingMenu(&GoTo_);
+    U_MENU_bRegisterFloatingMenu(&GoTo_, bActiveCursor ? T_NAV_vHandleGoTo_GoToCursorPosition : NULL, NULL, FALSE,
+                                 NULL);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Nav_Data, NULL, MENU_GOTO_NAV, T_NAV_vHandleGoTo_NavData, FALSE,
+                                       M_BASIC);
+    if (bActiveCursor)
+        U_MENU_bRegisterFloatingMenuActionExtItem(&GoTo_, &Nav_GoTo_Position, NULL, NULL, FALSE, FALSE, MENU_GOTO_POS,
+                                                  T_NAV_vHandleGoTo_GoToCursorPosition, FALSE, M_BASIC);
+    if (currentLeg() != 0) {
+        if (T_NAV_bCancelNavigationOffered())
+            U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Nav_Cancel_Navigation, NULL, MENU_GOTO_CANCEL_NAV,
+                                               T_NAV_vCancelNavigation, TRUE, M_BASIC);
+        U32 n = s.route.nCount;
+        if (n > 0)
+            U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Nav_Reset_XTE, NULL, MENU_GOTO_RESET_XTE, T_NAV_vResetXTE,
+                                               FALSE, M_BASIC);
+        if (n > 2)
+            U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Nav_Skip_Next_Waypoint, NULL, MENU_GOTO_SKIP_NEXT_WPT,
+                                               T_NAV_vSkipNextWaypoint, TRUE, M_BASIC);
+    }
+    U_MENU_ActivateFloatingMenu(&GoTo_);
+    s.bGoToMenu = TRUE;
+}
+
+void T_NAV_vHandleGoTo_NavData(void)
+{
+    if (mobWaypointExists()) {
+        T_NAV_vSetNavUINoteWithTimeout(&Nav_MOB_In_Progress, NULL, 2, FALSE);
+        click(false);
+        return;
+    }
+    // The point list belongs to the editing screens; until it is there the
+    // choice is refused.
+    click(false);
+}
+
+void T_NAV_vHandleGoToKey(void)
+{
+    if (s.bGoToMenu) {
+        if (cursorActive()) {
+            T_NAV_vHandleGoTo_GoToCursorPosition();
+            click(true);
+        } else {
+            click(false);
+        }
+        return;
+    }
+    click(true);
+    if (mobWaypointExists()) {
+        T_NAV_vSetNavUINoteWithTimeout(&Nav_MOB_In_Progress, NULL, 2, FALSE);
+        click(false);
+        return;
+    }
+    POINT boat;
+    if (!boatPosition(&boat)) {
+        T_NAV_vSetNavUIError(&Nav_GPS_Fix_Required);
+        click(false);
+        return;
+    }
+    if (T_NAV_bIsMyChartCursorView() && cursorActive()) {
+        S32 v;
+        if (!H_DATABASE_bFetchS32(FCID_ICLT, &v, NULL, NULL) || !H_DATABASE_bFetchS32(FCID_ICLN, &v, NULL, NULL)) {
+            click(false);
+            return;
+        }
+        // Routes through the waypoint under the cursor get the info menu
+        // with the route travel (not built yet): the plain menu meanwhile.
+        T_NAV_vHandleGoTo_Common(TRUE);
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        return;
+    }
+    T_NAV_vHandleGoTo_Common(FALSE);
 }

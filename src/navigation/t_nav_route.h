@@ -56,5 +56,15 @@ void T_NAV_vUpdateCurrentRouteArray(U32 uCheckWptIndex);
 // "Cancel Navigation" is offered: navigating and no autopilot known.
 BOOLEAN T_NAV_bCancelNavigationOffered(void);
 
+// ---- GOTO key and the "Go To" floating menu ----
+// The GOTO key on a navigation pane.
+void T_NAV_vHandleGoToKey(void);
+void T_NAV_vHandleGoTo_Common(BOOLEAN bActiveCursor);
+void T_NAV_vHandleGoTo_GoToCursorPosition(void);
+void T_NAV_vHandleGoTo_NavData(void);
+// The menu task calls this whenever menus close.
+void T_NAV_vClearGoToMenu(void);
+BOOLEAN T_NAV_bGoToMenuOpen(void);
+
 // ---- drawn route (what the overlay draws) ----
 const POINT* T_NAV_pGetRoutePoints(S32* pnUsed, S32* pnTarget);

@@ -7,5 +7,6 @@
 struct RouteStandins {
     std::vector<std::string> notes, errors;
     int alarmResets = 0;
+    BOOLEAN chartCursorView = TRUE;
 };
 extern RouteStandins g_routeStandins;

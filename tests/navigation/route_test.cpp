@@ -4,14 +4,19 @@
 
 #include <mutex>
 
+#include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
+#include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
 #include "navigation/t_nav_route.h"
+#include "core/u_menu_ids.h"
+#include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "route_support.h"
 #include "standin_route.h"
 #include "ui/t_messagebox_internal.h"
+#include "ui/u_menu.h"
 
 namespace {
 
@@ -373,6 +378,136 @@ TEST_F(NavRouteTest, LegAcrossTheAntimeridianHeadsTheShortWay)
     T_NAV_vOnArrival(NULL);
     EXPECT_EQ(Item(FCID_IDWP), west);
     EXPECT_NEAR(Track(), 90.0f, 0.1f) << "east across 180";
+}
+
+// The menu task's mailbox read back: what the GoTo code asked of it.
+class NavGoToMenuTest : public NavRouteTest {
+protected:
+    void SetUp() override
+    {
+        NavRouteTest::SetUp();
+        Menu();
+        H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+        T_NAV_vClearGoToMenu();
+    }
+    void TearDown() override
+    {
+        Menu();
+        NavRouteTest::TearDown();
+    }
+    struct Seen {
+        std::vector<U32> hot, floating, unregistered;
+        int floatingOpened = 0;
+    };
+    static Seen Menu()
+    {
+        Seen seen;
+        while (MsgHeader* m = L_MBOX_Receive(M_MENU)) {
+            U32 cmd = reinterpret_cast<GENERIC_MESSAGE*>(m)->Cmd;
+            if (cmd == CMD_ID_REGISTER_MENU_ITEM)
+                seen.hot.push_back(reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->descriptor.menuPriority);
+            else if (cmd == CMD_ID_REGISTER_FLOATING_MENU_ITEM)
+                seen.floating.push_back(reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->descriptor.menuPriority);
+            else if (cmd == CMD_ID_ACTIVATE_FLOATING_MENU)
+                seen.floatingOpened++;
+            else if (cmd == CMD_ID_UNREGISTER_MENU_ITEM)
+                seen.unregistered.push_back(cmd);
+            H_MEMORY_vFree(m);
+        }
+        return seen;
+    }
+    static void Cursor(bool on) { H_DATABASE_bUpdateValueBoolean(FCID_ICAC, on, P_NORMAL); }
+};
+
+TEST_F(NavGoToMenuTest, HotEntriesFollowTheRoute)
+{
+    U16 a = Point(1), b = Point(2);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    EXPECT_EQ(Menu().hot, std::vector<U32>{MENU_CANCEL_NAV});
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(b));
+    EXPECT_EQ(Menu().hot, std::vector<U32>{MENU_SAVE_CROUTE}) << "a GoTo becoming a route can be saved";
+    T_NAV_vEndNavigationNow();
+    EXPECT_EQ(Menu().unregistered.size(), 2u);
+}
+
+TEST_F(NavGoToMenuTest, GoToKeyOpensTheMenuByCursorAndNavigation)
+{
+    struct Case {
+        const char* what;
+        bool cursor;
+        int points; // 0: not navigating
+        S32 pilot;  // -1: no "IPNE"
+        std::vector<U32> items;
+    } cases[] = {
+        {"no cursor, idle", false, 0, -1, {MENU_GOTO_NAV}},
+        {"cursor, idle", true, 0, -1, {MENU_GOTO_NAV, MENU_GOTO_POS}},
+        {"GoTo, no pilot item", false, 1, -1, {MENU_GOTO_NAV, MENU_GOTO_CANCEL_NAV, MENU_GOTO_RESET_XTE}},
+        {"route, pilot connected", false, 2, 1, {MENU_GOTO_NAV, MENU_GOTO_RESET_XTE, MENU_GOTO_SKIP_NEXT_WPT}},
+        {"route, pilot off", false, 2, 0,
+         {MENU_GOTO_NAV, MENU_GOTO_CANCEL_NAV, MENU_GOTO_RESET_XTE, MENU_GOTO_SKIP_NEXT_WPT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vEndNavigationNow();
+        H_DATABASE_vDeleteEntry(FCID_IPNE);
+        if (c.pilot >= 0)
+            H_DATABASE_bUpdateValueBoolean(FCID_IPNE, c.pilot, P_NORMAL);
+        if (c.points)
+            GoToRoute(Points(c.points));
+        Cursor(c.cursor);
+        H_DATABASE_bUpdateValueS32(FCID_ICLN, 9000, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_ICLT, 9000, P_NORMAL);
+        Menu();
+        T_NAV_vClearGoToMenu();
+        T_NAV_vHandleGoToKey();
+        Seen seen = Menu();
+        EXPECT_EQ(seen.floating, c.items);
+        EXPECT_EQ(seen.floatingOpened, 1);
+        EXPECT_TRUE(T_NAV_bGoToMenuOpen());
+    }
+}
+
+TEST_F(NavGoToMenuTest, GoToAgainInTheMenuNavigatesToTheCursor)
+{
+    Cursor(true);
+    H_DATABASE_bUpdateValueS32(FCID_ICLN, 9000, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ICLT, 9000, P_NORMAL);
+    H_DATABASE_vDeleteEntry(FCID_ICWP);
+    T_NAV_vHandleGoToKey();
+    ASSERT_TRUE(T_NAV_bGoToMenuOpen());
+    Took(SEMA_KEYCLICK_GOOD);
+    T_NAV_vHandleGoToKey();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    ASSERT_EQ(Active().nCount, 2u);
+    U16 made = Active().anWaypoint[1];
+    EXPECT_EQ(T_NAV_pGetWaypoint(made)->u8Status, WPT_STATUS_TEMPORARY);
+    EXPECT_EQ(T_NAV_pGetWaypoint(made)->pt.x, 9000);
+    EXPECT_EQ(Item(FCID_ICWP), made);
+
+    T_NAV_vEndNavigationNow();
+    EXPECT_EQ(T_NAV_pGetWaypoint(made)->u8Status, WPT_STATUS_FREE) << "temporary destination goes at the end";
+    EXPECT_EQ(Item(FCID_ICWP), NAV_ID_NONE) << "and the cursor lets go of it";
+    T_NAV_vClearGoToMenu();
+    T_NAV_vHandleGoToKey();
+    Cursor(false);
+    Took(SEMA_KEYCLICK_BAD);
+    T_NAV_vHandleGoToKey();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD)) << "menu open, cursor off";
+    EXPECT_EQ(Active().nCount, 0u);
+}
+
+TEST_F(NavGoToMenuTest, GoToKeyRefusedWithoutFixOrDuringMob)
+{
+    H_DATABASE_vDeleteEntry(FCID_ILON);
+    T_NAV_vHandleGoToKey();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_routeStandins.errors.back(), "GPS Fix required for this operation");
+    Boat(0, 0);
+    Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB));
+    T_NAV_vHandleGoToKey();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_routeStandins.notes.back(), "MOB navigation is in progress");
+    EXPECT_FALSE(T_NAV_bGoToMenuOpen());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/p_ids.h"
 #include "core/u_layer_ids.h"
 #include "core/u_menu_ids.h"
+#include "core/u_wstring.h"
 #include "ui/t_menu.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_menu.h"
@@ -194,7 +195,14 @@ bool defaultRouteName(char* out, size_t n)
     U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
     if (slot == NAV_ID_NONE || slot >= NAV_MAX_ROUTES)
         return false;
-    snprintf(out, n, "RT%03u", (unsigned)slot + 1);
+    if (!U_WSTRING_bIsUnicodeLanguage()) {
+        snprintf(out, n, "RT%03u", (unsigned)slot + 1);
+        return true;
+    }
+    char narrow[8];
+    snprintf(narrow, sizeof narrow, "RT%02u", (unsigned)slot + 1);
+    memset(out, 0, n);
+    U_WSTRING_vAscii2Unicode(out, narrow, (U32)n - 2, TRUE);
     return true;
 }
 
@@ -271,7 +279,9 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
         w.u8Status = WPT_STATUS_TEMPORARY;
         w.pt = *ptOrigin;
         w.u16Depth = depthCm();
-        strncpy(w.sName, text(Nav_Start_Name), 11);
+        // Two-byte languages keep the name wide; the last unit stays zero.
+        bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
+        U_WSTRING_vw_strncpy(w.sName, text(Nav_Start_Name), wide ? sizeof w.sName - 2 : sizeof w.sName - 1, FALSE);
         origin = T_NAV_nAddWaypoint(&w, TRUE);
     }
     if (s.s16RouteStartWPIndex == -1 && origin != NAV_ID_NONE)
@@ -624,7 +634,7 @@ void T_NAV_vSaveCurrentRoute(void)
         return;
     }
     T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), (U16)(NAV_ID_ROUTE_BASE | slot));
-    T_NAV_vSetNavUINote(&Nav_Route_Saved, r.sName, FALSE);
+    T_NAV_vSetNavUINote(&Nav_Route_Saved, r.sName, U_WSTRING_bIsUnicodeLanguage());
     click(true);
     if (s.u16UnifiedRouteSave != NAV_ID_NONE) {
         T_NAV_bDeleteRoute(s.u16UnifiedRouteSave, FALSE);

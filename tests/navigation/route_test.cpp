@@ -380,6 +380,60 @@ TEST_F(NavRouteTest, LegAcrossTheAntimeridianHeadsTheShortWay)
     EXPECT_NEAR(Track(), 90.0f, 0.1f) << "east across 180";
 }
 
+TEST_F(NavRouteTest, ResetXteRestartsTheLegAtTheBoat)
+{
+    U16 a = Point(1);
+    GoToRoute({a, Point(2)});
+    Boat(0, 5000);
+    T_NAV_vResetXTE();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    S32 used = 0, target = 0;
+    const POINT* drawn = T_NAV_pGetRoutePoints(&used, &target);
+    EXPECT_EQ(used, 4);
+    EXPECT_EQ(target, 2);
+    EXPECT_EQ(drawn[1].y, 5000) << "the boat enters the drawn route before the destination";
+    EXPECT_EQ(drawn[2].x, T_NAV_pGetWaypoint(a)->pt.x);
+    EXPECT_NEAR(Track(), (float)(atan2(2000.0, -4500.0) * 180.0 / M_PI), 0.01f);
+
+    GoToRoute(Points(49)); // origin + 49: the drawn route is full
+    Boat(0, 5000);
+    T_NAV_vResetXTE();
+    T_NAV_pGetRoutePoints(&used, &target);
+    EXPECT_EQ(used, 50);
+    EXPECT_EQ(target, 1);
+    EXPECT_NEAR(Track(), (float)(atan2(1000.0, -5000.0) * 180.0 / M_PI), 0.01f) << "the leg is still recalculated";
+}
+
+TEST_F(NavRouteTest, SaveWithNoFreeRouteKeepsNavigating)
+{
+    U16 a = Point(1), b = Point(2);
+    for (int i = 0; i < (int)NAV_MAX_ROUTES; i++) {
+        U16 slot = AddRoute(Rte(("FULL" + std::to_string(i)).c_str(), {a}));
+        if (slot == NAV_ID_NONE)
+            break;
+        T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + slot));
+    }
+    ASSERT_EQ(T_NAV_u16FindAvailableRoute(FALSE), NAV_ID_NONE);
+    GoToRoute({a, b});
+    T_NAV_vSaveCurrentRoute();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_routeStandins.errors.back(), "No more routes can be saved. Out of route memory.");
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+}
+
+TEST_F(NavRouteTest, StartNameIsWideInTwoByteLanguages)
+{
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, 26, P_NORMAL);
+    U_WSTRING_vUpdateCurrentLanguage();
+    ASSERT_TRUE(U_WSTRING_bIsUnicodeLanguage());
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(Point(1)));
+    const char* name = T_NAV_pGetWaypoint(Active().anWaypoint[0])->sName;
+    const char expect[] = {0, 'S', 0, 'T', 0, 'A', 0, 'R', 0, 'T', 0, 0};
+    EXPECT_EQ(memcmp(name, expect, sizeof expect), 0);
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    U_WSTRING_vUpdateCurrentLanguage();
+}
+
 // The menu task's mailbox read back: what the GoTo code asked of it.
 class NavGoToMenuTest : public NavRouteTest {
 protected:

@@ -670,10 +670,14 @@ void T_NAV_vUpdateCurrentRouteArray(U32 uCheckWptIndex)
         T_NAV_vEndNavigationNow();
         return;
     }
-    if (originGone || (leg == 1 && s.route.anWaypoint[0] == uCheckWptIndex)) {
-        // The leg now runs from where the origin was.
-        s.ptRecalculateOrigin = T_NAV_pGetWaypoint(uCheckWptIndex)->pt;
-        s.bRecalculate = TRUE;
+    if (originGone) {
+        // The slot may be reused: the record no longer names it, and the
+        // first leg runs from where the origin was.
+        s.route.anWaypoint[0] = NAV_ID_NONE;
+        if (leg == 1) {
+            s.ptRecalculateOrigin = T_NAV_pGetWaypoint(uCheckWptIndex)->pt;
+            s.bRecalculate = TRUE;
+        }
     }
     publishLeg((U32)leg);
 }

@@ -366,6 +366,25 @@ TEST_F(NavRouteTest, DeletedRouteWaypointIsDroppedAndTheLegRederived)
     EXPECT_EQ(Active().nCount, 0u);
 }
 
+TEST_F(NavRouteTest, DeletedOriginLeavesTheLegRunningFromItsPlace)
+{
+    U16 here = AddLinked(Wpt("HERE", 0, 0));
+    U16 a = Point(1);
+    Boat(0, 0);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    ASSERT_EQ(Active().anWaypoint[0], here);
+    float track = Track();
+    T_NAV_bDeleteWaypoint(here, FALSE);
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+    EXPECT_EQ(Item(FCID_IDWP), a);
+    EXPECT_EQ(Active().anWaypoint[0], NAV_ID_NONE) << "a reused slot is not the origin";
+    EXPECT_NEAR(Track(), track, 0.01f);
+    U16 reused = Add(Wpt("NEW", 50, 50, false, WPT_STATUS_TEMPORARY));
+    ASSERT_EQ(reused, here);
+    T_NAV_vEndNavigationNow();
+    EXPECT_EQ(T_NAV_pGetWaypoint(reused)->u8Status, WPT_STATUS_TEMPORARY) << "not ended with the route";
+}
+
 TEST_F(NavRouteTest, LegAcrossTheAntimeridianHeadsTheShortWay)
 {
     U16 east = AddLinked(Wpt("E", 20000000, 0));

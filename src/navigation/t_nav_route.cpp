@@ -48,6 +48,7 @@ struct RouteState {
     S16 s16RouteStartWPIndex;
     NAV_COMPLETION pEndComplete;
     U16 u16UnifiedRouteSave;
+    BOOLEAN bUnifiedTempRoute;
     BOOLEAN bGoToMenu; // guarded by the menu task, not RES_NAV_DATA
 };
 
@@ -581,7 +582,36 @@ void T_NAV_vEndNavigationNow(void)
     s.bChanged = FALSE;
     s.bRecalculate = FALSE;
     writeBool(FCID_CCNC, FALSE);
-    s.u16UnifiedRouteSave = NAV_ID_NONE;
+    if (s.u16UnifiedRouteSave != NAV_ID_NONE) {
+        if (s.bUnifiedTempRoute && s.u16UnifiedRouteSave < NAV_MAX_ROUTES) {
+            const ROUTE* r = T_NAV_pGetRoute(s.u16UnifiedRouteSave);
+            U32 n = r->nCount > NAV_MAX_ROUTE_POINTS ? NAV_MAX_ROUTE_POINTS : r->nCount;
+            for (U32 i = 0; i < n; i++)
+                T_NAV_bDeleteTemporaryWaypoint(r->anWaypoint[i]);
+            T_NAV_bDeleteRoute(s.u16UnifiedRouteSave, TRUE);
+        }
+        s.u16UnifiedRouteSave = NAV_ID_NONE;
+    }
+}
+
+void T_NAV_vStopNavigating(BOOLEAN bStopNavConfirm, NAV_COMPLETION pComplete)
+{
+    NavLock lock;
+    if (bStopNavConfirm) {
+        askSaveOrEnd(pComplete);
+    } else {
+        s.pEndComplete = pComplete;
+        T_NAV_vEndNavigationNow();
+    }
+}
+
+void T_NAV_vSaveChangedRouteAndEndNav(BOOLEAN bConfirm, NAV_COMPLETION pComplete, U16 u16SaveIndex,
+                                      BOOLEAN bTempRoute)
+{
+    NavLock lock;
+    s.bUnifiedTempRoute = bTempRoute;
+    s.u16UnifiedRouteSave = u16SaveIndex < NAV_MAX_ROUTES ? u16SaveIndex : NAV_ID_NONE;
+    T_NAV_vStopNavigating(bConfirm && s.bChanged, pComplete);
 }
 
 void T_NAV_vEndNavigationOnly(void)

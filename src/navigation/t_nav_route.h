@@ -52,6 +52,13 @@ void T_NAV_vEndNavigationNow(void);
 void T_NAV_vEndNavigationOnly(void);
 void T_NAV_vSaveRouteAndEndNavigation(void);
 void T_NAV_vSaveCurrentRoute(void);
+// End, asking first (when bStopNavConfirm and more than 2 points) whether to
+// save; the completion runs at the end.
+void T_NAV_vStopNavigating(BOOLEAN bStopNavConfirm, NAV_COMPLETION pComplete);
+// The same, asking only when GoTo changed the route; saving then replaces
+// stored route u16SaveIndex, which with bTempRoute is deleted at the end.
+void T_NAV_vSaveChangedRouteAndEndNav(BOOLEAN bConfirm, NAV_COMPLETION pComplete, U16 u16SaveIndex,
+                                      BOOLEAN bTempRoute);
 void T_NAV_vUpdateCurrentRouteArray(U32 uCheckWptIndex);
 // "Cancel Navigation" is offered: navigating and no autopilot known.
 BOOLEAN T_NAV_bCancelNavigationOffered(void);

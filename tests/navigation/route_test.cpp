@@ -423,6 +423,33 @@ TEST_F(NavRouteTest, ResetXteRestartsTheLegAtTheBoat)
     EXPECT_NEAR(Track(), (float)(atan2(1000.0, -5000.0) * 180.0 / M_PI), 0.01f) << "the leg is still recalculated";
 }
 
+TEST_F(NavRouteTest, ChangedRouteSaveReplacesTheStoredOne)
+{
+    U16 a = Point(1), b = Point(2), c = Point(3);
+    U16 stored = AddRoute(Rte("OLD", {a, b}));
+    T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + stored));
+    GoToRoute({a, b});
+    T_NAV_vSaveChangedRouteAndEndNav(TRUE, Completed, stored, FALSE);
+    EXPECT_FALSE(QuestionOpen()) << "unchanged: ends without asking";
+    EXPECT_EQ(Item(FCID_INIP), 0u);
+    EXPECT_EQ(g_completions, 1);
+
+    GoToRoute({a, b});
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(c));
+    T_NAV_vSaveChangedRouteAndEndNav(TRUE, Completed, stored, FALSE);
+    ASSERT_TRUE(QuestionOpen());
+    AnswerQuestion(true);
+    EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(stored))) << "the old route is replaced";
+    bool found = false;
+    for (U32 i = 0; i < NAV_MAX_ROUTES; i++) {
+        const ROUTE* r = T_NAV_pGetRoute(i);
+        if (T_NAV_bRouteUsed(r) && r->nCount == 3 && strcmp(r->sName, "TRIP") == 0)
+            found = true;
+    }
+    EXPECT_TRUE(found) << "saved under the travelled name";
+    EXPECT_EQ(g_completions, 2);
+}
+
 TEST_F(NavRouteTest, SaveWithNoFreeRouteKeepsNavigating)
 {
     U16 a = Point(1), b = Point(2);

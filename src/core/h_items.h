@@ -93,9 +93,16 @@
     X(ICAC, D_UNKNOWN, "chart cursor active")                              \
     /* Navigation ("I...") */                                              \
     X(ICWP, D_UNKNOWN, "waypoint under the cursor (slot)")                 \
+    X(ICLT, D_POSITION_LAT_MM, "cursor latitude, map metres")            \
+    X(ICLN, D_POSITION_LON_MM, "cursor longitude, map metres")           \
     X(ITWP, D_WAYPOINT, "target waypoint (slot)")                          \
     X(IGWP, D_UNKNOWN, "trolling-grid waypoint (slot)")                    \
     X(INIP, D_UNKNOWN, "active leg number, 0 when not navigating")         \
+    X(CCRT, D_UNKNOWN, "stored route being travelled, -1 none")           \
+    X(CCNC, D_UNKNOWN, "continuous navigation reached its end")           \
+    X(IPNE, D_UNKNOWN, "trolling-motor autopilot connected")              \
+    X(IARO, D_UNKNOWN, "chart auto-range override")                       \
+    X(IAZR, D_UNKNOWN, "chart auto-zoom re-arm")                          \
     X(IOWP, D_WAYPOINT, "origin waypoint of the leg")                      \
     X(IDWP, D_WAYPOINT, "destination waypoint of the leg")                 \
     X(ITRK, D_HEADING, "desired track of the leg")                         \

@@ -1294,6 +1294,14 @@ void mergeDuplicates()
     }
 }
 
+// Slots the navigation engine steers to (active route, target, grid) stay
+// while it does, linked or not.
+bool navigationUses(U32 slot)
+{
+    const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+    return svc != NULL && svc->pfnIsWaypointUsedByNavigation != NULL && svc->pfnIsWaypointUsedByNavigation((U16)slot);
+}
+
 // Deletes what the pass did not reach; temporary waypoints stay.
 bool sweep(const Pass& pass)
 {
@@ -1307,6 +1315,8 @@ bool sweep(const Pass& pass)
     for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
         U8 st = slotStatus(sp, s);
         if (pass.wpt[s] || st == WPT_STATUS_FREE || st == WPT_STATUS_TEMPORARY)
+            continue;
+        if (!sp.image() && navigationUses(s))
             continue;
         any = true;
         if (st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY || st == WPT_STATUS_RESERVED)

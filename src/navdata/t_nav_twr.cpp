@@ -285,6 +285,8 @@ void processWaypointDeletion(U32 slot, bool bUnlock)
         else
             writeU32(FCID_IGWP, NAV_ID_NONE);
     }
+    if (s_services.pfnWaypointDeleted)
+        s_services.pfnWaypointDeleted((U16)slot);
     recomputeBothDeclutter();
     if (bUnlock) {
         L_MUTEX_Unlock(RES_NAV_DATA);

@@ -29,6 +29,11 @@ typedef struct tag_T_NAV_SERVICES {
     BOOLEAN (*pfnKeepInputStateMode)(void);
     void (*pfnRefreshData)(void);
     BOOLEAN (*pfnIsUpgradingToGroupedWaypointManagement)(void);
+    // Navigation steers to these slots: garbage collection keeps them even
+    // when no group links them.
+    BOOLEAN (*pfnIsWaypointUsedByNavigation)(U16 nIndex);
+    // A waypoint slot was freed; navigation drops it from the active route.
+    void (*pfnWaypointDeleted)(U16 nIndex);
     // Width and height in pixels of the first large waypoint icon.
     U32 u32IconWidth;
     U32 u32IconHeight;

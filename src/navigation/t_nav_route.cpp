@@ -1,0 +1,822 @@
+#include "navigation/t_nav_route.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_lang_texts.h"
+#include "geo/nv_calc.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_twr.h"
+#include "platform/p_ids.h"
+#include "core/u_layer_ids.h"
+#include "core/u_menu_ids.h"
+#include "core/u_wstring.h"
+#include "ui/t_menu.h"
+#include "ui/t_messagebox.h"
+#include "ui/u_menu.h"
+#include "ui/u_view.h"
+
+// Notes and the arrival alarms live in the alarm module.
+void T_NAV_vSetNavUINote(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, BOOLEAN bParamWyptName);
+void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText);
+void T_NAV_vSetNavUINoteWithTimeout(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, U32 nCountdown,
+                                    BOOLEAN bParamWyptName);
+void T_NAV_ALARM_vResetArrivalAlarms(void);
+// The chart panes with a cursor (the key handling module).
+BOOLEAN T_NAV_bIsMyChartCursorView(void);
+
+namespace {
+
+constexpr U32 kStatePointOfSale = 6;
+
+struct RouteState {
+    NAV_ACTIVE_ROUTE route;
+    BOOLEAN bChanged;
+    POINT ptRoutePoint[NAV_MAX_ROUTE_POINTS];
+    S32 nRoutePointUsed;
+    S32 nRoutePointTarget;
+    POINT ptOWT;
+    U32 u32TimeOWT;
+    U32 u32NavStartTime;
+    float fDistTraveled;
+    BOOLEAN bRecalculate;
+    POINT ptRecalculateOrigin;
+    S16 s16RouteStartWPIndex;
+    NAV_COMPLETION pEndComplete;
+    U16 u16UnifiedRouteSave;
+    BOOLEAN bUnifiedTempRoute;
+    BOOLEAN bGoToMenu; // guarded by the menu task, not RES_NAV_DATA
+};
+
+RouteState s;
+
+void clearRecord()
+{
+    memset(&s.route, 0, sizeof s.route);
+    s.route.bRtNotShared = 1;
+}
+
+void resetState()
+{
+    memset(&s, 0, sizeof s);
+    clearRecord();
+    s.nRoutePointTarget = -1;
+    s.fDistTraveled = -1.0f;
+    s.s16RouteStartWPIndex = -1;
+    s.u16UnifiedRouteSave = NAV_ID_NONE;
+}
+
+struct Init {
+    Init() { resetState(); }
+} s_init;
+
+using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
+
+void click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
+
+bool fetchU32(FOURCHARID id, U32* pv)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchU32(id, pv, &valid, NULL) && valid;
+}
+
+U32 fetchU32Or(FOURCHARID id, U32 dflt)
+{
+    U32 v;
+    return fetchU32(id, &v) ? v : dflt;
+}
+
+void writeU32(FOURCHARID id, U32 v) { H_DATABASE_bUpdateValueU32(id, v, P_NORMAL); }
+void writeBool(FOURCHARID id, BOOLEAN v) { H_DATABASE_bUpdateValueBoolean(id, v, P_NORMAL); }
+
+bool boatPosition(POINT* pt)
+{
+    S32 x = 0, y = 0;
+    BOOLEAN vx = FALSE, vy = FALSE;
+    if (!H_DATABASE_bFetchS32(FCID_ILON, &x, &vx, NULL) || !vx)
+        return false;
+    if (!H_DATABASE_bFetchS32(FCID_ILAT, &y, &vy, NULL) || !vy)
+        return false;
+    *pt = POINT{x, y};
+    return true;
+}
+
+const char* text(const ARRAY_OF_STRING_PTRS& t) { return t[nCurrentLanguage()]; }
+
+bool waypointExists(U32 slot)
+{
+    if (slot >= NAV_MAX_WAYPOINTS)
+        return false;
+    U8 st = T_NAV_pGetWaypoint(slot)->u8Status;
+    return st == WPT_STATUS_STORED || st == WPT_STATUS_TEMPORARY || st == WPT_STATUS_MOB;
+}
+
+POINT waypointPoint(U32 slot)
+{
+    POINT pt{0, 0};
+    T_NAV_vCopyWaypointPoint(slot, &pt);
+    return pt;
+}
+
+void note(const ARRAY_OF_STRING_PTRS& t, U32 slot)
+{
+    char name[sizeof(WAYPOINT::sName) + 2] = {};
+    T_NAV_vCopyWaypointName(slot, name, sizeof name);
+    T_NAV_vSetNavUINote(&t, name, TRUE);
+}
+
+float angle(const POINT& from, const POINT& to)
+{
+    double d = 0.0;
+    nv_RouteAngle(&from, &to, &d);
+    return (float)d;
+}
+
+// Depth item in centimetres, as a waypoint keeps it.
+U16 depthCm()
+{
+    float m = 0.0f;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchFloat(FCID_IDEP, &m, &valid, NULL) || !valid || m <= 0.0f)
+        return 0;
+    if (m > 655.35f)
+        m = 655.35f;
+    return (U16)(m * 100.0f + 0.5f);
+}
+
+void appendDrawn(const POINT& pt)
+{
+    if (s.nRoutePointUsed < (S32)NAV_MAX_ROUTE_POINTS)
+        s.ptRoutePoint[s.nRoutePointUsed++] = pt;
+}
+
+S32 currentLeg()
+{
+    U32 inip = 0;
+    return fetchU32(FCID_INIP, &inip) ? (S32)inip : 0;
+}
+
+// Writes the leg items from the record for leg `leg`.
+void publishLeg(U32 leg)
+{
+    U16 from = s.route.anWaypoint[leg - 1], to = s.route.anWaypoint[leg];
+    writeU32(FCID_INIP, leg);
+    writeU32(FCID_IOWP, from);
+    writeU32(FCID_IDWP, to);
+    POINT origin = s.bRecalculate ? s.ptRecalculateOrigin : waypointPoint(from);
+    H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(origin, waypointPoint(to)), P_NORMAL);
+}
+
+void askSaveOrEnd(NAV_COMPLETION pComplete)
+{
+    s.pEndComplete = pComplete;
+    U32 state = 0;
+    if (s.route.nCount > 2 && fetchU32(FCID_CCST, &state) && state != kStatePointOfSale)
+        T_MESSAGEBOX_vSetupConfMessageWithTitle(text(Nav_Save_Current_Route), T_NAV_vEndNavigationOnly,
+                                                T_NAV_vSaveRouteAndEndNavigation, TRUE, 0);
+    else
+        T_NAV_vEndNavigationNow();
+}
+
+void deleteStartWaypoint()
+{
+    if (s.s16RouteStartWPIndex >= 0) {
+        T_NAV_bDeleteTemporaryWaypoint((U32)s.s16RouteStartWPIndex);
+        s.s16RouteStartWPIndex = -1;
+    }
+}
+
+// The default name of a new stored route: "RT" and the free slot + 1.
+bool defaultRouteName(char* out, size_t n)
+{
+    U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
+    if (slot == NAV_ID_NONE || slot >= NAV_MAX_ROUTES)
+        return false;
+    if (!U_WSTRING_bIsUnicodeLanguage()) {
+        snprintf(out, n, "RT%03u", (unsigned)slot + 1);
+        return true;
+    }
+    char narrow[8];
+    snprintf(narrow, sizeof narrow, "RT%02u", (unsigned)slot + 1);
+    memset(out, 0, n);
+    U_WSTRING_vAscii2Unicode(out, narrow, (U32)n - 2, TRUE);
+    return true;
+}
+
+BOOLEAN usedByNavigation(U16 slot)
+{
+    NavLock lock;
+    if (T_NAV_bWaypointInCurrentRoute(slot))
+        return TRUE;
+    return fetchU32Or(FCID_ITWP, NAV_ID_NONE) == slot || fetchU32Or(FCID_IGWP, NAV_ID_NONE) == slot;
+}
+
+void waypointDeleted(U16 slot) { T_NAV_vUpdateCurrentRouteArray(slot); }
+
+} // namespace
+
+void T_NAV_ROUTE_vResetState(void)
+{
+    NavLock lock;
+    resetState();
+}
+
+const NAV_ACTIVE_ROUTE* T_NAV_pGetCurrentRoute(void) { return &s.route; }
+
+BOOLEAN T_NAV_bWaypointInCurrentRoute(U32 nIndex)
+{
+    NavLock lock;
+    for (U32 i = 0; i < s.route.nCount && i < NAV_ACTIVE_ROUTE_POINTS; i++)
+        if (s.route.anWaypoint[i] == nIndex)
+            return TRUE;
+    return FALSE;
+}
+
+void T_NAV_ROUTE_vInstall(void)
+{
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnIsWaypointUsedByNavigation = usedByNavigation;
+    svc.pfnWaypointDeleted = waypointDeleted;
+    T_NAV_vSetServices(&svc);
+}
+
+const POINT* T_NAV_pGetRoutePoints(S32* pnUsed, S32* pnTarget)
+{
+    if (pnUsed)
+        *pnUsed = s.nRoutePointUsed;
+    if (pnTarget)
+        *pnTarget = s.nRoutePointTarget;
+    return s.ptRoutePoint;
+}
+
+BOOLEAN T_NAV_bCancelNavigationOffered(void)
+{
+    if (currentLeg() == 0)
+        return FALSE;
+    // A missing "IPNE" means no autopilot: nothing else would cancel.
+    BOOLEAN pilot = FALSE, valid = FALSE;
+    if (!H_DATABASE_bFetchBoolean(FCID_IPNE, &pilot, &valid, NULL) || !valid)
+        return TRUE;
+    return !pilot;
+}
+
+BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
+{
+    NavLock lock;
+    if (ptOrigin == NULL || !waypointExists(nIndex))
+        return FALSE;
+    U32 sars = 0;
+    writeBool(FCID_IAZR, !(fetchU32(FCID_SARS, &sars) && sars != 0));
+    U32 dateTime = fetchU32Or(FCID_IDTM, 0);
+
+    U16 origin = T_NAV_nFindWaypointAtPosition(*ptOrigin, TRUE);
+    if (origin == NAV_ID_NONE) {
+        WAYPOINT w;
+        memset(&w, 0, sizeof w);
+        w.u8Status = WPT_STATUS_TEMPORARY;
+        w.pt = *ptOrigin;
+        w.u16Depth = depthCm();
+        // Two-byte languages keep the name wide; the last unit stays zero.
+        bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
+        U_WSTRING_vw_strncpy(w.sName, text(Nav_Start_Name), wide ? sizeof w.sName - 2 : sizeof w.sName - 1, FALSE);
+        origin = T_NAV_nAddWaypoint(&w, TRUE);
+    }
+    if (s.s16RouteStartWPIndex == -1 && origin != NAV_ID_NONE)
+        s.s16RouteStartWPIndex = T_NAV_pGetWaypoint(origin)->u8Status == WPT_STATUS_TEMPORARY ? (S16)origin : -1;
+    if (origin == NAV_ID_NONE) {
+        T_NAV_vSetNavUIError(&Nav_Out_Of_Waypoint_Memory);
+        return FALSE;
+    }
+    T_NAV_ALARM_vResetArrivalAlarms();
+    note(Nav_Started_Toward_Waypoint, nIndex);
+
+    s.nRoutePointTarget = 1;
+    s.nRoutePointUsed = 0;
+    s.route.u32DateTime = dateTime;
+    s.route.anWaypoint[0] = origin;
+    s.route.anWaypoint[1] = (U16)nIndex;
+    s.route.nCount = 2;
+    appendDrawn(*ptOrigin);
+    appendDrawn(waypointPoint(nIndex));
+    s.bRecalculate = FALSE;
+    s.ptOWT = waypointPoint(origin);
+    s.u32TimeOWT = s.u32NavStartTime = dateTime;
+    s.fDistTraveled = -1.0f;
+    writeBool(FCID_IARO, FALSE);
+    writeU32(FCID_INIP, 1);
+    writeU32(FCID_IOWP, origin);
+    writeU32(FCID_IDWP, nIndex);
+    H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(*ptOrigin, waypointPoint(nIndex)), P_NORMAL);
+    U_MENU_bRegisterHotActionMenu(&Nav_Cancel_Navigation, NULL, MENU_CANCEL_NAV, T_NAV_vCancelNavigation, TRUE, M_BASIC,
+                                  (LAYER_ID)-1, SPLIT_FULL_WINDOW);
+    return TRUE;
+}
+
+BOOLEAN T_NAV_bStartCurrentRouteWithWaypt(U32 nIndex)
+{
+    POINT boat;
+    if (!boatPosition(&boat)) {
+        T_NAV_vSetNavUIError(&Nav_GPS_Fix_Required);
+        return FALSE;
+    }
+    return T_NAV_bStartRouteWithWayptOrigin(nIndex, &boat);
+}
+
+BOOLEAN T_NAV_bWaypointToCurrentRoute(U32 nIndex)
+{
+    NavLock lock;
+    if (nIndex == NAV_ID_NONE || !waypointExists(nIndex))
+        return FALSE;
+    if (s.route.nCount == 0)
+        return T_NAV_bStartCurrentRouteWithWaypt(nIndex);
+    if (s.route.nCount == 2)
+        U_MENU_bRegisterHotActionMenu(&Nav_Save_Current_Route, NULL, MENU_SAVE_CROUTE, T_NAV_vSaveCurrentRoute, TRUE,
+                                      M_BASIC, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    if (s.route.anWaypoint[s.route.nCount - 1] == nIndex) {
+        note(Nav_Waypoint_Already_In_Route, nIndex);
+        return TRUE;
+    }
+    if (s.route.nCount >= NAV_ACTIVE_ROUTE_POINTS) {
+        T_NAV_vSetNavUIError(&Nav_No_More_Route_Waypoints);
+        return FALSE;
+    }
+    s.route.anWaypoint[s.route.nCount] = (U16)nIndex;
+    s.route.nCount = s.route.nCount + 1;
+    appendDrawn(waypointPoint(nIndex));
+    note(Nav_Waypoint_Added_To_Route, nIndex);
+    s.bChanged = TRUE;
+    return TRUE;
+}
+
+void T_NAV_vGoToWaypoint(U32 nIndex)
+{
+    click(T_NAV_bWaypointToCurrentRoute(nIndex) != FALSE);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void T_NAV_vHandleGoTo_Waypoint(U32 nCursorWaypoint)
+{
+    if (nCursorWaypoint == NAV_ID_NONE) {
+        S32 x = 0, y = 0;
+        BOOLEAN vx = FALSE, vy = FALSE;
+        if (!H_DATABASE_bFetchS32(FCID_ICLN, &x, &vx, NULL) || !H_DATABASE_bFetchS32(FCID_ICLT, &y, &vy, NULL)) {
+            click(false);
+            return;
+        }
+        WAYPOINT w;
+        memset(&w, 0, sizeof w);
+        w.u8Status = WPT_STATUS_TEMPORARY;
+        w.pt = POINT{x, y};
+        nCursorWaypoint = T_NAV_nAddWaypoint(&w, FALSE);
+        if (nCursorWaypoint == NAV_ID_NONE) {
+            T_NAV_vSetNavUIError(&Nav_Out_Of_Waypoint_Memory);
+            click(false);
+            return;
+        }
+        const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+        if (svc->pfnUpdateCursorWaypoint)
+            svc->pfnUpdateCursorWaypoint((U16)nCursorWaypoint);
+        else
+            writeU32(FCID_ICWP, nCursorWaypoint);
+    }
+    click(T_NAV_bWaypointToCurrentRoute(nCursorWaypoint) != FALSE);
+}
+
+BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute)
+{
+    if (pRoute == NULL)
+        return FALSE;
+    NavLock lock;
+    // The record may come from flash, a card or another unit.
+    U32 count = pRoute->nCount > NAV_MAX_ROUTE_POINTS ? NAV_MAX_ROUTE_POINTS : pRoute->nCount;
+    U16 points[NAV_MAX_ROUTE_POINTS];
+    U32 n = 0;
+    for (U32 i = 0; i < count; i++)
+        if (waypointExists(pRoute->anWaypoint[i]))
+            points[n++] = pRoute->anWaypoint[i];
+    if (n == 0)
+        return FALSE;
+    s.pEndComplete = NULL;
+    T_NAV_vEndNavigationNow();
+    for (U32 i = 0; i < n; i++) {
+        if (!T_NAV_bWaypointToCurrentRoute(points[i])) {
+            // Never leave part of the route running.
+            T_NAV_vEndNavigationNow();
+            return FALSE;
+        }
+    }
+    memcpy(s.route.sName, pRoute->sName, sizeof s.route.sName);
+    s.route.sName[sizeof s.route.sName - 1] = 0;
+    s.route.bHide = pRoute->bHide;
+    s.bChanged = FALSE;
+    return TRUE;
+}
+
+// ---- arrival, skip and end ----
+
+void T_NAV_vOnArrival(NAV_COMPLETION pComplete)
+{
+    NavLock lock;
+    S32 leg = currentLeg();
+    if (leg > 0 && leg < (S32)s.route.nCount - 1 && leg + 1 < (S32)NAV_ACTIVE_ROUTE_POINTS) {
+        s.nRoutePointTarget++;
+        POINT boat{0, 0};
+        boatPosition(&boat);
+        s.ptOWT = boat;
+        s.u32TimeOWT = fetchU32Or(FCID_IDTM, 0);
+        s.bRecalculate = FALSE;
+        publishLeg((U32)leg + 1);
+        if (pComplete)
+            pComplete();
+        writeBool(FCID_IARO, FALSE);
+    } else {
+        askSaveOrEnd(pComplete);
+    }
+    s.bRecalculate = FALSE;
+}
+
+void T_NAV_vRecalculate(void)
+{
+    NavLock lock;
+    S32 leg = currentLeg();
+    POINT boat;
+    if (leg == 0 || leg >= (S32)s.route.nCount || !boatPosition(&boat))
+        return;
+    s.ptRecalculateOrigin = boat;
+    s.bRecalculate = TRUE;
+    H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(boat, waypointPoint(s.route.anWaypoint[leg])), P_NORMAL);
+}
+
+void T_NAV_vResetXTE(void)
+{
+    {
+        NavLock lock;
+        T_NAV_vRecalculate();
+        if (s.bRecalculate && s.nRoutePointUsed < (S32)NAV_MAX_ROUTE_POINTS && s.nRoutePointTarget >= 0 &&
+            s.nRoutePointTarget <= s.nRoutePointUsed) {
+            memmove(&s.ptRoutePoint[s.nRoutePointTarget + 1], &s.ptRoutePoint[s.nRoutePointTarget],
+                    (size_t)(s.nRoutePointUsed - s.nRoutePointTarget) * sizeof(POINT));
+            s.ptRoutePoint[s.nRoutePointTarget] = s.ptRecalculateOrigin;
+            s.nRoutePointUsed++;
+            if (s.nRoutePointTarget < (S32)NAV_MAX_ROUTE_POINTS)
+                s.nRoutePointTarget++;
+        }
+    }
+    click(true);
+}
+
+// Drops point k (k >= 1) of the record.
+static void removePoint(U32 k)
+{
+    memmove(&s.route.anWaypoint[k], &s.route.anWaypoint[k + 1], (s.route.nCount - k - 1) * sizeof(U16));
+    s.route.nCount = s.route.nCount - 1;
+    s.route.anWaypoint[s.route.nCount] = 0;
+}
+
+void T_NAV_vSkipCurrentRouteWaypoint(void)
+{
+    NavLock lock;
+    S32 leg = currentLeg();
+    if (leg == 0)
+        return;
+    if ((S32)s.route.nCount <= leg + 1) {
+        askSaveOrEnd(NULL);
+        s.bRecalculate = FALSE;
+        return;
+    }
+    U16 dest = s.route.anWaypoint[leg];
+    if (T_NAV_bDeleteTemporaryWaypoint(dest) && fetchU32Or(FCID_ICWP, NAV_ID_NONE) == dest) {
+        const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+        if (svc->pfnUpdateCursorWaypoint)
+            svc->pfnUpdateCursorWaypoint(NAV_ID_NONE);
+        else
+            writeU32(FCID_ICWP, NAV_ID_NONE);
+    }
+    removePoint((U32)leg);
+    writeU32(FCID_IDWP, s.route.anWaypoint[leg]);
+    T_NAV_vRecalculate();
+    if (s.bRecalculate && s.nRoutePointTarget >= 0 && s.nRoutePointTarget < (S32)NAV_MAX_ROUTE_POINTS) {
+        s.ptRoutePoint[s.nRoutePointTarget] = s.ptRecalculateOrigin;
+        s.nRoutePointTarget++;
+    }
+}
+
+void T_NAV_vSkipNextWaypoint(void)
+{
+    if (currentLeg() == 0) {
+        click(false);
+        return;
+    }
+    T_NAV_vSkipCurrentRouteWaypoint();
+    click(true);
+}
+
+void T_NAV_vCancelNavigation(void)
+{
+    {
+        NavLock lock;
+        askSaveOrEnd(NULL);
+        s.bRecalculate = FALSE;
+        // While the question is open the start is still the origin.
+        if (s.route.nCount == 0)
+            deleteStartWaypoint();
+    }
+    click(true);
+}
+
+void T_NAV_vEndNavigationNow(void)
+{
+    NavLock lock;
+    T_MESSAGEBOX_vRemoveAllMatching(text(Nav_Save_Current_Route));
+    U32 oldLeg = fetchU32Or(FCID_INIP, 0);
+    writeU32(FCID_INIP, 0);
+    H_DATABASE_bUpdateValueS32(FCID_CCRT, -1, P_NORMAL);
+    T_NAV_ALARM_vResetArrivalAlarms();
+    if (oldLeg != 0 || s.route.nCount != 0) {
+        U32 cursor = fetchU32Or(FCID_ICWP, NAV_ID_NONE);
+        U32 target = fetchU32Or(FCID_ITWP, NAV_ID_NONE);
+        U32 grid = fetchU32Or(FCID_IGWP, NAV_ID_NONE);
+        const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+        U32 n = s.route.nCount > NAV_ACTIVE_ROUTE_POINTS ? NAV_ACTIVE_ROUTE_POINTS : s.route.nCount;
+        for (U32 i = 0; i < n; i++) {
+            U16 wp = s.route.anWaypoint[i];
+            if (wp == NAV_ID_NONE || !T_NAV_bDeleteTemporaryWaypoint(wp))
+                continue;
+            if (wp == (S32)s.s16RouteStartWPIndex)
+                s.s16RouteStartWPIndex = -1;
+            if (wp == cursor) {
+                if (svc->pfnUpdateCursorWaypoint)
+                    svc->pfnUpdateCursorWaypoint(NAV_ID_NONE);
+                else
+                    writeU32(FCID_ICWP, NAV_ID_NONE);
+            }
+            if (wp == target) {
+                if (svc->pfnRemoveTargetNow)
+                    svc->pfnRemoveTargetNow();
+                else
+                    writeU32(FCID_ITWP, NAV_ID_NONE);
+            }
+            if (wp == grid) {
+                if (svc->pfnRemoveGridNow)
+                    svc->pfnRemoveGridNow();
+                else
+                    writeU32(FCID_IGWP, NAV_ID_NONE);
+            }
+        }
+        s.nRoutePointTarget = 1;
+        s.nRoutePointUsed = 0;
+        U_MENU_bUnregisterHotMenuItem(&Nav_Cancel_Navigation, (LAYER_ID)-1, SPLIT_FULL_WINDOW);
+        U_MENU_bUnregisterHotMenuItem(&Nav_Save_Current_Route, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    }
+    NAV_COMPLETION done = s.pEndComplete;
+    s.pEndComplete = NULL;
+    if (done) {
+        done();
+        deleteStartWaypoint();
+    }
+    clearRecord();
+    s.bChanged = FALSE;
+    s.bRecalculate = FALSE;
+    writeBool(FCID_CCNC, FALSE);
+    if (s.u16UnifiedRouteSave != NAV_ID_NONE) {
+        if (s.bUnifiedTempRoute && s.u16UnifiedRouteSave < NAV_MAX_ROUTES) {
+            const ROUTE* r = T_NAV_pGetRoute(s.u16UnifiedRouteSave);
+            U32 n = r->nCount > NAV_MAX_ROUTE_POINTS ? NAV_MAX_ROUTE_POINTS : r->nCount;
+            for (U32 i = 0; i < n; i++)
+                T_NAV_bDeleteTemporaryWaypoint(r->anWaypoint[i]);
+            T_NAV_bDeleteRoute(s.u16UnifiedRouteSave, TRUE);
+        }
+        s.u16UnifiedRouteSave = NAV_ID_NONE;
+    }
+}
+
+void T_NAV_vStopNavigating(BOOLEAN bStopNavConfirm, NAV_COMPLETION pComplete)
+{
+    NavLock lock;
+    if (bStopNavConfirm) {
+        askSaveOrEnd(pComplete);
+    } else {
+        s.pEndComplete = pComplete;
+        T_NAV_vEndNavigationNow();
+    }
+}
+
+void T_NAV_vSaveChangedRouteAndEndNav(BOOLEAN bConfirm, NAV_COMPLETION pComplete, U16 u16SaveIndex,
+                                      BOOLEAN bTempRoute)
+{
+    NavLock lock;
+    s.bUnifiedTempRoute = bTempRoute;
+    s.u16UnifiedRouteSave = u16SaveIndex < NAV_MAX_ROUTES ? u16SaveIndex : NAV_ID_NONE;
+    T_NAV_vStopNavigating(bConfirm && s.bChanged, pComplete);
+}
+
+void T_NAV_vEndNavigationOnly(void)
+{
+    T_NAV_vEndNavigationNow();
+    click(true);
+}
+
+void T_NAV_vSaveRouteAndEndNavigation(void)
+{
+    T_NAV_vSaveCurrentRoute();
+    T_NAV_vEndNavigationNow();
+    click(true);
+}
+
+void T_NAV_vSaveCurrentRoute(void)
+{
+    NavLock lock;
+    if (s.route.nCount == 0) {
+        click(true);
+        return;
+    }
+    ROUTE r;
+    memset(&r, 0, sizeof r);
+    if (s.u16UnifiedRouteSave == NAV_ID_NONE) {
+        char name[sizeof r.sName] = {};
+        if (!defaultRouteName(name, sizeof name)) {
+            T_NAV_vSetNavUIError(&Nav_Out_Of_Route_Memory);
+            click(false);
+            return;
+        }
+        memcpy(s.route.sName, name, sizeof name);
+        memcpy(r.sName, name, sizeof name);
+    } else {
+        memcpy(r.sName, s.route.sName, sizeof r.sName);
+        r.u32DateTime = s.route.u32DateTime;
+    }
+    U32 n = s.route.nCount - 1;
+    if (n > NAV_MAX_ROUTE_POINTS)
+        n = NAV_MAX_ROUTE_POINTS;
+    for (U32 i = 0; i < n; i++) {
+        r.anWaypoint[i] = s.route.anWaypoint[i + 1];
+        T_NAV_vMakeWaypointPermanent(r.anWaypoint[i]);
+    }
+    r.nCount = n;
+    U16 slot = T_NAV_nAddRoute(&r);
+    if (slot == NAV_ID_NONE) {
+        T_NAV_vSetNavUIError(&Nav_Out_Of_Route_Memory);
+        click(false);
+        return;
+    }
+    T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), (U16)(NAV_ID_ROUTE_BASE | slot));
+    T_NAV_vSetNavUINote(&Nav_Route_Saved, r.sName, U_WSTRING_bIsUnicodeLanguage());
+    click(true);
+    if (s.u16UnifiedRouteSave != NAV_ID_NONE) {
+        T_NAV_bDeleteRoute(s.u16UnifiedRouteSave, FALSE);
+        s.u16UnifiedRouteSave = NAV_ID_NONE;
+    }
+}
+
+void T_NAV_vUpdateCurrentRouteArray(U32 uCheckWptIndex)
+{
+    NavLock lock;
+    if (s.route.nCount == 0)
+        return;
+    S32 leg = currentLeg();
+    bool changed = false;
+    // Every place of the slot goes: a freed slot is never steered to.
+    for (U32 k = 1; k < s.route.nCount;) {
+        if (s.route.anWaypoint[k] != uCheckWptIndex) {
+            k++;
+            continue;
+        }
+        removePoint(k);
+        changed = true;
+        if ((S32)k < leg)
+            leg--;
+        else if ((S32)k == leg)
+            s.bRecalculate = FALSE;
+    }
+    bool originGone = s.route.anWaypoint[0] == uCheckWptIndex;
+    if (!changed && !originGone)
+        return;
+    if (s.route.nCount < 2 || leg == 0 || leg >= (S32)s.route.nCount) {
+        s.pEndComplete = NULL;
+        T_NAV_vEndNavigationNow();
+        return;
+    }
+    if (originGone) {
+        // The slot may be reused: the record no longer names it, and the
+        // first leg runs from where the origin was.
+        s.route.anWaypoint[0] = NAV_ID_NONE;
+        if (leg == 1) {
+            s.ptRecalculateOrigin = T_NAV_pGetWaypoint(uCheckWptIndex)->pt;
+            s.bRecalculate = TRUE;
+        }
+    }
+    publishLeg((U32)leg);
+}
+
+// ---- GOTO key and the "Go To" menu ----
+
+namespace {
+
+bool cursorActive()
+{
+    BOOLEAN on = FALSE, valid = FALSE;
+    return H_DATABASE_bFetchBoolean(FCID_ICAC, &on, &valid, NULL) && valid && on;
+}
+
+bool mobWaypointExists()
+{
+    NavLock lock;
+    S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
+    for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; i++)
+        if (T_NAV_pGetWaypoint((U32)i)->u8Status == WPT_STATUS_MOB)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void T_NAV_vClearGoToMenu(void) { s.bGoToMenu = FALSE; }
+
+BOOLEAN T_NAV_bGoToMenuOpen(void) { return s.bGoToMenu; }
+
+void T_NAV_vHandleGoTo_GoToCursorPosition(void)
+{
+    L_MUTEX_Scope<RES_SBK_CVLIMAGE> image;
+    U_MENU_vClearMenus();
+    T_NAV_vHandleGoTo_Waypoint(fetchU32Or(FCID_ICWP, NAV_ID_NONE));
+}
+
+void T_NAV_vHandleGoTo_Common(BOOLEAN bActiveCursor)
+{
+    U_MENU_bUnregisterFloatingMenu(&GoTo_);
+    U_MENU_bRegisterFloatingMenu(&GoTo_, bActiveCursor ? T_NAV_vHandleGoTo_GoToCursorPosition : NULL, NULL, FALSE,
+                                 NULL);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Nav_Data, NULL, MENU_GOTO_NAV, T_NAV_vHandleGoTo_NavData, FALSE,
+                                       M_BASIC);
+    if (bActiveCursor)
+        U_MENU_bRegisterFloatingMenuActionExtItem(&GoTo_, &Nav_GoTo_Position, NULL, NULL, FALSE, FALSE, MENU_GOTO_POS,
+                                                  T_NAV_vHandleGoTo_GoToCursorPosition, FALSE, M_BASIC);
+    if (currentLeg() != 0) {
+        if (T_NAV_bCancelNavigationOffered())
+            U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Nav_Cancel_Navigation, NULL, MENU_GOTO_CANCEL_NAV,
+                                               T_NAV_vCancelNavigation, TRUE, M_BASIC);
+        U32 n = s.route.nCount;
+        if (n > 0)
+            U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Nav_Reset_XTE, NULL, MENU_GOTO_RESET_XTE, T_NAV_vResetXTE,
+                                               FALSE, M_BASIC);
+        if (n > 2)
+            U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Nav_Skip_Next_Waypoint, NULL, MENU_GOTO_SKIP_NEXT_WPT,
+                                               T_NAV_vSkipNextWaypoint, TRUE, M_BASIC);
+    }
+    U_MENU_ActivateFloatingMenu(&GoTo_);
+    s.bGoToMenu = TRUE;
+}
+
+void T_NAV_vHandleGoTo_NavData(void)
+{
+    if (mobWaypointExists()) {
+        T_NAV_vSetNavUINoteWithTimeout(&Nav_MOB_In_Progress, NULL, 2, FALSE);
+        click(false);
+        return;
+    }
+    // The point list belongs to the editing screens; until it is there the
+    // choice is refused.
+    click(false);
+}
+
+void T_NAV_vHandleGoToKey(void)
+{
+    if (s.bGoToMenu) {
+        if (cursorActive()) {
+            T_NAV_vHandleGoTo_GoToCursorPosition();
+            click(true);
+        } else {
+            click(false);
+        }
+        return;
+    }
+    click(true);
+    if (mobWaypointExists()) {
+        T_NAV_vSetNavUINoteWithTimeout(&Nav_MOB_In_Progress, NULL, 2, FALSE);
+        click(false);
+        return;
+    }
+    POINT boat;
+    if (!boatPosition(&boat)) {
+        T_NAV_vSetNavUIError(&Nav_GPS_Fix_Required);
+        click(false);
+        return;
+    }
+    if (T_NAV_bIsMyChartCursorView() && cursorActive()) {
+        S32 v;
+        if (!H_DATABASE_bFetchS32(FCID_ICLT, &v, NULL, NULL) || !H_DATABASE_bFetchS32(FCID_ICLN, &v, NULL, NULL)) {
+            click(false);
+            return;
+        }
+        // Routes through the waypoint under the cursor get the info menu
+        // with the route travel (not built yet): the plain menu meanwhile.
+        T_NAV_vHandleGoTo_Common(TRUE);
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        return;
+    }
+    T_NAV_vHandleGoTo_Common(FALSE);
+}

@@ -1,0 +1,77 @@
+// The active route: the one route the unit navigates along (a GoTo to a
+// waypoint, to the cursor, or a travelled stored route), its leg items
+// "INIP"/"IOWP"/"IDWP"/"ITRK", arrival, skip, cancel, the end of navigation
+// and saving the active route as a stored route. All state is guarded by
+// RES_NAV_DATA, taken recursively.
+#pragma once
+#include "core/u_language.h"
+#include "navdata/u_nav_records.h"
+
+// Origin plus a full stored route: a 50-point route is navigated whole.
+constexpr U32 NAV_ACTIVE_ROUTE_POINTS = NAV_MAX_ROUTE_POINTS + 1;
+
+// Laid out as a ROUTE with one more point.
+typedef struct tag_NAV_ACTIVE_ROUTE {
+    U32 nCount : 30;
+    U32 bHide : 1;
+    U32 bRtNotShared : 1;
+    U32 u32DateTime;
+    char sName[20];
+    U16 anWaypoint[NAV_ACTIVE_ROUTE_POINTS];
+} NAV_ACTIVE_ROUTE;
+
+typedef void (*NAV_COMPLETION)(void);
+
+// The active route record (read under RES_NAV_DATA).
+const NAV_ACTIVE_ROUTE* T_NAV_pGetCurrentRoute(void);
+// TRUE when the slot is any point of the active route.
+BOOLEAN T_NAV_bWaypointInCurrentRoute(U32 nIndex);
+// Puts this module's entries into the store's service table.
+void T_NAV_ROUTE_vInstall(void);
+
+// ---- starting and extending ----
+BOOLEAN T_NAV_bWaypointToCurrentRoute(U32 nIndex);
+BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin);
+BOOLEAN T_NAV_bStartCurrentRouteWithWaypt(U32 nIndex);
+// GoTo for other subsystems: clicks by outcome, then a redraw.
+void T_NAV_vGoToWaypoint(U32 nIndex);
+// GoTo the cursor waypoint, making a temporary one at the cursor when none.
+void T_NAV_vHandleGoTo_Waypoint(U32 nCursorWaypoint);
+// Builds the active route from a stored record (clamped to its ranges):
+// the whole route or nothing.
+BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute);
+
+// ---- arrival, skip and end ----
+void T_NAV_vOnArrival(NAV_COMPLETION pComplete);
+void T_NAV_vSkipNextWaypoint(void);
+void T_NAV_vSkipCurrentRouteWaypoint(void);
+void T_NAV_vRecalculate(void);
+void T_NAV_vResetXTE(void);
+void T_NAV_vCancelNavigation(void);
+void T_NAV_vEndNavigationNow(void);
+void T_NAV_vEndNavigationOnly(void);
+void T_NAV_vSaveRouteAndEndNavigation(void);
+void T_NAV_vSaveCurrentRoute(void);
+// End, asking first (when bStopNavConfirm and more than 2 points) whether to
+// save; the completion runs at the end.
+void T_NAV_vStopNavigating(BOOLEAN bStopNavConfirm, NAV_COMPLETION pComplete);
+// The same, asking only when GoTo changed the route; saving then replaces
+// stored route u16SaveIndex, which with bTempRoute is deleted at the end.
+void T_NAV_vSaveChangedRouteAndEndNav(BOOLEAN bConfirm, NAV_COMPLETION pComplete, U16 u16SaveIndex,
+                                      BOOLEAN bTempRoute);
+void T_NAV_vUpdateCurrentRouteArray(U32 uCheckWptIndex);
+// "Cancel Navigation" is offered: navigating and no autopilot known.
+BOOLEAN T_NAV_bCancelNavigationOffered(void);
+
+// ---- GOTO key and the "Go To" floating menu ----
+// The GOTO key on a navigation pane.
+void T_NAV_vHandleGoToKey(void);
+void T_NAV_vHandleGoTo_Common(BOOLEAN bActiveCursor);
+void T_NAV_vHandleGoTo_GoToCursorPosition(void);
+void T_NAV_vHandleGoTo_NavData(void);
+// The menu task calls this whenever menus close.
+void T_NAV_vClearGoToMenu(void);
+BOOLEAN T_NAV_bGoToMenuOpen(void);
+
+// ---- drawn route (what the overlay draws) ----
+const POINT* T_NAV_pGetRoutePoints(S32* pnUsed, S32* pnTarget);

@@ -1,0 +1,613 @@
+// The active route: GoTo, appending, arrival, skip, cancel, save, and
+// waypoints deleted under the navigation.
+#include <math.h>
+
+#include <mutex>
+
+#include "kernel/h_memory.h"
+#include "kernel/l_kernel.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "navdata/navstore_fixture.h"
+#include "navigation/t_nav_route.h"
+#include "core/u_menu_ids.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
+#include "route_support.h"
+#include "standin_route.h"
+#include "ui/t_messagebox_internal.h"
+#include "ui/u_menu.h"
+
+namespace {
+
+int g_completions = 0;
+void Completed() { g_completions++; }
+
+class NavRouteTest : public NavStoreTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { L_KERNEL_vInit(); });
+    }
+    void SetUp() override
+    {
+        NavStoreTest::SetUp();
+        T_NAV_ROUTE_vResetState();
+        T_NAV_ROUTE_vInstall();
+        tmessagebox::ResetState();
+        g_routeStandins = RouteStandins{};
+        g_completions = 0;
+        Boat(0, 0);
+        Took(SEMA_KEYCLICK_GOOD);
+        Took(SEMA_KEYCLICK_BAD);
+        Took(SEMA_VIEW_UPDATE);
+    }
+    void TearDown() override
+    {
+        tmessagebox::ResetState();
+        NavStoreTest::TearDown();
+    }
+    static bool Took(SEMA sema)
+    {
+        bool was = L_SEMA_bSignalled(sema) != FALSE;
+        L_SEMA_SetPending(sema);
+        return was;
+    }
+    static void Boat(S32 x, S32 y)
+    {
+        H_DATABASE_bUpdateValueS32(FCID_ILON, x, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_ILAT, y, P_NORMAL);
+    }
+    static U32 Item(FOURCHARID id)
+    {
+        U32 v = 0xDEAD;
+        H_DATABASE_bFetchU32(id, &v, NULL, NULL);
+        return v;
+    }
+    static float Track()
+    {
+        float f = -1.0f;
+        H_DATABASE_bFetchFloat(FCID_ITRK, &f, NULL, NULL);
+        return f;
+    }
+    static const NAV_ACTIVE_ROUTE& Active() { return *T_NAV_pGetCurrentRoute(); }
+    U16 Point(int i) { return AddLinked(Wpt(("P" + std::to_string(i)).c_str(), 1000 * (i + 1), 500 * i)); }
+    std::vector<U16> Points(int n)
+    {
+        std::vector<U16> v;
+        for (int i = 0; i < n; i++)
+            v.push_back(Point(i));
+        return v;
+    }
+    bool QuestionOpen()
+    {
+        const MESSAGEBOX_CONF_NODE* n = T_MESSAGEBOX_pHeadConf();
+        return n != nullptr && strcmp(n->pStatement, "Save Current Route") == 0;
+    }
+    void AnswerQuestion(bool yes)
+    {
+        const MESSAGEBOX_CONF_NODE* n = T_MESSAGEBOX_pHeadConf();
+        ASSERT_NE(n, nullptr);
+        MESSAGEBOX_ACTION a = yes ? n->pYes : n->pNo;
+        a();
+    }
+    void GoToRoute(const std::vector<U16>& pts)
+    {
+        ROUTE r = Rte("TRIP", pts);
+        ASSERT_TRUE(T_NAV_bGoToRouteRecord(&r));
+    }
+};
+
+TEST_F(NavRouteTest, GoToFromOpenWaterStartsAtATemporaryStart)
+{
+    U16 a = AddLinked(Wpt("A", 1000, 1000));
+    Boat(0, 0);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    ASSERT_EQ(Active().nCount, 2u);
+    U16 start = Active().anWaypoint[0];
+    EXPECT_EQ(T_NAV_pGetWaypoint(start)->u8Status, WPT_STATUS_TEMPORARY);
+    EXPECT_STREQ(T_NAV_pGetWaypoint(start)->sName, "START");
+    EXPECT_EQ(Active().anWaypoint[1], a);
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+    EXPECT_EQ(Item(FCID_IOWP), start);
+    EXPECT_EQ(Item(FCID_IDWP), a);
+    EXPECT_NEAR(Track(), 45.0f, 0.01f);
+    ASSERT_EQ(g_routeStandins.notes.size(), 1u);
+    EXPECT_EQ(g_routeStandins.notes[0], "Navigation started toward waypoint A");
+    EXPECT_EQ(g_routeStandins.alarmResets, 1) << "stale arrival alarms go at every start";
+}
+
+TEST_F(NavRouteTest, GoToFromAWaypointAtTheBoatUsesIt)
+{
+    U16 here = AddLinked(Wpt("HERE", 300, 400));
+    U16 a = AddLinked(Wpt("A", 1000, 1000));
+    Boat(300, 400);
+    S32 before = T_NAV_TWR_nGetWaypointCount();
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    EXPECT_EQ(Active().anWaypoint[0], here);
+    EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), before) << "no START made";
+}
+
+TEST_F(NavRouteTest, GoToRefusesWithoutFixOrWaypoint)
+{
+    U16 a = AddLinked(Wpt("A", 1000, 1000));
+    EXPECT_FALSE(T_NAV_bWaypointToCurrentRoute(NAV_ID_NONE));
+    EXPECT_FALSE(T_NAV_bWaypointToCurrentRoute(a + 1)) << "empty slot";
+    EXPECT_TRUE(g_routeStandins.errors.empty());
+    H_DATABASE_vDeleteEntry(FCID_ILAT);
+    EXPECT_FALSE(T_NAV_bWaypointToCurrentRoute(a));
+    ASSERT_EQ(g_routeStandins.errors.size(), 1u);
+    EXPECT_EQ(g_routeStandins.errors[0], "GPS Fix required for this operation");
+    EXPECT_EQ(Active().nCount, 0u);
+    T_NAV_vGoToWaypoint(a);
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_TRUE(Took(SEMA_VIEW_UPDATE));
+}
+
+TEST_F(NavRouteTest, GoToWhileNavigatingAppendsAndKeepsTheLeg)
+{
+    U16 a = AddLinked(Wpt("A", 1000, 1000));
+    U16 b = AddLinked(Wpt("B", 2000, 1000));
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(b));
+    EXPECT_EQ(Active().nCount, 3u);
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+    EXPECT_EQ(Item(FCID_IDWP), a);
+    EXPECT_EQ(g_routeStandins.notes.back(), "Waypoint B added to the current route");
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(b));
+    EXPECT_EQ(Active().nCount, 3u);
+    EXPECT_EQ(g_routeStandins.notes.back(), "Waypoint B already in the current route");
+}
+
+// A stored route of n points becomes origin + n points, whole.
+TEST_F(NavRouteTest, GoToRouteOfEverySize)
+{
+    for (int n : {1, 2, 3, 49, 50}) {
+        SCOPED_TRACE(n);
+        T_NAV_vEndNavigationNow();
+        std::vector<U16> pts = Points(n);
+        GoToRoute(pts);
+        ASSERT_EQ(Active().nCount, (U32)n + 1);
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(Active().anWaypoint[i + 1], pts[i]);
+        EXPECT_EQ(Item(FCID_IDWP), pts[0]);
+        EXPECT_STREQ(Active().sName, "TRIP");
+        for (U16 p : pts) {
+            T_NAV_GROUP_DATA_bRemoveLink(Root(), p);
+        }
+    }
+}
+
+TEST_F(NavRouteTest, FullRouteRefusesOneMorePoint)
+{
+    std::vector<U16> pts = Points(50);
+    GoToRoute(pts);
+    U16 extra = Point(60);
+    EXPECT_FALSE(T_NAV_bWaypointToCurrentRoute(extra));
+    ASSERT_FALSE(g_routeStandins.errors.empty());
+    EXPECT_EQ(g_routeStandins.errors.back(), "No more waypoints can be added to the route");
+    EXPECT_EQ(Active().nCount, 51u);
+}
+
+TEST_F(NavRouteTest, RouteRepeatingAWaypointKeepsEveryVisit)
+{
+    U16 a = Point(1), b = Point(2);
+    GoToRoute({a, b, a});
+    ASSERT_EQ(Active().nCount, 4u);
+    EXPECT_EQ(Active().anWaypoint[3], a);
+}
+
+TEST_F(NavRouteTest, RouteRecordFromOutsideIsClampedToItsRanges)
+{
+    std::vector<U16> pts = Points(50);
+    ROUTE r = Rte("BAD", pts);
+    r.nCount = 0x3FFFFFFF;
+    r.anWaypoint[3] = 0x9000; // not a waypoint slot
+    ASSERT_TRUE(T_NAV_bGoToRouteRecord(&r));
+    EXPECT_EQ(Active().nCount, 50u) << "49 good points after the origin";
+    for (U32 i = 0; i < Active().nCount; i++)
+        EXPECT_LT(Active().anWaypoint[i], NAV_MAX_WAYPOINTS);
+}
+
+TEST_F(NavRouteTest, ArrivalAdvancesLegsThenAsksToSave)
+{
+    U16 a = Point(1), b = Point(2), c = Point(3);
+    GoToRoute({a, b, c});
+    U16 start = Active().anWaypoint[0];
+    Boat(2000, 500);
+    T_NAV_vOnArrival(Completed);
+    EXPECT_EQ(Item(FCID_INIP), 2u);
+    EXPECT_EQ(Item(FCID_IOWP), a);
+    EXPECT_EQ(Item(FCID_IDWP), b);
+    EXPECT_EQ(g_completions, 1);
+    T_NAV_vOnArrival(Completed);
+    EXPECT_EQ(Item(FCID_INIP), 3u);
+    EXPECT_EQ(Item(FCID_IDWP), c);
+    T_NAV_vOnArrival(Completed);
+    EXPECT_TRUE(QuestionOpen());
+    EXPECT_EQ(Item(FCID_INIP), 3u) << "navigation runs on until the answer";
+    EXPECT_EQ(g_completions, 2);
+    AnswerQuestion(false);
+    EXPECT_EQ(g_completions, 3);
+    EXPECT_EQ(Item(FCID_INIP), 0u);
+    EXPECT_EQ(Active().nCount, 0u);
+    EXPECT_TRUE(Active().bRtNotShared);
+    EXPECT_EQ(T_NAV_pGetWaypoint(start)->u8Status, WPT_STATUS_FREE);
+    EXPECT_FALSE(QuestionOpen());
+}
+
+TEST_F(NavRouteTest, ArrivalAtTheEndOfAShortOrDemoRouteEndsSilently)
+{
+    struct Case {
+        int points;
+        U32 state;
+    } cases[] = {{1, 3}, {2, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        H_DATABASE_bUpdateValueU32(FCID_CCST, c.state, P_NORMAL);
+        GoToRoute(Points(c.points));
+        U16 start = Active().anWaypoint[0];
+        for (int i = 0; i < c.points; i++)
+            T_NAV_vOnArrival(Completed);
+        EXPECT_FALSE(QuestionOpen());
+        EXPECT_EQ(Item(FCID_INIP), 0u);
+        EXPECT_EQ(T_NAV_pGetWaypoint(start)->u8Status, WPT_STATUS_FREE);
+    }
+}
+
+TEST_F(NavRouteTest, SkipDropsTheDestinationAndSteersFromTheBoat)
+{
+    U16 a = Point(1), b = Point(2), c = Point(3);
+    GoToRoute({a, b, c});
+    Boat(0, 5000);
+    T_NAV_vSkipNextWaypoint();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    EXPECT_EQ(Active().nCount, 3u);
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+    EXPECT_EQ(Item(FCID_IDWP), b);
+    // From the boat (0, 5000) to b (3000, 1000).
+    EXPECT_NEAR(Track(), (float)(atan2(3000.0, -4000.0) * 180.0 / M_PI), 0.01f);
+    T_NAV_vSkipNextWaypoint();
+    EXPECT_EQ(Item(FCID_IDWP), c);
+    T_NAV_vSkipNextWaypoint();
+    EXPECT_EQ(Item(FCID_INIP), 0u) << "skip on the last leg ends, origin and one point left";
+    T_NAV_vSkipNextWaypoint();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+}
+
+TEST_F(NavRouteTest, CancelEndsOrAsksForLongerRoutes)
+{
+    U16 a = Point(1), b = Point(2);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    EXPECT_TRUE(T_NAV_bCancelNavigationOffered()) << "no autopilot item: offered";
+    H_DATABASE_bUpdateValueBoolean(FCID_IPNE, TRUE, P_NORMAL);
+    EXPECT_FALSE(T_NAV_bCancelNavigationOffered());
+    H_DATABASE_bUpdateValueBoolean(FCID_IPNE, FALSE, P_NORMAL);
+    EXPECT_TRUE(T_NAV_bCancelNavigationOffered());
+    T_NAV_vCancelNavigation();
+    EXPECT_EQ(Item(FCID_INIP), 0u);
+    EXPECT_FALSE(T_NAV_bCancelNavigationOffered());
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    EXPECT_EQ(g_routeStandins.alarmResets, 2) << "start and end";
+
+    GoToRoute({a, b});
+    T_NAV_vCancelNavigation();
+    EXPECT_TRUE(QuestionOpen());
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+    EXPECT_NE(T_NAV_pGetWaypoint(Active().anWaypoint[0])->u8Status, WPT_STATUS_FREE)
+        << "the start stays while the question is open";
+    AnswerQuestion(false);
+    EXPECT_EQ(Item(FCID_INIP), 0u);
+}
+
+TEST_F(NavRouteTest, SaveMakesAStoredRouteWithoutTheStart)
+{
+    U16 a = Point(1), b = Point(2);
+    H_DATABASE_bUpdateValueS32(FCID_ICLN, 7000, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ICLT, 7000, P_NORMAL);
+    GoToRoute({a, b});
+    T_NAV_vHandleGoTo_Waypoint(NAV_ID_NONE);
+    ASSERT_EQ(Active().nCount, 4u);
+    U16 cursorWp = Active().anWaypoint[3];
+    EXPECT_EQ(T_NAV_pGetWaypoint(cursorWp)->u8Status, WPT_STATUS_TEMPORARY);
+    EXPECT_EQ(Item(FCID_ICWP), cursorWp);
+    T_NAV_vOnArrival(NULL);
+    T_NAV_vOnArrival(NULL);
+    T_NAV_vOnArrival(NULL);
+    ASSERT_TRUE(QuestionOpen());
+    AnswerQuestion(true);
+    EXPECT_EQ(g_routeStandins.notes.back(), "Route RT001 Saved");
+    const ROUTE* saved = T_NAV_pGetRoute(0);
+    ASSERT_EQ(saved->nCount, 3u);
+    EXPECT_EQ(saved->anWaypoint[0], a);
+    EXPECT_EQ(saved->anWaypoint[2], cursorWp);
+    EXPECT_EQ(T_NAV_pGetWaypoint(cursorWp)->u8Status, WPT_STATUS_STORED) << "kept after the end";
+    EXPECT_EQ(Item(FCID_INIP), 0u);
+    // The saved route is linked, so collection keeps it.
+    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(Root());
+    EXPECT_EQ(T_NAV_pGetRoute(0)->nCount, 3u);
+}
+
+TEST_F(NavRouteTest, CollectionKeepsWaypointsNavigationSteersTo)
+{
+    U16 a = Point(1), b = Point(2), t = Point(3);
+    GoToRoute({a, b});
+    H_DATABASE_bUpdateValueU32(FCID_ITWP, t, P_NORMAL);
+    for (U16 p : {a, b, t})
+        T_NAV_GROUP_DATA_bRemoveLink(Root(), p);
+    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(Root());
+    for (U16 p : {a, b, t})
+        EXPECT_EQ(T_NAV_pGetWaypoint(p)->u8Status, WPT_STATUS_STORED) << p;
+    T_NAV_vEndNavigationNow();
+    H_DATABASE_bUpdateValueU32(FCID_ITWP, NAV_ID_NONE, P_NORMAL);
+    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(Root());
+    EXPECT_EQ(T_NAV_pGetWaypoint(a)->u8Status, WPT_STATUS_FREE) << "unlinked and no longer used";
+}
+
+TEST_F(NavRouteTest, DeletedRouteWaypointIsDroppedAndTheLegRederived)
+{
+    U16 a = Point(1), b = Point(2), c = Point(3);
+    GoToRoute({a, b, c, b});
+    T_NAV_vOnArrival(NULL); // leg 2: a -> b
+    ASSERT_EQ(Item(FCID_IDWP), b);
+    T_NAV_bDeleteWaypoint(b, FALSE);
+    ASSERT_EQ(Active().nCount, 3u) << "both visits of b go";
+    EXPECT_EQ(Active().anWaypoint[2], c);
+    EXPECT_EQ(Item(FCID_INIP), 2u);
+    EXPECT_EQ(Item(FCID_IOWP), a);
+    EXPECT_EQ(Item(FCID_IDWP), c);
+    T_NAV_bDeleteWaypoint(a, FALSE); // a passed point: the leg number moves down
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+    EXPECT_EQ(Item(FCID_IDWP), c);
+    EXPECT_EQ(Item(FCID_IOWP), Active().anWaypoint[0]);
+    T_NAV_bDeleteWaypoint(c, FALSE); // the last destination: nothing left to steer to
+    EXPECT_EQ(Item(FCID_INIP), 0u);
+    EXPECT_EQ(Active().nCount, 0u);
+}
+
+TEST_F(NavRouteTest, DeletedOriginLeavesTheLegRunningFromItsPlace)
+{
+    U16 here = AddLinked(Wpt("HERE", 0, 0));
+    U16 a = Point(1);
+    Boat(0, 0);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    ASSERT_EQ(Active().anWaypoint[0], here);
+    float track = Track();
+    T_NAV_bDeleteWaypoint(here, FALSE);
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+    EXPECT_EQ(Item(FCID_IDWP), a);
+    EXPECT_EQ(Active().anWaypoint[0], NAV_ID_NONE) << "a reused slot is not the origin";
+    EXPECT_NEAR(Track(), track, 0.01f);
+    U16 reused = Add(Wpt("NEW", 50, 50, false, WPT_STATUS_TEMPORARY));
+    ASSERT_EQ(reused, here);
+    T_NAV_vEndNavigationNow();
+    EXPECT_EQ(T_NAV_pGetWaypoint(reused)->u8Status, WPT_STATUS_TEMPORARY) << "not ended with the route";
+}
+
+TEST_F(NavRouteTest, LegAcrossTheAntimeridianHeadsTheShortWay)
+{
+    U16 east = AddLinked(Wpt("E", 20000000, 0));
+    U16 west = AddLinked(Wpt("W", -20000000, 0));
+    Boat(-20000000, 0);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(east));
+    EXPECT_NEAR(Track(), 270.0f, 0.1f) << "west across 180";
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(west));
+    Boat(20000000, 0);
+    T_NAV_vOnArrival(NULL);
+    EXPECT_EQ(Item(FCID_IDWP), west);
+    EXPECT_NEAR(Track(), 90.0f, 0.1f) << "east across 180";
+}
+
+TEST_F(NavRouteTest, ResetXteRestartsTheLegAtTheBoat)
+{
+    U16 a = Point(1);
+    GoToRoute({a, Point(2)});
+    Boat(0, 5000);
+    T_NAV_vResetXTE();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    S32 used = 0, target = 0;
+    const POINT* drawn = T_NAV_pGetRoutePoints(&used, &target);
+    EXPECT_EQ(used, 4);
+    EXPECT_EQ(target, 2);
+    EXPECT_EQ(drawn[1].y, 5000) << "the boat enters the drawn route before the destination";
+    EXPECT_EQ(drawn[2].x, T_NAV_pGetWaypoint(a)->pt.x);
+    EXPECT_NEAR(Track(), (float)(atan2(2000.0, -4500.0) * 180.0 / M_PI), 0.01f);
+
+    GoToRoute(Points(49)); // origin + 49: the drawn route is full
+    Boat(0, 5000);
+    T_NAV_vResetXTE();
+    T_NAV_pGetRoutePoints(&used, &target);
+    EXPECT_EQ(used, 50);
+    EXPECT_EQ(target, 1);
+    EXPECT_NEAR(Track(), (float)(atan2(1000.0, -5000.0) * 180.0 / M_PI), 0.01f) << "the leg is still recalculated";
+}
+
+TEST_F(NavRouteTest, ChangedRouteSaveReplacesTheStoredOne)
+{
+    U16 a = Point(1), b = Point(2), c = Point(3);
+    U16 stored = AddRoute(Rte("OLD", {a, b}));
+    T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + stored));
+    GoToRoute({a, b});
+    T_NAV_vSaveChangedRouteAndEndNav(TRUE, Completed, stored, FALSE);
+    EXPECT_FALSE(QuestionOpen()) << "unchanged: ends without asking";
+    EXPECT_EQ(Item(FCID_INIP), 0u);
+    EXPECT_EQ(g_completions, 1);
+
+    GoToRoute({a, b});
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(c));
+    T_NAV_vSaveChangedRouteAndEndNav(TRUE, Completed, stored, FALSE);
+    ASSERT_TRUE(QuestionOpen());
+    AnswerQuestion(true);
+    EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(stored))) << "the old route is replaced";
+    bool found = false;
+    for (U32 i = 0; i < NAV_MAX_ROUTES; i++) {
+        const ROUTE* r = T_NAV_pGetRoute(i);
+        if (T_NAV_bRouteUsed(r) && r->nCount == 3 && strcmp(r->sName, "TRIP") == 0)
+            found = true;
+    }
+    EXPECT_TRUE(found) << "saved under the travelled name";
+    EXPECT_EQ(g_completions, 2);
+}
+
+TEST_F(NavRouteTest, SaveWithNoFreeRouteKeepsNavigating)
+{
+    U16 a = Point(1), b = Point(2);
+    for (int i = 0; i < (int)NAV_MAX_ROUTES; i++) {
+        U16 slot = AddRoute(Rte(("FULL" + std::to_string(i)).c_str(), {a}));
+        if (slot == NAV_ID_NONE)
+            break;
+        T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + slot));
+    }
+    ASSERT_EQ(T_NAV_u16FindAvailableRoute(FALSE), NAV_ID_NONE);
+    GoToRoute({a, b});
+    T_NAV_vSaveCurrentRoute();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_routeStandins.errors.back(), "No more routes can be saved. Out of route memory.");
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+}
+
+TEST_F(NavRouteTest, StartNameIsWideInTwoByteLanguages)
+{
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, 26, P_NORMAL);
+    U_WSTRING_vUpdateCurrentLanguage();
+    ASSERT_TRUE(U_WSTRING_bIsUnicodeLanguage());
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(Point(1)));
+    const char* name = T_NAV_pGetWaypoint(Active().anWaypoint[0])->sName;
+    const char expect[] = {0, 'S', 0, 'T', 0, 'A', 0, 'R', 0, 'T', 0, 0};
+    EXPECT_EQ(memcmp(name, expect, sizeof expect), 0);
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    U_WSTRING_vUpdateCurrentLanguage();
+}
+
+// The menu task's mailbox read back: what the GoTo code asked of it.
+class NavGoToMenuTest : public NavRouteTest {
+protected:
+    void SetUp() override
+    {
+        NavRouteTest::SetUp();
+        Menu();
+        H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+        T_NAV_vClearGoToMenu();
+    }
+    void TearDown() override
+    {
+        Menu();
+        NavRouteTest::TearDown();
+    }
+    struct Seen {
+        std::vector<U32> hot, floating, unregistered;
+        int floatingOpened = 0;
+    };
+    static Seen Menu()
+    {
+        Seen seen;
+        while (MsgHeader* m = L_MBOX_Receive(M_MENU)) {
+            U32 cmd = reinterpret_cast<GENERIC_MESSAGE*>(m)->Cmd;
+            if (cmd == CMD_ID_REGISTER_MENU_ITEM)
+                seen.hot.push_back(reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->descriptor.menuPriority);
+            else if (cmd == CMD_ID_REGISTER_FLOATING_MENU_ITEM)
+                seen.floating.push_back(reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->descriptor.menuPriority);
+            else if (cmd == CMD_ID_ACTIVATE_FLOATING_MENU)
+                seen.floatingOpened++;
+            else if (cmd == CMD_ID_UNREGISTER_MENU_ITEM)
+                seen.unregistered.push_back(cmd);
+            H_MEMORY_vFree(m);
+        }
+        return seen;
+    }
+    static void Cursor(bool on) { H_DATABASE_bUpdateValueBoolean(FCID_ICAC, on, P_NORMAL); }
+};
+
+TEST_F(NavGoToMenuTest, HotEntriesFollowTheRoute)
+{
+    U16 a = Point(1), b = Point(2);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    EXPECT_EQ(Menu().hot, std::vector<U32>{MENU_CANCEL_NAV});
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(b));
+    EXPECT_EQ(Menu().hot, std::vector<U32>{MENU_SAVE_CROUTE}) << "a GoTo becoming a route can be saved";
+    T_NAV_vEndNavigationNow();
+    EXPECT_EQ(Menu().unregistered.size(), 2u);
+}
+
+TEST_F(NavGoToMenuTest, GoToKeyOpensTheMenuByCursorAndNavigation)
+{
+    struct Case {
+        const char* what;
+        bool cursor;
+        int points; // 0: not navigating
+        S32 pilot;  // -1: no "IPNE"
+        std::vector<U32> items;
+    } cases[] = {
+        {"no cursor, idle", false, 0, -1, {MENU_GOTO_NAV}},
+        {"cursor, idle", true, 0, -1, {MENU_GOTO_NAV, MENU_GOTO_POS}},
+        {"GoTo, no pilot item", false, 1, -1, {MENU_GOTO_NAV, MENU_GOTO_CANCEL_NAV, MENU_GOTO_RESET_XTE}},
+        {"route, pilot connected", false, 2, 1, {MENU_GOTO_NAV, MENU_GOTO_RESET_XTE, MENU_GOTO_SKIP_NEXT_WPT}},
+        {"route, pilot off", false, 2, 0,
+         {MENU_GOTO_NAV, MENU_GOTO_CANCEL_NAV, MENU_GOTO_RESET_XTE, MENU_GOTO_SKIP_NEXT_WPT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vEndNavigationNow();
+        H_DATABASE_vDeleteEntry(FCID_IPNE);
+        if (c.pilot >= 0)
+            H_DATABASE_bUpdateValueBoolean(FCID_IPNE, c.pilot, P_NORMAL);
+        if (c.points)
+            GoToRoute(Points(c.points));
+        Cursor(c.cursor);
+        H_DATABASE_bUpdateValueS32(FCID_ICLN, 9000, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_ICLT, 9000, P_NORMAL);
+        Menu();
+        T_NAV_vClearGoToMenu();
+        T_NAV_vHandleGoToKey();
+        Seen seen = Menu();
+        EXPECT_EQ(seen.floating, c.items);
+        EXPECT_EQ(seen.floatingOpened, 1);
+        EXPECT_TRUE(T_NAV_bGoToMenuOpen());
+    }
+}
+
+TEST_F(NavGoToMenuTest, GoToAgainInTheMenuNavigatesToTheCursor)
+{
+    Cursor(true);
+    H_DATABASE_bUpdateValueS32(FCID_ICLN, 9000, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ICLT, 9000, P_NORMAL);
+    H_DATABASE_vDeleteEntry(FCID_ICWP);
+    T_NAV_vHandleGoToKey();
+    ASSERT_TRUE(T_NAV_bGoToMenuOpen());
+    Took(SEMA_KEYCLICK_GOOD);
+    T_NAV_vHandleGoToKey();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    ASSERT_EQ(Active().nCount, 2u);
+    U16 made = Active().anWaypoint[1];
+    EXPECT_EQ(T_NAV_pGetWaypoint(made)->u8Status, WPT_STATUS_TEMPORARY);
+    EXPECT_EQ(T_NAV_pGetWaypoint(made)->pt.x, 9000);
+    EXPECT_EQ(Item(FCID_ICWP), made);
+
+    T_NAV_vEndNavigationNow();
+    EXPECT_EQ(T_NAV_pGetWaypoint(made)->u8Status, WPT_STATUS_FREE) << "temporary destination goes at the end";
+    EXPECT_EQ(Item(FCID_ICWP), NAV_ID_NONE) << "and the cursor lets go of it";
+    T_NAV_vClearGoToMenu();
+    T_NAV_vHandleGoToKey();
+    Cursor(false);
+    Took(SEMA_KEYCLICK_BAD);
+    T_NAV_vHandleGoToKey();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD)) << "menu open, cursor off";
+    EXPECT_EQ(Active().nCount, 0u);
+}
+
+TEST_F(NavGoToMenuTest, GoToKeyRefusedWithoutFixOrDuringMob)
+{
+    H_DATABASE_vDeleteEntry(FCID_ILON);
+    T_NAV_vHandleGoToKey();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_routeStandins.errors.back(), "GPS Fix required for this operation");
+    Boat(0, 0);
+    Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB));
+    T_NAV_vHandleGoToKey();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_routeStandins.notes.back(), "MOB navigation is in progress");
+    EXPECT_FALSE(T_NAV_bGoToMenuOpen());
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+// Stand-ins for the tick, alarms, registrations and active route modules.
+#include "standin_task.h"
+
+#include <string.h>
+
+StandinTaskCalls g_standinTask;
+
+namespace {
+ROUTE s_route;
+}
+
+void T_NAV_vHandleUpdateTimer(void) { g_standinTask.tick++; }
+void T_NAV_ALARM_vInit(void) { g_standinTask.alarmInit++; }
+void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText)
+{
+    g_standinTask.errors++;
+    g_standinTask.lastError = pText;
+}
+void T_NAV_vHandleGPSDetected(void) { g_standinTask.gpsDetected++; }
+void T_NAV_vUpdateChartMenu(void) { g_standinTask.chartMenu++; }
+void T_NAV_vWipeNav(void) {}
+void T_NAV_vStartFormatBusy(void) { g_standinTask.formatBusy++; }
+ROUTE* T_NAV_pGetCurrentRoute(void) { return &s_route; }
+void T_NAV_vEndNavigationNow(void) { g_standinTask.endNavigation++; }
+void T_NAV_vGoToWaypointInMenu(void) {}
+void T_NAV_vHandleGoTo_NavData(void) {}
+void T_NAV_vCancelNavigation(void) {}
+void T_NAV_vSkipNextWaypoint(void) {}
+void T_NAV_vResetXTE(void) {}

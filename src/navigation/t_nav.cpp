@@ -142,9 +142,8 @@ void T_NAV_vInit(void)
     U_TASK_MAILBOX_vPublish(FCID_TNAV, M_NAV, "Somebody else registered the Nav Task Mailbox", __FILE__, __LINE__);
 
     s_nav.bUpdateHideStatus = TRUE;
-    s_nav.u32NavStartTime = 0;
-    s_nav.fDistTraveled = -1.0f;
-    s_nav.u16MOBWaypoint = kNoWaypoint;
+    // Start time 0, distance travelled -1, no man overboard.
+    T_NAV_TICK_vInit();
 
     s_nav.pUpdateHideStatusTimer = L_TIMER_Allocate();
     if (s_nav.pUpdateHideStatusTimer == nullptr) {
@@ -170,11 +169,8 @@ void T_NAV_vInit(void)
     Subscribe(FCID_SNHL, FALSE);
 
     L_MUTEX_LockWait(RES_NAV_DATA);
+    // The active route starts empty and not shared in its own module.
     U_NAV_vClearTrack(&s_nav.CurrentTrack.sHeader);
-    if (ROUTE* pRoute = T_NAV_pGetCurrentRoute()) {
-        memset(pRoute, 0, sizeof *pRoute);
-        pRoute->bRtNotShared = 1;
-    }
     T_NAV_vInitTracksWaypointsRoutes();
     L_MUTEX_Unlock(RES_NAV_DATA);
 
@@ -199,7 +195,7 @@ void T_NAV_vInit(void)
     Subscribe(FCID_SCB1, FALSE);
     Subscribe(FCID_SCSL, FALSE);
 
-    if (GR_ART_eInstallNavigationArt() != 0)
+    if (GR_ART_eInstallNavigationArt() != GR_SUCCESS)
         log_me("[%d]%s: navigation patterns and bitmaps incomplete", __LINE__, __func__);
 }
 
@@ -309,7 +305,7 @@ void T_NAV_vHandleEvent(SEMA s)
         break;
     case SEMA_KEYBOARD_LONG_GOTO:
         // A second long GOTO while man overboard runs is ignored.
-        if (s_nav.u16MOBWaypoint == kNoWaypoint && s_hooks.pfnStartMOB != nullptr)
+        if (T_NAV_TICK_u16GetMOBWaypoint() == kNoWaypoint && s_hooks.pfnStartMOB != nullptr)
             s_hooks.pfnStartMOB();
         break;
     case SEMA_GPS_DETECTED:

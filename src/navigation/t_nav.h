@@ -47,14 +47,12 @@ const T_NAV_TASK_HOOKS* T_NAV_pGetTaskHooks(void);
 
 // The task's state.
 typedef struct tag_T_NAV_TASK_STATE {
-    TRACK CurrentTrack;                 // the live track
-    U16 u16MOBWaypoint;                 // 0xFFFF none
+    // The man-overboard waypoint, the start of navigation, the distance
+    // travelled and the zoom-key time are the tick's (t_nav_tick).
+    TRACK CurrentTrack; // the live track
     BOOLEAN bUpdateHideStatus;
     TIMER_INFO* pUpdateHideStatusTimer;
     TIMER_INFO* pClkAutoZoom;
-    U32 u32NavStartTime;
-    float fDistTraveled;
-    U32 u32ZoomKeyDownTime;
     BOOLEAN bChartSnapEnable;
     TIMER_INFO* pClkChartSnap;
     BOOLEAN bCursorMoveKeyDown;

@@ -6,13 +6,15 @@
 #include "navdata/u_nav_records.h"
 
 void T_NAV_vHandleUpdateTimer(void);
+void T_NAV_TICK_vInit(void);
+void T_NAV_TICK_vSetMOBWaypoint(U16 u16Waypoint);
+U16 T_NAV_TICK_u16GetMOBWaypoint(void);
 void T_NAV_ALARM_vInit(void);
 void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText);
 void T_NAV_vHandleGPSDetected(void);
 void T_NAV_vUpdateChartMenu(void);
 void T_NAV_vWipeNav(void);
 void T_NAV_vStartFormatBusy(void);
-ROUTE* T_NAV_pGetCurrentRoute(void);
 void T_NAV_vEndNavigationNow(void);
 void T_NAV_vGoToWaypointInMenu(void);
 void T_NAV_vHandleGoTo_NavData(void);

@@ -317,7 +317,7 @@ void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
     T_NAV_TASK_STATE* task = T_NAV_pTaskState();
     if (task->pClkAutoZoom != nullptr)
         L_TIMER_Start(task->pClkAutoZoom, kAutoZoomRestoreMs, 0, SEMA_NAVI_AUTOZOOM_RESTORE);
-    task->u16MOBWaypoint = 0xFFFF;
+    T_NAV_TICK_vSetMOBWaypoint(0xFFFF);
     H_DATABASE_bUpdateValueU32(FCID_IGWP, kNoWaypoint, priority);
     H_DATABASE_bUpdateValueU32(FCID_ITWP, kNoWaypoint, priority);
 

@@ -91,13 +91,13 @@ TEST_F(NavSettings, FactoryResetKeepsTheSimulationStartInPointOfSale)
 
 TEST_F(NavSettings, FactoryResetEndsNavigationAndRestartsTheTrack)
 {
-    T_NAV_pTaskState()->u16MOBWaypoint = 7;
+    T_NAV_TICK_vSetMOBWaypoint(7);
     H_DATABASE_bUpdateValueU32(FCID_ITWP, 3, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID_IGWP, 4, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID_SWDI, 9, P_NORMAL);
     T_NAV_vSetDefaultSettings(TRUE);
     EXPECT_EQ(1, g_standinTask.endNavigation);
-    EXPECT_EQ(0xFFFF, T_NAV_pTaskState()->u16MOBWaypoint);
+    EXPECT_EQ(0xFFFF, T_NAV_TICK_u16GetMOBWaypoint());
     EXPECT_EQ(0xFFFFu, U(FCID_ITWP));
     EXPECT_EQ(0xFFFFu, U(FCID_IGWP));
     EXPECT_EQ(0u, U(FCID_SWDI));

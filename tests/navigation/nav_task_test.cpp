@@ -54,8 +54,7 @@ TEST_F(NavTask, StartUpPublishesTheMailboxAndTheTaskItemsAndLoadsTheStore)
     EXPECT_EQ(WPT_STATUS_STORED, T_NAV_pGetWaypoint(slot)->u8Status);
     const T_NAV_TASK_STATE* s = T_NAV_pTaskState();
     EXPECT_TRUE(s->bUpdateHideStatus);
-    EXPECT_FLOAT_EQ(-1.0f, s->fDistTraveled);
-    EXPECT_EQ(0xFFFF, s->u16MOBWaypoint);
+    EXPECT_EQ(1, g_standinTask.tickInit);
     EXPECT_NE(nullptr, s->pUpdateHideStatusTimer);
 }
 
@@ -150,7 +149,7 @@ TEST_F(NavTask, WaitListEvents)
     // Man overboard only while none runs.
     T_NAV_vHandleEvent(SEMA_KEYBOARD_LONG_GOTO);
     EXPECT_EQ(1, g_hooked.mob);
-    T_NAV_pTaskState()->u16MOBWaypoint = 12;
+    T_NAV_TICK_vSetMOBWaypoint(12);
     T_NAV_vHandleEvent(SEMA_KEYBOARD_LONG_GOTO);
     EXPECT_EQ(1, g_hooked.mob);
 

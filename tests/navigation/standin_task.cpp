@@ -6,7 +6,7 @@
 StandinTaskCalls g_standinTask;
 
 namespace {
-ROUTE s_route;
+U16 s_mob = 0xFFFF;
 }
 
 void T_NAV_vHandleUpdateTimer(void) { g_standinTask.tick++; }
@@ -20,7 +20,13 @@ void T_NAV_vHandleGPSDetected(void) { g_standinTask.gpsDetected++; }
 void T_NAV_vUpdateChartMenu(void) { g_standinTask.chartMenu++; }
 void T_NAV_vWipeNav(void) {}
 void T_NAV_vStartFormatBusy(void) { g_standinTask.formatBusy++; }
-ROUTE* T_NAV_pGetCurrentRoute(void) { return &s_route; }
+void T_NAV_TICK_vInit(void)
+{
+    g_standinTask.tickInit++;
+    s_mob = 0xFFFF;
+}
+void T_NAV_TICK_vSetMOBWaypoint(U16 u16Waypoint) { s_mob = u16Waypoint; }
+U16 T_NAV_TICK_u16GetMOBWaypoint(void) { return s_mob; }
 void T_NAV_vEndNavigationNow(void) { g_standinTask.endNavigation++; }
 void T_NAV_vGoToWaypointInMenu(void) {}
 void T_NAV_vHandleGoTo_NavData(void) {}

@@ -5,6 +5,7 @@
 
 struct StandinTaskCalls {
     int tick = 0;
+    int tickInit = 0;
     int alarmInit = 0;
     int gpsDetected = 0;
     int chartMenu = 0;
@@ -14,3 +15,6 @@ struct StandinTaskCalls {
     const ARRAY_OF_STRING_PTRS* lastError = nullptr;
 };
 extern StandinTaskCalls g_standinTask;
+
+void T_NAV_TICK_vSetMOBWaypoint(U16 u16Waypoint);
+U16 T_NAV_TICK_u16GetMOBWaypoint(void);

@@ -12,6 +12,7 @@
 #include "platform/h_keyboard.h"
 #include "platform/p_ids.h"
 #include "ui/t_menu.h"
+#include "ui/u_keyboard.h"
 
 namespace {
 
@@ -236,8 +237,20 @@ void OnDriftAlarmDistance(const MESSAGE_NEW_DATA* pMsg)
 void OnViewChange(const MESSAGE_NEW_DATA* pMsg)
 {
     const T_NAV_TASK_HOOKS* h = T_NAV_pGetTaskHooks();
+    const BOOLEAN bMyView = h->pfnIsMyView != nullptr && h->pfnIsMyView();
+    if (bMyView && !s_set.bViewKeysRegistered) {
+        U_KEYBOARD_bRegisterKeys(M_NAV, KEY_ZOOM_IN | KEY_ZOOM_OUT, KEY_CHANGE, FALSE, FALSE, NOT_CURSOR_KEY,
+                                 REGISTER_VIEW);
+        U_KEYBOARD_bRegisterKeys(M_NAV, KEY_INFO, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_VIEW);
+        U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_8, REGISTER_VIEW);
+        s_set.bViewKeysRegistered = TRUE;
+    } else if (!bMyView) {
+        U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_ZOOM_IN | KEY_ZOOM_OUT | KEY_INFO | KEY_CURSOR);
+        s_set.bViewKeysRegistered = FALSE;
+    }
     if (!s_set.bOpenPilotBook) {
         H_DATABASE_bUpdateValueBoolean(FCID_ICAC, FALSE, P_NORMAL);
+        U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_EXIT);
         if (h->pfnUpdateCursorWaypoint != nullptr)
             h->pfnUpdateCursorWaypoint(0xFFFF);
     }

@@ -15,6 +15,7 @@ typedef struct tag_T_NAV_SETTINGS_STATE {
     BOOLEAN bHeadingLine;
     U32 u32SbmContourIntervalIndex;
     BOOLEAN bOpenPilotBook; // a view change opening the pilot book keeps the cursor
+    BOOLEAN bViewKeysRegistered; // zoom, INFO and cursor keys go to the task
 } T_NAV_SETTINGS_STATE;
 
 T_NAV_SETTINGS_STATE* T_NAV_SETTINGS_pState(void);

@@ -3,6 +3,7 @@
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
 #include "nav_fixture.h"
+#include "ui/u_keyboard.h"
 
 using namespace navtest;
 
@@ -208,6 +209,72 @@ TEST_F(NavSettings, NewWaypointReachesTheWaypointManager)
 {
     Deliver(FCID_CLWC, DB_DATA_U32(12));
     EXPECT_EQ(1, g_hooked.groupNewData);
+}
+
+} // namespace
+
+namespace {
+
+struct KeyRequest {
+    CMD_ID cmd;
+    U32 keys;
+};
+
+std::vector<KeyRequest> DrainKeyRequests(MBOX m)
+{
+    std::vector<KeyRequest> out;
+    while (MsgHeader* h = L_MBOX_Receive(m)) {
+        auto* g = reinterpret_cast<GENERIC_MESSAGE*>(h);
+        if (g->Cmd == CMD_ID_REGISTER_FOR_KEYS)
+            out.push_back({g->Cmd, reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(g)->keys});
+        else if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS)
+            out.push_back({g->Cmd, reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(g)->keys});
+        H_MEMORY_vDumpMail(h);
+    }
+    return out;
+}
+
+bool g_myView = false;
+
+TEST_F(NavSettings, NavigationViewsTakeTheirKeysOnceOtherViewsReleaseThem)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_TKBD, M_PLUMEO, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    DrainMailbox(M_PLUMEO);
+    T_NAV_TASK_HOOKS h = *T_NAV_pGetTaskHooks();
+    h.pfnIsMyView = []() -> BOOLEAN { return g_myView ? TRUE : FALSE; };
+    T_NAV_vSetTaskHooks(&h);
+
+    auto registered = [](const std::vector<KeyRequest>& r) {
+        U32 keys = 0;
+        for (const KeyRequest& k : r)
+            if (k.cmd == CMD_ID_REGISTER_FOR_KEYS)
+                keys |= k.keys;
+        return keys;
+    };
+    auto released = [](const std::vector<KeyRequest>& r) {
+        U32 keys = 0;
+        for (const KeyRequest& k : r)
+            if (k.cmd == CMD_ID_UNREGISTER_FOR_KEYS)
+                keys |= k.keys;
+        return keys;
+    };
+
+    g_myView = true;
+    Deliver(FCID_CVEW, DB_DATA_S32(39));
+    std::vector<KeyRequest> r = DrainKeyRequests(M_PLUMEO);
+    EXPECT_EQ(96u | 512u | 16u, registered(r));
+    EXPECT_EQ(KEY_EXIT, released(r)); // the cursor went off
+    Deliver(FCID_CVAS, DB_DATA_S32(1));
+    EXPECT_EQ(0u, registered(DrainKeyRequests(M_PLUMEO)));
+
+    g_myView = false;
+    Deliver(FCID_CVEW, DB_DATA_S32(2));
+    r = DrainKeyRequests(M_PLUMEO);
+    EXPECT_EQ(0u, registered(r));
+    EXPECT_EQ(624u | KEY_EXIT, released(r));
+    g_myView = true;
+    Deliver(FCID_CVEW, DB_DATA_S32(39));
+    EXPECT_EQ(96u | 512u | 16u, registered(DrainKeyRequests(M_PLUMEO)));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "kernel/l_clock.h"
 #include "geo/u_convert.h"
 #include "navdata/t_nav_data.h"
+#include "navigation/t_nav.h"
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
@@ -55,12 +56,21 @@ const MainStep kBeforeMailboxes[] = {
 // A card that comes in with navigation data brings the store's question.
 void InstallCardNavDataHook(void) { T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC); }
 
+// The navigation task reaches the waypoint manager through its hooks.
+void InstallNavTaskHooks(void)
+{
+    T_NAV_TASK_HOOKS h = {};
+    h.pfnGroupShutdown = T_NAV_GROUP_vShutdown;
+    T_NAV_vSetTaskHooks(&h);
+}
+
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
     {"T_NAV_DATA_vInstallServices", T_NAV_DATA_vInstallServices},
     {"InstallCardNavDataHook", InstallCardNavDataHook},
     {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
+    {"InstallNavTaskHooks", InstallNavTaskHooks},
     {"GUI_vInstall", GUI_vInstall},
 };
 
@@ -97,6 +107,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(MENUTASK, T_MENU_vMain);
     L_TASK_SetEntry(VIEWKEYTASK, T_VIEWKEY_vMain);
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
+    L_TASK_SetEntry(NAVTASK, T_NAV_vMain);
     L_TASK_SetEntry(MESSAGEBOXTASK, T_MESSAGEBOX_vMain);
     L_TASK_SetEntry(STARTTASK, T_STARTUP_vMain);
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);

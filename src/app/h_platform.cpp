@@ -34,6 +34,5 @@ void H_PLATFORM_vSetup(void)
         gr_AddFont(i, &s_asFonts[i]);
     }
     plt_InstallPatternsAndBitmaps();
-    // The navigation task takes this over when it arrives.
-    GR_ART_eInstallNavigationArt();
+    // The navigation patterns and bitmaps are the navigation task's (its start).
 }

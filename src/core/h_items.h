@@ -335,6 +335,77 @@
     X(SDPO, D_UNKNOWN, "depth offset")                                     \
     X(SSUD, D_UNKNOWN, "sonar profile setting")                            \
     X(SSBR, D_UNKNOWN, "sonar profile setting")                            \
+    /* Navigation engine: task, settings and pane state */                 \
+    X(SNTI, D_TIME, "trackpoint interval, ticks")                           \
+    X(SNTD, D_DISTANCE, "track minimum distance")                           \
+    X(SNCR, D_DISTANCE, "casting rings distance, 0 off")                    \
+    X(SNWP, D_UNKNOWN, "waypoint proximity flags shown")                    \
+    X(SNAO, D_DISTANCE, "off-course alarm distance")                        \
+    X(SNAA, D_DISTANCE, "arrival alarm distance")                           \
+    X(CNDA, D_DISTANCE, "drift alarm distance, 0 off")                      \
+    X(IDLT, D_POSITION_LAT_MM, "drift alarm anchor latitude")               \
+    X(IDLN, D_POSITION_LON_MM, "drift alarm anchor longitude")              \
+    X(SPVO, D_UNKNOWN, "3D view outline")                                   \
+    X(SIDF, D_UNSIGNED32, "date format")                                    \
+    X(SITF, D_UNSIGNED32, "time format")                                    \
+    X(SNBS, D_SIGNED32, "bird's eye view scale level")                      \
+    X(INCN, D_SIGNED32, "scale level of the waypoint manager's chart preview") \
+    X(SNLT, D_POSITION_LAT_MM, "simulation start latitude")                 \
+    X(SNLN, D_POSITION_LON_MM, "simulation start longitude")                \
+    X(SNDC, D_UNSIGNED32, "saved-track default colour (second)")            \
+    X(SNCC, D_UNSIGNED32, "current-track colour")                           \
+    X(SNCP, D_UNSIGNED32, "current-track style")                            \
+    X(IPEN, D_UNKNOWN, "chart aerial-photo data present")                   \
+    X(IPPB, D_UNKNOWN, "chart pilot-book data present")                     \
+    X(SPOT, D_UNSIGNED32, "aerial overlay transparency, percent")           \
+    X(SPVT, D_UNSIGNED32, "3D view setting of the 3D chart task")           \
+    X(SPCO, D_UNSIGNED32, "chart aerial overlay")                           \
+    X(SP3E, D_UNKNOWN, "3D chart view shown")                               \
+    X(SP3O, D_UNKNOWN, "3D aerial overlay shown")                           \
+    X(SWDI, D_UNSIGNED32, "default waypoint icon")                          \
+    X(STOS, D_UNKNOWN, "choose the icon when marking")                      \
+    X(SVCH, D_UNKNOWN, "chart and pilot book view")                         \
+    X(SZCH, D_UNSIGNED32, "split of the chart and pilot book view, percent") \
+    X(SZCB, D_UNSIGNED32, "split of the chart and bird's eye view, percent") \
+    X(SZCC, D_UNSIGNED32, "split of the chart and chart view, percent")     \
+    X(SZCO, D_UNSIGNED32, "split of the chart and 2D view, percent")        \
+    X(SZI2, D_UNSIGNED32, "split of the chart and bird's eye instrument view, percent") \
+    X(OSXS, D_FLOAT, "vessel offset x, small chart pane")                   \
+    X(OSYS, D_FLOAT, "vessel offset y, small chart pane")                   \
+    X(OSXL, D_FLOAT, "vessel offset x, large chart pane")                   \
+    X(OSYL, D_FLOAT, "vessel offset y, large chart pane")                   \
+    X(KZMC, D_SIGNED32, "zoom key state, main chart pane")                  \
+    X(KZLC, D_SIGNED32, "zoom key state, left chart pane")                  \
+    X(KSMC, D_FLOAT, "zoom step, main chart pane")                          \
+    X(KSLC, D_FLOAT, "zoom step, left chart pane")                          \
+    X(KTMC, D_UNSIGNED32, "zoom time, main chart pane")                     \
+    X(KTLC, D_UNSIGNED32, "zoom time, left chart pane")                     \
+    X(KZHD, D_UNKNOWN, "zoom key held")                                     \
+    X(OMLC, D_FLOAT, "perspective pitch, main chart pane")                  \
+    X(OLLC, D_FLOAT, "perspective pitch, left chart pane")                  \
+    X(OLPC, D_FLOAT, "perspective pan, left chart pane")                    \
+    X(OMPC, D_FLOAT, "perspective pan, main chart pane")                    \
+    X(OMCC, D_SIGNED32, "perspective count, main chart pane")               \
+    X(OLCC, D_SIGNED32, "perspective count, left chart pane")               \
+    X(CTRE, D_UNKNOWN, "live track recording")                              \
+    X(CCNC, D_UNKNOWN, "continuous navigation reached its end")             \
+    X(SCTV, D_UNKNOWN, "current track visible")                             \
+    X(IARO, D_UNKNOWN, "auto range override")                               \
+    X(IAZR, D_UNKNOWN, "auto zoom restore")                                 \
+    X(CCRT, D_SIGNED32, "stored route being travelled, -1 none")            \
+    X(IRT0, D_UNKNOWN, "route 0 display state of the GoTo menu")            \
+    X(IRT1, D_UNKNOWN, "route 1 display state of the GoTo menu")            \
+    X(IRT2, D_UNKNOWN, "route 2 display state of the GoTo menu")            \
+    X(IRT3, D_UNKNOWN, "route 3 display state of the GoTo menu")            \
+    X(IRT4, D_UNKNOWN, "route 4 display state of the GoTo menu")            \
+    X(CSDE, D_SIGNED32, "card slot event, -1 none")                         \
+    X(CSLR, D_UNKNOWN, "chart-select reload request")                       \
+    X(SCB1, D_SIGNED32, "base chart of the overlay")                        \
+    X(SCSL, D_UNSIGNED32, "chart selection")                                \
+    X(SCCI, D_UNSIGNED32, "lake-chart contour interval index")              \
+    X(CLMR, D_UNKNOWN, "chart layer menu rebuild request")                  \
+    X(CLGB, D_UNSIGNED32, "grouping of the base chart layer")               \
+    X(CLMB, D_UNSIGNED32, "base chart layer index")                         \
     /* View display flags ("SV..", the views of the view selection) */     \
     X(SVSO, D_UNKNOWN, "sonar view")                                       \
     X(SVSZ, D_UNKNOWN, "sonar zoom view")                                  \

@@ -1,0 +1,382 @@
+#include "navigation/t_nav_settings.h"
+
+#include "card/u_movinand.h"
+#include "core/h_items.h"
+#include "core/h_sysstate.h"
+#include "core/u_lang_texts.h"
+#include "core/u_model.h"
+#include "geo/u_convert.h"
+#include "kernel/l_timer.h"
+#include "navigation/t_nav.h"
+#include "navigation/t_nav_peers.h"
+#include "platform/h_keyboard.h"
+#include "platform/p_ids.h"
+#include "ui/t_menu.h"
+#include "ui/u_keyboard.h"
+
+namespace {
+
+T_NAV_SETTINGS_STATE s_set;
+
+constexpr U32 kNoWaypoint = 0xFFFF;
+constexpr TICKS kAutoZoomRestoreMs = 5000;
+constexpr S32 kChartView = 39;
+constexpr S32 kChartPilotBookView = 49;
+
+enum class Kind { U32v, S32v, Bool, Float, Distance };
+
+// One default: metric value, and the domestic one in feet for distances.
+struct Default {
+    FOURCHARID id;
+    Kind kind;
+    DATA_TYPE type;
+    double metric;
+    double domestic;
+    BOOLEAN bAlwaysDefaultPriority; // items other tasks own: never at priority 2
+};
+
+constexpr double kSame = -1e300; // domestic value as metric
+
+const Default kDefaults[] = {
+    {FCID_SUHD, Kind::U32v, D_UNITS, U_DEG_TRUE, kSame, FALSE},
+    {FCID_SCOR, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNTI, Kind::U32v, D_TIME, 1, kSame, FALSE},
+    {FCID_SNTD, Kind::Distance, D_DISTANCE, 5, 16, FALSE},
+    {FCID_SNCR, Kind::Distance, D_DISTANCE, 0, 0, FALSE},
+    {FCID_SNWP, Kind::Bool, D_UNKNOWN, FALSE, kSame, FALSE},
+    {FCID_SNWD, Kind::Bool, D_UNKNOWN, TRUE, kSame, FALSE},
+    {FCID_SNAO, Kind::Distance, D_DISTANCE, 100, 296, FALSE},
+    {FCID_SNAA, Kind::Distance, D_DISTANCE, 50, 150, FALSE},
+    {FCID_CNDA, Kind::Distance, D_DISTANCE, 0, 0, FALSE},
+    {FCID_SDTM, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SCCP, Kind::U32v, D_UNSIGNED32, 1, kSame, FALSE},
+    {FCID_SPVO, Kind::Bool, D_UNKNOWN, TRUE, kSame, FALSE},
+    {FCID_SNGA, Kind::Float, D_FLOAT, 0.0, kSame, FALSE},
+    {FCID_ITWP, Kind::U32v, D_WAYPOINT, kNoWaypoint, kSame, FALSE},
+    {FCID_IGWP, Kind::U32v, D_WAYPOINT, kNoWaypoint, kSame, FALSE},
+    {FCID_SNCM, Kind::Bool, D_UNKNOWN, FALSE, kSame, FALSE},
+    {FCID_SNUP, Kind::Bool, D_UNKNOWN, TRUE, kSame, FALSE},
+    {FCID_SDST, Kind::Bool, D_UNKNOWN, FALSE, kSame, FALSE},
+    {FCID_SLTZ, Kind::S32v, D_SIGNED32, -300, kSame, FALSE},
+    {FCID_SIDF, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SITF, Kind::U32v, D_UNSIGNED32, 3, kSame, FALSE},
+    {FCID_SIPF, Kind::U32v, D_UNSIGNED32, 6, kSame, FALSE},
+    {FCID_SNBS, Kind::S32v, D_SIGNED32, 18, kSame, FALSE},
+    {FCID_SNCS, Kind::S32v, D_SIGNED32, 17, kSame, FALSE},
+    {FCID_SNCL, Kind::S32v, D_SIGNED32, 17, kSame, FALSE},
+    {FCID_INCN, Kind::S32v, D_SIGNED32, 16, kSame, TRUE},
+    {FCID_SNTV, Kind::U32v, D_UNSIGNED32, 0xFFFFFFFFu, kSame, FALSE},
+    {FCID_SNV2, Kind::U32v, D_UNSIGNED32, 0xFFFFFFFFu, kSame, FALSE},
+    {FOURCC("SNS1"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNS2"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNS3"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNS4"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNS5"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNS6"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNS7"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNS8"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNC1"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNC2"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNC3"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNC4"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNC5"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNC6"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNC7"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FOURCC("SNC8"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNRC, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNDC, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNDS, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNDV, Kind::U32v, D_UNSIGNED32, 0xFFFFFFFFu, kSame, FALSE},
+    {FCID_SNCC, Kind::U32v, D_UNSIGNED32, 9, kSame, FALSE},
+    {FCID_SNCP, Kind::U32v, D_UNSIGNED32, 3, kSame, FALSE},
+    {FCID_IPEN, Kind::Bool, D_UNKNOWN, FALSE, kSame, TRUE},
+    {FCID_IPPB, Kind::Bool, D_UNKNOWN, FALSE, kSame, TRUE},
+    {FCID_SPOT, Kind::U32v, D_UNSIGNED32, 60, kSame, FALSE},
+    {FCID_SPVT, Kind::U32v, D_UNSIGNED32, 1, kSame, FALSE},
+    {FCID_SPCO, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SP3E, Kind::Bool, D_UNKNOWN, TRUE, kSame, FALSE},
+    {FCID_SP3O, Kind::Bool, D_UNKNOWN, TRUE, kSame, FALSE},
+};
+
+// The view flags and splits, each named by its view.
+struct ViewDefault {
+    FOURCHARID id;
+    U32 value;
+    const ARRAY_OF_STRING_PTRS* pName;
+};
+
+const ViewDefault kViews[] = {
+    {FCID_SV17, FALSE, &Chart_View},
+    {FCID_SVNA, TRUE, &Chart_View},
+    {FCID_SVHI, TRUE, &Birds_Eye_View},
+    {FCID_SVCH, FALSE, &Chart_Pilot_Book_View},
+    {FCID_SZCH, 50, &Chart_Pilot_Book_View},
+    {FCID_SVCB, TRUE, &Chart_Birds_Eye_Combo_View},
+    {FCID_SZCB, 50, &Chart_Birds_Eye_Combo_View},
+    {FCID_SVCC, TRUE, &Chart_Chart_Combo_View},
+    {FCID_SV20, FALSE, &Chart_Chart_Combo_View},
+    {FCID_SZCC, 50, &Chart_Chart_Combo_View},
+    {FCID_SVCO, TRUE, &Chart_Sonar_Combo_View},
+    {FCID_SV19, FALSE, &Chart_Sonar_Combo_View},
+    {FCID_SZCO, 40, &Chart_2D_Combo_View},
+    {FCID_SVIC, FALSE, &Chart_Instrument_View},
+    {FCID_SVI2, FALSE, &Chart_BE_Instrument_View},
+    {FCID_SZI2, 50, &Chart_BE_Instrument_View},
+    {FCID_SVCN, TRUE, &Chart_No_Readouts_View},
+};
+
+// Vessel offset of the simulated boat: 5 mph.
+constexpr float kOffsetSpeed = 2.2352044f;
+// Simulation start, map metres: the coast, or the lakes when the built-in
+// storage holds the lake-contour maps.
+constexpr S32 kSimStartX = -8930670, kSimStartY = 2944465;
+constexpr S32 kSimLakeStartX = -9350309, kSimLakeStartY = 4030779;
+
+void WriteDefault(const Default& d, U32 priority, BOOLEAN bDomestic)
+{
+    const double v = (bDomestic && d.domestic != kSame) ? d.domestic : d.metric;
+    switch (d.kind) {
+    case Kind::U32v:
+        H_DATABASE_bUpdateEverythingU32(d.id, (U32)v, priority, d.type, nullptr, DB_NEVER_EXPIRES);
+        break;
+    case Kind::S32v:
+        H_DATABASE_bUpdateEverythingS32(d.id, (S32)v, priority, d.type, nullptr, DB_NEVER_EXPIRES);
+        break;
+    case Kind::Bool:
+        H_DATABASE_bUpdateEverythingBoolean(d.id, v != 0 ? TRUE : FALSE, priority, d.type, nullptr,
+                                            DB_NEVER_EXPIRES);
+        break;
+    case Kind::Float:
+        H_DATABASE_bUpdateEverythingFloat(d.id, (float)v, priority, d.type, nullptr, DB_NEVER_EXPIRES);
+        break;
+    case Kind::Distance: {
+        const double metres = dConvertToInternal(v, D_DISTANCE, bDomestic ? U_FEET : U_METRES);
+        H_DATABASE_bUpdateEverythingFloat(d.id, (float)metres, priority, d.type, nullptr, DB_NEVER_EXPIRES);
+        break;
+    }
+    }
+}
+
+BOOLEAN ReadValid(FOURCHARID id, DB_DATA_TYPE* pValue)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetch(id, pValue, &valid, nullptr) && valid;
+}
+
+// "SNOS", "SVOS", "SAZM", "SARS": a factory reset restores them; at start a
+// stored offset speed is kept and the others are filled in only when missing.
+void WriteVesselOffsetAndZoom(BOOLEAN bForce)
+{
+    DB_DATA_TYPE v;
+    if (bForce) {
+        H_DATABASE_bUpdateEverythingFloat(FCID_SNOS, kOffsetSpeed, P_NORMAL, D_SPEED, nullptr, DB_NEVER_EXPIRES);
+    } else {
+        const float speed = ReadValid(FCID_SNOS, &v) ? v.fVal : kOffsetSpeed;
+        H_DATABASE_bUpdateEverythingFloat(FCID_SNOS, speed, P_DEFAULT_SETTING, D_SPEED, nullptr, DB_NEVER_EXPIRES);
+    }
+    if (bForce || !ReadValid(FCID_SVOS, &v))
+        H_DATABASE_bUpdateEverythingU32(FCID_SVOS, 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    for (FOURCHARID id : {FCID_SAZM, FCID_SARS})
+        if (bForce || !ReadValid(id, &v))
+            H_DATABASE_bUpdateEverythingBoolean(id, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
+
+void WriteSimulationStart(BOOLEAN bForce)
+{
+    const BOOLEAN bLakes = U_MOVINAND_eGetMovinandState(0) == MOVINAND_STATE_LINDEL;
+    U32 state = 0;
+    BOOLEAN valid = FALSE;
+    const BOOLEAN bPointOfSale = H_DATABASE_bFetchU32(FCID_CCST, &state, &valid, nullptr) && valid &&
+                                 state == STATE_POINT_OF_SALE;
+    const U32 priority = (bForce && !bPointOfSale) ? P_NORMAL : P_DEFAULT_SETTING;
+    H_DATABASE_bUpdateEverythingS32(FCID_SNLT, bLakes ? kSimLakeStartY : kSimStartY, priority, D_POSITION_LAT_MM,
+                                    nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_SNLN, bLakes ? kSimLakeStartX : kSimStartX, priority, D_POSITION_LON_MM,
+                                    nullptr, DB_NEVER_EXPIRES);
+}
+
+void ResetPaneZoomItems(void)
+{
+    H_DATABASE_bUpdateValueS32(FCID_KZMC, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_KZLC, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_KSMC, 0.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_KSLC, 0.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_KTMC, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_KTLC, 0, P_NORMAL);
+}
+
+void ReadSlotTypes(void)
+{
+    for (int i = 0; i < 2; ++i) {
+        S32 v = -1;
+        BOOLEAN valid = FALSE;
+        if (H_DATABASE_bFetchS32(i == 0 ? FCID_CSL0 : FCID_CSL1, &v, &valid, nullptr) && valid)
+            s_set.aeSlotType[i] = v;
+    }
+}
+
+// Drift alarm distance: the anchor moves to the boat. Only a distance above
+// 0 needs a fix; 0 (off, as a factory reset writes it) says nothing.
+void OnDriftAlarmDistance(const MESSAGE_NEW_DATA* pMsg)
+{
+    if (!pMsg->bValid || !(pMsg->dbValue.fVal > 0.0f))
+        return;
+    S32 lat = 0, lon = 0;
+    BOOLEAN bLat = FALSE, bLon = FALSE;
+    if (H_DATABASE_bFetchS32(FCID_ILAT, &lat, &bLat, nullptr) && bLat &&
+        H_DATABASE_bFetchS32(FCID_ILON, &lon, &bLon, nullptr) && bLon) {
+        H_DATABASE_bUpdateEverythingS32(FCID_IDLT, lat, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingS32(FCID_IDLN, lon, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+    } else {
+        T_NAV_vSetNavUIError(&Fix_Required);
+    }
+}
+
+// The view or its active pane changed: the chart cursor goes off unless the
+// change opened the pilot book; a new view also drops the pane zoom state.
+void OnViewChange(const MESSAGE_NEW_DATA* pMsg)
+{
+    const T_NAV_TASK_HOOKS* h = T_NAV_pGetTaskHooks();
+    const BOOLEAN bMyView = h->pfnIsMyView != nullptr && h->pfnIsMyView();
+    if (bMyView && !s_set.bViewKeysRegistered) {
+        U_KEYBOARD_bRegisterKeys(M_NAV, KEY_ZOOM_IN | KEY_ZOOM_OUT, KEY_CHANGE, FALSE, FALSE, NOT_CURSOR_KEY,
+                                 REGISTER_VIEW);
+        U_KEYBOARD_bRegisterKeys(M_NAV, KEY_INFO, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_VIEW);
+        U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_8, REGISTER_VIEW);
+        s_set.bViewKeysRegistered = TRUE;
+    } else if (!bMyView) {
+        U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_ZOOM_IN | KEY_ZOOM_OUT | KEY_INFO | KEY_CURSOR);
+        s_set.bViewKeysRegistered = FALSE;
+    }
+    if (!s_set.bOpenPilotBook) {
+        H_DATABASE_bUpdateValueBoolean(FCID_ICAC, FALSE, P_NORMAL);
+        U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_EXIT);
+        if (h->pfnUpdateCursorWaypoint != nullptr)
+            h->pfnUpdateCursorWaypoint(0xFFFF);
+    }
+    if (pMsg->FourCharId != FCID_CVEW)
+        return;
+    s_set.bOpenPilotBook = FALSE;
+    ResetPaneZoomItems();
+    H_DATABASE_bUpdateValueFloat(FCID_OMLC, -380.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_OLLC, -380.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_OLPC, 0.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_OMPC, 0.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_OMCC, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_OLCC, 0, P_NORMAL);
+}
+
+void OnPilotBook(const MESSAGE_NEW_DATA* pMsg)
+{
+    if (pMsg->dbValue.u32Val != FALSE)
+        return;
+    S32 view = 0;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchS32(FCID_CVEW, &view, &valid, nullptr) && valid && view == kChartPilotBookView)
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, kChartView, P_NORMAL);
+}
+
+void OnChartSelectReload(const MESSAGE_NEW_DATA* pMsg)
+{
+    ReadSlotTypes();
+    if (pMsg->dbValue.u32Val == 0)
+        return;
+    H_DATABASE_bUpdateValueU32(FCID_CSLR, FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_CLMR, TRUE, P_NORMAL);
+}
+
+} // namespace
+
+T_NAV_SETTINGS_STATE* T_NAV_SETTINGS_pState(void) { return &s_set; }
+
+void T_NAV_SETTINGS_vReadMenuAndSlots(void)
+{
+    S32 v = 0;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchS32(FCID_CMNU, &v, &valid, nullptr) && valid)
+        s_set.eCurrentMenu = v;
+    ReadSlotTypes();
+    U32 u = 0;
+    if (H_DATABASE_bFetchU32(FCID_SCSL, &u, &valid, nullptr) && valid)
+        s_set.u32ChartSelect = u;
+}
+
+void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
+{
+    const U32 priority = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
+    const BOOLEAN bDomestic = MODEL_bDomesticModel();
+    for (const Default& d : kDefaults) {
+        if (d.id == FCID_SNUP) {
+            WriteDefault(d, priority, bDomestic);
+            WriteVesselOffsetAndZoom(bForceFactoryDefaults);
+            continue;
+        }
+        WriteDefault(d, d.bAlwaysDefaultPriority ? P_DEFAULT_SETTING : priority, bDomestic);
+        if (d.id == FCID_INCN)
+            WriteSimulationStart(bForceFactoryDefaults);
+    }
+    if (bForceFactoryDefaults) {
+        H_DATABASE_bUpdateEverythingU32(FCID_SWDI, MODEL_bIceModel() ? NAV_FIRST_ICE_ICON : 0, P_NORMAL,
+                                        D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingBoolean(FCID_STOS, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
+
+    const T_NAV_TASK_HOOKS* h = T_NAV_pGetTaskHooks();
+    if (h->pfnEditReset != nullptr)
+        h->pfnEditReset();
+    if (h->pfnGroupReset != nullptr)
+        h->pfnGroupReset();
+    T_NAV_vEndNavigationNow();
+    T_NAV_TASK_STATE* task = T_NAV_pTaskState();
+    if (task->pClkAutoZoom != nullptr)
+        L_TIMER_Start(task->pClkAutoZoom, kAutoZoomRestoreMs, 0, SEMA_NAVI_AUTOZOOM_RESTORE);
+    T_NAV_TICK_vSetMOBWaypoint(0xFFFF);
+    H_DATABASE_bUpdateValueU32(FCID_IGWP, kNoWaypoint, priority);
+    H_DATABASE_bUpdateValueU32(FCID_ITWP, kNoWaypoint, priority);
+
+    for (const ViewDefault& v : kViews)
+        H_DATABASE_bUpdateEverythingU32(v.id, v.value, priority, D_UNKNOWN, v.pName, DB_NEVER_EXPIRES);
+
+    for (FOURCHARID id : {FCID_OSXS, FCID_OSYS, FCID_OSXL, FCID_OSYL})
+        H_DATABASE_bUpdateValueFloat(id, 0.0f, P_NORMAL);
+    ResetPaneZoomItems();
+
+    if (h->pfnInfoReset != nullptr)
+        h->pfnInfoReset();
+    // A factory reset always leaves the live track recording.
+    if (h->pfnIsRecordingTrack != nullptr && h->pfnIsRecordingTrack())
+        H_DATABASE_bUpdateValueBoolean(FCID_CTRE, TRUE, P_NORMAL);
+    else if (h->pfnStartTrack != nullptr)
+        h->pfnStartTrack();
+}
+
+void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
+{
+    const FOURCHARID id = pMsg->FourCharId;
+    const DB_DATA_TYPE& v = pMsg->dbValue;
+    if (id == FCID_SNHL) {
+        s_set.bHeadingLine = v.u32Val != 0 ? TRUE : FALSE;
+    } else if (id == FCID_CNDA) {
+        OnDriftAlarmDistance(pMsg);
+    } else if (id == FCID_CLWC) {
+        if (const auto fn = T_NAV_pGetTaskHooks()->pfnGroupHandleNewData)
+            fn(pMsg);
+    } else if (id == FCID_IPPB) {
+        OnPilotBook(pMsg);
+    } else if (id == FCID_SLNG) {
+        T_NAV_pTaskState()->u32CurrentLanguage = v.u32Val;
+    } else if (id == FCID_SCCI) {
+        s_set.u32SbmContourIntervalIndex = v.u32Val;
+    } else if (id == FCID_CVAS || id == FCID_CVEW) {
+        OnViewChange(pMsg);
+    } else if (id == FCID_SCSL) {
+        s_set.u32ChartSelect = v.u32Val;
+        T_NAV_vUpdateChartMenu();
+    } else if (id == FCID_CSLR) {
+        OnChartSelectReload(pMsg);
+    } else if (id == FCID_CMNU) {
+        s_set.eCurrentMenu = v.s32Val;
+        H_KEYBOARD_vSetCursorKeyMode(v.s32Val != NO_MENU ? 1 : 3);
+    }
+    // "IRT0".."IRT4", "CSL0", "CSL1": read where they are used.
+}

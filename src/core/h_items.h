@@ -104,6 +104,9 @@
     X(IDCV, D_SPEED, "closing speed")                                      \
     X(IACE, D_UNKNOWN, "arrival circle entered")                           \
     X(IPPD, D_UNKNOWN, "past the perpendicular of the destination")        \
+    X(IVMG, D_SPEED, "velocity made good towards the destination")         \
+    X(ITTG, D_TIME, "time to go to the destination")                       \
+    X(ITAW, D_TIME, "alarm timer")                                         \
     /* Other instruments ("I...") */                                       \
     X(IDEP, D_UNKNOWN, "depth")                                            \
     X(ITMP, D_TEMPERATURE, "water temperature")                            \
@@ -137,6 +140,27 @@
     X(BPTH, D_FCID, "data-box entry naming the pitch item")                \
     X(BROL, D_FCID, "data-box entry naming the roll item")                 \
     X(BHDI, D_FCID, "data-box entry naming the compass heading item")      \
+    X(BHDG, D_FCID, "data-box entry naming the course over ground")        \
+    X(BPOS, D_POINTER, "data box: position")                               \
+    X(BTIM, D_POINTER, "data box: time and date")                          \
+    X(BSUN, D_POINTER, "data box: sunrise and sunset")                     \
+    X(BMPH, D_POINTER, "data box: moon phase")                             \
+    X(BTMO, D_POINTER, "data box: time")                                   \
+    X(BTAW, D_FCID, "data-box entry naming the alarm timer")               \
+    X(BSOG, D_FCID, "data-box entry naming the speed over ground")         \
+    X(QTTG, D_FCID, "data-box entry naming the time to go")                \
+    X(QBRG, D_FCID, "data-box entry naming the bearing")                   \
+    X(QCTD, D_POINTER, "data box: cross-track error over distance to go")  \
+    X(QTSP, D_POINTER, "data box: time to go over speed")                  \
+    X(QXTE, D_FCID, "data-box entry naming the cross-track error")         \
+    X(QWTG, D_POINTER, "data box: waypoint over time to go")               \
+    X(QVMG, D_FCID, "data-box entry naming the velocity made good")        \
+    X(QDTG, D_POINTER, "data box: next waypoint, time and distance to go") \
+    X(QETA, D_POINTER, "data box: next waypoint, arrival time, distance")  \
+    X(QDTF, D_POINTER, "data box: last waypoint, time and distance to go") \
+    X(QETF, D_POINTER, "data box: last waypoint, arrival time, distance")  \
+    X(QCOS, D_POINTER, "data box: course and speed made good")             \
+    X(QTOC, D_POINTER, "data box: track over course made good")            \
     X(AD00, D_UNKNOWN, "analogue input 0, raw sample")                     \
     X(AD02, D_UNKNOWN, "analogue input 2, raw sample")                     \
     X(AD05, D_UNKNOWN, "analogue input 5, raw sample")                     \
@@ -240,6 +264,9 @@
     X(STCP, D_UNKNOWN, "TCPA limit, minutes")                              \
     /* Navigation store settings */                                        \
     X(SWID, D_UNKNOWN, "automatic waypoint name counter")                  \
+    X(SWCN, D_UNKNOWN, "waypoint name counter of the manager")             \
+    X(SRCN, D_UNKNOWN, "automatic route name counter")                     \
+    X(SGID, D_UNKNOWN, "automatic group name counter")                     \
     X(SNDG, D_UNKNOWN, "default group id")                                 \
     X(SUID, D_UNKNOWN, "unit id")                                          \
     X(SNTV, D_UNKNOWN, "visibility bits of tracks 0 to 31")                \
@@ -249,6 +276,33 @@
     X(SNDV, D_UNKNOWN, "visibility of a new track")                        \
     X(SNCL, D_UNKNOWN, "declutter scale of the left pane")                 \
     X(SNCS, D_UNKNOWN, "declutter scale of the single pane")               \
+    /* Navigation engine settings */                                       \
+    X(SNAO, D_DISTANCE, "off-course alarm distance, 0 off")                \
+    X(SNAA, D_DISTANCE, "arrival alarm distance, 0 off")                   \
+    X(CNDA, D_DISTANCE, "drift alarm distance, 0 off")                     \
+    X(SNCR, D_DISTANCE, "casting rings radius, 0 off")                     \
+    X(SNTI, D_UNKNOWN, "trackpoint interval, seconds")                     \
+    X(SNTD, D_DISTANCE, "track minimum distance")                          \
+    X(SNWP, D_UNKNOWN, "waypoint proximity flags shown")                   \
+    X(SIDF, D_UNKNOWN, "date format")                                      \
+    X(SITF, D_UNKNOWN, "time format")                                      \
+    X(SCOC, D_UNKNOWN, "lake chart depth colours, -1 off")                 \
+    X(SCHD, D_DEPTH, "lake chart highlighted depth")                       \
+    X(SCHR, D_DEPTH, "lake chart highlight range")                         \
+    X(SCLO, D_DEPTH, "lake chart water level offset")                      \
+    X(SCHZ, D_DEPTH, "lake chart shallow water highlight")                 \
+    X(SCCL, D_UNKNOWN, "lake chart contour lines shown")                   \
+    X(SCB1, D_UNKNOWN, "lake chart base layer choice, -1 none")            \
+    X(CLMO, D_UNKNOWN, "lake chart overlay record, -1 none")               \
+    X(CALT, D_UNKNOWN, "lake chart overlay transparency")                  \
+    X(SCOT, D_UNKNOWN, "map offset east")                                  \
+    X(SCON, D_UNKNOWN, "map offset north")                                 \
+    X(SPVO, D_UNKNOWN, "3D view outline shown")                            \
+    X(SCOE, D_UNKNOWN, "easy view text")                                   \
+    X(SCTS, D_UNKNOWN, "built-in map text size")                           \
+    X(SCYS, D_UNKNOWN, "built-in map symbol size")                         \
+    X(SZCC, D_UNKNOWN, "split of the chart+chart view")                    \
+    X(SZI2, D_UNKNOWN, "split of the chart+bird's-eye instrument view")    \
     /* Profiles */                                                         \
     X(SUPC, D_UNKNOWN, "current chart profile")                            \
     X(SUPS, D_UNKNOWN, "current sonar profile")                            \

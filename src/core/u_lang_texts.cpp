@@ -3,925 +3,1396 @@
 
 namespace {
 
-const char s_t0[] = "%";
-const char s_t1[] = "\000%\000";
-const char s_t2[] = "/Simulation Playback Messages";
-const char s_t3[] = "\000/\000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000 \000P\000l\000a\000y\000b\000a\000c\000k\000 \000M\000e\000s\000s\000a\000g\000e\000s\000";
-const char s_t4[] = "/Wypt_Airport";
-const char s_t5[] = "\000/\000W\000y\000p\000t\000_\000A\000i\000r\000p\000o\000r\000t\000";
-const char s_t6[] = "/Wypt_Anchor";
-const char s_t7[] = "\000/\000W\000y\000p\000t\000_\000A\000n\000c\000h\000o\000r\000";
-const char s_t8[] = "/Wypt_Base_Marine_Culture";
-const char s_t9[] = "\000/\000W\000y\000p\000t\000_\000B\000a\000s\000e\000_\000M\000a\000r\000i\000n\000e\000_\000C\000u\000l\000t\000u\000r\000e\000";
-const char s_t10[] = "/Wypt_Beverage";
-const char s_t11[] = "\000/\000W\000y\000p\000t\000_\000B\000e\000v\000e\000r\000a\000g\000e\000";
-const char s_t12[] = "/Wypt_Boat_Ramp";
-const char s_t13[] = "\000/\000W\000y\000p\000t\000_\000B\000o\000a\000t\000_\000R\000a\000m\000p\000";
-const char s_t14[] = "/Wypt_Buoy";
-const char s_t15[] = "\000/\000W\000y\000p\000t\000_\000B\000u\000o\000y\000";
-const char s_t16[] = "/Wypt_Camp";
-const char s_t17[] = "\000/\000W\000y\000p\000t\000_\000C\000a\000m\000p\000";
-const char s_t18[] = "/Wypt_Circle";
-const char s_t19[] = "\000/\000W\000y\000p\000t\000_\000C\000i\000r\000c\000l\000e\000";
-const char s_t20[] = "/Wypt_Danger";
-const char s_t21[] = "\000/\000W\000y\000p\000t\000_\000D\000a\000n\000g\000e\000r\000";
-const char s_t22[] = "/Wypt_Diamond";
-const char s_t23[] = "\000/\000W\000y\000p\000t\000_\000D\000i\000a\000m\000o\000n\000d\000";
-const char s_t24[] = "/Wypt_Drilling_Platform";
-const char s_t25[] = "\000/\000W\000y\000p\000t\000_\000D\000r\000i\000l\000l\000i\000n\000g\000_\000P\000l\000a\000t\000f\000o\000r\000m\000";
-const char s_t26[] = "/Wypt_Duck";
-const char s_t27[] = "\000/\000W\000y\000p\000t\000_\000D\000u\000c\000k\000";
-const char s_t28[] = "/Wypt_Fish";
-const char s_t29[] = "\000/\000W\000y\000p\000t\000_\000F\000i\000s\000h\000";
-const char s_t30[] = "/Wypt_Flag";
-const char s_t31[] = "\000/\000W\000y\000p\000t\000_\000F\000l\000a\000g\000";
-const char s_t32[] = "/Wypt_Gas";
-const char s_t33[] = "\000/\000W\000y\000p\000t\000_\000G\000a\000s\000";
-const char s_t34[] = "/Wypt_Home";
-const char s_t35[] = "\000/\000W\000y\000p\000t\000_\000H\000o\000m\000e\000";
-const char s_t36[] = "/Wypt_Hydrologic_Station";
-const char s_t37[] = "\000/\000W\000y\000p\000t\000_\000H\000y\000d\000r\000o\000l\000o\000g\000i\000c\000_\000S\000t\000a\000t\000i\000o\000n\000";
-const char s_t38[] = "/Wypt_Medical";
-const char s_t39[] = "\000/\000W\000y\000p\000t\000_\000M\000e\000d\000i\000c\000a\000l\000";
-const char s_t40[] = "/Wypt_Moor";
-const char s_t41[] = "\000/\000W\000y\000p\000t\000_\000M\000o\000o\000r\000";
-const char s_t42[] = "/Wypt_Pattern";
-const char s_t43[] = "\000/\000W\000y\000p\000t\000_\000P\000a\000t\000t\000e\000r\000n\000";
-const char s_t44[] = "/Wypt_Phone";
-const char s_t45[] = "\000/\000W\000y\000p\000t\000_\000P\000h\000o\000n\000e\000";
-const char s_t46[] = "/Wypt_Pier";
-const char s_t47[] = "\000/\000W\000y\000p\000t\000_\000P\000i\000e\000r\000";
-const char s_t48[] = "/Wypt_Restaurant";
-const char s_t49[] = "\000/\000W\000y\000p\000t\000_\000R\000e\000s\000t\000a\000u\000r\000a\000n\000t\000";
-const char s_t50[] = "/Wypt_Rocks";
-const char s_t51[] = "\000/\000W\000y\000p\000t\000_\000R\000o\000c\000k\000s\000";
-const char s_t52[] = "/Wypt_Shower";
-const char s_t53[] = "\000/\000W\000y\000p\000t\000_\000S\000h\000o\000w\000e\000r\000";
-const char s_t54[] = "/Wypt_Slip";
-const char s_t55[] = "\000/\000W\000y\000p\000t\000_\000S\000l\000i\000p\000";
-const char s_t56[] = "/Wypt_Timber";
-const char s_t57[] = "\000/\000W\000y\000p\000t\000_\000T\000i\000m\000b\000e\000r\000";
-const char s_t58[] = "/Wypt_Water";
-const char s_t59[] = "\000/\000W\000y\000p\000t\000_\000W\000a\000t\000e\000r\000";
-const char s_t60[] = "/Wypt_Weeds";
-const char s_t61[] = "\000/\000W\000y\000p\000t\000_\000W\000e\000e\000d\000s\000";
-const char s_t62[] = "/Wypt_Wreck";
-const char s_t63[] = "\000/\000W\000y\000p\000t\000_\000W\000r\000e\000c\000k\000";
-const char s_t64[] = "10 Hz";
-const char s_t65[] = "\0001\0000\000 \000H\000z\000";
-const char s_t66[] = "2D Fix";
-const char s_t67[] = "\0002\000D\000 \000F\000i\000x\000";
-const char s_t68[] = "3D Fix";
-const char s_t69[] = "\0003\000D\000 \000F\000i\000x\000";
-const char s_t70[] = "5 Hz";
-const char s_t71[] = "\0005\000 \000H\000z\000";
-const char s_t72[] = "Abort downgrade of # to version #.###\077";
-const char s_t73[] = "\000A\000b\000o\000r\000t\000 \000d\000o\000w\000n\000g\000r\000a\000d\000e\000 \000o\000f\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000\077\000";
-const char s_t74[] = "Abort update of # to version #.###\077";
-const char s_t75[] = "\000A\000b\000o\000r\000t\000 \000u\000p\000d\000a\000t\000e\000 \000o\000f\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000\077\000";
-const char s_t76[] = "Accessories";
-const char s_t77[] = "\000A\000c\000c\000e\000s\000s\000o\000r\000i\000e\000s\000";
-const char s_t78[] = "Accessory Test";
-const char s_t79[] = "\000A\000c\000c\000e\000s\000s\000o\000r\000y\000 \000T\000e\000s\000t\000";
-const char s_t80[] = "Active Pane";
-const char s_t81[] = "\000A\000c\000t\000i\000v\000e\000 \000P\000a\000n\000e\000";
-const char s_t82[] = "Alarms";
-const char s_t83[] = "\000A\000l\000a\000r\000m\000s\000";
-const char s_t84[] = "All electronic chart data and features, from memory or third party digital media, are an aid to navigation designed to facilitate the use of authorized government charts, not to replace them.";
-const char s_t85[] = "\000A\000l\000l\000 \000e\000l\000e\000c\000t\000r\000o\000n\000i\000c\000 \000c\000h\000a\000r\000t\000 \000d\000a\000t\000a\000 \000a\000n\000d\000 \000f\000e\000a\000t\000u\000r\000e\000s\000,\000 \000f\000r\000o\000m\000 \000m\000e\000m\000o\000r\000y\000 \000o\000r\000 \000t\000h\000i\000r\000d\000 \000p\000a\000r\000t\000y\000 \000d\000i\000g\000i\000t\000a\000l\000 \000m\000e\000d\000i\000a\000,\000 \000a\000r\000e\000 \000a\000n\000 \000a\000i\000d\000 \000t\000o\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000e\000s\000i\000g\000n\000e\000d\000 \000t\000o\000 \000f\000a\000c\000i\000l\000i\000t\000a\000t\000e\000 \000t\000h\000e\000 \000u\000s\000e\000 \000o\000f\000 \000a\000u\000t\000h\000o\000r\000i\000z\000e\000d\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000,\000 \000n\000o\000t\000 \000t\000o\000 \000r\000e\000p\000l\000a\000c\000e\000 \000t\000h\000e\000m\000.\000";
-const char s_t86[] = "Angler";
-const char s_t87[] = "\000A\000n\000g\000l\000e\000r\000";
-const char s_t88[] = "Asian Mode";
-const char s_t89[] = "\000A\000s\000i\000a\000n\000 \000M\000o\000d\000e\000";
-const char s_t90[] = "Auto";
-const char s_t91[] = "\000A\000u\000t\000o\000";
-const char s_t92[] = "Average Ping";
-const char s_t93[] = "\000A\000v\000e\000r\000a\000g\000e\000 \000P\000i\000n\000g\000";
-const char s_t94[] = "Avg C/No";
-const char s_t95[] = "\000A\000v\000g\000 \000C\000/\000N\000o\000";
-const char s_t96[] = "Background";
-const char s_t97[] = "\000B\000a\000c\000k\000g\000r\000o\000u\000n\000d\000";
-const char s_t98[] = "Bird's Eye View";
-const char s_t99[] = "\000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000V\000i\000e\000w\000";
-const char s_t100[] = "CHIRP Config";
-const char s_t101[] = "\000C\000H\000I\000R\000P\000 \000C\000o\000n\000f\000i\000g\000";
-const char s_t102[] = "CHIRP Frequencies";
-const char s_t103[] = "\000C\000H\000I\000R\000P\000 \000F\000r\000e\000q\000u\000e\000n\000c\000i\000e\000s\000";
-const char s_t104[] = "CHIRP Imaging LBM Spectrum";
-const char s_t105[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000L\000B\000M\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
-const char s_t106[] = "CHIRP Imaging NBM Spectrum";
-const char s_t107[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000N\000B\000M\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
-const char s_t108[] = "CHIRP Imaging Spectrum";
-const char s_t109[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
-const char s_t110[] = "COG";
-const char s_t111[] = "\000C\000O\000G\000";
-const char s_t112[] = "Cancel";
-const char s_t113[] = "\000C\000a\000n\000c\000e\000l\000";
-const char s_t114[] = "Chart";
-const char s_t115[] = "\000C\000h\000a\000r\000t\000";
-const char s_t116[] = "Chart Card";
-const char s_t117[] = "\000C\000h\000a\000r\000t\000 \000C\000a\000r\000d\000";
-const char s_t118[] = "Chart Instrument View";
-const char s_t119[] = "\000C\000h\000a\000r\000t\000 \000I\000n\000s\000t\000r\000u\000m\000e\000n\000t\000 \000V\000i\000e\000w\000";
-const char s_t120[] = "Chart No Readouts View";
-const char s_t121[] = "\000C\000h\000a\000r\000t\000 \000N\000o\000 \000R\000e\000a\000d\000o\000u\000t\000s\000 \000V\000i\000e\000w\000";
-const char s_t122[] = "Chart View";
-const char s_t123[] = "\000C\000h\000a\000r\000t\000 \000V\000i\000e\000w\000";
-const char s_t124[] = "Chart/2D Combo View";
-const char s_t125[] = "\000C\000h\000a\000r\000t\000/\0002\000D\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t126[] = "Chart/BE Instrument View";
-const char s_t127[] = "\000C\000h\000a\000r\000t\000/\000B\000E\000 \000I\000n\000s\000t\000r\000u\000m\000e\000n\000t\000 \000V\000i\000e\000w\000";
-const char s_t128[] = "Chart/Bird's Eye Combo View";
-const char s_t129[] = "\000C\000h\000a\000r\000t\000/\000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t130[] = "Chart/Chart Combo View";
-const char s_t131[] = "\000C\000h\000a\000r\000t\000/\000C\000h\000a\000r\000t\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t132[] = "Chart/Down/Side Combo View";
-const char s_t133[] = "\000C\000h\000a\000r\000t\000/\000D\000o\000w\000n\000/\000S\000i\000d\000e\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t134[] = "Chart/Flasher View";
-const char s_t135[] = "\000C\000h\000a\000r\000t\000/\000F\000l\000a\000s\000h\000e\000r\000 \000V\000i\000e\000w\000";
-const char s_t136[] = "Chart/Sonar Combo View";
-const char s_t137[] = "\000C\000h\000a\000r\000t\000/\000S\000o\000n\000a\000r\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t138[] = "Choose Settings";
-const char s_t139[] = "\000C\000h\000o\000o\000s\000e\000 \000S\000e\000t\000t\000i\000n\000g\000s\000";
-const char s_t140[] = "Close";
-const char s_t141[] = "\000C\000l\000o\000s\000e\000";
-const char s_t142[] = "Coastal";
-const char s_t143[] = "\000C\000o\000a\000s\000t\000a\000l\000";
-const char s_t144[] = "Color Palette";
-const char s_t145[] = "\000C\000o\000l\000o\000r\000 \000P\000a\000l\000e\000t\000t\000e\000";
-const char s_t146[] = "Compass Calibration Start";
-const char s_t147[] = "\000C\000o\000m\000p\000a\000s\000s\000 \000C\000a\000l\000i\000b\000r\000a\000t\000i\000o\000n\000 \000S\000t\000a\000r\000t\000";
-const char s_t148[] = "Compass Calibration Stop";
-const char s_t149[] = "\000C\000o\000m\000p\000a\000s\000s\000 \000C\000a\000l\000i\000b\000r\000a\000t\000i\000o\000n\000 \000S\000t\000o\000p\000";
-const char s_t150[] = "Configure NMEA Talker ID";
-const char s_t151[] = "\000C\000o\000n\000f\000i\000g\000u\000r\000e\000 \000N\000M\000E\000A\000 \000T\000a\000l\000k\000e\000r\000 \000I\000D\000";
-const char s_t152[] = "Confirm";
-const char s_t153[] = "\000C\000o\000n\000f\000i\000r\000m\000";
-const char s_t154[] = "Connected Transducer";
-const char s_t155[] = "\000C\000o\000n\000n\000e\000c\000t\000e\000d\000 \000T\000r\000a\000n\000s\000d\000u\000c\000e\000r\000";
-const char s_t156[] = "Copy Loomet";
-const char s_t157[] = "\000C\000o\000p\000y\000 \000L\000o\000o\000m\000e\000t\000";
-const char s_t158[] = "Corvell Basemap";
-const char s_t159[] = "\000C\000o\000r\000v\000e\000l\000l\000 \000B\000a\000s\000e\000m\000a\000p\000";
-const char s_t160[] = "Created";
-const char s_t161[] = "\000C\000r\000e\000a\000t\000e\000d\000";
-const char s_t162[] = "Current Ping";
-const char s_t163[] = "\000C\000u\000r\000r\000e\000n\000t\000 \000P\000i\000n\000g\000";
-const char s_t164[] = "Custom";
-const char s_t165[] = "\000C\000u\000s\000t\000o\000m\000";
-const char s_t166[] = "\201\352[\232NI\000";
-const char s_t167[] = "\201\352\212\002\000";
-const char s_t168[] = "Dansk";
-const char s_t169[] = "\000D\000a\000n\000s\000k\000";
-const char s_t170[] = "Date";
-const char s_t171[] = "\000D\000a\000t\000e\000";
-const char s_t172[] = "Day";
-const char s_t173[] = "\000D\000a\000y\000";
-const char s_t174[] = "Daylight Saving Time";
-const char s_t175[] = "\000D\000a\000y\000l\000i\000g\000h\000t\000 \000S\000a\000v\000i\000n\000g\000 \000T\000i\000m\000e\000";
-const char s_t176[] = "Delete All Images";
-const char s_t177[] = "\000D\000e\000l\000e\000t\000e\000 \000A\000l\000l\000 \000I\000m\000a\000g\000e\000s\000";
-const char s_t178[] = "Delete Image";
-const char s_t179[] = "\000D\000e\000l\000e\000t\000e\000 \000I\000m\000a\000g\000e\000";
-const char s_t180[] = "Delete Recording";
-const char s_t181[] = "\000D\000e\000l\000e\000t\000e\000 \000R\000e\000c\000o\000r\000d\000i\000n\000g\000";
-const char s_t182[] = "Demo Balloons";
-const char s_t183[] = "\000D\000e\000m\000o\000 \000B\000a\000l\000l\000o\000o\000n\000s\000";
-const char s_t184[] = "Demonstration";
-const char s_t185[] = "\000D\000e\000m\000o\000n\000s\000t\000r\000a\000t\000i\000o\000n\000";
-const char s_t186[] = "Demonstration mode in ## seconds";
-const char s_t187[] = "\000D\000e\000m\000o\000n\000s\000t\000r\000a\000t\000i\000o\000n\000 \000m\000o\000d\000e\000 \000i\000n\000 \000#\000#\000 \000s\000e\000c\000o\000n\000d\000s\000";
-const char s_t188[] = "Depthweave";
-const char s_t189[] = "\000D\000e\000p\000t\000h\000w\000e\000a\000v\000e\000";
-const char s_t190[] = "Depthweave Options";
-const char s_t191[] = "\000D\000e\000p\000t\000h\000w\000e\000a\000v\000e\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t192[] = "Deutsch";
-const char s_t193[] = "\000D\000e\000u\000t\000s\000c\000h\000";
-const char s_t194[] = "Dim";
-const char s_t195[] = "\000D\000i\000m\000";
-const char s_t196[] = "Downloading software. Do not interrupt this operation!";
-const char s_t197[] = "\000D\000o\000w\000n\000l\000o\000a\000d\000i\000n\000g\000 \000s\000o\000f\000t\000w\000a\000r\000e\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
-const char s_t198[] = "Downrigger View";
-const char s_t199[] = "\000D\000o\000w\000n\000r\000i\000g\000g\000e\000r\000 \000V\000i\000e\000w\000";
-const char s_t200[] = "E";
-const char s_t201[] = "\000E\000";
-const char s_t202[] = "EAST";
-const char s_t203[] = "\000E\000A\000S\000T\000";
-const char s_t204[] = "Eesti";
-const char s_t205[] = "\000E\000e\000s\000t\000i\000";
-const char s_t206[] = "English";
-const char s_t207[] = "\000E\000n\000g\000l\000i\000s\000h\000";
-const char s_t208[] = "Enhanced";
-const char s_t209[] = "\000E\000n\000h\000a\000n\000c\000e\000d\000";
-const char s_t210[] = "Enter Time and Date";
-const char s_t211[] = "\000E\000n\000t\000e\000r\000 \000T\000i\000m\000e\000 \000a\000n\000d\000 \000D\000a\000t\000e\000";
-const char s_t212[] = "Espa\361ol";
-const char s_t213[] = "\000E\000s\000p\000a\000\361\000o\000l\000";
-const char s_t214[] = "Est Pos Error";
-const char s_t215[] = "\000E\000s\000t\000 \000P\000o\000s\000 \000E\000r\000r\000o\000r\000";
-const char s_t216[] = "Export to MMC/SD card failed.";
-const char s_t217[] = "\000E\000x\000p\000o\000r\000t\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000f\000a\000i\000l\000e\000d\000.\000";
-const char s_t218[] = "External GPS";
-const char s_t219[] = "\000E\000x\000t\000e\000r\000n\000a\000l\000 \000G\000P\000S\000";
-const char s_t220[] = "Fix";
-const char s_t221[] = "\000F\000i\000x\000";
-const char s_t222[] = "Fix Type";
-const char s_t223[] = "\000F\000i\000x\000 \000T\000y\000p\000e\000";
-const char s_t224[] = "Fran\347ais";
-const char s_t225[] = "\000F\000r\000a\000n\000\347\000a\000i\000s\000";
-const char s_t226[] = "GP - Global Positioning System";
-const char s_t227[] = "\000G\000P\000 \000-\000 \000G\000l\000o\000b\000a\000l\000 \000P\000o\000s\000i\000t\000i\000o\000n\000i\000n\000g\000 \000S\000y\000s\000t\000e\000m\000";
-const char s_t228[] = "GPS Diagnostic View";
-const char s_t229[] = "\000G\000P\000S\000 \000D\000i\000a\000g\000n\000o\000s\000t\000i\000c\000 \000V\000i\000e\000w\000";
-const char s_t230[] = "GPS GLONASS";
-const char s_t231[] = "\000G\000P\000S\000 \000G\000L\000O\000N\000A\000S\000S\000";
-const char s_t232[] = "GPS Output";
-const char s_t233[] = "\000G\000P\000S\000 \000O\000u\000t\000p\000u\000t\000";
-const char s_t234[] = "GPS Receiver Override";
-const char s_t235[] = "\000G\000P\000S\000 \000R\000e\000c\000e\000i\000v\000e\000r\000 \000O\000v\000e\000r\000r\000i\000d\000e\000";
-const char s_t236[] = "Go To";
-const char s_t237[] = "\000G\000o\000 \000T\000o\000";
-const char s_t238[] = "HDG Frequency";
-const char s_t239[] = "\000H\000D\000G\000 \000F\000r\000e\000q\000u\000e\000n\000c\000y\000";
-const char s_t240[] = "HDOP";
-const char s_t241[] = "\000H\000D\000O\000P\000";
-const char s_t242[] = "Harbor";
-const char s_t243[] = "\000H\000a\000r\000b\000o\000r\000";
-const char s_t244[] = "Hardness Options";
-const char s_t245[] = "\000H\000a\000r\000d\000n\000e\000s\000s\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t246[] = "Heading";
-const char s_t247[] = "\000H\000e\000a\000d\000i\000n\000g\000";
-const char s_t248[] = "Heading Line";
-const char s_t249[] = "\000H\000e\000a\000d\000i\000n\000g\000 \000L\000i\000n\000e\000";
-const char s_t250[] = "Heading Offset";
-const char s_t251[] = "\000H\000e\000a\000d\000i\000n\000g\000 \000O\000f\000f\000s\000e\000t\000";
-const char s_t252[] = "Hidden";
-const char s_t253[] = "\000H\000i\000d\000d\000e\000n\000";
-const char s_t254[] = "Home";
-const char s_t255[] = "\000H\000o\000m\000e\000";
-const char s_t256[] = "Hours";
-const char s_t257[] = "\000H\000o\000u\000r\000s\000";
-const char s_t258[] = "Hrvatski";
-const char s_t259[] = "\000H\000r\000v\000a\000t\000s\000k\000i\000";
-const char s_t260[] = "IN - Integrated Navigation (Default)";
-const char s_t261[] = "\000I\000N\000 \000-\000 \000I\000n\000t\000e\000g\000r\000a\000t\000e\000d\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000(\000D\000e\000f\000a\000u\000l\000t\000)\000";
-const char s_t262[] = "In.Hg";
-const char s_t263[] = "\000I\000n\000.\000H\000g\000";
-const char s_t264[] = "Internal GPS";
-const char s_t265[] = "\000I\000n\000t\000e\000r\000n\000a\000l\000 \000G\000P\000S\000";
-const char s_t266[] = "International Mode";
-const char s_t267[] = "\000I\000n\000t\000e\000r\000n\000a\000t\000i\000o\000n\000a\000l\000 \000M\000o\000d\000e\000";
-const char s_t268[] = "Italiano";
-const char s_t269[] = "\000I\000t\000a\000l\000i\000a\000n\000o\000";
-const char s_t270[] = "Language";
-const char s_t271[] = "\000L\000a\000n\000g\000u\000a\000g\000e\000";
-const char s_t272[] = "Latitude";
-const char s_t273[] = "\000L\000a\000t\000i\000t\000u\000d\000e\000";
-const char s_t274[] = "Latvie\027u";
-const char s_t275[] = "\000L\000a\000t\000v\000i\000e\001a\000u\000";
-const char s_t276[] = "Left";
-const char s_t277[] = "\000L\000e\000f\000t\000";
-const char s_t278[] = "Lietuvi\007";
-const char s_t279[] = "\000L\000i\000e\000t\000u\000v\000i\001s\000";
-const char s_t280[] = "Light";
-const char s_t281[] = "\000L\000i\000g\000h\000t\000";
-const char s_t282[] = "Liters";
-const char s_t283[] = "\000L\000i\000t\000e\000r\000s\000";
-const char s_t284[] = "Loaded # tracks, # waypoints # routes and # groups.";
-const char s_t285[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000,\000 \000#\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000#\000 \000r\000o\000u\000t\000e\000s\000 \000a\000n\000d\000 \000#\000 \000g\000r\000o\000u\000p\000s\000.\000";
-const char s_t286[] = "Loaded # tracks, # waypoints and # routes.";
-const char s_t287[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000,\000 \000#\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000#\000 \000r\000o\000u\000t\000e\000s\000.\000";
-const char s_t288[] = "Loaded # tracks.";
-const char s_t289[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000.\000";
-const char s_t290[] = "Loading tracks, waypoints and routes from MMC/SD card.  Please wait...";
-const char s_t291[] = "\000L\000o\000a\000d\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000f\000r\000o\000m\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000 \000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000.\000.\000";
-const char s_t292[] = "Local Time Zone";
-const char s_t293[] = "\000L\000o\000c\000a\000l\000 \000T\000i\000m\000e\000 \000Z\000o\000n\000e\000";
-const char s_t294[] = "Longitude";
-const char s_t295[] = "\000L\000o\000n\000g\000i\000t\000u\000d\000e\000";
-const char s_t296[] = "Losing power during this process may corrupt the unit and require shipment to Corvell Service which is not covered under the warranty.  Replace # version #.### with # version #.### from MMC/SD card\077";
-const char s_t297[] = "\000L\000o\000s\000i\000n\000g\000 \000p\000o\000w\000e\000r\000 \000d\000u\000r\000i\000n\000g\000 \000t\000h\000i\000s\000 \000p\000r\000o\000c\000e\000s\000s\000 \000m\000a\000y\000 \000c\000o\000r\000r\000u\000p\000t\000 \000t\000h\000e\000 \000u\000n\000i\000t\000 \000a\000n\000d\000 \000r\000e\000q\000u\000i\000r\000e\000 \000s\000h\000i\000p\000m\000e\000n\000t\000 \000t\000o\000 \000C\000o\000r\000v\000e\000l\000l\000 \000S\000e\000r\000v\000i\000c\000e\000 \000w\000h\000i\000c\000h\000 \000i\000s\000 \000n\000o\000t\000 \000c\000o\000v\000e\000r\000e\000d\000 \000u\000n\000d\000e\000r\000 \000t\000h\000e\000 \000w\000a\000r\000r\000a\000n\000t\000y\000.\000 \000 \000R\000e\000p\000l\000a\000c\000e\000 \000#\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000 \000w\000i\000t\000h\000 \000#\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000 \000f\000r\000o\000m\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000\077\000";
-const char s_t298[] = "Lower";
-const char s_t299[] = "\000L\000o\000w\000e\000r\000";
-const char s_t300[] = "MHz";
-const char s_t301[] = "\000M\000H\000z\000";
-const char s_t302[] = "MMC Card";
-const char s_t303[] = "\000M\000M\000C\000 \000C\000a\000r\000d\000";
-const char s_t304[] = "Magyar";
-const char s_t305[] = "\000M\000a\000g\000y\000a\000r\000";
-const char s_t306[] = "Max Depth";
-const char s_t307[] = "\000M\000a\000x\000 \000D\000e\000p\000t\000h\000";
-const char s_t308[] = "g\000Y'm\361^\246\000";
-const char s_t309[] = "Minutes";
-const char s_t310[] = "\000M\000i\000n\000u\000t\000e\000s\000";
-const char s_t311[] = "Model";
-const char s_t312[] = "\000M\000o\000d\000e\000l\000";
-const char s_t313[] = "Month";
-const char s_t314[] = "\000M\000o\000n\000t\000h\000";
-const char s_t315[] = "More";
-const char s_t316[] = "\000M\000o\000r\000e\000";
-const char s_t317[] = "Move Loomet";
-const char s_t318[] = "\000M\000o\000v\000e\000 \000L\000o\000o\000m\000e\000t\000";
-const char s_t319[] = "N";
-const char s_t320[] = "\000N\000";
-const char s_t321[] = "NMEA 0183 Output";
-const char s_t322[] = "\000N\000M\000E\000A\000 \0000\0001\0008\0003\000 \000O\000u\000t\000p\000u\000t\000";
-const char s_t323[] = "NMEA 2000";
-const char s_t324[] = "\000N\000M\000E\000A\000 \0002\0000\0000\0000\000";
-const char s_t325[] = "NMEA2K Data Box";
-const char s_t326[] = "\000N\000M\000E\000A\0002\000K\000 \000D\000a\000t\000a\000 \000B\000o\000x\000";
-const char s_t327[] = "NMEA2K Gauge View";
-const char s_t328[] = "\000N\000M\000E\000A\0002\000K\000 \000G\000a\000u\000g\000e\000 \000V\000i\000e\000w\000";
-const char s_t329[] = "NMEA2K One Engine View";
-const char s_t330[] = "\000N\000M\000E\000A\0002\000K\000 \000O\000n\000e\000 \000E\000n\000g\000i\000n\000e\000 \000V\000i\000e\000w\000";
-const char s_t331[] = "NMEA2K Two Engine View";
-const char s_t332[] = "\000N\000M\000E\000A\0002\000K\000 \000T\000w\000o\000 \000E\000n\000g\000i\000n\000e\000 \000V\000i\000e\000w\000";
-const char s_t333[] = "NORTH";
-const char s_t334[] = "\000N\000O\000R\000T\000H\000";
-const char s_t335[] = "Name";
-const char s_t336[] = "\000N\000a\000m\000e\000";
-const char s_t337[] = "Nav";
-const char s_t338[] = "\000N\000a\000v\000";
-const char s_t339[] = "Nav data on MMC/SD card could not be read.";
-const char s_t340[] = "\000N\000a\000v\000 \000d\000a\000t\000a\000 \000o\000n\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000c\000o\000u\000l\000d\000 \000n\000o\000t\000 \000b\000e\000 \000r\000e\000a\000d\000.\000";
-const char s_t341[] = "Nav data successfully exported to MMC/SD card.";
-const char s_t342[] = "\000N\000a\000v\000 \000d\000a\000t\000a\000 \000s\000u\000c\000c\000e\000s\000s\000f\000u\000l\000l\000y\000 \000e\000x\000p\000o\000r\000t\000e\000d\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000";
-const char s_t343[] = "Navigate To End";
-const char s_t344[] = "\000N\000a\000v\000i\000g\000a\000t\000e\000 \000T\000o\000 \000E\000n\000d\000";
-const char s_t345[] = "Navigate To Start";
-const char s_t346[] = "\000N\000a\000v\000i\000g\000a\000t\000e\000 \000T\000o\000 \000S\000t\000a\000r\000t\000";
-const char s_t347[] = "Nederlands";
-const char s_t348[] = "\000N\000e\000d\000e\000r\000l\000a\000n\000d\000s\000";
-const char s_t349[] = "Night Mode";
-const char s_t350[] = "\000N\000i\000g\000h\000t\000 \000M\000o\000d\000e\000";
-const char s_t351[] = "No";
-const char s_t352[] = "\000N\000o\000";
-const char s_t353[] = "No Fix";
-const char s_t354[] = "\000N\000o\000 \000F\000i\000x\000";
-const char s_t355[] = "No GPS Receiver Connected";
-const char s_t356[] = "\000N\000o\000 \000G\000P\000S\000 \000R\000e\000c\000e\000i\000v\000e\000r\000 \000C\000o\000n\000n\000e\000c\000t\000e\000d\000";
-const char s_t357[] = "No Images Found";
-const char s_t358[] = "\000N\000o\000 \000I\000m\000a\000g\000e\000s\000 \000F\000o\000u\000n\000d\000";
-const char s_t359[] = "No Menus Available";
-const char s_t360[] = "\000N\000o\000 \000M\000e\000n\000u\000s\000 \000A\000v\000a\000i\000l\000a\000b\000l\000e\000";
-const char s_t361[] = "No new nav data found.";
-const char s_t362[] = "\000N\000o\000 \000n\000e\000w\000 \000n\000a\000v\000 \000d\000a\000t\000a\000 \000f\000o\000u\000n\000d\000.\000";
-const char s_t363[] = "None";
-const char s_t364[] = "\000N\000o\000n\000e\000";
-const char s_t365[] = "Normal";
-const char s_t366[] = "\000N\000o\000r\000m\000a\000l\000";
-const char s_t367[] = "Norsk";
-const char s_t368[] = "\000N\000o\000r\000s\000k\000";
-const char s_t369[] = "Not enough memory to load all nav data.";
-const char s_t370[] = "\000N\000o\000t\000 \000e\000n\000o\000u\000g\000h\000 \000m\000e\000m\000o\000r\000y\000 \000t\000o\000 \000l\000o\000a\000d\000 \000a\000l\000l\000 \000n\000a\000v\000 \000d\000a\000t\000a\000.\000";
-const char s_t371[] = "Off";
-const char s_t372[] = "\000O\000f\000f\000";
-const char s_t373[] = "Offshore";
-const char s_t374[] = "\000O\000f\000f\000s\000h\000o\000r\000e\000";
-const char s_t375[] = "On";
-const char s_t376[] = "\000O\000n\000";
-const char s_t377[] = "Only official government charts and notices to mariners contain all of the current information needed for the safety of navigation, and the captain is responsible for their prudent use.";
-const char s_t378[] = "\000O\000n\000l\000y\000 \000o\000f\000f\000i\000c\000i\000a\000l\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000 \000a\000n\000d\000 \000n\000o\000t\000i\000c\000e\000s\000 \000t\000o\000 \000m\000a\000r\000i\000n\000e\000r\000s\000 \000c\000o\000n\000t\000a\000i\000n\000 \000a\000l\000l\000 \000o\000f\000 \000t\000h\000e\000 \000c\000u\000r\000r\000e\000n\000t\000 \000i\000n\000f\000o\000r\000m\000a\000t\000i\000o\000n\000 \000n\000e\000e\000d\000e\000d\000 \000f\000o\000r\000 \000t\000h\000e\000 \000s\000a\000f\000e\000t\000y\000 \000o\000f\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000,\000 \000a\000n\000d\000 \000t\000h\000e\000 \000c\000a\000p\000t\000a\000i\000n\000 \000i\000s\000 \000r\000e\000s\000p\000o\000n\000s\000i\000b\000l\000e\000 \000f\000o\000r\000 \000t\000h\000e\000i\000r\000 \000p\000r\000u\000d\000e\000n\000t\000 \000u\000s\000e\000.\000";
-const char s_t379[] = "Overlay Options";
-const char s_t380[] = "\000O\000v\000e\000r\000l\000a\000y\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t381[] = "PSI";
-const char s_t382[] = "\000P\000S\000I\000";
-const char s_t383[] = "Passed";
-const char s_t384[] = "\000P\000a\000s\000s\000e\000d\000";
-const char s_t385[] = "Pitch";
-const char s_t386[] = "\000P\000i\000t\000c\000h\000";
-const char s_t387[] = "Playback";
-const char s_t388[] = "\000P\000l\000a\000y\000b\000a\000c\000k\000";
-const char s_t389[] = "Polski";
-const char s_t390[] = "\000P\000o\000l\000s\000k\000i\000";
-const char s_t391[] = "Portugu\352s";
-const char s_t392[] = "\000P\000o\000r\000t\000u\000g\000u\000\352\000s\000";
-const char s_t393[] = "Presentation";
-const char s_t394[] = "\000P\000r\000e\000s\000e\000n\000t\000a\000t\000i\000o\000n\000";
-const char s_t395[] = "Press EXIT to continue";
-const char s_t396[] = "\000P\000r\000e\000s\000s\000 \000E\000X\000I\000T\000 \000t\000o\000 \000c\000o\000n\000t\000i\000n\000u\000e\000";
-const char s_t397[] = "Press EXIT to leave demo";
-const char s_t398[] = "\000P\000r\000e\000s\000s\000 \000E\000X\000I\000T\000 \000t\000o\000 \000l\000e\000a\000v\000e\000 \000d\000e\000m\000o\000";
-const char s_t399[] = "Press MENU for Startup Options";
-const char s_t400[] = "\000P\000r\000e\000s\000s\000 \000M\000E\000N\000U\000 \000f\000o\000r\000 \000S\000t\000a\000r\000t\000u\000p\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t401[] = "Press Right Cursor Arrow to Select";
-const char s_t402[] = "\000P\000r\000e\000s\000s\000 \000R\000i\000g\000h\000t\000 \000C\000u\000r\000s\000o\000r\000 \000A\000r\000r\000o\000w\000 \000t\000o\000 \000S\000e\000l\000e\000c\000t\000";
-const char s_t403[] = "Press and hold POWER to turn unit Off";
-const char s_t404[] = "\000P\000r\000e\000s\000s\000 \000a\000n\000d\000 \000h\000o\000l\000d\000 \000P\000O\000W\000E\000R\000 \000t\000o\000 \000t\000u\000r\000n\000 \000u\000n\000i\000t\000 \000O\000f\000f\000";
-const char s_t405[] = "Quick Setup";
-const char s_t406[] = "\000Q\000u\000i\000c\000k\000 \000S\000e\000t\000u\000p\000";
-const char s_t407[] = "Radar";
-const char s_t408[] = "\000R\000a\000d\000a\000r\000";
-const char s_t409[] = "Remaining";
-const char s_t410[] = "\000R\000e\000m\000a\000i\000n\000i\000n\000g\000";
-const char s_t411[] = "Restore Defaults";
-const char s_t412[] = "\000R\000e\000s\000t\000o\000r\000e\000 \000D\000e\000f\000a\000u\000l\000t\000s\000";
-const char s_t413[] = "Right";
-const char s_t414[] = "\000R\000i\000g\000h\000t\000";
-const char s_t415[] = "Roll";
-const char s_t416[] = "\000R\000o\000l\000l\000";
-const char s_t417[] = "S";
-const char s_t418[] = "\000S\000";
-const char s_t419[] = "SD Card";
-const char s_t420[] = "\000S\000D\000 \000C\000a\000r\000d\000";
-const char s_t421[] = "SDHC Card";
-const char s_t422[] = "\000S\000D\000H\000C\000 \000C\000a\000r\000d\000";
-const char s_t423[] = "SOUTH";
-const char s_t424[] = "\000S\000O\000U\000T\000H\000";
-const char s_t425[] = "Save";
-const char s_t426[] = "\000S\000a\000v\000e\000";
-const char s_t427[] = "Save Changes\077";
-const char s_t428[] = "\000S\000a\000v\000e\000 \000C\000h\000a\000n\000g\000e\000s\000\077\000";
-const char s_t429[] = "Saving tracks, waypoints and routes to MMC/SD card. Please wait.";
-const char s_t430[] = "\000S\000a\000v\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000";
-const char s_t431[] = "Screen Snapshot View";
-const char s_t432[] = "\000S\000c\000r\000e\000e\000n\000 \000S\000n\000a\000p\000s\000h\000o\000t\000 \000V\000i\000e\000w\000";
-const char s_t433[] = "Screen Snapshot Waypoint";
-const char s_t434[] = "\000S\000c\000r\000e\000e\000n\000 \000S\000n\000a\000p\000s\000h\000o\000t\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
-const char s_t435[] = "Seconds";
-const char s_t436[] = "\000S\000e\000c\000o\000n\000d\000s\000";
-const char s_t437[] = "Select Navigating Readouts";
-const char s_t438[] = "\000S\000e\000l\000e\000c\000t\000 \000N\000a\000v\000i\000g\000a\000t\000i\000n\000g\000 \000R\000e\000a\000d\000o\000u\000t\000s\000";
-const char s_t439[] = "Select Readouts";
-const char s_t440[] = "\000S\000e\000l\000e\000c\000t\000 \000R\000e\000a\000d\000o\000u\000t\000s\000";
-const char s_t441[] = "Self Test";
-const char s_t442[] = "\000S\000e\000l\000f\000 \000T\000e\000s\000t\000";
-const char s_t443[] = "Serial Number";
-const char s_t444[] = "\000S\000e\000r\000i\000a\000l\000 \000N\000u\000m\000b\000e\000r\000";
-const char s_t445[] = "Setup";
-const char s_t446[] = "\000S\000e\000t\000u\000p\000";
-const char s_t447[] = "\213\276\177n\000";
-const char s_t448[] = "\212-[\232\000";
-const char s_t449[] = "Shutdown in {#} seconds";
-const char s_t450[] = "\000S\000h\000u\000t\000d\000o\000w\000n\000 \000i\000n\000 \000{\000#\000}\000 \000s\000e\000c\000o\000n\000d\000s\000";
-const char s_t451[] = "Shutting Down...";
-const char s_t452[] = "\000S\000h\000u\000t\000t\000i\000n\000g\000 \000D\000o\000w\000n\000.\000.\000.\000";
-const char s_t453[] = "Side/Down Combo View";
-const char s_t454[] = "\000S\000i\000d\000e\000/\000D\000o\000w\000n\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t455[] = "Side/Sonar/Down Combo View";
-const char s_t456[] = "\000S\000i\000d\000e\000/\000S\000o\000n\000a\000r\000/\000D\000o\000w\000n\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t457[] = "Simulation";
-const char s_t458[] = "\000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000";
-const char s_t459[] = "Simulator";
-const char s_t460[] = "\000S\000i\000m\000u\000l\000a\000t\000o\000r\000";
-const char s_t461[] = "Software Version";
-const char s_t462[] = "\000S\000o\000f\000t\000w\000a\000r\000e\000 \000V\000e\000r\000s\000i\000o\000n\000";
-const char s_t463[] = "Sonar";
-const char s_t464[] = "\000S\000o\000n\000a\000r\000";
-const char s_t465[] = "Sonar View";
-const char s_t466[] = "\000S\000o\000n\000a\000r\000 \000V\000i\000e\000w\000";
-const char s_t467[] = "Sonar Zoom View";
-const char s_t468[] = "\000S\000o\000n\000a\000r\000 \000Z\000o\000o\000m\000 \000V\000i\000e\000w\000";
-const char s_t469[] = "Source";
-const char s_t470[] = "\000S\000o\000u\000r\000c\000e\000";
-const char s_t471[] = "Speed";
-const char s_t472[] = "\000S\000p\000e\000e\000d\000";
-const char s_t473[] = "Spira";
-const char s_t474[] = "\000S\000p\000i\000r\000a\000";
-const char s_t475[] = "Split Position";
-const char s_t476[] = "\000S\000p\000l\000i\000t\000 \000P\000o\000s\000i\000t\000i\000o\000n\000";
-const char s_t477[] = "Standby";
-const char s_t478[] = "\000S\000t\000a\000n\000d\000b\000y\000";
-const char s_t479[] = "Start-Up Options";
-const char s_t480[] = "\000S\000t\000a\000r\000t\000-\000U\000p\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t481[] = "Suomi";
-const char s_t482[] = "\000S\000u\000o\000m\000i\000";
-const char s_t483[] = "Svenska";
-const char s_t484[] = "\000S\000v\000e\000n\000s\000k\000a\000";
-const char s_t485[] = "System";
-const char s_t486[] = "\000S\000y\000s\000t\000e\000m\000";
-const char s_t487[] = "System Status";
-const char s_t488[] = "\000S\000y\000s\000t\000e\000m\000 \000S\000t\000a\000t\000u\000s\000";
-const char s_t489[] = "This electronic chart is an aid to navigation designed to facilitate the use of authorized government charts, not to replace them.";
-const char s_t490[] = "\000T\000h\000i\000s\000 \000e\000l\000e\000c\000t\000r\000o\000n\000i\000c\000 \000c\000h\000a\000r\000t\000 \000i\000s\000 \000a\000n\000 \000a\000i\000d\000 \000t\000o\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000e\000s\000i\000g\000n\000e\000d\000 \000t\000o\000 \000f\000a\000c\000i\000l\000i\000t\000a\000t\000e\000 \000t\000h\000e\000 \000u\000s\000e\000 \000o\000f\000 \000a\000u\000t\000h\000o\000r\000i\000z\000e\000d\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000,\000 \000n\000o\000t\000 \000t\000o\000 \000r\000e\000p\000l\000a\000c\000e\000 \000t\000h\000e\000m\000.\000";
-const char s_t491[] = "Time";
-const char s_t492[] = "\000T\000i\000m\000e\000";
-const char s_t493[] = "Time of Operation";
-const char s_t494[] = "\000T\000i\000m\000e\000 \000o\000f\000 \000O\000p\000e\000r\000a\000t\000i\000o\000n\000";
-const char s_t495[] = "Top 4";
-const char s_t496[] = "\000T\000o\000p\000 \0004\000";
-const char s_t497[] = "Total Time";
-const char s_t498[] = "\000T\000o\000t\000a\000l\000 \000T\000i\000m\000e\000";
-const char s_t499[] = "T\374rk\347e";
-const char s_t500[] = "\000T\000\374\000r\000k\000\347\000e\000";
-const char s_t501[] = "U.S. Gallons";
-const char s_t502[] = "\000U\000.\000S\000.\000 \000G\000a\000l\000l\000o\000n\000s\000";
-const char s_t503[] = "Unknown";
-const char s_t504[] = "\000U\000n\000k\000n\000o\000w\000n\000";
-const char s_t505[] = "Updating # to version #.###. Do not interrupt this operation!";
-const char s_t506[] = "\000U\000p\000d\000a\000t\000i\000n\000g\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
-const char s_t507[] = "Updating software to version #.###. Do not interrupt this operation!";
-const char s_t508[] = "\000U\000p\000d\000a\000t\000i\000n\000g\000 \000s\000o\000f\000t\000w\000a\000r\000e\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
-const char s_t509[] = "Upload Nav Data from SD card\077";
-const char s_t510[] = "\000U\000p\000l\000o\000a\000d\000 \000N\000a\000v\000 \000D\000a\000t\000a\000 \000f\000r\000o\000m\000 \000S\000D\000 \000c\000a\000r\000d\000\077\000";
-const char s_t511[] = "Upper";
-const char s_t512[] = "\000U\000p\000p\000e\000r\000";
-const char s_t513[] = "User Mode";
-const char s_t514[] = "\000U\000s\000e\000r\000 \000M\000o\000d\000e\000";
-const char s_t515[] = "u(b7j!_\017\000";
-const char s_t516[] = "u(b6j!_\017\000";
-const char s_t517[] = "V";
-const char s_t518[] = "\000V\000";
-const char s_t519[] = "VI Vovuruz";
-const char s_t520[] = "\000V\000I\000 \000V\000o\000v\000u\000r\000u\000z\000";
-const char s_t521[] = "Vegetation Options";
-const char s_t522[] = "\000V\000e\000g\000e\000t\000a\000t\000i\000o\000n\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t523[] = "Views";
-const char s_t524[] = "\000V\000i\000e\000w\000s\000";
-const char s_t525[] = "Visible";
-const char s_t526[] = "\000V\000i\000s\000i\000b\000l\000e\000";
-const char s_t527[] = "Voltage";
-const char s_t528[] = "\000V\000o\000l\000t\000a\000g\000e\000";
-const char s_t529[] = "W";
-const char s_t530[] = "\000W\000";
-const char s_t531[] = "WARNING";
-const char s_t532[] = "\000W\000A\000R\000N\000I\000N\000G\000";
-const char s_t533[] = "WARNING: Changing language mode will delete all waypoints, routes, and tracks, restore defaults, and restart the unit.  Do you want to continue\077";
-const char s_t534[] = "\000W\000A\000R\000N\000I\000N\000G\000:\000 \000C\000h\000a\000n\000g\000i\000n\000g\000 \000l\000a\000n\000g\000u\000a\000g\000e\000 \000m\000o\000d\000e\000 \000w\000i\000l\000l\000 \000d\000e\000l\000e\000t\000e\000 \000a\000l\000l\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000,\000 \000r\000o\000u\000t\000e\000s\000,\000 \000a\000n\000d\000 \000t\000r\000a\000c\000k\000s\000,\000 \000r\000e\000s\000t\000o\000r\000e\000 \000d\000e\000f\000a\000u\000l\000t\000s\000,\000 \000a\000n\000d\000 \000r\000e\000s\000t\000a\000r\000t\000 \000t\000h\000e\000 \000u\000n\000i\000t\000.\000 \000 \000D\000o\000 \000y\000o\000u\000 \000w\000a\000n\000t\000 \000t\000o\000 \000c\000o\000n\000t\000i\000n\000u\000e\000\077\000";
-const char s_t535[] = "WEST";
-const char s_t536[] = "\000W\000E\000S\000T\000";
-const char s_t537[] = "Warning";
-const char s_t538[] = "\000W\000a\000r\000n\000i\000n\000g\000";
-const char s_t539[] = "Water Type";
-const char s_t540[] = "\000W\000a\000t\000e\000r\000 \000T\000y\000p\000e\000";
-const char s_t541[] = "Weather";
-const char s_t542[] = "\000W\000e\000a\000t\000h\000e\000r\000";
-const char s_t543[] = "Wypts";
-const char s_t544[] = "\000W\000y\000p\000t\000s\000";
-const char s_t545[] = "XTE";
-const char s_t546[] = "\000X\000T\000E\000";
-const char s_t547[] = "Year";
-const char s_t548[] = "\000Y\000e\000a\000r\000";
-const char s_t549[] = "Yes";
-const char s_t550[] = "Ja";
-const char s_t551[] = "\000Y\000e\000s\000";
-const char s_t552[] = "ZOOM RANGE";
-const char s_t553[] = "\000Z\000O\000O\000M\000 \000R\000A\000N\000G\000E\000";
-const char s_t554[] = "Zoom Level";
-const char s_t555[] = "\000Z\000o\000o\000m\000 \000L\000e\000v\000e\000l\000";
-const char s_t556[] = "ft";
-const char s_t557[] = "\000f\000t\000";
-const char s_t558[] = "fthm";
-const char s_t559[] = "\000f\000t\000h\000m\000";
-const char s_t560[] = "hrs";
-const char s_t561[] = "\000h\000r\000s\000";
-const char s_t562[] = "kHz";
-const char s_t563[] = "\000k\000H\000z\000";
-const char s_t564[] = "km";
-const char s_t565[] = "\000k\000m\000";
-const char s_t566[] = "kpa";
-const char s_t567[] = "\000k\000p\000a\000";
-const char s_t568[] = "kph";
-const char s_t569[] = "\000k\000p\000h\000";
-const char s_t570[] = "kts";
-const char s_t571[] = "\000k\000t\000s\000";
-const char s_t572[] = "m";
-const char s_t573[] = "\000m\000";
-const char s_t574[] = "mb";
-const char s_t575[] = "\000m\000b\000";
-const char s_t576[] = "mmHg";
-const char s_t577[] = "\000m\000m\000H\000g\000";
-const char s_t578[] = "mph";
-const char s_t579[] = "\000m\000p\000h\000";
-const char s_t580[] = "nm";
-const char s_t581[] = "\000n\000m\000";
-const char s_t582[] = "seconds";
-const char s_t583[] = "\000s\000e\000c\000o\000n\000d\000s\000";
-const char s_t584[] = "sm";
-const char s_t585[] = "\000s\000m\000";
-const char s_t586[] = "\272";
-const char s_t587[] = "\000\260\000";
-const char s_t588[] = "\272C";
-const char s_t589[] = "\000\260\000C\000";
-const char s_t590[] = "\272F";
-const char s_t591[] = "\000\260\000F\000";
-const char s_t592[] = "\272m";
-const char s_t593[] = "\000\260\000m\000";
-const char s_t594[] = "\272t";
-const char s_t595[] = "\000\260\000t\000";
-const char s_t596[] = "$e>tina";
-const char s_t597[] = "\001\014\000e\001a\000t\000i\000n\000a\000";
-const char s_t598[] = "E\253\253\246\255\250\251\273";
-const char s_t599[] = "\000";
-const char s_t600[] = "_\353\267\256\253\275\276\266\264";
-const char s_t601[] = "\004\021\004J\004;\0043\0040\004@\004A\004:\0048\000";
-const char s_t602[] = "\231\320\276\276\266\264\265";
-const char s_t603[] = "\004 \004C\004A\004A\004:\0048\0049\000";
-const char s_t604[] = "N-e\207\000";
-const char s_t605[] = "\325\134\255m\305\264\000";
-const char s_t606[] = "e\345g,\212\236\000";
-const char s_t607[] = "{\200OSN-e\207\000";
-const char s_t608[] = "~A\232\324N-e\207\000";
+const char s_t0[] = " to end";
+const char s_t1[] = "\000 \000t\000o\000 \000e\000n\000d\000";
+const char s_t2[] = " to start";
+const char s_t3[] = "\000 \000t\000o\000 \000s\000t\000a\000r\000t\000";
+const char s_t4[] = "%";
+const char s_t5[] = "\000%\000";
+const char s_t6[] = "/Simulation Playback Messages";
+const char s_t7[] = "\000/\000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000 \000P\000l\000a\000y\000b\000a\000c\000k\000 \000M\000e\000s\000s\000a\000g\000e\000s\000";
+const char s_t8[] = "/Wypt_Airport";
+const char s_t9[] = "\000/\000W\000y\000p\000t\000_\000A\000i\000r\000p\000o\000r\000t\000";
+const char s_t10[] = "/Wypt_Anchor";
+const char s_t11[] = "\000/\000W\000y\000p\000t\000_\000A\000n\000c\000h\000o\000r\000";
+const char s_t12[] = "/Wypt_Base_Marine_Culture";
+const char s_t13[] = "\000/\000W\000y\000p\000t\000_\000B\000a\000s\000e\000_\000M\000a\000r\000i\000n\000e\000_\000C\000u\000l\000t\000u\000r\000e\000";
+const char s_t14[] = "/Wypt_Beverage";
+const char s_t15[] = "\000/\000W\000y\000p\000t\000_\000B\000e\000v\000e\000r\000a\000g\000e\000";
+const char s_t16[] = "/Wypt_Boat_Ramp";
+const char s_t17[] = "\000/\000W\000y\000p\000t\000_\000B\000o\000a\000t\000_\000R\000a\000m\000p\000";
+const char s_t18[] = "/Wypt_Buoy";
+const char s_t19[] = "\000/\000W\000y\000p\000t\000_\000B\000u\000o\000y\000";
+const char s_t20[] = "/Wypt_Camp";
+const char s_t21[] = "\000/\000W\000y\000p\000t\000_\000C\000a\000m\000p\000";
+const char s_t22[] = "/Wypt_Circle";
+const char s_t23[] = "\000/\000W\000y\000p\000t\000_\000C\000i\000r\000c\000l\000e\000";
+const char s_t24[] = "/Wypt_Danger";
+const char s_t25[] = "\000/\000W\000y\000p\000t\000_\000D\000a\000n\000g\000e\000r\000";
+const char s_t26[] = "/Wypt_Diamond";
+const char s_t27[] = "\000/\000W\000y\000p\000t\000_\000D\000i\000a\000m\000o\000n\000d\000";
+const char s_t28[] = "/Wypt_Drilling_Platform";
+const char s_t29[] = "\000/\000W\000y\000p\000t\000_\000D\000r\000i\000l\000l\000i\000n\000g\000_\000P\000l\000a\000t\000f\000o\000r\000m\000";
+const char s_t30[] = "/Wypt_Duck";
+const char s_t31[] = "\000/\000W\000y\000p\000t\000_\000D\000u\000c\000k\000";
+const char s_t32[] = "/Wypt_Fish";
+const char s_t33[] = "\000/\000W\000y\000p\000t\000_\000F\000i\000s\000h\000";
+const char s_t34[] = "/Wypt_Flag";
+const char s_t35[] = "\000/\000W\000y\000p\000t\000_\000F\000l\000a\000g\000";
+const char s_t36[] = "/Wypt_Gas";
+const char s_t37[] = "\000/\000W\000y\000p\000t\000_\000G\000a\000s\000";
+const char s_t38[] = "/Wypt_Home";
+const char s_t39[] = "\000/\000W\000y\000p\000t\000_\000H\000o\000m\000e\000";
+const char s_t40[] = "/Wypt_Hydrologic_Station";
+const char s_t41[] = "\000/\000W\000y\000p\000t\000_\000H\000y\000d\000r\000o\000l\000o\000g\000i\000c\000_\000S\000t\000a\000t\000i\000o\000n\000";
+const char s_t42[] = "/Wypt_Medical";
+const char s_t43[] = "\000/\000W\000y\000p\000t\000_\000M\000e\000d\000i\000c\000a\000l\000";
+const char s_t44[] = "/Wypt_Moor";
+const char s_t45[] = "\000/\000W\000y\000p\000t\000_\000M\000o\000o\000r\000";
+const char s_t46[] = "/Wypt_Pattern";
+const char s_t47[] = "\000/\000W\000y\000p\000t\000_\000P\000a\000t\000t\000e\000r\000n\000";
+const char s_t48[] = "/Wypt_Phone";
+const char s_t49[] = "\000/\000W\000y\000p\000t\000_\000P\000h\000o\000n\000e\000";
+const char s_t50[] = "/Wypt_Pier";
+const char s_t51[] = "\000/\000W\000y\000p\000t\000_\000P\000i\000e\000r\000";
+const char s_t52[] = "/Wypt_Restaurant";
+const char s_t53[] = "\000/\000W\000y\000p\000t\000_\000R\000e\000s\000t\000a\000u\000r\000a\000n\000t\000";
+const char s_t54[] = "/Wypt_Rocks";
+const char s_t55[] = "\000/\000W\000y\000p\000t\000_\000R\000o\000c\000k\000s\000";
+const char s_t56[] = "/Wypt_Shower";
+const char s_t57[] = "\000/\000W\000y\000p\000t\000_\000S\000h\000o\000w\000e\000r\000";
+const char s_t58[] = "/Wypt_Slip";
+const char s_t59[] = "\000/\000W\000y\000p\000t\000_\000S\000l\000i\000p\000";
+const char s_t60[] = "/Wypt_Timber";
+const char s_t61[] = "\000/\000W\000y\000p\000t\000_\000T\000i\000m\000b\000e\000r\000";
+const char s_t62[] = "/Wypt_Water";
+const char s_t63[] = "\000/\000W\000y\000p\000t\000_\000W\000a\000t\000e\000r\000";
+const char s_t64[] = "/Wypt_Weeds";
+const char s_t65[] = "\000/\000W\000y\000p\000t\000_\000W\000e\000e\000d\000s\000";
+const char s_t66[] = "/Wypt_Wreck";
+const char s_t67[] = "\000/\000W\000y\000p\000t\000_\000W\000r\000e\000c\000k\000";
+const char s_t68[] = "1 second";
+const char s_t69[] = "\0001\000 \000s\000e\000c\000o\000n\000d\000";
+const char s_t70[] = "10 Hz";
+const char s_t71[] = "\0001\0000\000 \000H\000z\000";
+const char s_t72[] = "10 seconds";
+const char s_t73[] = "\0001\0000\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t74[] = "12-Hour";
+const char s_t75[] = "\0001\0002\000-\000H\000o\000u\000r\000";
+const char s_t76[] = "15 seconds";
+const char s_t77[] = "\0001\0005\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t78[] = "24-Hour";
+const char s_t79[] = "\0002\0004\000-\000H\000o\000u\000r\000";
+const char s_t80[] = "2D Fix";
+const char s_t81[] = "\0002\000D\000 \000F\000i\000x\000";
+const char s_t82[] = "30 seconds";
+const char s_t83[] = "\0003\0000\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t84[] = "3D Fix";
+const char s_t85[] = "\0003\000D\000 \000F\000i\000x\000";
+const char s_t86[] = "3D View Outline";
+const char s_t87[] = "\0003\000D\000 \000V\000i\000e\000w\000 \000O\000u\000t\000l\000i\000n\000e\000";
+const char s_t88[] = "5 Hz";
+const char s_t89[] = "\0005\000 \000H\000z\000";
+const char s_t90[] = "5 seconds";
+const char s_t91[] = "\0005\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t92[] = "60 seconds";
+const char s_t93[] = "\0006\0000\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t94[] = "AKST (UTC-9)";
+const char s_t95[] = "\000A\000K\000S\000T\000 \000(\000U\000T\000C\000-\0009\000)\000";
+const char s_t96[] = "AST (UTC-4)";
+const char s_t97[] = "\000A\000S\000T\000 \000(\000U\000T\000C\000-\0004\000)\000";
+const char s_t98[] = "Abort downgrade of # to version #.###\077";
+const char s_t99[] = "\000A\000b\000o\000r\000t\000 \000d\000o\000w\000n\000g\000r\000a\000d\000e\000 \000o\000f\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000\077\000";
+const char s_t100[] = "Abort update of # to version #.###\077";
+const char s_t101[] = "\000A\000b\000o\000r\000t\000 \000u\000p\000d\000a\000t\000e\000 \000o\000f\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000\077\000";
+const char s_t102[] = "Accessories";
+const char s_t103[] = "\000A\000c\000c\000e\000s\000s\000o\000r\000i\000e\000s\000";
+const char s_t104[] = "Accessory Test";
+const char s_t105[] = "\000A\000c\000c\000e\000s\000s\000o\000r\000y\000 \000T\000e\000s\000t\000";
+const char s_t106[] = "Active Pane";
+const char s_t107[] = "\000A\000c\000t\000i\000v\000e\000 \000P\000a\000n\000e\000";
+const char s_t108[] = "Alarms";
+const char s_t109[] = "\000A\000l\000a\000r\000m\000s\000";
+const char s_t110[] = "All Visible";
+const char s_t111[] = "\000A\000l\000l\000 \000V\000i\000s\000i\000b\000l\000e\000";
+const char s_t112[] = "All electronic chart data and features, from memory or third party digital media, are an aid to navigation designed to facilitate the use of authorized government charts, not to replace them.";
+const char s_t113[] = "\000A\000l\000l\000 \000e\000l\000e\000c\000t\000r\000o\000n\000i\000c\000 \000c\000h\000a\000r\000t\000 \000d\000a\000t\000a\000 \000a\000n\000d\000 \000f\000e\000a\000t\000u\000r\000e\000s\000,\000 \000f\000r\000o\000m\000 \000m\000e\000m\000o\000r\000y\000 \000o\000r\000 \000t\000h\000i\000r\000d\000 \000p\000a\000r\000t\000y\000 \000d\000i\000g\000i\000t\000a\000l\000 \000m\000e\000d\000i\000a\000,\000 \000a\000r\000e\000 \000a\000n\000 \000a\000i\000d\000 \000t\000o\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000e\000s\000i\000g\000n\000e\000d\000 \000t\000o\000 \000f\000a\000c\000i\000l\000i\000t\000a\000t\000e\000 \000t\000h\000e\000 \000u\000s\000e\000 \000o\000f\000 \000a\000u\000t\000h\000o\000r\000i\000z\000e\000d\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000,\000 \000n\000o\000t\000 \000t\000o\000 \000r\000e\000p\000l\000a\000c\000e\000 \000t\000h\000e\000m\000.\000";
+const char s_t114[] = "Angler";
+const char s_t115[] = "\000A\000n\000g\000l\000e\000r\000";
+const char s_t116[] = "Appearance";
+const char s_t117[] = "\000A\000p\000p\000e\000a\000r\000a\000n\000c\000e\000";
+const char s_t118[] = "Arrival Alarm";
+const char s_t119[] = "\000A\000r\000r\000i\000v\000a\000l\000 \000A\000l\000a\000r\000m\000";
+const char s_t120[] = "Asian Mode";
+const char s_t121[] = "\000A\000s\000i\000a\000n\000 \000M\000o\000d\000e\000";
+const char s_t122[] = "Auto";
+const char s_t123[] = "\000A\000u\000t\000o\000";
+const char s_t124[] = "Auto Range";
+const char s_t125[] = "\000A\000u\000t\000o\000 \000R\000a\000n\000g\000e\000";
+const char s_t126[] = "Auto Zoom";
+const char s_t127[] = "\000A\000u\000t\000o\000 \000Z\000o\000o\000m\000";
+const char s_t128[] = "Average Ping";
+const char s_t129[] = "\000A\000v\000e\000r\000a\000g\000e\000 \000P\000i\000n\000g\000";
+const char s_t130[] = "Avg C/No";
+const char s_t131[] = "\000A\000v\000g\000 \000C\000/\000N\000o\000";
+const char s_t132[] = "Background";
+const char s_t133[] = "\000B\000a\000c\000k\000g\000r\000o\000u\000n\000d\000";
+const char s_t134[] = "Base Layer";
+const char s_t135[] = "\000B\000a\000s\000e\000 \000L\000a\000y\000e\000r\000";
+const char s_t136[] = "Base/Overlay Reset";
+const char s_t137[] = "\000B\000a\000s\000e\000/\000O\000v\000e\000r\000l\000a\000y\000 \000R\000e\000s\000e\000t\000";
+const char s_t138[] = "Bearing";
+const char s_t139[] = "\000B\000e\000a\000r\000i\000n\000g\000";
+const char s_t140[] = "Bird's Eye View";
+const char s_t141[] = "\000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000V\000i\000e\000w\000";
+const char s_t142[] = "CHIRP Config";
+const char s_t143[] = "\000C\000H\000I\000R\000P\000 \000C\000o\000n\000f\000i\000g\000";
+const char s_t144[] = "CHIRP Frequencies";
+const char s_t145[] = "\000C\000H\000I\000R\000P\000 \000F\000r\000e\000q\000u\000e\000n\000c\000i\000e\000s\000";
+const char s_t146[] = "CHIRP Imaging LBM Spectrum";
+const char s_t147[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000L\000B\000M\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
+const char s_t148[] = "CHIRP Imaging NBM Spectrum";
+const char s_t149[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000N\000B\000M\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
+const char s_t150[] = "CHIRP Imaging Spectrum";
+const char s_t151[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
+const char s_t152[] = "CMG/SMG";
+const char s_t153[] = "\000C\000M\000G\000/\000S\000M\000G\000";
+const char s_t154[] = "COG";
+const char s_t155[] = "\000C\000O\000G\000";
+const char s_t156[] = "COG/SOG";
+const char s_t157[] = "\000C\000O\000G\000/\000S\000O\000G\000";
+const char s_t158[] = "CST (UTC-6)";
+const char s_t159[] = "\000C\000S\000T\000 \000(\000U\000T\000C\000-\0006\000)\000";
+const char s_t160[] = "Cancel";
+const char s_t161[] = "\000C\000a\000n\000c\000e\000l\000";
+const char s_t162[] = "Casting Rings";
+const char s_t163[] = "\000C\000a\000s\000t\000i\000n\000g\000 \000R\000i\000n\000g\000s\000";
+const char s_t164[] = "Chart";
+const char s_t165[] = "\000C\000h\000a\000r\000t\000";
+const char s_t166[] = "Chart Card";
+const char s_t167[] = "\000C\000h\000a\000r\000t\000 \000C\000a\000r\000d\000";
+const char s_t168[] = "Chart Declutter";
+const char s_t169[] = "\000C\000h\000a\000r\000t\000 \000D\000e\000c\000l\000u\000t\000t\000e\000r\000";
+const char s_t170[] = "Chart Instrument View";
+const char s_t171[] = "\000C\000h\000a\000r\000t\000 \000I\000n\000s\000t\000r\000u\000m\000e\000n\000t\000 \000V\000i\000e\000w\000";
+const char s_t172[] = "Chart No Readouts View";
+const char s_t173[] = "\000C\000h\000a\000r\000t\000 \000N\000o\000 \000R\000e\000a\000d\000o\000u\000t\000s\000 \000V\000i\000e\000w\000";
+const char s_t174[] = "Chart Orientation";
+const char s_t175[] = "\000C\000h\000a\000r\000t\000 \000O\000r\000i\000e\000n\000t\000a\000t\000i\000o\000n\000";
+const char s_t176[] = "Chart View";
+const char s_t177[] = "\000C\000h\000a\000r\000t\000 \000V\000i\000e\000w\000";
+const char s_t178[] = "Chart/2D Combo View";
+const char s_t179[] = "\000C\000h\000a\000r\000t\000/\0002\000D\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t180[] = "Chart/BE Instrument View";
+const char s_t181[] = "\000C\000h\000a\000r\000t\000/\000B\000E\000 \000I\000n\000s\000t\000r\000u\000m\000e\000n\000t\000 \000V\000i\000e\000w\000";
+const char s_t182[] = "Chart/Bird's Eye Combo View";
+const char s_t183[] = "\000C\000h\000a\000r\000t\000/\000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t184[] = "Chart/Chart Combo View";
+const char s_t185[] = "\000C\000h\000a\000r\000t\000/\000C\000h\000a\000r\000t\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t186[] = "Chart/Down/Side Combo View";
+const char s_t187[] = "\000C\000h\000a\000r\000t\000/\000D\000o\000w\000n\000/\000S\000i\000d\000e\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t188[] = "Chart/Flasher View";
+const char s_t189[] = "\000C\000h\000a\000r\000t\000/\000F\000l\000a\000s\000h\000e\000r\000 \000V\000i\000e\000w\000";
+const char s_t190[] = "Chart/Sonar Combo View";
+const char s_t191[] = "\000C\000h\000a\000r\000t\000/\000S\000o\000n\000a\000r\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t192[] = "Choose Settings";
+const char s_t193[] = "\000C\000h\000o\000o\000s\000e\000 \000S\000e\000t\000t\000i\000n\000g\000s\000";
+const char s_t194[] = "Clear";
+const char s_t195[] = "\000C\000l\000e\000a\000r\000";
+const char s_t196[] = "Clear Current Track";
+const char s_t197[] = "\000C\000l\000e\000a\000r\000 \000C\000u\000r\000r\000e\000n\000t\000 \000T\000r\000a\000c\000k\000";
+const char s_t198[] = "Clear Map Offset";
+const char s_t199[] = "\000C\000l\000e\000a\000r\000 \000M\000a\000p\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t200[] = "Close";
+const char s_t201[] = "\000C\000l\000o\000s\000e\000";
+const char s_t202[] = "Coastal";
+const char s_t203[] = "\000C\000o\000a\000s\000t\000a\000l\000";
+const char s_t204[] = "Color Palette";
+const char s_t205[] = "\000C\000o\000l\000o\000r\000 \000P\000a\000l\000e\000t\000t\000e\000";
+const char s_t206[] = "Compass Calibration Start";
+const char s_t207[] = "\000C\000o\000m\000p\000a\000s\000s\000 \000C\000a\000l\000i\000b\000r\000a\000t\000i\000o\000n\000 \000S\000t\000a\000r\000t\000";
+const char s_t208[] = "Compass Calibration Stop";
+const char s_t209[] = "\000C\000o\000m\000p\000a\000s\000s\000 \000C\000a\000l\000i\000b\000r\000a\000t\000i\000o\000n\000 \000S\000t\000o\000p\000";
+const char s_t210[] = "Configure NMEA Talker ID";
+const char s_t211[] = "\000C\000o\000n\000f\000i\000g\000u\000r\000e\000 \000N\000M\000E\000A\000 \000T\000a\000l\000k\000e\000r\000 \000I\000D\000";
+const char s_t212[] = "Confirm";
+const char s_t213[] = "\000C\000o\000n\000f\000i\000r\000m\000";
+const char s_t214[] = "Connected Transducer";
+const char s_t215[] = "\000C\000o\000n\000n\000e\000c\000t\000e\000d\000 \000T\000r\000a\000n\000s\000d\000u\000c\000e\000r\000";
+const char s_t216[] = "Continue Format Nav Directories";
+const char s_t217[] = "\000C\000o\000n\000t\000i\000n\000u\000e\000 \000F\000o\000r\000m\000a\000t\000 \000N\000a\000v\000 \000D\000i\000r\000e\000c\000t\000o\000r\000i\000e\000s\000";
+const char s_t218[] = "Continuous Navigation Mode";
+const char s_t219[] = "\000C\000o\000n\000t\000i\000n\000u\000o\000u\000s\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000M\000o\000d\000e\000";
+const char s_t220[] = "Contour Lines";
+const char s_t221[] = "\000C\000o\000n\000t\000o\000u\000r\000 \000L\000i\000n\000e\000s\000";
+const char s_t222[] = "Copy Loomet";
+const char s_t223[] = "\000C\000o\000p\000y\000 \000L\000o\000o\000m\000e\000t\000";
+const char s_t224[] = "Corvell Basemap";
+const char s_t225[] = "\000C\000o\000r\000v\000e\000l\000l\000 \000B\000a\000s\000e\000m\000a\000p\000";
+const char s_t226[] = "Course Projection Line";
+const char s_t227[] = "\000C\000o\000u\000r\000s\000e\000 \000P\000r\000o\000j\000e\000c\000t\000i\000o\000n\000 \000L\000i\000n\000e\000";
+const char s_t228[] = "Course-Up";
+const char s_t229[] = "\000C\000o\000u\000r\000s\000e\000-\000U\000p\000";
+const char s_t230[] = "Created";
+const char s_t231[] = "\000C\000r\000e\000a\000t\000e\000d\000";
+const char s_t232[] = "Current Ping";
+const char s_t233[] = "\000C\000u\000r\000r\000e\000n\000t\000 \000P\000i\000n\000g\000";
+const char s_t234[] = "Current Track";
+const char s_t235[] = "\000C\000u\000r\000r\000e\000n\000t\000 \000T\000r\000a\000c\000k\000";
+const char s_t236[] = "Cursor To Waypoint";
+const char s_t237[] = "\000C\000u\000r\000s\000o\000r\000 \000T\000o\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
+const char s_t238[] = "Custom";
+const char s_t239[] = "\000C\000u\000s\000t\000o\000m\000";
+const char s_t240[] = "\201\352[\232NI\000";
+const char s_t241[] = "\201\352\212\002\000";
+const char s_t242[] = "Cvl Chart";
+const char s_t243[] = "\000C\000v\000l\000 \000C\000h\000a\000r\000t\000";
+const char s_t244[] = "Dansk";
+const char s_t245[] = "\000D\000a\000n\000s\000k\000";
+const char s_t246[] = "Date";
+const char s_t247[] = "\000D\000a\000t\000e\000";
+const char s_t248[] = "Date Format";
+const char s_t249[] = "\000D\000a\000t\000e\000 \000F\000o\000r\000m\000a\000t\000";
+const char s_t250[] = "Day";
+const char s_t251[] = "\000D\000a\000y\000";
+const char s_t252[] = "Daylight Saving Time";
+const char s_t253[] = "\000D\000a\000y\000l\000i\000g\000h\000t\000 \000S\000a\000v\000i\000n\000g\000 \000T\000i\000m\000e\000";
+const char s_t254[] = "Delete All Images";
+const char s_t255[] = "\000D\000e\000l\000e\000t\000e\000 \000A\000l\000l\000 \000I\000m\000a\000g\000e\000s\000";
+const char s_t256[] = "Delete All Saved Tracks and Waypoints";
+const char s_t257[] = "\000D\000e\000l\000e\000t\000e\000 \000A\000l\000l\000 \000S\000a\000v\000e\000d\000 \000T\000r\000a\000c\000k\000s\000 \000a\000n\000d\000 \000W\000a\000y\000p\000o\000i\000n\000t\000s\000";
+const char s_t258[] = "Delete Image";
+const char s_t259[] = "\000D\000e\000l\000e\000t\000e\000 \000I\000m\000a\000g\000e\000";
+const char s_t260[] = "Delete Recording";
+const char s_t261[] = "\000D\000e\000l\000e\000t\000e\000 \000R\000e\000c\000o\000r\000d\000i\000n\000g\000";
+const char s_t262[] = "Demo Balloons";
+const char s_t263[] = "\000D\000e\000m\000o\000 \000B\000a\000l\000l\000o\000o\000n\000s\000";
+const char s_t264[] = "Demonstration";
+const char s_t265[] = "\000D\000e\000m\000o\000n\000s\000t\000r\000a\000t\000i\000o\000n\000";
+const char s_t266[] = "Demonstration mode in ## seconds";
+const char s_t267[] = "\000D\000e\000m\000o\000n\000s\000t\000r\000a\000t\000i\000o\000n\000 \000m\000o\000d\000e\000 \000i\000n\000 \000#\000#\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t268[] = "Depth Colors";
+const char s_t269[] = "\000D\000e\000p\000t\000h\000 \000C\000o\000l\000o\000r\000s\000";
+const char s_t270[] = "Depth Highlight";
+const char s_t271[] = "\000D\000e\000p\000t\000h\000 \000H\000i\000g\000h\000l\000i\000g\000h\000t\000";
+const char s_t272[] = "Depth Highlight Range (+/-)";
+const char s_t273[] = "\000D\000e\000p\000t\000h\000 \000H\000i\000g\000h\000l\000i\000g\000h\000t\000 \000R\000a\000n\000g\000e\000 \000(\000+\000/\000-\000)\000";
+const char s_t274[] = "Depthweave";
+const char s_t275[] = "\000D\000e\000p\000t\000h\000w\000e\000a\000v\000e\000";
+const char s_t276[] = "Depthweave Options";
+const char s_t277[] = "\000D\000e\000p\000t\000h\000w\000e\000a\000v\000e\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t278[] = "Deutsch";
+const char s_t279[] = "\000D\000e\000u\000t\000s\000c\000h\000";
+const char s_t280[] = "Dim";
+const char s_t281[] = "\000D\000i\000m\000";
+const char s_t282[] = "Downloading software. Do not interrupt this operation!";
+const char s_t283[] = "\000D\000o\000w\000n\000l\000o\000a\000d\000i\000n\000g\000 \000s\000o\000f\000t\000w\000a\000r\000e\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
+const char s_t284[] = "Downrigger View";
+const char s_t285[] = "\000D\000o\000w\000n\000r\000i\000g\000g\000e\000r\000 \000V\000i\000e\000w\000";
+const char s_t286[] = "Drift Alarm";
+const char s_t287[] = "\000D\000r\000i\000f\000t\000 \000A\000l\000a\000r\000m\000";
+const char s_t288[] = "E";
+const char s_t289[] = "\000E\000";
+const char s_t290[] = "EAST";
+const char s_t291[] = "\000E\000A\000S\000T\000";
+const char s_t292[] = "EST (UTC-5)";
+const char s_t293[] = "\000E\000S\000T\000 \000(\000U\000T\000C\000-\0005\000)\000";
+const char s_t294[] = "Easy View Text";
+const char s_t295[] = "\000E\000a\000s\000y\000 \000V\000i\000e\000w\000 \000T\000e\000x\000t\000";
+const char s_t296[] = "Eesti";
+const char s_t297[] = "\000E\000e\000s\000t\000i\000";
+const char s_t298[] = "English";
+const char s_t299[] = "\000E\000n\000g\000l\000i\000s\000h\000";
+const char s_t300[] = "Enhanced";
+const char s_t301[] = "\000E\000n\000h\000a\000n\000c\000e\000d\000";
+const char s_t302[] = "Enter Time and Date";
+const char s_t303[] = "\000E\000n\000t\000e\000r\000 \000T\000i\000m\000e\000 \000a\000n\000d\000 \000D\000a\000t\000e\000";
+const char s_t304[] = "Espa\361ol";
+const char s_t305[] = "\000E\000s\000p\000a\000\361\000o\000l\000";
+const char s_t306[] = "Est Pos Error";
+const char s_t307[] = "\000E\000s\000t\000 \000P\000o\000s\000 \000E\000r\000r\000o\000r\000";
+const char s_t308[] = "Export to MMC/SD card failed.";
+const char s_t309[] = "\000E\000x\000p\000o\000r\000t\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000f\000a\000i\000l\000e\000d\000.\000";
+const char s_t310[] = "External GPS";
+const char s_t311[] = "\000E\000x\000t\000e\000r\000n\000a\000l\000 \000G\000P\000S\000";
+const char s_t312[] = "Fix";
+const char s_t313[] = "\000F\000i\000x\000";
+const char s_t314[] = "Fix Type";
+const char s_t315[] = "\000F\000i\000x\000 \000T\000y\000p\000e\000";
+const char s_t316[] = "Format Nav Directories";
+const char s_t317[] = "\000F\000o\000r\000m\000a\000t\000 \000N\000a\000v\000 \000D\000i\000r\000e\000c\000t\000o\000r\000i\000e\000s\000";
+const char s_t318[] = "Formatting. This may take a while. Unit will reboot when complete.";
+const char s_t319[] = "\000F\000o\000r\000m\000a\000t\000t\000i\000n\000g\000.\000 \000T\000h\000i\000s\000 \000m\000a\000y\000 \000t\000a\000k\000e\000 \000a\000 \000w\000h\000i\000l\000e\000.\000 \000U\000n\000i\000t\000 \000w\000i\000l\000l\000 \000r\000e\000b\000o\000o\000t\000 \000w\000h\000e\000n\000 \000c\000o\000m\000p\000l\000e\000t\000e\000.\000";
+const char s_t320[] = "Fran\347ais";
+const char s_t321[] = "\000F\000r\000a\000n\000\347\000a\000i\000s\000";
+const char s_t322[] = "GP - Global Positioning System";
+const char s_t323[] = "\000G\000P\000 \000-\000 \000G\000l\000o\000b\000a\000l\000 \000P\000o\000s\000i\000t\000i\000o\000n\000i\000n\000g\000 \000S\000y\000s\000t\000e\000m\000";
+const char s_t324[] = "GPS Diagnostic View";
+const char s_t325[] = "\000G\000P\000S\000 \000D\000i\000a\000g\000n\000o\000s\000t\000i\000c\000 \000V\000i\000e\000w\000";
+const char s_t326[] = "GPS GLONASS";
+const char s_t327[] = "\000G\000P\000S\000 \000G\000L\000O\000N\000A\000S\000S\000";
+const char s_t328[] = "GPS Output";
+const char s_t329[] = "\000G\000P\000S\000 \000O\000u\000t\000p\000u\000t\000";
+const char s_t330[] = "GPS Receiver Override";
+const char s_t331[] = "\000G\000P\000S\000 \000R\000e\000c\000e\000i\000v\000e\000r\000 \000O\000v\000e\000r\000r\000i\000d\000e\000";
+const char s_t332[] = "Go To";
+const char s_t333[] = "\000G\000o\000 \000T\000o\000";
+const char s_t334[] = "HDG Frequency";
+const char s_t335[] = "\000H\000D\000G\000 \000F\000r\000e\000q\000u\000e\000n\000c\000y\000";
+const char s_t336[] = "HDOP";
+const char s_t337[] = "\000H\000D\000O\000P\000";
+const char s_t338[] = "HST (UTC-10)";
+const char s_t339[] = "\000H\000S\000T\000 \000(\000U\000T\000C\000-\0001\0000\000)\000";
+const char s_t340[] = "Harbor";
+const char s_t341[] = "\000H\000a\000r\000b\000o\000r\000";
+const char s_t342[] = "Hardness Options";
+const char s_t343[] = "\000H\000a\000r\000d\000n\000e\000s\000s\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t344[] = "Head-Up";
+const char s_t345[] = "\000H\000e\000a\000d\000-\000U\000p\000";
+const char s_t346[] = "Heading";
+const char s_t347[] = "\000H\000e\000a\000d\000i\000n\000g\000";
+const char s_t348[] = "Heading Line";
+const char s_t349[] = "\000H\000e\000a\000d\000i\000n\000g\000 \000L\000i\000n\000e\000";
+const char s_t350[] = "Heading Offset";
+const char s_t351[] = "\000H\000e\000a\000d\000i\000n\000g\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t352[] = "Hidden";
+const char s_t353[] = "\000H\000i\000d\000d\000e\000n\000";
+const char s_t354[] = "Home";
+const char s_t355[] = "\000H\000o\000m\000e\000";
+const char s_t356[] = "Hours";
+const char s_t357[] = "\000H\000o\000u\000r\000s\000";
+const char s_t358[] = "Hrvatski";
+const char s_t359[] = "\000H\000r\000v\000a\000t\000s\000k\000i\000";
+const char s_t360[] = "IN - Integrated Navigation (Default)";
+const char s_t361[] = "\000I\000N\000 \000-\000 \000I\000n\000t\000e\000g\000r\000a\000t\000e\000d\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000(\000D\000e\000f\000a\000u\000l\000t\000)\000";
+const char s_t362[] = "In.Hg";
+const char s_t363[] = "\000I\000n\000.\000H\000g\000";
+const char s_t364[] = "Internal GPS";
+const char s_t365[] = "\000I\000n\000t\000e\000r\000n\000a\000l\000 \000G\000P\000S\000";
+const char s_t366[] = "International Mode";
+const char s_t367[] = "\000I\000n\000t\000e\000r\000n\000a\000t\000i\000o\000n\000a\000l\000 \000M\000o\000d\000e\000";
+const char s_t368[] = "Italiano";
+const char s_t369[] = "\000I\000t\000a\000l\000i\000a\000n\000o\000";
+const char s_t370[] = "Lake List";
+const char s_t371[] = "\000L\000a\000k\000e\000 \000L\000i\000s\000t\000";
+const char s_t372[] = "Language";
+const char s_t373[] = "\000L\000a\000n\000g\000u\000a\000g\000e\000";
+const char s_t374[] = "Large";
+const char s_t375[] = "\000L\000a\000r\000g\000e\000";
+const char s_t376[] = "Lat/Lon Grid";
+const char s_t377[] = "\000L\000a\000t\000/\000L\000o\000n\000 \000G\000r\000i\000d\000";
+const char s_t378[] = "Latitude";
+const char s_t379[] = "\000L\000a\000t\000i\000t\000u\000d\000e\000";
+const char s_t380[] = "Latvie\027u";
+const char s_t381[] = "\000L\000a\000t\000v\000i\000e\001a\000u\000";
+const char s_t382[] = "Left";
+const char s_t383[] = "\000L\000e\000f\000t\000";
+const char s_t384[] = "Lietuvi\007";
+const char s_t385[] = "\000L\000i\000e\000t\000u\000v\000i\001s\000";
+const char s_t386[] = "Light";
+const char s_t387[] = "\000L\000i\000g\000h\000t\000";
+const char s_t388[] = "Liters";
+const char s_t389[] = "\000L\000i\000t\000e\000r\000s\000";
+const char s_t390[] = "Loaded # tracks, # waypoints # routes and # groups.";
+const char s_t391[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000,\000 \000#\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000#\000 \000r\000o\000u\000t\000e\000s\000 \000a\000n\000d\000 \000#\000 \000g\000r\000o\000u\000p\000s\000.\000";
+const char s_t392[] = "Loaded # tracks, # waypoints and # routes.";
+const char s_t393[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000,\000 \000#\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000#\000 \000r\000o\000u\000t\000e\000s\000.\000";
+const char s_t394[] = "Loaded # tracks.";
+const char s_t395[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000.\000";
+const char s_t396[] = "Loading tracks, waypoints and routes from MMC/SD card.  Please wait...";
+const char s_t397[] = "\000L\000o\000a\000d\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000f\000r\000o\000m\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000 \000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000.\000.\000";
+const char s_t398[] = "Local Time Zone";
+const char s_t399[] = "\000L\000o\000c\000a\000l\000 \000T\000i\000m\000e\000 \000Z\000o\000n\000e\000";
+const char s_t400[] = "Longitude";
+const char s_t401[] = "\000L\000o\000n\000g\000i\000t\000u\000d\000e\000";
+const char s_t402[] = "Losing power during this process may corrupt the unit and require shipment to Corvell Service which is not covered under the warranty.  Replace # version #.### with # version #.### from MMC/SD card\077";
+const char s_t403[] = "\000L\000o\000s\000i\000n\000g\000 \000p\000o\000w\000e\000r\000 \000d\000u\000r\000i\000n\000g\000 \000t\000h\000i\000s\000 \000p\000r\000o\000c\000e\000s\000s\000 \000m\000a\000y\000 \000c\000o\000r\000r\000u\000p\000t\000 \000t\000h\000e\000 \000u\000n\000i\000t\000 \000a\000n\000d\000 \000r\000e\000q\000u\000i\000r\000e\000 \000s\000h\000i\000p\000m\000e\000n\000t\000 \000t\000o\000 \000C\000o\000r\000v\000e\000l\000l\000 \000S\000e\000r\000v\000i\000c\000e\000 \000w\000h\000i\000c\000h\000 \000i\000s\000 \000n\000o\000t\000 \000c\000o\000v\000e\000r\000e\000d\000 \000u\000n\000d\000e\000r\000 \000t\000h\000e\000 \000w\000a\000r\000r\000a\000n\000t\000y\000.\000 \000 \000R\000e\000p\000l\000a\000c\000e\000 \000#\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000 \000w\000i\000t\000h\000 \000#\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000 \000f\000r\000o\000m\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000\077\000";
+const char s_t404[] = "Lower";
+const char s_t405[] = "\000L\000o\000w\000e\000r\000";
+const char s_t406[] = "MHz";
+const char s_t407[] = "\000M\000H\000z\000";
+const char s_t408[] = "MMC Card";
+const char s_t409[] = "\000M\000M\000C\000 \000C\000a\000r\000d\000";
+const char s_t410[] = "MMC/SD Only";
+const char s_t411[] = "\000M\000M\000C\000/\000S\000D\000 \000O\000n\000l\000y\000";
+const char s_t412[] = "MST (UTC-7)";
+const char s_t413[] = "\000M\000S\000T\000 \000(\000U\000T\000C\000-\0007\000)\000";
+const char s_t414[] = "Magnetic";
+const char s_t415[] = "\000M\000a\000g\000n\000e\000t\000i\000c\000";
+const char s_t416[] = "Magyar";
+const char s_t417[] = "\000M\000a\000g\000y\000a\000r\000";
+const char s_t418[] = "Map Borders";
+const char s_t419[] = "\000M\000a\000p\000 \000B\000o\000r\000d\000e\000r\000s\000";
+const char s_t420[] = "Map Datum";
+const char s_t421[] = "\000M\000a\000p\000 \000D\000a\000t\000u\000m\000";
+const char s_t422[] = "Map Overlay";
+const char s_t423[] = "\000M\000a\000p\000 \000O\000v\000e\000r\000l\000a\000y\000";
+const char s_t424[] = "Max Depth";
+const char s_t425[] = "\000M\000a\000x\000 \000D\000e\000p\000t\000h\000";
+const char s_t426[] = "g\000Y'm\361^\246\000";
+const char s_t427[] = "Minutes";
+const char s_t428[] = "\000M\000i\000n\000u\000t\000e\000s\000";
+const char s_t429[] = "Model";
+const char s_t430[] = "\000M\000o\000d\000e\000l\000";
+const char s_t431[] = "Month";
+const char s_t432[] = "\000M\000o\000n\000t\000h\000";
+const char s_t433[] = "Moon Phase";
+const char s_t434[] = "\000M\000o\000o\000n\000 \000P\000h\000a\000s\000e\000";
+const char s_t435[] = "More";
+const char s_t436[] = "\000M\000o\000r\000e\000";
+const char s_t437[] = "Move Loomet";
+const char s_t438[] = "\000M\000o\000v\000e\000 \000L\000o\000o\000m\000e\000t\000";
+const char s_t439[] = "N";
+const char s_t440[] = "\000N\000";
+const char s_t441[] = "NMEA 0183 Output";
+const char s_t442[] = "\000N\000M\000E\000A\000 \0000\0001\0008\0003\000 \000O\000u\000t\000p\000u\000t\000";
+const char s_t443[] = "NMEA 2000";
+const char s_t444[] = "\000N\000M\000E\000A\000 \0002\0000\0000\0000\000";
+const char s_t445[] = "NMEA2K Data Box";
+const char s_t446[] = "\000N\000M\000E\000A\0002\000K\000 \000D\000a\000t\000a\000 \000B\000o\000x\000";
+const char s_t447[] = "NMEA2K Gauge View";
+const char s_t448[] = "\000N\000M\000E\000A\0002\000K\000 \000G\000a\000u\000g\000e\000 \000V\000i\000e\000w\000";
+const char s_t449[] = "NMEA2K One Engine View";
+const char s_t450[] = "\000N\000M\000E\000A\0002\000K\000 \000O\000n\000e\000 \000E\000n\000g\000i\000n\000e\000 \000V\000i\000e\000w\000";
+const char s_t451[] = "NMEA2K Two Engine View";
+const char s_t452[] = "\000N\000M\000E\000A\0002\000K\000 \000T\000w\000o\000 \000E\000n\000g\000i\000n\000e\000 \000V\000i\000e\000w\000";
+const char s_t453[] = "NORTH";
+const char s_t454[] = "\000N\000O\000R\000T\000H\000";
+const char s_t455[] = "Name";
+const char s_t456[] = "\000N\000a\000m\000e\000";
+const char s_t457[] = "Nav";
+const char s_t458[] = "\000N\000a\000v\000";
+const char s_t459[] = "Nav data on MMC/SD card could not be read.";
+const char s_t460[] = "\000N\000a\000v\000 \000d\000a\000t\000a\000 \000o\000n\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000c\000o\000u\000l\000d\000 \000n\000o\000t\000 \000b\000e\000 \000r\000e\000a\000d\000.\000";
+const char s_t461[] = "Nav data successfully exported to MMC/SD card.";
+const char s_t462[] = "\000N\000a\000v\000 \000d\000a\000t\000a\000 \000s\000u\000c\000c\000e\000s\000s\000f\000u\000l\000l\000y\000 \000e\000x\000p\000o\000r\000t\000e\000d\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000";
+const char s_t463[] = "Navaids on Bird's Eye View";
+const char s_t464[] = "\000N\000a\000v\000a\000i\000d\000s\000 \000o\000n\000 \000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000V\000i\000e\000w\000";
+const char s_t465[] = "Navigate To End";
+const char s_t466[] = "\000N\000a\000v\000i\000g\000a\000t\000e\000 \000T\000o\000 \000E\000n\000d\000";
+const char s_t467[] = "Navigate To Start";
+const char s_t468[] = "\000N\000a\000v\000i\000g\000a\000t\000e\000 \000T\000o\000 \000S\000t\000a\000r\000t\000";
+const char s_t469[] = "Nederlands";
+const char s_t470[] = "\000N\000e\000d\000e\000r\000l\000a\000n\000d\000s\000";
+const char s_t471[] = "Night Mode";
+const char s_t472[] = "\000N\000i\000g\000h\000t\000 \000M\000o\000d\000e\000";
+const char s_t473[] = "No";
+const char s_t474[] = "\000N\000o\000";
+const char s_t475[] = "No Fix";
+const char s_t476[] = "\000N\000o\000 \000F\000i\000x\000";
+const char s_t477[] = "No GPS Receiver Connected";
+const char s_t478[] = "\000N\000o\000 \000G\000P\000S\000 \000R\000e\000c\000e\000i\000v\000e\000r\000 \000C\000o\000n\000n\000e\000c\000t\000e\000d\000";
+const char s_t479[] = "No Images Found";
+const char s_t480[] = "\000N\000o\000 \000I\000m\000a\000g\000e\000s\000 \000F\000o\000u\000n\000d\000";
+const char s_t481[] = "No Menus Available";
+const char s_t482[] = "\000N\000o\000 \000M\000e\000n\000u\000s\000 \000A\000v\000a\000i\000l\000a\000b\000l\000e\000";
+const char s_t483[] = "No new nav data found.";
+const char s_t484[] = "\000N\000o\000 \000n\000e\000w\000 \000n\000a\000v\000 \000d\000a\000t\000a\000 \000f\000o\000u\000n\000d\000.\000";
+const char s_t485[] = "None";
+const char s_t486[] = "\000N\000o\000n\000e\000";
+const char s_t487[] = "Normal";
+const char s_t488[] = "\000N\000o\000r\000m\000a\000l\000";
+const char s_t489[] = "Norsk";
+const char s_t490[] = "\000N\000o\000r\000s\000k\000";
+const char s_t491[] = "North Reference";
+const char s_t492[] = "\000N\000o\000r\000t\000h\000 \000R\000e\000f\000e\000r\000e\000n\000c\000e\000";
+const char s_t493[] = "North Up Indicator";
+const char s_t494[] = "\000N\000o\000r\000t\000h\000 \000U\000p\000 \000I\000n\000d\000i\000c\000a\000t\000o\000r\000";
+const char s_t495[] = "North-Up";
+const char s_t496[] = "\000N\000o\000r\000t\000h\000-\000U\000p\000";
+const char s_t497[] = "Not enough memory to load all nav data.";
+const char s_t498[] = "\000N\000o\000t\000 \000e\000n\000o\000u\000g\000h\000 \000m\000e\000m\000o\000r\000y\000 \000t\000o\000 \000l\000o\000a\000d\000 \000a\000l\000l\000 \000n\000a\000v\000 \000d\000a\000t\000a\000.\000";
+const char s_t499[] = "Off";
+const char s_t500[] = "\000O\000f\000f\000";
+const char s_t501[] = "Off Course Alarm";
+const char s_t502[] = "\000O\000f\000f\000 \000C\000o\000u\000r\000s\000e\000 \000A\000l\000a\000r\000m\000";
+const char s_t503[] = "Offset Speed";
+const char s_t504[] = "\000O\000f\000f\000s\000e\000t\000 \000S\000p\000e\000e\000d\000";
+const char s_t505[] = "Offshore";
+const char s_t506[] = "\000O\000f\000f\000s\000h\000o\000r\000e\000";
+const char s_t507[] = "On";
+const char s_t508[] = "\000O\000n\000";
+const char s_t509[] = "Only official government charts and notices to mariners contain all of the current information needed for the safety of navigation, and the captain is responsible for their prudent use.";
+const char s_t510[] = "\000O\000n\000l\000y\000 \000o\000f\000f\000i\000c\000i\000a\000l\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000 \000a\000n\000d\000 \000n\000o\000t\000i\000c\000e\000s\000 \000t\000o\000 \000m\000a\000r\000i\000n\000e\000r\000s\000 \000c\000o\000n\000t\000a\000i\000n\000 \000a\000l\000l\000 \000o\000f\000 \000t\000h\000e\000 \000c\000u\000r\000r\000e\000n\000t\000 \000i\000n\000f\000o\000r\000m\000a\000t\000i\000o\000n\000 \000n\000e\000e\000d\000e\000d\000 \000f\000o\000r\000 \000t\000h\000e\000 \000s\000a\000f\000e\000t\000y\000 \000o\000f\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000,\000 \000a\000n\000d\000 \000t\000h\000e\000 \000c\000a\000p\000t\000a\000i\000n\000 \000i\000s\000 \000r\000e\000s\000p\000o\000n\000s\000i\000b\000l\000e\000 \000f\000o\000r\000 \000t\000h\000e\000i\000r\000 \000p\000r\000u\000d\000e\000n\000t\000 \000u\000s\000e\000.\000";
+const char s_t511[] = "Overlay Options";
+const char s_t512[] = "\000O\000v\000e\000r\000l\000a\000y\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t513[] = "Overlay Transparency";
+const char s_t514[] = "\000O\000v\000e\000r\000l\000a\000y\000 \000T\000r\000a\000n\000s\000p\000a\000r\000e\000n\000c\000y\000";
+const char s_t515[] = "PSI";
+const char s_t516[] = "\000P\000S\000I\000";
+const char s_t517[] = "PST (UTC-8)";
+const char s_t518[] = "\000P\000S\000T\000 \000(\000U\000T\000C\000-\0008\000)\000";
+const char s_t519[] = "Passed";
+const char s_t520[] = "\000P\000a\000s\000s\000e\000d\000";
+const char s_t521[] = "Pitch";
+const char s_t522[] = "\000P\000i\000t\000c\000h\000";
+const char s_t523[] = "Playback";
+const char s_t524[] = "\000P\000l\000a\000y\000b\000a\000c\000k\000";
+const char s_t525[] = "Polski";
+const char s_t526[] = "\000P\000o\000l\000s\000k\000i\000";
+const char s_t527[] = "Portugu\352s";
+const char s_t528[] = "\000P\000o\000r\000t\000u\000g\000u\000\352\000s\000";
+const char s_t529[] = "Position";
+const char s_t530[] = "\000P\000o\000s\000i\000t\000i\000o\000n\000";
+const char s_t531[] = "Position Format";
+const char s_t532[] = "\000P\000o\000s\000i\000t\000i\000o\000n\000 \000F\000o\000r\000m\000a\000t\000";
+const char s_t533[] = "Presentation";
+const char s_t534[] = "\000P\000r\000e\000s\000e\000n\000t\000a\000t\000i\000o\000n\000";
+const char s_t535[] = "Press EXIT to continue";
+const char s_t536[] = "\000P\000r\000e\000s\000s\000 \000E\000X\000I\000T\000 \000t\000o\000 \000c\000o\000n\000t\000i\000n\000u\000e\000";
+const char s_t537[] = "Press EXIT to leave demo";
+const char s_t538[] = "\000P\000r\000e\000s\000s\000 \000E\000X\000I\000T\000 \000t\000o\000 \000l\000e\000a\000v\000e\000 \000d\000e\000m\000o\000";
+const char s_t539[] = "Press MENU for Startup Options";
+const char s_t540[] = "\000P\000r\000e\000s\000s\000 \000M\000E\000N\000U\000 \000f\000o\000r\000 \000S\000t\000a\000r\000t\000u\000p\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t541[] = "Press Right Cursor Arrow to Select";
+const char s_t542[] = "\000P\000r\000e\000s\000s\000 \000R\000i\000g\000h\000t\000 \000C\000u\000r\000s\000o\000r\000 \000A\000r\000r\000o\000w\000 \000t\000o\000 \000S\000e\000l\000e\000c\000t\000";
+const char s_t543[] = "Press and hold POWER to turn unit Off";
+const char s_t544[] = "\000P\000r\000e\000s\000s\000 \000a\000n\000d\000 \000h\000o\000l\000d\000 \000P\000O\000W\000E\000R\000 \000t\000o\000 \000t\000u\000r\000n\000 \000u\000n\000i\000t\000 \000O\000f\000f\000";
+const char s_t545[] = "Processing tracks, waypoints and routes. Please wait...";
+const char s_t546[] = "\000P\000r\000o\000c\000e\000s\000s\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000.\000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000.\000.\000";
+const char s_t547[] = "Quick Setup";
+const char s_t548[] = "\000Q\000u\000i\000c\000k\000 \000S\000e\000t\000u\000p\000";
+const char s_t549[] = "Radar";
+const char s_t550[] = "\000R\000a\000d\000a\000r\000";
+const char s_t551[] = "Remaining";
+const char s_t552[] = "\000R\000e\000m\000a\000i\000n\000i\000n\000g\000";
+const char s_t553[] = "Restore Defaults";
+const char s_t554[] = "\000R\000e\000s\000t\000o\000r\000e\000 \000D\000e\000f\000a\000u\000l\000t\000s\000";
+const char s_t555[] = "Right";
+const char s_t556[] = "\000R\000i\000g\000h\000t\000";
+const char s_t557[] = "Roll";
+const char s_t558[] = "\000R\000o\000l\000l\000";
+const char s_t559[] = "Routes";
+const char s_t560[] = "\000R\000o\000u\000t\000e\000s\000";
+const char s_t561[] = "S";
+const char s_t562[] = "\000S\000";
+const char s_t563[] = "SD Card";
+const char s_t564[] = "\000S\000D\000 \000C\000a\000r\000d\000";
+const char s_t565[] = "SDHC Card";
+const char s_t566[] = "\000S\000D\000H\000C\000 \000C\000a\000r\000d\000";
+const char s_t567[] = "SOG";
+const char s_t568[] = "\000S\000O\000G\000";
+const char s_t569[] = "SOUTH";
+const char s_t570[] = "\000S\000O\000U\000T\000H\000";
+const char s_t571[] = "Save";
+const char s_t572[] = "\000S\000a\000v\000e\000";
+const char s_t573[] = "Save Changes\077";
+const char s_t574[] = "\000S\000a\000v\000e\000 \000C\000h\000a\000n\000g\000e\000s\000\077\000";
+const char s_t575[] = "Save Current Track";
+const char s_t576[] = "\000S\000a\000v\000e\000 \000C\000u\000r\000r\000e\000n\000t\000 \000T\000r\000a\000c\000k\000";
+const char s_t577[] = "Save tracks, waypoints and routes to MMC/SD, overwriting ALL tracks, waypoints and routes on the MMC/SD card.";
+const char s_t578[] = "\000S\000a\000v\000e\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000,\000 \000o\000v\000e\000r\000w\000r\000i\000t\000i\000n\000g\000 \000A\000L\000L\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000o\000n\000 \000t\000h\000e\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000";
+const char s_t579[] = "Saved Tracks Defaults";
+const char s_t580[] = "\000S\000a\000v\000e\000d\000 \000T\000r\000a\000c\000k\000s\000 \000D\000e\000f\000a\000u\000l\000t\000s\000";
+const char s_t581[] = "Saving tracks, waypoints and routes to MMC/SD card. Please wait.";
+const char s_t582[] = "\000S\000a\000v\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000";
+const char s_t583[] = "Screen Snapshot View";
+const char s_t584[] = "\000S\000c\000r\000e\000e\000n\000 \000S\000n\000a\000p\000s\000h\000o\000t\000 \000V\000i\000e\000w\000";
+const char s_t585[] = "Screen Snapshot Waypoint";
+const char s_t586[] = "\000S\000c\000r\000e\000e\000n\000 \000S\000n\000a\000p\000s\000h\000o\000t\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
+const char s_t587[] = "Seconds";
+const char s_t588[] = "\000S\000e\000c\000o\000n\000d\000s\000";
+const char s_t589[] = "Select Navigating Readouts";
+const char s_t590[] = "\000S\000e\000l\000e\000c\000t\000 \000N\000a\000v\000i\000g\000a\000t\000i\000n\000g\000 \000R\000e\000a\000d\000o\000u\000t\000s\000";
+const char s_t591[] = "Select Readouts";
+const char s_t592[] = "\000S\000e\000l\000e\000c\000t\000 \000R\000e\000a\000d\000o\000u\000t\000s\000";
+const char s_t593[] = "Self Test";
+const char s_t594[] = "\000S\000e\000l\000f\000 \000T\000e\000s\000t\000";
+const char s_t595[] = "Serial Number";
+const char s_t596[] = "\000S\000e\000r\000i\000a\000l\000 \000N\000u\000m\000b\000e\000r\000";
+const char s_t597[] = "Set Map Offset";
+const char s_t598[] = "\000S\000e\000t\000 \000M\000a\000p\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t599[] = "Set Simulation Position";
+const char s_t600[] = "\000S\000e\000t\000 \000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000 \000P\000o\000s\000i\000t\000i\000o\000n\000";
+const char s_t601[] = "Setup";
+const char s_t602[] = "\000S\000e\000t\000u\000p\000";
+const char s_t603[] = "\213\276\177n\000";
+const char s_t604[] = "\212-[\232\000";
+const char s_t605[] = "Shaded Depth";
+const char s_t606[] = "\000S\000h\000a\000d\000e\000d\000 \000D\000e\000p\000t\000h\000";
+const char s_t607[] = "Shallow Water Highlight";
+const char s_t608[] = "\000S\000h\000a\000l\000l\000o\000w\000 \000W\000a\000t\000e\000r\000 \000H\000i\000g\000h\000l\000i\000g\000h\000t\000";
+const char s_t609[] = "Shutdown in {#} seconds";
+const char s_t610[] = "\000S\000h\000u\000t\000d\000o\000w\000n\000 \000i\000n\000 \000{\000#\000}\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t611[] = "Shutting Down...";
+const char s_t612[] = "\000S\000h\000u\000t\000t\000i\000n\000g\000 \000D\000o\000w\000n\000.\000.\000.\000";
+const char s_t613[] = "Side/Down Combo View";
+const char s_t614[] = "\000S\000i\000d\000e\000/\000D\000o\000w\000n\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t615[] = "Side/Sonar/Down Combo View";
+const char s_t616[] = "\000S\000i\000d\000e\000/\000S\000o\000n\000a\000r\000/\000D\000o\000w\000n\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t617[] = "Simulation";
+const char s_t618[] = "\000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000";
+const char s_t619[] = "Simulator";
+const char s_t620[] = "\000S\000i\000m\000u\000l\000a\000t\000o\000r\000";
+const char s_t621[] = "Single Vector";
+const char s_t622[] = "\000S\000i\000n\000g\000l\000e\000 \000V\000e\000c\000t\000o\000r\000";
+const char s_t623[] = "Small";
+const char s_t624[] = "\000S\000m\000a\000l\000l\000";
+const char s_t625[] = "Software Version";
+const char s_t626[] = "\000S\000o\000f\000t\000w\000a\000r\000e\000 \000V\000e\000r\000s\000i\000o\000n\000";
+const char s_t627[] = "Some navigation data is being used for navigation and cannot be deleted.  Delete all has been canceled.";
+const char s_t628[] = "\000S\000o\000m\000e\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000a\000t\000a\000 \000i\000s\000 \000b\000e\000i\000n\000g\000 \000u\000s\000e\000d\000 \000f\000o\000r\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000a\000n\000d\000 \000c\000a\000n\000n\000o\000t\000 \000b\000e\000 \000d\000e\000l\000e\000t\000e\000d\000.\000 \000 \000D\000e\000l\000e\000t\000e\000 \000a\000l\000l\000 \000h\000a\000s\000 \000b\000e\000e\000n\000 \000c\000a\000n\000c\000e\000l\000e\000d\000.\000";
+const char s_t629[] = "Sonar";
+const char s_t630[] = "\000S\000o\000n\000a\000r\000";
+const char s_t631[] = "Sonar View";
+const char s_t632[] = "\000S\000o\000n\000a\000r\000 \000V\000i\000e\000w\000";
+const char s_t633[] = "Sonar Zoom View";
+const char s_t634[] = "\000S\000o\000n\000a\000r\000 \000Z\000o\000o\000m\000 \000V\000i\000e\000w\000";
+const char s_t635[] = "Source";
+const char s_t636[] = "\000S\000o\000u\000r\000c\000e\000";
+const char s_t637[] = "Speed";
+const char s_t638[] = "\000S\000p\000e\000e\000d\000";
+const char s_t639[] = "Spira";
+const char s_t640[] = "\000S\000p\000i\000r\000a\000";
+const char s_t641[] = "Split Position";
+const char s_t642[] = "\000S\000p\000l\000i\000t\000 \000P\000o\000s\000i\000t\000i\000o\000n\000";
+const char s_t643[] = "Spot Soundings";
+const char s_t644[] = "\000S\000p\000o\000t\000 \000S\000o\000u\000n\000d\000i\000n\000g\000s\000";
+const char s_t645[] = "Standard";
+const char s_t646[] = "\000S\000t\000a\000n\000d\000a\000r\000d\000";
+const char s_t647[] = "Standby";
+const char s_t648[] = "\000S\000t\000a\000n\000d\000b\000y\000";
+const char s_t649[] = "Start Tracking";
+const char s_t650[] = "\000S\000t\000a\000r\000t\000 \000T\000r\000a\000c\000k\000i\000n\000g\000";
+const char s_t651[] = "Start-Up Options";
+const char s_t652[] = "\000S\000t\000a\000r\000t\000-\000U\000p\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t653[] = "Stop Tracking";
+const char s_t654[] = "\000S\000t\000o\000p\000 \000T\000r\000a\000c\000k\000i\000n\000g\000";
+const char s_t655[] = "Sunrise/Sunset";
+const char s_t656[] = "\000S\000u\000n\000r\000i\000s\000e\000/\000S\000u\000n\000s\000e\000t\000";
+const char s_t657[] = "Suomi";
+const char s_t658[] = "\000S\000u\000o\000m\000i\000";
+const char s_t659[] = "Svenska";
+const char s_t660[] = "\000S\000v\000e\000n\000s\000k\000a\000";
+const char s_t661[] = "Symbol Size";
+const char s_t662[] = "\000S\000y\000m\000b\000o\000l\000 \000S\000i\000z\000e\000";
+const char s_t663[] = "System";
+const char s_t664[] = "\000S\000y\000s\000t\000e\000m\000";
+const char s_t665[] = "System Status";
+const char s_t666[] = "\000S\000y\000s\000t\000e\000m\000 \000S\000t\000a\000t\000u\000s\000";
+const char s_t667[] = "TRK/CMG";
+const char s_t668[] = "\000T\000R\000K\000/\000C\000M\000G\000";
+const char s_t669[] = "TTG";
+const char s_t670[] = "\000T\000T\000G\000";
+const char s_t671[] = "TTG/Speed";
+const char s_t672[] = "\000T\000T\000G\000/\000S\000p\000e\000e\000d\000";
+const char s_t673[] = "Text Size";
+const char s_t674[] = "\000T\000e\000x\000t\000 \000S\000i\000z\000e\000";
+const char s_t675[] = "The MMC/SD card is not available.";
+const char s_t676[] = "\000T\000h\000e\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000i\000s\000 \000n\000o\000t\000 \000a\000v\000a\000i\000l\000a\000b\000l\000e\000.\000";
+const char s_t677[] = "This electronic chart is an aid to navigation designed to facilitate the use of authorized government charts, not to replace them.";
+const char s_t678[] = "\000T\000h\000i\000s\000 \000e\000l\000e\000c\000t\000r\000o\000n\000i\000c\000 \000c\000h\000a\000r\000t\000 \000i\000s\000 \000a\000n\000 \000a\000i\000d\000 \000t\000o\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000e\000s\000i\000g\000n\000e\000d\000 \000t\000o\000 \000f\000a\000c\000i\000l\000i\000t\000a\000t\000e\000 \000t\000h\000e\000 \000u\000s\000e\000 \000o\000f\000 \000a\000u\000t\000h\000o\000r\000i\000z\000e\000d\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000,\000 \000n\000o\000t\000 \000t\000o\000 \000r\000e\000p\000l\000a\000c\000e\000 \000t\000h\000e\000m\000.\000";
+const char s_t679[] = "Time";
+const char s_t680[] = "\000T\000i\000m\000e\000";
+const char s_t681[] = "Time Format";
+const char s_t682[] = "\000T\000i\000m\000e\000 \000F\000o\000r\000m\000a\000t\000";
+const char s_t683[] = "Time of Operation";
+const char s_t684[] = "\000T\000i\000m\000e\000 \000o\000f\000 \000O\000p\000e\000r\000a\000t\000i\000o\000n\000";
+const char s_t685[] = "Time+Date";
+const char s_t686[] = "\000T\000i\000m\000e\000+\000D\000a\000t\000e\000";
+const char s_t687[] = "Timer";
+const char s_t688[] = "\000T\000i\000m\000e\000r\000";
+const char s_t689[] = "Top 4";
+const char s_t690[] = "\000T\000o\000p\000 \0004\000";
+const char s_t691[] = "Total Time";
+const char s_t692[] = "\000T\000o\000t\000a\000l\000 \000T\000i\000m\000e\000";
+const char s_t693[] = "Track Min Distance";
+const char s_t694[] = "\000T\000r\000a\000c\000k\000 \000M\000i\000n\000 \000D\000i\000s\000t\000a\000n\000c\000e\000";
+const char s_t695[] = "Trackpoint Interval";
+const char s_t696[] = "\000T\000r\000a\000c\000k\000p\000o\000i\000n\000t\000 \000I\000n\000t\000e\000r\000v\000a\000l\000";
+const char s_t697[] = "Trolling Grid Rotation";
+const char s_t698[] = "\000T\000r\000o\000l\000l\000i\000n\000g\000 \000G\000r\000i\000d\000 \000R\000o\000t\000a\000t\000i\000o\000n\000";
+const char s_t699[] = "True";
+const char s_t700[] = "\000T\000r\000u\000e\000";
+const char s_t701[] = "T\374rk\347e";
+const char s_t702[] = "\000T\000\374\000r\000k\000\347\000e\000";
+const char s_t703[] = "U.S. Gallons";
+const char s_t704[] = "\000U\000.\000S\000.\000 \000G\000a\000l\000l\000o\000n\000s\000";
+const char s_t705[] = "UTC";
+const char s_t706[] = "\000U\000T\000C\000";
+const char s_t707[] = "UTC+10:00";
+const char s_t708[] = "\000U\000T\000C\000+\0001\0000\000:\0000\0000\000";
+const char s_t709[] = "UTC+11:00";
+const char s_t710[] = "\000U\000T\000C\000+\0001\0001\000:\0000\0000\000";
+const char s_t711[] = "UTC+11:30";
+const char s_t712[] = "\000U\000T\000C\000+\0001\0001\000:\0003\0000\000";
+const char s_t713[] = "UTC+12:00";
+const char s_t714[] = "\000U\000T\000C\000+\0001\0002\000:\0000\0000\000";
+const char s_t715[] = "UTC+12:45";
+const char s_t716[] = "\000U\000T\000C\000+\0001\0002\000:\0004\0005\000";
+const char s_t717[] = "UTC+13:00";
+const char s_t718[] = "\000U\000T\000C\000+\0001\0003\000:\0000\0000\000";
+const char s_t719[] = "UTC+14:00";
+const char s_t720[] = "\000U\000T\000C\000+\0001\0004\000:\0000\0000\000";
+const char s_t721[] = "UTC+1:00";
+const char s_t722[] = "\000U\000T\000C\000+\0001\000:\0000\0000\000";
+const char s_t723[] = "UTC+2:00";
+const char s_t724[] = "\000U\000T\000C\000+\0002\000:\0000\0000\000";
+const char s_t725[] = "UTC+3:00";
+const char s_t726[] = "\000U\000T\000C\000+\0003\000:\0000\0000\000";
+const char s_t727[] = "UTC+3:30";
+const char s_t728[] = "\000U\000T\000C\000+\0003\000:\0003\0000\000";
+const char s_t729[] = "UTC+4:00";
+const char s_t730[] = "\000U\000T\000C\000+\0004\000:\0000\0000\000";
+const char s_t731[] = "UTC+4:30";
+const char s_t732[] = "\000U\000T\000C\000+\0004\000:\0003\0000\000";
+const char s_t733[] = "UTC+5:00";
+const char s_t734[] = "\000U\000T\000C\000+\0005\000:\0000\0000\000";
+const char s_t735[] = "UTC+5:30";
+const char s_t736[] = "\000U\000T\000C\000+\0005\000:\0003\0000\000";
+const char s_t737[] = "UTC+5:45";
+const char s_t738[] = "\000U\000T\000C\000+\0005\000:\0004\0005\000";
+const char s_t739[] = "UTC+6:00";
+const char s_t740[] = "\000U\000T\000C\000+\0006\000:\0000\0000\000";
+const char s_t741[] = "UTC+6:30";
+const char s_t742[] = "\000U\000T\000C\000+\0006\000:\0003\0000\000";
+const char s_t743[] = "UTC+7:00";
+const char s_t744[] = "\000U\000T\000C\000+\0007\000:\0000\0000\000";
+const char s_t745[] = "UTC+8:00";
+const char s_t746[] = "\000U\000T\000C\000+\0008\000:\0000\0000\000";
+const char s_t747[] = "UTC+9:00";
+const char s_t748[] = "\000U\000T\000C\000+\0009\000:\0000\0000\000";
+const char s_t749[] = "UTC+9:30";
+const char s_t750[] = "\000U\000T\000C\000+\0009\000:\0003\0000\000";
+const char s_t751[] = "UTC-10:00";
+const char s_t752[] = "\000U\000T\000C\000-\0001\0000\000:\0000\0000\000";
+const char s_t753[] = "UTC-11:00";
+const char s_t754[] = "\000U\000T\000C\000-\0001\0001\000:\0000\0000\000";
+const char s_t755[] = "UTC-1:00";
+const char s_t756[] = "\000U\000T\000C\000-\0001\000:\0000\0000\000";
+const char s_t757[] = "UTC-2:00";
+const char s_t758[] = "\000U\000T\000C\000-\0002\000:\0000\0000\000";
+const char s_t759[] = "UTC-3:00";
+const char s_t760[] = "\000U\000T\000C\000-\0003\000:\0000\0000\000";
+const char s_t761[] = "UTC-3:30";
+const char s_t762[] = "\000U\000T\000C\000-\0003\000:\0003\0000\000";
+const char s_t763[] = "UTC-4:00";
+const char s_t764[] = "\000U\000T\000C\000-\0004\000:\0000\0000\000";
+const char s_t765[] = "UTC-5:00";
+const char s_t766[] = "\000U\000T\000C\000-\0005\000:\0000\0000\000";
+const char s_t767[] = "UTC-6:00";
+const char s_t768[] = "\000U\000T\000C\000-\0006\000:\0000\0000\000";
+const char s_t769[] = "UTC-7:00";
+const char s_t770[] = "\000U\000T\000C\000-\0007\000:\0000\0000\000";
+const char s_t771[] = "UTC-8:00";
+const char s_t772[] = "\000U\000T\000C\000-\0008\000:\0000\0000\000";
+const char s_t773[] = "UTC-9:00";
+const char s_t774[] = "\000U\000T\000C\000-\0009\000:\0000\0000\000";
+const char s_t775[] = "Unknown";
+const char s_t776[] = "\000U\000n\000k\000n\000o\000w\000n\000";
+const char s_t777[] = "Updating # to version #.###. Do not interrupt this operation!";
+const char s_t778[] = "\000U\000p\000d\000a\000t\000i\000n\000g\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
+const char s_t779[] = "Updating software to version #.###. Do not interrupt this operation!";
+const char s_t780[] = "\000U\000p\000d\000a\000t\000i\000n\000g\000 \000s\000o\000f\000t\000w\000a\000r\000e\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
+const char s_t781[] = "Upload Nav Data from SD card\077";
+const char s_t782[] = "\000U\000p\000l\000o\000a\000d\000 \000N\000a\000v\000 \000D\000a\000t\000a\000 \000f\000r\000o\000m\000 \000S\000D\000 \000c\000a\000r\000d\000\077\000";
+const char s_t783[] = "Upper";
+const char s_t784[] = "\000U\000p\000p\000e\000r\000";
+const char s_t785[] = "User Mode";
+const char s_t786[] = "\000U\000s\000e\000r\000 \000M\000o\000d\000e\000";
+const char s_t787[] = "u(b7j!_\017\000";
+const char s_t788[] = "u(b6j!_\017\000";
+const char s_t789[] = "V";
+const char s_t790[] = "\000V\000";
+const char s_t791[] = "VI Vovuruz";
+const char s_t792[] = "\000V\000I\000 \000V\000o\000v\000u\000r\000u\000z\000";
+const char s_t793[] = "VMG";
+const char s_t794[] = "\000V\000M\000G\000";
+const char s_t795[] = "Vegetation Options";
+const char s_t796[] = "\000V\000e\000g\000e\000t\000a\000t\000i\000o\000n\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t797[] = "Vessel Offset";
+const char s_t798[] = "\000V\000e\000s\000s\000e\000l\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t799[] = "Views";
+const char s_t800[] = "\000V\000i\000e\000w\000s\000";
+const char s_t801[] = "Visible";
+const char s_t802[] = "\000V\000i\000s\000i\000b\000l\000e\000";
+const char s_t803[] = "Voltage";
+const char s_t804[] = "\000V\000o\000l\000t\000a\000g\000e\000";
+const char s_t805[] = "W";
+const char s_t806[] = "\000W\000";
+const char s_t807[] = "WARNING";
+const char s_t808[] = "\000W\000A\000R\000N\000I\000N\000G\000";
+const char s_t809[] = "WARNING: Changing language mode will delete all waypoints, routes, and tracks, restore defaults, and restart the unit.  Do you want to continue\077";
+const char s_t810[] = "\000W\000A\000R\000N\000I\000N\000G\000:\000 \000C\000h\000a\000n\000g\000i\000n\000g\000 \000l\000a\000n\000g\000u\000a\000g\000e\000 \000m\000o\000d\000e\000 \000w\000i\000l\000l\000 \000d\000e\000l\000e\000t\000e\000 \000a\000l\000l\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000,\000 \000r\000o\000u\000t\000e\000s\000,\000 \000a\000n\000d\000 \000t\000r\000a\000c\000k\000s\000,\000 \000r\000e\000s\000t\000o\000r\000e\000 \000d\000e\000f\000a\000u\000l\000t\000s\000,\000 \000a\000n\000d\000 \000r\000e\000s\000t\000a\000r\000t\000 \000t\000h\000e\000 \000u\000n\000i\000t\000.\000 \000 \000D\000o\000 \000y\000o\000u\000 \000w\000a\000n\000t\000 \000t\000o\000 \000c\000o\000n\000t\000i\000n\000u\000e\000\077\000";
+const char s_t811[] = "WEST";
+const char s_t812[] = "\000W\000E\000S\000T\000";
+const char s_t813[] = "WPTend/ETA/DTG";
+const char s_t814[] = "\000W\000P\000T\000e\000n\000d\000/\000E\000T\000A\000/\000D\000T\000G\000";
+const char s_t815[] = "WPTend/TTG/DTG";
+const char s_t816[] = "\000W\000P\000T\000e\000n\000d\000/\000T\000T\000G\000/\000D\000T\000G\000";
+const char s_t817[] = "WPTnext/ETA/DTG";
+const char s_t818[] = "\000W\000P\000T\000n\000e\000x\000t\000/\000E\000T\000A\000/\000D\000T\000G\000";
+const char s_t819[] = "WPTnext/TTG/DTG";
+const char s_t820[] = "\000W\000P\000T\000n\000e\000x\000t\000/\000T\000T\000G\000/\000D\000T\000G\000";
+const char s_t821[] = "Warning";
+const char s_t822[] = "\000W\000a\000r\000n\000i\000n\000g\000";
+const char s_t823[] = "Water Level Offset";
+const char s_t824[] = "\000W\000a\000t\000e\000r\000 \000L\000e\000v\000e\000l\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t825[] = "Water Type";
+const char s_t826[] = "\000W\000a\000t\000e\000r\000 \000T\000y\000p\000e\000";
+const char s_t827[] = "Waypoint Decluttering";
+const char s_t828[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000D\000e\000c\000l\000u\000t\000t\000e\000r\000i\000n\000g\000";
+const char s_t829[] = "Waypoint Proximity Flags";
+const char s_t830[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000P\000r\000o\000x\000i\000m\000i\000t\000y\000 \000F\000l\000a\000g\000s\000";
+const char s_t831[] = "Waypoint Settings";
+const char s_t832[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000S\000e\000t\000t\000i\000n\000g\000s\000";
+const char s_t833[] = "Waypoint/TTG";
+const char s_t834[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000/\000T\000T\000G\000";
+const char s_t835[] = "Waypoints";
+const char s_t836[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000s\000";
+const char s_t837[] = "Waypoints, Routes, Tracks";
+const char s_t838[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000s\000,\000 \000R\000o\000u\000t\000e\000s\000,\000 \000T\000r\000a\000c\000k\000s\000";
+const char s_t839[] = "Weather";
+const char s_t840[] = "\000W\000e\000a\000t\000h\000e\000r\000";
+const char s_t841[] = "Wypts";
+const char s_t842[] = "\000W\000y\000p\000t\000s\000";
+const char s_t843[] = "XTE";
+const char s_t844[] = "\000X\000T\000E\000";
+const char s_t845[] = "XTE/Distance";
+const char s_t846[] = "\000X\000T\000E\000/\000D\000i\000s\000t\000a\000n\000c\000e\000";
+const char s_t847[] = "Year";
+const char s_t848[] = "\000Y\000e\000a\000r\000";
+const char s_t849[] = "Yes";
+const char s_t850[] = "Ja";
+const char s_t851[] = "\000Y\000e\000s\000";
+const char s_t852[] = "ZOOM RANGE";
+const char s_t853[] = "\000Z\000O\000O\000M\000 \000R\000A\000N\000G\000E\000";
+const char s_t854[] = "Zoom Level";
+const char s_t855[] = "\000Z\000o\000o\000m\000 \000L\000e\000v\000e\000l\000";
+const char s_t856[] = "dd.ddddd\272";
+const char s_t857[] = "\000d\000d\000.\000d\000d\000d\000d\000d\000\260\000";
+const char s_t858[] = "dd.mm.yy";
+const char s_t859[] = "\000d\000d\000.\000m\000m\000.\000y\000y\000";
+const char s_t860[] = "dd\272mm'ss\042";
+const char s_t861[] = "\000d\000d\000\260\000m\000m\000'\000s\000s\000\042\000";
+const char s_t862[] = "dd\272mm.mmm'";
+const char s_t863[] = "\000d\000d\000\260\000m\000m\000.\000m\000m\000m\000'\000";
+const char s_t864[] = "ft";
+const char s_t865[] = "\000f\000t\000";
+const char s_t866[] = "fthm";
+const char s_t867[] = "\000f\000t\000h\000m\000";
+const char s_t868[] = "hrs";
+const char s_t869[] = "\000h\000r\000s\000";
+const char s_t870[] = "kHz";
+const char s_t871[] = "\000k\000H\000z\000";
+const char s_t872[] = "km";
+const char s_t873[] = "\000k\000m\000";
+const char s_t874[] = "kpa";
+const char s_t875[] = "\000k\000p\000a\000";
+const char s_t876[] = "kph";
+const char s_t877[] = "\000k\000p\000h\000";
+const char s_t878[] = "kts";
+const char s_t879[] = "\000k\000t\000s\000";
+const char s_t880[] = "m";
+const char s_t881[] = "\000m\000";
+const char s_t882[] = "mb";
+const char s_t883[] = "\000m\000b\000";
+const char s_t884[] = "mm/dd/yy";
+const char s_t885[] = "\000m\000m\000/\000d\000d\000/\000y\000y\000";
+const char s_t886[] = "mmHg";
+const char s_t887[] = "\000m\000m\000H\000g\000";
+const char s_t888[] = "mph";
+const char s_t889[] = "\000m\000p\000h\000";
+const char s_t890[] = "nm";
+const char s_t891[] = "\000n\000m\000";
+const char s_t892[] = "seconds";
+const char s_t893[] = "\000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t894[] = "sm";
+const char s_t895[] = "\000s\000m\000";
+const char s_t896[] = "yy.mm.dd";
+const char s_t897[] = "\000y\000y\000.\000m\000m\000.\000d\000d\000";
+const char s_t898[] = "\272";
+const char s_t899[] = "\000\260\000";
+const char s_t900[] = "\272C";
+const char s_t901[] = "\000\260\000C\000";
+const char s_t902[] = "\272F";
+const char s_t903[] = "\000\260\000F\000";
+const char s_t904[] = "\272m";
+const char s_t905[] = "\000\260\000m\000";
+const char s_t906[] = "\272t";
+const char s_t907[] = "\000\260\000t\000";
+const char s_t908[] = "$e>tina";
+const char s_t909[] = "\001\014\000e\001a\000t\000i\000n\000a\000";
+const char s_t910[] = "E\253\253\246\255\250\251\273";
+const char s_t911[] = "\000";
+const char s_t912[] = "_\353\267\256\253\275\276\266\264";
+const char s_t913[] = "\004\021\004J\004;\0043\0040\004@\004A\004:\0048\000";
+const char s_t914[] = "\231\320\276\276\266\264\265";
+const char s_t915[] = "\004 \004C\004A\004A\004:\0048\0049\000";
+const char s_t916[] = "N-e\207\000";
+const char s_t917[] = "\325\134\255m\305\264\000";
+const char s_t918[] = "e\345g,\212\236\000";
+const char s_t919[] = "{\200OSN-e\207\000";
+const char s_t920[] = "~A\232\324N-e\207\000";
 
 } // namespace
 
-const ARRAY_OF_STRING_PTRS Percent = {s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t1, s_t1, s_t1, s_t1, s_t1};
-const ARRAY_OF_STRING_PTRS Simulation_Playback_Messages = {s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t3, s_t3, s_t3, s_t3, s_t3};
-const ARRAY_OF_STRING_PTRS Wypt_Airport = {s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t5, s_t5, s_t5, s_t5, s_t5};
-const ARRAY_OF_STRING_PTRS Wypt_Anchor = {s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t7, s_t7, s_t7, s_t7, s_t7};
-const ARRAY_OF_STRING_PTRS Wypt_Base_Marine_Culture = {s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t9, s_t9, s_t9, s_t9, s_t9};
-const ARRAY_OF_STRING_PTRS Wypt_Beverage = {s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t11, s_t11, s_t11, s_t11, s_t11};
-const ARRAY_OF_STRING_PTRS Wypt_Boat_Ramp = {s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t13, s_t13, s_t13, s_t13, s_t13};
-const ARRAY_OF_STRING_PTRS Wypt_Buoy = {s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t15, s_t15, s_t15, s_t15, s_t15};
-const ARRAY_OF_STRING_PTRS Wypt_Camp = {s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t17, s_t17, s_t17, s_t17, s_t17};
-const ARRAY_OF_STRING_PTRS Wypt_Circle = {s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t19, s_t19, s_t19, s_t19, s_t19};
-const ARRAY_OF_STRING_PTRS Wypt_Danger = {s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t21, s_t21, s_t21, s_t21, s_t21};
-const ARRAY_OF_STRING_PTRS Wypt_Diamond = {s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t23, s_t23, s_t23, s_t23, s_t23};
-const ARRAY_OF_STRING_PTRS Wypt_Drilling_Platform = {s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t25, s_t25, s_t25, s_t25, s_t25};
-const ARRAY_OF_STRING_PTRS Wypt_Duck = {s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t27, s_t27, s_t27, s_t27, s_t27};
-const ARRAY_OF_STRING_PTRS Wypt_Fish = {s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t29, s_t29, s_t29, s_t29, s_t29};
-const ARRAY_OF_STRING_PTRS Wypt_Flag = {s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t31, s_t31, s_t31, s_t31, s_t31};
-const ARRAY_OF_STRING_PTRS Wypt_Gas = {s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t33, s_t33, s_t33, s_t33, s_t33};
-const ARRAY_OF_STRING_PTRS Wypt_Home = {s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t35, s_t35, s_t35, s_t35, s_t35};
-const ARRAY_OF_STRING_PTRS Wypt_Hydrologic_Station = {s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t37, s_t37, s_t37, s_t37, s_t37};
-const ARRAY_OF_STRING_PTRS Wypt_Medical = {s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t39, s_t39, s_t39, s_t39, s_t39};
-const ARRAY_OF_STRING_PTRS Wypt_Moor = {s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t41, s_t41, s_t41, s_t41, s_t41};
-const ARRAY_OF_STRING_PTRS Wypt_Pattern = {s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t43, s_t43, s_t43, s_t43, s_t43};
-const ARRAY_OF_STRING_PTRS Wypt_Phone = {s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t45, s_t45, s_t45, s_t45, s_t45};
-const ARRAY_OF_STRING_PTRS Wypt_Pier = {s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t47, s_t47, s_t47, s_t47, s_t47};
-const ARRAY_OF_STRING_PTRS Wypt_Restaurant = {s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t49, s_t49, s_t49, s_t49, s_t49};
-const ARRAY_OF_STRING_PTRS Wypt_Rocks = {s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t51, s_t51, s_t51, s_t51, s_t51};
-const ARRAY_OF_STRING_PTRS Wypt_Shower = {s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t53, s_t53, s_t53, s_t53, s_t53};
-const ARRAY_OF_STRING_PTRS Wypt_Slip = {s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t55, s_t55, s_t55, s_t55, s_t55};
-const ARRAY_OF_STRING_PTRS Wypt_Timber = {s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t57, s_t57, s_t57, s_t57, s_t57};
-const ARRAY_OF_STRING_PTRS Wypt_Water = {s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t59, s_t59, s_t59, s_t59, s_t59};
-const ARRAY_OF_STRING_PTRS Wypt_Weeds = {s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t61, s_t61, s_t61, s_t61, s_t61};
-const ARRAY_OF_STRING_PTRS Wypt_Wreck = {s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t63, s_t63, s_t63, s_t63, s_t63};
-const ARRAY_OF_STRING_PTRS Rate_10_Hz = {s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t65, s_t65, s_t65, s_t65, s_t65};
-const ARRAY_OF_STRING_PTRS Fix_2D = {s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t67, s_t67, s_t67, s_t67, s_t67};
-const ARRAY_OF_STRING_PTRS Fix_3D = {s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t69, s_t69, s_t69, s_t69, s_t69};
-const ARRAY_OF_STRING_PTRS Rate_5_Hz = {s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t71, s_t71, s_t71, s_t71, s_t71};
-const ARRAY_OF_STRING_PTRS Abort_Basemap_Downgrade = {s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t73, s_t73, s_t73, s_t73, s_t73};
-const ARRAY_OF_STRING_PTRS Abort_Basemap_Update = {s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t75, s_t75, s_t75, s_t75, s_t75};
-const ARRAY_OF_STRING_PTRS Accessories = {s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t77, s_t77, s_t77, s_t77, s_t77};
-const ARRAY_OF_STRING_PTRS Accessory_Test = {s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t79, s_t79, s_t79, s_t79, s_t79};
-const ARRAY_OF_STRING_PTRS Active_Pane = {s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t81, s_t81, s_t81, s_t81, s_t81};
-const ARRAY_OF_STRING_PTRS Alarms = {s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t83, s_t83, s_t83, s_t83, s_t83};
-const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_5 = {s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t85, s_t85, s_t85, s_t85, s_t85};
-const ARRAY_OF_STRING_PTRS Angler = {s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t87, s_t87, s_t87, s_t87, s_t87};
-const ARRAY_OF_STRING_PTRS Asian_Mode = {s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t89, s_t89, s_t89, s_t89, s_t89};
-const ARRAY_OF_STRING_PTRS Auto = {s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t91, s_t91, s_t91, s_t91, s_t91};
-const ARRAY_OF_STRING_PTRS Average_Ping = {s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t93, s_t93, s_t93, s_t93, s_t93};
-const ARRAY_OF_STRING_PTRS Avg_CNO = {s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t95, s_t95, s_t95, s_t95, s_t95};
-const ARRAY_OF_STRING_PTRS Background = {s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t97, s_t97, s_t97, s_t97, s_t97};
-const ARRAY_OF_STRING_PTRS Birds_Eye_View = {s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t99, s_t99, s_t99, s_t99, s_t99};
-const ARRAY_OF_STRING_PTRS CHIRP_Config = {s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t101, s_t101, s_t101, s_t101, s_t101};
-const ARRAY_OF_STRING_PTRS Chirp_Frequencies = {s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t103, s_t103, s_t103, s_t103, s_t103};
-const ARRAY_OF_STRING_PTRS CHIRP_Imaging_LBM_Spectrum = {s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t105, s_t105, s_t105, s_t105, s_t105};
-const ARRAY_OF_STRING_PTRS CHIRP_Imaging_NBM_Spectrum = {s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t107, s_t107, s_t107, s_t107, s_t107};
-const ARRAY_OF_STRING_PTRS CHIRP_Imaging_Spectrum = {s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t109, s_t109, s_t109, s_t109, s_t109};
-const ARRAY_OF_STRING_PTRS COG = {s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t111, s_t111, s_t111, s_t111, s_t111};
-const ARRAY_OF_STRING_PTRS Cancel = {s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t113, s_t113, s_t113, s_t113, s_t113};
-const ARRAY_OF_STRING_PTRS View_Chart = {s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t115, s_t115, s_t115, s_t115, s_t115};
-const ARRAY_OF_STRING_PTRS Chart_Card = {s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t117, s_t117, s_t117, s_t117, s_t117};
-const ARRAY_OF_STRING_PTRS Chart_Instrument_View = {s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t119, s_t119, s_t119, s_t119, s_t119};
-const ARRAY_OF_STRING_PTRS Chart_No_Readouts_View = {s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t121, s_t121, s_t121, s_t121, s_t121};
-const ARRAY_OF_STRING_PTRS Chart_View = {s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t123, s_t123, s_t123, s_t123, s_t123};
-const ARRAY_OF_STRING_PTRS Chart_2D_Combo_View = {s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t125, s_t125, s_t125, s_t125, s_t125};
-const ARRAY_OF_STRING_PTRS Chart_BE_Instrument_View = {s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t127, s_t127, s_t127, s_t127, s_t127};
-const ARRAY_OF_STRING_PTRS Chart_Birds_Eye_Combo_View = {s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t129, s_t129, s_t129, s_t129, s_t129};
-const ARRAY_OF_STRING_PTRS Chart_Chart_Combo_View = {s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t131, s_t131, s_t131, s_t131, s_t131};
-const ARRAY_OF_STRING_PTRS Chart_Down_Side_Combo_View = {s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t133, s_t133, s_t133, s_t133, s_t133};
-const ARRAY_OF_STRING_PTRS Chart_Flasher_View = {s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t135, s_t135, s_t135, s_t135, s_t135};
-const ARRAY_OF_STRING_PTRS Chart_Sonar_Combo_View = {s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t137, s_t137, s_t137, s_t137, s_t137};
-const ARRAY_OF_STRING_PTRS Choose_Settings = {s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t139, s_t139, s_t139, s_t139, s_t139};
-const ARRAY_OF_STRING_PTRS Close = {s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t141, s_t141, s_t141, s_t141, s_t141};
-const ARRAY_OF_STRING_PTRS Coastal = {s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t143, s_t143, s_t143, s_t143, s_t143};
-const ARRAY_OF_STRING_PTRS Color_Palette = {s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t145, s_t145, s_t145, s_t145, s_t145};
-const ARRAY_OF_STRING_PTRS Compass_Calibration_Start = {s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t147, s_t147, s_t147, s_t147, s_t147};
-const ARRAY_OF_STRING_PTRS Compass_Calibration_Stop = {s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t149, s_t149, s_t149, s_t149, s_t149};
-const ARRAY_OF_STRING_PTRS Configure_NMEA_Talker_ID = {s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t151, s_t151, s_t151, s_t151, s_t151};
-const ARRAY_OF_STRING_PTRS Confirm = {s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t153, s_t153, s_t153, s_t153, s_t153};
-const ARRAY_OF_STRING_PTRS Connected_Transducer = {s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t155, s_t155, s_t155, s_t155, s_t155};
-const ARRAY_OF_STRING_PTRS Copy_Loomet = {s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t157, s_t157, s_t157, s_t157, s_t157};
-const ARRAY_OF_STRING_PTRS Shoalbook = {s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t159, s_t159, s_t159, s_t159, s_t159};
-const ARRAY_OF_STRING_PTRS Created = {s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t161, s_t161, s_t161, s_t161, s_t161};
-const ARRAY_OF_STRING_PTRS Current_Ping = {s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t163, s_t163, s_t163, s_t163, s_t163};
-const ARRAY_OF_STRING_PTRS Custom = {s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t165, s_t165, s_t166, s_t167, s_t165};
-const ARRAY_OF_STRING_PTRS Danish = {s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t169, s_t169, s_t169, s_t169, s_t169};
-const ARRAY_OF_STRING_PTRS Date = {s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t171, s_t171, s_t171, s_t171, s_t171};
-const ARRAY_OF_STRING_PTRS Day = {s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t173, s_t173, s_t173, s_t173, s_t173};
-const ARRAY_OF_STRING_PTRS Daylight_Saving_Time = {s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t175, s_t175, s_t175, s_t175, s_t175};
-const ARRAY_OF_STRING_PTRS Delete_All_Images = {s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t177, s_t177, s_t177, s_t177, s_t177};
-const ARRAY_OF_STRING_PTRS Delete_Image = {s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t179, s_t179, s_t179, s_t179, s_t179};
-const ARRAY_OF_STRING_PTRS Delete_Recording = {s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t181, s_t181, s_t181, s_t181, s_t181};
-const ARRAY_OF_STRING_PTRS Demo_Balloons = {s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t183, s_t183, s_t183, s_t183, s_t183};
-const ARRAY_OF_STRING_PTRS Demonstration = {s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t185, s_t185, s_t185, s_t185, s_t185};
-const ARRAY_OF_STRING_PTRS Demo_Mode = {s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t187, s_t187, s_t187, s_t187, s_t187};
-const ARRAY_OF_STRING_PTRS Depthweave = {s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t189, s_t189, s_t189, s_t189, s_t189};
-const ARRAY_OF_STRING_PTRS Depthweave_Options = {s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t191, s_t191, s_t191, s_t191, s_t191};
-const ARRAY_OF_STRING_PTRS German = {s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t193, s_t193, s_t193, s_t193, s_t193};
-const ARRAY_OF_STRING_PTRS Dim = {s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t195, s_t195, s_t195, s_t195, s_t195};
-const ARRAY_OF_STRING_PTRS Software_Downloading = {s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t197, s_t197, s_t197, s_t197, s_t197};
-const ARRAY_OF_STRING_PTRS Downrigger_View = {s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t199, s_t199, s_t199, s_t199, s_t199};
-const ARRAY_OF_STRING_PTRS Direction_E = {s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t201, s_t201, s_t201, s_t201, s_t201};
-const ARRAY_OF_STRING_PTRS EAST_cap = {s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t203, s_t203, s_t203, s_t203, s_t203};
-const ARRAY_OF_STRING_PTRS Estonian = {s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t205, s_t205, s_t205, s_t205, s_t205};
-const ARRAY_OF_STRING_PTRS English = {s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t207, s_t207, s_t207, s_t207, s_t207};
-const ARRAY_OF_STRING_PTRS Enhanced = {s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t209, s_t209, s_t209, s_t209, s_t209};
-const ARRAY_OF_STRING_PTRS Enter_Time_and_Date = {s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t211, s_t211, s_t211, s_t211, s_t211};
-const ARRAY_OF_STRING_PTRS Spanish = {s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t213, s_t213, s_t213, s_t213, s_t213};
-const ARRAY_OF_STRING_PTRS Est_Pos_Error = {s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t215, s_t215, s_t215, s_t215, s_t215};
-const ARRAY_OF_STRING_PTRS Export_Fail = {s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t217, s_t217, s_t217, s_t217, s_t217};
-const ARRAY_OF_STRING_PTRS Local_External_GPS_Receiver = {s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t219, s_t219, s_t219, s_t219, s_t219};
-const ARRAY_OF_STRING_PTRS Fix = {s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t221, s_t221, s_t221, s_t221, s_t221};
-const ARRAY_OF_STRING_PTRS Fix_Type = {s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t223, s_t223, s_t223, s_t223, s_t223};
-const ARRAY_OF_STRING_PTRS French = {s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t225, s_t225, s_t225, s_t225, s_t225};
-const ARRAY_OF_STRING_PTRS Talker_GP = {s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t227, s_t227, s_t227, s_t227, s_t227};
-const ARRAY_OF_STRING_PTRS GPS_Diagnostic_View = {s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t229, s_t229, s_t229, s_t229, s_t229};
-const ARRAY_OF_STRING_PTRS GPS_GLONASS = {s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t231, s_t231, s_t231, s_t231, s_t231};
-const ARRAY_OF_STRING_PTRS GPS_Output = {s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t233, s_t233, s_t233, s_t233, s_t233};
-const ARRAY_OF_STRING_PTRS GPS_Receiver_Override = {s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t235, s_t235, s_t235, s_t235, s_t235};
-const ARRAY_OF_STRING_PTRS GoTo_ = {s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t237, s_t237, s_t237, s_t237, s_t237};
-const ARRAY_OF_STRING_PTRS HDG_Frequency = {s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t239, s_t239, s_t239, s_t239, s_t239};
-const ARRAY_OF_STRING_PTRS HDOP = {s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t241, s_t241, s_t241, s_t241, s_t241};
-const ARRAY_OF_STRING_PTRS Harbor = {s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t243, s_t243, s_t243, s_t243, s_t243};
-const ARRAY_OF_STRING_PTRS Hardness_Options = {s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t245, s_t245, s_t245, s_t245, s_t245};
-const ARRAY_OF_STRING_PTRS Heading = {s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t247, s_t247, s_t247, s_t247, s_t247};
-const ARRAY_OF_STRING_PTRS Heading_Line = {s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t249, s_t249, s_t249, s_t249, s_t249};
-const ARRAY_OF_STRING_PTRS Heading_Offset = {s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t251, s_t251, s_t251, s_t251, s_t251};
-const ARRAY_OF_STRING_PTRS Hidden = {s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t253, s_t253, s_t253, s_t253, s_t253};
-const ARRAY_OF_STRING_PTRS Home = {s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t255, s_t255, s_t255, s_t255, s_t255};
-const ARRAY_OF_STRING_PTRS Hours = {s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t257, s_t257, s_t257, s_t257, s_t257};
-const ARRAY_OF_STRING_PTRS Croatian = {s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t259, s_t259, s_t259, s_t259, s_t259};
-const ARRAY_OF_STRING_PTRS Talker_IN = {s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t261, s_t261, s_t261, s_t261, s_t261};
-const ARRAY_OF_STRING_PTRS InHg = {s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t263, s_t263, s_t263, s_t263, s_t263};
-const ARRAY_OF_STRING_PTRS Local_Internal_GPS_Receiver = {s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t265, s_t265, s_t265, s_t265, s_t265};
-const ARRAY_OF_STRING_PTRS International_Mode = {s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t267, s_t267, s_t267, s_t267, s_t267};
-const ARRAY_OF_STRING_PTRS Italian = {s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t269, s_t269, s_t269, s_t269, s_t269};
-const ARRAY_OF_STRING_PTRS Language = {s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t271, s_t271, s_t271, s_t271, s_t271};
-const ARRAY_OF_STRING_PTRS Latitude = {s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t273, s_t273, s_t273, s_t273, s_t273};
-const ARRAY_OF_STRING_PTRS Latvian = {s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t275, s_t275, s_t275, s_t275, s_t275};
-const ARRAY_OF_STRING_PTRS Left = {s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t277, s_t277, s_t277, s_t277, s_t277};
-const ARRAY_OF_STRING_PTRS Lithuanian = {s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t279, s_t279, s_t279, s_t279, s_t279};
-const ARRAY_OF_STRING_PTRS Light = {s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t281, s_t281, s_t281, s_t281, s_t281};
-const ARRAY_OF_STRING_PTRS Volume_Liters = {s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t283, s_t283, s_t283, s_t283, s_t283};
-const ARRAY_OF_STRING_PTRS Loaded_tracks_waypoints_routes_and_groups = {s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t285, s_t285, s_t285, s_t285, s_t285};
-const ARRAY_OF_STRING_PTRS Loaded_tracks_waypoints_and_routes = {s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t287, s_t287, s_t287, s_t287, s_t287};
-const ARRAY_OF_STRING_PTRS Loaded_tracks = {s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t289, s_t289, s_t289, s_t289, s_t289};
-const ARRAY_OF_STRING_PTRS Loading_Data3 = {s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t291, s_t291, s_t291, s_t291, s_t291};
-const ARRAY_OF_STRING_PTRS Local_Time_Zone = {s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t293, s_t293, s_t293, s_t293, s_t293};
-const ARRAY_OF_STRING_PTRS Longitude = {s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t295, s_t295, s_t295, s_t295, s_t295};
-const ARRAY_OF_STRING_PTRS Basemap_Update = {s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t297, s_t297, s_t297, s_t297, s_t297};
-const ARRAY_OF_STRING_PTRS Lower = {s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t299, s_t299, s_t299, s_t299, s_t299};
-const ARRAY_OF_STRING_PTRS Freq_MHz = {s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t301, s_t301, s_t301, s_t301, s_t301};
-const ARRAY_OF_STRING_PTRS MMC_Card1 = {s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t303, s_t303, s_t303, s_t303, s_t303};
-const ARRAY_OF_STRING_PTRS Hungarian = {s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t305, s_t305, s_t305, s_t305, s_t305};
-const ARRAY_OF_STRING_PTRS Max_Depth = {s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t307, s_t307, s_t308, s_t308, s_t307};
-const ARRAY_OF_STRING_PTRS Minutes = {s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t309, s_t310, s_t310, s_t310, s_t310, s_t310};
-const ARRAY_OF_STRING_PTRS Model_lc = {s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t311, s_t312, s_t312, s_t312, s_t312, s_t312};
-const ARRAY_OF_STRING_PTRS Month = {s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t313, s_t314, s_t314, s_t314, s_t314, s_t314};
-const ARRAY_OF_STRING_PTRS More = {s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t315, s_t316, s_t316, s_t316, s_t316, s_t316};
-const ARRAY_OF_STRING_PTRS Move_Loomet = {s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t317, s_t318, s_t318, s_t318, s_t318, s_t318};
-const ARRAY_OF_STRING_PTRS Direction_N = {s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t319, s_t320, s_t320, s_t320, s_t320, s_t320};
-const ARRAY_OF_STRING_PTRS NMEA_0183_Output = {s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t321, s_t322, s_t322, s_t322, s_t322, s_t322};
-const ARRAY_OF_STRING_PTRS View_NMEA_2000 = {s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t323, s_t324, s_t324, s_t324, s_t324, s_t324};
-const ARRAY_OF_STRING_PTRS NMEA2K_Data_Box = {s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t325, s_t326, s_t326, s_t326, s_t326, s_t326};
-const ARRAY_OF_STRING_PTRS NMEA2K_Gauge_View = {s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t327, s_t328, s_t328, s_t328, s_t328, s_t328};
-const ARRAY_OF_STRING_PTRS NMEA2K_One_Engine_View = {s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t329, s_t330, s_t330, s_t330, s_t330, s_t330};
-const ARRAY_OF_STRING_PTRS NMEA2K_Two_Engine_View = {s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t331, s_t332, s_t332, s_t332, s_t332, s_t332};
-const ARRAY_OF_STRING_PTRS NORTH_cap = {s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t334, s_t334, s_t334, s_t334, s_t334};
-const ARRAY_OF_STRING_PTRS Name_ = {s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t336, s_t336, s_t336, s_t336, s_t336};
-const ARRAY_OF_STRING_PTRS Nav = {s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t338, s_t338, s_t338, s_t338, s_t338};
-const ARRAY_OF_STRING_PTRS Nav_data_unreadable = {s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t340, s_t340, s_t340, s_t340, s_t340};
-const ARRAY_OF_STRING_PTRS Export_Success = {s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t342, s_t342, s_t342, s_t342, s_t342};
-const ARRAY_OF_STRING_PTRS Navigate_To_End = {s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t344, s_t344, s_t344, s_t344, s_t344};
-const ARRAY_OF_STRING_PTRS Navigate_To_Start = {s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t346, s_t346, s_t346, s_t346, s_t346};
-const ARRAY_OF_STRING_PTRS Dutch = {s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t348, s_t348, s_t348, s_t348, s_t348};
-const ARRAY_OF_STRING_PTRS Night_Mode = {s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t350, s_t350, s_t350, s_t350, s_t350};
-const ARRAY_OF_STRING_PTRS No = {s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t352, s_t352, s_t352, s_t352, s_t352};
-const ARRAY_OF_STRING_PTRS No_Fix = {s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t354, s_t354, s_t354, s_t354, s_t354};
-const ARRAY_OF_STRING_PTRS No_GPS_Receiver_Connected = {s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t356, s_t356, s_t356, s_t356, s_t356};
-const ARRAY_OF_STRING_PTRS No_Images_Found = {s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t358, s_t358, s_t358, s_t358, s_t358};
-const ARRAY_OF_STRING_PTRS No_Menus_Available = {s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t360, s_t360, s_t360, s_t360, s_t360};
-const ARRAY_OF_STRING_PTRS No_new_nav_data_found = {s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t362, s_t362, s_t362, s_t362, s_t362};
-const ARRAY_OF_STRING_PTRS None_ = {s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t364, s_t364, s_t364, s_t364, s_t364};
-const ARRAY_OF_STRING_PTRS Normal = {s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t366, s_t366, s_t366, s_t366, s_t366};
-const ARRAY_OF_STRING_PTRS Norwegian = {s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t368, s_t368, s_t368, s_t368, s_t368};
-const ARRAY_OF_STRING_PTRS Loaded_not_enough_memory = {s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t370, s_t370, s_t370, s_t370, s_t370};
-const ARRAY_OF_STRING_PTRS Off = {s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t372, s_t372, s_t372, s_t372, s_t372};
-const ARRAY_OF_STRING_PTRS Offshore = {s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t374, s_t374, s_t374, s_t374, s_t374};
-const ARRAY_OF_STRING_PTRS On = {s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t376, s_t376, s_t376, s_t376, s_t376};
-const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_2 = {s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t378, s_t378, s_t378, s_t378, s_t378};
-const ARRAY_OF_STRING_PTRS Japanese_Warning_2 = {s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t378, s_t378, s_t378, s_t378, s_t378};
-const ARRAY_OF_STRING_PTRS Overlay_Options = {s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t380, s_t380, s_t380, s_t380, s_t380};
-const ARRAY_OF_STRING_PTRS PSI = {s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t382, s_t382, s_t382, s_t382, s_t382};
-const ARRAY_OF_STRING_PTRS Passed_LC = {s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t384, s_t384, s_t384, s_t384, s_t384};
-const ARRAY_OF_STRING_PTRS Pitch = {s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t386, s_t386, s_t386, s_t386, s_t386};
-const ARRAY_OF_STRING_PTRS Playback = {s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t388, s_t388, s_t388, s_t388, s_t388};
-const ARRAY_OF_STRING_PTRS Polish = {s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t390, s_t390, s_t390, s_t390, s_t390};
-const ARRAY_OF_STRING_PTRS Portuguese = {s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t392, s_t392, s_t392, s_t392, s_t392};
-const ARRAY_OF_STRING_PTRS Presentation = {s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t394, s_t394, s_t394, s_t394, s_t394};
-const ARRAY_OF_STRING_PTRS Press_EXIT_to_continue = {s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t396, s_t396, s_t396, s_t396, s_t396};
-const ARRAY_OF_STRING_PTRS Press_exit_to_leave_demo = {s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t398, s_t398, s_t398, s_t398, s_t398};
-const ARRAY_OF_STRING_PTRS Press_MENU_for_Startup_Options = {s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t400, s_t400, s_t400, s_t400, s_t400};
-const ARRAY_OF_STRING_PTRS Press_Right_Cursor_Arrow_to_Select = {s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t402, s_t402, s_t402, s_t402, s_t402};
-const ARRAY_OF_STRING_PTRS Press_and_hold_to_power_unit_Off = {s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t404, s_t404, s_t404, s_t404, s_t404};
-const ARRAY_OF_STRING_PTRS Quick_Setup = {s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t406, s_t406, s_t406, s_t406, s_t406};
-const ARRAY_OF_STRING_PTRS View_Radar = {s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t408, s_t408, s_t408, s_t408, s_t408};
-const ARRAY_OF_STRING_PTRS Remaining = {s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t410, s_t410, s_t410, s_t410, s_t410};
-const ARRAY_OF_STRING_PTRS Restore_Defaults = {s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t412, s_t412, s_t412, s_t412, s_t412};
-const ARRAY_OF_STRING_PTRS Right = {s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t414, s_t414, s_t414, s_t414, s_t414};
-const ARRAY_OF_STRING_PTRS Roll = {s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t416, s_t416, s_t416, s_t416, s_t416};
-const ARRAY_OF_STRING_PTRS Direction_S = {s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t418, s_t418, s_t418, s_t418, s_t418};
-const ARRAY_OF_STRING_PTRS SD_Card = {s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t420, s_t420, s_t420, s_t420, s_t420};
-const ARRAY_OF_STRING_PTRS HCSD_Card = {s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t422, s_t422, s_t422, s_t422, s_t422};
-const ARRAY_OF_STRING_PTRS SOUTH_cap = {s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t424, s_t424, s_t424, s_t424, s_t424};
-const ARRAY_OF_STRING_PTRS Save = {s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t426, s_t426, s_t426, s_t426, s_t426};
-const ARRAY_OF_STRING_PTRS Save_Changes = {s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t428, s_t428, s_t428, s_t428, s_t428};
-const ARRAY_OF_STRING_PTRS Chartplotter_saving = {s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t430, s_t430, s_t430, s_t430, s_t430};
-const ARRAY_OF_STRING_PTRS ScreenCapture_View = {s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t432, s_t432, s_t432, s_t432, s_t432};
-const ARRAY_OF_STRING_PTRS Screen_Capture_Waypoint = {s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t434, s_t434, s_t434, s_t434, s_t434};
-const ARRAY_OF_STRING_PTRS Seconds_ = {s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t436, s_t436, s_t436, s_t436, s_t436};
-const ARRAY_OF_STRING_PTRS Select_CNavigating_Readouts = {s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t438, s_t438, s_t438, s_t438, s_t438};
-const ARRAY_OF_STRING_PTRS Select_Readouts = {s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t440, s_t440, s_t440, s_t440, s_t440};
-const ARRAY_OF_STRING_PTRS Self_Test_LC = {s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t442, s_t442, s_t442, s_t442, s_t442};
-const ARRAY_OF_STRING_PTRS Mid_Serial_Number = {s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t444, s_t444, s_t444, s_t444, s_t444};
-const ARRAY_OF_STRING_PTRS Setup = {s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t446, s_t446, s_t447, s_t448, s_t446};
-const ARRAY_OF_STRING_PTRS Shutdown_in_seconds = {s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t450, s_t450, s_t450, s_t450, s_t450};
-const ARRAY_OF_STRING_PTRS Shutting_Down = {s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t452, s_t452, s_t452, s_t452, s_t452};
-const ARRAY_OF_STRING_PTRS Side_Down_Combo_View = {s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t454, s_t454, s_t454, s_t454, s_t454};
-const ARRAY_OF_STRING_PTRS Side_Sonar_Down_Combo_View = {s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t456, s_t456, s_t456, s_t456, s_t456};
-const ARRAY_OF_STRING_PTRS Simulation = {s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t458, s_t458, s_t458, s_t458, s_t458};
-const ARRAY_OF_STRING_PTRS Simulator = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Software_Version_LC = {s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t462, s_t462, s_t462, s_t462, s_t462};
-const ARRAY_OF_STRING_PTRS View_Sonar = {s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t464, s_t464, s_t464, s_t464, s_t464};
-const ARRAY_OF_STRING_PTRS Sonar_View = {s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t466, s_t466, s_t466, s_t466, s_t466};
-const ARRAY_OF_STRING_PTRS Sonar_Zoom_View = {s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t468, s_t468, s_t468, s_t468, s_t468};
-const ARRAY_OF_STRING_PTRS Source = {s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t470, s_t470, s_t470, s_t470, s_t470};
-const ARRAY_OF_STRING_PTRS Speed = {s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t472, s_t472, s_t472, s_t472, s_t472};
-const ARRAY_OF_STRING_PTRS Spira = {s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t474, s_t474, s_t474, s_t474, s_t474};
-const ARRAY_OF_STRING_PTRS Split_Position = {s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t476, s_t476, s_t476, s_t476, s_t476};
-const ARRAY_OF_STRING_PTRS Standby = {s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t478, s_t478, s_t478, s_t478, s_t478};
-const ARRAY_OF_STRING_PTRS Startup_Options = {s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t480, s_t480, s_t480, s_t480, s_t480};
-const ARRAY_OF_STRING_PTRS Finnish = {s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t482, s_t482, s_t482, s_t482, s_t482};
-const ARRAY_OF_STRING_PTRS Swedish = {s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t484, s_t484, s_t484, s_t484, s_t484};
-const ARRAY_OF_STRING_PTRS View_System = {s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t486, s_t486, s_t486, s_t486, s_t486};
-const ARRAY_OF_STRING_PTRS System_Status = {s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t488, s_t488, s_t488, s_t488, s_t488};
-const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_4 = {s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t490, s_t490, s_t490, s_t490, s_t490};
-const ARRAY_OF_STRING_PTRS Time = {s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t492, s_t492, s_t492, s_t492, s_t492};
-const ARRAY_OF_STRING_PTRS Time_of_Operation = {s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t494, s_t494, s_t494, s_t494, s_t494};
-const ARRAY_OF_STRING_PTRS Top_4 = {s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t496, s_t496, s_t496, s_t496, s_t496};
-const ARRAY_OF_STRING_PTRS Total_Time_LC = {s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t498, s_t498, s_t498, s_t498, s_t498};
-const ARRAY_OF_STRING_PTRS Turkish = {s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t500, s_t500, s_t500, s_t500, s_t500};
-const ARRAY_OF_STRING_PTRS Volume_Gallons = {s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t502, s_t502, s_t502, s_t502, s_t502};
-const ARRAY_OF_STRING_PTRS Unknown = {s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t504, s_t504, s_t504, s_t504, s_t504};
-const ARRAY_OF_STRING_PTRS Updating_Basemap = {s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t506, s_t506, s_t506, s_t506, s_t506};
-const ARRAY_OF_STRING_PTRS Updating_Flash = {s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t508, s_t508, s_t508, s_t508, s_t508};
-const ARRAY_OF_STRING_PTRS Load_data_confirm = {s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t510, s_t510, s_t510, s_t510, s_t510};
-const ARRAY_OF_STRING_PTRS Upper = {s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t512, s_t512, s_t512, s_t512, s_t512};
-const ARRAY_OF_STRING_PTRS User_Mode = {s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t514, s_t514, s_t515, s_t516, s_t514};
-const ARRAY_OF_STRING_PTRS V = {s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t518, s_t518, s_t518, s_t518, s_t518};
-const ARRAY_OF_STRING_PTRS PC_Connect = {s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t520, s_t520, s_t520, s_t520, s_t520};
-const ARRAY_OF_STRING_PTRS Vegetation_Options = {s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t522, s_t522, s_t522, s_t522, s_t522};
-const ARRAY_OF_STRING_PTRS Views = {s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t524, s_t524, s_t524, s_t524, s_t524};
-const ARRAY_OF_STRING_PTRS Visible = {s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t526, s_t526, s_t526, s_t526, s_t526};
-const ARRAY_OF_STRING_PTRS Voltage = {s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t528, s_t528, s_t528, s_t528, s_t528};
-const ARRAY_OF_STRING_PTRS Direction_W = {s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t530, s_t530, s_t530, s_t530, s_t530};
-const ARRAY_OF_STRING_PTRS WARNING = {s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t532, s_t532, s_t532, s_t532, s_t532};
-const ARRAY_OF_STRING_PTRS Change_Language_Set_Warning = {s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t534, s_t534, s_t534, s_t534, s_t534};
-const ARRAY_OF_STRING_PTRS WEST_cap = {s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t536, s_t536, s_t536, s_t536, s_t536};
-const ARRAY_OF_STRING_PTRS Warning1 = {s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t538, s_t538, s_t538, s_t538, s_t538};
-const ARRAY_OF_STRING_PTRS Water_Type = {s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t540, s_t540, s_t540, s_t540, s_t540};
-const ARRAY_OF_STRING_PTRS Weather = {s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t542, s_t542, s_t542, s_t542, s_t542};
-const ARRAY_OF_STRING_PTRS Waypoints_abbreviated = {s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t544, s_t544, s_t544, s_t544, s_t544};
-const ARRAY_OF_STRING_PTRS Mid_XTE = {s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t546, s_t546, s_t546, s_t546, s_t546};
-const ARRAY_OF_STRING_PTRS XTE = {s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t546, s_t546, s_t546, s_t546, s_t546};
-const ARRAY_OF_STRING_PTRS Year = {s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t548, s_t548, s_t548, s_t548, s_t548};
-const ARRAY_OF_STRING_PTRS Yes = {s_t549, s_t550, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t551, s_t551, s_t551, s_t551, s_t551};
-const ARRAY_OF_STRING_PTRS Zoom_Range_Caps = {s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t552, s_t553, s_t553, s_t553, s_t553, s_t553};
-const ARRAY_OF_STRING_PTRS Zoom_Level = {s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t554, s_t555, s_t555, s_t555, s_t555, s_t555};
-const ARRAY_OF_STRING_PTRS ft = {s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t556, s_t557, s_t557, s_t557, s_t557, s_t557};
-const ARRAY_OF_STRING_PTRS fthm = {s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t558, s_t559, s_t559, s_t559, s_t559, s_t559};
-const ARRAY_OF_STRING_PTRS hrs = {s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t560, s_t561, s_t561, s_t561, s_t561, s_t561};
-const ARRAY_OF_STRING_PTRS Freq_kHz = {s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t562, s_t563, s_t563, s_t563, s_t563, s_t563};
-const ARRAY_OF_STRING_PTRS km = {s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t564, s_t565, s_t565, s_t565, s_t565, s_t565};
-const ARRAY_OF_STRING_PTRS Mid_kpa = {s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t566, s_t567, s_t567, s_t567, s_t567, s_t567};
-const ARRAY_OF_STRING_PTRS kph_LC = {s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t568, s_t569, s_t569, s_t569, s_t569, s_t569};
-const ARRAY_OF_STRING_PTRS kts_LC = {s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t570, s_t571, s_t571, s_t571, s_t571, s_t571};
-const ARRAY_OF_STRING_PTRS m = {s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t572, s_t573, s_t573, s_t573, s_t573, s_t573};
-const ARRAY_OF_STRING_PTRS mb = {s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t574, s_t575, s_t575, s_t575, s_t575, s_t575};
-const ARRAY_OF_STRING_PTRS mmHg = {s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t576, s_t577, s_t577, s_t577, s_t577, s_t577};
-const ARRAY_OF_STRING_PTRS mph_LC = {s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t578, s_t579, s_t579, s_t579, s_t579, s_t579};
-const ARRAY_OF_STRING_PTRS nm = {s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t580, s_t581, s_t581, s_t581, s_t581, s_t581};
-const ARRAY_OF_STRING_PTRS seconds = {s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t582, s_t583, s_t583, s_t583, s_t583, s_t583};
-const ARRAY_OF_STRING_PTRS sm = {s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t584, s_t585, s_t585, s_t585, s_t585, s_t585};
-const ARRAY_OF_STRING_PTRS Degrees = {s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t586, s_t587, s_t587, s_t587, s_t587, s_t587};
-const ARRAY_OF_STRING_PTRS Degrees_C = {s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t588, s_t589, s_t589, s_t589, s_t589, s_t589};
-const ARRAY_OF_STRING_PTRS Degrees_F = {s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t590, s_t591, s_t591, s_t591, s_t591, s_t591};
-const ARRAY_OF_STRING_PTRS Degrees_M = {s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t592, s_t593, s_t593, s_t593, s_t593, s_t593};
-const ARRAY_OF_STRING_PTRS Degrees_T = {s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t594, s_t595, s_t595, s_t595, s_t595, s_t595};
-const ARRAY_OF_STRING_PTRS Czech = {s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t596, s_t597, s_t597, s_t597, s_t597, s_t597};
-const ARRAY_OF_STRING_PTRS Greek = {s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t598, s_t599, s_t599, s_t599, s_t599, s_t599};
-const ARRAY_OF_STRING_PTRS Bulgarian = {s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t600, s_t601, s_t601, s_t601, s_t601, s_t601};
-const ARRAY_OF_STRING_PTRS Russian = {s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t602, s_t603, s_t603, s_t603, s_t603, s_t603};
-const ARRAY_OF_STRING_PTRS Chinese = {s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604, s_t604};
-const ARRAY_OF_STRING_PTRS Korean = {s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605};
-const ARRAY_OF_STRING_PTRS Japanese = {s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606, s_t606};
-const ARRAY_OF_STRING_PTRS Simplified_Chinese = {s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607};
-const ARRAY_OF_STRING_PTRS Traditional_Chinese = {s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608, s_t608};
+const ARRAY_OF_STRING_PTRS to_end = {s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t1, s_t1, s_t1, s_t1, s_t1};
+const ARRAY_OF_STRING_PTRS to_start = {s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t3, s_t3, s_t3, s_t3, s_t3};
+const ARRAY_OF_STRING_PTRS Percent = {s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t5, s_t5, s_t5, s_t5, s_t5};
+const ARRAY_OF_STRING_PTRS Simulation_Playback_Messages = {s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t7, s_t7, s_t7, s_t7, s_t7};
+const ARRAY_OF_STRING_PTRS Wypt_Airport = {s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t9, s_t9, s_t9, s_t9, s_t9};
+const ARRAY_OF_STRING_PTRS Wypt_Anchor = {s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t11, s_t11, s_t11, s_t11, s_t11};
+const ARRAY_OF_STRING_PTRS Wypt_Base_Marine_Culture = {s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t13, s_t13, s_t13, s_t13, s_t13};
+const ARRAY_OF_STRING_PTRS Wypt_Beverage = {s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t15, s_t15, s_t15, s_t15, s_t15};
+const ARRAY_OF_STRING_PTRS Wypt_Boat_Ramp = {s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t17, s_t17, s_t17, s_t17, s_t17};
+const ARRAY_OF_STRING_PTRS Wypt_Buoy = {s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t19, s_t19, s_t19, s_t19, s_t19};
+const ARRAY_OF_STRING_PTRS Wypt_Camp = {s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t21, s_t21, s_t21, s_t21, s_t21};
+const ARRAY_OF_STRING_PTRS Wypt_Circle = {s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t23, s_t23, s_t23, s_t23, s_t23};
+const ARRAY_OF_STRING_PTRS Wypt_Danger = {s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t25, s_t25, s_t25, s_t25, s_t25};
+const ARRAY_OF_STRING_PTRS Wypt_Diamond = {s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t27, s_t27, s_t27, s_t27, s_t27};
+const ARRAY_OF_STRING_PTRS Wypt_Drilling_Platform = {s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t29, s_t29, s_t29, s_t29, s_t29};
+const ARRAY_OF_STRING_PTRS Wypt_Duck = {s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t31, s_t31, s_t31, s_t31, s_t31};
+const ARRAY_OF_STRING_PTRS Wypt_Fish = {s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t33, s_t33, s_t33, s_t33, s_t33};
+const ARRAY_OF_STRING_PTRS Wypt_Flag = {s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t35, s_t35, s_t35, s_t35, s_t35};
+const ARRAY_OF_STRING_PTRS Wypt_Gas = {s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t37, s_t37, s_t37, s_t37, s_t37};
+const ARRAY_OF_STRING_PTRS Wypt_Home = {s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t39, s_t39, s_t39, s_t39, s_t39};
+const ARRAY_OF_STRING_PTRS Wypt_Hydrologic_Station = {s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t41, s_t41, s_t41, s_t41, s_t41};
+const ARRAY_OF_STRING_PTRS Wypt_Medical = {s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t43, s_t43, s_t43, s_t43, s_t43};
+const ARRAY_OF_STRING_PTRS Wypt_Moor = {s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t45, s_t45, s_t45, s_t45, s_t45};
+const ARRAY_OF_STRING_PTRS Wypt_Pattern = {s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t47, s_t47, s_t47, s_t47, s_t47};
+const ARRAY_OF_STRING_PTRS Wypt_Phone = {s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t49, s_t49, s_t49, s_t49, s_t49};
+const ARRAY_OF_STRING_PTRS Wypt_Pier = {s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t51, s_t51, s_t51, s_t51, s_t51};
+const ARRAY_OF_STRING_PTRS Wypt_Restaurant = {s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t53, s_t53, s_t53, s_t53, s_t53};
+const ARRAY_OF_STRING_PTRS Wypt_Rocks = {s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t55, s_t55, s_t55, s_t55, s_t55};
+const ARRAY_OF_STRING_PTRS Wypt_Shower = {s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t57, s_t57, s_t57, s_t57, s_t57};
+const ARRAY_OF_STRING_PTRS Wypt_Slip = {s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t59, s_t59, s_t59, s_t59, s_t59};
+const ARRAY_OF_STRING_PTRS Wypt_Timber = {s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t61, s_t61, s_t61, s_t61, s_t61};
+const ARRAY_OF_STRING_PTRS Wypt_Water = {s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t63, s_t63, s_t63, s_t63, s_t63};
+const ARRAY_OF_STRING_PTRS Wypt_Weeds = {s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t65, s_t65, s_t65, s_t65, s_t65};
+const ARRAY_OF_STRING_PTRS Wypt_Wreck = {s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t67, s_t67, s_t67, s_t67, s_t67};
+const ARRAY_OF_STRING_PTRS Second_1 = {s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t69, s_t69, s_t69, s_t69, s_t69};
+const ARRAY_OF_STRING_PTRS Rate_10_Hz = {s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t71, s_t71, s_t71, s_t71, s_t71};
+const ARRAY_OF_STRING_PTRS Seconds_10 = {s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t73, s_t73, s_t73, s_t73, s_t73};
+const ARRAY_OF_STRING_PTRS Hour_12 = {s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t75, s_t75, s_t75, s_t75, s_t75};
+const ARRAY_OF_STRING_PTRS Seconds_15 = {s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t77, s_t77, s_t77, s_t77, s_t77};
+const ARRAY_OF_STRING_PTRS Hour_24 = {s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t79, s_t79, s_t79, s_t79, s_t79};
+const ARRAY_OF_STRING_PTRS Fix_2D = {s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t81, s_t81, s_t81, s_t81, s_t81};
+const ARRAY_OF_STRING_PTRS Seconds_30 = {s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t83, s_t83, s_t83, s_t83, s_t83};
+const ARRAY_OF_STRING_PTRS Fix_3D = {s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t85, s_t85, s_t85, s_t85, s_t85};
+const ARRAY_OF_STRING_PTRS View_Outline_3D = {s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t87, s_t87, s_t87, s_t87, s_t87};
+const ARRAY_OF_STRING_PTRS Rate_5_Hz = {s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t89, s_t89, s_t89, s_t89, s_t89};
+const ARRAY_OF_STRING_PTRS Seconds_5 = {s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t91, s_t91, s_t91, s_t91, s_t91};
+const ARRAY_OF_STRING_PTRS Seconds_60 = {s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t93, s_t93, s_t93, s_t93, s_t93};
+const ARRAY_OF_STRING_PTRS Zone_AKST = {s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t95, s_t95, s_t95, s_t95, s_t95};
+const ARRAY_OF_STRING_PTRS Zone_AST = {s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t97, s_t97, s_t97, s_t97, s_t97};
+const ARRAY_OF_STRING_PTRS Abort_Basemap_Downgrade = {s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t99, s_t99, s_t99, s_t99, s_t99};
+const ARRAY_OF_STRING_PTRS Abort_Basemap_Update = {s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t101, s_t101, s_t101, s_t101, s_t101};
+const ARRAY_OF_STRING_PTRS Accessories = {s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t103, s_t103, s_t103, s_t103, s_t103};
+const ARRAY_OF_STRING_PTRS Accessory_Test = {s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t105, s_t105, s_t105, s_t105, s_t105};
+const ARRAY_OF_STRING_PTRS Active_Pane = {s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t107, s_t107, s_t107, s_t107, s_t107};
+const ARRAY_OF_STRING_PTRS Alarms = {s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t109, s_t109, s_t109, s_t109, s_t109};
+const ARRAY_OF_STRING_PTRS All_Visible = {s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t111, s_t111, s_t111, s_t111, s_t111};
+const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_5 = {s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t113, s_t113, s_t113, s_t113, s_t113};
+const ARRAY_OF_STRING_PTRS Angler = {s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t115, s_t115, s_t115, s_t115, s_t115};
+const ARRAY_OF_STRING_PTRS Appearance = {s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t117, s_t117, s_t117, s_t117, s_t117};
+const ARRAY_OF_STRING_PTRS Arrival_Alarm = {s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t119, s_t119, s_t119, s_t119, s_t119};
+const ARRAY_OF_STRING_PTRS Asian_Mode = {s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t121, s_t121, s_t121, s_t121, s_t121};
+const ARRAY_OF_STRING_PTRS Auto = {s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t123, s_t123, s_t123, s_t123, s_t123};
+const ARRAY_OF_STRING_PTRS Auto_Range = {s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t125, s_t125, s_t125, s_t125, s_t125};
+const ARRAY_OF_STRING_PTRS Auto_Zoom = {s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t127, s_t127, s_t127, s_t127, s_t127};
+const ARRAY_OF_STRING_PTRS Average_Ping = {s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t129, s_t129, s_t129, s_t129, s_t129};
+const ARRAY_OF_STRING_PTRS Avg_CNO = {s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t131, s_t131, s_t131, s_t131, s_t131};
+const ARRAY_OF_STRING_PTRS Background = {s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t133, s_t133, s_t133, s_t133, s_t133};
+const ARRAY_OF_STRING_PTRS Base_Layer = {s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t135, s_t135, s_t135, s_t135, s_t135};
+const ARRAY_OF_STRING_PTRS Base_Overlay_Reset = {s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t137, s_t137, s_t137, s_t137, s_t137};
+const ARRAY_OF_STRING_PTRS Box_Bearing = {s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t139, s_t139, s_t139, s_t139, s_t139};
+const ARRAY_OF_STRING_PTRS Birds_Eye_View = {s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t141, s_t141, s_t141, s_t141, s_t141};
+const ARRAY_OF_STRING_PTRS CHIRP_Config = {s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t143, s_t143, s_t143, s_t143, s_t143};
+const ARRAY_OF_STRING_PTRS Chirp_Frequencies = {s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t145, s_t145, s_t145, s_t145, s_t145};
+const ARRAY_OF_STRING_PTRS CHIRP_Imaging_LBM_Spectrum = {s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t147, s_t147, s_t147, s_t147, s_t147};
+const ARRAY_OF_STRING_PTRS CHIRP_Imaging_NBM_Spectrum = {s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t149, s_t149, s_t149, s_t149, s_t149};
+const ARRAY_OF_STRING_PTRS CHIRP_Imaging_Spectrum = {s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t151, s_t151, s_t151, s_t151, s_t151};
+const ARRAY_OF_STRING_PTRS Box_CMG_SMG = {s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t153, s_t153, s_t153, s_t153, s_t153};
+const ARRAY_OF_STRING_PTRS COG = {s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t155, s_t155, s_t155, s_t155, s_t155};
+const ARRAY_OF_STRING_PTRS COG_SOG = {s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t157, s_t157, s_t157, s_t157, s_t157};
+const ARRAY_OF_STRING_PTRS Zone_CST = {s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t159, s_t159, s_t159, s_t159, s_t159};
+const ARRAY_OF_STRING_PTRS Cancel = {s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t161, s_t161, s_t161, s_t161, s_t161};
+const ARRAY_OF_STRING_PTRS Casting_Rings = {s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t163, s_t163, s_t163, s_t163, s_t163};
+const ARRAY_OF_STRING_PTRS Chart = {s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t165, s_t165, s_t165, s_t165, s_t165};
+const ARRAY_OF_STRING_PTRS View_Chart = {s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t165, s_t165, s_t165, s_t165, s_t165};
+const ARRAY_OF_STRING_PTRS Chart_Card = {s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t167, s_t167, s_t167, s_t167, s_t167};
+const ARRAY_OF_STRING_PTRS Chart_Declutter = {s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t169, s_t169, s_t169, s_t169, s_t169};
+const ARRAY_OF_STRING_PTRS Chart_Instrument_View = {s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t171, s_t171, s_t171, s_t171, s_t171};
+const ARRAY_OF_STRING_PTRS Chart_No_Readouts_View = {s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t173, s_t173, s_t173, s_t173, s_t173};
+const ARRAY_OF_STRING_PTRS Chart_Orientation = {s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t175, s_t175, s_t175, s_t175, s_t175};
+const ARRAY_OF_STRING_PTRS Chart_View = {s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t177, s_t177, s_t177, s_t177, s_t177};
+const ARRAY_OF_STRING_PTRS Chart_2D_Combo_View = {s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t179, s_t179, s_t179, s_t179, s_t179};
+const ARRAY_OF_STRING_PTRS Chart_BE_Instrument_View = {s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t181, s_t181, s_t181, s_t181, s_t181};
+const ARRAY_OF_STRING_PTRS Chart_Birds_Eye_Combo_View = {s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t183, s_t183, s_t183, s_t183, s_t183};
+const ARRAY_OF_STRING_PTRS Chart_Chart_Combo_View = {s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t185, s_t185, s_t185, s_t185, s_t185};
+const ARRAY_OF_STRING_PTRS Chart_Down_Side_Combo_View = {s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t187, s_t187, s_t187, s_t187, s_t187};
+const ARRAY_OF_STRING_PTRS Chart_Flasher_View = {s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t189, s_t189, s_t189, s_t189, s_t189};
+const ARRAY_OF_STRING_PTRS Chart_Sonar_Combo_View = {s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t191, s_t191, s_t191, s_t191, s_t191};
+const ARRAY_OF_STRING_PTRS Choose_Settings = {s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t193, s_t193, s_t193, s_t193, s_t193};
+const ARRAY_OF_STRING_PTRS Clear = {s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t195, s_t195, s_t195, s_t195, s_t195};
+const ARRAY_OF_STRING_PTRS Clear_Current_Track = {s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t197, s_t197, s_t197, s_t197, s_t197};
+const ARRAY_OF_STRING_PTRS Clear_Map_Offset = {s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t199, s_t199, s_t199, s_t199, s_t199};
+const ARRAY_OF_STRING_PTRS Close = {s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t201, s_t201, s_t201, s_t201, s_t201};
+const ARRAY_OF_STRING_PTRS Coastal = {s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t203, s_t203, s_t203, s_t203, s_t203};
+const ARRAY_OF_STRING_PTRS Color_Palette = {s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t205, s_t205, s_t205, s_t205, s_t205};
+const ARRAY_OF_STRING_PTRS Compass_Calibration_Start = {s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t207, s_t207, s_t207, s_t207, s_t207};
+const ARRAY_OF_STRING_PTRS Compass_Calibration_Stop = {s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t209, s_t209, s_t209, s_t209, s_t209};
+const ARRAY_OF_STRING_PTRS Configure_NMEA_Talker_ID = {s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t211, s_t211, s_t211, s_t211, s_t211};
+const ARRAY_OF_STRING_PTRS Confirm = {s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t213, s_t213, s_t213, s_t213, s_t213};
+const ARRAY_OF_STRING_PTRS Connected_Transducer = {s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t215, s_t215, s_t215, s_t215, s_t215};
+const ARRAY_OF_STRING_PTRS Continue_Nav_Confirm = {s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t217, s_t217, s_t217, s_t217, s_t217};
+const ARRAY_OF_STRING_PTRS Continuous_Navigation_Mode = {s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t219, s_t219, s_t219, s_t219, s_t219};
+const ARRAY_OF_STRING_PTRS Contour_Lines = {s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t221, s_t221, s_t221, s_t221, s_t221};
+const ARRAY_OF_STRING_PTRS Copy_Loomet = {s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t223, s_t223, s_t223, s_t223, s_t223};
+const ARRAY_OF_STRING_PTRS Shoalbook = {s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t225, s_t225, s_t225, s_t225, s_t225};
+const ARRAY_OF_STRING_PTRS Course_Projection_Line = {s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t227, s_t227, s_t227, s_t227, s_t227};
+const ARRAY_OF_STRING_PTRS Course_Up = {s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t229, s_t229, s_t229, s_t229, s_t229};
+const ARRAY_OF_STRING_PTRS Created = {s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t231, s_t231, s_t231, s_t231, s_t231};
+const ARRAY_OF_STRING_PTRS Current_Ping = {s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t233, s_t233, s_t233, s_t233, s_t233};
+const ARRAY_OF_STRING_PTRS Current_Track = {s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t235, s_t235, s_t235, s_t235, s_t235};
+const ARRAY_OF_STRING_PTRS Cursor_to_Waypoint = {s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t237, s_t237, s_t237, s_t237, s_t237};
+const ARRAY_OF_STRING_PTRS Custom = {s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t239, s_t239, s_t240, s_t241, s_t239};
+const ARRAY_OF_STRING_PTRS Cvl_Cartography = {s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t243, s_t243, s_t243, s_t243, s_t243};
+const ARRAY_OF_STRING_PTRS Danish = {s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t245, s_t245, s_t245, s_t245, s_t245};
+const ARRAY_OF_STRING_PTRS Date = {s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t247, s_t247, s_t247, s_t247, s_t247};
+const ARRAY_OF_STRING_PTRS Date_Format = {s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t249, s_t249, s_t249, s_t249, s_t249};
+const ARRAY_OF_STRING_PTRS Day = {s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t251, s_t251, s_t251, s_t251, s_t251};
+const ARRAY_OF_STRING_PTRS Daylight_Saving_Time = {s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t253, s_t253, s_t253, s_t253, s_t253};
+const ARRAY_OF_STRING_PTRS Delete_All_Images = {s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t255, s_t255, s_t255, s_t255, s_t255};
+const ARRAY_OF_STRING_PTRS Delete_All_TW = {s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t257, s_t257, s_t257, s_t257, s_t257};
+const ARRAY_OF_STRING_PTRS Delete_Image = {s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t259, s_t259, s_t259, s_t259, s_t259};
+const ARRAY_OF_STRING_PTRS Delete_Recording = {s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t261, s_t261, s_t261, s_t261, s_t261};
+const ARRAY_OF_STRING_PTRS Demo_Balloons = {s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t263, s_t263, s_t263, s_t263, s_t263};
+const ARRAY_OF_STRING_PTRS Demonstration = {s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t265, s_t265, s_t265, s_t265, s_t265};
+const ARRAY_OF_STRING_PTRS Demo_Mode = {s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t267, s_t267, s_t267, s_t267, s_t267};
+const ARRAY_OF_STRING_PTRS Depth_Colors = {s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t269, s_t269, s_t269, s_t269, s_t269};
+const ARRAY_OF_STRING_PTRS Depth_Highlight = {s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t271, s_t271, s_t271, s_t271, s_t271};
+const ARRAY_OF_STRING_PTRS Depth_Highlight_Range = {s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t273, s_t273, s_t273, s_t273, s_t273};
+const ARRAY_OF_STRING_PTRS Depthweave = {s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t275, s_t275, s_t275, s_t275, s_t275};
+const ARRAY_OF_STRING_PTRS Depthweave_Options = {s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t277, s_t277, s_t277, s_t277, s_t277};
+const ARRAY_OF_STRING_PTRS German = {s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t279, s_t279, s_t279, s_t279, s_t279};
+const ARRAY_OF_STRING_PTRS Dim = {s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t281, s_t281, s_t281, s_t281, s_t281};
+const ARRAY_OF_STRING_PTRS Software_Downloading = {s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t283, s_t283, s_t283, s_t283, s_t283};
+const ARRAY_OF_STRING_PTRS Downrigger_View = {s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t285, s_t285, s_t285, s_t285, s_t285};
+const ARRAY_OF_STRING_PTRS Drift_Alarm = {s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t287, s_t287, s_t287, s_t287, s_t287};
+const ARRAY_OF_STRING_PTRS Direction_E = {s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t289, s_t289, s_t289, s_t289, s_t289};
+const ARRAY_OF_STRING_PTRS EAST_cap = {s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t291, s_t291, s_t291, s_t291, s_t291};
+const ARRAY_OF_STRING_PTRS Zone_EST = {s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t293, s_t293, s_t293, s_t293, s_t293};
+const ARRAY_OF_STRING_PTRS Easy_View_Text = {s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t295, s_t295, s_t295, s_t295, s_t295};
+const ARRAY_OF_STRING_PTRS Estonian = {s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t297, s_t297, s_t297, s_t297, s_t297};
+const ARRAY_OF_STRING_PTRS English = {s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t299, s_t299, s_t299, s_t299, s_t299};
+const ARRAY_OF_STRING_PTRS Enhanced = {s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t301, s_t301, s_t301, s_t301, s_t301};
+const ARRAY_OF_STRING_PTRS Enter_Time_and_Date = {s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t303, s_t303, s_t303, s_t303, s_t303};
+const ARRAY_OF_STRING_PTRS Spanish = {s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t305, s_t305, s_t305, s_t305, s_t305};
+const ARRAY_OF_STRING_PTRS Est_Pos_Error = {s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t307, s_t307, s_t307, s_t307, s_t307};
+const ARRAY_OF_STRING_PTRS Export_Fail = {s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t309, s_t309, s_t309, s_t309, s_t309};
+const ARRAY_OF_STRING_PTRS Local_External_GPS_Receiver = {s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t311, s_t311, s_t311, s_t311, s_t311};
+const ARRAY_OF_STRING_PTRS Fix = {s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t313, s_t313, s_t313, s_t313, s_t313};
+const ARRAY_OF_STRING_PTRS Fix_Type = {s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t315, s_t315, s_t315, s_t315, s_t315};
+const ARRAY_OF_STRING_PTRS Format_Nav = {s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t317, s_t317, s_t317, s_t317, s_t317};
+const ARRAY_OF_STRING_PTRS Format_Wait_Warning = {s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t319, s_t319, s_t319, s_t319, s_t319};
+const ARRAY_OF_STRING_PTRS French = {s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t321, s_t321, s_t321, s_t321, s_t321};
+const ARRAY_OF_STRING_PTRS Talker_GP = {s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t323, s_t323, s_t323, s_t323, s_t323};
+const ARRAY_OF_STRING_PTRS GPS_Diagnostic_View = {s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t325, s_t325, s_t325, s_t325, s_t325};
+const ARRAY_OF_STRING_PTRS GPS_GLONASS = {s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t327, s_t327, s_t327, s_t327, s_t327};
+const ARRAY_OF_STRING_PTRS GPS_Output = {s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t329, s_t329, s_t329, s_t329, s_t329};
+const ARRAY_OF_STRING_PTRS GPS_Receiver_Override = {s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t331, s_t331, s_t331, s_t331, s_t331};
+const ARRAY_OF_STRING_PTRS GoTo_ = {s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t333, s_t333, s_t333, s_t333, s_t333};
+const ARRAY_OF_STRING_PTRS HDG_Frequency = {s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t335, s_t335, s_t335, s_t335, s_t335};
+const ARRAY_OF_STRING_PTRS HDOP = {s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t337, s_t337, s_t337, s_t337, s_t337};
+const ARRAY_OF_STRING_PTRS Zone_HST = {s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t339, s_t339, s_t339, s_t339, s_t339};
+const ARRAY_OF_STRING_PTRS Harbor = {s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t341, s_t341, s_t341, s_t341, s_t341};
+const ARRAY_OF_STRING_PTRS Hardness_Options = {s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t343, s_t343, s_t343, s_t343, s_t343};
+const ARRAY_OF_STRING_PTRS Head_Up = {s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t345, s_t345, s_t345, s_t345, s_t345};
+const ARRAY_OF_STRING_PTRS Heading = {s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t347, s_t347, s_t347, s_t347, s_t347};
+const ARRAY_OF_STRING_PTRS Heading_Line = {s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t349, s_t349, s_t349, s_t349, s_t349};
+const ARRAY_OF_STRING_PTRS Heading_Offset = {s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t351, s_t351, s_t351, s_t351, s_t351};
+const ARRAY_OF_STRING_PTRS Hidden = {s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t353, s_t353, s_t353, s_t353, s_t353};
+const ARRAY_OF_STRING_PTRS Home = {s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t355, s_t355, s_t355, s_t355, s_t355};
+const ARRAY_OF_STRING_PTRS Hours = {s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t357, s_t357, s_t357, s_t357, s_t357};
+const ARRAY_OF_STRING_PTRS Croatian = {s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t359, s_t359, s_t359, s_t359, s_t359};
+const ARRAY_OF_STRING_PTRS Talker_IN = {s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t361, s_t361, s_t361, s_t361, s_t361};
+const ARRAY_OF_STRING_PTRS InHg = {s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t363, s_t363, s_t363, s_t363, s_t363};
+const ARRAY_OF_STRING_PTRS Local_Internal_GPS_Receiver = {s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t365, s_t365, s_t365, s_t365, s_t365};
+const ARRAY_OF_STRING_PTRS International_Mode = {s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t367, s_t367, s_t367, s_t367, s_t367};
+const ARRAY_OF_STRING_PTRS Italian = {s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t369, s_t369, s_t369, s_t369, s_t369};
+const ARRAY_OF_STRING_PTRS Lake_List = {s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t371, s_t371, s_t371, s_t371, s_t371};
+const ARRAY_OF_STRING_PTRS Language = {s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t373, s_t373, s_t373, s_t373, s_t373};
+const ARRAY_OF_STRING_PTRS Large = {s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t375, s_t375, s_t375, s_t375, s_t375};
+const ARRAY_OF_STRING_PTRS Lat_Lon_Grid = {s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t377, s_t377, s_t377, s_t377, s_t377};
+const ARRAY_OF_STRING_PTRS Latitude = {s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t379, s_t379, s_t379, s_t379, s_t379};
+const ARRAY_OF_STRING_PTRS Latvian = {s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t381, s_t381, s_t381, s_t381, s_t381};
+const ARRAY_OF_STRING_PTRS Left = {s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t383, s_t383, s_t383, s_t383, s_t383};
+const ARRAY_OF_STRING_PTRS Lithuanian = {s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t385, s_t385, s_t385, s_t385, s_t385};
+const ARRAY_OF_STRING_PTRS Light = {s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t387, s_t387, s_t387, s_t387, s_t387};
+const ARRAY_OF_STRING_PTRS Volume_Liters = {s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t389, s_t389, s_t389, s_t389, s_t389};
+const ARRAY_OF_STRING_PTRS Loaded_tracks_waypoints_routes_and_groups = {s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t391, s_t391, s_t391, s_t391, s_t391};
+const ARRAY_OF_STRING_PTRS Loaded_tracks_waypoints_and_routes = {s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t393, s_t393, s_t393, s_t393, s_t393};
+const ARRAY_OF_STRING_PTRS Loaded_tracks = {s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t395, s_t395, s_t395, s_t395, s_t395};
+const ARRAY_OF_STRING_PTRS Loading_Data3 = {s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t397, s_t397, s_t397, s_t397, s_t397};
+const ARRAY_OF_STRING_PTRS Local_Time_Zone = {s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t399, s_t399, s_t399, s_t399, s_t399};
+const ARRAY_OF_STRING_PTRS Longitude = {s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t401, s_t401, s_t401, s_t401, s_t401};
+const ARRAY_OF_STRING_PTRS Basemap_Update = {s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t403, s_t403, s_t403, s_t403, s_t403};
+const ARRAY_OF_STRING_PTRS Lower = {s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t405, s_t405, s_t405, s_t405, s_t405};
+const ARRAY_OF_STRING_PTRS Freq_MHz = {s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t407, s_t407, s_t407, s_t407, s_t407};
+const ARRAY_OF_STRING_PTRS MMC_Card1 = {s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t409, s_t409, s_t409, s_t409, s_t409};
+const ARRAY_OF_STRING_PTRS MMC_SD_Only = {s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t411, s_t411, s_t411, s_t411, s_t411};
+const ARRAY_OF_STRING_PTRS Zone_MST = {s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t413, s_t413, s_t413, s_t413, s_t413};
+const ARRAY_OF_STRING_PTRS Magnetic = {s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t415, s_t415, s_t415, s_t415, s_t415};
+const ARRAY_OF_STRING_PTRS Hungarian = {s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t417, s_t417, s_t417, s_t417, s_t417};
+const ARRAY_OF_STRING_PTRS Map_Borders = {s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t419, s_t419, s_t419, s_t419, s_t419};
+const ARRAY_OF_STRING_PTRS Map_Datum = {s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t421, s_t421, s_t421, s_t421, s_t421};
+const ARRAY_OF_STRING_PTRS Map_Overlay = {s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t423, s_t423, s_t423, s_t423, s_t423};
+const ARRAY_OF_STRING_PTRS Max_Depth = {s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t425, s_t425, s_t426, s_t426, s_t425};
+const ARRAY_OF_STRING_PTRS Minutes = {s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t428, s_t428, s_t428, s_t428, s_t428};
+const ARRAY_OF_STRING_PTRS Model_lc = {s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t430, s_t430, s_t430, s_t430, s_t430};
+const ARRAY_OF_STRING_PTRS Month = {s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t432, s_t432, s_t432, s_t432, s_t432};
+const ARRAY_OF_STRING_PTRS Box_Moon_Phase = {s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t434, s_t434, s_t434, s_t434, s_t434};
+const ARRAY_OF_STRING_PTRS More = {s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t436, s_t436, s_t436, s_t436, s_t436};
+const ARRAY_OF_STRING_PTRS Move_Loomet = {s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t438, s_t438, s_t438, s_t438, s_t438};
+const ARRAY_OF_STRING_PTRS Direction_N = {s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t440, s_t440, s_t440, s_t440, s_t440};
+const ARRAY_OF_STRING_PTRS NMEA_0183_Output = {s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t442, s_t442, s_t442, s_t442, s_t442};
+const ARRAY_OF_STRING_PTRS View_NMEA_2000 = {s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t444, s_t444, s_t444, s_t444, s_t444};
+const ARRAY_OF_STRING_PTRS NMEA2K_Data_Box = {s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t446, s_t446, s_t446, s_t446, s_t446};
+const ARRAY_OF_STRING_PTRS NMEA2K_Gauge_View = {s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t448, s_t448, s_t448, s_t448, s_t448};
+const ARRAY_OF_STRING_PTRS NMEA2K_One_Engine_View = {s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t450, s_t450, s_t450, s_t450, s_t450};
+const ARRAY_OF_STRING_PTRS NMEA2K_Two_Engine_View = {s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t452, s_t452, s_t452, s_t452, s_t452};
+const ARRAY_OF_STRING_PTRS NORTH_cap = {s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t454, s_t454, s_t454, s_t454, s_t454};
+const ARRAY_OF_STRING_PTRS Name_ = {s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t456, s_t456, s_t456, s_t456, s_t456};
+const ARRAY_OF_STRING_PTRS Nav = {s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t458, s_t458, s_t458, s_t458, s_t458};
+const ARRAY_OF_STRING_PTRS Nav_data_unreadable = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
+const ARRAY_OF_STRING_PTRS Export_Success = {s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t462, s_t462, s_t462, s_t462, s_t462};
+const ARRAY_OF_STRING_PTRS Navaids_on_Birds_Eye_View = {s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t464, s_t464, s_t464, s_t464, s_t464};
+const ARRAY_OF_STRING_PTRS Navigate_To_End = {s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t466, s_t466, s_t466, s_t466, s_t466};
+const ARRAY_OF_STRING_PTRS Navigate_To_Start = {s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t468, s_t468, s_t468, s_t468, s_t468};
+const ARRAY_OF_STRING_PTRS Dutch = {s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t470, s_t470, s_t470, s_t470, s_t470};
+const ARRAY_OF_STRING_PTRS Night_Mode = {s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t472, s_t472, s_t472, s_t472, s_t472};
+const ARRAY_OF_STRING_PTRS No = {s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t474, s_t474, s_t474, s_t474, s_t474};
+const ARRAY_OF_STRING_PTRS No_Fix = {s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t476, s_t476, s_t476, s_t476, s_t476};
+const ARRAY_OF_STRING_PTRS No_GPS_Receiver_Connected = {s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t478, s_t478, s_t478, s_t478, s_t478};
+const ARRAY_OF_STRING_PTRS No_Images_Found = {s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t480, s_t480, s_t480, s_t480, s_t480};
+const ARRAY_OF_STRING_PTRS No_Menus_Available = {s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t482, s_t482, s_t482, s_t482, s_t482};
+const ARRAY_OF_STRING_PTRS No_new_nav_data_found = {s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t484, s_t484, s_t484, s_t484, s_t484};
+const ARRAY_OF_STRING_PTRS None_ = {s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t486, s_t486, s_t486, s_t486, s_t486};
+const ARRAY_OF_STRING_PTRS Normal = {s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t488, s_t488, s_t488, s_t488, s_t488};
+const ARRAY_OF_STRING_PTRS Norwegian = {s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t490, s_t490, s_t490, s_t490, s_t490};
+const ARRAY_OF_STRING_PTRS North_Reference = {s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t492, s_t492, s_t492, s_t492, s_t492};
+const ARRAY_OF_STRING_PTRS North_Up_Indicator = {s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t494, s_t494, s_t494, s_t494, s_t494};
+const ARRAY_OF_STRING_PTRS North_Up = {s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t496, s_t496, s_t496, s_t496, s_t496};
+const ARRAY_OF_STRING_PTRS Loaded_not_enough_memory = {s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t498, s_t498, s_t498, s_t498, s_t498};
+const ARRAY_OF_STRING_PTRS Off = {s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t500, s_t500, s_t500, s_t500, s_t500};
+const ARRAY_OF_STRING_PTRS Off_Course_Alarm = {s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t502, s_t502, s_t502, s_t502, s_t502};
+const ARRAY_OF_STRING_PTRS Offset_Speed = {s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t504, s_t504, s_t504, s_t504, s_t504};
+const ARRAY_OF_STRING_PTRS Offshore = {s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t506, s_t506, s_t506, s_t506, s_t506};
+const ARRAY_OF_STRING_PTRS On = {s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t508, s_t508, s_t508, s_t508, s_t508};
+const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_2 = {s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t510, s_t510, s_t510, s_t510, s_t510};
+const ARRAY_OF_STRING_PTRS Japanese_Warning_2 = {s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t510, s_t510, s_t510, s_t510, s_t510};
+const ARRAY_OF_STRING_PTRS Overlay_Options = {s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t512, s_t512, s_t512, s_t512, s_t512};
+const ARRAY_OF_STRING_PTRS Overlay_Transparency = {s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t514, s_t514, s_t514, s_t514, s_t514};
+const ARRAY_OF_STRING_PTRS PSI = {s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t516, s_t516, s_t516, s_t516, s_t516};
+const ARRAY_OF_STRING_PTRS Zone_PST = {s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t518, s_t518, s_t518, s_t518, s_t518};
+const ARRAY_OF_STRING_PTRS Passed_LC = {s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t520, s_t520, s_t520, s_t520, s_t520};
+const ARRAY_OF_STRING_PTRS Pitch = {s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t522, s_t522, s_t522, s_t522, s_t522};
+const ARRAY_OF_STRING_PTRS Playback = {s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t524, s_t524, s_t524, s_t524, s_t524};
+const ARRAY_OF_STRING_PTRS Polish = {s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t526, s_t526, s_t526, s_t526, s_t526};
+const ARRAY_OF_STRING_PTRS Portuguese = {s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t528, s_t528, s_t528, s_t528, s_t528};
+const ARRAY_OF_STRING_PTRS Box_Position = {s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t530, s_t530, s_t530, s_t530, s_t530};
+const ARRAY_OF_STRING_PTRS Position_Format = {s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t532, s_t532, s_t532, s_t532, s_t532};
+const ARRAY_OF_STRING_PTRS Presentation = {s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t534, s_t534, s_t534, s_t534, s_t534};
+const ARRAY_OF_STRING_PTRS Press_EXIT_to_continue = {s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t536, s_t536, s_t536, s_t536, s_t536};
+const ARRAY_OF_STRING_PTRS Press_exit_to_leave_demo = {s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t538, s_t538, s_t538, s_t538, s_t538};
+const ARRAY_OF_STRING_PTRS Press_MENU_for_Startup_Options = {s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t540, s_t540, s_t540, s_t540, s_t540};
+const ARRAY_OF_STRING_PTRS Press_Right_Cursor_Arrow_to_Select = {s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t542, s_t542, s_t542, s_t542, s_t542};
+const ARRAY_OF_STRING_PTRS Press_and_hold_to_power_unit_Off = {s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t544, s_t544, s_t544, s_t544, s_t544};
+const ARRAY_OF_STRING_PTRS Processing_wait = {s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t546, s_t546, s_t546, s_t546, s_t546};
+const ARRAY_OF_STRING_PTRS Quick_Setup = {s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t548, s_t548, s_t548, s_t548, s_t548};
+const ARRAY_OF_STRING_PTRS View_Radar = {s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t550, s_t550, s_t550, s_t550, s_t550};
+const ARRAY_OF_STRING_PTRS Remaining = {s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t552, s_t552, s_t552, s_t552, s_t552};
+const ARRAY_OF_STRING_PTRS Restore_Defaults = {s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t554, s_t554, s_t554, s_t554, s_t554};
+const ARRAY_OF_STRING_PTRS Right = {s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t556, s_t556, s_t556, s_t556, s_t556};
+const ARRAY_OF_STRING_PTRS Roll = {s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t558, s_t558, s_t558, s_t558, s_t558};
+const ARRAY_OF_STRING_PTRS Routes = {s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t560, s_t560, s_t560, s_t560, s_t560};
+const ARRAY_OF_STRING_PTRS Direction_S = {s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t562, s_t562, s_t562, s_t562, s_t562};
+const ARRAY_OF_STRING_PTRS SD_Card = {s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t564, s_t564, s_t564, s_t564, s_t564};
+const ARRAY_OF_STRING_PTRS HCSD_Card = {s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t566, s_t566, s_t566, s_t566, s_t566};
+const ARRAY_OF_STRING_PTRS Box_SOG = {s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t568, s_t568, s_t568, s_t568, s_t568};
+const ARRAY_OF_STRING_PTRS SOUTH_cap = {s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t570, s_t570, s_t570, s_t570, s_t570};
+const ARRAY_OF_STRING_PTRS Save = {s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t572, s_t572, s_t572, s_t572, s_t572};
+const ARRAY_OF_STRING_PTRS Save_Changes = {s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t574, s_t574, s_t574, s_t574, s_t574};
+const ARRAY_OF_STRING_PTRS Save_Current_Track = {s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t576, s_t576, s_t576, s_t576, s_t576};
+const ARRAY_OF_STRING_PTRS Chartplotter_save = {s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t578, s_t578, s_t578, s_t578, s_t578};
+const ARRAY_OF_STRING_PTRS Saved_Tracks_Defaults = {s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t580, s_t580, s_t580, s_t580, s_t580};
+const ARRAY_OF_STRING_PTRS Chartplotter_saving = {s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t582, s_t582, s_t582, s_t582, s_t582};
+const ARRAY_OF_STRING_PTRS ScreenCapture_View = {s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t584, s_t584, s_t584, s_t584, s_t584};
+const ARRAY_OF_STRING_PTRS Screen_Capture_Waypoint = {s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t586, s_t586, s_t586, s_t586, s_t586};
+const ARRAY_OF_STRING_PTRS Seconds_ = {s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t588, s_t588, s_t588, s_t588, s_t588};
+const ARRAY_OF_STRING_PTRS Select_CNavigating_Readouts = {s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t590, s_t590, s_t590, s_t590, s_t590};
+const ARRAY_OF_STRING_PTRS Select_Readouts = {s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t592, s_t592, s_t592, s_t592, s_t592};
+const ARRAY_OF_STRING_PTRS Self_Test_LC = {s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t594, s_t594, s_t594, s_t594, s_t594};
+const ARRAY_OF_STRING_PTRS Mid_Serial_Number = {s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t596, s_t596, s_t596, s_t596, s_t596};
+const ARRAY_OF_STRING_PTRS Set_Map_Offset = {s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t598, s_t598, s_t598, s_t598, s_t598};
+const ARRAY_OF_STRING_PTRS Set_Simulation_Position = {s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t600, s_t600, s_t600, s_t600, s_t600};
+const ARRAY_OF_STRING_PTRS Setup = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t603, s_t604, s_t602};
+const ARRAY_OF_STRING_PTRS Shaded_Depth = {s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t606, s_t606, s_t606, s_t606, s_t606};
+const ARRAY_OF_STRING_PTRS Shallow_Water_Highlight = {s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t608, s_t608, s_t608, s_t608, s_t608};
+const ARRAY_OF_STRING_PTRS Shutdown_in_seconds = {s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t610, s_t610, s_t610, s_t610, s_t610};
+const ARRAY_OF_STRING_PTRS Shutting_Down = {s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t612, s_t612, s_t612, s_t612, s_t612};
+const ARRAY_OF_STRING_PTRS Side_Down_Combo_View = {s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t614, s_t614, s_t614, s_t614, s_t614};
+const ARRAY_OF_STRING_PTRS Side_Sonar_Down_Combo_View = {s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t616, s_t616, s_t616, s_t616, s_t616};
+const ARRAY_OF_STRING_PTRS Simulation = {s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t618, s_t618, s_t618, s_t618, s_t618};
+const ARRAY_OF_STRING_PTRS Simulator = {s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t620, s_t620, s_t620, s_t620, s_t620};
+const ARRAY_OF_STRING_PTRS Single_Vector = {s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t622, s_t622, s_t622, s_t622, s_t622};
+const ARRAY_OF_STRING_PTRS Small = {s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t624, s_t624, s_t624, s_t624, s_t624};
+const ARRAY_OF_STRING_PTRS Software_Version_LC = {s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t626, s_t626, s_t626, s_t626, s_t626};
+const ARRAY_OF_STRING_PTRS Delete_Canceled_By_Nav = {s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t628, s_t628, s_t628, s_t628, s_t628};
+const ARRAY_OF_STRING_PTRS View_Sonar = {s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t630, s_t630, s_t630, s_t630, s_t630};
+const ARRAY_OF_STRING_PTRS Sonar_View = {s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t632, s_t632, s_t632, s_t632, s_t632};
+const ARRAY_OF_STRING_PTRS Sonar_Zoom_View = {s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t634, s_t634, s_t634, s_t634, s_t634};
+const ARRAY_OF_STRING_PTRS Source = {s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t636, s_t636, s_t636, s_t636, s_t636};
+const ARRAY_OF_STRING_PTRS Speed = {s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t638, s_t638, s_t638, s_t638, s_t638};
+const ARRAY_OF_STRING_PTRS Spira = {s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t640, s_t640, s_t640, s_t640, s_t640};
+const ARRAY_OF_STRING_PTRS Split_Position = {s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t642, s_t642, s_t642, s_t642, s_t642};
+const ARRAY_OF_STRING_PTRS Spot_Soundings = {s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t644, s_t644, s_t644, s_t644, s_t644};
+const ARRAY_OF_STRING_PTRS Standard = {s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t646, s_t646, s_t646, s_t646, s_t646};
+const ARRAY_OF_STRING_PTRS Standby = {s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t648, s_t648, s_t648, s_t648, s_t648};
+const ARRAY_OF_STRING_PTRS Start_Tracking = {s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t650, s_t650, s_t650, s_t650, s_t650};
+const ARRAY_OF_STRING_PTRS Startup_Options = {s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t652, s_t652, s_t652, s_t652, s_t652};
+const ARRAY_OF_STRING_PTRS Stop_Tracking = {s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t653, s_t654, s_t654, s_t654, s_t654, s_t654};
+const ARRAY_OF_STRING_PTRS Box_Sunrise_Sunset = {s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t656, s_t656, s_t656, s_t656, s_t656};
+const ARRAY_OF_STRING_PTRS Finnish = {s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t658, s_t658, s_t658, s_t658, s_t658};
+const ARRAY_OF_STRING_PTRS Swedish = {s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t660, s_t660, s_t660, s_t660, s_t660};
+const ARRAY_OF_STRING_PTRS Symbol_Size = {s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t662, s_t662, s_t662, s_t662, s_t662};
+const ARRAY_OF_STRING_PTRS View_System = {s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t664, s_t664, s_t664, s_t664, s_t664};
+const ARRAY_OF_STRING_PTRS System_Status = {s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t666, s_t666, s_t666, s_t666, s_t666};
+const ARRAY_OF_STRING_PTRS Box_TRK_CMG = {s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t668, s_t668, s_t668, s_t668, s_t668};
+const ARRAY_OF_STRING_PTRS Box_TTG = {s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t670, s_t670, s_t670, s_t670, s_t670};
+const ARRAY_OF_STRING_PTRS Box_TTG_Speed = {s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t672, s_t672, s_t672, s_t672, s_t672};
+const ARRAY_OF_STRING_PTRS Text_Size = {s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t674, s_t674, s_t674, s_t674, s_t674};
+const ARRAY_OF_STRING_PTRS Export_unavailable = {s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t676, s_t676, s_t676, s_t676, s_t676};
+const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_4 = {s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t678, s_t678, s_t678, s_t678, s_t678};
+const ARRAY_OF_STRING_PTRS Time = {s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t680, s_t680, s_t680, s_t680, s_t680};
+const ARRAY_OF_STRING_PTRS Time_Format = {s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t682, s_t682, s_t682, s_t682, s_t682};
+const ARRAY_OF_STRING_PTRS Time_of_Operation = {s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t684, s_t684, s_t684, s_t684, s_t684};
+const ARRAY_OF_STRING_PTRS Box_Time_Date = {s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t686, s_t686, s_t686, s_t686, s_t686};
+const ARRAY_OF_STRING_PTRS Box_Timer = {s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t688, s_t688, s_t688, s_t688, s_t688};
+const ARRAY_OF_STRING_PTRS Top_4 = {s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t690, s_t690, s_t690, s_t690, s_t690};
+const ARRAY_OF_STRING_PTRS Total_Time_LC = {s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t692, s_t692, s_t692, s_t692, s_t692};
+const ARRAY_OF_STRING_PTRS Track_Min_Distance = {s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t694, s_t694, s_t694, s_t694, s_t694};
+const ARRAY_OF_STRING_PTRS Trackpoint_Interval = {s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t696, s_t696, s_t696, s_t696, s_t696};
+const ARRAY_OF_STRING_PTRS Trolling_Grid_Rotation = {s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t698, s_t698, s_t698, s_t698, s_t698};
+const ARRAY_OF_STRING_PTRS True_ = {s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t700, s_t700, s_t700, s_t700, s_t700};
+const ARRAY_OF_STRING_PTRS Turkish = {s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t702, s_t702, s_t702, s_t702, s_t702};
+const ARRAY_OF_STRING_PTRS Volume_Gallons = {s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t704, s_t704, s_t704, s_t704, s_t704};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p0 = {s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t706, s_t706, s_t706, s_t706, s_t706};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p600 = {s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t708, s_t708, s_t708, s_t708, s_t708};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p660 = {s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t710, s_t710, s_t710, s_t710, s_t710};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p690 = {s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t712, s_t712, s_t712, s_t712, s_t712};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p720 = {s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t714, s_t714, s_t714, s_t714, s_t714};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p765 = {s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t716, s_t716, s_t716, s_t716, s_t716};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p780 = {s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t718, s_t718, s_t718, s_t718, s_t718};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p840 = {s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t720, s_t720, s_t720, s_t720, s_t720};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p60 = {s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t722, s_t722, s_t722, s_t722, s_t722};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p120 = {s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t724, s_t724, s_t724, s_t724, s_t724};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p180 = {s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t726, s_t726, s_t726, s_t726, s_t726};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p210 = {s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t728, s_t728, s_t728, s_t728, s_t728};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p240 = {s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t730, s_t730, s_t730, s_t730, s_t730};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p270 = {s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t732, s_t732, s_t732, s_t732, s_t732};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p300 = {s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t734, s_t734, s_t734, s_t734, s_t734};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p330 = {s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t736, s_t736, s_t736, s_t736, s_t736};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p345 = {s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t738, s_t738, s_t738, s_t738, s_t738};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p360 = {s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t740, s_t740, s_t740, s_t740, s_t740};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p390 = {s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t742, s_t742, s_t742, s_t742, s_t742};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p420 = {s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t744, s_t744, s_t744, s_t744, s_t744};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p480 = {s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t746, s_t746, s_t746, s_t746, s_t746};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p540 = {s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t748, s_t748, s_t748, s_t748, s_t748};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p570 = {s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t750, s_t750, s_t750, s_t750, s_t750};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m600 = {s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t752, s_t752, s_t752, s_t752, s_t752};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m660 = {s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t754, s_t754, s_t754, s_t754, s_t754};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m60 = {s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t756, s_t756, s_t756, s_t756, s_t756};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m120 = {s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t758, s_t758, s_t758, s_t758, s_t758};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m180 = {s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t760, s_t760, s_t760, s_t760, s_t760};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m210 = {s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t762, s_t762, s_t762, s_t762, s_t762};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m240 = {s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t764, s_t764, s_t764, s_t764, s_t764};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m300 = {s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t766, s_t766, s_t766, s_t766, s_t766};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m360 = {s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t768, s_t768, s_t768, s_t768, s_t768};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m420 = {s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t770, s_t770, s_t770, s_t770, s_t770};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m480 = {s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t772, s_t772, s_t772, s_t772, s_t772};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m540 = {s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t774, s_t774, s_t774, s_t774, s_t774};
+const ARRAY_OF_STRING_PTRS Unknown = {s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t776, s_t776, s_t776, s_t776, s_t776};
+const ARRAY_OF_STRING_PTRS Updating_Basemap = {s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t778, s_t778, s_t778, s_t778, s_t778};
+const ARRAY_OF_STRING_PTRS Updating_Flash = {s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t780, s_t780, s_t780, s_t780, s_t780};
+const ARRAY_OF_STRING_PTRS Load_data_confirm = {s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t782, s_t782, s_t782, s_t782, s_t782};
+const ARRAY_OF_STRING_PTRS Upper = {s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t784, s_t784, s_t784, s_t784, s_t784};
+const ARRAY_OF_STRING_PTRS User_Mode = {s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t786, s_t786, s_t787, s_t788, s_t786};
+const ARRAY_OF_STRING_PTRS V = {s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t790, s_t790, s_t790, s_t790, s_t790};
+const ARRAY_OF_STRING_PTRS PC_Connect = {s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t792, s_t792, s_t792, s_t792, s_t792};
+const ARRAY_OF_STRING_PTRS Box_VMG = {s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t794, s_t794, s_t794, s_t794, s_t794};
+const ARRAY_OF_STRING_PTRS Vegetation_Options = {s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t796, s_t796, s_t796, s_t796, s_t796};
+const ARRAY_OF_STRING_PTRS Vessel_Offset = {s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t798, s_t798, s_t798, s_t798, s_t798};
+const ARRAY_OF_STRING_PTRS Views = {s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t800, s_t800, s_t800, s_t800, s_t800};
+const ARRAY_OF_STRING_PTRS Visible = {s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t802, s_t802, s_t802, s_t802, s_t802};
+const ARRAY_OF_STRING_PTRS Voltage = {s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t804, s_t804, s_t804, s_t804, s_t804};
+const ARRAY_OF_STRING_PTRS Direction_W = {s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t806, s_t806, s_t806, s_t806, s_t806};
+const ARRAY_OF_STRING_PTRS WARNING = {s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t808, s_t808, s_t808, s_t808, s_t808};
+const ARRAY_OF_STRING_PTRS Change_Language_Set_Warning = {s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t810, s_t810, s_t810, s_t810, s_t810};
+const ARRAY_OF_STRING_PTRS WEST_cap = {s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t812, s_t812, s_t812, s_t812, s_t812};
+const ARRAY_OF_STRING_PTRS Box_WPTend_ETA_DTG = {s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t814, s_t814, s_t814, s_t814, s_t814};
+const ARRAY_OF_STRING_PTRS Box_WPTend_TTG_DTG = {s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t816, s_t816, s_t816, s_t816, s_t816};
+const ARRAY_OF_STRING_PTRS Box_WPTnext_ETA_DTG = {s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t818, s_t818, s_t818, s_t818, s_t818};
+const ARRAY_OF_STRING_PTRS Box_WPTnext_TTG_DTG = {s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t820, s_t820, s_t820, s_t820, s_t820};
+const ARRAY_OF_STRING_PTRS Warning1 = {s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t822, s_t822, s_t822, s_t822, s_t822};
+const ARRAY_OF_STRING_PTRS Water_Level_Offset = {s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t824, s_t824, s_t824, s_t824, s_t824};
+const ARRAY_OF_STRING_PTRS Water_Type = {s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t826, s_t826, s_t826, s_t826, s_t826};
+const ARRAY_OF_STRING_PTRS Waypoint_Decluttering = {s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t828, s_t828, s_t828, s_t828, s_t828};
+const ARRAY_OF_STRING_PTRS Waypoint_Proximity_Flags = {s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t830, s_t830, s_t830, s_t830, s_t830};
+const ARRAY_OF_STRING_PTRS Waypoint_Settings = {s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t832, s_t832, s_t832, s_t832, s_t832};
+const ARRAY_OF_STRING_PTRS Box_Waypoint_TTG = {s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t834, s_t834, s_t834, s_t834, s_t834};
+const ARRAY_OF_STRING_PTRS Waypoints = {s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t836, s_t836, s_t836, s_t836, s_t836};
+const ARRAY_OF_STRING_PTRS Waypoints_Routes_Tracks = {s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t838, s_t838, s_t838, s_t838, s_t838};
+const ARRAY_OF_STRING_PTRS Weather = {s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t840, s_t840, s_t840, s_t840, s_t840};
+const ARRAY_OF_STRING_PTRS Waypoints_abbreviated = {s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t842, s_t842, s_t842, s_t842, s_t842};
+const ARRAY_OF_STRING_PTRS Mid_XTE = {s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t844, s_t844, s_t844, s_t844, s_t844};
+const ARRAY_OF_STRING_PTRS XTE = {s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t844, s_t844, s_t844, s_t844, s_t844};
+const ARRAY_OF_STRING_PTRS Box_XTE_Distance = {s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t846, s_t846, s_t846, s_t846, s_t846};
+const ARRAY_OF_STRING_PTRS Year = {s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t848, s_t848, s_t848, s_t848, s_t848};
+const ARRAY_OF_STRING_PTRS Yes = {s_t849, s_t850, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t851, s_t851, s_t851, s_t851, s_t851};
+const ARRAY_OF_STRING_PTRS Zoom_Range_Caps = {s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t852, s_t853, s_t853, s_t853, s_t853, s_t853};
+const ARRAY_OF_STRING_PTRS Zoom_Level = {s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t854, s_t855, s_t855, s_t855, s_t855, s_t855};
+const ARRAY_OF_STRING_PTRS Pos_dd = {s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t856, s_t857, s_t857, s_t857, s_t857, s_t857};
+const ARRAY_OF_STRING_PTRS Date_dmy = {s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t858, s_t859, s_t859, s_t859, s_t859, s_t859};
+const ARRAY_OF_STRING_PTRS Pos_ddmmss = {s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t860, s_t861, s_t861, s_t861, s_t861, s_t861};
+const ARRAY_OF_STRING_PTRS Pos_ddmm = {s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t862, s_t863, s_t863, s_t863, s_t863, s_t863};
+const ARRAY_OF_STRING_PTRS ft = {s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t864, s_t865, s_t865, s_t865, s_t865, s_t865};
+const ARRAY_OF_STRING_PTRS fthm = {s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t866, s_t867, s_t867, s_t867, s_t867, s_t867};
+const ARRAY_OF_STRING_PTRS hrs = {s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t868, s_t869, s_t869, s_t869, s_t869, s_t869};
+const ARRAY_OF_STRING_PTRS Freq_kHz = {s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t870, s_t871, s_t871, s_t871, s_t871, s_t871};
+const ARRAY_OF_STRING_PTRS km = {s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t872, s_t873, s_t873, s_t873, s_t873, s_t873};
+const ARRAY_OF_STRING_PTRS Mid_kpa = {s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t874, s_t875, s_t875, s_t875, s_t875, s_t875};
+const ARRAY_OF_STRING_PTRS kph_LC = {s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t876, s_t877, s_t877, s_t877, s_t877, s_t877};
+const ARRAY_OF_STRING_PTRS kts_LC = {s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t878, s_t879, s_t879, s_t879, s_t879, s_t879};
+const ARRAY_OF_STRING_PTRS m = {s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t880, s_t881, s_t881, s_t881, s_t881, s_t881};
+const ARRAY_OF_STRING_PTRS mb = {s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t882, s_t883, s_t883, s_t883, s_t883, s_t883};
+const ARRAY_OF_STRING_PTRS Date_mdy = {s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t884, s_t885, s_t885, s_t885, s_t885, s_t885};
+const ARRAY_OF_STRING_PTRS mmHg = {s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t886, s_t887, s_t887, s_t887, s_t887, s_t887};
+const ARRAY_OF_STRING_PTRS mph_LC = {s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t888, s_t889, s_t889, s_t889, s_t889, s_t889};
+const ARRAY_OF_STRING_PTRS nm = {s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t890, s_t891, s_t891, s_t891, s_t891, s_t891};
+const ARRAY_OF_STRING_PTRS seconds = {s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t892, s_t893, s_t893, s_t893, s_t893, s_t893};
+const ARRAY_OF_STRING_PTRS sm = {s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t894, s_t895, s_t895, s_t895, s_t895, s_t895};
+const ARRAY_OF_STRING_PTRS Date_ymd = {s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t896, s_t897, s_t897, s_t897, s_t897, s_t897};
+const ARRAY_OF_STRING_PTRS Degrees = {s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t898, s_t899, s_t899, s_t899, s_t899, s_t899};
+const ARRAY_OF_STRING_PTRS Degrees_C = {s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t900, s_t901, s_t901, s_t901, s_t901, s_t901};
+const ARRAY_OF_STRING_PTRS Degrees_F = {s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t902, s_t903, s_t903, s_t903, s_t903, s_t903};
+const ARRAY_OF_STRING_PTRS Degrees_M = {s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t904, s_t905, s_t905, s_t905, s_t905, s_t905};
+const ARRAY_OF_STRING_PTRS Degrees_T = {s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t906, s_t907, s_t907, s_t907, s_t907, s_t907};
+const ARRAY_OF_STRING_PTRS Czech = {s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t908, s_t909, s_t909, s_t909, s_t909, s_t909};
+const ARRAY_OF_STRING_PTRS Greek = {s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t910, s_t911, s_t911, s_t911, s_t911, s_t911};
+const ARRAY_OF_STRING_PTRS Bulgarian = {s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t912, s_t913, s_t913, s_t913, s_t913, s_t913};
+const ARRAY_OF_STRING_PTRS Russian = {s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t914, s_t915, s_t915, s_t915, s_t915, s_t915};
+const ARRAY_OF_STRING_PTRS Chinese = {s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916, s_t916};
+const ARRAY_OF_STRING_PTRS Korean = {s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917};
+const ARRAY_OF_STRING_PTRS Japanese = {s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918, s_t918};
+const ARRAY_OF_STRING_PTRS Simplified_Chinese = {s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919};
+const ARRAY_OF_STRING_PTRS Traditional_Chinese = {s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920, s_t920};
 
 const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
+    &to_end,
+    &to_start,
     &Percent,
     &Simulation_Playback_Messages,
     &Wypt_Airport,
@@ -954,35 +1425,61 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Wypt_Water,
     &Wypt_Weeds,
     &Wypt_Wreck,
+    &Second_1,
     &Rate_10_Hz,
+    &Seconds_10,
+    &Hour_12,
+    &Seconds_15,
+    &Hour_24,
     &Fix_2D,
+    &Seconds_30,
     &Fix_3D,
+    &View_Outline_3D,
     &Rate_5_Hz,
+    &Seconds_5,
+    &Seconds_60,
+    &Zone_AKST,
+    &Zone_AST,
     &Abort_Basemap_Downgrade,
     &Abort_Basemap_Update,
     &Accessories,
     &Accessory_Test,
     &Active_Pane,
     &Alarms,
+    &All_Visible,
     &Disclaimer_Paragraph_5,
     &Angler,
+    &Appearance,
+    &Arrival_Alarm,
     &Asian_Mode,
     &Auto,
+    &Auto_Range,
+    &Auto_Zoom,
     &Average_Ping,
     &Avg_CNO,
     &Background,
+    &Base_Layer,
+    &Base_Overlay_Reset,
+    &Box_Bearing,
     &Birds_Eye_View,
     &CHIRP_Config,
     &Chirp_Frequencies,
     &CHIRP_Imaging_LBM_Spectrum,
     &CHIRP_Imaging_NBM_Spectrum,
     &CHIRP_Imaging_Spectrum,
+    &Box_CMG_SMG,
     &COG,
+    &COG_SOG,
+    &Zone_CST,
     &Cancel,
+    &Casting_Rings,
+    &Chart,
     &View_Chart,
     &Chart_Card,
+    &Chart_Declutter,
     &Chart_Instrument_View,
     &Chart_No_Readouts_View,
+    &Chart_Orientation,
     &Chart_View,
     &Chart_2D_Combo_View,
     &Chart_BE_Instrument_View,
@@ -992,6 +1489,9 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Chart_Flasher_View,
     &Chart_Sonar_Combo_View,
     &Choose_Settings,
+    &Clear,
+    &Clear_Current_Track,
+    &Clear_Map_Offset,
     &Close,
     &Coastal,
     &Color_Palette,
@@ -1000,29 +1500,45 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Configure_NMEA_Talker_ID,
     &Confirm,
     &Connected_Transducer,
+    &Continue_Nav_Confirm,
+    &Continuous_Navigation_Mode,
+    &Contour_Lines,
     &Copy_Loomet,
     &Shoalbook,
+    &Course_Projection_Line,
+    &Course_Up,
     &Created,
     &Current_Ping,
+    &Current_Track,
+    &Cursor_to_Waypoint,
     &Custom,
+    &Cvl_Cartography,
     &Danish,
     &Date,
+    &Date_Format,
     &Day,
     &Daylight_Saving_Time,
     &Delete_All_Images,
+    &Delete_All_TW,
     &Delete_Image,
     &Delete_Recording,
     &Demo_Balloons,
     &Demonstration,
     &Demo_Mode,
+    &Depth_Colors,
+    &Depth_Highlight,
+    &Depth_Highlight_Range,
     &Depthweave,
     &Depthweave_Options,
     &German,
     &Dim,
     &Software_Downloading,
     &Downrigger_View,
+    &Drift_Alarm,
     &Direction_E,
     &EAST_cap,
+    &Zone_EST,
+    &Easy_View_Text,
     &Estonian,
     &English,
     &Enhanced,
@@ -1033,6 +1549,8 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Local_External_GPS_Receiver,
     &Fix,
     &Fix_Type,
+    &Format_Nav,
+    &Format_Wait_Warning,
     &French,
     &Talker_GP,
     &GPS_Diagnostic_View,
@@ -1042,8 +1560,10 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &GoTo_,
     &HDG_Frequency,
     &HDOP,
+    &Zone_HST,
     &Harbor,
     &Hardness_Options,
+    &Head_Up,
     &Heading,
     &Heading_Line,
     &Heading_Offset,
@@ -1056,7 +1576,10 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Local_Internal_GPS_Receiver,
     &International_Mode,
     &Italian,
+    &Lake_List,
     &Language,
+    &Large,
+    &Lat_Lon_Grid,
     &Latitude,
     &Latvian,
     &Left,
@@ -1073,11 +1596,18 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Lower,
     &Freq_MHz,
     &MMC_Card1,
+    &MMC_SD_Only,
+    &Zone_MST,
+    &Magnetic,
     &Hungarian,
+    &Map_Borders,
+    &Map_Datum,
+    &Map_Overlay,
     &Max_Depth,
     &Minutes,
     &Model_lc,
     &Month,
+    &Box_Moon_Phase,
     &More,
     &Move_Loomet,
     &Direction_N,
@@ -1092,6 +1622,7 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Nav,
     &Nav_data_unreadable,
     &Export_Success,
+    &Navaids_on_Birds_Eye_View,
     &Navigate_To_End,
     &Navigate_To_Start,
     &Dutch,
@@ -1105,37 +1636,52 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &None_,
     &Normal,
     &Norwegian,
+    &North_Reference,
+    &North_Up_Indicator,
+    &North_Up,
     &Loaded_not_enough_memory,
     &Off,
+    &Off_Course_Alarm,
+    &Offset_Speed,
     &Offshore,
     &On,
     &Disclaimer_Paragraph_2,
     &Japanese_Warning_2,
     &Overlay_Options,
+    &Overlay_Transparency,
     &PSI,
+    &Zone_PST,
     &Passed_LC,
     &Pitch,
     &Playback,
     &Polish,
     &Portuguese,
+    &Box_Position,
+    &Position_Format,
     &Presentation,
     &Press_EXIT_to_continue,
     &Press_exit_to_leave_demo,
     &Press_MENU_for_Startup_Options,
     &Press_Right_Cursor_Arrow_to_Select,
     &Press_and_hold_to_power_unit_Off,
+    &Processing_wait,
     &Quick_Setup,
     &View_Radar,
     &Remaining,
     &Restore_Defaults,
     &Right,
     &Roll,
+    &Routes,
     &Direction_S,
     &SD_Card,
     &HCSD_Card,
+    &Box_SOG,
     &SOUTH_cap,
     &Save,
     &Save_Changes,
+    &Save_Current_Track,
+    &Chartplotter_save,
+    &Saved_Tracks_Defaults,
     &Chartplotter_saving,
     &ScreenCapture_View,
     &Screen_Capture_Waypoint,
@@ -1144,14 +1690,21 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Select_Readouts,
     &Self_Test_LC,
     &Mid_Serial_Number,
+    &Set_Map_Offset,
+    &Set_Simulation_Position,
     &Setup,
+    &Shaded_Depth,
+    &Shallow_Water_Highlight,
     &Shutdown_in_seconds,
     &Shutting_Down,
     &Side_Down_Combo_View,
     &Side_Sonar_Down_Combo_View,
     &Simulation,
     &Simulator,
+    &Single_Vector,
+    &Small,
     &Software_Version_LC,
+    &Delete_Canceled_By_Nav,
     &View_Sonar,
     &Sonar_View,
     &Sonar_Zoom_View,
@@ -1159,19 +1712,72 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Speed,
     &Spira,
     &Split_Position,
+    &Spot_Soundings,
+    &Standard,
     &Standby,
+    &Start_Tracking,
     &Startup_Options,
+    &Stop_Tracking,
+    &Box_Sunrise_Sunset,
     &Finnish,
     &Swedish,
+    &Symbol_Size,
     &View_System,
     &System_Status,
+    &Box_TRK_CMG,
+    &Box_TTG,
+    &Box_TTG_Speed,
+    &Text_Size,
+    &Export_unavailable,
     &Disclaimer_Paragraph_4,
     &Time,
+    &Time_Format,
     &Time_of_Operation,
+    &Box_Time_Date,
+    &Box_Timer,
     &Top_4,
     &Total_Time_LC,
+    &Track_Min_Distance,
+    &Trackpoint_Interval,
+    &Trolling_Grid_Rotation,
+    &True_,
     &Turkish,
     &Volume_Gallons,
+    &Zone_UTC_p0,
+    &Zone_UTC_p600,
+    &Zone_UTC_p660,
+    &Zone_UTC_p690,
+    &Zone_UTC_p720,
+    &Zone_UTC_p765,
+    &Zone_UTC_p780,
+    &Zone_UTC_p840,
+    &Zone_UTC_p60,
+    &Zone_UTC_p120,
+    &Zone_UTC_p180,
+    &Zone_UTC_p210,
+    &Zone_UTC_p240,
+    &Zone_UTC_p270,
+    &Zone_UTC_p300,
+    &Zone_UTC_p330,
+    &Zone_UTC_p345,
+    &Zone_UTC_p360,
+    &Zone_UTC_p390,
+    &Zone_UTC_p420,
+    &Zone_UTC_p480,
+    &Zone_UTC_p540,
+    &Zone_UTC_p570,
+    &Zone_UTC_m600,
+    &Zone_UTC_m660,
+    &Zone_UTC_m60,
+    &Zone_UTC_m120,
+    &Zone_UTC_m180,
+    &Zone_UTC_m210,
+    &Zone_UTC_m240,
+    &Zone_UTC_m300,
+    &Zone_UTC_m360,
+    &Zone_UTC_m420,
+    &Zone_UTC_m480,
+    &Zone_UTC_m540,
     &Unknown,
     &Updating_Basemap,
     &Updating_Flash,
@@ -1180,7 +1786,9 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &User_Mode,
     &V,
     &PC_Connect,
+    &Box_VMG,
     &Vegetation_Options,
+    &Vessel_Offset,
     &Views,
     &Visible,
     &Voltage,
@@ -1188,16 +1796,32 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &WARNING,
     &Change_Language_Set_Warning,
     &WEST_cap,
+    &Box_WPTend_ETA_DTG,
+    &Box_WPTend_TTG_DTG,
+    &Box_WPTnext_ETA_DTG,
+    &Box_WPTnext_TTG_DTG,
     &Warning1,
+    &Water_Level_Offset,
     &Water_Type,
+    &Waypoint_Decluttering,
+    &Waypoint_Proximity_Flags,
+    &Waypoint_Settings,
+    &Box_Waypoint_TTG,
+    &Waypoints,
+    &Waypoints_Routes_Tracks,
     &Weather,
     &Waypoints_abbreviated,
     &Mid_XTE,
     &XTE,
+    &Box_XTE_Distance,
     &Year,
     &Yes,
     &Zoom_Range_Caps,
     &Zoom_Level,
+    &Pos_dd,
+    &Date_dmy,
+    &Pos_ddmmss,
+    &Pos_ddmm,
     &ft,
     &fthm,
     &hrs,
@@ -1208,11 +1832,13 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &kts_LC,
     &m,
     &mb,
+    &Date_mdy,
     &mmHg,
     &mph_LC,
     &nm,
     &seconds,
     &sm,
+    &Date_ymd,
     &Degrees,
     &Degrees_C,
     &Degrees_F,
@@ -1229,4 +1855,4 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Traditional_Chinese,
 };
 
-const U32 g_u32LanguageObjectCount = 305;
+const U32 g_u32LanguageObjectCount = 462;

@@ -107,6 +107,12 @@
     X(IVMG, D_SPEED, "velocity made good towards the destination")         \
     X(ITTG, D_TIME, "time to go to the destination")                       \
     X(ITAW, D_TIME, "alarm timer")                                         \
+    X(IRT0, D_UNKNOWN, "route 1 under the cursor (index)")                 \
+    X(IRT1, D_UNKNOWN, "route 2 under the cursor (index)")                 \
+    X(IRT2, D_UNKNOWN, "route 3 under the cursor (index)")                 \
+    X(IRT3, D_UNKNOWN, "route 4 under the cursor (index)")                 \
+    X(IRT4, D_UNKNOWN, "route 5 under the cursor (index)")                 \
+    X(CCRT, D_UNKNOWN, "stored route being travelled, -1 none")            \
     /* Other instruments ("I...") */                                       \
     X(IDEP, D_UNKNOWN, "depth")                                            \
     X(ITMP, D_TEMPERATURE, "water temperature")                            \

@@ -11,3 +11,11 @@ void T_NAV_vSetNavUINote(const ARRAY_OF_STRING_PTRS* pText, const char*, BOOLEAN
 {
     standin_reg::notes.push_back(pText);
 }
+
+// Stand-ins for the active-route module's GoTo menu entries.
+namespace standin_reg {
+int clearGoToMenu = 0;
+int goToWaypointInMenu = 0;
+}
+void T_NAV_vClearGoToMenu(void) { ++standin_reg::clearGoToMenu; }
+void T_NAV_vGoToWaypointInMenu(void) { ++standin_reg::goToWaypointInMenu; }

@@ -25,7 +25,8 @@ void T_NAV_GROUP_vSetup(void) {}
 void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
 
 // The AIS screens.
-void T_NAV_vAisTargetListSetup(void) {}
+BOOLEAN T_NAV_vAisTargetListSetup(void) { return FALSE; }
+void T_CHART_INFO_vAddNearestTargetVessel(void) {}
 void T_NAV_EDIT_vAisLimitsSetUp(void) {}
 
 // Bird's-eye views.

@@ -31,7 +31,10 @@ void T_NAV_GROUP_vSetup(void);
 void T_NAV_GROUP_vWaypointSettings_Setup(void);
 
 // AIS screens.
-void T_NAV_vAisTargetListSetup(void);
+// TRUE when the list opened (the name is the screen module's own).
+BOOLEAN T_NAV_vAisTargetListSetup(void);
+// The chart information's nearest-target entry.
+void T_CHART_INFO_vAddNearestTargetVessel(void);
 void T_NAV_EDIT_vAisLimitsSetUp(void);
 
 // Bird's-eye views and the data boxes drawn in their column.

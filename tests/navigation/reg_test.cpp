@@ -2,6 +2,10 @@
 // data-box catalogue written without resetting live values.
 #include "nav_fixture.h"
 
+#include <string.h>
+
+#include <algorithm>
+
 #include "core/u_lang_texts.h"
 #include "kernel/l_timer.h"
 #include "navigation/t_nav_pending.h"
@@ -81,6 +85,49 @@ TEST_F(Registrations, KeysAreTriedAgainWhenTheKeyboardTaskWasMissing)
     Publish(FCID_TKBD, M_KEYB);
     T_NAV_vHandleGPSDetected();
     EXPECT_EQ(Collect().navKeys, (std::vector<U32>{KEY_GOTO, KEY_MARK}));
+}
+
+// The panes that got the item `name` in this batch of menu messages.
+std::vector<std::pair<LAYER_ID, SPLIT_WINDOW_TYPE>> PanesWith(MENU_TEXT name, std::vector<MSG_ADD_MENU_ITEM>& sent)
+{
+    std::vector<std::pair<LAYER_ID, SPLIT_WINDOW_TYPE>> out;
+    for (const MSG_ADD_MENU_ITEM& m : sent)
+        if (m.descriptor.pMenuName == name && m.pTabName == nullptr && m.pSubMenuName == nullptr)
+            out.emplace_back(m.view, m.splitType);
+    return out;
+}
+
+TEST_F(Registrations, CursorToWaypointFollowsTheStore)
+{
+    std::vector<MSG_ADD_MENU_ITEM> sent;
+    auto collect = [&] {
+        sent.clear();
+        Drain(M_MENU, [&](GENERIC_MESSAGE* g) {
+            if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM)
+                sent.push_back(*reinterpret_cast<MSG_ADD_MENU_ITEM*>(g));
+        });
+    };
+    T_NAV_vHandleGPSDetected();
+    collect();
+    EXPECT_TRUE(PanesWith(&Cursor_to_Waypoint, sent).empty());
+
+    WAYPOINT w{};
+    w.u8Status = WPT_STATUS_STORED;
+    memcpy(w.sName, "WP001", 5);
+    ASSERT_NE(T_NAV_u16WaypointAdd(&w, FALSE, FALSE), NAV_ID_NONE);
+    T_NAV_vHandleGPSDetected();
+    collect();
+    const auto panes = PanesWith(&Cursor_to_Waypoint, sent);
+    EXPECT_EQ(panes.size(), 15u);
+    EXPECT_EQ(std::count(panes.begin(), panes.end(), std::make_pair(CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW)),
+              1);
+    EXPECT_EQ(std::count(panes.begin(), panes.end(), std::make_pair(BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW)), 0);
+    // The track items go on all nineteen navigation panes while recording.
+    EXPECT_EQ(PanesWith(&Save_Current_Track, sent).size(), 19u);
+
+    T_NAV_vHandleGPSDetected(); // already there: not again
+    collect();
+    EXPECT_TRUE(PanesWith(&Cursor_to_Waypoint, sent).empty());
 }
 
 TEST_F(Registrations, CatalogueWritesStartValuesOnlyWhenAbsent)

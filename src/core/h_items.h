@@ -123,12 +123,15 @@
     X(IETF, D_DATETIME, "arrival time at the final point")                 \
     X(MOBT, D_LONG_TIME, "seconds since man overboard")                    \
     X(IDST, D_UNKNOWN, "distance travelled since navigation began (float)")\
-    X(CCNC, D_UNKNOWN, "continuous navigation reached its end")            \
     X(IDLT, D_UNKNOWN, "drift anchor, map metres north")                   \
     X(IDLN, D_UNKNOWN, "drift anchor, map metres east")                    \
-    X(ICLT, D_UNKNOWN, "cursor position, map metres north")                \
-    X(ICLN, D_UNKNOWN, "cursor position, map metres east")                 \
     X(KZHD, D_UNKNOWN, "zoom key held: zoom on continuously")              \
+    X(ITAW, D_TIME, "alarm timer")                                         \
+    X(IRT0, D_UNKNOWN, "route 1 under the cursor (index)")                 \
+    X(IRT1, D_UNKNOWN, "route 2 under the cursor (index)")                 \
+    X(IRT2, D_UNKNOWN, "route 3 under the cursor (index)")                 \
+    X(IRT3, D_UNKNOWN, "route 4 under the cursor (index)")                 \
+    X(IRT4, D_UNKNOWN, "route 5 under the cursor (index)")                 \
     /* Other instruments ("I...") */                                       \
     X(IDEP, D_UNKNOWN, "depth")                                            \
     X(ITMP, D_TEMPERATURE, "water temperature")                            \
@@ -162,6 +165,27 @@
     X(BPTH, D_FCID, "data-box entry naming the pitch item")                \
     X(BROL, D_FCID, "data-box entry naming the roll item")                 \
     X(BHDI, D_FCID, "data-box entry naming the compass heading item")      \
+    X(BHDG, D_FCID, "data-box entry naming the course over ground")        \
+    X(BPOS, D_POINTER, "data box: position")                               \
+    X(BTIM, D_POINTER, "data box: time and date")                          \
+    X(BSUN, D_POINTER, "data box: sunrise and sunset")                     \
+    X(BMPH, D_POINTER, "data box: moon phase")                             \
+    X(BTMO, D_POINTER, "data box: time")                                   \
+    X(BTAW, D_FCID, "data-box entry naming the alarm timer")               \
+    X(BSOG, D_FCID, "data-box entry naming the speed over ground")         \
+    X(QTTG, D_FCID, "data-box entry naming the time to go")                \
+    X(QBRG, D_FCID, "data-box entry naming the bearing")                   \
+    X(QCTD, D_POINTER, "data box: cross-track error over distance to go")  \
+    X(QTSP, D_POINTER, "data box: time to go over speed")                  \
+    X(QXTE, D_FCID, "data-box entry naming the cross-track error")         \
+    X(QWTG, D_POINTER, "data box: waypoint over time to go")               \
+    X(QVMG, D_FCID, "data-box entry naming the velocity made good")        \
+    X(QDTG, D_POINTER, "data box: next waypoint, time and distance to go") \
+    X(QETA, D_POINTER, "data box: next waypoint, arrival time, distance")  \
+    X(QDTF, D_POINTER, "data box: last waypoint, time and distance to go") \
+    X(QETF, D_POINTER, "data box: last waypoint, arrival time, distance")  \
+    X(QCOS, D_POINTER, "data box: course and speed made good")             \
+    X(QTOC, D_POINTER, "data box: track over course made good")            \
     X(AD00, D_UNKNOWN, "analogue input 0, raw sample")                     \
     X(AD02, D_UNKNOWN, "analogue input 2, raw sample")                     \
     X(AD05, D_UNKNOWN, "analogue input 5, raw sample")                     \
@@ -265,6 +289,9 @@
     X(STCP, D_UNKNOWN, "TCPA limit, minutes")                              \
     /* Navigation store settings */                                        \
     X(SWID, D_UNKNOWN, "automatic waypoint name counter")                  \
+    X(SWCN, D_UNKNOWN, "waypoint name counter of the manager")             \
+    X(SRCN, D_UNKNOWN, "automatic route name counter")                     \
+    X(SGID, D_UNKNOWN, "automatic group name counter")                     \
     X(SNDG, D_UNKNOWN, "default group id")                                 \
     X(SUID, D_UNKNOWN, "unit id")                                          \
     X(SNTV, D_UNKNOWN, "visibility bits of tracks 0 to 31")                \
@@ -274,15 +301,39 @@
     X(SNDV, D_UNKNOWN, "visibility of a new track")                        \
     X(SNCL, D_UNKNOWN, "declutter scale of the left pane")                 \
     X(SNCS, D_UNKNOWN, "declutter scale of the single pane")               \
+    /* Navigation engine settings */                                       \
+    X(SNAO, D_DISTANCE, "off-course alarm distance, 0 off")                \
+    X(SNAA, D_DISTANCE, "arrival alarm distance, 0 off")                   \
+    X(CNDA, D_DISTANCE, "drift alarm distance, 0 off")                     \
+    X(SNCR, D_DISTANCE, "casting rings radius, 0 off")                     \
+    X(SNTI, D_UNKNOWN, "trackpoint interval, seconds")                     \
+    X(SNTD, D_DISTANCE, "track minimum distance")                          \
+    X(SNWP, D_UNKNOWN, "waypoint proximity flags shown")                   \
+    X(SIDF, D_UNKNOWN, "date format")                                      \
+    X(SITF, D_UNKNOWN, "time format")                                      \
+    X(SCOC, D_UNKNOWN, "lake chart depth colours, -1 off")                 \
+    X(SCHD, D_DEPTH, "lake chart highlighted depth")                       \
+    X(SCHR, D_DEPTH, "lake chart highlight range")                         \
+    X(SCLO, D_DEPTH, "lake chart water level offset")                      \
+    X(SCHZ, D_DEPTH, "lake chart shallow water highlight")                 \
+    X(SCCL, D_UNKNOWN, "lake chart contour lines shown")                   \
+    X(SCB1, D_UNKNOWN, "lake chart base layer choice, -1 none")            \
+    X(CLMO, D_UNKNOWN, "lake chart overlay record, -1 none")               \
+    X(CALT, D_UNKNOWN, "lake chart overlay transparency")                  \
+    X(SCOT, D_UNKNOWN, "map offset east")                                  \
+    X(SCON, D_UNKNOWN, "map offset north")                                 \
+    X(SPVO, D_UNKNOWN, "3D view outline shown")                            \
+    X(SCOE, D_UNKNOWN, "easy view text")                                   \
+    X(SCTS, D_UNKNOWN, "built-in map text size")                           \
+    X(SCYS, D_UNKNOWN, "built-in map symbol size")                         \
+    X(SZCC, D_UNKNOWN, "split of the chart+chart view")                    \
+    X(SZI2, D_UNKNOWN, "split of the chart+bird's-eye instrument view")    \
     /* Profiles */                                                         \
     X(SUPC, D_UNKNOWN, "current chart profile")                            \
     X(SUPS, D_UNKNOWN, "current sonar profile")                            \
     /* Chart profile settings */                                           \
     X(SNWD, D_UNKNOWN, "waypoint decluttering")                            \
     X(SNCM, D_UNKNOWN, "continuous navigation mode")                       \
-    X(SNAO, D_DISTANCE, "off-course alarm distance, 0 off")                \
-    X(SNAA, D_DISTANCE, "arrival alarm distance")                          \
-    X(CNDA, D_DISTANCE, "drift alarm distance, 0 off")                     \
     X(SCLG, D_UNKNOWN, "latitude/longitude grid")                          \
     X(SCSS, D_UNKNOWN, "spot soundings")                                   \
     X(SCTC, D_UNKNOWN, "chart profile setting")                            \
@@ -336,18 +387,6 @@
     X(SSUD, D_UNKNOWN, "sonar profile setting")                            \
     X(SSBR, D_UNKNOWN, "sonar profile setting")                            \
     /* Navigation engine: task, settings and pane state */                 \
-    X(SNTI, D_TIME, "trackpoint interval, ticks")                           \
-    X(SNTD, D_DISTANCE, "track minimum distance")                           \
-    X(SNCR, D_DISTANCE, "casting rings distance, 0 off")                    \
-    X(SNWP, D_UNKNOWN, "waypoint proximity flags shown")                    \
-    X(SNAO, D_DISTANCE, "off-course alarm distance")                        \
-    X(SNAA, D_DISTANCE, "arrival alarm distance")                           \
-    X(CNDA, D_DISTANCE, "drift alarm distance, 0 off")                      \
-    X(IDLT, D_POSITION_LAT_MM, "drift alarm anchor latitude")               \
-    X(IDLN, D_POSITION_LON_MM, "drift alarm anchor longitude")              \
-    X(SPVO, D_UNKNOWN, "3D view outline")                                   \
-    X(SIDF, D_UNSIGNED32, "date format")                                    \
-    X(SITF, D_UNSIGNED32, "time format")                                    \
     X(SNBS, D_SIGNED32, "bird's eye view scale level")                      \
     X(INCN, D_SIGNED32, "scale level of the waypoint manager's chart preview") \
     X(SNLT, D_POSITION_LAT_MM, "simulation start latitude")                 \
@@ -367,9 +406,7 @@
     X(SVCH, D_UNKNOWN, "chart and pilot book view")                         \
     X(SZCH, D_UNSIGNED32, "split of the chart and pilot book view, percent") \
     X(SZCB, D_UNSIGNED32, "split of the chart and bird's eye view, percent") \
-    X(SZCC, D_UNSIGNED32, "split of the chart and chart view, percent")     \
     X(SZCO, D_UNSIGNED32, "split of the chart and 2D view, percent")        \
-    X(SZI2, D_UNSIGNED32, "split of the chart and bird's eye instrument view, percent") \
     X(OSXS, D_FLOAT, "vessel offset x, small chart pane")                   \
     X(OSYS, D_FLOAT, "vessel offset y, small chart pane")                   \
     X(OSXL, D_FLOAT, "vessel offset x, large chart pane")                   \
@@ -380,7 +417,6 @@
     X(KSLC, D_FLOAT, "zoom step, left chart pane")                          \
     X(KTMC, D_UNSIGNED32, "zoom time, main chart pane")                     \
     X(KTLC, D_UNSIGNED32, "zoom time, left chart pane")                     \
-    X(KZHD, D_UNKNOWN, "zoom key held")                                     \
     X(OMLC, D_FLOAT, "perspective pitch, main chart pane")                  \
     X(OLLC, D_FLOAT, "perspective pitch, left chart pane")                  \
     X(OLPC, D_FLOAT, "perspective pan, left chart pane")                    \
@@ -388,19 +424,9 @@
     X(OMCC, D_SIGNED32, "perspective count, main chart pane")               \
     X(OLCC, D_SIGNED32, "perspective count, left chart pane")               \
     X(CTRE, D_UNKNOWN, "live track recording")                              \
-    X(CCNC, D_UNKNOWN, "continuous navigation reached its end")             \
     X(SCTV, D_UNKNOWN, "current track visible")                             \
-    X(IARO, D_UNKNOWN, "auto range override")                               \
-    X(IAZR, D_UNKNOWN, "auto zoom restore")                                 \
-    X(CCRT, D_SIGNED32, "stored route being travelled, -1 none")            \
-    X(IRT0, D_UNKNOWN, "route 0 display state of the GoTo menu")            \
-    X(IRT1, D_UNKNOWN, "route 1 display state of the GoTo menu")            \
-    X(IRT2, D_UNKNOWN, "route 2 display state of the GoTo menu")            \
-    X(IRT3, D_UNKNOWN, "route 3 display state of the GoTo menu")            \
-    X(IRT4, D_UNKNOWN, "route 4 display state of the GoTo menu")            \
     X(CSDE, D_SIGNED32, "card slot event, -1 none")                         \
     X(CSLR, D_UNKNOWN, "chart-select reload request")                       \
-    X(SCB1, D_SIGNED32, "base chart of the overlay")                        \
     X(SCSL, D_UNSIGNED32, "chart selection")                                \
     X(SCCI, D_UNSIGNED32, "lake-chart contour interval index")              \
     X(CLMR, D_UNKNOWN, "chart layer menu rebuild request")                  \

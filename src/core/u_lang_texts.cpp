@@ -3,1038 +3,1518 @@
 
 namespace {
 
-const char s_t0[] = "%";
-const char s_t1[] = "\000%\000";
-const char s_t2[] = "/Simulation Playback Messages";
-const char s_t3[] = "\000/\000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000 \000P\000l\000a\000y\000b\000a\000c\000k\000 \000M\000e\000s\000s\000a\000g\000e\000s\000";
-const char s_t4[] = "/Wypt_Airport";
-const char s_t5[] = "\000/\000W\000y\000p\000t\000_\000A\000i\000r\000p\000o\000r\000t\000";
-const char s_t6[] = "/Wypt_Anchor";
-const char s_t7[] = "\000/\000W\000y\000p\000t\000_\000A\000n\000c\000h\000o\000r\000";
-const char s_t8[] = "/Wypt_Base_Marine_Culture";
-const char s_t9[] = "\000/\000W\000y\000p\000t\000_\000B\000a\000s\000e\000_\000M\000a\000r\000i\000n\000e\000_\000C\000u\000l\000t\000u\000r\000e\000";
-const char s_t10[] = "/Wypt_Beverage";
-const char s_t11[] = "\000/\000W\000y\000p\000t\000_\000B\000e\000v\000e\000r\000a\000g\000e\000";
-const char s_t12[] = "/Wypt_Boat_Ramp";
-const char s_t13[] = "\000/\000W\000y\000p\000t\000_\000B\000o\000a\000t\000_\000R\000a\000m\000p\000";
-const char s_t14[] = "/Wypt_Buoy";
-const char s_t15[] = "\000/\000W\000y\000p\000t\000_\000B\000u\000o\000y\000";
-const char s_t16[] = "/Wypt_Camp";
-const char s_t17[] = "\000/\000W\000y\000p\000t\000_\000C\000a\000m\000p\000";
-const char s_t18[] = "/Wypt_Circle";
-const char s_t19[] = "\000/\000W\000y\000p\000t\000_\000C\000i\000r\000c\000l\000e\000";
-const char s_t20[] = "/Wypt_Danger";
-const char s_t21[] = "\000/\000W\000y\000p\000t\000_\000D\000a\000n\000g\000e\000r\000";
-const char s_t22[] = "/Wypt_Diamond";
-const char s_t23[] = "\000/\000W\000y\000p\000t\000_\000D\000i\000a\000m\000o\000n\000d\000";
-const char s_t24[] = "/Wypt_Drilling_Platform";
-const char s_t25[] = "\000/\000W\000y\000p\000t\000_\000D\000r\000i\000l\000l\000i\000n\000g\000_\000P\000l\000a\000t\000f\000o\000r\000m\000";
-const char s_t26[] = "/Wypt_Duck";
-const char s_t27[] = "\000/\000W\000y\000p\000t\000_\000D\000u\000c\000k\000";
-const char s_t28[] = "/Wypt_Fish";
-const char s_t29[] = "\000/\000W\000y\000p\000t\000_\000F\000i\000s\000h\000";
-const char s_t30[] = "/Wypt_Flag";
-const char s_t31[] = "\000/\000W\000y\000p\000t\000_\000F\000l\000a\000g\000";
-const char s_t32[] = "/Wypt_Gas";
-const char s_t33[] = "\000/\000W\000y\000p\000t\000_\000G\000a\000s\000";
-const char s_t34[] = "/Wypt_Home";
-const char s_t35[] = "\000/\000W\000y\000p\000t\000_\000H\000o\000m\000e\000";
-const char s_t36[] = "/Wypt_Hydrologic_Station";
-const char s_t37[] = "\000/\000W\000y\000p\000t\000_\000H\000y\000d\000r\000o\000l\000o\000g\000i\000c\000_\000S\000t\000a\000t\000i\000o\000n\000";
-const char s_t38[] = "/Wypt_Medical";
-const char s_t39[] = "\000/\000W\000y\000p\000t\000_\000M\000e\000d\000i\000c\000a\000l\000";
-const char s_t40[] = "/Wypt_Moor";
-const char s_t41[] = "\000/\000W\000y\000p\000t\000_\000M\000o\000o\000r\000";
-const char s_t42[] = "/Wypt_Pattern";
-const char s_t43[] = "\000/\000W\000y\000p\000t\000_\000P\000a\000t\000t\000e\000r\000n\000";
-const char s_t44[] = "/Wypt_Phone";
-const char s_t45[] = "\000/\000W\000y\000p\000t\000_\000P\000h\000o\000n\000e\000";
-const char s_t46[] = "/Wypt_Pier";
-const char s_t47[] = "\000/\000W\000y\000p\000t\000_\000P\000i\000e\000r\000";
-const char s_t48[] = "/Wypt_Restaurant";
-const char s_t49[] = "\000/\000W\000y\000p\000t\000_\000R\000e\000s\000t\000a\000u\000r\000a\000n\000t\000";
-const char s_t50[] = "/Wypt_Rocks";
-const char s_t51[] = "\000/\000W\000y\000p\000t\000_\000R\000o\000c\000k\000s\000";
-const char s_t52[] = "/Wypt_Shower";
-const char s_t53[] = "\000/\000W\000y\000p\000t\000_\000S\000h\000o\000w\000e\000r\000";
-const char s_t54[] = "/Wypt_Slip";
-const char s_t55[] = "\000/\000W\000y\000p\000t\000_\000S\000l\000i\000p\000";
-const char s_t56[] = "/Wypt_Timber";
-const char s_t57[] = "\000/\000W\000y\000p\000t\000_\000T\000i\000m\000b\000e\000r\000";
-const char s_t58[] = "/Wypt_Water";
-const char s_t59[] = "\000/\000W\000y\000p\000t\000_\000W\000a\000t\000e\000r\000";
-const char s_t60[] = "/Wypt_Weeds";
-const char s_t61[] = "\000/\000W\000y\000p\000t\000_\000W\000e\000e\000d\000s\000";
-const char s_t62[] = "/Wypt_Wreck";
-const char s_t63[] = "\000/\000W\000y\000p\000t\000_\000W\000r\000e\000c\000k\000";
-const char s_t64[] = "10 Hz";
-const char s_t65[] = "\0001\0000\000 \000H\000z\000";
-const char s_t66[] = "2D Fix";
-const char s_t67[] = "\0002\000D\000 \000F\000i\000x\000";
-const char s_t68[] = "3D Fix";
-const char s_t69[] = "\0003\000D\000 \000F\000i\000x\000";
-const char s_t70[] = "5 Hz";
-const char s_t71[] = "\0005\000 \000H\000z\000";
-const char s_t72[] = "AIS Alarm for";
-const char s_t73[] = "\000A\000I\000S\000 \000A\000l\000a\000r\000m\000 \000f\000o\000r\000";
-const char s_t74[] = "Abort downgrade of # to version #.###\077";
-const char s_t75[] = "\000A\000b\000o\000r\000t\000 \000d\000o\000w\000n\000g\000r\000a\000d\000e\000 \000o\000f\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000\077\000";
-const char s_t76[] = "Abort update of # to version #.###\077";
-const char s_t77[] = "\000A\000b\000o\000r\000t\000 \000u\000p\000d\000a\000t\000e\000 \000o\000f\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000\077\000";
-const char s_t78[] = "Accessories";
-const char s_t79[] = "\000A\000c\000c\000e\000s\000s\000o\000r\000i\000e\000s\000";
-const char s_t80[] = "Accessory Test";
-const char s_t81[] = "\000A\000c\000c\000e\000s\000s\000o\000r\000y\000 \000T\000e\000s\000t\000";
-const char s_t82[] = "Active Pane";
-const char s_t83[] = "\000A\000c\000t\000i\000v\000e\000 \000P\000a\000n\000e\000";
-const char s_t84[] = "Alarms";
-const char s_t85[] = "\000A\000l\000a\000r\000m\000s\000";
-const char s_t86[] = "All electronic chart data and features, from memory or third party digital media, are an aid to navigation designed to facilitate the use of authorized government charts, not to replace them.";
-const char s_t87[] = "\000A\000l\000l\000 \000e\000l\000e\000c\000t\000r\000o\000n\000i\000c\000 \000c\000h\000a\000r\000t\000 \000d\000a\000t\000a\000 \000a\000n\000d\000 \000f\000e\000a\000t\000u\000r\000e\000s\000,\000 \000f\000r\000o\000m\000 \000m\000e\000m\000o\000r\000y\000 \000o\000r\000 \000t\000h\000i\000r\000d\000 \000p\000a\000r\000t\000y\000 \000d\000i\000g\000i\000t\000a\000l\000 \000m\000e\000d\000i\000a\000,\000 \000a\000r\000e\000 \000a\000n\000 \000a\000i\000d\000 \000t\000o\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000e\000s\000i\000g\000n\000e\000d\000 \000t\000o\000 \000f\000a\000c\000i\000l\000i\000t\000a\000t\000e\000 \000t\000h\000e\000 \000u\000s\000e\000 \000o\000f\000 \000a\000u\000t\000h\000o\000r\000i\000z\000e\000d\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000,\000 \000n\000o\000t\000 \000t\000o\000 \000r\000e\000p\000l\000a\000c\000e\000 \000t\000h\000e\000m\000.\000";
-const char s_t88[] = "Angler";
-const char s_t89[] = "\000A\000n\000g\000l\000e\000r\000";
-const char s_t90[] = "Arrival Alarm";
-const char s_t91[] = "\000A\000r\000r\000i\000v\000a\000l\000 \000A\000l\000a\000r\000m\000";
-const char s_t92[] = "Asian Mode";
-const char s_t93[] = "\000A\000s\000i\000a\000n\000 \000M\000o\000d\000e\000";
-const char s_t94[] = "Auto";
-const char s_t95[] = "\000A\000u\000t\000o\000";
-const char s_t96[] = "Average Ping";
-const char s_t97[] = "\000A\000v\000e\000r\000a\000g\000e\000 \000P\000i\000n\000g\000";
-const char s_t98[] = "Avg C/No";
-const char s_t99[] = "\000A\000v\000g\000 \000C\000/\000N\000o\000";
-const char s_t100[] = "Background";
-const char s_t101[] = "\000B\000a\000c\000k\000g\000r\000o\000u\000n\000d\000";
-const char s_t102[] = "Bird's Eye View";
-const char s_t103[] = "\000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000V\000i\000e\000w\000";
-const char s_t104[] = "CHIRP Config";
-const char s_t105[] = "\000C\000H\000I\000R\000P\000 \000C\000o\000n\000f\000i\000g\000";
-const char s_t106[] = "CHIRP Frequencies";
-const char s_t107[] = "\000C\000H\000I\000R\000P\000 \000F\000r\000e\000q\000u\000e\000n\000c\000i\000e\000s\000";
-const char s_t108[] = "CHIRP Imaging LBM Spectrum";
-const char s_t109[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000L\000B\000M\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
-const char s_t110[] = "CHIRP Imaging NBM Spectrum";
-const char s_t111[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000N\000B\000M\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
-const char s_t112[] = "CHIRP Imaging Spectrum";
-const char s_t113[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
-const char s_t114[] = "COG";
-const char s_t115[] = "\000C\000O\000G\000";
-const char s_t116[] = "Cancel";
-const char s_t117[] = "\000C\000a\000n\000c\000e\000l\000";
-const char s_t118[] = "Cancel Navigation";
-const char s_t119[] = "\000C\000a\000n\000c\000e\000l\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000";
-const char s_t120[] = "Chart";
-const char s_t121[] = "\000C\000h\000a\000r\000t\000";
-const char s_t122[] = "Chart Card";
-const char s_t123[] = "\000C\000h\000a\000r\000t\000 \000C\000a\000r\000d\000";
-const char s_t124[] = "Chart Info";
-const char s_t125[] = "\000C\000h\000a\000r\000t\000 \000I\000n\000f\000o\000";
-const char s_t126[] = "Chart Instrument View";
-const char s_t127[] = "\000C\000h\000a\000r\000t\000 \000I\000n\000s\000t\000r\000u\000m\000e\000n\000t\000 \000V\000i\000e\000w\000";
-const char s_t128[] = "Chart No Readouts View";
-const char s_t129[] = "\000C\000h\000a\000r\000t\000 \000N\000o\000 \000R\000e\000a\000d\000o\000u\000t\000s\000 \000V\000i\000e\000w\000";
-const char s_t130[] = "Chart View";
-const char s_t131[] = "\000C\000h\000a\000r\000t\000 \000V\000i\000e\000w\000";
-const char s_t132[] = "Chart/2D Combo View";
-const char s_t133[] = "\000C\000h\000a\000r\000t\000/\0002\000D\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t134[] = "Chart/BE Instrument View";
-const char s_t135[] = "\000C\000h\000a\000r\000t\000/\000B\000E\000 \000I\000n\000s\000t\000r\000u\000m\000e\000n\000t\000 \000V\000i\000e\000w\000";
-const char s_t136[] = "Chart/Bird's Eye Combo View";
-const char s_t137[] = "\000C\000h\000a\000r\000t\000/\000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t138[] = "Chart/Chart Combo View";
-const char s_t139[] = "\000C\000h\000a\000r\000t\000/\000C\000h\000a\000r\000t\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t140[] = "Chart/Down/Side Combo View";
-const char s_t141[] = "\000C\000h\000a\000r\000t\000/\000D\000o\000w\000n\000/\000S\000i\000d\000e\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t142[] = "Chart/Flasher View";
-const char s_t143[] = "\000C\000h\000a\000r\000t\000/\000F\000l\000a\000s\000h\000e\000r\000 \000V\000i\000e\000w\000";
-const char s_t144[] = "Chart/Pilot Book View";
-const char s_t145[] = "\000C\000h\000a\000r\000t\000/\000P\000i\000l\000o\000t\000 \000B\000o\000o\000k\000 \000V\000i\000e\000w\000";
-const char s_t146[] = "Chart/Sonar Combo View";
-const char s_t147[] = "\000C\000h\000a\000r\000t\000/\000S\000o\000n\000a\000r\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t148[] = "Choose Settings";
-const char s_t149[] = "\000C\000h\000o\000o\000s\000e\000 \000S\000e\000t\000t\000i\000n\000g\000s\000";
-const char s_t150[] = "Close";
-const char s_t151[] = "\000C\000l\000o\000s\000e\000";
-const char s_t152[] = "Coastal";
-const char s_t153[] = "\000C\000o\000a\000s\000t\000a\000l\000";
-const char s_t154[] = "Color Palette";
-const char s_t155[] = "\000C\000o\000l\000o\000r\000 \000P\000a\000l\000e\000t\000t\000e\000";
-const char s_t156[] = "Compass Calibration Start";
-const char s_t157[] = "\000C\000o\000m\000p\000a\000s\000s\000 \000C\000a\000l\000i\000b\000r\000a\000t\000i\000o\000n\000 \000S\000t\000a\000r\000t\000";
-const char s_t158[] = "Compass Calibration Stop";
-const char s_t159[] = "\000C\000o\000m\000p\000a\000s\000s\000 \000C\000a\000l\000i\000b\000r\000a\000t\000i\000o\000n\000 \000S\000t\000o\000p\000";
-const char s_t160[] = "Configure NMEA Talker ID";
-const char s_t161[] = "\000C\000o\000n\000f\000i\000g\000u\000r\000e\000 \000N\000M\000E\000A\000 \000T\000a\000l\000k\000e\000r\000 \000I\000D\000";
-const char s_t162[] = "Confirm";
-const char s_t163[] = "\000C\000o\000n\000f\000i\000r\000m\000";
-const char s_t164[] = "Connected Transducer";
-const char s_t165[] = "\000C\000o\000n\000n\000e\000c\000t\000e\000d\000 \000T\000r\000a\000n\000s\000d\000u\000c\000e\000r\000";
-const char s_t166[] = "Copy Loomet";
-const char s_t167[] = "\000C\000o\000p\000y\000 \000L\000o\000o\000m\000e\000t\000";
-const char s_t168[] = "Corvell Basemap";
-const char s_t169[] = "\000C\000o\000r\000v\000e\000l\000l\000 \000B\000a\000s\000e\000m\000a\000p\000";
-const char s_t170[] = "Created";
-const char s_t171[] = "\000C\000r\000e\000a\000t\000e\000d\000";
-const char s_t172[] = "Current Ping";
-const char s_t173[] = "\000C\000u\000r\000r\000e\000n\000t\000 \000P\000i\000n\000g\000";
-const char s_t174[] = "Custom";
-const char s_t175[] = "\000C\000u\000s\000t\000o\000m\000";
-const char s_t176[] = "\201\352[\232NI\000";
-const char s_t177[] = "\201\352\212\002\000";
-const char s_t178[] = "Dansk";
-const char s_t179[] = "\000D\000a\000n\000s\000k\000";
-const char s_t180[] = "Date";
-const char s_t181[] = "\000D\000a\000t\000e\000";
-const char s_t182[] = "Day";
-const char s_t183[] = "\000D\000a\000y\000";
-const char s_t184[] = "Daylight Saving Time";
-const char s_t185[] = "\000D\000a\000y\000l\000i\000g\000h\000t\000 \000S\000a\000v\000i\000n\000g\000 \000T\000i\000m\000e\000";
-const char s_t186[] = "Delete All Images";
-const char s_t187[] = "\000D\000e\000l\000e\000t\000e\000 \000A\000l\000l\000 \000I\000m\000a\000g\000e\000s\000";
-const char s_t188[] = "Delete Image";
-const char s_t189[] = "\000D\000e\000l\000e\000t\000e\000 \000I\000m\000a\000g\000e\000";
-const char s_t190[] = "Delete Recording";
-const char s_t191[] = "\000D\000e\000l\000e\000t\000e\000 \000R\000e\000c\000o\000r\000d\000i\000n\000g\000";
-const char s_t192[] = "Demo Balloons";
-const char s_t193[] = "\000D\000e\000m\000o\000 \000B\000a\000l\000l\000o\000o\000n\000s\000";
-const char s_t194[] = "Demonstration";
-const char s_t195[] = "\000D\000e\000m\000o\000n\000s\000t\000r\000a\000t\000i\000o\000n\000";
-const char s_t196[] = "Demonstration mode in ## seconds";
-const char s_t197[] = "\000D\000e\000m\000o\000n\000s\000t\000r\000a\000t\000i\000o\000n\000 \000m\000o\000d\000e\000 \000i\000n\000 \000#\000#\000 \000s\000e\000c\000o\000n\000d\000s\000";
-const char s_t198[] = "Depthweave";
-const char s_t199[] = "\000D\000e\000p\000t\000h\000w\000e\000a\000v\000e\000";
-const char s_t200[] = "Depthweave Options";
-const char s_t201[] = "\000D\000e\000p\000t\000h\000w\000e\000a\000v\000e\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t202[] = "Deutsch";
-const char s_t203[] = "\000D\000e\000u\000t\000s\000c\000h\000";
-const char s_t204[] = "Dim";
-const char s_t205[] = "\000D\000i\000m\000";
-const char s_t206[] = "Downloading software. Do not interrupt this operation!";
-const char s_t207[] = "\000D\000o\000w\000n\000l\000o\000a\000d\000i\000n\000g\000 \000s\000o\000f\000t\000w\000a\000r\000e\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
-const char s_t208[] = "Downrigger View";
-const char s_t209[] = "\000D\000o\000w\000n\000r\000i\000g\000g\000e\000r\000 \000V\000i\000e\000w\000";
-const char s_t210[] = "Drift Alarm";
-const char s_t211[] = "\000D\000r\000i\000f\000t\000 \000A\000l\000a\000r\000m\000";
-const char s_t212[] = "E";
-const char s_t213[] = "\000E\000";
-const char s_t214[] = "EAST";
-const char s_t215[] = "\000E\000A\000S\000T\000";
-const char s_t216[] = "Eesti";
-const char s_t217[] = "\000E\000e\000s\000t\000i\000";
-const char s_t218[] = "English";
-const char s_t219[] = "\000E\000n\000g\000l\000i\000s\000h\000";
-const char s_t220[] = "Enhanced";
-const char s_t221[] = "\000E\000n\000h\000a\000n\000c\000e\000d\000";
-const char s_t222[] = "Enter Time and Date";
-const char s_t223[] = "\000E\000n\000t\000e\000r\000 \000T\000i\000m\000e\000 \000a\000n\000d\000 \000D\000a\000t\000e\000";
-const char s_t224[] = "Espa\361ol";
-const char s_t225[] = "\000E\000s\000p\000a\000\361\000o\000l\000";
-const char s_t226[] = "Est Pos Error";
-const char s_t227[] = "\000E\000s\000t\000 \000P\000o\000s\000 \000E\000r\000r\000o\000r\000";
-const char s_t228[] = "Export to MMC/SD card failed.";
-const char s_t229[] = "\000E\000x\000p\000o\000r\000t\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000f\000a\000i\000l\000e\000d\000.\000";
-const char s_t230[] = "External GPS";
-const char s_t231[] = "\000E\000x\000t\000e\000r\000n\000a\000l\000 \000G\000P\000S\000";
-const char s_t232[] = "Fix";
-const char s_t233[] = "\000F\000i\000x\000";
-const char s_t234[] = "Fix Type";
-const char s_t235[] = "\000F\000i\000x\000 \000T\000y\000p\000e\000";
-const char s_t236[] = "Format Nav Directories";
-const char s_t237[] = "\000F\000o\000r\000m\000a\000t\000 \000N\000a\000v\000 \000D\000i\000r\000e\000c\000t\000o\000r\000i\000e\000s\000";
-const char s_t238[] = "Forward from Point";
-const char s_t239[] = "\000F\000o\000r\000w\000a\000r\000d\000 \000f\000r\000o\000m\000 \000P\000o\000i\000n\000t\000";
-const char s_t240[] = "Fran\347ais";
-const char s_t241[] = "\000F\000r\000a\000n\000\347\000a\000i\000s\000";
-const char s_t242[] = "GP - Global Positioning System";
-const char s_t243[] = "\000G\000P\000 \000-\000 \000G\000l\000o\000b\000a\000l\000 \000P\000o\000s\000i\000t\000i\000o\000n\000i\000n\000g\000 \000S\000y\000s\000t\000e\000m\000";
-const char s_t244[] = "GPS Diagnostic View";
-const char s_t245[] = "\000G\000P\000S\000 \000D\000i\000a\000g\000n\000o\000s\000t\000i\000c\000 \000V\000i\000e\000w\000";
-const char s_t246[] = "GPS Fix required for this operation";
-const char s_t247[] = "\000G\000P\000S\000 \000F\000i\000x\000 \000r\000e\000q\000u\000i\000r\000e\000d\000 \000f\000o\000r\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000";
-const char s_t248[] = "GPS GLONASS";
-const char s_t249[] = "\000G\000P\000S\000 \000G\000L\000O\000N\000A\000S\000S\000";
-const char s_t250[] = "GPS Output";
-const char s_t251[] = "\000G\000P\000S\000 \000O\000u\000t\000p\000u\000t\000";
-const char s_t252[] = "GPS Receiver Override";
-const char s_t253[] = "\000G\000P\000S\000 \000R\000e\000c\000e\000i\000v\000e\000r\000 \000O\000v\000e\000r\000r\000i\000d\000e\000";
-const char s_t254[] = "Go To";
-const char s_t255[] = "\000G\000o\000 \000T\000o\000";
-const char s_t256[] = "GoTo Menu";
-const char s_t257[] = "\000G\000o\000T\000o\000 \000M\000e\000n\000u\000";
-const char s_t258[] = "GoTo Position";
-const char s_t259[] = "\000G\000o\000T\000o\000 \000P\000o\000s\000i\000t\000i\000o\000n\000";
-const char s_t260[] = "HDG Frequency";
-const char s_t261[] = "\000H\000D\000G\000 \000F\000r\000e\000q\000u\000e\000n\000c\000y\000";
-const char s_t262[] = "HDOP";
-const char s_t263[] = "\000H\000D\000O\000P\000";
-const char s_t264[] = "Harbor";
-const char s_t265[] = "\000H\000a\000r\000b\000o\000r\000";
-const char s_t266[] = "Hardness Options";
-const char s_t267[] = "\000H\000a\000r\000d\000n\000e\000s\000s\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t268[] = "Heading";
-const char s_t269[] = "\000H\000e\000a\000d\000i\000n\000g\000";
-const char s_t270[] = "Heading Line";
-const char s_t271[] = "\000H\000e\000a\000d\000i\000n\000g\000 \000L\000i\000n\000e\000";
-const char s_t272[] = "Heading Offset";
-const char s_t273[] = "\000H\000e\000a\000d\000i\000n\000g\000 \000O\000f\000f\000s\000e\000t\000";
-const char s_t274[] = "Hidden";
-const char s_t275[] = "\000H\000i\000d\000d\000e\000n\000";
-const char s_t276[] = "Home";
-const char s_t277[] = "\000H\000o\000m\000e\000";
-const char s_t278[] = "Hours";
-const char s_t279[] = "\000H\000o\000u\000r\000s\000";
-const char s_t280[] = "Hrvatski";
-const char s_t281[] = "\000H\000r\000v\000a\000t\000s\000k\000i\000";
-const char s_t282[] = "IN - Integrated Navigation (Default)";
-const char s_t283[] = "\000I\000N\000 \000-\000 \000I\000n\000t\000e\000g\000r\000a\000t\000e\000d\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000(\000D\000e\000f\000a\000u\000l\000t\000)\000";
-const char s_t284[] = "In.Hg";
-const char s_t285[] = "\000I\000n\000.\000H\000g\000";
-const char s_t286[] = "Internal GPS";
-const char s_t287[] = "\000I\000n\000t\000e\000r\000n\000a\000l\000 \000G\000P\000S\000";
-const char s_t288[] = "International Mode";
-const char s_t289[] = "\000I\000n\000t\000e\000r\000n\000a\000t\000i\000o\000n\000a\000l\000 \000M\000o\000d\000e\000";
-const char s_t290[] = "Italiano";
-const char s_t291[] = "\000I\000t\000a\000l\000i\000a\000n\000o\000";
-const char s_t292[] = "Language";
-const char s_t293[] = "\000L\000a\000n\000g\000u\000a\000g\000e\000";
-const char s_t294[] = "Latitude";
-const char s_t295[] = "\000L\000a\000t\000i\000t\000u\000d\000e\000";
-const char s_t296[] = "Latvie\027u";
-const char s_t297[] = "\000L\000a\000t\000v\000i\000e\001a\000u\000";
-const char s_t298[] = "Left";
-const char s_t299[] = "\000L\000e\000f\000t\000";
-const char s_t300[] = "Lietuvi\007";
-const char s_t301[] = "\000L\000i\000e\000t\000u\000v\000i\001s\000";
-const char s_t302[] = "Light";
-const char s_t303[] = "\000L\000i\000g\000h\000t\000";
-const char s_t304[] = "Liters";
-const char s_t305[] = "\000L\000i\000t\000e\000r\000s\000";
-const char s_t306[] = "Loaded # tracks, # waypoints # routes and # groups.";
-const char s_t307[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000,\000 \000#\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000#\000 \000r\000o\000u\000t\000e\000s\000 \000a\000n\000d\000 \000#\000 \000g\000r\000o\000u\000p\000s\000.\000";
-const char s_t308[] = "Loaded # tracks, # waypoints and # routes.";
-const char s_t309[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000,\000 \000#\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000#\000 \000r\000o\000u\000t\000e\000s\000.\000";
-const char s_t310[] = "Loaded # tracks.";
-const char s_t311[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000.\000";
-const char s_t312[] = "Loading tracks, waypoints and routes from MMC/SD card.  Please wait...";
-const char s_t313[] = "\000L\000o\000a\000d\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000f\000r\000o\000m\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000 \000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000.\000.\000";
-const char s_t314[] = "Local Time Zone";
-const char s_t315[] = "\000L\000o\000c\000a\000l\000 \000T\000i\000m\000e\000 \000Z\000o\000n\000e\000";
-const char s_t316[] = "Longitude";
-const char s_t317[] = "\000L\000o\000n\000g\000i\000t\000u\000d\000e\000";
-const char s_t318[] = "Losing power during this process may corrupt the unit and require shipment to Corvell Service which is not covered under the warranty.  Replace # version #.### with # version #.### from MMC/SD card\077";
-const char s_t319[] = "\000L\000o\000s\000i\000n\000g\000 \000p\000o\000w\000e\000r\000 \000d\000u\000r\000i\000n\000g\000 \000t\000h\000i\000s\000 \000p\000r\000o\000c\000e\000s\000s\000 \000m\000a\000y\000 \000c\000o\000r\000r\000u\000p\000t\000 \000t\000h\000e\000 \000u\000n\000i\000t\000 \000a\000n\000d\000 \000r\000e\000q\000u\000i\000r\000e\000 \000s\000h\000i\000p\000m\000e\000n\000t\000 \000t\000o\000 \000C\000o\000r\000v\000e\000l\000l\000 \000S\000e\000r\000v\000i\000c\000e\000 \000w\000h\000i\000c\000h\000 \000i\000s\000 \000n\000o\000t\000 \000c\000o\000v\000e\000r\000e\000d\000 \000u\000n\000d\000e\000r\000 \000t\000h\000e\000 \000w\000a\000r\000r\000a\000n\000t\000y\000.\000 \000 \000R\000e\000p\000l\000a\000c\000e\000 \000#\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000 \000w\000i\000t\000h\000 \000#\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000 \000f\000r\000o\000m\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000\077\000";
-const char s_t320[] = "Lower";
-const char s_t321[] = "\000L\000o\000w\000e\000r\000";
-const char s_t322[] = "MHz";
-const char s_t323[] = "\000M\000H\000z\000";
-const char s_t324[] = "MMC Card";
-const char s_t325[] = "\000M\000M\000C\000 \000C\000a\000r\000d\000";
-const char s_t326[] = "MOB navigation is in progress";
-const char s_t327[] = "\000M\000O\000B\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000i\000s\000 \000i\000n\000 \000p\000r\000o\000g\000r\000e\000s\000s\000";
-const char s_t328[] = "Magyar";
-const char s_t329[] = "\000M\000a\000g\000y\000a\000r\000";
-const char s_t330[] = "Max Depth";
-const char s_t331[] = "\000M\000a\000x\000 \000D\000e\000p\000t\000h\000";
-const char s_t332[] = "g\000Y'm\361^\246\000";
-const char s_t333[] = "Minutes";
-const char s_t334[] = "\000M\000i\000n\000u\000t\000e\000s\000";
-const char s_t335[] = "Model";
-const char s_t336[] = "\000M\000o\000d\000e\000l\000";
-const char s_t337[] = "Month";
-const char s_t338[] = "\000M\000o\000n\000t\000h\000";
-const char s_t339[] = "More";
-const char s_t340[] = "\000M\000o\000r\000e\000";
-const char s_t341[] = "Move Loomet";
-const char s_t342[] = "\000M\000o\000v\000e\000 \000L\000o\000o\000m\000e\000t\000";
-const char s_t343[] = "N";
-const char s_t344[] = "\000N\000";
-const char s_t345[] = "NMEA 0183 Output";
-const char s_t346[] = "\000N\000M\000E\000A\000 \0000\0001\0008\0003\000 \000O\000u\000t\000p\000u\000t\000";
-const char s_t347[] = "NMEA 2000";
-const char s_t348[] = "\000N\000M\000E\000A\000 \0002\0000\0000\0000\000";
-const char s_t349[] = "NMEA2K Data Box";
-const char s_t350[] = "\000N\000M\000E\000A\0002\000K\000 \000D\000a\000t\000a\000 \000B\000o\000x\000";
-const char s_t351[] = "NMEA2K Gauge View";
-const char s_t352[] = "\000N\000M\000E\000A\0002\000K\000 \000G\000a\000u\000g\000e\000 \000V\000i\000e\000w\000";
-const char s_t353[] = "NMEA2K One Engine View";
-const char s_t354[] = "\000N\000M\000E\000A\0002\000K\000 \000O\000n\000e\000 \000E\000n\000g\000i\000n\000e\000 \000V\000i\000e\000w\000";
-const char s_t355[] = "NMEA2K Two Engine View";
-const char s_t356[] = "\000N\000M\000E\000A\0002\000K\000 \000T\000w\000o\000 \000E\000n\000g\000i\000n\000e\000 \000V\000i\000e\000w\000";
-const char s_t357[] = "NORTH";
-const char s_t358[] = "\000N\000O\000R\000T\000H\000";
-const char s_t359[] = "Name";
-const char s_t360[] = "\000N\000a\000m\000e\000";
-const char s_t361[] = "Nav";
-const char s_t362[] = "\000N\000a\000v\000";
-const char s_t363[] = "Nav Data";
-const char s_t364[] = "\000N\000a\000v\000 \000D\000a\000t\000a\000";
-const char s_t365[] = "Nav data on MMC/SD card could not be read.";
-const char s_t366[] = "\000N\000a\000v\000 \000d\000a\000t\000a\000 \000o\000n\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000c\000o\000u\000l\000d\000 \000n\000o\000t\000 \000b\000e\000 \000r\000e\000a\000d\000.\000";
-const char s_t367[] = "Nav data successfully exported to MMC/SD card.";
-const char s_t368[] = "\000N\000a\000v\000 \000d\000a\000t\000a\000 \000s\000u\000c\000c\000e\000s\000s\000f\000u\000l\000l\000y\000 \000e\000x\000p\000o\000r\000t\000e\000d\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000";
-const char s_t369[] = "Navigate To End";
-const char s_t370[] = "\000N\000a\000v\000i\000g\000a\000t\000e\000 \000T\000o\000 \000E\000n\000d\000";
-const char s_t371[] = "Navigate To Start";
-const char s_t372[] = "\000N\000a\000v\000i\000g\000a\000t\000e\000 \000T\000o\000 \000S\000t\000a\000r\000t\000";
-const char s_t373[] = "Navigation started toward waypoint {XXX}";
-const char s_t374[] = "\000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000s\000t\000a\000r\000t\000e\000d\000 \000t\000o\000w\000a\000r\000d\000 \000w\000a\000y\000p\000o\000i\000n\000t\000 \000{\000X\000X\000X\000}\000";
-const char s_t375[] = "Nederlands";
-const char s_t376[] = "\000N\000e\000d\000e\000r\000l\000a\000n\000d\000s\000";
-const char s_t377[] = "Night Mode";
-const char s_t378[] = "\000N\000i\000g\000h\000t\000 \000M\000o\000d\000e\000";
-const char s_t379[] = "No";
-const char s_t380[] = "\000N\000o\000";
-const char s_t381[] = "No Fix";
-const char s_t382[] = "\000N\000o\000 \000F\000i\000x\000";
-const char s_t383[] = "No GPS Receiver Connected";
-const char s_t384[] = "\000N\000o\000 \000G\000P\000S\000 \000R\000e\000c\000e\000i\000v\000e\000r\000 \000C\000o\000n\000n\000e\000c\000t\000e\000d\000";
-const char s_t385[] = "No Images Found";
-const char s_t386[] = "\000N\000o\000 \000I\000m\000a\000g\000e\000s\000 \000F\000o\000u\000n\000d\000";
-const char s_t387[] = "No Menus Available";
-const char s_t388[] = "\000N\000o\000 \000M\000e\000n\000u\000s\000 \000A\000v\000a\000i\000l\000a\000b\000l\000e\000";
-const char s_t389[] = "No more routes can be saved. Out of route memory.";
-const char s_t390[] = "\000N\000o\000 \000m\000o\000r\000e\000 \000r\000o\000u\000t\000e\000s\000 \000c\000a\000n\000 \000b\000e\000 \000s\000a\000v\000e\000d\000.\000 \000O\000u\000t\000 \000o\000f\000 \000r\000o\000u\000t\000e\000 \000m\000e\000m\000o\000r\000y\000.\000";
-const char s_t391[] = "No more waypoints can be added to the route";
-const char s_t392[] = "\000N\000o\000 \000m\000o\000r\000e\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000c\000a\000n\000 \000b\000e\000 \000a\000d\000d\000e\000d\000 \000t\000o\000 \000t\000h\000e\000 \000r\000o\000u\000t\000e\000";
-const char s_t393[] = "No more waypoints can be saved. Out of waypoint memory.";
-const char s_t394[] = "\000N\000o\000 \000m\000o\000r\000e\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000c\000a\000n\000 \000b\000e\000 \000s\000a\000v\000e\000d\000.\000 \000O\000u\000t\000 \000o\000f\000 \000w\000a\000y\000p\000o\000i\000n\000t\000 \000m\000e\000m\000o\000r\000y\000.\000";
-const char s_t395[] = "No new nav data found.";
-const char s_t396[] = "\000N\000o\000 \000n\000e\000w\000 \000n\000a\000v\000 \000d\000a\000t\000a\000 \000f\000o\000u\000n\000d\000.\000";
-const char s_t397[] = "None";
-const char s_t398[] = "\000N\000o\000n\000e\000";
-const char s_t399[] = "Normal";
-const char s_t400[] = "\000N\000o\000r\000m\000a\000l\000";
-const char s_t401[] = "Norsk";
-const char s_t402[] = "\000N\000o\000r\000s\000k\000";
-const char s_t403[] = "Not enough memory to load all nav data.";
-const char s_t404[] = "\000N\000o\000t\000 \000e\000n\000o\000u\000g\000h\000 \000m\000e\000m\000o\000r\000y\000 \000t\000o\000 \000l\000o\000a\000d\000 \000a\000l\000l\000 \000n\000a\000v\000 \000d\000a\000t\000a\000.\000";
-const char s_t405[] = "Off";
-const char s_t406[] = "\000O\000f\000f\000";
-const char s_t407[] = "Off Course Alarm";
-const char s_t408[] = "\000O\000f\000f\000 \000C\000o\000u\000r\000s\000e\000 \000A\000l\000a\000r\000m\000";
-const char s_t409[] = "Offshore";
-const char s_t410[] = "\000O\000f\000f\000s\000h\000o\000r\000e\000";
-const char s_t411[] = "On";
-const char s_t412[] = "\000O\000n\000";
-const char s_t413[] = "Only official government charts and notices to mariners contain all of the current information needed for the safety of navigation, and the captain is responsible for their prudent use.";
-const char s_t414[] = "\000O\000n\000l\000y\000 \000o\000f\000f\000i\000c\000i\000a\000l\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000 \000a\000n\000d\000 \000n\000o\000t\000i\000c\000e\000s\000 \000t\000o\000 \000m\000a\000r\000i\000n\000e\000r\000s\000 \000c\000o\000n\000t\000a\000i\000n\000 \000a\000l\000l\000 \000o\000f\000 \000t\000h\000e\000 \000c\000u\000r\000r\000e\000n\000t\000 \000i\000n\000f\000o\000r\000m\000a\000t\000i\000o\000n\000 \000n\000e\000e\000d\000e\000d\000 \000f\000o\000r\000 \000t\000h\000e\000 \000s\000a\000f\000e\000t\000y\000 \000o\000f\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000,\000 \000a\000n\000d\000 \000t\000h\000e\000 \000c\000a\000p\000t\000a\000i\000n\000 \000i\000s\000 \000r\000e\000s\000p\000o\000n\000s\000i\000b\000l\000e\000 \000f\000o\000r\000 \000t\000h\000e\000i\000r\000 \000p\000r\000u\000d\000e\000n\000t\000 \000u\000s\000e\000.\000";
-const char s_t415[] = "Overlay Options";
-const char s_t416[] = "\000O\000v\000e\000r\000l\000a\000y\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t417[] = "PSI";
-const char s_t418[] = "\000P\000S\000I\000";
-const char s_t419[] = "Passed";
-const char s_t420[] = "\000P\000a\000s\000s\000e\000d\000";
-const char s_t421[] = "Past Waypoint";
-const char s_t422[] = "\000P\000a\000s\000t\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
-const char s_t423[] = "Pitch";
-const char s_t424[] = "\000P\000i\000t\000c\000h\000";
-const char s_t425[] = "Playback";
-const char s_t426[] = "\000P\000l\000a\000y\000b\000a\000c\000k\000";
-const char s_t427[] = "Polski";
-const char s_t428[] = "\000P\000o\000l\000s\000k\000i\000";
-const char s_t429[] = "Portugu\352s";
-const char s_t430[] = "\000P\000o\000r\000t\000u\000g\000u\000\352\000s\000";
-const char s_t431[] = "Presentation";
-const char s_t432[] = "\000P\000r\000e\000s\000e\000n\000t\000a\000t\000i\000o\000n\000";
-const char s_t433[] = "Press EXIT to continue";
-const char s_t434[] = "\000P\000r\000e\000s\000s\000 \000E\000X\000I\000T\000 \000t\000o\000 \000c\000o\000n\000t\000i\000n\000u\000e\000";
-const char s_t435[] = "Press EXIT to leave demo";
-const char s_t436[] = "\000P\000r\000e\000s\000s\000 \000E\000X\000I\000T\000 \000t\000o\000 \000l\000e\000a\000v\000e\000 \000d\000e\000m\000o\000";
-const char s_t437[] = "Press MENU for Startup Options";
-const char s_t438[] = "\000P\000r\000e\000s\000s\000 \000M\000E\000N\000U\000 \000f\000o\000r\000 \000S\000t\000a\000r\000t\000u\000p\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t439[] = "Press Right Cursor Arrow to Select";
-const char s_t440[] = "\000P\000r\000e\000s\000s\000 \000R\000i\000g\000h\000t\000 \000C\000u\000r\000s\000o\000r\000 \000A\000r\000r\000o\000w\000 \000t\000o\000 \000S\000e\000l\000e\000c\000t\000";
-const char s_t441[] = "Press and hold POWER to turn unit Off";
-const char s_t442[] = "\000P\000r\000e\000s\000s\000 \000a\000n\000d\000 \000h\000o\000l\000d\000 \000P\000O\000W\000E\000R\000 \000t\000o\000 \000t\000u\000r\000n\000 \000u\000n\000i\000t\000 \000O\000f\000f\000";
-const char s_t443[] = "Quick Setup";
-const char s_t444[] = "\000Q\000u\000i\000c\000k\000 \000S\000e\000t\000u\000p\000";
-const char s_t445[] = "Radar";
-const char s_t446[] = "\000R\000a\000d\000a\000r\000";
-const char s_t447[] = "Remaining";
-const char s_t448[] = "\000R\000e\000m\000a\000i\000n\000i\000n\000g\000";
-const char s_t449[] = "Reset XTE";
-const char s_t450[] = "\000R\000e\000s\000e\000t\000 \000X\000T\000E\000";
-const char s_t451[] = "Restore Defaults";
-const char s_t452[] = "\000R\000e\000s\000t\000o\000r\000e\000 \000D\000e\000f\000a\000u\000l\000t\000s\000";
-const char s_t453[] = "Reverse from Point";
-const char s_t454[] = "\000R\000e\000v\000e\000r\000s\000e\000 \000f\000r\000o\000m\000 \000P\000o\000i\000n\000t\000";
-const char s_t455[] = "Right";
-const char s_t456[] = "\000R\000i\000g\000h\000t\000";
-const char s_t457[] = "Roll";
-const char s_t458[] = "\000R\000o\000l\000l\000";
-const char s_t459[] = "Route";
-const char s_t460[] = "\000R\000o\000u\000t\000e\000";
-const char s_t461[] = "Route {XXX} Saved";
-const char s_t462[] = "\000R\000o\000u\000t\000e\000 \000{\000X\000X\000X\000}\000 \000S\000a\000v\000e\000d\000";
-const char s_t463[] = "S";
-const char s_t464[] = "\000S\000";
-const char s_t465[] = "SD Card";
-const char s_t466[] = "\000S\000D\000 \000C\000a\000r\000d\000";
-const char s_t467[] = "SDHC Card";
-const char s_t468[] = "\000S\000D\000H\000C\000 \000C\000a\000r\000d\000";
-const char s_t469[] = "SOUTH";
-const char s_t470[] = "\000S\000O\000U\000T\000H\000";
-const char s_t471[] = "START";
-const char s_t472[] = "\000S\000T\000A\000R\000T\000";
-const char s_t473[] = "Save";
-const char s_t474[] = "\000S\000a\000v\000e\000";
-const char s_t475[] = "Save Changes\077";
-const char s_t476[] = "\000S\000a\000v\000e\000 \000C\000h\000a\000n\000g\000e\000s\000\077\000";
-const char s_t477[] = "Save Current Route";
-const char s_t478[] = "\000S\000a\000v\000e\000 \000C\000u\000r\000r\000e\000n\000t\000 \000R\000o\000u\000t\000e\000";
-const char s_t479[] = "Saving tracks, waypoints and routes to MMC/SD card. Please wait.";
-const char s_t480[] = "\000S\000a\000v\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000";
-const char s_t481[] = "Screen Snapshot View";
-const char s_t482[] = "\000S\000c\000r\000e\000e\000n\000 \000S\000n\000a\000p\000s\000h\000o\000t\000 \000V\000i\000e\000w\000";
-const char s_t483[] = "Screen Snapshot Waypoint";
-const char s_t484[] = "\000S\000c\000r\000e\000e\000n\000 \000S\000n\000a\000p\000s\000h\000o\000t\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
-const char s_t485[] = "Seconds";
-const char s_t486[] = "\000S\000e\000c\000o\000n\000d\000s\000";
-const char s_t487[] = "Select Navigating Readouts";
-const char s_t488[] = "\000S\000e\000l\000e\000c\000t\000 \000N\000a\000v\000i\000g\000a\000t\000i\000n\000g\000 \000R\000e\000a\000d\000o\000u\000t\000s\000";
-const char s_t489[] = "Select Readouts";
-const char s_t490[] = "\000S\000e\000l\000e\000c\000t\000 \000R\000e\000a\000d\000o\000u\000t\000s\000";
-const char s_t491[] = "Self Test";
-const char s_t492[] = "\000S\000e\000l\000f\000 \000T\000e\000s\000t\000";
-const char s_t493[] = "Serial Number";
-const char s_t494[] = "\000S\000e\000r\000i\000a\000l\000 \000N\000u\000m\000b\000e\000r\000";
-const char s_t495[] = "Setup";
-const char s_t496[] = "\000S\000e\000t\000u\000p\000";
-const char s_t497[] = "\213\276\177n\000";
-const char s_t498[] = "\212-[\232\000";
-const char s_t499[] = "Shutdown in {#} seconds";
-const char s_t500[] = "\000S\000h\000u\000t\000d\000o\000w\000n\000 \000i\000n\000 \000{\000#\000}\000 \000s\000e\000c\000o\000n\000d\000s\000";
-const char s_t501[] = "Shutting Down...";
-const char s_t502[] = "\000S\000h\000u\000t\000t\000i\000n\000g\000 \000D\000o\000w\000n\000.\000.\000.\000";
-const char s_t503[] = "Side/Down Combo View";
-const char s_t504[] = "\000S\000i\000d\000e\000/\000D\000o\000w\000n\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t505[] = "Side/Sonar/Down Combo View";
-const char s_t506[] = "\000S\000i\000d\000e\000/\000S\000o\000n\000a\000r\000/\000D\000o\000w\000n\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
-const char s_t507[] = "Simulation";
-const char s_t508[] = "\000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000";
-const char s_t509[] = "Simulator";
-const char s_t510[] = "\000S\000i\000m\000u\000l\000a\000t\000o\000r\000";
-const char s_t511[] = "Skip Next Waypoint";
-const char s_t512[] = "\000S\000k\000i\000p\000 \000N\000e\000x\000t\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
-const char s_t513[] = "Software Version";
-const char s_t514[] = "\000S\000o\000f\000t\000w\000a\000r\000e\000 \000V\000e\000r\000s\000i\000o\000n\000";
-const char s_t515[] = "Sonar";
-const char s_t516[] = "\000S\000o\000n\000a\000r\000";
-const char s_t517[] = "Sonar View";
-const char s_t518[] = "\000S\000o\000n\000a\000r\000 \000V\000i\000e\000w\000";
-const char s_t519[] = "Sonar Zoom View";
-const char s_t520[] = "\000S\000o\000n\000a\000r\000 \000Z\000o\000o\000m\000 \000V\000i\000e\000w\000";
-const char s_t521[] = "Source";
-const char s_t522[] = "\000S\000o\000u\000r\000c\000e\000";
-const char s_t523[] = "Speed";
-const char s_t524[] = "\000S\000p\000e\000e\000d\000";
-const char s_t525[] = "Spira";
-const char s_t526[] = "\000S\000p\000i\000r\000a\000";
-const char s_t527[] = "Split Position";
-const char s_t528[] = "\000S\000p\000l\000i\000t\000 \000P\000o\000s\000i\000t\000i\000o\000n\000";
-const char s_t529[] = "Standby";
-const char s_t530[] = "\000S\000t\000a\000n\000d\000b\000y\000";
-const char s_t531[] = "Start-Up Options";
-const char s_t532[] = "\000S\000t\000a\000r\000t\000-\000U\000p\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t533[] = "Suomi";
-const char s_t534[] = "\000S\000u\000o\000m\000i\000";
-const char s_t535[] = "Svenska";
-const char s_t536[] = "\000S\000v\000e\000n\000s\000k\000a\000";
-const char s_t537[] = "System";
-const char s_t538[] = "\000S\000y\000s\000t\000e\000m\000";
-const char s_t539[] = "System Status";
-const char s_t540[] = "\000S\000y\000s\000t\000e\000m\000 \000S\000t\000a\000t\000u\000s\000";
-const char s_t541[] = "The destination waypoint no longer exists. Navigation ended.";
-const char s_t542[] = "\000T\000h\000e\000 \000d\000e\000s\000t\000i\000n\000a\000t\000i\000o\000n\000 \000w\000a\000y\000p\000o\000i\000n\000t\000 \000n\000o\000 \000l\000o\000n\000g\000e\000r\000 \000e\000x\000i\000s\000t\000s\000.\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000e\000n\000d\000e\000d\000.\000";
-const char s_t543[] = "This electronic chart is an aid to navigation designed to facilitate the use of authorized government charts, not to replace them.";
-const char s_t544[] = "\000T\000h\000i\000s\000 \000e\000l\000e\000c\000t\000r\000o\000n\000i\000c\000 \000c\000h\000a\000r\000t\000 \000i\000s\000 \000a\000n\000 \000a\000i\000d\000 \000t\000o\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000e\000s\000i\000g\000n\000e\000d\000 \000t\000o\000 \000f\000a\000c\000i\000l\000i\000t\000a\000t\000e\000 \000t\000h\000e\000 \000u\000s\000e\000 \000o\000f\000 \000a\000u\000t\000h\000o\000r\000i\000z\000e\000d\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000,\000 \000n\000o\000t\000 \000t\000o\000 \000r\000e\000p\000l\000a\000c\000e\000 \000t\000h\000e\000m\000.\000";
-const char s_t545[] = "Time";
-const char s_t546[] = "\000T\000i\000m\000e\000";
-const char s_t547[] = "Time of Operation";
-const char s_t548[] = "\000T\000i\000m\000e\000 \000o\000f\000 \000O\000p\000e\000r\000a\000t\000i\000o\000n\000";
-const char s_t549[] = "Top 4";
-const char s_t550[] = "\000T\000o\000p\000 \0004\000";
-const char s_t551[] = "Total Time";
-const char s_t552[] = "\000T\000o\000t\000a\000l\000 \000T\000i\000m\000e\000";
-const char s_t553[] = "Travel Forward";
-const char s_t554[] = "\000T\000r\000a\000v\000e\000l\000 \000F\000o\000r\000w\000a\000r\000d\000";
-const char s_t555[] = "Travel Reverse";
-const char s_t556[] = "\000T\000r\000a\000v\000e\000l\000 \000R\000e\000v\000e\000r\000s\000e\000";
-const char s_t557[] = "T\374rk\347e";
-const char s_t558[] = "\000T\000\374\000r\000k\000\347\000e\000";
-const char s_t559[] = "U.S. Gallons";
-const char s_t560[] = "\000U\000.\000S\000.\000 \000G\000a\000l\000l\000o\000n\000s\000";
-const char s_t561[] = "Unknown";
-const char s_t562[] = "\000U\000n\000k\000n\000o\000w\000n\000";
-const char s_t563[] = "Updating # to version #.###. Do not interrupt this operation!";
-const char s_t564[] = "\000U\000p\000d\000a\000t\000i\000n\000g\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
-const char s_t565[] = "Updating software to version #.###. Do not interrupt this operation!";
-const char s_t566[] = "\000U\000p\000d\000a\000t\000i\000n\000g\000 \000s\000o\000f\000t\000w\000a\000r\000e\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
-const char s_t567[] = "Upload Nav Data from SD card\077";
-const char s_t568[] = "\000U\000p\000l\000o\000a\000d\000 \000N\000a\000v\000 \000D\000a\000t\000a\000 \000f\000r\000o\000m\000 \000S\000D\000 \000c\000a\000r\000d\000\077\000";
-const char s_t569[] = "Upper";
-const char s_t570[] = "\000U\000p\000p\000e\000r\000";
-const char s_t571[] = "User Mode";
-const char s_t572[] = "\000U\000s\000e\000r\000 \000M\000o\000d\000e\000";
-const char s_t573[] = "u(b7j!_\017\000";
-const char s_t574[] = "u(b6j!_\017\000";
-const char s_t575[] = "V";
-const char s_t576[] = "\000V\000";
-const char s_t577[] = "VI Vovuruz";
-const char s_t578[] = "\000V\000I\000 \000V\000o\000v\000u\000r\000u\000z\000";
-const char s_t579[] = "Vegetation Options";
-const char s_t580[] = "\000V\000e\000g\000e\000t\000a\000t\000i\000o\000n\000 \000O\000p\000t\000i\000o\000n\000s\000";
-const char s_t581[] = "View Snapshot";
-const char s_t582[] = "\000V\000i\000e\000w\000 \000S\000n\000a\000p\000s\000h\000o\000t\000";
-const char s_t583[] = "Views";
-const char s_t584[] = "\000V\000i\000e\000w\000s\000";
-const char s_t585[] = "Visible";
-const char s_t586[] = "\000V\000i\000s\000i\000b\000l\000e\000";
-const char s_t587[] = "Voltage";
-const char s_t588[] = "\000V\000o\000l\000t\000a\000g\000e\000";
-const char s_t589[] = "W";
-const char s_t590[] = "\000W\000";
-const char s_t591[] = "WARNING";
-const char s_t592[] = "\000W\000A\000R\000N\000I\000N\000G\000";
-const char s_t593[] = "WARNING: Changing language mode will delete all waypoints, routes, and tracks, restore defaults, and restart the unit.  Do you want to continue\077";
-const char s_t594[] = "\000W\000A\000R\000N\000I\000N\000G\000:\000 \000C\000h\000a\000n\000g\000i\000n\000g\000 \000l\000a\000n\000g\000u\000a\000g\000e\000 \000m\000o\000d\000e\000 \000w\000i\000l\000l\000 \000d\000e\000l\000e\000t\000e\000 \000a\000l\000l\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000,\000 \000r\000o\000u\000t\000e\000s\000,\000 \000a\000n\000d\000 \000t\000r\000a\000c\000k\000s\000,\000 \000r\000e\000s\000t\000o\000r\000e\000 \000d\000e\000f\000a\000u\000l\000t\000s\000,\000 \000a\000n\000d\000 \000r\000e\000s\000t\000a\000r\000t\000 \000t\000h\000e\000 \000u\000n\000i\000t\000.\000 \000 \000D\000o\000 \000y\000o\000u\000 \000w\000a\000n\000t\000 \000t\000o\000 \000c\000o\000n\000t\000i\000n\000u\000e\000\077\000";
-const char s_t595[] = "WEST";
-const char s_t596[] = "\000W\000E\000S\000T\000";
-const char s_t597[] = "Warning";
-const char s_t598[] = "\000W\000a\000r\000n\000i\000n\000g\000";
-const char s_t599[] = "Water Type";
-const char s_t600[] = "\000W\000a\000t\000e\000r\000 \000T\000y\000p\000e\000";
-const char s_t601[] = "Waypoint Info";
-const char s_t602[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000I\000n\000f\000o\000";
-const char s_t603[] = "Waypoint {XXX} added to the current route";
-const char s_t604[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000{\000X\000X\000X\000}\000 \000a\000d\000d\000e\000d\000 \000t\000o\000 \000t\000h\000e\000 \000c\000u\000r\000r\000e\000n\000t\000 \000r\000o\000u\000t\000e\000";
-const char s_t605[] = "Waypoint {XXX} already in the current route";
-const char s_t606[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000{\000X\000X\000X\000}\000 \000a\000l\000r\000e\000a\000d\000y\000 \000i\000n\000 \000t\000h\000e\000 \000c\000u\000r\000r\000e\000n\000t\000 \000r\000o\000u\000t\000e\000";
-const char s_t607[] = "Weather";
-const char s_t608[] = "\000W\000e\000a\000t\000h\000e\000r\000";
-const char s_t609[] = "Wypts";
-const char s_t610[] = "\000W\000y\000p\000t\000s\000";
-const char s_t611[] = "XTE";
-const char s_t612[] = "\000X\000T\000E\000";
-const char s_t613[] = "Year";
-const char s_t614[] = "\000Y\000e\000a\000r\000";
-const char s_t615[] = "Yes";
-const char s_t616[] = "Ja";
-const char s_t617[] = "\000Y\000e\000s\000";
-const char s_t618[] = "ZOOM RANGE";
-const char s_t619[] = "\000Z\000O\000O\000M\000 \000R\000A\000N\000G\000E\000";
-const char s_t620[] = "Zoom Level";
-const char s_t621[] = "\000Z\000o\000o\000m\000 \000L\000e\000v\000e\000l\000";
-const char s_t622[] = "ft";
-const char s_t623[] = "\000f\000t\000";
-const char s_t624[] = "fthm";
-const char s_t625[] = "\000f\000t\000h\000m\000";
-const char s_t626[] = "hrs";
-const char s_t627[] = "\000h\000r\000s\000";
-const char s_t628[] = "kHz";
-const char s_t629[] = "\000k\000H\000z\000";
-const char s_t630[] = "km";
-const char s_t631[] = "\000k\000m\000";
-const char s_t632[] = "kpa";
-const char s_t633[] = "\000k\000p\000a\000";
-const char s_t634[] = "kph";
-const char s_t635[] = "\000k\000p\000h\000";
-const char s_t636[] = "kts";
-const char s_t637[] = "\000k\000t\000s\000";
-const char s_t638[] = "m";
-const char s_t639[] = "\000m\000";
-const char s_t640[] = "mb";
-const char s_t641[] = "\000m\000b\000";
-const char s_t642[] = "mmHg";
-const char s_t643[] = "\000m\000m\000H\000g\000";
-const char s_t644[] = "mph";
-const char s_t645[] = "\000m\000p\000h\000";
-const char s_t646[] = "nm";
-const char s_t647[] = "\000n\000m\000";
-const char s_t648[] = "seconds";
-const char s_t649[] = "\000s\000e\000c\000o\000n\000d\000s\000";
-const char s_t650[] = "sm";
-const char s_t651[] = "\000s\000m\000";
-const char s_t652[] = "\272";
-const char s_t653[] = "\000\260\000";
-const char s_t654[] = "\272C";
-const char s_t655[] = "\000\260\000C\000";
-const char s_t656[] = "\272F";
-const char s_t657[] = "\000\260\000F\000";
-const char s_t658[] = "\272m";
-const char s_t659[] = "\000\260\000m\000";
-const char s_t660[] = "\272t";
-const char s_t661[] = "\000\260\000t\000";
-const char s_t662[] = "$e>tina";
-const char s_t663[] = "\001\014\000e\001a\000t\000i\000n\000a\000";
-const char s_t664[] = "E\253\253\246\255\250\251\273";
-const char s_t665[] = "\000";
-const char s_t666[] = "_\353\267\256\253\275\276\266\264";
-const char s_t667[] = "\004\021\004J\004;\0043\0040\004@\004A\004:\0048\000";
-const char s_t668[] = "\231\320\276\276\266\264\265";
-const char s_t669[] = "\004 \004C\004A\004A\004:\0048\0049\000";
-const char s_t670[] = "N-e\207\000";
-const char s_t671[] = "\325\134\255m\305\264\000";
-const char s_t672[] = "e\345g,\212\236\000";
-const char s_t673[] = "{\200OSN-e\207\000";
-const char s_t674[] = "~A\232\324N-e\207\000";
+const char s_t0[] = " to end";
+const char s_t1[] = "\000 \000t\000o\000 \000e\000n\000d\000";
+const char s_t2[] = " to start";
+const char s_t3[] = "\000 \000t\000o\000 \000s\000t\000a\000r\000t\000";
+const char s_t4[] = "%";
+const char s_t5[] = "\000%\000";
+const char s_t6[] = "/Simulation Playback Messages";
+const char s_t7[] = "\000/\000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000 \000P\000l\000a\000y\000b\000a\000c\000k\000 \000M\000e\000s\000s\000a\000g\000e\000s\000";
+const char s_t8[] = "/Wypt_Airport";
+const char s_t9[] = "\000/\000W\000y\000p\000t\000_\000A\000i\000r\000p\000o\000r\000t\000";
+const char s_t10[] = "/Wypt_Anchor";
+const char s_t11[] = "\000/\000W\000y\000p\000t\000_\000A\000n\000c\000h\000o\000r\000";
+const char s_t12[] = "/Wypt_Base_Marine_Culture";
+const char s_t13[] = "\000/\000W\000y\000p\000t\000_\000B\000a\000s\000e\000_\000M\000a\000r\000i\000n\000e\000_\000C\000u\000l\000t\000u\000r\000e\000";
+const char s_t14[] = "/Wypt_Beverage";
+const char s_t15[] = "\000/\000W\000y\000p\000t\000_\000B\000e\000v\000e\000r\000a\000g\000e\000";
+const char s_t16[] = "/Wypt_Boat_Ramp";
+const char s_t17[] = "\000/\000W\000y\000p\000t\000_\000B\000o\000a\000t\000_\000R\000a\000m\000p\000";
+const char s_t18[] = "/Wypt_Buoy";
+const char s_t19[] = "\000/\000W\000y\000p\000t\000_\000B\000u\000o\000y\000";
+const char s_t20[] = "/Wypt_Camp";
+const char s_t21[] = "\000/\000W\000y\000p\000t\000_\000C\000a\000m\000p\000";
+const char s_t22[] = "/Wypt_Circle";
+const char s_t23[] = "\000/\000W\000y\000p\000t\000_\000C\000i\000r\000c\000l\000e\000";
+const char s_t24[] = "/Wypt_Danger";
+const char s_t25[] = "\000/\000W\000y\000p\000t\000_\000D\000a\000n\000g\000e\000r\000";
+const char s_t26[] = "/Wypt_Diamond";
+const char s_t27[] = "\000/\000W\000y\000p\000t\000_\000D\000i\000a\000m\000o\000n\000d\000";
+const char s_t28[] = "/Wypt_Drilling_Platform";
+const char s_t29[] = "\000/\000W\000y\000p\000t\000_\000D\000r\000i\000l\000l\000i\000n\000g\000_\000P\000l\000a\000t\000f\000o\000r\000m\000";
+const char s_t30[] = "/Wypt_Duck";
+const char s_t31[] = "\000/\000W\000y\000p\000t\000_\000D\000u\000c\000k\000";
+const char s_t32[] = "/Wypt_Fish";
+const char s_t33[] = "\000/\000W\000y\000p\000t\000_\000F\000i\000s\000h\000";
+const char s_t34[] = "/Wypt_Flag";
+const char s_t35[] = "\000/\000W\000y\000p\000t\000_\000F\000l\000a\000g\000";
+const char s_t36[] = "/Wypt_Gas";
+const char s_t37[] = "\000/\000W\000y\000p\000t\000_\000G\000a\000s\000";
+const char s_t38[] = "/Wypt_Home";
+const char s_t39[] = "\000/\000W\000y\000p\000t\000_\000H\000o\000m\000e\000";
+const char s_t40[] = "/Wypt_Hydrologic_Station";
+const char s_t41[] = "\000/\000W\000y\000p\000t\000_\000H\000y\000d\000r\000o\000l\000o\000g\000i\000c\000_\000S\000t\000a\000t\000i\000o\000n\000";
+const char s_t42[] = "/Wypt_Medical";
+const char s_t43[] = "\000/\000W\000y\000p\000t\000_\000M\000e\000d\000i\000c\000a\000l\000";
+const char s_t44[] = "/Wypt_Moor";
+const char s_t45[] = "\000/\000W\000y\000p\000t\000_\000M\000o\000o\000r\000";
+const char s_t46[] = "/Wypt_Pattern";
+const char s_t47[] = "\000/\000W\000y\000p\000t\000_\000P\000a\000t\000t\000e\000r\000n\000";
+const char s_t48[] = "/Wypt_Phone";
+const char s_t49[] = "\000/\000W\000y\000p\000t\000_\000P\000h\000o\000n\000e\000";
+const char s_t50[] = "/Wypt_Pier";
+const char s_t51[] = "\000/\000W\000y\000p\000t\000_\000P\000i\000e\000r\000";
+const char s_t52[] = "/Wypt_Restaurant";
+const char s_t53[] = "\000/\000W\000y\000p\000t\000_\000R\000e\000s\000t\000a\000u\000r\000a\000n\000t\000";
+const char s_t54[] = "/Wypt_Rocks";
+const char s_t55[] = "\000/\000W\000y\000p\000t\000_\000R\000o\000c\000k\000s\000";
+const char s_t56[] = "/Wypt_Shower";
+const char s_t57[] = "\000/\000W\000y\000p\000t\000_\000S\000h\000o\000w\000e\000r\000";
+const char s_t58[] = "/Wypt_Slip";
+const char s_t59[] = "\000/\000W\000y\000p\000t\000_\000S\000l\000i\000p\000";
+const char s_t60[] = "/Wypt_Timber";
+const char s_t61[] = "\000/\000W\000y\000p\000t\000_\000T\000i\000m\000b\000e\000r\000";
+const char s_t62[] = "/Wypt_Water";
+const char s_t63[] = "\000/\000W\000y\000p\000t\000_\000W\000a\000t\000e\000r\000";
+const char s_t64[] = "/Wypt_Weeds";
+const char s_t65[] = "\000/\000W\000y\000p\000t\000_\000W\000e\000e\000d\000s\000";
+const char s_t66[] = "/Wypt_Wreck";
+const char s_t67[] = "\000/\000W\000y\000p\000t\000_\000W\000r\000e\000c\000k\000";
+const char s_t68[] = "1 second";
+const char s_t69[] = "\0001\000 \000s\000e\000c\000o\000n\000d\000";
+const char s_t70[] = "10 Hz";
+const char s_t71[] = "\0001\0000\000 \000H\000z\000";
+const char s_t72[] = "10 seconds";
+const char s_t73[] = "\0001\0000\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t74[] = "12-Hour";
+const char s_t75[] = "\0001\0002\000-\000H\000o\000u\000r\000";
+const char s_t76[] = "15 seconds";
+const char s_t77[] = "\0001\0005\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t78[] = "24-Hour";
+const char s_t79[] = "\0002\0004\000-\000H\000o\000u\000r\000";
+const char s_t80[] = "2D Fix";
+const char s_t81[] = "\0002\000D\000 \000F\000i\000x\000";
+const char s_t82[] = "30 seconds";
+const char s_t83[] = "\0003\0000\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t84[] = "3D Fix";
+const char s_t85[] = "\0003\000D\000 \000F\000i\000x\000";
+const char s_t86[] = "3D View Outline";
+const char s_t87[] = "\0003\000D\000 \000V\000i\000e\000w\000 \000O\000u\000t\000l\000i\000n\000e\000";
+const char s_t88[] = "5 Hz";
+const char s_t89[] = "\0005\000 \000H\000z\000";
+const char s_t90[] = "5 seconds";
+const char s_t91[] = "\0005\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t92[] = "60 seconds";
+const char s_t93[] = "\0006\0000\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t94[] = "60:00";
+const char s_t95[] = "\0006\0000\000:\0000\0000\000";
+const char s_t96[] = "AIS";
+const char s_t97[] = "\000A\000I\000S\000";
+const char s_t98[] = "AIS Alarm for";
+const char s_t99[] = "\000A\000I\000S\000 \000A\000l\000a\000r\000m\000 \000f\000o\000r\000";
+const char s_t100[] = "AKST (UTC-9)";
+const char s_t101[] = "\000A\000K\000S\000T\000 \000(\000U\000T\000C\000-\0009\000)\000";
+const char s_t102[] = "AST (UTC-4)";
+const char s_t103[] = "\000A\000S\000T\000 \000(\000U\000T\000C\000-\0004\000)\000";
+const char s_t104[] = "Abort downgrade of # to version #.###\077";
+const char s_t105[] = "\000A\000b\000o\000r\000t\000 \000d\000o\000w\000n\000g\000r\000a\000d\000e\000 \000o\000f\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000\077\000";
+const char s_t106[] = "Abort update of # to version #.###\077";
+const char s_t107[] = "\000A\000b\000o\000r\000t\000 \000u\000p\000d\000a\000t\000e\000 \000o\000f\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000\077\000";
+const char s_t108[] = "Accessories";
+const char s_t109[] = "\000A\000c\000c\000e\000s\000s\000o\000r\000i\000e\000s\000";
+const char s_t110[] = "Accessory Test";
+const char s_t111[] = "\000A\000c\000c\000e\000s\000s\000o\000r\000y\000 \000T\000e\000s\000t\000";
+const char s_t112[] = "Active Pane";
+const char s_t113[] = "\000A\000c\000t\000i\000v\000e\000 \000P\000a\000n\000e\000";
+const char s_t114[] = "Alarms";
+const char s_t115[] = "\000A\000l\000a\000r\000m\000s\000";
+const char s_t116[] = "All Visible";
+const char s_t117[] = "\000A\000l\000l\000 \000V\000i\000s\000i\000b\000l\000e\000";
+const char s_t118[] = "All electronic chart data and features, from memory or third party digital media, are an aid to navigation designed to facilitate the use of authorized government charts, not to replace them.";
+const char s_t119[] = "\000A\000l\000l\000 \000e\000l\000e\000c\000t\000r\000o\000n\000i\000c\000 \000c\000h\000a\000r\000t\000 \000d\000a\000t\000a\000 \000a\000n\000d\000 \000f\000e\000a\000t\000u\000r\000e\000s\000,\000 \000f\000r\000o\000m\000 \000m\000e\000m\000o\000r\000y\000 \000o\000r\000 \000t\000h\000i\000r\000d\000 \000p\000a\000r\000t\000y\000 \000d\000i\000g\000i\000t\000a\000l\000 \000m\000e\000d\000i\000a\000,\000 \000a\000r\000e\000 \000a\000n\000 \000a\000i\000d\000 \000t\000o\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000e\000s\000i\000g\000n\000e\000d\000 \000t\000o\000 \000f\000a\000c\000i\000l\000i\000t\000a\000t\000e\000 \000t\000h\000e\000 \000u\000s\000e\000 \000o\000f\000 \000a\000u\000t\000h\000o\000r\000i\000z\000e\000d\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000,\000 \000n\000o\000t\000 \000t\000o\000 \000r\000e\000p\000l\000a\000c\000e\000 \000t\000h\000e\000m\000.\000";
+const char s_t120[] = "Angler";
+const char s_t121[] = "\000A\000n\000g\000l\000e\000r\000";
+const char s_t122[] = "Appearance";
+const char s_t123[] = "\000A\000p\000p\000e\000a\000r\000a\000n\000c\000e\000";
+const char s_t124[] = "Arrival Alarm";
+const char s_t125[] = "\000A\000r\000r\000i\000v\000a\000l\000 \000A\000l\000a\000r\000m\000";
+const char s_t126[] = "Asian Mode";
+const char s_t127[] = "\000A\000s\000i\000a\000n\000 \000M\000o\000d\000e\000";
+const char s_t128[] = "Auto";
+const char s_t129[] = "\000A\000u\000t\000o\000";
+const char s_t130[] = "Auto Range";
+const char s_t131[] = "\000A\000u\000t\000o\000 \000R\000a\000n\000g\000e\000";
+const char s_t132[] = "Auto Zoom";
+const char s_t133[] = "\000A\000u\000t\000o\000 \000Z\000o\000o\000m\000";
+const char s_t134[] = "Average Ping";
+const char s_t135[] = "\000A\000v\000e\000r\000a\000g\000e\000 \000P\000i\000n\000g\000";
+const char s_t136[] = "Avg C/No";
+const char s_t137[] = "\000A\000v\000g\000 \000C\000/\000N\000o\000";
+const char s_t138[] = "Background";
+const char s_t139[] = "\000B\000a\000c\000k\000g\000r\000o\000u\000n\000d\000";
+const char s_t140[] = "Base Layer";
+const char s_t141[] = "\000B\000a\000s\000e\000 \000L\000a\000y\000e\000r\000";
+const char s_t142[] = "Base/Overlay Reset";
+const char s_t143[] = "\000B\000a\000s\000e\000/\000O\000v\000e\000r\000l\000a\000y\000 \000R\000e\000s\000e\000t\000";
+const char s_t144[] = "Bearing";
+const char s_t145[] = "\000B\000e\000a\000r\000i\000n\000g\000";
+const char s_t146[] = "Bird's Eye View";
+const char s_t147[] = "\000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000V\000i\000e\000w\000";
+const char s_t148[] = "CHIRP Config";
+const char s_t149[] = "\000C\000H\000I\000R\000P\000 \000C\000o\000n\000f\000i\000g\000";
+const char s_t150[] = "CHIRP Frequencies";
+const char s_t151[] = "\000C\000H\000I\000R\000P\000 \000F\000r\000e\000q\000u\000e\000n\000c\000i\000e\000s\000";
+const char s_t152[] = "CHIRP Imaging LBM Spectrum";
+const char s_t153[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000L\000B\000M\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
+const char s_t154[] = "CHIRP Imaging NBM Spectrum";
+const char s_t155[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000N\000B\000M\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
+const char s_t156[] = "CHIRP Imaging Spectrum";
+const char s_t157[] = "\000C\000H\000I\000R\000P\000 \000I\000m\000a\000g\000i\000n\000g\000 \000S\000p\000e\000c\000t\000r\000u\000m\000";
+const char s_t158[] = "CMG/SMG";
+const char s_t159[] = "\000C\000M\000G\000/\000S\000M\000G\000";
+const char s_t160[] = "COG";
+const char s_t161[] = "\000C\000O\000G\000";
+const char s_t162[] = "COG/SOG";
+const char s_t163[] = "\000C\000O\000G\000/\000S\000O\000G\000";
+const char s_t164[] = "CPA Limits";
+const char s_t165[] = "\000C\000P\000A\000 \000L\000i\000m\000i\000t\000s\000";
+const char s_t166[] = "CST (UTC-6)";
+const char s_t167[] = "\000C\000S\000T\000 \000(\000U\000T\000C\000-\0006\000)\000";
+const char s_t168[] = "Cancel";
+const char s_t169[] = "\000C\000a\000n\000c\000e\000l\000";
+const char s_t170[] = "Cancel Navigation";
+const char s_t171[] = "\000C\000a\000n\000c\000e\000l\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000";
+const char s_t172[] = "Casting Rings";
+const char s_t173[] = "\000C\000a\000s\000t\000i\000n\000g\000 \000R\000i\000n\000g\000s\000";
+const char s_t174[] = "Chart";
+const char s_t175[] = "\000C\000h\000a\000r\000t\000";
+const char s_t176[] = "Chart Card";
+const char s_t177[] = "\000C\000h\000a\000r\000t\000 \000C\000a\000r\000d\000";
+const char s_t178[] = "Chart Declutter";
+const char s_t179[] = "\000C\000h\000a\000r\000t\000 \000D\000e\000c\000l\000u\000t\000t\000e\000r\000";
+const char s_t180[] = "Chart Info";
+const char s_t181[] = "\000C\000h\000a\000r\000t\000 \000I\000n\000f\000o\000";
+const char s_t182[] = "Chart Instrument View";
+const char s_t183[] = "\000C\000h\000a\000r\000t\000 \000I\000n\000s\000t\000r\000u\000m\000e\000n\000t\000 \000V\000i\000e\000w\000";
+const char s_t184[] = "Chart No Readouts View";
+const char s_t185[] = "\000C\000h\000a\000r\000t\000 \000N\000o\000 \000R\000e\000a\000d\000o\000u\000t\000s\000 \000V\000i\000e\000w\000";
+const char s_t186[] = "Chart Orientation";
+const char s_t187[] = "\000C\000h\000a\000r\000t\000 \000O\000r\000i\000e\000n\000t\000a\000t\000i\000o\000n\000";
+const char s_t188[] = "Chart View";
+const char s_t189[] = "\000C\000h\000a\000r\000t\000 \000V\000i\000e\000w\000";
+const char s_t190[] = "Chart/2D Combo View";
+const char s_t191[] = "\000C\000h\000a\000r\000t\000/\0002\000D\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t192[] = "Chart/BE Instrument View";
+const char s_t193[] = "\000C\000h\000a\000r\000t\000/\000B\000E\000 \000I\000n\000s\000t\000r\000u\000m\000e\000n\000t\000 \000V\000i\000e\000w\000";
+const char s_t194[] = "Chart/Bird's Eye Combo View";
+const char s_t195[] = "\000C\000h\000a\000r\000t\000/\000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t196[] = "Chart/Chart Combo View";
+const char s_t197[] = "\000C\000h\000a\000r\000t\000/\000C\000h\000a\000r\000t\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t198[] = "Chart/Down/Side Combo View";
+const char s_t199[] = "\000C\000h\000a\000r\000t\000/\000D\000o\000w\000n\000/\000S\000i\000d\000e\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t200[] = "Chart/Flasher View";
+const char s_t201[] = "\000C\000h\000a\000r\000t\000/\000F\000l\000a\000s\000h\000e\000r\000 \000V\000i\000e\000w\000";
+const char s_t202[] = "Chart/Pilot Book View";
+const char s_t203[] = "\000C\000h\000a\000r\000t\000/\000P\000i\000l\000o\000t\000 \000B\000o\000o\000k\000 \000V\000i\000e\000w\000";
+const char s_t204[] = "Chart/Sonar Combo View";
+const char s_t205[] = "\000C\000h\000a\000r\000t\000/\000S\000o\000n\000a\000r\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t206[] = "Choose Settings";
+const char s_t207[] = "\000C\000h\000o\000o\000s\000e\000 \000S\000e\000t\000t\000i\000n\000g\000s\000";
+const char s_t208[] = "Clear";
+const char s_t209[] = "\000C\000l\000e\000a\000r\000";
+const char s_t210[] = "Clear Current Track";
+const char s_t211[] = "\000C\000l\000e\000a\000r\000 \000C\000u\000r\000r\000e\000n\000t\000 \000T\000r\000a\000c\000k\000";
+const char s_t212[] = "Clear Map Offset";
+const char s_t213[] = "\000C\000l\000e\000a\000r\000 \000M\000a\000p\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t214[] = "Close";
+const char s_t215[] = "\000C\000l\000o\000s\000e\000";
+const char s_t216[] = "Coastal";
+const char s_t217[] = "\000C\000o\000a\000s\000t\000a\000l\000";
+const char s_t218[] = "Color Palette";
+const char s_t219[] = "\000C\000o\000l\000o\000r\000 \000P\000a\000l\000e\000t\000t\000e\000";
+const char s_t220[] = "Compass Calibration Start";
+const char s_t221[] = "\000C\000o\000m\000p\000a\000s\000s\000 \000C\000a\000l\000i\000b\000r\000a\000t\000i\000o\000n\000 \000S\000t\000a\000r\000t\000";
+const char s_t222[] = "Compass Calibration Stop";
+const char s_t223[] = "\000C\000o\000m\000p\000a\000s\000s\000 \000C\000a\000l\000i\000b\000r\000a\000t\000i\000o\000n\000 \000S\000t\000o\000p\000";
+const char s_t224[] = "Configure NMEA Talker ID";
+const char s_t225[] = "\000C\000o\000n\000f\000i\000g\000u\000r\000e\000 \000N\000M\000E\000A\000 \000T\000a\000l\000k\000e\000r\000 \000I\000D\000";
+const char s_t226[] = "Confirm";
+const char s_t227[] = "\000C\000o\000n\000f\000i\000r\000m\000";
+const char s_t228[] = "Connected Transducer";
+const char s_t229[] = "\000C\000o\000n\000n\000e\000c\000t\000e\000d\000 \000T\000r\000a\000n\000s\000d\000u\000c\000e\000r\000";
+const char s_t230[] = "Continue Format Nav Directories";
+const char s_t231[] = "\000C\000o\000n\000t\000i\000n\000u\000e\000 \000F\000o\000r\000m\000a\000t\000 \000N\000a\000v\000 \000D\000i\000r\000e\000c\000t\000o\000r\000i\000e\000s\000";
+const char s_t232[] = "Continuous Navigation Mode";
+const char s_t233[] = "\000C\000o\000n\000t\000i\000n\000u\000o\000u\000s\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000M\000o\000d\000e\000";
+const char s_t234[] = "Contour Lines";
+const char s_t235[] = "\000C\000o\000n\000t\000o\000u\000r\000 \000L\000i\000n\000e\000s\000";
+const char s_t236[] = "Copy Loomet";
+const char s_t237[] = "\000C\000o\000p\000y\000 \000L\000o\000o\000m\000e\000t\000";
+const char s_t238[] = "Corvell Basemap";
+const char s_t239[] = "\000C\000o\000r\000v\000e\000l\000l\000 \000B\000a\000s\000e\000m\000a\000p\000";
+const char s_t240[] = "Course Projection Line";
+const char s_t241[] = "\000C\000o\000u\000r\000s\000e\000 \000P\000r\000o\000j\000e\000c\000t\000i\000o\000n\000 \000L\000i\000n\000e\000";
+const char s_t242[] = "Course-Up";
+const char s_t243[] = "\000C\000o\000u\000r\000s\000e\000-\000U\000p\000";
+const char s_t244[] = "Created";
+const char s_t245[] = "\000C\000r\000e\000a\000t\000e\000d\000";
+const char s_t246[] = "Current Ping";
+const char s_t247[] = "\000C\000u\000r\000r\000e\000n\000t\000 \000P\000i\000n\000g\000";
+const char s_t248[] = "Current Track";
+const char s_t249[] = "\000C\000u\000r\000r\000e\000n\000t\000 \000T\000r\000a\000c\000k\000";
+const char s_t250[] = "Cursor To Waypoint";
+const char s_t251[] = "\000C\000u\000r\000s\000o\000r\000 \000T\000o\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
+const char s_t252[] = "Custom";
+const char s_t253[] = "\000C\000u\000s\000t\000o\000m\000";
+const char s_t254[] = "\201\352[\232NI\000";
+const char s_t255[] = "\201\352\212\002\000";
+const char s_t256[] = "Cvl Chart";
+const char s_t257[] = "\000C\000v\000l\000 \000C\000h\000a\000r\000t\000";
+const char s_t258[] = "Dansk";
+const char s_t259[] = "\000D\000a\000n\000s\000k\000";
+const char s_t260[] = "Date";
+const char s_t261[] = "\000D\000a\000t\000e\000";
+const char s_t262[] = "Date Format";
+const char s_t263[] = "\000D\000a\000t\000e\000 \000F\000o\000r\000m\000a\000t\000";
+const char s_t264[] = "Day";
+const char s_t265[] = "\000D\000a\000y\000";
+const char s_t266[] = "Daylight Saving Time";
+const char s_t267[] = "\000D\000a\000y\000l\000i\000g\000h\000t\000 \000S\000a\000v\000i\000n\000g\000 \000T\000i\000m\000e\000";
+const char s_t268[] = "Delete All Images";
+const char s_t269[] = "\000D\000e\000l\000e\000t\000e\000 \000A\000l\000l\000 \000I\000m\000a\000g\000e\000s\000";
+const char s_t270[] = "Delete All Saved Tracks and Waypoints";
+const char s_t271[] = "\000D\000e\000l\000e\000t\000e\000 \000A\000l\000l\000 \000S\000a\000v\000e\000d\000 \000T\000r\000a\000c\000k\000s\000 \000a\000n\000d\000 \000W\000a\000y\000p\000o\000i\000n\000t\000s\000";
+const char s_t272[] = "Delete Image";
+const char s_t273[] = "\000D\000e\000l\000e\000t\000e\000 \000I\000m\000a\000g\000e\000";
+const char s_t274[] = "Delete Recording";
+const char s_t275[] = "\000D\000e\000l\000e\000t\000e\000 \000R\000e\000c\000o\000r\000d\000i\000n\000g\000";
+const char s_t276[] = "Demo Balloons";
+const char s_t277[] = "\000D\000e\000m\000o\000 \000B\000a\000l\000l\000o\000o\000n\000s\000";
+const char s_t278[] = "Demonstration";
+const char s_t279[] = "\000D\000e\000m\000o\000n\000s\000t\000r\000a\000t\000i\000o\000n\000";
+const char s_t280[] = "Demonstration mode in ## seconds";
+const char s_t281[] = "\000D\000e\000m\000o\000n\000s\000t\000r\000a\000t\000i\000o\000n\000 \000m\000o\000d\000e\000 \000i\000n\000 \000#\000#\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t282[] = "Depth Colors";
+const char s_t283[] = "\000D\000e\000p\000t\000h\000 \000C\000o\000l\000o\000r\000s\000";
+const char s_t284[] = "Depth Highlight";
+const char s_t285[] = "\000D\000e\000p\000t\000h\000 \000H\000i\000g\000h\000l\000i\000g\000h\000t\000";
+const char s_t286[] = "Depth Highlight Range (+/-)";
+const char s_t287[] = "\000D\000e\000p\000t\000h\000 \000H\000i\000g\000h\000l\000i\000g\000h\000t\000 \000R\000a\000n\000g\000e\000 \000(\000+\000/\000-\000)\000";
+const char s_t288[] = "Depthweave";
+const char s_t289[] = "\000D\000e\000p\000t\000h\000w\000e\000a\000v\000e\000";
+const char s_t290[] = "Depthweave Options";
+const char s_t291[] = "\000D\000e\000p\000t\000h\000w\000e\000a\000v\000e\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t292[] = "Deutsch";
+const char s_t293[] = "\000D\000e\000u\000t\000s\000c\000h\000";
+const char s_t294[] = "Dim";
+const char s_t295[] = "\000D\000i\000m\000";
+const char s_t296[] = "Downloading software. Do not interrupt this operation!";
+const char s_t297[] = "\000D\000o\000w\000n\000l\000o\000a\000d\000i\000n\000g\000 \000s\000o\000f\000t\000w\000a\000r\000e\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
+const char s_t298[] = "Downrigger View";
+const char s_t299[] = "\000D\000o\000w\000n\000r\000i\000g\000g\000e\000r\000 \000V\000i\000e\000w\000";
+const char s_t300[] = "Drift Alarm";
+const char s_t301[] = "\000D\000r\000i\000f\000t\000 \000A\000l\000a\000r\000m\000";
+const char s_t302[] = "E";
+const char s_t303[] = "\000E\000";
+const char s_t304[] = "EAST";
+const char s_t305[] = "\000E\000A\000S\000T\000";
+const char s_t306[] = "EST (UTC-5)";
+const char s_t307[] = "\000E\000S\000T\000 \000(\000U\000T\000C\000-\0005\000)\000";
+const char s_t308[] = "Easy View Text";
+const char s_t309[] = "\000E\000a\000s\000y\000 \000V\000i\000e\000w\000 \000T\000e\000x\000t\000";
+const char s_t310[] = "Eesti";
+const char s_t311[] = "\000E\000e\000s\000t\000i\000";
+const char s_t312[] = "English";
+const char s_t313[] = "\000E\000n\000g\000l\000i\000s\000h\000";
+const char s_t314[] = "Enhanced";
+const char s_t315[] = "\000E\000n\000h\000a\000n\000c\000e\000d\000";
+const char s_t316[] = "Enter Time and Date";
+const char s_t317[] = "\000E\000n\000t\000e\000r\000 \000T\000i\000m\000e\000 \000a\000n\000d\000 \000D\000a\000t\000e\000";
+const char s_t318[] = "Espa\361ol";
+const char s_t319[] = "\000E\000s\000p\000a\000\361\000o\000l\000";
+const char s_t320[] = "Est Pos Error";
+const char s_t321[] = "\000E\000s\000t\000 \000P\000o\000s\000 \000E\000r\000r\000o\000r\000";
+const char s_t322[] = "Export to MMC/SD card failed.";
+const char s_t323[] = "\000E\000x\000p\000o\000r\000t\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000f\000a\000i\000l\000e\000d\000.\000";
+const char s_t324[] = "External GPS";
+const char s_t325[] = "\000E\000x\000t\000e\000r\000n\000a\000l\000 \000G\000P\000S\000";
+const char s_t326[] = "Fix";
+const char s_t327[] = "\000F\000i\000x\000";
+const char s_t328[] = "Fix Type";
+const char s_t329[] = "\000F\000i\000x\000 \000T\000y\000p\000e\000";
+const char s_t330[] = "Format Nav Directories";
+const char s_t331[] = "\000F\000o\000r\000m\000a\000t\000 \000N\000a\000v\000 \000D\000i\000r\000e\000c\000t\000o\000r\000i\000e\000s\000";
+const char s_t332[] = "Formatting. This may take a while. Unit will reboot when complete.";
+const char s_t333[] = "\000F\000o\000r\000m\000a\000t\000t\000i\000n\000g\000.\000 \000T\000h\000i\000s\000 \000m\000a\000y\000 \000t\000a\000k\000e\000 \000a\000 \000w\000h\000i\000l\000e\000.\000 \000U\000n\000i\000t\000 \000w\000i\000l\000l\000 \000r\000e\000b\000o\000o\000t\000 \000w\000h\000e\000n\000 \000c\000o\000m\000p\000l\000e\000t\000e\000.\000";
+const char s_t334[] = "Forward from Point";
+const char s_t335[] = "\000F\000o\000r\000w\000a\000r\000d\000 \000f\000r\000o\000m\000 \000P\000o\000i\000n\000t\000";
+const char s_t336[] = "Fran\347ais";
+const char s_t337[] = "\000F\000r\000a\000n\000\347\000a\000i\000s\000";
+const char s_t338[] = "GP - Global Positioning System";
+const char s_t339[] = "\000G\000P\000 \000-\000 \000G\000l\000o\000b\000a\000l\000 \000P\000o\000s\000i\000t\000i\000o\000n\000i\000n\000g\000 \000S\000y\000s\000t\000e\000m\000";
+const char s_t340[] = "GPS Diagnostic View";
+const char s_t341[] = "\000G\000P\000S\000 \000D\000i\000a\000g\000n\000o\000s\000t\000i\000c\000 \000V\000i\000e\000w\000";
+const char s_t342[] = "GPS Fix required for this operation";
+const char s_t343[] = "\000G\000P\000S\000 \000F\000i\000x\000 \000r\000e\000q\000u\000i\000r\000e\000d\000 \000f\000o\000r\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000";
+const char s_t344[] = "GPS GLONASS";
+const char s_t345[] = "\000G\000P\000S\000 \000G\000L\000O\000N\000A\000S\000S\000";
+const char s_t346[] = "GPS Output";
+const char s_t347[] = "\000G\000P\000S\000 \000O\000u\000t\000p\000u\000t\000";
+const char s_t348[] = "GPS Receiver Override";
+const char s_t349[] = "\000G\000P\000S\000 \000R\000e\000c\000e\000i\000v\000e\000r\000 \000O\000v\000e\000r\000r\000i\000d\000e\000";
+const char s_t350[] = "Go To";
+const char s_t351[] = "\000G\000o\000 \000T\000o\000";
+const char s_t352[] = "GoTo Menu";
+const char s_t353[] = "\000G\000o\000T\000o\000 \000M\000e\000n\000u\000";
+const char s_t354[] = "GoTo Position";
+const char s_t355[] = "\000G\000o\000T\000o\000 \000P\000o\000s\000i\000t\000i\000o\000n\000";
+const char s_t356[] = "HDG Frequency";
+const char s_t357[] = "\000H\000D\000G\000 \000F\000r\000e\000q\000u\000e\000n\000c\000y\000";
+const char s_t358[] = "HDOP";
+const char s_t359[] = "\000H\000D\000O\000P\000";
+const char s_t360[] = "HST (UTC-10)";
+const char s_t361[] = "\000H\000S\000T\000 \000(\000U\000T\000C\000-\0001\0000\000)\000";
+const char s_t362[] = "Harbor";
+const char s_t363[] = "\000H\000a\000r\000b\000o\000r\000";
+const char s_t364[] = "Hardness Options";
+const char s_t365[] = "\000H\000a\000r\000d\000n\000e\000s\000s\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t366[] = "Head-Up";
+const char s_t367[] = "\000H\000e\000a\000d\000-\000U\000p\000";
+const char s_t368[] = "Heading";
+const char s_t369[] = "\000H\000e\000a\000d\000i\000n\000g\000";
+const char s_t370[] = "Heading Line";
+const char s_t371[] = "\000H\000e\000a\000d\000i\000n\000g\000 \000L\000i\000n\000e\000";
+const char s_t372[] = "Heading Offset";
+const char s_t373[] = "\000H\000e\000a\000d\000i\000n\000g\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t374[] = "Hidden";
+const char s_t375[] = "\000H\000i\000d\000d\000e\000n\000";
+const char s_t376[] = "Home";
+const char s_t377[] = "\000H\000o\000m\000e\000";
+const char s_t378[] = "Hours";
+const char s_t379[] = "\000H\000o\000u\000r\000s\000";
+const char s_t380[] = "Hrvatski";
+const char s_t381[] = "\000H\000r\000v\000a\000t\000s\000k\000i\000";
+const char s_t382[] = "IN - Integrated Navigation (Default)";
+const char s_t383[] = "\000I\000N\000 \000-\000 \000I\000n\000t\000e\000g\000r\000a\000t\000e\000d\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000(\000D\000e\000f\000a\000u\000l\000t\000)\000";
+const char s_t384[] = "In.Hg";
+const char s_t385[] = "\000I\000n\000.\000H\000g\000";
+const char s_t386[] = "Internal GPS";
+const char s_t387[] = "\000I\000n\000t\000e\000r\000n\000a\000l\000 \000G\000P\000S\000";
+const char s_t388[] = "International Mode";
+const char s_t389[] = "\000I\000n\000t\000e\000r\000n\000a\000t\000i\000o\000n\000a\000l\000 \000M\000o\000d\000e\000";
+const char s_t390[] = "Italiano";
+const char s_t391[] = "\000I\000t\000a\000l\000i\000a\000n\000o\000";
+const char s_t392[] = "Lake List";
+const char s_t393[] = "\000L\000a\000k\000e\000 \000L\000i\000s\000t\000";
+const char s_t394[] = "Language";
+const char s_t395[] = "\000L\000a\000n\000g\000u\000a\000g\000e\000";
+const char s_t396[] = "Large";
+const char s_t397[] = "\000L\000a\000r\000g\000e\000";
+const char s_t398[] = "Lat/Lon Grid";
+const char s_t399[] = "\000L\000a\000t\000/\000L\000o\000n\000 \000G\000r\000i\000d\000";
+const char s_t400[] = "Latitude";
+const char s_t401[] = "\000L\000a\000t\000i\000t\000u\000d\000e\000";
+const char s_t402[] = "Latvie\027u";
+const char s_t403[] = "\000L\000a\000t\000v\000i\000e\001a\000u\000";
+const char s_t404[] = "Left";
+const char s_t405[] = "\000L\000e\000f\000t\000";
+const char s_t406[] = "Lietuvi\007";
+const char s_t407[] = "\000L\000i\000e\000t\000u\000v\000i\001s\000";
+const char s_t408[] = "Light";
+const char s_t409[] = "\000L\000i\000g\000h\000t\000";
+const char s_t410[] = "Liters";
+const char s_t411[] = "\000L\000i\000t\000e\000r\000s\000";
+const char s_t412[] = "Loaded # tracks, # waypoints # routes and # groups.";
+const char s_t413[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000,\000 \000#\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000#\000 \000r\000o\000u\000t\000e\000s\000 \000a\000n\000d\000 \000#\000 \000g\000r\000o\000u\000p\000s\000.\000";
+const char s_t414[] = "Loaded # tracks, # waypoints and # routes.";
+const char s_t415[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000,\000 \000#\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000#\000 \000r\000o\000u\000t\000e\000s\000.\000";
+const char s_t416[] = "Loaded # tracks.";
+const char s_t417[] = "\000L\000o\000a\000d\000e\000d\000 \000#\000 \000t\000r\000a\000c\000k\000s\000.\000";
+const char s_t418[] = "Loading tracks, waypoints and routes from MMC/SD card.  Please wait...";
+const char s_t419[] = "\000L\000o\000a\000d\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000f\000r\000o\000m\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000 \000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000.\000.\000";
+const char s_t420[] = "Local Time Zone";
+const char s_t421[] = "\000L\000o\000c\000a\000l\000 \000T\000i\000m\000e\000 \000Z\000o\000n\000e\000";
+const char s_t422[] = "Longitude";
+const char s_t423[] = "\000L\000o\000n\000g\000i\000t\000u\000d\000e\000";
+const char s_t424[] = "Losing power during this process may corrupt the unit and require shipment to Corvell Service which is not covered under the warranty.  Replace # version #.### with # version #.### from MMC/SD card\077";
+const char s_t425[] = "\000L\000o\000s\000i\000n\000g\000 \000p\000o\000w\000e\000r\000 \000d\000u\000r\000i\000n\000g\000 \000t\000h\000i\000s\000 \000p\000r\000o\000c\000e\000s\000s\000 \000m\000a\000y\000 \000c\000o\000r\000r\000u\000p\000t\000 \000t\000h\000e\000 \000u\000n\000i\000t\000 \000a\000n\000d\000 \000r\000e\000q\000u\000i\000r\000e\000 \000s\000h\000i\000p\000m\000e\000n\000t\000 \000t\000o\000 \000C\000o\000r\000v\000e\000l\000l\000 \000S\000e\000r\000v\000i\000c\000e\000 \000w\000h\000i\000c\000h\000 \000i\000s\000 \000n\000o\000t\000 \000c\000o\000v\000e\000r\000e\000d\000 \000u\000n\000d\000e\000r\000 \000t\000h\000e\000 \000w\000a\000r\000r\000a\000n\000t\000y\000.\000 \000 \000R\000e\000p\000l\000a\000c\000e\000 \000#\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000 \000w\000i\000t\000h\000 \000#\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000 \000f\000r\000o\000m\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000\077\000";
+const char s_t426[] = "Lower";
+const char s_t427[] = "\000L\000o\000w\000e\000r\000";
+const char s_t428[] = "MHz";
+const char s_t429[] = "\000M\000H\000z\000";
+const char s_t430[] = "MMC Card";
+const char s_t431[] = "\000M\000M\000C\000 \000C\000a\000r\000d\000";
+const char s_t432[] = "MMC/SD Only";
+const char s_t433[] = "\000M\000M\000C\000/\000S\000D\000 \000O\000n\000l\000y\000";
+const char s_t434[] = "MMSI Label";
+const char s_t435[] = "\000M\000M\000S\000I\000 \000L\000a\000b\000e\000l\000";
+const char s_t436[] = "MOB navigation is in progress";
+const char s_t437[] = "\000M\000O\000B\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000i\000s\000 \000i\000n\000 \000p\000r\000o\000g\000r\000e\000s\000s\000";
+const char s_t438[] = "MST (UTC-7)";
+const char s_t439[] = "\000M\000S\000T\000 \000(\000U\000T\000C\000-\0007\000)\000";
+const char s_t440[] = "Magnetic";
+const char s_t441[] = "\000M\000a\000g\000n\000e\000t\000i\000c\000";
+const char s_t442[] = "Magyar";
+const char s_t443[] = "\000M\000a\000g\000y\000a\000r\000";
+const char s_t444[] = "Map Borders";
+const char s_t445[] = "\000M\000a\000p\000 \000B\000o\000r\000d\000e\000r\000s\000";
+const char s_t446[] = "Map Datum";
+const char s_t447[] = "\000M\000a\000p\000 \000D\000a\000t\000u\000m\000";
+const char s_t448[] = "Map Overlay";
+const char s_t449[] = "\000M\000a\000p\000 \000O\000v\000e\000r\000l\000a\000y\000";
+const char s_t450[] = "Max Depth";
+const char s_t451[] = "\000M\000a\000x\000 \000D\000e\000p\000t\000h\000";
+const char s_t452[] = "g\000Y'm\361^\246\000";
+const char s_t453[] = "Minutes";
+const char s_t454[] = "\000M\000i\000n\000u\000t\000e\000s\000";
+const char s_t455[] = "Model";
+const char s_t456[] = "\000M\000o\000d\000e\000l\000";
+const char s_t457[] = "Month";
+const char s_t458[] = "\000M\000o\000n\000t\000h\000";
+const char s_t459[] = "Moon Phase";
+const char s_t460[] = "\000M\000o\000o\000n\000 \000P\000h\000a\000s\000e\000";
+const char s_t461[] = "More";
+const char s_t462[] = "\000M\000o\000r\000e\000";
+const char s_t463[] = "Move Loomet";
+const char s_t464[] = "\000M\000o\000v\000e\000 \000L\000o\000o\000m\000e\000t\000";
+const char s_t465[] = "N";
+const char s_t466[] = "\000N\000";
+const char s_t467[] = "NMEA 0183 Output";
+const char s_t468[] = "\000N\000M\000E\000A\000 \0000\0001\0008\0003\000 \000O\000u\000t\000p\000u\000t\000";
+const char s_t469[] = "NMEA 2000";
+const char s_t470[] = "\000N\000M\000E\000A\000 \0002\0000\0000\0000\000";
+const char s_t471[] = "NMEA2K Data Box";
+const char s_t472[] = "\000N\000M\000E\000A\0002\000K\000 \000D\000a\000t\000a\000 \000B\000o\000x\000";
+const char s_t473[] = "NMEA2K Gauge View";
+const char s_t474[] = "\000N\000M\000E\000A\0002\000K\000 \000G\000a\000u\000g\000e\000 \000V\000i\000e\000w\000";
+const char s_t475[] = "NMEA2K One Engine View";
+const char s_t476[] = "\000N\000M\000E\000A\0002\000K\000 \000O\000n\000e\000 \000E\000n\000g\000i\000n\000e\000 \000V\000i\000e\000w\000";
+const char s_t477[] = "NMEA2K Two Engine View";
+const char s_t478[] = "\000N\000M\000E\000A\0002\000K\000 \000T\000w\000o\000 \000E\000n\000g\000i\000n\000e\000 \000V\000i\000e\000w\000";
+const char s_t479[] = "NORTH";
+const char s_t480[] = "\000N\000O\000R\000T\000H\000";
+const char s_t481[] = "Name";
+const char s_t482[] = "\000N\000a\000m\000e\000";
+const char s_t483[] = "Nav";
+const char s_t484[] = "\000N\000a\000v\000";
+const char s_t485[] = "Nav Data";
+const char s_t486[] = "\000N\000a\000v\000 \000D\000a\000t\000a\000";
+const char s_t487[] = "Nav data on MMC/SD card could not be read.";
+const char s_t488[] = "\000N\000a\000v\000 \000d\000a\000t\000a\000 \000o\000n\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000c\000o\000u\000l\000d\000 \000n\000o\000t\000 \000b\000e\000 \000r\000e\000a\000d\000.\000";
+const char s_t489[] = "Nav data successfully exported to MMC/SD card.";
+const char s_t490[] = "\000N\000a\000v\000 \000d\000a\000t\000a\000 \000s\000u\000c\000c\000e\000s\000s\000f\000u\000l\000l\000y\000 \000e\000x\000p\000o\000r\000t\000e\000d\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000";
+const char s_t491[] = "Navaids on Bird's Eye View";
+const char s_t492[] = "\000N\000a\000v\000a\000i\000d\000s\000 \000o\000n\000 \000B\000i\000r\000d\000'\000s\000 \000E\000y\000e\000 \000V\000i\000e\000w\000";
+const char s_t493[] = "Navigate To End";
+const char s_t494[] = "\000N\000a\000v\000i\000g\000a\000t\000e\000 \000T\000o\000 \000E\000n\000d\000";
+const char s_t495[] = "Navigate To Start";
+const char s_t496[] = "\000N\000a\000v\000i\000g\000a\000t\000e\000 \000T\000o\000 \000S\000t\000a\000r\000t\000";
+const char s_t497[] = "Navigation started toward waypoint {XXX}";
+const char s_t498[] = "\000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000s\000t\000a\000r\000t\000e\000d\000 \000t\000o\000w\000a\000r\000d\000 \000w\000a\000y\000p\000o\000i\000n\000t\000 \000{\000X\000X\000X\000}\000";
+const char s_t499[] = "Nederlands";
+const char s_t500[] = "\000N\000e\000d\000e\000r\000l\000a\000n\000d\000s\000";
+const char s_t501[] = "Night Mode";
+const char s_t502[] = "\000N\000i\000g\000h\000t\000 \000M\000o\000d\000e\000";
+const char s_t503[] = "No";
+const char s_t504[] = "\000N\000o\000";
+const char s_t505[] = "No Fix";
+const char s_t506[] = "\000N\000o\000 \000F\000i\000x\000";
+const char s_t507[] = "No GPS Receiver Connected";
+const char s_t508[] = "\000N\000o\000 \000G\000P\000S\000 \000R\000e\000c\000e\000i\000v\000e\000r\000 \000C\000o\000n\000n\000e\000c\000t\000e\000d\000";
+const char s_t509[] = "No Images Found";
+const char s_t510[] = "\000N\000o\000 \000I\000m\000a\000g\000e\000s\000 \000F\000o\000u\000n\000d\000";
+const char s_t511[] = "No Menus Available";
+const char s_t512[] = "\000N\000o\000 \000M\000e\000n\000u\000s\000 \000A\000v\000a\000i\000l\000a\000b\000l\000e\000";
+const char s_t513[] = "No more routes can be saved. Out of route memory.";
+const char s_t514[] = "\000N\000o\000 \000m\000o\000r\000e\000 \000r\000o\000u\000t\000e\000s\000 \000c\000a\000n\000 \000b\000e\000 \000s\000a\000v\000e\000d\000.\000 \000O\000u\000t\000 \000o\000f\000 \000r\000o\000u\000t\000e\000 \000m\000e\000m\000o\000r\000y\000.\000";
+const char s_t515[] = "No more waypoints can be added to the route";
+const char s_t516[] = "\000N\000o\000 \000m\000o\000r\000e\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000c\000a\000n\000 \000b\000e\000 \000a\000d\000d\000e\000d\000 \000t\000o\000 \000t\000h\000e\000 \000r\000o\000u\000t\000e\000";
+const char s_t517[] = "No more waypoints can be saved. Out of waypoint memory.";
+const char s_t518[] = "\000N\000o\000 \000m\000o\000r\000e\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000c\000a\000n\000 \000b\000e\000 \000s\000a\000v\000e\000d\000.\000 \000O\000u\000t\000 \000o\000f\000 \000w\000a\000y\000p\000o\000i\000n\000t\000 \000m\000e\000m\000o\000r\000y\000.\000";
+const char s_t519[] = "No new nav data found.";
+const char s_t520[] = "\000N\000o\000 \000n\000e\000w\000 \000n\000a\000v\000 \000d\000a\000t\000a\000 \000f\000o\000u\000n\000d\000.\000";
+const char s_t521[] = "None";
+const char s_t522[] = "\000N\000o\000n\000e\000";
+const char s_t523[] = "Normal";
+const char s_t524[] = "\000N\000o\000r\000m\000a\000l\000";
+const char s_t525[] = "Norsk";
+const char s_t526[] = "\000N\000o\000r\000s\000k\000";
+const char s_t527[] = "North Reference";
+const char s_t528[] = "\000N\000o\000r\000t\000h\000 \000R\000e\000f\000e\000r\000e\000n\000c\000e\000";
+const char s_t529[] = "North Up Indicator";
+const char s_t530[] = "\000N\000o\000r\000t\000h\000 \000U\000p\000 \000I\000n\000d\000i\000c\000a\000t\000o\000r\000";
+const char s_t531[] = "North-Up";
+const char s_t532[] = "\000N\000o\000r\000t\000h\000-\000U\000p\000";
+const char s_t533[] = "Not enough memory to load all nav data.";
+const char s_t534[] = "\000N\000o\000t\000 \000e\000n\000o\000u\000g\000h\000 \000m\000e\000m\000o\000r\000y\000 \000t\000o\000 \000l\000o\000a\000d\000 \000a\000l\000l\000 \000n\000a\000v\000 \000d\000a\000t\000a\000.\000";
+const char s_t535[] = "Off";
+const char s_t536[] = "\000O\000f\000f\000";
+const char s_t537[] = "Off Course Alarm";
+const char s_t538[] = "\000O\000f\000f\000 \000C\000o\000u\000r\000s\000e\000 \000A\000l\000a\000r\000m\000";
+const char s_t539[] = "Offset Speed";
+const char s_t540[] = "\000O\000f\000f\000s\000e\000t\000 \000S\000p\000e\000e\000d\000";
+const char s_t541[] = "Offshore";
+const char s_t542[] = "\000O\000f\000f\000s\000h\000o\000r\000e\000";
+const char s_t543[] = "On";
+const char s_t544[] = "\000O\000n\000";
+const char s_t545[] = "Only official government charts and notices to mariners contain all of the current information needed for the safety of navigation, and the captain is responsible for their prudent use.";
+const char s_t546[] = "\000O\000n\000l\000y\000 \000o\000f\000f\000i\000c\000i\000a\000l\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000 \000a\000n\000d\000 \000n\000o\000t\000i\000c\000e\000s\000 \000t\000o\000 \000m\000a\000r\000i\000n\000e\000r\000s\000 \000c\000o\000n\000t\000a\000i\000n\000 \000a\000l\000l\000 \000o\000f\000 \000t\000h\000e\000 \000c\000u\000r\000r\000e\000n\000t\000 \000i\000n\000f\000o\000r\000m\000a\000t\000i\000o\000n\000 \000n\000e\000e\000d\000e\000d\000 \000f\000o\000r\000 \000t\000h\000e\000 \000s\000a\000f\000e\000t\000y\000 \000o\000f\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000,\000 \000a\000n\000d\000 \000t\000h\000e\000 \000c\000a\000p\000t\000a\000i\000n\000 \000i\000s\000 \000r\000e\000s\000p\000o\000n\000s\000i\000b\000l\000e\000 \000f\000o\000r\000 \000t\000h\000e\000i\000r\000 \000p\000r\000u\000d\000e\000n\000t\000 \000u\000s\000e\000.\000";
+const char s_t547[] = "Overlay Options";
+const char s_t548[] = "\000O\000v\000e\000r\000l\000a\000y\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t549[] = "Overlay Transparency";
+const char s_t550[] = "\000O\000v\000e\000r\000l\000a\000y\000 \000T\000r\000a\000n\000s\000p\000a\000r\000e\000n\000c\000y\000";
+const char s_t551[] = "PSI";
+const char s_t552[] = "\000P\000S\000I\000";
+const char s_t553[] = "PST (UTC-8)";
+const char s_t554[] = "\000P\000S\000T\000 \000(\000U\000T\000C\000-\0008\000)\000";
+const char s_t555[] = "Passed";
+const char s_t556[] = "\000P\000a\000s\000s\000e\000d\000";
+const char s_t557[] = "Past Waypoint";
+const char s_t558[] = "\000P\000a\000s\000t\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
+const char s_t559[] = "Pitch";
+const char s_t560[] = "\000P\000i\000t\000c\000h\000";
+const char s_t561[] = "Playback";
+const char s_t562[] = "\000P\000l\000a\000y\000b\000a\000c\000k\000";
+const char s_t563[] = "Polski";
+const char s_t564[] = "\000P\000o\000l\000s\000k\000i\000";
+const char s_t565[] = "Portugu\352s";
+const char s_t566[] = "\000P\000o\000r\000t\000u\000g\000u\000\352\000s\000";
+const char s_t567[] = "Position";
+const char s_t568[] = "\000P\000o\000s\000i\000t\000i\000o\000n\000";
+const char s_t569[] = "Position Format";
+const char s_t570[] = "\000P\000o\000s\000i\000t\000i\000o\000n\000 \000F\000o\000r\000m\000a\000t\000";
+const char s_t571[] = "Presentation";
+const char s_t572[] = "\000P\000r\000e\000s\000e\000n\000t\000a\000t\000i\000o\000n\000";
+const char s_t573[] = "Press EXIT to continue";
+const char s_t574[] = "\000P\000r\000e\000s\000s\000 \000E\000X\000I\000T\000 \000t\000o\000 \000c\000o\000n\000t\000i\000n\000u\000e\000";
+const char s_t575[] = "Press EXIT to leave demo";
+const char s_t576[] = "\000P\000r\000e\000s\000s\000 \000E\000X\000I\000T\000 \000t\000o\000 \000l\000e\000a\000v\000e\000 \000d\000e\000m\000o\000";
+const char s_t577[] = "Press MENU for Startup Options";
+const char s_t578[] = "\000P\000r\000e\000s\000s\000 \000M\000E\000N\000U\000 \000f\000o\000r\000 \000S\000t\000a\000r\000t\000u\000p\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t579[] = "Press Right Cursor Arrow to Select";
+const char s_t580[] = "\000P\000r\000e\000s\000s\000 \000R\000i\000g\000h\000t\000 \000C\000u\000r\000s\000o\000r\000 \000A\000r\000r\000o\000w\000 \000t\000o\000 \000S\000e\000l\000e\000c\000t\000";
+const char s_t581[] = "Press and hold POWER to turn unit Off";
+const char s_t582[] = "\000P\000r\000e\000s\000s\000 \000a\000n\000d\000 \000h\000o\000l\000d\000 \000P\000O\000W\000E\000R\000 \000t\000o\000 \000t\000u\000r\000n\000 \000u\000n\000i\000t\000 \000O\000f\000f\000";
+const char s_t583[] = "Processing tracks, waypoints and routes. Please wait...";
+const char s_t584[] = "\000P\000r\000o\000c\000e\000s\000s\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000.\000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000.\000.\000";
+const char s_t585[] = "Quick Setup";
+const char s_t586[] = "\000Q\000u\000i\000c\000k\000 \000S\000e\000t\000u\000p\000";
+const char s_t587[] = "Radar";
+const char s_t588[] = "\000R\000a\000d\000a\000r\000";
+const char s_t589[] = "Remaining";
+const char s_t590[] = "\000R\000e\000m\000a\000i\000n\000i\000n\000g\000";
+const char s_t591[] = "Reset XTE";
+const char s_t592[] = "\000R\000e\000s\000e\000t\000 \000X\000T\000E\000";
+const char s_t593[] = "Restore Defaults";
+const char s_t594[] = "\000R\000e\000s\000t\000o\000r\000e\000 \000D\000e\000f\000a\000u\000l\000t\000s\000";
+const char s_t595[] = "Reverse from Point";
+const char s_t596[] = "\000R\000e\000v\000e\000r\000s\000e\000 \000f\000r\000o\000m\000 \000P\000o\000i\000n\000t\000";
+const char s_t597[] = "Right";
+const char s_t598[] = "\000R\000i\000g\000h\000t\000";
+const char s_t599[] = "Roll";
+const char s_t600[] = "\000R\000o\000l\000l\000";
+const char s_t601[] = "Route";
+const char s_t602[] = "\000R\000o\000u\000t\000e\000";
+const char s_t603[] = "Route {XXX} Saved";
+const char s_t604[] = "\000R\000o\000u\000t\000e\000 \000{\000X\000X\000X\000}\000 \000S\000a\000v\000e\000d\000";
+const char s_t605[] = "Routes";
+const char s_t606[] = "\000R\000o\000u\000t\000e\000s\000";
+const char s_t607[] = "S";
+const char s_t608[] = "\000S\000";
+const char s_t609[] = "SD Card";
+const char s_t610[] = "\000S\000D\000 \000C\000a\000r\000d\000";
+const char s_t611[] = "SDHC Card";
+const char s_t612[] = "\000S\000D\000H\000C\000 \000C\000a\000r\000d\000";
+const char s_t613[] = "SOG";
+const char s_t614[] = "\000S\000O\000G\000";
+const char s_t615[] = "SOUTH";
+const char s_t616[] = "\000S\000O\000U\000T\000H\000";
+const char s_t617[] = "START";
+const char s_t618[] = "\000S\000T\000A\000R\000T\000";
+const char s_t619[] = "Save";
+const char s_t620[] = "\000S\000a\000v\000e\000";
+const char s_t621[] = "Save Changes\077";
+const char s_t622[] = "\000S\000a\000v\000e\000 \000C\000h\000a\000n\000g\000e\000s\000\077\000";
+const char s_t623[] = "Save Current Route";
+const char s_t624[] = "\000S\000a\000v\000e\000 \000C\000u\000r\000r\000e\000n\000t\000 \000R\000o\000u\000t\000e\000";
+const char s_t625[] = "Save Current Track";
+const char s_t626[] = "\000S\000a\000v\000e\000 \000C\000u\000r\000r\000e\000n\000t\000 \000T\000r\000a\000c\000k\000";
+const char s_t627[] = "Save tracks, waypoints and routes to MMC/SD, overwriting ALL tracks, waypoints and routes on the MMC/SD card.";
+const char s_t628[] = "\000S\000a\000v\000e\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000,\000 \000o\000v\000e\000r\000w\000r\000i\000t\000i\000n\000g\000 \000A\000L\000L\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000o\000n\000 \000t\000h\000e\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000";
+const char s_t629[] = "Saved Tracks Defaults";
+const char s_t630[] = "\000S\000a\000v\000e\000d\000 \000T\000r\000a\000c\000k\000s\000 \000D\000e\000f\000a\000u\000l\000t\000s\000";
+const char s_t631[] = "Saving tracks, waypoints and routes to MMC/SD card. Please wait.";
+const char s_t632[] = "\000S\000a\000v\000i\000n\000g\000 \000t\000r\000a\000c\000k\000s\000,\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000 \000a\000n\000d\000 \000r\000o\000u\000t\000e\000s\000 \000t\000o\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000.\000 \000P\000l\000e\000a\000s\000e\000 \000w\000a\000i\000t\000.\000";
+const char s_t633[] = "Screen Snapshot View";
+const char s_t634[] = "\000S\000c\000r\000e\000e\000n\000 \000S\000n\000a\000p\000s\000h\000o\000t\000 \000V\000i\000e\000w\000";
+const char s_t635[] = "Screen Snapshot Waypoint";
+const char s_t636[] = "\000S\000c\000r\000e\000e\000n\000 \000S\000n\000a\000p\000s\000h\000o\000t\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
+const char s_t637[] = "Seconds";
+const char s_t638[] = "\000S\000e\000c\000o\000n\000d\000s\000";
+const char s_t639[] = "Select Navigating Readouts";
+const char s_t640[] = "\000S\000e\000l\000e\000c\000t\000 \000N\000a\000v\000i\000g\000a\000t\000i\000n\000g\000 \000R\000e\000a\000d\000o\000u\000t\000s\000";
+const char s_t641[] = "Select Readouts";
+const char s_t642[] = "\000S\000e\000l\000e\000c\000t\000 \000R\000e\000a\000d\000o\000u\000t\000s\000";
+const char s_t643[] = "Self Test";
+const char s_t644[] = "\000S\000e\000l\000f\000 \000T\000e\000s\000t\000";
+const char s_t645[] = "Serial Number";
+const char s_t646[] = "\000S\000e\000r\000i\000a\000l\000 \000N\000u\000m\000b\000e\000r\000";
+const char s_t647[] = "Set Map Offset";
+const char s_t648[] = "\000S\000e\000t\000 \000M\000a\000p\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t649[] = "Set Simulation Position";
+const char s_t650[] = "\000S\000e\000t\000 \000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000 \000P\000o\000s\000i\000t\000i\000o\000n\000";
+const char s_t651[] = "Setup";
+const char s_t652[] = "\000S\000e\000t\000u\000p\000";
+const char s_t653[] = "\213\276\177n\000";
+const char s_t654[] = "\212-[\232\000";
+const char s_t655[] = "Shaded Depth";
+const char s_t656[] = "\000S\000h\000a\000d\000e\000d\000 \000D\000e\000p\000t\000h\000";
+const char s_t657[] = "Shallow Water Highlight";
+const char s_t658[] = "\000S\000h\000a\000l\000l\000o\000w\000 \000W\000a\000t\000e\000r\000 \000H\000i\000g\000h\000l\000i\000g\000h\000t\000";
+const char s_t659[] = "Shutdown in {#} seconds";
+const char s_t660[] = "\000S\000h\000u\000t\000d\000o\000w\000n\000 \000i\000n\000 \000{\000#\000}\000 \000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t661[] = "Shutting Down...";
+const char s_t662[] = "\000S\000h\000u\000t\000t\000i\000n\000g\000 \000D\000o\000w\000n\000.\000.\000.\000";
+const char s_t663[] = "Side/Down Combo View";
+const char s_t664[] = "\000S\000i\000d\000e\000/\000D\000o\000w\000n\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t665[] = "Side/Sonar/Down Combo View";
+const char s_t666[] = "\000S\000i\000d\000e\000/\000S\000o\000n\000a\000r\000/\000D\000o\000w\000n\000 \000C\000o\000m\000b\000o\000 \000V\000i\000e\000w\000";
+const char s_t667[] = "Simulation";
+const char s_t668[] = "\000S\000i\000m\000u\000l\000a\000t\000i\000o\000n\000";
+const char s_t669[] = "Simulator";
+const char s_t670[] = "\000S\000i\000m\000u\000l\000a\000t\000o\000r\000";
+const char s_t671[] = "Single Vector";
+const char s_t672[] = "\000S\000i\000n\000g\000l\000e\000 \000V\000e\000c\000t\000o\000r\000";
+const char s_t673[] = "Skip Next Waypoint";
+const char s_t674[] = "\000S\000k\000i\000p\000 \000N\000e\000x\000t\000 \000W\000a\000y\000p\000o\000i\000n\000t\000";
+const char s_t675[] = "Small";
+const char s_t676[] = "\000S\000m\000a\000l\000l\000";
+const char s_t677[] = "Software Version";
+const char s_t678[] = "\000S\000o\000f\000t\000w\000a\000r\000e\000 \000V\000e\000r\000s\000i\000o\000n\000";
+const char s_t679[] = "Some navigation data is being used for navigation and cannot be deleted.  Delete all has been canceled.";
+const char s_t680[] = "\000S\000o\000m\000e\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000a\000t\000a\000 \000i\000s\000 \000b\000e\000i\000n\000g\000 \000u\000s\000e\000d\000 \000f\000o\000r\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000a\000n\000d\000 \000c\000a\000n\000n\000o\000t\000 \000b\000e\000 \000d\000e\000l\000e\000t\000e\000d\000.\000 \000 \000D\000e\000l\000e\000t\000e\000 \000a\000l\000l\000 \000h\000a\000s\000 \000b\000e\000e\000n\000 \000c\000a\000n\000c\000e\000l\000e\000d\000.\000";
+const char s_t681[] = "Sonar";
+const char s_t682[] = "\000S\000o\000n\000a\000r\000";
+const char s_t683[] = "Sonar View";
+const char s_t684[] = "\000S\000o\000n\000a\000r\000 \000V\000i\000e\000w\000";
+const char s_t685[] = "Sonar Zoom View";
+const char s_t686[] = "\000S\000o\000n\000a\000r\000 \000Z\000o\000o\000m\000 \000V\000i\000e\000w\000";
+const char s_t687[] = "Source";
+const char s_t688[] = "\000S\000o\000u\000r\000c\000e\000";
+const char s_t689[] = "Speed";
+const char s_t690[] = "\000S\000p\000e\000e\000d\000";
+const char s_t691[] = "Spira";
+const char s_t692[] = "\000S\000p\000i\000r\000a\000";
+const char s_t693[] = "Split Position";
+const char s_t694[] = "\000S\000p\000l\000i\000t\000 \000P\000o\000s\000i\000t\000i\000o\000n\000";
+const char s_t695[] = "Spot Soundings";
+const char s_t696[] = "\000S\000p\000o\000t\000 \000S\000o\000u\000n\000d\000i\000n\000g\000s\000";
+const char s_t697[] = "Standard";
+const char s_t698[] = "\000S\000t\000a\000n\000d\000a\000r\000d\000";
+const char s_t699[] = "Standby";
+const char s_t700[] = "\000S\000t\000a\000n\000d\000b\000y\000";
+const char s_t701[] = "Start Tracking";
+const char s_t702[] = "\000S\000t\000a\000r\000t\000 \000T\000r\000a\000c\000k\000i\000n\000g\000";
+const char s_t703[] = "Start-Up Options";
+const char s_t704[] = "\000S\000t\000a\000r\000t\000-\000U\000p\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t705[] = "Stop Tracking";
+const char s_t706[] = "\000S\000t\000o\000p\000 \000T\000r\000a\000c\000k\000i\000n\000g\000";
+const char s_t707[] = "Sunrise/Sunset";
+const char s_t708[] = "\000S\000u\000n\000r\000i\000s\000e\000/\000S\000u\000n\000s\000e\000t\000";
+const char s_t709[] = "Suomi";
+const char s_t710[] = "\000S\000u\000o\000m\000i\000";
+const char s_t711[] = "Svenska";
+const char s_t712[] = "\000S\000v\000e\000n\000s\000k\000a\000";
+const char s_t713[] = "Symbol Size";
+const char s_t714[] = "\000S\000y\000m\000b\000o\000l\000 \000S\000i\000z\000e\000";
+const char s_t715[] = "System";
+const char s_t716[] = "\000S\000y\000s\000t\000e\000m\000";
+const char s_t717[] = "System Status";
+const char s_t718[] = "\000S\000y\000s\000t\000e\000m\000 \000S\000t\000a\000t\000u\000s\000";
+const char s_t719[] = "TRK/CMG";
+const char s_t720[] = "\000T\000R\000K\000/\000C\000M\000G\000";
+const char s_t721[] = "TTG";
+const char s_t722[] = "\000T\000T\000G\000";
+const char s_t723[] = "TTG/Speed";
+const char s_t724[] = "\000T\000T\000G\000/\000S\000p\000e\000e\000d\000";
+const char s_t725[] = "Target Course Line";
+const char s_t726[] = "\000T\000a\000r\000g\000e\000t\000 \000C\000o\000u\000r\000s\000e\000 \000L\000i\000n\000e\000";
+const char s_t727[] = "Target List";
+const char s_t728[] = "\000T\000a\000r\000g\000e\000t\000 \000L\000i\000s\000t\000";
+const char s_t729[] = "Text Size";
+const char s_t730[] = "\000T\000e\000x\000t\000 \000S\000i\000z\000e\000";
+const char s_t731[] = "The MMC/SD card is not available.";
+const char s_t732[] = "\000T\000h\000e\000 \000M\000M\000C\000/\000S\000D\000 \000c\000a\000r\000d\000 \000i\000s\000 \000n\000o\000t\000 \000a\000v\000a\000i\000l\000a\000b\000l\000e\000.\000";
+const char s_t733[] = "The destination waypoint no longer exists. Navigation ended.";
+const char s_t734[] = "\000T\000h\000e\000 \000d\000e\000s\000t\000i\000n\000a\000t\000i\000o\000n\000 \000w\000a\000y\000p\000o\000i\000n\000t\000 \000n\000o\000 \000l\000o\000n\000g\000e\000r\000 \000e\000x\000i\000s\000t\000s\000.\000 \000N\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000e\000n\000d\000e\000d\000.\000";
+const char s_t735[] = "This electronic chart is an aid to navigation designed to facilitate the use of authorized government charts, not to replace them.";
+const char s_t736[] = "\000T\000h\000i\000s\000 \000e\000l\000e\000c\000t\000r\000o\000n\000i\000c\000 \000c\000h\000a\000r\000t\000 \000i\000s\000 \000a\000n\000 \000a\000i\000d\000 \000t\000o\000 \000n\000a\000v\000i\000g\000a\000t\000i\000o\000n\000 \000d\000e\000s\000i\000g\000n\000e\000d\000 \000t\000o\000 \000f\000a\000c\000i\000l\000i\000t\000a\000t\000e\000 \000t\000h\000e\000 \000u\000s\000e\000 \000o\000f\000 \000a\000u\000t\000h\000o\000r\000i\000z\000e\000d\000 \000g\000o\000v\000e\000r\000n\000m\000e\000n\000t\000 \000c\000h\000a\000r\000t\000s\000,\000 \000n\000o\000t\000 \000t\000o\000 \000r\000e\000p\000l\000a\000c\000e\000 \000t\000h\000e\000m\000.\000";
+const char s_t737[] = "Time";
+const char s_t738[] = "\000T\000i\000m\000e\000";
+const char s_t739[] = "Time Format";
+const char s_t740[] = "\000T\000i\000m\000e\000 \000F\000o\000r\000m\000a\000t\000";
+const char s_t741[] = "Time of Operation";
+const char s_t742[] = "\000T\000i\000m\000e\000 \000o\000f\000 \000O\000p\000e\000r\000a\000t\000i\000o\000n\000";
+const char s_t743[] = "Time+Date";
+const char s_t744[] = "\000T\000i\000m\000e\000+\000D\000a\000t\000e\000";
+const char s_t745[] = "Timer";
+const char s_t746[] = "\000T\000i\000m\000e\000r\000";
+const char s_t747[] = "Top 4";
+const char s_t748[] = "\000T\000o\000p\000 \0004\000";
+const char s_t749[] = "Total Time";
+const char s_t750[] = "\000T\000o\000t\000a\000l\000 \000T\000i\000m\000e\000";
+const char s_t751[] = "Track Min Distance";
+const char s_t752[] = "\000T\000r\000a\000c\000k\000 \000M\000i\000n\000 \000D\000i\000s\000t\000a\000n\000c\000e\000";
+const char s_t753[] = "Tracking Target";
+const char s_t754[] = "\000T\000r\000a\000c\000k\000i\000n\000g\000 \000T\000a\000r\000g\000e\000t\000";
+const char s_t755[] = "Trackpoint Interval";
+const char s_t756[] = "\000T\000r\000a\000c\000k\000p\000o\000i\000n\000t\000 \000I\000n\000t\000e\000r\000v\000a\000l\000";
+const char s_t757[] = "Travel Forward";
+const char s_t758[] = "\000T\000r\000a\000v\000e\000l\000 \000F\000o\000r\000w\000a\000r\000d\000";
+const char s_t759[] = "Travel Reverse";
+const char s_t760[] = "\000T\000r\000a\000v\000e\000l\000 \000R\000e\000v\000e\000r\000s\000e\000";
+const char s_t761[] = "Trolling Grid Rotation";
+const char s_t762[] = "\000T\000r\000o\000l\000l\000i\000n\000g\000 \000G\000r\000i\000d\000 \000R\000o\000t\000a\000t\000i\000o\000n\000";
+const char s_t763[] = "True";
+const char s_t764[] = "\000T\000r\000u\000e\000";
+const char s_t765[] = "T\374rk\347e";
+const char s_t766[] = "\000T\000\374\000r\000k\000\347\000e\000";
+const char s_t767[] = "U.S. Gallons";
+const char s_t768[] = "\000U\000.\000S\000.\000 \000G\000a\000l\000l\000o\000n\000s\000";
+const char s_t769[] = "UTC";
+const char s_t770[] = "\000U\000T\000C\000";
+const char s_t771[] = "UTC+10:00";
+const char s_t772[] = "\000U\000T\000C\000+\0001\0000\000:\0000\0000\000";
+const char s_t773[] = "UTC+11:00";
+const char s_t774[] = "\000U\000T\000C\000+\0001\0001\000:\0000\0000\000";
+const char s_t775[] = "UTC+11:30";
+const char s_t776[] = "\000U\000T\000C\000+\0001\0001\000:\0003\0000\000";
+const char s_t777[] = "UTC+12:00";
+const char s_t778[] = "\000U\000T\000C\000+\0001\0002\000:\0000\0000\000";
+const char s_t779[] = "UTC+12:45";
+const char s_t780[] = "\000U\000T\000C\000+\0001\0002\000:\0004\0005\000";
+const char s_t781[] = "UTC+13:00";
+const char s_t782[] = "\000U\000T\000C\000+\0001\0003\000:\0000\0000\000";
+const char s_t783[] = "UTC+14:00";
+const char s_t784[] = "\000U\000T\000C\000+\0001\0004\000:\0000\0000\000";
+const char s_t785[] = "UTC+1:00";
+const char s_t786[] = "\000U\000T\000C\000+\0001\000:\0000\0000\000";
+const char s_t787[] = "UTC+2:00";
+const char s_t788[] = "\000U\000T\000C\000+\0002\000:\0000\0000\000";
+const char s_t789[] = "UTC+3:00";
+const char s_t790[] = "\000U\000T\000C\000+\0003\000:\0000\0000\000";
+const char s_t791[] = "UTC+3:30";
+const char s_t792[] = "\000U\000T\000C\000+\0003\000:\0003\0000\000";
+const char s_t793[] = "UTC+4:00";
+const char s_t794[] = "\000U\000T\000C\000+\0004\000:\0000\0000\000";
+const char s_t795[] = "UTC+4:30";
+const char s_t796[] = "\000U\000T\000C\000+\0004\000:\0003\0000\000";
+const char s_t797[] = "UTC+5:00";
+const char s_t798[] = "\000U\000T\000C\000+\0005\000:\0000\0000\000";
+const char s_t799[] = "UTC+5:30";
+const char s_t800[] = "\000U\000T\000C\000+\0005\000:\0003\0000\000";
+const char s_t801[] = "UTC+5:45";
+const char s_t802[] = "\000U\000T\000C\000+\0005\000:\0004\0005\000";
+const char s_t803[] = "UTC+6:00";
+const char s_t804[] = "\000U\000T\000C\000+\0006\000:\0000\0000\000";
+const char s_t805[] = "UTC+6:30";
+const char s_t806[] = "\000U\000T\000C\000+\0006\000:\0003\0000\000";
+const char s_t807[] = "UTC+7:00";
+const char s_t808[] = "\000U\000T\000C\000+\0007\000:\0000\0000\000";
+const char s_t809[] = "UTC+8:00";
+const char s_t810[] = "\000U\000T\000C\000+\0008\000:\0000\0000\000";
+const char s_t811[] = "UTC+9:00";
+const char s_t812[] = "\000U\000T\000C\000+\0009\000:\0000\0000\000";
+const char s_t813[] = "UTC+9:30";
+const char s_t814[] = "\000U\000T\000C\000+\0009\000:\0003\0000\000";
+const char s_t815[] = "UTC-10:00";
+const char s_t816[] = "\000U\000T\000C\000-\0001\0000\000:\0000\0000\000";
+const char s_t817[] = "UTC-11:00";
+const char s_t818[] = "\000U\000T\000C\000-\0001\0001\000:\0000\0000\000";
+const char s_t819[] = "UTC-1:00";
+const char s_t820[] = "\000U\000T\000C\000-\0001\000:\0000\0000\000";
+const char s_t821[] = "UTC-2:00";
+const char s_t822[] = "\000U\000T\000C\000-\0002\000:\0000\0000\000";
+const char s_t823[] = "UTC-3:00";
+const char s_t824[] = "\000U\000T\000C\000-\0003\000:\0000\0000\000";
+const char s_t825[] = "UTC-3:30";
+const char s_t826[] = "\000U\000T\000C\000-\0003\000:\0003\0000\000";
+const char s_t827[] = "UTC-4:00";
+const char s_t828[] = "\000U\000T\000C\000-\0004\000:\0000\0000\000";
+const char s_t829[] = "UTC-5:00";
+const char s_t830[] = "\000U\000T\000C\000-\0005\000:\0000\0000\000";
+const char s_t831[] = "UTC-6:00";
+const char s_t832[] = "\000U\000T\000C\000-\0006\000:\0000\0000\000";
+const char s_t833[] = "UTC-7:00";
+const char s_t834[] = "\000U\000T\000C\000-\0007\000:\0000\0000\000";
+const char s_t835[] = "UTC-8:00";
+const char s_t836[] = "\000U\000T\000C\000-\0008\000:\0000\0000\000";
+const char s_t837[] = "UTC-9:00";
+const char s_t838[] = "\000U\000T\000C\000-\0009\000:\0000\0000\000";
+const char s_t839[] = "Unknown";
+const char s_t840[] = "\000U\000n\000k\000n\000o\000w\000n\000";
+const char s_t841[] = "Updating # to version #.###. Do not interrupt this operation!";
+const char s_t842[] = "\000U\000p\000d\000a\000t\000i\000n\000g\000 \000#\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
+const char s_t843[] = "Updating software to version #.###. Do not interrupt this operation!";
+const char s_t844[] = "\000U\000p\000d\000a\000t\000i\000n\000g\000 \000s\000o\000f\000t\000w\000a\000r\000e\000 \000t\000o\000 \000v\000e\000r\000s\000i\000o\000n\000 \000#\000.\000#\000#\000#\000.\000 \000D\000o\000 \000n\000o\000t\000 \000i\000n\000t\000e\000r\000r\000u\000p\000t\000 \000t\000h\000i\000s\000 \000o\000p\000e\000r\000a\000t\000i\000o\000n\000!\000";
+const char s_t845[] = "Upload Nav Data from SD card\077";
+const char s_t846[] = "\000U\000p\000l\000o\000a\000d\000 \000N\000a\000v\000 \000D\000a\000t\000a\000 \000f\000r\000o\000m\000 \000S\000D\000 \000c\000a\000r\000d\000\077\000";
+const char s_t847[] = "Upper";
+const char s_t848[] = "\000U\000p\000p\000e\000r\000";
+const char s_t849[] = "User Mode";
+const char s_t850[] = "\000U\000s\000e\000r\000 \000M\000o\000d\000e\000";
+const char s_t851[] = "u(b7j!_\017\000";
+const char s_t852[] = "u(b6j!_\017\000";
+const char s_t853[] = "V";
+const char s_t854[] = "\000V\000";
+const char s_t855[] = "VI Vovuruz";
+const char s_t856[] = "\000V\000I\000 \000V\000o\000v\000u\000r\000u\000z\000";
+const char s_t857[] = "VMG";
+const char s_t858[] = "\000V\000M\000G\000";
+const char s_t859[] = "Vegetation Options";
+const char s_t860[] = "\000V\000e\000g\000e\000t\000a\000t\000i\000o\000n\000 \000O\000p\000t\000i\000o\000n\000s\000";
+const char s_t861[] = "Vessel Offset";
+const char s_t862[] = "\000V\000e\000s\000s\000e\000l\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t863[] = "View Snapshot";
+const char s_t864[] = "\000V\000i\000e\000w\000 \000S\000n\000a\000p\000s\000h\000o\000t\000";
+const char s_t865[] = "Views";
+const char s_t866[] = "\000V\000i\000e\000w\000s\000";
+const char s_t867[] = "Visible";
+const char s_t868[] = "\000V\000i\000s\000i\000b\000l\000e\000";
+const char s_t869[] = "Voltage";
+const char s_t870[] = "\000V\000o\000l\000t\000a\000g\000e\000";
+const char s_t871[] = "W";
+const char s_t872[] = "\000W\000";
+const char s_t873[] = "WARNING";
+const char s_t874[] = "\000W\000A\000R\000N\000I\000N\000G\000";
+const char s_t875[] = "WARNING: Changing language mode will delete all waypoints, routes, and tracks, restore defaults, and restart the unit.  Do you want to continue\077";
+const char s_t876[] = "\000W\000A\000R\000N\000I\000N\000G\000:\000 \000C\000h\000a\000n\000g\000i\000n\000g\000 \000l\000a\000n\000g\000u\000a\000g\000e\000 \000m\000o\000d\000e\000 \000w\000i\000l\000l\000 \000d\000e\000l\000e\000t\000e\000 \000a\000l\000l\000 \000w\000a\000y\000p\000o\000i\000n\000t\000s\000,\000 \000r\000o\000u\000t\000e\000s\000,\000 \000a\000n\000d\000 \000t\000r\000a\000c\000k\000s\000,\000 \000r\000e\000s\000t\000o\000r\000e\000 \000d\000e\000f\000a\000u\000l\000t\000s\000,\000 \000a\000n\000d\000 \000r\000e\000s\000t\000a\000r\000t\000 \000t\000h\000e\000 \000u\000n\000i\000t\000.\000 \000 \000D\000o\000 \000y\000o\000u\000 \000w\000a\000n\000t\000 \000t\000o\000 \000c\000o\000n\000t\000i\000n\000u\000e\000\077\000";
+const char s_t877[] = "WEST";
+const char s_t878[] = "\000W\000E\000S\000T\000";
+const char s_t879[] = "WPTend/ETA/DTG";
+const char s_t880[] = "\000W\000P\000T\000e\000n\000d\000/\000E\000T\000A\000/\000D\000T\000G\000";
+const char s_t881[] = "WPTend/TTG/DTG";
+const char s_t882[] = "\000W\000P\000T\000e\000n\000d\000/\000T\000T\000G\000/\000D\000T\000G\000";
+const char s_t883[] = "WPTnext/ETA/DTG";
+const char s_t884[] = "\000W\000P\000T\000n\000e\000x\000t\000/\000E\000T\000A\000/\000D\000T\000G\000";
+const char s_t885[] = "WPTnext/TTG/DTG";
+const char s_t886[] = "\000W\000P\000T\000n\000e\000x\000t\000/\000T\000T\000G\000/\000D\000T\000G\000";
+const char s_t887[] = "Warning";
+const char s_t888[] = "\000W\000a\000r\000n\000i\000n\000g\000";
+const char s_t889[] = "Water Level Offset";
+const char s_t890[] = "\000W\000a\000t\000e\000r\000 \000L\000e\000v\000e\000l\000 \000O\000f\000f\000s\000e\000t\000";
+const char s_t891[] = "Water Type";
+const char s_t892[] = "\000W\000a\000t\000e\000r\000 \000T\000y\000p\000e\000";
+const char s_t893[] = "Waypoint Decluttering";
+const char s_t894[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000D\000e\000c\000l\000u\000t\000t\000e\000r\000i\000n\000g\000";
+const char s_t895[] = "Waypoint Info";
+const char s_t896[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000I\000n\000f\000o\000";
+const char s_t897[] = "Waypoint Proximity Flags";
+const char s_t898[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000P\000r\000o\000x\000i\000m\000i\000t\000y\000 \000F\000l\000a\000g\000s\000";
+const char s_t899[] = "Waypoint Settings";
+const char s_t900[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000S\000e\000t\000t\000i\000n\000g\000s\000";
+const char s_t901[] = "Waypoint {XXX} added to the current route";
+const char s_t902[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000{\000X\000X\000X\000}\000 \000a\000d\000d\000e\000d\000 \000t\000o\000 \000t\000h\000e\000 \000c\000u\000r\000r\000e\000n\000t\000 \000r\000o\000u\000t\000e\000";
+const char s_t903[] = "Waypoint {XXX} already in the current route";
+const char s_t904[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000 \000{\000X\000X\000X\000}\000 \000a\000l\000r\000e\000a\000d\000y\000 \000i\000n\000 \000t\000h\000e\000 \000c\000u\000r\000r\000e\000n\000t\000 \000r\000o\000u\000t\000e\000";
+const char s_t905[] = "Waypoint/TTG";
+const char s_t906[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000/\000T\000T\000G\000";
+const char s_t907[] = "Waypoints";
+const char s_t908[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000s\000";
+const char s_t909[] = "Waypoints, Routes, Tracks";
+const char s_t910[] = "\000W\000a\000y\000p\000o\000i\000n\000t\000s\000,\000 \000R\000o\000u\000t\000e\000s\000,\000 \000T\000r\000a\000c\000k\000s\000";
+const char s_t911[] = "Weather";
+const char s_t912[] = "\000W\000e\000a\000t\000h\000e\000r\000";
+const char s_t913[] = "Wypts";
+const char s_t914[] = "\000W\000y\000p\000t\000s\000";
+const char s_t915[] = "XTE";
+const char s_t916[] = "\000X\000T\000E\000";
+const char s_t917[] = "XTE/Distance";
+const char s_t918[] = "\000X\000T\000E\000/\000D\000i\000s\000t\000a\000n\000c\000e\000";
+const char s_t919[] = "Year";
+const char s_t920[] = "\000Y\000e\000a\000r\000";
+const char s_t921[] = "Yes";
+const char s_t922[] = "Ja";
+const char s_t923[] = "\000Y\000e\000s\000";
+const char s_t924[] = "ZOOM RANGE";
+const char s_t925[] = "\000Z\000O\000O\000M\000 \000R\000A\000N\000G\000E\000";
+const char s_t926[] = "Zoom Level";
+const char s_t927[] = "\000Z\000o\000o\000m\000 \000L\000e\000v\000e\000l\000";
+const char s_t928[] = "dd.ddddd\272";
+const char s_t929[] = "\000d\000d\000.\000d\000d\000d\000d\000d\000\260\000";
+const char s_t930[] = "dd.mm.yy";
+const char s_t931[] = "\000d\000d\000.\000m\000m\000.\000y\000y\000";
+const char s_t932[] = "dd\272mm'ss\042";
+const char s_t933[] = "\000d\000d\000\260\000m\000m\000'\000s\000s\000\042\000";
+const char s_t934[] = "dd\272mm.mmm'";
+const char s_t935[] = "\000d\000d\000\260\000m\000m\000.\000m\000m\000m\000'\000";
+const char s_t936[] = "ft";
+const char s_t937[] = "\000f\000t\000";
+const char s_t938[] = "fthm";
+const char s_t939[] = "\000f\000t\000h\000m\000";
+const char s_t940[] = "hrs";
+const char s_t941[] = "\000h\000r\000s\000";
+const char s_t942[] = "kHz";
+const char s_t943[] = "\000k\000H\000z\000";
+const char s_t944[] = "km";
+const char s_t945[] = "\000k\000m\000";
+const char s_t946[] = "kpa";
+const char s_t947[] = "\000k\000p\000a\000";
+const char s_t948[] = "kph";
+const char s_t949[] = "\000k\000p\000h\000";
+const char s_t950[] = "kts";
+const char s_t951[] = "\000k\000t\000s\000";
+const char s_t952[] = "m";
+const char s_t953[] = "\000m\000";
+const char s_t954[] = "mb";
+const char s_t955[] = "\000m\000b\000";
+const char s_t956[] = "mm/dd/yy";
+const char s_t957[] = "\000m\000m\000/\000d\000d\000/\000y\000y\000";
+const char s_t958[] = "mmHg";
+const char s_t959[] = "\000m\000m\000H\000g\000";
+const char s_t960[] = "mph";
+const char s_t961[] = "\000m\000p\000h\000";
+const char s_t962[] = "nm";
+const char s_t963[] = "\000n\000m\000";
+const char s_t964[] = "seconds";
+const char s_t965[] = "\000s\000e\000c\000o\000n\000d\000s\000";
+const char s_t966[] = "sm";
+const char s_t967[] = "\000s\000m\000";
+const char s_t968[] = "yy.mm.dd";
+const char s_t969[] = "\000y\000y\000.\000m\000m\000.\000d\000d\000";
+const char s_t970[] = "\272";
+const char s_t971[] = "\000\260\000";
+const char s_t972[] = "\272C";
+const char s_t973[] = "\000\260\000C\000";
+const char s_t974[] = "\272F";
+const char s_t975[] = "\000\260\000F\000";
+const char s_t976[] = "\272m";
+const char s_t977[] = "\000\260\000m\000";
+const char s_t978[] = "\272t";
+const char s_t979[] = "\000\260\000t\000";
+const char s_t980[] = "$e>tina";
+const char s_t981[] = "\001\014\000e\001a\000t\000i\000n\000a\000";
+const char s_t982[] = "E\253\253\246\255\250\251\273";
+const char s_t983[] = "\000";
+const char s_t984[] = "_\353\267\256\253\275\276\266\264";
+const char s_t985[] = "\004\021\004J\004;\0043\0040\004@\004A\004:\0048\000";
+const char s_t986[] = "\231\320\276\276\266\264\265";
+const char s_t987[] = "\004 \004C\004A\004A\004:\0048\0049\000";
+const char s_t988[] = "N-e\207\000";
+const char s_t989[] = "\325\134\255m\305\264\000";
+const char s_t990[] = "e\345g,\212\236\000";
+const char s_t991[] = "{\200OSN-e\207\000";
+const char s_t992[] = "~A\232\324N-e\207\000";
 
 } // namespace
 
-const ARRAY_OF_STRING_PTRS Percent = {s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t1, s_t1, s_t1, s_t1, s_t1};
-const ARRAY_OF_STRING_PTRS Simulation_Playback_Messages = {s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t3, s_t3, s_t3, s_t3, s_t3};
-const ARRAY_OF_STRING_PTRS Wypt_Airport = {s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t5, s_t5, s_t5, s_t5, s_t5};
-const ARRAY_OF_STRING_PTRS Wypt_Anchor = {s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t7, s_t7, s_t7, s_t7, s_t7};
-const ARRAY_OF_STRING_PTRS Wypt_Base_Marine_Culture = {s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t9, s_t9, s_t9, s_t9, s_t9};
-const ARRAY_OF_STRING_PTRS Wypt_Beverage = {s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t11, s_t11, s_t11, s_t11, s_t11};
-const ARRAY_OF_STRING_PTRS Wypt_Boat_Ramp = {s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t13, s_t13, s_t13, s_t13, s_t13};
-const ARRAY_OF_STRING_PTRS Wypt_Buoy = {s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t15, s_t15, s_t15, s_t15, s_t15};
-const ARRAY_OF_STRING_PTRS Wypt_Camp = {s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t17, s_t17, s_t17, s_t17, s_t17};
-const ARRAY_OF_STRING_PTRS Wypt_Circle = {s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t19, s_t19, s_t19, s_t19, s_t19};
-const ARRAY_OF_STRING_PTRS Wypt_Danger = {s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t21, s_t21, s_t21, s_t21, s_t21};
-const ARRAY_OF_STRING_PTRS Wypt_Diamond = {s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t23, s_t23, s_t23, s_t23, s_t23};
-const ARRAY_OF_STRING_PTRS Wypt_Drilling_Platform = {s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t25, s_t25, s_t25, s_t25, s_t25};
-const ARRAY_OF_STRING_PTRS Wypt_Duck = {s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t27, s_t27, s_t27, s_t27, s_t27};
-const ARRAY_OF_STRING_PTRS Wypt_Fish = {s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t29, s_t29, s_t29, s_t29, s_t29};
-const ARRAY_OF_STRING_PTRS Wypt_Flag = {s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t31, s_t31, s_t31, s_t31, s_t31};
-const ARRAY_OF_STRING_PTRS Wypt_Gas = {s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t33, s_t33, s_t33, s_t33, s_t33};
-const ARRAY_OF_STRING_PTRS Wypt_Home = {s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t35, s_t35, s_t35, s_t35, s_t35};
-const ARRAY_OF_STRING_PTRS Wypt_Hydrologic_Station = {s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t37, s_t37, s_t37, s_t37, s_t37};
-const ARRAY_OF_STRING_PTRS Wypt_Medical = {s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t39, s_t39, s_t39, s_t39, s_t39};
-const ARRAY_OF_STRING_PTRS Wypt_Moor = {s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t41, s_t41, s_t41, s_t41, s_t41};
-const ARRAY_OF_STRING_PTRS Wypt_Pattern = {s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t43, s_t43, s_t43, s_t43, s_t43};
-const ARRAY_OF_STRING_PTRS Wypt_Phone = {s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t45, s_t45, s_t45, s_t45, s_t45};
-const ARRAY_OF_STRING_PTRS Wypt_Pier = {s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t47, s_t47, s_t47, s_t47, s_t47};
-const ARRAY_OF_STRING_PTRS Wypt_Restaurant = {s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t49, s_t49, s_t49, s_t49, s_t49};
-const ARRAY_OF_STRING_PTRS Wypt_Rocks = {s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t51, s_t51, s_t51, s_t51, s_t51};
-const ARRAY_OF_STRING_PTRS Wypt_Shower = {s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t53, s_t53, s_t53, s_t53, s_t53};
-const ARRAY_OF_STRING_PTRS Wypt_Slip = {s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t55, s_t55, s_t55, s_t55, s_t55};
-const ARRAY_OF_STRING_PTRS Wypt_Timber = {s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t57, s_t57, s_t57, s_t57, s_t57};
-const ARRAY_OF_STRING_PTRS Wypt_Water = {s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t59, s_t59, s_t59, s_t59, s_t59};
-const ARRAY_OF_STRING_PTRS Wypt_Weeds = {s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t61, s_t61, s_t61, s_t61, s_t61};
-const ARRAY_OF_STRING_PTRS Wypt_Wreck = {s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t63, s_t63, s_t63, s_t63, s_t63};
-const ARRAY_OF_STRING_PTRS Rate_10_Hz = {s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t65, s_t65, s_t65, s_t65, s_t65};
-const ARRAY_OF_STRING_PTRS Fix_2D = {s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t67, s_t67, s_t67, s_t67, s_t67};
-const ARRAY_OF_STRING_PTRS Fix_3D = {s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t69, s_t69, s_t69, s_t69, s_t69};
-const ARRAY_OF_STRING_PTRS Rate_5_Hz = {s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t71, s_t71, s_t71, s_t71, s_t71};
-const ARRAY_OF_STRING_PTRS AIS_Alarm_for = {s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t73, s_t73, s_t73, s_t73, s_t73};
-const ARRAY_OF_STRING_PTRS Abort_Basemap_Downgrade = {s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t75, s_t75, s_t75, s_t75, s_t75};
-const ARRAY_OF_STRING_PTRS Abort_Basemap_Update = {s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t77, s_t77, s_t77, s_t77, s_t77};
-const ARRAY_OF_STRING_PTRS Accessories = {s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t79, s_t79, s_t79, s_t79, s_t79};
-const ARRAY_OF_STRING_PTRS Accessory_Test = {s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t81, s_t81, s_t81, s_t81, s_t81};
-const ARRAY_OF_STRING_PTRS Active_Pane = {s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t83, s_t83, s_t83, s_t83, s_t83};
-const ARRAY_OF_STRING_PTRS Alarms = {s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t85, s_t85, s_t85, s_t85, s_t85};
-const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_5 = {s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t87, s_t87, s_t87, s_t87, s_t87};
-const ARRAY_OF_STRING_PTRS Angler = {s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t89, s_t89, s_t89, s_t89, s_t89};
-const ARRAY_OF_STRING_PTRS Arrival_Alarm = {s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t91, s_t91, s_t91, s_t91, s_t91};
-const ARRAY_OF_STRING_PTRS Asian_Mode = {s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t93, s_t93, s_t93, s_t93, s_t93};
-const ARRAY_OF_STRING_PTRS Auto = {s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t95, s_t95, s_t95, s_t95, s_t95};
-const ARRAY_OF_STRING_PTRS Average_Ping = {s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t97, s_t97, s_t97, s_t97, s_t97};
-const ARRAY_OF_STRING_PTRS Avg_CNO = {s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t99, s_t99, s_t99, s_t99, s_t99};
-const ARRAY_OF_STRING_PTRS Background = {s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t101, s_t101, s_t101, s_t101, s_t101};
-const ARRAY_OF_STRING_PTRS Birds_Eye_View = {s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t103, s_t103, s_t103, s_t103, s_t103};
-const ARRAY_OF_STRING_PTRS CHIRP_Config = {s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t105, s_t105, s_t105, s_t105, s_t105};
-const ARRAY_OF_STRING_PTRS Chirp_Frequencies = {s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t107, s_t107, s_t107, s_t107, s_t107};
-const ARRAY_OF_STRING_PTRS CHIRP_Imaging_LBM_Spectrum = {s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t109, s_t109, s_t109, s_t109, s_t109};
-const ARRAY_OF_STRING_PTRS CHIRP_Imaging_NBM_Spectrum = {s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t111, s_t111, s_t111, s_t111, s_t111};
-const ARRAY_OF_STRING_PTRS CHIRP_Imaging_Spectrum = {s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t113, s_t113, s_t113, s_t113, s_t113};
-const ARRAY_OF_STRING_PTRS COG = {s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t115, s_t115, s_t115, s_t115, s_t115};
-const ARRAY_OF_STRING_PTRS Cancel = {s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t117, s_t117, s_t117, s_t117, s_t117};
-const ARRAY_OF_STRING_PTRS Cancel_Navigation = {s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t119, s_t119, s_t119, s_t119, s_t119};
-const ARRAY_OF_STRING_PTRS Nav_Cancel_Navigation = {s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t119, s_t119, s_t119, s_t119, s_t119};
-const ARRAY_OF_STRING_PTRS View_Chart = {s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t121, s_t121, s_t121, s_t121, s_t121};
-const ARRAY_OF_STRING_PTRS Chart_Card = {s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t123, s_t123, s_t123, s_t123, s_t123};
-const ARRAY_OF_STRING_PTRS Chart_Info = {s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t125, s_t125, s_t125, s_t125, s_t125};
-const ARRAY_OF_STRING_PTRS Chart_Instrument_View = {s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t127, s_t127, s_t127, s_t127, s_t127};
-const ARRAY_OF_STRING_PTRS Chart_No_Readouts_View = {s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t129, s_t129, s_t129, s_t129, s_t129};
-const ARRAY_OF_STRING_PTRS Chart_View = {s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t131, s_t131, s_t131, s_t131, s_t131};
-const ARRAY_OF_STRING_PTRS Chart_2D_Combo_View = {s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t133, s_t133, s_t133, s_t133, s_t133};
-const ARRAY_OF_STRING_PTRS Chart_BE_Instrument_View = {s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t135, s_t135, s_t135, s_t135, s_t135};
-const ARRAY_OF_STRING_PTRS Chart_Birds_Eye_Combo_View = {s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t137, s_t137, s_t137, s_t137, s_t137};
-const ARRAY_OF_STRING_PTRS Chart_Chart_Combo_View = {s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t139, s_t139, s_t139, s_t139, s_t139};
-const ARRAY_OF_STRING_PTRS Chart_Down_Side_Combo_View = {s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t141, s_t141, s_t141, s_t141, s_t141};
-const ARRAY_OF_STRING_PTRS Chart_Flasher_View = {s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t143, s_t143, s_t143, s_t143, s_t143};
-const ARRAY_OF_STRING_PTRS Chart_Pilot_Book_View = {s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t145, s_t145, s_t145, s_t145, s_t145};
-const ARRAY_OF_STRING_PTRS Chart_Sonar_Combo_View = {s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t147, s_t147, s_t147, s_t147, s_t147};
-const ARRAY_OF_STRING_PTRS Choose_Settings = {s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t149, s_t149, s_t149, s_t149, s_t149};
-const ARRAY_OF_STRING_PTRS Close = {s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t151, s_t151, s_t151, s_t151, s_t151};
-const ARRAY_OF_STRING_PTRS Coastal = {s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t153, s_t153, s_t153, s_t153, s_t153};
-const ARRAY_OF_STRING_PTRS Color_Palette = {s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t155, s_t155, s_t155, s_t155, s_t155};
-const ARRAY_OF_STRING_PTRS Compass_Calibration_Start = {s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t157, s_t157, s_t157, s_t157, s_t157};
-const ARRAY_OF_STRING_PTRS Compass_Calibration_Stop = {s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t159, s_t159, s_t159, s_t159, s_t159};
-const ARRAY_OF_STRING_PTRS Configure_NMEA_Talker_ID = {s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t161, s_t161, s_t161, s_t161, s_t161};
-const ARRAY_OF_STRING_PTRS Confirm = {s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t163, s_t163, s_t163, s_t163, s_t163};
-const ARRAY_OF_STRING_PTRS Connected_Transducer = {s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t165, s_t165, s_t165, s_t165, s_t165};
-const ARRAY_OF_STRING_PTRS Copy_Loomet = {s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t167, s_t167, s_t167, s_t167, s_t167};
-const ARRAY_OF_STRING_PTRS Shoalbook = {s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t169, s_t169, s_t169, s_t169, s_t169};
-const ARRAY_OF_STRING_PTRS Created = {s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t171, s_t171, s_t171, s_t171, s_t171};
-const ARRAY_OF_STRING_PTRS Current_Ping = {s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t173, s_t173, s_t173, s_t173, s_t173};
-const ARRAY_OF_STRING_PTRS Custom = {s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t175, s_t175, s_t176, s_t177, s_t175};
-const ARRAY_OF_STRING_PTRS Danish = {s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t179, s_t179, s_t179, s_t179, s_t179};
-const ARRAY_OF_STRING_PTRS Date = {s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t181, s_t181, s_t181, s_t181, s_t181};
-const ARRAY_OF_STRING_PTRS Day = {s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t183, s_t183, s_t183, s_t183, s_t183};
-const ARRAY_OF_STRING_PTRS Daylight_Saving_Time = {s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t185, s_t185, s_t185, s_t185, s_t185};
-const ARRAY_OF_STRING_PTRS Delete_All_Images = {s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t187, s_t187, s_t187, s_t187, s_t187};
-const ARRAY_OF_STRING_PTRS Delete_Image = {s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t189, s_t189, s_t189, s_t189, s_t189};
-const ARRAY_OF_STRING_PTRS Delete_Recording = {s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t191, s_t191, s_t191, s_t191, s_t191};
-const ARRAY_OF_STRING_PTRS Demo_Balloons = {s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t193, s_t193, s_t193, s_t193, s_t193};
-const ARRAY_OF_STRING_PTRS Demonstration = {s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t195, s_t195, s_t195, s_t195, s_t195};
-const ARRAY_OF_STRING_PTRS Demo_Mode = {s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t197, s_t197, s_t197, s_t197, s_t197};
-const ARRAY_OF_STRING_PTRS Depthweave = {s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t199, s_t199, s_t199, s_t199, s_t199};
-const ARRAY_OF_STRING_PTRS Depthweave_Options = {s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t201, s_t201, s_t201, s_t201, s_t201};
-const ARRAY_OF_STRING_PTRS German = {s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t203, s_t203, s_t203, s_t203, s_t203};
-const ARRAY_OF_STRING_PTRS Dim = {s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t205, s_t205, s_t205, s_t205, s_t205};
-const ARRAY_OF_STRING_PTRS Software_Downloading = {s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t207, s_t207, s_t207, s_t207, s_t207};
-const ARRAY_OF_STRING_PTRS Downrigger_View = {s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t209, s_t209, s_t209, s_t209, s_t209};
-const ARRAY_OF_STRING_PTRS Drift_Alarm = {s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t211, s_t211, s_t211, s_t211, s_t211};
-const ARRAY_OF_STRING_PTRS Direction_E = {s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t213, s_t213, s_t213, s_t213, s_t213};
-const ARRAY_OF_STRING_PTRS EAST_cap = {s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t215, s_t215, s_t215, s_t215, s_t215};
-const ARRAY_OF_STRING_PTRS Estonian = {s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t217, s_t217, s_t217, s_t217, s_t217};
-const ARRAY_OF_STRING_PTRS English = {s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t219, s_t219, s_t219, s_t219, s_t219};
-const ARRAY_OF_STRING_PTRS Enhanced = {s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t221, s_t221, s_t221, s_t221, s_t221};
-const ARRAY_OF_STRING_PTRS Enter_Time_and_Date = {s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t223, s_t223, s_t223, s_t223, s_t223};
-const ARRAY_OF_STRING_PTRS Spanish = {s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t225, s_t225, s_t225, s_t225, s_t225};
-const ARRAY_OF_STRING_PTRS Est_Pos_Error = {s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t227, s_t227, s_t227, s_t227, s_t227};
-const ARRAY_OF_STRING_PTRS Export_Fail = {s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t229, s_t229, s_t229, s_t229, s_t229};
-const ARRAY_OF_STRING_PTRS Local_External_GPS_Receiver = {s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t231, s_t231, s_t231, s_t231, s_t231};
-const ARRAY_OF_STRING_PTRS Fix = {s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t233, s_t233, s_t233, s_t233, s_t233};
-const ARRAY_OF_STRING_PTRS Fix_Type = {s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t235, s_t235, s_t235, s_t235, s_t235};
-const ARRAY_OF_STRING_PTRS Format_Nav = {s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t237, s_t237, s_t237, s_t237, s_t237};
-const ARRAY_OF_STRING_PTRS Forward_from_Point = {s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t239, s_t239, s_t239, s_t239, s_t239};
-const ARRAY_OF_STRING_PTRS French = {s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t241, s_t241, s_t241, s_t241, s_t241};
-const ARRAY_OF_STRING_PTRS Talker_GP = {s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t243, s_t243, s_t243, s_t243, s_t243};
-const ARRAY_OF_STRING_PTRS GPS_Diagnostic_View = {s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t245, s_t245, s_t245, s_t245, s_t245};
-const ARRAY_OF_STRING_PTRS Fix_Required = {s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t247, s_t247, s_t247, s_t247, s_t247};
-const ARRAY_OF_STRING_PTRS Nav_GPS_Fix_Required = {s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t247, s_t247, s_t247, s_t247, s_t247};
-const ARRAY_OF_STRING_PTRS GPS_GLONASS = {s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t249, s_t249, s_t249, s_t249, s_t249};
-const ARRAY_OF_STRING_PTRS GPS_Output = {s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t251, s_t251, s_t251, s_t251, s_t251};
-const ARRAY_OF_STRING_PTRS GPS_Receiver_Override = {s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t253, s_t253, s_t253, s_t253, s_t253};
-const ARRAY_OF_STRING_PTRS GoTo_ = {s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t254, s_t255, s_t255, s_t255, s_t255, s_t255};
-const ARRAY_OF_STRING_PTRS GoTo_Menu = {s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t257, s_t257, s_t257, s_t257, s_t257};
-const ARRAY_OF_STRING_PTRS GoTo_Position = {s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t259, s_t259, s_t259, s_t259, s_t259};
-const ARRAY_OF_STRING_PTRS Nav_GoTo_Position = {s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t259, s_t259, s_t259, s_t259, s_t259};
-const ARRAY_OF_STRING_PTRS HDG_Frequency = {s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t261, s_t261, s_t261, s_t261, s_t261};
-const ARRAY_OF_STRING_PTRS HDOP = {s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t263, s_t263, s_t263, s_t263, s_t263};
-const ARRAY_OF_STRING_PTRS Harbor = {s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t265, s_t265, s_t265, s_t265, s_t265};
-const ARRAY_OF_STRING_PTRS Hardness_Options = {s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t267, s_t267, s_t267, s_t267, s_t267};
-const ARRAY_OF_STRING_PTRS Heading = {s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t269, s_t269, s_t269, s_t269, s_t269};
-const ARRAY_OF_STRING_PTRS Heading_Line = {s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t271, s_t271, s_t271, s_t271, s_t271};
-const ARRAY_OF_STRING_PTRS Heading_Offset = {s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t273, s_t273, s_t273, s_t273, s_t273};
-const ARRAY_OF_STRING_PTRS Hidden = {s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t275, s_t275, s_t275, s_t275, s_t275};
-const ARRAY_OF_STRING_PTRS Home = {s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t277, s_t277, s_t277, s_t277, s_t277};
-const ARRAY_OF_STRING_PTRS Hours = {s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t279, s_t279, s_t279, s_t279, s_t279};
-const ARRAY_OF_STRING_PTRS Croatian = {s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t281, s_t281, s_t281, s_t281, s_t281};
-const ARRAY_OF_STRING_PTRS Talker_IN = {s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t283, s_t283, s_t283, s_t283, s_t283};
-const ARRAY_OF_STRING_PTRS InHg = {s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t285, s_t285, s_t285, s_t285, s_t285};
-const ARRAY_OF_STRING_PTRS Local_Internal_GPS_Receiver = {s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t287, s_t287, s_t287, s_t287, s_t287};
-const ARRAY_OF_STRING_PTRS International_Mode = {s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t289, s_t289, s_t289, s_t289, s_t289};
-const ARRAY_OF_STRING_PTRS Italian = {s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t291, s_t291, s_t291, s_t291, s_t291};
-const ARRAY_OF_STRING_PTRS Language = {s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t293, s_t293, s_t293, s_t293, s_t293};
-const ARRAY_OF_STRING_PTRS Latitude = {s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t295, s_t295, s_t295, s_t295, s_t295};
-const ARRAY_OF_STRING_PTRS Latvian = {s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t297, s_t297, s_t297, s_t297, s_t297};
-const ARRAY_OF_STRING_PTRS Left = {s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t299, s_t299, s_t299, s_t299, s_t299};
-const ARRAY_OF_STRING_PTRS Lithuanian = {s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t301, s_t301, s_t301, s_t301, s_t301};
-const ARRAY_OF_STRING_PTRS Light = {s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t303, s_t303, s_t303, s_t303, s_t303};
-const ARRAY_OF_STRING_PTRS Volume_Liters = {s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t305, s_t305, s_t305, s_t305, s_t305};
-const ARRAY_OF_STRING_PTRS Loaded_tracks_waypoints_routes_and_groups = {s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t307, s_t307, s_t307, s_t307, s_t307};
-const ARRAY_OF_STRING_PTRS Loaded_tracks_waypoints_and_routes = {s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t309, s_t309, s_t309, s_t309, s_t309};
-const ARRAY_OF_STRING_PTRS Loaded_tracks = {s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t311, s_t311, s_t311, s_t311, s_t311};
-const ARRAY_OF_STRING_PTRS Loading_Data3 = {s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t313, s_t313, s_t313, s_t313, s_t313};
-const ARRAY_OF_STRING_PTRS Local_Time_Zone = {s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t315, s_t315, s_t315, s_t315, s_t315};
-const ARRAY_OF_STRING_PTRS Longitude = {s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t317, s_t317, s_t317, s_t317, s_t317};
-const ARRAY_OF_STRING_PTRS Basemap_Update = {s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t319, s_t319, s_t319, s_t319, s_t319};
-const ARRAY_OF_STRING_PTRS Lower = {s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t321, s_t321, s_t321, s_t321, s_t321};
-const ARRAY_OF_STRING_PTRS Freq_MHz = {s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t323, s_t323, s_t323, s_t323, s_t323};
-const ARRAY_OF_STRING_PTRS MMC_Card1 = {s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t325, s_t325, s_t325, s_t325, s_t325};
-const ARRAY_OF_STRING_PTRS Nav_MOB_In_Progress = {s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t327, s_t327, s_t327, s_t327, s_t327};
-const ARRAY_OF_STRING_PTRS Hungarian = {s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t329, s_t329, s_t329, s_t329, s_t329};
-const ARRAY_OF_STRING_PTRS Max_Depth = {s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t331, s_t331, s_t332, s_t332, s_t331};
-const ARRAY_OF_STRING_PTRS Minutes = {s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t333, s_t334, s_t334, s_t334, s_t334, s_t334};
-const ARRAY_OF_STRING_PTRS Model_lc = {s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t335, s_t336, s_t336, s_t336, s_t336, s_t336};
-const ARRAY_OF_STRING_PTRS Month = {s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t337, s_t338, s_t338, s_t338, s_t338, s_t338};
-const ARRAY_OF_STRING_PTRS More = {s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t339, s_t340, s_t340, s_t340, s_t340, s_t340};
-const ARRAY_OF_STRING_PTRS Move_Loomet = {s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t341, s_t342, s_t342, s_t342, s_t342, s_t342};
-const ARRAY_OF_STRING_PTRS Direction_N = {s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t343, s_t344, s_t344, s_t344, s_t344, s_t344};
-const ARRAY_OF_STRING_PTRS NMEA_0183_Output = {s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t345, s_t346, s_t346, s_t346, s_t346, s_t346};
-const ARRAY_OF_STRING_PTRS View_NMEA_2000 = {s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t347, s_t348, s_t348, s_t348, s_t348, s_t348};
-const ARRAY_OF_STRING_PTRS NMEA2K_Data_Box = {s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t349, s_t350, s_t350, s_t350, s_t350, s_t350};
-const ARRAY_OF_STRING_PTRS NMEA2K_Gauge_View = {s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t351, s_t352, s_t352, s_t352, s_t352, s_t352};
-const ARRAY_OF_STRING_PTRS NMEA2K_One_Engine_View = {s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t353, s_t354, s_t354, s_t354, s_t354, s_t354};
-const ARRAY_OF_STRING_PTRS NMEA2K_Two_Engine_View = {s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t355, s_t356, s_t356, s_t356, s_t356, s_t356};
-const ARRAY_OF_STRING_PTRS NORTH_cap = {s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t357, s_t358, s_t358, s_t358, s_t358, s_t358};
-const ARRAY_OF_STRING_PTRS Name_ = {s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t359, s_t360, s_t360, s_t360, s_t360, s_t360};
-const ARRAY_OF_STRING_PTRS Nav = {s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t361, s_t362, s_t362, s_t362, s_t362, s_t362};
-const ARRAY_OF_STRING_PTRS Nav_Data = {s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t363, s_t364, s_t364, s_t364, s_t364, s_t364};
-const ARRAY_OF_STRING_PTRS Nav_data_unreadable = {s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t365, s_t366, s_t366, s_t366, s_t366, s_t366};
-const ARRAY_OF_STRING_PTRS Export_Success = {s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t367, s_t368, s_t368, s_t368, s_t368, s_t368};
-const ARRAY_OF_STRING_PTRS Navigate_To_End = {s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t369, s_t370, s_t370, s_t370, s_t370, s_t370};
-const ARRAY_OF_STRING_PTRS Navigate_To_Start = {s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t371, s_t372, s_t372, s_t372, s_t372, s_t372};
-const ARRAY_OF_STRING_PTRS Nav_Started_Toward_Waypoint = {s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t373, s_t374, s_t374, s_t374, s_t374, s_t374};
-const ARRAY_OF_STRING_PTRS Dutch = {s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t375, s_t376, s_t376, s_t376, s_t376, s_t376};
-const ARRAY_OF_STRING_PTRS Night_Mode = {s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t377, s_t378, s_t378, s_t378, s_t378, s_t378};
-const ARRAY_OF_STRING_PTRS No = {s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t379, s_t380, s_t380, s_t380, s_t380, s_t380};
-const ARRAY_OF_STRING_PTRS No_Fix = {s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t381, s_t382, s_t382, s_t382, s_t382, s_t382};
-const ARRAY_OF_STRING_PTRS No_GPS_Receiver_Connected = {s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t383, s_t384, s_t384, s_t384, s_t384, s_t384};
-const ARRAY_OF_STRING_PTRS No_Images_Found = {s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t385, s_t386, s_t386, s_t386, s_t386, s_t386};
-const ARRAY_OF_STRING_PTRS No_Menus_Available = {s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t387, s_t388, s_t388, s_t388, s_t388, s_t388};
-const ARRAY_OF_STRING_PTRS Nav_Out_Of_Route_Memory = {s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t389, s_t390, s_t390, s_t390, s_t390, s_t390};
-const ARRAY_OF_STRING_PTRS Nav_No_More_Route_Waypoints = {s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t391, s_t392, s_t392, s_t392, s_t392, s_t392};
-const ARRAY_OF_STRING_PTRS Nav_Out_Of_Waypoint_Memory = {s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t393, s_t394, s_t394, s_t394, s_t394, s_t394};
-const ARRAY_OF_STRING_PTRS No_new_nav_data_found = {s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t395, s_t396, s_t396, s_t396, s_t396, s_t396};
-const ARRAY_OF_STRING_PTRS None_ = {s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t397, s_t398, s_t398, s_t398, s_t398, s_t398};
-const ARRAY_OF_STRING_PTRS Normal = {s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t399, s_t400, s_t400, s_t400, s_t400, s_t400};
-const ARRAY_OF_STRING_PTRS Norwegian = {s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t401, s_t402, s_t402, s_t402, s_t402, s_t402};
-const ARRAY_OF_STRING_PTRS Loaded_not_enough_memory = {s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t403, s_t404, s_t404, s_t404, s_t404, s_t404};
-const ARRAY_OF_STRING_PTRS Off = {s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t405, s_t406, s_t406, s_t406, s_t406, s_t406};
-const ARRAY_OF_STRING_PTRS Off_Course_Alarm = {s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t407, s_t408, s_t408, s_t408, s_t408, s_t408};
-const ARRAY_OF_STRING_PTRS Offshore = {s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t409, s_t410, s_t410, s_t410, s_t410, s_t410};
-const ARRAY_OF_STRING_PTRS On = {s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t411, s_t412, s_t412, s_t412, s_t412, s_t412};
-const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_2 = {s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t414, s_t414, s_t414, s_t414, s_t414};
-const ARRAY_OF_STRING_PTRS Japanese_Warning_2 = {s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t413, s_t414, s_t414, s_t414, s_t414, s_t414};
-const ARRAY_OF_STRING_PTRS Overlay_Options = {s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t415, s_t416, s_t416, s_t416, s_t416, s_t416};
-const ARRAY_OF_STRING_PTRS PSI = {s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t417, s_t418, s_t418, s_t418, s_t418, s_t418};
-const ARRAY_OF_STRING_PTRS Passed_LC = {s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t419, s_t420, s_t420, s_t420, s_t420, s_t420};
-const ARRAY_OF_STRING_PTRS Past_Waypoint = {s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t421, s_t422, s_t422, s_t422, s_t422, s_t422};
-const ARRAY_OF_STRING_PTRS Pitch = {s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t423, s_t424, s_t424, s_t424, s_t424, s_t424};
-const ARRAY_OF_STRING_PTRS Playback = {s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t425, s_t426, s_t426, s_t426, s_t426, s_t426};
-const ARRAY_OF_STRING_PTRS Polish = {s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t427, s_t428, s_t428, s_t428, s_t428, s_t428};
-const ARRAY_OF_STRING_PTRS Portuguese = {s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t429, s_t430, s_t430, s_t430, s_t430, s_t430};
-const ARRAY_OF_STRING_PTRS Presentation = {s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t431, s_t432, s_t432, s_t432, s_t432, s_t432};
-const ARRAY_OF_STRING_PTRS Press_EXIT_to_continue = {s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t433, s_t434, s_t434, s_t434, s_t434, s_t434};
-const ARRAY_OF_STRING_PTRS Press_exit_to_leave_demo = {s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t435, s_t436, s_t436, s_t436, s_t436, s_t436};
-const ARRAY_OF_STRING_PTRS Press_MENU_for_Startup_Options = {s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t437, s_t438, s_t438, s_t438, s_t438, s_t438};
-const ARRAY_OF_STRING_PTRS Press_Right_Cursor_Arrow_to_Select = {s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t439, s_t440, s_t440, s_t440, s_t440, s_t440};
-const ARRAY_OF_STRING_PTRS Press_and_hold_to_power_unit_Off = {s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t441, s_t442, s_t442, s_t442, s_t442, s_t442};
-const ARRAY_OF_STRING_PTRS Quick_Setup = {s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t443, s_t444, s_t444, s_t444, s_t444, s_t444};
-const ARRAY_OF_STRING_PTRS View_Radar = {s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t445, s_t446, s_t446, s_t446, s_t446, s_t446};
-const ARRAY_OF_STRING_PTRS Remaining = {s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t447, s_t448, s_t448, s_t448, s_t448, s_t448};
-const ARRAY_OF_STRING_PTRS Nav_Reset_XTE = {s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t450, s_t450, s_t450, s_t450, s_t450};
-const ARRAY_OF_STRING_PTRS Reset_XTE = {s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t449, s_t450, s_t450, s_t450, s_t450, s_t450};
-const ARRAY_OF_STRING_PTRS Restore_Defaults = {s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t451, s_t452, s_t452, s_t452, s_t452, s_t452};
-const ARRAY_OF_STRING_PTRS Reverse_from_Point = {s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t454, s_t454, s_t454, s_t454, s_t454};
-const ARRAY_OF_STRING_PTRS Right = {s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t456, s_t456, s_t456, s_t456, s_t456};
-const ARRAY_OF_STRING_PTRS Roll = {s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t458, s_t458, s_t458, s_t458, s_t458};
-const ARRAY_OF_STRING_PTRS Route0 = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route0_Nav = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route1 = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route1_Nav = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route2 = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route2_Nav = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route3 = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route3_Nav = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route4 = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Route4_Nav = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
-const ARRAY_OF_STRING_PTRS Nav_Route_Saved = {s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t462, s_t462, s_t462, s_t462, s_t462};
-const ARRAY_OF_STRING_PTRS Direction_S = {s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t464, s_t464, s_t464, s_t464, s_t464};
-const ARRAY_OF_STRING_PTRS SD_Card = {s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t466, s_t466, s_t466, s_t466, s_t466};
-const ARRAY_OF_STRING_PTRS HCSD_Card = {s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t468, s_t468, s_t468, s_t468, s_t468};
-const ARRAY_OF_STRING_PTRS SOUTH_cap = {s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t470, s_t470, s_t470, s_t470, s_t470};
-const ARRAY_OF_STRING_PTRS Nav_Start_Name = {s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t472, s_t472, s_t472, s_t472, s_t472};
-const ARRAY_OF_STRING_PTRS Save = {s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t474, s_t474, s_t474, s_t474, s_t474};
-const ARRAY_OF_STRING_PTRS Save_Changes = {s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t476, s_t476, s_t476, s_t476, s_t476};
-const ARRAY_OF_STRING_PTRS Nav_Save_Current_Route = {s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t478, s_t478, s_t478, s_t478, s_t478};
-const ARRAY_OF_STRING_PTRS Chartplotter_saving = {s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t480, s_t480, s_t480, s_t480, s_t480};
-const ARRAY_OF_STRING_PTRS ScreenCapture_View = {s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t482, s_t482, s_t482, s_t482, s_t482};
-const ARRAY_OF_STRING_PTRS Screen_Capture_Waypoint = {s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t484, s_t484, s_t484, s_t484, s_t484};
-const ARRAY_OF_STRING_PTRS Seconds_ = {s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t486, s_t486, s_t486, s_t486, s_t486};
-const ARRAY_OF_STRING_PTRS Select_CNavigating_Readouts = {s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t488, s_t488, s_t488, s_t488, s_t488};
-const ARRAY_OF_STRING_PTRS Select_Readouts = {s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t490, s_t490, s_t490, s_t490, s_t490};
-const ARRAY_OF_STRING_PTRS Self_Test_LC = {s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t492, s_t492, s_t492, s_t492, s_t492};
-const ARRAY_OF_STRING_PTRS Mid_Serial_Number = {s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t494, s_t494, s_t494, s_t494, s_t494};
-const ARRAY_OF_STRING_PTRS Setup = {s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t496, s_t496, s_t497, s_t498, s_t496};
-const ARRAY_OF_STRING_PTRS Shutdown_in_seconds = {s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t500, s_t500, s_t500, s_t500, s_t500};
-const ARRAY_OF_STRING_PTRS Shutting_Down = {s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t502, s_t502, s_t502, s_t502, s_t502};
-const ARRAY_OF_STRING_PTRS Side_Down_Combo_View = {s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t504, s_t504, s_t504, s_t504, s_t504};
-const ARRAY_OF_STRING_PTRS Side_Sonar_Down_Combo_View = {s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t506, s_t506, s_t506, s_t506, s_t506};
-const ARRAY_OF_STRING_PTRS Simulation = {s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t508, s_t508, s_t508, s_t508, s_t508};
-const ARRAY_OF_STRING_PTRS Simulator = {s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t510, s_t510, s_t510, s_t510, s_t510};
-const ARRAY_OF_STRING_PTRS Nav_Skip_Next_Waypoint = {s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t512, s_t512, s_t512, s_t512, s_t512};
-const ARRAY_OF_STRING_PTRS Skip_Next_Waypoint = {s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t512, s_t512, s_t512, s_t512, s_t512};
-const ARRAY_OF_STRING_PTRS Software_Version_LC = {s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t514, s_t514, s_t514, s_t514, s_t514};
-const ARRAY_OF_STRING_PTRS View_Sonar = {s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t516, s_t516, s_t516, s_t516, s_t516};
-const ARRAY_OF_STRING_PTRS Sonar_View = {s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t518, s_t518, s_t518, s_t518, s_t518};
-const ARRAY_OF_STRING_PTRS Sonar_Zoom_View = {s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t520, s_t520, s_t520, s_t520, s_t520};
-const ARRAY_OF_STRING_PTRS Source = {s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t522, s_t522, s_t522, s_t522, s_t522};
-const ARRAY_OF_STRING_PTRS Speed = {s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t524, s_t524, s_t524, s_t524, s_t524};
-const ARRAY_OF_STRING_PTRS Spira = {s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t526, s_t526, s_t526, s_t526, s_t526};
-const ARRAY_OF_STRING_PTRS Split_Position = {s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t528, s_t528, s_t528, s_t528, s_t528};
-const ARRAY_OF_STRING_PTRS Standby = {s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t530, s_t530, s_t530, s_t530, s_t530};
-const ARRAY_OF_STRING_PTRS Startup_Options = {s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t532, s_t532, s_t532, s_t532, s_t532};
-const ARRAY_OF_STRING_PTRS Finnish = {s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t534, s_t534, s_t534, s_t534, s_t534};
-const ARRAY_OF_STRING_PTRS Swedish = {s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t536, s_t536, s_t536, s_t536, s_t536};
-const ARRAY_OF_STRING_PTRS View_System = {s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t538, s_t538, s_t538, s_t538, s_t538};
-const ARRAY_OF_STRING_PTRS System_Status = {s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t540, s_t540, s_t540, s_t540, s_t540};
-const ARRAY_OF_STRING_PTRS Destination_Waypoint_Gone = {s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t542, s_t542, s_t542, s_t542, s_t542};
-const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_4 = {s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t544, s_t544, s_t544, s_t544, s_t544};
-const ARRAY_OF_STRING_PTRS Time = {s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t546, s_t546, s_t546, s_t546, s_t546};
-const ARRAY_OF_STRING_PTRS Time_of_Operation = {s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t548, s_t548, s_t548, s_t548, s_t548};
-const ARRAY_OF_STRING_PTRS Top_4 = {s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t550, s_t550, s_t550, s_t550, s_t550};
-const ARRAY_OF_STRING_PTRS Total_Time_LC = {s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t552, s_t552, s_t552, s_t552, s_t552};
-const ARRAY_OF_STRING_PTRS Travel_Forward = {s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t554, s_t554, s_t554, s_t554, s_t554};
-const ARRAY_OF_STRING_PTRS Travel_Reverse = {s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t556, s_t556, s_t556, s_t556, s_t556};
-const ARRAY_OF_STRING_PTRS Turkish = {s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t558, s_t558, s_t558, s_t558, s_t558};
-const ARRAY_OF_STRING_PTRS Volume_Gallons = {s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t560, s_t560, s_t560, s_t560, s_t560};
-const ARRAY_OF_STRING_PTRS Unknown = {s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t562, s_t562, s_t562, s_t562, s_t562};
-const ARRAY_OF_STRING_PTRS Updating_Basemap = {s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t564, s_t564, s_t564, s_t564, s_t564};
-const ARRAY_OF_STRING_PTRS Updating_Flash = {s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t566, s_t566, s_t566, s_t566, s_t566};
-const ARRAY_OF_STRING_PTRS Load_data_confirm = {s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t568, s_t568, s_t568, s_t568, s_t568};
-const ARRAY_OF_STRING_PTRS Upper = {s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t570, s_t570, s_t570, s_t570, s_t570};
-const ARRAY_OF_STRING_PTRS User_Mode = {s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t572, s_t572, s_t573, s_t574, s_t572};
-const ARRAY_OF_STRING_PTRS V = {s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t576, s_t576, s_t576, s_t576, s_t576};
-const ARRAY_OF_STRING_PTRS PC_Connect = {s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t578, s_t578, s_t578, s_t578, s_t578};
-const ARRAY_OF_STRING_PTRS Vegetation_Options = {s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t580, s_t580, s_t580, s_t580, s_t580};
-const ARRAY_OF_STRING_PTRS View_Snapshot = {s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t582, s_t582, s_t582, s_t582, s_t582};
-const ARRAY_OF_STRING_PTRS Views = {s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t584, s_t584, s_t584, s_t584, s_t584};
-const ARRAY_OF_STRING_PTRS Visible = {s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t586, s_t586, s_t586, s_t586, s_t586};
-const ARRAY_OF_STRING_PTRS Voltage = {s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t588, s_t588, s_t588, s_t588, s_t588};
-const ARRAY_OF_STRING_PTRS Direction_W = {s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t590, s_t590, s_t590, s_t590, s_t590};
-const ARRAY_OF_STRING_PTRS WARNING = {s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t592, s_t592, s_t592, s_t592, s_t592};
-const ARRAY_OF_STRING_PTRS Change_Language_Set_Warning = {s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t594, s_t594, s_t594, s_t594, s_t594};
-const ARRAY_OF_STRING_PTRS WEST_cap = {s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t596, s_t596, s_t596, s_t596, s_t596};
-const ARRAY_OF_STRING_PTRS Warning1 = {s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t598, s_t598, s_t598, s_t598, s_t598};
-const ARRAY_OF_STRING_PTRS Water_Type = {s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t600, s_t600, s_t600, s_t600, s_t600};
-const ARRAY_OF_STRING_PTRS Waypoint_Info = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
-const ARRAY_OF_STRING_PTRS Nav_Waypoint_Added_To_Route = {s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t604, s_t604, s_t604, s_t604, s_t604};
-const ARRAY_OF_STRING_PTRS Nav_Waypoint_Already_In_Route = {s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t606, s_t606, s_t606, s_t606, s_t606};
-const ARRAY_OF_STRING_PTRS Weather = {s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t608, s_t608, s_t608, s_t608, s_t608};
-const ARRAY_OF_STRING_PTRS Waypoints_abbreviated = {s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t610, s_t610, s_t610, s_t610, s_t610};
-const ARRAY_OF_STRING_PTRS Mid_XTE = {s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t612, s_t612, s_t612, s_t612, s_t612};
-const ARRAY_OF_STRING_PTRS XTE = {s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t612, s_t612, s_t612, s_t612, s_t612};
-const ARRAY_OF_STRING_PTRS Year = {s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t614, s_t614, s_t614, s_t614, s_t614};
-const ARRAY_OF_STRING_PTRS Yes = {s_t615, s_t616, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t617, s_t617, s_t617, s_t617, s_t617};
-const ARRAY_OF_STRING_PTRS Zoom_Range_Caps = {s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t618, s_t619, s_t619, s_t619, s_t619, s_t619};
-const ARRAY_OF_STRING_PTRS Zoom_Level = {s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t620, s_t621, s_t621, s_t621, s_t621, s_t621};
-const ARRAY_OF_STRING_PTRS ft = {s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t622, s_t623, s_t623, s_t623, s_t623, s_t623};
-const ARRAY_OF_STRING_PTRS fthm = {s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t624, s_t625, s_t625, s_t625, s_t625, s_t625};
-const ARRAY_OF_STRING_PTRS hrs = {s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t626, s_t627, s_t627, s_t627, s_t627, s_t627};
-const ARRAY_OF_STRING_PTRS Freq_kHz = {s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t628, s_t629, s_t629, s_t629, s_t629, s_t629};
-const ARRAY_OF_STRING_PTRS km = {s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t630, s_t631, s_t631, s_t631, s_t631, s_t631};
-const ARRAY_OF_STRING_PTRS Mid_kpa = {s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t632, s_t633, s_t633, s_t633, s_t633, s_t633};
-const ARRAY_OF_STRING_PTRS kph_LC = {s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t634, s_t635, s_t635, s_t635, s_t635, s_t635};
-const ARRAY_OF_STRING_PTRS kts_LC = {s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t636, s_t637, s_t637, s_t637, s_t637, s_t637};
-const ARRAY_OF_STRING_PTRS m = {s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t638, s_t639, s_t639, s_t639, s_t639, s_t639};
-const ARRAY_OF_STRING_PTRS mb = {s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t640, s_t641, s_t641, s_t641, s_t641, s_t641};
-const ARRAY_OF_STRING_PTRS mmHg = {s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t642, s_t643, s_t643, s_t643, s_t643, s_t643};
-const ARRAY_OF_STRING_PTRS mph_LC = {s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t644, s_t645, s_t645, s_t645, s_t645, s_t645};
-const ARRAY_OF_STRING_PTRS nm = {s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t646, s_t647, s_t647, s_t647, s_t647, s_t647};
-const ARRAY_OF_STRING_PTRS seconds = {s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t648, s_t649, s_t649, s_t649, s_t649, s_t649};
-const ARRAY_OF_STRING_PTRS sm = {s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t650, s_t651, s_t651, s_t651, s_t651, s_t651};
-const ARRAY_OF_STRING_PTRS Degrees = {s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t652, s_t653, s_t653, s_t653, s_t653, s_t653};
-const ARRAY_OF_STRING_PTRS Degrees_C = {s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t654, s_t655, s_t655, s_t655, s_t655, s_t655};
-const ARRAY_OF_STRING_PTRS Degrees_F = {s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t656, s_t657, s_t657, s_t657, s_t657, s_t657};
-const ARRAY_OF_STRING_PTRS Degrees_M = {s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t658, s_t659, s_t659, s_t659, s_t659, s_t659};
-const ARRAY_OF_STRING_PTRS Degrees_T = {s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t660, s_t661, s_t661, s_t661, s_t661, s_t661};
-const ARRAY_OF_STRING_PTRS Czech = {s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t662, s_t663, s_t663, s_t663, s_t663, s_t663};
-const ARRAY_OF_STRING_PTRS Greek = {s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t664, s_t665, s_t665, s_t665, s_t665, s_t665};
-const ARRAY_OF_STRING_PTRS Bulgarian = {s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t666, s_t667, s_t667, s_t667, s_t667, s_t667};
-const ARRAY_OF_STRING_PTRS Russian = {s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t668, s_t669, s_t669, s_t669, s_t669, s_t669};
-const ARRAY_OF_STRING_PTRS Chinese = {s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670, s_t670};
-const ARRAY_OF_STRING_PTRS Korean = {s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671};
-const ARRAY_OF_STRING_PTRS Japanese = {s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672, s_t672};
-const ARRAY_OF_STRING_PTRS Simplified_Chinese = {s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673};
-const ARRAY_OF_STRING_PTRS Traditional_Chinese = {s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674, s_t674};
+const ARRAY_OF_STRING_PTRS to_end = {s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t0, s_t1, s_t1, s_t1, s_t1, s_t1};
+const ARRAY_OF_STRING_PTRS to_start = {s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t2, s_t3, s_t3, s_t3, s_t3, s_t3};
+const ARRAY_OF_STRING_PTRS Percent = {s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t4, s_t5, s_t5, s_t5, s_t5, s_t5};
+const ARRAY_OF_STRING_PTRS Simulation_Playback_Messages = {s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t6, s_t7, s_t7, s_t7, s_t7, s_t7};
+const ARRAY_OF_STRING_PTRS Wypt_Airport = {s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t8, s_t9, s_t9, s_t9, s_t9, s_t9};
+const ARRAY_OF_STRING_PTRS Wypt_Anchor = {s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t10, s_t11, s_t11, s_t11, s_t11, s_t11};
+const ARRAY_OF_STRING_PTRS Wypt_Base_Marine_Culture = {s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t12, s_t13, s_t13, s_t13, s_t13, s_t13};
+const ARRAY_OF_STRING_PTRS Wypt_Beverage = {s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t14, s_t15, s_t15, s_t15, s_t15, s_t15};
+const ARRAY_OF_STRING_PTRS Wypt_Boat_Ramp = {s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t16, s_t17, s_t17, s_t17, s_t17, s_t17};
+const ARRAY_OF_STRING_PTRS Wypt_Buoy = {s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t18, s_t19, s_t19, s_t19, s_t19, s_t19};
+const ARRAY_OF_STRING_PTRS Wypt_Camp = {s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t20, s_t21, s_t21, s_t21, s_t21, s_t21};
+const ARRAY_OF_STRING_PTRS Wypt_Circle = {s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t22, s_t23, s_t23, s_t23, s_t23, s_t23};
+const ARRAY_OF_STRING_PTRS Wypt_Danger = {s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t24, s_t25, s_t25, s_t25, s_t25, s_t25};
+const ARRAY_OF_STRING_PTRS Wypt_Diamond = {s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t26, s_t27, s_t27, s_t27, s_t27, s_t27};
+const ARRAY_OF_STRING_PTRS Wypt_Drilling_Platform = {s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t28, s_t29, s_t29, s_t29, s_t29, s_t29};
+const ARRAY_OF_STRING_PTRS Wypt_Duck = {s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t30, s_t31, s_t31, s_t31, s_t31, s_t31};
+const ARRAY_OF_STRING_PTRS Wypt_Fish = {s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t32, s_t33, s_t33, s_t33, s_t33, s_t33};
+const ARRAY_OF_STRING_PTRS Wypt_Flag = {s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t34, s_t35, s_t35, s_t35, s_t35, s_t35};
+const ARRAY_OF_STRING_PTRS Wypt_Gas = {s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t36, s_t37, s_t37, s_t37, s_t37, s_t37};
+const ARRAY_OF_STRING_PTRS Wypt_Home = {s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t38, s_t39, s_t39, s_t39, s_t39, s_t39};
+const ARRAY_OF_STRING_PTRS Wypt_Hydrologic_Station = {s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t40, s_t41, s_t41, s_t41, s_t41, s_t41};
+const ARRAY_OF_STRING_PTRS Wypt_Medical = {s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t42, s_t43, s_t43, s_t43, s_t43, s_t43};
+const ARRAY_OF_STRING_PTRS Wypt_Moor = {s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t44, s_t45, s_t45, s_t45, s_t45, s_t45};
+const ARRAY_OF_STRING_PTRS Wypt_Pattern = {s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t46, s_t47, s_t47, s_t47, s_t47, s_t47};
+const ARRAY_OF_STRING_PTRS Wypt_Phone = {s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t48, s_t49, s_t49, s_t49, s_t49, s_t49};
+const ARRAY_OF_STRING_PTRS Wypt_Pier = {s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t50, s_t51, s_t51, s_t51, s_t51, s_t51};
+const ARRAY_OF_STRING_PTRS Wypt_Restaurant = {s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t52, s_t53, s_t53, s_t53, s_t53, s_t53};
+const ARRAY_OF_STRING_PTRS Wypt_Rocks = {s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t54, s_t55, s_t55, s_t55, s_t55, s_t55};
+const ARRAY_OF_STRING_PTRS Wypt_Shower = {s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t56, s_t57, s_t57, s_t57, s_t57, s_t57};
+const ARRAY_OF_STRING_PTRS Wypt_Slip = {s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t58, s_t59, s_t59, s_t59, s_t59, s_t59};
+const ARRAY_OF_STRING_PTRS Wypt_Timber = {s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t60, s_t61, s_t61, s_t61, s_t61, s_t61};
+const ARRAY_OF_STRING_PTRS Wypt_Water = {s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t62, s_t63, s_t63, s_t63, s_t63, s_t63};
+const ARRAY_OF_STRING_PTRS Wypt_Weeds = {s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t64, s_t65, s_t65, s_t65, s_t65, s_t65};
+const ARRAY_OF_STRING_PTRS Wypt_Wreck = {s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t66, s_t67, s_t67, s_t67, s_t67, s_t67};
+const ARRAY_OF_STRING_PTRS Second_1 = {s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t68, s_t69, s_t69, s_t69, s_t69, s_t69};
+const ARRAY_OF_STRING_PTRS Rate_10_Hz = {s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t70, s_t71, s_t71, s_t71, s_t71, s_t71};
+const ARRAY_OF_STRING_PTRS Seconds_10 = {s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t72, s_t73, s_t73, s_t73, s_t73, s_t73};
+const ARRAY_OF_STRING_PTRS Hour_12 = {s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t74, s_t75, s_t75, s_t75, s_t75, s_t75};
+const ARRAY_OF_STRING_PTRS Seconds_15 = {s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t76, s_t77, s_t77, s_t77, s_t77, s_t77};
+const ARRAY_OF_STRING_PTRS Hour_24 = {s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t78, s_t79, s_t79, s_t79, s_t79, s_t79};
+const ARRAY_OF_STRING_PTRS Fix_2D = {s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t80, s_t81, s_t81, s_t81, s_t81, s_t81};
+const ARRAY_OF_STRING_PTRS Seconds_30 = {s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t82, s_t83, s_t83, s_t83, s_t83, s_t83};
+const ARRAY_OF_STRING_PTRS Fix_3D = {s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t84, s_t85, s_t85, s_t85, s_t85, s_t85};
+const ARRAY_OF_STRING_PTRS View_Outline_3D = {s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t86, s_t87, s_t87, s_t87, s_t87, s_t87};
+const ARRAY_OF_STRING_PTRS Rate_5_Hz = {s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t88, s_t89, s_t89, s_t89, s_t89, s_t89};
+const ARRAY_OF_STRING_PTRS Seconds_5 = {s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t90, s_t91, s_t91, s_t91, s_t91, s_t91};
+const ARRAY_OF_STRING_PTRS Seconds_60 = {s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t92, s_t93, s_t93, s_t93, s_t93, s_t93};
+const ARRAY_OF_STRING_PTRS Course_Line_Max = {s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t94, s_t95, s_t95, s_t95, s_t95, s_t95};
+const ARRAY_OF_STRING_PTRS AIS = {s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t96, s_t97, s_t97, s_t97, s_t97, s_t97};
+const ARRAY_OF_STRING_PTRS AIS_Alarm_for = {s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t98, s_t99, s_t99, s_t99, s_t99, s_t99};
+const ARRAY_OF_STRING_PTRS Zone_AKST = {s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t100, s_t101, s_t101, s_t101, s_t101, s_t101};
+const ARRAY_OF_STRING_PTRS Zone_AST = {s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t102, s_t103, s_t103, s_t103, s_t103, s_t103};
+const ARRAY_OF_STRING_PTRS Abort_Basemap_Downgrade = {s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t104, s_t105, s_t105, s_t105, s_t105, s_t105};
+const ARRAY_OF_STRING_PTRS Abort_Basemap_Update = {s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t106, s_t107, s_t107, s_t107, s_t107, s_t107};
+const ARRAY_OF_STRING_PTRS Accessories = {s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t108, s_t109, s_t109, s_t109, s_t109, s_t109};
+const ARRAY_OF_STRING_PTRS Accessory_Test = {s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t110, s_t111, s_t111, s_t111, s_t111, s_t111};
+const ARRAY_OF_STRING_PTRS Active_Pane = {s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t112, s_t113, s_t113, s_t113, s_t113, s_t113};
+const ARRAY_OF_STRING_PTRS Alarms = {s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t114, s_t115, s_t115, s_t115, s_t115, s_t115};
+const ARRAY_OF_STRING_PTRS All_Visible = {s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t116, s_t117, s_t117, s_t117, s_t117, s_t117};
+const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_5 = {s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t118, s_t119, s_t119, s_t119, s_t119, s_t119};
+const ARRAY_OF_STRING_PTRS Angler = {s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t120, s_t121, s_t121, s_t121, s_t121, s_t121};
+const ARRAY_OF_STRING_PTRS Appearance = {s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t123, s_t123, s_t123, s_t123, s_t123};
+const ARRAY_OF_STRING_PTRS Arrival_Alarm = {s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t125, s_t125, s_t125, s_t125, s_t125};
+const ARRAY_OF_STRING_PTRS Asian_Mode = {s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t127, s_t127, s_t127, s_t127, s_t127};
+const ARRAY_OF_STRING_PTRS Auto = {s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t129, s_t129, s_t129, s_t129, s_t129};
+const ARRAY_OF_STRING_PTRS Auto_Range = {s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t131, s_t131, s_t131, s_t131, s_t131};
+const ARRAY_OF_STRING_PTRS Auto_Zoom = {s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t133, s_t133, s_t133, s_t133, s_t133};
+const ARRAY_OF_STRING_PTRS Average_Ping = {s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t135, s_t135, s_t135, s_t135, s_t135};
+const ARRAY_OF_STRING_PTRS Avg_CNO = {s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t136, s_t137, s_t137, s_t137, s_t137, s_t137};
+const ARRAY_OF_STRING_PTRS Background = {s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t138, s_t139, s_t139, s_t139, s_t139, s_t139};
+const ARRAY_OF_STRING_PTRS Base_Layer = {s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t140, s_t141, s_t141, s_t141, s_t141, s_t141};
+const ARRAY_OF_STRING_PTRS Base_Overlay_Reset = {s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t142, s_t143, s_t143, s_t143, s_t143, s_t143};
+const ARRAY_OF_STRING_PTRS Box_Bearing = {s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t144, s_t145, s_t145, s_t145, s_t145, s_t145};
+const ARRAY_OF_STRING_PTRS Birds_Eye_View = {s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t146, s_t147, s_t147, s_t147, s_t147, s_t147};
+const ARRAY_OF_STRING_PTRS CHIRP_Config = {s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t148, s_t149, s_t149, s_t149, s_t149, s_t149};
+const ARRAY_OF_STRING_PTRS Chirp_Frequencies = {s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t150, s_t151, s_t151, s_t151, s_t151, s_t151};
+const ARRAY_OF_STRING_PTRS CHIRP_Imaging_LBM_Spectrum = {s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t152, s_t153, s_t153, s_t153, s_t153, s_t153};
+const ARRAY_OF_STRING_PTRS CHIRP_Imaging_NBM_Spectrum = {s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t154, s_t155, s_t155, s_t155, s_t155, s_t155};
+const ARRAY_OF_STRING_PTRS CHIRP_Imaging_Spectrum = {s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t156, s_t157, s_t157, s_t157, s_t157, s_t157};
+const ARRAY_OF_STRING_PTRS Box_CMG_SMG = {s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t158, s_t159, s_t159, s_t159, s_t159, s_t159};
+const ARRAY_OF_STRING_PTRS COG = {s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t160, s_t161, s_t161, s_t161, s_t161, s_t161};
+const ARRAY_OF_STRING_PTRS COG_SOG = {s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t162, s_t163, s_t163, s_t163, s_t163, s_t163};
+const ARRAY_OF_STRING_PTRS CPA_Limits = {s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t164, s_t165, s_t165, s_t165, s_t165, s_t165};
+const ARRAY_OF_STRING_PTRS Zone_CST = {s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t166, s_t167, s_t167, s_t167, s_t167, s_t167};
+const ARRAY_OF_STRING_PTRS Cancel = {s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t168, s_t169, s_t169, s_t169, s_t169, s_t169};
+const ARRAY_OF_STRING_PTRS Cancel_Navigation = {s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t171, s_t171, s_t171, s_t171, s_t171};
+const ARRAY_OF_STRING_PTRS Nav_Cancel_Navigation = {s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t170, s_t171, s_t171, s_t171, s_t171, s_t171};
+const ARRAY_OF_STRING_PTRS Casting_Rings = {s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t172, s_t173, s_t173, s_t173, s_t173, s_t173};
+const ARRAY_OF_STRING_PTRS Chart = {s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t175, s_t175, s_t175, s_t175, s_t175};
+const ARRAY_OF_STRING_PTRS View_Chart = {s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t174, s_t175, s_t175, s_t175, s_t175, s_t175};
+const ARRAY_OF_STRING_PTRS Chart_Card = {s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t176, s_t177, s_t177, s_t177, s_t177, s_t177};
+const ARRAY_OF_STRING_PTRS Chart_Declutter = {s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t178, s_t179, s_t179, s_t179, s_t179, s_t179};
+const ARRAY_OF_STRING_PTRS Chart_Info = {s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t180, s_t181, s_t181, s_t181, s_t181, s_t181};
+const ARRAY_OF_STRING_PTRS Chart_Instrument_View = {s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t182, s_t183, s_t183, s_t183, s_t183, s_t183};
+const ARRAY_OF_STRING_PTRS Chart_No_Readouts_View = {s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t184, s_t185, s_t185, s_t185, s_t185, s_t185};
+const ARRAY_OF_STRING_PTRS Chart_Orientation = {s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t186, s_t187, s_t187, s_t187, s_t187, s_t187};
+const ARRAY_OF_STRING_PTRS Chart_View = {s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t188, s_t189, s_t189, s_t189, s_t189, s_t189};
+const ARRAY_OF_STRING_PTRS Chart_2D_Combo_View = {s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t190, s_t191, s_t191, s_t191, s_t191, s_t191};
+const ARRAY_OF_STRING_PTRS Chart_BE_Instrument_View = {s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t192, s_t193, s_t193, s_t193, s_t193, s_t193};
+const ARRAY_OF_STRING_PTRS Chart_Birds_Eye_Combo_View = {s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t194, s_t195, s_t195, s_t195, s_t195, s_t195};
+const ARRAY_OF_STRING_PTRS Chart_Chart_Combo_View = {s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t196, s_t197, s_t197, s_t197, s_t197, s_t197};
+const ARRAY_OF_STRING_PTRS Chart_Down_Side_Combo_View = {s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t198, s_t199, s_t199, s_t199, s_t199, s_t199};
+const ARRAY_OF_STRING_PTRS Chart_Flasher_View = {s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t200, s_t201, s_t201, s_t201, s_t201, s_t201};
+const ARRAY_OF_STRING_PTRS Chart_Pilot_Book_View = {s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t202, s_t203, s_t203, s_t203, s_t203, s_t203};
+const ARRAY_OF_STRING_PTRS Chart_Sonar_Combo_View = {s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t204, s_t205, s_t205, s_t205, s_t205, s_t205};
+const ARRAY_OF_STRING_PTRS Choose_Settings = {s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t206, s_t207, s_t207, s_t207, s_t207, s_t207};
+const ARRAY_OF_STRING_PTRS Clear = {s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t208, s_t209, s_t209, s_t209, s_t209, s_t209};
+const ARRAY_OF_STRING_PTRS Clear_Current_Track = {s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t210, s_t211, s_t211, s_t211, s_t211, s_t211};
+const ARRAY_OF_STRING_PTRS Clear_Map_Offset = {s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t212, s_t213, s_t213, s_t213, s_t213, s_t213};
+const ARRAY_OF_STRING_PTRS Close = {s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t214, s_t215, s_t215, s_t215, s_t215, s_t215};
+const ARRAY_OF_STRING_PTRS Coastal = {s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t216, s_t217, s_t217, s_t217, s_t217, s_t217};
+const ARRAY_OF_STRING_PTRS Color_Palette = {s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t218, s_t219, s_t219, s_t219, s_t219, s_t219};
+const ARRAY_OF_STRING_PTRS Compass_Calibration_Start = {s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t220, s_t221, s_t221, s_t221, s_t221, s_t221};
+const ARRAY_OF_STRING_PTRS Compass_Calibration_Stop = {s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t222, s_t223, s_t223, s_t223, s_t223, s_t223};
+const ARRAY_OF_STRING_PTRS Configure_NMEA_Talker_ID = {s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t224, s_t225, s_t225, s_t225, s_t225, s_t225};
+const ARRAY_OF_STRING_PTRS Confirm = {s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t226, s_t227, s_t227, s_t227, s_t227, s_t227};
+const ARRAY_OF_STRING_PTRS Connected_Transducer = {s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t228, s_t229, s_t229, s_t229, s_t229, s_t229};
+const ARRAY_OF_STRING_PTRS Continue_Nav_Confirm = {s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t230, s_t231, s_t231, s_t231, s_t231, s_t231};
+const ARRAY_OF_STRING_PTRS Continuous_Navigation_Mode = {s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t232, s_t233, s_t233, s_t233, s_t233, s_t233};
+const ARRAY_OF_STRING_PTRS Contour_Lines = {s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t234, s_t235, s_t235, s_t235, s_t235, s_t235};
+const ARRAY_OF_STRING_PTRS Copy_Loomet = {s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t236, s_t237, s_t237, s_t237, s_t237, s_t237};
+const ARRAY_OF_STRING_PTRS Shoalbook = {s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t238, s_t239, s_t239, s_t239, s_t239, s_t239};
+const ARRAY_OF_STRING_PTRS Course_Projection_Line = {s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t240, s_t241, s_t241, s_t241, s_t241, s_t241};
+const ARRAY_OF_STRING_PTRS Course_Up = {s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t242, s_t243, s_t243, s_t243, s_t243, s_t243};
+const ARRAY_OF_STRING_PTRS Created = {s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t244, s_t245, s_t245, s_t245, s_t245, s_t245};
+const ARRAY_OF_STRING_PTRS Current_Ping = {s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t246, s_t247, s_t247, s_t247, s_t247, s_t247};
+const ARRAY_OF_STRING_PTRS Current_Track = {s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t248, s_t249, s_t249, s_t249, s_t249, s_t249};
+const ARRAY_OF_STRING_PTRS Cursor_to_Waypoint = {s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t250, s_t251, s_t251, s_t251, s_t251, s_t251};
+const ARRAY_OF_STRING_PTRS Custom = {s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t252, s_t253, s_t253, s_t254, s_t255, s_t253};
+const ARRAY_OF_STRING_PTRS Cvl_Cartography = {s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t257, s_t257, s_t257, s_t257, s_t257};
+const ARRAY_OF_STRING_PTRS Danish = {s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t259, s_t259, s_t259, s_t259, s_t259};
+const ARRAY_OF_STRING_PTRS Date = {s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t261, s_t261, s_t261, s_t261, s_t261};
+const ARRAY_OF_STRING_PTRS Date_Format = {s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t263, s_t263, s_t263, s_t263, s_t263};
+const ARRAY_OF_STRING_PTRS Day = {s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t265, s_t265, s_t265, s_t265, s_t265};
+const ARRAY_OF_STRING_PTRS Daylight_Saving_Time = {s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t267, s_t267, s_t267, s_t267, s_t267};
+const ARRAY_OF_STRING_PTRS Delete_All_Images = {s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t268, s_t269, s_t269, s_t269, s_t269, s_t269};
+const ARRAY_OF_STRING_PTRS Delete_All_TW = {s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t270, s_t271, s_t271, s_t271, s_t271, s_t271};
+const ARRAY_OF_STRING_PTRS Delete_Image = {s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t272, s_t273, s_t273, s_t273, s_t273, s_t273};
+const ARRAY_OF_STRING_PTRS Delete_Recording = {s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t274, s_t275, s_t275, s_t275, s_t275, s_t275};
+const ARRAY_OF_STRING_PTRS Demo_Balloons = {s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t276, s_t277, s_t277, s_t277, s_t277, s_t277};
+const ARRAY_OF_STRING_PTRS Demonstration = {s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t278, s_t279, s_t279, s_t279, s_t279, s_t279};
+const ARRAY_OF_STRING_PTRS Demo_Mode = {s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t280, s_t281, s_t281, s_t281, s_t281, s_t281};
+const ARRAY_OF_STRING_PTRS Depth_Colors = {s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t282, s_t283, s_t283, s_t283, s_t283, s_t283};
+const ARRAY_OF_STRING_PTRS Depth_Highlight = {s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t284, s_t285, s_t285, s_t285, s_t285, s_t285};
+const ARRAY_OF_STRING_PTRS Depth_Highlight_Range = {s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t286, s_t287, s_t287, s_t287, s_t287, s_t287};
+const ARRAY_OF_STRING_PTRS Depthweave = {s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t288, s_t289, s_t289, s_t289, s_t289, s_t289};
+const ARRAY_OF_STRING_PTRS Depthweave_Options = {s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t290, s_t291, s_t291, s_t291, s_t291, s_t291};
+const ARRAY_OF_STRING_PTRS German = {s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t292, s_t293, s_t293, s_t293, s_t293, s_t293};
+const ARRAY_OF_STRING_PTRS Dim = {s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t294, s_t295, s_t295, s_t295, s_t295, s_t295};
+const ARRAY_OF_STRING_PTRS Software_Downloading = {s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t296, s_t297, s_t297, s_t297, s_t297, s_t297};
+const ARRAY_OF_STRING_PTRS Downrigger_View = {s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t298, s_t299, s_t299, s_t299, s_t299, s_t299};
+const ARRAY_OF_STRING_PTRS Drift_Alarm = {s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t300, s_t301, s_t301, s_t301, s_t301, s_t301};
+const ARRAY_OF_STRING_PTRS Direction_E = {s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t302, s_t303, s_t303, s_t303, s_t303, s_t303};
+const ARRAY_OF_STRING_PTRS EAST_cap = {s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t304, s_t305, s_t305, s_t305, s_t305, s_t305};
+const ARRAY_OF_STRING_PTRS Zone_EST = {s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t306, s_t307, s_t307, s_t307, s_t307, s_t307};
+const ARRAY_OF_STRING_PTRS Easy_View_Text = {s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t308, s_t309, s_t309, s_t309, s_t309, s_t309};
+const ARRAY_OF_STRING_PTRS Estonian = {s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t310, s_t311, s_t311, s_t311, s_t311, s_t311};
+const ARRAY_OF_STRING_PTRS English = {s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t312, s_t313, s_t313, s_t313, s_t313, s_t313};
+const ARRAY_OF_STRING_PTRS Enhanced = {s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t314, s_t315, s_t315, s_t315, s_t315, s_t315};
+const ARRAY_OF_STRING_PTRS Enter_Time_and_Date = {s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t316, s_t317, s_t317, s_t317, s_t317, s_t317};
+const ARRAY_OF_STRING_PTRS Spanish = {s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t318, s_t319, s_t319, s_t319, s_t319, s_t319};
+const ARRAY_OF_STRING_PTRS Est_Pos_Error = {s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t320, s_t321, s_t321, s_t321, s_t321, s_t321};
+const ARRAY_OF_STRING_PTRS Export_Fail = {s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t322, s_t323, s_t323, s_t323, s_t323, s_t323};
+const ARRAY_OF_STRING_PTRS Local_External_GPS_Receiver = {s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t324, s_t325, s_t325, s_t325, s_t325, s_t325};
+const ARRAY_OF_STRING_PTRS Fix = {s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t326, s_t327, s_t327, s_t327, s_t327, s_t327};
+const ARRAY_OF_STRING_PTRS Fix_Type = {s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t328, s_t329, s_t329, s_t329, s_t329, s_t329};
+const ARRAY_OF_STRING_PTRS Format_Nav = {s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t330, s_t331, s_t331, s_t331, s_t331, s_t331};
+const ARRAY_OF_STRING_PTRS Format_Wait_Warning = {s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t332, s_t333, s_t333, s_t333, s_t333, s_t333};
+const ARRAY_OF_STRING_PTRS Forward_from_Point = {s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t334, s_t335, s_t335, s_t335, s_t335, s_t335};
+const ARRAY_OF_STRING_PTRS French = {s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t336, s_t337, s_t337, s_t337, s_t337, s_t337};
+const ARRAY_OF_STRING_PTRS Talker_GP = {s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t338, s_t339, s_t339, s_t339, s_t339, s_t339};
+const ARRAY_OF_STRING_PTRS GPS_Diagnostic_View = {s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t340, s_t341, s_t341, s_t341, s_t341, s_t341};
+const ARRAY_OF_STRING_PTRS Fix_Required = {s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t343, s_t343, s_t343, s_t343, s_t343};
+const ARRAY_OF_STRING_PTRS Nav_GPS_Fix_Required = {s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t342, s_t343, s_t343, s_t343, s_t343, s_t343};
+const ARRAY_OF_STRING_PTRS GPS_GLONASS = {s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t344, s_t345, s_t345, s_t345, s_t345, s_t345};
+const ARRAY_OF_STRING_PTRS GPS_Output = {s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t346, s_t347, s_t347, s_t347, s_t347, s_t347};
+const ARRAY_OF_STRING_PTRS GPS_Receiver_Override = {s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t348, s_t349, s_t349, s_t349, s_t349, s_t349};
+const ARRAY_OF_STRING_PTRS GoTo_ = {s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t350, s_t351, s_t351, s_t351, s_t351, s_t351};
+const ARRAY_OF_STRING_PTRS GoTo_Menu = {s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t352, s_t353, s_t353, s_t353, s_t353, s_t353};
+const ARRAY_OF_STRING_PTRS GoTo_Position = {s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t355, s_t355, s_t355, s_t355, s_t355};
+const ARRAY_OF_STRING_PTRS Nav_GoTo_Position = {s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t354, s_t355, s_t355, s_t355, s_t355, s_t355};
+const ARRAY_OF_STRING_PTRS HDG_Frequency = {s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t356, s_t357, s_t357, s_t357, s_t357, s_t357};
+const ARRAY_OF_STRING_PTRS HDOP = {s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t358, s_t359, s_t359, s_t359, s_t359, s_t359};
+const ARRAY_OF_STRING_PTRS Zone_HST = {s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t360, s_t361, s_t361, s_t361, s_t361, s_t361};
+const ARRAY_OF_STRING_PTRS Harbor = {s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t362, s_t363, s_t363, s_t363, s_t363, s_t363};
+const ARRAY_OF_STRING_PTRS Hardness_Options = {s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t364, s_t365, s_t365, s_t365, s_t365, s_t365};
+const ARRAY_OF_STRING_PTRS Head_Up = {s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t366, s_t367, s_t367, s_t367, s_t367, s_t367};
+const ARRAY_OF_STRING_PTRS Heading = {s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t368, s_t369, s_t369, s_t369, s_t369, s_t369};
+const ARRAY_OF_STRING_PTRS Heading_Line = {s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t370, s_t371, s_t371, s_t371, s_t371, s_t371};
+const ARRAY_OF_STRING_PTRS Heading_Offset = {s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t372, s_t373, s_t373, s_t373, s_t373, s_t373};
+const ARRAY_OF_STRING_PTRS Hidden = {s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t374, s_t375, s_t375, s_t375, s_t375, s_t375};
+const ARRAY_OF_STRING_PTRS Home = {s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t376, s_t377, s_t377, s_t377, s_t377, s_t377};
+const ARRAY_OF_STRING_PTRS Hours = {s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t378, s_t379, s_t379, s_t379, s_t379, s_t379};
+const ARRAY_OF_STRING_PTRS Croatian = {s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t380, s_t381, s_t381, s_t381, s_t381, s_t381};
+const ARRAY_OF_STRING_PTRS Talker_IN = {s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t382, s_t383, s_t383, s_t383, s_t383, s_t383};
+const ARRAY_OF_STRING_PTRS InHg = {s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t384, s_t385, s_t385, s_t385, s_t385, s_t385};
+const ARRAY_OF_STRING_PTRS Local_Internal_GPS_Receiver = {s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t386, s_t387, s_t387, s_t387, s_t387, s_t387};
+const ARRAY_OF_STRING_PTRS International_Mode = {s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t388, s_t389, s_t389, s_t389, s_t389, s_t389};
+const ARRAY_OF_STRING_PTRS Italian = {s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t390, s_t391, s_t391, s_t391, s_t391, s_t391};
+const ARRAY_OF_STRING_PTRS Lake_List = {s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t392, s_t393, s_t393, s_t393, s_t393, s_t393};
+const ARRAY_OF_STRING_PTRS Language = {s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t394, s_t395, s_t395, s_t395, s_t395, s_t395};
+const ARRAY_OF_STRING_PTRS Large = {s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t396, s_t397, s_t397, s_t397, s_t397, s_t397};
+const ARRAY_OF_STRING_PTRS Lat_Lon_Grid = {s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t398, s_t399, s_t399, s_t399, s_t399, s_t399};
+const ARRAY_OF_STRING_PTRS Latitude = {s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t400, s_t401, s_t401, s_t401, s_t401, s_t401};
+const ARRAY_OF_STRING_PTRS Latvian = {s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t402, s_t403, s_t403, s_t403, s_t403, s_t403};
+const ARRAY_OF_STRING_PTRS Left = {s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t404, s_t405, s_t405, s_t405, s_t405, s_t405};
+const ARRAY_OF_STRING_PTRS Lithuanian = {s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t406, s_t407, s_t407, s_t407, s_t407, s_t407};
+const ARRAY_OF_STRING_PTRS Light = {s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t408, s_t409, s_t409, s_t409, s_t409, s_t409};
+const ARRAY_OF_STRING_PTRS Volume_Liters = {s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t410, s_t411, s_t411, s_t411, s_t411, s_t411};
+const ARRAY_OF_STRING_PTRS Loaded_tracks_waypoints_routes_and_groups = {s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t412, s_t413, s_t413, s_t413, s_t413, s_t413};
+const ARRAY_OF_STRING_PTRS Loaded_tracks_waypoints_and_routes = {s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t414, s_t415, s_t415, s_t415, s_t415, s_t415};
+const ARRAY_OF_STRING_PTRS Loaded_tracks = {s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t416, s_t417, s_t417, s_t417, s_t417, s_t417};
+const ARRAY_OF_STRING_PTRS Loading_Data3 = {s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t418, s_t419, s_t419, s_t419, s_t419, s_t419};
+const ARRAY_OF_STRING_PTRS Local_Time_Zone = {s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t420, s_t421, s_t421, s_t421, s_t421, s_t421};
+const ARRAY_OF_STRING_PTRS Longitude = {s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t422, s_t423, s_t423, s_t423, s_t423, s_t423};
+const ARRAY_OF_STRING_PTRS Basemap_Update = {s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t424, s_t425, s_t425, s_t425, s_t425, s_t425};
+const ARRAY_OF_STRING_PTRS Lower = {s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t426, s_t427, s_t427, s_t427, s_t427, s_t427};
+const ARRAY_OF_STRING_PTRS Freq_MHz = {s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t428, s_t429, s_t429, s_t429, s_t429, s_t429};
+const ARRAY_OF_STRING_PTRS MMC_Card1 = {s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t430, s_t431, s_t431, s_t431, s_t431, s_t431};
+const ARRAY_OF_STRING_PTRS MMC_SD_Only = {s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t432, s_t433, s_t433, s_t433, s_t433, s_t433};
+const ARRAY_OF_STRING_PTRS MMSI_Label = {s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t434, s_t435, s_t435, s_t435, s_t435, s_t435};
+const ARRAY_OF_STRING_PTRS Nav_MOB_In_Progress = {s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t436, s_t437, s_t437, s_t437, s_t437, s_t437};
+const ARRAY_OF_STRING_PTRS Zone_MST = {s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t438, s_t439, s_t439, s_t439, s_t439, s_t439};
+const ARRAY_OF_STRING_PTRS Magnetic = {s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t440, s_t441, s_t441, s_t441, s_t441, s_t441};
+const ARRAY_OF_STRING_PTRS Hungarian = {s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t442, s_t443, s_t443, s_t443, s_t443, s_t443};
+const ARRAY_OF_STRING_PTRS Map_Borders = {s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t444, s_t445, s_t445, s_t445, s_t445, s_t445};
+const ARRAY_OF_STRING_PTRS Map_Datum = {s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t446, s_t447, s_t447, s_t447, s_t447, s_t447};
+const ARRAY_OF_STRING_PTRS Map_Overlay = {s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t448, s_t449, s_t449, s_t449, s_t449, s_t449};
+const ARRAY_OF_STRING_PTRS Max_Depth = {s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t450, s_t451, s_t451, s_t452, s_t452, s_t451};
+const ARRAY_OF_STRING_PTRS Minutes = {s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t453, s_t454, s_t454, s_t454, s_t454, s_t454};
+const ARRAY_OF_STRING_PTRS Model_lc = {s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t455, s_t456, s_t456, s_t456, s_t456, s_t456};
+const ARRAY_OF_STRING_PTRS Month = {s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t457, s_t458, s_t458, s_t458, s_t458, s_t458};
+const ARRAY_OF_STRING_PTRS Box_Moon_Phase = {s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t459, s_t460, s_t460, s_t460, s_t460, s_t460};
+const ARRAY_OF_STRING_PTRS More = {s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t461, s_t462, s_t462, s_t462, s_t462, s_t462};
+const ARRAY_OF_STRING_PTRS Move_Loomet = {s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t463, s_t464, s_t464, s_t464, s_t464, s_t464};
+const ARRAY_OF_STRING_PTRS Direction_N = {s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t465, s_t466, s_t466, s_t466, s_t466, s_t466};
+const ARRAY_OF_STRING_PTRS NMEA_0183_Output = {s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t467, s_t468, s_t468, s_t468, s_t468, s_t468};
+const ARRAY_OF_STRING_PTRS View_NMEA_2000 = {s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t469, s_t470, s_t470, s_t470, s_t470, s_t470};
+const ARRAY_OF_STRING_PTRS NMEA2K_Data_Box = {s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t471, s_t472, s_t472, s_t472, s_t472, s_t472};
+const ARRAY_OF_STRING_PTRS NMEA2K_Gauge_View = {s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t473, s_t474, s_t474, s_t474, s_t474, s_t474};
+const ARRAY_OF_STRING_PTRS NMEA2K_One_Engine_View = {s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t475, s_t476, s_t476, s_t476, s_t476, s_t476};
+const ARRAY_OF_STRING_PTRS NMEA2K_Two_Engine_View = {s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t477, s_t478, s_t478, s_t478, s_t478, s_t478};
+const ARRAY_OF_STRING_PTRS NORTH_cap = {s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t479, s_t480, s_t480, s_t480, s_t480, s_t480};
+const ARRAY_OF_STRING_PTRS Name_ = {s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t481, s_t482, s_t482, s_t482, s_t482, s_t482};
+const ARRAY_OF_STRING_PTRS Nav = {s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t483, s_t484, s_t484, s_t484, s_t484, s_t484};
+const ARRAY_OF_STRING_PTRS Nav_Data = {s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t485, s_t486, s_t486, s_t486, s_t486, s_t486};
+const ARRAY_OF_STRING_PTRS Nav_data_unreadable = {s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t487, s_t488, s_t488, s_t488, s_t488, s_t488};
+const ARRAY_OF_STRING_PTRS Export_Success = {s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t489, s_t490, s_t490, s_t490, s_t490, s_t490};
+const ARRAY_OF_STRING_PTRS Navaids_on_Birds_Eye_View = {s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t491, s_t492, s_t492, s_t492, s_t492, s_t492};
+const ARRAY_OF_STRING_PTRS Navigate_To_End = {s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t493, s_t494, s_t494, s_t494, s_t494, s_t494};
+const ARRAY_OF_STRING_PTRS Navigate_To_Start = {s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t495, s_t496, s_t496, s_t496, s_t496, s_t496};
+const ARRAY_OF_STRING_PTRS Nav_Started_Toward_Waypoint = {s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t497, s_t498, s_t498, s_t498, s_t498, s_t498};
+const ARRAY_OF_STRING_PTRS Dutch = {s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t499, s_t500, s_t500, s_t500, s_t500, s_t500};
+const ARRAY_OF_STRING_PTRS Night_Mode = {s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t501, s_t502, s_t502, s_t502, s_t502, s_t502};
+const ARRAY_OF_STRING_PTRS No = {s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t503, s_t504, s_t504, s_t504, s_t504, s_t504};
+const ARRAY_OF_STRING_PTRS No_Fix = {s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t505, s_t506, s_t506, s_t506, s_t506, s_t506};
+const ARRAY_OF_STRING_PTRS No_GPS_Receiver_Connected = {s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t507, s_t508, s_t508, s_t508, s_t508, s_t508};
+const ARRAY_OF_STRING_PTRS No_Images_Found = {s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t509, s_t510, s_t510, s_t510, s_t510, s_t510};
+const ARRAY_OF_STRING_PTRS No_Menus_Available = {s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t511, s_t512, s_t512, s_t512, s_t512, s_t512};
+const ARRAY_OF_STRING_PTRS Nav_Out_Of_Route_Memory = {s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t513, s_t514, s_t514, s_t514, s_t514, s_t514};
+const ARRAY_OF_STRING_PTRS Nav_No_More_Route_Waypoints = {s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t515, s_t516, s_t516, s_t516, s_t516, s_t516};
+const ARRAY_OF_STRING_PTRS Nav_Out_Of_Waypoint_Memory = {s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t517, s_t518, s_t518, s_t518, s_t518, s_t518};
+const ARRAY_OF_STRING_PTRS No_new_nav_data_found = {s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t519, s_t520, s_t520, s_t520, s_t520, s_t520};
+const ARRAY_OF_STRING_PTRS None_ = {s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t521, s_t522, s_t522, s_t522, s_t522, s_t522};
+const ARRAY_OF_STRING_PTRS Normal = {s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t523, s_t524, s_t524, s_t524, s_t524, s_t524};
+const ARRAY_OF_STRING_PTRS Norwegian = {s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t525, s_t526, s_t526, s_t526, s_t526, s_t526};
+const ARRAY_OF_STRING_PTRS North_Reference = {s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t527, s_t528, s_t528, s_t528, s_t528, s_t528};
+const ARRAY_OF_STRING_PTRS North_Up_Indicator = {s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t529, s_t530, s_t530, s_t530, s_t530, s_t530};
+const ARRAY_OF_STRING_PTRS North_Up = {s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t531, s_t532, s_t532, s_t532, s_t532, s_t532};
+const ARRAY_OF_STRING_PTRS Loaded_not_enough_memory = {s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t533, s_t534, s_t534, s_t534, s_t534, s_t534};
+const ARRAY_OF_STRING_PTRS Off = {s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t535, s_t536, s_t536, s_t536, s_t536, s_t536};
+const ARRAY_OF_STRING_PTRS Off_Course_Alarm = {s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t537, s_t538, s_t538, s_t538, s_t538, s_t538};
+const ARRAY_OF_STRING_PTRS Offset_Speed = {s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t539, s_t540, s_t540, s_t540, s_t540, s_t540};
+const ARRAY_OF_STRING_PTRS Offshore = {s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t541, s_t542, s_t542, s_t542, s_t542, s_t542};
+const ARRAY_OF_STRING_PTRS On = {s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t543, s_t544, s_t544, s_t544, s_t544, s_t544};
+const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_2 = {s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t546, s_t546, s_t546, s_t546, s_t546};
+const ARRAY_OF_STRING_PTRS Japanese_Warning_2 = {s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t545, s_t546, s_t546, s_t546, s_t546, s_t546};
+const ARRAY_OF_STRING_PTRS Overlay_Options = {s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t547, s_t548, s_t548, s_t548, s_t548, s_t548};
+const ARRAY_OF_STRING_PTRS Overlay_Transparency = {s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t549, s_t550, s_t550, s_t550, s_t550, s_t550};
+const ARRAY_OF_STRING_PTRS PSI = {s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t551, s_t552, s_t552, s_t552, s_t552, s_t552};
+const ARRAY_OF_STRING_PTRS Zone_PST = {s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t553, s_t554, s_t554, s_t554, s_t554, s_t554};
+const ARRAY_OF_STRING_PTRS Passed_LC = {s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t555, s_t556, s_t556, s_t556, s_t556, s_t556};
+const ARRAY_OF_STRING_PTRS Past_Waypoint = {s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t557, s_t558, s_t558, s_t558, s_t558, s_t558};
+const ARRAY_OF_STRING_PTRS Pitch = {s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t559, s_t560, s_t560, s_t560, s_t560, s_t560};
+const ARRAY_OF_STRING_PTRS Playback = {s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t561, s_t562, s_t562, s_t562, s_t562, s_t562};
+const ARRAY_OF_STRING_PTRS Polish = {s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t563, s_t564, s_t564, s_t564, s_t564, s_t564};
+const ARRAY_OF_STRING_PTRS Portuguese = {s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t565, s_t566, s_t566, s_t566, s_t566, s_t566};
+const ARRAY_OF_STRING_PTRS Box_Position = {s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t567, s_t568, s_t568, s_t568, s_t568, s_t568};
+const ARRAY_OF_STRING_PTRS Position_Format = {s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t569, s_t570, s_t570, s_t570, s_t570, s_t570};
+const ARRAY_OF_STRING_PTRS Presentation = {s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t571, s_t572, s_t572, s_t572, s_t572, s_t572};
+const ARRAY_OF_STRING_PTRS Press_EXIT_to_continue = {s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t573, s_t574, s_t574, s_t574, s_t574, s_t574};
+const ARRAY_OF_STRING_PTRS Press_exit_to_leave_demo = {s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t575, s_t576, s_t576, s_t576, s_t576, s_t576};
+const ARRAY_OF_STRING_PTRS Press_MENU_for_Startup_Options = {s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t577, s_t578, s_t578, s_t578, s_t578, s_t578};
+const ARRAY_OF_STRING_PTRS Press_Right_Cursor_Arrow_to_Select = {s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t579, s_t580, s_t580, s_t580, s_t580, s_t580};
+const ARRAY_OF_STRING_PTRS Press_and_hold_to_power_unit_Off = {s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t581, s_t582, s_t582, s_t582, s_t582, s_t582};
+const ARRAY_OF_STRING_PTRS Processing_wait = {s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t583, s_t584, s_t584, s_t584, s_t584, s_t584};
+const ARRAY_OF_STRING_PTRS Quick_Setup = {s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t585, s_t586, s_t586, s_t586, s_t586, s_t586};
+const ARRAY_OF_STRING_PTRS View_Radar = {s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t587, s_t588, s_t588, s_t588, s_t588, s_t588};
+const ARRAY_OF_STRING_PTRS Remaining = {s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t589, s_t590, s_t590, s_t590, s_t590, s_t590};
+const ARRAY_OF_STRING_PTRS Nav_Reset_XTE = {s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t592, s_t592, s_t592, s_t592, s_t592};
+const ARRAY_OF_STRING_PTRS Reset_XTE = {s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t591, s_t592, s_t592, s_t592, s_t592, s_t592};
+const ARRAY_OF_STRING_PTRS Restore_Defaults = {s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t593, s_t594, s_t594, s_t594, s_t594, s_t594};
+const ARRAY_OF_STRING_PTRS Reverse_from_Point = {s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t595, s_t596, s_t596, s_t596, s_t596, s_t596};
+const ARRAY_OF_STRING_PTRS Right = {s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t597, s_t598, s_t598, s_t598, s_t598, s_t598};
+const ARRAY_OF_STRING_PTRS Roll = {s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t599, s_t600, s_t600, s_t600, s_t600, s_t600};
+const ARRAY_OF_STRING_PTRS Route0 = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route0_Nav = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route1 = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route1_Nav = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route2 = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route2_Nav = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route3 = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route3_Nav = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route4 = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Route4_Nav = {s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t601, s_t602, s_t602, s_t602, s_t602, s_t602};
+const ARRAY_OF_STRING_PTRS Nav_Route_Saved = {s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t603, s_t604, s_t604, s_t604, s_t604, s_t604};
+const ARRAY_OF_STRING_PTRS Routes = {s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t605, s_t606, s_t606, s_t606, s_t606, s_t606};
+const ARRAY_OF_STRING_PTRS Direction_S = {s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t607, s_t608, s_t608, s_t608, s_t608, s_t608};
+const ARRAY_OF_STRING_PTRS SD_Card = {s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t609, s_t610, s_t610, s_t610, s_t610, s_t610};
+const ARRAY_OF_STRING_PTRS HCSD_Card = {s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t611, s_t612, s_t612, s_t612, s_t612, s_t612};
+const ARRAY_OF_STRING_PTRS Box_SOG = {s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t613, s_t614, s_t614, s_t614, s_t614, s_t614};
+const ARRAY_OF_STRING_PTRS SOUTH_cap = {s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t615, s_t616, s_t616, s_t616, s_t616, s_t616};
+const ARRAY_OF_STRING_PTRS Nav_Start_Name = {s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t617, s_t618, s_t618, s_t618, s_t618, s_t618};
+const ARRAY_OF_STRING_PTRS Save = {s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t619, s_t620, s_t620, s_t620, s_t620, s_t620};
+const ARRAY_OF_STRING_PTRS Save_Changes = {s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t621, s_t622, s_t622, s_t622, s_t622, s_t622};
+const ARRAY_OF_STRING_PTRS Nav_Save_Current_Route = {s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t623, s_t624, s_t624, s_t624, s_t624, s_t624};
+const ARRAY_OF_STRING_PTRS Save_Current_Track = {s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t625, s_t626, s_t626, s_t626, s_t626, s_t626};
+const ARRAY_OF_STRING_PTRS Chartplotter_save = {s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t627, s_t628, s_t628, s_t628, s_t628, s_t628};
+const ARRAY_OF_STRING_PTRS Saved_Tracks_Defaults = {s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t629, s_t630, s_t630, s_t630, s_t630, s_t630};
+const ARRAY_OF_STRING_PTRS Chartplotter_saving = {s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t631, s_t632, s_t632, s_t632, s_t632, s_t632};
+const ARRAY_OF_STRING_PTRS ScreenCapture_View = {s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t633, s_t634, s_t634, s_t634, s_t634, s_t634};
+const ARRAY_OF_STRING_PTRS Screen_Capture_Waypoint = {s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t635, s_t636, s_t636, s_t636, s_t636, s_t636};
+const ARRAY_OF_STRING_PTRS Seconds_ = {s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t637, s_t638, s_t638, s_t638, s_t638, s_t638};
+const ARRAY_OF_STRING_PTRS Select_CNavigating_Readouts = {s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t639, s_t640, s_t640, s_t640, s_t640, s_t640};
+const ARRAY_OF_STRING_PTRS Select_Readouts = {s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t641, s_t642, s_t642, s_t642, s_t642, s_t642};
+const ARRAY_OF_STRING_PTRS Self_Test_LC = {s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t643, s_t644, s_t644, s_t644, s_t644, s_t644};
+const ARRAY_OF_STRING_PTRS Mid_Serial_Number = {s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t645, s_t646, s_t646, s_t646, s_t646, s_t646};
+const ARRAY_OF_STRING_PTRS Set_Map_Offset = {s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t647, s_t648, s_t648, s_t648, s_t648, s_t648};
+const ARRAY_OF_STRING_PTRS Set_Simulation_Position = {s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t649, s_t650, s_t650, s_t650, s_t650, s_t650};
+const ARRAY_OF_STRING_PTRS Setup = {s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t651, s_t652, s_t652, s_t653, s_t654, s_t652};
+const ARRAY_OF_STRING_PTRS Shaded_Depth = {s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t655, s_t656, s_t656, s_t656, s_t656, s_t656};
+const ARRAY_OF_STRING_PTRS Shallow_Water_Highlight = {s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t657, s_t658, s_t658, s_t658, s_t658, s_t658};
+const ARRAY_OF_STRING_PTRS Shutdown_in_seconds = {s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t659, s_t660, s_t660, s_t660, s_t660, s_t660};
+const ARRAY_OF_STRING_PTRS Shutting_Down = {s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t661, s_t662, s_t662, s_t662, s_t662, s_t662};
+const ARRAY_OF_STRING_PTRS Side_Down_Combo_View = {s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t663, s_t664, s_t664, s_t664, s_t664, s_t664};
+const ARRAY_OF_STRING_PTRS Side_Sonar_Down_Combo_View = {s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t665, s_t666, s_t666, s_t666, s_t666, s_t666};
+const ARRAY_OF_STRING_PTRS Simulation = {s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t667, s_t668, s_t668, s_t668, s_t668, s_t668};
+const ARRAY_OF_STRING_PTRS Simulator = {s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t669, s_t670, s_t670, s_t670, s_t670, s_t670};
+const ARRAY_OF_STRING_PTRS Single_Vector = {s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t671, s_t672, s_t672, s_t672, s_t672, s_t672};
+const ARRAY_OF_STRING_PTRS Nav_Skip_Next_Waypoint = {s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t674, s_t674, s_t674, s_t674, s_t674};
+const ARRAY_OF_STRING_PTRS Skip_Next_Waypoint = {s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t673, s_t674, s_t674, s_t674, s_t674, s_t674};
+const ARRAY_OF_STRING_PTRS Small = {s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t675, s_t676, s_t676, s_t676, s_t676, s_t676};
+const ARRAY_OF_STRING_PTRS Software_Version_LC = {s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t677, s_t678, s_t678, s_t678, s_t678, s_t678};
+const ARRAY_OF_STRING_PTRS Delete_Canceled_By_Nav = {s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t679, s_t680, s_t680, s_t680, s_t680, s_t680};
+const ARRAY_OF_STRING_PTRS View_Sonar = {s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t681, s_t682, s_t682, s_t682, s_t682, s_t682};
+const ARRAY_OF_STRING_PTRS Sonar_View = {s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t683, s_t684, s_t684, s_t684, s_t684, s_t684};
+const ARRAY_OF_STRING_PTRS Sonar_Zoom_View = {s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t685, s_t686, s_t686, s_t686, s_t686, s_t686};
+const ARRAY_OF_STRING_PTRS Source = {s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t687, s_t688, s_t688, s_t688, s_t688, s_t688};
+const ARRAY_OF_STRING_PTRS Speed = {s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t689, s_t690, s_t690, s_t690, s_t690, s_t690};
+const ARRAY_OF_STRING_PTRS Spira = {s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t691, s_t692, s_t692, s_t692, s_t692, s_t692};
+const ARRAY_OF_STRING_PTRS Split_Position = {s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t693, s_t694, s_t694, s_t694, s_t694, s_t694};
+const ARRAY_OF_STRING_PTRS Spot_Soundings = {s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t695, s_t696, s_t696, s_t696, s_t696, s_t696};
+const ARRAY_OF_STRING_PTRS Standard = {s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t697, s_t698, s_t698, s_t698, s_t698, s_t698};
+const ARRAY_OF_STRING_PTRS Standby = {s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t699, s_t700, s_t700, s_t700, s_t700, s_t700};
+const ARRAY_OF_STRING_PTRS Start_Tracking = {s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t701, s_t702, s_t702, s_t702, s_t702, s_t702};
+const ARRAY_OF_STRING_PTRS Startup_Options = {s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t703, s_t704, s_t704, s_t704, s_t704, s_t704};
+const ARRAY_OF_STRING_PTRS Stop_Tracking = {s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t705, s_t706, s_t706, s_t706, s_t706, s_t706};
+const ARRAY_OF_STRING_PTRS Box_Sunrise_Sunset = {s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t707, s_t708, s_t708, s_t708, s_t708, s_t708};
+const ARRAY_OF_STRING_PTRS Finnish = {s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t709, s_t710, s_t710, s_t710, s_t710, s_t710};
+const ARRAY_OF_STRING_PTRS Swedish = {s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t711, s_t712, s_t712, s_t712, s_t712, s_t712};
+const ARRAY_OF_STRING_PTRS Symbol_Size = {s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t713, s_t714, s_t714, s_t714, s_t714, s_t714};
+const ARRAY_OF_STRING_PTRS View_System = {s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t715, s_t716, s_t716, s_t716, s_t716, s_t716};
+const ARRAY_OF_STRING_PTRS System_Status = {s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t717, s_t718, s_t718, s_t718, s_t718, s_t718};
+const ARRAY_OF_STRING_PTRS Box_TRK_CMG = {s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t719, s_t720, s_t720, s_t720, s_t720, s_t720};
+const ARRAY_OF_STRING_PTRS Box_TTG = {s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t721, s_t722, s_t722, s_t722, s_t722, s_t722};
+const ARRAY_OF_STRING_PTRS Box_TTG_Speed = {s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t723, s_t724, s_t724, s_t724, s_t724, s_t724};
+const ARRAY_OF_STRING_PTRS Target_Course_Line = {s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t725, s_t726, s_t726, s_t726, s_t726, s_t726};
+const ARRAY_OF_STRING_PTRS Target_List = {s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t727, s_t728, s_t728, s_t728, s_t728, s_t728};
+const ARRAY_OF_STRING_PTRS Text_Size = {s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t729, s_t730, s_t730, s_t730, s_t730, s_t730};
+const ARRAY_OF_STRING_PTRS Export_unavailable = {s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t731, s_t732, s_t732, s_t732, s_t732, s_t732};
+const ARRAY_OF_STRING_PTRS Destination_Waypoint_Gone = {s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t733, s_t734, s_t734, s_t734, s_t734, s_t734};
+const ARRAY_OF_STRING_PTRS Disclaimer_Paragraph_4 = {s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t735, s_t736, s_t736, s_t736, s_t736, s_t736};
+const ARRAY_OF_STRING_PTRS Time = {s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t737, s_t738, s_t738, s_t738, s_t738, s_t738};
+const ARRAY_OF_STRING_PTRS Time_Format = {s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t739, s_t740, s_t740, s_t740, s_t740, s_t740};
+const ARRAY_OF_STRING_PTRS Time_of_Operation = {s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t741, s_t742, s_t742, s_t742, s_t742, s_t742};
+const ARRAY_OF_STRING_PTRS Box_Time_Date = {s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t743, s_t744, s_t744, s_t744, s_t744, s_t744};
+const ARRAY_OF_STRING_PTRS Box_Timer = {s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t745, s_t746, s_t746, s_t746, s_t746, s_t746};
+const ARRAY_OF_STRING_PTRS Top_4 = {s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t747, s_t748, s_t748, s_t748, s_t748, s_t748};
+const ARRAY_OF_STRING_PTRS Total_Time_LC = {s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t749, s_t750, s_t750, s_t750, s_t750, s_t750};
+const ARRAY_OF_STRING_PTRS Track_Min_Distance = {s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t751, s_t752, s_t752, s_t752, s_t752, s_t752};
+const ARRAY_OF_STRING_PTRS Tracking_Target = {s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t753, s_t754, s_t754, s_t754, s_t754, s_t754};
+const ARRAY_OF_STRING_PTRS Trackpoint_Interval = {s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t755, s_t756, s_t756, s_t756, s_t756, s_t756};
+const ARRAY_OF_STRING_PTRS Travel_Forward = {s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t757, s_t758, s_t758, s_t758, s_t758, s_t758};
+const ARRAY_OF_STRING_PTRS Travel_Reverse = {s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t759, s_t760, s_t760, s_t760, s_t760, s_t760};
+const ARRAY_OF_STRING_PTRS Trolling_Grid_Rotation = {s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t761, s_t762, s_t762, s_t762, s_t762, s_t762};
+const ARRAY_OF_STRING_PTRS True_ = {s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t763, s_t764, s_t764, s_t764, s_t764, s_t764};
+const ARRAY_OF_STRING_PTRS Turkish = {s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t765, s_t766, s_t766, s_t766, s_t766, s_t766};
+const ARRAY_OF_STRING_PTRS Volume_Gallons = {s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t767, s_t768, s_t768, s_t768, s_t768, s_t768};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p0 = {s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t769, s_t770, s_t770, s_t770, s_t770, s_t770};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p600 = {s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t771, s_t772, s_t772, s_t772, s_t772, s_t772};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p660 = {s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t773, s_t774, s_t774, s_t774, s_t774, s_t774};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p690 = {s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t775, s_t776, s_t776, s_t776, s_t776, s_t776};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p720 = {s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t777, s_t778, s_t778, s_t778, s_t778, s_t778};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p765 = {s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t779, s_t780, s_t780, s_t780, s_t780, s_t780};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p780 = {s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t781, s_t782, s_t782, s_t782, s_t782, s_t782};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p840 = {s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t783, s_t784, s_t784, s_t784, s_t784, s_t784};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p60 = {s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t785, s_t786, s_t786, s_t786, s_t786, s_t786};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p120 = {s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t787, s_t788, s_t788, s_t788, s_t788, s_t788};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p180 = {s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t789, s_t790, s_t790, s_t790, s_t790, s_t790};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p210 = {s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t791, s_t792, s_t792, s_t792, s_t792, s_t792};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p240 = {s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t793, s_t794, s_t794, s_t794, s_t794, s_t794};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p270 = {s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t795, s_t796, s_t796, s_t796, s_t796, s_t796};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p300 = {s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t797, s_t798, s_t798, s_t798, s_t798, s_t798};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p330 = {s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t799, s_t800, s_t800, s_t800, s_t800, s_t800};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p345 = {s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t801, s_t802, s_t802, s_t802, s_t802, s_t802};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p360 = {s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t803, s_t804, s_t804, s_t804, s_t804, s_t804};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p390 = {s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t805, s_t806, s_t806, s_t806, s_t806, s_t806};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p420 = {s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t807, s_t808, s_t808, s_t808, s_t808, s_t808};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p480 = {s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t809, s_t810, s_t810, s_t810, s_t810, s_t810};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p540 = {s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t811, s_t812, s_t812, s_t812, s_t812, s_t812};
+const ARRAY_OF_STRING_PTRS Zone_UTC_p570 = {s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t813, s_t814, s_t814, s_t814, s_t814, s_t814};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m600 = {s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t815, s_t816, s_t816, s_t816, s_t816, s_t816};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m660 = {s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t817, s_t818, s_t818, s_t818, s_t818, s_t818};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m60 = {s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t819, s_t820, s_t820, s_t820, s_t820, s_t820};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m120 = {s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t821, s_t822, s_t822, s_t822, s_t822, s_t822};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m180 = {s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t823, s_t824, s_t824, s_t824, s_t824, s_t824};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m210 = {s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t825, s_t826, s_t826, s_t826, s_t826, s_t826};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m240 = {s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t827, s_t828, s_t828, s_t828, s_t828, s_t828};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m300 = {s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t829, s_t830, s_t830, s_t830, s_t830, s_t830};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m360 = {s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t831, s_t832, s_t832, s_t832, s_t832, s_t832};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m420 = {s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t833, s_t834, s_t834, s_t834, s_t834, s_t834};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m480 = {s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t835, s_t836, s_t836, s_t836, s_t836, s_t836};
+const ARRAY_OF_STRING_PTRS Zone_UTC_m540 = {s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t837, s_t838, s_t838, s_t838, s_t838, s_t838};
+const ARRAY_OF_STRING_PTRS Unknown = {s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t839, s_t840, s_t840, s_t840, s_t840, s_t840};
+const ARRAY_OF_STRING_PTRS Updating_Basemap = {s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t841, s_t842, s_t842, s_t842, s_t842, s_t842};
+const ARRAY_OF_STRING_PTRS Updating_Flash = {s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t843, s_t844, s_t844, s_t844, s_t844, s_t844};
+const ARRAY_OF_STRING_PTRS Load_data_confirm = {s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t845, s_t846, s_t846, s_t846, s_t846, s_t846};
+const ARRAY_OF_STRING_PTRS Upper = {s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t847, s_t848, s_t848, s_t848, s_t848, s_t848};
+const ARRAY_OF_STRING_PTRS User_Mode = {s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t849, s_t850, s_t850, s_t851, s_t852, s_t850};
+const ARRAY_OF_STRING_PTRS V = {s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t853, s_t854, s_t854, s_t854, s_t854, s_t854};
+const ARRAY_OF_STRING_PTRS PC_Connect = {s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t855, s_t856, s_t856, s_t856, s_t856, s_t856};
+const ARRAY_OF_STRING_PTRS Box_VMG = {s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t857, s_t858, s_t858, s_t858, s_t858, s_t858};
+const ARRAY_OF_STRING_PTRS Vegetation_Options = {s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t859, s_t860, s_t860, s_t860, s_t860, s_t860};
+const ARRAY_OF_STRING_PTRS Vessel_Offset = {s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t861, s_t862, s_t862, s_t862, s_t862, s_t862};
+const ARRAY_OF_STRING_PTRS View_Snapshot = {s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t863, s_t864, s_t864, s_t864, s_t864, s_t864};
+const ARRAY_OF_STRING_PTRS Views = {s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t865, s_t866, s_t866, s_t866, s_t866, s_t866};
+const ARRAY_OF_STRING_PTRS Visible = {s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t867, s_t868, s_t868, s_t868, s_t868, s_t868};
+const ARRAY_OF_STRING_PTRS Voltage = {s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t869, s_t870, s_t870, s_t870, s_t870, s_t870};
+const ARRAY_OF_STRING_PTRS Direction_W = {s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t871, s_t872, s_t872, s_t872, s_t872, s_t872};
+const ARRAY_OF_STRING_PTRS WARNING = {s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t873, s_t874, s_t874, s_t874, s_t874, s_t874};
+const ARRAY_OF_STRING_PTRS Change_Language_Set_Warning = {s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t875, s_t876, s_t876, s_t876, s_t876, s_t876};
+const ARRAY_OF_STRING_PTRS WEST_cap = {s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t877, s_t878, s_t878, s_t878, s_t878, s_t878};
+const ARRAY_OF_STRING_PTRS Box_WPTend_ETA_DTG = {s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t879, s_t880, s_t880, s_t880, s_t880, s_t880};
+const ARRAY_OF_STRING_PTRS Box_WPTend_TTG_DTG = {s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t881, s_t882, s_t882, s_t882, s_t882, s_t882};
+const ARRAY_OF_STRING_PTRS Box_WPTnext_ETA_DTG = {s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t883, s_t884, s_t884, s_t884, s_t884, s_t884};
+const ARRAY_OF_STRING_PTRS Box_WPTnext_TTG_DTG = {s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t885, s_t886, s_t886, s_t886, s_t886, s_t886};
+const ARRAY_OF_STRING_PTRS Warning1 = {s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t887, s_t888, s_t888, s_t888, s_t888, s_t888};
+const ARRAY_OF_STRING_PTRS Water_Level_Offset = {s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t889, s_t890, s_t890, s_t890, s_t890, s_t890};
+const ARRAY_OF_STRING_PTRS Water_Type = {s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t891, s_t892, s_t892, s_t892, s_t892, s_t892};
+const ARRAY_OF_STRING_PTRS Waypoint_Decluttering = {s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t893, s_t894, s_t894, s_t894, s_t894, s_t894};
+const ARRAY_OF_STRING_PTRS Waypoint_Info = {s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t895, s_t896, s_t896, s_t896, s_t896, s_t896};
+const ARRAY_OF_STRING_PTRS Waypoint_Proximity_Flags = {s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t897, s_t898, s_t898, s_t898, s_t898, s_t898};
+const ARRAY_OF_STRING_PTRS Waypoint_Settings = {s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t899, s_t900, s_t900, s_t900, s_t900, s_t900};
+const ARRAY_OF_STRING_PTRS Nav_Waypoint_Added_To_Route = {s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t901, s_t902, s_t902, s_t902, s_t902, s_t902};
+const ARRAY_OF_STRING_PTRS Nav_Waypoint_Already_In_Route = {s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t903, s_t904, s_t904, s_t904, s_t904, s_t904};
+const ARRAY_OF_STRING_PTRS Box_Waypoint_TTG = {s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t905, s_t906, s_t906, s_t906, s_t906, s_t906};
+const ARRAY_OF_STRING_PTRS Waypoints = {s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t907, s_t908, s_t908, s_t908, s_t908, s_t908};
+const ARRAY_OF_STRING_PTRS Waypoints_Routes_Tracks = {s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t909, s_t910, s_t910, s_t910, s_t910, s_t910};
+const ARRAY_OF_STRING_PTRS Weather = {s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t911, s_t912, s_t912, s_t912, s_t912, s_t912};
+const ARRAY_OF_STRING_PTRS Waypoints_abbreviated = {s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t913, s_t914, s_t914, s_t914, s_t914, s_t914};
+const ARRAY_OF_STRING_PTRS Mid_XTE = {s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t916, s_t916, s_t916, s_t916, s_t916};
+const ARRAY_OF_STRING_PTRS XTE = {s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t915, s_t916, s_t916, s_t916, s_t916, s_t916};
+const ARRAY_OF_STRING_PTRS Box_XTE_Distance = {s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t917, s_t918, s_t918, s_t918, s_t918, s_t918};
+const ARRAY_OF_STRING_PTRS Year = {s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t919, s_t920, s_t920, s_t920, s_t920, s_t920};
+const ARRAY_OF_STRING_PTRS Yes = {s_t921, s_t922, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t921, s_t923, s_t923, s_t923, s_t923, s_t923};
+const ARRAY_OF_STRING_PTRS Zoom_Range_Caps = {s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t924, s_t925, s_t925, s_t925, s_t925, s_t925};
+const ARRAY_OF_STRING_PTRS Zoom_Level = {s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t926, s_t927, s_t927, s_t927, s_t927, s_t927};
+const ARRAY_OF_STRING_PTRS Pos_dd = {s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t928, s_t929, s_t929, s_t929, s_t929, s_t929};
+const ARRAY_OF_STRING_PTRS Date_dmy = {s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t930, s_t931, s_t931, s_t931, s_t931, s_t931};
+const ARRAY_OF_STRING_PTRS Pos_ddmmss = {s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t932, s_t933, s_t933, s_t933, s_t933, s_t933};
+const ARRAY_OF_STRING_PTRS Pos_ddmm = {s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t934, s_t935, s_t935, s_t935, s_t935, s_t935};
+const ARRAY_OF_STRING_PTRS ft = {s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t936, s_t937, s_t937, s_t937, s_t937, s_t937};
+const ARRAY_OF_STRING_PTRS fthm = {s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t938, s_t939, s_t939, s_t939, s_t939, s_t939};
+const ARRAY_OF_STRING_PTRS hrs = {s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t940, s_t941, s_t941, s_t941, s_t941, s_t941};
+const ARRAY_OF_STRING_PTRS Freq_kHz = {s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t942, s_t943, s_t943, s_t943, s_t943, s_t943};
+const ARRAY_OF_STRING_PTRS km = {s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t944, s_t945, s_t945, s_t945, s_t945, s_t945};
+const ARRAY_OF_STRING_PTRS Mid_kpa = {s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t946, s_t947, s_t947, s_t947, s_t947, s_t947};
+const ARRAY_OF_STRING_PTRS kph_LC = {s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t948, s_t949, s_t949, s_t949, s_t949, s_t949};
+const ARRAY_OF_STRING_PTRS kts_LC = {s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t950, s_t951, s_t951, s_t951, s_t951, s_t951};
+const ARRAY_OF_STRING_PTRS m = {s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t952, s_t953, s_t953, s_t953, s_t953, s_t953};
+const ARRAY_OF_STRING_PTRS mb = {s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t954, s_t955, s_t955, s_t955, s_t955, s_t955};
+const ARRAY_OF_STRING_PTRS Date_mdy = {s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t956, s_t957, s_t957, s_t957, s_t957, s_t957};
+const ARRAY_OF_STRING_PTRS mmHg = {s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t958, s_t959, s_t959, s_t959, s_t959, s_t959};
+const ARRAY_OF_STRING_PTRS mph_LC = {s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t960, s_t961, s_t961, s_t961, s_t961, s_t961};
+const ARRAY_OF_STRING_PTRS nm = {s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t962, s_t963, s_t963, s_t963, s_t963, s_t963};
+const ARRAY_OF_STRING_PTRS seconds = {s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t964, s_t965, s_t965, s_t965, s_t965, s_t965};
+const ARRAY_OF_STRING_PTRS sm = {s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t966, s_t967, s_t967, s_t967, s_t967, s_t967};
+const ARRAY_OF_STRING_PTRS Date_ymd = {s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t968, s_t969, s_t969, s_t969, s_t969, s_t969};
+const ARRAY_OF_STRING_PTRS Degrees = {s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t970, s_t971, s_t971, s_t971, s_t971, s_t971};
+const ARRAY_OF_STRING_PTRS Degrees_C = {s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t972, s_t973, s_t973, s_t973, s_t973, s_t973};
+const ARRAY_OF_STRING_PTRS Degrees_F = {s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t974, s_t975, s_t975, s_t975, s_t975, s_t975};
+const ARRAY_OF_STRING_PTRS Degrees_M = {s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t976, s_t977, s_t977, s_t977, s_t977, s_t977};
+const ARRAY_OF_STRING_PTRS Degrees_T = {s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t978, s_t979, s_t979, s_t979, s_t979, s_t979};
+const ARRAY_OF_STRING_PTRS Czech = {s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t980, s_t981, s_t981, s_t981, s_t981, s_t981};
+const ARRAY_OF_STRING_PTRS Greek = {s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t982, s_t983, s_t983, s_t983, s_t983, s_t983};
+const ARRAY_OF_STRING_PTRS Bulgarian = {s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t984, s_t985, s_t985, s_t985, s_t985, s_t985};
+const ARRAY_OF_STRING_PTRS Russian = {s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t986, s_t987, s_t987, s_t987, s_t987, s_t987};
+const ARRAY_OF_STRING_PTRS Chinese = {s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988, s_t988};
+const ARRAY_OF_STRING_PTRS Korean = {s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989, s_t989};
+const ARRAY_OF_STRING_PTRS Japanese = {s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990, s_t990};
+const ARRAY_OF_STRING_PTRS Simplified_Chinese = {s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991, s_t991};
+const ARRAY_OF_STRING_PTRS Traditional_Chinese = {s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992, s_t992};
 
 const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
+    &to_end,
+    &to_start,
     &Percent,
     &Simulation_Playback_Messages,
     &Wypt_Airport,
@@ -1067,40 +1547,68 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Wypt_Water,
     &Wypt_Weeds,
     &Wypt_Wreck,
+    &Second_1,
     &Rate_10_Hz,
+    &Seconds_10,
+    &Hour_12,
+    &Seconds_15,
+    &Hour_24,
     &Fix_2D,
+    &Seconds_30,
     &Fix_3D,
+    &View_Outline_3D,
     &Rate_5_Hz,
+    &Seconds_5,
+    &Seconds_60,
+    &Course_Line_Max,
+    &AIS,
     &AIS_Alarm_for,
+    &Zone_AKST,
+    &Zone_AST,
     &Abort_Basemap_Downgrade,
     &Abort_Basemap_Update,
     &Accessories,
     &Accessory_Test,
     &Active_Pane,
     &Alarms,
+    &All_Visible,
     &Disclaimer_Paragraph_5,
     &Angler,
+    &Appearance,
     &Arrival_Alarm,
     &Asian_Mode,
     &Auto,
+    &Auto_Range,
+    &Auto_Zoom,
     &Average_Ping,
     &Avg_CNO,
     &Background,
+    &Base_Layer,
+    &Base_Overlay_Reset,
+    &Box_Bearing,
     &Birds_Eye_View,
     &CHIRP_Config,
     &Chirp_Frequencies,
     &CHIRP_Imaging_LBM_Spectrum,
     &CHIRP_Imaging_NBM_Spectrum,
     &CHIRP_Imaging_Spectrum,
+    &Box_CMG_SMG,
     &COG,
+    &COG_SOG,
+    &CPA_Limits,
+    &Zone_CST,
     &Cancel,
     &Cancel_Navigation,
     &Nav_Cancel_Navigation,
+    &Casting_Rings,
+    &Chart,
     &View_Chart,
     &Chart_Card,
+    &Chart_Declutter,
     &Chart_Info,
     &Chart_Instrument_View,
     &Chart_No_Readouts_View,
+    &Chart_Orientation,
     &Chart_View,
     &Chart_2D_Combo_View,
     &Chart_BE_Instrument_View,
@@ -1111,6 +1619,9 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Chart_Pilot_Book_View,
     &Chart_Sonar_Combo_View,
     &Choose_Settings,
+    &Clear,
+    &Clear_Current_Track,
+    &Clear_Map_Offset,
     &Close,
     &Coastal,
     &Color_Palette,
@@ -1119,21 +1630,34 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Configure_NMEA_Talker_ID,
     &Confirm,
     &Connected_Transducer,
+    &Continue_Nav_Confirm,
+    &Continuous_Navigation_Mode,
+    &Contour_Lines,
     &Copy_Loomet,
     &Shoalbook,
+    &Course_Projection_Line,
+    &Course_Up,
     &Created,
     &Current_Ping,
+    &Current_Track,
+    &Cursor_to_Waypoint,
     &Custom,
+    &Cvl_Cartography,
     &Danish,
     &Date,
+    &Date_Format,
     &Day,
     &Daylight_Saving_Time,
     &Delete_All_Images,
+    &Delete_All_TW,
     &Delete_Image,
     &Delete_Recording,
     &Demo_Balloons,
     &Demonstration,
     &Demo_Mode,
+    &Depth_Colors,
+    &Depth_Highlight,
+    &Depth_Highlight_Range,
     &Depthweave,
     &Depthweave_Options,
     &German,
@@ -1143,6 +1667,8 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Drift_Alarm,
     &Direction_E,
     &EAST_cap,
+    &Zone_EST,
+    &Easy_View_Text,
     &Estonian,
     &English,
     &Enhanced,
@@ -1154,6 +1680,7 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Fix,
     &Fix_Type,
     &Format_Nav,
+    &Format_Wait_Warning,
     &Forward_from_Point,
     &French,
     &Talker_GP,
@@ -1169,8 +1696,10 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Nav_GoTo_Position,
     &HDG_Frequency,
     &HDOP,
+    &Zone_HST,
     &Harbor,
     &Hardness_Options,
+    &Head_Up,
     &Heading,
     &Heading_Line,
     &Heading_Offset,
@@ -1183,7 +1712,10 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Local_Internal_GPS_Receiver,
     &International_Mode,
     &Italian,
+    &Lake_List,
     &Language,
+    &Large,
+    &Lat_Lon_Grid,
     &Latitude,
     &Latvian,
     &Left,
@@ -1200,12 +1732,20 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Lower,
     &Freq_MHz,
     &MMC_Card1,
+    &MMC_SD_Only,
+    &MMSI_Label,
     &Nav_MOB_In_Progress,
+    &Zone_MST,
+    &Magnetic,
     &Hungarian,
+    &Map_Borders,
+    &Map_Datum,
+    &Map_Overlay,
     &Max_Depth,
     &Minutes,
     &Model_lc,
     &Month,
+    &Box_Moon_Phase,
     &More,
     &Move_Loomet,
     &Direction_N,
@@ -1221,6 +1761,7 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Nav_Data,
     &Nav_data_unreadable,
     &Export_Success,
+    &Navaids_on_Birds_Eye_View,
     &Navigate_To_End,
     &Navigate_To_Start,
     &Nav_Started_Toward_Waypoint,
@@ -1238,27 +1779,36 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &None_,
     &Normal,
     &Norwegian,
+    &North_Reference,
+    &North_Up_Indicator,
+    &North_Up,
     &Loaded_not_enough_memory,
     &Off,
     &Off_Course_Alarm,
+    &Offset_Speed,
     &Offshore,
     &On,
     &Disclaimer_Paragraph_2,
     &Japanese_Warning_2,
     &Overlay_Options,
+    &Overlay_Transparency,
     &PSI,
+    &Zone_PST,
     &Passed_LC,
     &Past_Waypoint,
     &Pitch,
     &Playback,
     &Polish,
     &Portuguese,
+    &Box_Position,
+    &Position_Format,
     &Presentation,
     &Press_EXIT_to_continue,
     &Press_exit_to_leave_demo,
     &Press_MENU_for_Startup_Options,
     &Press_Right_Cursor_Arrow_to_Select,
     &Press_and_hold_to_power_unit_Off,
+    &Processing_wait,
     &Quick_Setup,
     &View_Radar,
     &Remaining,
@@ -1279,14 +1829,19 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Route4,
     &Route4_Nav,
     &Nav_Route_Saved,
+    &Routes,
     &Direction_S,
     &SD_Card,
     &HCSD_Card,
+    &Box_SOG,
     &SOUTH_cap,
     &Nav_Start_Name,
     &Save,
     &Save_Changes,
     &Nav_Save_Current_Route,
+    &Save_Current_Track,
+    &Chartplotter_save,
+    &Saved_Tracks_Defaults,
     &Chartplotter_saving,
     &ScreenCapture_View,
     &Screen_Capture_Waypoint,
@@ -1295,16 +1850,23 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Select_Readouts,
     &Self_Test_LC,
     &Mid_Serial_Number,
+    &Set_Map_Offset,
+    &Set_Simulation_Position,
     &Setup,
+    &Shaded_Depth,
+    &Shallow_Water_Highlight,
     &Shutdown_in_seconds,
     &Shutting_Down,
     &Side_Down_Combo_View,
     &Side_Sonar_Down_Combo_View,
     &Simulation,
     &Simulator,
+    &Single_Vector,
     &Nav_Skip_Next_Waypoint,
     &Skip_Next_Waypoint,
+    &Small,
     &Software_Version_LC,
+    &Delete_Canceled_By_Nav,
     &View_Sonar,
     &Sonar_View,
     &Sonar_Zoom_View,
@@ -1312,22 +1874,78 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Speed,
     &Spira,
     &Split_Position,
+    &Spot_Soundings,
+    &Standard,
     &Standby,
+    &Start_Tracking,
     &Startup_Options,
+    &Stop_Tracking,
+    &Box_Sunrise_Sunset,
     &Finnish,
     &Swedish,
+    &Symbol_Size,
     &View_System,
     &System_Status,
+    &Box_TRK_CMG,
+    &Box_TTG,
+    &Box_TTG_Speed,
+    &Target_Course_Line,
+    &Target_List,
+    &Text_Size,
+    &Export_unavailable,
     &Destination_Waypoint_Gone,
     &Disclaimer_Paragraph_4,
     &Time,
+    &Time_Format,
     &Time_of_Operation,
+    &Box_Time_Date,
+    &Box_Timer,
     &Top_4,
     &Total_Time_LC,
+    &Track_Min_Distance,
+    &Tracking_Target,
+    &Trackpoint_Interval,
     &Travel_Forward,
     &Travel_Reverse,
+    &Trolling_Grid_Rotation,
+    &True_,
     &Turkish,
     &Volume_Gallons,
+    &Zone_UTC_p0,
+    &Zone_UTC_p600,
+    &Zone_UTC_p660,
+    &Zone_UTC_p690,
+    &Zone_UTC_p720,
+    &Zone_UTC_p765,
+    &Zone_UTC_p780,
+    &Zone_UTC_p840,
+    &Zone_UTC_p60,
+    &Zone_UTC_p120,
+    &Zone_UTC_p180,
+    &Zone_UTC_p210,
+    &Zone_UTC_p240,
+    &Zone_UTC_p270,
+    &Zone_UTC_p300,
+    &Zone_UTC_p330,
+    &Zone_UTC_p345,
+    &Zone_UTC_p360,
+    &Zone_UTC_p390,
+    &Zone_UTC_p420,
+    &Zone_UTC_p480,
+    &Zone_UTC_p540,
+    &Zone_UTC_p570,
+    &Zone_UTC_m600,
+    &Zone_UTC_m660,
+    &Zone_UTC_m60,
+    &Zone_UTC_m120,
+    &Zone_UTC_m180,
+    &Zone_UTC_m210,
+    &Zone_UTC_m240,
+    &Zone_UTC_m300,
+    &Zone_UTC_m360,
+    &Zone_UTC_m420,
+    &Zone_UTC_m480,
+    &Zone_UTC_m540,
     &Unknown,
     &Updating_Basemap,
     &Updating_Flash,
@@ -1336,7 +1954,9 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &User_Mode,
     &V,
     &PC_Connect,
+    &Box_VMG,
     &Vegetation_Options,
+    &Vessel_Offset,
     &View_Snapshot,
     &Views,
     &Visible,
@@ -1345,19 +1965,35 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &WARNING,
     &Change_Language_Set_Warning,
     &WEST_cap,
+    &Box_WPTend_ETA_DTG,
+    &Box_WPTend_TTG_DTG,
+    &Box_WPTnext_ETA_DTG,
+    &Box_WPTnext_TTG_DTG,
     &Warning1,
+    &Water_Level_Offset,
     &Water_Type,
+    &Waypoint_Decluttering,
     &Waypoint_Info,
+    &Waypoint_Proximity_Flags,
+    &Waypoint_Settings,
     &Nav_Waypoint_Added_To_Route,
     &Nav_Waypoint_Already_In_Route,
+    &Box_Waypoint_TTG,
+    &Waypoints,
+    &Waypoints_Routes_Tracks,
     &Weather,
     &Waypoints_abbreviated,
     &Mid_XTE,
     &XTE,
+    &Box_XTE_Distance,
     &Year,
     &Yes,
     &Zoom_Range_Caps,
     &Zoom_Level,
+    &Pos_dd,
+    &Date_dmy,
+    &Pos_ddmmss,
+    &Pos_ddmm,
     &ft,
     &fthm,
     &hrs,
@@ -1368,11 +2004,13 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &kts_LC,
     &m,
     &mb,
+    &Date_mdy,
     &mmHg,
     &mph_LC,
     &nm,
     &seconds,
     &sm,
+    &Date_ymd,
     &Degrees,
     &Degrees_C,
     &Degrees_F,
@@ -1389,4 +2027,4 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Traditional_Chinese,
 };
 
-const U32 g_u32LanguageObjectCount = 352;
+const U32 g_u32LanguageObjectCount = 512;

@@ -1810,9 +1810,8 @@ void T_NAV_vGetTwrPointName(ST_POINT_TYPE_INDEX entry, char* pBuf, int nBufLen, 
     U_WSTRING_vw_strncpy(pBuf, name, (U32)nBufLen, FALSE);
     pBuf[nBufLen - 1] = 0;
     if (entry.nType == TWR_POINT_TYPE_ROUTE && bIncludeStartEnd && entry.nRouteStartEnd != 0) {
-        // The language tables carry no start/end words yet.
-        const char* word = entry.nRouteStartEnd == 1 ? " to start" : " to end";
-        U_WSTRING_vw_strncat(pBuf, word, (U32)nBufLen, FALSE);
+        const ARRAY_OF_STRING_PTRS& word = entry.nRouteStartEnd == 1 ? to_start : to_end;
+        U_WSTRING_vw_strncat(pBuf, word[nCurrentLanguage()], (U32)nBufLen, FALSE);
         pBuf[nBufLen - 1] = 0;
     }
 }

@@ -34,6 +34,25 @@ std::atomic<void (*)(void)> s_pfnClearMenuHook{nullptr};
 std::atomic<void (*)(void)> s_pfnQuickMenuClosedHook{nullptr};
 } // namespace
 
+namespace {
+T_MENU_NAV_SERVICES s_navServices{};
+}
+
+void T_MENU_vSetNavServices(const T_MENU_NAV_SERVICES* pServices)
+{
+    s_navServices = pServices != nullptr ? *pServices : T_MENU_NAV_SERVICES{};
+}
+
+const T_MENU_NAV_SERVICES* T_MENU_pNavServices(void) { return &s_navServices; }
+
+BOOLEAN T_MENU_bIsGoToKey(FOURCHARID key)
+{
+    for (FOURCHARID k : {FCID_IRT0, FCID_IRT1, FCID_IRT2, FCID_IRT3, FCID_IRT4, FCID_CLRT, FCID_CLWC, FCID_ICWP})
+        if (key == k)
+            return TRUE;
+    return FALSE;
+}
+
 void T_MENU_vSetClearMenuHook(void (*pfnHook)(void)) { s_pfnClearMenuHook = pfnHook; }
 void T_MENU_vSetQuickMenuClosedHook(void (*pfnHook)(void)) { s_pfnQuickMenuClosedHook = pfnHook; }
 
@@ -874,6 +893,8 @@ void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu)
 void T_MENU_vRemoveMenus(void)
 {
     MenuLock lock;
+    if (s_menu.activeMenu == FLOATING_MENU && s_navServices.pfnClearGoToMenu != nullptr)
+        s_navServices.pfnClearGoToMenu();
     if (s_menu.activeMenu == QUICK_SETUP_MENU)
         return;
     T_MENU_vDoRemoveMenus(FALSE);
@@ -1685,6 +1706,13 @@ void T_MENU_vHandleKeys(MSG_KEY_CHANGE* k)
         if (s_menu.activeMenu == FLOATING_MENU &&
             s_menu.floatingMenus[s_menu.activeFloatingMenu].GoToKeyHandler != nullptr) {
             s_menu.floatingMenus[s_menu.activeFloatingMenu].GoToKeyHandler();
+            return;
+        }
+        const MENU_ITEM* selected = s_menu.activeMenu == INFO_MENU && k->key == KEY_GOTO ? SelectedItem() : nullptr;
+        if (selected != nullptr && selected->priority >= MENU_GO_TO_WAYPOINT &&
+            selected->priority <= MENU_GOTO_ROUTE4 && s_navServices.pfnGoToWaypointInMenu != nullptr) {
+            s_navServices.pfnGoToWaypointInMenu();
+            U_MENU_vClearMenus();
             return;
         }
         Click(FALSE);

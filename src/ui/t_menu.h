@@ -69,6 +69,23 @@ void T_MENU_vSetClearMenuHook(void (*pfnHook)(void));
 // opened it takes its layer, items and keys back; installed at start-up.
 void T_MENU_vSetQuickMenuClosedHook(void (*pfnHook)(void));
 
+// What the menus show of the navigation records, and the navigation
+// engine's part in closing menus and in GOTO; installed by the navigation
+// task at start, every entry may be NULL.
+typedef struct tag_T_MENU_NAV_SERVICES {
+    // The narrow name of the record a go-to key names; FALSE for none.
+    BOOLEAN (*pfnGoToRecordName)(FOURCHARID key, char* pName, U32 u32Size);
+    // The narrow name of the stored route being travelled; FALSE for none.
+    BOOLEAN (*pfnTravelledRouteName)(char* pName, U32 u32Size);
+    void (*pfnClearGoToMenu)(void);
+    void (*pfnGoToWaypointInMenu)(void);
+} T_MENU_NAV_SERVICES;
+void T_MENU_vSetNavServices(const T_MENU_NAV_SERVICES* pServices);
+const T_MENU_NAV_SERVICES* T_MENU_pNavServices(void);
+// "IRT0" to "IRT4", "CLRT", "CLWC" and "ICWP": an action list under one of
+// these keys is a go-to item showing the record's name.
+BOOLEAN T_MENU_bIsGoToKey(FOURCHARID key);
+
 MENU_ITEM* T_MENU_pMenuItemInitEntry(MSG_ADD_MENU_ITEM* pMessage);
 BOOLEAN T_MENU_bInsertItem(MENU_ITEM** pHead, MENU_ITEM** pTail, MENU_ITEM* pNew);
 void T_MENU_vUpdateActiveMenuList(void);

@@ -85,6 +85,29 @@ struct Title {
     }
 };
 
+// An item's title, or for a go-to item the name of its navigation record
+// and for the travelled-route item the route's name (narrow in the store,
+// widened here).
+struct ItemTitle : Title {
+    explicit ItemTitle(const MENU_ITEM* it) : Title(it->pMenuTitle)
+    {
+        const T_MENU_NAV_SERVICES* nav = T_MENU_pNavServices();
+        char name[MENU_VALUE_STRING_SIZE] = {0};
+        BOOLEAN got = FALSE;
+        if (it->control == M_ACTION_LIST && T_MENU_bIsGoToKey(it->parameters.actionList.FourCharId) &&
+            nav->pfnGoToRecordName != nullptr)
+            got = nav->pfnGoToRecordName(it->parameters.actionList.FourCharId, name, 24);
+        else if (it->control == M_ACTION && it->priority == MENU_CURRENT_ACTIVE_ROUTE &&
+                 nav->pfnTravelledRouteName != nullptr)
+            got = nav->pfnTravelledRouteName(name, 24);
+        if (!got)
+            return;
+        U_WSTRING_vReplaceNarrowWithWide(name, sizeof name);
+        memcpy(buf, name, sizeof name);
+        text = buf;
+    }
+};
+
 bool Empty(const char* s)
 {
     return s[0] == 0 && (!U_WSTRING_bIsUnicodeLanguage() || s[1] == 0);
@@ -179,7 +202,7 @@ void Row(BITMAP* b, const MENU_ITEM* it, S32 X, S32 y, U32 W, S32 valueRight, S3
         const ICON* r = it->unitsValue.u32Val != 0 ? &Tavro_9_10_Radio_On : &Tavro_9_10_Radio_Off;
         Icon(b, r, X + (S32)W - 5 - IconW(r), y);
     }
-    Title t(it->pMenuTitle);
+    ItemTitle t(it);
     if (withTitle)
         Put(b, t.text, titleX >= 0 ? titleX : X + 11, y + 32, C(35), Regular17());
     if (!Empty(it->value_string)) {
@@ -270,7 +293,7 @@ U32 T_MENU_u32FindMinMenuWidths(S16 n)
         if (it == nullptr)
             continue;
         T_MENU_vUpdateDisplayStrings(it, FALSE);
-        U32 t = Width(Title(it->pMenuTitle).text, Regular17());
+        U32 t = Width(ItemTitle(it).text, Regular17());
         U32 value = 0;
         {
             U_MENU_TextSetScope set(ShownChoice(it));

@@ -664,6 +664,29 @@ TEST_F(MenuEntryPoints, FloatingMenuGoToHandlerWhileItIsOpen)
     EXPECT_EQ(T_MENU_pGetFloatingMenuGoToKeyHandler(), nullptr);
 }
 
+// Closing the menus while a floating menu is open tells the navigation
+// engine its go-to menu is gone; other menus close without it.
+TEST_F(MenuEntryPoints, RemoveMenusClearsTheNavigationGoToMenuOfAFloatingMenu)
+{
+    static int cleared = 0;
+    cleared = 0;
+    T_MENU_NAV_SERVICES nav{};
+    nav.pfnClearGoToMenu = [] { ++cleared; };
+    T_MENU_vSetNavServices(&nav);
+    U_MENU_bRegisterFloatingMenu(&Presentation, GoTo, nullptr, FALSE, nullptr);
+    U_MENU_bRegisterFloatingActionMenu(&Presentation, &Harbor, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    Pump();
+    T_MENU_vRemoveMenus();
+    EXPECT_EQ(cleared, 0);
+    U_MENU_ActivateFloatingMenu(&Presentation);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), FLOATING_MENU);
+    T_MENU_vRemoveMenus();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU);
+    T_MENU_vSetNavServices(nullptr);
+}
+
 // The express menu showing only its selected item closes for that item's
 // title; with its list shown, or for another title, it stays.
 TEST_F(MenuEntryPoints, ExpressMenuClosesForItsSelectedItemWhileCompact)

@@ -1,0 +1,57 @@
+#include "navigation/t_nav_pending.h"
+
+// The track module.
+void T_NAV_vSaveCurrentTrack(void) {}
+void T_NAV_vClearCurrentTrack(void) {}
+void T_NAV_vCurrentTrackAppearance(void) {}
+void T_NAV_vStopTrack(void) {}
+void T_NAV_vStartTrack(void) {}
+void T_NAV_vTrackDefaults(void) {}
+BOOLEAN T_NAV_bTrackEnabled(void) { return TRUE; }
+
+// The simulator.
+void T_NAV_vSetBoatSimulationStartPosition(void) {}
+
+// Cursor and hot-menu actions.
+void T_NAV_vSelectWaypointToCursorTo(void) {}
+void T_NAV_vSetMapOffset(void) {}
+void T_NAV_vClearMapOffset(void) {}
+void T_NAV_vRegisterChartDetailMenuItem(void) {}
+void T_NAV_vRegisterSbmFloatingMenus(void) {}
+void T_NAV_vSelectLakeListToCursorTo(void) {}
+
+// The waypoint manager.
+void T_NAV_GROUP_vSetup(void) {}
+void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
+
+// The AIS screens.
+BOOLEAN T_NAV_vAisTargetListSetup(void) { return FALSE; }
+void T_CHART_INFO_vAddNearestTargetVessel(void) {}
+void T_NAV_EDIT_vAisLimitsSetUp(void) {}
+
+// Bird's-eye views.
+void T_NAV_vRefreshBirdEyesViews(void) {}
+void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+
+// Chart and data-box drawing: the chart view draws nothing until the chart
+// drawing arrives.
+void T_CHART_vDrawChartView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+void T_CHART_3D_vDrawDerizavo(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+
+// The composite data boxes.
+void IBRF_vRenderPositionInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderTimeDateInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderSunriseSunsetInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderMoonPhaseInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderTimeOnlyInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderTimeToGoOverSpeedInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderWayPointOverTimeToGoInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderDistanceToGoOverTimeToGoInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
+void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}

@@ -1,0 +1,68 @@
+// Entry points of navigation modules still to be written, registered with
+// the menus now so the items exist; each module fills its own in. Until
+// then they do nothing.
+#pragma once
+#include "kernel/l_types.h"
+#include "ui/u_view.h"
+
+// Live track (recording, saving, appearance, saved-track defaults).
+void T_NAV_vSaveCurrentTrack(void);
+void T_NAV_vClearCurrentTrack(void);
+void T_NAV_vCurrentTrackAppearance(void);
+void T_NAV_vStopTrack(void);
+void T_NAV_vStartTrack(void);
+void T_NAV_vTrackDefaults(void);
+// Recording on; on from start-up until the track module says otherwise.
+BOOLEAN T_NAV_bTrackEnabled(void);
+
+// Boat simulator: the start position chosen on the chart.
+void T_NAV_vSetBoatSimulationStartPosition(void);
+
+// Cursor and hot-menu actions.
+void T_NAV_vSelectWaypointToCursorTo(void);
+void T_NAV_vSetMapOffset(void);
+void T_NAV_vClearMapOffset(void);
+void T_NAV_vRegisterChartDetailMenuItem(void);
+void T_NAV_vRegisterSbmFloatingMenus(void);
+void T_NAV_vSelectLakeListToCursorTo(void);
+
+// Waypoint manager page and its waypoint settings dialog.
+void T_NAV_GROUP_vSetup(void);
+void T_NAV_GROUP_vWaypointSettings_Setup(void);
+
+// AIS screens.
+// TRUE when the list opened (the name is the screen module's own).
+BOOLEAN T_NAV_vAisTargetListSetup(void);
+// The chart information's nearest-target entry.
+void T_CHART_INFO_vAddNearestTargetVessel(void);
+void T_NAV_EDIT_vAisLimitsSetUp(void);
+
+// Bird's-eye views and the data boxes drawn in their column.
+void T_NAV_vRefreshBirdEyesViews(void);
+void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
+                                                                   WINDOW_SPECIFICATION_POINTER pWindow);
+
+// Chart drawing of the chart views and the instrument columns.
+void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP* pBitmap,
+                                                               WINDOW_SPECIFICATION_POINTER pWindow);
+
+// Composite data boxes, called by the information task with the box's
+// lower-left corner, the stacking direction and the language.
+typedef void (*NAV_INFOBOX_RENDER)(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderPositionInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderTimeDateInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderSunriseSunsetInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderMoonPhaseInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderTimeOnlyInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderTimeToGoOverSpeedInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderWayPointOverTimeToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderDistanceToGoOverTimeToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);

@@ -1,0 +1,41 @@
+// Run-time registrations of the navigation engine: the menus, express items,
+// data-box catalogue, chart-view layers, keys and tick timer made when a GPS
+// receiver is detected, and refreshed on every later detection.
+#pragma once
+#include "kernel/l_types.h"
+
+// The chart source whose items are registered.
+typedef enum tag_U_CHART_GENERIC_CHART_SOURCE_MODE : S32 {
+    CSM_NORMAL = 0,
+    CSM_SHOALBOOK = 1,
+    CSM_OTHERCARD = 2,
+    CSM_TEST = 3,
+    CSM_VANTELOBASEMAP = 4,
+    CSM_UNKNOWN = 5,
+} U_CHART_GENERIC_CHART_SOURCE_MODE;
+
+// What the chart library tells the registrations; installed at start-up,
+// every entry may be NULL (built-in map, one catalogue record, no lakes).
+typedef struct tag_NAV_REG_CHART_SERVICES {
+    U_CHART_GENERIC_CHART_SOURCE_MODE (*pfnChartSource)(void);
+    U32 (*pfnCatalogueRecords)(void);
+    U32 (*pfnLakeListRecords)(void);
+} NAV_REG_CHART_SERVICES;
+void T_NAV_vSetRegChartServices(const NAV_REG_CHART_SERVICES* pServices);
+
+// The registration pass; navigation task, on SEMA_GPS_DETECTED.
+void T_NAV_vHandleGPSDetected(void);
+BOOLEAN T_NAV_bGPSDetected(void);
+// The chart-source-dependent items; also called when the source changes.
+void T_NAV_vUpdateChartMenu(void);
+void T_NAV_vSetupRudiraraChartMenu(BOOLEAN bEnable);
+void T_NAV_vSetupShoalbookRudiraraShareMenu(BOOLEAN bEnable, BOOLEAN bShoalbook);
+// The AIS sub-menu, once an AIS source is seen.
+void T_NAV_vSetupAISMenuItems(void);
+BOOLEAN T_NAV_bIsAISAvailable(void);
+// Menu actions.
+void T_NAV_vAisTargetList(void);
+void T_NAV_vAisCPALimit(void);
+void T_NAV_vResetBaseOverlaySelections(void);
+// Writes the data-box catalogue and asks the information task to rebuild.
+void T_NAV_vRegisterInfoBoxes(void);

@@ -1,0 +1,21 @@
+// Stand-in for the alarm module's note entry, recording what was shown.
+#include <vector>
+
+#include "core/u_language.h"
+
+namespace standin_reg {
+std::vector<const ARRAY_OF_STRING_PTRS*> notes;
+}
+
+void T_NAV_vSetNavUINote(const ARRAY_OF_STRING_PTRS* pText, const char*, BOOLEAN)
+{
+    standin_reg::notes.push_back(pText);
+}
+
+// Stand-ins for the active-route module's GoTo menu entries.
+namespace standin_reg {
+int clearGoToMenu = 0;
+int goToWaypointInMenu = 0;
+}
+void T_NAV_vClearGoToMenu(void) { ++standin_reg::clearGoToMenu; }
+void T_NAV_vGoToWaypointInMenu(void) { ++standin_reg::goToWaypointInMenu; }

@@ -1,5 +1,7 @@
 #include "navigation/t_nav_menu_link.h"
 
+#include "navigation/t_nav_route.h"
+
 #include <string.h>
 
 #include "core/h_database.h"
@@ -9,8 +11,6 @@
 #include "ui/t_menu.h"
 
 // The GoTo menu of the active-route module.
-void T_NAV_vClearGoToMenu(void);
-void T_NAV_vGoToWaypointInMenu(void);
 
 namespace {
 

@@ -55,3 +55,5 @@ void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP*, POINT, S32, U32) 
 void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP*, POINT, S32, U32) {}
 void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
 void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
+
+BOOLEAN T_NAV_bIsMyChartCursorView(void) { return FALSE; }

@@ -18,6 +18,9 @@ BOOLEAN T_NAV_bTrackEnabled(void);
 // Boat simulator: the start position chosen on the chart.
 void T_NAV_vSetBoatSimulationStartPosition(void);
 
+// The chart panes that show a cursor; no pane has one until the cursor arrives.
+BOOLEAN T_NAV_bIsMyChartCursorView(void);
+
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void);
 void T_NAV_vSetMapOffset(void);

@@ -11,6 +11,8 @@
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_pending.h"
 #include "platform/p_ids.h"
 #include "core/u_layer_ids.h"
 #include "core/u_menu_ids.h"
@@ -20,14 +22,6 @@
 #include "ui/u_menu.h"
 #include "ui/u_view.h"
 
-// Notes and the arrival alarms live in the alarm module.
-void T_NAV_vSetNavUINote(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, BOOLEAN bParamWyptName);
-void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText);
-void T_NAV_vSetNavUINoteWithTimeout(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, U32 nCountdown,
-                                    BOOLEAN bParamWyptName);
-void T_NAV_ALARM_vResetArrivalAlarms(void);
-// The chart panes with a cursor (the key handling module).
-BOOLEAN T_NAV_bIsMyChartCursorView(void);
 
 namespace {
 
@@ -291,7 +285,7 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
         T_NAV_vSetNavUIError(&Nav_Out_Of_Waypoint_Memory);
         return FALSE;
     }
-    T_NAV_ALARM_vResetArrivalAlarms();
+    T_NAV_ALARM_vResetArrival();
     note(Nav_Started_Toward_Waypoint, nIndex);
 
     s.nRoutePointTarget = 1;
@@ -535,7 +529,7 @@ void T_NAV_vEndNavigationNow(void)
     U32 oldLeg = fetchU32Or(FCID_INIP, 0);
     writeU32(FCID_INIP, 0);
     H_DATABASE_bUpdateValueS32(FCID_CCRT, -1, P_NORMAL);
-    T_NAV_ALARM_vResetArrivalAlarms();
+    T_NAV_ALARM_vResetArrival();
     if (oldLeg != 0 || s.route.nCount != 0) {
         U32 cursor = fetchU32Or(FCID_ICWP, NAV_ID_NONE);
         U32 target = fetchU32Or(FCID_ITWP, NAV_ID_NONE);
@@ -819,4 +813,13 @@ void T_NAV_vHandleGoToKey(void)
         return;
     }
     T_NAV_vHandleGoTo_Common(FALSE);
+}
+
+void T_NAV_vGoToWaypointInMenu(void)
+{
+    U32 cursor = fetchU32Or(FCID_ICWP, NAV_ID_NONE);
+    if (cursor == NAV_ID_NONE)
+        return;
+    T_MENU_vRemoveMenus();
+    T_NAV_vHandleGoTo_Waypoint(cursor);
 }

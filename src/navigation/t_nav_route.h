@@ -37,6 +37,9 @@ BOOLEAN T_NAV_bStartCurrentRouteWithWaypt(U32 nIndex);
 void T_NAV_vGoToWaypoint(U32 nIndex);
 // GoTo the cursor waypoint, making a temporary one at the cursor when none.
 void T_NAV_vHandleGoTo_Waypoint(U32 nCursorWaypoint);
+// "GoTo Position" of the GoTo info menu: navigate to the cursor's waypoint ("ICWP")
+// with the menus closed; nothing without one.
+void T_NAV_vGoToWaypointInMenu(void);
 // Builds the active route from a stored record (clamped to its ranges):
 // the whole route or nothing.
 BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute);

@@ -35,7 +35,7 @@ TEST(PlatformSetup, IconPaletteIsTheColourTableFromEntry80)
     tsupport::RemoveTree(root);
 }
 
-TEST(PlatformSetup, ChartRasterLayerHasItsFontsSymbolsAndNavigationArt)
+TEST(PlatformSetup, ChartRasterLayerHasItsFontsAndSymbols)
 {
     std::string root = tsupport::MakeTempDir("platform");
     ASSERT_EQ(system(("mkdir -p '" + root + "/dev'").c_str()), 0);
@@ -57,10 +57,9 @@ TEST(PlatformSetup, ChartRasterLayerHasItsFontsSymbolsAndNavigationArt)
         EXPECT_EQ(h, cells[slot][1]);
         EXPECT_EQ(d, cells[slot][2]);
     }
-    // A chart set and the last navigation bitmap: both installs ran to their end.
+    // The last chart set: the install ran to its end. (The navigation art is the
+    // navigation task's to install.)
     ASSERT_NE(gr_pGetBitmapSet(68), nullptr);
-    ASSERT_NE(gr_pGetBitmapSet(12), nullptr);
-    EXPECT_EQ(gr_pGetBitmapSet(12)->nWidth, 20);
     unsetenv("TARROW_DEVROOT");
     tsupport::RemoveTree(root);
 }

@@ -9,6 +9,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_menu_ids.h"
 #include "core/u_task_mailbox.h"
+#include "graphics/gr_symbol.h"
 #include "kernel/l_sema.h"
 #include "nav_fixture.h"
 #include "ui/u_menu.h"
@@ -56,6 +57,9 @@ TEST_F(NavTask, StartUpPublishesTheMailboxAndTheTaskItemsAndLoadsTheStore)
     EXPECT_TRUE(s->bUpdateHideStatus);
     EXPECT_EQ(1, g_standinTask.tickInit);
     EXPECT_NE(nullptr, s->pUpdateHideStatusTimer);
+    // The overlay's raster art: the last of the seven point bitmaps is there.
+    ASSERT_NE(nullptr, gr_pGetBitmapSet(12));
+    EXPECT_EQ(20, gr_pGetBitmapSet(12)->nWidth);
 }
 
 TEST_F(NavTask, StartUpSubscribesSoThatSettingChangesReachTheTask)

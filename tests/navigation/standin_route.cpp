@@ -14,9 +14,9 @@ void T_NAV_vSetNavUINote(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, 
 
 void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText) { g_routeStandins.errors.push_back((*pText)[0]); }
 
-void T_NAV_ALARM_vResetArrivalAlarms(void) { g_routeStandins.alarmResets++; }
+void T_NAV_ALARM_vResetArrival(void) { g_routeStandins.alarmResets++; }
 
-void T_NAV_vSetNavUINoteWithTimeout(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, U32, BOOLEAN bName)
+void T_NAV_vSetNavUINoteWithTimeout(const ARRAY_OF_STRING_PTRS* pText, const char* pParam, S32, BOOLEAN bName)
 {
     T_NAV_vSetNavUINote(pText, pParam, bName);
 }

@@ -18,7 +18,12 @@
 #include "kernel/l_clock.h"
 #include "geo/u_convert.h"
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
+#include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_keys.h"
+#include "navigation/t_nav_menu_link.h"
+#include "navigation/t_nav_route.h"
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
@@ -56,12 +61,26 @@ const MainStep kBeforeMailboxes[] = {
 // A card that comes in with navigation data brings the store's question.
 void InstallCardNavDataHook(void) { T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC); }
 
-// The navigation task reaches the waypoint manager through its hooks.
+// The navigation task reaches the waypoint manager and its key dispatch
+// through its hooks.
 void InstallNavTaskHooks(void)
 {
     T_NAV_TASK_HOOKS h = {};
     h.pfnGroupShutdown = T_NAV_GROUP_vShutdown;
+    h.pfnHandleKeys = T_NAV_vHandleKeys;
     T_NAV_vSetTaskHooks(&h);
+}
+
+// The store's calls into the navigation engine (what navigation still steers
+// to, and its notes), and the menus' go-to items.
+void InstallNavEngineServices(void)
+{
+    T_NAV_ROUTE_vInstall();
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
+    svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_ALARM_vSetNavUIRawNoteWithTimeout;
+    T_NAV_vSetServices(&svc);
+    T_NAV_vInstallMenuServices();
 }
 
 const MainStep kBeforeTasks[] = {
@@ -71,6 +90,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallCardNavDataHook", InstallCardNavDataHook},
     {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
     {"InstallNavTaskHooks", InstallNavTaskHooks},
+    {"InstallNavEngineServices", InstallNavEngineServices},
     {"GUI_vInstall", GUI_vInstall},
 };
 

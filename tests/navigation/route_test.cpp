@@ -14,7 +14,9 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "route_support.h"
+#include "navigation/t_nav_keys.h"
 #include "standin_route.h"
+#include "ui/u_keyboard.h"
 #include "ui/t_messagebox_internal.h"
 #include "ui/u_menu.h"
 
@@ -594,6 +596,24 @@ TEST_F(NavGoToMenuTest, GoToAgainInTheMenuNavigatesToTheCursor)
     T_NAV_vHandleGoToKey();
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD)) << "menu open, cursor off";
     EXPECT_EQ(Active().nCount, 0u);
+}
+
+// The task's key dispatch: a GOTO press reaches the same handler; a release or
+// another key does nothing.
+TEST_F(NavGoToMenuTest, TheTaskKeyDispatchHandsGotoPressesToTheRoute)
+{
+    auto key = [](U32 k, KEY_STATE state) {
+        MSG_KEY_CHANGE m = {};
+        m.header.Cmd = CMD_ID_KEY_CHANGE;
+        m.key = k;
+        m.state = state;
+        T_NAV_vHandleKeys(&m.header.msghdr);
+    };
+    key(KEY_GOTO, KEY_UP);
+    key(KEY_MARK, KEY_DOWN);
+    EXPECT_FALSE(T_NAV_bGoToMenuOpen());
+    key(KEY_GOTO, KEY_DOWN);
+    EXPECT_TRUE(T_NAV_bGoToMenuOpen());
 }
 
 TEST_F(NavGoToMenuTest, GoToKeyRefusedWithoutFixOrDuringMob)

@@ -1,0 +1,421 @@
+// End to end: a receiver stream through the real UART and NMEA tasks moves
+// the boat; the real navigation task follows a stored route and the NMEA
+// output on the external port says where to steer. Then the navigation
+// folders are formatted through the menu's confirmation and the task.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <GeographicLib/Rhumb.hpp>
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_task_mailbox.h"
+#include "geo/nv_calc.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_queue.h"
+#include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+#include "navdata/t_nav_data.h"
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
+#include "navigation/t_nav.h"
+#include "navigation/t_nav_confirm.h"
+#include "navigation/t_nav_confirm_internal.h"
+#include "navigation/t_nav_reg.h"
+#include "navigation/t_nav_route.h"
+#include "nmeafeed_streams.h"
+#include "p_pty.h"
+#include "p_support.h"
+#include "platform/dd_uart.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
+#include "position/t_uart.h"
+#include "support/t_support.h"
+#include "ui/t_messagebox.h"
+#include "ui/t_messagebox_internal.h"
+
+using namespace ptest;
+
+namespace {
+
+constexpr double kMetresPerNm = 1852.0;
+
+std::atomic<int> g_exits{0};
+std::atomic<int> g_exitStatus{-1};
+int g_keyStops = 0;
+
+void ShortPause(U32)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void Send(MBOX box, CMD_ID cmd)
+{
+    auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+    m->Cmd = cmd;
+    L_MBOX_Send(box, &m->msghdr, 3, 0);
+}
+
+POINT ToPoint(double lat, double lon)
+{
+    POSITION p = {lat, lon};
+    POINT pt;
+    nv_DegrToMeter(&p, &pt);
+    return pt;
+}
+
+POSITION ToDegrees(POINT pt)
+{
+    POSITION p = {0, 0};
+    nv_MeterToDegr(&pt, &p);
+    return p;
+}
+
+// Azimuth and distance of the rhumb line from a to b.
+void Rhumb(POSITION a, POSITION b, double* azi, double* metres)
+{
+    GeographicLib::Rhumb::WGS84().Inverse(a.lat, a.lon, b.lat, b.lon, *metres, *azi);
+    *azi = fmod(*azi + 360.0, 360.0);
+}
+
+double AngleDiff(double a, double b)
+{
+    double d = fmod(a - b + 540.0, 360.0) - 180.0;
+    return fabs(d);
+}
+
+std::vector<std::string> Fields(const std::string& sentence)
+{
+    std::vector<std::string> out;
+    std::string body = sentence.substr(0, sentence.find('*'));
+    std::stringstream ss(body);
+    std::string f;
+    while (std::getline(ss, f, ','))
+        out.push_back(f);
+    if (!body.empty() && body.back() == ',')
+        out.push_back("");
+    return out;
+}
+
+// The navigation task with the UART and NMEA tasks, the receiver on the
+// internal port and the NMEA output read back from the external one.
+class NavigationScenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L_CLOCK_UseManualClock(TRUE);
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
+        root = tsupport::MakeTempDir("nave2e");
+        T_NAV_NVRAM_vSetRoot(root.c_str());
+        T_NAV_vSetServices(NULL);
+        T_NAV_DATA_vInstallServices();
+        T_NAV_ROUTE_vInstall();
+        T_NAV_GROUP_DATA_vResetModule();
+        tmessagebox::ResetState();
+        tnavconfirm::ResetState();
+        tnavconfirm::s_confirm.pfnWait = nullptr;
+        tnavconfirm::s_confirm.pfnStopKeys = [] { ++g_keyStops; };
+        g_exits = 0;
+        g_exitStatus = -1;
+        g_keyStops = 0;
+        T_NAV_TASK_HOOKS h = {};
+        h.pfnExit = [](const char*, int, int status) {
+            g_exitStatus = status;
+            ++g_exits;
+        };
+        T_NAV_vSetTaskHooks(&h);
+        T_NMEA_vSetIoHooks(ShortPause, nullptr);
+        for (QUEUE q = Q_TRANSMIT_UART0; q <= Q_RECEIVE_UART3; q++)
+            L_QUEUE_Purge(q);
+        L_MBOX_DefineSema(M_COM1A, SEMA_MBOX_COM1A);
+        L_MBOX_DefineSema(M_NMEA, SEMA_MBOX_NMEA);
+        L_MBOX_DefineSema(M_NAV, SEMA_MBOX_NAV);
+    }
+    void TearDown() override
+    {
+        if (navStarted)
+            StopTask(NAVTASK);
+        if (positionStarted) {
+            StopTask(NMEATASK);
+            Send(M_COM1A, CMD_ID_SHUTDOWN);
+            WaitFor([] { return !DD_UART_bReaderRunning(1) && !DD_UART_bReaderRunning(2); });
+            StopTask(UARTTASK);
+            for (U8 n = 0; n < 3; n++)
+                DD_UART_vKill(n);
+            while (MsgHeader* m = L_MBOX_Receive(M_NMEA))
+                H_MEMORY_vDumpMail(m);
+            rig.Close();
+        }
+        while (MsgHeader* m = L_MBOX_Receive(M_NAV))
+            H_MEMORY_vDumpMail(m);
+        T_NMEA_vSetIoHooks(nullptr, nullptr);
+        T_NAV_vSetTaskHooks(nullptr);
+        tnavconfirm::ResetState();
+        tmessagebox::ResetState();
+        T_NAV_NVRAM_vSetRoot(NULL);
+        tsupport::RemoveTree(root);
+        L_CLOCK_UseManualClock(FALSE);
+    }
+
+    void StartPosition()
+    {
+        ASSERT_TRUE(rig.Open());
+        positionStarted = true;
+        StartEntry(UARTTASK, T_UART_vMain);
+        ASSERT_TRUE(WaitFor([] { return Has("TURT") && DD_UART_bReaderRunning(2); }));
+        ASSERT_TRUE(WaitFor([] {
+            L_CLOCK_Advance(100);
+            return !T_UART_bInInitialPeriod();
+        }));
+        StartEntry(NMEATASK, T_NMEA_vMain);
+        ASSERT_TRUE(WaitFor([] { return Has("TNME") && T_UART_tOwner(1) == NMEATASK; }));
+        Send(M_NMEA, CMD_ID_RUN_SYSTEM);
+        ASSERT_TRUE(WaitFor([] { return !g_NmeaTask.bIgnoreInput && T_UART_tOwner(2) == NMEATASK; }, 10000));
+    }
+    void StartNavigation()
+    {
+        navStarted = true;
+        StartEntry(NAVTASK, T_NAV_vMain);
+        ASSERT_TRUE(WaitFor([] { return Has("TNAV"); }));
+        Send(M_NAV, CMD_ID_RUN_SYSTEM);
+        // Handled once the start-up is through: the store is loaded.
+        ASSERT_TRUE(WaitFor([] {
+            TIMER_INFO* t = T_NAV_pTaskState()->pUpdateHideStatusTimer;
+            return t != nullptr && L_TIMER_GetRemaining(t) > 0;
+        }));
+    }
+    void Drain()
+    {
+        for (int u = 0; u < 3; u++)
+            sent[u] += rig.Read(u, 1 << 20, 2);
+    }
+    // One second of the receiver; the boat moves on only when `move`.
+    void Second(bool move = true)
+    {
+        nmeafeed::Boat b = boat;
+        // The speed task is not part of this system; the NMEA output wants
+        // its speed, which it takes from the log or, as here, the receiver.
+        H_DATABASE_bUpdateEverythingFloat(FCID_ISPD, (float)(boat.speedKn * kMetresPerNm / 3600.0), P_NORMAL,
+                                          D_SPEED, nullptr, DB_NEVER_EXPIRES);
+        rig.Write(1, nmeafeed::Second(move ? boat : b, style));
+        for (int i = 0; i < 2; i++) {
+            L_CLOCK_Advance(500);
+            Drain();
+        }
+    }
+    POSITION BoatItems()
+    {
+        return ToDegrees(POINT{S32Item("ILON"), S32Item("ILAT")});
+    }
+    U16 AddWaypoint(const char* name, double lat, double lon)
+    {
+        WAYPOINT w = {};
+        w.u8Status = WPT_STATUS_STORED;
+        w.pt = ToPoint(lat, lon);
+        memcpy(w.sName, name, strlen(name));
+        const U16 slot = T_NAV_nAddWaypoint(&w, TRUE);
+        EXPECT_NE(NAV_ID_NONE, slot);
+        T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), slot);
+        return slot;
+    }
+    POSITION WaypointPosition(U32 slot)
+    {
+        POINT pt = {0, 0};
+        T_NAV_vCopyWaypointPoint(slot, &pt);
+        return ToDegrees(pt);
+    }
+    // The latest complete sentence of this kind on the external port since
+    // `from`.
+    std::string Latest(const char* kind, size_t from = 0)
+    {
+        const std::string tag = std::string("$IN") + kind + ",";
+        const std::string& s = sent[2];
+        size_t at = s.rfind(tag);
+        if (at == std::string::npos || at < from)
+            return "";
+        size_t end = s.find("\r\n", at);
+        if (end == std::string::npos)
+            return "";
+        return s.substr(at, end - at);
+    }
+
+    std::string root;
+    PtyRig rig;
+    std::string sent[3];
+    nmeafeed::Boat boat;
+    nmeafeed::Style style;
+    bool positionStarted = false;
+    bool navStarted = false;
+};
+
+TEST_F(NavigationScenario, RouteOutputsFollowTheBoatAndArrivalAdvancesToTheEnd)
+{
+    StartPosition();
+    StartNavigation();
+    boat.speedKn = 20;
+    // A fix, the receiver found, the navigation tick started by it.
+    for (int s = 0; s < 6 && !T_NAV_bGPSDetected(); s++)
+        Second(false);
+    ASSERT_TRUE(WaitFor([] {
+        L_CLOCK_Advance(100);
+        return T_NAV_bGPSDetected() == TRUE;
+    })) << "the receiver never reached the navigation task";
+    ASSERT_TRUE(WaitFor([] { return Has("ILAT"); }));
+    H_DATABASE_bUpdateValueBoolean(FCID_SNOE, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SNGE, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SNNE, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_SNCM, FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_SNAA, 60.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_SNAO, 0.0f, P_NORMAL);
+
+    // Three waypoints ahead, about 400 m apart, the route through them stored.
+    const POSITION here = BoatItems();
+    auto ahead = [&](double north, double east) {
+        return POSITION{here.lat + north / 111200.0, here.lon + east / (111200.0 * cos(here.lat * M_PI / 180))};
+    };
+    const POSITION p1 = ahead(300, 300), p2 = ahead(600, 500), p3 = ahead(600, 900);
+    ROUTE r = {};
+    r.anWaypoint[0] = AddWaypoint("ALPHA", p1.lat, p1.lon);
+    r.anWaypoint[1] = AddWaypoint("BRAVO", p2.lat, p2.lon);
+    r.anWaypoint[2] = AddWaypoint("CHARLIE", p3.lat, p3.lon);
+    r.nCount = 3;
+    memcpy(r.sName, "HARBOUR", 7);
+    const U16 route = T_NAV_nAddRoute(&r);
+    ASSERT_NE(NAV_ID_NONE, route);
+
+    ASSERT_TRUE(T_NAV_bGoToRouteRecord(T_NAV_pGetRoute(route)));
+    EXPECT_EQ(1u, U32Item("INIP"));
+    EXPECT_EQ(r.anWaypoint[0], U32Item("IDWP"));
+    const U32 origin = U32Item("IOWP");
+
+    // Off to starboard of the first leg, held there while the output is read.
+    boat.lat = here.lat - 40.0 / 111200.0 * cos(M_PI / 4);
+    boat.lon = here.lon + 40.0 / (111200.0 * cos(here.lat * M_PI / 180)) * sin(M_PI / 4);
+    boat.courseDeg = 45;
+    // The output waits out the receiver's acquisition period first.
+    size_t from = 0;
+    for (int s = 0; s < 40; s++) {
+        Second(false);
+        if (s == 6)
+            from = sent[2].size();
+        if (s > 6 && !Latest("RMB", from).empty() && !Latest("APB", from).empty() && !Latest("BWR", from).empty())
+            break;
+    }
+    // One more round so that all three were written at the held position.
+    from = sent[2].size();
+    for (int s = 0; s < 3; s++)
+        Second(false);
+    const std::string rmb = Latest("RMB", from), apb = Latest("APB", from), bwr = Latest("BWR", from);
+    ASSERT_FALSE(rmb.empty()) << sent[2].substr(from);
+    ASSERT_FALSE(apb.empty()) << sent[2].substr(from);
+    ASSERT_FALSE(bwr.empty()) << sent[2].substr(from);
+
+    const POSITION me = BoatItems(), dest = WaypointPosition(r.anWaypoint[0]), start = WaypointPosition(origin);
+    double brg = 0, dtg = 0, trk = 0, leg = 0;
+    Rhumb(me, dest, &brg, &dtg);
+    Rhumb(start, dest, &trk, &leg);
+    const double xte = dtg * sin((trk - brg) * M_PI / 180);
+    ASSERT_GT(fabs(xte), 20.0) << "the boat is off the leg";
+    auto nearDistance = [](double nm, double metres) { return fabs(nm * kMetresPerNm - metres) <= 0.006 * metres + 1.0; };
+
+    const std::vector<std::string> f = Fields(rmb);
+    ASSERT_EQ(14u, f.size()) << rmb;
+    EXPECT_EQ("A", f[1]) << rmb;
+    EXPECT_TRUE(nearDistance(std::stod(f[2]), fabs(xte))) << rmb << " xte " << xte;
+    EXPECT_EQ(xte > 0 ? "L" : "R", f[3]) << rmb << " steer back to the leg";
+    EXPECT_EQ("ALPHA", f[5]) << rmb;
+    EXPECT_TRUE(nearDistance(std::stod(f[10]), dtg)) << rmb << " dtg " << dtg;
+    EXPECT_LE(AngleDiff(std::stod(f[11]), brg), 0.3) << rmb << " brg " << brg;
+
+    const std::vector<std::string> a = Fields(apb);
+    ASSERT_GE(a.size(), 15u) << apb;
+    EXPECT_TRUE(nearDistance(std::stod(a[3]), fabs(xte))) << apb;
+    EXPECT_EQ(xte > 0 ? "L" : "R", a[4]) << apb;
+    EXPECT_LE(AngleDiff(std::stod(a[8]), trk), 0.3) << apb << " leg " << trk;
+    EXPECT_EQ("ALPHA", a[10]) << apb;
+    EXPECT_LE(AngleDiff(std::stod(a[11]), brg), 0.3) << apb;
+
+    const std::vector<std::string> b = Fields(bwr);
+    ASSERT_GE(b.size(), 13u) << bwr;
+    EXPECT_LE(AngleDiff(std::stod(b[6]), brg), 0.3) << bwr;
+    EXPECT_TRUE(nearDistance(std::stod(b[10]), dtg)) << bwr;
+    EXPECT_EQ("ALPHA", b[12]) << bwr;
+
+    // Steer for each destination in turn; the route advances on arrival.
+    std::vector<U32> destinations{U32Item("IDWP")};
+    std::vector<U32> legs{U32Item("INIP")};
+    for (int s = 0; s < 400 && U32Item("INIP") != 0; s++) {
+        if (T_MESSAGEBOX_pHeadConf() != nullptr) {
+            // The last arrival asks whether to keep the route: no.
+            const MESSAGEBOX_CONF_NODE* head = T_MESSAGEBOX_pHeadConf();
+            MESSAGEBOX_ACTION no = head->pNo;
+            std::string question = head->pStatement;
+            T_MESSAGEBOX_vRemoveAllMatching(question.c_str());
+            ASSERT_NE(nullptr, no);
+            no();
+            continue;
+        }
+        const U32 to = U32Item("IDWP");
+        if (to != destinations.back()) {
+            destinations.push_back(to);
+            legs.push_back(U32Item("INIP"));
+        }
+        double azi = 0, d = 0;
+        Rhumb(POSITION{boat.lat, boat.lon}, WaypointPosition(to), &azi, &d);
+        boat.courseDeg = azi;
+        boat.speedKn = d > 40 ? 20 : 2;
+        Second();
+    }
+    EXPECT_EQ(0u, U32Item("INIP")) << "reaching the last waypoint ends the navigation";
+    const std::vector<U32> wantDest{r.anWaypoint[0], r.anWaypoint[1], r.anWaypoint[2]};
+    EXPECT_EQ(wantDest, destinations);
+    EXPECT_EQ((std::vector<U32>{1, 2, 3}), legs);
+}
+
+bool Exists(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+TEST_F(NavigationScenario, FormatNavDirectoriesAnsweredYesWipesAndEndsWithFive)
+{
+    StartNavigation();
+    ASSERT_TRUE(WaitFor([] { return U_TASK_MAILBOX_Find(FCID_TNAV) == M_NAV; }));
+    WAYPOINT w = {};
+    w.u8Status = WPT_STATUS_STORED;
+    w.pt = ToPoint(50.1, -1.1);
+    memcpy(w.sName, "GONE", 4);
+    ASSERT_NE(NAV_ID_NONE, T_NAV_nAddWaypoint(&w, TRUE));
+    const std::string folder = root + "/wpts";
+    ASSERT_TRUE(Exists(folder + "/0"));
+
+    // The menu's action asks; Yes hands the wipe to the running task.
+    T_NAV_vWipeNav();
+    const MESSAGEBOX_CONF_NODE* head = T_MESSAGEBOX_pHeadConf();
+    ASSERT_NE(nullptr, head);
+    MESSAGEBOX_ACTION yes = head->pYes;
+    ASSERT_NE(nullptr, yes);
+    yes();
+    EXPECT_EQ(1, g_keyStops);
+    ASSERT_TRUE(WaitFor([] { return g_exits.load() != 0; }));
+    EXPECT_EQ(1, g_exits.load());
+    EXPECT_EQ(5, g_exitStatus.load());
+    EXPECT_TRUE(Exists(folder));
+    EXPECT_FALSE(Exists(folder + "/0"));
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 // pairs as a yardstick.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -23,21 +25,10 @@
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_track.h"
 #include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_route.h"
 #include "navigation/t_nav_tick.h"
 #include "position/t_nmea_ais.h"
 
-// The active-route module's entry points, for as long as it is not linked
-// in; its own definitions take their place.
-namespace {
-ROUTE s_benchRoute;
-}
-__attribute__((weak)) ROUTE* T_NAV_pGetCurrentRoute(void) { return &s_benchRoute; }
-__attribute__((weak)) void T_NAV_vOnArrival(ALARM_CALLBACK pfnComplete)
-{
-    if (pfnComplete)
-        pfnComplete();
-}
-__attribute__((weak)) void T_NAV_vEndNavigationNow(void) {}
 
 namespace {
 
@@ -77,7 +68,8 @@ void SetUpWorld()
     T_NAV_ALARM_vInit();
     T_NAV_TICK_vInit();
 
-    ROUTE* r = T_NAV_pGetCurrentRoute();
+    static ROUTE stored;
+    ROUTE* r = &stored;
     memset(r, 0, sizeof *r);
     r->nCount = kRoutePoints;
     for (int i = 0; i < kRoutePoints; ++i) {
@@ -94,9 +86,6 @@ void SetUpWorld()
     PutU(FCID_IDTM, now);
     PutU(FCID_CCST, 3);
     PutF(FCID_ITRK, (float)trk);
-    PutU(FCID_IOWP, r->anWaypoint[0]);
-    PutU(FCID_IDWP, r->anWaypoint[1]);
-    PutU(FCID_INIP, 1);
     PutF(FCID_SNAO, 100.0f);
     PutF(FCID_SNAA, 20.0f);
     PutB(FCID_SNCM, FALSE);
@@ -107,6 +96,12 @@ void SetUpWorld()
     PutB(FCID_SAIS, TRUE);
     PutF(FCID_SCPA, 0.2f);
     PutU(FCID_STCP, 10);
+    // Navigation along the stored route through the active-route module, from
+    // a fix just south of its first point.
+    PutS(FCID_ILAT, o.y - 100);
+    PutS(FCID_ILON, o.x);
+    if (!T_NAV_bGoToRouteRecord(r))
+        fprintf(stderr, "bench: the route did not start\n");
     T_NAV_TICK_vSetLegStart(&o, now);
     T_NAV_TICK_vSetNavStartTime(now);
 

@@ -10,15 +10,12 @@
 #include "kernel/l_mutex.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_route.h"
 #include "navigation/t_nav_sim.h"
 #include "navigation/t_nav_track.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea_ais.h"
 
-// The active route and its hand-over live in the active-route module.
-ROUTE* T_NAV_pGetCurrentRoute(void);
-void T_NAV_vOnArrival(ALARM_CALLBACK pfnComplete);
-void T_NAV_vEndNavigationNow(void);
 
 namespace {
 
@@ -125,7 +122,7 @@ BOOLEAN Compute(const POINT& boat, const POINT& dest, U32 nLeg, double itrk, dou
 
     BOOLEAN ok = TRUE;
     L_MUTEX_LockWait(RES_NAV_DATA);
-    const ROUTE* r = T_NAV_pGetCurrentRoute();
+    const NAV_ACTIVE_ROUTE* r = T_NAV_pGetCurrentRoute();
     f->dtf = f->dtg;
     U32 nCount = r ? r->nCount : 0;
     for (U32 i = nLeg; ok && i + 1 < nCount && i + 1 < NAV_MAX_ROUTE_POINTS; ++i) {
@@ -197,7 +194,7 @@ void Navigate(const POINT& boat, U32 nLeg, BOOLEAN bDrift)
     L_MUTEX_LockWait(RES_NAV_DATA);
     BOOLEAN bDestination = HoldsWaypoint(idwp);
     POINT dest = bDestination ? T_NAV_pGetWaypoint(idwp)->pt : POINT{0, 0};
-    const ROUTE* r = T_NAV_pGetCurrentRoute();
+    const NAV_ACTIVE_ROUTE* r = T_NAV_pGetCurrentRoute();
     U32 nCount = r ? r->nCount : 0;
     L_MUTEX_Unlock(RES_NAV_DATA);
     if (!bDestination) {

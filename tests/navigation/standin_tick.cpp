@@ -5,13 +5,15 @@
 #include "core/h_items.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_route.h"
 #include "navigation/t_nav_tick.h"
 
+NAV_ACTIVE_ROUTE g_standinTickRoute;
 namespace {
-ROUTE s_route;
+NAV_ACTIVE_ROUTE& s_route = g_standinTickRoute;
 }
 
-ROUTE* T_NAV_pGetCurrentRoute(void) { return &s_route; }
+const NAV_ACTIVE_ROUTE* T_NAV_pGetCurrentRoute(void) { return &s_route; }
 
 void T_NAV_vEndNavigationNow(void)
 {

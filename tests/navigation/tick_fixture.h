@@ -23,13 +23,15 @@
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_route.h"
 #include "navigation/t_nav_tick.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea_ais.h"
 #include "support/t_support.h"
 
-ROUTE* T_NAV_pGetCurrentRoute(void);
+// The stand-in active route the tick reads (standin_tick.cpp).
+extern NAV_ACTIVE_ROUTE g_standinTickRoute;
 
 namespace ticktest {
 
@@ -75,7 +77,7 @@ protected:
         ais_InitStruct(T_NMEA_pGetAisPool());
         T_NAV_ALARM_vInit();
         T_NAV_TICK_vInit();
-        memset(T_NAV_pGetCurrentRoute(), 0, sizeof(ROUTE));
+        memset(&g_standinTickRoute, 0, sizeof g_standinTickRoute);
         U_TASK_MAILBOX_vPublish(FCID_TALR, M_ALARM, "alarm box", __FILE__, __LINE__);
         PutU32(FCID_IDTM, now);
         PutFloat(FCID_SNAO, 0.0f);
@@ -176,7 +178,7 @@ protected:
     void StartNavigation(std::vector<U16> points)
     {
         legs = points;
-        ROUTE* r = T_NAV_pGetCurrentRoute();
+        NAV_ACTIVE_ROUTE* r = &g_standinTickRoute;
         memset(r, 0, sizeof *r);
         r->nCount = (U32)points.size();
         for (size_t i = 0; i < points.size(); ++i)

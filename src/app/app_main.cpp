@@ -59,7 +59,12 @@ const MainStep kBeforeMailboxes[] = {
     {"H_PLATFORM_vSetup", H_PLATFORM_vSetup},
 };
 // A card that comes in with navigation data brings the store's question.
-void InstallCardNavDataHook(void) { T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC); }
+void InstallCardNavDataHook(void)
+{
+    T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC);
+    // "Export all" from the navigation engine reaches the store through the card task.
+    T_MMC_vSetNavDataExportHook(T_NAV_DATA_vExportAllTracksWaypointsRoutes);
+}
 
 // The navigation task reaches the waypoint manager and its key dispatch
 // through its hooks.

@@ -22,6 +22,11 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
 // Installed at start-up; NULL for none.
 typedef void (*T_MMC_NAV_DATA_FN)(S32 nDeviceID);
 void T_MMC_vSetNavDataCardHook(T_MMC_NAV_DATA_FN pfn);
+// Runs the store's export of all navigation data to a card when the navigation
+// engine asks for it (CMD_ID_EXPORT_NAV_DATA). Installed at start-up; NULL: the
+// request is logged and dropped.
+typedef void (*T_MMC_NAV_EXPORT_FN)(void);
+void T_MMC_vSetNavDataExportHook(T_MMC_NAV_EXPORT_FN pfn);
 BOOLEAN T_MMC_bCardHasNavData(U32 slot);
 // A card was mounted in a slot: the thumbnail list is rebuilt and a card
 // with navigation data is reported to the hook.

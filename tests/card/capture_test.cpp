@@ -269,3 +269,26 @@ TEST_F(Capture, MountedCardWithNavDataIsReported)
 }
 
 } // namespace
+
+namespace {
+int s_exports = 0;
+void CountExport() { s_exports++; }
+} // namespace
+
+// "Export all" asked by the navigation engine runs the store's export once;
+// without a store installed it is dropped.
+TEST_F(Capture, ExportRequestRunsTheStoreExport)
+{
+    auto send = [] {
+        auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+        m->Cmd = CMD_ID_EXPORT_NAV_DATA;
+        T_MMC_vHandleMessage(&m->msghdr);
+    };
+    s_exports = 0;
+    send();
+    EXPECT_EQ(s_exports, 0);
+    T_MMC_vSetNavDataExportHook(CountExport);
+    send();
+    EXPECT_EQ(s_exports, 1);
+    T_MMC_vSetNavDataExportHook(nullptr);
+}

@@ -23,11 +23,13 @@
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_menu_link.h"
+#include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
+#include "position/t_nmea.h"
 #include "position/t_nmea_task.h"
 #include "position/t_pcc.h"
 #include "position/t_uart.h"
@@ -86,6 +88,8 @@ void InstallNavEngineServices(void)
     svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_ALARM_vSetNavUIRawNoteWithTimeout;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
+    // The AIS menu entries appear with the first AIS sentence.
+    T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
 }
 
 const MainStep kBeforeTasks[] = {

@@ -1,4 +1,5 @@
 // NMEA task: start-up, the wait loop, commands and settings.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_task_mailbox.h"
+#include "geo/u_nav.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -634,4 +636,13 @@ void T_NMEA_vMain(void)
             break;
         }
     }
+}
+
+void T_NMEA_vCalFuturePos(const POINT* ptCur, double speed, double cog, double timeMin, POINT* ptFuture)
+{
+    const S32 heading = (S32)std::lround(cog);
+    const S64 metres = (S64)(speed * 30.866666666666667 * timeMin); // 1852 / 60 m per knot-minute
+    const S64 map = metres * U_NAV_u16ScalingMMPerKm(ptCur->y) / 1024;
+    ptFuture->x = (S32)(ptCur->x + ((S64)U_NAV_nIntSin(heading) * map >> 16));
+    ptFuture->y = (S32)(ptCur->y + ((S64)U_NAV_nIntCos(heading) * map >> 16));
 }

@@ -4,6 +4,7 @@
 #include "core/h_sysstate.h"
 #include "core/h_database.h"
 #include "core/u_language.h"
+#include "geo/u_geometry.h"
 
 typedef enum tag_GPS_SOURCE_ID : U32 {
     ID_INVALID = 0,
@@ -407,6 +408,13 @@ const ARRAY_OF_STRING_PTRS* T_NMEA_pFixType(void);
 // The name of the receiver "CGPS" names, in the current language; NULL
 // while "CGPS" is missing.
 const char* T_NMEA_pGPSSource(void);
+// Where a boat at ptCur (map metres) will be after timeMin minutes at speed
+// knots on course cog degrees (rhumb line, map scale at ptCur).
+void T_NMEA_vCalFuturePos(const POINT* ptCur, double speed, double cog, double timeMin, POINT* ptFuture);
+// Told once, at the first AIS sentence of the process, so the AIS menu entries
+// can be made (the navigation engine's); NULL: nothing.
+typedef void (*NMEA_AIS_SEEN_FN)(void);
+void T_NMEA_vSetAisSeenHook(NMEA_AIS_SEEN_FN pfn);
 
 // The main-menu items of the task: the output selectors on the Setup tab,
 // and the receiver-override selector on the Nav tab rebuilt from the

@@ -18,9 +18,17 @@
 #include "geo/u_geomag.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
+
+#include <atomic>
 #include "position/t_nmea_ais.h"
 #include "position/t_nmea_out.h"
 #include "position/u_uart.h"
+
+namespace {
+std::atomic<NMEA_AIS_SEEN_FN> s_pfnAisSeen{nullptr};
+} // namespace
+
+void T_NMEA_vSetAisSeenHook(NMEA_AIS_SEEN_FN pfn) { s_pfnAisSeen.store(pfn); }
 
 namespace {
 
@@ -867,6 +875,8 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
             // First AIS sentence of the process: this port carries AIS from now on.
             s_parser.bAisMenuSetup = TRUE;
             pPort->bChannelIsAIS = TRUE;
+            if (NMEA_AIS_SEEN_FN pfn = s_pfnAisSeen.load())
+                pfn();
             if (!vdm)
                 return;
         }

@@ -218,6 +218,40 @@ TEST_F(Parser, StandingStillAndSlowSpeeds)
     EXPECT_NEAR(5.0f, FloatItem("IHDG"), 0.01f);
 }
 
+int g_aisSeen = 0;
+
+// The first AIS sentence makes the AIS menu entries once; later ones do not.
+TEST_F(Parser, FirstAisSentenceIsToldOnce)
+{
+    g_aisSeen = 0;
+    T_NMEA_vSetAisSeenHook([] { g_aisSeen++; });
+    Parse(ext, "AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*26");
+    Parse(ext, "AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*26");
+    T_NMEA_vSetAisSeenHook(nullptr);
+    EXPECT_EQ(g_aisSeen, 1);
+}
+
+// A boat's future position follows its course on the chart's map metres: at
+// 60 degrees north a map metre is half a real one.
+TEST(FuturePosition, RunsAlongTheCourseAtTheMapScale)
+{
+    POSITION p60 = {60.0, 10.0};
+    POINT at;
+    nv_DegrToMeter(&p60, &at);
+    struct Case {
+        double cog;
+        int dxSign, dySign;
+    } cases[] = {{0, 0, 1}, {90, 1, 0}, {180, 0, -1}, {270, -1, 0}};
+    for (const Case& c : cases) {
+        POINT f{};
+        T_NMEA_vCalFuturePos(&at, 10.0, c.cog, 6.0, &f); // 1 NM
+        const double dx = f.x - at.x, dy = f.y - at.y;
+        const double along = c.dxSign ? dx * c.dxSign : dy * c.dySign;
+        EXPECT_NEAR(along, 2 * 1852.0, 2 * 1852.0 * 0.01) << c.cog;
+        EXPECT_NEAR(c.dxSign ? dy : dx, 0.0, 2.0) << c.cog;
+    }
+}
+
 TEST_F(Parser, AisSentencesMuteTheirPort)
 {
     Parse(ext, "AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*26");

@@ -20,6 +20,15 @@ void T_NAV_vRegisterChartDetailMenuItem(void) {}
 void T_NAV_vRegisterSbmFloatingMenus(void) {}
 void T_NAV_vSelectLakeListToCursorTo(void) {}
 
+// The editing screens' point list: not open until they arrive.
+BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY_OF_STRING_PTRS*, BOOLEAN, BOOLEAN,
+                                        BOOLEAN)
+{
+    return FALSE;
+}
+// The travel of stored routes.
+void T_NAV_vTravelSavedRoute(U16, U16, BOOLEAN) {}
+
 // The waypoint manager.
 void T_NAV_GROUP_vSetup(void) {}
 void T_NAV_GROUP_vWaypointSettings_Setup(void) {}

@@ -4,6 +4,8 @@
 #pragma once
 #include "kernel/l_types.h"
 #include "ui/u_view.h"
+#include "core/u_language.h"
+#include "navdata/t_nav_twr.h"
 
 // Live track (recording, saving, appearance, saved-track defaults).
 void T_NAV_vSaveCurrentTrack(void);
@@ -28,6 +30,15 @@ void T_NAV_vClearMapOffset(void);
 void T_NAV_vRegisterChartDetailMenuItem(void);
 void T_NAV_vRegisterSbmFloatingMenus(void);
 void T_NAV_vSelectLakeListToCursorTo(void);
+
+// The point list of the editing screens: waypoints and routes to pick one
+// from; the choice goes to pfnSelected. TRUE when the list opened.
+typedef void (*NAV_POINT_SELECTED)(ST_POINT_TYPE_INDEX* ptSelectedIndex);
+BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN bConfirm,
+                                        const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bWaypoints, BOOLEAN bRoutes,
+                                        BOOLEAN bSort);
+// Travel of a stored route from a point (gives its own click).
+void T_NAV_vTravelSavedRoute(U16 u16RouteNdx, U16 u16StartNdx, BOOLEAN bReverse);
 
 // Waypoint manager page and its waypoint settings dialog.
 void T_NAV_GROUP_vSetup(void);

@@ -43,6 +43,8 @@ struct RouteState {
     NAV_COMPLETION pEndComplete;
     U16 u16UnifiedRouteSave;
     BOOLEAN bUnifiedTempRoute;
+    const ROUTE* pCurrentRoute; // the stored route travelled; null for a GoTo
+    BOOLEAN bReverse;
     BOOLEAN bGoToMenu; // guarded by the menu task, not RES_NAV_DATA
 };
 
@@ -410,6 +412,61 @@ BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute)
     return TRUE;
 }
 
+void T_NAV_vTravelRoute(const ROUTE* pRoute, U16 u16RouteNdx, U16 u16StartNdx, BOOLEAN bReverse,
+                        const POINT* ptStart)
+{
+    if (pRoute == NULL)
+        return;
+    NavLock lock;
+    // The record may be the store's own slot: work on a copy.
+    ROUTE r = *pRoute;
+    s.pEndComplete = NULL;
+    T_NAV_vEndNavigationNow();
+
+    memcpy(s.route.sName, r.sName, sizeof s.route.sName);
+    s.route.bHide = r.bHide;
+    s.route.u32DateTime = r.u32DateTime;
+    s.route.nCount = 0;
+    s.bReverse = bReverse;
+    s.u16UnifiedRouteSave = NAV_ID_NONE;
+    if (u16RouteNdx == NAV_ID_NONE || u16RouteNdx >= NAV_MAX_ROUTES) {
+        s.pCurrentRoute = NULL;
+    } else {
+        s.pCurrentRoute = T_NAV_pGetRoute(u16RouteNdx);
+        H_DATABASE_bUpdateValueS32(FCID_CCRT, u16RouteNdx, P_NORMAL);
+    }
+    s.nRoutePointTarget = 1;
+    s.nRoutePointUsed = 0;
+
+    bool boatKnown = ptStart != NULL && ptStart->x != 0 && ptStart->y != 0;
+    S32 count = r.nCount > NAV_MAX_ROUTE_POINTS ? (S32)NAV_MAX_ROUTE_POINTS : (S32)r.nCount;
+    S32 first, last, step;
+    if (!bReverse) {
+        first = u16StartNdx == 0 ? 0 : u16StartNdx - 1;
+        last = count - 1;
+        step = 1;
+    } else {
+        S32 from = u16StartNdx < 2 ? count : (S32)u16StartNdx;
+        if (from > count)
+            from = count;
+        first = from - 1;
+        last = 0;
+        step = -1;
+    }
+    bool started = false;
+    for (S32 i = first; count > 0 && (step > 0 ? i <= last : i >= last); i += step) {
+        U16 wp = r.anWaypoint[i];
+        BOOLEAN ok = !started && boatKnown ? T_NAV_bStartRouteWithWayptOrigin(wp, ptStart)
+                                           : T_NAV_bWaypointToCurrentRoute(wp);
+        if (!ok)
+            break;
+        started = true;
+    }
+    T_NAV_vSetNavUINote(bReverse ? &Nav_Route_Begun_Reverse : &Nav_Route_Begun, r.sName,
+                        U_WSTRING_bIsUnicodeLanguage());
+    s.bChanged = FALSE;
+}
+
 // ---- arrival, skip and end ----
 
 void T_NAV_vOnArrival(NAV_COMPLETION pComplete)
@@ -499,6 +556,36 @@ void T_NAV_vSkipCurrentRouteWaypoint(void)
     }
 }
 
+void T_NAV_vUnifiedNextRouteWaypoint(U16 u16RteNdx)
+{
+    NavLock lock;
+    S32 leg = currentLeg();
+    if (leg == 0)
+        return;
+    if ((S32)s.route.nCount > leg + 1) {
+        // The destination is a point of the stored route: it stays.
+        removePoint((U32)leg);
+        writeU32(FCID_IDWP, s.route.anWaypoint[leg]);
+        T_NAV_vRecalculate();
+        if (s.bRecalculate && s.nRoutePointTarget >= 0 && s.nRoutePointTarget < (S32)NAV_MAX_ROUTE_POINTS) {
+            s.ptRoutePoint[s.nRoutePointTarget] = s.ptRecalculateOrigin;
+            s.nRoutePointTarget++;
+        }
+        return;
+    }
+    if (u16RteNdx >= NAV_MAX_ROUTES)
+        return;
+    POINT boat{0, 0};
+    if (!boatPosition(&boat))
+        boat = POINT{0, 0};
+    const ROUTE* r = T_NAV_pGetRoute(u16RteNdx);
+    // Turn round: the point just reached is not visited again.
+    if (s.bReverse)
+        T_NAV_vTravelRoute(r, u16RteNdx, 2, FALSE, &boat);
+    else
+        T_NAV_vTravelRoute(r, u16RteNdx, (U16)(r->nCount - 1), TRUE, &boat);
+}
+
 void T_NAV_vSkipNextWaypoint(void)
 {
     if (currentLeg() == 0) {
@@ -573,6 +660,8 @@ void T_NAV_vEndNavigationNow(void)
         deleteStartWaypoint();
     }
     clearRecord();
+    s.pCurrentRoute = NULL;
+    s.bReverse = FALSE;
     s.bChanged = FALSE;
     s.bRecalculate = FALSE;
     writeBool(FCID_CCNC, FALSE);
@@ -772,9 +861,30 @@ void T_NAV_vHandleGoTo_NavData(void)
         click(false);
         return;
     }
-    // The point list belongs to the editing screens; until it is there the
-    // choice is refused.
-    click(false);
+    if (!T_NAV_bWaypointsExist()) {
+        T_NAV_vSetNavUIError(&Nav_No_Saved_Waypoints);
+        click(false);
+        return;
+    }
+    // The list is the editing screens' own; a list that could not open is
+    // a refused choice.
+    click(T_NAV_EDIT_bSelectTWRPointSetup(T_NAV_vGoToPoint, FALSE, &Nav_Select_Point_To_GoTo, TRUE, TRUE, TRUE) !=
+          FALSE);
+}
+
+void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* ptSelectedIndex)
+{
+    if (ptSelectedIndex == NULL) {
+        click(false);
+    } else if (ptSelectedIndex->nType == TWR_POINT_TYPE_WPT) {
+        click(T_NAV_bWaypointToCurrentRoute(ptSelectedIndex->nIndex) != FALSE);
+    } else if (ptSelectedIndex->nType == TWR_POINT_TYPE_ROUTE) {
+        // Mark 2 travels the route forward, any other mark in reverse.
+        T_NAV_vTravelSavedRoute((U16)ptSelectedIndex->nIndex, 0, ptSelectedIndex->nRouteStartEnd != 2);
+    } else {
+        click(false);
+    }
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void T_NAV_vHandleGoToKey(void)
@@ -823,3 +933,18 @@ void T_NAV_vGoToWaypointInMenu(void)
     T_MENU_vRemoveMenus();
     T_NAV_vHandleGoTo_Waypoint(cursor);
 }
+
+namespace {
+
+void goToHotAction(U32 nIndex)
+{
+    click(T_NAV_bWaypointToCurrentRoute(nIndex) != FALSE);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    click(true);
+}
+
+} // namespace
+
+void T_NAV_vGoToCursorWaypoint(void) { goToHotAction(fetchU32Or(FCID_ICWP, NAV_ID_NONE)); }
+
+void T_NAV_vGoToLastWaypoint(void) { goToHotAction(fetchU32Or(FCID_CLWC, NAV_ID_NONE)); }

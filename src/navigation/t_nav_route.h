@@ -5,6 +5,7 @@
 // RES_NAV_DATA, taken recursively.
 #pragma once
 #include "core/u_language.h"
+#include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_records.h"
 
 // Origin plus a full stored route: a 50-point route is navigated whole.
@@ -43,11 +44,21 @@ void T_NAV_vGoToWaypointInMenu(void);
 // Builds the active route from a stored record (clamped to its ranges):
 // the whole route or nothing.
 BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute);
+// Travels pRoute (stored slot u16RouteNdx, 0xffff none) from point
+// u16StartNdx (1-based; 0 the first, in reverse below 2 the last), started at
+// ptStart when both its coordinates are known (non-zero).
+void T_NAV_vTravelRoute(const ROUTE* pRoute, U16 u16RouteNdx, U16 u16StartNdx, BOOLEAN bReverse,
+                        const POINT* ptStart);
+// Hot-menu GoTo of the cursor's waypoint ("ICWP") or the last one made ("CLWC").
+void T_NAV_vGoToCursorWaypoint(void);
+void T_NAV_vGoToLastWaypoint(void);
 
 // ---- arrival, skip and end ----
 void T_NAV_vOnArrival(NAV_COMPLETION pComplete);
 void T_NAV_vSkipNextWaypoint(void);
 void T_NAV_vSkipCurrentRouteWaypoint(void);
+// Skip along stored route u16RteNdx; at its end the route is travelled back.
+void T_NAV_vUnifiedNextRouteWaypoint(U16 u16RteNdx);
 void T_NAV_vRecalculate(void);
 void T_NAV_vResetXTE(void);
 void T_NAV_vCancelNavigation(void);
@@ -72,6 +83,8 @@ void T_NAV_vHandleGoToKey(void);
 void T_NAV_vHandleGoTo_Common(BOOLEAN bActiveCursor);
 void T_NAV_vHandleGoTo_GoToCursorPosition(void);
 void T_NAV_vHandleGoTo_NavData(void);
+// The choice made in the "Nav Data" point list.
+void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* ptSelectedIndex);
 // The menu task calls this whenever menus close.
 void T_NAV_vClearGoToMenu(void);
 BOOLEAN T_NAV_bGoToMenuOpen(void);

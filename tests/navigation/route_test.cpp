@@ -630,4 +630,170 @@ TEST_F(NavGoToMenuTest, GoToKeyRefusedWithoutFixOrDuringMob)
     EXPECT_FALSE(T_NAV_bGoToMenuOpen());
 }
 
+// The points of the active route after its origin.
+std::vector<U16> Legs(const NAV_ACTIVE_ROUTE& r)
+{
+    return std::vector<U16>(r.anWaypoint + 1, r.anWaypoint + r.nCount);
+}
+
+TEST_F(NavRouteTest, TravelRouteForwardOrReversedFromAPoint)
+{
+    std::vector<U16> p = Points(4);
+    U16 slot = AddRoute(Rte("TRIP", p));
+    ASSERT_NE(slot, NAV_ID_NONE);
+    struct Case {
+        bool reverse;
+        U16 start;
+        std::vector<U16> legs;
+        const char* note;
+    } cases[] = {
+        {false, 0, {p[0], p[1], p[2], p[3]}, "Navigation begun along route TRIP"},
+        {false, 3, {p[2], p[3]}, "Navigation begun along route TRIP"},
+        {true, 0, {p[3], p[2], p[1], p[0]}, "Navigation begun along route TRIP in reverse"},
+        {true, 1, {p[3], p[2], p[1], p[0]}, "Navigation begun along route TRIP in reverse"},
+        {true, 3, {p[2], p[1], p[0]}, "Navigation begun along route TRIP in reverse"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "reverse " << c.reverse << " from " << c.start);
+        POINT start{300, 400};
+        T_NAV_vTravelRoute(T_NAV_pGetRoute(slot), slot, c.start, c.reverse, &start);
+        EXPECT_EQ(Legs(Active()), c.legs);
+        EXPECT_EQ(T_NAV_pGetWaypoint(Active().anWaypoint[0])->pt.x, 300) << "starts where it was told";
+        EXPECT_STREQ(Active().sName, "TRIP");
+        EXPECT_EQ(Item(FCID_INIP), 1u);
+        EXPECT_EQ(Item(FCID_IDWP), c.legs[0]);
+        EXPECT_EQ(Item(FCID_CCRT), slot);
+        EXPECT_EQ(g_routeStandins.notes.back(), c.note);
+    }
+    // An unknown start (a zero coordinate) starts from the boat.
+    Boat(7000, 9000);
+    POINT unknown{0, 400};
+    T_NAV_vTravelRoute(T_NAV_pGetRoute(slot), slot, 0, FALSE, &unknown);
+    EXPECT_EQ(T_NAV_pGetWaypoint(Active().anWaypoint[0])->pt.x, 7000);
+    EXPECT_EQ(Legs(Active()), p);
+}
+
+TEST_F(NavRouteTest, TravelRouteStopsAtTheFirstPointRefused)
+{
+    std::vector<U16> p = Points(3);
+    ROUTE r = Rte("GAP", {p[0], p[1], 0xfff0, p[2]});
+    POINT start{300, 400};
+    T_NAV_vTravelRoute(&r, NAV_ID_NONE, 0, FALSE, &start);
+    EXPECT_EQ(Legs(Active()), (std::vector<U16>{p[0], p[1]}));
+    EXPECT_EQ((S32)Item(FCID_CCRT), -1) << "no stored route named";
+}
+
+TEST_F(NavRouteTest, UnifiedNextSkipsThenTurnsRoundAtTheEnd)
+{
+    std::vector<U16> p = Points(3);
+    U16 slot = AddRoute(Rte("LOOP", p));
+    Boat(100, 100);
+    POINT start{100, 100};
+    T_NAV_vTravelRoute(T_NAV_pGetRoute(slot), slot, 0, FALSE, &start);
+    T_NAV_vUnifiedNextRouteWaypoint(slot);
+    EXPECT_EQ(Legs(Active()), (std::vector<U16>{p[1], p[2]})) << "an earlier leg skips its destination";
+    EXPECT_EQ(Item(FCID_INIP), 1u);
+    EXPECT_EQ(Item(FCID_IDWP), p[1]);
+    EXPECT_EQ(T_NAV_pGetWaypoint(p[0])->u8Status, WPT_STATUS_STORED);
+
+    T_NAV_vUnifiedNextRouteWaypoint(slot);
+    EXPECT_EQ(Legs(Active()), (std::vector<U16>{p[2]}));
+    T_NAV_vUnifiedNextRouteWaypoint(slot);
+    EXPECT_EQ(Legs(Active()), (std::vector<U16>{p[1], p[0]})) << "the last point is not visited twice";
+    EXPECT_EQ(g_routeStandins.notes.back(), "Navigation begun along route LOOP in reverse");
+    EXPECT_EQ(Item(FCID_CCRT), slot);
+
+    T_NAV_vUnifiedNextRouteWaypoint(slot);
+    T_NAV_vUnifiedNextRouteWaypoint(slot);
+    EXPECT_EQ(Legs(Active()), (std::vector<U16>{p[1], p[2]})) << "and back again, forward";
+    EXPECT_EQ(g_routeStandins.notes.back(), "Navigation begun along route LOOP");
+
+    T_NAV_vEndNavigationNow();
+    T_NAV_vUnifiedNextRouteWaypoint(slot);
+    EXPECT_EQ(Active().nCount, 0u) << "nothing while not navigating";
+}
+
+TEST_F(NavRouteTest, HotGoToOfTheCursorOrLastWaypoint)
+{
+    struct Case {
+        const char* what;
+        void (*action)(void);
+        FOURCHARID item;
+        bool present;
+    } cases[] = {
+        {"cursor", T_NAV_vGoToCursorWaypoint, FCID_ICWP, true},
+        {"last made", T_NAV_vGoToLastWaypoint, FCID_CLWC, true},
+        {"no cursor waypoint", T_NAV_vGoToCursorWaypoint, FCID_ICWP, false},
+        {"none made", T_NAV_vGoToLastWaypoint, FCID_CLWC, false},
+    };
+    U16 a = Point(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vEndNavigationNow();
+        H_DATABASE_vDeleteEntry(FCID_ICWP);
+        H_DATABASE_vDeleteEntry(FCID_CLWC);
+        if (c.present)
+            H_DATABASE_bUpdateValueU32(c.item, a, P_NORMAL);
+        Took(SEMA_KEYCLICK_GOOD);
+        Took(SEMA_KEYCLICK_BAD);
+        Took(SEMA_VIEW_UPDATE);
+        c.action();
+        EXPECT_EQ(Active().nCount, c.present ? 2u : 0u);
+        EXPECT_EQ(Took(SEMA_KEYCLICK_BAD), !c.present);
+        EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+        EXPECT_TRUE(Took(SEMA_VIEW_UPDATE));
+    }
+}
+
+TEST_F(NavRouteTest, NavDataOpensThePointListUnlessMobOrEmpty)
+{
+    T_NAV_vHandleGoTo_NavData();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_routeStandins.errors.back(), "No Saved Waypoints Available");
+    EXPECT_EQ(g_routeStandins.pointListOpened, 0);
+
+    U16 a = Point(1);
+    T_NAV_vHandleGoTo_NavData();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    EXPECT_EQ(g_routeStandins.pointListOpened, 1);
+    EXPECT_EQ(g_routeStandins.pointListTitle, "Select Point to Go To");
+    EXPECT_EQ(g_routeStandins.pointListCallback, T_NAV_vGoToPoint);
+
+    g_routeStandins.pointListOpens = FALSE;
+    T_NAV_vHandleGoTo_NavData();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD)) << "a list that cannot open";
+
+    Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB));
+    T_NAV_vHandleGoTo_NavData();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(g_routeStandins.notes.back(), "MOB navigation is in progress");
+    EXPECT_EQ(g_routeStandins.pointListOpened, 2);
+    (void)a;
+}
+
+TEST_F(NavRouteTest, PointChosenFromTheListIsGoneTo)
+{
+    U16 a = Point(1);
+    ST_POINT_TYPE_INDEX e = {};
+    e.nType = TWR_POINT_TYPE_WPT;
+    e.nIndex = a;
+    T_NAV_vGoToPoint(&e);
+    EXPECT_EQ(Legs(Active()), std::vector<U16>{a});
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    EXPECT_TRUE(Took(SEMA_VIEW_UPDATE));
+
+    e.nType = TWR_POINT_TYPE_ROUTE;
+    e.nIndex = 4;
+    e.nRouteStartEnd = 2;
+    T_NAV_vGoToPoint(&e);
+    e.nRouteStartEnd = 1;
+    T_NAV_vGoToPoint(&e);
+    EXPECT_EQ(g_routeStandins.travels, (std::vector<std::vector<U32>>{{4, 0, FALSE}, {4, 0, TRUE}}));
+
+    e.nType = 7;
+    T_NAV_vGoToPoint(&e);
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_TRUE(Took(SEMA_VIEW_UPDATE));
+}
+
 } // namespace

@@ -1,5 +1,7 @@
-// Stand-ins for the alarm module's notes and alarm reset: they record.
+// Stand-ins for the alarm module's notes and alarm reset, the point list and
+// the stored-route travel: they record.
 #include "standin_route.h"
+#include "navigation/t_nav_pending.h"
 
 RouteStandins g_routeStandins;
 
@@ -22,3 +24,17 @@ void T_NAV_vSetNavUINoteWithTimeout(const ARRAY_OF_STRING_PTRS* pText, const cha
 }
 
 BOOLEAN T_NAV_bIsMyChartCursorView(void) { return g_routeStandins.chartCursorView; }
+
+BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN, const ARRAY_OF_STRING_PTRS* pTitle,
+                                        BOOLEAN, BOOLEAN, BOOLEAN)
+{
+    g_routeStandins.pointListOpened++;
+    g_routeStandins.pointListCallback = pfnSelected;
+    g_routeStandins.pointListTitle = (*pTitle)[0];
+    return g_routeStandins.pointListOpens;
+}
+
+void T_NAV_vTravelSavedRoute(U16 u16RouteNdx, U16 u16StartNdx, BOOLEAN bReverse)
+{
+    g_routeStandins.travels.push_back({u16RouteNdx, u16StartNdx, bReverse});
+}

@@ -528,6 +528,23 @@ static void removePoint(U32 k)
     s.route.anWaypoint[s.route.nCount] = 0;
 }
 
+namespace {
+
+// Drops the destination of the leg from the active route and steers to the
+// next point, the recalculation point joining the drawn route.
+void skipDestination(U32 leg)
+{
+    removePoint(leg);
+    writeU32(FCID_IDWP, s.route.anWaypoint[leg]);
+    T_NAV_vRecalculate();
+    if (s.bRecalculate && s.nRoutePointTarget >= 0 && s.nRoutePointTarget < (S32)NAV_MAX_ROUTE_POINTS) {
+        s.ptRoutePoint[s.nRoutePointTarget] = s.ptRecalculateOrigin;
+        s.nRoutePointTarget++;
+    }
+}
+
+} // namespace
+
 void T_NAV_vSkipCurrentRouteWaypoint(void)
 {
     NavLock lock;
@@ -547,13 +564,7 @@ void T_NAV_vSkipCurrentRouteWaypoint(void)
         else
             writeU32(FCID_ICWP, NAV_ID_NONE);
     }
-    removePoint((U32)leg);
-    writeU32(FCID_IDWP, s.route.anWaypoint[leg]);
-    T_NAV_vRecalculate();
-    if (s.bRecalculate && s.nRoutePointTarget >= 0 && s.nRoutePointTarget < (S32)NAV_MAX_ROUTE_POINTS) {
-        s.ptRoutePoint[s.nRoutePointTarget] = s.ptRecalculateOrigin;
-        s.nRoutePointTarget++;
-    }
+    skipDestination((U32)leg);
 }
 
 void T_NAV_vUnifiedNextRouteWaypoint(U16 u16RteNdx)
@@ -564,13 +575,7 @@ void T_NAV_vUnifiedNextRouteWaypoint(U16 u16RteNdx)
         return;
     if ((S32)s.route.nCount > leg + 1) {
         // The destination is a point of the stored route: it stays.
-        removePoint((U32)leg);
-        writeU32(FCID_IDWP, s.route.anWaypoint[leg]);
-        T_NAV_vRecalculate();
-        if (s.bRecalculate && s.nRoutePointTarget >= 0 && s.nRoutePointTarget < (S32)NAV_MAX_ROUTE_POINTS) {
-            s.ptRoutePoint[s.nRoutePointTarget] = s.ptRecalculateOrigin;
-            s.nRoutePointTarget++;
-        }
+        skipDestination((U32)leg);
         return;
     }
     if (u16RteNdx >= NAV_MAX_ROUTES)

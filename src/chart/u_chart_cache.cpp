@@ -564,41 +564,28 @@ CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32Slot)
     return f != nullptr ? f->eChartFileType : CHART_FILETYPE_UNKNOWN;
 }
 
-S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot)
+namespace {
+
+// One field of an open slot, -1 for a bad or free slot.
+S32 SlotField(S32 s32Slot, S32 FILE_CONTROL::*pField)
 {
     const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->unit : -1;
+    return f != nullptr ? f->*pField : -1;
 }
 
-S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot)
-{
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->s32EchartIndex : -1;
-}
+} // namespace
 
-S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot)
-{
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->s32BluePages2Index : -1;
-}
+S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::unit); }
 
-S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot)
-{
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->s32PsgIndex : -1;
-}
+S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32EchartIndex); }
 
-S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot)
-{
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->s32PanphoIndex : -1;
-}
+S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32BluePages2Index); }
 
-S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot)
-{
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->s32ApIndex : -1;
-}
+S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32PsgIndex); }
+
+S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32PanphoIndex); }
+
+S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32ApIndex); }
 
 BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot)
 {

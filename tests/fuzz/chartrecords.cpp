@@ -4,6 +4,7 @@
 #include "chartengine/ch2_map.h"
 #include "chartengine/ch2_record.h"
 #include "chartengine/ch2_types.h"
+#include "chart_bytes_port.h"
 #include "chartengine/ch2_zoom.h"
 
 #include <cstdint>
@@ -11,53 +12,6 @@
 #include <vector>
 
 namespace {
-
-const uint8_t* s_pData = nullptr;
-size_t s_nSize = 0;
-
-ERRORCODE Take(CHARTCONTEXT2* c, uint32_t n, const uint8_t** p)
-{
-    if (c->ChartId != 0)
-        return CH2_STATUS_CARD_REMOVED;
-    if ((uint64_t)c->Address + n > s_nSize)
-        return CH2_STATUS_BEYOND_FILE;
-    *p = s_pData + c->Address;
-    c->Address += n;
-    return CH2_STATUS_SUCCESS;
-}
-
-ERRORCODE ReadByte(CHARTCONTEXT2* c, UINT* v)
-{
-    const uint8_t* p = nullptr;
-    const ERRORCODE e = Take(c, 1, &p);
-    *v = e == CH2_STATUS_SUCCESS ? p[0] : 0;
-    return e;
-}
-
-ERRORCODE ReadWord(CHARTCONTEXT2* c, UINT* v)
-{
-    const uint8_t* p = nullptr;
-    const ERRORCODE e = Take(c, 2, &p);
-    *v = e == CH2_STATUS_SUCCESS ? (UINT)(p[0] | p[1] << 8) : 0;
-    return e;
-}
-
-ERRORCODE ReadLong(CHARTCONTEXT2* c, UINT32* v)
-{
-    const uint8_t* p = nullptr;
-    const ERRORCODE e = Take(c, 4, &p);
-    *v = e == CH2_STATUS_SUCCESS ? (UINT32)p[0] | (UINT32)p[1] << 8 | (UINT32)p[2] << 16 | (UINT32)p[3] << 24 : 0;
-    return e;
-}
-
-ERRORCODE ReadBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
-{
-    const uint8_t* p = nullptr;
-    const ERRORCODE e = Take(c, (uint32_t)n, &p);
-    if (e == CH2_STATUS_SUCCESS)
-        std::memcpy(buf, p, (size_t)n);
-    return e;
-}
 
 void Geometry(const MAPHEADER2& h)
 {
@@ -92,10 +46,7 @@ void Geometry(const MAPHEADER2& h)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const CH2_PORT port = {ReadByte, ReadWord, ReadLong, ReadBlock};
-    s_pData = data;
-    s_nSize = size;
-    ch2_SetPort(&port);
+    chartfuzz::Install(data, size);
 
     ch2_ChartPresence(0);
     for (SINT type : {4, 5, 6, 17, 63}) {
@@ -120,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (SINT i = 0; i < dir.iNumOfMaps; i++)
             Geometry(headers[(size_t)i]);
     }
-    ch2_SetPort(nullptr);
+    chartfuzz::Uninstall();
     return 0;
 }

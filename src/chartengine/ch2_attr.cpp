@@ -3,15 +3,9 @@
 
 #include "chartengine/ch2_record.h"
 #include "chartengine/ch2_s57.h"
+#include "chartengine/ch2_try.h"
 
 namespace {
-
-#define TRY(x)                    \
-    do {                          \
-        const ERRORCODE e_ = (x); \
-        if (CH2_bIsError(e_))     \
-            return e_;            \
-    } while (0)
 
 // A read position inside one attribute list.
 struct ListReader {
@@ -26,22 +20,22 @@ struct ListReader {
     }
     ERRORCODE Byte(UINT* v)
     {
-        TRY(Need(1));
+        CH2_TRY(Need(1));
         return ch2_ReadByte(&c, v);
     }
     ERRORCODE Word(UINT* v)
     {
-        TRY(Need(2));
+        CH2_TRY(Need(2));
         return ch2_ReadWord(&c, v);
     }
     ERRORCODE Long(UINT32* v)
     {
-        TRY(Need(4));
+        CH2_TRY(Need(4));
         return ch2_ReadLong(&c, v);
     }
     ERRORCODE Skip(UINT32 n)
     {
-        TRY(Need(n));
+        CH2_TRY(Need(n));
         c.Address += n;
         return CH2_STATUS_SUCCESS;
     }
@@ -83,9 +77,9 @@ SINT DisplayEntries(const FEATURECONTEXT2* f)
 ERRORCODE ReadFullEntry(ListReader* r, UINT first, ATTRIBUTEDSPCNT2* d)
 {
     UINT word = 0, x = 0, y = 0;
-    TRY(r->Word(&word));
-    TRY(r->Byte(&x));
-    TRY(r->Byte(&y));
+    CH2_TRY(r->Word(&word));
+    CH2_TRY(r->Byte(&x));
+    CH2_TRY(r->Byte(&y));
     d->ucDirectionAlignmentAndJustification = (UCHAR)first;
     d->iSymbolSizeAndRotation = (SINT)word;
     d->cOffsetX = (SCHAR)x;
@@ -100,11 +94,11 @@ ERRORCODE ReadDisplayControl(ListReader* r, const FEATURECONTEXT2* f, ATTRIBUTEI
     dc.iNoInDisplayControl = 0;
     for (SINT i = 0; i < n; i++) {
         UINT first = 0;
-        TRY(r->Byte(&first));
+        CH2_TRY(r->Byte(&first));
         if (i > 0 && first == 0xFF)
             dc.sForZoomLevel[i] = dc.sForZoomLevel[i - 1];
         else
-            TRY(ReadFullEntry(r, first, &dc.sForZoomLevel[i]));
+            CH2_TRY(ReadFullEntry(r, first, &dc.sForZoomLevel[i]));
         dc.iNoInDisplayControl = i + 1;
     }
     return CH2_STATUS_SUCCESS;
@@ -123,13 +117,13 @@ ERRORCODE Reserved(UINT v, UINT first, UINT second)
 ERRORCODE ReadCounted(ListReader* r, UCHAR* dest, SINT* pCount)
 {
     UINT count = 0;
-    TRY(r->Byte(&count));
+    CH2_TRY(r->Byte(&count));
     *pCount = (SINT)count;
     const ERRORCODE reserved = Reserved(count, 255, 254);
     if (reserved != CH2_STATUS_SUCCESS)
         return reserved;
-    TRY(r->Need(count));
-    TRY(ch2_ReadBlock(dest, (SINT)count, &r->c));
+    CH2_TRY(r->Need(count));
+    CH2_TRY(ch2_ReadBlock(dest, (SINT)count, &r->c));
     return CH2_STATUS_SUCCESS;
 }
 
@@ -165,51 +159,51 @@ ERRORCODE Decode(ListReader* r, const FEATURECONTEXT2* f, ATTRIBUTEINFO2* out, S
     case 'B':
     case 'T':
         out->ucAttributeType = CH2_ATTR_RESOURCE;
-        TRY(r->Word(&w));
+        CH2_TRY(r->Word(&w));
         v.ulResourceId = w;
         return Reserved(w, 1, 2);
     case 'G':
         out->ucAttributeType = CH2_ATTR_WORD;
-        TRY(r->Word(&w));
+        CH2_TRY(r->Word(&w));
         v.ulUnsignedInteger = w;
         return Reserved(w, 1, 2);
     case 'E':
         out->ucAttributeType = CH2_ATTR_ENUM;
-        TRY(r->Byte(&w));
+        CH2_TRY(r->Byte(&w));
         v.ucEnum = (UCHAR)w;
         return Reserved(w, 255, 254);
     case 'H':
         // Signed like its reserved values: negative variations are stored so.
         out->ucAttributeType = CH2_ATTR_FLOAT;
-        TRY(r->Word(&w));
+        CH2_TRY(r->Word(&w));
         e = Reserved(w, 0x7FFF, 0x7FFE);
         if (e == CH2_STATUS_SUCCESS)
             v.fFloat = divisor ? (SINT16)w / (FLOAT)divisor : (SINT16)w;
         return e;
     case 'J':
         out->ucAttributeType = CH2_ATTR_FLOAT;
-        TRY(r->Word(&w));
+        CH2_TRY(r->Word(&w));
         e = Reserved(w, 0xFFFF, 0xFFFE);
         if (e == CH2_STATUS_SUCCESS)
             v.fFloat = divisor ? w / (FLOAT)divisor : w;
         return e;
     case 'K':
         out->ucAttributeType = CH2_ATTR_FLOAT;
-        TRY(r->Long(&l));
+        CH2_TRY(r->Long(&l));
         e = Reserved(l, 0xFFFFFFFFu, 0xFFFFFFFEu);
         if (e == CH2_STATUS_SUCCESS)
             v.fFloat = divisor ? l / (FLOAT)divisor : l;
         return e;
     case 'M':
         out->ucAttributeType = CH2_ATTR_FLOAT;
-        TRY(r->Long(&l));
+        CH2_TRY(r->Long(&l));
         e = Reserved(l, 0x7FFFFFFF, 0x7FFFFFFE);
         if (e == CH2_STATUS_SUCCESS)
             v.fFloat = divisor ? (SLONG)l / (FLOAT)divisor : (SLONG)l;
         return e;
     case 'I':
         out->ucAttributeType = CH2_ATTR_SIGNED;
-        TRY(r->Long(&l));
+        CH2_TRY(r->Long(&l));
         e = Reserved(l, 0x7FFFFFFF, 0x7FFFFFFE);
         if (e == CH2_STATUS_SUCCESS)
             v.slSignedInteger = divisor ? (SLONG)l / divisor : (SLONG)l;
@@ -217,19 +211,19 @@ ERRORCODE Decode(ListReader* r, const FEATURECONTEXT2* f, ATTRIBUTEINFO2* out, S
     case 'N':
         // A signed word (icon offsets); it has no reserved values.
         out->ucAttributeType = CH2_ATTR_SIGNED;
-        TRY(r->Word(&w));
+        CH2_TRY(r->Word(&w));
         v.slSignedInteger = divisor ? (SINT16)w / divisor : (SINT16)w;
         return CH2_STATUS_SUCCESS;
     case 'O':
         out->ucAttributeType = CH2_ATTR_UNSIGNED;
-        TRY(r->Word(&w));
+        CH2_TRY(r->Word(&w));
         e = Reserved(w, 0xFFFF, 0xFFFE);
         if (e == CH2_STATUS_SUCCESS)
             v.ulUnsignedInteger = divisor ? w / (UINT)divisor : w;
         return e;
     case 'P':
         out->ucAttributeType = CH2_ATTR_UNSIGNED;
-        TRY(r->Long(&l));
+        CH2_TRY(r->Long(&l));
         e = Reserved(l, 0xFFFFFFFFu, 0xFFFFFFFEu);
         if (e == CH2_STATUS_SUCCESS)
             v.ulUnsignedInteger = divisor ? l / (UINT32)divisor : l;
@@ -251,7 +245,7 @@ ERRORCODE SkipValue(ListReader* r, const FEATURECONTEXT2* f, UCHAR storage)
     case 'A':
     case 'L':
     case 'S':
-        TRY(r->Byte(&v));
+        CH2_TRY(r->Byte(&v));
         return v >= 254 ? CH2_STATUS_SUCCESS : r->Skip(v);
     case 'E':
         return r->Skip(1);
@@ -270,11 +264,11 @@ ERRORCODE SkipValue(ListReader* r, const FEATURECONTEXT2* f, UCHAR storage)
         return r->Skip(2);
     case 'D': {
         const SINT n = DisplayEntries(f);
-        TRY(r->Skip(5));
+        CH2_TRY(r->Skip(5));
         for (SINT i = 1; i < n; i++) {
-            TRY(r->Byte(&v));
+            CH2_TRY(r->Byte(&v));
             if (v != 0xFF)
-                TRY(r->Skip(4));
+                CH2_TRY(r->Skip(4));
         }
         return CH2_STATUS_SUCCESS;
     }
@@ -298,7 +292,7 @@ ERRORCODE ch2_GetSpecificAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
     if (wanted < 0 || !IsPresent(mask, wanted))
         return CH2_STATUS_ATTRIBUTE_ABSENT;
     ListReader r;
-    TRY(OpenList(pMap, pFeature, pFeature->ulAddressOfStartOfAttributes, &r));
+    CH2_TRY(OpenList(pMap, pFeature, pFeature->ulAddressOfStartOfAttributes, &r));
     for (SINT p = 0; p < CH2_S57_MAX_ATTRIBUTES; p++) {
         if (!IsPresent(mask, p))
             continue;
@@ -307,7 +301,7 @@ ERRORCODE ch2_GetSpecificAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
             continue;
         if (code == attributeCode)
             return Decode(&r, pFeature, pOut, code);
-        TRY(SkipValue(&r, pFeature, ch2_GetAttributeStorageType(code)));
+        CH2_TRY(SkipValue(&r, pFeature, ch2_GetAttributeStorageType(code)));
     }
     return CH2_STATUS_ATTRIBUTE_NOT_MET;
 }
@@ -341,7 +335,7 @@ ERRORCODE ch2_GetAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, ATTRIBU
     if (code == 0)
         return CH2_STATUS_NO_CODE_AT_POSITION;
     ListReader r;
-    TRY(OpenList(pMap, pFeature, pFeature->ulAddressOfNextAttribute, &r));
+    CH2_TRY(OpenList(pMap, pFeature, pFeature->ulAddressOfNextAttribute, &r));
     const ERRORCODE e = Decode(&r, pFeature, pOut, code);
     pFeature->ulAddressOfNextAttribute = r.c.Address;
     return e;
@@ -375,7 +369,7 @@ ERRORCODE ch2_LoadBluePagesDirectory(SINT chartId, BLUEPAGESCONTEXT2* pOut)
     SetRecordContext(&r, chartId, 0);
     SetRecordReadingType(&r, CH2_READ_PORT_SERVICES);
     SINT found = 0;
-    TRY(FindRecord(&r, CH2_RECORD_PORT_DIRECTORY, &found));
+    CH2_TRY(FindRecord(&r, CH2_RECORD_PORT_DIRECTORY, &found));
     if (found != CH2_RECORD_PORT_DIRECTORY)
         return CH2_STATUS_NO_PORT_DIRECTORY;
     pOut->iChartId = chartId;
@@ -400,7 +394,7 @@ ERRORCODE ch2_GetBluePagesAddress(BLUEPAGESCONTEXT2* pContext, UINT32* pAddress,
         return e;
     CHARTCONTEXT2 c = {pContext->iChartId, pContext->ulNextAddress, CH2_READ_PORT_SERVICES};
     UINT32 address = 0;
-    TRY(ch2_ReadLong(&c, &address));
+    CH2_TRY(ch2_ReadLong(&c, &address));
     *pAddress = address;
     pContext->ulNextAddress += 4;
     e = ch2_ChartPresence(pContext->iChartId);

@@ -7,6 +7,7 @@
 
 #include "chartengine/ch2_fieldread.h"
 #include "chartengine/ch2_record.h"
+#include "chartengine/ch2_try.h"
 #include "chartengine/ch2_zoom.h"
 #include "geo/nv_calc.h"
 
@@ -38,18 +39,11 @@ struct Walk {
     bool chainFault; // the chain itself is broken, not just one record
 };
 
-#define TRY(expr)                                                                                                      \
-    do {                                                                                                               \
-        ERRORCODE e_ = (expr);                                                                                         \
-        if (e_ != CH2_STATUS_SUCCESS)                                                                                  \
-            return e_;                                                                                                 \
-    } while (0)
-
 ERRORCODE ReadPixelBox(Walk& w)
 {
     UINT v[4];
     for (UINT& x : v)
-        TRY(ch2_FieldWord(w.c, w.end, &x));
+        CH2_TRY_SUCCESS(ch2_FieldWord(w.c, w.end, &x));
     const CHARTVIEW2& cv = w.m->sChartView;
     w.f->iLowerLeftLonInPixels = ViewPixel(v[0], cv.ulViewOrigX, cv.iScaling);
     w.f->iLowerLeftLatInPixels = ViewPixel(v[1], cv.ulViewOrigY, cv.iScaling);
@@ -62,10 +56,10 @@ ERRORCODE ReadMetreBox(Walk& w)
 {
     UINT32 x0, y0;
     UINT width, height;
-    TRY(ch2_FieldLong(w.c, w.end, &x0));
-    TRY(ch2_FieldLong(w.c, w.end, &y0));
-    TRY(ch2_FieldWord(w.c, w.end, &width));
-    TRY(ch2_FieldWord(w.c, w.end, &height));
+    CH2_TRY_SUCCESS(ch2_FieldLong(w.c, w.end, &x0));
+    CH2_TRY_SUCCESS(ch2_FieldLong(w.c, w.end, &y0));
+    CH2_TRY_SUCCESS(ch2_FieldWord(w.c, w.end, &width));
+    CH2_TRY_SUCCESS(ch2_FieldWord(w.c, w.end, &height));
     w.f->slLowerLeftLonInMercatorMeters = (SLONG)x0;
     w.f->slLowerLeftLatInMercatorMeters = (SLONG)y0;
     w.f->iLowerLeftLonInPixels = (SINT)x0;
@@ -78,7 +72,7 @@ ERRORCODE ReadMetreBox(Walk& w)
 ERRORCODE ReadS57(Walk& w)
 {
     UINT v;
-    TRY(ch2_FieldByte(w.c, w.end, &v));
+    CH2_TRY_SUCCESS(ch2_FieldByte(w.c, w.end, &v));
     w.f->sFeatureRecordInfo.ucS57Type = (UCHAR)v;
     return CH2_STATUS_SUCCESS;
 }
@@ -86,7 +80,7 @@ ERRORCODE ReadS57(Walk& w)
 ERRORCODE ReadZoom(Walk& w)
 {
     UINT v;
-    TRY(ch2_FieldByte(w.c, w.end, &v));
+    CH2_TRY_SUCCESS(ch2_FieldByte(w.c, w.end, &v));
     w.f->sFeatureRecordInfo.cMinZoomLevel = (SCHAR)(v >> 4);
     w.f->sFeatureRecordInfo.cMaxZoomLevel = (SCHAR)(v & 0x0F);
     return CH2_STATUS_SUCCESS;
@@ -97,7 +91,7 @@ ERRORCODE ReadZoom(Walk& w)
 ERRORCODE ReadAttributePart(Walk& w)
 {
     UINT32 length;
-    TRY(ch2_FieldLength(w.c, w.end, w.width, &length));
+    CH2_TRY_SUCCESS(ch2_FieldLength(w.c, w.end, w.width, &length));
     if (length > 0xFFFF)
         return CH2_STATUS_BAD_RECORD;
     w.f->usLengthOfAttributeData = (UINT16)length;
@@ -109,7 +103,7 @@ ERRORCODE ReadAttributePart(Walk& w)
 ERRORCODE SkipPointerList(Walk& w)
 {
     UINT32 n;
-    TRY(ch2_FieldLength(w.c, w.end, w.width, &n));
+    CH2_TRY_SUCCESS(ch2_FieldLength(w.c, w.end, w.width, &n));
     if (n > (w.end - w.c->Address) / 4)
         return CH2_STATUS_BAD_RECORD;
     w.c->Address += n * 4;
@@ -121,17 +115,17 @@ bool IsArea(SINT kind) { return kind >= CH2_FEATURE_AREA && kind <= CH2_FEATURE_
 ERRORCODE SkipVectorPart(Walk& w, SINT kind)
 {
     w.f->ulVectorOrRelationDataAddress = w.c->Address;
-    TRY(SkipPointerList(w));
+    CH2_TRY_SUCCESS(SkipPointerList(w));
     if (IsArea(kind))
-        TRY(SkipPointerList(w));
+        CH2_TRY_SUCCESS(SkipPointerList(w));
     return CH2_STATUS_SUCCESS;
 }
 
 ERRORCODE ReadPoint(Walk& w)
 {
     UINT32 x, y;
-    TRY(ch2_FieldLong(w.c, w.end, &x));
-    TRY(ch2_FieldLong(w.c, w.end, &y));
+    CH2_TRY_SUCCESS(ch2_FieldLong(w.c, w.end, &x));
+    CH2_TRY_SUCCESS(ch2_FieldLong(w.c, w.end, &y));
     w.f->sFeatureRecordInfo.lLongitudeCoordinates = (SLONG)x;
     w.f->sFeatureRecordInfo.lLatitudeCoordinates = (SLONG)y;
     return CH2_STATUS_SUCCESS;
@@ -140,7 +134,7 @@ ERRORCODE ReadPoint(Walk& w)
 ERRORCODE ReadSoundingValue(Walk& w)
 {
     UINT v;
-    TRY(ch2_FieldWord(w.c, w.end, &v));
+    CH2_TRY_SUCCESS(ch2_FieldWord(w.c, w.end, &v));
     w.f->sFeatureRecordInfo.fValue = ch2_SoundingValue(v);
     return CH2_STATUS_SUCCESS;
 }
@@ -163,9 +157,9 @@ ERRORCODE NextVectorEntry(Walk& w, SINT kind, bool form1, bool* pFound)
     *pFound = false;
     while (w.c->Address < w.end) {
         if (form1)
-            TRY(ReadZoom(w));
-        TRY(ReadAttributePart(w));
-        TRY(SkipVectorPart(w, kind));
+            CH2_TRY_SUCCESS(ReadZoom(w));
+        CH2_TRY_SUCCESS(ReadAttributePart(w));
+        CH2_TRY_SUCCESS(SkipVectorPart(w, kind));
         w.l->ulAddressOfNextFeature = w.c->Address;
         if (!form1 || w.zoom(w.m, w.f) != CH2_FILTER_REJECT) {
             *pFound = true;
@@ -182,14 +176,14 @@ ERRORCODE NextPointEntry(Walk& w, SINT kind, CH2_FEATURE_FILTER point, bool* pFo
     *pFound = false;
     while (w.c->Address < w.end) {
         if (kind == CH2_FEATURE_POINTS1)
-            TRY(ReadS57(w));
+            CH2_TRY_SUCCESS(ReadS57(w));
         if (kind == CH2_FEATURE_SOUNDINGS)
-            TRY(ReadSoundingValue(w));
+            CH2_TRY_SUCCESS(ReadSoundingValue(w));
         else
-            TRY(ReadAttributePart(w));
+            CH2_TRY_SUCCESS(ReadAttributePart(w));
         UINT dx, dy;
-        TRY(ch2_FieldWord(w.c, w.end, &dx));
-        TRY(ch2_FieldWord(w.c, w.end, &dy));
+        CH2_TRY_SUCCESS(ch2_FieldWord(w.c, w.end, &dx));
+        CH2_TRY_SUCCESS(ch2_FieldWord(w.c, w.end, &dy));
         FEATUREINFO2& info = w.f->sFeatureRecordInfo;
         info.lLongitudeCoordinates = (SLONG)((UINT32)w.f->slLowerLeftLonInMercatorMeters + dx);
         info.lLatitudeCoordinates = (SLONG)((UINT32)w.f->slLowerLeftLatInMercatorMeters + dy);
@@ -235,7 +229,7 @@ ERRORCODE HandleKind(Walk& w, SINT kind, bool fresh, bool* pDone)
         if (w.m->sRecordContext.usRecordType & 0x0300) {
             UINT32 v[4];
             for (UINT32& x : v)
-                TRY(ch2_FieldLong(w.c, w.end, &x));
+                CH2_TRY_SUCCESS(ch2_FieldLong(w.c, w.end, &x));
             f->slLowerLeftLonInMercatorMeters = (SLONG)v[0];
             f->slLowerLeftLatInMercatorMeters = (SLONG)v[1];
             f->iLowerLeftLonInPixels = (SINT)v[0];
@@ -244,12 +238,12 @@ ERRORCODE HandleKind(Walk& w, SINT kind, bool fresh, bool* pDone)
             f->iUpperRightLatInPixels = (SINT)v[3];
             filter = w.metreBox(w.m, f);
         } else {
-            TRY(ReadPixelBox(w));
+            CH2_TRY_SUCCESS(ReadPixelBox(w));
             filter = w.pixelBox(w.m, f);
         }
         if (filter == CH2_FILTER_REJECT) {
             UINT32 skip;
-            TRY(ch2_FieldLong(w.c, w.end, &skip));
+            CH2_TRY_SUCCESS(ch2_FieldLong(w.c, w.end, &skip));
             if (skip < w.end) {
                 w.chainFault = true; // a skip that walks back could loop for ever
                 return CH2_STATUS_BAD_RECORD;
@@ -260,13 +254,13 @@ ERRORCODE HandleKind(Walk& w, SINT kind, bool fresh, bool* pDone)
     }
     case CH2_FEATURE_AREA:
     case CH2_FEATURE_LINE:
-        TRY(ReadPixelBox(w));
-        TRY(ReadS57(w));
-        TRY(ReadZoom(w));
+        CH2_TRY_SUCCESS(ReadPixelBox(w));
+        CH2_TRY_SUCCESS(ReadS57(w));
+        CH2_TRY_SUCCESS(ReadZoom(w));
         if (w.pixelBox(w.m, f) == CH2_FILTER_REJECT || w.zoom(w.m, f) == CH2_FILTER_REJECT)
             return CH2_STATUS_SUCCESS;
-        TRY(ReadAttributePart(w));
-        TRY(SkipVectorPart(w, kind));
+        CH2_TRY_SUCCESS(ReadAttributePart(w));
+        CH2_TRY_SUCCESS(SkipVectorPart(w, kind));
         f->bIsFeatureRecord = TRUE;
         *pDone = true;
         return CH2_STATUS_SUCCESS;
@@ -276,28 +270,28 @@ ERRORCODE HandleKind(Walk& w, SINT kind, bool fresh, bool* pDone)
     case CH2_FEATURE_LINES2: {
         bool form1 = kind == CH2_FEATURE_AREAS1 || kind == CH2_FEATURE_LINES1;
         if (fresh) {
-            TRY(ReadPixelBox(w));
-            TRY(ReadS57(w));
+            CH2_TRY_SUCCESS(ReadPixelBox(w));
+            CH2_TRY_SUCCESS(ReadS57(w));
             if (!form1)
-                TRY(ReadZoom(w));
+                CH2_TRY_SUCCESS(ReadZoom(w));
             if (w.pixelBox(w.m, f) == CH2_FILTER_REJECT || (!form1 && w.zoom(w.m, f) == CH2_FILTER_REJECT))
                 return CH2_STATUS_SUCCESS;
         }
         bool found;
-        TRY(NextVectorEntry(w, kind, form1, &found));
+        CH2_TRY_SUCCESS(NextVectorEntry(w, kind, form1, &found));
         *pDone = found;
         return CH2_STATUS_SUCCESS;
     }
     case CH2_FEATURE_POINT:
     case CH2_FEATURE_SOUNDING:
-        TRY(ReadS57(w));
-        TRY(ReadZoom(w));
+        CH2_TRY_SUCCESS(ReadS57(w));
+        CH2_TRY_SUCCESS(ReadZoom(w));
         if (w.zoom(w.m, f) == CH2_FILTER_REJECT)
             return CH2_STATUS_SUCCESS;
-        TRY(ReadAttributePart(w));
+        CH2_TRY_SUCCESS(ReadAttributePart(w));
         if (kind == CH2_FEATURE_SOUNDING)
-            TRY(ReadSoundingValue(w));
-        TRY(ReadPoint(w));
+            CH2_TRY_SUCCESS(ReadSoundingValue(w));
+        CH2_TRY_SUCCESS(ReadPoint(w));
         if (w.point(w.m, f) == CH2_FILTER_REJECT)
             return CH2_STATUS_SUCCESS;
         f->bIsFeatureRecord = TRUE;
@@ -307,25 +301,25 @@ ERRORCODE HandleKind(Walk& w, SINT kind, bool fresh, bool* pDone)
     case CH2_FEATURE_POINTS2:
     case CH2_FEATURE_SOUNDINGS: {
         if (fresh) {
-            TRY(ReadMetreBox(w));
+            CH2_TRY_SUCCESS(ReadMetreBox(w));
             if (kind != CH2_FEATURE_POINTS1)
-                TRY(ReadS57(w));
-            TRY(ReadZoom(w));
+                CH2_TRY_SUCCESS(ReadS57(w));
+            CH2_TRY_SUCCESS(ReadZoom(w));
             if (kind == CH2_FEATURE_SOUNDINGS) {
-                TRY(ReadAttributePart(w));
+                CH2_TRY_SUCCESS(ReadAttributePart(w));
                 f->ulVectorOrRelationDataAddress = w.c->Address;
             }
             if (!AcceptPointRecord(w))
                 return CH2_STATUS_SUCCESS;
         }
         bool found;
-        TRY(NextPointEntry(w, kind, EntryPointFilter(w), &found));
+        CH2_TRY_SUCCESS(NextPointEntry(w, kind, EntryPointFilter(w), &found));
         *pDone = found;
         return CH2_STATUS_SUCCESS;
     }
     case CH2_FEATURE_RELATION: {
-        TRY(ReadS57(w));
-        TRY(ReadAttributePart(w));
+        CH2_TRY_SUCCESS(ReadS57(w));
+        CH2_TRY_SUCCESS(ReadAttributePart(w));
         UINT32 length = w.end - w.c->Address;
         if (length > 0xFFFF)
             return CH2_STATUS_BAD_RECORD;
@@ -371,7 +365,7 @@ ERRORCODE NextRecordHead(MAPCONTEXT2* m, UINT32 address, SINT* pKind)
     rc->sChartContext.Address = address;
     rc->sChartContext.ReadingType = CH2_READ_VECTOR_POINTERS;
     for (;;) {
-        TRY(GetRecordTypeAndLength(rc, pKind));
+        CH2_TRY_SUCCESS(GetRecordTypeAndLength(rc, pKind));
         if (rc->usRecordType & CH2_HEADER_VALID)
             return CH2_STATUS_SUCCESS;
         rc->sChartContext.Address = rc->ulNextRecordAddress;
@@ -578,8 +572,8 @@ ERRORCODE ch2_GetRelationData(SINT chartId, FEATURECONTEXT2* pFeature, RELATIOND
         RELATIONENTRY2& entry = pRelation->sEntry[pRelation->iCount];
         UINT code;
         UINT32 value;
-        TRY(ch2_ReadByte(&c, &code));
-        TRY(ch2_ReadLong(&c, &value));
+        CH2_TRY_SUCCESS(ch2_ReadByte(&c, &code));
+        CH2_TRY_SUCCESS(ch2_ReadLong(&c, &value));
         entry.ucCode = (UCHAR)code;
         entry.ulValue = value;
         pRelation->iCount++;

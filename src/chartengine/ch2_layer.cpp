@@ -2,6 +2,7 @@
 #include "chartengine/ch2_layer.h"
 
 #include "chartengine/ch2_record.h"
+#include "chartengine/ch2_try.h"
 
 #include <array>
 
@@ -73,13 +74,6 @@ ERRORCODE ReadSigned(CHARTCONTEXT2* c, SLONG* v)
     return e;
 }
 
-#define TRY(x)                          \
-    do {                                \
-        const ERRORCODE e_ = (x);       \
-        if (CH2_bIsError(e_))           \
-            return e_;                  \
-    } while (0)
-
 // Reads the body of a layer record (the context is at its first byte) into the layer.
 ERRORCODE ReadLayerBody(RECORDCONTEXT2* r, LAYERCONTEXT2* pLayer)
 {
@@ -89,7 +83,7 @@ ERRORCODE ReadLayerBody(RECORDCONTEXT2* r, LAYERCONTEXT2* pLayer)
         return CH2_STATUS_BAD_RECORD;
     pLayer->ucUnitOfMeasure = 0;
     UINT v = 0;
-    TRY(ch2_ReadByte(c, &v));
+    CH2_TRY(ch2_ReadByte(c, &v));
     info->ucLayerCode = (UCHAR)v;
     if (IsDepthRelated(v)) {
         static const UCHAR kUnit[] = {2, 3, 4};
@@ -103,12 +97,12 @@ ERRORCODE ReadLayerBody(RECORDCONTEXT2* r, LAYERCONTEXT2* pLayer)
     } else {
         pLayer->iCurrentDepthLayerNumber = 0;
     }
-    TRY(ch2_ReadWord(c, &v));
+    CH2_TRY(ch2_ReadWord(c, &v));
     info->usLayerDescription = (UINT16)v;
-    TRY(ch2_ReadLong(c, &info->ulAddressOfFirstFeatureRecord));
-    TRY(ch2_ReadLong(c, &info->ulAddressOfSpatialDataRecordOrCategoryOfAnnotation));
-    TRY(ReadSigned(c, &info->slLimitLower));
-    TRY(ReadSigned(c, &info->slLimitUpper));
+    CH2_TRY(ch2_ReadLong(c, &info->ulAddressOfFirstFeatureRecord));
+    CH2_TRY(ch2_ReadLong(c, &info->ulAddressOfSpatialDataRecordOrCategoryOfAnnotation));
+    CH2_TRY(ReadSigned(c, &info->slLimitLower));
+    CH2_TRY(ReadSigned(c, &info->slLimitUpper));
     info->dLimitLower = info->slLimitLower * 0.1;
     info->dLimitUpper = info->slLimitUpper * 0.1;
     for (ATTRIBUTESPRESENT2& m : info->sAttributesPresentMask)
@@ -117,9 +111,9 @@ ERRORCODE ReadLayerBody(RECORDCONTEXT2* r, LAYERCONTEXT2* pLayer)
     while (r->ulNextRecordAddress - c->Address >= CH2_LAYER_ENTRY_BYTES) {
         UINT type = 0;
         ATTRIBUTESPRESENT2 m{0, 0};
-        TRY(ch2_ReadByte(c, &type));
-        TRY(ch2_ReadLong(c, &m.ulAttributeBitMask1));
-        TRY(ch2_ReadLong(c, &m.ulAttributeBitMask2));
+        CH2_TRY(ch2_ReadByte(c, &type));
+        CH2_TRY(ch2_ReadLong(c, &m.ulAttributeBitMask1));
+        CH2_TRY(ch2_ReadLong(c, &m.ulAttributeBitMask2));
         info->sAttributesPresentMask[type & 0xFF] = m;
     }
     pLayer->ulAddressOfNextFeature = info->ulAddressOfFirstFeatureRecord;
@@ -152,7 +146,7 @@ ERRORCODE ch2_GetLayer(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, SINT first)
         SetRecordPointer(r, pMap->ulAddrOfTheNextMapLayerRec);
         SetRecordReadingType(r, CH2_READ_LAYER_FEATURE);
         SINT type = 0;
-        TRY(GetRecordTypeAndLength(r, &type));
+        CH2_TRY(GetRecordTypeAndLength(r, &type));
         if (type == CH2_RECORD_LINK)
             return CH2_STATUS_NO_MORE_LAYERS;
         if (type == CH2_RECORD_GROUP) {
@@ -160,9 +154,9 @@ ERRORCODE ch2_GetLayer(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, SINT first)
                 return CH2_STATUS_BAD_RECORD;
             SLONG box[4];
             for (SLONG& v : box)
-                TRY(ReadSigned(&r->sChartContext, &v));
+                CH2_TRY(ReadSigned(&r->sChartContext, &v));
             UINT32 continuation = 0;
-            TRY(ch2_ReadLong(&r->sChartContext, &continuation));
+            CH2_TRY(ch2_ReadLong(&r->sChartContext, &continuation));
             const POINT& lb = pMap->sMapView.sLeftBottomInMM;
             const POINT& rt = pMap->sMapView.sRightTopInMM;
             const SINT a = Outcode(box[0], box[1], lb, rt);
@@ -178,7 +172,7 @@ ERRORCODE ch2_GetLayer(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, SINT first)
             }
             continue;
         }
-        TRY(ReadLayerBody(r, pLayer));
+        CH2_TRY(ReadLayerBody(r, pLayer));
         pLayer->iLayerNumber = pMap->usCurrentLayerNumber;
         pLayer->usCurrentState = LAYERSTATE_LAYERSPECIFIED2;
         // The head is at least 3 bytes long, so this always moves forward.
@@ -198,7 +192,7 @@ ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap)
     SetRecordPointer(r, pMap->sMapHeader.ulAddrOfTheFirstMapLayerRec);
     SetRecordReadingType(r, CH2_READ_LAYER_FEATURE);
     SINT type = 0;
-    TRY(GetRecordTypeAndLength(r, &type));
+    CH2_TRY(GetRecordTypeAndLength(r, &type));
     if (type == CH2_RECORD_LINK)
         return CH2_STATUS_NO_MORE_LAYERS;
     bool haveDepth = false;
@@ -208,11 +202,11 @@ ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap)
             return CH2_STATUS_BAD_RECORD;
         CHARTCONTEXT2* c = &r->sChartContext;
         UINT code = 0;
-        TRY(ch2_ReadByte(c, &code));
-        TRY(MoveRecordPointer(r, 10));
+        CH2_TRY(ch2_ReadByte(c, &code));
+        CH2_TRY(MoveRecordPointer(r, 10));
         SLONG lower = 0, upper = 0;
-        TRY(ReadSigned(c, &lower));
-        TRY(ReadSigned(c, &upper));
+        CH2_TRY(ReadSigned(c, &lower));
+        CH2_TRY(ReadSigned(c, &upper));
         if (pMap->usNumberOfLayers < 0xFFFF)
             pMap->usNumberOfLayers++;
         if (code == CH2_LAYER_CODE_DEPTH_AREA && !(lower == 0 && upper == 0)) {
@@ -235,7 +229,7 @@ ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap)
                 lastDepth = value;
             }
         }
-        TRY(GetNextRecordTypeAndLength(r, &type));
+        CH2_TRY(GetNextRecordTypeAndLength(r, &type));
     }
     return CH2_STATUS_SUCCESS;
 }

@@ -8,18 +8,12 @@
 
 #include "chartengine/ch2_fieldread.h"
 #include "chartengine/ch2_record.h"
+#include "chartengine/ch2_try.h"
 
 namespace {
 
 constexpr UINT kFirstTextNumber = 9;
 constexpr UINT32 kLanguageEntryBytes = 7;
-
-#define TRY(expr)                                                                                                      \
-    do {                                                                                                               \
-        ERRORCODE e_ = (expr);                                                                                         \
-        if (e_ != CH2_STATUS_SUCCESS)                                                                                  \
-            return e_;                                                                                                 \
-    } while (0)
 
 // Copies an entry's text of `length` bytes at the read position, bounded by the
 // record end and the caller's capacity; *pLength gets the bytes written.
@@ -31,7 +25,7 @@ ERRORCODE CopyText(CHARTCONTEXT2* c, UINT32 end, UINT32 length, BOOL unicode, ch
     if (unicode)
         m &= ~1u; // whole 16-bit characters only
     if (m > 0)
-        TRY(ch2_ReadBlock((UCHAR*)out, (SINT)m, c));
+        CH2_TRY_SUCCESS(ch2_ReadBlock((UCHAR*)out, (SINT)m, c));
     *pLength = (UINT16)m;
     return CH2_STATUS_SUCCESS;
 }
@@ -44,8 +38,8 @@ ERRORCODE ScanBlock(RECORDCONTEXT2* r, UINT n, BOOL unicode, char* out, UINT16* 
     const UINT32 end = r->ulNextRecordAddress;
     UINT number, length;
     while (ch2_FieldFits(c, end, 4)) {
-        TRY(ch2_ReadWord(c, &number));
-        TRY(ch2_ReadWord(c, &length));
+        CH2_TRY_SUCCESS(ch2_ReadWord(c, &number));
+        CH2_TRY_SUCCESS(ch2_ReadWord(c, &length));
         if (number > n)
             break;
         if (number == n)
@@ -64,8 +58,8 @@ ERRORCODE ReadBlockRange(RECORDCONTEXT2* r, UINT* pMin, UINT* pMax, bool* pOk)
     *pOk = ch2_FieldFits(c, r->ulNextRecordAddress, 4);
     if (!*pOk)
         return CH2_STATUS_SUCCESS;
-    TRY(ch2_ReadWord(c, pMin));
-    TRY(ch2_ReadWord(c, pMax));
+    CH2_TRY_SUCCESS(ch2_ReadWord(c, pMin));
+    CH2_TRY_SUCCESS(ch2_ReadWord(c, pMax));
     return CH2_STATUS_SUCCESS;
 }
 
@@ -84,11 +78,11 @@ ERRORCODE ch2_LoadLanguageDirectory(SINT chartId, RESOURCECONTEXT2* pResource, U
     *pCount = 0;
     LANGUAGEDIRECTORY2* dir = &pResource->sLanguageDirectory;
     dir->iNumOfLanguages = 0;
-    TRY(ch2_ChartPresence(chartId));
+    CH2_TRY_SUCCESS(ch2_ChartPresence(chartId));
     RECORDCONTEXT2 r;
     SetRecordContext(&r, chartId, 0);
     SINT found = 0;
-    TRY(FindRecord(&r, CH2_RECORD_LANGUAGE_DIRECTORY, &found));
+    CH2_TRY_SUCCESS(FindRecord(&r, CH2_RECORD_LANGUAGE_DIRECTORY, &found));
     if (found != CH2_RECORD_LANGUAGE_DIRECTORY)
         return CH2_STATUS_NO_LANGUAGE_DIRECTORY;
     CHARTCONTEXT2* c = &r.sChartContext;
@@ -98,10 +92,10 @@ ERRORCODE ch2_LoadLanguageDirectory(SINT chartId, RESOURCECONTEXT2* pResource, U
     while (n < CH2_MAX_LANGUAGES && ch2_FieldFits(c, r.ulNextRecordAddress, kLanguageEntryBytes)) {
         LANGUAGEDIRECTORYITEM2* item = &dir->sLanglist[n];
         UINT a, b, unicode;
-        TRY(ch2_ReadByte(c, &a));
-        TRY(ch2_ReadByte(c, &b));
-        TRY(ch2_ReadByte(c, &unicode));
-        TRY(ch2_ReadLong(c, &item->ulAddressOfTheResourceTable));
+        CH2_TRY_SUCCESS(ch2_ReadByte(c, &a));
+        CH2_TRY_SUCCESS(ch2_ReadByte(c, &b));
+        CH2_TRY_SUCCESS(ch2_ReadByte(c, &unicode));
+        CH2_TRY_SUCCESS(ch2_ReadLong(c, &item->ulAddressOfTheResourceTable));
         item->cLanguage[0] = (UCHAR)a;
         item->cLanguage[1] = (UCHAR)b;
         item->ucUnicodeIndicator = (UCHAR)unicode;
@@ -206,13 +200,13 @@ ERRORCODE GetResourceTextFromLanguage(SINT chartId, UINT n, const LANGUAGEDIRECT
     SetRecordContext(&r, chartId, start);
     for (;;) {
         SINT type;
-        TRY(GetRecordTypeAndLength(&r, &type));
+        CH2_TRY_SUCCESS(GetRecordTypeAndLength(&r, &type));
         if (type == CH2_RECORD_LINK)
             return CH2_STATUS_TEXT_NOT_FOUND;
         if (type == CH2_RECORD_TEXT_BLOCK) {
             UINT lo, hi;
             bool ok;
-            TRY(ReadBlockRange(&r, &lo, &hi, &ok));
+            CH2_TRY_SUCCESS(ReadBlockRange(&r, &lo, &hi, &ok));
             if (ok && lo <= n && n <= hi)
                 return ScanBlock(&r, n, pLanguage->ucUnicodeIndicator == 1, pOut, pLength);
         }
@@ -259,10 +253,10 @@ ERRORCODE ch2_GetResourceText(UINT n, RESOURCECONTEXT2* pResource, char* pOut, U
                 RECORDCONTEXT2 r;
                 SetRecordContext(&r, chartId, table->ulStartAddress[mid]);
                 SINT type;
-                TRY(GetRecordTypeAndLength(&r, &type));
+                CH2_TRY_SUCCESS(GetRecordTypeAndLength(&r, &type));
                 UINT lo, hi;
                 bool ok;
-                TRY(ReadBlockRange(&r, &lo, &hi, &ok));
+                CH2_TRY_SUCCESS(ReadBlockRange(&r, &lo, &hi, &ok));
                 if (type == CH2_RECORD_TEXT_BLOCK && ok)
                     e = ScanBlock(&r, n, lang->ucUnicodeIndicator == 1, pOut, pLength);
                 break;

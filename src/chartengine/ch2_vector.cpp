@@ -5,6 +5,7 @@
 #include "chartengine/ch2_vector.h"
 
 #include "chartengine/ch2_fieldread.h"
+#include "chartengine/ch2_try.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ constexpr UINT kStepAbsolute = 0x88;
 constexpr UINT kStepBytePair = 0x89;
 // A step takes at most 5 bytes (0x88 and two words).
 constexpr UINT32 kMaxRunBytes = 4 + 5 * CH2_MAX_STEPS_PER_RUN;
-
-#define TRY(expr)                                                                                                      \
-    do {                                                                                                               \
-        ERRORCODE e_ = (expr);                                                                                         \
-        if (e_ != CH2_STATUS_SUCCESS)                                                                                  \
-            return e_;                                                                                                 \
-    } while (0)
 
 SINT Nibble(UINT n) { return n <= 8 ? (SINT)n : (SINT)n - 16; }
 
@@ -41,7 +35,7 @@ ERRORCODE ReadStep(CHARTCONTEXT2* c, UINT32 limit, const CHARTVIEW2* view, Step*
 {
     UINT code;
     // Running into the limit means the run has no end code.
-    TRY(ch2_FieldByte(c, limit, &code));
+    CH2_TRY_SUCCESS(ch2_FieldByte(c, limit, &code));
     s->end = code == kStepEnd;
     s->absolute = code == kStepAbsolute;
     s->dx = s->dy = 0;
@@ -50,21 +44,21 @@ ERRORCODE ReadStep(CHARTCONTEXT2* c, UINT32 limit, const CHARTVIEW2* view, Step*
     if (s->end)
         return CH2_STATUS_SUCCESS;
     if (s->absolute) {
-        TRY(ch2_FieldWord(c, limit, &a));
-        TRY(ch2_FieldWord(c, limit, &b));
+        CH2_TRY_SUCCESS(ch2_FieldWord(c, limit, &a));
+        CH2_TRY_SUCCESS(ch2_FieldWord(c, limit, &b));
         s->dx = (SINT)(a - view->ulViewOrigX);
         s->dy = (SINT)(b - view->ulViewOrigY);
     } else if (code == kStepBytePair) {
-        TRY(ch2_FieldByte(c, limit, &a));
-        TRY(ch2_FieldByte(c, limit, &b));
+        CH2_TRY_SUCCESS(ch2_FieldByte(c, limit, &a));
+        CH2_TRY_SUCCESS(ch2_FieldByte(c, limit, &b));
         s->dx = (SCHAR)a;
         s->dy = (SCHAR)b;
     } else if (hi == 8) {
-        TRY(ch2_FieldByte(c, limit, &a));
+        CH2_TRY_SUCCESS(ch2_FieldByte(c, limit, &a));
         s->dx = (SCHAR)a;
         s->dy = Nibble(lo);
     } else if (lo == 8) {
-        TRY(ch2_FieldByte(c, limit, &b));
+        CH2_TRY_SUCCESS(ch2_FieldByte(c, limit, &b));
         s->dx = Nibble(hi);
         s->dy = (SCHAR)b;
     } else {
@@ -126,15 +120,15 @@ ERRORCODE StartRun(CHARTCONTEXT2* c, CHARTVIEW2* view, VECTORCONTEXT2* v, MAPDAT
 {
     c->ReadingType = CH2_READ_VECTOR_POINTERS;
     UINT32 pointer;
-    TRY(ch2_ReadLong(c, &pointer));
+    CH2_TRY_SUCCESS(ch2_ReadLong(c, &pointer));
     v->ulCurrentAddressOfSpatialData = pointer & 0x3FFFFFFFu;
     v->bIsHiddenLine = (pointer & 0x40000000u) ? TRUE : FALSE;
     v->ulAddressOfNextCOORDS = c->Address;
     c->Address = v->ulCurrentAddressOfSpatialData;
     c->ReadingType = CH2_READ_COORDINATES;
     UINT x, y;
-    TRY(ch2_ReadWord(c, &x));
-    TRY(ch2_ReadWord(c, &y));
+    CH2_TRY_SUCCESS(ch2_ReadWord(c, &x));
+    CH2_TRY_SUCCESS(ch2_ReadWord(c, &y));
     PlaceAbsolute(v, (SINT)(x - view->ulViewOrigX), (SINT)(y - view->ulViewOrigY), view->iScaling);
     if (Append(v, out))
         return CH2_STATUS_BUFFER_FULL;
@@ -156,12 +150,12 @@ ERRORCODE Walk(MAPCONTEXT2* m, LAYERCONTEXT2* l, FEATURECONTEXT2* f, VECTORCONTE
         c->Address = f->ulVectorOrRelationDataAddress;
         c->ReadingType = CH2_READ_VECTOR_POINTERS;
         UINT32 n;
-        TRY(ch2_FieldLength(c, end, f->ucLengthWidthOfFeatureRecord, &n));
+        CH2_TRY_SUCCESS(ch2_FieldLength(c, end, f->ucLengthWidthOfFeatureRecord, &n));
         if (secondList) {
             if (n > (end - c->Address) / 4)
                 return CH2_STATUS_BAD_RECORD;
             c->Address += n * 4;
-            TRY(ch2_FieldLength(c, end, f->ucLengthWidthOfFeatureRecord, &n));
+            CH2_TRY_SUCCESS(ch2_FieldLength(c, end, f->ucLengthWidthOfFeatureRecord, &n));
         }
         // Every pointer must lie inside the feature's record.
         if (n > (end - c->Address) / 4)
@@ -205,7 +199,7 @@ ERRORCODE Walk(MAPCONTEXT2* m, LAYERCONTEXT2* l, FEATURECONTEXT2* f, VECTORCONTE
     l->usCurrentState = LAYERSTATE_BUFFER_RETURNED2;
     CHARTCONTEXT2 peek = {c->ChartId, v->ulAddressOfNextCOORDS, CH2_READ_VECTOR_POINTERS};
     UINT32 next;
-    TRY(ch2_FieldLong(&peek, end, &next));
+    CH2_TRY_SUCCESS(ch2_FieldLong(&peek, end, &next));
     return (next & 0x80000000u) ? CH2_STATUS_SUCCESS : CH2_STATUS_RUN_NOT_CONTINUED;
 }
 
@@ -219,7 +213,7 @@ ERRORCODE ch2_ScaleVector(CHARTCONTEXT2* pChart, CHARTVIEW2* pView, VECTORCONTEX
     const UINT32 limit = RunLimit(pVector->ulCurrentAddressOfSpatialData);
     for (;;) {
         Step step;
-        TRY(ReadStep(pChart, limit, pView, &step));
+        CH2_TRY_SUCCESS(ReadStep(pChart, limit, pView, &step));
         if (step.end) {
             pVector->iRemdX = pVector->iRemdY = 0;
             return CH2_STATUS_SUCCESS;
@@ -248,7 +242,7 @@ ERRORCODE ch2_OverzoomVector(CHARTCONTEXT2* pChart, CHARTVIEW2* pView, VECTORCON
     const SINT factor = 1 << -s;
     for (;;) {
         Step step;
-        TRY(ReadStep(pChart, limit, pView, &step));
+        CH2_TRY_SUCCESS(ReadStep(pChart, limit, pView, &step));
         if (step.end)
             return CH2_STATUS_SUCCESS;
         if (step.absolute) {

@@ -419,10 +419,7 @@ ERRORCODE ctx_eSurfacePixel(GR_CONTEXT* gc, SINT x, SINT y)
         return GR_ERR_CONTEXT;
     if (x < 0 || y < 0 || x >= gc->nWidth || y >= gc->nHeight)
         return GR_OUTSIDE_CLIP;
-    GL_BOX clip = gc->sClip;
-    gc->sClip = {0, 0, gc->nWidth - 1, gc->nHeight - 1};
-    gr_vPlotClipped(gc, x, y, gr_colResolve(gc->wlColor));
-    gc->sClip = clip;
+    gr_vPlot(gc, x, y, gr_colResolve(gc->wlColor));
     return GR_SUCCESS;
 }
 

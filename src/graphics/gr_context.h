@@ -147,10 +147,9 @@ template <int MODE> inline void gr_vApplyMode(COLOR& d, COLOR c)
     else
         d = c;
 }
-inline void gr_vPlotClipped(GR_CONTEXT* gc, SINT x, SINT y, COLOR c)
+// One pixel with the raster mode; the caller has kept (x, y) on the surface.
+inline void gr_vPlot(GR_CONTEXT* gc, SINT x, SINT y, COLOR c)
 {
-    if (x < gc->sClip.xmin || x > gc->sClip.xmax || y < gc->sClip.ymin || y > gc->sClip.ymax)
-        return;
     COLOR& d = gc->pPixels[(S64)(gc->nHeight - 1 - y) * gc->nStride + x];
     switch (gc->nMode) {
     case GR_MODE_AND: gr_vApplyMode<GR_MODE_AND>(d, c); break;
@@ -158,6 +157,11 @@ inline void gr_vPlotClipped(GR_CONTEXT* gc, SINT x, SINT y, COLOR c)
     case GR_MODE_XOR: gr_vApplyMode<GR_MODE_XOR>(d, c); break;
     default: gr_vApplyMode<GR_MODE_COPY>(d, c); break;
     }
+}
+inline void gr_vPlotClipped(GR_CONTEXT* gc, SINT x, SINT y, COLOR c)
+{
+    if (x >= gc->sClip.xmin && x <= gc->sClip.xmax && y >= gc->sClip.ymin && y <= gc->sClip.ymax)
+        gr_vPlot(gc, x, y, c);
 }
 // A horizontal run x0..x1 (inclusive) of row y, cut to the clip box.
 void gr_vSpanClipped(GR_CONTEXT* gc, SINT x0, SINT x1, SINT y, COLOR c);

@@ -318,6 +318,14 @@
     X(SCHZ, D_DEPTH, "lake chart shallow water highlight")                 \
     X(SCCL, D_UNKNOWN, "lake chart contour lines shown")                   \
     X(SCB1, D_UNKNOWN, "lake chart base layer choice, -1 none")            \
+    X(SCB2, D_UNKNOWN, "lake chart base layer card kind, -1 none")         \
+    X(SCB3, D_UNKNOWN, "lake chart base layer cache id, NULL none")        \
+    X(SCO1, D_UNKNOWN, "lake chart overlay layer choice, -1 none")         \
+    X(SCO2, D_UNKNOWN, "lake chart overlay layer card kind, -1 none")      \
+    X(SCO3, D_UNKNOWN, "lake chart overlay layer cache id, NULL none")     \
+    X(SO1R, D_UNKNOWN, "right pane overlay layer choice, -1 none")         \
+    X(SO2R, D_UNKNOWN, "right pane overlay layer card kind, -1 none")      \
+    X(SO3R, D_UNKNOWN, "right pane overlay layer cache id, NULL none")     \
     X(CLMO, D_UNKNOWN, "lake chart overlay record, -1 none")               \
     X(CALT, D_UNKNOWN, "lake chart overlay transparency")                  \
     X(SCOT, D_UNKNOWN, "map offset east")                                  \

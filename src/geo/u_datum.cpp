@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "core/u_lang_texts.h"
+
 namespace {
 constexpr double A0 = 6378137.0;
 constexpr double F0 = 0.00335281066474748;
@@ -166,3 +168,37 @@ void Datum_2_WGS84(DATUM_PLANE dp, double WLatDeg, double WLonDeg, double* pLatD
 {
     Shift(dp, WLatDeg, WLonDeg, 1.0, pLatDeg, pLonDeg);
 }
+
+const ARRAY_OF_STRING_PTRS* const DatumName[MAP_DATUM_CHOICES] = {
+    &Datum_WGS_84,
+    &Datum_Chatham_1971,
+    &Datum_European_1950_mean,
+    &Datum_European_1979_mean,
+    &Datum_Ireland_1965,
+    &Datum_Ordnance_Survey_GB_36,
+    &Datum_Rome_1940,
+    &Datum_Australian_Geodetic_1966,
+    &Datum_Australian_Geodetic_1984,
+    &Datum_Swiss_CH_1903,
+    &Datum_Bermuda_1957,
+    &Datum_Cape_Canaveral_Mean,
+    &Datum_Geodetic_Datum_1949,
+    &Datum_LC_5_Astro,
+    &Datum_NA_1927_Alaska,
+    &Datum_NA_1927_Bahamas,
+    &Datum_NA_1927_Canada_Mean,
+    &Datum_NA_1927_Canal_Zone,
+    &Datum_NA_1927_Caribbean,
+    &Datum_NA_1927_Central_America,
+    &Datum_NA_1927_Cuba,
+    &Datum_NA_1927_Greenland,
+    &Datum_NA_1927_Mean,
+    &Datum_NA_1927_Mexico,
+    &Datum_NA_1927_San_Salvador,
+    &Datum_NA_1983,
+    &Datum_Old_Hawaiian_Mean,
+    &Datum_Puerto_Rico,
+    &Datum_South_American_1969_Mean,
+    &Datum_Tokyo_Mean,
+};
+static_assert(DATUM_Tokyo_Mean + 1 == MAP_DATUM_CHOICES, "one name per offered datum");

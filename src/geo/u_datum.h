@@ -1,6 +1,7 @@
 // Datum shift between WGS 84 and the local map datums offered for display and
 // entry (standard Molodensky transformation).
 #pragma once
+#include "core/u_language.h"
 #include "kernel/l_types.h"
 
 typedef enum tag_DATUM_PLANE : U32 {
@@ -208,6 +209,11 @@ typedef struct tag_POSITION_DELTAS {
 } POSITION_DELTAS;
 
 extern const GEODETIC_DATUM GeodeticDatum[31];
+
+// The datums a user may choose for display, DATUM_WGS_84 up to
+// DATUM_Tokyo_Mean, and their names in the same order.
+constexpr U32 MAP_DATUM_CHOICES = 30;
+extern const ARRAY_OF_STRING_PTRS* const DatumName[MAP_DATUM_CHOICES];
 extern const ELLIPSOID_PARAM ellipsoid[28];
 
 void WGS84_2_Datum(double WLatDeg, double WLonDeg, double* pLatDeg, double* pLonDeg, DATUM_PLANE dp);

@@ -1,8 +1,13 @@
 #include "navigation/t_info_format.h"
 
 #include <stdio.h>
+#include <string.h>
+#include <time.h>
 
+#include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_layer_ids.h"
+#include "core/u_wstring.h"
 #include "ui/t_view.h"
 #include "ui/u_view.h"
 
@@ -23,6 +28,7 @@ constexpr BoxColumn kColumns[] = {
     {BIRDS_EYE_VIEW_PRIORITY, INFO_BIRDS_EYE_LAYER},
     {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, INFO_CHART_BIRDS_EYE_LAYER},
     {CHART_PLUS_CHART_VIEW_PRIORITY, INFO_CHART_CHART_LAYER},
+    {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, INFO_CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_LAYER},
     {CHART_INSTRUMENT_VIEW_PRIORITY, INFO_CHART_INSTRUMENT_LAYER},
     {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER},
 };
@@ -31,6 +37,27 @@ void format(float v, char* pText)
 {
     const char* f = v >= 99.95f ? "%.0f" : v >= 9.995f ? "%.1f" : "%.2f";
     snprintf(pText, 16, f, (double)v);
+}
+
+constexpr U32 TIME_FORMAT_24_HOUR = 4;
+constexpr size_t TIME_TEXT_BYTES = 32;
+
+S32 settingOr(FOURCHARID id, S32 fallback)
+{
+    S32 v = 0;
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchS32(id, &v, &valid, nullptr) && valid ? v : fallback;
+}
+
+// Copies the 8-bit text out, widened when asked for in a Unicode language.
+void putText(char* pOut, const char* pText, BOOLEAN bForceTwoByte)
+{
+    if (pOut == nullptr)
+        return;
+    if (bForceTwoByte && U_WSTRING_bIsUnicodeLanguage())
+        U_WSTRING_vAscii2Unicode(pOut, pText, TIME_TEXT_BYTES, TRUE);
+    else
+        snprintf(pOut, TIME_TEXT_BYTES, "%s", pText);
 }
 
 } // namespace
@@ -80,4 +107,45 @@ void T_INFO_vFormatDistance(float fMetres, UNIT_TYPE* pUnit, char* pText)
         format(fMetres, pText);
         return;
     }
+}
+
+void T_INFO_vFormatTimeAscii(U32 u32Time, BOOLEAN bSeconds, BOOLEAN bAmPm, char* pTime, char* pDate,
+                             BOOLEAN* pbBlink, BOOLEAN bForceTwoByte)
+{
+    if (pbBlink != nullptr)
+        *pbBlink = FALSE;
+    char time[TIME_TEXT_BYTES] = "";
+    char date[TIME_TEXT_BYTES] = "";
+    if (u32Time != 0) {
+        const S32 minutes = settingOr(FCID_SLTZ, 0) + (settingOr(FCID_SDST, 0) != 0 ? 60 : 0);
+        const time_t local = (time_t)u32Time + (time_t)minutes * 60;
+        struct tm tm {};
+        gmtime_r(&local, &tm);
+        const bool h24 = (U32)settingOr(FCID_SITF, 3) == TIME_FORMAT_24_HOUR;
+        int n = h24 ? snprintf(time, sizeof time, "%02d:%02d", tm.tm_hour, tm.tm_min)
+                    : snprintf(time, sizeof time, "%d:%02d", tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12, tm.tm_min);
+        if (bSeconds)
+            n += snprintf(time + n, sizeof time - n, ":%02d", tm.tm_sec);
+        if (bAmPm && !h24)
+            snprintf(time + n, sizeof time - n, tm.tm_hour < 12 ? " AM" : " PM");
+        const int yy = tm.tm_year % 100, mm = tm.tm_mon + 1, dd = tm.tm_mday;
+        switch (settingOr(FCID_SIDF, 0)) {
+        case 1:
+            snprintf(date, sizeof date, "%02d.%02d.%02d", dd, mm, yy);
+            break;
+        case 2:
+            snprintf(date, sizeof date, "%02d.%02d.%02d", yy, mm, dd);
+            break;
+        default:
+            snprintf(date, sizeof date, "%02d/%02d/%02d", mm, dd, yy);
+            break;
+        }
+    }
+    putText(pTime, time, bForceTwoByte);
+    putText(pDate, date, bForceTwoByte);
+}
+
+void T_INFO_vFormatTime(U32 u32Time, BOOLEAN bSeconds, BOOLEAN bAmPm, char* pTime, char* pDate, BOOLEAN* pbBlink)
+{
+    T_INFO_vFormatTimeAscii(u32Time, bSeconds, bAmPm, pTime, pDate, pbBlink, TRUE);
 }

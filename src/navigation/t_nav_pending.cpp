@@ -66,3 +66,23 @@ void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP*, POINT, S32, U32
 void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
 
 BOOLEAN T_NAV_bIsMyChartCursorView(void) { return FALSE; }
+
+// registrations
+// The settings reactions' card rule will answer whether a fishing-prediction card is in.
+BOOLEAN T_NAV_bGillmapAvailable(void) { return FALSE; }
+// The fishing-prediction module will record whether its menu is up.
+void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
+// The cursor actions will rebuild the info menu.
+void T_NAV_vSetupChartInfo(void) {}
+// Chart select will free its layer lists.
+void T_CHART_SELECT_vCleanUp(void) {}
+// Chart select will open the base-layer choice.
+void T_CHART_SELECT_vSetupMenuBase(void) {}
+// Chart select will open the overlay-layer choice.
+void T_CHART_SELECT_vSetupMenuOverlayMain(void) {}
+// The chart catalogue will rebuild the lake-chart lake list.
+BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void) { return FALSE; }
+// The chart task will arm its overlay-transparency handling.
+BOOLEAN T_CHART_bSetTransparencyRegister(BOOLEAN, BOOLEAN) { return FALSE; }
+// The chart task will reload every chart file in that language.
+void T_CHART_vReloadCharts(U32) {}

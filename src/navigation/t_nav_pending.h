@@ -80,3 +80,18 @@ void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptL
 void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
 void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
 void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+
+// registrations
+// Fishing prediction: whether a fishing-prediction card is in a slot (the
+// settings reactions' card rule keeps this); the menu-up status.
+BOOLEAN T_NAV_bGillmapAvailable(void);
+void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN bUp);
+// The info menu rebuilt for the cursor's position.
+void T_NAV_vSetupChartInfo(void);
+// Chart select and the lake-chart catalogue.
+void T_CHART_SELECT_vCleanUp(void);
+void T_CHART_SELECT_vSetupMenuBase(void);
+void T_CHART_SELECT_vSetupMenuOverlayMain(void);
+BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
+BOOLEAN T_CHART_bSetTransparencyRegister(BOOLEAN bRegistered, BOOLEAN bRightPane);
+void T_CHART_vReloadCharts(U32 u32Language);

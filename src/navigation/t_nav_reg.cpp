@@ -4,9 +4,11 @@
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "core/u_layer_ids.h"
 #include "core/u_menu_ids.h"
 #include "core/u_model.h"
+#include "geo/u_datum.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
@@ -39,9 +41,9 @@ using tnavreg::s_reg;
 namespace {
 
 constexpr TICKS NAV_TICK_MS = 1000;
-// Chart left + sonar right; the view list does not name it yet.
-constexpr LAYER_ID CHART_LEFT_PLUS_SONAR_VIEW = (LAYER_ID)58;
 constexpr U32 OWNER = P_NORMAL;
+// Every key but power, as the screens register them.
+constexpr U32 ALL_KEYS = 0xFFFE;
 
 struct Pane {
     LAYER_ID view;
@@ -68,7 +70,7 @@ constexpr Pane kNavViews[] = {
     {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
     {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
     {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_LEFT_PLUS_SONAR_VIEW, SPLIT_LEFT_WINDOW}, // chart left + sonar
+    {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
 constexpr Pane kCursorToWaypointPanes[] = {
@@ -86,7 +88,7 @@ constexpr Pane kCursorToWaypointPanes[] = {
     {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
     {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
     {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_LEFT_PLUS_SONAR_VIEW, SPLIT_LEFT_WINDOW},
+    {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
 bool isBirdsEyePane(const Pane& p)
@@ -150,6 +152,17 @@ const MENU_TEXT kStoppedChoices[] = {&Appearance, &Start_Tracking};
 const pFun kStoppedActions[] = {T_NAV_vCurrentTrackAppearance, T_NAV_vStartTrack};
 
 const MENU_TEXT kOverlaySubMenu[] = {&Overlay_Options};
+
+// The datum's value is its place in the datum table.
+struct DatumValues {
+    U32 v[MAP_DATUM_CHOICES];
+    constexpr DatumValues() : v()
+    {
+        for (U32 i = 0; i < MAP_DATUM_CHOICES; ++i)
+            v[i] = i;
+    }
+};
+constexpr DatumValues kDatumValues;
 
 U32 fetchU32(FOURCHARID id, U32 fallback, bool* pValid = nullptr)
 {
@@ -320,7 +333,7 @@ void removeOverlayExpress()
 void registerLakeLayers()
 {
     U_MENU_bRegisterMainActionMenu(&Base_Layer, &Cvl_Cartography, MENU_DEPTHWEAVE_BASE_LAYER_MENU,
-                                   T_NAV_vSelectLakeListToCursorTo, FALSE, M_BASIC);
+                                   T_CHART_SELECT_vSetupMenuBase, FALSE, M_BASIC);
     U_MENU_bRegisterMainSubMenu(&Overlay_Options, &Cvl_Cartography, MENU_DEPTHWEAVE_OVERLAY_LAYER_MENU,
                                 kOverlaySubMenu, kOverlaySubMenu, nullptr, 1, M_BASIC);
     S32 base = -1;
@@ -329,7 +342,7 @@ void registerLakeLayers()
         U_MENU_bRegisterMainActionMenu(&Base_Overlay_Reset, &Cvl_Cartography, MENU_BASE_OVERLAY_RESET_MENU,
                                        T_NAV_vResetBaseOverlaySelections, FALSE, M_BASIC);
     U_MENU_bRegisterSubMenuActionMenu(&Overlay_Options, &Map_Overlay, nullptr, MENU_OVERLAY_LAYER_MENU,
-                                      T_NAV_vRegisterSbmFloatingMenus, FALSE, M_BASIC);
+                                      T_CHART_SELECT_vSetupMenuOverlayMain, FALSE, M_BASIC);
     S32 overlay = -1;
     const U32 records = s_reg.chart.pfnCatalogueRecords != nullptr ? s_reg.chart.pfnCatalogueRecords() : 1;
     if (H_DATABASE_bFetchS32(FCID_CLMO, &overlay, &valid, nullptr) && (overlay < -1 || overlay >= (S32)records))
@@ -337,6 +350,7 @@ void registerLakeLayers()
     U_MENU_bRegisterSubMenuSliderMenu(&Overlay_Options, &Overlay_Transparency, nullptr,
                                       MENU_DEPTHWEAVE_MAIN_TRANSPARENCY, FCID_CALT, kTransparency, nullptr, nullptr,
                                       nullptr, M_BASIC);
+    T_CHART_bSetTransparencyRegister(TRUE, FALSE);
     U_MENU_bRegisterHotActionMenu(&Overlay_Options, nullptr, MENU_DEPTHWEAVE_OVERLAY_LAYER_MENU,
                                   T_NAV_vRegisterSbmFloatingMenus, FALSE, M_BASIC, CHART_PLUS_CHART_VIEW_PRIORITY,
                                   SPLIT_RIGHT_WINDOW);
@@ -349,6 +363,37 @@ void registerLakeList()
                                        T_NAV_vSelectLakeListToCursorTo, FALSE, M_BASIC);
     else
         U_MENU_bUnregisterMainMenuItem(&Lake_List, &Cvl_Cartography);
+}
+
+// Drops what the fishing-prediction and chart-select screens left behind
+// once their cards are gone.
+void cleanUpCardScreens()
+{
+    const bool infoMenuOpen = T_MENU_eActiveMenu() == INFO_MENU;
+    if (T_NAV_bGillmapAvailable()) {
+        if (infoMenuOpen) {
+            if (s_reg.chart.pfnFishingLakeListRecords != nullptr && s_reg.chart.pfnFishingLakeListRecords() > 0)
+                T_NAV_vSetupChartInfo();
+            else
+                log_me("[%d]%s: no fishing-prediction lakes", __LINE__, __func__);
+        }
+    } else {
+        if (infoMenuOpen)
+            T_NAV_vSetupChartInfo();
+        U_KEYBOARD_bUnregisterKeys(M_GILLMAP, ALL_KEYS);
+        U_VIEW_bUnRegisterLayer(NAV_GILLMAP_LAYER);
+        T_GILLMAP_vResetGillmapMenuStatus(FALSE);
+    }
+    const S32 left = (S32)fetchU32(FCID_CSL0, (U32)-1);
+    const S32 right = (S32)fetchU32(FCID_CSL1, (U32)-1);
+    log_me("[%d]%s: left %d, right %d", __LINE__, __func__, (int)left, (int)right);
+    if (left == -1 || right == -1) {
+        U_KEYBOARD_bUnregisterKeys(M_CHART_SELECT, ALL_KEYS);
+        U_VIEW_bUnRegisterLayer(NAV_CHART_SELECT_LAYER);
+        T_CHART_SELECT_vCleanUp();
+    }
+    U_CHART_GENERIC_bLoadSbmLakeList();
+    registerLakeList();
 }
 
 void registerLakeCardItems()
@@ -492,10 +537,11 @@ void registerChartLayers()
          T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews},
         {INFO_CHART_BIRDS_EYE_LAYER, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 0,
          T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+        {INFO_CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_LAYER, CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, PANE_ALPHA,
+         T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
         {INFO_CHART_CHART_LAYER, CHART_PLUS_CHART_VIEW_PRIORITY, 0,
          T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
     };
-    // The data boxes of chart left + sonar wait for that view's layer.
     for (const InfoLayer& l : infos)
         U_VIEW_bRegisterLayer(l.draw, l.layer, l.view, l.user, 0, TRUE, nullptr, nullptr, nullptr);
     U_VIEW_bUnRegisterLayer(INFO_CHART_FLASHER_LAYER);
@@ -546,7 +592,7 @@ void T_NAV_vHandleGPSDetected(void)
     T_NAV_vUpdateChartMenu();
     registerLakeCardItems();
     registerMapOffset();
-    registerLakeList();
+    cleanUpCardScreens();
     T_NAV_vRegisterInfoBoxes();
     registerChartLayers();
     registerKeysOnce();
@@ -579,8 +625,8 @@ void T_NAV_vSetupRudiraraChartMenu(BOOLEAN bEnable)
     }
     U_MENU_bRegisterMainSelectorMenu(&View_Outline_3D, &Chart, MENU_3D_VIEW_OUTLINE, FCID_SPVO, 2, kHiddenVisible,
                                      kValues01, M_BASIC);
-    // The 30 datums come with the chart library's datum table; until then
-    // the item is not offered.
+    U_MENU_bRegisterMainSelectorMenu(&Map_Datum, &Chart, MENU_MAP_DATUM, FCID_SDTM, MAP_DATUM_CHOICES, DatumName,
+                                     kDatumValues.v, M_ADVANCED);
     U_MENU_bRegisterMainSelectorMenu(&Easy_View_Text, &Chart, MENU_EASY_VIEW_TEXT, FCID_SCOE, 2, kOffOn, kValues01,
                                      M_ADVANCED);
     U_MENU_bRegisterMainSelectorMenu(&Map_Borders, &Chart, MENU_MAP_BORDERS, FCID_SCMB, 3, kMapBorders, kValues012,
@@ -683,5 +729,13 @@ void T_NAV_vAisCPALimit(void)
 
 void T_NAV_vResetBaseOverlaySelections(void)
 {
+    // Each saved layer is an index, a card kind and a cache id: none, none, NULL.
+    for (FOURCHARID index : {FCID_SCB1, FCID_SCO1, FCID_SO1R})
+        H_DATABASE_bUpdateValueS32(index, -1, OWNER);
+    for (FOURCHARID kind : {FCID_SCB2, FCID_SCO2, FCID_SO2R})
+        H_DATABASE_bUpdateValueS32(kind, -1, OWNER);
+    for (FOURCHARID id : {FCID_SCB3, FCID_SCO3, FCID_SO3R})
+        H_DATABASE_bUpdateValueVoidPointer(id, nullptr, OWNER);
+    T_CHART_vReloadCharts(nCurrentLanguage());
     U_MENU_bUnregisterMainMenuItem(&Base_Overlay_Reset, &Cvl_Cartography);
 }

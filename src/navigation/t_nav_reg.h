@@ -15,11 +15,13 @@ typedef enum tag_U_CHART_GENERIC_CHART_SOURCE_MODE : S32 {
 } U_CHART_GENERIC_CHART_SOURCE_MODE;
 
 // What the chart library tells the registrations; installed at start-up,
-// every entry may be NULL (built-in map, one catalogue record, no lakes).
+// every entry may be NULL (built-in map, one catalogue record, no lakes,
+// no fishing-prediction lakes).
 typedef struct tag_NAV_REG_CHART_SERVICES {
     U_CHART_GENERIC_CHART_SOURCE_MODE (*pfnChartSource)(void);
     U32 (*pfnCatalogueRecords)(void);
     U32 (*pfnLakeListRecords)(void);
+    U32 (*pfnFishingLakeListRecords)(void);
 } NAV_REG_CHART_SERVICES;
 void T_NAV_vSetRegChartServices(const NAV_REG_CHART_SERVICES* pServices);
 

@@ -7,12 +7,15 @@
 #include <algorithm>
 
 #include "core/u_lang_texts.h"
+#include "geo/u_datum.h"
 #include "kernel/l_timer.h"
+#include "navigation/t_info_format.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
+#include "ui/u_view.h"
 
 namespace {
 
@@ -48,6 +51,16 @@ protected:
         });
         Drain(M_VIEW, [&](GENERIC_MESSAGE* g) { s.layers += g->Cmd == CMD_ID_REGISTER_LAYER; });
         return s;
+    }
+    // The menu items registered since the last drain.
+    static std::vector<MSG_ADD_MENU_ITEM> MenuItemsSent()
+    {
+        std::vector<MSG_ADD_MENU_ITEM> sent;
+        Drain(M_MENU, [&](GENERIC_MESSAGE* g) {
+            if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM)
+                sent.push_back(*reinterpret_cast<MSG_ADD_MENU_ITEM*>(g));
+        });
+        return sent;
     }
 };
 
@@ -189,6 +202,211 @@ TEST_F(Registrations, CatalogueNamesItemsAndDrawFunctions)
     ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FCID_QDTG, &draw, nullptr, &attr));
     EXPECT_EQ(draw, reinterpret_cast<void*>(IBRF_vRenderDistanceToGoOverTimeToGoInfoBox));
     EXPECT_EQ(attr.DataType, D_POINTER);
+}
+
+const MSG_ADD_MENU_ITEM* Find(MENU_TEXT name, const std::vector<MSG_ADD_MENU_ITEM>& sent)
+{
+    for (const MSG_ADD_MENU_ITEM& m : sent)
+        if (m.descriptor.pMenuName == name)
+            return &m;
+    return nullptr;
+}
+
+U_CHART_GENERIC_CHART_SOURCE_MODE s_source = CSM_VANTELOBASEMAP;
+
+TEST_F(Registrations, MapDatumOffersTheThirtyDisplayDatumsOnRudiraraCardsOnly)
+{
+    const NAV_REG_CHART_SERVICES services{[] { return s_source; }, nullptr, nullptr, nullptr};
+    T_NAV_vSetRegChartServices(&services);
+    for (auto [source, offered] : {std::pair{CSM_NORMAL, true}, std::pair{CSM_SHOALBOOK, false},
+                                   std::pair{CSM_VANTELOBASEMAP, false}}) {
+        tnavreg::ResetState();
+        T_NAV_vSetRegChartServices(&services);
+        s_source = source;
+        DrainAll();
+        T_NAV_vHandleGPSDetected();
+        const auto sent = MenuItemsSent();
+        const MSG_ADD_MENU_ITEM* m = Find(&Map_Datum, sent);
+        ASSERT_EQ(m != nullptr, offered) << source;
+        if (m == nullptr)
+            continue;
+        EXPECT_EQ(m->pTabName, &Chart);
+        EXPECT_EQ(m->descriptor.menuPriority, MENU_MAP_DATUM);
+        EXPECT_EQ(m->descriptor.menuUserLevel, M_ADVANCED);
+        const M_SELECTION_BOX_PARAMETERS& box = m->descriptor.parameters.selectionBox;
+        EXPECT_EQ(box.FourCharId, (FOURCHARID)FCID_SDTM);
+        ASSERT_EQ(box.numberSelections, 30u);
+        for (U32 i = 0; i < 30; ++i) {
+            EXPECT_EQ(box.pSelectionValueArray[i], i);
+            EXPECT_EQ(box.pSelectionList[i], DatumName[i]);
+        }
+        EXPECT_STREQ(Datum_WGS_84[0], "WGS 84");
+        EXPECT_EQ(box.pSelectionList[DATUM_WGS_84], &Datum_WGS_84);
+        EXPECT_EQ(box.pSelectionList[DATUM_European_1950_mean], &Datum_European_1950_mean);
+        EXPECT_EQ(box.pSelectionList[DATUM_Tokyo_Mean], &Datum_Tokyo_Mean);
+    }
+    T_NAV_vSetRegChartServices(nullptr);
+}
+
+TEST_F(Registrations, CardScreensAreDroppedWithTheirCards)
+{
+    struct Case {
+        S32 left, right; // card kind per slot; 99 leaves the item unwritten
+        bool chartSelectDropped;
+    };
+    const Case cases[] = {{-1, -1, true}, {3, -1, true}, {-1, 1, true}, {3, 0, false}, {1, 3, false},
+                          {99, 99, true}};
+    for (const Case& c : cases) {
+        H_DATABASE_vDeleteEntry(FCID_CSL0);
+        H_DATABASE_vDeleteEntry(FCID_CSL1);
+        if (c.left != 99)
+            H_DATABASE_bUpdateValueS32(FCID_CSL0, c.left, P_NORMAL);
+        if (c.right != 99)
+            H_DATABASE_bUpdateValueS32(FCID_CSL1, c.right, P_NORMAL);
+        DrainAll();
+        T_NAV_vHandleGPSDetected();
+        std::vector<std::pair<MBOX, U32>> keysDropped;
+        Drain(M_KEYB, [&](GENERIC_MESSAGE* g) {
+            if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+                auto* k = reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(g);
+                keysDropped.emplace_back(k->mailbox, k->keys);
+            }
+        });
+        std::vector<LAYER_ID> layersDropped;
+        Drain(M_VIEW, [&](GENERIC_MESSAGE* g) {
+            if (g->Cmd == CMD_ID_UNREGISTER_LAYER)
+                layersDropped.push_back(reinterpret_cast<MSG_UNREGISTER_LAYER*>(g)->layer);
+        });
+        auto has = [](const auto& v, const auto& x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+        // No fishing-prediction card: its screen goes every time.
+        EXPECT_TRUE(has(keysDropped, std::make_pair((MBOX)M_GILLMAP, 0xFFFEu))) << c.left << "," << c.right;
+        EXPECT_TRUE(has(layersDropped, NAV_GILLMAP_LAYER));
+        EXPECT_EQ(has(keysDropped, std::make_pair((MBOX)M_CHART_SELECT, 0xFFFEu)), c.chartSelectDropped)
+            << c.left << "," << c.right;
+        EXPECT_EQ(has(layersDropped, NAV_CHART_SELECT_LAYER), c.chartSelectDropped) << c.left << "," << c.right;
+    }
+}
+
+TEST_F(Registrations, BaseOverlayResetForgetsTheSavedLayersAndRemovesItself)
+{
+    int cacheId = 0;
+    for (FOURCHARID k : {FCID_SCB1, FCID_SCB2, FCID_SCO1, FCID_SCO2, FCID_SO1R, FCID_SO2R})
+        H_DATABASE_bUpdateValueS32(k, 2, P_NORMAL);
+    for (FOURCHARID k : {FCID_SCB3, FCID_SCO3, FCID_SO3R})
+        H_DATABASE_bUpdateEverythingVoidPointer(k, &cacheId, P_NORMAL, D_POINTER, nullptr, DB_NEVER_EXPIRES);
+    DrainAll();
+
+    T_NAV_vResetBaseOverlaySelections();
+
+    for (FOURCHARID k : {FCID_SCB1, FCID_SCB2, FCID_SCO1, FCID_SCO2, FCID_SO1R, FCID_SO2R}) {
+        S32 v = 0;
+        ASSERT_TRUE(H_DATABASE_bFetchS32(k, &v, nullptr, nullptr)) << k;
+        EXPECT_EQ(v, -1) << k;
+    }
+    for (FOURCHARID k : {FCID_SCB3, FCID_SCO3, FCID_SO3R}) {
+        void* p = &cacheId;
+        ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(k, &p, nullptr, nullptr)) << k;
+        EXPECT_EQ(p, nullptr) << k;
+    }
+    bool removed = false;
+    Drain(M_MENU, [&](GENERIC_MESSAGE* g) {
+        auto* m = reinterpret_cast<MSG_REMOVE_MENU*>(g);
+        removed |= g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM && m->pMenuName == &Base_Overlay_Reset &&
+                   m->pTabName == &Cvl_Cartography;
+    });
+    EXPECT_TRUE(removed);
+}
+
+TEST_F(Registrations, DataBoxLayersOfTheChartPanes)
+{
+    T_NAV_vHandleGPSDetected();
+    std::vector<MSG_REGISTER_LAYER> sent;
+    Drain(M_VIEW, [&](GENERIC_MESSAGE* g) {
+        if (g->Cmd == CMD_ID_REGISTER_LAYER)
+            sent.push_back(*reinterpret_cast<MSG_REGISTER_LAYER*>(g));
+    });
+    struct Case {
+        LAYER_ID layer;
+        LAYER_ID view;
+        U32 alpha;
+        DRAW_FUNCTION* draw;
+    };
+    const Case cases[] = {
+        {INFO_CHART_LAYER, CHART_VIEW_PRIORITY, 0, T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+        {INFO_CHART_2D_LAYER, CHART_PLUS_2D_VIEW_PRIORITY, 3355443, T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+        {INFO_BIRDS_EYE_LAYER, BIRDS_EYE_VIEW_PRIORITY, 0, T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews},
+        {INFO_CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_LAYER, CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, 3355443,
+         T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+        {INFO_CHART_CHART_LAYER, CHART_PLUS_CHART_VIEW_PRIORITY, 0, T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+    };
+    for (const Case& c : cases) {
+        auto it = std::find_if(sent.begin(), sent.end(), [&](const MSG_REGISTER_LAYER& m) { return m.layer == c.layer; });
+        ASSERT_NE(it, sent.end()) << c.layer;
+        EXPECT_EQ(it->where_used, c.view) << c.layer;
+        EXPECT_EQ(it->user, c.alpha) << c.layer;
+        EXPECT_EQ(it->pDrawFunction, c.draw) << c.layer;
+    }
+}
+
+// Local time in the user's formats; 2021-03-04 05:06:07 UTC.
+TEST_F(Registrations, TimeIsFormattedAsLocalTimeInTheUsersFormats)
+{
+    constexpr U32 T = 1614834367;
+    struct Case {
+        U32 time;
+        S32 zone, dst, timeFormat, dateFormat;
+        BOOLEAN seconds, amPm;
+        const char* time_;
+        const char* date;
+    };
+    const Case cases[] = {
+        {T, 0, 0, 4, 0, TRUE, FALSE, "05:06:07", "03/04/21"},
+        {T, 0, 0, 4, 1, FALSE, TRUE, "05:06", "04.03.21"},
+        {T, 0, 0, 4, 2, FALSE, FALSE, "05:06", "21.03.04"},
+        {T, 0, 0, 3, 0, TRUE, TRUE, "5:06:07 AM", "03/04/21"},
+        {T, 0, 0, 3, 0, FALSE, FALSE, "5:06", "03/04/21"},
+        // zone and summer time move the date across midnight, both ways
+        {T, -360, 0, 3, 0, FALSE, TRUE, "11:06 PM", "03/03/21"},
+        {T, -360, 1, 4, 0, FALSE, FALSE, "00:06", "03/04/21"},
+        {T, 1080, 1, 3, 1, FALSE, TRUE, "12:06 AM", "05.03.21"},
+        {T, 420, 0, 3, 0, FALSE, TRUE, "12:06 PM", "03/04/21"},
+        {T, 345, 0, 4, 0, FALSE, FALSE, "10:51", "03/04/21"},
+        // no time: nothing
+        {0, 0, 0, 4, 0, TRUE, TRUE, "", ""},
+    };
+    for (const Case& c : cases) {
+        H_DATABASE_bUpdateValueS32(FCID_SLTZ, c.zone, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SDST, (U32)c.dst, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SITF, (U32)c.timeFormat, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SIDF, (U32)c.dateFormat, P_NORMAL);
+        char time[32] = "x", date[32] = "x";
+        BOOLEAN blink = TRUE;
+        T_INFO_vFormatTimeAscii(c.time, c.seconds, c.amPm, time, date, &blink, FALSE);
+        EXPECT_STREQ(time, c.time_) << c.zone << " " << c.timeFormat;
+        EXPECT_STREQ(date, c.date) << c.zone << " " << c.dateFormat;
+    }
+    // The date is optional.
+    char time[32] = "x";
+    T_INFO_vFormatTimeAscii(T, FALSE, FALSE, time, nullptr, nullptr, FALSE);
+    EXPECT_STREQ(time, "05:06");
+}
+
+TEST_F(Registrations, TimeTextIsTwoByteOnlyWhenForcedInAUnicodeLanguage)
+{
+    H_DATABASE_bUpdateValueS32(FCID_SLTZ, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SDST, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SITF, 4, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SIDF, 1, P_NORMAL);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    char time[32], date[32];
+    T_INFO_vFormatTime(1614834367, FALSE, FALSE, time, date, nullptr);
+    const char wideTime[] = {0, '0', 0, '5', 0, ':', 0, '0', 0, '6', 0, 0};
+    const char wideDate[] = {0, '0', 0, '4', 0, '.', 0, '0', 0, '3', 0, '.', 0, '2', 0, '1', 0, 0};
+    EXPECT_EQ(memcmp(time, wideTime, sizeof wideTime), 0);
+    EXPECT_EQ(memcmp(date, wideDate, sizeof wideDate), 0);
+    T_INFO_vFormatTimeAscii(1614834367, FALSE, FALSE, time, date, nullptr, FALSE);
+    EXPECT_STREQ(time, "05:06");
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
 }
 
 } // namespace

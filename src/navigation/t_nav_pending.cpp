@@ -86,3 +86,10 @@ BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void) { return FALSE; }
 BOOLEAN T_CHART_bSetTransparencyRegister(BOOLEAN, BOOLEAN) { return FALSE; }
 // The chart task will reload every chart file in that language.
 void T_CHART_vReloadCharts(U32) {}
+
+// active route and GoTo
+// The routes-under-cursor entries: registered and removed on the cursor's pane.
+void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32, U32, U32, U32) {}
+void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32, U32, S32) {}
+// The travelled route's "Reverse" entries: removed with their flag.
+void T_NAV_vUnregister_Current_Traveling_Route_Menu(void) {}

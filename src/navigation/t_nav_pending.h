@@ -95,3 +95,12 @@ void T_CHART_SELECT_vSetupMenuOverlayMain(void);
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 BOOLEAN T_CHART_bSetTransparencyRegister(BOOLEAN bRegistered, BOOLEAN bRightPane);
 void T_CHART_vReloadCharts(U32 u32Language);
+
+// active route and GoTo
+// Routes-under-cursor express entries: register entry u32Index for stored
+// route u32RouteIndex on that pane; remove entry s32Index (all for a negative one).
+void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32CurrentSplit, U32 u32Index,
+                                              U32 u32RouteIndex);
+void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32CurrentSplit, S32 s32Index);
+// Removes the "Reverse" entries of the travelled route and clears the flag that they exist.
+void T_NAV_vUnregister_Current_Traveling_Route_Menu(void);

@@ -7,11 +7,15 @@
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "geo/nv_calc.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_timer.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_pending.h"
 #include "platform/p_ids.h"
 #include "core/u_layer_ids.h"
@@ -26,6 +30,9 @@
 namespace {
 
 constexpr U32 kStatePointOfSale = 6;
+constexpr TICKS kAutoZoomRestoreMs = 5000;
+constexpr U8 kFlagIcon = 23;
+constexpr U32 kRoutesUnderCursor = 5;
 
 struct RouteState {
     NAV_ACTIVE_ROUTE route;
@@ -39,6 +46,7 @@ struct RouteState {
     float fDistTraveled;
     BOOLEAN bRecalculate;
     POINT ptRecalculateOrigin;
+    WAYPOINT routeStartWaypoint; // "BEGIN": the start, kept for a reversal
     S16 s16RouteStartWPIndex;
     NAV_COMPLETION pEndComplete;
     U16 u16UnifiedRouteSave;
@@ -46,6 +54,8 @@ struct RouteState {
     const ROUTE* pCurrentRoute; // the stored route travelled; null for a GoTo
     BOOLEAN bReverse;
     BOOLEAN bGoToMenu; // guarded by the menu task, not RES_NAV_DATA
+    // Stored routes through the cursor's waypoint, newest first (menu task).
+    S32 aRoutesUnderCursor[kRoutesUnderCursor];
 };
 
 RouteState s;
@@ -64,6 +74,8 @@ void resetState()
     s.fDistTraveled = -1.0f;
     s.s16RouteStartWPIndex = -1;
     s.u16UnifiedRouteSave = NAV_ID_NONE;
+    for (S32& r : s.aRoutesUnderCursor)
+        r = -1;
 }
 
 struct Init {
@@ -167,6 +179,22 @@ void publishLeg(U32 leg)
     H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(origin, waypointPoint(to)), P_NORMAL);
 }
 
+// The chart zooms back to the boat 5 s after navigation ends.
+void restartAutoZoom()
+{
+    T_NAV_TASK_STATE* task = T_NAV_pTaskState();
+    if (task != NULL && task->pClkAutoZoom != NULL)
+        L_TIMER_Start(task->pClkAutoZoom, kAutoZoomRestoreMs, 0, SEMA_NAVI_AUTOZOOM_RESTORE);
+}
+
+template <typename F> void forEachNavPane(F f)
+{
+    U32 n = 0;
+    const VIEW_AND_SPLIT* panes = T_NAV_pNavViews(&n);
+    for (U32 i = 0; i < n; i++)
+        f(panes[i]);
+}
+
 void askSaveOrEnd(NAV_COMPLETION pComplete)
 {
     s.pEndComplete = pComplete;
@@ -176,6 +204,37 @@ void askSaveOrEnd(NAV_COMPLETION pComplete)
                                                 T_NAV_vSaveRouteAndEndNavigation, TRUE, 0);
     else
         T_NAV_vEndNavigationNow();
+    restartAutoZoom();
+}
+
+bool mobWaypointExists()
+{
+    NavLock lock;
+    S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
+    for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; i++)
+        if (T_NAV_pGetWaypoint((U32)i)->u8Status == WPT_STATUS_MOB)
+            return true;
+    return false;
+}
+
+// The travelled route's routes-under-cursor entry on the current pane is
+// made again, so it loses its navigating variant.
+void refreshRouteUnderCursor(S32 oldRoute)
+{
+    U32 cursor = fetchU32Or(FCID_ICWP, NAV_ID_NONE);
+    S32 view = -1, split = SPLIT_FULL_WINDOW;
+    H_DATABASE_bFetchS32(FCID_CVEW, &view, NULL, NULL);
+    if (view != CHART_VIEW_PRIORITY && view != CHART_ICE_VIEW_PRIORITY)
+        H_DATABASE_bFetchS32(FCID_CVAS, &split, NULL, NULL);
+    for (U32 i = 0; i < kRoutesUnderCursor; i++) {
+        if (s.aRoutesUnderCursor[i] != oldRoute)
+            continue;
+        T_NAV_vUnregister_Routes_Under_Cursor_Menu((U32)view, (U32)split, (S32)i);
+        if (cursor != NAV_ID_NONE) {
+            log_me("[%d]%s: register route index \n", __LINE__, __func__);
+            T_NAV_vRegister_Routes_Under_Cursor_Menu((U32)view, (U32)split, i, (U32)oldRoute);
+        }
+    }
 }
 
 void deleteStartWaypoint()
@@ -281,8 +340,17 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
         U_WSTRING_vw_strncpy(w.sName, text(Nav_Start_Name), wide ? sizeof w.sName - 2 : sizeof w.sName - 1, FALSE);
         origin = T_NAV_nAddWaypoint(&w, TRUE);
     }
-    if (s.s16RouteStartWPIndex == -1 && origin != NAV_ID_NONE)
-        s.s16RouteStartWPIndex = T_NAV_pGetWaypoint(origin)->u8Status == WPT_STATUS_TEMPORARY ? (S16)origin : -1;
+    if (s.s16RouteStartWPIndex == -1 && origin != NAV_ID_NONE) {
+        // Kept so that a reversal can put the start back.
+        WAYPOINT& b = s.routeStartWaypoint;
+        memset(&b, 0, sizeof b);
+        b.u8Status = WPT_STATUS_TEMPORARY;
+        b.pt = *ptOrigin;
+        b.u16Depth = depthCm();
+        b.u8Icon = kFlagIcon;
+        strncpy(b.sName, "BEGIN", sizeof b.sName - 1);
+        s.s16RouteStartWPIndex = (S16)origin;
+    }
     if (origin == NAV_ID_NONE) {
         T_NAV_vSetNavUIError(&Nav_Out_Of_Waypoint_Memory);
         return FALSE;
@@ -307,6 +375,11 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
     writeU32(FCID_IOWP, origin);
     writeU32(FCID_IDWP, nIndex);
     H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(*ptOrigin, waypointPoint(nIndex)), P_NORMAL);
+    if (!T_NAV_bTrackEnabled())
+        forEachNavPane([](const VIEW_AND_SPLIT& p) {
+            U_MENU_bUnregisterHotMenuItem(&Clear_Current_Track, p.view, p.split);
+            U_MENU_bUnregisterHotMenuItem(&Save_Current_Track, p.view, p.split);
+        });
     U_MENU_bRegisterHotActionMenu(&Nav_Cancel_Navigation, NULL, MENU_CANCEL_NAV, T_NAV_vCancelNavigation, TRUE, M_BASIC,
                                   (LAYER_ID)-1, SPLIT_FULL_WINDOW);
     return TRUE;
@@ -330,8 +403,11 @@ BOOLEAN T_NAV_bWaypointToCurrentRoute(U32 nIndex)
     if (s.route.nCount == 0)
         return T_NAV_bStartCurrentRouteWithWaypt(nIndex);
     if (s.route.nCount == 2)
-        U_MENU_bRegisterHotActionMenu(&Nav_Save_Current_Route, NULL, MENU_SAVE_CROUTE, T_NAV_vSaveCurrentRoute, TRUE,
-                                      M_BASIC, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+        // The pane table starts with the chart view's full window.
+        forEachNavPane([](const VIEW_AND_SPLIT& p) {
+            U_MENU_bRegisterHotActionMenu(&Nav_Save_Current_Route, NULL, MENU_SAVE_CROUTE, T_NAV_vSaveCurrentRoute,
+                                          TRUE, M_BASIC, p.view, p.split);
+        });
     if (s.route.anWaypoint[s.route.nCount - 1] == nIndex) {
         note(Nav_Waypoint_Already_In_Route, nIndex);
         return TRUE;
@@ -398,6 +474,7 @@ BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute)
         return FALSE;
     s.pEndComplete = NULL;
     T_NAV_vEndNavigationNow();
+    restartAutoZoom();
     for (U32 i = 0; i < n; i++) {
         if (!T_NAV_bWaypointToCurrentRoute(points[i])) {
             // Never leave part of the route running.
@@ -408,6 +485,8 @@ BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute)
     memcpy(s.route.sName, pRoute->sName, sizeof s.route.sName);
     s.route.sName[sizeof s.route.sName - 1] = 0;
     s.route.bHide = pRoute->bHide;
+    // The stored date, not the start time: saving the route back keeps it.
+    s.route.u32DateTime = pRoute->u32DateTime;
     s.bChanged = FALSE;
     return TRUE;
 }
@@ -422,6 +501,7 @@ void T_NAV_vTravelRoute(const ROUTE* pRoute, U16 u16RouteNdx, U16 u16StartNdx, B
     ROUTE r = *pRoute;
     s.pEndComplete = NULL;
     T_NAV_vEndNavigationNow();
+    restartAutoZoom();
 
     memcpy(s.route.sName, r.sName, sizeof s.route.sName);
     s.route.bHide = r.bHide;
@@ -462,6 +542,10 @@ void T_NAV_vTravelRoute(const ROUTE* pRoute, U16 u16RouteNdx, U16 u16StartNdx, B
             break;
         started = true;
     }
+    // Starting stamped the record with the start time; a travelled route
+    // keeps its stored date, which saving it back preserves.
+    if (started)
+        s.route.u32DateTime = r.u32DateTime;
     T_NAV_vSetNavUINote(bReverse ? &Nav_Route_Begun_Reverse : &Nav_Route_Begun, r.sName,
                         U_WSTRING_bIsUnicodeLanguage());
     s.bChanged = FALSE;
@@ -603,6 +687,9 @@ void T_NAV_vSkipNextWaypoint(void)
 
 void T_NAV_vCancelNavigation(void)
 {
+    // The express menu stays: cancel may be its own item.
+    if (T_MENU_eActiveMenu() != EXPRESS_MENU)
+        T_MENU_vRemoveMenus();
     {
         NavLock lock;
         askSaveOrEnd(NULL);
@@ -620,9 +707,29 @@ void T_NAV_vEndNavigationNow(void)
     T_MESSAGEBOX_vRemoveAllMatching(text(Nav_Save_Current_Route));
     U32 oldLeg = fetchU32Or(FCID_INIP, 0);
     writeU32(FCID_INIP, 0);
+    S32 oldRoute = -1;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchS32(FCID_CCRT, &oldRoute, &valid, NULL) || !valid)
+        oldRoute = -1;
     H_DATABASE_bUpdateValueS32(FCID_CCRT, -1, P_NORMAL);
     T_NAV_ALARM_vResetArrival();
+    if (oldRoute >= 0)
+        refreshRouteUnderCursor(oldRoute);
     if (oldLeg != 0 || s.route.nCount != 0) {
+        bool mob = mobWaypointExists();
+        bool recording = T_NAV_bTrackEnabled() != FALSE;
+        forEachNavPane([mob, recording](const VIEW_AND_SPLIT& p) {
+            if (!mob) {
+                U_MENU_bUnregisterHotMenuItem(&Nav_Skip_Next_Waypoint, p.view, p.split);
+                U_MENU_bUnregisterHotMenuItem(&Nav_Save_Current_Route, p.view, p.split);
+            }
+            if (recording) {
+                U_MENU_bRegisterHotActionMenu(&Clear_Current_Track, NULL, MENU_CLEAR_CTRACK, T_NAV_vClearCurrentTrack,
+                                              TRUE, M_BASIC, p.view, p.split);
+                U_MENU_bRegisterHotActionMenu(&Save_Current_Track, NULL, MENU_SAVE_CTRACK, T_NAV_vSaveCurrentTrack,
+                                              TRUE, M_BASIC, p.view, p.split);
+            }
+        });
         U32 cursor = fetchU32Or(FCID_ICWP, NAV_ID_NONE);
         U32 target = fetchU32Or(FCID_ITWP, NAV_ID_NONE);
         U32 grid = fetchU32Or(FCID_IGWP, NAV_ID_NONE);
@@ -656,7 +763,6 @@ void T_NAV_vEndNavigationNow(void)
         s.nRoutePointTarget = 1;
         s.nRoutePointUsed = 0;
         U_MENU_bUnregisterHotMenuItem(&Nav_Cancel_Navigation, (LAYER_ID)-1, SPLIT_FULL_WINDOW);
-        U_MENU_bUnregisterHotMenuItem(&Nav_Save_Current_Route, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
     }
     NAV_COMPLETION done = s.pEndComplete;
     s.pEndComplete = NULL;
@@ -669,6 +775,7 @@ void T_NAV_vEndNavigationNow(void)
     s.bReverse = FALSE;
     s.bChanged = FALSE;
     s.bRecalculate = FALSE;
+    T_NAV_vUnregister_Current_Traveling_Route_Menu();
     writeBool(FCID_CCNC, FALSE);
     if (s.u16UnifiedRouteSave != NAV_ID_NONE) {
         if (s.bUnifiedTempRoute && s.u16UnifiedRouteSave < NAV_MAX_ROUTES) {
@@ -690,6 +797,7 @@ void T_NAV_vStopNavigating(BOOLEAN bStopNavConfirm, NAV_COMPLETION pComplete)
     } else {
         s.pEndComplete = pComplete;
         T_NAV_vEndNavigationNow();
+        restartAutoZoom();
     }
 }
 
@@ -763,6 +871,9 @@ void T_NAV_vSaveCurrentRoute(void)
 void T_NAV_vUpdateCurrentRouteArray(U32 uCheckWptIndex)
 {
     NavLock lock;
+    // A remembered start whose slot goes may come back as another waypoint.
+    if (s.s16RouteStartWPIndex >= 0 && (U32)s.s16RouteStartWPIndex == uCheckWptIndex)
+        s.s16RouteStartWPIndex = -1;
     if (s.route.nCount == 0)
         return;
     S32 leg = currentLeg();
@@ -786,6 +897,7 @@ void T_NAV_vUpdateCurrentRouteArray(U32 uCheckWptIndex)
     if (s.route.nCount < 2 || leg == 0 || leg >= (S32)s.route.nCount) {
         s.pEndComplete = NULL;
         T_NAV_vEndNavigationNow();
+        restartAutoZoom();
         return;
     }
     if (originGone) {
@@ -808,16 +920,6 @@ bool cursorActive()
 {
     BOOLEAN on = FALSE, valid = FALSE;
     return H_DATABASE_bFetchBoolean(FCID_ICAC, &on, &valid, NULL) && valid && on;
-}
-
-bool mobWaypointExists()
-{
-    NavLock lock;
-    S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
-    for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; i++)
-        if (T_NAV_pGetWaypoint((U32)i)->u8Status == WPT_STATUS_MOB)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -921,13 +1023,67 @@ void T_NAV_vHandleGoToKey(void)
             click(false);
             return;
         }
-        // Routes through the waypoint under the cursor get the info menu
-        // with the route travel (not built yet): the plain menu meanwhile.
-        T_NAV_vHandleGoTo_Common(TRUE);
+        U32 cursor = fetchU32Or(FCID_ICWP, NAV_ID_NONE);
+        S32 n = 0;
+        if (cursor != NAV_ID_NONE)
+            n = T_NAV_vGetRoutesUsingWaypoint(cursor, s.aRoutesUnderCursor);
+        if (n > 0)
+            T_NAV_vActivateGoToMenu((U32)n);
+        else
+            T_NAV_vHandleGoTo_Common(TRUE);
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
         return;
     }
     T_NAV_vHandleGoTo_Common(FALSE);
+}
+
+void T_NAV_vActivateGoToMenu(U32 u32RoutesUsingWP)
+{
+    static const MENU_TEXT kRoute[kRoutesUnderCursor] = {&Route0, &Route1, &Route2, &Route3, &Route4};
+    static const MENU_TEXT kRouteNav[kRoutesUnderCursor] = {&Route0_Nav, &Route1_Nav, &Route2_Nav, &Route3_Nav,
+                                                            &Route4_Nav};
+    // The menu task reads the list after this returns.
+    static MENU_TEXT names[16];
+    U8 n = 0;
+    S32 travelled = -1;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchS32(FCID_CCRT, &travelled, &valid, NULL) || !valid)
+        travelled = -1;
+    U32 count = u32RoutesUsingWP > kRoutesUnderCursor ? kRoutesUnderCursor : u32RoutesUsingWP;
+    names[n++] = &GoTo_Position;
+    if (count == 1) {
+        names[n++] = &Forward_from_Point;
+        names[n++] = &Reverse_from_Point;
+        // The route already travelled is not offered from its start again.
+        if (travelled < 0 || travelled != s.aRoutesUnderCursor[0]) {
+            names[n++] = &Travel_Forward;
+            names[n++] = &Travel_Reverse;
+        }
+    } else {
+        for (U32 i = 0; i < count; i++)
+            names[n++] = travelled >= 0 && s.aRoutesUnderCursor[i] == travelled ? kRouteNav[i] : kRoute[i];
+    }
+    names[n++] = &Nav_Data;
+    if (T_NAV_bCancelNavigationOffered())
+        names[n++] = &Cancel_Navigation;
+    {
+        NavLock lock;
+        if (s.route.nCount > 0)
+            names[n++] = &Reset_XTE;
+        if (s.route.nCount > 2)
+            names[n++] = &Skip_Next_Waypoint;
+    }
+    const ROUTE* only = NULL;
+    if (count == 1 && s.aRoutesUnderCursor[0] >= 0 && s.aRoutesUnderCursor[0] < (S32)NAV_MAX_ROUTES)
+        only = T_NAV_pGetRoute((U32)s.aRoutesUnderCursor[0]);
+    if (only != NULL) {
+        char title[sizeof only->sName + 2] = {};
+        memcpy(title, only->sName, sizeof only->sName);
+        U_MENU_ActivateInfoMenu(&GoTo_Menu, names, n, TRUE, title);
+    } else {
+        U_MENU_ActivateInfoMenu(&GoTo_Menu, names, n, FALSE, NULL);
+    }
+    click(true);
 }
 
 void T_NAV_vGoToWaypointInMenu(void)

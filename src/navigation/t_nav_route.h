@@ -81,6 +81,10 @@ BOOLEAN T_NAV_bCancelNavigationOffered(void);
 // The GOTO key on a navigation pane.
 void T_NAV_vHandleGoToKey(void);
 void T_NAV_vHandleGoTo_Common(BOOLEAN bActiveCursor);
+// Opens the "GoTo Menu" info menu for the waypoint under the cursor, which
+// u32RoutesUsingWP stored routes use (those found by the GOTO key); one
+// route gives its own actions under its name, several one entry each.
+void T_NAV_vActivateGoToMenu(U32 u32RoutesUsingWP);
 void T_NAV_vHandleGoTo_GoToCursorPosition(void);
 void T_NAV_vHandleGoTo_NavData(void);
 // The choice made in the "Nav Data" point list.

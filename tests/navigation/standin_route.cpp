@@ -38,3 +38,22 @@ void T_NAV_vTravelSavedRoute(U16 u16RouteNdx, U16 u16StartNdx, BOOLEAN bReverse)
 {
     g_routeStandins.travels.push_back({u16RouteNdx, u16StartNdx, bReverse});
 }
+
+// The task's state: the test hands in its timers.
+T_NAV_TASK_STATE* T_NAV_pTaskState(void) { return &g_routeStandins.task; }
+
+// The live track: recording as the test says.
+BOOLEAN T_NAV_bTrackEnabled(void) { return g_routeStandins.recording; }
+void T_NAV_vClearCurrentTrack(void) {}
+void T_NAV_vSaveCurrentTrack(void) {}
+
+// The routes-under-cursor entries: view, split, entry (and route) recorded.
+void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32 u32View, U32 u32Split, U32 u32Index, U32 u32Route)
+{
+    g_routeStandins.routeEntries.push_back({1, u32View, u32Split, u32Index, u32Route});
+}
+void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32View, U32 u32Split, S32 s32Index)
+{
+    g_routeStandins.routeEntries.push_back({0, u32View, u32Split, (U32)s32Index});
+}
+void T_NAV_vUnregister_Current_Traveling_Route_Menu(void) { g_routeStandins.reverseRemoved++; }

@@ -4,6 +4,7 @@
 
 #include "core/u_language.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav.h"
 
 struct RouteStandins {
     std::vector<std::string> notes, errors;
@@ -16,5 +17,10 @@ struct RouteStandins {
     std::string pointListTitle;
     // Stored-route travels asked for: route, start, reverse.
     std::vector<std::vector<U32>> travels;
+    T_NAV_TASK_STATE task = {};
+    BOOLEAN recording = TRUE;
+    // Routes-under-cursor entries: {1 registered / 0 removed, view, split, entry[, route]}.
+    std::vector<std::vector<U32>> routeEntries;
+    int reverseRemoved = 0;
 };
 extern RouteStandins g_routeStandins;

@@ -280,6 +280,13 @@ void T_NAV_ROUTE_vResetState(void)
     resetState();
 }
 
+const WAYPOINT* T_NAV_ROUTE_pStartWaypoint(S16* pSlot)
+{
+    if (pSlot != NULL)
+        *pSlot = s.s16RouteStartWPIndex;
+    return &s.routeStartWaypoint;
+}
+
 const NAV_ACTIVE_ROUTE* T_NAV_pGetCurrentRoute(void) { return &s.route; }
 
 BOOLEAN T_NAV_bWaypointInCurrentRoute(U32 nIndex)

@@ -2,7 +2,9 @@
 // waypoints deleted under the navigation.
 #include <math.h>
 
+#include <algorithm>
 #include <mutex>
+#include <tuple>
 
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
@@ -10,6 +12,7 @@
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
 #include "navigation/t_nav_route.h"
+#include "core/u_lang_texts.h"
 #include "core/u_menu_ids.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -17,7 +20,11 @@
 #include "navigation/t_nav_keys.h"
 #include "standin_route.h"
 #include "ui/u_keyboard.h"
+#include "ui/t_menu.h"
+#include "ui/t_menu_internal.h"
 #include "ui/t_messagebox_internal.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_timer.h"
 #include "ui/u_menu.h"
 
 namespace {
@@ -497,23 +504,44 @@ protected:
         Menu();
         NavRouteTest::TearDown();
     }
+    // An express entry added or removed on one pane.
+    struct At {
+        MENU_TEXT name;
+        S32 view, split;
+        bool operator==(const At&) const = default;
+    };
     struct Seen {
         std::vector<U32> hot, floating, unregistered;
+        std::vector<At> added, removed;
         int floatingOpened = 0;
+        // The info menu opened: its name, the items shown, the title given.
+        MENU_TEXT info = nullptr;
+        std::vector<MENU_TEXT> shown;
+        std::string title;
     };
     static Seen Menu()
     {
         Seen seen;
         while (MsgHeader* m = L_MBOX_Receive(M_MENU)) {
             U32 cmd = reinterpret_cast<GENERIC_MESSAGE*>(m)->Cmd;
-            if (cmd == CMD_ID_REGISTER_MENU_ITEM)
-                seen.hot.push_back(reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->descriptor.menuPriority);
-            else if (cmd == CMD_ID_REGISTER_FLOATING_MENU_ITEM)
+            if (cmd == CMD_ID_REGISTER_MENU_ITEM) {
+                auto* a = reinterpret_cast<MSG_ADD_MENU_ITEM*>(m);
+                seen.hot.push_back(a->descriptor.menuPriority);
+                seen.added.push_back({a->descriptor.pMenuName, a->view, a->splitType});
+            } else if (cmd == CMD_ID_ACTIVATE_INFO_MENU) {
+                auto* a = reinterpret_cast<MSG_ACTIVATE_INFO_MENU*>(m);
+                seen.info = a->pInfoMenuName;
+                seen.shown.assign(a->pActiveMenus, a->pActiveMenus + a->u8numActiveMenus);
+                seen.title = a->bDisplayAltName ? a->aStrAltName : "";
+            } else if (cmd == CMD_ID_REGISTER_FLOATING_MENU_ITEM)
                 seen.floating.push_back(reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->descriptor.menuPriority);
             else if (cmd == CMD_ID_ACTIVATE_FLOATING_MENU)
                 seen.floatingOpened++;
-            else if (cmd == CMD_ID_UNREGISTER_MENU_ITEM)
+            else if (cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+                auto* r = reinterpret_cast<MSG_REMOVE_MENU*>(m);
                 seen.unregistered.push_back(cmd);
+                seen.removed.push_back({r->pMenuName, r->view, r->splitType});
+            }
             H_MEMORY_vFree(m);
         }
         return seen;
@@ -521,15 +549,70 @@ protected:
     static void Cursor(bool on) { H_DATABASE_bUpdateValueBoolean(FCID_ICAC, on, P_NORMAL); }
 };
 
+std::vector<VIEW_AND_SPLIT> NavPanes()
+{
+    U32 n = 0;
+    const VIEW_AND_SPLIT* p = T_NAV_pNavViews(&n);
+    return std::vector<VIEW_AND_SPLIT>(p, p + n);
+}
+
 TEST_F(NavGoToMenuTest, HotEntriesFollowTheRoute)
 {
-    U16 a = Point(1), b = Point(2);
-    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
-    EXPECT_EQ(Menu().hot, std::vector<U32>{MENU_CANCEL_NAV});
-    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(b));
-    EXPECT_EQ(Menu().hot, std::vector<U32>{MENU_SAVE_CROUTE}) << "a GoTo becoming a route can be saved";
-    T_NAV_vEndNavigationNow();
-    EXPECT_EQ(Menu().unregistered.size(), 2u);
+    struct Case {
+        const char* what;
+        bool recording, mob;
+    } cases[] = {
+        {"recording a track", true, false},
+        {"not recording", false, false},
+        {"man overboard at the end", true, true},
+    };
+    std::vector<VIEW_AND_SPLIT> panes = NavPanes();
+    ASSERT_EQ(panes.size(), 19u);
+    EXPECT_EQ(panes[0].view, CHART_VIEW_PRIORITY);
+    EXPECT_EQ(panes[0].split, SPLIT_FULL_WINDOW);
+    auto onEveryPane = [&](std::vector<MENU_TEXT> names) {
+        std::vector<At> v;
+        for (const VIEW_AND_SPLIT& p : panes)
+            for (MENU_TEXT n : names)
+                v.push_back({n, p.view, p.split});
+        return v;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vEndNavigationNow();
+        Menu();
+        g_routeStandins.recording = c.recording;
+        U16 a = Point(1), b = Point(2);
+        ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+        Seen started = Menu();
+        EXPECT_EQ(started.added, (std::vector<At>{{&Nav_Cancel_Navigation, -1, SPLIT_FULL_WINDOW}}));
+        EXPECT_EQ(started.removed,
+                  c.recording ? std::vector<At>{} : onEveryPane({&Clear_Current_Track, &Save_Current_Track}))
+            << "the track entries go while nothing records";
+
+        ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(b));
+        EXPECT_EQ(Menu().added, onEveryPane({&Nav_Save_Current_Route})) << "a GoTo becoming a route can be saved";
+
+        U16 mob = c.mob ? Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB)) : NAV_ID_NONE;
+        T_NAV_vEndNavigationNow();
+        Seen ended = Menu();
+        std::vector<At> removed{{&Nav_Cancel_Navigation, -1, SPLIT_FULL_WINDOW}};
+        if (!c.mob)
+            for (At x : onEveryPane({&Nav_Skip_Next_Waypoint, &Nav_Save_Current_Route}))
+                removed.push_back(x);
+        std::sort(removed.begin(), removed.end(), [](const At& l, const At& r) {
+            return std::tie(l.name, l.view, l.split) < std::tie(r.name, r.view, r.split);
+        });
+        std::sort(ended.removed.begin(), ended.removed.end(), [](const At& l, const At& r) {
+            return std::tie(l.name, l.view, l.split) < std::tie(r.name, r.view, r.split);
+        });
+        EXPECT_EQ(ended.removed, removed);
+        EXPECT_EQ(ended.added,
+                  c.recording ? onEveryPane({&Clear_Current_Track, &Save_Current_Track}) : std::vector<At>{})
+            << "the track entries come back while recording";
+        if (mob != NAV_ID_NONE)
+            T_NAV_bDeleteWaypoint(mob, TRUE);
+    }
 }
 
 TEST_F(NavGoToMenuTest, GoToKeyOpensTheMenuByCursorAndNavigation)
@@ -794,6 +877,249 @@ TEST_F(NavRouteTest, PointChosenFromTheListIsGoneTo)
     T_NAV_vGoToPoint(&e);
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
     EXPECT_TRUE(Took(SEMA_VIEW_UPDATE));
+}
+
+// GOTO with the cursor on a waypoint that stored routes use: the "GoTo Menu"
+// info menu with the items that fit, titled with the route when only one.
+TEST_F(NavGoToMenuTest, GoToKeyOnARouteWaypointOpensTheGoToInfoMenu)
+{
+    std::vector<U16> p = Points(3);
+    // Three routes through p[1], oldest first; the lookup lists them newest
+    // first. Only ALPHA goes through p[0].
+    U16 older = AddRoute(Rte("OLDER", {p[1], p[2]}, 1400000000));
+    U16 alpha = AddRoute(Rte("ALPHA", p, 1500000000));
+    U16 newer = AddRoute(Rte("NEWER", {p[1], p[2]}, 1550000000));
+    struct Case {
+        const char* what;
+        U16 cursor;
+        S32 travelled; // -1: not navigating
+        std::vector<MENU_TEXT> shown;
+        std::string title;
+    } cases[] = {
+        {"one route, idle", p[0], -1,
+         {&GoTo_Position, &Forward_from_Point, &Reverse_from_Point, &Travel_Forward, &Travel_Reverse, &Nav_Data},
+         "ALPHA"},
+        {"one route, the travelled one", p[0], alpha,
+         {&GoTo_Position, &Forward_from_Point, &Reverse_from_Point, &Nav_Data, &Cancel_Navigation, &Reset_XTE,
+          &Skip_Next_Waypoint},
+         "ALPHA"},
+        {"one route, another travelled", p[0], newer,
+         {&GoTo_Position, &Forward_from_Point, &Reverse_from_Point, &Travel_Forward, &Travel_Reverse, &Nav_Data,
+          &Cancel_Navigation, &Reset_XTE, &Skip_Next_Waypoint},
+         "ALPHA"},
+        {"three routes, idle", p[1], -1, {&GoTo_Position, &Route0, &Route1, &Route2, &Nav_Data}, ""},
+        {"three routes, the middle one travelled", p[1], alpha,
+         {&GoTo_Position, &Route0, &Route1_Nav, &Route2, &Nav_Data, &Cancel_Navigation, &Reset_XTE,
+          &Skip_Next_Waypoint},
+         ""},
+    };
+    Cursor(true);
+    H_DATABASE_bUpdateValueS32(FCID_ICLN, 9000, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ICLT, 9000, P_NORMAL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vEndNavigationNow();
+        if (c.travelled >= 0) {
+            POINT start{300, 400};
+            T_NAV_vTravelRoute(T_NAV_pGetRoute(c.travelled), (U16)c.travelled, 0, FALSE, &start);
+        }
+        H_DATABASE_bUpdateValueU32(FCID_ICWP, c.cursor, P_NORMAL);
+        Menu();
+        T_NAV_vClearGoToMenu();
+        Took(SEMA_KEYCLICK_GOOD);
+        Took(SEMA_VIEW_UPDATE);
+        T_NAV_vHandleGoToKey();
+        Seen seen = Menu();
+        EXPECT_EQ(seen.info, &GoTo_Menu);
+        EXPECT_EQ(seen.shown, c.shown);
+        EXPECT_EQ(seen.title, c.title);
+        EXPECT_EQ(seen.floatingOpened, 0);
+        EXPECT_FALSE(Took(SEMA_KEYCLICK_BAD));
+        EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+        EXPECT_TRUE(Took(SEMA_VIEW_UPDATE));
+    }
+    // A waypoint no stored route uses gets the plain "Go To" menu.
+    T_NAV_vEndNavigationNow();
+    H_DATABASE_bUpdateValueU32(FCID_ICWP, Point(9), P_NORMAL);
+    Menu();
+    T_NAV_vHandleGoToKey();
+    Seen seen = Menu();
+    EXPECT_EQ(seen.info, nullptr);
+    EXPECT_EQ(seen.floatingOpened, 1);
+    (void)older;
+}
+
+// Ending the travel of a route that is an entry of the routes under the
+// cursor makes that entry again on the cursor's pane.
+TEST_F(NavGoToMenuTest, EndRemakesTheTravelledRoutesEntryUnderTheCursor)
+{
+    std::vector<U16> p = Points(2);
+    U16 first = AddRoute(Rte("ONE", p, 1400000000));
+    U16 second = AddRoute(Rte("TWO", p, 1500000000));
+    struct Case {
+        const char* what;
+        S32 view, split;
+        bool cursorWaypoint;
+        U16 travelled;
+        std::vector<std::vector<U32>> entries;
+    } cases[] = {
+        {"split pane", CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, true, first,
+         {{0, CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, 1},
+          {1, CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, 1, first}}},
+        {"chart view is always full", CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, true, second,
+         {{0, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 0}, {1, CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 0, second}}},
+        {"no waypoint under the cursor", CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, false, first,
+         {{0, CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 1}}},
+    };
+    Cursor(true);
+    H_DATABASE_bUpdateValueS32(FCID_ICLN, 9000, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ICLT, 9000, P_NORMAL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H_DATABASE_bUpdateValueU32(FCID_ICWP, p[0], P_NORMAL);
+        T_NAV_vClearGoToMenu();
+        T_NAV_vHandleGoToKey(); // looks up the routes under the cursor
+        POINT start{300, 400};
+        T_NAV_vTravelRoute(T_NAV_pGetRoute(c.travelled), c.travelled, 0, FALSE, &start);
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, c.view, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CVAS, c.split, P_NORMAL);
+        if (!c.cursorWaypoint)
+            H_DATABASE_vDeleteEntry(FCID_ICWP);
+        g_routeStandins.routeEntries.clear();
+        int reverse = g_routeStandins.reverseRemoved;
+        T_NAV_vEndNavigationNow();
+        EXPECT_EQ(g_routeStandins.routeEntries, c.entries);
+        EXPECT_EQ(g_routeStandins.reverseRemoved, reverse + 1) << "the Reverse entries go at every end";
+    }
+    // A GoTo is no stored route: nothing to make again.
+    g_routeStandins.routeEntries.clear();
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(p[1]));
+    T_NAV_vEndNavigationNow();
+    EXPECT_TRUE(g_routeStandins.routeEntries.empty());
+}
+
+// Cancel closes the open menu first, unless it is the express menu.
+TEST_F(NavRouteTest, CancelClosesOpenMenusButTheExpressMenu)
+{
+    struct Case {
+        ACTIVE_MENU open, after;
+    } cases[] = {{FLOATING_MENU, NO_MENU}, {INFO_MENU, NO_MENU}, {EXPRESS_MENU, EXPRESS_MENU}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(Point(1)));
+        tmenu::s_menu.activeMenu = c.open;
+        T_NAV_vCancelNavigation();
+        EXPECT_EQ(T_MENU_eActiveMenu(), c.after);
+        EXPECT_EQ(Active().nCount, 0u);
+        tmenu::ResetState();
+    }
+}
+
+// The chart's auto-zoom comes back 5 s after any way navigation ends.
+TEST_F(NavRouteTest, AutoZoomRestoreTimerRestartsAfterEveryEnd)
+{
+    struct Case {
+        const char* what;
+        void (*end)(void);
+    } cases[] = {
+        {"arrival", [] { T_NAV_vOnArrival(nullptr); }},
+        {"skip at the last leg", T_NAV_vSkipCurrentRouteWaypoint},
+        {"cancel", T_NAV_vCancelNavigation},
+        {"stop", [] { T_NAV_vStopNavigating(FALSE, nullptr); }},
+        {"stop, asking", [] { T_NAV_vStopNavigating(TRUE, nullptr); }},
+    };
+    L_CLOCK_UseManualClock(TRUE);
+    TIMER_INFO* t = L_TIMER_Allocate();
+    g_routeStandins.task.pClkAutoZoom = t;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(Point(1)));
+        L_TIMER_Stop(t);
+        c.end();
+        EXPECT_EQ(Active().nCount, 0u);
+        EXPECT_EQ(L_TIMER_GetRemaining(t), 5000u);
+    }
+    L_TIMER_Stop(t);
+    std::vector<U16> p = Points(2);
+    T_NAV_vTravelRoute(T_NAV_pGetRoute(AddRoute(Rte("TRIP", p))), 0, 0, FALSE, nullptr);
+    EXPECT_EQ(L_TIMER_GetRemaining(t), 5000u) << "a new travel ends the old navigation";
+    L_TIMER_Stop(t);
+    L_TIMER_Release(t);
+    L_CLOCK_UseManualClock(FALSE);
+}
+
+// A travelled stored route keeps its own date; saving it back keeps it too.
+// A GoTo is stamped with the start time.
+TEST_F(NavRouteTest, TravelledRouteKeepsItsStoredDate)
+{
+    const U32 stored = 1500000000, now = 1600000000;
+    H_DATABASE_bUpdateValueU32(FCID_IDTM, now, P_NORMAL);
+    std::vector<U16> p = Points(2);
+    U16 slot = AddRoute(Rte("TRIP", p, stored));
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(p[0]));
+    EXPECT_EQ(Active().u32DateTime, now);
+
+    GoToRoute(p);
+    EXPECT_EQ(Active().u32DateTime, stored);
+    POINT start{300, 400};
+    T_NAV_vTravelRoute(T_NAV_pGetRoute(slot), slot, 0, FALSE, &start);
+    EXPECT_EQ(Active().u32DateTime, stored);
+
+    // Changed by a GoTo and saved back in place of the stored route.
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(Point(5)));
+    T_NAV_vSaveChangedRouteAndEndNav(TRUE, nullptr, slot, FALSE);
+    ASSERT_TRUE(QuestionOpen());
+    AnswerQuestion(true);
+    EXPECT_EQ(T_NAV_pGetRoute(slot)->nCount, 0u) << "the old record is replaced";
+    int found = 0;
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        const ROUTE* saved = T_NAV_pGetRoute(r);
+        if (saved->nCount == 3 && strcmp(saved->sName, "TRIP") == 0) {
+            found++;
+            EXPECT_EQ(saved->u32DateTime, stored);
+        }
+    }
+    EXPECT_EQ(found, 1);
+}
+
+// The start of a route is remembered as "BEGIN" until the route's end
+// clears it, and never names a slot that was given back.
+TEST_F(NavRouteTest, StartIsRememberedAsBegin)
+{
+    H_DATABASE_bUpdateValueFloat(FCID_IDEP, 12.345f, P_NORMAL);
+    Boat(700, 800);
+    U16 a = Point(1), b = Point(2);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    S16 slot = -2;
+    const WAYPOINT* begin = T_NAV_ROUTE_pStartWaypoint(&slot);
+    EXPECT_EQ(slot, (S16)Active().anWaypoint[0]);
+    EXPECT_STREQ(begin->sName, "BEGIN");
+    EXPECT_EQ(begin->u8Status, WPT_STATUS_TEMPORARY);
+    EXPECT_EQ(begin->u8Icon, 23);
+    EXPECT_EQ(begin->pt.x, 700);
+    EXPECT_EQ(begin->pt.y, 800);
+    EXPECT_EQ(begin->u16Depth, 1235);
+
+    Boat(0, 0);
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(b));
+    T_NAV_vStopNavigating(FALSE, Completed);
+    T_NAV_ROUTE_pStartWaypoint(&slot);
+    EXPECT_EQ(slot, -1) << "an end with a completion lets the start go";
+
+    // A stored waypoint at the boat is the start; deleting it forgets it.
+    U16 here = AddLinked(Wpt("HERE", 0, 0));
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    T_NAV_ROUTE_pStartWaypoint(&slot);
+    EXPECT_EQ(slot, (S16)here);
+    T_NAV_vCancelNavigation();
+    EXPECT_EQ(T_NAV_pGetWaypoint(here)->u8Status, WPT_STATUS_STORED) << "a stored start is never deleted";
+    ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(a));
+    T_NAV_ROUTE_pStartWaypoint(&slot);
+    EXPECT_EQ(slot, (S16)here);
+    T_NAV_vEndNavigationNow();
+    T_NAV_bDeleteWaypoint(here, TRUE);
+    T_NAV_ROUTE_pStartWaypoint(&slot);
+    EXPECT_EQ(slot, -1);
 }
 
 } // namespace

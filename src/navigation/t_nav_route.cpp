@@ -595,6 +595,7 @@ void T_NAV_vRecalculate(void)
 
 void T_NAV_vResetXTE(void)
 {
+    U_MENU_vClearMenus();
     {
         NavLock lock;
         T_NAV_vRecalculate();
@@ -688,6 +689,7 @@ void T_NAV_vSkipNextWaypoint(void)
         click(false);
         return;
     }
+    T_MENU_vRemoveMenus();
     T_NAV_vSkipCurrentRouteWaypoint();
     click(true);
 }

@@ -513,7 +513,7 @@ protected:
     struct Seen {
         std::vector<U32> hot, floating, unregistered;
         std::vector<At> added, removed;
-        int floatingOpened = 0;
+        int floatingOpened = 0, cleared = 0;
         // The info menu opened: its name, the items shown, the title given.
         MENU_TEXT info = nullptr;
         std::vector<MENU_TEXT> shown;
@@ -537,6 +537,8 @@ protected:
                 seen.floating.push_back(reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->descriptor.menuPriority);
             else if (cmd == CMD_ID_ACTIVATE_FLOATING_MENU)
                 seen.floatingOpened++;
+            else if (cmd == CMD_ID_CLEAR_MENU)
+                seen.cleared++;
             else if (cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
                 auto* r = reinterpret_cast<MSG_REMOVE_MENU*>(m);
                 seen.unregistered.push_back(cmd);
@@ -938,6 +940,10 @@ TEST_F(NavGoToMenuTest, GoToKeyOnARouteWaypointOpensTheGoToInfoMenu)
         EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
         EXPECT_TRUE(Took(SEMA_VIEW_UPDATE));
     }
+    // Reset XTE, from either menu, closes the menus.
+    T_NAV_vResetXTE();
+    EXPECT_EQ(Menu().cleared, 1);
+
     // A waypoint no stored route uses gets the plain "Go To" menu.
     T_NAV_vEndNavigationNow();
     H_DATABASE_bUpdateValueU32(FCID_ICWP, Point(9), P_NORMAL);
@@ -998,19 +1004,28 @@ TEST_F(NavGoToMenuTest, EndRemakesTheTravelledRoutesEntryUnderTheCursor)
     EXPECT_TRUE(g_routeStandins.routeEntries.empty());
 }
 
-// Cancel closes the open menu first, unless it is the express menu.
-TEST_F(NavRouteTest, CancelClosesOpenMenusButTheExpressMenu)
+// Cancel and skip close the open menu first; cancel leaves the express menu.
+TEST_F(NavRouteTest, CancelAndSkipCloseOpenMenus)
 {
     struct Case {
+        const char* what;
+        void (*action)(void);
         ACTIVE_MENU open, after;
-    } cases[] = {{FLOATING_MENU, NO_MENU}, {INFO_MENU, NO_MENU}, {EXPRESS_MENU, EXPRESS_MENU}};
+    } cases[] = {
+        {"cancel", T_NAV_vCancelNavigation, FLOATING_MENU, NO_MENU},
+        {"cancel", T_NAV_vCancelNavigation, INFO_MENU, NO_MENU},
+        {"cancel", T_NAV_vCancelNavigation, EXPRESS_MENU, EXPRESS_MENU},
+        {"skip", T_NAV_vSkipNextWaypoint, INFO_MENU, NO_MENU},
+        {"skip", T_NAV_vSkipNextWaypoint, EXPRESS_MENU, NO_MENU},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.open);
+        SCOPED_TRACE(::testing::Message() << c.what << " from menu " << c.open);
+        T_NAV_vEndNavigationNow();
         ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(Point(1)));
         tmenu::s_menu.activeMenu = c.open;
-        T_NAV_vCancelNavigation();
+        c.action();
         EXPECT_EQ(T_MENU_eActiveMenu(), c.after);
-        EXPECT_EQ(Active().nCount, 0u);
+        EXPECT_EQ(Active().nCount, 0u) << "either ends this single leg";
         tmenu::ResetState();
     }
 }

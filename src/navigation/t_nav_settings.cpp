@@ -28,7 +28,7 @@ using tnavreg::kChartPanes;
 using tnavreg::kNavPanes;
 using tnavreg::NAV_PANE;
 
-T_NAV_SETTINGS_STATE s_set;
+T_NAV_SETTINGS_STATE& s_set = *T_NAV_SETTINGS_pState();
 
 const T_NAV_CARD_SERVICES kLibraryCardServices = {
     U_SFS_bIsGillmapCard,       U_SFS_bLoadLakeList,         Sfs_ClearSearchResult,
@@ -570,9 +570,6 @@ void OnChartSelectReload(const MESSAGE_NEW_DATA* pMsg)
 
 } // namespace
 
-T_NAV_SETTINGS_STATE* T_NAV_SETTINGS_pState(void) { return &s_set; }
-
-BOOLEAN T_NAV_bGillmapAvailable(void) { return s_set.bGillmapAvailable; }
 
 void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices)
 {

@@ -68,8 +68,6 @@ void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP*, POINT, S32, U32)
 BOOLEAN T_NAV_bIsMyChartCursorView(void) { return FALSE; }
 
 // registrations
-// The settings reactions' card rule will answer whether a fishing-prediction card is in.
-BOOLEAN T_NAV_bGillmapAvailable(void) { return FALSE; }
 // The fishing-prediction module will record whether its menu is up.
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
 // The cursor actions will rebuild the info menu.
@@ -93,3 +91,34 @@ void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32, U32, U32, U32) {}
 void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32, U32, S32) {}
 // The travelled route's "Reverse" entries: removed with their flag.
 void T_NAV_vUnregister_Current_Traveling_Route_Menu(void) {}
+
+// settings reactions
+// Open the edit screen / delete / target / trolling grid of "CLWC".
+void T_NAV_vEditLastWaypoint(void) {}
+void T_NAV_vDeleteLastWaypoint(void) {}
+void T_NAV_vTargetLastWaypoint(void) {}
+void T_NAV_vGridLastWaypoint(void) {}
+// Travel, edit or delete the route of "CLRT".
+void T_NAV_vTravelForward(void) {}
+void T_NAV_vTravelReverse(void) {}
+void T_NAV_vEditLastSavedRoute(void) {}
+void T_NAV_vDeleteLastSavedRoute(void) {}
+// Reverses the route being travelled.
+void T_NAV_vReverseRoute(void) {}
+// Registers / removes the hot "Route" entries of the routes under the cursor.
+// Draws the pilot-book page.
+void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+// Fishing prediction: no card is one until its reader arrives.
+BOOLEAN U_SFS_bIsGillmapCard(U32) { return FALSE; }
+BOOLEAN U_SFS_bLoadLakeList(U32) { return FALSE; }
+void Sfs_ClearSearchResult(void) {}
+BOOLEAN T_GILLMAP_bMenuIsUp(void) { return FALSE; }
+// Chart select: reports no chart-select or fishing-prediction cards yet.
+void U_CHART_GENERIC_vSetupChartSelect(U32, U32, BOOLEAN* bCS0, BOOLEAN* bCS1, BOOLEAN* bGmq0, BOOLEAN* bGmq1)
+{
+    *bCS0 = *bCS1 = *bGmq0 = *bGmq1 = FALSE;
+}
+void U_CHART_GENERIC_vAddCard(S32, U32) {}
+U32 U_CHART_GENERIC_u32GetGroupingFromIndex(U32) { return 0; }
+void T_CHART_vResetLayerIndices(void) {}
+BOOLEAN T_CHART_SELECT_bIsLayerListUp(void) { return FALSE; }

@@ -82,8 +82,8 @@ void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP* pBitmap, POINT p
 void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
 
 // registrations
-// Fishing prediction: whether a fishing-prediction card is in a slot (the
-// settings reactions' card rule keeps this); the menu-up status.
+// Fishing prediction: whether a fishing-prediction card is in a slot (kept by the
+// card rule of the settings reactions); the menu-up status.
 BOOLEAN T_NAV_bGillmapAvailable(void);
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN bUp);
 // The info menu rebuilt for the cursor's position.
@@ -104,3 +104,30 @@ void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32Current
 void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32CurrentSplit, S32 s32Index);
 // Removes the "Reverse" entries of the travelled route and clears the flag that they exist.
 void T_NAV_vUnregister_Current_Traveling_Route_Menu(void);
+
+// settings reactions
+// Hot-menu actions of the last created waypoint and the last saved route.
+void T_NAV_vEditLastWaypoint(void);
+void T_NAV_vDeleteLastWaypoint(void);
+void T_NAV_vTargetLastWaypoint(void);
+void T_NAV_vGridLastWaypoint(void);
+void T_NAV_vTravelForward(void);
+void T_NAV_vTravelReverse(void);
+void T_NAV_vEditLastSavedRoute(void);
+void T_NAV_vDeleteLastSavedRoute(void);
+// Express "Reverse" of the route being travelled.
+void T_NAV_vReverseRoute(void);
+// The pilot-book pane of the chart+pilot-book view.
+void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// Fishing prediction: card test, lake list (slot 0, 1 or both = 2), its menu.
+BOOLEAN U_SFS_bIsGillmapCard(U32 u32DeviceNum);
+BOOLEAN U_SFS_bLoadLakeList(U32 eCardLocation);
+void Sfs_ClearSearchResult(void);
+BOOLEAN T_GILLMAP_bMenuIsUp(void);
+// Chart select: the catalogue scan, whole cards, groupings and layer choices.
+void U_CHART_GENERIC_vSetupChartSelect(U32 u32Device0, U32 u32Device1, BOOLEAN* bCS0, BOOLEAN* bCS1, BOOLEAN* bGmq0,
+                                       BOOLEAN* bGmq1);
+void U_CHART_GENERIC_vAddCard(S32 eCard, U32 u32DeviceNum);
+U32 U_CHART_GENERIC_u32GetGroupingFromIndex(U32 u32Index);
+void T_CHART_vResetLayerIndices(void);
+BOOLEAN T_CHART_SELECT_bIsLayerListUp(void);

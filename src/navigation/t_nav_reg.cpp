@@ -739,3 +739,23 @@ void T_NAV_vResetBaseOverlaySelections(void)
     T_CHART_vReloadCharts(nCurrentLanguage());
     U_MENU_bUnregisterMainMenuItem(&Base_Overlay_Reset, &Cvl_Cartography);
 }
+
+// ---- shared with the settings' reactions ----
+
+namespace {
+
+template <size_t N, size_t M> constexpr bool samePanes(const Pane (&a)[N], const tnavreg::NAV_PANE (&b)[M])
+{
+    if (N != M)
+        return false;
+    for (size_t i = 0; i < N; ++i)
+        if (a[i].view != b[i].view || a[i].split != b[i].split)
+            return false;
+    return true;
+}
+static_assert(samePanes(kNavViews, tnavreg::kNavPanes), "navigation pane tables differ");
+static_assert(samePanes(kCursorToWaypointPanes, tnavreg::kChartPanes), "chart pane tables differ");
+
+} // namespace
+
+void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) { updateCursorToWaypoint(); }

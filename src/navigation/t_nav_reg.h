@@ -41,3 +41,5 @@ void T_NAV_vAisCPALimit(void);
 void T_NAV_vResetBaseOverlaySelections(void);
 // Writes the data-box catalogue and asks the information task to rebuild.
 void T_NAV_vRegisterInfoBoxes(void);
+// "Cursor To Waypoint" on the chart panes while the store holds a waypoint.
+void T_NAV_vUpdateCursorToWaypointMenuRegistration(void);

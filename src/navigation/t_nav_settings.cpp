@@ -4,19 +4,47 @@
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
+#include "core/u_layer_ids.h"
+#include "core/u_menu_ids.h"
 #include "core/u_model.h"
 #include "geo/u_convert.h"
 #include "kernel/l_timer.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_peers.h"
+#include "navigation/t_nav_pending.h"
+#include "navigation/t_nav_reg_internal.h"
 #include "platform/h_keyboard.h"
 #include "platform/p_ids.h"
+#include "core/u_wstring.h"
 #include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_menu.h"
+#include "ui/u_menu_icons.h"
+#include "ui/u_view.h"
 
 namespace {
 
-T_NAV_SETTINGS_STATE s_set;
+using tnavreg::kChartPanes;
+using tnavreg::kNavPanes;
+using tnavreg::NAV_PANE;
+
+T_NAV_SETTINGS_STATE& s_set = *T_NAV_SETTINGS_pState();
+
+const T_NAV_CARD_SERVICES kLibraryCardServices = {
+    U_SFS_bIsGillmapCard,       U_SFS_bLoadLakeList,         Sfs_ClearSearchResult,
+    T_GILLMAP_bMenuIsUp,        T_GILLMAP_vResetGillmapMenuStatus, U_CHART_GENERIC_vSetupChartSelect,
+    U_CHART_GENERIC_vAddCard,   U_CHART_GENERIC_u32GetGroupingFromIndex, T_CHART_vResetLayerIndices,
+    T_CHART_SELECT_bIsLayerListUp, T_CHART_SELECT_vCleanUp,
+};
+T_NAV_CARD_SERVICES s_card = kLibraryCardServices;
+
+constexpr FOURCHARID kRoutesUnderCursor[5] = {FCID_IRT0, FCID_IRT1, FCID_IRT2, FCID_IRT3, FCID_IRT4};
+// Every key but the power key: what the fishing-prediction and chart-select
+// menus hold.
+constexpr U32 kMenuKeys = 0xFFFE;
+constexpr S32 kSlotTypeChartSelect = 3;
+constexpr U32 kBothSlots = 2;
+constexpr U32 kSlotPresent = 1;
 
 constexpr U32 kNoWaypoint = 0xFFFF;
 constexpr TICKS kAutoZoomRestoreMs = 5000;
@@ -205,6 +233,206 @@ void ResetPaneZoomItems(void)
     H_DATABASE_bUpdateValueU32(FCID_KTLC, 0, P_NORMAL);
 }
 
+bool FetchS32(FOURCHARID id, S32* pValue)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchS32(id, pValue, &valid, nullptr) && valid;
+}
+
+// The pane an entry of the current view goes on: the chart views are full
+// window, the others their active pane.
+NAV_PANE CurrentPane(void)
+{
+    S32 view = NO_VIEW_PRIORITY, split = NO_SPLIT_WINDOW;
+    FetchS32(FCID_CVEW, &view);
+    FetchS32(FCID_CVAS, &split);
+    if (view == CHART_VIEW_PRIORITY || view == CHART_ICE_VIEW_PRIORITY)
+        split = SPLIT_FULL_WINDOW;
+    return NAV_PANE{(LAYER_ID)view, (SPLIT_WINDOW_TYPE)split};
+}
+
+const MENU_TEXT kLastWaypointChoices[] = {&Edit, &Delete, &GoTo_, &Target, &Grid};
+const pFun kLastWaypointActions[] = {T_NAV_vEditLastWaypoint, T_NAV_vDeleteLastWaypoint, T_NAV_vGoToLastWaypoint,
+                                     T_NAV_vTargetLastWaypoint, T_NAV_vGridLastWaypoint};
+const BOOLEAN kLastWaypointConfirm[] = {FALSE, TRUE, FALSE, FALSE, FALSE};
+
+// A waypoint was created: its express list, on the full-window panes only
+// while navigating (the split panes then carry the navigation's own items).
+void OnWaypointCreated(const MESSAGE_NEW_DATA* pMsg)
+{
+    T_NAV_TASK_STATE* task = T_NAV_pTaskState();
+    if (pMsg->bValid && !task->bLastWaypointMenu) {
+        S32 leg = 0;
+        const bool navigating = FetchS32(FCID_INIP, &leg) && leg != 0;
+        for (const NAV_PANE& p : kNavPanes)
+            if (!navigating || p.split == SPLIT_FULL_WINDOW)
+                U_MENU_bRegisterHotActionListMenu(&Last_Waypoint, nullptr, MENU_LAST_CREATED_WYPT,
+                                                  kLastWaypointChoices, kLastWaypointActions, 5, M_BASIC, p.view,
+                                                  p.split, FCID_CLWC, kLastWaypointConfirm);
+        task->bLastWaypointMenu = TRUE;
+    }
+    T_NAV_vUpdateCursorToWaypointMenuRegistration();
+    if (const auto fn = T_NAV_pGetTaskHooks()->pfnGroupHandleNewData)
+        fn(pMsg);
+}
+
+// A stored route is being travelled: "Reverse" everywhere, and its entry
+// among the routes under the cursor drops the travel choices.
+void OnTravelledRoute(const MESSAGE_NEW_DATA* pMsg)
+{
+    if (!pMsg->bValid || pMsg->dbValue.s32Val < 0)
+        return;
+    T_NAV_TASK_STATE* task = T_NAV_pTaskState();
+    if (!task->bCurrentActiveRouteMenu) {
+        for (const NAV_PANE& p : kNavPanes)
+            U_MENU_bRegisterHotActionMenu(&Reverse, nullptr, MENU_CURRENT_ACTIVE_ROUTE, T_NAV_vReverseRoute, FALSE,
+                                          M_BASIC, p.view, p.split);
+        task->bCurrentActiveRouteMenu = TRUE;
+    }
+    const U32 route = pMsg->dbValue.u32Val;
+    for (U32 i = 0; i < 5; ++i) {
+        S32 entry = -1;
+        if (!FetchS32(kRoutesUnderCursor[i], &entry) || (U32)entry != route)
+            continue;
+        const NAV_PANE pane = CurrentPane();
+        T_NAV_vUnregister_Routes_Under_Cursor_Menu((U32)pane.view, (U32)pane.split, (S32)i);
+        T_NAV_vRegister_Routes_Under_Cursor_Menu((U32)pane.view, (U32)pane.split, i, route);
+    }
+}
+
+const MENU_TEXT kLastRouteChoices[] = {&Travel_Forward, &Travel_Reverse, &Edit, &Delete};
+const pFun kLastRouteActions[] = {T_NAV_vTravelForward, T_NAV_vTravelReverse, T_NAV_vEditLastSavedRoute,
+                                  T_NAV_vDeleteLastSavedRoute};
+const BOOLEAN kLastRouteConfirm[] = {FALSE, FALSE, FALSE, TRUE};
+
+// A route was saved: its express list everywhere; a route through the
+// cursor waypoint also joins the routes under the cursor.
+void OnRouteSaved(const MESSAGE_NEW_DATA* pMsg)
+{
+    if (!pMsg->bValid)
+        return;
+    T_NAV_TASK_STATE* task = T_NAV_pTaskState();
+    if (!task->bLastRouteMenu) {
+        for (const NAV_PANE& p : kNavPanes)
+            U_MENU_bRegisterHotActionListMenu(&Last_Route, nullptr, MENU_LAST_SAVED_ROUTE, kLastRouteChoices,
+                                              kLastRouteActions, 4, M_BASIC, p.view, p.split, FCID_CLRT,
+                                              kLastRouteConfirm);
+        task->bLastRouteMenu = TRUE;
+    }
+    S32 cursorWaypoint = -1;
+    if (!FetchS32(FCID_ICWP, &cursorWaypoint) || (U32)cursorWaypoint == kNoWaypoint)
+        return;
+    const NAV_PANE pane = CurrentPane();
+    T_NAV_vUnregister_Routes_Under_Cursor_Menu((U32)pane.view, (U32)pane.split, -1);
+    S32 routes[5] = {-1, -1, -1, -1, -1};
+    const S32 n = T_NAV_vGetRoutesUsingWaypoint((U32)cursorWaypoint, routes);
+    for (S32 i = 0; i < n && i < 5; ++i)
+        if (routes[i] >= 0)
+            T_NAV_vRegister_Routes_Under_Cursor_Menu((U32)pane.view, (U32)pane.split, (U32)i, (U32)routes[i]);
+}
+
+const MENU_LIMITS kTransparencyLimits[] = {{U_NONE, 0.0f, 100.0f, 10.0f}, {U_NONE, 0, 0, 0}};
+const MENU_TEXT kOverlayChoices[] = {&Hidden, &Land, &Land_Water};
+const U32 kOverlayValues[] = {0, 1, 2};
+const MENU_TEXT kHiddenVisible[] = {&Hidden, &Visible};
+const U32 kValues01[] = {0, 1};
+
+// The aerial overlay's transparency slider, while an overlay is shown.
+void UpdateOverlayTransparency(bool on)
+{
+    for (const NAV_PANE& p : kChartPanes) {
+        if (on)
+            U_MENU_bRegisterHotSliderMenu(&Overlay_Transparency, nullptr, MENU_DERIZAVO_OVERLAY_TRANSPARENCY,
+                                          FCID_SPOT, kTransparencyLimits, nullptr, nullptr, nullptr, M_BASIC, p.view,
+                                          p.split);
+        else
+            U_MENU_bUnregisterHotMenuItem(&Overlay_Transparency, p.view, p.split);
+    }
+}
+
+bool ReadBool(FOURCHARID id)
+{
+    U32 v = 0;
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetchU32(id, &v, &valid, nullptr) && valid && v != 0;
+}
+
+void OnAerialData(const MESSAGE_NEW_DATA* pMsg)
+{
+    const bool present = pMsg->bValid && pMsg->dbValue.u32Val != 0;
+    UpdateOverlayTransparency(present && ReadBool(FCID_SPCO));
+    if (present) {
+        U_MENU_bRegisterTab(&Derizavo, DERIZAVO_TAB_PRIORITY, &PlatTab_icon, M_BASIC);
+        U_MENU_bRegisterMainSelectorMenu(&Chart_Aerial_Overlay, &Derizavo, MENU_DERIZAVO_2D_AERIAL_OVERLAY, FCID_SPCO,
+                                         3, kOverlayChoices, kOverlayValues, M_BASIC);
+        U_MENU_bRegisterMainSelectorMenu(&Derizavo_3D, &Derizavo, MENU_DERIZAVO_3D_ENABLED, FCID_SP3E, 2,
+                                         kHiddenVisible, kValues01, M_BASIC);
+        U_MENU_bRegisterMainSelectorMenu(&Aerial_Overlay_3D, &Derizavo, MENU_DERIZAVO_3D_AERIAL_OVERLAY, FCID_SP3O, 2,
+                                         kHiddenVisible, kValues01, M_BASIC);
+    } else {
+        U_MENU_bUnregisterMainMenuItem(&Chart_Aerial_Overlay, &Derizavo);
+        U_MENU_bUnregisterMainMenuItem(&Derizavo_3D, &Derizavo);
+        U_MENU_bUnregisterMainMenuItem(&Aerial_Overlay_3D, &Derizavo);
+        U_MENU_bUnregisterTab(&Derizavo);
+    }
+}
+
+void OnAerialOverlay(const MESSAGE_NEW_DATA* pMsg)
+{
+    UpdateOverlayTransparency(pMsg->bValid && pMsg->dbValue.u32Val != 0 && ReadBool(FCID_IPEN));
+}
+
+void OnBaseLayerChoice(const MESSAGE_NEW_DATA* pMsg)
+{
+    if (pMsg->bValid && pMsg->dbValue.s32Val >= 0)
+        U_MENU_bRegisterMainActionMenu(&Base_Overlay_Reset, &Cvl_Cartography, MENU_BASE_OVERLAY_RESET_MENU,
+                                       T_NAV_vResetBaseOverlaySelections, FALSE, M_BASIC);
+}
+
+bool CardPresent(FOURCHARID id)
+{
+    S32 v = 0;
+    return FetchS32(id, &v) && (U32)v == kSlotPresent;
+}
+
+void LoadLakeList(bool slot0, bool slot1)
+{
+    s_card.pfnLoadLakeList(slot0 && slot1 ? kBothSlots : slot0 ? 0u : 1u);
+}
+
+// The fishing-prediction menu gives up its keys and layer.
+void CloseGillmapMenu(void)
+{
+    U_KEYBOARD_bUnregisterKeys(M_GILLMAP, kMenuKeys);
+    U_VIEW_bUnRegisterLayer(NAV_GILLMAP_LAYER);
+    s_card.pfnResetGillmapMenuStatus(FALSE);
+}
+
+void OnCardChange(void)
+{
+    const bool gill0 = CardPresent(FCID_CSD0) && s_card.pfnIsGillmapCard(0);
+    const bool gill1 = CardPresent(FCID_CSD1) && s_card.pfnIsGillmapCard(1);
+    if (U_WSTRING_bIsUnicodeLanguage())
+        return;
+    if (!gill0 && !gill1) {
+        // An open menu keeps its results until it closes.
+        if (!s_card.pfnGillmapMenuIsUp()) {
+            s_set.bGillmapAvailable = FALSE;
+            s_card.pfnClearSearchResult();
+        }
+    } else {
+        s_set.bGillmapAvailable = TRUE;
+        LoadLakeList(gill0, gill1);
+    }
+    if (gill0 && gill1) {
+        CloseGillmapMenu();
+        s_set.bTwoGillmapCards = TRUE;
+    } else if (s_set.bTwoGillmapCards && gill0 != gill1) {
+        CloseGillmapMenu();
+        s_set.bTwoGillmapCards = FALSE;
+    }
+}
+
 void ReadSlotTypes(void)
 {
     for (int i = 0; i < 2; ++i) {
@@ -266,28 +494,104 @@ void OnViewChange(const MESSAGE_NEW_DATA* pMsg)
     H_DATABASE_bUpdateValueS32(FCID_OLCC, 0, P_NORMAL);
 }
 
+// Pilot-book data: the chart+pilot-book view exists while there is some.
 void OnPilotBook(const MESSAGE_NEW_DATA* pMsg)
 {
-    if (pMsg->dbValue.u32Val != FALSE)
+    if (pMsg->bValid && pMsg->dbValue.u32Val != FALSE) {
+        U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY,
+                                   CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
+                                   nullptr, SPLIT_LEFT_WINDOW, FCID_SZCH);
+        U_VIEW_bRegisterLayerSplit(T_HTML_vDrawHtmlView, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY,
+                                   CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
+                                   nullptr, SPLIT_RIGHT_WINDOW, FCID_SZCH);
+        U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_PILOT_BOOK_LAYER,
+                              CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
         return;
+    }
     S32 view = 0;
-    BOOLEAN valid = FALSE;
-    if (H_DATABASE_bFetchS32(FCID_CVEW, &view, &valid, nullptr) && valid && view == kChartPilotBookView)
+    if (FetchS32(FCID_CVEW, &view) && view == kChartPilotBookView)
         H_DATABASE_bUpdateValueS32(FCID_CVEW, kChartView, P_NORMAL);
+    U_VIEW_bUnRegisterLayer(INFO_CHART_PILOT_BOOK_LAYER);
+    U_VIEW_bUnRegisterLayerSplit(CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW);
+    U_VIEW_bUnRegisterLayerSplit(CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
 }
 
 void OnChartSelectReload(const MESSAGE_NEW_DATA* pMsg)
 {
+    if (s_set.bChartSelectSetUp) {
+        U_KEYBOARD_bUnregisterKeys(M_CHART_SELECT, kMenuKeys);
+        U_VIEW_bUnRegisterLayer(NAV_CHART_SELECT_LAYER);
+        if (s_card.pfnLayerListUp())
+            T_MENU_vRemoveMenus();
+        s_card.pfnChartSelectCleanUp();
+        s_set.bChartSelectSetUp = FALSE;
+    }
     ReadSlotTypes();
-    if (pMsg->dbValue.u32Val == 0)
+    if (!pMsg->bValid || pMsg->dbValue.u32Val != 1)
         return;
+    const FOURCHARID kPresent[2] = {FCID_CSD0, FCID_CSD1};
+    const FOURCHARID kType[2] = {FCID_CSL0, FCID_CSL1};
+    U32 offered[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        offered[i] = CardPresent(kPresent[i]) &&
+                     (s_set.aeSlotType[i] == -1 || s_set.aeSlotType[i] == kSlotTypeChartSelect);
+    BOOLEAN cs[2] = {FALSE, FALSE}, gill[2] = {FALSE, FALSE};
+    s_card.pfnSetupChartSelect(offered[0], offered[1], &cs[0], &cs[1], &gill[0], &gill[1]);
+    s_set.bChartSelectSetUp = TRUE;
+    for (int i = 0; i < 2; ++i)
+        if (cs[i]) {
+            s_set.aeSlotType[i] = kSlotTypeChartSelect;
+            H_DATABASE_bUpdateValueS32(kType[i], kSlotTypeChartSelect, P_NORMAL);
+        }
+    if (gill[0] || gill[1]) {
+        if (s_set.bGillmapAvailable) {
+            if (const auto fn = T_NAV_pGetTaskHooks()->pfnEditReset)
+                fn();
+        }
+        s_set.bGillmapAvailable = TRUE;
+        LoadLakeList(gill[0], gill[1]);
+        if (gill[0] && gill[1])
+            s_set.bTwoGillmapCards = TRUE;
+    }
+    for (U32 i = 0; i < 2; ++i)
+        if (s_set.aeSlotType[i] > 0 && s_set.aeSlotType[i] != kSlotTypeChartSelect)
+            s_card.pfnAddCard(s_set.aeSlotType[i], i);
     H_DATABASE_bUpdateValueU32(FCID_CSLR, FALSE, P_NORMAL);
     H_DATABASE_bUpdateValueBoolean(FCID_CLMR, TRUE, P_NORMAL);
+    if (s_set.aeSlotType[0] < 1 && s_set.aeSlotType[1] < 1) {
+        s_card.pfnResetLayerIndices();
+    } else {
+        U32 base = 0;
+        BOOLEAN valid = FALSE;
+        H_DATABASE_bFetchU32(FCID_CLMB, &base, &valid, nullptr);
+        H_DATABASE_bUpdateValueU32(FCID_CLGB, s_card.pfnGroupingFromIndex(valid ? base : 0), P_NORMAL);
+    }
 }
 
 } // namespace
 
-T_NAV_SETTINGS_STATE* T_NAV_SETTINGS_pState(void) { return &s_set; }
+
+void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices)
+{
+    s_card = kLibraryCardServices;
+    if (pServices == nullptr)
+        return;
+    auto take = [](auto& dst, auto src) {
+        if (src != nullptr)
+            dst = src;
+    };
+    take(s_card.pfnIsGillmapCard, pServices->pfnIsGillmapCard);
+    take(s_card.pfnLoadLakeList, pServices->pfnLoadLakeList);
+    take(s_card.pfnClearSearchResult, pServices->pfnClearSearchResult);
+    take(s_card.pfnGillmapMenuIsUp, pServices->pfnGillmapMenuIsUp);
+    take(s_card.pfnResetGillmapMenuStatus, pServices->pfnResetGillmapMenuStatus);
+    take(s_card.pfnSetupChartSelect, pServices->pfnSetupChartSelect);
+    take(s_card.pfnAddCard, pServices->pfnAddCard);
+    take(s_card.pfnGroupingFromIndex, pServices->pfnGroupingFromIndex);
+    take(s_card.pfnResetLayerIndices, pServices->pfnResetLayerIndices);
+    take(s_card.pfnLayerListUp, pServices->pfnLayerListUp);
+    take(s_card.pfnChartSelectCleanUp, pServices->pfnChartSelectCleanUp);
+}
 
 void T_NAV_SETTINGS_vReadMenuAndSlots(void)
 {
@@ -332,7 +636,11 @@ void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
         L_TIMER_Start(task->pClkAutoZoom, kAutoZoomRestoreMs, 0, SEMA_NAVI_AUTOZOOM_RESTORE);
     T_NAV_TICK_vSetMOBWaypoint(0xFFFF);
     H_DATABASE_bUpdateValueU32(FCID_IGWP, kNoWaypoint, priority);
+    for (const NAV_PANE& p : kNavPanes)
+        U_MENU_bUnregisterHotMenuItem(&Remove_Grid, p.view, p.split);
     H_DATABASE_bUpdateValueU32(FCID_ITWP, kNoWaypoint, priority);
+    for (const NAV_PANE& p : kNavPanes)
+        U_MENU_bUnregisterHotMenuItem(&Remove_Target, p.view, p.split);
 
     for (const ViewDefault& v : kViews)
         H_DATABASE_bUpdateEverythingU32(v.id, v.value, priority, D_UNKNOWN, v.pName, DB_NEVER_EXPIRES);
@@ -359,21 +667,33 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
     } else if (id == FCID_CNDA) {
         OnDriftAlarmDistance(pMsg);
     } else if (id == FCID_CLWC) {
-        if (const auto fn = T_NAV_pGetTaskHooks()->pfnGroupHandleNewData)
-            fn(pMsg);
+        OnWaypointCreated(pMsg);
     } else if (id == FCID_IPPB) {
         OnPilotBook(pMsg);
     } else if (id == FCID_SLNG) {
         T_NAV_pTaskState()->u32CurrentLanguage = v.u32Val;
     } else if (id == FCID_SCCI) {
         s_set.u32SbmContourIntervalIndex = v.u32Val;
+    } else if (id == FCID_CSD0 || id == FCID_CSD1) {
+        OnCardChange();
+    } else if (id == FCID_SCB1) {
+        OnBaseLayerChoice(pMsg);
     } else if (id == FCID_CVAS || id == FCID_CVEW) {
         OnViewChange(pMsg);
+    } else if (id == FCID_IPEN) {
+        OnAerialData(pMsg);
+    } else if (id == FCID_SPCO) {
+        OnAerialOverlay(pMsg);
     } else if (id == FCID_SCSL) {
         s_set.u32ChartSelect = v.u32Val;
+        T_NAV_vRefreshBirdEyesViews();
         T_NAV_vUpdateChartMenu();
     } else if (id == FCID_CSLR) {
         OnChartSelectReload(pMsg);
+    } else if (id == FCID_CCRT) {
+        OnTravelledRoute(pMsg);
+    } else if (id == FCID_CLRT) {
+        OnRouteSaved(pMsg);
     } else if (id == FCID_CMNU) {
         s_set.eCurrentMenu = v.s32Val;
         H_KEYBOARD_vSetCursorKeyMode(v.s32Val != NO_MENU ? 1 : 3);

@@ -16,9 +16,31 @@ typedef struct tag_T_NAV_SETTINGS_STATE {
     U32 u32SbmContourIntervalIndex;
     BOOLEAN bOpenPilotBook; // a view change opening the pilot book keeps the cursor
     BOOLEAN bViewKeysRegistered; // zoom, INFO and cursor keys go to the task
+    BOOLEAN bGillmapAvailable;   // a fishing-prediction card is in a slot
+    BOOLEAN bTwoGillmapCards;    // both slots hold one
+    BOOLEAN bChartSelectSetUp;   // the chart-select overlay holds keys and a layer
 } T_NAV_SETTINGS_STATE;
 
 T_NAV_SETTINGS_STATE* T_NAV_SETTINGS_pState(void);
+
+// The card services of the chart library and the fishing-prediction and
+// chart-select tasks that the card and chart-select rules use. Copied; a
+// NULL entry (or a NULL table) keeps the library's own.
+typedef struct tag_T_NAV_CARD_SERVICES {
+    BOOLEAN (*pfnIsGillmapCard)(U32 u32DeviceNum);
+    BOOLEAN (*pfnLoadLakeList)(U32 eCardLocation); // 0, 1, or 2 for both slots
+    void (*pfnClearSearchResult)(void);
+    BOOLEAN (*pfnGillmapMenuIsUp)(void);
+    void (*pfnResetGillmapMenuStatus)(BOOLEAN bUp);
+    void (*pfnSetupChartSelect)(U32 u32Device0, U32 u32Device1, BOOLEAN* bCS0, BOOLEAN* bCS1, BOOLEAN* bGmq0,
+                                BOOLEAN* bGmq1);
+    void (*pfnAddCard)(S32 eCard, U32 u32DeviceNum);
+    U32 (*pfnGroupingFromIndex)(U32 u32Index);
+    void (*pfnResetLayerIndices)(void);
+    BOOLEAN (*pfnLayerListUp)(void);
+    void (*pfnChartSelectCleanUp)(void);
+} T_NAV_CARD_SERVICES;
+void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices);
 
 // FALSE: start-up, priority 15 (stored and user values stay); TRUE: factory
 // reset, priority 2.

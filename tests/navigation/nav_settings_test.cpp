@@ -278,3 +278,551 @@ TEST_F(NavSettings, NavigationViewsTakeTheirKeysOnceOtherViewsReleaseThem)
 }
 
 } // namespace
+
+// ---- express items, views and cards, read from the menu, view and keyboard
+// tasks' mailboxes ----
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/u_layer_ids.h"
+#include "core/u_menu_ids.h"
+#include "core/u_wstring.h"
+#include "navigation/t_nav_pending.h"
+#include "navigation/t_nav_reg_internal.h"
+#include "navigation/t_nav_route.h"
+#include "ui/u_menu.h"
+#include "ui/u_view.h"
+
+namespace {
+
+using Pane = std::pair<S32, S32>; // view, split
+
+struct Sent {
+    CMD_ID cmd{};
+    MENU_TEXT name = nullptr;
+    MENU_TEXT tab = nullptr;
+    Pane pane{0, 0};
+    MENU_PRIORITY id = (MENU_PRIORITY)0;
+    MENU_USER_LEVEL level = M_BASIC;
+    MENU_CONTROL control{};
+    CONTROL_PARAMETERS params;
+    DRAW_FUNCTION* draw = nullptr;
+    LAYER_ID layer = (LAYER_ID)0;
+    U32 keys = 0;
+    MBOX owner = 0;
+};
+
+// The menu task at M_PLUMEO, the view task at M_HTML, the keyboard at M_XID.
+class NavSettingsMessages : public NavTaskTest {
+protected:
+    void SetUp() override
+    {
+        NavTaskTest::SetUp();
+        for (auto [key, box] : kTasks) {
+            H_DATABASE_bUpdateEverythingU32(key, (U32)box, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+            DrainMailbox(box);
+        }
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+    }
+    void TearDown() override
+    {
+        for (auto [key, box] : kTasks)
+            DrainMailbox(box);
+        T_NAV_SETTINGS_vSetCardServices(nullptr);
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        NavTaskTest::TearDown();
+    }
+    static std::vector<Sent> Take()
+    {
+        std::vector<Sent> out;
+        for (auto [key, box] : kTasks) {
+            while (MsgHeader* h = L_MBOX_Receive(box)) {
+                auto* g = reinterpret_cast<GENERIC_MESSAGE*>(h);
+                Sent s;
+                s.cmd = g->Cmd;
+                if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+                    auto* a = reinterpret_cast<MSG_ADD_MENU_ITEM*>(g);
+                    s.name = a->descriptor.pMenuName;
+                    s.tab = a->pTabName;
+                    s.pane = {a->view, a->splitType};
+                    s.id = a->descriptor.menuPriority;
+                    s.level = a->descriptor.menuUserLevel;
+                    s.control = a->descriptor.control;
+                    s.params = a->descriptor.parameters;
+                } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+                    auto* r = reinterpret_cast<MSG_REMOVE_MENU*>(g);
+                    s.name = r->pMenuName;
+                    s.tab = r->pTabName;
+                    s.pane = {r->view, r->splitType};
+                } else if (g->Cmd == CMD_ID_REGISTER_MENU_TAB) {
+                    s.name = reinterpret_cast<MSG_ADD_MENU_TAB*>(g)->pTabName;
+                } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_TAB) {
+                    s.name = reinterpret_cast<MSG_REMOVE_TAB*>(g)->pTabName;
+                } else if (g->Cmd == CMD_ID_REGISTER_LAYER) {
+                    auto* l = reinterpret_cast<MSG_REGISTER_LAYER*>(g);
+                    s.layer = l->layer;
+                    s.pane = {l->where_used, l->eLocation};
+                    s.draw = l->pDrawFunction;
+                } else if (g->Cmd == CMD_ID_UNREGISTER_LAYER) {
+                    auto* l = reinterpret_cast<MSG_UNREGISTER_LAYER*>(g);
+                    s.layer = l->layer;
+                    s.pane = {0, l->eLocation};
+                } else if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+                    s.keys = reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(g)->keys;
+                    s.owner = reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(g)->mailbox;
+                }
+                out.push_back(s);
+                H_MEMORY_vDumpMail(h);
+            }
+        }
+        return out;
+    }
+    static std::vector<Sent> Only(const std::vector<Sent>& all, CMD_ID cmd, MENU_TEXT name)
+    {
+        std::vector<Sent> out;
+        for (const Sent& s : all)
+            if (s.cmd == cmd && s.name == name)
+                out.push_back(s);
+        return out;
+    }
+    static std::set<Pane> Panes(const std::vector<Sent>& v)
+    {
+        std::set<Pane> out;
+        for (const Sent& s : v)
+            out.insert(s.pane);
+        return out;
+    }
+    template <size_t N> static std::set<Pane> Panes(const tnavreg::NAV_PANE (&table)[N], bool fullOnly = false)
+    {
+        std::set<Pane> out;
+        for (const tnavreg::NAV_PANE& p : table)
+            if (!fullOnly || p.split == SPLIT_FULL_WINDOW)
+                out.insert({p.view, p.split});
+        return out;
+    }
+    static constexpr std::pair<FOURCHARID, MBOX> kTasks[] = {
+        {FCID_TMNU, M_PLUMEO}, {FCID_TVUE, M_HTML}, {FCID_TKBD, M_XID}};
+};
+
+TEST_F(NavSettingsMessages, FactoryResetTakesTargetAndGridOffEveryNavigationPane)
+{
+    ASSERT_EQ(19u, Panes(tnavreg::kNavPanes).size());
+    T_NAV_vSetDefaultSettings(TRUE);
+    const std::vector<Sent> all = Take();
+    for (MENU_TEXT item : {&Remove_Grid, &Remove_Target}) {
+        const std::vector<Sent> removed = Only(all, CMD_ID_UNREGISTER_MENU_ITEM, item);
+        EXPECT_EQ(19u, removed.size());
+        EXPECT_EQ(Panes(tnavreg::kNavPanes), Panes(removed));
+    }
+}
+
+TEST_F(NavSettingsMessages, NewWaypointListGoesOnTheFullWindowPanesOnlyWhileNavigating)
+{
+    struct Case {
+        const char* what;
+        S32 leg; // -1: no "INIP"
+        bool fullOnly;
+    };
+    const Case cases[] = {{"no route", -1, false}, {"not navigating", 0, false}, {"navigating", 2, true}};
+    for (const Case& c : cases) {
+        T_NAV_pTaskState()->bLastWaypointMenu = FALSE;
+        g_standinTask.cursorToWaypoint = 0;
+        g_hooked.groupNewData = 0;
+        H_DATABASE_vDeleteEntry(FCID_INIP);
+        if (c.leg >= 0)
+            H_DATABASE_bUpdateValueS32(FCID_INIP, c.leg, P_NORMAL);
+        Deliver(FCID_CLWC, DB_DATA_U32(4));
+        const std::vector<Sent> reg = Only(Take(), CMD_ID_REGISTER_MENU_ITEM, &Last_Waypoint);
+        EXPECT_EQ(Panes(tnavreg::kNavPanes, c.fullOnly), Panes(reg)) << c.what;
+        ASSERT_FALSE(reg.empty());
+        const Sent& s = reg.front();
+        EXPECT_EQ(MENU_LAST_CREATED_WYPT, s.id);
+        EXPECT_EQ(M_BASIC, s.level);
+        const M_ACTION_LIST_PARAMETERS& list = s.params.actionList;
+        EXPECT_EQ(FCID_CLWC, list.FourCharId);
+        ASSERT_EQ(5u, list.numberChoices);
+        EXPECT_EQ(&Edit, list.pActionListChoices[0]);
+        EXPECT_EQ(&GoTo_, list.pActionListChoices[2]);
+        EXPECT_EQ(&Grid, list.pActionListChoices[4]);
+        EXPECT_EQ(&T_NAV_vGoToLastWaypoint, list.pt2Function[2]);
+        ASSERT_NE(nullptr, list.bConfirm);
+        EXPECT_EQ((std::vector<BOOLEAN>{FALSE, TRUE, FALSE, FALSE, FALSE}),
+                  std::vector<BOOLEAN>(list.bConfirm, list.bConfirm + 5)); // only "Delete" asks
+        EXPECT_EQ(1, g_standinTask.cursorToWaypoint);
+        EXPECT_EQ(1, g_hooked.groupNewData);
+
+        // The next waypoint finds the list there: the key item names it.
+        Deliver(FCID_CLWC, DB_DATA_U32(5));
+        EXPECT_TRUE(Only(Take(), CMD_ID_REGISTER_MENU_ITEM, &Last_Waypoint).empty());
+        EXPECT_EQ(2, g_standinTask.cursorToWaypoint);
+        EXPECT_EQ(2, g_hooked.groupNewData);
+    }
+}
+
+TEST_F(NavSettingsMessages, TravelledAndSavedRoutesGetTheirItemsOnEveryPaneOnce)
+{
+    // No route travelled: nothing.
+    Deliver(FCID_CCRT, DB_DATA_S32(-1));
+    EXPECT_TRUE(Take().empty());
+
+    struct Case {
+        FOURCHARID key;
+        MENU_TEXT item;
+        MENU_PRIORITY id;
+    };
+    const Case cases[] = {{FCID_CCRT, &Reverse, MENU_CURRENT_ACTIVE_ROUTE}, {FCID_CLRT, &Last_Route, MENU_LAST_SAVED_ROUTE}};
+    for (const Case& c : cases) {
+        Deliver(c.key, DB_DATA_S32(2));
+        const std::vector<Sent> reg = Only(Take(), CMD_ID_REGISTER_MENU_ITEM, c.item);
+        EXPECT_EQ(19u, reg.size()) << c.id;
+        EXPECT_EQ(Panes(tnavreg::kNavPanes), Panes(reg)) << c.id;
+        for (const Sent& s : reg)
+            EXPECT_EQ(c.id, s.id);
+        Deliver(c.key, DB_DATA_S32(3));
+        EXPECT_TRUE(Only(Take(), CMD_ID_REGISTER_MENU_ITEM, c.item).empty()) << c.id;
+    }
+    T_NAV_pTaskState()->bLastRouteMenu = FALSE;
+    Deliver(FCID_CLRT, DB_DATA_S32(0));
+    const std::vector<Sent> reg = Only(Take(), CMD_ID_REGISTER_MENU_ITEM, &Last_Route);
+    ASSERT_FALSE(reg.empty());
+    const M_ACTION_LIST_PARAMETERS& list = reg.front().params.actionList;
+    EXPECT_EQ(FCID_CLRT, list.FourCharId);
+    ASSERT_EQ(4u, list.numberChoices);
+    EXPECT_EQ(&Travel_Forward, list.pActionListChoices[0]);
+    EXPECT_EQ(&Delete, list.pActionListChoices[3]);
+    ASSERT_NE(nullptr, list.bConfirm);
+    EXPECT_EQ(TRUE, list.bConfirm[3]);
+    EXPECT_EQ(FALSE, list.bConfirm[0]);
+}
+
+TEST_F(NavSettingsMessages, AerialOverlaySliderFollowsTheDataAndTheOverlayChoice)
+{
+    struct Case {
+        FOURCHARID key;
+        U32 value;
+        FOURCHARID other;
+        U32 otherValue;
+        bool slider;
+    };
+    const Case cases[] = {
+        {FCID_IPEN, TRUE, FCID_SPCO, 1, true},   {FCID_IPEN, TRUE, FCID_SPCO, 0, false},
+        {FCID_IPEN, FALSE, FCID_SPCO, 2, false}, {FCID_SPCO, 2, FCID_IPEN, TRUE, true},
+        {FCID_SPCO, 0, FCID_IPEN, TRUE, false},  {FCID_SPCO, 1, FCID_IPEN, FALSE, false},
+    };
+    for (const Case& c : cases) {
+        H_DATABASE_bUpdateValueU32(c.other, c.otherValue, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(c.key, c.value, P_NORMAL);
+        Deliver(c.key, DB_DATA_U32(c.value));
+        const std::vector<Sent> all = Take();
+        const std::vector<Sent> on = Only(all, CMD_ID_REGISTER_MENU_ITEM, &Overlay_Transparency);
+        const std::vector<Sent> off = Only(all, CMD_ID_UNREGISTER_MENU_ITEM, &Overlay_Transparency);
+        EXPECT_EQ(Panes(tnavreg::kChartPanes), Panes(c.slider ? on : off)) << std::hex << c.key << " " << c.value;
+        EXPECT_TRUE((c.slider ? off : on).empty());
+        for (const Sent& s : on) {
+            EXPECT_EQ(MENU_DERIZAVO_OVERLAY_TRANSPARENCY, s.id);
+            EXPECT_EQ(FCID_SPOT, s.params.slider.FourCharId);
+        }
+    }
+}
+
+TEST_F(NavSettingsMessages, AerialDataBringsTheTabWithItsThreeSelectors)
+{
+    Deliver(FCID_IPEN, DB_DATA_U32(TRUE));
+    std::vector<Sent> all = Take();
+    EXPECT_EQ(1u, Only(all, CMD_ID_REGISTER_MENU_TAB, &Derizavo).size());
+    struct Item {
+        MENU_TEXT name;
+        MENU_PRIORITY id;
+        FOURCHARID key;
+        U32 choices;
+    };
+    const Item items[] = {{&Chart_Aerial_Overlay, MENU_DERIZAVO_2D_AERIAL_OVERLAY, FCID_SPCO, 3},
+                          {&Derizavo_3D, MENU_DERIZAVO_3D_ENABLED, FCID_SP3E, 2},
+                          {&Aerial_Overlay_3D, MENU_DERIZAVO_3D_AERIAL_OVERLAY, FCID_SP3O, 2}};
+    for (const Item& i : items) {
+        const std::vector<Sent> reg = Only(all, CMD_ID_REGISTER_MENU_ITEM, i.name);
+        ASSERT_EQ(1u, reg.size()) << i.id;
+        EXPECT_EQ(&Derizavo, reg[0].tab);
+        EXPECT_EQ(i.id, reg[0].id);
+        EXPECT_EQ(i.key, reg[0].params.selectionBox.FourCharId);
+        EXPECT_EQ(i.choices, reg[0].params.selectionBox.numberSelections);
+    }
+
+    Deliver(FCID_IPEN, DB_DATA_U32(FALSE));
+    all = Take();
+    EXPECT_EQ(1u, Only(all, CMD_ID_UNREGISTER_MENU_TAB, &Derizavo).size());
+    for (const Item& i : items)
+        EXPECT_EQ(1u, Only(all, CMD_ID_UNREGISTER_MENU_ITEM, i.name).size()) << i.id;
+}
+
+TEST_F(NavSettingsMessages, BaseLayerChoiceOffersTheReset)
+{
+    for (S32 choice : {-1, 0, 3}) {
+        Deliver(FCID_SCB1, DB_DATA_S32(choice));
+        const std::vector<Sent> reg = Only(Take(), CMD_ID_REGISTER_MENU_ITEM, &Base_Overlay_Reset);
+        ASSERT_EQ(choice >= 0 ? 1u : 0u, reg.size()) << choice;
+        if (!reg.empty()) {
+            EXPECT_EQ(&Cvl_Cartography, reg[0].tab);
+            EXPECT_EQ(MENU_BASE_OVERLAY_RESET_MENU, reg[0].id);
+        }
+    }
+}
+
+TEST_F(NavSettingsMessages, PilotBookViewComesAndGoesWithItsData)
+{
+    Deliver(FCID_IPPB, DB_DATA_U32(TRUE));
+    std::vector<Sent> all = Take();
+    ASSERT_EQ(3u, all.size());
+    auto layer = [&](S32 split) -> const Sent* {
+        for (const Sent& s : all)
+            if (s.cmd == CMD_ID_REGISTER_LAYER && s.pane == Pane{CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, split})
+                return &s;
+        return nullptr;
+    };
+    ASSERT_NE(nullptr, layer(SPLIT_LEFT_WINDOW));
+    EXPECT_EQ(&T_CHART_vDrawChartView, layer(SPLIT_LEFT_WINDOW)->draw);
+    ASSERT_NE(nullptr, layer(SPLIT_RIGHT_WINDOW));
+    EXPECT_EQ(&T_HTML_vDrawHtmlView, layer(SPLIT_RIGHT_WINDOW)->draw);
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Sent& s) {
+        return s.cmd == CMD_ID_REGISTER_LAYER && s.layer == INFO_CHART_PILOT_BOOK_LAYER;
+    }));
+
+    H_DATABASE_bUpdateValueS32(FCID_CVEW, 49, P_NORMAL);
+    Deliver(FCID_IPPB, DB_DATA_U32(FALSE));
+    all = Take();
+    EXPECT_EQ(39u, U(FCID_CVEW));
+    std::set<std::pair<S32, S32>> removed;
+    for (const Sent& s : all)
+        if (s.cmd == CMD_ID_UNREGISTER_LAYER)
+            removed.insert({s.layer, s.pane.second});
+    EXPECT_TRUE(removed.count({CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW}));
+    EXPECT_TRUE(removed.count({CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW}));
+    EXPECT_EQ(1u, std::count_if(all.begin(), all.end(), [](const Sent& s) {
+                  return s.cmd == CMD_ID_UNREGISTER_LAYER && s.layer == INFO_CHART_PILOT_BOOK_LAYER;
+              }));
+}
+
+// ---- cards ----
+
+struct FakeCards {
+    bool gill[2] = {false, false};
+    bool menuUp = false;
+    std::vector<U32> lakeLoads;
+    int cleared = 0;
+    std::vector<BOOLEAN> menuStatus;
+    // chart select
+    std::vector<std::pair<U32, U32>> setups;
+    BOOLEAN cs[2] = {FALSE, FALSE}, gmq[2] = {FALSE, FALSE};
+    std::vector<std::pair<S32, U32>> added;
+    int resetLayers = 0, cleanUps = 0;
+};
+FakeCards g_cards;
+
+void InstallFakeCards()
+{
+    g_cards = FakeCards{};
+    T_NAV_CARD_SERVICES s = {};
+    s.pfnIsGillmapCard = [](U32 slot) -> BOOLEAN { return g_cards.gill[slot] ? TRUE : FALSE; };
+    s.pfnLoadLakeList = [](U32 where) -> BOOLEAN {
+        g_cards.lakeLoads.push_back(where);
+        return TRUE;
+    };
+    s.pfnClearSearchResult = [] { g_cards.cleared++; };
+    s.pfnGillmapMenuIsUp = []() -> BOOLEAN { return g_cards.menuUp ? TRUE : FALSE; };
+    s.pfnResetGillmapMenuStatus = [](BOOLEAN b) { g_cards.menuStatus.push_back(b); };
+    s.pfnSetupChartSelect = [](U32 d0, U32 d1, BOOLEAN* cs0, BOOLEAN* cs1, BOOLEAN* g0, BOOLEAN* g1) {
+        g_cards.setups.push_back({d0, d1});
+        *cs0 = g_cards.cs[0];
+        *cs1 = g_cards.cs[1];
+        *g0 = g_cards.gmq[0];
+        *g1 = g_cards.gmq[1];
+    };
+    s.pfnAddCard = [](S32 type, U32 slot) { g_cards.added.push_back({type, slot}); };
+    s.pfnGroupingFromIndex = [](U32 i) -> U32 { return 100 + i; };
+    s.pfnResetLayerIndices = [] { g_cards.resetLayers++; };
+    s.pfnLayerListUp = []() -> BOOLEAN { return FALSE; };
+    s.pfnChartSelectCleanUp = [] { g_cards.cleanUps++; };
+    T_NAV_SETTINGS_vSetCardServices(&s);
+}
+
+class NavCards : public NavSettingsMessages {
+protected:
+    void SetUp() override
+    {
+        NavSettingsMessages::SetUp();
+        InstallFakeCards();
+    }
+    // Slot states: 1 a card, 0 none; `gill` says which are fishing-prediction cards.
+    void Cards(S32 slot0, S32 slot1, bool gill0, bool gill1)
+    {
+        g_cards.gill[0] = gill0;
+        g_cards.gill[1] = gill1;
+        H_DATABASE_bUpdateValueS32(FCID_CSD0, slot0, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CSD1, slot1, P_NORMAL);
+        Deliver(FCID_CSD0, DB_DATA_S32(slot0));
+    }
+    static bool MenuClosed(const std::vector<Sent>& all)
+    {
+        bool keys = false, layer = false;
+        for (const Sent& s : all) {
+            keys |= s.cmd == CMD_ID_UNREGISTER_FOR_KEYS && s.owner == M_GILLMAP && s.keys == 0xFFFE;
+            layer |= s.cmd == CMD_ID_UNREGISTER_LAYER && s.layer == NAV_GILLMAP_LAYER;
+        }
+        return keys && layer && !g_cards.menuStatus.empty() && g_cards.menuStatus.back() == FALSE;
+    }
+};
+
+TEST_F(NavCards, FishingPredictionCardsInTheSlots)
+{
+    struct Step {
+        const char* what;
+        S32 slot0, slot1;
+        bool gill0, gill1;
+        bool available;
+        std::vector<U32> loads;
+        bool closed;
+        bool twoCards;
+    };
+    const Step steps[] = {
+        {"a fishing card in slot 1", 0, 1, false, true, true, {1}, false, false},
+        {"a second one in slot 0", 1, 1, true, true, true, {2}, true, true},
+        {"slot 1's leaves", 1, 0, true, false, true, {0}, true, false},
+        {"a chart card only", 0, 1, false, false, false, {}, false, false},
+        // A card that is not a fishing card does not count.
+        {"slot present, not fishing", 1, 0, false, false, false, {}, false, false},
+    };
+    for (const Step& s : steps) {
+        g_cards.lakeLoads.clear();
+        g_cards.menuStatus.clear();
+        Cards(s.slot0, s.slot1, s.gill0, s.gill1);
+        const T_NAV_SETTINGS_STATE* st = T_NAV_SETTINGS_pState();
+        EXPECT_EQ(s.available, st->bGillmapAvailable != FALSE) << s.what;
+        EXPECT_EQ(s.loads, g_cards.lakeLoads) << s.what;
+        EXPECT_EQ(s.closed, MenuClosed(Take())) << s.what;
+        EXPECT_EQ(s.twoCards, st->bTwoGillmapCards != FALSE) << s.what;
+    }
+}
+
+TEST_F(NavCards, AnOpenFishingMenuKeepsItsResultsWhenTheCardGoes)
+{
+    for (bool up : {true, false}) {
+        T_NAV_SETTINGS_pState()->bGillmapAvailable = TRUE;
+        g_cards.cleared = 0;
+        g_cards.menuUp = up;
+        Cards(0, 0, false, false);
+        EXPECT_EQ(up, T_NAV_SETTINGS_pState()->bGillmapAvailable != FALSE);
+        EXPECT_EQ(up ? 0 : 1, g_cards.cleared);
+    }
+}
+
+TEST_F(NavCards, TwoByteLanguagesLeaveFishingPredictionAlone)
+{
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    Cards(1, 1, true, true);
+    EXPECT_FALSE(T_NAV_SETTINGS_pState()->bGillmapAvailable);
+    EXPECT_TRUE(g_cards.lakeLoads.empty());
+    EXPECT_FALSE(MenuClosed(Take()));
+}
+
+TEST_F(NavCards, ChartSelectReloadSortsTheSlots)
+{
+    struct Case {
+        const char* what;
+        S32 present[2];
+        S32 type[2];
+        BOOLEAN cs[2];
+        std::pair<U32, U32> offered;
+        S32 typeAfter[2];
+        std::vector<std::pair<S32, U32>> added;
+        bool resetLayers;
+    };
+    const Case cases[] = {
+        {"chart-select card in 0, lake chart in 1", {1, 1}, {-1, 2}, {TRUE, FALSE}, {1, 0}, {3, 2}, {{2, 1}}, false},
+        {"no cards", {0, 0}, {-1, -1}, {FALSE, FALSE}, {0, 0}, {-1, -1}, {}, true},
+        {"known chart-select card in 1", {0, 1}, {0, 3}, {FALSE, TRUE}, {0, 1}, {0, 3}, {}, false},
+    };
+    for (const Case& c : cases) {
+        InstallFakeCards();
+        g_cards.cs[0] = c.cs[0];
+        g_cards.cs[1] = c.cs[1];
+        H_DATABASE_vDeleteEntry(FCID_CLGB);
+        H_DATABASE_bUpdateValueU32(FCID_CLMB, 4, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CSD0, c.present[0], P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CSD1, c.present[1], P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CSL0, c.type[0], P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CSL1, c.type[1], P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CSLR, 1, P_NORMAL);
+        Deliver(FCID_CSLR, DB_DATA_U32(1));
+        ASSERT_EQ(1u, g_cards.setups.size()) << c.what;
+        EXPECT_EQ(c.offered, g_cards.setups[0]) << c.what;
+        EXPECT_EQ((U32)c.typeAfter[0], U(FCID_CSL0)) << c.what;
+        EXPECT_EQ((U32)c.typeAfter[1], U(FCID_CSL1)) << c.what;
+        EXPECT_EQ(c.added, g_cards.added) << c.what;
+        EXPECT_EQ(FALSE, U(FCID_CSLR)) << c.what;
+        EXPECT_EQ(TRUE, U(FCID_CLMR)) << c.what;
+        EXPECT_EQ(c.resetLayers ? 1 : 0, g_cards.resetLayers) << c.what;
+        DB_DATA_TYPE v = {};
+        EXPECT_EQ(!c.resetLayers, Fetch(FCID_CLGB, &v)) << c.what;
+        if (!c.resetLayers) {
+            EXPECT_EQ(104u, v.u32Val) << c.what;
+        }
+        Take();
+        T_NAV_SETTINGS_pState()->bChartSelectSetUp = FALSE;
+    }
+}
+
+TEST_F(NavCards, ChartSelectReloadDropsThePreviousOverlayFirst)
+{
+    H_DATABASE_bUpdateValueS32(FCID_CSD0, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_CSD1, 0, P_NORMAL);
+    Deliver(FCID_CSLR, DB_DATA_U32(0)); // nothing set up: nothing to drop, no scan
+    EXPECT_EQ(0, g_cards.cleanUps);
+    EXPECT_TRUE(g_cards.setups.empty());
+    EXPECT_TRUE(Take().empty());
+
+    Deliver(FCID_CSLR, DB_DATA_U32(1));
+    Take();
+    Deliver(FCID_CSLR, DB_DATA_U32(1));
+    const std::vector<Sent> all = Take();
+    EXPECT_EQ(1, g_cards.cleanUps);
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Sent& s) {
+        return s.cmd == CMD_ID_UNREGISTER_FOR_KEYS && s.owner == M_CHART_SELECT;
+    }));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Sent& s) {
+        return s.cmd == CMD_ID_UNREGISTER_LAYER && s.layer == NAV_CHART_SELECT_LAYER;
+    }));
+}
+
+TEST_F(NavCards, ChartSelectFindsFishingCards)
+{
+    struct Case {
+        bool alreadyAvailable;
+        BOOLEAN gmq[2];
+        std::vector<U32> loads;
+        bool twoCards;
+        int editResets;
+    };
+    const Case cases[] = {
+        {false, {TRUE, FALSE}, {0}, false, 0},
+        {false, {TRUE, TRUE}, {2}, true, 0},
+        {true, {FALSE, TRUE}, {1}, false, 1},
+    };
+    for (const Case& c : cases) {
+        InstallFakeCards();
+        g_hooked.editReset = 0;
+        *T_NAV_SETTINGS_pState() = T_NAV_SETTINGS_STATE{};
+        T_NAV_SETTINGS_pState()->bGillmapAvailable = c.alreadyAvailable;
+        g_cards.gmq[0] = c.gmq[0];
+        g_cards.gmq[1] = c.gmq[1];
+        Deliver(FCID_CSLR, DB_DATA_U32(1));
+        EXPECT_TRUE(T_NAV_SETTINGS_pState()->bGillmapAvailable);
+        EXPECT_EQ(c.loads, g_cards.lakeLoads);
+        EXPECT_EQ(c.twoCards, T_NAV_SETTINGS_pState()->bTwoGillmapCards != FALSE);
+        EXPECT_EQ(c.editResets, g_hooked.editReset);
+        Take();
+    }
+}
+
+} // namespace

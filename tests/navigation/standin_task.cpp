@@ -33,3 +33,8 @@ void T_NAV_vHandleGoTo_NavData(void) {}
 void T_NAV_vCancelNavigation(void) {}
 void T_NAV_vSkipNextWaypoint(void) {}
 void T_NAV_vResetXTE(void) {}
+// The registrations' cursor-to-waypoint rule and lake-chart reset action, and
+// the active route's hot GoTo of the last waypoint.
+void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) { g_standinTask.cursorToWaypoint++; }
+void T_NAV_vResetBaseOverlaySelections(void) {}
+void T_NAV_vGoToLastWaypoint(void) {}

@@ -12,6 +12,7 @@ struct StandinTaskCalls {
     int formatBusy = 0;
     int endNavigation = 0;
     int errors = 0;
+    int cursorToWaypoint = 0;
     const ARRAY_OF_STRING_PTRS* lastError = nullptr;
 };
 extern StandinTaskCalls g_standinTask;

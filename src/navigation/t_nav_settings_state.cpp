@@ -1,0 +1,12 @@
+// The settings' copies of items, apart from the reactions so that readers of
+// one flag do not bring the whole task with them.
+#include "navigation/t_nav_pending.h"
+#include "navigation/t_nav_settings.h"
+
+namespace {
+T_NAV_SETTINGS_STATE s_state;
+}
+
+T_NAV_SETTINGS_STATE* T_NAV_SETTINGS_pState(void) { return &s_state; }
+
+BOOLEAN T_NAV_bGillmapAvailable(void) { return s_state.bGillmapAvailable; }

@@ -421,6 +421,17 @@ TEST(LineLayer, ContourHiddenOrDrawnBySetting)
     }
 }
 
+// Large symbols spread the chart about the centre: the runs move out with them.
+TEST(LineLayer, LargeSymbolModeDoublesTheRuns)
+{
+    LayerDraw d(25, 16, 8);
+    d.cdb.OldEyesOn = PL_TOGGLE_ON;
+    d.Load({{Type("CBLOHD"), {}, {{{2, 3}, {6, 3}}}}});
+    ASSERT_EQ(d.Draw(), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(d.s.Row(6), "....#########...");
+    EXPECT_EQ(d.s.Row(3), "................");
+}
+
 TEST(LineLayer, LayerThatIsNotDrawnReadsNothing)
 {
     LayerDraw d(1);

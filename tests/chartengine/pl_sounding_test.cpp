@@ -1,5 +1,8 @@
 // Spot soundings, the track-and-route rule and the depth-value conversion.
 #include "chartengine/pl_sounding.h"
+#include "chartengine/ch2_attr.h"
+#include "chartengine/ch2_s57.h"
+#include "chartengine/feature_fixture.h"
 #include "chartengine/pl_surface.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +10,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +194,154 @@ TEST_F(SoundingDraw, NightFiguresUseColour15)
         night += c == plsurf::Palette()[15];
     }
     EXPECT_GT(night, 0);
+}
+
+// ---- Tracks and routes ----
+
+
+constexpr UCHAR kRDOCAL = 117, kRTPBCN = 124;
+constexpr UINT16 kCOMCHA = 74, kORIENT = 110, kTRAFIC = 136;
+
+// One traffic feature whose attributes (COMCHA, ORIENT, TRAFIC as given) lie in a chart
+// file with one English text block holding text 12 "Ch 16".
+struct Track {
+    std::unique_ptr<featfix::Contexts> c = featfix::MakeContexts();
+    std::unique_ptr<RESOURCECONTEXT2> res = std::make_unique<RESOURCECONTEXT2>();
+    GBITMAPINFO sym{0, 77, 0, 0};
+    PIXELPOS pivot{-5, -5};
+    UCHAR text[PL_TEXT_SIZE];
+    plsurf::Surface s{10, 10};
+    GR_CONTEXT* gc = &s.gc;
+
+    Track(UCHAR type, std::optional<UINT16> comcha, std::optional<double> orient, std::optional<UCHAR> trafic,
+          bool textBeyondFile = false, bool cutList = false)
+    {
+        std::memset(text, 'X', sizeof text);
+        featfix::Bytes f = memport::ChartStart();
+        const uint32_t listAt = f.size();
+        std::vector<UINT16> present;
+        if (comcha) {
+            f.u16(*comcha);
+            present.push_back(kCOMCHA);
+        }
+        if (orient) {
+            SINT divisor = 1;
+            UCHAR units[2];
+            ch2_GetAttributeDetailsFromAttributeCode(kORIENT, &divisor, units);
+            f.u16((uint32_t)(*orient * (divisor ? divisor : 1) + 0.5));
+            present.push_back(kORIENT);
+        }
+        if (trafic) {
+            f.u8(*trafic);
+            present.push_back(kTRAFIC);
+        }
+        const uint32_t listLen = f.size() - listAt - (cutList ? 1 : 0);
+        const uint32_t blockAt = f.size();
+        featfix::Bytes body;
+        body.u16(9).u16(20).u16(12).u16(5);
+        for (char ch : std::string("Ch 16"))
+            body.u8((uint8_t)ch);
+        featfix::Record(f, CH2_RECORD_TEXT_BLOCK, body);
+        featfix::End(f);
+        featfix::Load(f);
+
+        FEATURECONTEXT2& fc = c->feature;
+        fc.sFeatureRecordInfo.ucS57Type = type;
+        for (UINT16 code : present) {
+            const SINT p = ch2_PositionOfAttributeInList(type, code);
+            if (p < 0)
+                continue;
+            if (p < 32)
+                fc.sAttributesPresentMask.ulAttributeBitMask1 |= 1u << (31 - p);
+            else
+                fc.sAttributesPresentMask.ulAttributeBitMask2 |= 1u << (63 - p);
+        }
+        fc.ulAddressOfStartOfAttributes = listAt;
+        fc.usLengthOfAttributeData = (UINT16)listLen;
+
+        std::memset(res.get(), 0, sizeof *res);
+        res->iChartDeviceId = featfix::kChart;
+        res->sLanguageDirectory.iNumOfLanguages = 1;
+        res->sLanguageDirectory.sLanglist[0].cLanguage[0] = 'E';
+        res->sLanguageDirectory.sLanglist[0].cLanguage[1] = 'N';
+        res->sLanguageDirectory.sLanglist[0].ulAddressOfTheResourceTable = textBeyondFile ? f.size() + 100 : blockAt;
+    }
+    ERRORCODE Run(PL_TOGGLE oldEyes = PL_TOGGLE_OFF)
+    {
+        return plr_DrawTrackRoute(&gc, &c->map, res.get(), &c->feature, &sym, &pivot, text, oldEyes);
+    }
+};
+
+TEST(TrackRoute, SymbolByTrafficAndOrientation)
+{
+    struct Case {
+        const char* what;
+        UCHAR type;
+        std::optional<double> orient;
+        std::optional<UCHAR> trafic;
+        UCHAR symbol;
+    } cases[] = {
+        {"one-way 45", kRDOCAL, 45.0, 3, 3},
+        {"one-way 0", kRDOCAL, 0.0, 3, 1},
+        {"one-way 337.5", kRDOCAL, 337.5, 3, 16},
+        {"one-way 360", kRDOCAL, 360.0, 3, PL_NO_SYMBOL},
+        {"one-way without orientation", kRDOCAL, std::nullopt, 3, 1},
+        {"two-way 200", kRDOCAL, 200.0, 4, 17},
+        {"two-way 179.9", kRDOCAL, 179.9, 4, 24},
+        {"two-way 22.5", kRDOCAL, 22.5, 4, 18},
+        {"two-way 360", kRDOCAL, 360.0, 4, PL_NO_SYMBOL},
+        {"other traffic", kRDOCAL, 90.0, 1, 0},
+        {"nothing", kRDOCAL, std::nullopt, std::nullopt, 0},
+        {"other object", kRTPBCN, std::nullopt, std::nullopt, 25},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (PL_TOGGLE eyes : {PL_TOGGLE_OFF, PL_TOGGLE_ON}) {
+            Track t(k.type, std::nullopt, k.orient, k.trafic);
+            EXPECT_FALSE(CH2_bIsError(t.Run(eyes)));
+            EXPECT_EQ(t.sym.ndx, k.symbol);
+            EXPECT_EQ(t.sym.type, eyes == PL_TOGGLE_ON ? PL_BMP_OE_TRACKROUTE : PL_BMP_TRACKROUTE);
+            EXPECT_EQ(t.sym.zx, 1);
+            EXPECT_EQ(t.sym.zy, 1);
+            if (k.symbol == PL_NO_SYMBOL) {
+                EXPECT_EQ(t.pivot.px, -5) << "no pivot without a symbol";
+                continue;
+            }
+            const PIXELPOS want = (eyes == PL_TOGGLE_ON ? OE_Pivot_Table_TrackRoute : Pivot_Table_TrackRoute)[k.symbol];
+            EXPECT_EQ(t.pivot.px, want.px);
+            EXPECT_EQ(t.pivot.py, want.py);
+        }
+    }
+}
+
+TEST(TrackRoute, ChannelTextFromComcha)
+{
+    plsurf::InstallArt();
+    Track t(kRDOCAL, 12, 45.0, 3);
+    gr_SetColor(t.gc, 9);
+    EXPECT_EQ(t.Run(), CH2_STATUS_SUCCESS);
+    EXPECT_STREQ((const char*)t.text, "Ch 16");
+    EXPECT_EQ(t.gc->wlColor, 0u);
+
+    Track none(kRDOCAL, std::nullopt, 45.0, 3);
+    none.text[0] = 0;
+    EXPECT_EQ(none.Run(), CH2_STATUS_ATTRIBUTE_ABSENT) << "the last read's status";
+    EXPECT_EQ(none.text[0], 0);
+}
+
+TEST(TrackRoute, FailedTextReadLeavesAnEmptyText)
+{
+    Track t(kRDOCAL, 12, 45.0, 3, /*textBeyondFile=*/true);
+    EXPECT_TRUE(CH2_bIsError(t.Run()));
+    EXPECT_EQ(t.text[0], 0);
+    EXPECT_EQ(t.sym.ndx, 3) << "the symbol stays chosen";
+}
+
+TEST(TrackRoute, UnreadableAttributeSetsNoSymbol)
+{
+    Track t(kRDOCAL, 12, 45.0, 3, false, /*cutList=*/true);
+    EXPECT_EQ(t.Run(), CH2_STATUS_BAD_RECORD);
+    EXPECT_EQ(t.sym.ndx, 77);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "chartengine/ch2_attr.h"
 #include "chartengine/ch2_s57.h"
 #include "chartengine/feature_fixture.h"
-#include "chartengine/pl_surface.h"
+#include "chartengine/pl_point_surface.h"
 
 #include <gtest/gtest.h>
 

@@ -8,3 +8,8 @@ ERRORCODE pltr_DrawPointLayer(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTE
 
 ERRORCODE pl_ClearNavaidGroupData(NAVAID_GROUPDATA* pGroup);
 void pl_ClearLightGroupData(LIGHT_GROUPDATA* pGroup);
+
+// Places an annotation's symbol and text at the anchor by its display control for the
+// current zoom level (the point layer calls it right after the annotation rule).
+ERRORCODE pl_PlaceAnnotation(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTEXT2* pMap,
+                             FEATURECONTEXT2* pFeature, PL_POINT_SYMBOL* pSymbol, POINT anchor);

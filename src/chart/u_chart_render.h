@@ -29,6 +29,7 @@ typedef struct tagU_CHART_RENDER_VIEW {
     BOOL bGroupMask;       // the groups of u64GroupMask instead of all groups on
     U64 u64GroupMask;      // bit g: chart-detail group g on
     S32 s32CheckpointCalls; // > 0: the checkpoint stops the drawing at that poll
+    PL_LAYERCODE_CALLBACK pfnLayerCode; // before each layer drawn; may be NULL
 } U_CHART_RENDER_VIEW;
 
 // Day, US, standard detail, map 0 at its most detailed power, middle of the map.

@@ -205,7 +205,8 @@ ERRORCODE DrawBorders(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTEXT2* pMa
             CH2_TRY(plr_PrepareWLForDrawingLines(&pData->BorderData[i], gc));
             CH2_TRY(plur_DrawLineBuffer(gc, &buf));
         }
-    } while (pLayer->usCurrentState != LAYERSTATE_ENDOF_RECORD2 && pLayer->usCurrentState != LAYERSTATE_ENDOF_LAYER2);
+        // Only a run cut by the buffer or followed by another leaves more to read.
+    } while (pLayer->usCurrentState == LAYERSTATE_BUFFER_FULL2 || pLayer->usCurrentState == LAYERSTATE_BUFFER_RETURNED2);
     return CH2_STATUS_SUCCESS;
 }
 

@@ -191,6 +191,7 @@ ERRORCODE DrawBorders(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTEXT2* pMa
     VECTORCONTEXT2 v;
     std::memset(&v, 0, sizeof v);
     MAPDATA2 buf;
+    // Only a run cut by the buffer or followed by another leaves more to read.
     do {
         const ERRORCODE e = ch2_GetVector(pMap, pLayer, pFeature, &v, &buf);
         if (CH2_bIsError(e))
@@ -205,7 +206,6 @@ ERRORCODE DrawBorders(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTEXT2* pMa
             CH2_TRY(plr_PrepareWLForDrawingLines(&pData->BorderData[i], gc));
             CH2_TRY(plur_DrawLineBuffer(gc, &buf));
         }
-        // Only a run cut by the buffer or followed by another leaves more to read.
     } while (pLayer->usCurrentState == LAYERSTATE_BUFFER_FULL2 || pLayer->usCurrentState == LAYERSTATE_BUFFER_RETURNED2);
     return CH2_STATUS_SUCCESS;
 }

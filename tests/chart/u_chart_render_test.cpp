@@ -1,0 +1,105 @@
+// A whole chart image of a card from the test card writer: the map set up as the chart
+// task does it, every layer walked to the end, and the image painted.
+#include "chart/u_chart_render.h"
+
+#include "chart/u_chart_cache.h"
+#include "graphics/gr_context.h"
+#include "support/t_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr SINT W = 1024, H = 768;
+constexpr U16 kUnpainted = 0x1234;
+
+std::vector<int>& Layers()
+{
+    static std::vector<int> v;
+    return v;
+}
+void SeenLayer(void*, UCHAR code) { Layers().push_back(code); }
+
+class ChartRender : public ::testing::Test {
+protected:
+    std::string dir;
+    std::vector<MAPHEADER2> headers = std::vector<MAPHEADER2>(16);
+    SINT chartId = -1, maps = 0;
+
+    void SetUp() override
+    {
+        dir = tsupport::MakeTempDir("chart_render");
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " " + dir + " > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        U_CHART_CACHE_vInit();
+        ASSERT_FALSE(CH2_bIsError(U_CHART_RENDER_eInstallArt(PL_DISPMODE_DAY)));
+        ASSERT_EQ(U_CHART_RENDER_eOpenCardFolder(dir.c_str(), &chartId, headers.data(), (SINT)headers.size(), &maps),
+                  CH2_STATUS_SUCCESS);
+        ASSERT_GE(maps, 1);
+    }
+    void TearDown() override
+    {
+        U_CHART_CACHE_vInit();
+        tsupport::RemoveTree(dir);
+    }
+};
+
+TEST_F(ChartRender, DrawsEveryLayerOfTheMap)
+{
+    std::vector<U16> pixels((size_t)W * H, kUnpainted);
+    GR_CONTEXT gc{};
+    gr_InitGC(&gc, W, H, pixels.data());
+    U_CHART_RENDER_VIEW view;
+    U_CHART_RENDER_vDefaultView(&view);
+    view.eDetail = PL_DETAILED;
+    view.pfnLayerCode = SeenLayer;
+    Layers().clear();
+    EXPECT_EQ(U_CHART_RENDER_eDraw(chartId, &headers[0], &view, &gc, W, H), CH2_STATUS_NO_MORE_LAYERS);
+    size_t painted = 0;
+    for (U16 p : pixels)
+        painted += p != kUnpainted;
+    EXPECT_EQ(painted, pixels.size());
+    // The card's land area and depth areas are among the layers drawn.
+    EXPECT_NE(std::find(Layers().begin(), Layers().end(), 62), Layers().end());
+    EXPECT_NE(std::find(Layers().begin(), Layers().end(), 38), Layers().end());
+}
+
+TEST_F(ChartRender, MapContextSetUpForTheView)
+{
+    U_CHART_RENDER_VIEW view;
+    U_CHART_RENDER_vDefaultView(&view);
+    static MAPCONTEXT2 map;
+    static RESOURCECONTEXT2 res;
+    ASSERT_EQ(U_CHART_RENDER_eSetUpMap(chartId, &headers[0], &view, W, H, &map, &res), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(map.sVideoSize.iWidth, W);
+    EXPECT_EQ(map.sVideoSize.iHeight, H);
+    EXPECT_EQ(map.sMapZoom.iScaling, headers[0].iMaxScale);
+    EXPECT_GT(map.usNumberOfLayers, 0);
+    EXPECT_GT(map.sMapView.fRange, 0.0);
+    EXPECT_EQ(res.iChartDeviceId, chartId);
+    EXPECT_GT(res.sLanguageDirectory.iNumOfLanguages, 0);
+
+    // A map that cannot be drawn ends the set-up instead of dividing by zero.
+    MAPHEADER2 broken = headers[0];
+    broken.slResolutionX = 0;
+    EXPECT_TRUE(CH2_bIsError(U_CHART_RENDER_eSetUpMap(chartId, &broken, &view, W, H, &map, &res)));
+}
+
+TEST(ChartRenderFolder, FolderWithoutChartsHasNoMaps)
+{
+    const std::string dir = tsupport::MakeTempDir("chart_render_empty");
+    U_CHART_CACHE_vInit();
+    MAPHEADER2 h[2];
+    SINT id = 7, n = 7;
+    EXPECT_EQ(U_CHART_RENDER_eOpenCardFolder(dir.c_str(), &id, h, 2, &n), CH2_STATUS_NO_MAP_DIRECTORY);
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(n, 0);
+    tsupport::RemoveTree(dir);
+}
+
+} // namespace

@@ -402,7 +402,6 @@ Rule IntBuoyRule(UCHAR type, const NAVAID_DATA* d, const Colours& k)
 }
 
 // The objects other than beacons and buoys; any not named gets the general point symbol.
-// object is not one of them.
 Rule OtherRule(UCHAR type, PL_PRESENTATION presentation, const NAVAID_DATA* d, const Colours& k)
 {
     const UCHAR topshp = (UCHAR)d->ulTopshp;

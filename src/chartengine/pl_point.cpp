@@ -105,8 +105,8 @@ ERRORCODE ApplyRule(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTEXT2* pMap,
     case kSeabed:
         return pl_DrawNatureofSeabed(pMap, f, bmp, pivot, sym->ucText, eyes);
     case kNavaids:
-        return pl_DrawNavaids(pMap, f, wl->ptrGC, bmp, pivot, anchor.x, anchor.y, rotation, sym->ucText,
-                              cdb->LightSectorsOn, cdb->PresentationType, navaids, lights, eyes, 0);
+        return pl_DrawNavaidsPoint(pMap, f, wl->ptrGC, bmp, pivot, anchor.x, anchor.y, rotation, sym->ucText,
+                                   cdb->LightSectorsOn, cdb->PresentationType, navaids, lights, eyes);
     case kPort:
         return pl_DrawPorts(pMap, f, bmp, pivot, cdb->PresentationType, eyes);
     case kRock:
@@ -244,12 +244,18 @@ ERRORCODE pltr_DrawPointLayer(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTE
     std::memset(&feature, 0, sizeof feature);
     PL_POINT_SYMBOL sym;
     std::memset(&sym, 0, sizeof sym);
+    POINT lastNavaid{};
 
     for (;;) {
         const ERRORCODE e = ch2_GetFeature(pMap, pLayer, &feature, flags);
         CH2_TRY(e);
-        if (e == CH2_STATUS_END_OF_FEATURES)
+        if (e == CH2_STATUS_END_OF_FEATURES) {
+            // A group the card left open still shows its light sectors.
+            if (code == kNavaids)
+                CH2_TRY(pl_FlushNavaidGroups(gc, lastNavaid.x, lastNavaid.y,
+                                             cdb->pRotateInfo ? cdb->pRotateInfo->AngleRad : 0.0, &navaids, &lights));
             return CH2_STATUS_SUCCESS;
+        }
 
         BOOL show = 1;
         if (cdb->ChartDetail == PL_DETAILED) {
@@ -273,6 +279,8 @@ ERRORCODE pltr_DrawPointLayer(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTE
             sym.sBitmap = GBITMAPINFO{0, PL_NO_SYMBOL, 1, 1};
             Pivot_Table_Point = Pivot_Table_Point_PLTK;
             CH2_TRY(ApplyRule(wl, cdb, pMap, pResource, pLayer, &feature, code, anchor, &sym, &navaids, &lights));
+            if (code == kNavaids)
+                lastNavaid = anchor;
             if (code == kAnnotation)
                 CH2_TRY(pl_PlaceAnnotation(wl, cdb, pMap, &feature, &sym, anchor));
             else

@@ -28,6 +28,9 @@ struct MapFixture {
     PLT_CONSTDBASE cdb{};
     RESOURCECONTEXT2* res = nullptr;
     PL_DRAW_FLAGS flags{};
+    // The presenters set their context up even for a layer without features.
+    std::vector<COLOR> pixels = std::vector<COLOR>(16 * 16);
+    GR_CONTEXT gc{};
 
     // Layer records of the codes, each with an empty feature chain.
     explicit MapFixture(const std::vector<uint8_t>& codes, double range = 1.0)
@@ -48,7 +51,8 @@ struct MapFixture {
         map->sMapView.sRightTopInMM = POINT{1000, 1000};
         map->sMapView.fRange = range;
         ch2_SetAllLayersOn(map.get());
-        pltr_InitWL(&wl, nullptr, nullptr, nullptr, nullptr);
+        gr_InitGC(&gc, 16, 16, pixels.data());
+        pltr_InitWL(&wl, &gc, nullptr, nullptr, nullptr);
         wl.LayerCodeCallback = &MapFixture::Seen;
         Drawn().clear();
         cdb.ChartDetail = PL_DETAILED;

@@ -3,6 +3,7 @@
 #include "chartengine/pl_area.h"
 
 #include "chartengine/ch2_attr.h"
+#include "chartengine/ch2_text.h"
 #include "chartengine/ch2_try.h"
 #include "chartengine/ch2_vector.h"
 #include "chartengine/pl_line.h"
@@ -371,7 +372,8 @@ ERRORCODE pl_ProcessFeatureIceare(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, 
     return CH2_STATUS_SUCCESS;
 }
 
-ERRORCODE pl_ProcessFeatureObstrn(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData)
+ERRORCODE pl_ProcessFeatureObstrn(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData,
+                                  RESOURCECONTEXT2* pResource)
 {
     UINT v;
     bool read;
@@ -380,15 +382,22 @@ ERRORCODE pl_ProcessFeatureObstrn(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, 
         return CH2_STATUS_SUCCESS;
     ATTRIBUTEINFO2 a;
     CH2_TRY(Read(pMap, pFeature, kINFORM, &a, &read));
-    // Only a text held in the list itself can be compared here: a text resource would need
-    // the chart's resource context, which the area layer is not given.
-    if (!read || a.ucAttributeType != CH2_ATTR_STRING)
+    if (!read)
         return CH2_STATUS_SUCCESS;
-    SINT n = a.uAttributeValue.sString.iNoOfCharsInString;
-    n = n < 0 ? 0 : n > CH2_ATTR_MAX_BYTES ? CH2_ATTR_MAX_BYTES : n;
-    auto is = [&](const char* t) {
-        return (SINT)std::strlen(t) == n && std::memcmp(a.uAttributeValue.sString.cString, t, (size_t)n) == 0;
-    };
+    char text[CH2_ATTR_MAX_BYTES];
+    SINT n = 0;
+    if (a.ucAttributeType == CH2_ATTR_STRING) {
+        n = a.uAttributeValue.sString.iNoOfCharsInString;
+        n = n < 0 ? 0 : n > CH2_ATTR_MAX_BYTES ? CH2_ATTR_MAX_BYTES : n;
+        std::memcpy(text, a.uAttributeValue.sString.cString, (size_t)n);
+    } else if (a.ucAttributeType == CH2_ATTR_RESOURCE && pResource != nullptr) {
+        UINT16 len = sizeof text;
+        CH2_TRY(ch2_GetResourceText(a.uAttributeValue.ulResourceId, pResource, text, &len));
+        n = len < (UINT16)sizeof text ? len : (SINT)sizeof text;
+    } else {
+        return CH2_STATUS_SUCCESS;
+    }
+    auto is = [&](const char* t) { return (SINT)std::strlen(t) == n && std::memcmp(text, t, (size_t)n) == 0; };
     PTTRNTABLENDX pattern;
     if (is("SUBMERGED TIMBER") || is("submerged timber"))
         pattern = 2;
@@ -557,7 +566,7 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
         break;
     case 94:
         if (obj == kOBSTRN)
-            CH2_TRY(pl_ProcessFeatureObstrn(pMap, pFeature, d));
+            CH2_TRY(pl_ProcessFeatureObstrn(pMap, pFeature, d, pIn->pResource));
         break;
     case 106:
         if (obj == kPONTON)
@@ -739,6 +748,7 @@ struct LayerWalk {
         in.DepthUnit = cdb->DepthUnit;
         in.DispMode = cdb->DispMode;
         in.PortogueseSeabedAreaOn = cdb->PortogueseSeabedAreaOn;
+        in.pResource = wl->pResource;
         AREA_LAYER_DATA d;
         CH2_TRY(pl_ProcessAreaData(map, &feature, &in, &d));
         if (d.DrawStyle == PL_AREA_NOTHING)

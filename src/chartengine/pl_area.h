@@ -22,7 +22,10 @@ ERRORCODE pl_ProcessFeatureLndrgn(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, 
 ERRORCODE pl_ProcessFeatureIceare(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData);
 ERRORCODE pl_ProcessFeatureVegatn(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData);
 ERRORCODE pl_ProcessFeatureRivers(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData);
-ERRORCODE pl_ProcessFeatureObstrn(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData);
+// INFORM is a text resource on the cards: its text is looked up in pResource (null: not
+// compared).
+ERRORCODE pl_ProcessFeatureObstrn(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData,
+                                  RESOURCECONTEXT2* pResource);
 ERRORCODE pl_ProcessAnchorageObj(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData);
 ERRORCODE pl_ProcessMilitaryObj(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData);
 ERRORCODE pl_ProcessResareFeature(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, AREA_LAYER_DATA* pData);

@@ -52,6 +52,7 @@ typedef struct tag_PLTK_WINDOWINFO {
     POINT* ptrCenterPixel; // the same centre in chart-area pixels
     PL_CHECKPOINT_CALLBACK pCheckpointFunction;
     PL_LAYERCODE_CALLBACK LayerCodeCallback;
+    RESOURCECONTEXT2* pResource; // the chart's texts for the layer being drawn; null: none
 } PLTK_WINDOWINFO;
 
 typedef struct tag_PLT_CONSTDBASE {
@@ -122,6 +123,7 @@ typedef struct tag_PL_AREA_INPUT {
     PL_DEPTHUNIT DepthUnit;
     PL_DISPLAYMODE DispMode;
     PL_TOGGLE PortogueseSeabedAreaOn;
+    RESOURCECONTEXT2* pResource; // texts of text-resource attributes; null: none
 } PL_AREA_INPUT;
 
 typedef struct tag_PL_LINE_INPUT {

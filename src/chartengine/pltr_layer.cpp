@@ -278,6 +278,7 @@ ERRORCODE pltr_DrawLayer(PLTK_WINDOWINFO* wl, MAPCONTEXT2* pMap, RESOURCECONTEXT
     case 1:
         return pltr_DrawLineLayer(wl, cdb, pMap, &layer);
     case 2:
+        wl->pResource = pResource;
         return pltr_DrawAreaLayer(wl, cdb, pMap, &layer, &pFlags->bDrgAreaFound);
     default:
         return CH2_STATUS_SUCCESS;

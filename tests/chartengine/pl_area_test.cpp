@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -282,6 +284,75 @@ TEST(AreaRules, ObjectsWithTheirAttributes)
             EXPECT_EQ(d.BorderData[i].LineType, k.borders[i].LineType) << i;
             EXPECT_EQ(d.BorderData[i].PixelSize, k.borders[i].PixelSize) << i;
         }
+    }
+}
+
+// Cards hold INFORM as a text resource: the obstruction's timber rule reads its text.
+TEST(AreaRules, ObstructionTimberTextComesFromTheChartTexts)
+{
+    struct Case {
+        const char* text;
+        bool withTexts;
+        SINT style;
+        PTTRNTABLENDX pattern; // -1: the layer default stays
+    } cases[] = {
+        {"FLOODED TIMBER", true, PL_AREA_FILL_AND_BORDER, 1},
+        {"submerged timber", true, PL_AREA_FILL_AND_BORDER, 2},
+        {"DRIFTWOOD", true, 0, -1},
+        {"FLOODED TIMBER", false, 0, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        auto c = featfix::MakeContexts();
+        Bytes f = memport::ChartStart();
+        const SINT pCat = ch2_PositionOfAttributeInList(kOBSTRN, kCATOBS);
+        const SINT pInf = ch2_PositionOfAttributeInList(kOBSTRN, 98);
+        ASSERT_GE(pCat, 0);
+        ASSERT_GT(pInf, pCat);
+        const uint32_t listAt = f.size();
+        f.u8(6).u16(12); // CATOBS 6, INFORM text 12
+        const uint32_t listLen = f.size() - listAt;
+        const uint32_t blockAt = f.size();
+        Bytes body;
+        body.u16(9).u16(20).u16(12).u16((uint32_t)std::strlen(k.text));
+        for (const char* t = k.text; *t; t++)
+            body.u8((uint8_t)*t);
+        featfix::Record(f, CH2_RECORD_TEXT_BLOCK, body);
+        featfix::End(f);
+        featfix::Load(f);
+        FEATURECONTEXT2& fc = c->feature;
+        fc.sFeatureRecordInfo.ucS57Type = kOBSTRN;
+        fc.sAttributesPresentMask.ulAttributeBitMask1 = (1u << (31 - pCat)) | (pInf < 32 ? 1u << (31 - pInf) : 0u);
+        fc.sAttributesPresentMask.ulAttributeBitMask2 = pInf >= 32 ? 1u << (63 - pInf) : 0u;
+        fc.ulAddressOfStartOfAttributes = listAt;
+        fc.usLengthOfAttributeData = (UINT16)listLen;
+        auto res = std::make_unique<RESOURCECONTEXT2>();
+        std::memset(res.get(), 0, sizeof *res);
+        res->iChartDeviceId = featfix::kChart;
+        res->sLanguageDirectory.iNumOfLanguages = 1;
+        res->sLanguageDirectory.sLanglist[0].cLanguage[0] = 'E';
+        res->sLanguageDirectory.sLanglist[0].cLanguage[1] = 'N';
+        res->sLanguageDirectory.sLanglist[0].ulAddressOfTheResourceTable = blockAt;
+
+        PL_AREA_INPUT in = Input(94);
+        in.pResource = k.withTexts ? res.get() : nullptr;
+        AREA_LAYER_DATA d{};
+        ASSERT_EQ(pl_ProcessAreaData(&c->map, &fc, &in, &d), CH2_STATUS_SUCCESS);
+        if (k.pattern < 0) {
+            AREA_LAYER_DATA def{};
+            FEATURECONTEXT2 none = fc;
+            none.sFeatureRecordInfo.ucS57Type = 0;
+            ASSERT_EQ(pl_ProcessAreaData(&c->map, &none, &in, &def), CH2_STATUS_SUCCESS);
+            EXPECT_EQ(d.DrawStyle, def.DrawStyle);
+            EXPECT_EQ(d.NumOfAreas, def.NumOfAreas);
+            continue;
+        }
+        EXPECT_EQ(d.DrawStyle, k.style);
+        ASSERT_EQ(d.NumOfAreas, 1);
+        EXPECT_EQ(d.AreaData[0].AreaPttrnType, 3);
+        EXPECT_EQ(d.AreaData[0].AreaPttrnNdx, k.pattern);
+        ASSERT_EQ(d.NumOfLines, 1);
+        EXPECT_EQ(d.BorderData[0].LineType, 2);
     }
 }
 

@@ -2,7 +2,7 @@
 // groups ("SLAY", one "JLnn" item per group) into the group and layer lists
 // that plt_SetLayerOnOff takes in mode 3, and the short list of a
 // decluttered chart. No task and no lock: the chart task builds and reads the
-// lists; the menu part runs in the chart or the navigation task.
+// lists; the menu functions run in the chart or the navigation task.
 #pragma once
 #include "chartengine/ch2_types.h"
 #include "kernel/l_types.h"

@@ -161,6 +161,35 @@
     X(JCHY, D_UNKNOWN, "compass report 5, value 5")                        \
     X(JCSX, D_UNKNOWN, "compass report 5, value 6")                        \
     X(JCSY, D_UNKNOWN, "compass report 5, value 7")                        \
+    /* Chart layer groups ("JL..": one flag per bit of "SLAY") */          \
+    X(JL00, D_UNKNOWN, "chart layer group 0 on")                           \
+    X(JL01, D_UNKNOWN, "chart layer group 1 on")                           \
+    X(JL02, D_UNKNOWN, "chart layer group 2 on")                           \
+    X(JL03, D_UNKNOWN, "chart layer group 3 on")                           \
+    X(JL04, D_UNKNOWN, "chart layer group 4 on")                           \
+    X(JL05, D_UNKNOWN, "chart layer group 5 on")                           \
+    X(JL06, D_UNKNOWN, "chart layer group 6 on")                           \
+    X(JL07, D_UNKNOWN, "chart layer group 7 on")                           \
+    X(JL08, D_UNKNOWN, "chart layer group 8 on")                           \
+    X(JL09, D_UNKNOWN, "chart layer group 9 on")                           \
+    X(JL10, D_UNKNOWN, "chart layer group 10 on")                          \
+    X(JL11, D_UNKNOWN, "chart layer group 11 on")                          \
+    X(JL12, D_UNKNOWN, "chart layer group 12 on")                          \
+    X(JL13, D_UNKNOWN, "chart layer group 13 on")                          \
+    X(JL14, D_UNKNOWN, "chart layer group 14 on")                          \
+    X(JL15, D_UNKNOWN, "chart layer group 15 on")                          \
+    X(JL16, D_UNKNOWN, "chart layer group 16 on")                          \
+    X(JL17, D_UNKNOWN, "chart layer group 17 on")                          \
+    X(JL18, D_UNKNOWN, "chart layer group 18 on")                          \
+    X(JL19, D_UNKNOWN, "chart layer group 19 on")                          \
+    X(JL20, D_UNKNOWN, "chart layer group 20 on")                          \
+    X(JL21, D_UNKNOWN, "chart layer group 21 on")                          \
+    X(JL22, D_UNKNOWN, "chart layer group 22 on")                          \
+    X(JL23, D_UNKNOWN, "chart layer group 23 on")                          \
+    X(JL24, D_UNKNOWN, "chart layer group 24 on")                          \
+    X(JL25, D_UNKNOWN, "chart layer group 25 on")                          \
+    X(JL26, D_UNKNOWN, "chart layer group 26 on")                          \
+    X(JL27, D_UNKNOWN, "chart layer group 27 on")                          \
     /* Data-box entries ("B...") and analogue inputs ("A...") */           \
     X(BPTH, D_FCID, "data-box entry naming the pitch item")                \
     X(BROL, D_FCID, "data-box entry naming the roll item")                 \

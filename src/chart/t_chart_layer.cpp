@@ -161,9 +161,6 @@ BOOLEAN s_bListUpdateRequired = TRUE;
 LAYER_TOKENS eLastPass = GRP_NOT_INITIALIZED;
 BOOLEAN bIsUp = FALSE;
 
-void (*s_pfnCreekBedsOn)(BOOL) = pl_CreekBedsOn;
-void (*s_pfnNatureOfSeabedOn)(BOOL) = pl_NatureOfSeabedOn;
-
 U32 ReadLayerMask(void)
 {
     U32 mask = 0;
@@ -177,9 +174,9 @@ U32 ReadLayerMask(void)
 void DriveEngineSwitch(U32 row, BOOLEAN bOn)
 {
     if (row == ROW_CREEK_BEDS)
-        s_pfnCreekBedsOn(bOn ? 1 : 0);
+        pl_CreekBedsOn(bOn ? 1 : 0);
     else if (row == ROW_NATURE_OF_SEABED)
-        s_pfnNatureOfSeabedOn(bOn ? 1 : 0);
+        pl_NatureOfSeabedOn(bOn ? 1 : 0);
 }
 
 void T_CHART_LAYERS_vClearTables(void)
@@ -345,15 +342,8 @@ BOOLEAN T_CHART_LAYER_bIsCustomNeeded(void)
     return TRUE;
 }
 
-void T_CHART_LAYER_vSetEngineSwitches(const T_CHART_LAYER_SWITCHES* pSwitches)
-{
-    s_pfnCreekBedsOn = pSwitches != nullptr && pSwitches->pfnCreekBedsOn != nullptr ? pSwitches->pfnCreekBedsOn
-                                                                                   : pl_CreekBedsOn;
-    s_pfnNatureOfSeabedOn = pSwitches != nullptr && pSwitches->pfnNatureOfSeabedOn != nullptr
-                                ? pSwitches->pfnNatureOfSeabedOn
-                                : pl_NatureOfSeabedOn;
-}
-
+// Tests only (declared in their support header): back to the state at
+// start, lists flagged, no build yet, submenu not up.
 void T_CHART_LAYER_vResetModule(void)
 {
     T_CHART_LAYERS_vClearTables();

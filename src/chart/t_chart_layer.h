@@ -46,13 +46,3 @@ void T_CHART_LAYER_vSetupDatabaseItems(BOOLEAN bForce);
 void T_CHART_LAYER_vSetupCustomChartLayerMenu(BOOLEAN bAddMenu);
 // Whether the custom detail level applies to the selected chart source.
 BOOLEAN T_CHART_LAYER_bIsCustomNeeded(void);
-
-// The engine's two area switches that rows 16 and 17 drive. NULL members (or
-// a NULL table) put the engine's own functions back.
-typedef struct tag_T_CHART_LAYER_SWITCHES {
-    void (*pfnCreekBedsOn)(BOOL bOn);
-    void (*pfnNatureOfSeabedOn)(BOOL bOn);
-} T_CHART_LAYER_SWITCHES;
-void T_CHART_LAYER_vSetEngineSwitches(const T_CHART_LAYER_SWITCHES* pSwitches);
-// Back to the state at start: lists flagged, no build yet, submenu not up.
-void T_CHART_LAYER_vResetModule(void);

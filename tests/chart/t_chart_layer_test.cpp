@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_layer_support.h"
+#include "chartengine/pl_area.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -22,14 +24,28 @@ namespace {
 
 constexpr U32 kNonDomesticDefault = 0xFFFCFFFFu;
 
-// What the engine switches were last told, and how often.
-struct Switches {
-    int creek = -1, seabed = -1;
-    int calls = 0;
-} s_sw;
-void CreekOn(BOOL b) { s_sw.creek = b, ++s_sw.calls; }
-void SeabedOn(BOOL b) { s_sw.seabed = b, ++s_sw.calls; }
-const T_CHART_LAYER_SWITCHES kRecorders = {CreekOn, SeabedOn};
+// What a step told the engine's area switches: 0 or 1, or -1 when it left
+// the switch alone. The step runs twice from the start arrange() sets up,
+// once with both switches preset to 0 and once to 1: a switch the step set
+// ends the same both times, one it left alone keeps its preset (-2: neither).
+struct Told {
+    int creek, seabed;
+};
+template <class Arrange, class Act>
+Told SwitchesToldBy(Arrange arrange, Act act)
+{
+    int creek[2] = {}, seabed[2] = {};
+    for (int preset = 0; preset < 2; ++preset) {
+        arrange();
+        pl_CreekBedsOn(preset);
+        pl_NatureOfSeabedOn(preset);
+        act();
+        creek[preset] = pl_AreCreekBedsOn() ? 1 : 0;
+        seabed[preset] = pl_IsNatureOfSeabedOn() ? 1 : 0;
+    }
+    auto verdict = [](const int (&v)[2]) { return v[0] == v[1] ? v[0] : (v[0] == 0 && v[1] == 1 ? -1 : -2); };
+    return {verdict(creek), verdict(seabed)};
+}
 
 // The single group list: its bytes up to the 0xFF end mark; the rest must be 0xFF.
 std::vector<int> Groups()
@@ -87,23 +103,31 @@ protected:
             L_KERNEL_vInit();
             L_CLOCK_UseManualClock(TRUE);
         });
+        FreshDatabase();
+        T_CHART_LAYER_vResetModule();
+        // The engine's switches are process-wide: the chart drawing tests
+        // of this binary find them as they were.
+        m_creek = pl_AreCreekBedsOn();
+        m_seabed = pl_IsNatureOfSeabedOn();
+    }
+    void TearDown() override
+    {
+        pl_CreekBedsOn(m_creek);
+        pl_NatureOfSeabedOn(m_seabed);
+        T_CHART_LAYER_vResetModule();
+        Free(Take(M_MENU));
+        Free(Take(M_CHART));
+        H_DATABASE_vInit();
+    }
+    static void FreshDatabase()
+    {
         H_DATABASE_vInit();
         H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
         Free(Take(M_MENU));
         Free(Take(M_CHART));
-        T_CHART_LAYER_vResetModule();
-        T_CHART_LAYER_vSetEngineSwitches(&kRecorders);
-        s_sw = Switches{};
-    }
-    void TearDown() override
-    {
-        T_CHART_LAYER_vSetEngineSwitches(nullptr);
-        T_CHART_LAYER_vResetModule();
-        Free(Take(M_MENU));
-        Free(Take(M_CHART));
-        H_DATABASE_vInit();
     }
     static void SetSlay(U32 mask) { H_DATABASE_bUpdateValueU32(FCID_SLAY, mask, P_NORMAL); }
+    BOOL m_creek = TRUE, m_seabed = FALSE;
 };
 
 TEST_F(ChartLayers, BasicListsAreTheFourGroupsAndTheirCodes)
@@ -159,48 +183,53 @@ TEST_F(ChartLayers, CustomListsFollowTheMask)
         {"creek beds only", 0x10000u, {}, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        SetSlay(c.mask);
-        T_CHART_LAYER_vResetModule();
-        s_sw = Switches{};
-        T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
+        const Told told = SwitchesToldBy(
+            [&] {
+                SetSlay(c.mask);
+                T_CHART_LAYER_vResetModule();
+            },
+            [] { T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM); });
         EXPECT_EQ(Groups(), c.groups) << c.what;
         EXPECT_EQ(Layers().size(), c.layers) << c.what;
-        EXPECT_EQ(s_sw.creek, c.creek) << c.what;
-        EXPECT_EQ(s_sw.seabed, c.seabed) << c.what;
+        EXPECT_EQ(told.creek, c.creek) << c.what;
+        EXPECT_EQ(told.seabed, c.seabed) << c.what;
     }
 }
 
 TEST_F(ChartLayers, MissingOrInvalidMaskReadsAsTheModelDefault)
 {
     // No "SLAY" at all: this build's model is not domestic.
-    T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
+    auto customBuild = [] { T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM); };
+    Told told = SwitchesToldBy(T_CHART_LAYER_vResetModule, customBuild);
     EXPECT_EQ(Groups().size(), 30u);
-    EXPECT_EQ(s_sw.creek, 0);
+    EXPECT_EQ(told.creek, 0);
     EXPECT_EQ(T_CHART_LAYERS_u32GetDefaultLayers(), kNonDomesticDefault);
 
     H_DATABASE_bUpdateValueU32(FCID_SMDL, 520, P_NORMAL); // a domestic model
     EXPECT_EQ(T_CHART_LAYERS_u32GetDefaultLayers(), 0xFFFFFFFFu);
     H_DATABASE_bUpdateEverythingU32(FCID_SLAY, 0, P_NORMAL, D_UNKNOWN, nullptr, 1);
     L_CLOCK_Advance(2000); // the 0 is out of date
-    T_CHART_LAYER_vResetModule();
-    T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
+    told = SwitchesToldBy(T_CHART_LAYER_vResetModule, customBuild);
     EXPECT_EQ(Groups().size(), 30u);
-    EXPECT_EQ(s_sw.creek, 1);
-    EXPECT_EQ(s_sw.seabed, 1);
+    EXPECT_EQ(told.creek, 1);
+    EXPECT_EQ(told.seabed, 1);
 }
 
 TEST_F(ChartLayers, SameTokenAgainIsNotRebuiltUntilSomethingChanged)
 {
-    SetSlay(0x1u);
-    T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
-    ASSERT_EQ(Groups(), std::vector<int>{1});
-
     // A changed mask alone (not through a layer change) is not seen.
-    SetSlay(0x3u);
-    s_sw = Switches{};
-    T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
+    const Told told = SwitchesToldBy(
+        [] {
+            T_CHART_LAYER_vResetModule();
+            SetSlay(0x1u);
+            T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
+            EXPECT_EQ(Groups(), std::vector<int>{1});
+            SetSlay(0x3u);
+        },
+        [] { T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM); });
     EXPECT_EQ(Groups(), std::vector<int>{1});
-    EXPECT_EQ(s_sw.calls, 0);
+    EXPECT_EQ(told.creek, -1);
+    EXPECT_EQ(told.seabed, -1);
 
     T_CHART_LAYER_vProcessLayerChange(FCID_JL04, TRUE);
     T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
@@ -245,12 +274,11 @@ TEST_F(ChartLayers, LayerChangeSetsAndClearsTheRowsBit)
         {FCID_JL17, TRUE, 0x0u, 0x20000u, -1, 1},
     };
     for (const Case& c : cases) {
-        SetSlay(c.before);
-        s_sw = Switches{};
-        T_CHART_LAYER_vProcessLayerChange(c.key, c.on);
+        const Told told =
+            SwitchesToldBy([&] { SetSlay(c.before); }, [&] { T_CHART_LAYER_vProcessLayerChange(c.key, c.on); });
         EXPECT_EQ(Slay(), c.after) << std::hex << c.key;
-        EXPECT_EQ(s_sw.creek, c.creek) << std::hex << c.key;
-        EXPECT_EQ(s_sw.seabed, c.seabed) << std::hex << c.key;
+        EXPECT_EQ(told.creek, c.creek) << std::hex << c.key;
+        EXPECT_EQ(told.seabed, c.seabed) << std::hex << c.key;
     }
     // Missing mask: the change applies to the default.
     H_DATABASE_vDeleteEntry(FCID_SLAY);
@@ -260,13 +288,19 @@ TEST_F(ChartLayers, LayerChangeSetsAndClearsTheRowsBit)
 
 TEST_F(ChartLayers, UnknownKeyChangesNothing)
 {
-    SetSlay(0x5u);
-    T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
-    s_sw = Switches{};
-    T_CHART_LAYER_vProcessLayerChange(FOURCC("JL28"), TRUE);
-    T_CHART_LAYER_vProcessLayerChange(FCID_SLAY, TRUE);
+    const Told told = SwitchesToldBy(
+        [] {
+            T_CHART_LAYER_vResetModule();
+            SetSlay(0x5u);
+            T_CHART_LAYERS_vSetupLayers(GRP_CUSTOM);
+        },
+        [] {
+            T_CHART_LAYER_vProcessLayerChange(FOURCC("JL28"), TRUE);
+            T_CHART_LAYER_vProcessLayerChange(FCID_SLAY, TRUE);
+        });
     EXPECT_EQ(Slay(), 0x5u);
-    EXPECT_EQ(s_sw.calls, 0);
+    EXPECT_EQ(told.creek, -1);
+    EXPECT_EQ(told.seabed, -1);
     // Not flagged: the next same-token call keeps the lists, even over a
     // mask changed behind the module's back.
     SetSlay(0x0u);
@@ -276,9 +310,15 @@ TEST_F(ChartLayers, UnknownKeyChangesNothing)
 
 TEST_F(ChartLayers, SetupDatabaseItemsWritesTheRowsFromTheMask)
 {
-    T_CHART_LAYER_vRegisterForDatabaseItems(M_CHART);
-    SetSlay(0x8010005u);
-    T_CHART_LAYER_vSetupDatabaseItems(FALSE);
+    // Each run starts from a database without the rows.
+    const Told told = SwitchesToldBy(
+        [] {
+            FreshDatabase();
+            T_CHART_LAYER_vResetModule();
+            T_CHART_LAYER_vRegisterForDatabaseItems(M_CHART);
+            SetSlay(0x8010005u);
+        },
+        [] { T_CHART_LAYER_vSetupDatabaseItems(FALSE); });
     EXPECT_EQ(Slay(), 0x8010005u);
     for (U32 row = 0; row < T_CHART_LAYER_GROUP_ROWS; ++row) {
         const FOURCHARID key = MAKE_FOURCHARID('J', 'L', (char)('0' + row / 10), (char)('0' + row % 10));
@@ -286,8 +326,8 @@ TEST_F(ChartLayers, SetupDatabaseItemsWritesTheRowsFromTheMask)
         ASSERT_TRUE(H_DATABASE_bFetchBoolean(key, &v, nullptr, nullptr)) << row;
         EXPECT_EQ(v, (row == 0 || row == 2 || row == 16 || row == 27) ? TRUE : FALSE) << row;
     }
-    EXPECT_EQ(s_sw.creek, 1);
-    EXPECT_EQ(s_sw.seabed, 0);
+    EXPECT_EQ(told.creek, 1);
+    EXPECT_EQ(told.seabed, 0);
     // Every row was new, so the chart task heard of each.
     std::vector<GENERIC_MESSAGE*> mail = Take(M_CHART);
     EXPECT_EQ(mail.size(), 28u);
@@ -334,8 +374,16 @@ TEST_F(ChartLayers, CustomSubmenuIsRegisteredOnceAndRemovedOnce)
     T_CHART_LAYER_vSetupCustomChartLayerMenu(FALSE); // not up: nothing
     EXPECT_TRUE(Take(M_MENU).empty());
 
-    T_CHART_LAYER_vSetupCustomChartLayerMenu(TRUE);
-    T_CHART_LAYER_vSetupCustomChartLayerMenu(TRUE);
+    // Each run starts with the submenu down and no mail.
+    const Told told = SwitchesToldBy(
+        [] {
+            T_CHART_LAYER_vResetModule();
+            Free(Take(M_MENU));
+        },
+        [] {
+            T_CHART_LAYER_vSetupCustomChartLayerMenu(TRUE);
+            T_CHART_LAYER_vSetupCustomChartLayerMenu(TRUE);
+        });
     std::vector<GENERIC_MESSAGE*> added = Take(M_MENU);
     ASSERT_EQ(added.size(), 28u);
     const auto* main = reinterpret_cast<MSG_ADD_MENU_ITEM*>(added[0]);
@@ -367,8 +415,8 @@ TEST_F(ChartLayers, CustomSubmenuIsRegisteredOnceAndRemovedOnce)
         EXPECT_EQ(sel.pSelectionValueArray[1], 1u);
     }
     Free(added);
-    EXPECT_EQ(s_sw.creek, 1);
-    EXPECT_EQ(s_sw.seabed, 0);
+    EXPECT_EQ(told.creek, 1);
+    EXPECT_EQ(told.seabed, 0);
 
     T_CHART_LAYER_vSetupCustomChartLayerMenu(FALSE);
     T_CHART_LAYER_vSetupCustomChartLayerMenu(FALSE);

@@ -5,7 +5,6 @@
 #include "chartengine/ch2_try.h"
 #include "chartengine/ctk2r_view.h"
 #include "graphics/gr_art.h"
-#include "graphics/gr_font.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +19,7 @@ constexpr UCHAR kCGUSTA = 27, kCTRPNT = 35, kBUISGL = 19, kFORSTC = 57, kLNDMRK 
 // Attribute codes.
 constexpr UINT16 kBOYSHP = 2, kCATCTR = 19, kCATLMK = 36, kCATMOR = 39, kCATPRA = 48, kCATSIL = 59, kCATSLC = 62,
                  kCATWRK = 70, kCOLOUR = 72, kFUNCTN = 89, kNATSUR = 108, kOBJNAM = 109, kORIENT = 110,
-                 kWATLEV = 151, kdspcnt = 164, ksubcat = 199, kcatser = 204;
+                 kWATLEV = 151, ksubcat = 199, kcatser = 204;
 
 constexpr UCHAR kAbsent = 255;
 
@@ -131,9 +130,6 @@ constexpr UCHAR kServiceByCatser[54] = {
     3,   3,  3,  3,  16, 5,  18, 4,  4,  2,  6,  6,  7,  23, 23, 13, 12, 1,  15, 15, 15, 19, 28, 20, 9,  20, 8,
 };
 
-// Raster statuses: the pen outside the clip box is no error.
-bool RasterError(ERRORCODE e) { return CH2_bIsError(e); }
-
 } // namespace
 
 GBITMAPINFO pl_ProcessAnnotationBitmap(UCHAR ucObjectType, UINT32 category, UCHAR subcat, PIXELPOS* pPivot,
@@ -183,91 +179,6 @@ ERRORCODE pl_DrawAnnotation(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, FEAT
             pText[0] = 0;
     }
     return eSubcat;
-}
-
-ERRORCODE pl_PlaceAnnotation(GR_CONTEXT* gc, MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, const GBITMAPINFO* pSymbol,
-                             const PIXELPOS* pPivot, const UCHAR* pText, SINT x, SINT y, PL_TOGGLE oldEyes,
-                             PL_DISPLAYMODE dispMode)
-{
-    const bool large = Large(oldEyes);
-    const bool night = dispMode == PL_DISPMODE_NIGHT;
-
-    // Display control of the current zoom level.
-    bool decoded = false;
-    SINT alignment = 0, justification = 0, noText = 0, bit7 = 0, size = 0, rotation = 0, dx = 0, dy = 0;
-    ATTRIBUTEINFO2 dc;
-    std::memset(&dc, 0, sizeof dc);
-    const ERRORCODE eDc = ch2_GetSpecificAttribute(pMap, pFeature, &dc, kdspcnt);
-    if (CH2_bIsError(eDc))
-        return eDc;
-    if (eDc == CH2_STATUS_SUCCESS && dc.ucAttributeType == CH2_ATTR_DISPLAY) {
-        SINT entry = pFeature->sFeatureRecordInfo.cMaxZoomLevel - pMap->sChartView.iZoomLevel;
-        if (pMap->sChartView.iScaling < 0)
-            entry += pMap->sChartView.iScaling;
-        const SINT count = dc.uAttributeValue.sDisplayControl.iNoInDisplayControl;
-        if (entry >= 0 && entry < count && entry < CH2_DISPLAY_LEVELS) {
-            CH2_TRY(ch2_DecodeAttributeDisplayControl(&dc.uAttributeValue.sDisplayControl.sForZoomLevel[entry],
-                                                      &alignment, &justification, &noText, &bit7, &size, &rotation,
-                                                      &dx, &dy));
-            decoded = true;
-            if (large) {
-                dx *= 2;
-                dy *= 2;
-            }
-        }
-    }
-    const SINT ax = x + dx, ay = y + dy;
-    const SINT nChars = (SINT)std::strlen((const char*)pText);
-
-    if (pSymbol->ndx != PL_NO_SYMBOL) {
-        const SINT px = pPivot->px + (large ? 5 : 3) * (3 - nChars);
-        const ERRORCODE e = gr_SetAbsPenPos(gc, ax - px, ay - pPivot->py);
-        if (RasterError(e))
-            return e;
-        gr_PrintBitmapWithType(gc, pSymbol->type, pSymbol->ndx);
-    }
-
-    WL_COLOR colour = 0;
-    if (pSymbol->ndx == PL_NO_SYMBOL || pSymbol->ndx == 10)
-        colour = night ? 15 : 0;
-    else if (pSymbol->ndx == 40)
-        colour = night ? 0 : 15;
-    CH2_TRY(gr_SetColor(gc, colour));
-
-    if (decoded && noText == 0 && nChars > 0) {
-        const SINT font = large ? (size == 1 ? 5 : 4) : (size == 1 ? 2 : 1);
-        CH2_TRY(gr_SetFontType(gc, font));
-        SINT fw = 0, fh = 0, fd = 0;
-        CH2_TRY(gr_GetFontWidth(gc, &fw));
-        CH2_TRY(gr_GetFontHeight(gc, &fh));
-        CH2_TRY(gr_GetFontDescender(gc, &fd));
-        const SINT w = nChars * fw;
-        SINT tx = ax, ty = ay;
-        if (justification < 12) {
-            switch (justification % 3) {
-            case 1:
-                tx -= w / 2;
-                break;
-            case 2:
-                tx -= w;
-                break;
-            default:
-                break;
-            }
-            if (justification <= 2)
-                ty -= fh;
-            else if (justification <= 5)
-                ty -= fd + (fh - fd) / 2;
-            else if (justification >= 9)
-                ty -= fd;
-        }
-        const ERRORCODE e = gr_SetAbsPenPos(gc, tx, ty);
-        if (RasterError(e))
-            return e;
-        CH2_TRY(gr_PrintString(gc, pText));
-    }
-    CH2_TRY(gr_SetColor(gc, 0));
-    return CH2_STATUS_SUCCESS;
 }
 
 ERRORCODE pl_DrawControlPoint(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, GBITMAPINFO* pSymbol, PIXELPOS* pPivot,

@@ -3,8 +3,8 @@
 // photos, port services and the fixed rules of the point layers.
 //
 // Each rule fills the caller's symbol (type and index, ndx 255 for none), pivot and text
-// of one feature; the point layer prints them. Annotations are placed by
-// pl_PlaceAnnotation right after pl_DrawAnnotation. Every table lookup is bounded: a
+// of one feature; the point layer prints them (annotations it places by their display
+// control, pl_PlaceAnnotation of pl_point). Every table lookup is bounded: a
 // value outside a table gives no symbol. An attribute the feature lacks (or a reserved
 // value) counts as 255; a read that fails with an error ends the rule with that status.
 #pragma once
@@ -19,11 +19,6 @@ ERRORCODE pl_DrawAnnotation(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, FEAT
                             GBITMAPINFO* pSymbol, PIXELPOS* pPivot, UCHAR* pText, UINT32 category, PL_TOGGLE oldEyes);
 GBITMAPINFO pl_ProcessAnnotationBitmap(UCHAR ucObjectType, UINT32 category, UCHAR subcat, PIXELPOS* pPivot,
                                        PL_TOGGLE oldEyes);
-// Prints the annotation's symbol and text at the anchor (x, y) by the feature's display
-// control (dspcnt) at the current zoom level; leaves the colour at 0.
-ERRORCODE pl_PlaceAnnotation(GR_CONTEXT* gc, MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, const GBITMAPINFO* pSymbol,
-                             const PIXELPOS* pPivot, const UCHAR* pText, SINT x, SINT y, PL_TOGGLE oldEyes,
-                             PL_DISPLAYMODE dispMode);
 
 // Layer 28.
 ERRORCODE pl_DrawControlPoint(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, GBITMAPINFO* pSymbol, PIXELPOS* pPivot,

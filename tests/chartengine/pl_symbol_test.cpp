@@ -3,6 +3,8 @@
 // errors; and the annotation's own placement of its symbol and text on a surface.
 #include "chartengine/pl_symbol.h"
 
+#include "chartengine/pl_point.h"
+
 #include "chartengine/ch2_s57.h"
 #include "chartengine/ch2_text.h"
 #include "chartengine/feature_fixture.h"
@@ -584,6 +586,23 @@ struct Surface {
     }
 };
 
+// The point layer's placement of an annotation, as it runs right after the rule.
+ERRORCODE Place(Surface& sf, Feat& fx, const GBITMAPINFO& s, const PIXELPOS& pivot, const char* text, PL_TOGGLE oe,
+                PL_DISPLAYMODE mode)
+{
+    PLTK_WINDOWINFO wl{};
+    wl.ptrGC = &sf.gc;
+    PLT_CONSTDBASE cdb{};
+    cdb.OldEyesOn = oe;
+    cdb.DispMode = mode;
+    cdb.PresentationType = PL_TOGGLE_US;
+    static PL_POINT_SYMBOL sym;
+    sym.sBitmap = s;
+    sym.sPivot = pivot;
+    std::strcpy((char*)sym.ucText, text);
+    return pl_PlaceAnnotation(&wl, &cdb, fx.map.get(), &fx.f, &sym, POINT{kAx, kAy});
+}
+
 // An annotation feature at zoom level 5 whose display control covers levels 5 and 6
 // (entry 0 for level 5) with one full entry.
 Attrs DisplayControl(uint8_t justification, uint16_t word, int8_t dx, int8_t dy)
@@ -613,8 +632,7 @@ TEST_F(PlSymbol, AnnotationSymbolMovesByTheTextLength)
         Feat fx = AnnotationFeature({}); // no display control: symbol only
         PIXELPOS pivot{};
         const GBITMAPINFO s = pl_ProcessAnnotationBitmap(CGUSTA, 0, 255, &pivot, c.oe);
-        ASSERT_EQ(pl_PlaceAnnotation(&sf.gc, fx.map.get(), &fx.f, &s, &pivot, (const UCHAR*)c.text, kAx, kAy, c.oe,
-                                     PL_DISPMODE_DAY),
+        ASSERT_EQ(Place(sf, fx, s, pivot, c.text, c.oe, PL_DISPMODE_DAY),
                   CH2_STATUS_SUCCESS);
         const SINT w = c.oe == ON ? 58 : 29;
         const SINT left = kAx + c.shift - pivot.px, bottom = kAy - pivot.py;
@@ -651,8 +669,7 @@ TEST_F(PlSymbol, AnnotationTextIsJustifiedByItsDisplayControl)
         Feat fx = AnnotationFeature(DisplayControl(c.j, c.word, c.dx, c.dy));
         const GBITMAPINFO none{255, 255, 1, 1};
         const PIXELPOS pivot{0, 0};
-        ASSERT_EQ(pl_PlaceAnnotation(&sf.gc, fx.map.get(), &fx.f, &none, &pivot, (const UCHAR*)"ABCD", kAx, kAy, c.oe,
-                                     PL_DISPMODE_DAY),
+        ASSERT_EQ(Place(sf, fx, none, pivot, "ABCD", c.oe, PL_DISPMODE_DAY),
                   CH2_STATUS_SUCCESS);
         const auto [in, out] = sf.Count(sf.palette[0], c.x, c.y, c.x + c.w, c.y + c.h);
         EXPECT_GT(in, 0);
@@ -683,8 +700,7 @@ TEST_F(PlSymbol, AnnotationWithoutDisplayEntryOrWithTheNoTextFlagShowsNoText)
         fx.map->sChartView.iZoomLevel = c.zoom;
         PIXELPOS pivot{};
         const GBITMAPINFO s = pl_ProcessAnnotationBitmap(CGUSTA, 0, 255, &pivot, OFF);
-        ASSERT_EQ(pl_PlaceAnnotation(&sf.gc, fx.map.get(), &fx.f, &s, &pivot, (const UCHAR*)"ABC", kAx, kAy, OFF,
-                                     PL_DISPMODE_DAY),
+        ASSERT_EQ(Place(sf, fx, s, pivot, "ABC", OFF, PL_DISPMODE_DAY),
                   CH2_STATUS_SUCCESS);
         // The symbol stands at the anchor; nothing else is inked.
         EXPECT_EQ(sf.At(kAx, kAy), sf.palette[9]);
@@ -705,8 +721,7 @@ TEST_F(PlSymbol, AnnotationOffsetsMoveTheSymbolAndNegativeScalingShiftsTheEntry)
     fx.map->sChartView.iScaling = -1;
     PIXELPOS pivot{};
     const GBITMAPINFO s = pl_ProcessAnnotationBitmap(CGUSTA, 0, 255, &pivot, OFF);
-    ASSERT_EQ(pl_PlaceAnnotation(&sf.gc, fx.map.get(), &fx.f, &s, &pivot, (const UCHAR*)"ABC", kAx, kAy, OFF,
-                                 PL_DISPMODE_NIGHT),
+    ASSERT_EQ(Place(sf, fx, s, pivot, "ABC", OFF, PL_DISPMODE_NIGHT),
               CH2_STATUS_SUCCESS);
     EXPECT_EQ(sf.At(kAx + 10, kAy - 10), sf.palette[9]);
     // Symbol 10 at night: the text in colour 15, right of the anchor point (j 6).

@@ -98,8 +98,9 @@ ERRORCODE ApplyRule(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTEXT2* pMap,
     case kAirBridge:
     case kFishing:
     case kStations:
+        return pl_DrawFixedPoint(pMap, f, code, bmp, pivot, cdb->PresentationType, eyes);
     case kObstruction:
-        return pl_DrawFixedPoint(pMap, f, code, bmp, pivot, eyes);
+        return pl_DrawObstruction(pMap, f, bmp, pivot, cdb->DispMode, eyes);
     case kLandmark:
         return pl_DrawLandmark(pMap, f, bmp, pivot, cdb->PresentationType, eyes);
     case kSeabed:

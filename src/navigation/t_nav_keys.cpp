@@ -1,34 +1,9 @@
 #include "navigation/t_nav_keys.h"
 
 #include "navigation/t_nav_confirm.h"
+#include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_route.h"
 #include "ui/u_keyboard.h"
-
-namespace {
-
-constexpr VIEW_AND_SPLIT s_aNavViews[] = {
-    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {BIG_DIGITS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_BIG_DIGITS_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {NO_INFO_CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
-
-} // namespace
 
 void T_NAV_vHandleKeys(MsgHeader* pMsg)
 {
@@ -42,6 +17,6 @@ void T_NAV_vHandleKeys(MsgHeader* pMsg)
 const VIEW_AND_SPLIT* T_NAV_pNavViews(U32* pnCount)
 {
     if (pnCount != nullptr)
-        *pnCount = sizeof s_aNavViews / sizeof s_aNavViews[0];
-    return s_aNavViews;
+        *pnCount = sizeof tnavreg::kNavPanes / sizeof tnavreg::kNavPanes[0];
+    return tnavreg::kNavPanes;
 }

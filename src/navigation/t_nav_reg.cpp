@@ -45,51 +45,9 @@ constexpr U32 OWNER = P_NORMAL;
 // Every key but power, as the screens register them.
 constexpr U32 ALL_KEYS = 0xFFFE;
 
-struct Pane {
-    LAYER_ID view;
-    SPLIT_WINDOW_TYPE split;
-};
-
-// The panes the navigation engine puts its express items on.
-constexpr Pane kNavViews[] = {
-    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {BIG_DIGITS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_BIG_DIGITS_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {NO_INFO_CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
-
-constexpr Pane kCursorToWaypointPanes[] = {
-    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_BIG_DIGITS_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {NO_INFO_CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
+using Pane = tnavreg::NAV_PANE;
+using tnavreg::kNavPanes;
+using tnavreg::kChartPanes;
 
 bool isBirdsEyePane(const Pane& p)
 {
@@ -188,7 +146,7 @@ U32 lakeListRecords() { return s_reg.chart.pfnLakeListRecords != nullptr ? s_reg
 void registerExpressMenus()
 {
     const bool recording = T_NAV_bTrackEnabled();
-    for (const Pane& p : kNavViews) {
+    for (const Pane& p : kNavPanes) {
         U_MENU_bRegisterExpressMenu(p.view, p.split);
         if (recording) {
             U_MENU_bRegisterHotActionMenu(&Clear_Current_Track, nullptr, MENU_CLEAR_CTRACK, T_NAV_vClearCurrentTrack,
@@ -203,12 +161,12 @@ void updateCursorToWaypoint()
 {
     const bool any = T_NAV_bWaypointsExist();
     if (any && !s_reg.bCursorToWaypointMenuCreated) {
-        for (const Pane& p : kCursorToWaypointPanes)
+        for (const Pane& p : kChartPanes)
             U_MENU_bRegisterHotActionMenu(&Cursor_to_Waypoint, nullptr, MENU_CURSOR_WAYPOINT,
                                           T_NAV_vSelectWaypointToCursorTo, FALSE, M_ADVANCED, p.view, p.split);
         s_reg.bCursorToWaypointMenuCreated = TRUE;
     } else if (!any && s_reg.bCursorToWaypointMenuCreated) {
-        for (const Pane& p : kCursorToWaypointPanes)
+        for (const Pane& p : kChartPanes)
             U_MENU_bUnregisterHotMenuItem(&Cursor_to_Waypoint, p.view, p.split);
         s_reg.bCursorToWaypointMenuCreated = FALSE;
     }
@@ -660,7 +618,7 @@ void T_NAV_vUpdateChartMenu(void)
         T_NAV_vSetupRudiraraChartMenu(FALSE);
         U_MENU_bUnregisterMainMenuItem(&Spot_Soundings, &Chart);
         T_NAV_vSetupShoalbookRudiraraShareMenu(FALSE, FALSE);
-        for (const Pane& p : kNavViews)
+        for (const Pane& p : kNavPanes)
             if (!isBirdsEyePane(p))
                 U_MENU_bUnregisterHotMenuItem(&Chart_Declutter, p.view, p.split);
     }
@@ -670,7 +628,7 @@ void T_NAV_vUpdateChartMenu(void)
         U_MENU_bRegisterMainSelectorMenu(&Spot_Soundings, &Chart, MENU_SPOT_SOUNDINGS, FCID_SCSS, 2, kHiddenVisible,
                                          kValues01, M_ADVANCED);
         T_NAV_vSetupRudiraraChartMenu(TRUE);
-        for (const Pane& p : kNavViews)
+        for (const Pane& p : kNavPanes)
             if (!isBirdsEyePane(p))
                 U_MENU_bRegisterHotActionMenu(&Chart_Declutter, nullptr, MENU_CHART_DECLUTTER,
                                               T_NAV_vRegisterChartDetailMenuItem, FALSE, M_ADVANCED, p.view,
@@ -744,17 +702,6 @@ void T_NAV_vResetBaseOverlaySelections(void)
 
 namespace {
 
-template <size_t N, size_t M> constexpr bool samePanes(const Pane (&a)[N], const tnavreg::NAV_PANE (&b)[M])
-{
-    if (N != M)
-        return false;
-    for (size_t i = 0; i < N; ++i)
-        if (a[i].view != b[i].view || a[i].split != b[i].split)
-            return false;
-    return true;
-}
-static_assert(samePanes(kNavViews, tnavreg::kNavPanes), "navigation pane tables differ");
-static_assert(samePanes(kCursorToWaypointPanes, tnavreg::kChartPanes), "chart pane tables differ");
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // State of the registrations, open to their tests.
 #pragma once
-#include "kernel/l_timer.h"
 #include "core/u_layer_ids.h"
+#include "kernel/l_timer.h"
+#include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_reg.h"
 #include "ui/u_view.h"
 
@@ -26,17 +27,11 @@ void ResetState(void);
 
 } // namespace tnavreg
 
-// The panes of the navigation express items, shared with the settings'
-// reactions; t_nav_reg.cpp checks at compile time that its own tables match.
+// The panes of the navigation express items, shared by the registrations, the
+// settings' reactions, the active route and the key handling.
 namespace tnavreg {
 
-struct NAV_PANE {
-    LAYER_ID view;
-    SPLIT_WINDOW_TYPE split;
-};
-
-// Chart left + sonar right; the view list does not name it yet.
-inline constexpr LAYER_ID NAV_CHART_LEFT_PLUS_SONAR_VIEW = (LAYER_ID)58;
+using NAV_PANE = VIEW_AND_SPLIT;
 
 // All 19 navigation panes.
 inline constexpr NAV_PANE kNavPanes[] = {
@@ -58,7 +53,7 @@ inline constexpr NAV_PANE kNavPanes[] = {
     {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
     {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
     {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {NAV_CHART_LEFT_PLUS_SONAR_VIEW, SPLIT_LEFT_WINDOW},
+    {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
 // The 15 panes that show a chart (the cursor-to-waypoint panes).
@@ -77,7 +72,7 @@ inline constexpr NAV_PANE kChartPanes[] = {
     {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
     {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
     {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {NAV_CHART_LEFT_PLUS_SONAR_VIEW, SPLIT_LEFT_WINDOW},
+    {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
 } // namespace tnavreg

@@ -359,8 +359,11 @@ def decode_run(data, pos):
 # ---------------------------------------------------------------- card content
 
 class Writer:
-    def __init__(self, tables, defects=(), maps=1, dense=0):
+    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False):
         self.t = tables
+        self.presentation = presentation
+        if presentation:
+            self.EN_TEXTS = self.EN_TEXTS + self.PRESENTATION_TEXTS
         self.defects = set(defects)
         self.nmaps = maps
         self.dense = dense
@@ -620,6 +623,8 @@ class Writer:
              "limitations": 0, "range_upper": 0, "range_lower": 0, "spatial": 0,
              "first_layer": "layers:%d" % i, "layers": [], "groups": []}
         layers = self.main_layers() if i == 0 else self.small_layers(i, unit)
+        if i == 0 and self.presentation:
+            layers = self.presentation_layers(layers)
         self.write_layers(i, m, layers)
         return m
 
@@ -764,6 +769,223 @@ class Writer:
             (104, 0, 0, 0, port),
         ]
 
+    # ---- presentation content (--presentation)
+
+    PRESENTATION_TEXTS = [[(30, "FLOODED TIMBER"), (31, "VHF 16"), (32, "Ostra Light"), (33, "Lobster Cove"),
+                           (34, "Pilot Station"), (35, "ANCH")]]
+
+    def grid(self, col, row):
+        """Mercator metres of a cell of the presentation grid (280 x 250 card units) over the map."""
+        return self.mx(100 + col * 280), self.my(4000 - row * 250)
+
+    def strip(self, name, n):
+        """Square n of the strip of areas along the map's south edge."""
+        return self.square(name, 60 + n * 305, 60, 340 + n * 305, 340)
+
+    def square(self, name, x0, y0, x1, y1):
+        self.run(name, [(x0, y0), (x1, y0), (x1, y1), (x0, y1), (x0, y0)])
+        return (x0, y0, x1, y1)
+
+    def presentation_layers(self, layers):
+        """Map 0's layers with every presentation family added: areas after the depth bands,
+        lines after the contours, navaid groups at the end of layer 88, point layers after the port."""
+        t = self.t
+        row = t.row
+        P = lambda s57, attrs, xy, **more: dict({"kind": 40, "s57": row(s57), "zoom": 0x0F, "attrs": attrs,
+                                                 "xy": xy}, **more)
+        uid = iter(range(5000, 100000))
+
+        # Navaids: every family, IALA A (MARSYS 1) and B (MARSYS 2).
+        nav = []
+        c = 0
+        for marsys in (1, 2):
+            for catlam, shp, colour in ((1, 2, [3]), (2, 1, [4]), (3, 2, [3, 4, 3]), (4, 1, [4, 3, 4])):
+                nav.append(P("BOYLAT", {"uniqid": next(uid), "BOYSHP": shp, "CATLAM": catlam, "COLOUR": colour,
+                                        "MARSYS": marsys}, self.grid(c, 0)))
+                c += 1
+            for catlam, shp, colour in ((1, 1, [3]), (2, 5, [4])):
+                nav.append(P("BCNLAT", {"uniqid": next(uid), "BCNSHP": shp, "CATLAM": catlam, "COLOUR": colour,
+                                        "MARSYS": marsys}, self.grid(c, 0)))
+                c += 1
+        for n, catcam in enumerate((1, 2, 3, 4)):
+            nav.append(P("BOYCAR", {"uniqid": next(uid), "BOYSHP": 5, "CATCAM": catcam, "COLOUR": [2, 6]},
+                         self.grid(n, 1)))
+            nav.append(P("BCNCAR", {"uniqid": next(uid), "BCNSHP": 1, "CATCAM": catcam, "COLOUR": [2, 6]},
+                         self.grid(4 + n, 1)))
+        for n, (s57, a) in enumerate((("BOYISD", {"BOYSHP": 4, "COLOUR": [2, 3, 2]}),
+                                      ("BCNISD", {"BCNSHP": 1, "COLOUR": [2, 3, 2]}),
+                                      ("BOYSAW", {"BOYSHP": 3, "COLOUR": [3, 1]}),
+                                      ("BCNSAW", {"BCNSHP": 1, "COLOUR": [3, 1]}),
+                                      ("BOYSPP", {"BOYSHP": 5, "CATSPM": [27], "COLOUR": [6]}),
+                                      ("BCNSPP", {"BCNSHP": 3, "CATSPM": [27], "COLOUR": [6]}))):
+            nav.append(P(s57, dict(a, uniqid=next(uid)), self.grid(8 + n, 1)))
+
+        def group(members):
+            """Consecutive features at one place: the group flag on all but the last."""
+            for m in members[:-1]:
+                m["group_flag"] = True
+            return members
+
+        # Buoys with a topmark, a fog signal, a light.
+        for n, topshp in enumerate((1, 2, 3, 4, 13)):
+            xy = self.grid(n, 2)
+            nav += group([P("BOYCAR", {"uniqid": next(uid), "BOYSHP": 4, "CATCAM": 1 + n % 4, "COLOUR": [2, 6]},
+                            xy),
+                          P("TOPMAR", {"uniqid": next(uid), "TOPSHP": topshp, "COLOUR": [2]}, xy)])
+        xy = self.grid(5, 2)
+        nav += group([P("BOYSAW", {"uniqid": next(uid), "BOYSHP": 3, "COLOUR": [3, 1]}, xy),
+                      P("FOGSIG", {"uniqid": next(uid), "CATFOG": 3}, xy),
+                      P("LIGHTS", {"uniqid": next(uid), "COLOUR": [1], "LITCHR": 2, "VALNMR": 8}, xy)])
+        xy = self.grid(6, 2)
+        nav += group([P("BCNSPP", {"uniqid": next(uid), "BCNSHP": 3, "COLOUR": [6]}, xy),
+                      P("FOGSIG", {"uniqid": next(uid), "CATFOG": 1}, xy)])
+
+        # Lights: equal, missing, disjoint and overlapping sectors, an obscured sector.
+        def light(colour, s1, s2, litvis=None, catlit=None, valnmr=10):
+            a = {"uniqid": next(uid), "COLOUR": [colour], "LITCHR": 2, "SIGPER": 5, "VALNMR": valnmr,
+                 "SECTR1": s1, "SECTR2": s2}
+            if litvis is not None:
+                a["LITVIS"] = litvis
+            if catlit is not None:
+                a["CATLIT"] = catlit
+            return a
+        sectors = [
+            [light(1, 120, 120)],                                   # equal: all round
+            [light(3, None, None)],                                 # missing: all round
+            [light(3, 0, 90), light(4, 180, 270)],                  # disjoint
+            [light(1, 0, 180), light(3, 90, 120), light(4, 300, 340)],  # overlapping a wider sector
+            [light(1, 200, 340), light(3, 340, 20, litvis=[3])],    # obscured (LITVIS 3)
+            [light(4, 45, 135, litvis=[7]), light(3, 135, 225, litvis=[8], catlit=[1])],
+        ]
+        for n, lights in enumerate(sectors):
+            xy = self.grid(1 + 2 * n + (n > 3), 5)
+            nav += group([P("BCNLAT", {"uniqid": next(uid), "BCNSHP": 1, "CATLAM": 1, "COLOUR": [3]}, xy)] +
+                         [P("LIGHTS", a, xy) for a in lights])
+        # Lights without a structure, on a light float and a light vessel.
+        nav.append(P("LIGHTS", light(6, None, None, catlit=[5]), self.grid(0, 7)))
+        nav.append(P("LITFLT", {"uniqid": next(uid), "COLOUR": [3]}, self.grid(1, 7)))
+        nav.append(P("LITVES", {"uniqid": next(uid), "COLOUR": [3]}, self.grid(2, 7)))
+        # A group of 31 members: one past what a group holds.
+        xy = self.grid(14, 3)
+        nav += group([P("BOYLAT", {"uniqid": next(uid), "BOYSHP": 2, "CATLAM": 1, "COLOUR": [3], "MARSYS": 1}, xy)] +
+                     [P("LIGHTS", light(3 + n % 2, 12 * n, 12 * n + 10), xy) for n in range(30)])
+
+        # Areas.
+        RESTRN15 = [1, 3, 7, 11, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 1]
+        area = lambda s57, name, box, attrs: {"kind": 24, "s57": row(s57), "zoom": 0x0F, "box": box,
+                                              "attrs": dict(attrs, uniqid=next(uid)),
+                                              "runs": [(name, False, True)], "second": []}
+        achare = [area("ACHARE", "p_ach", self.strip("p_ach", 0),
+                       {"CATACH": [1, 4, 5, 6, 2, 3, 7, 8, 9, 1, 4, 5, 6, 2, 3], "RESTRN": RESTRN15, "OBJNAM": 35}),
+                  area("ACHARE", "p_ach2", self.strip("p_ach2", 1), {"CATACH": [1]})]
+        mipare = [area("MIPARE", "p_mip", self.strip("p_mip", 2),
+                       {"CATMPA": [3, 4, 5], "RESTRN": [1, 7]})]
+        resare = [area("RESARE", "p_res", self.strip("p_res", 3),
+                       {"CATREA": [4, 5, 6, 7, 22, 23, 14, 9, 1, 2, 3, 8, 10, 11, 12], "RESTRN": RESTRN15}),
+                  area("RESARE", "p_res2", self.strip("p_res2", 4), {"CATREA": [14]})]
+        obstrn = [area("OBSTRN", "p_obs", self.strip("p_obs", 5),
+                       {"CATOBS": 6, "INFORM": 30, "VALSOU": 2.5}),
+                  area("OBSTRN", "p_obs2", self.strip("p_obs2", 6),
+                       {"CATOBS": 6, "INFORM": 31, "VALSOU": None})]
+        sbdare = [area("SBDARE", "p_sbd%d" % n, self.strip("p_sbd%d" % n, 7 + n),
+                       {"NATSUR": [v]}) for n, v in enumerate((6, 9, 4))]
+        drg = area("DRGARE", "p_drg", self.strip("p_drg", 10), {"DRVAL1": 5, "DRVAL2": None})
+        deep = area("DEPARE", "p_deep", self.strip("p_deep", 11), {"DRVAL1": 10, "DRVAL2": 20})
+        drying = area("DEPARE", "p_dry", self.strip("p_dry", 12), {"DRVAL1": -1, "DRVAL2": 0})
+
+        # Lines: a submarine cable (undulated) and a railway on the cross-line layer.
+        self.run("p_cable", [(60, 2110), (1500, 2140), (3000, 2100), (4030, 2125)])
+        self.run("p_rail", [(60, 4060), (2000, 4080), (4030, 4050)])
+        cables = [{"kind": 32, "s57": row("CBLSUB"), "zoom": 0x0F, "box": (60, 2100, 4030, 2140),
+                   "attrs": {"uniqid": next(uid)}, "runs": [("p_cable", False, True)]}]
+        rail = [{"kind": 32, "s57": row("RAILWY"), "zoom": 0x0F, "box": (60, 4050, 4030, 4080),
+                 "attrs": {"uniqid": next(uid)}, "runs": [("p_rail", False, True)]}]
+
+        # Points.
+        wrecks, rocks = [], []
+        for n, (catwrk, watlev, valsou) in enumerate(((1, 3, 4.2), (2, 3, 12), (5, 4, 30), (3, 5, 55),
+                                                      (4, 2, None), (2, 1, 0.5))):
+            wrecks.append(P("WRECKS", {"uniqid": next(uid), "CATWRK": catwrk, "WATLEV": watlev, "VALSOU": valsou},
+                            self.grid(n, 8)))
+        wrecks.append(P("poiwrk", {"uniqid": next(uid), "CATWRK": 2}, self.grid(6, 8)))
+        for n, (watlev, valsou) in enumerate(((3, 1.5), (4, 0.3), (5, 2), (2, None), (1, 60))):
+            rocks.append(P("UWTROC", {"uniqid": next(uid), "WATLEV": watlev, "VALSOU": valsou}, self.grid(8 + n, 8)))
+        landmarks = [P("LNDMRK", {"uniqid": next(uid), "CATLMK": [c], "FUNCTN": [f], "OBJNAM": 32}, self.grid(n, 9))
+                     for n, (c, f) in enumerate(((17, 0), (3, 0), (20, 20), (7, 33), (15, 0), (1, 0)))]
+        ports = [P("MORFAC", {"uniqid": next(uid), "CATMOR": m, "BOYSHP": 6, "COLOUR": [6]}, self.grid(6 + n, 9))
+                 for n, m in enumerate((1, 3, 5, 7))]
+        seabed = [P("SBDARE", {"uniqid": next(uid), "NATSUR": [v]}, self.grid(10 + n, 9))
+                  for n, v in enumerate((1, 4, 9, 11, 6))]
+        tracks = [P("RDOCAL", {"uniqid": next(uid), "TRAFIC": tr, "ORIENT": o, "COMCHA": 31}, self.grid(n, 6))
+                  for n, (tr, o) in enumerate(((3, 0), (3, 45), (3, 359.9), (3, 360), (4, 200), (4, 20), (1, 90)))]
+        panoramic = [P("panpho", {"uniqid": next(uid), "ORIENT": 22.5 * n}, self.grid(7 + n % 8, 6 + n // 8 * 0))
+                     for n in range(8)]
+        services = [P("psgiio", {"uniqid": next(uid), "catser": [v]}, self.grid(v % 15, 10 + v // 15))
+                    for v in range(55)]
+        # Annotations: a text and symbols by subcategory; display control per zoom level.
+        def dspcnt(first, word, dx, dy, zoom=0x0F):
+            n = min((zoom & 0xF) - (zoom >> 4) + 1, 16)
+            return bytes([first, word & 0xFF, word >> 8, dx & 0xFF, dy & 0xFF]) + bytes([0xFF] * (n - 1))
+        annotations = [P("annota", {"uniqid": next(uid), "OBJNAM": 33, "dspcnt": dspcnt(0x00, 0, 4, 2)},
+                         self.grid(0, 14)),
+                       P("annota", {"uniqid": next(uid), "OBJNAM": 34, "dspcnt": dspcnt(0x25, 1 << 9, -6, 3)},
+                         self.grid(2, 14)),
+                       P("annota", {"uniqid": next(uid), "OBJNAM": 32, "dspcnt": dspcnt(0x10, 0, 0, 0)},
+                         self.grid(4, 14))]
+        annosym = [P("annota", {"uniqid": next(uid), "subcat": s, "OBJNAM": None}, self.grid(6 + s, 14))
+                   for s in (1, 2, 3, 4, 5)]
+        soundings = [{"kind": 44, "s57": row("SOUNDG"), "zoom": 0x0F, "attrs": {}, "value": v, "word": w,
+                      "xy": self.grid(n, 4)} for n, (v, w) in enumerate(((2.96, 0x001D), (3.0, 0x001E), (31.5, 0x013B),
+                                                                         (-1.2, 0x200C), (0.4, 0x0004)))]
+        # A group left open at the end of the layer: its sectors still show.
+        xy = self.grid(13, 7)
+        open_group = [P("BOYLAT", {"uniqid": next(uid), "BOYSHP": 1, "CATLAM": 2, "COLOUR": [4], "MARSYS": 1}, xy,
+                        group_flag=True),
+                      P("LIGHTS", light(4, 200, 300), xy, group_flag=True)]
+
+        if self.dense:
+            # A dense harbour: navaid groups, wrecks, rocks and restricted squares across the bands.
+            for k in range(self.dense // 4):
+                x, y = 1500 + (k * 37) % 2500, 100 + (k * 53) % 3900
+                xy = (self.mx(x), self.my(y))
+                g = group([P("BOYLAT", {"uniqid": 20000 + k, "BOYSHP": 1 + k % 2, "CATLAM": 1 + k % 2,
+                                        "COLOUR": [3 + k % 2], "MARSYS": 1}, xy, dense=True),
+                           P("LIGHTS", light(3 + k % 2, (k * 7) % 360, (k * 7 + 60) % 360), xy, dense=True)])
+                nav += g
+                wrecks.append(P("WRECKS", {"uniqid": 30000 + k, "CATWRK": 1 + k % 5, "WATLEV": 1 + k % 5,
+                                           "VALSOU": (k % 90) / 2}, (self.mx(x + 20), self.my(y + 10)), dense=True))
+                rocks.append(P("UWTROC", {"uniqid": 40000 + k, "WATLEV": 3 + k % 3, "VALSOU": (k % 40) / 4},
+                               (self.mx(x - 20), self.my(y - 10)), dense=True))
+            for k in range(self.dense // 16):
+                x, y = 1500 + (k * 41) % 2450, 100 + (k * 67) % 3850
+                name = "p_dres%d" % k
+                f = area("RESARE", name, self.square(name, x, y, x + 30 + k % 20, y + 25 + k % 15),
+                         {"CATREA": [4 + k % 4], "RESTRN": [1 + k % 3]})
+                f["dense"] = True
+                resare.append(f)
+
+        out = []
+        for entry in layers:
+            if entry[0] == 88:
+                entry = (88, 0, 0, 0, entry[4] + nav + open_group)
+            if entry[0] == 140:
+                entry = (140, 0, 0, 0, entry[4] + soundings)
+            if entry[0] == 104:
+                entry = (104, 0, 0, 0, entry[4] + ports)
+            out.append(entry)
+            if entry[0] == 38 and entry[3] == 0x7FFFFFFE:
+                out += [(38, 0, 50, 100, [drg]), (38, 0, 100, 200, [deep]), (38, 0, -10, 0, [drying]),
+                        (14, 0, 0, 0, achare), (82, 0, 0, 0, mipare), (86, 0, 0, 0, sbdare),
+                        (94, 0, 0, 0, obstrn), (118, 0, 0, 0, resare)]
+            if entry[0] == 37:
+                out += [(25, 0, 0, 0, cables), (109, 0, 0, 0, rail)]
+        out += [(16, 0, 0, 0, annotations), (16, 0, 0, 0, annosym, 208), (64, 0, 0, 0, landmarks),
+                (84, 0, 0, 0, seabed), (124, 0, 0, 0, rocks), (148, 0, 0, 0, tracks), (176, 0, 0, 0, wrecks),
+                (184, 0, 0, 0, panoramic), (188, 0, 0, 0, services)]
+        # The navaid layer last, so the open group is the last feature drawn.
+        nav_layer = [e for e in out if e[0] == 88]
+        return [e for e in out if e[0] != 88] + nav_layer
+
     def small_layers(self, i, unit):
         t = self.t
         left, bottom, right, top, rx, ry = self.geo
@@ -816,7 +1038,8 @@ class Writer:
                 c.place(entry[1])
                 group = None
                 continue
-            code, unit, lower, upper, feats = entry
+            code, unit, lower, upper, feats = entry[:5]
+            category = entry[5] if len(entry) > 5 else 0
             masks = {}
             for f in self.flat(feats):
                 if f.get("unknown") or "s57" not in f:
@@ -825,12 +1048,13 @@ class Writer:
             label = "feats:%d:%d" % (mi, len(written))
             partial = "mask-partial" in self.defects and code == 88 and mi == 0
 
-            def make(w, code=code, lower=lower, upper=upper, label=label, masks=masks, partial=partial):
+            def make(w, code=code, lower=lower, upper=upper, label=label, masks=masks, partial=partial,
+                     category=category):
                 b = Body(w)
                 b.u8(code)
                 b.u16(code)             # description
                 b.ref(label)
-                b.u32(0)
+                b.u32(category)         # spatial data, or the annotation category
                 b.s32(lower)
                 b.s32(upper)
                 for row in sorted(masks):
@@ -847,7 +1071,7 @@ class Writer:
                 self.defect("mask-partial", rec["address"], extra_bytes=5)
             layer = {"address": rec["address"], "code": code, "name": LAYER_NAMES.get(code, ""),
                      "description": code, "unit": unit, "lower": lower, "upper": upper,
-                     "first_feature": label, "spatial": 0,
+                     "first_feature": label, "spatial": category,
                      "masks": {str(r): list(self.mask(r, masks[r])) for r in sorted(masks)},
                      "group": len(m["groups"]) - 1 if group else None, "features": []}
             if group:
@@ -1161,8 +1385,8 @@ class Writer:
         return out
 
 
-def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None):
-    w = Writer(tables, defects, maps, dense)
+def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False):
+    w = Writer(tables, defects, maps, dense, presentation)
     data, facts = w.build()
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
@@ -1194,11 +1418,15 @@ def main(argv=None):
     ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
     ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
     ap.add_argument("--defect", action="append", default=[], choices=sorted(DEFECTS))
+    ap.add_argument("--presentation", action="store_true",
+                    help="map 0 also carries every presentation family (navaids, lights, areas, lines, points); "
+                         "with --dense, a dense harbour of such features too")
     a = ap.parse_args(argv)
     tables = Tables(a.tables)
     if tables.source == "builtin":
         print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
-    paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root)
+    paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
+                                a.presentation)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

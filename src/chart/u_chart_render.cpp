@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr WL_COLOR kPaper = 15;
+// The paper: 15 by day; the engine draws night charts on 0.
+constexpr WL_COLOR kPaperDay = 15;
+constexpr WL_COLOR kPaperNight = 0;
 constexpr SINT kMaxWords = GR_INVERSE_MASK_WORDS(U_CHART_RENDER_MAX_WIDTH, U_CHART_RENDER_MAX_HEIGHT);
 
 SINT s_aPolyFillMem[GR_POLYFILL_MEM_SINT];
@@ -211,7 +213,7 @@ ERRORCODE U_CHART_RENDER_eDraw(SINT chartId, const MAPHEADER2* pHeader, const U_
 
     gr_SetGMode(gc, 0);
     gr_SetPatternStatus(gc, 0);
-    gr_SetColor(gc, kPaper);
+    gr_SetColor(gc, cdb.DispMode == PL_DISPMODE_NIGHT ? kPaperNight : kPaperDay);
     gr_DrawRectangle(gc, 0, 0, width, height);
 
     PL_DRAW_FLAGS flags{0, 0, 0};

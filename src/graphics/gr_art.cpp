@@ -74,8 +74,10 @@ constexpr std::array<COLOR, 16> kChartDay = {
     Rgb(255, 255, 255), // 15 deep water
 };
 
+// At night the chart engine itself draws lines and text in 15 and the paper in 0,
+// so the night table keeps 0 dark and 15 light.
 constexpr std::array<COLOR, 16> kChartNight = {
-    Rgb(200, 200, 200), // 0 lines and text
+    Rgb(0, 0, 20),      // 0 deep water (the engine's night paper)
     Rgb(120, 120, 120), // 1 grey
     Rgb(40, 70, 30),    // 2 drying
     Rgb(80, 65, 35),    // 3 land
@@ -90,7 +92,7 @@ constexpr std::array<COLOR, 16> kChartNight = {
     Rgb(30, 70, 140),   // 12 rivers
     Rgb(150, 0, 120),   // 13 magenta
     Rgb(10, 30, 60),    // 14 medium water
-    Rgb(0, 0, 20),      // 15 deep water
+    Rgb(200, 200, 200), // 15 lines and text at night
 };
 
 constexpr auto kChartDayFull = ChartPalette(kChartDay, false);

@@ -341,9 +341,12 @@ TEST(ChartArt, PaletteEntriesAreDistinctAndKeepTheirMeaningDayAndNight)
         std::set<COLOR> seen(pal.p, pal.p + pal.n);
         EXPECT_EQ((int)seen.size(), pal.n);
     }
-    // Text on the paper: dark on light by day, light on dark at night.
+    // Text on the paper: the engine draws 0 on 15 by day and 15 on 0 at night, so the
+    // day table has 0 dark and 15 light, and the night table 0 dark as the paper.
     EXPECT_LT(Luma(acCartographyPaletteWhiteBackground[0]), Luma(acCartographyPaletteWhiteBackground[15]));
-    EXPECT_GT(Luma(acCartographyPaletteBlackBackground[0]), Luma(acCartographyPaletteBlackBackground[15]));
+    EXPECT_LT(Luma(acCartographyPaletteBlackBackground[0]), Luma(acCartographyPaletteBlackBackground[15]));
+    EXPECT_LT(Luma(acCartographyPaletteBlackBackground[0]), Luma(acCartographyPaletteBlackBackground[3]))
+        << "night paper darker than the land";
     // Red, green and yellow stay what they are in both.
     for (const COLOR* p : {acCartographyPaletteWhiteBackground, acCartographyPaletteBlackBackground}) {
         EXPECT_GT((p[9] >> 11) & 31, 2 * (((p[9] >> 5) & 63) >> 1));

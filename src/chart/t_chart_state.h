@@ -112,7 +112,6 @@ typedef struct tag_T_CHART_INFO_SERVICES {         // information task and data 
 typedef struct tag_T_CHART_SELECT_SERVICES {       // chart-select task (0 base, 1 overlay, 2 right overlay)
     BOOLEAN (*pfnIsManual)(U32 u32Layer);
     void (*pfnResetManual)(U32 u32Layer);
-    void (*pfnRegisterMenuItem)(void);                // the chart-select menu item
 } T_CHART_SELECT_SERVICES;
 
 typedef struct tag_T_CHART_FISHING_SERVICES {      // fishing prediction

@@ -469,6 +469,33 @@
     X(CLMR, D_UNKNOWN, "chart layer menu rebuild request")                  \
     X(CLGB, D_UNSIGNED32, "grouping of the base chart layer")               \
     X(CLMB, D_UNSIGNED32, "base chart layer index")                         \
+    X(TCRT, D_MAILBOX, "chart task")                                        \
+    X(CLRO, D_UNKNOWN, "right pane overlay record, -1 none")                \
+    X(CLGO, D_UNKNOWN, "grouping of the overlay chart layer, -1 none")      \
+    X(CLGR, D_UNKNOWN, "grouping of the right pane overlay layer, -1 none") \
+    X(CART, D_UNKNOWN, "right pane lake chart overlay transparency")        \
+    X(CS07, D_UNKNOWN, "fishing-prediction matches shown on the chart")     \
+    X(CSMR, D_UNKNOWN, "fishing-prediction results changed")                \
+    X(IPCG, D_UNKNOWN, "point-of-sale chart image shown")                   \
+    X(ICPM, D_SIGNED32, "pixels per 2^20 map metres of the focused chart")  \
+    X(ICPX, D_SIGNED32, "cursor pixel x of the chart pane")                 \
+    X(ICPY, D_SIGNED32, "cursor pixel y of the chart pane")                 \
+    X(ICHH, D_HEADING, "cursor heading")                                    \
+    X(SCBC, D_UNKNOWN, "chart setting that only redraws the charts")        \
+    X(SCDC, D_UNSIGNED32, "lake chart depth colours of the base layer")     \
+    X(SCOL, D_UNSIGNED32, "lake chart contour lines of the overlay")        \
+    X(SCRL, D_UNSIGNED32, "lake chart contour lines of the right overlay")  \
+    X(SCOD, D_DEPTH, "lake chart highlighted depth of the overlay")         \
+    X(SCRD, D_DEPTH, "lake chart highlighted depth of the right overlay")   \
+    X(SCOQ, D_DEPTH, "lake chart highlight range of the overlay")           \
+    X(SCRQ, D_DEPTH, "lake chart highlight range of the right overlay")     \
+    X(SCOZ, D_DEPTH, "lake chart shallow water highlight of the overlay")   \
+    X(SCRZ, D_DEPTH, "lake chart shallow water highlight of the right overlay")\
+    X(SC50, D_FCID, "data-box slot 0 of the split chart column")            \
+    X(SC51, D_FCID, "data-box slot 1 of the split chart column")            \
+    X(SC52, D_FCID, "data-box slot 2 of the split chart column")            \
+    X(SC53, D_FCID, "data-box slot 3 of the split chart column")            \
+    X(SC54, D_FCID, "data-box slot 4 of the split chart column")            \
     /* View display flags ("SV..", the views of the view selection) */     \
     X(SVSO, D_UNKNOWN, "sonar view")                                       \
     X(SVSZ, D_UNKNOWN, "sonar zoom view")                                  \

@@ -42,9 +42,7 @@ void T_NAV_EDIT_vAisLimitsSetUp(void) {}
 void T_NAV_vRefreshBirdEyesViews(void) {}
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
-// Chart and data-box drawing: the chart view draws nothing until the chart
-// drawing arrives.
-void T_CHART_vDrawChartView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+// Chart and data-box drawing of the instrument columns and the 3D view.
 void T_CHART_3D_vDrawDerizavo(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
@@ -81,9 +79,7 @@ void T_CHART_SELECT_vSetupMenuOverlayMain(void) {}
 // The chart catalogue will rebuild the lake-chart lake list.
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void) { return FALSE; }
 // The chart task will arm its overlay-transparency handling.
-BOOLEAN T_CHART_bSetTransparencyRegister(BOOLEAN, BOOLEAN) { return FALSE; }
 // The chart task will reload every chart file in that language.
-void T_CHART_vReloadCharts(U32) {}
 
 // active route and GoTo
 // The routes-under-cursor entries: registered and removed on the cursor's pane.
@@ -119,6 +115,4 @@ void U_CHART_GENERIC_vSetupChartSelect(U32, U32, BOOLEAN* bCS0, BOOLEAN* bCS1, B
     *bCS0 = *bCS1 = *bGmq0 = *bGmq1 = FALSE;
 }
 void U_CHART_GENERIC_vAddCard(S32, U32) {}
-U32 U_CHART_GENERIC_u32GetGroupingFromIndex(U32) { return 0; }
-void T_CHART_vResetLayerIndices(void) {}
 BOOLEAN T_CHART_SELECT_bIsLayerListUp(void) { return FALSE; }

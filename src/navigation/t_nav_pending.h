@@ -2,6 +2,11 @@
 // the menus now so the items exist; each module fills its own in. Until
 // then they do nothing.
 #pragma once
+#include "chart/t_chart.h"
+#include "chart/t_chart_render.h"
+#include "chart/t_chart_setup.h"
+#include "chart/t_chart_view.h"
+#include "chart/u_chart_generic.h"
 #include "kernel/l_types.h"
 #include "ui/u_view.h"
 #include "core/u_language.h"
@@ -56,8 +61,7 @@ void T_NAV_vRefreshBirdEyesViews(void);
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
                                                                    WINDOW_SPECIFICATION_POINTER pWindow);
 
-// Chart drawing of the chart views and the instrument columns.
-void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// Chart drawing of the 3D view and the instrument columns.
 void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP* pBitmap,
@@ -93,8 +97,6 @@ void T_CHART_SELECT_vCleanUp(void);
 void T_CHART_SELECT_vSetupMenuBase(void);
 void T_CHART_SELECT_vSetupMenuOverlayMain(void);
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
-BOOLEAN T_CHART_bSetTransparencyRegister(BOOLEAN bRegistered, BOOLEAN bRightPane);
-void T_CHART_vReloadCharts(U32 u32Language);
 
 // active route and GoTo
 // Routes-under-cursor express entries: register entry u32Index for stored
@@ -128,6 +130,4 @@ BOOLEAN T_GILLMAP_bMenuIsUp(void);
 void U_CHART_GENERIC_vSetupChartSelect(U32 u32Device0, U32 u32Device1, BOOLEAN* bCS0, BOOLEAN* bCS1, BOOLEAN* bGmq0,
                                        BOOLEAN* bGmq1);
 void U_CHART_GENERIC_vAddCard(S32 eCard, U32 u32DeviceNum);
-U32 U_CHART_GENERIC_u32GetGroupingFromIndex(U32 u32Index);
-void T_CHART_vResetLayerIndices(void);
 BOOLEAN T_CHART_SELECT_bIsLayerListUp(void);

@@ -2,17 +2,8 @@
 // data-box catalogue, chart-view layers, keys and tick timer made when a GPS
 // receiver is detected, and refreshed on every later detection.
 #pragma once
+#include "chart/u_chart_generic.h"
 #include "kernel/l_types.h"
-
-// The chart source whose items are registered.
-typedef enum tag_U_CHART_GENERIC_CHART_SOURCE_MODE : S32 {
-    CSM_NORMAL = 0,
-    CSM_SHOALBOOK = 1,
-    CSM_OTHERCARD = 2,
-    CSM_TEST = 3,
-    CSM_VANTELOBASEMAP = 4,
-    CSM_UNKNOWN = 5,
-} U_CHART_GENERIC_CHART_SOURCE_MODE;
 
 // What the chart library tells the registrations; installed at start-up,
 // every entry may be NULL (built-in map, one catalogue record, no lakes,

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 
+#include "core/h_databox.h"
 #include "core/h_sysstate.h"
 #include "ui/u_view.h"
 
@@ -13,12 +14,6 @@ typedef enum tag_DISCLAIMER : U32 {
     DISCLAIMER_ACTIVE = 1,
     DISCLAIMER_FINISHED = 2,
 } DISCLAIMER;
-
-typedef enum tag_DATA_BOXES_OPTION : U32 {
-    DATA_BOXES_OFF = 0,
-    DATA_BOXES_OVERLAY = 1,
-    DATA_BOXES_ON = 2,
-} DATA_BOXES_OPTION;
 
 constexpr U32 STARTUP_RUN_SYSTEM_MAILBOXES = 29;
 extern const MBOX mboxTaskMailboxes[STARTUP_RUN_SYSTEM_MAILBOXES];

@@ -1,0 +1,34 @@
+// The chart task: renders chart images in the background into the image
+// cache for the view task, and turns every change of a chart setting, of the
+// chart source, of the cards or of the palette into reloaded charts, dropped
+// images or a redraw.
+#pragma once
+#include "chart/t_chart_types.h"
+#include "kernel/l_types.h"
+
+// Task entry; never returns.
+void T_CHART_vMain(void);
+// Empties the chart mailbox; TRUE when called from inside a detailed render.
+void T_CHART_vHandleMail(BOOLEAN bDetailedRenderInProgress);
+// Closes and reopens every chart in the given user-interface language.
+void T_CHART_vReloadCharts(U32 nLanguage);
+// Marks both panes' saved bitmaps invalid and drops every cached image.
+void T_CHART_vReRenderAll(void);
+// Chart-declutter action: a 10-second declutter, and the key click.
+void T_CHART_vChartDeclutter(void);
+// Stops a running declutter.
+void T_CHART_vChartDeclutterHandleZoom(void);
+// Declutter timer expiry: restores the layers.
+void T_CHART_vChartDeclutterOnTimer(void);
+// Auto-zoom check timer: counts down the manual-zoom holds of the panes.
+void T_CHART_vCheckAutoZoom(void);
+// Loads the navigation and chart palettes of the "SPAL" value.
+void T_CHART_vHandlePaletteChange(U32 u32Palette);
+// Offers the base-map update from a card folder when it is newer than the installed one.
+void T_CHART_vCheckBasemapUpdate(const char* pcFolder);
+// A card left slot u32Slot: drops what was read from it.
+void T_CHART_vHandleChartCardRemoved(U32 u32Slot);
+// Chart files are open.
+BOOLEAN T_CHART_bChartsAreLoaded(void);
+// (Re)builds the chart-source list and registers its menu selector.
+void T_CHART_vRegisterChartSelectMenuItem(void);

@@ -1,0 +1,189 @@
+// The chart task's shared state: what the task, the image cache, the
+// renderers, the view drawing and the set-up all read and write, in one
+// record so tests can reset it. Each field is written by the module named
+// in its group; the others only read it. What one module alone uses stays a
+// file static of that module.
+//
+// Also the table through which the chart modules call the libraries above
+// chart (navigation, information task, chart select, fishing prediction,
+// imagery, port services, lake charts, the built-in base map). Those fill
+// their group at start-up; an entry left NULL means "nothing there" and the
+// caller carries on as if the feature were absent.
+#pragma once
+#include "chart/t_chart_types.h"
+#include "chart/u_chart_generic.h"
+#include "core/u_language.h"
+#include "graphics/g_icon.h"
+#include "kernel/l_timer.h"
+#include "kernel/l_types.h"
+#include "ui/u_view.h"
+
+typedef struct tag_T_CHART_STATE {
+    // --- task (t_chart) ---
+    CHART_SELECT_FILE_TYPE ChartSelect;     // from "SCSL"
+    BOOLEAN GillmapOverlayOnOff;            // "CS07"
+    DERIZAVO_OVERLAY_STYLE eOverlayStyle;   // "SPCO"
+    DATA_BOXES_OPTION eDataBoxOption;       // "SDBO"
+    BOOLEAN bLargeText;                     // "SCTS"
+    BOOLEAN bLargeSymbol;                   // "SCYS"
+    BOOLEAN bGrabInstaneousHeading;         // heading frozen when course-up is chosen
+    float fGrabInstaneousHeading;
+    BOOLEAN bLindel;                        // built-in storage holds the lake-contour map
+    BOOLEAN bChartsAvailable;               // FALSE while the charts reload
+    BOOLEAN bUpdatingBaseMap;
+    U8 u8BaseMapSlot;                       // 1 slot 0, 2 slot 1, 0 none
+    BOOLEAN bBasemapUpdatePopuped;
+    TIMER_INFO* pAutozoomBlk;                // auto-zoom check timer
+    TIMER_INFO* pClkChartDeclutter;          // temporary declutter timer
+    BOOLEAN bChartDeclutterEnable;
+    BOOLEAN bUpdateAutoZoomScale;           // read by the auto-zoom code
+    BOOLEAN bInvalidateChartImages;         // drop every image before the next wait
+    BOOLEAN bAbortDetailedRender;           // the running detailed render stops at its next checkpoint
+
+    // --- set-up per card slot (t_chart_setup); the layer choice per pane ---
+    SH_MAP_CARD_TYPE eSlotType[2];          // "CSL0", "CSL1"
+    U32 u32BaseLayerIndex;                  // main/left pane
+    S32 s32OverlayLayerIndex;               // -1 none
+    U32 u32BaseLayerIndexR;                 // right pane
+    S32 s32OverlayLayerIndexR;
+    const char* pBaseCacheID;               // NULL none; images are keyed by these
+    const char* pOverlayCacheID;
+    const char* pBaseCacheIDR;
+    const char* pOverlayCacheIDR;
+    U8 u8DepthweaveUserDataAlpha;           // overlay opacity, main/left and right
+    U8 u8DepthweaveUserDataAlphaR;
+    U32 u32SatelliteMapOption;              // 0, 1 or 2
+    U32 u32SatelliteMapOptionR;
+
+    // --- chart tables (t_chart_setup fills them; choose, render, deco read) ---
+    S32 nNumCharts;
+    MAPDIRECTORY2* MapDirectory[T_CHART_MAX_CHARTS];
+    S32* nBestChartScale[T_CHART_MAX_CHARTS];        // one per map of the directory
+    RESOURCECONTEXT2* pResourceContext[T_CHART_MAX_CHARTS];
+    BPTABLE* pBluePagesTable[T_CHART_MAX_CHARTS];    // port services in the chart file
+    BPTABLE* pBluePagesTable2[T_CHART_MAX_CHARTS];   // of the linked port-services file
+    BOOLEAN bChartDeviceIsRemovable[T_CHART_MAX_CHARTS];               // by chart id
+    CHART_SELECT_FILE_TYPE eChartSelectFileType[T_CHART_MAX_CHARTS];   // by chart id
+
+    // --- pane border margins (t_chart_view writes; t_chart_choose reads) ---
+    S32 nBorderPixelsLeft;
+    S32 nBorderPixelsRight;
+    S32 nBorderPixelsBottom;
+    S32 nBorderPixelsTop;
+
+    // --- view drawing (t_chart_view); the task and the renderers flag updates ---
+    CHART_BITMAP_STATE stateMain;
+    CHART_BITMAP_STATE stateLeft;
+    BOOLEAN bHasChartInPopupWindow;
+    POINT ChartInPopupWindowCenterMM;
+
+    // --- rendering (t_chart_render); the task and the view read it ---
+    volatile BOOLEAN bDetailedRenderingInProgress;
+} T_CHART_STATE;
+
+// The one instance.
+T_CHART_STATE* T_CHART_pState(void);
+
+// ---------------------------------------------------------------------------
+// Services of the libraries above chart. One group per provider.
+
+typedef struct tag_T_CHART_NAV_SERVICES {          // navigation engine
+    BOOLEAN (*pfnIsMyChartView)(S32 s32Layer);
+    BOOLEAN (*pfnIsMyChartMainView)(S32 s32Layer);
+    BOOLEAN (*pfnIsMyChartPlusChartView)(S32 s32Layer, S32 s32Split);
+    BOOLEAN (*pfnIsMyChartPlusChartLeftView)(S32 s32Layer, S32 s32Split);
+    BOOLEAN (*pfnIsMyChartCursorView)(S32 s32Layer, S32 s32Split);
+    void (*pfnDrawChartOverlay)(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane);
+    void (*pfnDrawChartTwrSelected)(NAV_VIEW_INFO* pNVI, U16* pTwrItemsToShow);
+    const SCALE_BAR_LENGTHS* (*pfnGetScaleBarLengths)(S32 nChartScale);
+    void (*pfnSetNavUIError)(const ARRAY_OF_STRING_PTRS* pText);
+    void (*pfnClearNavUIError)(void);
+    void (*pfnResetEditState)(void);                  // the navigation editing screen
+    void (*pfnRegisterChartDetailMenuItem)(void);
+} T_CHART_NAV_SERVICES;
+
+typedef struct tag_T_CHART_INFO_SERVICES {         // information task and data boxes
+    BOOLEAN (*pfnFCIDNonZero)(FOURCHARID fcid);
+    S32 (*pfnBoxWidthTrackChartView)(void);
+    U8 (*pfnConvertAlphaVector)(U32 u32Rgb);
+    void (*pfnDrawActiveCursor)(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+} T_CHART_INFO_SERVICES;
+
+typedef struct tag_T_CHART_SELECT_SERVICES {       // chart-select task (0 base, 1 overlay, 2 right overlay)
+    BOOLEAN (*pfnIsManual)(U32 u32Layer);
+    void (*pfnResetManual)(U32 u32Layer);
+} T_CHART_SELECT_SERVICES;
+
+typedef struct tag_T_CHART_FISHING_SERVICES {      // fishing prediction
+    BOOLEAN (*pfnRenderOverlayNeeded)(S32 s32SfsSequenceNo);
+    // Draws the overlay into the image over the box (map metres); updates *ps32SfsSequenceNo.
+    void (*pfnRenderOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, const POINT* pptCenterMM, const POINT* pptLowerLeftMM,
+                             const POINT* pptUpperRightMM, S32* ps32SfsSequenceNo);
+    BOOLEAN (*pfnSetAclUpdated)(void);                // the live-map layer's overlay changed
+} T_CHART_FISHING_SERVICES;
+
+typedef struct tag_T_CHART_IMAGERY_SERVICES {      // aerial photos beside vendor charts
+    // CH2-style status: 0x80000000 or 0x1004000E done, 0x1004000D more follow.
+    ERRORCODE (*pfnGetBestTopdownPhotos)(SINT nApChartId, BOOL bFirst, float fRange, const AP_AREA* pArea,
+                                         AP_TOPDOWN_INFO_PHOTOS* pAnswer);
+} T_CHART_IMAGERY_SERVICES;
+
+typedef struct tag_T_CHART_PORT_SERVICES {         // port services (blue pages)
+    U32 (*pfnTableBytes)(void);                       // size of one BPTABLE
+    void (*pfnResetTable)(BPTABLE* pTable);
+    BOOLEAN (*pfnSetStatus)(BPTABLE* pTable, S32 s32Status, U32 u32Address);
+    BOOLEAN (*pfnReadTableAddr)(BPTABLE* pTable, S32 s32ChartId);
+    BOOLEAN (*pfnSetLanguage)(BPTABLE* pTable, S32 s32Language);
+    BOOLEAN (*pfnSetSiteFilters)(BPTABLE* pTable);    // generic sites, all of them
+    U32 (*pfnSiteCount)(BPTABLE* pTable);
+    S32 (*pfnGetSiteQualifier)(BPTABLE* pTable, U32 u32Site);
+    BOOLEAN (*pfnGetPortCoord)(BPTABLE* pTable, U32 u32Site, POINT* pptMM);
+    // Port-services text set-up of the open charts.
+    void (*pfnXpInit)(S32 s32Language, RESOURCECONTEXT2* pChart, RESOURCECONTEXT2* pPsg, RESOURCECONTEXT2* pPp,
+                      S32 s32DepthUnit);
+} T_CHART_PORT_SERVICES;
+
+typedef struct tag_T_CHART_LAKE_SERVICES {         // lake-chart library and its render adapter
+    void (*pfnSetHeap)(U8* pHeap, U32 u32Bytes);
+    void (*pfnReleaseHeap)(void);
+    void* (*pfnCreateInstance)(const char* pcPath, U8* pBitmap, U32 nMapX, U32 nMapY);
+    void (*pfnDestroyInstance)(void* pInstance);
+    const void* (*pfnGetChartPalette)(void* pInstance);
+    BOOLEAN (*pfnCreatePath)(void* pInstance, const char* pcPath); // FALSE: instance lost
+    void (*pfnSetLayerType)(void* pInstance, U32 u32SatelliteOption);
+    BOOLEAN (*pfnChartCardName)(const char* pcCardPath, char* pcName, U32 u32Len);
+    S32 (*pfnBeginEnumObjectsText)(void* pInstance, double fLat, double fLon, double fRangeM, double fScale,
+                                   void** phEnum);
+    S32 (*pfnEnumNextObjectText)(void* pInstance, void* hEnum, char* pcBuf, U32 u32Len);
+    void (*pfnEndEnumObjectsText)(void* pInstance, void* hEnum);
+    void* (*pfnSBKPilotInit)(void* pInstance, double fLat, double fLon, double fRangeM, int maxTrackPoints,
+                             double trackPointSpacing, char* pickText, int* pnPickDepth, int* pnazimuthFromStart,
+                             int* pndeeperFlag, int* pnuserPicked);
+    ERRORCODE (*pfnRenderChart)(NAV_VIEW_INFO* pNVI, BOOLEAN bRight); // the lake-chart render adapter
+} T_CHART_LAKE_SERVICES;
+
+typedef struct tag_T_CHART_BASEMAP_SERVICES {      // built-in vector-tile base map
+    BOOLEAN (*pfnCheck)(void);                        // the base map file is usable
+    BOOLEAN (*pfnOpen)(void);                         // opened, or already open
+    ERRORCODE (*pfnRenderChart)(NAV_VIEW_INFO* pNVI); // the vector-tile render adapter
+    U32 (*pfnChartInfo)(double fLat, double fLon, S32 s32PixelsPerMMM); // items found
+    const ICON* (*pfnGetItem)(U32 u32Item, U32* pu32AttribCnt, double* pfLat, double* pfLon);
+    BOOLEAN (*pfnGetAttrib)(U32 u32Item, U32 u32Attrib, const char** ppcTitle, const char** ppcDescription);
+    void (*pfnFreeInfo)(void);
+} T_CHART_BASEMAP_SERVICES;
+
+typedef struct tag_T_CHART_SERVICES {
+    T_CHART_NAV_SERVICES nav;
+    T_CHART_INFO_SERVICES info;
+    T_CHART_SELECT_SERVICES select;
+    T_CHART_FISHING_SERVICES fishing;
+    T_CHART_IMAGERY_SERVICES imagery;
+    T_CHART_PORT_SERVICES port;
+    T_CHART_LAKE_SERVICES lake;
+    T_CHART_BASEMAP_SERVICES basemap;
+} T_CHART_SERVICES;
+
+// The installed services; never NULL (all entries NULL until filled).
+const T_CHART_SERVICES* T_CHART_pServices(void);
+// Installs a whole table (copied); NULL returns to "nothing there".
+void T_CHART_vSetServices(const T_CHART_SERVICES* pServices);

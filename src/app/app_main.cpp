@@ -10,7 +10,12 @@
 #include "app/t_radar_server_chirp.h"
 #include "app/t_slpd.h"
 #include "app/t_socket.h"
+#include "chart/t_chart.h"
+#include "chart/t_chart_layer.h"
+#include "chart/t_chart_state.h"
+#include "card/u_movinand.h"
 #include "core/h_database.h"
+#include "core/h_profile.h"
 #include "core/ls_fs.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
@@ -21,6 +26,7 @@
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_menu_link.h"
 #include "navigation/t_nav_reg.h"
@@ -92,6 +98,22 @@ void InstallNavEngineServices(void)
     T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
 }
 
+// The chart task's calls into navigation, the waypoint store and the
+// built-in storage; and the chart-layer set-up a chart profile switch runs.
+void DeclutterWaypointsScan(S32 s32Table) { T_NAV_TWR_vDeclutterWaypointsScan((DCLTR_TABLE)s32Table); }
+U32 BuiltInStorageState(U32 u32Device) { return (U32)U_MOVINAND_eGetMovinandState(u32Device); }
+void InstallChartServices(void)
+{
+    T_CHART_SERVICES svc = *T_CHART_pServices();
+    svc.nav.pfnRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem;
+    svc.nav.pfnSetNavUIError = T_NAV_vSetNavUIError;
+    svc.nav.pfnClearNavUIError = T_NAV_vClearNavUIError;
+    svc.nav.pfnDeclutterWaypointsScan = DeclutterWaypointsScan;
+    svc.nav.pfnGetBuiltInStorageState = BuiltInStorageState;
+    T_CHART_vSetServices(&svc);
+    H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
+}
+
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
@@ -101,6 +123,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallNavTaskHooks", InstallNavTaskHooks},
     {"InstallNavEngineServices", InstallNavEngineServices},
     {"GUI_vInstall", GUI_vInstall},
+    {"InstallChartServices", InstallChartServices},
 };
 
 template <size_t N>
@@ -137,6 +160,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(VIEWKEYTASK, T_VIEWKEY_vMain);
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
     L_TASK_SetEntry(NAVTASK, T_NAV_vMain);
+    L_TASK_SetEntry(CHARTTASK, T_CHART_vMain);
     L_TASK_SetEntry(MESSAGEBOXTASK, T_MESSAGEBOX_vMain);
     L_TASK_SetEntry(STARTTASK, T_STARTUP_vMain);
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);

@@ -6,8 +6,15 @@
 #include "chart/t_chart_types.h"
 #include "kernel/l_types.h"
 
+// "Built-in storage holds the lake-contour map" state of the storage library.
+constexpr U32 T_CHART_BUILT_IN_LAKE_CONTOURS = 5;
+
 // Task entry; never returns.
 void T_CHART_vMain(void);
+// The task's start-up: mailbox, settings, subscriptions, palette, timers.
+void T_CHART_vStartUp(void);
+// One wake-up of the task loop, then the image drop it asked for.
+void T_CHART_vHandleWakeUp(SEMA sema);
 // Empties the chart mailbox; TRUE when called from inside a detailed render.
 void T_CHART_vHandleMail(BOOLEAN bDetailedRenderInProgress);
 // Closes and reopens every chart in the given user-interface language.

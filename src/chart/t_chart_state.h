@@ -100,6 +100,8 @@ typedef struct tag_T_CHART_NAV_SERVICES {          // navigation engine
     void (*pfnClearNavUIError)(void);
     void (*pfnResetEditState)(void);                  // the navigation editing screen
     void (*pfnRegisterChartDetailMenuItem)(void);
+    void (*pfnDeclutterWaypointsScan)(S32 s32Table);  // 0 right pane, 1 left pane (waypoint store)
+    U32 (*pfnGetBuiltInStorageState)(U32 u32Device);  // built-in storage state (memory-card library)
 } T_CHART_NAV_SERVICES;
 
 typedef struct tag_T_CHART_INFO_SERVICES {         // information task and data boxes

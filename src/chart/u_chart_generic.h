@@ -78,6 +78,9 @@ BOOLEAN U_CHART_GENERIC_bIsPOSMode(void);
 void U_CHART_GENERIC_vSetPOSMode(BOOLEAN bPOSMode);
 
 // --- lake-chart object texts and contour tracing ---
+// Range (metres, 25 pixels on the ground) and scale (metres per pixel) of the
+// focused chart ("ICPM") at a point; 20 m and scale 0 when "ICPM" is missing or not positive.
+void U_CHART_GENERIC_vGetRangeAndScale(double fLatitude, double fLongitude, double* pfRangeM, double* pfScale);
 // Starts listing the object texts at a point; FALSE with another source.
 BOOLEAN U_CHART_GENERIC_bEnumChartInfoBegin(double fLatitude, double fLongitude);
 // Next token of the listing; NULL at the end.
@@ -120,6 +123,8 @@ U32 U_CHART_GENERIC_u32FirstLayerOfType(SH_MAP_CARD_TYPE eType);
 SH_MAP_CARD_TYPE U_CHART_GENERIC_eGetCardTypeFromIndex(U32 u32Index);
 // Cache identifier of a record; NULL when not loaded, out of range or its folder is missing.
 const char* U_CHART_GENERIC_pGetChartCacheID(U32 u32Index);
+// Layer folder of a record; NULL when not loaded or out of range.
+const char* U_CHART_GENERIC_pGetChartPath(U32 u32Index);
 // Layer identifier of a record (such as "2D"); NULL when not loaded or out of range.
 const char* U_CHART_GENERIC_pGetLayerID(U32 u32Index);
 // Two-character file prefix of a lake-chart card from its setup file path.
@@ -144,6 +149,8 @@ U32 U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber(void);
 U32 U_CHART_GENERIC_u32GetVanteloDataPartNumber(const char* pcFolder);
 U32 U_CHART_GENERIC_u32GetVanteloDataVersionNumber(const char* pcFolder);
 U32 U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber(const char* pcFolder);
+// Sets up the base-map library at run-time start.
+U32 U_CHART_GENERIC_u32InitVanteloLibrary(void);
 // Prepares and runs the copy of the base map from a card folder.
 U32 U_CHART_GENERIC_u32InitUpdateMapdata(const char* pcFolder);
 U32 U_CHART_GENERIC_u32UpdateVanteloEmbeddedData(void);

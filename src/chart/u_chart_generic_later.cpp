@@ -5,6 +5,7 @@
 U32 U_CHART_GENERIC_u32FirstLayerOfType(SH_MAP_CARD_TYPE /*eType*/) { return 0; }
 SH_MAP_CARD_TYPE U_CHART_GENERIC_eGetCardTypeFromIndex(U32 /*u32Index*/) { return UNKNOWN; }
 const char* U_CHART_GENERIC_pGetChartCacheID(U32 /*u32Index*/) { return nullptr; }
+const char* U_CHART_GENERIC_pGetChartPath(U32 /*u32Index*/) { return nullptr; }
 const char* U_CHART_GENERIC_pGetLayerID(U32 /*u32Index*/) { return nullptr; }
 const char* U_CHART_GENERIC_pGetPrefix(const char* /*pcSetupPath*/) { return nullptr; }
 U32 U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex(U32 /*u32Index*/) { return 1; }
@@ -18,5 +19,6 @@ U32 U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber(void) { return 0; }
 U32 U_CHART_GENERIC_u32GetVanteloDataPartNumber(const char* /*pcFolder*/) { return 0; }
 U32 U_CHART_GENERIC_u32GetVanteloDataVersionNumber(const char* /*pcFolder*/) { return 0; }
 U32 U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber(const char* /*pcFolder*/) { return 0; }
+U32 U_CHART_GENERIC_u32InitVanteloLibrary(void) { return 0; }
 U32 U_CHART_GENERIC_u32InitUpdateMapdata(const char* /*pcFolder*/) { return 0; }
 U32 U_CHART_GENERIC_u32UpdateVanteloEmbeddedData(void) { return 0; }

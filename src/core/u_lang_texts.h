@@ -336,6 +336,7 @@ extern const ARRAY_OF_STRING_PTRS Datum_Ordnance_Survey_GB_36;
 extern const ARRAY_OF_STRING_PTRS Other_Elements;
 extern const ARRAY_OF_STRING_PTRS Other_POI;
 extern const ARRAY_OF_STRING_PTRS Outdoor_POI;
+extern const ARRAY_OF_STRING_PTRS Cvl_Overlay;
 extern const ARRAY_OF_STRING_PTRS Overlay_Options;
 extern const ARRAY_OF_STRING_PTRS Overlay_Transparency;
 extern const ARRAY_OF_STRING_PTRS PSI;

@@ -1,0 +1,298 @@
+// The chart-source switch: the source after each open and close and its
+// "IPCS" mirror, the scale step after an open, card names, the point-of-sale
+// state and its picture request, the range and scale of the lake-chart
+// queries, base-map attributes, and the render entry's choice of adapter.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "chart/t_chart_state.h"
+#include "chart/t_chart_state_support.h"
+#include "chart/t_chart_task_support.h"
+#include "chart/u_chart_generic.h"
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/h_sysstate.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
+#include "kernel/l_mbox.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
+
+namespace {
+
+BOOLEAN g_basemapOk = TRUE;
+int g_basemapRenders = 0;
+int g_lakeRenders = 0;
+std::string g_title, g_description;
+
+BOOLEAN BasemapCheck(void) { return g_basemapOk; }
+BOOLEAN BasemapOpen(void) { return TRUE; }
+ERRORCODE BasemapRender(NAV_VIEW_INFO*)
+{
+    ++g_basemapRenders;
+    return T_CHART_STATUS_DONE;
+}
+ERRORCODE LakeRender(NAV_VIEW_INFO*, BOOLEAN)
+{
+    ++g_lakeRenders;
+    return T_CHART_STATUS_DONE;
+}
+BOOLEAN GetAttrib(U32, U32, const char** ppcTitle, const char** ppcDescription)
+{
+    *ppcTitle = g_title.c_str();
+    *ppcDescription = g_description.c_str();
+    return TRUE;
+}
+U32 ChartInfo(double, double, S32) { return 3; }
+
+void Drain(MBOX m)
+{
+    while (MsgHeader* h = L_MBOX_Receive(m))
+        H_MEMORY_vDumpMail(h);
+}
+
+class ChartSwitch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            L_KERNEL_vInit();
+            L_CLOCK_UseManualClock(TRUE);
+        });
+        H_DATABASE_vInit();
+        T_CHART_vResetStateForTest();
+        U_CHART_GENERIC_vResetForTest();
+        T_CHART_SERVICES svc = {};
+        svc.basemap.pfnCheck = BasemapCheck;
+        svc.basemap.pfnOpen = BasemapOpen;
+        svc.basemap.pfnRenderChart = BasemapRender;
+        svc.basemap.pfnGetAttrib = GetAttrib;
+        svc.basemap.pfnChartInfo = ChartInfo;
+        svc.lake.pfnRenderChart = LakeRender;
+        T_CHART_vSetServices(&svc);
+        g_basemapOk = TRUE;
+        g_basemapRenders = 0;
+        g_lakeRenders = 0;
+        Drain(M_MMC);
+    }
+    void TearDown() override
+    {
+        Drain(M_MMC);
+        U_CHART_GENERIC_vResetForTest();
+        T_CHART_vResetStateForTest();
+        H_DATABASE_vInit();
+    }
+    static U32 U(FOURCHARID id)
+    {
+        U32 v = 0xDEADBEEF;
+        H_DATABASE_bFetchU32(id, &v, nullptr, nullptr);
+        return v;
+    }
+};
+
+TEST_F(ChartSwitch, StartsOnTheBaseMap)
+{
+    EXPECT_EQ(CSM_VANTELOBASEMAP, U_CHART_GENERIC_eGetChartSourceMode());
+    EXPECT_TRUE(U_CHART_GENERIC_bIsChartVantelo());
+    EXPECT_FALSE(U_CHART_GENERIC_bIsChartRudiraras());
+    EXPECT_FALSE(U_CHART_GENERIC_bIsChartShoalbook());
+}
+
+TEST_F(ChartSwitch, EveryChangeIsMirroredAndCloseLandsOnTheBaseMapUnlessOnCards)
+{
+    U_CHART_GENERIC_vSetChartSourceRudiraras();
+    EXPECT_TRUE(U_CHART_GENERIC_bIsChartRudiraras());
+    EXPECT_EQ(0u, U(FCID_IPCS));
+    U_CHART_GENERIC_vChartCardClose();
+    EXPECT_EQ(CSM_NORMAL, U_CHART_GENERIC_eGetChartSourceMode());
+
+    U_CHART_GENERIC_vChartCardOpenVantelo(0, 0, 0, 0);
+    EXPECT_EQ(CSM_VANTELOBASEMAP, U_CHART_GENERIC_eGetChartSourceMode());
+    EXPECT_EQ(4u, U(FCID_IPCS));
+    H_DATABASE_bUpdateValueU32(FCID_IPCS, 77, P_NORMAL);
+    g_basemapOk = FALSE;
+    U_CHART_GENERIC_vChartCardClose(); // even with no base map installed
+    EXPECT_EQ(CSM_VANTELOBASEMAP, U_CHART_GENERIC_eGetChartSourceMode());
+    EXPECT_EQ(4u, U(FCID_IPCS));
+}
+
+TEST_F(ChartSwitch, LakeChartOpenThatCannotProceedOnlyRewritesTheSource)
+{
+    U_CHART_GENERIC_vSetChartSourceRudiraras();
+    H_DATABASE_bUpdateValueU32(FCID_IPCS, 77, P_NORMAL);
+    U_CHART_GENERIC_vChartCardOpen((U32)-1, 1024, 768);
+    EXPECT_EQ(CSM_NORMAL, U_CHART_GENERIC_eGetChartSourceMode());
+    EXPECT_EQ(0u, U(FCID_IPCS));
+    U_CHART_GENERIC_vChartCardOpen(0, 1024, 768); // no catalogue
+    EXPECT_EQ(CSM_NORMAL, U_CHART_GENERIC_eGetChartSourceMode());
+    EXPECT_FALSE(U_CHART_GENERIC_vChartCardOpen_ShoalbookDualMMCPath(-1, 1024, 768));
+    EXPECT_FALSE(U_CHART_GENERIC_vChartCardOpen_ShoalbookDualMMCPath(0, 1024, 768));
+    char path[8] = "XXXXXXX";
+    U_CHART_GENERIC_vGetCurrentPathName(path);
+    EXPECT_EQ(0, path[0]);
+}
+
+TEST_F(ChartSwitch, ScaleStepsUpToNineAfterASuccessfulOpen)
+{
+    const struct {
+        S32 before;
+        BOOLEAN accepted;
+        S32 after;
+    } cases[] = {{8, TRUE, 9}, {9, TRUE, 9}, {3, TRUE, 4}, {8, FALSE, 8}};
+    for (const auto& c : cases) {
+        U_CHART_GENERIC_vSetChartSourceRudiraras();
+        H_DATABASE_bUpdateValueS32(FCID_SNCS, c.before, P_NORMAL);
+        g_basemapOk = c.accepted;
+        U_CHART_GENERIC_vChartCardOpenVantelo(0, 0, 0, 0);
+        EXPECT_EQ(c.after, (S32)U(FCID_SNCS)) << c.before << " " << (int)c.accepted;
+    }
+}
+
+TEST_F(ChartSwitch, CardNamesPerSlot)
+{
+    EXPECT_EQ(nullptr, U_CHART_GENERIC_pcChartCardName(2));
+    H_DATABASE_bUpdateValueS32(FCID_CSL0, CHARTSELECT, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_CSL1, RUDIRARAS, P_NORMAL);
+    EXPECT_STREQ("ChartSelect", U_CHART_GENERIC_pcChartCardName(0));
+    EXPECT_STREQ("", U_CHART_GENERIC_pcChartCardName(1));
+    EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardValid(0));
+    EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardValid(1));
+    H_DATABASE_bUpdateValueS32(FCID_CSL1, UNKNOWN, P_NORMAL);
+    EXPECT_STREQ("", U_CHART_GENERIC_pcChartCardName(1));
+    EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardValid(7)); // any other slot reads slot 1
+}
+
+TEST_F(ChartSwitch, PointOfSaleNeedsTheStateAndTheFlag)
+{
+    const struct {
+        SYSTEM_STATE state;
+        int ipcg; // -1 missing
+        BOOLEAN pos;
+    } cases[] = {
+        {STATE_POINT_OF_SALE, 1, TRUE},
+        {STATE_POINT_OF_SALE, 0, FALSE},
+        {STATE_POINT_OF_SALE, -1, FALSE},
+        {(SYSTEM_STATE)3, 1, FALSE},
+    };
+    for (const auto& c : cases) {
+        H_DATABASE_vInit();
+        H_SYSSTATE_bSet(c.state, P_NORMAL);
+        if (c.ipcg >= 0)
+            H_DATABASE_bUpdateValueBoolean(FCID_IPCG, (BOOLEAN)c.ipcg, P_NORMAL);
+        EXPECT_EQ(c.pos, U_CHART_GENERIC_bIsPOSMode()) << (int)c.state << " " << c.ipcg;
+    }
+    H_SYSSTATE_bSet((SYSTEM_STATE)3, P_NORMAL);
+    U_CHART_GENERIC_vSetPOSMode(TRUE);
+    EXPECT_EQ(FALSE, (BOOLEAN)U(FCID_IPCG));
+    H_SYSSTATE_bSet(STATE_POINT_OF_SALE, P_NORMAL);
+    U_CHART_GENERIC_vSetPOSMode(TRUE);
+    EXPECT_EQ(TRUE, (BOOLEAN)U(FCID_IPCG));
+}
+
+TEST_F(ChartSwitch, PointOfSaleRenderAsksTheCardTaskForThePicture)
+{
+    BITMAP bitmap = {};
+    NAV_VIEW_INFO nvi = {};
+    nvi.pBitmap = &bitmap;
+    H_SYSSTATE_bSet(STATE_POINT_OF_SALE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_IPCG, TRUE, P_NORMAL);
+
+    // No card-task mailbox published: nothing is sent.
+    EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+    EXPECT_EQ(nullptr, L_MBOX_Receive(M_MMC));
+
+    H_DATABASE_bUpdateEverythingU32(FCID_TMMC, (U32)M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+    MsgHeader* h = L_MBOX_Receive(M_MMC);
+    ASSERT_NE(nullptr, h);
+    auto* m = reinterpret_cast<MSG_LOAD_SHOALBOOK_IMAGE*>(h);
+    EXPECT_EQ(CMD_ID_LOAD_SHOALBOOK_IMAGE, m->Header.Cmd);
+    EXPECT_EQ(&bitmap, m->pBitmap);
+    H_MEMORY_vDumpMail(h);
+    EXPECT_EQ(nullptr, L_MBOX_Receive(M_MMC)); // one request
+    EXPECT_EQ(0, g_basemapRenders);
+
+    // With the flag cleared the active source draws.
+    H_DATABASE_bUpdateValueBoolean(FCID_IPCG, FALSE, P_NORMAL);
+    EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+    EXPECT_EQ(1, g_basemapRenders);
+    EXPECT_EQ(nullptr, L_MBOX_Receive(M_MMC));
+}
+
+TEST_F(ChartSwitch, RenderPicksTheAdapterOfTheSource)
+{
+    NAV_VIEW_INFO nvi = {};
+    EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+    EXPECT_EQ(1, g_basemapRenders);
+    U_CHART_GENERIC_vSetChartSourceRudiraras();
+    EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+    EXPECT_EQ(1, g_basemapRenders);
+    EXPECT_EQ(0, g_lakeRenders);
+    T_CHART_vSetServices(nullptr); // no base-map library
+    U_CHART_GENERIC_vChartCardClose();
+    EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+}
+
+// "ICPM" missing, zero or negative has no scale: 20 m and scale 0, never a division by it.
+TEST_F(ChartSwitch, RangeAndScaleFromThePixelScale)
+{
+    double range = -1, scale = -1;
+    U_CHART_GENERIC_vGetRangeAndScale(45.0, 10.0, &range, &scale);
+    EXPECT_DOUBLE_EQ(20.0, range);
+    EXPECT_DOUBLE_EQ(0.0, scale);
+    for (S32 bad : {0, -5}) {
+        H_DATABASE_bUpdateValueS32(FCID_ICPM, bad, P_NORMAL);
+        U_CHART_GENERIC_vGetRangeAndScale(45.0, 10.0, &range, &scale);
+        EXPECT_DOUBLE_EQ(20.0, range) << bad;
+        EXPECT_DOUBLE_EQ(0.0, scale) << bad;
+    }
+    H_DATABASE_bUpdateValueS32(FCID_ICPM, 4096, P_NORMAL);
+    U_CHART_GENERIC_vGetRangeAndScale(0.0, 0.0, &range, &scale);
+    ASSERT_GT(scale, 0.0);
+    EXPECT_DOUBLE_EQ(25.0 * scale, range); // 25 pixels on the ground
+}
+
+TEST_F(ChartSwitch, BaseMapQueryNeedsThePixelScale)
+{
+    EXPECT_FALSE(U_CHART_GENERIC_bVanteloInfo(45.0, 10.0));
+    EXPECT_EQ(0u, U_CHART_GENERIC_u32GetTotalVanteloItem());
+    H_DATABASE_bUpdateValueS32(FCID_ICPM, 4096, P_NORMAL);
+    EXPECT_TRUE(U_CHART_GENERIC_bVanteloInfo(45.0, 10.0));
+    EXPECT_EQ(3u, U_CHART_GENERIC_u32GetTotalVanteloItem());
+    H_DATABASE_vDeleteEntry(FCID_ICPM);
+    EXPECT_FALSE(U_CHART_GENERIC_bVanteloInfo(45.0, 10.0));
+    EXPECT_EQ(3u, U_CHART_GENERIC_u32GetTotalVanteloItem()); // the last query's items stay
+}
+
+TEST_F(ChartSwitch, AttributeTextIsTitleSeparatorAndDescriptionWithin254Bytes)
+{
+    const struct {
+        std::string title, description, expected;
+    } cases[] = {
+        {"0123456789", std::string(300, 'd'), "0123456789: " + std::string(242, 'd')},
+        {"", "Rock", "Rock"},
+        {"Depth", "12 ft", "Depth: 12 ft"},
+    };
+    for (const auto& c : cases) {
+        g_title = c.title;
+        g_description = c.description;
+        U32 len = 0;
+        const char* text = U_CHART_GENERIC_pcVanteloInfoAttrib(0, 0, &len);
+        EXPECT_EQ(c.expected, std::string(text));
+        EXPECT_EQ(c.expected.size(), len);
+    }
+}
+
+TEST_F(ChartSwitch, LakeQueriesWithAnotherSourceAnswerNothing)
+{
+    EXPECT_FALSE(U_CHART_GENERIC_bEnumChartInfoBegin(45.0, 10.0));
+    EXPECT_EQ(nullptr, U_CHART_GENERIC_pcEnumChartInfoNext());
+    U_CHART_GENERIC_pcEnumChartInfoEnd();
+    EXPECT_EQ(nullptr, U_CHART_GENERIC_vSBKPilotInit(45.0, 10.0, 10, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr));
+}
+
+} // namespace

@@ -77,6 +77,7 @@ protected:
         p->bChartView = TRUE;
         p->bRenderComplete = bComplete;
         p->nSuitability = nSuitability;
+        p->nPixelsPerMMM = 1 << 20;
         snprintf(p->PathID, sizeof p->PathID, "%s", kPath);
         p->DepthweaveTransparency = 0;
         p->Chart_Type = CHART_TYPE_MAIN;

@@ -24,8 +24,12 @@ BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nCli
                                     BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset, U32 nLeftPane);
 // Difference of two rotations, 0 to 180 degrees.
 S32 T_CHART_nAbsRotationDiff(S32 nRotation1, S32 nRotation2);
-// Permanent allocation from the top of the bitmap area; NULL when it cannot.
+// Permanent allocation from the top of the bitmap area, 8-byte aligned. Reaching
+// into an image slot gives that slot up and drops every image. NULL (and a log
+// line) when the area is used up: the caller stops opening further charts.
 void* T_CHART_pvMalloc(U32 nBytes);
+// Images still usable (20 until the allocator takes slots).
+S32 T_CHART_nChartImageCount(void);
 // Takes back everything T_CHART_pvMalloc gave, before the charts are set up again.
 void T_CHART_vResetMalloc(void);
 // The base of the bitmap area, lent whole to the built-in storage update.

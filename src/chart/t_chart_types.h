@@ -15,6 +15,9 @@
 constexpr S32 T_CHART_IMAGE_WIDTH = 1024;
 constexpr S32 T_CHART_IMAGE_HEIGHT = 768;
 constexpr S32 T_CHART_IMAGE_COUNT = 20;
+// Room for the longest chart path id an image is keyed by: base cache id, overlay
+// cache id and "O" (each id is at most 7 characters), terminated.
+constexpr S32 T_CHART_PATH_ID_SIZE = 16;
 // Open chart files the chart tables hold.
 constexpr S32 T_CHART_MAX_CHARTS = 472;
 // No render happens below this scale; an image being drawn carries the one below.
@@ -129,7 +132,7 @@ typedef struct chart_image_tag {
     S32 nSuitability;               // higher is better
     BOOLEAN bRenderComplete;
     BOOLEAN bChartView;
-    char PathID[8];                 // not terminated when 8 long; "INVALID": never reuse
+    char PathID[T_CHART_PATH_ID_SIZE]; // always terminated; "INVALID": never reuse
     U8 DepthweaveTransparency;      // 0 without overlay
     U8 Chart_Type;                  // CHART_TYPE
     S32 s32SfsSequenceNo;           // fishing-prediction overlay drawn in; 0 none

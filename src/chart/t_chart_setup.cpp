@@ -37,7 +37,14 @@ constexpr int kSlot = 0; // only slot 0 is examined
 constexpr char kSatelliteKeyword[] = "SATIMAGE";
 constexpr char kSatelliteProductTitle[] = "Lake Imagery";
 
-T_CHART_SETUP_PREFIX_READER s_pfnPrefix = U_CHART_GENERIC_pGetPrefix;
+const T_CHART_SETUP_CATALOGUE kGeneric = {
+    U_CHART_GENERIC_pGetPrefix,           U_CHART_GENERIC_u32NumOfRecords,
+    U_CHART_GENERIC_eGetCardTypeFromIndex, U_CHART_GENERIC_pGetChartCacheID,
+    U_CHART_GENERIC_pGetLayerID,          U_CHART_GENERIC_u32GetGroupingFromIndex,
+    U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex, U_CHART_GENERIC_u32FirstLayerOfType,
+    U_CHART_GENERIC_u32GetChartSelectGroups,
+};
+const T_CHART_SETUP_CATALOGUE* s_pCat = &kGeneric;
 
 std::string CardPath(const char* pcTail)
 {
@@ -88,7 +95,7 @@ SH_MAP_CARD_TYPE ClassifySlot(void)
     if (!Exists(setup))
         return UNKNOWN;
 
-    const char* pcPrefix = s_pfnPrefix ? s_pfnPrefix(setup.c_str()) : nullptr;
+    const char* pcPrefix = s_pCat->pfnGetPrefix(setup.c_str());
     // The prefix comes off the card and ends up in a file name.
     if (pcPrefix && IsAlnum(pcPrefix[0]) && IsAlnum(pcPrefix[1])) {
         char tail[40];
@@ -129,11 +136,11 @@ bool SavedLayer(FOURCHARID idIndex, FOURCHARID idKind, FOURCHARID idCrc, U32 n, 
     if (!H_DATABASE_bFetchS32(idKind, &kind, &valid, nullptr) || !valid)
         return false;
     log_me("[%d]%s: saved %s card type = %d", __LINE__, __func__, pcWhat, (int)kind);
-    if (kind != (S32)U_CHART_GENERIC_eGetCardTypeFromIndex((U32)index))
+    if (kind != (S32)s_pCat->pfnGetCardTypeFromIndex((U32)index))
         return false;
     if (!H_DATABASE_bFetchU32(idCrc, &crc, &valid, nullptr) || !valid || crc == 0)
         return false;
-    const char* pcID = U_CHART_GENERIC_pGetChartCacheID((U32)index);
+    const char* pcID = s_pCat->pfnGetChartCacheID((U32)index);
     if (!pcID)
         return false;
     log_me("[%d]%s: saved %s cache ID %08X, catalogue %s", __LINE__, __func__, pcWhat, (unsigned)crc, pcID);
@@ -150,8 +157,8 @@ void PublishOverlay(S32* ps32Overlay, const char** ppcCacheID, FOURCHARID idGrou
         *ppcCacheID = nullptr;
         PutS32(idGroup, -1);
     } else {
-        *ppcCacheID = U_CHART_GENERIC_pGetChartCacheID((U32)*ps32Overlay);
-        PutU32(idGroup, U_CHART_GENERIC_u32GetGroupingFromIndex((U32)*ps32Overlay));
+        *ppcCacheID = s_pCat->pfnGetChartCacheID((U32)*ps32Overlay);
+        PutU32(idGroup, s_pCat->pfnGetGroupingFromIndex((U32)*ps32Overlay));
     }
     PutS32(idIndex, *ps32Overlay);
 }
@@ -178,7 +185,7 @@ void ChooseLayers(T_CHART_STATE* st)
         L_CLOCK_Sleep(2);
     }
 
-    const U32 n = U_CHART_GENERIC_u32NumOfRecords();
+    const U32 n = s_pCat->pfnNumOfRecords();
     bool bSaved = false;
     S32 savedOverlay = -1, savedOverlayR = -1;
     if (n > 0) {
@@ -207,7 +214,7 @@ void ChooseLayers(T_CHART_STATE* st)
     const bool one = IsLakeType(k0) != IsLakeType(k1);
     if (!both && !one)
         return;
-    const bool bGroups = U_CHART_GENERIC_u32GetChartSelectGroups() > 0;
+    const bool bGroups = s_pCat->pfnGetChartSelectGroups() > 0;
     bool bAuto = false;
 
     if (both) {
@@ -220,16 +227,16 @@ void ChooseLayers(T_CHART_STATE* st)
         if (!bSaved) {
             const SH_MAP_CARD_TYPE kind = (S32)k0 > (S32)k1 ? k0 : k1;
             if (k0 != k1 || kind == CHARTSELECT) {
-                const U32 first = U_CHART_GENERIC_u32FirstLayerOfType(kind);
+                const U32 first = s_pCat->pfnFirstLayerOfType(kind);
                 if (k0 != k1) {
                     st->u32BaseLayerIndex = st->u32BaseLayerIndexR = first;
                 }
                 if (kind == SHOALBOOK_PLUS) {
                     st->s32OverlayLayerIndex = (S32)first;
                     st->u32BaseLayerIndex = st->u32BaseLayerIndexR = first + 1;
-                    st->pOverlayCacheID = U_CHART_GENERIC_pGetChartCacheID(first);
+                    st->pOverlayCacheID = s_pCat->pfnGetChartCacheID(first);
                     PutS32(FCID_CLMO, st->s32OverlayLayerIndex);
-                    PutU32(FCID_CLGO, U_CHART_GENERIC_u32GetGroupingFromIndex(first));
+                    PutU32(FCID_CLGO, s_pCat->pfnGetGroupingFromIndex(first));
                     T_CHART_vSetSatelliteLayer(st->u32BaseLayerIndex, st->s32OverlayLayerIndex, FALSE);
                 } else if (kind == CHARTSELECT && bGroups) {
                     NearestLake(st);
@@ -265,10 +272,10 @@ void ChooseLayers(T_CHART_STATE* st)
     }
 
     PutU32(FCID_CLMB, st->u32BaseLayerIndex);
-    PutU32(FCID_CLGB, U_CHART_GENERIC_u32GetGroupingFromIndex(st->u32BaseLayerIndex));
+    PutU32(FCID_CLGB, s_pCat->pfnGetGroupingFromIndex(st->u32BaseLayerIndex));
     U_CHART_GENERIC_vChartCardOpen(st->u32BaseLayerIndex, kMapX, kMapY);
-    st->pBaseCacheID = U_CHART_GENERIC_pGetChartCacheID(st->u32BaseLayerIndex);
-    st->pBaseCacheIDR = U_CHART_GENERIC_pGetChartCacheID(st->u32BaseLayerIndexR);
+    st->pBaseCacheID = s_pCat->pfnGetChartCacheID(st->u32BaseLayerIndex);
+    st->pBaseCacheIDR = s_pCat->pfnGetChartCacheID(st->u32BaseLayerIndexR);
     if (both)
         log_me("[%d]%s: bUseSavedOverlayIndex %d, s_s32OverlayLayerIndex %d, bAutoSelected %d", __LINE__, __func__,
                (int)bSaved, (int)st->s32OverlayLayerIndex, (int)bAuto);
@@ -466,9 +473,9 @@ BOOLEAN T_CHART_bMapHeaderSane(const MAPHEADER2* h)
     return TRUE;
 }
 
-void T_CHART_SETUP_vSetPrefixReader(T_CHART_SETUP_PREFIX_READER pfn)
+void T_CHART_SETUP_vSetCatalogue(const T_CHART_SETUP_CATALOGUE* pCatalogue)
 {
-    s_pfnPrefix = pfn ? pfn : U_CHART_GENERIC_pGetPrefix;
+    s_pCat = pCatalogue ? pCatalogue : &kGeneric;
 }
 
 void T_CHART_vEstablishChartTypesInSlots(BOOLEAN /*bForce*/)
@@ -538,11 +545,11 @@ void T_CHART_vResetLayerIndices(void)
 
 void T_CHART_vSetSatelliteLayer(U32 u32Base, S32 s32Overlay, BOOLEAN bRight)
 {
-    if (!U_CHART_GENERIC_pGetLayerID(u32Base))
+    if (!s_pCat->pfnGetLayerID(u32Base))
         return;
     U32 option = 0;
-    if (U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex(u32Base) == 2 && s32Overlay != -1) {
-        const char* pcOverlay = U_CHART_GENERIC_pGetLayerID((U32)s32Overlay);
+    if (s_pCat->pfnGetGroupDisplayIDFromIndex(u32Base) == 2 && s32Overlay != -1) {
+        const char* pcOverlay = s_pCat->pfnGetLayerID((U32)s32Overlay);
         if (pcOverlay && strcmp(pcOverlay, "2D") == 0) {
             S32 colours = 0;
             BOOLEAN valid = FALSE;

@@ -2,6 +2,7 @@
 // overlay layers of the panes, every vendor chart file with its tables, and
 // the choice of the active chart source. Runs in the chart task.
 #pragma once
+#include "chart/u_chart_generic.h"
 #include "chartengine/ch2_types.h"
 #include "kernel/l_types.h"
 
@@ -32,6 +33,17 @@ S32 T_CHART_s32PortServicesLanguage(U32 nLanguage);
 // Sanity check of a map header before its values are divided or shifted by.
 BOOLEAN T_CHART_bMapHeaderSane(const MAPHEADER2* pHeader);
 
-// Tests: the card prefix reader (default U_CHART_GENERIC_pGetPrefix); NULL restores it.
-typedef const char* (*T_CHART_SETUP_PREFIX_READER)(const char* pcSetupPath);
-void T_CHART_SETUP_vSetPrefixReader(T_CHART_SETUP_PREFIX_READER pfn);
+// The layer catalogue queries the set-up makes (default: the U_CHART_GENERIC
+// ones). Tests put a catalogue of their own in; NULL restores the default.
+typedef struct tag_T_CHART_SETUP_CATALOGUE {
+    const char* (*pfnGetPrefix)(const char* pcSetupPath);
+    U32 (*pfnNumOfRecords)(void);
+    SH_MAP_CARD_TYPE (*pfnGetCardTypeFromIndex)(U32 u32Index);
+    const char* (*pfnGetChartCacheID)(U32 u32Index);
+    const char* (*pfnGetLayerID)(U32 u32Index);
+    U32 (*pfnGetGroupingFromIndex)(U32 u32Index);
+    U32 (*pfnGetGroupDisplayIDFromIndex)(U32 u32Index);
+    U32 (*pfnFirstLayerOfType)(SH_MAP_CARD_TYPE eType);
+    U32 (*pfnGetChartSelectGroups)(void);
+} T_CHART_SETUP_CATALOGUE;
+void T_CHART_SETUP_vSetCatalogue(const T_CHART_SETUP_CATALOGUE* pCatalogue);

@@ -15,6 +15,7 @@
 #include "core/u_model.h"
 #include "geo/u_convert.h"
 #include "kernel/l_clock.h"
+#include "nmeafeed_streams.h"
 #include "t_chart_state_support.h"
 
 namespace {
@@ -102,6 +103,34 @@ TEST_F(ChartScale, CrossingIsReportedOnTheThirdSampleInANeighbouringRangeOnly)
             EXPECT_EQ(T_CHART_bCrossSpeedRange() == TRUE, c.reported[i]) << "sample " << i;
         }
     }
+}
+
+// The speed script of the GPS feed, one RMC speed a second into "ISOG": each
+// new range is reported on its third second, the edge speeds stay inside theirs.
+TEST_F(ChartScale, SpeedScriptOfTheFeedCrossesRangesAsScripted)
+{
+    nmeafeed::Boat boat;
+    const auto seconds = nmeafeed::RunScript(nmeafeed::Script("speeds"), boat, nmeafeed::Style{});
+    ASSERT_EQ(seconds.size(), 25u);
+    PutB(FCID_SAZM, TRUE);
+    std::vector<int> reported;
+    std::vector<S32> zooms;
+    for (size_t i = 0; i < seconds.size(); i++) {
+        const size_t at = seconds[i].find("RMC,");
+        ASSERT_NE(at, std::string::npos);
+        // hhmmss.ss,A,lat,N,lon,E,speed
+        size_t p = at;
+        for (int f = 0; f < 7; f++)
+            p = seconds[i].find(',', p) + 1;
+        const double kn = std::stod(seconds[i].substr(p));
+        PutF(FCID_ISOG, (float)(kn * 1852.0 / 3600.0));
+        if (T_CHART_bCrossSpeedRange())
+            reported.push_back((int)i);
+        if (i % 5 == 4)
+            zooms.push_back(T_CHART_s32GetAutoZoomScale());
+    }
+    EXPECT_EQ(reported, (std::vector<int>{2, 12, 22}));
+    EXPECT_EQ(zooms, (std::vector<S32>{13, 13, 14, 14, 15}));
 }
 
 TEST_F(ChartScale, CrossingNeedsAutoZoomAndLeavesTheHistoryAloneWithoutIt)

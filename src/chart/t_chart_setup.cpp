@@ -407,8 +407,10 @@ bool OpenChartFiles(T_CHART_STATE* st, U32 nLanguage)
             // A crafted card must not cost the unit its start: use what fits.
             log_me("[%d]%s: chart memory spent at chart %d of %d, the rest stay closed", __LINE__, __func__, i,
                    (int)st->nNumCharts);
-            for (int j = i + 1; j < st->nNumCharts && j < T_CHART_MAX_CHARTS; ++j)
+            for (int j = i; j < st->nNumCharts && j < T_CHART_MAX_CHARTS; ++j) {
                 st->MapDirectory[j] = nullptr;
+                st->nBestChartScale[j] = nullptr;
+            }
             break;
         }
         if (bChartTask && U_CHART_CACHE_bRecoveryPointReached())

@@ -2,6 +2,7 @@
 // sentences a second, to stdout or to a pseudo-terminal linked at a path
 // (e.g. the internal receiver's device under TARROW_DEVROOT).
 //   nmeafeed [--pty-link PATH] [--seconds N] [--talker GN] [--fast]
+//            [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <termios.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "nmeafeed_streams.h"
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     std::string link;
     long seconds = 0;
     bool fast = false;
+    std::string script;
     nmeafeed::Style style;
     nmeafeed::Boat boat;
     for (int i = 1; i < argc; i++) {
@@ -32,8 +35,15 @@ int main(int argc, char** argv)
             style.talker = argv[++i];
         else if (a == "--fast")
             fast = true;
+        else if (a == "--script" && more)
+            script = argv[++i];
+        else if (a == "--lat" && more)
+            boat.lat = strtod(argv[++i], nullptr);
+        else if (a == "--lon" && more)
+            boat.lon = strtod(argv[++i], nullptr);
         else {
-            fprintf(stderr, "usage: nmeafeed [--pty-link PATH] [--seconds N] [--talker GP|GN|GL] [--fast]\n");
+            fprintf(stderr, "usage: nmeafeed [--pty-link PATH] [--seconds N] [--talker GP|GN|GL] [--fast]"
+                            " [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]\n");
             return 1;
         }
     }
@@ -55,8 +65,17 @@ int main(int argc, char** argv)
         }
     }
     boat.utc = (long)time(nullptr);
+    std::vector<std::string> scripted;
+    if (!script.empty()) {
+        scripted = nmeafeed::RunScript(nmeafeed::Script(script), boat, style);
+        if (scripted.empty()) {
+            fprintf(stderr, "nmeafeed: no script %s\n", script.c_str());
+            return 1;
+        }
+        seconds = (long)scripted.size();
+    }
     for (long n = 0; seconds <= 0 || n < seconds; n++) {
-        const std::string burst = nmeafeed::Second(boat, style);
+        const std::string burst = scripted.empty() ? nmeafeed::Second(boat, style) : scripted[(size_t)n];
         size_t done = 0;
         while (done < burst.size()) {
             const ssize_t w = write(fd, burst.data() + done, burst.size() - done);

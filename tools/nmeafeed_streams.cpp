@@ -95,7 +95,7 @@ std::string Second(Boat& b, const Style& st)
     auto S = [&](const std::string& body) { return Sentence(body, st.lowerChecksum); };
     std::string out;
     out += S(tk + "GGA," + hms + "," + pos + ",1,08,0.9,12.0,M,47.0,M,,");
-    std::string rmc = tk + "RMC," + hms + ",A," + pos + Fmt(",%.1f,%.1f,", b.speedKn, b.courseDeg) + dmy + ",,";
+    std::string rmc = tk + "RMC," + hms + ",A," + pos + Fmt(",%.*f,%.1f,", b.speedDecimals, b.speedKn, b.courseDeg) + dmy + ",,";
     if (st.rmcFields >= 12)
         rmc += ",A";
     if (st.rmcFields >= 13)
@@ -104,7 +104,8 @@ std::string Second(Boat& b, const Style& st)
     out += S(tk + "GSA,A,3,02,05,07,09,13,20,29,30,,,,,1.6,0.9,1.3");
     out += S(tk + "GSV,2,1,08,02,45,120,40,05,30,200,35,07,60,045,42,09,10,300,28");
     out += S(tk + "GSV,2,2,08,13,25,080,33,20,50,150,38,29,15,250,30,30,70,010,44");
-    out += S(tk + Fmt("VTG,%.1f,T,,M,%.1f,N,%.1f,K,A", b.courseDeg, b.speedKn, b.speedKn * 1.852));
+    out += S(tk + Fmt("VTG,%.1f,T,,M,%.*f,N,%.*f,K,A", b.courseDeg, b.speedDecimals, b.speedKn, b.speedDecimals,
+                    b.speedKn * 1.852));
     out += S(tk + "ZDA," + hms + Fmt(",%02d,%02d,%04d,00,00", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900));
     out += S(Fmt("HCHDG,%.1f,,,3.1,W", b.courseDeg));
     out += S(Fmt("HEHDT,%.1f,T", b.courseDeg));
@@ -144,6 +145,51 @@ std::string NoFixSecond(const Boat& b, const Style& st)
     const std::string& tk = st.talker;
     return S(tk + "RMC,120000.00,V," + Lat(b.lat + 1) + "," + Lon(b.lon + 1) + ",0.0,0.0,010124,,,N") +
            S(tk + "GGA,120000.00,,,,,0,00,99.9,,M,,M,,") + S(tk + "RMC,,V,,,,,,,,,,N") + S(tk + "VTG,,T,,M,,N,,K,N");
+}
+
+namespace {
+
+// mph to knots at 3 decimals, rounded up at a range's lower edge and down at its upper one.
+double Kn(double mph, bool up)
+{
+    const double kn = mph * 0.868976241900648 * 1000.0;
+    return (up ? std::ceil(kn) : std::floor(kn)) / 1000.0;
+}
+
+} // namespace
+
+std::vector<Leg> Script(const std::string& name)
+{
+    if (name == "speeds")
+        return {{5, Kn(6, true), 90}, {5, Kn(20, false), 90}, {5, Kn(20.5, true), 90}, {5, Kn(49, false), 90},
+                {5, Kn(49.1, true), 90}};
+    if (name == "borders")
+        return {{60, Kn(49.1, true), 90}};
+    if (name == "headings")
+        return {{3, Kn(10, true), 0}, {3, Kn(10, true), 15}, {3, Kn(10, true), 30}, {3, Kn(10, true), 15},
+                {3, Kn(10, true), 0}, {3, Kn(10, true), 345}, {3, Kn(10, true), 359}};
+    if (name == "fixloss")
+        return {{10, Kn(10, true), 45}, {12, 0, 45, true}, {10, Kn(10, true), 45}};
+    return {};
+}
+
+std::vector<std::string> RunScript(const std::vector<Leg>& legs, Boat& boat, const Style& style)
+{
+    std::vector<std::string> out;
+    boat.speedDecimals = 3;
+    for (const Leg& leg : legs) {
+        boat.speedKn = leg.speedKn;
+        boat.courseDeg = leg.courseDeg;
+        for (int i = 0; i < leg.seconds; i++) {
+            if (leg.noFix) {
+                out.push_back(NoFixSecond(boat, style));
+                boat.utc++;
+            } else {
+                out.push_back(Second(boat, style));
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace nmeafeed

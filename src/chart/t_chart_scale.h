@@ -31,3 +31,8 @@ BOOLEAN T_CHART_bCheckErrorConditions(S32* pnBoatLat, S32* pnBoatLon, float* pfB
 void T_CHART_vConvertMMtoRelPixel(const MAPCONTEXT2* pMapContext, const POINT* pptMM, POINT* pptRel);
 // Clears a map context and sets its video size.
 void T_CHART_vInitializeMapContext(MAPCONTEXT2* pMapContext, S32 nSizeX, S32 nSizeY);
+
+// The receiver error state shown over the chart.
+GPS_STATE T_CHART_eGetGPSState(void);
+// Tests: speed history, orientation memory and error state as at start.
+void T_CHART_SCALE_vResetForTest(void);

@@ -341,7 +341,7 @@
     X(SIDF, D_UNKNOWN, "date format")                                      \
     X(SITF, D_UNKNOWN, "time format")                                      \
     X(SCOC, D_UNKNOWN, "lake chart depth colours, -1 off")                 \
-    X(SCRC, D_UNKNOWN, "lake chart depth colours of the right pane")       \
+    X(SCRC, D_SIGNED32, "right pane overlay depth colours, -1 off")        \
     X(SCHD, D_DEPTH, "lake chart highlighted depth")                       \
     X(SCHR, D_DEPTH, "lake chart highlight range")                         \
     X(SCLO, D_DEPTH, "lake chart water level offset")                      \

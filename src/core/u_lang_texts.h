@@ -297,6 +297,7 @@ extern const ARRAY_OF_STRING_PTRS Dutch;
 extern const ARRAY_OF_STRING_PTRS Night_Mode;
 extern const ARRAY_OF_STRING_PTRS No;
 extern const ARRAY_OF_STRING_PTRS No_Fix;
+extern const ARRAY_OF_STRING_PTRS No_GPS_Position_Fix;
 extern const ARRAY_OF_STRING_PTRS No_GPS_Receiver_Connected;
 extern const ARRAY_OF_STRING_PTRS No_Images_Found;
 extern const ARRAY_OF_STRING_PTRS No_Menus_Available;

@@ -450,9 +450,12 @@ void PublishVesselOffset(BOOLEAN bLeft, const POINT& off, float fAngle, float fB
     H_DATABASE_bUpdateValueFloat(bLeft ? FCID_OLPC : FCID_OMPC, fBoatHeading, P_NORMAL);
 }
 
-// Speed-driven zoom: 0 below 6 mph, 13 to 20 mph, 14 to 49 mph, 15 above.
+// Speed-driven zoom: 0 below 6 mph, 13 to 20 mph, 14 to 49 mph, 15 above. The speed comes
+// through float m/s and float unit factors, so a true 20 mph arrives a hair above 20: compare
+// at a thousandth of a mile per hour.
 S32 SpeedZoomScale(double dMph)
 {
+    dMph = floor(dMph * 1000.0 + 0.5) / 1000.0;
     if (dMph < 6.0)
         return 0;
     if (dMph <= 20.0)

@@ -16,7 +16,10 @@
 #include "graphics/g_color.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_kernel.h"
+#include "kernel/l_sema.h"
+#include "platform/p_ids.h"
 #include "t_chart_state_support.h"
+#include "t_chart_task_support.h"
 
 namespace {
 
@@ -96,6 +99,7 @@ protected:
         });
         g = Fake{};
         T_CHART_vResetStateForTest();
+        U_CHART_GENERIC_vResetForTest();
         T_CHART_vSetServices(nullptr);
         T_CHART_VIEW_vSetCalls(&kFake);
         G_BUFFERS_pCreateBitmap(SCREEN_WIDTH, SCREEN_HEIGHT, &bmp, page);
@@ -267,19 +271,22 @@ TEST_F(ChartView, StatusStrings)
 TEST_F(ChartView, NoImageOnTheVendorSourceShowsGridAndNoChart)
 {
     U_CHART_GENERIC_vSetChartSourceRudiraras();
-    if (!U_CHART_GENERIC_bIsChartRudiraras())
-        GTEST_SKIP() << "the chart-source switch cannot select the vendor charts yet";
+    ASSERT_TRUE(U_CHART_GENERIC_bIsChartRudiraras());
     g.bImage = FALSE;
+    L_SEMA_SetPending(SEMA_CHART_SLEEP);
+    L_SEMA_SetPending(SEMA_CHART_AWAKE);
     Draw();
+    // The chart task was paused for the quick render and woken again in the same call.
+    EXPECT_TRUE(L_SEMA_bSignalled(SEMA_CHART_SLEEP));
+    EXPECT_TRUE(L_SEMA_bSignalled(SEMA_CHART_AWAKE));
     EXPECT_EQ(SBS_COMPLETE, T_CHART_pState()->stateMain.eSavedBitmapState);
     ASSERT_EQ(1u, g.strings.size());
     EXPECT_EQ(&No_Chart, g.strings[0]);
 }
 
-TEST_F(ChartView, NoImageElsewhereIsLoading)
+TEST_F(ChartView, NoImageOnTheBaseMapIsLoading)
 {
-    if (U_CHART_GENERIC_bIsChartRudiraras())
-        GTEST_SKIP() << "the vendor charts are the source";
+    ASSERT_TRUE(U_CHART_GENERIC_bIsChartVantelo());
     g.bImage = FALSE;
     Draw();
     EXPECT_TRUE(PaneIs(gCOLOR_pcolColorTable[100]));

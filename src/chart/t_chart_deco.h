@@ -22,6 +22,10 @@ void T_CHART_vDrawUpperRightStrings(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
 void T_CHART_vRenderMapBorders(MAPDIRECTORY2** pMapDirectory, NAV_VIEW_INFO* pNVI);
 // Latitude/longitude grid; bHasCartography picks the spacing table.
 void T_CHART_vRenderLatLonLines(NAV_VIEW_INFO* pNVI, BOOLEAN bHasCartography);
+// Grid spacing in degrees for a chart scale; the cartography table when a chart lies under the grid.
+double T_CHART_dLatLonLineSpacing(S32 nChartScale, BOOLEAN bHasCartography);
+// Palette colour of a grid line at these degrees: 16 whole degree, 17 whole minute, 18 other.
+S32 T_CHART_s32LatLonLineColor(double dDegrees);
 // One grid step; FALSE when the position cannot be converted.
 BOOLEAN T_CHART_bRenderLatLonPair(NAV_VIEW_INFO* pNVI, POSITION posStep, S32 nLimitsMM, DATUM_PLANE Datum);
 // Port, tide and current symbols: 0x80000000, 0x8100 when a card was removed while reading.

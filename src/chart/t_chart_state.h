@@ -102,6 +102,7 @@ typedef struct tag_T_CHART_NAV_SERVICES {          // navigation engine
     void (*pfnRegisterChartDetailMenuItem)(void);
     void (*pfnDeclutterWaypointsScan)(S32 s32Table);  // 0 right pane, 1 left pane (waypoint store)
     U32 (*pfnGetBuiltInStorageState)(U32 u32Device);  // built-in storage state (memory-card library)
+    BOOLEAN (*pfnGetWaypointPosition)(U16 u16Waypoint, POINT* pptMM); // FALSE: no such waypoint
 } T_CHART_NAV_SERVICES;
 
 typedef struct tag_T_CHART_INFO_SERVICES {         // information task and data boxes

@@ -147,8 +147,10 @@ void WriteChoice(FOURCHARID k1, FOURCHARID k2, FOURCHARID k3, U32 u32Index, cons
     const SH_MAP_CARD_TYPE kind = U_CHART_GENERIC_eGetCardTypeFromIndex(u32Index);
     H_DATABASE_bUpdateValueU32(k1, u32Index, P_NORMAL);
     H_DATABASE_bUpdateValueS32(k2, kind, P_NORMAL);
+    // A setting outlives the text it names: keep the identifier's CRC-32, never a pointer.
     if (kind == CHARTSELECT)
-        H_DATABASE_bUpdateEverythingVoidPointer(k3, (void*)pcCacheID, P_NORMAL, D_POINTER, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(k3, T_CHART_u32CacheIDCrc(pcCacheID), P_NORMAL, D_UNSIGNED32, nullptr,
+                                        DB_NEVER_EXPIRES);
 }
 
 // Points the open lake-chart instance at the base layer. FALSE when the
@@ -218,7 +220,7 @@ void HandleOverlay(S32 value, BOOLEAN bRight)
         if (IsManual(manualLayer)) {
             H_DATABASE_bUpdateValueS32(k1, -1, P_NORMAL);
             H_DATABASE_bUpdateValueS32(k2, -1, P_NORMAL);
-            H_DATABASE_bUpdateEverythingVoidPointer(k3, nullptr, P_NORMAL, D_POINTER, nullptr, DB_NEVER_EXPIRES);
+            H_DATABASE_bUpdateEverythingU32(k3, 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
             ResetManual(manualLayer);
         }
     } else {

@@ -111,6 +111,7 @@ S32 RoundShift(S64 v, SINT iScaling)
 
 } // namespace
 
+// Tests reset the module through tests/chart/t_chart_scale_support.h.
 void T_CHART_SCALE_vResetForTest(void)
 {
     s32LastSpeedRange[0] = s32LastSpeedRange[1] = s32LastSpeedRange[2] = 0;

@@ -34,5 +34,3 @@ void T_CHART_vInitializeMapContext(MAPCONTEXT2* pMapContext, S32 nSizeX, S32 nSi
 
 // The receiver error state shown over the chart.
 GPS_STATE T_CHART_eGetGPSState(void);
-// Tests: speed history, orientation memory and error state as at start.
-void T_CHART_SCALE_vResetForTest(void);

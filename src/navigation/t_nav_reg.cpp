@@ -687,13 +687,13 @@ void T_NAV_vAisCPALimit(void)
 
 void T_NAV_vResetBaseOverlaySelections(void)
 {
-    // Each saved layer is an index, a card kind and a cache id: none, none, NULL.
+    // Each saved layer is an index, a card kind and the CRC of its cache id: none, none, 0.
     for (FOURCHARID index : {FCID_SCB1, FCID_SCO1, FCID_SO1R})
         H_DATABASE_bUpdateValueS32(index, -1, OWNER);
     for (FOURCHARID kind : {FCID_SCB2, FCID_SCO2, FCID_SO2R})
         H_DATABASE_bUpdateValueS32(kind, -1, OWNER);
     for (FOURCHARID id : {FCID_SCB3, FCID_SCO3, FCID_SO3R})
-        H_DATABASE_bUpdateValueVoidPointer(id, nullptr, OWNER);
+        H_DATABASE_bUpdateValueU32(id, 0, OWNER);
     T_CHART_vReloadCharts(nCurrentLanguage());
     U_MENU_bUnregisterMainMenuItem(&Base_Overlay_Reset, &Cvl_Cartography);
 }

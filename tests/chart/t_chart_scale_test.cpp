@@ -1,4 +1,5 @@
 #include "chart/t_chart_scale.h"
+#include "chart/t_chart_scale_support.h"
 
 #include <gtest/gtest.h>
 

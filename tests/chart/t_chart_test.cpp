@@ -5,7 +5,10 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "chart/t_chart.h"
@@ -42,8 +45,42 @@ void Drain(MBOX m)
         H_MEMORY_vDumpMail(h);
 }
 
+// The navigation task's side of the catalogue handshake: a reload sets "CSLR" and waits
+// for it to be cleared, polling on the clock; this clears it and lets the poll's sleep end.
+class NavigationAnswer {
+public:
+    NavigationAnswer()
+        : m_thread([this] {
+              while (!m_stop) {
+                  BOOLEAN busy = FALSE, valid = FALSE;
+                  if (H_DATABASE_bFetchBoolean(FCID_CSLR, &busy, &valid, nullptr) && busy == TRUE) {
+                      H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+                      m_cleared = true;
+                  }
+                  if (m_cleared && L_CLOCK_ManualWaiters() > 0) {
+                      L_CLOCK_Advance(2);
+                      m_cleared = false;
+                  }
+                  std::this_thread::yield();
+              }
+          })
+    {
+    }
+    ~NavigationAnswer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_cleared{false};
+    std::thread m_thread;
+};
+
 class ChartTask : public ::testing::Test {
 protected:
+    std::unique_ptr<NavigationAnswer> m_navigation;
     void SetUp() override
     {
         static std::once_flag once;
@@ -65,9 +102,11 @@ protected:
         for (SEMA sm : {SEMA_VIEW_UPDATE, SEMA_KEYCLICK_GOOD, SEMA_CHART_REDRAW, SEMA_CHART_AUTOZOOM_CHECK,
                         SEMA_CHART_CHART_DECLUTTER})
             L_SEMA_SetPending(sm);
+        m_navigation = std::make_unique<NavigationAnswer>();
     }
     void TearDown() override
     {
+        m_navigation.reset();
         T_CHART_STATE* s = T_CHART_pState();
         for (TIMER_INFO* t : {s->pAutozoomBlk, s->pClkChartDeclutter})
             if (t != nullptr) {

@@ -289,11 +289,10 @@ TEST_F(Registrations, CardScreensAreDroppedWithTheirCards)
 
 TEST_F(Registrations, BaseOverlayResetForgetsTheSavedLayersAndRemovesItself)
 {
-    int cacheId = 0;
     for (FOURCHARID k : {FCID_SCB1, FCID_SCB2, FCID_SCO1, FCID_SCO2, FCID_SO1R, FCID_SO2R})
         H_DATABASE_bUpdateValueS32(k, 2, P_NORMAL);
-    for (FOURCHARID k : {FCID_SCB3, FCID_SCO3, FCID_SO3R})
-        H_DATABASE_bUpdateEverythingVoidPointer(k, &cacheId, P_NORMAL, D_POINTER, nullptr, DB_NEVER_EXPIRES);
+    for (FOURCHARID k : {FCID_SCB3, FCID_SCO3, FCID_SO3R}) // the CRC of a cache id
+        H_DATABASE_bUpdateEverythingU32(k, 0x1234ABCDu, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     DrainAll();
 
     T_NAV_vResetBaseOverlaySelections();
@@ -304,9 +303,9 @@ TEST_F(Registrations, BaseOverlayResetForgetsTheSavedLayersAndRemovesItself)
         EXPECT_EQ(v, -1) << k;
     }
     for (FOURCHARID k : {FCID_SCB3, FCID_SCO3, FCID_SO3R}) {
-        void* p = &cacheId;
-        ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(k, &p, nullptr, nullptr)) << k;
-        EXPECT_EQ(p, nullptr) << k;
+        U32 crc = 1;
+        ASSERT_TRUE(H_DATABASE_bFetchU32(k, &crc, nullptr, nullptr)) << k;
+        EXPECT_EQ(crc, 0u) << k;
     }
     bool removed = false;
     Drain(M_MENU, [&](GENERIC_MESSAGE* g) {

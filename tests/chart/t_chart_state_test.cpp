@@ -12,7 +12,8 @@
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_view.h"
 #include "chart/u_chart_generic.h"
-#include "t_chart_state_support.h"
+#include "chart/t_chart_state_support.h"
+#include "chart/t_chart_task_support.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ TEST(ChartState, ServicesStartEmptyAndAreCopiedIn)
     EXPECT_EQ(nullptr, T_CHART_pServices()->nav.pfnIsMyChartView);
 }
 
-// The switch starts on the built-in base map.
+// The switch starts on the built-in base map (as after its reset: other tests move it).
 TEST(ChartState, SwitchStartsOnTheBaseMap)
 {
+    U_CHART_GENERIC_vResetForTest();
     EXPECT_EQ(CSM_VANTELOBASEMAP, U_CHART_GENERIC_eGetChartSourceMode());
     EXPECT_TRUE(U_CHART_GENERIC_bIsChartVantelo());
 }

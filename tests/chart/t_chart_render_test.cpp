@@ -81,26 +81,31 @@ ERRORCODE FakeDrawLayer(PLTK_WINDOWINFO* wl, MAPCONTEXT2*, RESOURCECONTEXT2*, PL
     return CH2_STATUS_SUCCESS;
 }
 
+void FreshChartTask()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        L_KERNEL_vInit();
+        L_CLOCK_UseManualClock(TRUE);
+        U_CONVERT_vInitialiseConversionUtility();
+    });
+    H_DATABASE_vInit();
+    U_CHART_CACHE_vInit();
+    T_CHART_vResetStateForTest();
+    T_CHART_vResetRenderForTest();
+    for (SEMA s : {SEMA_MBOX_CHART, SEMA_CHART_SLEEP, SEMA_CHART_AWAKE, SEMA_VIEW_UPDATE})
+        L_SEMA_SetPending(s);
+}
+
 class ChartDetailedRender : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
-            U_CONVERT_vInitialiseConversionUtility();
-        });
-        H_DATABASE_vInit();
-        U_CHART_CACHE_vInit();
-        T_CHART_vResetStateForTest();
-        T_CHART_vResetRenderForTest();
+        FreshChartTask();
         T_CHART_vSetDrawLayerFunction(FakeDrawLayer);
         U_CHART_GENERIC_vSetChartSourceRudiraras();
         if (U_CHART_GENERIC_eGetChartSourceMode() != CSM_NORMAL)
             GTEST_SKIP() << "the chart-source switch cannot select the chart cards yet";
-        for (SEMA s : {SEMA_MBOX_CHART, SEMA_CHART_SLEEP, SEMA_CHART_AWAKE, SEMA_VIEW_UPDATE})
-            L_SEMA_SetPending(s);
         g_walk = FakeWalk{};
 
         m_pixels.assign((size_t)W * H, 0x1234);
@@ -290,7 +295,12 @@ TEST_F(ChartDetailedRender, FailuresOfTheWalk)
 
 // ---- Pause handshake with the view task ----
 
-TEST_F(ChartDetailedRender, PauseRequestAnsweredGoesOn)
+class ChartCheckpoint : public ::testing::Test {
+protected:
+    void SetUp() override { FreshChartTask(); }
+};
+
+TEST_F(ChartCheckpoint, PauseRequestAnsweredGoesOn)
 {
     L_SEMA_Signal(SEMA_CHART_SLEEP);
     L_SEMA_Signal(SEMA_CHART_AWAKE); // the view task finished at once
@@ -299,21 +309,43 @@ TEST_F(ChartDetailedRender, PauseRequestAnsweredGoesOn)
     EXPECT_FALSE(T_CHART_bCheckpointDetailed()); // nothing pending any more
 }
 
-TEST_F(ChartDetailedRender, PauseRequestNeverAnsweredEndsTheRenderAfter5000Ticks)
+TEST_F(ChartCheckpoint, PauseRequestNeverAnsweredStopsAfter5000Ticks)
 {
-    g_walk.codes = {38, 92};
-    g_walk.itemsPerLayer = 64;
     L_SEMA_Signal(SEMA_CHART_SLEEP);
-    std::atomic<ERRORCODE> result{0};
+    std::atomic<int> result{-1};
     const U32 waiters = L_CLOCK_ManualWaiters();
-    std::thread chart([&] { result = Render(); });
-    while (L_CLOCK_ManualWaiters() == waiters && result.load() == 0)
+    std::thread chart([&] { result = T_CHART_bCheckpointDetailed() ? 1 : 0; });
+    while (L_CLOCK_ManualWaiters() == waiters && result.load() < 0)
         std::this_thread::yield();
     L_CLOCK_Advance(4999);
-    EXPECT_EQ(result.load(), 0u);
+    EXPECT_EQ(result.load(), -1);
     L_CLOCK_Advance(1);
     chart.join();
-    EXPECT_EQ(result.load(), T_CHART_STATUS_ABORTED);
+    EXPECT_EQ(result.load(), 1);
+}
+
+TEST_F(ChartCheckpoint, AbortFlagLeftByMailStopsOnceAndIsCleared)
+{
+    T_CHART_pState()->bAbortDetailedRender = TRUE;
+    EXPECT_TRUE(T_CHART_bAbortDetailedRender());
+    L_SEMA_Signal(SEMA_MBOX_CHART);
+    EXPECT_TRUE(T_CHART_bCheckpointDetailed());
+    EXPECT_FALSE(T_CHART_bAbortDetailedRender());
+    EXPECT_FALSE(T_CHART_bCheckpointDetailed());
+}
+
+TEST_F(ChartCheckpoint, BackgroundRenderBelowScale8OrWithoutChartsDoesNothing)
+{
+    T_CHART_pState()->bChartsAvailable = TRUE;
+    H_DATABASE_bUpdateValueS32(FCID_SCOR, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILAT, 1000, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILON, 1000, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_IHDG, 0.0f, P_NORMAL);
+    EXPECT_FALSE(T_CHART_bBackgroundRender(7, CHART_TYPE_POPUP));
+    EXPECT_FALSE(T_CHART_bBackgroundRender(14, CHART_TYPE_WEATHER));
+    T_CHART_pState()->bChartsAvailable = FALSE;
+    EXPECT_FALSE(T_CHART_bBackgroundRender(14, CHART_TYPE_POPUP));
+    EXPECT_FALSE(T_CHART_pState()->bDetailedRenderingInProgress);
 }
 
 // ---- Blends ----
@@ -371,22 +403,6 @@ TEST(ChartBlend, PhotoPixelCases)
     };
     for (const Case& c : cases)
         EXPECT_EQ(T_CHART_colBlendPhotoPixel(c.chart, c.photo, c.spot * 255 / 100), c.want) << c.spot;
-}
-
-// ---- Small entries ----
-
-TEST_F(ChartDetailedRender, BackgroundRenderBelowScale8OrWithoutChartsDoesNothing)
-{
-    T_CHART_pState()->bChartsAvailable = TRUE;
-    H_DATABASE_bUpdateValueS32(FCID_SCOR, 0, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID_ILAT, 1000, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID_ILON, 1000, P_NORMAL);
-    H_DATABASE_bUpdateValueFloat(FCID_IHDG, 0.0f, P_NORMAL);
-    EXPECT_FALSE(T_CHART_bBackgroundRender(7, CHART_TYPE_POPUP));
-    EXPECT_FALSE(T_CHART_bBackgroundRender(14, CHART_TYPE_WEATHER));
-    T_CHART_pState()->bChartsAvailable = FALSE;
-    EXPECT_FALSE(T_CHART_bBackgroundRender(14, CHART_TYPE_POPUP));
-    EXPECT_FALSE(T_CHART_pState()->bDetailedRenderingInProgress);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "chart/t_chart_state_support.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_render.h"
 #include "chartengine/ch2_layer.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -26,6 +29,9 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "support/t_support.h"
+#include "ui/t_view.h"
+#include "ui/t_view_internal.h"
 
 namespace {
 
@@ -346,6 +352,106 @@ TEST_F(ChartCheckpoint, BackgroundRenderBelowScale8OrWithoutChartsDoesNothing)
     T_CHART_pState()->bChartsAvailable = FALSE;
     EXPECT_FALSE(T_CHART_bBackgroundRender(14, CHART_TYPE_POPUP));
     EXPECT_FALSE(T_CHART_pState()->bDetailedRenderingInProgress);
+}
+
+// ---- Quick outline render ----
+
+// The outline of the writer's dense card, drawn once whole and once in slices.
+// For the slices the view is flagged as changed while rendering, so every
+// check every 64 vectors asks whether the chart view is still up; that answer
+// (yes) costs 150 ms on the manual clock, and the slice ends there.
+BOOLEAN StillAChartViewAfter150ms(S32)
+{
+    L_CLOCK_Advance(150);
+    return TRUE;
+}
+BOOLEAN NoLongerAChartView(S32) { return FALSE; }
+
+class ChartFastRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FreshChartTask();
+        m_dir = tsupport::MakeTempDir("chart_fast");
+        const std::string cmd =
+            std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " --dense 200 " + m_dir + " > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    void TearDown() override
+    {
+        tview::ResetState();
+        T_CHART_vSetServices(nullptr);
+        U_CHART_CACHE_vInit();
+        tsupport::RemoveTree(m_dir);
+    }
+    // Opens the card afresh (nothing cached) and draws its outline; the calls it took.
+    int Draw(std::vector<COLOR>* pPixels, bool bSliced)
+    {
+        U_CHART_CACHE_vInit();
+        std::vector<MAPHEADER2> headers(16);
+        SINT chartId = -1, maps = 0;
+        EXPECT_EQ(U_CHART_RENDER_eOpenCardFolder(m_dir.c_str(), &chartId, headers.data(), 16, &maps),
+                  CH2_STATUS_SUCCESS);
+        U_CHART_RENDER_VIEW view;
+        U_CHART_RENDER_vDefaultView(&view);
+        static MAPCONTEXT2 map;
+        static RESOURCECONTEXT2 res;
+        EXPECT_EQ(U_CHART_RENDER_eSetUpMap(chartId, &headers[0], &view, W, H, &map, &res), CH2_STATUS_SUCCESS);
+        ch2_SetAllLayersOn(&map); // the card's three outline layers alone stay under one check
+        pPixels->assign((size_t)W * H, 0x1234);
+        static NAV_VIEW_INFO nvi;
+        nvi = NAV_VIEW_INFO{};
+        m_map = &map;
+        m_nvi = &nvi;
+        gr_InitGC(&nvi.GrContext, W, H, pPixels->data());
+        gr_ResetRotationContext(&nvi.RotContext);
+        nvi.ptCenterRel = POINT{W / 2, H / 2};
+        nvi.CenterOffset = POINT{W / 2, H / 2};
+        nvi.nWindowWidth = W;
+        nvi.nWindowHeight = H;
+        tview::ResetState();
+        T_CHART_SERVICES services{};
+        services.nav.pfnIsMyChartView = StillAChartViewAfter150ms;
+        T_CHART_vSetServices(&services);
+        if (bSliced)
+            T_VIEW_vFlagViewChanged();
+        int calls = 1;
+        ERRORCODE e = T_CHART_eRenderFastMap(&map, &nvi, FALSE);
+        while (e == T_CHART_STATUS_ABORTED && calls < 10000) {
+            calls++;
+            e = T_CHART_eRenderFastMap(&map, &nvi, TRUE);
+        }
+        EXPECT_EQ(e, T_CHART_STATUS_DONE);
+        EXPECT_EQ(T_CHART_eRenderFastMap(&map, &nvi, TRUE), T_CHART_STATUS_DONE) << "a finished outline stays finished";
+        return calls;
+    }
+    std::string m_dir;
+    MAPCONTEXT2* m_map = nullptr;
+    NAV_VIEW_INFO* m_nvi = nullptr;
+};
+
+TEST_F(ChartFastRender, SlicesResumeWhereTheyStoppedAndDrawTheSameOutline)
+{
+    std::vector<COLOR> whole, sliced;
+    EXPECT_EQ(Draw(&whole, false), 1);
+    const int calls = Draw(&sliced, true);
+    EXPECT_GT(calls, 1);
+    size_t inked = 0;
+    for (COLOR c : whole)
+        inked += c != 0x1234;
+    EXPECT_GT(inked, 0u);
+    EXPECT_TRUE(whole == sliced);
+}
+
+TEST_F(ChartFastRender, LeavingTheChartViewStopsTheSliceWithoutWaitingForTheClock)
+{
+    std::vector<COLOR> pixels;
+    Draw(&pixels, false); // sets up the card; then a fresh outline with the view gone
+    T_CHART_SERVICES services{};
+    services.nav.pfnIsMyChartView = NoLongerAChartView;
+    T_CHART_vSetServices(&services);
+    T_VIEW_vFlagViewChanged();
+    EXPECT_EQ(T_CHART_eRenderFastMap(m_map, m_nvi, FALSE), T_CHART_STATUS_ABORTED);
 }
 
 // ---- Blends ----

@@ -16,6 +16,7 @@
 #include "chart/t_chart_render.h"
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
+#include "chart/t_chart_task_support.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_render.h"
@@ -97,6 +98,7 @@ void FreshChartTask()
     });
     H_DATABASE_vInit();
     U_CHART_CACHE_vInit();
+    U_CHART_GENERIC_vResetForTest();
     T_CHART_vResetStateForTest();
     T_CHART_vResetRenderForTest();
     for (SEMA s : {SEMA_MBOX_CHART, SEMA_CHART_SLEEP, SEMA_CHART_AWAKE, SEMA_VIEW_UPDATE})
@@ -132,6 +134,7 @@ protected:
     void TearDown() override
     {
         T_CHART_vResetRenderForTest();
+        U_CHART_GENERIC_vResetForTest();
         H_DATABASE_vInit();
     }
     ERRORCODE Render() { return T_CHART_eRenderDetailedMap(&m_map, nullptr, &m_nvi, CHART_TYPE_MAIN); }

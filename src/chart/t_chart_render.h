@@ -6,6 +6,8 @@
 #pragma once
 #include "chart/t_chart_types.h"
 #include "chartengine/ch2_types.h"
+#include "chartengine/pl_types.h"
+#include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
 
 // Renders the pane of eChartType into a cached image when none suits it; TRUE when it rendered.
@@ -33,3 +35,28 @@ void T_CHART_vLayerCodeCallbackLatLonLines(void* pChartWinInfo, UCHAR ucLayerCod
 void T_CHART_vLayerCodeCallbackHidden(void* pChartWinInfo, UCHAR ucLayerCode);
 // Records whether the overlay-transparency item is registered for the main or the right pane.
 BOOLEAN T_CHART_bSetTransparencyRegister(BOOLEAN bRegister, BOOLEAN bRight);
+
+// The engine's layer step as the detailed render calls it. Tests put a fake
+// walk in its place; NULL goes back to pltr_DrawLayer.
+typedef ERRORCODE (*T_CHART_DRAW_LAYER_FN)(PLTK_WINDOWINFO* wl, MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource,
+                                           PLT_CONSTDBASE* cdb, BOOL bFirst, PL_DRAW_FLAGS* pFlags);
+void T_CHART_vSetDrawLayerFunction(T_CHART_DRAW_LAYER_FN pfn);
+
+// Overlay blend of a lake-chart base and overlay layer: an overlay pixel of
+// magenta (0xF81F) shows the base; otherwise each RGB565 channel is
+// ((256 - a) * base + a * overlay) / 256.
+constexpr COLOR T_CHART_OVERLAY_TRANSPARENT = 0xF81F;
+COLOR T_CHART_colBlendOverlayPixel(COLOR base, COLOR overlay, U8 u8Alpha);
+void T_CHART_vBlendOverlay(COLOR* pOut, const COLOR* pBase, const COLOR* pOverlay, U32 nPixels, U8 u8Alpha);
+
+// Aerial photo over the chart: a = "SPOT" x 255 / 100; 0 takes the photo,
+// otherwise each channel is (chart x a + photo x (256 - a)) >> 8.
+COLOR T_CHART_colBlendPhotoPixel(COLOR chart, COLOR photo, S32 s32Alpha);
+
+// The plot window of the detailed render in progress (its callback slot is
+// the layer-code chain).
+PLTK_WINDOWINFO* T_CHART_pRenderWindow(void);
+// The image the next detailed render publishes (the background render sets it before the render).
+void T_CHART_vSetRenderImage(CHART_IMAGE* pChartImage);
+// Back to the start values (tests).
+void T_CHART_vResetRenderForTest(void);

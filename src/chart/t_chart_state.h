@@ -79,6 +79,7 @@ typedef struct tag_T_CHART_STATE {
 
     // --- rendering (t_chart_render); the task and the view read it ---
     volatile BOOLEAN bDetailedRenderingInProgress;
+    BOOLEAN bChartCardGone;                 // a card went during a render; the task sets the charts up again
 } T_CHART_STATE;
 
 // The one instance.

@@ -554,12 +554,17 @@ void Redraw(void)
     DB_DATA_TYPE v = {};
     if (s->bHasChartInPopupWindow && Readable(FCID_INCN, &v)) {
         T_CHART_bBackgroundRender(v.u32Val, CHART_TYPE_POPUP);
-        return;
+    } else {
+        if (Readable(FCID_SNCS, &v))
+            T_CHART_bBackgroundRender(v.u32Val, CHART_TYPE_MAIN);
+        if (Readable(FCID_SNCL, &v))
+            T_CHART_bBackgroundRender(v.u32Val, CHART_TYPE_LEFT);
     }
-    if (Readable(FCID_SNCS, &v))
-        T_CHART_bBackgroundRender(v.u32Val, CHART_TYPE_MAIN);
-    if (Readable(FCID_SNCL, &v))
-        T_CHART_bBackgroundRender(v.u32Val, CHART_TYPE_LEFT);
+    // A card pulled during the render: its charts are gone, set them up again.
+    if (s->bChartCardGone) {
+        s->bChartCardGone = FALSE;
+        Reload();
+    }
 }
 
 // One pane's manual-zoom hold: counts the checks and lets auto zoom take over on the 20th.

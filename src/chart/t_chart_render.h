@@ -58,5 +58,3 @@ COLOR T_CHART_colBlendPhotoPixel(COLOR chart, COLOR photo, S32 s32Alpha);
 PLTK_WINDOWINFO* T_CHART_pRenderWindow(void);
 // The image the next detailed render publishes (the background render sets it before the render).
 void T_CHART_vSetRenderImage(CHART_IMAGE* pChartImage);
-// Back to the start values (tests).
-void T_CHART_vResetRenderForTest(void);

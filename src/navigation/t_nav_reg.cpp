@@ -451,16 +451,16 @@ constexpr U32 PANE_ALPHA = 3355443;
 
 void registerChartLayers()
 {
-    U_VIEW_bRegisterLayer(T_CHART_vDrawChartView, CHART_VIEW_PRIORITY, CHART_VIEW_PRIORITY, 0, FCID_SVNA, TRUE,
+    U_VIEW_bRegisterLayer(T_CHART_vDrawChartView, CHART_VIEW_PRIORITY, USED_BY_NONE, 0, FCID_SVNA, TRUE,
                           &Playback, &Simulation, nullptr);
     T_NAV_vRefreshBirdEyesViews();
     U_VIEW_bUnRegisterLayerSplit(CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW);
     U_VIEW_bUnRegisterLayerSplit(CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
     for (SPLIT_WINDOW_TYPE pane : {SPLIT_LEFT_WINDOW, SPLIT_RIGHT_WINDOW})
         U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_CHART_VIEW_PRIORITY,
-                                   CHART_PLUS_CHART_VIEW_PRIORITY, 0, FCID_SVCC, TRUE, &Playback, &Simulation,
+                                   USED_BY_NONE, 0, FCID_SVCC, TRUE, &Playback, &Simulation,
                                    nullptr, pane, FCID_SZCC);
-    U_VIEW_bRegisterLayer(T_CHART_vDrawChartView, CHART_INSTRUMENT_VIEW_PRIORITY, CHART_INSTRUMENT_VIEW_PRIORITY, 0,
+    U_VIEW_bRegisterLayer(T_CHART_vDrawChartView, CHART_INSTRUMENT_VIEW_PRIORITY, USED_BY_NONE, 0,
                           FCID_SVIC, FALSE, &Playback, &Simulation, nullptr);
     U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView, INFO_CHART_INSTRUMENT_LAYER,
                           CHART_INSTRUMENT_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
@@ -470,16 +470,16 @@ void registerChartLayers()
         U_VIEW_bUnRegisterLayer(CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY);
     } else {
         U_VIEW_bRegisterLayerSplit(T_CHART_3D_vDrawDerizavo, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY,
-                                   CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, 0, FCID_SVI2, TRUE, &Playback,
+                                   USED_BY_NONE, 0, FCID_SVI2, TRUE, &Playback,
                                    &Simulation, nullptr, SPLIT_LEFT_WINDOW, FCID_SZI2);
         U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY,
-                                   CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, 0, FCID_SVI2, TRUE, &Playback,
+                                   USED_BY_NONE, 0, FCID_SVI2, TRUE, &Playback,
                                    &Simulation, nullptr, SPLIT_RIGHT_WINDOW, FCID_SZI2);
         U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView,
                               INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER,
                               CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
     }
-    U_VIEW_bRegisterLayer(T_CHART_vDrawChartView, NO_INFO_CHART_VIEW_PRIORITY, NO_INFO_CHART_VIEW_PRIORITY, 0,
+    U_VIEW_bRegisterLayer(T_CHART_vDrawChartView, NO_INFO_CHART_VIEW_PRIORITY, USED_BY_NONE, 0,
                           FCID_SVCN, TRUE, &Playback, &Simulation, nullptr);
     struct InfoLayer {
         LAYER_ID layer;

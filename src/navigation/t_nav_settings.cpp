@@ -499,10 +499,10 @@ void OnPilotBook(const MESSAGE_NEW_DATA* pMsg)
 {
     if (pMsg->bValid && pMsg->dbValue.u32Val != FALSE) {
         U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY,
-                                   CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
+                                   USED_BY_NONE, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
                                    nullptr, SPLIT_LEFT_WINDOW, FCID_SZCH);
         U_VIEW_bRegisterLayerSplit(T_HTML_vDrawHtmlView, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY,
-                                   CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
+                                   USED_BY_NONE, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
                                    nullptr, SPLIT_RIGHT_WINDOW, FCID_SZCH);
         U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_PILOT_BOOK_LAYER,
                               CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);

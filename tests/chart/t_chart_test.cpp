@@ -459,6 +459,18 @@ TEST_F(ChartTask, WakeUpDropsTheImagesItWasAskedTo)
     EXPECT_FALSE(s->bInvalidateChartImages);
 }
 
+// A render that met a pulled card leaves its charts to be set up again.
+TEST_F(ChartTask, CardGoneDuringARenderReloadsTheCharts)
+{
+    T_CHART_STATE* s = T_CHART_pState();
+    H_DATABASE_bUpdateValueBoolean(FCID_IPEN, TRUE, P_NORMAL);
+    s->bChartCardGone = TRUE;
+    T_CHART_vHandleWakeUp(SEMA_CHART_REDRAW);
+    EXPECT_FALSE(s->bChartCardGone);
+    EXPECT_EQ(FALSE, (BOOLEAN)U(FCID_IPEN)) << "the reload's first step ran";
+    EXPECT_TRUE(s->bChartsAvailable);
+}
+
 TEST_F(ChartTask, LayerChoiceWithoutACatalogueClearsTheCacheIds)
 {
     T_CHART_pState()->pBaseCacheID = "X";

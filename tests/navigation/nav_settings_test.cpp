@@ -577,7 +577,8 @@ TEST_F(NavSettingsMessages, PilotBookViewComesAndGoesWithItsData)
     ASSERT_EQ(3u, all.size());
     auto layer = [&](S32 split) -> const Sent* {
         for (const Sent& s : all)
-            if (s.cmd == CMD_ID_REGISTER_LAYER && s.pane == Pane{CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, split})
+            if (s.cmd == CMD_ID_REGISTER_LAYER && s.layer == CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY &&
+                s.pane == Pane{USED_BY_NONE, split}) // a background view
                 return &s;
         return nullptr;
     };

@@ -345,6 +345,14 @@ TEST_F(Registrations, DataBoxLayersOfTheChartPanes)
         EXPECT_EQ(it->user, c.alpha) << c.layer;
         EXPECT_EQ(it->pDrawFunction, c.draw) << c.layer;
     }
+    // The chart views themselves are background views the VIEW key can reach.
+    for (LAYER_ID view : {CHART_VIEW_PRIORITY, CHART_PLUS_CHART_VIEW_PRIORITY, CHART_INSTRUMENT_VIEW_PRIORITY,
+                          NO_INFO_CHART_VIEW_PRIORITY}) {
+        auto it = std::find_if(sent.begin(), sent.end(), [&](const MSG_REGISTER_LAYER& m) { return m.layer == view; });
+        ASSERT_NE(it, sent.end()) << view;
+        EXPECT_EQ(it->where_used, USED_BY_NONE) << view;
+        EXPECT_EQ(it->pDrawFunction, T_CHART_vDrawChartView) << view;
+    }
 }
 
 // Local time in the user's formats; 2021-03-04 05:06:07 UTC.

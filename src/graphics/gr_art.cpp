@@ -107,16 +107,18 @@ const COLOR acCartographyPaletteBlackBackground[GR_ART_CHART_PALETTE_SIZE] = {
     GR_ART_ROW(kChartNightFull), GR_ART_ROW((kChartNightFull.data() + 16)), GR_ART_ROW((kChartNightFull.data() + 32))};
 #undef GR_ART_ROW
 
-// The navigation overlays: tracks, routes, the boat and marks.
+// The navigation overlays: tracks, routes, the boat and marks. Loaded at colour-table
+// entry 96, so 4 (entry 100) is the chart pane's background and that of the boxes
+// behind names, 5 (entry 101) the text on them.
 const COLOR acNavPaletteWhiteBackground[GR_ART_NAV_PALETTE_SIZE] = {
-    Rgb(0, 0, 0),       Rgb(0, 0, 200),     Rgb(0, 150, 0),   Rgb(0, 160, 160), Rgb(200, 0, 0),   Rgb(180, 0, 180),
-    Rgb(140, 90, 0),    Rgb(255, 0, 255),   Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 220, 0),   Rgb(0, 220, 220),
-    Rgb(255, 120, 0),   Rgb(255, 0, 160),   Rgb(240, 220, 0), Rgb(255, 255, 255),
+    Rgb(200, 0, 0),     Rgb(0, 0, 200),     Rgb(0, 150, 0),   Rgb(0, 160, 160), Rgb(255, 255, 255), Rgb(0, 0, 0),
+    Rgb(140, 90, 0),    Rgb(255, 0, 255),   Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 220, 0),     Rgb(0, 220, 220),
+    Rgb(255, 120, 0),   Rgb(255, 0, 160),   Rgb(240, 220, 0), Rgb(180, 0, 180),
 };
 const COLOR acNavPaletteBlackBackground[GR_ART_NAV_PALETTE_SIZE] = {
-    Rgb(220, 220, 220), Rgb(60, 100, 255),  Rgb(0, 200, 0),   Rgb(0, 200, 200), Rgb(230, 40, 40), Rgb(220, 60, 220),
-    Rgb(200, 140, 40),  Rgb(100, 0, 100),   Rgb(100, 100, 100), Rgb(255, 60, 60), Rgb(60, 255, 60), Rgb(60, 255, 255),
-    Rgb(255, 150, 30),  Rgb(255, 60, 190),  Rgb(255, 240, 40), Rgb(0, 0, 0),
+    Rgb(230, 40, 40),   Rgb(60, 100, 255),  Rgb(0, 200, 0),   Rgb(0, 200, 200), Rgb(0, 0, 0),       Rgb(220, 220, 220),
+    Rgb(200, 140, 40),  Rgb(100, 0, 100),   Rgb(100, 100, 100), Rgb(255, 60, 60), Rgb(60, 255, 60),   Rgb(60, 255, 255),
+    Rgb(255, 150, 30),  Rgb(255, 60, 190),  Rgb(255, 240, 40), Rgb(220, 60, 220),
 };
 
 ERRORCODE GR_ART_eInstallSets(const GR_ART_SET* pasSets, SINT n, bool bBitmaps)

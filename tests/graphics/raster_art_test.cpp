@@ -347,6 +347,10 @@ TEST(ChartArt, PaletteEntriesAreDistinctAndKeepTheirMeaningDayAndNight)
     EXPECT_LT(Luma(acCartographyPaletteBlackBackground[0]), Luma(acCartographyPaletteBlackBackground[15]));
     EXPECT_LT(Luma(acCartographyPaletteBlackBackground[0]), Luma(acCartographyPaletteBlackBackground[3]))
         << "night paper darker than the land";
+    // The navigation table lands at colour-table entry 96: 4 (entry 100) is the chart
+    // pane's background, 5 (entry 101) the text on it.
+    EXPECT_GT(Luma(acNavPaletteWhiteBackground[4]), Luma(acNavPaletteWhiteBackground[5]));
+    EXPECT_LT(Luma(acNavPaletteBlackBackground[4]), Luma(acNavPaletteBlackBackground[5]));
     // Red, green and yellow stay what they are in both.
     for (const COLOR* p : {acCartographyPaletteWhiteBackground, acCartographyPaletteBlackBackground}) {
         EXPECT_GT((p[9] >> 11) & 31, 2 * (((p[9] >> 5) & 63) >> 1));

@@ -1,6 +1,7 @@
 // Chart set-up per card slot.
 #include "chart/t_chart_setup.h"
 
+#include <dirent.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -46,11 +47,34 @@ const T_CHART_SETUP_CATALOGUE kGeneric = {
 };
 const T_CHART_SETUP_CATALOGUE* s_pCat = &kGeneric;
 
+// A card is FAT: a name matches whatever its case, so each part of the tail is looked
+// up without regard to case.
 std::string CardPath(const char* pcTail)
 {
-    char real[96];
-    snprintf(real, sizeof real, "/mnt/mmc%d/%s", kSlot, pcTail);
-    return P_HOST_DevicePath(real);
+    char root[32];
+    snprintf(root, sizeof root, "/mnt/mmc%d", kSlot);
+    std::string path = P_HOST_DevicePath(root);
+    const char* p = pcTail;
+    while (*p != '\0') {
+        const char* end = strchr(p, '/');
+        const std::string part = end ? std::string(p, (size_t)(end - p)) : std::string(p);
+        std::string found = part;
+        if (FS_GetFileAttributes((path + "/" + part).c_str()) == FS_ATTR_NOT_FOUND) {
+            if (DIR* d = opendir(path.c_str())) {
+                while (dirent* e = readdir(d))
+                    if (strcasecmp(e->d_name, part.c_str()) == 0) {
+                        found = e->d_name;
+                        break;
+                    }
+                closedir(d);
+            }
+        }
+        path += "/" + found;
+        if (!end)
+            break;
+        p = end + 1;
+    }
+    return path;
 }
 
 bool Exists(const std::string& path) { return FS_GetFileAttributes(path.c_str()) != FS_ATTR_NOT_FOUND; }

@@ -284,6 +284,17 @@ TEST_F(ChartSetupSlots, MapHeaderSanity)
         EXPECT_FALSE(T_CHART_bMapHeaderSane(&bad[i])) << i;
 }
 
+// Card names are FAT names: the chart folder is found whatever its case.
+TEST_F(ChartSetupSlots, ChartFolderFoundWhateverItsCase)
+{
+    for (const char* folder : {"RUDIRARA/CHARTS", "Rudirara/Charts"}) {
+        tsupport::RemoveTree(m_dev.Card(0, ""));
+        MakeDirs(m_dev.Card(0, "") + "/" + folder);
+        T_CHART_vEstablishChartTypesInSlots(FALSE);
+        EXPECT_EQ(GetS(FCID_CSL0), RUDIRARAS) << folder;
+    }
+}
+
 // The navigation task never clears "CSLR": the set-up goes on after its bound.
 TEST_F(ChartSetupSlots, WaitForTheCatalogueIsBounded)
 {

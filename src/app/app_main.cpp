@@ -27,6 +27,7 @@
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_pending.h"
+#include "navigation/t_nav_views.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_menu_link.h"
 #include "navigation/t_nav_reg.h"
@@ -110,6 +111,11 @@ void InstallChartServices(void)
     svc.nav.pfnClearNavUIError = T_NAV_vClearNavUIError;
     svc.nav.pfnDeclutterWaypointsScan = DeclutterWaypointsScan;
     svc.nav.pfnGetBuiltInStorageState = BuiltInStorageState;
+    // Without these the chart task takes every pane for hidden and never renders one.
+    svc.nav.pfnIsMyChartView = T_NAV_bIsMyChartView;
+    svc.nav.pfnIsMyChartMainView = T_NAV_bIsMyChartMainView;
+    svc.nav.pfnIsMyChartPlusChartView = T_NAV_bIsMyChartPlusChartView;
+    svc.nav.pfnIsMyChartPlusChartLeftView = T_NAV_bIsMyChartPlusChartLeftView;
     T_CHART_vSetServices(&svc);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
 }

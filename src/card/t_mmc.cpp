@@ -720,8 +720,19 @@ BOOLEAN T_MMC_bCardHasNavData(U32 slot)
     return found;
 }
 
+namespace {
+// The card-present items the chart task and the view task follow.
+void PublishPresence(U32 slot, BOOLEAN bPresent)
+{
+    H_DATABASE_bUpdateEverythingBoolean(slot == 0 ? FCID_CSD0 : FCID_CSD1, bPresent, P_NORMAL, D_UNKNOWN, nullptr,
+                                        DB_NEVER_EXPIRES);
+}
+} // namespace
+
 void T_MMC_vCardMounted(U32 slot)
 {
+    if (slot < 2)
+        PublishPresence(slot, TRUE);
     T_MMC_vInvalidateThumbNailList();
     T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCard.load();
     if (pfn != nullptr && T_MMC_bCardHasNavData(slot))
@@ -757,6 +768,7 @@ void T_MMC_vMain(void)
                     }
                 } else if (!present && mounted) {
                     DD_SD_vUmount(slot);
+                    PublishPresence(slot, FALSE);
                     T_MMC_vInvalidateThumbNailList();
                 }
             }

@@ -237,6 +237,19 @@ TEST_F(Capture, ScreenDumpReleasesTheBitmapAndAllowsCapturesAgainEvenOnFailure)
     EXPECT_EQ(T_VIEW_eTakeLatestCaptureType(), THUMBNAIL_IMAGE_TYPE);
 }
 
+// A mounted card is announced: the chart task opens its charts on "CSD0"/"CSD1".
+TEST_F(Capture, MountedCardIsPublishedAsPresent)
+{
+    for (U32 slot : {0u, 1u}) {
+        const FOURCHARID id = slot == 0 ? FCID_CSD0 : FCID_CSD1;
+        H_DATABASE_vDeleteEntry(id);
+        T_MMC_vCardMounted(slot);
+        BOOLEAN present = FALSE, valid = FALSE;
+        ASSERT_TRUE(H_DATABASE_bFetchBoolean(id, &present, &valid, nullptr));
+        EXPECT_TRUE(present && valid);
+    }
+}
+
 std::vector<S32> s_navDataCards;
 void NavDataCard(S32 slot) { s_navDataCards.push_back(slot); }
 

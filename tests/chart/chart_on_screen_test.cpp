@@ -1,0 +1,176 @@
+// A chart card in slot 0 and the boat inside its chart, from the card's
+// classification through the background render to the chart pane on the
+// screen: the pane shows the chart, not the grid and "No Chart".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "chart/t_chart.h"
+#include "chart/t_chart_choose.h"
+#include "chart/t_chart_deco.h"
+#include "chart/t_chart_image.h"
+#include "chart/t_chart_render.h"
+#include "chart/t_chart_scale.h"
+#include "chart/t_chart_setup.h"
+#include "chart/t_chart_state.h"
+#include "chart/t_chart_view.h"
+#include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
+#include "chart/u_chart_render.h"
+#include "chart_files.h"
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_lang_texts.h"
+#include "core/u_layer_ids.h"
+#include "geo/nv_calc.h"
+#include "geo/u_convert.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_truetype.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
+#include "t_chart_state_support.h"
+#include "t_chart_task_support.h"
+
+using namespace chart_test;
+
+namespace {
+
+BOOLEAN Shown(S32) { return TRUE; }
+BOOLEAN NotShown(S32, S32) { return FALSE; }
+
+std::vector<const ARRAY_OF_STRING_PTRS*> g_strings;
+void Strings(BITMAP* b, WINDOW_SPECIFICATION_POINTER w, S32 n, const ARRAY_OF_STRING_PTRS* a,
+             const ARRAY_OF_STRING_PTRS* c, const ARRAY_OF_STRING_PTRS* d)
+{
+    for (auto* p : {a, c, d})
+        if (p != nullptr)
+            g_strings.push_back(p);
+    T_CHART_vDrawUpperRightStrings(b, w, n, a, c, d);
+}
+
+class ChartOnScreen : public ::testing::Test {
+protected:
+    SCREEN_BUFFER page;
+    BITMAP bmp;
+    WINDOW_SPECIFICATION ws{};
+    T_CHART_SERVICES svc{};
+    T_CHART_VIEW_CALLS calls{};
+
+    void SetUp() override
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            L_KERNEL_vInit();
+            G_TRUETYPE_bInit();
+            U_CONVERT_vInitialiseConversionUtility();
+        });
+        L_CLOCK_UseManualClock(TRUE);
+        H_DATABASE_vInit();
+        T_CHART_vResetStateForTest();
+        T_CHART_vResetRenderForTest();
+        U_CHART_GENERIC_vResetForTest();
+        U_CHART_CACHE_vInit();
+        svc = *T_CHART_pServices();
+        svc.nav.pfnIsMyChartView = Shown;
+        svc.nav.pfnIsMyChartMainView = Shown;
+        svc.nav.pfnIsMyChartPlusChartView = NotShown;
+        svc.nav.pfnIsMyChartPlusChartLeftView = NotShown;
+        T_CHART_vSetServices(&svc);
+        g_strings.clear();
+        // Fonts, patterns and symbols as the platform set-up installs them, drawn
+        // through the chart section of the colour table.
+        ASSERT_FALSE(CH2_bIsError(U_CHART_RENDER_eInstallArt(PL_DISPMODE_DAY)));
+        T_CHART_vHandlePaletteChange(0);
+        gr_SetColorPalette(gCOLOR_pcolColorTable + 148);
+
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " --presentation " +
+                                m_dev.Card(0, "") + " > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    void TearDown() override
+    {
+        T_CHART_VIEW_vSetCalls(nullptr);
+        U_CHART_CACHE_vCloseAllChartFiles();
+        U_CHART_CACHE_vInit();
+        T_CHART_vSetServices(nullptr);
+        T_CHART_vResetStateForTest();
+        L_CLOCK_UseManualClock(FALSE);
+    }
+
+    void PutS(FOURCHARID id, S32 v) { H_DATABASE_bUpdateEverythingS32(id, v, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES); }
+    void PutU(FOURCHARID id, U32 v) { H_DATABASE_bUpdateEverythingU32(id, v, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES); }
+    void PutF(FOURCHARID id, float v) { H_DATABASE_bUpdateEverythingFloat(id, v, P_NORMAL, D_HEADING, nullptr, DB_NEVER_EXPIRES); }
+
+    // The boat at 47.67 N 9.43 E, heading north at 5 knots, with a fix.
+    void Boat()
+    {
+        POSITION pos{47.67, 9.43};
+        POINT mm{};
+        ASSERT_EQ(nv_DegrToMeter(&pos, &mm), 0x80000000u);
+        PutU(FCID_IPFI, 1);
+        PutS(FCID_ILAT, mm.y);
+        PutS(FCID_ILON, mm.x);
+        PutF(FCID_IHDG, 0.0f);
+        PutF(FCID_ISOG, 5.0f);
+        PutS(FCID_SCOR, 0);
+        PutS(FCID_SNCS, 17);
+    }
+    void Screen()
+    {
+        G_BUFFERS_pCreateBitmap(SCREEN_WIDTH, SCREEN_HEIGHT, &bmp, page);
+        memset(page, 0, sizeof page);
+        ws.currentLayer = CHART_VIEW_PRIORITY;
+        ws.activeWindow = SPLIT_FULL_WINDOW;
+        ws.drawWindowType = SPLIT_FULL_WINDOW;
+        ws.drawWindow = {0, SCREEN_HEIGHT - 1, SCREEN_WIDTH - 1, 0};
+    }
+    size_t Count(COLOR c) const
+    {
+        size_t n = 0;
+        for (S32 y = 0; y < SCREEN_HEIGHT; y++)
+            for (S32 x = 0; x < SCREEN_WIDTH; x++)
+                n += *G_BITMAP_pcolLogical(const_cast<BITMAP*>(&bmp), x, y) == c;
+        return n;
+    }
+    DeviceRoot m_dev;
+};
+
+TEST_F(ChartOnScreen, ChartCardInSlotZeroIsDrawnInTheChartView)
+{
+    // The card task reports the card in slot 0.
+    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_CHART_vEstablishChartTypesInSlots(FALSE);
+    ASSERT_EQ(T_CHART_pState()->eSlotType[0], RUDIRARAS);
+    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL); // the navigation task's catalogue is built
+    T_CHART_vReloadCharts(0);
+    ASSERT_GT(T_CHART_pState()->nNumCharts, 0);
+    ASSERT_NE(T_CHART_pState()->MapDirectory[0], nullptr);
+    EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_NORMAL);
+    U32 ipcs = 99;
+    ASSERT_TRUE(H_DATABASE_bFetchU32(FCID_IPCS, &ipcs, nullptr, nullptr));
+    EXPECT_EQ(ipcs, (U32)CSM_NORMAL);
+
+    Boat();
+    S32 scale = 0;
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_SNCS, &scale, nullptr, nullptr));
+    ASSERT_TRUE(T_CHART_bBackgroundRender((U32)scale, CHART_TYPE_MAIN));
+
+    Screen();
+    calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
+             T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
+             T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
+    T_CHART_VIEW_vSetCalls(&calls);
+    T_CHART_vDrawChartView(&bmp, &ws);
+
+    // The chart palette's land colour covers part of the pane.
+    const COLOR land = gCOLOR_pcolColorTable[148 + 3];
+    EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
+    for (const ARRAY_OF_STRING_PTRS* s : g_strings)
+        EXPECT_NE(s, &No_Chart);
+}
+
+} // namespace

@@ -80,8 +80,14 @@ int HostUmountLocked(const char* pcDir)
     if (lstat(pcDir, &st) != 0)
         return Fail(ENOENT);
     HostMount* m = FindMount(pcDir);
-    if (m == nullptr || !S_ISLNK(st.st_mode))
+    if (!S_ISLNK(st.st_mode))
         return Fail(EINVAL); // not a mount point
+    if (m == nullptr) {
+        // A mount left by an earlier run of the unit (a reboot would have dropped it).
+        unlink(pcDir);
+        mkdir(pcDir, 0755);
+        return 0;
+    }
     if (s_nBusy > 0) {
         s_nBusy--;
         return Fail(EBUSY);

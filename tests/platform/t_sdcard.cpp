@@ -348,6 +348,20 @@ TEST_F(CardSlots, OnlyTheSlotHostsCount)
     EXPECT_FALSE(DD_SD_bIsCardPresent(2));
 }
 
+// A unit that ended without unmounting leaves the mount point a link: the next start
+// clears it, so the card can be mounted again.
+TEST_F(CardSlots, StartUpClearsAMountLeftByAnEarlierRun)
+{
+    const std::string card = MakeCard("a", "x");
+    ASSERT_EQ(0, rmdir(MountPoint(0).c_str()));
+    ASSERT_EQ(0, symlink(card.c_str(), MountPoint(0).c_str()));
+    DD_SD_vInit();
+    EXPECT_FALSE(IsLink(MountPoint(0)));
+    Insert(0, card);
+    EXPECT_TRUE(DD_SD_bInitCard(0));
+    EXPECT_TRUE(IsLink(MountPoint(0)));
+}
+
 TEST_F(CardSlots, StartUpUnmountsLeftOverMounts)
 {
     Insert(0, MakeCard("a", "x"));

@@ -100,12 +100,12 @@ void BM_MemcpyPaneBytes(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyPaneBytes);
 
-// Twenty candidate images, all covering: every one is walked and weighed.
-void BM_LookupOver20Images(benchmark::State& state)
+// A lookup at scale 10 over twenty images described at nImageScale.
+void LookupOver20Images(benchmark::State& state, S32 nImageScale)
 {
     Setup();
     for (S32 i = 0; i < T_CHART_IMAGE_COUNT; i++)
-        Describe(T_CHART_pTakeChartImage(), 10);
+        Describe(T_CHART_pTakeChartImage(), nImageScale);
     POINT c{0, 0}, pt{};
     BOOLEAN bCovered;
     char path[T_CHART_PATH_ID_SIZE] = "0AA1ABO";
@@ -114,22 +114,13 @@ void BM_LookupOver20Images(benchmark::State& state)
         benchmark::DoNotOptimize(p);
     }
 }
+
+// Twenty candidate images, all covering: every one is walked and weighed.
+void BM_LookupOver20Images(benchmark::State& state) { LookupOver20Images(state, 10); }
 BENCHMARK(BM_LookupOver20Images);
 
-// Twenty images of other scales: the walk rejects each on its description.
-void BM_LookupMissOver20Images(benchmark::State& state)
-{
-    Setup();
-    for (S32 i = 0; i < T_CHART_IMAGE_COUNT; i++)
-        Describe(T_CHART_pTakeChartImage(), 11);
-    POINT c{0, 0}, pt{};
-    BOOLEAN bCovered;
-    char path[T_CHART_PATH_ID_SIZE] = "0AA1ABO";
-    for (auto _ : state) {
-        CHART_IMAGE* p = T_CHART_pGetChartImage(&c, 0, 10, &pt, &bCovered, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
-        benchmark::DoNotOptimize(p);
-    }
-}
+// Twenty images of another scale: the walk rejects each on its description.
+void BM_LookupMissOver20Images(benchmark::State& state) { LookupOver20Images(state, 11); }
 BENCHMARK(BM_LookupMissOver20Images);
 
 } // namespace

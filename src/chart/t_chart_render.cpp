@@ -68,26 +68,6 @@ NAV_VIEW_INFO s_aSavedNVI[4]; // per chart type, for the blend passes
 
 T_CHART_STATE* St() { return T_CHART_pState(); }
 
-bool ReadU32(FOURCHARID id, U32* p)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchU32(id, p, &valid, nullptr) && valid;
-}
-bool ReadS32(FOURCHARID id, S32* p)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchS32(id, p, &valid, nullptr) && valid;
-}
-bool ReadFloat(FOURCHARID id, float* p)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchFloat(id, p, &valid, nullptr) && valid;
-}
-bool ReadBool(FOURCHARID id, BOOLEAN* p)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchBoolean(id, p, &valid, nullptr) && valid;
-}
 
 bool IsCardGone(ERRORCODE e) { return e == CH2_STATUS_CARD_REMOVED || U_CHART_CACHE_bRecoveryPointReached(); }
 
@@ -128,7 +108,7 @@ PL_DEPTHUNIT DepthUnit()
 UCHAR SafetyContour()
 {
     float f = 0.0f;
-    if (!ReadFloat(FCID_SCSD, &f))
+    if (!H_DATABASE_bFetchValidFloat(FCID_SCSD, &f))
         return 0;
     const double d = dConvertFromInternal(f, D_DEPTH, H_DATABASE_CurrentUnits(D_DEPTH));
     if (!(d > 0.0))
@@ -140,10 +120,10 @@ UCHAR SafetyContour()
 S32 PhotoTransparency()
 {
     BOOLEAN bPhotos = FALSE;
-    if (!ReadBool(FCID_IPEN, &bPhotos) || !bPhotos || U_CHART_GENERIC_bIsChartShoalbook())
+    if (!H_DATABASE_bFetchValidBoolean(FCID_IPEN, &bPhotos) || !bPhotos || U_CHART_GENERIC_bIsChartShoalbook())
         return 100;
     U32 t = 60;
-    if (!ReadU32(FCID_SPOT, &t))
+    if (!H_DATABASE_bFetchValidU32(FCID_SPOT, &t))
         t = 60;
     return t > 100 ? 100 : (S32)t;
 }
@@ -151,7 +131,7 @@ S32 PhotoTransparency()
 void SelectLayers(MAPCONTEXT2* pMap)
 {
     S32 detail = 3;
-    const bool bHasDetail = ReadS32(FCID_SCDL, &detail);
+    const bool bHasDetail = H_DATABASE_bFetchValidS32(FCID_SCDL, &detail);
     bool bLists = true;
     if (St()->bChartDeclutterEnable) {
         T_CHART_LAYERS_vSetupChartDeclutterLayer();
@@ -172,7 +152,7 @@ void SelectLayers(MAPCONTEXT2* pMap)
     else
         plt_SetLayerOnOff(&s_Window, pMap, 2, nullptr, nullptr);
     BOOLEAN bSpot = FALSE;
-    if (ReadBool(FCID_SCSS, &bSpot) && bSpot) {
+    if (H_DATABASE_bFetchValidBoolean(FCID_SCSS, &bSpot) && bSpot) {
         ch2_SetLayerOn(pMap, kLayerSpotSoundings);
         s_Window.pltGroupOn[0] = 1;
     } else {
@@ -388,7 +368,7 @@ void T_CHART_vLayerCodeCallbackLatLonLines(void* pChartWinInfo, UCHAR ucLayerCod
     if (IsAreaLayer(ucLayerCode))
         return;
     BOOLEAN bGrid = FALSE;
-    if (s_pNVI != nullptr && ReadBool(FCID_SCLG, &bGrid) && bGrid)
+    if (s_pNVI != nullptr && H_DATABASE_bFetchValidBoolean(FCID_SCLG, &bGrid) && bGrid)
         T_CHART_vRenderLatLonLines(s_pNVI, TRUE);
     HandOver(pChartWinInfo, T_CHART_vLayerCodeCallbackHidden, ucLayerCode);
 }
@@ -455,7 +435,7 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
                                             CompanionResource(ppId), unit);
 
     S32 detail = 3;
-    const bool bDetailed = ReadS32(FCID_SCDL, &detail) && detail == 3;
+    const bool bDetailed = H_DATABASE_bFetchValidS32(FCID_SCDL, &detail) && detail == 3;
     PLT_CONSTDBASE cdb;
     std::memset(&cdb, 0, sizeof cdb);
     cdb.DepthUnit = unit;
@@ -718,21 +698,21 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
     }
     float fOffX = 0.0f, fOffY = 0.0f;
     if (offX != 0) {
-        if (!ReadFloat(offX, &fOffX))
+        if (!H_DATABASE_bFetchValidFloat(offX, &fOffX))
             fOffX = 0.0f;
-        if (!ReadFloat(offY, &fOffY))
+        if (!H_DATABASE_bFetchValidFloat(offY, &fOffY))
             fOffY = 0.0f;
     }
     BOOLEAN bOldEyes = FALSE;
-    ReadBool(FCID_SCOE, &bOldEyes);
+    H_DATABASE_bFetchValidBoolean(FCID_SCOE, &bOldEyes);
     S32 orientation = 0, lat = 0, lon = 0;
     float fHdg = 0.0f;
     // Scales past 32 would shift by a negative count further on.
-    if (!st->bChartsAvailable || !bShown || !ReadS32(FCID_SCOR, &orientation) || nChartScale < (U32)T_CHART_MIN_SCALE ||
-        nChartScale > 32 || !ReadS32(FCID_ILAT, &lat) || !ReadS32(FCID_ILON, &lon) || !ReadFloat(FCID_IHDG, &fHdg))
+    if (!st->bChartsAvailable || !bShown || !H_DATABASE_bFetchValidS32(FCID_SCOR, &orientation) || nChartScale < (U32)T_CHART_MIN_SCALE ||
+        nChartScale > 32 || !H_DATABASE_bFetchValidS32(FCID_ILAT, &lat) || !H_DATABASE_bFetchValidS32(FCID_ILON, &lon) || !H_DATABASE_bFetchValidFloat(FCID_IHDG, &fHdg))
         return FALSE;
     float fHeading = fHdg;
-    ReadFloat(FCID_IHDC, &fHeading);
+    H_DATABASE_bFetchValidFloat(FCID_IHDC, &fHeading);
 
     NAV_VIEW_INFO* nvi = &s_aSavedNVI[eChartType & 3];
     std::memset(nvi, 0, sizeof *nvi);
@@ -749,8 +729,8 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
     float fCursorHdg = 0.0f;
     if (eChartType == CHART_TYPE_POPUP) {
         centre = st->ChartInPopupWindowCenterMM;
-    } else if (bCursorView && ReadBool(FCID_ICAC, &bIcac) && bIcac && ReadS32(FCID_ICLN, &cx) &&
-               ReadS32(FCID_ICLT, &cy) && ReadFloat(FCID_ICHH, &fCursorHdg)) {
+    } else if (bCursorView && H_DATABASE_bFetchValidBoolean(FCID_ICAC, &bIcac) && bIcac && H_DATABASE_bFetchValidS32(FCID_ICLN, &cx) &&
+               H_DATABASE_bFetchValidS32(FCID_ICLT, &cy) && H_DATABASE_bFetchValidFloat(FCID_ICHH, &fCursorHdg)) {
         bCursorActive = TRUE;
         centre = POINT{cx, cy};
         fHeading = fCursorHdg;
@@ -759,7 +739,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
         centre.y = ClampY((S64)lat + (S64)std::lround(fOffY));
     }
     S32 mx = 0, my = 0;
-    if (ReadS32(FCID_SCON, &mx) && ReadS32(FCID_SCOT, &my) && (mx != 0 || my != 0))
+    if (H_DATABASE_bFetchValidS32(FCID_SCON, &mx) && H_DATABASE_bFetchValidS32(FCID_SCOT, &my) && (mx != 0 || my != 0))
         pane.ptMapOffset = POINT{mx, my};
     pane.ptOffsetCenter.x = WrapX((S64)centre.x + pane.ptMapOffset.x);
     pane.ptOffsetCenter.y = ClampY((S64)centre.y + pane.ptMapOffset.y);

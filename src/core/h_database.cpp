@@ -384,6 +384,29 @@ BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid, 
     return FetchAs<BOOLEAN>(id, value, valid, attr, [](const DB_DATA_TYPE& v) { return (BOOLEAN)(v.u32Val & 0xFF); });
 }
 
+namespace {
+template <typename T, typename F> BOOLEAN FetchValid(FOURCHARID id, T* value, F fetch)
+{
+    BOOLEAN valid = FALSE;
+    T v{};
+    if (!fetch(id, &v, &valid, nullptr) || !valid)
+        return FALSE;
+    *value = v;
+    return TRUE;
+}
+} // namespace
+
+BOOLEAN H_DATABASE_bFetchValidU32(FOURCHARID id, U32* value) { return FetchValid(id, value, H_DATABASE_bFetchU32); }
+BOOLEAN H_DATABASE_bFetchValidS32(FOURCHARID id, S32* value) { return FetchValid(id, value, H_DATABASE_bFetchS32); }
+BOOLEAN H_DATABASE_bFetchValidFloat(FOURCHARID id, float* value)
+{
+    return FetchValid(id, value, H_DATABASE_bFetchFloat);
+}
+BOOLEAN H_DATABASE_bFetchValidBoolean(FOURCHARID id, BOOLEAN* value)
+{
+    return FetchValid(id, value, H_DATABASE_bFetchBoolean);
+}
+
 BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOLEAN changed, BOOLEAN invalid,
                                                   BOOLEAN updated)
 {

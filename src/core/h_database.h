@@ -120,6 +120,12 @@ BOOLEAN H_DATABASE_bFetchFloat(FOURCHARID id, float* value, BOOLEAN* valid, DB_A
 BOOLEAN H_DATABASE_bFetchVoidPointer(FOURCHARID id, void** value, BOOLEAN* valid, DB_ATTRIBUTES* attr);
 BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid, DB_ATTRIBUTES* attr);
 
+// TRUE only for an item that exists and is valid; the value is then written.
+BOOLEAN H_DATABASE_bFetchValidU32(FOURCHARID id, U32* value);
+BOOLEAN H_DATABASE_bFetchValidS32(FOURCHARID id, S32* value);
+BOOLEAN H_DATABASE_bFetchValidFloat(FOURCHARID id, float* value);
+BOOLEAN H_DATABASE_bFetchValidBoolean(FOURCHARID id, BOOLEAN* value);
+
 // Note the order: changed, invalid, updated.
 BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOLEAN changed, BOOLEAN invalid,
                                                   BOOLEAN updated);

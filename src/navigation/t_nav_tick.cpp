@@ -38,26 +38,6 @@ NavTickState s_tick = {{nullptr, nullptr}, 0, -1.0, {0, 0}, {0, 0}, 0, 0, kNoWay
 
 void ArrivalTrampoline(ALARM_CALLBACK pfnComplete) { T_NAV_vOnArrival(pfnComplete); }
 
-BOOLEAN FetchFloat(FOURCHARID id, float* p)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchFloat(id, p, &valid, nullptr) && valid;
-}
-BOOLEAN FetchS32(FOURCHARID id, S32* p)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchS32(id, p, &valid, nullptr) && valid;
-}
-BOOLEAN FetchU32(FOURCHARID id, U32* p)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchU32(id, p, &valid, nullptr) && valid;
-}
-BOOLEAN FetchBool(FOURCHARID id, BOOLEAN* p)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchBoolean(id, p, &valid, nullptr) && valid;
-}
 
 void PutFloat(FOURCHARID id, double v)
 {
@@ -146,7 +126,7 @@ BOOLEAN Compute(const POINT& boat, const POINT& dest, U32 nLeg, double itrk, dou
         f->bHaveCmg = ok;
     }
     U32 owp = 0;
-    if (ok && FetchU32(FCID_IOWP, &owp) && HoldsWaypoint(owp)) {
+    if (ok && H_DATABASE_bFetchValidU32(FCID_IOWP, &owp) && HoldsWaypoint(owp)) {
         POINT origin = T_NAV_pGetWaypoint(owp)->pt;
         double c = 0.0;
         ok = T_NAV_TICK_bBearingDistance(&boat, &origin, &c, &f->dOriginDist);
@@ -182,13 +162,13 @@ void Navigate(const POINT& boat, U32 nLeg, BOOLEAN bDrift)
     float snao, snaa, itrk, sog, hdg, hdc;
     U32 idwp;
     BOOLEAN sncm, ccnc;
-    if (!FetchFloat(FCID_SNAO, &snao) || !FetchFloat(FCID_SNAA, &snaa) || !FetchU32(FCID_IDWP, &idwp) ||
-        !FetchFloat(FCID_ITRK, &itrk) || !FetchFloat(FCID_ISOG, &sog) || !FetchFloat(FCID_IHDG, &hdg) ||
-        !FetchBool(FCID_SNCM, &sncm) || !H_DATABASE_bFetchBoolean(FCID_CCNC, &ccnc, nullptr, nullptr)) {
+    if (!H_DATABASE_bFetchValidFloat(FCID_SNAO, &snao) || !H_DATABASE_bFetchValidFloat(FCID_SNAA, &snaa) || !H_DATABASE_bFetchValidU32(FCID_IDWP, &idwp) ||
+        !H_DATABASE_bFetchValidFloat(FCID_ITRK, &itrk) || !H_DATABASE_bFetchValidFloat(FCID_ISOG, &sog) || !H_DATABASE_bFetchValidFloat(FCID_IHDG, &hdg) ||
+        !H_DATABASE_bFetchValidBoolean(FCID_SNCM, &sncm) || !H_DATABASE_bFetchBoolean(FCID_CCNC, &ccnc, nullptr, nullptr)) {
         T_NAV_vUpdateAlarms(FALSE, bDrift, FALSE, FALSE, ArrivalTrampoline);
         return;
     }
-    if (FetchFloat(FCID_IHDC, &hdc))
+    if (H_DATABASE_bFetchValidFloat(FCID_IHDC, &hdc))
         hdg = hdc;
 
     L_MUTEX_LockWait(RES_NAV_DATA);
@@ -313,7 +293,7 @@ void T_NAV_vHandleUpdateTimer(void)
     }
 
     POINT boat;
-    if (!FetchS32(FCID_ILAT, &boat.y) || !FetchS32(FCID_ILON, &boat.x) || boat.y == 0 || boat.x == 0)
+    if (!H_DATABASE_bFetchValidS32(FCID_ILAT, &boat.y) || !H_DATABASE_bFetchValidS32(FCID_ILON, &boat.x) || boat.y == 0 || boat.x == 0)
         return;
 
     U32 state = 0;
@@ -324,7 +304,7 @@ void T_NAV_vHandleUpdateTimer(void)
     T_NAV_TRACK_vTickStep(&boat);
 
     U32 nLeg = 0;
-    BOOLEAN bNavigating = FetchU32(FCID_INIP, &nLeg) && nLeg != 0;
+    BOOLEAN bNavigating = H_DATABASE_bFetchValidU32(FCID_INIP, &nLeg) && nLeg != 0;
     if (bNavigating) {
         double b = 0.0, d = 0.0;
         if (s_tick.fDistTraveled == -1.0)
@@ -341,8 +321,8 @@ void T_NAV_vHandleUpdateTimer(void)
     BOOLEAN bDrift = FALSE;
     float cnda;
     POINT anchor;
-    if (FetchFloat(FCID_CNDA, &cnda) && cnda > 0.0f && FetchS32(FCID_IDLT, &anchor.y) &&
-        FetchS32(FCID_IDLN, &anchor.x)) {
+    if (H_DATABASE_bFetchValidFloat(FCID_CNDA, &cnda) && cnda > 0.0f && H_DATABASE_bFetchValidS32(FCID_IDLT, &anchor.y) &&
+        H_DATABASE_bFetchValidS32(FCID_IDLN, &anchor.x)) {
         double b = 0.0, d = 0.0;
         bDrift = T_NAV_TICK_bBearingDistance(&boat, &anchor, &b, &d) && d > cnda;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a small vector chart card folder for tests, with its expected facts.
 
-    chartcard.py OUTDIR [--tables DIR] [--maps N] [--internal NAME]
+    chartcard.py OUTDIR [--tables DIR] [--maps N | --choice] [--internal NAME]
                  [--internal-root DIR] [--dense N] [--defect NAME ...]
 
 Lays out OUTDIR/TESTCARD (empty: gives the card its name) and
@@ -23,6 +23,12 @@ deleted and unknown records listed but marked); "languages" with their
 blocks and texts; "coordinate_forms" the step codes used; "defects" where
 each defect asked for lies. With --dense the extra features are counted but
 not listed.
+
+With --choice the card holds the maps a view choice has to sort out (facts
+"choice": each map's role): map 0 the fine harbour map, map 1 a coarser map
+round it, map 2 a fine map holding the harbour's east edge only in part,
+map 3 a box across the date line, map 4 a box over the harbour whose
+resolution is 0 (its layers are laid out as for resolution 4096).
 
 The S-57 tables (object attribute lists, attribute storage letters and
 divisors, value texts) are read from the same tab-separated files the engine
@@ -359,8 +365,12 @@ def decode_run(data, pos):
 # ---------------------------------------------------------------- card content
 
 class Writer:
-    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False):
+    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False, choice=False):
         self.t = tables
+        self.choice = choice
+        if choice:
+            self.MAP_SHAPES = self.CHOICE_SHAPES
+            maps = len(self.CHOICE_SHAPES)
         self.presentation = presentation
         if presentation:
             self.EN_TEXTS = self.EN_TEXTS + self.PRESENTATION_TEXTS
@@ -584,9 +594,22 @@ class Writer:
         (20000000, -1000000, -19900000, -900000, 2048, 1024, 0),
     ]
 
+    # For the view choice; the last entry is the map's role.
+    CHOICE_SHAPES = [
+        (1000000, 6000000, 1102400, 6102400, 4096, 4096, 0, "fine"),
+        (900000, 5900000, 1309600, 6309600, 1024, 1024, 0, "coarse"),
+        (1095000, 6050000, 1107800, 6062800, 16384, 16384, 1, "partial"),
+        (20000000, -1000000, -19900000, -900000, 2048, 1024, 0, "dateline"),
+        (1000000, 6000000, 1102400, 6102400, 4096, 4096, 0, "resolution-zero"),
+    ]
+
     def map_content(self, i):
         c = self.card
-        left, bottom, right, top, rx, ry, unit = self.MAP_SHAPES[i]
+        left, bottom, right, top, rx, ry, unit = self.MAP_SHAPES[i][:7]
+        role = self.MAP_SHAPES[i][7] if self.choice else None
+        nominal = (rx, ry)
+        if role == "resolution-zero":
+            rx = ry = 0
         if i == 0:
             if "res-zero" in self.defects:
                 rx = ry = 0
@@ -617,11 +640,13 @@ class Writer:
                 if name in self.defects:
                     self.defect(name, rec["address"], resx=rx, resy=ry, left=left, right=right,
                                 bottom=bottom, top=top)
-        self.geo = (left, bottom, right, top, rx, ry)
+        self.geo = (left, bottom, right, top) + (nominal if role == "resolution-zero" else (rx, ry))
         m = {"index": i, "address": rec["address"], "code": 100 + i, "type": 1, "left": left, "bottom": bottom,
              "right": right, "top": top, "title": 9, "notes": 0, "resx": rx, "resy": ry, "usage": 0,
              "limitations": 0, "range_upper": 0, "range_lower": 0, "spatial": 0,
              "first_layer": "layers:%d" % i, "layers": [], "groups": []}
+        if role:
+            m["choice"] = role
         layers = self.main_layers() if i == 0 else self.small_layers(i, unit)
         if i == 0 and self.presentation:
             layers = self.presentation_layers(layers)
@@ -1385,8 +1410,9 @@ class Writer:
         return out
 
 
-def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False):
-    w = Writer(tables, defects, maps, dense, presentation)
+def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
+                 choice=False):
+    w = Writer(tables, defects, maps, dense, presentation, choice)
     data, facts = w.build()
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
@@ -1414,6 +1440,9 @@ def main(argv=None):
     ap.add_argument("out")
     ap.add_argument("--tables", default=here, help="folder of s57_objects.tsv, s57_attributes.tsv, s57_texts.tsv")
     ap.add_argument("--maps", type=int, default=1, choices=range(1, 5))
+    ap.add_argument("--choice", action="store_true",
+                    help="five maps for the view choice (fine, coarse, partial, date line, resolution 0); "
+                         "replaces --maps")
     ap.add_argument("--dense", type=int, default=0, help="extra soundings (and a quarter as many contours)")
     ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
     ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
@@ -1426,7 +1455,7 @@ def main(argv=None):
     if tables.source == "builtin":
         print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
-                                a.presentation)
+                                a.presentation, a.choice)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

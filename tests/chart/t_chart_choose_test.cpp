@@ -4,16 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "chart/t_chart.h"
 #include "chart/t_chart_scale.h"
+#include "chart/t_chart_setup.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart_files.h"
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
+#include "kernel/l_utils.h"
+#include "support/t_support.h"
 #include "t_chart_state_support.h"
+#include "t_chart_task_support.h"
 
 using namespace chart_test;
 
@@ -307,6 +318,132 @@ TEST_F(ChartChoose, DirectoryAndResourceContextLookups)
     EXPECT_EQ(p, nullptr);
     r0.iChartDeviceId = -1;
     EXPECT_FALSE(T_CHART_bGetResourceContext(&p, -1));
+}
+
+// A card from the test card writer holding a fine and a coarse map round the
+// harbour, a fine map over its east edge, a box across the date line and a map
+// of resolution 0, with the same file also in internal storage; opened through
+// the chart set-up as the chart task does it.
+class ChartChooseCard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { L_KERNEL_vInit(); });
+        L_CLOCK_UseManualClock(TRUE);
+        H_DATABASE_vInit();
+        T_CHART_vResetStateForTest();
+        U_CHART_GENERIC_vResetForTest();
+        U_CHART_CACHE_vInit();
+        m_internal = L_UTILS_cpGetPathnamePtr();
+        tsupport::RemoveTree(m_internal + "/RUDIRARA");
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " --choice --internal MI.nv2" +
+                                " --internal-root " + m_internal + " " + m_dev.Card(0, "") + " > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        T_CHART_vEstablishChartTypesInSlots(FALSE);
+        H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+        T_CHART_vReloadCharts(0);
+        T_CHART_STATE* s = T_CHART_pState();
+        s->nBorderPixelsLeft = 400;
+        s->nBorderPixelsRight = 400;
+        s->nBorderPixelsBottom = 240;
+        s->nBorderPixelsTop = 240;
+    }
+    void TearDown() override
+    {
+        U_CHART_CACHE_vCloseAllChartFiles();
+        U_CHART_CACHE_vInit();
+        T_CHART_vResetStateForTest();
+        tsupport::RemoveTree(m_internal + "/RUDIRARA");
+        L_CLOCK_UseManualClock(FALSE);
+    }
+    // Native scale of the card's map of that left edge and resolution.
+    S32 Scale(SLONG left, SLONG resx) const
+    {
+        const T_CHART_STATE* s = T_CHART_pState();
+        for (S32 i = 0; i < s->nNumCharts; i++)
+            for (SINT j = 0; s->MapDirectory[i] && j < s->MapDirectory[i]->iNumOfMaps; j++) {
+                const MAPHEADER2& h = s->MapDirectory[i]->sMapHeader[j];
+                if (h.slLeftInMercatorMeters == left && (h.slResolutionX == 0) == (resx == 0))
+                    return s->nBestChartScale[i][j];
+            }
+        return T_CHART_BEST_SCALE_NONE;
+    }
+    std::string m_internal;
+    DeviceRoot m_dev;
+    MAPCONTEXT2 m_ctx{};
+};
+
+TEST_F(ChartChooseCard, FinerMapAtTheBoatCoarserWhereOnlyItCoversNeverResolutionZero)
+{
+    const T_CHART_STATE* s = T_CHART_pState();
+    ASSERT_GE(s->nNumCharts, 2); // the card and its internal copy
+
+    constexpr SLONG kFine = 1000000, kCoarse = 900000, kPartial = 1095000, kDateLine = 20000000;
+    const S32 fine = Scale(kFine, 1), coarse = Scale(kCoarse, 1), partial = Scale(kPartial, 1),
+              dateline = Scale(kDateLine, 1);
+    ASSERT_LT(fine, T_CHART_BEST_SCALE_NONE);
+    ASSERT_LT(partial, fine);
+    ASSERT_GT(coarse, fine);
+    ASSERT_LE(coarse - fine, 6); // within the allowed over-zoom
+    ASSERT_LT(dateline, T_CHART_BEST_SCALE_NONE);
+    EXPECT_EQ(Scale(kFine, 0), T_CHART_BEST_SCALE_NONE);
+
+    struct {
+        const char* name;
+        S32 nScale;
+        POINT c;
+        ERRORCODE e;
+        SLONG left; // of the chosen map
+        S32 nSuit;
+        bool bCovered;
+    } cases[] = {
+        {"boat in the fine map, card beats its internal copy", fine, {1051200, 6051200}, T_CHART_STATUS_DONE, kFine,
+         0, true},
+        {"boat on the fine map's east edge, partial map uncovered", fine, {1102400, 6056400}, T_CHART_STATUS_DONE,
+         kCoarse, fine - coarse - 50, true},
+        {"only the coarse and the partial map hold the boat", fine, {1106000, 6056400}, T_CHART_STATUS_DONE,
+         kCoarse, fine - coarse - 50, true},
+        {"only the coarse map holds the boat", fine, {1200000, 6200000}, T_CHART_STATUS_DONE, kCoarse,
+         fine - coarse - 50, true},
+        {"zoomed in, the partial map covers", partial, {1101400, 6056400}, T_CHART_STATUS_DONE, kPartial, 0, true},
+        {"date line, east of it", dateline, {20038000, -950000}, T_CHART_STATUS_DONE, kDateLine, 0, true},
+        {"date line, west of it", dateline, {-19950000, -950000}, T_CHART_STATUS_DONE, kDateLine, 0, true},
+        {"below the date-line box", dateline, {20038000, -1100000}, T_CHART_STATUS_NO_MAP, 0, 0, false},
+        {"between the box's edges the long way round", dateline, {0, -950000}, T_CHART_STATUS_NO_MAP, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        T_CHART_vInitializeMapContext(&m_ctx, 1024, 768);
+        m_ctx.sVideoSize.iWidth = 1024;
+        m_ctx.sVideoSize.iHeight = 768;
+        POINT rel{};
+        S32 nSuit = 999;
+        BOOLEAN bCovered = FALSE;
+        ASSERT_EQ(T_CHART_eChooseView(CHART_FILETYPE_NV2, c.nScale, &c.c, &m_ctx, &rel, 6, &nSuit, &bCovered, FALSE),
+                  c.e)
+            << c.name;
+        if (c.e != T_CHART_STATUS_DONE)
+            continue;
+        EXPECT_EQ(m_ctx.sMapHeader.slLeftInMercatorMeters, c.left) << c.name;
+        EXPECT_NE(m_ctx.sMapHeader.slResolutionX, 0) << c.name;
+        EXPECT_EQ(nSuit, c.nSuit) << c.name;
+        EXPECT_EQ(bCovered, c.bCovered ? TRUE : FALSE) << c.name;
+        EXPECT_TRUE(s->bChartDeviceIsRemovable[m_ctx.sMapHeader.iChartDeviceId]) << c.name;
+    }
+
+    // However far it may over-zoom, the resolution-0 map over the boat is never taken.
+    for (S32 nScale = fine - 8; nScale <= fine + 8; nScale++) {
+        T_CHART_vInitializeMapContext(&m_ctx, 1024, 768);
+        m_ctx.sVideoSize.iWidth = 1024;
+        m_ctx.sVideoSize.iHeight = 768;
+        POINT rel{};
+        const POINT boat{1051200, 6051200};
+        if (T_CHART_eChooseView(CHART_FILETYPE_NV2, nScale, &boat, &m_ctx, &rel, 24, nullptr, nullptr, FALSE) ==
+            T_CHART_STATUS_DONE) {
+            EXPECT_NE(m_ctx.sMapHeader.slResolutionX, 0) << nScale;
+        }
+    }
 }
 
 } // namespace

@@ -51,8 +51,8 @@ U32 OpenChart()
     return U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, File().path.c_str(), CHART_FILETYPE_NV2);
 }
 
-// Bytes of one block, again and again: every read a memo hit.
-void BM_CacheReadByteMemoHit(benchmark::State& state)
+// 16,000 bytes of one block, again and again: every read a memo hit.
+template <ERRORCODE (*Read)(CHARTCONTEXT2*, UINT*)> void ReadBlockBytes(benchmark::State& state)
 {
     const U32 id = OpenChart();
     CHARTCONTEXT2 c = {(SINT)id, 0, CH2_READ_PLAIN};
@@ -61,51 +61,23 @@ void BM_CacheReadByteMemoHit(benchmark::State& state)
         c.Address = 0;
         for (int i = 0; i < 16000; i++) {
             UINT v;
-            U_CHART_CACHE_eReadByte(&c, &v);
+            Read(&c, &v);
             sum += v;
         }
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * 16000);
 }
+
+void BM_CacheReadByteMemoHit(benchmark::State& state) { ReadBlockBytes<U_CHART_CACHE_eReadByte>(state); }
 BENCHMARK(BM_CacheReadByteMemoHit);
 
 // The same with the memo hit inlined into the loop, as getc_unlocked is.
-void BM_CacheReadByteInlineMemoHit(benchmark::State& state)
-{
-    const U32 id = OpenChart();
-    CHARTCONTEXT2 c = {(SINT)id, 0, CH2_READ_PLAIN};
-    UINT sum = 0;
-    for (auto _ : state) {
-        c.Address = 0;
-        for (int i = 0; i < 16000; i++) {
-            UINT v;
-            U_CHART_CACHE_eReadByteInline(&c, &v);
-            sum += v;
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * 16000);
-}
+void BM_CacheReadByteInlineMemoHit(benchmark::State& state) { ReadBlockBytes<U_CHART_CACHE_eReadByteInline>(state); }
 BENCHMARK(BM_CacheReadByteInlineMemoHit);
 
 // The same through the engine's port (one call more).
-void BM_PortReadByteMemoHit(benchmark::State& state)
-{
-    const U32 id = OpenChart();
-    CHARTCONTEXT2 c = {(SINT)id, 0, CH2_READ_PLAIN};
-    UINT sum = 0;
-    for (auto _ : state) {
-        c.Address = 0;
-        for (int i = 0; i < 16000; i++) {
-            UINT v;
-            ch2_ReadByte(&c, &v);
-            sum += v;
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * 16000);
-}
+void BM_PortReadByteMemoHit(benchmark::State& state) { ReadBlockBytes<ch2_ReadByte>(state); }
 BENCHMARK(BM_PortReadByteMemoHit);
 
 // The yardstick: getc_unlocked over the same 16,000 bytes of a buffered file.

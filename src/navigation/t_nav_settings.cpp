@@ -233,19 +233,14 @@ void ResetPaneZoomItems(void)
     H_DATABASE_bUpdateValueU32(FCID_KTLC, 0, P_NORMAL);
 }
 
-bool FetchS32(FOURCHARID id, S32* pValue)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetchS32(id, pValue, &valid, nullptr) && valid;
-}
 
 // The pane an entry of the current view goes on: the chart views are full
 // window, the others their active pane.
 NAV_PANE CurrentPane(void)
 {
     S32 view = NO_VIEW_PRIORITY, split = NO_SPLIT_WINDOW;
-    FetchS32(FCID_CVEW, &view);
-    FetchS32(FCID_CVAS, &split);
+    H_DATABASE_bFetchValidS32(FCID_CVEW, &view);
+    H_DATABASE_bFetchValidS32(FCID_CVAS, &split);
     if (view == CHART_VIEW_PRIORITY || view == CHART_ICE_VIEW_PRIORITY)
         split = SPLIT_FULL_WINDOW;
     return NAV_PANE{(LAYER_ID)view, (SPLIT_WINDOW_TYPE)split};
@@ -263,7 +258,7 @@ void OnWaypointCreated(const MESSAGE_NEW_DATA* pMsg)
     T_NAV_TASK_STATE* task = T_NAV_pTaskState();
     if (pMsg->bValid && !task->bLastWaypointMenu) {
         S32 leg = 0;
-        const bool navigating = FetchS32(FCID_INIP, &leg) && leg != 0;
+        const bool navigating = H_DATABASE_bFetchValidS32(FCID_INIP, &leg) && leg != 0;
         for (const NAV_PANE& p : kNavPanes)
             if (!navigating || p.split == SPLIT_FULL_WINDOW)
                 U_MENU_bRegisterHotActionListMenu(&Last_Waypoint, nullptr, MENU_LAST_CREATED_WYPT,
@@ -292,7 +287,7 @@ void OnTravelledRoute(const MESSAGE_NEW_DATA* pMsg)
     const U32 route = pMsg->dbValue.u32Val;
     for (U32 i = 0; i < 5; ++i) {
         S32 entry = -1;
-        if (!FetchS32(kRoutesUnderCursor[i], &entry) || (U32)entry != route)
+        if (!H_DATABASE_bFetchValidS32(kRoutesUnderCursor[i], &entry) || (U32)entry != route)
             continue;
         const NAV_PANE pane = CurrentPane();
         T_NAV_vUnregister_Routes_Under_Cursor_Menu((U32)pane.view, (U32)pane.split, (S32)i);
@@ -320,7 +315,7 @@ void OnRouteSaved(const MESSAGE_NEW_DATA* pMsg)
         task->bLastRouteMenu = TRUE;
     }
     S32 cursorWaypoint = -1;
-    if (!FetchS32(FCID_ICWP, &cursorWaypoint) || (U32)cursorWaypoint == kNoWaypoint)
+    if (!H_DATABASE_bFetchValidS32(FCID_ICWP, &cursorWaypoint) || (U32)cursorWaypoint == kNoWaypoint)
         return;
     const NAV_PANE pane = CurrentPane();
     T_NAV_vUnregister_Routes_Under_Cursor_Menu((U32)pane.view, (U32)pane.split, -1);
@@ -392,7 +387,7 @@ void OnBaseLayerChoice(const MESSAGE_NEW_DATA* pMsg)
 bool CardPresent(FOURCHARID id)
 {
     S32 v = 0;
-    return FetchS32(id, &v) && (U32)v == kSlotPresent;
+    return H_DATABASE_bFetchValidS32(id, &v) && (U32)v == kSlotPresent;
 }
 
 void LoadLakeList(bool slot0, bool slot1)
@@ -509,7 +504,7 @@ void OnPilotBook(const MESSAGE_NEW_DATA* pMsg)
         return;
     }
     S32 view = 0;
-    if (FetchS32(FCID_CVEW, &view) && view == kChartPilotBookView)
+    if (H_DATABASE_bFetchValidS32(FCID_CVEW, &view) && view == kChartPilotBookView)
         H_DATABASE_bUpdateValueS32(FCID_CVEW, kChartView, P_NORMAL);
     U_VIEW_bUnRegisterLayer(INFO_CHART_PILOT_BOOK_LAYER);
     U_VIEW_bUnRegisterLayerSplit(CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW);

@@ -15,7 +15,10 @@ typedef struct tag_T_NAV_TASK_HOOKS {
     // Waypoint manager.
     void (*pfnGroupShutdown)(void);
     void (*pfnGroupReset)(void);
-    void (*pfnGroupCheckWaypointInVisibleGroup)(void);
+    void (*pfnGroupCheckWaypointInVisibleGroup)(void);  // the 5 s rebuild of the visibility table
+    BOOLEAN (*pfnGroupIsWaypointInVisibleGroup)(U16 u16Waypoint);
+    void (*pfnGroupSetWaypointVisible)(U16 u16Waypoint);
+    void (*pfnGroupSetCurrentHighlight)(U16 u16Item);
     void (*pfnGroupHandleNewData)(const MESSAGE_NEW_DATA* pMsg);
     // Navigation edit and information screens.
     void (*pfnEditReset)(void);

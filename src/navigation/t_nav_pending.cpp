@@ -1,21 +1,10 @@
 #include "navigation/t_nav_pending.h"
 
-// The track module.
-void T_NAV_vSaveCurrentTrack(void) {}
-void T_NAV_vClearCurrentTrack(void) {}
-void T_NAV_vCurrentTrackAppearance(void) {}
-void T_NAV_vStopTrack(void) {}
-void T_NAV_vStartTrack(void) {}
-void T_NAV_vTrackDefaults(void) {}
-BOOLEAN T_NAV_bTrackEnabled(void) { return TRUE; }
-
 // The simulator.
 void T_NAV_vSetBoatSimulationStartPosition(void) {}
 
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void) {}
-void T_NAV_vSetMapOffset(void) {}
-void T_NAV_vClearMapOffset(void) {}
 void T_NAV_vRegisterChartDetailMenuItem(void) {}
 void T_NAV_vRegisterSbmFloatingMenus(void) {}
 void T_NAV_vSelectLakeListToCursorTo(void) {}
@@ -62,8 +51,6 @@ void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP*, POINT, S32, U32) 
 void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP*, POINT, S32, U32) {}
 void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
 void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
-
-BOOLEAN T_NAV_bIsMyChartCursorView(void) { return FALSE; }
 
 // registrations
 // The fishing-prediction module will record whether its menu is up.

@@ -12,26 +12,14 @@
 #include "core/u_language.h"
 #include "navdata/t_nav_twr.h"
 
-// Live track (recording, saving, appearance, saved-track defaults).
-void T_NAV_vSaveCurrentTrack(void);
-void T_NAV_vClearCurrentTrack(void);
-void T_NAV_vCurrentTrackAppearance(void);
-void T_NAV_vStopTrack(void);
-void T_NAV_vStartTrack(void);
-void T_NAV_vTrackDefaults(void);
-// Recording on; on from start-up until the track module says otherwise.
-BOOLEAN T_NAV_bTrackEnabled(void);
+#include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_track.h"
 
 // Boat simulator: the start position chosen on the chart.
 void T_NAV_vSetBoatSimulationStartPosition(void);
 
-// The chart panes that show a cursor; no pane has one until the cursor arrives.
-BOOLEAN T_NAV_bIsMyChartCursorView(void);
-
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void);
-void T_NAV_vSetMapOffset(void);
-void T_NAV_vClearMapOffset(void);
 void T_NAV_vRegisterChartDetailMenuItem(void);
 void T_NAV_vRegisterSbmFloatingMenus(void);
 void T_NAV_vSelectLakeListToCursorTo(void);

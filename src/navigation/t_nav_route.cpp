@@ -1,4 +1,5 @@
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_views.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -1026,7 +1027,7 @@ void T_NAV_vHandleGoToKey(void)
         click(false);
         return;
     }
-    if (T_NAV_bIsMyChartCursorView() && cursorActive()) {
+    if (T_NAV_bIsMyChartCursorView(-3, -3) && cursorActive()) {
         S32 v;
         if (!H_DATABASE_bFetchS32(FCID_ICLT, &v, NULL, NULL) || !H_DATABASE_bFetchS32(FCID_ICLN, &v, NULL, NULL)) {
             click(false);

@@ -1,6 +1,23 @@
-// Live track recording: the tick's track step.
+// Live track recording: the tick's track step, the memory warning, the append
+// to flash, and the user's operations on the live track.
 #pragma once
 #include "geo/u_geometry.h"
+#include "graphics/g_bitmap.h"
+#include "navdata/u_nav_records.h"
+#include "ui/u_view.h"
 
 // Counts the tick and, every "SNTI" ticks, takes a track point at the boat.
 void T_NAV_TRACK_vTickStep(const POINT* pptBoat);
+// Menu actions.
+void T_NAV_vSaveCurrentTrack(void);
+void T_NAV_vClearCurrentTrack(void);
+void T_NAV_vCurrentTrackAppearance(void);
+void T_NAV_vStopTrack(void);
+void T_NAV_vStartTrack(void);
+void T_NAV_vTrackDefaults(void);
+// Recording on; on from start-up until "Stop Tracking".
+BOOLEAN T_NAV_bTrackEnabled(void);
+// The live track; readers hold RES_NAV_DATA.
+TRACK* T_NAV_pGetCurrentTrackPtr(void);
+// Draws the track-memory warning dialog.
+void T_NAV_vTrackMemoryWarning(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);

@@ -66,3 +66,9 @@ BOOLEAN T_NAV_bIsMyChartPlusChartLeftView(S32 s32Layer, S32 s32Split)
 {
     return T_NAV_bIsMyChartPlusChartView(s32Layer, s32Split) && Split(s32Split) == SPLIT_LEFT_WINDOW;
 }
+
+BOOLEAN T_NAV_bIsMyView(S32, S32) { return FALSE; }
+BOOLEAN T_NAV_bIsMyChartCursorView(S32, S32) { return FALSE; }
+BOOLEAN T_NAV_bIsMyBirdsEyeView(S32) { return FALSE; }
+BOOLEAN T_NAV_bIsMyBirdsEyeCursorView(S32, S32) { return FALSE; }
+BOOLEAN T_NAV_bIsMyInstrumentView(S32) { return FALSE; }

@@ -23,7 +23,7 @@ void T_NAV_vSetNavUINoteWithTimeout(const ARRAY_OF_STRING_PTRS* pText, const cha
     T_NAV_vSetNavUINote(pText, pParam, bName);
 }
 
-BOOLEAN T_NAV_bIsMyChartCursorView(void) { return g_routeStandins.chartCursorView; }
+BOOLEAN T_NAV_bIsMyChartCursorView(S32, S32) { return g_routeStandins.chartCursorView; }
 
 BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN, const ARRAY_OF_STRING_PTRS* pTitle,
                                         BOOLEAN, BOOLEAN, BOOLEAN)

@@ -1,0 +1,17 @@
+// The chart cursor: its moves with acceleration, wrap and clamp, its snap to
+// a waypoint, the zoom keys, the waypoint under it, its bearing and distance
+// from the boat, and the map offset.
+#pragma once
+#include "geo/u_geometry.h"
+#include "kernel/l_mbox.h"
+#include "ui/u_keyboard.h"
+
+void T_NAV_vHandleCursor(CURSOR_POSITION eDirection, U32 u32Count, KEY_STATE eState);
+void T_NAV_vMakeCursorActive(void);
+void T_NAV_vMakeCursorInactive(void);
+void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint);
+void T_NAV_vCursorToWaypoint(U32 nIndex);
+void T_NAV_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM);
+float T_NAV_fDistanceBetweenPoints(const POINT* pptA, const POINT* pptB);
+void T_NAV_vSetMapOffset(void);
+void T_NAV_vClearMapOffset(void);

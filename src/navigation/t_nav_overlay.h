@@ -1,0 +1,44 @@
+// The navigation overlay of a 2D chart pane: everything the engine shows over
+// the chart image, in a fixed order, and the map-metre to pixel placement that
+// every drawing routine of the engine shares.
+#pragma once
+#include "chart/t_chart_types.h"
+#include "navdata/u_nav_records.h"
+
+// Map metres of half the world's width and of the whole of it.
+constexpr S32 NAV_HALF_WORLD_MM = 20038300;
+constexpr S32 NAV_WORLD_MM = 40076600;
+
+// The offset of a map point from the pane's centre point: x wrapped once at
+// the antimeridian, y never.
+POINT T_NAV_ptOffsetMM(const NAV_VIEW_INFO* pNVI, const POINT* pptMM);
+// 800 pixels in map metres: a point farther than this on either axis is off
+// the pane. 0 when the pane has no usable scale (draw nothing then).
+S32 T_NAV_nMMClipLimit(const NAV_VIEW_INFO* pNVI);
+// A map point to a pane pixel (y up). FALSE when it is off the pane or the
+// pane has no usable scale; *pptPixel is then unchanged.
+BOOLEAN T_NAV_bMMToPixel(const NAV_VIEW_INFO* pNVI, const POINT* pptMM, POINT* pptPixel);
+// A segment between two map points, clipped to the pane's square, as pixels.
+// FALSE when nothing of it is on the pane.
+BOOLEAN T_NAV_bSegmentToPixels(const NAV_VIEW_INFO* pNVI, const POINT* pptMM0, const POINT* pptMM1, POINT* pptPixel0,
+                               POINT* pptPixel1);
+// Real metres at the pane's centre latitude to map metres.
+S32 T_NAV_nMetresToMM(const NAV_VIEW_INFO* pNVI, double dMetres);
+// A circle of nRadiusMM map metres around a map point, as a polyline through
+// every 5 degrees with the pen, tool and colour already set; points off the
+// pane break the line. Keeps precision at high zoom. TRUE when a point of it
+// lay on the pane.
+BOOLEAN T_NAV_bDrawCircleMM(NAV_VIEW_INFO* pNVI, const POINT* pptCentreMM, S32 nRadiusMM);
+
+// Called by the chart view after the chart image, the scale bar and the corner
+// texts are on the pane. bRenderCursorWaypoint is FALSE only for the inactive
+// half of the two chart-plus-chart views; bLeftPane for the left half of the
+// views with their own left zoom.
+void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane);
+// The waypoint manager's chart preview: the boat and the listed items
+// (ids ended by 0xFFFF).
+void T_NAV_vDrawChartTwrSelected(NAV_VIEW_INFO* pNVI, U16* pTwrItemsSelected);
+
+// Proximity candidates of the pass in progress (filed by the waypoint
+// drawing). FALSE when the table is full.
+BOOLEAN T_NAV_bAddProximityCandidate(U16 u16Waypoint);

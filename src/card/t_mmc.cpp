@@ -745,9 +745,33 @@ void T_MMC_vStart(void)
     U_TASK_MAILBOX_vPublish(FCID_TMMC, M_MMC, "Somebody else registered the MMC Task Maibox", __FILE__, __LINE__);
 }
 
+void T_MMC_vCheckSlots(void)
+{
+    for (U32 slot = 0; slot < 2; ++slot) {
+        const SD_STATUS* st = DD_SD_psGetStatus(slot);
+        BOOLEAN present = DD_SD_bIsCardPresent(slot);
+        BOOLEAN mounted = st && st->eCardPresent != NO_CARD_PRESENT;
+        if (present && !mounted) {
+            if (DD_SD_bInitCard(slot)) {
+                U_MOVINAND_bUpdateMoviNAND((int)slot);
+                T_MMC_vCardMounted(slot);
+            } else {
+                T_MMC_vInvalidateThumbNailList();
+            }
+        } else if (!present && mounted) {
+            DD_SD_vUmount(slot);
+            PublishPresence(slot, FALSE);
+            T_MMC_vInvalidateThumbNailList();
+        }
+    }
+}
+
 void T_MMC_vMain(void)
 {
     T_MMC_vStart();
+    // The card watch reports only changes: a card already in a slot at power-on
+    // is found here.
+    T_MMC_vCheckSlots();
     static const SEMA waitList[] = {SEMA_MBOX_MMC, SEMA_TIMER_MMC, 0};
     for (;;) {
         SEMA s = L_SEMA_WaitMultiple(waitList);
@@ -755,23 +779,7 @@ void T_MMC_vMain(void)
             while (MsgHeader* m = L_MBOX_Receive(M_MMC))
                 T_MMC_vHandleMessage(m);
         } else if (s == SEMA_TIMER_MMC) {
-            for (U32 slot = 0; slot < 2; ++slot) {
-                const SD_STATUS* st = DD_SD_psGetStatus(slot);
-                BOOLEAN present = DD_SD_bIsCardPresent(slot);
-                BOOLEAN mounted = st && st->eCardPresent != NO_CARD_PRESENT;
-                if (present && !mounted) {
-                    if (DD_SD_bInitCard(slot)) {
-                        U_MOVINAND_bUpdateMoviNAND((int)slot);
-                        T_MMC_vCardMounted(slot);
-                    } else {
-                        T_MMC_vInvalidateThumbNailList();
-                    }
-                } else if (!present && mounted) {
-                    DD_SD_vUmount(slot);
-                    PublishPresence(slot, FALSE);
-                    T_MMC_vInvalidateThumbNailList();
-                }
-            }
+            T_MMC_vCheckSlots();
         } else if (s <= 0) {
             L_TASK_ExitIfStopped();
         }

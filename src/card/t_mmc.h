@@ -31,6 +31,9 @@ BOOLEAN T_MMC_bCardHasNavData(U32 slot);
 // A card was mounted in a slot: the thumbnail list is rebuilt and a card
 // with navigation data is reported to the hook.
 void T_MMC_vCardMounted(U32 slot);
+// Mounts a card that is in a slot but not mounted and unmounts one that has
+// gone; the task runs it at start and on every card-watch wake-up.
+void T_MMC_vCheckSlots(void);
 
 // Test hook: captures go to this folder instead of the cards (NULL: cards).
 void T_MMC_vSetCaptureFolder(const char* pFolder);

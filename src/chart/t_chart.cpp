@@ -290,6 +290,9 @@ void HandleCardPresence(U32 slot, BOOLEAN bIn, BOOLEAN bDetailed)
     if (bDetailed)
         St()->bAbortDetailedRender = TRUE;
     RegisterChartDetailMenuItem();
+    // The pane's saved picture shows the charts as they were: a pane that has
+    // not moved would keep showing a card that is gone.
+    InvalidateSavedBitmaps();
     SignalViewUpdate();
     St()->bBasemapUpdatePopuped = FALSE;
 }
@@ -564,6 +567,8 @@ void Redraw(void)
     if (s->bChartCardGone) {
         s->bChartCardGone = FALSE;
         Reload();
+        InvalidateSavedBitmaps();
+        SignalViewUpdate();
     }
 }
 

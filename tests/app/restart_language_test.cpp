@@ -17,101 +17,15 @@
 #include <thread>
 
 #include "run_tarrow.h"
+#include "unit_support.h"
 #include "support/t_support.h"
 #include "platform/dd_keyboard.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr size_t kPageBytes = 800 * 480 * 2;
-
-bool Poll(const std::function<bool()>& pred, int limitMs)
-{
-    for (auto end = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < end;) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-}
-
-class Unit {
-public:
-    explicit Unit(const std::string& root) : root_(root), dev_(root + "/devroot/dev") {}
-
-    // The page on the screen, as the frame-buffer stand-in holds it.
-    std::string ShownPage() const
-    {
-        std::ifstream pan(dev_ + "/fb0.pan");
-        unsigned x = 0, y = 0, yres = 480;
-        if (!(pan >> x >> y >> yres) || yres == 0)
-            return {};
-        std::ifstream fb(dev_ + "/fb0", std::ios::binary);
-        std::string page(kPageBytes, '\0');
-        fb.seekg((std::streamoff)(y / yres) * (std::streamoff)kPageBytes);
-        if (!fb.read(page.data(), (std::streamsize)kPageBytes))
-            return {};
-        return page;
-    }
-
-    // The screen once it has not changed for a while (drawing is done).
-    std::string SettledPage() const
-    {
-        std::string last = ShownPage();
-        auto since = Clock::now();
-        Poll(
-            [&] {
-                std::string now = ShownPage();
-                if (now != last) {
-                    last = now;
-                    since = Clock::now();
-                }
-                return Clock::now() - since > std::chrono::milliseconds(300);
-            },
-            5000);
-        return last;
-    }
-
-    bool OpenKeypad()
-    {
-        return Poll(
-            [&] {
-                fd_ = open((dev_ + "/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                return fd_ >= 0;
-            },
-            5000);
-    }
-
-    void Edge(DKEY key, int value)
-    {
-        struct input_event ev = {};
-        ev.type = EV_KEY;
-        ev.code = DD_KEYBOARD_u16CodeOfIndex(key);
-        ev.value = value;
-        ASSERT_EQ(write(fd_, &ev, sizeof ev), (ssize_t)sizeof ev);
-    }
-
-    // A press long enough for the 25 ms key scan to see both edges.
-    void Press(DKEY key)
-    {
-        Edge(key, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        Edge(key, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    }
-
-    void CloseKeypad()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    std::string root_, dev_;
-    int fd_ = -1;
-};
+using apptest::Clock;
+using apptest::Poll;
+using apptest::Unit;
 
 // Through the start-up menu into normal run, where a first-started unit
 // shows its quick set-up with the language first; returns that screen.

@@ -1,0 +1,187 @@
+// End to end: a chart card in slot 0 when the unit starts and the simulated
+// GPS inside its chart. The real program runs in a device tree; the chart
+// view must show the chart, lose it when the card is pulled (the unit keeps
+// running) and show it again when the card goes back in.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_tarrow.h"
+#include "support/t_support.h"
+#include "unit_support.h"
+
+namespace {
+
+using apptest::Poll;
+using apptest::Unit;
+
+class ChartScenario : public ::testing::Test {
+protected:
+    std::string root, dev;
+    pid_t feed = -1;
+
+    void SetUp() override
+    {
+        root = tsupport::MakeTempDir("chartscene");
+        dev = root + "/devroot";
+        for (const char* d : {"", "/dev", "/dev/input", "/mnt", "/mnt/mmc0", "/mnt/mmc1", "/sys", "/sys/class",
+                              "/sys/class/mmc_host", "/sys/class/mmc_host/mmc0", "/sys/class/mmc_host/mmc1",
+                              "/sys/class/mmc_host/mmc2", "/cards"})
+            ASSERT_EQ(0, mkdir((dev + d).c_str(), 0755)) << d;
+        ASSERT_EQ(0, mkfifo((dev + "/dev/input/event6").c_str(), 0600));
+        std::ofstream(dev + "/dev/buzzer0");
+        std::ofstream(dev + "/dev/paddlewheel", std::ios::binary) << std::string(4, '\0');
+        const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --presentation " + dev +
+                                "/cards/slot0 >/dev/null";
+        ASSERT_EQ(0, system(cmd.c_str()));
+    }
+
+    void TearDown() override
+    {
+        if (feed > 0) {
+            kill(feed, SIGTERM);
+            waitpid(feed, nullptr, 0);
+        }
+        if (getenv("KEEP_SCENE") == nullptr)
+            tsupport::RemoveTree(root);
+        else
+            printf("kept %s\n", root.c_str());
+    }
+
+    void CardIn()
+    {
+        const std::string entry = dev + "/sys/class/mmc_host/mmc0/mmc0:0001";
+        ASSERT_EQ(0, mkdir(entry.c_str(), 0755));
+        ASSERT_EQ(0, mkdir((entry + "/block").c_str(), 0755));
+        ASSERT_EQ(0, mkdir((entry + "/block/mmcblk0").c_str(), 0755));
+        std::ofstream(entry + "/type") << "SD\n";
+        ASSERT_EQ(0, symlink((dev + "/cards/slot0").c_str(), (dev + "/dev/mmcblk0").c_str()));
+        ASSERT_EQ(0, symlink((dev + "/cards/slot0").c_str(), (dev + "/dev/mmcblk0p1").c_str()));
+    }
+
+    void CardOut()
+    {
+        unlink((dev + "/dev/mmcblk0p1").c_str());
+        unlink((dev + "/dev/mmcblk0").c_str());
+        tsupport::RemoveTree(dev + "/sys/class/mmc_host/mmc0/mmc0:0001");
+    }
+
+    // The simulated GPS on the internal receiver's port.
+    void StartGps()
+    {
+        const std::string link = dev + "/dev/ttyO1";
+        feed = fork();
+        if (feed == 0) {
+            freopen("/dev/null", "w", stdout);
+            execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", "47.67", "--lon", "9.43",
+                  (char*)nullptr);
+            _exit(127);
+        }
+        ASSERT_TRUE(Poll([&] { return access(link.c_str(), F_OK) == 0; }, 5000));
+    }
+};
+
+// The share of the page's most common colour in another page.
+double Share(const std::string& page, unsigned short colour)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < page.size(); i += 2)
+        n += (unsigned short)((unsigned char)page[i] | (unsigned char)page[i + 1] << 8) == colour;
+    return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
+}
+
+// Shares of the page's colours, most common first.
+std::vector<double> Shares(const std::string& page)
+{
+    std::map<unsigned short, size_t> count;
+    for (size_t i = 0; i + 1 < page.size(); i += 2)
+        count[(unsigned short)((unsigned char)page[i] | (unsigned char)page[i + 1] << 8)]++;
+    std::vector<double> v;
+    for (auto& [c, k] : count)
+        v.push_back((double)k / (double)(page.size() / 2));
+    std::sort(v.rbegin(), v.rend());
+    return v;
+}
+
+unsigned short MostCommon(const std::string& page)
+{
+    std::map<unsigned short, size_t> count;
+    for (size_t i = 0; i + 1 < page.size(); i += 2)
+        count[(unsigned short)((unsigned char)page[i] | (unsigned char)page[i + 1] << 8)]++;
+    unsigned short best = 0;
+    size_t most = 0;
+    for (auto& [c, k] : count)
+        if (k > most)
+            most = k, best = c;
+    return best;
+}
+
+TEST_F(ChartScenario, CardAtStartShowsTheChartWhichGoesWithTheCardAndComesBack)
+{
+    CardIn();
+    StartGps();
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    // The card was there before the start: it is mounted and its charts set up
+    // without any card event.
+    ASSERT_TRUE(run.WaitForOutput("update CSL0 0", 20000));
+    bool chartView = false;
+    for (int i = 0; i < 8 && !chartView; ++i) {
+        unit.Press(DKEY_VIEW);
+        chartView = run.WaitForOutput("update CVEW to 39", 1000);
+    }
+    ASSERT_TRUE(chartView) << "VIEW never reached the chart view";
+
+    // Chart drawn: areas of several colours, not one plain background.
+    std::string withCard;
+    ASSERT_TRUE(Poll(
+        [&] {
+            withCard = unit.SettledPage();
+            std::vector<double> v = Shares(withCard);
+            return v.size() > 2 && v[1] > 0.05 && v[2] > 0.05;
+        },
+        20000))
+        << "no chart on the chart view";
+
+    CardOut();
+    std::string noCard;
+    unsigned short background = 0;
+    ASSERT_TRUE(Poll(
+        [&] {
+            noCard = unit.SettledPage();
+            background = MostCommon(noCard);
+            return Share(noCard, background) > 0.7;
+        },
+        15000))
+        << "the chart stayed after the card was pulled";
+    EXPECT_LT(Share(withCard, background), 0.5);
+
+    CardIn();
+    std::string back;
+    EXPECT_TRUE(Poll(
+        [&] {
+            back = unit.SettledPage();
+            return Share(back, background) < 0.5;
+        },
+        20000))
+        << "the chart did not come back with the card";
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+} // namespace

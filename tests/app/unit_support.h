@@ -1,0 +1,111 @@
+// The real program's screen and keypad as a test sees them: the page shown
+// in the frame-buffer file and key edges written into the keypad FIFO.
+#pragma once
+#include <fcntl.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/dd_keyboard.h"
+
+namespace apptest {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kPageBytes = 800 * 480 * 2;
+
+inline bool Poll(const std::function<bool()>& pred, int limitMs)
+{
+    for (auto end = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < end;) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
+class Unit {
+public:
+    explicit Unit(const std::string& root) : root_(root), dev_(root + "/devroot/dev") {}
+
+    // The page on the screen, as the frame-buffer stand-in holds it.
+    std::string ShownPage() const
+    {
+        std::ifstream pan(dev_ + "/fb0.pan");
+        unsigned x = 0, y = 0, yres = 480;
+        if (!(pan >> x >> y >> yres) || yres == 0)
+            return {};
+        std::ifstream fb(dev_ + "/fb0", std::ios::binary);
+        std::string page(kPageBytes, '\0');
+        fb.seekg((std::streamoff)(y / yres) * (std::streamoff)kPageBytes);
+        if (!fb.read(page.data(), (std::streamsize)kPageBytes))
+            return {};
+        return page;
+    }
+
+    // The screen once it has not changed for a while (drawing is done).
+    std::string SettledPage() const
+    {
+        std::string last = ShownPage();
+        auto since = Clock::now();
+        Poll(
+            [&] {
+                std::string now = ShownPage();
+                if (now != last) {
+                    last = now;
+                    since = Clock::now();
+                }
+                return Clock::now() - since > std::chrono::milliseconds(300);
+            },
+            5000);
+        return last;
+    }
+
+    bool OpenKeypad()
+    {
+        return Poll(
+            [&] {
+                fd_ = open((dev_ + "/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return fd_ >= 0;
+            },
+            5000);
+    }
+
+    void Edge(DKEY key, int value)
+    {
+        struct input_event ev = {};
+        ev.type = EV_KEY;
+        ev.code = DD_KEYBOARD_u16CodeOfIndex(key);
+        ev.value = value;
+        ASSERT_EQ(write(fd_, &ev, sizeof ev), (ssize_t)sizeof ev);
+    }
+
+    // A press long enough for the 25 ms key scan to see both edges.
+    void Press(DKEY key)
+    {
+        Edge(key, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        Edge(key, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+
+    void CloseKeypad()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::string root_, dev_;
+    int fd_ = -1;
+};
+
+} // namespace apptest

@@ -3,6 +3,8 @@
 // screen: the pane shows the chart, not the grid and "No Chart".
 #include <gtest/gtest.h>
 
+#include "graphics/gr_art.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -171,6 +173,53 @@ TEST_F(ChartOnScreen, ChartCardInSlotZeroIsDrawnInTheChartView)
     EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
     for (const ARRAY_OF_STRING_PTRS* s : g_strings)
         EXPECT_NE(s, &No_Chart);
+}
+
+// Map borders over the card's own chart files: the edges of each map box
+// near the pane, dotted in colour 24, and nothing with "SCMB" off.
+TEST_F(ChartOnScreen, MapBordersOfTheOpenCardFollowTheSetting)
+{
+    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_CHART_vEstablishChartTypesInSlots(FALSE);
+    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+    T_CHART_vReloadCharts(0);
+    const MAPDIRECTORY2* dir = T_CHART_pState()->MapDirectory[0];
+    ASSERT_NE(dir, nullptr);
+    ASSERT_GT(dir->iNumOfMaps, 0);
+    const MAPHEADER2& h = dir->sMapHeader[0];
+    // The dotted line the borders use is the navigation task's art.
+    ASSERT_FALSE(GR_bIsError(GR_ART_eInstallNavigationArt()));
+
+    const COLOR border = 0x0818;
+    gCOLOR_pcolColorTable[148 + 24] = border;
+    struct Case {
+        U32 scmb;
+        bool drawn;
+    } cases[] = {{0, false}, {2, true}};
+    for (const Case& c : cases) {
+        Screen();
+        PutU(FCID_SCMB, c.scmb);
+        NAV_VIEW_INFO nvi{};
+        nvi.pBitmap = &bmp;
+        gr_InitGC(&nvi.GrContext, SCREEN_WIDTH, SCREEN_HEIGHT, bmp.pBuffer);
+        gr_ResetRotationContext(&nvi.RotContext);
+        // The pane centred on the map's lower-left corner: two edges cross it.
+        nvi.ptOffsetCenterMM = {h.slLeftInMercatorMeters, h.slBottomInMercatorMeters};
+        nvi.ptCenterMM = nvi.ptOffsetCenterMM;
+        nvi.CenterOffset = {SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2};
+        nvi.nWindowWidth = SCREEN_WIDTH;
+        nvi.nWindowHeight = SCREEN_HEIGHT;
+        nvi.nPixelsPerMMM = (1 << 20) / 50;
+        T_CHART_vRenderMapBorders(T_CHART_pState()->MapDirectory, &nvi);
+        const size_t n = Count(border);
+        if (c.drawn) {
+            EXPECT_GT(n, (size_t)100) << "SCMB " << c.scmb;
+            // Only along the two edges through the centre.
+            EXPECT_EQ(*G_BITMAP_pcolLogical(&bmp, 10, 10), (COLOR)0);
+        } else {
+            EXPECT_EQ(n, (size_t)0) << "SCMB " << c.scmb;
+        }
+    }
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
 #include "navigation/t_nav_keys.h"
+#include "navigation/t_nav_mark.h"
 #include "navigation/t_nav_menu_link.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
@@ -125,6 +126,7 @@ const MainStep kBeforeTasks[] = {
     {"LS_sync_vInit", LS_sync_vInit},
     {"T_NAV_DATA_vInstallServices", T_NAV_DATA_vInstallServices},
     {"InstallCardNavDataHook", InstallCardNavDataHook},
+    {"T_NAV_MARK_vInstallCaptureHooks", T_NAV_MARK_vInstallCaptureHooks},
     {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
     {"InstallNavTaskHooks", InstallNavTaskHooks},
     {"InstallNavEngineServices", InstallNavEngineServices},

@@ -22,6 +22,10 @@
 namespace {
 
 constexpr PRIORITY kCardPriority = 3;
+// A second MARK-like key bit the view task takes.
+constexpr U32 kKeyMarkAlt = 0x800;
+
+T_CAPTURE_MARK_HOOKS s_markHooks; // installed before the tasks start
 
 // The memory-card task clears and sets these from its own thread.
 std::atomic<BOOLEAN> s_bCaptureAllowed{TRUE};
@@ -35,7 +39,19 @@ void LongMark()
 
 void KeyChange(MsgHeader* pMsg)
 {
-    T_REVIEW_bKeyChange(pMsg);
+    const auto* k = reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg);
+    if (k->key == KEY_MARK || k->key == kKeyMarkAlt)
+        T_VIEW_vHandleMarkKeyMessage(k);
+    else
+        T_REVIEW_bKeyChange(pMsg);
+}
+
+// "SCSC" on: MARK captures instead of marking; a recording keeps MARK a mark.
+bool MarkCaptures()
+{
+    U32 scsc = 0;
+    return H_DATABASE_bFetchU32(FCID_SCSC, &scsc, nullptr, nullptr) && scsc != 0 &&
+           T_VIEW_eSRViewState() != SR_VIEW_RECORDING;
 }
 
 void NewData(const MESSAGE_NEW_DATA* pMsg)
@@ -85,6 +101,31 @@ void T_VIEW_vScreenCapture(void)
     }
     s_bCaptureAllowed = FALSE;
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+void T_VIEW_vHandleMarkKeyMessage(const MSG_KEY_CHANGE* pKey)
+{
+    if (pKey == nullptr || pKey->state != KEY_DOWN)
+        return;
+    if (MarkCaptures()) {
+        T_VIEW_vScreenCapture();
+    } else if (pKey->key == KEY_MARK && s_markHooks.pfnHandleMarkKey != nullptr) {
+        s_markHooks.pfnHandleMarkKey();
+        L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+    } else {
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    }
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void T_CAPTURE_vSetMarkHooks(const T_CAPTURE_MARK_HOOKS* pHooks)
+{
+    s_markHooks = pHooks ? *pHooks : T_CAPTURE_MARK_HOOKS{};
+}
+
+const T_CAPTURE_MARK_HOOKS* T_CAPTURE_pGetMarkHooks(void)
+{
+    return &s_markHooks;
 }
 
 void T_VIEW_vSnapshotSaveComplete(void)

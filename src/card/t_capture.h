@@ -3,6 +3,7 @@
 #pragma once
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
+#include "ui/u_keyboard.h"
 
 typedef enum tag_THUMBNAIL_TYPE : S32 {
     THUMBNAIL_NONE = 0,
@@ -115,3 +116,22 @@ void T_VIEW_vDeleteComplete(void);
 void T_VIEW_vDeleteAllComplete(void);
 // Installs the capture hooks into the view task.
 void T_CAPTURE_vInstall(void);
+
+// The navigation engine's marks, for the MARK key message and a capture's
+// waypoint. Navigation sits above the card library, so the program installs
+// them at start-up; NULL entries (or a NULL table) are skipped.
+typedef struct tag_T_CAPTURE_MARK_HOOKS {
+    void (*pfnHandleMarkKey)(void);
+    void (*pfnHandleMark)(void);
+    void (*pfnHandleNamedMarkWithIcon)(const char* sName, U8 u8Icon, POINT* ptMark, BOOLEAN* bMarkValid);
+} T_CAPTURE_MARK_HOOKS;
+void T_CAPTURE_vSetMarkHooks(const T_CAPTURE_MARK_HOOKS* pHooks);
+const T_CAPTURE_MARK_HOOKS* T_CAPTURE_pGetMarkHooks(void);
+
+// The icon a capture's waypoint gets.
+constexpr U8 WAYPOINT_SNAPSHOT_ICON = 29;
+
+// A MARK key message (or key bit 0x800) that reached the view task: with
+// "SCSC" on the screen is captured (the memory-card task then stands a
+// waypoint there), with it off MARK runs the navigation engine's mark.
+void T_VIEW_vHandleMarkKeyMessage(const MSG_KEY_CHANGE* pKey);

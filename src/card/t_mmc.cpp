@@ -24,6 +24,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_task_mailbox.h"
+#include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
@@ -110,15 +111,35 @@ void PutBE32(U8* p, U32 v)
     PutBE16(p + 2, (U16)v);
 }
 
-// The capture's place, when its waypoint step runs ("SCSC" not 0; unset it
-// counts as on): the boat's position. The navigation engine's mark, which
-// would also stand a waypoint there, is not part of this build.
-bool CapturePlace(POINT* pPt)
+// The capture's waypoint name "S%05u" in the 12-byte field: in the wide
+// languages the "S" and the last four digits as wide characters, the last
+// three behind the 0xFDFF mark in Korean and Chinese.
+void CaptureWaypointName(U32 n, char name[12])
 {
-    U32 scsc = 2;
-    H_DATABASE_bFetchU32(FCID_SCSC, &scsc, nullptr, nullptr);
-    if (scsc == 0)
-        return false;
+    char text[8];
+    snprintf(text, sizeof text, "S%05u", n % 100000u);
+    memset(name, 0, 12);
+    if (!U_WSTRING_bIsUnicodeLanguage()) {
+        memcpy(name, text, 6);
+        return;
+    }
+    const unsigned lang = nCurrentLanguage();
+    const bool marked = lang >= LANGUAGE_KOREAN && lang <= LANGUAGE_CHINESE_TRADITIONAL;
+    U32 at = 0;
+    auto put = [&](U8 hi, U8 lo) {
+        name[at] = (char)hi;
+        name[at + 1] = (char)lo;
+        at += 2;
+    };
+    if (marked)
+        put(0xFD, 0xFF);
+    put(0, (U8)text[0]);
+    for (const char* p = text + (marked ? 3 : 2); *p; ++p)
+        put(0, (U8)*p);
+}
+
+bool BoatPlace(POINT* pPt)
+{
     S32 lat = 0, lon = 0;
     BOOLEAN vLat = FALSE, vLon = FALSE;
     if (!H_DATABASE_bFetchS32(FCID_ILAT, &lat, &vLat, nullptr) || !vLat ||
@@ -128,13 +149,35 @@ bool CapturePlace(POINT* pPt)
     return true;
 }
 
+// The capture's waypoint ("SCSC" not 0; unset it counts as on): the
+// navigation engine's mark stands one at the cursor or the boat and tells
+// where, also when one stood there already. Without the engine's hooks the
+// boat's position is the capture's place.
+bool CaptureWaypoint(U32 n, POINT* pPt)
+{
+    *pPt = POINT{0, 0};
+    U32 scsc = 2;
+    H_DATABASE_bFetchU32(FCID_SCSC, &scsc, nullptr, nullptr);
+    if (scsc == 0)
+        return false;
+    const T_CAPTURE_MARK_HOOKS* hooks = T_CAPTURE_pGetMarkHooks();
+    if (hooks->pfnHandleNamedMarkWithIcon == nullptr)
+        return BoatPlace(pPt);
+    char name[12];
+    CaptureWaypointName(n, name);
+    BOOLEAN valid = FALSE;
+    hooks->pfnHandleNamedMarkWithIcon(name, WAYPOINT_SNAPSHOT_ICON, pPt, &valid);
+    if (!valid)
+        *pPt = POINT{0, 0};
+    return valid != FALSE;
+}
+
 // The 32-byte header, big-endian: version, waypoint-valid flag, then the
 // capture's waypoint record (depth in cm, time, place, the PNG's name).
-void FillThumbnailHeader(U8* h, const char* pngName)
+void FillThumbnailHeader(U8* h, const char* pngName, bool placed, POINT pt)
 {
     h[0] = 1;
-    POINT pt = {0, 0};
-    h[1] = CapturePlace(&pt) ? 1 : 0;
+    h[1] = placed ? 1 : 0;
     float depth = 0;
     BOOLEAN valid = FALSE;
     if (H_DATABASE_bFetchFloat(FCID_IDEP, &depth, &valid, nullptr) && valid)
@@ -148,10 +191,11 @@ void FillThumbnailHeader(U8* h, const char* pngName)
     snprintf(reinterpret_cast<char*>(h + 20), 12, "%s", pngName);
 }
 
-bool WriteThumbnail(const std::string& folder, const std::string& path, const BITMAP* bmp, const char* pngName)
+bool WriteThumbnail(const std::string& folder, const std::string& path, const BITMAP* bmp, const char* pngName,
+                    bool placed, POINT place)
 {
     std::vector<U8> file(THUMBNAIL_FILE_BYTES, 0);
-    FillThumbnailHeader(file.data(), pngName);
+    FillThumbnailHeader(file.data(), pngName, placed, place);
     U8* px = file.data() + THUMBNAIL_HEADER_BYTES;
     const S32 stepX = bmp->pixels_wide_full_screen / (S32)THUMBNAIL_WIDTH;
     const S32 stepY = bmp->pixels_high_full_screen / (S32)THUMBNAIL_HEIGHT;
@@ -513,16 +557,22 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
     std::string folder = CaptureFolder();
     if (folder.empty()) {
         log_me("[%d]%s: no writable card for the capture", __LINE__, __func__);
+        // The press still leaves its mark.
+        if (const auto fn = T_CAPTURE_pGetMarkHooks()->pfnHandleMark)
+            fn();
         return FALSE;
     }
+    const U32 number = NextCaptureNumber(folder) % 100000;
     char base[16];
-    snprintf(base, sizeof base, "S%05u", (unsigned)(NextCaptureNumber(folder) % 100000));
+    snprintf(base, sizeof base, "S%05u", (unsigned)number);
+    POINT place = {0, 0};
+    const bool placed = CaptureWaypoint(number, &place);
     std::string png = folder + "/" + base + ".PNG";
     std::string dat = folder + "/" + base + ".DAT";
     // Whole files only: a full or read-only card leaves nothing that looks valid.
     std::string pngTmp = png + ".tmp", datTmp = dat + ".tmp";
     const std::string pngName = std::string(base) + ".PNG";
-    bool ok = WritePng(folder, pngTmp, pBitmap) && WriteThumbnail(folder, datTmp, pBitmap, pngName.c_str());
+    bool ok = WritePng(folder, pngTmp, pBitmap) && WriteThumbnail(folder, datTmp, pBitmap, pngName.c_str(), placed, place);
     int err = errno;
     ok = ok && rename(pngTmp.c_str(), png.c_str()) == 0;
     ok = ok && rename(datTmp.c_str(), dat.c_str()) == 0;

@@ -12,9 +12,11 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg);
 
 // Writes the next capture pair "S%05u.PNG" and "S%05u.DAT" to the first
 // writable card (each written aside and renamed when whole). FALSE, leaving
-// no file behind, when there is no writable card or a write fails. The
-// thumbnail's header holds the PNG's name, the time ("IDTM"), the depth and,
-// unless "SCSC" is 0, the boat's position ("ILAT", "ILON") as the capture's place.
+// no file behind, when there is no writable card or a write fails; with no
+// writable card a plain mark is made instead. The thumbnail's header holds
+// the PNG's name, the time ("IDTM"), the depth and, unless "SCSC" is 0, the
+// capture's place: where the mark stood the capture's waypoint "S%05u"
+// (without the mark hooks, the boat's position "ILAT", "ILON").
 BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSize);
 
 // Told the slot of a card that comes in holding navigation data (a ".CWR"

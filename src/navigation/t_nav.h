@@ -20,6 +20,10 @@ typedef struct tag_T_NAV_TASK_HOOKS {
     void (*pfnGroupSetWaypointVisible)(U16 u16Waypoint);
     void (*pfnGroupSetCurrentHighlight)(U16 u16Item);
     void (*pfnGroupHandleNewData)(const MESSAGE_NEW_DATA* pMsg);
+    // The icon window of a new mark (at the cursor or boat, or at the boat);
+    // it completes the mark itself once the icon is chosen.
+    void (*pfnGroupSelectWaypointIconForMark)(void);
+    void (*pfnGroupSelectWaypointIconForVesselMark)(void);
     // Navigation edit and information screens.
     void (*pfnEditReset)(void);
     void (*pfnInfoReset)(void);

@@ -14,3 +14,6 @@ void T_NAV_vHandleNamedMarkWithoutUpdatingPos(const char* sWaypointName, U8 u8Ic
                                               BOOLEAN* bMarkValid);
 BOOLEAN T_NAV_vGetPosBeforeMark(POINT* ptMark, BOOLEAN bVesselPosition);
 void T_NAV_vRemoveMarkMenu(void);
+// Gives the card library's capture the marks: the MARK key message of the
+// view task and the waypoint of a screen capture.
+void T_NAV_MARK_vInstallCaptureHooks(void);

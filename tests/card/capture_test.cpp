@@ -23,6 +23,9 @@
 #include "platform/p_ids.h"
 #include "support/t_support.h"
 #include "card/t_capture.h"
+#include "card/t_review.h"
+#include "core/u_wstring.h"
+#include "platform/dd_sd.h"
 
 namespace {
 
@@ -305,3 +308,196 @@ TEST_F(Capture, ExportRequestRunsTheStoreExport)
     EXPECT_EQ(s_exports, 1);
     T_MMC_vSetNavDataExportHook(nullptr);
 }
+
+namespace {
+
+// The navigation engine's marks as the program installs them: recorded.
+struct MarkCalls {
+    std::vector<std::string> names; // all 12 bytes
+    std::vector<U8> icons;
+    int marks = 0, markKeys = 0;
+    BOOLEAN placed = TRUE;
+    POINT place = {-5000, 7000};
+};
+MarkCalls s_mark;
+
+void NamedMark(const char* name, U8 icon, POINT* pt, BOOLEAN* valid)
+{
+    s_mark.names.emplace_back(name, 12);
+    s_mark.icons.push_back(icon);
+    if (valid)
+        *valid = s_mark.placed;
+    if (pt && s_mark.placed)
+        *pt = s_mark.place;
+}
+
+class CaptureMark : public Capture {
+protected:
+    void SetUp() override
+    {
+        Capture::SetUp();
+        s_mark = MarkCalls{};
+        static const T_CAPTURE_MARK_HOOKS kHooks = {[] { s_mark.markKeys++; }, [] { s_mark.marks++; }, NamedMark};
+        T_CAPTURE_vSetMarkHooks(&kHooks);
+        for (const char* k : {"SCSC", "SLNG", "ILAT", "ILON"})
+            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
+        H_DATABASE_bUpdateValueS32(FCID_ILAT, 111, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_ILON, 222, P_NORMAL);
+    }
+    void TearDown() override
+    {
+        T_CAPTURE_vSetMarkHooks(nullptr);
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        for (const char* k : {"SCSC", "SLNG", "ILAT", "ILON"})
+            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
+        Capture::TearDown();
+    }
+    // The waypoint flag and place of a capture's thumbnail header.
+    void Header(const char* base, U8* valid, POINT* pt)
+    {
+        std::vector<U8> h(THUMBNAIL_HEADER_BYTES);
+        FILE* f = fopen((dir + "/" + base + ".DAT").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fread(h.data(), 1, h.size(), f), h.size());
+        fclose(f);
+        auto be32 = [](const U8* p) { return (S32)((U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]); };
+        *valid = h[1];
+        *pt = POINT{be32(&h[12]), be32(&h[16])};
+    }
+    static bool Took(SEMA s)
+    {
+        bool was = L_SEMA_bSignalled(s) != FALSE;
+        L_SEMA_SetPending(s);
+        return was;
+    }
+};
+
+// With "SCSC" on the capture's waypoint is the engine's mark, named after
+// the capture with the snapshot icon; the thumbnail keeps where it stands.
+TEST_F(CaptureMark, CaptureWaypointIsTheMark)
+{
+    struct Case {
+        const char* what;
+        int scsc; // -1: unset
+        BOOLEAN placed;
+        bool asked;
+        U8 valid;
+        S32 x, y;
+    } cases[] = {
+        {"on, the mark stood", 2, TRUE, true, 1, -5000, 7000},
+        {"unset counts as on", -1, TRUE, true, 1, -5000, 7000},
+        {"on, no place for a mark", 2, FALSE, true, 0, 0, 0},
+        {"off: no mark", 0, TRUE, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H_DATABASE_vDeleteEntry(FCID_SCSC);
+        if (c.scsc >= 0)
+            H_DATABASE_bUpdateValueU32(FCID_SCSC, (U32)c.scsc, P_NORMAL);
+        s_mark.names.clear();
+        s_mark.icons.clear();
+        s_mark.placed = c.placed;
+        char base[16];
+        ASSERT_TRUE(T_MMC_bSaveCapture(screen, base, sizeof base));
+        if (c.asked) {
+            ASSERT_EQ(s_mark.names.size(), 1u);
+            EXPECT_EQ(s_mark.names[0], std::string(base) + std::string(6, '\0'));
+            EXPECT_EQ(s_mark.icons[0], WAYPOINT_SNAPSHOT_ICON);
+        } else {
+            EXPECT_TRUE(s_mark.names.empty());
+        }
+        U8 valid = 9;
+        POINT pt = {1, 1};
+        Header(base, &valid, &pt);
+        EXPECT_EQ(valid, c.valid);
+        EXPECT_EQ(pt.x, c.x);
+        EXPECT_EQ(pt.y, c.y);
+    }
+    EXPECT_EQ(s_mark.marks, 0);
+}
+
+// In the wide languages the name is the "S" and the last four digits as
+// wide characters; Korean and Chinese put the 0xFDFF mark first and keep
+// three. Always 12 bytes with a 16-bit zero at the end.
+TEST_F(CaptureMark, CaptureWaypointNameInTheWideLanguages)
+{
+    struct Case {
+        const char* what;
+        U32 language;
+        std::vector<U8> name; // after "S0001n", n the capture number
+    } cases[] = {
+        {"Japanese", 22, {0, 'S', 0, '0', 0, '0', 0, '0', 0, '1', 0, 0}},
+        {"Korean", 23, {0xFD, 0xFF, 0, 'S', 0, '0', 0, '0', 0, '2', 0, 0}},
+        {"Traditional Chinese", 25, {0xFD, 0xFF, 0, 'S', 0, '0', 0, '0', 0, '3', 0, 0}},
+        {"English Unicode", 26, {0, 'S', 0, '0', 0, '0', 0, '0', 0, '4', 0, 0}},
+    };
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, c.language, P_NORMAL);
+        s_mark.names.clear();
+        ASSERT_TRUE(T_MMC_bSaveCapture(screen, nullptr, 0));
+        ASSERT_EQ(s_mark.names.size(), 1u);
+        EXPECT_EQ(std::vector<U8>(s_mark.names[0].begin(), s_mark.names[0].end()), c.name);
+    }
+}
+
+// No writable card: no files, but the press still makes a plain mark.
+TEST_F(CaptureMark, NoCardMakesAPlainMark)
+{
+    // Both slots empty; the device root keeps the host's mounts out of it.
+    setenv("TARROW_DEVROOT", dir.c_str(), 1);
+    DD_SD_vUmount(0);
+    DD_SD_vUmount(1);
+    unsetenv("TARROW_DEVROOT");
+    T_MMC_vSetCaptureFolder(nullptr);
+    EXPECT_FALSE(T_MMC_bSaveCapture(screen, nullptr, 0));
+    EXPECT_EQ(s_mark.marks, 1);
+    EXPECT_TRUE(s_mark.names.empty());
+}
+
+// The MARK key message in the view task: a mark with "SCSC" off, a capture
+// (here refused: no memory-card task) with it on, except while recording.
+TEST_F(CaptureMark, MarkKeyMessageMarksOrCaptures)
+{
+    struct Case {
+        const char* what;
+        int scsc; // -1: unset
+        U32 key;
+        KEY_STATE state;
+        bool recording;
+        int markKeys;
+        bool good, bad, redraw;
+    } cases[] = {
+        {"off: the mark", 0, KEY_MARK, KEY_DOWN, false, 1, true, false, true},
+        {"unset: the mark", -1, KEY_MARK, KEY_DOWN, false, 1, true, false, true},
+        {"off, second key: refused", 0, 0x800, KEY_DOWN, false, 0, false, true, true},
+        {"on: the capture", 2, KEY_MARK, KEY_DOWN, false, 0, false, true, true},
+        {"on, second key: the capture", 2, 0x800, KEY_DOWN, false, 0, false, true, true},
+        {"on while recording: the mark", 2, KEY_MARK, KEY_DOWN, true, 1, true, false, true},
+        {"release: nothing", 0, KEY_MARK, KEY_UP, false, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H_DATABASE_vDeleteEntry(FCID_SCSC);
+        if (c.scsc >= 0)
+            H_DATABASE_bUpdateValueU32(FCID_SCSC, (U32)c.scsc, P_NORMAL);
+        T_VIEW_vSetSRViewState(c.recording ? SR_VIEW_RECORDING : SR_VIEW_INIT);
+        s_mark.markKeys = 0;
+        for (SEMA s : {SEMA_KEYCLICK_GOOD, SEMA_KEYCLICK_BAD, SEMA_VIEW_UPDATE})
+            Took(s);
+        MSG_KEY_CHANGE k = {};
+        k.header.Cmd = CMD_ID_KEY_CHANGE;
+        k.key = c.key;
+        k.state = c.state;
+        T_VIEW_vHandleMarkKeyMessage(&k);
+        EXPECT_EQ(s_mark.markKeys, c.markKeys);
+        EXPECT_EQ(Took(SEMA_KEYCLICK_GOOD), c.good);
+        EXPECT_EQ(Took(SEMA_KEYCLICK_BAD), c.bad);
+        EXPECT_EQ(Took(SEMA_VIEW_UPDATE), c.redraw);
+        EXPECT_TRUE(T_VIEW_bCaptureAllowed());
+    }
+    T_VIEW_vSetSRViewState(SR_VIEW_INIT);
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "card/t_capture.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -27,8 +29,8 @@ constexpr S32 kCurrentPane = -3;
 constexpr U8 kDefaultIcon = 0; // WAYPOINT1_ICON
 constexpr float kMaxDepthM = 655.35f;
 
-// The floating menu "Mark" is open (menu task and navigation task).
-BOOLEAN s_bMarkMenu = FALSE;
+// The floating menu "Mark" is open; read and cleared from several tasks.
+std::atomic<BOOLEAN> s_bMarkMenu{FALSE};
 
 struct MarkPlace {
     POINT pt;
@@ -226,18 +228,17 @@ void openIconWindow(void (*pfnOpen)(void))
 
 void T_NAV_vRemoveMarkMenu(void)
 {
-    if (s_bMarkMenu) {
+    if (s_bMarkMenu.exchange(FALSE)) {
         T_MENU_vRemoveMenus();
         U_MENU_bUnregisterFloatingMenu(&Mark_Menu);
     }
-    s_bMarkMenu = FALSE;
 }
 
 void T_NAV_vHandleMarkKey(void)
 {
-    if (s_bMarkMenu)
+    // The menu and its items go whether or not it was showing.
+    if (s_bMarkMenu.exchange(FALSE))
         T_MENU_vRemoveMenus();
-    s_bMarkMenu = FALSE;
     U_MENU_bUnregisterFloatingMenu(&Mark_Menu);
     if (chooseIconFirst()) {
         openIconWindow(T_NAV_pGetTaskHooks()->pfnGroupSelectWaypointIconForMark);

@@ -82,6 +82,10 @@ void InstallNavTaskHooks(void)
 {
     T_NAV_TASK_HOOKS h = {};
     h.pfnGroupShutdown = T_NAV_GROUP_vShutdown;
+    h.pfnGroupCheckWaypointInVisibleGroup = T_NAV_GROUP_vCheckWaypointInVisibleGroup;
+    h.pfnGroupIsWaypointInVisibleGroup = [](U16 w) { return T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(w); };
+    h.pfnGroupSetWaypointVisible = [](U16 w) { T_NAV_GROUP_vSetWaypointVisible(w); };
+    h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
     h.pfnHandleKeys = T_NAV_vHandleKeys;
     T_NAV_vSetTaskHooks(&h);
 }

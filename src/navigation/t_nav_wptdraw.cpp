@@ -2,14 +2,11 @@
 
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_wstring.h"
-#include "geo/nv_calc.h"
-#include "geo/u_convert.h"
 #include "geo/u_nav.h"
 #include "graphics/g_box.h"
 #include "graphics/g_circle.h"
@@ -18,7 +15,6 @@
 #include "graphics/g_nav_icons.h"
 #include "graphics/g_string.h"
 #include "graphics/gr_context.h"
-#include "kernel/h_memory.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_boat.h"
 #include "navigation/t_nav_overlay.h"
@@ -263,28 +259,6 @@ BOOLEAN Usable(const NAV_VIEW_INFO* pNVI)
     return pNVI != nullptr && pNVI->pBitmap != nullptr && pNVI->nPixelsPerMMM > 0;
 }
 
-float GreatCircleMetres(const POINT* pFrom, const POINT* pTo)
-{
-    POSITION a, b;
-    double bearing = 0.0, nm = 0.0;
-    if (!NV_bSucceeded(nv_MeterToDegr(pFrom, &a)) || !NV_bSucceeded(nv_MeterToDegr(pTo, &b)) ||
-        !NV_bSucceeded(nv_RouteAngle(pFrom, pTo, &bearing)) || !NV_bSucceeded(nv_CalcDistance(&a, &b, bearing, &nm)))
-        return 3.0e38f; // sorts last
-    return (float)dConvertToInternal(nm, D_DISTANCE, U_NAUT_MILES);
-}
-
-int T_NAV_iProximitySortCenter(const void* a, const void* b)
-{
-    const float x = static_cast<const WP_NODE*>(a)->fDistToCenter, y = static_cast<const WP_NODE*>(b)->fDistToCenter;
-    return x < y ? -1 : x > y ? 1 : 0;
-}
-
-int T_NAV_iProximitySortBoat(const void* a, const void* b)
-{
-    const float x = static_cast<const WP_NODE*>(a)->fDistToBoat, y = static_cast<const WP_NODE*>(b)->fDistToBoat;
-    return x < y ? -1 : x > y ? 1 : 0;
-}
-
 } // namespace
 
 BOOLEAN T_NAV_bProximityFlagsWanted(const NAV_VIEW_INFO* pNVI)
@@ -475,36 +449,6 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT ptPixel, float fDistanc
     }
     const COLOR colour = Entry(FetchU32Or(FCID_SPAL, 0) == kPaletteNight ? 40 : 35);
     Text(pNVI->pBitmap, colour, textAt, font, text);
-}
-
-U32 T_NAV_u32DrawProximityFlags(NAV_VIEW_INFO* pNVI, const U16* pu16Waypoints, U32 u32Count, BOOLEAN bByCentre)
-{
-    if (!Usable(pNVI) || pu16Waypoints == nullptr || u32Count == 0 || u32Count > NAV_MAX_WAYPOINTS)
-        return 0;
-    // The view task must not wait for a block: without one the flags are left
-    // out of this frame.
-    WP_NODE* nodes = static_cast<WP_NODE*>(H_MEMORY_pvMallocNoWait(u32Count * (U32)sizeof(WP_NODE)));
-    if (nodes == nullptr)
-        return 0;
-    U32 n = 0;
-    for (U32 i = 0; i < u32Count; i++) {
-        if (pu16Waypoints[i] >= NAV_MAX_WAYPOINTS)
-            continue;
-        WP_NODE& node = nodes[n++];
-        T_NAV_vCopyWaypointPoint(pu16Waypoints[i], &node.ptWyptMM);
-        node.fDistToBoat = GreatCircleMetres(&pNVI->ptBoatMM, &node.ptWyptMM);
-        node.fDistToCenter = GreatCircleMetres(&pNVI->ptCenterMM, &node.ptWyptMM);
-    }
-    qsort(nodes, n, sizeof *nodes, bByCentre ? T_NAV_iProximitySortCenter : T_NAV_iProximitySortBoat);
-    if (n > NAV_MAX_PROXIMITY_FLAGS)
-        n = NAV_MAX_PROXIMITY_FLAGS;
-    for (U32 i = n; i-- > 0;) {
-        POINT pt = T_NAV_ptOffsetMM(pNVI, &nodes[i].ptWyptMM);
-        U_NAV_vConvertMMToPixel(&pt, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
-        T_NAV_vDrawProximityFlag(pNVI, pt, bByCentre ? nodes[i].fDistToCenter : nodes[i].fDistToBoat);
-    }
-    H_MEMORY_vFree(nodes);
-    return n;
 }
 
 void T_NAV_vRenderTargetRings(NAV_VIEW_INFO* pNVI)

@@ -5,16 +5,6 @@
 #include "chart/t_chart_types.h"
 #include "navdata/u_nav_records.h"
 
-// One proximity candidate: distances in metres, position in map metres.
-typedef struct tag_WP_NODE {
-    float fDistToBoat;
-    float fDistToCenter;
-    POINT ptWyptMM;
-} WP_NODE;
-
-// Flags drawn at most in one pass, the nearest on top.
-constexpr U32 NAV_MAX_PROXIMITY_FLAGS = 10;
-
 // nDeclutter: the pane's declutter table entry of the slot (-1 decluttered,
 // otherwise the room for the name in map metres, 0x7FFFFFFF unlimited).
 void T_NAV_vRenderWaypoint(U16 u16Index, const WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, S32 nDeclutter);
@@ -27,9 +17,5 @@ void T_NAV_vRenderWaypointGrid(NAV_VIEW_INFO* pNVI);
 // TRUE when the waypoints of this pane file proximity candidates: flags on,
 // close zoom, slow boat.
 BOOLEAN T_NAV_bProximityFlagsWanted(const NAV_VIEW_INFO* pNVI);
-// The flags of the listed waypoints: the ten nearest to the pane centre
-// (bByCentre) or to the boat, drawn from the farthest to the nearest. Returns
-// how many were drawn; 0 when the pools have no room for the list.
-U32 T_NAV_u32DrawProximityFlags(NAV_VIEW_INFO* pNVI, const U16* pu16Waypoints, U32 u32Count, BOOLEAN bByCentre);
 // The distance text of a flag in the display's distance unit ("SUDS").
 void T_NAV_vFormatProximityDistance(float fMetres, U32 u32Units, char* sText, U32 u32Size);

@@ -20,6 +20,7 @@
 #include "kernel/l_kernel.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_boat.h"
+#include "navigation/t_nav_route.h"
 #include "navigation/t_nav_wptdraw.h"
 
 namespace {
@@ -303,6 +304,23 @@ TEST_F(WptDraw, IconChoice)
     }
 }
 
+TEST_F(WptDraw, FirstPointOfTheActiveRouteGetsTheStartIcon)
+{
+    *T_NAV_pGetWaypoint(1) = Wpt("FROM", -100, 0, 3);
+    *T_NAV_pGetWaypoint(2) = Wpt("TO", 100, 0, 3);
+    const POINT from = T_NAV_pGetWaypoint(1)->pt;
+    ASSERT_TRUE(T_NAV_bStartRouteWithWayptOrigin(2, &from));
+    const U16 first = T_NAV_pGetCurrentRoute()->anWaypoint[0];
+    ASSERT_LT(first, NAV_MAX_WAYPOINTS);
+    ASSERT_NE(first, 2);
+    H_DATABASE_bUpdateValueBoolean(FCID_SNWD, TRUE, P_NORMAL);
+    T_NAV_vRenderWaypoint(first, T_NAV_pGetWaypoint(first), &nvi, -1);
+    T_NAV_vRenderWaypoint(2, T_NAV_pGetWaypoint(2), &nvi, 0x7FFFFFFF);
+    T_NAV_vEndNavigationNow();
+    EXPECT_EQ(page.At(kCentrePx.x - 100 - 26, kCentrePx.y - 26), start.Colour()) << "even when decluttered";
+    EXPECT_EQ(page.At(kCentrePx.x + 100, kCentrePx.y), fish.Colour());
+}
+
 TEST_F(WptDraw, NothingDrawnForOtherStatusesOffPaneOrWithoutScale)
 {
     struct Case {
@@ -370,6 +388,40 @@ TEST_F(WptDraw, NameShortenedToItsRoom)
     render("ABCDEFGHIJ", icon + dots);
     EXPECT_EQ(TextPixels(0, 0, W, H), 0) << "not even the icon and the dots fit";
     EXPECT_EQ(page.At(kCentrePx.x, kCentrePx.y), plain.Colour());
+}
+
+// Two-byte languages cut names a whole character (two bytes) at a time.
+TEST_F(WptDraw, WideNameShortenedByWholeCharacters)
+{
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    H_DATABASE_bUpdateValueBoolean(FCID_SNWD, TRUE, P_NORMAL);
+    const FONT_DEF* f = arialuni_size14_font_def_ptr;
+    auto wide = [](const char* ascii) {
+        std::string w;
+        for (const char* c = ascii; *c; c++)
+            w += std::string{'\0', *c};
+        return w + std::string(2, '\0');
+    };
+    auto width = [&](const char* ascii) {
+        std::string w = wide(ascii);
+        return (S32)G_STRING_u32GetWidth(f, reinterpret_cast<const BYTE*>(w.data()));
+    };
+    auto render = [&](const char* ascii, S32 declutter) {
+        page.words.assign(page.words.size(), 0);
+        WAYPOINT w = Wpt("", 0, 0);
+        std::string name = wide(ascii);
+        memcpy(w.sName, name.data(), std::min(name.size(), sizeof w.sName));
+        T_NAV_vRenderWaypoint(1, &w, &nvi, declutter);
+        return page.words;
+    };
+    const S32 room = 20 + width("...") + width("A") + width("B") + 1;
+    const auto expected = render("AB...", 0x7FFFFFFF);
+    EXPECT_EQ(render("ABCDE", room), expected);
+    EXPECT_GT(TextPixels(0, 0, W, H), 0);
+    page.words.assign(page.words.size(), 0);
+    T_NAV_vDrawProximityFlag(&nvi, POINT{200, 200}, 123.0f);
+    EXPECT_GT(Count(ct[35], 0, 0, W, H), 0);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
 }
 
 TEST_F(WptDraw, CursorWaypointBoxAndName)

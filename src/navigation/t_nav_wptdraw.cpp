@@ -203,9 +203,9 @@ Area FlagArea(const NAV_VIEW_INFO* pNVI)
     return a;
 }
 
-struct Piece {
+struct FlagPart {
     const ICON* pIcon;
-    POINT at;     // lower-left, or the anchor of a turned piece
+    POINT at;     // lower-left, or the anchor of a turned part
     BOOLEAN bTurned;
     POINT LowerLeft() const
     {
@@ -398,16 +398,16 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT ptPixel, float fDistanc
     const POINT P = ptPixel;
 
     // Left to right: pointer or left end, the bar, then the right end.
-    Piece pieces[3 + 64];
+    FlagPart parts[3 + 64];
     S32 n = 0;
     POINT bar, textAt;
     if (!bLeft) {
         if (!bDown) {
-            pieces[n++] = Piece{&PBox_R, P, FALSE};
+            parts[n++] = FlagPart{&PBox_R, P, FALSE};
             bar = POINT{P.x + wR - 1, P.y + hR - hE};
             textAt = POINT{bar.x - 8, bar.y + 13};
         } else {
-            pieces[n++] = Piece{&PBox_L, POINT{P.x + wR, P.y}, TRUE};
+            parts[n++] = FlagPart{&PBox_L, POINT{P.x + wR, P.y}, TRUE};
             bar = POINT{P.x + wR + 1, P.y - hR + 1};
             textAt = POINT{P.x + wR - 6, P.y - hR + 15};
         }
@@ -415,37 +415,37 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT ptPixel, float fDistanc
         const S32 between = flagWidth - wR - wE;
         if (!bDown) {
             const POINT pointer = {P.x - wR + 2, P.y};
-            pieces[n++] = Piece{&PBox_End_L, POINT{pointer.x - between - wE, P.y + hR - hE}, FALSE};
-            bar = POINT{pieces[0].at.x + wE, pieces[0].at.y};
+            parts[n++] = FlagPart{&PBox_End_L, POINT{pointer.x - between - wE, P.y + hR - hE}, FALSE};
+            bar = POINT{parts[0].at.x + wE, parts[0].at.y};
             textAt = POINT{bar.x - 5, bar.y + 13};
         } else {
-            pieces[n++] = Piece{&PBox_End_L, POINT{P.x - wE - wR - between + 1, P.y - hR + 1}, FALSE};
-            bar = POINT{pieces[0].at.x + wE, pieces[0].at.y};
+            parts[n++] = FlagPart{&PBox_End_L, POINT{P.x - wE - wR - between + 1, P.y - hR + 1}, FALSE};
+            bar = POINT{parts[0].at.x + wE, parts[0].at.y};
             textAt = POINT{bar.x - 3, bar.y + 11};
         }
     }
     if (nMiddle > 64)
         return; // wider than any pane
     for (S32 k = 0; k < nMiddle; k++)
-        pieces[n++] = Piece{&PBox_Middle, POINT{bar.x + k * wM, bar.y}, FALSE};
+        parts[n++] = FlagPart{&PBox_Middle, POINT{bar.x + k * wM, bar.y}, FALSE};
     const POINT afterBar = {bar.x + nMiddle * wM, bar.y};
     if (!bLeft)
-        pieces[n++] = Piece{&PBox_End_R, afterBar, FALSE};
+        parts[n++] = FlagPart{&PBox_End_R, afterBar, FALSE};
     else if (!bDown)
-        pieces[n++] = Piece{&PBox_L, POINT{P.x - wR + 2, P.y}, FALSE};
+        parts[n++] = FlagPart{&PBox_L, POINT{P.x - wR + 2, P.y}, FALSE};
     else
-        pieces[n++] = Piece{&PBox_R, P, TRUE};
+        parts[n++] = FlagPart{&PBox_R, P, TRUE};
 
     for (S32 i = 0; i < n; i++) {
-        const POINT ll = pieces[i].LowerLeft();
-        if (!area.Holds(ll.x, ll.y, Width(pieces[i].pIcon), Height(pieces[i].pIcon)))
+        const POINT ll = parts[i].LowerLeft();
+        if (!area.Holds(ll.x, ll.y, Width(parts[i].pIcon), Height(parts[i].pIcon)))
             return;
     }
     for (S32 i = 0; i < n; i++) {
-        if (pieces[i].bTurned)
-            PutTurned(pNVI->pBitmap, pieces[i].pIcon, pieces[i].at);
+        if (parts[i].bTurned)
+            PutTurned(pNVI->pBitmap, parts[i].pIcon, parts[i].at);
         else
-            Put(pNVI->pBitmap, pieces[i].pIcon, pieces[i].at);
+            Put(pNVI->pBitmap, parts[i].pIcon, parts[i].at);
     }
     const COLOR colour = Entry(FetchU32Or(FCID_SPAL, 0) == kPaletteNight ? 40 : 35);
     Text(pNVI->pBitmap, colour, textAt, font, text);

@@ -351,6 +351,22 @@ TEST_F(WptDraw, NothingDrawnForOtherStatusesOffPaneOrWithoutScale)
     EXPECT_FALSE(page.Changed().empty()) << "a temporary waypoint inside the square";
 }
 
+TEST_F(WptDraw, ProgramIconsAndFlagParts)
+{
+    memcpy(g_NAV_Icons_Large, savedLarge, sizeof savedLarge);
+    PBox_R = savedOthers[2];
+    PBox_L = savedOthers[3];
+    PBox_End_R = savedOthers[4];
+    PBox_End_L = savedOthers[5];
+    PBox_Middle = savedOthers[6];
+    WAYPOINT w = Wpt("NAME", 0, 0, 250);
+    T_NAV_vRenderWaypoint(1, &w, &nvi, 0x7FFFFFFF);
+    EXPECT_GT(page.Changed().size(), 50u);
+    const size_t before = page.Changed().size();
+    T_NAV_vDrawProximityFlag(&nvi, POINT{600, 100}, 500.0f);
+    EXPECT_GT(page.Changed().size(), before + (size_t)(PBox_R.nWidth * PBox_R.nHeight / 2));
+}
+
 TEST_F(WptDraw, EmptyIconsDrawTheNameAlone)
 {
     for (ICON& i : g_NAV_Icons_Large)

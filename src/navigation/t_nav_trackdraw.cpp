@@ -344,6 +344,22 @@ void drawCursorLine(NAV_VIEW_INFO* pNVI, const POINT& final, WL_COLOR c)
     restorePen(gc);
 }
 
+// The active route is the stored route behind its starting point. The
+// store's comparison takes a record of at most 50 points on both sides; the
+// active record holds one more, so a full stored route is compared here.
+bool travelsRoute(const NAV_ACTIVE_ROUTE* cur, const ROUTE* r)
+{
+    if (r->nCount < NAV_MAX_ROUTE_POINTS)
+        // Laid out as a route with one more point.
+        return T_NAV_bCompareRoutes1(reinterpret_cast<const ROUTE*>(cur), r) != FALSE;
+    if (r->nCount > NAV_MAX_ROUTE_POINTS || cur->nCount < NAV_ACTIVE_ROUTE_POINTS)
+        return false;
+    for (U32 i = 0; i < NAV_MAX_ROUTE_POINTS; i++)
+        if (cur->anWaypoint[i + 1] != r->anWaypoint[i])
+            return false;
+    return U_WSTRING_s32w_strncmp(cur->sName, r->sName, sizeof r->sName) == 0;
+}
+
 } // namespace
 
 void T_NAV_vRenderPolyLineMM(const POINT* pptMM, U32 u32Count, NAV_VIEW_INFO* pNVI)
@@ -373,13 +389,15 @@ void T_NAV_vRenderPolyLineMM(const POINT* pptMM, U32 u32Count, NAV_VIEW_INFO* pN
                                     (p.y > l && n.y > l);
         if (!bVisible && bBeyondOneEdge)
             continue;
-        // Clipping moves only an end outside the square.
-        bVisible = inBox(n, l);
         POINT pMM = mapPoint(pNVI, p), a, b;
-        if (T_NAV_bSegmentToPixels(pNVI, &pMM, &nMM, &a, &b)) {
+        const bool bDrawn = T_NAV_bSegmentToPixels(pNVI, &pMM, &nMM, &a, &b) != FALSE;
+        if (bDrawn) {
             gr_SetAbsPenPos(gc, a.x, a.y);
             gr_DrawAbsLine(gc, b.x, b.y);
         }
+        // Clipping moves only an end outside the square; the pen is on N
+        // only when the segment was drawn.
+        bVisible = bDrawn && inBox(n, l);
     }
 }
 
@@ -516,8 +534,6 @@ void T_NAV_vDeleteRouteMenuInXPressMenu(const ROUTE* pRoute)
     if (pRoute == NULL)
         return;
     NavLock lock;
-    // The active record is laid out as a route with one more point.
-    const ROUTE* cur = reinterpret_cast<const ROUTE*>(T_NAV_pGetCurrentRoute());
-    if (T_NAV_bCompareRoutes1(cur, pRoute))
+    if (travelsRoute(T_NAV_pGetCurrentRoute(), pRoute))
         T_NAV_vEndNavigationNow();
 }

@@ -696,4 +696,22 @@ TEST_F(ActiveRoute, DeletingTheTravelledRouteFromTheQuickMenuEndsNavigation)
     EXPECT_EQ(0u, leg);
 }
 
+TEST_F(ActiveRoute, DeletingATravelledFullRouteEndsNavigationToo)
+{
+    std::vector<U16> pts;
+    for (S32 i = 0; i < 50; i++)
+        pts.push_back(Wp(-147 + 6 * i, 50));
+    U16 full = AddRoute(Rte("FULL", pts));
+    ASSERT_LT(full, NAV_MAX_ROUTES);
+    POINT start = pane.Map(-140, -100);
+    T_NAV_vTravelRoute(T_NAV_pGetRoute(full), full, 0, FALSE, &start);
+    ASSERT_EQ(51u, T_NAV_pGetCurrentRoute()->nCount);
+    ROUTE renamed = *T_NAV_pGetRoute(full);
+    strcpy(renamed.sName, "OTHER");
+    T_NAV_vDeleteRouteMenuInXPressMenu(&renamed);
+    EXPECT_EQ(51u, T_NAV_pGetCurrentRoute()->nCount);
+    T_NAV_vDeleteRouteMenuInXPressMenu(T_NAV_pGetRoute(full));
+    EXPECT_EQ(0u, T_NAV_pGetCurrentRoute()->nCount);
+}
+
 } // namespace

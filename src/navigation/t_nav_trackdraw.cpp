@@ -59,7 +59,7 @@ U32 fetchU32Or(FOURCHARID id, U32 dflt)
 
 U32 palette() { return fetchU32Or(FCID_SPAL, 0); }
 
-// Tracks, stored routes and the active route are hidden in the shop demonstration.
+// The shop demonstration shows no tracks and no stored routes.
 bool posMode() { return U_CHART_GENERIC_bIsPOSMode() != FALSE; }
 
 bool strictlyInside(const POINT& p, S32 l) { return p.x > -l && p.x < l && p.y > -l && p.y < l; }

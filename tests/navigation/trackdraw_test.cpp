@@ -436,6 +436,21 @@ TEST_F(TrackDraw, ARouteRecordCountBeyondFiftyReadsOnlyItsFiftyPoints)
     EXPECT_NE(0, pane.AtOffset(147, -30));
 }
 
+TEST_F(TrackDraw, RoutePointsWithoutAWaypointAreLeftOut)
+{
+    U16 a = Wp(-100, 0), gone = Wp(0, 100), b = Wp(100, 0);
+    WAYPOINT w = *T_NAV_pGetWaypoint(gone);
+    w.u8Status = WPT_STATUS_FREE;
+    Poke(gone, w);
+    ROUTE r = Rte("HOLES", {a, gone, 0xFFFF, 4000, b});
+    T_NAV_vRenderSavedRoute(&r, &pane.nvi, FALSE);
+    EXPECT_EQ(kStoredGrey, pane.AtOffset(0, 0));
+    EXPECT_EQ(0, pane.AtOffset(-50, 50));
+    pane.Clear();
+    T_NAV_vRenderRouteForPopupWindow(&r, &pane.nvi);
+    EXPECT_EQ(Entry(236), pane.AtOffset(0, 0));
+}
+
 TEST_F(TrackDraw, AStoredRouteOutsideThePaneIsNotDrawnOneAcrossItIs)
 {
     ROUTE away = Rte("AWAY", {Wp(-2000, 500), Wp(2000, 500)});

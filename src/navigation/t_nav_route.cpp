@@ -316,6 +316,8 @@ const POINT* T_NAV_pGetRoutePoints(S32* pnUsed, S32* pnTarget)
     return s.ptRoutePoint;
 }
 
+const ROUTE* T_NAV_pGetTravelledRoute(void) { return s.pCurrentRoute; }
+
 BOOLEAN T_NAV_bCancelNavigationOffered(void)
 {
     if (currentLeg() == 0)

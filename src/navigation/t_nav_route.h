@@ -95,3 +95,5 @@ BOOLEAN T_NAV_bGoToMenuOpen(void);
 
 // ---- drawn route (what the overlay draws) ----
 const POINT* T_NAV_pGetRoutePoints(S32* pnUsed, S32* pnTarget);
+// The stored route being travelled (its store record); NULL for a GoTo.
+const ROUTE* T_NAV_pGetTravelledRoute(void);

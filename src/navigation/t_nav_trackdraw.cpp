@@ -1,9 +1,539 @@
 #include "navigation/t_nav_trackdraw.h"
 
-void T_NAV_vRenderPolyLineMM(const POINT*, U32, NAV_VIEW_INFO*) {}
-void T_NAV_vRenderTrack(const TRACK*, NAV_VIEW_INFO*, BOOLEAN, S32, S32) {}
-void T_NAV_vRenderRoute(NAV_VIEW_INFO*) {}
-void T_NAV_vRenderSavedRoute(const ROUTE*, NAV_VIEW_INFO*, BOOLEAN) {}
-void T_NAV_vRenderRouteForPopupWindow(const ROUTE*, NAV_VIEW_INFO*) {}
-void T_NAV_vRenderSavedTracks(NAV_VIEW_INFO*) {}
-void T_NAV_vDeleteRouteMenuInXPressMenu(const ROUTE*) {}
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "chart/u_chart_generic.h"
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_wstring.h"
+#include "graphics/g_box.h"
+#include "graphics/g_color.h"
+#include "graphics/g_string.h"
+#include "graphics/gr_symbol.h"
+#include "kernel/l_mutex.h"
+#include "platform/p_ids.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
+#include "navdata/u_nav_track.h"
+#include "navigation/t_nav_overlay.h"
+#include "navigation/t_nav_route.h"
+#include "navigation/t_nav_tick.h"
+
+namespace {
+
+using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
+
+// Raster palette indices and colour-table entries of the line work.
+constexpr WL_COLOR kRunColor = 7;           // legs already run, skipped legs
+constexpr WL_COLOR kFinalLegColor = 20;     // continuous navigation past the end
+constexpr U32 kEntryDayLeg = 32;            // current leg, stored routes by day
+constexpr U32 kEntryLeg = 35;
+constexpr U32 kEntryHighlighted = 36;
+constexpr U32 kEntryRest = 238;
+constexpr U32 kEntryPreview = 236;
+constexpr U32 kEntryLabelBox = 100;
+constexpr U32 kEntryLabelText = 101;
+constexpr COLOR kStoredRouteRgb = 0xBDD7;
+constexpr SINT kDottedPattern = 49;
+constexpr SINT kTrackDotCurrent = 4;
+constexpr SINT kTrackDotStored = 5;
+constexpr S32 kDotSpacing = 3;
+constexpr U16 kNoWaypoint = 0xFFFF;
+
+// Route labels: offset of the anchor from the first waypoint, box sizes.
+constexpr POINT kLabelOffset{16, -39};
+constexpr U32 kLabelBoxHeight = 25;
+constexpr U32 kLabelBoxHeightHighlighted = 23;
+
+WL_COLOR direct(COLOR c) { return GR_DIRECT_COLOR | c; }
+COLOR entry(U32 i) { return gCOLOR_pcolColorTable[i]; }
+
+U32 fetchU32Or(FOURCHARID id, U32 dflt)
+{
+    U32 v = 0;
+    return H_DATABASE_bFetchValidU32(id, &v) ? v : dflt;
+}
+
+U32 palette() { return fetchU32Or(FCID_SPAL, 0); }
+
+// The shop demonstration shows no tracks and no stored routes.
+bool posMode() { return U_CHART_GENERIC_bIsPOSMode() != FALSE; }
+
+bool strictlyInside(const POINT& p, S32 l) { return p.x > -l && p.x < l && p.y > -l && p.y < l; }
+bool inBox(const POINT& p, S32 l) { return p.x >= -l && p.x <= l && p.y >= -l && p.y <= l; }
+
+S32 sat(S64 v) { return (S32)std::clamp<S64>(v, INT32_MIN, INT32_MAX); }
+
+// The map point of an offset from the pane centre, as the placement helpers take it.
+POINT mapPoint(const NAV_VIEW_INFO* pNVI, const POINT& off)
+{
+    return POINT{sat((S64)pNVI->ptCenterMM.x + off.x), sat((S64)pNVI->ptCenterMM.y + off.y)};
+}
+
+// The square used for tracks and the stored routes' bounding boxes: the
+// bitmap's larger side around the centre; 0 when the pane has no scale.
+S32 bitmapLimit(const NAV_VIEW_INFO* pNVI)
+{
+    if (pNVI->nPixelsPerMMM <= 0 || pNVI->pBitmap == NULL)
+        return 0;
+    S64 side = std::max(pNVI->pBitmap->pixels_wide, pNVI->pBitmap->pixels_high);
+    if (side <= 0)
+        return 0;
+    return sat((side << 20) / pNVI->nPixelsPerMMM);
+}
+
+bool waypointExists(U32 slot)
+{
+    const WAYPOINT* w = T_NAV_pGetWaypoint(slot);
+    return w != NULL && (w->u8Status == WPT_STATUS_STORED || w->u8Status == WPT_STATUS_TEMPORARY ||
+                         w->u8Status == WPT_STATUS_MOB);
+}
+
+bool waypointPoint(U32 slot, POINT* pt)
+{
+    if (!waypointExists(slot))
+        return false;
+    *pt = T_NAV_pGetWaypoint(slot)->pt;
+    return true;
+}
+
+U32 routeCount(const ROUTE* r) { return std::min<U32>(r->nCount, NAV_MAX_ROUTE_POINTS); }
+
+void setLinePen(GR_CONTEXT* gc, WL_COLOR c, SINT tool, SINT size)
+{
+    gr_SetPatternStatus(gc, GR_PATTERN_OFF);
+    gr_SetDrawingTool(gc, tool);
+    gr_SetPixelSize(gc, size);
+    gr_SetColor(gc, c);
+}
+
+void restorePen(GR_CONTEXT* gc)
+{
+    gr_SetPatternStatus(gc, GR_PATTERN_OFF);
+    gr_SetDrawingTool(gc, STD_PEN);
+    gr_SetPixelSize(gc, 1);
+}
+
+void drawSegment(NAV_VIEW_INFO* pNVI, const POINT& a, const POINT& b)
+{
+    POINT p0, p1;
+    if (T_NAV_bSegmentToPixels(pNVI, &a, &b, &p0, &p1)) {
+        gr_SetAbsPenPos(&pNVI->GrContext, p0.x, p0.y);
+        gr_DrawAbsLine(&pNVI->GrContext, p1.x, p1.y);
+    }
+}
+
+// Map points i0..i1 of a list as a polyline of offsets.
+void drawPoints(NAV_VIEW_INFO* pNVI, const POINT* pts, S32 i0, S32 i1)
+{
+    POINT off[NAV_ACTIVE_ROUTE_POINTS];
+    U32 n = 0;
+    for (S32 i = i0; i <= i1 && n < NAV_ACTIVE_ROUTE_POINTS; i++)
+        off[n++] = T_NAV_ptOffsetMM(pNVI, &pts[i]);
+    T_NAV_vRenderPolyLineMM(off, n, pNVI);
+}
+
+// ---- tracks ----
+
+WL_COLOR trackColor(S32 nColor)
+{
+    switch (palette()) {
+    case 1: return nColor == 15 ? 0 : (WL_COLOR)nColor;
+    case 2: return nColor == 12 ? 15 : (WL_COLOR)nColor;
+    case 3: return nColor == 0 ? 15 : (WL_COLOR)nColor;
+    default: return (WL_COLOR)nColor;
+    }
+}
+
+void setTrackPen(GR_CONTEXT* gc, S32 nStyle, WL_COLOR c)
+{
+    if (nStyle == 0)
+        return; // dots are the layer's point bitmaps, in their own colours
+    setLinePen(gc, c, nStyle == 3 ? BRUSH : STD_PEN, nStyle == 3 ? 2 : 1);
+    if (nStyle == 1) {
+        gr_SetPatternType(gc, kDottedPattern);
+        gr_SetPatternIndex(gc, 0);
+        gr_ResetPattern(gc);
+        gr_SetPatternStatus(gc, GR_PATTERN_ON);
+    }
+}
+
+struct TrackWalk {
+    NAV_VIEW_INFO* pNVI;
+    S32 nLimit;
+    bool bDots;
+    SINT nDotKind;
+    bool bPrevVisible = false;
+    bool bContinued = false; // the last point drawn extended the line
+    bool bHaveDot = false;
+    POINT ptLastDot{0, 0};
+
+    void point(const POINT& mm, TRACKPOINT_TYPE eType)
+    {
+        POINT off = T_NAV_ptOffsetMM(pNVI, &mm), px;
+        if (!strictlyInside(off, nLimit) || !T_NAV_bMMToPixel(pNVI, &mm, &px)) {
+            bPrevVisible = bContinued = false;
+            return;
+        }
+        GR_CONTEXT* gc = &pNVI->GrContext;
+        if (bDots) {
+            dot(px, eType);
+        } else if (bPrevVisible && eType == TRACKPOINT_NORMAL) {
+            gr_DrawAbsLine(gc, px.x, px.y);
+            bContinued = true;
+        } else {
+            gr_SetAbsPenPos(gc, px.x, px.y);
+            bContinued = false;
+        }
+        bPrevVisible = true;
+    }
+
+    void dot(const POINT& px, TRACKPOINT_TYPE eType)
+    {
+        if (bHaveDot && std::abs(px.x - ptLastDot.x) <= kDotSpacing && std::abs(px.y - ptLastDot.y) <= kDotSpacing)
+            return;
+        GR_CONTEXT* gc = &pNVI->GrContext;
+        // The 3 x 3 dot is centred on the point.
+        gr_SetAbsPenPos(gc, px.x - 1, px.y - 1);
+        if (eType == TRACKPOINT_NORMAL)
+            gr_PrintBitmapWithType(gc, nDotKind, 0);
+        ptLastDot = px;
+        bHaveDot = true;
+    }
+};
+
+bool currentTrackHidden()
+{
+    BOOLEAN bShown = TRUE;
+    return H_DATABASE_bFetchValidBoolean(FCID_SCTV, &bShown) && !bShown;
+}
+
+// ---- route labels ----
+
+const FONT_DEF* labelFont(bool bLarge)
+{
+    bool uni = U_WSTRING_bIsUnicodeLanguage() != FALSE;
+    if (bLarge)
+        return uni ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    return uni ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+
+U32 nameWidth(const FONT_DEF* font, const char* name) { return G_STRING_u32GetWidth(font, (const BYTE*)name); }
+
+// A name 3 pixels above its anchor, left out when it would not fit the
+// bitmap's clip to the right or the anchor lies off it.
+void putName(BITMAP* bmp, COLOR c, POINT anchor, const FONT_DEF* font, const char* name)
+{
+    POINT at{anchor.x, anchor.y + 3};
+    if (at.x < bmp->s32ClipLeft || at.x > bmp->s32ClipRight || at.y < bmp->s32ClipBottom || at.y > bmp->s32ClipTop)
+        return;
+    if ((S64)at.x + nameWidth(font, name) > bmp->s32ClipRight)
+        return;
+    G_STRING_vPut(bmp, c, &at, font, (const BYTE*)name);
+}
+
+void putOutlinedName(BITMAP* bmp, COLOR text, COLOR outline, POINT anchor, const FONT_DEF* font, const char* name)
+{
+    static const POINT kAround[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+    for (const POINT& d : kAround)
+        putName(bmp, outline, POINT{anchor.x + d.x, anchor.y + d.y}, font, name);
+    putName(bmp, text, anchor, font, name);
+}
+
+void drawRouteLabel(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, bool bHighlighted)
+{
+    U16 first = pRoute->anWaypoint[0];
+    POINT mm, px;
+    if (!waypointPoint(first, &mm))
+        return;
+    POINT off = T_NAV_ptOffsetMM(pNVI, &mm);
+    if (!strictlyInside(off, T_NAV_nMMClipLimit(pNVI)) || !T_NAV_bMMToPixel(pNVI, &mm, &px))
+        return;
+    // Room for a widened 20-byte name and its end.
+    char name[2 * sizeof(ROUTE::sName) + 2] = {};
+    if (!T_NAV_TWR_bGetNameOfLastRouteStartingAt(first, name))
+        return;
+    BITMAP* bmp = pNVI->pBitmap;
+    POINT anchor{px.x + kLabelOffset.x, px.y + kLabelOffset.y};
+    const bool bUnderCursor = fetchU32Or(FCID_ICWP, kNoWaypoint) == first;
+    const FONT_DEF* font = labelFont(bUnderCursor);
+    COLOR text = bHighlighted ? entry(kEntryLeg) : entry(kEntryLabelText);
+    if (bUnderCursor) {
+        U32 w = nameWidth(font, name);
+        if (bHighlighted) {
+            POINT box{anchor.x - 4, anchor.y - 1};
+            G_BOX_vDrawFilled(bmp, entry(kEntryRest), &box, w + 9, kLabelBoxHeightHighlighted);
+        } else {
+            POINT box = anchor;
+            G_BOX_vDrawFilled(bmp, entry(kEntryLabelBox), &box, w + 1, kLabelBoxHeight);
+        }
+    }
+    COLOR outline = text == entry(kEntryLeg) ? entry(kEntryDayLeg) : entry(kEntryLeg);
+    putOutlinedName(bmp, text, outline, anchor, font, name);
+}
+
+// ---- the active route ----
+
+bool inCurrentRoute(const NAV_ACTIVE_ROUTE* r, U32 n, U16 slot)
+{
+    for (U32 i = 0; i < n; i++)
+        if (r->anWaypoint[i] == slot)
+            return true;
+    return false;
+}
+
+// Legs of the travelled stored route around the points the active route
+// no longer visits.
+void drawSkippedLegs(NAV_VIEW_INFO* pNVI, const NAV_ACTIVE_ROUTE* cur, U32 nCur)
+{
+    const ROUTE* stored = T_NAV_pGetTravelledRoute();
+    if (stored == NULL)
+        return;
+    U32 n = routeCount(stored);
+    if (n == 0)
+        return;
+    auto skipped = [&](U32 i) { return !inCurrentRoute(cur, nCur, stored->anWaypoint[i]); };
+    setLinePen(&pNVI->GrContext, kRunColor, BRUSH, 2);
+    POINT a, b;
+    if (skipped(0) && waypointPoint(cur->anWaypoint[0], &a) && waypointPoint(stored->anWaypoint[0], &b))
+        drawSegment(pNVI, a, b);
+    for (U32 i = 0; i + 1 < n; i++)
+        if ((skipped(i) || skipped(i + 1)) && waypointPoint(stored->anWaypoint[i], &a) &&
+            waypointPoint(stored->anWaypoint[i + 1], &b))
+            drawSegment(pNVI, a, b);
+}
+
+// The drawn route: the part already run, the current leg and the rest.
+WL_COLOR drawRouteLine(NAV_VIEW_INFO* pNVI)
+{
+    const WL_COLOR legColor = direct(entry(palette() == 1 ? kEntryDayLeg : kEntryLeg));
+    S32 used = 0, target = 0;
+    const POINT* pts = T_NAV_pGetRoutePoints(&used, &target);
+    used = std::clamp<S32>(used, 0, (S32)NAV_MAX_ROUTE_POINTS);
+    if (pts == NULL || used == 0)
+        return legColor;
+    target = std::clamp<S32>(target, 0, used);
+    GR_CONTEXT* gc = &pNVI->GrContext;
+    setLinePen(gc, kRunColor, BRUSH, 2);
+    if (target >= 1)
+        drawPoints(pNVI, pts, 0, target - 1);
+    if (target >= 1 && target < used) {
+        gr_SetColor(gc, legColor);
+        drawPoints(pNVI, pts, target - 1, target);
+    }
+    if (target < used) {
+        gr_SetColor(gc, direct(entry(kEntryRest)));
+        drawPoints(pNVI, pts, target, used - 1);
+    }
+    return legColor;
+}
+
+void drawCursorLine(NAV_VIEW_INFO* pNVI, const POINT& final, WL_COLOR c)
+{
+    GR_CONTEXT* gc = &pNVI->GrContext;
+    gr_SetColor(gc, c);
+    gr_SetPixelSize(gc, 3);
+    gr_SetPatternType(gc, kDottedPattern);
+    gr_SetPatternIndex(gc, 0);
+    gr_ResetPattern(gc);
+    gr_SetPatternStatus(gc, GR_PATTERN_ON);
+    drawSegment(pNVI, final, pNVI->ptCenterMM);
+    restorePen(gc);
+}
+
+// The active route is the stored route behind its starting point. The
+// store's comparison takes a record of at most 50 points on both sides; the
+// active record holds one more, so a full stored route is compared here.
+bool travelsRoute(const NAV_ACTIVE_ROUTE* cur, const ROUTE* r)
+{
+    if (r->nCount < NAV_MAX_ROUTE_POINTS)
+        // Laid out as a route with one more point.
+        return T_NAV_bCompareRoutes1(reinterpret_cast<const ROUTE*>(cur), r) != FALSE;
+    if (r->nCount > NAV_MAX_ROUTE_POINTS || cur->nCount < NAV_ACTIVE_ROUTE_POINTS)
+        return false;
+    for (U32 i = 0; i < NAV_MAX_ROUTE_POINTS; i++)
+        if (cur->anWaypoint[i + 1] != r->anWaypoint[i])
+            return false;
+    return U_WSTRING_s32w_strncmp(cur->sName, r->sName, sizeof r->sName) == 0;
+}
+
+} // namespace
+
+void T_NAV_vRenderPolyLineMM(const POINT* pptMM, U32 u32Count, NAV_VIEW_INFO* pNVI)
+{
+    if (pptMM == NULL || pNVI == NULL || u32Count == 0)
+        return;
+    const S32 l = T_NAV_nMMClipLimit(pNVI);
+    if (l <= 0)
+        return;
+    GR_CONTEXT* gc = &pNVI->GrContext;
+    POINT px;
+    bool bVisible = false;
+    POINT first = mapPoint(pNVI, pptMM[0]);
+    if (strictlyInside(pptMM[0], l) && T_NAV_bMMToPixel(pNVI, &first, &px)) {
+        gr_SetAbsPenPos(gc, px.x, px.y);
+        bVisible = true;
+    }
+    for (U32 i = 1; i < u32Count; i++) {
+        const POINT& p = pptMM[i - 1];
+        const POINT& n = pptMM[i];
+        POINT nMM = mapPoint(pNVI, n);
+        if (bVisible && strictlyInside(n, l) && T_NAV_bMMToPixel(pNVI, &nMM, &px)) {
+            gr_DrawAbsLine(gc, px.x, px.y);
+            continue;
+        }
+        const bool bBeyondOneEdge = (p.x < -l && n.x < -l) || (p.x > l && n.x > l) || (p.y < -l && n.y < -l) ||
+                                    (p.y > l && n.y > l);
+        if (!bVisible && bBeyondOneEdge)
+            continue;
+        POINT pMM = mapPoint(pNVI, p), a, b;
+        const bool bDrawn = T_NAV_bSegmentToPixels(pNVI, &pMM, &nMM, &a, &b) != FALSE;
+        if (bDrawn) {
+            gr_SetAbsPenPos(gc, a.x, a.y);
+            gr_DrawAbsLine(gc, b.x, b.y);
+        }
+        // Clipping moves only an end outside the square; the pen is on N
+        // only when the segment was drawn.
+        bVisible = bDrawn && inBox(n, l);
+    }
+}
+
+void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, S32 nStyle, S32 nColor)
+{
+    if (pTrack == NULL || pNVI == NULL || pNVI->pBitmap == NULL)
+        return;
+    if ((bCurrentTrack && currentTrackHidden()) || posMode())
+        return;
+    // Points beyond the placement's 800-pixel limit cannot be placed.
+    const S32 l = std::min(bitmapLimit(pNVI), T_NAV_nMMClipLimit(pNVI));
+    if (l <= 0)
+        return;
+    GR_CONTEXT* gc = &pNVI->GrContext;
+    setTrackPen(gc, nStyle, trackColor(nColor));
+    TrackWalk walk{pNVI, l, nStyle == 0, bCurrentTrack ? kTrackDotCurrent : kTrackDotStored};
+    // A damaged header cannot make the walk go round the ring more than once.
+    const U32 n = std::min<U32>(pTrack->sHeader.u16Count, TRACK_MAX_POINTS);
+    U16 it = 0;
+    POINT mm{0, 0};
+    while (it < n) {
+        TRACKPOINT_TYPE e = U_NAV_eScanTrack(pTrack, &it, &mm, NULL);
+        if (e == TRACKPOINT_INVALID)
+            break;
+        walk.point(mm, e);
+    }
+    // The live track runs on to the boat.
+    if (bCurrentTrack && !walk.bDots && walk.bContinued) {
+        POINT boat = T_NAV_ptOffsetMM(pNVI, &pNVI->ptBoatMM), px;
+        if (strictlyInside(boat, l) && T_NAV_bMMToPixel(pNVI, &pNVI->ptBoatMM, &px))
+            gr_DrawAbsLine(gc, px.x, px.y);
+    }
+    restorePen(gc);
+}
+
+void T_NAV_vRenderRoute(NAV_VIEW_INFO* pNVI)
+{
+    if (pNVI == NULL || T_NAV_nMMClipLimit(pNVI) <= 0)
+        return;
+    const NAV_ACTIVE_ROUTE* cur = T_NAV_pGetCurrentRoute();
+    const U32 n = std::min<U32>(cur->nCount, NAV_ACTIVE_ROUTE_POINTS);
+    if (n == 0)
+        return;
+    GR_CONTEXT* gc = &pNVI->GrContext;
+    POINT final{0, 0};
+    const bool bFinal = waypointPoint(cur->anWaypoint[n - 1], &final);
+    BOOLEAN bEnded = FALSE;
+    WL_COLOR cursorColor;
+    if (T_NAV_TICK_u16GetMOBWaypoint() == kNoWaypoint && H_DATABASE_bFetchValidBoolean(FCID_CCNC, &bEnded) &&
+        bEnded) {
+        if (!bFinal)
+            return;
+        setLinePen(gc, kFinalLegColor, BRUSH, 1);
+        drawSegment(pNVI, final, pNVI->ptBoatMM);
+        cursorColor = direct(0x0000);
+    } else {
+        drawSkippedLegs(pNVI, cur, n);
+        cursorColor = drawRouteLine(pNVI);
+    }
+    restorePen(gc);
+    if (pNVI->bCursorActive && bFinal)
+        drawCursorLine(pNVI, final, cursorColor);
+}
+
+void T_NAV_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOLEAN bHighlightedRoute)
+{
+    if (pRoute == NULL || pNVI == NULL || posMode())
+        return;
+    const U32 n = routeCount(pRoute);
+    const S32 l = bitmapLimit(pNVI);
+    if (n == 0 || l <= 0)
+        return;
+    POINT off[NAV_MAX_ROUTE_POINTS];
+    U32 m = 0;
+    POINT lo{INT32_MAX, INT32_MAX}, hi{INT32_MIN, INT32_MIN};
+    for (U32 i = 0; i < n; i++) {
+        POINT mm;
+        if (!waypointPoint(pRoute->anWaypoint[i], &mm))
+            continue; // a vanished point is left out of the line
+        POINT o = T_NAV_ptOffsetMM(pNVI, &mm);
+        off[m++] = o;
+        lo = POINT{std::min(lo.x, o.x), std::min(lo.y, o.y)};
+        hi = POINT{std::max(hi.x, o.x), std::max(hi.y, o.y)};
+    }
+    if (m == 0 || lo.x > l || lo.y > l || hi.x < -l || hi.y < -l)
+        return;
+    GR_CONTEXT* gc = &pNVI->GrContext;
+    WL_COLOR c = bHighlightedRoute ? direct(entry(kEntryHighlighted))
+                 : palette() == 1  ? direct(entry(kEntryDayLeg))
+                                   : direct(kStoredRouteRgb);
+    setLinePen(gc, c, BRUSH, 2);
+    T_NAV_vRenderPolyLineMM(off, m, pNVI);
+    restorePen(gc);
+    drawRouteLabel(pRoute, pNVI, bHighlightedRoute != FALSE);
+}
+
+void T_NAV_vRenderRouteForPopupWindow(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI)
+{
+    if (pRoute == NULL || pNVI == NULL)
+        return;
+    POINT off[NAV_MAX_ROUTE_POINTS];
+    U32 m = 0;
+    for (U32 i = 0; i < routeCount(pRoute); i++) {
+        POINT mm;
+        if (waypointPoint(pRoute->anWaypoint[i], &mm))
+            off[m++] = T_NAV_ptOffsetMM(pNVI, &mm);
+    }
+    GR_CONTEXT* gc = &pNVI->GrContext;
+    setLinePen(gc, direct(entry(palette() == 1 ? kEntryDayLeg : kEntryPreview)), BRUSH, 2);
+    T_NAV_vRenderPolyLineMM(off, m, pNVI);
+    restorePen(gc);
+}
+
+void T_NAV_vRenderSavedTracks(NAV_VIEW_INFO* pNVI)
+{
+    if (pNVI == NULL || posMode())
+        return;
+    const S32 l = T_NAV_nMMClipLimit(pNVI);
+    if (l <= 0)
+        return;
+    NavLock lock;
+    S32 index = -1;
+    TRACK_HEADER* header = NULL;
+    while (T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, l, &index, &header)) {
+        // The store's one track buffer is held (mutex 38) until released.
+        TRACK* track = T_NAV_NVRAM_pLoadTrack((U32)index);
+        T_NAV_vRenderTrack(track, pNVI, FALSE, T_NAV_nGetTrackStyle((U32)index), T_NAV_nGetTrackColor((U32)index));
+        T_NAV_NVRAM_vReleaseTrack();
+    }
+}
+
+void T_NAV_vDeleteRouteMenuInXPressMenu(const ROUTE* pRoute)
+{
+    if (pRoute == NULL)
+        return;
+    NavLock lock;
+    if (travelsRoute(T_NAV_pGetCurrentRoute(), pRoute))
+        T_NAV_vEndNavigationNow();
+}

@@ -7,73 +7,13 @@
 #include "core/h_units.h"
 #include "kernel/l_mbox.h"
 #include "position/ais_pool.h"
-
-// Alarm ids the alarm task knows; also its display priority.
-typedef enum tag_ALARM_PRIORITY : U32 {
-    NAV_OFF_COURSE_ALARM = 7,
-    NAV_PAST_WAYPOINT_ALARM = 9,
-    NAV_ARRIVAL_ALARM = 10,
-    NAV_DRIFT_ALARM = 12,
-    NAV_UI_ALARM = 13,
-    AIS_CPA_ALARM = 15,
-} ALARM_PRIORITY;
-
-typedef enum tag_TONE_SEQUENCE : U32 {
-    TONE_NONE = 0,
-    TONE_GENERAL_ALERT = 1,
-    TONE_CUSTOM = 2, // play the TONE_BURST the message points to
-} TONE_SEQUENCE;
-
-typedef struct tag_TONE_PULSE {
-    U16 u16HighHz;
-    U16 u16NormalHz;
-    U16 u16LowHz;
-    U16 u16ToneTicks;  // ms
-    U16 u16SpaceTicks; // ms
-} TONE_PULSE;
-
-typedef struct tag_TONE_BURST {
-    U8 u8Pulses;
-    U8 u8Repeat;
-    TONE_PULSE aPulse[5];
-    U16 u16BurstSpaceTicks;
-} TONE_BURST;
+#include "sensors/t_alarm.h"
 
 extern const TONE_BURST OffCourseTone;
 extern const TONE_BURST OffCourseReminderTone;
 
-typedef void (*ALARM_CALLBACK)(void);
-
-constexpr U32 NAV_ALARM_TEXT_SIZE = 256;
-constexpr PRIORITY NAV_ALARM_MSG_PRIORITY = 3;
-
-// CMD_ID_SET_ALARM. The text travels in the message itself
-// (pMessageString points at sText), so a later note cannot change the text
-// of one the alarm task still shows.
-typedef struct tag_ALARM_SET_MESSAGE {
-    GENERIC_MESSAGE header;
-    ALARM_PRIORITY Priority;
-    BOOLEAN bExtended;
-    const void* pLeftIcon;
-    const void* pRightIcon;
-    const char* pMessageString;
-    const char* pLeftChoice;
-    const char* pRightChoice;
-    ALARM_CALLBACK pFunctionCbLeftKeyAction;
-    ALARM_CALLBACK pFunctionCbRightKeyAction;
-    TONE_SEQUENCE InitialToneID;
-    const TONE_BURST* pInitialCustomTone;
-    TONE_SEQUENCE ReminderToneID;
-    const TONE_BURST* pReminderCustomTone;
-    ALARM_CALLBACK pFunctionAlarmCancel; // run by the alarm task on dismissal
-    char sText[NAV_ALARM_TEXT_SIZE];
-} ALARM_SET_MESSAGE;
-
-// CMD_ID_CLEAR_ALARM.
-typedef struct tag_ALARM_CLEAR_MESSAGE {
-    GENERIC_MESSAGE header;
-    ALARM_PRIORITY Priority;
-} ALARM_CLEAR_MESSAGE;
+constexpr U32 NAV_ALARM_TEXT_SIZE = ALARM_TEXT_SIZE;
+constexpr PRIORITY NAV_ALARM_MSG_PRIORITY = ALARM_MSG_PRIORITY;
 
 // Takes a completion callback and calls it when the hand-over is done.
 typedef void (*NAV_ARRIVAL_FUNCTION)(ALARM_CALLBACK pfnComplete);

@@ -87,6 +87,8 @@ void InstallNavTaskHooks(void)
     h.pfnGroupSetWaypointVisible = [](U16 w) { T_NAV_GROUP_vSetWaypointVisible(w); };
     h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
     h.pfnHandleKeys = T_NAV_vHandleKeys;
+    h.pfnStartTrack = T_NAV_vStartTrack;
+    h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
     T_NAV_vSetTaskHooks(&h);
 }
 

@@ -21,6 +21,7 @@
 #include "navdata/u_nav_track.h"
 #include "navigation/t_nav_peers.h"
 #include "navigation/t_nav_settings.h"
+#include "navigation/t_nav_track.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 
@@ -130,7 +131,7 @@ const T_NAV_TASK_HOOKS* T_NAV_pGetTaskHooks(void) { return &s_hooks; }
 
 T_NAV_TASK_STATE* T_NAV_pTaskState(void) { return &s_nav; }
 
-TRACK* T_NAV_pGetCurrentTrack(void) { return &s_nav.CurrentTrack; }
+TRACK* T_NAV_pGetCurrentTrack(void) { return T_NAV_pGetCurrentTrackPtr(); }
 
 void T_NAV_vActivateUpdateHideStatus(void) { s_nav.bUpdateHideStatus = TRUE; }
 
@@ -170,7 +171,7 @@ void T_NAV_vInit(void)
 
     L_MUTEX_LockWait(RES_NAV_DATA);
     // The active route starts empty and not shared in its own module.
-    U_NAV_vClearTrack(&s_nav.CurrentTrack.sHeader);
+    U_NAV_vClearTrack(&T_NAV_pGetCurrentTrackPtr()->sHeader);
     T_NAV_vInitTracksWaypointsRoutes();
     L_MUTEX_Unlock(RES_NAV_DATA);
 
@@ -210,7 +211,7 @@ void T_NAV_vResetInteractiveNavSim(void)
     if (!SimulatingOrPointOfSale())
         return;
     L_MUTEX_LockWait(RES_NAV_DATA);
-    U_NAV_vClearTrack(&s_nav.CurrentTrack.sHeader);
+    U_NAV_vClearTrack(&T_NAV_pGetCurrentTrackPtr()->sHeader);
     T_NAV_vInitTracksWaypointsRoutes();
     L_MUTEX_Unlock(RES_NAV_DATA);
     // The simulator starts over on its square course at aim point 0.
@@ -226,7 +227,7 @@ void T_NAV_vHandleRunSystem(void)
         s_hooks.pfnInitSimulation();
     if (SystemState() == STATE_NORMAL_RUN) {
         L_MUTEX_LockWait(RES_NAV_DATA);
-        T_NAV_NVRAM_vScanCurrentTrack(&s_nav.CurrentTrack);
+        T_NAV_NVRAM_vScanCurrentTrack(T_NAV_pGetCurrentTrackPtr());
         L_MUTEX_Unlock(RES_NAV_DATA);
     }
     T_NAV_TWR_vInitialScan();

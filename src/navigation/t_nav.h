@@ -56,7 +56,6 @@ const T_NAV_TASK_HOOKS* T_NAV_pGetTaskHooks(void);
 typedef struct tag_T_NAV_TASK_STATE {
     // The man-overboard waypoint, the start of navigation, the distance
     // travelled and the zoom-key time are the tick's (t_nav_tick).
-    TRACK CurrentTrack; // the live track
     BOOLEAN bUpdateHideStatus;
     TIMER_INFO* pUpdateHideStatusTimer;
     TIMER_INFO* pClkAutoZoom;

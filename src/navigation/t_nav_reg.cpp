@@ -102,13 +102,6 @@ const MENU_LIMITS kShadedDepth[] = {
     {U_METRES, 0.0f, 60.0f, 1.0f}, {U_FEET, 0.0f, 180.0f, 1.0f}, {U_FATHOMS, 0.0f, 30.0f, 1.0f}, {U_NONE, 0, 0, 0}};
 const MENU_LIMITS kTransparency[] = {{U_NONE, 0.0f, 100.0f, 10.0f}, {U_NONE, 0, 0, 0}};
 
-const MENU_TEXT kRecordingChoices[] = {&Save, &Clear, &Appearance, &Stop_Tracking};
-const pFun kRecordingActions[] = {T_NAV_vSaveCurrentTrack, T_NAV_vClearCurrentTrack, T_NAV_vCurrentTrackAppearance,
-                                  T_NAV_vStopTrack};
-const BOOLEAN kRecordingConfirm[] = {TRUE, TRUE, FALSE, FALSE};
-const MENU_TEXT kStoppedChoices[] = {&Appearance, &Start_Tracking};
-const pFun kStoppedActions[] = {T_NAV_vCurrentTrackAppearance, T_NAV_vStartTrack};
-
 const MENU_TEXT kOverlaySubMenu[] = {&Overlay_Options};
 
 // The datum's value is its place in the datum table.
@@ -148,12 +141,8 @@ void registerExpressMenus()
     const bool recording = T_NAV_bTrackEnabled();
     for (const Pane& p : kNavPanes) {
         U_MENU_bRegisterExpressMenu(p.view, p.split);
-        if (recording) {
-            U_MENU_bRegisterHotActionMenu(&Clear_Current_Track, nullptr, MENU_CLEAR_CTRACK, T_NAV_vClearCurrentTrack,
-                                          TRUE, M_BASIC, p.view, p.split);
-            U_MENU_bRegisterHotActionMenu(&Save_Current_Track, nullptr, MENU_SAVE_CTRACK, T_NAV_vSaveCurrentTrack,
-                                          TRUE, M_BASIC, p.view, p.split);
-        }
+        if (recording)
+            T_NAV_TRACK_vRegisterExpressItems(p.view, p.split);
     }
 }
 
@@ -193,16 +182,6 @@ void registerTabsOnce()
                                        kShallowWater, nullptr, nullptr, nullptr, M_BASIC);
         s_reg.bCvlCartographTabRegistered = TRUE;
     }
-}
-
-void registerCurrentTrackItem()
-{
-    if (T_NAV_bTrackEnabled())
-        U_MENU_bRegisterMainActionListMenu(&Current_Track, &Nav, MENU_CURRENT_TRACK, kRecordingChoices,
-                                           kRecordingActions, 4, M_BASIC, 0, kRecordingConfirm);
-    else
-        U_MENU_bRegisterMainActionListMenu(&Current_Track, &Nav, MENU_CURRENT_TRACK, kStoppedChoices,
-                                           kStoppedActions, 2, M_BASIC, 0, nullptr);
 }
 
 void registerTimeItems()
@@ -246,7 +225,7 @@ void registerSettingItems()
         s_reg.bWPMRegistered = TRUE;
     U_MENU_bRegisterMainActionMenu(&Waypoint_Settings, &Nav, MENU_WAYPOINT_SETTINGS,
                                    T_NAV_GROUP_vWaypointSettings_Setup, FALSE, M_BASIC);
-    registerCurrentTrackItem();
+    T_NAV_TRACK_vRegisterMenu();
     U_MENU_bRegisterMainSelectorMenu(&Course_Projection_Line, &Nav, MENU_COURSE_PROJECTION_LINE, FCID_SCCP, 4,
                                      kProjection, kValues0123, M_ADVANCED);
     U_MENU_bUnregisterMainMenuItem(&Waypoints, &Nav);

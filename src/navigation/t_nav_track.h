@@ -1,6 +1,7 @@
 // Live track recording: the tick's track step, the memory warning, the append
 // to flash, and the user's operations on the live track.
 #pragma once
+#include "core/u_layer_ids.h"
 #include "geo/u_geometry.h"
 #include "graphics/g_bitmap.h"
 #include "navdata/u_nav_records.h"
@@ -21,3 +22,11 @@ BOOLEAN T_NAV_bTrackEnabled(void);
 TRACK* T_NAV_pGetCurrentTrackPtr(void);
 // Draws the track-memory warning dialog.
 void T_NAV_vTrackMemoryWarning(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// Takes the track-memory warning down (any key does); TRUE when it was shown.
+// Navigation task.
+BOOLEAN T_NAV_TRACK_bRemoveMemoryWarning(void);
+
+// The "Current Track" item of the Nav tab, as recording or stopped.
+void T_NAV_TRACK_vRegisterMenu(void);
+// "Clear Current Track" and "Save Current Track" on one pane's express menu.
+void T_NAV_TRACK_vRegisterExpressItems(LAYER_ID view, SPLIT_WINDOW_TYPE split);

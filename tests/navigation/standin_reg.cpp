@@ -1,4 +1,5 @@
-// Stand-in for the alarm module's note entry, recording what was shown.
+// Stand-ins for the alarm module's note and error entries, recording what was
+// shown.
 #include <vector>
 
 #include "core/u_language.h"
@@ -11,6 +12,7 @@ void T_NAV_vSetNavUINote(const ARRAY_OF_STRING_PTRS* pText, const char*, BOOLEAN
 {
     standin_reg::notes.push_back(pText);
 }
+void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText) { standin_reg::notes.push_back(pText); }
 
 // Stand-ins for the active-route module's GoTo menu entries.
 namespace standin_reg {

@@ -208,6 +208,11 @@ void T_NAV_TRACK_vTickStep(const POINT* pptBoat)
 void T_NAV_vSaveCurrentTrack(void)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
+    TRACK_HEADER& live = s_track.CurrentTrack.sHeader;
+    if (live.u16Count == 0) {
+        Click(false);
+        return;
+    }
     // The store keeps what fits of the name.
     char time[32] = {}, date[32] = {}, name[2 * 32] = {};
     const char* pName = nullptr;
@@ -219,18 +224,27 @@ void T_NAV_vSaveCurrentTrack(void)
     } else {
         now = 0;
     }
+    const TRACK_HEADER before = live;
     const U16 slot = T_NAV_nAddTrack(&s_track.CurrentTrack, now, pName, FALSE);
     if (slot == NAV_ID_NONE || slot >= NAV_MAX_TRACKS) {
+        live = before; // a failed write may have dated and named it
         T_NAV_vSetNavUIError(&No_Tracks);
         Click(false);
         return;
     }
-    T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(),
-                              (U16)(NAV_ID_TRACK_BASE + T_NAV_GROUP_DATA_u16Getu7UnitID() + slot));
+    // The store links no undated track, and a stored track that no group
+    // holds is collected as garbage: keep the live one then.
+    if (!T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(),
+                                   (U16)(NAV_ID_TRACK_BASE + T_NAV_GROUP_DATA_u16Getu7UnitID() + slot))) {
+        T_NAV_vDeleteTrack(slot, FALSE);
+        live = before;
+        Click(false);
+        return;
+    }
     // The stored name need not end in a zero.
     char saved[sizeof(TRACK_HEADER::sName) + 1] = {};
     const TRACK_HEADER* h = T_NAV_pGetTrackHeader(slot);
-    memcpy(saved, h != nullptr ? h->sName : s_track.CurrentTrack.sHeader.sName, sizeof(TRACK_HEADER::sName));
+    memcpy(saved, h != nullptr ? h->sName : live.sName, sizeof(TRACK_HEADER::sName));
     ClearLiveTrack();
     T_NAV_vSetNavUINote(&Track_Saved, saved, FALSE);
     Click(true);

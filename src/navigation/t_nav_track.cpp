@@ -267,10 +267,11 @@ void T_NAV_vTrackDefaults(void) { Click(true); }
 void T_NAV_vStopTrack(void)
 {
     {
+        // Under the lock, so that no tick puts a point on the emptied track.
         L_MUTEX_Scope<RES_NAV_DATA> lock;
+        s_track.bTrackEnable = FALSE;
         ClearLiveTrack();
     }
-    s_track.bTrackEnable = FALSE;
     T_NAV_TRACK_vRegisterMenu();
     ForEachNavPane(UnregisterExpressItems);
     T_NAV_vSetNavUINote(&Track_cleared, nullptr, FALSE);

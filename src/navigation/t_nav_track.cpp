@@ -92,9 +92,8 @@ bool TooClose(const POINT& boat)
     else if (dx < -NAV_MAX_X_MM)
         dx += NAV_WORLD_WIDTH_MM;
     const S64 dy = (S64)ref.y - boat.y;
-    float metres = kDefaultMinDistanceM;
-    if (!H_DATABASE_bFetchFloat(FCID_SNTD, &metres, nullptr, nullptr))
-        metres = kDefaultMinDistanceM;
+    float metres = kDefaultMinDistanceM; // kept when the item is missing
+    H_DATABASE_bFetchFloat(FCID_SNTD, &metres, nullptr, nullptr);
     if (!(metres >= 0.0f))
         metres = 0.0f;
     else if (metres > kMaxMinDistanceM)
@@ -221,8 +220,6 @@ void T_NAV_vSaveCurrentTrack(void)
         T_INFO_vFormatTimeAscii(now, FALSE, TRUE, time, date, nullptr, FALSE);
         snprintf(name, sizeof name, "%s %s", date, time);
         pName = name;
-    } else {
-        now = 0;
     }
     const TRACK_HEADER before = live;
     const U16 slot = T_NAV_nAddTrack(&s_track.CurrentTrack, now, pName, FALSE);

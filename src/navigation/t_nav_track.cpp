@@ -10,3 +10,4 @@ void T_NAV_vTrackDefaults(void) {}
 BOOLEAN T_NAV_bTrackEnabled(void) { return TRUE; }
 TRACK* T_NAV_pGetCurrentTrackPtr(void) { return nullptr; }
 void T_NAV_vTrackMemoryWarning(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+BOOLEAN T_NAV_TRACK_bRemoveMemoryWarning(void) { return FALSE; }

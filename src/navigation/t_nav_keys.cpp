@@ -45,7 +45,7 @@ BOOLEAN Offered(const MSG_KEY_CHANGE* k)
 
 void CursorKey(const MSG_KEY_CHANGE* k)
 {
-    log_me("Get cursor message %u\n", NowMs());
+    log_me("Get cursor message %u", NowMs());
     T_NAV_TASK_STATE* task = T_NAV_pTaskState();
     if (k->state == KEY_DOWN) {
         if (task->pClkChartSnap != nullptr)

@@ -529,6 +529,7 @@ TEST_F(CursorTest, ScreensAboveTakeTheKeyFirstAndOtherKeysAreRefused)
     Key(KEY_INFO, KEY_DOWN);
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD)) << "no chart info yet";
     static int info = 0;
+    info = 0;
     T_NAV_TASK_HOOKS th = *T_NAV_pGetTaskHooks();
     th.pfnHandleInfo = [] { ++info; };
     T_NAV_vSetTaskHooks(&th);
@@ -561,6 +562,9 @@ TEST_F(CursorTest, CursorToWaypointPutsTheCursorOnItWithBearingAndDistance)
 struct MenuChange {
     CMD_ID cmd;
     MENU_TEXT name;
+    LAYER_ID view;
+    SPLIT_WINDOW_TYPE split;
+    MENU_PRIORITY id;
 };
 
 std::vector<MenuChange> DrainMenus(MBOX m)
@@ -568,10 +572,13 @@ std::vector<MenuChange> DrainMenus(MBOX m)
     std::vector<MenuChange> out;
     while (MsgHeader* h = L_MBOX_Receive(m)) {
         auto* g = reinterpret_cast<GENERIC_MESSAGE*>(h);
-        if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM)
-            out.push_back({g->Cmd, reinterpret_cast<MSG_ADD_MENU_ITEM*>(g)->descriptor.pMenuName});
-        else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM)
-            out.push_back({g->Cmd, reinterpret_cast<MSG_REMOVE_MENU*>(g)->pMenuName});
+        if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+            auto* a = reinterpret_cast<MSG_ADD_MENU_ITEM*>(g);
+            out.push_back({g->Cmd, a->descriptor.pMenuName, a->view, a->splitType, a->descriptor.menuPriority});
+        } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+            auto* r = reinterpret_cast<MSG_REMOVE_MENU*>(g);
+            out.push_back({g->Cmd, r->pMenuName, r->view, r->splitType, (MENU_PRIORITY)0});
+        }
         H_MEMORY_vDumpMail(h);
     }
     return out;
@@ -694,6 +701,41 @@ TEST(NavViewTable, EachTestForEachPane)
     EXPECT_FALSE(T_NAV_bIsMyChartCursorView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW));
     EXPECT_TRUE(T_NAV_bIsMyBirdsEyeCursorView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW));
     H_DATABASE_vInit();
+}
+
+// The waypoint under the cursor gets its express list on the current pane,
+// unless it is the last created one, which has its own.
+TEST_F(CursorTest, CursorWaypointExpressListOnTheCurrentPane)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_TMNU, M_PLUMEO, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    DrainMenus(M_PLUMEO);
+    const U16 w = AddLinked(Wpt("UNDER", 10, 10));
+    View(CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW);
+    T_NAV_vUpdateCursorWaypoint(w);
+    EXPECT_EQ((S32)w, Get(FCID_ICWP));
+    std::vector<MenuChange> m = DrainMenus(M_PLUMEO);
+    ASSERT_TRUE(Has(m, CMD_ID_REGISTER_MENU_ITEM, &Cursor_Waypoint));
+    for (const MenuChange& c : m) {
+        if (c.name != &Cursor_Waypoint)
+            continue;
+        EXPECT_EQ(CHART_PLUS_CHART_VIEW_PRIORITY, c.view);
+        EXPECT_EQ(SPLIT_LEFT_WINDOW, c.split);
+        EXPECT_EQ(MENU_MARK, c.id);
+    }
+
+    // The chart view's pane is its full window, whatever "CVAS" says.
+    View(CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
+    T_NAV_vUpdateCursorWaypoint(kNone);
+    EXPECT_EQ((S32)kNone, Get(FCID_ICWP));
+    m = DrainMenus(M_PLUMEO);
+    ASSERT_TRUE(Has(m, CMD_ID_UNREGISTER_MENU_ITEM, &Cursor_Waypoint));
+    for (const MenuChange& c : m)
+        EXPECT_TRUE(c.name != &Cursor_Waypoint || c.split == SPLIT_FULL_WINDOW);
+
+    H_DATABASE_bUpdateEverythingU32(FCID_CLWC, w, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_NAV_vUpdateCursorWaypoint(w);
+    EXPECT_FALSE(Has(DrainMenus(M_PLUMEO), CMD_ID_REGISTER_MENU_ITEM, &Cursor_Waypoint));
+    H_DATABASE_vDeleteEntry(FCID_TMNU);
 }
 
 } // namespace

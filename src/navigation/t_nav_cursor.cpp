@@ -94,11 +94,13 @@ BOOLEAN Scale(FOURCHARID id, S32* ps32)
     return H_DATABASE_bFetchS32(id, ps32, nullptr, nullptr) && *ps32 > 0;
 }
 
+// Into -20,038,300 .. 20,038,300; a step at the coarsest scales can be
+// longer than the world is wide.
 S32 WrapX(S64 x)
 {
-    if (x > NV_HALF_WORLD_MM)
+    while (x > NV_HALF_WORLD_MM)
         x -= NV_WORLD_MM;
-    else if (x < -NV_HALF_WORLD_MM)
+    while (x < -NV_HALF_WORLD_MM)
         x += NV_WORLD_MM;
     return (S32)x;
 }

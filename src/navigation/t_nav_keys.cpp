@@ -69,13 +69,9 @@ void CursorKey(const MSG_KEY_CHANGE* k)
 // The scale step the zoom keys change on the current pane.
 FOURCHARID ZoomItem(void)
 {
-    const LAYER_ID view = U_VIEW_eCurrentView();
-    const SPLIT_WINDOW_TYPE split = U_VIEW_eCurrentSplit();
-    if (view == BIRDS_EYE_VIEW_PRIORITY || view == BIG_DIGITS_BIRDS_EYE_VIEW_PRIORITY ||
-        (split == SPLIT_LEFT_WINDOW &&
-         (view == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY || view == CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY)))
+    if (tnavviews::bIs(tnavviews::kBirdsEyeCursorView, -3, -3))
         return FCID_SNBS;
-    if (tnavviews::bIs(tnavviews::kChartPlusChartLeftView, view, split))
+    if (tnavviews::bIs(tnavviews::kChartPlusChartLeftView, -3, -3))
         return FCID_SNCL;
     return FCID_SNCS;
 }

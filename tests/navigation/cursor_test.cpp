@@ -231,6 +231,13 @@ TEST_F(CursorTest, MovingEastAcrossTheAntimeridianWraps)
     Press(CURSOR_WEST, 2);
     EXPECT_EQ(NV_HALF_WORLD_MM - 3, Cursor().x);
     EXPECT_FALSE(Took(SEMA_KEYCLICK_BAD));
+
+    // Zoomed far out one step is more than the world is wide.
+    S32s(FCID_ICPM, 1);
+    PlaceCursor(0, 0);
+    Press(CURSOR_EAST, 1);
+    Press(CURSOR_EAST, 12);
+    EXPECT_EQ((S32)((S64)60 * kPixelPerMetre - 2 * (S64)NV_WORLD_MM), Cursor().x);
 }
 
 TEST_F(CursorTest, MovingPastTheLatitudeLimitStopsThereWithARefusedClick)

@@ -30,6 +30,8 @@
 #include "navigation/t_nav_views.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
+#include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_menu_link.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
@@ -76,8 +78,10 @@ void InstallCardNavDataHook(void)
     T_MMC_vSetNavDataExportHook(T_NAV_DATA_vExportAllTracksWaypointsRoutes);
 }
 
-// The navigation task reaches the waypoint manager and its key dispatch
-// through its hooks.
+// The navigation task reaches the waypoint manager, its key dispatch and
+// the chart cursor through its hooks.
+BOOLEAN IsMyCurrentView(void) { return T_NAV_bIsMyView(-3, -3); }
+void UpdateCursorWaypoint(U16 nIndex) { T_NAV_vUpdateCursorWaypoint(nIndex); }
 void InstallNavTaskHooks(void)
 {
     T_NAV_TASK_HOOKS h = {};
@@ -89,7 +93,13 @@ void InstallNavTaskHooks(void)
     h.pfnHandleKeys = T_NAV_vHandleKeys;
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
+    h.pfnHandleCursor = T_NAV_vHandleCursorStop;
+    h.pfnIsMyView = IsMyCurrentView;
+    h.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     T_NAV_vSetTaskHooks(&h);
+    T_NAV_TICK_HOOKS t = {};
+    t.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
+    T_NAV_TICK_vSetHooks(&t);
 }
 
 // The store's calls into the navigation engine (what navigation still steers
@@ -100,6 +110,7 @@ void InstallNavEngineServices(void)
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
     svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_ALARM_vSetNavUIRawNoteWithTimeout;
+    svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.
@@ -110,6 +121,7 @@ void InstallNavEngineServices(void)
 // built-in storage; and the chart-layer set-up a chart profile switch runs.
 void DeclutterWaypointsScan(S32 s32Table) { T_NAV_TWR_vDeclutterWaypointsScan((DCLTR_TABLE)s32Table); }
 U32 BuiltInStorageState(U32 u32Device) { return (U32)U_MOVINAND_eGetMovinandState(u32Device); }
+BOOLEAN ChartMainView(S32 s32Layer) { return T_NAV_bIsMyChartMainView(s32Layer, -3); }
 void InstallChartServices(void)
 {
     T_CHART_SERVICES svc = *T_CHART_pServices();
@@ -120,9 +132,10 @@ void InstallChartServices(void)
     svc.nav.pfnGetBuiltInStorageState = BuiltInStorageState;
     // Without these the chart task takes every pane for hidden and never renders one.
     svc.nav.pfnIsMyChartView = T_NAV_bIsMyChartView;
-    svc.nav.pfnIsMyChartMainView = T_NAV_bIsMyChartMainView;
+    svc.nav.pfnIsMyChartMainView = ChartMainView;
     svc.nav.pfnIsMyChartPlusChartView = T_NAV_bIsMyChartPlusChartView;
     svc.nav.pfnIsMyChartPlusChartLeftView = T_NAV_bIsMyChartPlusChartLeftView;
+    svc.nav.pfnIsMyChartCursorView = T_NAV_bIsMyChartCursorView;
     T_CHART_vSetServices(&svc);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
 }

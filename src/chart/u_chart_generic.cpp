@@ -2,6 +2,7 @@
 // the card names of the slots, the object-text listing, the point-of-sale
 // state and the render entry of the sources the chart task does not draw.
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_internal.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -180,6 +181,7 @@ void EndName(char* name)
 U_CHART_GENERIC_CHART_SOURCE_MODE U_CHART_GENERIC_eGetChartSourceMode(void) { return s_ChartInstanceType; }
 BOOLEAN U_CHART_GENERIC_bIsChartRudiraras(void) { return s_ChartInstanceType == CSM_NORMAL; }
 BOOLEAN U_CHART_GENERIC_bIsChartShoalbook(void) { return s_ChartInstanceType == CSM_SHOALBOOK; }
+void U_CHART_GENERIC_vSetSourceModeInternal(U_CHART_GENERIC_CHART_SOURCE_MODE eMode) { s_ChartInstanceType = eMode; }
 BOOLEAN U_CHART_GENERIC_bIsChartVantelo(void) { return s_ChartInstanceType == CSM_VANTELOBASEMAP; }
 
 void U_CHART_GENERIC_vSetChartSourceRudiraras(void)

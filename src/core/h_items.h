@@ -95,6 +95,11 @@
     X(ICWP, D_UNKNOWN, "waypoint under the cursor (slot)")                 \
     X(ICLT, D_POSITION_LAT_MM, "cursor latitude, map metres")            \
     X(ICLN, D_POSITION_LON_MM, "cursor longitude, map metres")           \
+    X(ICTD, D_POSITION_LAT, "cursor latitude in the map datum, degrees")   \
+    X(ICND, D_POSITION_LON, "cursor longitude in the map datum, degrees")  \
+    X(ICHD, D_HEADING, "heading the cursor moves by")                      \
+    X(ICBH, D_HEADING, "bearing from the boat to the cursor")              \
+    X(ICBD, D_DISTANCE, "distance from the boat to the cursor")            \
     X(ITWP, D_WAYPOINT, "target waypoint (slot)")                          \
     X(IGWP, D_UNKNOWN, "trolling-grid waypoint (slot)")                    \
     X(INIP, D_UNKNOWN, "active leg number, 0 when not navigating")         \
@@ -358,8 +363,8 @@
     X(SO3R, D_UNKNOWN, "right pane overlay layer cache id, NULL none")     \
     X(CLMO, D_UNKNOWN, "lake chart overlay record, -1 none")               \
     X(CALT, D_UNKNOWN, "lake chart overlay transparency")                  \
-    X(SCOT, D_UNKNOWN, "map offset east")                                  \
-    X(SCON, D_UNKNOWN, "map offset north")                                 \
+    X(SCOT, D_UNKNOWN, "map offset north")                                 \
+    X(SCON, D_UNKNOWN, "map offset east")                                  \
     X(SPVO, D_UNKNOWN, "3D view outline shown")                            \
     X(SCOE, D_UNKNOWN, "easy view text")                                   \
     X(SCTS, D_UNKNOWN, "built-in map text size")                           \
@@ -479,6 +484,7 @@
     X(CSMR, D_UNKNOWN, "fishing-prediction results changed")                \
     X(IPCG, D_UNKNOWN, "point-of-sale chart image shown")                   \
     X(ICPM, D_SIGNED32, "pixels per 2^20 map metres of the focused chart")  \
+    X(IBPM, D_SIGNED32, "pixels per 2^20 map metres of the bird's eye view") \
     X(ICPX, D_SIGNED32, "cursor pixel x of the chart pane")                 \
     X(ICPY, D_SIGNED32, "cursor pixel y of the chart pane")                 \
     X(ICHH, D_HEADING, "cursor heading")                                    \

@@ -3,12 +3,28 @@
 #pragma once
 #include "core/u_layer_ids.h"
 #include "kernel/l_mbox.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
-// The engine's own confirmation takes its keys first; a GOTO press goes to the
-// active route's handler. The cursor, the MARK key and the keys of the chart
-// and navigation views join this dispatch with the chart cursor.
+// Screens above the navigation library that see a key before the chart
+// does; the first that takes it ends the key. A NULL entry is skipped.
+typedef struct tag_T_NAV_KEY_HOOKS {
+    BOOLEAN (*pfnEditKeys)(const MSG_KEY_CHANGE* pKey);  // navigation edit screens
+    BOOLEAN (*pfnGroupKeys)(const MSG_KEY_CHANGE* pKey); // waypoint manager
+    BOOLEAN (*pfnInfoKeys)(const MSG_KEY_CHANGE* pKey);  // navigation information screen
+} T_NAV_KEY_HOOKS;
+
+// Copied; NULL empties the table.
+void T_NAV_KEYS_vSetHooks(const T_NAV_KEY_HOOKS* pHooks);
+
+// Every key of the navigation mailbox, in this order: the engine's own
+// confirmation, the track-memory warning (any key closes it), the screens
+// above, then the chart keys: cursor, zoom, EXIT, GOTO, INFO and MARK.
 void T_NAV_vHandleKeys(MsgHeader* pMsg);
+
+// The cursor-stop timer ran out after a cursor key was let go: the snap,
+// with that release (the task's pfnHandleCursor).
+void T_NAV_vHandleCursorStop(MsgHeader* pLastCursorKey);
 
 typedef struct tag_VIEW_AND_SPLIT {
     LAYER_ID view;

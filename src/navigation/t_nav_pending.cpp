@@ -8,6 +8,10 @@ void T_NAV_vSelectWaypointToCursorTo(void) {}
 void T_NAV_vRegisterChartDetailMenuItem(void) {}
 void T_NAV_vRegisterSbmFloatingMenus(void) {}
 void T_NAV_vSelectLakeListToCursorTo(void) {}
+void T_NAV_vEditCursorWaypoint(void) {}
+void T_NAV_vDeleteCursorWaypoint(void) {}
+void T_NAV_vTargetCursorWaypoint(void) {}
+void T_NAV_vGridCursorWaypoint(void) {}
 
 // The editing screens' point list: not open until they arrive.
 BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY_OF_STRING_PTRS*, BOOLEAN, BOOLEAN,

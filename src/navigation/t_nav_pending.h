@@ -23,6 +23,11 @@ void T_NAV_vSelectWaypointToCursorTo(void);
 void T_NAV_vRegisterChartDetailMenuItem(void);
 void T_NAV_vRegisterSbmFloatingMenus(void);
 void T_NAV_vSelectLakeListToCursorTo(void);
+// The express list of the waypoint under the cursor ("ICWP").
+void T_NAV_vEditCursorWaypoint(void);
+void T_NAV_vDeleteCursorWaypoint(void);
+void T_NAV_vTargetCursorWaypoint(void);
+void T_NAV_vGridCursorWaypoint(void);
 
 // The point list of the editing screens: waypoints and routes to pick one
 // from; the choice goes to pfnSelected. TRUE when the list opened.

@@ -277,6 +277,7 @@ void T_NAV_TICK_vSetNavStartTime(U32 u32Time) { s_tick.u32NavStartTime = u32Time
 void T_NAV_TICK_vSetMOBWaypoint(U16 u16Waypoint) { s_tick.u16MOBWaypoint = u16Waypoint; }
 U16 T_NAV_TICK_u16GetMOBWaypoint(void) { return s_tick.u16MOBWaypoint; }
 void T_NAV_TICK_vSetZoomKeyDownTime(U32 u32Ms) { s_tick.u32ZoomKeyDownTime = u32Ms; }
+U32 T_NAV_TICK_u32GetZoomKeyDownTime(void) { return s_tick.u32ZoomKeyDownTime; }
 
 void T_NAV_vHandleUpdateTimer(void)
 {

@@ -32,6 +32,7 @@ void T_NAV_TICK_vSetMOBWaypoint(U16 u16Waypoint);
 U16 T_NAV_TICK_u16GetMOBWaypoint(void);
 // Free-running millisecond count when a zoom key went down; 0 = none.
 void T_NAV_TICK_vSetZoomKeyDownTime(U32 u32Ms);
+U32 T_NAV_TICK_u32GetZoomKeyDownTime(void);
 
 // Rhumb bearing (degrees) and distance (metres) between two map points;
 // FALSE when a position cannot be converted or lies beyond the latitude

@@ -20,11 +20,11 @@ void T_NAV_vTrackDefaults(void);
 BOOLEAN T_NAV_bTrackEnabled(void);
 // The live track; readers hold RES_NAV_DATA.
 TRACK* T_NAV_pGetCurrentTrackPtr(void);
+// Removes the track-memory warning (its layer and its flag) when it is shown;
+// TRUE when it was. The key that removed it is spent.
+BOOLEAN T_NAV_TRACK_bRemoveMemoryWarning(void);
 // Draws the track-memory warning dialog.
 void T_NAV_vTrackMemoryWarning(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-// Takes the track-memory warning down (any key does); TRUE when it was shown.
-// Navigation task.
-BOOLEAN T_NAV_TRACK_bRemoveMemoryWarning(void);
 
 // The "Current Track" item of the Nav tab, as recording or stopped.
 void T_NAV_TRACK_vRegisterMenu(void);

@@ -392,7 +392,8 @@ void DrawOrientation(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane)
 
 void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane)
 {
-    if (pNVI == nullptr || pNVI->pBitmap == nullptr)
+    // Without a usable pixel scale nothing can be placed.
+    if (pNVI == nullptr || pNVI->pBitmap == nullptr || T_NAV_nMMClipLimit(pNVI) <= 0)
         return;
     G_NAV_ICONS_vInit();
     BOOLEAN bCursorActive = FALSE;
@@ -427,7 +428,7 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
 
 void T_NAV_vDrawChartTwrSelected(NAV_VIEW_INFO* pNVI, U16* pTwrItemsSelected)
 {
-    if (pNVI == nullptr || pNVI->pBitmap == nullptr)
+    if (pNVI == nullptr || pNVI->pBitmap == nullptr || T_NAV_nMMClipLimit(pNVI) <= 0)
         return;
     L_MUTEX_LockWait(RES_NAV_DATA);
     T_NAV_vRenderBoat(pNVI);

@@ -225,6 +225,17 @@ bool IsWaypointSlot(const WAYPOINT* pWaypoint)
                                     pWaypoint->u8Status == WPT_STATUS_MOB);
 }
 
+// The waypoint as the drawing may take it: an icon number beyond the icon
+// table becomes icon 0 (in a copy; the store keeps what it holds).
+const WAYPOINT* Drawable(const WAYPOINT* pWaypoint, WAYPOINT* pCopy)
+{
+    if (pWaypoint->u8Icon < G_NAV_ICON_COUNT)
+        return pWaypoint;
+    *pCopy = *pWaypoint;
+    pCopy->u8Icon = 0;
+    return pCopy;
+}
+
 // A copy of a stored route with its point count held to the array it has, so
 // a damaged count never walks past the route.
 bool UsableRoute(U32 nIndex, ROUTE* pCopy)
@@ -316,7 +327,9 @@ void DrawWaypoints(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane)
         // A temporary waypoint shows whatever its groups say.
         if (pWaypoint->u8Status != WPT_STATUS_TEMPORARY && pfnVisible != nullptr && !pfnVisible((U16)nIndex))
             continue;
-        T_NAV_vRenderWaypoint((U16)nIndex, pWaypoint, pNVI, pDeclutter != nullptr ? pDeclutter[nIndex] : 0);
+        WAYPOINT copy;
+        T_NAV_vRenderWaypoint((U16)nIndex, Drawable(pWaypoint, &copy), pNVI,
+                              pDeclutter != nullptr ? pDeclutter[nIndex] : 0);
     }
 }
 
@@ -438,8 +451,9 @@ void T_NAV_vDrawChartTwrSelected(NAV_VIEW_INFO* pNVI, U16* pTwrItemsSelected)
         if (id < 0x4000) {
             // Ids 0x1000 to 0x3FFF name no slot: only real slots reach the store.
             const WAYPOINT* pWaypoint = id < NAV_MAX_WAYPOINTS ? T_NAV_pGetWaypoint(id) : nullptr;
+            WAYPOINT copy;
             if (IsWaypointSlot(pWaypoint))
-                T_NAV_vRenderWaypoint(id, pWaypoint, pNVI, id);
+                T_NAV_vRenderWaypoint(id, Drawable(pWaypoint, &copy), pNVI, id);
         } else if (NAV_bIsRouteId(id)) {
             ROUTE route;
             if (const ROUTE* pRoute = T_NAV_pGetRoute(NAV_u32RouteIndex(id)); pRoute != nullptr && pRoute->nCount != 0) {

@@ -256,6 +256,26 @@ TEST_F(Overlay, HiddenWaypointsAndThoseOfHiddenGroupsStayOffExceptTemporaryOnes)
     EXPECT_EQ(Named("waypoint").size(), 3u);
 }
 
+TEST_F(Overlay, AnIconNumberBeyondTheIconTableReachesTheDrawingAsIconZero)
+{
+    const U16 bad = AddWaypoint(POINT{100, 0}, WPT_STATUS_STORED, 12);
+    const U16 good = AddWaypoint(POINT{200, 0}, WPT_STATUS_STORED, 82);
+    T_NAV_pGetWaypoint(bad)->u8Icon = 83;
+    Page page;
+    T_NAV_vDrawChartOverlay(&page.nvi, FALSE, FALSE);
+    std::vector<U16> ids = {bad, good, NAV_ID_NONE};
+    T_NAV_vDrawChartTwrSelected(&page.nvi, ids.data());
+    const auto drawn = Named("waypoint");
+    ASSERT_EQ(drawn.size(), 4u);
+    for (size_t k : {0u, 2u}) {
+        EXPECT_EQ(drawn[k].a, bad);
+        EXPECT_EQ(drawn[k].f, 0.0f);
+    }
+    EXPECT_EQ(drawn[1].f, 82.0f);
+    EXPECT_EQ(drawn[3].f, 82.0f);
+    EXPECT_EQ(T_NAV_pGetWaypoint(bad)->u8Icon, 83); // the store keeps its record
+}
+
 TEST_F(Overlay, TheTravelledRouteIsLeftOutAndTheCursorsRouteIsDrawnAgainHighlighted)
 {
     const U16 a = AddWaypoint(POINT{100, 0}), b = AddWaypoint(POINT{200, 0}), c = AddWaypoint(POINT{300, 0});

@@ -43,7 +43,9 @@ void T_NAV_vDeleteRouteMenuInXPressMenu(const ROUTE*) {}
 
 void T_NAV_vRenderWaypoint(U16 u16Index, const WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, S32 nDeclutter)
 {
-    g_calls.push_back({"waypoint", u16Index, nDeclutter});
+    OverlayCall c{"waypoint", u16Index, nDeclutter};
+    c.f = pWaypoint->u8Icon;
+    g_calls.push_back(c);
     POINT p{};
     if (!T_NAV_bMMToPixel(pNVI, &pWaypoint->pt, &p))
         return;

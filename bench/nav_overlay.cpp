@@ -40,6 +40,7 @@
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_track.h"
 #include "navigation/t_nav_overlay.h"
+#include "navigation/t_nav_overlay_internal.h"
 #include "navigation/t_nav_track.h"
 
 namespace {
@@ -71,6 +72,9 @@ void Once()
     H_DATABASE_bUpdateValueBoolean(FCID_SNUP, TRUE, P_NORMAL);
     H_DATABASE_bUpdateValueFloat(FCID_ISOG, 5.0f, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID_SCCP, 3, P_NORMAL);
+    // Proximity flags on, for a slow boat: every waypoint on a close pane files one.
+    H_DATABASE_bUpdateValueU32(FCID_SNWP, 1, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_ISPD, 1.0f, P_NORMAL);
 }
 
 // A closed curve through the data box: track k of n, point i of count.
@@ -220,6 +224,7 @@ void BM_OverlayFrame(benchmark::State& state)
     }
     state.counters["tracks_loaded"] = nTracks;
     state.counters["waypoints"] = T_NAV_TWR_nGetWaypointCount();
+    state.counters["flags"] = s_u32WPPCount;
 }
 BENCHMARK(BM_OverlayFrame)
     ->ArgsProduct({{8, 17, 25}, {1, 0}})

@@ -65,3 +65,9 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT ptPixel, float fDistanc
 }
 void T_NAV_vRenderTargetRings(NAV_VIEW_INFO*) { g_calls.push_back({"target rings"}); }
 void T_NAV_vRenderWaypointGrid(NAV_VIEW_INFO*) { g_calls.push_back({"grid"}); }
+BOOLEAN T_NAV_bProximityFlagsWanted(const NAV_VIEW_INFO*) { return TRUE; }
+void T_NAV_vFormatProximityDistance(float, U32, char* sText, U32 u32Size)
+{
+    if (u32Size > 0)
+        sText[0] = 0;
+}

@@ -26,6 +26,8 @@
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
+#include "navigation/t_nav_boat.h"
+#include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
 #include "navigation/t_nav_keys.h"
@@ -136,6 +138,9 @@ void InstallChartServices(void)
     svc.nav.pfnIsMyChartPlusChartView = T_NAV_bIsMyChartPlusChartView;
     svc.nav.pfnIsMyChartPlusChartLeftView = T_NAV_bIsMyChartPlusChartLeftView;
     svc.nav.pfnIsMyChartCursorView = T_NAV_bIsMyChartCursorView;
+    svc.nav.pfnDrawChartOverlay = T_NAV_vDrawChartOverlay;
+    svc.nav.pfnDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected;
+    svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
     T_CHART_vSetServices(&svc);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
 }

@@ -40,5 +40,15 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
 void T_NAV_vDrawChartTwrSelected(NAV_VIEW_INFO* pNVI, U16* pTwrItemsSelected);
 
 // Proximity candidates of the pass in progress (filed by the waypoint
-// drawing). FALSE when the table is full.
+// drawing, under RES_NAV_DATA). FALSE when the table is full.
 BOOLEAN T_NAV_bAddProximityCandidate(U16 u16Waypoint);
+
+// One proximity candidate: distances in metres.
+typedef struct tag_WP_NODE {
+    float fDistToBoat;
+    float fDistToCenter;
+    POINT ptWyptMM;
+} WP_NODE;
+// qsort orders of the candidates, nearest first.
+int T_NAV_iProximitySortCenter(const void* pa, const void* pb);
+int T_NAV_iProximitySortBoat(const void* pa, const void* pb);

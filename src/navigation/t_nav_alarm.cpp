@@ -14,8 +14,10 @@
 #include "platform/p_ids.h"
 #include "position/t_nmea_ais.h"
 
-const TONE_BURST OffCourseTone = {2, 1, {{3600, 2600, 1600, 150, 50}, {3600, 2600, 1600, 400, 150}}, 0};
-const TONE_BURST OffCourseReminderTone = {2, 1, {{3600, 2600, 1600, 400, 150}, {3600, 2600, 1600, 400, 1500}}, 0};
+const TONE_BURST OffCourseTone = {
+    2, 1, {{{3600, 2600, 1600}, 150, 50}, {{3600, 2600, 1600}, 400, 150}}, 0};
+const TONE_BURST OffCourseReminderTone = {
+    2, 1, {{{3600, 2600, 1600}, 400, 150}, {{3600, 2600, 1600}, 400, 1500}}, 0};
 
 namespace {
 
@@ -117,8 +119,8 @@ void SendNote(const char* pText, S32 nCountdown)
     MBOX mbox = AlarmMailbox();
     if (mbox != 0) {
         ALARM_SET_MESSAGE* msg = NewSetMessage(NAV_UI_ALARM, pText, TextBytes(pText));
-        msg->InitialToneID = TONE_NONE;
-        msg->ReminderToneID = TONE_NONE;
+        msg->InitialToneID = TONE_USE_CUSTOM; // no pattern given: silent
+        msg->ReminderToneID = TONE_USE_CUSTOM;
         msg->pFunctionAlarmCancel = T_NAV_vUINoteCancelled;
         Send(mbox, &msg->header);
     }
@@ -174,7 +176,7 @@ void T_NAV_vSetAlarm(ALARM_PRIORITY eId, const char* pText)
 {
     const ARRAY_OF_STRING_PTRS* pObj = nullptr;
     TONE_SEQUENCE eInitial = TONE_GENERAL_ALERT;
-    TONE_SEQUENCE eReminder = TONE_NONE;
+    TONE_SEQUENCE eReminder = TONE_USE_CUSTOM;
     const TONE_BURST* pInitial = nullptr;
     const TONE_BURST* pReminder = nullptr;
     ALARM_CALLBACK pfnCancel = nullptr;
@@ -182,7 +184,7 @@ void T_NAV_vSetAlarm(ALARM_PRIORITY eId, const char* pText)
     case NAV_OFF_COURSE_ALARM:
     case NAV_DRIFT_ALARM:
         pObj = eId == NAV_OFF_COURSE_ALARM ? &Off_Course_Alarm : &Drift_Alarm;
-        eInitial = eReminder = TONE_CUSTOM;
+        eInitial = eReminder = TONE_USE_CUSTOM;
         pInitial = &OffCourseTone;
         pReminder = &OffCourseReminderTone;
         pfnCancel = eId == NAV_OFF_COURSE_ALARM ? T_NAV_vOffCourseAlarmCancelled : T_NAV_vDriftAlarmCancelled;
@@ -304,8 +306,8 @@ void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText)
     if (mbox != 0) {
         const char* p = CurrentText(pText);
         ALARM_SET_MESSAGE* msg = NewSetMessage(NAV_UI_ALARM, p, TextBytes(p));
-        msg->InitialToneID = TONE_NONE;
-        msg->ReminderToneID = TONE_NONE;
+        msg->InitialToneID = TONE_USE_CUSTOM; // no pattern given: silent
+        msg->ReminderToneID = TONE_USE_CUSTOM;
         msg->pFunctionAlarmCancel = T_NAV_vUIErrorCancelled;
         Send(mbox, &msg->header);
     }

@@ -65,11 +65,11 @@ TEST_P(EdgeAlarmTest, RaisedAndWithdrawnOnEdges)
     ASSERT_EQ(Kinds(m), (KindList{{kSet, id}}));
     EXPECT_EQ(m[0].text, GetParam().text);
     ASSERT_EQ(m[0].tone, &OffCourseTone);
-    EXPECT_EQ(OffCourseTone.u8Pulses, 2);
-    EXPECT_EQ(OffCourseTone.aPulse[0].u16HighHz, 3600);
-    EXPECT_EQ(OffCourseTone.aPulse[0].u16NormalHz, 2600);
-    EXPECT_EQ(OffCourseTone.aPulse[0].u16LowHz, 1600);
-    EXPECT_EQ(OffCourseReminderTone.aPulse[1].u16SpaceTicks, 1500);
+    EXPECT_EQ(OffCourseTone.u32NumPulses, 2u);
+    EXPECT_EQ(OffCourseTone.tone[0].sFreq.fHigh, 3600.0f);
+    EXPECT_EQ(OffCourseTone.tone[0].sFreq.fNormal, 2600.0f);
+    EXPECT_EQ(OffCourseTone.tone[0].sFreq.fLow, 1600.0f);
+    EXPECT_EQ(OffCourseReminderTone.tone[1].ticksSpaceDuration, 1500u);
     Cond(TRUE);
     Cond(TRUE);
     EXPECT_TRUE(Drain().empty()) << "raised once while the condition lasts";
@@ -328,7 +328,8 @@ TEST_F(NavAlarmTest, EachNoteCarriesItsOwnText)
     EXPECT_STREQ(m1->pMessageString, "first note") << "a later note must not change an earlier one";
     EXPECT_STREQ(m2->pMessageString, "second");
     EXPECT_EQ(m1->pFunctionAlarmCancel, T_NAV_vUINoteCancelled);
-    EXPECT_EQ(m1->InitialToneID, TONE_NONE);
+    EXPECT_EQ(m1->InitialToneID, TONE_USE_CUSTOM);
+    EXPECT_EQ(m1->pInitialCustomTone, nullptr) << "a note sounds no tone";
     for (MsgHeader* h : raw)
         H_MEMORY_vFree(h);
 }

@@ -62,6 +62,7 @@
     X(TNAV, D_UNKNOWN, "navigation task")                                  \
     X(TSND, D_UNKNOWN, "tone task")                                        \
     X(TALR, D_MAILBOX, "alarm task")                                       \
+    X(TTON, D_MAILBOX, "tone task")                                        \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \
     X(ILAT, D_POSITION_LAT_MM, "own latitude, map metres")                 \
@@ -275,6 +276,7 @@
     X(SCDW, D_UNKNOWN, "setting cleared with the factory defaults")        \
     X(SCIW, D_UNKNOWN, "setting cleared with the factory defaults")        \
     X(STMD, D_UNKNOWN, "sound mode (TONE_MODE)")                           \
+    X(STON, D_UNKNOWN, "beeper pitch (TONE_PITCH)")                        \
     X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
     X(SSTS, D_UNKNOWN, "selected transducer")                              \
     X(SNID, D_UNKNOWN, "NMEA 2000 views offered when 1")                   \

@@ -65,3 +65,6 @@ typedef struct tag_MSG_PLAY_TONE {
 // neither. An endless pattern counts one burst. Reads constants and the
 // caller's pattern only, so any task may call it.
 U32 T_TONE_u32CalculateToneLength(TONE_SEQUENCE tone_sequence, const TONE_BURST* ptone_burst);
+
+// Entry of TONETASK.
+void T_TONE_vMain(void);

@@ -1,6 +1,7 @@
 #include "sensors/t_tone.h"
 
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "core/h_database.h"
@@ -8,6 +9,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
@@ -60,15 +62,38 @@ struct ToneTask {
     const TONE_BURST* pCurrentBurst; // NULL when idle
     U32 u32PulseSequence;            // pulse within the burst
     U32 u32BurstSequence;            // bursts finished
+    U64 u64EdgeDueNs;                // when the armed timer's edge is due (kernel clock)
     TIMER_INFO* pclkTimer1;
 };
 ToneTask s_tone;
 
+// Arms the timer for the next edge, `ticks` after the edge before it. The
+// edges keep to the pattern's own schedule, not to when a step ran: a step
+// that ran late arms that much shorter, so lateness does not add up over a
+// long pattern and it ends when its computed length says. The timer counts
+// whole ms, so it is armed for the whole ms left and WaitForEdge sleeps the
+// rest. A duration of 0 (or a step already past the edge) signals at once.
 void Arm(TICKS ticks, SEMA sema)
 {
-    // A duration of 0 signals at once.
+    s_tone.u64EdgeDueNs += (U64)ticks * 1000000u;
+    const U64 now = L_CLOCK_qwGetTimeInNans();
+    const U64 left = s_tone.u64EdgeDueNs > now ? s_tone.u64EdgeDueNs - now : 0;
     if (s_tone.pclkTimer1 != nullptr)
-        L_TIMER_Start(s_tone.pclkTimer1, ticks, 0, sema);
+        L_TIMER_Start(s_tone.pclkTimer1, (TICKS)(left / 1000000u), 0, sema);
+}
+
+// The part of a ms the timer could not count, slept in the task: at most
+// 1 ms, and never under the manual clock, whose timers fire on the edge.
+void WaitForEdge()
+{
+    if (L_CLOCK_IsManual())
+        return;
+    const U64 now = L_CLOCK_qwGetTimeInNans();
+    if (s_tone.u64EdgeDueNs <= now)
+        return;
+    const U64 rest = s_tone.u64EdgeDueNs - now;
+    const struct timespec ts = {0, (long)(rest < 1000000u ? rest : 1000000u)};
+    nanosleep(&ts, nullptr);
 }
 
 void StopTimer()
@@ -131,6 +156,7 @@ void GenerateTone(const TONE_BURST* p)
     s_tone.pCurrentBurst = p;
     s_tone.u32PulseSequence = 0;
     s_tone.u32BurstSequence = 0;
+    s_tone.u64EdgeDueNs = L_CLOCK_qwGetTimeInNans();
     HandleTonePulseStart();
 }
 
@@ -308,9 +334,11 @@ void T_TONE_vHandleSemaphore(SEMA s)
             T_TONE_vHandleMessage(m);
         break;
     case SEMA_TIMER_TONE1:
+        WaitForEdge();
         HandleTonePulseCompletion();
         break;
     case SEMA_TIMER_TONE2:
+        WaitForEdge();
         HandleTonePulseStart();
         break;
     case SEMA_KEYCLICK_GOOD:

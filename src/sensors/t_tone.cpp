@@ -53,6 +53,7 @@ const U32 kModeValues[] = {TONE_MODE_SILENT, TONE_MODE_ALARMS_ONLY, TONE_MODE_AL
 const SEMA kWaitList[] = {SEMA_MBOX_TONE,        SEMA_TIMER_TONE1,       SEMA_TIMER_TONE2,      SEMA_KEYCLICK_GOOD,
                           SEMA_KEYCLICK_BAD,     SEMA_FISH_ALARM_LARGE,  SEMA_FISH_ALARM_MEDIUM, SEMA_FISH_ALARM_SMALL,
                           0};
+const SEMA kTimerSemas[] = {SEMA_TIMER_TONE1, SEMA_TIMER_TONE2, 0};
 
 // Only the tone task touches this.
 struct ToneTask {
@@ -153,6 +154,8 @@ void GenerateTone(const TONE_BURST* p)
 {
     if (!Plays(p))
         return;
+    // An expiry of the pattern cut off must not step the new one.
+    L_SEMA_SetPendingMultiple(kTimerSemas);
     s_tone.pCurrentBurst = p;
     s_tone.u32PulseSequence = 0;
     s_tone.u32BurstSequence = 0;
@@ -228,6 +231,7 @@ void HandleShutdown()
 {
     s_tone.pCurrentBurst = nullptr;
     StopTimer();
+    L_SEMA_SetPendingMultiple(kTimerSemas);
     H_TONE_vStopTone();
 }
 

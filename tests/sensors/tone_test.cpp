@@ -532,4 +532,32 @@ TEST_F(ToneTask, RequestWithoutAPatternCutsNothing)
     EXPECT_EQ(Relative(t0), (Timeline{{0, 2300}, {150, 0}}));
 }
 
+// A step that runs late (a busy unit) does not push the rest of the
+// pattern back: the next edge comes when the pattern says.
+TEST_F(ToneTask, LateStepsKeepTheScheduleOfThePattern)
+{
+    Start(TONE_MODE_ALL);
+    const U32 t0 = tonetest::NowMs();
+    SendPlay(TONE_GENERAL_ALERT, nullptr, TRUE);
+    Pump();
+    L_CLOCK_Advance(157); // the end of the first pulse is handled 7 ms late
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(Relative(t0), (Timeline{{0, 2300}, {157, 0}, {200, 2300}, {350, 0}, {400, 2300}, {550, 0}}));
+}
+
+// The old pattern's timer ran out just as the new request came: its
+// expiry must not end the new pattern's first pulse.
+TEST_F(ToneTask, AnExpiryOfTheCutPatternDoesNotStepTheNewOne)
+{
+    Start(TONE_MODE_ALL);
+    const U32 t0 = tonetest::NowMs();
+    SendPlay(TONE_ALARM_ALERT, nullptr, TRUE);
+    Pump();
+    tonetest::Run(150);
+    L_CLOCK_Advance(50); // the silence's end is signalled, not yet handled
+    SendPlay(TONE_KEYCLICK_GOOD, nullptr, TRUE);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(Relative(t0), (Timeline{{0, 2300}, {150, 0}, {200, 850}, {270, 0}}));
+}
+
 } // namespace

@@ -1,0 +1,3 @@
+#include "sensors/t_alarm_timer.h"
+
+void T_ALARM_vResetTimer(void) {}

@@ -26,11 +26,9 @@
 
 namespace talarm {
 ALARM_TASK_STATE s_state = {{}, 0, -1, nullptr, 0, FALSE};
-T_ALARM_TIMER_HOOKS s_timerHooks = {};
 } // namespace talarm
 
 using talarm::s_state;
-using talarm::s_timerHooks;
 
 namespace {
 
@@ -225,26 +223,16 @@ void HandleClear(ALARM_CLEAR_MESSAGE* m)
 
 void Click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
-BOOLEAN TimerScreenUp() { return s_timerHooks.pfnIsScreenUp != nullptr && s_timerHooks.pfnIsScreenUp(); }
-BOOLEAN TimerWarningUp() { return s_timerHooks.pfnIsWarningUp != nullptr && s_timerHooks.pfnIsWarningUp(); }
-void TimerKey(const MSG_KEY_CHANGE* key)
-{
-    if (s_timerHooks.pfnHandleKey != nullptr)
-        s_timerHooks.pfnHandleKey(key);
-}
-
 void HandleKey(const MSG_KEY_CHANGE* key)
 {
     const S32 shown = s_state.s32CurrentAlarmMessageBeingDisplayed;
+    // The timer's set-up screen and warning share the task's keys.
     if (shown == TIMER_ALARM) {
-        if (TimerScreenUp() || TimerWarningUp())
-            TimerKey(key);
+        T_ALARM_bHandleTimerKey(key);
         return;
     }
     if (shown < 0) {
-        if (TimerScreenUp())
-            TimerKey(key);
-        else if (key->state == KEY_DOWN)
+        if (!(T_ALARM_bTimerSetupOpen() && T_ALARM_bHandleTimerKey(key)) && key->state == KEY_DOWN)
             Click(true);
         return;
     }
@@ -338,8 +326,7 @@ void talarm::vInit(void)
     WriteHach();
     while ((s_state.ToneMailbox = U_TASK_MAILBOX_Find(FCID_TTON)) == 0)
         L_CLOCK_Sleep(1);
-    if (s_timerHooks.pfnStart != nullptr)
-        s_timerHooks.pfnStart();
+    T_ALARM_vRegisterTimerMenus();
     if (s_state.pReminderToneTimer == nullptr)
         s_state.pReminderToneTimer = L_TIMER_Allocate();
     if (s_state.pReminderToneTimer == nullptr) {
@@ -347,10 +334,9 @@ void talarm::vInit(void)
         U_RESET_vReset(FALSE, FALSE);
     }
     L_SEMA_SetPending(SEMA_CLEAR_ALARMS);
+    T_ALARM_vLoadTimer();
     s_state.bRunning = TRUE;
 }
-
-void T_ALARM_vSetTimerHooks(const T_ALARM_TIMER_HOOKS* pHooks) { s_timerHooks = pHooks ? *pHooks : T_ALARM_TIMER_HOOKS{}; }
 
 void T_ALARM_vHandleMessage(MsgHeader* pMsg)
 {

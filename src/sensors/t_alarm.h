@@ -4,7 +4,6 @@
 #include "graphics/g_icon.h"
 #include "kernel/l_mbox.h"
 #include "sensors/t_tone.h"
-#include "ui/u_keyboard.h"
 
 // The slot of an alarm; a smaller number is more serious and wins the screen.
 typedef enum tag_ALARM_PRIORITY : S32 {
@@ -85,17 +84,6 @@ typedef struct tag_ALARM_CLEAR_MESSAGE {
     GENERIC_MESSAGE header;
     ALARM_PRIORITY Priority;
 } ALARM_CLEAR_MESSAGE;
-
-// The countdown timer lives with the alarm task: the task starts it and
-// hands it the keys while its set-up screen or its warning is up. Without
-// hooks the task runs without a timer.
-typedef struct tag_T_ALARM_TIMER_HOOKS {
-    void (*pfnStart)(void); // at task start: menu items, the stored duration
-    BOOLEAN (*pfnIsScreenUp)(void);
-    BOOLEAN (*pfnIsWarningUp)(void);
-    void (*pfnHandleKey)(const MSG_KEY_CHANGE* pKey);
-} T_ALARM_TIMER_HOOKS;
-void T_ALARM_vSetTimerHooks(const T_ALARM_TIMER_HOOKS* pHooks);
 
 // Task entry (ALARMTASK, mailbox 20 published as "TALR").
 void T_ALARM_vMain(void);

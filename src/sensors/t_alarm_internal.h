@@ -16,7 +16,6 @@ struct ALARM_TASK_STATE {
     BOOLEAN bRunning;
 };
 extern ALARM_TASK_STATE s_state;
-extern T_ALARM_TIMER_HOOKS s_timerHooks;
 
 // The task's start, up to its wait.
 void vInit(void);

@@ -54,7 +54,6 @@ inline void ResetAlarmTask()
     s_state.s32CurrentAlarmMessageBeingDisplayed = -1;
     s_state.ToneMailbox = 0;
     s_state.bRunning = FALSE;
-    T_ALARM_vSetTimerHooks(nullptr);
 }
 
 } // namespace alarmtest

@@ -218,7 +218,11 @@ protected:
     }
     void SetUp() override
     {
-        L_CLOCK_UseManualClock(TRUE);
+        // Another suite of this program may keep the manual clock on for
+        // the whole run; switching it on again would restart it.
+        wasManual = L_CLOCK_IsManual();
+        if (!wasManual)
+            L_CLOCK_UseManualClock(TRUE);
         alarmtest::ResetAlarmTask();
         for (FOURCHARID id : {FCID_TALR, FCID_HACH, FCID_TTON, FCID_TKBD, FCID_TVUE, FCID_CSBM, FCID_CCST, FCID_ICAC})
             H_DATABASE_vDeleteEntry(id);
@@ -240,10 +244,12 @@ protected:
         alarmtest::ResetAlarmTask();
         for (MBOX b : {kTone, kKeyboard, kView})
             FreeAll(b);
-        L_CLOCK_UseManualClock(FALSE);
+        if (!wasManual)
+            L_CLOCK_UseManualClock(FALSE);
         for (FOURCHARID id : {FCID_TALR, FCID_HACH, FCID_TTON, FCID_TKBD, FCID_TVUE, FCID_CSBM, FCID_CCST})
             H_DATABASE_vDeleteEntry(id);
     }
+    BOOLEAN wasManual = FALSE;
 };
 
 struct Step {

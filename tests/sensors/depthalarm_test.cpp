@@ -35,7 +35,11 @@ protected:
     }
     void SetUp() override
     {
-        L_CLOCK_UseManualClock(TRUE);
+        // Another suite of this program may keep the manual clock on for
+        // the whole run; switching it on again would restart it.
+        wasManual = L_CLOCK_IsManual();
+        if (!wasManual)
+            L_CLOCK_UseManualClock(TRUE);
         depthtest::ResetDepthAlarms();
         H_DATABASE_vDeleteEntry(FCID_TALR);
         H_DATABASE_bUpdateEverythingU32(FCID_TALR, kAlarms, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
@@ -48,7 +52,8 @@ protected:
     {
         Read();
         H_DATABASE_vDeleteEntry(FCID_TALR);
-        L_CLOCK_UseManualClock(FALSE);
+        if (!wasManual)
+            L_CLOCK_UseManualClock(FALSE);
     }
     // The alarm task's mail since the last look, as "<ms> set <slot> <text>"
     // or "<ms> clear <slot>"; keeps the cancel callback of the last alarm.
@@ -78,6 +83,7 @@ protected:
             L_CLOCK_Advance((TICKS)(ms - now));
     }
     std::vector<std::string> events;
+    BOOLEAN wasManual = FALSE;
     U64 start = 0;
     ALARM_CALLBACK cancel = nullptr;
     ALARM_SET_MESSAGE last = {};

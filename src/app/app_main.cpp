@@ -45,6 +45,7 @@
 #include "position/t_nmea_task.h"
 #include "position/t_pcc.h"
 #include "position/t_uart.h"
+#include "sensors/t_alarm.h"
 #include "sensors/t_tone.h"
 #include "ui/t_view.h"
 #include "ui/u_gui.h"
@@ -199,6 +200,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);
     L_TASK_SetEntry(DISPTASK, T_DISPLAY_vMain);
     L_TASK_SetEntry(TONETASK, T_TONE_vMain);
+    L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage};

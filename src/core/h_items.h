@@ -337,6 +337,21 @@
     X(SNDV, D_UNKNOWN, "visibility of a new track")                        \
     X(SNCL, D_UNKNOWN, "declutter scale of the left pane")                 \
     X(SNCS, D_UNKNOWN, "declutter scale of the single pane")               \
+    /* Alarm settings restored by the alarm task */                         \
+    X(SDA1, D_DEPTH, "shallow depth alarm set point, 0 off")               \
+    X(SDA2, D_DEPTH, "deep depth alarm set point, 0 off")                  \
+    X(SATP, D_TEMPERATURE, "water temperature alarm set point")            \
+    X(SWTP, D_TEMPERATURE, "water temperature alarm setting")              \
+    X(SAI1, D_PERCENT, "analog input alarm 1")                             \
+    X(SAI2, D_UNSIGNED32, "analog input alarm setting")                    \
+    X(SAI4, D_UNSIGNED32, "analog input alarm setting")                    \
+    X(SAI5, D_UNSIGNED32, "analog input alarm setting")                    \
+    X(SAI6, D_UNSIGNED32, "analog input alarm setting")                    \
+    X(SAI7, D_UNSIGNED32, "analog input alarm setting")                    \
+    X(SAI8, D_UNSIGNED32, "analog input alarm setting")                    \
+    X(SAI9, D_UNSIGNED32, "analog input alarm setting")                    \
+    X(SAIA, D_UNSIGNED32, "analog input alarm setting")                    \
+    X(SAIC, D_UNSIGNED32, "analog input alarm setting")                    \
     /* Navigation engine settings */                                       \
     X(SNAO, D_DISTANCE, "off-course alarm distance, 0 off")                \
     X(SNAA, D_DISTANCE, "arrival alarm distance, 0 off")                   \

@@ -161,6 +161,13 @@ void RegisterPaneMenus(const MSG_REGISTER_LAYER* m)
                                   names[0], names[1], nullptr, M_BASIC, m->layer, m->eLocation);
 }
 
+// Whether the frame for the current view draws this record.
+bool ShownOnCurrentView(const LAYER_ITEM* rec)
+{
+    const LAYER_ID view = s_view.window.currentLayer;
+    return rec->layer == view || rec->where_used == USED_BY_ALL || rec->where_used == view;
+}
+
 BOOLEAN AddLayer(const MSG_REGISTER_LAYER* m)
 {
     auto* rec = static_cast<LAYER_ITEM*>(H_MEMORY_pvMalloc(sizeof(LAYER_ITEM)));
@@ -243,6 +250,11 @@ BOOLEAN AddLayer(const MSG_REGISTER_LAYER* m)
     }
     if (m->eLocation != SPLIT_FULL_WINDOW)
         RegisterPaneMenus(m);
+    // The sender's own request for a frame may have been served before this
+    // message was read (a menu opened as another task asked for a frame), and
+    // then nothing would draw the new layer: it asks for the frame itself.
+    if (bResult && s_view.bRefreshedOnce && ShownOnCurrentView(rec))
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
     if (!bResult)
         H_MEMORY_vFree(rec);
     return bResult;

@@ -467,6 +467,34 @@ TEST_F(ViewTask, RemovingAnOverlayBringsAFrameWithoutIt)
     EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 5, 5) == 0x07E0; })) << "the overlay stays on screen";
 }
 
+// A menu task opening a menu posts the layer and then asks for a frame; when
+// another task asked a moment earlier, that request is served first and the
+// menu's own one merges into it, so the frame drawn is without the layer.
+TEST_F(ViewTask, AnOverlayRegisteredJustAfterAFrameRequestIsDrawn)
+{
+    keystest::ManualClock clock;
+    Start();
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0), SPLIT_FULL_WINDOW, 0,
+                         0, DrawGated));
+    SetView(CHART_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x07E0; }));
+    ASSERT_TRUE(keystest::WaitUntil(ViewIdle));
+    L_CLOCK_Advance(100);
+    g_gateClosed = true;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    ASSERT_TRUE(keystest::WaitUntil([] { return g_atGate.load(); }));
+    L_CLOCK_Advance(100);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE); // another task's request
+    L_CLOCK_Advance(1);
+    ASSERT_TRUE(U_VIEW_bRegisterLayer(DrawSmall, MENU0_LAYER, USED_BY_ALL, User(MENU0_LAYER, 0x001F), 0, TRUE,
+                                      nullptr, nullptr, nullptr));
+    L_SEMA_Signal(SEMA_VIEW_UPDATE); // the menu's, merged into the pending one
+    g_gateClosed = false;
+    ASSERT_TRUE(keystest::WaitUntil([] { return ViewIdle() && !L_MBOX_bHasMail(M_VIEW); }));
+    L_CLOCK_Advance(100);
+    EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 5, 5) == 0x001F; })) << "the new overlay is not drawn";
+}
+
 TEST_F(ViewTask, AnExpeditedRequestQueuedBehindTheRefreshTimerIsServed)
 {
     keystest::ManualClock clock;

@@ -1,7 +1,9 @@
 // End to end: a receiver stream through the real UART and NMEA tasks moves
 // the boat; the real navigation task follows a stored route and the NMEA
-// output on the external port says where to steer. Then the navigation
-// folders are formatted through the menu's confirmation and the task.
+// output on the external port says where to steer. The chart keys put the
+// cursor out, mark there and go to it, with the live track recorded across
+// a restart. Then the navigation folders are formatted through the menu's
+// confirmation and the task.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <GeographicLib/Rhumb.hpp>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <sstream>
@@ -23,6 +26,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
@@ -30,11 +34,15 @@
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
+#include "navdata/u_nav_track.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_confirm.h"
 #include "navigation/t_nav_confirm_internal.h"
+#include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_reg.h"
+#include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_track.h"
 #include "nmeafeed_streams.h"
 #include "p_pty.h"
 #include "p_support.h"
@@ -43,8 +51,11 @@
 #include "platform/p_ids.h"
 #include "position/t_uart.h"
 #include "support/t_support.h"
+#include "track_support.h"
 #include "ui/t_messagebox.h"
 #include "ui/t_messagebox_internal.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
 
 using namespace ptest;
 
@@ -96,6 +107,12 @@ double AngleDiff(double a, double b)
     return fabs(d);
 }
 
+// A distance of the output in nautical miles against metres worked out here.
+bool NearDistance(double nm, double metres)
+{
+    return fabs(nm * kMetresPerNm - metres) <= 0.006 * metres + 1.0;
+}
+
 std::vector<std::string> Fields(const std::string& sentence)
 {
     std::vector<std::string> out;
@@ -125,6 +142,10 @@ protected:
         T_NAV_ROUTE_vInstall();
         T_NAV_GROUP_DATA_vResetModule();
         tmessagebox::ResetState();
+        // Each scenario is a fresh start of the process: the receiver not yet
+        // found, no tick timer, the live track empty and due a gap.
+        tnavreg::ResetState();
+        tracktest::Restart();
         tnavconfirm::ResetState();
         tnavconfirm::s_confirm.pfnWait = nullptr;
         tnavconfirm::s_confirm.pfnStopKeys = [] { ++g_keyStops; };
@@ -148,17 +169,8 @@ protected:
     {
         if (navStarted)
             StopTask(NAVTASK);
-        if (positionStarted) {
-            StopTask(NMEATASK);
-            Send(M_COM1A, CMD_ID_SHUTDOWN);
-            WaitFor([] { return !DD_UART_bReaderRunning(1) && !DD_UART_bReaderRunning(2); });
-            StopTask(UARTTASK);
-            for (U8 n = 0; n < 3; n++)
-                DD_UART_vKill(n);
-            while (MsgHeader* m = L_MBOX_Receive(M_NMEA))
-                H_MEMORY_vDumpMail(m);
-            rig.Close();
-        }
+        if (positionStarted)
+            StopPosition();
         while (MsgHeader* m = L_MBOX_Receive(M_NAV))
             H_MEMORY_vDumpMail(m);
         T_NMEA_vSetIoHooks(nullptr, nullptr);
@@ -184,6 +196,19 @@ protected:
         ASSERT_TRUE(WaitFor([] { return Has("TNME") && T_UART_tOwner(1) == NMEATASK; }));
         Send(M_NMEA, CMD_ID_RUN_SYSTEM);
         ASSERT_TRUE(WaitFor([] { return !g_NmeaTask.bIgnoreInput && T_UART_tOwner(2) == NMEATASK; }, 10000));
+    }
+    void StopPosition()
+    {
+        StopTask(NMEATASK);
+        Send(M_COM1A, CMD_ID_SHUTDOWN);
+        WaitFor([] { return !DD_UART_bReaderRunning(1) && !DD_UART_bReaderRunning(2); });
+        StopTask(UARTTASK);
+        for (U8 n = 0; n < 3; n++)
+            DD_UART_vKill(n);
+        while (MsgHeader* m = L_MBOX_Receive(M_NMEA))
+            H_MEMORY_vDumpMail(m);
+        rig.Close();
+        positionStarted = false;
     }
     void StartNavigation()
     {
@@ -252,6 +277,71 @@ protected:
         return s.substr(at, end - at);
     }
 
+    // A fix, the receiver found, the navigation tick started by it; then the
+    // NMEA output switched on.
+    void AwaitFixAndSwitchOutputOn()
+    {
+        for (int s = 0; s < 6 && !(T_NAV_bGPSDetected() && Has("ILAT")); s++)
+            Second(false);
+        ASSERT_TRUE(WaitFor([] {
+            L_CLOCK_Advance(100);
+            return T_NAV_bGPSDetected() == TRUE;
+        })) << "the receiver never reached the navigation task";
+        ASSERT_TRUE(WaitFor([] { return Has("ILAT"); }));
+        H_DATABASE_bUpdateValueBoolean(FCID_SNOE, TRUE, P_NORMAL);
+        H_DATABASE_bUpdateValueBoolean(FCID_SNGE, TRUE, P_NORMAL);
+        H_DATABASE_bUpdateValueBoolean(FCID_SNNE, TRUE, P_NORMAL);
+        H_DATABASE_bUpdateValueBoolean(FCID_SNCM, FALSE, P_NORMAL);
+        H_DATABASE_bUpdateValueFloat(FCID_SNAA, 60.0f, P_NORMAL);
+        H_DATABASE_bUpdateValueFloat(FCID_SNAO, 0.0f, P_NORMAL);
+    }
+    // Holds the boat until the output has written RMB, APB and BWR (it waits
+    // out the receiver's acquisition period first), then one more round so
+    // that all three were written at the held position; returns where that
+    // round begins in the external port's output.
+    size_t HoldForOutput()
+    {
+        size_t from = 0;
+        for (int s = 0; s < 40; s++) {
+            Second(false);
+            if (s == 6)
+                from = sent[2].size();
+            if (s > 6 && !Latest("RMB", from).empty() && !Latest("APB", from).empty() && !Latest("BWR", from).empty())
+                break;
+        }
+        from = sent[2].size();
+        for (int s = 0; s < 3; s++)
+            Second(false);
+        return from;
+    }
+    // A key as the keyboard sends it to the navigation mailbox.
+    static void Key(U32 key, KEY_STATE state, U32 count = 1, CURSOR_POSITION dir = CURSOR_UP)
+    {
+        auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_KEY_CHANGE)));
+        m->header.Cmd = CMD_ID_KEY_CHANGE;
+        m->key = key;
+        m->state = state;
+        m->count = count;
+        m->cursor = dir;
+        L_MBOX_Send(M_NAV, &m->header.msghdr, 3, 0);
+    }
+    struct TrackPoint {
+        S32 x, y;
+        TRACKPOINT_TYPE kind;
+        bool operator==(const TrackPoint&) const = default;
+    };
+    static std::vector<TrackPoint> LiveTrack()
+    {
+        std::vector<TrackPoint> out;
+        L_MUTEX_Scope<RES_NAV_DATA> lock;
+        const TRACK* t = T_NAV_pGetCurrentTrackPtr();
+        U16 it = 0, depth = 0;
+        POINT p = {0, 0};
+        for (TRACKPOINT_TYPE k; (k = U_NAV_eScanTrack(t, &it, &p, &depth)) != TRACKPOINT_INVALID;)
+            out.push_back({p.x, p.y, k});
+        return out;
+    }
+
     std::string root;
     PtyRig rig;
     std::string sent[3];
@@ -266,20 +356,7 @@ TEST_F(NavigationScenario, RouteOutputsFollowTheBoatAndArrivalAdvancesToTheEnd)
     StartPosition();
     StartNavigation();
     boat.speedKn = 20;
-    // A fix, the receiver found, the navigation tick started by it.
-    for (int s = 0; s < 6 && !T_NAV_bGPSDetected(); s++)
-        Second(false);
-    ASSERT_TRUE(WaitFor([] {
-        L_CLOCK_Advance(100);
-        return T_NAV_bGPSDetected() == TRUE;
-    })) << "the receiver never reached the navigation task";
-    ASSERT_TRUE(WaitFor([] { return Has("ILAT"); }));
-    H_DATABASE_bUpdateValueBoolean(FCID_SNOE, TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueBoolean(FCID_SNGE, TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueBoolean(FCID_SNNE, TRUE, P_NORMAL);
-    H_DATABASE_bUpdateValueBoolean(FCID_SNCM, FALSE, P_NORMAL);
-    H_DATABASE_bUpdateValueFloat(FCID_SNAA, 60.0f, P_NORMAL);
-    H_DATABASE_bUpdateValueFloat(FCID_SNAO, 0.0f, P_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(AwaitFixAndSwitchOutputOn());
 
     // Three waypoints ahead, about 400 m apart, the route through them stored.
     const POSITION here = BoatItems();
@@ -305,19 +382,7 @@ TEST_F(NavigationScenario, RouteOutputsFollowTheBoatAndArrivalAdvancesToTheEnd)
     boat.lat = here.lat - 40.0 / 111200.0 * cos(M_PI / 4);
     boat.lon = here.lon + 40.0 / (111200.0 * cos(here.lat * M_PI / 180)) * sin(M_PI / 4);
     boat.courseDeg = 45;
-    // The output waits out the receiver's acquisition period first.
-    size_t from = 0;
-    for (int s = 0; s < 40; s++) {
-        Second(false);
-        if (s == 6)
-            from = sent[2].size();
-        if (s > 6 && !Latest("RMB", from).empty() && !Latest("APB", from).empty() && !Latest("BWR", from).empty())
-            break;
-    }
-    // One more round so that all three were written at the held position.
-    from = sent[2].size();
-    for (int s = 0; s < 3; s++)
-        Second(false);
+    const size_t from = HoldForOutput();
     const std::string rmb = Latest("RMB", from), apb = Latest("APB", from), bwr = Latest("BWR", from);
     ASSERT_FALSE(rmb.empty()) << sent[2].substr(from);
     ASSERT_FALSE(apb.empty()) << sent[2].substr(from);
@@ -329,20 +394,19 @@ TEST_F(NavigationScenario, RouteOutputsFollowTheBoatAndArrivalAdvancesToTheEnd)
     Rhumb(start, dest, &trk, &leg);
     const double xte = dtg * sin((trk - brg) * M_PI / 180);
     ASSERT_GT(fabs(xte), 20.0) << "the boat is off the leg";
-    auto nearDistance = [](double nm, double metres) { return fabs(nm * kMetresPerNm - metres) <= 0.006 * metres + 1.0; };
 
     const std::vector<std::string> f = Fields(rmb);
     ASSERT_EQ(14u, f.size()) << rmb;
     EXPECT_EQ("A", f[1]) << rmb;
-    EXPECT_TRUE(nearDistance(std::stod(f[2]), fabs(xte))) << rmb << " xte " << xte;
+    EXPECT_TRUE(NearDistance(std::stod(f[2]), fabs(xte))) << rmb << " xte " << xte;
     EXPECT_EQ(xte > 0 ? "L" : "R", f[3]) << rmb << " steer back to the leg";
     EXPECT_EQ("ALPHA", f[5]) << rmb;
-    EXPECT_TRUE(nearDistance(std::stod(f[10]), dtg)) << rmb << " dtg " << dtg;
+    EXPECT_TRUE(NearDistance(std::stod(f[10]), dtg)) << rmb << " dtg " << dtg;
     EXPECT_LE(AngleDiff(std::stod(f[11]), brg), 0.3) << rmb << " brg " << brg;
 
     const std::vector<std::string> a = Fields(apb);
     ASSERT_GE(a.size(), 15u) << apb;
-    EXPECT_TRUE(nearDistance(std::stod(a[3]), fabs(xte))) << apb;
+    EXPECT_TRUE(NearDistance(std::stod(a[3]), fabs(xte))) << apb;
     EXPECT_EQ(xte > 0 ? "L" : "R", a[4]) << apb;
     EXPECT_LE(AngleDiff(std::stod(a[8]), trk), 0.3) << apb << " leg " << trk;
     EXPECT_EQ("ALPHA", a[10]) << apb;
@@ -351,7 +415,7 @@ TEST_F(NavigationScenario, RouteOutputsFollowTheBoatAndArrivalAdvancesToTheEnd)
     const std::vector<std::string> b = Fields(bwr);
     ASSERT_GE(b.size(), 13u) << bwr;
     EXPECT_LE(AngleDiff(std::stod(b[6]), brg), 0.3) << bwr;
-    EXPECT_TRUE(nearDistance(std::stod(b[10]), dtg)) << bwr;
+    EXPECT_TRUE(NearDistance(std::stod(b[10]), dtg)) << bwr;
     EXPECT_EQ("ALPHA", b[12]) << bwr;
 
     // Steer for each destination in turn; the route advances on arrival.
@@ -389,6 +453,191 @@ bool Exists(const std::string& p)
 {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
+}
+
+// A latitude or longitude field pair of a sentence ("ddmm.mmm", "N") in
+// degrees; *resolution gets half a unit of its last digit, in degrees.
+double NmeaDegrees(const std::string& value, const std::string& hemisphere, double* resolution)
+{
+    const double v = std::stod(value);
+    const double deg = floor(v / 100.0);
+    const size_t dot = value.find('.');
+    const int decimals = dot == std::string::npos ? 0 : (int)(value.size() - dot - 1);
+    *resolution = 0.5 * pow(10.0, -decimals) / 60.0;
+    const double d = deg + (v - deg * 100.0) / 60.0;
+    return hemisphere == "S" || hemisphere == "W" ? -d : d;
+}
+
+// The keys on the 2D chart: the cursor out east of the boat, MARK there and
+// GOTO twice to steer for it, as RMB and APB then say; the live track taken
+// meanwhile is rebuilt from flash by a restart and goes on after a gap.
+TEST_F(NavigationScenario, CursorKeysMarkAndGoToSteerForTheMarkAndTheTrackOutlivesARestart)
+{
+    T_NAV_TASK_HOOKS h = *T_NAV_pGetTaskHooks();
+    h.pfnHandleKeys = T_NAV_vHandleKeys;
+    h.pfnHandleCursor = T_NAV_vHandleCursorStop;
+    h.pfnStartTrack = T_NAV_vStartTrack;
+    h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
+    T_NAV_vSetTaskHooks(&h);
+    StartPosition();
+    StartNavigation();
+    ASSERT_NO_FATAL_FAILURE(AwaitFixAndSwitchOutputOn());
+
+    // Under way north for a while: the live track takes the boat's points.
+    boat.courseDeg = 0;
+    boat.speedKn = 20;
+    for (int s = 0; s < 12; s++)
+        Second();
+    ASSERT_TRUE(WaitFor([] { return LiveTrack().size() >= 8; })) << LiveTrack().size() << " points";
+    {
+        const std::vector<TrackPoint> track = LiveTrack();
+        EXPECT_EQ(TRACKPOINT_NORMAL, track.front().kind);
+        for (size_t i = 1; i < track.size(); i++) {
+            EXPECT_EQ(TRACKPOINT_NORMAL, track[i].kind) << i;
+            EXPECT_GT(track[i].y, track[i - 1].y) << "northward, point " << i;
+        }
+    }
+
+    // Stopped on the 2D chart at scale 17, north up.
+    boat.speedKn = 0;
+    for (int s = 0; s < 2; s++)
+        Second(false);
+    H_DATABASE_bUpdateEverythingS32(FCID_CVEW, CHART_VIEW_PRIORITY, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_CVAS, SPLIT_FULL_WINDOW, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_ICPM, 1 << 15, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateValueU32(FCID_SCOR, 0, P_NORMAL);
+    const POINT boatPt = {S32Item("ILON"), S32Item("ILAT")};
+    const POSITION here = BoatItems();
+
+    // The cursor key held east for three repeats: 1, 7 and 13 pixels of 32
+    // map metres each, out from the boat.
+    const struct {
+        U32 count;
+        S32 east;
+    } presses[] = {{1, 32}, {2, 8 * 32}, {3, 21 * 32}};
+    for (const auto& p : presses) {
+        Key(KEY_CURSOR, KEY_DOWN, p.count, CURSOR_EAST);
+        EXPECT_TRUE(WaitFor([&] { return S32Item("ICLN") == boatPt.x + p.east; }))
+            << "repeat " << p.count << ": " << S32Item("ICLN") - boatPt.x;
+    }
+    Key(KEY_CURSOR, KEY_UP, 3, CURSOR_EAST);
+    T_NAV_TASK_STATE* task = T_NAV_pTaskState();
+    ASSERT_TRUE(WaitFor([&] { return task->bChartSnapEnable == TRUE; }));
+    // The cursor-stop timer: no waypoint to snap onto, so none under the
+    // cursor and the cursor where the keys left it.
+    L_CLOCK_Advance(700);
+    ASSERT_TRUE(WaitFor([&] { return task->bChartSnapEnable == FALSE && U32Item("ICWP") == NAV_ID_NONE; }))
+        << U32Item("ICWP");
+    const POINT cursor = {boatPt.x + 21 * 32, boatPt.y};
+    BOOLEAN active = FALSE;
+    EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID_ICAC, &active, nullptr, nullptr) && active);
+    EXPECT_EQ(cursor.x, S32Item("ICLN"));
+    EXPECT_EQ(cursor.y, S32Item("ICLT"));
+    // 672 map metres east at the boat's latitude, along the parallel.
+    const POSITION oneDegree = {0.0, 1.0};
+    POINT degree = {0, 0};
+    nv_DegrToMeter(&oneDegree, &degree);
+    double east = 0, azi = 0;
+    Rhumb(here, POSITION{here.lat, here.lon + 21 * 32.0 / degree.x}, &azi, &east);
+    ASSERT_NEAR(672 * cos(here.lat * M_PI / 180), east, 3.0) << "the check itself";
+    EXPECT_NEAR(east, FloatItem("ICBD"), 0.006 * east + 1.0) << "as the output's distances";
+    EXPECT_NEAR(90.0, FloatItem("ICBH"), 0.1);
+
+    // MARK let go within a second and a half: a waypoint at the cursor, in
+    // its own record file, named by the store's counter.
+    Key(KEY_MARK, KEY_DOWN);
+    L_CLOCK_Advance(300);
+    Key(KEY_MARK, KEY_UP);
+    ASSERT_TRUE(WaitFor([] { return U32Item("ICWP") != NAV_ID_NONE; }));
+    const U32 mark = U32Item("ICWP");
+    ASSERT_LT(mark, (U32)NAV_MAX_WAYPOINTS);
+    EXPECT_TRUE(Exists(root + "/wpts/" + std::to_string(mark)));
+    {
+        L_MUTEX_Scope<RES_NAV_DATA> lock;
+        char name[16] = {};
+        T_NAV_vCopyWaypointName(mark, name, sizeof name);
+        EXPECT_STREQ("WP001", name);
+        POINT at = {0, 0};
+        T_NAV_vCopyWaypointPoint(mark, &at);
+        EXPECT_EQ(cursor.x, at.x);
+        EXPECT_EQ(cursor.y, at.y);
+    }
+
+    // GOTO opens the floating "Go To" menu; GOTO again takes its "Go To
+    // Position", the waypoint under the cursor.
+    Key(KEY_GOTO, KEY_DOWN);
+    Key(KEY_GOTO, KEY_UP);
+    Key(KEY_GOTO, KEY_DOWN);
+    Key(KEY_GOTO, KEY_UP);
+    // The leg is written first, its ends after it.
+    ASSERT_TRUE(WaitFor([&] { return U32Item("INIP") == 1 && U32Item("IDWP") == mark; }))
+        << "leg " << U32Item("INIP") << " to " << U32Item("IDWP") << ", the mark is " << mark;
+    const U32 origin = U32Item("IOWP");
+
+    // Held 40 m south of the leg, a third of the way along it.
+    const POSITION start = WaypointPosition(origin), dest = WaypointPosition(mark);
+    boat.lat = start.lat - 40.0 / 111200.0;
+    boat.lon = start.lon + (dest.lon - start.lon) / 3;
+    boat.courseDeg = 90;
+    const size_t from = HoldForOutput();
+    const std::string rmb = Latest("RMB", from), apb = Latest("APB", from);
+    ASSERT_FALSE(rmb.empty()) << sent[2].substr(from);
+    ASSERT_FALSE(apb.empty()) << sent[2].substr(from);
+
+    const POSITION me = BoatItems();
+    double brg = 0, dtg = 0, trk = 0, leg = 0;
+    Rhumb(me, dest, &brg, &dtg);
+    Rhumb(start, dest, &trk, &leg);
+    const double xte = dtg * sin((trk - brg) * M_PI / 180);
+    ASSERT_NEAR(40.0, fabs(xte), 3.0) << "the boat is off the leg";
+    ASSERT_NEAR(90.0, trk, 0.5) << "the leg runs east to the mark";
+
+    const std::vector<std::string> f = Fields(rmb);
+    ASSERT_EQ(14u, f.size()) << rmb;
+    EXPECT_EQ("A", f[1]) << rmb;
+    EXPECT_TRUE(NearDistance(std::stod(f[2]), fabs(xte))) << rmb << " xte " << xte;
+    EXPECT_EQ("L", f[3]) << rmb << " south of an eastward leg steers left";
+    EXPECT_EQ("WP001", f[5]) << rmb;
+    double latRes = 0, lonRes = 0;
+    const double rmbLat = NmeaDegrees(f[6], f[7], &latRes), rmbLon = NmeaDegrees(f[8], f[9], &lonRes);
+    EXPECT_NEAR(dest.lat, rmbLat, latRes + 1e-9) << rmb;
+    EXPECT_NEAR(dest.lon, rmbLon, lonRes + 1e-9) << rmb;
+    EXPECT_TRUE(NearDistance(std::stod(f[10]), dtg)) << rmb << " dtg " << dtg;
+    EXPECT_LE(AngleDiff(std::stod(f[11]), brg), 0.3) << rmb << " brg " << brg;
+
+    const std::vector<std::string> a = Fields(apb);
+    ASSERT_GE(a.size(), 15u) << apb;
+    EXPECT_TRUE(NearDistance(std::stod(a[3]), fabs(xte))) << apb;
+    EXPECT_EQ(f[3], a[4]) << apb;
+    EXPECT_LE(AngleDiff(std::stod(a[8]), trk), 0.3) << apb << " leg " << trk;
+    EXPECT_EQ("WP001", a[10]) << apb;
+    EXPECT_LE(AngleDiff(std::stod(a[11]), brg), 0.3) << apb;
+
+    // The process starts again: the live track is rebuilt from its file and
+    // the next point after it begins a new line.
+    const std::vector<TrackPoint> before = LiveTrack();
+    // Its tasks end and the kernel takes their timers back; the modules'
+    // state is as at power-on again.
+    StopTask(NAVTASK);
+    StopPosition();
+    task->pUpdateHideStatusTimer = nullptr;
+    task->pClkChartSnap = nullptr;
+    tnavreg::ResetState();
+    tracktest::Restart();
+    ASSERT_NO_FATAL_FAILURE(StartPosition());
+    ASSERT_NO_FATAL_FAILURE(StartNavigation());
+    EXPECT_EQ(before, LiveTrack());
+    ASSERT_NO_FATAL_FAILURE(AwaitFixAndSwitchOutputOn());
+    EXPECT_EQ(before, LiveTrack()) << "the boat has not moved since";
+    boat.speedKn = 20;
+    for (int s = 0; s < 6; s++)
+        Second();
+    ASSERT_TRUE(WaitFor([&] { return LiveTrack().size() >= before.size() + 3; }));
+    const std::vector<TrackPoint> after = LiveTrack();
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the old points are kept";
+    EXPECT_EQ(TRACKPOINT_GAP, after[before.size()].kind);
+    for (size_t i = before.size() + 1; i < after.size(); i++)
+        EXPECT_EQ(TRACKPOINT_NORMAL, after[i].kind) << i;
 }
 
 TEST_F(NavigationScenario, FormatNavDirectoriesAnsweredYesWipesAndEndsWithFive)

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "graphics/g_picture.h"
+
 ICON g_NAV_Icons_Large[G_NAV_ICON_COUNT];
 ICON Waypoint_dctr_icon, WaypointStart_icon;
 ICON boat_icon_stationary, boat_icon_no_gps, boat_icon_0, boat_icon_0_medium, boat_icon_0_small;
@@ -13,9 +15,7 @@ ICON PBox_R, PBox_L, PBox_End_R, PBox_End_L, PBox_Middle;
 
 namespace {
 
-struct Rgba {
-    U8 r, g, b, a;
-};
+using Rgba = G_RGBA;
 constexpr Rgba kBlack = {20, 20, 20, 255}, kWhite = {255, 255, 255, 255}, kRed = {215, 0, 0, 255},
                kGrey = {150, 150, 150, 255}, kDarkGrey = {70, 70, 70, 255}, kGreen = {0, 130, 50, 255},
                kBar = {45, 45, 45, 255}, kBarEdge = {215, 215, 215, 255};
@@ -31,20 +31,8 @@ constexpr U8 kDigits[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}
 // Shapes are tested at pixel centres in continuous coordinates, y up from the bottom edge.
 using Shape = bool (*)(double x, double y, const double* k);
 
-struct Pic {
-    S32 w, h;
-    std::vector<U8> d;
-    Pic(S32 w_, S32 h_) : w(w_), h(h_), d((size_t)w_ * h_ * 4, 0) {}
-    void Set(S32 x, S32 y, Rgba c)
-    {
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            return;
-        U8* e = &d[4 * ((size_t)y * w + x)];
-        e[0] = c.r == 0x5A && c.a == 0 ? 0x5B : c.r; // clear of the run escape
-        e[1] = c.g;
-        e[2] = c.b;
-        e[3] = c.a;
-    }
+struct Pic : G_PICTURE {
+    using G_PICTURE::G_PICTURE;
     // Fills what `in` holds; pixels with a neighbour outside it take the edge colour.
     template <typename In>
     void Paint(In in, Rgba fill, Rgba edge)

@@ -1,4 +1,5 @@
 #include "navigation/t_nav_boat.h"
+#include "navigation/t_nav_views.h"
 #include "navigation/t_nav_boat_internal.h"
 
 #include <math.h>
@@ -121,17 +122,6 @@ COLOR TextColour(void)
 const FONT_DEF* LabelFont(void)
 {
     return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
-}
-
-// The chart's view for placement: "CVEW", the current view when unknown (-3).
-S32 PlacementView(void)
-{
-    S32 nView = -3;
-    if (!H_DATABASE_bFetchS32(FCID_CVEW, &nView, nullptr, nullptr))
-        nView = -3;
-    if (nView == -3)
-        nView = (S32)U_VIEW_eCurrentView();
-    return nView;
 }
 
 bool ValidItem(FOURCHARID id)
@@ -471,7 +461,7 @@ void T_NAV_vRenderNupArrow(NAV_VIEW_INFO* pNVI)
     G_NAV_ICONS_vInit();
     const S32 w = (S32)G_ICON_u32GetWidth(&NupBox), h = (S32)G_ICON_u32GetHeight(&NupBox);
     const S32 a = (S32)G_ICON_u32GetWidth(&NupArrow), bh = (S32)G_ICON_u32GetHeight(&NupArrow);
-    const S32 nView = PlacementView();
+    const S32 nView = T_NAV_s32DrawingView();
     const S32 clipLeft = nView == CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY ? 0 : pNVI->pBitmap->s32ClipLeft;
     POINT box{pNVI->nWindowWidth + clipLeft - 10 - w - a / 2, pNVI->pBitmap->s32ClipBottom + 25};
     if (nView != CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY &&

@@ -1,4 +1,5 @@
 #include "navigation/t_nav_overlay.h"
+#include "navigation/t_nav_views.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,17 +208,6 @@ namespace {
 
 constexpr U32 kMaxProximityFlags = 10;
 
-// "CVEW", or the current view when it is unknown (-3).
-S32 OverlayView(void)
-{
-    S32 nView = -3;
-    if (!H_DATABASE_bFetchS32(FCID_CVEW, &nView, nullptr, nullptr))
-        nView = -3;
-    if (nView == -3)
-        nView = (S32)U_VIEW_eCurrentView();
-    return nView;
-}
-
 bool IsWaypointSlot(const WAYPOINT* pWaypoint)
 {
     return pWaypoint != nullptr && (pWaypoint->u8Status == WPT_STATUS_STORED ||
@@ -381,7 +371,7 @@ void DrawOrientation(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane)
     BOOLEAN bShow = FALSE;
     if (!H_DATABASE_bFetchBoolean(FCID_SNUP, &bShow, nullptr, nullptr) || !bShow)
         return;
-    const S32 nView = OverlayView();
+    const S32 nView = T_NAV_s32DrawingView();
     if (bLeftPane && (nView == CHART_PLUS_CHART_VIEW_PRIORITY || nView == CHART_PLUS_CHART_ICE_VIEW_PRIORITY))
         return;
     T_NAV_vRenderNupArrow(pNVI);

@@ -1,5 +1,8 @@
 #include "navigation/t_nav_views.h"
 
+#include "core/h_database.h"
+#include "core/h_items.h"
+
 #include "navigation/t_nav_views_internal.h"
 
 using tnavviews::bIs;
@@ -37,3 +40,11 @@ BOOLEAN T_NAV_bIsMyChartPlusChartLeftView(S32 s32Layer, S32 s32Split)
 }
 
 BOOLEAN T_NAV_bIsMyInstrumentView(S32 s32Layer) { return bIs(tnavviews::kInstrumentView, s32Layer, kCurrent); }
+
+S32 T_NAV_s32DrawingView(void)
+{
+    S32 nView = kCurrent;
+    if (!H_DATABASE_bFetchS32(FCID_CVEW, &nView, nullptr, nullptr))
+        nView = kCurrent;
+    return nView == kCurrent ? (S32)U_VIEW_eCurrentView() : nView;
+}

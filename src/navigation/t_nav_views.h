@@ -22,3 +22,6 @@ BOOLEAN T_NAV_bIsMyChartPlusChartView(S32 s32Layer, S32 s32Split = -3);
 // As above, left pane only.
 BOOLEAN T_NAV_bIsMyChartPlusChartLeftView(S32 s32Layer, S32 s32Split);
 BOOLEAN T_NAV_bIsMyInstrumentView(S32 s32Layer);
+// "CVEW", or the current view while that item is unknown (-3): the view the
+// chart drawing places its boxes for.
+S32 T_NAV_s32DrawingView(void);

@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+#include "graphics/g_picture.h"
+
 ICON Cvl_Tavro_Action_Arrow, Cvl_Tavro_Action_Arrow_Left;
 ICON arrow_left_highlight_icon, arrow_right_highlight_icon;
 ICON Tavro_9_10_Radio_On, Tavro_9_10_Radio_Off;
@@ -21,27 +23,13 @@ ICON Radar_icon_over, System_icon_over, NMEA2K_icon_over;
 
 namespace {
 
-struct Rgba {
-    U8 r, g, b, a;
-};
+using Rgba = G_RGBA;
 constexpr Rgba kWhite = {255, 255, 255, 255}, kAmber = {255, 185, 33, 255}, kGrey = {132, 130, 132, 255},
                kDark = {33, 33, 33, 255};
 
 // An RGBA picture, rows from the bottom up, kept alive for the process.
-struct Pic {
-    S32 w, h;
-    std::vector<U8> d;
-    Pic(S32 w_, S32 h_) : w(w_), h(h_), d((size_t)w_ * h_ * 4, 0) {}
-    void Set(S32 x, S32 y, Rgba c)
-    {
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            return;
-        U8* e = &d[4 * ((size_t)y * w + x)];
-        e[0] = c.r == 0x5A && c.a == 0 ? 0x5B : c.r; // clear of the run escape
-        e[1] = c.g;
-        e[2] = c.b;
-        e[3] = c.a;
-    }
+struct Pic : G_PICTURE {
+    using G_PICTURE::G_PICTURE;
     void Fill(S32 x0, S32 y0, S32 x1, S32 y1, Rgba c)
     {
         for (S32 y = y0; y <= y1; y++)

@@ -252,6 +252,7 @@
     X(SNNT, D_UNKNOWN, "setting saved in every state")                     \
     X(SFVR, D_UNKNOWN, "firmware version that wrote the settings")         \
     X(SAGE, D_TIME, "operating time, seconds")                             \
+    X(STAW, D_TIME, "countdown timer duration, seconds")                   \
     X(SAGS, D_UNKNOWN, "operating time saved at start")                    \
     X(SNMV, D_UNKNOWN, "built-in chart checksums verified")                \
     X(SFID, D_UNKNOWN, "number of the last saved picture")                 \

@@ -46,6 +46,7 @@
 #include "position/t_pcc.h"
 #include "position/t_uart.h"
 #include "sensors/t_alarm.h"
+#include "sensors/t_alarm_timer.h"
 #include "sensors/t_tone.h"
 #include "ui/t_view.h"
 #include "ui/u_gui.h"
@@ -228,6 +229,10 @@ void Main(void)
     for (TASK t : kMainTasks)
         L_TASK_Start(t);
 
-    for (;;)
-        sleep(3600);
+    // The countdown timer's check, once a second until the information
+    // task's tick runs it.
+    for (;;) {
+        L_CLOCK_Sleep(1000);
+        T_ALARM_vCheckTimer();
+    }
 }

@@ -95,7 +95,7 @@ void Join(TimerState& s)
     s.u32TimerValue = s.u32TimerValueHours * 3600 + s.u32TimerValueMinutes * 60 + s.u32TimerValueSeconds;
 }
 
-U32* Field(TimerState& s, TIMER_ITEM item)
+const U32* Field(const TimerState& s, TIMER_ITEM item)
 {
     switch (item) {
     case ITEM_HOURS:
@@ -108,6 +108,8 @@ U32* Field(TimerState& s, TIMER_ITEM item)
         return nullptr;
     }
 }
+
+U32* Field(TimerState& s, TIMER_ITEM item) { return const_cast<U32*>(Field(static_cast<const TimerState&>(s), item)); }
 
 U32 FieldMax(TIMER_ITEM item) { return item == ITEM_HOURS ? 23 : 59; }
 
@@ -423,7 +425,7 @@ void DrawFrame(BITMAP* b, S32 x0)
 
 void DrawValue(BITMAP* b, const TimerState& s, S32 x0, U32 row)
 {
-    const U32 v = *Field(const_cast<TimerState&>(s), (TIMER_ITEM)row);
+    const U32 v = *Field(s, (TIMER_ITEM)row);
     char txt[32];
     snprintf(txt, sizeof txt, "%d", (int)v);
     U_WSTRING_vReplaceNarrowWithWide(txt, sizeof txt);

@@ -12,6 +12,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
 #include "core/u_task_mailbox.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"

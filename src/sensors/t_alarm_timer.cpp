@@ -58,9 +58,8 @@ using namespace talarmtimer;
 
 namespace {
 
-// Slot and tone of the timer alarm in the alarm and tone tasks' tables.
+// The timer alarm's slot in the alarm task's table.
 constexpr ALARM_PRIORITY kTimerAlarm = (ALARM_PRIORITY)31;
-constexpr TONE_SEQUENCE kAlarmAlert = (TONE_SEQUENCE)9;
 
 constexpr U32 kKeysButPower = 0x3FE;
 constexpr U32 kKeysButPowerAndCursor = 0x3EE;
@@ -141,8 +140,8 @@ void PostTimerAlarm()
     memset(msg, 0, sizeof *msg);
     msg->header.Cmd = CMD_ID_SET_ALARM;
     msg->Priority = kTimerAlarm;
-    msg->InitialToneID = kAlarmAlert;
-    msg->ReminderToneID = kAlarmAlert;
+    msg->InitialToneID = TONE_ALARM_ALERT;
+    msg->ReminderToneID = TONE_ALARM_ALERT;
     SendToAlarmTask(&msg->header);
 }
 

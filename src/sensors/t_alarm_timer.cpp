@@ -58,9 +58,6 @@ using namespace talarmtimer;
 
 namespace {
 
-// The timer alarm's slot in the alarm task's table.
-constexpr ALARM_PRIORITY kTimerAlarm = (ALARM_PRIORITY)31;
-
 constexpr U32 kKeysButPower = 0x3FE;
 constexpr U32 kKeysButPowerAndCursor = 0x3EE;
 constexpr U8 kWarningSeconds = 30;
@@ -139,7 +136,7 @@ void PostTimerAlarm()
     auto* msg = static_cast<ALARM_SET_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(ALARM_SET_MESSAGE)));
     memset(msg, 0, sizeof *msg);
     msg->header.Cmd = CMD_ID_SET_ALARM;
-    msg->Priority = kTimerAlarm;
+    msg->Priority = TIMER_ALARM;
     msg->InitialToneID = TONE_ALARM_ALERT;
     msg->ReminderToneID = TONE_ALARM_ALERT;
     SendToAlarmTask(&msg->header);
@@ -150,7 +147,7 @@ void ClearTimerAlarm()
     auto* msg = static_cast<ALARM_CLEAR_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(ALARM_CLEAR_MESSAGE)));
     memset(msg, 0, sizeof *msg);
     msg->header.Cmd = CMD_ID_CLEAR_ALARM;
-    msg->Priority = kTimerAlarm;
+    msg->Priority = TIMER_ALARM;
     SendToAlarmTask(&msg->header);
 }
 

@@ -1362,7 +1362,6 @@ const ARRAY_OF_STRING_PTRS Compass_Calibration_Start = {s_t254, s_t254, s_t254, 
 const ARRAY_OF_STRING_PTRS Compass_Calibration_Stop = {s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t256, s_t257, s_t257, s_t257, s_t257, s_t257};
 const ARRAY_OF_STRING_PTRS Configure_NMEA_Talker_ID = {s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t258, s_t259, s_t259, s_t259, s_t259, s_t259};
 const ARRAY_OF_STRING_PTRS Confirm = {s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t261, s_t261, s_t261, s_t261, s_t261};
-const ARRAY_OF_STRING_PTRS Confirm_Colon = {s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t260, s_t261, s_t261, s_t261, s_t261, s_t261};
 const ARRAY_OF_STRING_PTRS Connected_Transducer = {s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t262, s_t263, s_t263, s_t263, s_t263, s_t263};
 const ARRAY_OF_STRING_PTRS Consp_Features = {s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t264, s_t265, s_t265, s_t265, s_t265, s_t265};
 const ARRAY_OF_STRING_PTRS Continue_Nav_Confirm = {s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t266, s_t267, s_t267, s_t267, s_t267, s_t267};
@@ -1996,7 +1995,6 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Compass_Calibration_Stop,
     &Configure_NMEA_Talker_ID,
     &Confirm,
-    &Confirm_Colon,
     &Connected_Transducer,
     &Consp_Features,
     &Continue_Nav_Confirm,
@@ -2497,4 +2495,4 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Traditional_Chinese,
 };
 
-const U32 g_u32LanguageObjectCount = 632;
+const U32 g_u32LanguageObjectCount = 631;

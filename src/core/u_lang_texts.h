@@ -135,7 +135,6 @@ extern const ARRAY_OF_STRING_PTRS Compass_Calibration_Start;
 extern const ARRAY_OF_STRING_PTRS Compass_Calibration_Stop;
 extern const ARRAY_OF_STRING_PTRS Configure_NMEA_Talker_ID;
 extern const ARRAY_OF_STRING_PTRS Confirm;
-extern const ARRAY_OF_STRING_PTRS Confirm_Colon;
 extern const ARRAY_OF_STRING_PTRS Connected_Transducer;
 extern const ARRAY_OF_STRING_PTRS Consp_Features;
 extern const ARRAY_OF_STRING_PTRS Continue_Nav_Confirm;

@@ -467,7 +467,7 @@ void DrawRows(BITMAP* b, const TimerState& s, S32 x0)
 void DrawQuestion(BITMAP* b, const ARRAY_OF_STRING_PTRS* text, const ARRAY_OF_STRING_PTRS* left,
                   const ARRAY_OF_STRING_PTRS* right)
 {
-    U_DIALOG_vDrawDialogWithConfirm(b, Text(&Confirm_Colon), Text(text), Regular17(), Text(left), Text(right),
+    U_DIALOG_vDrawDialogWithConfirm(b, Text(&Confirm), Text(text), Regular17(), Text(left), Text(right),
                                     JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0);
 }
 

@@ -107,6 +107,8 @@ void InstallNavTaskHooks(void)
     T_NAV_TICK_vSetHooks(&t);
 }
 
+BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bIsMyBirdsEyeView(-3); }
+
 // The store's calls into the navigation engine (what navigation still steers
 // to, and its notes), and the menus' go-to items.
 void InstallNavEngineServices(void)
@@ -120,6 +122,8 @@ void InstallNavEngineServices(void)
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.
     T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
+    // Each dated RMC redraws a chart or the bird's-eye view around the boat.
+    T_NMEA_vSetChartShownHook(ChartOrBirdsEyeShown);
 }
 
 // The chart task's calls into navigation, the waypoint store and the

@@ -415,6 +415,11 @@ void T_NMEA_vCalFuturePos(const POINT* ptCur, double speed, double cog, double t
 // can be made (the navigation engine's); NULL: nothing.
 typedef void (*NMEA_AIS_SEEN_FN)(void);
 void T_NMEA_vSetAisSeenHook(NMEA_AIS_SEEN_FN pfn);
+// Asked at every dated RMC: TRUE while a chart view or the bird's-eye view
+// is on screen (the navigation engine's views), which are then redrawn
+// around the new position; NULL: no redraw.
+typedef BOOLEAN (*NMEA_CHART_SHOWN_FN)(void);
+void T_NMEA_vSetChartShownHook(NMEA_CHART_SHOWN_FN pfn);
 
 // The main-menu items of the task: the output selectors on the Setup tab,
 // and the receiver-override selector on the Nav tab rebuilt from the

@@ -26,9 +26,11 @@
 
 namespace {
 std::atomic<NMEA_AIS_SEEN_FN> s_pfnAisSeen{nullptr};
+std::atomic<NMEA_CHART_SHOWN_FN> s_pfnChartShown{nullptr};
 } // namespace
 
 void T_NMEA_vSetAisSeenHook(NMEA_AIS_SEEN_FN pfn) { s_pfnAisSeen.store(pfn); }
+void T_NMEA_vSetChartShownHook(NMEA_CHART_SHOWN_FN pfn) { s_pfnChartShown.store(pfn); }
 
 namespace {
 
@@ -768,6 +770,11 @@ void Publish(const NmeaFix& fix)
         Put<FCID_IDTM>(fix.u32Time, prio);
         Put<FCID_STDB>(kBuildDate, prio);
         FollowClock(fix.u32Time);
+        // Nothing else redraws a chart as the boat moves on it: a reused
+        // chart image publishes no new frame.
+        const NMEA_CHART_SHOWN_FN shown = s_pfnChartShown.load();
+        if (shown && shown())
+            L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
     if (m & FIX_IHDM)
         Put<FCID_IHDM>(fix.fHdm, prio);

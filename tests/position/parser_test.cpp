@@ -4,6 +4,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
 #include "geo/nv_calc.h"
 #include "p_support.h"
 #include "platform/p_ids.h"
@@ -55,6 +56,35 @@ TEST_F(Parser, RmcEmptyCourseKeepsHeading)
     H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 200.0f, P_EXTERNAL_GPS, D_HEADING, nullptr, 4);
     Parse(ext, "GPRMC,123519,A,4807.038,N,01131.000,E,5.0,,230324,,");
     EXPECT_FLOAT_EQ(200.0f, FloatItem("IHDG"));
+}
+
+BOOLEAN ChartShown(void) { return TRUE; }
+BOOLEAN ChartNotShown(void) { return FALSE; }
+
+// The chart follows the boat only through this request: a chart image that
+// still covers the pane publishes no new frame of its own.
+TEST_F(Parser, DatedRmcRedrawsAChartOnScreen)
+{
+    struct Case {
+        NMEA_CHART_SHOWN_FN hook;
+        const char* sentence;
+        bool redraw;
+    } cases[] = {
+        {ChartShown, "GPRMC,123519,A,4807.038,N,01131.000,E,6.0,045.0,230324,,", true},
+        {ChartShown, "GPRMC,123520,A,4807.040,N,01131.002,E,6.0,045.0,230324,,", true}, // every second, not once
+        {ChartNotShown, "GPRMC,123521,A,4807.042,N,01131.004,E,6.0,045.0,230324,,", false},
+        {nullptr, "GPRMC,123522,A,4807.044,N,01131.006,E,6.0,045.0,230324,,", false},
+        {ChartShown, "GPRMC,123523,A,4807.046,N,01131.008,E,6.0,045.0,,,", false},   // no date
+        {ChartShown, "GPRMC,123524,V,4807.048,N,01131.010,E,6.0,045.0,230324,,", false}, // no fix
+    };
+    for (const Case& c : cases) {
+        T_NMEA_vSetChartShownHook(c.hook);
+        L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+        Parse(in, c.sentence);
+        EXPECT_EQ(c.redraw, L_SEMA_bSignalled(SEMA_VIEW_UPDATE) == TRUE) << c.sentence;
+    }
+    T_NMEA_vSetChartShownHook(nullptr);
+    L_SEMA_SetPending(SEMA_VIEW_UPDATE);
 }
 
 TEST_F(Parser, MalformedPositionsAreNotPublished)

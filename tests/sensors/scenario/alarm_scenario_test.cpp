@@ -211,6 +211,9 @@ protected:
             L_TASK_SetEntry(it->task, nullptr);
             EXPECT_TRUE(keystest::WaitUntil([t = it->task] { return L_TASK_Start(t) == 0; })) << it->task;
         }
+        // The kernel took back the ended alarm task's timer; the next task
+        // allocates its own.
+        talarm::s_state.pReminderToneTimer = nullptr;
         H_TONE_vSetRecorder(nullptr);
         L_CLOCK_UseManualClock(FALSE);
         ResetAll();

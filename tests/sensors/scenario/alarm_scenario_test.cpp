@@ -41,6 +41,7 @@
 #include "platform/p_ids.h"
 #include "sensors/t_alarm.h"
 #include "sensors/t_tone.h"
+#include "sensors/t_tone_internal.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_internal.h"
@@ -187,7 +188,7 @@ protected:
         Start({MENUTASK, M_MENU, {SEMA_MBOX_MENU, SEMA_TIMER_EXIT_KEY}}, T_MENU_vMain, FCID_TMNU);
         Start({VIEWKEYTASK, M_VIEWKEY, {SEMA_MBOX_VIEWKEY, SEMA_TIMER_QUICK_VIEW}}, T_VIEWKEY_vMain, FCID_TVKY);
         std::vector<SEMA> toneWaits;
-        for (const SEMA* s = kToneWaits; *s != 0; ++s)
+        for (const SEMA* s = T_TONE_pWaitList(); *s != 0; ++s)
             toneWaits.push_back(*s);
         Start({TONETASK, M_TONE, toneWaits}, T_TONE_vMain, FCID_TTON);
         // The alarm task waits for "TTON" before it takes mail.
@@ -220,10 +221,6 @@ protected:
         DD_LCD_vRelease();
         unlink((root + "/dev/fb0").c_str());
     }
-
-    static constexpr SEMA kToneWaits[] = {SEMA_MBOX_TONE,        SEMA_TIMER_TONE1,       SEMA_TIMER_TONE2,
-                                          SEMA_KEYCLICK_GOOD,    SEMA_KEYCLICK_BAD,      SEMA_FISH_ALARM_LARGE,
-                                          SEMA_FISH_ALARM_MEDIUM, SEMA_FISH_ALARM_SMALL, 0};
 
     // Each test starts a unit out of the box, as a fresh process would.
     static void ResetAll()
@@ -417,8 +414,6 @@ protected:
     size_t logStart = 0;
     U32 started = 0;
 };
-
-constexpr SEMA AlarmScenario::kToneWaits[];
 
 TEST_F(AlarmScenario, SlotSevenThenThirteenOnScreenAndBeeper)
 {

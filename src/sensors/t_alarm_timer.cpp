@@ -567,8 +567,11 @@ BOOLEAN T_ALARM_bHandleTimerKey(const MSG_KEY_CHANGE* pKey)
     if (pKey == nullptr || (!s.bTimerToConfirm && !s.bTimerDisplayed))
         return FALSE;
     if (pKey->key == KEY_CURSOR && pKey->state == KEY_UP) {
+        // No redraw need come between a release and the next press: each
+        // press starts slow again.
         s.bCursorPressed = FALSE;
         s.cpCursorPosition = CURSOR_ILLEGAL;
+        s.u8Steps = 0;
         return TRUE;
     }
     if (pKey->state != KEY_DOWN)

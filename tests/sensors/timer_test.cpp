@@ -247,6 +247,23 @@ TEST_F(TimerTest, HeldCursorSpeedsUpAndStopsAtTheEnd)
     G_BUFFERS_vFreeFullScreenBitmap(page);
 }
 
+// Quick taps, each drawn once while held and with no redraw between a
+// release and the next press: one step each.
+TEST_F(TimerTest, QuickTapsStepOnceEach)
+{
+    BITMAP* page = G_BUFFERS_pCreateFullScreenBitmap();
+    T_ALARM_vLoadTimer();
+    T_ALARM_vInitTimer();
+    Key(KEY_CURSOR, CURSOR_SOUTH);
+    for (int i = 0; i < 6; i++) {
+        Key(KEY_CURSOR, CURSOR_EAST);
+        T_ALARM_vDrawTimer(page, nullptr);
+        Key(KEY_CURSOR, CURSOR_UP, KEY_UP);
+    }
+    EXPECT_EQ(S().u32TimerValueMinutes, 6u);
+    G_BUFFERS_vFreeFullScreenBitmap(page);
+}
+
 TEST_F(TimerTest, StartWithNothingSetIsRefused)
 {
     T_ALARM_vStartTimer();

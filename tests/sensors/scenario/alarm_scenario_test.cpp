@@ -23,6 +23,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
+#include "core/u_lang_texts.h"
 #include "graphics/dd_lcd.h"
 #include "graphics/dd_omapfb.h"
 #include "graphics/g_box.h"
@@ -40,6 +41,8 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "sensors/t_alarm.h"
+#include "sensors/t_alarm_timer.h"
+#include "sensors/t_alarm_timer_internal.h"
 #include "sensors/t_tone.h"
 #include "sensors/t_tone_internal.h"
 #include "ui/t_keyboard.h"
@@ -50,6 +53,7 @@
 #include "ui/t_viewkey.h"
 #include "ui/u_gui.h"
 #include "ui/u_menu.h"
+#include "ui/u_menu_icons.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -186,6 +190,13 @@ protected:
         Start({VIEWTASK, M_VIEW, {SEMA_MBOX_VIEW, SEMA_VIEW_UPDATE, SEMA_TIMER_VIEW_UPDATE}}, T_VIEW_vMain, FCID_TVUE);
         Start({KBDTASK, M_KEYB, {SEMA_MBOX_KEYB, SEMA_TIMER_KEYB}}, T_KEYBOARD_vMain, FCID_TKBD);
         Start({MENUTASK, M_MENU, {SEMA_MBOX_MENU, SEMA_TIMER_EXIT_KEY}}, T_MENU_vMain, FCID_TMNU);
+        // The tabs as the start-up task registers them before the tasks
+        // that fill them start; the saved user mode
+        // is the advanced one, which shows the Alarms tab.
+        U_MENU_ICONS_vInit();
+        U_MENU_bRegisterTab(&::Alarms, ALARM_TAB_PRIORITY, &Alarm_icon, M_ADVANCED);
+        U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
+        H_DATABASE_bUpdateEverythingU32(FCID_SUSR, 2, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         Start({VIEWKEYTASK, M_VIEWKEY, {SEMA_MBOX_VIEWKEY, SEMA_TIMER_QUICK_VIEW}}, T_VIEWKEY_vMain, FCID_TVKY);
         std::vector<SEMA> toneWaits;
         for (const SEMA* s = T_TONE_pWaitList(); *s != 0; ++s)
@@ -233,8 +244,9 @@ protected:
         tview::ResetState();
         tmenu::ResetState();
         alarmtest::ResetAlarmTask();
+        talarmtimer::ResetState();
         for (const char* k : {"TVUE", "TKBD", "TVKY", "TMNU", "TTON", "TALR", "HACH", "CVEW", "CVAS", "CMNU", "CCST",
-                              "SVEW", "STON", "STMD", "CKCK", "CSBM", "ICAC"})
+                              "SVEW", "STON", "STMD", "CKCK", "CSBM", "ICAC", "CUSR", "SUSR", "STAW", "ITAW"})
             H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
         for (SEMA s : {SEMA_VIEW_UPDATE, SEMA_TIMER_VIEW_UPDATE, SEMA_TIMER_EXIT_KEY, SEMA_KEYCLICK_GOOD,
                        SEMA_KEYCLICK_BAD, SEMA_TIMER_ALARM, SEMA_CLEAR_ALARMS, SEMA_TIMER_TONE1, SEMA_TIMER_TONE2})
@@ -328,6 +340,23 @@ protected:
         Advance(100);
         Key(index, false);
         Advance(50);
+    }
+
+    static S32 Item(FOURCHARID id)
+    {
+        S32 v = 0;
+        H_DATABASE_bFetchS32(id, &v, nullptr, nullptr);
+        return v;
+    }
+
+    // A key as the menu and the timer screen take it: pressed, let go, and
+    // past the menu's 500 ms hold-off between sideways steps.
+    void MenuKey(DKEY index)
+    {
+        Key(index, true);
+        Advance(50);
+        Key(index, false);
+        Advance(500);
     }
 
     std::string BeeperLog() const { return root + "/dev/buzzer0.log"; }
@@ -479,6 +508,96 @@ TEST_F(AlarmScenario, SlotSevenThenThirteenOnScreenAndBeeper)
 
     // The side file beside the device holds the same timeline.
     EXPECT_EQ(LoggedSince(started), BeeperSince(started));
+}
+
+// The countdown timer set through the menu keys to 0:00:05 and started; the
+// once-a-second check counts it down, runs it out into the warning with the
+// timer alarm's beep, and takes the warning down on its 31st second.
+TEST_F(AlarmScenario, TimerSetThroughTheMenuRunsOutAndItsWarningCloses)
+{
+    const std::vector<U16> plain = Shown();
+    using talarmtimer::State;
+    // The menu opens on the Setup tab with the tabs in focus; the Alarms tab
+    // is the one before it. Sideways steps wait out the menu's hold-off.
+    MenuKey(DKEY_MENU);
+    ASSERT_EQ(Item(FCID_CMNU), (S32)MAIN_MENU);
+    MenuKey(DKEY_CURSOR_LEFT);  // Alarms
+    MenuKey(DKEY_CURSOR_DOWN);  // "Alarm Tone"
+    MenuKey(DKEY_CURSOR_DOWN);  // "Timer Setup"
+    MenuKey(DKEY_CURSOR_RIGHT); // opens it
+    ASSERT_TRUE(T_ALARM_bTimerSetupOpen());
+    EXPECT_EQ(Item(FCID_CMNU), (S32)NO_MENU) << "the menu closes under the setup screen";
+
+    MenuKey(DKEY_CURSOR_DOWN); // min
+    MenuKey(DKEY_CURSOR_DOWN); // sec
+    for (int i = 0; i < 5; ++i)
+        MenuKey(DKEY_CURSOR_RIGHT); // one step each, however quick
+
+    MenuKey(DKEY_CURSOR_DOWN); // Start
+    EXPECT_EQ(State().u32TimerValue, 5u) << State().u32TimerValueHours << ":" << State().u32TimerValueMinutes << ":"
+                                         << State().u32TimerValueSeconds;
+    ASSERT_EQ(State().u8TimerHighlightItem, ITEM_SAVE_AND_START);
+    ExpectMatchesReference(Shown(), "timer_setup_5s");
+
+    MenuKey(DKEY_CURSOR_RIGHT);
+    ASSERT_FALSE(T_ALARM_bTimerSetupOpen());
+    ASSERT_TRUE(State().bTimerLaunched);
+    EXPECT_EQ(Item(FCID_STAW), 5) << "kept for the next start";
+    EXPECT_TRUE(Shown() == plain) << "the setup screen is gone";
+
+    // Checks once a second from the start: 4, 3, 2, 1, 0 left, then run out.
+    const U32 start = State().u32StartTimer;
+    Advance(start + 1000 - Now());
+    std::vector<S32> left;
+    for (int k = 1; k <= 5; ++k) {
+        T_ALARM_vCheckTimer();
+        ASSERT_TRUE(Settle());
+        left.push_back(Item(FCID_ITAW));
+        Advance(1000);
+    }
+    EXPECT_EQ(left, (std::vector<S32>{4, 3, 2, 1, 0}));
+    ASSERT_FALSE(T_ALARM_bTimerWarningUp());
+    const U32 ranOut = Now();
+    T_ALARM_vCheckTimer();
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(T_ALARM_bTimerWarningUp());
+
+    // The timer alarm beeps back to back (the alarm alert, 200 ms long) and
+    // the warning is drawn over the view.
+    Advance(1000);
+    EXPECT_EQ(talarm::s_state.s32CurrentAlarmMessageBeingDisplayed, (S32)TIMER_ALARM);
+    const U32 a = kGeneralAlertHz; // the alarm alert's pitch
+    Timeline beeps;
+    for (U32 t = 0; t < 1000; t += 200) {
+        beeps.push_back({t, a});
+        beeps.push_back({t + 150, 0});
+    }
+    beeps.push_back({1000, a});
+    EXPECT_EQ(BeeperSince(ranOut), beeps);
+    const std::vector<U16> warning = Shown();
+    EXPECT_NE(At(warning, 400, 240), kChartColour) << "no warning in the middle of the screen";
+    EXPECT_EQ(At(warning, 5, 5), kChartColour);
+
+    // Still up on its 30th second, gone on its 31st.
+    for (int k = 1; k < 30; ++k) {
+        T_ALARM_vCheckTimer();
+        Advance(1000);
+    }
+    T_ALARM_vCheckTimer(); // 30 s
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(T_ALARM_bTimerWarningUp());
+    EXPECT_EQ(Now() - ranOut, 30000u);
+    Advance(1000);
+    const U32 closed = Now();
+    T_ALARM_vCheckTimer(); // 31 s
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(T_ALARM_bTimerWarningUp());
+    EXPECT_EQ(Item(FCID_ITAW), 5) << "the duration again";
+    ASSERT_GE(AdvanceUntil([&] { return Shown() == plain; }, 500), 0) << "the warning stays on the screen";
+    EXPECT_EQ(talarm::s_state.s32CurrentAlarmMessageBeingDisplayed, -1);
+    // The beep sounding when the warning went finishes; none follows.
+    Advance(1000);
+    EXPECT_EQ(BeeperSince(closed), (Timeline{{0, a}, {150, 0}}));
 }
 
 } // namespace

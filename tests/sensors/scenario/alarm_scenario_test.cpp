@@ -1,7 +1,8 @@
 // Alarms end to end: the keyboard, view, view-key, menu, tone and alarm tasks
 // run together on the manual clock over a host device tree. Keys come in
 // through the keypad FIFO, pages go out to the frame-buffer file and the
-// beeper's timeline is caught by its recording hook.
+// beeper's timeline is caught by its recording hook. The countdown timer's
+// once-a-second check is called by the test, as the information task would.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
@@ -91,7 +92,7 @@ Timeline BeeperSince(U32 from)
 }
 
 // Pitches at the default (normal) setting.
-constexpr U32 kGeneralAlertHz = 2300; // TONE_GENERAL_ALERT
+constexpr U32 kAlertHz = 2300; // TONE_GENERAL_ALERT and TONE_ALARM_ALERT
 constexpr U32 kStartHz = 1000;        // the start-up beep
 constexpr U32 kClickHz = 850;         // the accepted key click
 constexpr U32 kRemind7Hz = 1200;
@@ -464,7 +465,7 @@ TEST_F(AlarmScenario, SlotSevenThenThirteenOnScreenAndBeeper)
 
     // The general alert, then a reminder 1000 ms after it ends and again
     // each reminder's length (1000 ms) later.
-    const U32 g = kGeneralAlertHz, r = kRemind7Hz;
+    const U32 g = kAlertHz, r = kRemind7Hz;
     const Timeline first7 = {{0, g},    {150, 0},  {200, g},  {350, 0},  {400, g},  {550, 0},
                              {1600, r}, {1700, 0}, {2600, r}, {2700, 0}, {3600, r}, {3700, 0}};
     EXPECT_EQ(BeeperSince(raised), first7);
@@ -532,7 +533,6 @@ TEST_F(AlarmScenario, TimerSetThroughTheMenuRunsOutAndItsWarningCloses)
     MenuKey(DKEY_CURSOR_DOWN); // sec
     for (int i = 0; i < 5; ++i)
         MenuKey(DKEY_CURSOR_RIGHT); // one step each, however quick
-
     MenuKey(DKEY_CURSOR_DOWN); // Start
     EXPECT_EQ(State().u32TimerValue, 5u) << State().u32TimerValueHours << ":" << State().u32TimerValueMinutes << ":"
                                          << State().u32TimerValueSeconds;
@@ -566,7 +566,7 @@ TEST_F(AlarmScenario, TimerSetThroughTheMenuRunsOutAndItsWarningCloses)
     // the warning is drawn over the view.
     Advance(1000);
     EXPECT_EQ(talarm::s_state.s32CurrentAlarmMessageBeingDisplayed, (S32)TIMER_ALARM);
-    const U32 a = kGeneralAlertHz; // the alarm alert's pitch
+    const U32 a = kAlertHz;
     Timeline beeps;
     for (U32 t = 0; t < 1000; t += 200) {
         beeps.push_back({t, a});

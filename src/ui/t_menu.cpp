@@ -1857,6 +1857,15 @@ void ActivateFloating(MSG_ACTIVATE_FLOATING_MENU* m)
         if (f.pFloatingMenuName == nullptr || f.pFloatingMenuName != m->pFloatingMenuName)
             continue;
         if (f.numMenuItems > 0) {
+            // The "Go To" menu without a GOTO handler of its own answers GOTO
+            // with its first action.
+            const MENU_ITEM* first = f.pFirstItem;
+            if (f.pFloatingMenuName == &GoTo_ && f.GoToKeyHandler == nullptr && first != nullptr) {
+                if (first->control == M_ACTION)
+                    f.GoToKeyHandler = first->parameters.action.pt2Function;
+                else if (first->control == M_ACTION_EXT)
+                    f.GoToKeyHandler = first->parameters.actionExt.pt2Function;
+            }
             s_menu.activeFloatingMenu = i;
             s_menu.menuLevel = 0;
             Publish(FLOATING_MENU);

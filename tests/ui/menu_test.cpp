@@ -664,6 +664,37 @@ TEST_F(MenuEntryPoints, FloatingMenuGoToHandlerWhileItIsOpen)
     EXPECT_EQ(T_MENU_pGetFloatingMenuGoToKeyHandler(), nullptr);
 }
 
+// The "Go To" menu registered without a GOTO handler answers GOTO with its
+// first action; another floating menu without one stays without.
+TEST_F(MenuEntryPoints, GoToMenuWithoutHandlerTakesItsFirstAction)
+{
+    struct Case {
+        MENU_TEXT menu;
+        bool takesFirst;
+    } cases[] = {{&GoTo_, true}, {&Presentation, false}};
+    for (const Case& c : cases) {
+        s_goTo = 0;
+        U_MENU_bRegisterFloatingMenu(c.menu, nullptr, nullptr, FALSE, nullptr);
+        U_MENU_bRegisterFloatingActionMenu(c.menu, &Harbor, nullptr, MENU_PRIORITY_1, GoTo, FALSE, M_BASIC);
+        U_MENU_bRegisterFloatingActionMenu(c.menu, &Coastal, nullptr, MENU_PRIORITY_2, Nothing, FALSE, M_BASIC);
+        Pump();
+        U_MENU_ActivateFloatingMenu(c.menu);
+        Pump();
+        ASSERT_EQ(T_MENU_eActiveMenu(), FLOATING_MENU);
+        auto handler = reinterpret_cast<pFun>(T_MENU_pGetFloatingMenuGoToKeyHandler());
+        if (c.takesFirst) {
+            ASSERT_NE(handler, nullptr);
+            handler();
+            EXPECT_EQ(s_goTo, 1);
+        } else {
+            EXPECT_EQ(handler, nullptr);
+        }
+        T_MENU_vDoRemoveMenus(FALSE);
+        U_MENU_bUnregisterFloatingMenu(c.menu);
+        Pump();
+    }
+}
+
 // Closing the menus while a floating menu is open tells the navigation
 // engine its go-to menu is gone; other menus close without it.
 TEST_F(MenuEntryPoints, RemoveMenusClearsTheNavigationGoToMenuOfAFloatingMenu)

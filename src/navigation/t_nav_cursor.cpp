@@ -14,6 +14,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
+#include "navdata/u_nav_track.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_route.h"
@@ -94,30 +95,11 @@ BOOLEAN Scale(FOURCHARID id, S32* ps32)
     return H_DATABASE_bFetchS32(id, ps32, nullptr, nullptr) && *ps32 > 0;
 }
 
-// Into -20,038,300 .. 20,038,300; a step at the coarsest scales can be
-// longer than the world is wide.
-S32 WrapX(S64 x)
-{
-    while (x > NV_HALF_WORLD_MM)
-        x -= NV_WORLD_MM;
-    while (x < -NV_HALF_WORLD_MM)
-        x += NV_WORLD_MM;
-    return (S32)x;
-}
-
 // FALSE when y had to be held at the latitude limit.
 BOOLEAN ClampY(S64 y, S32* ps32)
 {
-    if (y > NV_MAX_Y_MM) {
-        *ps32 = NV_MAX_Y_MM;
-        return FALSE;
-    }
-    if (y < -NV_MAX_Y_MM) {
-        *ps32 = -NV_MAX_Y_MM;
-        return FALSE;
-    }
-    *ps32 = (S32)y;
-    return TRUE;
+    *ps32 = U_NAV_s32ClampY(y);
+    return *ps32 == y;
 }
 
 void PutPosition(const POINT* pt, float fHeading)
@@ -214,7 +196,7 @@ BOOLEAN Snap(POINT* ptCursor, S32 s32Steps, S32 s32Icpm)
     BOOLEAN bJump = bFound;
     if (s_cursor.nSnapCount != 0 && bFound) {
         // Only a different waypoint, clear of the last snap, takes the cursor.
-        const S64 dx = (S64)WrapX((S64)at.x - s_cursor.ptLastSnap.x), dy = (S64)at.y - s_cursor.ptLastSnap.y;
+        const S64 dx = (S64)U_NAV_s32WrapX((S64)at.x - s_cursor.ptLastSnap.x), dy = (S64)at.y - s_cursor.ptLastSnap.y;
         const S64 d = (S64)(sqrt((double)(dx * dx + dy * dy)) * s32Icpm / kOneMetrePixels);
         bJump = d > kSnapAgainPixels;
     }
@@ -280,7 +262,7 @@ void MoveOnChart(CURSOR_POSITION eDirection, U32 u32Count, KEY_STATE eState)
         Snap(&pt, steps, icpm);
     } else if (!bHeld && d != nullptr) {
         const POINT off = OffsetMetres(*d, StepPixels((U32)steps, icpm), icpm, fHeading);
-        pt.x = WrapX((S64)pt.x + off.x);
+        pt.x = U_NAV_s32WrapX((S64)pt.x + off.x);
         bGood = ClampY((S64)pt.y + off.y, &pt.y);
     }
 
@@ -317,7 +299,7 @@ void MoveOnBirdsEye(CURSOR_POSITION eDirection, U32 u32Count, KEY_STATE eState)
             S64 step = 8388608 / ibpm;
             step = step < 1 ? 1 : step > 32767 ? 32767 : step;
             const S64 dx = (step * U_NAV_nIntSin(h) + 32768) / 65536, dy = (step * U_NAV_nIntCos(h) + 32768) / 65536;
-            pt.x = WrapX((S64)pt.x + d->forward * dx);
+            pt.x = U_NAV_s32WrapX((S64)pt.x + d->forward * dx);
             ClampY((S64)pt.y + d->forward * dy, &pt.y);
         }
         fHeading = (float)((h + d->turn) % 360);
@@ -469,7 +451,7 @@ void T_NAV_vSetMapOffset(void)
         return;
     }
     H_DATABASE_bUpdateValueS32(FCID_SCOT, cursor.y - boat.y, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID_SCON, WrapX((S64)cursor.x - boat.x), P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_SCON, U_NAV_s32WrapX((S64)cursor.x - boat.x), P_NORMAL);
     T_NAV_vMakeCursorInactive();
     ShowMapOffsetMenuItem();
 }

@@ -64,10 +64,10 @@ bool SegmentMeetsSquare(S64 x0, S64 y0, S64 x1, S64 y1, S64 lim)
 POINT T_NAV_ptOffsetMM(const NAV_VIEW_INFO* pNVI, const POINT* pptMM)
 {
     S64 dx = (S64)pptMM->x - pNVI->ptCenterMM.x;
-    if (dx > NAV_HALF_WORLD_MM)
-        dx -= NAV_WORLD_MM;
-    else if (dx < -NAV_HALF_WORLD_MM)
-        dx += NAV_WORLD_MM;
+    if (dx > NV_HALF_WORLD_MM)
+        dx -= NV_WORLD_MM;
+    else if (dx < -NV_HALF_WORLD_MM)
+        dx += NV_WORLD_MM;
     S64 dy = (S64)pptMM->y - pNVI->ptCenterMM.y;
     auto sat = [](S64 v) { return (S32)(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
     return POINT{sat(dx), sat(dy)};
@@ -105,10 +105,10 @@ BOOLEAN T_NAV_bSegmentToPixels(const NAV_VIEW_INFO* pNVI, const POINT* pptMM0, c
     // The second end is taken relative to the first, so a segment across the
     // antimeridian stays short.
     S64 ddx = (S64)pptMM1->x - pptMM0->x;
-    if (ddx > NAV_HALF_WORLD_MM)
-        ddx -= NAV_WORLD_MM;
-    else if (ddx < -NAV_HALF_WORLD_MM)
-        ddx += NAV_WORLD_MM;
+    if (ddx > NV_HALF_WORLD_MM)
+        ddx -= NV_WORLD_MM;
+    else if (ddx < -NV_HALF_WORLD_MM)
+        ddx += NV_WORLD_MM;
     S64 bx = (S64)a.x + ddx, by = (S64)a.y + ((S64)pptMM1->y - pptMM0->y);
     if ((a.x < -lim && bx < -lim) || (a.x > lim && bx > lim) || (a.y < -lim && by < -lim) || (a.y > lim && by > lim))
         return FALSE;

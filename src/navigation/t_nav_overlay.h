@@ -3,11 +3,8 @@
 // every drawing routine of the engine shares.
 #pragma once
 #include "chart/t_chart_types.h"
+#include "geo/nv_calc.h"
 #include "navdata/u_nav_records.h"
-
-// Map metres of half the world's width and of the whole of it.
-constexpr S32 NAV_HALF_WORLD_MM = 20038300;
-constexpr S32 NAV_WORLD_MM = 40076600;
 
 // The offset of a map point from the pane's centre point: x wrapped once at
 // the antimeridian, y never.

@@ -94,20 +94,6 @@ BOOLEAN Drawable(const WAYPOINT* w)
                             w->u8Status == WPT_STATUS_MOB);
 }
 
-// A single symbol needs its offset strictly inside the pane's square.
-BOOLEAN SymbolPixel(const NAV_VIEW_INFO* pNVI, const POINT* pptMM, POINT* pptPixel)
-{
-    const S32 lim = T_NAV_nMMClipLimit(pNVI);
-    if (lim <= 0 || pNVI->pBitmap == nullptr)
-        return FALSE;
-    POINT off = T_NAV_ptOffsetMM(pNVI, pptMM);
-    if (off.x <= -lim || off.x >= lim || off.y <= -lim || off.y >= lim)
-        return FALSE;
-    U_NAV_vConvertMMToPixel(&off, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
-    *pptPixel = off;
-    return TRUE;
-}
-
 S64 MMToPixels(S64 mm, S32 nPixelsPerMMM) { return (mm * nPixelsPerMMM + (1 << 19)) >> 20; }
 
 // One step of the scale-bar row in map metres; 0 without a row.
@@ -271,7 +257,7 @@ BOOLEAN T_NAV_bProximityFlagsWanted(const NAV_VIEW_INFO* pNVI)
 void T_NAV_vRenderWaypoint(U16 u16Index, const WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, S32 nDeclutter)
 {
     POINT p;
-    if (!Usable(pNVI) || !Drawable(pWaypoint) || !SymbolPixel(pNVI, &pWaypoint->pt, &p))
+    if (!Usable(pNVI) || !Drawable(pWaypoint) || !T_NAV_bMMToPixel(pNVI, &pWaypoint->pt, &p))
         return;
     G_NAV_ICONS_vInit();
     const BOOLEAN bDeclutterOn = NonZero(FCID_SNWD);
@@ -326,7 +312,7 @@ void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI)
     U32 slot = 0;
     const WAYPOINT* wp = ItemWaypoint(FCID_ICWP, &slot);
     POINT p;
-    if (!Usable(pNVI) || !Drawable(wp) || !SymbolPixel(pNVI, &wp->pt, &p))
+    if (!Usable(pNVI) || !Drawable(wp) || !T_NAV_bMMToPixel(pNVI, &wp->pt, &p))
         return;
     G_NAV_ICONS_vInit();
     const ICON* icon = LargeIcon(wp->u8Icon);

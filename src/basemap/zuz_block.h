@@ -1,0 +1,42 @@
+// The block: the unit of everything stored after the file header. Its data is
+// inflated on reading when the block is compressed.
+#pragma once
+#include <vector>
+
+#include "basemap/zuz_types.h"
+
+namespace Quillon {
+
+struct ZuzBlockHeader {
+    UInt16 BlockId = 0;
+    UInt16 Flags = 0;
+    Int32 DataSize = 0;
+    Int64 NextBlockOffset = 0;
+
+    // Reads the 16 bytes at the current position of fd.
+    ZuzStatus Read(int fd);
+};
+
+class ZuzBlock {
+public:
+    ZuzBlock() = default;
+    virtual ~ZuzBlock() = default;
+    ZuzBlock(const ZuzBlock&) = default;
+    ZuzBlock& operator=(const ZuzBlock&) = default;
+
+    // Reads a header and its data from the current position of fd.
+    ZuzStatus Read(int fd);
+
+    UInt16 ID() const { return header.BlockId; }
+    bool Compressed() const { return (header.Flags & ZuzBlockFlags_Compressed) != 0; }
+    UInt32 DataSize() const { return static_cast<UInt32>(data.size()); }
+    const byte* Data() const { return data.data(); }
+    Int64 NextBlockOffset() const { return header.NextBlockOffset; }
+    const ZuzBlockHeader& Header() const { return header; }
+
+protected:
+    std::vector<byte> data;
+    ZuzBlockHeader header;
+};
+
+} // namespace Quillon

@@ -1,0 +1,187 @@
+// One open file set of the base map: its header, its segment files, its
+// dictionary, features and presentation, its theme and its tiles. The object
+// behind a ZuzFileH. Every reader returns a ZuzStatus; nothing throws.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basemap/zuz_block.h"
+#include "basemap/zuz_quillon_interface.h"
+#include "basemap/zuz_types.h"
+
+namespace Quillon {
+
+class ZuzDictionary;
+class ZuzFeatureTable;
+class ZuzFeatureDefinitionBlock;
+class ZuzFeatureDefinition;
+struct ZuzFeature;
+class ZuzAreaDefinitionBlock;
+class ZuzLineDefinitionBlock;
+class ZuzPointDefinitionBlock;
+class ZuzColorTableBlock;
+class ZuzTextureMapBlock;
+class ZuzTextDefinitionBlock;
+class ZuzVectorOptionsBlock;
+class ZuzTileIndex;
+class ZuzVectorTile;
+class TileId;
+class TileRange;
+class Coverage;
+struct RenderTile;
+
+typedef std::shared_ptr<ZuzDictionary> ZuzDictionaryPtr;
+typedef std::shared_ptr<ZuzFeatureTable> ZuzFeatureTablePtr;
+typedef std::shared_ptr<ZuzFeatureDefinitionBlock> ZuzFeatureDefinitionBlockPtr;
+typedef std::shared_ptr<ZuzAreaDefinitionBlock> ZuzAreaDefinitionBlockPtr;
+typedef std::shared_ptr<ZuzLineDefinitionBlock> ZuzLineDefinitionBlockPtr;
+typedef std::shared_ptr<ZuzPointDefinitionBlock> ZuzPointDefinitionBlockPtr;
+typedef std::shared_ptr<ZuzColorTableBlock> ZuzColorTableBlockPtr;
+typedef std::shared_ptr<ZuzTextureMapBlock> ZuzTextureMapBlockPtr;
+typedef std::shared_ptr<ZuzTextDefinitionBlock> ZuzTextDefinitionBlockPtr;
+typedef std::shared_ptr<ZuzVectorOptionsBlock> ZuzVectorOptionsBlockPtr;
+typedef std::shared_ptr<ZuzTileIndex> ZuzTileIndexPtr;
+typedef std::shared_ptr<ZuzVectorTile> ZuzVectorTilePtr;
+typedef std::shared_ptr<TileId> TileIdPtr;
+
+// The 168-byte file header; shorter stored headers get the defaults.
+struct ZuzFileHeader {
+    Int64 FormatId = 0;
+    Int64 HeaderSize = 0;
+    Int64 BlockHeaderSize = 0;
+    Int64 FileSegmentSize = 0;
+    Int64 FileSegmentCount = 0;
+    Guid Uuid = {};
+    Int64 Version = 0;
+    Int64 MinimumVersion = 0;
+    Int64 Flags = 0;
+    Int64 TileSize = 0;
+    Int64 TileOffset = 0;
+    Int64 PresentationOffset = 0;
+    Int64 FeatureOffset = 0;
+    Int64 DictionaryOffset = 0;
+    Int64 InfoOffset = 0;
+    Int32 SoftwareVersionMajor = 0;
+    Int32 SoftwareVersionMinor = 0;
+    Int32 SoftwareVersionBuild = 0;
+    Int32 SoftwareVersionRevision = 0;
+    UInt32 BuildNumberIndex = 0;
+    UInt32 EngineeringRevIndex = 0;
+    UInt32 PartNameIndex = 0;
+    UInt32 BuildNumber = 0;
+    UInt32 PartNumberMinor = 0;
+    UInt32 PartNumberMajor = 0;
+
+    // 0, or -1 when the header is not acceptable (the header is then unchanged).
+    int Read(int fd);
+};
+
+struct ZuzFileDescriptor {
+    bool opened = false;
+    int fileDescriptor = -1;
+};
+
+// The name of segment index of a base file ("k" and two hexadecimal digits in
+// place of the extension). The base-map copier names its segments with it too.
+std::string ZuzSegmentFileName(const std::string& baseFilename, int index);
+
+class ZuzFile {
+public:
+    ZuzFile();
+    ~ZuzFile();
+    ZuzFile(const ZuzFile&) = delete;
+    ZuzFile& operator=(const ZuzFile&) = delete;
+
+    // --- file set, segments and blocks ---
+    bool Check(const std::string& name);
+    ZuzStatus Open(const std::string& name);
+    std::string getSegmentFileName(int index) const;
+    ZuzStatus openFile(Int64 offset);
+    // Opens the segment of offset and positions it; *fd is its descriptor.
+    ZuzStatus seekTo(Int64 offset, int* fd);
+    // First block of kind id on a chain from start; *found <= 0 when none.
+    ZuzStatus FindOffset(ZuzBlockId id, Int64 start, Int64* found);
+    ZuzStatus FindOffset(ZuzBlockId id, Int64* found);
+    Int64 FileSegmentSize() const { return kimfileHeader.FileSegmentSize; }
+    Int64 FileSegmentCount() const { return kimfileHeader.FileSegmentCount; }
+    Int64 TileSize() const { return kimfileHeader.TileSize; }
+    const ZuzFileHeader& Header() const { return kimfileHeader; }
+    void HandleZuzIni();
+    int DebugLevel() const { return debugLevel; }
+    const char* BuildNumberText() const { return buildNumber; }
+    const char* EngineeringRevText() const { return engineeringRev; }
+    const char* PartNameText() const { return partName; }
+
+    // --- dictionary, features and values ---
+    ZuzStatus OpenDictionary(UInt16 language);
+    ZuzStatus OpenFeatureTable();
+    ZuzStatus ReadFeatureDefinitionBlock();
+    ZuzStatus OpenFeatureValues();
+    ZuzStatus GetFeatureValueAsInt32(const ZuzFeature& f, int attribute, Int32* out);
+    ZuzStatus GetFeatureValueAsInt64(const ZuzFeature& f, int attribute, Int64* out);
+    ZuzStatus GetFeatureValueAsFloat(const ZuzFeature& f, int attribute, float* out);
+    ZuzStatus GetFeatureValueAsDouble(const ZuzFeature& f, int attribute, double* out);
+    ZuzStatus GetFeatureValueDictionaryIndex(const ZuzFeature& f, int attribute, Int32* out);
+    ZuzStatus GetFeatureValueAsString(const ZuzFeature& f, int attribute, std::string* out);
+    // Definition index chosen by the feature's override attribute; -1 when none.
+    int findOverridePointDefinition(const ZuzFeature& f);
+    int findOverrideLineDefinition(const ZuzFeature& f);
+    int findOverrideAreaDefinition(const ZuzFeature& f);
+    int findOverrideTextDefinition(const ZuzFeature& f);
+    void dumpFeature(const ZuzFeature& f);
+
+    // --- presentation and theme ---
+    ZuzStatus ReadColorTableBlock(UInt32 theme, ZuzColorTableBlockPtr* out);
+    ZuzStatus ReadZuzTextureMapBlock(UInt32 theme, ZuzTextureMapBlockPtr* out);
+    ZuzStatus ReadZuzTextDefinitionBlock(UInt32 theme, ZuzTextDefinitionBlockPtr* out);
+    ZuzStatus ReadPointDefinitionBlock(ZuzPointDefinitionBlockPtr* out);
+    ZuzStatus ReadLineDefinitionBlock(ZuzLineDefinitionBlockPtr* out);
+    ZuzStatus ReadAreaDefinitionBlock(ZuzAreaDefinitionBlockPtr* out);
+    ZuzStatus ReadVectorOptionsBlock(ZuzVectorOptionsBlockPtr* out);
+    ZuzStatus createThemeNameIndices();
+    UInt32 getThemeNameIndex(const std::string& name) const;
+    ZuzStatus UpdateTheme(UInt32 theme);
+    ZuzStatus CreateTextStyles(const ZuzTextDefinitionBlock& block);
+
+    // --- tiles ---
+    ZuzStatus findTileIndex(Int64 offset, TileIdPtr tile, Int64* found);
+    ZuzStatus getTileIndex(TileIdPtr tile, ZuzTileIndexPtr* out);
+    ZuzStatus findTiles(Int64 indexOffset, TileId* tile, TileRange* range, int layerId, std::vector<RenderTile>* out);
+    ZuzStatus FindTilesEx(TileRange* range, int layerId, std::vector<RenderTile>* out);
+    ZuzStatus FindTilesEx(POINT center, POINT bitmapSize, double mpp, double rotationRad, int layerId,
+                          std::vector<RenderTile>* out);
+    ZuzStatus ReadVectorTile(TileIdPtr tile, int layerId, ZuzVectorTilePtr* out);
+    ZuzStatus ReadVectorTile(int x, int y, int level, int layerId, ZuzVectorTilePtr* out);
+    bool TileAtLatLon(int pixelsPerMMM, double latitude, double longitude, TileId* tile, Coverage* tileCoverage);
+
+    // The state, in the order of the record (readers of the drawing use it directly).
+    ZuzDictionaryPtr currentDictionaryPtr;
+    ZuzFeatureTablePtr featureTablePtr;
+    ZuzFeatureDefinitionBlockPtr featureDefinitionBlockPtr;
+    ZuzAreaDefinitionBlockPtr areaDefinitionBlockPtr;
+    ZuzLineDefinitionBlockPtr lineDefinitionBlockPtr;
+    ZuzPointDefinitionBlockPtr pointDefinitionBlockPtr;
+    ZuzColorTableBlockPtr currentColorTableBlockPtr;
+    ZuzTextureMapBlockPtr textureMapBlockPtr;
+    ZuzTextureMapBlockPtr queryResponseIcons;
+    ZuzTextDefinitionBlockPtr currentTextDefinitionBlockPtr;
+    ZuzVectorOptionsBlockPtr vectorOptionsBlockPtr;
+    std::vector<std::shared_ptr<ZuzFeatureDefinition>> featureDefinitions;
+    VanteloTextStyle* textStyles = nullptr;
+    U32 nTextStyles = 0;
+    bool spotSoundingVisible = false;
+    int debugLevel = 0;
+    std::string baseFilename;
+    ZuzFileHeader kimfileHeader;
+    std::vector<ZuzFileDescriptor> fileDescriptors;
+    std::map<std::string, UInt32> themeNameIndices;
+    UInt32 currentThemeNameIndex = 0xFFFFFFFF;
+    UInt64 featureValuesOffset = 0;
+    char* buildNumber = nullptr;
+    char* engineeringRev = nullptr;
+    char* partName = nullptr;
+};
+
+} // namespace Quillon

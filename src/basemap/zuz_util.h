@@ -1,0 +1,28 @@
+// Helpers shared by the readers, the drawing and the query: inflation, map-unit
+// conversions and small text helpers.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "basemap/zuz_types.h"
+#include "geo/u_geometry.h"
+
+namespace Quillon {
+
+struct KPoint; // a double-precision point (zuz_transform.h)
+
+class Util {
+public:
+    // Inflates a zlib stream; a truncated stream gives what was inflated so far.
+    static ZuzStatus Decompress(const byte* data, int length, std::vector<byte>* out);
+    // VanteloMM to QuillonMM.
+    static ZuzStatus VMMtoQMM(const KPoint* p, KPoint* out);
+    static KPoint QMMtoBitmap(const KPoint* p, int centerXMM, int centerYMM, int centerXPixel, int centerYPixel,
+                              double rotationRad, int pixelsPerMMM);
+    static bool isNaN(float f);
+    // A NUL-terminated copy from the C heap; released with free.
+    static char* stringToChar(const std::string& s);
+    static bool isEmpty(const std::string& s);
+};
+
+} // namespace Quillon

@@ -16,9 +16,4 @@ char* ZuzFile_PartName(ZuzFileH) { return nullptr; }
 U32 ZuzFile_BuildNumberTimes1000(ZuzFileH) { return 0xFFFFFFFF; }
 U32 ZuzFile_PartNumberMajor(ZuzFileH) { return 0xFFFFFFFF; }
 U32 ZuzFile_PartNumberMinor(ZuzFileH) { return 0xFFFFFFFF; }
-void ZuzFile_FindBoundaries(U_CHART_GENERIC_ChartInstance_VBTestChartData*) {}
-void ZuzFile_DrawPolygonsAndLines(U_CHART_GENERIC_ChartInstance_VBTestChartData*, BITMAP*) {}
-void ZuzFile_DrawRasterTiles(U_CHART_GENERIC_ChartInstance_VBTestChartData*) {}
-void ZuzFile_FreeLists(U_CHART_GENERIC_ChartInstance_VBTestChartData*) {}
 void ZuzFile_ChartInfo(U_CHART_GENERIC_ChartInstance_VBTestChartData*, double, double, int) {}
-void ZuzFile_FreeChartInfo(U_CHART_GENERIC_ChartInstance_VBTestChartData*) {}

@@ -96,9 +96,17 @@ public:
     ZuzFile& operator=(const ZuzFile&) = delete;
 
     // --- file set, segments and blocks ---
+    // Whether the file set named by its base file is usable; raises nothing.
     bool Check(const std::string& name);
+    // Opens the file set; on failure the object holds what was built so far.
     ZuzStatus Open(const std::string& name);
     std::string getSegmentFileName(int index) const;
+    // One digit of a segment file's extension: 0-9, a-f, or "x" above 15.
+    static std::string hexstring(int v);
+    // The header's limits that keep offsets, segment numbers and seeks sound.
+    ZuzStatus ValidateHeader() const;
+    // Opens the segment holding offset; offsets below 0 or beyond the
+    // FileSegmentCount segments are refused.
     ZuzStatus openFile(Int64 offset);
     // Opens the segment of offset and positions it; *fd is its descriptor.
     ZuzStatus seekTo(Int64 offset, int* fd);
@@ -109,7 +117,10 @@ public:
     Int64 FileSegmentCount() const { return kimfileHeader.FileSegmentCount; }
     Int64 TileSize() const { return kimfileHeader.TileSize; }
     const ZuzFileHeader& Header() const { return kimfileHeader; }
+    // Reads "/mnt/mmc0/zuz.ini" below the device root: debug level and "mintilesize".
     void HandleZuzIni();
+    // The lines written after opening while debugLevel is 1 or more.
+    void writeOpeningTraces();
     int DebugLevel() const { return debugLevel; }
     const char* BuildNumberText() const { return buildNumber; }
     const char* EngineeringRevText() const { return engineeringRev; }

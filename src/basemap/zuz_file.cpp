@@ -15,6 +15,7 @@
 #include "basemap/zuz_feature_definition.h"
 #include "basemap/zuz_texture_map_block.h"
 #include "basemap/web_mercator.h"
+#include "basemap/zuz_util.h"
 #include "platform/p_host.h"
 
 namespace Quillon {

@@ -16,6 +16,7 @@
 #include "basemap/zuz_quillon_query.h"
 #include "basemap/zuz_render_items.h"
 #include "basemap/zuz_text_definition_block.h"
+#include "basemap/zuz_render_tile.h"
 #include "basemap/zuz_tile_index.h"
 
 using namespace Quillon;

@@ -86,22 +86,10 @@ ZuzStatus DrawObjects(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, ZuzFi
 
 } // namespace
 
-ZuzStatus ZuzFile_DrawTile(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, int displayLevel, TileId tileId,
-                           BITMAP* pBitmap, ZUZ_BITMAP* zuzBitmap, std::set<int>* textIndicesAlreadyRendered,
-                           bool overlapsAPreviousTile, bool* drawn)
+ZuzStatus ZuzFile_PlaceTile(const U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, const TileId& tileId,
+                            const ZuzVectorTilePtr& tile, KPoint* topLeftBM, KPoint* bottomRightBM)
 {
-    *drawn = false;
-    ZuzFile* file = static_cast<ZuzFile*>(inst->zuzFile);
-    int rawX = tileId.X(false), level = tileId.Level();
-    if (file->debugLevel > 0)
-        std::printf("Attempting to draw (%d, %d)[%d]\n", rawX, tileId.Y(), level);
-    int x = tileId.X(true);
-    ZuzVectorTilePtr tile;
-    ZUZ_TRY(file->ReadVectorTile(x, tileId.Y(), level, 0, &tile));
-    if (!tile)
-        return ZuzStatus::Ok();
-
-    Coverage extent = WebMercator::GetCoverage(TileId(x, tileId.Y(), level));
+    Coverage extent = WebMercator::GetCoverage(TileId(tileId.X(true), tileId.Y(), tileId.Level()));
     double max = (double)tile->MaxVertexValue();
     KPoint tl(0.0, 0.0), tr(max, 0.0), br(max, max);
     KPoint vmm[4] = {KPoint(extent.MinX(), extent.MaxY()), KPoint(extent.MaxX(), extent.MaxY()),
@@ -111,6 +99,7 @@ ZuzStatus ZuzFile_DrawTile(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, 
         ZUZ_TRY(Util::VMMtoQMM(&vmm[c], &qmm[c]));
     enum { TL, TR, BL, BR };
     // Tiles beyond the meridian are drawn a circumference to the west or east.
+    int rawX = tileId.X(false), level = tileId.Level();
     if (rawX < 0)
         for (KPoint& q : qmm)
             q.X -= kCircumferenceQMM;
@@ -128,11 +117,34 @@ ZuzStatus ZuzFile_DrawTile(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, 
     tile->SetQuillonTransform(Transform(tl, tr, br, qmm[TL], qmm[TR], qmm[BR]));
     tile->SetPixelTransform(Transform(tl, tr, br, bm[TL], bm[TR], bm[BR]));
 
+    *topLeftBM = bm[TL];
+    *bottomRightBM = bm[BR];
+    return ZuzStatus::Ok();
+}
+
+ZuzStatus ZuzFile_DrawTile(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, int displayLevel, TileId tileId,
+                           BITMAP* pBitmap, ZUZ_BITMAP* zuzBitmap, std::set<int>* textIndicesAlreadyRendered,
+                           bool overlapsAPreviousTile, bool* drawn)
+{
+    *drawn = false;
+    ZuzFile* file = static_cast<ZuzFile*>(inst->zuzFile);
+    int rawX = tileId.X(false), level = tileId.Level();
+    if (file->debugLevel > 0)
+        std::printf("Attempting to draw (%d, %d)[%d]\n", rawX, tileId.Y(), level);
+    int x = tileId.X(true);
+    ZuzVectorTilePtr tile;
+    ZUZ_TRY(file->ReadVectorTile(x, tileId.Y(), level, 0, &tile));
+    if (!tile)
+        return ZuzStatus::Ok();
+
+    KPoint topLeftBM, bottomRightBM;
+    ZUZ_TRY(ZuzFile_PlaceTile(inst, tileId, tile, &topLeftBM, &bottomRightBM));
+
     Int32 n = tile->ObjectTableCount();
     if (file->debugLevel > 0)
         std::printf("We have %d objects in this tile\n", (int)n);
     if (overlapsAPreviousTile && inst->nRenderItemCount > 0)
-        ZuzFile_RemovePointsFromRenderItems(inst, &bm[TL], &bm[BR]);
+        ZuzFile_RemovePointsFromRenderItems(inst, &topLeftBM, &bottomRightBM);
 
     ZuzFile_FillTileArea(tile, TileBackground(file), zuzBitmap);
 

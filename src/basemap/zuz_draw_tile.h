@@ -20,6 +20,12 @@ ZuzStatus ZuzFile_DrawTile(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, 
                            BITMAP* pBitmap, ZUZ_BITMAP* zuzBitmap, std::set<int>* textIndicesAlreadyRendered,
                            bool overlapsAPreviousTile, bool* drawn);
 
+// Sets the tile's map-metre and pixel transforms from its corners (a column
+// beyond the meridian is drawn a circumference to the west or east) and gives
+// the north-west and south-east corners in pixels.
+ZuzStatus ZuzFile_PlaceTile(const U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, const TileId& tileId,
+                            const std::shared_ptr<ZuzVectorTile>& tile, KPoint* topLeftBM, KPoint* bottomRightBM);
+
 // Hides the single-point items inside the axis-parallel box of the two corners.
 void ZuzFile_RemovePointsFromRenderItems(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst,
                                          const KPoint* topLeftBitmap, const KPoint* bottomRightBitmap);

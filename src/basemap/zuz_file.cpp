@@ -14,7 +14,7 @@
 #include "basemap/zuz_dictionary.h"
 #include "basemap/zuz_feature_definition.h"
 #include "basemap/zuz_texture_map_block.h"
-#include "basemap/web_mercator.h"
+// MINRATIO: #include "basemap/web_mercator.h" once the pyramid lands
 #include "platform/p_host.h"
 
 namespace Quillon {
@@ -72,6 +72,18 @@ std::string dictionaryText(ZuzDictionary* dictionary, UInt32 index)
     if (dictionary == nullptr || !dictionary->AtIndex(index, &text).ok())
         return std::string();
     return text;
+}
+
+// MINRATIO: becomes WebMercator::SetMinRatio once the pyramid lands.
+void setMinRatio(double /*ratio*/) {}
+
+// A C-heap copy, released with free.
+char* copyText(const std::string& text)
+{
+    char* copy = static_cast<char*>(malloc(text.size() + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
 }
 
 } // namespace
@@ -293,11 +305,11 @@ ZuzStatus ZuzFile::Open(const std::string& name)
 
     std::string text;
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.BuildNumberIndex, &text));
-    buildNumber = Util::stringToChar(text);
+    buildNumber = copyText(text);
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.EngineeringRevIndex, &text));
-    engineeringRev = Util::stringToChar(text);
+    engineeringRev = copyText(text);
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.PartNameIndex, &text));
-    partName = Util::stringToChar(text);
+    partName = copyText(text);
 
     // The first draw chooses the theme.
     currentThemeNameIndex = 0xFFFFFFFF;
@@ -358,7 +370,7 @@ void ZuzFile::HandleZuzIni()
             continue;
         const char* value = p + 1;
         if (name == "mintilesize" && TileSize() > 0)
-            WebMercator::SetMinRatio(static_cast<double>(toInt(value)) / static_cast<double>(TileSize()));
+            setMinRatio(static_cast<double>(toInt(value)) / static_cast<double>(TileSize()));
         else if (name == "debuglevel")
             debugLevel = toInt(value);
     }

@@ -14,7 +14,7 @@
 #include "basemap/zuz_dictionary.h"
 #include "basemap/zuz_feature_definition.h"
 #include "basemap/zuz_texture_map_block.h"
-// MINRATIO: #include "basemap/web_mercator.h" once the pyramid lands
+#include "basemap/web_mercator.h"
 #include "platform/p_host.h"
 
 namespace Quillon {
@@ -73,9 +73,6 @@ std::string dictionaryText(ZuzDictionary* dictionary, UInt32 index)
         return std::string();
     return text;
 }
-
-// MINRATIO: becomes WebMercator::SetMinRatio once the pyramid lands.
-void setMinRatio(double /*ratio*/) {}
 
 // A C-heap copy, released with free.
 char* copyText(const std::string& text)
@@ -370,7 +367,7 @@ void ZuzFile::HandleZuzIni()
             continue;
         const char* value = p + 1;
         if (name == "mintilesize" && TileSize() > 0)
-            setMinRatio(static_cast<double>(toInt(value)) / static_cast<double>(TileSize()));
+            WebMercator::SetMinRatio(static_cast<double>(toInt(value)) / static_cast<double>(TileSize()));
         else if (name == "debuglevel")
             debugLevel = toInt(value);
     }

@@ -2,6 +2,7 @@
 // dictionary, features and presentation, its theme and its tiles. The object
 // behind a ZuzFileH. Every reader returns a ZuzStatus; nothing throws.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,6 +127,11 @@ public:
     const char* PartNameText() const { return partName; }
 
     // --- dictionary, features and values ---
+    // Visits the block headers of a chain from start until the chain ends, an
+    // offset comes round again, or visit sets *stop; fd is the block's segment
+    // file, positioned after the header.
+    typedef std::function<ZuzStatus(Int64 offset, int fd, const ZuzBlockHeader& header, bool* stop)> BlockVisitor;
+    ZuzStatus WalkChain(Int64 start, const BlockVisitor& visit);
     // The first dictionary of the language (0xFFFF: any) into currentDictionaryPtr;
     // empty when the chain has none.
     ZuzStatus OpenDictionary(UInt16 language);

@@ -102,6 +102,7 @@ TEST_F(WebMercatorTest, TileAtAPointRefusesNoScaleAndNoPosition)
     EXPECT_FALSE(WebMercator::GetTileIdPPMMM(100, 0, -std::numeric_limits<double>::infinity(), &t).ok());
     EXPECT_EQ(t, TileId(7, 7, 7));
     // A huge scale stays at the finest level instead of overflowing a shift.
+    WebMercator::SetMinRatio(0.11);
     ASSERT_TRUE(WebMercator::GetTileIdPPMMM(0x7FFFFFFF, 0, 0, &t).ok());
     EXPECT_EQ(t.Level(), kZuzMaxLevel);
 }

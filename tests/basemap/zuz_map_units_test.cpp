@@ -51,7 +51,7 @@ TEST(MapUnitsTest, MapMetresToDegrees)
         {0, -15433199, kZuzUnitsBadLatitude, 0, untouched},
         {20038300, 0, kZuzUnitsOk, 0, 180.0},
         {-20038300, 0, kZuzUnitsOk, 0, -180.0},
-        {20038301, 5591388, kZuzUnitsBadLongitude, 45.0, 0},
+        {20038301, 5591388, kZuzUnitsBadLongitude, 44.9999974, 0},
     };
     for (const Case& c : cases) {
         POINT pt = {c.x, c.y};

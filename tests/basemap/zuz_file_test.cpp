@@ -133,6 +133,7 @@ TEST(ZuzSegments, NamesReplaceTheExtensionWithKAndTwoHexDigits)
 struct CheckCase {
     const char* flags;
     int usable;
+    bool opens; // the opening tests the header again; segments it opens on use
 };
 
 class ZuzCheckTest : public ::testing::TestWithParam<CheckCase> {};
@@ -143,21 +144,27 @@ TEST_P(ZuzCheckTest, CheckAnswersWhetherTheSetIsUsable)
     ASSERT_TRUE(zuztest::WriteZuzSet(dir.path, GetParam().flags));
     std::string base = dir.File("zadadar.zuz");
     EXPECT_EQ(GetParam().usable, ZuzFile_Check(base.data())) << GetParam().flags;
+    testing::internal::CaptureStdout();
+    ZuzFileH h = ZuzFile_Open(base.data());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GetParam().opens, h != nullptr) << GetParam().flags << ": " << out;
+    ZuzFile_Close(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, ZuzCheckTest,
-    ::testing::Values(CheckCase{"", 1}, CheckCase{"--short-file", 0}, CheckCase{"--magic-reading-order", 0},
-                      CheckCase{"--header-size 16", 0}, CheckCase{"--header-size 56", 0},
-                      CheckCase{"--header-size 128", 1}, CheckCase{"--version 3", 0},
-                      CheckCase{"--minimum-version 5", 0}, CheckCase{"--version 4 --minimum-version 4", 1},
-                      CheckCase{"--segment-size 4096 --missing-segment", 0},
-                      CheckCase{"--bad-segment-count 0", 1}, CheckCase{"--bad-segment-count 257", 0},
-                      CheckCase{"--bad-segment-size 0", 0}, CheckCase{"--bad-segment-size -4096", 0},
-                      CheckCase{"--bad-segment-size 2147483648", 0},
-                      CheckCase{"--bad-segment-size 2147483647", 1}, CheckCase{"--tile-size 0", 0},
-                      CheckCase{"--tile-size -256", 0}, CheckCase{"--negative-chain-head", 0},
-                      CheckCase{"--chain-head-missing-segment", 0}));
+    ::testing::Values(CheckCase{"", 1, true}, CheckCase{"--short-file", 0, false},
+                      CheckCase{"--magic-reading-order", 0, false}, CheckCase{"--header-size 16", 0, false},
+                      CheckCase{"--header-size 56", 0, false}, CheckCase{"--header-size 128", 1, true},
+                      CheckCase{"--version 3", 0, false}, CheckCase{"--minimum-version 5", 0, false},
+                      CheckCase{"--version 4 --minimum-version 4", 1, true},
+                      CheckCase{"--segment-size 4096 --missing-segment", 0, true},
+                      CheckCase{"--bad-segment-count 0", 1, true}, CheckCase{"--bad-segment-count 257", 0, false},
+                      CheckCase{"--bad-segment-size 0", 0, false}, CheckCase{"--bad-segment-size -4096", 0, false},
+                      CheckCase{"--bad-segment-size 2147483648", 0, false},
+                      CheckCase{"--bad-segment-size 2147483647", 1, true}, CheckCase{"--tile-size 0", 0, false},
+                      CheckCase{"--tile-size -256", 0, false}, CheckCase{"--negative-chain-head", 0, false},
+                      CheckCase{"--chain-head-missing-segment", 0, false}));
 
 TEST(ZuzCheck, EverySegmentUpToTheCountMustOpen)
 {

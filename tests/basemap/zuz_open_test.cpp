@@ -8,6 +8,7 @@
 #include "basemap/zuz_dictionary.h"
 #include "basemap/zuz_feature_definition.h"
 #include "basemap/zuz_file.h"
+#include "basemap/web_mercator.h"
 #include "basemap/zuz_quillon_interface.h"
 #include "zuz_fixture_support.h"
 
@@ -232,6 +233,74 @@ TEST_F(ZuzOpenTest, ALineLongerThanTheBufferArrivesInPieces)
     ASSERT_TRUE(s.ok()) << s.what();
     EXPECT_EQ(5, file.DebugLevel());
 }
+
+TEST_F(ZuzOpenTest, MinTileSizeSetsThePyramidsRatioWithinItsBounds)
+{
+    Lay(); // TileSize 256
+    struct {
+        const char* text;
+        double ratio;
+    } cases[] = {
+        {"mintilesize=128\n", 0.5},
+        {"mintilesize = 384\n", 1.5},
+        {"mintilesize=2048\n", WebMercator::defaultMinRatio}, // ratio 8: outside
+        {"mintilesize=20\n", WebMercator::defaultMinRatio},   // ratio 0.078: outside
+        {"mintilesize 128\n", WebMercator::defaultMinRatio},  // no "="
+        {"mintilesize=-128\n", WebMercator::defaultMinRatio},
+    };
+    for (const auto& c : cases) {
+        WebMercator::SetMinRatio(WebMercator::defaultMinRatio);
+        SetIni(c.text);
+        ZuzFile file;
+        testing::internal::CaptureStdout();
+        ZuzStatus s = file.Open(base);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(s.ok()) << s.what();
+        EXPECT_DOUBLE_EQ(c.ratio, WebMercator::MinRatio()) << c.text;
+    }
+    WebMercator::SetMinRatio(WebMercator::defaultMinRatio);
+}
+
+// --- blocks damaged beyond what the check sees, from the writer ---
+
+struct DamagedCase {
+    const char* flags;
+    const char* text; // nullptr: may open or not, but never crash
+};
+
+class ZuzDamagedSetTest : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(ZuzDamagedSetTest, TheCheckPassesAndTheOpeningRefusesIt)
+{
+    TempDir dir("zuzdmg");
+    ASSERT_TRUE(zuztest::WriteZuzSet(dir.path, GetParam().flags));
+    std::string base = dir.File("zadadar.zuz");
+    EXPECT_EQ(1, ZuzFile_Check(base.data()));
+    int before = zuztest::OpenDescriptorCount();
+    testing::internal::CaptureStdout();
+    ZuzFileH h = ZuzFile_Open(base.data());
+    std::string out = testing::internal::GetCapturedStdout();
+    if (GetParam().text != nullptr) {
+        EXPECT_EQ(nullptr, h) << GetParam().flags;
+        EXPECT_NE(std::string::npos, out.find("ZuzFile_Open: ")) << out;
+        EXPECT_NE(std::string::npos, out.find(GetParam().text)) << out;
+    }
+    ZuzFile_Close(h);
+    EXPECT_EQ(before, zuztest::OpenDescriptorCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, ZuzDamagedSetTest,
+    ::testing::Values(DamagedCase{"--negative-datasize", "corrupt block"},
+                      DamagedCase{"--oversized-datasize", "Can't read data"},
+                      DamagedCase{"--short-compressed", "corrupt block"},
+                      DamagedCase{"--corrupt-zlib", "decompression failed"},
+                      DamagedCase{"--huge-inflation 65", "block inflates beyond 67108864 bytes"},
+                      // the walks stop at the block seen before; whether the set then opens depends on
+                      // which blocks came first
+                      DamagedCase{"--looping-chain", nullptr},
+                      DamagedCase{"--next-missing-segment", "beyond the file set"},
+                      DamagedCase{"--truncated-zlib", nullptr}, DamagedCase{"--empty-compressed", nullptr}));
 
 TEST_F(ZuzOpenTest, TheOpeningTracesListVersionsAndDefinitions)
 {

@@ -1,5 +1,7 @@
 #include "basemap/zuz_render_items.h"
 
+#include "basemap/zuz_render_items_internal.h"
+
 #include <bit>
 #include <cstdlib>
 #include <cstring>

@@ -15,7 +15,6 @@
 #include "basemap/zuz_feature_definition.h"
 #include "basemap/zuz_texture_map_block.h"
 #include "basemap/web_mercator.h"
-#include "basemap/zuz_util.h"
 #include "platform/p_host.h"
 
 namespace Quillon {
@@ -73,6 +72,15 @@ std::string dictionaryText(ZuzDictionary* dictionary, UInt32 index)
     if (dictionary == nullptr || !dictionary->AtIndex(index, &text).ok())
         return std::string();
     return text;
+}
+
+// A C-heap copy, released with free.
+char* copyText(const std::string& text)
+{
+    char* copy = static_cast<char*>(malloc(text.size() + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
 }
 
 } // namespace
@@ -294,11 +302,11 @@ ZuzStatus ZuzFile::Open(const std::string& name)
 
     std::string text;
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.BuildNumberIndex, &text));
-    buildNumber = Util::stringToChar(text);
+    buildNumber = copyText(text);
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.EngineeringRevIndex, &text));
-    engineeringRev = Util::stringToChar(text);
+    engineeringRev = copyText(text);
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.PartNameIndex, &text));
-    partName = Util::stringToChar(text);
+    partName = copyText(text);
 
     // The first draw chooses the theme.
     currentThemeNameIndex = 0xFFFFFFFF;

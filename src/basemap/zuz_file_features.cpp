@@ -71,8 +71,9 @@ ZuzStatus ZuzFile::WalkChain(Int64 start, const BlockVisitor& visit)
 {
     std::unordered_set<Int64> seen;
     for (Int64 offset = start; offset > 0;) {
-        // A chain that comes back on itself would never end.
-        if (!seen.insert(offset).second)
+        // A chain that comes back on itself would never end; a very long one
+        // would hold the chart task and the memory of the offsets seen.
+        if (seen.size() >= static_cast<size_t>(ZuzChainGuard::kMaxSteps) || !seen.insert(offset).second)
             return ZuzStatus::Ok();
         int fd;
         ZUZ_TRY(seekTo(offset, &fd));

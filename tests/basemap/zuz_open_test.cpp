@@ -261,6 +261,33 @@ TEST_F(ZuzOpenTest, MinTileSizeSetsThePyramidsRatioWithinItsBounds)
     WebMercator::SetMinRatio(WebMercator::defaultMinRatio);
 }
 
+TEST(ZuzWriterSet, TheWritersSetOpensWithItsNumbersAndThemes)
+{
+    TempDir dir("zuzset");
+    ASSERT_TRUE(zuztest::WriteZuzSet(dir.path, "--segment-size 65536"));
+    zuztest::DeviceRoot root(dir.path);
+    std::string base = dir.File("zadadar.zuz");
+    ASSERT_EQ(1, ZuzFile_Check(base.data()));
+    testing::internal::CaptureStdout();
+    ZuzFileH h = ZuzFile_Open(base.data());
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, h) << out;
+    EXPECT_STREQ("BUILD-123", ZuzFile_BuildNumber(h));
+    EXPECT_STREQ("ENG-A", ZuzFile_EngineeringRev(h));
+    EXPECT_STREQ("PART-NAME", ZuzFile_PartName(h));
+    EXPECT_EQ(123000u, ZuzFile_BuildNumberTimes1000(h));
+    EXPECT_EQ(7u, ZuzFile_PartNumberMinor(h));
+    EXPECT_EQ(2021u, ZuzFile_PartNumberMajor(h));
+    EXPECT_EQ(4, ZuzFile_SoftwareVersionRevision(h));
+    ZuzFile* file = static_cast<ZuzFile*>(h);
+    EXPECT_TRUE(file->featureTablePtr);
+    EXPECT_FALSE(file->featureDefinitions.empty());
+    EXPECT_FALSE(file->themeNameIndices.empty());
+    EXPECT_TRUE(file->queryResponseIcons);
+    EXPECT_EQ(nullptr, file->textStyles); // the first draw chooses the theme
+    ZuzFile_Close(h);
+}
+
 // --- blocks damaged beyond what the check sees, from the writer ---
 
 struct DamagedCase {

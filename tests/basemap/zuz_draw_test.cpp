@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "basemap/zuz_quillon_interface.h"
 #include "basemap/zuz_quillon_render.h"
 #include "basemap/zuz_color_table_block.h"
+#include "basemap/zuz_draw_tile.h"
 #include "basemap/zuz_file.h"
 #include "basemap/zuz_transform.h"
 #include "basemap/zuz_util.h"
@@ -208,6 +210,26 @@ TEST_F(ZuzDrawSet, ViewsAcrossTheMeridian)
         EXPECT_EQ(0, view.CountOf(kNoTileColor));
         EXPECT_EQ(kViewWidth * kViewHeight, view.CountOf(kTileBackground));
     }
+}
+
+// A tile the index has no layer-0 pointer for is skipped, not dereferenced.
+TEST_F(ZuzDrawSet, TileWithoutLayerZeroIsSkipped)
+{
+    DrawView view(set->handle);
+    view.inst.nPixelsPerMMM = kHarbourScale;
+    view.Center(kBoatLat, kBoatLon);
+    ZUZ_BITMAP z = {reinterpret_cast<U8*>(view.canvas.bm.pBuffer), kViewWidth, kViewHeight, 2};
+    std::set<int> labels;
+    bool drawn = true;
+    testing::internal::CaptureStdout();
+    Quillon::ZuzStatus s =
+        Quillon::ZuzFile_DrawTile(&view.inst, 1, Quillon::TileId(1, 1, 1), &view.canvas.bm, &z, &labels, true, &drawn);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(s.ok());
+    EXPECT_FALSE(drawn);
+    EXPECT_NE(std::string::npos, out.find("we have one on layer 1"));
+    EXPECT_EQ(0, view.CountOf(kNoTileColor) + view.CountOf(kTileBackground));
+    EXPECT_EQ(0u, view.inst.nRenderItemCount);
 }
 
 // A coarse tile at the finest levels lies billions of pixels across: cut

@@ -107,7 +107,7 @@ class World:
 
     def __init__(self, dense):
         step = 0.0005 if dense else 0.004
-        west, east, north, south = BOAT_LON - 2.0, BOAT_LON + 2.0, BOAT_LAT + 1.5, BOAT_LAT - 1.5
+        west, east, north, south = BOAT_LON - 8.0, BOAT_LON + 8.0, BOAT_LAT + 5.0, BOAT_LAT - 5.0
         lons = [west + i * step for i in range(int((east - west) / step) + 1)]
 
         def coast(lon):

@@ -96,7 +96,7 @@ void SetChartPath(const char* pcCacheID)
 {
     memset(s_ChartPath, 0, sizeof s_ChartPath);
     if (pcCacheID != nullptr)
-        strncpy(s_ChartPath, pcCacheID, sizeof s_ChartPath);
+        memcpy(s_ChartPath, pcCacheID, strnlen(pcCacheID, sizeof s_ChartPath));
 }
 
 // After an open the chart comes one scale step closer, up to 9.

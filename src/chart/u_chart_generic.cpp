@@ -18,6 +18,7 @@
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_task_mailbox.h"
+#include "core/u_wstring.h"
 #include "geo/nv_calc.h"
 #include "geo/u_nav.h"
 #include "kernel/h_memory.h"
@@ -484,7 +485,9 @@ char* U_CHART_GENERIC_pcVanteloInfoAttrib(U32 u32Item, U32 u32Attrib, U32* u32Le
         return cTemp;
     const char* title = item.attributes[u32Attrib].title;
     const char* description = item.attributes[u32Attrib].description;
-    constexpr size_t kMax = 254;
+    // At most 254 bytes of text: 127 characters in the wide-text mode.
+    const BOOLEAN wide = U_WSTRING_bIsUnicodeLanguage();
+    const size_t kMax = wide ? 127 : 254;
     size_t n = 0;
     if (title != nullptr && title[0] != '\0') {
         n = strnlen(title, kMax);
@@ -497,6 +500,10 @@ char* U_CHART_GENERIC_pcVanteloInfoAttrib(U32 u32Item, U32 u32Attrib, U32* u32Le
         const size_t d = strnlen(description, kMax - n);
         memcpy(cTemp + n, description, d);
         n += d;
+    }
+    if (wide) {
+        U_WSTRING_vReplaceNarrowWithWide(cTemp, sizeof cTemp);
+        n *= 2;
     }
     *u32Len = (U32)n;
     return cTemp;

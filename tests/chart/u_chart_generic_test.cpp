@@ -17,6 +17,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
+#include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -308,6 +309,28 @@ TEST_F(ChartSwitch, AttributeTextIsTitleSeparatorAndDescriptionWithin254Bytes)
         EXPECT_EQ(c.expected, std::string(text));
         EXPECT_EQ(c.expected.size(), len);
     }
+}
+
+TEST_F(ChartSwitch, AttributeTextInTheWideTextModeIsWideWithin254Bytes)
+{
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    {
+        QueryItems q("Depth", "12 ft", 1);
+        U32 len = 0;
+        const char* text = U_CHART_GENERIC_pcVanteloInfoAttrib(0, 0, &len);
+        EXPECT_EQ(24u, len);
+        const char expected[] = {0, 'D', 0, 'e', 0, 'p', 0, 't', 0, 'h', 0, ':', 0, ' ', 0, '1', 0, '2', 0, ' ', 0, 'f', 0, 't', 0, 0};
+        EXPECT_EQ(0, memcmp(expected, text, sizeof expected));
+    }
+    {
+        QueryItems q("0123456789", std::string(300, 'd'), 1);
+        U32 len = 0;
+        const char* text = U_CHART_GENERIC_pcVanteloInfoAttrib(0, 0, &len);
+        EXPECT_EQ(254u, len);
+        EXPECT_EQ(0, text[254]);
+        EXPECT_EQ(0, text[255]);
+    }
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
 }
 
 TEST_F(ChartSwitch, LakeQueriesWithAnotherSourceAnswerNothing)

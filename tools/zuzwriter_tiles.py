@@ -31,6 +31,7 @@ records {LayerId, Flags, Offset}. Tile (1, 1, 1) has layers 1 and 2 but not 0.
 
 Python 3 standard library only.
 """
+import bisect
 import math
 import struct
 
@@ -111,12 +112,10 @@ class World:
         def coast(lon):
             return BOAT_LAT + 0.01 + 0.004 * math.sin((lon - BOAT_LON) * 150) + 0.02 * math.sin((lon - BOAT_LON) * 3)
 
-        shore = [(coast(lon), lon) for lon in lons]
-        land = shore + [(north, east), (north, west)]
-        water = list(reversed(shore)) + [(south, west), (south, east)]
+        self.shore = [root_xy(coast(lon), lon) for lon in lons]
+        self.land_corners = [root_xy(north, east), root_xy(north, west)]
+        self.water_corners = [root_xy(south, west), root_xy(south, east)]
         self.box = [root_xy(north, west), root_xy(south, east)]
-        self.land = [root_xy(*p) for p in land]
-        self.water = [root_xy(*p) for p in water]
         island = [(BOAT_LAT - 0.010 + 0.003 * math.sin(a), BOAT_LON - 0.012 + 0.004 * math.cos(a))
                   for a in [i * math.pi / 8 for i in range(16)]]
         self.island = [root_xy(*p) for p in island]
@@ -139,10 +138,25 @@ class World:
                                for r in range(2, 9) for c in range(13)]
         self.tower = root_xy(BOAT_LAT + 0.015, BOAT_LON + 0.004)
 
+    def land(self, rect):
+        return near(self.shore, rect) + self.land_corners
+
+    def water(self, rect):
+        return list(reversed(near(self.shore, rect))) + self.water_corners
+
     def artificial(self, a, b):
         """Whether the edge a-b lies on one of the made-up outer lines of land or sea."""
         (w, n), (e, s) = self.box
         return any(a[i] == v and b[i] == v for i, v in ((0, w), (0, e), (1, n), (1, s)))
+
+
+def near(points, rect):
+    """The stretch of a west-to-east line that can reach the rectangle, with one
+    point more each side: what lies beyond cannot change a clip to it."""
+    xs = [p[0] for p in points]
+    lo = max(bisect.bisect_left(xs, rect[0]) - 1, 0)
+    hi = min(bisect.bisect_right(xs, rect[2]) + 1, len(points))
+    return points[lo:hi]
 
 
 def clip_polygon(points, rect):
@@ -361,13 +375,13 @@ def build_tile(tile, world, cat, spoil):
     x, y, level = tile
     encoding, insignificant = ENCODINGS[level % 3]
     t = TileBuilder(tile, encoding, insignificant)
-    t.area(cat("water"), [world.water, world.island], world)
-    t.area(cat("land"), [world.land], world)
+    t.area(cat("water"), [world.water(t.rect), world.island], world)
+    t.area(cat("land"), [world.land(t.rect)], world)
     t.area(cat("override"), [world.field], world, hints=0, label=False)
     for road in world.roads:
-        t.line(cat("road"), road)
+        t.line(cat("road"), near(road, t.rect))
     for contour in world.contours:
-        t.line(cat("contour"), contour, least=16)
+        t.line(cat("contour"), near(contour, t.rect), least=16)
     for b in world.buoys:
         t.point(cat("buoy"), b, hints=NO_OVERRIDES | 6)
     for s in world.soundings:

@@ -5,9 +5,10 @@
 //
 //   maprender BASEFILE.zuz OUT.png [--centre LAT,LON] [--ppmmm N] [--rotate DEG]
 //             [--theme NAME | [--large-icons] [--large-text] [--night]]
-//             [--soundings] [--feet]
+//             [--soundings] [--feet] [--wide]
 //
-// --ppmmm is the scale in pixels per 2^20 map metres (default 4096).
+// --ppmmm is the scale in pixels per 2^20 map metres (default 4096); --wide
+// draws as in a wide-text language (the Unicode face).
 // Exit status 0 when the image is written; 65 when the file set fails its
 // check or will not open; 74 when the PNG cannot be written.
 #include "app/a_kernel_objects.h"
@@ -16,6 +17,7 @@
 #include "card/u_png.h"
 #include "chart/u_chart_vantelo.h"
 #include "core/h_database.h"
+#include "core/u_wstring.h"
 #include "geo/gr_rotate.h"
 #include "geo/nv_calc.h"
 #include "geo/u_convert.h"
@@ -35,7 +37,7 @@ constexpr S32 W = U_CHART_VANTELO_BITMAP_WIDTH, H = U_CHART_VANTELO_BITMAP_HEIGH
 int Usage()
 {
     std::fprintf(stderr, "usage: maprender BASEFILE.zuz OUT.png [--centre LAT,LON] [--ppmmm N] [--rotate DEG]\n"
-                         "       [--theme NAME | [--large-icons] [--large-text] [--night]] [--soundings] [--feet]\n");
+                         "       [--theme NAME | [--large-icons] [--large-text] [--night]] [--soundings] [--feet] [--wide]\n");
     return 64;
 }
 
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
     S32 ppmmm = 4096;
     double rotation = 0;
     std::string theme;
-    BOOLEAN largeIcons = FALSE, largeText = FALSE, night = FALSE, soundings = FALSE;
+    BOOLEAN largeIcons = FALSE, largeText = FALSE, night = FALSE, soundings = FALSE, wide = FALSE;
     UNIT_TYPE depthUnit = U_METRES;
     for (int i = 3; i < argc; i++) {
         const std::string a = argv[i];
@@ -83,6 +85,8 @@ int main(int argc, char** argv)
             soundings = TRUE;
         else if (a == "--feet")
             depthUnit = U_FEET;
+        else if (a == "--wide")
+            wide = TRUE;
         else
             return Usage();
     }
@@ -95,6 +99,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "maprender: no fonts\n");
         return 70;
     }
+    U_WSTRING_vSetUnicodeLanguage(wide);
     if (ZuzFile_Check(base.data()) != 1) {
         std::fprintf(stderr, "maprender: %s fails the check\n", base.c_str());
         return 65;

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -540,6 +541,32 @@ TEST_F(VanteloLabels, WideLanguageMeasuresInTheUnicodeFace)
     bGetLabelPosition(0, &box);
     EXPECT_EQ(w, box.s32XMax - box.s32XMin - 3);
     EXPECT_STREQ("Port", label.it.text);
+}
+
+// Rotated labels are drawn from the 8-bit copy; in a wide-text language the
+// whole label still comes out, not the part an 8-bit text read as wide covers.
+TEST_F(VanteloLabels, WideLanguageLineLabelsComeOutWhole)
+{
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    fonts[0] = {arialuni_size14_font_def_ptr, 19};
+    Item line(0, {{100, 300}, {900, 300}}, "MAIN ROAD");
+    Run({&line});
+    ASSERT_EQ(0, line.it.bTextDecluttered);
+    char wide[64] = {};
+    const char* text = "MAIN ROAD";
+    for (size_t i = 0; text[i] != 0; ++i)
+        wide[2 * i + 1] = text[i];
+    const int w = (int)G_STRING_u32GetWidth(arialuni_size14_font_def_ptr, reinterpret_cast<const BYTE*>(wide));
+    int minX = 1 << 30, maxX = -1;
+    for (S32 y = 0; y < 768; ++y)
+        for (S32 x = 0; x < 1024; ++x)
+            if (canvas.At(x, y) != kBackground) {
+                minX = std::min(minX, (int)x);
+                maxX = std::max(maxX, (int)x);
+            }
+    ASSERT_GE(maxX, 0);
+    EXPECT_GT(maxX - minX, w * 8 / 10) << w;
+    EXPECT_LT(maxX - minX, w + 10) << w;
 }
 
 } // namespace

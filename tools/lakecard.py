@@ -35,6 +35,7 @@ import ctypes.util
 import importlib
 import json
 import os
+import shutil
 import struct
 import sys
 
@@ -249,13 +250,16 @@ TILE = 64
 
 
 def default_levels(count=2):
-    """count levels over the same 2000 m square, coarsest first: level k has
-    2^k x 2^k cells of 64-pixel tiles; grid ids 10, 11, ..."""
+    """count levels over the same 2000 m square, coarsest first, grid ids
+    10, 11, ...: level k has 2^k x 2^k cells of 64-pixel tiles up to 16 x 16
+    cells of 125 m (level 4); finer levels keep those cells and halve the
+    metres per pixel again each level."""
     out = []
     for k in range(count):
-        n = 1 << k
+        n = 1 << min(k, 4)
         cell = SIDE // n
-        out.append(Level(10 + k, EAST, NORTH, EAST + SIDE, NORTH + SIDE, cell, cell, n, n, cell / TILE))
+        mpp = cell / TILE / (1 << max(0, k - 4))
+        out.append(Level(10 + k, EAST, NORTH, EAST + SIDE, NORTH + SIDE, cell, cell, n, n, mpp))
     return out
 
 
@@ -426,6 +430,8 @@ class LakeCardWriter:
                                   "palette": [list(q) for q in pal]}
 
     def write_base(self):
+        # A fresh folder: nothing of an earlier card is left over.
+        shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(self.folder, exist_ok=True)
         if "no-setup" not in self.defects:
             self.put("setup.bin", self.setup_bytes(), prefixed=False)

@@ -87,8 +87,8 @@ def sample_palette():
 BMP_DEFECTS = {
     "bmp-24bit": "sample picture 92 with 24 bits per pixel",
     "bmp-rle": "sample picture 92 with RLE8 compression",
-    "bmp-wide": "sample picture 92 5000 pixels wide",
-    "bmp-tall": "sample picture 92 with height -5000",
+    "bmp-wide": "sample picture 92 5000 pixels wide (whole rows)",
+    "bmp-tall": "sample picture 92 5000 rows high, top-down (whole rows)",
     "bmp-zero": "sample picture 92 0 pixels wide",
     "bmp-colors": "sample picture 92 claiming 300 colours",
     "bmp-short": "sample picture 92 cut off in its pixel rows",
@@ -104,15 +104,19 @@ def bmp8(width, height, rows, palette, top_down=False, defect=None):
     defect: one of BMP_DEFECTS, changing the header (and the rows for
     bmp-short)."""
     bits, compression, colors = 8, 0, min(len(palette), 256)
+    rows = [list(r) for r in rows]
+    if defect == "bmp-wide":
+        # Whole rows of 5000 pixels: only the size is wrong.
+        width = 5000
+        rows = [r + [0] * (width - len(r)) for r in rows]
+    elif defect == "bmp-tall":
+        height, top_down = 5000, True
+        rows = rows + [[0] * width] * (height - len(rows))
     w, h = width, height
     if defect == "bmp-24bit":
         bits = 24
     elif defect == "bmp-rle":
         compression = 1
-    elif defect == "bmp-wide":
-        w = 5000
-    elif defect == "bmp-tall":
-        h, top_down = 5000, True
     elif defect == "bmp-zero":
         w = 0
     elif defect == "bmp-colors":

@@ -170,7 +170,7 @@ TEST(LakeHeap, HighWaterMarkSurvivesARelease)
 {
     const uint32_t before = g_clHeap.ulMaxUnitsAllocated;
     {
-        Heap h(1 << 20);
+        Heap h((before + 64) * 8);
         void* p = cl_malloc((before + 10) * 8);
         ASSERT_NE(p, nullptr);
         cl_free(p);

@@ -15,6 +15,7 @@
 #include "basemap/zuz_feature_definition.h"
 #include "basemap/zuz_texture_map_block.h"
 #include "basemap/web_mercator.h"
+#include "basemap/zuz_util.h"
 #include "platform/p_host.h"
 
 namespace Quillon {
@@ -72,15 +73,6 @@ std::string dictionaryText(ZuzDictionary* dictionary, UInt32 index)
     if (dictionary == nullptr || !dictionary->AtIndex(index, &text).ok())
         return std::string();
     return text;
-}
-
-// A C-heap copy, released with free.
-char* copyText(const std::string& text)
-{
-    char* copy = static_cast<char*>(malloc(text.size() + 1));
-    if (copy != nullptr)
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
 }
 
 } // namespace
@@ -153,7 +145,7 @@ ZuzStatus ZuzFile::ValidateHeader() const
                                 std::to_string(h.MinimumVersion));
     if (h.FileSegmentSize <= 0 || h.FileSegmentSize > kMaxSegmentSize)
         return ZuzStatus::Error("bad FileSegmentSize " + std::to_string(h.FileSegmentSize));
-    if (h.FileSegmentCount > kMaxSegmentCount)
+    if (h.FileSegmentCount < 0 || h.FileSegmentCount > kMaxSegmentCount)
         return ZuzStatus::Error("bad FileSegmentCount " + std::to_string(h.FileSegmentCount));
     if (h.TileSize <= 0)
         return ZuzStatus::Error("bad TileSize " + std::to_string(h.TileSize));
@@ -302,11 +294,11 @@ ZuzStatus ZuzFile::Open(const std::string& name)
 
     std::string text;
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.BuildNumberIndex, &text));
-    buildNumber = copyText(text);
+    buildNumber = Util::stringToChar(text);
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.EngineeringRevIndex, &text));
-    engineeringRev = copyText(text);
+    engineeringRev = Util::stringToChar(text);
     ZUZ_TRY(currentDictionaryPtr->AtIndex(kimfileHeader.PartNameIndex, &text));
-    partName = copyText(text);
+    partName = Util::stringToChar(text);
 
     // The first draw chooses the theme.
     currentThemeNameIndex = 0xFFFFFFFF;

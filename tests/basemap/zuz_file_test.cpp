@@ -160,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"--version 4 --minimum-version 4", 1, true},
                       CheckCase{"--segment-size 4096 --missing-segment", 0, true},
                       CheckCase{"--bad-segment-count 0", 1, true}, CheckCase{"--bad-segment-count 257", 0, false},
+                      CheckCase{"--bad-segment-count -1", 0, false},
                       CheckCase{"--bad-segment-size 0", 0, false}, CheckCase{"--bad-segment-size -4096", 0, false},
                       CheckCase{"--bad-segment-size 2147483648", 0, false},
                       CheckCase{"--bad-segment-size 2147483647", 1, true}, CheckCase{"--tile-size 0", 0, false},

@@ -327,7 +327,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // which blocks came first
                       DamagedCase{"--looping-chain", nullptr},
                       DamagedCase{"--next-missing-segment", "beyond the file set"},
+                      DamagedCase{"--no-dictionary", "no dictionary"},
+                      DamagedCase{"--no-feature-definitions", "no feature definitions"},
                       DamagedCase{"--truncated-zlib", nullptr}, DamagedCase{"--empty-compressed", nullptr}));
+
+TEST(ZuzWriterSet, WithoutTextureMapsTheSetOpensWithoutQueryIcons)
+{
+    TempDir dir("zuzset");
+    ASSERT_TRUE(zuztest::WriteZuzSet(dir.path, "--no-texture-maps"));
+    zuztest::DeviceRoot root(dir.path);
+    std::string base = dir.File("zadadar.zuz");
+    testing::internal::CaptureStdout();
+    ZuzFileH h = ZuzFile_Open(base.data());
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, h) << out;
+    EXPECT_FALSE(static_cast<ZuzFile*>(h)->queryResponseIcons);
+    ZuzFile_Close(h);
+}
 
 TEST_F(ZuzOpenTest, TheOpeningTracesListVersionsAndDefinitions)
 {

@@ -34,6 +34,7 @@ Python 3 standard library only.
 import bisect
 import math
 import struct
+import zlib
 
 TILE_INDEX = 4
 VECTOR_TILE = 516
@@ -106,7 +107,7 @@ class World:
 
     def __init__(self, dense):
         step = 0.0005 if dense else 0.004
-        west, east, north, south = BOAT_LON - 2.0, BOAT_LON + 2.0, BOAT_LAT + 1.5, BOAT_LAT - 1.5
+        west, east, north, south = BOAT_LON - 8.0, BOAT_LON + 8.0, BOAT_LAT + 5.0, BOAT_LAT - 5.0
         lons = [west + i * step for i in range(int((east - west) / step) + 1)]
 
         def coast(lon):
@@ -138,11 +139,11 @@ class World:
                                for r in range(2, 9) for c in range(13)]
         self.tower = root_xy(BOAT_LAT + 0.015, BOAT_LON + 0.004)
 
-    def land(self, rect):
-        return near(self.shore, rect) + self.land_corners
+    def land(self, rect, tolerance):
+        return thin(near(self.shore, rect), tolerance) + self.land_corners
 
-    def water(self, rect):
-        return list(reversed(near(self.shore, rect))) + self.water_corners
+    def water(self, rect, tolerance):
+        return list(reversed(thin(near(self.shore, rect), tolerance))) + self.water_corners
 
     def artificial(self, a, b):
         """Whether the edge a-b lies on one of the made-up outer lines of land or sea."""
@@ -157,6 +158,18 @@ def near(points, rect):
     lo = max(bisect.bisect_left(xs, rect[0]) - 1, 0)
     hi = min(bisect.bisect_right(xs, rect[2]) + 1, len(points))
     return points[lo:hi]
+
+
+def thin(points, tolerance):
+    """Drops points closer than tolerance to the last one kept (the last point stays)."""
+    if len(points) < 3:
+        return points
+    out = [points[0]]
+    for p in points[1:-1]:
+        if abs(p[0] - out[-1][0]) + abs(p[1] - out[-1][1]) >= tolerance:
+            out.append(p)
+    out.append(points[-1])
+    return out
 
 
 def clip_polygon(points, rect):
@@ -371,17 +384,19 @@ class TileBuilder:
         return head + body
 
 
-def build_tile(tile, world, cat, spoil):
+def build_tile(tile, world, cat, spoil, detail=1024):
     x, y, level = tile
     encoding, insignificant = ENCODINGS[level % 3]
     t = TileBuilder(tile, encoding, insignificant)
-    t.area(cat("water"), [world.water(t.rect), world.island], world)
-    t.area(cat("land"), [world.land(t.rect)], world)
+    # Detail below 1/detail of the tile's width is not kept.
+    tol = 1.0 / (detail << level)
+    t.area(cat("water"), [world.water(t.rect, tol), world.island], world)
+    t.area(cat("land"), [world.land(t.rect, tol)], world)
     t.area(cat("override"), [world.field], world, hints=0, label=False)
     for road in world.roads:
-        t.line(cat("road"), near(road, t.rect))
+        t.line(cat("road"), thin(near(road, t.rect), tol))
     for contour in world.contours:
-        t.line(cat("contour"), near(contour, t.rect), least=16)
+        t.line(cat("contour"), thin(near(contour, t.rect), tol), least=16)
     for b in world.buoys:
         t.point(cat("buoy"), b, hints=NO_OVERRIDES | 6)
     for s in world.soundings:
@@ -426,8 +441,14 @@ def add_tiles(writer, catalog, opts):
     for n, tile in enumerate(sorted(tiles, key=lambda t: (t[2], t[1], t[0]))):
         mine = spoil if (opts.broken_level is None or
                          (tile[2] == opts.broken_level and tile == boat_tile(tile[2]))) else None
-        tile_offsets[tile] = writer.add_loose_block(VECTOR_TILE, build_tile(tile, world, cat, mine),
-                                                    compressed=(n % 2 == 1))
+        detail = 4096 if opts.dense else 1024
+        data = build_tile(tile, world, cat, mine, detail)
+        # A tile too big for a small segment goes compressed, and coarser if need be.
+        squeeze = len(data) + 16 > writer.segment_size
+        while squeeze and len(zlib.compress(data)) + 24 > writer.segment_size and detail > 4:
+            detail //= 4
+            data = build_tile(tile, world, cat, mine, detail)
+        tile_offsets[tile] = writer.add_loose_block(VECTOR_TILE, data, compressed=(n % 2 == 1 or squeeze))
 
     # Layers 1 and 2 only, in the south-east quarter of the world.
     odd = (1, 1, 1)

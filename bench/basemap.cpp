@@ -47,8 +47,8 @@ namespace {
 constexpr int W = 1024, H = 768;
 
 // The view centre of the dense set and three scales (pixels per 2^20 map metres).
-constexpr double kCenterLat = 59.4, kCenterLon = 10.6;
-constexpr S32 kScales[3] = {256, 2048, 16384};
+constexpr double kCenterLat = 50.0, kCenterLon = -1.0; // the writer's boat
+constexpr S32 kScales[3] = {4096, 32768, 262144}; // display levels 10, 13 and 16
 
 struct DenseSet {
     bool ok = false;

@@ -403,6 +403,86 @@ TEST_F(ZuzDrawObjects, IconIndexCheckedAgainstTheTextureMap)
     view.reset();
 }
 
+// Far geometry: a tile and a road whose ends lie ~1e10 pixels away, at 30
+// degrees. Cut in double before rounding, their edges keep their direction
+// through the view (clamping the ends alone would turn them towards 45).
+TEST_F(ZuzDrawObjects, FarTileAndLineKeepTheirDirection)
+{
+    const double c = std::cos(M_PI / 6), sn = std::sin(M_PI / 6);
+    const KPoint centre(512.0, 384.0), d(sn, c), n(c, -sn); // d along the edge, n across it to the east
+    TileSpec s;
+    s.vertices = {{32768 - 1000, 32768}, {32768 + 1000, 32768}};
+    s.chains.push_back({2, 0, 0});
+    s.objects.push_back({kRoad, 0, 1, kNoOverrides | kHideLabel, ZuzGeometryType_Line});
+    ZuzVectorTilePtr tile = Tile(s);
+    // Tile x runs along d and y across, 1e7 pixels a unit, (32768, 32768) at the centre.
+    const double k = 1e7;
+    auto at = [&](double x, double y) {
+        return KPoint(centre.X + (x - 32768) * k * d.X + (y - 32768) * k * n.X,
+                      centre.Y + (x - 32768) * k * d.Y + (y - 32768) * k * n.Y);
+    };
+    tile->SetPixelTransform(Transform(KPoint(0.0, 0.0), KPoint(65535.0, 0.0), KPoint(65535.0, 65535.0), at(0, 0),
+                                      at(65535, 0), at(65535, 65535)));
+    ZUZ_BITMAP z = {reinterpret_cast<U8*>(view->canvas.bm.pBuffer), kViewWidth, kViewHeight, 2};
+    ZuzFile_FillTileArea(tile, 0x07E0, &z);
+    DrawObjects(tile);
+
+    const COLOR road = Rgb(0xFF0000);
+    for (int t = -300; t <= 300; t += 50) {
+        SCOPED_TRACE(t);
+        double x = centre.X + t * d.X, y = centre.Y + t * d.Y;
+        EXPECT_EQ(road, At((int)std::lround(x), (int)std::lround(y)));
+    }
+    // The tile's west edge (x = 0 in tile units) lies far away: the whole
+    // view is inside the tile apart from the road.
+    EXPECT_EQ(0x07E0, At(100, 100));
+    EXPECT_EQ(0x07E0, At(1000, 700));
+}
+
+TEST_F(ZuzDrawObjects, FarTileEdgeThroughTheView)
+{
+    const double c = std::cos(M_PI / 6), sn = std::sin(M_PI / 6);
+    const KPoint centre(512.0, 384.0), d(sn, c), n(c, -sn);
+    const double L = 1e11;
+    // East edge of the tile through the centre along d; the tile lies west of it.
+    KPoint tr(centre.X + L * d.X, centre.Y + L * d.Y), br(centre.X - L * d.X, centre.Y - L * d.Y);
+    KPoint tl(tr.X - 2 * L * n.X, tr.Y - 2 * L * n.Y);
+    TileSpec s;
+    ZuzVectorTilePtr tile = Tile(s);
+    tile->SetPixelTransform(Transform(KPoint(0.0, 0.0), KPoint(65535.0, 0.0), KPoint(65535.0, 65535.0), tl, tr, br));
+    ZUZ_BITMAP z = {reinterpret_cast<U8*>(view->canvas.bm.pBuffer), kViewWidth, kViewHeight, 2};
+    ZuzFile_FillTileArea(tile, 0x07E0, &z);
+    for (int t = -300; t <= 300; t += 100) {
+        SCOPED_TRACE(t);
+        double x = centre.X + t * d.X, y = centre.Y + t * d.Y;
+        EXPECT_EQ(0x07E0, At((int)std::lround(x - 3 * n.X), (int)std::lround(y - 3 * n.Y)));
+        EXPECT_EQ(kPaper, At((int)std::lround(x + 3 * n.X), (int)std::lround(y + 3 * n.Y)));
+    }
+}
+
+// A tile at raw column -1 of level 2 is column 3 drawn one circumference
+// (40,076,600 map metres) to the west; raw column 4 is column 0 drawn one to the east.
+TEST_F(ZuzDrawObjects, TilesBeyondTheMeridianMoveOneCircumference)
+{
+    view->inst.nPixelsPerMMM = 16;
+    view->Center(0.0, 179.0);
+    ZuzVectorTilePtr tile = Tile(TileSpec());
+    const double circumference = 40076600.0 * 16 / 1048576.0; // in pixels
+    struct Case {
+        int raw, normal;
+        double shift;
+    } cases[] = {{-1, 3, -circumference}, {4, 0, circumference}, {3, 3, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        KPoint rawTL, rawBR, normalTL, normalBR;
+        ASSERT_TRUE(ZuzFile_PlaceTile(&view->inst, TileId(c.raw, 1, 2), tile, &rawTL, &rawBR).ok());
+        ASSERT_TRUE(ZuzFile_PlaceTile(&view->inst, TileId(c.normal, 1, 2), tile, &normalTL, &normalBR).ok());
+        EXPECT_NEAR(normalTL.X + c.shift, rawTL.X, 1e-6);
+        EXPECT_NEAR(normalBR.X + c.shift, rawBR.X, 1e-6);
+        EXPECT_DOUBLE_EQ(normalTL.Y, rawTL.Y);
+    }
+}
+
 TEST(ZuzRemovePoints, SinglePointsInsideTheBoxEdgesIncludedAreHidden)
 {
     U_CHART_GENERIC_ChartInstance_VBTestChartData inst;

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"--header-size 56", 0, false}, CheckCase{"--header-size 128", 1, true},
                       CheckCase{"--version 3", 0, false}, CheckCase{"--minimum-version 5", 0, false},
                       CheckCase{"--version 4 --minimum-version 4", 1, true},
-                      CheckCase{"--segment-size 4096 --missing-segment", 0, true},
+                      CheckCase{"--segment-size 65536 --missing-segment", 0, true},
                       CheckCase{"--bad-segment-count 0", 1, true}, CheckCase{"--bad-segment-count 257", 0, false},
                       CheckCase{"--bad-segment-count -1", 0, false},
                       CheckCase{"--bad-segment-size 0", 0, false}, CheckCase{"--bad-segment-size -4096", 0, false},

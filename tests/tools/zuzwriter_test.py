@@ -171,7 +171,7 @@ class BrokenVariantTest(unittest.TestCase):
             self.assertEqual(10, len(fs.raw))
 
     def test_missing_segment(self):
-        tmp, fs = run("--segment-size", "4096", "--missing-segment")
+        tmp, fs = run("--segment-size", "65536", "--missing-segment")
         with tmp:
             n = fs.h["FileSegmentCount"]
             self.assertFalse(os.path.exists(zuzwriter.segment_file_name(fs.base, n - 1)))

@@ -9,7 +9,7 @@ The map is a small made-up coast round the default boat position,
 BOAT_LAT N, BOAT_LON E (the simulated GPS's starting point): land north of a
 wavy coast about 1 km north of the boat with a road on it and an overridden
 field, sea south of the coast with an island (a hole), a 10 m contour about
-450 m south of the boat, a buoy, a sounding and a tower that shows only from
+500 m south of the boat, a buoy, a sounding and a tower that shows only from
 display level 16. The world shapes are cut into every tile written: the tiles
 holding the boat at levels 0 .. --max-level, and the 3 x 3 tiles round the
 boat from --neighbour-level on (5 x 5 and deeper with --dense). Every index

@@ -27,15 +27,13 @@ constexpr double kHalfMMM = 524288.0;             // half of 2^20
 constexpr double kOffsetMMM = 1048576.0;          // 2^20
 constexpr double kWorldEdgeQMM = 20038300.0;      // half a circumference in QuillonMM
 constexpr double kQMMPerVMMScale = 6082904.815673828; // 6378388 x 10^6 / 2^20
-constexpr COLOR kFrameColorEntry = 37;
+constexpr int kFrameColorEntry = 37; // system colour table: where no tile paints
 
 void PrintCorner(const char* name, S32 x, S32 y)
 {
     std::printf("ZuzFile_FindBoundaries %s x,y: %d, %d\n", name, (int)x, (int)y);
 }
 
-// The edges of the view clamped to the world (the Part's folding of far edges
-// gave numbers nobody reads; clamped edges convert and stay meaningful).
 S32 EdgeToS32(double v)
 {
     return (S32)std::trunc(v);
@@ -140,6 +138,8 @@ BOOLEAN ZuzFile_FindBoundaries(U_CHART_GENERIC_ChartInstance_VBTestChartData* in
     (void)fnv_MeterToDegr(&inst->ptCenterMM, &center);
     (void)fnv_MeterToDegr(&offsetCenter, &offset);
 
+    // Left and right edges stay within the world, so they convert and keep
+    // their meaning; top and bottom beyond the convertible latitudes fail.
     double left = std::fmax(x - halfWidth, -kWorldEdgeQMM);
     double right = std::fmin(x + halfWidth, kWorldEdgeQMM);
     S32 l = EdgeToS32(left), r = EdgeToS32(right), t = EdgeToS32(y + halfHeight), b = EdgeToS32(y - halfHeight);

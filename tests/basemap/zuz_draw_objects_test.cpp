@@ -160,13 +160,11 @@ TEST_F(ZuzDrawObjects, AreaWithHoleFillsEvenOddAndLabelsAtItsHint)
     Square(&s, 100, 300);
     Square(&s, 150, 250); // the hole
     s.objects.push_back({kWater, 0, 2, kNoOverrides, ZuzGeometryType_Area});
-    s.vertices.push_back(V(120, 130));
-    s.hints.push_back({kWater, 8 - 0}); // counted from VertexTableOffset below
-    TileSpec spec = s;
-    // The hint is the label vertex minus the vertex table's byte offset.
+    s.vertices.push_back(V(120, 130)); // vertex 8: the label
+    // A hint counts from the vertex table's byte offset, taken as a vertex index.
     int32_t vertexTable = 28 + 12 * 1 + 8 * 2 + 12 * 2;
-    spec.hints[0].second = 8 - vertexTable;
-    DrawObjects(Tile(spec));
+    s.hints.push_back({kWater, 8 - vertexTable});
+    DrawObjects(Tile(s));
 
     EXPECT_EQ(kWaterColor, At(120, 200));
     EXPECT_EQ(kWaterColor, At(280, 280));

@@ -342,7 +342,7 @@ char* U_CHART_GENERIC_pcChartCardName(U32 u32Device)
                 for (int i = 0; i < 6 && fgets(line, sizeof line, f) != nullptr; ++i)
                     memcpy(last, line, sizeof last);
                 fclose(f);
-                strncpy(name, last, 14);
+                memcpy(name, last, strnlen(last, 14));
             } else {
                 char lib[24] = {};
                 if (Lake().pfnChartCardName != nullptr)

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "basemap/zuz_quillon_query.h"
 #include "basemap/zuz_quillon_render.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
@@ -263,7 +262,6 @@ void U_CHART_VANTELO_vChooseFont(const VanteloTextStyle* pStyle, VanteloQuillonT
     pOut->font = nullptr;
     pOut->s32FontHeight = 0;
     const SizeRow* row = FindSize(pStyle->uSize);
-    int point = 0;
     if (pStyle->fontFamily == VanteloFontFamilyType_MyriadProRegular) {
         if (row == nullptr || row->uSize == 1) {
             printf("no font %d\n", (int)pStyle->uSize);
@@ -278,8 +276,7 @@ void U_CHART_VANTELO_vChooseFont(const VanteloTextStyle* pStyle, VanteloQuillonT
         printf("no font no family %d\n", (int)pStyle->fontFamily);
         return;
     }
-    point = row->point;
-    pOut->font = FaceOf(point, pStyle->fontFamily == VanteloFontFamilyType_MyriadProBold);
+    pOut->font = FaceOf(row->point, pStyle->fontFamily == VanteloFontFamilyType_MyriadProBold);
     pOut->s32FontHeight = row->height;
 }
 

@@ -168,9 +168,10 @@ public:
 
     void Attach(Quillon::ZuzFile* f, int64_t root)
     {
-        FILE* out = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
+        if (FILE* out = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        }
         f->baseFilename = path;
         f->kimfileHeader.FileSegmentSize = 0x40000000;
         f->kimfileHeader.FileSegmentCount = 1;

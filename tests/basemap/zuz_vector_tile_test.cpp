@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "zuz_tiles_support.h"
 
 using namespace Quillon;
@@ -129,6 +131,12 @@ TEST(VectorTileTest, PixelsRoundHalvesAwayFromZeroAndAreClamped)
     EXPECT_EQ(Pixel(t, 1, ZuzGeometryType_Point).x, -int(kZuzPixelLimit));
     KPoint corner(0xFFFFFFFFu, 0.0);
     EXPECT_EQ(t.PixelAtTileCoords(&corner).x, -int(kZuzPixelLimit));
+    // Corners on one line give a transform of infinities and NaNs: still a pixel.
+    KPoint a(0.0, 0.0), b(1.0, 1.0), c(2.0, 2.0);
+    t.SetPixelTransform(Transform(a, b, c, a, b, c));
+    POINT p = Pixel(t, 1, ZuzGeometryType_Point);
+    EXPECT_LE(std::abs(p.x), int(kZuzPixelLimit));
+    EXPECT_LE(std::abs(p.y), int(kZuzPixelLimit));
 }
 
 TEST(VectorTileTest, TextHintsLastOneWinsAndArePrintedOnFirstUse)

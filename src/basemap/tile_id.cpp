@@ -118,7 +118,14 @@ bool TileRange::Includes(const TileId* t) const
     return tx >= (TL.X(true) >> s) && tx <= (BR.X(true) >> s) && t->Y() >= (TL.Y() >> s) && t->Y() <= (BR.Y() >> s);
 }
 
-std::string TileRange::ToString() const { return "(" + TL.ToString() + " .. " + BR.ToString() + ")"; }
+std::string TileRange::ToString() const
+{
+    std::string s = "(";
+    s += TL.ToString();
+    s += " .. ";
+    s += BR.ToString();
+    return s + ")";
+}
 
 Coverage::Coverage()
     : minX(std::numeric_limits<double>::quiet_NaN()),

@@ -105,7 +105,9 @@ std::string ZuzSegmentFileName(const std::string& baseFilename, int index)
 {
     if (index == 0)
         return baseFilename;
-    std::string ext = "k" + ZuzFile::hexstring(index / 16) + ZuzFile::hexstring(index % 16);
+    std::string ext = "k";
+    ext += ZuzFile::hexstring(index / 16);
+    ext += ZuzFile::hexstring(index % 16);
     size_t dot = baseFilename.rfind('.');
     if (dot == std::string::npos)
         return baseFilename + "." + ext;

@@ -62,7 +62,11 @@ bool Vertex32Range::Contains(Vertex32 v) const
 
 std::string Vertex32Range::ToStringHex() const
 {
-    return "(" + Vertex::ToStringHex(TopLeft) + ".." + Vertex::ToStringHex(BottomRight) + ")";
+    std::string s = "(";
+    s += Vertex::ToStringHex(TopLeft);
+    s += "..";
+    s += Vertex::ToStringHex(BottomRight);
+    return s + ")";
 }
 
 } // namespace Quillon

@@ -525,7 +525,8 @@ COLOR* ImagePixels(CHART_IMAGE* p) { return G_BITMAP_pcolPhysical(p->pBitmap, 0,
 void CopyPath(CHART_IMAGE* p, const char* pcPath)
 {
     // The cache compares what fits in the field; a longer field takes the whole path.
-    std::strncpy(p->PathID, pcPath, sizeof p->PathID);
+    std::memset(p->PathID, 0, sizeof p->PathID);
+    std::memcpy(p->PathID, pcPath, strnlen(pcPath, sizeof p->PathID));
 }
 
 void Publish()

@@ -37,6 +37,7 @@ Python 3 standard library only.
 """
 import argparse
 import json
+import math
 import os
 import struct
 import sys
@@ -365,13 +366,13 @@ def decode_run(data, pos):
 # ---------------------------------------------------------------- card content
 
 class Writer:
-    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False, choice=False, world=False):
+    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False, choice=False, world=None):
         self.t = tables
         self.choice = choice
-        self.world = world
-        if world:
-            self.MAP_SHAPES = self.WORLD_SHAPES
-            maps = 1
+        self.world = world is not None
+        if world is not None:
+            self.MAP_SHAPES = self.world_shapes(*world)
+            maps = len(self.MAP_SHAPES)
         if choice:
             self.MAP_SHAPES = self.CHOICE_SHAPES
             maps = len(self.CHOICE_SHAPES)
@@ -607,9 +608,23 @@ class Writer:
         (1000000, 6000000, 1102400, 6102400, 4096, 4096, 0, "resolution-zero"),
     ]
 
-    # The unit's built-in world chart: one map over the whole Mercator square and
-    # nothing on it, the view choice's map wherever no card chart reaches.
-    WORLD_SHAPES = [(-20038300, -15433198, 20038300, 15433198, 1024, 1024, 0)]
+    # The unit's built-in world chart: empty maps, the view choice's maps
+    # wherever no card chart reaches. One map over the whole Mercator square
+    # serves the coarser scales; two nested maps around a centre (a degree and
+    # a twentieth of one each way) serve the finer ones there, since a map can
+    # be zoomed in only so far past its own scale.
+    @staticmethod
+    def world_shapes(lat, lon):
+        # The unit's map metres: Mercator of the geocentric latitude on 6378388 m.
+        def mm(la, lo):
+            psi = math.atan(0.9932811555305968 * math.tan(math.radians(la)))
+            return (int(lo * 111323.8715697006), int(6378388.0 * math.log(math.tan((psi + math.pi / 2) / 2))))
+        shapes = [(-20038300, -15433198, 20038300, 15433198, 65535, 65535, 0)]
+        for half in (1.0, 0.05):
+            left, bottom = mm(lat - half, lon - half)
+            right, top = mm(lat + half, lon + half)
+            shapes.append((left, bottom, right, top, 65535, 65535, 0))
+        return shapes
 
     def map_content(self, i):
         c = self.card
@@ -1422,7 +1437,7 @@ class Writer:
 
 
 def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
-                 choice=False, world=False):
+                 choice=False, world=None):
     w = Writer(tables, defects, maps, dense, presentation, choice, world)
     data, facts = w.build()
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
@@ -1454,9 +1469,9 @@ def main(argv=None):
     ap.add_argument("--choice", action="store_true",
                     help="five maps for the view choice (fine, coarse, partial, date line, resolution 0); "
                          "replaces --maps")
-    ap.add_argument("--world", action="store_true",
-                    help="one empty map over the whole world (with --internal world.nv2: the built-in world chart); "
-                         "replaces --maps")
+    ap.add_argument("--world", nargs="?", const="50.0,-1.0", metavar="LAT,LON",
+                    help="empty maps over the whole world and nested around LAT,LON (default 50.0,-1.0); with "
+                         "--internal world.nv2 the built-in world chart; replaces --maps")
     ap.add_argument("--dense", type=int, default=0, help="extra soundings (and a quarter as many contours)")
     ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
     ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
@@ -1469,7 +1484,8 @@ def main(argv=None):
     if tables.source == "builtin":
         print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
-                                a.presentation, a.choice, a.world)
+                                a.presentation, a.choice,
+                                tuple(float(v) for v in a.world.split(",")) if a.world else None)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

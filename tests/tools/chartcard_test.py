@@ -363,14 +363,21 @@ class Options(unittest.TestCase):
         with self.assertRaises(SystemExit), contextlib.redirect_stderr(io.StringIO()):
             chartcard.main(["/nonexistent", "--internal", "other.nv2"])
 
-    def test_world_chart_is_one_empty_map_over_the_whole_world(self):
-        tmp, data, facts = generate(world=True)
+    def test_world_chart_is_empty_maps_over_the_world_and_around_a_centre(self):
+        tmp, data, facts = generate(world=(50.0, -1.0))
         with tmp:
-            self.assertEqual(len(facts["maps"]), 1)
-            m = facts["maps"][0]
-            self.assertEqual((m["left"], m["bottom"], m["right"], m["top"]),
+            self.assertEqual(len(facts["maps"]), 3)
+            world, wide, near = facts["maps"]
+            self.assertEqual((world["left"], world["bottom"], world["right"], world["top"]),
                              (-20038300, -15433198, 20038300, 15433198))
-            self.assertEqual(m["layers"], [])
+            # The nested maps hold the centre (1 W is about -111,300 m, 50 N about 6,413,000 m).
+            for m in (wide, near):
+                self.assertLess(m["left"], -111300)
+                self.assertGreater(m["right"], -111300)
+                self.assertLess(m["bottom"], 6413000)
+                self.assertGreater(m["top"], 6413000)
+            self.assertLess(near["right"] - near["left"], (wide["right"] - wide["left"]) // 10)
+            self.assertTrue(all(m["layers"] == [] for m in facts["maps"]))
 
     def test_dense_card_holds_every_feature(self):
         tmp, data, facts = generate(dense=20000)

@@ -2,6 +2,7 @@
 // palettised chart image, and the small settings the chart display passes.
 // Not re-entrant: the callers serialise every call.
 #pragma once
+#include "lakechart/cl_heap.h"
 #include "lakechart/cl_types.h"
 
 typedef struct ClInstance* ClInstanceHandle;
@@ -28,9 +29,7 @@ typedef struct ClRenderChartParams {
 // Asked after every depth tile and between label stages; non-zero stops the render.
 typedef int (*ClAbortCallback)(ClInstanceHandle instance, void* data);
 
-int ClSetHeap(void* buffer, unsigned bytes);
-int ClReleaseHeap(void** buffer);
-unsigned ClFreeMemorySize(void);
+// ClSetHeap, ClReleaseHeap, ClFreeMemorySize: lakechart/cl_heap.h.
 
 // Opens the card below root ("Shoalbk/" is appended; null means the working
 // directory). Null when the card cannot be opened or the path does not fit.

@@ -17,16 +17,16 @@
 namespace {
 
 constexpr const char* kCardFolder = "Shoalbk/";
-constexpr int kMaxRootChars = CL_PATH_BYTES - 1;
+constexpr int kMaxRootChars = CL_PATH_LENGTH - 1;
 constexpr int kPixelClamp = 65536;
 
 // root (cut to 127 characters) + "Shoalbk/"; false when that does not fit.
 bool CardFolder(char* out, const char* root)
 {
-    char cut[CL_PATH_BYTES];
+    char cut[CL_PATH_LENGTH];
     snprintf(cut, sizeof cut, "%.*s", kMaxRootChars, root ? root : "");
-    const int n = snprintf(out, CL_PATH_BYTES, "%s%s", cut, kCardFolder);
-    return n > 0 && n < CL_PATH_BYTES;
+    const int n = snprintf(out, CL_PATH_LENGTH, "%s%s", cut, kCardFolder);
+    return n > 0 && n < CL_PATH_LENGTH;
 }
 
 // Opens the card of root for the instance; the card's zone, 0 on failure.
@@ -97,7 +97,7 @@ CL_BOOL ClChartCardName(const char* root, char* buffer, int length)
     if (!buffer || length <= 0)
         return 0;
     buffer[0] = 0;
-    char folder[CL_PATH_BYTES];
+    char folder[CL_PATH_LENGTH];
     if (!CardFolder(folder, root))
         return 0;
     return SBKGetCardName(folder, buffer, length) ? 1 : 0;
@@ -122,8 +122,8 @@ int ClCalcPixelCoord(ClInstanceHandle inst, const ClRenderChartParams* p, const 
     char letter = 0;
     double ce = 0, cn = 0, e = 0, n = 0;
     const int hemisphere = SbkCvl_lGetUtmZoneHemisphere();
-    if (Convert_Geodetic_To_UTM(p->dblLatitude, p->dblLongitude, UTMZone, &zone, &letter, &ce, &cn, hemisphere) ||
-        Convert_Geodetic_To_UTM(latitude, longitude, UTMZone, &zone, &letter, &e, &n, hemisphere))
+    if (Convert_Geodetic_To_UTM(p->dblLatitude, p->dblLongitude, g_clCard.UTMZone, &zone, &letter, &ce, &cn, hemisphere) ||
+        Convert_Geodetic_To_UTM(latitude, longitude, g_clCard.UTMZone, &zone, &letter, &e, &n, hemisphere))
         return 0;
     int64_t s = int64_t(inst->dblImageScale * 256);
     // Below 1/256 m per pixel the fixed-point scale would be 0.
@@ -165,9 +165,4 @@ void SetOverlayInProgressSBM(int flag)
 void ClSetUnitType(int type)
 {
     g_eUnitType = type;
-}
-
-int IsDepthweaveMetric(void)
-{
-    return isMetricEncoded;
 }

@@ -2,6 +2,7 @@
 // palettised chart image, and the small settings the chart display passes.
 // Not re-entrant: the callers serialise every call.
 #pragma once
+#include "lakechart/cl_files.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_types.h"
 
@@ -54,4 +55,4 @@ double ClAdjustToClosestScale(double scale);
 void ClSetLayerType(int type);
 void SetOverlayInProgressSBM(int flag);
 void ClSetUnitType(int type);
-int IsDepthweaveMetric(void);
+// IsDepthweaveMetric: lakechart/cl_files.h.

@@ -40,7 +40,7 @@ namespace {
 // A parameter text larger than this is no parameter file.
 constexpr long kMaxParmFileBytes = 65536;
 
-enum class ParmKind { Number, TextColor, QuadColor };
+enum class ParmKind { Number, ReadBuffer, TextColor, QuadColor };
 
 struct ParmKey {
     const char* key;
@@ -50,7 +50,7 @@ struct ParmKey {
 
 const ParmKey kParmKeys[] = {
     {"DBUG=", ParmKind::Number, &AllowDbug},
-    {"READBUF=", ParmKind::Number, &READ_BUFFER_SIZE},
+    {"READBUF=", ParmKind::ReadBuffer, nullptr},
     {"IMAGEBUF=", ParmKind::Number, &MAXBUFFEREDIMAGETILES},
     {"SDF=", ParmKind::Number, &SameDepthFilterBase},
     {"DDF=", ParmKind::Number, &DiffDepthFilterBase},
@@ -74,9 +74,13 @@ const ParmKey kParmKeys[] = {
 
 void ApplyKey(const ParmKey& k, const char* value)
 {
-    if (k.kind == ParmKind::Number) {
+    if (k.kind == ParmKind::Number || k.kind == ParmKind::ReadBuffer) {
         const long v = strtol(value, nullptr, 10);
-        *static_cast<int*>(k.target) = v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : int(v));
+        const int clamped = v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : int(v));
+        if (k.kind == ParmKind::ReadBuffer)
+            db_SetReadBufferSize(clamped);
+        else
+            *static_cast<int*>(k.target) = clamped;
         return;
     }
     int r = 0, g = 0, b = 0;
@@ -94,9 +98,9 @@ void ApplyKey(const ParmKey& k, const char* value)
     }
 }
 
-bool CardFileName(char* out, size_t size, const char* folder, const char* prefix, const char* name)
+bool CardFileName(char* out, size_t size, const char* folder, const char* name)
 {
-    const int n = snprintf(out, size, "%s%s%s", folder, prefix, name);
+    const int n = snprintf(out, size, "%s%s", folder, name);
     return n > 0 && size_t(n) < size;
 }
 
@@ -141,16 +145,14 @@ void ApplyCVLParms(const char* text)
         if (at)
             ApplyKey(k, at + strlen(k.key));
     }
-    if (READ_BUFFER_SIZE < 0)
-        READ_BUFFER_SIZE = 0;
     if (MAXBUFFEREDIMAGETILES < 0)
         MAXBUFFEREDIMAGETILES = 0;
 }
 
 int LoadCVLParms(const char* folder)
 {
-    char path[CL_PATH_SIZE];
-    if (!CardFileName(path, sizeof path, folder, "", "CVLParm.txt"))
+    char path[CL_PATH_LENGTH];
+    if (!CardFileName(path, sizeof path, folder, "CVLParm.txt"))
         return 0;
     FILE* f = db_fopen(path, "rb");
     if (!f)
@@ -175,16 +177,16 @@ int LoadCVLParms(const char* folder)
     return 1;
 }
 
-int LoadCVLSymList(const char* folder)
+int LoadCVLSymList(const char* /*folder: the open card's*/)
 {
-    char path[CL_PATH_SIZE];
+    char path[CL_PATH_LENGTH];
     bool wide = true;
     FILE* f = nullptr;
-    if (CardFileName(path, sizeof path, folder, MapPrefix, "symls2.bin"))
+    if (cl_CardPath(path, sizeof path, "symls2.bin", 1))
         f = db_fopen2(path);
     if (!f) {
         wide = false;
-        if (CardFileName(path, sizeof path, folder, MapPrefix, "symlst.bin"))
+        if (cl_CardPath(path, sizeof path, "symlst.bin", 1))
             f = db_fopen2(path);
     }
     if (!f)
@@ -202,15 +204,14 @@ int LoadCVLSymList(const char* folder)
 
 int SBKToCVLInit(const char* folder)
 {
-    InitReadBuffer(1);
     ResetSubFileState();
-    if (!SBKOpenCardData(folder))
+    if (!cl_OpenCardFiles(folder))
         return 0;
     AllocateImageTileBuffer(MAXBUFFEREDIMAGETILES);
     ClearImageTileBuffer();
     LoadCVLParms(folder);
     LoadCVLSymList(folder);
-    return UTMZone;
+    return g_clCard.UTMZone;
 }
 
 void SBKToCVLClose(void)

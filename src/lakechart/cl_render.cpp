@@ -9,8 +9,8 @@
 #include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_instance.h"
-#include "lakechart/cl_labels.h"
 #include "lakechart/cl_palette.h"
+#include "lakechart/cl_stretch.h"
 #include "lakechart/cl_params.h"
 #include "lakechart/cl_tiles.h"
 #include "lakechart/db_file.h"
@@ -23,7 +23,8 @@ int g_bRenderingOverlay;
 int g_eLayerType;
 int g_eUnitType;
 int PixelsPerScreen;
-int Dbug;
+int TotStretchTime;
+int NumStretchCalls;
 int NumImageCalls;
 int nImageAborts;
 int TotImageTime;
@@ -60,7 +61,7 @@ DPOINT GridPoint(double latitude, double longitude)
 {
     DPOINT p = {longitude, latitude};
     char zone[8];
-    ConvertLatLontoUTM(&p, UTMZone, zone, SbkCvl_lGetUtmZoneHemisphere());
+    ConvertLatLontoUTM(&p, g_clCard.UTMZone, zone, SbkCvl_lGetUtmZoneHemisphere());
     return p;
 }
 
@@ -153,7 +154,7 @@ int ShoalbookToCorvImage2(ClInstanceHandle instance, int width, int height, int 
     if ((tracer != nullptr) != (s_lastTracer != nullptr))
         ClearImageTileBuffer();
     s_lastTracer = tracer;
-    for (int letter = 'A'; letter <= MaxSubFileID; ++letter) {
+    for (int letter = 'A'; letter <= g_clCard.MaxSubFileID; ++letter) {
         char probe = char(letter);
         const int inFile = ImageBoundsInFileBounds(level, &probe, &CVLImageBounds);
         if (probe != letter)
@@ -169,8 +170,8 @@ int ShoalbookToCorvImage2(ClInstanceHandle instance, int width, int height, int 
             ConvertCorvColors(t->nPaletteSize, t->palette);
             *covered += CoveredPixels(t);
             const uint32_t start = GetClockTicks();
-            StretchCVLBits(instance, t->lImgX, t->lImgY, t->lImgW, t->lImgH, t->lSrcX, t->lSrcY, t->lSrcW,
-                           t->lSrcH, t->pPixels, t->lTileWidth, t->lTileHeight, t->nPaletteSize, t->palette);
+            StretchCVLBits(&instance->bmWork, t->lImgX, t->lImgY, t->lImgW, t->lImgH, t->lSrcX, t->lSrcY, t->lSrcW,
+                           t->lSrcH, t->pPixels, t->lTileHeight, t->lTileWidth, t->nPaletteSize, t->palette);
             TotStretchTime += int(GetClockTicks() - start);
             ++NumStretchCalls;
             cl_free(t);
@@ -181,7 +182,7 @@ int ShoalbookToCorvImage2(ClInstanceHandle instance, int width, int height, int 
         }
         CloseSBKImageFile();
         if (aborted) {
-            ClearReadBuffer();
+            db_ClearNameTable();
             ClearImageTileBuffer();
             return 0;
         }
@@ -200,7 +201,10 @@ int ShoalbookToCorvImage_internal(ClInstanceHandle instance, int width, int heig
     DepthFactor = depthColors > 1 ? depthColors : 1;
     *error = 0;
     ++NumImageCalls;
-    ResetFileStatistics();
+    db_ResetStats();
+    totdecomptime = 0;
+    TotStretchTime = 0;
+    NumStretchCalls = 0;
     ShowHazardAreas = showSafety;
     HazardDepth = safetyDepth;
     if (contourLines && *scale > MAX_CONTOURLINE_SCALE)
@@ -325,6 +329,8 @@ bool EnsureWorkImage(ClInstance* inst, int side)
     return BmCreate(bm, side, side, nullptr) != 0;
 }
 
+#if __has_include("lakechart/cl_labels.h")
+#include "lakechart/cl_labels.h"
 // The label stage; the render's result.
 ClError DrawLabels(ClInstance* inst, ClBitmap* bitmap, int side, int x, int y, int rotation,
                    const ClRenderChartParams* p, ClAbortCallback abort, void* data)
@@ -358,6 +364,12 @@ ClError DrawLabels(ClInstance* inst, ClBitmap* bitmap, int side, int x, int y, i
     PaletteCopy(&inst->bmWork.clPalette, &ctx.target.clPalette);
     return result;
 }
+#else
+ClError DrawLabels(ClInstance*, ClBitmap*, int, int, int, int, const ClRenderChartParams*, ClAbortCallback, void*)
+{
+    return clError_Success;
+}
+#endif
 
 } // namespace
 
@@ -389,7 +401,7 @@ ClError ClRenderChart(ClInstanceHandle inst, ClRenderChartParams* p, ClBitmap* b
     int zone = 0;
     char letter = 0;
     double easting = 0, northing = 0;
-    Convert_Geodetic_To_UTM(p->dblLatitude, p->dblLongitude, UTMZone, &zone, &letter, &easting, &northing,
+    Convert_Geodetic_To_UTM(p->dblLatitude, p->dblLongitude, g_clCard.UTMZone, &zone, &letter, &easting, &northing,
                             SbkCvl_lGetUtmZoneHemisphere());
     const int x = int(easting);
     const int y = int(northing);

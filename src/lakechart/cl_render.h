@@ -30,7 +30,8 @@ extern int g_bRenderingOverlay;
 extern int g_eLayerType;
 extern int g_eUnitType;
 extern int PixelsPerScreen;
-extern int Dbug;
+extern int TotStretchTime;
+extern int NumStretchCalls;
 // Render statistics.
 extern int NumImageCalls;
 extern int nImageAborts;

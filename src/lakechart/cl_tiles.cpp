@@ -11,6 +11,7 @@
 #include "lakechart/db_file.h"
 
 int CurGridLevel = -1;
+int totdecomptime;
 int GridMinX, GridMinY, GridMaxX, GridMaxY;
 int GridWidth, GridHeight;
 int nGridCol, nGridRow;
@@ -58,7 +59,6 @@ constexpr int kSiteIndex = 20;
 constexpr int kSiteRecordHead = 21;
 constexpr int kSiteRecord = 22;
 constexpr int kSiteTrailer = 23;
-constexpr int kSiteSubBounds = 24;
 
 int UnpackedTileBytes(int side)
 {
@@ -80,8 +80,9 @@ bool TrailerValid(const GRIDFILEHEADER& h)
 
 bool TileFileName(char* out, size_t size, int gridId, char letter)
 {
-    const int n = snprintf(out, size, "%s%s%i%c.bin", SBKPath, MapPrefix, gridId, letter);
-    return n > 0 && size_t(n) < size;
+    char name[32];
+    snprintf(name, sizeof name, "%i%c.bin", gridId, letter);
+    return cl_CardPath(out, size, name, 1) != 0;
 }
 
 bool Overlaps(const MNMXCORL& a, const MNMXCORL& b)
@@ -291,39 +292,39 @@ int MaxCompressedTileBytes(int side)
 
 double AdjustToClosestScale(double s)
 {
-    if (NumGrids <= 0)
+    if (g_clCard.NumGrids <= 0)
         return s;
-    if (s >= GridDefs[0].dblMetersPerPixel)
+    if (s >= g_clCard.GridDefs[0].dblMetersPerPixel)
         return s;
     int i = 1;
-    while (i < NumGrids && GridDefs[i].dblMetersPerPixel > s)
+    while (i < g_clCard.NumGrids && g_clCard.GridDefs[i].dblMetersPerPixel > s)
         ++i;
-    if (i >= NumGrids)
-        return GridDefs[NumGrids - 1].dblMetersPerPixel;
-    const double finer = GridDefs[i].dblMetersPerPixel;
-    const double coarser = GridDefs[i - 1].dblMetersPerPixel;
+    if (i >= g_clCard.NumGrids)
+        return g_clCard.GridDefs[g_clCard.NumGrids - 1].dblMetersPerPixel;
+    const double finer = g_clCard.GridDefs[i].dblMetersPerPixel;
+    const double coarser = g_clCard.GridDefs[i - 1].dblMetersPerPixel;
     return (s - finer > coarser - s) ? coarser : finer;
 }
 
 int ChooseGridLevel(double metersPerPixel)
 {
-    if (NumGrids < 2)
+    if (g_clCard.NumGrids < 2)
         return 0;
-    for (int i = 1; i < NumGrids; ++i)
-        if (GridDefs[i].dblMetersPerPixel <= metersPerPixel)
+    for (int i = 1; i < g_clCard.NumGrids; ++i)
+        if (g_clCard.GridDefs[i].dblMetersPerPixel <= metersPerPixel)
             return i;
-    return NumGrids - 1;
+    return g_clCard.NumGrids - 1;
 }
 
 int SetCurrentGridLevel(int level)
 {
-    if (level < 0 || level >= NumGrids) {
+    if (level < 0 || level >= g_clCard.NumGrids) {
         nGridCol = 0;
         nGridRow = 0;
         CurGridLevel = -1;
         return 0;
     }
-    const GRIDDEF& g = GridDefs[level];
+    const GRIDDEF& g = g_clCard.GridDefs[level];
     CurGridLevel = level;
     GridMinX = g.bounds.xmn;
     GridMinY = g.bounds.ymn;
@@ -381,24 +382,20 @@ int ImageBoundsInFileBounds(int level, char* letter, const MNMXCORL* /*bounds*/)
     if (level != CurSubFileLev) {
         CurSubFileLev = level;
         nSubFiles = 0;
-        char path[CL_PATH_SIZE];
-        int n = -1;
+        char name[32];
+        name[0] = 0;
         if (level == -2)
-            n = snprintf(path, sizeof path, "%s%sctextX.bin", SBKPath, MapPrefix);
-        else if (level >= 0 && level < NumGrids)
-            n = snprintf(path, sizeof path, "%s%s%iX.bin", SBKPath, MapPrefix, GridDefs[level].lGridId);
-        FILE* f = (n > 0 && size_t(n) < sizeof path) ? db_fopen2(path) : nullptr;
-        if (f) {
-            const int got = db_fread(SubFileBounds, kSiteSubBounds, int(sizeof SubFileBounds), f);
-            nSubFiles = got > 0 ? got / int(sizeof(MNMXCORL)) : 0;
-            db_fclose(f);
-        }
+            snprintf(name, sizeof name, "ctextX.bin");
+        else if (level >= 0 && level < g_clCard.NumGrids)
+            snprintf(name, sizeof name, "%iX.bin", g_clCard.GridDefs[level].lGridId);
+        if (name[0])
+            nSubFiles = cl_ReadSubFileBounds(name, SubFileBounds, CL_MAX_SUBFILES);
     }
     if (nSubFiles == 0)
         return 0;
     const int k = *letter - 'A';
     if (k < 0 || k >= nSubFiles) {
-        *letter = MaxSubFileID;
+        *letter = g_clCard.MaxSubFileID;
         return 0;
     }
     return Overlaps(SubFileBounds[k], CVLImageBounds) ? 1 : 0;
@@ -422,12 +419,12 @@ int GetSBKImageInit(int width, int height, int centerX, int centerY, double mete
     if (level < 0)
         level = ChooseGridLevel(MetersPerPixel);
     // Level 0 is the overview; it is drawn only on a card that has nothing finer.
-    if (level < 1 && NumGrids >= 2)
+    if (level < 1 && g_clCard.NumGrids >= 2)
         level = 1;
-    if (level >= NumGrids)
-        level = NumGrids - 1;
+    if (level >= g_clCard.NumGrids)
+        level = g_clCard.NumGrids - 1;
     if (level != CurGridLevel)
-        ClearReadBuffer();
+        db_ClearNameTable();
     CloseSBKImageFile();
     if (!SetCurrentGridLevel(level))
         return 0;
@@ -435,9 +432,9 @@ int GetSBKImageInit(int width, int height, int centerX, int centerY, double mete
     iter->y = CVLImageBounds.ymn;
     s_iterCell = -1;
     s_iterSteps = 0;
-    char path[CL_PATH_SIZE];
+    char path[CL_PATH_LENGTH];
     currentSubFileID = letter;
-    if (!TileFileName(path, sizeof path, GridDefs[level].lGridId, letter))
+    if (!TileFileName(path, sizeof path, g_clCard.GridDefs[level].lGridId, letter))
         return 0;
     FidIndex = db_fopen2(path);
     if (!FidIndex) {
@@ -528,7 +525,7 @@ ImageTile* GetSBKImageTileFromScaleAndID(int level, int id, void* /*tracer*/, in
         return nullptr;
     }
     const MNMXCORL saved = CVLImageBounds;
-    for (char letter = 'A'; letter <= MaxSubFileID && letter >= 'A'; ++letter) {
+    for (char letter = 'A'; letter <= g_clCard.MaxSubFileID && letter >= 'A'; ++letter) {
         CVLImageBounds = cell;
         char probe = letter;
         const int inFile = ImageBoundsInFileBounds(level, &probe, &cell);
@@ -537,8 +534,8 @@ ImageTile* GetSBKImageTileFromScaleAndID(int level, int id, void* /*tracer*/, in
             break;
         if (!inFile)
             continue;
-        char path[CL_PATH_SIZE];
-        if (!TileFileName(path, sizeof path, GridDefs[level].lGridId, letter))
+        char path[CL_PATH_LENGTH];
+        if (!TileFileName(path, sizeof path, g_clCard.GridDefs[level].lGridId, letter))
             break;
         FILE* f = db_fopen2(path);
         if (!f)
@@ -621,7 +618,7 @@ int DecompressTile(unsigned char* out, int capacity, const unsigned char* in, in
         if (!HaveLZOInit)
             return 0;
     }
-    const U32 start = GetClockTicks();
+    const uint32_t start = GetClockTicks();
     const int scratchSize = MaxRunLengthBytes(capacity);
     unsigned char* scratch = static_cast<unsigned char*>(cl_malloc(unsigned(scratchSize)));
     if (!scratch)

@@ -56,6 +56,9 @@ typedef struct ImageTile {
     unsigned char* pPixels;
 } ImageTile;
 
+// Milliseconds spent unpacking tiles in the render (statistics on).
+extern int totdecomptime;
+
 // The level in use.
 extern int CurGridLevel;
 extern int GridMinX, GridMinY, GridMaxX, GridMaxY;

@@ -1,6 +1,8 @@
 #include "lakechart/cl_font.h"
 
+#include "core/ls_fs.h"
 #include "lakechart/cl_bitmap.h"
+#include "lakechart/cl_files.h"
 #include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/db_file.h"
@@ -19,26 +21,10 @@ int BuildPath(char* out, const char* folder, const char* name)
     return n >= 0 && n < kPathMax;
 }
 
-// A file name from the card stays inside the card folder.
-int NameStaysInFolder(const char* name)
-{
-    if (name[0] == '/')
-        return 0;
-    for (const char* p = name; *p != '\0';) {
-        const char* end = strchr(p, '/');
-        const size_t len = end ? (size_t)(end - p) : strlen(p);
-        if (len == 2 && p[0] == '.' && p[1] == '.')
-            return 0;
-        if (end == nullptr)
-            break;
-        p = end + 1;
-    }
-    return 1;
-}
-
 // The whole of an open file into a new heap block of its length + 1 bytes,
-// terminated; the stream is read directly, so the buffered card reader's
-// current file is left alone.
+// terminated. Fonts are read straight from the stream, past the card read
+// cache: a size change can come while a contour-label file is the cache's
+// file in use.
 ClError ReadWhole(FILE* f, char** out, long* outLen, ClError noMemory)
 {
     *out = nullptr;
@@ -95,7 +81,7 @@ int ParseFontLine(const char* line, ClFontEntry* e)
     const char rest = line[used];
     if (rest != '\0' && rest != '\r' && rest != ' ' && rest != '\t')
         return 0; // the name went on past the field width
-    if (!NameStaysInFolder(name))
+    if (!cl_IsSafeName(name))
         return 0;
     e->lSize = (int32_t)size;
     memcpy(e->szName, name, sizeof name);
@@ -133,13 +119,13 @@ ClError ReadFontList(ClTextImages* ti, const char* folder)
     char path[kPathMax];
     if (!BuildPath(path, folder, "fonts.txt"))
         return clError_FontFileIo;
-    FILE* f = db_fopen(path, "rb");
+    FILE* f = cl_fopen(path, "rb");
     if (f == nullptr)
         return clError_FontFileIo;
     char* text = nullptr;
     long len = 0;
     ClError e = ReadWhole(f, &text, &len, clError_TextMemAlloc);
-    db_fclose(f);
+    LS_fclose(f);
     if (e != clError_Success)
         return e;
     if (text == nullptr || text[0] == '\0')
@@ -271,13 +257,13 @@ ClError TextChangeFontSize(ClTextImages* ti, const char* folder, int size)
     char path[kPathMax];
     if (!BuildPath(path, folder, entry->szName))
         return clError_FontFileIo;
-    FILE* f = db_fopen(path, "rb");
+    FILE* f = cl_fopen(path, "rb");
     if (f == nullptr)
         return clError_FontFileIo;
     char* file = nullptr;
     long len = 0;
     ClError e = ReadWhole(f, &file, &len, clError_TextMemAlloc);
-    db_fclose(f);
+    LS_fclose(f);
     if (e == clError_Success && len < 8)
         e = clError_FontFileIo;
     if (e == clError_Success)

@@ -9,6 +9,7 @@
 #include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_instance.h"
+#include "lakechart/cl_labels.h"
 #include "lakechart/cl_palette.h"
 #include "lakechart/cl_stretch.h"
 #include "lakechart/cl_params.h"

@@ -5,6 +5,7 @@
 #include "lakechart/cl_files.h"
 #include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_heap.h"
+#include "lakechart/cl_palette.h"
 #include "lakechart/db_file.h"
 
 #include <stdio.h>
@@ -334,7 +335,7 @@ int TextRender(ClTextImages* ti, BitmapRec* target, const char* text, int length
 {
     if (!TextImagesAreValid(ti))
         return 0;
-    unsigned char colourIndex = 0;
+    int colourIndex = 0;
     PaletteColorAdd(&target->clPalette, colour, &colourIndex);
     int width = 0, lineWidth = 0, lineHeight = 0, above = 0;
     for (int i = 0; i < length; ++i) {
@@ -357,13 +358,13 @@ int TextRender(ClTextImages* ti, BitmapRec* target, const char* text, int length
     const int left = centre ? x - width / 2 : x;
     const int top = anchorRow + half;
     if (halo != 0) {
-        unsigned char haloIndex = 0;
+        int haloIndex = 0;
         PaletteColorAdd(&target->clPalette, halo, &haloIndex);
-        DrawText(ti, x, anchorRow, target, left + 1, top, angle, text, length, haloIndex);
-        DrawText(ti, x, anchorRow, target, left - 1, top, angle, text, length, haloIndex);
-        DrawText(ti, x, anchorRow, target, left, top + 1, angle, text, length, haloIndex);
-        DrawText(ti, x, anchorRow, target, left, top - 1, angle, text, length, haloIndex);
+        DrawText(ti, x, anchorRow, target, left + 1, top, angle, text, length, (unsigned char)haloIndex);
+        DrawText(ti, x, anchorRow, target, left - 1, top, angle, text, length, (unsigned char)haloIndex);
+        DrawText(ti, x, anchorRow, target, left, top + 1, angle, text, length, (unsigned char)haloIndex);
+        DrawText(ti, x, anchorRow, target, left, top - 1, angle, text, length, (unsigned char)haloIndex);
     }
-    DrawText(ti, x, anchorRow, target, left, top, angle, text, length, colourIndex);
+    DrawText(ti, x, anchorRow, target, left, top, angle, text, length, (unsigned char)colourIndex);
     return 0;
 }

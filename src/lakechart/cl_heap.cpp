@@ -156,8 +156,6 @@ void cl_free(void* ptr)
         Fatal(712, "ptr outside heap", false);
     const uint32_t bp = (uint32_t)((a - s.heapStart) / kUnit) - 1;
     ClHeapUnit& b = s.heap[bp];
-    if (b.size == 0 || (uint64_t)bp + b.size > s.heapSize || b.size > s.unNumAllocUnits)
-        Fatal(716, "invalid block size", true);
     if (s.freep == CL_HEAP_NULL)
         EmptyList();
 
@@ -177,6 +175,8 @@ void cl_free(void* ptr)
     // Inside the free block before it: freed before and merged since.
     if (q != CL_HEAP_BASE && q < bp && (uint64_t)q + At(q).size > bp)
         return;
+    if (b.size == 0 || (uint64_t)bp + b.size > s.heapSize || b.size > s.unNumAllocUnits)
+        Fatal(716, "invalid block size", true);
 
     s.unNumAllocUnits -= b.size;
     const uint32_t qn = At(q).next;

@@ -7,11 +7,15 @@
 #include "lakechart/cl_instance.h"
 #include "lakechart/cl_labels_internal.h"
 #include "lakechart/cl_objects.h"
+#include "lakechart/cl_palette.h"
 #include "lakechart/cl_params.h"
 #include "lakechart/cl_render.h"
+#include "lakechart/cl_stretch.h"
 #include "lakechart/cl_tiles.h"
 #include "lakechart/db_file.h"
+#include "lakechart/db_file_internal.h"
 
+#include <initializer_list>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -265,14 +269,15 @@ void DebugLines(LabelContext* ctx)
     line[0] = '\0';
     for (int i = 0; i < 5 && used < (int)sizeof line; ++i) {
         const int k = db_stats.ord[i];
-        used += snprintf(line + used, sizeof line - used, "%s%s-%i-%i", i ? "   " : "", db_FileKey(k),
+        used += snprintf(line + used, sizeof line - used, "%s%s-%i-%i", i ? "   " : "", db_cache.OpenedFiles[k],
                          db_stats.filetim[k], (int)db_stats.filecnt[k]);
     }
     put();
+    // Contour tracing is not started in this build: its timings stay 0.
     snprintf(line, sizeof line, "IAborts: %i PAborts: %i RVCPtim: %i RVTLtim: %i RVDtim: %i", nImageAborts,
-             nPRTAborts, RVCPtim, RVTLtim, RVDtim);
+             nPRTAborts, 0, 0, 0);
     put();
-    snprintf(line, sizeof line, "RVOpt1: %i RVOpt3: %i RVOOff: %i RVTrk: %i", RVOpt1, RVOpt3, RVOOff, RVTrk);
+    snprintf(line, sizeof line, "RVOpt1: %i RVOpt3: %i RVOOff: %i RVTrk: %i", 0, 0, 0, 0);
     put();
 }
 
@@ -460,10 +465,9 @@ ClError CVLDisplayBitmap(LabelContext* ctx, const char* path, int percent, int x
     const int factor = percent * 256 / 100;
     const int w = (ctx->symbol.nWidth * factor + 128) / 256;
     const int h = (ctx->symbol.nHeight * factor + 128) / 256;
-    const CL_RGBQUAD white = {255, 255, 255, 0};
     TransparentStretchCVLBits(&ctx->target, at.x - w / 2, at.y - h / 2, w, h, 0, 0, ctx->symbol.nWidth,
                               ctx->symbol.nHeight, ctx->symbol.pBits, ctx->symbol.nHeight, ctx->symbol.nWidth,
-                              ctx->symbol.clPalette.nColorCount, quads, 1, white);
+                              ctx->symbol.clPalette.nColorCount, quads, 1, kWhite);
     return clError_Success;
 }
 

@@ -55,8 +55,7 @@ bool SeekRead(FILE* f, int64_t offset, void* buf, int length, int site)
 
 bool CardPath(char* out, const char* name)
 {
-    const int n = snprintf(out, kPathBytes, "%s%s%s", SBKPath, MapPrefix, name);
-    return n > 0 && n < kPathBytes;
+    return cl_CardPath(out, kPathBytes, name, 1) != 0;
 }
 
 enum class Lookup { Found, Absent, Failed };
@@ -156,10 +155,10 @@ bool Inside(const MNMXCORL& b, int x, int y)
 int ShieldGridId()
 {
     const double limit = MetersPerPixel < 800 ? MetersPerPixel : 800;
-    for (int i = 0; i < NumGrids; ++i)
-        if (GridDefs[i].dblMetersPerPixel <= limit)
-            return GridDefs[i].lGridId;
-    return NumGrids > 0 ? GridDefs[NumGrids - 1].lGridId : 0;
+    for (int i = 0; i < g_clCard.NumGrids; ++i)
+        if (g_clCard.GridDefs[i].dblMetersPerPixel <= limit)
+            return g_clCard.GridDefs[i].lGridId;
+    return g_clCard.NumGrids > 0 ? g_clCard.GridDefs[g_clCard.NumGrids - 1].lGridId : 0;
 }
 
 ObjectRecord* NewRecord(int type, int number, int priority, int code, CL_POINT at, const char* text, int length)
@@ -224,12 +223,12 @@ int CellWalkBegin(CellWalk* w, FILE* f, const CellFileHeader* header, const MNMX
     w->header = *header;
     w->next = w->cell = -1;
     int level = -1;
-    for (int i = 0; i < NumGrids && level < 0; ++i)
-        if (GridDefs[i].lGridId == header->lGridId)
+    for (int i = 0; i < g_clCard.NumGrids && level < 0; ++i)
+        if (g_clCard.GridDefs[i].lGridId == header->lGridId)
             level = i;
     if (level < 0 || !SetCurrentGridLevel(level))
         return 0;
-    const GRIDDEF& g = GridDefs[level];
+    const GRIDDEF& g = g_clCard.GridDefs[level];
     if (g.lCellWidth <= 0 || g.lCellHeight <= 0 || g.lNumCols <= 0 || g.lNumRows <= 0)
         return 0;
     w->gridIndex = level;

@@ -168,6 +168,7 @@ TEST(LakeHeap, FreeingTheSearchStartLeavesTheListAlone)
 
 TEST(LakeHeap, HighWaterMarkSurvivesARelease)
 {
+    g_clHeap.ulMaxUnitsAllocated = 0; // earlier tests' heaps may have raised it past this heap's size
     const uint32_t before = g_clHeap.ulMaxUnitsAllocated;
     {
         Heap h(1 << 20);

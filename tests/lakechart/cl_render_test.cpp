@@ -378,7 +378,7 @@ TEST_F(Render, BrokenIndexOrTrailerNeverHangsOrReadsPastTheFile)
     } cases[] = {{"tile-next-back", true}, {"tile-per-rec-65", false}, {"tile-levels-9", false},
                  {"tile-side-512", false}, {"tile-not-square", false}};
     for (const auto& c : cases) {
-        Open(std::string("--defect ") + c.defect);
+        Open(std::string("--defect ") + c.defect + " --parms '" + kQuiet + "'");
         Centre(kEast + 1000, kNorth + 1000);
         EXPECT_EQ(clError_Success, Draw()) << c.defect;
         EXPECT_EQ(c.drawn ? Shade(227) : kBackground, AtBlock(1, 9)) << c.defect;

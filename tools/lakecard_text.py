@@ -41,8 +41,8 @@ LABEL_SIZE = 12
 CENTRE = (1000, 1000)                    # from the label grid's south-west corner
 
 # Contour labels: (dx, dy, text, angle in tenths of a degree, exempt). Each
-# character is one TextRec at the label's point; an exempt label starts
-# with '!'.
+# character is one TextRec at the label's point; an exempt label ends in
+# '!' (a digit after the mark would clear it).
 CONTOUR_LABELS = [
     (-60, -40, "10", 0, False),
     (-20, -40, "10", 0, False),        # within the same-depth distance of the first
@@ -55,7 +55,7 @@ CONTOUR_LABELS = [
 POINTS = [
     (-100, 100, 7, 0, "", 0),              # navaid, described in objlst.txt
     (100, 100, 8, 2, "", 1),               # navaid with its text in text.bin
-    (0, -300, 0, 1, "Dock", 0),            # chart text, under the strong lake name
+    (0, -150, 0, 1, "Dock", 0),            # chart text, under the strong lake name
 ]
 OBJECT_TEXTS = {1: "Private dock, 4 ft", 2: "Unused text"}
 OBJECT_LIST = "|7,Green buoy\r|8,Red buoy\r"
@@ -67,11 +67,11 @@ LAKE_NAMES = [
     (110, -300, 10, 2, "02", "Small Pond"),
 ]
 CITY_NAMES = [
-    (-400, 500, 200, 1, "00", "Townsville"),
+    (-400, 600, 200, 1, "00", "Townsville"),
 ]
 # Shields: (dx, dy, shield number, text); one file per grid holds them all.
 SHIELDS = [
-    (300, 300, 12, "12"),                  # "12": two characters -> sh12a.bmp
+    (80, 170, 12, "12"),                   # "12": two characters -> sh12a.bmp
 ]
 
 NAVAID_INK = (0, 128, 0)                   # the navaid pictures' colour (r, g, b)
@@ -282,7 +282,7 @@ def by_cell(grid, anchor, items, build):
 def contour_cells(grid):
     def build(label, xo, yo, from_north):
         _, _, text, angle, exempt = label
-        chars = ("!" if exempt else "") + text
+        chars = text + ("!" if exempt else "")
         return b"".join(text_rec(0 if i == 0 else 1, ch, xo, from_north, LABEL_SIZE, angle)
                         for i, ch in enumerate(chars))
     return by_cell(grid, grid, CONTOUR_LABELS, build)

@@ -1,6 +1,6 @@
 """Texts, labels and symbols of a lake card, a module of tools/lakecard.py.
 
-    add_arguments(parser)   --no-text (none of the files below)
+    add_arguments(parser)   --no-text (none of the files below), --fonts-only
     write(writer, opts)     writes the files into the writer's card folder
     DEFECTS                 broken variants, asked for with --defect NAME
 
@@ -101,6 +101,8 @@ DEFECTS = {
 def add_arguments(parser):
     parser.add_argument("--no-text", action="store_true",
                         help="no fonts, labels, names, symbols or object texts")
+    parser.add_argument("--fonts-only", action="store_true",
+                        help="the font list and glyph files, none of the labels, names or symbols")
 
 
 # ---------------------------------------------------------------- glyphs
@@ -324,6 +326,8 @@ def write(w, opts):
     import lakecard
     d = w.defects
     write_fonts(w)
+    if getattr(opts, "fonts_only", False):
+        return
     grid = w.levels[-1]
     beyond = grid.cols * grid.rows
 

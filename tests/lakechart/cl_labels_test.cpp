@@ -6,6 +6,7 @@
 
 #include "lakechart/cl_files.h"
 #include "lakechart/cl_font.h"
+#include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_instance.h"
 #include "lakechart/cl_labels_internal.h"
@@ -312,6 +313,87 @@ TEST_F(Labels, ScreenAnglesReadUpright)
             ASSERT_EQ(want.bm.pBits[i], got.bm.pBits[i]) << i;
     }
     TextImagesDestroy(&inst->textImages);
+}
+
+// The label stage inside the render call: what it draws and what it reports.
+class LabelStage : public Labels {
+protected:
+    std::vector<unsigned char> pixels = std::vector<unsigned char>(200 * 200);
+    ClBitmap bitmap{200, 200, pixels.data()};
+
+    ClError Render(double scale, ClAbortCallback abort = nullptr, void* data = nullptr)
+    {
+        DPOINT p = {double(kCentreX), double(kCentreY)};
+        ConvertUTMtoLatLon(&p, 32, 1);
+        ClRenderChartParams params{};
+        params.dblLatitude = p.y;
+        params.dblLongitude = p.x;
+        params.dblScale = scale;
+        params.bIsNorthUp = 1;
+        params.iWantDepthColors = 4;
+        params.iWantContourLines = 1;
+        return ClRenderChart(inst, &params, &bitmap, abort, data);
+    }
+    int Pixels(uint32_t rgb)
+    {
+        ClPalette* pal = nullptr;
+        ClGetChartPalette(inst, &pal);
+        int n = 0;
+        for (unsigned char i : pixels)
+            n += i < pal->nColorCount && PaletteColorRgb(pal->colors[i]) == rgb;
+        return n;
+    }
+};
+
+int StopInLabels(ClInstanceHandle, void*)
+{
+    return MinDistBetweenShields >= 0; // set by the label pass only
+}
+
+TEST_F(LabelStage, ResultOfTheRender)
+{
+    struct Case {
+        const char* defect;
+        double scale;
+        bool abortInLabels;
+        ClError result;
+    };
+    const Case cases[] = {
+        {"", 2, false, clError_Success},
+        {"font-list-missing", 2, false, clError_FontFileIo},
+        {"symbol-bmp-missing", 2, false, clError_FileIo},
+        {"glyph-missing-16", 25, false, clError_FontFileIo},
+        {"", 6, true, clError_ChartRenderAbort},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.defect) + " at " + std::to_string(k.scale));
+        Open(*k.defect ? std::string("--defect ") + k.defect : "");
+        MinDistBetweenShields = -1;
+        EXPECT_EQ(k.result, Render(k.scale, k.abortInLabels ? StopInLabels : nullptr));
+        EXPECT_EQ(k.result == clError_Success, inst->bImageValid != 0);
+        ClDestroyInstance(inst);
+        inst = nullptr;
+        Remove(folder);
+        folder.clear();
+    }
+}
+
+TEST_F(LabelStage, LabelsLandOnTheRenderedChart)
+{
+    Open();
+    ASSERT_EQ(clError_Success, Render(2));
+    EXPECT_EQ(68, Pixels(kGreen)); // both navaids
+    EXPECT_GT(Pixels(kMagenta), 0);
+}
+
+TEST_F(LabelStage, DebugLinesWhenStatisticsAreOn)
+{
+    Open();
+    ASSERT_EQ(clError_Success, Render(15));
+    EXPECT_EQ(0, Pixels(164));
+    Dbug = 1;
+    ASSERT_EQ(clError_Success, Render(15));
+    EXPECT_GT(Pixels(164), 0); // eight lines in colour 164 on white
 }
 
 TEST(LabelRules, DepthNumberFormats)

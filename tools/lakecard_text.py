@@ -236,6 +236,10 @@ def cell_file(records, grid_id, beyond, per_block=4, next_back=False, length_hug
     return bytes(out)
 
 
+def usable(grid):
+    return grid.cell_w > 0 and grid.cell_h > 0 and grid.cols > 0 and grid.rows > 0
+
+
 def world(grid, dx, dy):
     """World point of an offset from CENTRE of the label grid."""
     return grid.xmn + CENTRE[0] + dx, grid.ymn + CENTRE[1] + dy
@@ -329,6 +333,8 @@ def write(w, opts):
     if getattr(opts, "fonts_only", False):
         return
     grid = w.levels[-1]
+    if not usable(grid):
+        return  # a broken grid of the base writer: no cells to key the files on
     beyond = grid.cols * grid.rows
 
     w.put("ctextA.bin", cell_file(contour_cells(grid), grid.grid_id, beyond))
@@ -337,7 +343,7 @@ def write(w, opts):
                                 next_back="cells-next-back" in d, length_huge="cells-length-huge" in d))
     w.put("lnames.bin", cell_file(name_cells(grid, LAKE_NAMES, "name-long" in d), grid.grid_id, beyond))
     w.put("cities.bin", cell_file(name_cells(grid, CITY_NAMES), grid.grid_id, beyond))
-    for g in w.levels:
+    for g in filter(usable, w.levels):
         w.put("%dS.bin" % g.grid_id, cell_file(shield_cells(g, grid), g.grid_id, g.cols * g.rows))
     w.put("text.bin", text_file(OBJECT_TEXTS))
     w.put("objlst.txt", OBJECT_LIST.encode("ascii"))

@@ -35,6 +35,7 @@ import ctypes.util
 import importlib
 import json
 import os
+import shutil
 import struct
 import sys
 
@@ -86,8 +87,8 @@ def sample_palette():
 BMP_DEFECTS = {
     "bmp-24bit": "sample picture 92 with 24 bits per pixel",
     "bmp-rle": "sample picture 92 with RLE8 compression",
-    "bmp-wide": "sample picture 92 5000 pixels wide",
-    "bmp-tall": "sample picture 92 with height -5000",
+    "bmp-wide": "sample picture 92 5000 pixels wide (whole rows)",
+    "bmp-tall": "sample picture 92 5000 rows high, top-down (whole rows)",
     "bmp-zero": "sample picture 92 0 pixels wide",
     "bmp-colors": "sample picture 92 claiming 300 colours",
     "bmp-short": "sample picture 92 cut off in its pixel rows",
@@ -103,15 +104,19 @@ def bmp8(width, height, rows, palette, top_down=False, defect=None):
     defect: one of BMP_DEFECTS, changing the header (and the rows for
     bmp-short)."""
     bits, compression, colors = 8, 0, min(len(palette), 256)
+    rows = [list(r) for r in rows]
+    if defect == "bmp-wide":
+        # Whole rows of 5000 pixels: only the size is wrong.
+        width = 5000
+        rows = [r + [0] * (width - len(r)) for r in rows]
+    elif defect == "bmp-tall":
+        height, top_down = 5000, True
+        rows = rows + [[0] * width] * (height - len(rows))
     w, h = width, height
     if defect == "bmp-24bit":
         bits = 24
     elif defect == "bmp-rle":
         compression = 1
-    elif defect == "bmp-wide":
-        w = 5000
-    elif defect == "bmp-tall":
-        h, top_down = 5000, True
     elif defect == "bmp-zero":
         w = 0
     elif defect == "bmp-colors":
@@ -249,13 +254,16 @@ TILE = 64
 
 
 def default_levels(count=2):
-    """count levels over the same 2000 m square, coarsest first: level k has
-    2^k x 2^k cells of 64-pixel tiles; grid ids 10, 11, ..."""
+    """count levels over the same 2000 m square, coarsest first, grid ids
+    10, 11, ...: level k has 2^k x 2^k cells of 64-pixel tiles up to 16 x 16
+    cells of 125 m (level 4); finer levels keep those cells and halve the
+    metres per pixel again each level."""
     out = []
     for k in range(count):
-        n = 1 << k
+        n = 1 << min(k, 4)
         cell = SIDE // n
-        out.append(Level(10 + k, EAST, NORTH, EAST + SIDE, NORTH + SIDE, cell, cell, n, n, cell / TILE))
+        mpp = cell / TILE / (1 << max(0, k - 4))
+        out.append(Level(10 + k, EAST, NORTH, EAST + SIDE, NORTH + SIDE, cell, cell, n, n, mpp))
     return out
 
 
@@ -426,6 +434,8 @@ class LakeCardWriter:
                                   "palette": [list(q) for q in pal]}
 
     def write_base(self):
+        # A fresh folder: nothing of an earlier card is left over.
+        shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(self.folder, exist_ok=True)
         if "no-setup" not in self.defects:
             self.put("setup.bin", self.setup_bytes(), prefixed=False)

@@ -15,6 +15,7 @@ palette index BLOCKS[by * 4 + bx]; level 0 tiles are index 9 all over.
 The palette is TILE_PALETTE, its depth symbols SYMBOLS. The facts file
 gets "tiles": the blocks, the symbols, the missing cell and the files.
 """
+import math
 import struct
 
 import lakecard as lc
@@ -75,7 +76,10 @@ TILE_DEFECT_LEVEL = 1
 
 def add_arguments(parser):
     g = parser.add_argument_group("depth tiles (lakecard_tiles)")
-    g.add_argument("--tile-side", type=int, default=lc.TILE, help="tile side in pixels")
+    g.add_argument("--tile-side", type=int, default=lc.TILE,
+                   help="tile side in pixels (the levels' metres per pixel follow it)")
+    g.add_argument("--tile-pattern", choices=("blocks", "noisy"), default="blocks",
+                   help="noisy: the blocks crossed by wavy contours and speckles")
     g.add_argument("--tile-per-rec", type=int, default=2, help="entries per index block")
     g.add_argument("--tile-run", type=int, default=1, help="records per leaf run")
     g.add_argument("--missing-cell", type=int, default=3,
@@ -85,7 +89,7 @@ def add_arguments(parser):
     g.add_argument("--parms", default=None, help="text of CVLParm.txt (\\n for new lines)")
 
 
-def tile_pixels(side, level):
+def tile_pixels(side, level, pattern="blocks"):
     """Pixel rows, bottom row first."""
     if level == 0:
         return [[LEVEL0_INDEX] * side for _ in range(side)]
@@ -93,12 +97,20 @@ def tile_pixels(side, level):
     rows = []
     for y in range(side):
         by = min(y // block, 3)
-        rows.append([BLOCKS[by * 4 + min(x // block, 3)] for x in range(side)])
+        row = [BLOCKS[by * 4 + min(x // block, 3)] for x in range(side)]
+        if pattern == "noisy":
+            wave = int(8 * math.sin(y / 5.0))
+            for x in range(side):
+                if (x + wave) % 11 == 0:
+                    row[x] = 2
+                elif (x * 7919 + y * 104729 + level) % 13 == 0:
+                    row[x] = 3
+        rows.append(row)
     return rows
 
 
-def tile_bmp(side, level):
-    return lc.bmp8(side, side, tile_pixels(side, level), TILE_PALETTE)
+def tile_bmp(side, level, pattern="blocks"):
+    return lc.bmp8(side, side, tile_pixels(side, level, pattern), TILE_PALETTE)
 
 
 def payload(bmp, defect):
@@ -139,7 +151,7 @@ def tile_file(writer, opts, k, lv, cells):
     """Bytes of one tile file holding the given cells of level k."""
     side = opts.tile_side
     defects = writer.defects if k == TILE_DEFECT_LEVEL else set()
-    bmp = tile_bmp(side, k)
+    bmp = tile_bmp(side, k, opts.tile_pattern)
     data = bytearray()
     leaves = []
     run = max(opts.tile_run, 1)
@@ -216,6 +228,13 @@ def symbol_tables(writer, opts):
 
 
 def write(writer, opts):
+    if opts.tile_side != lc.TILE:
+        # The levels' scales are those of their tiles.
+        for lv in writer.levels:
+            lv.mpp = lv.cell_w / opts.tile_side
+        if "no-grddef" not in writer.defects:
+            writer.put("grddef.bin", writer.grddef_bytes())
+        writer.facts["levels"] = [lv.facts() for lv in writer.levels]
     files = write_tiles(writer, opts)
     symbol_tables(writer, opts)
     if opts.parms is not None:

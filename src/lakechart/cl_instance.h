@@ -3,10 +3,7 @@
 #pragma once
 #include "lakechart/chart_lib.h"
 #include "lakechart/cl_bitmap.h"
-#if __has_include("lakechart/cl_font.h")
 #include "lakechart/cl_font.h"
-#define CL_HAVE_TEXT_IMAGES 1
-#endif
 #include "lakechart/cl_types.h"
 
 
@@ -18,7 +15,5 @@ struct ClInstance {
     int bImageValid;
     double dblImageScale;   // grid metres per pixel of the last render
     ClRenderChartParams lastParams;
-#ifdef CL_HAVE_TEXT_IMAGES
     ClTextImages textImages;
-#endif
 };

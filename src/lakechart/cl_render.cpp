@@ -330,22 +330,12 @@ bool EnsureWorkImage(ClInstance* inst, int side)
     return BmCreate(bm, side, side, nullptr) != 0;
 }
 
-#if __has_include("lakechart/cl_labels.h")
-#include "lakechart/cl_labels.h"
 // The label stage; the render's result.
 ClError DrawLabels(ClInstance* inst, ClBitmap* bitmap, int side, int x, int y, int rotation,
                    const ClRenderChartParams* p, ClAbortCallback abort, void* data)
 {
     LabelContext ctx;
-    memset(&ctx, 0, sizeof ctx);
-    ctx.instance = inst;
-    ctx.target.nWidth = bitmap->iWidth;
-    ctx.target.nHeight = bitmap->iHeight;
-    ctx.target.pBits = bitmap->pData;
-    PaletteCopy(&ctx.target.clPalette, &inst->bmWork.clPalette);
-    ctx.lCenterX = x;
-    ctx.lCenterY = y;
-    ctx.lRotation = rotation;
+    LabelContextInit(&ctx, inst, bitmap, &inst->bmWork.clPalette, x, y, rotation);
     const ClError textError = TextImagesInit(&inst->textImages, inst->szCardPath, 18);
     const int finished = SBKPostRotationProcessing(&ctx, side, side, x, y, inst->dblImageScale, p->iLakeLevelOffset,
                                                    p->iHighLightSBMLakes, p->iWantDepthColors, p->iWantContourLines,
@@ -365,12 +355,6 @@ ClError DrawLabels(ClInstance* inst, ClBitmap* bitmap, int side, int x, int y, i
     PaletteCopy(&inst->bmWork.clPalette, &ctx.target.clPalette);
     return result;
 }
-#else
-ClError DrawLabels(ClInstance*, ClBitmap*, int, int, int, int, const ClRenderChartParams*, ClAbortCallback, void*)
-{
-    return clError_Success;
-}
-#endif
 
 } // namespace
 

@@ -469,7 +469,7 @@ ImageTile* GetSBKImageTile(CL_POINT* iter, int level, void* /*tracer*/, int* err
         // Every step moves to a later cell, and there are only so many.
         if (++s_iterSteps > maxSteps)
             return nullptr;
-        MNMXCORL b;
+        MNMXCORL b = {};
         GetGridBounds(cell, &b);
         iter->x = b.xmn;
         iter->y = b.ymn;

@@ -32,6 +32,14 @@ void T_STARTUP_vDisplayStartupMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER
 void T_STARTUP_vDisplayDisclaimer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 void T_STARTUP_vDrawSelfTestView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 
+// The built-in base map as the System Status view shows it; the chart display
+// (above this library) fills the entries at start-up. Unset: no base map.
+typedef struct tag_T_STARTUP_BASEMAP_HOOKS {
+    U32 (*pfnDataVersion)(const char* pcFolder); // data version of the set in a folder; 0 when none
+    const char* (*pfnSoftwareNumber)(void);      // build text of the installed set; NULL when none
+} T_STARTUP_BASEMAP_HOOKS;
+void T_STARTUP_vSetBaseMapHooks(const T_STARTUP_BASEMAP_HOOKS* pHooks);
+
 void T_STARTUP_vRemoveQuickConfigMenu(void);
 BOOLEAN T_STARTUP_bIsSonarTransducerDetected(void);
 void T_STARTUP_vRegisterSplashScreen(void);

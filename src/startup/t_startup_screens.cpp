@@ -11,6 +11,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "core/u_version.h"
+#include "kernel/l_utils.h"
 #include "graphics/g_color.h"
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
@@ -128,10 +129,24 @@ bool FactoryWord(FOURCHARID id, U32* v) { return FetchU32(id, v) && *v != 0xFFFF
 // Left edge of the area right of the data-box column; no data boxes here.
 S32 XOrigin() { return 0; }
 
-// No built-in map data in this build.
-U32 BaseMapDataVersion() { return 0; }
+T_STARTUP_BASEMAP_HOOKS s_baseMap = {};
+
+U32 BaseMapDataVersion()
+{
+    return s_baseMap.pfnDataVersion != nullptr ? s_baseMap.pfnDataVersion(L_UTILS_cpGetPathnamePtr()) : 0;
+}
+
+const char* BaseMapSoftwareNumber()
+{
+    return s_baseMap.pfnSoftwareNumber != nullptr ? s_baseMap.pfnSoftwareNumber() : nullptr;
+}
 
 } // namespace
+
+void T_STARTUP_vSetBaseMapHooks(const T_STARTUP_BASEMAP_HOOKS* pHooks)
+{
+    s_baseMap = pHooks != nullptr ? *pHooks : T_STARTUP_BASEMAP_HOOKS{};
+}
 
 void T_STARTUP_vDisplaySplashScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
@@ -312,7 +327,8 @@ void T_STARTUP_vDrawSelfTestView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     } else {
         labels[4] = Text(Shoalbook);
     }
-    values[4] = Local("----");
+    const char* software = BaseMapSoftwareNumber();
+    values[4] = Local(software != nullptr ? software : "----");
 
     labels[5] = Text(Voltage);
     float volts = 0;

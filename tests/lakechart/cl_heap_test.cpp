@@ -168,9 +168,10 @@ TEST(LakeHeap, FreeingTheSearchStartLeavesTheListAlone)
 
 TEST(LakeHeap, HighWaterMarkSurvivesARelease)
 {
+    g_clHeap.ulMaxUnitsAllocated = 0; // earlier tests' heaps may have raised it past this heap's size
     const uint32_t before = g_clHeap.ulMaxUnitsAllocated;
     {
-        Heap h(1 << 20);
+        Heap h((before + 64) * 8);
         void* p = cl_malloc((before + 10) * 8);
         ASSERT_NE(p, nullptr);
         cl_free(p);

@@ -32,6 +32,8 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c)
     return os << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
+constexpr const char* kQuiet = "MXCTLS=20 MXCTS=0 MNLTS=100000";
+
 const Rgb kBackground{64, 64, 64};
 const Rgb kLand{90, 120, 40};
 const Rgb kContour{0, 0, 0};
@@ -78,8 +80,10 @@ protected:
         heap.reset();
         ResetTilesModule();
     }
-    // Contour lines in full up to 20 m per pixel, so that level 1 shows them.
-    void Open(const std::string& options = "--parms MXCTLS=20", size_t heapBytes = AdapterHeapBytes(W, H))
+    // Contour lines in full up to 20 m per pixel, so that level 1 shows them;
+    // no chart texts or lake names over the tiles (shields stay).
+    void Open(const std::string& options = "--parms '" + std::string(kQuiet) + "'",
+              size_t heapBytes = AdapterHeapBytes(W, H))
     {
         heap = std::make_unique<LibraryHeap>(heapBytes);
         inst = ClCreateInstance(WriteCard("render", options).c_str());
@@ -149,7 +153,7 @@ TEST_F(Render, TilesOfTheLevelLieAtTheirGridPlacesAndTheMissingCellStaysBackgrou
         EXPECT_EQ((Rgb{106, 196, 229}), AtBlock(cell, 6)) << cell;
         EXPECT_EQ((Rgb{0, 128, 255}), AtBlock(cell, 7)) << cell;
     }
-    EXPECT_EQ(kBackground, AtGrid(kEast + 1500, kNorth + 1500));
+    EXPECT_EQ(kBackground, AtGrid(kEast + 1750, kNorth + 1750));
     EXPECT_EQ(kBackground, AtGrid(kEast - 300, kNorth + 500)); // west of the card
     EXPECT_EQ(kBackground, At(0, 0));
 }
@@ -213,7 +217,7 @@ TEST_F(Render, DisplayOptionsTakeTheirColours)
 
 TEST_F(Render, ParameterColoursReplaceTheDefaults)
 {
-    Open("--parms 'HDC=255 0 0 SRC=1 2 3 MXCTLS=20'");
+    Open("--parms 'HDC=255 0 0 SRC=1 2 3 " + std::string(kQuiet) + "'");
     Centre(kEast + 1000, kNorth + 1000);
     params.bShowSafetyDepths = 1;
     params.iSafetyDepth = 7;
@@ -224,7 +228,7 @@ TEST_F(Render, ParameterColoursReplaceTheDefaults)
 
 TEST_F(Render, ContoursThinAndVanishAboveTheirScale)
 {
-    Open("--parms 'MXCTLS=4'");
+    Open("--parms 'MXCTLS=4 MXCTS=0 MNLTS=100000'");
     const struct {
         double scale;
         int index;
@@ -274,7 +278,7 @@ TEST_F(Render, HeadingTurnsTheChartAboutTheCentre)
     params.bIsNorthUp = 0;
     params.iHeadingRotation = 180;
     ASSERT_EQ(clError_Success, Draw());
-    const int d = int(lround(500 / gridScale));
+    const int d = int(lround(750 / gridScale));
     // South up: the missing north-east cell is at the lower left.
     EXPECT_EQ(kBackground, At(W / 2 - d, H / 2 - d));
     EXPECT_NE(kBackground, At(W / 2 + d, H / 2 + d));
@@ -309,7 +313,7 @@ TEST_F(Render, EffectiveRotationSubtractsTheRoundedConvergence)
 
 TEST_F(Render, WorkImageIsKeptWhileRendersFitAndRecreatedForALargerOne)
 {
-    Open("", 8u << 20);
+    Open("--parms '" + std::string(kQuiet) + "'", 8u << 20);
     EXPECT_EQ(932, ClWorkImageSide(800, 480));
     EXPECT_EQ(1280, ClWorkImageSide(1024, 768));
     Centre(kEast + 1000, kNorth + 1000);
@@ -327,7 +331,7 @@ TEST_F(Render, WorkImageIsKeptWhileRendersFitAndRecreatedForALargerOne)
     Centre(kEast + 1000, kNorth + 1000);
     ASSERT_EQ(clError_Success, Draw());
     EXPECT_EQ(Shade(227), AtBlock(0, 9));
-    EXPECT_EQ(kBackground, AtGrid(kEast + 1500, kNorth + 1500));
+    EXPECT_EQ(kBackground, AtGrid(kEast + 1750, kNorth + 1750));
 }
 
 int AbortAt(ClInstanceHandle, void* data)
@@ -374,7 +378,7 @@ TEST_F(Render, BrokenIndexOrTrailerNeverHangsOrReadsPastTheFile)
     } cases[] = {{"tile-next-back", true}, {"tile-per-rec-65", false}, {"tile-levels-9", false},
                  {"tile-side-512", false}, {"tile-not-square", false}};
     for (const auto& c : cases) {
-        Open(std::string("--defect ") + c.defect);
+        Open(std::string("--defect ") + c.defect + " --parms '" + kQuiet + "'");
         Centre(kEast + 1000, kNorth + 1000);
         EXPECT_EQ(clError_Success, Draw()) << c.defect;
         EXPECT_EQ(c.drawn ? Shade(227) : kBackground, AtBlock(1, 9)) << c.defect;
@@ -389,7 +393,7 @@ TEST_F(Render, OneLevelCardDrawsItsOnlyLevel)
     Open("--levels 1");
     Centre(kEast + 1000, kNorth + 1000);
     ASSERT_EQ(clError_Success, Draw());
-    EXPECT_EQ(Shade(227), AtGrid(kEast + 1500, kNorth + 1500)); // level 0 is index 9 all over
+    EXPECT_EQ(Shade(227), AtGrid(kEast + 1750, kNorth + 1750)); // level 0 is index 9 all over
 }
 
 TEST_F(Render, TooLittleHeapForTheWorkImageIsRefused)

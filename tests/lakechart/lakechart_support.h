@@ -108,6 +108,20 @@ inline void WriteCard(const DeviceRoot& dev, const std::string& devicePath, cons
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
+// Writes several cards in one run of the writer: each entry is a device
+// folder and its flags.
+inline void WriteCards(const DeviceRoot& dev, const std::vector<std::pair<std::string, std::string>>& cards)
+{
+    std::string tools = TARROW_LAKECARD_PY;
+    tools = tools.substr(0, tools.rfind('/'));
+    std::string cmd = std::string(TARROW_PYTHON) + " -c 'import sys, shlex; sys.path.insert(0, \"" + tools +
+                      "\"); import lakecard; sys.exit(max(lakecard.main(shlex.split(a)) for a in sys.argv[1:]))'";
+    for (const auto& [path, flags] : cards)
+        cmd += " \"" + dev.Host(path) + " " + flags + "\"";
+    cmd += " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
 // Starts the manual clock and a thread that lets timed waits on it run
 // out at once, so that pauses cost no real time; for death-test children.
 inline void RunPausesAtOnce()

@@ -1,6 +1,11 @@
 #include "tiles_card_support.h"
 
+#include <stdlib.h>
 #include <string.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "lakechart/cl_files.h"
 #include "lakechart/cl_params.h"
@@ -9,6 +14,43 @@
 #include "lakechart/db_file.h"
 
 namespace lk_tiles_test {
+
+namespace {
+
+std::vector<std::string>& Folders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// Removes the folders when the tests are done, in the test program itself
+// (not in the children of death tests).
+class RemoveFolders : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const std::string& f : Folders())
+            std::filesystem::remove_all(f, ignored);
+        Folders().clear();
+    }
+};
+
+::testing::Environment* const s_removeFolders = ::testing::AddGlobalTestEnvironment(new RemoveFolders);
+
+} // namespace
+
+std::string TempFolder(const char* tag)
+{
+    std::string pattern = std::string("/tmp/lk_tiles_") + tag + "_XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    const char* made = mkdtemp(buf.data());
+    if (!made)
+        return std::string();
+    Folders().push_back(made);
+    return made;
+}
 
 void ResetTilesModule()
 {

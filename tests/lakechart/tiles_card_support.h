@@ -12,15 +12,9 @@
 
 namespace lk_tiles_test {
 
-// A new empty folder under the system's temporary folder.
-inline std::string TempFolder(const char* tag)
-{
-    std::string pattern = std::string("/tmp/lk_tiles_") + tag + "_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    const char* made = mkdtemp(buf.data());
-    return made ? std::string(made) : std::string();
-}
+// A new empty folder under the system's temporary folder, removed when the
+// test program ends.
+std::string TempFolder(const char* tag);
 
 // Writes a card into root/Shoalbk/ with the writer's options; root ends in "/".
 inline std::string WriteCard(const char* tag, const std::string& options = "")

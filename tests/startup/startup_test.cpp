@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,11 +14,13 @@
 #include "core/t_nvram.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
+#include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_image32.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_utils.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "platform/p_options.h"
@@ -445,6 +448,57 @@ TEST_F(StartupScreens, FinishedWarningIsTheBackgroundAlone)
         for (S32 x = 0; x < SCREEN_WIDTH && only; x++)
             only = Px(x, y) == bg;
     EXPECT_TRUE(only);
+}
+
+// The base-map row: the data version joins the label from 2 on, the build
+// text replaces "----"; without a base map the row is as before.
+std::string g_baseMapFolder;
+U32 g_baseMapVersion = 0;
+const char* g_baseMapSoftware = nullptr;
+U32 BaseMapVersion(const char* folder)
+{
+    g_baseMapFolder = folder;
+    return g_baseMapVersion;
+}
+const char* BaseMapSoftware() { return g_baseMapSoftware; }
+
+TEST_F(StartupScreens, SystemStatusShowsTheBaseMapVersionAndBuildFromTheChartDisplay)
+{
+    auto draw = [&](const T_STARTUP_BASEMAP_HOOKS* hooks) {
+        T_STARTUP_vSetBaseMapHooks(hooks);
+        G_BMP_vSet(bmp, 0);
+        T_STARTUP_vDrawSelfTestView(bmp, &win);
+        std::vector<COLOR> px;
+        for (S32 y = 0; y < SCREEN_HEIGHT; y++)
+            for (S32 x = 0; x < SCREEN_WIDTH; x++)
+                px.push_back(Px(x, y));
+        return px;
+    };
+    const std::vector<COLOR> none = draw(nullptr);
+    const T_STARTUP_BASEMAP_HOOKS hooks = {BaseMapVersion, BaseMapSoftware};
+    g_baseMapVersion = 1;
+    g_baseMapSoftware = nullptr;
+    EXPECT_EQ(draw(&hooks), none); // version 1, no build text: the plain row
+    EXPECT_EQ(g_baseMapFolder, L_UTILS_cpGetPathnamePtr());
+
+    g_baseMapVersion = 3;
+    g_baseMapSoftware = "1234";
+    const std::vector<COLOR> shown = draw(&hooks);
+    T_STARTUP_vSetBaseMapHooks(nullptr);
+    // Only the base-map row (fifth from the top, baseline y = 207) changes.
+    for (S32 y = 0; y < SCREEN_HEIGHT; y++) {
+        bool rowSame = true;
+        for (S32 x = 0; x < SCREEN_WIDTH; x++) {
+            const size_t i = (size_t)y * SCREEN_WIDTH + x;
+            rowSame = rowSame && none[i] == shown[i];
+        }
+        const S32 logicalY = y;
+        if (!rowSame) {
+            EXPECT_GE(logicalY, 207 - 8) << "row " << logicalY;
+            EXPECT_LE(logicalY, 207 + 20) << "row " << logicalY;
+        }
+    }
+    EXPECT_NE(shown, none);
 }
 
 } // namespace

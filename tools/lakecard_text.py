@@ -54,7 +54,8 @@ CONTOUR_LABELS = [
 # Point records: (dx, dy, symbol number, text flag, name, text number).
 POINTS = [
     (-100, 100, 7, 0, "", 0),              # navaid, described in objlst.txt
-    (100, 100, 8, 2, "", 1),               # navaid with its text in text.bin
+    (100, -100, 8, 2, "", 1),              # navaid with its text in text.bin, in the
+                                           # cell walked before navaid 7's
     (0, -150, 0, 1, "Dock", 0),            # chart text, under the strong lake name
 ]
 OBJECT_TEXTS = {1: "Private dock, 4 ft", 2: "Unused text"}

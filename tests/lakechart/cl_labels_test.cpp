@@ -128,9 +128,9 @@ TEST_F(Labels, DepthNumbersSymbolsAndChartTextAtTwoMetres)
     // The numbers are black on a halo of their depth colour.
     EXPECT_GE(Index(c, PaletteQuadRgb(DepthColor(10, 10, 0, 0, 1))), 0);
     // Navaid 7 (8 x 8, a white border round 6 x 6) at (-100, 100) and navaid 8
-    // (6 x 10) at (100, 100).
+    // (6 x 10) at (100, -100).
     EXPECT_EQ(36, CountIn(c, kGreen, 47, 147, 52, 152));
-    EXPECT_EQ(32, CountIn(c, kGreen, 148, 146, 151, 153));
+    EXPECT_EQ(32, CountIn(c, kGreen, 148, 46, 151, 53));
     EXPECT_EQ(68, CountAll(c, kGreen));
     // "Dock" at (0, -150): 4 letters of 4 x 7 at size 14 round column 100,
     // row 25 (rows 25 - 4 .. 25 + 2: half of 7 is 3).
@@ -232,7 +232,7 @@ TEST_F(Labels, AbortAfterTheFirstSymbol)
     const int before = nPRTAborts;
     EXPECT_EQ(0, Pass(c, 6, 0, Watch, &seen));
     EXPECT_EQ(before + 1, nPRTAborts);
-    EXPECT_EQ(36, CountAll(c, kGreen)); // navaid 7 only
+    EXPECT_EQ(32, CountAll(c, kGreen)); // navaid 8 only, the first walked
     EXPECT_EQ(0, CountAll(c, kBlack));  // no names
     EXPECT_EQ(0, CountAll(c, kMagenta));
     EXPECT_EQ(0, db_cache.NumOpenedFiles);
@@ -245,9 +245,9 @@ TEST_F(Labels, TurnedChartPutsSymbolsWhereTheChartTurned)
     Canvas c(200, 200);
     ASSERT_EQ(1, Pass(c, 2, 90));
     // Heading 90 puts east up: navaid 7 (north-west) goes down-left, navaid 8
-    // (north-east) up-left.
+    // (south-east) up-right.
     EXPECT_EQ(36, CountIn(c, kGreen, 47, 47, 52, 52));
-    EXPECT_EQ(32, CountIn(c, kGreen, 48, 146, 51, 153));
+    EXPECT_EQ(32, CountIn(c, kGreen, 148, 146, 151, 153));
 }
 
 TEST_F(Labels, FailedLoadsAreReportedAndThePassGoesOn)

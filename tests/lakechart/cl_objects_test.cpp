@@ -74,7 +74,8 @@ TEST_F(Objects, EachLayerYieldsItsRecords)
     WantExtendedText = 1;
     const unsigned before = ClFreeMemorySize();
     const int X = kCentreX, Y = kCentreY;
-    EXPECT_EQ((std::vector<Found>{{3, 7, 16, 1, X - 100, Y + 100, ""}, {3, 8, 16, 1, X + 100, Y + 100, "Private dock, 4 ft"}}),
+    // Navaid 8's text is read from the object-text file between the cells.
+    EXPECT_EQ((std::vector<Found>{{3, 8, 16, 1, X + 100, Y - 100, "Private dock, 4 ft"}, {3, 7, 16, 1, X - 100, Y + 100, ""}}),
               List(3));
     EXPECT_EQ((std::vector<Found>{{4, 0, 16, 1, X, Y - 150, "Dock"}}), List(4));
     EXPECT_EQ((std::vector<Found>{{12, 2, 5000, 1, X + 100, Y - 300, "Test Lake"},
@@ -91,9 +92,9 @@ TEST_F(Objects, NegativeTypesAndTheLabelPassGetNoObjectTexts)
     WantExtendedText = 1;
     const std::vector<Found> bare = List(-3);
     ASSERT_EQ(2u, bare.size());
-    EXPECT_EQ("", bare[1].text);
+    EXPECT_EQ("", bare[0].text);
     WantExtendedText = 0; // the label pass: only names stored in the record
-    EXPECT_EQ("", List(3)[1].text);
+    EXPECT_EQ("", List(3)[0].text);
     EXPECT_EQ("Dock", List(4)[0].text);
 }
 

@@ -1,6 +1,6 @@
 """Texts, labels and symbols of a lake card, a module of tools/lakecard.py.
 
-    add_arguments(parser)   --no-text (none of the files below)
+    add_arguments(parser)   --no-text (none of the files below), --fonts-only
     write(writer, opts)     writes the files into the writer's card folder
     DEFECTS                 broken variants, asked for with --defect NAME
 
@@ -41,8 +41,8 @@ LABEL_SIZE = 12
 CENTRE = (1000, 1000)                    # from the label grid's south-west corner
 
 # Contour labels: (dx, dy, text, angle in tenths of a degree, exempt). Each
-# character is one TextRec at the label's point; an exempt label starts
-# with '!'.
+# character is one TextRec at the label's point; an exempt label ends in
+# '!' (a digit after the mark would clear it).
 CONTOUR_LABELS = [
     (-60, -40, "10", 0, False),
     (-20, -40, "10", 0, False),        # within the same-depth distance of the first
@@ -54,8 +54,9 @@ CONTOUR_LABELS = [
 # Point records: (dx, dy, symbol number, text flag, name, text number).
 POINTS = [
     (-100, 100, 7, 0, "", 0),              # navaid, described in objlst.txt
-    (100, 100, 8, 2, "", 1),               # navaid with its text in text.bin
-    (0, -300, 0, 1, "Dock", 0),            # chart text, under the strong lake name
+    (100, -100, 8, 2, "", 1),              # navaid with its text in text.bin, in the
+                                           # cell walked before navaid 7's
+    (0, -150, 0, 1, "Dock", 0),            # chart text, under the strong lake name
 ]
 OBJECT_TEXTS = {1: "Private dock, 4 ft", 2: "Unused text"}
 OBJECT_LIST = "|7,Green buoy\r|8,Red buoy\r"
@@ -67,11 +68,11 @@ LAKE_NAMES = [
     (110, -300, 10, 2, "02", "Small Pond"),
 ]
 CITY_NAMES = [
-    (-400, 500, 200, 1, "00", "Townsville"),
+    (-400, 600, 200, 1, "00", "Townsville"),
 ]
 # Shields: (dx, dy, shield number, text); one file per grid holds them all.
 SHIELDS = [
-    (300, 300, 12, "12"),                  # "12": two characters -> sh12a.bmp
+    (80, 170, 12, "12"),                   # "12": two characters -> sh12a.bmp
 ]
 
 NAVAID_INK = (0, 128, 0)                   # the navaid pictures' colour (r, g, b)
@@ -101,6 +102,8 @@ DEFECTS = {
 def add_arguments(parser):
     parser.add_argument("--no-text", action="store_true",
                         help="no fonts, labels, names, symbols or object texts")
+    parser.add_argument("--fonts-only", action="store_true",
+                        help="the font list and glyph files, none of the labels, names or symbols")
 
 
 # ---------------------------------------------------------------- glyphs
@@ -234,6 +237,10 @@ def cell_file(records, grid_id, beyond, per_block=4, next_back=False, length_hug
     return bytes(out)
 
 
+def usable(grid):
+    return grid.cell_w > 0 and grid.cell_h > 0 and grid.cols > 0 and grid.rows > 0
+
+
 def world(grid, dx, dy):
     """World point of an offset from CENTRE of the label grid."""
     return grid.xmn + CENTRE[0] + dx, grid.ymn + CENTRE[1] + dy
@@ -282,7 +289,7 @@ def by_cell(grid, anchor, items, build):
 def contour_cells(grid):
     def build(label, xo, yo, from_north):
         _, _, text, angle, exempt = label
-        chars = ("!" if exempt else "") + text
+        chars = text + ("!" if exempt else "")
         return b"".join(text_rec(0 if i == 0 else 1, ch, xo, from_north, LABEL_SIZE, angle)
                         for i, ch in enumerate(chars))
     return by_cell(grid, grid, CONTOUR_LABELS, build)
@@ -324,7 +331,11 @@ def write(w, opts):
     import lakecard
     d = w.defects
     write_fonts(w)
+    if getattr(opts, "fonts_only", False):
+        return
     grid = w.levels[-1]
+    if not usable(grid):
+        return  # a broken grid of the base writer: no cells to key the files on
     beyond = grid.cols * grid.rows
 
     w.put("ctextA.bin", cell_file(contour_cells(grid), grid.grid_id, beyond))
@@ -333,7 +344,7 @@ def write(w, opts):
                                 next_back="cells-next-back" in d, length_huge="cells-length-huge" in d))
     w.put("lnames.bin", cell_file(name_cells(grid, LAKE_NAMES, "name-long" in d), grid.grid_id, beyond))
     w.put("cities.bin", cell_file(name_cells(grid, CITY_NAMES), grid.grid_id, beyond))
-    for g in w.levels:
+    for g in filter(usable, w.levels):
         w.put("%dS.bin" % g.grid_id, cell_file(shield_cells(g, grid), g.grid_id, g.cols * g.rows))
     w.put("text.bin", text_file(OBJECT_TEXTS))
     w.put("objlst.txt", OBJECT_LIST.encode("ascii"))

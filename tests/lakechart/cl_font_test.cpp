@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 using namespace lk_text_test;
@@ -68,6 +71,21 @@ TEST_F(Font, FontListAndGlyphFileFaults)
         EXPECT_EQ(before, ClFreeMemorySize()); // nothing left behind
         Remove(f);
     }
+}
+
+TEST_F(Font, PathsThatDoNotFitAreRefused)
+{
+    // A folder of 119 characters: with "fonts.txt" the path passes 127, and
+    // cut to 127 it would name "fonts.tx", which is there, as is "font18.f".
+    Write();
+    std::string deep = folder + "d";
+    deep += std::string(119 - 1 - deep.size(), 'd') + "/";
+    ASSERT_EQ(119u, deep.size());
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+    ASSERT_EQ(0, link((folder + "fonts.txt").c_str(), (deep + "fonts.tx").c_str()));
+    ASSERT_EQ(0, link((folder + "font18.fnt").c_str(), (deep + "font18.f").c_str()));
+    EXPECT_EQ(clError_FontFileIo, TextImagesInit(&ti, deep.c_str(), 18));
+    EXPECT_FALSE(TextImagesAreValid(&ti));
 }
 
 TEST_F(Font, SizeChangesReadOnlyWhenTheSizeChanges)

@@ -20,7 +20,7 @@ std::string TempFolder(const char* tag);
 inline std::string WriteCard(const char* tag, const std::string& options = "")
 {
     const std::string root = TempFolder(tag) + "/";
-    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " " + options + " " + root +
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " --fonts-only " + options + " " + root +
                             " > /dev/null";
     EXPECT_EQ(0, system(cmd.c_str())) << cmd;
     return root;

@@ -425,6 +425,26 @@ TEST_F(Render, BrokenIndexOrTrailerNeverHangsOrReadsPastTheFile)
     }
 }
 
+TEST_F(Render, TilesSpreadOverTwoSubfilesAreAllDrawn)
+{
+    Open("--last-letter B --parms '" + std::string(kQuiet) + "'");
+    Centre(kEast + 1000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    for (int cell = 0; cell < 3; ++cell)
+        EXPECT_EQ(Shade(227), AtBlock(cell, 9)) << cell;
+    EXPECT_EQ(kBackground, AtGrid(kEast + 1750, kNorth + 1750));
+}
+
+TEST_F(Render, ViewBesideTheCardDrawsOnlyBackground)
+{
+    Open();
+    Centre(kEast + 20000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    EXPECT_EQ(NumStretchCalls, 0);
+    EXPECT_EQ(kBackground, At(W / 2, H / 2));
+    EXPECT_EQ(kBackground, At(0, 0));
+}
+
 TEST_F(Render, OneLevelCardDrawsItsOnlyLevel)
 {
     Open("--levels 1");

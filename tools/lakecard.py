@@ -30,6 +30,7 @@ the signed-count run-length stream, lzo_compress() LZO1X-1 through
 liblzo2.so.2, pack_payload() both in turn. Python 3 standard library only.
 """
 import argparse
+import copy
 import ctypes
 import ctypes.util
 import importlib
@@ -338,16 +339,21 @@ class LakeCardWriter:
             self.prefix = "%s"
         if "name-format" in d:
             self.name = "%s%n%s%n%x%x"
-        if len(self.levels) > 1:
-            lv = self.levels[1]
-            if "cell-width-0" in d:
-                lv.cell_w = 0
-            if "cell-height-0" in d:
-                lv.cell_h = 0
-            if "cols-negative" in d:
-                lv.cols = -2
-            if "rows-negative" in d:
-                lv.rows = -2
+
+    def broken_level(self, level):
+        """Level 1 as the grid file states it: the level field defects apply
+        there only, the other files are laid out for the sound level."""
+        lv = copy.copy(level)
+        d = self.defects
+        if "cell-width-0" in d:
+            lv.cell_w = 0
+        if "cell-height-0" in d:
+            lv.cell_h = 0
+        if "cols-negative" in d:
+            lv.cols = -2
+        if "rows-negative" in d:
+            lv.rows = -2
+        return lv
 
     @property
     def bmp_defect(self):
@@ -387,6 +393,8 @@ class LakeCardWriter:
     # -- grddef.bin
     def grddef_bytes(self):
         levels = list(self.levels)
+        if len(levels) > 1:
+            levels[1] = self.broken_level(levels[1])
         count = len(levels)
         if "grids-0" in self.defects:
             levels, count = [], 0

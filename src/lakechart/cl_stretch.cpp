@@ -90,27 +90,54 @@ unsigned char* DestRow(const Copy& c, int64_t r)
     return c.dst->pBits + (c.dst->nHeight - 1 - (c.dy + r)) * (int64_t)c.dst->nWidth + c.dx;
 }
 
-void Put(Copy& c, unsigned char p, unsigned char* out)
-{
-    PaletteColorIndexGet(&c.dst->clPalette, &c.map, c.rgb[p], p, out);
-}
+// The copy's palette map as a local table: -1 for a source index not met
+// yet, -2 for a skipped (transparent) one, else the destination index. Kept
+// apart from the pixels so that writing them does not force reloads.
+struct Lookup {
+    int16_t index[256];
+    explicit Lookup(const Copy& c)
+    {
+        for (int p = 0; p < 256; p++)
+            index[p] = c.transparent && c.rgb[p] == c.key ? -2 : -1;
+    }
+    // The destination index of p, mapping it on first use; -1 when the
+    // palette is full (the pixel then stays as it was).
+    int Get(Copy& c, unsigned char p)
+    {
+        if (index[p] == -1) {
+            uint8_t out;
+            if (PaletteColorIndexGet(&c.dst->clPalette, &c.map, c.rgb[p], p, &out))
+                index[p] = out;
+            else
+                return -1;
+        }
+        return index[p];
+    }
+};
 
 void Expand(Copy& c)
 {
+    Lookup lut(c);
+    const int64_t xs = c.xs, sw = c.sw, dw = c.dw;
+    const int shift = c.shift;
     for (int64_t j = 0; j < c.dh; j++) {
-        const int64_t r = (j * c.ys) >> c.shift;
+        const int64_t r = (j * c.ys) >> shift;
         if (r >= c.sh)
             break;
         const unsigned char* src = SourceRow(c, r);
         unsigned char* dst = DestRow(c, j);
-        for (int64_t i = 0; i < c.dw; i++) {
-            const int64_t col = (i * c.xs) >> c.shift;
-            if (col >= c.sw)
+        int64_t acc = 0;
+        for (int64_t i = 0; i < dw; i++, acc += xs) {
+            const int64_t col = acc >> shift;
+            if (col >= sw)
                 break;
             const unsigned char p = src[col];
-            if (c.transparent && c.rgb[p] == c.key)
-                continue;
-            Put(c, p, dst + i);
+            int v = lut.index[p];
+            if (v < 0) {
+                if (v == -2 || (v = lut.Get(c, p)) < 0)
+                    continue;
+            }
+            dst[i] = (unsigned char)v;
         }
     }
 }
@@ -119,6 +146,24 @@ void Shrink(Copy& c)
 {
     const int64_t fx = 65536 / c.xs, fy = 65536 / c.ys;
     const int64_t area = (fx * fy) >> 8;
+    // Per source colour: the area-weighted colour s, the colour's own
+    // squared distance to it, and the last replacement decision taken
+    // against a destination index (runs of one colour ask the same).
+    uint32_t weighted[256];
+    int32_t own[256];
+    int16_t decidedFor[256];
+    bool decision[256];
+    for (int p = 0; p < 256; p++) {
+        uint32_t s = 0;
+        for (int sh = 0; sh < 24; sh += 8)
+            s |= (uint32_t)((((c.rgb[p] >> sh) & 0xFF) * area / 256) & 0xFF) << sh;
+        weighted[p] = s;
+        own[p] = (int32_t)Dist2(c.rgb[p], s);
+        decidedFor[p] = -1;
+    }
+    Lookup lut(c);
+    const ClColor* colors = c.dst->clPalette.colors;
+    const int64_t sw = c.sw, dw = c.dw;
     int64_t last = -1;
     for (int64_t r = 0; r < c.sh; r++) {
         const int64_t j = (128 + r * fy) >> 8;
@@ -128,25 +173,28 @@ void Shrink(Copy& c)
         last = j;
         const unsigned char* src = SourceRow(c, r);
         unsigned char* dst = DestRow(c, j);
-        for (int64_t i = 0; i < c.sw; i++) {
-            const int64_t col = (128 + i * fx) >> 8;
-            if (col >= c.dw)
+        int64_t acc = 128;
+        for (int64_t i = 0; i < sw; i++, acc += fx) {
+            const int64_t col = acc >> 8;
+            if (col >= dw)
                 break;
             const unsigned char p = src[i];
-            const uint32_t rgb = c.rgb[p];
-            if (c.transparent && rgb == c.key)
+            if (lut.index[p] == -2)
                 continue;
             if (!first) {
                 // A further row into the same destination row: the colour
                 // nearer to the area-weighted one wins, so dark lines stay.
-                uint32_t s = 0;
-                for (int sh = 0; sh < 24; sh += 8)
-                    s |= (uint32_t)((((rgb >> sh) & 0xFF) * area / 256) & 0xFF) << sh;
-                const uint32_t old = PaletteColorRgb(c.dst->clPalette.colors[dst[col]]);
-                if (Dist2(rgb, s) >= Dist2(old, s))
+                const unsigned char now = dst[col];
+                if (decidedFor[p] != now) {
+                    decidedFor[p] = now;
+                    decision[p] = lut.index[p] != now && own[p] < Dist2(PaletteColorRgb(colors[now]), weighted[p]);
+                }
+                if (!decision[p])
                     continue;
             }
-            Put(c, p, dst + col);
+            const int v = lut.Get(c, p);
+            if (v >= 0)
+                dst[col] = (unsigned char)v;
         }
     }
 }

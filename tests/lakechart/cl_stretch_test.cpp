@@ -167,6 +167,13 @@ TEST(LakeStretch, TransparentKeyIsSkipped)
     EXPECT_EQ(dst.At(0, 0), PaletteRgb(64, 64, 64));
     EXPECT_EQ(dst.At(1, 0), PaletteRgb(200, 0, 0));
     EXPECT_EQ(dst.At(2, 0), PaletteRgb(64, 64, 64));
+    // Shrinking: a destination pixel whose sources are all key colour stays.
+    std::vector<unsigned char> two = {0, 0, 1, 1, 0, 0, 1, 1}; // 4 x 2, rows alike
+    Target half(2, 1);
+    TransparentStretchCVLBits(&half.bm, 0, 0, 2, 1, 0, 0, 4, 2, two.data(), 2, 4, 2, quads, 1,
+                              PaletteRgb(255, 0, 255));
+    EXPECT_EQ(half.At(0, 0), PaletteRgb(64, 64, 64));
+    EXPECT_EQ(half.At(1, 0), PaletteRgb(200, 0, 0));
     // Without transparency the key is a colour like any other.
     TransparentStretchCVLBits(&dst.bm, 0, 0, 4, 1, 0, 0, 4, 1, px.data(), 1, 4, 2, quads, 0,
                               PaletteRgb(255, 0, 255));

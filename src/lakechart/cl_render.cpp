@@ -167,6 +167,8 @@ int ShoalbookToCorvImage2(ClInstanceHandle instance, int width, int height, int 
                              highlightDepth, highlightRange, &iter))
             continue;
         bool aborted = false;
+        bool drawn = false;
+        const int readsBefore = db_stats.numreads;
         while (ImageTile* t = GetSBKImageTile(&iter, level, const_cast<void*>(tracer), error)) {
             ConvertCorvColors(t->nPaletteSize, t->palette);
             *covered += CoveredPixels(t);
@@ -175,6 +177,7 @@ int ShoalbookToCorvImage2(ClInstanceHandle instance, int width, int height, int 
                            t->lSrcH, t->pPixels, t->lTileHeight, t->lTileWidth, t->nPaletteSize, t->palette);
             TotStretchTime += int(GetClockTicks() - start);
             ++NumStretchCalls;
+            drawn = true;
             cl_free(t);
             if (abort && abort(instance, data)) {
                 aborted = true;
@@ -182,6 +185,8 @@ int ShoalbookToCorvImage2(ClInstanceHandle instance, int width, int height, int 
             }
         }
         CloseSBKImageFile();
+        if (!drawn)
+            db_stats.NotNeededReads += db_stats.numreads - readsBefore;
         if (aborted) {
             db_ClearNameTable();
             ClearImageTileBuffer();

@@ -49,6 +49,8 @@ int LZOerror;
 // rectangle under the image; -1 before the first tile.
 int s_iterCell = -1;
 int s_iterSteps;
+// The level of the last image set-up; a change empties the read cache.
+int s_lastInitLevel = -1;
 
 // Image tile slots: reserved at card open, only ever invalidated.
 unsigned char* s_imageTileSlots;
@@ -375,6 +377,7 @@ void ResetSubFileState(void)
     CloseSBKImageFile();
     FreeSBKTileBuffer();
     CurGridLevel = -1;
+    s_lastInitLevel = -1;
 }
 
 int ImageBoundsInFileBounds(int level, char* letter, const MNMXCORL* /*bounds*/)
@@ -423,8 +426,9 @@ int GetSBKImageInit(int width, int height, int centerX, int centerY, double mete
         level = 1;
     if (level >= g_clCard.NumGrids)
         level = g_clCard.NumGrids - 1;
-    if (level != CurGridLevel)
+    if (level != s_lastInitLevel)
         db_ClearNameTable();
+    s_lastInitLevel = level;
     CloseSBKImageFile();
     if (!SetCurrentGridLevel(level))
         return 0;

@@ -13,6 +13,7 @@
 #include "lakechart/cl_params.h"
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_tiles.h"
+#include "lakechart/db_file.h"
 #include "tiles_card_support.h"
 
 using namespace lk_tiles_test;
@@ -332,6 +333,23 @@ TEST_F(Render, WorkImageIsKeptWhileRendersFitAndRecreatedForALargerOne)
     ASSERT_EQ(clError_Success, Draw());
     EXPECT_EQ(Shade(227), AtBlock(0, 9));
     EXPECT_EQ(kBackground, AtGrid(kEast + 1750, kNorth + 1750));
+}
+
+TEST_F(Render, SecondRenderOfTheSameAreaReadsNothingFromTheCard)
+{
+    Open("--levels 3 --parms '" + std::string(kQuiet) + "'");
+    Centre(kEast + 1000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    Centre(kEast + 1000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    EXPECT_GT(db_stats.numreads, 0);
+    EXPECT_EQ(0, db_stats.actualRead);
+    // A render of another level (level 2 at 7.8 m/px) empties the cache; coming back reads again.
+    Centre(kEast + 1000, kNorth + 1000, 7);
+    ASSERT_EQ(clError_Success, ClRenderChart(inst, &params, &bitmap, nullptr, nullptr));
+    Centre(kEast + 1000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    EXPECT_GT(db_stats.actualRead, 0);
 }
 
 int AbortAt(ClInstanceHandle, void* data)

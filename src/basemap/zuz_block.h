@@ -1,6 +1,7 @@
 // The block: the unit of everything stored after the file header. Its data is
 // inflated on reading when the block is compressed.
 #pragma once
+#include <unordered_set>
 #include <vector>
 
 #include "basemap/zuz_types.h"
@@ -24,7 +25,8 @@ public:
     ZuzBlock(const ZuzBlock&) = default;
     ZuzBlock& operator=(const ZuzBlock&) = default;
 
-    // Reads a header and its data from the current position of fd.
+    // Reads a header and its data from the current position of fd. The data
+    // must lie within the file; compressed data is inflated.
     ZuzStatus Read(int fd);
 
     UInt16 ID() const { return header.BlockId; }
@@ -37,6 +39,19 @@ public:
 protected:
     std::vector<byte> data;
     ZuzBlockHeader header;
+};
+
+// Bounds a walk along NextBlockOffset links: a damaged file set can link a
+// chain back onto itself, which would otherwise hold the chart task forever.
+class ZuzChainGuard {
+public:
+    // Chains hold a handful of blocks per kind; tile blocks are reached by pointers.
+    static constexpr int kMaxSteps = 1 << 16;
+    // Fails on an offset seen before in this walk or past kMaxSteps blocks.
+    ZuzStatus Visit(Int64 offset);
+
+private:
+    std::unordered_set<Int64> seen;
 };
 
 } // namespace Quillon

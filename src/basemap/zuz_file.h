@@ -2,6 +2,7 @@
 // dictionary, features and presentation, its theme and its tiles. The object
 // behind a ZuzFileH. Every reader returns a ZuzStatus; nothing throws.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,9 +96,17 @@ public:
     ZuzFile& operator=(const ZuzFile&) = delete;
 
     // --- file set, segments and blocks ---
+    // Whether the file set named by its base file is usable; raises nothing.
     bool Check(const std::string& name);
+    // Opens the file set; on failure the object holds what was built so far.
     ZuzStatus Open(const std::string& name);
     std::string getSegmentFileName(int index) const;
+    // One digit of a segment file's extension: 0-9, a-f, or "x" above 15.
+    static std::string hexstring(int v);
+    // The header's limits that keep offsets, segment numbers and seeks sound.
+    ZuzStatus ValidateHeader() const;
+    // Opens the segment holding offset; offsets below 0 or beyond the
+    // FileSegmentCount segments are refused.
     ZuzStatus openFile(Int64 offset);
     // Opens the segment of offset and positions it; *fd is its descriptor.
     ZuzStatus seekTo(Int64 offset, int* fd);
@@ -108,14 +117,31 @@ public:
     Int64 FileSegmentCount() const { return kimfileHeader.FileSegmentCount; }
     Int64 TileSize() const { return kimfileHeader.TileSize; }
     const ZuzFileHeader& Header() const { return kimfileHeader; }
+    // Reads "/mnt/mmc0/zuz.ini" below the device root: debug level and "mintilesize".
     void HandleZuzIni();
+    // The lines written after opening while debugLevel is 1 or more.
+    void writeOpeningTraces();
     int DebugLevel() const { return debugLevel; }
     const char* BuildNumberText() const { return buildNumber; }
     const char* EngineeringRevText() const { return engineeringRev; }
     const char* PartNameText() const { return partName; }
 
     // --- dictionary, features and values ---
+    // Visits the block headers of a chain from start until the chain ends, an
+    // offset comes round again, or visit sets *stop; fd is the block's segment
+    // file, positioned after the header.
+    typedef std::function<ZuzStatus(Int64 offset, int fd, const ZuzBlockHeader& header, bool* stop)> BlockVisitor;
+    ZuzStatus WalkChain(Int64 start, const BlockVisitor& visit);
+    // The first dictionary of the language (0xFFFF: any) into currentDictionaryPtr;
+    // empty when the chain has none.
     ZuzStatus OpenDictionary(UInt16 language);
+    // Dictionary string index; an error without a dictionary.
+    ZuzStatus GetDictionaryString(UInt32 index, std::string* out) const;
+    // Feature id of the table; an error without a table or beyond it.
+    ZuzStatus GetFeature(UInt32 id, ZuzFeature* out) const;
+    // The feature's definition (featureDefinitions at VectorSourceIndex); NULL
+    // when the index is beyond the list.
+    const ZuzFeatureDefinition* FeatureDefinitionOf(const ZuzFeature& f) const;
     ZuzStatus OpenFeatureTable();
     ZuzStatus ReadFeatureDefinitionBlock();
     ZuzStatus OpenFeatureValues();
@@ -125,7 +151,8 @@ public:
     ZuzStatus GetFeatureValueAsDouble(const ZuzFeature& f, int attribute, double* out);
     ZuzStatus GetFeatureValueDictionaryIndex(const ZuzFeature& f, int attribute, Int32* out);
     ZuzStatus GetFeatureValueAsString(const ZuzFeature& f, int attribute, std::string* out);
-    // Definition index chosen by the feature's override attribute; -1 when none.
+    // Definition index chosen by the feature's override attribute; -1 when none
+    // or when its value cannot be read.
     int findOverridePointDefinition(const ZuzFeature& f);
     int findOverrideLineDefinition(const ZuzFeature& f);
     int findOverrideAreaDefinition(const ZuzFeature& f);
@@ -141,9 +168,17 @@ public:
     ZuzStatus ReadAreaDefinitionBlock(ZuzAreaDefinitionBlockPtr* out);
     ZuzStatus ReadVectorOptionsBlock(ZuzVectorOptionsBlockPtr* out);
     ZuzStatus createThemeNameIndices();
+    // 0xFFFFFFFF for a name the file does not hold.
     UInt32 getThemeNameIndex(const std::string& name) const;
+    // Reads the colour table, icons and text definitions of the theme and
+    // rebuilds the text styles; nothing when it is the current one. A theme
+    // without one of its blocks leaves that pointer empty (and without text
+    // definitions textStyles NULL, nTextStyles 0). On a read failure every
+    // theme pointer is left empty and currentThemeNameIndex 0xFFFFFFFF.
     ZuzStatus UpdateTheme(UInt32 theme);
     ZuzStatus CreateTextStyles(const ZuzTextDefinitionBlock& block);
+    // Releases the text styles.
+    void FreeTextStyles();
 
     // --- tiles ---
     ZuzStatus findTileIndex(Int64 offset, TileIdPtr tile, Int64* found);
@@ -179,6 +214,7 @@ public:
     std::map<std::string, UInt32> themeNameIndices;
     UInt32 currentThemeNameIndex = 0xFFFFFFFF;
     UInt64 featureValuesOffset = 0;
+    UInt64 featureValuesSize = 0; // bytes of feature-values data; 0 without the block
     char* buildNumber = nullptr;
     char* engineeringRev = nullptr;
     char* partName = nullptr;

@@ -1,6 +1,7 @@
 // Helpers shared by the readers, the drawing and the query: inflation, map-unit
 // conversions and small text helpers.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,13 @@ struct KPoint; // a double-precision point (zuz_transform.h)
 
 class Util {
 public:
+    // Most bytes one block may inflate to: a damaged or hostile stream must
+    // not exhaust the unit's memory.
+    static constexpr size_t kMaxInflatedSize = 64u << 20;
     // Inflates a zlib stream; a truncated stream gives what was inflated so far.
-    static ZuzStatus Decompress(const byte* data, int length, std::vector<byte>* out);
+    // Inflating beyond maxSize fails.
+    static ZuzStatus Decompress(const byte* data, int length, std::vector<byte>* out,
+                                size_t maxSize = kMaxInflatedSize);
     // VanteloMM to QuillonMM.
     static ZuzStatus VMMtoQMM(const KPoint* p, KPoint* out);
     static KPoint QMMtoBitmap(const KPoint* p, int centerXMM, int centerYMM, int centerXPixel, int centerYPixel,

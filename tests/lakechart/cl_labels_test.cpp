@@ -302,6 +302,15 @@ TEST_F(Labels, FailedLoadsAreReportedAndThePassGoesOn)
     }
 }
 
+TEST_F(Labels, UnreadableContourLabelFileIsSkipped)
+{
+    Open("--defect ctext-trailer-bad");
+    Canvas c(200, 200);
+    ASSERT_EQ(1, Pass(c, 2));
+    EXPECT_EQ(0, CountIn(c, kBlack, 67, 77, 72, 82)); // no depth numbers
+    EXPECT_EQ(68, CountAll(c, kGreen));               // the rest as ever
+}
+
 TEST_F(Labels, SmallImagesStillHoldOneName)
 {
     Open();

@@ -96,6 +96,7 @@ DEFECTS = {
     "symbol-bmp-missing": "no picture for navaid 7",
     "cells-next-back": "point file whose index names a next cell at 0",
     "cells-length-huge": "point records whose length runs past the end of the file",
+    "ctext-trailer-bad": "contour-label file whose trailer claims 65 entries per index block",
 }
 
 
@@ -338,7 +339,10 @@ def write(w, opts):
         return  # a broken grid of the base writer: no cells to key the files on
     beyond = grid.cols * grid.rows
 
-    w.put("ctextA.bin", cell_file(contour_cells(grid), grid.grid_id, beyond))
+    ctext = cell_file(contour_cells(grid), grid.grid_id, beyond)
+    if "ctext-trailer-bad" in d:
+        ctext = ctext[:-16] + struct.pack("<i", 65) + ctext[-12:]
+    w.put("ctextA.bin", ctext)
     w.put("ctextX.bin", struct.pack("<4i", grid.xmn, grid.ymn, grid.xmx, grid.ymx))
     w.put("pnts.bin", cell_file(point_cells(grid), grid.grid_id, beyond,
                                 next_back="cells-next-back" in d, length_huge="cells-length-huge" in d))

@@ -142,6 +142,31 @@ TEST_F(Labels, DepthNumbersSymbolsAndChartTextAtTwoMetres)
     EXPECT_TRUE(c.GuardsIntact());
 }
 
+TEST_F(Labels, LakeLevelAndSafetyDepthOfTheNumbers)
+{
+    Open();
+    const uint32_t hazard = PaletteQuadRgb(HazardDepthColor);
+    struct Case {
+        int offset, safety;
+        bool first, hazard; // the first "10" drawn; a halo in the hazard colour
+    };
+    const Case cases[] = {
+        {0, 5, true, false}, {0, 10, true, true}, {0, 9, true, false},
+        {-9, 5, true, true},   // 10 shows as 1
+        {-10, 5, false, true}, // 10 is 0 and not drawn; 12 is 2
+        {-12, 5, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.offset) + " / " + std::to_string(k.safety));
+        DepthOffset = k.offset;
+        HazardDepth = k.safety;
+        Canvas c(200, 200);
+        ASSERT_EQ(1, Pass(c, 2));
+        EXPECT_EQ(k.first, CountIn(c, kBlack, 67, 77, 72, 82) > 0);
+        EXPECT_EQ(k.hazard, Index(c, hazard) >= 0);
+    }
+}
+
 TEST_F(Labels, StrongerNamesTakeThePlaceOfWeakerOnes)
 {
     Open();
@@ -275,6 +300,15 @@ TEST_F(Labels, FailedLoadsAreReportedAndThePassGoesOn)
         Remove(folder);
         folder.clear();
     }
+}
+
+TEST_F(Labels, UnreadableContourLabelFileIsSkipped)
+{
+    Open("--defect ctext-trailer-bad");
+    Canvas c(200, 200);
+    ASSERT_EQ(1, Pass(c, 2));
+    EXPECT_EQ(0, CountIn(c, kBlack, 67, 77, 72, 82)); // no depth numbers
+    EXPECT_EQ(68, CountAll(c, kGreen));               // the rest as ever
 }
 
 TEST_F(Labels, SmallImagesStillHoldOneName)

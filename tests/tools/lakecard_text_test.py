@@ -146,6 +146,8 @@ class Defects(unittest.TestCase):
                 struct.unpack_from("<h", lookup(read(f, "mnlnames.bin"), 1), 6)[0], 32767),
             "symbol-bmp-missing": lambda f: self.assertFalse(os.path.exists(os.path.join(f, "mn7.bmp"))),
             "cells-next-back": lambda f: self.assertIn(struct.pack("<ii", 0, -1), read(f, "mnpnts.bin")),
+            "ctext-trailer-bad": lambda f: self.assertEqual(
+                struct.unpack_from("<i", read(f, "mnctextA.bin"), len(read(f, "mnctextA.bin")) - 16)[0], 65),
             "cells-length-huge": lambda f: self.assertGreater(
                 struct.unpack_from("<ii", read(f, "mnpnts.bin"))[1], len(read(f, "mnpnts.bin"))),
         }

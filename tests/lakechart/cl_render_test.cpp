@@ -445,6 +445,30 @@ TEST_F(Render, ViewBesideTheCardDrawsOnlyBackground)
     EXPECT_EQ(kBackground, At(0, 0));
 }
 
+TEST_F(Render, LakeLevelMinusOneSwitchesStatisticsOnOnlyWhenTheCardAllowsIt)
+{
+    Open();
+    Centre(kEast + 1000, kNorth + 1000);
+    params.iLakeLevelOffset = -1;
+    ASSERT_EQ(clError_Success, Draw());
+    EXPECT_EQ(0, Dbug);
+    ClDestroyInstance(inst);
+    inst = nullptr;
+    heap.reset();
+    Open("--parms 'DBUG=1 " + std::string(kQuiet) + "'");
+    Centre(kEast + 1000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    EXPECT_EQ(0, Dbug);
+    Centre(kEast + 1000, kNorth + 1000);
+    params.iLakeLevelOffset = -1;
+    ASSERT_EQ(clError_Success, Draw());
+    EXPECT_EQ(1, Dbug);
+    // It stays on.
+    Centre(kEast + 1000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    EXPECT_EQ(1, Dbug);
+}
+
 TEST_F(Render, OneLevelCardDrawsItsOnlyLevel)
 {
     Open("--levels 1");

@@ -11,6 +11,7 @@
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_params.h"
 #include "lakechart/cl_tiles.h"
+#include "lakechart/db_file.h"
 #include "tiles_card_support.h"
 
 using namespace lk_tiles_test;
@@ -156,6 +157,22 @@ TEST_F(DepthAtPoint, DepthCodesGiveTheirLinesAndOtherEntriesTheirKind)
         EXPECT_EQ(c.result, GetTileElevAtPoint(c.x % 4, c.x / 4, &t.tile, colour, text, int(sizeof text))) << c.x;
         EXPECT_STREQ(c.text, text) << c.x;
     }
+}
+
+TEST_F(DepthAtPoint, StatisticsOnNameTheResolutionOfTheCode)
+{
+    Dbug = 1;
+    unsigned char colour[4];
+    char text[64];
+    GetTileElevAtPoint(0, 0, &t.tile, colour, text, int(sizeof text));
+    EXPECT_STREQ("0 to 5 feet (SR)", text);
+    GetTileElevAtPoint(1, 0, &t.tile, colour, text, int(sizeof text));
+    EXPECT_STREQ("5 feet (VQ)", text);
+    // A short buffer is cut, never overrun.
+    char small[6];
+    GetTileElevAtPoint(0, 0, &t.tile, colour, small, int(sizeof small));
+    EXPECT_STREQ("0 to ", small);
+    Dbug = 0;
 }
 
 TEST_F(DepthAtPoint, OffsetDepthsStopAtZeroAndTheEdgeIsOutside)

@@ -79,8 +79,9 @@ protected:
         ClPalette empty{};
         LabelContextInit(&ctx, inst, &bitmap, &empty, kCentreX, kCentreY, rotation);
         const ClError fonts = TextImagesInit(&inst->textImages, inst->szCardPath, 18);
-        if (!fontsMayFail)
+        if (!fontsMayFail) {
             EXPECT_EQ(clError_Success, fonts);
+        }
         const int done = SBKPostRotationProcessing(&ctx, c.bm.nWidth, c.bm.nHeight, kCentreX, kCentreY, mpp, 0, 0, 1,
                                                    1, 0, 0, 1, 5, abort, data);
         LabelContextDestroy(&ctx);

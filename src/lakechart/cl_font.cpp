@@ -6,6 +6,7 @@
 #include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_palette.h"
+#include "lakechart/db_file.h" // cl_fopen
 
 #include <stdio.h>
 #include <string.h>

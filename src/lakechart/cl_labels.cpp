@@ -16,6 +16,7 @@
 #include "lakechart/db_file_internal.h"
 
 #include <initializer_list>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -186,12 +187,11 @@ void Names(Pass& p, int radius, const NameLayer& layer)
     const bool names = layer.type == CL_OBJ_LAKE || layer.type == CL_OBJ_CITY;
     if (names) {
         const double mpp = MetersPerPixel;
-        MaxNamesPerTile =
-            (int)((double)GridWidth * GridHeight / (mpp * mpp * ImageWidth * ImageHeight) * 2048) + 1;
-        int above = (int)mpp - 50;
-        if (above < 0)
-            above = 0;
-        MinPopulation = above * above / (layer.type == CL_OBJ_LAKE ? 7 : 50);
+        const double perTile = (double)GridWidth * GridHeight / (mpp * mpp * ImageWidth * ImageHeight) * 2048;
+        MaxNamesPerTile = perTile < INT_MAX - 1 ? (int)perTile + 1 : INT_MAX;
+        const int64_t above = mpp > 50 ? (int64_t)mpp - 50 : 0;
+        const int64_t floor = above * above / (layer.type == CL_OBJ_LAKE ? 7 : 50);
+        MinPopulation = floor < INT_MAX ? (int)floor : INT_MAX;
     }
     ObjectRecord* r = nullptr;
     while (names ? SBKEnumNextName(e, &r) : SBKEnumNextObject(e, &r)) {

@@ -189,7 +189,7 @@ void Names(Pass& p, int radius, const NameLayer& layer)
         const double mpp = MetersPerPixel;
         const double perTile = (double)GridWidth * GridHeight / (mpp * mpp * ImageWidth * ImageHeight) * 2048;
         MaxNamesPerTile = perTile < INT_MAX - 1 ? (int)perTile + 1 : INT_MAX;
-        const int64_t above = mpp > 50 ? (int64_t)mpp - 50 : 0;
+        const int64_t above = mpp > 50 ? (int64_t)(mpp < 1e9 ? mpp : 1e9) - 50 : 0;
         const int64_t floor = above * above / (layer.type == CL_OBJ_LAKE ? 7 : 50);
         MinPopulation = floor < INT_MAX ? (int)floor : INT_MAX;
     }

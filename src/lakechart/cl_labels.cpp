@@ -296,9 +296,12 @@ CL_POINT LabelWorldToImage(const LabelContext* ctx, int x, int y)
     int64_t s = (int64_t)(MetersPerPixel * 256);
     if (s < 1)
         s = 1; // finer than 1/256 m per pixel: as 1/256
+    // Points far off the image are kept far off, in a range the drawing's
+    // sums cannot overflow.
+    auto bound = [](int64_t v) { return (int)(v < -(1 << 20) ? -(1 << 20) : (v > (1 << 20) ? (1 << 20) : v)); };
     CL_POINT p;
-    p.x = (int)(w / 2 - (((int64_t)ctx->lCenterX - x) * 256) / s);
-    p.y = (int)(h / 2 + (((int64_t)ctx->lCenterY - y) * 256) / s);
+    p.x = bound(w / 2 - (((int64_t)ctx->lCenterX - x) * 256) / s);
+    p.y = bound(h / 2 + (((int64_t)ctx->lCenterY - y) * 256) / s);
     if (ctx->lRotation != 0) {
         const int a = (((-ctx->lRotation * 256) / 180) * 804) >> 8;
         const int64_t cs = FxCos(a), sn = FxSin(a);

@@ -4,8 +4,10 @@
 //
 //   lakerender ROOT LAT LON MPP OUT.png [--heading DEG] [--depth-colors N]
 //              [--contours N] [--highlight D] [--highlight-range R]
-//              [--safety D] [--offset N] [--size WxH]
+//              [--safety D] [--offset N] [--size WxH] [--stats]
 //
+// --stats switches the library's timing statistics on, which also draws its
+// statistics lines on the chart.
 // ROOT is the card root holding "Shoalbk/"; MPP ground metres per pixel.
 // Prints the result code and the library's statistics lines.
 #include <png.h>
@@ -28,7 +30,8 @@ int Usage()
 {
     fprintf(stderr,
             "usage: lakerender ROOT LAT LON MPP OUT.png [--heading DEG] [--depth-colors N] [--contours N]\n"
-            "                  [--highlight D] [--highlight-range R] [--safety D] [--offset N] [--size WxH]\n");
+            "                  [--highlight D] [--highlight-range R] [--safety D] [--offset N] [--size WxH]\n"
+            "                  [--stats]\n");
     return 2;
 }
 
@@ -104,6 +107,10 @@ int main(int argc, char** argv)
     int w = 800, h = 480;
     for (int i = 6; i < argc; ++i) {
         const std::string opt = argv[i];
+        if (opt == "--stats") {
+            Dbug = 1;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         const char* v = argv[++i];

@@ -278,6 +278,7 @@ void OfferBasemapUpdate(const BasemapVersions& v, const char* pcFolder)
 
 void HandleCardPresence(U32 slot, BOOLEAN bIn, BOOLEAN bDetailed)
 {
+    St()->bBaseMapChecked = FALSE; // the base map is checked again at its next use
     if (bIn) {
         const BasemapVersions v = ReadVersions(kSlotFolder[slot]);
         if (SameMap(v, TRUE) && !St()->bBasemapUpdatePopuped)

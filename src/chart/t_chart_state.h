@@ -6,7 +6,7 @@
 //
 // Also the table through which the chart modules call the libraries above
 // chart (navigation, information task, chart select, fishing prediction,
-// imagery, port services, lake charts, the built-in base map). Those fill
+// imagery, port services, lake charts). Those fill
 // their group at start-up; an entry left NULL means "nothing there" and the
 // caller carries on as if the feature were absent.
 #pragma once
@@ -80,6 +80,10 @@ typedef struct tag_T_CHART_STATE {
     // --- rendering (t_chart_render); the task and the view read it ---
     volatile BOOLEAN bDetailedRenderingInProgress;
     BOOLEAN bChartCardGone;                 // a card went during a render; the task sets the charts up again
+
+    // --- built-in base map (u_chart_vantelo); the task's card-event path clears bBaseMapChecked ---
+    BOOLEAN bBaseMapChecked;                // bBaseMapUsable holds the installed set's check
+    BOOLEAN bBaseMapUsable;
 } T_CHART_STATE;
 
 // The one instance.
@@ -166,16 +170,6 @@ typedef struct tag_T_CHART_LAKE_SERVICES {         // lake-chart library and its
     ERRORCODE (*pfnRenderChart)(NAV_VIEW_INFO* pNVI, BOOLEAN bRight); // the lake-chart render adapter
 } T_CHART_LAKE_SERVICES;
 
-typedef struct tag_T_CHART_BASEMAP_SERVICES {      // built-in vector-tile base map
-    BOOLEAN (*pfnCheck)(void);                        // the base map file is usable
-    BOOLEAN (*pfnOpen)(void);                         // opened, or already open
-    ERRORCODE (*pfnRenderChart)(NAV_VIEW_INFO* pNVI); // the vector-tile render adapter
-    U32 (*pfnChartInfo)(double fLat, double fLon, S32 s32PixelsPerMMM); // items found
-    const ICON* (*pfnGetItem)(U32 u32Item, U32* pu32AttribCnt, double* pfLat, double* pfLon);
-    BOOLEAN (*pfnGetAttrib)(U32 u32Item, U32 u32Attrib, const char** ppcTitle, const char** ppcDescription);
-    void (*pfnFreeInfo)(void);
-} T_CHART_BASEMAP_SERVICES;
-
 typedef struct tag_T_CHART_SERVICES {
     T_CHART_NAV_SERVICES nav;
     T_CHART_INFO_SERVICES info;
@@ -184,7 +178,6 @@ typedef struct tag_T_CHART_SERVICES {
     T_CHART_IMAGERY_SERVICES imagery;
     T_CHART_PORT_SERVICES port;
     T_CHART_LAKE_SERVICES lake;
-    T_CHART_BASEMAP_SERVICES basemap;
 } T_CHART_SERVICES;
 
 // The installed services; never NULL (all entries NULL until filled).

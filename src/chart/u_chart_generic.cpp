@@ -11,11 +11,14 @@
 #include <string>
 
 #include "chart/t_chart_image.h"
+#include "basemap/zuz_quillon_query.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_vantelo.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_task_mailbox.h"
+#include "core/u_wstring.h"
 #include "geo/nv_calc.h"
 #include "geo/u_nav.h"
 #include "kernel/h_memory.h"
@@ -61,7 +64,6 @@ char cTemp[256];
 char* s_pcNextToken = nullptr; // where the cutting of the current text goes on
 
 const T_CHART_LAKE_SERVICES& Lake() { return T_CHART_pServices()->lake; }
-const T_CHART_BASEMAP_SERVICES& Basemap() { return T_CHART_pServices()->basemap; }
 
 void PublishSource(void)
 {
@@ -95,7 +97,7 @@ void SetChartPath(const char* pcCacheID)
 {
     memset(s_ChartPath, 0, sizeof s_ChartPath);
     if (pcCacheID != nullptr)
-        strncpy(s_ChartPath, pcCacheID, sizeof s_ChartPath);
+        memcpy(s_ChartPath, pcCacheID, strnlen(pcCacheID, sizeof s_ChartPath));
 }
 
 // After an open the chart comes one scale step closer, up to 9.
@@ -262,12 +264,7 @@ BOOLEAN U_CHART_GENERIC_vChartCardOpen_ShoalbookDualMMCPath(S32 s32Index, U32 /*
 void U_CHART_GENERIC_vChartCardOpenVantelo(U32 /*u32Index*/, U32 /*nMapX*/, U32 /*nMapY*/, U32 /*u32Unused*/)
 {
     U_CHART_GENERIC_vChartCardClose();
-    if (Basemap().pfnCheck != nullptr && Basemap().pfnCheck()) {
-        {
-            L_MUTEX_Scope<RES_CHART_GENERIC> lock;
-            if (Basemap().pfnOpen != nullptr)
-                Basemap().pfnOpen();
-        }
+    if (U_CHART_VANTELO_bOpenForSource()) {
         s_ChartInstanceType = CSM_VANTELOBASEMAP;
         ScaleStepAfterOpen();
     }
@@ -345,7 +342,7 @@ char* U_CHART_GENERIC_pcChartCardName(U32 u32Device)
                 for (int i = 0; i < 6 && fgets(line, sizeof line, f) != nullptr; ++i)
                     memcpy(last, line, sizeof last);
                 fclose(f);
-                strncpy(name, last, 14);
+                memcpy(name, last, strnlen(last, 14));
             } else {
                 char lib[24] = {};
                 if (Lake().pfnChartCardName != nullptr)
@@ -444,7 +441,7 @@ void* U_CHART_GENERIC_vSBKPilotInit(double fLatitude, double fLongitude, int max
 BOOLEAN U_CHART_GENERIC_bAbortCallBack_Shoalbook(void) { return FALSE; }
 
 namespace {
-U32 s_u32VanteloItems = 0;
+U_CHART_GENERIC_ChartInstance_VBTestChartData* Vantelo() { return U_CHART_VANTELO_pInstance(); }
 }
 
 BOOLEAN U_CHART_GENERIC_bVanteloInfo(double fLatitude, double fLongitude)
@@ -452,30 +449,45 @@ BOOLEAN U_CHART_GENERIC_bVanteloInfo(double fLatitude, double fLongitude)
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
     S32 icpm = 0;
     BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchS32(FCID_ICPM, &icpm, &valid, nullptr) || !valid || Basemap().pfnChartInfo == nullptr)
+    if (!H_DATABASE_bFetchS32(FCID_ICPM, &icpm, &valid, nullptr) || !valid || Vantelo()->zuzFile == nullptr)
         return FALSE;
-    s_u32VanteloItems = Basemap().pfnChartInfo(fLatitude, fLongitude, icpm);
-    return s_u32VanteloItems != 0;
+    // The items of a query the caller did not free are not lost.
+    ZuzFile_FreeChartInfo(Vantelo());
+    Vantelo()->nPixelsPerMMM = icpm;
+    ZuzFile_ChartInfo(Vantelo(), fLatitude, fLongitude, 25);
+    return Vantelo()->nQueryItemCount != 0 && Vantelo()->queryItems != nullptr;
 }
 
-U32 U_CHART_GENERIC_u32GetTotalVanteloItem(void) { return s_u32VanteloItems; }
+U32 U_CHART_GENERIC_u32GetTotalVanteloItem(void)
+{
+    return Vantelo()->queryItems != nullptr ? Vantelo()->nQueryItemCount : 0;
+}
 
 const ICON* U_CHART_GENERIC_pGetVanteloInfo(U32 u32Cnt, U32* u32AttribCnt, double* fLat, double* fLon)
 {
-    if (u32Cnt >= s_u32VanteloItems || Basemap().pfnGetItem == nullptr)
+    if (u32Cnt >= U_CHART_GENERIC_u32GetTotalVanteloItem())
         return nullptr;
-    return Basemap().pfnGetItem(u32Cnt, u32AttribCnt, fLat, fLon);
+    const VanteloQueryItem& item = Vantelo()->queryItems[u32Cnt];
+    *u32AttribCnt = item.nAttributeCount;
+    *fLat = item.latitude;
+    *fLon = item.longitude;
+    return item.icon;
 }
 
 char* U_CHART_GENERIC_pcVanteloInfoAttrib(U32 u32Item, U32 u32Attrib, U32* u32Len)
 {
     memset(cTemp, 0, sizeof cTemp);
     *u32Len = 0;
-    const char* title = nullptr;
-    const char* description = nullptr;
-    if (Basemap().pfnGetAttrib == nullptr || !Basemap().pfnGetAttrib(u32Item, u32Attrib, &title, &description))
+    if (u32Item >= U_CHART_GENERIC_u32GetTotalVanteloItem())
         return cTemp;
-    constexpr size_t kMax = 254;
+    const VanteloQueryItem& item = Vantelo()->queryItems[u32Item];
+    if (u32Attrib >= item.nAttributeCount || item.attributes == nullptr)
+        return cTemp;
+    const char* title = item.attributes[u32Attrib].title;
+    const char* description = item.attributes[u32Attrib].description;
+    // At most 254 bytes of text: 127 characters in the wide-text mode.
+    const BOOLEAN wide = U_WSTRING_bIsUnicodeLanguage();
+    const size_t kMax = wide ? 127 : 254;
     size_t n = 0;
     if (title != nullptr && title[0] != '\0') {
         n = strnlen(title, kMax);
@@ -489,15 +501,18 @@ char* U_CHART_GENERIC_pcVanteloInfoAttrib(U32 u32Item, U32 u32Attrib, U32* u32Le
         memcpy(cTemp + n, description, d);
         n += d;
     }
+    if (wide) {
+        U_WSTRING_vReplaceNarrowWithWide(cTemp, sizeof cTemp);
+        n *= 2;
+    }
     *u32Len = (U32)n;
     return cTemp;
 }
 
 void U_CHART_GENERIC_vFreeVanteloInfo(void)
 {
-    if (Basemap().pfnFreeInfo != nullptr)
-        Basemap().pfnFreeInfo();
-    s_u32VanteloItems = 0;
+    L_MUTEX_Scope<RES_CHART_GENERIC> lock;
+    ZuzFile_FreeChartInfo(Vantelo());
 }
 
 ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI, BOOLEAN bRight)
@@ -511,9 +526,7 @@ ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI, BOOLEAN bRight)
             return Lake().pfnRenderChart(pNVI, bRight);
         return T_CHART_STATUS_ABORTED;
     case CSM_VANTELOBASEMAP:
-        if (Basemap().pfnRenderChart != nullptr)
-            return Basemap().pfnRenderChart(pNVI);
-        return T_CHART_STATUS_ABORTED;
+        return U_CHART_GENERIC_vRenderChart_VxTestChartData(pNVI);
     default:
         return T_CHART_STATUS_ABORTED;
     }
@@ -546,5 +559,8 @@ void U_CHART_GENERIC_vResetForTest(void)
     s_pcChartInfoBuf = nullptr;
     s_pcNextToken = nullptr;
     memset(s_ChartPath, 0, sizeof s_ChartPath);
-    s_u32VanteloItems = 0;
+    ZuzFile_FreeChartInfo(Vantelo());
+    ZuzFile_Close(Vantelo()->zuzFile);
+    *Vantelo() = U_CHART_GENERIC_ChartInstance_VBTestChartData{};
+    U_CHART_VANTELO_vEndUpdate();
 }

@@ -4,8 +4,9 @@
 // the slots, object texts and point queries, the point-of-sale state, and the
 // render entry for the sources the chart task does not draw itself.
 //
-// The lake-chart library and the base map sit above chart; the switch reaches
-// them through the chart services (t_chart_state.h).
+// The lake-chart library sits above chart and is reached through the chart
+// services (t_chart_state.h); the base map lies below and is called directly
+// (u_chart_vantelo).
 #pragma once
 #include "chart/t_chart_types.h"
 #include "graphics/g_icon.h"

@@ -481,12 +481,12 @@ struct TextWalker {
 // between glyphs. `glyph(x, bm)` gets each glyph there is a bitmap of at
 // its pen position and returns false to stop there; the pen then moves
 // past it. Returns where the pen ends.
-template <class Fn> S32 s32WalkPen(const char* pText, const FONT_DEF* pFont, S32 x, Fn glyph)
+template <class Fn> S32 s32WalkPen(const char* pText, const FONT_DEF* pFont, S32 x, Fn glyph, bool bAllowWide = true)
 {
     const U32 gap = pFont->u32Height / 64 + 1;
     FT_UInt prev = 0, id;
     bool space;
-    TextWalker w(pText, GLYPH_8BIT);
+    TextWalker w(pText, GLYPH_8BIT, bAllowWide);
     while (w.Next(pFont, &space, &id)) {
         if (space) {
             x += (S32)(pFont->u32Height / 2);
@@ -509,13 +509,14 @@ template <class Fn> S32 s32WalkPen(const char* pText, const FONT_DEF* pFont, S32
     return x;
 }
 
-U32 u32Width(const char* pText, const FONT_DEF* pFont)
+// bAllowWide FALSE: the text is 8-bit whatever the wide-text mode.
+U32 u32Width(const char* pText, const FONT_DEF* pFont, bool bAllowWide = true)
 {
     FontLock lock;
     FT_Size size;
     if (!bLookupSize(pFont, &size))
         return 0;
-    return (U32)s32WalkPen(pText, pFont, 0, [](S32, const GLYPH_BITMAP&) { return true; });
+    return (U32)s32WalkPen(pText, pFont, 0, [](S32, const GLYPH_BITMAP&) { return true; }, bAllowWide);
 }
 
 // Draws the text with its baseline's left end at the anchor; returns the
@@ -707,7 +708,7 @@ void vRotated(BITMAP* pBmp, const char* pText, const POINT* pptAnchor, COLOR col
     if (h >= 1 && h < TRUETYPE_SIZES) {
         const FONT_DEF* measure =
             U_WSTRING_bIsUnicodeLanguage() ? &arialuni_fonts[0][h] : &myriad_pro_fonts[0][h];
-        W += u32Width(pText, measure);
+        W += u32Width(pText, measure, false); // rotated texts are always 8-bit
     }
     const S64 H = (S64)h + 34;
     // A label longer than the largest pool block is cut at the block's end

@@ -436,6 +436,18 @@ TEST_F(ChartTask, CardOutWithdrawsTheBaseMapOffer)
     EXPECT_EQ(1, g_detailMenu);
 }
 
+// A card event makes the base map's remembered check stale: the set-up that
+// follows checks the installed set again (here: there is none).
+TEST_F(ChartTask, CardEventChecksTheBaseMapAgain)
+{
+    for (BOOLEAN in : {FALSE, TRUE}) {
+        T_CHART_pState()->bBaseMapChecked = TRUE;
+        T_CHART_pState()->bBaseMapUsable = TRUE;
+        MailU32(FCID_CSD0, in, TRUE);
+        EXPECT_FALSE(T_CHART_pState()->bBaseMapUsable) << (int)in;
+    }
+}
+
 TEST_F(ChartTask, SlotKindAndChartSourceChangesReload)
 {
     MailU32(FCID_CSL1, SHOALBOOK);

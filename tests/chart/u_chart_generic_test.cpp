@@ -6,14 +6,18 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
 #include "chart/t_chart_task_support.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_internal.h"
+#include "chart/u_chart_vantelo.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
+#include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -23,30 +27,41 @@
 
 namespace {
 
-BOOLEAN g_basemapOk = TRUE;
-int g_basemapRenders = 0;
 int g_lakeRenders = 0;
-std::string g_title, g_description;
 
-BOOLEAN BasemapCheck(void) { return g_basemapOk; }
-BOOLEAN BasemapOpen(void) { return TRUE; }
-ERRORCODE BasemapRender(NAV_VIEW_INFO*)
+// The installed base map as its last check found it.
+void BaseMapChecked(BOOLEAN bUsable)
 {
-    ++g_basemapRenders;
-    return T_CHART_STATUS_DONE;
+    T_CHART_pState()->bBaseMapChecked = TRUE;
+    T_CHART_pState()->bBaseMapUsable = bUsable;
 }
+
+// Query items as the base map leaves them: malloc'ed, freed by the test.
+struct QueryItems {
+    std::vector<VanteloQueryItem> items;
+    std::vector<VanteloQueryItemAttribute> attrs;
+    std::string title, description;
+    ICON icon{};
+    QueryItems(const std::string& t, const std::string& d, U32 n) : title(t), description(d)
+    {
+        attrs.push_back({title.data(), description.data()});
+        for (U32 i = 0; i < n; ++i)
+            items.push_back({nullptr, &icon, 45.5 + i, 10.25, 0.0f, 1, attrs.data()});
+        U_CHART_VANTELO_pInstance()->queryItems = items.data();
+        U_CHART_VANTELO_pInstance()->nQueryItemCount = n;
+    }
+    ~QueryItems()
+    {
+        U_CHART_VANTELO_pInstance()->queryItems = nullptr;
+        U_CHART_VANTELO_pInstance()->nQueryItemCount = 0;
+    }
+};
+
 ERRORCODE LakeRender(NAV_VIEW_INFO*, BOOLEAN)
 {
     ++g_lakeRenders;
     return T_CHART_STATUS_DONE;
 }
-BOOLEAN GetAttrib(U32, U32, const char** ppcTitle, const char** ppcDescription)
-{
-    *ppcTitle = g_title.c_str();
-    *ppcDescription = g_description.c_str();
-    return TRUE;
-}
-U32 ChartInfo(double, double, S32) { return 3; }
 
 void Drain(MBOX m)
 {
@@ -67,15 +82,9 @@ protected:
         T_CHART_vResetStateForTest();
         U_CHART_GENERIC_vResetForTest();
         T_CHART_SERVICES svc = {};
-        svc.basemap.pfnCheck = BasemapCheck;
-        svc.basemap.pfnOpen = BasemapOpen;
-        svc.basemap.pfnRenderChart = BasemapRender;
-        svc.basemap.pfnGetAttrib = GetAttrib;
-        svc.basemap.pfnChartInfo = ChartInfo;
         svc.lake.pfnRenderChart = LakeRender;
         T_CHART_vSetServices(&svc);
-        g_basemapOk = TRUE;
-        g_basemapRenders = 0;
+        BaseMapChecked(TRUE);
         g_lakeRenders = 0;
         Drain(M_MMC);
     }
@@ -114,7 +123,7 @@ TEST_F(ChartSwitch, EveryChangeIsMirroredAndCloseLandsOnTheBaseMapUnlessOnCards)
     EXPECT_EQ(CSM_VANTELOBASEMAP, U_CHART_GENERIC_eGetChartSourceMode());
     EXPECT_EQ(4u, U(FCID_IPCS));
     H_DATABASE_bUpdateValueU32(FCID_IPCS, 77, P_NORMAL);
-    g_basemapOk = FALSE;
+    BaseMapChecked(FALSE);
     U_CHART_GENERIC_vChartCardClose(); // even with no base map installed
     EXPECT_EQ(CSM_VANTELOBASEMAP, U_CHART_GENERIC_eGetChartSourceMode());
     EXPECT_EQ(4u, U(FCID_IPCS));
@@ -146,7 +155,7 @@ TEST_F(ChartSwitch, ScaleStepsUpToNineAfterASuccessfulOpen)
     for (const auto& c : cases) {
         U_CHART_GENERIC_vSetChartSourceRudiraras();
         H_DATABASE_bUpdateValueS32(FCID_SNCS, c.before, P_NORMAL);
-        g_basemapOk = c.accepted;
+        BaseMapChecked(c.accepted);
         U_CHART_GENERIC_vChartCardOpenVantelo(0, 0, 0, 0);
         EXPECT_EQ(c.after, (S32)U(FCID_SNCS)) << c.before << " " << (int)c.accepted;
     }
@@ -214,27 +223,26 @@ TEST_F(ChartSwitch, PointOfSaleRenderAsksTheCardTaskForThePicture)
     EXPECT_EQ(&bitmap, m->pBitmap);
     H_MEMORY_vDumpMail(h);
     EXPECT_EQ(nullptr, L_MBOX_Receive(M_MMC)); // one request
-    EXPECT_EQ(0, g_basemapRenders);
 
-    // With the flag cleared the active source draws.
+    // With the flag cleared the active source draws: the base map, which
+    // answers 0 when none is installed.
+    BaseMapChecked(FALSE);
     H_DATABASE_bUpdateValueBoolean(FCID_IPCG, FALSE, P_NORMAL);
-    EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
-    EXPECT_EQ(1, g_basemapRenders);
+    EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
     EXPECT_EQ(nullptr, L_MBOX_Receive(M_MMC));
 }
 
 TEST_F(ChartSwitch, RenderPicksTheAdapterOfTheSource)
 {
     NAV_VIEW_INFO nvi = {};
-    EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
-    EXPECT_EQ(1, g_basemapRenders);
+    BaseMapChecked(FALSE); // the base map's answer without an installed set
+    EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
     U_CHART_GENERIC_vSetChartSourceRudiraras();
     EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
-    EXPECT_EQ(1, g_basemapRenders);
     EXPECT_EQ(0, g_lakeRenders);
-    T_CHART_vSetServices(nullptr); // no base-map library
-    U_CHART_GENERIC_vChartCardClose();
+    U_CHART_GENERIC_vSetSourceModeInternal(CSM_SHOALBOOK); // no lake-chart instance
     EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+    EXPECT_EQ(0, g_lakeRenders);
 }
 
 // "ICPM" missing, zero or negative has no scale: 20 m and scale 0, never a division by it.
@@ -256,16 +264,33 @@ TEST_F(ChartSwitch, RangeAndScaleFromThePixelScale)
     EXPECT_DOUBLE_EQ(25.0 * scale, range); // 25 pixels on the ground
 }
 
-TEST_F(ChartSwitch, BaseMapQueryNeedsThePixelScale)
+TEST_F(ChartSwitch, BaseMapQueryNeedsThePixelScaleAndAnOpenSet)
 {
     EXPECT_FALSE(U_CHART_GENERIC_bVanteloInfo(45.0, 10.0));
     EXPECT_EQ(0u, U_CHART_GENERIC_u32GetTotalVanteloItem());
-    H_DATABASE_bUpdateValueS32(FCID_ICPM, 4096, P_NORMAL);
-    EXPECT_TRUE(U_CHART_GENERIC_bVanteloInfo(45.0, 10.0));
-    EXPECT_EQ(3u, U_CHART_GENERIC_u32GetTotalVanteloItem());
-    H_DATABASE_vDeleteEntry(FCID_ICPM);
+    QueryItems last("Name", "Buoy", 3);
     EXPECT_FALSE(U_CHART_GENERIC_bVanteloInfo(45.0, 10.0));
     EXPECT_EQ(3u, U_CHART_GENERIC_u32GetTotalVanteloItem()); // the last query's items stay
+    H_DATABASE_bUpdateValueS32(FCID_ICPM, 4096, P_NORMAL);
+    EXPECT_FALSE(U_CHART_GENERIC_bVanteloInfo(45.0, 10.0)); // no file set open
+    EXPECT_EQ(3u, U_CHART_GENERIC_u32GetTotalVanteloItem());
+}
+
+TEST_F(ChartSwitch, BaseMapItemGettersStayWithinTheQuery)
+{
+    QueryItems q("Name", "Buoy", 2);
+    U32 attribs = 99;
+    double lat = 0, lon = 0;
+    EXPECT_EQ(&q.icon, U_CHART_GENERIC_pGetVanteloInfo(1, &attribs, &lat, &lon));
+    EXPECT_EQ(1u, attribs);
+    EXPECT_DOUBLE_EQ(46.5, lat);
+    EXPECT_DOUBLE_EQ(10.25, lon);
+    EXPECT_EQ(nullptr, U_CHART_GENERIC_pGetVanteloInfo(2, &attribs, &lat, &lon));
+    U32 len = 7;
+    EXPECT_STREQ("", U_CHART_GENERIC_pcVanteloInfoAttrib(0, 1, &len)); // no such attribute
+    EXPECT_EQ(0u, len);
+    EXPECT_STREQ("", U_CHART_GENERIC_pcVanteloInfoAttrib(5, 0, &len));
+    EXPECT_STREQ("Name: Buoy", U_CHART_GENERIC_pcVanteloInfoAttrib(1, 0, &len));
 }
 
 TEST_F(ChartSwitch, AttributeTextIsTitleSeparatorAndDescriptionWithin254Bytes)
@@ -278,13 +303,34 @@ TEST_F(ChartSwitch, AttributeTextIsTitleSeparatorAndDescriptionWithin254Bytes)
         {"Depth", "12 ft", "Depth: 12 ft"},
     };
     for (const auto& c : cases) {
-        g_title = c.title;
-        g_description = c.description;
+        QueryItems q(c.title, c.description, 1);
         U32 len = 0;
         const char* text = U_CHART_GENERIC_pcVanteloInfoAttrib(0, 0, &len);
         EXPECT_EQ(c.expected, std::string(text));
         EXPECT_EQ(c.expected.size(), len);
     }
+}
+
+TEST_F(ChartSwitch, AttributeTextInTheWideTextModeIsWideWithin254Bytes)
+{
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    {
+        QueryItems q("Depth", "12 ft", 1);
+        U32 len = 0;
+        const char* text = U_CHART_GENERIC_pcVanteloInfoAttrib(0, 0, &len);
+        EXPECT_EQ(24u, len);
+        const char expected[] = {0, 'D', 0, 'e', 0, 'p', 0, 't', 0, 'h', 0, ':', 0, ' ', 0, '1', 0, '2', 0, ' ', 0, 'f', 0, 't', 0, 0};
+        EXPECT_EQ(0, memcmp(expected, text, sizeof expected));
+    }
+    {
+        QueryItems q("0123456789", std::string(300, 'd'), 1);
+        U32 len = 0;
+        const char* text = U_CHART_GENERIC_pcVanteloInfoAttrib(0, 0, &len);
+        EXPECT_EQ(254u, len);
+        EXPECT_EQ(0, text[254]);
+        EXPECT_EQ(0, text[255]);
+    }
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
 }
 
 TEST_F(ChartSwitch, LakeQueriesWithAnotherSourceAnswerNothing)

@@ -10,6 +10,7 @@
 
 #include "lakechart/chart_lib.h"
 #include "lakechart/cl_geodesy.h"
+#include "lakechart/cl_labels.h"
 #include "lakechart/cl_params.h"
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_tiles.h"
@@ -59,6 +60,12 @@ int BlockOf(int index)
     return -1;
 }
 
+int AbortAt(ClInstanceHandle, void* data)
+{
+    int* left = static_cast<int*>(data);
+    return --*left <= 0;
+}
+
 class Render : public ::testing::Test {
 protected:
     static constexpr int W = 800, H = 480;
@@ -84,10 +91,10 @@ protected:
     // Contour lines in full up to 20 m per pixel, so that level 1 shows them;
     // no chart texts or lake names over the tiles (shields stay).
     void Open(const std::string& options = "--parms '" + std::string(kQuiet) + "'",
-              size_t heapBytes = AdapterHeapBytes(W, H))
+              size_t heapBytes = AdapterHeapBytes(W, H), bool labels = false)
     {
         heap = std::make_unique<LibraryHeap>(heapBytes);
-        inst = ClCreateInstance(WriteCard("render", options).c_str());
+        inst = ClCreateInstance(WriteCard("render", options, labels).c_str());
         ASSERT_NE(nullptr, inst);
     }
     // Fresh parameters for a render centred on grid point (e, n).
@@ -352,11 +359,6 @@ TEST_F(Render, SecondRenderOfTheSameAreaReadsNothingFromTheCard)
     EXPECT_GT(db_stats.actualRead, 0);
 }
 
-int AbortAt(ClInstanceHandle, void* data)
-{
-    int* left = static_cast<int*>(data);
-    return --*left <= 0;
-}
 
 TEST_F(Render, AbortAfterATileStopsWithThePaletteAsBefore)
 {
@@ -375,6 +377,23 @@ TEST_F(Render, AbortAfterATileStopsWithThePaletteAsBefore)
     ClGetChartPalette(inst, &after);
     EXPECT_EQ(pal, after);
     EXPECT_EQ(0, memcmp(&before, after, sizeof before));
+    int x = 1, y = 1;
+    EXPECT_EQ(0, ClCalcPixelCoord(inst, &params, &bitmap, params.dblLatitude, params.dblLongitude, &x, &y));
+}
+
+TEST_F(Render, AbortInTheLabelStageLeavesTheChartWithoutAllLabels)
+{
+    Open("--parms MXCTLS=20", AdapterHeapBytes(W, H), true); // labels, so the label stage asks
+    // Three tiles, then the label stage's first poll stops it.
+    int left = 4;
+    const int aborts = nPRTAborts;
+    Centre(kEast + 1000, kNorth + 1000, 8);
+    memset(pixels.data(), 0xEE, pixels.size());
+    EXPECT_EQ(clError_ChartRenderAbort, ClRenderChart(inst, &params, &bitmap, AbortAt, &left));
+    gridScale = params.dblScale;
+    EXPECT_EQ(0, left);
+    EXPECT_EQ(aborts + 1, nPRTAborts);
+    EXPECT_EQ(Shade(227), AtBlock(0, 9));
     int x = 1, y = 1;
     EXPECT_EQ(0, ClCalcPixelCoord(inst, &params, &bitmap, params.dblLatitude, params.dblLongitude, &x, &y));
 }
@@ -404,6 +423,26 @@ TEST_F(Render, BrokenIndexOrTrailerNeverHangsOrReadsPastTheFile)
         inst = nullptr;
         heap.reset();
     }
+}
+
+TEST_F(Render, TilesSpreadOverTwoSubfilesAreAllDrawn)
+{
+    Open("--last-letter B --parms '" + std::string(kQuiet) + "'");
+    Centre(kEast + 1000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    for (int cell = 0; cell < 3; ++cell)
+        EXPECT_EQ(Shade(227), AtBlock(cell, 9)) << cell;
+    EXPECT_EQ(kBackground, AtGrid(kEast + 1750, kNorth + 1750));
+}
+
+TEST_F(Render, ViewBesideTheCardDrawsOnlyBackground)
+{
+    Open();
+    Centre(kEast + 20000, kNorth + 1000);
+    ASSERT_EQ(clError_Success, Draw());
+    EXPECT_EQ(NumStretchCalls, 0);
+    EXPECT_EQ(kBackground, At(W / 2, H / 2));
+    EXPECT_EQ(kBackground, At(0, 0));
 }
 
 TEST_F(Render, OneLevelCardDrawsItsOnlyLevel)

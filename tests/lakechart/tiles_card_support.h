@@ -16,12 +16,14 @@ namespace lk_tiles_test {
 // test program ends.
 std::string TempFolder(const char* tag);
 
-// Writes a card into root/Shoalbk/ with the writer's options; root ends in "/".
-inline std::string WriteCard(const char* tag, const std::string& options = "")
+// Writes a card into root/Shoalbk/ with the writer's options; root ends in
+// "/". Without labels the card has its fonts but no names, symbols or
+// contour labels, so that no label covers the sampled tiles.
+inline std::string WriteCard(const char* tag, const std::string& options = "", bool labels = false)
 {
     const std::string root = TempFolder(tag) + "/";
-    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " --fonts-only " + options + " " + root +
-                            " > /dev/null";
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY +
+                            (labels ? " " : " --fonts-only ") + options + " " + root + " > /dev/null";
     EXPECT_EQ(0, system(cmd.c_str())) << cmd;
     return root;
 }

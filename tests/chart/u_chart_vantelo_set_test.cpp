@@ -1,0 +1,168 @@
+// The base map on the chart with a file set from the base-map writer
+// installed under a device root: the render through the switch, its labels,
+// when the installed set is checked, and the part and version numbers of the
+// installed set and of a card's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "basemap/zuz_fixture_support.h"
+#include "chart/t_chart_state.h"
+#include "chart/t_chart_state_support.h"
+#include "chart/t_chart_task_support.h"
+#include "chart/u_chart_generic.h"
+#include "chart/u_chart_vantelo.h"
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "geo/nv_calc.h"
+#include "geo/u_convert.h"
+#include "kernel/l_kernel.h"
+
+namespace {
+
+constexpr S32 W = 1024, H = 768;
+
+void InitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        L_KERNEL_vInit();
+        H_DATABASE_vInit();
+        U_CONVERT_vInitialiseConversionUtility();
+        G_TRUETYPE_bInit();
+    });
+}
+
+class VanteloSet : public ::testing::Test {
+protected:
+    zuztest::TempDir root{"bmchart"};
+    zuztest::DeviceRoot devroot{root.path};
+    std::vector<U32> px;
+    BITMAP bmp{};
+    NAV_VIEW_INFO nvi{};
+
+    void SetUp() override
+    {
+        InitOnce();
+        H_DATABASE_vInit();
+        T_CHART_vResetStateForTest();
+        U_CHART_GENERIC_vResetForTest();
+        px.assign((size_t)W * H / 2, 0);
+        bmp.pBuffer = px.data();
+        bmp.pixels_wide = bmp.pixels_wide_full_screen = W;
+        bmp.pixels_high = bmp.pixels_high_full_screen = H;
+        bmp.s32ClipRight = bmp.s32ClipRight_full_screen = W - 1;
+        bmp.s32ClipTop = bmp.s32ClipTop_full_screen = H - 1;
+        bmp.__u32PixelWidthOfBuffer = W;
+        bmp.__u32PixelHeightOfBuffer = H;
+        nvi.pBitmap = &bmp;
+        const POSITION boat = {50.0, -1.0};
+        nv_DegrToMeter(&boat, &nvi.ptCenterMM);
+        nvi.CenterOffset = POINT{W / 2, H / 2};
+        gr_ResetRotationContext(&nvi.RotContext);
+        nvi.RotContext.CenterX = W / 2;
+        nvi.RotContext.CenterY = H / 2;
+        nvi.nPixelsPerMMM = 16384;
+    }
+    void TearDown() override
+    {
+        U_CHART_GENERIC_vResetForTest();
+        T_CHART_vResetStateForTest();
+    }
+    // The writer's set in a folder below the device root.
+    void Install(const std::string& folder)
+    {
+        std::filesystem::create_directories(root.path + folder);
+        ASSERT_TRUE(zuztest::WriteZuzSet(root.path + folder, "--all-themes"));
+    }
+    int DistinctColours() const
+    {
+        std::vector<bool> seen(65536);
+        int n = 0;
+        const COLOR* p = reinterpret_cast<const COLOR*>(px.data());
+        for (size_t i = 0; i < (size_t)W * H; ++i)
+            if (!seen[p[i]]) {
+                seen[p[i]] = true;
+                ++n;
+            }
+        return n;
+    }
+};
+
+TEST_F(VanteloSet, TheInstalledSetIsDrawnWithItsLabels)
+{
+    Install("/usr/tarrow");
+    H_DATABASE_bUpdateValueBoolean(FCID_SCSS, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SPAL, 3, P_NORMAL);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find("nTextStyleCount = ")) << err;
+    EXPECT_NE(std::string::npos, err.find("textstyle[0].uSize = ")) << err;
+    EXPECT_EQ(std::string::npos, err.find("ERROR: bad text table index")) << err;
+    const U_CHART_GENERIC_ChartInstance_VBTestChartData* inst = U_CHART_VANTELO_pInstance();
+    EXPECT_STREQ("Small-Icons_Small-Text_Night", inst->themeName);
+    EXPECT_TRUE(inst->bSpotSoundingVisible);
+    EXPECT_EQ(16384, inst->nPixelsPerMMM);
+    EXPECT_EQ(nullptr, inst->renderItems); // freed after the drawing
+    EXPECT_EQ(0u, inst->nRenderItemCount);
+    EXPECT_GT(DistinctColours(), 4); // land, water, lines and texts
+}
+
+TEST_F(VanteloSet, TheSetIsCheckedOnceUntilACardEventOrAnUpdate)
+{
+    EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
+    Install("/usr/tarrow");
+    // Installed behind the switch's back: the remembered check still holds.
+    EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
+    T_CHART_pState()->bBaseMapChecked = FALSE; // what the card-event path does
+    EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
+    // Removed: the open handle keeps drawing until an update closes it.
+    std::filesystem::remove(root.path + "/usr/tarrow/zadadar.zuz");
+    EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
+    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData();
+    EXPECT_EQ(nullptr, U_CHART_VANTELO_pInstance()->zuzFile);
+    EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
+}
+
+TEST_F(VanteloSet, PartAndVersionNumbersOfTheInstalledSetAndOfACard)
+{
+    Install("/usr/tarrow");
+    Install("/mnt/mmc1");
+    EXPECT_TRUE(U_CHART_GENERIC_bHasVanteloData());
+    EXPECT_EQ(2021u, U_CHART_GENERIC_u32GetVanteloDataPartNumber("/mnt/mmc1"));
+    EXPECT_EQ(7u, U_CHART_GENERIC_u32GetVanteloDataVersionNumber("/mnt/mmc1"));
+    EXPECT_EQ(123000u, U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber("/mnt/mmc1"));
+    EXPECT_EQ(0u, U_CHART_GENERIC_u32GetVanteloDataPartNumber("/mnt/mmc0")); // no set there
+    EXPECT_EQ(nullptr, U_CHART_VANTELO_pInstance()->zuzFile); // a card's numbers use a handle of their own
+    // Only the call that opens the installed set reports its part number.
+    EXPECT_EQ(2021u, U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber());
+    ZuzFileH open = U_CHART_VANTELO_pInstance()->zuzFile;
+    EXPECT_NE(nullptr, open);
+    EXPECT_EQ(0u, U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber());
+    EXPECT_STREQ("BUILD-123", U_CHART_GENERIC_pcGetVanteloDataCurrentSoftwareNumber());
+    EXPECT_EQ(7u, U_CHART_GENERIC_u32GetVanteloDataVersionNumber("/usr/tarrow"));
+    EXPECT_EQ(open, U_CHART_VANTELO_pInstance()->zuzFile); // not disturbed
+}
+
+TEST_F(VanteloSet, OpeningTheSourceReportsItsNumbersAndKeepsTheHandle)
+{
+    Install("/usr/tarrow");
+    U_CHART_GENERIC_vSetChartSourceRudiraras();
+    testing::internal::CaptureStderr();
+    U_CHART_GENERIC_vChartCardOpenVantelo(0, 0, 0, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(U_CHART_GENERIC_bIsChartVantelo());
+    EXPECT_NE(std::string::npos, err.find("part number is 2021-7\n")) << err;
+    EXPECT_NE(std::string::npos, err.find("build number is BUILD-123\n")) << err;
+    ZuzFileH open = U_CHART_VANTELO_pInstance()->zuzFile;
+    ASSERT_NE(nullptr, open);
+    U_CHART_GENERIC_vChartCardClose();
+    U_CHART_GENERIC_vChartCardOpenVantelo(0, 0, 0, 0);
+    EXPECT_EQ(open, U_CHART_VANTELO_pInstance()->zuzFile);
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_vantelo.h"
 #include "card/u_movinand.h"
 #include "core/h_database.h"
 #include "core/h_profile.h"
@@ -126,6 +127,9 @@ void InstallNavEngineServices(void)
     T_NMEA_vSetChartShownHook(ChartOrBirdsEyeShown);
 }
 
+// The System Status view reads the installed base map's build text.
+const char* BaseMapSoftwareNumber() { return U_CHART_GENERIC_pcGetVanteloDataCurrentSoftwareNumber(); }
+
 // The chart task's calls into navigation, the waypoint store and the
 // built-in storage; and the chart-layer set-up a chart profile switch runs.
 void DeclutterWaypointsScan(S32 s32Table) { T_NAV_TWR_vDeclutterWaypointsScan((DCLTR_TABLE)s32Table); }
@@ -150,6 +154,9 @@ void InstallChartServices(void)
     svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
     T_CHART_vSetServices(&svc);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
+    static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
+                                                    BaseMapSoftwareNumber};
+    T_STARTUP_vSetBaseMapHooks(&baseMap);
 }
 
 const MainStep kBeforeTasks[] = {

@@ -6,7 +6,7 @@
 #include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_palette.h"
-#include "lakechart/db_file.h"
+#include "lakechart/db_file.h" // cl_fopen
 
 #include <stdio.h>
 #include <string.h>
@@ -37,6 +37,8 @@ ClError ReadWhole(FILE* f, char** out, long* outLen, ClError noMemory)
         return clError_FontFileIo;
     if (len == 0)
         return clError_Success;
+    if (len >= (1L << 30))
+        return noMemory; // beyond any heap the library is given
     char* block = (char*)cl_malloc((unsigned)len + 1);
     if (block == nullptr)
         return noMemory;

@@ -16,6 +16,7 @@
 #include "lakechart/db_file_internal.h"
 
 #include <initializer_list>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -186,12 +187,11 @@ void Names(Pass& p, int radius, const NameLayer& layer)
     const bool names = layer.type == CL_OBJ_LAKE || layer.type == CL_OBJ_CITY;
     if (names) {
         const double mpp = MetersPerPixel;
-        MaxNamesPerTile =
-            (int)((double)GridWidth * GridHeight / (mpp * mpp * ImageWidth * ImageHeight) * 2048) + 1;
-        int above = (int)mpp - 50;
-        if (above < 0)
-            above = 0;
-        MinPopulation = above * above / (layer.type == CL_OBJ_LAKE ? 7 : 50);
+        const double perTile = (double)GridWidth * GridHeight / (mpp * mpp * ImageWidth * ImageHeight) * 2048;
+        MaxNamesPerTile = perTile < INT_MAX - 1 ? (int)perTile + 1 : INT_MAX;
+        const int64_t above = mpp > 50 ? (int64_t)(mpp < 1e9 ? mpp : 1e9) - 50 : 0;
+        const int64_t floor = above * above / (layer.type == CL_OBJ_LAKE ? 7 : 50);
+        MinPopulation = floor < INT_MAX ? (int)floor : INT_MAX;
     }
     ObjectRecord* r = nullptr;
     while (names ? SBKEnumNextName(e, &r) : SBKEnumNextObject(e, &r)) {
@@ -296,9 +296,12 @@ CL_POINT LabelWorldToImage(const LabelContext* ctx, int x, int y)
     int64_t s = (int64_t)(MetersPerPixel * 256);
     if (s < 1)
         s = 1; // finer than 1/256 m per pixel: as 1/256
+    // Points far off the image are kept far off, in a range the drawing's
+    // sums cannot overflow.
+    auto bound = [](int64_t v) { return (int)(v < -(1 << 20) ? -(1 << 20) : (v > (1 << 20) ? (1 << 20) : v)); };
     CL_POINT p;
-    p.x = (int)(w / 2 - (((int64_t)ctx->lCenterX - x) * 256) / s);
-    p.y = (int)(h / 2 + (((int64_t)ctx->lCenterY - y) * 256) / s);
+    p.x = bound(w / 2 - (((int64_t)ctx->lCenterX - x) * 256) / s);
+    p.y = bound(h / 2 + (((int64_t)ctx->lCenterY - y) * 256) / s);
     if (ctx->lRotation != 0) {
         const int a = (((-ctx->lRotation * 256) / 180) * 804) >> 8;
         const int64_t cs = FxCos(a), sn = FxSin(a);

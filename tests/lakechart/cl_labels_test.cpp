@@ -15,6 +15,7 @@
 #include "lakechart/cl_params.h"
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_tiles.h"
+#include "lakechart/db_file.h"
 #include "lakechart/db_file_internal.h"
 #include "text_card_support.h"
 #include "tiles_card_support.h"
@@ -71,12 +72,16 @@ protected:
         ResetLabelState();
     }
     // One pass into the canvas, north up unless turned; its result.
+    bool fontsMayFail = false;
     int Pass(Canvas& c, double mpp, int rotation = 0, ClAbortCallback abort = nullptr, void* data = nullptr)
     {
         ClBitmap bitmap{c.bm.nWidth, c.bm.nHeight, c.bm.pBits};
         ClPalette empty{};
         LabelContextInit(&ctx, inst, &bitmap, &empty, kCentreX, kCentreY, rotation);
-        EXPECT_EQ(clError_Success, TextImagesInit(&inst->textImages, inst->szCardPath, 18));
+        const ClError fonts = TextImagesInit(&inst->textImages, inst->szCardPath, 18);
+        if (!fontsMayFail) {
+            EXPECT_EQ(clError_Success, fonts);
+        }
         const int done = SBKPostRotationProcessing(&ctx, c.bm.nWidth, c.bm.nHeight, kCentreX, kCentreY, mpp, 0, 0, 1,
                                                    1, 0, 0, 1, 5, abort, data);
         LabelContextDestroy(&ctx);
@@ -309,6 +314,46 @@ TEST_F(Labels, UnreadableContourLabelFileIsSkipped)
     ASSERT_EQ(1, Pass(c, 2));
     EXPECT_EQ(0, CountIn(c, kBlack, 67, 77, 72, 82)); // no depth numbers
     EXPECT_EQ(68, CountAll(c, kGreen));               // the rest as ever
+}
+
+// Bytes of the cell, text and glyph files changed at random (a fixed seed):
+// every pass ends, writes only into its image and gives its heap back.
+TEST_F(Labels, CorruptedFilesNeverEscapeThePass)
+{
+    Open();
+    const char* names[] = {"mnctextA.bin", "mnpnts.bin", "mnlnames.bin", "mncities.bin", "mn11S.bin",
+                           "mntext.bin",   "font12.fnt", "font14.fnt",   "fonts.txt"};
+    std::vector<std::vector<char>> pristine;
+    for (const char* n : names) {
+        FILE* f = fopen((folder + n).c_str(), "rb");
+        ASSERT_NE(nullptr, f) << n;
+        std::vector<char> bytes;
+        for (int ch; (ch = fgetc(f)) != EOF;)
+            bytes.push_back(char(ch));
+        fclose(f);
+        pristine.push_back(bytes);
+    }
+    fontsMayFail = true;
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        for (size_t i = 0; i < pristine.size(); ++i) {
+            std::vector<char> bytes = pristine[i];
+            for (int k = 0; k < 4 && !bytes.empty(); ++k)
+                bytes[next() % bytes.size()] = char(next());
+            FILE* f = fopen((folder + names[i]).c_str(), "wb");
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+        db_ClearNameTable(); // the read cache would serve the old bytes
+        const unsigned before = ClFreeMemorySize();
+        Canvas c(200, 200);
+        for (double mpp : {2.0, 15.0, 25.0})
+            EXPECT_EQ(1, Pass(c, mpp));
+        EXPECT_TRUE(c.GuardsIntact());
+        EXPECT_EQ(before, ClFreeMemorySize());
+    }
 }
 
 TEST_F(Labels, SmallImagesStillHoldOneName)

@@ -469,6 +469,43 @@ TEST_F(Render, LakeLevelMinusOneSwitchesStatisticsOnOnlyWhenTheCardAllowsIt)
     EXPECT_EQ(1, Dbug);
 }
 
+TEST_F(Render, RandomByteChangesInATileFileNeverBreakTheRenderOrKeepHeap)
+{
+    heap = std::make_unique<LibraryHeap>(AdapterHeapBytes(W, H));
+    const std::string root = WriteCard("fuzz", "--parms '" + std::string(kQuiet) + "'");
+    const std::string path = root + "Shoalbk/mn11A.bin";
+    std::vector<unsigned char> original;
+    {
+        FILE* f = fopen(path.c_str(), "rb");
+        ASSERT_NE(nullptr, f);
+        int c;
+        while ((c = fgetc(f)) != EOF)
+            original.push_back((unsigned char)c);
+        fclose(f);
+    }
+    const unsigned freeBefore = ClFreeMemorySize();
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 150; ++round) {
+        std::vector<unsigned char> bytes = original;
+        const int changes = 1 + int(next() % 6);
+        for (int k = 0; k < changes; ++k)
+            bytes[(next() >> 8) % bytes.size()] = (unsigned char)(next() >> 16);
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        inst = ClCreateInstance(root.c_str());
+        ASSERT_NE(nullptr, inst) << round;
+        Centre(kEast + 1000, kNorth + 1000);
+        const ClError e = Draw();
+        EXPECT_TRUE(e == clError_Success || e == clError_ChartDbAccess) << round << " " << e;
+        ClDestroyInstance(inst);
+        inst = nullptr;
+        EXPECT_EQ(freeBefore, ClFreeMemorySize()) << round;
+    }
+}
+
 TEST_F(Render, OneLevelCardDrawsItsOnlyLevel)
 {
     Open("--levels 1");

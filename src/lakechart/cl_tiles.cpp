@@ -1,6 +1,7 @@
 #include "lakechart/cl_tiles.h"
 
 #include <lzo/lzo1x.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -725,8 +726,11 @@ void AllocateImageTileBuffer(int count)
 
 void ClearImageTileBuffer(void)
 {
+    // Slots of 67,756 bytes are not all 8-byte aligned: write the field bytewise.
+    const int invalid = -1;
     for (int i = 0; i < s_imageTileSlotCount; ++i)
-        reinterpret_cast<ImageTile*>(s_imageTileSlots + int64_t(i) * CL_IMAGE_TILE_SLOT_BYTES)->lLevel = -1;
+        memcpy(s_imageTileSlots + int64_t(i) * CL_IMAGE_TILE_SLOT_BYTES + offsetof(ImageTile, lLevel), &invalid,
+               sizeof invalid);
 }
 
 void FreeImageTileBuffer(void)

@@ -16,9 +16,11 @@ ZuzStatus Util::Decompress(const byte* data, int length, std::vector<byte>* out,
     if (inflateInit(&strm) != Z_OK)
         return ZuzStatus::InflateError();
     ZuzStatus status;
-    byte chunk[kChunk];
+    // Inflated straight into the result, a 4 KiB step at a time: no copy of each chunk.
+    size_t used = 0;
     for (;;) {
-        strm.next_out = chunk;
+        out->resize(used + kChunk);
+        strm.next_out = out->data() + used;
         strm.avail_out = kChunk;
         int ret = inflate(&strm, Z_NO_FLUSH);
         if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR) {
@@ -26,16 +28,17 @@ ZuzStatus Util::Decompress(const byte* data, int length, std::vector<byte>* out,
             break;
         }
         size_t produced = kChunk - strm.avail_out;
-        if (out->size() + produced > maxSize) {
+        if (used + produced > maxSize) {
             status = ZuzStatus::Error("block inflates beyond " + std::to_string(maxSize) + " bytes");
             break;
         }
-        out->insert(out->end(), chunk, chunk + produced);
+        used += produced;
         // A chunk left part empty means the input is used up or the stream ended;
         // a truncated stream keeps what was inflated so far.
         if (strm.avail_out != 0)
             break;
     }
+    out->resize(used);
     inflateEnd(&strm);
     if (!status.ok())
         out->clear();

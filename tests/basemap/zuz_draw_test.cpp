@@ -285,6 +285,7 @@ TEST(ZuzDraw, DamagedTiles)
         {"--tile-tables-out-of-order", true},      {"--tile-end-past-block", true},
         {"--tile-encoding-3", true},               {"--tile-no-significant-bits", true},
         {"--tile-too-few-significant-bits", true}, {"--tile-geometry-past-table", false},
+        {"--tile-too-few-significant-bits --broken-level 14", true}, // after other tiles made items
         {"--tile-chain-index-past-table", false},  {"--tile-vertex-index-past-table", false},
         {"--tile-count-past-table", false},        {"--tile-hint-past-table", false},
         {"--index-cycle", false},                  {"--index-partial-record", false},

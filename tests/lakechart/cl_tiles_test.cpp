@@ -1,0 +1,318 @@
+// Depth tiles: closest scale, run-length unpacking, least-used palette
+// entries, depth at a tile pixel, cells, and the tile lookup with its cache
+// on written cards.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "lakechart/cl_files.h"
+#include "lakechart/cl_heap.h"
+#include "lakechart/cl_params.h"
+#include "lakechart/cl_tiles.h"
+#include "lakechart/db_file.h"
+#include "tiles_card_support.h"
+
+using namespace lk_tiles_test;
+
+namespace {
+
+class GridLevels : public ::testing::Test {
+protected:
+    int savedNum = 0;
+    GRIDDEF saved[CL_MAX_GRIDS];
+
+    void SetUp() override
+    {
+        savedNum = g_clCard.NumGrids;
+        memcpy(saved, g_clCard.GridDefs, sizeof saved);
+    }
+    void TearDown() override
+    {
+        g_clCard.NumGrids = savedNum;
+        memcpy(g_clCard.GridDefs, saved, sizeof saved);
+    }
+    void Levels(std::initializer_list<double> scales)
+    {
+        g_clCard.NumGrids = 0;
+        for (double s : scales) {
+            g_clCard.GridDefs[g_clCard.NumGrids] = GRIDDEF{};
+            g_clCard.GridDefs[g_clCard.NumGrids].dblMetersPerPixel = s;
+            ++g_clCard.NumGrids;
+        }
+    }
+};
+
+TEST_F(GridLevels, ClosestScaleTakesTheNearerLevelAndTheFinerOnATie)
+{
+    Levels({40, 20, 10, 5});
+    const struct {
+        double in, out;
+    } cases[] = {{50, 50}, {40, 40}, {30, 20}, {31, 40}, {14, 10}, {3, 5}, {7.5, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.out, AdjustToClosestScale(c.in)) << c.in;
+}
+
+TEST_F(GridLevels, ChosenLevelIsNeverTheOverviewAndStaysInsideTheTable)
+{
+    Levels({40, 20, 10, 5});
+    EXPECT_EQ(1, ChooseGridLevel(100));
+    EXPECT_EQ(2, ChooseGridLevel(12));
+    EXPECT_EQ(3, ChooseGridLevel(1));
+    Levels({40});
+    EXPECT_EQ(0, ChooseGridLevel(1));
+    EXPECT_EQ(0, ChooseGridLevel(100));
+}
+
+TEST(RunLength, SignedCountsUnpackLiteralsAndRuns)
+{
+    const unsigned char in[] = {0x03, 0x41, 0x42, 0x43, 0xFD, 0x58, 0x00, 0x20};
+    unsigned char out[16] = {};
+    ASSERT_EQ(6, DeCompressByteArray(in, int(sizeof in), out, int(sizeof out)));
+    const unsigned char want[] = {0x41, 0x42, 0x43, 0x58, 0x58, 0x58};
+    EXPECT_EQ(0, memcmp(want, out, sizeof want));
+}
+
+TEST(RunLength, OutputBeyondTheCapacityOrCutInputYieldsNothing)
+{
+    const unsigned char run[] = {0xFD, 0x58};
+    unsigned char out[3] = {};
+    EXPECT_EQ(3, DeCompressByteArray(run, 2, out, 3));
+    EXPECT_EQ(0, DeCompressByteArray(run, 2, out, 2));
+    const unsigned char literals[] = {0x04, 1, 2, 3, 4};
+    EXPECT_EQ(0, DeCompressByteArray(literals, 5, out, 3));
+    // A count whose bytes are missing.
+    EXPECT_EQ(0, DeCompressByteArray(literals, 3, out, 3));
+    EXPECT_EQ(0, DeCompressByteArray(run, 1, out, 3));
+}
+
+struct TestTile {
+    ImageTile tile{};
+    std::vector<unsigned char> pixels;
+    TestTile(int side, std::initializer_list<int> used) : pixels(size_t(side * side), 0)
+    {
+        tile.lTileWidth = tile.lTileHeight = side;
+        size_t i = 0;
+        for (int v : used)
+            pixels[i++] = (unsigned char)v;
+        tile.pPixels = pixels.data();
+    }
+};
+
+TEST(LeastUsedPalette, FreeEntriesJustAboveTheUsedOnes)
+{
+    TestTile t(4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ(13, GetLeastUsedPaletteEntry(&t.tile));
+    EXPECT_EQ(11, t.tile.nLeastUsed1);
+    EXPECT_EQ(12, t.tile.nLeastUsed2);
+}
+
+TEST(LeastUsedPalette, TwoRarestEntriesWhenTheTopIndexIsUsed)
+{
+    // Every index once except 7 and 9 (never) and 0 (the rest of the pixels).
+    TestTile t(16, {});
+    for (int i = 0; i < 256; ++i)
+        t.pixels[size_t(i)] = (unsigned char)(i == 7 || i == 9 ? 0 : i);
+    EXPECT_EQ(256, GetLeastUsedPaletteEntry(&t.tile));
+    EXPECT_EQ(7, t.tile.nLeastUsed1);
+    EXPECT_EQ(9, t.tile.nLeastUsed2);
+}
+
+class DepthAtPoint : public ::testing::Test {
+protected:
+    TestTile t{4, {1, 2, 3, 4, 5}};
+    void SetUp() override
+    {
+        ResetTilesModule();
+        minsym = 1;
+        maxsym = 3;
+        SymDep[0][0] = 0, SymDep[0][1] = 5;  // 1: water 0-5
+        SymDep[1][0] = 5, SymDep[1][1] = 0;  // 2: contour 5
+        SymDep[2][0] = 7, SymDep[2][1] = 7;  // 3: water 7-7
+        auto code = [](int sym, uint8_t blue) {
+            const int v = sym + 0x8000;
+            return CL_RGBQUAD{blue, uint8_t(v >> 8), uint8_t(v & 0xFF), 0};
+        };
+        t.tile.palette[1] = code(1, 254);
+        t.tile.palette[2] = code(2, 255);
+        t.tile.palette[3] = code(3, 254);
+        t.tile.palette[4] = code(9, 254); // outside the table
+        t.tile.palette[5] = CL_RGBQUAD{40, 120, 90, 0};
+        t.tile.palette[0] = CL_RGBQUAD{0xFB, 0x80, 0, 0};
+    }
+    void TearDown() override { ResetTilesModule(); }
+};
+
+TEST_F(DepthAtPoint, DepthCodesGiveTheirLinesAndOtherEntriesTheirKind)
+{
+    const struct {
+        int x;
+        int result;
+        const char* text;
+    } cases[] = {{0, 1, "0 to 5 feet "}, {1, 2, "5 feet "}, {2, 1, "7 feet "}, {3, 0, ""}, {4, 1, ""}, {5, 0, ""}};
+    for (const auto& c : cases) {
+        unsigned char colour[4] = {};
+        char text[64] = "junk";
+        EXPECT_EQ(c.result, GetTileElevAtPoint(c.x % 4, c.x / 4, &t.tile, colour, text, int(sizeof text))) << c.x;
+        EXPECT_STREQ(c.text, text) << c.x;
+    }
+}
+
+TEST_F(DepthAtPoint, StatisticsOnNameTheResolutionOfTheCode)
+{
+    Dbug = 1;
+    unsigned char colour[4];
+    char text[64];
+    GetTileElevAtPoint(0, 0, &t.tile, colour, text, int(sizeof text));
+    EXPECT_STREQ("0 to 5 feet (SR)", text);
+    GetTileElevAtPoint(1, 0, &t.tile, colour, text, int(sizeof text));
+    EXPECT_STREQ("5 feet (VQ)", text);
+    // A short buffer is cut, never overrun.
+    char small[6];
+    GetTileElevAtPoint(0, 0, &t.tile, colour, small, int(sizeof small));
+    EXPECT_STREQ("0 to ", small);
+    Dbug = 0;
+}
+
+TEST_F(DepthAtPoint, OffsetDepthsStopAtZeroAndTheEdgeIsOutside)
+{
+    DepthOffset = -3;
+    unsigned char colour[4];
+    char text[64];
+    EXPECT_EQ(1, GetTileElevAtPoint(0, 0, &t.tile, colour, text, int(sizeof text)));
+    EXPECT_STREQ("0 to 2 feet ", text);
+    DepthOffset = 0;
+    EXPECT_EQ(0, GetTileElevAtPoint(4, 0, &t.tile, colour, text, int(sizeof text)));
+    EXPECT_EQ(0, GetTileElevAtPoint(0, 4, &t.tile, colour, text, int(sizeof text)));
+    EXPECT_EQ(0, GetTileElevAtPoint(-1, 0, &t.tile, colour, text, int(sizeof text)));
+}
+
+TEST(CellIds, RowsFromTheSouthColumnsFromTheWestAndNothingOutside)
+{
+    const int saved[] = {GridMinX, GridMinY, GridWidth, GridHeight, nGridCol, nGridRow};
+    GridMinX = 1000, GridMinY = 2000, GridWidth = 100, GridHeight = 50, nGridCol = 3, nGridRow = 2;
+    EXPECT_EQ(0, GetGridCellID(1000, 2000));
+    EXPECT_EQ(4, GetGridCellID(1150, 2060));
+    EXPECT_EQ(-1, GetGridCellID(999, 2060)); // one metre west of the grid, not cell 2 of row 0
+    EXPECT_EQ(-1, GetGridCellID(1300, 2000));
+    EXPECT_EQ(-1, GetGridCellID(1000, 2100));
+    MNMXCORL b;
+    ASSERT_EQ(1, GetGridBounds(5, &b));
+    EXPECT_EQ(1200, b.xmn);
+    EXPECT_EQ(2050, b.ymn);
+    EXPECT_EQ(1300, b.xmx);
+    EXPECT_EQ(2100, b.ymx);
+    nGridCol = 0;
+    EXPECT_EQ(0, GetGridBounds(0, &b));
+    GridMinX = saved[0], GridMinY = saved[1], GridWidth = saved[2], GridHeight = saved[3];
+    nGridCol = saved[4], nGridRow = saved[5];
+}
+
+// The lookup by level and cell on the default card: level 1 has cells 0..2,
+// cell 3 has no tile.
+class TileLookup : public ::testing::Test {
+protected:
+    LibraryHeap heap{4 << 20};
+    ClInstanceHandle inst = nullptr;
+
+    void Open(const std::string& options = "")
+    {
+        ResetTilesModule();
+        inst = ClCreateInstance(WriteCard("lookup", options).c_str());
+        ASSERT_NE(nullptr, inst);
+    }
+    void TearDown() override
+    {
+        FreeSBKTileBuffer();
+        ClDestroyInstance(inst);
+        ResetTilesModule();
+    }
+};
+
+TEST_F(TileLookup, PresentCellsUnpackWithTheirPaletteAndMissingOnesAreNotFound)
+{
+    Open();
+    int status = -1;
+    ImageTile* t = GetSBKImageTileFromScaleAndID(1, 2, nullptr, &status, 0);
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(64, t->lTileWidth);
+    EXPECT_EQ(64, t->lSrcW);
+    EXPECT_EQ(2, t->lCellID);
+    EXPECT_EQ('A', t->cSubFile);
+    EXPECT_EQ(500000, t->rcWorld.xmn);
+    EXPECT_EQ(5501000, t->rcWorld.ymn);
+    // Bottom-left block index 1, top-right block index 9 (rows bottom-up).
+    EXPECT_EQ(1, t->pPixels[0]);
+    EXPECT_EQ(9, t->pPixels[63 * 64 + 63]);
+    EXPECT_EQ(254, t->palette[1].rgbBlue);
+    EXPECT_EQ(17, t->nPaletteSize); // indices up to 14 in use
+    cl_free(t);
+    EXPECT_EQ(nullptr, GetSBKImageTileFromScaleAndID(1, 3, nullptr, &status, 0));
+    EXPECT_EQ(1, status);
+    EXPECT_EQ(nullptr, GetSBKImageTileFromScaleAndID(7, 0, nullptr, &status, 0));
+    EXPECT_EQ(2, status);
+}
+
+TEST_F(TileLookup, CacheHitsReturnTheSameTileAndASixthReplacesTheOldest)
+{
+    Open("--levels 3 --missing-cell -1");
+    int status = 0;
+    ImageTile* first = GetSBKImageTileFromScaleAndID(2, 0, nullptr, &status, 1);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, GetSBKImageTileFromScaleAndID(2, 0, nullptr, &status, 1));
+    for (int id = 1; id <= 4; ++id)
+        ASSERT_NE(nullptr, GetSBKImageTileFromScaleAndID(2, id, nullptr, &status, 1));
+    // Cell 1 is now the one used longest ago; cell 0 was found again.
+    EXPECT_EQ(first, GetSBKImageTileFromScaleAndID(2, 0, nullptr, &status, 1));
+    ASSERT_NE(nullptr, GetSBKImageTileFromScaleAndID(2, 5, nullptr, &status, 1));
+    int cached[6] = {};
+    for (ImageTile* t : pSBKTileBuffer)
+        if (t)
+            ++cached[t->lCellID];
+    EXPECT_EQ(1, cached[0]);
+    EXPECT_EQ(0, cached[1]);
+    EXPECT_EQ(1, cached[5]);
+}
+
+TEST_F(TileLookup, BrokenRecordsAreReportedNotDrawn)
+{
+    const char* defects[] = {"tile-lzo-garbage", "tile-rle-long", "tile-rle-short", "tile-length-huge"};
+    for (const char* d : defects) {
+        Open(std::string("--defect ") + d);
+        int status = 0;
+        EXPECT_EQ(nullptr, GetSBKImageTileFromScaleAndID(1, 0, nullptr, &status, 0)) << d;
+        EXPECT_EQ(1, status) << d;
+        ImageTile* t = GetSBKImageTileFromScaleAndID(1, 1, nullptr, &status, 0);
+        EXPECT_NE(nullptr, t) << d;
+        if (t)
+            cl_free(t);
+        ClDestroyInstance(inst);
+        inst = nullptr;
+    }
+}
+
+TEST_F(TileLookup, TrailersOutsideTheirLimitsMakeTheFileUnusable)
+{
+    const char* defects[] = {"tile-per-rec-0", "tile-per-rec-65", "tile-levels-0", "tile-levels-9",
+                             "tile-not-square", "tile-side-512"};
+    for (const char* d : defects) {
+        Open(std::string("--defect ") + d);
+        int status = 0;
+        EXPECT_EQ(nullptr, GetSBKImageTileFromScaleAndID(1, 0, nullptr, &status, 0)) << d;
+        ClDestroyInstance(inst);
+        inst = nullptr;
+    }
+}
+
+TEST(CompressedBound, RecordLengthLimitCoversTheWorstCaseOfAFullTile)
+{
+    // 256 x 256 pixels, headers and palette, all literals: one count byte per 127.
+    const int unpacked = 54 + 1024 + 65536;
+    const int rle = unpacked + unpacked / 127 + 2;
+    EXPECT_GE(MaxCompressedTileBytes(256), rle + rle / 16 + 64 + 3);
+    EXPECT_LT(MaxCompressedTileBytes(64), MaxCompressedTileBytes(256));
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+"""The lake card writer's tile module: tile files whose index finds every
+written cell, records that unpack to exactly one tile, symbol tables in both
+forms, and each defect flag making its defect."""
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+
+import lakecard  # noqa: E402
+import lakecard_tiles as lt  # noqa: E402
+
+
+_FOLDERS = []
+
+
+def tearDownModule():
+    for d in _FOLDERS:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def write(*args):
+    out = tempfile.mkdtemp(prefix="lakecard_tiles_")
+    _FOLDERS.append(out)
+    assert lakecard.main(list(args) + ["--no-text", out]) == 0
+    return os.path.join(out, "Shoalbk") + "/"
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def trailer(data):
+    return struct.unpack("<6i", data[-24:])
+
+
+def lookup(data, cell):
+    """The cell's compressed record through the index, or None."""
+    _, _, per_rec, levels, loc, _ = trailer(data)
+    for _ in range(levels):
+        block = [struct.unpack_from("<ii", data, loc + 8 * i) for i in range(per_rec + 1)]
+        if cell < block[0][0]:
+            return None
+        j = 0
+        while j + 1 <= per_rec and block[j + 1][1] >= 0 and block[j + 1][0] <= cell:
+            j += 1
+        loc = block[j][1]
+    while True:
+        cid, length = struct.unpack_from("<ii", data, loc)
+        if length < 0:
+            return None
+        if cid == cell:
+            return data[loc + 8:loc + 8 + length]
+        loc += 8 + length
+
+
+def unpack(record, side=64):
+    stream = lakecard.lzo_decompress(record, 2 * (54 + 1024 + side * side))
+    return None if stream is None else lakecard.rle_unpack(stream)
+
+
+class TileFiles(unittest.TestCase):
+    def test_every_written_cell_is_found_and_unpacks_to_one_tile(self):
+        folder = write()
+        data = read(folder + "mn11A.bin")
+        self.assertEqual((64, 64, 2, 2), trailer(data)[:4])
+        for cell in (0, 1, 2):
+            bmp = unpack(lookup(data, cell))
+            self.assertEqual(54 + 1024 + 64 * 64, len(bmp))
+            palette = [tuple(bmp[54 + 4 * i:58 + 4 * i]) for i in range(16)]
+            self.assertEqual(lt.TILE_PALETTE[:16], palette)
+            pixels = bmp[54 + 1024:]
+            self.assertEqual(lt.BLOCKS[0], pixels[0])
+            self.assertEqual(lt.BLOCKS[15], pixels[-1])
+        self.assertIsNone(lookup(data, 3))
+
+    def test_runs_of_several_records_and_a_wide_index(self):
+        folder = write("--levels", "3", "--tile-run", "3", "--tile-per-rec", "64")
+        data = read(folder + "mn12A.bin")
+        self.assertEqual(1, trailer(data)[3])
+        for cell in range(16):
+            self.assertIsNotNone(lookup(data, cell), cell)
+
+    def test_tile_side_sets_the_levels_scale(self):
+        folder = write("--tile-side", "128")
+        grids = read(folder + "mngrddef.bin")
+        mpp = struct.unpack_from("<9id", grids, 4 + 44)[9]
+        self.assertEqual(1000 / 128, mpp)
+        self.assertEqual(54 + 1024 + 128 * 128, len(unpack(lookup(read(folder + "mn11A.bin"), 0), 128)))
+
+
+class Defects(unittest.TestCase):
+    def trailer_of(self, defect):
+        return trailer(read(write("--defect", defect) + "mn11A.bin"))
+
+    def test_trailer_defects(self):
+        cases = {"tile-per-rec-0": (2, 0), "tile-per-rec-65": (2, 65), "tile-levels-0": (3, 0),
+                 "tile-levels-9": (3, 9), "tile-not-square": (1, 32), "tile-side-512": (0, 512)}
+        for defect, (field, value) in cases.items():
+            self.assertEqual(value, self.trailer_of(defect)[field], defect)
+        # Level 0 keeps a sound trailer.
+        folder = write("--defect", "tile-per-rec-65")
+        self.assertEqual(2, trailer(read(folder + "mn10A.bin"))[2])
+
+    def test_record_defects_touch_cell_0_only(self):
+        size = 54 + 1024 + 64 * 64
+        cases = {"tile-lzo-garbage": None, "tile-rle-long": size + 1, "tile-rle-short": size - 1}
+        for defect, want in cases.items():
+            data = read(write("--defect", defect) + "mn11A.bin")
+            got = unpack(lookup(data, 0))
+            self.assertEqual(want, None if got is None else len(got), defect)
+            self.assertEqual(size, len(unpack(lookup(data, 1))), defect)
+        data = read(write("--defect", "tile-length-huge") + "mn11A.bin")
+        self.assertEqual((0, 0x7FFFFF00), struct.unpack_from("<ii", data, 0))
+
+    def test_next_back_points_every_unused_entry_at_cell_0(self):
+        data = read(write("--defect", "tile-next-back") + "mn11A.bin")
+        _, _, per_rec, _, loc, _ = trailer(data)
+        root = [struct.unpack_from("<ii", data, loc + 8 * i) for i in range(per_rec + 1)]
+        self.assertEqual((0, -1), root[-1])
+        self.assertIsNotNone(lookup(data, 2))
+
+
+class SymbolTables(unittest.TestCase):
+    def test_both_forms_hold_the_symbols(self):
+        folder = write()
+        wide = read(folder + "mnsymls2.bin")
+        narrow = read(folder + "mnsymlst.bin")
+        lo, hi = struct.unpack_from("<hh", wide)
+        self.assertEqual((1, 8), (lo, hi))
+        self.assertEqual(4 + 4 * 8, len(wide))
+        self.assertEqual(4 + 2 * 8, len(narrow))
+        self.assertEqual(lt.SYMBOLS[5], struct.unpack_from("<hh", wide, 4 + 4 * 4))
+        self.assertEqual(bytes(lt.SYMBOLS[5]), narrow[4 + 2 * 4:4 + 2 * 5])
+
+    def test_choices_and_defects(self):
+        self.assertFalse(os.path.exists(write("--symbols", "byte") + "mnsymls2.bin"))
+        self.assertFalse(os.path.exists(write("--symbols", "none") + "mnsymlst.bin"))
+        self.assertEqual((8, 1), struct.unpack_from("<hh", read(write("--defect", "sym-reversed") + "mnsymls2.bin")))
+        self.assertEqual((0, 4096), struct.unpack_from("<hh", read(write("--defect", "sym-too-many") + "mnsymls2.bin")))
+
+    def test_parameter_file_text(self):
+        folder = write("--parms", "LAKETS=18\\nHDC=255 0 0")
+        self.assertEqual(b"LAKETS=18\nHDC=255 0 0", read(folder + "CVLParm.txt"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,252 @@
+"""Depth tiles, depth-symbol tables and the parameter file of a lake card,
+for tools/lakecard.py.
+
+Tile files prefix + "<grid id><letter>.bin": data records {cell id,
+length} + length bytes of LZO1X data that unpack to a signed-count RLE
+stream that unpacks to an 8-bit BMP (54-byte header, 1024-byte palette,
+side x side pixels, rows bottom-up); leaf runs end with a record of length
+-1; index blocks of per_rec + 1 entries {first cell id, offset}, unused
+entries {first cell beyond the block, -1}; the 24-byte trailer {width,
+height, per_rec, index levels, root offset, record count}.
+
+Every tile of level k >= 1 is a 4 x 4 pattern of 16-pixel blocks (at the
+default 64-pixel side), block (bx, by) (by counted from the bottom) using
+palette index BLOCKS[by * 4 + bx]; level 0 tiles are index 9 all over.
+The palette is TILE_PALETTE, its depth symbols SYMBOLS. The facts file
+gets "tiles": the blocks, the symbols, the missing cell and the files.
+"""
+import math
+import struct
+
+import lakecard as lc
+
+# symbol: (first depth, second depth); a second depth of 0 is a contour.
+SYMBOLS = {1: (0, 5), 2: (5, 0), 3: (5, 10), 4: (10, 0), 5: (10, 20), 6: (12, 0), 7: (3, 0),
+           8: (20, 30)}
+
+LAND_OVERLAY_CLEAR = (40, 120, 90, 1)  # land marked transparent in overlays
+
+
+def tile_palette():
+    pal = [(0, 0, 0, 0)] * 256
+    pal[0] = lc.NO_DATA_SR
+    pal[1] = lc.depth_code(1)         # water 0-5
+    pal[2] = lc.depth_code(2)         # contour 5
+    pal[3] = lc.depth_code(3)         # water 5-10
+    pal[4] = lc.depth_code(4)         # contour 10
+    pal[5] = lc.LAND
+    pal[6] = lc.NO_DEPTH_SR
+    pal[7] = lc.NO_DEPTH_HD
+    pal[8] = lc.depth_code(1, hd=True)  # high-definition water 0-5
+    pal[9] = lc.depth_code(5)         # water 10-20
+    pal[10] = lc.depth_code(6)        # contour 12
+    pal[11] = lc.NO_DATA_HD
+    pal[12] = lc.depth_code(7)        # contour 3
+    pal[13] = LAND_OVERLAY_CLEAR
+    pal[14] = lc.depth_code(8)        # water 20-30
+    return pal
+
+
+TILE_PALETTE = tile_palette()
+# Palette index of each 16-pixel block, bottom row of blocks first.
+BLOCKS = [1, 2, 3, 4,
+          5, 6, 7, 8,
+          9, 10, 12, 13,
+          14, 1, 3, 9]
+LEVEL0_INDEX = 9
+
+DEFECTS = {
+    "tile-per-rec-0": "level 1 tile trailer with 0 entries per index block",
+    "tile-per-rec-65": "level 1 tile trailer with 65 entries per index block",
+    "tile-levels-0": "level 1 tile trailer with 0 index levels",
+    "tile-levels-9": "level 1 tile trailer with 9 index levels",
+    "tile-not-square": "level 1 tile trailer of 64 x 32 pixel tiles",
+    "tile-side-512": "level 1 tile trailer of 512-pixel tiles",
+    "tile-length-huge": "level 1 cell 0 record claiming 0x7FFFFF00 bytes",
+    "tile-lzo-garbage": "level 1 cell 0 record of bytes that are no LZO1X data",
+    "tile-rle-long": "level 1 cell 0 unpacking one byte longer than its tile",
+    "tile-rle-short": "level 1 cell 0 unpacking one byte shorter than its tile",
+    "tile-next-back": "level 1 index whose 'next cell' entries point back to cell 0",
+    "sym-reversed": "symls2.bin with maxsym below minsym",
+    "sym-too-many": "symls2.bin claiming 4097 symbols",
+}
+
+TILE_DEFECT_LEVEL = 1
+
+
+def add_arguments(parser):
+    g = parser.add_argument_group("depth tiles (lakecard_tiles)")
+    g.add_argument("--tile-side", type=int, default=lc.TILE,
+                   help="tile side in pixels (the levels' metres per pixel follow it)")
+    g.add_argument("--tile-pattern", choices=("blocks", "noisy"), default="blocks",
+                   help="noisy: the blocks crossed by wavy contours and speckles")
+    g.add_argument("--tile-per-rec", type=int, default=2, help="entries per index block")
+    g.add_argument("--tile-run", type=int, default=1, help="records per leaf run")
+    g.add_argument("--missing-cell", type=int, default=3,
+                   help="level 1 cell without a tile (-1: none)")
+    g.add_argument("--symbols", choices=("both", "wide", "byte", "none"), default="both",
+                   help="symbol tables written: symls2.bin, symlst.bin")
+    g.add_argument("--parms", default=None, help="text of CVLParm.txt (\\n for new lines)")
+
+
+def tile_pixels(side, level, pattern="blocks"):
+    """Pixel rows, bottom row first."""
+    if level == 0:
+        return [[LEVEL0_INDEX] * side for _ in range(side)]
+    block = max(side // 4, 1)
+    rows = []
+    for y in range(side):
+        by = min(y // block, 3)
+        row = [BLOCKS[by * 4 + min(x // block, 3)] for x in range(side)]
+        if pattern == "noisy":
+            wave = int(8 * math.sin(y / 5.0))
+            for x in range(side):
+                if (x + wave) % 11 == 0:
+                    row[x] = 2
+                elif (x * 7919 + y * 104729 + level) % 13 == 0:
+                    row[x] = 3
+        rows.append(row)
+    return rows
+
+
+def tile_bmp(side, level, pattern="blocks"):
+    return lc.bmp8(side, side, tile_pixels(side, level, pattern), TILE_PALETTE)
+
+
+def payload(bmp, defect):
+    if defect == "tile-lzo-garbage":
+        return bytes([0xFF, 0xEE, 0x13, 0x77] * 40)
+    stream = lc.rle_pack(bmp)
+    if defect == "tile-rle-long":
+        stream = lc.rle_pack(bmp + b"\0")
+    if defect == "tile-rle-short":
+        stream = lc.rle_pack(bmp[:-1])
+    return lc.lzo_compress(stream)
+
+
+def index_blocks(keys, beyond, per_rec, base, back=False):
+    """Index tree over sorted (first id, offset) leaf entries, written from
+    offset base. Returns (bytes, root offset, levels)."""
+    out = bytearray()
+    level = list(keys)
+    levels = 0
+    while True:
+        levels += 1
+        parents = []
+        for i in range(0, max(len(level), 1), per_rec):
+            chunk = level[i:i + per_rec]
+            after = level[i + per_rec][0] if i + per_rec < len(level) else beyond
+            if back:
+                after = 0
+            entries = list(chunk) + [(after, -1)] * (per_rec + 1 - len(chunk))
+            at = base + len(out)
+            out += b"".join(struct.pack("<ii", k, loc) for k, loc in entries)
+            parents.append((chunk[0][0] if chunk else beyond, at))
+        if len(parents) == 1:
+            return bytes(out), parents[0][1], levels
+        level = parents
+
+
+def tile_file(writer, opts, k, lv, cells):
+    """Bytes of one tile file holding the given cells of level k."""
+    side = opts.tile_side
+    defects = writer.defects if k == TILE_DEFECT_LEVEL else set()
+    bmp = tile_bmp(side, k, opts.tile_pattern)
+    data = bytearray()
+    leaves = []
+    run = max(opts.tile_run, 1)
+    for i in range(0, len(cells), run):
+        group = cells[i:i + run]
+        leaves.append((group[0], len(data)))
+        for cell in group:
+            d = next((x for x in defects if x.startswith("tile-") and cell == 0
+                      and x in ("tile-lzo-garbage", "tile-rle-long", "tile-rle-short")), None)
+            body = payload(bmp, d)
+            length = len(body)
+            if cell == 0 and "tile-length-huge" in defects:
+                length = 0x7FFFFF00
+            data += struct.pack("<ii", cell, length) + body
+        data += struct.pack("<ii", -1, -1)
+    per_rec = max(opts.tile_per_rec, 1)
+    beyond = max(lv.cols * lv.rows, 0)
+    index, root, levels = index_blocks(leaves, beyond, per_rec, len(data),
+                                       back="tile-next-back" in defects)
+    width = height = side
+    if "tile-per-rec-0" in defects:
+        per_rec = 0
+    if "tile-per-rec-65" in defects:
+        per_rec = 65
+    if "tile-levels-0" in defects:
+        levels = 0
+    if "tile-levels-9" in defects:
+        levels = 9
+    if "tile-not-square" in defects:
+        height = side // 2
+    if "tile-side-512" in defects:
+        width = height = 512
+    trailer = struct.pack("<6i", width, height, per_rec, levels, root, len(cells))
+    return bytes(data) + index + trailer
+
+
+def cell_letter(writer, lv, cell):
+    letters = writer.letters()
+    width = (lv.xmx - lv.xmn) // len(letters)
+    x = lv.xmn + (cell % max(lv.cols, 1)) * lv.cell_w
+    k = min((x - lv.xmn) // width if width > 0 else 0, len(letters) - 1)
+    return letters[k]
+
+
+def write_tiles(writer, opts):
+    files = {}
+    for k, lv in enumerate(writer.levels):
+        if lv.cols <= 0 or lv.rows <= 0:
+            continue
+        cells = [c for c in range(lv.cols * lv.rows) if not (k == 1 and c == opts.missing_cell)]
+        for letter in writer.letters():
+            mine = [c for c in cells if cell_letter(writer, lv, c) == letter]
+            if k == 1 and "no-level-file" in writer.defects and letter == "A":
+                continue
+            name = "%i%s.bin" % (lv.grid_id, letter)
+            writer.put(name, tile_file(writer, opts, k, lv, mine))
+            files[name] = mine
+    return files
+
+
+def symbol_tables(writer, opts):
+    lo, hi = min(SYMBOLS), max(SYMBOLS)
+    pairs = [SYMBOLS.get(s, (0, 0)) for s in range(lo, hi + 1)]
+    if opts.symbols in ("both", "wide"):
+        head = struct.pack("<hh", lo, hi)
+        if "sym-reversed" in writer.defects:
+            head = struct.pack("<hh", hi, lo)
+        if "sym-too-many" in writer.defects:
+            head = struct.pack("<hh", 0, 4096)
+        writer.put("symls2.bin", head + b"".join(struct.pack("<hh", a, b) for a, b in pairs))
+    if opts.symbols in ("both", "byte"):
+        writer.put("symlst.bin", struct.pack("<hh", lo, hi) +
+                   b"".join(bytes([a & 0xFF, b & 0xFF]) for a, b in pairs))
+
+
+def write(writer, opts):
+    if opts.tile_side != lc.TILE:
+        # The levels' scales are those of their tiles.
+        for lv in writer.levels:
+            lv.mpp = lv.cell_w / opts.tile_side
+        if "no-grddef" not in writer.defects:
+            writer.put("grddef.bin", writer.grddef_bytes())
+        writer.facts["levels"] = [lv.facts() for lv in writer.levels]
+    files = write_tiles(writer, opts)
+    symbol_tables(writer, opts)
+    if opts.parms is not None:
+        writer.put("CVLParm.txt", opts.parms.replace("\\n", "\n").encode("latin-1"), prefixed=False)
+    writer.facts["tiles"] = {
+        "side": opts.tile_side,
+        "blocks": BLOCKS,
+        "level0_index": LEVEL0_INDEX,
+        "block_side": max(opts.tile_side // 4, 1),
+        "missing_cell": opts.missing_cell,
+        "files": files,
+        "palette": [list(q) for q in TILE_PALETTE[:16]],
+        "symbols": {str(s): list(d) for s, d in SYMBOLS.items()},
+        "symbol_tables": opts.symbols,
+    }

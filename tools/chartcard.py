@@ -365,9 +365,13 @@ def decode_run(data, pos):
 # ---------------------------------------------------------------- card content
 
 class Writer:
-    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False, choice=False):
+    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False, choice=False, world=False):
         self.t = tables
         self.choice = choice
+        self.world = world
+        if world:
+            self.MAP_SHAPES = self.WORLD_SHAPES
+            maps = 1
         if choice:
             self.MAP_SHAPES = self.CHOICE_SHAPES
             maps = len(self.CHOICE_SHAPES)
@@ -603,6 +607,10 @@ class Writer:
         (1000000, 6000000, 1102400, 6102400, 4096, 4096, 0, "resolution-zero"),
     ]
 
+    # The unit's built-in world chart: one map over the whole Mercator square and
+    # nothing on it, the view choice's map wherever no card chart reaches.
+    WORLD_SHAPES = [(-20038300, -15433198, 20038300, 15433198, 1024, 1024, 0)]
+
     def map_content(self, i):
         c = self.card
         left, bottom, right, top, rx, ry, unit = self.MAP_SHAPES[i][:7]
@@ -647,7 +655,10 @@ class Writer:
              "first_layer": "layers:%d" % i, "layers": [], "groups": []}
         if role:
             m["choice"] = role
-        layers = self.main_layers() if i == 0 else self.small_layers(i, unit)
+        if self.world:
+            layers = []
+        else:
+            layers = self.main_layers() if i == 0 else self.small_layers(i, unit)
         if i == 0 and self.presentation:
             layers = self.presentation_layers(layers)
         self.write_layers(i, m, layers)
@@ -1411,8 +1422,8 @@ class Writer:
 
 
 def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
-                 choice=False):
-    w = Writer(tables, defects, maps, dense, presentation, choice)
+                 choice=False, world=False):
+    w = Writer(tables, defects, maps, dense, presentation, choice, world)
     data, facts = w.build()
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
@@ -1443,6 +1454,9 @@ def main(argv=None):
     ap.add_argument("--choice", action="store_true",
                     help="five maps for the view choice (fine, coarse, partial, date line, resolution 0); "
                          "replaces --maps")
+    ap.add_argument("--world", action="store_true",
+                    help="one empty map over the whole world (with --internal world.nv2: the built-in world chart); "
+                         "replaces --maps")
     ap.add_argument("--dense", type=int, default=0, help="extra soundings (and a quarter as many contours)")
     ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
     ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
@@ -1455,7 +1469,7 @@ def main(argv=None):
     if tables.source == "builtin":
         print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
-                                a.presentation, a.choice)
+                                a.presentation, a.choice, a.world)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

@@ -17,6 +17,7 @@
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
 #include "kernel/l_mutex.h"
+#include "kernel/l_utils.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 
@@ -31,19 +32,20 @@ COLOR uBitmap[U_CHART_VANTELO_BITMAP_WIDTH * U_CHART_VANTELO_BITMAP_HEIGHT];
 char s_themeName[kThemeNameLen];
 BOOLEAN bUpdatingData = FALSE;
 
-std::string InstalledPath(void)
+// The installed set lives in the application root ("/usr/tarrow" on the
+// unit, $TARROW_CWD here); a card's folder goes through the device root.
+std::string FolderPath(const char* pcFolder)
 {
+    const std::string folder = pcFolder != nullptr ? pcFolder : "";
+    const std::string app = L_UTILS_cpGetPathnamePtr();
+    if (folder == kApplicationRoot || folder + "/" == kApplicationRoot || folder == app)
+        return app + "/" + kBaseName + ".zuz";
     char name[100];
-    snprintf(name, sizeof name, "%s%s.zuz", kApplicationRoot, kBaseName);
+    snprintf(name, sizeof name, "%s/%s.zuz", folder.c_str(), kBaseName);
     return P_HOST_DevicePath(name);
 }
 
-std::string FolderPath(const char* pcFolder)
-{
-    char name[100];
-    snprintf(name, sizeof name, "%s/%s.zuz", pcFolder != nullptr ? pcFolder : "", kBaseName);
-    return P_HOST_DevicePath(name);
-}
+std::string InstalledPath(void) { return FolderPath(kApplicationRoot); }
 
 BOOLEAN Check(const std::string& path)
 {

@@ -1,5 +1,5 @@
 // The base map on the chart with a file set from the base-map writer
-// installed under a device root: the render through the switch, its labels,
+// installed in the application root: the render through the switch, its labels,
 // when the installed set is checked, and the part and version numbers of the
 // installed set and of a card's.
 #include <gtest/gtest.h>
@@ -20,8 +20,14 @@
 #include "geo/nv_calc.h"
 #include "geo/u_convert.h"
 #include "kernel/l_kernel.h"
+#include "kernel/l_utils.h"
 
 namespace {
+
+// The program's application root, a folder of its own, set before anything
+// reads it (it is read once).
+const zuztest::TempDir s_appRoot{"bmchartapp"};
+const int s_appRootSet = getenv("TARROW_CWD") == nullptr ? setenv("TARROW_CWD", s_appRoot.path.c_str(), 1) : 0;
 
 constexpr S32 W = 1024, H = 768;
 
@@ -47,6 +53,8 @@ protected:
     void SetUp() override
     {
         InitOnce();
+        for (const auto& e : std::filesystem::directory_iterator(AppRoot()))
+            std::filesystem::remove_all(e.path());
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         U_CHART_GENERIC_vResetForTest();
@@ -72,11 +80,19 @@ protected:
         U_CHART_GENERIC_vResetForTest();
         T_CHART_vResetStateForTest();
     }
-    // The writer's set in a folder below the device root.
+    // The writer's set in the application root, or in a card's folder below the device root.
     void Install(const std::string& folder)
     {
-        std::filesystem::create_directories(root.path + folder);
-        ASSERT_TRUE(zuztest::WriteZuzSet(root.path + folder, "--all-themes"));
+        const std::string dir = folder == "/usr/tarrow" ? AppRoot() : root.path + folder;
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(zuztest::WriteZuzSet(dir, "--all-themes"));
+    }
+    // The application root of this test program, emptied for each test.
+    static std::string AppRoot()
+    {
+        const std::string app = L_UTILS_cpGetPathnamePtr();
+        EXPECT_NE(app, "/usr/tarrow") << "the test program must not write the unit's own folder";
+        return app;
     }
     int DistinctColours() const
     {
@@ -121,7 +137,7 @@ TEST_F(VanteloSet, TheSetIsCheckedOnceUntilACardEventOrAnUpdate)
     T_CHART_pState()->bBaseMapChecked = FALSE; // what the card-event path does
     EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
     // Removed: the open handle keeps drawing until an update closes it.
-    std::filesystem::remove(root.path + "/usr/tarrow/zadadar.zuz");
+    std::filesystem::remove(AppRoot() + "/zadadar.zuz");
     EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
     U_CHART_GENERIC_u32UpdateVanteloEmbeddedData();
     EXPECT_EQ(nullptr, U_CHART_VANTELO_pInstance()->zuzFile);

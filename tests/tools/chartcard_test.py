@@ -363,6 +363,15 @@ class Options(unittest.TestCase):
         with self.assertRaises(SystemExit), contextlib.redirect_stderr(io.StringIO()):
             chartcard.main(["/nonexistent", "--internal", "other.nv2"])
 
+    def test_world_chart_is_one_empty_map_over_the_whole_world(self):
+        tmp, data, facts = generate(world=True)
+        with tmp:
+            self.assertEqual(len(facts["maps"]), 1)
+            m = facts["maps"][0]
+            self.assertEqual((m["left"], m["bottom"], m["right"], m["top"]),
+                             (-20038300, -15433198, 20038300, 15433198))
+            self.assertEqual(m["layers"], [])
+
     def test_dense_card_holds_every_feature(self):
         tmp, data, facts = generate(dense=20000)
         with tmp:

@@ -1,0 +1,125 @@
+// End to end: no chart card, the base-map writer's file set and the built-in
+// world chart installed in the application root, and the simulated GPS by its coast. The real program runs
+// in a device tree; the chart view must show the base map's land and water
+// around the boat, each draw tracing its view boundaries, and the first draw
+// choosing the day theme.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "run_tarrow.h"
+#include "support/t_support.h"
+#include "unit_support.h"
+
+namespace {
+
+using apptest::Poll;
+using apptest::Unit;
+
+// The writer's land and water colours (0xF0E0A0, 0x80C0F0) in RGB565.
+constexpr unsigned short kLand = 0xF714;
+constexpr unsigned short kWater = 0x861E;
+
+double Share(const std::string& page, unsigned short colour)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < page.size(); i += 2)
+        n += (unsigned short)((unsigned char)page[i] | (unsigned char)page[i + 1] << 8) == colour;
+    return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
+}
+
+class BaseMapScenario : public ::testing::Test {
+protected:
+    std::string root, dev;
+    pid_t feed = -1;
+
+    void SetUp() override
+    {
+        root = tsupport::MakeTempDir("basemapscene");
+        dev = root + "/devroot";
+        for (const char* d : {"", "/dev", "/dev/input", "/mnt", "/mnt/mmc0", "/mnt/mmc1", "/sys", "/sys/class",
+                              "/sys/class/mmc_host", "/sys/class/mmc_host/mmc0", "/sys/class/mmc_host/mmc1",
+                              "/sys/class/mmc_host/mmc2"})
+            ASSERT_EQ(0, mkdir((dev + d).c_str(), 0755)) << d;
+        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        ASSERT_EQ(0, mkfifo((dev + "/dev/input/event6").c_str(), 0600));
+        std::ofstream(dev + "/dev/buzzer0");
+        std::ofstream(dev + "/dev/paddlewheel", std::ios::binary) << std::string(4, '\0');
+        const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
+        ASSERT_EQ(0, system(cmd.c_str()));
+        // The unit's built-in world chart: the map the view choice takes where no card chart reaches.
+        const std::string world = "python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --world --internal world.nv2 "
+                                  "--internal-root " +
+                                  root + "/app " + root + "/worldcard >/dev/null";
+        ASSERT_EQ(0, system(world.c_str()));
+        ASSERT_EQ(0, access((root + "/app/zadadar.zuz").c_str(), R_OK));
+    }
+
+    void TearDown() override
+    {
+        if (feed > 0) {
+            kill(feed, SIGTERM);
+            waitpid(feed, nullptr, 0);
+        }
+        if (getenv("KEEP_SCENE") == nullptr)
+            tsupport::RemoveTree(root);
+        else
+            printf("kept %s\n", root.c_str());
+    }
+
+    // The simulated GPS at the writer's boat position, by its coast.
+    void StartGps()
+    {
+        const std::string link = dev + "/dev/ttyO1";
+        feed = fork();
+        if (feed == 0) {
+            freopen("/dev/null", "w", stdout);
+            execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", "50.0", "--lon", "-1.0",
+                  (char*)nullptr);
+            _exit(127);
+        }
+        ASSERT_TRUE(Poll([&] { return access(link.c_str(), F_OK) == 0; }, 5000));
+    }
+};
+
+TEST_F(BaseMapScenario, WithoutACardTheChartViewShowsTheBuiltInBaseMapAroundTheBoat)
+{
+    StartGps();
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    bool chartView = false;
+    for (int i = 0; i < 8 && !chartView; ++i) {
+        unit.Press(DKEY_VIEW);
+        chartView = run.WaitForOutput("update CVEW to 39", 1000);
+    }
+    ASSERT_TRUE(chartView) << "VIEW never reached the chart view";
+
+    std::string page;
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            return Share(page, kLand) > 0.05 && Share(page, kWater) > 0.05;
+        },
+        20000))
+        << "no land and water on the chart view: land " << Share(page, kLand) << ", water "
+        << Share(page, kWater);
+    // Every draw traces the view's boundaries; the first one picks the theme.
+    EXPECT_TRUE(run.WaitForOutput("ZuzFile_FindBoundaries", 1000));
+    EXPECT_TRUE(run.WaitForOutput("Need to do update -- current = 4294967295, new = ", 1000));
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+} // namespace

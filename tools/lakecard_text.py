@@ -487,24 +487,23 @@ SCENIC_LABEL_SPACING = 450  # metres between candidate labels of one depth
 
 
 def buoy(bmp8, red):
-    """A 12 x 14 buoy picture: a can (green) or a cone (red) on a dark
-    stem; white is transparent."""
+    """A 12 x 14 buoy picture: a can (green) or a cone (red) outlined dark
+    on a dark stem; white is transparent."""
+    def body(r, c):
+        return 4 <= r <= 12 and (abs(c - 5.5) <= (12 - r) * 0.55 if red else 2 <= c <= 9)
     rows = []
     for r in range(14):  # bottom first
         row = []
         for c in range(12):
-            body = 4 <= r <= 12 and (2 <= c <= 9 if not red else abs(c - 5.5) <= (12 - r) * 0.55)
-            edge = 4 <= r <= 12 and not body and any(
-                (4 <= rr <= 12 and (2 <= cc <= 9 if not red else abs(cc - 5.5) <= (12 - rr) * 0.55))
-                for rr, cc in ((r, c - 1), (r, c + 1), (r - 1, c), (r + 1, c)))
+            edge = any(body(rr, cc) for rr, cc in ((r, c - 1), (r, c + 1), (r - 1, c), (r + 1, c)))
             stem = r < 4 and 4 <= c <= 7
-            row.append(2 if body else 1 if edge or stem else 0)
+            row.append(2 if body(r, c) else 1 if edge or stem else 0)
         rows.append(row)
     ink = (30, 30, 200, 0) if red else (30, 150, 30, 0)
     return bmp8(12, 14, rows, [(255, 255, 255, 0), (40, 40, 40, 0), ink])
 
 
-def contour_labels(lake, grid_extent):
+def contour_labels(lake):
     """(dx, dy, text, angle) of depth labels on the main lake's contours:
     points where a band edge crosses a 25 m lattice, one every
     SCENIC_LABEL_SPACING metres at most, turned along the contour."""
@@ -545,7 +544,7 @@ def write_scenic(w, opts):
     cx, cy = lakecard.SCENIC_CENTRE
     # Offsets from the lake's centre, as the cell helpers take them from the grid's.
     anchor = lakecard.Level(grid.grid_id, cx - CENTRE[0], cy - CENTRE[1], 0, 0, 1, 1, 1, 1, 1)
-    labels = contour_labels(lake, grid)
+    labels = contour_labels(lake)
 
     def label(item, xo, yo, from_north):
         return b"".join(text_rec(0 if i == 0 else 1, ch, xo, from_north, LABEL_SIZE, item[3])

@@ -9,10 +9,7 @@
 
 namespace Quillon {
 
-namespace {
-
-// Reads exactly n bytes unless the file ends or fails first; the count read.
-size_t readFully(int fd, void* buf, size_t n)
+size_t ZuzReadFully(int fd, void* buf, size_t n)
 {
     size_t got = 0;
     while (got < n) {
@@ -23,6 +20,8 @@ size_t readFully(int fd, void* buf, size_t n)
     }
     return got;
 }
+
+namespace {
 
 // Bytes between the current position of fd and the end of its file; -1 when unknown.
 Int64 bytesLeft(int fd)
@@ -47,7 +46,7 @@ T fromLE(const byte* p)
 ZuzStatus ZuzBlockHeader::Read(int fd)
 {
     byte raw[16];
-    if (readFully(fd, raw, sizeof raw) != sizeof raw)
+    if (ZuzReadFully(fd, raw, sizeof raw) != sizeof raw)
         return ZuzStatus::Error("can't read block header");
     BlockId = fromLE<UInt16>(raw);
     Flags = fromLE<UInt16>(raw + 2);
@@ -71,7 +70,7 @@ ZuzStatus ZuzBlock::Read(int fd)
         return ZuzStatus::Error("Can't read data");
     std::vector<byte> raw;
     raw.resize(static_cast<size_t>(h.DataSize));
-    if (readFully(fd, raw.data(), raw.size()) != raw.size())
+    if (ZuzReadFully(fd, raw.data(), raw.size()) != raw.size())
         return ZuzStatus::Error("Can't read data");
     if (compressed) {
         std::vector<byte> inflated;

@@ -2,11 +2,16 @@
 // inflated on reading when the block is compressed.
 #pragma once
 #include <unordered_set>
+#include <cstddef>
 #include <vector>
 
 #include "basemap/zuz_types.h"
 
 namespace Quillon {
+
+// Reads n bytes from the current position of fd unless the file ends or
+// fails first; returns the count read.
+size_t ZuzReadFully(int fd, void* buf, size_t n);
 
 struct ZuzBlockHeader {
     UInt16 BlockId = 0;

@@ -33,17 +33,6 @@ static_assert(offsetof(ZuzFileHeader, Version) == 56 && offsetof(ZuzFileHeader, 
                   offsetof(ZuzFileHeader, PartNumberMajor) == 164,
               "the header's fields lie as stored");
 
-size_t readFully(int fd, void* buf, size_t n)
-{
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = read(fd, static_cast<char*>(buf) + got, n - got);
-        if (r <= 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
-    return got;
-}
 
 // The values a field takes when the stored header ends before it.
 ZuzFileHeader headerDefaults()
@@ -82,7 +71,7 @@ std::string dictionaryText(ZuzDictionary* dictionary, UInt32 index)
 int ZuzFileHeader::Read(int fd)
 {
     byte raw[kStoredHeaderSize];
-    if (readFully(fd, raw, 16) != 16)
+    if (ZuzReadFully(fd, raw, 16) != 16)
         return -1;
     Int64 formatId, headerSize;
     std::memcpy(&formatId, raw, 8);
@@ -90,7 +79,7 @@ int ZuzFileHeader::Read(int fd)
     if (formatId != kFormatId || headerSize < 17)
         return -1;
     size_t stored = static_cast<size_t>(headerSize < kStoredHeaderSize ? headerSize : kStoredHeaderSize);
-    if (readFully(fd, raw + 16, stored - 16) != stored - 16)
+    if (ZuzReadFully(fd, raw + 16, stored - 16) != stored - 16)
         return -1;
     // The stored bytes laid over the defaults; a full header covers them all.
     ZuzFileHeader h = headerDefaults();

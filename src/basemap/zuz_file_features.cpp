@@ -13,17 +13,6 @@
 namespace Quillon {
 
 namespace {
-bool readFully(int fd, void* buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = read(fd, static_cast<byte*>(buffer) + done, size - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // The position of a block's data within its segment file, and its size, for
 // the blocks that are read by seeks; they must be stored uncompressed.
@@ -60,7 +49,7 @@ ZuzStatus readValue(ZuzFile& file, const ZuzFeature& f, int attribute, int type,
     int fd;
     ZUZ_TRY(file.seekTo(static_cast<Int64>(file.featureValuesOffset + f.AttributeOffset), &fd));
     record->assign(need, 0);
-    if (!readFully(fd, record->data(), record->size()))
+    if (ZuzReadFully(fd, record->data(), record->size()) != record->size())
         return ZuzStatus::Error("can't read feature values");
     *attr = &a;
     return ZuzStatus::Ok();

@@ -44,14 +44,9 @@ protected:
     {
         root = tsupport::MakeTempDir("basemapscene");
         dev = root + "/devroot";
-        for (const char* d : {"", "/dev", "/dev/input", "/mnt", "/mnt/mmc0", "/mnt/mmc1", "/sys", "/sys/class",
-                              "/sys/class/mmc_host", "/sys/class/mmc_host/mmc0", "/sys/class/mmc_host/mmc1",
-                              "/sys/class/mmc_host/mmc2"})
-            ASSERT_EQ(0, mkdir((dev + d).c_str(), 0755)) << d;
+        std::string failed;
+        ASSERT_TRUE(apptest::MakeDeviceTree(dev, &failed)) << failed;
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        ASSERT_EQ(0, mkfifo((dev + "/dev/input/event6").c_str(), 0600));
-        std::ofstream(dev + "/dev/buzzer0");
-        std::ofstream(dev + "/dev/paddlewheel", std::ios::binary) << std::string(4, '\0');
         const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));
         // The unit's built-in world chart: the map the view choice takes where no card chart reaches.

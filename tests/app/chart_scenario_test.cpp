@@ -34,13 +34,8 @@ protected:
     {
         root = tsupport::MakeTempDir("chartscene");
         dev = root + "/devroot";
-        for (const char* d : {"", "/dev", "/dev/input", "/mnt", "/mnt/mmc0", "/mnt/mmc1", "/sys", "/sys/class",
-                              "/sys/class/mmc_host", "/sys/class/mmc_host/mmc0", "/sys/class/mmc_host/mmc1",
-                              "/sys/class/mmc_host/mmc2", "/cards"})
-            ASSERT_EQ(0, mkdir((dev + d).c_str(), 0755)) << d;
-        ASSERT_EQ(0, mkfifo((dev + "/dev/input/event6").c_str(), 0600));
-        std::ofstream(dev + "/dev/buzzer0");
-        std::ofstream(dev + "/dev/paddlewheel", std::ios::binary) << std::string(4, '\0');
+        std::string failed;
+        ASSERT_TRUE(apptest::MakeDeviceTree(dev, &failed)) << failed;
         const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --presentation " + dev +
                                 "/cards/slot0 >/dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));

@@ -2,6 +2,7 @@
 // in the frame-buffer file and key edges written into the keypad FIFO.
 #pragma once
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/input.h>
 #include <unistd.h>
 
@@ -29,6 +30,26 @@ inline bool Poll(const std::function<bool()>& pred, int limitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return pred();
+}
+
+// The device tree of a unit with no card: folders, keypad FIFO, beeper and
+// paddle-wheel files. FALSE (with the failing path in *pcFailed) when one cannot be made.
+inline bool MakeDeviceTree(const std::string& dev, std::string* pcFailed)
+{
+    for (const char* d : {"", "/dev", "/dev/input", "/mnt", "/mnt/mmc0", "/mnt/mmc1", "/sys", "/sys/class",
+                          "/sys/class/mmc_host", "/sys/class/mmc_host/mmc0", "/sys/class/mmc_host/mmc1",
+                          "/sys/class/mmc_host/mmc2", "/cards"})
+        if (mkdir((dev + d).c_str(), 0755) != 0) {
+            *pcFailed = dev + d;
+            return false;
+        }
+    if (mkfifo((dev + "/dev/input/event6").c_str(), 0600) != 0) {
+        *pcFailed = dev + "/dev/input/event6";
+        return false;
+    }
+    std::ofstream(dev + "/dev/buzzer0");
+    std::ofstream(dev + "/dev/paddlewheel", std::ios::binary) << std::string(4, '\0');
+    return true;
 }
 
 class Unit {

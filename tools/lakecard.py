@@ -333,7 +333,7 @@ class ScenicLake:
     point of the main lake (max_depth in the card's units)."""
 
     SHORE = 0.3
-    # Bumps: (dx, dy, sx, sy, height); the last one raises the island.
+    # Bumps: (dx, dy, sx, sy, height); the last two raise the island.
     BUMPS = [(-2100, -350, 900, 430, 0.85), (-900, -60, 950, 520, 1.0), (300, 60, 900, 560, 1.05),
              (1500, 0, 850, 470, 0.95), (2500, -280, 650, 380, 0.75), (3300, -150, 500, 260, 0.6),
              (150, 700, 380, 260, 0.45), (-1300, -700, 420, 260, 0.45),
@@ -345,6 +345,9 @@ class ScenicLake:
     NO_DEPTH_EAST = 3150
     # Boxes (offsets) outside which there is no water.
     WATER_BOXES = [(-3600, -1500, 4200, 1500), (-7600, 3000, -5000, 5300)]
+    # A road through both towns, north of the lake (offsets, west to south-east).
+    ROAD = [(-13000, 1700), (-8200, 2300), (-4500, 2600), (-900, 1450), (1400, 1350), (3000, 1250),
+            (4300, 400), (4200, -1200), (5200, -4500), (9000, -9000), (13000, -11000)]
     PEAK = 1.4  # the field at the deepest point, near the centre
 
     def __init__(self, metric=False):

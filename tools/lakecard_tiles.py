@@ -239,6 +239,8 @@ def symbol_tables(writer, opts, symbols=SYMBOLS):
 SCENIC_LAND = (186, 222, 232, 0)   # beige land (blue, green, red)
 SCENIC_NO_DEPTH = 2                # palette index of water without depth
 SCENIC_FIRST_WATER = 3
+SCENIC_ROAD = 255                  # palette index of the road
+SCENIC_ROAD_COLOUR = (118, 128, 150, 0)
 
 
 class ScenicPalette:
@@ -255,6 +257,7 @@ class ScenicPalette:
         pal[0] = lc.NO_DATA_SR
         pal[1] = SCENIC_LAND
         pal[SCENIC_NO_DEPTH] = lc.NO_DEPTH_SR
+        pal[SCENIC_ROAD] = SCENIC_ROAD_COLOUR
         for k, pair in enumerate(pairs):
             self.symbols[1 + k] = pair
             pal[SCENIC_FIRST_WATER + k] = lc.depth_code(1 + k)
@@ -311,6 +314,26 @@ def scenic_tile(lake, pal, terms, x0, y0, mpp, side):
     return rows
 
 
+def road_pixels(lake, lv):
+    """{cell: {(column, row)}} of the road on a level: two pixels wide at
+    every scale, sampled every half pixel along the lake's ROAD."""
+    cx, cy = lc.SCENIC_CENTRE
+    out = {}
+    pts = lake.ROAD
+    for (ax, ay), (bx, by) in zip(pts, pts[1:]):
+        n = int(math.hypot(bx - ax, by - ay) / (lv.mpp / 2)) + 1
+        for i in range(n + 1):
+            x = cx + ax + (bx - ax) * i / n - lv.xmn
+            y = cy + ay + (by - ay) * i / n - lv.ymn
+            for px, py in ((x, y), (x + lv.mpp, y), (x, y + lv.mpp)):
+                col, row = int(px // lv.cell_w), int(py // lv.cell_h)
+                if 0 <= col < lv.cols and 0 <= row < lv.rows:
+                    c = min(int((px - col * lv.cell_w) / lv.mpp), lc.SCENIC_TILE - 1)
+                    r = min(int((py - row * lv.cell_h) / lv.mpp), lc.SCENIC_TILE - 1)
+                    out.setdefault(row * lv.cols + col, set()).add((c, r))
+    return out
+
+
 def scenic_tile_file(payloads, cells, lv, per_rec=32, run=8):
     """A tile file of the given cells, {cell: payload}."""
     data = bytearray()
@@ -337,14 +360,19 @@ def write_scenic(writer, opts):
     files = {}
     for lv in writer.levels:
         payloads = {}
+        road = road_pixels(lake, lv)
         for cell in range(lv.cols * lv.rows):
             x0 = lv.xmn + (cell % lv.cols) * lv.cell_w - cx
             y0 = lv.ymn + (cell // lv.cols) * lv.cell_h - cy
+            rows = None
             if lake.near_water(x0 - lv.mpp, y0 - lv.mpp, x0 + lv.cell_w + lv.mpp, y0 + lv.cell_h + lv.mpp):
                 rows = scenic_tile(lake, pal, terms, x0, y0, lv.mpp, side)
-                payloads[cell] = lc.pack_payload(lc.bmp8(side, side, rows, pal.palette))
-            else:
-                payloads[cell] = land
+            if cell in road:
+                rows = rows or [[1] * side for _ in range(side)]
+                for c, r in road[cell]:
+                    if rows[r][c] == 1:  # over land only
+                        rows[r][c] = SCENIC_ROAD
+            payloads[cell] = land if rows is None else lc.pack_payload(lc.bmp8(side, side, rows, pal.palette))
         for letter in writer.letters():
             mine = [c for c in range(lv.cols * lv.rows) if cell_letter(writer, lv, c) == letter]
             name = "%i%s.bin" % (lv.grid_id, letter)

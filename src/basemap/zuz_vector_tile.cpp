@@ -155,9 +155,12 @@ Int32 ZuzVectorTile::TextHintIndexForFeature(Int32 featureId)
     if (!textHintsLoaded) {
         std::cout << "Load text hints" << std::endl;
         for (Int32 i = 0; i < hintCount; i++) {
+            // Copies: the records are packed and may lie unaligned in the block.
             const TextHintStruct* hint = TextHintAtIndex(i);
-            textHintIndex[hint->FeatureId] = hint->VertexOffset;
-            std::cout << i << ": thi[" << hint->FeatureId << "] = " << hint->VertexOffset << std::endl;
+            const Int32 feature = hint->FeatureId;
+            const Int32 offset = hint->VertexOffset;
+            textHintIndex[feature] = offset;
+            std::cout << i << ": thi[" << feature << "] = " << offset << std::endl;
         }
         textHintsLoaded = true;
     }

@@ -4,7 +4,7 @@
     lakecard.py OUTDIR [--metric] [--contour | --no-contour] [--south]
                 [--tail none|byte|hemi|byte-hemi|odd] [--levels N]
                 [--last-letter L] [--prefix PP] [--name NAME]
-                [--defect NAME ...] [options of the added modules]
+                [--defect NAME ...] [--scenic] [options of the added modules]
 
 Lays out OUTDIR/Shoalbk/ with "setup.bin", prefix + "grddef.bin", for each
 level prefix + "<id>X.bin" (subfile bounds) and prefix + "<id>A.bin" (the
@@ -24,6 +24,14 @@ The modules tools/lakecard_tiles.py and tools/lakecard_text.py are used
 when present: their add_arguments(parser) adds their options, their
 write(writer, opts) adds their files after the base files, and a DEFECTS
 dict of theirs adds defect names.
+
+--scenic writes a lifelike card instead of the test patterns: a long lake
+with an island, a pond, land round them, depth bands and contours (feet, or
+quarter metres with --metric), readable fonts, depth labels on the contours,
+buoys, chart texts, lake and town names. Its six levels cover 25.6 km round
+the default card's centre (E 501000, N 5501000) in 256-pixel tiles, from
+100 down to 3.125 m per pixel. ScenicLake below is its shape, shared by both
+modules.
 
 Payload helpers for the modules: bmp8() builds an 8-bit BMP, rle_pack()
 the signed-count run-length stream, lzo_compress() LZO1X-1 through
@@ -295,6 +303,103 @@ DEFECTS = {
 DEFECTS.update(BMP_DEFECTS)
 BASE_DEFECTS = dict(DEFECTS)  # before the modules add theirs
 
+# ---------------------------------------------------------------- the scenic lake
+
+SCENIC_CENTRE = (EAST + SIDE // 2, NORTH + SIDE // 2)
+SCENIC_SIDE = 25600
+SCENIC_TILE = 256
+SCENIC_LEVELS = 6
+
+
+def scenic_levels():
+    """Six levels over 25.6 km round the centre: 1 x 1 cell at 100 m per
+    pixel down to 32 x 32 cells of 800 m at 3.125 m per pixel."""
+    x0 = SCENIC_CENTRE[0] - SCENIC_SIDE // 2
+    y0 = SCENIC_CENTRE[1] - SCENIC_SIDE // 2
+    out = []
+    for k in range(SCENIC_LEVELS):
+        n = 1 << k
+        cell = SCENIC_SIDE // n
+        out.append(Level(10 + k, x0, y0, x0 + SCENIC_SIDE, y0 + SCENIC_SIDE, cell, cell, n, n,
+                         cell / SCENIC_TILE))
+    return out
+
+
+class ScenicLake:
+    """Water depth as a smooth field over offsets in metres from the centre:
+    a sum of separable terms fx(x) * fy(y) (elongated bumps for the basins,
+    a deep dip for the island, faint waves for a ragged shore). Water where
+    the field reaches SHORE; the depth grows from the shore to the deepest
+    point of the main lake (max_depth in the card's units)."""
+
+    SHORE = 0.3
+    # Bumps: (dx, dy, sx, sy, height); the last two raise the island.
+    BUMPS = [(-2100, -350, 900, 430, 0.85), (-900, -60, 950, 520, 1.0), (300, 60, 900, 560, 1.05),
+             (1500, 0, 850, 470, 0.95), (2500, -280, 650, 380, 0.75), (3300, -150, 500, 260, 0.6),
+             (150, 700, 380, 260, 0.45), (-1300, -700, 420, 260, 0.45),
+             (-6500, 4200, 520, 380, 0.9), (-6000, 3800, 380, 300, 0.5),
+             (950, -180, 260, 170, -0.9), (1010, -120, 90, 140, -0.5)]
+    WAVES = [(0.06, 1 / 230.0, 1.0, 1 / 170.0, 2.0), (0.045, 1 / 97.0, 0.3, 1 / 131.0, 1.1),
+             (0.03, 1 / 53.0, 0.5, 1 / 61.0, 1.3), (0.025, 1 / 411.0, 2.2, 1 / 37.0, 0.4)]
+    # Water east of this (metres from the centre) has no recorded depth.
+    NO_DEPTH_EAST = 3150
+    # Boxes (offsets) outside which there is no water.
+    WATER_BOXES = [(-3600, -1500, 4200, 1500), (-7600, 3000, -5000, 5300)]
+    # A road through both towns, north of the lake (offsets, west to south-east).
+    ROAD = [(-13000, 1700), (-8200, 2300), (-4500, 2600), (-900, 1450), (1400, 1350), (3000, 1250),
+            (4300, 400), (4200, -1200), (5200, -4500), (9000, -9000), (13000, -11000)]
+    PEAK = 1.4  # the field at the deepest point, near the centre
+
+    def __init__(self, metric=False):
+        import math
+        self.math = math
+        self.metric = metric
+        if metric:  # quarter metres: 1, 2, 3, 5, 7.5, 10, 12.5 and 15 m
+            self.bounds = [0, 4, 8, 12, 20, 30, 40, 50, 60]
+            self.max_depth, self.last = 84, 80
+        else:
+            self.bounds = [0, 5, 10, 15, 20, 30, 40, 50, 60]
+            self.max_depth, self.last = 69, 70
+        # Field values of the band bounds: depth = max * ((f - shore) / (peak - shore)) ** 1.25
+        self.levels = [self.SHORE + (self.PEAK - self.SHORE) * (d / self.max_depth) ** 0.8
+                       for d in self.bounds]
+
+    def terms(self):
+        """[(fx, fy)] whose products add up to the field."""
+        m = self.math
+        out = []
+        for dx, dy, sx, sy, a in self.BUMPS:
+            out.append((lambda x, dx=dx, sx=sx, a=a: a * m.exp(-((x - dx) / sx) ** 2),
+                        lambda y, dy=dy, sy=sy: m.exp(-((y - dy) / sy) ** 2)))
+        for a, kx, px, ky, py in self.WAVES:
+            out.append((lambda x, a=a, kx=kx, px=px: a * m.sin(x * kx + px),
+                        lambda y, ky=ky, py=py: m.sin(y * ky + py)))
+        return out
+
+    def field(self, x, y):
+        return sum(fx(x) * fy(y) for fx, fy in self.terms())
+
+    def band(self, f):
+        """0 land, k >= 1 the water band between bounds[k - 1] and the next."""
+        import bisect
+        return bisect.bisect_right(self.levels, f)
+
+    def depth(self, x, y):
+        f = self.field(x, y)
+        if f < self.SHORE:
+            return None
+        return self.max_depth * min(1.0, (f - self.SHORE) / (self.PEAK - self.SHORE)) ** 1.25
+
+    def water_pairs(self):
+        """(first, second) depth of each water band, shallow first."""
+        b = self.bounds
+        return [(b[i], b[i + 1]) for i in range(len(b) - 1)] + [(b[-1], self.last)]
+
+    def near_water(self, x0, y0, x1, y1):
+        return any(x0 <= bx1 and x1 >= bx0 and y0 <= by1 and y1 >= by0
+                   for bx0, by0, bx1, by1 in self.WATER_BOXES)
+
+
 TAILS = ("none", "byte", "hemi", "byte-hemi", "odd")
 
 MODULES = ("lakecard_tiles", "lakecard_text")
@@ -306,12 +411,13 @@ class LakeCardWriter:
 
     def __init__(self, outdir, zone=32, south=False, tail="hemi", prefix="mn", last_letter="A",
                  name="TESTLAKE", metric=False, contour=True, levels=None, max_depth_layer=1,
-                 defects=()):
+                 defects=(), scenic=False):
         self.outdir = outdir
         self.folder = os.path.join(outdir, "Shoalbk") + "/"
         self.zone, self.south, self.tail = zone, south, tail
         self.prefix, self.last_letter, self.name = prefix, last_letter, name
         self.metric, self.contour = metric, contour
+        self.scenic = scenic
         self.levels = levels if levels is not None else default_levels()
         self.max_depth_layer = max_depth_layer
         self.defects = set(defects)
@@ -506,6 +612,9 @@ def build_parser(mods):
     ap.add_argument("--defect", action="append", default=[], metavar="NAME",
                     help="broken variant (see --list-defects)")
     ap.add_argument("--list-defects", action="store_true")
+    ap.add_argument("--scenic", action="store_true",
+                    help="a lifelike lake (shore, island, depth bands, contours, readable texts) "
+                         "instead of the test patterns; --levels is then ignored")
     for m in mods:
         if hasattr(m, "add_arguments"):
             m.add_arguments(ap)
@@ -529,7 +638,8 @@ def main(argv=None):
         w = LakeCardWriter(opts.outdir, zone=opts.zone, south=opts.south, tail=opts.tail,
                            prefix=opts.prefix, last_letter=opts.last_letter, name=opts.name,
                            metric=opts.metric, contour=opts.contour,
-                           levels=default_levels(opts.levels), defects=opts.defect)
+                           levels=scenic_levels() if opts.scenic else default_levels(opts.levels),
+                           defects=opts.defect, scenic=opts.scenic)
     except ValueError as e:
         print("lakecard: %s" % e, file=sys.stderr)
         return 2

@@ -26,6 +26,10 @@ glyph_width(S, code) wide; every pixel is ink (byte 0) except in the space
 (no ink) and in 'L' (ink in its left column and bottom row only, to show
 which stored row is the bottom one). The fallback glyph (code 200, drawn for
 every code outside 32..127) is 2 pixels wide.
+
+With --scenic the glyphs are real letters and digits from the dot font FONT
+(scaled per size), and the labels, buoys, chart texts, lake and town names
+are laid on the writer's ScenicLake (write_scenic below).
 """
 import os
 import struct
@@ -198,20 +202,20 @@ def write_fonts(w):
 
 # ---------------------------------------------------------------- cell files
 
-def cell_file(records, grid_id, beyond, per_block=4, next_back=False, length_huge=False):
+def cell_file(records, grid_id, beyond, per_block=4, next_back=False, length_huge=False, run=2):
     """A gridded cell file: leaf runs, an index tree and the 20-byte trailer.
 
-    records: {key: payload bytes}. Each run holds up to two records and ends
+    records: {key: payload bytes}. Each run holds up to `run` records and ends
     with a negative length; each index block holds `per_block` entries and
     one more whose key is the first key beyond the block (`beyond` after the
     last block) and whose offset is -1."""
     keys = sorted(records)
     out = bytearray()
     entries = []
-    for i in range(0, len(keys), 2):
-        run = keys[i:i + 2]
-        entries.append((run[0], len(out)))
-        for k in run:
+    for i in range(0, len(keys), run):
+        group = keys[i:i + run]
+        entries.append((group[0], len(out)))
+        for k in group:
             payload = records[k]
             length = len(payload) + (0x10000 if length_huge else 0)
             out += struct.pack("<ii", k, length) + payload
@@ -329,6 +333,9 @@ def picture(bmp8, width, height, ink):
 def write(w, opts):
     if getattr(opts, "no_text", False):
         return
+    if getattr(w, "scenic", False):
+        write_scenic(w, opts)
+        return
     import lakecard
     d = w.defects
     write_fonts(w)
@@ -361,3 +368,205 @@ def write(w, opts):
         "font_sizes": list(FONT_SIZES),
         "label_grid": grid.grid_id,
     }
+
+
+# ---------------------------------------------------------------- the scenic card
+
+# A 5 x 7 dot font ('#' ink), rows top first; nine rows reach below the
+# base line. Glyphs keep their own widths and get one blank column after.
+FONT = {
+    " ": "...", "!": "#/#/#/#/#/./#", '"': "#.#/#.#", "#": ".#.#./.#.#./#####/.#.#./#####/.#.#./.#.#.",
+    "$": "..#../.####/#.#../.###./..#.#/####./..#..", "%": "##.../##..#/...#./..#../.#.../#..##/...##",
+    "&": ".##../#..#./#.#../.#.../#.#.#/#..#./.##.#", "'": "#/#", "(": "..#/.#./#../#../#../.#./..#",
+    ")": "#../.#./..#/..#/..#/.#./#..", "*": "...../..#../#.#.#/.###./#.#.#/..#..",
+    "+": "...../..#../..#../#####/..#../..#..", ",": "../../../../../##/.#/#.", "-": "...../...../...../#####",
+    ".": "../../../../../##/##", "/": "....#/....#/...#./..#../.#.../#..../#....",
+    "0": ".###./#...#/#..##/#.#.#/##..#/#...#/.###.", "1": "..#../.##../..#../..#../..#../..#../.###.",
+    "2": ".###./#...#/....#/...#./..#../.#.../#####", "3": "#####/...#./..#../...#./....#/#...#/.###.",
+    "4": "...#./..##./.#.#./#..#./#####/...#./...#.", "5": "#####/#..../####./....#/....#/#...#/.###.",
+    "6": "..##./.#.../#..../####./#...#/#...#/.###.", "7": "#####/....#/...#./..#../.#.../.#.../.#...",
+    "8": ".###./#...#/#...#/.###./#...#/#...#/.###.", "9": ".###./#...#/#...#/.####/....#/...#./.##..",
+    ":": "../##/##/../##/##", ";": "../##/##/../##/##/.#/#.", "<": "...#/..#./.#../#.../.#../..#./...#",
+    "=": "...../...../#####/...../#####", ">": "#.../.#../..#./...#/..#./.#../#...",
+    "?": ".###./#...#/....#/...#./..#../...../..#..", "@": ".###./#...#/#.###/#.#.#/#.###/#..../.####",
+    "A": ".###./#...#/#...#/#####/#...#/#...#/#...#", "B": "####./#...#/#...#/####./#...#/#...#/####.",
+    "C": ".###./#...#/#..../#..../#..../#...#/.###.", "D": "###../#..#./#...#/#...#/#...#/#..#./###..",
+    "E": "#####/#..../#..../####./#..../#..../#####", "F": "#####/#..../#..../####./#..../#..../#....",
+    "G": ".###./#...#/#..../#.###/#...#/#...#/.####", "H": "#...#/#...#/#...#/#####/#...#/#...#/#...#",
+    "I": "###/.#./.#./.#./.#./.#./###", "J": "..###/...#./...#./...#./...#./#..#./.##..",
+    "K": "#...#/#..#./#.#../##.../#.#../#..#./#...#", "L": "#..../#..../#..../#..../#..../#..../#####",
+    "M": "#...#/##.##/#.#.#/#.#.#/#...#/#...#/#...#", "N": "#...#/#...#/##..#/#.#.#/#..##/#...#/#...#",
+    "O": ".###./#...#/#...#/#...#/#...#/#...#/.###.", "P": "####./#...#/#...#/####./#..../#..../#....",
+    "Q": ".###./#...#/#...#/#...#/#.#.#/#..#./.##.#", "R": "####./#...#/#...#/####./#.#../#..#./#...#",
+    "S": ".####/#..../#..../.###./....#/....#/####.", "T": "#####/..#../..#../..#../..#../..#../..#..",
+    "U": "#...#/#...#/#...#/#...#/#...#/#...#/.###.", "V": "#...#/#...#/#...#/#...#/#...#/.#.#./..#..",
+    "W": "#...#/#...#/#...#/#.#.#/#.#.#/#.#.#/.#.#.", "X": "#...#/#...#/.#.#./..#../.#.#./#...#/#...#",
+    "Y": "#...#/#...#/.#.#./..#../..#../..#../..#..", "Z": "#####/....#/...#./..#../.#.../#..../#####",
+    "[": "###/#../#../#../#../#../###", "\\": "#..../#..../.#.../..#../...#./....#/....#",
+    "]": "###/..#/..#/..#/..#/..#/###", "^": "..#../.#.#./#...#", "_": "...../...../...../...../...../...../#####",
+    "`": "#./.#", "a": "...../...../.###./....#/.####/#...#/.####",
+    "b": "#..../#..../#.##./##..#/#...#/#...#/####.", "c": "...../...../.###./#..../#..../#...#/.###.",
+    "d": "....#/....#/.##.#/#..##/#...#/#...#/.####", "e": "...../...../.###./#...#/#####/#..../.###.",
+    "f": "..##./.#..#/.#.../###../.#.../.#.../.#...",
+    "g": "...../...../.####/#...#/#...#/#...#/.####/....#/.###.",
+    "h": "#..../#..../#.##./##..#/#...#/#...#/#...#", "i": ".#./.../##./.#./.#./.#./###",
+    "j": "...#/..../..##/...#/...#/...#/...#/#..#/.##.", "k": "#.../#.../#..#/#.#./##../#.#./#..#",
+    "l": "##./.#./.#./.#./.#./.#./###", "m": "...../...../##.#./#.#.#/#.#.#/#.#.#/#.#.#",
+    "n": "...../...../#.##./##..#/#...#/#...#/#...#", "o": "...../...../.###./#...#/#...#/#...#/.###.",
+    "p": "...../...../####./#...#/#...#/#...#/####./#..../#....",
+    "q": "...../...../.####/#...#/#...#/#...#/.####/....#/....#",
+    "r": "...../...../#.##./##..#/#..../#..../#....", "s": "...../...../.###./#..../.###./....#/####.",
+    "t": ".#.../.#.../###../.#.../.#.../.#..#/..##.", "u": "...../...../#...#/#...#/#...#/#..##/.##.#",
+    "v": "...../...../#...#/#...#/#...#/.#.#./..#..", "w": "...../...../#...#/#...#/#.#.#/#.#.#/.#.#.",
+    "x": "...../...../#...#/.#.#./..#../.#.#./#...#",
+    "y": "...../...../#...#/#...#/#...#/#...#/.####/....#/.###.",
+    "z": "...../...../#####/...#./..#../.#.../#####", "{": "..#/.#./.#./#../.#./.#./..#",
+    "|": "#/#/#/#/#/#/#", "}": "#../.#./.#./..#/.#./.#./#..", "~": "...../...../.#.../#.#.#/...#.",
+}
+FONT_BOX = "####/#..#/#..#/#..#/#..#/#..#/####"  # for codes without a glyph
+FONT_ROWS = 9
+
+
+def dots(code):
+    """Dot rows of a character, top first, FONT_ROWS high, with its blank
+    column after."""
+    art = FONT.get(chr(code), FONT_BOX) if 32 <= code < 127 else FONT_BOX
+    rows = [[ch == "#" for ch in r] for r in art.split("/")]
+    w = max(len(r) for r in rows)
+    rows = [r + [False] * (w + 1 - len(r)) for r in rows]
+    return rows + [[False] * (w + 1)] * (FONT_ROWS - len(rows))
+
+
+def scaled(rows, size):
+    """Dots at a font size: 12 one pixel a dot and bold (the depth labels
+    cross their contour lines), 14 and 16 two pixels a dot with the
+    diagonals smoothed, 18 that and bold."""
+    if size >= 14:
+        h, w = len(rows), len(rows[0])
+        at = lambda r, c: rows[r][c] if 0 <= r < h and 0 <= c < w else False  # noqa: E731
+        out = [[False] * (2 * w) for _ in range(2 * h)]
+        for r in range(h):
+            for c in range(w):
+                p, a, b, cl, d = rows[r][c], at(r - 1, c), at(r, c + 1), at(r, c - 1), at(r + 1, c)
+                q = [p, p, p, p]
+                if not p:  # fill the inner corners of diagonal strokes
+                    q = [cl and a, a and b, cl and d, b and d]
+                out[2 * r][2 * c], out[2 * r][2 * c + 1] = q[0], q[1]
+                out[2 * r + 1][2 * c], out[2 * r + 1][2 * c + 1] = q[2], q[3]
+        rows = out
+    if size in (12, 18):
+        rows = [[v or (c > 0 and r[c - 1]) for c, v in enumerate(r)] + [False] for r in rows]
+    return rows
+
+
+def scenic_glyph_file(size):
+    codes = list(range(32, 128)) + [FALLBACK_CODE]
+    n = len(codes)
+    table_end = 8 + 16 * n
+    records, pixels = [], bytearray()
+    for code in codes:
+        rows = scaled(dots(code), size)
+        records.append((code, table_end + len(pixels), len(rows[0]), len(rows)))
+        for r in reversed(rows):  # bottom row first
+            pixels += bytes(0 if v else 1 for v in r)
+    body = struct.pack("<i", n) + b"".join(struct.pack("<4i", *r) for r in records) + bytes(pixels)
+    return struct.pack("<i", len(body)) + body
+
+
+# Offsets in metres from the lake's centre (lakecard.SCENIC_CENTRE).
+SCENIC_POINTS = [  # (dx, dy, symbol, text flag, name, text number)
+    (760, -60, 7, 0, "", 0),         # green buoy north of the island
+    (1150, -330, 8, 2, "", 1),       # red buoy south-east of it
+    (-350, 560, 0, 1, "Boat Ramp", 0),
+    (-1850, -560, 0, 1, "Swim Area", 0),
+]
+SCENIC_LAKES = [(0, -100, 5000, 2, "01", "Clearwater Lake"), (-6450, 4100, 300, 2, "02", "Mill Pond")]
+SCENIC_TOWNS = [(-900, 1500, 4200, 1, "00", "Millbrook"), (3900, -1400, 900, 1, "00", "Eastfield")]
+SCENIC_OBJECT_TEXTS = {1: "Red buoy, keep to port"}
+SCENIC_LABEL_SPACING = 450  # metres between candidate labels of one depth
+
+
+def buoy(bmp8, red):
+    """A 12 x 14 buoy picture: a can (green) or a cone (red) outlined dark
+    on a dark stem; white is transparent."""
+    def body(r, c):
+        return 4 <= r <= 12 and (abs(c - 5.5) <= (12 - r) * 0.55 if red else 2 <= c <= 9)
+    rows = []
+    for r in range(14):  # bottom first
+        row = []
+        for c in range(12):
+            edge = any(body(rr, cc) for rr, cc in ((r, c - 1), (r, c + 1), (r - 1, c), (r + 1, c)))
+            stem = r < 4 and 4 <= c <= 7
+            row.append(2 if body(r, c) else 1 if edge or stem else 0)
+        rows.append(row)
+    ink = (30, 30, 200, 0) if red else (30, 150, 30, 0)
+    return bmp8(12, 14, rows, [(255, 255, 255, 0), (40, 40, 40, 0), ink])
+
+
+def contour_labels(lake):
+    """(dx, dy, text, angle) of depth labels on the main lake's contours:
+    points where a band edge crosses a 25 m lattice, one every
+    SCENIC_LABEL_SPACING metres at most, turned along the contour."""
+    import math
+    out = []
+    bx0, by0, bx1, by1 = lake.WATER_BOXES[0]
+    step = 25
+    for depth, level in zip(lake.bounds[1:], lake.levels[1:]):
+        taken = []
+        for y in range(by0, by1, 5 * step):
+            prev = None
+            for x in range(bx0, min(bx1, lake.NO_DEPTH_EAST - 100), step):
+                f = lake.field(x, y)
+                if prev is not None and (prev - level) * (f - level) < 0:
+                    px = x - step * (f - level) / (f - prev)
+                    if all(abs(px - tx) + abs(y - ty) >= SCENIC_LABEL_SPACING for tx, ty in taken):
+                        taken.append((px, y))
+                prev = f
+        for px, py in taken:
+            gx = lake.field(px + 1, py) - lake.field(px - 1, py)
+            gy = lake.field(px, py + 1) - lake.field(px, py - 1)
+            angle = int(round(math.degrees(math.atan2(gy, gx)) + 90)) % 360
+            out.append((int(round(px)), py, str(depth), angle * 10))
+    return out
+
+
+def write_scenic(w, opts):
+    import lakecard
+    w.put("fonts.txt", "".join("%d ,font%d.fnt\n" % (s, s) for s in FONT_SIZES).encode("ascii"),
+          prefixed=False)
+    for size in FONT_SIZES:
+        w.put("font%d.fnt" % size, scenic_glyph_file(size), prefixed=False)
+    if getattr(opts, "fonts_only", False):
+        return
+    lake = lakecard.ScenicLake(w.metric)
+    grid = w.levels[-1]
+    beyond = grid.cols * grid.rows
+    cx, cy = lakecard.SCENIC_CENTRE
+    # Offsets from the lake's centre, as the cell helpers take them from the grid's.
+    anchor = lakecard.Level(grid.grid_id, cx - CENTRE[0], cy - CENTRE[1], 0, 0, 1, 1, 1, 1, 1)
+    labels = contour_labels(lake)
+
+    def label(item, xo, yo, from_north):
+        return b"".join(text_rec(0 if i == 0 else 1, ch, xo, from_north, LABEL_SIZE, item[3])
+                        for i, ch in enumerate(item[2]))
+    # One record a run: the reader's walk jumps from an empty cell to the
+    # next indexed key, so a record behind another in its run would be missed.
+    w.put("ctextA.bin", cell_file(by_cell(grid, anchor, labels, label), grid.grid_id, beyond, run=1))
+    w.put("ctextX.bin", struct.pack("<4i", grid.xmn, grid.ymn, grid.xmx, grid.ymx))
+    points = by_cell(grid, anchor, SCENIC_POINTS, lambda p, xo, yo, _: point_rec(p[5], p[2], p[3], xo, yo, p[4]))
+    w.put("pnts.bin", cell_file(points, grid.grid_id, beyond, run=1))
+
+    def names(items):
+        def build(n, xo, yo, _):
+            return name_rec(n[2], n[3], len(n[5]), xo, yo, n[4], n[5])
+        return cell_file(by_cell(grid, anchor, sorted(items, key=lambda n: -n[2]), build), grid.grid_id,
+                         beyond, run=1)
+    w.put("lnames.bin", names(SCENIC_LAKES))
+    w.put("cities.bin", names(SCENIC_TOWNS))
+    w.put("text.bin", cell_file({k: v.encode("latin-1") for k, v in SCENIC_OBJECT_TEXTS.items()}, 0,
+                                beyond=max(SCENIC_OBJECT_TEXTS) + 1, run=1))
+    w.put("objlst.txt", OBJECT_LIST.encode("ascii"))
+    w.put("7.bmp", buoy(lakecard.bmp8, red=False))
+    w.put("8.bmp", buoy(lakecard.bmp8, red=True))
+    w.facts["text"] = {"scenic": True, "font_sizes": list(FONT_SIZES), "label_grid": grid.grid_id,
+                       "contour_labels": len(labels)}

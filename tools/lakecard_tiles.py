@@ -14,8 +14,15 @@ default 64-pixel side), block (bx, by) (by counted from the bottom) using
 palette index BLOCKS[by * 4 + bx]; level 0 tiles are index 9 all over.
 The palette is TILE_PALETTE, its depth symbols SYMBOLS. The facts file
 gets "tiles": the blocks, the symbols, the missing cell and the files.
+
+With --scenic the tiles are drawn from the writer's ScenicLake instead:
+land, the water bands, two-pixel contours at the band edges and a shore
+line, and no recorded depth east of its NO_DEPTH_EAST (scenic_* below).
 """
+import bisect
+import itertools
 import math
+import operator
 import struct
 
 import lakecard as lc
@@ -212,9 +219,9 @@ def write_tiles(writer, opts):
     return files
 
 
-def symbol_tables(writer, opts):
-    lo, hi = min(SYMBOLS), max(SYMBOLS)
-    pairs = [SYMBOLS.get(s, (0, 0)) for s in range(lo, hi + 1)]
+def symbol_tables(writer, opts, symbols=SYMBOLS):
+    lo, hi = min(symbols), max(symbols)
+    pairs = [symbols.get(s, (0, 0)) for s in range(lo, hi + 1)]
     if opts.symbols in ("both", "wide"):
         head = struct.pack("<hh", lo, hi)
         if "sym-reversed" in writer.defects:
@@ -227,7 +234,167 @@ def symbol_tables(writer, opts):
                    b"".join(bytes([a & 0xFF, b & 0xFF]) for a, b in pairs))
 
 
+# ---------------------------------------------------------------- the scenic card
+
+SCENIC_LAND = (186, 222, 232, 0)   # beige land (blue, green, red)
+SCENIC_NO_DEPTH = 2                # palette index of water without depth
+SCENIC_FIRST_WATER = 3
+SCENIC_ROAD = 255                  # palette index of the road
+SCENIC_ROAD_COLOUR = (118, 128, 150, 0)
+
+
+class ScenicPalette:
+    """Palette and symbols of the scenic tiles: 0 no data, 1 land, 2 water
+    without depth, then the water bands, then the contours (the shore
+    first)."""
+
+    def __init__(self, lake):
+        pairs = lake.water_pairs()
+        self.bands = len(pairs)
+        self.first_contour = SCENIC_FIRST_WATER + self.bands
+        self.symbols = {}
+        pal = [(0, 0, 0, 0)] * 256
+        pal[0] = lc.NO_DATA_SR
+        pal[1] = SCENIC_LAND
+        pal[SCENIC_NO_DEPTH] = lc.NO_DEPTH_SR
+        pal[SCENIC_ROAD] = SCENIC_ROAD_COLOUR
+        for k, pair in enumerate(pairs):
+            self.symbols[1 + k] = pair
+            pal[SCENIC_FIRST_WATER + k] = lc.depth_code(1 + k)
+        for j, d in enumerate(lake.bounds):
+            sym = 1 + self.bands + j
+            self.symbols[sym] = (d, 0)
+            pal[self.first_contour + j] = lc.depth_code(sym)
+        self.palette = pal
+
+    def classify(self, b, l, r, u, d):
+        """Palette index of a pixel of band b with its four neighbours' bands:
+        a contour on both sides of a band edge, the shore on both sides of
+        the water's edge."""
+        lo, hi = min(l, r, u, d), max(l, r, u, d)
+        if b == 0:
+            return self.first_contour if hi > 0 else 1
+        if lo < b:
+            return self.first_contour + b - 1
+        if hi > b:
+            return self.first_contour + b
+        return SCENIC_FIRST_WATER + b - 1
+
+
+def scenic_tile(lake, pal, terms, x0, y0, mpp, side):
+    """Pixel rows (bottom first) of the tile whose south-west corner is at
+    offset (x0, y0) from the lake's centre."""
+    xs = [x0 + (c - 0.5) * mpp for c in range(side + 2)]
+    cols = [[fx(x) for x in xs] for fx, _ in terms]
+    levels = lake.levels
+    bands = []
+    for r in range(side + 2):
+        y = y0 + (r - 0.5) * mpp
+        row = [0.0] * (side + 2)
+        for col, (_, fy) in zip(cols, terms):
+            g = fy(y)
+            if abs(g) > 1e-6:
+                row = list(map(operator.add, row, map(operator.mul, col, itertools.repeat(g))))
+        bands.append(list(map(bisect.bisect_right, itertools.repeat(levels), row)))
+    water = {b: SCENIC_FIRST_WATER + b - 1 for b in range(1, pal.bands + 1)}
+    water[0] = 1
+    no_depth_from = None
+    if x0 + side * mpp > lake.NO_DEPTH_EAST:
+        no_depth_from = max(0, int((lake.NO_DEPTH_EAST - x0) / mpp))
+    rows = []
+    for r in range(1, side + 1):
+        up, mid, down = bands[r + 1], bands[r], bands[r - 1]
+        row = [water[b] if b == lf == rt == u == d else pal.classify(b, lf, rt, u, d)
+               for b, lf, rt, u, d in zip(mid[1:-1], mid[:-2], mid[2:], up[1:-1], down[1:-1])]
+        if no_depth_from is not None:
+            for c in range(no_depth_from, side):
+                if row[c] >= SCENIC_FIRST_WATER and row[c] != pal.first_contour:
+                    row[c] = SCENIC_NO_DEPTH
+        rows.append(row)
+    return rows
+
+
+def road_pixels(lake, lv):
+    """{cell: {(column, row)}} of the road on a level: two pixels wide at
+    every scale, sampled every half pixel along the lake's ROAD."""
+    cx, cy = lc.SCENIC_CENTRE
+    out = {}
+    pts = lake.ROAD
+    for (ax, ay), (bx, by) in zip(pts, pts[1:]):
+        n = int(math.hypot(bx - ax, by - ay) / (lv.mpp / 2)) + 1
+        for i in range(n + 1):
+            x = cx + ax + (bx - ax) * i / n - lv.xmn
+            y = cy + ay + (by - ay) * i / n - lv.ymn
+            for px, py in ((x, y), (x + lv.mpp, y), (x, y + lv.mpp)):
+                col, row = int(px // lv.cell_w), int(py // lv.cell_h)
+                if 0 <= col < lv.cols and 0 <= row < lv.rows:
+                    c = min(int((px - col * lv.cell_w) / lv.mpp), lc.SCENIC_TILE - 1)
+                    r = min(int((py - row * lv.cell_h) / lv.mpp), lc.SCENIC_TILE - 1)
+                    out.setdefault(row * lv.cols + col, set()).add((c, r))
+    return out
+
+
+def scenic_tile_file(payloads, cells, lv, per_rec=32, run=8):
+    """A tile file of the given cells, {cell: payload}."""
+    data = bytearray()
+    leaves = []
+    for i in range(0, len(cells), run):
+        group = cells[i:i + run]
+        leaves.append((group[0], len(data)))
+        for cell in group:
+            body = payloads[cell]
+            data += struct.pack("<ii", cell, len(body)) + body
+        data += struct.pack("<ii", -1, -1)
+    index, root, levels = index_blocks(leaves, lv.cols * lv.rows, per_rec, len(data))
+    return bytes(data) + index + struct.pack("<6i", lc.SCENIC_TILE, lc.SCENIC_TILE, per_rec, levels,
+                                             root, len(cells))
+
+
+def write_scenic(writer, opts):
+    lake = lc.ScenicLake(writer.metric)
+    pal = ScenicPalette(lake)
+    terms = lake.terms()
+    side = lc.SCENIC_TILE
+    cx, cy = lc.SCENIC_CENTRE
+    land = lc.pack_payload(lc.bmp8(side, side, [[1] * side] * side, pal.palette))
+    files = {}
+    for lv in writer.levels:
+        payloads = {}
+        road = road_pixels(lake, lv)
+        for cell in range(lv.cols * lv.rows):
+            x0 = lv.xmn + (cell % lv.cols) * lv.cell_w - cx
+            y0 = lv.ymn + (cell // lv.cols) * lv.cell_h - cy
+            rows = None
+            if lake.near_water(x0 - lv.mpp, y0 - lv.mpp, x0 + lv.cell_w + lv.mpp, y0 + lv.cell_h + lv.mpp):
+                rows = scenic_tile(lake, pal, terms, x0, y0, lv.mpp, side)
+            if cell in road:
+                rows = rows or [[1] * side for _ in range(side)]
+                for c, r in road[cell]:
+                    if rows[r][c] == 1:  # over land only
+                        rows[r][c] = SCENIC_ROAD
+            payloads[cell] = land if rows is None else lc.pack_payload(lc.bmp8(side, side, rows, pal.palette))
+        for letter in writer.letters():
+            mine = [c for c in range(lv.cols * lv.rows) if cell_letter(writer, lv, c) == letter]
+            name = "%i%s.bin" % (lv.grid_id, letter)
+            writer.put(name, scenic_tile_file(payloads, mine, lv))
+            files[name] = len(mine)
+    symbol_tables(writer, opts, pal.symbols)
+    if opts.parms is not None:
+        writer.put("CVLParm.txt", opts.parms.replace("\\n", "\n").encode("latin-1"), prefixed=False)
+    writer.facts["tiles"] = {
+        "scenic": True,
+        "side": side,
+        "files": files,
+        "palette": [list(q) for q in pal.palette[:pal.first_contour + len(lake.bounds)]],
+        "symbols": {str(s): list(d) for s, d in pal.symbols.items()},
+        "bounds": lake.bounds,
+    }
+
+
 def write(writer, opts):
+    if getattr(writer, "scenic", False):
+        write_scenic(writer, opts)
+        return
     if opts.tile_side != lc.TILE:
         # The levels' scales are those of their tiles.
         for lv in writer.levels:

@@ -168,5 +168,68 @@ class Defects(unittest.TestCase):
         tmp.cleanup()
 
 
+class Scenic(unittest.TestCase):
+    """The lifelike card's glyphs are letter shapes and its depth labels lie
+    on their contours."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp, cls.folder = write("--scenic")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def glyph(self, size, ch):
+        data = read(self.folder, "font%d.fnt" % size)
+        _, _, recs = glyphs(data)
+        code, off, w, h = next(r for r in recs if r[0] == ord(ch))
+        px = data[off:off + w * h]
+        return [[px[r * w + c] == 0 for c in range(w)] for r in range(h)]  # bottom row first
+
+    def test_letters_and_digits_have_their_shapes(self):
+        for size in lt.FONT_SIZES:
+            L = self.glyph(size, "L")
+            ink = [(r, c) for r, row in enumerate(L) for c, v in enumerate(row) if v]
+            base = min(r for r, _ in ink)
+            # An L: its left column and base line are ink, its upper right is not.
+            self.assertTrue(all(L[base][c] for c in range(2, 6)), size)
+            self.assertTrue(all(row[0] for row in L[base:base + 5]), size)
+            self.assertFalse(L[base + 4][4], size)
+            self.assertNotEqual(self.glyph(size, "1"), self.glyph(size, "7"))
+            g, o = self.glyph(size, "g"), self.glyph(size, "o")
+            self.assertEqual(len(g), len(o))
+            self.assertTrue(any(g[0]) or any(g[1]), "g reaches below the base line")
+            self.assertFalse(any(o[0]))
+        self.assertEqual(2 * len(self.glyph(12, "A")), len(self.glyph(16, "A")))
+
+    def test_depth_labels_lie_on_contours_of_their_depth(self):
+        import lakecard
+        lake = lakecard.ScenicLake()
+        data = read(self.folder, "mnctextA.bin")
+        grid = lakecard.scenic_levels()[-1]
+        cx, cy = lakecard.SCENIC_CENTRE
+        count = 0
+        for cell in range(grid.cols * grid.rows):
+            rec = lookup(data, cell)
+            if rec is None:
+                continue
+            col, row = cell % grid.cols, cell // grid.cols
+            labels = []
+            for i in range(0, len(rec), 12):
+                start, ch, _, xo, yo, size, angle = struct.unpack_from("<hBBhhhh", rec, i)
+                x = grid.xmn + col * grid.cell_w + xo * grid.cell_w / 10000 - cx
+                y = grid.ymn + (row + 1) * grid.cell_h - yo * grid.cell_h / 10000 - cy
+                if start == 0:
+                    labels.append(["", x, y])
+                labels[-1][0] += chr(ch)
+            for text, x, y in labels:
+                self.assertIn(int(text), lake.bounds)
+                self.assertAlmostEqual(int(text), lake.depth(x, y), delta=1.5)
+                count += 1
+        self.assertGreater(count, 20)
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "mnpnts.bin")))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -94,6 +94,58 @@ class TileFiles(unittest.TestCase):
         self.assertEqual(54 + 1024 + 128 * 128, len(unpack(lookup(read(folder + "mn11A.bin"), 0), 128)))
 
 
+class Scenic(unittest.TestCase):
+    """The lifelike card: land all round, deep water in the middle, and a
+    band edge only ever crossed through a contour pixel."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = write("--scenic")
+        cls.lake = lakecard.ScenicLake()
+        cls.pal = lt.ScenicPalette(cls.lake)
+
+    def tile(self, level, cell):
+        data = read(self.folder + "mn%dA.bin" % (10 + level))
+        bmp = unpack(lookup(data, cell), 256)
+        self.assertEqual(54 + 1024 + 256 * 256, len(bmp))
+        return bmp[54 + 1024:]
+
+    def test_every_level_covers_its_grid(self):
+        for k, lv in enumerate(lakecard.scenic_levels()):
+            data = read(self.folder + "mn%dA.bin" % lv.grid_id)
+            self.assertEqual((256, 256), trailer(data)[:2])
+            self.assertEqual(lv.cols * lv.rows, trailer(data)[5])
+            self.assertEqual(lakecard.SCENIC_SIDE / 2 ** k / 256, lv.mpp)
+            corner = self.tile(k, 0)
+            self.assertEqual(1, corner[0], "land at the south-west corner, level %d" % k)
+
+    def test_middle_is_deep_and_bands_change_through_contours(self):
+        # Finest level: the cell whose south-west corner is the lake's centre.
+        pixels = self.tile(5, 16 * 32 + 16)
+        water = range(lt.SCENIC_FIRST_WATER, self.pal.first_contour)
+        contour = range(self.pal.first_contour, self.pal.first_contour + len(self.lake.bounds))
+        self.assertIn(pixels[0], water)
+        self.assertGreaterEqual(self.pal.symbols[pixels[0] - lt.SCENIC_FIRST_WATER + 1][0], 40)
+        seen = set()
+        for r in range(256):
+            row = pixels[256 * r:256 * (r + 1)]
+            for a, b in zip(row, row[1:]):
+                seen.add(b)
+                if a in water and b in water:
+                    self.assertEqual(a, b, "two bands meet without a contour in row %d" % r)
+        self.assertTrue(seen & set(contour))
+        self.assertGreater(len(seen & set(water)), 2)
+
+    def test_symbols_are_the_bands_and_their_edges(self):
+        table = read(self.folder + "mnsymls2.bin")
+        lo, hi = struct.unpack_from("<hh", table)
+        pairs = [struct.unpack_from("<hh", table, 4 + 4 * i) for i in range(hi - lo + 1)]
+        self.assertEqual(self.lake.water_pairs() + [(d, 0) for d in self.lake.bounds], pairs)
+        metric = lakecard.ScenicLake(metric=True)
+        self.assertEqual(0, metric.bounds[0])
+        self.assertEqual([4 * m for m in (1, 2, 3, 5)], metric.bounds[1:5])
+
+
 class Defects(unittest.TestCase):
     def trailer_of(self, defect):
         return trailer(read(write("--defect", defect) + "mn11A.bin"))

@@ -267,7 +267,8 @@ public:
         *bNewLake = TRUE;
         *bNewLayer = TRUE;
         const std::vector<LAYERITEM>& r = C().rec;
-        const U32 groups = C().bIsLoaded ? m_u32Groups : 0;
+        // The lakes so far, the first card's and those the second added.
+        const U32 groups = C().bIsLoaded ? u32Group : 0;
         for (U32 g = 0; g <= groups && !r.empty(); ++g) {
             const U32 first = FirstOfGroup(g);
             if (strcmp(r[first].cLakeName, lake) != 0 || strcmp(r[first].cGroupLakeId, gid) != 0)
@@ -304,7 +305,6 @@ public:
 
     void Pass(U32 slot, bool bMerge, bool bSingle);
     void AddCard(SH_MAP_CARD_TYPE eCard, U32 slot);
-    void SetGroups(U32 n) { m_u32Groups = n; }
 
 private:
     bool Layer(U32 slot, const std::string& folder, bool bOwn, bool bMerge);
@@ -312,7 +312,6 @@ private:
     bool RecordMerge(U32 slot, const std::string& folder, const std::string& meta, const std::string& minfo, bool bOwn);
 
     std::shared_ptr<Catalogue> m_c;
-    U32 m_u32Groups = 0;
     bool m_bFullLogged = false;
     bool m_bSlotFullLogged[2] = {false, false};
     BOOLEAN m_bValidLake = FALSE;
@@ -624,7 +623,6 @@ void U_CHART_GENERIC_vSetupChartSelect(U32 u32Device0, U32 u32Device1, BOOLEAN* 
         b.Pass(0, false, false);
         if (!c.rec.empty()) {
             c.bIsLoaded = TRUE;
-            b.SetGroups(b.u32Group);
             b.Pass(1, true, false);
             log_me("[%d]%s: number of entries = %d, number of lakes = %d", __LINE__, __func__, (int)c.rec.size(),
                    (int)b.u32Group);

@@ -133,8 +133,8 @@ def write_layer(folder, lake, code, group_lake_id, card_name="CHARTSEL", lat=49.
     county, state = "Main County", "HE"
     descriptor = "\0"  # one NUL: present but empty, so the reader looks the code up
     if long_texts:
-        lake = lake + "X" * (LONG - len(lake) - 30)
-        county = "C" * 100
+        county = "C" * 40  # past the 31 a record keeps
+        lake = lake + "X" * (LONG - len(lake) - len(county) - len(state) - 2)
         descriptor = "D" * LONG
     pre = ".." if defect == "prefix-bad" else prefix
     if defect != "setup-missing":

@@ -274,3 +274,29 @@ TEST_F(ChartCatalog, ReadersNeverSeeAHalfBuiltCatalogue)
 }
 
 } // namespace
+
+namespace {
+
+// A "lakes" folder marks a fishing-prediction card only with its marker file.
+TEST_F(ChartCatalog, FishingPredictionCardsAreReportedNotCatalogued)
+{
+    struct Case {
+        bool list, marker;
+        BOOLEAN gmq;
+        bool logged;
+    };
+    const Case cases[] = {{true, true, TRUE, false}, {true, false, FALSE, true}, {false, true, FALSE, false}};
+    for (const Case& c : cases) {
+        tsupport::RemoveTree(m_dev.Card(1, ""));
+        if (c.list)
+            chart_test::WriteFile(m_dev.Card(1, "lakes/lakelist.txt"), {'A', '\n'});
+        if (c.marker)
+            chart_test::WriteFile(m_dev.Card(1, "lakes/shcvlgmq.bin"), {0});
+        const Scan s = Rebuild(0, 1);
+        EXPECT_EQ(s.gmq1, c.gmq) << c.list << c.marker;
+        EXPECT_EQ(s.log.find("card in slot 1 is a not a Gillmap card") != std::string::npos, c.logged) << s.log;
+        EXPECT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 0u);
+    }
+}
+
+} // namespace

@@ -771,13 +771,8 @@ const char* U_CHART_GENERIC_pGetLayerPath(U32 u32Index)
 
 const char* U_CHART_GENERIC_pGetChartPath(U32 u32Index)
 {
-    // The record's folder on this unit's file system, for the library to open.
-    thread_local std::string host;
     const LAYERITEM* r = Rec(Current(), u32Index);
-    if (r == nullptr)
-        return nullptr;
-    host = P_HOST_DevicePath(r->cPath);
-    return host.c_str();
+    return r != nullptr ? r->cPath : nullptr;
 }
 
 const char* U_CHART_GENERIC_pGetProductLayerID(U32 u32Index)

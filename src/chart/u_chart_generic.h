@@ -124,8 +124,8 @@ U32 U_CHART_GENERIC_u32FirstLayerOfType(SH_MAP_CARD_TYPE eType);
 SH_MAP_CARD_TYPE U_CHART_GENERIC_eGetCardTypeFromIndex(U32 u32Index);
 // Cache identifier of a record; NULL when not loaded, out of range or its folder is missing.
 const char* U_CHART_GENERIC_pGetChartCacheID(U32 u32Index);
-// Layer folder of a record on this unit's file system (below the device
-// root), for the lake-chart library; NULL when not loaded or out of range.
+// Layer folder of a record as the card shows it ("/mnt/mmc0/Lake/"; the
+// lake-chart library puts the device root in front); NULL when not loaded or out of range.
 const char* U_CHART_GENERIC_pGetChartPath(U32 u32Index);
 // Layer identifier of a record (such as "2D"); NULL when not loaded or out of range.
 const char* U_CHART_GENERIC_pGetLayerID(U32 u32Index);

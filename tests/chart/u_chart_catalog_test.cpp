@@ -84,6 +84,7 @@ TEST_F(ChartCatalog, OneSlotListsLakesWithTheirLayersInPriorityOrder)
     EXPECT_STREQ(Rec(1).cLayerDescriptor, "Depthweave");
     EXPECT_STREQ(Rec(0).cPath, "/mnt/mmc0/Lake000/");
     EXPECT_STREQ(Rec(2).cPath, "/mnt/mmc0/Lake000/BT/");
+    EXPECT_STREQ(U_CHART_GENERIC_pGetChartPath(2), "/mnt/mmc0/Lake000/BT/");
     EXPECT_STREQ(Rec(0).cVersion, "1.5");
     EXPECT_STREQ(U_CHART_GENERIC_pGetChartCacheID(2), "0AB");
     EXPECT_EQ(U_CHART_GENERIC_u32IndexFromCacheID("0AF"), 4u);

@@ -51,7 +51,7 @@ void Scan(benchmark::State& state)
     opt_nolog = FALSE;
     state.counters["records"] = U_CHART_GENERIC_u32NumOfRecords();
 }
-BENCHMARK(Scan)->Arg(0)->Unit(benchmark::kMillisecond)->ArgName("log");
+BENCHMARK(Scan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("log");
 
 } // namespace
 

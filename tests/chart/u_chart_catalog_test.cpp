@@ -199,6 +199,7 @@ TEST_F(ChartCatalog, WholeCardsAddTheirOwnGroup)
 {
     const WholeCase cases[] = {
         {"--whole shoalbook", SHOALBOOK, {"TESTLAKE/2D//mnt/mmc0/"}},
+        {"--whole aerial", AERIVO, {"TESTLAKE/AER//mnt/mmc0/"}},
         {"--whole plus", SHOALBOOK_PLUS, {"TESTLAKE/2D//mnt/mmc0/", "TESTLAKE+/AER//mnt/mmc0/aer/"}},
         {"--whole shoreline --layers BT,Dwv", BRIMTRACES,
          {"TESTLAKE/2D//mnt/mmc0/", "TESTLAKE/Dwv//mnt/mmc0/Dwv/", "TESTLAKE/BT//mnt/mmc0/BT/"}},

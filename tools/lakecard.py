@@ -20,7 +20,8 @@ over E 500000..502000, N 5500000..5502000. --metric sets the quarter-metre
 marker (the feet card has 0 there).
 
 Each --defect NAME writes the broken variant it names (DEFECTS below).
-The modules tools/lakecard_tiles.py and tools/lakecard_text.py are used
+The modules tools/lakecard_tiles.py, tools/lakecard_text.py and
+tools/lakecard_catalog.py are used
 when present: their add_arguments(parser) adds their options, their
 write(writer, opts) adds their files after the base files, and a DEFECTS
 dict of theirs adds defect names.
@@ -402,7 +403,7 @@ class ScenicLake:
 
 TAILS = ("none", "byte", "hemi", "byte-hemi", "odd")
 
-MODULES = ("lakecard_tiles", "lakecard_text")
+MODULES = ("lakecard_tiles", "lakecard_text", "lakecard_catalog")
 
 
 class LakeCardWriter:

@@ -13,6 +13,7 @@
 #include "chart/t_chart_image.h"
 #include "basemap/zuz_quillon_query.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_catalog.h"
 #include "chart/u_chart_vantelo.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -70,12 +71,6 @@ void PublishSource(void)
     H_DATABASE_bUpdateValueU32(FCID_IPCS, (U32)s_ChartInstanceType, P_NORMAL);
 }
 
-BOOLEAN FolderExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 BOOLEAN FileExists(const std::string& path)
 {
     struct stat st;
@@ -87,8 +82,9 @@ const char* UsableRecordPath(S32 s32Index)
 {
     if (s32Index < 0 || U_CHART_GENERIC_u32NumOfRecords() == 0 || (U32)s32Index >= U_CHART_GENERIC_u32NumOfRecords())
         return nullptr;
-    const char* path = U_CHART_GENERIC_pGetChartPath((U32)s32Index);
-    if (path == nullptr || !FolderExists(std::string(path) + "/shoalbk"))
+    // The card is FAT: the catalogue finds "shoalbk" whatever its case.
+    const char* path = U_CHART_GENERIC_bChartValid(s32Index) ? U_CHART_GENERIC_pGetChartPath((U32)s32Index) : nullptr;
+    if (path == nullptr)
         return nullptr;
     return path;
 }

@@ -115,8 +115,8 @@ ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI, BOOLEAN bRight);
 ERRORCODE U_CHART_GENERIC_vRenderChart_POS(NAV_VIEW_INFO* pNVI);
 
 // ---------------------------------------------------------------------------
-// Layer catalogue and base-map data queries the chart task uses; their
-// modules come later (bodies in u_chart_generic_later.cpp until then).
+// Layer catalogue readers the chart task uses (u_chart_catalog, which has the
+// rest), and base-map data queries.
 
 // Index of the first catalogue record of that card kind; 0 when none.
 U32 U_CHART_GENERIC_u32FirstLayerOfType(SH_MAP_CARD_TYPE eType);
@@ -124,11 +124,12 @@ U32 U_CHART_GENERIC_u32FirstLayerOfType(SH_MAP_CARD_TYPE eType);
 SH_MAP_CARD_TYPE U_CHART_GENERIC_eGetCardTypeFromIndex(U32 u32Index);
 // Cache identifier of a record; NULL when not loaded, out of range or its folder is missing.
 const char* U_CHART_GENERIC_pGetChartCacheID(U32 u32Index);
-// Layer folder of a record; NULL when not loaded or out of range.
+// Layer folder of a record as the card shows it ("/mnt/mmc0/Lake/"; the
+// lake-chart library puts the device root in front); NULL when not loaded or out of range.
 const char* U_CHART_GENERIC_pGetChartPath(U32 u32Index);
 // Layer identifier of a record (such as "2D"); NULL when not loaded or out of range.
 const char* U_CHART_GENERIC_pGetLayerID(U32 u32Index);
-// Two-character file prefix of a lake-chart card from its setup file path.
+// Two-character map prefix of a setup.bin (u_chart_layerfiles); NULL when it does not open.
 const char* U_CHART_GENERIC_pGetPrefix(const char* pcSetupPath);
 // Group display id of a record; 1 when not loaded or out of range.
 U32 U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex(U32 u32Index);

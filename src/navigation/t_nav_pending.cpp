@@ -95,15 +95,8 @@ void T_NAV_vReverseRoute(void) {}
 // Registers / removes the hot "Route" entries of the routes under the cursor.
 // Draws the pilot-book page.
 void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
-// Fishing prediction: no card is one until its reader arrives.
-BOOLEAN U_SFS_bIsGillmapCard(U32) { return FALSE; }
+// Fishing prediction: no lake list until its reader arrives.
 BOOLEAN U_SFS_bLoadLakeList(U32) { return FALSE; }
 void Sfs_ClearSearchResult(void) {}
 BOOLEAN T_GILLMAP_bMenuIsUp(void) { return FALSE; }
-// Chart select: reports no chart-select or fishing-prediction cards yet.
-void U_CHART_GENERIC_vSetupChartSelect(U32, U32, BOOLEAN* bCS0, BOOLEAN* bCS1, BOOLEAN* bGmq0, BOOLEAN* bGmq1)
-{
-    *bCS0 = *bCS1 = *bGmq0 = *bGmq1 = FALSE;
-}
-void U_CHART_GENERIC_vAddCard(S32, U32) {}
 BOOLEAN T_CHART_SELECT_bIsLayerListUp(void) { return FALSE; }

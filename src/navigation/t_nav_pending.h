@@ -114,13 +114,9 @@ void T_NAV_vDeleteLastSavedRoute(void);
 void T_NAV_vReverseRoute(void);
 // The pilot-book pane of the chart+pilot-book view.
 void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-// Fishing prediction: card test, lake list (slot 0, 1 or both = 2), its menu.
-BOOLEAN U_SFS_bIsGillmapCard(U32 u32DeviceNum);
+// Fishing prediction: lake list (slot 0, 1 or both = 2), its menu.
 BOOLEAN U_SFS_bLoadLakeList(U32 eCardLocation);
 void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);
-// Chart select: the catalogue scan, whole cards, groupings and layer choices.
-void U_CHART_GENERIC_vSetupChartSelect(U32 u32Device0, U32 u32Device1, BOOLEAN* bCS0, BOOLEAN* bCS1, BOOLEAN* bGmq0,
-                                       BOOLEAN* bGmq1);
-void U_CHART_GENERIC_vAddCard(S32 eCard, U32 u32DeviceNum);
+// Chart select: whether its layer list is up.
 BOOLEAN T_CHART_SELECT_bIsLayerListUp(void);

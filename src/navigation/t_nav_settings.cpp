@@ -1,6 +1,8 @@
 #include "navigation/t_nav_settings.h"
 
 #include "card/u_movinand.h"
+#include "chart/u_chart_catalog.h"
+#include "chart/u_sfs.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
@@ -30,10 +32,13 @@ using tnavreg::NAV_PANE;
 
 T_NAV_SETTINGS_STATE& s_set = *T_NAV_SETTINGS_pState();
 
+// The table keeps the card kind a plain number.
+void AddCard(S32 eCard, U32 u32DeviceNum) { U_CHART_GENERIC_vAddCard((SH_MAP_CARD_TYPE)eCard, u32DeviceNum); }
+
 const T_NAV_CARD_SERVICES kLibraryCardServices = {
     U_SFS_bIsGillmapCard,       U_SFS_bLoadLakeList,         Sfs_ClearSearchResult,
     T_GILLMAP_bMenuIsUp,        T_GILLMAP_vResetGillmapMenuStatus, U_CHART_GENERIC_vSetupChartSelect,
-    U_CHART_GENERIC_vAddCard,   U_CHART_GENERIC_u32GetGroupingFromIndex, T_CHART_vResetLayerIndices,
+    AddCard,                    U_CHART_GENERIC_u32GetGroupingFromIndex, T_CHART_vResetLayerIndices,
     T_CHART_SELECT_bIsLayerListUp, T_CHART_SELECT_vCleanUp,
 };
 T_NAV_CARD_SERVICES s_card = kLibraryCardServices;

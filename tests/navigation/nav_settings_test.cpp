@@ -289,6 +289,8 @@ TEST_F(NavSettings, NavigationViewsTakeTheirKeysOnceOtherViewsReleaseThem)
 #include "core/u_layer_ids.h"
 #include "core/u_menu_ids.h"
 #include "core/u_wstring.h"
+#include "chart/chart_files.h"
+#include "chart/u_chart_catalog.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_route.h"
@@ -772,6 +774,31 @@ TEST_F(NavCards, ChartSelectReloadSortsTheSlots)
         Take();
         T_NAV_SETTINGS_pState()->bChartSelectSetUp = FALSE;
     }
+}
+
+// With the chart library's own services the reload builds the catalogue from
+// the card in the slot before it answers "CSLR" and "CLMR".
+TEST_F(NavCards, ChartSelectReloadBuildsTheCatalogueOfTheCardInTheSlot)
+{
+    chart_test::DeviceRoot dev;
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " " + dev.Card(0, "") +
+                            " --no-text --lakes 2 --layers BT >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    T_NAV_SETTINGS_vSetCardServices(nullptr);
+    H_DATABASE_bUpdateValueS32(FCID_CSD0, 1, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_CSD1, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_CSL0, -1, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_CSL1, -1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CSLR, 1, P_NORMAL);
+    Deliver(FCID_CSLR, DB_DATA_U32(1));
+    EXPECT_EQ(4u, U_CHART_GENERIC_u32NumOfRecords());
+    EXPECT_EQ(2u, U_CHART_GENERIC_u32GetChartSelectGroups());
+    EXPECT_EQ(3u, U(FCID_CSL0)); // a chart-select card
+    EXPECT_EQ(FALSE, U(FCID_CSLR));
+    EXPECT_EQ(TRUE, U(FCID_CLMR));
+    Take();
+    T_NAV_SETTINGS_pState()->bChartSelectSetUp = FALSE;
+    InstallFakeCards();
 }
 
 TEST_F(NavCards, ChartSelectReloadDropsThePreviousOverlayFirst)

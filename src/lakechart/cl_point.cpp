@@ -251,6 +251,8 @@ int SBKEnumNextObjectText(TextEnum* e, char* buffer, int length)
 {
     if (e == nullptr || buffer == nullptr || length < 0)
         return 0;
+    if (length == INT_MAX)
+        --length; // the object list is told length + 1
     MinPopulation = 0;
     if (e->firstCall)
         return FirstLine(e, buffer, length);

@@ -25,6 +25,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "lakechart/chart_lib.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
@@ -34,13 +35,6 @@ namespace {
 
 constexpr U32 kInfoBufLen = 512;
 constexpr size_t kCardNameMax = 13;
-
-// The lake-chart library's output bitmap.
-struct ClBitmap {
-    int width;
-    int height;
-    U8* pixels;
-};
 
 struct ChartInstance_Shoalbook {
     void* pSbmInstance;
@@ -175,6 +169,22 @@ void EndName(char* name)
 }
 
 } // namespace
+
+void U_CHART_GENERIC_vAdoptShoalbookInstanceInternal(ClInstanceHandle hInstance)
+{
+    L_MUTEX_Scope<RES_CHART_GENERIC> lock;
+    ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
+    sb.pSbmInstance = hInstance;
+    sb.hChartInfoEnum = nullptr;
+    sb.pcChartInfoBufPtr = nullptr;
+    sb.nChartInfoBufLen = kInfoBufLen;
+    if (s_pcChartInfoBuf == nullptr)
+        s_pcChartInfoBuf = static_cast<char*>(H_MEMORY_pvMalloc(kInfoBufLen + 1));
+    s_pcChartInfoBuf[0] = '\0';
+    sb.pcChartInfoBuf = s_pcChartInfoBuf;
+    s_pcNextToken = nullptr;
+    s_ChartInstanceType = CSM_SHOALBOOK;
+}
 
 U_CHART_GENERIC_CHART_SOURCE_MODE U_CHART_GENERIC_eGetChartSourceMode(void) { return s_ChartInstanceType; }
 BOOLEAN U_CHART_GENERIC_bIsChartRudiraras(void) { return s_ChartInstanceType == CSM_NORMAL; }
@@ -380,11 +390,14 @@ BOOLEAN U_CHART_GENERIC_bEnumChartInfoBegin(double fLatitude, double fLongitude)
     sb.hChartInfoEnum = nullptr;
     sb.pcChartInfoBufPtr = nullptr;
     s_pcNextToken = nullptr;
-    if (Lake().pfnBeginEnumObjectsText == nullptr)
-        return FALSE;
     double range = 0, scale = 0;
     U_CHART_GENERIC_vGetRangeAndScale(fLatitude, fLongitude, &range, &scale);
-    return Lake().pfnBeginEnumObjectsText(sb.pSbmInstance, fLatitude, fLongitude, range, scale, &sb.hChartInfoEnum) == 1;
+    // Without a scale the library reads 0 m per pixel as 1.
+    ClEnumTextHandle h = nullptr;
+    const CL_BOOL started =
+        ClBeginEnumObjectsText(static_cast<ClInstanceHandle>(sb.pSbmInstance), fLatitude, fLongitude, range, scale, &h);
+    sb.hChartInfoEnum = h;
+    return started == 1;
 }
 
 char* U_CHART_GENERIC_pcEnumChartInfoNext(void)
@@ -398,8 +411,7 @@ char* U_CHART_GENERIC_pcEnumChartInfoNext(void)
         if (sb.pcChartInfoBufPtr != nullptr)
             return sb.pcChartInfoBufPtr;
     }
-    if (Lake().pfnEnumNextObjectText == nullptr ||
-        Lake().pfnEnumNextObjectText(sb.pSbmInstance, sb.hChartInfoEnum, sb.pcChartInfoBuf, kInfoBufLen - 1) == 0)
+    if (ClEnumNextObjectText(static_cast<ClEnumTextHandle>(sb.hChartInfoEnum), sb.pcChartInfoBuf, kInfoBufLen - 1) == 0)
         return nullptr;
     sb.pcChartInfoBuf[kInfoBufLen - 1] = '\0';
     s_pcNextToken = sb.pcChartInfoBuf;
@@ -413,8 +425,7 @@ void U_CHART_GENERIC_pcEnumChartInfoEnd(void)
     if (s_ChartInstanceType != CSM_SHOALBOOK)
         return;
     ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
-    if (Lake().pfnEndEnumObjectsText != nullptr)
-        Lake().pfnEndEnumObjectsText(sb.pSbmInstance, sb.hChartInfoEnum);
+    ClEndEnumObjectsText(static_cast<ClEnumTextHandle>(sb.hChartInfoEnum));
     sb.hChartInfoEnum = nullptr;
     sb.pcChartInfoBufPtr = nullptr;
     s_pcNextToken = nullptr;

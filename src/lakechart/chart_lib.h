@@ -7,6 +7,7 @@
 #include "lakechart/cl_types.h"
 
 typedef struct ClInstance* ClInstanceHandle;
+typedef struct TextEnum* ClEnumTextHandle;
 
 // What one render is asked for. The render overwrites dblScale with the same
 // scale in the card's grid metres, so callers fill a fresh record every call.
@@ -56,3 +57,11 @@ void ClSetLayerType(int type);
 void SetOverlayInProgressSBM(int flag);
 void ClSetUnitType(int type);
 // IsDepthweaveMetric: lakechart/cl_files.h.
+
+// Texts at a point (lakechart/cl_point.cpp): radius in metres, metres per
+// pixel of the chart (0 or less counts as 1). The next line goes into buffer
+// within length bytes, terminated; 0 at the end. A null handle is ignored.
+CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle instance, double latitude, double longitude, double radius,
+                               double metersPerPixel, ClEnumTextHandle* out);
+CL_BOOL ClEnumNextObjectText(ClEnumTextHandle handle, char* buffer, int length);
+void ClEndEnumObjectsText(ClEnumTextHandle handle);

@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 // Names kept exactly, trailing blanks included.
-const Ellipsoid ellipsoid[CL_ELLIPSOID_COUNT] = {
+const Ellipsoid lakechart::ellipsoid[CL_ELLIPSOID_COUNT] = {
     {-1, "Placeholder", 0, 0},
     {1, "Airy", 6377563, 0.00667054},
     {2, "Australian National", 6378160, 0.006694542},

@@ -68,7 +68,6 @@ void T_CHART_SELECT_vSetupMenuBase(void) {}
 // Chart select will open the overlay-layer choice.
 void T_CHART_SELECT_vSetupMenuOverlayMain(void) {}
 // The chart catalogue will rebuild the lake-chart lake list.
-BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void) { return FALSE; }
 // The chart task will arm its overlay-transparency handling.
 // The chart task will reload every chart file in that language.
 

@@ -19,6 +19,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_shoalbook.h"
 #include "chartengine/ch2_layer.h"
 #include "chartengine/pltr_layer.h"
 #include "core/h_database.h"
@@ -618,7 +619,7 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
     if (mode == CSM_NORMAL && pPane->bOldEyes)
         ppm *= 2;
     else if (mode == CSM_SHOALBOOK)
-        ppm = (S64)((double)ppm * U_CHART_GENERIC_fScaleAdjustment());
+        ppm = (S64)((double)ppm * U_CHART_GENERIC_fScaleAdjustment(nullptr));
     else if (mode == CSM_VANTELOBASEMAP) {
         const double want = std::ldexp(1.0, 32 - pPane->nScale);
         adjust = ppm > 0 ? want / (double)ppm : 1.0;

@@ -13,6 +13,7 @@
 #include "chart/t_chart_image.h"
 #include "basemap/zuz_quillon_query.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_shoalbook.h"
 #include "chart/u_chart_vantelo.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -24,6 +25,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "lakechart/chart_lib.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
@@ -34,24 +36,7 @@ namespace {
 constexpr U32 kInfoBufLen = 512;
 constexpr size_t kCardNameMax = 13;
 
-// The lake-chart library's output bitmap.
-struct ClBitmap {
-    int width;
-    int height;
-    U8* pixels;
-};
-
-struct ChartInstance_Shoalbook {
-    void* pSbmInstance;
-    ClBitmap clBitmap;
-    const void* pSbmPalette;
-    U8* pucSbmHeap;
-    U32 nSbmHeapSize;
-    void* hChartInfoEnum;
-    char* pcChartInfoBuf;
-    char* pcChartInfoBufPtr; // token last returned; NULL when the text is used up
-    U32 nChartInfoBufLen;
-};
+using ChartInstance_Shoalbook = U_CHART_GENERIC_ChartInstance_Shoalbook;
 
 U_CHART_GENERIC_CHART_SOURCE_MODE s_ChartInstanceType = CSM_VANTELOBASEMAP;
 ChartInstance_Shoalbook s_ChartInstance_Shoalbook;
@@ -63,7 +48,14 @@ char cppCardName[2][15];
 char cTemp[256];
 char* s_pcNextToken = nullptr; // where the cutting of the current text goes on
 
-const T_CHART_LAKE_SERVICES& Lake() { return T_CHART_pServices()->lake; }
+// Paths of the card tree go below the device root, once.
+std::string HostPath(const std::string& path)
+{
+    const std::string root = P_HOST_DeviceRoot();
+    if (!root.empty() && path.compare(0, root.size(), root) == 0)
+        return path;
+    return P_HOST_DevicePath(path);
+}
 
 void PublishSource(void)
 {
@@ -88,7 +80,7 @@ const char* UsableRecordPath(S32 s32Index)
     if (s32Index < 0 || U_CHART_GENERIC_u32NumOfRecords() == 0 || (U32)s32Index >= U_CHART_GENERIC_u32NumOfRecords())
         return nullptr;
     const char* path = U_CHART_GENERIC_pGetChartPath((U32)s32Index);
-    if (path == nullptr || !FolderExists(std::string(path) + "/shoalbk"))
+    if (path == nullptr || !FolderExists(HostPath(std::string(path) + "/shoalbk")))
         return nullptr;
     return path;
 }
@@ -180,6 +172,24 @@ void EndName(char* name)
 
 } // namespace
 
+namespace {
+
+// The library's text listing at a point and its contour tracing: not offered
+// by the library yet, so a listing finds nothing.
+int LakeBeginEnumObjectsText(ClInstanceHandle, double, double, double, double, void** phEnum)
+{
+    *phEnum = nullptr;
+    return 0;
+}
+int LakeEnumNextObjectText(ClInstanceHandle, void*, char*, U32) { return 0; }
+void LakeEndEnumObjectsText(ClInstanceHandle, void*) {}
+void* LakeSBKPilotInit(ClInstanceHandle, double, double, double, int, double, char*, int*, int*, int*, int*)
+{
+    return nullptr;
+}
+
+} // namespace
+
 U_CHART_GENERIC_CHART_SOURCE_MODE U_CHART_GENERIC_eGetChartSourceMode(void) { return s_ChartInstanceType; }
 BOOLEAN U_CHART_GENERIC_bIsChartRudiraras(void) { return s_ChartInstanceType == CSM_NORMAL; }
 BOOLEAN U_CHART_GENERIC_bIsChartShoalbook(void) { return s_ChartInstanceType == CSM_SHOALBOOK; }
@@ -192,58 +202,70 @@ void U_CHART_GENERIC_vSetChartSourceRudiraras(void)
     PublishSource();
 }
 
+BOOLEAN U_CHART_GENERIC_bChartCardOpen_Shoalbook(const char* pcCardRoot, const char* pcCacheID, U32 nMapX, U32 nMapY)
+{
+    if (pcCardRoot == nullptr || nMapX == 0 || nMapY == 0 || nMapX > 4096 || nMapY > 4096)
+        return FALSE;
+    L_MUTEX_Scope<RES_CHART_GENERIC> lock;
+    ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
+    const U32 heapSize = (U32)(int)(0.5 + nMapX * 3.0 * nMapY) + nMapX * nMapY * 4;
+    if (s_pucHeap == nullptr)
+        s_pucHeap = static_cast<U8*>(T_CHART_pvMalloc(heapSize));
+    if (s_pucBitmap == nullptr)
+        s_pucBitmap = static_cast<U8*>(T_CHART_pvMalloc(nMapX * nMapY));
+    // A pool too small for the blocks opens nothing.
+    if (s_pucHeap != nullptr && s_pucBitmap != nullptr && ClSetHeap(s_pucHeap, heapSize) != 0) {
+        sb.pucSbmHeap = s_pucHeap;
+        sb.nSbmHeapSize = heapSize;
+        SetChartPath(pcCacheID);
+        // The library appends its card folder to the root.
+        std::string root = HostPath(pcCardRoot);
+        if (root.empty() || root.back() != '/')
+            root += '/';
+        sb.pSbmInstance = ClCreateInstance(root.c_str());
+    }
+    if (sb.pSbmInstance == nullptr) {
+        if (sb.pucSbmHeap != nullptr) {
+            void* back = nullptr;
+            ClReleaseHeap(&back);
+        }
+        sb.pSbmPalette = nullptr;
+        sb.pucSbmHeap = nullptr;
+        sb.nSbmHeapSize = 0;
+        SetChartPath(nullptr);
+        printf("[%d]%s: s_ChartInstance_Shoalbook.pSbmInstance = NULL\n", __LINE__,
+               "U_CHART_GENERIC_bChartCardOpen_Shoalbook");
+        printf("[%d]%s: set s_pucHeap and s_pucBitmap to NULL\n", __LINE__, "U_CHART_GENERIC_bChartCardOpen_Shoalbook");
+        s_pucHeap = nullptr;
+        s_pucBitmap = nullptr;
+        return FALSE;
+    }
+    sb.pSbmPalette = nullptr;
+    ClGetChartPalette(sb.pSbmInstance, &sb.pSbmPalette);
+    sb.clBitmap = ClBitmap{(int)nMapX, (int)nMapY, s_pucBitmap};
+    sb.nBitmapWidth = (S32)nMapX;
+    sb.nBitmapHeight = (S32)nMapY;
+    sb.hChartInfoEnum = nullptr;
+    sb.pcChartInfoBufPtr = nullptr;
+    sb.nChartInfoBufLen = kInfoBufLen;
+    if (s_pcChartInfoBuf == nullptr)
+        s_pcChartInfoBuf = static_cast<char*>(H_MEMORY_pvMalloc(kInfoBufLen + 1));
+    s_pcChartInfoBuf[0] = '\0';
+    sb.pcChartInfoBuf = s_pcChartInfoBuf;
+    s_ChartInstanceType = CSM_SHOALBOOK;
+    return TRUE;
+}
+
+U_CHART_GENERIC_ChartInstance_Shoalbook* U_CHART_GENERIC_pShoalbookInstance(void) { return &s_ChartInstance_Shoalbook; }
+const char* U_CHART_GENERIC_pcCurrentChartPath(void) { return s_ChartPath; }
+
 void U_CHART_GENERIC_vChartCardOpen(U32 u32Index, U32 nMapX, U32 nMapY)
 {
     U_CHART_GENERIC_vChartCardClose();
     const char* path = UsableRecordPath((S32)u32Index);
-    if (path != nullptr) {
-        L_MUTEX_LockWait(RES_CHART_GENERIC);
-        const U32 heapSize = (U32)(int)(0.5 + nMapX * 3.0 * nMapY) + nMapX * nMapY * 4;
-        if (s_pucHeap == nullptr)
-            s_pucHeap = static_cast<U8*>(T_CHART_pvMalloc(heapSize));
-        if (s_pucBitmap == nullptr)
-            s_pucBitmap = static_cast<U8*>(T_CHART_pvMalloc(nMapX * nMapY));
-        ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
-        // A pool too small for the blocks opens nothing.
-        if (s_pucHeap != nullptr && s_pucBitmap != nullptr) {
-            if (Lake().pfnSetHeap != nullptr)
-                Lake().pfnSetHeap(s_pucHeap, heapSize);
-            sb.pucSbmHeap = s_pucHeap;
-            sb.nSbmHeapSize = heapSize;
-            SetChartPath(U_CHART_GENERIC_pGetChartCacheID(u32Index));
-            sb.pSbmInstance =
-                Lake().pfnCreateInstance != nullptr ? Lake().pfnCreateInstance(path, s_pucBitmap, nMapX, nMapY) : nullptr;
-        }
-        if (sb.pSbmInstance == nullptr) {
-            if (Lake().pfnReleaseHeap != nullptr && sb.pucSbmHeap != nullptr)
-                Lake().pfnReleaseHeap();
-            sb.pSbmPalette = nullptr;
-            sb.pucSbmHeap = nullptr;
-            sb.nSbmHeapSize = 0;
-            SetChartPath(nullptr);
-            printf("[%d]%s: s_ChartInstance_Shoalbook.pSbmInstance = NULL\n", __LINE__,
-                   "U_CHART_GENERIC_bChartCardOpen_Shoalbook");
-            printf("[%d]%s: set s_pucHeap and s_pucBitmap to NULL\n", __LINE__,
-                   "U_CHART_GENERIC_bChartCardOpen_Shoalbook");
-            s_pucHeap = nullptr;
-            s_pucBitmap = nullptr;
-            L_MUTEX_Unlock(RES_CHART_GENERIC);
-            PublishSource();
-            return;
-        }
-        sb.pSbmPalette = Lake().pfnGetChartPalette != nullptr ? Lake().pfnGetChartPalette(sb.pSbmInstance) : nullptr;
-        sb.clBitmap = ClBitmap{(int)nMapX, (int)nMapY, s_pucBitmap};
-        sb.hChartInfoEnum = nullptr;
-        sb.pcChartInfoBufPtr = nullptr;
-        sb.nChartInfoBufLen = kInfoBufLen;
-        if (s_pcChartInfoBuf == nullptr)
-            s_pcChartInfoBuf = static_cast<char*>(H_MEMORY_pvMalloc(kInfoBufLen + 1));
-        s_pcChartInfoBuf[0] = '\0';
-        sb.pcChartInfoBuf = s_pcChartInfoBuf;
-        L_MUTEX_Unlock(RES_CHART_GENERIC);
-        s_ChartInstanceType = CSM_SHOALBOOK;
+    if (path != nullptr && U_CHART_GENERIC_bChartCardOpen_Shoalbook(path, U_CHART_GENERIC_pGetChartCacheID(u32Index),
+                                                                     nMapX, nMapY))
         ScaleStepAfterOpen();
-    }
     PublishSource();
 }
 
@@ -252,12 +274,28 @@ BOOLEAN U_CHART_GENERIC_vChartCardOpen_ShoalbookDualMMCPath(S32 s32Index, U32 /*
     const char* path = UsableRecordPath(s32Index);
     if (path == nullptr)
         return FALSE;
-    L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
+    // The chart task's lock of the lake images before the switch's own.
+    L_MUTEX_Scope<RES_SBK_CVLIMAGE> images;
+    return U_CHART_GENERIC_bChartCardRepoint_Shoalbook(path, U_CHART_GENERIC_pGetChartCacheID((U32)s32Index));
+}
+
+BOOLEAN U_CHART_GENERIC_bChartCardRepoint_Shoalbook(const char* pcCardRoot, const char* pcCacheID)
+{
+    L_MUTEX_Scope<RES_CHART_GENERIC> lock;
     ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
-    if (sb.pSbmInstance != nullptr && Lake().pfnCreatePath != nullptr &&
-        !Lake().pfnCreatePath(sb.pSbmInstance, path))
-        sb.pSbmInstance = nullptr; // the library freed it
-    SetChartPath(U_CHART_GENERIC_pGetChartCacheID((U32)s32Index));
+    if (sb.pSbmInstance != nullptr) {
+        std::string root = HostPath(pcCardRoot);
+        if (root.empty() || root.back() != '/')
+            root += '/';
+        ClCreatePath(sb.pSbmInstance, root.c_str());
+        if (!ClInstanceIsOpen(sb.pSbmInstance)) {
+            // The layer is gone: the base map takes over.
+            log_me("[%d]%s: %s could not be opened; back to the base map", __LINE__, __func__, pcCardRoot);
+            U_CHART_GENERIC_vChartCardClose();
+            return FALSE;
+        }
+    }
+    SetChartPath(pcCacheID);
     return TRUE;
 }
 
@@ -278,13 +316,15 @@ void U_CHART_GENERIC_vChartCardClose(void)
         return;
     if (s_ChartInstanceType == CSM_SHOALBOOK) {
         ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
-        if (sb.pSbmInstance != nullptr && Lake().pfnDestroyInstance != nullptr)
-            Lake().pfnDestroyInstance(sb.pSbmInstance);
+        if (sb.pSbmInstance != nullptr)
+            ClDestroyInstance(sb.pSbmInstance);
         sb.pSbmInstance = nullptr;
         SetChartPath(nullptr);
         sb.pSbmPalette = nullptr;
-        if (sb.pucSbmHeap != nullptr && Lake().pfnReleaseHeap != nullptr)
-            Lake().pfnReleaseHeap();
+        if (sb.pucSbmHeap != nullptr) {
+            void* back = nullptr;
+            ClReleaseHeap(&back);
+        }
         sb.pucSbmHeap = nullptr;
         sb.nSbmHeapSize = 0;
         sb.hChartInfoEnum = nullptr;
@@ -345,8 +385,7 @@ char* U_CHART_GENERIC_pcChartCardName(U32 u32Device)
                 memcpy(name, last, strnlen(last, 14));
             } else {
                 char lib[24] = {};
-                if (Lake().pfnChartCardName != nullptr)
-                    Lake().pfnChartCardName(P_HOST_DevicePath(card + "/").c_str(), lib, 14);
+                ClChartCardName(P_HOST_DevicePath(card + "/").c_str(), lib, 14);
                 lib[14] = '\0';
                 char suffixed[24] = {};
                 if (!FileExists(minfo) && lib[0] != '\0' && kind == SHOALBOOK_PLUS)
@@ -384,11 +423,9 @@ BOOLEAN U_CHART_GENERIC_bEnumChartInfoBegin(double fLatitude, double fLongitude)
     sb.hChartInfoEnum = nullptr;
     sb.pcChartInfoBufPtr = nullptr;
     s_pcNextToken = nullptr;
-    if (Lake().pfnBeginEnumObjectsText == nullptr)
-        return FALSE;
     double range = 0, scale = 0;
     U_CHART_GENERIC_vGetRangeAndScale(fLatitude, fLongitude, &range, &scale);
-    return Lake().pfnBeginEnumObjectsText(sb.pSbmInstance, fLatitude, fLongitude, range, scale, &sb.hChartInfoEnum) == 1;
+    return LakeBeginEnumObjectsText(sb.pSbmInstance, fLatitude, fLongitude, range, scale, &sb.hChartInfoEnum) == 1;
 }
 
 char* U_CHART_GENERIC_pcEnumChartInfoNext(void)
@@ -402,8 +439,7 @@ char* U_CHART_GENERIC_pcEnumChartInfoNext(void)
         if (sb.pcChartInfoBufPtr != nullptr)
             return sb.pcChartInfoBufPtr;
     }
-    if (Lake().pfnEnumNextObjectText == nullptr ||
-        Lake().pfnEnumNextObjectText(sb.pSbmInstance, sb.hChartInfoEnum, sb.pcChartInfoBuf, kInfoBufLen - 1) == 0)
+    if (LakeEnumNextObjectText(sb.pSbmInstance, sb.hChartInfoEnum, sb.pcChartInfoBuf, kInfoBufLen - 1) == 0)
         return nullptr;
     sb.pcChartInfoBuf[kInfoBufLen - 1] = '\0';
     s_pcNextToken = sb.pcChartInfoBuf;
@@ -417,8 +453,7 @@ void U_CHART_GENERIC_pcEnumChartInfoEnd(void)
     if (s_ChartInstanceType != CSM_SHOALBOOK)
         return;
     ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
-    if (Lake().pfnEndEnumObjectsText != nullptr)
-        Lake().pfnEndEnumObjectsText(sb.pSbmInstance, sb.hChartInfoEnum);
+    LakeEndEnumObjectsText(sb.pSbmInstance, sb.hChartInfoEnum);
     sb.hChartInfoEnum = nullptr;
     sb.pcChartInfoBufPtr = nullptr;
     s_pcNextToken = nullptr;
@@ -429,16 +464,14 @@ void* U_CHART_GENERIC_vSBKPilotInit(double fLatitude, double fLongitude, int max
                                     int* pnuserPicked)
 {
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
-    if (s_ChartInstanceType != CSM_SHOALBOOK || Lake().pfnSBKPilotInit == nullptr)
+    if (s_ChartInstanceType != CSM_SHOALBOOK)
         return nullptr;
     double range = 0, scale = 0;
     U_CHART_GENERIC_vGetRangeAndScale(fLatitude, fLongitude, &range, &scale);
-    return Lake().pfnSBKPilotInit(s_ChartInstance_Shoalbook.pSbmInstance, fLatitude, fLongitude, range, maxTrackPoints,
+    return LakeSBKPilotInit(s_ChartInstance_Shoalbook.pSbmInstance, fLatitude, fLongitude, range, maxTrackPoints,
                                   trackPointSpacing, pickText, pnPickDepth, pnazimuthFromStart, pndeeperFlag,
                                   pnuserPicked);
 }
-
-BOOLEAN U_CHART_GENERIC_bAbortCallBack_Shoalbook(void) { return FALSE; }
 
 namespace {
 U_CHART_GENERIC_ChartInstance_VBTestChartData* Vantelo() { return U_CHART_VANTELO_pInstance(); }
@@ -522,8 +555,8 @@ ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI, BOOLEAN bRight)
         return U_CHART_GENERIC_vRenderChart_POS(pNVI);
     switch (s_ChartInstanceType) {
     case CSM_SHOALBOOK:
-        if (s_ChartInstance_Shoalbook.pSbmInstance != nullptr && Lake().pfnRenderChart != nullptr)
-            return Lake().pfnRenderChart(pNVI, bRight);
+        if (s_ChartInstance_Shoalbook.pSbmInstance != nullptr)
+            return U_CHART_GENERIC_vRenderChart_Shoalbook(pNVI, bRight);
         return T_CHART_STATUS_ABORTED;
     case CSM_VANTELOBASEMAP:
         return U_CHART_GENERIC_vRenderChart_VxTestChartData(pNVI);
@@ -550,6 +583,12 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_POS(NAV_VIEW_INFO* pNVI)
 // Tests only: the switch as at start-up.
 void U_CHART_GENERIC_vResetForTest(void)
 {
+    if (s_ChartInstance_Shoalbook.pSbmInstance != nullptr)
+        ClDestroyInstance(s_ChartInstance_Shoalbook.pSbmInstance);
+    if (s_ChartInstance_Shoalbook.pucSbmHeap != nullptr) {
+        void* back = nullptr;
+        ClReleaseHeap(&back);
+    }
     s_ChartInstanceType = CSM_VANTELOBASEMAP;
     if (s_pcChartInfoBuf != nullptr)
         H_MEMORY_vFree(s_pcChartInfoBuf);

@@ -14,7 +14,6 @@ U32 U_CHART_GENERIC_u32GetGroupingFromIndex(U32 /*u32Index*/) { return 0; }
 U32 U_CHART_GENERIC_u32NumOfRecords(void) { return 0; }
 U32 U_CHART_GENERIC_u32GetChartSelectGroups(void) { return 0; }
 void U_CHART_GENERIC_vFindClosestLake(U32* /*pu32Base*/, S32* /*ps32Overlay*/) {}
-double U_CHART_GENERIC_fScaleAdjustment(void) { return 0; }
 U32 U_CHART_GENERIC_u32InitUpdateMapdata(const char* /*pcFolder*/) { return 0; }
 // Until the copier exists an update replaces nothing, but the set is
 // closed and checked again as after a real one.

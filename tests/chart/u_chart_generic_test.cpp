@@ -27,8 +27,6 @@
 
 namespace {
 
-int g_lakeRenders = 0;
-
 // The installed base map as its last check found it.
 void BaseMapChecked(BOOLEAN bUsable)
 {
@@ -57,12 +55,6 @@ struct QueryItems {
     }
 };
 
-ERRORCODE LakeRender(NAV_VIEW_INFO*, BOOLEAN)
-{
-    ++g_lakeRenders;
-    return T_CHART_STATUS_DONE;
-}
-
 void Drain(MBOX m)
 {
     while (MsgHeader* h = L_MBOX_Receive(m))
@@ -81,11 +73,7 @@ protected:
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         U_CHART_GENERIC_vResetForTest();
-        T_CHART_SERVICES svc = {};
-        svc.lake.pfnRenderChart = LakeRender;
-        T_CHART_vSetServices(&svc);
         BaseMapChecked(TRUE);
-        g_lakeRenders = 0;
         Drain(M_MMC);
     }
     void TearDown() override
@@ -239,10 +227,8 @@ TEST_F(ChartSwitch, RenderPicksTheAdapterOfTheSource)
     EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
     U_CHART_GENERIC_vSetChartSourceRudiraras();
     EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
-    EXPECT_EQ(0, g_lakeRenders);
     U_CHART_GENERIC_vSetSourceModeInternal(CSM_SHOALBOOK); // no lake-chart instance
     EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
-    EXPECT_EQ(0, g_lakeRenders);
 }
 
 // "ICPM" missing, zero or negative has no scale: 20 m and scale 0, never a division by it.

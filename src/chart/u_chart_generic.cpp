@@ -164,6 +164,24 @@ char* NextToken(void)
     return p;
 }
 
+// The two-character file prefix of the card's setup record; FALSE when the
+// file is missing or shorter than the record.
+BOOLEAN SetupPrefix(const std::string& path, char prefix[3])
+{
+    FILE* f = FileExists(path) ? fopen(path.c_str(), "rb") : nullptr;
+    if (f == nullptr)
+        return FALSE;
+    SETUPDATA setup;
+    const size_t n = fread(&setup, 1, sizeof setup, f);
+    fclose(f);
+    if (n != sizeof setup)
+        return FALSE;
+    prefix[0] = setup.cMapPrefix[0];
+    prefix[1] = setup.cMapPrefix[1];
+    prefix[2] = '\0';
+    return TRUE;
+}
+
 void EndName(char* name)
 {
     name[kCardNameMax] = '\0';
@@ -218,8 +236,9 @@ BOOLEAN U_CHART_GENERIC_bChartCardOpen_Shoalbook(const char* pcCardRoot, const c
         sb.pucSbmHeap = s_pucHeap;
         sb.nSbmHeapSize = heapSize;
         SetChartPath(pcCacheID);
-        // The library appends its card folder to the root.
-        std::string root = HostPath(pcCardRoot);
+        // The library appends its card folder to the root and puts the
+        // device root in front itself.
+        std::string root = pcCardRoot;
         if (root.empty() || root.back() != '/')
             root += '/';
         sb.pSbmInstance = ClCreateInstance(root.c_str());
@@ -284,7 +303,7 @@ BOOLEAN U_CHART_GENERIC_bChartCardRepoint_Shoalbook(const char* pcCardRoot, cons
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
     ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
     if (sb.pSbmInstance != nullptr) {
-        std::string root = HostPath(pcCardRoot);
+        std::string root = pcCardRoot;
         if (root.empty() || root.back() != '/')
             root += '/';
         ClCreatePath(sb.pSbmInstance, root.c_str());
@@ -369,9 +388,8 @@ char* U_CHART_GENERIC_pcChartCardName(U32 u32Device)
     if (kind == CHARTSELECT) {
         strcpy(name, "ChartSelect");
     } else if (kind >= 1) {
-        const std::string setup = P_HOST_DevicePath(card + "/Shoalbk/setup.bin");
-        const char* prefix = FileExists(setup) ? U_CHART_GENERIC_pGetPrefix(setup.c_str()) : nullptr;
-        if (prefix != nullptr && strlen(prefix) >= 2) {
+        char prefix[3] = {};
+        if (SetupPrefix(P_HOST_DevicePath(card + "/Shoalbk/setup.bin"), prefix)) {
             char minfoName[64];
             snprintf(minfoName, sizeof minfoName, "/Shoalbk/%c%cminfo.txt", prefix[0], prefix[1]);
             const std::string minfo = P_HOST_DevicePath(card + minfoName);
@@ -385,7 +403,7 @@ char* U_CHART_GENERIC_pcChartCardName(U32 u32Device)
                 memcpy(name, last, strnlen(last, 14));
             } else {
                 char lib[24] = {};
-                ClChartCardName(P_HOST_DevicePath(card + "/").c_str(), lib, 14);
+                ClChartCardName((card + "/").c_str(), lib, 14);
                 lib[14] = '\0';
                 char suffixed[24] = {};
                 if (!FileExists(minfo) && lib[0] != '\0' && kind == SHOALBOOK_PLUS)

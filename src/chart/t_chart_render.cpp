@@ -20,6 +20,7 @@
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_shoalbook.h"
+#include "lakechart/chart_lib.h"
 #include "chartengine/ch2_layer.h"
 #include "chartengine/pltr_layer.h"
 #include "core/h_database.h"
@@ -785,6 +786,10 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
         CHART_IMAGE* pImg = T_CHART_pTakeChartImage();
         if (pImg == nullptr)
             return FALSE;
+        {
+            L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
+            SetOverlayInProgressSBM(0);
+        }
         return RenderPane(&pane, pImg, path, 0);
     }
 
@@ -867,6 +872,10 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
         BOOLEAN bOpened = FALSE;
         {
             L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
+            // The library draws an overlay layer after the kind of its card.
+            SetOverlayInProgressSBM(bOverlayPart ? 1 : 0);
+            if (bOverlayPart)
+                ClSetLayerType((int)U_CHART_GENERIC_eGetCardTypeFromIndex((U32)overlay));
             bOpened = U_CHART_GENERIC_vChartCardOpen_ShoalbookDualMMCPath(bOverlayPart ? overlay : (S32)baseIndex,
                                                                            T_CHART_IMAGE_WIDTH, T_CHART_IMAGE_HEIGHT);
         }

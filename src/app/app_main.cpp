@@ -13,6 +13,7 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_generic.h"
 #include "chart/u_chart_vantelo.h"
 #include "card/u_movinand.h"
 #include "core/h_database.h"
@@ -215,7 +216,8 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
-        T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage};
+        T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,
+        U_CHART_GENERIC_vSetPOSMode};
     T_KEYBOARD_vPOSInstall(&kPosServices);
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);
     // Only the unit on its own board sets the system clock; in a host device

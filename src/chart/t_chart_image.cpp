@@ -8,6 +8,7 @@
 #include "chart/t_chart_scale.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_shoalbook.h"
 #include "chartengine/ch2_zoom.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -134,7 +135,7 @@ POINT CentreInImage(const CHART_IMAGE* p, const POINT* pptCenterMM, BOOLEAN bOld
     double y = (double)rel.y - p->ptCenterRel.y;
     switch (U_CHART_GENERIC_eGetChartSourceMode()) {
     case CSM_SHOALBOOK: {
-        const double f = U_CHART_GENERIC_fScaleAdjustment();
+        const double f = U_CHART_GENERIC_fScaleAdjustment(nullptr);
         x *= f;
         y *= f;
         break;

@@ -19,6 +19,8 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_shoalbook.h"
+#include "lakechart/chart_lib.h"
 #include "chartengine/ch2_layer.h"
 #include "chartengine/pltr_layer.h"
 #include "core/h_database.h"
@@ -618,7 +620,7 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
     if (mode == CSM_NORMAL && pPane->bOldEyes)
         ppm *= 2;
     else if (mode == CSM_SHOALBOOK)
-        ppm = (S64)((double)ppm * U_CHART_GENERIC_fScaleAdjustment());
+        ppm = (S64)((double)ppm * U_CHART_GENERIC_fScaleAdjustment(nullptr));
     else if (mode == CSM_VANTELOBASEMAP) {
         const double want = std::ldexp(1.0, 32 - pPane->nScale);
         adjust = ppm > 0 ? want / (double)ppm : 1.0;
@@ -784,6 +786,10 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
         CHART_IMAGE* pImg = T_CHART_pTakeChartImage();
         if (pImg == nullptr)
             return FALSE;
+        {
+            L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
+            SetOverlayInProgressSBM(0);
+        }
         return RenderPane(&pane, pImg, path, 0);
     }
 
@@ -866,6 +872,10 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
         BOOLEAN bOpened = FALSE;
         {
             L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
+            // The library draws an overlay layer after the kind of its card.
+            SetOverlayInProgressSBM(bOverlayPart ? 1 : 0);
+            if (bOverlayPart)
+                ClSetLayerType((int)U_CHART_GENERIC_eGetCardTypeFromIndex((U32)overlay));
             bOpened = U_CHART_GENERIC_vChartCardOpen_ShoalbookDualMMCPath(bOverlayPart ? overlay : (S32)baseIndex,
                                                                            T_CHART_IMAGE_WIDTH, T_CHART_IMAGE_HEIGHT);
         }

@@ -6,7 +6,7 @@
 //
 // Also the table through which the chart modules call the libraries above
 // chart (navigation, information task, chart select, fishing prediction,
-// imagery, port services, lake charts). Those fill
+// imagery, port services). Those fill
 // their group at start-up; an entry left NULL means "nothing there" and the
 // caller carries on as if the feature were absent.
 #pragma once
@@ -151,25 +151,6 @@ typedef struct tag_T_CHART_PORT_SERVICES {         // port services (blue pages)
                       S32 s32DepthUnit);
 } T_CHART_PORT_SERVICES;
 
-typedef struct tag_T_CHART_LAKE_SERVICES {         // lake-chart library and its render adapter
-    void (*pfnSetHeap)(U8* pHeap, U32 u32Bytes);
-    void (*pfnReleaseHeap)(void);
-    void* (*pfnCreateInstance)(const char* pcPath, U8* pBitmap, U32 nMapX, U32 nMapY);
-    void (*pfnDestroyInstance)(void* pInstance);
-    const void* (*pfnGetChartPalette)(void* pInstance);
-    BOOLEAN (*pfnCreatePath)(void* pInstance, const char* pcPath); // FALSE: instance lost
-    void (*pfnSetLayerType)(void* pInstance, U32 u32SatelliteOption);
-    BOOLEAN (*pfnChartCardName)(const char* pcCardPath, char* pcName, U32 u32Len);
-    S32 (*pfnBeginEnumObjectsText)(void* pInstance, double fLat, double fLon, double fRangeM, double fScale,
-                                   void** phEnum);
-    S32 (*pfnEnumNextObjectText)(void* pInstance, void* hEnum, char* pcBuf, U32 u32Len);
-    void (*pfnEndEnumObjectsText)(void* pInstance, void* hEnum);
-    void* (*pfnSBKPilotInit)(void* pInstance, double fLat, double fLon, double fRangeM, int maxTrackPoints,
-                             double trackPointSpacing, char* pickText, int* pnPickDepth, int* pnazimuthFromStart,
-                             int* pndeeperFlag, int* pnuserPicked);
-    ERRORCODE (*pfnRenderChart)(NAV_VIEW_INFO* pNVI, BOOLEAN bRight); // the lake-chart render adapter
-} T_CHART_LAKE_SERVICES;
-
 typedef struct tag_T_CHART_SERVICES {
     T_CHART_NAV_SERVICES nav;
     T_CHART_INFO_SERVICES info;
@@ -177,7 +158,6 @@ typedef struct tag_T_CHART_SERVICES {
     T_CHART_FISHING_SERVICES fishing;
     T_CHART_IMAGERY_SERVICES imagery;
     T_CHART_PORT_SERVICES port;
-    T_CHART_LAKE_SERVICES lake;
 } T_CHART_SERVICES;
 
 // The installed services; never NULL (all entries NULL until filled).

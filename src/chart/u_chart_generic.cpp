@@ -14,6 +14,7 @@
 #include "basemap/zuz_quillon_query.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_catalog.h"
+#include "chart/u_chart_shoalbook.h"
 #include "chart/u_chart_vantelo.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -36,17 +37,7 @@ namespace {
 constexpr U32 kInfoBufLen = 512;
 constexpr size_t kCardNameMax = 13;
 
-struct ChartInstance_Shoalbook {
-    void* pSbmInstance;
-    ClBitmap clBitmap;
-    const void* pSbmPalette;
-    U8* pucSbmHeap;
-    U32 nSbmHeapSize;
-    void* hChartInfoEnum;
-    char* pcChartInfoBuf;
-    char* pcChartInfoBufPtr; // token last returned; NULL when the text is used up
-    U32 nChartInfoBufLen;
-};
+using ChartInstance_Shoalbook = U_CHART_GENERIC_ChartInstance_Shoalbook;
 
 U_CHART_GENERIC_CHART_SOURCE_MODE s_ChartInstanceType = CSM_VANTELOBASEMAP;
 ChartInstance_Shoalbook s_ChartInstance_Shoalbook;
@@ -57,8 +48,6 @@ char s_ChartPath[8];
 char cppCardName[2][15];
 char cTemp[256];
 char* s_pcNextToken = nullptr; // where the cutting of the current text goes on
-
-const T_CHART_LAKE_SERVICES& Lake() { return T_CHART_pServices()->lake; }
 
 void PublishSource(void)
 {
@@ -162,6 +151,24 @@ char* NextToken(void)
     return p;
 }
 
+// The two-character file prefix of the card's setup record; FALSE when the
+// file is missing or shorter than the record.
+BOOLEAN SetupPrefix(const std::string& path, char prefix[3])
+{
+    FILE* f = FileExists(path) ? fopen(path.c_str(), "rb") : nullptr;
+    if (f == nullptr)
+        return FALSE;
+    SETUPDATA setup;
+    const size_t n = fread(&setup, 1, sizeof setup, f);
+    fclose(f);
+    if (n != sizeof setup)
+        return FALSE;
+    prefix[0] = setup.cMapPrefix[0];
+    prefix[1] = setup.cMapPrefix[1];
+    prefix[2] = '\0';
+    return TRUE;
+}
+
 void EndName(char* name)
 {
     name[kCardNameMax] = '\0';
@@ -186,6 +193,16 @@ void U_CHART_GENERIC_vAdoptShoalbookInstanceInternal(ClInstanceHandle hInstance)
     s_ChartInstanceType = CSM_SHOALBOOK;
 }
 
+namespace {
+
+// Contour tracing: not offered by the library yet.
+void* LakeSBKPilotInit(ClInstanceHandle, double, double, double, int, double, char*, int*, int*, int*, int*)
+{
+    return nullptr;
+}
+
+} // namespace
+
 U_CHART_GENERIC_CHART_SOURCE_MODE U_CHART_GENERIC_eGetChartSourceMode(void) { return s_ChartInstanceType; }
 BOOLEAN U_CHART_GENERIC_bIsChartRudiraras(void) { return s_ChartInstanceType == CSM_NORMAL; }
 BOOLEAN U_CHART_GENERIC_bIsChartShoalbook(void) { return s_ChartInstanceType == CSM_SHOALBOOK; }
@@ -198,58 +215,71 @@ void U_CHART_GENERIC_vSetChartSourceRudiraras(void)
     PublishSource();
 }
 
+BOOLEAN U_CHART_GENERIC_bChartCardOpen_Shoalbook(const char* pcCardRoot, const char* pcCacheID, U32 nMapX, U32 nMapY)
+{
+    if (pcCardRoot == nullptr || nMapX == 0 || nMapY == 0 || nMapX > 4096 || nMapY > 4096)
+        return FALSE;
+    L_MUTEX_Scope<RES_CHART_GENERIC> lock;
+    ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
+    const U32 heapSize = (U32)(int)(0.5 + nMapX * 3.0 * nMapY) + nMapX * nMapY * 4;
+    if (s_pucHeap == nullptr)
+        s_pucHeap = static_cast<U8*>(T_CHART_pvMalloc(heapSize));
+    if (s_pucBitmap == nullptr)
+        s_pucBitmap = static_cast<U8*>(T_CHART_pvMalloc(nMapX * nMapY));
+    // A pool too small for the blocks opens nothing.
+    if (s_pucHeap != nullptr && s_pucBitmap != nullptr && ClSetHeap(s_pucHeap, heapSize) != 0) {
+        sb.pucSbmHeap = s_pucHeap;
+        sb.nSbmHeapSize = heapSize;
+        SetChartPath(pcCacheID);
+        // The library appends its card folder to the root and puts the
+        // device root in front itself.
+        std::string root = pcCardRoot;
+        if (root.empty() || root.back() != '/')
+            root += '/';
+        sb.pSbmInstance = ClCreateInstance(root.c_str());
+    }
+    if (sb.pSbmInstance == nullptr) {
+        if (sb.pucSbmHeap != nullptr) {
+            void* back = nullptr;
+            ClReleaseHeap(&back);
+        }
+        sb.pSbmPalette = nullptr;
+        sb.pucSbmHeap = nullptr;
+        sb.nSbmHeapSize = 0;
+        SetChartPath(nullptr);
+        printf("[%d]%s: s_ChartInstance_Shoalbook.pSbmInstance = NULL\n", __LINE__,
+               "U_CHART_GENERIC_bChartCardOpen_Shoalbook");
+        printf("[%d]%s: set s_pucHeap and s_pucBitmap to NULL\n", __LINE__, "U_CHART_GENERIC_bChartCardOpen_Shoalbook");
+        s_pucHeap = nullptr;
+        s_pucBitmap = nullptr;
+        return FALSE;
+    }
+    sb.pSbmPalette = nullptr;
+    ClGetChartPalette(sb.pSbmInstance, &sb.pSbmPalette);
+    sb.clBitmap = ClBitmap{(int)nMapX, (int)nMapY, s_pucBitmap};
+    sb.nBitmapWidth = (S32)nMapX;
+    sb.nBitmapHeight = (S32)nMapY;
+    sb.hChartInfoEnum = nullptr;
+    sb.pcChartInfoBufPtr = nullptr;
+    sb.nChartInfoBufLen = kInfoBufLen;
+    if (s_pcChartInfoBuf == nullptr)
+        s_pcChartInfoBuf = static_cast<char*>(H_MEMORY_pvMalloc(kInfoBufLen + 1));
+    s_pcChartInfoBuf[0] = '\0';
+    sb.pcChartInfoBuf = s_pcChartInfoBuf;
+    s_ChartInstanceType = CSM_SHOALBOOK;
+    return TRUE;
+}
+
+U_CHART_GENERIC_ChartInstance_Shoalbook* U_CHART_GENERIC_pShoalbookInstance(void) { return &s_ChartInstance_Shoalbook; }
+const char* U_CHART_GENERIC_pcCurrentChartPath(void) { return s_ChartPath; }
+
 void U_CHART_GENERIC_vChartCardOpen(U32 u32Index, U32 nMapX, U32 nMapY)
 {
     U_CHART_GENERIC_vChartCardClose();
     const char* path = UsableRecordPath((S32)u32Index);
-    if (path != nullptr) {
-        L_MUTEX_LockWait(RES_CHART_GENERIC);
-        const U32 heapSize = (U32)(int)(0.5 + nMapX * 3.0 * nMapY) + nMapX * nMapY * 4;
-        if (s_pucHeap == nullptr)
-            s_pucHeap = static_cast<U8*>(T_CHART_pvMalloc(heapSize));
-        if (s_pucBitmap == nullptr)
-            s_pucBitmap = static_cast<U8*>(T_CHART_pvMalloc(nMapX * nMapY));
-        ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
-        // A pool too small for the blocks opens nothing.
-        if (s_pucHeap != nullptr && s_pucBitmap != nullptr) {
-            if (Lake().pfnSetHeap != nullptr)
-                Lake().pfnSetHeap(s_pucHeap, heapSize);
-            sb.pucSbmHeap = s_pucHeap;
-            sb.nSbmHeapSize = heapSize;
-            SetChartPath(U_CHART_GENERIC_pGetChartCacheID(u32Index));
-            sb.pSbmInstance =
-                Lake().pfnCreateInstance != nullptr ? Lake().pfnCreateInstance(path, s_pucBitmap, nMapX, nMapY) : nullptr;
-        }
-        if (sb.pSbmInstance == nullptr) {
-            if (Lake().pfnReleaseHeap != nullptr && sb.pucSbmHeap != nullptr)
-                Lake().pfnReleaseHeap();
-            sb.pSbmPalette = nullptr;
-            sb.pucSbmHeap = nullptr;
-            sb.nSbmHeapSize = 0;
-            SetChartPath(nullptr);
-            printf("[%d]%s: s_ChartInstance_Shoalbook.pSbmInstance = NULL\n", __LINE__,
-                   "U_CHART_GENERIC_bChartCardOpen_Shoalbook");
-            printf("[%d]%s: set s_pucHeap and s_pucBitmap to NULL\n", __LINE__,
-                   "U_CHART_GENERIC_bChartCardOpen_Shoalbook");
-            s_pucHeap = nullptr;
-            s_pucBitmap = nullptr;
-            L_MUTEX_Unlock(RES_CHART_GENERIC);
-            PublishSource();
-            return;
-        }
-        sb.pSbmPalette = Lake().pfnGetChartPalette != nullptr ? Lake().pfnGetChartPalette(sb.pSbmInstance) : nullptr;
-        sb.clBitmap = ClBitmap{(int)nMapX, (int)nMapY, s_pucBitmap};
-        sb.hChartInfoEnum = nullptr;
-        sb.pcChartInfoBufPtr = nullptr;
-        sb.nChartInfoBufLen = kInfoBufLen;
-        if (s_pcChartInfoBuf == nullptr)
-            s_pcChartInfoBuf = static_cast<char*>(H_MEMORY_pvMalloc(kInfoBufLen + 1));
-        s_pcChartInfoBuf[0] = '\0';
-        sb.pcChartInfoBuf = s_pcChartInfoBuf;
-        L_MUTEX_Unlock(RES_CHART_GENERIC);
-        s_ChartInstanceType = CSM_SHOALBOOK;
+    if (path != nullptr && U_CHART_GENERIC_bChartCardOpen_Shoalbook(path, U_CHART_GENERIC_pGetChartCacheID(u32Index),
+                                                                     nMapX, nMapY))
         ScaleStepAfterOpen();
-    }
     PublishSource();
 }
 
@@ -258,12 +288,28 @@ BOOLEAN U_CHART_GENERIC_vChartCardOpen_ShoalbookDualMMCPath(S32 s32Index, U32 /*
     const char* path = UsableRecordPath(s32Index);
     if (path == nullptr)
         return FALSE;
-    L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
+    // The chart task's lock of the lake images before the switch's own.
+    L_MUTEX_Scope<RES_SBK_CVLIMAGE> images;
+    return U_CHART_GENERIC_bChartCardRepoint_Shoalbook(path, U_CHART_GENERIC_pGetChartCacheID((U32)s32Index));
+}
+
+BOOLEAN U_CHART_GENERIC_bChartCardRepoint_Shoalbook(const char* pcCardRoot, const char* pcCacheID)
+{
+    L_MUTEX_Scope<RES_CHART_GENERIC> lock;
     ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
-    if (sb.pSbmInstance != nullptr && Lake().pfnCreatePath != nullptr &&
-        !Lake().pfnCreatePath(sb.pSbmInstance, path))
-        sb.pSbmInstance = nullptr; // the library freed it
-    SetChartPath(U_CHART_GENERIC_pGetChartCacheID((U32)s32Index));
+    if (sb.pSbmInstance != nullptr) {
+        std::string root = pcCardRoot;
+        if (root.empty() || root.back() != '/')
+            root += '/';
+        ClCreatePath(sb.pSbmInstance, root.c_str());
+        if (!ClInstanceIsOpen(sb.pSbmInstance)) {
+            // The layer is gone: the base map takes over.
+            log_me("[%d]%s: %s could not be opened; back to the base map", __LINE__, __func__, pcCardRoot);
+            U_CHART_GENERIC_vChartCardClose();
+            return FALSE;
+        }
+    }
+    SetChartPath(pcCacheID);
     return TRUE;
 }
 
@@ -284,13 +330,15 @@ void U_CHART_GENERIC_vChartCardClose(void)
         return;
     if (s_ChartInstanceType == CSM_SHOALBOOK) {
         ChartInstance_Shoalbook& sb = s_ChartInstance_Shoalbook;
-        if (sb.pSbmInstance != nullptr && Lake().pfnDestroyInstance != nullptr)
-            Lake().pfnDestroyInstance(sb.pSbmInstance);
+        if (sb.pSbmInstance != nullptr)
+            ClDestroyInstance(sb.pSbmInstance);
         sb.pSbmInstance = nullptr;
         SetChartPath(nullptr);
         sb.pSbmPalette = nullptr;
-        if (sb.pucSbmHeap != nullptr && Lake().pfnReleaseHeap != nullptr)
-            Lake().pfnReleaseHeap();
+        if (sb.pucSbmHeap != nullptr) {
+            void* back = nullptr;
+            ClReleaseHeap(&back);
+        }
         sb.pucSbmHeap = nullptr;
         sb.nSbmHeapSize = 0;
         sb.hChartInfoEnum = nullptr;
@@ -335,9 +383,8 @@ char* U_CHART_GENERIC_pcChartCardName(U32 u32Device)
     if (kind == CHARTSELECT) {
         strcpy(name, "ChartSelect");
     } else if (kind >= 1) {
-        const std::string setup = P_HOST_DevicePath(card + "/Shoalbk/setup.bin");
-        const char* prefix = FileExists(setup) ? U_CHART_GENERIC_pGetPrefix(setup.c_str()) : nullptr;
-        if (prefix != nullptr && strlen(prefix) >= 2) {
+        char prefix[3] = {};
+        if (SetupPrefix(P_HOST_DevicePath(card + "/Shoalbk/setup.bin"), prefix)) {
             char minfoName[64];
             snprintf(minfoName, sizeof minfoName, "/Shoalbk/%c%cminfo.txt", prefix[0], prefix[1]);
             const std::string minfo = P_HOST_DevicePath(card + minfoName);
@@ -351,8 +398,7 @@ char* U_CHART_GENERIC_pcChartCardName(U32 u32Device)
                 memcpy(name, last, strnlen(last, 14));
             } else {
                 char lib[24] = {};
-                if (Lake().pfnChartCardName != nullptr)
-                    Lake().pfnChartCardName(P_HOST_DevicePath(card + "/").c_str(), lib, 14);
+                ClChartCardName((card + "/").c_str(), lib, 14);
                 lib[14] = '\0';
                 char suffixed[24] = {};
                 if (!FileExists(minfo) && lib[0] != '\0' && kind == SHOALBOOK_PLUS)
@@ -436,16 +482,14 @@ void* U_CHART_GENERIC_vSBKPilotInit(double fLatitude, double fLongitude, int max
                                     int* pnuserPicked)
 {
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
-    if (s_ChartInstanceType != CSM_SHOALBOOK || Lake().pfnSBKPilotInit == nullptr)
+    if (s_ChartInstanceType != CSM_SHOALBOOK)
         return nullptr;
     double range = 0, scale = 0;
     U_CHART_GENERIC_vGetRangeAndScale(fLatitude, fLongitude, &range, &scale);
-    return Lake().pfnSBKPilotInit(s_ChartInstance_Shoalbook.pSbmInstance, fLatitude, fLongitude, range, maxTrackPoints,
+    return LakeSBKPilotInit(s_ChartInstance_Shoalbook.pSbmInstance, fLatitude, fLongitude, range, maxTrackPoints,
                                   trackPointSpacing, pickText, pnPickDepth, pnazimuthFromStart, pndeeperFlag,
                                   pnuserPicked);
 }
-
-BOOLEAN U_CHART_GENERIC_bAbortCallBack_Shoalbook(void) { return FALSE; }
 
 namespace {
 U_CHART_GENERIC_ChartInstance_VBTestChartData* Vantelo() { return U_CHART_VANTELO_pInstance(); }
@@ -529,8 +573,8 @@ ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI, BOOLEAN bRight)
         return U_CHART_GENERIC_vRenderChart_POS(pNVI);
     switch (s_ChartInstanceType) {
     case CSM_SHOALBOOK:
-        if (s_ChartInstance_Shoalbook.pSbmInstance != nullptr && Lake().pfnRenderChart != nullptr)
-            return Lake().pfnRenderChart(pNVI, bRight);
+        if (s_ChartInstance_Shoalbook.pSbmInstance != nullptr)
+            return U_CHART_GENERIC_vRenderChart_Shoalbook(pNVI, bRight);
         return T_CHART_STATUS_ABORTED;
     case CSM_VANTELOBASEMAP:
         return U_CHART_GENERIC_vRenderChart_VxTestChartData(pNVI);
@@ -557,6 +601,12 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_POS(NAV_VIEW_INFO* pNVI)
 // Tests only: the switch as at start-up.
 void U_CHART_GENERIC_vResetForTest(void)
 {
+    if (s_ChartInstance_Shoalbook.pSbmInstance != nullptr)
+        ClDestroyInstance(s_ChartInstance_Shoalbook.pSbmInstance);
+    if (s_ChartInstance_Shoalbook.pucSbmHeap != nullptr) {
+        void* back = nullptr;
+        ClReleaseHeap(&back);
+    }
     s_ChartInstanceType = CSM_VANTELOBASEMAP;
     if (s_pcChartInfoBuf != nullptr)
         H_MEMORY_vFree(s_pcChartInfoBuf);

@@ -4,9 +4,8 @@
 // the slots, object texts and point queries, the point-of-sale state, and the
 // render entry for the sources the chart task does not draw itself.
 //
-// The lake-chart library sits above chart and is reached through the chart
-// services (t_chart_state.h); the base map lies below and is called directly
-// (u_chart_vantelo).
+// The lake-chart library and the base map lie below chart and are called
+// directly (u_chart_shoalbook, u_chart_vantelo).
 #pragma once
 #include "chart/t_chart_types.h"
 #include "graphics/g_icon.h"
@@ -92,8 +91,6 @@ void U_CHART_GENERIC_pcEnumChartInfoEnd(void);
 void* U_CHART_GENERIC_vSBKPilotInit(double fLatitude, double fLongitude, int maxTrackPoints, double trackPointSpacing,
                                     char* pickText, int* pnPickDepth, int* pnazimuthFromStart, int* pndeeperFlag,
                                     int* pnuserPicked);
-// The lake-chart library's abort callback: asks the chart task's detailed render.
-BOOLEAN U_CHART_GENERIC_bAbortCallBack_Shoalbook(void);
 
 // --- base-map point query ---
 // Items under a point of the base map; FALSE without a valid "ICPM" or when none.
@@ -141,8 +138,6 @@ U32 U_CHART_GENERIC_u32NumOfRecords(void);
 U32 U_CHART_GENERIC_u32GetChartSelectGroups(void);
 // Base and overlay of the lake nearest the boat; 0 and -1 when none.
 void U_CHART_GENERIC_vFindClosestLake(U32* pu32Base, S32* ps32Overlay);
-// Scale factor of the lake-chart source.
-double U_CHART_GENERIC_fScaleAdjustment(void);
 // The built-in base-map data is present.
 BOOLEAN U_CHART_GENERIC_bHasVanteloData(void);
 // Part number of the installed base map; 0 when none.

@@ -1,9 +1,8 @@
-// Scale adjustment and base-map copy of the chart-source switch, answering
-// "nothing" until their modules are written.
+// The base-map copy of the chart-source switch, answering "nothing" until
+// its module is written.
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_vantelo.h"
 
-double U_CHART_GENERIC_fScaleAdjustment(void) { return 0; }
 U32 U_CHART_GENERIC_u32InitUpdateMapdata(const char* /*pcFolder*/) { return 0; }
 // Until the copier exists an update replaces nothing, but the set is
 // closed and checked again as after a real one.

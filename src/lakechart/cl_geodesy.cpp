@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 // Names kept exactly, trailing blanks included.
-const Ellipsoid lakechart::ellipsoid[CL_ELLIPSOID_COUNT] = {
+const Ellipsoid cl_ellipsoid[CL_ELLIPSOID_COUNT] = {
     {-1, "Placeholder", 0, 0},
     {1, "Airy", 6377563, 0.00667054},
     {2, "Australian National", 6378160, 0.006694542},
@@ -76,7 +76,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 const Ellipsoid& Row(int index)
 {
-    return ellipsoid[index >= 0 && index < CL_ELLIPSOID_COUNT ? index : CL_WGS84];
+    return cl_ellipsoid[index >= 0 && index < CL_ELLIPSOID_COUNT ? index : CL_WGS84];
 }
 
 double LongOrigin(int zone)

@@ -15,11 +15,7 @@ typedef struct Ellipsoid {
 
 constexpr int CL_ELLIPSOID_COUNT = 24;
 constexpr int CL_WGS84 = 23;
-// In a namespace of its own: the geo library has a table of the same name.
-namespace lakechart {
-extern const Ellipsoid ellipsoid[CL_ELLIPSOID_COUNT];
-}
-using lakechart::ellipsoid;
+extern const Ellipsoid cl_ellipsoid[CL_ELLIPSOID_COUNT];
 extern const int32_t m_sinTable[512];
 
 // The UTM latitude band letter; 'Z' above 84 and below -80 degrees.

@@ -151,6 +151,13 @@ void HideSplash()
         sv->pfnHideSplash();
 }
 
+void SetLakeChartDemo(BOOLEAN bOn)
+{
+    const T_KEYBOARD_POS_SERVICES* sv = s_pServices.load();
+    if (sv != nullptr && sv->pfnSetLakeChartDemo != nullptr)
+        sv->pfnSetLakeChartDemo(bOn);
+}
+
 // FALSE when the request did not go out (no loader either).
 BOOLEAN RequestPhoto(BITMAP** ppBitmap, char* sName, SEMA sema)
 {
@@ -586,7 +593,8 @@ void Execute(char* line)
     }
     case SHOALBOOKON:
     case SHOALBOOKOFF:
-        break; // no lake-chart source in this build
+        SetLakeChartDemo(T_KEYBOARD_eGetCommand(line) == SHOALBOOKON ? TRUE : FALSE);
+        break;
     case PHOTO:
         DoPhoto(line);
         break;

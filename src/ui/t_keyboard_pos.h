@@ -95,11 +95,13 @@ void T_KEYBOARD_vPOSSkipPreamble(void);
 
 // What the demonstration uses of the libraries above it: the start-up
 // task's splash screen, shown under a script, and the loader of a photo
-// (a PNG into a full-screen page, answered on the semaphore).
+// (a PNG into a full-screen page, answered on the semaphore), and the chart
+// source's demonstration picture in place of the lake chart.
 typedef struct tag_T_KEYBOARD_POS_SERVICES {
     void (*pfnShowSplash)(void);
     void (*pfnHideSplash)(void);
     BOOLEAN (*pfnRequestPhoto)(BITMAP** ppBitmap, char* sName, SEMA sema);
+    void (*pfnSetLakeChartDemo)(BOOLEAN bOn);
 } T_KEYBOARD_POS_SERVICES;
 // Attaches the demonstration to the keyboard task (its key hooks) and gives
 // it its services; at start-up, before the task runs.

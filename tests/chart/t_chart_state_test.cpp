@@ -47,7 +47,6 @@ TEST(ChartState, ServicesStartEmptyAndAreCopiedIn)
     T_CHART_vResetStateForTest();
     ASSERT_NE(nullptr, T_CHART_pServices());
     EXPECT_EQ(nullptr, T_CHART_pServices()->nav.pfnIsMyChartView);
-    EXPECT_EQ(nullptr, T_CHART_pServices()->lake.pfnRenderChart);
 
     T_CHART_SERVICES s{};
     s.nav.pfnIsMyChartView = ChartViewAlways;

@@ -4,6 +4,11 @@
 // queries, base-map attributes, and the render entry's choice of adapter.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,8 +31,6 @@
 #include "platform/p_ids.h"
 
 namespace {
-
-int g_lakeRenders = 0;
 
 // The installed base map as its last check found it.
 void BaseMapChecked(BOOLEAN bUsable)
@@ -57,12 +60,6 @@ struct QueryItems {
     }
 };
 
-ERRORCODE LakeRender(NAV_VIEW_INFO*, BOOLEAN)
-{
-    ++g_lakeRenders;
-    return T_CHART_STATUS_DONE;
-}
-
 void Drain(MBOX m)
 {
     while (MsgHeader* h = L_MBOX_Receive(m))
@@ -81,11 +78,7 @@ protected:
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         U_CHART_GENERIC_vResetForTest();
-        T_CHART_SERVICES svc = {};
-        svc.lake.pfnRenderChart = LakeRender;
-        T_CHART_vSetServices(&svc);
         BaseMapChecked(TRUE);
-        g_lakeRenders = 0;
         Drain(M_MMC);
     }
     void TearDown() override
@@ -175,6 +168,58 @@ TEST_F(ChartSwitch, CardNamesPerSlot)
     EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardValid(7)); // any other slot reads slot 1
 }
 
+// A lake card in slot 0 below a temporary device root: its setup record
+// (prefix "AB", the library's name) and, when given, "ABminfo.txt".
+struct LakeCardSlot {
+    std::string root;
+    explicit LakeCardSlot(const char* minfo)
+    {
+        char tmpl[] = "/tmp/cardnameXXXXXX";
+        root = mkdtemp(tmpl);
+        const std::string folder = root + "/mnt/mmc0/Shoalbk/";
+        EXPECT_EQ(0, system(("mkdir -p " + folder).c_str()));
+        char setup[24] = {};
+        setup[0] = 32;                  // zone
+        memcpy(setup + 8, "AB", 2);     // file prefix
+        memcpy(setup + 12, "North", 5); // card name
+        std::ofstream(folder + "setup.bin", std::ios::binary).write(setup, sizeof setup);
+        if (minfo != nullptr)
+            std::ofstream(folder + "ABminfo.txt", std::ios::binary) << minfo;
+        setenv("TARROW_DEVROOT", root.c_str(), 1);
+    }
+    ~LakeCardSlot()
+    {
+        unsetenv("TARROW_DEVROOT");
+        EXPECT_EQ(0, system(("rm -rf " + root).c_str()));
+    }
+};
+
+TEST_F(ChartSwitch, LakeCardNamesFromTheInfoFileOrTheLibraryWithTheKindsSuffix)
+{
+    const struct {
+        SH_MAP_CARD_TYPE kind;
+        const char* minfo; // NULL: none
+        const char* name;
+    } cases[] = {
+        {SHOALBOOK, "1\r\n2\r\n3\r\n4\r\n5\r\nWest Lake\r\n7\r\n", "West Lake"},
+        {SHOALBOOK, "1\r\n2\r\n3\r\n4\r\n5\r\nLake Superior Deluxe\r\n", "Lake Superior"}, // 13 at most
+        {SHOALBOOK, "1\r\n2\r\nThird\r\n", "Third"}, // fewer lines: the last read
+        {SHOALBOOK_PLUS, "1\n2\n3\n4\n5\nOwn\n", "Own"}, // no suffix with the file
+        {SHOALBOOK_PLUS, nullptr, "North+"},
+        {GILLMAP, nullptr, "North-Gmq"},
+        {SHOALBOOK, nullptr, "North"},
+    };
+    for (const auto& c : cases) {
+        LakeCardSlot slot(c.minfo);
+        H_DATABASE_bUpdateValueS32(FCID_CSL0, c.kind, P_NORMAL);
+        EXPECT_STREQ(c.name, U_CHART_GENERIC_pcChartCardName(0)) << (c.minfo ? c.minfo : "(none)");
+    }
+    // No setup record: no name.
+    LakeCardSlot slot(nullptr);
+    remove((slot.root + "/mnt/mmc0/Shoalbk/setup.bin").c_str());
+    EXPECT_STREQ("", U_CHART_GENERIC_pcChartCardName(0));
+}
+
 TEST_F(ChartSwitch, PointOfSaleNeedsTheStateAndTheFlag)
 {
     const struct {
@@ -239,10 +284,8 @@ TEST_F(ChartSwitch, RenderPicksTheAdapterOfTheSource)
     EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
     U_CHART_GENERIC_vSetChartSourceRudiraras();
     EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
-    EXPECT_EQ(0, g_lakeRenders);
     U_CHART_GENERIC_vSetSourceModeInternal(CSM_SHOALBOOK); // no lake-chart instance
     EXPECT_EQ(T_CHART_STATUS_ABORTED, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
-    EXPECT_EQ(0, g_lakeRenders);
 }
 
 // "ICPM" missing, zero or negative has no scale: 20 m and scale 0, never a division by it.

@@ -20,14 +20,14 @@ TEST(LakeGeodesy, EllipsoidTableKeepsItsNames)
         "Modified Fischer 1960", "South American 1969", "WGS 60", "WGS 66", "WGS-72", "WGS-84",
     };
     for (int i = 0; i < CL_ELLIPSOID_COUNT; i++) {
-        EXPECT_STREQ(ellipsoid[i].ellipsoidName, names[i]) << i;
-        EXPECT_EQ(ellipsoid[i].id, i == 0 ? -1 : i);
+        EXPECT_STREQ(cl_ellipsoid[i].ellipsoidName, names[i]) << i;
+        EXPECT_EQ(cl_ellipsoid[i].id, i == 0 ? -1 : i);
     }
-    EXPECT_EQ(ellipsoid[0].EquatorialRadius, 0);
-    EXPECT_EQ(ellipsoid[14].EquatorialRadius, 6378388);
-    EXPECT_EQ(ellipsoid[14].eccentricitySquared, 0.00672267);
-    EXPECT_EQ(ellipsoid[CL_WGS84].EquatorialRadius, 6378137);
-    EXPECT_EQ(ellipsoid[CL_WGS84].eccentricitySquared, 0.00669438);
+    EXPECT_EQ(cl_ellipsoid[0].EquatorialRadius, 0);
+    EXPECT_EQ(cl_ellipsoid[14].EquatorialRadius, 6378388);
+    EXPECT_EQ(cl_ellipsoid[14].eccentricitySquared, 0.00672267);
+    EXPECT_EQ(cl_ellipsoid[CL_WGS84].EquatorialRadius, 6378137);
+    EXPECT_EQ(cl_ellipsoid[CL_WGS84].eccentricitySquared, 0.00669438);
 }
 
 TEST(LakeGeodesy, BandLetters)

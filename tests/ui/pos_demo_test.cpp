@@ -41,9 +41,13 @@ namespace {
 using keystest::Signalled;
 
 constexpr MBOX kViewBox = 60;
+// The lake-chart demonstration switches the script asked for.
+std::vector<BOOLEAN> g_lakeDemo;
+void RecordLakeDemo(BOOLEAN bOn) { g_lakeDemo.push_back(bOn); }
+
 // The demonstration's services as the application fills them in.
 const T_KEYBOARD_POS_SERVICES kPosServices = {T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen,
-                                              T_VIEW_bRequestSnapshotImage};
+                                              T_VIEW_bRequestSnapshotImage, RecordLakeDemo};
 
 U32 Item(const char* id)
 {
@@ -180,6 +184,15 @@ TEST_F(PosDemo, ScriptWithoutEndChapterWrapsToItsFirstLine)
     T_KEYBOARD_vProcessPOSScript(); // CHAPTER again, now a marker
     T_KEYBOARD_vProcessPOSScript();
     EXPECT_EQ(Item("SDBO"), 7u);
+}
+
+TEST_F(PosDemo, ShoalbookCommandsSwitchTheLakeChartDemonstration)
+{
+    g_lakeDemo.clear();
+    Start("CHAPTER A\nSHOALBOOKON\nSHOALBOOKOFF\nENDCHAPTER\n");
+    for (int i = 0; i < 3; ++i)
+        T_KEYBOARD_vProcessPOSScript();
+    EXPECT_EQ((std::vector<BOOLEAN>{TRUE, FALSE}), g_lakeDemo);
 }
 
 TEST_F(PosDemo, HiddenBalloonsAreParsedButNotShown)

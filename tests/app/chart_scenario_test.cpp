@@ -53,23 +53,8 @@ protected:
             printf("kept %s\n", root.c_str());
     }
 
-    void CardIn()
-    {
-        const std::string entry = dev + "/sys/class/mmc_host/mmc0/mmc0:0001";
-        ASSERT_EQ(0, mkdir(entry.c_str(), 0755));
-        ASSERT_EQ(0, mkdir((entry + "/block").c_str(), 0755));
-        ASSERT_EQ(0, mkdir((entry + "/block/mmcblk0").c_str(), 0755));
-        std::ofstream(entry + "/type") << "SD\n";
-        ASSERT_EQ(0, symlink((dev + "/cards/slot0").c_str(), (dev + "/dev/mmcblk0").c_str()));
-        ASSERT_EQ(0, symlink((dev + "/cards/slot0").c_str(), (dev + "/dev/mmcblk0p1").c_str()));
-    }
-
-    void CardOut()
-    {
-        unlink((dev + "/dev/mmcblk0p1").c_str());
-        unlink((dev + "/dev/mmcblk0").c_str());
-        tsupport::RemoveTree(dev + "/sys/class/mmc_host/mmc0/mmc0:0001");
-    }
+    void CardIn() { apptest::CardIn(dev); }
+    void CardOut() { apptest::CardOut(dev, tsupport::RemoveTree); }
 
     // The simulated GPS on the internal receiver's port.
     void StartGps()

@@ -52,6 +52,26 @@ inline bool MakeDeviceTree(const std::string& dev, std::string* pcFailed)
     return true;
 }
 
+// Card slot 0 as the card-watch thread sees it: the MMC host entry and the
+// device links to the folder that stands for the card.
+inline void CardIn(const std::string& dev)
+{
+    const std::string entry = dev + "/sys/class/mmc_host/mmc0/mmc0:0001";
+    ASSERT_EQ(0, mkdir(entry.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((entry + "/block").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((entry + "/block/mmcblk0").c_str(), 0755));
+    std::ofstream(entry + "/type") << "SD\n";
+    ASSERT_EQ(0, symlink((dev + "/cards/slot0").c_str(), (dev + "/dev/mmcblk0").c_str()));
+    ASSERT_EQ(0, symlink((dev + "/cards/slot0").c_str(), (dev + "/dev/mmcblk0p1").c_str()));
+}
+
+inline void CardOut(const std::string& dev, const std::function<void(const std::string&)>& removeTree)
+{
+    unlink((dev + "/dev/mmcblk0p1").c_str());
+    unlink((dev + "/dev/mmcblk0").c_str());
+    removeTree(dev + "/sys/class/mmc_host/mmc0/mmc0:0001");
+}
+
 class Unit {
 public:
     explicit Unit(const std::string& root) : root_(root), dev_(root + "/devroot/dev") {}

@@ -228,7 +228,9 @@ BOOLEAN U_CHART_GENERIC_bReadMetaData(const char* cFileName, LAYERITEM* pRecord,
     MetaReader m(f);
     bool ok = m.Skip((long)kMetaHead);
     char buf[kEntryBuf + 1];
-    LAYERITEM& r = *pRecord;
+    // Reading without storing may come without a record: write into a scratch one.
+    LAYERITEM scratch{};
+    LAYERITEM& r = pRecord != nullptr ? *pRecord : scratch;
     for (int n = 1; ok && n <= kLastTextEntry; ++n) {
         long len = 0;
         ok = m.Entry(n, buf, &len);

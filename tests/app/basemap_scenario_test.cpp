@@ -21,31 +21,18 @@
 namespace {
 
 using apptest::Poll;
+using apptest::Share;
 using apptest::Unit;
 
 // The writer's land and water colours (0xF0E0A0, 0x80C0F0) in RGB565.
 constexpr unsigned short kLand = 0xF714;
 constexpr unsigned short kWater = 0x861E;
 
-double Share(const std::string& page, unsigned short colour)
-{
-    size_t n = 0;
-    for (size_t i = 0; i + 1 < page.size(); i += 2)
-        n += (unsigned short)((unsigned char)page[i] | (unsigned char)page[i + 1] << 8) == colour;
-    return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
-}
-
-class BaseMapScenario : public ::testing::Test {
+class BaseMapScenario : public apptest::Scene {
 protected:
-    std::string root, dev;
-    pid_t feed = -1;
-
     void SetUp() override
     {
-        root = tsupport::MakeTempDir("basemapscene");
-        dev = root + "/devroot";
-        std::string failed;
-        ASSERT_TRUE(apptest::MakeDeviceTree(dev, &failed)) << failed;
+        MakeScene("basemapscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
         const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));
@@ -56,47 +43,16 @@ protected:
         ASSERT_EQ(0, system(world.c_str()));
         ASSERT_EQ(0, access((root + "/app/zadadar.zuz").c_str(), R_OK));
     }
-
-    void TearDown() override
-    {
-        if (feed > 0) {
-            kill(feed, SIGTERM);
-            waitpid(feed, nullptr, 0);
-        }
-        if (getenv("KEEP_SCENE") == nullptr)
-            tsupport::RemoveTree(root);
-        else
-            printf("kept %s\n", root.c_str());
-    }
-
-    // The simulated GPS at the writer's boat position, by its coast.
-    void StartGps()
-    {
-        const std::string link = dev + "/dev/ttyO1";
-        feed = fork();
-        if (feed == 0) {
-            freopen("/dev/null", "w", stdout);
-            execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", "50.0", "--lon", "-1.0",
-                  (char*)nullptr);
-            _exit(127);
-        }
-        ASSERT_TRUE(Poll([&] { return access(link.c_str(), F_OK) == 0; }, 5000));
-    }
 };
 
 TEST_F(BaseMapScenario, WithoutACardTheChartViewShowsTheBuiltInBaseMapAroundTheBoat)
 {
-    StartGps();
+    StartGps("50.0", "-1.0");
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
     ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
-    bool chartView = false;
-    for (int i = 0; i < 8 && !chartView; ++i) {
-        unit.Press(DKEY_VIEW);
-        chartView = run.WaitForOutput("update CVEW to 39", 1000);
-    }
-    ASSERT_TRUE(chartView) << "VIEW never reached the chart view";
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
 
     std::string page;
     EXPECT_TRUE(Poll(

@@ -23,62 +23,22 @@
 namespace {
 
 using apptest::Poll;
+using apptest::Share;
 using apptest::Unit;
 
-class ChartScenario : public ::testing::Test {
+class ChartScenario : public apptest::Scene {
 protected:
-    std::string root, dev;
-    pid_t feed = -1;
-
     void SetUp() override
     {
-        root = tsupport::MakeTempDir("chartscene");
-        dev = root + "/devroot";
-        std::string failed;
-        ASSERT_TRUE(apptest::MakeDeviceTree(dev, &failed)) << failed;
+        MakeScene("chartscene");
         const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --presentation " + dev +
                                 "/cards/slot0 >/dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));
     }
 
-    void TearDown() override
-    {
-        if (feed > 0) {
-            kill(feed, SIGTERM);
-            waitpid(feed, nullptr, 0);
-        }
-        if (getenv("KEEP_SCENE") == nullptr)
-            tsupport::RemoveTree(root);
-        else
-            printf("kept %s\n", root.c_str());
-    }
-
     void CardIn() { apptest::CardIn(dev); }
     void CardOut() { apptest::CardOut(dev, tsupport::RemoveTree); }
-
-    // The simulated GPS on the internal receiver's port.
-    void StartGps()
-    {
-        const std::string link = dev + "/dev/ttyO1";
-        feed = fork();
-        if (feed == 0) {
-            freopen("/dev/null", "w", stdout);
-            execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", "47.67", "--lon", "9.43",
-                  (char*)nullptr);
-            _exit(127);
-        }
-        ASSERT_TRUE(Poll([&] { return access(link.c_str(), F_OK) == 0; }, 5000));
-    }
 };
-
-// The share of the page's most common colour in another page.
-double Share(const std::string& page, unsigned short colour)
-{
-    size_t n = 0;
-    for (size_t i = 0; i + 1 < page.size(); i += 2)
-        n += (unsigned short)((unsigned char)page[i] | (unsigned char)page[i + 1] << 8) == colour;
-    return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
-}
 
 // Shares of the page's colours, most common first.
 std::vector<double> Shares(const std::string& page)
@@ -109,7 +69,7 @@ unsigned short MostCommon(const std::string& page)
 TEST_F(ChartScenario, CardAtStartShowsTheChartWhichGoesWithTheCardAndComesBack)
 {
     CardIn();
-    StartGps();
+    StartGps("47.67", "9.43");
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
@@ -117,12 +77,7 @@ TEST_F(ChartScenario, CardAtStartShowsTheChartWhichGoesWithTheCardAndComesBack)
     // The card was there before the start: it is mounted and its charts set up
     // without any card event.
     ASSERT_TRUE(run.WaitForOutput("update CSL0 0", 20000));
-    bool chartView = false;
-    for (int i = 0; i < 8 && !chartView; ++i) {
-        unit.Press(DKEY_VIEW);
-        chartView = run.WaitForOutput("update CVEW to 39", 1000);
-    }
-    ASSERT_TRUE(chartView) << "VIEW never reached the chart view";
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
 
     // Chart drawn: areas of several colours, not one plain background.
     std::string withCard;

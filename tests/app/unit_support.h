@@ -2,7 +2,11 @@
 // in the frame-buffer file and key edges written into the keypad FIFO.
 #pragma once
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <linux/input.h>
 #include <unistd.h>
 
@@ -15,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dd_keyboard.h"
+#include "run_tarrow.h"
+#include "support/t_support.h"
 
 namespace apptest {
 
@@ -147,6 +153,68 @@ public:
 private:
     std::string root_, dev_;
     int fd_ = -1;
+};
+
+// The share of the pixels of a page (RGB565, little-endian) in one colour.
+inline double Share(const std::string& page, unsigned short colour)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < page.size(); i += 2)
+        n += (unsigned short)((unsigned char)page[i] | (unsigned char)page[i + 1] << 8) == colour;
+    return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
+}
+
+// VIEW until the unit logs the chart view as current (at most 8 presses).
+inline bool ToChartView(TarrowRun& run, Unit& unit)
+{
+    for (int i = 0; i < 8; ++i) {
+        unit.Press(DKEY_VIEW);
+        if (run.WaitForOutput("update CVEW to 39", 1000))
+            return true;
+    }
+    return false;
+}
+
+// A process-level scene: a temporary root with the device tree of a unit with
+// no card, the simulated GPS on the internal receiver's port, and the tree
+// removed at the end (kept, and named, with KEEP_SCENE set).
+class Scene : public ::testing::Test {
+protected:
+    std::string root, dev;
+    pid_t feed = -1;
+
+    void MakeScene(const char* tag)
+    {
+        root = tsupport::MakeTempDir(tag);
+        dev = root + "/devroot";
+        std::string failed;
+        ASSERT_TRUE(MakeDeviceTree(dev, &failed)) << failed;
+    }
+
+    void TearDown() override
+    {
+        if (feed > 0) {
+            kill(feed, SIGTERM);
+            waitpid(feed, nullptr, 0);
+        }
+        if (getenv("KEEP_SCENE") == nullptr)
+            tsupport::RemoveTree(root);
+        else
+            printf("kept %s\n", root.c_str());
+    }
+
+    void StartGps(const char* lat, const char* lon)
+    {
+        const std::string link = dev + "/dev/ttyO1";
+        feed = fork();
+        if (feed == 0) {
+            freopen("/dev/null", "w", stdout);
+            execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", lat, "--lon", lon,
+                  (char*)nullptr);
+            _exit(127);
+        }
+        ASSERT_TRUE(Poll([&] { return access(link.c_str(), F_OK) == 0; }, 5000));
+    }
 };
 
 } // namespace apptest

@@ -371,7 +371,7 @@ class Writer:
         self.choice = choice
         self.world = world is not None
         if world is not None:
-            self.MAP_SHAPES = self.world_shapes(*world)
+            self.MAP_SHAPES = self.world_shapes([world] if isinstance(world[0], (int, float)) else world)
             maps = len(self.MAP_SHAPES)
         if choice:
             self.MAP_SHAPES = self.CHOICE_SHAPES
@@ -610,20 +610,21 @@ class Writer:
 
     # The unit's built-in world chart: empty maps, the view choice's maps
     # wherever no card chart reaches. One map over the whole Mercator square
-    # serves the coarser scales; two nested maps around a centre (a degree and
-    # a twentieth of one each way) serve the finer ones there, since a map can
-    # be zoomed in only so far past its own scale.
+    # serves the coarser scales; two nested maps around each centre (a degree
+    # and a twentieth of one each way) serve the finer ones there, since a map
+    # can be zoomed in only so far past its own scale.
     @staticmethod
-    def world_shapes(lat, lon):
+    def world_shapes(centres):
         # The unit's map metres: Mercator of the geocentric latitude on 6378388 m.
         def mm(la, lo):
             psi = math.atan(0.9932811555305968 * math.tan(math.radians(la)))
             return (int(lo * 111323.8715697006), int(6378388.0 * math.log(math.tan((psi + math.pi / 2) / 2))))
         shapes = [(-20038300, -15433198, 20038300, 15433198, 65535, 65535, 0)]
-        for half in (1.0, 0.05):
-            left, bottom = mm(lat - half, lon - half)
-            right, top = mm(lat + half, lon + half)
-            shapes.append((left, bottom, right, top, 65535, 65535, 0))
+        for lat, lon in centres:
+            for half in (1.0, 0.05):
+                left, bottom = mm(lat - half, lon - half)
+                right, top = mm(lat + half, lon + half)
+                shapes.append((left, bottom, right, top, 65535, 65535, 0))
         return shapes
 
     def map_content(self, i):
@@ -1469,9 +1470,9 @@ def main(argv=None):
     ap.add_argument("--choice", action="store_true",
                     help="five maps for the view choice (fine, coarse, partial, date line, resolution 0); "
                          "replaces --maps")
-    ap.add_argument("--world", nargs="?", const="50.0,-1.0", metavar="LAT,LON",
-                    help="empty maps over the whole world and nested around LAT,LON (default 50.0,-1.0); with "
-                         "--internal world.nv2 the built-in world chart; replaces --maps")
+    ap.add_argument("--world", nargs="?", const="50.0,-1.0", metavar="LAT,LON[;LAT,LON...]",
+                    help="empty maps over the whole world and nested around each LAT,LON (default 50.0,-1.0); "
+                         "with --internal world.nv2 the built-in world chart; replaces --maps")
     ap.add_argument("--dense", type=int, default=0, help="extra soundings (and a quarter as many contours)")
     ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
     ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
@@ -1485,7 +1486,8 @@ def main(argv=None):
         print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
                                 a.presentation, a.choice,
-                                tuple(float(v) for v in a.world.split(",")) if a.world else None)
+                                [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]
+                                if a.world else None)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

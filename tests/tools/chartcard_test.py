@@ -378,6 +378,13 @@ class Options(unittest.TestCase):
                 self.assertGreater(m["top"], 6413000)
             self.assertLess(near["right"] - near["left"], (wide["right"] - wide["left"]) // 10)
             self.assertTrue(all(m["layers"] == [] for m in facts["maps"]))
+        # Several centres: two nested maps round each.
+        tmp, data, facts = generate(world=[(50.0, -1.0), (49.66, 9.01)])
+        with tmp:
+            self.assertEqual(len(facts["maps"]), 5)
+            lake = facts["maps"][4]
+            self.assertLess(lake["left"], int(9.01 * 111323.87))
+            self.assertGreater(lake["right"], int(9.01 * 111323.87))
 
     def test_dense_card_holds_every_feature(self):
         tmp, data, facts = generate(dense=20000)

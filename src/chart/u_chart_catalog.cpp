@@ -308,6 +308,9 @@ public:
 
 private:
     bool Layer(U32 slot, const std::string& folder, bool bOwn, bool bMerge);
+    // The record of a layer folder from its metadata, with its path and cache id;
+    // false when it is left out (path too long, no room, unreadable).
+    bool ReadRecord(U32 slot, const std::string& folder, const std::string& meta, LAYERITEM* pr);
     bool RecordPlain(U32 slot, const std::string& folder, const std::string& meta, bool bOwn);
     bool RecordMerge(U32 slot, const std::string& folder, const std::string& meta, const std::string& minfo, bool bOwn);
 
@@ -394,7 +397,7 @@ bool Builder::Layer(U32 slot, const std::string& folder, bool bOwn, bool bMerge)
     return RecordPlain(slot, folder, metaHost, bOwn);
 }
 
-bool Builder::RecordPlain(U32 slot, const std::string& folder, const std::string& meta, bool bOwn)
+bool Builder::ReadRecord(U32 slot, const std::string& folder, const std::string& meta, LAYERITEM* pr)
 {
     if (folder.size() + 1 >= sizeof(LAYERITEM::cPath)) {
         log_me("[%d]%s: path too long, %s left out", __LINE__, __func__, folder.c_str());
@@ -402,7 +405,7 @@ bool Builder::RecordPlain(U32 slot, const std::string& folder, const std::string
     }
     if (!Room(slot))
         return false;
-    LAYERITEM r;
+    LAYERITEM& r = *pr;
     memset(&r, 0, sizeof r);
     r.eCardType = CHARTSELECT;
     if (!U_CHART_GENERIC_bReadMetaData(meta.c_str(), &r, &m_bValidLake, TRUE, nullptr, nullptr))
@@ -411,6 +414,14 @@ bool Builder::RecordPlain(U32 slot, const std::string& folder, const std::string
         Put(r.cLayerDescriptor, U_CHART_GENERIC_pcFindLayerDescriptor(r.cLayerType));
     Put(r.cPath, folder + "/");
     SetCacheId(r, slot);
+    return true;
+}
+
+bool Builder::RecordPlain(U32 slot, const std::string& folder, const std::string& meta, bool bOwn)
+{
+    LAYERITEM r;
+    if (!ReadRecord(slot, folder, meta, &r))
+        return false;
     r.u32Grouping = u32Group;
     bCS[slot] = TRUE;
     const U32 n = (U32)C().rec.size();
@@ -442,22 +453,10 @@ bool Builder::RecordMerge(U32 slot, const std::string& folder, const std::string
             log_me("[%d]%s: found dupe at index %d, lake is %s, layer %s", __LINE__, __func__, (int)k, lake, code);
         return false;
     }
-    if (folder.size() + 1 >= sizeof(LAYERITEM::cPath)) {
-        log_me("[%d]%s: path too long, %s left out", __LINE__, __func__, folder.c_str());
-        return false;
-    }
-    if (!Room(slot))
-        return false;
     LAYERITEM r;
-    memset(&r, 0, sizeof r);
-    r.eCardType = CHARTSELECT;
     // Read before anything moves: a layer that does not read leaves the catalogue as it was.
-    if (!U_CHART_GENERIC_bReadMetaData(meta.c_str(), &r, &m_bValidLake, TRUE, nullptr, nullptr))
+    if (!ReadRecord(slot, folder, meta, &r))
         return false;
-    if (r.cLayerDescriptor[0] == '\0')
-        Put(r.cLayerDescriptor, U_CHART_GENERIC_pcFindLayerDescriptor(r.cLayerType));
-    Put(r.cPath, folder + "/");
-    SetCacheId(r, slot);
     std::vector<LAYERITEM>& recs = C().rec;
     const U32 n = (U32)recs.size();
     if (!bNewLake) {

@@ -56,6 +56,7 @@ struct Spot {
     std::vector<Area> areas;
     std::vector<Line> lines;
     std::vector<POINT> points; // metres, soundings left out
+    std::vector<POINT> allPoints; // every point of map 0's point layers, soundings left out
 };
 
 struct Harbour {
@@ -126,6 +127,8 @@ struct Harbour {
             while (ch2_GetFeature(&m, &layer, &f, 0) == CH2_STATUS_SUCCESS) {
                 POINT mm{f.sFeatureRecordInfo.lLongitudeCoordinates, f.sFeatureRecordInfo.lLatitudeCoordinates}, px;
                 ch2_MeterToPixel(&m, &mm, &px);
+                if (f.usRecordTypeOfFeature != CH2_FEATURE_SOUNDING && f.usRecordTypeOfFeature != CH2_FEATURE_SOUNDINGS)
+                    sp->allPoints.push_back(mm);
                 auto& c = cells[{px.x / cell, px.y / cell}];
                 c.first++;
                 c.second.first += mm.x;
@@ -221,7 +224,7 @@ ERRORCODE FindOnce(Spot& sp, SINT kind, FEATURECONTEXT2* out, SEARCHCONTEXT2* s,
     return ch2_FindPoint(&sp.map, 0, out, s, first, TRUE, FALSE);
 }
 
-const char* const kKind[] = {"areas", "lines", "points"};
+const char* const kKind[] = {"areas", "lines", "points", "points of the whole map"};
 const char* const kSpot[] = {"densest point", "densest block"};
 
 void Counters(benchmark::State& state, const Spot& sp)
@@ -322,7 +325,7 @@ BENCHMARK(BM_EngineWalkOnly)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"spot"
 
 struct Geos {
     GEOSContextHandle_t ctx = nullptr;
-    std::vector<GEOSGeometry*> polys, lines, points;
+    std::vector<GEOSGeometry*> polys, lines, points, allPoints;
     std::vector<const SINT*> lineBoxes;
     GEOSGeometry* atView = nullptr;
     GEOSGeometry* atMetres = nullptr;
@@ -364,12 +367,14 @@ struct Geos {
         }
         for (const POINT& p : h.points)
             points.push_back(GEOSGeom_createPointFromXY_r(ctx, p.x, p.y));
+        for (const POINT& p : h.allPoints)
+            allPoints.push_back(GEOSGeom_createPointFromXY_r(ctx, p.x, p.y));
         atView = GEOSGeom_createPointFromXY_r(ctx, h.atView.x, h.atView.y);
         atMetres = GEOSGeom_createPointFromXY_r(ctx, h.at.x, h.at.y);
     }
     ~Geos()
     {
-        for (auto* v : {&polys, &lines, &points})
+        for (auto* v : {&polys, &lines, &points, &allPoints})
             for (GEOSGeometry* g : *v)
                 GEOSGeom_destroy_r(ctx, g);
         GEOSGeom_destroy_r(ctx, atView);
@@ -426,7 +431,7 @@ void BM_PeerGeos(benchmark::State& state)
                     ten.Add(d);
             }
         } else {
-            for (GEOSGeometry* p : g.points) {
+            for (GEOSGeometry* p : kind == 2 ? g.points : g.allPoints) {
                 double d = 0;
                 if (GEOSDistance_r(g.ctx, p, g.atMetres, &d) == 1)
                     ten.Add(d);
@@ -438,7 +443,8 @@ void BM_PeerGeos(benchmark::State& state)
     state.SetLabel(std::string(kSpot[state.range(0)]) + ", " + kKind[kind]);
     state.counters["found"] = found;
 }
-BENCHMARK(BM_PeerGeos)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"spot", "kind"})->Unit(benchmark::kMicrosecond);
+// kind 3: every point the engine's walk reads and tests, not only those in the view.
+BENCHMARK(BM_PeerGeos)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->ArgNames({"spot", "kind"})->Unit(benchmark::kMicrosecond);
 
 #endif
 

@@ -39,6 +39,8 @@
 #include "navigation/t_nav_menu_link.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_hotmenu.h"
+#include "navigation/t_nav_travel.h"
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
@@ -101,6 +103,17 @@ void InstallNavTaskHooks(void)
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
     h.pfnHandleCursor = T_NAV_vHandleCursorStop;
+    // The per-route choices of the "GoTo Menu": from point, then whole route.
+    const pFun routeActions[5][4] = {
+        {T_NAV_vForwardFromPoint0, T_NAV_vReverseFromPoint0, T_NAV_vTravelForwardRoute0, T_NAV_vTravelReverseRoute0},
+        {T_NAV_vForwardFromPoint1, T_NAV_vReverseFromPoint1, T_NAV_vTravelForwardRoute1, T_NAV_vTravelReverseRoute1},
+        {T_NAV_vForwardFromPoint2, T_NAV_vReverseFromPoint2, T_NAV_vTravelForwardRoute2, T_NAV_vTravelReverseRoute2},
+        {T_NAV_vForwardFromPoint3, T_NAV_vReverseFromPoint3, T_NAV_vTravelForwardRoute3, T_NAV_vTravelReverseRoute3},
+        {T_NAV_vForwardFromPoint4, T_NAV_vReverseFromPoint4, T_NAV_vTravelForwardRoute4, T_NAV_vTravelReverseRoute4},
+    };
+    for (int r = 0; r < 5; ++r)
+        for (int i = 0; i < 4; ++i)
+            h.apfnRouteAction[r][i] = routeActions[r][i];
     h.pfnIsMyView = IsMyCurrentView;
     h.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     T_NAV_vSetTaskHooks(&h);
@@ -116,6 +129,7 @@ BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bI
 void InstallNavEngineServices(void)
 {
     T_NAV_ROUTE_vInstall();
+    T_NAV_HOTMENU_vInstall();
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
     svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_ALARM_vSetNavUIRawNoteWithTimeout;

@@ -4,12 +4,7 @@
 void T_NAV_vSetBoatSimulationStartPosition(void) {}
 
 // Cursor and hot-menu actions.
-void T_NAV_vSelectWaypointToCursorTo(void) {}
-void T_NAV_vRegisterChartDetailMenuItem(void) {}
-void T_NAV_vRegisterSbmFloatingMenus(void) {}
 void T_NAV_vSelectLakeListToCursorTo(void) {}
-void T_NAV_vEditCursorWaypoint(void) {}
-void T_NAV_vDeleteCursorWaypoint(void) {}
 void T_NAV_vTargetCursorWaypoint(void) {}
 void T_NAV_vGridCursorWaypoint(void) {}
 
@@ -19,11 +14,14 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY
 {
     return FALSE;
 }
-// The travel of stored routes.
-void T_NAV_vTravelSavedRoute(U16, U16, BOOLEAN) {}
 
 // The waypoint manager.
 void T_NAV_GROUP_vSetup(void) {}
+// Its edit forms for one waypoint or route, opened from the chart.
+BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U32) { return FALSE; }
+BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U32) { return FALSE; }
+// The editing screens' waypoint list: not open until they arrive.
+BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(void (*)(U32), BOOLEAN, const ARRAY_OF_STRING_PTRS*, BOOLEAN) { return FALSE; }
 void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
 
 // The AIS screens.
@@ -67,30 +65,17 @@ void T_CHART_SELECT_vCleanUp(void) {}
 void T_CHART_SELECT_vSetupMenuBase(void) {}
 // Chart select will open the overlay-layer choice.
 void T_CHART_SELECT_vSetupMenuOverlayMain(void) {}
+void T_CHART_SELECT_vSetupMenuOverlayExpress(void) {}
 // The chart catalogue will rebuild the lake-chart lake list.
 // The chart task will arm its overlay-transparency handling.
 // The chart task will reload every chart file in that language.
 
 // active route and GoTo
-// The routes-under-cursor entries: registered and removed on the cursor's pane.
-void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32, U32, U32, U32) {}
-void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32, U32, S32) {}
-// The travelled route's "Reverse" entries: removed with their flag.
-void T_NAV_vUnregister_Current_Traveling_Route_Menu(void) {}
 
 // settings reactions
-// Open the edit screen / delete / target / trolling grid of "CLWC".
-void T_NAV_vEditLastWaypoint(void) {}
-void T_NAV_vDeleteLastWaypoint(void) {}
+// Target / trolling grid of "CLWC".
 void T_NAV_vTargetLastWaypoint(void) {}
 void T_NAV_vGridLastWaypoint(void) {}
-// Travel, edit or delete the route of "CLRT".
-void T_NAV_vTravelForward(void) {}
-void T_NAV_vTravelReverse(void) {}
-void T_NAV_vEditLastSavedRoute(void) {}
-void T_NAV_vDeleteLastSavedRoute(void) {}
-// Reverses the route being travelled.
-void T_NAV_vReverseRoute(void) {}
 // Registers / removes the hot "Route" entries of the routes under the cursor.
 // Draws the pilot-book page.
 void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}

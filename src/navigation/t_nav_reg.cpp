@@ -213,7 +213,10 @@ void registerSettingItems()
     U_MENU_bRegisterMainSliderMenu(&Offset_Speed, &Chart, MENU_OFFSET_SPEED, FCID_SNOS, kOffsetSpeed, nullptr,
                                    nullptr, nullptr, M_ADVANCED);
     registerTimeItems();
-    T_NAV_vRegisterArrivalAlarms(FALSE);
+    U_MENU_bRegisterMainSliderMenu(&Off_Course_Alarm, &Alarms, MENU_OFF_COURSE_ALARM, FCID_SNAO, kAlarmDistance, &Off,
+                                   nullptr, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSliderMenu(&Arrival_Alarm, &Alarms, MENU_ARRIVAL_ALARM, FCID_SNAA, kAlarmDistance, &Off,
+                                   nullptr, nullptr, M_BASIC);
     U_MENU_bRegisterMainSliderMenu(&Drift_Alarm, &Alarms, MENU_DRIFT_ALARM, FCID_CNDA, kAlarmDistance, &Off, nullptr,
                                    nullptr, M_BASIC);
     U_MENU_bRegisterMainActionMenu(&Saved_Tracks_Defaults, &Nav, MENU_TRACKS, T_NAV_vTrackDefaults, FALSE, M_BASIC);

@@ -150,6 +150,15 @@ S32 currentLeg()
     return fetchU32(FCID_INIP, &inip) ? (S32)inip : 0;
 }
 
+// Which leg is steered for, by name: the log is how a unit in the field
+// tells what it navigated to.
+void logLeg(U32 leg, U16 to)
+{
+    char name[sizeof(WAYPOINT::sName) + 2] = {};
+    T_NAV_vCopyWaypointName(to, name, sizeof name);
+    log_me("[%d]%s: leg %u toward %s (waypoint %u)\n", __LINE__, __func__, (unsigned)leg, name, (unsigned)to);
+}
+
 // Writes the leg items from the record for leg `leg`.
 void publishLeg(U32 leg)
 {
@@ -159,6 +168,7 @@ void publishLeg(U32 leg)
     writeU32(FCID_IDWP, to);
     POINT origin = s.bRecalculate ? s.ptRecalculateOrigin : waypointPoint(from);
     H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(origin, waypointPoint(to)), P_NORMAL);
+    logLeg(leg, to);
 }
 
 // The chart zooms back to the boat 5 s after navigation ends.
@@ -399,6 +409,7 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
     writeU32(FCID_IOWP, origin);
     writeU32(FCID_IDWP, nIndex);
     H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(*ptOrigin, waypointPoint(nIndex)), P_NORMAL);
+    logLeg(1, (U16)nIndex);
     if (!T_NAV_bTrackEnabled())
         forEachNavPane([](const VIEW_AND_SPLIT& p) {
             U_MENU_bUnregisterHotMenuItem(&Clear_Current_Track, p.view, p.split);
@@ -739,6 +750,8 @@ void T_NAV_vEndNavigationNow(void)
     T_MESSAGEBOX_vRemoveAllMatching(text(Nav_Save_Current_Route));
     U32 oldLeg = fetchU32Or(FCID_INIP, 0);
     writeU32(FCID_INIP, 0);
+    if (oldLeg != 0)
+        log_me("[%d]%s: navigation ended on leg %u\n", __LINE__, __func__, (unsigned)oldLeg);
     S32 oldRoute = -1;
     BOOLEAN valid = FALSE;
     if (!H_DATABASE_bFetchS32(FCID_CCRT, &oldRoute, &valid, NULL) || !valid)

@@ -15,15 +15,79 @@
 //   so a buoy whose last slave carried the group flag keeps its text.
 // - A list value keeps at most 15 values (the rest are dropped); a string 15 characters.
 #pragma once
+#include "chartengine/ch2_attr.h"
+#include "chartengine/ch2_feature.h"
+#include "chartengine/pl_types.h"
+#include "chartengine/xp_lang.h"
+#include "chartengine/xp_phrase.h"
 #include "chartengine/xp_types.h"
+
+constexpr SINT XP_MAX_OBJECTS = 100; // descriptors of a list
+constexpr SINT XP_GROUP_MEMBERS = 4;
+
+// ---- Status values ----
+constexpr ERRORCODE XP_STATUS_SUCCESS = CH2_STATUS_SUCCESS;
+constexpr ERRORCODE XP_STATUS_DESCRIPTOR_FULL = 0x10040002u; // soft: no room for another line
+constexpr ERRORCODE XP_STATUS_NOT_IN_GROUP = 0x10008111u;    // soft: the open group was closed
+
+// ---- Depth units of the library ----
+enum {
+    XP_DEPTH_METRES = 1,
+    XP_DEPTH_FEET = 2,
+    XP_DEPTH_FATHOMS = 3,
+};
+
+// ---- Object codes with a role in the library ----
+enum {
+    XP_OBJ_FOG_SIGNAL = 56,
+    XP_OBJ_LIGHT = 71,
+    XP_OBJ_TOPMARK = 143,
+    XP_OBJ_POI_WRECK = 213,
+    XP_OBJ_PORT_SERVICE_GUIDE = 214,
+    XP_OBJ_PANORAMIC_PHOTO = 215,
+};
+
+typedef struct tag_XP_GROUP_INFO {
+    UCHAR ucS57Code;
+    UCHAR ucFeatureType;
+    PIXELPOS sPivotPos;
+    GBITMAPINFO sBitmap; // the symbol chosen (set and index)
+    UCHAR ucObjStr[5];
+} XP_GROUP_INFO;
+
+typedef struct tag_XP_POINT_LAYER_DATA {
+    UCHAR isValidGroup;         // 0 once a group met a second slave of one kind
+    UCHAR ucNoOfObjectsInGroup; // members after the first
+    XP_GROUP_INFO sGroupInfo[XP_GROUP_MEMBERS];
+} XP_POINT_LAYER_DATA;
+
+typedef LINE_LAYER_DATA XP_LINE_LAYER_DATA;
+typedef AREA_LAYER_DATA XP_AREA_LAYER_DATA;
+
+// The objects found at one place. Several hundred kilobytes: callers keep it in static
+// or heap storage, never on a task stack.
+typedef struct tag_XP_OBJSLIST_INFO {
+    SINT iMaxLines; // descriptors in use
+    SINT iMaxLength;
+    UCHAR ucTextMode;
+    BOOL bShowInvalidValue;
+    XP_OBJ_DESCR sObjDescr[XP_MAX_OBJECTS];
+    XP_POINT_LAYER_DATA sPointLayerData[XP_MAX_OBJECTS];
+    XP_LINE_LAYER_DATA sLineLayerData[XP_MAX_OBJECTS];
+    XP_AREA_LAYER_DATA sAreaLayerData[XP_MAX_OBJECTS];
+} XP_OBJSLIST_INFO;
+
+typedef struct tag_XP_OBJSLIST_CONTEXT {
+    FEATURECONTEXT2 sFeatureCtx;   // the object just found
+    ATTRIBUTEINFO2 sAttributeInfo; // the attribute just read
+    XP_OBJSLIST_INFO sObjsInfo;
+} XP_OBJSLIST_CONTEXT;
 
 // ---- Settings ----
 // Stores the resource contexts (any may be null) and the depth unit, then selects the
 // language; always success.
 ERRORCODE xp_Init(SINT language, RESOURCECONTEXT2* pResource, RESOURCECONTEXT2* pPsgResource,
                   RESOURCECONTEXT2* pPanphoResource, SINT depthUnit);
-// The language number as given to xp_Init or xp_SetLanguage, folded to 0..4.
-SINT xp_GetLanguage();
 SINT xp_GetDepthUnit();
 // The resource context of the chart holding objects of the code (port-service guide for
 // 214, panoramic photos for 215, the described chart otherwise); may be null.
@@ -57,4 +121,4 @@ ERRORCODE xp_GetNaturalLanguageString_SingleObject(XP_OBJ_DESCR* pDescr, char* p
 ERRORCODE xp_GetNaturalLanguageString_MasterSlaveObject(XP_OBJ_DESCR* pDescr, char* pOut);
 ERRORCODE xp_IdentifyTextStringRule(SINT objCode, XP_OBJ_DESCR* pDescr, char* pOut);
 // Runs phrase constructor slot 0..21 of the current language into pOut (XP_TEXT_SIZE).
-void xp_RunPhraseConstructor(SINT slot, XP_OBJ_DESCR* pDescr, char* pOut);
+void xp_RunPhraseConstructor(SINT slot, const XP_OBJ_DESCR* pDescr, char* pOut);

@@ -6,6 +6,7 @@
 // size is passed) and is zero-terminated; a lookup outside a table gives an empty text
 // or "Unknown", never a read past the table.
 #pragma once
+#include "chartengine/xp_lib.h"
 #include "chartengine/xp_types.h"
 
 constexpr SINT XP_UNIT_LABELS = 16;     // one label per value of the 4-bit unit
@@ -18,10 +19,7 @@ constexpr SINT XP_SYSTEXT_DATA_NOT_AVAILABLE = 2;
 constexpr SINT XP_SYSTEXT_UNKNOWN = 3;
 constexpr SINT XP_SYSTEXT_ROCKS = 1408;
 
-// ---- Bounded text building ----
-// Appends src to the text in dst of capacity size; cuts what does not fit.
-void xp_AppendText(char* dst, const char* src, SINT size);
-// Copies src into dst of capacity size; cuts what does not fit.
+// Copies src (null: empty) into dst of capacity size; cuts what does not fit.
 void xp_CopyText(char* dst, const char* src, SINT size);
 
 // ---- Units ----
@@ -36,8 +34,8 @@ DOUBLE xp_ConvertFathomsToFeet(DOUBLE v);
 ERRORCODE xp_ConvertUnits(const XP_OBJ_DESCR* pDescr, SINT line, char* pValue, char* pUnit);
 // The label of a unit of measure 0..15 (units 13 to 15 have none: empty text).
 const char* xp_GetsPlUnitLabel(SINT unit);
-// A number as the library writes it: an integer when whole, else "% 4.2f".
-void xp_FormatNumber(DOUBLE v, char* pOut, SINT size);
+// A number as the library writes values: an integer when whole, else "% 4.2f".
+void xp_FormatValueNumber(DOUBLE v, char* pOut, SINT size);
 
 // ---- Attributes of one object of a descriptor ----
 // The first line of attribute attrCode among the lines of the first object of code

@@ -3,6 +3,7 @@
 // a descriptor's sentence.
 #include "chartengine/xp_lib.h"
 
+#include "chartengine/ch2_s57.h"
 #include "chartengine/xp_master.h"
 #include "chartengine/xp_single.h"
 #include "chartengine/xp_systext.h"

@@ -17,6 +17,7 @@
 #pragma once
 #include "chartengine/ch2_attr.h"
 #include "chartengine/ch2_feature.h"
+#include "chartengine/ch2_find.h"
 #include "chartengine/pl_types.h"
 #include "chartengine/xp_lang.h"
 #include "chartengine/xp_phrase.h"
@@ -79,6 +80,7 @@ typedef struct tag_XP_OBJSLIST_INFO {
 
 typedef struct tag_XP_OBJSLIST_CONTEXT {
     FEATURECONTEXT2 sFeatureCtx;   // the object just found
+    SEARCHCONTEXT2 sSearchCtx;     // the search, set up by the caller
     ATTRIBUTEINFO2 sAttributeInfo; // the attribute just read
     XP_OBJSLIST_INFO sObjsInfo;
 } XP_OBJSLIST_CONTEXT;

@@ -3,6 +3,7 @@
 
 #include "chartengine/xp_util.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {

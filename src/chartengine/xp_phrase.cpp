@@ -410,8 +410,13 @@ void Build(XP_LANGUAGE lang, SINT slot, const XP_OBJ_DESCR* d, char* pOut, UINT 
         case TOK_OBJECT_WORD: w.Put(ObjectWordOf(lang, object, t.number)); break;
         case TOK_ENUM_WORD: {
             const EnumWord& e = kEnumWords[t.index];
-            if ((v = attribute(e.code)) != nullptr)
-                w.Put(GroupWord(lang, EnumValue(v), t.number, e.last));
+            if ((v = attribute(e.code)) == nullptr)
+                break;
+            const char* word = GroupWord(lang, EnumValue(v), t.number, e.last);
+            // A value without a word counts as a missing attribute: no dangling blank.
+            if (*word == 0)
+                v = nullptr;
+            w.Put(word);
             break;
         }
         case TOK_NAME:
@@ -485,11 +490,13 @@ void xp_FormatNumber(FLOAT value, SINT width, SINT decimals, BOOL bWholeAsIntege
     if (pOut == nullptr || uiOutSize == 0)
         return;
     char text[400];
+    bool padded = false;
     if (!std::isfinite(value)) {
         snprintf(text, sizeof text, "0");
     } else if (bWholeAsInteger && value - std::trunc(value) == 0) {
         snprintf(text, sizeof text, "%.0f", std::trunc(value));
     } else {
+        padded = true;
         // A value with a fraction is below 2^52, so its scaled magnitude fits 64 bits.
         decimals = decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals);
         long long scale = 1;
@@ -511,7 +518,7 @@ void xp_FormatNumber(FLOAT value, SINT width, SINT decimals, BOOL bWholeAsIntege
     }
     Writer w = {pOut, uiOutSize, 0};
     w.Cut(0);
-    for (SINT pad = width - (SINT)strlen(text); pad > 0; --pad)
+    for (SINT pad = padded ? width - (SINT)strlen(text) : 0; pad > 0; --pad)
         w.Put(" ");
     w.Put(text);
 }

@@ -37,7 +37,8 @@ void xp_SetPhraseSources(const XP_PHRASE_SOURCES* pSources);
 
 // The engine's number formatter: `value` with `decimals` decimals rounded half up
 // (away from zero), a leading "-" below zero, blank-padded on the left to `width`
-// ("% 3.1f", "% 4.2f"). A whole value is written without decimals when bWholeAsInteger.
+// ("% 3.1f", "% 4.2f"). With bWholeAsInteger a whole value is written as a plain
+// integer, unpadded; a value that is not finite as "0".
 void xp_FormatNumber(FLOAT value, SINT width, SINT decimals, BOOL bWholeAsInteger, char* pOut, UINT uiOutSize);
 
 // Appends `text` to the zero-ended text in pOut (uiOutSize bytes), cut to fit.

@@ -206,7 +206,7 @@ int main(int argc, char** argv)
         at = POINT{(SINT)a, (SINT)b};
     } else {
         POSITION pos{a, b};
-        if (nv_DegrToMeter(&pos, &at) != 0)
+        if (nv_DegrToMeter(&pos, &at) != NV_OK)
             return Fail("position outside the chart world");
     }
 

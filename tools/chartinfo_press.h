@@ -9,6 +9,7 @@
 #include "chartengine/xp_util.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,12 @@ inline double PixelsPerMile(MAPCONTEXT2* map, POINT at)
 }
 
 // The list (several hundred kilobytes) is the caller's; xp_Init must have been called.
+// The list keeps the descriptors of the last kind searched.
 inline ERRORCODE Press(MAPCONTEXT2* map, XP_OBJSLIST_CONTEXT* list, POINT at, double radiusMiles,
-                       std::vector<Entry>* out)
+                       std::vector<Entry>* out, std::initializer_list<Kind> kinds = {kPoint, kArea, kLine})
 {
     const double ppm = PixelsPerMile(map, at);
-    for (Kind kind : {kPoint, kArea, kLine}) {
+    for (Kind kind : kinds) {
         xp_reset_objectinfo_list(list);
         SEARCHCONTEXT2* s = &list->sSearchCtx;
         std::memset(s, 0, sizeof *s);

@@ -4,6 +4,7 @@
 #include "chartengine/xp_util.h"
 
 #include "chartengine/xp_lib.h"
+#include "chartengine/xp_master.h"
 #include "xp_descr_fixture.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,51 @@ TEST_F(XpUtil, LayerCodesOfObjectCodes)
     EXPECT_EQ(xp_GetLayerCodeFromS57Code(170), 255);
     EXPECT_EQ(xp_GetLayerCodeFromS57Code(0), 255);
     EXPECT_EQ(xp_GetLayerCodeFromS57Code(216), 255);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XpUtil, DetailedLinesOfADescriptor)
+{
+    xp_Init(0, nullptr, nullptr, nullptr, XP_DEPTH_FEET);
+    Descr d;
+    d.Object(159).Enum(151, 3).Float(143, 10, 2).List(72, {3, 1});
+    char out[XP_TEXT_SIZE];
+    const struct {
+        SINT line, position;
+        const char* text;
+    } cases[] = {
+        {0, 0, "Wreck"},
+        {1, 0, "  Water level effect: Always under water/submerged"},
+        {2, 0, "  Value of sounding: 32.81 ft"},
+        {3, 1, "  Colour: White"},
+        {3, 5, "  Colour: Data not available"}, // no such list position
+        {3, -99, "  Colour: Data not available"},
+        {9, 0, ""},                            // beyond the descriptor
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xp_GetDetailedLanguageStrings(&d.d, c.line, c.position, out), XP_STATUS_SUCCESS);
+        EXPECT_STREQ(out, c.text) << c.line << "/" << c.position;
+    }
+}
+
+TEST_F(XpUtil, ANameIsQuotedOnceAndALongOneIsCutWithItsClosingQuote)
+{
+    char out[XP_TEXT_SIZE];
+    xp_lang_idependent_phrase09(14, XP_PHRASE_NAME{1, "\"Red Sand\""}, out);
+    EXPECT_STREQ(out, "Lateral buoy\"Red Sand\"");
+    xp_lang_idependent_phrase09(14, XP_PHRASE_NAME{1, "Red Sand"}, out);
+    EXPECT_STREQ(out, "Lateral buoy \"Red Sand\"");
+    const std::string longName(1500, 'n');
+    xp_lang_idependent_phrase09(14, XP_PHRASE_NAME{1, longName.c_str()}, out);
+    // Within 1,020 characters, the closing quote included.
+    EXPECT_EQ(std::strlen(out), 1020u);
+    EXPECT_EQ(out[1019], '"');
+    // Phrases with values stay within the buffer too.
+    xp_lang_idependent_phrase05(14, XP_PHRASE_NAME{1, longName.c_str()}, XP_PHRASE_VALUE{}, out);
+    EXPECT_EQ(std::strlen(out), (size_t)XP_TEXT_SIZE - 1);
 }
 
 } // namespace

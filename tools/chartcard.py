@@ -952,6 +952,11 @@ class Writer:
             ("psg", [P("psgiio", {"OBJNAM": 53, "telnum": "+1 555 0100", "strnam": "1 Quay Street",
                                   "citynm": "Ostra", "zipcde": "OS1 2AB"})]),
             ("psg_phone", [P("psgiio", {"telnum": "+1 555 0199"})]),
+            # Lights without colours, and a fixed light without range.
+            ("no_colour_period", [P("LIGHTS", {"LITCHR": 2, "SIGPER": 5})]),
+            ("no_colour", [P("LIGHTS", {"LITCHR": 3})]),
+            ("fixed_no_colour", [P("LIGHTS", {"LITCHR": 1, "VALNMR": 4})]),
+            ("fixed_no_range", [P("LIGHTS", {"COLOUR": [4], "LITCHR": 1})]),
             # Last of its layer: a buoy whose light still carries the group flag.
             ("open_group", [P("BOYLAT", {"BOYSHP": 1, "CATLAM": 2, "COLOUR": [3], "OBJNAM": 51}),
                             P("LIGHTS", {"COLOUR": [3], "LITCHR": 2, "SIGPER": 5, "VALNMR": 10}, open_end=True)]),

@@ -27,7 +27,8 @@ POINT Place(SINT index) { return POINT{Mx(4060), My(150 + 100 * index)}; }
 enum PlaceIndex {
     kLightFogTopmark = 0, kLightTopmark, kFogTopmark, kLightFog, kFog, kTopmark, kAlone, kWreckPoint, kTwoLights,
     kLitchr21, kLitchr22, kLitchr23, kLitchr24, kFixed, kNoCharacter, kCardinalNorth, kCardinalEast,
-    kCardinalSouth, kCardinalWest, kCardinalBeacon, kPsg, kPsgPhone, kOpenGroup,
+    kCardinalSouth, kCardinalWest, kCardinalBeacon, kPsg, kPsgPhone, kNoColourPeriod, kNoColour, kFixedNoColour,
+    kFixedNoRange, kOpenGroup,
 };
 const POINT kHarbourBuoy{Mx(2600), My(1800)};
 
@@ -142,6 +143,10 @@ TEST_F(XpLib, SentencesAtEachPlace)
         {kCardinalNorth, "North cardinal buoy \"Outer Bank\"."},
         {kPsg, "Ostra Marina +1 555 0100 - 1 Quay Street Ostra OS1 2AB."},
         {kPsgPhone, "+1 555 0199 - ."},
+        {kNoColourPeriod, "Flashing light with a period of 5 seconds."},
+        {kNoColour, "Long-flashing light."},
+        {kFixedNoColour, "Fixed light."},
+        {kFixedNoRange, "Green fixed light."},
     };
     for (const auto& c : cases) {
         const auto said = Say(Place(c.place));

@@ -858,6 +858,15 @@ class Writer:
                           "runs": [(name, False, True)], "second": []})
         facts["areas"] = {"point": [self.mx(ax), self.my(ay)], "point_cu": [ax, ay],
                           "uniqids": [a["attrs"]["uniqid"] for a in areas], "layer": 118}
+        # A round area of 100 vertices (radius 30) round (2000, 50): its ring fills more than one
+        # buffer of the vector reader.
+        rx, ry = 2000, 50
+        ring = [(rx + round(30 * math.cos(2 * math.pi * k / 100)), ry + round(30 * math.sin(2 * math.pi * k / 100)))
+                for k in range(100)]
+        ring.append(ring[0])
+        self.run("s_round", ring)
+        round_area = {"kind": 24, "s57": row("RESARE"), "zoom": 0x0F, "box": (rx - 30, ry - 30, rx + 30, ry + 30),
+                      "attrs": {"uniqid": 7039, "CATREA": [1]}, "runs": [("s_round", False, True)], "second": []}
         # Lines round (3600, 50): ten hooks 20 units off, a closer one, another at 20, and one
         # 100 units east whose box does not hold the point.
         lx, ly = 3600, 50
@@ -890,11 +899,12 @@ class Writer:
         facts["points"] = {"point": [self.mx(px), self.my(py)], "point_cu": [px, py], "layer": 176,
                            "uniqids": [f["attrs"]["uniqid"] for f in points],
                            "offsets_cu": [f.pop("offset_cu") for f in points]}
+        facts["round"] = {"uniqid": 7039, "centre_cu": [rx, ry], "radius_cu": 30, "vertices": 100, "layer": 118}
         # The depth band with a hole (map 0's third band) and a point in its hole.
         facts["hole"] = {"area_uniqid": 1050, "in_hole": [self.mx(3100), self.my(3100)],
                          "in_area": [self.mx(3300), self.my(3300)]}
         self.search_facts = facts
-        return [(118, 0, 0, 0, areas), (25, 0, 0, 0, lines), (176, 0, 0, 0, points)]
+        return [(118, 0, 0, 0, areas + [round_area]), (25, 0, 0, 0, lines), (176, 0, 0, 0, points)]
 
     # ---- object-text content (--objtext)
 

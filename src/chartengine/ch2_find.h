@@ -4,7 +4,7 @@
 // Results come out one at a time from a caller-owned search context that keeps
 // the ten nearest objects of a batch; when a full batch is used up the next
 // call walks the layers again and skips what earlier batches handed out, so a
-// search needs no list longer than ten. The context (about 4 KB with its layer
+// search needs no list longer than ten. The context (about 3.5 KB with its layer
 // walk) belongs in the caller's long-lived state, not on a small task stack.
 #pragma once
 #include "chartengine/ch2_feature.h"

@@ -154,6 +154,28 @@ TEST_F(Ch2Find, APointInTheHoleOfADepthAreaIsNotInsideIt)
     }
 }
 
+// A round area of 100 vertices round (2000, 50), radius 30: its ring comes in two
+// buffers of the vector reader, the second starting again at the first's last point.
+TEST_F(Ch2Find, ARingLongerThanOneBufferStaysWhole)
+{
+    struct Case {
+        double x, y;
+        bool inside;
+    } cases[] = {
+        {2000, 75, true},  {2000, 85, false}, // north: the first buffer's edges
+        {2000, 25, true},  {2000, 15, false}, // south: the second buffer's
+        {2028, 49, true},  {2031, 50, false}, // by the closing edge
+        {1972, 50, true},  {1969, 50, false}, // west, where the buffers meet
+    };
+    for (const Case& c : cases) {
+        const POINT p{Mx(c.x), My(c.y)};
+        View(p);
+        Criteria(p);
+        EXPECT_THAT(Areas(kAreaLayer), ::testing::Pointwise(SameStep(), c.inside ? Found({7039}) : Found({})))
+            << c.x << "," << c.y;
+    }
+}
+
 // Ten objects at one distance, then a nearer one, then another at that distance:
 // the nearer one comes first, the tenth at the far distance opens the second
 // batch, and nothing comes twice.

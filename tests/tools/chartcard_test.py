@@ -432,13 +432,18 @@ class SearchContent(unittest.TestCase):
         f = self.facts["search"]["areas"]
         px, py = f["point_cu"]
         l, feats = self.layer(f["layer"])
-        self.assertEqual(len(feats), 12)
-        for g in l["features"]:
+        self.assertEqual(len(feats), 13)  # and the round area
+        for g in l["features"][:12]:
             pts = g["runs"][0]["points"]
             xs, ys = [p[0] for p in pts], [p[1] for p in pts]
             self.assertTrue(min(xs) < px < max(xs) and min(ys) < py < max(ys))
             self.assertEqual(pts[0], pts[-1])
-        self.assertEqual([g["attrs"][0]["value"] for g in l["features"]], f["uniqids"])
+        self.assertEqual([g["attrs"][0]["value"] for g in l["features"][:12]], f["uniqids"])
+        r = self.facts["search"]["round"]
+        pts = l["features"][12]["runs"][0]["points"]
+        self.assertEqual(len(pts), r["vertices"] + 1)
+        self.assertEqual(pts[0], pts[-1])
+        self.assertLess(max(x for x, y in pts), px)  # away from the twelve
 
     def test_lines_and_points_lie_at_the_stated_distances(self):
         f = self.facts["search"]["lines"]

@@ -250,6 +250,40 @@ TEST_F(XpLib, ANonSlaveClosesTheOpenGroupAndIsStoredAfresh)
     EXPECT_EQ(Info().sObjDescr[1].uiObjCode[0], 40);
 }
 
+TEST_F(XpLib, ACardPulledOutWhileLoadingLeavesNoHalfObject)
+{
+    ASSERT_FALSE(CH2_bIsError(card.SetUp(map.get(), 0, 14, Place(kLightFog))));
+    xp_Init(0, resource.get(), nullptr, nullptr, XP_DEPTH_METRES);
+    xp_reset_objectinfo_list(list.get());
+    std::memset(&list->sSearchCtx, 0, sizeof list->sSearchCtx);
+    list->sSearchCtx.sCriteria =
+        SEARCHCRITERIA2{0, 0, CH2_SEARCH_EVERY_KIND, Place(kLightFog).y, Place(kLightFog).x, 0.3};
+    auto next = [&](BOOL first) {
+        return ch2_FindPoint(map.get(), 0, &list->sFeatureCtx, &list->sSearchCtx, first, TRUE, TRUE);
+    };
+    ASSERT_EQ(next(TRUE), CH2_STATUS_SUCCESS); // the buoy
+    ASSERT_EQ(xp_load_object_info(map.get(), list.get(), 1), XP_STATUS_SUCCESS);
+    const SINT masterLines = Info().sObjDescr[0].iMaxLines;
+    ASSERT_EQ(next(FALSE), CH2_STATUS_SUCCESS); // its light
+    memport::RemoveAtRead(2);
+    EXPECT_EQ(xp_load_object_info(map.get(), list.get(), 1), CH2_STATUS_CARD_REMOVED);
+    memport::RemoveAtRead(-1);
+    // The buoy keeps what it had and is counted; the light is left out.
+    ASSERT_EQ(Info().iMaxLines, 1);
+    EXPECT_EQ(Info().sObjDescr[0].iMaxLines, masterLines);
+
+    // A single object cut short is not counted, and the next one starts afresh.
+    ASSERT_EQ(next(FALSE), CH2_STATUS_SUCCESS); // the fog signal, now on its own
+    memport::RemoveAtRead(2);
+    EXPECT_EQ(xp_load_object_info(map.get(), list.get(), 1), CH2_STATUS_CARD_REMOVED);
+    memport::RemoveAtRead(-1);
+    EXPECT_EQ(Info().iMaxLines, 1);
+    EXPECT_EQ(xp_load_object_info(map.get(), list.get(), 1), XP_STATUS_SUCCESS);
+    ASSERT_EQ(Info().iMaxLines, 2);
+    EXPECT_EQ(Info().sObjDescr[1].uiObjCode[0], 56);
+    EXPECT_EQ(Info().sObjDescr[1].sMasterRelationInfo.isMaster, 0);
+}
+
 // ---- Loading single attributes ----
 
 ATTRIBUTEINFO2 ListAttribute(UINT16 code, int count)

@@ -98,9 +98,8 @@ TEST(QueryValues, NumbersBecomeTextAsTheConversionWritesThem)
 
 constexpr double kBuoyLat = 50.0 - 0.0015;
 constexpr double kBuoyLon = -1.0 + 0.002;
-// Display levels 14 (the deepest written, leaves) and 10.
+// Display level 14, the deepest written: leaves.
 constexpr int kLevel14 = 80000;
-constexpr int kLevel10 = 5000;
 
 TEST(QueryWriterSet, TheBuoyWithEveryAttributeTypeInOrder)
 {
@@ -119,23 +118,6 @@ TEST(QueryWriterSet, TheBuoyWithEveryAttributeTypeInOrder)
     EXPECT_NEAR(kBuoyLat, items[0].lat, 1e-4);
     EXPECT_NEAR(kBuoyLon, items[0].lon, 1e-4);
     EXPECT_NE(items[0].lat, kBuoyLat);
-}
-
-TEST(QueryWriterSet, ACoarseTileRefinesThePositionThroughTheFinerTiles)
-{
-    zuzdata::Opened set;
-    ASSERT_TRUE(set.status.ok()) << set.status.what();
-    // 50 m off the buoy: at level 10 the buoy's vertex is coarse, its finer copies are not.
-    set.file->debugLevel = 1;
-    testing::internal::CaptureStdout();
-    std::vector<Item> items = Query(set.file.get(), kLevel10, kBuoyLat + 0.0004, kBuoyLon);
-    const std::string traces = testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(items.empty());
-    EXPECT_EQ("Buoy", items.back().type);
-    EXPECT_NE(std::string::npos, traces.find("RefinePointLocation FOUND 2 tile: "));
-    EXPECT_NE(std::string::npos, traces.find("QueryTileVector QueryItem REFINED RootTile: X = "));
-    EXPECT_NEAR(kBuoyLat, items.back().lat, 1e-5);
-    EXPECT_NEAR(kBuoyLon, items.back().lon, 1e-5);
 }
 
 TEST(QueryWriterSet, DebuggingAddsItsAttributesAndTheDebugItemWhenNothingIsFound)
@@ -241,11 +223,11 @@ public:
         image.header.FeatureOffset = image.Add(ZuzBlockId_FeatureDefinitions, zuztest::DefinitionsData(defs), 0, tableAt);
     }
 
-    // A U32 tile of point objects (feature, vertex).
-    Int64 Tile(const std::vector<std::pair<int, std::pair<uint32_t, uint32_t>>>& points)
+    // A tile of point objects (feature, vertex), U32 unless told.
+    Int64 Tile(const std::vector<std::pair<int, std::pair<uint32_t, uint32_t>>>& points, uint8_t encoding = 2)
     {
         zuz_test::TileSpec s;
-        s.encoding = 2;
+        s.encoding = encoding;
         for (const auto& p : points) {
             s.objects.push_back({p.first, int32_t(s.vertices.size()), 1, 0, 1});
             s.vertices.push_back(p.second);
@@ -412,6 +394,29 @@ TEST(QueryHandSet, PositionUsesTheHeadersTileSizeThroughout)
     ASSERT_EQ(1u, items.size());
     EXPECT_NEAR(Lat(p), items[0].lat, 1e-6);
     EXPECT_NEAR(Lon(p), items[0].lon, 1e-6);
+}
+
+TEST(QueryHandSet, ACoarseTilesPointIsPlacedWhereItsFinerCopyLies)
+{
+    HandSet set;
+    // (1,1)[2] holds the point as an 8-bit vertex; its child (2,2)[3] holds it
+    // finer, within the positions the coarse vertex stands for.
+    Int64 root = set.Node(0);
+    Int64 one = set.Node(0);
+    Int64 two = set.Node(set.Tile({{1, {0x40, 0x40}}}, 0));
+    Int64 three = set.Node(set.Tile({{0, {0x81000000u, 0x81000000u}}, {1, {0x81000000u, 0x81800000u}}}));
+    set.Link(root, 0, one);
+    set.Link(one, 3, two);
+    set.Link(two, 0, three);
+    ZuzFile* f = set.Open(root);
+    At coarse = InTile(1, 1, 0x40 / 255.0, 0x40 / 255.0);
+    std::vector<Item> items = Query(f, kLevel2, Lat(coarse), Lon(coarse));
+    ASSERT_EQ(1u, items.size());
+    const double size3 = WebMercator::ec / 8;
+    At fine{2 * size3 - WebMercator::halfEC + size3 * (0x81000000u / 4294967296.0),
+            WebMercator::halfEC - 2 * size3 - size3 * (0x81800000u / 4294967296.0)};
+    EXPECT_NEAR(Lat(fine), items[0].lat, 1e-6);
+    EXPECT_NEAR(Lon(fine), items[0].lon, 1e-6);
 }
 
 TEST(QueryHandSet, AnIndexLinkedBackIntoItselfEndsTheRefinement)

@@ -366,8 +366,11 @@ def decode_run(data, pos):
 # ---------------------------------------------------------------- card content
 
 class Writer:
-    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False, choice=False, world=None):
+    def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False, choice=False, world=None,
+                 search=False):
         self.t = tables
+        self.search = search
+        self.search_facts = None
         self.choice = choice
         self.world = world is not None
         if world is not None:
@@ -582,6 +585,8 @@ class Writer:
             "coordinate_forms": sorted(self.forms_used),
             "defects": self.facts_defects,
         }
+        if self.search_facts:
+            facts["search"] = self.search_facts
         return data, facts
 
     def defect(self, name, address, **more):
@@ -677,6 +682,8 @@ class Writer:
             layers = self.main_layers() if i == 0 else self.small_layers(i, unit)
         if i == 0 and self.presentation:
             layers = self.presentation_layers(layers)
+        if i == 0 and self.search:
+            layers = layers + self.search_layers()
         self.write_layers(i, m, layers)
         return m
 
@@ -820,6 +827,75 @@ class Writer:
             (88, 0, 0, 0, navaids),
             (104, 0, 0, 0, port),
         ]
+
+    # ---- object search content (--search)
+
+    def search_layers(self):
+        """Map 0's extra layers for the object search, all south of the depth bands (card y below 100):
+        twelve overlapping areas round one point, lines and points at equal distances from their own
+        points, each layer in walk order so that a far object comes before a nearer one."""
+        row = self.t.row
+        uid = iter(range(7001, 8000))
+        facts = {}
+        # Twelve restricted areas, nested squares round (3300, 50), walked largest first.
+        ax, ay = 3300, 50
+        areas = []
+        for k in range(12):
+            r = 40 - 2 * k
+            name = "s_area%d" % k
+            box = self.square(name, ax - r, ay - r, ax + r, ay + r)
+            areas.append({"kind": 24, "s57": row("RESARE"), "zoom": 0x0F, "box": box,
+                          "attrs": {"uniqid": next(uid), "CATREA": [1 + k % 4]},
+                          "runs": [(name, False, True)], "second": []})
+        facts["areas"] = {"point": [self.mx(ax), self.my(ay)], "point_cu": [ax, ay],
+                          "uniqids": [a["attrs"]["uniqid"] for a in areas], "layer": 118}
+        # A round area of 100 vertices (radius 30) round (2000, 50): its ring fills more than one
+        # buffer of the vector reader.
+        rx, ry = 2000, 50
+        ring = [(rx + round(30 * math.cos(2 * math.pi * k / 100)), ry + round(30 * math.sin(2 * math.pi * k / 100)))
+                for k in range(100)]
+        ring.append(ring[0])
+        self.run("s_round", ring)
+        round_area = {"kind": 24, "s57": row("RESARE"), "zoom": 0x0F, "box": (rx - 30, ry - 30, rx + 30, ry + 30),
+                      "attrs": {"uniqid": 7039, "CATREA": [1]}, "runs": [("s_round", False, True)], "second": []}
+        # Lines round (3600, 50): ten hooks 20 units off, a closer one, another at 20, and one
+        # 100 units east whose box does not hold the point.
+        lx, ly = 3600, 50
+        hook = [(lx - 20, ly + 20), (lx - 20, ly - 20), (lx + 20, ly - 20)]
+        near = [(lx - 10, ly + 10), (lx - 10, ly - 10), (lx + 10, ly - 10)]
+        far = [(lx + 100, ly), (lx + 100, ly + 40)]
+        self.run("s_hook", hook)
+        self.run("s_near", near)
+        self.run("s_far", far)
+        lines = []
+        for name, box, dist, vdist in [("s_hook", (lx - 20, ly - 20, lx + 20, ly + 20), 20, 20 * math.sqrt(2))] * 10 + \
+                [("s_near", (lx - 10, ly - 10, lx + 10, ly + 10), 10, 10 * math.sqrt(2)),
+                 ("s_hook", (lx - 20, ly - 20, lx + 20, ly + 20), 20, 20 * math.sqrt(2)),
+                 ("s_far", (lx + 100, ly, lx + 100, ly + 40), None, 100)]:
+            lines.append({"kind": 32, "s57": row("CBLSUB"), "zoom": 0x0F, "box": box,
+                          "attrs": {"uniqid": next(uid)}, "runs": [(name, False, True)],
+                          "distance": dist, "vertex_distance": vdist})
+        facts["lines"] = {"point": [self.mx(lx), self.my(ly)], "point_cu": [lx, ly], "layer": 25,
+                          "uniqids": [f["attrs"]["uniqid"] for f in lines],
+                          "distances_cu": [f.pop("distance") for f in lines],
+                          "vertex_distances_cu": [f.pop("vertex_distance") for f in lines]}
+        # Points round (3900, 50): ten wrecks 80 units east, a closer one 40 east, another 80
+        # east, and one on the point itself, last.
+        px, py = 3900, 50
+        points = []
+        for dx in [80] * 10 + [40, 80, 0]:
+            points.append({"kind": 40, "s57": row("WRECKS"), "zoom": 0x0F,
+                           "attrs": {"uniqid": next(uid), "CATWRK": 2}, "xy": (self.mx(px + dx), self.my(py)),
+                           "offset_cu": dx})
+        facts["points"] = {"point": [self.mx(px), self.my(py)], "point_cu": [px, py], "layer": 176,
+                           "uniqids": [f["attrs"]["uniqid"] for f in points],
+                           "offsets_cu": [f.pop("offset_cu") for f in points]}
+        facts["round"] = {"uniqid": 7039, "centre_cu": [rx, ry], "radius_cu": 30, "vertices": 100, "layer": 118}
+        # The depth band with a hole (map 0's third band) and a point in its hole.
+        facts["hole"] = {"area_uniqid": 1050, "in_hole": [self.mx(3100), self.my(3100)],
+                         "in_area": [self.mx(3300), self.my(3300)]}
+        self.search_facts = facts
+        return [(118, 0, 0, 0, areas + [round_area]), (25, 0, 0, 0, lines), (176, 0, 0, 0, points)]
 
     # ---- presentation content (--presentation)
 
@@ -1438,8 +1514,8 @@ class Writer:
 
 
 def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
-                 choice=False, world=None):
-    w = Writer(tables, defects, maps, dense, presentation, choice, world)
+                 choice=False, world=None, search=False):
+    w = Writer(tables, defects, maps, dense, presentation, choice, world, search)
     data, facts = w.build()
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
@@ -1480,6 +1556,9 @@ def main(argv=None):
     ap.add_argument("--presentation", action="store_true",
                     help="map 0 also carries every presentation family (navaids, lights, areas, lines, points); "
                          "with --dense, a dense harbour of such features too")
+    ap.add_argument("--search", action="store_true",
+                    help="map 0 also carries the object search's content: twelve overlapping areas at one point, "
+                         "lines and points at equal distances (facts \"search\")")
     a = ap.parse_args(argv)
     tables = Tables(a.tables)
     if tables.source == "builtin":
@@ -1487,7 +1566,7 @@ def main(argv=None):
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
                                 a.presentation, a.choice,
                                 [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]
-                                if a.world else None)
+                                if a.world else None, a.search)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

@@ -398,6 +398,81 @@ class Options(unittest.TestCase):
             self.assertGreater(total, 25000)
 
 
+class SearchContent(unittest.TestCase):
+    """--search: the geometry the object search's tests count on, read back from the card."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp, cls.data, cls.facts = generate(search=True)
+        m = cls.facts["maps"][0]
+        cls.layers = {}
+        for l in m["layers"]:
+            feats = []
+            for h in sub_chain(cls.data, l["first_feature"]):
+                if h.valid:
+                    feats += read_features(cls.data, h)
+            cls.layers.setdefault(l["code"], []).append((l, feats))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def layer(self, code):
+        (l, feats), = [e for e in self.layers[code] if e[0]["features"] and e[0]["features"][0]["attrs"] and
+                       e[0]["features"][0]["attrs"][0]["value"] >= 7001]
+        return l, feats
+
+    def test_default_card_has_no_search_content(self):
+        tmp, data, facts = generate()
+        with tmp:
+            self.assertNotIn("search", facts)
+            self.assertLess(len(data), len(self.data))
+
+    def test_twelve_areas_hold_the_point(self):
+        f = self.facts["search"]["areas"]
+        px, py = f["point_cu"]
+        l, feats = self.layer(f["layer"])
+        self.assertEqual(len(feats), 13)  # and the round area
+        for g in l["features"][:12]:
+            pts = g["runs"][0]["points"]
+            xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+            self.assertTrue(min(xs) < px < max(xs) and min(ys) < py < max(ys))
+            self.assertEqual(pts[0], pts[-1])
+        self.assertEqual([g["attrs"][0]["value"] for g in l["features"][:12]], f["uniqids"])
+        r = self.facts["search"]["round"]
+        pts = l["features"][12]["runs"][0]["points"]
+        self.assertEqual(len(pts), r["vertices"] + 1)
+        self.assertEqual(pts[0], pts[-1])
+        self.assertLess(max(x for x, y in pts), px)  # away from the twelve
+
+    def test_lines_and_points_lie_at_the_stated_distances(self):
+        f = self.facts["search"]["lines"]
+        px, py = f["point_cu"]
+        l, feats = self.layer(f["layer"])
+        for g, d, vd in zip(l["features"], f["distances_cu"], f["vertex_distances_cu"]):
+            pts = g["runs"][0]["points"]
+            self.assertAlmostEqual(min(((x - px) ** 2 + (y - py) ** 2) ** 0.5 for x, y in pts), vd)
+            x0, y0, x1, y1 = g["box"]
+            self.assertEqual(x0 <= px <= x1 and y0 <= py <= y1, d is not None)
+        self.assertEqual(f["distances_cu"][:10], [20] * 10)
+        self.assertEqual(f["distances_cu"][10:12], [10, 20])
+        f = self.facts["search"]["points"]
+        l, feats = self.layer(f["layer"])
+        self.assertEqual([g["x"] - f["point"][0] for g in feats], [25 * d for d in f["offsets_cu"]])
+        self.assertTrue(all(g["y"] == f["point"][1] for g in feats))
+
+    def test_point_in_the_hole_of_the_depth_band(self):
+        h = self.facts["search"]["hole"]
+        band = [g for l in self.facts["maps"][0]["layers"] for g in l["features"]
+                if g.get("attrs") and g["attrs"][0].get("value") == h["area_uniqid"]]
+        self.assertEqual(len(band), 1)
+        outer, hole = [r["points"] for r in band[0]["runs"]]
+        self.assertFalse(band[0]["runs"][1]["bit31"])  # the hole starts a ring of its own
+        x, y = ((h["in_hole"][0] - 1000000) // 25, (h["in_hole"][1] - 6000000) // 25)
+        self.assertTrue(min(p[0] for p in hole) < x < max(p[0] for p in hole))
+        self.assertTrue(min(p[1] for p in hole) < y < max(p[1] for p in hole))
+
+
 class Defects(unittest.TestCase):
     def card(self, name):
         tmp, data, facts = generate(defects=[name])

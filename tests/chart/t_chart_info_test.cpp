@@ -443,7 +443,7 @@ TEST_F(ChartInfoTask, NearestTargetVesselLooksUpAisOnlyWhenItIsOn)
     T_CHART_INFO_vSetServices(&svc);
     Fix();
     rec.aisTarget = TRUE;
-    H_DATABASE_bUpdateValueBoolean(FCID_SAIS, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SAIS, 1, P_NORMAL);
     Choose(T_CHART_INFO_vChartInfoNearestTargetVessel);
     EXPECT_EQ(std::vector<std::string>{"ais"}, rec.calls);
     EXPECT_EQ(nullptr, rec.note);

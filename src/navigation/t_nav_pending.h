@@ -4,6 +4,7 @@
 #pragma once
 #include "chart/t_chart.h"
 #include "chart/t_chart_render.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_setup.h"
 #include "chart/t_chart_view.h"
 #include "chart/u_chart_generic.h"
@@ -85,10 +86,7 @@ BOOLEAN T_NAV_bGillmapAvailable(void);
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN bUp);
 // The info menu rebuilt for the cursor's position.
 void T_NAV_vSetupChartInfo(void);
-// Chart select and the lake-chart catalogue.
-void T_CHART_SELECT_vCleanUp(void);
-void T_CHART_SELECT_vSetupMenuBase(void);
-void T_CHART_SELECT_vSetupMenuOverlayMain(void);
+// The lake-chart catalogue.
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
 // active route and GoTo
@@ -118,5 +116,3 @@ void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow)
 BOOLEAN U_SFS_bLoadLakeList(U32 eCardLocation);
 void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);
-// Chart select: whether its layer list is up.
-BOOLEAN T_CHART_SELECT_bIsLayerListUp(void);

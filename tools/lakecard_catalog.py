@@ -29,10 +29,6 @@ Layouts (OUTDIR is the card root, what a slot shows as "/mnt/mmcN"):
                                 (shoreline), "SATIMAGE" on line 2 (aerial)
   --long-texts                  300-byte metadata entries and minfo lines,
                                 names longer than the reader's fields
-  --layer-charts                with --lakes: every layer folder also holds
-                                the lake chart the base writer made (its
-                                files and its setup.bin, under its prefix),
-                                so the unit can open any layer it lists
 
 Facts go to writer.facts["catalog"]: the records a reader should list, in
 catalogue order, with their cache ids.
@@ -67,8 +63,6 @@ def add_arguments(parser):
     g.add_argument("--whole", choices=("shoalbook", "plus", "shoreline", "aerial"), default="",
                    help="whole-card kind on the card-root Shoalbk/")
     g.add_argument("--long-texts", action="store_true", help="300-byte entries, over-long names")
-    g.add_argument("--layer-charts", action="store_true",
-                   help="with --lakes: the base writer's lake chart in every layer folder")
 
 
 # ---------------------------------------------------------------- file bytes
@@ -133,14 +127,9 @@ def put(path, data):
 
 
 def write_layer(folder, lake, code, group_lake_id, card_name="CHARTSEL", lat=49.0, lon=9.0, long_texts=False,
-                defect=None, partial=False, version="V15", prefix=PREFIX, folder_name="shoalbk", chart=None):
-    """One layer folder folder/shoalbk; returns its record facts. chart: a
-    lake-chart folder whose files (setup.bin included) the layer takes."""
-    # The lake-chart library opens "Shoalbk/" by that spelling; the catalogue
-    # takes the folder in any case, as a card's file system does.
-    sb = os.path.join(folder, "Shoalbk" if chart is not None else folder_name)
-    if chart is not None:
-        shutil.copytree(chart, sb, dirs_exist_ok=True)
+                defect=None, partial=False, version="V15", prefix=PREFIX, folder_name="shoalbk"):
+    """One layer folder folder/shoalbk; returns its record facts."""
+    sb = os.path.join(folder, folder_name)
     county, state = "Main County", "HE"
     descriptor = "\0"  # one NUL: present but empty, so the reader looks the code up
     if long_texts:
@@ -148,7 +137,7 @@ def write_layer(folder, lake, code, group_lake_id, card_name="CHARTSEL", lat=49.
         lake = lake + "X" * (LONG - len(lake) - len(county) - len(state) - 2)
         descriptor = "D" * LONG
     pre = ".." if defect == "prefix-bad" else prefix
-    if defect != "setup-missing" and chart is None:  # a chart keeps its own
+    if defect != "setup-missing":
         put(os.path.join(sb, "setup.bin"), setup_bytes(pre, name=card_name))
     layer_id = "%s-%s" % (group_lake_id, code)
     put(os.path.join(sb, prefix + "mdata.bin"),
@@ -166,10 +155,8 @@ def write_layer(folder, lake, code, group_lake_id, card_name="CHARTSEL", lat=49.
             "partial": bool(partial)}
 
 
-def write_chartselect(root, count, layers, partial="", long_texts=False, defects=(), first_lake=0, chart=None,
-                      prefix=PREFIX):
-    """count lake folders; returns the expected records, catalogue order.
-    chart: a lake-chart folder copied into every layer (prefix is its own)."""
+def write_chartselect(root, count, layers, partial="", long_texts=False, defects=(), first_lake=0):
+    """count lake folders; returns the expected records, catalogue order."""
     records = []
     for i in range(first_lake, first_lake + count):
         name = LAKE_FMT % i
@@ -178,12 +165,11 @@ def write_chartselect(root, count, layers, partial="", long_texts=False, defects
         lat, lon = 49.0 + i * 0.01, 9.0 + i * 0.01
         d = next((x for x in defects if x in DEFECTS), None) if i == 0 else None
         own = write_layer(lake_dir, name, "2D", gid, lat=lat, lon=lon, long_texts=long_texts, defect=d,
-                          partial=partial == "2D", chart=chart, prefix=prefix)
+                          partial=partial == "2D")
         lake_recs = [own]
         for code in layers:
             lake_recs.append(write_layer(os.path.join(lake_dir, code), name, code, gid, lat=lat, lon=lon,
-                                         long_texts=long_texts, partial=partial == code, chart=chart,
-                                         prefix=prefix))
+                                         long_texts=long_texts, partial=partial == code))
         own_first = [lake_recs[0]] + sorted(lake_recs[1:], key=lambda r: r["priority"])
         records.extend(r for r in own_first if not r["partial"])
     return records
@@ -226,18 +212,9 @@ def write(w, opts):
         facts["whole"] = opts.whole
     if getattr(opts, "lakes", 0) > 0:
         # A chart-select card has no card-root layer: the slot would read as a whole card.
-        chart = None
-        if getattr(opts, "layer_charts", False):
-            chart = w.folder.rstrip("/") + ".chart"
-            shutil.rmtree(chart, ignore_errors=True)
-            shutil.move(w.folder, chart)
         shutil.rmtree(w.folder, ignore_errors=True)
         facts["records"] = write_chartselect(w.outdir, opts.lakes, layers, getattr(opts, "partial", ""),
-                                             long_texts, w.defects, chart=chart,
-                                             prefix=w.prefix if chart else PREFIX)
-        if chart is not None:
-            shutil.rmtree(chart)
-            facts["layer_charts"] = True
+                                             long_texts, w.defects)
     if getattr(opts, "second_card", ""):
         write_second_card(opts.second_card)
         facts["second_card"] = opts.second_card

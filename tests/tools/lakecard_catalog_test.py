@@ -90,20 +90,6 @@ class LayerFiles(unittest.TestCase):
             import shutil
             shutil.rmtree(second)
 
-    def test_layer_charts(self):
-        # Every layer folder holds the base writer's chart with its own setup
-        # and prefix, and the catalogue files under that prefix.
-        tmp, root = write("--lakes", "2", "--layers", "BT", "--layer-charts")
-        with tmp:
-            self.assertFalse(os.path.exists(os.path.join(root, "Shoalbk")))
-            self.assertFalse(os.path.exists(os.path.join(root, "Shoalbk.chart")))
-            for layer in (("Lake000",), ("Lake000", "BT"), ("Lake001", "BT")):
-                sb = os.path.join(root, *layer, "Shoalbk")
-                self.assertEqual(read(sb, "setup.bin")[8:10], b"mn", layer)
-                self.assertTrue(os.path.isfile(os.path.join(sb, "mngrddef.bin")), layer)
-                self.assertEqual(entries(read(sb, "mnmdata.bin"))[0][4], layer[-1].encode() if len(layer) > 1 else b"2D")
-                self.assertEqual(read(sb, "mnminfo.txt").split(b"\r\n")[0], ("%s,Main County,HE" % layer[0]).encode())
-
     def test_whole_kinds(self):
         for kind, path in (("plus", "aer/Shoalbk/setup.bin"), ("shoreline", "BT/shoalbk/setup.bin"),
                            ("shoalbook", "Shoalbk/mnminfo.txt")):

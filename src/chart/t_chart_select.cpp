@@ -535,18 +535,18 @@ S32 MainMenuRightEdge(void)
     return xo + minW + (kScreenW - xo - minW) / 2;
 }
 
-Placement PlaceLakes(void)
+Placement PlaceLakes(S32 menuEdge)
 {
     const U32 w = s_cs.u32ActualLakeMenuWidth;
     if (!s_cs.bBaseMenuUp)
         return {kOverlayX, kOverlayX + 1, kOverlayTop, w};
-    S32 x = MainMenuRightEdge();
+    S32 x = menuEdge;
     if (x + (S32)w + 2 > kScreenW)
         x = kScreenW - 2 - (S32)w;
     return {x, x + 1, 438 - 54 * s_cs.s32MenuIndex, w};
 }
 
-Placement PlaceLayers(bool oneLake)
+Placement PlaceLayers(bool oneLake, S32 menuEdge)
 {
     const S32 lw = (S32)s_cs.u32ActualLakeMenuWidth;
     const S32 w = (S32)s_cs.u32ActualLayerMenuWidth;
@@ -554,12 +554,12 @@ Placement PlaceLayers(bool oneLake)
     if (s_cs.bBaseMenuUp) {
         const S32 top = 438 - 54 * s_cs.s32MenuIndex;
         if (oneLake) {
-            S32 x = MainMenuRightEdge();
+            S32 x = menuEdge;
             if (x + w + 4 > kScreenW)
                 x = kScreenW - 4 - w;
             return {x, x + 1, top, uw};
         }
-        S32 l = MainMenuRightEdge() + lw;
+        S32 l = menuEdge + lw;
         if (l + w + 4 > kScreenW)
             l = kScreenW - 4 - w;
         return {l + 2, l + 3, top - 8, uw};
@@ -642,9 +642,9 @@ void PutRadio(BITMAP* b, const Placement& at, S32 floor, bool on)
 }
 
 // Caller holds the lock.
-void DrawLakes(BITMAP* b)
+void DrawLakes(BITMAP* b, S32 menuEdge)
 {
-    const Placement at = PlaceLakes();
+    const Placement at = PlaceLakes(menuEdge);
     const S32 count = (S32)LakeCount();
     const S32 top = s_cs.s32LakeTopIndex < 1 ? 1 : s_cs.s32LakeTopIndex;
     const S32 bottom = s_cs.s32LakeBottomIndex > count ? count : s_cs.s32LakeBottomIndex;
@@ -671,9 +671,9 @@ void DrawLakes(BITMAP* b)
 }
 
 // Caller holds the lock.
-void T_CHART_SELECT_vDrawLayerList(BITMAP* b)
+void T_CHART_SELECT_vDrawLayerList(BITMAP* b, S32 menuEdge)
 {
-    const Placement at = PlaceLayers(s_cs.u32ActualLakeMenuWidth == 0);
+    const Placement at = PlaceLayers(s_cs.u32ActualLakeMenuWidth == 0, menuEdge);
     const S32 count = (S32)s_cs.u32NumAvailableLayers;
     const S32 top = s_cs.s32LayerTopIndex < 0 ? 0 : s_cs.s32LayerTopIndex;
     const S32 bottom = s_cs.s32LayerBottomIndex > count - 1 ? count - 1 : s_cs.s32LayerBottomIndex;
@@ -826,13 +826,16 @@ void T_CHART_SELECT_vDrawMasterList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
         return;
     U_MENU_ICONS_vInit();
     G_LIST_ICONS_vInit();
+    // Asked before the lock: the menu task holds its own lock when it opens
+    // the lists and then takes ours.
+    const S32 menuEdge = MainMenuRightEdge();
     Lock lock;
     if (!s_cs.bLakesReady)
         return;
     if (s_cs.u32ActualLakeMenuWidth != 0)
-        DrawLakes(pBitmap);
+        DrawLakes(pBitmap, menuEdge);
     if (s_cs.bLayersReady && s_cs.pAvailableLayers != nullptr)
-        T_CHART_SELECT_vDrawLayerList(pBitmap);
+        T_CHART_SELECT_vDrawLayerList(pBitmap, menuEdge);
 }
 
 BOOLEAN T_CHART_SELECT_bIsManual(CS_LAYER_TYPE eLayer)

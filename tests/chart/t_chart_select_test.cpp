@@ -445,6 +445,36 @@ TEST_F(ChartSelect, CleanUpWaitsForTheDrawingsLock)
     EXPECT_TRUE(Lakes().empty());
 }
 
+// The menu task opens the lists holding its own lock and then takes the
+// lists' lock; the drawing must not hold the lists' lock while it waits for
+// the menu's.
+TEST_F(ChartSelect, DrawingAsksTheMenuBeforeTakingTheListsLock)
+{
+    Cards("--lakes 2");
+    T_CHART_SELECT_vSetupMenuBase();
+    BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
+    std::atomic<bool> menuHeld{false}, release{false};
+    std::thread menu([&] {
+        L_MUTEX_LockWait(RES_MENU);
+        menuHeld = true;
+        while (!release.load())
+            usleep(1000);
+        L_MUTEX_Unlock(RES_MENU);
+    });
+    while (!menuHeld.load())
+        usleep(1000);
+    std::thread view([&] { T_CHART_SELECT_vDrawMasterList(bmp, nullptr); });
+    usleep(50 * 1000);
+    const ERC lists = L_MUTEX_Lock(RES_CHART_SELECT_MENU);
+    EXPECT_EQ(lists, lsOK) << "the drawing holds the lists' lock while it waits for the menu";
+    if (lists == lsOK)
+        L_MUTEX_Unlock(RES_CHART_SELECT_MENU);
+    release = true;
+    menu.join();
+    view.join();
+    G_BUFFERS_vFreeFullScreenBitmap(bmp);
+}
+
 // ---- reference pictures ----
 
 std::string ReferencePath(const std::string& name)

@@ -6,7 +6,6 @@ void T_NAV_vSetBoatSimulationStartPosition(void) {}
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void) {}
 void T_NAV_vRegisterChartDetailMenuItem(void) {}
-void T_NAV_vRegisterSbmFloatingMenus(void) {}
 void T_NAV_vSelectLakeListToCursorTo(void) {}
 void T_NAV_vEditCursorWaypoint(void) {}
 void T_NAV_vDeleteCursorWaypoint(void) {}

@@ -14,6 +14,7 @@
 #include "navdata/t_nav_twr.h"
 
 #include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_sbm.h"
 #include "navigation/t_nav_track.h"
 
 // Boat simulator: the start position chosen on the chart.
@@ -22,7 +23,6 @@ void T_NAV_vSetBoatSimulationStartPosition(void);
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void);
 void T_NAV_vRegisterChartDetailMenuItem(void);
-void T_NAV_vRegisterSbmFloatingMenus(void);
 void T_NAV_vSelectLakeListToCursorTo(void);
 // The express list of the waypoint under the cursor ("ICWP").
 void T_NAV_vEditCursorWaypoint(void);

@@ -395,6 +395,26 @@ TEST_F(ChartSelect, NoChoiceOnceTheMenuClosed)
     EXPECT_FALSE(T_CHART_SELECT_bIsManual(Base));
 }
 
+// The cards changed under open lists: a base-menu lake whose layers are gone
+// offers nothing (its EAST is refused and no overlay is touched).
+TEST_F(ChartSelect, LakeWithoutLayersIsRefusedInTheBaseMenu)
+{
+    Cards("--lakes 2 --layers BT");
+    T_CHART_SELECT_vSetupMenuBase();
+    H_DATABASE_bUpdateValueS32(FCID_CLMO, 1, P_NORMAL);
+    BOOLEAN b[4];
+    U_CHART_GENERIC_vSetupChartSelect(0, 0, &b[0], &b[1], &b[2], &b[3]);
+    Signalled(SEMA_KEYCLICK_BAD);
+    Cursor(CURSOR_EAST);
+    EXPECT_TRUE(Signalled(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(s_cs.pAvailableLayers, nullptr);
+    EXPECT_EQ(Fetch(FCID_CLMO), 1);
+    EXPECT_FALSE(T_CHART_SELECT_bIsManual(Overlay));
+    BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
+    T_CHART_SELECT_vDrawMasterList(bmp, nullptr);
+    G_BUFFERS_vFreeFullScreenBitmap(bmp);
+}
+
 // Rows beside a high menu row: the counts the lists get never drop below one.
 TEST_F(ChartSelect, RowCountsBesideHighMenuRowsStayAtLeastOne)
 {

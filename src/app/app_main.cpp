@@ -128,6 +128,10 @@ void InstallNavEngineServices(void)
     T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
     // Each dated RMC redraws a chart or the bird's-eye view around the boat.
     T_NMEA_vSetChartShownHook(ChartOrBirdsEyeShown);
+    // The lake-chart layer items ("Base Layer", "Overlay Options") need a catalogue of more than one layer.
+    static NAV_REG_CHART_SERVICES chart = {};
+    chart.pfnCatalogueRecords = U_CHART_GENERIC_u32NumOfRecords;
+    T_NAV_vSetRegChartServices(&chart);
 }
 
 // The System Status view reads the installed base map's build text.

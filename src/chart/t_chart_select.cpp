@@ -393,6 +393,8 @@ void T_CHART_SELECT_vHandleCursorKeyEast(void)
         s_cs.bLayersReady = s_cs.pAvailableLayers != nullptr;
     }
     Click(TRUE);
+    // The lists changed: shown now, not at the view's next periodic redraw.
+    ViewUpdate();
 }
 
 // dy -1 up, +1 down, with wrap-around.
@@ -449,6 +451,7 @@ void T_CHART_SELECT_vHandleExitKey(void)
 {
     GoBack();
     Click(TRUE);
+    ViewUpdate();
 }
 
 void T_CHART_SELECT_vHandleKeys(const MSG_KEY_CHANGE* k)

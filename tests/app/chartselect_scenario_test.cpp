@@ -32,6 +32,9 @@ protected:
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
         const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/";
         ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
+        ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root +
+                             "/app " + root + "/worldcard >/dev/null")
+                                .c_str()));
         ASSERT_EQ(0, system((py + "lakecard.py --scenic --lakes 2 --layers BT --layer-charts " + dev +
                              "/cards/slot0 >/dev/null")
                                 .c_str()));

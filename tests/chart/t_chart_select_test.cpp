@@ -260,7 +260,10 @@ TEST_F(ChartSelect, BaseMenuChoosesALayerOfTheSecondLake)
     EXPECT_TRUE(Signalled(SEMA_KEYCLICK_GOOD));
     EXPECT_TRUE(Signalled(SEMA_VIEW_UPDATE));
     EXPECT_EQ(s_cs.s32LakeListIndex, 2);
+    Signalled(SEMA_VIEW_UPDATE);
     Cursor(CURSOR_EAST);
+    EXPECT_TRUE(Signalled(SEMA_KEYCLICK_GOOD));
+    EXPECT_TRUE(Signalled(SEMA_VIEW_UPDATE)) << "the layer list shown at once";
     EXPECT_EQ(Layers(), (std::vector<std::string>{"2D Map#3", "Depthweave#4", "Bottom Hardness#5"}));
     EXPECT_EQ(s_cs.u32MaxLayersOnScreen, 3u);
     EXPECT_FALSE(T_CHART_SELECT_bIsManual(Base));

@@ -96,6 +96,24 @@ TEST_F(ChartSelectScenario, BaseLayerListsOpenFromTheMainMenuAndTheChoiceReaches
     unit.Press(DKEY_EXIT);
     Keep(unit, "7-closed");
 
+    // "Overlay Options" just above opens its sub-menu; its "Map Overlay" the
+    // overlay lists: "OFF" and the two lakes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    unit.Press(DKEY_CURSOR_UP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Keep(unit, "8-submenu");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("T_CHART_SELECT_vSetupMenuOverlay; s_u32MaxLayersOnScreen = 10", 5000));
+    Keep(unit, "9-overlay");
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("index 1 layer type BT lake Lake000", 5000));
+    Keep(unit, "10-overlay-chosen");
+
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status) << "the unit did not run on to the end";

@@ -5,6 +5,7 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_info.h"
 #include "chart/t_chart_render.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_setup.h"
 #include "chart/t_chart_view.h"
 #include "chart/u_chart_generic.h"
@@ -14,6 +15,7 @@
 #include "navdata/t_nav_twr.h"
 
 #include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_sbm.h"
 #include "navigation/t_nav_track.h"
 
 // Boat simulator: the start position chosen on the chart.
@@ -22,7 +24,6 @@ void T_NAV_vSetBoatSimulationStartPosition(void);
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void);
 void T_NAV_vRegisterChartDetailMenuItem(void);
-void T_NAV_vRegisterSbmFloatingMenus(void);
 void T_NAV_vSelectLakeListToCursorTo(void);
 // The express list of the waypoint under the cursor ("ICWP").
 void T_NAV_vEditCursorWaypoint(void);
@@ -84,10 +85,7 @@ BOOLEAN T_NAV_bGillmapAvailable(void);
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN bUp);
 // The info menu rebuilt for the cursor's position.
 void T_NAV_vSetupChartInfo(void);
-// Chart select and the lake-chart catalogue.
-void T_CHART_SELECT_vCleanUp(void);
-void T_CHART_SELECT_vSetupMenuBase(void);
-void T_CHART_SELECT_vSetupMenuOverlayMain(void);
+// The lake-chart catalogue.
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
 // active route and GoTo
@@ -117,5 +115,3 @@ void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow)
 BOOLEAN U_SFS_bLoadLakeList(U32 eCardLocation);
 void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);
-// Chart select: whether its layer list is up.
-BOOLEAN T_CHART_SELECT_bIsLayerListUp(void);

@@ -814,8 +814,6 @@ void T_CHART_vHandleChartCardRemoved(U32 /*u32Slot*/)
 
 BOOLEAN T_CHART_bChartsAreLoaded(void) { return St()->bChartsAvailable; }
 
-void T_CHART_vRegisterChartSelectMenuItem(void) {}
-
 // Tests only: the task's own statics as at start-up.
 void T_CHART_vResetTaskForTest(void)
 {

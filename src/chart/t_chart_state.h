@@ -103,6 +103,7 @@ typedef struct tag_T_CHART_NAV_SERVICES {          // navigation engine
     const SCALE_BAR_LENGTHS* (*pfnGetScaleBarLengths)(S32 nChartScale);
     void (*pfnSetNavUIError)(const ARRAY_OF_STRING_PTRS* pText);
     void (*pfnClearNavUIError)(void);
+    void (*pfnSetNavUINote)(const ARRAY_OF_STRING_PTRS* pText);
     void (*pfnResetEditState)(void);                  // the navigation editing screen
     void (*pfnRegisterChartDetailMenuItem)(void);
     void (*pfnDeclutterWaypointsScan)(S32 s32Table);  // 0 right pane, 1 left pane (waypoint store)

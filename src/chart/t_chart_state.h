@@ -129,6 +129,8 @@ typedef struct tag_T_CHART_FISHING_SERVICES {      // fishing prediction
     void (*pfnRenderOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, const POINT* pptCenterMM, const POINT* pptLowerLeftMM,
                              const POINT* pptUpperRightMM, S32* ps32SfsSequenceNo);
     BOOLEAN (*pfnSetAclUpdated)(void);                // the live-map layer's overlay changed
+    // UTM easting, northing and zone to degrees (the lake list's folder check).
+    void (*pfnUTMtoLatLon)(double dUTMx, double dUTMy, double* pdLat, double* pdLon, int u32Zone);
 } T_CHART_FISHING_SERVICES;
 
 typedef struct tag_T_CHART_IMAGERY_SERVICES {      // aerial photos beside vendor charts

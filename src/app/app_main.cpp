@@ -160,6 +160,7 @@ void InstallChartServices(void)
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};
     T_STARTUP_vSetBaseMapHooks(&baseMap);
+    T_MESSAGEBOX_vSetBaseMapProgress(U_CHART_GENERIC_u32GetUpdateMapdataPercent);
 }
 
 const MainStep kBeforeTasks[] = {

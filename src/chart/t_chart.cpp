@@ -305,8 +305,12 @@ void HandleBasemapCopy(U32 value)
     s->bUpdatingBaseMap = value != 0 && value != 3;
     if (value != 2)
         return;
-    U_CHART_GENERIC_u32InitUpdateMapdata(s->u8BaseMapSlot == 2 ? kSlotFolder[1] : kSlotFolder[0]);
-    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData();
+    U_CHART_GENERIC_u32InitUpdateMapdata();
+    const U32 status = U_CHART_GENERIC_u32UpdateVanteloEmbeddedData(s->u8BaseMapSlot == 2 ? kSlotFolder[1]
+                                                                                          : kSlotFolder[0]);
+    // The installed map stayed as it was; say so.
+    if (status != 0 && T_CHART_pServices()->nav.pfnSetNavUINote != nullptr)
+        T_CHART_pServices()->nav.pfnSetNavUINote(&Basemap_Update_Failed);
     H_DATABASE_bUpdateEverythingU32(FCID_IBMU, 3, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     s->bUpdatingBaseMap = FALSE;
 }

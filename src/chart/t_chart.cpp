@@ -274,6 +274,8 @@ void OfferBasemapUpdate(const BasemapVersions& v, const char* pcFolder)
     T_MENU_vRemoveMenus();
     T_MESSAGEBOX_vSetupUpdateBaseMapDialog(v.installedSoftware, v.cardSoftware, v.cardMinor);
     St()->u8BaseMapSlot = SlotOfFolder(pcFolder);
+    log_me("[%d]%s: base map %u.%u of %s offered", __LINE__, __func__, (unsigned)v.cardMinor,
+           (unsigned)v.cardSoftware, pcFolder);
 }
 
 void HandleCardPresence(U32 slot, BOOLEAN bIn, BOOLEAN bDetailed)
@@ -306,8 +308,9 @@ void HandleBasemapCopy(U32 value)
     if (value != 2)
         return;
     U_CHART_GENERIC_u32InitUpdateMapdata();
-    const U32 status = U_CHART_GENERIC_u32UpdateVanteloEmbeddedData(s->u8BaseMapSlot == 2 ? kSlotFolder[1]
-                                                                                          : kSlotFolder[0]);
+    const char* folder = s->u8BaseMapSlot == 2 ? kSlotFolder[1] : kSlotFolder[0];
+    const U32 status = U_CHART_GENERIC_u32UpdateVanteloEmbeddedData(folder);
+    log_me("[%d]%s: base map update from %s: %u", __LINE__, __func__, folder, (unsigned)status);
     // The installed map stayed as it was; say so.
     if (status != 0 && T_CHART_pServices()->nav.pfnSetNavUINote != nullptr)
         T_CHART_pServices()->nav.pfnSetNavUINote(&Basemap_Update_Failed);

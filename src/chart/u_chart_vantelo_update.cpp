@@ -73,7 +73,8 @@ bool WriteAll(int fd, const char* p, size_t n)
     return true;
 }
 
-// One file whole, or false; the copy then has the source's size.
+// One file whole, or false; the copy then has the source's size. The kernel
+// copies where it can; read and write carry on where it cannot.
 bool CopyFile(const std::string& from, const std::string& to, std::vector<char>* pBuf)
 {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -83,15 +84,27 @@ bool CopyFile(const std::string& from, const std::string& to, std::vector<char>*
     bool ok = fstat(in, &src) == 0;
     const int out = ok ? open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     ok = out >= 0;
+    bool kernel = true;
     while (ok) {
-        const ssize_t r = read(in, pBuf->data(), pBuf->size());
+        ssize_t r = -1;
+        if (kernel) {
+            r = copy_file_range(in, nullptr, out, nullptr, kCopyBlock, 0);
+            if (r < 0 && errno != EINTR) {
+                // Another file system or an old kernel: copy by hand from here on.
+                kernel = false;
+                continue;
+            }
+        } else {
+            r = read(in, pBuf->data(), pBuf->size());
+            if (r > 0)
+                ok = WriteAll(out, pBuf->data(), (size_t)r);
+        }
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
             ok = false;
         if (r <= 0)
             break;
-        ok = WriteAll(out, pBuf->data(), (size_t)r);
     }
     if (out >= 0 && close(out) != 0)
         ok = false;

@@ -173,11 +173,13 @@ const char* BaseMapSoftwareNumber() { return U_CHART_GENERIC_pcGetVanteloDataCur
 void DeclutterWaypointsScan(S32 s32Table) { T_NAV_TWR_vDeclutterWaypointsScan((DCLTR_TABLE)s32Table); }
 U32 BuiltInStorageState(U32 u32Device) { return (U32)U_MOVINAND_eGetMovinandState(u32Device); }
 BOOLEAN ChartMainView(S32 s32Layer) { return T_NAV_bIsMyChartMainView(s32Layer, -3); }
+void ChartNote(const ARRAY_OF_STRING_PTRS* pText) { T_NAV_vSetNavUINote(pText, nullptr, FALSE); }
 void InstallChartServices(void)
 {
     T_CHART_SERVICES svc = *T_CHART_pServices();
     svc.nav.pfnRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem;
     svc.nav.pfnSetNavUIError = T_NAV_vSetNavUIError;
+    svc.nav.pfnSetNavUINote = ChartNote;
     svc.nav.pfnClearNavUIError = T_NAV_vClearNavUIError;
     svc.nav.pfnDeclutterWaypointsScan = DeclutterWaypointsScan;
     svc.nav.pfnGetBuiltInStorageState = BuiltInStorageState;
@@ -199,6 +201,7 @@ void InstallChartServices(void)
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};
     T_STARTUP_vSetBaseMapHooks(&baseMap);
+    T_MESSAGEBOX_vSetBaseMapProgress(U_CHART_GENERIC_u32GetUpdateMapdataPercent);
 }
 
 const MainStep kBeforeTasks[] = {

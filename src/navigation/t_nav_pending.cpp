@@ -86,7 +86,6 @@ void T_NAV_vReverseRoute(void) {}
 // Registers / removes the hot "Route" entries of the routes under the cursor.
 // Draws the pilot-book page.
 void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
-// Fishing prediction: no lake list until its reader arrives.
-BOOLEAN U_SFS_bLoadLakeList(U32) { return FALSE; }
+// Fishing prediction: no search results to clear until the search arrives.
 void Sfs_ClearSearchResult(void) {}
 BOOLEAN T_GILLMAP_bMenuIsUp(void) { return FALSE; }

@@ -111,7 +111,6 @@ void T_NAV_vDeleteLastSavedRoute(void);
 void T_NAV_vReverseRoute(void);
 // The pilot-book pane of the chart+pilot-book view.
 void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-// Fishing prediction: lake list (slot 0, 1 or both = 2), its menu.
-BOOLEAN U_SFS_bLoadLakeList(U32 eCardLocation);
+// Fishing prediction: its menu.
 void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);

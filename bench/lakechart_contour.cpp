@@ -54,7 +54,7 @@ void BM_TraceContour(benchmark::State& state)
     ClSetHeap(heap.data(), unsigned(heap.size()));
     ClInstanceHandle inst = ClCreateInstance(card.root.c_str());
     const double east = 501000 + 900 * sqrt(0.5), north = 5501000;
-    int points = 0;
+    int points = 0, closed = 0;
     for (auto _ : state) {
         char text[CL_ROVEO_TEXT];
         int depth, az[2], deeper[2], picked[2];
@@ -66,10 +66,12 @@ void BM_TraceContour(benchmark::State& state)
             break;
         }
         points = track->lines.nTraced;
+        closed = IsFTCTrackContinuous(track);
         SBKRoveoClear(track);
         SBKRoveoClear(pick);
     }
     state.counters["traced_points"] = points;
+    state.counters["closed"] = closed;
     ClDestroyInstance(inst);
     void* back = nullptr;
     ClReleaseHeap(&back);

@@ -130,10 +130,15 @@ typedef struct tag_T_CHART_FISHING_SERVICES {      // fishing prediction
     BOOLEAN (*pfnSetAclUpdated)(void);                // the live-map layer's overlay changed
 } T_CHART_FISHING_SERVICES;
 
-typedef struct tag_T_CHART_IMAGERY_SERVICES {      // aerial photos beside vendor charts
-    // CH2-style status: 0x80000000 or 0x1004000E done, 0x1004000D more follow.
-    ERRORCODE (*pfnGetBestTopdownPhotos)(SINT nApChartId, BOOL bFirst, float fRange, const AP_AREA* pArea,
-                                         AP_TOPDOWN_INFO_PHOTOS* pAnswer);
+typedef struct tag_T_CHART_IMAGERY_SERVICES {      // imagery toolkit (aerial-photo decoders)
+    // iitReadImage: the source rectangle of the picture file, scaled into the
+    // destination rectangle of pImage (clipped to the bitmap). FALSE: unreadable.
+    BOOLEAN (*pfnReadImage)(const char* pcPath, BITMAP* pImage, const T_CHART_PHOTO_RECT* pSource,
+                            const T_CHART_PHOTO_RECT* pDestination);
+    // itlRotateImage: pSource turned by s32Angle degrees about its pixel
+    // ptSourceCentre, drawn with that pixel at ptDestinationCentre of pDestination.
+    BOOLEAN (*pfnRotateImage)(const BITMAP* pSource, POINT ptSourceCentre, BITMAP* pDestination,
+                              POINT ptDestinationCentre, S32 s32Angle);
 } T_CHART_IMAGERY_SERVICES;
 
 typedef struct tag_T_CHART_PORT_SERVICES {         // port services (blue pages)

@@ -398,6 +398,81 @@ class Options(unittest.TestCase):
             self.assertGreater(total, 25000)
 
 
+class SearchContent(unittest.TestCase):
+    """--search: the geometry the object search's tests count on, read back from the card."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp, cls.data, cls.facts = generate(search=True)
+        m = cls.facts["maps"][0]
+        cls.layers = {}
+        for l in m["layers"]:
+            feats = []
+            for h in sub_chain(cls.data, l["first_feature"]):
+                if h.valid:
+                    feats += read_features(cls.data, h)
+            cls.layers.setdefault(l["code"], []).append((l, feats))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def layer(self, code):
+        (l, feats), = [e for e in self.layers[code] if e[0]["features"] and e[0]["features"][0]["attrs"] and
+                       e[0]["features"][0]["attrs"][0]["value"] >= 7001]
+        return l, feats
+
+    def test_default_card_has_no_search_content(self):
+        tmp, data, facts = generate()
+        with tmp:
+            self.assertNotIn("search", facts)
+            self.assertLess(len(data), len(self.data))
+
+    def test_twelve_areas_hold_the_point(self):
+        f = self.facts["search"]["areas"]
+        px, py = f["point_cu"]
+        l, feats = self.layer(f["layer"])
+        self.assertEqual(len(feats), 13)  # and the round area
+        for g in l["features"][:12]:
+            pts = g["runs"][0]["points"]
+            xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+            self.assertTrue(min(xs) < px < max(xs) and min(ys) < py < max(ys))
+            self.assertEqual(pts[0], pts[-1])
+        self.assertEqual([g["attrs"][0]["value"] for g in l["features"][:12]], f["uniqids"])
+        r = self.facts["search"]["round"]
+        pts = l["features"][12]["runs"][0]["points"]
+        self.assertEqual(len(pts), r["vertices"] + 1)
+        self.assertEqual(pts[0], pts[-1])
+        self.assertLess(max(x for x, y in pts), px)  # away from the twelve
+
+    def test_lines_and_points_lie_at_the_stated_distances(self):
+        f = self.facts["search"]["lines"]
+        px, py = f["point_cu"]
+        l, feats = self.layer(f["layer"])
+        for g, d, vd in zip(l["features"], f["distances_cu"], f["vertex_distances_cu"]):
+            pts = g["runs"][0]["points"]
+            self.assertAlmostEqual(min(((x - px) ** 2 + (y - py) ** 2) ** 0.5 for x, y in pts), vd)
+            x0, y0, x1, y1 = g["box"]
+            self.assertEqual(x0 <= px <= x1 and y0 <= py <= y1, d is not None)
+        self.assertEqual(f["distances_cu"][:10], [20] * 10)
+        self.assertEqual(f["distances_cu"][10:12], [10, 20])
+        f = self.facts["search"]["points"]
+        l, feats = self.layer(f["layer"])
+        self.assertEqual([g["x"] - f["point"][0] for g in feats], [25 * d for d in f["offsets_cu"]])
+        self.assertTrue(all(g["y"] == f["point"][1] for g in feats))
+
+    def test_point_in_the_hole_of_the_depth_band(self):
+        h = self.facts["search"]["hole"]
+        band = [g for l in self.facts["maps"][0]["layers"] for g in l["features"]
+                if g.get("attrs") and g["attrs"][0].get("value") == h["area_uniqid"]]
+        self.assertEqual(len(band), 1)
+        outer, hole = [r["points"] for r in band[0]["runs"]]
+        self.assertFalse(band[0]["runs"][1]["bit31"])  # the hole starts a ring of its own
+        x, y = ((h["in_hole"][0] - 1000000) // 25, (h["in_hole"][1] - 6000000) // 25)
+        self.assertTrue(min(p[0] for p in hole) < x < max(p[0] for p in hole))
+        self.assertTrue(min(p[1] for p in hole) < y < max(p[1] for p in hole))
+
+
 class Defects(unittest.TestCase):
     def card(self, name):
         tmp, data, facts = generate(defects=[name])
@@ -485,6 +560,80 @@ class Defects(unittest.TestCase):
         blocks = sub_chain(data, en["first_block"])
         self.assertEqual(len(blocks), 5002)
         self.assertEqual(blocks[5000].addr, d["address"])
+
+
+class ObjTextContent(unittest.TestCase):
+    """--objtext: the places the object texts are read at, read back from the card."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp, cls.data, cls.facts = generate(objtext=True)
+        m = cls.facts["maps"][0]
+        cls.points = {}  # (x, y) -> [(feature fact, group flag of its record header)]
+        for l in m["layers"]:
+            if l["code"] not in (88, 188):
+                continue
+            for g in l["features"]:
+                if g.get("kind") == 40 and g.get("x") == cls.facts["objtext"]["alone"]["point"][0]:
+                    flag = bool(Head(cls.data, g["address"]).word & 0x4000)
+                    cls.points.setdefault((g["x"], g["y"]), []).append((g, flag, l["code"]))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def at(self, place):
+        return self.points[tuple(self.facts["objtext"][place]["point"])]
+
+    @staticmethod
+    def values(g):
+        return {a["acronym"]: a.get("value") for a in g["attrs"] if not a.get("missing")}
+
+    def test_groups_carry_the_flag_on_all_but_their_last_member(self):
+        for place, fact in self.facts["objtext"].items():
+            members = self.at(place)
+            self.assertEqual([g["acronym"] for g, _, _ in members], fact["members"], place)
+            flags = [f for _, f, _ in members]
+            self.assertEqual(flags, [g["group_flag"] for g, _, _ in members], place)
+            expected = [True] * (len(members) - 1) + [place == "open_group"]
+            self.assertEqual(flags, expected, place)
+
+    def test_every_master_slave_shape_is_there(self):
+        shapes = {tuple(sorted(f["members"][1:])) for f in self.facts["objtext"].values() if len(f["members"]) > 1}
+        for slaves in [("FOGSIG", "LIGHTS", "TOPMAR"), ("LIGHTS", "TOPMAR"), ("FOGSIG", "TOPMAR"),
+                       ("FOGSIG", "LIGHTS"), ("FOGSIG",), ("TOPMAR",), ("poiwrk",), ("LIGHTS", "LIGHTS")]:
+            self.assertIn(slaves, shapes)
+
+    def test_lights_of_several_colours_and_characters_21_to_24(self):
+        lights = [self.values(g) for members in self.points.values() for g, _, _ in members
+                  if g["acronym"] == "LIGHTS"]
+        self.assertEqual({v.get("LITCHR") for v in lights} & {21, 22, 23, 24}, {21, 22, 23, 24})
+        self.assertTrue(any(len(v.get("COLOUR", [])) >= 3 for v in lights))
+
+    def test_cardinal_marks_and_port_service_guides(self):
+        cams = sorted(self.values(g)["CATCAM"] for members in self.points.values() for g, _, _ in members
+                      if g["acronym"] == "BOYCAR")
+        self.assertEqual(cams, [1, 2, 3, 4])
+        (psg, _, layer), = self.at("psg")
+        self.assertEqual(layer, 188)
+        v = self.values(psg)
+        self.assertEqual(v["telnum"], "+1 555 0100")
+        self.assertEqual(v["citynm"], "Ostra")
+        (phone, _, _), = self.at("psg_phone")
+        self.assertEqual(set(self.values(phone)) - {"uniqid"}, {"telnum"})
+
+    def test_names_in_two_languages(self):
+        langs = {l["code"]: l["texts"] for l in self.facts["languages"]}
+        self.assertEqual(langs["EN"]["50"], "Outer Bank")
+        self.assertEqual(langs["IT"]["50"], "Banco esterno")
+        (north, _, _), = self.at("cardinal_north")
+        self.assertEqual(self.values(north)["OBJNAM"], 50)
+
+    def test_keeps_the_search_content_beside_it(self):
+        tmp, data, facts = generate(objtext=True, search=True)
+        with tmp:
+            self.assertIn("objtext", facts)
+            self.assertIn("search", facts)
 
 
 if __name__ == "__main__":

@@ -327,8 +327,9 @@ void PickResults(RoveoTrace* r, const DPOINT& start, int depth)
     }
 }
 
-// State 1: find the contour pixel at the current point and walk both ways.
-int Pick(RoveoTrace* r, double mpp)
+// The nearest single-depth contour pixel round the current point (the point
+// listing's), with the walk prepared at its level and the pick's window.
+bool FindContourPixel(RoveoTrace* r, double mpp, Pixel* start)
 {
     CL_POINT at;
     DPOINTtoCL_POINT(&at, &r->current);
@@ -348,13 +349,21 @@ int Pick(RoveoTrace* r, double mpp)
         r->pickText[sizeof r->pickText - 1] = '\0';
     }
     SBKEndEnumObjectsText(e);
-    Pixel start;
-    if (!found || !PrepareStart(r, &start))
-        return 0;
+    if (!found || !PrepareStart(r, start))
+        return false;
     r->scale = double(s_walk.grid.lCellWidth) / s_walk.side;
     const int half = int(kPickWindow / 2 * mpp);
     s_walk.window = {at.x - half, at.y - half, at.x + half, at.y + half};
     s_walk.picking = true;
+    return true;
+}
+
+// State 1: find the contour pixel at the current point and walk both ways.
+int Pick(RoveoTrace* r, double mpp)
+{
+    Pixel start;
+    if (!FindContourPixel(r, mpp, &start))
+        return 0;
     const DPOINT startWorld = WorldPoint(start);
     r->pointCount = 0;
     AddPoint(r, startWorld);
@@ -449,6 +458,31 @@ int Trace(RoveoTrace* r)
     return 1;
 }
 
+struct FirstSteps : StepSink {
+    bool Step(int steps, Pixel) override { return steps < CL_ROVEO_FIRST_STEPS; }
+};
+
+// States 5 to 8: eight steps each way from the contour at the current point;
+// the reference point decides the direction, which is then traced.
+int Continue(RoveoTrace* r, double mpp)
+{
+    Pixel start, end;
+    if (!FindContourPixel(r, mpp, &start))
+        return 0;
+    Paint(r, start, 0);
+    FirstSteps eight;
+    WalkContour(r, start, 0, true, false, &eight, &end);
+    WalkContour(r, start, 1, true, false, &eight, &end);
+    ReleaseTiles();
+    s_walk.picking = false;
+    const bool firstNearer = distpd(&r->eighth[0], &r->reference) < distpd(&r->eighth[1], &r->reference);
+    const bool firstFarther = distpd(&r->eighth[0], &r->reference) > distpd(&r->eighth[1], &r->reference);
+    const bool second = (r->state == 5 || r->state == 8) ? firstNearer : firstFarther;
+    r->request = second ? 2 : 1;
+    r->state = 3;
+    return Trace(r);
+}
+
 RoveoTrace* NewRecord()
 {
     RoveoTrace* r = static_cast<RoveoTrace*>(cl_malloc(unsigned(sizeof(RoveoTrace))));
@@ -512,6 +546,23 @@ int BuildTrack(RoveoTrace* r, int wantDepths)
     return 1;
 }
 
+// The traced line's point nearest to a position, and the point four pixels
+// ahead of it along the line.
+void NearestOnLine(const RoveoTrace* r, double longitude, double latitude, DPOINT* nearest, DPOINT* ahead)
+{
+    DPOINT p = {longitude, latitude};
+    ConvertLatLontoUTM(&p, g_clCard.UTMZone, nullptr, SbkCvl_lGetUtmZoneHemisphere());
+    const DPOINT* L = r->lines.pTraced;
+    const int n = r->lines.nTraced;
+    int k = 0;
+    for (int i = 1; i < n; ++i)
+        if (distpd(&L[i], &p) < distpd(&L[k], &p))
+            k = i;
+    const double az = k + 1 < n ? getazmd(&L[k], &L[k + 1]) : k > 0 ? getazmd(&L[k - 1], &L[k]) : 0;
+    *nearest = L[k];
+    dnewpt(ahead, &L[k], az, 4 * r->scale);
+}
+
 } // namespace
 
 double RoveoTracingScale(void)
@@ -544,6 +595,8 @@ int ProcessRoveoCommand(RoveoTrace* r, double metersPerPixel)
         return Pick(r, metersPerPixel);
     if (r->state == 3)
         return Trace(r);
+    if (r->state >= 5 && r->state <= 8)
+        return Continue(r, metersPerPixel);
     return 0;
 }
 
@@ -604,13 +657,14 @@ RoveoTrace* CloneRoveo(const RoveoTrace* r)
     return c;
 }
 
-RoveoTrace* SBKRoveoRequestTrack(RoveoTrace* r, int request, double /*longitude*/, double /*latitude*/,
+RoveoTrace* SBKRoveoRequestTrack(RoveoTrace* r, int request, double longitude, double latitude,
                                  double /*unused1*/, double /*unused2*/, double offset, int knotWindow, int smoothing,
                                  int wantDepths)
 {
-    if (!r || (request != 1 && request != 2 && request != 5))
+    if (!r || request < 1 || request > 7)
         return nullptr;
-    if (request == 5 && (r->lines.nTraced <= 0 || !r->lines.pTraced))
+    const bool traced = r->lines.nTraced > 0 && r->lines.pTraced;
+    if (request >= 3 && !traced)
         return nullptr;
     RoveoCreateSelectionImage = nullptr;
     RoveoTrace* c = CloneRoveo(r);
@@ -625,8 +679,18 @@ RoveoTrace* SBKRoveoRequestTrack(RoveoTrace* r, int request, double /*longitude*
         memcpy(c->lines.pTraced, r->lines.pTraced, size_t(r->lines.nTraced) * sizeof(DPOINT));
         c->lines.nTraced = r->lines.nTraced;
     } else {
-        c->state = 3;
-        c->request = request;
+        if (request <= 2) {
+            c->state = 3;
+            c->request = request;
+        } else if (request <= 4) {
+            c->state = request == 3 ? 5 : 6;
+            c->current = r->lines.pTraced[r->lines.nTraced - 1];
+            c->reference = r->lines.nTraced > 1 ? r->lines.pTraced[r->lines.nTraced - 2] : c->current;
+        } else {
+            c->state = request == 6 ? 7 : 8;
+            NearestOnLine(r, longitude, latitude, &c->current, &c->reference);
+        }
+        c->pickPoint = c->current;
         const int savedOffset = DepthOffset;
         DepthOffset = 0;
         const int ok = ProcessRoveoCommand(c, c->scale);
@@ -636,7 +700,7 @@ RoveoTrace* SBKRoveoRequestTrack(RoveoTrace* r, int request, double /*longitude*
             return nullptr;
         }
     }
-    c->lines.dOffset = offset;
+    c->lines.dOffset = request == 4 ? -offset : offset;
     c->lines.nKnotWindow = knotWindow;
     c->lines.nSmoothing = smoothing;
     if (!BuildTrack(c, wantDepths)) {

@@ -19,7 +19,7 @@ typedef struct RoveoStep {
 } RoveoStep;
 
 typedef struct RoveoTrace {
-    int32_t state; // 1 pick, 2 picked, 3 trace, 4 highlight only
+    int32_t state; // 1 pick, 2 picked, 3 trace, 4 highlight only, 5..8 continuation picks
     DPOINT current;
     int32_t pickRadius;
     unsigned char colourA[4], colourB[4];
@@ -40,6 +40,7 @@ typedef struct RoveoTrace {
     int32_t continuous;
     int32_t azimuth[2], deeper[2], picked[2];
     DPOINT pickPoint, lastPoint, secondLastPoint, eighth[2];
+    DPOINT reference; // continuations: the point that tells the directions apart
     unsigned char colourKey[4];
     int32_t level, cell, col, row; // the picked contour pixel
     RoveoStep first[2][CL_ROVEO_FIRST_STEPS];
@@ -56,8 +57,11 @@ extern RoveoTrace* RoveoCreateSelectionImage;
 // out pairs are written at [0] and [1]: a caller passes arrays of two.
 RoveoTrace* SBKRoveoInit(double easting, double northing, double radius, int maxPoints, double spacing,
                          char* pickText, int* depth, int azimuth[2], int deeper[2], int picked[2]);
-// Request 1 or 2: trace that direction; 5: reuse the traced line with a new
-// offset. A new record, or null (other requests, or nothing traced).
+// Request 1 or 2: trace that direction; 3: go on from the end of the earlier
+// track (4: back along it, the offset's side reversed); 5: reuse the traced
+// line with a new offset; 6: go on from the point of the earlier track
+// nearest to (longitude, latitude) in its direction (7: against it). A new
+// record, or null (other requests, or 3 to 7 without an earlier track).
 RoveoTrace* SBKRoveoRequestTrack(RoveoTrace* r, int request, double longitude, double latitude, double unused1,
                                  double unused2, double offset, int knotWindow, int smoothing, int wantDepths);
 const int32_t* GetFTCTrack(RoveoTrace* r, int* count);

@@ -192,6 +192,59 @@ TEST_F(ContourTrace, AnOpenContourEndsAtTheCardsEdge)
     EXPECT_LT(t->lines.pTraced[t->lines.nTraced - 1].x, 500000 + 50 + 2 * kCell);
 }
 
+// Direction of travel at the start of a track, as a unit vector.
+DPOINT Heading(const std::vector<DPOINT>& t, size_t at)
+{
+    const double dx = t[at + 1].x - t[at].x, dy = t[at + 1].y - t[at].y, l = hypot(dx, dy);
+    return {dx / l, dy / l};
+}
+
+TEST_F(ContourTrace, ContinuesFromTheEndOfTheEarlierTrack)
+{
+    Open();
+    RoveoTrace* pick = PickAt(kCx + kR10, kCy, 20, 20);
+    ASSERT_NE(nullptr, pick);
+    RoveoTrace* first = Keep(SBKRoveoRequestTrack(pick, 1, 0, 0, 0, 0, 0, 5, 0, 0));
+    ASSERT_NE(nullptr, first);
+    const DPOINT end = first->lines.pTraced[first->lines.nTraced - 1];
+    const std::vector<DPOINT> before = Track(first);
+    RoveoTrace* on = Keep(SBKRoveoRequestTrack(first, 3, 0, 0, 0, 0, 0, 5, 0, 0));
+    ASSERT_NE(nullptr, on);
+    const std::vector<DPOINT> after = Track(on);
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_LT(distpd(&after[0], &end), 2 * kCell);
+    const DPOINT was = Heading(before, before.size() - 2), goes = Heading(after, 0);
+    EXPECT_GT(was.x * goes.x + was.y * goes.y, 0.5) << "the same way round";
+    // Request 4 turns back along the contour.
+    RoveoTrace* back = Keep(SBKRoveoRequestTrack(first, 4, 0, 0, 0, 0, 0, 5, 0, 0));
+    ASSERT_NE(nullptr, back);
+    const std::vector<DPOINT> returned = Track(back);
+    ASSERT_GE(returned.size(), 3u);
+    const DPOINT turned = Heading(returned, 0);
+    EXPECT_LT(was.x * turned.x + was.y * turned.y, -0.5);
+}
+
+TEST_F(ContourTrace, ContinuesFromThePointNearestAPosition)
+{
+    Open();
+    RoveoTrace* pick = PickAt(kCx + kR10, kCy, 20, 30);
+    ASSERT_NE(nullptr, pick);
+    RoveoTrace* first = Keep(SBKRoveoRequestTrack(pick, 2, 0, 0, 0, 0, 0, 5, 0, 0));
+    ASSERT_NE(nullptr, first);
+    const std::vector<DPOINT> before = Track(first);
+    // Beside the track's tenth point, 40 m outside the contour.
+    const DPOINT at = first->lines.pTraced[10];
+    DPOINT beside = {kCx + (at.x - kCx) * (kR10 + 40) / kR10, kCy + (at.y - kCy) * (kR10 + 40) / kR10};
+    ConvertUTMtoLatLon(&beside, 32, 1);
+    RoveoTrace* on = Keep(SBKRoveoRequestTrack(first, 6, beside.x, beside.y, 0, 0, 0, 5, 0, 0));
+    ASSERT_NE(nullptr, on);
+    const std::vector<DPOINT> after = Track(on);
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_LT(distpd(&after[0], &at), 2 * kCell);
+    const DPOINT was = Heading(before, 10), goes = Heading(after, 0);
+    EXPECT_GT(was.x * goes.x + was.y * goes.y, 0.5) << "in the direction the track ran";
+}
+
 TEST_F(ContourTrace, DepthsAlongTheTrackNeverNegative)
 {
     Open();
@@ -221,10 +274,28 @@ TEST_F(ContourTrace, RequestsThatCannotBeMet)
     ASSERT_NE(nullptr, pick);
     EXPECT_EQ(nullptr, SBKRoveoRequestTrack(nullptr, 1, 0, 0, 0, 0, 0, 5, 1, 0));
     EXPECT_EQ(nullptr, SBKRoveoRequestTrack(pick, 9, 0, 0, 0, 0, 0, 5, 1, 0));
-    EXPECT_EQ(nullptr, SBKRoveoRequestTrack(pick, 5, 0, 0, 0, 0, 0, 5, 1, 0)) << "nothing traced yet";
+    for (int request : {3, 4, 5, 6, 7})
+        EXPECT_EQ(nullptr, SBKRoveoRequestTrack(pick, request, 0, 0, 0, 0, 0, 5, 1, 0)) << "nothing traced yet";
     int n = -1;
     EXPECT_EQ(nullptr, GetFTCTrack(nullptr, &n));
     EXPECT_EQ(0, n);
+}
+
+// No points wanted: a track without points, and nothing divided by zero.
+TEST_F(ContourTrace, ZeroPointsGiveAnEmptyTrack)
+{
+    Open();
+    RoveoTrace* pick = PickAt(kCx + kR10, kCy, 20, 0);
+    ASSERT_NE(nullptr, pick);
+    for (double offset : {0.0, 10.0}) {
+        RoveoTrace* t = Keep(SBKRoveoRequestTrack(pick, 1, 0, 0, 0, 0, offset, 5, 1, 1));
+        ASSERT_NE(nullptr, t);
+        int n = -1;
+        EXPECT_EQ(nullptr, GetFTCTrack(t, &n));
+        EXPECT_EQ(0, n);
+        EXPECT_EQ(nullptr, GetFTCTrackDepths(t, &n));
+        EXPECT_EQ(0, n);
+    }
 }
 
 // The pilot entry writes one value per direction into each pair and no further.

@@ -56,19 +56,10 @@ struct SbkSLWrapper_Struct {
 SbkSLWrapper_Struct SbkSLWrapper;
 bool s_lzoReady;
 
-// The card folder's file of this name, through the device root; false when
-// it does not fit.
-bool FilePath(std::string* out, const char* name)
-{
-    *out = P_HOST_DevicePath(std::string(SbkSLWrapper.strShoalbkPath) + "/" + name);
-    return true;
-}
-
+// A file of the card folder, through the device root.
 FILE* OpenCardFile(const char* name)
 {
-    std::string path;
-    if (!FilePath(&path, name))
-        return nullptr;
+    const std::string path = P_HOST_DevicePath(std::string(SbkSLWrapper.strShoalbkPath) + "/" + name);
     return fopen(path.c_str(), "rb");
 }
 

@@ -24,6 +24,8 @@ constexpr int kPickWindow = 2048;      // pixels each side of the pick's window
 constexpr int kClosedPixels = 9;        // a first walk ending this near its start closed the loop
 constexpr int kWalkTiles = 64;          // tiles a walk holds; a walk that needs more ends at the edge
 constexpr int kRingCount = 5;
+constexpr int kMaxTrackPoints = 1 << 20;
+constexpr double kMaxSpacing = 1e6; // metres
 constexpr int kRingMax = 8 * kRingCount;
 
 struct Offset {
@@ -613,8 +615,9 @@ RoveoTrace* SBKRoveoInit(double easting, double northing, double radius, int max
     r->current = {easting, northing};
     r->pickPoint = r->current;
     r->pickRadius = int32_t(2 * (radius > 0 && radius < 1e6 ? radius : 0));
-    r->spacing = spacing;
-    r->targetCount = maxPoints;
+    // Sizes from the caller feed allocations and a step count: keep them sane.
+    r->spacing = isfinite(spacing) && spacing > 0 ? (spacing < kMaxSpacing ? spacing : kMaxSpacing) : 0;
+    r->targetCount = maxPoints < 0 ? 0 : maxPoints < kMaxTrackPoints ? maxPoints : kMaxTrackPoints;
     r->pickPending = 1;
     const int savedOffset = DepthOffset;
     DepthOffset = 0;

@@ -298,6 +298,24 @@ TEST_F(ContourTrace, ZeroPointsGiveAnEmptyTrack)
     }
 }
 
+// Sizes nobody means: no overflow, no endless walk.
+TEST_F(ContourTrace, OutlandishSizesStayBounded)
+{
+    Open();
+    char text[CL_ROVEO_TEXT];
+    int depth, az[2], deeper[2], picked[2];
+    for (double spacing : {-5.0, 0.0, double(NAN), 1e300}) {
+        RoveoTrace* pick = Keep(SBKRoveoInit(kCx + kR10, kCy, 20, 0x7FFFFFFF, spacing, text, &depth, az, deeper, picked));
+        ASSERT_NE(nullptr, pick);
+        RoveoTrace* t = Keep(SBKRoveoRequestTrack(pick, 1, 0, 0, 0, 0, 0, 5, 1, 0));
+        if (t) {
+            int n = 0;
+            GetFTCTrack(t, &n);
+            EXPECT_LE(n, 1 << 20);
+        }
+    }
+}
+
 // The pilot entry writes one value per direction into each pair and no further.
 TEST_F(ContourTrace, PilotEntryFillsPairs)
 {

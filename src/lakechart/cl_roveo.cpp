@@ -783,6 +783,86 @@ void SBKRoveoClear(RoveoTrace* r)
     cl_free(r);
 }
 
+// ---------------------------------------------------------------- marking tiles
+
+namespace {
+
+// A dot of marker colour: the pixel and the rings round it up to radius.
+void SetWidePoint(ImageTile* t, int col, int row, int radius, unsigned char marker)
+{
+    const int w = t->lTileWidth, h = t->lTileHeight;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int c = col + dx, r = row + dy;
+            if (c >= 0 && r >= 0 && c < w && r < h)
+                t->pPixels[r * w + c] = marker;
+        }
+}
+
+bool TilePixel(const ImageTile* t, const CL_POINT& p64, int* col, int* row)
+{
+    const double w = double(t->rcWorld.xmx - t->rcWorld.xmn), h = double(t->rcWorld.ymx - t->rcWorld.ymn);
+    if (w <= 0 || h <= 0)
+        return false;
+    const double x = p64.x / 64.0, y = p64.y / 64.0;
+    *col = int(floor((x - t->rcWorld.xmn) * t->lTileWidth / w));
+    *row = int(floor((y - t->rcWorld.ymn) * t->lTileHeight / h));
+    return *col >= 0 && *row >= 0 && *col < t->lTileWidth && *row < t->lTileHeight;
+}
+
+// Paints the contour from a pixel on as far as it runs inside the tile.
+void MarkWithin(ImageTile* t, int col, int row, int contour, unsigned char marker)
+{
+    const int w = t->lTileWidth, h = t->lTileHeight;
+    t->pPixels[row * w + col] = marker;
+    for (long long steps = 0; steps < (long long)w * h; ++steps) {
+        bool moved = false;
+        for (int ring = 0; ring < kRingCount && !moved; ++ring)
+            for (int k = 0; k < kRings.count[ring] && !moved; ++k) {
+                const int c = col + kRings.ring[ring][k].dx, r = row + kRings.ring[ring][k].dy;
+                if (c < 0 || r < 0 || c >= w || r >= h || t->pPixels[r * w + c] != contour)
+                    continue;
+                t->pPixels[r * w + c] = marker;
+                col = c;
+                row = r;
+                moved = true;
+            }
+        if (!moved)
+            return;
+    }
+}
+
+} // namespace
+
+void ProcessRoveoCrossingPoints(RoveoTrace* r, ImageTile* t)
+{
+    if (!r || !t || !t->pPixels || t->lTileWidth <= 0 || t->lTileHeight <= 0 || !r->points)
+        return;
+    if (r->state == 4 && !r->highlightOnly)
+        return;
+    const unsigned char a = (unsigned char)t->nLeastUsed1, b = (unsigned char)t->nLeastUsed2;
+    memcpy(&t->palette[a], r->colourA, 4);
+    memcpy(&t->palette[b], r->colourB, 4);
+    const int contour = MatchingIndex(t, r->colourKey);
+    if (contour < 0 || contour == a || contour == b)
+        return;
+    int col, row;
+    for (int i = 0; i + 1 < r->pointCount; ++i)
+        if (TilePixel(t, r->points[i], &col, &row) && t->pPixels[row * t->lTileWidth + col] == contour)
+            MarkWithin(t, col, row, contour, a);
+    if (r->pointCount > 0 && TilePixel(t, r->points[0], &col, &row))
+        SetWidePoint(t, col, row, 5, a);
+    if (r->pointCount > 1 && TilePixel(t, r->points[r->pointCount - 1], &col, &row))
+        SetWidePoint(t, col, row, 5, a);
+    if (r->state == 2 && r->halfSteps > 0) {
+        DPOINT h64 = {r->halfPoint.x * 64, r->halfPoint.y * 64};
+        CL_POINT h;
+        DPOINTtoCL_POINT(&h, &h64);
+        if (TilePixel(t, h, &col, &row))
+            SetWidePoint(t, col, row, 3, b);
+    }
+}
+
 RoveoTrace* ClSBKPilotInit(ClInstanceHandle instance, double latitude, double longitude, double radius,
                            int maxPoints, double spacing, char* pickText, int* depth, int azimuth[2], int deeper[2],
                            int picked[2])

@@ -76,5 +76,9 @@ RoveoTrace* CloneRoveo(const RoveoTrace* r);
 // One tracing step at this many metres per pixel; non-zero when it found
 // what it looked for.
 int ProcessRoveoCommand(RoveoTrace* r, double metersPerPixel);
+// Marks the attached record's contour in a tile the render has just
+// unpacked: the two marker palette entries get colours A and B, the contour
+// from each crossing point is painted in A, with dots at its ends.
+void ProcessRoveoCrossingPoints(RoveoTrace* r, struct ImageTile* tile);
 // The scale a trace walks at: the valid level nearest to 0.5 m per pixel.
 double RoveoTracingScale(void);

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -336,6 +337,49 @@ TEST_F(ContourTrace, PilotEntryFillsPairs)
         EXPECT_EQ(kGuard, pair[3]);
     }
     EXPECT_EQ(nullptr, ClSBKPilotInit(nullptr, p.y, p.x, 20, 100, 50, text, &depth, az + 1, deeper + 1, picked + 1));
+}
+
+// Pixels of an 8-bit render in one colour.
+int CountColour(ClInstanceHandle inst, const unsigned char quad[4])
+{
+    DPOINT c = {kCx, kCy};
+    ConvertUTMtoLatLon(&c, 32, 1);
+    ClRenderChartParams p{};
+    p.dblLatitude = c.y;
+    p.dblLongitude = c.x;
+    p.dblScale = kCell;
+    p.bIsNorthUp = 1;
+    p.iWantDepthColors = 4;
+    p.iWantContourLines = 1;
+    std::vector<unsigned char> px(128 * 128);
+    ClBitmap bm{128, 128, px.data()};
+    if (ClRenderChart(inst, &p, &bm, nullptr, nullptr) != clError_Success)
+        return -1;
+    ClPalette* pal = nullptr;
+    ClGetChartPalette(inst, &pal);
+    int n = 0;
+    for (unsigned char v : px) {
+        const ClColor& k = pal->colors[v];
+        n += k.ucBlue == quad[0] && k.ucGreen == quad[1] && k.ucRed == quad[2];
+    }
+    return n;
+}
+
+TEST_F(ContourTrace, AnAttachedPickIsMarkedInTheRender)
+{
+    Open();
+    const unsigned char a[4] = {17, 200, 3, 0}, b[4] = {9, 9, 201, 0};
+    EXPECT_EQ(0, CountColour(inst, a));
+    RoveoTrace* pick = PickAt(kCx + kR10, kCy);
+    ASSERT_NE(nullptr, pick);
+    EXPECT_EQ(0, CountColour(inst, a)) << "nothing attached";
+    ASSERT_EQ(1, SBKRoveoEnableSelectionImage(pick, a, b, 0, 0));
+    // The 10 foot loop is about 256 pixels of 15.625 m round, dots at its ends.
+    EXPECT_GT(CountColour(inst, a), 150);
+    records.erase(std::find(records.begin(), records.end(), pick));
+    SBKRoveoClear(pick);
+    EXPECT_EQ(nullptr, RoveoCreateSelectionImage);
+    EXPECT_EQ(0, CountColour(inst, a));
 }
 
 // ---------------------------------------------------------------- against GDAL

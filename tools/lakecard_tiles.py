@@ -122,8 +122,15 @@ def tile_pixels(side, level, pattern="blocks"):
     return rows
 
 
-def tile_bmp(side, level, pattern="blocks"):
-    return lc.bmp8(side, side, tile_pixels(side, level, pattern), TILE_PALETTE)
+def tile_bmp(side, level, pattern="blocks", palette=TILE_PALETTE):
+    return lc.bmp8(side, side, tile_pixels(side, level, pattern), palette)
+
+
+def recoloured(writer, palette, symbols):
+    """The palette in the colours the writer asks for (its recolour(quad,
+    symbols)): chart-select layers carry finished colours in their tiles."""
+    f = getattr(writer, "recolour", None)
+    return [f(q, symbols) for q in palette] if f else palette
 
 
 # ---------------------------------------------------------------- the basin pattern
@@ -235,7 +242,8 @@ def tile_file(writer, opts, k, lv, cells):
     side = opts.tile_side
     defects = writer.defects if k == TILE_DEFECT_LEVEL else set()
     basin = opts.tile_pattern == "basin"
-    bmp = None if basin else tile_bmp(side, k, opts.tile_pattern)
+    palette = recoloured(writer, TILE_PALETTE, SYMBOLS)
+    bmp = None if basin else tile_bmp(side, k, opts.tile_pattern, palette)
     data = bytearray()
     leaves = []
     run = max(opts.tile_run, 1)
@@ -246,7 +254,7 @@ def tile_file(writer, opts, k, lv, cells):
             d = next((x for x in defects if x.startswith("tile-") and cell == 0
                       and x in ("tile-lzo-garbage", "tile-rle-long", "tile-rle-short")), None)
             if basin:
-                bmp = lc.bmp8(side, side, basin_pixels(lv, cell, side, basin_centre(opts)), TILE_PALETTE)
+                bmp = lc.bmp8(side, side, basin_pixels(lv, cell, side, basin_centre(opts)), palette)
             body = payload(bmp, d)
             length = len(body)
             if cell == 0 and "tile-length-huge" in defects:
@@ -432,6 +440,7 @@ def scenic_tile_file(payloads, cells, lv, per_rec=32, run=8):
 def write_scenic(writer, opts):
     lake = lc.ScenicLake(writer.metric)
     pal = ScenicPalette(lake)
+    pal.palette = recoloured(writer, pal.palette, pal.symbols)
     terms = lake.terms()
     side = lc.SCENIC_TILE
     cx, cy = lc.SCENIC_CENTRE

@@ -367,9 +367,14 @@ def decode_run(data, pos):
 
 class Writer:
     def __init__(self, tables, defects=(), maps=1, dense=0, presentation=False, choice=False, world=None,
-                 search=False):
+                 search=False, objtext=False):
         self.t = tables
         self.search = search
+        self.objtext = objtext
+        self.objtext_facts = None
+        if objtext:
+            self.EN_TEXTS = self.EN_TEXTS + self.OBJTEXT_EN_TEXTS
+            self.IT_TEXTS = self.IT_TEXTS + self.OBJTEXT_IT_TEXTS
         self.search_facts = None
         self.choice = choice
         self.world = world is not None
@@ -587,6 +592,8 @@ class Writer:
         }
         if self.search_facts:
             facts["search"] = self.search_facts
+        if self.objtext_facts:
+            facts["objtext"] = self.objtext_facts
         return data, facts
 
     def defect(self, name, address, **more):
@@ -684,6 +691,8 @@ class Writer:
             layers = self.presentation_layers(layers)
         if i == 0 and self.search:
             layers = layers + self.search_layers()
+        if i == 0 and self.objtext:
+            layers = layers + self.objtext_layers()
         self.write_layers(i, m, layers)
         return m
 
@@ -896,6 +905,85 @@ class Writer:
                          "in_area": [self.mx(3300), self.my(3300)]}
         self.search_facts = facts
         return [(118, 0, 0, 0, areas + [round_area]), (25, 0, 0, 0, lines), (176, 0, 0, 0, points)]
+
+    # ---- object-text content (--objtext)
+
+    OBJTEXT_EN_TEXTS = [[(50, "Outer Bank"), (51, "Ostra Pier"), (52, "North Rock"), (53, "Ostra Marina"),
+                         (54, "\"Old Lighthouse\""), (55, "Fairway")]]
+    OBJTEXT_IT_TEXTS = [[(50, "Banco esterno"), (51, "Molo di Ostra"), (52, "Scoglio nord"),
+                         (53, "Porto turistico di Ostra")]]
+
+    def objtext_layers(self):
+        """Map 0's extra points for the object texts, one place each along the strip east of
+        the depth bands (card x 4060, every 100 units north from y 150): navaid groups in every
+        master/slave shape, lights of every constructor, cardinal marks, port-service-guide
+        records. Facts "objtext": each place's name, point in metres and what stands there."""
+        row = self.t.row
+        uid = iter(range(9001, 10000))
+        P = lambda s57, attrs, **more: dict({"kind": 40, "s57": row(s57), "zoom": 0x0F,
+                                            "attrs": dict(attrs, uniqid=next(uid))}, **more)
+        places = [
+            # A buoy with its light, fog signal and topmark, and each smaller group.
+            ("light_fog_topmark", [P("BOYSAW", {"BOYSHP": 3, "COLOUR": [3, 1], "OBJNAM": 55}),
+                                   P("LIGHTS", {"COLOUR": [1], "LITCHR": 7, "SIGPER": 4, "VALNMR": 8}),
+                                   P("FOGSIG", {"CATFOG": 3}),
+                                   P("TOPMAR", {"TOPSHP": 3, "COLOUR": [3]})]),
+            ("light_topmark", [P("BCNLAT", {"BCNSHP": 1, "COLOUR": [4], "OBJNAM": 51}),
+                               P("LIGHTS", {"COLOUR": [4], "LITCHR": 2, "SIGPER": 3}),
+                               P("TOPMAR", {"TOPSHP": 1, "COLOUR": [4]})]),
+            ("fog_topmark", [P("BOYISD", {"BOYSHP": 4, "COLOUR": [2, 3, 2], "OBJNAM": 52}),
+                             P("FOGSIG", {"CATFOG": 1}),
+                             P("TOPMAR", {"TOPSHP": 4, "COLOUR": [2]})]),
+            ("light_fog", [P("BOYSPP", {"BOYSHP": 5, "COLOUR": [6]}),
+                           P("LIGHTS", {"COLOUR": [6], "LITCHR": 8, "VALNMR": 3.5}),
+                           P("FOGSIG", {})]),
+            ("fog", [P("BCNSPP", {"BCNSHP": 3, "COLOUR": [6]}), P("FOGSIG", {"CATFOG": 2})]),
+            ("topmark", [P("BOYINB", {"BOYSHP": 6, "COLOUR": [6]}),
+                         P("TOPMAR", {"TOPSHP": 13, "COLOUR": [2, 3]})]),
+            ("alone", [P("DAYMAR", {"COLOUR": [4], "OBJNAM": 54})]),
+            ("wreck_point", [P("WRECKS", {"CATWRK": 2, "WATLEV": 3, "VALSOU": 12.5}), P("poiwrk", {"CATWRK": 2})]),
+            ("two_lights", [P("BOYLAT", {"BOYSHP": 2, "CATLAM": 1, "COLOUR": [4]}),
+                            P("LIGHTS", {"COLOUR": [4], "LITCHR": 2, "SIGPER": 5}),
+                            P("LIGHTS", {"COLOUR": [3], "LITCHR": 2, "SIGPER": 5})]),
+            # Lights of several colours and the light characters 21 to 24.
+            ("litchr21", [P("LIGHTS", {"COLOUR": [3, 1, 4], "LITCHR": 21, "SIGPER": 6, "VALNMR": 12})]),
+            ("litchr22", [P("LIGHTS", {"COLOUR": [1, 3], "LITCHR": 22, "SIGPER": 2.5})]),
+            ("litchr23", [P("LIGHTS", {"COLOUR": [4, 1], "LITCHR": 23, "VALNMR": 0.5})]),
+            ("litchr24", [P("LIGHTS", {"COLOUR": [6, 1, 3, 4], "LITCHR": 24})]),
+            ("fixed", [P("LIGHTS", {"COLOUR": [1, 3], "LITCHR": 1, "VALNMR": 15})]),
+            ("no_character", [P("LIGHTS", {"COLOUR": [1], "SIGPER": 5})]),
+            # Cardinal buoys, one with a name, and a cardinal beacon.
+            ("cardinal_north", [P("BOYCAR", {"BOYSHP": 3, "CATCAM": 1, "COLOUR": [2, 6], "OBJNAM": 50})]),
+            ("cardinal_east", [P("BOYCAR", {"BOYSHP": 3, "CATCAM": 2, "COLOUR": [2, 6, 2]})]),
+            ("cardinal_south", [P("BOYCAR", {"BOYSHP": 3, "CATCAM": 3, "COLOUR": [6, 2]})]),
+            ("cardinal_west", [P("BOYCAR", {"BOYSHP": 3, "CATCAM": 4, "COLOUR": [6, 2, 6]})]),
+            ("cardinal_beacon", [P("BCNCAR", {"BCNSHP": 1, "CATCAM": 1, "COLOUR": [2, 6]})]),
+            # Port-service guides: values keep their capitals.
+            ("psg", [P("psgiio", {"OBJNAM": 53, "telnum": "+1 555 0100", "strnam": "1 Quay Street",
+                                  "citynm": "Ostra", "zipcde": "OS1 2AB"})]),
+            ("psg_phone", [P("psgiio", {"telnum": "+1 555 0199"})]),
+            # Lights without colours, and a fixed light without range.
+            ("no_colour_period", [P("LIGHTS", {"LITCHR": 2, "SIGPER": 5})]),
+            ("no_colour", [P("LIGHTS", {"LITCHR": 3})]),
+            ("fixed_no_colour", [P("LIGHTS", {"LITCHR": 1, "VALNMR": 4})]),
+            ("fixed_no_range", [P("LIGHTS", {"COLOUR": [4], "LITCHR": 1})]),
+            # Last of its layer: a buoy whose light still carries the group flag.
+            ("open_group", [P("BOYLAT", {"BOYSHP": 1, "CATLAM": 2, "COLOUR": [3], "OBJNAM": 51}),
+                            P("LIGHTS", {"COLOUR": [3], "LITCHR": 2, "SIGPER": 5, "VALNMR": 10}, open_end=True)]),
+        ]
+        nav, psg, facts = [], [], {}
+        for n, (name, members) in enumerate(places):
+            x, y = 4060, 150 + 100 * n
+            xy = (self.mx(x), self.my(y))
+            for k, m in enumerate(members):
+                m["xy"] = xy
+                if k < len(members) - 1 or m.pop("open_end", False):
+                    m["group_flag"] = True
+            (psg if members[0]["s57"] == row("psgiio") else nav).extend(members)
+            facts[name] = {"point": list(xy), "point_cu": [x, y],
+                           "members": [self.t.obj_acronym.get(m["s57"], "") for m in members]}
+        self.objtext_facts = facts
+        return [(188, 0, 0, 0, psg), (88, 0, 0, 0, nav)]
 
     # ---- presentation content (--presentation)
 
@@ -1514,8 +1602,8 @@ class Writer:
 
 
 def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
-                 choice=False, world=None, search=False):
-    w = Writer(tables, defects, maps, dense, presentation, choice, world, search)
+                 choice=False, world=None, search=False, objtext=False):
+    w = Writer(tables, defects, maps, dense, presentation, choice, world, search, objtext)
     data, facts = w.build()
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
@@ -1559,6 +1647,10 @@ def main(argv=None):
     ap.add_argument("--search", action="store_true",
                     help="map 0 also carries the object search's content: twelve overlapping areas at one point, "
                          "lines and points at equal distances (facts \"search\")")
+    ap.add_argument("--objtext", action="store_true",
+                    help="map 0 also carries the object texts' content east of the depth bands: navaid groups "
+                         "in every master/slave shape, lights of several colours and LITCHR 21-24, cardinal "
+                         "marks, port-service guides, names in English and Italian (facts \"objtext\")")
     a = ap.parse_args(argv)
     tables = Tables(a.tables)
     if tables.source == "builtin":
@@ -1566,7 +1658,7 @@ def main(argv=None):
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
                                 a.presentation, a.choice,
                                 [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]
-                                if a.world else None, a.search)
+                                if a.world else None, a.search, a.objtext)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

@@ -13,8 +13,9 @@ const XP_PHRASE_CONSTR* const kConstrTables[XP_LANGUAGE_COUNT] = {
 };
 
 // One number selects the word table and the constructors together, so the two can
-// never belong to different languages.
-XP_LANGUAGE s_language = XP_ENGLISH;
+// never belong to different languages. Each task has its own: the chart task's choice
+// never lands in the middle of another task's text.
+thread_local XP_LANGUAGE s_language = XP_ENGLISH;
 
 } // namespace
 

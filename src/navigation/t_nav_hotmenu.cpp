@@ -1,5 +1,6 @@
 #include "navigation/t_nav_hotmenu.h"
 
+#include "chart/t_chart_info.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_render.h"
 #include "chart/u_chart_generic.h"
@@ -16,6 +17,7 @@
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_route.h"
@@ -326,46 +328,81 @@ void T_NAV_vRegisterArrivalAlarms(BOOLEAN bRemove)
                                    nullptr, M_BASIC);
 }
 
-void T_NAV_vRegisterSbmFloatingMenus(void)
+void T_NAV_vSetupChartInfo(void)
 {
-    static const MENU_TEXT kContour[] = {&Hidden, &Visible};
-    static const U32 kContourValues[] = {0, 1};
-    static const MENU_LIMITS kTransparency[] = {{U_NONE, 0.0f, 100.0f, 10.0f}, {U_NONE, 0, 0, 0}};
-    static const MENU_LIMITS kDepthColors[] = {{U_NONE, -1.0f, 10.0f, 1.0f}, {U_NONE, 0, 0, 0}};
-    // The menu reads the row of the depth unit; the terminator has no unit.
-    static const MENU_LIMITS kHighlight[] = {
-        {U_METRES, 0.0f, 260.0f, 0.25f}, {U_FEET, 0.0f, 800.0f, 1.0f}, {U_FATHOMS, 0.0f, 130.0f, 1.0f}, {U_NONE, 0, 0, 0}};
-    static const MENU_LIMITS kRange[] = {
-        {U_METRES, 0.0f, 20.0f, 0.25f}, {U_FEET, 0.0f, 60.0f, 1.0f}, {U_FATHOMS, 0.0f, 10.0f, 1.0f}, {U_NONE, 0, 0, 0}};
-    static const MENU_LIMITS kShallow[] = {
-        {U_METRES, 0.0f, 10.0f, 0.25f}, {U_FEET, 0.0f, 30.0f, 1.0f}, {U_FATHOMS, 0.0f, 5.0f, 1.0f}, {U_NONE, 0, 0, 0}};
+    static MENU_TEXT names[4]; // the menu task reads them after this returns
+    if (T_MENU_eActiveMenu() == INFO_MENU)
+        T_MENU_vRemoveMenus();
+    const bool fishing = T_NAV_bGillmapAvailable() != FALSE;
+    const bool ais = T_NAV_bIsAISAvailable() != FALSE;
+    const S32 source = fetchS32Or(FCID_IPCS, -1);
+    const bool lakeChart = source == 1, builtIn = source == 4;
+    U8 n = 0;
+    if (fishing && lakeChart) {
+        names[n++] = &Gillmap;
+    } else if (fishing || (!lakeChart && !builtIn)) {
+        names[n++] = &Nearest_Port;
+        names[n++] = &Nearest_Tide_Station;
+        names[n++] = &Nearest_Current_Station;
+    }
+    if (ais)
+        names[n++] = &Nearest_Target_Vessel;
+    if (n == 0) {
+        click(false);
+        return;
+    }
+    S32 lat = 0;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchS32(FCID_ILAT, &lat, &valid, nullptr) || !valid) {
+        T_NAV_vSetNavUIError(&Nav_GPS_Fix_Required);
+        click(false);
+        return;
+    }
+    U_MENU_ActivateInfoMenu(&Chart_Info, names, n, FALSE, nullptr);
+}
 
-    U_MENU_vClearMenus();
-    U_MENU_bUnregisterFloatingMenu(&Overlay_Options);
-    U_MENU_bRegisterFloatingMenu(&Overlay_Options, nullptr, nullptr, FALSE, nullptr);
-    U_MENU_bRegisterFloatingSelectorMenu(&Overlay_Options, &Contour_Lines, nullptr, MENU_CONTOUR_LINES, FCID_SCRL, 2,
-                                         kContour, kContourValues, M_BASIC);
-    U_MENU_bRegisterFloatingActionMenu(&Overlay_Options, &Map_Overlay, nullptr, MENU_OVERLAY_LAYER_MENU,
-                                       T_CHART_SELECT_vSetupMenuOverlayExpress, FALSE, M_BASIC);
-    const S32 base = fetchS32Or(FCID_CLMB, 0);
-    const S32 overlay = fetchS32Or(FCID_CLRO, -1);
-    log_me("[%d]%s: u32BaseLayerIndex %d, s32OverlayLayerIndexR %d", __LINE__, __func__, (int)base, (int)overlay);
-    if (overlay < -1 || overlay >= (S32)U_CHART_GENERIC_u32NumOfRecords())
-        H_DATABASE_bUpdateEverythingS32(FCID_CLRO, -1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    U_MENU_bRegisterFloatingMenuSliderItem(&Overlay_Options, &Overlay_Transparency, nullptr,
-                                           MENU_DEPTHWEAVE_MAIN_TRANSPARENCY, FCID_CART, kTransparency, nullptr, nullptr,
-                                           nullptr, M_BASIC);
-    T_CHART_bSetTransparencyRegister(TRUE, TRUE);
-    U_MENU_bRegisterFloatingMenuSliderItem(&Overlay_Options, &Depth_Colors, nullptr, MENU_DEPTH_COLORS, FCID_SCRC,
-                                           kDepthColors, &Off, nullptr, nullptr, M_BASIC);
-    U_MENU_bRegisterFloatingMenuSliderItem(&Overlay_Options, &Depth_Highlight, nullptr, MENU_HIGHLIGHT_DEPTH,
-                                           FCID_SCRD, kHighlight, &Off, nullptr, nullptr, M_BASIC);
-    U_MENU_bRegisterFloatingMenuSliderItem(&Overlay_Options, &Depth_Highlight_Range, nullptr,
-                                           MENU_HIGHLIGHT_DEPTH_RANGE, FCID_SCRQ, kRange, nullptr, nullptr, nullptr,
-                                           M_BASIC);
-    U_MENU_bRegisterFloatingMenuSliderItem(&Overlay_Options, &Shallow_Water_Highlight, nullptr, MENU_SAFETY_DEPTH,
-                                           FCID_SCRZ, kShallow, nullptr, nullptr, nullptr, M_BASIC);
-    U_MENU_ActivateFloatingMenu(&Overlay_Options);
+void T_NAV_vHandleInfo(void)
+{
+    BOOLEAN active = FALSE, valid = FALSE;
+    if (H_DATABASE_bFetchBoolean(FCID_ICAC, &active, &valid, nullptr) && valid && active) {
+        S32 x = 0, y = 0;
+        float lat = 0.0f, lon = 0.0f;
+        BOOLEAN vx = FALSE, vy = FALSE, vlat = FALSE, vlon = FALSE;
+        H_DATABASE_bFetchS32(FCID_ICLN, &x, &vx, nullptr);
+        H_DATABASE_bFetchS32(FCID_ICLT, &y, &vy, nullptr);
+        H_DATABASE_bFetchFloat(FCID_ICND, &lon, &vlon, nullptr);
+        H_DATABASE_bFetchFloat(FCID_ICTD, &lat, &vlat, nullptr);
+        if (!vx || !vy || !vlat || !vlon) {
+            click(false);
+            return;
+        }
+        click(true);
+        const POINT pt{x, y};
+        const POSITION pos{lat, lon};
+        T_CHART_INFO_vHandlePortInfoMenu(&pt, &pos);
+        return;
+    }
+    if (!U_CHART_GENERIC_bIsChartVantelo() || T_NAV_bIsAISAvailable()) {
+        T_NAV_vSetupChartInfo();
+        click(true);
+        return;
+    }
+    // The built-in map without AIS: what the map knows at the boat.
+    S32 x = 0, y = 0;
+    BOOLEAN vx = FALSE, vy = FALSE;
+    if (!H_DATABASE_bFetchS32(FCID_ILON, &x, &vx, nullptr) || !H_DATABASE_bFetchS32(FCID_ILAT, &y, &vy, nullptr) ||
+        !vx || !vy) {
+        T_NAV_vSetNavUIError(&Nav_GPS_Fix_Required);
+        click(false);
+        return;
+    }
+    const POINT boat{x, y};
+    POSITION pos{0.0, 0.0};
+    nv_MeterToDegr(&boat, &pos);
+    if (const auto setup = T_NAV_pGetTaskHooks()->pfnInfoSetup)
+        setup(FALSE, TRUE);
+    T_CHART_INFO_vRequest(&boat, &pos);
+    click(true);
 }
 
 void T_NAV_vStayfixCursorWaypoint(void) {}

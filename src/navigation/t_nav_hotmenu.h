@@ -3,8 +3,8 @@
 // "IRT0".."IRT4"), the removal of the last-waypoint, last-route and
 // "Reverse" entries, and the actions behind the waypoint and route entries
 // (edit, delete). Also the menu registrations this part offers to others:
-// chart detail level, the off-course and arrival alarm distances, the
-// lake-chart "Overlay Options", and "Cursor To Waypoint".
+// chart detail level, the off-course and arrival alarm distances, and
+// "Cursor To Waypoint".
 #pragma once
 #include "kernel/l_types.h"
 
@@ -42,11 +42,15 @@ void T_NAV_vDeleteCursoredRoute4(void);
 
 // "Cursor To Waypoint": the waypoint list, the choice to the cursor.
 void T_NAV_vSelectWaypointToCursorTo(void);
+// INFO on a chart pane and the info-menu "Chart Info": port information at
+// the cursor, the "Chart Info" menu, or on the built-in map without AIS the
+// information screen for the boat's position.
+void T_NAV_vHandleInfo(void);
+// Opens the info menu "Chart Info" with the choices the charts and AIS allow.
+void T_NAV_vSetupChartInfo(void);
 // Main-menu registrations.
 void T_NAV_vRegisterChartDetailMenuItem(void);
 void T_NAV_vRegisterArrivalAlarms(BOOLEAN bRemove);
-// The lake chart's floating "Overlay Options" of the right pane.
-void T_NAV_vRegisterSbmFloatingMenus(void);
 // Trolling-motor position hold and circle: nothing on this unit.
 void T_NAV_vStayfixCursorWaypoint(void);
 void T_NAV_vCircleCursorWaypoint(void);

@@ -17,4 +17,5 @@ void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32, U32, U32, U32) {}
 void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32, U32, S32) {}
 void T_NAV_vSelectWaypointToCursorTo(void) {}
 void T_NAV_vRegisterChartDetailMenuItem(void) {}
-void T_NAV_vRegisterSbmFloatingMenus(void) {}
+void T_NAV_vSetupChartInfo(void) {}
+void T_NAV_vHandleInfo(void) {}

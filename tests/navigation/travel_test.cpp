@@ -504,3 +504,57 @@ TEST_F(Travel, AWaypointOfARouteIsNotDeleted)
 }
 
 } // namespace
+
+namespace {
+
+// The "Chart Info" menus opened since the last look: their number of names.
+std::vector<U32> InfoMenusOpened()
+{
+    std::vector<U32> out;
+    while (MsgHeader* m = L_MBOX_Receive(M_MENU)) {
+        auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
+        if (g->Cmd == CMD_ID_ACTIVATE_INFO_MENU) {
+            auto* a = reinterpret_cast<MSG_ACTIVATE_INFO_MENU*>(g);
+            if (a->pInfoMenuName == &Chart_Info)
+                out.push_back(a->u8numActiveMenus);
+        }
+        H_MEMORY_vFree(m);
+    }
+    return out;
+}
+
+TEST_F(Travel, ChartInfoOffersWhatTheChartSourceHas)
+{
+    struct Case {
+        const char* what;
+        S32 source; // "IPCS"
+        std::vector<U32> menus;
+        bool refused;
+    } cases[] = {
+        {"vendor card: port, tide and current", 0, {3}, false},
+        {"lake chart without fishing cards or AIS: refused", 1, {}, true},
+        {"built-in map without AIS: refused", 4, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        S32s(FCID_IPCS, c.source);
+        InfoMenusOpened();
+        Took(SEMA_KEYCLICK_BAD);
+        T_NAV_vSetupChartInfo();
+        EXPECT_EQ(InfoMenusOpened(), c.menus);
+        EXPECT_EQ(Took(SEMA_KEYCLICK_BAD), c.refused);
+    }
+}
+
+TEST_F(Travel, InfoAtTheCursorNeedsItsWholePosition)
+{
+    H_DATABASE_bUpdateEverythingBoolean(FCID_ICAC, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    S32s(FCID_ICLT, 1000);
+    S32s(FCID_ICLN, 2000);
+    // No degrees of the cursor: refused, nothing asked of the chart information.
+    T_NAV_vHandleInfo();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_FALSE(Took(SEMA_KEYCLICK_GOOD));
+}
+
+} // namespace

@@ -562,5 +562,79 @@ class Defects(unittest.TestCase):
         self.assertEqual(blocks[5000].addr, d["address"])
 
 
+class ObjTextContent(unittest.TestCase):
+    """--objtext: the places the object texts are read at, read back from the card."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp, cls.data, cls.facts = generate(objtext=True)
+        m = cls.facts["maps"][0]
+        cls.points = {}  # (x, y) -> [(feature fact, group flag of its record header)]
+        for l in m["layers"]:
+            if l["code"] not in (88, 188):
+                continue
+            for g in l["features"]:
+                if g.get("kind") == 40 and g.get("x") == cls.facts["objtext"]["alone"]["point"][0]:
+                    flag = bool(Head(cls.data, g["address"]).word & 0x4000)
+                    cls.points.setdefault((g["x"], g["y"]), []).append((g, flag, l["code"]))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def at(self, place):
+        return self.points[tuple(self.facts["objtext"][place]["point"])]
+
+    @staticmethod
+    def values(g):
+        return {a["acronym"]: a.get("value") for a in g["attrs"] if not a.get("missing")}
+
+    def test_groups_carry_the_flag_on_all_but_their_last_member(self):
+        for place, fact in self.facts["objtext"].items():
+            members = self.at(place)
+            self.assertEqual([g["acronym"] for g, _, _ in members], fact["members"], place)
+            flags = [f for _, f, _ in members]
+            self.assertEqual(flags, [g["group_flag"] for g, _, _ in members], place)
+            expected = [True] * (len(members) - 1) + [place == "open_group"]
+            self.assertEqual(flags, expected, place)
+
+    def test_every_master_slave_shape_is_there(self):
+        shapes = {tuple(sorted(f["members"][1:])) for f in self.facts["objtext"].values() if len(f["members"]) > 1}
+        for slaves in [("FOGSIG", "LIGHTS", "TOPMAR"), ("LIGHTS", "TOPMAR"), ("FOGSIG", "TOPMAR"),
+                       ("FOGSIG", "LIGHTS"), ("FOGSIG",), ("TOPMAR",), ("poiwrk",), ("LIGHTS", "LIGHTS")]:
+            self.assertIn(slaves, shapes)
+
+    def test_lights_of_several_colours_and_characters_21_to_24(self):
+        lights = [self.values(g) for members in self.points.values() for g, _, _ in members
+                  if g["acronym"] == "LIGHTS"]
+        self.assertEqual({v.get("LITCHR") for v in lights} & {21, 22, 23, 24}, {21, 22, 23, 24})
+        self.assertTrue(any(len(v.get("COLOUR", [])) >= 3 for v in lights))
+
+    def test_cardinal_marks_and_port_service_guides(self):
+        cams = sorted(self.values(g)["CATCAM"] for members in self.points.values() for g, _, _ in members
+                      if g["acronym"] == "BOYCAR")
+        self.assertEqual(cams, [1, 2, 3, 4])
+        (psg, _, layer), = self.at("psg")
+        self.assertEqual(layer, 188)
+        v = self.values(psg)
+        self.assertEqual(v["telnum"], "+1 555 0100")
+        self.assertEqual(v["citynm"], "Ostra")
+        (phone, _, _), = self.at("psg_phone")
+        self.assertEqual(set(self.values(phone)) - {"uniqid"}, {"telnum"})
+
+    def test_names_in_two_languages(self):
+        langs = {l["code"]: l["texts"] for l in self.facts["languages"]}
+        self.assertEqual(langs["EN"]["50"], "Outer Bank")
+        self.assertEqual(langs["IT"]["50"], "Banco esterno")
+        (north, _, _), = self.at("cardinal_north")
+        self.assertEqual(self.values(north)["OBJNAM"], 50)
+
+    def test_keeps_the_search_content_beside_it(self):
+        tmp, data, facts = generate(objtext=True, search=True)
+        with tmp:
+            self.assertIn("objtext", facts)
+            self.assertIn("search", facts)
+
+
 if __name__ == "__main__":
     unittest.main()

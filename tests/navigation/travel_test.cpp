@@ -558,3 +558,46 @@ TEST_F(Travel, InfoAtTheCursorNeedsItsWholePosition)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Travel, ChartDetailLevelFollowsTheCardAndItsLayers)
+{
+    struct Case {
+        const char* what;
+        S32 source, card, level; // "IPCS", "CSL0", "SCDL"
+        U32 choices;             // 0: not offered
+        MENU_USER_LEVEL user;
+        bool custom;             // the custom chart-layer menu
+    } cases[] = {
+        {"vendor card that needs custom layers, on Custom", 0, -1, 4, 5, M_ADVANCED, true},
+        {"vendor card that needs custom layers, on All", 0, -1, 3, 5, M_ADVANCED, false},
+        {"vendor card without custom layers", 0, 1, 4, 4, M_BASIC, false},
+        {"lake chart", 1, 1, 4, 0, M_BASIC, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        S32s(FCID_IPCS, c.source);
+        S32s(FCID_CSL0, c.card);
+        S32s(FCID_SCDL, c.level);
+        Menu();
+        T_NAV_vRegisterChartDetailMenuItem();
+        U32 choices = 0;
+        MENU_USER_LEVEL user = M_BASIC;
+        bool custom = false;
+        for (const MSG_ADD_MENU_ITEM& m : Menu()) {
+            if (m.descriptor.menuPriority == MENU_CHART_DETAIL_LEVEL && m.pTabName == &Chart) {
+                choices = m.descriptor.parameters.selectionBox.numberSelections;
+                user = m.descriptor.menuUserLevel;
+            }
+            custom = custom || m.descriptor.pMenuName == &Custom_Chart_Layers;
+        }
+        EXPECT_EQ(choices, c.choices);
+        if (c.choices != 0) {
+            EXPECT_EQ(user, c.user);
+        }
+        EXPECT_EQ(custom, c.custom);
+    }
+}
+
+} // namespace

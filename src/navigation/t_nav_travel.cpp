@@ -271,6 +271,10 @@ void T_NAV_vReverseRoute(void)
     S32 leg = 0;
     if (!fetchS32(FCID_INIP, &leg))
         leg = 0;
+    // A start put back by an earlier reversal and not steered to goes first:
+    // each reversal would otherwise leave one more temporary waypoint.
+    if (s.s16RouteStartWPIndex >= 0 && !T_NAV_bWaypointInCurrentRoute((U32)s.s16RouteStartWPIndex))
+        T_NAV_bDeleteTemporaryWaypoint((U32)s.s16RouteStartWPIndex);
     // The start comes back so that the way back can end where the boat began.
     const U16 slot = T_NAV_nAddWaypoint(&s.routeStartWaypoint, TRUE);
     s.s16RouteStartWPIndex = slot == NAV_ID_NONE ? -1 : (S16)slot;

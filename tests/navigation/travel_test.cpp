@@ -320,6 +320,22 @@ TEST_F(Travel, ReverseWhileTravellingHeadsBackToThePointReachedLast)
     T_NAV_vReverseRoute();
     EXPECT_EQ(Active(), p);
     EXPECT_EQ(Get(FCID_IDWP), p[1]);
+
+    // Reversing again and again keeps one remembered start, not one more
+    // temporary waypoint each time.
+    auto temporaries = [] {
+        int n = 0;
+        for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+            n += T_NAV_pGetWaypoint(i)->u8Status == WPT_STATUS_TEMPORARY;
+        return n;
+    };
+    const int before = temporaries();
+    for (int i = 0; i < 6; i++) {
+        Boat(kBoatX + 500 * (i + 1), kBoatY); // under way: the start is left behind
+        T_NAV_vOnArrival(nullptr);
+        T_NAV_vReverseRoute();
+    }
+    EXPECT_LE(temporaries(), before + 1);
 }
 
 TEST_F(Travel, RefreshAfterAnEditFollowsTheDirectionOfTravel)

@@ -39,6 +39,9 @@
 #include "navigation/t_nav_menu_link.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_alarm.h"
+#include "navscreens/t_nav_info.h"
+#include "chart/t_chart_info.h"
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
@@ -70,6 +73,34 @@ struct MainStep {
     const char* name;
     void (*fn)(void);
 };
+
+// The chart-information task's screen and navigation; its port-services
+// reader is still to come, so its searches find nothing.
+void InstallChartInfoServices(void)
+{
+    T_CHART_INFO_TASK_SERVICES svc = {};
+    svc.pfnSetup = T_NAV_INFO_vSetup;
+    svc.pfnFill = T_NAV_INFO_vFill;
+    svc.pfnOpenPilotBook = T_NAV_INFO_vOpenPilotBook;
+    svc.pfnOpenPanoramicPhoto = T_NAV_INFO_vOpenPanoramicPhoto;
+    svc.pfnRedrawGraph = T_NAV_INFO_vRedrawGraph;
+    svc.pfnReset = T_NAV_INFO_vReset;
+    svc.pfnGetPortAtCursor = T_NAV_INFO_bGetPortAtCursor;
+    svc.pfnPortHasPilotBookEntry = T_NAV_INFO_bPortHasPilotBookEntry;
+    svc.pfnSearchForPhoto = T_NAV_INFO_bSearchForPhoto;
+    svc.pfnSetNavUIError = T_NAV_vSetNavUIError;
+    svc.pfnSetNavUINote = [](const ARRAY_OF_STRING_PTRS* pText) { T_NAV_vSetNavUINote(pText, nullptr, FALSE); };
+    svc.pfnMakeCursorActive = T_NAV_vMakeCursorActive;
+    svc.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
+    svc.pfnCursorToNearestAisTarget = [](const POINT* pptMM) -> BOOLEAN {
+        ais_DeviceInfo* target = nullptr;
+        if (!T_NAV_bFindNearbyAisTarget(pptMM, 0.0f, &target) || target == nullptr)
+            return FALSE;
+        T_NAV_vCursorToAisPoint(target);
+        return TRUE;
+    };
+    T_CHART_INFO_vSetServices(&svc);
+}
 
 const MainStep kBeforeSeed[] = {
     {"H_DATABASE_vInit", H_DATABASE_vInit},
@@ -171,6 +202,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallNavEngineServices", InstallNavEngineServices},
     {"GUI_vInstall", GUI_vInstall},
     {"InstallChartServices", InstallChartServices},
+    {"InstallChartInfoServices", InstallChartInfoServices},
 };
 
 template <size_t N>
@@ -208,6 +240,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
     L_TASK_SetEntry(NAVTASK, T_NAV_vMain);
     L_TASK_SetEntry(CHARTTASK, T_CHART_vMain);
+    L_TASK_SetEntry(CHARTINFOTASK, T_CHART_INFO_vMain);
     L_TASK_SetEntry(MESSAGEBOXTASK, T_MESSAGEBOX_vMain);
     L_TASK_SetEntry(STARTTASK, T_STARTUP_vMain);
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);

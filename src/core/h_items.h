@@ -494,6 +494,7 @@
     X(CLGB, D_UNSIGNED32, "grouping of the base chart layer")               \
     X(CLMB, D_UNSIGNED32, "base chart layer index")                         \
     X(TCRT, D_MAILBOX, "chart task")                                        \
+    X(TCIN, D_MAILBOX, "chart-information task")                            \
     X(CLRO, D_UNKNOWN, "right pane overlay record, -1 none")                \
     X(CLGO, D_UNKNOWN, "grouping of the overlay chart layer, -1 none")      \
     X(CLGR, D_UNKNOWN, "grouping of the right pane overlay layer, -1 none") \

@@ -28,7 +28,6 @@ void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
 
 // The AIS screens.
 BOOLEAN T_NAV_vAisTargetListSetup(void) { return FALSE; }
-void T_CHART_INFO_vAddNearestTargetVessel(void) {}
 void T_NAV_EDIT_vAisLimitsSetUp(void) {}
 
 // Bird's-eye views.

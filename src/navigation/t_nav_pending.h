@@ -3,6 +3,7 @@
 // then they do nothing.
 #pragma once
 #include "chart/t_chart.h"
+#include "chart/t_chart_info.h"
 #include "chart/t_chart_render.h"
 #include "chart/t_chart_setup.h"
 #include "chart/t_chart_view.h"
@@ -45,8 +46,6 @@ void T_NAV_GROUP_vWaypointSettings_Setup(void);
 // AIS screens.
 // TRUE when the list opened (the name is the screen module's own).
 BOOLEAN T_NAV_vAisTargetListSetup(void);
-// The chart information's nearest-target entry.
-void T_CHART_INFO_vAddNearestTargetVessel(void);
 void T_NAV_EDIT_vAisLimitsSetUp(void);
 
 // Bird's-eye views and the data boxes drawn in their column.

@@ -37,6 +37,10 @@
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_menu_link.h"
+#include "navigation/t_nav_mob.h"
+#include "navigation/t_nav_sim.h"
+#include "navigation/t_nav_target.h"
+#include "navscreens/t_nav_select.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_alarm.h"
@@ -134,7 +138,19 @@ void InstallNavTaskHooks(void)
     h.pfnHandleCursor = T_NAV_vHandleCursorStop;
     h.pfnIsMyView = IsMyCurrentView;
     h.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    h.pfnStartMOB = T_NAV_vStartMOB;
+    h.pfnInitSimulation = T_NAV_vInitSimulation;
     T_NAV_vSetTaskHooks(&h);
+    // The selection lists of the navigation screens take their keys first.
+    T_NAV_KEY_HOOKS k = {};
+    k.pfnEditKeys = T_NAV_SELECT_bHandleKey;
+    T_NAV_KEYS_vSetHooks(&k);
+    T_NAV_LIST_HOOKS l = {};
+    l.pfnSelectLakeList = T_NAV_EDIT_bSelectLakeListSetup;
+    l.pfnSelectGmqLakeList = T_NAV_EDIT_bSelectGmqLakeListSetup;
+    l.pfnSelectWaypoint = T_NAV_EDIT_bSelectWaypointSetup;
+    l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
+    T_NAV_vSetListHooks(&l);
     T_NAV_TICK_HOOKS t = {};
     t.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
     T_NAV_TICK_vSetHooks(&t);
@@ -147,6 +163,7 @@ BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bI
 void InstallNavEngineServices(void)
 {
     T_NAV_ROUTE_vInstall();
+    T_NAV_TARGET_vInstall();
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
     svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_ALARM_vSetNavUIRawNoteWithTimeout;

@@ -400,6 +400,13 @@ void T_NAV_vCursorToWaypoint(U32 nIndex)
         T_NAV_vUpdateCursorWaypoint(nIndex);
         return;
     }
+    T_NAV_vPlaceCursor(&pt, &boat, fBoatHeading);
+    Click(TRUE);
+    T_NAV_vUpdateCursorWaypoint(nIndex);
+}
+
+void T_NAV_vPlaceCursor(const POINT* pptMM, const POINT* pptBoat, float fBoatHeading)
+{
     // The cursor keeps the heading it moves by; a new cursor takes the chart's.
     POINT old;
     float fHeading = 0.0f;
@@ -408,10 +415,8 @@ void T_NAV_vCursorToWaypoint(U32 nIndex)
             fHeading = fBoatHeading;
     }
     T_NAV_vMakeCursorActive();
-    PutPosition(&pt, fHeading);
-    PutDegreesAndBearing(&pt, &boat);
-    Click(TRUE);
-    T_NAV_vUpdateCursorWaypoint(nIndex);
+    PutPosition(pptMM, fHeading);
+    PutDegreesAndBearing(pptMM, pptBoat);
 }
 
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM)

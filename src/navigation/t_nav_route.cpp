@@ -17,6 +17,7 @@
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_keys.h"
+#include "navigation/t_nav_mob.h"
 #include "navigation/t_nav_pending.h"
 #include "platform/p_ids.h"
 #include "core/u_layer_ids.h"
@@ -208,15 +209,8 @@ void askSaveOrEnd(NAV_COMPLETION pComplete)
     restartAutoZoom();
 }
 
-bool mobWaypointExists()
-{
-    NavLock lock;
-    S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
-    for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; i++)
-        if (T_NAV_pGetWaypoint((U32)i)->u8Status == WPT_STATUS_MOB)
-            return true;
-    return false;
-}
+// The MOB waypoint stays stored after a cancel: only a running MOB counts.
+bool mobWaypointExists() { return T_NAV_bIsMOBInProgress() != FALSE; }
 
 // The travelled route's routes-under-cursor entry on the current pane is
 // made again, so it loses its navigating variant.
@@ -393,6 +387,29 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
     U_MENU_bRegisterHotActionMenu(&Nav_Cancel_Navigation, NULL, MENU_CANCEL_NAV, T_NAV_vCancelNavigation, TRUE, M_BASIC,
                                   (LAYER_ID)-1, SPLIT_FULL_WINDOW);
     return TRUE;
+}
+
+void T_NAV_ROUTE_vStartMOBRoute(U16 u16Mob, U32 u32StartTime)
+{
+    NavLock lock;
+    T_NAV_ALARM_vResetArrival();
+    clearRecord();
+    const POINT pt = waypointPoint(u16Mob);
+    s.route.u32DateTime = u32StartTime;
+    s.route.anWaypoint[0] = u16Mob;
+    s.route.anWaypoint[1] = u16Mob;
+    s.route.nCount = 2;
+    s.nRoutePointTarget = 1;
+    s.nRoutePointUsed = 0;
+    appendDrawn(pt);
+    appendDrawn(pt);
+    s.bRecalculate = FALSE;
+    s.ptOWT = pt;
+    s.u32TimeOWT = s.u32NavStartTime = u32StartTime;
+    s.fDistTraveled = -1.0f;
+    s.pCurrentRoute = NULL;
+    s.bReverse = FALSE;
+    s.bChanged = FALSE;
 }
 
 BOOLEAN T_NAV_bStartCurrentRouteWithWaypt(U32 nIndex)

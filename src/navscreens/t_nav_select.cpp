@@ -1,0 +1,180 @@
+#include "navscreens/t_nav_select.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string.h>
+#include <vector>
+
+#include "chart/u_chart_lakelist.h"
+#include "geo/nv_calc.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "navdata/t_nav_twr.h"
+#include "platform/p_ids.h"
+
+namespace {
+
+struct SelectState {
+    NAV_SELECT_LIST list;
+    NAV_SELECT_INDEX pfnIndex;
+    NAV_SELECT_SIGNED_INDEX pfnSigned;
+    std::vector<U32> entries;
+};
+// The menu task opens a list, the navigation task takes its keys.
+std::mutex s_mutex;
+SelectState s_select;
+
+void Open(NAV_SELECT_KIND kind, const ARRAY_OF_STRING_PTRS* pTitle, std::vector<U32> entries,
+          NAV_SELECT_INDEX pfnIndex, NAV_SELECT_SIGNED_INDEX pfnSigned)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_select.list = NAV_SELECT_LIST{kind, pTitle, (U32)entries.size(), 0};
+        s_select.entries = std::move(entries);
+        s_select.pfnIndex = pfnIndex;
+        s_select.pfnSigned = pfnSigned;
+    }
+    U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR | KEY_EXIT, KEY_DOWN, TRUE, FALSE, CURSOR_4, REGISTER_DIALOG_BOX);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+std::vector<U32> Sequence(U32 n)
+{
+    std::vector<U32> v(n);
+    for (U32 i = 0; i < n; ++i)
+        v[i] = i;
+    return v;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_EDIT_bSelectLakeListSetup(NAV_SELECT_INDEX pfnSelected, BOOLEAN, const ARRAY_OF_STRING_PTRS* pTitle)
+{
+    const U32 n = U_CHART_GENERIC_nLakeListGetNumberOfRecords(0);
+    if (n == 0 || pfnSelected == nullptr)
+        return FALSE;
+    Open(NAV_SELECT_LAKES, pTitle, Sequence(n), pfnSelected, nullptr);
+    return TRUE;
+}
+
+BOOLEAN T_NAV_EDIT_bSelectGmqLakeListSetup(NAV_SELECT_SIGNED_INDEX pfnSelected, BOOLEAN,
+                                           const ARRAY_OF_STRING_PTRS* pTitle)
+{
+    const U32 n = U_CHART_GENERIC_nLakeListGetNumberOfRecords(1);
+    if (n == 0 || pfnSelected == nullptr)
+        return FALSE;
+    Open(NAV_SELECT_GMQ_LAKES, pTitle, Sequence(n), nullptr, pfnSelected);
+    return TRUE;
+}
+
+BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(NAV_SELECT_INDEX pfnSelected, BOOLEAN, const ARRAY_OF_STRING_PTRS* pTitle,
+                                        U32)
+{
+    if (pfnSelected == nullptr)
+        return FALSE;
+    struct Entry {
+        U32 slot;
+        char name[sizeof(WAYPOINT::sName)];
+    };
+    std::vector<Entry> found;
+    {
+        L_MUTEX_Scope<RES_NAV_DATA> lock;
+        const S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
+        for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; ++i) {
+            const WAYPOINT* w = T_NAV_pGetWaypoint((U32)i);
+            if (w->u8Status != WPT_STATUS_STORED && w->u8Status != WPT_STATUS_MOB)
+                continue;
+            Entry e = {(U32)i, {}};
+            memcpy(e.name, w->sName, sizeof e.name);
+            found.push_back(e);
+        }
+    }
+    if (found.empty())
+        return FALSE;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Entry& a, const Entry& b) { return memcmp(a.name, b.name, sizeof a.name) < 0; });
+    std::vector<U32> slots;
+    for (const Entry& e : found)
+        slots.push_back(e.slot);
+    Open(NAV_SELECT_WAYPOINTS, pTitle, std::move(slots), pfnSelected, nullptr);
+    return TRUE;
+}
+
+BOOLEAN T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* pptMM, S32* ps32Scale)
+{
+    if (pptMM == nullptr || ps32Scale == nullptr || !U_CHART_GENERIC_bLakeListIsRecordValid(nIndex, 0))
+        return FALSE;
+    const POSITION pos = {U_CHART_GENERIC_dLakeListGetLatitude(nIndex), U_CHART_GENERIC_dLakeListGetLongitude(nIndex)};
+    if (!NV_bSucceeded(nv_DegrToMeter(&pos, pptMM)))
+        return FALSE;
+    *ps32Scale = U_CHART_GENERIC_s32LakeListGetChartScale(nIndex);
+    return TRUE;
+}
+
+void T_NAV_SELECT_vClose(void)
+{
+    bool wasOpen;
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        wasOpen = s_select.list.eKind != NAV_SELECT_NONE;
+        s_select = SelectState{};
+    }
+    if (wasOpen) {
+        U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_CURSOR | KEY_EXIT);
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    }
+}
+
+BOOLEAN T_NAV_SELECT_bHandleKey(const MSG_KEY_CHANGE* pKey)
+{
+    if (pKey == nullptr)
+        return FALSE;
+    NAV_SELECT_INDEX pfnIndex = nullptr;
+    NAV_SELECT_SIGNED_INDEX pfnSigned = nullptr;
+    U32 chosen = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        NAV_SELECT_LIST& l = s_select.list;
+        if (l.eKind == NAV_SELECT_NONE)
+            return FALSE;
+        if (pKey->state != KEY_DOWN)
+            return TRUE;
+        if (pKey->key == KEY_CURSOR && pKey->cursor == CURSOR_NORTH) {
+            if (l.u32Highlight > 0)
+                --l.u32Highlight;
+        } else if (pKey->key == KEY_CURSOR && pKey->cursor == CURSOR_SOUTH) {
+            if (l.u32Highlight + 1 < l.u32Count)
+                ++l.u32Highlight;
+        } else if (pKey->key == KEY_CURSOR && pKey->cursor == CURSOR_EAST && l.u32Highlight < s_select.entries.size()) {
+            chosen = s_select.entries[l.u32Highlight];
+            pfnIndex = s_select.pfnIndex;
+            pfnSigned = s_select.pfnSigned;
+        } else if (pKey->key != KEY_EXIT) {
+            return TRUE;
+        }
+    }
+    if (pKey->key == KEY_EXIT || pfnIndex != nullptr || pfnSigned != nullptr) {
+        T_NAV_SELECT_vClose();
+        L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+        if (pfnIndex != nullptr)
+            pfnIndex(chosen);
+        else if (pfnSigned != nullptr)
+            pfnSigned((S32)chosen);
+        return TRUE;
+    }
+    L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    return TRUE;
+}
+
+NAV_SELECT_LIST T_NAV_SELECT_GetList(void)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return s_select.list;
+}
+
+U32 T_NAV_SELECT_u32EntryIndex(U32 u32Row)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return u32Row < s_select.entries.size() ? s_select.entries[u32Row] : 0xFFFFFFFFu;
+}

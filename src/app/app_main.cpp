@@ -40,6 +40,7 @@
 #include "navigation/t_nav_mob.h"
 #include "navigation/t_nav_sim.h"
 #include "navigation/t_nav_target.h"
+#include "navigation/t_nav_snapshot.h"
 #include "navscreens/t_nav_select.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
@@ -140,6 +141,7 @@ void InstallNavTaskHooks(void)
     h.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     h.pfnStartMOB = T_NAV_vStartMOB;
     h.pfnInitSimulation = T_NAV_vInitSimulation;
+    h.pfnViewSnapshot = T_NAV_vViewSnapshot;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
     T_NAV_KEY_HOOKS k = {};
@@ -151,6 +153,8 @@ void InstallNavTaskHooks(void)
     l.pfnSelectWaypoint = T_NAV_EDIT_bSelectWaypointSetup;
     l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
     T_NAV_vSetListHooks(&l);
+    // A full-screen snapshot preview closes before VIEW moves on.
+    T_VIEWKEY_vSetBeforeNextViewHook(T_NAV_vUnRegisterSnapshotPreviewLayer);
     T_NAV_TICK_HOOKS t = {};
     t.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
     T_NAV_TICK_vSetHooks(&t);

@@ -593,6 +593,50 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
     return TRUE;
 }
 
+BOOLEAN T_MMC_bFindThumbNailByLocation(POINT ptMM, THUMBNAIL_HEADER_TYPE* pOut)
+{
+    if (pOut == nullptr || pOut->snapshot == nullptr)
+        return FALSE;
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> g(s_listLock);
+        EnsureList();
+        for (auto it = s_list.rbegin(); it != s_list.rend(); ++it)
+            if (it->type == THUMBNAIL_IMAGE_TYPE)
+                names.push_back(it->name);
+    }
+    for (const std::string& name : names) {
+        char path[512];
+        if (!T_MMC_bCardPath(name.c_str(), path, sizeof path))
+            continue;
+        FILE* f = OpenOnCard(path);
+        if (!f)
+            continue;
+        std::vector<U8> file(THUMBNAIL_FILE_BYTES + 1);
+        const size_t got = fread(file.data(), 1, file.size(), f);
+        fclose(f);
+        if (got < THUMBNAIL_HEADER_BYTES)
+            continue;
+        THUMBNAIL_FILE_HEADER h;
+        ParseHeader(file.data(), &h);
+        if (!h.WaypointValid || h.Image_Waypoint.ptPosition.x != ptMM.x || h.Image_Waypoint.ptPosition.y != ptMM.y)
+            continue;
+        pOut->eType = THUMBNAIL_IMAGE_TYPE;
+        snprintf(pOut->sName, sizeof pOut->sName, "%s", name.c_str());
+        pOut->snapshot->header = h;
+        // Pixels only from a file of exactly the thumbnail's size.
+        pOut->bWrongSizeThumbnail = got != THUMBNAIL_FILE_BYTES ? TRUE : FALSE;
+        if (!pOut->bWrongSizeThumbnail) {
+            const U8* px = file.data() + THUMBNAIL_HEADER_BYTES;
+            for (U32 r = 0; r < THUMBNAIL_HEIGHT; ++r)
+                for (U32 x = 0; x < THUMBNAIL_WIDTH; ++x, px += 2)
+                    pOut->snapshot->ImageData[r][x] = Get16(px);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
 void T_MMC_vInvalidateThumbNailList(void)
 {
     std::lock_guard<std::mutex> g(s_listLock);

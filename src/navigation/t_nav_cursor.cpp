@@ -18,6 +18,7 @@
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_snapshot.h"
 #include "navigation/t_nav_views_internal.h"
 #include "platform/p_ids.h"
 #include "ui/u_menu.h"
@@ -368,7 +369,7 @@ void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint)
     LAYER_ID view;
     SPLIT_WINDOW_TYPE split;
     CurrentPane(&view, &split);
-    // The snapshot thumbnail of the waypoint joins with the snapshot preview.
+    T_NAV_SNAPSHOT_vCursorWaypoint(nCursorWaypoint);
     T_NAV_vUnregister_Routes_Under_Cursor_Menu((U32)view, (U32)split, -1);
     if (nCursorWaypoint == kNoWaypoint) {
         U_MENU_bUnregisterHotMenuItem(&Cursor_Waypoint, view, split);
@@ -400,6 +401,7 @@ void T_NAV_vCursorToWaypoint(U32 nIndex)
         T_NAV_vUpdateCursorWaypoint(nIndex);
         return;
     }
+    T_NAV_SNAPSHOT_vDropThumbnail();
     T_NAV_vPlaceCursor(&pt, &boat, fBoatHeading);
     Click(TRUE);
     T_NAV_vUpdateCursorWaypoint(nIndex);

@@ -17,6 +17,7 @@
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_snapshot.h"
 #include "ui/t_menu.h"
 #include "ui/u_menu.h"
 
@@ -87,11 +88,7 @@ BOOLEAN BoatPosition(POINT* pt)
     return H_DATABASE_bFetchValidS32(FCID_ILAT, &pt->y) && H_DATABASE_bFetchValidS32(FCID_ILON, &pt->x);
 }
 
-void DropThumbnail(void)
-{
-    if (s_hooks.pfnDropThumbnail != nullptr)
-        s_hooks.pfnDropThumbnail();
-}
+void DropThumbnail(void) { T_NAV_SNAPSHOT_vDropThumbnail(); }
 
 } // namespace
 

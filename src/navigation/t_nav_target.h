@@ -47,8 +47,6 @@ typedef struct tag_T_NAV_LIST_HOOKS {
     BOOLEAN (*pfnLoadedGmqLake)(char* pName, U32 u32Size);
     S32 (*pfnExistingGmqLakeIndex)(const char* pName, S32 s32Start);
     void (*pfnSetupGillmapMenu)(S32 s32Index);
-    // The snapshot thumbnail beside the cursor is dropped when the cursor jumps.
-    void (*pfnDropThumbnail)(void);
 } T_NAV_LIST_HOOKS;
 void T_NAV_vSetListHooks(const T_NAV_LIST_HOOKS* pHooks);
 

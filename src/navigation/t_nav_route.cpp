@@ -17,7 +17,6 @@
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_keys.h"
-#include "navigation/t_nav_mob.h"
 #include "navigation/t_nav_pending.h"
 #include "platform/p_ids.h"
 #include "core/u_layer_ids.h"
@@ -209,8 +208,15 @@ void askSaveOrEnd(NAV_COMPLETION pComplete)
     restartAutoZoom();
 }
 
-// The MOB waypoint stays stored after a cancel: only a running MOB counts.
-bool mobWaypointExists() { return T_NAV_bIsMOBInProgress() != FALSE; }
+bool mobWaypointExists()
+{
+    NavLock lock;
+    S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
+    for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; i++)
+        if (T_NAV_pGetWaypoint((U32)i)->u8Status == WPT_STATUS_MOB)
+            return true;
+    return false;
+}
 
 // The travelled route's routes-under-cursor entry on the current pane is
 // made again, so it loses its navigating variant.

@@ -18,7 +18,6 @@
 #include "kernel/l_timer.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_alarm.h"
-#include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_views.h"
 #include "core/u_layer_ids.h"
 #include "ui/u_view.h"
@@ -155,6 +154,17 @@ void UpdateBoatPosition(void)
     } else if (b.fSpeedMetresPerSecond < b.fSpeedLimitMetresPerSecond) {
         b.fSpeedMetresPerSecond = b.fSpeedLimitMetresPerSecond;
     }
+}
+
+// Ground metres between two map points along the rhumb line.
+double Metres(const POINT& a, const POINT& b)
+{
+    POSITION pa, pb;
+    double bearing = 0.0, nm = 0.0;
+    if (!NV_bSucceeded(nv_RouteAngle(&a, &b, &bearing)) || !NV_bSucceeded(nv_MeterToDegr(&a, &pa)) ||
+        !NV_bSucceeded(nv_MeterToDegr(&b, &pb)) || !NV_bSucceeded(nv_CalcDistance(&pa, &pb, bearing, &nm)))
+        return 0.0;
+    return nm * 1852.0;
 }
 
 bool RedrawWanted(void)
@@ -298,7 +308,7 @@ void T_NAV_SIM_vTickStep(POINT* pptBoat)
     }
 
     const POINT here = {(S32)llround(b.CurrentPositionDoubleMM.dX), (S32)llround(b.CurrentPositionDoubleMM.dY)};
-    if (s_sim.bSquare && T_NAV_fDistanceBetweenPoints(&here, &s_sim.ptAim) < kAimReachedMetres)
+    if (s_sim.bSquare && Metres(here, s_sim.ptAim) < kAimReachedMetres)
         SetAimFromTable((s_sim.u32Index + 1) % 4);
 
     double bearing = 0.0;

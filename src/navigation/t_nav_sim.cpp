@@ -271,8 +271,11 @@ void T_NAV_SIM_vTickStep(POINT* pptBoat)
     BOAT_DESCRIPTOR& b = s_sim.boat;
 
     if (!bTrolling) {
+        // The square's legs keep their row's limit, so the slower leg shows
+        // 2.45 m/s; elsewhere the boat cruises at 2.5.
         b.fSpeedMetresPerSecond = kCruise;
-        b.fSpeedLimitMetresPerSecond = kCruise;
+        b.fSpeedLimitMetresPerSecond =
+            s_sim.bSquare && !navigating ? s_BoatSimulatorAimPoints[s_sim.u32Index].fSpeedLimit : kCruise;
         if (s_sim.bWasTrolling) {
             b.fTurnGain = kTurnGain;
             ResumeSquare();

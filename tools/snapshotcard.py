@@ -7,10 +7,10 @@ waypoint: status, icon, pad, depth in cm, creation time, x and y in map
 metres, all big-endian, and 12 bytes of the PNG's name) followed by 200 x 120
 RGB565 pixels, big-endian, lowest row first.
 
-Usage: snapshotcard.py FOLDER --at X,Y
+Usage: snapshotcard.py FOLDER --at=X,Y
   S00001: a capture at exactly (X, Y);
   S00002: one map metre east of it;
-  S00003: at (X, Y) as well, but its thumbnail is cut short (wrong size).
+  S00003: one map metre west, its thumbnail cut short (the wrong size).
 Thumbnail pixel (row r, column c) of capture n is pixel(n, r, c) below, so a
 test can tell which thumbnail was drawn; the PNG is filled with screen(n).
 """
@@ -65,7 +65,7 @@ def png(n):
 
 def write(folder, x, y):
     os.makedirs(folder, exist_ok=True)
-    captures = [(1, x, y, False), (2, x + 1, y, False), (3, x, y, True)]
+    captures = [(1, x, y, False), (2, x + 1, y, False), (3, x - 1, y, True)]
     for n, cx, cy, short in captures:
         base = "S%05d" % n
         with open(os.path.join(folder, base + ".PNG"), "wb") as f:

@@ -24,7 +24,7 @@ class SnapshotCardTest(unittest.TestCase):
     def test_positions_and_sizes(self):
         full = 32 + 200 * 120 * 2
         for name, x, size in (("S00001.DAT", -9350309, full), ("S00002.DAT", -9350308, full),
-                              ("S00003.DAT", -9350309, full - 400)):
+                              ("S00003.DAT", -9350310, full - 400)):
             d = self.read(name)
             self.assertEqual(size, len(d), name)
             self.assertEqual((1, 1), (d[0], d[1]))

@@ -27,6 +27,7 @@
 #include "navigation/t_nav_tick.h"
 #include "ui/t_view.h"
 #include "ui/u_menu.h"
+#include "ui/u_menu_icons.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ void T_NAV_vStartMOBNavigation(void)
         for (const tnavreg::NAV_PANE& p : tnavreg::kNavPanes)
             if (p.split != SPLIT_FULL_WINDOW)
                 U_MENU_bUnregisterHotMenuItem(&Last_Waypoint, p.view, p.split);
-    U_MENU_bRegisterHotActionMenu(&Cancel_MOB, nullptr, MENU_CANCEL_NAV, T_NAV_vCancelMOB, TRUE, M_BASIC,
+    U_MENU_bRegisterHotActionMenu(&Cancel_MOB, &MOB_cancel_icon, MENU_CANCEL_NAV, T_NAV_vCancelMOB, TRUE, M_BASIC,
                                   (LAYER_ID)-1, SPLIT_FULL_WINDOW);
 }
 

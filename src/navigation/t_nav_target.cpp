@@ -20,6 +20,7 @@
 #include "navigation/t_nav_snapshot.h"
 #include "ui/t_menu.h"
 #include "ui/u_menu.h"
+#include "ui/u_menu_icons.h"
 
 namespace {
 
@@ -49,11 +50,12 @@ bool WaypointStored(U32 n)
 struct Marker {
     FOURCHARID id;
     const ARRAY_OF_STRING_PTRS* text;
+    const ICON* icon;
     MENU_PRIORITY menu;
     pFun remove;
 };
-const Marker kTarget = {FCID_ITWP, &Remove_Target, MENU_REMOVE_TARGET, T_NAV_vRemoveTarget};
-const Marker kGrid = {FCID_IGWP, &Remove_Grid, MENU_REMOVE_GRID, T_NAV_vRemoveGrid};
+const Marker kTarget = {FCID_ITWP, &Remove_Target, &RemoveTarg_icon, MENU_REMOVE_TARGET, T_NAV_vRemoveTarget};
+const Marker kGrid = {FCID_IGWP, &Remove_Grid, &RemoveGrid_icon, MENU_REMOVE_GRID, T_NAV_vRemoveGrid};
 
 void Write(const Marker& m, U32 nIndex)
 {
@@ -76,7 +78,7 @@ void Set(const Marker& m, const Marker& other, U32 nIndex)
     }
     Write(m, nIndex);
     for (const tnavreg::NAV_PANE& p : tnavreg::kNavPanes)
-        U_MENU_bRegisterHotActionMenu(m.text, nullptr, m.menu, m.remove, FALSE, M_BASIC, p.view, p.split);
+        U_MENU_bRegisterHotActionMenu(m.text, m.icon, m.menu, m.remove, FALSE, M_BASIC, p.view, p.split);
     if (FetchU32Or(other.id, kNone) != kNone)
         ClearMarker(other);
     else

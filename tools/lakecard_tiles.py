@@ -116,8 +116,15 @@ def tile_pixels(side, level, pattern="blocks"):
     return rows
 
 
-def tile_bmp(side, level, pattern="blocks"):
-    return lc.bmp8(side, side, tile_pixels(side, level, pattern), TILE_PALETTE)
+def tile_bmp(side, level, pattern="blocks", palette=TILE_PALETTE):
+    return lc.bmp8(side, side, tile_pixels(side, level, pattern), palette)
+
+
+def recoloured(writer, palette, symbols):
+    """The palette in the colours the writer asks for (its recolour(quad,
+    symbols)): chart-select layers carry finished colours in their tiles."""
+    f = getattr(writer, "recolour", None)
+    return [f(q, symbols) for q in palette] if f else palette
 
 
 def payload(bmp, defect):
@@ -158,7 +165,7 @@ def tile_file(writer, opts, k, lv, cells):
     """Bytes of one tile file holding the given cells of level k."""
     side = opts.tile_side
     defects = writer.defects if k == TILE_DEFECT_LEVEL else set()
-    bmp = tile_bmp(side, k, opts.tile_pattern)
+    bmp = tile_bmp(side, k, opts.tile_pattern, recoloured(writer, TILE_PALETTE, SYMBOLS))
     data = bytearray()
     leaves = []
     run = max(opts.tile_run, 1)
@@ -353,6 +360,7 @@ def scenic_tile_file(payloads, cells, lv, per_rec=32, run=8):
 def write_scenic(writer, opts):
     lake = lc.ScenicLake(writer.metric)
     pal = ScenicPalette(lake)
+    pal.palette = recoloured(writer, pal.palette, pal.symbols)
     terms = lake.terms()
     side = lc.SCENIC_TILE
     cx, cy = lc.SCENIC_CENTRE

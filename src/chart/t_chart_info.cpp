@@ -428,8 +428,8 @@ void T_CHART_INFO_vHandleChartInfoMenuSelection(U32 u32Selection)
 BOOLEAN T_CHART_INFO_bHandleAisInfoMenu(const POINT* ptMM)
 {
     U_CHART_CACHE_vArmRecoveryPoint();
-    BOOLEAN bAis = FALSE;
-    if (!H_DATABASE_bFetchBoolean(FCID_SAIS, &bAis, nullptr, nullptr) || !bAis || ptMM == nullptr)
+    U32 u32Ais = 0;
+    if (!H_DATABASE_bFetchU32(FCID_SAIS, &u32Ais, nullptr, nullptr) || u32Ais == 0 || ptMM == nullptr)
         return FALSE;
     BOOLEAN bFound = FALSE;
     {

@@ -15,6 +15,7 @@
 #include "chart/t_chart_deco.h"
 #include "chart/t_chart_image.h"
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_photo.h"
 #include "chart/t_chart_scale.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
@@ -210,35 +211,6 @@ void HandOver(void* pWin, PL_LAYERCODE_CALLBACK pfnNext, UCHAR ucLayerCode)
 
 bool IsAreaLayer(UCHAR ucLayerCode) { return ch2_GetLayerTypeFromLayerCode(ucLayerCode) == kAreaLayer; }
 
-// Asks the imagery reader for the best photos of the area; the range is widened and
-// narrowed in turn while the first answer holds none. The photos found are counted.
-S32 QueryPhotos(SINT nApChartId, const AP_AREA* pArea, float fRange)
-{
-    const T_CHART_IMAGERY_SERVICES& im = T_CHART_pServices()->imagery;
-    if (im.pfnGetBestTopdownPhotos == nullptr)
-        return 0;
-    static AP_TOPDOWN_INFO_PHOTOS s_ApTopDownInfo;
-    static const float kTries[] = {1.0f, 0.5f, 2.0f, 0.25f, 4.0f, 0.125f, 8.0f};
-    for (float k : kTries) {
-        S32 nPhotos = 0;
-        BOOL bFirst = TRUE;
-        for (int follow = 0; follow < 64; follow++) {
-            std::memset(&s_ApTopDownInfo, 0, sizeof s_ApTopDownInfo);
-            const ERRORCODE e = im.pfnGetBestTopdownPhotos(nApChartId, bFirst, fRange * k, pArea, &s_ApTopDownInfo);
-            bFirst = FALSE;
-            if (e != CH2_STATUS_SUCCESS && e != 0x1004000Eu && e != 0x1004000Du)
-                break;
-            const S32 n = s_ApTopDownInfo.iNoOfPhotos;
-            nPhotos += (n > 0 && n <= AP_TOPDOWN_MAX_PHOTOS) ? n : 0;
-            if (e != 0x1004000Du)
-                break;
-        }
-        if (nPhotos > 0)
-            return nPhotos; // reading and laying them needs the imagery toolkit, not in this unit
-    }
-    return 0;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -341,14 +313,7 @@ void T_CHART_vLayerCodeCallbackDrawAerialPhotos(void* pChartWinInfo, UCHAR ucLay
         return;
     if (style == DERIZAVO_OVERLAY_LAND_AND_WATER && IsAreaLayer(ucLayerCode))
         return;
-    if (s_pChartImage != nullptr) {
-        const S32 apId = U_CHART_CACHE_s32GetAPChartId(s_pChartImage->MapContext.sRecordContext.sChartContext.ChartId);
-        if (apId >= 0) {
-            const MAPVIEW2& v = s_pChartImage->MapContext.sMapView;
-            AP_AREA area{{v.sLeftBottomInMM.x, v.sLeftBottomInMM.y}, {v.sRightTopInMM.x, v.sRightTopInMM.y}};
-            QueryPhotos(apId, &area, v.fRange);
-        }
-    }
+    T_CHART_PHOTO_u32DrawAerialPhotos(s_pChartImage, s_pNVI);
     HandOver(pChartWinInfo,
              style == DERIZAVO_OVERLAY_LAND ? T_CHART_vLayerCodeCallbackFillUnfilledAreas
                                              : T_CHART_vLayerCodeCallbackLatLonLines,
@@ -619,8 +584,14 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
     double adjust = 1.0;
     if (mode == CSM_NORMAL && pPane->bOldEyes)
         ppm *= 2;
-    else if (mode == CSM_SHOALBOOK)
-        ppm = (S64)((double)ppm * U_CHART_GENERIC_fScaleAdjustment(nullptr));
+    else if (mode == CSM_SHOALBOOK) {
+        // The library draws at the card's nearest scale: the image carries
+        // that scale, measured at the pane's own centre.
+        nvi->ptCenterMM.y = ClampY((S64)pPane->ptOffsetCenter.y - pPane->ptMapOffset.y);
+        nvi->nPixelsPerMMM = (S32)(ppm > 0x7FFFFFFF ? 0x7FFFFFFF : ppm);
+        adjust = U_CHART_GENERIC_fScaleAdjustment(nvi);
+        ppm = (S64)((double)ppm * adjust);
+    }
     else if (mode == CSM_VANTELOBASEMAP) {
         const double want = std::ldexp(1.0, 32 - pPane->nScale);
         adjust = ppm > 0 ? want / (double)ppm : 1.0;
@@ -841,6 +812,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
                 L_MUTEX_Scope<RES_CHART_IMAGES> lock;
                 pNew->bRenderComplete = FALSE;
                 pNew->nPixelsPerMMM = pBase->nPixelsPerMMM;
+                pNew->dVantlScaleAdjustment = pBase->dVantlScaleAdjustment;
                 pNew->ptCenterRel = nvi->ptCenterRel;
                 pNew->RotContext = nvi->RotContext;
                 pNew->nChartRotation = pane.nRotation;

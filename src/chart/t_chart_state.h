@@ -103,6 +103,7 @@ typedef struct tag_T_CHART_NAV_SERVICES {          // navigation engine
     const SCALE_BAR_LENGTHS* (*pfnGetScaleBarLengths)(S32 nChartScale);
     void (*pfnSetNavUIError)(const ARRAY_OF_STRING_PTRS* pText);
     void (*pfnClearNavUIError)(void);
+    void (*pfnSetNavUINote)(const ARRAY_OF_STRING_PTRS* pText);
     void (*pfnResetEditState)(void);                  // the navigation editing screen
     void (*pfnRegisterChartDetailMenuItem)(void);
     void (*pfnDeclutterWaypointsScan)(S32 s32Table);  // 0 right pane, 1 left pane (waypoint store)
@@ -128,12 +129,19 @@ typedef struct tag_T_CHART_FISHING_SERVICES {      // fishing prediction
     void (*pfnRenderOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, const POINT* pptCenterMM, const POINT* pptLowerLeftMM,
                              const POINT* pptUpperRightMM, S32* ps32SfsSequenceNo);
     BOOLEAN (*pfnSetAclUpdated)(void);                // the live-map layer's overlay changed
+    // UTM easting, northing and zone to degrees (the lake list's folder check).
+    void (*pfnUTMtoLatLon)(double dUTMx, double dUTMy, double* pdLat, double* pdLon, int u32Zone);
 } T_CHART_FISHING_SERVICES;
 
-typedef struct tag_T_CHART_IMAGERY_SERVICES {      // aerial photos beside vendor charts
-    // CH2-style status: 0x80000000 or 0x1004000E done, 0x1004000D more follow.
-    ERRORCODE (*pfnGetBestTopdownPhotos)(SINT nApChartId, BOOL bFirst, float fRange, const AP_AREA* pArea,
-                                         AP_TOPDOWN_INFO_PHOTOS* pAnswer);
+typedef struct tag_T_CHART_IMAGERY_SERVICES {      // imagery toolkit (aerial-photo decoders)
+    // iitReadImage: the source rectangle of the picture file, scaled into the
+    // destination rectangle of pImage (clipped to the bitmap). FALSE: unreadable.
+    BOOLEAN (*pfnReadImage)(const char* pcPath, BITMAP* pImage, const T_CHART_PHOTO_RECT* pSource,
+                            const T_CHART_PHOTO_RECT* pDestination);
+    // itlRotateImage: pSource turned by s32Angle degrees about its pixel
+    // ptSourceCentre, drawn with that pixel at ptDestinationCentre of pDestination.
+    BOOLEAN (*pfnRotateImage)(const BITMAP* pSource, POINT ptSourceCentre, BITMAP* pDestination,
+                              POINT ptDestinationCentre, S32 s32Angle);
 } T_CHART_IMAGERY_SERVICES;
 
 typedef struct tag_T_CHART_PORT_SERVICES {         // port services (blue pages)

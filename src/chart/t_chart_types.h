@@ -136,7 +136,7 @@ typedef struct chart_image_tag {
     U8 DepthweaveTransparency;      // 0 without overlay
     U8 Chart_Type;                  // CHART_TYPE
     S32 s32SfsSequenceNo;           // fishing-prediction overlay drawn in; 0 none
-    double dVantlScaleAdjustment;
+    double dVantlScaleAdjustment;   // image pixels per map pixel of the chosen map (base map, lake chart)
 } CHART_IMAGE;
 
 // Scale-bar lengths of a chart scale in the current distance units.
@@ -148,28 +148,13 @@ typedef struct tag_SCALE_BAR_LENGTHS {
     U32 nMeters;
 } SCALE_BAR_LENGTHS;
 
-// Aerial photos in view (imagery files beside a vendor chart).
-typedef struct tag_AP_POINT {
-    S32 ilongitude; // map metres
-    S32 ilatitude;
-} AP_POINT;
-typedef struct tag_AP_AREA {
-    AP_POINT sLowerLeft;
-    AP_POINT sUpperRight;
-} AP_AREA;
-typedef struct tag_AP_TOPDOWN_INFO {
-    char ucFilePath[256];
-    AP_AREA sAreaCovered;
-    U16 usXResolution;
-    U16 usYResolution;
-    U16 usLowerRange;
-    U16 usUpperRange;
-} AP_TOPDOWN_INFO;
-constexpr S32 AP_TOPDOWN_MAX_PHOTOS = 10;
-typedef struct tag_AP_TOPDOWN_INFO_PHOTOS {
-    S32 iNoOfPhotos;
-    AP_TOPDOWN_INFO asPhotos[AP_TOPDOWN_MAX_PHOTOS];
-} AP_TOPDOWN_INFO_PHOTOS;
+// A rectangle of photo or buffer pixels, from the top-left corner.
+typedef struct tag_T_CHART_PHOTO_RECT {
+    S32 s32Left;
+    S32 s32Top;
+    S32 s32Width;
+    S32 s32Height;
+} T_CHART_PHOTO_RECT;
 
 // A port-services table; its layout belongs to the port services.
 typedef struct tag_BPTABLE BPTABLE;

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <string>
 
+#include "chartengine/ap_chart.h"
 #include "core/ls_fs.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
@@ -451,6 +452,7 @@ void U_CHART_CACHE_vInit(void)
     static const CH2_PORT sPort = {U_CHART_CACHE_eReadByte, U_CHART_CACHE_eReadWord, U_CHART_CACHE_eReadLong,
                                    U_CHART_CACHE_eReadBlock};
     ch2_SetPort(&sPort);
+    ap_SetCheckFile(ap_CheckFile);
 }
 
 U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHART_FILETYPE eKind)
@@ -617,7 +619,8 @@ BOOL ap_CheckFile(SINT nSlot, const char* pcPath)
     char* path = U_CHART_CACHE_pComposeAerialPhotoName(nSlot, pcPath);
     if (path == nullptr)
         return FALSE;
-    FILE* pf = fopen(path, "rb");
+    // Opened below the card's mount point through no link, as the chart files are.
+    FILE* pf = OpenOnCard(s_sFileControl[nSlot].unit, path);
     H_MEMORY_vFree(path);
     if (pf == nullptr)
         return FALSE;

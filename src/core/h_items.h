@@ -501,6 +501,7 @@
     X(CLMB, D_UNSIGNED32, "base chart layer index")                         \
     X(TCRT, D_MAILBOX, "chart task")                                        \
     X(TCIN, D_MAILBOX, "chart-information task")                            \
+    X(TCSM, D_MAILBOX, "chart-select task")                                 \
     X(CLRO, D_UNKNOWN, "right pane overlay record, -1 none")                \
     X(CLGO, D_UNKNOWN, "grouping of the overlay chart layer, -1 none")      \
     X(CLGR, D_UNKNOWN, "grouping of the right pane overlay layer, -1 none") \

@@ -16,6 +16,9 @@
 #include "chart/t_chart_info.h"
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
+#include "chart/u_chart_cache.h"
+#include "chart_files.h"
+#include "chartengine/ch2_types.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -313,6 +316,39 @@ TEST_F(ChartInfoTask, NearestPortOfEqualDistancesIsTheLowerSlotsAndMovesTheCurso
     g_rec = &rec;
 }
 
+// The card holding the directory is pulled while the site is read.
+U32 s_u32PulledFile = 0;
+U32 CoordOfAPulledCard(BPTABLE* t, S32 code, S32 out[2])
+{
+    CHARTCONTEXT2 c = {(SINT)s_u32PulledFile, 0, CH2_READ_PLAIN};
+    UINT v = 0;
+    (void)U_CHART_CACHE_eReadByte(&c, &v);
+    return Coord(t, code, out);
+}
+
+TEST_F(ChartInfoTask, ACardPulledDuringTheSearchCountsAsNothingFound)
+{
+    chart_test::DeviceRoot dev;
+    U_CHART_CACHE_vInit();
+    const std::string path = dev.Card(0, "RUDIRARA/CHARTS/PORTS.NV2");
+    chart_test::WriteFile(path, chart_test::Pattern(100));
+    s_u32PulledFile = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), CHART_FILETYPE_NV2);
+    ASSERT_NE(U_CHART_CACHE_NO_SLOT, s_u32PulledFile);
+    U_CHART_CACHE_vCardRemoved(0);
+    T_CHART_INFO_TASK_SERVICES svc = Services(true);
+    svc.pfnGetPortCoord = CoordOfAPulledCard;
+    T_CHART_INFO_vSetServices(&svc);
+    FakeTable t;
+    t.sites = {{TIDE_STATION, {kBoatX + 500, kBoatY}}};
+    Directory(0, &t);
+    Fix();
+    Choose(T_CHART_INFO_vChartInfoNearestTide);
+    EXPECT_EQ(&No_Tide_Stations, rec.note);
+    EXPECT_EQ((std::vector<std::string>{"setup 01", "reset 15"}), rec.calls);
+    EXPECT_EQ(-1, S(FCID_ICLN)); // the cursor stayed
+    U_CHART_CACHE_vInit();
+}
+
 TEST_F(ChartInfoTask, NearestCurrentStationAsksItselfForTheScreen)
 {
     T_CHART_INFO_TASK_SERVICES svc = Services(true);
@@ -443,7 +479,7 @@ TEST_F(ChartInfoTask, NearestTargetVesselLooksUpAisOnlyWhenItIsOn)
     T_CHART_INFO_vSetServices(&svc);
     Fix();
     rec.aisTarget = TRUE;
-    H_DATABASE_bUpdateValueBoolean(FCID_SAIS, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SAIS, 1, P_NORMAL);
     Choose(T_CHART_INFO_vChartInfoNearestTargetVessel);
     EXPECT_EQ(std::vector<std::string>{"ais"}, rec.calls);
     EXPECT_EQ(nullptr, rec.note);

@@ -13,6 +13,12 @@
 #include <thread>
 
 #include "card/t_mmc.h"
+#include "core/u_task_mailbox.h"
+#include "graphics/dd_lcd.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_mbox.h"
+#include "platform/p_cmd_ids.h"
+#include <sys/stat.h>
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "geo/u_convert.h"
@@ -172,12 +178,61 @@ TEST_F(SnapshotTest, WrongSizeThumbnailIsNeverDrawnNorOpened)
     EXPECT_FALSE(T_NAV_SNAPSHOT_bPreviewShown());
 }
 
-TEST_F(SnapshotTest, KeysOfTheFullScreenPreview)
+TEST_F(SnapshotTest, ViewSnapshotShowsTheScreenshotUntilExitAndGivesThePageBack)
 {
     MSG_KEY_CHANGE k{};
     k.key = KEY_EXIT;
     k.state = KEY_DOWN;
     EXPECT_FALSE(T_NAV_SNAPSHOT_bHandleKey(&k)) << "nothing shown: the key goes on";
+
+    // Display pages over a frame-buffer file, and the memory-card task's mailbox.
+    const std::string dev = tsupport::MakeTempDir("snapdev");
+    mkdir((dev + "/dev").c_str(), 0755);
+    setenv("TARROW_DEVROOT", dev.c_str(), 1);
+    DD_LCD_vInit();
+    U_TASK_MAILBOX_vPublish(FCID_TMMC, M_MMC, "card box", __FILE__, __LINE__);
+
+    T_NAV_SNAPSHOT_vCursorWaypoint(At(kX, kY));
+    Took(SEMA_KEYCLICK_GOOD);
+    T_NAV_vViewSnapshot();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_GOOD));
+    EXPECT_TRUE(T_NAV_SNAPSHOT_bPreviewShown());
+    MsgHeader* m = L_MBOX_Receive(M_MMC);
+    ASSERT_NE(nullptr, m);
+    auto* load = reinterpret_cast<MSG_LOAD_BITMAP*>(m);
+    EXPECT_EQ((U32)CMD_ID_LOAD_BMP, (U32)load->header.Cmd);
+    EXPECT_STREQ("/mnt/mmc0/S00001.PNG", load->pFileName);
+    // The card task would fill it; here a colour of its own says it is drawn.
+    COLOR* px = reinterpret_cast<COLOR*>(load->pBitmap->pBuffer);
+    for (int i = 0; i < 800 * 480; ++i)
+        px[i] = 0x4321;
+    H_MEMORY_vFree(load->pFileName);
+    H_MEMORY_vFree(m);
+    gfxtest::Canvas page(800, 480, 0xFFFF);
+    T_NAV_vRenderViewSnapshot(&page.bm, nullptr);
+    EXPECT_EQ(0x4321, page.At(400, 240));
+    T_NAV_vViewSnapshot();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD)) << "already shown";
+
+    Took(SEMA_KEYCLICK_BAD);
+    k.key = KEY_ZOOM_IN;
+    EXPECT_TRUE(T_NAV_SNAPSHOT_bHandleKey(&k));
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD)) << "other keys are refused while it is shown";
+    EXPECT_TRUE(T_NAV_SNAPSHOT_bPreviewShown());
+    k.key = KEY_EXIT;
+    EXPECT_TRUE(T_NAV_SNAPSHOT_bHandleKey(&k));
+    EXPECT_FALSE(T_NAV_SNAPSHOT_bPreviewShown());
+    // Its page went back: all four can be taken again.
+    U32* pages[4];
+    for (U32*& p : pages) {
+        p = DD_LCD_pu32GetDisplayBuffer();
+        EXPECT_NE(nullptr, p);
+    }
+    for (U32* p : pages)
+        DD_LCD_vFreeDisplayBuffer(p);
+    DD_LCD_vRelease();
+    unsetenv("TARROW_DEVROOT");
+    tsupport::RemoveTree(dev);
 }
 
 TEST_F(SnapshotTest, CardPulledWhileAnotherTaskDraws)

@@ -206,8 +206,12 @@ void T_NAV_vStartMOB(void)
         memset(&w, 0, sizeof w);
         w.u8Status = WPT_STATUS_MOB;
         w.u8Icon = MOB_ICON;
-        H_DATABASE_bFetchValidS32(FCID_ILAT, &w.pt.y);
-        H_DATABASE_bFetchValidS32(FCID_ILON, &w.pt.x);
+        // Without a fix there is no spot to go back to.
+        if (!H_DATABASE_bFetchValidS32(FCID_ILAT, &w.pt.y) || !H_DATABASE_bFetchValidS32(FCID_ILON, &w.pt.x)) {
+            T_NAV_vSetNavUIError(&Nav_GPS_Fix_Required);
+            Click(false);
+            return;
+        }
         w.u16Depth = DepthCm();
         T_NAV_vCreateMOBName(w.sName, sizeof w.sName);
         // Added before the running navigation ends, so that a full store

@@ -315,6 +315,17 @@ TEST_F(MobTest, FullStoreStartsNothingAndSaysSo)
               notes.end());
 }
 
+TEST_F(MobTest, NoFixNoMob)
+{
+    H_DATABASE_vDeleteEntry(FCID_ILAT);
+    Took(SEMA_KEYCLICK_BAD);
+    T_NAV_vStartMOB();
+    EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_FALSE(T_NAV_bIsMOBInProgress());
+    Drain();
+    EXPECT_EQ(std::vector<std::string>{"GPS Fix required for this operation"}, notes);
+}
+
 TEST_F(MobTest, InitiateOnAStoredWaypointAndRefusedOnAMissingOne)
 {
     Took(SEMA_KEYCLICK_BAD);

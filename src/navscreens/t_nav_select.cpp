@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <mutex>
 #include <string.h>
+#include <string>
 #include <vector>
 
 #include "chart/u_chart_lakelist.h"
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_layer_ids.h"
+#include "core/u_wstring.h"
+#include "graphics/g_box.h"
+#include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_string.h"
 #include "geo/nv_calc.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
@@ -35,7 +44,37 @@ void Open(NAV_SELECT_KIND kind, const ARRAY_OF_STRING_PTRS* pTitle, std::vector<
         s_select.pfnSigned = pfnSigned;
     }
     U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR | KEY_EXIT, KEY_DOWN, TRUE, FALSE, CURSOR_4, REGISTER_DIALOG_BOX);
+    S32 view = -1;
+    H_DATABASE_bFetchS32(FCID_CVEW, &view, nullptr, nullptr);
+    U_VIEW_bRegisterLayer(T_NAV_SELECT_vDraw, NAV_EDIT_LAYER, (LAYER_ID)view, 0, 0, TRUE, nullptr, nullptr, nullptr);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+constexpr S32 kListW = 420, kRowH = 26, kRows = 10, kListH = kRowH * (kRows + 1) + 12;
+
+const FONT_DEF* Font(void)
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+}
+
+// The text of one row; the caller holds s_mutex.
+std::string RowText(U32 row)
+{
+    const U32 n = s_select.entries[row];
+    switch (s_select.list.eKind) {
+    case NAV_SELECT_LAKES:
+    case NAV_SELECT_GMQ_LAKES: {
+        const char* name = U_CHART_GENERIC_pcLakeListGetName(n, s_select.list.eKind == NAV_SELECT_LAKES ? 0 : 1);
+        return name != nullptr ? name : "";
+    }
+    case NAV_SELECT_WAYPOINTS: {
+        char name[sizeof(WAYPOINT::sName) + 2] = {};
+        T_NAV_vCopyWaypointName(n, name, sizeof name);
+        return name;
+    }
+    default:
+        return "";
+    }
 }
 
 std::vector<U32> Sequence(U32 n)
@@ -121,6 +160,7 @@ void T_NAV_SELECT_vClose(void)
     }
     if (wasOpen) {
         U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_CURSOR | KEY_EXIT);
+        U_VIEW_bUnRegisterLayer(NAV_EDIT_LAYER);
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
 }
@@ -177,4 +217,38 @@ U32 T_NAV_SELECT_u32EntryIndex(U32 u32Row)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     return u32Row < s_select.entries.size() ? s_select.entries[u32Row] : 0xFFFFFFFFu;
+}
+
+void T_NAV_SELECT_vDraw(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    if (pBitmap == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    const NAV_SELECT_LIST& l = s_select.list;
+    if (l.eKind == NAV_SELECT_NONE)
+        return;
+    const COLOR ground = gCOLOR_pcolColorTable[128], frame = gCOLOR_pcolColorTable[131];
+    const COLOR text = gCOLOR_pcolColorTable[131], mark = gCOLOR_pcolColorTable[34];
+    POINT corner = {(800 - kListW) / 2, (480 - kListH) / 2};
+    G_BOX_vDrawFilled(pBitmap, frame, &corner, kListW, kListH);
+    POINT inner = {corner.x + 2, corner.y + 2};
+    G_BOX_vDrawFilled(pBitmap, ground, &inner, kListW - 4, kListH - 4);
+    const FONT_DEF* font = Font();
+    // Title on the top row, then the rows with the highlighted one kept in view.
+    S32 top = corner.y + kListH - 6 - kRowH;
+    if (l.pTitle != nullptr) {
+        POINT at = {corner.x + 10, top + 5};
+        G_STRING_vPut(pBitmap, text, &at, font, reinterpret_cast<const BYTE*>((*l.pTitle)[nCurrentLanguage()]));
+    }
+    const U32 first = l.u32Highlight >= (U32)kRows ? l.u32Highlight - (U32)kRows + 1 : 0;
+    for (U32 r = first; r < l.u32Count && r < first + (U32)kRows && r < s_select.entries.size(); ++r) {
+        const S32 y = top - (S32)(r - first + 1) * kRowH;
+        if (r == l.u32Highlight) {
+            POINT hl = {corner.x + 6, y};
+            G_BOX_vDrawFilled(pBitmap, mark, &hl, kListW - 12, kRowH);
+        }
+        POINT at = {corner.x + 16, y + 5};
+        const std::string t = RowText(r);
+        G_STRING_vPut(pBitmap, text, &at, font, reinterpret_cast<const BYTE*>(t.c_str()));
+    }
 }

@@ -2,13 +2,15 @@
 // card, the lakes of the fishing-prediction cards and the stored waypoints.
 // One list is open at a time; its keys come through the navigation task
 // (cursor up and down move the highlight, right takes it, EXIT closes), and
-// the choice is handed to the caller's function. The list keeps what it
-// shows; its page is still to come.
+// the choice is handed to the caller's function. It is drawn in the
+// navigation edit layer of the view it opened on: the title and ten rows
+// round the highlighted one.
 #pragma once
 #include "core/u_language.h"
 #include "geo/u_geometry.h"
 #include "kernel/l_types.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_view.h"
 
 typedef void (*NAV_SELECT_INDEX)(U32 nIndex);
 typedef void (*NAV_SELECT_SIGNED_INDEX)(S32 s32Index);
@@ -41,5 +43,7 @@ typedef struct tag_NAV_SELECT_LIST {
     U32 u32Highlight;
 } NAV_SELECT_LIST;
 NAV_SELECT_LIST T_NAV_SELECT_GetList(void);
+// Draw function of the list's layer.
+void T_NAV_SELECT_vDraw(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 // The entry's index as handed to the choice (a lake index or waypoint slot).
 U32 T_NAV_SELECT_u32EntryIndex(U32 u32Row);

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/u_lang_texts.h"
+#include "graphics/g_color.h"
+#include "graphics/gfx_canvas.h"
+#include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
@@ -29,8 +32,9 @@ protected:
     void TearDown() override
     {
         T_NAV_SELECT_vClose();
-        while (MsgHeader* m = L_MBOX_Receive(M_KEYB))
-            H_MEMORY_vFree(m);
+        for (MBOX box : {M_KEYB, M_VIEW})
+            while (MsgHeader* m = L_MBOX_Receive(box))
+                H_MEMORY_vFree(m);
         NavStoreTest::TearDown();
     }
     static BOOLEAN Key(U32 key, CURSOR_POSITION dir = CURSOR_UP)
@@ -78,6 +82,31 @@ TEST_F(SelectTest, ExitClosesWithoutAChoice)
     EXPECT_TRUE(Key(KEY_EXIT));
     EXPECT_TRUE(g_chosen.empty());
     EXPECT_EQ(NAV_SELECT_NONE, T_NAV_SELECT_GetList().eKind);
+}
+
+TEST_F(SelectTest, DrawnWithTheHighlightFollowingTheKeys)
+{
+    G_TRUETYPE_bInit();
+    AddLinked(Wpt("ALPHA", 2, 2));
+    AddLinked(Wpt("BRAVO", 3, 3));
+    ASSERT_TRUE(T_NAV_EDIT_bSelectWaypointSetup([](U32) {}, FALSE, &Select_Waypoint_To_Move_Cursor_To, 1));
+    const COLOR mark = gCOLOR_pcolColorTable[34];
+    // Rows hang from the title at the top of the centred 420 x 298 box.
+    const int x = 200, top = (480 - 298) / 2 + 298 - 6 - 26;
+    const int row0 = top - 26 + 2, row1 = top - 52 + 2;
+    gfxtest::Canvas page(800, 480, 0x0001);
+    T_NAV_SELECT_vDraw(&page.bm, nullptr);
+    EXPECT_EQ(mark, page.At(x, row0));
+    EXPECT_NE(mark, page.At(x, row1));
+    Key(KEY_CURSOR, CURSOR_SOUTH);
+    gfxtest::Canvas next(800, 480, 0x0001);
+    T_NAV_SELECT_vDraw(&next.bm, nullptr);
+    EXPECT_NE(mark, next.At(x, row0));
+    EXPECT_EQ(mark, next.At(x, row1));
+    T_NAV_SELECT_vClose();
+    gfxtest::Canvas closed(800, 480, 0x0001);
+    T_NAV_SELECT_vDraw(&closed.bm, nullptr);
+    EXPECT_TRUE(closed.Changed().empty());
 }
 
 TEST_F(SelectTest, LakeListsStayShutWithoutALakeChart)

@@ -280,17 +280,6 @@ void T_NAV_vDeleteCursoredRoute2(void) { T_NAV_vDeleteCursoredRoute(2); }
 void T_NAV_vDeleteCursoredRoute3(void) { T_NAV_vDeleteCursoredRoute(3); }
 void T_NAV_vDeleteCursoredRoute4(void) { T_NAV_vDeleteCursoredRoute(4); }
 
-void T_NAV_vSelectWaypointToCursorTo(void)
-{
-    if (!T_NAV_bWaypointsExist() ||
-        !T_NAV_EDIT_bSelectWaypointSetup(T_NAV_vCursorToWaypoint, FALSE, &Select_Waypoint_To_Cursor_To, TRUE)) {
-        T_NAV_vSetNavUIError(&Nav_No_Saved_Waypoints);
-        click(false);
-        return;
-    }
-    click(true);
-}
-
 void T_NAV_vRegisterChartDetailMenuItem(void)
 {
     static const MENU_TEXT kLevels[] = {&Detail_Basic, &Detail_Navigation, &Detail_Underwater, &Detail_All, &Custom};

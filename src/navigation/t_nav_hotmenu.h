@@ -3,8 +3,7 @@
 // "IRT0".."IRT4"), the removal of the last-waypoint, last-route and
 // "Reverse" entries, and the actions behind the waypoint and route entries
 // (edit, delete). Also the menu registrations this part offers to others:
-// chart detail level, the off-course and arrival alarm distances, and
-// "Cursor To Waypoint".
+// chart detail level and the off-course and arrival alarm distances.
 #pragma once
 #include "kernel/l_types.h"
 
@@ -40,8 +39,6 @@ void T_NAV_vDeleteCursoredRoute2(void);
 void T_NAV_vDeleteCursoredRoute3(void);
 void T_NAV_vDeleteCursoredRoute4(void);
 
-// "Cursor To Waypoint": the waypoint list, the choice to the cursor.
-void T_NAV_vSelectWaypointToCursorTo(void);
 // INFO on a chart pane and the info-menu "Chart Info": port information at
 // the cursor, the "Chart Info" menu, or on the built-in map without AIS the
 // information screen for the boat's position.

@@ -1,12 +1,6 @@
 #include "navigation/t_nav_pending.h"
 
-// The simulator.
-void T_NAV_vSetBoatSimulationStartPosition(void) {}
-
 // Cursor and hot-menu actions.
-void T_NAV_vSelectLakeListToCursorTo(void) {}
-void T_NAV_vTargetCursorWaypoint(void) {}
-void T_NAV_vGridCursorWaypoint(void) {}
 
 // The editing screens' point list: not open until they arrive.
 BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY_OF_STRING_PTRS*, BOOLEAN, BOOLEAN,
@@ -20,8 +14,6 @@ void T_NAV_GROUP_vSetup(void) {}
 // Its edit forms for one waypoint or route, opened from the chart.
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U32) { return FALSE; }
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U32) { return FALSE; }
-// The editing screens' waypoint list: not open until they arrive.
-BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(void (*)(U32), BOOLEAN, const ARRAY_OF_STRING_PTRS*, BOOLEAN) { return FALSE; }
 void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
 
 // The AIS screens.
@@ -63,9 +55,6 @@ void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
 // active route and GoTo
 
 // settings reactions
-// Target / trolling grid of "CLWC".
-void T_NAV_vTargetLastWaypoint(void) {}
-void T_NAV_vGridLastWaypoint(void) {}
 // Registers / removes the hot "Route" entries of the routes under the cursor.
 // Draws the pilot-book page.
 void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}

@@ -20,14 +20,11 @@
 #include "navigation/t_nav_sbm.h"
 #include "navigation/t_nav_track.h"
 
-// Boat simulator: the start position chosen on the chart.
-void T_NAV_vSetBoatSimulationStartPosition(void);
+// Boat simulator, target, grid and lake lists: their own modules.
+#include "navigation/t_nav_sim.h"
+#include "navigation/t_nav_target.h"
 
 // Cursor and hot-menu actions.
-void T_NAV_vSelectLakeListToCursorTo(void);
-// The express list of the waypoint under the cursor ("ICWP").
-void T_NAV_vTargetCursorWaypoint(void);
-void T_NAV_vGridCursorWaypoint(void);
 
 // The point list of the editing screens: waypoints and routes to pick one
 // from; the choice goes to pfnSelected. TRUE when the list opened.
@@ -43,10 +40,7 @@ void T_NAV_GROUP_vWaypointSettings_Setup(void);
 // the chart; FALSE when they did not open.
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U32 u32Waypoint);
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U32 u32Route);
-// The editing screens' waypoint list (title, flag); the choice goes to
-// pfnSelected. FALSE when it did not open.
-BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(void (*pfnSelected)(U32), BOOLEAN bConfirm,
-                                        const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bFlag);
+
 
 // AIS screens.
 // TRUE when the list opened (the name is the screen module's own).
@@ -94,8 +88,6 @@ BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
 // settings reactions
 // Hot-menu actions of the last created waypoint and the last saved route.
-void T_NAV_vTargetLastWaypoint(void);
-void T_NAV_vGridLastWaypoint(void);
 // The pilot-book pane of the chart+pilot-book view.
 void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 // Fishing prediction: its menu.

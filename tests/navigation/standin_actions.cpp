@@ -15,7 +15,6 @@ void T_NAV_vEditCursorWaypoint(void) {}
 void T_NAV_vDeleteCursorWaypoint(void) {}
 void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32, U32, U32, U32) {}
 void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32, U32, S32) {}
-void T_NAV_vSelectWaypointToCursorTo(void) {}
 void T_NAV_vRegisterChartDetailMenuItem(void) {}
 void T_NAV_vSetupChartInfo(void) {}
 void T_NAV_vHandleInfo(void) {}

@@ -33,6 +33,7 @@ Layouts (OUTDIR is the card root, what a slot shows as "/mnt/mmcN"):
 Facts go to writer.facts["catalog"]: the records a reader should list, in
 catalogue order, with their cache ids.
 """
+import copy
 import os
 import shutil
 import struct
@@ -63,6 +64,8 @@ def add_arguments(parser):
     g.add_argument("--whole", choices=("shoalbook", "plus", "shoreline", "aerial"), default="",
                    help="whole-card kind on the card-root Shoalbk/")
     g.add_argument("--long-texts", action="store_true", help="300-byte entries, over-long names")
+    g.add_argument("--layer-charts", action="store_true",
+                   help="layer folders (and --whole plus's aer/Shoalbk) hold the chart too")
 
 
 # ---------------------------------------------------------------- file bytes
@@ -118,6 +121,62 @@ def lakelist_text(lakes):
     return ("\r\n".join(out) + "\r\n").encode("latin-1")
 
 
+# ---------------------------------------------------------------- layer charts
+
+CHART_CENTRE = (49.66154, 9.01387)  # the base writer's centre, E 501000 N 5501000 zone 32
+
+
+def is_depth_code(q):
+    return q[0] >= 254 and not (q[1] == 255 and q[2] == 255)
+
+
+def is_no_depth(q):
+    return tuple(q[:3]) in ((0xF0, 0xF0, 0x00), (0xFB, 0x80, 0x00))
+
+
+def chart_colour(q, symbols):
+    """Finished chart colours (blue, green, red, reserved; blue below 254):
+    lighter water where shallow, dark contours, the rest as it is."""
+    if not is_depth_code(q):
+        return q
+    deepest = max([max(p) for p in symbols.values()] + [1])
+    first, second = symbols.get((q[2] | q[1] << 8) - 0x8000, (0, 0))
+    if second == 0:
+        return (110, 60, 20, 0)
+    t = min(first / float(deepest), 1.0)
+    return (int(240 - 50 * t), int(215 - 115 * t), int(170 - 140 * t), 0)
+
+
+def aerial_colour(q, symbols):
+    """An aerial picture's colours: green land, one dark water, no contours."""
+    if q[0] >= 254 and q[1] == 255 and q[2] == 255:
+        return (30, 45, 35, 0)
+    if is_depth_code(q) or is_no_depth(q):
+        return (95, 85, 35, 0)
+    return (55, 120, 75, 0)
+
+
+def write_chart_copy(w, opts, chart_folder, recolour=None):
+    """The base writer's chart in chart_folder (its own setup.bin and
+    prefix), its tile colours through recolour when given."""
+    import lakecard_tiles
+    import lakecard_text
+    sub = copy.copy(w)
+    sub.folder = chart_folder.rstrip("/") + "/"
+    sub.facts = {}
+    if recolour is not None:
+        sub.recolour = recolour
+    sub.write_base()
+    lakecard_tiles.write(sub, opts)
+    lakecard_text.write(sub, opts)
+
+
+def write_layer_chart(w, opts, folder, code):
+    """The chart of a chart-select layer folder/shoalbk/, in its finished colours."""
+    write_chart_copy(w, opts, os.path.join(folder, "shoalbk"),
+                     aerial_colour if code.startswith("AER") else chart_colour)
+
+
 # ---------------------------------------------------------------- folders
 
 def put(path, data):
@@ -127,9 +186,13 @@ def put(path, data):
 
 
 def write_layer(folder, lake, code, group_lake_id, card_name="CHARTSEL", lat=49.0, lon=9.0, long_texts=False,
-                defect=None, partial=False, version="V15", prefix=PREFIX, folder_name="shoalbk"):
-    """One layer folder folder/shoalbk; returns its record facts."""
+                defect=None, partial=False, version="V15", prefix=PREFIX, folder_name="shoalbk", chart=None):
+    """One layer folder folder/shoalbk; returns its record facts. chart:
+    (writer, opts) to put the writer's chart there first."""
     sb = os.path.join(folder, folder_name)
+    if chart is not None:
+        write_layer_chart(chart[0], chart[1], folder, code)
+        prefix = chart[0].prefix
     county, state = "Main County", "HE"
     descriptor = "\0"  # one NUL: present but empty, so the reader looks the code up
     if long_texts:
@@ -137,7 +200,7 @@ def write_layer(folder, lake, code, group_lake_id, card_name="CHARTSEL", lat=49.
         lake = lake + "X" * (LONG - len(lake) - len(county) - len(state) - 2)
         descriptor = "D" * LONG
     pre = ".." if defect == "prefix-bad" else prefix
-    if defect != "setup-missing":
+    if defect != "setup-missing" and chart is None:
         put(os.path.join(sb, "setup.bin"), setup_bytes(pre, name=card_name))
     layer_id = "%s-%s" % (group_lake_id, code)
     put(os.path.join(sb, prefix + "mdata.bin"),
@@ -155,21 +218,22 @@ def write_layer(folder, lake, code, group_lake_id, card_name="CHARTSEL", lat=49.
             "partial": bool(partial)}
 
 
-def write_chartselect(root, count, layers, partial="", long_texts=False, defects=(), first_lake=0):
+def write_chartselect(root, count, layers, partial="", long_texts=False, defects=(), first_lake=0, chart=None):
     """count lake folders; returns the expected records, catalogue order."""
     records = []
+    lat0, lon0 = CHART_CENTRE if chart is not None else (49.0, 9.0)
     for i in range(first_lake, first_lake + count):
         name = LAKE_FMT % i
         lake_dir = os.path.join(root, name)
         gid = "G%05d" % i
-        lat, lon = 49.0 + i * 0.01, 9.0 + i * 0.01
+        lat, lon = lat0 + i * 0.01, lon0 + i * 0.01
         d = next((x for x in defects if x in DEFECTS), None) if i == 0 else None
         own = write_layer(lake_dir, name, "2D", gid, lat=lat, lon=lon, long_texts=long_texts, defect=d,
-                          partial=partial == "2D")
+                          partial=partial == "2D", chart=chart)
         lake_recs = [own]
         for code in layers:
             lake_recs.append(write_layer(os.path.join(lake_dir, code), name, code, gid, lat=lat, lon=lon,
-                                         long_texts=long_texts, partial=partial == code))
+                                         long_texts=long_texts, partial=partial == code, chart=chart))
         own_first = [lake_recs[0]] + sorted(lake_recs[1:], key=lambda r: r["priority"])
         records.extend(r for r in own_first if not r["partial"])
     return records
@@ -184,7 +248,7 @@ def write_second_card(root):
     write_layer(os.path.join(root, "Lake900"), "Lake900", "2D", "G00900", lat=49.5, lon=9.5)
 
 
-def write_whole(w, kind, layers, long_texts=False):
+def write_whole(w, kind, layers, long_texts=False, opts=None):
     """The base writer's card-root Shoalbk/ as a whole card of that kind."""
     sb = w.folder
     name = w.name
@@ -196,7 +260,10 @@ def write_whole(w, kind, layers, long_texts=False):
                        ("Small Pond", "County", 49.70, 8.94, 0, 0, 10, "")]))
     if kind == "plus":
         aer = os.path.join(w.outdir, "aer", "Shoalbk")
-        put(os.path.join(aer, "setup.bin"), setup_bytes(w.prefix, name=name))
+        if getattr(opts, "layer_charts", False):
+            write_chart_copy(w, opts, aer)
+        else:
+            put(os.path.join(aer, "setup.bin"), setup_bytes(w.prefix, name=name))
     if kind == "shoreline":
         put(os.path.join(sb, w.prefix + "dwvgrddef.bin"), b"\0" * 4)
         for code in layers:
@@ -208,13 +275,14 @@ def write(w, opts):
     long_texts = getattr(opts, "long_texts", False)
     facts = {}
     if getattr(opts, "whole", ""):
-        write_whole(w, opts.whole, layers, long_texts)
+        write_whole(w, opts.whole, layers, long_texts, opts)
         facts["whole"] = opts.whole
     if getattr(opts, "lakes", 0) > 0:
         # A chart-select card has no card-root layer: the slot would read as a whole card.
         shutil.rmtree(w.folder, ignore_errors=True)
+        chart = (w, opts) if getattr(opts, "layer_charts", False) else None
         facts["records"] = write_chartselect(w.outdir, opts.lakes, layers, getattr(opts, "partial", ""),
-                                             long_texts, w.defects)
+                                             long_texts, w.defects, chart=chart)
     if getattr(opts, "second_card", ""):
         write_second_card(opts.second_card)
         facts["second_card"] = opts.second_card

@@ -12,6 +12,7 @@
 #include "app/t_socket.h"
 #include "chart/t_chart.h"
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_vantelo.h"
@@ -32,6 +33,7 @@
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
+#include "navigation/t_info_format.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
 #include "navigation/t_nav_cursor.h"
@@ -39,6 +41,9 @@
 #include "navigation/t_nav_menu_link.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_alarm.h"
+#include "navscreens/t_nav_info.h"
+#include "chart/t_chart_info.h"
 #include "platform/dd_power.h"
 #include "wpmanager/t_nav_group.h"
 #include "platform/p_host.h"
@@ -70,6 +75,34 @@ struct MainStep {
     const char* name;
     void (*fn)(void);
 };
+
+// The chart-information task's screen and navigation; its port-services
+// reader is still to come, so its searches find nothing.
+void InstallChartInfoServices(void)
+{
+    T_CHART_INFO_TASK_SERVICES svc = {};
+    svc.pfnSetup = T_NAV_INFO_vSetup;
+    svc.pfnFill = T_NAV_INFO_vFill;
+    svc.pfnOpenPilotBook = T_NAV_INFO_vOpenPilotBook;
+    svc.pfnOpenPanoramicPhoto = T_NAV_INFO_vOpenPanoramicPhoto;
+    svc.pfnRedrawGraph = T_NAV_INFO_vRedrawGraph;
+    svc.pfnReset = T_NAV_INFO_vReset;
+    svc.pfnGetPortAtCursor = T_NAV_INFO_bGetPortAtCursor;
+    svc.pfnPortHasPilotBookEntry = T_NAV_INFO_bPortHasPilotBookEntry;
+    svc.pfnSearchForPhoto = T_NAV_INFO_bSearchForPhoto;
+    svc.pfnSetNavUIError = T_NAV_vSetNavUIError;
+    svc.pfnSetNavUINote = [](const ARRAY_OF_STRING_PTRS* pText) { T_NAV_vSetNavUINote(pText, nullptr, FALSE); };
+    svc.pfnMakeCursorActive = T_NAV_vMakeCursorActive;
+    svc.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
+    svc.pfnCursorToNearestAisTarget = [](const POINT* pptMM) -> BOOLEAN {
+        ais_DeviceInfo* target = nullptr;
+        if (!T_NAV_bFindNearbyAisTarget(pptMM, 0.0f, &target) || target == nullptr)
+            return FALSE;
+        T_NAV_vCursorToAisPoint(target);
+        return TRUE;
+    };
+    T_CHART_INFO_vSetServices(&svc);
+}
 
 const MainStep kBeforeSeed[] = {
     {"H_DATABASE_vInit", H_DATABASE_vInit},
@@ -126,6 +159,10 @@ void InstallNavEngineServices(void)
     T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
     // Each dated RMC redraws a chart or the bird's-eye view around the boat.
     T_NMEA_vSetChartShownHook(ChartOrBirdsEyeShown);
+    // The lake-chart layer items ("Base Layer", "Overlay Options") need a catalogue of more than one layer.
+    static NAV_REG_CHART_SERVICES chart = {};
+    chart.pfnCatalogueRecords = U_CHART_GENERIC_u32NumOfRecords;
+    T_NAV_vSetRegChartServices(&chart);
 }
 
 // The System Status view reads the installed base map's build text.
@@ -136,11 +173,13 @@ const char* BaseMapSoftwareNumber() { return U_CHART_GENERIC_pcGetVanteloDataCur
 void DeclutterWaypointsScan(S32 s32Table) { T_NAV_TWR_vDeclutterWaypointsScan((DCLTR_TABLE)s32Table); }
 U32 BuiltInStorageState(U32 u32Device) { return (U32)U_MOVINAND_eGetMovinandState(u32Device); }
 BOOLEAN ChartMainView(S32 s32Layer) { return T_NAV_bIsMyChartMainView(s32Layer, -3); }
+void ChartNote(const ARRAY_OF_STRING_PTRS* pText) { T_NAV_vSetNavUINote(pText, nullptr, FALSE); }
 void InstallChartServices(void)
 {
     T_CHART_SERVICES svc = *T_CHART_pServices();
     svc.nav.pfnRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem;
     svc.nav.pfnSetNavUIError = T_NAV_vSetNavUIError;
+    svc.nav.pfnSetNavUINote = ChartNote;
     svc.nav.pfnClearNavUIError = T_NAV_vClearNavUIError;
     svc.nav.pfnDeclutterWaypointsScan = DeclutterWaypointsScan;
     svc.nav.pfnGetBuiltInStorageState = BuiltInStorageState;
@@ -153,11 +192,16 @@ void InstallChartServices(void)
     svc.nav.pfnDrawChartOverlay = T_NAV_vDrawChartOverlay;
     svc.nav.pfnDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected;
     svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
+    // The chart task keeps a layer the user chose in the chart-select lists as a setting.
+    svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
+    svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
     T_CHART_vSetServices(&svc);
+    T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};
     T_STARTUP_vSetBaseMapHooks(&baseMap);
+    T_MESSAGEBOX_vSetBaseMapProgress(U_CHART_GENERIC_u32GetUpdateMapdataPercent);
 }
 
 const MainStep kBeforeTasks[] = {
@@ -171,6 +215,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallNavEngineServices", InstallNavEngineServices},
     {"GUI_vInstall", GUI_vInstall},
     {"InstallChartServices", InstallChartServices},
+    {"InstallChartInfoServices", InstallChartInfoServices},
 };
 
 template <size_t N>
@@ -208,6 +253,8 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
     L_TASK_SetEntry(NAVTASK, T_NAV_vMain);
     L_TASK_SetEntry(CHARTTASK, T_CHART_vMain);
+    L_TASK_SetEntry(CHARTINFOTASK, T_CHART_INFO_vMain);
+    L_TASK_SetEntry(CHARTSELECTTASK, T_CHART_SELECT_vMain);
     L_TASK_SetEntry(MESSAGEBOXTASK, T_MESSAGEBOX_vMain);
     L_TASK_SetEntry(STARTTASK, T_STARTUP_vMain);
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);

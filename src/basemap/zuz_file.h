@@ -30,6 +30,7 @@ class ZuzTileIndex;
 class ZuzVectorTile;
 class TileId;
 class TileRange;
+struct Vertex32;
 class Coverage;
 struct RenderTile;
 
@@ -190,6 +191,20 @@ public:
     ZuzStatus ReadVectorTile(TileIdPtr tile, int layerId, ZuzVectorTilePtr* out);
     ZuzStatus ReadVectorTile(int x, int y, int level, int layerId, ZuzVectorTilePtr* out);
     bool TileAtLatLon(int pixelsPerMMM, double latitude, double longitude, TileId* tile, Coverage* tileCoverage);
+
+    // --- point query ---
+    // Searches one tile (or its nearest indexed ancestor not yet searched) for
+    // the point object nearest to the centre within *pdelta (squared); appends
+    // at most one item. A failed read is returned; the items stay the caller's.
+    ZuzStatus QueryTileVector(std::vector<VanteloQueryItem>& queryResult, double centerX, double centerY,
+                              double radius, double* pdelta, bool* parentSearched, TileIdPtr& pParent, TileId tileId,
+                              int displayLevel, int layerId);
+    // The point's position in root-tile pixels (the header's TileSize wide),
+    // followed down through the finer tiles that hold the same feature; at most
+    // kRefineLevels levels deep, so an index that links back into itself ends.
+    static constexpr int kRefineLevels = 30;
+    ZuzStatus RefinePointLocation(int featureId, Vertex32 vertex, TileIdPtr tile, unsigned char encoding,
+                                  double* rootX, double* rootY, int layerId);
 
     // The state, in the order of the record (readers of the drawing use it directly).
     ZuzDictionaryPtr currentDictionaryPtr;

@@ -226,6 +226,3 @@ void ZuzFile_FreeChartInfo(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst)
     inst->queryItems = nullptr;
     inst->nQueryItemCount = 0;
 }
-
-// The point query is not built yet: it finds nothing.
-void ZuzFile_ChartInfo(U_CHART_GENERIC_ChartInstance_VBTestChartData*, double, double, int) {}

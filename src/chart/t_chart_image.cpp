@@ -135,7 +135,8 @@ POINT CentreInImage(const CHART_IMAGE* p, const POINT* pptCenterMM, BOOLEAN bOld
     double y = (double)rel.y - p->ptCenterRel.y;
     switch (U_CHART_GENERIC_eGetChartSourceMode()) {
     case CSM_SHOALBOOK: {
-        const double f = U_CHART_GENERIC_fScaleAdjustment(nullptr);
+        // The ratio the image was drawn with; the last pane's for an image without one.
+        const double f = p->dVantlScaleAdjustment > 0 ? p->dVantlScaleAdjustment : U_CHART_GENERIC_fScaleAdjustment(nullptr);
         x *= f;
         y *= f;
         break;

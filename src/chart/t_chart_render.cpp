@@ -584,8 +584,14 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
     double adjust = 1.0;
     if (mode == CSM_NORMAL && pPane->bOldEyes)
         ppm *= 2;
-    else if (mode == CSM_SHOALBOOK)
-        ppm = (S64)((double)ppm * U_CHART_GENERIC_fScaleAdjustment(nullptr));
+    else if (mode == CSM_SHOALBOOK) {
+        // The library draws at the card's nearest scale: the image carries
+        // that scale, measured at the pane's own centre.
+        nvi->ptCenterMM.y = ClampY((S64)pPane->ptOffsetCenter.y - pPane->ptMapOffset.y);
+        nvi->nPixelsPerMMM = (S32)(ppm > 0x7FFFFFFF ? 0x7FFFFFFF : ppm);
+        adjust = U_CHART_GENERIC_fScaleAdjustment(nvi);
+        ppm = (S64)((double)ppm * adjust);
+    }
     else if (mode == CSM_VANTELOBASEMAP) {
         const double want = std::ldexp(1.0, 32 - pPane->nScale);
         adjust = ppm > 0 ? want / (double)ppm : 1.0;
@@ -806,6 +812,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
                 L_MUTEX_Scope<RES_CHART_IMAGES> lock;
                 pNew->bRenderComplete = FALSE;
                 pNew->nPixelsPerMMM = pBase->nPixelsPerMMM;
+                pNew->dVantlScaleAdjustment = pBase->dVantlScaleAdjustment;
                 pNew->ptCenterRel = nvi->ptCenterRel;
                 pNew->RotContext = nvi->RotContext;
                 pNew->nChartRotation = pane.nRotation;

@@ -136,7 +136,7 @@ typedef struct chart_image_tag {
     U8 DepthweaveTransparency;      // 0 without overlay
     U8 Chart_Type;                  // CHART_TYPE
     S32 s32SfsSequenceNo;           // fishing-prediction overlay drawn in; 0 none
-    double dVantlScaleAdjustment;
+    double dVantlScaleAdjustment;   // image pixels per map pixel of the chosen map (base map, lake chart)
 } CHART_IMAGE;
 
 // Scale-bar lengths of a chart scale in the current distance units.

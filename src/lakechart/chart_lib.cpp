@@ -1,8 +1,13 @@
 #include "lakechart/chart_lib.h"
 
+#include <dirent.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "kernel/l_log.h"
 #include "lakechart/cl_bitmap.h"
@@ -13,6 +18,7 @@
 #include "lakechart/cl_params.h"
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_tiles.h"
+#include "platform/p_host.h"
 
 namespace {
 
@@ -20,12 +26,38 @@ constexpr const char* kCardFolder = "Shoalbk/";
 constexpr int kMaxRootChars = CL_PATH_LENGTH - 1;
 constexpr int kPixelClamp = 65536;
 
-// root (cut to 127 characters) + "Shoalbk/"; false when that does not fit.
+// The card folder's name as the root holds it. Cards are FAT and match
+// names whatever their case ("shoalbk" on chart-select cards); this host
+// does not, so the root is searched; "Shoalbk/" when nothing matches.
+std::string FolderName(const char* root)
+{
+    const std::string dir = P_HOST_DevicePath(root[0] != 0 ? root : ".");
+    std::string name = kCardFolder;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return name;
+    const size_t len = strlen(kCardFolder) - 1;
+    while (dirent* e = readdir(d)) {
+        if (strlen(e->d_name) != len || strncasecmp(e->d_name, kCardFolder, len) != 0)
+            continue;
+        struct stat st;
+        if (stat((dir + "/" + e->d_name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        name = std::string(e->d_name) + "/";
+        // The exact spelling wins over another of the same name.
+        if (strncmp(e->d_name, kCardFolder, len) == 0)
+            break;
+    }
+    closedir(d);
+    return name;
+}
+
+// root (cut to 127 characters) + its card folder; false when that does not fit.
 bool CardFolder(char* out, const char* root)
 {
     char cut[CL_PATH_LENGTH];
     snprintf(cut, sizeof cut, "%.*s", kMaxRootChars, root ? root : "");
-    const int n = snprintf(out, CL_PATH_LENGTH, "%s%s", cut, kCardFolder);
+    const int n = snprintf(out, CL_PATH_LENGTH, "%s%s", cut, FolderName(cut).c_str());
     return n > 0 && n < CL_PATH_LENGTH;
 }
 

@@ -6,7 +6,6 @@ void T_NAV_vSetBoatSimulationStartPosition(void) {}
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void) {}
 void T_NAV_vRegisterChartDetailMenuItem(void) {}
-void T_NAV_vRegisterSbmFloatingMenus(void) {}
 void T_NAV_vSelectLakeListToCursorTo(void) {}
 void T_NAV_vEditCursorWaypoint(void) {}
 void T_NAV_vDeleteCursorWaypoint(void) {}
@@ -28,7 +27,6 @@ void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
 
 // The AIS screens.
 BOOLEAN T_NAV_vAisTargetListSetup(void) { return FALSE; }
-void T_CHART_INFO_vAddNearestTargetVessel(void) {}
 void T_NAV_EDIT_vAisLimitsSetUp(void) {}
 
 // Bird's-eye views.
@@ -45,12 +43,6 @@ void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP*, WINDOW_S
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
 // The cursor actions will rebuild the info menu.
 void T_NAV_vSetupChartInfo(void) {}
-// Chart select will free its layer lists.
-void T_CHART_SELECT_vCleanUp(void) {}
-// Chart select will open the base-layer choice.
-void T_CHART_SELECT_vSetupMenuBase(void) {}
-// Chart select will open the overlay-layer choice.
-void T_CHART_SELECT_vSetupMenuOverlayMain(void) {}
 // The chart catalogue will rebuild the lake-chart lake list.
 // The chart task will arm its overlay-transparency handling.
 // The chart task will reload every chart file in that language.
@@ -78,8 +70,6 @@ void T_NAV_vReverseRoute(void) {}
 // Registers / removes the hot "Route" entries of the routes under the cursor.
 // Draws the pilot-book page.
 void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
-// Fishing prediction: no lake list until its reader arrives.
-BOOLEAN U_SFS_bLoadLakeList(U32) { return FALSE; }
+// Fishing prediction: no search results to clear until the search arrives.
 void Sfs_ClearSearchResult(void) {}
 BOOLEAN T_GILLMAP_bMenuIsUp(void) { return FALSE; }
-BOOLEAN T_CHART_SELECT_bIsLayerListUp(void) { return FALSE; }

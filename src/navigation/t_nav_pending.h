@@ -3,7 +3,9 @@
 // then they do nothing.
 #pragma once
 #include "chart/t_chart.h"
+#include "chart/t_chart_info.h"
 #include "chart/t_chart_render.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_setup.h"
 #include "chart/t_chart_view.h"
 #include "chart/u_chart_generic.h"
@@ -14,6 +16,7 @@
 
 #include "navigation/ibrf_render.h"
 #include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_sbm.h"
 #include "navigation/t_nav_track.h"
 
 // Boat simulator: the start position chosen on the chart.
@@ -22,7 +25,6 @@ void T_NAV_vSetBoatSimulationStartPosition(void);
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void);
 void T_NAV_vRegisterChartDetailMenuItem(void);
-void T_NAV_vRegisterSbmFloatingMenus(void);
 void T_NAV_vSelectLakeListToCursorTo(void);
 // The express list of the waypoint under the cursor ("ICWP").
 void T_NAV_vEditCursorWaypoint(void);
@@ -46,8 +48,6 @@ void T_NAV_GROUP_vWaypointSettings_Setup(void);
 // AIS screens.
 // TRUE when the list opened (the name is the screen module's own).
 BOOLEAN T_NAV_vAisTargetListSetup(void);
-// The chart information's nearest-target entry.
-void T_CHART_INFO_vAddNearestTargetVessel(void);
 void T_NAV_EDIT_vAisLimitsSetUp(void);
 
 // Bird's-eye views and the data boxes drawn in their column.
@@ -68,10 +68,7 @@ BOOLEAN T_NAV_bGillmapAvailable(void);
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN bUp);
 // The info menu rebuilt for the cursor's position.
 void T_NAV_vSetupChartInfo(void);
-// Chart select and the lake-chart catalogue.
-void T_CHART_SELECT_vCleanUp(void);
-void T_CHART_SELECT_vSetupMenuBase(void);
-void T_CHART_SELECT_vSetupMenuOverlayMain(void);
+// The lake-chart catalogue.
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
 // active route and GoTo
@@ -97,9 +94,6 @@ void T_NAV_vDeleteLastSavedRoute(void);
 void T_NAV_vReverseRoute(void);
 // The pilot-book pane of the chart+pilot-book view.
 void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-// Fishing prediction: lake list (slot 0, 1 or both = 2), its menu.
-BOOLEAN U_SFS_bLoadLakeList(U32 eCardLocation);
+// Fishing prediction: its menu.
 void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);
-// Chart select: whether its layer list is up.
-BOOLEAN T_CHART_SELECT_bIsLayerListUp(void);

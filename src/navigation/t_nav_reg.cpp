@@ -278,13 +278,13 @@ void registerLakeLayers()
     if (H_DATABASE_bFetchS32(FCID_SCB1, &base, &valid, nullptr) && valid && base >= 0)
         U_MENU_bRegisterMainActionMenu(&Base_Overlay_Reset, &Cvl_Cartography, MENU_BASE_OVERLAY_RESET_MENU,
                                        T_NAV_vResetBaseOverlaySelections, FALSE, M_BASIC);
-    U_MENU_bRegisterSubMenuActionMenu(&Overlay_Options, &Map_Overlay, nullptr, MENU_OVERLAY_LAYER_MENU,
+    U_MENU_bRegisterSubMenuActionMenu(&Map_Overlay, &Overlay_Options, nullptr, MENU_OVERLAY_LAYER_MENU,
                                       T_CHART_SELECT_vSetupMenuOverlayMain, FALSE, M_BASIC);
     S32 overlay = -1;
     const U32 records = s_reg.chart.pfnCatalogueRecords != nullptr ? s_reg.chart.pfnCatalogueRecords() : 1;
     if (H_DATABASE_bFetchS32(FCID_CLMO, &overlay, &valid, nullptr) && (overlay < -1 || overlay >= (S32)records))
         H_DATABASE_bUpdateValueS32(FCID_CLMO, -1, OWNER);
-    U_MENU_bRegisterSubMenuSliderMenu(&Overlay_Options, &Overlay_Transparency, nullptr,
+    U_MENU_bRegisterSubMenuSliderMenu(&Overlay_Transparency, &Overlay_Options, nullptr,
                                       MENU_DEPTHWEAVE_MAIN_TRANSPARENCY, FCID_CALT, kTransparency, nullptr, nullptr,
                                       nullptr, M_BASIC);
     T_CHART_bSetTransparencyRegister(TRUE, FALSE);

@@ -12,9 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include "chart/t_chart_render.h"
 #include "run_tarrow.h"
 #include "support/t_support.h"
 #include "unit_support.h"
@@ -36,9 +41,29 @@ size_t Colours(const std::string& page)
     return seen.size();
 }
 
+// RGB565 of a card palette quad (blue, green, red).
+constexpr unsigned short Rgb565(unsigned b, unsigned g, unsigned r)
+{
+    return (unsigned short)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+// How often a text stands in the unit's output so far.
+size_t Occurrences(const std::string& root, const std::string& text)
+{
+    std::ifstream f(root + "/stdout", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string out = ss.str();
+    size_t n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+        ++n;
+    return n;
+}
+
 class LakeScenario : public apptest::Scene {
 protected:
-    void SetUp() override
+    void SetUp() override { Make("lakecard.py --scenic"); }
+    void Make(const std::string& card)
     {
         MakeScene("lakescene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
@@ -47,8 +72,14 @@ protected:
         ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root + "/app " +
                              root + "/worldcard >/dev/null")
                                 .c_str()));
-        ASSERT_EQ(0, system((py + "lakecard.py --scenic " + dev + "/cards/slot0 >/dev/null").c_str()));
+        ASSERT_EQ(0, system((py + card + " " + dev + "/cards/slot0 >/dev/null").c_str()));
     }
+};
+
+// A chart-select card: Lake000 with its chart ("2D") and an aerial picture.
+class LakeOverlayScenario : public LakeScenario {
+protected:
+    void SetUp() override { Make("lakecard.py --lakes 1 --layers AER2010 --layer-charts"); }
 };
 
 TEST_F(LakeScenario, LakeCardAtStartShowsTheLakeChartAndPullingItReturnsToTheBaseMap)
@@ -85,6 +116,72 @@ TEST_F(LakeScenario, LakeCardAtStartShowsTheLakeChartAndPullingItReturnsToTheBas
         20000))
         << "the lake chart stayed after the card was pulled";
     EXPECT_TRUE(run.WaitForOutput("ZuzFile_FindBoundaries", 5000)) << "the base map did not take over";
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+// The card's lake known with a fix: its chart is blended over its aerial
+// picture, and the "Overlay Transparency" slider of "Overlay Options" lets
+// the picture show through.
+TEST_F(LakeOverlayScenario, TheLakesChartIsBlendedOverItsPictureWithTheChosenTransparency)
+{
+    apptest::CardIn(dev);
+    StartGps("49.66154", "9.01387");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    // Catalogued before the first fix: the lake's chart alone.
+    ASSERT_TRUE(run.WaitForOutput("call U_CHART_GENERIC_vChartCardOpen(0)", 20000));
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000)) << "the GPS was never detected";
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    // With the boat on the lake the card comes back with the picture as base
+    // and the chart as overlay.
+    apptest::CardOut(dev, tsupport::RemoveTree);
+    ASSERT_TRUE(Poll([&] { return Occurrences(root, "EstablishChartTypesInSlots: update CSL0 -1") >= 2; }, 20000));
+    apptest::CardIn(dev);
+    ASSERT_TRUE(run.WaitForOutput("call U_CHART_GENERIC_vChartCardOpen(1)", 20000));
+
+    // Land: the chart's and the picture's colours; the screen shows their
+    // blend at the pane's opacity ("CALT" 0: 255), never either alone.
+    const unsigned short chartLand = Rgb565(40, 120, 90), pictureLand = Rgb565(55, 120, 75);
+    const unsigned short opaque = T_CHART_colBlendOverlayPixel(pictureLand, chartLand, 255);
+    const unsigned short seeThrough = T_CHART_colBlendOverlayPixel(pictureLand, chartLand, 102); // "CALT" 60
+    ASSERT_NE(opaque, chartLand);
+    ASSERT_NE(seeThrough, opaque);
+    std::string page;
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            return Share(page, opaque) * 800 * 480 > 200;
+        },
+        20000))
+        << "no blended land on the chart view";
+    EXPECT_EQ(0.0, Share(page, chartLand));
+    EXPECT_EQ(0.0, Share(page, pictureLand));
+
+    // "Cvl Chart" tab (left of "Setup"), "Overlay Options", "Overlay Transparency" to 60.
+    for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_LEFT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_RIGHT, DKEY_CURSOR_RIGHT, DKEY_CURSOR_RIGHT, DKEY_CURSOR_RIGHT, DKEY_CURSOR_RIGHT,
+                   DKEY_CURSOR_RIGHT}) {
+        // The menu takes a key once it has drawn what the one before did.
+        unit.Press(k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        unit.SettledPage();
+
+    }
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            return Share(page, seeThrough) * 800 * 480 > 200;
+        },
+        20000))
+        << "the transparency did not change the blend";
+    EXPECT_EQ(0.0, Share(page, opaque));
+    EXPECT_EQ(0.0, Share(page, pictureLand));
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

@@ -139,7 +139,7 @@ TEST_F(VanteloSet, TheSetIsCheckedOnceUntilACardEventOrAnUpdate)
     // Removed: the open handle keeps drawing until an update closes it.
     std::filesystem::remove(AppRoot() + "/zadadar.zuz");
     EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
-    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData();
+    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData("/mnt/mmc0"); // a card without a set
     EXPECT_EQ(nullptr, U_CHART_VANTELO_pInstance()->zuzFile);
     EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
 }
@@ -154,11 +154,12 @@ TEST_F(VanteloSet, PartAndVersionNumbersOfTheInstalledSetAndOfACard)
     EXPECT_EQ(123000u, U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber("/mnt/mmc1"));
     EXPECT_EQ(0u, U_CHART_GENERIC_u32GetVanteloDataPartNumber("/mnt/mmc0")); // no set there
     EXPECT_EQ(nullptr, U_CHART_VANTELO_pInstance()->zuzFile); // a card's numbers use a handle of their own
-    // Only the call that opens the installed set reports its part number.
+    // The call that opens the installed set and every later one report its
+    // part number: a 0 would make the same map look like an update.
     EXPECT_EQ(2021u, U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber());
     ZuzFileH open = U_CHART_VANTELO_pInstance()->zuzFile;
     EXPECT_NE(nullptr, open);
-    EXPECT_EQ(0u, U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber());
+    EXPECT_EQ(2021u, U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber());
     EXPECT_STREQ("BUILD-123", U_CHART_GENERIC_pcGetVanteloDataCurrentSoftwareNumber());
     EXPECT_EQ(7u, U_CHART_GENERIC_u32GetVanteloDataVersionNumber("/usr/tarrow"));
     EXPECT_EQ(open, U_CHART_VANTELO_pInstance()->zuzFile); // not disturbed
@@ -179,6 +180,43 @@ TEST_F(VanteloSet, OpeningTheSourceReportsItsNumbersAndKeepsTheHandle)
     U_CHART_GENERIC_vChartCardClose();
     U_CHART_GENERIC_vChartCardOpenVantelo(0, 0, 0, 0);
     EXPECT_EQ(open, U_CHART_VANTELO_pInstance()->zuzFile);
+}
+
+} // namespace
+
+namespace {
+
+// The information screen's base-map list: 25 pixels at the scale of "ICPM",
+// the items and their "title: description" texts.
+TEST_F(VanteloSet, PointQueryOfTheInstalledSetAt25PixelsOfTheChartScale)
+{
+    Install("/usr/tarrow");
+    U_CHART_GENERIC_vChartCardOpenVantelo(0, 0, 0, 0);
+    ASSERT_NE(nullptr, U_CHART_VANTELO_pInstance()->zuzFile);
+    const double buoyLat = 49.9985, buoyLon = -0.998;
+    // About 310 map metres at level 14: the buoy 150 m away is found ...
+    H_DATABASE_bUpdateValueS32(FCID_ICPM, 80000, P_NORMAL);
+    ASSERT_TRUE(U_CHART_GENERIC_bVanteloInfo(buoyLat + 0.0013, buoyLon));
+    ASSERT_EQ(1u, U_CHART_GENERIC_u32GetTotalVanteloItem());
+    U32 attribs = 0;
+    double lat = 0, lon = 0;
+    EXPECT_NE(nullptr, U_CHART_GENERIC_pGetVanteloInfo(0, &attribs, &lat, &lon));
+    EXPECT_EQ(8u, attribs);
+    EXPECT_NEAR(buoyLat, lat, 1e-4);
+    EXPECT_NEAR(buoyLon, lon, 1e-4);
+    U32 len = 0;
+    EXPECT_STREQ("Name: Buoy 7", U_CHART_GENERIC_pcVanteloInfoAttrib(0, 0, &len));
+    EXPECT_EQ(12u, len);
+    EXPECT_STREQ("Description: Red can buoy", U_CHART_GENERIC_pcVanteloInfoAttrib(0, 1, &len));
+    EXPECT_STREQ("Ratio: 0.100000001", U_CHART_GENERIC_pcVanteloInfoAttrib(0, 5, &len));
+    EXPECT_STREQ("", U_CHART_GENERIC_pcVanteloInfoAttrib(0, 8, &len)); // beyond the count
+    EXPECT_EQ(nullptr, U_CHART_GENERIC_pGetVanteloInfo(1, &attribs, &lat, &lon));
+    U_CHART_GENERIC_vFreeVanteloInfo();
+    EXPECT_EQ(0u, U_CHART_GENERIC_u32GetTotalVanteloItem());
+    // ... and at twice the scale (half the ground radius) it is not.
+    H_DATABASE_bUpdateValueS32(FCID_ICPM, 160000, P_NORMAL);
+    EXPECT_FALSE(U_CHART_GENERIC_bVanteloInfo(buoyLat + 0.0013, buoyLon));
+    EXPECT_EQ(0u, U_CHART_GENERIC_u32GetTotalVanteloItem());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the palette pointer and the pixel of a position.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -53,6 +54,28 @@ TEST_F(Interface, NullRootLooksInTheWorkingDirectory)
     inst = ClCreateInstance(nullptr);
     EXPECT_EQ(0, chdir(here));
     EXPECT_NE(nullptr, inst);
+}
+
+TEST_F(Interface, TheCardFolderIsFoundWhateverItsCase)
+{
+    // Chart-select cards name it "shoalbk"; the card's file system ignores case.
+    for (const char* name : {"shoalbk", "SHOALBK"}) {
+        const std::string root = WriteCard(name);
+        ASSERT_EQ(0, rename((root + "Shoalbk").c_str(), (root + name).c_str()));
+        inst = ClCreateInstance(root.c_str());
+        EXPECT_NE(nullptr, inst) << name;
+        ClDestroyInstance(inst);
+        inst = nullptr;
+        char card[16] = "";
+        EXPECT_EQ(1, ClChartCardName(root.c_str(), card, int(sizeof card))) << name;
+        EXPECT_STREQ("TESTLAKE", card);
+        // A file of that name is no folder.
+        const std::string other = TempFolder((std::string(name) + "-file").c_str()) + "/";
+        FILE* f = fopen((other + name).c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        fclose(f);
+        EXPECT_EQ(nullptr, ClCreateInstance(other.c_str())) << name;
+    }
 }
 
 TEST_F(Interface, RootsThatDoNotFitThePathAreRefused)

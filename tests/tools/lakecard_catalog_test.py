@@ -99,6 +99,57 @@ class LayerFiles(unittest.TestCase):
                 self.assertTrue(os.path.isfile(os.path.join(root, "Shoalbk", "setup.bin")), kind)
 
 
+def tile_palette(path):
+    """The palette quads of the first tile of a tile file."""
+    data = read(path)
+    _, length = struct.unpack_from("<ii", data, 0)
+    bmp = lakecard.rle_unpack(lakecard.lzo_decompress(data[8:8 + length], 1 << 20))
+    return [tuple(bmp[54 + 4 * i:58 + 4 * i]) for i in range(256)]
+
+
+class LayerCharts(unittest.TestCase):
+    def test_layer_folders_hold_the_chart_in_finished_colours(self):
+        tmp, root = write("--lakes", "1", "--layers", "AER2010", "--layer-charts")
+        with tmp:
+            self.assertFalse(os.path.exists(os.path.join(root, "Shoalbk")))
+            pals = {}
+            for code, sb in (("2D", os.path.join(root, "Lake000", "shoalbk")),
+                             ("AER2010", os.path.join(root, "Lake000", "AER2010", "shoalbk"))):
+                # The chart's own setup record and prefix serve the catalogue's files too.
+                self.assertEqual(read(sb, "setup.bin")[8:10], b"mn", code)
+                for name in ("mngrddef.bin", "mn10A.bin", "mn11X.bin"):
+                    self.assertTrue(os.path.isfile(os.path.join(sb, name)), code + " " + name)
+                e, nums = entries(read(sb, "mnmdata.bin"))
+                self.assertEqual(e[4], code.encode())
+                self.assertAlmostEqual(nums[6], lc.CHART_CENTRE[0], places=5)  # the lake on the chart
+                pals[code] = tile_palette(os.path.join(sb, "mn11A.bin"))
+                # Finished colours: no depth codes left for the library to convert.
+                self.assertFalse([q for q in pals[code] if lc.is_depth_code(q)], code)
+            self.assertNotEqual(pals["2D"], pals["AER2010"])
+            self.assertIn((55, 120, 75, 0), pals["AER2010"])  # the picture's land
+
+    def test_colour_maps(self):
+        symbols = {1: (0, 5), 2: (5, 0), 3: (20, 30)}
+        shallow, contour, deep = (lakecard.depth_code(s) for s in (1, 2, 3))
+        land = (40, 120, 90, 0)
+        self.assertEqual(lc.chart_colour(land, symbols), land)
+        self.assertEqual(lc.chart_colour(contour, symbols), (110, 60, 20, 0))
+        a, b = lc.chart_colour(shallow, symbols), lc.chart_colour(deep, symbols)
+        self.assertGreater(sum(a), sum(b))  # shallow water lighter
+        self.assertLess(max(a[0], b[0]), 254)
+        water = {lc.aerial_colour(q, symbols) for q in (shallow, contour, deep, lakecard.NO_DEPTH_SR)}
+        self.assertEqual(len(water), 1)  # one water, no contours
+        self.assertEqual(lc.aerial_colour(land, symbols), (55, 120, 75, 0))
+        self.assertEqual(lc.aerial_colour(lakecard.NO_DATA_SR, symbols), (30, 45, 35, 0))
+
+    def test_plus_card_carries_its_chart_in_the_aerial_folder(self):
+        tmp, root = write("--whole", "plus", "--layer-charts")
+        with tmp:
+            aer = os.path.join(root, "aer", "Shoalbk")
+            self.assertEqual(read(aer, "setup.bin"), read(root, "Shoalbk", "setup.bin"))
+            self.assertEqual(read(aer, "mn11A.bin"), read(root, "Shoalbk", "mn11A.bin"))
+
+
 class Defects(unittest.TestCase):
     def test_each_metadata_defect_breaks_only_lake000(self):
         for name in ("meta-negative", "meta-past-end", "meta-short"):

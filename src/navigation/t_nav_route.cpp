@@ -19,6 +19,7 @@
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_pending.h"
+#include "navigation/t_nav_tick.h"
 #include "platform/p_ids.h"
 #include "core/u_layer_ids.h"
 #include "core/u_menu_ids.h"
@@ -199,15 +200,9 @@ void askSaveOrEnd(NAV_COMPLETION pComplete)
     restartAutoZoom();
 }
 
-bool mobWaypointExists()
-{
-    NavLock lock;
-    S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
-    for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; i++)
-        if (T_NAV_pGetWaypoint((U32)i)->u8Status == WPT_STATUS_MOB)
-            return true;
-    return false;
-}
+// MOB navigation runs while the tick holds a MOB waypoint; the MOB record
+// itself stays in the store after "Cancel MOB Navigation".
+bool mobWaypointExists() { return T_NAV_TICK_u16GetMOBWaypoint() != 0xFFFF; }
 
 // The travelled route's routes-under-cursor entry on the current pane is
 // made again, so it loses its navigating variant.

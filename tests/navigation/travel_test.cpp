@@ -24,6 +24,7 @@
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_hotmenu.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_travel.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -67,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        T_NAV_TICK_vSetMOBWaypoint(NAV_ID_NONE);
         T_NAV_vEndNavigationNow();
         T_NAV_ROUTE_vResetState();
         Menu();
@@ -147,6 +149,7 @@ protected:
         w.pt = POINT{kBoatX, kBoatY};
         strcpy(w.sName, "MOB");
         const U16 mob = T_NAV_nAddWaypoint(&w, TRUE);
+        T_NAV_TICK_vSetMOBWaypoint(mob);
         const POINT boat{kBoatX, kBoatY};
         EXPECT_TRUE(T_NAV_bStartRouteWithWayptOrigin(mob, &boat));
         g_travelNotes.clear();

@@ -1469,7 +1469,7 @@ const ARRAY_OF_STRING_PTRS Wpm_Add_Remove = {s_t120, s_t120, s_t120, s_t120, s_t
 const ARRAY_OF_STRING_PTRS Alarm_Tone = {s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t122, s_t123, s_t123, s_t123, s_t123, s_t123};
 const ARRAY_OF_STRING_PTRS Alarms = {s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t124, s_t125, s_t125, s_t125, s_t125, s_t125};
 const ARRAY_OF_STRING_PTRS Alarms_Only = {s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t126, s_t127, s_t127, s_t127, s_t127, s_t127};
-const ARRAY_OF_STRING_PTRS Wpm_Cat_Alerts = {s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t129, s_t129, s_t129, s_t129, s_t129};
+const ARRAY_OF_STRING_PTRS Alterts = {s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t128, s_t129, s_t129, s_t129, s_t129, s_t129};
 const ARRAY_OF_STRING_PTRS Wpm_Cat_All = {s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t130, s_t131, s_t131, s_t131, s_t131, s_t131};
 const ARRAY_OF_STRING_PTRS Wpm_All_Instances = {s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t132, s_t133, s_t133, s_t133, s_t133, s_t133};
 const ARRAY_OF_STRING_PTRS All_Sounds = {s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t134, s_t135, s_t135, s_t135, s_t135, s_t135};
@@ -1666,7 +1666,7 @@ const ARRAY_OF_STRING_PTRS Hydrography = {s_t506, s_t506, s_t506, s_t506, s_t506
 const ARRAY_OF_STRING_PTRS Talker_IN = {s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t508, s_t509, s_t509, s_t509, s_t509, s_t509};
 const ARRAY_OF_STRING_PTRS Wpm_Cat_Ice_Fishing = {s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t510, s_t511, s_t511, s_t511, s_t511, s_t511};
 const ARRAY_OF_STRING_PTRS Wpm_Icon = {s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t512, s_t513, s_t513, s_t513, s_t513, s_t513};
-const ARRAY_OF_STRING_PTRS Wpm_Icon_Category = {s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t515, s_t515, s_t515, s_t515, s_t515};
+const ARRAY_OF_STRING_PTRS Icon_Category = {s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t514, s_t515, s_t515, s_t515, s_t515, s_t515};
 const ARRAY_OF_STRING_PTRS InHg = {s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t516, s_t517, s_t517, s_t517, s_t517, s_t517};
 const ARRAY_OF_STRING_PTRS Wpm_Info = {s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t518, s_t519, s_t519, s_t519, s_t519, s_t519};
 const ARRAY_OF_STRING_PTRS Internal_Boundaries = {s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t520, s_t521, s_t521, s_t521, s_t521, s_t521};
@@ -2194,7 +2194,7 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Alarm_Tone,
     &Alarms,
     &Alarms_Only,
-    &Wpm_Cat_Alerts,
+    &Alterts,
     &Wpm_Cat_All,
     &Wpm_All_Instances,
     &All_Sounds,
@@ -2391,7 +2391,7 @@ const ARRAY_OF_STRING_PTRS* const g_apLanguageObjects[] = {
     &Talker_IN,
     &Wpm_Cat_Ice_Fishing,
     &Wpm_Icon,
-    &Wpm_Icon_Category,
+    &Icon_Category,
     &InHg,
     &Wpm_Info,
     &Internal_Boundaries,

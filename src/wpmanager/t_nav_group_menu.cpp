@@ -14,6 +14,7 @@
 #include "navdata/t_nav_group_data.h"
 #include "platform/p_ids.h"
 #include "ui/u_menu_icons.h"
+#include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_pending.h"
 
 // Every record of every menu. Only the heads are in the header; the rest are
@@ -60,8 +61,6 @@ namespace {
 
 using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 using Item = GROUP_MGR_MENU_ITEM;
-
-POPUP_WINDOW* s_pPopupWindow = nullptr;
 
 // The menu shown; opening a menu fills it anew.
 POPUP_MENU_WINDOW s_menuWindow;
@@ -111,7 +110,7 @@ void BuildOptions()
     Set(s_MenuSearchByDistance, Wpm_Distance, T_NAV_GROUP_vSearchByDistance);
     Set(s_MenuSearchByDate, Date, T_NAV_GROUP_vSearchByDate);
     Set(s_MenuSearchByIcon, Wpm_Icon, T_NAV_GROUP_vSearchByIcon);
-    Set(s_MenuSearchByIconCategory, Wpm_Icon_Category, T_NAV_GROUP_vSearchByIconCategory);
+    Set(s_MenuSearchByIconCategory, Icon_Category, T_NAV_GROUP_vSearchByIconCategory);
     Set(s_MenuSelectAllAnd, Wpm_Select_All);
     Set(s_MenuSelectAllAndDelete, Delete, T_NAV_GROUP_vSelectAllAndDelete);
     Set(s_MenuSelectAllAndExport, Wpm_Export, T_NAV_GROUP_vSelectAllAndExport);
@@ -160,7 +159,7 @@ void BuildOptionsShared()
     Set(s_MenuSearchByDistanceShared, Wpm_Distance, T_NAV_GROUP_vSearchByDistance);
     Set(s_MenuSearchByDateShared, Date, T_NAV_GROUP_vSearchByDate);
     Set(s_MenuSearchByIconShared, Wpm_Icon, T_NAV_GROUP_vSearchByIcon);
-    Set(s_MenuSearchByIconCategoryShared, Wpm_Icon_Category, T_NAV_GROUP_vSearchByIconCategory);
+    Set(s_MenuSearchByIconCategoryShared, Icon_Category, T_NAV_GROUP_vSearchByIconCategory);
     Set(s_MenuSelectAllAndShared, Wpm_Select_All);
     Set(s_MenuSelectAllAndDeleteS, Delete, T_NAV_GROUP_vSelectAllAndDelete);
     Set(s_MenuSelectAllAndDeleteShared, Wpm_Delete_All_Shared, T_NAV_GROUP_vSelectAllAndDeleteShared);
@@ -454,8 +453,32 @@ void RunAction(GROUP_MGR_MENU_ACTION action)
 
 } // namespace
 
-POPUP_WINDOW* T_NAV_GROUP_pPopupWindow(void) { return s_pPopupWindow; }
-void T_NAV_GROUP_vSetPopupWindow(POPUP_WINDOW* pPopup) { s_pPopupWindow = pPopup; }
+BOOLEAN T_NAV_GROUP_bOpenPopup(GROUP_MGR_POPUP_KIND eKind, POINT ptAnchor, BOOLEAN bVerticalCentered)
+{
+    Item* head = nullptr;
+    switch (eKind) {
+    case POPUP_OPTIONS_NEW: head = &s_MenuNew; break;
+    case POPUP_WAYPOINT_REORDER_IN_ROUTE: head = &s_WaypointMenuReorderInRoute; break;
+    case POPUP_WAYPOINT_EDIT: head = &s_WaypointMenuEdit; break;
+    case POPUP_GROUP_OPEN: head = &s_GroupMenuOpen; break;
+    case POPUP_ROUTE_OPEN: head = &s_RouteMenuOpen; break;
+    case POPUP_TRACK_EDIT: head = &s_TrackMenuEdit; break;
+    case POPUP_ROUTE_EDIT_REORDER: head = &s_RouteEditMenuReorder; break;
+    case POPUP_SEARCH_JUMP_TO: head = &s_GroupSearchJumpTo; break;
+    case POPUP_MSB_SELECT_SHARE_LOCK: head = &s_MenuMSBSelectForShareOrLock; break;
+    case POPUP_MSB_DESELECT_SHARE_LOCK: head = &s_MenuMSBDeselectForShareOrLock; break;
+    case POPUP_MSB_OPEN_DUPLICATE: head = &s_MenuMSBOpenForDuplicate; break;
+    case POPUP_MSB_OPEN_SELECT:
+    case POPUP_MSB_OPEN_DESELECT:
+        T_NAV_GROUP_vSetMSBOpenNext(eKind == POPUP_MSB_OPEN_DESELECT ? TRUE : FALSE);
+        head = &s_MenuMSBOpen;
+        break;
+    }
+    if (head == nullptr)
+        return FALSE;
+    T_NAV_GROUP_vGeneralInitPopupMenu(head, ptAnchor, bVerticalCentered);
+    return TRUE;
+}
 
 void T_NAV_GROUP_vMenuLevelSize(GROUP_MGR_MENU_ITEM* pFirst, S32* pnInnerWidth, S32* pnHeight)
 {
@@ -504,7 +527,7 @@ void T_NAV_GROUP_vGeneralInitPopupMenu(GROUP_MGR_MENU_ITEM* pFirst, POINT ptAnch
     pFirst->status = GROUP_MGR_MENU_ITEM_STATE_HIGHLIGHTED;
     // The pointer last: the view task may draw the record as soon as it sees it.
     w.parent.bActive = TRUE;
-    s_pPopupWindow = &w.parent;
+    T_NAV_GROUP_pPage()->pPopupWindow = &w.parent;
     Click(true);
 }
 
@@ -535,7 +558,7 @@ void T_NAV_GROUP_vClosePopup(POPUP_WINDOW* pPopup)
     pPopup->bActive = FALSE;
 }
 
-BOOLEAN T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pPopup, MSG_KEY_CHANGE* pKey)
+BOOLEAN T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pPopup, const MSG_KEY_CHANGE* pKey)
 {
     if (pPopup == nullptr || pKey == nullptr)
         return FALSE;

@@ -2,7 +2,7 @@
 // drawn over the page and driven by the cursor keys; a leaf entry's action
 // runs under RES_NAV_DATA once the menu has closed.
 #pragma once
-#include "wpmanager/t_nav_group_popup.h"
+#include "wpmanager/t_nav_group_internal.h"
 
 typedef enum tag_GROUP_MGR_MENU_ITEM_STATE : S32 {
     GROUP_MGR_MENU_ITEM_STATE_IDLE = 0,
@@ -32,7 +32,7 @@ typedef struct tag_POPUP_MENU_WINDOW {
     void* pData;
 } POPUP_MENU_WINDOW;
 
-// Menu geometry: rows, the narrowest inner width, the gap kept below a menu.
+// Menu geometry: row height and the narrowest inner width.
 constexpr S32 GROUP_MGR_MENU_ROW_H = 39;
 constexpr S32 GROUP_MGR_MENU_MIN_W = 208;
 
@@ -43,14 +43,12 @@ void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap);
 // Draws one level at its anchor and, over it, its open submenu; FALSE for no item.
 BOOLEAN T_NAV_GROUP_bMenuDraw(BITMAP* pBitmap, GROUP_MGR_MENU_ITEM* pFirst, POINT* pAnchor);
 // FALSE when the menu has no items or none is highlighted.
-BOOLEAN T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pPopup, MSG_KEY_CHANGE* pKey);
+BOOLEAN T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pPopup, const MSG_KEY_CHANGE* pKey);
 // Closes a popup: its destroy function under RES_NAV_DATA, then inactive.
 void T_NAV_GROUP_vClosePopup(POPUP_WINDOW* pPopup);
 
-// The popup window on the page (menu or edit window), or none. An inactive
-// one neither draws nor takes keys.
-POPUP_WINDOW* T_NAV_GROUP_pPopupWindow(void);
-void T_NAV_GROUP_vSetPopupWindow(POPUP_WINDOW* pPopup);
+// Opens the popup a key of the page asks for (the page's popup part).
+BOOLEAN T_NAV_GROUP_bOpenPopup(GROUP_MGR_POPUP_KIND eKind, POINT ptAnchor, BOOLEAN bVerticalCentered);
 
 // Size of a level as drawn: inner width W and height H (39 per entry).
 void T_NAV_GROUP_vMenuLevelSize(GROUP_MGR_MENU_ITEM* pFirst, S32* pnInnerWidth, S32* pnHeight);

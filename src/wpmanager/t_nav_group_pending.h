@@ -88,6 +88,3 @@
 #define T_NAV_GROUP_PENDING_DECLARE(name) void name(U32);
 T_NAV_GROUP_PENDING_ACTIONS(T_NAV_GROUP_PENDING_DECLARE)
 #undef T_NAV_GROUP_PENDING_DECLARE
-
-// Opening a group or a route from a menu belongs to the manager's model.
-void T_NAV_GROUP_vOpenDirectory(U32);

@@ -45,7 +45,9 @@
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
 #include "platform/dd_power.h"
+#include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_ops.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
@@ -130,6 +132,9 @@ void InstallNavTaskHooks(void)
     h.pfnGroupIsWaypointInVisibleGroup = [](U16 w) { return T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(w); };
     h.pfnGroupSetWaypointVisible = [](U16 w) { T_NAV_GROUP_vSetWaypointVisible(w); };
     h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
+    h.pfnGroupSetup = T_NAV_GROUP_vSetup;
+    h.pfnGroupReset = T_NAV_GROUP_vReset;
+    h.pfnGroupHandleNewData = T_NAV_GROUP_vHandleNewData;
     h.pfnHandleKeys = T_NAV_vHandleKeys;
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
@@ -139,7 +144,15 @@ void InstallNavTaskHooks(void)
     T_NAV_vSetTaskHooks(&h);
     T_NAV_TICK_HOOKS t = {};
     t.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
+    t.pfnManagerTick = T_NAV_vHandleUpdateNAVUITimer;
     T_NAV_TICK_vSetHooks(&t);
+    T_NAV_KEY_HOOKS k = {};
+    k.pfnGroupKeys = T_NAV_GROUP_bHandleKeys;
+    T_NAV_KEYS_vSetHooks(&k);
+    // The manager's chart preview is rendered by the chart task.
+    T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
+    ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    T_NAV_GROUP_vSetOps(&ops);
 }
 
 BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bIsMyBirdsEyeView(-3); }

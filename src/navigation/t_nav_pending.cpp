@@ -22,7 +22,6 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY
 void T_NAV_vTravelSavedRoute(U16, U16, BOOLEAN) {}
 
 // The waypoint manager.
-void T_NAV_GROUP_vSetup(void) {}
 void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
 
 // The AIS screens.

@@ -40,8 +40,7 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN 
 // Travel of a stored route from a point (gives its own click).
 void T_NAV_vTravelSavedRoute(U16 u16RouteNdx, U16 u16StartNdx, BOOLEAN bReverse);
 
-// Waypoint manager page and its waypoint settings dialog.
-void T_NAV_GROUP_vSetup(void);
+// The waypoint manager's waypoint settings dialog.
 void T_NAV_GROUP_vWaypointSettings_Setup(void);
 
 // AIS screens.

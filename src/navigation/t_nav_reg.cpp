@@ -12,6 +12,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "platform/p_ids.h"
@@ -203,6 +204,15 @@ void registerTimeItems()
                                      kPositionFormatValues, M_ADVANCED);
 }
 
+// The manager sits above this library: its page opens through the task hook.
+void OpenWaypointManager()
+{
+    if (const pFun open = T_NAV_pGetTaskHooks()->pfnGroupSetup)
+        open();
+    else
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+}
+
 void registerSettingItems()
 {
     U_MENU_bRegisterMainSelectorMenu(&Auto_Zoom, &Chart, MENU_AUTO_ZOOM, FCID_SAZM, 2, kOffOn, kValues01, M_ADVANCED);
@@ -221,7 +231,7 @@ void registerSettingItems()
                                    nullptr, M_BASIC);
     U_MENU_bRegisterMainActionMenu(&Saved_Tracks_Defaults, &Nav, MENU_TRACKS, T_NAV_vTrackDefaults, FALSE, M_BASIC);
     if (U_MENU_bRegisterMainActionMenu(&Waypoints_Routes_Tracks, &Nav, MENU_WAYPOINTS_ROUTES_TRACKS,
-                                       T_NAV_GROUP_vSetup, FALSE, M_BASIC))
+                                       OpenWaypointManager, FALSE, M_BASIC))
         s_reg.bWPMRegistered = TRUE;
     U_MENU_bRegisterMainActionMenu(&Waypoint_Settings, &Nav, MENU_WAYPOINT_SETTINGS,
                                    T_NAV_GROUP_vWaypointSettings_Setup, FALSE, M_BASIC);

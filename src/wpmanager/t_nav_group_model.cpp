@@ -610,3 +610,16 @@ void T_NAV_GROUP_vHandleNewData(const MESSAGE_NEW_DATA*)
 BOOLEAN T_NAV_GROUP_vKeepInputStateMode(void) { return s_page.eInputState == STATE_SLEEP; }
 BOOLEAN T_NAV_GROUP_vWindowExist(void) { return s_page.eInputState != STATE_SLEEP; }
 BOOLEAN T_NAV_GROUP_bIsWPMWindowUp(void) { return s_page.bWPMWindowUp; }
+BOOLEAN T_NAV_GROUP_vNavGroup(void) { return FALSE; }
+
+void T_NAV_vCheckShowItemExist(U16 Item_in)
+{
+    if (!T_NAV_bIsBusyNotice())
+        return;
+    NavLock lock;
+    for (U16 id : s_page.au16ShowItemIDs)
+        if (id == Item_in) {
+            T_NAV_vSetBusyNotice(FALSE);
+            return;
+        }
+}

@@ -66,7 +66,7 @@ const GROUP_HEADER* Header(U16 id)
     return &s->header;
 }
 
-const ROUTE* Route(U16 id)
+const ROUTE* StoredRoute(U16 id)
 {
     if (!NAV_bIsRouteId(id))
         return nullptr;
@@ -195,7 +195,7 @@ void EnterDefault()
     }
 }
 
-void Close(bool bCollect)
+void ClosePage(bool bCollect)
 {
     if (s_page.eInputState == STATE_SLEEP)
         return;
@@ -339,19 +339,19 @@ void T_NAV_GROUP_vSetup(void)
 void T_NAV_GROUP_vReset(void)
 {
     NavLock lock;
-    Close(true);
+    ClosePage(true);
 }
 
 void T_NAV_GROUP_vExitMainWindow(void)
 {
     NavLock lock;
-    Close(true);
+    ClosePage(true);
 }
 
 void T_NAV_GROUP_vShutdown(void)
 {
     NavLock lock;
-    Close(false);
+    ClosePage(false);
 }
 
 void T_NAV_GROUP_vExitDialog(void)
@@ -431,7 +431,7 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 indexGroup, U16 indexChildToHighlight)
 BOOLEAN T_NAV_GROUP_bEnterRoute(U16 indexRoute, U16 indexChildToHighlight)
 {
     NavLock lock;
-    const ROUTE* r = Route(indexRoute);
+    const ROUTE* r = StoredRoute(indexRoute);
     if (r == nullptr) {
         if (s_page.u16ShowItemsCount == 0)
             EmptyPage();
@@ -554,7 +554,7 @@ void T_NAV_GROUP_vRefreshDirectory(void)
     if (s_page.eInputState != STATE_SLEEP)
         s_page.eInputState = STATE_ITEM_LIST;
     const U16 cur = s_page.u16CurrentGroupID;
-    const bool gone = NAV_bIsRouteId(cur) ? Route(cur) == nullptr : Header(cur) == nullptr;
+    const bool gone = NAV_bIsRouteId(cur) ? StoredRoute(cur) == nullptr : Header(cur) == nullptr;
     if (gone) {
         EnterDefault();
         if (s_page.eInputState != STATE_ITEM_LIST)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
@@ -160,7 +161,7 @@ TEST_F(PopupMenuTest, ExitClosesFromAnyLevelAndDiagonalsAreRefused)
     EXPECT_EQ(Highlighted(), "Selected");
     EXPECT_TRUE(Press(KEY_EXIT));
     EXPECT_FALSE(Popup()->bActive);
-    EXPECT_EQ(s_TrackMenuDelete.status, GROUP_MGR_MENU_ITEM_STATE_IDLE);
+    EXPECT_EQ(s_TrackMenuEdit.next->status, GROUP_MGR_MENU_ITEM_STATE_IDLE);
     // Opening again starts at the first entry with the submenu closed.
     T_NAV_GROUP_vGeneralInitPopupMenu(&s_TrackMenuEdit, POINT{300, 300}, TRUE);
     EXPECT_EQ(Highlighted(), "Edit");
@@ -257,8 +258,11 @@ TEST_F(PopupGeometryTest, SizeAndPlaceOnThePage)
     // Short entries: 208 inside, 210 outside; 39 per row plus the frame.
     const Case cases[] = {
         {"short, free", &s_GroupMenuOpen, {300, 400}, 301, 400, 210, 5 * 39 + 2},
-        {"near the bottom: raised 2 above the edge", &s_GroupMenuOpen, {300, 100}, 301, 5 * 39 + 1, 210, 5 * 39 + 2},
-        {"near the right edge: moved left", &s_GroupMenuOpen, {700, 400}, 700 - (700 + 208 - 799) + 1, 400, 210,
+        // The last row's lower edge 2 above the page's, the frame one below it.
+        {"near the bottom: raised", &s_GroupMenuOpen, {300, 100}, 301, 5 * 39 + 2, 210, 5 * 39 + 2},
+        // The rows end at x 798; the frame, one pixel right of the rows, is
+        // cut by the page edge.
+        {"near the right edge: moved left", &s_GroupMenuOpen, {700, 400}, 700 - (700 + 208 - 799) + 1, 400, 208,
          5 * 39 + 2},
     };
     for (const Case& c : cases) {

@@ -133,7 +133,6 @@ void InstallNavTaskHooks(void)
     h.pfnGroupIsWaypointInVisibleGroup = [](U16 w) { return T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(w); };
     h.pfnGroupSetWaypointVisible = [](U16 w) { T_NAV_GROUP_vSetWaypointVisible(w); };
     h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
-    h.pfnGroupSetup = T_NAV_GROUP_vSetup;
     h.pfnGroupReset = T_NAV_GROUP_vReset;
     h.pfnGroupHandleNewData = T_NAV_GROUP_vHandleNewData;
     h.pfnHandleKeys = T_NAV_vHandleKeys;
@@ -178,6 +177,7 @@ void InstallNavEngineServices(void)
     static NAV_REG_CHART_SERVICES chart = {};
     chart.pfnCatalogueRecords = U_CHART_GENERIC_u32NumOfRecords;
     T_NAV_vSetRegChartServices(&chart);
+    T_NAV_vSetWaypointManagerSetup(T_NAV_GROUP_vSetup);
 }
 
 // The System Status view reads the installed base map's build text.

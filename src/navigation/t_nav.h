@@ -20,8 +20,6 @@ typedef struct tag_T_NAV_TASK_HOOKS {
     void (*pfnGroupSetWaypointVisible)(U16 u16Waypoint);
     void (*pfnGroupSetCurrentHighlight)(U16 u16Item);
     void (*pfnGroupHandleNewData)(const MESSAGE_NEW_DATA* pMsg);
-    // The main-menu action "Waypoints, Routes, Tracks" (menu task).
-    void (*pfnGroupSetup)(void);
     // The icon window of a new mark (at the cursor or boat, or at the boat);
     // it completes the mark itself once the icon is chosen.
     void (*pfnGroupSelectWaypointIconForMark)(void);

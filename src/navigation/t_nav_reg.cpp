@@ -12,7 +12,6 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
-#include "navigation/t_nav.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "platform/p_ids.h"
@@ -204,10 +203,11 @@ void registerTimeItems()
                                      kPositionFormatValues, M_ADVANCED);
 }
 
-// The manager sits above this library: its page opens through the task hook.
+// The manager sits above this library: its page opens through a hook.
+pFun s_pfnWaypointManagerSetup = nullptr;
 void OpenWaypointManager()
 {
-    if (const pFun open = T_NAV_pGetTaskHooks()->pfnGroupSetup)
+    if (const pFun open = s_pfnWaypointManagerSetup)
         open();
     else
         L_SEMA_Signal(SEMA_KEYCLICK_BAD);
@@ -520,6 +520,8 @@ void startTickOnce()
 }
 
 } // namespace
+
+void T_NAV_vSetWaypointManagerSetup(pFun pfnSetup) { s_pfnWaypointManagerSetup = pfnSetup; }
 
 void T_NAV_vSetRegChartServices(const NAV_REG_CHART_SERVICES* pServices)
 {

@@ -10,6 +10,7 @@
 #include "platform/p_ids.h"
 #include "ui/t_menu.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpmanager/t_nav_group_render.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ T_NAV_GROUP_STATE* T_NAV_GROUP_pState(void) { return &s_state; }
 void T_NAV_GROUP_vInstallHooks(void)
 {
     T_MENU_vSetClearMenuHook(T_NAV_GROUP_vShutdown);
+    // The page's drawing, preview scale, popups and selection test.
+    T_NAV_GROUP_vInstallPageParts();
 }
 
 void T_NAV_GROUP_vCheckWaypointInVisibleGroup(void)

@@ -48,6 +48,7 @@
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_render.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
@@ -152,6 +153,7 @@ void InstallNavTaskHooks(void)
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
     T_NAV_GROUP_vSetOps(&ops);
+    T_NAV_GROUP_vInstallPageParts();
 }
 
 BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bIsMyBirdsEyeView(-3); }

@@ -544,6 +544,7 @@ BOOLEAN T_NAV_GROUP_bMenuDraw(BITMAP* pBitmap, GROUP_MGR_MENU_ITEM* pFirst, POIN
 {
     if (pBitmap == nullptr || pFirst == nullptr || pAnchor == nullptr)
         return FALSE;
+    U_MENU_ICONS_vInit();
     return DrawLevel(pBitmap, pFirst, *pAnchor, 0) ? TRUE : FALSE;
 }
 

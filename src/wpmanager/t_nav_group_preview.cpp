@@ -93,6 +93,20 @@ U16 NextBody(U16 body, U16 stamp)
     return next;
 }
 
+// A group already collected in this walk (anything not a group slot counts
+// as seen, so it is never walked).
+bool Seen(U16 group)
+{
+    const U32 slot = NAV_u32GroupSlot(group);
+    return slot >= NAV_MAX_WAYPOINTS || s_walk.abGroupSeen[slot];
+}
+void MarkSeen(U16 group)
+{
+    const U32 slot = NAV_u32GroupSlot(group);
+    if (slot < NAV_MAX_WAYPOINTS)
+        s_walk.abGroupSeen[slot] = TRUE;
+}
+
 // Enters a body: stamps it, or refuses it when it is not a body.
 bool EnterBody(U16 body, U16 stamp)
 {
@@ -128,16 +142,15 @@ void T_NAV_GROUP_vShowGroupList(U16 indexGroup)
 {
     if (!NAV_bIsGroupId(indexGroup) || Full())
         return;
-    const U32 rootSlot = NAV_u32GroupSlot(indexGroup);
-    if (s_walk.abGroupSeen[rootSlot] || FirstBody(indexGroup) == NAV_ID_NONE) {
-        s_walk.abGroupSeen[rootSlot] = TRUE;
+    if (Seen(indexGroup) || FirstBody(indexGroup) == NAV_ID_NONE) {
+        MarkSeen(indexGroup);
         return;
     }
     // Depth first, in body order, without recursion: a tree as deep as the
     // store allows fits the frame table, since each group enters it once.
     U32 depth = 0;
     auto push = [&](U16 group) {
-        s_walk.abGroupSeen[NAV_u32GroupSlot(group)] = TRUE;
+        MarkSeen(group);
         const U16 stamp = NextStamp();
         U16 first = FirstBody(group);
         if (first != NAV_ID_NONE && !EnterBody(first, stamp))
@@ -162,7 +175,7 @@ void T_NAV_GROUP_vShowGroupList(U16 indexGroup)
         f.item++;
         switch (T_NAV_GROUP_eItemKind(id)) {
         case ITEM_GROUP:
-            if (id != NAV_ID_ROOT_LOCK_BODY && !s_walk.abGroupSeen[NAV_u32GroupSlot(id)] && depth < NAV_MAX_WAYPOINTS)
+            if (id != NAV_ID_ROOT_LOCK_BODY && !Seen(id) && depth < NAV_MAX_WAYPOINTS)
                 push(id);
             break;
         case ITEM_WAYPOINT:

@@ -548,6 +548,7 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
 {
     T_NAV_GROUP_PAGE* p = T_NAV_GROUP_pPage();
     const Geometry g = Geo();
+    U_MENU_ICONS_vInit();
     s_u32XOriginOffset = (U32)g.inset;
     Box(pBitmap, 237, g.X0, 0, g.W, 480);
     if (g.X0 == 0) {

@@ -170,6 +170,10 @@ void InstallNavEngineServices(void)
     // After the store was emptied, an open manager goes to the default group.
     svc.pfnKeepInputStateMode = T_NAV_GROUP_vKeepInputStateMode;
     svc.pfnRefreshData = T_NAV_GROUP_vRefreshData;
+    svc.pfnRefreshDirectory = [] {
+        if (T_NAV_GROUP_vWindowExist())
+            T_NAV_GROUP_vRefreshDirectory();
+    };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();

@@ -78,7 +78,8 @@ TEST_F(KeysTest, ClosedManagerTakesNoKeyButANoteStillGoes)
 
 TEST_F(KeysTest, ExitFromListThenExitFromBarClosesWithCollection)
 {
-    const U16 orphan = PokeWpt("ORPHAN"); // linked nowhere: collected
+    const U16 orphan = Add(Wpt("ORPHAN", 1, 2)); // on flash, linked nowhere: collected
+    ASSERT_TRUE(Exists(Path("wpts", orphan)));
     EXPECT_TRUE(Press(KEY_EXIT));
     EXPECT_EQ(Page().eInputState, STATE_OPTIONS_MENU);
     EXPECT_EQ(Page().u16HighlightIndex, NAV_ID_NONE);
@@ -87,6 +88,7 @@ TEST_F(KeysTest, ExitFromListThenExitFromBarClosesWithCollection)
     EXPECT_EQ(Page().eInputState, STATE_SLEEP);
     EXPECT_FALSE(T_NAV_GROUP_bIsWPMWindowUp());
     EXPECT_EQ(T_NAV_pGetWaypoint(orphan)->u8Status, WPT_STATUS_FREE);
+    EXPECT_FALSE(Exists(Path("wpts", orphan)));
     for (U16 w : items)
         EXPECT_EQ(T_NAV_pGetWaypoint(w)->u8Status, WPT_STATUS_STORED);
 }

@@ -87,10 +87,12 @@ BOOLEAN U_CHART_GENERIC_bEnumChartInfoBegin(double fLatitude, double fLongitude)
 char* U_CHART_GENERIC_pcEnumChartInfoNext(void);
 // Ends the listing.
 void U_CHART_GENERIC_pcEnumChartInfoEnd(void);
-// Starts contour tracing on the lake chart; NULL with another source.
+// Starts contour tracing on the lake chart; NULL with another source. The
+// library writes one value per direction: each of the last three is an
+// array of two.
 void* U_CHART_GENERIC_vSBKPilotInit(double fLatitude, double fLongitude, int maxTrackPoints, double trackPointSpacing,
-                                    char* pickText, int* pnPickDepth, int* pnazimuthFromStart, int* pndeeperFlag,
-                                    int* pnuserPicked);
+                                    char* pickText, int* pnPickDepth, int pnazimuthFromStart[2], int pndeeperFlag[2],
+                                    int pnuserPicked[2]);
 
 // --- base-map point query ---
 // Items under a point of the base map; FALSE without a valid "ICPM" or when none.

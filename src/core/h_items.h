@@ -46,6 +46,8 @@
     X(CNVR, D_UNKNOWN, "settings store usable")                            \
     X(CSNE, D_UNKNOWN, "navigation data export to the card running")       \
     X(CBMI, D_UNKNOWN, "no card import offered while non-zero")            \
+    X(CDWD, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry)") \
+    X(CALL, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry, all)") \
     /* Task mailboxes ("T...") */                                          \
     X(TDSP, D_MAILBOX, "display task")                                     \
     X(TVUE, D_MAILBOX, "view task")                                        \

@@ -165,7 +165,11 @@ void InstallNavEngineServices(void)
     T_NAV_ROUTE_vInstall();
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
-    svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_ALARM_vSetNavUIRawNoteWithTimeout;
+    // The store's group-link errors are the manager's timed notes.
+    svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_GROUP_vSetNavUIRawNoteWithTimeout;
+    // After the store was emptied, an open manager goes to the default group.
+    svc.pfnKeepInputStateMode = T_NAV_GROUP_vKeepInputStateMode;
+    svc.pfnRefreshData = T_NAV_GROUP_vRefreshData;
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();

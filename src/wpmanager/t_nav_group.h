@@ -46,6 +46,9 @@ void T_NAV_GROUP_vSetCurrentHighlight(U32 nUid);
 BOOLEAN T_NAV_GROUP_vKeepInputStateMode(void); // TRUE when closed
 BOOLEAN T_NAV_GROUP_vWindowExist(void);
 BOOLEAN T_NAV_GROUP_bIsWPMWindowUp(void);
+BOOLEAN T_NAV_GROUP_vNavGroup(void); // always FALSE
+// A bulk action's busy notice goes once the item shows on the page.
+void T_NAV_vCheckShowItemExist(U16 Item_in);
 
 // ---- keys (navigation task) ----
 // TRUE when the key was consumed.

@@ -8,6 +8,7 @@
 
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_data.h"
@@ -211,6 +212,7 @@ void ClosePage(bool bCollect)
         s_page.bWPMWindowUp = FALSE;
         T_MENU_vUpdateActivateMenu(NO_MENU);
     }
+    log_me("waypoint manager: closed%s", bCollect ? " with garbage collection" : "");
 }
 
 } // namespace
@@ -333,6 +335,7 @@ void T_NAV_GROUP_vSetup(void)
     s_page.bWPMWindowUp = TRUE;
     if (s_ops.pfnEnableChartInPopupWindow != nullptr)
         s_ops.pfnEnableChartInPopupWindow(TRUE);
+    log_me("waypoint manager: open in %04X", (unsigned)s_page.u16CurrentGroupID);
     Click(true);
 }
 
@@ -420,6 +423,7 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 indexGroup, U16 indexChildToHighlight)
         }
         T_NAV_GROUP_vSortByOrder(s_page.eSortByOrder);
         SetPage(indexChildToHighlight);
+        log_me("waypoint manager: group %04X lists %u items", (unsigned)indexGroup, (unsigned)s_page.u16ListCount);
     }
     T_NAV_GROUP_TEXT_vClear(s_page.strHighSelectionBarText, GROUP_MGR_BAR_TEXT);
     T_NAV_GROUP_TEXT_vAppend(s_page.strHighSelectionBarText, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Sort_By));
@@ -449,6 +453,7 @@ BOOLEAN T_NAV_GROUP_bEnterRoute(U16 indexRoute, U16 indexChildToHighlight)
             s_page.au16ListIDs[i] = r->anWaypoint[i];
         s_page.u16ListCount = (U16)n;
         SetPage(indexChildToHighlight);
+        log_me("waypoint manager: route %04X lists %u points", (unsigned)indexRoute, (unsigned)n);
     }
     T_NAV_GROUP_TEXT_vClear(s_page.strHighSelectionBarText, GROUP_MGR_BAR_TEXT);
     T_NAV_GROUP_TEXT_vAppend(s_page.strHighSelectionBarText, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Reverse));
@@ -605,3 +610,16 @@ void T_NAV_GROUP_vHandleNewData(const MESSAGE_NEW_DATA*)
 BOOLEAN T_NAV_GROUP_vKeepInputStateMode(void) { return s_page.eInputState == STATE_SLEEP; }
 BOOLEAN T_NAV_GROUP_vWindowExist(void) { return s_page.eInputState != STATE_SLEEP; }
 BOOLEAN T_NAV_GROUP_bIsWPMWindowUp(void) { return s_page.bWPMWindowUp; }
+BOOLEAN T_NAV_GROUP_vNavGroup(void) { return FALSE; }
+
+void T_NAV_vCheckShowItemExist(U16 Item_in)
+{
+    if (!T_NAV_bIsBusyNotice())
+        return;
+    NavLock lock;
+    for (U16 id : s_page.au16ShowItemIDs)
+        if (id == Item_in) {
+            T_NAV_vSetBusyNotice(FALSE);
+            return;
+        }
+}

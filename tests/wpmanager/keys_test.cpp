@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/h_items.h"
+#include "navigation/t_nav.h"
 
 namespace {
 
@@ -245,6 +246,38 @@ TEST_F(KeysTest, SortChoicesStopAtBothEnds)
     EXPECT_TRUE(Clicks().bad);
     Page().eSortByOrder = SORTBY_ATOZ;
     Page().s16SortByMenuSelection = 0;
+}
+
+TEST_F(KeysTest, MarkFromTheManagerHighlightsTheNewWaypoint)
+{
+    T_NAV_TASK_HOOKS h{};
+    h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
+    T_NAV_vSetTaskHooks(&h);
+    H_DATABASE_bUpdateValueS32(FCID_ILAT, 6000000, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILON, 500000, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID_ICAC, TRUE, P_NORMAL);
+    Press(KEY_EXIT); // focus on the lower bar: MARK brings it back to the list
+    EXPECT_TRUE(Press(KEY_MARK));
+    T_NAV_vSetTaskHooks(nullptr);
+    BOOLEAN cursor = TRUE;
+    H_DATABASE_bFetchBoolean(FCID_ICAC, &cursor, nullptr, nullptr);
+    EXPECT_FALSE(cursor); // marked at the boat
+    const U16 made = T_NAV_GROUP_pState()->u16NewMarkedWpUid;
+    ASSERT_TRUE(NAV_bIsWaypointId(made));
+    EXPECT_EQ(T_NAV_pGetWaypoint(made)->pt.y, 6000000);
+    EXPECT_EQ(Page().eInputState, STATE_ITEM_LIST);
+    EXPECT_EQ(T_NAV_GROUP_u16HighlightedItem(), made);
+}
+
+TEST_F(KeysTest, GotoOnAWaypointClosesTheManager)
+{
+    H_DATABASE_bUpdateValueS32(FCID_ILAT, 6000000, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILON, 500000, P_NORMAL);
+    HighlightItem(items[5]);
+    EXPECT_TRUE(Press(KEY_GOTO));
+    EXPECT_EQ(Page().eInputState, STATE_SLEEP);
+    EXPECT_FALSE(T_NAV_GROUP_bIsWPMWindowUp());
+    EXPECT_EQ(T_NAV_pGetWaypoint(items[5])->u8Status, WPT_STATUS_STORED);
 }
 
 TEST_F(KeysTest, GotoOnAGroupIsRefused)

@@ -37,22 +37,6 @@ void T_CHART_3D_vDrawDerizavo(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
-// The composite data boxes.
-void IBRF_vRenderPositionInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderTimeDateInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderSunriseSunsetInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderMoonPhaseInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderTimeOnlyInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderTimeToGoOverSpeedInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderWayPointOverTimeToGoInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderDistanceToGoOverTimeToGoInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
-
 // registrations
 // The fishing-prediction module will record whether its menu is up.
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}

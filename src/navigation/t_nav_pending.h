@@ -14,6 +14,7 @@
 #include "core/u_language.h"
 #include "navdata/t_nav_twr.h"
 
+#include "navigation/ibrf_render.h"
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_sbm.h"
 #include "navigation/t_nav_track.h"
@@ -58,24 +59,6 @@ void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWin
 void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP* pBitmap,
                                                                WINDOW_SPECIFICATION_POINTER pWindow);
-
-// Composite data boxes, called by the information task with the box's
-// lower-left corner, the stacking direction and the language.
-typedef void (*NAV_INFOBOX_RENDER)(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderPositionInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderTimeDateInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderSunriseSunsetInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderMoonPhaseInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderTimeOnlyInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderTimeToGoOverSpeedInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderWayPointOverTimeToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderDistanceToGoOverTimeToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
 
 // registrations
 // Fishing prediction: whether a fishing-prediction card is in a slot (kept by the

@@ -269,3 +269,33 @@ TEST_F(PageDrawTest, IconCategories)
 }
 
 } // namespace
+
+namespace {
+
+class PageFallbackTest : public WpmDrawTest {};
+
+TEST_F(PageFallbackTest, VanishedDirectoryFallsBackToTheDefaultGroupBeforeDrawing)
+{
+    const U16 keep = NewGroup("Keep", Root());
+    WptIn(keep, "K1", 0, 0);
+    const U16 gone = NewGroup("Gone", Root());
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(keep));
+    Show(gone, STATE_OPTIONS_MENU, NAV_ID_NONE);
+    // The group's header turns into a body: it no longer hangs below the root.
+    GROUP_SLOT s = *T_NAV_pGetGroupSlot(gone);
+    s.header.u16ParentIndex = gone;
+    *T_NAV_pGetGroupSlot(gone) = s;
+    Render();
+    EXPECT_EQ(T_NAV_GROUP_pPage()->u16CurrentGroupID, keep);
+    EXPECT_EQ(T_NAV_GROUP_pPage()->u16HighlightIndex, NAV_ID_NONE);
+    // A default group that no longer reaches the root: the root, which then
+    // becomes the default.
+    s = *T_NAV_pGetGroupSlot(keep);
+    s.header.u16ParentIndex = keep;
+    *T_NAV_pGetGroupSlot(keep) = s;
+    Render();
+    EXPECT_EQ(T_NAV_GROUP_pPage()->u16CurrentGroupID, Root());
+    EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), Root());
+}
+
+} // namespace

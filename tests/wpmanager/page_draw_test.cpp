@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "wpmanager/t_nav_group_icons.h"
@@ -296,6 +298,41 @@ TEST_F(PageFallbackTest, VanishedDirectoryFallsBackToTheDefaultGroupBeforeDrawin
     Render();
     EXPECT_EQ(T_NAV_GROUP_pPage()->u16CurrentGroupID, Root());
     EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), Root());
+}
+
+} // namespace
+
+namespace {
+
+class PageUnicodeTest : public PageDrawTest {
+protected:
+    void SetUp() override
+    {
+        PageDrawTest::SetUp();
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 26, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        U_WSTRING_vSetUnicodeLanguage(TRUE);
+    }
+    void TearDown() override
+    {
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
+        PageDrawTest::TearDown();
+    }
+};
+
+// Every text in the wide form and the Unicode face: names widened, labels,
+// sort choice, title and the open menu.
+TEST_F(PageUnicodeTest, GroupListingWithMenuInAUnicodeLanguage)
+{
+    Populate();
+    Show(Root(), STATE_ITEM_LIST, 0);
+    // The bar texts are the model's; here a fixed wide instruction.
+    U_WSTRING_vAscii2Unicode(T_NAV_GROUP_pPage()->strInstructionText, "Instruction", GROUP_MGR_INSTRUCTION_TEXT, TRUE);
+    Render();
+    ASSERT_TRUE(T_NAV_GROUP_bOpenPopup(POPUP_WAYPOINT_EDIT, T_NAV_GROUP_pPage()->ptItemListRightClickMenu, TRUE));
+    Render();
+    ExpectMatchesReference("wpm_unicode_listing");
 }
 
 } // namespace

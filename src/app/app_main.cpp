@@ -16,6 +16,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_vantelo.h"
+#include "chart/u_sfs.h"
 #include "card/u_movinand.h"
 #include "core/h_database.h"
 #include "core/h_profile.h"
@@ -39,6 +40,11 @@
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_menu_link.h"
+#include "navigation/t_nav_mob.h"
+#include "navigation/t_nav_sim.h"
+#include "navigation/t_nav_target.h"
+#include "navigation/t_nav_snapshot.h"
+#include "navscreens/t_nav_select.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_alarm.h"
@@ -104,6 +110,7 @@ void InstallChartInfoServices(void)
         T_NAV_vCursorToAisPoint(target);
         return TRUE;
     };
+    svc.pfnSelectGmqLake = T_NAV_vSelectGmqLake;
     T_CHART_INFO_vSetServices(&svc);
 }
 
@@ -141,7 +148,23 @@ void InstallNavTaskHooks(void)
     h.pfnHandleCursor = T_NAV_vHandleCursorStop;
     h.pfnIsMyView = IsMyCurrentView;
     h.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    h.pfnStartMOB = T_NAV_vStartMOB;
+    h.pfnInitSimulation = T_NAV_vInitSimulation;
+    h.pfnViewSnapshot = T_NAV_vViewSnapshot;
     T_NAV_vSetTaskHooks(&h);
+    // The selection lists of the navigation screens take their keys first.
+    T_NAV_KEY_HOOKS k = {};
+    k.pfnEditKeys = T_NAV_SELECT_bHandleKey;
+    T_NAV_KEYS_vSetHooks(&k);
+    T_NAV_LIST_HOOKS l = {};
+    l.pfnSelectLakeList = T_NAV_EDIT_bSelectLakeListSetup;
+    l.pfnSelectGmqLakeList = T_NAV_EDIT_bSelectGmqLakeListSetup;
+    l.pfnSelectWaypoint = T_NAV_EDIT_bSelectWaypointSetup;
+    l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
+    l.pfnExistingGmqLakeIndex = U_SFS_s32ExistingLakeIndex;
+    T_NAV_vSetListHooks(&l);
+    // A full-screen snapshot preview closes before VIEW moves on.
+    T_VIEWKEY_vSetBeforeNextViewHook(T_NAV_vUnRegisterSnapshotPreviewLayer);
     T_NAV_TICK_HOOKS t = {};
     t.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
     t.pfnManagerTick = T_NAV_vHandleUpdateNAVUITimer;
@@ -163,6 +186,7 @@ BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bI
 void InstallNavEngineServices(void)
 {
     T_NAV_ROUTE_vInstall();
+    T_NAV_TARGET_vInstall();
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
     // The store's group-link errors are the manager's timed notes.
@@ -170,6 +194,10 @@ void InstallNavEngineServices(void)
     // After the store was emptied, an open manager goes to the default group.
     svc.pfnKeepInputStateMode = T_NAV_GROUP_vKeepInputStateMode;
     svc.pfnRefreshData = T_NAV_GROUP_vRefreshData;
+    svc.pfnRefreshDirectory = [] {
+        if (T_NAV_GROUP_vWindowExist())
+            T_NAV_GROUP_vRefreshDirectory();
+    };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();

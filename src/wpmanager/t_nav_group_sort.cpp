@@ -121,14 +121,22 @@ void KeyOf(U16 id, SortKey* k, POINT boat)
 U32 DateOf(U16 id)
 {
     switch (T_NAV_GROUP_eItemKind(id)) {
-    case ITEM_WAYPOINT:
-        return T_NAV_pGetWaypoint(id)->u32DateTime;
-    case ITEM_GROUP:
-        return T_NAV_pGetGroupSlot(id)->header.u32DateTime;
-    case ITEM_ROUTE:
-        return T_NAV_pGetRoute(NAV_u32RouteIndex(id))->u32DateTime;
-    case ITEM_TRACK:
-        return T_NAV_pGetTrackHeader(NAV_u32TrackIndex(id))->u32DateTime;
+    case ITEM_WAYPOINT: {
+        const WAYPOINT* w = T_NAV_pGetWaypoint(id);
+        return w != nullptr ? w->u32DateTime : 0;
+    }
+    case ITEM_GROUP: {
+        const GROUP_SLOT* g = T_NAV_pGetGroupSlot(id);
+        return g != nullptr ? g->header.u32DateTime : 0;
+    }
+    case ITEM_ROUTE: {
+        const ROUTE* r = T_NAV_pGetRoute(NAV_u32RouteIndex(id));
+        return r != nullptr ? r->u32DateTime : 0;
+    }
+    case ITEM_TRACK: {
+        const TRACK_HEADER* t = T_NAV_pGetTrackHeader(NAV_u32TrackIndex(id));
+        return t != nullptr ? t->u32DateTime : 0;
+    }
     default:
         return 0;
     }

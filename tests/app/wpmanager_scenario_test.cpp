@@ -1,8 +1,9 @@
 // End to end: a store prepared in the unit's flash folder (a group of
 // waypoints and loose waypoints in the root), the real program, and the key
 // path MENU, MENU, the Nav tab, "Waypoints, Routes, Tracks": the manager
-// opens in the default group, a group is entered from the list, and EXIT
-// twice closes it with the garbage collection.
+// opens in the default group, a group is entered and scrolled, a route is
+// entered, and EXIT twice closes it with the garbage collection, which keeps
+// every linked record on flash.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -85,12 +88,26 @@ protected:
             ASSERT_NE(s, NAV_ID_NONE);
             ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, s));
         }
+        U16 buoys[3];
         for (int i = 0; i < 3; i++) {
             WAYPOINT w = Wpt(("BUOY" + std::to_string(i)).c_str(), 5560000, 6382000 + 2000 * i);
-            const U16 s = T_NAV_nAddWaypoint(&w, TRUE);
-            ASSERT_NE(s, NAV_ID_NONE);
-            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, s));
+            buoys[i] = T_NAV_nAddWaypoint(&w, TRUE);
+            ASSERT_NE(buoys[i], NAV_ID_NONE);
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, buoys[i]));
         }
+        // A route that passes one buoy twice.
+        ROUTE r;
+        memset(&r, 0, sizeof r);
+        r.nCount = 3;
+        r.u32DateTime = 1500000000;
+        strncpy(r.sName, "B ROUTE", sizeof r.sName - 1);
+        r.anWaypoint[0] = buoys[0];
+        r.anWaypoint[1] = buoys[1];
+        r.anWaypoint[2] = buoys[0];
+        routeIndex = T_NAV_nAddRoute(&r);
+        ASSERT_LT(routeIndex, NAV_MAX_ROUTES);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, (U16)(NAV_ID_ROUTE_BASE + routeIndex)));
+
         T_NAV_NVRAM_vSetRoot(NULL);
         H_DATABASE_vInit();
     }
@@ -104,7 +121,17 @@ protected:
         std::ofstream(root + "/" + name + ".raw", std::ios::binary).write(page.data(), (std::streamsize)page.size());
     }
 
+    // The slot files of the store (waypoints and group records).
+    std::set<std::string> SlotFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(app + "/wpts"))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
     U16 group = NAV_ID_NONE;
+    U16 routeIndex = NAV_ID_NONE;
 };
 
 TEST_F(WpmScenario, MainMenuOpensTheManagerKeysEnterAGroupAndExitCloses)
@@ -136,8 +163,11 @@ TEST_F(WpmScenario, MainMenuOpensTheManagerKeysEnterAGroupAndExitCloses)
     unit.Press(DKEY_CURSOR_RIGHT);
     Keep(unit, "3-manager");
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: open in ", 5000)) << "the manager did not open";
-    // The root lists the group and three loose waypoints; "A HARBOUR" sorts first.
-    EXPECT_TRUE(run.WaitForOutput("lists 4 items", 2000));
+    // The root lists the group, the route and three loose waypoints; "A
+    // HARBOUR" sorts first, "B ROUTE" second.
+    EXPECT_TRUE(run.WaitForOutput("lists 5 items", 2000));
+    const std::set<std::string> atOpen = SlotFiles();
+    EXPECT_GE(atOpen.size(), 12u); // 11 waypoints, the group header and its body
 
     // Down and up again on the list, then the group's menu: right opens it,
     // right again runs its first entry, "Open".
@@ -150,11 +180,30 @@ TEST_F(WpmScenario, MainMenuOpensTheManagerKeysEnterAGroupAndExitCloses)
     snprintf(entered, sizeof entered, "waypoint manager: group %04X lists 8 items", (unsigned)group);
     EXPECT_TRUE(run.WaitForOutput(entered, 5000)) << "the group was not entered";
     Keep(unit, "4-group");
+    // Seven rows down scrolls the six-row page by one.
+    for (int i = 0; i < 7; i++)
+        unit.Press(DKEY_CURSOR_DOWN);
+    Keep(unit, "5-scrolled");
+    // Left: a level up, the group highlighted; down to the route and open it.
+    unit.Press(DKEY_CURSOR_LEFT);
+    EXPECT_TRUE(run.WaitForOutput("waypoint manager: group C000 lists 5 items", 5000)) << "not back in the root";
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Pause(300);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    snprintf(entered, sizeof entered, "waypoint manager: route %04X lists 3 points",
+             (unsigned)(NAV_ID_ROUTE_BASE + routeIndex));
+    EXPECT_TRUE(run.WaitForOutput(entered, 5000)) << "the route was not entered";
+    Keep(unit, "6-route");
 
-    // EXIT: the focus leaves the list; EXIT again closes with the collection.
+    // EXIT: the focus leaves the list; EXIT again closes with the collection,
+    // which keeps every linked record on flash.
     unit.Press(DKEY_EXIT);
     unit.Press(DKEY_EXIT);
     EXPECT_TRUE(run.WaitForOutput("waypoint manager: closed with garbage collection", 5000));
+    Pause(500);
+    EXPECT_EQ(SlotFiles(), atOpen) << "the collection changed the linked records on flash";
+    Keep(unit, "7-closed");
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

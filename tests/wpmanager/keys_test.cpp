@@ -78,7 +78,8 @@ TEST_F(KeysTest, ClosedManagerTakesNoKeyButANoteStillGoes)
 
 TEST_F(KeysTest, ExitFromListThenExitFromBarClosesWithCollection)
 {
-    const U16 orphan = PokeWpt("ORPHAN"); // linked nowhere: collected
+    const U16 orphan = Add(Wpt("ORPHAN", 1, 2)); // on flash, linked nowhere: collected
+    ASSERT_TRUE(Exists(Path("wpts", orphan)));
     EXPECT_TRUE(Press(KEY_EXIT));
     EXPECT_EQ(Page().eInputState, STATE_OPTIONS_MENU);
     EXPECT_EQ(Page().u16HighlightIndex, NAV_ID_NONE);
@@ -87,6 +88,7 @@ TEST_F(KeysTest, ExitFromListThenExitFromBarClosesWithCollection)
     EXPECT_EQ(Page().eInputState, STATE_SLEEP);
     EXPECT_FALSE(T_NAV_GROUP_bIsWPMWindowUp());
     EXPECT_EQ(T_NAV_pGetWaypoint(orphan)->u8Status, WPT_STATUS_FREE);
+    EXPECT_FALSE(Exists(Path("wpts", orphan)));
     for (U16 w : items)
         EXPECT_EQ(T_NAV_pGetWaypoint(w)->u8Status, WPT_STATUS_STORED);
 }
@@ -374,6 +376,46 @@ TEST_F(KeysTest, LongNamesInANoteAreCutWholeInTheUnicodeLanguages)
     EXPECT_LT(n, 64u); // ended by a 16-bit zero inside the buffer
     EXPECT_EQ(n % 2, 0u);
     U_WSTRING_vSetUnicodeLanguage(FALSE);
+}
+
+TEST_F(KeysTest, EditRouteAddsAWaypointAndRefusesTheLastOneAgain)
+{
+    Page().eMode = MODE_EDIT_ROUTE;
+    Page().u16CurrentEditGroupID = route;
+    HighlightItem(items[0]); // already the route's last point
+    Press(KEY_CURSOR, CURSOR_EAST);
+    auto k = Clicks();
+    EXPECT_TRUE(k.bad);
+    ASSERT_NE(T_NAV_GROUP_pAlarmWindow(), nullptr);
+    EXPECT_STREQ(T_NAV_GROUP_pAlarmWindow()->pStrMessage,
+                 "Waypoint W100 was the last added, please select a different waypoint ");
+    EXPECT_EQ(T_NAV_pGetRoute(2)->nCount, 3u);
+    HighlightItem(items[3]);
+    Press(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_TRUE(Clicks().good);
+    EXPECT_STREQ(T_NAV_GROUP_pAlarmWindow()->pStrMessage, "Waypoint W103 added to route RTE");
+    EXPECT_EQ(T_NAV_pGetRoute(2)->nCount, 4u);
+    EXPECT_EQ(T_NAV_pGetRoute(2)->anWaypoint[3], items[3]);
+}
+
+TEST_F(KeysTest, ExitInReorderModeShowsTheSaveTexts)
+{
+    HighlightItem(route);
+    T_NAV_GROUP_vOpenDirectory(0);
+    Page().eMode = MODE_REORDER_WAYPOINT_IN_ROUTE;
+    Press(KEY_CURSOR, CURSOR_NORTH); // first row of the first page: the highlight stays
+    EXPECT_EQ(Page().u16HighlightIndex, 0);
+    EXPECT_EQ(Page().eInputState, STATE_ITEM_LIST);
+    Press(KEY_EXIT);
+    EXPECT_EQ(Page().eInputState, STATE_OPTIONS_MENU);
+    EXPECT_EQ(Page().eMode, MODE_REORDER_WAYPOINT_IN_ROUTE);
+    EXPECT_STREQ(Page().strInstructionText, "Edit Route: RTE, then select Save");
+    EXPECT_STREQ(Page().strLowSelectionBarText, "Save RTE");
+    Press(KEY_CURSOR, CURSOR_SOUTH);
+    EXPECT_STREQ(Page().strInstructionText, "Up/Down to move waypoint, right arrow to place");
+    EXPECT_STREQ(Page().strLowSelectionBarText, "Options");
+    Press(KEY_CURSOR, CURSOR_EAST); // place: back to editing the route
+    EXPECT_EQ(Page().eMode, MODE_EDIT_ROUTE);
 }
 
 TEST_F(KeysTest, MultiSelectPopupsFollowTheSelection)

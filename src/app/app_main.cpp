@@ -155,6 +155,7 @@ void InstallNavTaskHooks(void)
     // The selection lists of the navigation screens take their keys first.
     T_NAV_KEY_HOOKS k = {};
     k.pfnEditKeys = T_NAV_SELECT_bHandleKey;
+    k.pfnGroupKeys = T_NAV_GROUP_bHandleKeys;
     T_NAV_KEYS_vSetHooks(&k);
     T_NAV_LIST_HOOKS l = {};
     l.pfnSelectLakeList = T_NAV_EDIT_bSelectLakeListSetup;
@@ -169,9 +170,6 @@ void InstallNavTaskHooks(void)
     t.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
     t.pfnManagerTick = T_NAV_vHandleUpdateNAVUITimer;
     T_NAV_TICK_vSetHooks(&t);
-    T_NAV_KEY_HOOKS k = {};
-    k.pfnGroupKeys = T_NAV_GROUP_bHandleKeys;
-    T_NAV_KEYS_vSetHooks(&k);
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;

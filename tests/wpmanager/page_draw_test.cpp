@@ -4,8 +4,12 @@
 
 #include <algorithm>
 
+#include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
+#include "graphics/g_string.h"
+#include "ui/u_menu_icons.h"
 #include "wpmanager/t_nav_group_icons.h"
 #include "wpmanager/t_nav_group_menu.h"
 #include "wpmanager/t_nav_group_preview.h"
@@ -296,6 +300,116 @@ TEST_F(PageFallbackTest, VanishedDirectoryFallsBackToTheDefaultGroupBeforeDrawin
     Render();
     EXPECT_EQ(T_NAV_GROUP_pPage()->u16CurrentGroupID, Root());
     EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), Root());
+}
+
+} // namespace
+
+namespace {
+
+class PageUnicodeTest : public PageDrawTest {
+protected:
+    void SetUp() override
+    {
+        PageDrawTest::SetUp();
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 26, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        U_WSTRING_vSetUnicodeLanguage(TRUE);
+    }
+    void TearDown() override
+    {
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
+        PageDrawTest::TearDown();
+    }
+};
+
+// Every text in the wide form and the Unicode face: names widened, labels,
+// sort choice, title and the open menu.
+TEST_F(PageUnicodeTest, GroupListingWithMenuInAUnicodeLanguage)
+{
+    Populate();
+    Show(Root(), STATE_ITEM_LIST, 0);
+    // The bar texts are the model's; here a fixed wide instruction.
+    U_WSTRING_vAscii2Unicode(T_NAV_GROUP_pPage()->strInstructionText, "Instruction", GROUP_MGR_INSTRUCTION_TEXT, TRUE);
+    Render();
+    ASSERT_TRUE(T_NAV_GROUP_bOpenPopup(POPUP_WAYPOINT_EDIT, T_NAV_GROUP_pPage()->ptItemListRightClickMenu, TRUE));
+    Render();
+    ExpectMatchesReference("wpm_unicode_listing");
+}
+
+} // namespace
+
+namespace {
+
+class SortBarTest : public PageDrawTest {
+protected:
+    // TRUE when the icon's opaque pixels are on the page with their lower-left
+    // corner at (x, y): the pixels the icon paints alike on two grounds.
+    bool IconAt(const ICON* icon, int x, int y)
+    {
+        BITMAP* a = G_BUFFERS_pCreateFullScreenBitmap();
+        BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
+        for (int yy = 0; yy < 480; yy++)
+            for (int xx = 0; xx < 800; xx++) {
+                *G_BITMAP_pcolLogical(a, xx, yy) = 0x0000;
+                *G_BITMAP_pcolLogical(b, xx, yy) = 0xFFFF;
+            }
+        POINT p = {(PIXEL)x, (PIXEL)y};
+        G_ICON_vPut(a, icon, &p);
+        p = {(PIXEL)x, (PIXEL)y};
+        G_ICON_vPut(b, icon, &p);
+        int opaque = 0, match = 0;
+        for (int yy = y; yy < y + icon->nHeight; yy++)
+            for (int xx = x; xx < x + icon->nWidth; xx++) {
+                const COLOR c = *G_BITMAP_pcolLogical(a, xx, yy);
+                if (c != *G_BITMAP_pcolLogical(b, xx, yy))
+                    continue;
+                opaque++;
+                match += At(xx, yy) == c;
+            }
+        G_BUFFERS_vFreeFullScreenBitmap(a);
+        G_BUFFERS_vFreeFullScreenBitmap(b);
+        return opaque > 0 && match == opaque;
+    }
+    // Arrows beside the sort choice on the upper bar with the focus on it.
+    std::pair<bool, bool> Arrows(S16 selection, GROUP_MGR_MODE mode)
+    {
+        T_NAV_GROUP_PAGE* p = T_NAV_GROUP_pPage();
+        p->s16SortByMenuSelection = selection;
+        p->eMode = mode;
+        p->eInputState = STATE_SORTBY_MENU;
+        Clear();
+        Render();
+        const ARRAY_OF_STRING_PTRS* names[] = {&Wpm_A_to_Z, &Wpm_Z_to_A, &Wpm_Newest,
+                                               &Wpm_Oldest, &Wpm_Distance, &Wpm_Icon};
+        const int cw = (int)G_STRING_u32GetWidth(myriad_pro_bold_size17_font_def_ptr,
+                                                 reinterpret_cast<const BYTE*>((*names[selection])[0]));
+        const int x = 2 + (400 - cw) / 2;
+        return {IconAt(&Cvl_Tavro_Selection_Arrow_Left, x - 42, 387),
+                IconAt(&Cvl_Tavro_Selection_Arrow_Right, x + cw + 13, 387)};
+    }
+};
+
+TEST_F(SortBarTest, ArrowsShowWhereTheChoiceCanMove)
+{
+    Populate();
+    Show(Root());
+    EXPECT_EQ(Arrows(0, MODE_BROWSE), std::make_pair(false, true));
+    EXPECT_EQ(Arrows(2, MODE_BROWSE), std::make_pair(true, true));
+    EXPECT_EQ(Arrows(5, MODE_BROWSE), std::make_pair(true, false));
+    EXPECT_EQ(Arrows(2, MODE_SEARCH), std::make_pair(false, false));
+}
+
+TEST_F(SortBarTest, RouteDirectoryShowsTheActionArrowInsteadOfAChoice)
+{
+    Populate();
+    Show(Root());
+    T_NAV_GROUP_bEnterRoute(route, NAV_ID_NONE);
+    T_NAV_GROUP_vSwitchToBrowseMode();
+    T_NAV_GROUP_pPage()->eInputState = STATE_SORTBY_MENU;
+    Clear();
+    Render();
+    EXPECT_TRUE(IconAt(&Cvl_Tavro_Action_Arrow, 2 + 400 - 30, 392));
 }
 
 } // namespace

@@ -168,6 +168,7 @@ void InstallNavTaskHooks(void)
     h.pfnViewSnapshot = T_NAV_vViewSnapshot;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
+    // Then the waypoint manager's page.
     T_NAV_KEY_HOOKS k = {};
     k.pfnEditKeys = T_NAV_SELECT_bHandleKey;
     k.pfnGroupKeys = T_NAV_GROUP_bHandleKeys;

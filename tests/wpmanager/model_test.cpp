@@ -231,6 +231,29 @@ TEST_F(ModelTest, NewWaypointIsHighlightedAndRemovesTheNote)
     EXPECT_EQ(T_NAV_GROUP_u16HighlightedItem(), items[7]);
 }
 
+TEST_F(ModelTest, EmptiedStoreShowsTheDefaultGroupWithoutHighlight)
+{
+    const U16 sub = PokeGroup("SUB", Root(), {PokeWpt("A")});
+    const U16 def = PokeGroup("DEF", Root(), {PokeWpt("B"), PokeWpt("C")});
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(def));
+    Page().eInputState = STATE_ITEM_LIST;
+    T_NAV_GROUP_bEnterGroup(sub, NAV_ID_NONE);
+    T_NAV_GROUP_vRefreshData();
+    EXPECT_EQ(Page().u16CurrentGroupID, def);
+    EXPECT_EQ(List().size(), 2u);
+    EXPECT_STREQ(Page().strInstructionText, "Default Group: DEF");
+    EXPECT_EQ(Page().u16HighlightIndex, NAV_ID_NONE);
+}
+
+TEST_F(ModelTest, ExitDialogOnlyEndsTheInput)
+{
+    Page().eInputState = STATE_ITEM_LIST;
+    Page().bWPMWindowUp = TRUE;
+    T_NAV_GROUP_vExitDialog();
+    EXPECT_EQ(Page().eInputState, STATE_SLEEP);
+    EXPECT_TRUE(T_NAV_GROUP_bIsWPMWindowUp());
+}
+
 TEST_F(ModelTest, DeletedDefaultGroupFallsBackToTheRoot)
 {
     const U16 g = PokeGroup("G", Root(), {});

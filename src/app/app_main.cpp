@@ -190,7 +190,6 @@ void InstallNavTaskHooks(void)
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
     T_NAV_GROUP_vSetOps(&ops);
-    T_NAV_GROUP_vInstallPageParts();
 }
 
 BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bIsMyBirdsEyeView(-3); }

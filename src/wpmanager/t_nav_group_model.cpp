@@ -496,9 +496,10 @@ void T_NAV_GROUP_vGenerateGroupPath(U16 id)
     S32 place = GROUP_MGR_PATH_DEPTH - 1;
     for (U16 g = id; place >= 0;) {
         const GROUP_HEADER* h = Header(g);
-        if (h == nullptr || s_abSlotSeen[NAV_u32GroupSlot(g)])
+        const U32 slot = NAV_u32GroupSlot(g);
+        if (h == nullptr || slot >= NAV_MAX_WAYPOINTS || s_abSlotSeen[slot])
             break;
-        s_abSlotSeen[NAV_u32GroupSlot(g)] = TRUE;
+        s_abSlotSeen[slot] = TRUE;
         CopyPathName((U16)place, h->sName, sizeof h->sName);
         place--;
         if (h->u16ParentIndex == NAV_ID_NONE)

@@ -1,16 +1,9 @@
 #include "navigation/t_nav_pending.h"
 
-// The simulator.
-void T_NAV_vSetBoatSimulationStartPosition(void) {}
-
 // Cursor and hot-menu actions.
-void T_NAV_vSelectWaypointToCursorTo(void) {}
 void T_NAV_vRegisterChartDetailMenuItem(void) {}
-void T_NAV_vSelectLakeListToCursorTo(void) {}
 void T_NAV_vEditCursorWaypoint(void) {}
 void T_NAV_vDeleteCursorWaypoint(void) {}
-void T_NAV_vTargetCursorWaypoint(void) {}
-void T_NAV_vGridCursorWaypoint(void) {}
 
 // The editing screens' point list: not open until they arrive.
 BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY_OF_STRING_PTRS*, BOOLEAN, BOOLEAN,
@@ -55,11 +48,9 @@ void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32, U32, S32) {}
 void T_NAV_vUnregister_Current_Traveling_Route_Menu(void) {}
 
 // settings reactions
-// Open the edit screen / delete / target / trolling grid of "CLWC".
+// Open the edit screen / delete of "CLWC".
 void T_NAV_vEditLastWaypoint(void) {}
 void T_NAV_vDeleteLastWaypoint(void) {}
-void T_NAV_vTargetLastWaypoint(void) {}
-void T_NAV_vGridLastWaypoint(void) {}
 // Travel, edit or delete the route of "CLRT".
 void T_NAV_vTravelForward(void) {}
 void T_NAV_vTravelReverse(void) {}

@@ -19,18 +19,15 @@
 #include "navigation/t_nav_sbm.h"
 #include "navigation/t_nav_track.h"
 
-// Boat simulator: the start position chosen on the chart.
-void T_NAV_vSetBoatSimulationStartPosition(void);
+// Boat simulator, target, grid and lake lists: their own modules.
+#include "navigation/t_nav_sim.h"
+#include "navigation/t_nav_target.h"
 
 // Cursor and hot-menu actions.
-void T_NAV_vSelectWaypointToCursorTo(void);
 void T_NAV_vRegisterChartDetailMenuItem(void);
-void T_NAV_vSelectLakeListToCursorTo(void);
 // The express list of the waypoint under the cursor ("ICWP").
 void T_NAV_vEditCursorWaypoint(void);
 void T_NAV_vDeleteCursorWaypoint(void);
-void T_NAV_vTargetCursorWaypoint(void);
-void T_NAV_vGridCursorWaypoint(void);
 
 // The point list of the editing screens: waypoints and routes to pick one
 // from; the choice goes to pfnSelected. TRUE when the list opened.
@@ -84,8 +81,6 @@ void T_NAV_vUnregister_Current_Traveling_Route_Menu(void);
 // Hot-menu actions of the last created waypoint and the last saved route.
 void T_NAV_vEditLastWaypoint(void);
 void T_NAV_vDeleteLastWaypoint(void);
-void T_NAV_vTargetLastWaypoint(void);
-void T_NAV_vGridLastWaypoint(void);
 void T_NAV_vTravelForward(void);
 void T_NAV_vTravelReverse(void);
 void T_NAV_vEditLastSavedRoute(void);

@@ -395,6 +395,29 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
     return TRUE;
 }
 
+void T_NAV_ROUTE_vStartMOBRoute(U16 u16Mob, U32 u32StartTime)
+{
+    NavLock lock;
+    T_NAV_ALARM_vResetArrival();
+    clearRecord();
+    const POINT pt = waypointPoint(u16Mob);
+    s.route.u32DateTime = u32StartTime;
+    s.route.anWaypoint[0] = u16Mob;
+    s.route.anWaypoint[1] = u16Mob;
+    s.route.nCount = 2;
+    s.nRoutePointTarget = 1;
+    s.nRoutePointUsed = 0;
+    appendDrawn(pt);
+    appendDrawn(pt);
+    s.bRecalculate = FALSE;
+    s.ptOWT = pt;
+    s.u32TimeOWT = s.u32NavStartTime = u32StartTime;
+    s.fDistTraveled = -1.0f;
+    s.pCurrentRoute = NULL;
+    s.bReverse = FALSE;
+    s.bChanged = FALSE;
+}
+
 BOOLEAN T_NAV_bStartCurrentRouteWithWaypt(U32 nIndex)
 {
     POINT boat;

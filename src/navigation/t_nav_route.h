@@ -47,6 +47,9 @@ void T_NAV_vGoToWaypointInMenu(void);
 // Builds the active route from a stored record (clamped to its ranges):
 // the whole route or nothing.
 BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute);
+// The man-overboard route: [u16Mob, u16Mob] begun at u32StartTime, leg 1;
+// the caller writes the leg items.
+void T_NAV_ROUTE_vStartMOBRoute(U16 u16Mob, U32 u32StartTime);
 // Travels pRoute (stored slot u16RouteNdx, 0xffff none) from point
 // u16StartNdx (1-based; 0 the first, in reverse below 2 the last), started at
 // ptStart when both its coordinates are known (non-zero).

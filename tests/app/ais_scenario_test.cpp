@@ -250,6 +250,7 @@ TEST_F(AisScenario, ShipsAroundTheBoatRedWhenClosingGreyAfter660SecondsOfSilence
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
     ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000)) << "the GPS was never detected";
     ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
 
     // Each family of the boundary types in its own colour, the passing

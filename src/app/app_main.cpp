@@ -48,6 +48,8 @@
 #include "navscreens/t_nav_select.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_hotmenu.h"
+#include "navigation/t_nav_travel.h"
 #include "navigation/t_nav_alarm.h"
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
@@ -143,6 +145,19 @@ void InstallNavTaskHooks(void)
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
     h.pfnHandleCursor = T_NAV_vHandleCursorStop;
+    h.pfnHandleInfo = T_NAV_vHandleInfo;
+    h.pfnInfoSetup = T_NAV_INFO_vSetup;
+    // The per-route choices of the "GoTo Menu": from point, then whole route.
+    const pFun routeActions[5][4] = {
+        {T_NAV_vForwardFromPoint0, T_NAV_vReverseFromPoint0, T_NAV_vTravelForwardRoute0, T_NAV_vTravelReverseRoute0},
+        {T_NAV_vForwardFromPoint1, T_NAV_vReverseFromPoint1, T_NAV_vTravelForwardRoute1, T_NAV_vTravelReverseRoute1},
+        {T_NAV_vForwardFromPoint2, T_NAV_vReverseFromPoint2, T_NAV_vTravelForwardRoute2, T_NAV_vTravelReverseRoute2},
+        {T_NAV_vForwardFromPoint3, T_NAV_vReverseFromPoint3, T_NAV_vTravelForwardRoute3, T_NAV_vTravelReverseRoute3},
+        {T_NAV_vForwardFromPoint4, T_NAV_vReverseFromPoint4, T_NAV_vTravelForwardRoute4, T_NAV_vTravelReverseRoute4},
+    };
+    for (int r = 0; r < 5; ++r)
+        for (int i = 0; i < 4; ++i)
+            h.apfnRouteAction[r][i] = routeActions[r][i];
     h.pfnIsMyView = IsMyCurrentView;
     h.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     h.pfnStartMOB = T_NAV_vStartMOB;
@@ -174,6 +189,7 @@ BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bI
 void InstallNavEngineServices(void)
 {
     T_NAV_ROUTE_vInstall();
+    T_NAV_HOTMENU_vInstall();
     T_NAV_TARGET_vInstall();
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;

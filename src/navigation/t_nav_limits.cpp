@@ -12,7 +12,7 @@
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_route.h"
-#include "navigation/t_nav_tick.h"
+#include "navigation/t_nav_mob.h"
 #include "navigation/t_nav_trackdraw.h"
 #include "navigation/t_nav_views.h"
 #include "ui/u_view.h"
@@ -21,7 +21,6 @@ namespace {
 
 constexpr WL_COLOR kLimitColour = 20; // raster palette
 constexpr WL_COLOR kOutlineColour = 32;
-constexpr U16 kNoWaypoint = 0xFFFF;
 constexpr S32 kMaxOutlinePoints = 20;
 
 NAV_3D_SERVICES s_3D = {};
@@ -95,7 +94,7 @@ void DrawLeg(NAV_VIEW_INFO* pNVI)
 {
     U32 leg = 0;
     float fOffCourse = 0.0f, fArrival = 0.0f;
-    if (T_NAV_TICK_u16GetMOBWaypoint() != kNoWaypoint || !H_DATABASE_bFetchU32(FCID_INIP, &leg, nullptr, nullptr) ||
+    if (T_NAV_bIsMOBInProgress() || !H_DATABASE_bFetchU32(FCID_INIP, &leg, nullptr, nullptr) ||
         !H_DATABASE_bFetchFloat(FCID_SNAO, &fOffCourse, nullptr, nullptr) ||
         !H_DATABASE_bFetchFloat(FCID_SNAA, &fArrival, nullptr, nullptr) || leg == 0)
         return;

@@ -30,6 +30,11 @@ const NAV_ACTIVE_ROUTE* T_NAV_pGetCurrentRoute(void);
 BOOLEAN T_NAV_bGetRecalculateOrigin(POINT* pptOrigin);
 // TRUE when the slot is any point of the active route.
 BOOLEAN T_NAV_bWaypointInCurrentRoute(U32 nIndex);
+// A man-overboard waypoint is in the store: its [MOB, MOB] route must stay.
+BOOLEAN T_NAV_bMOBInProgress(void);
+// During man overboard: the timed note "MOB navigation is in progress", the
+// refused click and TRUE; FALSE otherwise. Every GoTo and travel entry asks.
+BOOLEAN T_NAV_bRefusedDuringMOB(void);
 // Puts this module's entries into the store's service table.
 void T_NAV_ROUTE_vInstall(void);
 

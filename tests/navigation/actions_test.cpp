@@ -260,6 +260,7 @@ TEST_F(MobTest, CancelEndsItAllButKeepsTheWaypoint)
     EXPECT_EQ(kNone, U32Of(FCID_ITWP));
     EXPECT_EQ(0u, T_NAV_pGetCurrentRoute()->nCount);
     EXPECT_EQ(WPT_STATUS_MOB, T_NAV_pGetWaypoint(mob)->u8Status) << "the waypoint stays stored";
+    EXPECT_FALSE(T_NAV_bMOBInProgress()) << "GoTo and travel are open again with the record still stored";
     Drain();
     EXPECT_TRUE(std::binary_search(removed.begin(), removed.end(), At{&Cancel_MOB, -1, SPLIT_FULL_WINDOW}));
     for (const At& a : OnNavPanes(&Remove_Target))

@@ -1,6 +1,21 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the AIS fuzz target: VDM sentence lines built
-from the message bit layout (six-bit armouring, fragments, checksums)."""
+from the message bit layout (six-bit armouring, fragments, checksums).
+
+With "feed" it writes AIS port feeds instead: "!"-led sentences ending in
+CR LF, for targets placed around a boat position.
+  ais_corpus.py [OUT_DIR]
+  ais_corpus.py feed --lat D --lon D [--scenario boundaries|closing|ages] [--out FILE]
+"boundaries": one target per ship type at the image-family boundaries
+(19/20, 29/30, 35, 36, 55, 89/90), each with a static report whose call sign
+fills all 7 characters of its field. "closing": a cargo ship 0.3 nm north
+heading straight for the boat (alarm on with a CPA limit above 0.3 nm) and
+a passenger ship 1.5 nm east heading away (alarm off). "ages": lines
+"SECONDS<TAB>SENTENCE": two targets heard last at 1 and 0 s and a third
+reporting every 10 s, so that at 660 s their ages are 659 and 660.
+"""
+import argparse
+import math
 import os
 import sys
 
@@ -55,9 +70,9 @@ def msg1(t, mmsi, lat, lon, sog=100, cog=900, hdg=90, rot=0):
                  (cog, 12), (hdg, 9), (30, 6), (0, 2), (0, 3), (0, 1), (0, 19)])
 
 
-def msg5(mmsi, name, dest):
-    return bits([(5, 6), (0, 2), (mmsi, 30), (0, 2), (9123456, 30)] + text("CALL", 7) + text(name, 20) +
-                [(70, 8), (100, 9), (20, 9), (5, 6), (10, 6), (1, 4), (12, 4), (24, 5), (13, 5), (45, 6), (80, 8)] +
+def msg5(mmsi, name, dest, callsign="CALL", shiptype=70):
+    return bits([(5, 6), (0, 2), (mmsi, 30), (0, 2), (9123456, 30)] + text(callsign, 7) + text(name, 20) +
+                [(shiptype, 8), (100, 9), (20, 9), (5, 6), (10, 6), (1, 4), (12, 4), (24, 5), (13, 5), (45, 6), (80, 8)] +
                 text(dest, 20) + [(0, 1), (0, 1)])
 
 
@@ -128,5 +143,77 @@ def main(out):
             f.write("\n".join(lines) + "\n")
 
 
+# Ship types on both sides of every image-family boundary.
+BOUNDARY_TYPES = [19, 20, 29, 30, 35, 36, 55, 89, 90]
+
+
+def offset(lat, lon, nm, bearing):
+    """The point nm nautical miles from (lat, lon) on a bearing (flat earth: a few miles)."""
+    b = math.radians(bearing)
+    return lat + nm / 60.0 * math.cos(b), lon + nm / 60.0 * math.sin(b) / math.cos(math.radians(lat))
+
+
+def port(sentences_):
+    return ["!" + x + "\r\n" for x in sentences_]
+
+
+def target(mmsi, lat, lon, cog, sog_kn, shiptype, callsign, name):
+    """Position report and static report of one target, as port lines."""
+    return port(sentences(msg1(1, mmsi, lat, lon, sog=int(round(sog_kn * 10)), cog=int(round(cog * 10)) % 3600,
+                               hdg=int(round(cog)) % 360)) +
+                sentences(msg5(mmsi, name, "NOWHERE", callsign, shiptype), "1", "A"))
+
+
+def boundaries(lat, lon):
+    lines = []
+    for i, t in enumerate(BOUNDARY_TYPES):
+        bearing = 360.0 * i / len(BOUNDARY_TYPES)
+        tl, tn = offset(lat, lon, 1.0, bearing)
+        lines += target(366000000 + t, tl, tn, bearing, 5, t, "T%03dABC" % t, "TYPE %d" % t)
+    return lines
+
+
+def closing(lat, lon):
+    cl, cn = offset(lat, lon, 0.3, 0)
+    pl, pn = offset(lat, lon, 1.5, 90)
+    return (target(366100001, cl, cn, 180, 10, 70, "CLOSING", "CLOSING") +
+            target(366100002, pl, pn, 90, 10, 60, "PASSING", "PASSING"))
+
+
+def ages(lat, lon):
+    a, b, c = offset(lat, lon, 1, 0), offset(lat, lon, 1, 120), offset(lat, lon, 1, 240)
+    timed = [(0, x) for x in target(366200660, b[0], b[1], 0, 0, 70, "AGE660X", "AGE 660")]
+    timed += [(1, x) for x in target(366200659, a[0], a[1], 0, 0, 70, "AGE659X", "AGE 659")]
+    for sec in range(0, 661, 10):
+        timed += [(sec, x) for x in target(366200001, c[0], c[1], 0, 0, 70, "ALIVE01", "ALIVE")]
+    timed.sort(key=lambda t: t[0])
+    return ["%d\t%s" % (sec, x) for sec, x in timed]
+
+
+SCENARIOS = {"boundaries": boundaries, "closing": closing, "ages": ages}
+
+
+def feed_main(argv):
+    ap = argparse.ArgumentParser(prog="ais_corpus.py feed")
+    ap.add_argument("--lat", type=float, required=True)
+    ap.add_argument("--lon", type=float, required=True)
+    ap.add_argument("--scenario", choices=sorted(SCENARIOS), default="boundaries")
+    ap.add_argument("--out")
+    a = ap.parse_args(argv)
+    if not (-80 <= a.lat <= 80 and -180 <= a.lon <= 180):
+        ap.error("position out of range")
+    data = "".join(SCENARIOS[a.scenario](a.lat, a.lon))
+    if a.scenario == "ages":
+        data = data.replace("\r\n", "\n")
+    if a.out:
+        with open(a.out, "w", newline="") as f:
+            f.write(data)
+    else:
+        sys.stdout.write(data)
+    return 0
+
+
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "feed":
+        sys.exit(feed_main(sys.argv[2:]))
     main(sys.argv[1] if len(sys.argv) > 1 else "tests/fuzz/corpus/ais")

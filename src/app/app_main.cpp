@@ -29,6 +29,7 @@
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
+#include "navigation/t_nav_ais.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_boat.h"
 #include "navigation/t_nav_overlay.h"
@@ -60,6 +61,7 @@
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
+#include "position/t_nmea_ais.h"
 #include "position/t_nmea_task.h"
 #include "position/t_pcc.h"
 #include "position/t_uart.h"
@@ -217,6 +219,8 @@ void InstallNavEngineServices(void)
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.
     T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
+    // A silent target leaving the pool leaves the chart at once.
+    T_NMEA_vSetAisTargetRemovedHook(T_NAV_AIS_vTargetRemoved);
     // Each dated RMC redraws a chart or the bird's-eye view around the boat.
     T_NMEA_vSetChartShownHook(ChartOrBirdsEyeShown);
     // The lake-chart layer items ("Base Layer", "Overlay Options") need a catalogue of more than one layer.

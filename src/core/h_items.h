@@ -513,6 +513,11 @@
     X(IPCG, D_UNKNOWN, "point-of-sale chart image shown")                   \
     X(ICPM, D_SIGNED32, "pixels per 2^20 map metres of the focused chart")  \
     X(IBPM, D_SIGNED32, "pixels per 2^20 map metres of the bird's eye view") \
+    X(IBCX, D_SIGNED32, "reference pixel column of the bird's eye view")  \
+    X(IBCY, D_SIGNED32, "reference pixel row of the bird's eye view")     \
+    X(IBEO, D_SIGNED32, "eye distance of the bird's eye view, map metres") \
+    X(IBCR, D_SIGNED32, "right edge column of the bird's eye pane")       \
+    X(IBP3, D_UNKNOWN, "bird's eye pane drawn by the 3D renderer")        \
     X(ICPX, D_SIGNED32, "cursor pixel x of the chart pane")                 \
     X(ICPY, D_SIGNED32, "cursor pixel y of the chart pane")                 \
     X(ICHH, D_HEADING, "cursor heading")                                    \

@@ -28,7 +28,9 @@
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
+#include "navigation/t_nav_ais.h"
 #include "navigation/t_nav_boat.h"
+#include "navigation/t_nav_limits.h"
 #include "navigation/t_nav_overlay_internal.h"
 #include "navigation/t_nav_track.h"
 #include "navigation/t_nav_trackdraw.h"
@@ -139,10 +141,10 @@ S32 T_NAV_nMetresToMM(const NAV_VIEW_INFO* pNVI, double dMetres)
     return (S32)mm;
 }
 
-BOOLEAN T_NAV_bDrawCircleMM(NAV_VIEW_INFO* pNVI, const POINT* pptCentreMM, S32 nRadiusMM)
+BOOLEAN T_NAV_bDrawArcMM(NAV_VIEW_INFO* pNVI, const POINT* pptCentreMM, S32 nRadiusMM, S32 nFromDeg, S32 nToDeg)
 {
     S32 lim = T_NAV_nMMClipLimit(pNVI);
-    if (lim <= 0 || nRadiusMM <= 0)
+    if (lim <= 0 || nRadiusMM <= 0 || nToDeg < nFromDeg || nToDeg - nFromDeg > 360)
         return FALSE;
     const POINT c = T_NAV_ptOffsetMM(pNVI, pptCentreMM);
     // At high zoom the scale factor is shifted down and the offsets up, so
@@ -154,9 +156,10 @@ BOOLEAN T_NAV_bDrawCircleMM(NAV_VIEW_INFO* pNVI, const POINT* pptCentreMM, S32 n
         ppm >>= s;
     }
     BOOLEAN bAny = FALSE, bPen = FALSE;
-    for (S32 deg = 0; deg <= 360; deg += 5) {
-        const S64 px = (S64)c.x * (1LL << s) + (((S64)nRadiusMM * U_NAV_nIntSin(deg)) >> (16 - s));
-        const S64 py = (S64)c.y * (1LL << s) + (((S64)nRadiusMM * U_NAV_nIntCos(deg)) >> (16 - s));
+    for (S32 deg = nFromDeg; deg <= nToDeg; deg += 5) {
+        const S32 d = ((deg % 360) + 360) % 360;
+        const S64 px = (S64)c.x * (1LL << s) + (((S64)nRadiusMM * U_NAV_nIntSin(d)) >> (16 - s));
+        const S64 py = (S64)c.y * (1LL << s) + (((S64)nRadiusMM * U_NAV_nIntCos(d)) >> (16 - s));
         const S64 l = (S64)lim << s;
         if (px < -l || px > l || py < -l || py > l) {
             bPen = FALSE;
@@ -172,6 +175,11 @@ BOOLEAN T_NAV_bDrawCircleMM(NAV_VIEW_INFO* pNVI, const POINT* pptCentreMM, S32 n
         bAny = TRUE;
     }
     return bAny;
+}
+
+BOOLEAN T_NAV_bDrawCircleMM(NAV_VIEW_INFO* pNVI, const POINT* pptCentreMM, S32 nRadiusMM)
+{
+    return T_NAV_bDrawArcMM(pNVI, pptCentreMM, nRadiusMM, 0, 360);
 }
 
 
@@ -407,10 +415,11 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
 
     L_MUTEX_LockWait(RES_NAV_DATA);
     T_NAV_OVERLAY_vResetProximity();
-    // AIS targets (under RES_AIS_DATA) come first; they are not drawn yet.
+    T_NAV_vRenderAisTargets(pNVI);
     DrawTargetRingsIfSet(pNVI);
     T_NAV_vRenderWaypointGrid(pNVI);
-    // The bird's-eye outline and the alarm limits go here; not drawn yet.
+    T_NAV_vRenderBirdsEyeOutline(pNVI);
+    T_NAV_vRenderAlarmLimits(pNVI);
     T_NAV_vRenderRoute(pNVI);
     if (!bPOS) {
         DrawStoredTracks(pNVI);

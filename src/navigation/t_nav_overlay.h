@@ -26,6 +26,9 @@ S32 T_NAV_nMetresToMM(const NAV_VIEW_INFO* pNVI, double dMetres);
 // pane break the line. Keeps precision at high zoom. TRUE when a point of it
 // lay on the pane.
 BOOLEAN T_NAV_bDrawCircleMM(NAV_VIEW_INFO* pNVI, const POINT* pptCentreMM, S32 nRadiusMM);
+// The same for the part of the circle from nFromDeg to nToDeg (clockwise from
+// north, steps of 5 degrees, at most one turn).
+BOOLEAN T_NAV_bDrawArcMM(NAV_VIEW_INFO* pNVI, const POINT* pptCentreMM, S32 nRadiusMM, S32 nFromDeg, S32 nToDeg);
 
 // Called by the chart view after the chart image, the scale bar and the corner
 // texts are on the pane. bRenderCursorWaypoint is FALSE only for the inactive

@@ -649,15 +649,15 @@ void T_NAV_vSetupAISMenuItems(void)
     static const MENU_TEXT kAisMenu[] = {&AIS};
     static const MENU_LIMITS kCourseLine[] = {{U_NONE, 0.0f, 3600.0f, 10.0f}, {U_NONE, 0, 0, 0}};
     U_MENU_bRegisterMainSubMenu(&AIS, &Accessories, MENU_AIS, kAisMenu, kAisMenu, nullptr, 1, M_BASIC);
-    U_MENU_bRegisterSubMenuSelectorMenu(&AIS, &Tracking_Target, nullptr, MENU_AIS_TRACK_OPTION, FCID_SAIS, 2, kOffOn,
+    U_MENU_bRegisterSubMenuSelectorMenu(&Tracking_Target, &AIS, nullptr, MENU_AIS_TRACK_OPTION, FCID_SAIS, 2, kOffOn,
                                         kValues01, M_BASIC);
-    U_MENU_bRegisterSubMenuActionMenu(&AIS, &CPA_Limits, nullptr, MENU_AIS_CPA_LIMIT, T_NAV_vAisCPALimit, FALSE,
+    U_MENU_bRegisterSubMenuActionMenu(&CPA_Limits, &AIS, nullptr, MENU_AIS_CPA_LIMIT, T_NAV_vAisCPALimit, FALSE,
                                       M_BASIC);
-    U_MENU_bRegisterSubMenuActionMenu(&AIS, &Target_List, nullptr, MENU_AIS_TARGET_LIST, T_NAV_vAisTargetList, FALSE,
+    U_MENU_bRegisterSubMenuActionMenu(&Target_List, &AIS, nullptr, MENU_AIS_TARGET_LIST, T_NAV_vAisTargetList, FALSE,
                                       M_BASIC);
-    U_MENU_bRegisterSubMenuSliderMenu(&AIS, &Target_Course_Line, nullptr, MENU_AIS_COURSE_LINE, FCID_STCL, kCourseLine,
+    U_MENU_bRegisterSubMenuSliderMenu(&Target_Course_Line, &AIS, nullptr, MENU_AIS_COURSE_LINE, FCID_STCL, kCourseLine,
                                       &Off, &Course_Line_Max, nullptr, M_BASIC);
-    U_MENU_bRegisterSubMenuSelectorMenu(&AIS, &MMSI_Label, nullptr, MENU_AIS_LABEL_OPTION, FCID_SLBL, 2,
+    U_MENU_bRegisterSubMenuSelectorMenu(&MMSI_Label, &AIS, nullptr, MENU_AIS_LABEL_OPTION, FCID_SLBL, 2,
                                         kHiddenVisible, kValues01, M_BASIC);
     T_CHART_INFO_vAddNearestTargetVessel();
     s_reg.bAISMenusRegistered = TRUE;

@@ -25,6 +25,9 @@ typedef void (*NAV_COMPLETION)(void);
 
 // The active route record (read under RES_NAV_DATA).
 const NAV_ACTIVE_ROUTE* T_NAV_pGetCurrentRoute(void);
+// TRUE, with the point, while a recalculation has moved the current leg's
+// start to where the boat was (read under RES_NAV_DATA).
+BOOLEAN T_NAV_bGetRecalculateOrigin(POINT* pptOrigin);
 // TRUE when the slot is any point of the active route.
 BOOLEAN T_NAV_bWaypointInCurrentRoute(U32 nIndex);
 // A man-overboard waypoint is in the store: its [MOB, MOB] route must stay.

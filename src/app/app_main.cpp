@@ -11,6 +11,7 @@
 #include "app/t_slpd.h"
 #include "app/t_socket.h"
 #include "chart/t_chart.h"
+#include "chart/t_chart_highway.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
@@ -32,6 +33,8 @@
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
+#include "navigation/t_nav_highway.h"
+#include "navigation/t_info_format.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
 #include "navigation/t_nav_cursor.h"
@@ -189,6 +192,10 @@ void InstallChartServices(void)
     svc.nav.pfnDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected;
     svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
     T_CHART_vSetServices(&svc);
+    static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
+                                                  T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,
+                                                  T_INFO_u32XOrigin};
+    T_CHART_HIGHWAY_vSetHooks(&highway);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};

@@ -504,6 +504,10 @@
     X(IPCG, D_UNKNOWN, "point-of-sale chart image shown")                   \
     X(ICPM, D_SIGNED32, "pixels per 2^20 map metres of the focused chart")  \
     X(IBPM, D_SIGNED32, "pixels per 2^20 map metres of the bird's eye view") \
+    X(IBCX, D_SIGNED32, "bird's eye view: screen x of the boat")          \
+    X(IBCY, D_SIGNED32, "bird's eye view: screen y of the horizon centre")  \
+    X(IBEO, D_SIGNED32, "bird's eye view: eye offset in map metres")        \
+    X(IBCR, D_SIGNED32, "bird's eye view: right clip column")               \
     X(ICPX, D_SIGNED32, "cursor pixel x of the chart pane")                 \
     X(ICPY, D_SIGNED32, "cursor pixel y of the chart pane")                 \
     X(ICHH, D_HEADING, "cursor heading")                                    \

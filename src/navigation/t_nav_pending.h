@@ -14,6 +14,7 @@
 #include "navdata/t_nav_twr.h"
 
 #include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_persp.h" // T_NAV_vRefreshBirdEyesViews
 #include "navigation/t_nav_track.h"
 
 // Boat simulator: the start position chosen on the chart.
@@ -49,7 +50,6 @@ BOOLEAN T_NAV_vAisTargetListSetup(void);
 void T_NAV_EDIT_vAisLimitsSetUp(void);
 
 // Bird's-eye views and the data boxes drawn in their column.
-void T_NAV_vRefreshBirdEyesViews(void);
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
                                                                    WINDOW_SPECIFICATION_POINTER pWindow);
 

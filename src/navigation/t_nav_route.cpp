@@ -1121,3 +1121,12 @@ void goToHotAction(U32 nIndex)
 void T_NAV_vGoToCursorWaypoint(void) { goToHotAction(fetchU32Or(FCID_ICWP, NAV_ID_NONE)); }
 
 void T_NAV_vGoToLastWaypoint(void) { goToHotAction(fetchU32Or(FCID_CLWC, NAV_ID_NONE)); }
+
+BOOLEAN T_NAV_bGetRecalculateOrigin(POINT* pptOrigin)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    if (!s.bRecalculate)
+        return FALSE;
+    *pptOrigin = s.ptRecalculateOrigin;
+    return TRUE;
+}

@@ -95,5 +95,7 @@ BOOLEAN T_NAV_bGoToMenuOpen(void);
 
 // ---- drawn route (what the overlay draws) ----
 const POINT* T_NAV_pGetRoutePoints(S32* pnUsed, S32* pnTarget);
+// The start of the current leg after a recalculation; FALSE when none is in force.
+BOOLEAN T_NAV_bGetRecalculateOrigin(POINT* pptOrigin);
 // The stored route being travelled (its store record); NULL for a GoTo.
 const ROUTE* T_NAV_pGetTravelledRoute(void);

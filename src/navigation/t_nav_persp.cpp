@@ -14,7 +14,7 @@
 #include "navdata/u_nav_track.h"
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_pending.h"
-#include "navigation/t_nav_reg_internal.h"
+#include "chart/u_chart_generic.h"
 #include "navigation/t_nav_route.h"
 #include "ui/u_view.h"
 
@@ -316,7 +316,10 @@ void T_NAV_vRenderPerspectiveSkipedLeg(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI)
 
 void T_NAV_vRefreshBirdEyesViews(void)
 {
-    if (tnavreg::s_reg.eCurrentMapSource == CSM_VANTELOBASEMAP) {
+    // The source noted by the chart menus lags when a card opens under the
+    // automatic choice; the switch's own answer is the one in force.
+    const U_CHART_GENERIC_CHART_SOURCE_MODE source = U_CHART_GENERIC_eGetChartSourceMode();
+    if (source == CSM_VANTELOBASEMAP) {
         U_VIEW_bUnRegisterLayer(BIRDS_EYE_VIEW_PRIORITY);
         removeBirdsEyeSplits();
         return;

@@ -102,7 +102,9 @@ TEST_F(HighwayScenario, ViewMenuReachesTheHighwayWithSkyCompassAndMark)
     unit.Press(DKEY_MARK);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Keep(unit.SettledPage(), "mark");
-    unit.Press(DKEY_EXIT); // the cursor off: the view follows the boat
+    unit.Press(DKEY_EXIT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Keep(unit.SettledPage(), "chart");
 
     // VIEW held opens the view-selection menu; its chart group lists the
     // bird's-eye view second, after the chart view.
@@ -134,12 +136,13 @@ TEST_F(HighwayScenario, ViewMenuReachesTheHighwayWithSkyCompassAndMark)
     EXPECT_GT(Count(page, 370, 479, kWhite), 40);
     // The ground below the horizon is not sky.
     EXPECT_EQ(0, Count(page, 0, 370, kSky));
-    // The mark's pin stands on the ground ahead of the boat.
-    int pin = 0;
-    for (int y = 140; y < 360; y++) // above the boat image
+    // The mark stands on the ground as a pin with its name, both edged or
+    // written in black; nothing else of the frame is black.
+    int marked = 0;
+    for (int y = 0; y < 370; y++)
         for (int x = 160; x < 800; x++)
-            pin += Pixel(page, x, y) == kWhite;
-    EXPECT_GT(pin, 10) << "no waypoint pin on the ground";
+            marked += Pixel(page, x, y) == 0x0000;
+    EXPECT_GT(marked, 30) << "no waypoint pin or name on the ground";
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

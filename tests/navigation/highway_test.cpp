@@ -4,12 +4,19 @@
 // (ground, grid, route, sky, compass) against its reference picture.
 #include <png.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "chart/t_chart_highway.h"
+#include "chart/u_chart_generic_internal.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_mbox.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
+#include "ui/u_view.h"
 #include "core/h_database.h"
 #include "graphics/g_highway_icons.h"
 #include "graphics/g_truetype.h"
@@ -275,6 +282,68 @@ TEST_F(HighwayNav, AisIconByShipTypeAgeAndAlarm)
         t.bAisAlarmActive = TRUE;
         EXPECT_EQ(&g_aAisBirdsEye[c.family][G_AIS_RED], T_NAV_sGetAisPerspetiveIcon(&t, 9000, TRUE));
     }
+}
+
+// ---- the bird's-eye views by chart source ----
+
+// What the refresh asked of the view task: (layer, pane) registered and removed.
+struct ViewRequests {
+    std::vector<std::pair<S32, S32>> registered, removed;
+};
+
+ViewRequests Refresh(U_CHART_GENERIC_CHART_SOURCE_MODE source, int ipcs)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_TVUE, (U32)M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    if (ipcs < 0)
+        H_DATABASE_vDeleteEntry(FCID_IPCS);
+    else
+        H_DATABASE_bUpdateValueU32(FCID_IPCS, (U32)ipcs, P_NORMAL);
+    U_CHART_GENERIC_vSetSourceModeInternal(source);
+    while (MsgHeader* m = L_MBOX_Receive(M_VIEW))
+        H_MEMORY_vFree(m);
+    T_NAV_vRefreshBirdEyesViews();
+    ViewRequests r;
+    while (MsgHeader* m = L_MBOX_Receive(M_VIEW)) {
+        auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
+        if (g->Cmd == CMD_ID_REGISTER_LAYER) {
+            auto* reg = reinterpret_cast<MSG_REGISTER_LAYER*>(g);
+            r.registered.push_back({(S32)reg->layer, (S32)reg->eLocation});
+        } else if (g->Cmd == CMD_ID_UNREGISTER_LAYER) {
+            auto* un = reinterpret_cast<MSG_UNREGISTER_LAYER*>(g);
+            r.removed.push_back({(S32)un->layer, (S32)un->eLocation});
+        }
+        H_MEMORY_vFree(m);
+    }
+    U_CHART_GENERIC_vSetSourceModeInternal(CSM_VANTELOBASEMAP);
+    return r;
+}
+
+bool Has(const std::vector<std::pair<S32, S32>>& v, S32 layer)
+{
+    return std::any_of(v.begin(), v.end(), [&](const auto& p) { return p.first == layer; });
+}
+
+TEST_F(HighwayNav, BirdsEyeViewsFollowTheChartSource)
+{
+    const S32 full = BIRDS_EYE_VIEW_PRIORITY, split = CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY,
+              splitInstr = CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY,
+              instrLayer = INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER;
+    // The built-in base map: none.
+    ViewRequests base = Refresh(CSM_VANTELOBASEMAP, 4);
+    EXPECT_TRUE(base.registered.empty());
+    for (S32 l : {full, split, splitInstr, instrLayer})
+        EXPECT_TRUE(Has(base.removed, l)) << l;
+    // A lake chart: the full view alone.
+    ViewRequests lake = Refresh(CSM_SHOALBOOK, 1);
+    EXPECT_EQ((std::vector<std::pair<S32, S32>>{{full, (S32)SPLIT_FULL_WINDOW}}), lake.registered);
+    for (S32 l : {split, splitInstr, instrLayer})
+        EXPECT_TRUE(Has(lake.removed, l)) << l;
+    // A vendor chart card: all three views, each split with both panes, and the instrument layer.
+    ViewRequests card = Refresh(CSM_NORMAL, 0);
+    EXPECT_TRUE(card.removed.empty());
+    EXPECT_EQ(6u, card.registered.size());
+    for (S32 l : {full, split, splitInstr, instrLayer})
+        EXPECT_TRUE(Has(card.registered, l)) << l;
 }
 
 // ---- a whole frame ----

@@ -247,11 +247,24 @@ int main(int argc, char** argv)
     e = chartinfo::Press(&map, list.get(), at, radius, &entries);
     if (CH2_bIsError(e))
         return Fail("search", e);
+    // The library's texts are ISO 8859-1, as the screen fonts take them; a terminal wants UTF-8.
+    const auto utf8 = [](const std::string& in) {
+        std::string out;
+        for (unsigned char c : in) {
+            if (c < 0x80) {
+                out += (char)c;
+            } else {
+                out += (char)(0xC0 | (c >> 6));
+                out += (char)(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    };
     for (const chartinfo::Entry& entry : entries) {
         const SINT type = entry.members.empty() ? 0 : entry.members[0].type;
         const double d = entry.members.empty() ? 0 : entry.members[0].distance;
         std::printf("%s layer=%u %s distance=%.3f NM: %s\n", chartinfo::KindName(entry.kind),
-                    (unsigned)xp_GetLayerCodeFromS57Code(type), Members(entry).c_str(), d, entry.text.c_str());
+                    (unsigned)xp_GetLayerCodeFromS57Code(type), Members(entry).c_str(), d, utf8(entry.text).c_str());
     }
     return 0;
 }

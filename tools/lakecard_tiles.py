@@ -85,8 +85,14 @@ def add_arguments(parser):
     g = parser.add_argument_group("depth tiles (lakecard_tiles)")
     g.add_argument("--tile-side", type=int, default=lc.TILE,
                    help="tile side in pixels (the levels' metres per pixel follow it)")
-    g.add_argument("--tile-pattern", choices=("blocks", "noisy"), default="blocks",
-                   help="noisy: the blocks crossed by wavy contours and speckles")
+    g.add_argument("--tile-pattern", choices=("blocks", "noisy", "basin"), default="blocks",
+                   help="noisy: the blocks crossed by wavy contours and speckles; basin: a round "
+                        "basin whose 5 and 10 foot contours are closed one-pixel lines")
+    g.add_argument("--basin-centre", default="0,0", metavar="DX,DY",
+                   help="basin centre in metres from the card's centre (basin pattern)")
+    g.add_argument("--depth-grid", default=None, metavar="PATH",
+                   help="also write the finest level's depths as an ESRI ASCII grid (basin pattern), "
+                        "for gdal_contour")
     g.add_argument("--tile-per-rec", type=int, default=2, help="entries per index block")
     g.add_argument("--tile-run", type=int, default=1, help="records per leaf run")
     g.add_argument("--missing-cell", type=int, default=3,
@@ -127,6 +133,76 @@ def recoloured(writer, palette, symbols):
     return [f(q, symbols) for q in palette] if f else palette
 
 
+# ---------------------------------------------------------------- the basin pattern
+
+BASIN_DEPTH = 20.0   # feet at the centre
+BASIN_RADIUS = 900.0  # metres to the shore
+BASIN_CONTOURS = ((10, 4), (5, 2))  # (depth, palette index), deepest first
+
+
+def basin_centre(opts):
+    dx, dy = (float(v) for v in opts.basin_centre.split(","))
+    return lc.EAST + lc.SIDE / 2 + dx, lc.NORTH + lc.SIDE / 2 + dy
+
+
+def basin_depth(x, y, centre):
+    """Feet at a point; negative on land."""
+    r2 = ((x - centre[0]) ** 2 + (y - centre[1]) ** 2) / (BASIN_RADIUS * BASIN_RADIUS)
+    return BASIN_DEPTH * (1.0 - r2)
+
+
+def basin_field(lv, cell, side, centre, border=0):
+    """Depths at the pixel centres of a cell, bottom row first, with a
+    border of extra pixels round it."""
+    mpp = lv.cell_w / side
+    x0 = lv.xmn + (cell % lv.cols) * lv.cell_w
+    y0 = lv.ymn + (cell // lv.cols) * lv.cell_h
+    cx, cy = centre
+    k = 1.0 / (BASIN_RADIUS * BASIN_RADIUS)
+    xs = [((x0 + (c + 0.5) * mpp - cx) ** 2) * k for c in range(-border, side + border)]
+    rows = []
+    for r in range(-border, side + border):
+        dy2 = ((y0 + (r + 0.5) * mpp - cy) ** 2) * k
+        rows.append([BASIN_DEPTH * (1.0 - dx2 - dy2) for dx2 in xs])
+    return rows
+
+
+def basin_pixels(lv, cell, side, centre):
+    """A contour pixel lies on the deeper side of its depth and has a
+    4-neighbour on the shallower side: closed lines one pixel wide."""
+    f = basin_field(lv, cell, side, centre, border=1)
+    rows = []
+    for r in range(1, side + 1):
+        up, mid, down = f[r + 1], f[r], f[r - 1]
+        row = []
+        for c in range(1, side + 1):
+            v = mid[c]
+            low = min(mid[c - 1], mid[c + 1], up[c], down[c])
+            index = None
+            for depth, contour in BASIN_CONTOURS:
+                if v >= depth > low:
+                    index = contour
+                    break
+            if index is None:
+                index = 5 if v < 0 else 1 if v < 5 else 3 if v < 10 else 9
+            row.append(index)
+        rows.append(row)
+    return rows
+
+
+def write_depth_grid(path, lv, side, centre):
+    """The level's depths at its pixel centres as an ESRI ASCII grid (north row first)."""
+    cols, rows = lv.cols * side, lv.rows * side
+    with open(path, "w") as f:
+        f.write("ncols %d\nnrows %d\nxllcorner %.6f\nyllcorner %.6f\ncellsize %.9f\n" %
+                (cols, rows, lv.xmn, lv.ymn, lv.cell_w / side))
+        for crow in reversed(range(lv.rows)):
+            fields = [basin_field(lv, crow * lv.cols + ccol, side, centre) for ccol in range(lv.cols)]
+            for r in reversed(range(side)):
+                f.write(" ".join("%.3f" % v for fld in fields for v in fld[r]))
+                f.write("\n")
+
+
 def payload(bmp, defect):
     if defect == "tile-lzo-garbage":
         return bytes([0xFF, 0xEE, 0x13, 0x77] * 40)
@@ -165,7 +241,9 @@ def tile_file(writer, opts, k, lv, cells):
     """Bytes of one tile file holding the given cells of level k."""
     side = opts.tile_side
     defects = writer.defects if k == TILE_DEFECT_LEVEL else set()
-    bmp = tile_bmp(side, k, opts.tile_pattern, recoloured(writer, TILE_PALETTE, SYMBOLS))
+    basin = opts.tile_pattern == "basin"
+    palette = recoloured(writer, TILE_PALETTE, SYMBOLS)
+    bmp = None if basin else tile_bmp(side, k, opts.tile_pattern, palette)
     data = bytearray()
     leaves = []
     run = max(opts.tile_run, 1)
@@ -175,6 +253,8 @@ def tile_file(writer, opts, k, lv, cells):
         for cell in group:
             d = next((x for x in defects if x.startswith("tile-") and cell == 0
                       and x in ("tile-lzo-garbage", "tile-rle-long", "tile-rle-short")), None)
+            if basin:
+                bmp = lc.bmp8(side, side, basin_pixels(lv, cell, side, basin_centre(opts)), palette)
             body = payload(bmp, d)
             length = len(body)
             if cell == 0 and "tile-length-huge" in defects:
@@ -411,6 +491,8 @@ def write(writer, opts):
             writer.put("grddef.bin", writer.grddef_bytes())
         writer.facts["levels"] = [lv.facts() for lv in writer.levels]
     files = write_tiles(writer, opts)
+    if opts.depth_grid and opts.tile_pattern == "basin":
+        write_depth_grid(opts.depth_grid, writer.levels[-1], opts.tile_side, basin_centre(opts))
     symbol_tables(writer, opts)
     if opts.parms is not None:
         writer.put("CVLParm.txt", opts.parms.replace("\\n", "\n").encode("latin-1"), prefixed=False)

@@ -253,9 +253,14 @@ class ZuzWriter:
             img += b.encode()
         if self.truncate_base is not None:
             images[0] = images[0][:self.truncate_base]
+        cut = getattr(self, "truncate_segment", None)
+        if cut is not None and 0 < cut < count:
+            images[cut] = images[cut][:len(images[cut]) // 2]
         paths = []
         base = os.path.join(outdir, name)
         for i, img in enumerate(images):
+            if i != 0 and i == getattr(self, "drop_segment", None):
+                continue
             path = segment_file_name(base, i)
             with open(path, "wb") as f:
                 f.write(img)
@@ -409,6 +414,11 @@ def build_parser(modules):
     parser.add_argument("--name", default="zadadar.zuz", help="base file name (default zadadar.zuz)")
     parser.add_argument("--segment-size", type=lambda s: int(s, 0), default=DEFAULT_SEGMENT_SIZE,
                         help="FileSegmentSize used for the layout (default 0x40000000)")
+    u = parser.add_argument_group("update cards (a newer set, or one that breaks on the way)")
+    u.add_argument("--part-minor", type=int, help="PartNumberMinor N (the data version)")
+    u.add_argument("--build-number", type=int, help="BuildNumber N (the software number x 1000)")
+    u.add_argument("--drop-segment", type=int, help="segment file N is not written (a hole in the set)")
+    u.add_argument("--truncated-segment", type=int, help="segment file N cut to half its length")
     add_broken_arguments(parser)
     for m in modules:
         if m is not None:
@@ -425,6 +435,12 @@ def main(argv=None):
     if tiles_mod:
         tiles_mod.add_tiles(writer, catalog, opts)
     apply_broken(writer, opts)
+    if opts.part_minor is not None:
+        writer.header["PartNumberMinor"] = opts.part_minor
+    if opts.build_number is not None:
+        writer.header["BuildNumber"] = opts.build_number
+    writer.drop_segment = opts.drop_segment
+    writer.truncate_segment = opts.truncated_segment
     if opts.missing_segment:
         # The last segment named by the count is never written.
         writer.header["FileSegmentCount"] = writer.segment_count() + 1

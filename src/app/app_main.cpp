@@ -13,6 +13,7 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_highway.h"
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_vantelo.h"
@@ -174,11 +175,13 @@ const char* BaseMapSoftwareNumber() { return U_CHART_GENERIC_pcGetVanteloDataCur
 void DeclutterWaypointsScan(S32 s32Table) { T_NAV_TWR_vDeclutterWaypointsScan((DCLTR_TABLE)s32Table); }
 U32 BuiltInStorageState(U32 u32Device) { return (U32)U_MOVINAND_eGetMovinandState(u32Device); }
 BOOLEAN ChartMainView(S32 s32Layer) { return T_NAV_bIsMyChartMainView(s32Layer, -3); }
+void ChartNote(const ARRAY_OF_STRING_PTRS* pText) { T_NAV_vSetNavUINote(pText, nullptr, FALSE); }
 void InstallChartServices(void)
 {
     T_CHART_SERVICES svc = *T_CHART_pServices();
     svc.nav.pfnRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem;
     svc.nav.pfnSetNavUIError = T_NAV_vSetNavUIError;
+    svc.nav.pfnSetNavUINote = ChartNote;
     svc.nav.pfnClearNavUIError = T_NAV_vClearNavUIError;
     svc.nav.pfnDeclutterWaypointsScan = DeclutterWaypointsScan;
     svc.nav.pfnGetBuiltInStorageState = BuiltInStorageState;
@@ -191,15 +194,20 @@ void InstallChartServices(void)
     svc.nav.pfnDrawChartOverlay = T_NAV_vDrawChartOverlay;
     svc.nav.pfnDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected;
     svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
+    // The chart task keeps a layer the user chose in the chart-select lists as a setting.
+    svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
+    svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
     T_CHART_vSetServices(&svc);
     static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
                                                   T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,
                                                   T_INFO_u32XOrigin};
     T_CHART_HIGHWAY_vSetHooks(&highway);
+    T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};
     T_STARTUP_vSetBaseMapHooks(&baseMap);
+    T_MESSAGEBOX_vSetBaseMapProgress(U_CHART_GENERIC_u32GetUpdateMapdataPercent);
 }
 
 const MainStep kBeforeTasks[] = {
@@ -252,6 +260,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(NAVTASK, T_NAV_vMain);
     L_TASK_SetEntry(CHARTTASK, T_CHART_vMain);
     L_TASK_SetEntry(CHARTINFOTASK, T_CHART_INFO_vMain);
+    L_TASK_SetEntry(CHARTSELECTTASK, T_CHART_SELECT_vMain);
     L_TASK_SetEntry(MESSAGEBOXTASK, T_MESSAGEBOX_vMain);
     L_TASK_SetEntry(STARTTASK, T_STARTUP_vMain);
     L_TASK_SetEntry(NVRTASK, T_NVRAM_vMain);

@@ -274,6 +274,8 @@ void OfferBasemapUpdate(const BasemapVersions& v, const char* pcFolder)
     T_MENU_vRemoveMenus();
     T_MESSAGEBOX_vSetupUpdateBaseMapDialog(v.installedSoftware, v.cardSoftware, v.cardMinor);
     St()->u8BaseMapSlot = SlotOfFolder(pcFolder);
+    log_me("[%d]%s: base map %u.%u of %s offered", __LINE__, __func__, (unsigned)v.cardMinor,
+           (unsigned)v.cardSoftware, pcFolder);
 }
 
 void HandleCardPresence(U32 slot, BOOLEAN bIn, BOOLEAN bDetailed)
@@ -305,8 +307,13 @@ void HandleBasemapCopy(U32 value)
     s->bUpdatingBaseMap = value != 0 && value != 3;
     if (value != 2)
         return;
-    U_CHART_GENERIC_u32InitUpdateMapdata(s->u8BaseMapSlot == 2 ? kSlotFolder[1] : kSlotFolder[0]);
-    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData();
+    U_CHART_GENERIC_u32InitUpdateMapdata();
+    const char* folder = s->u8BaseMapSlot == 2 ? kSlotFolder[1] : kSlotFolder[0];
+    const U32 status = U_CHART_GENERIC_u32UpdateVanteloEmbeddedData(folder);
+    log_me("[%d]%s: base map update from %s: %u", __LINE__, __func__, folder, (unsigned)status);
+    // The installed map stayed as it was; say so.
+    if (status != 0 && T_CHART_pServices()->nav.pfnSetNavUINote != nullptr)
+        T_CHART_pServices()->nav.pfnSetNavUINote(&Basemap_Update_Failed);
     H_DATABASE_bUpdateEverythingU32(FCID_IBMU, 3, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     s->bUpdatingBaseMap = FALSE;
 }
@@ -813,8 +820,6 @@ void T_CHART_vHandleChartCardRemoved(U32 /*u32Slot*/)
 }
 
 BOOLEAN T_CHART_bChartsAreLoaded(void) { return St()->bChartsAvailable; }
-
-void T_CHART_vRegisterChartSelectMenuItem(void) {}
 
 // Tests only: the task's own statics as at start-up.
 void T_CHART_vResetTaskForTest(void)

@@ -37,5 +37,3 @@ void T_CHART_vCheckBasemapUpdate(const char* pcFolder);
 void T_CHART_vHandleChartCardRemoved(U32 u32Slot);
 // Chart files are open.
 BOOLEAN T_CHART_bChartsAreLoaded(void);
-// (Re)builds the chart-source list and registers its menu selector.
-void T_CHART_vRegisterChartSelectMenuItem(void);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chart/t_chart.h"
+#include "chart/t_chart_menu.h"
 #include "chart/t_chart_image.h"
 #include "chart/t_chart_readb.h"
 #include "chart/t_chart_state.h"

@@ -103,6 +103,7 @@ typedef struct tag_T_CHART_NAV_SERVICES {          // navigation engine
     const SCALE_BAR_LENGTHS* (*pfnGetScaleBarLengths)(S32 nChartScale);
     void (*pfnSetNavUIError)(const ARRAY_OF_STRING_PTRS* pText);
     void (*pfnClearNavUIError)(void);
+    void (*pfnSetNavUINote)(const ARRAY_OF_STRING_PTRS* pText);
     void (*pfnResetEditState)(void);                  // the navigation editing screen
     void (*pfnRegisterChartDetailMenuItem)(void);
     void (*pfnDeclutterWaypointsScan)(S32 s32Table);  // 0 right pane, 1 left pane (waypoint store)
@@ -128,6 +129,8 @@ typedef struct tag_T_CHART_FISHING_SERVICES {      // fishing prediction
     void (*pfnRenderOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, const POINT* pptCenterMM, const POINT* pptLowerLeftMM,
                              const POINT* pptUpperRightMM, S32* ps32SfsSequenceNo);
     BOOLEAN (*pfnSetAclUpdated)(void);                // the live-map layer's overlay changed
+    // UTM easting, northing and zone to degrees (the lake list's folder check).
+    void (*pfnUTMtoLatLon)(double dUTMx, double dUTMy, double* pdLat, double* pdLon, int u32Zone);
 } T_CHART_FISHING_SERVICES;
 
 typedef struct tag_T_CHART_IMAGERY_SERVICES {      // imagery toolkit (aerial-photo decoders)

@@ -193,16 +193,6 @@ void U_CHART_GENERIC_vAdoptShoalbookInstanceInternal(ClInstanceHandle hInstance)
     s_ChartInstanceType = CSM_SHOALBOOK;
 }
 
-namespace {
-
-// Contour tracing: not offered by the library yet.
-void* LakeSBKPilotInit(ClInstanceHandle, double, double, double, int, double, char*, int*, int*, int*, int*)
-{
-    return nullptr;
-}
-
-} // namespace
-
 U_CHART_GENERIC_CHART_SOURCE_MODE U_CHART_GENERIC_eGetChartSourceMode(void) { return s_ChartInstanceType; }
 BOOLEAN U_CHART_GENERIC_bIsChartRudiraras(void) { return s_ChartInstanceType == CSM_NORMAL; }
 BOOLEAN U_CHART_GENERIC_bIsChartShoalbook(void) { return s_ChartInstanceType == CSM_SHOALBOOK; }
@@ -478,17 +468,17 @@ void U_CHART_GENERIC_pcEnumChartInfoEnd(void)
 }
 
 void* U_CHART_GENERIC_vSBKPilotInit(double fLatitude, double fLongitude, int maxTrackPoints, double trackPointSpacing,
-                                    char* pickText, int* pnPickDepth, int* pnazimuthFromStart, int* pndeeperFlag,
-                                    int* pnuserPicked)
+                                    char* pickText, int* pnPickDepth, int pnazimuthFromStart[2], int pndeeperFlag[2],
+                                    int pnuserPicked[2])
 {
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
     if (s_ChartInstanceType != CSM_SHOALBOOK)
         return nullptr;
     double range = 0, scale = 0;
     U_CHART_GENERIC_vGetRangeAndScale(fLatitude, fLongitude, &range, &scale);
-    return LakeSBKPilotInit(s_ChartInstance_Shoalbook.pSbmInstance, fLatitude, fLongitude, range, maxTrackPoints,
-                                  trackPointSpacing, pickText, pnPickDepth, pnazimuthFromStart, pndeeperFlag,
-                                  pnuserPicked);
+    return ClSBKPilotInit(static_cast<ClInstanceHandle>(s_ChartInstance_Shoalbook.pSbmInstance), fLatitude, fLongitude,
+                          range, maxTrackPoints, trackPointSpacing, pickText, pnPickDepth, pnazimuthFromStart,
+                          pndeeperFlag, pnuserPicked);
 }
 
 namespace {

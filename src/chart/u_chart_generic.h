@@ -87,10 +87,12 @@ BOOLEAN U_CHART_GENERIC_bEnumChartInfoBegin(double fLatitude, double fLongitude)
 char* U_CHART_GENERIC_pcEnumChartInfoNext(void);
 // Ends the listing.
 void U_CHART_GENERIC_pcEnumChartInfoEnd(void);
-// Starts contour tracing on the lake chart; NULL with another source.
+// Starts contour tracing on the lake chart; NULL with another source. The
+// library writes one value per direction: each of the last three is an
+// array of two.
 void* U_CHART_GENERIC_vSBKPilotInit(double fLatitude, double fLongitude, int maxTrackPoints, double trackPointSpacing,
-                                    char* pickText, int* pnPickDepth, int* pnazimuthFromStart, int* pndeeperFlag,
-                                    int* pnuserPicked);
+                                    char* pickText, int* pnPickDepth, int pnazimuthFromStart[2], int pndeeperFlag[2],
+                                    int pnuserPicked[2]);
 
 // --- base-map point query ---
 // Items under a point of the base map; FALSE without a valid "ICPM" or when none.
@@ -148,6 +150,13 @@ U32 U_CHART_GENERIC_u32GetVanteloDataVersionNumber(const char* pcFolder);
 U32 U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber(const char* pcFolder);
 // Sets up the base-map library at run-time start.
 U32 U_CHART_GENERIC_u32InitVanteloLibrary(void);
-// Prepares and runs the copy of the base map from a card folder.
-U32 U_CHART_GENERIC_u32InitUpdateMapdata(const char* pcFolder);
-U32 U_CHART_GENERIC_u32UpdateVanteloEmbeddedData(void);
+// Progress of the base-map copy back to 0.
+U32 U_CHART_GENERIC_u32InitUpdateMapdata(void);
+// Progress of the running base-map copy, 0 to 100.
+U32 U_CHART_GENERIC_u32GetUpdateMapdataPercent(void);
+// Replaces the installed base map by the one in a card folder ("/mnt/mmc0");
+// 0 when it did, else a U_CHART_VANTELO_UPDATE_ code and the installed map
+// is left as it was (u_chart_vantelo_update).
+U32 U_CHART_GENERIC_u32UpdateVanteloEmbeddedData(const char* cFromPath);
+// The copy alone, into the application root: 0 or a negated update code.
+S32 U_CHART_GENERIC_CopyAllChartFile(const char* inDirectoryPath);

@@ -216,8 +216,8 @@ U32 U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber(void)
     if (!U_CHART_VANTELO_bInstalledUsable())
         return 0;
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
-    // Only the call that opens the set reports its number.
-    if (s_ChartInstance_VBTestChartData.zuzFile != nullptr || !U_CHART_VANTELO_bOpenInstalled())
+    // An open handle answers too: a 0 here would offer the same map again.
+    if (!U_CHART_VANTELO_bOpenInstalled())
         return 0;
     return ZuzFile_PartNumberMajor(s_ChartInstance_VBTestChartData.zuzFile);
 }

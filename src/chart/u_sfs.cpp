@@ -1,19 +1,263 @@
-// Fishing-prediction card test.
+// Fishing-prediction cards and their lake list.
 #include "chart/u_sfs.h"
 
+#include <dirent.h>
+#include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
+#include <string>
+#include <vector>
+
+#include "chart/t_chart_state.h"
 #include "core/ls_fs.h"
 #include "kernel/l_log.h"
 #include "platform/p_host.h"
 
 namespace {
 
+constexpr U32 kLineMax = 255;       // a list line, without its newline
+constexpr U32 kGridLineMax = 127;   // a grid.txt line
+constexpr U32 kBracketReach = 40;   // brackets are replaced among the first characters only
+constexpr double kCornerTolerance = 0.000001;
+
+struct LAKE_LIST {
+    BOOLEAN bIsLoaded = FALSE;
+    std::vector<GmqLakeListItem> records;
+};
+LAKE_LIST s_SFSLakeList;
+
+// A line of a list file: the lake it describes, or nothing when the line is
+// too long or does not match.
+struct LINE {
+    bool ok;
+    GmqLakeListItem item;
+};
+
 bool Exists(U32 slot, const char* tail)
 {
     char path[64];
     snprintf(path, sizeof path, "/mnt/mmc%u/lakes/%s", (unsigned)slot, tail);
     return FS_GetFileAttributes(P_HOST_DevicePath(path).c_str()) != FS_ATTR_NOT_FOUND;
+}
+
+std::string LakesFolder(U32 slot)
+{
+    char path[32];
+    snprintf(path, sizeof path, "/mnt/mmc%u/lakes", (unsigned)slot);
+    return path;
+}
+
+// Copies src into a field of n bytes; false when it does not fit.
+bool CopyField(char* dst, size_t n, const char* src)
+{
+    const size_t len = strlen(src);
+    if (len >= n)
+        return false;
+    memcpy(dst, src, len + 1);
+    return true;
+}
+
+void ReplaceBrackets(char* name)
+{
+    for (U32 i = 0; i < kBracketReach && name[i] != 0; ++i)
+        if (name[i] == '[' || name[i] == ']')
+            name[i] = '-';
+}
+
+LINE ParseLine(const char* text, const std::string& path)
+{
+    LINE l{};
+    GmqLakeListItem& r = l.item;
+    char name[sizeof r.cLakeName + 1];
+    int used = 0;
+    const int n = sscanf(text, "%128[^|]|%n", name, &used);
+    if (n != 1 || used == 0 || strlen(name) >= sizeof r.cLakeName)
+        return l;
+    if (sscanf(text + used, " %lf | %lf | %lf | %lf | %lf | %lf | %lf | %lf", &r.dLon1, &r.dLat1, &r.dLon2, &r.dLat2,
+               &r.dLon3, &r.dLat3, &r.dLon4, &r.dLat4) != 8)
+        return l;
+    CopyField(r.cLakeName, sizeof r.cLakeName, name);
+    ReplaceBrackets(r.cLakeName);
+    l.ok = CopyField(r.cPath, sizeof r.cPath, path.c_str());
+    return l;
+}
+
+// Every line of a list file, in order; a line over the limit is refused
+// whole. FALSE when the file does not open.
+BOOLEAN ReadLines(U32 slot, std::vector<LINE>* pLines)
+{
+    const std::string list = LakesFolder(slot) + "/lakelist.txt";
+    FILE* f = fopen(P_HOST_DevicePath(list).c_str(), "r");
+    if (f == nullptr)
+        return FALSE;
+    char buf[kLineMax + 2];
+    while (fgets(buf, sizeof buf, f) != nullptr) {
+        size_t len = strlen(buf);
+        const bool whole = len > 0 && buf[len - 1] == '\n';
+        bool tooLong = !whole && !feof(f);
+        if (!whole && tooLong) {
+            // Drop the rest of the line.
+            int c;
+            while ((c = fgetc(f)) != EOF && c != '\n') {
+            }
+        }
+        if (whole)
+            buf[--len] = 0;
+        if (len > 0 && buf[len - 1] == '\r')
+            buf[--len] = 0;
+        pLines->push_back(tooLong ? LINE{} : ParseLine(buf, LakesFolder(slot)));
+    }
+    fclose(f);
+    return TRUE;
+}
+
+// The folder names of the slot's lake folder in alphabetical order, at most
+// n of them; a name too long for the record stays in its place, empty.
+BOOLEAN ScanFolders(U32 slot, size_t n, std::vector<std::string>* pNames)
+{
+    const std::string dir = P_HOST_DevicePath(LakesFolder(slot));
+    struct dirent** list = nullptr;
+    const int count = scandir(dir.c_str(), &list, nullptr, alphasort);
+    if (count < 0)
+        return FALSE;
+    for (int i = 0; i < count; ++i) {
+        const char* name = list[i]->d_name;
+        const bool dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+        if (!dots && pNames->size() < n &&
+            FS_GetFileAttributes((dir + "/" + name).c_str()) == FS_ATTR_DIRECTORY)
+            pNames->push_back(strlen(name) < sizeof(GmqLakeListItem{}.cLakeDir) ? name : "");
+        free(list[i]);
+    }
+    free(list);
+    return TRUE;
+}
+
+bool Full(void)
+{
+    if (s_SFSLakeList.records.size() < U_SFS_MAX_LAKES)
+        return false;
+    static bool s_bLogged = false;
+    if (!s_bLogged)
+        log_me("[%d]%s: lake list full at %u lakes\n", __LINE__, "U_SFS_bLoadLakeList", (unsigned)U_SFS_MAX_LAKES);
+    s_bLogged = true;
+    return true;
+}
+
+// The lines of a slot with their folders by position; a line that did not
+// parse or got no usable folder is left out. The i-th folder belongs to the
+// i-th line whether or not that line is kept.
+BOOLEAN ReadSlot(U32 slot, std::vector<GmqLakeListItem>* pLakes)
+{
+    std::vector<LINE> lines;
+    if (!ReadLines(slot, &lines))
+        return FALSE;
+    std::vector<std::string> folders;
+    if (!ScanFolders(slot, lines.size(), &folders))
+        return FALSE;
+    for (size_t i = 0; i < lines.size() && i < folders.size(); ++i) {
+        if (!lines[i].ok || folders[i].empty())
+            continue;
+        GmqLakeListItem r = lines[i].item;
+        CopyField(r.cLakeDir, sizeof r.cLakeDir, folders[i].c_str());
+        pLakes->push_back(r);
+    }
+    return TRUE;
+}
+
+void Append(const std::vector<GmqLakeListItem>& lakes)
+{
+    for (const GmqLakeListItem& r : lakes) {
+        if (Full())
+            return;
+        s_SFSLakeList.records.push_back(r);
+    }
+}
+
+// Slot 1's lakes join the list unless a lake of the same name is there.
+void Merge(const std::vector<GmqLakeListItem>& lakes)
+{
+    for (const GmqLakeListItem& r : lakes) {
+        const S32 found = U_SFS_s32ExistingLakeIndex(r.cLakeName, -1);
+        if (found >= 0) {
+            log_me("[%d]%s: found lake %s at index %d", __LINE__, "U_SFS_bLoadLakeList",
+                   s_SFSLakeList.records[(size_t)found].cLakeName, (int)found);
+            continue;
+        }
+        if (Full())
+            return;
+        s_SFSLakeList.records.push_back(r);
+    }
+}
+
+// Easting, northing and zone of a lake folder's grid origin.
+bool ReadGrid(const GmqLakeListItem& r, double* pX, double* pY, int* pZone)
+{
+    char path[sizeof r.cPath + sizeof r.cLakeDir + 16];
+    snprintf(path, sizeof path, "%s/%s/grid.txt", r.cPath, r.cLakeDir);
+    FILE* f = fopen(P_HOST_DevicePath(path).c_str(), "r");
+    if (f == nullptr)
+        return false;
+    char line[kGridLineMax + 2];
+    char label[16];
+    int got = 0;
+    for (int n = 1; n <= 6 && fgets(line, sizeof line, f) != nullptr; ++n) {
+        if (n == 3 && sscanf(line, "%15[^,],%lf", label, pX) == 2)
+            got |= 1;
+        if (n == 4 && sscanf(line, "%15[^,],%lf", label, pY) == 2)
+            got |= 2;
+        if (n == 6 && sscanf(line, "%*[^=]%*c%*[^=]%*c%d", pZone) == 1)
+            got |= 4;
+    }
+    fclose(f);
+    return got == 7;
+}
+
+struct MISMATCH {
+    U32 u32Index;
+    char cLakeDir[20];
+    double dLat, dLon;
+    BOOLEAN bMatched;
+};
+
+bool Near(double a, double b) { return fabs(a - b) <= kCornerTolerance; }
+
+// Folders are matched to lines by position: where a folder's grid origin is
+// not its lake's first corner, give the folders to the lakes they fit.
+void RepairFolders(void)
+{
+    auto toDegrees = T_CHART_pServices()->fishing.pfnUTMtoLatLon;
+    std::vector<MISMATCH> mismatches;
+    std::vector<GmqLakeListItem>& lakes = s_SFSLakeList.records;
+    for (U32 i = 0; toDegrees != nullptr && i < lakes.size(); ++i) {
+        double x = 0, y = 0, lat = 0, lon = 0;
+        int zone = 0;
+        if (!ReadGrid(lakes[i], &x, &y, &zone))
+            continue;
+        toDegrees(x, y, &lat, &lon, zone);
+        if (!Near(lat, lakes[i].dLat1) || !Near(lon, lakes[i].dLon1)) {
+            MISMATCH m{i, {}, lat, lon, FALSE};
+            memcpy(m.cLakeDir, lakes[i].cLakeDir, sizeof m.cLakeDir);
+            mismatches.push_back(m);
+        }
+    }
+    printf("[%d]%s: number of mismatches %d\n", __LINE__, "U_SFS_bLoadLakeList", (int)mismatches.size());
+    for (const MISMATCH& m : mismatches) {
+        GmqLakeListItem& lake = lakes[m.u32Index];
+        for (MISMATCH& other : mismatches) {
+            if (!other.bMatched && Near(other.dLat, lake.dLat1) && Near(other.dLon, lake.dLon1)) {
+                other.bMatched = TRUE;
+                memcpy(lake.cLakeDir, other.cLakeDir, sizeof lake.cLakeDir);
+                break;
+            }
+        }
+    }
+}
+
+const GmqLakeListItem* Record(U32 u32Index)
+{
+    return U_SFS_bIsRecordValid(u32Index) ? &s_SFSLakeList.records[u32Index] : nullptr;
 }
 
 } // namespace
@@ -27,3 +271,61 @@ BOOLEAN U_SFS_bIsGillmapCard(U32 u32DeviceNum)
     log_me("[%d]%s: card in slot %d is a not a Gillmap card\n", __LINE__, "U_SFS_bIsGillmapCard", (int)u32DeviceNum);
     return FALSE;
 }
+
+BOOLEAN U_SFS_bLoadLakeList(U32 eCardLocation)
+{
+    s_SFSLakeList.bIsLoaded = FALSE;
+    s_SFSLakeList.records.clear();
+    std::vector<GmqLakeListItem> first, second;
+    if (eCardLocation == BOTH) {
+        if (!ReadSlot(0, &first) || !ReadSlot(1, &second))
+            return FALSE;
+        Append(first);
+        Merge(second);
+    } else {
+        if (!ReadSlot(eCardLocation, &first))
+            return FALSE;
+        Append(first);
+    }
+    s_SFSLakeList.bIsLoaded = TRUE;
+    RepairFolders();
+    return TRUE;
+}
+
+S32 U_SFS_s32ExistingLakeIndex(const char* cNewLake, S32 s32Index)
+{
+    // A merged list is not in name order: look at every lake.
+    const std::vector<GmqLakeListItem>& lakes = s_SFSLakeList.records;
+    const size_t from = s32Index < 0 ? 0 : (size_t)s32Index + 1;
+    for (size_t i = from; cNewLake != nullptr && i < lakes.size(); ++i)
+        if (strcmp(lakes[i].cLakeName, cNewLake) == 0)
+            return (S32)i;
+    return -1;
+}
+
+BOOLEAN U_SFS_bIsRecordValid(U32 u32Index)
+{
+    return s_SFSLakeList.bIsLoaded && u32Index < s_SFSLakeList.records.size();
+}
+
+const GmqLakeListItem* U_SFS_pGetRecord(U32 u32Index) { return Record(u32Index); }
+
+char* U_SFS_pGetLakeName(U32 u32Index)
+{
+    const GmqLakeListItem* r = Record(u32Index);
+    return r != nullptr ? const_cast<char*>(r->cLakeName) : nullptr;
+}
+
+char* U_SFS_pGetPath(U32 u32Index)
+{
+    const GmqLakeListItem* r = Record(u32Index);
+    return r != nullptr ? const_cast<char*>(r->cPath) : nullptr;
+}
+
+char* U_SFS_pGetLakeDirectory(U32 u32Index)
+{
+    const GmqLakeListItem* r = Record(u32Index);
+    return r != nullptr ? const_cast<char*>(r->cLakeDir) : nullptr;
+}
+
+U32 U_SFS_u32NumberOfRecords(void) { return s_SFSLakeList.bIsLoaded ? (U32)s_SFSLakeList.records.size() : 0; }

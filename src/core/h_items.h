@@ -46,6 +46,8 @@
     X(CNVR, D_UNKNOWN, "settings store usable")                            \
     X(CSNE, D_UNKNOWN, "navigation data export to the card running")       \
     X(CBMI, D_UNKNOWN, "no card import offered while non-zero")            \
+    X(CDWD, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry)") \
+    X(CALL, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry, all)") \
     /* Task mailboxes ("T...") */                                          \
     X(TDSP, D_MAILBOX, "display task")                                     \
     X(TVUE, D_MAILBOX, "view task")                                        \
@@ -495,6 +497,7 @@
     X(CLMB, D_UNSIGNED32, "base chart layer index")                         \
     X(TCRT, D_MAILBOX, "chart task")                                        \
     X(TCIN, D_MAILBOX, "chart-information task")                            \
+    X(TCSM, D_MAILBOX, "chart-select task")                                 \
     X(CLRO, D_UNKNOWN, "right pane overlay record, -1 none")                \
     X(CLGO, D_UNKNOWN, "grouping of the overlay chart layer, -1 none")      \
     X(CLGR, D_UNKNOWN, "grouping of the right pane overlay layer, -1 none") \

@@ -65,3 +65,10 @@ CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle instance, double latitude, doubl
                                double metersPerPixel, ClEnumTextHandle* out);
 CL_BOOL ClEnumNextObjectText(ClEnumTextHandle handle, char* buffer, int length);
 void ClEndEnumObjectsText(ClEnumTextHandle handle);
+
+// Contour tracing for the autopilot (lakechart/cl_roveo.h): picks the contour
+// nearest the position within radius metres. azimuth, deeper and picked
+// receive two values each (one per direction).
+struct RoveoTrace* ClSBKPilotInit(ClInstanceHandle instance, double latitude, double longitude, double radius,
+                                  int maxPoints, double spacing, char* pickText, int* depth, int azimuth[2],
+                                  int deeper[2], int picked[2]);

@@ -13,6 +13,7 @@
 #include "lakechart/cl_palette.h"
 #include "lakechart/cl_stretch.h"
 #include "lakechart/cl_params.h"
+#include "lakechart/cl_roveo.h"
 #include "lakechart/cl_tiles.h"
 #include "lakechart/db_file.h"
 
@@ -39,7 +40,7 @@ constexpr double kScaleStepLon = 0.008333333333333333;
 constexpr double kRadiansPerDegree = 0.017453333333333335;
 constexpr double kDiagonalPerGridMetre = 0.00038180711727135394;
 
-// The tracer context of the previous level pass (none is ever given).
+// The tracing record of the previous level pass (null when none was attached).
 const void* s_lastTracer;
 
 uint32_t QuadWord(const CL_RGBQUAD& q)
@@ -253,7 +254,7 @@ int ShoalbookToCorvImage(ClInstanceHandle instance, int width, int height, int c
     DepthOffset = lakeLevelOffset;
     return ShoalbookToCorvImage_internal(instance, width, height, centerX, centerY, scale, lakeLevelOffset,
                                          depthColors, contourLines, highlightDepth, highlightRange, showSafety,
-                                         safetyDepth, snap, nullptr, abort, data, error);
+                                         safetyDepth, snap, RoveoCreateSelectionImage, abort, data, error);
 }
 
 void ConvertCorvColors(int count, CL_RGBQUAD* palette)

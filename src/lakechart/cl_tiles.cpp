@@ -9,6 +9,7 @@
 #include "lakechart/cl_files.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_params.h"
+#include "lakechart/cl_roveo.h"
 #include "lakechart/db_file.h"
 
 int CurGridLevel = -1;
@@ -464,7 +465,7 @@ void CloseSBKImageFile(void)
     }
 }
 
-ImageTile* GetSBKImageTile(CL_POINT* iter, int level, void* /*tracer*/, int* error)
+ImageTile* GetSBKImageTile(CL_POINT* iter, int level, void* tracer, int* error)
 {
     if (!FidIndex || nGridCol <= 0)
         return nullptr;
@@ -504,6 +505,7 @@ ImageTile* GetSBKImageTile(CL_POINT* iter, int level, void* /*tracer*/, int* err
             return nullptr;
         }
         tile->ptIter = *iter;
+        ProcessRoveoCrossingPoints(static_cast<RoveoTrace*>(tracer), tile);
         return tile;
     }
     return nullptr;

@@ -8,7 +8,6 @@ void T_NAV_vSetBoatSimulationStartPosition(void) {}
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void) {}
 void T_NAV_vRegisterChartDetailMenuItem(void) {}
-void T_NAV_vRegisterSbmFloatingMenus(void) {}
 void T_NAV_vSelectLakeListToCursorTo(void) {}
 void T_NAV_vEditCursorWaypoint(void) {}
 void T_NAV_vDeleteCursorWaypoint(void) {}
@@ -44,33 +43,11 @@ void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWin
 void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
-// The composite data boxes.
-void IBRF_vRenderPositionInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderTimeDateInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderSunriseSunsetInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderMoonPhaseInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderTimeOnlyInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderTimeToGoOverSpeedInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderWayPointOverTimeToGoInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderDistanceToGoOverTimeToGoInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
-void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP*, POINT, S32, U32) {}
-
 // registrations
 // The fishing-prediction module will record whether its menu is up.
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
 // The cursor actions will rebuild the info menu.
 void T_NAV_vSetupChartInfo(void) {}
-// Chart select will free its layer lists.
-void T_CHART_SELECT_vCleanUp(void) {}
-// Chart select will open the base-layer choice.
-void T_CHART_SELECT_vSetupMenuBase(void) {}
-// Chart select will open the overlay-layer choice.
-void T_CHART_SELECT_vSetupMenuOverlayMain(void) {}
 // The chart catalogue will rebuild the lake-chart lake list.
 // The chart task will arm its overlay-transparency handling.
 // The chart task will reload every chart file in that language.
@@ -98,8 +75,6 @@ void T_NAV_vReverseRoute(void) {}
 // Registers / removes the hot "Route" entries of the routes under the cursor.
 // Draws the pilot-book page.
 void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
-// Fishing prediction: no lake list until its reader arrives.
-BOOLEAN U_SFS_bLoadLakeList(U32) { return FALSE; }
+// Fishing prediction: no search results to clear until the search arrives.
 void Sfs_ClearSearchResult(void) {}
 BOOLEAN T_GILLMAP_bMenuIsUp(void) { return FALSE; }
-BOOLEAN T_CHART_SELECT_bIsLayerListUp(void) { return FALSE; }

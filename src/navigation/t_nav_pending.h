@@ -5,6 +5,7 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_info.h"
 #include "chart/t_chart_render.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_setup.h"
 #include "chart/t_chart_view.h"
 #include "chart/u_chart_generic.h"
@@ -13,8 +14,10 @@
 #include "core/u_language.h"
 #include "navdata/t_nav_twr.h"
 
+#include "navigation/ibrf_render.h"
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_persp.h" // T_NAV_vRefreshBirdEyesViews
+#include "navigation/t_nav_sbm.h"
 #include "navigation/t_nav_track.h"
 
 // Boat simulator: the start position chosen on the chart.
@@ -23,7 +26,6 @@ void T_NAV_vSetBoatSimulationStartPosition(void);
 // Cursor and hot-menu actions.
 void T_NAV_vSelectWaypointToCursorTo(void);
 void T_NAV_vRegisterChartDetailMenuItem(void);
-void T_NAV_vRegisterSbmFloatingMenus(void);
 void T_NAV_vSelectLakeListToCursorTo(void);
 // The express list of the waypoint under the cursor ("ICWP").
 void T_NAV_vEditCursorWaypoint(void);
@@ -59,24 +61,6 @@ void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP* pBitmap, WINDO
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP* pBitmap,
                                                                WINDOW_SPECIFICATION_POINTER pWindow);
 
-// Composite data boxes, called by the information task with the box's
-// lower-left corner, the stacking direction and the language.
-typedef void (*NAV_INFOBOX_RENDER)(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderPositionInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderTimeDateInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderSunriseSunsetInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderMoonPhaseInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderTimeOnlyInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderTimeToGoOverSpeedInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderWayPointOverTimeToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderDistanceToGoOverTimeToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
-
 // registrations
 // Fishing prediction: whether a fishing-prediction card is in a slot (kept by the
 // card rule of the settings reactions); the menu-up status.
@@ -84,10 +68,7 @@ BOOLEAN T_NAV_bGillmapAvailable(void);
 void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN bUp);
 // The info menu rebuilt for the cursor's position.
 void T_NAV_vSetupChartInfo(void);
-// Chart select and the lake-chart catalogue.
-void T_CHART_SELECT_vCleanUp(void);
-void T_CHART_SELECT_vSetupMenuBase(void);
-void T_CHART_SELECT_vSetupMenuOverlayMain(void);
+// The lake-chart catalogue.
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
 // active route and GoTo
@@ -113,9 +94,6 @@ void T_NAV_vDeleteLastSavedRoute(void);
 void T_NAV_vReverseRoute(void);
 // The pilot-book pane of the chart+pilot-book view.
 void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-// Fishing prediction: lake list (slot 0, 1 or both = 2), its menu.
-BOOLEAN U_SFS_bLoadLakeList(U32 eCardLocation);
+// Fishing prediction: its menu.
 void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);
-// Chart select: whether its layer list is up.
-BOOLEAN T_CHART_SELECT_bIsLayerListUp(void);

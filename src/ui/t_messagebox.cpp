@@ -222,9 +222,11 @@ U32 FetchIbmu()
 
 void WriteIbmu(U32 v) { H_DATABASE_bUpdateEverythingU32(FCID_IBMU, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
 
-// No built-in map data and no copy progress in this build.
+// No built-in map data version in this build; the copy's progress comes
+// from the chart library once it installed its reader.
+U32 (*s_pfnBaseMapPercent)(void) = nullptr;
 U32 InstalledMapDataVersion() { return 0; }
-U32 UpdatePercent() { return 0; }
+U32 UpdatePercent() { return s_pfnBaseMapPercent != nullptr ? s_pfnBaseMapPercent() : 0; }
 
 // Fills "#" with the map name (plus " %d" of a version above 1) and
 // "#.###" with a version; bounded by the message buffer.
@@ -957,3 +959,5 @@ void tmessagebox::ResetState(void)
         FreeInfo(PopHead(&s_boxes.pInfo));
     s_boxes = MESSAGEBOX_TASK_STATE{};
 }
+
+void T_MESSAGEBOX_vSetBaseMapProgress(U32 (*pfnPercent)(void)) { s_pfnBaseMapPercent = pfnPercent; }

@@ -143,6 +143,9 @@ void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement);
 void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement);
 void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon);
 void T_MESSAGEBOX_vRemoveBaseMapUpdate(void);
+// The reader of the built-in map copy's progress (0 to 100) that the update
+// box shows; NULL shows 0. Filled at start-up by the library that copies.
+void T_MESSAGEBOX_vSetBaseMapProgress(U32 (*pfnPercent)(void));
 void T_MESSAGEBOX_vResetConfState(void);
 
 // Draw callbacks (view task): MESSAGEBOX_LAYER and SWEEP_NOTE_LAYER.

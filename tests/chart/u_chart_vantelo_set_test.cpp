@@ -139,7 +139,7 @@ TEST_F(VanteloSet, TheSetIsCheckedOnceUntilACardEventOrAnUpdate)
     // Removed: the open handle keeps drawing until an update closes it.
     std::filesystem::remove(AppRoot() + "/zadadar.zuz");
     EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
-    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData();
+    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData("/mnt/mmc0"); // a card without a set
     EXPECT_EQ(nullptr, U_CHART_VANTELO_pInstance()->zuzFile);
     EXPECT_EQ(0u, U_CHART_GENERIC_vRenderChart_VxTestChartData(&nvi));
 }
@@ -154,11 +154,12 @@ TEST_F(VanteloSet, PartAndVersionNumbersOfTheInstalledSetAndOfACard)
     EXPECT_EQ(123000u, U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber("/mnt/mmc1"));
     EXPECT_EQ(0u, U_CHART_GENERIC_u32GetVanteloDataPartNumber("/mnt/mmc0")); // no set there
     EXPECT_EQ(nullptr, U_CHART_VANTELO_pInstance()->zuzFile); // a card's numbers use a handle of their own
-    // Only the call that opens the installed set reports its part number.
+    // The call that opens the installed set and every later one report its
+    // part number: a 0 would make the same map look like an update.
     EXPECT_EQ(2021u, U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber());
     ZuzFileH open = U_CHART_VANTELO_pInstance()->zuzFile;
     EXPECT_NE(nullptr, open);
-    EXPECT_EQ(0u, U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber());
+    EXPECT_EQ(2021u, U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber());
     EXPECT_STREQ("BUILD-123", U_CHART_GENERIC_pcGetVanteloDataCurrentSoftwareNumber());
     EXPECT_EQ(7u, U_CHART_GENERIC_u32GetVanteloDataVersionNumber("/usr/tarrow"));
     EXPECT_EQ(open, U_CHART_VANTELO_pInstance()->zuzFile); // not disturbed

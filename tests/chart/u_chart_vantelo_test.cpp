@@ -150,7 +150,7 @@ TEST_F(VanteloAdapter, TheInstalledSetIsCheckedOnceUntilTheFlagIsCleared)
     st->bBaseMapUsable = TRUE;
     EXPECT_TRUE(U_CHART_GENERIC_bHasVanteloData());
     // An update clears the flag; the next use checks again.
-    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData();
+    U_CHART_GENERIC_u32UpdateVanteloEmbeddedData("/mnt/mmc0");
     EXPECT_FALSE(st->bBaseMapChecked);
     EXPECT_FALSE(U_CHART_GENERIC_bHasVanteloData());
     EXPECT_TRUE(st->bBaseMapChecked);

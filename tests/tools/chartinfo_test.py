@@ -32,7 +32,7 @@ def degrees(x, y):
 def info(card, position, radius, language, *more):
     p = subprocess.run([CHARTINFO, card, position, str(radius), str(language)] + list(more),
                        capture_output=True, timeout=60)
-    return p.returncode, p.stdout.decode("latin-1").splitlines()
+    return p.returncode, p.stdout.decode("utf-8").splitlines()
 
 
 @unittest.skipUnless(CHARTINFO and os.path.exists(CHARTINFO), "CHARTINFO not set")

@@ -94,6 +94,58 @@ class TileFiles(unittest.TestCase):
         self.assertEqual(54 + 1024 + 128 * 128, len(unpack(lookup(read(folder + "mn11A.bin"), 0), 128)))
 
 
+class Basin(unittest.TestCase):
+    """The basin pattern: closed one-pixel contours at 5 and 10 feet, and the
+    depth grid gdal_contour reads, sampled at the same pixel centres."""
+
+    def pixels(self, folder, cell):
+        bmp = unpack(lookup(read(folder + "mn11A.bin"), cell))
+        return [list(bmp[54 + 1024 + 64 * r:54 + 1024 + 64 * (r + 1)]) for r in range(64)]
+
+    def test_contours_are_one_pixel_lines_between_their_bands(self):
+        folder = write("--tile-pattern", "basin", "--missing-cell", "-1")
+        rows = self.pixels(folder, 3)  # north-east quarter: the centre at its south-west corner
+        self.assertEqual(9, rows[0][0])  # 10-20 feet at the centre
+        self.assertEqual(5, rows[63][63])  # land at the corner
+        along = [rows[0][c] for c in range(64)]  # eastwards from the centre
+        for contour, inside, outside in ((4, 9, 3), (2, 3, 1)):
+            first = along.index(contour)
+            self.assertEqual(contour, along[first])
+            self.assertEqual(inside, along[first - 1])
+            self.assertEqual(outside, along[first + 1], "one pixel wide")
+        # The 10 foot contour is at 900 * sqrt(0.5) m: pixel 40 of 15.625 m.
+        self.assertEqual(40, along.index(4))
+
+    def test_depth_grid_matches_the_finest_level(self):
+        out = tempfile.mkdtemp(prefix="lakecard_basin_")
+        _FOLDERS.append(out)
+        grid = os.path.join(out, "depth.asc")
+        assert lakecard.main(["--no-text", "--tile-pattern", "basin", "--basin-centre=-700,0",
+                              "--depth-grid", grid, os.path.join(out, "card")]) == 0
+        with open(grid) as f:
+            head = [next(f).split() for _ in range(5)]
+            first = [float(v) for v in next(f).split()]
+        self.assertEqual([["ncols", "128"], ["nrows", "128"]], head[:2])
+        self.assertEqual(500000.0, float(head[2][1]))
+        self.assertEqual(5500000.0, float(head[3][1]))
+        self.assertEqual(15.625, float(head[4][1]))
+        self.assertEqual(128, len(first))
+        # The north-west pixel: 1992 m north, 291 m west of the moved centre.
+        centre = (501000 - 700, 5501000)
+        self.assertAlmostEqual(lt.basin_depth(500000 + 7.8125, 5502000 - 7.8125, centre), first[0], places=3)
+
+    def test_without_the_options_the_card_is_unchanged(self):
+        plain = write()
+        again = tempfile.mkdtemp(prefix="lakecard_basin_")
+        _FOLDERS.append(again)
+        assert lakecard.main(["--no-text", "--depth-grid", os.path.join(again, "unused.asc"), again]) == 0
+        names = sorted(os.listdir(plain))
+        self.assertEqual(names, sorted(os.listdir(os.path.join(again, "Shoalbk"))))
+        for name in names:
+            self.assertEqual(read(plain + name), read(os.path.join(again, "Shoalbk", name)), name)
+        self.assertFalse(os.path.exists(os.path.join(again, "unused.asc")), "only the basin has depths")
+
+
 class Scenic(unittest.TestCase):
     """The lifelike card: land all round, deep water in the middle, and a
     band edge only ever crossed through a contour pixel."""

@@ -176,6 +176,20 @@ class BrokenVariantTest(unittest.TestCase):
             n = fs.h["FileSegmentCount"]
             self.assertFalse(os.path.exists(zuzwriter.segment_file_name(fs.base, n - 1)))
 
+    def test_update_card_variants(self):
+        tmp, fs = run("--segment-size", "4096", "--part-minor", "8", "--build-number", "124000")
+        with tmp:
+            self.assertEqual((8, 124000, 2021), (fs.h["PartNumberMinor"], fs.h["BuildNumber"], fs.h["PartNumberMajor"]))
+        tmp, whole = run("--segment-size", "4096")
+        with tmp:
+            sizes = [len(whole.segment(i)) for i in range(4)]
+        tmp, fs = run("--segment-size", "4096", "--drop-segment", "3", "--truncated-segment", "2")
+        with tmp:
+            self.assertFalse(os.path.exists(zuzwriter.segment_file_name(fs.base, 3)))
+            self.assertTrue(os.path.exists(zuzwriter.segment_file_name(fs.base, 4)))
+            self.assertEqual(sizes[2] // 2, len(fs.segment(2)))
+            self.assertEqual(sizes[1], len(fs.segment(1)))
+
     def test_chain_head_and_links_out_of_the_set(self):
         tmp, fs = run("--chain-head-missing-segment")
         with tmp:

@@ -385,6 +385,30 @@ TEST_F(MessageBox, BaseMapUpdateDialogSteps)
     EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);
 }
 
+// The running copy's progress comes from the reader installed for it; the
+// box redraws its text when the figure moves.
+U32 s_u32Percent = 0;
+U32 Percent(void) { return s_u32Percent; }
+
+TEST_F(MessageBox, BaseMapUpdateShowsTheCopysProgress)
+{
+    T_MESSAGEBOX_vSetBaseMapProgress(Percent);
+    s_u32Percent = 0;
+    T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1200, 1234, 5);
+    Draw();
+    Key(KEY_CURSOR, CURSOR_EAST);
+    Key(KEY_CURSOR, CURSOR_WEST);
+    EXPECT_NE(std::string(T_MESSAGEBOX_pcBaseMapText()).find("  0%"), std::string::npos);
+    s_u32Percent = 40;
+    Draw();
+    EXPECT_NE(std::string(T_MESSAGEBOX_pcBaseMapText()).find("  40%"), std::string::npos)
+        << T_MESSAGEBOX_pcBaseMapText();
+    H_DATABASE_bUpdateValueU32(FCID_IBMU, IBMU_FINISHED, P_NORMAL);
+    Draw();
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);
+    T_MESSAGEBOX_vSetBaseMapProgress(nullptr);
+}
+
 TEST_F(MessageBox, RunSystemPublishesTheMailboxAndRegistersBothLayers)
 {
     ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TVUE, (U32)kFakeView, P_NORMAL, D_MAILBOX, nullptr,

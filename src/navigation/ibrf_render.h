@@ -1,0 +1,77 @@
+// The composite navigation data boxes: renderers the information task calls
+// with the lower-left corner of a 158 x 94 box (y up), the stacking direction
+// and the language. Each draws from the data dictionary as it stands.
+#pragma once
+#include <time.h>
+
+#include "core/h_database.h"
+#include "graphics/g_bitmap.h"
+#include "graphics/g_truetype.h"
+#include "kernel/l_types.h"
+
+constexpr S32 IBRF_BOX_WIDTH = 158;
+constexpr S32 IBRF_BOX_HEIGHT = 94;
+
+// Stacking directions of the data-box column.
+constexpr S32 VIBD_DOWN = 0;
+constexpr S32 VIBD_RIGHT = 1;
+
+// Box styles and justification of the information task's drawing helpers.
+constexpr U32 IBS_NONE = 0;
+constexpr U32 IBS_SEMITRANSPARENT_TAVRO_DARK_GRAY_BAR = 1;
+constexpr U32 JUSTIFY_LEFT = 0;
+
+typedef void (*NAV_INFOBOX_RENDER)(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+
+// What the renderers use of the information task, which fills the table at
+// start-up. Empty: the background is the placeholder panel, item values are
+// not drawn and the blink phase is always on.
+typedef struct tag_IBRF_INFO_SERVICES {
+    // T_INFO_vDrawInfoBar: a box background of that style.
+    void (*pfnDrawInfoBar)(BITMAP* pBitmap, U32 u32Width, U32 u32Height, S32 s32X, S32 s32Y, U32 u32Style);
+    // T_INFO_nDrawInfoBox: one item's value, units and title; the width used.
+    S32 (*pfnDrawInfoBox)(BITMAP* pBitmap, U32 u32Width, U32 u32Height, S32 s32X, S32 s32Y, FOURCHARID fcid,
+                          const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont, U32 u32Style, U32 u32Justify,
+                          U32 u32Language);
+    // T_INFO_bBlinkState: the blink phase, toggled each second.
+    BOOLEAN (*pfnBlinkState)(void);
+} IBRF_INFO_SERVICES;
+
+// Installs a table (copied); NULL returns to "nothing there".
+void IBRF_vSetInfoServices(const IBRF_INFO_SERVICES* pServices);
+
+// "BPOS" .. "BMPH": position, time and date, time, sunrise/sunset, moon phases.
+void IBRF_vRenderPositionInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderTimeDateInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderTimeOnlyInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderSunriseSunsetInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderMoonPhaseInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+// "Q..." boxes of two or three navigation values.
+void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction,
+                                                        U32 u32Language);
+void IBRF_vRenderTimeToGoOverSpeedInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction,
+                                                        U32 u32Language);
+void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction,
+                                                       U32 u32Language);
+// Moves the corner one box to the right for VIBD_RIGHT.
+void IBRF_vRenderWayPointOverTimeToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction,
+                                                             U32 u32Language);
+void IBRF_vRenderDistanceToGoOverTimeToGoInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction,
+                                                 U32 u32Language);
+void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft,
+                                                                  S32 s32Direction, U32 u32Language);
+void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction,
+                                                      U32 u32Language);
+
+// The two-value box: drawn only while navigating ("INIP" not zero).
+void T_NAV_INFOBOX_vRenderDualInfoBox2(BITMAP* pBitmap, POINT ptLowerLeft, U32 u32Language, FOURCHARID fcidUpper,
+                                       FOURCHARID fcidLower);
+// The three-row box: top item, a waypoint row (icon, label, name), bottom item.
+void IBRF_vRender3RowWaypointInfoBox955(BITMAP* pBitmap, POINT ptLowerLeft, U32 u32Language, const char* pcLabel,
+                                        const char* pcWaypointName, FOURCHARID fcidTop, FOURCHARID fcidBottom,
+                                        U32 u32Icon);
+// The AM/PM suffix of ptTime's hour into unit (cleared first); empty with the
+// 24-hour format or when the time format cannot be read.
+void IBRF_vAddAmPm(char unit[20], const struct tm* ptTime);

@@ -1,0 +1,123 @@
+// End to end: a chart-select card (two lakes, each with its own chart and a
+// second layer) in slot 0 and the simulated GPS on the lake. The real
+// program catalogues the card and opens a layer; the "Base Layer" item of the
+// cartography tab opens the lake list beside the main menu, the keys walk
+// into the second lake's layers, and the choice reaches the chart task.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "run_tarrow.h"
+#include "support/t_support.h"
+#include "unit_support.h"
+
+namespace {
+
+using apptest::Poll;
+using apptest::Unit;
+
+class ChartSelectScenario : public apptest::Scene {
+protected:
+    void SetUp() override
+    {
+        MakeScene("csscene");
+        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/";
+        ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
+        ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root +
+                             "/app " + root + "/worldcard >/dev/null")
+                                .c_str()));
+        ASSERT_EQ(0, system((py + "lakecard.py --scenic --lakes 2 --layers BT --layer-charts " + dev +
+                             "/cards/slot0 >/dev/null")
+                                .c_str()));
+    }
+    // With KEEP_SCENE set, the page is kept as root/<name>.raw (RGB565, 800 x 480).
+    void Keep(Unit& unit, const char* name)
+    {
+        if (getenv("KEEP_SCENE") == nullptr)
+            return;
+        const std::string page = unit.SettledPage();
+        FILE* f = fopen((root + "/" + name + ".raw").c_str(), "wb");
+        if (f != nullptr) {
+            fwrite(page.data(), 1, page.size(), f);
+            fclose(f);
+        }
+    }
+};
+
+TEST_F(ChartSelectScenario, BaseLayerListsOpenFromTheMainMenuAndTheChoiceReachesTheChart)
+{
+    apptest::CardIn(dev);
+    StartGps("49.66154", "9.01387");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(run.WaitForOutput("T_CHART_SELECT_vStartUp", 5000));
+    ASSERT_TRUE(run.WaitForOutput("call U_CHART_GENERIC_vChartCardOpen(", 30000)) << "no lake-chart layer opened";
+    ASSERT_TRUE(apptest::ToChartView(run, unit));
+    Keep(unit, "0-chart");
+
+    // MENU twice (the chart view's express menu, then the main menu on its
+    // Setup tab); the cartography tab is the next one to the left, and "Base
+    // Layer" its second item.
+    unit.Press(DKEY_MENU);
+    unit.Press(DKEY_MENU);
+    Keep(unit, "1-menu");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    unit.Press(DKEY_CURSOR_LEFT);
+    Keep(unit, "2-tab");
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_DOWN);
+    Keep(unit, "3-row");
+    // The menu takes a sideways key only half a second after an up or down one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    unit.Press(DKEY_CURSOR_RIGHT);
+    ASSERT_TRUE(run.WaitForOutput("T_CHART_SELECT_vSetupMenuBase; s_u32MaxLayersOnScreen", 5000));
+    Keep(unit, "4-lakes");
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Keep(unit, "5-layers");
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("index 3 layer type BT lake Lake001", 5000));
+    // The chart task takes the new base up: it looks up the layer's cache id.
+    EXPECT_TRUE(run.WaitForOutput("pCacheID 0AD", 5000));
+    Keep(unit, "6-chosen");
+    unit.Press(DKEY_EXIT);
+    unit.Press(DKEY_EXIT);
+    Keep(unit, "7-closed");
+
+    // "Overlay Options" just above opens its sub-menu; its "Map Overlay" the
+    // overlay lists: "OFF" and the two lakes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    unit.Press(DKEY_CURSOR_UP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Keep(unit, "8-submenu");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("T_CHART_SELECT_vSetupMenuOverlay; s_u32MaxLayersOnScreen = 10", 5000));
+    Keep(unit, "9-overlay");
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("index 1 layer type BT lake Lake000", 5000));
+    Keep(unit, "10-overlay-chosen");
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// Fishing-prediction cards and the lake list on cards from the fishing-card
+// writer: the card test, the list lines and folders of one card, the folder
+// repair, the merge of two cards, and cards that break the limits.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "chart/t_chart_state.h"
+#include "chart/u_sfs.h"
+#include "chart_files.h"
+
+using namespace chart_test;
+
+namespace {
+
+// The writer's test grid, inverted (zone checked so a misread line shows).
+void TestGridToDegrees(double x, double y, double* pdLat, double* pdLon, int zone)
+{
+    *pdLon = x / 100000.0 - 180.0;
+    *pdLat = y / 100000.0 - 90.0 + (zone == 15 ? 0.0 : 1.0);
+}
+
+class FishingLakeList : public ::testing::Test {
+protected:
+    DeviceRoot m_dev;
+    void SetUp() override
+    {
+        T_CHART_SERVICES svc = {};
+        svc.fishing.pfnUTMtoLatLon = TestGridToDegrees;
+        T_CHART_vSetServices(&svc);
+    }
+    void TearDown() override { T_CHART_vSetServices(nullptr); }
+    void Card(int slot, const std::string& variant)
+    {
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_FISHCARD_PY + " " + m_dev.Card(slot, "") +
+                                " --variant " + variant;
+        ASSERT_EQ(0, system(cmd.c_str())) << cmd;
+    }
+    static std::vector<std::string> Names()
+    {
+        std::vector<std::string> out;
+        for (U32 i = 0; i < U_SFS_u32NumberOfRecords(); ++i)
+            out.push_back(U_SFS_pGetLakeName(i));
+        return out;
+    }
+    static std::vector<std::string> Folders()
+    {
+        std::vector<std::string> out;
+        for (U32 i = 0; i < U_SFS_u32NumberOfRecords(); ++i)
+            out.push_back(std::string(U_SFS_pGetPath(i)) + "/" + U_SFS_pGetLakeDirectory(i));
+        return out;
+    }
+};
+
+TEST_F(FishingLakeList, CardTestNeedsListAndMarker)
+{
+    Card(0, "basic");
+    Card(1, "no-marker");
+    EXPECT_TRUE(U_SFS_bIsGillmapCard(0));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(U_SFS_bIsGillmapCard(1));
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("U_SFS_bIsGillmapCard: card in slot 1 is a not a Gillmap card")) << log;
+    EXPECT_FALSE(U_SFS_bIsGillmapCard(2)); // nothing there: silent
+}
+
+TEST_F(FishingLakeList, OneCardGivesNamesCornersAndFolders)
+{
+    Card(0, "basic");
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
+    EXPECT_EQ((std::vector<std::string>{"Lake -North-", "Mille Lacs"}), Names());
+    EXPECT_EQ((std::vector<std::string>{"/mnt/mmc0/lakes/l001", "/mnt/mmc0/lakes/l002"}), Folders());
+    const GmqLakeListItem* r = U_SFS_pGetRecord(0);
+    ASSERT_NE(nullptr, r);
+    EXPECT_DOUBLE_EQ(-93.5, r->dLon1);
+    EXPECT_DOUBLE_EQ(45.1, r->dLat1);
+    EXPECT_DOUBLE_EQ(45.0, r->dLat4);
+    // Accessors stop at the count.
+    EXPECT_TRUE(U_SFS_bIsRecordValid(1));
+    EXPECT_FALSE(U_SFS_bIsRecordValid(2));
+    EXPECT_EQ(nullptr, U_SFS_pGetLakeName(2));
+    EXPECT_EQ(nullptr, U_SFS_pGetPath(2));
+    EXPECT_EQ(nullptr, U_SFS_pGetLakeDirectory(2));
+    EXPECT_EQ(-1, U_SFS_s32ExistingLakeIndex("Mille Lacs", 1));
+    EXPECT_EQ(1, U_SFS_s32ExistingLakeIndex("Mille Lacs", -1));
+}
+
+TEST_F(FishingLakeList, MissingListLeavesTheListUnloaded)
+{
+    Card(0, "basic");
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
+    EXPECT_FALSE(U_SFS_bLoadLakeList(BOTH)); // slot 1 is empty
+    EXPECT_EQ(0u, U_SFS_u32NumberOfRecords());
+    EXPECT_FALSE(U_SFS_bIsRecordValid(0));
+    EXPECT_EQ(nullptr, U_SFS_pGetLakeName(0));
+}
+
+TEST_F(FishingLakeList, FoldersMovedToTheLakesTheirGridFits)
+{
+    Card(0, "swap");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("number of mismatches 2")) << out;
+    EXPECT_EQ((std::vector<std::string>{"/mnt/mmc0/lakes/zz01", "/mnt/mmc0/lakes/aa02"}), Folders());
+
+    // Without the converter the folders stay where the name order put them.
+    T_CHART_vSetServices(nullptr);
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
+    EXPECT_EQ((std::vector<std::string>{"/mnt/mmc0/lakes/aa02", "/mnt/mmc0/lakes/zz01"}), Folders());
+}
+
+TEST_F(FishingLakeList, MergeAddsOnlyLakesOfAnotherName)
+{
+    struct Case {
+        const char* slot0;
+        const char* slot1;
+        std::vector<std::string> names;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"merge0", "merge1", {"A", "C", "E", "B", "D"},
+         {"/mnt/mmc0/lakes/f0a", "/mnt/mmc0/lakes/f0c", "/mnt/mmc0/lakes/f0e", "/mnt/mmc1/lakes/f1b",
+          "/mnt/mmc1/lakes/f1d"}},
+        // A name that begins another is still another lake.
+        {"erie0", "erie1", {"Lake Erie North", "Lake Erie"}, {"/mnt/mmc0/lakes/e0", "/mnt/mmc1/lakes/e1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot0);
+        tsupport::RemoveTree(m_dev.Card(0, ""));
+        tsupport::RemoveTree(m_dev.Card(1, ""));
+        Card(0, c.slot0);
+        Card(1, c.slot1);
+        ASSERT_TRUE(U_SFS_bLoadLakeList(BOTH));
+        EXPECT_EQ(c.names, Names());
+        EXPECT_EQ(c.folders, Folders());
+        // The merged list is not in name order: every lake is still found.
+        for (U32 i = 0; i < U_SFS_u32NumberOfRecords(); ++i)
+            EXPECT_EQ((S32)i, U_SFS_s32ExistingLakeIndex(U_SFS_pGetLakeName(i), -1));
+    }
+}
+
+TEST_F(FishingLakeList, LinesWithoutUsableFolderOrFieldsAreLeftOut)
+{
+    Card(0, "few-folders");
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Bravo"}), Names());
+
+    Card(1, "long-lines");
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC1));
+    // The long name, the long line and the long folder name each drop one
+    // lake; the folders of the others stay in place.
+    EXPECT_EQ((std::vector<std::string>{"Able", "Dover"}), Names());
+    EXPECT_EQ((std::vector<std::string>{"/mnt/mmc1/lakes/a1", "/mnt/mmc1/lakes/a5"}), Folders());
+}
+
+TEST_F(FishingLakeList, ListIsCappedAtTheLargestBlock)
+{
+    Card(0, "many");
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
+    EXPECT_EQ(U_SFS_MAX_LAKES, U_SFS_u32NumberOfRecords());
+    EXPECT_EQ(3534u, U_SFS_MAX_LAKES);
+}
+
+} // namespace

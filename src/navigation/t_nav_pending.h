@@ -16,7 +16,7 @@
 
 #include "navigation/ibrf_render.h"
 #include "navigation/t_nav_cursor.h"
-#include "navigation/t_nav_persp.h" // T_NAV_vRefreshBirdEyesViews
+#include "navigation/t_nav_birdseye.h"
 #include "navigation/t_nav_sbm.h"
 #include "navigation/t_nav_track.h"
 

@@ -8,7 +8,8 @@
 // E/2 above the ground along the heading of RotContext. A point (an offset
 // from ptCenterMM in map metres) is visible inside the wedge of half-angle
 // atan(1/2) from the eye, no nearer than E/2 in front of it and no farther
-// than 4E from the centre.
+// than 4E from the centre. The views themselves are registered by
+// t_nav_birdseye.
 #pragma once
 #include "chart/t_chart_types.h"
 #include "navdata/u_nav_records.h"
@@ -31,9 +32,6 @@ void T_NAV_vRenderPerspectivePolyLineMM(const POINT* pptMM, U32 u32Count, NAV_VI
 void T_NAV_vRenderPerspectiveTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, S32 nStyle,
                                    S32 nColor);
 void T_NAV_vRenderPerspectiveSkipedLeg(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI);
-
-// Registers or removes the bird's-eye views for the chart source in use.
-void T_NAV_vRefreshBirdEyesViews(void);
 
 // What the 3D chart view offers a pane it renders (bDerizavoRender). Until
 // that view exists the table stays empty and such a pane shows nothing of

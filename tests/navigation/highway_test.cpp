@@ -25,6 +25,7 @@
 #include "navdata/navstore_fixture.h"
 #include "navdata/u_nav_track.h"
 #include "navigation/t_info_format.h"
+#include "navigation/t_nav_birdseye.h"
 #include "navigation/t_nav_highway.h"
 #include "navigation/t_nav_highway_internal.h"
 #include "navigation/t_nav_persp.h"

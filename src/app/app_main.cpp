@@ -17,6 +17,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_vantelo.h"
+#include "chart/u_sfs.h"
 #include "card/u_movinand.h"
 #include "core/h_database.h"
 #include "core/h_profile.h"
@@ -41,8 +42,15 @@
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_menu_link.h"
+#include "navigation/t_nav_mob.h"
+#include "navigation/t_nav_sim.h"
+#include "navigation/t_nav_target.h"
+#include "navigation/t_nav_snapshot.h"
+#include "navscreens/t_nav_select.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_hotmenu.h"
+#include "navigation/t_nav_travel.h"
 #include "navigation/t_nav_alarm.h"
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
@@ -103,6 +111,7 @@ void InstallChartInfoServices(void)
         T_NAV_vCursorToAisPoint(target);
         return TRUE;
     };
+    svc.pfnSelectGmqLake = T_NAV_vSelectGmqLake;
     T_CHART_INFO_vSetServices(&svc);
 }
 
@@ -136,9 +145,38 @@ void InstallNavTaskHooks(void)
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
     h.pfnHandleCursor = T_NAV_vHandleCursorStop;
+    h.pfnHandleInfo = T_NAV_vHandleInfo;
+    h.pfnInfoSetup = T_NAV_INFO_vSetup;
+    // The per-route choices of the "GoTo Menu": from point, then whole route.
+    const pFun routeActions[5][4] = {
+        {T_NAV_vForwardFromPoint0, T_NAV_vReverseFromPoint0, T_NAV_vTravelForwardRoute0, T_NAV_vTravelReverseRoute0},
+        {T_NAV_vForwardFromPoint1, T_NAV_vReverseFromPoint1, T_NAV_vTravelForwardRoute1, T_NAV_vTravelReverseRoute1},
+        {T_NAV_vForwardFromPoint2, T_NAV_vReverseFromPoint2, T_NAV_vTravelForwardRoute2, T_NAV_vTravelReverseRoute2},
+        {T_NAV_vForwardFromPoint3, T_NAV_vReverseFromPoint3, T_NAV_vTravelForwardRoute3, T_NAV_vTravelReverseRoute3},
+        {T_NAV_vForwardFromPoint4, T_NAV_vReverseFromPoint4, T_NAV_vTravelForwardRoute4, T_NAV_vTravelReverseRoute4},
+    };
+    for (int r = 0; r < 5; ++r)
+        for (int i = 0; i < 4; ++i)
+            h.apfnRouteAction[r][i] = routeActions[r][i];
     h.pfnIsMyView = IsMyCurrentView;
     h.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    h.pfnStartMOB = T_NAV_vStartMOB;
+    h.pfnInitSimulation = T_NAV_vInitSimulation;
+    h.pfnViewSnapshot = T_NAV_vViewSnapshot;
     T_NAV_vSetTaskHooks(&h);
+    // The selection lists of the navigation screens take their keys first.
+    T_NAV_KEY_HOOKS k = {};
+    k.pfnEditKeys = T_NAV_SELECT_bHandleKey;
+    T_NAV_KEYS_vSetHooks(&k);
+    T_NAV_LIST_HOOKS l = {};
+    l.pfnSelectLakeList = T_NAV_EDIT_bSelectLakeListSetup;
+    l.pfnSelectGmqLakeList = T_NAV_EDIT_bSelectGmqLakeListSetup;
+    l.pfnSelectWaypoint = T_NAV_EDIT_bSelectWaypointSetup;
+    l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
+    l.pfnExistingGmqLakeIndex = U_SFS_s32ExistingLakeIndex;
+    T_NAV_vSetListHooks(&l);
+    // A full-screen snapshot preview closes before VIEW moves on.
+    T_VIEWKEY_vSetBeforeNextViewHook(T_NAV_vUnRegisterSnapshotPreviewLayer);
     T_NAV_TICK_HOOKS t = {};
     t.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
     T_NAV_TICK_vSetHooks(&t);
@@ -151,6 +189,8 @@ BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bI
 void InstallNavEngineServices(void)
 {
     T_NAV_ROUTE_vInstall();
+    T_NAV_HOTMENU_vInstall();
+    T_NAV_TARGET_vInstall();
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
     svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_ALARM_vSetNavUIRawNoteWithTimeout;

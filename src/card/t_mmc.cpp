@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -591,6 +592,80 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
     T_MMC_vInvalidateThumbNailList();
     log_me("[%d]%s: saved %s", __LINE__, __func__, png.c_str());
     return TRUE;
+}
+
+namespace {
+
+// The place of each capture's thumbnail, read once per file version: the
+// cursor asks at every move, the card is read only for a match.
+struct ThumbPlace {
+    struct timespec mtime;
+    bool bPlaced;
+    POINT pt;
+};
+std::mutex s_placeLock;
+std::map<std::string, ThumbPlace> s_places;
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+BOOLEAN T_MMC_bFindThumbNailByLocation(POINT ptMM, THUMBNAIL_HEADER_TYPE* pOut)
+{
+    if (pOut == nullptr || pOut->snapshot == nullptr)
+        return FALSE;
+    std::vector<std::pair<std::string, struct timespec>> images;
+    {
+        std::lock_guard<std::mutex> g(s_listLock);
+        EnsureList();
+        for (auto it = s_list.rbegin(); it != s_list.rend(); ++it)
+            if (it->type == THUMBNAIL_IMAGE_TYPE)
+                images.emplace_back(it->name, it->mtime);
+    }
+    for (const auto& [name, mtime] : images) {
+        char path[512];
+        if (!T_MMC_bCardPath(name.c_str(), path, sizeof path))
+            continue;
+        {
+            std::lock_guard<std::mutex> g(s_placeLock);
+            auto known = s_places.find(name);
+            if (known != s_places.end() && SameTime(known->second.mtime, mtime) &&
+                (!known->second.bPlaced || known->second.pt.x != ptMM.x || known->second.pt.y != ptMM.y))
+                continue;
+        }
+        FILE* f = OpenOnCard(path);
+        if (!f)
+            continue;
+        std::vector<U8> file(THUMBNAIL_FILE_BYTES + 1);
+        const size_t got = fread(file.data(), 1, file.size(), f);
+        fclose(f);
+        if (got < THUMBNAIL_HEADER_BYTES)
+            continue;
+        THUMBNAIL_FILE_HEADER h;
+        ParseHeader(file.data(), &h);
+        {
+            std::lock_guard<std::mutex> g(s_placeLock);
+            s_places[name] = ThumbPlace{mtime, h.WaypointValid != FALSE, h.Image_Waypoint.ptPosition};
+        }
+        if (!h.WaypointValid || h.Image_Waypoint.ptPosition.x != ptMM.x || h.Image_Waypoint.ptPosition.y != ptMM.y)
+            continue;
+        pOut->eType = THUMBNAIL_IMAGE_TYPE;
+        snprintf(pOut->sName, sizeof pOut->sName, "%s", name.c_str());
+        pOut->snapshot->header = h;
+        // Pixels only from a file of exactly the thumbnail's size.
+        pOut->bWrongSizeThumbnail = got != THUMBNAIL_FILE_BYTES ? TRUE : FALSE;
+        if (!pOut->bWrongSizeThumbnail) {
+            const U8* px = file.data() + THUMBNAIL_HEADER_BYTES;
+            for (U32 r = 0; r < THUMBNAIL_HEIGHT; ++r)
+                for (U32 x = 0; x < THUMBNAIL_WIDTH; ++x, px += 2)
+                    pOut->snapshot->ImageData[r][x] = Get16(px);
+        }
+        return TRUE;
+    }
+    return FALSE;
 }
 
 void T_MMC_vInvalidateThumbNailList(void)

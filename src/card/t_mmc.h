@@ -54,6 +54,12 @@ THUMBNAIL_TYPE T_MMC_eFindLastThumbNailImage(char* pName, U32* pu32Position);
 THUMBNAIL_TYPE T_MMC_eFindNextThumbNailImage(const char* pCurrent, char* pName, U32* pu32Position);
 THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNailImage(const char* pCurrent, char* pName, U32* pu32Position);
 THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pName, THUMBNAIL_TYPE eType, U32* pu32Position);
+// The newest screenshot whose thumbnail waypoint lies exactly at ptMM, copied
+// into *pOut: its name, and the header and pixels into pOut->snapshot (the
+// caller's, so that a card pulled meanwhile frees nothing it holds). A file
+// of the wrong size gives its header with bWrongSizeThumbnail set and no
+// pixels. FALSE when none lies there.
+BOOLEAN T_MMC_bFindThumbNailByLocation(POINT ptMM, THUMBNAIL_HEADER_TYPE* pOut);
 // Marks the list for a rebuild (a card came or went).
 void T_MMC_vInvalidateThumbNailList(void);
 // The real file behind a card name; FALSE for any name that is not one of

@@ -130,6 +130,8 @@
     X(IETA, D_DATETIME, "arrival time at the destination")                 \
     X(IETF, D_DATETIME, "arrival time at the final point")                 \
     X(MOBT, D_LONG_TIME, "seconds since man overboard")                    \
+    X(MOBX, D_POSITION_LAT, "man-overboard latitude, degrees")              \
+    X(MOBY, D_POSITION_LON, "man-overboard longitude, degrees")             \
     X(IDST, D_UNKNOWN, "distance travelled since navigation began (float)")\
     X(IDLT, D_UNKNOWN, "drift anchor, map metres north")                   \
     X(IDLN, D_UNKNOWN, "drift anchor, map metres east")                    \
@@ -454,6 +456,10 @@
     X(INCN, D_SIGNED32, "scale level of the waypoint manager's chart preview") \
     X(SNLT, D_POSITION_LAT_MM, "simulation start latitude")                 \
     X(SNLN, D_POSITION_LON_MM, "simulation start longitude")                \
+    X(SINE, D_UNKNOWN, "simulator follows the trolling motor")            \
+    X(IPRP, D_UNKNOWN, "trolling-motor propeller running")               \
+    X(IPPT, D_UNKNOWN, "trolling-motor propeller speed setting")         \
+    X(IPMH, D_SIGNED32, "trolling-motor heading, tenths of a degree")     \
     X(SNDC, D_UNSIGNED32, "saved-track default colour (second)")            \
     X(SNCC, D_UNSIGNED32, "current-track colour")                           \
     X(SNCP, D_UNSIGNED32, "current-track style")                            \

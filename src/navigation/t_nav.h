@@ -41,6 +41,8 @@ typedef struct tag_T_NAV_TASK_HOOKS {
     // (0..4) forward from point, reverse from point, travel forward, travel
     // reverse.
     pFun pfnHandleInfo;
+    // The information screen opened (photo, chart), for the built-in map's INFO.
+    void (*pfnInfoSetup)(BOOLEAN bIsPhoto, BOOLEAN bIsChart);
     pFun pfnViewSnapshot;
     pFun apfnRouteAction[5][4];
     // The keyboard stops taking keys (the wipe); the program's exit.

@@ -18,6 +18,7 @@
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_snapshot.h"
 #include "navigation/t_nav_views_internal.h"
 #include "platform/p_ids.h"
 #include "ui/u_menu.h"
@@ -368,7 +369,7 @@ void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint)
     LAYER_ID view;
     SPLIT_WINDOW_TYPE split;
     CurrentPane(&view, &split);
-    // The snapshot thumbnail of the waypoint joins with the snapshot preview.
+    T_NAV_SNAPSHOT_vCursorWaypoint(nCursorWaypoint);
     T_NAV_vUnregister_Routes_Under_Cursor_Menu((U32)view, (U32)split, -1);
     if (nCursorWaypoint == kNoWaypoint) {
         U_MENU_bUnregisterHotMenuItem(&Cursor_Waypoint, view, split);
@@ -400,6 +401,14 @@ void T_NAV_vCursorToWaypoint(U32 nIndex)
         T_NAV_vUpdateCursorWaypoint(nIndex);
         return;
     }
+    T_NAV_SNAPSHOT_vDropThumbnail();
+    T_NAV_vPlaceCursor(&pt, &boat, fBoatHeading);
+    Click(TRUE);
+    T_NAV_vUpdateCursorWaypoint(nIndex);
+}
+
+void T_NAV_vPlaceCursor(const POINT* pptMM, const POINT* pptBoat, float fBoatHeading)
+{
     // The cursor keeps the heading it moves by; a new cursor takes the chart's.
     POINT old;
     float fHeading = 0.0f;
@@ -408,10 +417,8 @@ void T_NAV_vCursorToWaypoint(U32 nIndex)
             fHeading = fBoatHeading;
     }
     T_NAV_vMakeCursorActive();
-    PutPosition(&pt, fHeading);
-    PutDegreesAndBearing(&pt, &boat);
-    Click(TRUE);
-    T_NAV_vUpdateCursorWaypoint(nIndex);
+    PutPosition(pptMM, fHeading);
+    PutDegreesAndBearing(pptMM, pptBoat);
 }
 
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM)

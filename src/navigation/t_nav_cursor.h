@@ -11,6 +11,10 @@ void T_NAV_vMakeCursorActive(void);
 void T_NAV_vMakeCursorInactive(void);
 void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint);
 void T_NAV_vCursorToWaypoint(U32 nIndex);
+// Puts the active cursor on a map point as a jump to a waypoint does (its
+// own heading kept, else the chart's, else the boat's) and publishes its
+// degrees and bearing from the boat.
+void T_NAV_vPlaceCursor(const POINT* pptMM, const POINT* pptBoat, float fBoatHeading);
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM);
 float T_NAV_fDistanceBetweenPoints(const POINT* pptA, const POINT* pptB);
 void T_NAV_vSetMapOffset(void);

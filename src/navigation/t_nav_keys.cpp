@@ -13,6 +13,9 @@
 #include "navigation/t_nav_mark.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_snapshot.h"
+#include "core/u_lang_texts.h"
+#include "ui/u_menu.h"
 #include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_track.h"
 #include "navigation/t_nav_views_internal.h"
@@ -147,7 +150,13 @@ void MarkKey(const MSG_KEY_CHANGE* k)
 
 void InfoKey(void)
 {
-    // The snapshot thumbnail's own info menu comes with the snapshot preview.
+    // Beside a snapshot thumbnail INFO offers the screenshot too.
+    if (T_NAV_SNAPSHOT_bThumbnailCurrent()) {
+        static const MENU_TEXT kWaypointInfo[] = {&Chart_Info, &View_Snapshot};
+        U_MENU_ActivateInfoMenu(&Waypoint_Info, kWaypointInfo, 2, FALSE, nullptr);
+        Click(TRUE);
+        return;
+    }
     const pFun info = T_NAV_pGetTaskHooks()->pfnHandleInfo;
     if (info != nullptr)
         info();
@@ -171,9 +180,9 @@ void T_NAV_vHandleKeys(MsgHeader* pMsg)
         U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_EXIT);
         return;
     }
-    if (Offered(k))
+    // The full-screen snapshot preview takes every key while it is shown.
+    if (T_NAV_SNAPSHOT_bHandleKey(k) || Offered(k))
         return;
-    // The full-screen snapshot preview takes the keys here once it exists.
     switch (k->key) {
     case KEY_CURSOR:
         CursorKey(k);

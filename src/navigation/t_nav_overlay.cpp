@@ -1,3 +1,4 @@
+#include "navigation/t_nav_snapshot.h"
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_views.h"
 
@@ -426,7 +427,9 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
 
     T_NAV_vRenderBoat(pNVI);
     DrawOrientation(pNVI, bLeftPane);
-    // The snapshot preview's hand-off goes here; there is none yet.
+    // The thumbnail popup is placed in the pane that has the cursor.
+    if (!bLeftPane)
+        T_NAV_SNAPSHOT_vPaneDrawn(pNVI);
 }
 
 void T_NAV_vDrawChartTwrSelected(NAV_VIEW_INFO* pNVI, U16* pTwrItemsSelected)

@@ -1,4 +1,5 @@
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_route_internal.h"
 #include "navigation/t_nav_views.h"
 
 #include <stdio.h>
@@ -18,6 +19,7 @@
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_pending.h"
+#include "navigation/t_nav_tick.h"
 #include "platform/p_ids.h"
 #include "core/u_layer_ids.h"
 #include "core/u_menu_ids.h"
@@ -33,31 +35,9 @@ namespace {
 constexpr U32 kStatePointOfSale = 6;
 constexpr TICKS kAutoZoomRestoreMs = 5000;
 constexpr U8 kFlagIcon = 23;
-constexpr U32 kRoutesUnderCursor = 5;
 
-struct RouteState {
-    NAV_ACTIVE_ROUTE route;
-    BOOLEAN bChanged;
-    POINT ptRoutePoint[NAV_MAX_ROUTE_POINTS];
-    S32 nRoutePointUsed;
-    S32 nRoutePointTarget;
-    POINT ptOWT;
-    U32 u32TimeOWT;
-    U32 u32NavStartTime;
-    float fDistTraveled;
-    BOOLEAN bRecalculate;
-    POINT ptRecalculateOrigin;
-    WAYPOINT routeStartWaypoint; // "BEGIN": the start, kept for a reversal
-    S16 s16RouteStartWPIndex;
-    NAV_COMPLETION pEndComplete;
-    U16 u16UnifiedRouteSave;
-    BOOLEAN bUnifiedTempRoute;
-    const ROUTE* pCurrentRoute; // the stored route travelled; null for a GoTo
-    BOOLEAN bReverse;
-    BOOLEAN bGoToMenu; // guarded by the menu task, not RES_NAV_DATA
-    // Stored routes through the cursor's waypoint, newest first (menu task).
-    S32 aRoutesUnderCursor[kRoutesUnderCursor];
-};
+using RouteState = NAV_ROUTE_STATE;
+constexpr U32 kRoutesUnderCursor = NAV_ROUTES_UNDER_CURSOR;
 
 RouteState s;
 
@@ -75,6 +55,8 @@ void resetState()
     s.fDistTraveled = -1.0f;
     s.s16RouteStartWPIndex = -1;
     s.u16UnifiedRouteSave = NAV_ID_NONE;
+    s.s32MiddleWPIndex = -1;
+    s.s16RouteWPCount = -1;
     for (S32& r : s.aRoutesUnderCursor)
         r = -1;
 }
@@ -169,6 +151,15 @@ S32 currentLeg()
     return fetchU32(FCID_INIP, &inip) ? (S32)inip : 0;
 }
 
+// Which leg is steered for, by name: the log is how a unit in the field
+// tells what it navigated to.
+void logLeg(U32 leg, U16 to)
+{
+    char name[sizeof(WAYPOINT::sName) + 2] = {};
+    T_NAV_vCopyWaypointName(to, name, sizeof name);
+    log_me("[%d]%s: leg %u toward %s (waypoint %u)\n", __LINE__, __func__, (unsigned)leg, name, (unsigned)to);
+}
+
 // Writes the leg items from the record for leg `leg`.
 void publishLeg(U32 leg)
 {
@@ -178,6 +169,7 @@ void publishLeg(U32 leg)
     writeU32(FCID_IDWP, to);
     POINT origin = s.bRecalculate ? s.ptRecalculateOrigin : waypointPoint(from);
     H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(origin, waypointPoint(to)), P_NORMAL);
+    logLeg(leg, to);
 }
 
 // The chart zooms back to the boat 5 s after navigation ends.
@@ -208,15 +200,9 @@ void askSaveOrEnd(NAV_COMPLETION pComplete)
     restartAutoZoom();
 }
 
-bool mobWaypointExists()
-{
-    NavLock lock;
-    S32 top = (S32)T_NAV_TWR_u16GetMaxUsedWaypoint();
-    for (S32 i = 0; i <= top && i < (S32)NAV_MAX_WAYPOINTS; i++)
-        if (T_NAV_pGetWaypoint((U32)i)->u8Status == WPT_STATUS_MOB)
-            return true;
-    return false;
-}
+// MOB navigation runs while the tick holds a MOB waypoint; the MOB record
+// itself stays in the store after "Cancel MOB Navigation".
+bool mobWaypointExists() { return T_NAV_TICK_u16GetMOBWaypoint() != 0xFFFF; }
 
 // The travelled route's routes-under-cursor entry on the current pane is
 // made again, so it loses its navigating variant.
@@ -236,6 +222,16 @@ void refreshRouteUnderCursor(S32 oldRoute)
             T_NAV_vRegister_Routes_Under_Cursor_Menu((U32)view, (U32)split, i, (U32)oldRoute);
         }
     }
+}
+
+// A travel from a point and its reversal are forgotten.
+void resetTravelState()
+{
+    s.s32MiddleWPIndex = -1;
+    s.bShortenedRoute = FALSE;
+    s.bInitialTravelBackwards = FALSE;
+    s.bStartedRouteInMiddle = FALSE;
+    s.s16RouteWPCount = -1;
 }
 
 void deleteStartWaypoint()
@@ -289,6 +285,29 @@ const WAYPOINT* T_NAV_ROUTE_pStartWaypoint(S16* pSlot)
 }
 
 const NAV_ACTIVE_ROUTE* T_NAV_pGetCurrentRoute(void) { return &s.route; }
+
+NAV_ROUTE_STATE* T_NAV_ROUTE_pState(void) { return &s; }
+
+void T_NAV_ROUTE_vRestartAutoZoom(void) { restartAutoZoom(); }
+
+void T_NAV_ROUTE_vPublishLeg(U32 leg)
+{
+    NavLock lock;
+    if (leg == 0 || leg >= s.route.nCount)
+        return;
+    publishLeg(leg);
+}
+
+BOOLEAN T_NAV_bMOBInProgress(void) { return mobWaypointExists(); }
+
+BOOLEAN T_NAV_bRefusedDuringMOB(void)
+{
+    if (!mobWaypointExists())
+        return FALSE;
+    T_NAV_vSetNavUINoteWithTimeout(&Nav_MOB_In_Progress, NULL, 2, FALSE);
+    click(false);
+    return TRUE;
+}
 
 BOOLEAN T_NAV_bWaypointInCurrentRoute(U32 nIndex)
 {
@@ -385,6 +404,7 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
     writeU32(FCID_IOWP, origin);
     writeU32(FCID_IDWP, nIndex);
     H_DATABASE_bUpdateValueFloat(FCID_ITRK, angle(*ptOrigin, waypointPoint(nIndex)), P_NORMAL);
+    logLeg(1, (U16)nIndex);
     if (!T_NAV_bTrackEnabled())
         forEachNavPane([](const VIEW_AND_SPLIT& p) {
             U_MENU_bUnregisterHotMenuItem(&Clear_Current_Track, p.view, p.split);
@@ -393,6 +413,29 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
     U_MENU_bRegisterHotActionMenu(&Nav_Cancel_Navigation, NULL, MENU_CANCEL_NAV, T_NAV_vCancelNavigation, TRUE, M_BASIC,
                                   (LAYER_ID)-1, SPLIT_FULL_WINDOW);
     return TRUE;
+}
+
+void T_NAV_ROUTE_vStartMOBRoute(U16 u16Mob, U32 u32StartTime)
+{
+    NavLock lock;
+    T_NAV_ALARM_vResetArrival();
+    clearRecord();
+    const POINT pt = waypointPoint(u16Mob);
+    s.route.u32DateTime = u32StartTime;
+    s.route.anWaypoint[0] = u16Mob;
+    s.route.anWaypoint[1] = u16Mob;
+    s.route.nCount = 2;
+    s.nRoutePointTarget = 1;
+    s.nRoutePointUsed = 0;
+    appendDrawn(pt);
+    appendDrawn(pt);
+    s.bRecalculate = FALSE;
+    s.ptOWT = pt;
+    s.u32TimeOWT = s.u32NavStartTime = u32StartTime;
+    s.fDistTraveled = -1.0f;
+    s.pCurrentRoute = NULL;
+    s.bReverse = FALSE;
+    s.bChanged = FALSE;
 }
 
 BOOLEAN T_NAV_bStartCurrentRouteWithWaypt(U32 nIndex)
@@ -436,6 +479,10 @@ BOOLEAN T_NAV_bWaypointToCurrentRoute(U32 nIndex)
 
 void T_NAV_vGoToWaypoint(U32 nIndex)
 {
+    if (T_NAV_bRefusedDuringMOB()) {
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        return;
+    }
     click(T_NAV_bWaypointToCurrentRoute(nIndex) != FALSE);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
@@ -567,6 +614,7 @@ void T_NAV_vOnArrival(NAV_COMPLETION pComplete)
 {
     NavLock lock;
     S32 leg = currentLeg();
+    s.bStartedRouteInMiddle = FALSE;
     if (leg > 0 && leg < (S32)s.route.nCount - 1 && leg + 1 < (S32)NAV_ACTIVE_ROUTE_POINTS) {
         s.nRoutePointTarget++;
         POINT boat{0, 0};
@@ -709,6 +757,7 @@ void T_NAV_vCancelNavigation(void)
         // While the question is open the start is still the origin.
         if (s.route.nCount == 0)
             deleteStartWaypoint();
+        resetTravelState();
     }
     click(true);
 }
@@ -719,6 +768,8 @@ void T_NAV_vEndNavigationNow(void)
     T_MESSAGEBOX_vRemoveAllMatching(text(Nav_Save_Current_Route));
     U32 oldLeg = fetchU32Or(FCID_INIP, 0);
     writeU32(FCID_INIP, 0);
+    if (oldLeg != 0)
+        log_me("[%d]%s: navigation ended on leg %u\n", __LINE__, __func__, (unsigned)oldLeg);
     S32 oldRoute = -1;
     BOOLEAN valid = FALSE;
     if (!H_DATABASE_bFetchS32(FCID_CCRT, &oldRoute, &valid, NULL) || !valid)
@@ -781,6 +832,7 @@ void T_NAV_vEndNavigationNow(void)
     if (done) {
         done();
         deleteStartWaypoint();
+        resetTravelState();
     }
     clearRecord();
     s.pCurrentRoute = NULL;
@@ -944,6 +996,8 @@ void T_NAV_vHandleGoTo_GoToCursorPosition(void)
 {
     L_MUTEX_Scope<RES_SBK_CVLIMAGE> image;
     U_MENU_vClearMenus();
+    if (T_NAV_bRefusedDuringMOB())
+        return;
     T_NAV_vHandleGoTo_Waypoint(fetchU32Or(FCID_ICWP, NAV_ID_NONE));
 }
 
@@ -993,7 +1047,9 @@ void T_NAV_vHandleGoTo_NavData(void)
 
 void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* ptSelectedIndex)
 {
-    if (ptSelectedIndex == NULL) {
+    if (T_NAV_bRefusedDuringMOB()) {
+        // nothing more: the man overboard keeps the active route
+    } else if (ptSelectedIndex == NULL) {
         click(false);
     } else if (ptSelectedIndex->nType == TWR_POINT_TYPE_WPT) {
         click(T_NAV_bWaypointToCurrentRoute(ptSelectedIndex->nIndex) != FALSE);
@@ -1104,6 +1160,8 @@ void T_NAV_vGoToWaypointInMenu(void)
     if (cursor == NAV_ID_NONE)
         return;
     T_MENU_vRemoveMenus();
+    if (T_NAV_bRefusedDuringMOB())
+        return;
     T_NAV_vHandleGoTo_Waypoint(cursor);
 }
 
@@ -1111,6 +1169,10 @@ namespace {
 
 void goToHotAction(U32 nIndex)
 {
+    if (T_NAV_bRefusedDuringMOB()) {
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        return;
+    }
     click(T_NAV_bWaypointToCurrentRoute(nIndex) != FALSE);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
     click(true);

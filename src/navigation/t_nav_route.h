@@ -27,6 +27,11 @@ typedef void (*NAV_COMPLETION)(void);
 const NAV_ACTIVE_ROUTE* T_NAV_pGetCurrentRoute(void);
 // TRUE when the slot is any point of the active route.
 BOOLEAN T_NAV_bWaypointInCurrentRoute(U32 nIndex);
+// A man-overboard waypoint is in the store: its [MOB, MOB] route must stay.
+BOOLEAN T_NAV_bMOBInProgress(void);
+// During man overboard: the timed note "MOB navigation is in progress", the
+// refused click and TRUE; FALSE otherwise. Every GoTo and travel entry asks.
+BOOLEAN T_NAV_bRefusedDuringMOB(void);
 // Puts this module's entries into the store's service table.
 void T_NAV_ROUTE_vInstall(void);
 
@@ -44,6 +49,9 @@ void T_NAV_vGoToWaypointInMenu(void);
 // Builds the active route from a stored record (clamped to its ranges):
 // the whole route or nothing.
 BOOLEAN T_NAV_bGoToRouteRecord(const ROUTE* pRoute);
+// The man-overboard route: [u16Mob, u16Mob] begun at u32StartTime, leg 1;
+// the caller writes the leg items.
+void T_NAV_ROUTE_vStartMOBRoute(U16 u16Mob, U32 u32StartTime);
 // Travels pRoute (stored slot u16RouteNdx, 0xffff none) from point
 // u16StartNdx (1-based; 0 the first, in reverse below 2 the last), started at
 // ptStart when both its coordinates are known (non-zero).

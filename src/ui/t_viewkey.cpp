@@ -98,6 +98,8 @@ void CommonTail()
     T_VIEW_vReturnCapturePage();
 }
 
+void (*s_pfnBeforeNextView)(void) = nullptr;
+
 void HandleKey(const MSG_KEY_CHANGE* key)
 {
     if (key->key == KEY_VIEW) {
@@ -109,6 +111,8 @@ void HandleKey(const MSG_KEY_CHANGE* key)
             if (s_quickViewTimer)
                 L_TIMER_Stop(s_quickViewTimer);
             s_bViewKeyDown = FALSE;
+            if (s_pfnBeforeNextView != nullptr)
+                s_pfnBeforeNextView();
             T_VIEW_vSetNextBackgroundLayer();
             CommonTail();
         }
@@ -124,6 +128,8 @@ void HandleKey(const MSG_KEY_CHANGE* key)
 }
 
 } // namespace
+
+void T_VIEWKEY_vSetBeforeNextViewHook(void (*pfnHook)(void)) { s_pfnBeforeNextView = pfnHook; }
 
 void T_VIEWKEY_vQuickViewExpired(void)
 {

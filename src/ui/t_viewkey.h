@@ -6,6 +6,8 @@
 
 // Task entry (VIEWKEYTASK, mailbox 6 published as "TVKY").
 void T_VIEWKEY_vMain(void);
+// Run before VIEW steps to the next view (a full-screen preview closes first).
+void T_VIEWKEY_vSetBeforeNextViewHook(void (*pfnHook)(void));
 
 // The pieces of the task's loop, in the task's thread (tests drive them).
 void T_VIEWKEY_vStart(void);

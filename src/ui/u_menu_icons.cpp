@@ -20,6 +20,7 @@ ICON acc_icon, Alarm_icon, ChartTab_icon, Corvell_Cartography_icon, Navtab_icon,
 ICON acc_icon_over, Alarm_icon_over, ChartTab_icon_over, Corvell_Cartography_icon_over, Navtab_icon_over,
     NetworkTab_icon_over, PlatTab_icon_over, Setup_icon_over, SonarTab_icon_over, ViewTab_icon_over;
 ICON Radar_icon_over, System_icon_over, NMEA2K_icon_over;
+ICON RemoveTarg_icon, RemoveGrid_icon, MOB_cancel_icon;
 
 namespace {
 
@@ -103,6 +104,26 @@ Pic* TabPic(int kind, Rgba c)
     return p;
 }
 
+// A navigation express entry's placeholder (see the header).
+Pic* EntryPic(int kind, U32 u32MenuId)
+{
+    Pic* p = New(30, 30);
+    p->Frame(0, 0, 29, 29, kGrey);
+    switch (kind) {
+    case 0: p->Ring(12, 10, kAmber); p->Ring(7, 5, kAmber); p->Ring(2, 0, kAmber); break;
+    case 1:
+        for (S32 i = 5; i <= 25; i += 5) {
+            p->Fill(5, i, 25, i, kAmber);
+            p->Fill(i, 5, i, 25, kAmber);
+        }
+        break;
+    default: p->Ring(12, 10, {220, 30, 30, 255}); p->Fill(7, 14, 22, 15, kWhite); p->Fill(14, 7, 15, 22, kWhite); break;
+    }
+    for (U32 bit = 0; bit < 8; bit++)
+        p->Set((S32)(3 + bit), 1, (u32MenuId >> bit) & 1 ? kWhite : kGrey);
+    return p;
+}
+
 struct Twin {
     ICON* plain;
     ICON* over;
@@ -158,6 +179,9 @@ void Build()
     Make(Radar_icon_over, TabPic(1, kWhite));
     Make(System_icon_over, TabPic(4, kWhite));
     Make(NMEA2K_icon_over, TabPic(3, kWhite));
+    Make(RemoveTarg_icon, EntryPic(0, 84));
+    Make(RemoveGrid_icon, EntryPic(1, 85));
+    Make(MOB_cancel_icon, EntryPic(2, 1));
 }
 
 } // namespace

@@ -19,3 +19,9 @@ extern ICON acc_icon, Alarm_icon, ChartTab_icon, Corvell_Cartography_icon, Navta
 extern ICON acc_icon_over, Alarm_icon_over, ChartTab_icon_over, Corvell_Cartography_icon_over, Navtab_icon_over,
     NetworkTab_icon_over, PlatTab_icon_over, Setup_icon_over, SonarTab_icon_over, ViewTab_icon_over;
 extern ICON Radar_icon_over, System_icon_over, NMEA2K_icon_over;
+// Express entries of the navigation engine, placeholders that say what they
+// are: a framed 30 x 30 mark (rings for the target, a grid for the trolling
+// grid, a ringed cross for man overboard) over an identification strip on
+// row 1 from x = 3: the entry's menu id, 8 bits, least significant first,
+// white for 1 and grey for 0.
+extern ICON RemoveTarg_icon, RemoveGrid_icon, MOB_cancel_icon;

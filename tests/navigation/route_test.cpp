@@ -596,6 +596,7 @@ TEST_F(NavGoToMenuTest, HotEntriesFollowTheRoute)
         EXPECT_EQ(Menu().added, onEveryPane({&Nav_Save_Current_Route})) << "a GoTo becoming a route can be saved";
 
         U16 mob = c.mob ? Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB)) : NAV_ID_NONE;
+        g_routeStandins.mobWaypoint = mob;
         T_NAV_vEndNavigationNow();
         Seen ended = Menu();
         std::vector<At> removed{{&Nav_Cancel_Navigation, -1, SPLIT_FULL_WINDOW}};
@@ -708,7 +709,7 @@ TEST_F(NavGoToMenuTest, GoToKeyRefusedWithoutFixOrDuringMob)
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
     EXPECT_EQ(g_routeStandins.errors.back(), "GPS Fix required for this operation");
     Boat(0, 0);
-    Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB));
+    g_routeStandins.mobWaypoint = Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB));
     T_NAV_vHandleGoToKey();
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
     EXPECT_EQ(g_routeStandins.notes.back(), "MOB navigation is in progress");
@@ -848,7 +849,7 @@ TEST_F(NavRouteTest, NavDataOpensThePointListUnlessMobOrEmpty)
     T_NAV_vHandleGoTo_NavData();
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD)) << "a list that cannot open";
 
-    Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB));
+    g_routeStandins.mobWaypoint = Add(Wpt("MOB", 5, 5, false, WPT_STATUS_MOB));
     T_NAV_vHandleGoTo_NavData();
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
     EXPECT_EQ(g_routeStandins.notes.back(), "MOB navigation is in progress");

@@ -21,3 +21,6 @@ int goToWaypointInMenu = 0;
 }
 void T_NAV_vClearGoToMenu(void) { ++standin_reg::clearGoToMenu; }
 void T_NAV_vGoToWaypointInMenu(void) { ++standin_reg::goToWaypointInMenu; }
+// The lake and waypoint lists to the cursor.
+void T_NAV_vSelectLakeListToCursorTo(void) {}
+void T_NAV_vSelectWaypointToCursorTo(void) {}

@@ -57,3 +57,5 @@ void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32View, U32 u32Split, S32 s
     g_routeStandins.routeEntries.push_back({0, u32View, u32Split, (U32)s32Index});
 }
 void T_NAV_vUnregister_Current_Traveling_Route_Menu(void) { g_routeStandins.reverseRemoved++; }
+
+U16 T_NAV_TICK_u16GetMOBWaypoint(void) { return g_routeStandins.mobWaypoint; }

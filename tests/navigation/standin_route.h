@@ -22,5 +22,7 @@ struct RouteStandins {
     // Routes-under-cursor entries: {1 registered / 0 removed, view, split, entry[, route]}.
     std::vector<std::vector<U32>> routeEntries;
     int reverseRemoved = 0;
+    // The tick's MOB waypoint: MOB navigation runs while it is set.
+    U16 mobWaypoint = NAV_ID_NONE;
 };
 extern RouteStandins g_routeStandins;

@@ -38,3 +38,6 @@ void T_NAV_vResetXTE(void) {}
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) { g_standinTask.cursorToWaypoint++; }
 void T_NAV_vResetBaseOverlaySelections(void) {}
 void T_NAV_vGoToLastWaypoint(void) {}
+// The target and grid of the last created waypoint.
+void T_NAV_vTargetLastWaypoint(void) {}
+void T_NAV_vGridLastWaypoint(void) {}

@@ -1,0 +1,199 @@
+// End to end: a stored route of three waypoints in the unit's store and a
+// receiver feed that the test moves.
+// The real program runs in a device tree; the cursor is put on the route's
+// first waypoint with the cursor key, the express menu's "Route" entry takes
+// "Travel Forward", and the destination moves on each time the boat reaches
+// a waypoint; the last arrival asks whether to save the route, and "No" ends
+// the navigation.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <math.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_wstring.h"
+#include "geo/nv_calc.h"
+#include "kernel/l_utils.h"
+#include "navdata/t_nav_data.h"
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
+#include "navigation/travel_support.h"
+#include "nmeafeed_streams.h"
+#include "run_tarrow.h"
+#include "unit_support.h"
+
+namespace {
+
+using apptest::Poll;
+using apptest::Unit;
+
+constexpr double kLat = 50.0, kLon = -1.0;
+constexpr double kMetresPerDegLat = 111200.0;
+
+POSITION Offset(double north, double east)
+{
+    return POSITION{kLat + north / kMetresPerDegLat, kLon + east / (kMetresPerDegLat * cos(kLat * M_PI / 180.0))};
+}
+
+// The route: ALPHA 100 m north of the boat (inside the snap reach of a
+// one-step cursor move at the starting scale), BRAVO 1.2 km on, CHARLIE
+// 1.2 km east of that.
+const POSITION kAlpha = Offset(100, 0), kBravo = Offset(1300, 0), kCharlie = Offset(1300, 1200);
+
+// Writes the store as the unit's files, in a child process: the
+// application root is read once per process.
+void WriteUnitFiles(const std::string& app)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TARROW_CWD", app.c_str(), 1);
+        if (std::string(L_UTILS_cpGetPathnamePtr()) != app)
+            _exit(3);
+        H_DATABASE_vInit();
+        // The store writes its files only in the normal running state.
+        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        T_NAV_NVRAM_vSetRoot(app.c_str());
+        T_NAV_vSetServices(NULL);
+        T_NAV_DATA_vInstallServices();
+        T_NAV_GROUP_DATA_vResetModule();
+        T_NAV_vInitTracksWaypointsRoutes();
+        std::vector<U16> pts;
+        const char* names[] = {"ALPHA", "BRAVO", "CHARLIE"};
+        const POSITION at[] = {kAlpha, kBravo, kCharlie};
+        for (int i = 0; i < 3; i++) {
+            POINT p;
+            nv_DegrToMeter(&at[i], &p);
+            pts.push_back(travelfx::AddWaypoint(names[i], p.x, p.y));
+        }
+        if (travelfx::AddRoute("HARBOUR", pts) == NAV_ID_NONE)
+            _exit(4);
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status)) << "fixture writer failed";
+}
+
+class TravelScenario : public apptest::Scene {
+protected:
+    void SetUp() override
+    {
+        MakeScene("travelscene");
+        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        ASSERT_NO_FATAL_FAILURE(WriteUnitFiles(root + "/app"));
+        // The receiver's port as a terminal the test writes.
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(0, grantpt(master));
+        ASSERT_EQ(0, unlockpt(master));
+        ASSERT_EQ(0, symlink(ptsname(master), (dev + "/dev/ttyO1").c_str()));
+        boat.lat = kLat;
+        boat.lon = kLon;
+        boat.speedKn = 3;
+        boat.courseDeg = 0;
+        feeder = std::thread([this] {
+            while (!stop) {
+                std::string burst;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    nmeafeed::Boat b = boat; // held where the test puts it
+                    burst = nmeafeed::Second(b, style);
+                    boat.utc = b.utc;
+                }
+                (void)!write(master, burst.data(), burst.size());
+                for (int i = 0; i < 20 && !stop; i++)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    void TearDown() override
+    {
+        stop = true;
+        if (feeder.joinable())
+            feeder.join();
+        if (master >= 0)
+            close(master);
+        apptest::Scene::TearDown();
+    }
+    void MoveBoatTo(const POSITION& p)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        boat.lat = p.lat;
+        boat.lon = p.lon;
+    }
+    int master = -1;
+    std::thread feeder;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    nmeafeed::Boat boat;
+    nmeafeed::Style style;
+};
+
+TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
+{
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    // The receiver found: the navigation registrations have run.
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
+
+    // One step north and release: the cursor snaps onto ALPHA.
+    unit.Press(DKEY_CURSOR_UP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    unit.SettledPage();
+    // The express menu; up from the first entry wraps to the last: the
+    // route under the cursor. Right folds the list onto the entry, opens its
+    // choices on "Travel Forward", and runs it.
+    // Each key once the screen has settled from the one before.
+    unit.Press(DKEY_MENU);
+    unit.SettledPage();
+    unit.Press(DKEY_CURSOR_UP);
+    unit.SettledPage();
+    for (int i = 0; i < 3; i++) {
+        unit.Press(DKEY_CURSOR_RIGHT);
+        unit.SettledPage();
+    }
+    ASSERT_TRUE(run.WaitForOutput("T_NAV_vTravelMemoryRoute: start from waypoint 0", 5000))
+        << "the express menu did not travel the route";
+    EXPECT_TRUE(run.WaitForOutput("leg 1 toward ALPHA", 5000));
+    unit.Press(DKEY_EXIT);
+
+    // Each waypoint reached moves the destination on.
+    MoveBoatTo(Offset(95, 0));
+    EXPECT_TRUE(run.WaitForOutput("leg 2 toward BRAVO", 15000));
+    MoveBoatTo(Offset(1290, 0));
+    EXPECT_TRUE(run.WaitForOutput("leg 3 toward CHARLIE", 15000));
+    MoveBoatTo(Offset(1300, 1190));
+    // The last arrival asks "Save Current Route"; left is "No": navigation ends.
+    const bool ended = Poll(
+        [&] {
+            unit.Press(DKEY_CURSOR_LEFT);
+            return run.WaitForOutput("navigation ended on leg 3", 1500);
+        },
+        30000);
+    EXPECT_TRUE(ended);
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+} // namespace

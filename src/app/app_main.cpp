@@ -55,7 +55,10 @@
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
 #include "platform/dd_power.h"
+#include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_render.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
@@ -141,6 +144,8 @@ void InstallNavTaskHooks(void)
     h.pfnGroupIsWaypointInVisibleGroup = [](U16 w) { return T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(w); };
     h.pfnGroupSetWaypointVisible = [](U16 w) { T_NAV_GROUP_vSetWaypointVisible(w); };
     h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
+    h.pfnGroupReset = T_NAV_GROUP_vReset;
+    h.pfnGroupHandleNewData = T_NAV_GROUP_vHandleNewData;
     h.pfnHandleKeys = T_NAV_vHandleKeys;
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
@@ -165,8 +170,10 @@ void InstallNavTaskHooks(void)
     h.pfnViewSnapshot = T_NAV_vViewSnapshot;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
+    // Then the waypoint manager's page.
     T_NAV_KEY_HOOKS k = {};
     k.pfnEditKeys = T_NAV_SELECT_bHandleKey;
+    k.pfnGroupKeys = T_NAV_GROUP_bHandleKeys;
     T_NAV_KEYS_vSetHooks(&k);
     T_NAV_LIST_HOOKS l = {};
     l.pfnSelectLakeList = T_NAV_EDIT_bSelectLakeListSetup;
@@ -179,7 +186,12 @@ void InstallNavTaskHooks(void)
     T_VIEWKEY_vSetBeforeNextViewHook(T_NAV_vUnRegisterSnapshotPreviewLayer);
     T_NAV_TICK_HOOKS t = {};
     t.pfnUpdateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing;
+    t.pfnManagerTick = T_NAV_vHandleUpdateNAVUITimer;
     T_NAV_TICK_vSetHooks(&t);
+    // The manager's chart preview is rendered by the chart task.
+    T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
+    ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    T_NAV_GROUP_vSetOps(&ops);
 }
 
 BOOLEAN ChartOrBirdsEyeShown(void) { return T_NAV_bIsMyChartView(-3) || T_NAV_bIsMyBirdsEyeView(-3); }
@@ -193,7 +205,15 @@ void InstallNavEngineServices(void)
     T_NAV_TARGET_vInstall();
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
-    svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_ALARM_vSetNavUIRawNoteWithTimeout;
+    // The store's group-link errors are the manager's timed notes.
+    svc.pfnSetNavUIRawNoteWithTimeout = T_NAV_GROUP_vSetNavUIRawNoteWithTimeout;
+    // After the store was emptied, an open manager goes to the default group.
+    svc.pfnKeepInputStateMode = T_NAV_GROUP_vKeepInputStateMode;
+    svc.pfnRefreshData = T_NAV_GROUP_vRefreshData;
+    svc.pfnRefreshDirectory = [] {
+        if (T_NAV_GROUP_vWindowExist())
+            T_NAV_GROUP_vRefreshDirectory();
+    };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
@@ -205,6 +225,7 @@ void InstallNavEngineServices(void)
     static NAV_REG_CHART_SERVICES chart = {};
     chart.pfnCatalogueRecords = U_CHART_GENERIC_u32NumOfRecords;
     T_NAV_vSetRegChartServices(&chart);
+    T_NAV_vSetWaypointManagerSetup(T_NAV_GROUP_vSetup);
 }
 
 // The System Status view reads the installed base map's build text.

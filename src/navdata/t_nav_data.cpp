@@ -1738,6 +1738,9 @@ void T_NAV_DATA_vDoImportFromMMC(void)
     }
     freeImportTracks();
     T_NAV_vFreeImportingBuffer();
+    // Still marked as loading: a manager with the focus on a bar keeps no highlight.
+    if (const auto refresh = T_NAV_pGetServices()->pfnRefreshDirectory)
+        refresh();
     if (s_Counts.bReadFailed)
         note(text(Nav_data_unreadable));
     else

@@ -28,6 +28,8 @@ typedef struct tag_T_NAV_SERVICES {
     U16 (*pfnCopyContentForAddLink)(BOOLEAN bNotShared, U16 indexGroup, U16 indexItem);
     BOOLEAN (*pfnKeepInputStateMode)(void);
     void (*pfnRefreshData)(void);
+    // After a card import: an open manager lists its directory again.
+    void (*pfnRefreshDirectory)(void);
     BOOLEAN (*pfnIsUpgradingToGroupedWaypointManagement)(void);
     // Navigation steers to these slots: garbage collection keeps them even
     // when no group links them.

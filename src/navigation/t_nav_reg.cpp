@@ -203,6 +203,16 @@ void registerTimeItems()
                                      kPositionFormatValues, M_ADVANCED);
 }
 
+// The manager sits above this library: its page opens through a hook.
+pFun s_pfnWaypointManagerSetup = nullptr;
+void OpenWaypointManager()
+{
+    if (const pFun open = s_pfnWaypointManagerSetup)
+        open();
+    else
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+}
+
 void registerSettingItems()
 {
     U_MENU_bRegisterMainSelectorMenu(&Auto_Zoom, &Chart, MENU_AUTO_ZOOM, FCID_SAZM, 2, kOffOn, kValues01, M_ADVANCED);
@@ -221,7 +231,7 @@ void registerSettingItems()
                                    nullptr, M_BASIC);
     U_MENU_bRegisterMainActionMenu(&Saved_Tracks_Defaults, &Nav, MENU_TRACKS, T_NAV_vTrackDefaults, FALSE, M_BASIC);
     if (U_MENU_bRegisterMainActionMenu(&Waypoints_Routes_Tracks, &Nav, MENU_WAYPOINTS_ROUTES_TRACKS,
-                                       T_NAV_GROUP_vSetup, FALSE, M_BASIC))
+                                       OpenWaypointManager, FALSE, M_BASIC))
         s_reg.bWPMRegistered = TRUE;
     U_MENU_bRegisterMainActionMenu(&Waypoint_Settings, &Nav, MENU_WAYPOINT_SETTINGS,
                                    T_NAV_GROUP_vWaypointSettings_Setup, FALSE, M_BASIC);
@@ -510,6 +520,8 @@ void startTickOnce()
 }
 
 } // namespace
+
+void T_NAV_vSetWaypointManagerSetup(pFun pfnSetup) { s_pfnWaypointManagerSetup = pfnSetup; }
 
 void T_NAV_vSetRegChartServices(const NAV_REG_CHART_SERVICES* pServices)
 {

@@ -4,6 +4,7 @@
 #pragma once
 #include "chart/u_chart_generic.h"
 #include "kernel/l_types.h"
+#include "ui/u_menu.h"
 
 // What the chart library tells the registrations; installed at start-up,
 // every entry may be NULL (built-in map, one catalogue record, no lakes,
@@ -15,6 +16,9 @@ typedef struct tag_NAV_REG_CHART_SERVICES {
     U32 (*pfnFishingLakeListRecords)(void);
 } NAV_REG_CHART_SERVICES;
 void T_NAV_vSetRegChartServices(const NAV_REG_CHART_SERVICES* pServices);
+// The waypoint manager's opener for "Waypoints, Routes, Tracks" (runs in the
+// menu task); NULL: the item gives a bad click.
+void T_NAV_vSetWaypointManagerSetup(pFun pfnSetup);
 
 // The registration pass; navigation task, on SEMA_GPS_DETECTED.
 void T_NAV_vHandleGPSDetected(void);

@@ -1,6 +1,5 @@
-// The waypoint-manager screen is not part of this build: it never takes
-// input, so a shutdown request has nothing to end. What the chart needs of
-// it is here: the table of waypoints in visible groups.
+// The table of waypoints in visible groups, which the chart and highway
+// drawings ask, and the hooks the manager installs in the menus.
 #include "wpmanager/t_nav_group.h"
 
 #include <string.h>
@@ -11,6 +10,7 @@
 #include "platform/p_ids.h"
 #include "ui/t_menu.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpmanager/t_nav_group_render.h"
 
 namespace {
 
@@ -96,20 +96,11 @@ void CheckWPVisible(U16 uidGroup)
 
 T_NAV_GROUP_STATE* T_NAV_GROUP_pState(void) { return &s_state; }
 
-BOOLEAN T_NAV_GROUP_bTakingInput(void)
-{
-    return FALSE;
-}
-
-void T_NAV_GROUP_vShutdown(void)
-{
-    if (!T_NAV_GROUP_bTakingInput())
-        return;
-}
-
 void T_NAV_GROUP_vInstallHooks(void)
 {
     T_MENU_vSetClearMenuHook(T_NAV_GROUP_vShutdown);
+    // The page's drawing, preview scale, popups and selection test.
+    T_NAV_GROUP_vInstallPageParts();
 }
 
 void T_NAV_GROUP_vCheckWaypointInVisibleGroup(void)

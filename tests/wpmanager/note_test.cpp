@@ -1,0 +1,73 @@
+// Timed notes: the countdown on the one-second tick and early removal.
+#include "wpmanager/wpm_support.h"
+
+namespace {
+
+class NoteTest : public WpmTest {
+protected:
+    static bool Shown() { return T_NAV_GROUP_pAlarmWindow() != nullptr; }
+    // Ticks until the note goes; 0 when it is still up after `limit`.
+    static int TicksToGo(int limit)
+    {
+        for (int t = 1; t <= limit; t++) {
+            T_NAV_vHandleUpdateNAVUITimer();
+            if (!Shown())
+                return t;
+        }
+        return 0;
+    }
+};
+
+struct CountdownCase {
+    U32 countdown;
+    int removedAtTick; // 0: stays
+};
+class Countdown : public NoteTest, public ::testing::WithParamInterface<CountdownCase> {};
+TEST_P(Countdown, RemovedAfterItsTicksPlusOne)
+{
+    T_NAV_GROUP_vSetNavUIRawNoteWithTimeout("note", GetParam().countdown);
+    EXPECT_EQ(TicksToGo(20), GetParam().removedAtTick);
+    T_NAV_GROUP_vExitAlarmMessage();
+}
+INSTANTIATE_TEST_SUITE_P(Values, Countdown,
+                         ::testing::Values(CountdownCase{2, 3}, CountdownCase{1, 2}, CountdownCase{5, 6},
+                                           CountdownCase{0, 0}, CountdownCase{0xFFFF, 0},
+                                           CountdownCase{0x12345, 0}));
+
+TEST_F(NoteTest, NoteAfterAnEarlyRemovalGetsItsWholeCountdown)
+{
+    T_NAV_GROUP_vSetNavUIRawNoteWithTimeout("first", 2);
+    T_NAV_vHandleUpdateNAVUITimer();
+    T_NAV_vHandleUpdateNAVUITimer();
+    T_NAV_GROUP_vExitAlarmMessage(); // a key
+    for (int i = 0; i < 7; i++)
+        T_NAV_vHandleUpdateNAVUITimer();
+    T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout("second", 2);
+    EXPECT_EQ(TicksToGo(70000), 3);
+}
+
+TEST_F(NoteTest, SecondNoteReplacesTheFirst)
+{
+    T_NAV_GROUP_vSetNavUIRawNoteWithTimeout("first", 0);
+    T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout("second", 0);
+    ASSERT_TRUE(Shown());
+    EXPECT_STREQ(T_NAV_GROUP_pAlarmWindow()->pStrMessage, "second");
+    T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout("third", 0);
+    EXPECT_STREQ(T_NAV_GROUP_pAlarmWindow()->pStrMessage, "third");
+    T_NAV_GROUP_vExitAlarmMessage();
+}
+
+TEST_F(NoteTest, KeyRemovesTheNoteAndIsThenHandled)
+{
+    const U16 g = PokeGroup("G", Root(), {PokeWpt("A"), PokeWpt("B")});
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(g));
+    T_NAV_GROUP_vSetup();
+    T_NAV_GROUP_vSetNavUIRawNoteWithTimeout("note", 0);
+    MSG_KEY_CHANGE k = wpm::Key(KEY_CURSOR, CURSOR_SOUTH);
+    EXPECT_TRUE(T_NAV_GROUP_bHandleKeys(&k));
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(Page().u16HighlightIndex, 1);
+    T_NAV_GROUP_vShutdown();
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "graphics/g_pixel.h"
 
+#include <algorithm>
 #include <cstring>
 
 void G_BMP_vSet(BITMAP* pDest, COLOR color)
@@ -42,12 +43,44 @@ void G_BMP_vPlaceLogicalOnLogical(BITMAP* pDestBitmap, POINT* pLogicalDest, BITM
 {
     if (u32Height == 0 || u32Width == 0)
         return;
-    S64 dstRow = (S64)pDestBitmap->pixels_high_full_screen - pLogicalDest->y - 1 - (S64)(u32Height - 1);
-    S64 srcRow = (S64)pSrcBitmap->pixels_high_full_screen - pLogicalSrc->y - 1 - (S64)(u32Height - 1);
-    COLOR* dst = G_BITMAP_pcolPhysical(pDestBitmap, pLogicalDest->x, (PIXEL)dstRow);
-    COLOR* src = G_BITMAP_pcolPhysical(pSrcBitmap, pLogicalSrc->x, (PIXEL)srcRow);
-    for (U32 k = 0; k < u32Height; k++) {
-        std::memcpy(dst, src, (size_t)u32Width * 2);
+    // Keep the copy inside both buffers: a pane's rectangle may reach past
+    // the page it sits on, and the cut is shifted on both sides alike.
+    S64 dx = pLogicalDest->x, dy = pLogicalDest->y, sx = pLogicalSrc->x, sy = pLogicalSrc->y;
+    S64 w = u32Width, h = u32Height;
+    const auto cols = [](const BITMAP* b) {
+        const S64 stride = b->__u32PixelWidthOfBuffer;
+        return b->pixels_wide_full_screen > 0 && b->pixels_wide_full_screen < stride ? (S64)b->pixels_wide_full_screen
+                                                                                      : stride;
+    };
+    // Logical rows y with 0 <= H - 1 - y < rows of the buffer.
+    const auto lowY = [](const BITMAP* b) {
+        const S64 rows = b->__u32PixelHeightOfBuffer > 0 ? (S64)b->__u32PixelHeightOfBuffer : b->pixels_high_full_screen;
+        const S64 low = (S64)b->pixels_high_full_screen - rows;
+        return low > 0 ? low : 0;
+    };
+    const auto shift = [&](S64 by, S64& a, S64& b, S64& len) {
+        a += by;
+        b += by;
+        len -= by;
+    };
+    if (dx < 0)
+        shift(-dx, dx, sx, w);
+    if (sx < 0)
+        shift(-sx, dx, sx, w);
+    w = std::min(w, std::min(cols(pDestBitmap) - dx, cols(pSrcBitmap) - sx));
+    if (dy < lowY(pDestBitmap))
+        shift(lowY(pDestBitmap) - dy, dy, sy, h);
+    if (sy < lowY(pSrcBitmap))
+        shift(lowY(pSrcBitmap) - sy, dy, sy, h);
+    h = std::min(h, std::min((S64)pDestBitmap->pixels_high_full_screen - dy, (S64)pSrcBitmap->pixels_high_full_screen - sy));
+    if (w <= 0 || h <= 0)
+        return;
+    const S64 dstRow = (S64)pDestBitmap->pixels_high_full_screen - dy - 1 - (h - 1);
+    const S64 srcRow = (S64)pSrcBitmap->pixels_high_full_screen - sy - 1 - (h - 1);
+    COLOR* dst = G_BITMAP_pcolPhysical(pDestBitmap, (PIXEL)dx, (PIXEL)dstRow);
+    COLOR* src = G_BITMAP_pcolPhysical(pSrcBitmap, (PIXEL)sx, (PIXEL)srcRow);
+    for (S64 k = 0; k < h; k++) {
+        std::memcpy(dst, src, (size_t)w * 2);
         dst += pDestBitmap->__u32PixelWidthOfBuffer;
         src += pSrcBitmap->__u32PixelWidthOfBuffer;
     }

@@ -521,6 +521,32 @@ TEST(Bmp, PlaceLogicalOnLogical)
     G_BUFFERS_vFreeFullScreenBitmap(full);
 }
 
+TEST(Bmp, PlaceLogicalOnLogicalKeepsToBothBuffers)
+{
+    // A rectangle reaching past the destination's edges writes only the overlap.
+    struct Case {
+        POINT d;
+        Pixels expected;
+    };
+    const Case cases[] = {
+        {{6, -2}, {{6, 0}, {7, 0}, {6, 1}, {7, 1}}},
+        {{-2, 6}, {{0, 6}, {1, 6}, {0, 7}, {1, 7}}},
+        {{-5, 2}, {}},
+        {{2, 9}, {}},
+    };
+    for (const Case& c : cases) {
+        Canvas src(4, 4, 0x2222), dst(8, 8, 0xFFFF);
+        POINT d = c.d, s = {0, 0};
+        G_BMP_vPlaceLogicalOnLogical(&dst.bm, &d, &src.bm, &s, 4, 4);
+        EXPECT_EQ(dst.Changed(), c.expected) << c.d.x << "," << c.d.y;
+    }
+    // A source rectangle past the source's edge copies only what the source holds.
+    Canvas src(4, 4, 0x2222), dst(8, 8, 0xFFFF);
+    POINT d = {0, 0}, s = {2, 2};
+    G_BMP_vPlaceLogicalOnLogical(&dst.bm, &d, &src.bm, &s, 4, 4);
+    EXPECT_EQ(dst.Changed(), (Pixels{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+}
+
 TEST(Bmp, CopyPhysicalToLogicalKeepsOrientationAndSkipsTransparency)
 {
     Canvas src(2, 2, 0);

@@ -636,8 +636,9 @@ TEST_F(ViewTask, FrozenScreenGoesLiveAfterThirtySecondsWithoutARelease)
 
     L_SEMA_Signal(SEMA_KEYBOARD_LONG_MARK);
     ASSERT_TRUE(keystest::WaitUntil([] { return T_VIEW_bScreenFrozen() != FALSE; }));
-    MsgHeader* dump = L_MBOX_Receive(M_MMC);
-    ASSERT_NE(dump, nullptr); // the memory-card task never answers it
+    // The dump request may follow the freeze by a moment; the memory-card task never answers it.
+    MsgHeader* dump = nullptr;
+    ASSERT_TRUE(keystest::WaitUntil([&] { return (dump = L_MBOX_Receive(M_MMC)) != nullptr; }));
     H_MEMORY_vFree(dump);
 
     for (int tick = 1; tick < 60; ++tick) {

@@ -352,6 +352,9 @@ TEST_F(KeysTest, EditGroupAddsWithNoteAndRefusesSecondLink)
 
 TEST_F(KeysTest, LongNamesInANoteAreCutWholeInTheUnicodeLanguages)
 {
+    // A two-byte language throughout: its texts are 16-bit like the names.
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 26, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     U_WSTRING_vSetUnicodeLanguage(TRUE);
     const U16 target = PokeGroup("", Root(), {});
     // 11-unit wide names, 22 bytes: the joined note is longer than 64 bytes.
@@ -376,6 +379,7 @@ TEST_F(KeysTest, LongNamesInANoteAreCutWholeInTheUnicodeLanguages)
     EXPECT_LT(n, 64u); // ended by a 16-bit zero inside the buffer
     EXPECT_EQ(n % 2, 0u);
     U_WSTRING_vSetUnicodeLanguage(FALSE);
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
 }
 
 TEST_F(KeysTest, EditRouteAddsAWaypointAndRefusesTheLastOneAgain)

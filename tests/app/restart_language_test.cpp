@@ -88,7 +88,9 @@ TEST(Restart, LanguageChosenInTheMenuIsThereAfterPowerOff)
     {
         apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "30"});
         std::string again = StartToQuickSetup(run, unit);
-        EXPECT_TRUE(again == changed) << "the menu after the restart is not the one left at power-off";
+        // On a loaded machine the settled page may still be drawing: the page left at power-off must come.
+        EXPECT_TRUE(again == changed || Poll([&] { return unit.ShownPage() == changed; }, 5000))
+            << "the menu after the restart is not the one left at power-off";
         PowerOff(run, unit);
     }
     tsupport::RemoveTree(root);

@@ -14,7 +14,6 @@
 #include "core/u_wstring.h"
 #include "geo/nv_calc.h"
 #include "geo/u_nav.h"
-#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
@@ -94,7 +93,6 @@ struct WptForms {
     POPUP_EDIT_WINDOW newWin, editWin, saveAsWin;
 };
 WptForms s_f;
-T_NAV_GROUP_WPT_HOOKS s_hooks{};
 
 void Click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 bool Wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
@@ -722,25 +720,4 @@ BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 nIndex)
     s_f.editWin.pSaveFunc = T_NAV_GROUP_vSaveWaypoint;
     OpenStandAlone(&s_f.editWin);
     return TRUE;
-}
-
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16Index)
-{
-    NavLock lock;
-    const U16 id = (U16)(u16Index | NAV_ID_ROUTE_BASE);
-    log_me("[%d]%s: route index to edit = %d\n", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)u16Index);
-    log_me("[%d]%s: big index = %d\n", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)id);
-    POPUP_EDIT_WINDOW* w = s_hooks.pfnPrepareRouteEditWindow != nullptr ? s_hooks.pfnPrepareRouteEditWindow(id) : nullptr;
-    if (w == nullptr) {
-        Click(false);
-        return FALSE;
-    }
-    OpenStandAlone(w);
-    return TRUE;
-}
-
-void T_NAV_GROUP_vSetWptHooks(const T_NAV_GROUP_WPT_HOOKS* pHooks)
-{
-    NavLock lock;
-    s_hooks = pHooks != nullptr ? *pHooks : T_NAV_GROUP_WPT_HOOKS{};
 }

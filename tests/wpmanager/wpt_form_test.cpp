@@ -539,13 +539,4 @@ TEST_F(WptFormTest, ChartEditOpensAStandAloneFormThatSavesInPlace)
     EXPECT_EQ(Members(), std::vector<U16>{wp});
 }
 
-TEST_F(WptFormTest, ChartRouteEditWithoutTheRouteFormIsRefused)
-{
-    T_NAV_GROUP_vSetWptHooks(nullptr);
-    Clicks();
-    EXPECT_FALSE(T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(3));
-    EXPECT_TRUE(Clicks().bad);
-    EXPECT_EQ(Form(), nullptr);
-}
-
 } // namespace

@@ -171,7 +171,8 @@ void InstallNavTaskHooks(void)
     h.pfnViewSnapshot = T_NAV_vViewSnapshot;
     // The chart's express "Edit" entries open the manager's forms.
     h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
-    h.pfnGroupEditRoute = [](U16 r) { return T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(r); };
+    // pfnGroupEditRoute: the route forms' T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup, once
+    // they are in; until then the route entry refuses.
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
     // Then the waypoint manager's page.

@@ -14,6 +14,7 @@
 #include "core/u_wstring.h"
 #include "geo/nv_calc.h"
 #include "geo/u_nav.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
@@ -167,6 +168,8 @@ S32 FetchS32Or(FOURCHARID id, S32 dflt)
     S32 v = dflt;
     return H_DATABASE_bFetchS32(id, &v, nullptr, nullptr) ? v : dflt;
 }
+
+S32 Swid() { return FetchS32Or(FCID_SWID, 0); }
 
 void WriteCounter(S32 n)
 {
@@ -537,6 +540,7 @@ void T_NAV_GROUP_vNewWaypoint(U32)
     s_f.newWin.pUpdateDataFunc = T_NAV_GROUP_vUpdateEditDataWaypoint;
     s_f.newWin.pSaveFunc = T_NAV_GROUP_vSaveWaypoint;
     T_NAV_GROUP_vOpenEditWindow(&s_f.newWin);
+    log_me("waypoint manager: new waypoint form, counter %d", (int)Swid());
 }
 
 void T_NAV_GROUP_vEditWaypoint(U32)
@@ -656,6 +660,7 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
     }
     Page().eInputState = STATE_ITEM_LIST;
     T_NAV_vActivateUpdateHideStatus();
+    log_me("waypoint manager: waypoint form saved (%04X)", (unsigned)nIndex);
     return TRUE;
 }
 

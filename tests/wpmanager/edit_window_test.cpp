@@ -842,4 +842,35 @@ TEST_F(EditUnicodeWindowTest, TypeCodeAndLettersOfATwoByteName)
     ExpectMatchesReference("wpm_edit_unicode_editor");
 }
 
+// The name of a waypoint record is 12 bytes: a type code and four characters
+// fill it with the 16-bit terminator; walking and stepping to the end of the
+// field never writes past it.
+TEST_F(EditUnicodeWindowTest, ATwoByteNameNeverOutgrowsItsRecord)
+{
+    struct {
+        char name[12];
+        char guard[4];
+    } buf;
+    memset(&buf, 0, sizeof buf);
+    memset(buf.guard, 0x5A, sizeof buf.guard);
+    buf.name[0] = (char)0xFD;
+    buf.name[1] = (char)0xFF;
+    fields.clear();
+    fields.push_back(Field(&Wpm_Name, EDIT_TYPE_MIXED_CHAR, buf.name, 5, "MUUUUU"));
+    fields.push_back(Field(&Save, EDIT_TYPE_SAVE, nullptr));
+    fields.push_back(EDIT_FIELD{});
+    fields[0].highlight = 0;
+    Open(&Create_New_Waypoint, 410, 0);
+    for (int k = 0; k < 5; k++) {
+        Right();
+        Up();
+    }
+    Right();
+    EXPECT_EQ(fields[0].highlight, 0) << "the editing ended past the fifth position";
+    EXPECT_EQ(Units(buf.name, 6)[5], 0) << "ended by a 16-bit zero";
+    EXPECT_NE(Units(buf.name, 5)[4], 0) << "four characters after the type code";
+    for (char g : buf.guard)
+        EXPECT_EQ(g, 0x5A);
+}
+
 } // namespace

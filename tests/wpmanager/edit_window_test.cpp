@@ -175,6 +175,17 @@ TEST_F(EditUnicodeStepTest, TwoByteNamesHoldTenBytesAndASixteenBitZero)
 
 // ---- the window ----
 
+// Labels of the track form's rows as an 8-bit language shows them.
+struct Label {
+    ARRAY_OF_STRING_PTRS t;
+    explicit Label(const char* s)
+    {
+        for (const char*& e : t)
+            e = s;
+    }
+};
+const Label kStyle("Style"), kColor("Color");
+
 int s_updates, s_saves, s_cancels, s_destroys, s_hooks;
 U16 s_savedIndex, s_cancelledIndex;
 bool s_updateAnswer, s_saveAnswer;
@@ -272,8 +283,8 @@ protected:
         l.pDisplayList = kShown;
         l.nDisplayList = 2;
         fields.push_back(l);
-        fields.push_back(Field(&Style, EDIT_TYPE_TRACKSTYLE, &style));
-        fields.push_back(Field(&Color, EDIT_TYPE_COLOR, &colour));
+        fields.push_back(Field(&kStyle.t, EDIT_TYPE_TRACKSTYLE, &style));
+        fields.push_back(Field(&kColor.t, EDIT_TYPE_COLOR, &colour));
         fields.push_back(Field(&Save, EDIT_TYPE_SAVE, nullptr));
         fields.push_back(EDIT_FIELD{});
         fields[0].highlight = 0;

@@ -58,6 +58,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_route.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
@@ -191,6 +192,11 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    // Route point editing: the reorder keys and the discard of an edit.
+    ops.pfnRouteEditChangeWaypointOrder = [](U16 u16Index, U32 u32Up) {
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder((S32)u16Index, u32Up != 0 ? TRUE : FALSE);
+    };
+    ops.pfnDiscardChangesConfirm = T_NAV_GROUP_vDiscardChangesConfirm;
     T_NAV_GROUP_vSetOps(&ops);
 }
 

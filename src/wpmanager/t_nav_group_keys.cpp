@@ -291,8 +291,8 @@ BOOLEAN AddToEditedRoute(U16 item)
     const ROUTE* r = EditedRoute();
     if (r == nullptr || r->nCount > NAV_MAX_ROUTE_POINTS - 1 || IsMob(item))
         return Bad();
-    // Into the manager's copy: the store's route changes only on save.
-    const BOOLEAN added = T_NAV_GROUP_bRouteEditAddPoint(item);
+    T_NAV_bStoreOldRoute(NAV_u32RouteIndex(p.u16CurrentEditGroupID));
+    const BOOLEAN added = T_NAV_GROUP_DATA_bRouteAddLink(p.u16CurrentEditGroupID, item);
     char* note = s_aRouteNotes[s_nRouteNote];
     s_nRouteNote = (s_nRouteNote + 1) % 2;
     char name[24], route[24];

@@ -48,14 +48,6 @@ const ROUTE* StoredRoute(U16 id)
     return r != nullptr && T_NAV_bRouteUsed(r) ? r : nullptr;
 }
 
-bool IsWaypoint(U16 id)
-{
-    if (id >= NAV_MAX_WAYPOINTS)
-        return false;
-    const WAYPOINT* w = T_NAV_pGetWaypoint(id);
-    return w != nullptr && w->u8Status != WPT_STATUS_FREE && w->u8Status < WPT_STATUS_GROUP_HEADER;
-}
-
 // The route is in use while any of its points is a point of the active route.
 bool InUse(U16 id) { return NAV_bIsRouteId(id) && T_NAV_bIsRouteActive(NAV_u32RouteIndex(id)); }
 
@@ -68,11 +60,32 @@ bool RefuseInUse(U16 id)
     return true;
 }
 
-// The slot still holds the record the edit began on.
-bool SlotUnchanged()
+bool SameHeader(const ROUTE& a, const ROUTE& b)
+{
+    return a.u32DateTime == b.u32DateTime && a.bHide == b.bHide && a.bRtNotShared == b.bRtNotShared &&
+           memcmp(a.sName, b.sName, sizeof a.sName) == 0;
+}
+
+// Brings the copy up to the store: points added in the store during the edit
+// (the list's add key writes them at once) are appended to the copy too.
+// FALSE when the slot no longer holds the route the edit works on (deleted,
+// or reused by another route): nothing may then be written to it.
+bool Sync()
 {
     const ROUTE* r = StoredRoute(s_edit.u16RouteId);
-    return r != nullptr && memcmp(r, &s_edit.sStoredAtStart, sizeof *r) == 0;
+    if (r == nullptr)
+        return false;
+    ROUTE& last = s_edit.sLastStored;
+    if (memcmp(r, &last, sizeof *r) == 0)
+        return true;
+    if (!SameHeader(*r, last) || r->nCount <= last.nCount || r->nCount > NAV_MAX_ROUTE_POINTS ||
+        memcmp(r->anWaypoint, last.anWaypoint, last.nCount * sizeof(U16)) != 0)
+        return false;
+    ROUTE& w = s_edit.sWork;
+    for (U32 k = last.nCount; k < r->nCount && w.nCount < NAV_MAX_ROUTE_POINTS; k++)
+        w.anWaypoint[w.nCount++] = r->anWaypoint[k];
+    last = *r;
+    return true;
 }
 
 bool Editing()
@@ -88,11 +101,12 @@ bool BeginEdit(U16 id, bool bFresh = false)
     const ROUTE* r = StoredRoute(id);
     if (r == nullptr)
         return false;
-    if (!bFresh && Editing() && s_edit.u16RouteId == id && SlotUnchanged())
+    if (!bFresh && Editing() && s_edit.u16RouteId == id && Sync())
         return true;
     s_edit.u16RouteId = id;
     s_edit.sWork = *r;
     s_edit.sStoredAtStart = *r;
+    s_edit.sLastStored = *r;
     return true;
 }
 
@@ -272,51 +286,9 @@ void T_NAV_GROUP_vRouteEditDelete(U32)
 const ROUTE* T_NAV_GROUP_pEditedRoute(U16 id)
 {
     NavLock lock;
-    if (id == NAV_ID_NONE || !Editing() || s_edit.u16RouteId != id || !SlotUnchanged())
+    if (id == NAV_ID_NONE || !Editing() || s_edit.u16RouteId != id || !Sync())
         return nullptr;
     return &s_edit.sWork;
-}
-
-BOOLEAN T_NAV_GROUP_bRouteEditAddPoint(U16 u16Waypoint)
-{
-    NavLock lock;
-    const U16 id = P().u16CurrentEditGroupID;
-    if (!IsWaypoint(u16Waypoint) || !BeginEdit(id))
-        return FALSE;
-    ROUTE& r = s_edit.sWork;
-    const U32 n = Count(r);
-    if (n >= NAV_MAX_ROUTE_POINTS)
-        return FALSE;
-    const WAYPOINT* w = T_NAV_pGetWaypoint(u16Waypoint);
-    if (n > 0) {
-        const U16 lastId = r.anWaypoint[n - 1];
-        const WAYPOINT* last = lastId < NAV_MAX_WAYPOINTS ? T_NAV_pGetWaypoint(lastId) : nullptr;
-        if (lastId == u16Waypoint || (last != nullptr && T_NAV_bWaypointCompare(last, w)))
-            return FALSE;
-    }
-    U16 slot = u16Waypoint;
-    if (w->bWpNotShared != r.bRtNotShared) {
-        // A route holds only points of its own sharing: a copy of the other kind,
-        // unless the route already holds one.
-        for (U32 k = 0; k < n; k++) {
-            const U16 p = r.anWaypoint[k];
-            if (p < NAV_MAX_WAYPOINTS && T_NAV_bWaypointCompare(T_NAV_pGetWaypoint(p), w))
-                return FALSE;
-        }
-        WAYPOINT copy = *w;
-        copy.bWpNotShared = r.bRtNotShared;
-        if (copy.u8Status == WPT_STATUS_TEMPORARY)
-            copy.u8Status = WPT_STATUS_STORED;
-        slot = T_NAV_nAddWaypoint(&copy, TRUE);
-        if (slot == NAV_ID_NONE)
-            return FALSE;
-        // Adding a record may have moved nothing in the route, but re-check.
-        if (!SlotUnchanged())
-            return FALSE;
-    }
-    r.anWaypoint[n] = slot;
-    r.nCount = n + 1;
-    return TRUE;
 }
 
 BOOLEAN T_NAV_GROUP_bRouteEditReverse(U16 id)
@@ -344,7 +316,7 @@ BOOLEAN T_NAV_GROUP_bSaveEditedRoute(void)
         return TRUE;
     }
     BOOLEAN ok = FALSE;
-    if (SlotUnchanged()) {
+    if (Sync()) {
         const U32 idx = NAV_u32RouteIndex(s_edit.u16RouteId);
         T_NAV_bStoreOldRoute(idx);
         const ROUTE copy = s_edit.sWork;
@@ -362,22 +334,25 @@ void T_NAV_GROUP_vDiscardChangesConfirm(void)
     T_NAV_GROUP_PAGE& p = P();
     if (p.eMode != MODE_EDIT_ROUTE && p.eMode != MODE_REORDER_WAYPOINT_IN_ROUTE)
         return;
-    // The edited points were never written: dropping the copy restores them.
     const U16 made = s_edit.u16RouteIndexBackupForDelete;
     const U16 parent = s_edit.u16NewAddedItemParentGroupID;
+    // Only a slot that still holds the edited route is touched: one deleted
+    // or reused meanwhile keeps what it holds now.
+    const bool holds = s_edit.u16RouteId != NAV_ID_NONE && Sync();
     bool deleted = false;
-    if (made != NAV_ID_NONE) {
-        // A route made by "Plan Route" goes again, but only while its slot
-        // still holds it.
-        const ROUTE* r = StoredRoute(made);
-        const bool same = r != nullptr && s_edit.u16RouteId == made && SlotUnchanged();
-        if (same) {
-            if (parent != NAV_ID_NONE)
-                T_NAV_GROUP_DATA_bRemoveLink(parent, made);
-            T_NAV_bDeleteRoute(NAV_u32RouteIndex(made), FALSE);
-            deleted = true;
-        }
+    if (holds && made != NAV_ID_NONE && s_edit.u16RouteId == made) {
+        if (parent != NAV_ID_NONE)
+            T_NAV_GROUP_DATA_bRemoveLink(parent, made);
+        T_NAV_bDeleteRoute(NAV_u32RouteIndex(made), FALSE);
+        deleted = true;
+    } else if (holds && memcmp(&s_edit.sLastStored, &s_edit.sStoredAtStart, sizeof(ROUTE)) != 0) {
+        // Points added during the edit reached the store: put the route back.
+        const ROUTE before = s_edit.sStoredAtStart;
+        T_NAV_bStoreOldRoute(NAV_u32RouteIndex(s_edit.u16RouteId));
+        T_NAV_bSaveRoute(NAV_u32RouteIndex(s_edit.u16RouteId), &before, FALSE);
     }
+    // Reordered or removed points were never written: dropping the copy
+    // restores them.
     s_edit.u16RouteId = NAV_ID_NONE;
     p.eInputState = STATE_ITEM_LIST;
     if (deleted && p.u16CurrentGroupID == made)

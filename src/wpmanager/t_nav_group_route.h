@@ -41,9 +41,6 @@ void T_NAV_GROUP_vRouteEditChangeWaypointOrder(S32 Index, BOOLEAN IsUp);
 void T_NAV_GROUP_vDiscardChangesConfirm(void);
 // The points as being edited when id is the route under edit, else NULL.
 const ROUTE* T_NAV_GROUP_pEditedRoute(U16 id);
-// Appends a waypoint to the edited route's copy; FALSE when refused (route
-// full, a repeat of the last point, not a waypoint).
-BOOLEAN T_NAV_GROUP_bRouteEditAddPoint(U16 u16Waypoint);
 // Turns the edited copy round when id is the route under edit; FALSE when
 // it is not.
 BOOLEAN T_NAV_GROUP_bRouteEditReverse(U16 id);

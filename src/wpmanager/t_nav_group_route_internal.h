@@ -26,13 +26,16 @@ T_NAV_GROUP_ROUTE_INFO* T_NAV_GROUP_pRouteInfo(void);
 POPUP_WINDOW* T_NAV_GROUP_pRouteInfoWindow(void);
 
 // ---- route point editing ----
-// Points are added, removed and reordered in a copy the manager owns; the
-// store's route changes only when the edit is saved, so travel and the chart
-// never see a half-made order, and a discard has nothing to write back.
+// Points are reordered and removed in a copy the manager owns, written to
+// the store only when the edit is saved, so travel and the chart never see a
+// half-made order. Points the list's add key appends reach the store at once
+// (and the copy follows them); a discard puts the route back as it was, but
+// only into a slot that still holds the edited route.
 typedef struct tag_T_NAV_GROUP_ROUTE_EDIT {
     U16 u16RouteId;          // route being edited, 0xFFFF none
     ROUTE sWork;             // the edited points
-    ROUTE sStoredAtStart;    // the slot's record when the edit began
+    ROUTE sStoredAtStart;    // s_RouteBackupForEdit: the slot's record when the edit began
+    ROUTE sLastStored;       // the slot's record as the edit last saw it
     // s_u16RouteIndexBackupForDelete: a route made by "Plan Route", deleted
     // again by a discard; s_u16NewAddedItemParentGroupID: where it is linked.
     U16 u16RouteIndexBackupForDelete;

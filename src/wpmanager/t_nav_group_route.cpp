@@ -18,7 +18,11 @@
 #include "navigation/t_nav_mob.h"
 #include "navigation/t_nav_travel.h"
 #include "platform/p_ids.h"
+#include "navigation/t_info_format.h"
+#include "ui/u_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_edit.h"
+#include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_route_internal.h"
 
 namespace {
@@ -369,13 +373,13 @@ void T_NAV_GROUP_vTravelRouteReverse(U32) { Travel(true); }
 
 // ---- saves of the forms ----
 
-void T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
+BOOLEAN T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
 {
     NavLock lock;
     T_NAV_GROUP_PAGE& p = P();
     const ROUTE* rec = static_cast<const ROUTE*>(pData);
     if (rec == nullptr)
-        return;
+        return TRUE;
     const char* name = rec->sName;
     const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
     const U32 len = U_WSTRING_u32w_strlen(name, FALSE);
@@ -384,11 +388,11 @@ void T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
     if (blank) {
         p.eInputState = STATE_ITEM_LIST;
         T_NAV_GROUP_vRefreshDirectory();
-        s_edit.bNewRouteCreated = FALSE;
-        return;
+        T_NAV_GROUP_pEditState()->bNewRouteCreated = FALSE;
+        return TRUE;
     }
     if (nIndex == NAV_ID_NONE) {
-        s_edit.bNewRouteCreated = FALSE;
+        T_NAV_GROUP_pEditState()->bNewRouteCreated = FALSE;
         ROUTE r{};
         r.nCount = rec->nCount <= NAV_MAX_ROUTE_POINTS ? rec->nCount : 0;
         r.bRtNotShared = rec->bRtNotShared;
@@ -402,8 +406,7 @@ void T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
         const U16 index = T_NAV_nAddRoute(&r);
         if (index == NAV_ID_NONE || index >= NAV_MAX_ROUTES) {
             T_NAV_vSetNavUIError(&No_Routes);
-            Click(false);
-            return;
+            return FALSE;
         }
         const U16 id = (U16)(NAV_ID_ROUTE_BASE + index);
         const U16 dir = p.u16CurrentGroupID;
@@ -420,11 +423,11 @@ void T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
         p.u16CurrentEditGroupID = id;
         p.eMode = MODE_EDIT_ROUTE;
         p.eInputState = STATE_ITEM_LIST;
-        return;
+        return TRUE;
     }
     const ROUTE* stored = StoredRoute(nIndex);
     if (stored == nullptr)
-        return;
+        return TRUE;
     // The forms change name and visibility only; the sharing stays the
     // stored route's.
     ROUTE copy = *stored;
@@ -433,13 +436,14 @@ void T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
     copy.sName[sizeof copy.sName - 2] = 0;
     copy.bHide = rec->bHide;
     T_NAV_vActivateUpdateHideStatus();
-    T_NAV_bSaveRoute(NAV_u32RouteIndex(nIndex), &copy, FALSE);
+    const BOOLEAN ok = T_NAV_bSaveRoute(NAV_u32RouteIndex(nIndex), &copy, FALSE);
     if (p.eInputState != STATE_SLEEP && p.u16CurrentGroupID != NAV_ID_NONE) {
         T_NAV_GROUP_bEnterDirectory(p.u16CurrentGroupID, nIndex);
         T_NAV_GROUP_vSwitchToBrowseMode();
         p.u16CurrentEditGroupID = nIndex;
         p.eInputState = STATE_ITEM_LIST;
     }
+    return ok;
 }
 
 BOOLEAN T_NAV_GROUP_bSaveAsRouteRecord(const ROUTE* rec)
@@ -467,13 +471,279 @@ BOOLEAN T_NAV_GROUP_bSaveAsRouteRecord(const ROUTE* rec)
     return TRUE;
 }
 
-void T_NAV_GROUP_vSaveAsRouteHeader(void* pData, U16)
+BOOLEAN T_NAV_GROUP_vSaveAsRouteHeader(void* pData, U16)
 {
-    T_NAV_GROUP_bSaveAsRouteRecord(static_cast<const ROUTE*>(pData));
+    return T_NAV_GROUP_bSaveAsRouteRecord(static_cast<const ROUTE*>(pData));
+}
+
+
+// ---- the forms ----
+
+namespace {
+
+constexpr U16 kNameLen8 = 19;
+constexpr U16 kNameLenWide = 4;
+constexpr S16 kLabelPercent = 21;
+
+const char kMask8[] = "CCCCCCCCCCCCCCCCCCC";
+const char kMaskWide[] = "UUUU";
+
+ROUTE s_RouteRecord;                  // the open form's record
+char s_strRouteName[2 * kNameLen8 + 2];
+char s_u8Visibility[1];
+char strCreateTime[96];
+const char* s_apFooter[2] = {strCreateTime, nullptr};
+const ARRAY_OF_STRING_PTRS* const s_apVisibility[2] = {&Hidden, &Visible};
+
+EDIT_FIELD s_EditFiledsRoute[4];
+EDIT_FIELD s_RouteEditFileds[4];
+EDIT_FIELD s_SaveAsFields[3];
+POPUP_EDIT_WINDOW s_NewRouteWindow, s_EditRouteWindow, s_SaveAsRouteWindow;
+
+bool WideLang() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
+
+EDIT_FIELD NameField()
+{
+    EDIT_FIELD f{};
+    f.name = &Wpm_Name;
+    f.highlight = 0;
+    const bool wide = WideLang();
+    f.type = wide ? EDIT_TYPE_CHAR_U : EDIT_TYPE_CHAR;
+    f.string_len = wide ? kNameLenWide : kNameLen8;
+    f.value_string = s_strRouteName;
+    f.candidate_mask = wide ? kMaskWide : kMask8;
+    f.left_part_percent = kLabelPercent;
+    return f;
+}
+
+EDIT_FIELD VisibilityField()
+{
+    EDIT_FIELD f{};
+    f.name = &Wpm_Visibility;
+    f.highlight = -1;
+    f.type = EDIT_TYPE_STRING_LIST;
+    f.value_string = s_u8Visibility;
+    f.left_part_percent = kLabelPercent;
+    f.pDisplayList = s_apVisibility;
+    f.nDisplayList = 2;
+    return f;
+}
+
+EDIT_FIELD SaveField(const ARRAY_OF_STRING_PTRS* label)
+{
+    EDIT_FIELD f{};
+    f.name = label;
+    f.highlight = -1;
+    f.type = EDIT_TYPE_SAVE;
+    f.left_part_percent = kLabelPercent;
+    return f;
+}
+
+// The name buffer from a record name (whole characters, always ended).
+void NameFromRecord(const char* src)
+{
+    memset(s_strRouteName, 0, sizeof s_strRouteName);
+    const U16 len = WideLang() ? kNameLenWide : kNameLen8;
+    T_NAV_GROUP_EDIT_vCopyText(s_strRouteName, T_NAV_GROUP_EDIT_u32TextBytes(len), src, sizeof(ROUTE::sName));
+}
+
+// "Created: <time> <date>" of a record's date.
+void CreatedLine(U32 u32DateTime)
+{
+    memset(strCreateTime, 0, sizeof strCreateTime);
+    char time[64] = "", date[64] = "";
+    T_INFO_vFormatTime(u32DateTime, TRUE, TRUE, time, date, nullptr);
+    T_NAV_GROUP_TEXT_vAppend(strCreateTime, sizeof strCreateTime, T_NAV_GROUP_TEXT_pc(&Created));
+    T_NAV_GROUP_TEXT_vAppendSep(strCreateTime, sizeof strCreateTime, ": ");
+    T_NAV_GROUP_TEXT_vAppend(strCreateTime, sizeof strCreateTime, time);
+    T_NAV_GROUP_TEXT_vAppendSep(strCreateTime, sizeof strCreateTime, " ");
+    T_NAV_GROUP_TEXT_vAppend(strCreateTime, sizeof strCreateTime, date);
+}
+
+// The name field's text into the record's 20-byte name, trailing blanks
+// removed (never the first character).
+void NameToRecord(ROUTE* r)
+{
+    memset(r->sName, 0, sizeof r->sName);
+    T_NAV_GROUP_EDIT_vCopyText(r->sName, sizeof r->sName, s_strRouteName, sizeof s_strRouteName);
+    if (WideLang()) {
+        U32 units = U_WSTRING_u32w_strlen(r->sName, FALSE) / 2;
+        while (units > 1 && r->sName[2 * units - 2] == 0 && r->sName[2 * units - 1] == ' ') {
+            r->sName[2 * units - 1] = 0;
+            units--;
+        }
+    } else {
+        U32 len = (U32)strnlen(r->sName, sizeof r->sName);
+        while (len > 1 && r->sName[len - 1] == ' ')
+            r->sName[--len] = 0;
+    }
+}
+
+void OpenForm(POPUP_EDIT_WINDOW& w, EDIT_FIELD* fields, const ARRAY_OF_STRING_PTRS* title, S32 width, S32 height,
+              bool footer, BOOLEAN (*update)(POPUP_EDIT_WINDOW*), BOOLEAN (*save)(void*, U16), U16 index)
+{
+    w = POPUP_EDIT_WINDOW{};
+    w.parent.strTitle = title;
+    w.parent.nWidth = width;
+    w.parent.nHeight = height;
+    w.parent.ptAnchor = T_NAV_GROUP_ptEditWindowAnchor(width, height);
+    w.parent.ppStrFooter = footer ? s_apFooter : nullptr;
+    w.pEditFields = fields;
+    w.pUpdateDataFunc = update;
+    w.pSaveFunc = save;
+    w.pData = &s_RouteRecord;
+    w.u32Index = index;
+    T_NAV_GROUP_vOpenEditWindow(&w);
+}
+
+bool BoatFix()
+{
+    S32 lat = 0, lon = 0;
+    return H_DATABASE_bFetchValidS32(FCID_ILAT, &lat) && H_DATABASE_bFetchValidS32(FCID_ILON, &lon);
+}
+
+void ExitDialogPopup(POPUP_WINDOW*) { T_NAV_GROUP_vExitDialog(); }
+
+// Over the chart the dialog's layer draws only the open form.
+void DrawDialog(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    if (pBitmap == nullptr)
+        return;
+    NavLock lock;
+    T_NAV_GROUP_vDrawPopup(pBitmap);
+}
+
+} // namespace
+
+BOOLEAN T_NAV_GROUP_bUpdateEditDataRoute(POPUP_EDIT_WINDOW* pWindow)
+{
+    if (pWindow == nullptr || pWindow->pData == nullptr)
+        return TRUE;
+    ROUTE* r = static_cast<ROUTE*>(pWindow->pData);
+    NameToRecord(r);
+    r->bHide = s_u8Visibility[0] == 0 ? 1 : 0;
+    return TRUE;
+}
+
+BOOLEAN T_NAV_GROUP_bUpdateSaveAsDataRoute(POPUP_EDIT_WINDOW* pWindow)
+{
+    NavLock lock;
+    if (pWindow == nullptr || pWindow->pData == nullptr)
+        return TRUE;
+    ROUTE* r = static_cast<ROUTE*>(pWindow->pData);
+    NameToRecord(r);
+    const ROUTE* stored = StoredRoute(pWindow->u32Index);
+    if (stored == nullptr)
+        return TRUE;
+    char storedName[sizeof r->sName];
+    T_NAV_GROUP_EDIT_vCopyText(storedName, sizeof storedName, stored->sName, sizeof stored->sName);
+    if (U_WSTRING_s32w_strncmp(r->sName, storedName, sizeof storedName) == 0) {
+        T_NAV_vSetNavUIError(&Must_specify_new_name);
+        return FALSE;
+    }
+    r->nCount = stored->nCount;
+    r->bRtNotShared = stored->bRtNotShared;
+    r->bHide = stored->bHide;
+    r->u32DateTime = stored->u32DateTime;
+    memcpy(r->anWaypoint, stored->anWaypoint, sizeof r->anWaypoint);
+    return TRUE;
+}
+
+void T_NAV_GROUP_vNewRoute(U32)
+{
+    NavLock lock;
+    if (!BoatFix()) {
+        T_NAV_vSetNavUIError(&Fix_Required);
+        Click(false);
+        return;
+    }
+    memset(&s_RouteRecord, 0, sizeof s_RouteRecord);
+    memset(s_strRouteName, 0, sizeof s_strRouteName);
+    const char* name = T_NAV_GROUP_pGetDefaultRouteName();
+    if (name == nullptr) {
+        T_NAV_vSetNavUIError(&No_Routes);
+        Click(false);
+        return;
+    }
+    T_NAV_GROUP_EDIT_vCopyText(s_strRouteName, sizeof s_strRouteName, name, 20);
+    if (T_NAV_GROUP_eItemKind(P().u16CurrentGroupID) != ITEM_GROUP)
+        return;
+    s_u8Visibility[0] = 1;
+    U32 now = 0;
+    H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr);
+    s_RouteRecord.u32DateTime = now;
+    CreatedLine(now);
+    s_EditFiledsRoute[0] = NameField();
+    s_EditFiledsRoute[1] = VisibilityField();
+    s_EditFiledsRoute[2] = SaveField(&Plan_Route);
+    s_EditFiledsRoute[3] = EDIT_FIELD{};
+    T_NAV_GROUP_pEditState()->bNewRouteCreated = TRUE;
+    OpenForm(s_NewRouteWindow, s_EditFiledsRoute, &New_Route, 420, 241, true, T_NAV_GROUP_bUpdateEditDataRoute,
+             T_NAV_GROUP_vSaveRouteHeader, NAV_ID_NONE);
+}
+
+// Fills the edit-route form for route id (any other id: an empty name).
+static void PrepareEditRoute(U16 id)
+{
+    memset(s_strRouteName, 0, sizeof s_strRouteName);
+    memset(strCreateTime, 0, sizeof strCreateTime);
+    memset(&s_RouteRecord, 0, sizeof s_RouteRecord);
+    s_u8Visibility[0] = 1;
+    bool footer = false;
+    if (const ROUTE* r = StoredRoute(id)) {
+        NameFromRecord(r->sName);
+        s_u8Visibility[0] = r->bHide ? 0 : 1;
+        s_RouteRecord = *r;
+        CreatedLine(r->u32DateTime);
+        footer = true;
+    }
+    s_RouteEditFileds[0] = NameField();
+    s_RouteEditFileds[1] = VisibilityField();
+    s_RouteEditFileds[2] = SaveField(&Save);
+    s_RouteEditFileds[3] = EDIT_FIELD{};
+    OpenForm(s_EditRouteWindow, s_RouteEditFileds, &Edit_Route, 420, 241, footer, T_NAV_GROUP_bUpdateEditDataRoute,
+             T_NAV_GROUP_vSaveRouteHeader, id);
+}
+
+void T_NAV_GROUP_vEditRoute(U32)
+{
+    NavLock lock;
+    const U16 id = T_NAV_GROUP_u16HighlightedItem();
+    if (RefuseInUse(id))
+        return;
+    PrepareEditRoute(NAV_bIsRouteId(id) ? id : NAV_ID_NONE);
+}
+
+void T_NAV_GROUP_vSaveAsRoute(U32)
+{
+    NavLock lock;
+    const U16 id = T_NAV_GROUP_u16HighlightedItem();
+    memset(s_strRouteName, 0, sizeof s_strRouteName);
+    memset(&s_RouteRecord, 0, sizeof s_RouteRecord);
+    if (const ROUTE* r = StoredRoute(id))
+        NameFromRecord(r->sName);
+    s_SaveAsFields[0] = NameField();
+    s_SaveAsFields[1] = SaveField(&Save);
+    s_SaveAsFields[2] = EDIT_FIELD{};
+    OpenForm(s_SaveAsRouteWindow, s_SaveAsFields, &Save_as_Route, 420, 148, false,
+             T_NAV_GROUP_bUpdateSaveAsDataRoute, T_NAV_GROUP_vSaveAsRouteHeader, id);
 }
 
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16Index)
 {
-    (void)u16Index;
-    return FALSE;
+    NavLock lock;
+    const U16 id = (U16)(u16Index | NAV_ID_ROUTE_BASE);
+    log_me("[%d]%s: route index to edit = %d\n", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)u16Index);
+    log_me("[%d]%s: big index = %d\n", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)id);
+    const bool known = (u16Index & 0x4000) == 0 && (u16Index & 0x07FF) < NAV_MAX_ROUTES;
+    PrepareEditRoute(known ? (U16)(NAV_ID_ROUTE_BASE + (u16Index & 0x07FF)) : NAV_ID_NONE);
+    s_EditRouteWindow.u32Index = id;
+    s_EditRouteWindow.bOutside = TRUE;
+    s_EditRouteWindow.parent.pDestoryFunc = ExitDialogPopup;
+    U_KEYBOARD_bRegisterKeys(M_NAV, 0xFFEF, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
+    U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
+    U_VIEW_bRegisterLayer(DrawDialog, NAV_GROUP_MAIN_LAYER, (LAYER_ID)-1, 0, 0, TRUE, nullptr, nullptr, nullptr);
+    P().eInputState = STATE_ITEM_LIST;
+    P().eMode = MODE_WAYPOINTSETTINGS;
+    return L_SEMA_Signal(SEMA_KEYCLICK_GOOD) == 0 ? TRUE : FALSE;
 }

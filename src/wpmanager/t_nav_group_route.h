@@ -27,11 +27,18 @@ BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16Index);
 
 // ---- saves of the forms: pData is the form's ROUTE record; nIndex the
 // form's item id, 0xFFFF for a new route ----
-void T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex);
-void T_NAV_GROUP_vSaveAsRouteHeader(void* pData, U16 nIndex);
+// FALSE when the store is full (the store-full note is then shown).
+BOOLEAN T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex);
+BOOLEAN T_NAV_GROUP_vSaveAsRouteHeader(void* pData, U16 nIndex);
 // The save-as work: adds the record as a new route linked into the current
 // directory; FALSE with the store-full note when no slot is free.
 BOOLEAN T_NAV_GROUP_bSaveAsRouteRecord(const ROUTE* pRecord);
+
+// ---- the forms' checks: the name field into the form's record ----
+struct tag_POPUP_EDIT_WINDOW;
+BOOLEAN T_NAV_GROUP_bUpdateEditDataRoute(struct tag_POPUP_EDIT_WINDOW* pWindow);
+// Also refuses a name equal to the stored route's ("You must specify a new name").
+BOOLEAN T_NAV_GROUP_bUpdateSaveAsDataRoute(struct tag_POPUP_EDIT_WINDOW* pWindow);
 
 // ---- point editing ----
 // Moves the point at list position Index one place up (IsUp) or down, in the

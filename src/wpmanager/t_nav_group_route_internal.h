@@ -40,7 +40,6 @@ typedef struct tag_T_NAV_GROUP_ROUTE_EDIT {
     // again by a discard; s_u16NewAddedItemParentGroupID: where it is linked.
     U16 u16RouteIndexBackupForDelete;
     U16 u16NewAddedItemParentGroupID;
-    BOOLEAN bNewRouteCreated; // s_bNewRouteCreated: the new-route form is open
 } T_NAV_GROUP_ROUTE_EDIT;
 
 T_NAV_GROUP_ROUTE_EDIT* T_NAV_GROUP_pRouteEdit(void);

@@ -544,7 +544,7 @@ void NameFromRecord(const char* src)
 {
     memset(s_strRouteName, 0, sizeof s_strRouteName);
     const U16 len = WideLang() ? kNameLenWide : kNameLen8;
-    T_NAV_GROUP_EDIT_vCopyText(s_strRouteName, T_NAV_GROUP_EDIT_u32TextBytes(len), src, sizeof(ROUTE::sName));
+    T_NAV_GROUP_TEXT_vCopyName(s_strRouteName, WideLang() ? 2u * len + 2u : len + 1u, src, sizeof(ROUTE::sName));
 }
 
 // "Created: <time> <date>" of a record's date.
@@ -565,7 +565,7 @@ void CreatedLine(U32 u32DateTime)
 void NameToRecord(ROUTE* r)
 {
     memset(r->sName, 0, sizeof r->sName);
-    T_NAV_GROUP_EDIT_vCopyText(r->sName, sizeof r->sName, s_strRouteName, sizeof s_strRouteName);
+    T_NAV_GROUP_TEXT_vCopyName(r->sName, sizeof r->sName, s_strRouteName, sizeof s_strRouteName);
     if (WideLang()) {
         U32 units = U_WSTRING_u32w_strlen(r->sName, FALSE) / 2;
         while (units > 1 && r->sName[2 * units - 2] == 0 && r->sName[2 * units - 1] == ' ') {
@@ -615,6 +615,10 @@ void DrawDialog(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 
 } // namespace
 
+POPUP_EDIT_WINDOW* T_NAV_GROUP_pNewRouteWindow(void) { return &s_NewRouteWindow; }
+POPUP_EDIT_WINDOW* T_NAV_GROUP_pEditRouteWindow(void) { return &s_EditRouteWindow; }
+POPUP_EDIT_WINDOW* T_NAV_GROUP_pSaveAsRouteWindow(void) { return &s_SaveAsRouteWindow; }
+
 BOOLEAN T_NAV_GROUP_bUpdateEditDataRoute(POPUP_EDIT_WINDOW* pWindow)
 {
     if (pWindow == nullptr || pWindow->pData == nullptr)
@@ -636,7 +640,7 @@ BOOLEAN T_NAV_GROUP_bUpdateSaveAsDataRoute(POPUP_EDIT_WINDOW* pWindow)
     if (stored == nullptr)
         return TRUE;
     char storedName[sizeof r->sName];
-    T_NAV_GROUP_EDIT_vCopyText(storedName, sizeof storedName, stored->sName, sizeof stored->sName);
+    T_NAV_GROUP_TEXT_vCopyName(storedName, sizeof storedName, stored->sName, sizeof stored->sName);
     if (U_WSTRING_s32w_strncmp(r->sName, storedName, sizeof storedName) == 0) {
         T_NAV_vSetNavUIError(&Must_specify_new_name);
         return FALSE;
@@ -665,7 +669,7 @@ void T_NAV_GROUP_vNewRoute(U32)
         Click(false);
         return;
     }
-    T_NAV_GROUP_EDIT_vCopyText(s_strRouteName, sizeof s_strRouteName, name, 20);
+    T_NAV_GROUP_TEXT_vCopyName(s_strRouteName, sizeof s_strRouteName, name, 20);
     if (T_NAV_GROUP_eItemKind(P().u16CurrentGroupID) != ITEM_GROUP)
         return;
     s_u8Visibility[0] = 1;

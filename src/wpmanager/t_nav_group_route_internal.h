@@ -43,3 +43,9 @@ typedef struct tag_T_NAV_GROUP_ROUTE_EDIT {
 } T_NAV_GROUP_ROUTE_EDIT;
 
 T_NAV_GROUP_ROUTE_EDIT* T_NAV_GROUP_pRouteEdit(void);
+
+// The three route forms (new route, edit route, save as route).
+struct tag_POPUP_EDIT_WINDOW;
+struct tag_POPUP_EDIT_WINDOW* T_NAV_GROUP_pNewRouteWindow(void);
+struct tag_POPUP_EDIT_WINDOW* T_NAV_GROUP_pEditRouteWindow(void);
+struct tag_POPUP_EDIT_WINDOW* T_NAV_GROUP_pSaveAsRouteWindow(void);

@@ -58,6 +58,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_wpt.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
@@ -171,8 +172,7 @@ void InstallNavTaskHooks(void)
     h.pfnViewSnapshot = T_NAV_vViewSnapshot;
     // The chart's express "Edit" entries open the manager's forms.
     h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
-    // pfnGroupEditRoute: the route forms' T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup, once
-    // they are in; until then the route entry refuses.
+    h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
     // Then the waypoint manager's page.
@@ -196,6 +196,11 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    // Route point editing: the reorder keys and the discard of an edit.
+    ops.pfnRouteEditChangeWaypointOrder = [](U16 u16Index, U32 u32Up) {
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder((S32)u16Index, u32Up != 0 ? TRUE : FALSE);
+    };
+    ops.pfnDiscardChangesConfirm = T_NAV_GROUP_vDiscardChangesConfirm;
     T_NAV_GROUP_vSetOps(&ops);
 }
 

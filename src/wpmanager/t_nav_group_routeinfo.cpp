@@ -162,7 +162,10 @@ void LegTexts(double dMetres, double dBearing, char* dist, char* brg)
     T_INFO_vFormatDistance((float)dMetres, &unit, num);
     char local[kText];
     Local(local, sizeof local, num);
-    Join(dist, kText, local, H_DATABASE_pcUnitsString(unit, nCurrentLanguage()));
+    // Whole miles come back as plain nautical miles, a unit with no text of
+    // its own: they read "nm" as in the user's setting.
+    const UNIT_TYPE shown = unit == U_NAUT_MILES ? U_NAUT_MILES_FT : unit;
+    Join(dist, kText, local, H_DATABASE_pcUnitsString(shown, nCurrentLanguage()));
     snprintf(num, sizeof num, "%03.0f", dBearing);
     Local(local, sizeof local, num);
     Join(brg, kText, local, H_DATABASE_pcUnitsString(H_DATABASE_CurrentUnits(D_HEADING), nCurrentLanguage()));

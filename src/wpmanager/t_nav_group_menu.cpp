@@ -16,6 +16,7 @@
 #include "ui/u_menu_icons.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_pending.h"
+#include "wpmanager/t_nav_group_wpt.h"
 #include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_routeinfo.h"
 

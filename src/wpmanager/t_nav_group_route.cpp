@@ -410,6 +410,7 @@ BOOLEAN T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
         }
         const U16 id = (U16)(NAV_ID_ROUTE_BASE + index);
         const U16 dir = p.u16CurrentGroupID;
+        log_me("waypoint manager: route %04X planned in %04X", (unsigned)id, (unsigned)dir);
         T_NAV_GROUP_DATA_bAddLink(dir, id);
         EndEdit();
         BeginEdit(id, true);
@@ -682,6 +683,7 @@ void T_NAV_GROUP_vNewRoute(U32)
     s_EditFiledsRoute[2] = SaveField(&Plan_Route);
     s_EditFiledsRoute[3] = EDIT_FIELD{};
     T_NAV_GROUP_pEditState()->bNewRouteCreated = TRUE;
+    log_me("waypoint manager: new route form %s", name);
     OpenForm(s_NewRouteWindow, s_EditFiledsRoute, &New_Route, 420, 241, true, T_NAV_GROUP_bUpdateEditDataRoute,
              T_NAV_GROUP_vSaveRouteHeader, NAV_ID_NONE);
 }

@@ -16,6 +16,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
@@ -260,6 +261,7 @@ void T_NAV_GROUP_vRouteInfo(U32)
         s.u16ShowItemsCountForRouteInfo = (U16)(count < ROUTE_INFO_ROWS ? count : ROUTE_INFO_ROWS);
         T_NAV_GROUP_u32RouteInfoComputeLegs();
     }
+    log_me("waypoint manager: route information of %04X", (unsigned)id);
     POPUP_WINDOW& w = s_window;
     w.strTitle = &Show_Route_Info;
     w.nWidth = ROUTE_INFO_MIN_WIDTH;

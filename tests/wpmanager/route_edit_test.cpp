@@ -412,4 +412,33 @@ TEST_F(RouteTest, TwoByteLanguagesUseAFourCharacterName)
     EXPECT_EQ(T_NAV_GROUP_pEditRouteWindow()->pEditFields[0].left_part_percent, 21);
 }
 
+// The chart's "Edit" on a route opens the edit-route form over the chart,
+// also for the route being travelled; its Save renames the route and closes
+// the dialog. A route number out of range opens the form empty.
+TEST_F(RouteTest, ChartEntryOpensTheEditFormAsADialog)
+{
+    const U16 r = StoreRoute("CHARTED", {wp[0], wp[1]});
+    Fix();
+    T_NAV_vGoToWaypoint(wp[1]);
+    ASSERT_TRUE(T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup((U16)NAV_u32RouteIndex(r)));
+    POPUP_EDIT_WINDOW* w = T_NAV_GROUP_pEditRouteWindow();
+    EXPECT_EQ(Page().pPopupWindow, &w->parent);
+    EXPECT_EQ(Page().eMode, MODE_WAYPOINTSETTINGS);
+    EXPECT_EQ(Page().eInputState, STATE_ITEM_LIST);
+    EXPECT_TRUE(w->bOutside);
+    EXPECT_EQ(w->u32Index, r);
+    EXPECT_STREQ(w->pEditFields[0].value_string, "CHARTED");
+    TypeName(w, "CHARTS");
+    EXPECT_TRUE(SaveForm(w));
+    EXPECT_STREQ(T_NAV_pGetRoute(NAV_u32RouteIndex(r))->sName, "CHARTS");
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1]}));
+    EXPECT_EQ(Page().eInputState, STATE_SLEEP);
+
+    ASSERT_TRUE(T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(60));
+    EXPECT_STREQ(w->pEditFields[0].value_string, "");
+    EXPECT_EQ(w->parent.ppStrFooter, nullptr);
+    Press(KEY_EXIT);
+    EXPECT_EQ(Page().eInputState, STATE_SLEEP);
+}
+
 } // namespace

@@ -410,6 +410,7 @@ BOOLEAN T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
         }
         const U16 id = (U16)(NAV_ID_ROUTE_BASE + index);
         const U16 dir = p.u16CurrentGroupID;
+        log_me("waypoint manager: route %04X planned in %04X", (unsigned)id, (unsigned)dir);
         T_NAV_GROUP_DATA_bAddLink(dir, id);
         EndEdit();
         BeginEdit(id, true);
@@ -437,7 +438,8 @@ BOOLEAN T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
     copy.bHide = rec->bHide;
     T_NAV_vActivateUpdateHideStatus();
     const BOOLEAN ok = T_NAV_bSaveRoute(NAV_u32RouteIndex(nIndex), &copy, FALSE);
-    if (p.eInputState != STATE_SLEEP && p.u16CurrentGroupID != NAV_ID_NONE) {
+    // Over the chart there is no page to list again.
+    if (p.eInputState != STATE_SLEEP && p.eMode != MODE_WAYPOINTSETTINGS && p.u16CurrentGroupID != NAV_ID_NONE) {
         T_NAV_GROUP_bEnterDirectory(p.u16CurrentGroupID, nIndex);
         T_NAV_GROUP_vSwitchToBrowseMode();
         p.u16CurrentEditGroupID = nIndex;
@@ -682,6 +684,7 @@ void T_NAV_GROUP_vNewRoute(U32)
     s_EditFiledsRoute[2] = SaveField(&Plan_Route);
     s_EditFiledsRoute[3] = EDIT_FIELD{};
     T_NAV_GROUP_pEditState()->bNewRouteCreated = TRUE;
+    log_me("waypoint manager: new route form %s", name);
     OpenForm(s_NewRouteWindow, s_EditFiledsRoute, &New_Route, 420, 241, true, T_NAV_GROUP_bUpdateEditDataRoute,
              T_NAV_GROUP_vSaveRouteHeader, NAV_ID_NONE);
 }
@@ -749,5 +752,7 @@ BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16Index)
     U_VIEW_bRegisterLayer(DrawDialog, NAV_GROUP_MAIN_LAYER, (LAYER_ID)-1, 0, 0, TRUE, nullptr, nullptr, nullptr);
     P().eInputState = STATE_ITEM_LIST;
     P().eMode = MODE_WAYPOINTSETTINGS;
-    return L_SEMA_Signal(SEMA_KEYCLICK_GOOD) == 0 ? TRUE : FALSE;
+    // The form is open whatever the click's own result.
+    L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+    return TRUE;
 }

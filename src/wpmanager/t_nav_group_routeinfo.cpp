@@ -16,6 +16,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
@@ -162,7 +163,10 @@ void LegTexts(double dMetres, double dBearing, char* dist, char* brg)
     T_INFO_vFormatDistance((float)dMetres, &unit, num);
     char local[kText];
     Local(local, sizeof local, num);
-    Join(dist, kText, local, H_DATABASE_pcUnitsString(unit, nCurrentLanguage()));
+    // Whole miles come back as plain nautical miles, a unit with no text of
+    // its own: they read "nm" as in the user's setting.
+    const UNIT_TYPE shown = unit == U_NAUT_MILES ? U_NAUT_MILES_FT : unit;
+    Join(dist, kText, local, H_DATABASE_pcUnitsString(shown, nCurrentLanguage()));
     snprintf(num, sizeof num, "%03.0f", dBearing);
     Local(local, sizeof local, num);
     Join(brg, kText, local, H_DATABASE_pcUnitsString(H_DATABASE_CurrentUnits(D_HEADING), nCurrentLanguage()));
@@ -257,6 +261,7 @@ void T_NAV_GROUP_vRouteInfo(U32)
         s.u16ShowItemsCountForRouteInfo = (U16)(count < ROUTE_INFO_ROWS ? count : ROUTE_INFO_ROWS);
         T_NAV_GROUP_u32RouteInfoComputeLegs();
     }
+    log_me("waypoint manager: route information of %04X", (unsigned)id);
     POPUP_WINDOW& w = s_window;
     w.strTitle = &Show_Route_Info;
     w.nWidth = ROUTE_INFO_MIN_WIDTH;

@@ -119,7 +119,7 @@ TEST_F(RouteTest, PlanRouteThenDiscardLeavesNoTrace)
     EXPECT_EQ(Points(id), (std::vector<U16>{wp[0], wp[3], wp[1]}));
     Press(KEY_EXIT); // to the lower bar
     Press(KEY_EXIT); // "Exit and Discard?"
-    T_NAV_GROUP_vNavConfYes();
+    AnswerYes();
     EXPECT_EQ(Page().eMode, MODE_BROWSE);
     EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(0)));
     EXPECT_FALSE(InGroup(group, id));
@@ -208,7 +208,7 @@ TEST_F(RouteTest, DiscardRestoresTheRouteExactly)
     Press(KEY_CURSOR, CURSOR_SOUTH);
     Press(KEY_EXIT);
     Press(KEY_EXIT);
-    T_NAV_GROUP_vNavConfYes();
+    AnswerYes();
     EXPECT_EQ(memcmp(T_NAV_pGetRoute(NAV_u32RouteIndex(r)), &before, sizeof before), 0);
     EXPECT_EQ(Read(Path("routes", NAV_u32RouteIndex(r))), file);
     EXPECT_EQ(Page().eMode, MODE_BROWSE);
@@ -231,7 +231,7 @@ TEST_F(RouteTest, DiscardNeverWritesIntoAReusedSlot)
     const ROUTE now = *T_NAV_pGetRoute(NAV_u32RouteIndex(r));
     Press(KEY_EXIT);
     Press(KEY_EXIT);
-    T_NAV_GROUP_vNavConfYes();
+    AnswerYes();
     EXPECT_EQ(memcmp(T_NAV_pGetRoute(NAV_u32RouteIndex(r)), &now, sizeof now), 0);
     EXPECT_EQ(Page().eMode, MODE_BROWSE);
 }
@@ -373,7 +373,8 @@ TEST_F(RouteTest, SaveAsNeedsANewNameAndRefusesOnAFullStore)
     POPUP_EDIT_WINDOW* w = T_NAV_GROUP_pSaveAsRouteWindow();
     EXPECT_EQ(w->parent.nHeight, 148);
     EXPECT_STREQ(w->pEditFields[0].value_string, "SOURCE");
-    EXPECT_FALSE(SaveForm(w));
+    EXPECT_FALSE(SaveForm(w)); // the form stays open
+    EXPECT_TRUE(Clicks().bad);
     EXPECT_EQ(Notes(), std::vector<std::string>{"You must specify a new name"});
     TypeName(w, "COPY");
     ASSERT_TRUE(SaveForm(w));
@@ -382,13 +383,16 @@ TEST_F(RouteTest, SaveAsNeedsANewNameAndRefusesOnAFullStore)
     EXPECT_EQ(Points(copy), Points(r));
     EXPECT_EQ(T_NAV_pGetRoute(1)->u32DateTime, 1555555555u);
     EXPECT_TRUE(InGroup(group, copy));
-    // No free slot: refused with the store-full note, nothing added.
+    // No free slot: the form closes with the refused click and the
+    // store-full note; nothing is added.
     FillRouteSlots(NAV_MAX_ROUTES);
     const auto before = Snap();
     Highlight(r);
     T_NAV_GROUP_vSaveAsRoute(0);
     TypeName(w, "THIRD");
-    EXPECT_FALSE(SaveForm(w));
+    Clicks();
+    EXPECT_TRUE(SaveForm(w));
+    EXPECT_TRUE(Clicks().bad);
     EXPECT_EQ(Notes(), std::vector<std::string>{"No more routes can be saved. Out of route memory."});
     EXPECT_EQ(Snap().routes, before.routes);
 }
@@ -406,6 +410,35 @@ TEST_F(RouteTest, TwoByteLanguagesUseAFourCharacterName)
     EXPECT_EQ(f.string_len, 4);
     EXPECT_STREQ(f.candidate_mask, "UUUU");
     EXPECT_EQ(T_NAV_GROUP_pEditRouteWindow()->pEditFields[0].left_part_percent, 21);
+}
+
+// The chart's "Edit" on a route opens the edit-route form over the chart,
+// also for the route being travelled; its Save renames the route and closes
+// the dialog. A route number out of range opens the form empty.
+TEST_F(RouteTest, ChartEntryOpensTheEditFormAsADialog)
+{
+    const U16 r = StoreRoute("CHARTED", {wp[0], wp[1]});
+    Fix();
+    T_NAV_vGoToWaypoint(wp[1]);
+    ASSERT_TRUE(T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup((U16)NAV_u32RouteIndex(r)));
+    POPUP_EDIT_WINDOW* w = T_NAV_GROUP_pEditRouteWindow();
+    EXPECT_EQ(Page().pPopupWindow, &w->parent);
+    EXPECT_EQ(Page().eMode, MODE_WAYPOINTSETTINGS);
+    EXPECT_EQ(Page().eInputState, STATE_ITEM_LIST);
+    EXPECT_TRUE(w->bOutside);
+    EXPECT_EQ(w->u32Index, r);
+    EXPECT_STREQ(w->pEditFields[0].value_string, "CHARTED");
+    TypeName(w, "CHARTS");
+    EXPECT_TRUE(SaveForm(w));
+    EXPECT_STREQ(T_NAV_pGetRoute(NAV_u32RouteIndex(r))->sName, "CHARTS");
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1]}));
+    EXPECT_EQ(Page().eInputState, STATE_SLEEP);
+
+    ASSERT_TRUE(T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(60));
+    EXPECT_STREQ(w->pEditFields[0].value_string, "");
+    EXPECT_EQ(w->parent.ppStrFooter, nullptr);
+    Press(KEY_EXIT);
+    EXPECT_EQ(Page().eInputState, STATE_SLEEP);
 }
 
 } // namespace

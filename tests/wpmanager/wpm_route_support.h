@@ -11,6 +11,7 @@
 #include "kernel/l_mbox.h"
 #include "platform/p_cmd_ids.h"
 #include "sensors/t_alarm.h"
+#include "ui/t_messagebox.h"
 #include "wpmanager/t_nav_group_edit.h"
 #include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_route_internal.h"
@@ -51,6 +52,7 @@ protected:
     {
         // Navigation started by a test ends with it.
         T_NAV_vEndNavigationNow();
+        T_MESSAGEBOX_vRemoveAllMatching("Exit and Discard?");
         Notes();
         WpmTest::TearDown();
     }
@@ -128,11 +130,27 @@ protected:
         memset(f.value_string, 0, T_NAV_GROUP_EDIT_u32TextBytes(f.string_len));
         strncpy(f.value_string, name, f.string_len);
     }
-    // The form's Save row: its check, then its save.
+    // Down to the form's Save row and right on it; TRUE when the form closed.
     static BOOLEAN SaveForm(POPUP_EDIT_WINDOW* w)
     {
-        if (!w->pUpdateDataFunc(w))
-            return FALSE;
-        return w->pSaveFunc(w->pData, w->u32Index);
+        EXPECT_EQ(Page().pPopupWindow, &w->parent);
+        for (int i = 0; i < 8; i++) {
+            const EDIT_FIELD* f = T_NAV_GROUP_pEditFocusedField(w);
+            if (f != nullptr && f->type == EDIT_TYPE_SAVE)
+                break;
+            Press(KEY_CURSOR, CURSOR_SOUTH);
+        }
+        Press(KEY_CURSOR, CURSOR_EAST);
+        return w->parent.bActive ? FALSE : TRUE;
+    }
+    // Yes to the confirmation on screen ("Exit and Discard?").
+    static void AnswerYes()
+    {
+        const MESSAGEBOX_CONF_NODE* q = T_MESSAGEBOX_pHeadConf();
+        ASSERT_NE(q, nullptr);
+        EXPECT_STREQ(q->pStatement, "Exit and Discard?");
+        const MESSAGEBOX_ACTION yes = q->pYes;
+        T_MESSAGEBOX_vRemoveAllMatching("Exit and Discard?");
+        yes();
     }
 };

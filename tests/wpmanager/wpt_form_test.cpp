@@ -174,8 +174,14 @@ TEST_F(WptFormTest, NewWaypointOffersTheNextNumberAndHoldsItWhileOpen)
         EXPECT_EQ(Field(LAT).highlight, -1);
         EXPECT_EQ(std::string(Field(LAT).candidate_mask), "S 79 59 999 ");
         EXPECT_EQ(Text(LAT).size(), Field(LAT).string_len);
-        Form()->parent.bActive = FALSE;
+        // EXIT on the untouched form: nothing saved, the number given back.
+        MSG_KEY_CHANGE exitKey = wpm::Key(KEY_EXIT);
+        Form()->parent.pKeyHandleFunc(&Form()->parent, &exitKey);
+        EXPECT_EQ(Form(), nullptr);
+        EXPECT_EQ(Swid(), 12);
+        EXPECT_FALSE(T_NAV_GROUP_pEditState()->bNewWaypointCreated);
     }
+    EXPECT_EQ(Members().size(), 2u);
 }
 
 TEST_F(WptFormTest, NewWaypointIsRefusedWithoutFixRoomOrName)

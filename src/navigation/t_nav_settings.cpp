@@ -688,6 +688,8 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
         s_set.u32ChartSelect = v.u32Val;
         T_NAV_vRefreshBirdEyesViews();
         T_NAV_vUpdateChartMenu();
+    } else if (id == FCID_IPCS) {
+        T_NAV_vRefreshBirdEyesViews();
     } else if (id == FCID_CSLR) {
         OnChartSelectReload(pMsg);
     } else if (id == FCID_CCRT) {

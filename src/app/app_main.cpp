@@ -11,6 +11,7 @@
 #include "app/t_slpd.h"
 #include "app/t_socket.h"
 #include "chart/t_chart.h"
+#include "chart/t_chart_highway.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_select.h"
 #include "chart/t_chart_state.h"
@@ -35,6 +36,7 @@
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
+#include "navigation/t_nav_highway.h"
 #include "navigation/t_info_format.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
@@ -261,6 +263,10 @@ void InstallChartServices(void)
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
     T_CHART_vSetServices(&svc);
+    static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
+                                                  T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,
+                                                  T_INFO_u32XOrigin};
+    T_CHART_HIGHWAY_vSetHooks(&highway);
     T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,

@@ -113,6 +113,8 @@ protected:
     // ---- navigation ----
     void NavigateTrip()
     {
+        H_DATABASE_bUpdateValueS32(FCID_ILON, 0, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_ILAT, 0, P_NORMAL);
         ROUTE r = Rte("TRIP", {n1, n2, n3});
         ASSERT_TRUE(T_NAV_bGoToRouteRecord(&r));
         H_DATABASE_bUpdateValueU32(FCID_INIP, 1, P_NORMAL);

@@ -52,14 +52,6 @@
     X(T_NAV_GROUP_vNoShareSelectedItems)                                                                               \
     X(T_NAV_GROUP_vHideSelectedItems)                                                                                  \
     X(T_NAV_GROUP_vShowSelectedItems)                                                                                  \
-    /* search */                                                                                                       \
-    X(T_NAV_GROUP_vSearchByName)                                                                                       \
-    X(T_NAV_GROUP_vSearchByDistance)                                                                                   \
-    X(T_NAV_GROUP_vSearchByDate)                                                                                       \
-    X(T_NAV_GROUP_vSearchByIcon)                                                                                       \
-    X(T_NAV_GROUP_vSearchByIconCategory)                                                                               \
-    X(T_NAV_GROUP_vSearchJumpTo)                                                                                       \
-    X(T_NAV_GROUP_vSearchDeleteEX)                                                                                     \
     /* multi-selection, select all and the default group */                                                           \
     X(T_NAV_GROUP_vSelectMultipleAndDelete)                                                                            \
     X(T_NAV_GROUP_vSelectMultipleAndExport)                                                                            \

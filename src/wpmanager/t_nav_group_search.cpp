@@ -4,6 +4,8 @@
 // kind compares, and a match is listed with its parent and grandparent.
 #include "wpmanager/t_nav_group_search.h"
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -25,6 +28,7 @@
 #include "platform/p_ids.h"
 #include "ui/t_messagebox.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_edit.h"
 #include "wpmanager/t_nav_group_icons.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_sort.h"
@@ -428,18 +432,19 @@ void T_NAV_GROUP_vRecursionGetData(U16 indexGroup, U16 u16Parentindex, SEARCHBY_
 
 // ---- running and leaving a search ----
 
-void T_NAV_GROUP_vSearchData(void* pData, U16 nIndex)
+namespace {
+
+// FALSE when the search was refused (a distance without a boat position).
+bool RunSearch(const SEARCHBYMODE* w, U16 nIndex)
 {
     NavLock lock;
-    const SEARCHBYMODE* w = static_cast<const SEARCHBYMODE*>(pData);
     if (w == nullptr || nIndex > SEARCHBY_ICON_CATEGORY)
-        return;
+        return false;
     const SEARCHBY_MENU_MODE mode = (SEARCHBY_MENU_MODE)nIndex;
     // A distance from map position (0, 0) means nothing: no search.
     if (mode == SEARCHBY_DISTANCE && !T_NAV_GROUP_bBoatPosition(nullptr)) {
         T_NAV_vSetNavUIError(&Fix_Required);
-        Click(false);
-        return;
+        return false;
     }
     SEARCHBYMODE& k = s_search.criterion;
     switch (mode) {
@@ -480,6 +485,15 @@ void T_NAV_GROUP_vSearchData(void* pData, U16 nIndex)
     T_NAV_GROUP_vGetRootPath();
     log_me("waypoint manager: search kind %d found %u", (int)mode, (unsigned)s_search.u16SearchResultListCount);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    return true;
+}
+
+} // namespace
+
+void T_NAV_GROUP_vSearchData(void* pData, U16 nIndex)
+{
+    if (!RunSearch(static_cast<const SEARCHBYMODE*>(pData), nIndex))
+        Click(false);
 }
 
 void T_NAV_GROUP_vGetRootPath(void)
@@ -628,4 +642,306 @@ void T_NAV_GROUP_vExitSearch(void)
     T_NAV_GROUP_bEnterGroup(T_NAV_GROUP_DATA_nGetRootGroup(), NAV_ID_NONE);
     s_search.eSearchbyFlag = SEARCHBY_NAME;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// ---- the criteria windows ----
+
+namespace {
+
+constexpr S32 kWindowWidth = 410;
+constexpr U16 kNameChars = 11;
+constexpr U16 kWideNameChars = 5;
+constexpr U16 kDistanceChars = 8;
+
+struct SearchWindow {
+    POPUP_EDIT_WINDOW window;
+    EDIT_FIELD fields[4];
+};
+SearchWindow s_aWindows[SEARCHBY_ICON_CATEGORY + 1];
+SEARCHBYMODE s_aWindowData[SEARCHBY_ICON_CATEGORY + 1];
+char s_acNameText[32];
+char s_acDateText[SEARCH_DATE_TEXT + 4];
+char s_acDistanceText[2][32];
+char s_cIconPlace;
+char s_cCategory;
+// The date label stays as it was for a date format it does not know.
+const ARRAY_OF_STRING_PTRS* s_pDateLabel = &Date_Format_mmddyy;
+
+const ARRAY_OF_STRING_PTRS* const s_apCategoryNames[ICONCATEGORY_COUNT] = {
+    &Wpm_Cat_All,      &Wpm_Cat_Environment, &Wpm_Cat_Fish,     &Wpm_Cat_Recreation, &Wpm_Cat_Navigation,
+    &Wpm_Cat_Supplies, &Alterts,             &Wpm_Cat_Geometry, &Wpm_Cat_Ice_Fishing,
+};
+
+U32 Setting(FOURCHARID id, U32 dflt, bool* pValid = nullptr)
+{
+    U32 v = dflt;
+    BOOLEAN valid = FALSE;
+    const bool ok = H_DATABASE_bFetchU32(id, &v, &valid, nullptr) && valid;
+    if (pValid != nullptr)
+        *pValid = ok;
+    return ok ? v : dflt;
+}
+
+EDIT_FIELD EnterField()
+{
+    EDIT_FIELD f{};
+    f.name = &Wpm_Enter;
+    f.highlight = -1;
+    f.type = EDIT_TYPE_SAVE;
+    return f;
+}
+
+void DestroyWindow(POPUP_WINDOW*)
+{
+    T_NAV_GROUP_pEditState()->bSearchByIconCategory = FALSE;
+}
+
+BOOLEAN SaveSearch(void* pData, U16 u16Index)
+{
+    return RunSearch(static_cast<const SEARCHBYMODE*>(pData), u16Index) ? TRUE : FALSE;
+}
+
+// Sets up the window of a kind around its fields and makes it the open popup.
+void OpenWindow(SEARCHBY_MENU_MODE kind, const ARRAY_OF_STRING_PTRS* title, S32 height)
+{
+    NavLock lock;
+    SearchWindow& sw = s_aWindows[kind];
+    POPUP_EDIT_WINDOW& w = sw.window;
+    w.parent = POPUP_WINDOW{};
+    w.parent.strTitle = title;
+    w.parent.nWidth = kWindowWidth;
+    w.parent.nHeight = height;
+    w.parent.ptAnchor = T_NAV_GROUP_ptEditWindowAnchor(kWindowWidth, height);
+    w.parent.pDestoryFunc = DestroyWindow;
+    w.pEditFields = sw.fields;
+    w.bDirty = FALSE;
+    w.pUpdateDataFunc = T_NAV_GROUP_bUpdateSearch;
+    w.pSaveFunc = SaveSearch;
+    w.pCancelFunc = nullptr;
+    w.pData = &s_aWindowData[kind];
+    w.u32Index = (U16)kind;
+    w.bOutside = FALSE;
+    sw.fields[0].highlight = 0;
+    s_search.eSearchbyFlag = kind;
+    T_NAV_GROUP_pEditState()->bSearchByIconCategory = kind == SEARCHBY_ICON_CATEGORY ? TRUE : FALSE;
+    T_NAV_GROUP_vOpenEditWindow(&w);
+    P().pPopupWindow = &w.parent;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// Text of a field in single-byte form, trailing blanks kept.
+void NarrowText(char* dst, U32 cap, const char* src)
+{
+    memset(dst, 0, cap);
+    U_WSTRING_vUnicode2Ascii(dst, src, cap, FALSE);
+}
+
+double MilesToNM(double v, U32 unit)
+{
+    if (unit == 2)
+        return v * 0.868976;
+    if (unit == 4)
+        return v * 0.539957;
+    return v;
+}
+
+} // namespace
+
+void T_NAV_GROUP_vSearchByName(U32)
+{
+    SearchWindow& sw = s_aWindows[SEARCHBY_NAME];
+    EDIT_FIELD f{};
+    f.name = &Wpm_Name;
+    f.highlight = 0;
+    memset(s_acNameText, 0, sizeof s_acNameText);
+    f.value_string = s_acNameText;
+    if (!U_WSTRING_bIsUnicodeLanguage()) {
+        f.type = EDIT_TYPE_CHAR;
+        f.string_len = kNameChars;
+        f.candidate_mask = "CCCCCCCCCCC";
+    } else {
+        const unsigned lang = nCurrentLanguage();
+        const bool mixed = lang >= LANGUAGE_KOREAN && lang <= LANGUAGE_CHINESE_TRADITIONAL;
+        f.type = mixed ? EDIT_TYPE_MIXED_CHAR : EDIT_TYPE_CHAR_U;
+        f.string_len = kWideNameChars;
+        f.candidate_mask = mixed ? "MUUUUU" : "UUUUU";
+    }
+    sw.fields[0] = f;
+    sw.fields[1] = EnterField();
+    sw.fields[2] = EDIT_FIELD{};
+    OpenWindow(SEARCHBY_NAME, &Search_By_Name, 148);
+}
+
+void T_NAV_GROUP_vSearchByDate(U32)
+{
+    SearchWindow& sw = s_aWindows[SEARCHBY_DATE];
+    switch (Setting(FCID_SIDF, 0)) {
+    case 0:
+        s_pDateLabel = &Date_Format_mmddyy;
+        break;
+    case 1:
+        s_pDateLabel = &Date_Format_ddmmyy;
+        break;
+    case 2:
+        s_pDateLabel = &Date_Format_yymmdd;
+        break;
+    default:
+        break;
+    }
+    memset(s_acDateText, 0, sizeof s_acDateText);
+    U32 now = 0;
+    H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr);
+    DateText(now, s_acDateText);
+    EDIT_FIELD f{};
+    f.name = s_pDateLabel;
+    f.highlight = 0;
+    f.type = EDIT_TYPE_CHAR;
+    f.string_len = (U16)T_NAV_GROUP_TEXT_u32Chars(s_acDateText);
+    f.value_string = s_acDateText;
+    f.candidate_mask = "99 99 99";
+    sw.fields[0] = f;
+    sw.fields[1] = EnterField();
+    sw.fields[2] = EDIT_FIELD{};
+    OpenWindow(SEARCHBY_DATE, &Search_By_Date, 148);
+}
+
+void T_NAV_GROUP_vSearchByDistance(U32)
+{
+    SearchWindow& sw = s_aWindows[SEARCHBY_DISTANCE];
+    const U32 unit = Setting(FCID_SUDS, 3);
+    const ARRAY_OF_STRING_PTRS* labels[2] = {&Dist_Min_nm, &Dist_Max_nm};
+    if (unit == 2)
+        labels[0] = &Dist_Min_sm, labels[1] = &Dist_Max_sm;
+    else if (unit == 4)
+        labels[0] = &Dist_Min_km, labels[1] = &Dist_Max_km;
+    for (U32 i = 0; i < 2; i++) {
+        memset(s_acDistanceText[i], 0, sizeof s_acDistanceText[i]);
+        U_WSTRING_vAscii2Unicode(s_acDistanceText[i], "0       ", sizeof s_acDistanceText[i], FALSE);
+        EDIT_FIELD f{};
+        f.name = labels[i];
+        f.highlight = i == 0 ? 0 : -1;
+        f.type = EDIT_TYPE_CHAR;
+        f.string_len = kDistanceChars;
+        f.value_string = s_acDistanceText[i];
+        f.candidate_mask = "00000000";
+        f.left_part_percent = 55;
+        sw.fields[i] = f;
+    }
+    sw.fields[2] = EnterField();
+    sw.fields[3] = EDIT_FIELD{};
+    OpenWindow(SEARCHBY_DISTANCE, &Search_By_Distance, 202);
+}
+
+void T_NAV_GROUP_vSearchByIcon(U32)
+{
+    SearchWindow& sw = s_aWindows[SEARCHBY_ICON];
+    bool valid = false;
+    const U32 icon = Setting(FCID_SWDI, 0, &valid);
+    s_cIconPlace = (char)(valid && icon < NAV_ICON_COUNT && icon != ROVEO_STAYFIX_ICON ? icon : 0);
+    EDIT_FIELD f{};
+    f.name = &Wpm_Icon;
+    f.highlight = 0;
+    f.type = EDIT_TYPE_ICON;
+    f.string_len = 1;
+    f.value_string = &s_cIconPlace;
+    sw.fields[0] = f;
+    sw.fields[1] = EnterField();
+    sw.fields[2] = EDIT_FIELD{};
+    OpenWindow(SEARCHBY_ICON, &Search_By_Icon, 148);
+}
+
+void T_NAV_GROUP_vSearchByIconCategory(U32)
+{
+    SearchWindow& sw = s_aWindows[SEARCHBY_ICON_CATEGORY];
+    bool valid = false;
+    const U32 icon = Setting(FCID_SWDI, 0, &valid);
+    if (valid && icon < NAV_ICON_COUNT)
+        s_cCategory = (char)T_NAV_GROUP_eIconCategory(icon);
+    T_NAV_GROUP_pEditState()->s16SearchByIconCategorySelection = (S16)s_cCategory;
+    EDIT_FIELD f{};
+    f.name = &Wpm_Category;
+    f.highlight = 0;
+    f.type = EDIT_TYPE_STRING_LIST;
+    f.string_len = 1;
+    f.value_string = &s_cCategory;
+    f.pDisplayList = s_apCategoryNames;
+    f.nDisplayList = ICONCATEGORY_COUNT;
+    sw.fields[0] = f;
+    sw.fields[1] = EnterField();
+    sw.fields[2] = EDIT_FIELD{};
+    OpenWindow(SEARCHBY_ICON_CATEGORY, &Search_By_Icon_Category, 148);
+}
+
+POPUP_EDIT_WINDOW* T_NAV_GROUP_pSearchWindow(SEARCHBY_MENU_MODE eKind)
+{
+    return eKind >= SEARCHBY_NAME && eKind <= SEARCHBY_ICON_CATEGORY ? &s_aWindows[eKind].window : nullptr;
+}
+
+BOOLEAN T_NAV_GROUP_bSearchDateValid(const char* pDate)
+{
+    int mm = 0, dd = 0, yy = 0;
+    if (pDate == nullptr || sscanf(pDate, "%d/%d/%d", &mm, &dd, &yy) != 3)
+        return FALSE;
+    if (mm < 1 || mm > 12 || yy < 0)
+        return FALSE;
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = 2000 + yy;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = mm == 2 && leap ? 29 : days[mm - 1];
+    return dd >= 1 && dd <= last ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_GROUP_bUpdateSearch(POPUP_EDIT_WINDOW* pEditWin)
+{
+    NavLock lock;
+    if (pEditWin == nullptr || pEditWin->pData == nullptr || pEditWin->pEditFields == nullptr)
+        return TRUE;
+    SEARCHBYMODE* d = static_cast<SEARCHBYMODE*>(pEditWin->pData);
+    const EDIT_FIELD* f = pEditWin->pEditFields;
+    switch (s_search.eSearchbyFlag) {
+    case SEARCHBY_NAME: {
+        // Trailing blanks are no part of the name looked for.
+        char text[sizeof d->sName];
+        memset(text, 0, sizeof text);
+        T_NAV_GROUP_TEXT_vCopyName(text, sizeof d->sName - 2, f[0].value_string, sizeof s_acNameText);
+        const bool wide = U_WSTRING_bIsUnicodeLanguage();
+        U32 n = T_NAV_GROUP_TEXT_u32Chars(text);
+        while (n > 0 && (wide ? text[2 * n - 2] == 0 && text[2 * n - 1] == ' ' : text[n - 1] == ' ')) {
+            n--;
+            if (wide)
+                text[2 * n] = text[2 * n + 1] = 0;
+            else
+                text[n] = 0;
+        }
+        memcpy(d->sName, text, sizeof d->sName);
+        break;
+    }
+    case SEARCHBY_DATE: {
+        char text[SEARCH_DATE_TEXT];
+        NarrowText(text, sizeof text, f[0].value_string);
+        if (Setting(FCID_SIDF, 0) == 0 && !T_NAV_GROUP_bSearchDateValid(text))
+            Click(false);
+        memcpy(d->sDateTime, text, sizeof d->sDateTime);
+        break;
+    }
+    case SEARCHBY_DISTANCE: {
+        const U32 unit = Setting(FCID_SUDS, 3);
+        char text[32];
+        NarrowText(text, sizeof text, f[0].value_string);
+        d->fDistanceMin = MilesToNM(atoi(text), unit);
+        NarrowText(text, sizeof text, f[1].value_string);
+        d->fDistanceMax = MilesToNM(atoi(text), unit);
+        log_me("[%d]%s: fDistanceMin(nm) %f, fDistanceMax(nm) %f", __LINE__, __func__, d->fDistanceMin,
+               d->fDistanceMax);
+        break;
+    }
+    case SEARCHBY_ICON:
+        d->u8Icon = (U8)f[0].value_string[0];
+        break;
+    case SEARCHBY_ICON_CATEGORY:
+        d->u8IconCategory = (U8)f[0].value_string[0];
+        s_search.eSearchbyIconCategoryFlag = d->u8IconCategory;
+        break;
+    }
+    return TRUE;
 }

@@ -70,13 +70,15 @@ typedef struct tag_T_NAV_GROUP_SEARCH_STATE {
     SEARCHBYMODE criterion;                   // *s_pSearchByMode
     U16 u16SearchResultListCount;             // s_u16SearchResultListCount
     U16 u16HighLightSearchResultListIndex;    // s_u16HighLightSearchResultListIndex
-    S16 s16SearchByIconCategorySelection;     // s_s16SearchByIconCategorySelection
 } T_NAV_GROUP_SEARCH_STATE;
 T_NAV_GROUP_SEARCH_STATE* T_NAV_GROUP_pSearchState(void);
 
-// The window records as the openers fill them (before the edit window shows
-// them): the name emptied, today's date in the "SIDF" format, both distances
-// "0" and seven blanks, the default icon's position, its category.
-void T_NAV_GROUP_vPrepareSearchWindowData(SEARCHBY_MENU_MODE eKind, SEARCHBYMODE* pData, char* pText, U32 u32TextSize);
-// A date text "mm/dd/yy" that names no day ("SIDF" 0 only): FALSE.
+// ---- the criteria windows ----
+struct tag_POPUP_EDIT_WINDOW;
+// Copies the edited fields into the window's record; always TRUE (a date
+// that names no day gives the refusal tone and is searched as entered).
+BOOLEAN T_NAV_GROUP_bUpdateSearch(struct tag_POPUP_EDIT_WINDOW* pEditWin);
+// The window of a kind as its opener set it up (tests look at its fields).
+struct tag_POPUP_EDIT_WINDOW* T_NAV_GROUP_pSearchWindow(SEARCHBY_MENU_MODE eKind);
+// "mm/dd/yy" naming a day of a year 2000 + yy.
 BOOLEAN T_NAV_GROUP_bSearchDateValid(const char* pDate);

@@ -211,7 +211,7 @@ void Push(U32* pTop, U16 group, U16 parent)
     if (h == nullptr || h->u16FirstBodyIndex == NAV_ID_NONE || *pTop >= NAV_MAX_WAYPOINTS)
         return;
     const U32 slot = NAV_u32GroupSlot(group);
-    if (s_abGroupWalked[slot])
+    if (slot >= NAV_MAX_WAYPOINTS || s_abGroupWalked[slot])
         return;
     s_abGroupWalked[slot] = TRUE;
     s_aFrames[(*pTop)++] = Frame{group, parent, h->u16FirstBodyIndex, 0};
@@ -295,9 +295,10 @@ U32 GroupsBelowRoot(U16 from, U32 room)
     U32 n = 0;
     for (U16 g = from; g != root && n < NAV_MAX_WAYPOINTS;) {
         const GROUP_HEADER* h = Header(g);
-        if (h == nullptr || s_abPathSeen[NAV_u32GroupSlot(g)])
+        const U32 slot = NAV_u32GroupSlot(g);
+        if (h == nullptr || slot >= NAV_MAX_WAYPOINTS || s_abPathSeen[slot])
             break;
-        s_abPathSeen[NAV_u32GroupSlot(g)] = TRUE;
+        s_abPathSeen[slot] = TRUE;
         s_au16PathUp[n++] = g;
         g = h->u16ParentIndex;
     }
@@ -346,9 +347,10 @@ void ResetUnrootedDefaultGroup()
         if (g == root)
             return;
         const GROUP_HEADER* h = Header(g);
-        if (h == nullptr || s_abPathSeen[NAV_u32GroupSlot(g)])
+        const U32 slot = NAV_u32GroupSlot(g);
+        if (h == nullptr || slot >= NAV_MAX_WAYPOINTS || s_abPathSeen[slot])
             break;
-        s_abPathSeen[NAV_u32GroupSlot(g)] = TRUE;
+        s_abPathSeen[slot] = TRUE;
         g = h->u16ParentIndex;
     }
     T_NAV_vSetNavUINoteWithTimeout(&Delete_Default_Group, nullptr, 2, FALSE);

@@ -124,6 +124,8 @@ float GroupDistance(U16 group)
     memset(s_abBodySeen, 0, sizeof s_abBodySeen);
     float best = 0.0f;
     U32 top = 0;
+    if (NAV_u32GroupSlot(group) >= NAV_MAX_WAYPOINTS)
+        return best;
     s_abGroupSeen[NAV_u32GroupSlot(group)] = TRUE;
     s_au16GroupStack[top++] = group;
     while (top > 0) {
@@ -145,8 +147,9 @@ float GroupDistance(U16 group)
                     for (U32 i = 0; i < n; i++)
                         if (WaypointDistance(r->anWaypoint[i], &d) && d > best)
                             best = d;
-                } else if (Header(item) != nullptr && !s_abGroupSeen[NAV_u32GroupSlot(item)] && top < NAV_MAX_WAYPOINTS) {
-                    s_abGroupSeen[NAV_u32GroupSlot(item)] = TRUE;
+                } else if (const U32 gs = NAV_u32GroupSlot(item);
+                           gs < NAV_MAX_WAYPOINTS && Header(item) != nullptr && !s_abGroupSeen[gs] && top < NAV_MAX_WAYPOINTS) {
+                    s_abGroupSeen[gs] = TRUE;
                     s_au16GroupStack[top++] = item;
                 }
             }

@@ -125,6 +125,11 @@ void T_NAV_GROUP_vEditWindowCancelAndExit(U32 u32Ignored);
 U16 T_NAV_GROUP_cEditWindowStepValue(const void* pDisplayList, const U16* pnDisplayList, U16 u16Old,
                                      GROUP_MGR_EDIT_TYPE eType, BOOLEAN bForward);
 
+// The character editor's heading for a field of a window: by the field's
+// label and the window's title ("Edit Latitude", "Edit Waypoint Name", ...,
+// "Unknown").
+const ARRAY_OF_STRING_PTRS* T_NAV_GROUP_pEditorHeading(const POPUP_EDIT_WINDOW* pWindow, const EDIT_FIELD* pField);
+
 // The focused field, or NULL.
 EDIT_FIELD* T_NAV_GROUP_pEditFocusedField(POPUP_EDIT_WINDOW* pWindow);
 

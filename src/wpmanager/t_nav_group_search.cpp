@@ -25,12 +25,15 @@
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_travel.h"
 #include "platform/p_ids.h"
 #include "ui/t_messagebox.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_edit.h"
 #include "wpmanager/t_nav_group_icons.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_select.h"
 #include "wpmanager/t_nav_group_sort.h"
 #include "wpmanager/t_nav_group_text.h"
 
@@ -370,6 +373,14 @@ U32 HighlightedResult()
 
 T_NAV_GROUP_SEARCH_STATE* T_NAV_GROUP_pSearchState(void) { return &s_search; }
 
+void T_NAV_GROUP_SEARCH_vInstall(void)
+{
+    T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
+    ops.pfnExitSearch = T_NAV_GROUP_vExitSearch;
+    ops.pfnGetRootPath = T_NAV_GROUP_vGetRootPath;
+    T_NAV_GROUP_vSetOps(&ops);
+}
+
 // ---- matching ----
 
 BOOLEAN T_NAV_GROUP_vComparionData(const void* pData, SEARCHBY_MENU_MODE ByMode)
@@ -594,6 +605,17 @@ void T_NAV_GROUP_vSearchDelete(void)
     const GROUP_MGR_ITEM_KIND kind = T_NAV_GROUP_eItemKind(id);
     if (kind == ITEM_WAYPOINT && Header(parent) != nullptr && T_NAV_bWaypointInCurrentRoute(id)) {
         T_NAV_vSetNavUIError(&Nav_Waypoint_Used_In_Route);
+        Click(false);
+        return;
+    }
+    // As when deleting from a directory: nothing navigation steers by goes.
+    if (kind == ITEM_ROUTE && T_NAV_bIsRouteActive(id)) {
+        T_NAV_vSetNavUINote(&Nav_Route_In_Use, nullptr, FALSE);
+        Click(false);
+        return;
+    }
+    if (kind == ITEM_GROUP && T_NAV_GROUP_SELECT_bUsedByNavigation(id)) {
+        T_NAV_vSetNavUINote(&MultiDelete_Canceled_By_Nav, nullptr, FALSE);
         Click(false);
         return;
     }

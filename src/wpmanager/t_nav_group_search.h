@@ -63,6 +63,9 @@ void T_NAV_GROUP_vGetRootPath(void);
 void T_NAV_GROUP_vSearchDelete(void);
 void T_NAV_GROUP_vExitSearch(void);
 
+// Fills the page's hooks for leaving a search and the result path.
+void T_NAV_GROUP_SEARCH_vInstall(void);
+
 // ---- state other modules and tests read ----
 typedef struct tag_T_NAV_GROUP_SEARCH_STATE {
     SEARCHBY_MENU_MODE eSearchbyFlag;         // s_SearchbyFlag

@@ -508,6 +508,34 @@ TEST_F(SearchTest, DeletingAWaypointOfTheActiveRouteFoundInAGroupIsRefused)
     EXPECT_EQ(Path(), (std::vector<std::string>{"Harbour"}));
 }
 
+TEST_F(SearchTest, DeletingWhatNavigationSteersByIsRefused)
+{
+    BuildTree();
+    Boat(0, 0);
+    ROUTE active = Rte("GO", {aab, lab2});
+    ASSERT_TRUE(T_NAV_bGoToRouteRecord(&active));
+    Alarms();
+    struct Case {
+        const char* name;
+        const char* note;
+    } cases[] = {
+        {"Reef", "Some of the selected data is in use and cannot be deleted"}, // aab lies two levels down
+        {"Deep", "Some of the selected data is in use and cannot be deleted"},
+        {"Trip", "This Route is in use and cannot be deleted"},
+    };
+    for (const Case& c : cases) {
+        ByName(c.name);
+        ASSERT_EQ(Page().u16ListCount, 1) << c.name;
+        Clicks();
+        T_NAV_GROUP_vSearchDelete();
+        EXPECT_TRUE(Clicks().bad) << c.name;
+        EXPECT_EQ(Alarms(), (std::vector<std::string>{c.note})) << c.name;
+        EXPECT_EQ(Page().u16ListCount, 1) << c.name;
+    }
+    T_NAV_GROUP_bEnterGroup(Root(), NAV_ID_NONE);
+    EXPECT_EQ(List(), (std::vector<U16>{harbour, reef}));
+}
+
 TEST_F(SearchTest, DeleteAsksFirstAndUnlinksFromTheResultsParentOnly)
 {
     BuildTree();

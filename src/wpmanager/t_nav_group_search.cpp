@@ -749,7 +749,6 @@ void OpenWindow(SEARCHBY_MENU_MODE kind, const ARRAY_OF_STRING_PTRS* title, S32 
     s_search.eSearchbyFlag = kind;
     T_NAV_GROUP_pEditState()->bSearchByIconCategory = kind == SEARCHBY_ICON_CATEGORY ? TRUE : FALSE;
     T_NAV_GROUP_vOpenEditWindow(&w);
-    P().pPopupWindow = &w.parent;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 

@@ -427,6 +427,31 @@ TEST_F(SearchTest, WalkStopsAtThe3100thResult)
     EXPECT_EQ(Page().au16ListIDs[GROUP_MGR_LIST_SIZE - 1], items[49]) << "the 49th route's last point";
 }
 
+TEST_F(SearchTest, KeysTypeANameAndEnterRunsTheSearch)
+{
+    BuildTree();
+    T_NAV_GROUP_bEnterGroup(Root(), NAV_ID_NONE);
+    Page().eMode = MODE_BROWSE;
+    Page().eInputState = STATE_OPTIONS_MENU;
+    T_NAV_GROUP_vSearchByName(0);
+    auto press = [](U32 key, CURSOR_POSITION c = (CURSOR_POSITION)0) {
+        const MSG_KEY_CHANGE k = wpm::Key(key, c);
+        T_NAV_GROUP_bHandleKeys(&k);
+    };
+    // Right starts the text at its first place; up steps a blank through
+    // "-", "/", "+" to "A" and "B"; EXIT ends the text, down reaches "Enter".
+    press(KEY_CURSOR, CURSOR_EAST);
+    for (int i = 0; i < 5; i++)
+        press(KEY_CURSOR, CURSOR_NORTH);
+    press(KEY_EXIT);
+    EXPECT_STREQ(T_NAV_GROUP_pSearchWindow(SEARCHBY_NAME)->pEditFields[0].value_string, "B");
+    press(KEY_CURSOR, CURSOR_SOUTH);
+    press(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_FALSE(Page().pPopupWindow->bActive);
+    EXPECT_EQ(Page().eMode, MODE_SEARCH);
+    EXPECT_EQ(Ids(), (std::vector<U16>{harbour, crab, abbey, crab, lab2, crab, crab, aab}));
+}
+
 // ---- path, jump, delete, leave ----
 
 TEST_F(SearchTest, PathOfTheHighlightedResult)

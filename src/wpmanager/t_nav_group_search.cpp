@@ -361,6 +361,23 @@ void ResetUnrootedDefaultGroup()
     H_DATABASE_bUpdateValueU32(FCID_SNDG, root, P_NORMAL);
 }
 
+bool RootReaches(U16 group)
+{
+    struct Find {
+        U16 u16Group;
+        bool bFound;
+    } find{group, false};
+    T_NAV_GROUP_SELECT_bWalkBelow(
+        T_NAV_GROUP_DATA_nGetRootGroup(),
+        [](U16 item, U16, void* ctx) -> BOOLEAN {
+            Find* f = static_cast<Find*>(ctx);
+            f->bFound = f->bFound || item == f->u16Group;
+            return f->bFound ? FALSE : TRUE;
+        },
+        &find);
+    return find.bFound;
+}
+
 // The highlighted result's index in the full list.
 U32 HighlightedResult()
 {
@@ -621,9 +638,10 @@ void T_NAV_GROUP_vSearchDelete(void)
     }
     if (Exists(id)) {
         T_NAV_GROUP_DATA_bRemoveLink(parent, id);
-        if (kind == ITEM_GROUP) {
+        if (kind == ITEM_GROUP && !RootReaches(id)) {
             // The group hangs nowhere now: a default group inside it goes
             // back to the root, as when a group is deleted from its list.
+            // One still linked from elsewhere keeps its parent.
             GROUP_SLOT s = *T_NAV_pGetGroupSlot(id);
             s.header.u16ParentIndex = NAV_ID_NONE;
             T_NAV_bSetGroupSlot(id, &s);

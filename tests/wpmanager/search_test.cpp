@@ -592,6 +592,20 @@ TEST_F(SearchTest, DeletingTheGroupAboveTheDefaultGroupResetsItToTheRoot)
     EXPECT_EQ(Page().au16ShowItemIDs[0], NAV_ID_NONE);
 }
 
+TEST_F(SearchTest, AGroupLinkedTwiceKeepsItsParentWhenOneLinkGoes)
+{
+    BuildTree();
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(deep));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(harbour, deep));
+    const U16 parent = T_NAV_pGetGroupSlot(deep)->header.u16ParentIndex;
+    ByName("Deep");
+    ASSERT_EQ(Results(), (std::vector<Result>{{deep, harbour, Root()}, {deep, reef, Root()}}));
+    T_NAV_GROUP_vSearchDelete();
+    EXPECT_EQ(T_NAV_pGetGroupSlot(deep)->header.u16ParentIndex, parent);
+    EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), deep) << "still reached from the root";
+    EXPECT_EQ(Results(), (std::vector<Result>{{deep, reef, Root()}}));
+}
+
 TEST_F(SearchTest, LeavingTheSearchShowsTheRoot)
 {
     BuildTree();

@@ -66,7 +66,9 @@ typedef struct tag_EDIT_FIELD {
 } EDIT_FIELD;
 
 typedef struct tag_POPUP_EDIT_WINDOW {
-    // Title, anchor (lower-left corner), size, footer lines; draw and key
+    // Title, anchor (lower-left corner), size, footer lines (texts of the
+    // current language, the list ended by NULL, drawn under the title bar,
+    // at most 8); draw and key
     // functions are set by T_NAV_GROUP_vOpenEditWindow when left NULL; the
     // destroy function is the form's (NULL: none).
     POPUP_WINDOW parent;

@@ -189,15 +189,15 @@ S32 U_WSTRING_s32w_strncmp(const char* pSource1, const char* pSource2, U32 u32Ma
 char* stristr(const char* pstrSource, const char* pStrTofind)
 {
     const U8 c0 = (U8)pStrTofind[0];
+    if (c0 == 0)
+        return const_cast<char*>(pstrSource + strlen(pstrSource));
     const char up = (char)(c0 >= 'a' && c0 <= 'z' ? c0 - 0x20 : c0);
     const char lo = (char)(c0 >= 'A' && c0 <= 'Z' ? c0 + 0x20 : c0);
-    for (const char* p = pstrSource;;) {
-        const char* a = strchr(p, up);
-        const char* b = lo == up ? a : strchr(p, lo);
-        const char* hit = a == nullptr ? b : (b == nullptr || a < b ? a : b);
-        if (hit == nullptr)
-            return nullptr;
-        U32 k = 0;
+    // The earlier hit of the first character in either case, then the rest.
+    for (const char* hit = pstrSource; *hit != 0; hit++) {
+        if (*hit != up && *hit != lo)
+            continue;
+        U32 k = 1;
         while (pStrTofind[k] != 0 && hit[k] != 0 && (((U8)hit[k] ^ (U8)pStrTofind[k]) & ~0x20u) == 0)
             k++;
         if (pStrTofind[k] == 0)
@@ -205,8 +205,8 @@ char* stristr(const char* pstrSource, const char* pStrTofind)
         // What is left of the haystack is shorter than the needle.
         if (hit[k] == 0)
             return nullptr;
-        p = hit + 1;
     }
+    return nullptr;
 }
 
 char* U_WSTRING_pw_stristr(const char* pstrSource, const char* pStrTofind)

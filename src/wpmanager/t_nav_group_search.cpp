@@ -222,7 +222,8 @@ void Push(U32* pTop, U16 group, U16 parent)
 
 void VisitRoute(U16 id, const ROUTE* r, U16 group, U16 parent, SEARCHBY_MENU_MODE mode)
 {
-    SEARCHBYMODE c{};
+    // Only the fields the kind compares are filled and read.
+    SEARCHBYMODE c;
     if (mode != SEARCHBY_ICON && mode != SEARCHBY_DISTANCE) {
         Candidate(&c, mode, r->sName, sizeof r->sName, SEARCH_MARK_ROUTE, r->u32DateTime);
         if (T_NAV_GROUP_vComparionData(&c, mode))
@@ -245,7 +246,8 @@ void VisitRoute(U16 id, const ROUTE* r, U16 group, U16 parent, SEARCHBY_MENU_MOD
 
 void VisitEntry(U32* pTop, U16 item, U16 group, U16 parent, SEARCHBY_MENU_MODE mode)
 {
-    SEARCHBYMODE c{};
+    // Only the fields the kind compares are filled and read.
+    SEARCHBYMODE c;
     switch (T_NAV_GROUP_eItemKind(item)) {
     case ITEM_GROUP: {
         const GROUP_HEADER* h = Header(item);

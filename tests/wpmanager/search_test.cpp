@@ -729,6 +729,30 @@ TEST_F(SearchTest, DistanceWindowReadsTheUserUnitIntoNauticalMiles)
     }
 }
 
+TEST_F(SearchTest, TwoByteWindowsHoldTwoByteTextsAndReadThemBack)
+{
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    T_NAV_GROUP_vSearchByDate(0);
+    POPUP_EDIT_WINDOW* w = T_NAV_GROUP_pSearchWindow(SEARCHBY_DATE);
+    const std::string today = Wide("09/13/20");
+    EXPECT_EQ(std::string(w->pEditFields[0].value_string, today.size()), today);
+    EXPECT_EQ(w->pEditFields[0].string_len, 8);
+    T_NAV_GROUP_bUpdateSearch(w);
+    EXPECT_STREQ(static_cast<SEARCHBYMODE*>(w->pData)->sDateTime, "09/13/20");
+    T_NAV_GROUP_vSearchByDistance(0);
+    w = T_NAV_GROUP_pSearchWindow(SEARCHBY_DISTANCE);
+    const std::string seven = Wide("7       ");
+    memcpy(w->pEditFields[1].value_string, seven.data(), seven.size());
+    T_NAV_GROUP_bUpdateSearch(w);
+    EXPECT_EQ(static_cast<SEARCHBYMODE*>(w->pData)->fDistanceMin, 0.0);
+    EXPECT_EQ(static_cast<SEARCHBYMODE*>(w->pData)->fDistanceMax, 7.0);
+    T_NAV_GROUP_vSearchByName(0);
+    const EDIT_FIELD& name = T_NAV_GROUP_pSearchWindow(SEARCHBY_NAME)->pEditFields[0];
+    EXPECT_EQ(name.string_len, 5);
+    EXPECT_EQ(name.type, EDIT_TYPE_CHAR_U) << "not Korean or Chinese";
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+}
+
 TEST_F(SearchTest, UpdateCopiesTheFieldsAndRefusesNoDay)
 {
     T_NAV_GROUP_vSearchByName(0);

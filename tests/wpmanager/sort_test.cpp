@@ -5,6 +5,7 @@
 // without a position, and the bar refusing to sort search results.
 #include "wpmanager/wpm_support.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,38 @@ TEST_F(SortTest, NameComparatorsAreTotalOrders)
             }
         }
     }
+}
+
+// Two-byte names go by 16-bit characters: a text that ends still goes after,
+// and a character below 256 is not taken for the end.
+TEST_F(SortTest, ZToAInTwoByteNames)
+{
+    auto wide = [](const std::string& t) {
+        std::string w;
+        for (char c : t) {
+            w.push_back('\0');
+            w.push_back(c);
+        }
+        w.append(2, '\0');
+        return w;
+    };
+    const std::string names[] = {wide("AB"), wide("ab"), wide("abc"), wide("Zu"), wide("ze")};
+    std::vector<CMP_DATA> d;
+    for (U16 i = 0; i < 5; i++) {
+        CMP_DATA c{};
+        c.puff.pBuff = names[i].c_str();
+        c.pName = names[i].c_str();
+        c.u16NameLen = 12;
+        c.u16ListIDs = i;
+        d.push_back(c);
+    }
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    std::sort(d.begin(), d.end(), [](const CMP_DATA& x, const CMP_DATA& y) { return T_NAV_GROUP_iiCmpZ2A(&x, &y) < 0; });
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    std::vector<U16> order;
+    for (const CMP_DATA& c : d)
+        order.push_back(c.u16ListIDs);
+    EXPECT_EQ(order, (std::vector<U16>{4, 3, 2, 1, 0})) << "ze, Zu, abc, ab, AB";
 }
 
 TEST_F(SortTest, DatesWithTiesByItemId)

@@ -236,10 +236,17 @@ int ById(const CMP_DATA* x, const CMP_DATA* y)
     return x->u16ListIDs < y->u16ListIDs ? -1 : x->u16ListIDs > y->u16ListIDs ? 1 : 0;
 }
 
+// A vanished record's name is empty (ended in either text form).
+constexpr char kNoName[4] = {0, 0, 0, 0};
+
 int NameCmp(const char* x, U32 nx, const char* y, U32 ny)
 {
+    if (x == nullptr)
+        x = kNoName, nx = sizeof kNoName;
+    if (y == nullptr)
+        y = kNoName, ny = sizeof kNoName;
     const U32 n = nx < ny ? nx : ny;
-    return U_WSTRING_s32w_strncmp(x != nullptr ? x : "", y != nullptr ? y : "", n);
+    return U_WSTRING_s32w_strncmp(x, y, n);
 }
 
 template <int (*F)(const CMP_DATA*, const CMP_DATA*)>

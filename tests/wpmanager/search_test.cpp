@@ -85,6 +85,14 @@ protected:
         ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), reef));
     }
 
+    // A two-byte language throughout, its texts 16-bit like the fields.
+    static void TwoByte(bool on)
+    {
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
+        if (on)
+            H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 26, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        U_WSTRING_vSetUnicodeLanguage(on ? TRUE : FALSE);
+    }
     static void Boat(S32 x, S32 y)
     {
         H_DATABASE_bUpdateValueS32(FCID_ILON, x, P_NORMAL);
@@ -356,7 +364,7 @@ TEST_F(SearchTest, TwoByteDateTextIsComparedWhole)
 {
     BuildTree();
     H_DATABASE_bUpdateValueU32(FCID_SIDF, 1, P_NORMAL);
-    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    TwoByte(true);
     SEARCHBYMODE d{};
     strcpy(d.sDateTime, "05.06.24");
     Search(SEARCHBY_DATE, d);
@@ -366,7 +374,7 @@ TEST_F(SearchTest, TwoByteDateTextIsComparedWhole)
     strcpy(d.sDateTime, "05.06.25");
     Search(SEARCHBY_DATE, d);
     EXPECT_TRUE(Ids().empty()) << "the year, past 12 bytes, still counts";
-    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    TwoByte(false);
 }
 
 TEST_F(SearchTest, LoopingTreeIsWalkedOnce)
@@ -731,7 +739,7 @@ TEST_F(SearchTest, DistanceWindowReadsTheUserUnitIntoNauticalMiles)
 
 TEST_F(SearchTest, TwoByteWindowsHoldTwoByteTextsAndReadThemBack)
 {
-    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    TwoByte(true);
     T_NAV_GROUP_vSearchByDate(0);
     POPUP_EDIT_WINDOW* w = T_NAV_GROUP_pSearchWindow(SEARCHBY_DATE);
     const std::string today = Wide("09/13/20");
@@ -750,7 +758,7 @@ TEST_F(SearchTest, TwoByteWindowsHoldTwoByteTextsAndReadThemBack)
     const EDIT_FIELD& name = T_NAV_GROUP_pSearchWindow(SEARCHBY_NAME)->pEditFields[0];
     EXPECT_EQ(name.string_len, 5);
     EXPECT_EQ(name.type, EDIT_TYPE_CHAR_U) << "not Korean or Chinese";
-    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    TwoByte(false);
 }
 
 TEST_F(SearchTest, UpdateCopiesTheFieldsAndRefusesNoDay)

@@ -43,14 +43,6 @@
     X(T_NAV_GROUP_vNoShareSelectedItems)                                                                               \
     X(T_NAV_GROUP_vHideSelectedItems)                                                                                  \
     X(T_NAV_GROUP_vShowSelectedItems)                                                                                  \
-    /* search */                                                                                                       \
-    X(T_NAV_GROUP_vSearchByName)                                                                                       \
-    X(T_NAV_GROUP_vSearchByDistance)                                                                                   \
-    X(T_NAV_GROUP_vSearchByDate)                                                                                       \
-    X(T_NAV_GROUP_vSearchByIcon)                                                                                       \
-    X(T_NAV_GROUP_vSearchByIconCategory)                                                                               \
-    X(T_NAV_GROUP_vSearchJumpTo)                                                                                       \
-    X(T_NAV_GROUP_vSearchDeleteEX)                                                                                     \
     /* export of selected items */                                                                                     \
     X(T_NAV_GROUP_vExportSelectedItems)                                                                                \
     /* waypoint icons */                                                                                               \

@@ -412,6 +412,44 @@ TEST_F(RouteTest, TwoByteLanguagesUseAFourCharacterName)
     EXPECT_EQ(T_NAV_GROUP_pEditRouteWindow()->pEditFields[0].left_part_percent, 21);
 }
 
+// A route of 50 points takes no 51st; one of 49 takes its 50th, and the
+// save keeps all 50 in order.
+TEST_F(RouteTest, FiftyPointsIsTheLimit)
+{
+    std::vector<U16> pts49;
+    for (int i = 0; i < 49; i++)
+        pts49.push_back(wp[i % 2]); // no point repeats the one before
+    std::vector<U16> pts50 = pts49;
+    pts50.push_back(wp[2]);
+    const U16 r49 = StoreRoute("FORTYNINE", pts49);
+    const U16 r50 = StoreRoute("FIFTY", pts50);
+    Open();
+    struct Case {
+        U16 route;
+        bool taken;
+        U32 count;
+    } cases[] = {{r50, false, 50}, {r49, true, 50}};
+    for (const Case& c : cases) {
+        T_NAV_GROUP_vSwitchToBrowseMode();
+        Highlight(c.route);
+        T_NAV_GROUP_vAddRemoveRoute(0);
+        Highlight(wp[5]);
+        Clicks();
+        Press(KEY_CURSOR, CURSOR_EAST);
+        const auto k = Clicks();
+        EXPECT_EQ(k.good, c.taken);
+        EXPECT_EQ(k.bad, !c.taken);
+        Press(KEY_EXIT);
+        Press(KEY_CURSOR, CURSOR_EAST); // save
+        const std::vector<U16> pts = Points(c.route);
+        EXPECT_EQ(pts.size(), c.count);
+        if (c.taken) {
+            EXPECT_EQ(pts.back(), wp[5]);
+        }
+        Press(KEY_CURSOR, CURSOR_SOUTH); // back to the list
+    }
+}
+
 // The chart's "Edit" on a route opens the edit-route form over the chart,
 // also for the route being travelled; its Save renames the route and closes
 // the dialog. A route number out of range opens the form empty.

@@ -172,17 +172,21 @@ TEST_F(RouteTest, ReorderStaysInTheManagerUntilSaved)
     EXPECT_EQ(Page().u16HighlightIndex, 1);
     EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1], wp[2]}));
     EXPECT_EQ(Read(Path("routes", NAV_u32RouteIndex(r))), file);
-    // Leaving the route and coming back shows the edited order.
+    // Leaving the route, adding a point (the store takes it at once) and
+    // coming back shows the edited order with the new point at the end.
     Press(KEY_CURSOR, CURSOR_EAST); // place
     Press(KEY_CURSOR, CURSOR_WEST);
+    Highlight(wp[3]);
+    Press(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1], wp[2], wp[3]}));
     Highlight(r);
     Press(KEY_CURSOR, CURSOR_EAST);
-    EXPECT_EQ(List(), (std::vector<U16>{wp[1], wp[0], wp[2]}));
+    EXPECT_EQ(List(), (std::vector<U16>{wp[1], wp[0], wp[2], wp[3]}));
     Press(KEY_EXIT);
     Press(KEY_CURSOR, CURSOR_EAST); // save
-    EXPECT_EQ(Points(r), (std::vector<U16>{wp[1], wp[0], wp[2]}));
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[1], wp[0], wp[2], wp[3]}));
     Restart();
-    EXPECT_EQ(Points(r), (std::vector<U16>{wp[1], wp[0], wp[2]}));
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[1], wp[0], wp[2], wp[3]}));
 }
 
 // Add, delete and reorder, then EXIT and Yes: the record and its file are

@@ -416,6 +416,24 @@ TEST_F(RouteTest, TwoByteLanguagesUseAFourCharacterName)
     EXPECT_EQ(T_NAV_GROUP_pEditRouteWindow()->pEditFields[0].left_part_percent, 21);
 }
 
+// "Reverse" on the upper bar during an edit turns the edited copy; the
+// store's route turns only with the save.
+TEST_F(RouteTest, ReverseDuringAnEditTurnsTheCopy)
+{
+    const U16 r = StoreRoute("TURN", {wp[0], wp[1], wp[2]});
+    Open();
+    Highlight(r);
+    T_NAV_GROUP_vAddRemoveRoute(0);
+    Press(KEY_CURSOR, CURSOR_EAST); // into the route
+    Page().eInputState = STATE_SORTBY_MENU;
+    Press(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(List(), (std::vector<U16>{wp[2], wp[1], wp[0]}));
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1], wp[2]}));
+    Press(KEY_CURSOR, CURSOR_SOUTH); // the lower bar
+    Press(KEY_CURSOR, CURSOR_EAST);  // save
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[2], wp[1], wp[0]}));
+}
+
 // A route of 50 points takes no 51st; one of 49 takes its 50th, and the
 // save keeps all 50 in order.
 TEST_F(RouteTest, FiftyPointsIsTheLimit)

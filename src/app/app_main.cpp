@@ -58,6 +58,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_wpt.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
@@ -168,6 +169,9 @@ void InstallNavTaskHooks(void)
     h.pfnStartMOB = T_NAV_vStartMOB;
     h.pfnInitSimulation = T_NAV_vInitSimulation;
     h.pfnViewSnapshot = T_NAV_vViewSnapshot;
+    // The chart's express "Edit" entries open the manager's forms.
+    h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
+    h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
     // Then the waypoint manager's page.
@@ -215,6 +219,9 @@ void InstallNavEngineServices(void)
             T_NAV_GROUP_vRefreshDirectory();
     };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    // Waypoints added without a name take the manager's next default name.
+    svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;
+    svc.pfnGetDefaultWaypointNameForUNICODE = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.

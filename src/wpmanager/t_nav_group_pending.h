@@ -8,10 +8,7 @@
 #define T_NAV_GROUP_PENDING_ACTIONS(X)                                                                                 \
     /* new items and the editing forms of waypoints, routes, tracks, groups */                                         \
     X(T_NAV_GROUP_vNewGroup)                                                                                           \
-    X(T_NAV_GROUP_vNewWaypoint)                                                                                        \
     X(T_NAV_GROUP_vNewRoute)                                                                                           \
-    X(T_NAV_GROUP_vEditWaypoint)                                                                                       \
-    X(T_NAV_GROUP_vSaveAsWaypoint)                                                                                     \
     X(T_NAV_GROUP_vEditGroup)                                                                                          \
     X(T_NAV_GROUP_vAddRemoveRoute)                                                                                     \
     X(T_NAV_GROUP_vEditRoute)                                                                                          \

@@ -56,6 +56,7 @@
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_grpedit.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_wpt.h"
@@ -195,6 +196,8 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    // "Exit and Discard?" while a group is being filled undoes its links.
+    ops.pfnDiscardChangesConfirm = [] { T_NAV_GROUP_vDiscardGroupChanges(); };
     T_NAV_GROUP_vSetOps(&ops);
 }
 

@@ -18,8 +18,10 @@
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
+#include "navigation/t_info_format.h"
 #include "platform/p_ids.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_edit.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_text.h"
 
@@ -29,9 +31,6 @@ using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 
 T_NAV_GROUP_PAGE& P() { return *T_NAV_GROUP_pPage(); }
 
-// s_s32OldGroupCount2Name, s_bNewGroupCreated.
-S32 s_s32OldGroupCount2Name = 1;
-BOOLEAN s_bNewGroupCreated = FALSE;
 
 const GROUP_HEADER* StoredHeader(U16 id)
 {
@@ -83,19 +82,12 @@ void T_NAV_GROUP_vUpdateGroupNameCounter(void)
 BOOLEAN T_NAV_GROUP_bRestoreGroupNameCounter(void)
 {
     NavLock lock;
-    if (!s_bNewGroupCreated)
+    T_NAV_GROUP_EDIT_STATE* st = T_NAV_GROUP_pEditState();
+    if (!st->bNewGroupCreated)
         return FALSE;
-    s_bNewGroupCreated = FALSE;
-    WriteCounter(s_s32OldGroupCount2Name);
+    st->bNewGroupCreated = FALSE;
+    WriteCounter(st->s32OldGroupCount2Name);
     return TRUE;
-}
-
-BOOLEAN T_NAV_GROUP_bNewGroupWindowOpen(void) { return s_bNewGroupCreated; }
-
-void T_NAV_GROUP_vNoteNewGroupWindow(S32 s32Number)
-{
-    s_s32OldGroupCount2Name = s32Number;
-    s_bNewGroupCreated = TRUE;
 }
 
 // ---- names ----
@@ -134,25 +126,197 @@ BOOLEAN T_NAV_GROUP_bBlankName(const char* pName, U32 u32Cap)
     return units == 0 || (pName[2 * (units - 1)] == 0 && pName[2 * (units - 1) + 1] == ' ');
 }
 
+// ---- the forms ----
+
+namespace {
+
+constexpr S32 kWidth = 410;
+constexpr S32 kHeight = 241;
+constexpr U16 kNameChars = 11;     // 8-bit languages
+constexpr U16 kNameCharsWide = 5;  // Unicode languages: 5 units + terminator fill the 12 bytes
+
+enum { F_NAME = 0, F_VISIBILITY, F_SAVE, F_END, F_COUNT };
+
+const ARRAY_OF_STRING_PTRS* const kVisibilityList[2] = {&Hidden, &Visible};
+
+struct GroupForms {
+    GROUP_HEADER rec;                  // the window's header record
+    char name[2 * kNameChars + 2];     // the name field's text
+    U8 visibility;                     // 0 hidden, 1 visible
+    char footer[96];
+    const char* footerLines[2];
+    EDIT_FIELD newFields[F_COUNT];     // s_EditFiledsNewGroup
+    EDIT_FIELD editFields[F_COUNT];
+    POPUP_EDIT_WINDOW newWin;
+    POPUP_EDIT_WINDOW editWin;
+};
+GroupForms s_g;
+
+bool Wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
+
+void SetFooter(U32 u32DateTime)
+{
+    char time[64] = {0}, date[64] = {0};
+    T_INFO_vFormatTime(u32DateTime, TRUE, TRUE, time, date, nullptr);
+    T_NAV_GROUP_TEXT_vClear(s_g.footer, sizeof s_g.footer);
+    T_NAV_GROUP_TEXT_vAppend(s_g.footer, sizeof s_g.footer, T_NAV_GROUP_TEXT_pc(&Created));
+    T_NAV_GROUP_TEXT_vAppendSep(s_g.footer, sizeof s_g.footer, ": ");
+    T_NAV_GROUP_TEXT_vAppend(s_g.footer, sizeof s_g.footer, time);
+    T_NAV_GROUP_TEXT_vAppendSep(s_g.footer, sizeof s_g.footer, " ");
+    T_NAV_GROUP_TEXT_vAppend(s_g.footer, sizeof s_g.footer, date);
+    s_g.footerLines[0] = s_g.footer;
+    s_g.footerLines[1] = nullptr;
+}
+
+void InitFields(EDIT_FIELD* f, const ARRAY_OF_STRING_PTRS* saveLabel)
+{
+    memset(f, 0, sizeof(EDIT_FIELD) * F_COUNT);
+    memset(s_g.name, 0, sizeof s_g.name);
+    f[F_NAME].name = &Wpm_Name;
+    f[F_NAME].highlight = 0;
+    f[F_NAME].type = Wide() ? EDIT_TYPE_CHAR_U : EDIT_TYPE_CHAR;
+    f[F_NAME].string_len = Wide() ? kNameCharsWide : kNameChars;
+    f[F_NAME].value_string = s_g.name;
+    f[F_NAME].candidate_mask = Wide() ? "UUUUU" : "CCCCCCCCCCC";
+    f[F_VISIBILITY].name = &Wpm_Visibility;
+    f[F_VISIBILITY].highlight = -1;
+    f[F_VISIBILITY].type = EDIT_TYPE_STRING_LIST;
+    f[F_VISIBILITY].string_len = 1;
+    f[F_VISIBILITY].value_string = reinterpret_cast<char*>(&s_g.visibility);
+    f[F_VISIBILITY].pDisplayList = kVisibilityList;
+    f[F_VISIBILITY].nDisplayList = 2;
+    f[F_SAVE].name = saveLabel;
+    f[F_SAVE].highlight = -1;
+    f[F_SAVE].type = EDIT_TYPE_SAVE;
+}
+
+void InitWindow(POPUP_EDIT_WINDOW* w, const ARRAY_OF_STRING_PTRS* title, EDIT_FIELD* fields, U16 index)
+{
+    memset(w, 0, sizeof *w);
+    w->parent.strTitle = title;
+    w->parent.nWidth = kWidth;
+    w->parent.nHeight = kHeight;
+    w->parent.ptAnchor = T_NAV_GROUP_ptEditWindowAnchor(kWidth, kHeight);
+    w->parent.ppStrFooter = s_g.footerLines;
+    w->pEditFields = fields;
+    w->pData = &s_g.rec;
+    w->u32Index = index;
+    w->pUpdateDataFunc = T_NAV_GROUP_bUpdateEditDataGroup;
+    w->pSaveFunc = T_NAV_GROUP_vSaveGroupHeader;
+}
+
+void Click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
+
+} // namespace
+
+POPUP_EDIT_WINDOW* T_NAV_GROUP_pGroupForm(BOOLEAN bNew) { return bNew ? &s_g.newWin : &s_g.editWin; }
+
+void T_NAV_GROUP_vCancelNewGroup(U16) { T_NAV_GROUP_bRestoreGroupNameCounter(); }
+
+void T_NAV_GROUP_vNewGroup(U32)
+{
+    NavLock lock;
+    T_NAV_GROUP_PAGE& p = P();
+    EDIT_FIELD* f = s_g.newFields;
+    InitFields(f, &Add_Items);
+    memset(&s_g.rec, 0, sizeof s_g.rec);
+    const S32 n = T_NAV_GROUP_s32TakeGroupNameNumber();
+    if (n < 0) {
+        // "GP999" was the last default name: no name would fit the field.
+        T_NAV_vSetNavUIError(&No_Groups);
+        Click(false);
+        return;
+    }
+    char name[16];
+    snprintf(name, sizeof name, "GP%03d", (int)n);
+    if (Wide())
+        U_WSTRING_vAscii2Unicode(s_g.name, name, 2 * kNameCharsWide + 2, TRUE);
+    else
+        T_NAV_GROUP_TEXT_vCopyName(s_g.name, kNameChars + 1, name, sizeof name);
+    T_NAV_GROUP_EDIT_STATE* st = T_NAV_GROUP_pEditState();
+    st->s32OldGroupCount2Name = n;
+    // The number stays taken unless the form is left without saving.
+    if (T_NAV_GROUP_eItemKind(p.u16CurrentGroupID) != ITEM_GROUP)
+        return;
+    if (!T_NAV_vRoomForWptOrGroup(FALSE)) {
+        T_NAV_vSetNavUIError(&No_Groups);
+        Click(false);
+        return;
+    }
+    U32 now = 0;
+    H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr);
+    s_g.rec.u32DateTime = now;
+    s_g.visibility = 1;
+    SetFooter(now);
+    st->bNewGroupCreated = TRUE;
+    InitWindow(&s_g.newWin, &Create_New_Group, f, NAV_ID_NONE);
+    s_g.newWin.pCancelFunc = T_NAV_GROUP_vCancelNewGroup;
+    T_NAV_GROUP_vOpenEditWindow(&s_g.newWin);
+    log_me("waypoint manager: new group form, name number %d", (int)n);
+}
+
+void T_NAV_GROUP_vEditGroup(U32)
+{
+    NavLock lock;
+    EDIT_FIELD* f = s_g.editFields;
+    InitFields(f, &Save);
+    memset(&s_g.rec, 0, sizeof s_g.rec);
+    s_g.visibility = 1;
+    SetFooter(0);
+    const U16 id = T_NAV_GROUP_u16HighlightedItem();
+    if (const GROUP_HEADER* h = StoredHeader(id)) {
+        if (Wide())
+            U_WSTRING_vAscii2Unicode(s_g.name, h->sName, 2 * kNameCharsWide + 2, TRUE);
+        else
+            T_NAV_GROUP_TEXT_vCopyName(s_g.name, kNameChars + 1, h->sName, sizeof h->sName);
+        s_g.visibility = h->bHide ? 0 : 1;
+        // The lock goes with the record, so saving writes the group in place.
+        s_g.rec.bWpNotShared = h->bWpNotShared;
+        s_g.rec.u8Icon = h->u8Icon;
+        s_g.rec.u32DateTime = h->u32DateTime;
+        SetFooter(h->u32DateTime);
+    }
+    InitWindow(&s_g.editWin, &Edit_Group, f, id);
+    T_NAV_GROUP_vOpenEditWindow(&s_g.editWin);
+}
+
+BOOLEAN T_NAV_GROUP_bUpdateEditDataGroup(POPUP_EDIT_WINDOW* pWindow)
+{
+    NavLock lock;
+    if (pWindow == nullptr || pWindow->pData == nullptr || pWindow->pEditFields == nullptr)
+        return FALSE;
+    GROUP_HEADER* rec = static_cast<GROUP_HEADER*>(pWindow->pData);
+    const EDIT_FIELD* f = pWindow->pEditFields;
+    memset(rec->sName, 0, sizeof rec->sName);
+    if (f[F_NAME].value_string != nullptr) {
+        const U32 srcMax = Wide() ? 2u * f[F_NAME].string_len + 2u : f[F_NAME].string_len + 1u;
+        T_NAV_GROUP_TEXT_vCopyName(rec->sName, sizeof rec->sName, f[F_NAME].value_string, srcMax);
+    }
+    T_NAV_GROUP_vTrimName(rec->sName, sizeof rec->sName);
+    const U8 visible = f[F_VISIBILITY].value_string != nullptr ? (U8)f[F_VISIBILITY].value_string[0] : 1;
+    rec->bHide = visible == 0 ? 1 : 0;
+    return TRUE;
+}
+
 // ---- save and discard ----
 
-void T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
+BOOLEAN T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
 {
     NavLock lock;
     T_NAV_GROUP_PAGE& p = P();
     const GROUP_HEADER* rec = static_cast<const GROUP_HEADER*>(pData);
     if (rec == nullptr)
-        return;
+        return FALSE;
     if (T_NAV_GROUP_bBlankName(rec->sName, sizeof rec->sName)) {
         p.u32GroupEditUndoListCount = 0;
         p.eInputState = STATE_ITEM_LIST;
         T_NAV_GROUP_vRefreshDirectory();
-        s_bNewGroupCreated = FALSE;
-        return;
+        T_NAV_GROUP_pEditState()->bNewGroupCreated = FALSE;
+        return TRUE;
     }
     const U16 cur = p.u16CurrentGroupID;
     if (nIndex == NAV_ID_NONE) {
-        s_bNewGroupCreated = FALSE;
+        T_NAV_GROUP_pEditState()->bNewGroupCreated = FALSE;
         GROUP_HEADER h;
         memset(&h, 0, sizeof h);
         h.u8Status = WPT_STATUS_GROUP_HEADER;
@@ -165,15 +329,17 @@ void T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
         h.u16FirstBodyIndex = NAV_ID_NONE;
         const U16 id = T_NAV_GROUP_DATA_nNewGroup(&h);
         if (id == NAV_ID_NONE) {
-            T_NAV_vSetNavUINote(&No_Groups, nullptr, FALSE);
+            T_NAV_vSetNavUIError(&No_Groups);
             log_me("waypoint manager: no slot for a new group");
-            return;
+            return FALSE;
         }
         if (!T_NAV_GROUP_DATA_bAddLink(cur, id)) {
-            // Linked nowhere, the slot goes with the next garbage collection.
+            // Linked nowhere (no body slot left), the header goes with the
+            // next garbage collection.
+            T_NAV_vSetNavUIError(&No_Groups);
             log_me("waypoint manager: new group %04X not linked into %04X", (unsigned)id, (unsigned)cur);
             T_NAV_GROUP_bEnterDirectory(cur, NAV_ID_NONE);
-            return;
+            return FALSE;
         }
         T_NAV_GROUP_bEnterDirectory(cur, id);
         char* in = p.strInstructionText;
@@ -193,12 +359,12 @@ void T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
         p.eInputState = STATE_ITEM_LIST;
         T_NAV_vActivateUpdateHideStatus();
         log_me("waypoint manager: new group %04X in %04X", (unsigned)id, (unsigned)cur);
-        return;
+        return TRUE;
     }
     const GROUP_HEADER* stored = StoredHeader(nIndex);
     if (stored == nullptr) {
         T_NAV_GROUP_bEnterDirectory(cur, NAV_ID_NONE);
-        return;
+        return TRUE;
     }
     // Only the name and the visibility come from the form; the lock (the
     // not-shared bit), the place in the tree and the items stay, so the
@@ -213,12 +379,15 @@ void T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
     p.u32GroupEditUndoListCount = 0;
     p.eInputState = STATE_ITEM_LIST;
     T_NAV_vActivateUpdateHideStatus();
+    return TRUE;
 }
 
 void T_NAV_GROUP_vDiscardGroupChanges(void)
 {
     NavLock lock;
     T_NAV_GROUP_PAGE& p = P();
+    if (p.eMode != MODE_EDIT_GROUP)
+        return;
     const U16 edited = p.u16CurrentEditGroupID;
     U32 n = p.u32GroupEditUndoListCount;
     if (n > GROUP_MGR_LIST_SIZE)

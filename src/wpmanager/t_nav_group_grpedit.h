@@ -4,6 +4,7 @@
 // let these take it.
 #pragma once
 #include "kernel/l_types.h"
+#include "wpmanager/t_nav_group_edit.h"
 
 // Default group names stop at "GP999": a counter past it is refused with
 // the group-memory note instead of growing the name.
@@ -15,9 +16,6 @@ void T_NAV_GROUP_vUpdateGroupNameCounter(void);
 // Takes the number of the next default name ("SGID", 1 when missing) and
 // advances "SGID"; -1 when the counter is past 999 (nothing written).
 S32 T_NAV_GROUP_s32TakeGroupNameNumber(void);
-// A new-group form took s32Number: the cancel path gives it back.
-void T_NAV_GROUP_vNoteNewGroupWindow(S32 s32Number);
-BOOLEAN T_NAV_GROUP_bNewGroupWindowOpen(void);
 // Leaving a new-group form without saving: "SGID" back to the number the
 // form took, so the next group offers the same name. FALSE (and nothing
 // written) when no new-group form is open.
@@ -27,12 +25,22 @@ BOOLEAN T_NAV_GROUP_bRestoreGroupNameCounter(void);
 void T_NAV_GROUP_vNewGroup(U32 u32Ignored);
 void T_NAV_GROUP_vEditGroup(U32 u32Ignored);
 
+// The forms' update: the name field into the record's 12-byte name (whole
+// characters, ended, trailing blanks off), bHide from the visibility.
+BOOLEAN T_NAV_GROUP_bUpdateEditDataGroup(POPUP_EDIT_WINDOW* pWindow);
+// The new-group form's cancel: "SGID" back (see above).
+void T_NAV_GROUP_vCancelNewGroup(U16 u16Ignored);
+// The two forms (TRUE: "Create New Group"), for drawing and tests.
+POPUP_EDIT_WINDOW* T_NAV_GROUP_pGroupForm(BOOLEAN bNew);
+
 // Saves the form's GROUP_HEADER: nIndex 0xFFFF makes a new group in the
 // current directory and starts filling it (MODE_EDIT_GROUP); otherwise the
 // stored header takes the name and visibility in place.
-void T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex);
+// FALSE (with the group-memory note) when the store has no slot left.
+BOOLEAN T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex);
 // The Yes of "Exit and Discard?" in MODE_EDIT_GROUP: undoes the edit's links
-// from the last one and unlinks a group "Add Items" made.
+// from the last one and unlinks a group "Add Items" made. Nothing in any
+// other mode.
 void T_NAV_GROUP_vDiscardGroupChanges(void);
 
 // Trailing blanks off a name field of u32Cap bytes (8- or 16-bit by the

@@ -44,14 +44,17 @@ const GROUP_HEADER* StoredHeader(U16 id)
 
 S32 ReadCounter()
 {
-    S32 n = 1;
+    U32 n = 1;
     BOOLEAN valid = FALSE;
-    if (!H_DATABASE_bFetchS32(FCID_SGID, &n, &valid, nullptr) || !valid)
+    if (!H_DATABASE_bFetchU32(FCID_SGID, &n, &valid, nullptr) || !valid)
         return 1;
-    return n;
+    return (S32)n;
 }
 
-void WriteCounter(S32 n) { H_DATABASE_bUpdateValueS32(FCID_SGID, n, P_NORMAL); }
+void WriteCounter(S32 n)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_SGID, (U32)n, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
 
 } // namespace
 
@@ -77,17 +80,6 @@ void T_NAV_GROUP_vUpdateGroupNameCounter(void)
     if (n <= T_NAV_GROUP_NAME_COUNTER_MAX)
         n++;
     WriteCounter(n);
-}
-
-BOOLEAN T_NAV_GROUP_bRestoreGroupNameCounter(void)
-{
-    NavLock lock;
-    T_NAV_GROUP_EDIT_STATE* st = T_NAV_GROUP_pEditState();
-    if (!st->bNewGroupCreated)
-        return FALSE;
-    st->bNewGroupCreated = FALSE;
-    WriteCounter(st->s32OldGroupCount2Name);
-    return TRUE;
 }
 
 // ---- names ----
@@ -211,8 +203,6 @@ void Click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_
 
 POPUP_EDIT_WINDOW* T_NAV_GROUP_pGroupForm(BOOLEAN bNew) { return bNew ? &s_g.newWin : &s_g.editWin; }
 
-void T_NAV_GROUP_vCancelNewGroup(U16) { T_NAV_GROUP_bRestoreGroupNameCounter(); }
-
 void T_NAV_GROUP_vNewGroup(U32)
 {
     NavLock lock;
@@ -234,8 +224,8 @@ void T_NAV_GROUP_vNewGroup(U32)
     else
         T_NAV_GROUP_TEXT_vCopyName(s_g.name, kNameChars + 1, name, sizeof name);
     T_NAV_GROUP_EDIT_STATE* st = T_NAV_GROUP_pEditState();
+    // The edit window gives the number back when the form is left unsaved.
     st->s32OldGroupCount2Name = n;
-    // The number stays taken unless the form is left without saving.
     if (T_NAV_GROUP_eItemKind(p.u16CurrentGroupID) != ITEM_GROUP)
         return;
     if (!T_NAV_vRoomForWptOrGroup(FALSE)) {
@@ -250,7 +240,6 @@ void T_NAV_GROUP_vNewGroup(U32)
     SetFooter(now);
     st->bNewGroupCreated = TRUE;
     InitWindow(&s_g.newWin, &Create_New_Group, f, NAV_ID_NONE);
-    s_g.newWin.pCancelFunc = T_NAV_GROUP_vCancelNewGroup;
     T_NAV_GROUP_vOpenEditWindow(&s_g.newWin);
     log_me("waypoint manager: new group form, name number %d", (int)n);
 }
@@ -316,7 +305,8 @@ BOOLEAN T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
     }
     const U16 cur = p.u16CurrentGroupID;
     if (nIndex == NAV_ID_NONE) {
-        T_NAV_GROUP_pEditState()->bNewGroupCreated = FALSE;
+        // The name's number stays taken only when the group is made: a
+        // refused save leaves the flag for the window to give it back.
         GROUP_HEADER h;
         memset(&h, 0, sizeof h);
         h.u8Status = WPT_STATUS_GROUP_HEADER;
@@ -352,6 +342,7 @@ BOOLEAN T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
         T_NAV_GROUP_TEXT_vAppend(low, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
         T_NAV_GROUP_TEXT_vAppendSep(low, GROUP_MGR_BAR_TEXT, " ");
         T_NAV_GROUP_TEXT_vAppend(low, GROUP_MGR_BAR_TEXT, name);
+        T_NAV_GROUP_pEditState()->bNewGroupCreated = FALSE;
         p.u16GroupIndexBackupForDelete = id;
         p.u32GroupEditUndoListCount = 0;
         p.u16CurrentEditGroupID = id;

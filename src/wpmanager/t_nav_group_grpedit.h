@@ -16,10 +16,6 @@ void T_NAV_GROUP_vUpdateGroupNameCounter(void);
 // Takes the number of the next default name ("SGID", 1 when missing) and
 // advances "SGID"; -1 when the counter is past 999 (nothing written).
 S32 T_NAV_GROUP_s32TakeGroupNameNumber(void);
-// Leaving a new-group form without saving: "SGID" back to the number the
-// form took, so the next group offers the same name. FALSE (and nothing
-// written) when no new-group form is open.
-BOOLEAN T_NAV_GROUP_bRestoreGroupNameCounter(void);
 
 // Menu actions (the argument is ignored).
 void T_NAV_GROUP_vNewGroup(U32 u32Ignored);
@@ -28,8 +24,6 @@ void T_NAV_GROUP_vEditGroup(U32 u32Ignored);
 // The forms' update: the name field into the record's 12-byte name (whole
 // characters, ended, trailing blanks off), bHide from the visibility.
 BOOLEAN T_NAV_GROUP_bUpdateEditDataGroup(POPUP_EDIT_WINDOW* pWindow);
-// The new-group form's cancel: "SGID" back (see above).
-void T_NAV_GROUP_vCancelNewGroup(U16 u16Ignored);
 // The two forms (TRUE: "Create New Group"), for drawing and tests.
 POPUP_EDIT_WINDOW* T_NAV_GROUP_pGroupForm(BOOLEAN bNew);
 

@@ -78,7 +78,7 @@ U16 FirstChar(const ARRAY_OF_STRING_PTRS& t)
     return (U8)s[0];
 }
 
-const char* English(const ARRAY_OF_STRING_PTRS* t)
+const char* EnglishText(const ARRAY_OF_STRING_PTRS* t)
 {
     return t != nullptr && (*t)[0] != nullptr ? (*t)[0] : "";
 }
@@ -489,11 +489,15 @@ void DrawValue(BITMAP* b, POPUP_EDIT_WINDOW* w, const EDIT_FIELD& f, const Value
     (void)w;
 }
 
-// The editor's heading, chosen by the field's label and the window's title.
-const ARRAY_OF_STRING_PTRS* Heading(const POPUP_EDIT_WINDOW* w, const EDIT_FIELD& f)
+} // namespace
+
+const ARRAY_OF_STRING_PTRS* T_NAV_GROUP_pEditorHeading(const POPUP_EDIT_WINDOW* w, const EDIT_FIELD* pField)
 {
-    const char* label = English(f.name);
-    const char* title = English(w->parent.strTitle);
+    if (w == nullptr || pField == nullptr)
+        return &Unknown;
+    const EDIT_FIELD& f = *pField;
+    const char* label = EnglishText(f.name);
+    const char* title = EnglishText(w->parent.strTitle);
     auto is = [](const char* a, const char* b) { return strcmp(a, b) == 0; };
     if (is(label, "Latitude"))
         return &Edit_Latitude;
@@ -518,6 +522,8 @@ const ARRAY_OF_STRING_PTRS* Heading(const POPUP_EDIT_WINDOW* w, const EDIT_FIELD
     return &Unknown;
 }
 
+namespace {
+
 void DrawEditor(BITMAP* b, POPUP_EDIT_WINDOW* w, const EDIT_FIELD& f)
 {
     const FONT_DEF* f17 = Font17();
@@ -538,7 +544,7 @@ void DrawEditor(BITMAP* b, POPUP_EDIT_WINDOW* w, const EDIT_FIELD& f)
         firstW = tw > cellW ? tw : cellW;
     }
     const S32 stripW = n > 0 ? firstW + cellW * (n - 1) : 0;
-    const char* heading = T_NAV_GROUP_TEXT_pc(Heading(w, f));
+    const char* heading = T_NAV_GROUP_TEXT_pc(T_NAV_GROUP_pEditorHeading(w, &f));
     const char* press = T_NAV_GROUP_TEXT_pc(&Press);
     const char* save = T_NAV_GROUP_TEXT_pc(&To_Save);
     const S32 pressW = Width(f17, press), saveW = Width(f17, save);
@@ -906,6 +912,7 @@ void T_NAV_GROUP_vEditWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap)
     if (w == nullptr || pBitmap == nullptr)
         return;
     G_EDIT_ICONS_vInit();
+    G_NAV_ICONS_vInit();
     U_MENU_ICONS_vInit();
     const FONT_DEF* font = Font17();
     const S32 x = pPopup->ptAnchor.x, y = pPopup->ptAnchor.y, W = pPopup->nWidth, H = pPopup->nHeight;

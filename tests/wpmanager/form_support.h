@@ -10,6 +10,7 @@
 #include "kernel/l_mbox.h"
 #include "platform/p_cmd_ids.h"
 #include "sensors/t_alarm.h"
+#include "ui/t_messagebox_internal.h"
 #include "wpmanager/t_nav_group_edit.h"
 #include "wpmanager/wpm_support.h"
 
@@ -21,9 +22,13 @@ protected:
         Notes();
         U_TASK_MAILBOX_vPublish(FCID_TALR, M_ALARM, "alarm box", __FILE__, __LINE__);
         *T_NAV_GROUP_pEditState() = T_NAV_GROUP_EDIT_STATE{};
+        tmessagebox::ResetState();
     }
     void TearDown() override
     {
+        // Questions left unanswered ("Save Changes?", "Exit and Discard?")
+        // must not reach the next test.
+        tmessagebox::ResetState();
         Notes();
         *T_NAV_GROUP_pEditState() = T_NAV_GROUP_EDIT_STATE{};
         WpmTest::TearDown();

@@ -59,6 +59,7 @@
 #include "wpmanager/t_nav_group_grpedit.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_wpt.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
@@ -196,8 +197,16 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
-    // "Exit and Discard?" while a group is being filled undoes its links.
-    ops.pfnDiscardChangesConfirm = [] { T_NAV_GROUP_vDiscardGroupChanges(); };
+    // Route point editing: the reorder keys.
+    ops.pfnRouteEditChangeWaypointOrder = [](U16 u16Index, U32 u32Up) {
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder((S32)u16Index, u32Up != 0 ? TRUE : FALSE);
+    };
+    // "Exit and Discard?": each undoes the edit of its own mode (a group
+    // being filled, or a route); the other does nothing.
+    ops.pfnDiscardChangesConfirm = [] {
+        T_NAV_GROUP_vDiscardGroupChanges();
+        T_NAV_GROUP_vDiscardChangesConfirm();
+    };
     T_NAV_GROUP_vSetOps(&ops);
 }
 

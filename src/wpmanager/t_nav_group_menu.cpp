@@ -19,6 +19,8 @@
 #include "wpmanager/t_nav_group_pending.h"
 #include "wpmanager/t_nav_group_track.h"
 #include "wpmanager/t_nav_group_wpt.h"
+#include "wpmanager/t_nav_group_route.h"
+#include "wpmanager/t_nav_group_routeinfo.h"
 
 // Every record of every menu. Only the heads are in the header; the rest are
 // reached through the links.

@@ -22,6 +22,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_text.h"
 
 namespace {
@@ -436,7 +437,10 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 indexGroup, U16 indexChildToHighlight)
 BOOLEAN T_NAV_GROUP_bEnterRoute(U16 indexRoute, U16 indexChildToHighlight)
 {
     NavLock lock;
-    const ROUTE* r = StoredRoute(indexRoute);
+    // A route whose points are being edited lists the edited points.
+    const ROUTE* r = T_NAV_GROUP_pEditedRoute(indexRoute);
+    if (r == nullptr)
+        r = StoredRoute(indexRoute);
     if (r == nullptr) {
         if (s_page.u16ShowItemsCount == 0)
             EmptyPage();

@@ -7,15 +7,6 @@
 // X(name): one menu action, called with 0.
 #define T_NAV_GROUP_PENDING_ACTIONS(X)                                                                                 \
     /* new items and the editing forms of waypoints, routes, tracks, groups */                                         \
-    X(T_NAV_GROUP_vNewRoute)                                                                                           \
-    X(T_NAV_GROUP_vAddRemoveRoute)                                                                                     \
-    X(T_NAV_GROUP_vEditRoute)                                                                                          \
-    X(T_NAV_GROUP_vSaveAsRoute)                                                                                        \
-    X(T_NAV_GROUP_vRouteEditReorder)                                                                                   \
-    X(T_NAV_GROUP_vRouteEditDelete)                                                                                    \
-    X(T_NAV_GROUP_vTravelRouteForward)                                                                                 \
-    X(T_NAV_GROUP_vTravelRouteReverse)                                                                                 \
-    X(T_NAV_GROUP_vRouteInfo)                                                                                          \
     /* duplicate, move and paste */                                                                                    \
     X(T_NAV_GROUP_vCopyHighlightedItem)                                                                                \
     X(T_NAV_GROUP_vCutHighlightedItem)                                                                                 \

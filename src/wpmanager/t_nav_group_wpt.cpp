@@ -94,7 +94,6 @@ struct WptForms {
     POPUP_EDIT_WINDOW newWin, editWin, saveAsWin;
 };
 WptForms s_f;
-T_NAV_GROUP_WPT_HOOKS s_hooks{};
 
 void Click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 bool Wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
@@ -140,11 +139,20 @@ bool IsSingleSpace(const char* s)
     return Wide() ? Unit(s, 0) == 0x0020 && Unit(s, 1) == 0 : s[0] == ' ' && s[1] == 0;
 }
 
-// A name into a record field: whole characters, always ended.
+// A name into a record field: whole characters, always ended (at most 11
+// bytes, or 5 16-bit units; srcMax bounds a source that need not be ended).
 void PutName(char* dst, const char* src, U32 srcMax)
 {
     memset(dst, 0, kNameBytes);
-    T_NAV_GROUP_EDIT_vCopyText(dst, kNameBytes, src, srcMax);
+    if (Wide()) {
+        for (U32 i = 0; i + 1 < kNameBytes / 2 && 2 * i + 1 < srcMax && Unit(src, i) != 0; i++) {
+            dst[2 * i] = src[2 * i];
+            dst[2 * i + 1] = src[2 * i + 1];
+        }
+        return;
+    }
+    for (U32 i = 0; i + 1 < kNameBytes && i < srcMax && src[i] != 0; i++)
+        dst[i] = src[i];
 }
 
 bool NamesEqual(const char* a, const char* b)
@@ -160,6 +168,8 @@ S32 FetchS32Or(FOURCHARID id, S32 dflt)
     S32 v = dflt;
     return H_DATABASE_bFetchS32(id, &v, nullptr, nullptr) ? v : dflt;
 }
+
+S32 Swid() { return FetchS32Or(FCID_SWID, 0); }
 
 void WriteCounter(S32 n)
 {
@@ -200,14 +210,18 @@ void SetNameField(EDIT_FIELD* f)
     memset(s_f.name, 0, sizeof s_f.name);
 }
 
+// Latitude and longitude masks by "SIPF" 5, 6, 7; any other value keeps
+// the masks of the previous opening.
 void SetMasks()
 {
+    static const char* const kLat[3] = {"S 79 99999 ", "S 79 59 999 ", "S 79 59 99 "};
+    static const char* const kLon[3] = {"W 199 99999 ", "W 199 59 999 ", "W 199 59 99 "};
     const S32 fmt = FetchS32Or(FCID_SIPF, -1);
-    if (fmt < F_DD_DDDDD || fmt > F_DD_MM_SS)
-        return; // keeps the masks of the previous opening
+    if (fmt < (S32)F_DD_DDDDD || fmt > (S32)F_DD_MM_SS)
+        return;
     s_f.format = fmt;
-    snprintf(s_f.latMask, sizeof s_f.latMask, "%s", T_NAV_GROUP_EDIT_pcLatitudeMask(fmt));
-    snprintf(s_f.lonMask, sizeof s_f.lonMask, "%s", T_NAV_GROUP_EDIT_pcLongitudeMask(fmt));
+    snprintf(s_f.latMask, sizeof s_f.latMask, "%s", kLat[fmt - F_DD_DDDDD]);
+    snprintf(s_f.lonMask, sizeof s_f.lonMask, "%s", kLon[fmt - F_DD_DDDDD]);
 }
 
 // Latitude and longitude fields: type by language, masks by the format.
@@ -351,7 +365,7 @@ bool PrepareEdit(U16 id)
         s_f.rec.u8Status = w->u8Status;
         // The lock goes with the record, so a rename saves in place.
         s_f.rec.bWpNotShared = w->bWpNotShared;
-        T_NAV_GROUP_EDIT_vCopyText(s_f.name, kNameBytes, w->sName, kNameBytes);
+        PutName(s_f.name, w->sName, kNameBytes);
         SetIconField(f, w->u8Icon);
         s_f.visibility = w->bHide ? 0 : 1;
         SetPositionFields(f, w->pt);
@@ -504,9 +518,10 @@ void T_NAV_GROUP_vNewWaypoint(U32)
     if (TypeCodeLanguage()) {
         s_f.name[0] = (char)(kTypeNone >> 8);
         s_f.name[1] = (char)(kTypeNone & 0xFF);
-        T_NAV_GROUP_EDIT_vCopyText(s_f.name + 2, kNameBytes - 2, name, 20);
+        PutName(s_f.name + 2, name, 20);
+        s_f.name[kNameBytes - 2] = s_f.name[kNameBytes - 1] = 0; // the type code and 4 characters
     } else {
-        T_NAV_GROUP_EDIT_vCopyText(s_f.name, kNameBytes, name, 20);
+        PutName(s_f.name, name, 20);
     }
     U32 now = 0;
     H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr);
@@ -525,6 +540,7 @@ void T_NAV_GROUP_vNewWaypoint(U32)
     s_f.newWin.pUpdateDataFunc = T_NAV_GROUP_vUpdateEditDataWaypoint;
     s_f.newWin.pSaveFunc = T_NAV_GROUP_vSaveWaypoint;
     T_NAV_GROUP_vOpenEditWindow(&s_f.newWin);
+    log_me("waypoint manager: new waypoint form, counter %d", (int)Swid());
 }
 
 void T_NAV_GROUP_vEditWaypoint(U32)
@@ -556,7 +572,7 @@ void T_NAV_GROUP_vSaveAsWaypoint(U32)
     memset(&s_f.rec, 0, sizeof s_f.rec);
     const U16 id = T_NAV_GROUP_u16HighlightedItem();
     if (const WAYPOINT* w = Stored(id))
-        T_NAV_GROUP_EDIT_vCopyText(s_f.name, kNameBytes, w->sName, kNameBytes);
+        PutName(s_f.name, w->sName, kNameBytes);
     InitWindow(&s_f.saveAsWin, &Save_as_Waypoint, f, kSaveAsHeight, id);
     s_f.saveAsWin.pUpdateDataFunc = T_NAV_GROUP_vUpdateSaveAsDataWaypoint;
     s_f.saveAsWin.pSaveFunc = T_NAV_GROUP_vWaypointSaveAs;
@@ -644,6 +660,7 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
     }
     Page().eInputState = STATE_ITEM_LIST;
     T_NAV_vActivateUpdateHideStatus();
+    log_me("waypoint manager: waypoint form saved (%04X)", (unsigned)nIndex);
     return TRUE;
 }
 
@@ -708,25 +725,4 @@ BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 nIndex)
     s_f.editWin.pSaveFunc = T_NAV_GROUP_vSaveWaypoint;
     OpenStandAlone(&s_f.editWin);
     return TRUE;
-}
-
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16Index)
-{
-    NavLock lock;
-    const U16 id = (U16)(u16Index | NAV_ID_ROUTE_BASE);
-    log_me("[%d]%s: route index to edit = %d\n", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)u16Index);
-    log_me("[%d]%s: big index = %d\n", __LINE__, "T_NAV_GROUP_vEditSpecifiedRoute_Setup", (int)id);
-    POPUP_EDIT_WINDOW* w = s_hooks.pfnPrepareRouteEditWindow != nullptr ? s_hooks.pfnPrepareRouteEditWindow(id) : nullptr;
-    if (w == nullptr) {
-        Click(false);
-        return FALSE;
-    }
-    OpenStandAlone(w);
-    return TRUE;
-}
-
-void T_NAV_GROUP_vSetWptHooks(const T_NAV_GROUP_WPT_HOOKS* pHooks)
-{
-    NavLock lock;
-    s_hooks = pHooks != nullptr ? *pHooks : T_NAV_GROUP_WPT_HOOKS{};
 }

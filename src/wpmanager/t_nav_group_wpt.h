@@ -1,7 +1,7 @@
 // Waypoint forms of the manager: "Create New Waypoint", "Edit Waypoint" and
 // "Save as Waypoint", the checks of what the user typed, the writing of the
 // result to the store, and the default names of new waypoints. Also the
-// edit forms opened over the chart for one waypoint or one route.
+// waypoint form opened over the chart for one waypoint.
 //
 // The menu actions run in the navigation task under RES_NAV_DATA and only
 // open a form; the update and save functions (called by the edit window
@@ -35,14 +35,3 @@ const char* T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE(void);
 // The waypoint form for slot nIndex as a dialog over the chart; FALSE (note,
 // refused click) for a waypoint of the active route.
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 nIndex);
-// The route form for route number u16Index as a dialog over the chart.
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16Index);
-
-// What the route form (route editing) gives the chart's route entry: it
-// fills the "Edit Route" window for the item id (route number | 0x8800) and
-// returns it. NULL entry: nothing there, the route entry refuses.
-typedef struct tag_T_NAV_GROUP_WPT_HOOKS {
-    POPUP_EDIT_WINDOW* (*pfnPrepareRouteEditWindow)(U16 u16RouteId);
-} T_NAV_GROUP_WPT_HOOKS;
-// Copied; NULL empties the table.
-void T_NAV_GROUP_vSetWptHooks(const T_NAV_GROUP_WPT_HOOKS* pHooks);

@@ -58,6 +58,7 @@
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_grpedit.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_route.h"
@@ -198,11 +199,16 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
-    // Route point editing: the reorder keys and the discard of an edit.
+    // Route point editing: the reorder keys.
     ops.pfnRouteEditChangeWaypointOrder = [](U16 u16Index, U32 u32Up) {
         T_NAV_GROUP_vRouteEditChangeWaypointOrder((S32)u16Index, u32Up != 0 ? TRUE : FALSE);
     };
-    ops.pfnDiscardChangesConfirm = T_NAV_GROUP_vDiscardChangesConfirm;
+    // "Exit and Discard?": each undoes the edit of its own mode (a group
+    // being filled, or a route); the other does nothing.
+    ops.pfnDiscardChangesConfirm = [] {
+        T_NAV_GROUP_vDiscardGroupChanges();
+        T_NAV_GROUP_vDiscardChangesConfirm();
+    };
     T_NAV_GROUP_vSetOps(&ops);
 }
 
@@ -227,6 +233,7 @@ void InstallNavEngineServices(void)
             T_NAV_GROUP_vRefreshDirectory();
     };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    svc.pfnUpdateGroupNameCounter = T_NAV_GROUP_vUpdateGroupNameCounter;
     // Waypoints added without a name take the manager's next default name.
     svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;
     svc.pfnGetDefaultWaypointNameForUNICODE = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE;

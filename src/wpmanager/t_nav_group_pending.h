@@ -7,10 +7,6 @@
 // X(name): one menu action, called with 0.
 #define T_NAV_GROUP_PENDING_ACTIONS(X)                                                                                 \
     /* new items and the editing forms of waypoints, routes, tracks, groups */                                         \
-    X(T_NAV_GROUP_vNewGroup)                                                                                           \
-    X(T_NAV_GROUP_vEditGroup)                                                                                          \
-    X(T_NAV_GROUP_vEditTrack)                                                                                          \
-    X(T_NAV_GROUP_vSaveAsTrack)                                                                                        \
     /* duplicate, move and paste */                                                                                    \
     X(T_NAV_GROUP_vCopyHighlightedItem)                                                                                \
     X(T_NAV_GROUP_vCutHighlightedItem)                                                                                 \

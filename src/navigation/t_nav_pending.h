@@ -16,6 +16,7 @@
 
 #include "navigation/ibrf_render.h"
 #include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_birdseye.h"
 #include "navigation/t_nav_hotmenu.h"
 #include "navigation/t_nav_travel.h"
 #include "navigation/t_nav_sbm.h"
@@ -44,7 +45,6 @@ BOOLEAN T_NAV_vAisTargetListSetup(void);
 void T_NAV_EDIT_vAisLimitsSetUp(void);
 
 // Bird's-eye views and the data boxes drawn in their column.
-void T_NAV_vRefreshBirdEyesViews(void);
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
                                                                    WINDOW_SPECIFICATION_POINTER pWindow);
 

@@ -598,6 +598,7 @@ BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(const MSG_KEY_CHANGE* pKey, CURSO
         return OpenPopup(POPUP_OPTIONS_NEW, POINT{p.ptItemListRightClickMenu.x - 3, 385}, FALSE);
     case MODE_EDIT_GROUP:
         T_NAV_GROUP_vSwitchToBrowseMode();
+        p.u16GroupIndexBackupForDelete = NAV_ID_NONE; // the group is kept
         return Good();
     case MODE_EDIT_ROUTE:
     case MODE_REORDER_WAYPOINT_IN_ROUTE:

@@ -35,6 +35,7 @@ T_NAV_GROUP_PAGE s_page = [] {
     p.u16CurrentGroupID = NAV_ID_NONE;
     p.u16ParentGroupID = NAV_ID_NONE;
     p.u16CurrentEditGroupID = NAV_ID_NONE;
+    p.u16GroupIndexBackupForDelete = NAV_ID_NONE;
     p.u16MaxShowItems = GROUP_MGR_ROWS_PER_PAGE;
     p.u16HighlightIndex = NAV_ID_NONE;
     p.eSortByOrder = SORTBY_ATOZ;

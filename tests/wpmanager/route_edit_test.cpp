@@ -172,17 +172,21 @@ TEST_F(RouteTest, ReorderStaysInTheManagerUntilSaved)
     EXPECT_EQ(Page().u16HighlightIndex, 1);
     EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1], wp[2]}));
     EXPECT_EQ(Read(Path("routes", NAV_u32RouteIndex(r))), file);
-    // Leaving the route and coming back shows the edited order.
+    // Leaving the route, adding a point (the store takes it at once) and
+    // coming back shows the edited order with the new point at the end.
     Press(KEY_CURSOR, CURSOR_EAST); // place
     Press(KEY_CURSOR, CURSOR_WEST);
+    Highlight(wp[3]);
+    Press(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1], wp[2], wp[3]}));
     Highlight(r);
     Press(KEY_CURSOR, CURSOR_EAST);
-    EXPECT_EQ(List(), (std::vector<U16>{wp[1], wp[0], wp[2]}));
+    EXPECT_EQ(List(), (std::vector<U16>{wp[1], wp[0], wp[2], wp[3]}));
     Press(KEY_EXIT);
     Press(KEY_CURSOR, CURSOR_EAST); // save
-    EXPECT_EQ(Points(r), (std::vector<U16>{wp[1], wp[0], wp[2]}));
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[1], wp[0], wp[2], wp[3]}));
     Restart();
-    EXPECT_EQ(Points(r), (std::vector<U16>{wp[1], wp[0], wp[2]}));
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[1], wp[0], wp[2], wp[3]}));
 }
 
 // Add, delete and reorder, then EXIT and Yes: the record and its file are
@@ -410,6 +414,62 @@ TEST_F(RouteTest, TwoByteLanguagesUseAFourCharacterName)
     EXPECT_EQ(f.string_len, 4);
     EXPECT_STREQ(f.candidate_mask, "UUUU");
     EXPECT_EQ(T_NAV_GROUP_pEditRouteWindow()->pEditFields[0].left_part_percent, 21);
+}
+
+// "Reverse" on the upper bar during an edit turns the edited copy; the
+// store's route turns only with the save.
+TEST_F(RouteTest, ReverseDuringAnEditTurnsTheCopy)
+{
+    const U16 r = StoreRoute("TURN", {wp[0], wp[1], wp[2]});
+    Open();
+    Highlight(r);
+    T_NAV_GROUP_vAddRemoveRoute(0);
+    Press(KEY_CURSOR, CURSOR_EAST); // into the route
+    Page().eInputState = STATE_SORTBY_MENU;
+    Press(KEY_CURSOR, CURSOR_EAST);
+    EXPECT_EQ(List(), (std::vector<U16>{wp[2], wp[1], wp[0]}));
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1], wp[2]}));
+    Press(KEY_CURSOR, CURSOR_SOUTH); // the lower bar
+    Press(KEY_CURSOR, CURSOR_EAST);  // save
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[2], wp[1], wp[0]}));
+}
+
+// A route of 50 points takes no 51st; one of 49 takes its 50th, and the
+// save keeps all 50 in order.
+TEST_F(RouteTest, FiftyPointsIsTheLimit)
+{
+    std::vector<U16> pts49;
+    for (int i = 0; i < 49; i++)
+        pts49.push_back(wp[i % 2]); // no point repeats the one before
+    std::vector<U16> pts50 = pts49;
+    pts50.push_back(wp[2]);
+    const U16 r49 = StoreRoute("FORTYNINE", pts49);
+    const U16 r50 = StoreRoute("FIFTY", pts50);
+    Open();
+    struct Case {
+        U16 route;
+        bool taken;
+        U32 count;
+    } cases[] = {{r50, false, 50}, {r49, true, 50}};
+    for (const Case& c : cases) {
+        T_NAV_GROUP_vSwitchToBrowseMode();
+        Highlight(c.route);
+        T_NAV_GROUP_vAddRemoveRoute(0);
+        Highlight(wp[5]);
+        Clicks();
+        Press(KEY_CURSOR, CURSOR_EAST);
+        const auto k = Clicks();
+        EXPECT_EQ(k.good, c.taken);
+        EXPECT_EQ(k.bad, !c.taken);
+        Press(KEY_EXIT);
+        Press(KEY_CURSOR, CURSOR_EAST); // save
+        const std::vector<U16> pts = Points(c.route);
+        EXPECT_EQ(pts.size(), c.count);
+        if (c.taken) {
+            EXPECT_EQ(pts.back(), wp[5]);
+        }
+        Press(KEY_CURSOR, CURSOR_SOUTH); // back to the list
+    }
 }
 
 // The chart's "Edit" on a route opens the edit-route form over the chart,

@@ -3,6 +3,7 @@
 // leaves in the store, the group tree and "SWID"/"CLWC". Notes are read from
 // the alarm task's mailbox.
 #include "wpmanager/wpm_support.h"
+#include "wpmanager/wpm_draw_support.h"
 
 #include <string>
 #include <vector>
@@ -543,6 +544,42 @@ TEST_F(WptFormTest, ChartEditOpensAStandAloneFormThatSavesInPlace)
     EXPECT_EQ(T_NAV_pGetWaypoint(wp)->pt.x, -9337300);
     EXPECT_FALSE(T_NAV_GROUP_bTakingInput());
     EXPECT_EQ(Members(), std::vector<U16>{wp});
+}
+
+} // namespace
+
+// ---- the forms as drawn ----
+
+namespace {
+
+class WptFormDrawTest : public WpmDrawTest {
+protected:
+    void SetUp() override
+    {
+        WpmDrawTest::SetUp();
+        H_DATABASE_bUpdateEverythingS32(FCID_SIPF, 6, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
+    void Draw()
+    {
+        POPUP_WINDOW* p = T_NAV_GROUP_pPage()->pPopupWindow;
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->bActive);
+        p->pDrawFunc(p, bmp);
+    }
+};
+
+// A man-overboard waypoint from the chart: only the name is live, the one
+// man-overboard icon, its position and creation time.
+TEST_F(WptFormDrawTest, ManOverboardWaypointFromTheChart)
+{
+    WAYPOINT w = Wpt("MOB 1", -9337456, 4048920, false, WPT_STATUS_MOB);
+    w.u8Icon = MOB_ICON;
+    w.u32DateTime = 1600000000;
+    const U16 wp = T_NAV_nAddWaypoint(&w, TRUE);
+    ASSERT_NE(wp, NAV_ID_NONE);
+    ASSERT_TRUE(T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(wp));
+    Draw();
+    ExpectMatchesReference("wpm_wpt_mob_form");
 }
 
 } // namespace

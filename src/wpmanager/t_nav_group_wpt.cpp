@@ -263,12 +263,12 @@ void ClearPositionFields(EDIT_FIELD* fields)
 }
 
 // Icon field on the default list at the icon's first place (0 when absent),
-// or on the man-overboard list.
-void SetIconField(EDIT_FIELD* fields, U32 icon)
+// or, for an existing man-overboard icon, on the man-overboard list.
+void SetIconField(EDIT_FIELD* fields, U32 icon, bool mobList)
 {
     EDIT_FIELD& f = fields[F_ICON];
     s_f.category = 0;
-    if (icon == MOB_ICON) {
+    if (mobList && icon == MOB_ICON) {
         f.pDisplayList = kMobIcons;
         f.nDisplayList = 1;
         s_f.icon = 0;
@@ -355,7 +355,7 @@ bool PrepareEdit(U16 id)
     SetMasks();
     SetNameField(&f[F_NAME]);
     memset(&s_f.rec, 0, sizeof s_f.rec);
-    SetIconField(f, 0);
+    SetIconField(f, 0, false);
     s_f.visibility = 1;
     SetPositionKinds(f);
     ClearPositionFields(f); // a missing waypoint shows no position
@@ -366,7 +366,7 @@ bool PrepareEdit(U16 id)
         // The lock goes with the record, so a rename saves in place.
         s_f.rec.bWpNotShared = w->bWpNotShared;
         PutName(s_f.name, w->sName, kNameBytes);
-        SetIconField(f, w->u8Icon);
+        SetIconField(f, w->u8Icon, true);
         s_f.visibility = w->bHide ? 0 : 1;
         SetPositionFields(f, w->pt);
         const BOOLEAN mob = w->u8Status == WPT_STATUS_MOB ? TRUE : FALSE;
@@ -531,7 +531,7 @@ void T_NAV_GROUP_vNewWaypoint(U32)
     BOOLEAN iconValid = FALSE;
     if (!H_DATABASE_bFetchU32(FCID_SWDI, &icon, &iconValid, nullptr) || !iconValid)
         icon = 0;
-    SetIconField(f, icon == MOB_ICON ? 0 : icon);
+    SetIconField(f, icon, false);
     s_f.visibility = 1;
     T_NAV_GROUP_EDIT_STATE* st = T_NAV_GROUP_pEditState();
     st->bNewWaypointCreated = TRUE;

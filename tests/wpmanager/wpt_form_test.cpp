@@ -230,7 +230,9 @@ TEST_F(WptFormTest, NewWaypointIsRefusedWithoutFixRoomOrName)
 TEST_F(WptFormTest, NewWaypointIsSavedAtTheExactBoatPositionAndLinkedIntoTheDirectory)
 {
     const POINT boat{-9337456, 4048920};
+    H_DATABASE_bUpdateEverythingU32(FCID_SWDI, 42, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     T_NAV_GROUP_vNewWaypoint(0);
+    EXPECT_EQ(Field(ICON).value_string[0], 42); // the default icon's place
     SetText(NAME, "DOCK   ");
     ASSERT_TRUE(Save());
     U32 clwc = NAV_ID_NONE;
@@ -241,6 +243,7 @@ TEST_F(WptFormTest, NewWaypointIsSavedAtTheExactBoatPositionAndLinkedIntoTheDire
     EXPECT_EQ(w->pt.x, boat.x);
     EXPECT_EQ(w->pt.y, boat.y);
     EXPECT_EQ(w->u32DateTime, 1600000000u);
+    EXPECT_EQ(w->u8Icon, 42);
     EXPECT_FALSE(w->bHide);
     EXPECT_EQ(Members(), std::vector<U16>{(U16)clwc});
     EXPECT_TRUE(Exists(Path("wpts", clwc)));

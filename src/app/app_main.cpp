@@ -56,6 +56,7 @@
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_export.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
 #include "platform/p_host.h"
@@ -130,6 +131,18 @@ void InstallCardNavDataHook(void)
     T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC);
     // "Export all" from the navigation engine reaches the store through the card task.
     T_MMC_vSetNavDataExportHook(T_NAV_DATA_vExportAllTracksWaypointsRoutes);
+    // "Export Selected" in the waypoint manager: the card task writes the
+    // items the manager hands over.
+    T_MMC_vSetNavDataSelectedExportHook(T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
+    T_NAV_DATA_SELECT_SERVICES sel = {};
+    sel.pfnExportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems;
+    // Only an open manager goes back to browsing.
+    sel.pfnReturnToBrowseState = [] {
+        if (T_NAV_GROUP_vWindowExist())
+            T_NAV_GROUP_vReturnToBrowseState();
+    };
+    sel.pfnActivateUpdateHideStatus = T_NAV_vActivateUpdateHideStatus;
+    T_NAV_DATA_vSetSelectServices(&sel);
 }
 
 // The navigation task reaches the waypoint manager, its key dispatch and

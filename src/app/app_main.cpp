@@ -57,6 +57,8 @@
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_export.h"
+#include "wpmanager/t_nav_group_seticon.h"
+#include "wpmanager/t_nav_group_settings.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
 #include "platform/p_host.h"
@@ -159,6 +161,9 @@ void InstallNavTaskHooks(void)
     h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
     h.pfnGroupReset = T_NAV_GROUP_vReset;
     h.pfnGroupHandleNewData = T_NAV_GROUP_vHandleNewData;
+    h.pfnGroupSelectWaypointIconForMark = T_NAV_GROUP_vSelectWaypointIconForMark;
+    h.pfnGroupSelectWaypointIconForVesselMark = T_NAV_GROUP_vSelectWaypointIconForVesselMark;
+    h.pfnGroupWaypointSettingsSetup = T_NAV_GROUP_vWaypointSettings_Setup;
     h.pfnHandleKeys = T_NAV_vHandleKeys;
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
@@ -204,6 +209,7 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    ops.pfnEditWaypointSettingsDiag = T_NAV_GROUP_vEditWaypointSettingsDiag;
     T_NAV_GROUP_vSetOps(&ops);
 }
 

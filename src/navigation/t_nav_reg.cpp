@@ -12,6 +12,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "platform/p_ids.h"
@@ -234,7 +235,7 @@ void registerSettingItems()
                                        OpenWaypointManager, FALSE, M_BASIC))
         s_reg.bWPMRegistered = TRUE;
     U_MENU_bRegisterMainActionMenu(&Waypoint_Settings, &Nav, MENU_WAYPOINT_SETTINGS,
-                                   T_NAV_GROUP_vWaypointSettings_Setup, FALSE, M_BASIC);
+                                   T_NAV_pGetTaskHooks()->pfnGroupWaypointSettingsSetup, FALSE, M_BASIC);
     T_NAV_TRACK_vRegisterMenu();
     U_MENU_bRegisterMainSelectorMenu(&Course_Projection_Line, &Nav, MENU_COURSE_PROJECTION_LINE, FCID_SCCP, 4,
                                      kProjection, kValues0123, M_ADVANCED);

@@ -17,6 +17,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_export.h"
 #include "wpmanager/t_nav_group_pending.h"
+#include "wpmanager/t_nav_group_seticon.h"
 #include "wpmanager/t_nav_group_settings.h"
 
 // Every record of every menu. Only the heads are in the header; the rest are

@@ -75,9 +75,6 @@
     X(T_NAV_GROUP_vSetAsDefaultGroup)                                                                                  \
     X(T_NAV_GROUP_vSelectItem)                                                                                         \
     /* export of selected items */                                                                                     \
-    /* waypoint icons */                                                                                               \
-    X(T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon)                                                                   \
-    X(T_NAV_GROUP_vSetIconOfSelectedItems)                                                                             \
 
 #define T_NAV_GROUP_PENDING_DECLARE(name) void name(U32);
 T_NAV_GROUP_PENDING_ACTIONS(T_NAV_GROUP_PENDING_DECLARE)

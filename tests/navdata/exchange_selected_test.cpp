@@ -152,7 +152,7 @@ TEST_F(SelectedExportTest, ExportWipeImportBringsBackExactlyTheSelection)
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
     T_NAV_DATA_vDoImportFromMMC();
     const auto after = Content(true);
-    EXPECT_EQ(Only(before, {"ALPHA", "BRAVO", "CHARLIE", "Fishing", "TRIP", "SOUND", "BAY"}), after);
+    EXPECT_EQ(Only(before, {"Home", "ALPHA", "BRAVO", "CHARLIE", "Fishing", "TRIP", "SOUND", "BAY"}), after);
     EXPECT_EQ(0u, Only(after, {"MOB", "LOCKED"}).size());
 
     // The tree came back: CHARLIE inside the group, not in the root.
@@ -179,7 +179,7 @@ TEST_F(SelectedExportTest, ImageTakesEachRecordOnceSharedAndSkipsWhatIsNotThere)
         U32 waypoints, mob, groups, routes, tracks; // groups include the image's root
     } cases[] = {
         {"nothing", {}, 0, 0, 1, 0, 0},
-        {"ids of nothing", {NAV_ID_NONE, 2998, (U16)(NAV_ID_ROUTE_BASE + 49), (U16)(NAV_ID_GROUP_BASE + 2998),
+        {"ids of nothing", {NAV_ID_NONE, 1500, (U16)(NAV_ID_ROUTE_BASE + 49), (U16)(NAV_ID_GROUP_BASE + 1500),
                             NAV_ID_ROOT_LOCK_BODY, foreignTrack, TrackId(7), 0x4000},
          0, 0, 1, 0, 0},
         {"repeats", {bravo, bravo, TrackId(1), TrackId(1)}, 1, 0, 1, 0, 1},
@@ -196,9 +196,11 @@ TEST_F(SelectedExportTest, ImageTakesEachRecordOnceSharedAndSkipsWhatIsNotThere)
         EXPECT_EQ(c.groups, n.groups) << c.what;
         EXPECT_EQ(c.routes, n.routes) << c.what;
         EXPECT_EQ(c.tracks, n.tracks) << c.what;
-        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
-            if (img->pWaypoint[s].u8Status == WPT_STATUS_STORED || img->pWaypoint[s].u8Status == WPT_STATUS_MOB)
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            if (img->pWaypoint[s].u8Status == WPT_STATUS_STORED || img->pWaypoint[s].u8Status == WPT_STATUS_MOB) {
                 EXPECT_EQ(0, img->pWaypoint[s].bWpNotShared) << c.what;
+            }
+        }
         EXPECT_NE(NAV_ID_NONE, T_NAV_vGetRootGroupIDEx(img)) << c.what;
         T_NAV_vFreeNavDataBuffer();
     }

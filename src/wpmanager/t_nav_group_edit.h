@@ -66,7 +66,9 @@ typedef struct tag_EDIT_FIELD {
 } EDIT_FIELD;
 
 typedef struct tag_POPUP_EDIT_WINDOW {
-    // Title, anchor (lower-left corner), size, footer lines; draw and key
+    // Title, anchor (lower-left corner), size, footer lines (texts of the
+    // current language, the list ended by NULL, drawn under the title bar,
+    // at most 8); draw and key
     // functions are set by T_NAV_GROUP_vOpenEditWindow when left NULL; the
     // destroy function is the form's (NULL: none).
     POPUP_WINDOW parent;
@@ -124,6 +126,11 @@ void T_NAV_GROUP_vEditWindowCancelAndExit(U32 u32Ignored);
 // length for 'L', 'V', 'A'. 255 for EDIT_TYPE_INVALID.
 U16 T_NAV_GROUP_cEditWindowStepValue(const void* pDisplayList, const U16* pnDisplayList, U16 u16Old,
                                      GROUP_MGR_EDIT_TYPE eType, BOOLEAN bForward);
+
+// The character editor's heading for a field of a window: by the field's
+// label and the window's title ("Edit Latitude", "Edit Waypoint Name", ...,
+// "Unknown").
+const ARRAY_OF_STRING_PTRS* T_NAV_GROUP_pEditorHeading(const POPUP_EDIT_WINDOW* pWindow, const EDIT_FIELD* pField);
 
 // The focused field, or NULL.
 EDIT_FIELD* T_NAV_GROUP_pEditFocusedField(POPUP_EDIT_WINDOW* pWindow);

@@ -15,8 +15,10 @@
 #include "platform/p_ids.h"
 #include "ui/u_menu_icons.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_delete.h"
 #include "wpmanager/t_nav_group_export.h"
 #include "wpmanager/t_nav_group_pending.h"
+#include "wpmanager/t_nav_group_select.h"
 #include "wpmanager/t_nav_group_seticon.h"
 #include "wpmanager/t_nav_group_settings.h"
 

@@ -18,6 +18,7 @@
 #include "ui/u_view.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpmanager/t_nav_group_select.h"
 #include "wpmanager/t_nav_group_settings.h"
 #include "wpmanager/t_nav_group_text.h"
 
@@ -309,21 +310,8 @@ void T_NAV_GROUP_vSaveWaypointIcon(WAYPOINT_ICON* pIcon)
 
 void T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon(U32)
 {
-    NavLock lock;
-    T_NAV_GROUP_PAGE& p = P();
-    p.u16SelectedCount = 0;
-    p.eMode = MODE_MULTI_SELECT;
-    p.eInputState = STATE_ITEM_LIST;
-    p.u16HighlightIndex = 0;
-    T_NAV_GROUP_TEXT_vClear(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT);
-    T_NAV_GROUP_TEXT_vAppend(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Select_Icon));
-    char* instr = p.strInstructionText;
-    T_NAV_GROUP_TEXT_vClear(instr, GROUP_MGR_INSTRUCTION_TEXT);
-    T_NAV_GROUP_TEXT_vAppend(instr, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Wpm_Icon_Select_Items_To));
-    T_NAV_GROUP_TEXT_vAppendSep(instr, GROUP_MGR_INSTRUCTION_TEXT, " ");
-    T_NAV_GROUP_TEXT_vAppend(instr, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Wpm_Set_Waypoint_Icon));
-    p.pfnMultiSelectDone = SetIconDone;
-    p.eMultiSelectMode = GROUP_MULTI_SELECT_SETWAYPOINTICON;
+    T_NAV_GROUP_SELECT_vStart(GROUP_MULTI_SELECT_SETWAYPOINTICON, &Select_Icon, &Wpm_Set_Waypoint_Icon, SetIconDone,
+                              FALSE);
     Click(true);
 }
 

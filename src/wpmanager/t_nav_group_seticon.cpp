@@ -14,6 +14,7 @@
 #include "navigation/t_nav_confirm.h"
 #include "navigation/t_nav_mark.h"
 #include "platform/p_ids.h"
+#include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 #include "wpmanager/t_nav_group.h"
@@ -149,6 +150,7 @@ void DestroyMark(POPUP_WINDOW*)
 {
     T_NAV_GROUP_pEditState()->bMarkFlag = FALSE;
     T_NAV_GROUP_vExitDialog();
+    T_MENU_vUpdateActivateMenu(NO_MENU);
 }
 
 BOOLEAN SaveMulti(void* pData, U16)
@@ -198,6 +200,7 @@ void OpenMarkWindow(BOOLEAN bVessel)
     // A failure has been refused with its note already.
     if (!T_NAV_vGetPosBeforeMark(&posSavedBeforeMark, bVessel))
         return;
+    T_MENU_vUpdateActivateMenu(MAIN_GRP_MENU);
     T_NAV_GROUP_vRegisterDialog();
     P().eInputState = STATE_ITEM_LIST;
     P().eMode = MODE_WAYPOINTSETTINGS;
@@ -208,6 +211,7 @@ void OpenMarkWindow(BOOLEAN bVessel)
     T_NAV_GROUP_vOpenEditWindow(&s_markWindow.window);
     T_NAV_GROUP_pEditState()->bMarkFlag = TRUE;
     P().pPopupWindow = &s_markWindow.window.parent;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_layer_ids.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navigation/t_nav.h"
@@ -13,6 +14,7 @@
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_target.h"
 #include "platform/p_ids.h"
+#include "ui/t_menu.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_seticon.h"
@@ -63,7 +65,11 @@ BOOLEAN SaveSettings(void* pData, U16)
     T_NAV_GROUP_vSaveWaypointSettings(static_cast<WAYPOINT_SETTINGS*>(pData));
     return TRUE;
 }
-void DestroySettings(POPUP_WINDOW*) { T_NAV_GROUP_vExitDialog(); }
+void DestroySettings(POPUP_WINDOW*)
+{
+    T_NAV_GROUP_vExitDialog();
+    T_MENU_vUpdateActivateMenu(NO_MENU);
+}
 
 } // namespace
 
@@ -82,12 +88,17 @@ void T_NAV_GROUP_vWaypointCursorTo(U32)
 
 void T_NAV_GROUP_vWaypointSettings_Setup(void)
 {
+    // The dialog takes every key: the menu it was chosen from goes, and the
+    // view draws the screen's layers as for any open menu until it closes.
+    T_MENU_vUpdateActivateMenu(MAIN_GRP_MENU);
     NavLock lock;
     T_NAV_GROUP_vRegisterDialog();
     P().eInputState = STATE_ITEM_LIST;
     P().eMode = MODE_WAYPOINTSETTINGS;
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
     T_NAV_GROUP_vEditWaypointSettingsDiag();
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    log_me("waypoint settings: open with icon %u", (unsigned)s_u8DefaultWaypointIcon);
 }
 
 void T_NAV_GROUP_vEditWaypointSettingsDiag(void)
@@ -119,6 +130,7 @@ void T_NAV_GROUP_vEditWaypointSettingsDiag(void)
     icon.highlight = -1;
     icon.type = EDIT_TYPE_ICON_ARRAY;
     icon.value_string = &w.acValue[1];
+    icon.left_part_percent = 60; // the long label clear of the icon
     icon.pDisplayList = ICONCATEGORY_DEFAULT_ARRAY;
     icon.nDisplayList = ICONCATEGORY_DEFAULT_COUNT;
     EDIT_FIELD& mark = w.aFields[2];
@@ -138,7 +150,8 @@ void T_NAV_GROUP_vEditWaypointSettingsDiag(void)
     w.window.parent.nWidth = 410;
     w.window.parent.nHeight = 256;
     w.window.parent.ptAnchor = T_NAV_GROUP_ptEditWindowAnchor(410, 256);
-    w.window.parent.pKeyHandleFunc = T_NAV_GROUP_bEditWaypointSettingsWindowHandleKeys;
+    // The edit window's own keys (the pass-through below does the same): the
+    // edit window draws and serves only windows that carry them.
     w.window.parent.pDestoryFunc = DestroySettings;
     w.window.parent.pData = &w.record;
     w.window.pEditFields = w.aFields;

@@ -283,10 +283,6 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
-    if (getenv("SHOW_LOG"))
-        for (const std::string& l : apptest::Lines(r.out))
-            if (l.find("waypoint") != std::string::npos || l.find("DBG") != std::string::npos || l.find("LAYER") != std::string::npos || l.find("layer") != std::string::npos || l.find("CVEW") != std::string::npos)
-                printf("%s\n", l.c_str());
     unit.CloseKeypad();
 }
 

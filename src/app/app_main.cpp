@@ -163,7 +163,6 @@ void InstallNavTaskHooks(void)
     h.pfnGroupHandleNewData = T_NAV_GROUP_vHandleNewData;
     h.pfnGroupSelectWaypointIconForMark = T_NAV_GROUP_vSelectWaypointIconForMark;
     h.pfnGroupSelectWaypointIconForVesselMark = T_NAV_GROUP_vSelectWaypointIconForVesselMark;
-    h.pfnGroupWaypointSettingsSetup = T_NAV_GROUP_vWaypointSettings_Setup;
     h.pfnHandleKeys = T_NAV_vHandleKeys;
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
@@ -247,6 +246,7 @@ void InstallNavEngineServices(void)
     chart.pfnCatalogueRecords = U_CHART_GENERIC_u32NumOfRecords;
     T_NAV_vSetRegChartServices(&chart);
     T_NAV_vSetWaypointManagerSetup(T_NAV_GROUP_vSetup);
+    T_NAV_vSetWaypointSettingsSetup(T_NAV_GROUP_vWaypointSettings_Setup);
 }
 
 // The System Status view reads the installed base map's build text.

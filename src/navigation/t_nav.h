@@ -24,8 +24,6 @@ typedef struct tag_T_NAV_TASK_HOOKS {
     // it completes the mark itself once the icon is chosen.
     void (*pfnGroupSelectWaypointIconForMark)(void);
     void (*pfnGroupSelectWaypointIconForVesselMark)(void);
-    // The "Waypoint Settings" dialog of the main menu (menu task).
-    void (*pfnGroupWaypointSettingsSetup)(void);
     // Navigation edit and information screens.
     void (*pfnEditReset)(void);
     void (*pfnInfoReset)(void);

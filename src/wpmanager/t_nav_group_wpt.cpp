@@ -29,6 +29,8 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_icons.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpmanager/t_nav_group_seticon.h"
+#include "wpmanager/t_nav_group_settings.h"
 #include "wpmanager/t_nav_group_text.h"
 
 namespace {
@@ -308,6 +310,7 @@ void InitWaypointFields(EDIT_FIELD* f)
     f[F_CATEGORY].value_string = reinterpret_cast<char*>(&s_f.category);
     f[F_CATEGORY].pDisplayList = CategoryList();
     f[F_CATEGORY].nDisplayList = (U16)ICONCATEGORY_COUNT;
+    f[F_CATEGORY].pHookDataFunc = T_NAV_GROUP_vEditIconCategoryChange;
     f[F_ICON].name = &Wpm_Icon;
     f[F_ICON].type = EDIT_TYPE_ICON_ARRAY;
     f[F_ICON].string_len = 1;
@@ -378,14 +381,6 @@ bool PrepareEdit(U16 id)
     return true;
 }
 
-void RenderDialog(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
-{
-    NavLock lock;
-    POPUP_WINDOW* w = Page().pPopupWindow;
-    if (w != nullptr && w->bActive && w->pDrawFunc != nullptr)
-        w->pDrawFunc(w, pBitmap);
-}
-
 void DestroyDialog(POPUP_WINDOW*) { T_NAV_GROUP_vExitDialog(); }
 
 // A form over the chart: every key to the navigation task at dialog rank,
@@ -397,7 +392,7 @@ void OpenStandAlone(POPUP_EDIT_WINDOW* w)
     T_NAV_GROUP_vOpenEditWindow(w);
     U_KEYBOARD_bRegisterKeys(M_NAV, kKeysAll, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
     U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
-    U_VIEW_bRegisterLayer(RenderDialog, NAV_GROUP_MAIN_LAYER, (LAYER_ID)-1, 0, 0, TRUE, nullptr, nullptr, nullptr);
+    U_VIEW_bRegisterLayer(T_NAV_GROUP_vWaypointSettingsRender, NAV_GROUP_MAIN_LAYER, (LAYER_ID)-1, 0, 0, TRUE, nullptr, nullptr, nullptr);
     Page().eInputState = STATE_ITEM_LIST;
     Page().eMode = MODE_WAYPOINTSETTINGS;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);

@@ -18,6 +18,7 @@
 #include "navigation/t_nav_route.h"
 #include "platform/p_cmd_ids.h"
 #include "sensors/t_alarm.h"
+#include "wpmanager/t_nav_group_icons.h"
 #include "wpmanager/t_nav_group_wpt.h"
 
 namespace {
@@ -419,6 +420,16 @@ TEST_F(WptFormTest, IconFieldStartsAtTheIconsPlaceAndSavesTheChosenOne)
     Field(ICON).value_string[0] = 7;
     ASSERT_TRUE(Save());
     EXPECT_EQ(T_NAV_pGetWaypoint(wp)->u8Icon, 7);
+    // A category narrows the icon list to its own icons.
+    Highlight(wp);
+    T_NAV_GROUP_vEditWaypoint(0);
+    Field(CATEGORY).value_string[0] = ICONCATEGORY_FISH;
+    ASSERT_NE(Field(CATEGORY).pHookDataFunc, nullptr);
+    Field(CATEGORY).pHookDataFunc(Form());
+    EXPECT_EQ(Field(ICON).nDisplayList, 9);
+    Field(ICON).value_string[0] = 1;
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(T_NAV_pGetWaypoint(wp)->u8Icon, ICONCATEGORY_FISH_ARRAY[1]);
 }
 
 // ---- save as ----

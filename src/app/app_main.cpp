@@ -59,6 +59,9 @@
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_grpedit.h"
+#include "wpmanager/t_nav_group_export.h"
+#include "wpmanager/t_nav_group_seticon.h"
+#include "wpmanager/t_nav_group_settings.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_route.h"
@@ -135,6 +138,18 @@ void InstallCardNavDataHook(void)
     T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC);
     // "Export all" from the navigation engine reaches the store through the card task.
     T_MMC_vSetNavDataExportHook(T_NAV_DATA_vExportAllTracksWaypointsRoutes);
+    // "Export Selected" in the waypoint manager: the card task writes the
+    // items the manager hands over.
+    T_MMC_vSetNavDataSelectedExportHook(T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
+    T_NAV_DATA_SELECT_SERVICES sel = {};
+    sel.pfnExportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems;
+    // Only an open manager goes back to browsing.
+    sel.pfnReturnToBrowseState = [] {
+        if (T_NAV_GROUP_vWindowExist())
+            T_NAV_GROUP_vReturnToBrowseState();
+    };
+    sel.pfnActivateUpdateHideStatus = T_NAV_vActivateUpdateHideStatus;
+    T_NAV_DATA_vSetSelectServices(&sel);
 }
 
 // The navigation task reaches the waypoint manager, its key dispatch and
@@ -151,6 +166,8 @@ void InstallNavTaskHooks(void)
     h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
     h.pfnGroupReset = T_NAV_GROUP_vReset;
     h.pfnGroupHandleNewData = T_NAV_GROUP_vHandleNewData;
+    h.pfnGroupSelectWaypointIconForMark = T_NAV_GROUP_vSelectWaypointIconForMark;
+    h.pfnGroupSelectWaypointIconForVesselMark = T_NAV_GROUP_vSelectWaypointIconForVesselMark;
     h.pfnHandleKeys = T_NAV_vHandleKeys;
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
@@ -209,6 +226,7 @@ void InstallNavTaskHooks(void)
         T_NAV_GROUP_vDiscardGroupChanges();
         T_NAV_GROUP_vDiscardChangesConfirm();
     };
+    ops.pfnEditWaypointSettingsDiag = T_NAV_GROUP_vEditWaypointSettingsDiag;
     T_NAV_GROUP_vSetOps(&ops);
 }
 
@@ -250,6 +268,7 @@ void InstallNavEngineServices(void)
     chart.pfnCatalogueRecords = U_CHART_GENERIC_u32NumOfRecords;
     T_NAV_vSetRegChartServices(&chart);
     T_NAV_vSetWaypointManagerSetup(T_NAV_GROUP_vSetup);
+    T_NAV_vSetWaypointSettingsSetup(T_NAV_GROUP_vWaypointSettings_Setup);
 }
 
 // The System Status view reads the installed base map's build text.

@@ -11,9 +11,6 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY
     return FALSE;
 }
 
-// The waypoint manager.
-void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
-
 // The AIS screens.
 BOOLEAN T_NAV_vAisTargetListSetup(void) { return FALSE; }
 void T_NAV_EDIT_vAisLimitsSetUp(void) {}

@@ -35,8 +35,6 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN 
                                         const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bWaypoints, BOOLEAN bRoutes,
                                         BOOLEAN bSort);
 
-// The waypoint manager's waypoint settings dialog.
-void T_NAV_GROUP_vWaypointSettings_Setup(void);
 
 
 // AIS screens.

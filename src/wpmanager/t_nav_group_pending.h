@@ -28,15 +28,6 @@
     X(T_NAV_GROUP_vHideSelectedItems)                                                                                  \
     X(T_NAV_GROUP_vShowSelectedItems)                                                                                  \
     /* export of selected items */                                                                                     \
-    X(T_NAV_GROUP_vExportSelectedItems)                                                                                \
-    /* waypoint icons */                                                                                               \
-    X(T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon)                                                                   \
-    X(T_NAV_GROUP_vSetIconOfSelectedItems)                                                                             \
-    /* waypoint item actions that leave for the chart */                                                              \
-    X(T_NAV_GROUP_vWaypointCursorTo)                                                                                   \
-    X(T_NAV_GROUP_vWaypointGoTo)                                                                                       \
-    X(T_NAV_GROUP_vWaypointTarget)                                                                                     \
-    X(T_NAV_GROUP_vWaypointGrid)
 
 #define T_NAV_GROUP_PENDING_DECLARE(name) void name(U32);
 T_NAV_GROUP_PENDING_ACTIONS(T_NAV_GROUP_PENDING_DECLARE)

@@ -29,6 +29,8 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_icons.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpmanager/t_nav_group_seticon.h"
+#include "wpmanager/t_nav_group_settings.h"
 #include "wpmanager/t_nav_group_text.h"
 
 namespace {
@@ -263,12 +265,12 @@ void ClearPositionFields(EDIT_FIELD* fields)
 }
 
 // Icon field on the default list at the icon's first place (0 when absent),
-// or on the man-overboard list.
-void SetIconField(EDIT_FIELD* fields, U32 icon)
+// or, for an existing man-overboard icon, on the man-overboard list.
+void SetIconField(EDIT_FIELD* fields, U32 icon, bool mobList)
 {
     EDIT_FIELD& f = fields[F_ICON];
     s_f.category = 0;
-    if (icon == MOB_ICON) {
+    if (mobList && icon == MOB_ICON) {
         f.pDisplayList = kMobIcons;
         f.nDisplayList = 1;
         s_f.icon = 0;
@@ -308,6 +310,7 @@ void InitWaypointFields(EDIT_FIELD* f)
     f[F_CATEGORY].value_string = reinterpret_cast<char*>(&s_f.category);
     f[F_CATEGORY].pDisplayList = CategoryList();
     f[F_CATEGORY].nDisplayList = (U16)ICONCATEGORY_COUNT;
+    f[F_CATEGORY].pHookDataFunc = T_NAV_GROUP_vEditIconCategoryChange;
     f[F_ICON].name = &Wpm_Icon;
     f[F_ICON].type = EDIT_TYPE_ICON_ARRAY;
     f[F_ICON].string_len = 1;
@@ -355,7 +358,7 @@ bool PrepareEdit(U16 id)
     SetMasks();
     SetNameField(&f[F_NAME]);
     memset(&s_f.rec, 0, sizeof s_f.rec);
-    SetIconField(f, 0);
+    SetIconField(f, 0, false);
     s_f.visibility = 1;
     SetPositionKinds(f);
     ClearPositionFields(f); // a missing waypoint shows no position
@@ -366,7 +369,7 @@ bool PrepareEdit(U16 id)
         // The lock goes with the record, so a rename saves in place.
         s_f.rec.bWpNotShared = w->bWpNotShared;
         PutName(s_f.name, w->sName, kNameBytes);
-        SetIconField(f, w->u8Icon);
+        SetIconField(f, w->u8Icon, true);
         s_f.visibility = w->bHide ? 0 : 1;
         SetPositionFields(f, w->pt);
         const BOOLEAN mob = w->u8Status == WPT_STATUS_MOB ? TRUE : FALSE;
@@ -376,14 +379,6 @@ bool PrepareEdit(U16 id)
         s_f.editWin.parent.ppStrFooter = s_f.footerLines;
     }
     return true;
-}
-
-void RenderDialog(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
-{
-    NavLock lock;
-    POPUP_WINDOW* w = Page().pPopupWindow;
-    if (w != nullptr && w->bActive && w->pDrawFunc != nullptr)
-        w->pDrawFunc(w, pBitmap);
 }
 
 void DestroyDialog(POPUP_WINDOW*) { T_NAV_GROUP_vExitDialog(); }
@@ -397,7 +392,7 @@ void OpenStandAlone(POPUP_EDIT_WINDOW* w)
     T_NAV_GROUP_vOpenEditWindow(w);
     U_KEYBOARD_bRegisterKeys(M_NAV, kKeysAll, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
     U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
-    U_VIEW_bRegisterLayer(RenderDialog, NAV_GROUP_MAIN_LAYER, (LAYER_ID)-1, 0, 0, TRUE, nullptr, nullptr, nullptr);
+    U_VIEW_bRegisterLayer(T_NAV_GROUP_vWaypointSettingsRender, NAV_GROUP_MAIN_LAYER, (LAYER_ID)-1, 0, 0, TRUE, nullptr, nullptr, nullptr);
     Page().eInputState = STATE_ITEM_LIST;
     Page().eMode = MODE_WAYPOINTSETTINGS;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -531,7 +526,7 @@ void T_NAV_GROUP_vNewWaypoint(U32)
     BOOLEAN iconValid = FALSE;
     if (!H_DATABASE_bFetchU32(FCID_SWDI, &icon, &iconValid, nullptr) || !iconValid)
         icon = 0;
-    SetIconField(f, icon == MOB_ICON ? 0 : icon);
+    SetIconField(f, icon, false);
     s_f.visibility = 1;
     T_NAV_GROUP_EDIT_STATE* st = T_NAV_GROUP_pEditState();
     st->bNewWaypointCreated = TRUE;

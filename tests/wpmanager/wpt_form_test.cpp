@@ -3,6 +3,7 @@
 // leaves in the store, the group tree and "SWID"/"CLWC". Notes are read from
 // the alarm task's mailbox.
 #include "wpmanager/wpm_support.h"
+#include "wpmanager/wpm_draw_support.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "navigation/t_nav_route.h"
 #include "platform/p_cmd_ids.h"
 #include "sensors/t_alarm.h"
+#include "wpmanager/t_nav_group_icons.h"
 #include "wpmanager/t_nav_group_wpt.h"
 
 namespace {
@@ -174,8 +176,14 @@ TEST_F(WptFormTest, NewWaypointOffersTheNextNumberAndHoldsItWhileOpen)
         EXPECT_EQ(Field(LAT).highlight, -1);
         EXPECT_EQ(std::string(Field(LAT).candidate_mask), "S 79 59 999 ");
         EXPECT_EQ(Text(LAT).size(), Field(LAT).string_len);
-        Form()->parent.bActive = FALSE;
+        // EXIT on the untouched form: nothing saved, the number given back.
+        MSG_KEY_CHANGE exitKey = wpm::Key(KEY_EXIT);
+        Form()->parent.pKeyHandleFunc(&Form()->parent, &exitKey);
+        EXPECT_EQ(Form(), nullptr);
+        EXPECT_EQ(Swid(), 12);
+        EXPECT_FALSE(T_NAV_GROUP_pEditState()->bNewWaypointCreated);
     }
+    EXPECT_EQ(Members().size(), 2u);
 }
 
 TEST_F(WptFormTest, NewWaypointIsRefusedWithoutFixRoomOrName)
@@ -223,7 +231,9 @@ TEST_F(WptFormTest, NewWaypointIsRefusedWithoutFixRoomOrName)
 TEST_F(WptFormTest, NewWaypointIsSavedAtTheExactBoatPositionAndLinkedIntoTheDirectory)
 {
     const POINT boat{-9337456, 4048920};
+    H_DATABASE_bUpdateEverythingU32(FCID_SWDI, 42, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     T_NAV_GROUP_vNewWaypoint(0);
+    EXPECT_EQ(Field(ICON).value_string[0], 42); // the default icon's place
     SetText(NAME, "DOCK   ");
     ASSERT_TRUE(Save());
     U32 clwc = NAV_ID_NONE;
@@ -234,6 +244,7 @@ TEST_F(WptFormTest, NewWaypointIsSavedAtTheExactBoatPositionAndLinkedIntoTheDire
     EXPECT_EQ(w->pt.x, boat.x);
     EXPECT_EQ(w->pt.y, boat.y);
     EXPECT_EQ(w->u32DateTime, 1600000000u);
+    EXPECT_EQ(w->u8Icon, 42);
     EXPECT_FALSE(w->bHide);
     EXPECT_EQ(Members(), std::vector<U16>{(U16)clwc});
     EXPECT_TRUE(Exists(Path("wpts", clwc)));
@@ -409,6 +420,16 @@ TEST_F(WptFormTest, IconFieldStartsAtTheIconsPlaceAndSavesTheChosenOne)
     Field(ICON).value_string[0] = 7;
     ASSERT_TRUE(Save());
     EXPECT_EQ(T_NAV_pGetWaypoint(wp)->u8Icon, 7);
+    // A category narrows the icon list to its own icons.
+    Highlight(wp);
+    T_NAV_GROUP_vEditWaypoint(0);
+    Field(CATEGORY).value_string[0] = ICONCATEGORY_FISH;
+    ASSERT_NE(Field(CATEGORY).pHookDataFunc, nullptr);
+    Field(CATEGORY).pHookDataFunc(Form());
+    EXPECT_EQ(Field(ICON).nDisplayList, 9);
+    Field(ICON).value_string[0] = 1;
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(T_NAV_pGetWaypoint(wp)->u8Icon, ICONCATEGORY_FISH_ARRAY[1]);
 }
 
 // ---- save as ----
@@ -537,6 +558,42 @@ TEST_F(WptFormTest, ChartEditOpensAStandAloneFormThatSavesInPlace)
     EXPECT_EQ(T_NAV_pGetWaypoint(wp)->pt.x, -9337300);
     EXPECT_FALSE(T_NAV_GROUP_bTakingInput());
     EXPECT_EQ(Members(), std::vector<U16>{wp});
+}
+
+} // namespace
+
+// ---- the forms as drawn ----
+
+namespace {
+
+class WptFormDrawTest : public WpmDrawTest {
+protected:
+    void SetUp() override
+    {
+        WpmDrawTest::SetUp();
+        H_DATABASE_bUpdateEverythingS32(FCID_SIPF, 6, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
+    void Draw()
+    {
+        POPUP_WINDOW* p = T_NAV_GROUP_pPage()->pPopupWindow;
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->bActive);
+        p->pDrawFunc(p, bmp);
+    }
+};
+
+// A man-overboard waypoint from the chart: only the name is live, the one
+// man-overboard icon, its position and creation time.
+TEST_F(WptFormDrawTest, ManOverboardWaypointFromTheChart)
+{
+    WAYPOINT w = Wpt("MOB 1", -9337456, 4048920, false, WPT_STATUS_MOB);
+    w.u8Icon = MOB_ICON;
+    w.u32DateTime = 1600000000;
+    const U16 wp = T_NAV_nAddWaypoint(&w, TRUE);
+    ASSERT_NE(wp, NAV_ID_NONE);
+    ASSERT_TRUE(T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(wp));
+    Draw();
+    ExpectMatchesReference("wpm_wpt_mob_form");
 }
 
 } // namespace

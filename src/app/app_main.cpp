@@ -11,6 +11,7 @@
 #include "app/t_slpd.h"
 #include "app/t_socket.h"
 #include "chart/t_chart.h"
+#include "chart/t_chart_highway.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_select.h"
 #include "chart/t_chart_state.h"
@@ -35,6 +36,7 @@
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
+#include "navigation/t_nav_highway.h"
 #include "navigation/t_info_format.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
@@ -56,11 +58,14 @@
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_grpedit.h"
 #include "wpmanager/t_nav_group_export.h"
 #include "wpmanager/t_nav_group_seticon.h"
 #include "wpmanager/t_nav_group_settings.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_route.h"
+#include "wpmanager/t_nav_group_wpt.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
@@ -185,6 +190,9 @@ void InstallNavTaskHooks(void)
     h.pfnStartMOB = T_NAV_vStartMOB;
     h.pfnInitSimulation = T_NAV_vInitSimulation;
     h.pfnViewSnapshot = T_NAV_vViewSnapshot;
+    // The chart's express "Edit" entries open the manager's forms.
+    h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
+    h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
     // Then the waypoint manager's page.
@@ -208,6 +216,16 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    // Route point editing: the reorder keys.
+    ops.pfnRouteEditChangeWaypointOrder = [](U16 u16Index, U32 u32Up) {
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder((S32)u16Index, u32Up != 0 ? TRUE : FALSE);
+    };
+    // "Exit and Discard?": each undoes the edit of its own mode (a group
+    // being filled, or a route); the other does nothing.
+    ops.pfnDiscardChangesConfirm = [] {
+        T_NAV_GROUP_vDiscardGroupChanges();
+        T_NAV_GROUP_vDiscardChangesConfirm();
+    };
     ops.pfnEditWaypointSettingsDiag = T_NAV_GROUP_vEditWaypointSettingsDiag;
     T_NAV_GROUP_vSetOps(&ops);
 }
@@ -233,6 +251,10 @@ void InstallNavEngineServices(void)
             T_NAV_GROUP_vRefreshDirectory();
     };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    svc.pfnUpdateGroupNameCounter = T_NAV_GROUP_vUpdateGroupNameCounter;
+    // Waypoints added without a name take the manager's next default name.
+    svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;
+    svc.pfnGetDefaultWaypointNameForUNICODE = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.
@@ -280,6 +302,10 @@ void InstallChartServices(void)
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
     T_CHART_vSetServices(&svc);
+    static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
+                                                  T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,
+                                                  T_INFO_u32XOrigin};
+    T_CHART_HIGHWAY_vSetHooks(&highway);
     T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,

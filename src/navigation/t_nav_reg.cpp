@@ -650,7 +650,8 @@ void T_NAV_vUpdateChartMenu(void)
     }
     s_reg.eCurrentMapSource = source;
     T_NAV_vRegisterChartDetailMenuItem();
-    T_NAV_vRefreshBirdEyesViews();
+    if (s_reg.bGPSDetected)
+        T_NAV_vRefreshBirdEyesViews();
 }
 
 void T_NAV_vSetupAISMenuItems(void)

@@ -18,7 +18,13 @@
 #include "wpmanager/t_nav_group_delete.h"
 #include "wpmanager/t_nav_group_export.h"
 #include "wpmanager/t_nav_group_pending.h"
+#include "wpmanager/t_nav_group_search.h"
 #include "wpmanager/t_nav_group_select.h"
+#include "wpmanager/t_nav_group_grpedit.h"
+#include "wpmanager/t_nav_group_track.h"
+#include "wpmanager/t_nav_group_wpt.h"
+#include "wpmanager/t_nav_group_route.h"
+#include "wpmanager/t_nav_group_routeinfo.h"
 #include "wpmanager/t_nav_group_seticon.h"
 #include "wpmanager/t_nav_group_settings.h"
 

@@ -7,22 +7,6 @@
 // X(name): one menu action, called with 0.
 #define T_NAV_GROUP_PENDING_ACTIONS(X)                                                                                 \
     /* new items and the editing forms of waypoints, routes, tracks, groups */                                         \
-    X(T_NAV_GROUP_vNewGroup)                                                                                           \
-    X(T_NAV_GROUP_vNewWaypoint)                                                                                        \
-    X(T_NAV_GROUP_vNewRoute)                                                                                           \
-    X(T_NAV_GROUP_vEditWaypoint)                                                                                       \
-    X(T_NAV_GROUP_vSaveAsWaypoint)                                                                                     \
-    X(T_NAV_GROUP_vEditGroup)                                                                                          \
-    X(T_NAV_GROUP_vAddRemoveRoute)                                                                                     \
-    X(T_NAV_GROUP_vEditRoute)                                                                                          \
-    X(T_NAV_GROUP_vSaveAsRoute)                                                                                        \
-    X(T_NAV_GROUP_vRouteEditReorder)                                                                                   \
-    X(T_NAV_GROUP_vRouteEditDelete)                                                                                    \
-    X(T_NAV_GROUP_vTravelRouteForward)                                                                                 \
-    X(T_NAV_GROUP_vTravelRouteReverse)                                                                                 \
-    X(T_NAV_GROUP_vRouteInfo)                                                                                          \
-    X(T_NAV_GROUP_vEditTrack)                                                                                          \
-    X(T_NAV_GROUP_vSaveAsTrack)                                                                                        \
     /* duplicate, move and paste */                                                                                    \
     X(T_NAV_GROUP_vCopyHighlightedItem)                                                                                \
     X(T_NAV_GROUP_vCutHighlightedItem)                                                                                 \
@@ -43,14 +27,6 @@
     X(T_NAV_GROUP_vNoShareSelectedItems)                                                                               \
     X(T_NAV_GROUP_vHideSelectedItems)                                                                                  \
     X(T_NAV_GROUP_vShowSelectedItems)                                                                                  \
-    /* search */                                                                                                       \
-    X(T_NAV_GROUP_vSearchByName)                                                                                       \
-    X(T_NAV_GROUP_vSearchByDistance)                                                                                   \
-    X(T_NAV_GROUP_vSearchByDate)                                                                                       \
-    X(T_NAV_GROUP_vSearchByIcon)                                                                                       \
-    X(T_NAV_GROUP_vSearchByIconCategory)                                                                               \
-    X(T_NAV_GROUP_vSearchJumpTo)                                                                                       \
-    X(T_NAV_GROUP_vSearchDeleteEX)                                                                                     \
     /* export of selected items */                                                                                     \
 
 #define T_NAV_GROUP_PENDING_DECLARE(name) void name(U32);

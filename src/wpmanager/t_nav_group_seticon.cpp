@@ -7,6 +7,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_layer_ids.h"
 #include "core/u_wstring.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
@@ -212,6 +213,7 @@ void OpenMarkWindow(BOOLEAN bVessel)
     T_NAV_GROUP_pEditState()->bMarkFlag = TRUE;
     P().pPopupWindow = &s_markWindow.window.parent;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    log_me("waypoint icon: window for a mark at %d %d", (int)posSavedBeforeMark.x, (int)posSavedBeforeMark.y);
 }
 
 } // namespace
@@ -304,6 +306,7 @@ void T_NAV_GROUP_vSaveWaypointIcon(WAYPOINT_ICON* pIcon)
         return;
     NavLock lock;
     s_u8WaypointIconUsed = pIcon->u8WaypointIconUsed;
+    log_me("waypoint icon: mark with icon %u", (unsigned)pIcon->u8WaypointIconUsed);
     T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(TRUE);
     POINT at = posSavedBeforeMark;
     T_NAV_vHandleNamedMarkWithoutUpdatingPos(nullptr, pIcon->u8WaypointIconUsed, &at, nullptr);

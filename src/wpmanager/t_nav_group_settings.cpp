@@ -196,6 +196,8 @@ void T_NAV_GROUP_vSaveWaypointSettings(WAYPOINT_SETTINGS* pSettings)
     H_DATABASE_bUpdateValueU32(FCID_SWDI, pSettings->u8DefaultWaypointIcon, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID_STOS, pSettings->s_bTurnOnSelection ? 1u : 0u, P_NORMAL);
     T_NAV_vActivateUpdateHideStatus();
+    log_me("waypoint settings: saved icon %u, choose %u", (unsigned)pSettings->u8DefaultWaypointIcon,
+           (unsigned)pSettings->s_bTurnOnSelection);
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 

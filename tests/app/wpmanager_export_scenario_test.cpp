@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -165,6 +166,13 @@ protected:
     }
 
     void Shot(Unit& unit, const char* name) { WritePng(unit.SettledPage(), std::string("wpm-export-") + name + ".png"); }
+    static size_t Files(const std::string& dir)
+    {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
     std::string DataFile() const { return dev + "/cards/slot0/TARROW/DATA.CWR"; }
 
     // MENU twice, three tabs left to Nav (the main menu opens on Setup the
@@ -279,6 +287,33 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     unit.Press(DKEY_CURSOR_DOWN);
     Pause(800);
     Shot(unit, "6-settings");
+    // Down to "New Waypoint Icon", left to "Select", down to Save, right.
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_LEFT);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("waypoint settings: saved icon 0, choose 1", 5000)) << "settings not saved";
+    Pause(500);
+
+    // MARK now asks for the icon first; the window keeps the boat's place.
+    const size_t before = Files(app + "/wpts");
+    unit.Press(DKEY_MARK);
+    EXPECT_TRUE(run.WaitForOutput("waypoint icon: window for a mark at ", 5000)) << "no icon window";
+    Pause(300);
+    // Category "Fish" (left steps to the next), down to its icons, left to the
+    // second (BASS_ICON), down to Save, right.
+    unit.Press(DKEY_CURSOR_LEFT);
+    unit.Press(DKEY_CURSOR_LEFT);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_LEFT);
+    Pause(800);
+    Shot(unit, "7-mark-icon");
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("waypoint icon: mark with icon 32", 5000)) << "no mark with the chosen icon";
+    EXPECT_TRUE(apptest::Poll([&] { return Files(app + "/wpts") == before + 1; }, 5000)) << "the mark is not on flash";
+    Pause(800);
+    Shot(unit, "8-marked");
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

@@ -204,6 +204,16 @@ TEST_F(SelectedExportTest, ImageTakesEachRecordOnceSharedAndSkipsWhatIsNotThere)
         EXPECT_NE(NAV_ID_NONE, T_NAV_vGetRootGroupIDEx(img)) << c.what;
         T_NAV_vFreeNavDataBuffer();
     }
+    // A group copy of a slot that holds no group reports it.
+    ASSERT_TRUE(T_NAV_vInitializeNavDataBuffer());
+    NAV_DATA_SPACE* img = T_NAV_nGetSelectNavDataSpace();
+    s_ids.clear();
+    T_NAV_DATA_vCopySelectedBufferSegment(img);
+    const U16 root = T_NAV_vGetRootGroupIDEx(img);
+    EXPECT_FALSE(T_NAV_DATA_vCopySelectedGroupBufferSegment(img, (U16)(NAV_ID_GROUP_BASE + 1500), root));
+    EXPECT_FALSE(T_NAV_DATA_vCopySelectedGroupBufferSegment(img, mob, root));
+    EXPECT_TRUE(T_NAV_DATA_vCopySelectedGroupBufferSegment(img, Root(), root));
+    T_NAV_vFreeNavDataBuffer();
 }
 
 // A route keeps its repeated point; a group that holds itself further down

@@ -305,6 +305,11 @@ TEST_F(IconTest, WaypointSettingsShowAndStoreTheDefaults)
     EXPECT_EQ(ICONCATEGORY_DEFAULT_COUNT, Window()->pEditFields[1].nDisplayList);
     EXPECT_EQ(0, Value(2));
     EXPECT_EQ(0u, U32Of(FCID_STOS)); // missing: written FALSE
+    // The keys reach the dialog through the manager's key handling.
+    MSG_KEY_CHANGE down = wpm::Key(KEY_CURSOR, CURSOR_SOUTH);
+    EXPECT_TRUE(T_NAV_GROUP_bHandleKeys(&down));
+    EXPECT_EQ(0, Window()->pEditFields[1].highlight);
+    EXPECT_EQ(-1, Window()->pEditFields[0].highlight);
     // Ice Fishing, its third icon, and "Select".
     Choose(0, ICONCATEGORY_ICE);
     Choose(1, 2);

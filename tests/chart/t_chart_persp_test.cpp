@@ -376,6 +376,31 @@ TEST_F(Persp, CancelledViewUpdateStopsTheAreaFill)
     EXPECT_GT(Count(kLake, 0, SCREEN_WIDTH, 0, SCREEN_HEIGHT), (size_t)5000);
 }
 
+// A highway picture whose land fill was cancelled is not reused: the next
+// draw renders afresh.
+TEST_F(Persp, CancelledHighwayPictureIsNotKept)
+{
+    H_DATABASE_bUpdateValueU32(FCID_IPFI, 1, P_NORMAL);
+    PutS(FCID_ILAT, 6050000);
+    PutS(FCID_ILON, 1033000);
+    H_DATABASE_bUpdateValueFloat(FCID_IHDG, 0.0f, P_NORMAL);
+    PutS(FCID_SNBS, 18);
+    WINDOW_SPECIFICATION ws{};
+    ws.currentLayer = BIRDS_EYE_VIEW_PRIORITY;
+    ws.activeWindow = ws.drawWindowType = SPLIT_FULL_WINDOW;
+    ws.drawWindow = {0, SCREEN_HEIGHT - 1, SCREEN_WIDTH - 1, 0};
+    T_VIEW_vFlagViewChanged();
+    T_CHART_vDrawHighwayView(&bmp, &ws);
+    tview::ResetState();
+    gCOLOR_pcolColorTable[96] = 0x5678; // a fresh picture shows this ground
+    T_CHART_vDrawHighwayView(&bmp, &ws);
+    EXPECT_EQ(0x5678, At(700, 100));
+    EXPECT_GT(Count(kLand, 0, 400, 0, 375), (size_t)2000);
+    gCOLOR_pcolColorTable[96] = kGround; // a complete picture is kept
+    T_CHART_vDrawHighwayView(&bmp, &ws);
+    EXPECT_EQ(0x5678, At(700, 100));
+}
+
 TEST_F(Persp, ThreeDimensionalPaneGetsNoContentWithoutThe3DView)
 {
     View({facts.lake.x, facts.lake.y - 8192}, 0.0, 18);

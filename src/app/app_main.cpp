@@ -58,8 +58,11 @@
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_grpedit.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_route.h"
+#include "wpmanager/t_nav_group_wpt.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
@@ -170,6 +173,9 @@ void InstallNavTaskHooks(void)
     h.pfnStartMOB = T_NAV_vStartMOB;
     h.pfnInitSimulation = T_NAV_vInitSimulation;
     h.pfnViewSnapshot = T_NAV_vViewSnapshot;
+    // The chart's express "Edit" entries open the manager's forms.
+    h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
+    h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
     // Then the waypoint manager's page.
@@ -193,6 +199,16 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    // Route point editing: the reorder keys.
+    ops.pfnRouteEditChangeWaypointOrder = [](U16 u16Index, U32 u32Up) {
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder((S32)u16Index, u32Up != 0 ? TRUE : FALSE);
+    };
+    // "Exit and Discard?": each undoes the edit of its own mode (a group
+    // being filled, or a route); the other does nothing.
+    ops.pfnDiscardChangesConfirm = [] {
+        T_NAV_GROUP_vDiscardGroupChanges();
+        T_NAV_GROUP_vDiscardChangesConfirm();
+    };
     T_NAV_GROUP_vSetOps(&ops);
 }
 
@@ -217,6 +233,10 @@ void InstallNavEngineServices(void)
             T_NAV_GROUP_vRefreshDirectory();
     };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    svc.pfnUpdateGroupNameCounter = T_NAV_GROUP_vUpdateGroupNameCounter;
+    // Waypoints added without a name take the manager's next default name.
+    svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;
+    svc.pfnGetDefaultWaypointNameForUNICODE = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.

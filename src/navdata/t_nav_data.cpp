@@ -1579,6 +1579,8 @@ struct Merger {
             target = T_NAV_GROUP_DATA_nNewGroup(&n);
             if (target == NAV_ID_NONE)
                 return Merge::Full;
+            if (const auto counter = T_NAV_pGetServices()->pfnUpdateGroupNameCounter)
+                counter();
             if (T_NAV_GROUP_DATA_bAddLink(parent, target))
                 s_Counts.nGroups++;
             else

@@ -12,9 +12,6 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY
 }
 
 // The waypoint manager.
-// Its edit forms for one waypoint or route, opened from the chart.
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U32) { return FALSE; }
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U32) { return FALSE; }
 void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
 
 // The AIS screens.

@@ -37,10 +37,6 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN 
 
 // The waypoint manager's waypoint settings dialog.
 void T_NAV_GROUP_vWaypointSettings_Setup(void);
-// The manager's edit forms for one waypoint slot or route slot, opened over
-// the chart; FALSE when they did not open.
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U32 u32Waypoint);
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U32 u32Route);
 
 
 // AIS screens.

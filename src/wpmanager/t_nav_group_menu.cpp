@@ -15,7 +15,15 @@
 #include "platform/p_ids.h"
 #include "ui/u_menu_icons.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_delete.h"
 #include "wpmanager/t_nav_group_pending.h"
+#include "wpmanager/t_nav_group_search.h"
+#include "wpmanager/t_nav_group_select.h"
+#include "wpmanager/t_nav_group_grpedit.h"
+#include "wpmanager/t_nav_group_track.h"
+#include "wpmanager/t_nav_group_wpt.h"
+#include "wpmanager/t_nav_group_route.h"
+#include "wpmanager/t_nav_group_routeinfo.h"
 
 // Every record of every menu. Only the heads are in the header; the rest are
 // reached through the links.

@@ -7,22 +7,6 @@
 // X(name): one menu action, called with 0.
 #define T_NAV_GROUP_PENDING_ACTIONS(X)                                                                                 \
     /* new items and the editing forms of waypoints, routes, tracks, groups */                                         \
-    X(T_NAV_GROUP_vNewGroup)                                                                                           \
-    X(T_NAV_GROUP_vNewWaypoint)                                                                                        \
-    X(T_NAV_GROUP_vNewRoute)                                                                                           \
-    X(T_NAV_GROUP_vEditWaypoint)                                                                                       \
-    X(T_NAV_GROUP_vSaveAsWaypoint)                                                                                     \
-    X(T_NAV_GROUP_vEditGroup)                                                                                          \
-    X(T_NAV_GROUP_vAddRemoveRoute)                                                                                     \
-    X(T_NAV_GROUP_vEditRoute)                                                                                          \
-    X(T_NAV_GROUP_vSaveAsRoute)                                                                                        \
-    X(T_NAV_GROUP_vRouteEditReorder)                                                                                   \
-    X(T_NAV_GROUP_vRouteEditDelete)                                                                                    \
-    X(T_NAV_GROUP_vTravelRouteForward)                                                                                 \
-    X(T_NAV_GROUP_vTravelRouteReverse)                                                                                 \
-    X(T_NAV_GROUP_vRouteInfo)                                                                                          \
-    X(T_NAV_GROUP_vEditTrack)                                                                                          \
-    X(T_NAV_GROUP_vSaveAsTrack)                                                                                        \
     /* duplicate, move and paste */                                                                                    \
     X(T_NAV_GROUP_vCopyHighlightedItem)                                                                                \
     X(T_NAV_GROUP_vCutHighlightedItem)                                                                                 \
@@ -34,15 +18,6 @@
     X(T_NAV_GROUP_vMoveTrack)                                                                                          \
     X(T_NAV_GROUP_vCopySelectedItems)                                                                                  \
     X(T_NAV_GROUP_vCutSelectedItems)                                                                                   \
-    /* deletion */                                                                                                     \
-    X(T_NAV_GROUP_vDeleteWaypointEX)                                                                                   \
-    X(T_NAV_GROUP_vDeleteAllInstancesWaypoint)                                                                         \
-    X(T_NAV_GROUP_vDeleteGroupEX)                                                                                      \
-    X(T_NAV_GROUP_vDeleteRouteEX)                                                                                      \
-    X(T_NAV_GROUP_vDeleteAllInstancesRoute)                                                                            \
-    X(T_NAV_GROUP_vDeleteTrackEX)                                                                                      \
-    X(T_NAV_GROUP_vDeleteAllInstancesTrack)                                                                            \
-    X(T_NAV_GROUP_vDeleteSelectedItems)                                                                                \
     /* share, lock, hide and show */                                                                                   \
     X(T_NAV_GROUP_vSelectAllAndShow)                                                                                   \
     X(T_NAV_GROUP_vSelectAllAndHide)                                                                                   \
@@ -52,28 +27,6 @@
     X(T_NAV_GROUP_vNoShareSelectedItems)                                                                               \
     X(T_NAV_GROUP_vHideSelectedItems)                                                                                  \
     X(T_NAV_GROUP_vShowSelectedItems)                                                                                  \
-    /* search */                                                                                                       \
-    X(T_NAV_GROUP_vSearchByName)                                                                                       \
-    X(T_NAV_GROUP_vSearchByDistance)                                                                                   \
-    X(T_NAV_GROUP_vSearchByDate)                                                                                       \
-    X(T_NAV_GROUP_vSearchByIcon)                                                                                       \
-    X(T_NAV_GROUP_vSearchByIconCategory)                                                                               \
-    X(T_NAV_GROUP_vSearchJumpTo)                                                                                       \
-    X(T_NAV_GROUP_vSearchDeleteEX)                                                                                     \
-    /* multi-selection, select all and the default group */                                                           \
-    X(T_NAV_GROUP_vSelectMultipleAndDelete)                                                                            \
-    X(T_NAV_GROUP_vSelectMultipleAndExport)                                                                            \
-    X(T_NAV_GROUP_vSelectMultipleAndDuplicate)                                                                         \
-    X(T_NAV_GROUP_vSelectMultipleAndMove)                                                                              \
-    X(T_NAV_GROUP_vSelectMultipleAndShow)                                                                              \
-    X(T_NAV_GROUP_vSelectMultipleAndHide)                                                                              \
-    X(T_NAV_GROUP_vSelectMultipleAndShare)                                                                             \
-    X(T_NAV_GROUP_vSelectMultipleAndLock)                                                                              \
-    X(T_NAV_GROUP_vSelectAllAndDelete)                                                                                 \
-    X(T_NAV_GROUP_vSelectAllAndDeleteShared)                                                                           \
-    X(T_NAV_GROUP_vSelectAllAndExport)                                                                                 \
-    X(T_NAV_GROUP_vSetAsDefaultGroup)                                                                                  \
-    X(T_NAV_GROUP_vSelectItem)                                                                                         \
     /* export of selected items */                                                                                     \
     X(T_NAV_GROUP_vExportSelectedItems)                                                                                \
     /* waypoint icons */                                                                                               \

@@ -24,6 +24,7 @@ inline void ResetPage()
     p->u16CurrentGroupID = NAV_ID_NONE;
     p->u16ParentGroupID = NAV_ID_NONE;
     p->u16CurrentEditGroupID = NAV_ID_NONE;
+    p->u16GroupIndexBackupForDelete = NAV_ID_NONE;
     p->u16MaxShowItems = GROUP_MGR_ROWS_PER_PAGE;
     p->u16HighlightIndex = NAV_ID_NONE;
     T_NAV_GROUP_vSetPageParts(nullptr);

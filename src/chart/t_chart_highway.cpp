@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "chart/t_chart_choose.h"
 #include "chart/t_chart_deco.h"
+#include "chart/t_chart_persp.h"
 #include "chart/t_chart_scale.h"
 #include "chart/t_chart_state.h"
 #include "core/h_database.h"
@@ -33,6 +35,10 @@ constexpr S32 kSkyBoxBottom = 385;
 constexpr S32 kSkyTop = 479;
 constexpr U32 kBlackPalette = 3; // "SPAL" of the black background
 constexpr S32 kGridSteps = 17;
+constexpr S32 kMinChartScale = 8;
+constexpr S32 kMapVideoWidth = 2048;
+constexpr S32 kMapVideoHeight = 1536;
+constexpr S32 kOverzoomLevels = 8;
 
 T_CHART_HIGHWAY_HOOKS s_hooks = {};
 
@@ -149,6 +155,28 @@ bool sameView(const NAV_VIEW_INFO& a, const NAV_VIEW_INFO& b)
     return a.nChartScale == b.nChartScale && a.ptCenterMM.x == b.ptCenterMM.x && a.ptCenterMM.y == b.ptCenterMM.y &&
            a.ptOffsetCenterMM.x == b.ptOffsetCenterMM.x && a.ptOffsetCenterMM.y == b.ptOffsetCenterMM.y &&
            fabsf(a.fHeading - b.fHeading) < 0.0001f && a.CenterOffset.y == b.CenterOffset.y;
+}
+
+// Perspective chart content under the grid: only with charts, from scale 8,
+// and not in an expedited redraw. FALSE when a render stopped short.
+bool drawChartContent(NAV_VIEW_INFO* nvi, WINDOW_SPECIFICATION_POINTER ws)
+{
+    if (T_CHART_pState()->bChartsAvailable && nvi->nChartScale >= kMinChartScale && !ws->bExpedited) {
+        static MAPCONTEXT2 s_Map; // view task only
+        T_CHART_vInitializeMapContext(&s_Map, kMapVideoWidth, kMapVideoHeight);
+        POINT rel{};
+        const ERRORCODE ec = T_CHART_eChooseView(CHART_FILETYPE_NV2, nvi->nChartScale - 2, &nvi->ptOffsetCenterMM,
+                                                 &s_Map, &rel, kOverzoomLevels, nullptr, nullptr, FALSE);
+        if (ec == CH2_STATUS_SUCCESS && s_Map.sMapHeader.slResolutionX != 0 && s_Map.sMapHeader.slResolutionY != 0) {
+            const ERRORCODE el = T_CHART_eRenderPerspectiveLand(&s_Map, nvi);
+            T_CHART_vRenderPerspectiveLatLonLines(nvi);
+            const ERRORCODE en = T_CHART_eRenderPerspectiveLandLineAndNavaids(&s_Map, nvi, TRUE,
+                                                                              fetchBool(FCID_SCSN) ? TRUE : FALSE);
+            return !CH2_bIsError(el) && !CH2_bIsError(en);
+        }
+    }
+    T_CHART_vRenderPerspectiveLatLonLines(nvi);
+    return true;
 }
 
 } // namespace
@@ -381,15 +409,14 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ws)
     if (s_bSavedValid && s_nCenterOffsetX == nvi.CenterOffset.x && sameView(nvi, s_NVI)) {
         copyWindow(&pane, false);
     } else {
-        // 9. Ground and grid. Perspective chart content comes from vendor chart
-        // cards only; the grid is drawn in every case.
+        // 9. Ground, the vendor chart's land, lines and navaids, and the grid.
         fillWindow(&pane, kEntryGround);
-        T_CHART_vRenderPerspectiveLatLonLines(&nvi);
-        // 10.
+        const bool bComplete = drawChartContent(&nvi, ws);
+        // 10. A picture cut short is not kept for the next draws.
         copyWindow(&pane, true);
         s_NVI = nvi;
         s_nCenterOffsetX = nvi.CenterOffset.x;
-        s_bSavedValid = TRUE;
+        s_bSavedValid = bComplete ? TRUE : FALSE;
     }
     // 11. Overlay, sky, compass.
     if (s_hooks.pfnDrawHighwayOverlay != nullptr)

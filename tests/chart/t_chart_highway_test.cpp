@@ -161,6 +161,34 @@ TEST_F(Highway, XRangeAtHeadingZeroIsTheWedgeAcrossTheLine)
     }
 }
 
+TEST_F(Highway, YRangeAlongTheLineIsTheWedgeAheadAndAbeam)
+{
+    struct Case {
+        double heading;
+        S32 x, lo, hi;
+        bool nonEmpty;
+    } cases[] = {
+        {0, 0, -500, 4000, true},     // from the near limit to the horizon
+        {0, 1000, 1000, 3872, true},  // the right edge, then the circle
+        {0, -1000, 1000, 3872, true}, // the left edge
+        {0, 2000, 3000, 3464, true},
+        {0, 2500, 0, 0, false},       // the edge passes beyond the circle
+        {0, 4001, 0, 0, false},       // beyond the circle
+        {90, 0, -500, 500, true},     // heading east: the line across the view
+        {90, 1000, -1000, 1000, true},
+    };
+    for (const Case& c : cases) {
+        const GP_ROTCONTEXT r = Heading(c.heading);
+        S32 lo = 0, hi = 0;
+        SCOPED_TRACE(testing::Message() << "heading " << c.heading << " x " << c.x);
+        EXPECT_EQ(c.nonEmpty, T_CHART_bPerspectiveLimitsY(c.x, &lo, &hi, &r, 1000) != FALSE);
+        if (c.nonEmpty) {
+            EXPECT_EQ(c.lo, lo);
+            EXPECT_EQ(c.hi, hi);
+        }
+    }
+}
+
 TEST_F(Highway, RangesHoldOnlyVisiblePointsAtAnyHeading)
 {
     const S32 E = 1000;

@@ -363,7 +363,7 @@ TEST_F(GroupEditTest, ImportCounterStopsPast999)
 
 TEST_F(GroupEditTest, UnicodeNameIsFiveWideCharactersAlwaysEnded)
 {
-    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    wpm::UseTwoByteLanguage(true);
     SetSgid(12);
     T_NAV_GROUP_vNewGroup(0);
     ASSERT_NE(Open(), nullptr);
@@ -379,7 +379,7 @@ TEST_F(GroupEditTest, UnicodeNameIsFiveWideCharactersAlwaysEnded)
     ASSERT_TRUE(T_NAV_GROUP_bUpdateEditDataGroup(Open()));
     const GROUP_HEADER* rec = static_cast<const GROUP_HEADER*>(Open()->pData);
     EXPECT_EQ(memcmp(rec->sName, typed, sizeof rec->sName), 0);
-    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    wpm::UseTwoByteLanguage(false);
 }
 
 } // namespace

@@ -49,9 +49,9 @@ TEST_F(RouteTest, DefaultNameFollowsTheFreeSlot)
             if (T_NAV_bRouteUsed(T_NAV_pGetRoute(i)))
                 T_NAV_bDeleteRoute(i, TRUE);
         FillRouteSlots(c.used);
-        U_WSTRING_vSetUnicodeLanguage(c.wide ? TRUE : FALSE);
+        wpm::UseTwoByteLanguage(c.wide);
         const char* name = T_NAV_GROUP_pGetDefaultRouteName();
-        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        wpm::UseTwoByteLanguage(false);
         if (c.want == nullptr) {
             EXPECT_EQ(name, nullptr) << c.used;
             continue;
@@ -405,10 +405,10 @@ TEST_F(RouteTest, TwoByteLanguagesUseAFourCharacterName)
 {
     const U16 r = StoreRoute("AB", {wp[0]});
     Open();
-    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    wpm::UseTwoByteLanguage(true);
     Highlight(r);
     T_NAV_GROUP_vEditRoute(0);
-    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    wpm::UseTwoByteLanguage(false);
     const EDIT_FIELD& f = T_NAV_GROUP_pEditRouteWindow()->pEditFields[0];
     EXPECT_EQ(f.type, EDIT_TYPE_CHAR_U);
     EXPECT_EQ(f.string_len, 4);

@@ -258,7 +258,7 @@ TEST_F(TrackEditTest, SaveAsOfSomethingElseAddsNothing)
 
 TEST_F(TrackEditTest, UnicodeNameIsNineWideCharacters)
 {
-    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    wpm::UseTwoByteLanguage(true);
     const char wide[] = {0, 'S', 0, 'E', 0, 'A', 0, 0};
     ASSERT_TRUE(T_NAV_vRenameTrack(index, wide));
     for (BOOLEAN saveAs : {FALSE, TRUE}) {
@@ -283,7 +283,7 @@ TEST_F(TrackEditTest, UnicodeNameIsNineWideCharacters)
                                   : static_cast<TRACK_INFO*>(Open()->pData)->trackHeader.sName;
         EXPECT_EQ(memcmp(name, nine, sizeof nine), 0);
     }
-    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    wpm::UseTwoByteLanguage(false);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_wstring.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
@@ -15,6 +18,16 @@
 #include "wpmanager/t_nav_group_ops.h"
 
 namespace wpm {
+
+// A two-byte language as the unit has it: its texts are 16-bit like the names
+// (flipping only the flag would read 8-bit texts as wide ones).
+inline void UseTwoByteLanguage(bool on)
+{
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    if (on)
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 26, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(on ? TRUE : FALSE);
+}
 
 inline void ResetPage()
 {

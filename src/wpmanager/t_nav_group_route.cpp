@@ -199,16 +199,10 @@ const char* T_NAV_GROUP_pGetDefaultRouteName(void)
 
 // ---- point editing ----
 
-void T_NAV_GROUP_vAddRemoveRoute(U32)
+void T_NAV_GROUP_vRouteEditTexts(U16 routeId)
 {
-    NavLock lock;
-    const U16 id = T_NAV_GROUP_u16HighlightedItem();
-    if (RefuseInUse(id))
-        return;
-    if (!BeginEdit(id, true))
-        return;
     char name[24];
-    T_NAV_GROUP_vItemName(id, name, sizeof name);
+    T_NAV_GROUP_vItemName(routeId, name, sizeof name);
     SaveBarText(name);
     char* in = P().strInstructionText;
     T_NAV_GROUP_TEXT_vClear(in, GROUP_MGR_INSTRUCTION_TEXT);
@@ -219,6 +213,17 @@ void T_NAV_GROUP_vAddRemoveRoute(U32)
     T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Then_select));
     T_NAV_GROUP_TEXT_vAppendSep(in, GROUP_MGR_INSTRUCTION_TEXT, " ");
     T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
+}
+
+void T_NAV_GROUP_vAddRemoveRoute(U32)
+{
+    NavLock lock;
+    const U16 id = T_NAV_GROUP_u16HighlightedItem();
+    if (RefuseInUse(id))
+        return;
+    if (!BeginEdit(id, true))
+        return;
+    T_NAV_GROUP_vRouteEditTexts(id);
     P().u16CurrentEditGroupID = id;
     P().eMode = MODE_EDIT_ROUTE;
 }

@@ -56,6 +56,7 @@
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_dupe.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
 #include "platform/p_host.h"
@@ -191,6 +192,7 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    ops.pfnPasteSelectedItems = T_NAV_GROUP_vPasteSelectedItems;
     T_NAV_GROUP_vSetOps(&ops);
 }
 
@@ -215,6 +217,8 @@ void InstallNavEngineServices(void)
             T_NAV_GROUP_vRefreshDirectory();
     };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    // Linking an item into a group of the other sharing links a converted copy.
+    svc.pfnCopyContentForAddLink = T_NAV_GROUP_u16CopyContentForAddLink;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.

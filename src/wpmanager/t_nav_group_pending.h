@@ -23,17 +23,6 @@
     X(T_NAV_GROUP_vRouteInfo)                                                                                          \
     X(T_NAV_GROUP_vEditTrack)                                                                                          \
     X(T_NAV_GROUP_vSaveAsTrack)                                                                                        \
-    /* duplicate, move and paste */                                                                                    \
-    X(T_NAV_GROUP_vCopyHighlightedItem)                                                                                \
-    X(T_NAV_GROUP_vCutHighlightedItem)                                                                                 \
-    X(T_NAV_GROUP_vAddRemoveGroup)                                                                                     \
-    X(T_NAV_GROUP_vMoveGroup)                                                                                          \
-    X(T_NAV_GROUP_vDupicateRoute)                                                                                      \
-    X(T_NAV_GROUP_vMoveRoute)                                                                                          \
-    X(T_NAV_GROUP_vDupicateTrack)                                                                                      \
-    X(T_NAV_GROUP_vMoveTrack)                                                                                          \
-    X(T_NAV_GROUP_vCopySelectedItems)                                                                                  \
-    X(T_NAV_GROUP_vCutSelectedItems)                                                                                   \
     /* deletion */                                                                                                     \
     X(T_NAV_GROUP_vDeleteWaypointEX)                                                                                   \
     X(T_NAV_GROUP_vDeleteAllInstancesWaypoint)                                                                         \
@@ -43,15 +32,6 @@
     X(T_NAV_GROUP_vDeleteTrackEX)                                                                                      \
     X(T_NAV_GROUP_vDeleteAllInstancesTrack)                                                                            \
     X(T_NAV_GROUP_vDeleteSelectedItems)                                                                                \
-    /* share, lock, hide and show */                                                                                   \
-    X(T_NAV_GROUP_vSelectAllAndShow)                                                                                   \
-    X(T_NAV_GROUP_vSelectAllAndHide)                                                                                   \
-    X(T_NAV_GROUP_vSelectAllAndShare)                                                                                  \
-    X(T_NAV_GROUP_vSelectAllAndLock)                                                                                   \
-    X(T_NAV_GROUP_vShareSelectedItems)                                                                                 \
-    X(T_NAV_GROUP_vNoShareSelectedItems)                                                                               \
-    X(T_NAV_GROUP_vHideSelectedItems)                                                                                  \
-    X(T_NAV_GROUP_vShowSelectedItems)                                                                                  \
     /* search */                                                                                                       \
     X(T_NAV_GROUP_vSearchByName)                                                                                       \
     X(T_NAV_GROUP_vSearchByDistance)                                                                                   \

@@ -9,8 +9,10 @@
 #include "navdata/t_nav_twr.h"
 #include "platform/p_ids.h"
 #include "ui/t_menu.h"
+#include "wpmanager/t_nav_group_delete.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_select.h"
 
 namespace {
 
@@ -101,6 +103,8 @@ void T_NAV_GROUP_vInstallHooks(void)
     T_MENU_vSetClearMenuHook(T_NAV_GROUP_vShutdown);
     // The page's drawing, preview scale, popups and selection test.
     T_NAV_GROUP_vInstallPageParts();
+    T_NAV_GROUP_SELECT_vInstall();
+    T_NAV_GROUP_DELETE_vInstall();
 }
 
 void T_NAV_GROUP_vCheckWaypointInVisibleGroup(void)

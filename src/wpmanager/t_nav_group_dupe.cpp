@@ -22,11 +22,11 @@
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_confirm.h"
-#include "navigation/t_nav_route.h"
 #include "navigation/t_nav_tick.h"
 #include "platform/p_ids.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpmanager/t_nav_group_select.h"
 #include "wpmanager/t_nav_group_text.h"
 
 namespace {
@@ -179,7 +179,7 @@ U16 ConvertWaypoint(U16 id, bool notShared, Journal& j, bool bFindEqual)
         return id;
     const WAYPOINT rec = ConvertedWaypointRecord(*w, notShared);
     if (bFindEqual) {
-        const U16 found = T_NAV_TWR_u16FindStoredWaypoint(&rec);
+        const U16 found = T_NAV_GROUP_u16FindWaypoint(&rec);
         if (found != NAV_ID_NONE)
             return found;
     }
@@ -362,39 +362,31 @@ U16 CopyGroupTree(U16 from, U16 toParent, bool notShared, Journal& j)
     return top;
 }
 
-bool WaypointUsedByNavigation(U16 slot)
+// What a copy must not replace besides the active route and the travelled
+// route: the target, the grid and the man-overboard waypoint (the store
+// would drop them with the old record).
+bool KeptByChart(U16 slot)
 {
     if (!NAV_bIsWaypointId(slot))
         return false;
     const WAYPOINT* w = T_NAV_pGetWaypoint(slot);
     if (w != nullptr && w->u8Status == WPT_STATUS_MOB)
         return true;
-    if (T_NAV_TICK_u16GetMOBWaypoint() == slot || T_NAV_bWaypointInCurrentRoute(slot))
+    if (T_NAV_TICK_u16GetMOBWaypoint() == slot)
         return true;
     U32 v = NAV_ID_NONE;
     if (H_DATABASE_bFetchU32(FCID_ITWP, &v, nullptr, nullptr) && v == slot)
         return true;
     v = NAV_ID_NONE;
-    if (H_DATABASE_bFetchU32(FCID_IGWP, &v, nullptr, nullptr) && v == slot)
-        return true;
-    const T_NAV_SERVICES* svc = T_NAV_pGetServices();
-    return svc != nullptr && svc->pfnIsWaypointUsedByNavigation != nullptr &&
-           svc->pfnIsWaypointUsedByNavigation(slot);
+    return H_DATABASE_bFetchU32(FCID_IGWP, &v, nullptr, nullptr) && v == slot;
 }
 
-bool RouteUsedByNavigation(U16 id)
+BOOLEAN KeptByChartVisit(U16 item, U16, void* ctx)
 {
-    const ROUTE* r = StoredRoute(id);
-    if (r == nullptr)
-        return false;
-    S32 ccrt = -1;
-    if (H_DATABASE_bFetchS32(FCID_CCRT, &ccrt, nullptr, nullptr) && ccrt >= 0 && (U32)ccrt == NAV_u32RouteIndex(id))
-        return true;
-    const U32 n = r->nCount < NAV_MAX_ROUTE_POINTS ? r->nCount : NAV_MAX_ROUTE_POINTS;
-    for (U32 i = 0; i < n; i++)
-        if (WaypointUsedByNavigation(r->anWaypoint[i]))
-            return true;
-    return false;
+    if (!KeptByChart(item))
+        return TRUE;
+    *static_cast<bool*>(ctx) = true;
+    return FALSE;
 }
 
 // ---- the clipboard ----
@@ -629,29 +621,11 @@ using namespace tnavgroupdupe;
 BOOLEAN T_NAV_GROUP_bItemUsedByNavigation(U16 id)
 {
     NavLock lock;
-    if (NAV_bIsWaypointId(id))
-        return WaypointUsedByNavigation(id) ? TRUE : FALSE;
-    if (NAV_bIsRouteId(id))
-        return RouteUsedByNavigation(id) ? TRUE : FALSE;
-    if (!IsGroupFormId(id) || Header(id) == nullptr)
-        return FALSE;
-    GroupWalk walk;
-    walk.Visit(id);
-    std::vector<U16> stack{id};
-    while (!stack.empty()) {
-        const U16 g = stack.back();
-        stack.pop_back();
-        for (U16 m : Members(g)) {
-            if (IsGroupFormId(m)) {
-                if (walk.Visit(m))
-                    stack.push_back(m);
-            } else if ((NAV_bIsWaypointId(m) && WaypointUsedByNavigation(m)) ||
-                       (NAV_bIsRouteId(m) && RouteUsedByNavigation(m))) {
-                return TRUE;
-            }
-        }
-    }
-    return FALSE;
+    if (T_NAV_GROUP_SELECT_bUsedByNavigation(id) || KeptByChart(id))
+        return TRUE;
+    bool kept = false;
+    T_NAV_GROUP_SELECT_bWalkBelow(id, KeptByChartVisit, &kept);
+    return kept ? TRUE : FALSE;
 }
 
 void T_NAV_GROUP_vStartBusyUnlocked(void)

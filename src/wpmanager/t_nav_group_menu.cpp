@@ -15,8 +15,10 @@
 #include "platform/p_ids.h"
 #include "ui/u_menu_icons.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_delete.h"
 #include "wpmanager/t_nav_group_dupe.h"
 #include "wpmanager/t_nav_group_pending.h"
+#include "wpmanager/t_nav_group_select.h"
 #include "wpmanager/t_nav_group_share.h"
 
 // Every record of every menu. Only the heads are in the header; the rest are

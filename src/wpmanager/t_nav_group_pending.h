@@ -23,15 +23,6 @@
     X(T_NAV_GROUP_vRouteInfo)                                                                                          \
     X(T_NAV_GROUP_vEditTrack)                                                                                          \
     X(T_NAV_GROUP_vSaveAsTrack)                                                                                        \
-    /* deletion */                                                                                                     \
-    X(T_NAV_GROUP_vDeleteWaypointEX)                                                                                   \
-    X(T_NAV_GROUP_vDeleteAllInstancesWaypoint)                                                                         \
-    X(T_NAV_GROUP_vDeleteGroupEX)                                                                                      \
-    X(T_NAV_GROUP_vDeleteRouteEX)                                                                                      \
-    X(T_NAV_GROUP_vDeleteAllInstancesRoute)                                                                            \
-    X(T_NAV_GROUP_vDeleteTrackEX)                                                                                      \
-    X(T_NAV_GROUP_vDeleteAllInstancesTrack)                                                                            \
-    X(T_NAV_GROUP_vDeleteSelectedItems)                                                                                \
     /* search */                                                                                                       \
     X(T_NAV_GROUP_vSearchByName)                                                                                       \
     X(T_NAV_GROUP_vSearchByDistance)                                                                                   \
@@ -40,20 +31,6 @@
     X(T_NAV_GROUP_vSearchByIconCategory)                                                                               \
     X(T_NAV_GROUP_vSearchJumpTo)                                                                                       \
     X(T_NAV_GROUP_vSearchDeleteEX)                                                                                     \
-    /* multi-selection, select all and the default group */                                                           \
-    X(T_NAV_GROUP_vSelectMultipleAndDelete)                                                                            \
-    X(T_NAV_GROUP_vSelectMultipleAndExport)                                                                            \
-    X(T_NAV_GROUP_vSelectMultipleAndDuplicate)                                                                         \
-    X(T_NAV_GROUP_vSelectMultipleAndMove)                                                                              \
-    X(T_NAV_GROUP_vSelectMultipleAndShow)                                                                              \
-    X(T_NAV_GROUP_vSelectMultipleAndHide)                                                                              \
-    X(T_NAV_GROUP_vSelectMultipleAndShare)                                                                             \
-    X(T_NAV_GROUP_vSelectMultipleAndLock)                                                                              \
-    X(T_NAV_GROUP_vSelectAllAndDelete)                                                                                 \
-    X(T_NAV_GROUP_vSelectAllAndDeleteShared)                                                                           \
-    X(T_NAV_GROUP_vSelectAllAndExport)                                                                                 \
-    X(T_NAV_GROUP_vSetAsDefaultGroup)                                                                                  \
-    X(T_NAV_GROUP_vSelectItem)                                                                                         \
     /* export of selected items */                                                                                     \
     X(T_NAV_GROUP_vExportSelectedItems)                                                                                \
     /* waypoint icons */                                                                                               \

@@ -328,7 +328,8 @@ S32 T_NAV_GROUP_s32ChangeAllItemShareOrHide(U16 indexGroup, CHANGE_ITEM_MODE cha
         if (!known)
             continue;
         if (sharing) {
-            tnavgroupshare::g_pfnPause(kPauseTicks);
+            if (tnavgroupshare::g_pfnPause != nullptr)
+                tnavgroupshare::g_pfnPause(kPauseTicks);
             if (T_NAV_GROUP_s32HandleShareLockSelectedItem(id, indexGroup, changeMode == CHANGE_ITEM_TO_LOCK) < 0)
                 return -1;
         } else {

@@ -23,6 +23,7 @@
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_confirm.h"
 #include "navigation/t_nav_tick.h"
+#include "navigation/t_nav_travel.h"
 #include "platform/p_ids.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
@@ -362,9 +363,8 @@ U16 CopyGroupTree(U16 from, U16 toParent, bool notShared, Journal& j)
     return top;
 }
 
-// What a copy must not replace besides the active route and the travelled
-// route: the target, the grid and the man-overboard waypoint (the store
-// would drop them with the old record).
+// Waypoints navigation steers to besides the active route's: the target,
+// the grid and the man-overboard waypoint.
 bool KeptByChart(U16 slot)
 {
     if (!NAV_bIsWaypointId(slot))
@@ -381,9 +381,9 @@ bool KeptByChart(U16 slot)
     return H_DATABASE_bFetchU32(FCID_IGWP, &v, nullptr, nullptr) && v == slot;
 }
 
-BOOLEAN KeptByChartVisit(U16 item, U16, void* ctx)
+BOOLEAN TravelledRouteVisit(U16 item, U16, void* ctx)
 {
-    if (!KeptByChart(item))
+    if (!NAV_bIsRouteId(item) || !T_NAV_bIsRouteActive(item))
         return TRUE;
     *static_cast<bool*>(ctx) = true;
     return FALSE;
@@ -549,7 +549,7 @@ bool MoveTouchesNavigation(U16 D, bool N)
             continue;
         if (NAV_bIsAnyTrackId(id))
             continue;
-        if (T_NAV_GROUP_bItemUsedByNavigation(id))
+        if (T_NAV_GROUP_bTravelledRouteAtOrBelow(id))
             return true;
     }
     return false;
@@ -618,14 +618,20 @@ using namespace tnavgroupdupe;
 
 // ---- shared with the sharing operations ----
 
-BOOLEAN T_NAV_GROUP_bItemUsedByNavigation(U16 id)
+BOOLEAN T_NAV_GROUP_bTravelledRouteAtOrBelow(U16 id)
 {
     NavLock lock;
-    if (T_NAV_GROUP_SELECT_bUsedByNavigation(id) || KeptByChart(id))
-        return TRUE;
-    bool kept = false;
-    T_NAV_GROUP_SELECT_bWalkBelow(id, KeptByChartVisit, &kept);
-    return kept ? TRUE : FALSE;
+    if (NAV_bIsRouteId(id))
+        return T_NAV_bIsRouteActive(id);
+    bool found = false;
+    T_NAV_GROUP_SELECT_bWalkBelow(id, TravelledRouteVisit, &found);
+    return found ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_GROUP_bWaypointKeptForNavigation(U16 slot)
+{
+    NavLock lock;
+    return NAV_bIsWaypointId(slot) && (T_NAV_GROUP_SELECT_bUsedByNavigation(slot) || KeptByChart(slot)) ? TRUE : FALSE;
 }
 
 void T_NAV_GROUP_vStartBusyUnlocked(void)

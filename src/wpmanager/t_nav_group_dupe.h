@@ -36,12 +36,15 @@ U16 T_NAV_GROUP_u16CopySelectedGroupContent(U16 FromIndexGroup, U16 ToParentInde
 U16 T_NAV_GROUP_u16CopyRouteContent(const ROUTE* pEditRoute);
 
 // ---- shared with the sharing operations ----
-// TRUE when navigation steers to the item or to something below it: a
-// waypoint of the active route, the target, the grid or the man-overboard
-// waypoint; a route being travelled or holding such a waypoint; a group
-// holding any of these. Such items must not be replaced by copies or
-// dropped. Bounded over trees that loop.
-BOOLEAN T_NAV_GROUP_bItemUsedByNavigation(U16 id);
+// TRUE when the item is the route being travelled or holds it below: a
+// copy would take the stored route from under the navigation, so moves and
+// sharing that would replace it are refused. Bounded over trees that loop.
+BOOLEAN T_NAV_GROUP_bTravelledRouteAtOrBelow(U16 id);
+// TRUE for a waypoint navigation steers to (the active route's, the target,
+// the grid, the man-overboard waypoint): replaced by a copy in its group, the
+// old record is kept (not deleted; the garbage collection keeps it too)
+// while navigation uses it.
+BOOLEAN T_NAV_GROUP_bWaypointKeptForNavigation(U16 slot);
 // The busy notice, with RES_NAV_DATA given up while it starts (the notice
 // waits for the view task, which needs the lock to draw) and taken again.
 void T_NAV_GROUP_vStartBusyUnlocked(void);

@@ -1,8 +1,8 @@
 // Share, lock, hide and show. A change of sharing replaces the item in its
 // group by a converted copy and drops the old record when nothing refers to
-// it any more; items navigation steers to are never replaced, so the
-// operation is refused with the in-use note instead. Hiding and showing
-// change flags in place.
+// it any more, except a waypoint navigation steers to, which stays while it
+// does. The route being travelled is never replaced: the operation is
+// refused with the in-use note. Hiding and showing change flags in place.
 #include "wpmanager/t_nav_group_share.h"
 
 #include <string.h>
@@ -129,7 +129,7 @@ bool SelectionInUse(bool notShared)
 {
     bool used = false;
     ForEachSelected([&](U16 id, U16) {
-        used = NeedsSharing(id, notShared) && T_NAV_GROUP_bItemUsedByNavigation(id);
+        used = NeedsSharing(id, notShared) && T_NAV_GROUP_bTravelledRouteAtOrBelow(id);
         return !used;
     });
     return used;
@@ -140,7 +140,7 @@ bool SelectionInUse(bool notShared)
 bool RootInUse(bool notShared)
 {
     for (U16 id : tnavgroupdupe::Members(T_NAV_GROUP_DATA_nGetRootGroup()))
-        if (!IsMob(id) && NeedsSharing(id, notShared) && T_NAV_GROUP_bItemUsedByNavigation(id))
+        if (!IsMob(id) && NeedsSharing(id, notShared) && T_NAV_GROUP_bTravelledRouteAtOrBelow(id))
             return true;
     return false;
 }
@@ -292,14 +292,23 @@ S32 T_NAV_GROUP_s32HandleShareLockSelectedItem(U16 uId, U16 uParentGpIndex, BOOL
     }
     T_NAV_vActivateUpdateHideStatus();
     // The converted record may already be a member (an equal one was found).
-    if (!tnavgroupdupe::DirectMember(P0, conv) && !T_NAV_GROUP_DATA_bAddLink(P0, conv)) {
+    // In the root it goes to the part of its sharing; in a group it takes
+    // the old record's place (the group may hold one of equal content).
+    bool linked;
+    if (tnavgroupdupe::DirectMember(P0, conv))
+        linked = T_NAV_GROUP_DATA_bRemoveLink(P0, uId) != FALSE;
+    else if (P0 == T_NAV_GROUP_DATA_nGetRootGroup())
+        linked = T_NAV_GROUP_DATA_bAddLink(P0, conv) && T_NAV_GROUP_DATA_bRemoveLink(P0, uId);
+    else
+        linked = T_NAV_GROUP_DATA_bReplaceLink(P0, uId, conv) != FALSE;
+    if (!linked) {
         tnavgroupdupe::Undo(j);
         return 1;
     }
-    T_NAV_GROUP_DATA_bRemoveLink(P0, uId);
     if (!T_NAV_GROUP_DATA_bIsInAnyGroup(uId)) {
-        // A waypoint a stored route still uses stays for that route.
-        if (isWaypoint && !T_NAV_bWaypointUsedInSavedRoute(uId))
+        // A waypoint a stored route still uses stays for that route, and one
+        // navigation steers to stays while it does.
+        if (isWaypoint && !T_NAV_bWaypointUsedInSavedRoute(uId) && !T_NAV_GROUP_bWaypointKeptForNavigation(uId))
             T_NAV_bDeleteWaypoint(uId, FALSE);
         else if (!isWaypoint)
             T_NAV_bDeleteRoute(NAV_u32RouteIndex(uId), FALSE);

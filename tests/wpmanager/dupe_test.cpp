@@ -4,6 +4,8 @@
 // that run out of room leaving the store as it was.
 #include "wpmanager/wpm_dupe_support.h"
 
+#include "navigation/t_nav_tick.h"
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -229,30 +231,48 @@ TEST_F(DupeTest, MovingANotSharedGroupIntoTheRootLinksItAsItIs)
     EXPECT_TRUE(NotShared(locked));
 }
 
-TEST_F(DupeTest, AConvertingMoveOfWhatNavigationUsesIsRefused)
+TEST_F(DupeTest, AConvertingMoveOfTheTravelledRouteIsRefused)
 {
     NavigateTrip();
-    TargetAndGrid();
     Notes();
     struct Case {
         const char* what;
         U16 item, parent;
-    } cases[] = {
-        {"active route's waypoint", n1, nav}, {"travelled route", trip, nav}, {"group with the route", nav, Root()},
-        {"target", tgt, marks},               {"grid", grid, marks},          {"group with the MOB", marks, Root()},
-    };
+    } cases[] = {{"travelled route", trip, nav}, {"group holding it", nav, Root()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         At(locked);
-        Take({{c.item, c.parent}});
+        Take({{c.item, c.parent}, {a1, a}});
         T_NAV_GROUP_vCutSelectedItems(0);
-        const Snapshot before = Snap();
+        const auto before = Content();
         T_NAV_GROUP_vPasteSelectedItems();
         EXPECT_EQ(Notes(), Strings{"Some of the selected data is in use and cannot be deleted"});
         EXPECT_TRUE(Clicks().bad);
-        EXPECT_TRUE(Snap().slots == before.slots);
-        EXPECT_TRUE(Snap().routes == before.routes);
+        EXPECT_EQ(Content(), before);
     }
+}
+
+TEST_F(DupeTest, WaypointsNavigationSteersToOutliveAConvertingMove)
+{
+    NavigateTrip();
+    TargetAndGrid();
+    T_NAV_TICK_vSetMOBWaypoint(mob);
+    Notes();
+    // MARKS (target, grid, MOB) and the active route's N1 go into the
+    // not-shared LOCKED: converted copies there, the old records stay.
+    At(locked);
+    Take({{marks, Root()}, {n1, nav}});
+    T_NAV_GROUP_vCutSelectedItems(0);
+    T_NAV_GROUP_vPasteSelectedItems();
+    EXPECT_EQ(Notes(), Strings{"Total 2 items moved."});
+    EXPECT_NE(Named(locked, "N1"), NAV_ID_NONE);
+    EXPECT_FALSE(Holds(nav, n1));
+    for (U16 kept : {n1, tgt, grid, mob})
+        EXPECT_TRUE(Stored(kept)) << kept;
+    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(Root());
+    for (U16 kept : {n1, tgt, grid, mob})
+        EXPECT_TRUE(Stored(kept)) << kept;
+    T_NAV_TICK_vSetMOBWaypoint(0xFFFF);
 }
 
 TEST_F(DupeTest, CopyOfATreeThatLoopsCopiesEachGroupOnce)

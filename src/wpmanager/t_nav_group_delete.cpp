@@ -100,16 +100,40 @@ void ResetDefaultToRoot()
     T_NAV_GROUP_vSwitchToBrowseMode();
 }
 
-// A group taken out of the tree no longer names a parent, so a default group
-// below it is seen not to reach the root any more.
-void Detach(U16 group)
+// The group slots the root still reaches.
+std::bitset<NAV_MAX_WAYPOINTS> Reachable()
 {
-    const GROUP_HEADER* h = Header(group);
-    if (h == nullptr || h->u16ParentIndex == NAV_ID_NONE)
+    std::bitset<NAV_MAX_WAYPOINTS> seen;
+    const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
+    if (NAV_bIsGroupId(root))
+        seen.set(NAV_u32GroupSlot(root));
+    T_NAV_GROUP_SELECT_bWalkBelow(
+        root,
+        [](U16 item, U16, void* ctx) -> BOOLEAN {
+            if (NAV_bIsGroupId(item))
+                static_cast<std::bitset<NAV_MAX_WAYPOINTS>*>(ctx)->set(NAV_u32GroupSlot(item));
+            return TRUE;
+        },
+        &seen);
+    return seen;
+}
+
+// A group taken out of the tree no longer names a parent, so a default group
+// below it is seen not to reach the root any more. One still linked from
+// elsewhere keeps its parent: a header without one would pass for the root.
+void Detach(const std::vector<U16>& groups)
+{
+    if (groups.empty())
         return;
-    GROUP_HEADER copy = *h;
-    copy.u16ParentIndex = NAV_ID_NONE;
-    T_NAV_GROUP_DATA_bModifyGroup(group, &copy);
+    const std::bitset<NAV_MAX_WAYPOINTS> reached = Reachable();
+    for (U16 group : groups) {
+        const GROUP_HEADER* h = Header(group);
+        if (h == nullptr || h->u16ParentIndex == NAV_ID_NONE || reached.test(NAV_u32GroupSlot(group)))
+            continue;
+        GROUP_HEADER copy = *h;
+        copy.u16ParentIndex = NAV_ID_NONE;
+        T_NAV_GROUP_DATA_bModifyGroup(group, &copy);
+    }
 }
 
 bool DirectEntry(U16 group, U16 item)
@@ -135,6 +159,7 @@ void UnlinkSelection()
 {
     T_NAV_GROUP_PAGE& p = P();
     const U16 n = p.u16SelectedCount < GROUP_MGR_SELECT_MAX ? p.u16SelectedCount : GROUP_MGR_SELECT_MAX;
+    std::vector<U16> groups;
     for (U16 i = 0; i < n; i++) {
         const U16 id = p.au16SelectedIDs[i], parent = p.au16SelectedIDParents[i];
         if (id != NAV_ID_NONE && id == T_NAV_GROUP_DATA_nGetDefaultGroup())
@@ -142,8 +167,9 @@ void UnlinkSelection()
         if (id == NAV_ID_NONE || parent == NAV_ID_NONE)
             continue;
         if (T_NAV_GROUP_DATA_bRemoveLink(parent, id) && NAV_bIsGroupId(id))
-            Detach(id);
+            groups.push_back(id);
     }
+    Detach(groups);
     T_NAV_GROUP_vUpdateDefaultGroup();
 }
 
@@ -249,7 +275,7 @@ void T_NAV_GROUP_vDeleteGroup(void)
         ResetDefaultToRoot();
     T_NAV_GROUP_DATA_bRemoveLink(P().u16CurrentGroupID, g);
     if (Header(g) != nullptr) {
-        Detach(g);
+        Detach({g});
         T_NAV_GROUP_vUpdateDefaultGroup();
     }
     Collect();

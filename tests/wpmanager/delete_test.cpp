@@ -189,6 +189,23 @@ TEST_F(DeleteTest, DeletingAGroupTwoLevelsAboveTheDefaultResetsItOnce)
     EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), root);
 }
 
+TEST_F(DeleteTest, AGroupStillLinkedElsewhereKeepsItsParent)
+{
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(b, a)); // A in the root and in B
+    At(Root(), a);
+    T_NAV_GROUP_vDeleteGroupEX(0);
+    Answer(true);
+    EXPECT_FALSE(Holds(Root(), a));
+    EXPECT_TRUE(Holds(b, a));
+    EXPECT_TRUE(Stored(a) && Stored(a1));
+    EXPECT_NE(T_NAV_pGetGroupSlot(a)->header.u16ParentIndex, NAV_ID_NONE);
+    // A header without a parent would be taken for the root at the next start.
+    const U16 root = Root();
+    Restart();
+    EXPECT_EQ(Root(), root);
+    EXPECT_TRUE(Stored(a1));
+}
+
 TEST_F(DeleteTest, MultiSelectionDeletedAfterConfirmation)
 {
     At(Root());

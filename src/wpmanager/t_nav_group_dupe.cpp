@@ -422,6 +422,7 @@ void TakeHighlighted(bool cut)
     p.au16SelectedIDGrandparents[0] = p.u16ParentGroupID;
     p.u16SelectedCount = 1;
     EnterPasteMode(cut);
+    log_me("waypoint manager: %04X taken to %s", (unsigned)id, cut ? "move" : "duplicate");
     Click(true);
 }
 

@@ -209,10 +209,13 @@ void VisibilityOfSelection(bool hide)
 {
     NavLock lock;
     T_NAV_GROUP_vStartBusyUnlocked();
+    U32 n = 0;
     ForEachSelected([&](U16 id, U16) {
         SetHidden(id, hide);
+        n++;
         return true;
     });
+    log_me("waypoint manager: %u selected items %s", (unsigned)n, hide ? "hidden" : "shown");
     T_NAV_GROUP_vSwitchToBrowseMode();
     P().u16SelectedCount = 0;
     T_NAV_vStopBusy();

@@ -4,6 +4,9 @@
 // that run out of room leaving the store as it was.
 #include "wpmanager/wpm_dupe_support.h"
 
+#include <atomic>
+#include <thread>
+
 #include "navigation/t_nav_tick.h"
 
 namespace {
@@ -326,6 +329,73 @@ TEST_F(DupeTest, AddRemoveStartsEditingTheGroup)
     EXPECT_EQ(Page().u16CurrentEditGroupID, outer);
     EXPECT_STREQ(Page().strLowSelectionBarText, "Save OUTER");
     EXPECT_STREQ(Page().strInstructionText, "Edit Group: OUTER, then select Save");
+}
+
+} // namespace
+
+namespace {
+
+std::atomic<int> g_otherTaskLocked{-1};
+
+// The busy notice's wait: another thread tries the store's lock meanwhile.
+void TryLockFromAnotherThread(TICKS)
+{
+    std::thread t([] {
+        const ERC rc = L_MUTEX_Lock(RES_NAV_DATA);
+        g_otherTaskLocked = rc == 0 ? 1 : 0;
+        if (rc == 0)
+            L_MUTEX_Unlock(RES_NAV_DATA);
+    });
+    t.join();
+}
+
+TEST_F(DupeTest, PasteGivesUpTheStoreLockOnlyWhileTheBusyNoticeStarts)
+{
+    At(a, a1);
+    T_NAV_GROUP_vCopyHighlightedItem(0);
+    At(marks);
+    tnavconfirm::s_confirm.pfnWait = TryLockFromAnotherThread;
+    {
+        // Held twice, as a menu action under the menu's own lock.
+        L_MUTEX_Scope<RES_NAV_DATA> outer, inner;
+        T_NAV_GROUP_vPasteSelectedItems();
+        EXPECT_EQ(g_otherTaskLocked.load(), 1) << "the view task could not have drawn the notice";
+        g_otherTaskLocked = -1;
+        TryLockFromAnotherThread(0);
+        EXPECT_EQ(g_otherTaskLocked.load(), 0) << "both levels are held again after the start";
+    }
+    tnavconfirm::s_confirm.pfnWait = nullptr;
+    EXPECT_TRUE(Holds(marks, a1));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DupeTest, TheStoresCopyHookConvertsOnlyInTheLinkingModes)
+{
+    struct Case {
+        GROUP_MGR_MODE mode;
+        bool converts;
+    } cases[] = {{MODE_BROWSE, true},        {MODE_EDIT_GROUP, true}, {MODE_EDIT_ROUTE, true},
+                 {MODE_PASTE, true},         {MODE_MULTI_SELECT, false}, {MODE_SEARCH, false},
+                 {MODE_WAYPOINTSETTINGS, false}};
+    At(Root());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Page().eMode = c.mode;
+        const U16 got = T_NAV_GROUP_u16CopyContentForAddLink(TRUE, locked, a1);
+        EXPECT_EQ(got != a1, c.converts);
+        if (c.converts) {
+            EXPECT_TRUE(NotShared(got));
+            EXPECT_TRUE(T_NAV_bDeleteWaypoint(got, FALSE));
+        }
+    }
+    Page().eMode = MODE_BROWSE;
+    EXPECT_EQ(T_NAV_GROUP_u16CopyContentForAddLink(TRUE, locked, nsw1), nsw1) << "same sharing: itself";
+    EXPECT_EQ(T_NAV_GROUP_u16CopyContentForAddLink(TRUE, locked, trk), trk) << "tracks have no sharing";
+    EXPECT_EQ(T_NAV_GROUP_u16CopyContentForAddLink(TRUE, locked, (U16)(NAV_ID_ROUTE_BASE + 30)), NAV_ID_NONE)
+        << "a missing route";
 }
 
 } // namespace

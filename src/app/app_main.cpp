@@ -11,6 +11,7 @@
 #include "app/t_slpd.h"
 #include "app/t_socket.h"
 #include "chart/t_chart.h"
+#include "chart/t_chart_highway.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_select.h"
 #include "chart/t_chart_state.h"
@@ -35,6 +36,7 @@
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
+#include "navigation/t_nav_highway.h"
 #include "navigation/t_info_format.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
@@ -57,8 +59,14 @@
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_dupe.h"
+#include "wpmanager/t_nav_group_grpedit.h"
+#include "wpmanager/t_nav_group_export.h"
+#include "wpmanager/t_nav_group_seticon.h"
+#include "wpmanager/t_nav_group_settings.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_route.h"
+#include "wpmanager/t_nav_group_wpt.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
@@ -131,6 +139,18 @@ void InstallCardNavDataHook(void)
     T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC);
     // "Export all" from the navigation engine reaches the store through the card task.
     T_MMC_vSetNavDataExportHook(T_NAV_DATA_vExportAllTracksWaypointsRoutes);
+    // "Export Selected" in the waypoint manager: the card task writes the
+    // items the manager hands over.
+    T_MMC_vSetNavDataSelectedExportHook(T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
+    T_NAV_DATA_SELECT_SERVICES sel = {};
+    sel.pfnExportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems;
+    // Only an open manager goes back to browsing.
+    sel.pfnReturnToBrowseState = [] {
+        if (T_NAV_GROUP_vWindowExist())
+            T_NAV_GROUP_vReturnToBrowseState();
+    };
+    sel.pfnActivateUpdateHideStatus = T_NAV_vActivateUpdateHideStatus;
+    T_NAV_DATA_vSetSelectServices(&sel);
 }
 
 // The navigation task reaches the waypoint manager, its key dispatch and
@@ -147,6 +167,8 @@ void InstallNavTaskHooks(void)
     h.pfnGroupSetCurrentHighlight = [](U16 id) { T_NAV_GROUP_vSetCurrentHighlight(id); };
     h.pfnGroupReset = T_NAV_GROUP_vReset;
     h.pfnGroupHandleNewData = T_NAV_GROUP_vHandleNewData;
+    h.pfnGroupSelectWaypointIconForMark = T_NAV_GROUP_vSelectWaypointIconForMark;
+    h.pfnGroupSelectWaypointIconForVesselMark = T_NAV_GROUP_vSelectWaypointIconForVesselMark;
     h.pfnHandleKeys = T_NAV_vHandleKeys;
     h.pfnStartTrack = T_NAV_vStartTrack;
     h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
@@ -169,6 +191,9 @@ void InstallNavTaskHooks(void)
     h.pfnStartMOB = T_NAV_vStartMOB;
     h.pfnInitSimulation = T_NAV_vInitSimulation;
     h.pfnViewSnapshot = T_NAV_vViewSnapshot;
+    // The chart's express "Edit" entries open the manager's forms.
+    h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
+    h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
     // Then the waypoint manager's page.
@@ -193,6 +218,17 @@ void InstallNavTaskHooks(void)
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
     ops.pfnPasteSelectedItems = T_NAV_GROUP_vPasteSelectedItems;
+    // Route point editing: the reorder keys.
+    ops.pfnRouteEditChangeWaypointOrder = [](U16 u16Index, U32 u32Up) {
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder((S32)u16Index, u32Up != 0 ? TRUE : FALSE);
+    };
+    // "Exit and Discard?": each undoes the edit of its own mode (a group
+    // being filled, or a route); the other does nothing.
+    ops.pfnDiscardChangesConfirm = [] {
+        T_NAV_GROUP_vDiscardGroupChanges();
+        T_NAV_GROUP_vDiscardChangesConfirm();
+    };
+    ops.pfnEditWaypointSettingsDiag = T_NAV_GROUP_vEditWaypointSettingsDiag;
     T_NAV_GROUP_vSetOps(&ops);
 }
 
@@ -219,6 +255,10 @@ void InstallNavEngineServices(void)
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
     // Linking an item into a group of the other sharing links a converted copy.
     svc.pfnCopyContentForAddLink = T_NAV_GROUP_u16CopyContentForAddLink;
+    svc.pfnUpdateGroupNameCounter = T_NAV_GROUP_vUpdateGroupNameCounter;
+    // Waypoints added without a name take the manager's next default name.
+    svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;
+    svc.pfnGetDefaultWaypointNameForUNICODE = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.
@@ -232,6 +272,7 @@ void InstallNavEngineServices(void)
     chart.pfnCatalogueRecords = U_CHART_GENERIC_u32NumOfRecords;
     T_NAV_vSetRegChartServices(&chart);
     T_NAV_vSetWaypointManagerSetup(T_NAV_GROUP_vSetup);
+    T_NAV_vSetWaypointSettingsSetup(T_NAV_GROUP_vWaypointSettings_Setup);
 }
 
 // The System Status view reads the installed base map's build text.
@@ -265,6 +306,10 @@ void InstallChartServices(void)
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
     T_CHART_vSetServices(&svc);
+    static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
+                                                  T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,
+                                                  T_INFO_u32XOrigin};
+    T_CHART_HIGHWAY_vSetHooks(&highway);
     T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,

@@ -41,6 +41,7 @@ namespace {
 
 std::atomic<T_MMC_NAV_DATA_FN> s_pfnNavDataCard{nullptr};
 std::atomic<T_MMC_NAV_EXPORT_FN> s_pfnNavDataExport{nullptr};
+std::atomic<T_MMC_NAV_EXPORT_FN> s_pfnNavDataSelectedExport{nullptr};
 std::mutex s_folderLock;
 std::string s_testFolder;
 std::atomic<U32> s_u32LatestImage{0};
@@ -793,6 +794,14 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
             log_me("[%d]%s: no navigation store to export", __LINE__, __func__);
         break;
     }
+    case CMD_ID_EXPORT_SELECTED_NAV_DATA: {
+        T_MMC_NAV_EXPORT_FN pfn = s_pfnNavDataSelectedExport.load();
+        if (pfn != nullptr)
+            pfn();
+        else
+            log_me("[%d]%s: no navigation store to export", __LINE__, __func__);
+        break;
+    }
     case CMD_ID_DELETE_IMAGE:
         ServeDelete(reinterpret_cast<MSG_DELETE_IMAGE*>(gm));
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -824,6 +833,11 @@ void T_MMC_vSetNavDataCardHook(T_MMC_NAV_DATA_FN pfn)
 void T_MMC_vSetNavDataExportHook(T_MMC_NAV_EXPORT_FN pfn)
 {
     s_pfnNavDataExport.store(pfn);
+}
+
+void T_MMC_vSetNavDataSelectedExportHook(T_MMC_NAV_EXPORT_FN pfn)
+{
+    s_pfnNavDataSelectedExport.store(pfn);
 }
 
 BOOLEAN T_MMC_bCardHasNavData(U32 slot)

@@ -29,6 +29,9 @@ void T_MMC_vSetNavDataCardHook(T_MMC_NAV_DATA_FN pfn);
 // request is logged and dropped.
 typedef void (*T_MMC_NAV_EXPORT_FN)(void);
 void T_MMC_vSetNavDataExportHook(T_MMC_NAV_EXPORT_FN pfn);
+// The same for the export of the items selected in the waypoint manager
+// (CMD_ID_EXPORT_SELECTED_NAV_DATA).
+void T_MMC_vSetNavDataSelectedExportHook(T_MMC_NAV_EXPORT_FN pfn);
 BOOLEAN T_MMC_bCardHasNavData(U32 slot);
 // A card was mounted in a slot: the thumbnail list is rebuilt and a card
 // with navigation data is reported to the hook.

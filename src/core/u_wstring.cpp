@@ -186,6 +186,54 @@ S32 U_WSTRING_s32w_strncmp(const char* pSource1, const char* pSource2, U32 u32Ma
     return 0;
 }
 
+char* stristr(const char* pstrSource, const char* pStrTofind)
+{
+    const U8 c0 = (U8)pStrTofind[0];
+    if (c0 == 0)
+        return const_cast<char*>(pstrSource + strlen(pstrSource));
+    const char up = (char)(c0 >= 'a' && c0 <= 'z' ? c0 - 0x20 : c0);
+    const char lo = (char)(c0 >= 'A' && c0 <= 'Z' ? c0 + 0x20 : c0);
+    // The earlier hit of the first character in either case, then the rest.
+    for (const char* hit = pstrSource; *hit != 0; hit++) {
+        if (*hit != up && *hit != lo)
+            continue;
+        U32 k = 1;
+        while (pStrTofind[k] != 0 && hit[k] != 0 && (((U8)hit[k] ^ (U8)pStrTofind[k]) & ~0x20u) == 0)
+            k++;
+        if (pStrTofind[k] == 0)
+            return const_cast<char*>(hit);
+        // What is left of the haystack is shorter than the needle.
+        if (hit[k] == 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+char* U_WSTRING_pw_stristr(const char* pstrSource, const char* pStrTofind)
+{
+    const U32 n = U_WSTRING_u32w_strlen(pStrTofind, FALSE);
+    if (n == 0 || n > 12)
+        return const_cast<char*>(pstrSource);
+    if (!bUnicodeLang.load(std::memory_order_relaxed))
+        return stristr(pstrSource, pStrTofind);
+    auto fold = [](U16 u) { return (U16)(u >= 'A' && u <= 'Z' ? u + 0x20 : u); };
+    for (U32 k = 0; unitAt(pstrSource, k) != 0; k += 2) {
+        U32 j = 0;
+        for (;;) {
+            const U16 want = unitAt(pStrTofind, j);
+            if (want == 0)
+                return const_cast<char*>(pstrSource + k);
+            const U16 have = unitAt(pstrSource, k + j);
+            if (have == 0)
+                return nullptr;
+            if (have != want && !(have < 256 && want < 256 && fold(have) == fold(want)))
+                break;
+            j += 2;
+        }
+    }
+    return nullptr;
+}
+
 char* U_WSTRING_pw_strchr(const char* pSource, S32 sChar)
 {
     if (!bUnicodeLang.load(std::memory_order_relaxed))

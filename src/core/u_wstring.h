@@ -18,6 +18,15 @@ void U_WSTRING_vw_strncat(char* pDest, const char* pSource, U32 u32MaxLen, BOOLE
 S32 U_WSTRING_s32w_strncmp(const char* pSource1, const char* pSource2, U32 u32MaxLen);
 char* U_WSTRING_pw_strchr(const char* pSource, S32 sChar);
 char* U_WSTRING_pw_strstr(const char* pS1, const char* pS2);
+// First case-insensitive occurrence of the needle, or NULL. 8-bit texts: the
+// needle's first character is found in its ASCII upper or lower case, the
+// rest match when they differ at most in bit 0x20. An empty needle matches
+// at the haystack's end.
+char* stristr(const char* pstrSource, const char* pStrTofind);
+// The same in the current form: a needle of 0 or more than 12 bytes gives the
+// haystack itself; wide texts compare characters below 256 in ASCII lower
+// case and the others exactly.
+char* U_WSTRING_pw_stristr(const char* pstrSource, const char* pStrTofind);
 
 void U_WSTRING_vAscii2Unicode(char* pUnicode, const char* pASCII, U32 u32MaxLen, BOOLEAN bForceUnicode);
 void U_WSTRING_vAscii2UnicodeCat(char* pUnicode, const char* pASCII, U32 u32MaxLen);

@@ -1250,14 +1250,17 @@ struct CardFile {
     }
 };
 
-bool writeDataFile(const std::string& mount, const std::string& path)
+// The slots and routes of the store, or of an export image when pImage is
+// given.
+bool writeDataFile(const std::string& mount, const std::string& path, const NAV_DATA_SPACE* pImage)
 {
     CardFile cf(mount, path);
     if (!cf.ok || !T_NAV_DATA_bFillBufferInitAt(FBS_WAYPOINTS))
         return false;
     U8 block[NAV_STREAM_BLOCK];
     for (;;) {
-        U32 n = T_NAV_DATA_u32FillBufferSegment(block, NULL);
+        U32 n = pImage != NULL ? T_NAV_DATA_u32FillSelectedBufferSegment(pImage, block)
+                               : T_NAV_DATA_u32FillBufferSegment(block, NULL);
         if (n == 0)
             break;
         cf.write(block, n);
@@ -1298,7 +1301,201 @@ void T_NAV_DATA_vDrawLoadingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
                          JUSTIFICATION_CENTER);
 }
 
-BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
+namespace {
+
+T_NAV_DATA_SELECT_SERVICES s_select{};
+
+// The store's items copied into an export image: every copy is shared, a
+// store record met twice is copied once (a waypoint of two routes, a route
+// selected in two groups), and a group is copied once, so a tree that
+// contains itself ends. Groups are walked with a work list, not recursion.
+class ImageCopier {
+public:
+    explicit ImageCopier(NAV_DATA_SPACE* pImage)
+        : m_img(pImage), m_wpt(NAV_MAX_WAYPOINTS, NAV_ID_NONE), m_route(NAV_MAX_ROUTES, NAV_ID_NONE),
+          m_groupSeen(NAV_MAX_WAYPOINTS, false)
+    {
+    }
+
+    // Root of the image: "Home" with one shared body leading to the
+    // not-shared body in slot 2999.
+    U16 makeRoot()
+    {
+        GROUP_HEADER h;
+        memset(&h, 0, sizeof h);
+        h.u8Status = WPT_STATUS_GROUP_HEADER;
+        h.u8Icon = HOME1_ICON;
+        h.u16ParentIndex = NAV_ID_NONE;
+        h.u16FirstBodyIndex = NAV_ID_NONE;
+        U_WSTRING_vw_strncpy(h.sName, Home[nCurrentLanguage()], sizeof h.sName, FALSE);
+        GROUP_SLOT lockBody;
+        makeBody(&lockBody, true, NAV_ID_NONE);
+        if (!T_NAV_bSetGroupSlotEX(m_img, NAV_ID_ROOT_LOCK_BODY, &lockBody))
+            return NAV_ID_NONE;
+        U16 root = T_NAV_GROUP_DATA_nNewGroupEX(m_img, &h);
+        U16 body = root == NAV_ID_NONE ? NAV_ID_NONE : T_NAV_nAllocGroupSlotEX(m_img, FALSE);
+        if (body == NAV_ID_NONE)
+            return NAV_ID_NONE;
+        GROUP_SLOT b;
+        makeBody(&b, false, NAV_ID_ROOT_LOCK_BODY);
+        T_NAV_bSetGroupSlotEX(m_img, body, &b);
+        h.u16FirstBodyIndex = body;
+        T_NAV_GROUP_DATA_bModifyGroupEX(m_img, root, &h);
+        return root;
+    }
+
+    // One selected or member id into the image group `parent`; FALSE when
+    // it was not linked there.
+    BOOLEAN item(U16 id, U16 parent)
+    {
+        if (NAV_bIsGroupId(id))
+            return group(id, parent);
+        U16 link = NAV_ID_NONE;
+        if (id < 0x4000 && (id & 0x0FFF) < NAV_MAX_WAYPOINTS)
+            link = waypoint(id & 0x0FFF);
+        else if (NAV_bIsRouteId(id))
+            link = route(id);
+        else if (NAV_bIsAnyTrackId(id) && (id & NAV_ID_UNIT_MASK) == T_NAV_GROUP_DATA_u16Getu7UnitID())
+            link = track(id);
+        return link != NAV_ID_NONE && T_NAV_GROUP_DATA_bAddLinkEX(m_img, parent, link);
+    }
+
+    BOOLEAN group(U16 from, U16 to)
+    {
+        U16 copy = newGroup(from, to);
+        if (copy == NAV_ID_NONE)
+            return FALSE;
+        BOOLEAN linked = T_NAV_GROUP_DATA_bAddLinkEX(m_img, to, copy);
+        std::vector<std::pair<U16, U16>> work{{from, copy}};
+        std::vector<bool> bodySeen(NAV_MAX_WAYPOINTS, false);
+        while (!work.empty()) {
+            const auto [src, dst] = work.back();
+            work.pop_back();
+            const GROUP_SLOT* h = T_NAV_pGetGroupSlot(src);
+            for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE && b != NAV_ID_ROOT_LOCK_BODY;) {
+                const U32 slot = NAV_u32GroupSlot(b);
+                const GROUP_SLOT* bs = T_NAV_pGetGroupSlot(b);
+                if (slot >= NAV_MAX_WAYPOINTS || bodySeen[slot] || bs == NULL ||
+                    bs->body.u8Status != WPT_STATUS_GROUP_BODY)
+                    break;
+                bodySeen[slot] = true;
+                for (U16 member : bs->body.u16Item) {
+                    if (member == NAV_ID_NONE)
+                        continue;
+                    if (!NAV_bIsGroupId(member)) {
+                        item(member, dst);
+                        continue;
+                    }
+                    U16 sub = newGroup(member, dst);
+                    if (sub != NAV_ID_NONE && T_NAV_GROUP_DATA_bAddLinkEX(m_img, dst, sub))
+                        work.push_back({member, sub});
+                }
+                b = bs->body.u16NextIndex;
+            }
+        }
+        return linked;
+    }
+
+private:
+    NAV_DATA_SPACE* m_img;
+    std::vector<U16> m_wpt;   // store slot -> image slot
+    std::vector<U16> m_route; // store route -> image route
+    std::vector<bool> m_groupSeen;
+
+    static void makeBody(GROUP_SLOT* s, bool notShared, U16 next)
+    {
+        memset(s, 0, sizeof *s);
+        s->body.u8Status = WPT_STATUS_GROUP_BODY;
+        s->body.bWpNotShared = notShared ? 1 : 0;
+        s->body.u16NextIndex = next;
+        for (U16& p : s->body.u16Item)
+            p = NAV_ID_NONE;
+    }
+
+    // A shared header for a store group not copied before; its place in the
+    // tree is set by the caller's link.
+    U16 newGroup(U16 from, U16 to)
+    {
+        const U32 slot = NAV_u32GroupSlot(from);
+        const GROUP_SLOT* g = from == NAV_ID_ROOT_LOCK_BODY ? NULL : T_NAV_pGetGroupSlot(from);
+        if (slot >= NAV_MAX_WAYPOINTS || m_groupSeen[slot] || g == NULL ||
+            g->header.u8Status != WPT_STATUS_GROUP_HEADER)
+            return NAV_ID_NONE;
+        m_groupSeen[slot] = true;
+        GROUP_HEADER h;
+        memset(&h, 0, sizeof h);
+        h.u8Status = WPT_STATUS_GROUP_HEADER;
+        h.bHide = g->header.bHide;
+        h.u8Icon = g->header.u8Icon;
+        h.u32DateTime = g->header.u32DateTime;
+        memcpy(h.sName, g->header.sName, sizeof h.sName);
+        h.u16ParentIndex = to;
+        h.u16FirstBodyIndex = NAV_ID_NONE;
+        return T_NAV_GROUP_DATA_nNewGroupEX(m_img, &h);
+    }
+
+    U16 waypoint(U32 slot)
+    {
+        if (m_wpt[slot] != NAV_ID_NONE)
+            return m_wpt[slot];
+        const WAYPOINT* w = T_NAV_pGetWaypoint(slot);
+        if (w == NULL || (w->u8Status != WPT_STATUS_STORED && w->u8Status != WPT_STATUS_MOB))
+            return NAV_ID_NONE;
+        WAYPOINT c = *w;
+        c.bWpNotShared = 0;
+        U16 i = T_NAV_TWR_u16FindWaypointEX(m_img, &c);
+        if (i == NAV_ID_NONE)
+            i = T_NAV_nAddWaypointEX(m_img, &c, TRUE);
+        m_wpt[slot] = i;
+        return i;
+    }
+
+    // The route's points in order, repeats included.
+    U16 route(U16 id)
+    {
+        const U32 ri = NAV_u32RouteIndex(id);
+        if (m_route[ri] != NAV_ID_NONE)
+            return (U16)(NAV_ID_ROUTE_BASE + m_route[ri]);
+        const ROUTE* src = T_NAV_pGetRoute(ri);
+        if (src == NULL || !T_NAV_bRouteUsed(src))
+            return NAV_ID_NONE;
+        ROUTE r = *src;
+        r.nCount = 0;
+        r.bRtNotShared = 0;
+        U16 k = T_NAV_nAddRouteEX(m_img, &r);
+        if (k == NAV_ID_NONE)
+            return NAV_ID_NONE;
+        m_route[ri] = k;
+        const U32 n = std::min<U32>(src->nCount, NAV_MAX_ROUTE_POINTS);
+        for (U32 p = 0; p < n; p++) {
+            const U16 s = src->anWaypoint[p];
+            const U16 w = s < NAV_MAX_WAYPOINTS ? waypoint(s) : NAV_ID_NONE;
+            if (w == NAV_ID_NONE)
+                continue;
+            ROUTE cur = *T_NAV_pGetRouteEX(m_img, k);
+            cur.anWaypoint[cur.nCount] = w;
+            cur.nCount = cur.nCount + 1;
+            T_NAV_vSaveRouteEX(m_img, k, &cur, FALSE);
+        }
+        return (U16)(NAV_ID_ROUTE_BASE + k);
+    }
+
+    // A track keeps its index, so its points come from the flash file of
+    // the same index when the card files are written.
+    U16 track(U16 id)
+    {
+        const U32 t = NAV_u32TrackIndex(id);
+        const TRACK_HEADER* h = T_NAV_pGetTrackHeader(t);
+        if (h == NULL || h->u16Count == 0 || t >= m_img->u16TrackCount)
+            return NAV_ID_NONE;
+        m_img->pTrackHeader[t] = *h;
+        return id;
+    }
+};
+
+// The full export (no image) or the selected one: the new files are written
+// aside and replace the old ones only when complete.
+BOOLEAN exportToCard(bool bSelected)
 {
     std::string mount;
     std::string folder = makeCardFolder(&mount);
@@ -1306,18 +1503,29 @@ BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
     if (ok) {
         showWaitLayer(T_NAV_DATA_vDrawSavingMessage);
         L_MUTEX_LockWait(RES_NAV_DATA);
+        NAV_DATA_SPACE* img = NULL;
+        if (bSelected) {
+            ok = T_NAV_vInitializeNavDataBuffer();
+            if (ok) {
+                img = T_NAV_nGetSelectNavDataSpace();
+                T_NAV_DATA_vCopySelectedBufferSegment(img);
+                if (s_select.pfnReturnToBrowseState != NULL)
+                    s_select.pfnReturnToBrowseState();
+            }
+        }
         std::string staging = folder + "/" + kStaging;
         cleanFolder(staging, false);
-        ok = (mkdir(staging.c_str(), 0777) == 0 || errno == EEXIST) && cleanFolder(staging, false);
+        ok = ok && (mkdir(staging.c_str(), 0777) == 0 || errno == EEXIST) && cleanFolder(staging, false);
         std::vector<std::string> names;
         if (ok) {
             names.push_back("DATA.CWR");
-            ok = writeDataFile(mount, staging + "/DATA.CWR");
+            ok = writeDataFile(mount, staging + "/DATA.CWR", img);
         }
         U8* rec = ok ? static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES)) : NULL;
         ok = ok && rec != NULL;
         for (U32 i = 0; ok && i < NAV_MAX_TRACKS; i++) {
-            if (T_NAV_pGetTrackHeader(i)->u16Count == 0)
+            const TRACK_HEADER* h = img != NULL ? T_NAV_pGetTrackHeaderEX(img, i) : T_NAV_pGetTrackHeader(i);
+            if (h == NULL || h->u16Count == 0)
                 continue;
             sched_yield();
             char name[16];
@@ -1336,6 +1544,8 @@ BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
         }
         cleanFolder(staging, false);
         rmdir(staging.c_str());
+        if (bSelected)
+            T_NAV_vFreeNavDataBuffer();
         hideWaitLayer();
         L_MUTEX_Unlock(RES_NAV_DATA);
     }
@@ -1344,7 +1554,51 @@ BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void)
     return ok ? TRUE : FALSE;
 }
 
+} // namespace
+
+BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void) { return exportToCard(false); }
+
 void T_NAV_DATA_vExportAllTracksWaypointsRoutes(void) { T_NAV_DATA_bExportAllTracksWaypointsRoutes(); }
+
+void T_NAV_DATA_vSetSelectServices(const T_NAV_DATA_SELECT_SERVICES* pServices)
+{
+    s_select = pServices != NULL ? *pServices : T_NAV_DATA_SELECT_SERVICES{};
+}
+
+BOOLEAN T_NAV_DATA_bExportSelectedTracksWaypointsRoutes(void) { return exportToCard(true); }
+void T_NAV_DATA_vExportSelectedTracksWaypointsRoutes(void) { T_NAV_DATA_bExportSelectedTracksWaypointsRoutes(); }
+
+void T_NAV_DATA_vCopySelectedBufferSegment(NAV_DATA_SPACE* pData)
+{
+    if (pData == NULL || pData->pWaypoint == NULL)
+        return;
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    ImageCopier copier(pData);
+    const U16 root = copier.makeRoot();
+    // The manager's record is large: it lives on the heap, not the task's stack.
+    SELECT_EXPORT_DATA* sel = static_cast<SELECT_EXPORT_DATA*>(calloc(1, sizeof(SELECT_EXPORT_DATA)));
+    if (root != NAV_ID_NONE && sel != NULL && s_select.pfnExportSelectedDataItems != NULL) {
+        const SELECT_EXPORT_DATA* got = s_select.pfnExportSelectedDataItems(sel);
+        const U32 n = got != NULL ? std::min<U32>(got->SelectedExportCount, SELECT_EXPORT_MAX) : 0;
+        for (U32 i = 0; i < n; i++)
+            copier.item(got->SelectedExportIDs[i], root);
+    }
+    free(sel);
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    if (s_select.pfnActivateUpdateHideStatus != NULL)
+        s_select.pfnActivateUpdateHideStatus();
+}
+
+BOOLEAN T_NAV_DATA_vCopySelectedGroupBufferSegment(NAV_DATA_SPACE* pData, U16 FromIndexGroup, U16 ToIndexGroup)
+{
+    if (pData == NULL || pData->pWaypoint == NULL)
+        return FALSE;
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    ImageCopier copier(pData);
+    BOOLEAN ok = copier.group(FromIndexGroup, ToIndexGroup);
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    return ok;
+}
 
 // ---------------------------------------------------------------- card import
 
@@ -1579,6 +1833,8 @@ struct Merger {
             target = T_NAV_GROUP_DATA_nNewGroup(&n);
             if (target == NAV_ID_NONE)
                 return Merge::Full;
+            if (const auto counter = T_NAV_pGetServices()->pfnUpdateGroupNameCounter)
+                counter();
             if (T_NAV_GROUP_DATA_bAddLink(parent, target))
                 s_Counts.nGroups++;
             else

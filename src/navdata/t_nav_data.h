@@ -135,6 +135,40 @@ BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* pTrack1, const TRACK* pTrack2);
 BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void);
 void T_NAV_DATA_vExportAllTracksWaypointsRoutes(void);
 
+// The items chosen in the waypoint manager for a selected export: item ids
+// in selection order (a group stands for everything below it).
+constexpr U32 SELECT_EXPORT_MAX = 3000;
+typedef struct tag_SELECT_EXPORT_DATA {
+    U16 SelectedExportCount;
+    U16 SelectedExportIDs[SELECT_EXPORT_MAX];
+} SELECT_EXPORT_DATA;
+static_assert(sizeof(SELECT_EXPORT_DATA) == 6002, "export selection is 6002 bytes");
+
+// What the selected export needs from the waypoint manager and the
+// navigation engine above; installed at start-up. An empty entry: nothing
+// there (no selection is an empty export).
+typedef struct tag_T_NAV_DATA_SELECT_SERVICES {
+    // Fills the record with the ids handed over for export and returns it.
+    SELECT_EXPORT_DATA* (*pfnExportSelectedDataItems)(SELECT_EXPORT_DATA* pExport);
+    void (*pfnReturnToBrowseState)(void);
+    void (*pfnActivateUpdateHideStatus)(void);
+} T_NAV_DATA_SELECT_SERVICES;
+// Copied; NULL empties the table.
+void T_NAV_DATA_vSetSelectServices(const T_NAV_DATA_SELECT_SERVICES* pServices);
+
+// Export of the manager's selection to the first writable card: the same
+// files as the full export, holding only the chosen items below a root
+// "Home" (groups with their content, routes with their points, this unit's
+// tracks). TRUE when every file was written.
+BOOLEAN T_NAV_DATA_bExportSelectedTracksWaypointsRoutes(void);
+void T_NAV_DATA_vExportSelectedTracksWaypointsRoutes(void);
+// Builds the export image from the selection (caller holds RES_NAV_DATA).
+void T_NAV_DATA_vCopySelectedBufferSegment(NAV_DATA_SPACE* pData);
+// Copies one store group and everything below it into the image, linked
+// into the image group ToIndexGroup; FALSE when the source group does not
+// exist or its copy could not be linked.
+BOOLEAN T_NAV_DATA_vCopySelectedGroupBufferSegment(NAV_DATA_SPACE* pData, U16 FromIndexGroup, U16 ToIndexGroup);
+
 typedef struct tag_NAV_IMPORT_COUNTS {
     S32 nGroups, nWaypoints, nRoutes, nTracks;
     BOOLEAN bOutOfMemory;

@@ -1653,6 +1653,8 @@ struct GroupMerge {
                 target = T_NAV_GROUP_DATA_nNewGroup(&n);
                 if (target == NAV_ID_NONE)
                     return false;
+                if (const auto counter = T_NAV_pGetServices()->pfnUpdateGroupNameCounter)
+                    counter();
                 T_NAV_GROUP_DATA_bAddLink(parent, target);
             }
             NavLock lock;

@@ -760,6 +760,11 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*b
     if (!bImport) {
         if (nameEmpty(w.sName)) {
             const char* name = defaultWaypointName(wideMode());
+            if (name == NULL) {
+                // The name counter has run out: no name, no waypoint.
+                memset(&w, 0, sizeof w);
+                return NAV_ID_NONE;
+            }
             memcpy(w.sName, name, sizeof w.sName);
             endName(w.sName, sizeof w.sName);
         } else {

@@ -30,6 +30,9 @@ typedef struct tag_T_NAV_SERVICES {
     void (*pfnRefreshData)(void);
     // After a card import: an open manager lists its directory again.
     void (*pfnRefreshDirectory)(void);
+    // A group was made from imported data: the manager's default group name
+    // counter moves on.
+    void (*pfnUpdateGroupNameCounter)(void);
     BOOLEAN (*pfnIsUpgradingToGroupedWaypointManagement)(void);
     // Navigation steers to these slots: garbage collection keeps them even
     // when no group links them.

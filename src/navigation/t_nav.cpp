@@ -195,6 +195,7 @@ void T_NAV_vInit(void)
     Subscribe(FCID_CSL1, TRUE);
     Subscribe(FCID_SCB1, FALSE);
     Subscribe(FCID_SCSL, FALSE);
+    Subscribe(FCID_IPCS, FALSE); // the open chart decides the bird's-eye views
 
     if (GR_ART_eInstallNavigationArt() != GR_SUCCESS)
         log_me("[%d]%s: navigation patterns and bitmaps incomplete", __LINE__, __func__);

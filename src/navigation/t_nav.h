@@ -24,6 +24,10 @@ typedef struct tag_T_NAV_TASK_HOOKS {
     // it completes the mark itself once the icon is chosen.
     void (*pfnGroupSelectWaypointIconForMark)(void);
     void (*pfnGroupSelectWaypointIconForVesselMark)(void);
+    // The manager's forms for one waypoint slot or route number, opened
+    // over the chart; FALSE when refused.
+    BOOLEAN (*pfnGroupEditWaypoint)(U16 u16Waypoint);
+    BOOLEAN (*pfnGroupEditRoute)(U16 u16Route);
     // Navigation edit and information screens.
     void (*pfnEditReset)(void);
     void (*pfnInfoReset)(void);

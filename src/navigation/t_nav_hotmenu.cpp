@@ -129,7 +129,11 @@ void deleteWaypoint(U32 wp)
     click(T_NAV_bDeleteWaypoint(wp, FALSE) != FALSE);
 }
 
-void editWaypoint(U32 wp) { click(T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(wp) != FALSE); }
+void editWaypoint(U32 wp)
+{
+    const auto edit = T_NAV_pGetTaskHooks()->pfnGroupEditWaypoint;
+    click(edit != nullptr && wp < NAV_MAX_WAYPOINTS && edit((U16)wp) != FALSE);
+}
 
 void editRoute(S32 slot)
 {
@@ -137,7 +141,8 @@ void editRoute(S32 slot)
         click(false);
         return;
     }
-    click(T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup((U32)slot) != FALSE);
+    const auto edit = T_NAV_pGetTaskHooks()->pfnGroupEditRoute;
+    click(edit != nullptr && edit((U16)slot) != FALSE);
 }
 
 void editCursoredRoute(U32 n) { editRoute(fetchS32Or(kRouteItem[n], -1)); }

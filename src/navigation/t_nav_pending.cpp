@@ -1,5 +1,7 @@
 #include "navigation/t_nav_pending.h"
 
+#include "chart/t_chart_highway.h"
+
 // Cursor and hot-menu actions.
 
 // The editing screens' point list: not open until they arrive.
@@ -9,22 +11,19 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY
     return FALSE;
 }
 
-// The waypoint manager.
-// Its edit forms for one waypoint or route, opened from the chart.
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U32) { return FALSE; }
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U32) { return FALSE; }
-void T_NAV_GROUP_vWaypointSettings_Setup(void) {}
-
 // The AIS screens.
 BOOLEAN T_NAV_vAisTargetListSetup(void) { return FALSE; }
 void T_NAV_EDIT_vAisLimitsSetUp(void) {}
 
 // Bird's-eye views.
-void T_NAV_vRefreshBirdEyesViews(void) {}
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
 // Chart and data-box drawing of the instrument columns and the 3D view.
-void T_CHART_3D_vDrawDerizavo(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+// Until the 3D view arrives its panes show the flat highway view.
+void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow)
+{
+    T_CHART_vDrawHighwayView(pBitmap, pWindow);
+}
 void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 

@@ -16,6 +16,7 @@
 
 #include "navigation/ibrf_render.h"
 #include "navigation/t_nav_cursor.h"
+#include "navigation/t_nav_birdseye.h"
 #include "navigation/t_nav_hotmenu.h"
 #include "navigation/t_nav_travel.h"
 #include "navigation/t_nav_sbm.h"
@@ -34,12 +35,6 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN 
                                         const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bWaypoints, BOOLEAN bRoutes,
                                         BOOLEAN bSort);
 
-// The waypoint manager's waypoint settings dialog.
-void T_NAV_GROUP_vWaypointSettings_Setup(void);
-// The manager's edit forms for one waypoint slot or route slot, opened over
-// the chart; FALSE when they did not open.
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U32 u32Waypoint);
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U32 u32Route);
 
 
 // AIS screens.
@@ -48,7 +43,6 @@ BOOLEAN T_NAV_vAisTargetListSetup(void);
 void T_NAV_EDIT_vAisLimitsSetUp(void);
 
 // Bird's-eye views and the data boxes drawn in their column.
-void T_NAV_vRefreshBirdEyesViews(void);
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
                                                                    WINDOW_SPECIFICATION_POINTER pWindow);
 

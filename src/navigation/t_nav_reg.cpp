@@ -205,6 +205,14 @@ void registerTimeItems()
 
 // The manager sits above this library: its page opens through a hook.
 pFun s_pfnWaypointManagerSetup = nullptr;
+pFun s_pfnWaypointSettingsSetup = nullptr;
+void OpenWaypointSettings()
+{
+    if (const pFun open = s_pfnWaypointSettingsSetup)
+        open();
+    else
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+}
 void OpenWaypointManager()
 {
     if (const pFun open = s_pfnWaypointManagerSetup)
@@ -234,7 +242,7 @@ void registerSettingItems()
                                        OpenWaypointManager, FALSE, M_BASIC))
         s_reg.bWPMRegistered = TRUE;
     U_MENU_bRegisterMainActionMenu(&Waypoint_Settings, &Nav, MENU_WAYPOINT_SETTINGS,
-                                   T_NAV_GROUP_vWaypointSettings_Setup, FALSE, M_BASIC);
+                                   OpenWaypointSettings, FALSE, M_BASIC);
     T_NAV_TRACK_vRegisterMenu();
     U_MENU_bRegisterMainSelectorMenu(&Course_Projection_Line, &Nav, MENU_COURSE_PROJECTION_LINE, FCID_SCCP, 4,
                                      kProjection, kValues0123, M_ADVANCED);
@@ -522,6 +530,7 @@ void startTickOnce()
 } // namespace
 
 void T_NAV_vSetWaypointManagerSetup(pFun pfnSetup) { s_pfnWaypointManagerSetup = pfnSetup; }
+void T_NAV_vSetWaypointSettingsSetup(pFun pfnSetup) { s_pfnWaypointSettingsSetup = pfnSetup; }
 
 void T_NAV_vSetRegChartServices(const NAV_REG_CHART_SERVICES* pServices)
 {
@@ -641,7 +650,8 @@ void T_NAV_vUpdateChartMenu(void)
     }
     s_reg.eCurrentMapSource = source;
     T_NAV_vRegisterChartDetailMenuItem();
-    T_NAV_vRefreshBirdEyesViews();
+    if (s_reg.bGPSDetected)
+        T_NAV_vRefreshBirdEyesViews();
 }
 
 void T_NAV_vSetupAISMenuItems(void)

@@ -19,6 +19,8 @@ void T_NAV_vSetRegChartServices(const NAV_REG_CHART_SERVICES* pServices);
 // The waypoint manager's opener for "Waypoints, Routes, Tracks" (runs in the
 // menu task); NULL: the item gives a bad click.
 void T_NAV_vSetWaypointManagerSetup(pFun pfnSetup);
+// The same for its "Waypoint Settings" dialog.
+void T_NAV_vSetWaypointSettingsSetup(pFun pfnSetup);
 
 // The registration pass; navigation task, on SEMA_GPS_DETECTED.
 void T_NAV_vHandleGPSDetected(void);

@@ -1186,6 +1186,7 @@ void T_NAV_vGoToLastWaypoint(void) { goToHotAction(fetchU32Or(FCID_CLWC, NAV_ID_
 
 BOOLEAN T_NAV_bGetRecalculateOrigin(POINT* pptOrigin)
 {
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (!s.bRecalculate)
         return FALSE;
     if (pptOrigin != NULL)

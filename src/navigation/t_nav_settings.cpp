@@ -686,8 +686,14 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
         OnAerialOverlay(pMsg);
     } else if (id == FCID_SCSL) {
         s_set.u32ChartSelect = v.u32Val;
-        T_NAV_vRefreshBirdEyesViews();
+        if (T_NAV_bGPSDetected())
+            T_NAV_vRefreshBirdEyesViews();
         T_NAV_vUpdateChartMenu();
+    } else if (id == FCID_IPCS) {
+        // Views come with the run-time registrations; before them the view
+        // task would show a bird's-eye view ahead of the chart view.
+        if (T_NAV_bGPSDetected())
+            T_NAV_vRefreshBirdEyesViews();
     } else if (id == FCID_CSLR) {
         OnChartSelectReload(pMsg);
     } else if (id == FCID_CCRT) {

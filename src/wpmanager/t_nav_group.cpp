@@ -11,6 +11,7 @@
 #include "ui/t_menu.h"
 #include "wpmanager/t_nav_group_delete.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpmanager/t_nav_group_search.h"
 #include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_select.h"
 
@@ -105,6 +106,7 @@ void T_NAV_GROUP_vInstallHooks(void)
     T_NAV_GROUP_vInstallPageParts();
     T_NAV_GROUP_SELECT_vInstall();
     T_NAV_GROUP_DELETE_vInstall();
+    T_NAV_GROUP_SEARCH_vInstall();
 }
 
 void T_NAV_GROUP_vCheckWaypointInVisibleGroup(void)

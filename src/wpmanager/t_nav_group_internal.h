@@ -143,6 +143,7 @@ typedef struct tag_T_NAV_GROUP_PAGE {
     U16 u16SelectedCount;
     U32 au32GroupEditUndoList[GROUP_MGR_LIST_SIZE];
     U32 u32GroupEditUndoListCount;
+    U16 u16GroupIndexBackupForDelete;      // a group "Add Items" made, still being filled; 0xFFFF none
     SORTBY_ORDER eSortByOrder;
     S16 s16SortByMenuSelection;            // 0..5
     char strHighSelectionBarText[GROUP_MGR_BAR_TEXT];

@@ -20,6 +20,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_text.h"
 
 namespace {
@@ -492,6 +493,8 @@ BOOLEAN ReverseRoute()
         T_NAV_vSetNavUINote(&Edit_Canceled_By_Nav, nullptr, FALSE);
         return Bad();
     }
+    if (T_NAV_GROUP_bRouteEditReverse(cur))
+        return Good(); // an edit in progress turns its own copy
     const U32 idx = NAV_u32RouteIndex(cur);
     const ROUTE* stored = T_NAV_pGetRoute(idx);
     if (stored == nullptr || !T_NAV_bRouteUsed(stored))
@@ -595,12 +598,15 @@ BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(const MSG_KEY_CHANGE* pKey, CURSO
         return OpenPopup(POPUP_OPTIONS_NEW, POINT{p.ptItemListRightClickMenu.x - 3, 385}, FALSE);
     case MODE_EDIT_GROUP:
         T_NAV_GROUP_vSwitchToBrowseMode();
+        p.u16GroupIndexBackupForDelete = NAV_ID_NONE; // the group is kept
         return Good();
     case MODE_EDIT_ROUTE:
     case MODE_REORDER_WAYPOINT_IN_ROUTE:
-        if (const ROUTE* r = EditedRoute()) {
-            const ROUTE copy = *r;
-            T_NAV_bSaveRoute(NAV_u32RouteIndex(p.u16CurrentEditGroupID), &copy, FALSE);
+        if (!T_NAV_GROUP_bSaveEditedRoute()) {
+            // Show what the store kept.
+            T_NAV_GROUP_vSwitchToBrowseMode();
+            T_NAV_GROUP_bEnterDirectory(p.u16CurrentGroupID, NAV_ID_NONE);
+            return Bad();
         }
         T_NAV_GROUP_vSwitchToBrowseMode();
         return Good();

@@ -17,9 +17,18 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_delete.h"
 #include "wpmanager/t_nav_group_dupe.h"
+#include "wpmanager/t_nav_group_export.h"
 #include "wpmanager/t_nav_group_pending.h"
+#include "wpmanager/t_nav_group_search.h"
 #include "wpmanager/t_nav_group_select.h"
 #include "wpmanager/t_nav_group_share.h"
+#include "wpmanager/t_nav_group_grpedit.h"
+#include "wpmanager/t_nav_group_track.h"
+#include "wpmanager/t_nav_group_wpt.h"
+#include "wpmanager/t_nav_group_route.h"
+#include "wpmanager/t_nav_group_routeinfo.h"
+#include "wpmanager/t_nav_group_seticon.h"
+#include "wpmanager/t_nav_group_settings.h"
 
 // Every record of every menu. Only the heads are in the header; the rest are
 // reached through the links.

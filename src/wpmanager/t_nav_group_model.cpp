@@ -22,6 +22,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_text.h"
 
 namespace {
@@ -34,6 +35,7 @@ T_NAV_GROUP_PAGE s_page = [] {
     p.u16CurrentGroupID = NAV_ID_NONE;
     p.u16ParentGroupID = NAV_ID_NONE;
     p.u16CurrentEditGroupID = NAV_ID_NONE;
+    p.u16GroupIndexBackupForDelete = NAV_ID_NONE;
     p.u16MaxShowItems = GROUP_MGR_ROWS_PER_PAGE;
     p.u16HighlightIndex = NAV_ID_NONE;
     p.eSortByOrder = SORTBY_ATOZ;
@@ -435,7 +437,10 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 indexGroup, U16 indexChildToHighlight)
 BOOLEAN T_NAV_GROUP_bEnterRoute(U16 indexRoute, U16 indexChildToHighlight)
 {
     NavLock lock;
-    const ROUTE* r = StoredRoute(indexRoute);
+    // A route whose points are being edited lists the edited points.
+    const ROUTE* r = T_NAV_GROUP_pEditedRoute(indexRoute);
+    if (r == nullptr)
+        r = StoredRoute(indexRoute);
     if (r == nullptr) {
         if (s_page.u16ShowItemsCount == 0)
             EmptyPage();

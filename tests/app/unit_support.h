@@ -164,10 +164,11 @@ inline double Share(const std::string& page, unsigned short colour)
     return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
 }
 
-// VIEW until the unit logs the chart view as current (at most 8 presses).
+// VIEW until the unit logs the chart view as current (at most 16 presses:
+// with a chart card or a lake card the bird's-eye views are in the round too).
 inline bool ToChartView(TarrowRun& run, Unit& unit)
 {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         unit.Press(DKEY_VIEW);
         if (run.WaitForOutput("update CVEW to 39", 1000))
             return true;

@@ -310,6 +310,40 @@ TEST_F(Capture, ExportRequestRunsTheStoreExport)
 }
 
 namespace {
+int s_selectedExports = 0;
+void CountSelectedExport() { s_selectedExports++; }
+} // namespace
+
+// Each export request runs its own export of the store: all, or the items
+// selected in the waypoint manager.
+TEST_F(Capture, EachExportRequestRunsItsOwnExport)
+{
+    auto send = [](CMD_ID cmd) {
+        auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+        m->Cmd = cmd;
+        T_MMC_vHandleMessage(&m->msghdr);
+    };
+    T_MMC_vSetNavDataExportHook(CountExport);
+    T_MMC_vSetNavDataSelectedExportHook(CountSelectedExport);
+    struct Case {
+        CMD_ID cmd;
+        int all, selected;
+    } cases[] = {{CMD_ID_EXPORT_NAV_DATA, 1, 0}, {CMD_ID_EXPORT_SELECTED_NAV_DATA, 0, 1}};
+    for (const Case& c : cases) {
+        s_exports = s_selectedExports = 0;
+        send(c.cmd);
+        EXPECT_EQ(c.all, s_exports) << (int)c.cmd;
+        EXPECT_EQ(c.selected, s_selectedExports) << (int)c.cmd;
+    }
+    // Without the store's selected export the request is dropped.
+    T_MMC_vSetNavDataSelectedExportHook(nullptr);
+    s_exports = s_selectedExports = 0;
+    send(CMD_ID_EXPORT_SELECTED_NAV_DATA);
+    EXPECT_EQ(0, s_exports + s_selectedExports);
+    T_MMC_vSetNavDataExportHook(nullptr);
+}
+
+namespace {
 
 // The navigation engine's marks as the program installs them: recorded.
 struct MarkCalls {

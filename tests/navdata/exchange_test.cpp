@@ -62,6 +62,23 @@ protected:
 
 } // namespace
 
+TEST_F(ExchangeTest, EveryGroupAnImportMakesMovesTheGroupNameCounterOn)
+{
+    static int s_counted = 0;
+    s_counted = 0;
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnUpdateGroupNameCounter = [] { s_counted++; };
+    T_NAV_vSetServices(&svc);
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(1, T_NAV_DATA_sGetImportCounts().nGroups);
+    EXPECT_EQ(1, s_counted);
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(1, s_counted) << "a group already there is not made again";
+}
+
 TEST_F(ExchangeTest, RoundTripRestoresEveryRecordAndSecondImportAddsNothing)
 {
     Fill();

@@ -1,5 +1,6 @@
 // Navigation defaults at start-up and on a factory reset, and the task's
 // reactions to the items it follows.
+#include "chart/u_chart_generic_internal.h"
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
 #include "nav_fixture.h"
@@ -854,3 +855,22 @@ TEST_F(NavCards, ChartSelectFindsFishingCards)
 }
 
 } // namespace
+
+// Before the run-time registrations a chart opening must not bring the
+// bird's-eye views: the view task would put them ahead of the chart view.
+TEST_F(NavSettingsMessages, OpenChartBringsBirdsEyeViewsOnlyAfterTheRunTimeRegistrations)
+{
+    auto birdsEye = [](const std::vector<Sent>& all) {
+        return std::count_if(all.begin(), all.end(), [](const Sent& s) {
+            return s.cmd == CMD_ID_REGISTER_LAYER && s.layer == BIRDS_EYE_VIEW_PRIORITY;
+        });
+    };
+    U_CHART_GENERIC_vSetSourceModeInternal(CSM_NORMAL);
+    for (FOURCHARID id : {FCID_IPCS, FCID_SCSL})
+        Deliver(id, DB_DATA_U32(0));
+    EXPECT_EQ(0, birdsEye(Take()));
+    T_NAV_vHandleGPSDetected();
+    Deliver(FCID_IPCS, DB_DATA_U32(0));
+    EXPECT_EQ(1, birdsEye(Take()));
+    U_CHART_GENERIC_vSetSourceModeInternal(CSM_VANTELOBASEMAP);
+}

@@ -17,6 +17,7 @@ void T_NAV_vSetNavUIError(const ARRAY_OF_STRING_PTRS* pText)
     g_standinTask.lastError = pText;
 }
 void T_NAV_vHandleGPSDetected(void) { g_standinTask.gpsDetected++; }
+BOOLEAN T_NAV_bGPSDetected(void) { return g_standinTask.gpsDetected > 0 ? TRUE : FALSE; }
 void T_NAV_vUpdateChartMenu(void) { g_standinTask.chartMenu++; }
 void T_NAV_vWipeNav(void) {}
 void T_NAV_vStartFormatBusy(void) { g_standinTask.formatBusy++; }

@@ -5,6 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_wstring.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
@@ -18,6 +21,16 @@
 
 namespace wpm {
 
+// A two-byte language as the unit has it: its texts are 16-bit like the names
+// (flipping only the flag would read 8-bit texts as wide ones).
+inline void UseTwoByteLanguage(bool on)
+{
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    if (on)
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 26, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(on ? TRUE : FALSE);
+}
+
 inline void ResetPage()
 {
     T_NAV_GROUP_PAGE* p = T_NAV_GROUP_pPage();
@@ -26,6 +39,7 @@ inline void ResetPage()
     p->u16CurrentGroupID = NAV_ID_NONE;
     p->u16ParentGroupID = NAV_ID_NONE;
     p->u16CurrentEditGroupID = NAV_ID_NONE;
+    p->u16GroupIndexBackupForDelete = NAV_ID_NONE;
     p->u16MaxShowItems = GROUP_MGR_ROWS_PER_PAGE;
     p->u16HighlightIndex = NAV_ID_NONE;
     T_NAV_GROUP_vSetPageParts(nullptr);

@@ -1,0 +1,56 @@
+// The highway (bird's-eye) chart view: the chart seen from an eye behind and
+// above the boat, heading up, with the sky above the horizon. Computes the
+// pane's projection, draws the perspective grid (and the chart content the
+// vendor chart offers), keeps the picture for unchanged redraws, and has the
+// navigation engine draw its overlay and compass band over it. Runs in the
+// view task.
+#pragma once
+#include "chart/t_chart_types.h"
+#include "kernel/l_types.h"
+#include "ui/u_view.h"
+
+// The highway palettes, 8 RGB565 colours each.
+extern const COLOR acDerizavoCustomPaletteBlackBackground[8];
+extern const COLOR acDerizavoCustomPaletteWhiteBackground[8];
+// Sky colour and the widths of its steps around the horizon gap.
+constexpr COLOR T_CHART_HIGHWAY_SKY_COLOR = 0x3B51;
+extern const U32 au32SkyStepX[10];
+// The colour-table entry the highway and 3D views write their line colour to.
+constexpr U32 T_CHART_HIGHWAY_COLOR_ENTRY = 179;
+
+// E = 2^(scale - 6) map metres.
+S32 T_CHART_nCalculateHighwayEyeOffsetMM(S32 nChartScale);
+// ((859 - data-box x origin) / 60) << (32 - scale); 0 for a shift of 32 or more.
+S32 T_CHART_nCalculateHighwayPixelsPerMMM(S32 nChartScale);
+// Fills CenterOffset, nEyeOffsetMM, nHorizonMM and nPixelsPerMMM for the pane's
+// nChartScale and publishes "IBCX", "IBCY", "IBEO", "IBPM", "IBCR".
+void T_CHART_vCalculateHighwayParameters(NAV_VIEW_INFO* pNVI, S32 s32ClipLeft, S32 s32ClipRight, LAYER_ID eView);
+// TRUE when the palette setting asks for the black background.
+BOOLEAN T_CHART_bHighwayBlackBackground(void);
+void T_CHART_vSetDerizavoHighwayViewCustomColor(U32 u32ColorIndex);
+
+// The visible x range on the line y = nY (y range on x = nX), unrotated map
+// metres from the viewpoint; TRUE when not empty.
+BOOLEAN T_CHART_bPerspectiveLimitsX(S32 nY, S32* nMinX, S32* nMaxX, const GP_ROTCONTEXT* pRotContext,
+                                    S32 nEyeOffsetMM);
+BOOLEAN T_CHART_bPerspectiveLimitsY(S32 nX, S32* nMinY, S32* nMaxY, const GP_ROTCONTEXT* pRotContext,
+                                    S32 nEyeOffsetMM);
+void T_CHART_vRenderPerspectiveLatLonLines(NAV_VIEW_INFO* pNVI);
+
+void T_CHART_vDrawHighwaySky(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, LAYER_ID eCurrentLayer);
+// Draw function of the highway panes.
+void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+// The next draw renders afresh.
+void T_CHART_vInvalidateHighwayPicture(void);
+
+// What the view needs of the libraries above chart; filled at start-up. An
+// empty entry means "nothing there": no overlay, no compass, the boat's view,
+// no data-box column.
+typedef struct tag_T_CHART_HIGHWAY_HOOKS {
+    void (*pfnDrawHighwayOverlay)(NAV_VIEW_INFO* pNVI);
+    void (*pfnDrawHighwayCompass)(NAV_VIEW_INFO* pNVI);
+    BOOLEAN (*pfnIsMyBirdsEyeCursorView)(S32 s32Layer, S32 s32Split);
+    BOOLEAN (*pfnIsMyInstrumentView)(S32 s32Layer);
+    U32 (*pfnXOrigin)(void);
+} T_CHART_HIGHWAY_HOOKS;
+void T_CHART_HIGHWAY_vSetHooks(const T_CHART_HIGHWAY_HOOKS* pHooks);

@@ -1,0 +1,324 @@
+// End to end: a card in slot 0, a store prepared in the unit's flash folder
+// (five waypoints and a route over two of them in the root), the real
+// program and its memory-card task. Through the keypad: the manager, "Select
+// Multiple and . . ." > "Export", two waypoints and the route selected,
+// "Export Selected", Yes. The card's "TARROW/DATA.CWR" is then read back
+// record by record (big-endian) and holds exactly the chosen items: the two
+// waypoints, the route and its two points, under the root "Home". Then
+// "Waypoint Settings" from the main menu. The screens are written as PNG
+// files (wpm-export-*.png) in the test's working folder.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_wstring.h"
+#include "kernel/l_kernel.h"
+#include "navdata/t_nav_data.h"
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
+#include "run_tarrow.h"
+#include "unit_support.h"
+
+namespace {
+
+using apptest::Unit;
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The page (RGB565, little-endian, top row first) as an 800 x 480 PNG.
+void WritePng(const std::string& page, const std::string& path)
+{
+    ASSERT_EQ(page.size(), 800u * 480u * 2u);
+    std::vector<png_byte> rgb;
+    rgb.reserve(800 * 480 * 3);
+    for (size_t i = 0; i + 1 < page.size(); i += 2) {
+        const unsigned v = (unsigned char)page[i] | (unsigned char)page[i + 1] << 8;
+        const unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        rgb.push_back((png_byte)((r << 3) | (r >> 2)));
+        rgb.push_back((png_byte)((g << 2) | (g >> 4)));
+        rgb.push_back((png_byte)((b << 3) | (b >> 2)));
+    }
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = 800;
+    img.height = 480;
+    img.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) << path;
+}
+
+unsigned Be16(const std::vector<unsigned char>& b, size_t at) { return (unsigned)b[at] << 8 | b[at + 1]; }
+unsigned Be32(const std::vector<unsigned char>& b, size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
+
+// The records of a data file as the card holds them.
+struct CardData {
+    bool ok = true;
+    std::map<unsigned, std::string> slots;     // record index -> name (waypoints and group headers)
+    std::map<unsigned, unsigned> slotStatus;   // record index -> status
+    std::vector<std::string> routes;           // "name:point index,point index,..."
+};
+
+CardData ReadData(const std::string& path)
+{
+    CardData d;
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    d.ok = !b.empty();
+    for (size_t at = 0; d.ok && at + 8 <= b.size();) {
+        const unsigned type = b[at], version = b[at + 1], index = Be16(b, at + 4);
+        const size_t body = at + 8;
+        if (version != 3 || (type != 2 && type != 3)) {
+            d.ok = false;
+            break;
+        }
+        const size_t size = type == 2 ? 28 : 128;
+        if (body + size > b.size()) {
+            d.ok = false;
+            break;
+        }
+        if (type == 2) {
+            const unsigned status = b[body] & 0x3F;
+            if (status != 17) {
+                d.slots[index] = std::string((const char*)&b[body + 16], strnlen((const char*)&b[body + 16], 12));
+                d.slotStatus[index] = status;
+            }
+        } else {
+            const unsigned count = Be32(b, body) & 0x3FFFFFFF;
+            std::string r = std::string((const char*)&b[body + 8], strnlen((const char*)&b[body + 8], 20)) + ":";
+            for (unsigned p = 0; p < count && p < 50; p++)
+                r += (p ? "," : "") + std::to_string(Be16(b, body + 28 + 2 * p));
+            d.routes.push_back(r);
+        }
+        at = body + size;
+    }
+    return d;
+}
+
+class WpmExportScenario : public apptest::Scene {
+protected:
+    std::string app;
+
+    void SetUp() override
+    {
+        MakeScene("wpmexport");
+        app = root + "/app";
+        mkdir(app.c_str(), 0755);
+        ASSERT_EQ(0, mkdir((dev + "/cards/slot0").c_str(), 0755));
+        apptest::CardIn(dev);
+        PrepareStore();
+    }
+
+    // Five waypoints and "E TRIP" over BRAVO and DELTA, all in the root,
+    // written through the store's own functions into the unit's folder.
+    void PrepareStore()
+    {
+        L_KERNEL_vInit();
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_IDTM, 1600000000, P_NORMAL);
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        T_NAV_NVRAM_vSetRoot(app.c_str());
+        T_NAV_vSetServices(NULL);
+        T_NAV_DATA_vInstallServices();
+        T_NAV_GROUP_DATA_vResetModule();
+        T_NAV_vInitTracksWaypointsRoutes();
+        const U16 rootGroup = T_NAV_GROUP_DATA_nGetRootGroup();
+        std::map<std::string, U16> slot;
+        int i = 0;
+        for (const char* name : {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "FOXTROT"}) {
+            WAYPOINT w;
+            memset(&w, 0, sizeof w);
+            w.u8Status = WPT_STATUS_STORED;
+            w.u8Icon = (U8)(3 + i);
+            w.u32DateTime = 1500000000;
+            w.pt = POINT{5560000 + 3000 * i++, 6380000};
+            strncpy(w.sName, name, sizeof w.sName - 1);
+            slot[name] = T_NAV_nAddWaypoint(&w, TRUE);
+            ASSERT_NE(slot[name], NAV_ID_NONE);
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, slot[name]));
+        }
+        ROUTE r;
+        memset(&r, 0, sizeof r);
+        r.nCount = 2;
+        r.u32DateTime = 1500000000;
+        strncpy(r.sName, "E TRIP", sizeof r.sName - 1);
+        r.anWaypoint[0] = slot["BRAVO"];
+        r.anWaypoint[1] = slot["DELTA"];
+        const U16 ri = T_NAV_nAddRoute(&r);
+        ASSERT_LT(ri, NAV_MAX_ROUTES);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, (U16)(NAV_ID_ROUTE_BASE + ri)));
+        T_NAV_NVRAM_vSetRoot(NULL);
+        H_DATABASE_vInit();
+    }
+
+    void Shot(Unit& unit, const char* name) { WritePng(unit.SettledPage(), std::string("wpm-export-") + name + ".png"); }
+    static size_t Files(const std::string& dir)
+    {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
+    std::string DataFile() const { return dev + "/cards/slot0/TARROW/DATA.CWR"; }
+
+    // MENU twice, three tabs left to Nav (the main menu opens on Setup the
+    // first time), down to its n-th entry, right.
+    static void MainMenuNav(Unit& unit, int downs)
+    {
+        unit.Press(DKEY_MENU);
+        unit.Press(DKEY_MENU);
+        Pause(600);
+        for (int i = 0; i < 3; i++) {
+            unit.Press(DKEY_CURSOR_LEFT);
+            Pause(300);
+        }
+        for (int i = 0; i < downs; i++)
+            unit.Press(DKEY_CURSOR_DOWN);
+        // The menu takes a sideways key only half a second after an up or down one.
+        Pause(600);
+        unit.Press(DKEY_CURSOR_RIGHT);
+    }
+};
+
+TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
+{
+    StartGps("50.0", "-1.0");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+
+    MainMenuNav(unit, 2);
+    ASSERT_TRUE(run.WaitForOutput("waypoint manager: open in ", 5000)) << "the manager did not open";
+    EXPECT_TRUE(run.WaitForOutput("lists 6 items", 2000));
+
+    // EXIT puts the focus on the lower bar; right opens the options menu;
+    // down to "Select Multiple and . . .", right into it, down to "Export",
+    // right starts the selection.
+    unit.Press(DKEY_EXIT);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Pause(300);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Pause(300);
+    unit.Press(DKEY_CURSOR_DOWN);
+    Pause(300);
+    Shot(unit, "1-menu");
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Pause(300);
+    Shot(unit, "2-selecting");
+
+    // Rows in name order: ALPHA, BRAVO, CHARLIE, DELTA, E TRIP, FOXTROT.
+    // ALPHA and CHARLIE with right; the route's popup: "Open", then "Select".
+    unit.Press(DKEY_CURSOR_RIGHT);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Pause(300);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Pause(300);
+    Shot(unit, "3-selected");
+
+    // EXIT to the lower bar, right: "Export Selected" asks; right is Yes.
+    unit.Press(DKEY_EXIT);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    Pause(500);
+    Shot(unit, "4-confirm");
+    unit.Press(DKEY_CURSOR_RIGHT);
+    ASSERT_TRUE(apptest::Poll([&] { return access(DataFile().c_str(), F_OK) == 0; }, 10000))
+        << "no data file on the card";
+    Pause(1500);
+    Shot(unit, "5-exported");
+
+    const CardData d = ReadData(DataFile());
+    ASSERT_TRUE(d.ok) << "the data file does not read as records";
+    std::multiset<std::string> names;
+    std::map<std::string, unsigned> indexOf;
+    for (const auto& [index, name] : d.slots) {
+        names.insert(name);
+        indexOf[name] = index;
+    }
+    EXPECT_EQ((std::multiset<std::string>{"Home", "ALPHA", "CHARLIE", "BRAVO", "DELTA"}), names);
+    EXPECT_EQ(16u, d.slotStatus.at(indexOf["Home"]));
+    ASSERT_EQ(1u, d.routes.size());
+    EXPECT_EQ("E TRIP:" + std::to_string(indexOf["BRAVO"]) + "," + std::to_string(indexOf["DELTA"]), d.routes[0]);
+    // No tracks were chosen: the data file alone.
+    EXPECT_FALSE(access((dev + "/cards/slot0/TARROW/000.CT").c_str(), F_OK) == 0);
+
+    // "Waypoint Settings", the Nav tab's entry after the manager's.
+    // The export's note may take the first EXIT.
+    unit.Press(DKEY_EXIT);
+    Pause(300);
+    unit.Press(DKEY_EXIT);
+    if (!run.WaitForOutput("waypoint manager: closed with garbage collection", 2000))
+        unit.Press(DKEY_EXIT);
+    ASSERT_TRUE(run.WaitForOutput("waypoint manager: closed with garbage collection", 5000));
+    // The main menu opens again on its last tab, Nav.
+    Pause(1000);
+    unit.Press(DKEY_MENU);
+    unit.Press(DKEY_MENU);
+    Pause(600);
+    for (int i = 0; i < 3; i++)
+        unit.Press(DKEY_CURSOR_DOWN);
+    Pause(600);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("waypoint settings: open with icon 0", 5000)) << "no Waypoint Settings";
+    // Down: the focus from the category to the icon.
+    Pause(300);
+    unit.Press(DKEY_CURSOR_DOWN);
+    Pause(800);
+    Shot(unit, "6-settings");
+    // Down to "New Waypoint Icon", left to "Select", down to Save, right.
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_LEFT);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("waypoint settings: saved icon 0, choose 1", 5000)) << "settings not saved";
+    Pause(500);
+
+    // MARK now asks for the icon first; the window keeps the boat's place.
+    const size_t before = Files(app + "/wpts");
+    unit.Press(DKEY_MARK);
+    EXPECT_TRUE(run.WaitForOutput("waypoint icon: window for a mark at ", 5000)) << "no icon window";
+    Pause(300);
+    // Category "Fish" (left steps to the next), down to its icons, left to the
+    // second (BASS_ICON), down to Save, right.
+    unit.Press(DKEY_CURSOR_LEFT);
+    unit.Press(DKEY_CURSOR_LEFT);
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_LEFT);
+    Pause(800);
+    Shot(unit, "7-mark-icon");
+    unit.Press(DKEY_CURSOR_DOWN);
+    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(run.WaitForOutput("waypoint icon: mark with icon 32", 5000)) << "no mark with the chosen icon";
+    EXPECT_TRUE(apptest::Poll([&] { return Files(app + "/wpts") == before + 1; }, 5000)) << "the mark is not on flash";
+    Pause(800);
+    Shot(unit, "8-marked");
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// Names as the editing screens draw and measure them (a leading waypoint-type
+// code shown as the type's name in the two-byte languages) and the name
+// alphabets of those languages.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <mutex>
+#include <vector>
+
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_lang_texts.h"
+#include "core/u_wstring.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
+#include "kernel/l_kernel.h"
+#include "navscreens/t_nav_edit.h"
+
+namespace {
+
+class NavEditNameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            L_KERNEL_vInit();
+            G_TRUETYPE_bInit();
+        });
+    }
+    void SetUp() override
+    {
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_KOREAN, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr,
+                                        DB_NEVER_EXPIRES);
+        U_WSTRING_vSetUnicodeLanguage(TRUE);
+    }
+    void TearDown() override
+    {
+        U_WSTRING_vSetUnicodeLanguage(FALSE);
+        H_DATABASE_vDeleteEntry(FCID_SLNG);
+    }
+    static std::vector<char> Wide(std::initializer_list<U16> units)
+    {
+        std::vector<char> v;
+        for (U16 u : units) {
+            v.push_back((char)(u >> 8));
+            v.push_back((char)(u & 0xFF));
+        }
+        v.push_back(0);
+        v.push_back(0);
+        return v;
+    }
+};
+
+TEST_F(NavEditNameTest, ATypeCodeIsMeasuredAsItsTypeName)
+{
+    const FONT_DEF* f = arialuni_size17_font_def_ptr;
+    const std::vector<char> typed = Wide({0xFDD5, 'A', 'B'});
+    const std::vector<char> plain = Wide({'A', 'B'});
+    const U32 type = T_NAV_EDIT_u32GetWidthChineseWypt(f, 0xFDD5);
+    EXPECT_GT(type, 0u);
+    EXPECT_EQ(T_NAV_EDIT_u32GetWidthWaypointName(f, typed.data()),
+              type + T_NAV_EDIT_u32GetWidthWaypointName(f, plain.data()));
+    EXPECT_EQ(T_NAV_EDIT_u32GetWidthChineseWypt(f, 0xFDFF), 0u) << "no type";
+    EXPECT_EQ(T_NAV_EDIT_u32GetWidthChineseWypt(f, 0x0041), 0u);
+}
+
+TEST_F(NavEditNameTest, TypeRecordsByIndex)
+{
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(0).u16Code, 0xFDD0);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(5).pName, &Wypt_Buoy);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(29).pName, &Wypt_Wreck);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(30).u16Code, 0xFDFF);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(30).pName, nullptr);
+}
+
+TEST_F(NavEditNameTest, DrawnThreePixelsBelowTheAnchorAndAdvanced)
+{
+    BITMAP* a = G_BUFFERS_pCreateFullScreenBitmap();
+    BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
+    for (BITMAP* m : {a, b})
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(m, x, y) = 0;
+    const std::vector<char> name = Wide({0xFDD5, 'A', 'B'});
+    const FONT_DEF* f = arialuni_size17_font_def_ptr;
+    POINT at = {100, 200};
+    T_NAV_EDIT_vRenderWyptRteTrkName(a, 0xFFFF, &at, f, name.data());
+    POINT ref = {100, 197};
+    G_STRING_vPut(b, 0xFFFF, &ref, f, reinterpret_cast<const BYTE*>(name.data()));
+    EXPECT_EQ(memcmp(a->pBuffer, b->pBuffer, 800u * 480u * 2u), 0);
+    EXPECT_EQ(at.x, ref.x);
+    EXPECT_EQ(at.y, 200);
+    // Near the edge nothing is written outside the page.
+    POINT edge = {790, 2};
+    T_NAV_EDIT_vRenderWyptRteTrkName(a, 0xFFFF, &edge, f, name.data());
+    G_BUFFERS_vFreeFullScreenBitmap(a);
+    G_BUFFERS_vFreeFullScreenBitmap(b);
+}
+
+TEST_F(NavEditNameTest, AlphabetsStepAndWrap)
+{
+    const struct {
+        U32 lang;
+        U16 from;
+        bool next;
+        U16 want;
+    } cases[] = {
+        {LANGUAGE_KOREAN, u'가', true, u'나'},
+        {LANGUAGE_KOREAN, u'가', false, '+'},
+        {LANGUAGE_KOREAN, '+', true, u'가'},
+        {LANGUAGE_JAPANESE, u'ン', true, 'A'},
+        {LANGUAGE_ENGLISH_UNICODE, 'Z', true, 'a'},
+        {LANGUAGE_ENGLISH_UNICODE, 0x3042, true, 'A'},
+        {LANGUAGE_ENGLISH_UNICODE, 0x3042, false, '+'},
+        {LANGUAGE_CHINESE_TRADITIONAL, u'港', true, 'A'},
+    };
+    for (const auto& c : cases) {
+        const U16 got = c.next ? T_NAV_u16NextWCharInAlphabet(c.lang, c.from) : T_NAV_u16PrevWCharInAlphabet(c.lang, c.from);
+        EXPECT_EQ(got, c.want) << c.lang << " " << c.from;
+    }
+}
+
+} // namespace

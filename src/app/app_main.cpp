@@ -58,6 +58,7 @@
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_dupe.h"
 #include "wpmanager/t_nav_group_grpedit.h"
 #include "wpmanager/t_nav_group_export.h"
 #include "wpmanager/t_nav_group_seticon.h"
@@ -216,6 +217,7 @@ void InstallNavTaskHooks(void)
     // The manager's chart preview is rendered by the chart task.
     T_NAV_GROUP_OPS ops = *T_NAV_GROUP_pOps();
     ops.pfnEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow;
+    ops.pfnPasteSelectedItems = T_NAV_GROUP_vPasteSelectedItems;
     // Route point editing: the reorder keys.
     ops.pfnRouteEditChangeWaypointOrder = [](U16 u16Index, U32 u32Up) {
         T_NAV_GROUP_vRouteEditChangeWaypointOrder((S32)u16Index, u32Up != 0 ? TRUE : FALSE);
@@ -251,6 +253,8 @@ void InstallNavEngineServices(void)
             T_NAV_GROUP_vRefreshDirectory();
     };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    // Linking an item into a group of the other sharing links a converted copy.
+    svc.pfnCopyContentForAddLink = T_NAV_GROUP_u16CopyContentForAddLink;
     svc.pfnUpdateGroupNameCounter = T_NAV_GROUP_vUpdateGroupNameCounter;
     // Waypoints added without a name take the manager's next default name.
     svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;

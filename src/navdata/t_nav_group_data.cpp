@@ -759,6 +759,9 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd)
         const T_NAV_SERVICES* svc = T_NAV_pGetServices();
         U16 answer =
             svc->pfnCopyContentForAddLink ? svc->pfnCopyContentForAddLink(hdr->header.bWpNotShared, indexGroup, id) : id;
+        // No copy could be made (store full): nothing was linked.
+        if (answer == NAV_ID_NONE)
+            return FALSE;
         if (NAV_bIsGroupId(id) && answer != id)
             return TRUE;
         if ((T_NAV_bIsNotSharedLink(answer) ? 1 : 0) != hdr->header.bWpNotShared)

@@ -262,7 +262,7 @@ bool defaultRouteName(char* out, size_t n)
 BOOLEAN usedByNavigation(U16 slot)
 {
     NavLock lock;
-    if (T_NAV_bWaypointInCurrentRoute(slot))
+    if (T_NAV_bWaypointInCurrentRoute(slot) || T_NAV_TICK_u16GetMOBWaypoint() == slot)
         return TRUE;
     return fetchU32Or(FCID_ITWP, NAV_ID_NONE) == slot || fetchU32Or(FCID_IGWP, NAV_ID_NONE) == slot;
 }

@@ -17,10 +17,12 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
+#include "navigation/t_nav_confirm_internal.h"
 #include "platform/p_ids.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_render.h"
+#include "wpmanager/t_nav_group_share_internal.h"
 
 class WpmDrawTest : public NavStoreTest {
 protected:
@@ -35,6 +37,10 @@ protected:
             G_TRUETYPE_bInit();
         });
         NavStoreTest::SetUp();
+        // The manual clock never moves here: the busy notice's wait for the
+        // screen and the pause per item of a bulk share would never end.
+        tnavconfirm::s_confirm.pfnWait = nullptr;
+        tnavgroupshare::g_pfnPause = nullptr;
         ResetPage();
         bmp = G_BUFFERS_pCreateFullScreenBitmap();
         Clear();

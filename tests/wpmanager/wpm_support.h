@@ -12,10 +12,12 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
+#include "navigation/t_nav_confirm_internal.h"
 #include "platform/p_ids.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_share_internal.h"
 
 namespace wpm {
 
@@ -69,6 +71,10 @@ protected:
             L_CLOCK_UseManualClock(TRUE);
         });
         NavStoreTest::SetUp();
+        // The manual clock never moves here: the busy notice's wait for the
+        // screen and the pause per item of a bulk share would never end.
+        tnavconfirm::s_confirm.pfnWait = nullptr;
+        tnavgroupshare::g_pfnPause = nullptr;
         wpm::ResetPage();
         Clicks();
     }

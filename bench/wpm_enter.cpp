@@ -16,13 +16,13 @@
 #include "navdata/t_nav_twr.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
+#include "wpm_raw_store.h"
 
 namespace {
 
 U16 s_group = NAV_ID_NONE;
 std::vector<U16> s_ids;
 
-GROUP_SLOT* Raw(U32 slot) { return reinterpret_cast<GROUP_SLOT*>(T_NAV_pGetWaypoint(slot)); }
 
 // Records go straight into the tables (memory only): a full store by the
 // store's own functions would take minutes of file writes.
@@ -74,22 +74,8 @@ void FillOnce()
     std::vector<U16> linked = s_ids;
     linked.insert(linked.end(), s_ids.begin(), s_ids.begin() + 100);
     const U32 header = freeSlot();
-    U16 prev = NAV_ID_NONE;
-    for (size_t i = 0; i < linked.size(); i += 12) {
-        const U32 b = freeSlot();
-        GROUP_SLOT* body = Raw(b);
-        memset(body, 0, sizeof *body);
-        body->body.u8Status = WPT_STATUS_GROUP_BODY;
-        body->body.u16NextIndex = NAV_ID_NONE;
-        for (size_t k = 0; k < 12; k++)
-            body->body.u16Item[k] = i + k < linked.size() ? linked[i + k] : NAV_ID_NONE;
-        if (prev == NAV_ID_NONE)
-            Raw(header)->header.u16FirstBodyIndex = (U16)(NAV_ID_GROUP_BASE + b);
-        else
-            Raw(NAV_u32GroupSlot(prev))->body.u16NextIndex = (U16)(NAV_ID_GROUP_BASE + b);
-        prev = (U16)(NAV_ID_GROUP_BASE + b);
-    }
-    GROUP_HEADER& h = Raw(header)->header;
+    PutGroupBodies(header, linked, freeSlot);
+    GROUP_HEADER& h = RawSlot(header)->header;
     h.u8Status = WPT_STATUS_GROUP_HEADER;
     h.u16ParentIndex = T_NAV_GROUP_DATA_nGetRootGroup();
     h.u32DateTime = 1500000000;

@@ -21,6 +21,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_search.h"
+#include "wpm_raw_store.h"
 
 #ifdef TARROW_HAVE_GEOGRAPHICLIB
 #include <GeographicLib/Rhumb.hpp>
@@ -34,7 +35,6 @@ constexpr const char* kNeedle = "ab1";
 std::vector<std::string> s_candidates; // every name the walk compares, in walk order
 bool s_tree = false;
 
-GROUP_SLOT* Raw(U32 slot) { return reinterpret_cast<GROUP_SLOT*>(T_NAV_pGetWaypoint(slot)); }
 
 void Store()
 {
@@ -104,22 +104,8 @@ void FillTree()
             items.push_back((U16)(NAV_ID_TRACK_BASE + T_NAV_GROUP_DATA_u16Getu7UnitID() + r));
         }
         const U32 header = freeSlot();
-        U16 prev = NAV_ID_NONE;
-        for (size_t i = 0; i < items.size(); i += 12) {
-            const U32 b = freeSlot();
-            GROUP_SLOT* body = Raw(b);
-            memset(body, 0, sizeof *body);
-            body->body.u8Status = WPT_STATUS_GROUP_BODY;
-            body->body.u16NextIndex = NAV_ID_NONE;
-            for (size_t k = 0; k < 12; k++)
-                body->body.u16Item[k] = i + k < items.size() ? items[i + k] : NAV_ID_NONE;
-            if (prev == NAV_ID_NONE)
-                Raw(header)->header.u16FirstBodyIndex = (U16)(NAV_ID_GROUP_BASE + b);
-            else
-                Raw(NAV_u32GroupSlot(prev))->body.u16NextIndex = (U16)(NAV_ID_GROUP_BASE + b);
-            prev = (U16)(NAV_ID_GROUP_BASE + b);
-        }
-        GROUP_HEADER& h = Raw(header)->header;
+        PutGroupBodies(header, items, freeSlot);
+        GROUP_HEADER& h = RawSlot(header)->header;
         h.u8Status = WPT_STATUS_GROUP_HEADER;
         h.u16ParentIndex = rootId;
         h.u32DateTime = 1500000000;
@@ -131,10 +117,10 @@ void FillTree()
             fprintf(stderr, "group %04X not linked into the root %04X\n", g, rootId);
     // The peer's names: what the walk compares, in its order.
     for (U16 g : groups) {
-        s_candidates.push_back(Raw(NAV_u32GroupSlot(g))->header.sName);
-        for (U16 b = Raw(NAV_u32GroupSlot(g))->header.u16FirstBodyIndex; b != NAV_ID_NONE;
-             b = Raw(NAV_u32GroupSlot(b))->body.u16NextIndex) {
-            for (U16 item : Raw(NAV_u32GroupSlot(b))->body.u16Item) {
+        s_candidates.push_back(RawSlot(NAV_u32GroupSlot(g))->header.sName);
+        for (U16 b = RawSlot(NAV_u32GroupSlot(g))->header.u16FirstBodyIndex; b != NAV_ID_NONE;
+             b = RawSlot(NAV_u32GroupSlot(b))->body.u16NextIndex) {
+            for (U16 item : RawSlot(NAV_u32GroupSlot(b))->body.u16Item) {
                 if (item == NAV_ID_NONE)
                     continue;
                 if (NAV_bIsRouteId(item)) {

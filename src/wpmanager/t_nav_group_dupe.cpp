@@ -679,19 +679,8 @@ void T_NAV_GROUP_vAddRemoveGroup(U32)
     }
     char name[GROUP_MGR_PATH_NAME];
     T_NAV_GROUP_TEXT_vCopyName(name, sizeof name, h->sName, sizeof h->sName);
-    T_NAV_GROUP_TEXT_vClear(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT);
-    T_NAV_GROUP_TEXT_vAppend(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
-    T_NAV_GROUP_TEXT_vAppendSep(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT, " ");
-    T_NAV_GROUP_TEXT_vAppend(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT, name);
-    char* instr = p.strInstructionText;
-    T_NAV_GROUP_TEXT_vClear(instr, GROUP_MGR_INSTRUCTION_TEXT);
-    T_NAV_GROUP_TEXT_vAppend(instr, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Edit_group));
-    T_NAV_GROUP_TEXT_vAppendSep(instr, GROUP_MGR_INSTRUCTION_TEXT, ": ");
-    T_NAV_GROUP_TEXT_vAppend(instr, GROUP_MGR_INSTRUCTION_TEXT, name);
-    T_NAV_GROUP_TEXT_vAppendSep(instr, GROUP_MGR_INSTRUCTION_TEXT, ", ");
-    T_NAV_GROUP_TEXT_vAppend(instr, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Then_select));
-    T_NAV_GROUP_TEXT_vAppendSep(instr, GROUP_MGR_INSTRUCTION_TEXT, " ");
-    T_NAV_GROUP_TEXT_vAppend(instr, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
+    T_NAV_GROUP_TEXT_vSaveName(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT, name);
+    T_NAV_GROUP_TEXT_vEditInstruction(p.strInstructionText, GROUP_MGR_INSTRUCTION_TEXT, &Edit_group, name);
     p.u16CurrentEditGroupID = id;
     p.u32GroupEditUndoListCount = 0;
     p.eMode = MODE_EDIT_GROUP;

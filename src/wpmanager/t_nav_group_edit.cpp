@@ -21,6 +21,7 @@
 #include "ui/u_dialog.h"
 #include "ui/u_menu_icons.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_text.h"
 
 namespace {
@@ -342,20 +343,10 @@ S32 Put(BITMAP* b, COLOR c, S32 x, S32 y, const FONT_DEF* f, const char* s)
 
 void Box(BITMAP* b, U32 colour, S32 x, S32 y, S32 w, S32 h, bool filled)
 {
-    if (w <= 0 || h <= 0)
-        return;
-    POINT p = {(PIXEL)x, (PIXEL)y};
-    if (filled)
-        G_BOX_vDrawFilled(b, Col(colour), &p, (U32)w, (U32)h);
-    else
-        G_BOX_vDraw(b, Col(colour), &p, (U32)w, (U32)h);
+    T_NAV_GROUP_vBox(b, colour, x, y, w, h, filled ? TRUE : FALSE);
 }
 
-void HLine(BITMAP* b, U32 colour, S32 x0, S32 x1, S32 y)
-{
-    POINT a = {(PIXEL)x0, (PIXEL)y}, e = {(PIXEL)x1, (PIXEL)y};
-    G_LINE_vDraw(b, Col(colour), &a, &e);
-}
+void HLine(BITMAP* b, U32 colour, S32 x0, S32 x1, S32 y) { T_NAV_GROUP_vLine(b, colour, x0, y, x1, y); }
 
 void Icon(BITMAP* b, const ICON* i, S32 x, S32 y)
 {

@@ -337,11 +337,7 @@ BOOLEAN T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
         T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Select_items_and_save));
         char name[GROUP_MGR_PATH_NAME];
         T_NAV_GROUP_TEXT_vCopyName(name, sizeof name, h.sName, sizeof h.sName);
-        char* low = p.strLowSelectionBarText;
-        T_NAV_GROUP_TEXT_vClear(low, GROUP_MGR_BAR_TEXT);
-        T_NAV_GROUP_TEXT_vAppend(low, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
-        T_NAV_GROUP_TEXT_vAppendSep(low, GROUP_MGR_BAR_TEXT, " ");
-        T_NAV_GROUP_TEXT_vAppend(low, GROUP_MGR_BAR_TEXT, name);
+        T_NAV_GROUP_TEXT_vSaveName(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT, name);
         T_NAV_GROUP_pEditState()->bNewGroupCreated = FALSE;
         p.u16GroupIndexBackupForDelete = id;
         p.u32GroupEditUndoListCount = 0;

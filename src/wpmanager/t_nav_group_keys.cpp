@@ -21,6 +21,7 @@
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
 #include "wpmanager/t_nav_group_route.h"
+#include "wpmanager/t_nav_group_route_internal.h"
 #include "wpmanager/t_nav_group_text.h"
 
 namespace {
@@ -108,22 +109,7 @@ void ReorderEndTexts()
     const ROUTE* r = T_NAV_pGetRoute(NAV_u32RouteIndex(cur));
     if (r == nullptr || !T_NAV_bRouteUsed(r))
         return;
-    char name[24];
-    T_NAV_GROUP_vItemName(cur, name, sizeof name);
-    char* in = P().strInstructionText;
-    T_NAV_GROUP_TEXT_vClear(in, GROUP_MGR_INSTRUCTION_TEXT);
-    T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Edit_Route));
-    T_NAV_GROUP_TEXT_vAppendSep(in, GROUP_MGR_INSTRUCTION_TEXT, ": ");
-    T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, name);
-    T_NAV_GROUP_TEXT_vAppendSep(in, GROUP_MGR_INSTRUCTION_TEXT, ", ");
-    T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Then_select));
-    T_NAV_GROUP_TEXT_vAppendSep(in, GROUP_MGR_INSTRUCTION_TEXT, " ");
-    T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
-    char* low = P().strLowSelectionBarText;
-    T_NAV_GROUP_TEXT_vClear(low, GROUP_MGR_BAR_TEXT);
-    T_NAV_GROUP_TEXT_vAppend(low, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
-    T_NAV_GROUP_TEXT_vAppendSep(low, GROUP_MGR_BAR_TEXT, " ");
-    T_NAV_GROUP_TEXT_vAppend(low, GROUP_MGR_BAR_TEXT, name);
+    T_NAV_GROUP_vRouteEditTexts(cur);
 }
 
 void Confirm(const ARRAY_OF_STRING_PTRS* text, GROUP_MGR_ACTION yes)

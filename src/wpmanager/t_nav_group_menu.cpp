@@ -15,6 +15,7 @@
 #include "platform/p_ids.h"
 #include "ui/u_menu_icons.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_delete.h"
 #include "wpmanager/t_nav_group_dupe.h"
 #include "wpmanager/t_nav_group_export.h"
@@ -355,20 +356,10 @@ COLOR Col(U32 i) { return gCOLOR_pcolColorTable[i]; }
 
 void Box(BITMAP* b, U32 colour, S32 x, S32 y, S32 w, S32 h, bool filled)
 {
-    if (w <= 0 || h <= 0)
-        return;
-    POINT p = {(PIXEL)x, (PIXEL)y};
-    if (filled)
-        G_BOX_vDrawFilled(b, Col(colour), &p, (U32)w, (U32)h);
-    else
-        G_BOX_vDraw(b, Col(colour), &p, (U32)w, (U32)h);
+    T_NAV_GROUP_vBox(b, colour, x, y, w, h, filled ? TRUE : FALSE);
 }
 
-void HLine(BITMAP* b, U32 colour, S32 x0, S32 x1, S32 y)
-{
-    POINT a = {(PIXEL)x0, (PIXEL)y}, e = {(PIXEL)x1, (PIXEL)y};
-    G_LINE_vDraw(b, Col(colour), &a, &e);
-}
+void HLine(BITMAP* b, U32 colour, S32 x0, S32 x1, S32 y) { T_NAV_GROUP_vLine(b, colour, x0, y, x1, y); }
 
 void SetLevel(Item* first, GROUP_MGR_MENU_ITEM_STATE s)
 {

@@ -63,20 +63,10 @@ S32 Put(BITMAP* b, U32 colour, S32 x, S32 y, const FONT_DEF* f, const char* s)
 
 void Box(BITMAP* b, U32 colour, S32 x, S32 y, S32 w, S32 h, bool filled = true)
 {
-    if (w <= 0 || h <= 0)
-        return;
-    POINT p = {(PIXEL)x, (PIXEL)y};
-    if (filled)
-        G_BOX_vDrawFilled(b, Col(colour), &p, (U32)w, (U32)h);
-    else
-        G_BOX_vDraw(b, Col(colour), &p, (U32)w, (U32)h);
+    T_NAV_GROUP_vBox(b, colour, x, y, w, h, filled ? TRUE : FALSE);
 }
 
-void Line(BITMAP* b, U32 colour, S32 x0, S32 y0, S32 x1, S32 y1)
-{
-    POINT a = {(PIXEL)x0, (PIXEL)y0}, e = {(PIXEL)x1, (PIXEL)y1};
-    G_LINE_vDraw(b, Col(colour), &a, &e);
-}
+void Line(BITMAP* b, U32 colour, S32 x0, S32 y0, S32 x1, S32 y1) { T_NAV_GROUP_vLine(b, colour, x0, y0, x1, y1); }
 
 void Icon(BITMAP* b, const ICON* i, S32 x, S32 y)
 {
@@ -413,6 +403,23 @@ void DrawGroupPath(BITMAP* b, S32 x, S32 w, const T_NAV_GROUP_PAGE* p)
 }
 
 } // namespace
+
+void T_NAV_GROUP_vBox(BITMAP* pBitmap, U32 u32Colour, S32 x, S32 y, S32 w, S32 h, BOOLEAN bFilled)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    POINT p = {(PIXEL)x, (PIXEL)y};
+    if (bFilled)
+        G_BOX_vDrawFilled(pBitmap, gCOLOR_pcolColorTable[u32Colour], &p, (U32)w, (U32)h);
+    else
+        G_BOX_vDraw(pBitmap, gCOLOR_pcolColorTable[u32Colour], &p, (U32)w, (U32)h);
+}
+
+void T_NAV_GROUP_vLine(BITMAP* pBitmap, U32 u32Colour, S32 x0, S32 y0, S32 x1, S32 y1)
+{
+    POINT a = {(PIXEL)x0, (PIXEL)y0}, e = {(PIXEL)x1, (PIXEL)y1};
+    G_LINE_vDraw(pBitmap, gCOLOR_pcolColorTable[u32Colour], &a, &e);
+}
 
 U32 T_NAV_GROUP_u32XOriginOffset(void) { return s_u32XOriginOffset; }
 

@@ -24,6 +24,11 @@ void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT* pptAnchor, U32 nWidth);
 // the selection. The parent walk is bounded and stops at a repeat.
 BOOLEAN T_NAV_GROUP_bItemSelected(U16 itemID, U16 parentID, U16 grandparentID);
 
+// The boxes and lines of the manager's windows, colours as indexes of the
+// colour table; an empty box draws nothing.
+void T_NAV_GROUP_vBox(BITMAP* pBitmap, U32 u32Colour, S32 x, S32 y, S32 w, S32 h, BOOLEAN bFilled);
+void T_NAV_GROUP_vLine(BITMAP* pBitmap, U32 u32Colour, S32 x0, S32 y0, S32 x1, S32 y1);
+
 // Fills the page's parts table with the drawing, the preview, the popups and
 // the selection test (start-up).
 void T_NAV_GROUP_vInstallPageParts(void);

@@ -126,11 +126,7 @@ U32 Count(const ROUTE& r) { return r.nCount < NAV_MAX_ROUTE_POINTS ? r.nCount : 
 // "Save <name>" on the lower bar.
 void SaveBarText(const char* name)
 {
-    char* low = P().strLowSelectionBarText;
-    T_NAV_GROUP_TEXT_vClear(low, GROUP_MGR_BAR_TEXT);
-    T_NAV_GROUP_TEXT_vAppend(low, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
-    T_NAV_GROUP_TEXT_vAppendSep(low, GROUP_MGR_BAR_TEXT, " ");
-    T_NAV_GROUP_TEXT_vAppend(low, GROUP_MGR_BAR_TEXT, name);
+    T_NAV_GROUP_TEXT_vSaveName(P().strLowSelectionBarText, GROUP_MGR_BAR_TEXT, name);
 }
 
 void Instruction(const ARRAY_OF_STRING_PTRS* text)
@@ -199,6 +195,14 @@ const char* T_NAV_GROUP_pGetDefaultRouteName(void)
 
 // ---- point editing ----
 
+void T_NAV_GROUP_vRouteEditTexts(U16 routeId)
+{
+    char name[24];
+    T_NAV_GROUP_vItemName(routeId, name, sizeof name);
+    SaveBarText(name);
+    T_NAV_GROUP_TEXT_vEditInstruction(P().strInstructionText, GROUP_MGR_INSTRUCTION_TEXT, &Edit_Route, name);
+}
+
 void T_NAV_GROUP_vAddRemoveRoute(U32)
 {
     NavLock lock;
@@ -207,18 +211,7 @@ void T_NAV_GROUP_vAddRemoveRoute(U32)
         return;
     if (!BeginEdit(id, true))
         return;
-    char name[24];
-    T_NAV_GROUP_vItemName(id, name, sizeof name);
-    SaveBarText(name);
-    char* in = P().strInstructionText;
-    T_NAV_GROUP_TEXT_vClear(in, GROUP_MGR_INSTRUCTION_TEXT);
-    T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Edit_Route));
-    T_NAV_GROUP_TEXT_vAppendSep(in, GROUP_MGR_INSTRUCTION_TEXT, ": ");
-    T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, name);
-    T_NAV_GROUP_TEXT_vAppendSep(in, GROUP_MGR_INSTRUCTION_TEXT, ", ");
-    T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Then_select));
-    T_NAV_GROUP_TEXT_vAppendSep(in, GROUP_MGR_INSTRUCTION_TEXT, " ");
-    T_NAV_GROUP_TEXT_vAppend(in, GROUP_MGR_INSTRUCTION_TEXT, T_NAV_GROUP_TEXT_pc(&Save));
+    T_NAV_GROUP_vRouteEditTexts(id);
     P().u16CurrentEditGroupID = id;
     P().eMode = MODE_EDIT_ROUTE;
 }

@@ -44,6 +44,10 @@ typedef struct tag_T_NAV_GROUP_ROUTE_EDIT {
 
 T_NAV_GROUP_ROUTE_EDIT* T_NAV_GROUP_pRouteEdit(void);
 
+// The page's texts while a route's points are edited: "Save <name>" on the
+// lower bar and "Edit Route: <name>, then select Save" above the list.
+void T_NAV_GROUP_vRouteEditTexts(U16 routeId);
+
 // The three route forms (new route, edit route, save as route).
 struct tag_POPUP_EDIT_WINDOW;
 struct tag_POPUP_EDIT_WINDOW* T_NAV_GROUP_pNewRouteWindow(void);

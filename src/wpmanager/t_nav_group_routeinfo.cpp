@@ -24,6 +24,7 @@
 #include "platform/p_ids.h"
 #include "ui/u_menu_icons.h"
 #include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_route_internal.h"
 
 namespace {
@@ -58,20 +59,10 @@ S32 Put(BITMAP* b, U32 colour, S32 x, S32 y, const FONT_DEF* f, const char* s)
 
 void Box(BITMAP* b, U32 colour, S32 x, S32 y, S32 w, S32 h, bool filled)
 {
-    if (w <= 0 || h <= 0)
-        return;
-    POINT p = {(PIXEL)x, (PIXEL)y};
-    if (filled)
-        G_BOX_vDrawFilled(b, Col(colour), &p, (U32)w, (U32)h);
-    else
-        G_BOX_vDraw(b, Col(colour), &p, (U32)w, (U32)h);
+    T_NAV_GROUP_vBox(b, colour, x, y, w, h, filled ? TRUE : FALSE);
 }
 
-void Line(BITMAP* b, U32 colour, S32 x0, S32 y0, S32 x1, S32 y1)
-{
-    POINT a = {(PIXEL)x0, (PIXEL)y0}, e = {(PIXEL)x1, (PIXEL)y1};
-    G_LINE_vDraw(b, Col(colour), &a, &e);
-}
+void Line(BITMAP* b, U32 colour, S32 x0, S32 y0, S32 x1, S32 y1) { T_NAV_GROUP_vLine(b, colour, x0, y0, x1, y1); }
 
 // An 8-bit text (numbers, separators) in the current form.
 void Local(char* out, U32 n, const char* ascii)

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 
 namespace {
@@ -105,4 +106,24 @@ void T_NAV_GROUP_TEXT_vCopyName(char* dst, U32 u32Cap, const char* src, U32 u32S
     if (Wide())
         n &= ~1u;
     AppendBytes(dst, u32Cap, src, n);
+}
+
+void T_NAV_GROUP_TEXT_vSaveName(char* dst, U32 u32Cap, const char* name)
+{
+    T_NAV_GROUP_TEXT_vClear(dst, u32Cap);
+    T_NAV_GROUP_TEXT_vAppend(dst, u32Cap, T_NAV_GROUP_TEXT_pc(&Save));
+    T_NAV_GROUP_TEXT_vAppendSep(dst, u32Cap, " ");
+    T_NAV_GROUP_TEXT_vAppend(dst, u32Cap, name);
+}
+
+void T_NAV_GROUP_TEXT_vEditInstruction(char* dst, U32 u32Cap, const ARRAY_OF_STRING_PTRS* pTitle, const char* name)
+{
+    T_NAV_GROUP_TEXT_vClear(dst, u32Cap);
+    T_NAV_GROUP_TEXT_vAppend(dst, u32Cap, T_NAV_GROUP_TEXT_pc(pTitle));
+    T_NAV_GROUP_TEXT_vAppendSep(dst, u32Cap, ": ");
+    T_NAV_GROUP_TEXT_vAppend(dst, u32Cap, name);
+    T_NAV_GROUP_TEXT_vAppendSep(dst, u32Cap, ", ");
+    T_NAV_GROUP_TEXT_vAppend(dst, u32Cap, T_NAV_GROUP_TEXT_pc(&Then_select));
+    T_NAV_GROUP_TEXT_vAppendSep(dst, u32Cap, " ");
+    T_NAV_GROUP_TEXT_vAppend(dst, u32Cap, T_NAV_GROUP_TEXT_pc(&Save));
 }

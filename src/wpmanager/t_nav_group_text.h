@@ -18,3 +18,8 @@ void T_NAV_GROUP_TEXT_vCopyName(char* dst, U32 u32Cap, const char* src, U32 u32S
 U32 T_NAV_GROUP_TEXT_u32Chars(const char* s);
 // Empties a text.
 void T_NAV_GROUP_TEXT_vClear(char* dst, U32 u32Cap);
+
+// The texts of an editing mode: "Save <name>" for the lower bar, and
+// "<title>: <name>, then select Save" above the list.
+void T_NAV_GROUP_TEXT_vSaveName(char* dst, U32 u32Cap, const char* name);
+void T_NAV_GROUP_TEXT_vEditInstruction(char* dst, U32 u32Cap, const ARRAY_OF_STRING_PTRS* pTitle, const char* name);

@@ -8,121 +8,39 @@
 // "screens" in the working folder).
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "core/h_database.h"
-#include "core/h_items.h"
-#include "core/u_wstring.h"
-#include "kernel/l_kernel.h"
-#include "navdata/t_nav_data.h"
-#include "navdata/t_nav_group_data.h"
-#include "navdata/t_nav_nvram_movinand.h"
-#include "navdata/t_nav_twr.h"
-#include "run_tarrow.h"
-#include "unit_support.h"
+#include "wpm_scene.h"
 
 namespace {
 
-using apptest::Unit;
+using namespace apptest;
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-WAYPOINT Wpt(const char* name, S32 x, S32 y)
-{
-    WAYPOINT w;
-    memset(&w, 0, sizeof w);
-    w.u8Status = WPT_STATUS_STORED;
-    w.u8Icon = 5;
-    w.u32DateTime = 1500000000;
-    w.pt = POINT{x, y};
-    strncpy(w.sName, name, sizeof w.sName - 1);
-    return w;
-}
-
-// An RGB565 page (800 x 480, top row first) as a PNG file.
-bool WritePng(const std::string& page, const std::string& path)
-{
-    if (page.size() < 800u * 480u * 2u)
-        return false;
-    std::vector<png_byte> rgb;
-    rgb.reserve(800 * 480 * 3);
-    for (size_t i = 0; i < 800u * 480u; i++) {
-        const unsigned v = (U8)page[2 * i] | ((unsigned)(U8)page[2 * i + 1] << 8);
-        const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-        rgb.push_back((png_byte)((r << 3) | (r >> 2)));
-        rgb.push_back((png_byte)((g << 2) | (g >> 4)));
-        rgb.push_back((png_byte)((b << 3) | (b >> 2)));
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = 800;
-    img.height = 480;
-    img.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
-class GroupEditScenario : public apptest::Scene {
+class GroupEditScenario : public WpmScene {
 protected:
-    std::string app;
     std::vector<U16> buoys;
 
     void SetUp() override
     {
-        MakeScene("grpscene");
-        app = root + "/app";
-        mkdir(app.c_str(), 0755);
+        MakeWpmScene("grpscene");
         OpenStore();
         const U16 rootGroup = T_NAV_GROUP_DATA_nGetRootGroup();
-        GROUP_HEADER g{};
-        g.u8Status = WPT_STATUS_GROUP_HEADER;
-        g.u16ParentIndex = rootGroup;
-        g.u16FirstBodyIndex = NAV_ID_NONE;
-        g.u32DateTime = 1500000000;
-        strncpy(g.sName, "A HARBOUR", sizeof g.sName - 1);
-        const U16 harbour = T_NAV_GROUP_DATA_nNewGroup(&g);
+        const U16 harbour = AddGroup(rootGroup, "A HARBOUR");
         ASSERT_NE(harbour, NAV_ID_NONE);
-        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, harbour));
-        WAYPOINT pier = Wpt("PIER", 5560000, 6380000);
-        const U16 p = T_NAV_nAddWaypoint(&pier, TRUE);
-        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(harbour, p));
+        ASSERT_NE(AddWaypoint(harbour, Wpt("PIER", 5560000, 6380000)), NAV_ID_NONE);
         for (int i = 0; i < 3; i++) {
-            WAYPOINT w = Wpt(("BUOY" + std::to_string(i)).c_str(), 5560000, 6382000 + 2000 * i);
-            const U16 s = T_NAV_nAddWaypoint(&w, TRUE);
+            const U16 s = AddWaypoint(rootGroup, Wpt(("BUOY" + std::to_string(i)).c_str(), 5560000, 6382000 + 2000 * i));
             ASSERT_NE(s, NAV_ID_NONE);
-            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, s));
             buoys.push_back(s);
         }
         CloseStore();
-    }
-
-    // The store over the unit's flash folder, read as the unit reads it.
-    void OpenStore()
-    {
-        L_KERNEL_vInit();
-        H_DATABASE_vInit();
-        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FCID_IDTM, 1600000000, P_NORMAL);
-        U_WSTRING_vSetUnicodeLanguage(FALSE);
-        T_NAV_NVRAM_vSetRoot(app.c_str());
-        T_NAV_vSetServices(NULL);
-        T_NAV_DATA_vInstallServices();
-        T_NAV_GROUP_DATA_vResetModule();
-        T_NAV_vInitTracksWaypointsRoutes();
-    }
-    void CloseStore()
-    {
-        T_NAV_NVRAM_vSetRoot(NULL);
-        H_DATABASE_vInit();
     }
 
     void Shot(Unit& unit, const char* name)
@@ -130,31 +48,19 @@ protected:
         const char* dir = getenv("TARROW_SCREENS");
         const std::string out = dir != nullptr ? dir : "screens";
         std::filesystem::create_directories(out);
-        EXPECT_TRUE(WritePng(unit.SettledPage(), out + "/" + name + ".png")) << name;
+        ShotPng(unit, out + "/" + name + ".png");
     }
 };
 
 TEST_F(GroupEditScenario, NewGroupThenAddItemsKeepsTheGroupWithItsWaypointsOnFlash)
 {
     StartGps("50.0", "-1.0");
-    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
+    TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
     Unit unit(root);
-    ASSERT_TRUE(unit.OpenKeypad());
-    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
-    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_NO_FATAL_FAILURE(UpOnChartView(run, unit));
 
     // MENU, MENU, three tabs left to Nav, its second entry.
-    unit.Press(DKEY_MENU);
-    unit.Press(DKEY_MENU);
-    Pause(600);
-    for (int i = 0; i < 3; i++) {
-        unit.Press(DKEY_CURSOR_LEFT);
-        Pause(300);
-    }
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_DOWN);
-    Pause(600);
-    unit.Press(DKEY_CURSOR_RIGHT);
+    OpenManager(unit);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: open in C000", 5000)) << "the manager did not open in the root";
 
     // EXIT to the lower bar; its menu: "New", then "Group".
@@ -190,10 +96,7 @@ TEST_F(GroupEditScenario, NewGroupThenAddItemsKeepsTheGroupWithItsWaypointsOnFla
     EXPECT_TRUE(run.WaitForOutput("waypoint manager: closed with garbage collection", 5000));
     Pause(500);
 
-    run.Signal(SIGTERM);
-    apptest::RunResult r = run.Wait(10000);
-    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
-    unit.CloseKeypad();
+    StopUnit(run, unit);
 
     // Flash: a group GP001 in the root holding the three buoys.
     OpenStore();

@@ -9,57 +9,23 @@
 // files (wpm-export-*.png) in the test's working folder.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "core/h_database.h"
-#include "core/h_items.h"
-#include "core/u_wstring.h"
-#include "kernel/l_kernel.h"
-#include "navdata/t_nav_data.h"
-#include "navdata/t_nav_group_data.h"
-#include "navdata/t_nav_nvram_movinand.h"
-#include "navdata/t_nav_twr.h"
-#include "run_tarrow.h"
-#include "unit_support.h"
+#include "wpm_scene.h"
 
 namespace {
 
-using apptest::Unit;
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// The page (RGB565, little-endian, top row first) as an 800 x 480 PNG.
-void WritePng(const std::string& page, const std::string& path)
-{
-    ASSERT_EQ(page.size(), 800u * 480u * 2u);
-    std::vector<png_byte> rgb;
-    rgb.reserve(800 * 480 * 3);
-    for (size_t i = 0; i + 1 < page.size(); i += 2) {
-        const unsigned v = (unsigned char)page[i] | (unsigned char)page[i + 1] << 8;
-        const unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-        rgb.push_back((png_byte)((r << 3) | (r >> 2)));
-        rgb.push_back((png_byte)((g << 2) | (g >> 4)));
-        rgb.push_back((png_byte)((b << 3) | (b >> 2)));
-    }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = 800;
-    img.height = 480;
-    img.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr)) << path;
-}
+using namespace apptest;
 
 unsigned Be16(const std::vector<unsigned char>& b, size_t at) { return (unsigned)b[at] << 8 | b[at + 1]; }
 unsigned Be32(const std::vector<unsigned char>& b, size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
@@ -108,64 +74,34 @@ CardData ReadData(const std::string& path)
     return d;
 }
 
-class WpmExportScenario : public apptest::Scene {
+class WpmExportScenario : public WpmScene {
 protected:
-    std::string app;
-
     void SetUp() override
     {
-        MakeScene("wpmexport");
-        app = root + "/app";
-        mkdir(app.c_str(), 0755);
+        MakeWpmScene("wpmexport");
         ASSERT_EQ(0, mkdir((dev + "/cards/slot0").c_str(), 0755));
-        apptest::CardIn(dev);
+        CardIn(dev);
+        OpenStore();
         PrepareStore();
+        CloseStore();
     }
 
-    // Five waypoints and "E TRIP" over BRAVO and DELTA, all in the root,
-    // written through the store's own functions into the unit's folder.
+    // Five waypoints and "E TRIP" over BRAVO and DELTA, all in the root.
     void PrepareStore()
     {
-        L_KERNEL_vInit();
-        H_DATABASE_vInit();
-        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
-        H_DATABASE_bUpdateValueU32(FCID_IDTM, 1600000000, P_NORMAL);
-        U_WSTRING_vSetUnicodeLanguage(FALSE);
-        T_NAV_NVRAM_vSetRoot(app.c_str());
-        T_NAV_vSetServices(NULL);
-        T_NAV_DATA_vInstallServices();
-        T_NAV_GROUP_DATA_vResetModule();
-        T_NAV_vInitTracksWaypointsRoutes();
         const U16 rootGroup = T_NAV_GROUP_DATA_nGetRootGroup();
         std::map<std::string, U16> slot;
         int i = 0;
         for (const char* name : {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "FOXTROT"}) {
-            WAYPOINT w;
-            memset(&w, 0, sizeof w);
-            w.u8Status = WPT_STATUS_STORED;
-            w.u8Icon = (U8)(3 + i);
-            w.u32DateTime = 1500000000;
-            w.pt = POINT{5560000 + 3000 * i++, 6380000};
-            strncpy(w.sName, name, sizeof w.sName - 1);
-            slot[name] = T_NAV_nAddWaypoint(&w, TRUE);
+            WAYPOINT w = Wpt(name, 5560000 + 3000 * i, 6380000);
+            w.u8Icon = (U8)(3 + i++);
+            slot[name] = AddWaypoint(rootGroup, w);
             ASSERT_NE(slot[name], NAV_ID_NONE);
-            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, slot[name]));
         }
-        ROUTE r;
-        memset(&r, 0, sizeof r);
-        r.nCount = 2;
-        r.u32DateTime = 1500000000;
-        strncpy(r.sName, "E TRIP", sizeof r.sName - 1);
-        r.anWaypoint[0] = slot["BRAVO"];
-        r.anWaypoint[1] = slot["DELTA"];
-        const U16 ri = T_NAV_nAddRoute(&r);
-        ASSERT_LT(ri, NAV_MAX_ROUTES);
-        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(rootGroup, (U16)(NAV_ID_ROUTE_BASE + ri)));
-        T_NAV_NVRAM_vSetRoot(NULL);
-        H_DATABASE_vInit();
+        ASSERT_NE(AddRoute(rootGroup, "E TRIP", {slot["BRAVO"], slot["DELTA"]}), NAV_ID_NONE);
     }
 
-    void Shot(Unit& unit, const char* name) { WritePng(unit.SettledPage(), std::string("wpm-export-") + name + ".png"); }
+    void Shot(Unit& unit, const char* name) { ShotPng(unit, std::string("wpm-export-") + name + ".png"); }
     static size_t Files(const std::string& dir)
     {
         size_t n = 0;
@@ -174,36 +110,16 @@ protected:
         return n;
     }
     std::string DataFile() const { return dev + "/cards/slot0/TARROW/DATA.CWR"; }
-
-    // MENU twice, three tabs left to Nav (the main menu opens on Setup the
-    // first time), down to its n-th entry, right.
-    static void MainMenuNav(Unit& unit, int downs)
-    {
-        unit.Press(DKEY_MENU);
-        unit.Press(DKEY_MENU);
-        Pause(600);
-        for (int i = 0; i < 3; i++) {
-            unit.Press(DKEY_CURSOR_LEFT);
-            Pause(300);
-        }
-        for (int i = 0; i < downs; i++)
-            unit.Press(DKEY_CURSOR_DOWN);
-        // The menu takes a sideways key only half a second after an up or down one.
-        Pause(600);
-        unit.Press(DKEY_CURSOR_RIGHT);
-    }
 };
 
 TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
 {
     StartGps("50.0", "-1.0");
-    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
     Unit unit(root);
-    ASSERT_TRUE(unit.OpenKeypad());
-    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
-    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_NO_FATAL_FAILURE(UpOnChartView(run, unit));
 
-    MainMenuNav(unit, 2);
+    OpenManager(unit);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: open in ", 5000)) << "the manager did not open";
     EXPECT_TRUE(run.WaitForOutput("lists 6 items", 2000));
 
@@ -244,7 +160,7 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     Pause(500);
     Shot(unit, "4-confirm");
     unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(apptest::Poll([&] { return access(DataFile().c_str(), F_OK) == 0; }, 10000))
+    ASSERT_TRUE(Poll([&] { return access(DataFile().c_str(), F_OK) == 0; }, 10000))
         << "no data file on the card";
     Pause(1500);
     Shot(unit, "5-exported");
@@ -311,14 +227,11 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     unit.Press(DKEY_CURSOR_DOWN);
     unit.Press(DKEY_CURSOR_RIGHT);
     EXPECT_TRUE(run.WaitForOutput("waypoint icon: mark with icon 32", 5000)) << "no mark with the chosen icon";
-    EXPECT_TRUE(apptest::Poll([&] { return Files(app + "/wpts") == before + 1; }, 5000)) << "the mark is not on flash";
+    EXPECT_TRUE(Poll([&] { return Files(app + "/wpts") == before + 1; }, 5000)) << "the mark is not on flash";
     Pause(800);
     Shot(unit, "8-marked");
 
-    run.Signal(SIGTERM);
-    apptest::RunResult r = run.Wait(10000);
-    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
-    unit.CloseKeypad();
+    StopUnit(run, unit);
 }
 
 } // namespace

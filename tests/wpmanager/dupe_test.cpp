@@ -281,8 +281,8 @@ TEST_F(DupeTest, WaypointsNavigationSteersToOutliveAConvertingMove)
 TEST_F(DupeTest, CopyOfATreeThatLoopsCopiesEachGroupOnce)
 {
     // LOOP1 holds LOOP2 which holds LOOP1 again.
-    const U16 l1 = NewGroupFlag("LOOP1", Root(), true, {nsw3});
-    const U16 l2 = NewGroupFlag("LOOP2", l1, true, {});
+    const U16 l1 = NewGroup("LOOP1", Root(), {nsw3}, true);
+    const U16 l2 = NewGroup("LOOP2", l1, {}, true);
     PutMember(l2, l1);
     At(Root());
     const U16 copy = T_NAV_GROUP_u16CopySelectedGroupContent(l1, marks, FALSE);

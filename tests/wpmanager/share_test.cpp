@@ -264,8 +264,8 @@ TEST_F(ShareTest, ShareAllOutOfRoomStopsAtTheItemWithItsNote)
 
 TEST_F(ShareTest, ATreeThatLoopsIsSharedOnce)
 {
-    const U16 l1 = NewGroupFlag("LOOP1", Root(), true, {nsw3});
-    const U16 l2 = NewGroupFlag("LOOP2", l1, true, {});
+    const U16 l1 = NewGroup("LOOP1", Root(), {nsw3}, true);
+    const U16 l2 = NewGroup("LOOP2", l1, {}, true);
     PutMember(l2, l1);
     At(Root());
     Share(l1, Root());

@@ -40,9 +40,9 @@ protected:
         nsw1 = wp("NSW1", true), nsw2 = wp("NSW2", true), nsw3 = wp("NSW3", true);
         nsw4 = wp("NSW4", true), sw5 = wp("SW5", false);
         nsr = (U16)(NAV_ID_ROUTE_BASE + AddRoute(Rte("NSR", {nsw1, nsw2}, 1500000000, true)));
-        locked = NewGroupFlag("LOCKED", Root(), true, {nsw1, nsw2, nsr});
+        locked = NewGroup("LOCKED", Root(), {nsw1, nsw2, nsr}, true);
         EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), nsw3));
-        mixed = NewGroupFlag("MIXED", Root(), false, {});
+        mixed = NewGroup("MIXED", Root(), {}, false);
         // Records of the other sharing put straight into a body, as data
         // from elsewhere may hold them.
         PutMember(mixed, nsw4);
@@ -56,22 +56,6 @@ protected:
         WpmStoreTest::TearDown();
     }
 
-    U16 NewGroupFlag(const char* name, U16 parent, bool notShared, const std::vector<U16>& items)
-    {
-        GROUP_HEADER h{};
-        h.u8Status = WPT_STATUS_GROUP_HEADER;
-        h.bWpNotShared = notShared;
-        h.u16ParentIndex = parent;
-        h.u16FirstBodyIndex = NAV_ID_NONE;
-        h.u32DateTime = 1500000000;
-        strncpy(h.sName, name, sizeof h.sName - 1);
-        const U16 g = T_NAV_GROUP_DATA_nNewGroup(&h);
-        EXPECT_NE(g, NAV_ID_NONE);
-        EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(parent, g));
-        for (U16 i : items)
-            EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, i)) << name;
-        return g;
-    }
     // Into the first free place of the group's chain (a body is added when
     // there is none), without the store's checks.
     void PutMember(U16 group, U16 item)

@@ -88,10 +88,12 @@ protected:
         WpmTest::TearDown();
     }
 
-    U16 NewGroup(const char* name, U16 parent, const std::vector<U16>& items)
+    // notShared: the group's lock flag as stored.
+    U16 NewGroup(const char* name, U16 parent, const std::vector<U16>& items, bool notShared = false)
     {
         GROUP_HEADER h{};
         h.u8Status = WPT_STATUS_GROUP_HEADER;
+        h.bWpNotShared = notShared;
         h.u16ParentIndex = parent;
         h.u16FirstBodyIndex = NAV_ID_NONE;
         h.u32DateTime = 1500000000;

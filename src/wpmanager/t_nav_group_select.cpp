@@ -330,11 +330,11 @@ BOOLEAN T_NAV_GROUP_SELECT_bWalkBelow(U16 u16Item, GROUP_MGR_SELECT_VISIT pfnVis
         return TRUE;
     // Groups still to enter; each slot enters at most once.
     SlotSet entered;
-    std::vector<U16> todo{u16Item};
+    std::vector<U16> unvisited{u16Item};
     entered.set(NAV_u32GroupSlot(u16Item));
-    while (!todo.empty()) {
-        const U16 g = todo.back();
-        todo.pop_back();
+    while (!unvisited.empty()) {
+        const U16 g = unvisited.back();
+        unvisited.pop_back();
         const bool go = ForEachInGroup(g, [&](U16 item) {
             if (!pfnVisit(item, g, pContext))
                 return false;
@@ -342,7 +342,7 @@ BOOLEAN T_NAV_GROUP_SELECT_bWalkBelow(U16 u16Item, GROUP_MGR_SELECT_VISIT pfnVis
                 return walkRoute(item);
             if (NAV_bIsGroupId(item) && !entered.test(NAV_u32GroupSlot(item))) {
                 entered.set(NAV_u32GroupSlot(item));
-                todo.push_back(item);
+                unvisited.push_back(item);
             }
             return true;
         });

@@ -76,12 +76,15 @@ constexpr VIEW_TASK_STATE FreshState(void)
     st.u32State = STATE_STARTUP;
     st.bBannerEnabled = TRUE;
     st.bFirstRunSystem = TRUE;
+    st.eWantedView = NO_VIEW_PRIORITY;
+    st.eStandInView = NO_VIEW_PRIORITY;
     return st;
 }
 
 } // namespace
 
 constinit tview::VIEW_TASK_STATE tview::s_view = FreshState();
+constinit std::atomic<S32> tview::s_s32LastMainView{NO_VIEW_PRIORITY};
 
 namespace {
 
@@ -250,6 +253,12 @@ BOOLEAN AddLayer(const MSG_REGISTER_LAYER* m)
     }
     if (m->eLocation != SPLIT_FULL_WINDOW)
         RegisterPaneMenus(m);
+    // The view asked for came after a stand-in was shown: nobody chose
+    // another view since, so it takes the screen now.
+    if (bResult && rec->layer == s_view.eWantedView && IsBackgroundVisible(rec)) {
+        s_view.eWantedView = NO_VIEW_PRIORITY;
+        WriteCurrentView(__func__, rec->layer);
+    }
     // The sender's own request for a frame may have been served before this
     // message was read (a menu opened as another task asked for a frame), and
     // then nothing would draw the new layer: it asks for the frame itself.
@@ -436,11 +445,19 @@ void Refresh(void)
     s_bViewChanged.store(FALSE);
     s_bViewUpdateCancelled.store(FALSE);
 
+    LAYER_ID wanted = s_view.window.currentLayer;
     LAYER_ITEM* view = nullptr;
-    if (s_view.window.currentLayer != NO_VIEW_PRIORITY)
-        view = FindVisibleView(s_view.window.currentLayer);
+    if (wanted != NO_VIEW_PRIORITY)
+        view = FindVisibleView(wanted);
     if (view == nullptr) {
         T_VIEW_vSetNextBackgroundLayer();
+        // Remember what the stand-in replaces, to go back to it once it
+        // registers (unless the user moves on first).
+        if (wanted != NO_VIEW_PRIORITY && s_view.eWantedView == NO_VIEW_PRIORITY)
+            s_view.eWantedView = wanted;
+        S32 standIn = NO_VIEW_PRIORITY;
+        H_DATABASE_bFetchS32(FCID_CVEW, &standIn, nullptr, nullptr);
+        s_view.eStandInView = (LAYER_ID)standIn;
         view = FindVisibleView(s_view.window.currentLayer);
     }
 
@@ -689,7 +706,14 @@ void NewData(const MESSAGE_NEW_DATA* m)
     const T_VIEW_CAPTURE_HOOKS* hooks = s_pHooks.load();
     const FOURCHARID id = m->FourCharId;
     if (id == FCID_CVEW) {
-        s_view.window.currentLayer = (LAYER_ID)m->dbValue.s32Val;
+        const LAYER_ID view = (LAYER_ID)m->dbValue.s32Val;
+        s_view.window.currentLayer = view;
+        // Any view but the stand-in is a choice: the wait for the one
+        // asked for before is over.
+        if (view != s_view.eStandInView)
+            s_view.eWantedView = NO_VIEW_PRIORITY;
+        if (T_VIEW_bIsMainView(view))
+            s_s32LastMainView.store(view);
         T_VIEW_vRequestExpeditedViewUpdate();
     } else if (id == FCID_CVAS) {
         s_view.window.activeWindow = (SPLIT_WINDOW_TYPE)m->dbValue.s32Val;
@@ -940,6 +964,41 @@ LAYER_ID T_VIEW_ePreviousBackgroundLayer(LAYER_ID current)
     return last != nullptr ? last->layer : NO_VIEW_PRIORITY;
 }
 
+BOOLEAN T_VIEW_bIsMainView(LAYER_ID view)
+{
+    return view >= NORMAL_VIEW_PRIORITIES && view <= CHART_PLUS_CHART_ICE_VIEW_PRIORITY ? TRUE : FALSE;
+}
+
+LAYER_ID T_VIEW_eLastMainView(void)
+{
+    return (LAYER_ID)s_s32LastMainView.load();
+}
+
+LAYER_ID T_VIEW_eExitView(LAYER_ID current)
+{
+    if (T_VIEW_bIsMainView(current)) {
+        // Back through the main views, never round into the screens after them.
+        const LAYER_ID before = T_VIEW_ePreviousBackgroundLayer(current);
+        return T_VIEW_bIsMainView(before) && before < current ? before : current;
+    }
+    {
+        ListLock lock;
+        const LAYER_ID last = T_VIEW_eLastMainView();
+        LAYER_ID first = NO_VIEW_PRIORITY;
+        for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next) {
+            if (!IsBackgroundVisible(p) || !T_VIEW_bIsMainView(p->layer))
+                continue;
+            if (p->layer == last)
+                return last;
+            if (first == NO_VIEW_PRIORITY)
+                first = p->layer;
+        }
+        if (first != NO_VIEW_PRIORITY)
+            return first;
+    }
+    return T_VIEW_ePreviousBackgroundLayer(current);
+}
+
 void T_VIEW_vFlagViewChanged(void)
 {
     s_bViewChanged.store(TRUE);
@@ -1097,6 +1156,7 @@ void tview::ResetState(void)
         }
     }
     s_view = FreshState();
+    s_s32LastMainView.store(NO_VIEW_PRIORITY);
     s_eExpedited.store(EVU_DONE);
     s_bViewUpdateCancelled.store(FALSE);
     s_bViewChanged.store(FALSE);

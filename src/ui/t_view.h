@@ -16,6 +16,16 @@ void T_VIEW_vSetNextBackgroundLayer(void);
 // to the last of the whole list; NO_VIEW_PRIORITY for none. Walks the list
 // under RES_VIEW_LIST (for the view-key task's EXIT key).
 LAYER_ID T_VIEW_ePreviousBackgroundLayer(LAYER_ID current);
+// The boat's own screens (chart and sonar families, 20 to 74), as against
+// the accessory, service and test screens after them.
+BOOLEAN T_VIEW_bIsMainView(LAYER_ID view);
+// The main view last made current; NO_VIEW_PRIORITY before the first.
+LAYER_ID T_VIEW_eLastMainView(void);
+// Where EXIT leads from `current`: on a main view the visible main view
+// before it, or `current` itself on the first; on any other screen back to
+// the main view last shown (the first visible one when that is gone); with
+// no main view visible, the previous background view as above.
+LAYER_ID T_VIEW_eExitView(LAYER_ID current);
 // Sets the view-changed and cancel flags (view keys changed "CVEW").
 void T_VIEW_vFlagViewChanged(void);
 

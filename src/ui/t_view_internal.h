@@ -2,6 +2,8 @@
 // only in the view task's thread; other threads read the list under
 // RES_VIEW_LIST.
 #pragma once
+#include <atomic>
+
 #include "kernel/l_timer.h"
 #include "ui/t_view.h"
 
@@ -48,8 +50,16 @@ struct VIEW_TASK_STATE {
     BOOLEAN bSelectableLogged;
     BITMAP* pFrozen;
     U32 u32FrozenTicks;
+    // A view asked for before its layer registered (the view restored at
+    // start is registered only once a GPS is detected) and the view shown
+    // in its place meanwhile.
+    LAYER_ID eWantedView;
+    LAYER_ID eStandInView;
 };
 extern VIEW_TASK_STATE s_view;
+// The main view last made current; the view-key task reads it at EXIT and
+// at shutdown.
+extern std::atomic<S32> s_s32LastMainView;
 // Frees the layer list and puts the task's state back to its start, as in
 // a fresh process (tests, while the task is not running).
 void ResetState(void);

@@ -70,7 +70,10 @@ void RestoreView()
     } else if (state != kStateInlineTest && state != kStateDiagnostic) {
         S32 saved = 0;
         BOOLEAN valid = FALSE;
-        if (state != kStatePointOfSale && H_DATABASE_bFetchS32(FCID_SVEW, &saved, &valid, nullptr) && valid)
+        // Only a chart (main) view is worth starting on: a service screen
+        // saved by an older unit would greet the boater with an empty page.
+        if (state != kStatePointOfSale && H_DATABASE_bFetchS32(FCID_SVEW, &saved, &valid, nullptr) && valid &&
+            T_VIEW_bIsMainView((LAYER_ID)saved))
             WriteView(saved);
         else
             WriteView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
@@ -86,7 +89,11 @@ void SaveView()
     if (!FetchState(&state) ||
         (state != kStateNormalRun && state != kStateSimulation && state != kStatePlayback))
         return;
+    // Shut down on a service screen, the unit keeps the main view last
+    // shown, so the next start lands on the chart as it was left.
     S32 view = CurrentView();
+    if (!T_VIEW_bIsMainView((LAYER_ID)view))
+        view = T_VIEW_eLastMainView();
     if (view != NO_VIEW_PRIORITY)
         H_DATABASE_bUpdateValueS32(FCID_SVEW, view, P_NORMAL);
 }
@@ -119,7 +126,13 @@ void HandleKey(const MSG_KEY_CHANGE* key)
         return;
     }
     if (key->key == KEY_EXIT && key->state == KEY_DOWN) {
-        WriteView(T_VIEW_ePreviousBackgroundLayer((LAYER_ID)CurrentView()));
+        const LAYER_ID current = (LAYER_ID)CurrentView();
+        const LAYER_ID back = T_VIEW_eExitView(current);
+        if (back == current) { // on the first chart view: nothing to go back to
+            L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+            return;
+        }
+        WriteView(back);
         CommonTail();
         return;
     }

@@ -349,6 +349,69 @@ TEST_F(ViewTask, PreviousViewWrapsToTheLast)
     EXPECT_EQ(T_VIEW_ePreviousBackgroundLayer(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY), BIRDS_EYE_VIEW_PRIORITY);
 }
 
+// The view restored at start registers only once a GPS is detected: a
+// stand-in is shown meanwhile, and the restored view takes over when it
+// comes, unless a view was chosen in between.
+TEST_F(ViewTask, AViewAskedForBeforeItRegistersTakesOverWhenItComes)
+{
+    Start();
+    ASSERT_TRUE(Register(DIAGNOSTIC_SELF_TEST, USED_BY_NONE, User(DIAGNOSTIC_SELF_TEST, 0x0011)));
+    ASSERT_TRUE(Register(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, User(CAPTURE_REVIEW_VIEW_PRIORITY, 0x0022)));
+    SetView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return CurrentView() == DIAGNOSTIC_SELF_TEST; })) << "no stand-in";
+    ASSERT_TRUE(Register(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE,
+                         User(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 0x07E0)));
+    EXPECT_EQ(CurrentView(), CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
+    EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x07E0; }));
+
+    // Asked for again while missing; the user picks the capture review
+    // meanwhile, and keeps it when the view registers.
+    SetView(BIRDS_EYE_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return CurrentView() == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY; }));
+    SetView(CAPTURE_REVIEW_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x0022; }));
+    ASSERT_TRUE(Register(BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, User(BIRDS_EYE_VIEW_PRIORITY, 0xF800)));
+    Frame();
+    EXPECT_EQ(CurrentView(), CAPTURE_REVIEW_VIEW_PRIORITY);
+}
+
+// EXIT steps back through the chart views and stops at the first; from a
+// service screen it goes home to the chart view last shown.
+TEST_F(ViewTask, ExitGoesBackThroughTheChartViewsAndHomeFromServiceScreens)
+{
+    Start();
+    for (LAYER_ID v : {CHART_VIEW_PRIORITY, BIRDS_EYE_VIEW_PRIORITY, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY,
+                       DIAGNOSTIC_SELF_TEST, CAPTURE_REVIEW_VIEW_PRIORITY})
+        ASSERT_TRUE(Register(v, USED_BY_NONE, User(v, 5)));
+    EXPECT_EQ(T_VIEW_eExitView(CAPTURE_REVIEW_VIEW_PRIORITY), CHART_VIEW_PRIORITY) << "no chart view shown yet";
+    SetView(BIRDS_EYE_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([] { return T_VIEW_eLastMainView() == BIRDS_EYE_VIEW_PRIORITY; }));
+    SetView(CAPTURE_REVIEW_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 5; }));
+    EXPECT_EQ(T_VIEW_eLastMainView(), BIRDS_EYE_VIEW_PRIORITY);
+    const struct {
+        LAYER_ID from;
+        LAYER_ID to;
+    } cases[] = {
+        {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, BIRDS_EYE_VIEW_PRIORITY},
+        {BIRDS_EYE_VIEW_PRIORITY, CHART_VIEW_PRIORITY},
+        {CHART_VIEW_PRIORITY, CHART_VIEW_PRIORITY}, // the first: stays
+        {CAPTURE_REVIEW_VIEW_PRIORITY, BIRDS_EYE_VIEW_PRIORITY},
+        {DIAGNOSTIC_SELF_TEST, BIRDS_EYE_VIEW_PRIORITY},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(T_VIEW_eExitView(c.from), c.to) << c.from;
+
+    // The chart view last shown is gone: the first one left.
+    ASSERT_TRUE(Unregister(BIRDS_EYE_VIEW_PRIORITY));
+    EXPECT_EQ(T_VIEW_eExitView(CAPTURE_REVIEW_VIEW_PRIORITY), CHART_VIEW_PRIORITY);
+    // No chart view at all: back through the list as it stands, wrapping.
+    ASSERT_TRUE(Unregister(CHART_VIEW_PRIORITY));
+    ASSERT_TRUE(Unregister(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY));
+    EXPECT_EQ(T_VIEW_eExitView(CAPTURE_REVIEW_VIEW_PRIORITY), DIAGNOSTIC_SELF_TEST);
+    EXPECT_EQ(T_VIEW_eExitView(DIAGNOSTIC_SELF_TEST), CAPTURE_REVIEW_VIEW_PRIORITY);
+}
+
 TEST_F(ViewTask, TwoRequestsWithinTheIntervalGiveOneRefreshAtItsEnd)
 {
     keystest::ManualClock clock;

@@ -13,6 +13,7 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/t_view.h"
+#include "ui/t_view_internal.h"
 #include "ui/t_viewkey.h"
 #include "ui/u_keyboard.h"
 
@@ -61,6 +62,7 @@ TEST_F(ViewKeys, FirstRunSystemRestoresTheSavedViewAndTakesViewAndExit)
         S32 expect;
     } const cases[] = {
         {-1, 40, 46}, {3, 40, 40}, {3, -1, 46}, {6, 40, 46}, {4, 57, 57},
+        {3, 155, 46}, // a service screen saved by an older unit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "state " << c.state << " saved " << c.saved);
@@ -84,6 +86,38 @@ TEST_F(ViewKeys, FirstRunSystemRestoresTheSavedViewAndTakesViewAndExit)
         EXPECT_EQ(Fetch(FCID_CVEW), 51);
         TearDown();
     }
+}
+
+// Shut down on a service screen, the chart view last shown is saved; with
+// none shown yet, the saved view is left as it was.
+TEST_F(ViewKeys, ShutdownOnAServiceScreenSavesTheChartViewLastShown)
+{
+    H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_SVEW, 45, P_NORMAL);
+    tview::ResetState();
+    H_DATABASE_bUpdateValueS32(FCID_CVEW, 155, P_NORMAL);
+    Send(CMD_ID_SHUTDOWN);
+    EXPECT_EQ(Fetch(FCID_SVEW), 45);
+
+    tview::s_s32LastMainView.store(BIRDS_EYE_VIEW_PRIORITY);
+    Send(CMD_ID_SHUTDOWN);
+    EXPECT_EQ(Fetch(FCID_SVEW), BIRDS_EYE_VIEW_PRIORITY);
+    tview::ResetState();
+}
+
+// EXIT on the first chart view stays there with the refused click; on a
+// service screen it goes home to the chart view.
+TEST_F(ViewKeys, ExitOnTheFirstChartViewStays)
+{
+    H_DATABASE_bUpdateValueS32(FCID_CVEW, CHART_VIEW_PRIORITY, P_NORMAL);
+    L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+    auto* m = new (H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE))) MSG_KEY_CHANGE();
+    m->header.Cmd = CMD_ID_KEY_CHANGE;
+    m->key = KEY_EXIT;
+    m->state = KEY_DOWN;
+    T_VIEWKEY_vHandleMessage(&m->header.msghdr);
+    EXPECT_EQ(Fetch(FCID_CVEW), CHART_VIEW_PRIORITY);
+    EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_BAD));
 }
 
 TEST_F(ViewKeys, ShutdownSavesTheViewOnlyInRunningStates)

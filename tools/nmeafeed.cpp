@@ -3,6 +3,7 @@
 // (e.g. the internal receiver's device under TARROW_DEVROOT).
 //   nmeafeed [--pty-link PATH] [--seconds N] [--talker GN] [--fast]
 //            [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]
+//            [--speed KN] [--course DEG]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +42,14 @@ int main(int argc, char** argv)
             boat.lat = strtod(argv[++i], nullptr);
         else if (a == "--lon" && more)
             boat.lon = strtod(argv[++i], nullptr);
+        else if (a == "--speed" && more)
+            boat.speedKn = strtod(argv[++i], nullptr);
+        else if (a == "--course" && more)
+            boat.courseDeg = strtod(argv[++i], nullptr);
         else {
             fprintf(stderr, "usage: nmeafeed [--pty-link PATH] [--seconds N] [--talker GP|GN|GL] [--fast]"
-                            " [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]\n");
+                            " [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]"
+                            " [--speed KN] [--course DEG]\n");
             return 1;
         }
     }

@@ -27,6 +27,7 @@
 #include "graphics/gr_context.h"
 #include "graphics/gr_symbol.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "platform/p_cmd_ids.h"
@@ -233,6 +234,33 @@ S32 PixelsPerMMMOfMap(const MAPCONTEXT2& ctx, S32 nScale)
     return (S32)ppm;
 }
 
+// What each pane (main, left) last showed, logged when it changes: whoever
+// waits on the screen (the run, scenario tests) can tell a finished chart
+// picture from one still being drawn. Touched only in the view task.
+enum PANE_SHOWN { PANE_UNKNOWN, PANE_PARTIAL, PANE_WHOLE, PANE_NO_CHART };
+struct SHOWN {
+    PANE_SHOWN eShown;
+    S32 nScale;
+    U_CHART_GENERIC_CHART_SOURCE_MODE eSource;
+};
+SHOWN s_shown[2];
+
+void ReportShown(const PANE_DRAW& d, PANE_SHOWN shown)
+{
+    SHOWN& last = s_shown[d.bLeft ? 1 : 0];
+    const SHOWN now = {shown, d.nvi.nChartScale, U_CHART_GENERIC_eGetChartSourceMode()};
+    if (now.eShown == last.eShown && now.nScale == last.nScale && now.eSource == last.eSource)
+        return;
+    last = now;
+    static const char* const kShown[] = {"", "drawn in part", "drawn whole", "without a chart"};
+    const char* source = now.eSource == CSM_NORMAL        ? "chart card"
+                         : now.eSource == CSM_SHOALBOOK    ? "lake chart"
+                         : now.eSource == CSM_VANTELOBASEMAP ? "base map"
+                                                           : "test chart";
+    log_me("[%d]%s: %s pane %s at scale %d (%s)", __LINE__, __func__, d.bLeft ? "left" : "main", kShown[shown],
+           (int)now.nScale, source);
+}
+
 // Completion of a fast render step: borders, the chart task woken and told, the state moved on.
 void FinishFastRender(PANE_DRAW& d, ERRORCODE e)
 {
@@ -273,6 +301,7 @@ void StartFastRender(PANE_DRAW& d)
             d.pSaved->bOverzoom = FALSE;
             WakeChartTask();
             d.pState->eSavedBitmapState = SBS_COMPLETE;
+            ReportShown(d, PANE_NO_CHART);
             return;
         }
         S32 ppm = PixelsPerMMMOfMap(*d.pFastContext, scale);
@@ -289,6 +318,7 @@ void StartFastRender(PANE_DRAW& d)
     d.pSaved->bNoChart = TRUE;
     d.pSaved->bOverzoom = FALSE;
     d.pState->eSavedBitmapState = SBS_COMPLETE;
+    ReportShown(d, st->bChartsAvailable ? PANE_NO_CHART : PANE_PARTIAL);
 }
 
 void ShowSavedCopy(PANE_DRAW& d)
@@ -353,6 +383,7 @@ BOOLEAN ComposePicture(PANE_DRAW& d, BOOLEAN bHasOffsetForLookup)
     const U_CHART_GENERIC_CHART_SOURCE_MODE mode = U_CHART_GENERIC_eGetChartSourceMode();
     const BOOLEAN bVendor = mode == CSM_NORMAL;
     const RENDERING_STATE st = ps->eSavedBitmapState;
+    ReportShown(d, bFound && bCovered && bComplete ? PANE_WHOLE : PANE_PARTIAL);
     if (bFound && bCovered) {
         if ((st == SBS_PARTIAL_PLUS_FAST_IN_PROGRESS || st == SBS_PARTIAL_PLUS_FAST_COMPLETE) && !bComplete) {
             ShowSavedCopy(d);

@@ -9,6 +9,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
@@ -882,6 +883,7 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
             // First AIS sentence of the process: this port carries AIS from now on.
             s_parser.bAisMenuSetup = TRUE;
             pPort->bChannelIsAIS = TRUE;
+            log_me("[%d]%s: first AIS sentence, the AIS menu is offered", __LINE__, __func__);
             if (NMEA_AIS_SEEN_FN pfn = s_pfnAisSeen.load())
                 pfn();
             if (!vdm)

@@ -183,6 +183,8 @@ void PlayIfIdle(const TONE_BURST* p)
 
 void HandleKeyclick(const TONE_BURST* p)
 {
+    // Logged whether or not it sounds: the answer to every key press.
+    log_me("[%d]%s: key click %s", __LINE__, __func__, p == &toneKeyClickGood ? "good" : "bad");
     if (s_tone.bKeyclickOn && s_tone.eToneMode == TONE_MODE_ALL)
         PlayIfIdle(p);
 }

@@ -222,7 +222,12 @@ void RemoveStartupLayers()
     U_VIEW_bUnRegisterLayer(STARTUP_CHART_DISCLAIMER);
 }
 
-void WriteView(S32 view) { H_DATABASE_bUpdateValueS32(FCID_CVEW, view, P_NORMAL); }
+// Logged as the view tasks log theirs: the log tells which view is up.
+void WriteView(S32 view)
+{
+    log_me("[%d]%s: update CVEW to %d", __LINE__, __func__, (int)view);
+    H_DATABASE_bUpdateValueS32(FCID_CVEW, view, P_NORMAL);
+}
 
 ERC StartTaskRaised(TASK t, bool restore)
 {

@@ -53,6 +53,10 @@ const KEY_CROSS_REFERENCE s_crossKey[HKEY_NUM_KEYS] = {
     {HKEY_GOTO, KEY_GOTO, &s_pKeyGoto},          {HKEY_INFO, KEY_INFO, &s_pKeyInfo},
 };
 
+// Key names for the log, in HKEY_ID order (the keypad's own names).
+const char* const kKeyNames[HKEY_NUM_KEYS] = {"POWER", "MENU",     "EXIT", "VIEW", "CURSOR",
+                                              "ZOOM_IN", "ZOOM_OUT", "MARK", "GOTO", "INFO"};
+
 // Registration and reconfiguration order of the keys other than POWER.
 const HKEY_ID kConfigOrder[] = {HKEY_MENU,    HKEY_VIEW,     HKEY_EXIT, HKEY_CURSOR, HKEY_ZOOM_IN,
                                 HKEY_ZOOM_OUT, HKEY_MARK,    HKEY_GOTO, HKEY_INFO};
@@ -210,6 +214,7 @@ void PowerSequence(TICKS now)
 
 void HandleRegister(MSG_REGISTER_FOR_KEYS* msg)
 {
+    log_me("[%d]%s: keys 0x%X taken by mailbox %d", __LINE__, __func__, (unsigned)msg->keys, (int)msg->mailbox);
     if (msg->keys == KEY_POWER) {
         InsertUser(HKEY_POWER, msg);
     } else {
@@ -223,6 +228,8 @@ void HandleRegister(MSG_REGISTER_FOR_KEYS* msg)
 
 void HandleUnregister(const MSG_UNREGISTER_FOR_KEYS* msg)
 {
+    log_me("[%d]%s: keys 0x%X given back by mailbox %d", __LINE__, __func__, (unsigned)msg->keys,
+           (int)msg->mailbox);
     for (const auto& x : s_crossKey)
         if (msg->keys & x.KeyName)
             RemoveUser(x.hKey, msg->mailbox);
@@ -346,13 +353,19 @@ void T_KEYBOARD_vScanKeys(void)
             s_longSignalled[key] = FALSE;
         }
 
+        // One line per key event and where it went: a key's way through the
+        // unit can be followed (and waited for) from the log.
         const KEY_USER* head = *s_crossKey[key].pListHead;
+        const char* edge = state == KEY_UP ? "up" : press ? "down" : "repeat";
         if (!head) {
+            log_me("[%d]%s: key %s %s, no owner", __LINE__, __func__, kKeyNames[key], edge);
             if (state == KEY_DOWN)
                 L_SEMA_Signal(SEMA_KEYCLICK_BAD);
             continue;
         }
         BOOLEAN wanted = head->state == KEY_CHANGE || head->state == state;
+        log_me("[%d]%s: key %s %s, mailbox %d%s", __LINE__, __func__, kKeyNames[key], edge, (int)head->mailbox,
+               wanted ? "" : " (edge not wanted)");
         if (wanted)
             SendKeyChange(head, state, count, cursor);
     }

@@ -850,6 +850,7 @@ void T_MENU_vActivateQuickMenu(void)
     RegisterLayer(T_MENU_vDrawQuickMenuLayer, QUICK_CONFIGURE_LAYER);
     U_KEYBOARD_bRegisterKeys(MenuMbox(), 0xFFEE, KEY_DOWN, FALSE, FALSE, CURSOR_4, REGISTER_CONTRAST);
     U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_MENU);
+    log_me("[%d]%s: quick setup open", __LINE__, __func__);
 }
 
 namespace {
@@ -1622,8 +1623,12 @@ void CursorKey(MSG_KEY_CHANGE* k)
     }
     if (k->cursor != CURSOR_EAST && k->cursor != CURSOR_WEST)
         return;
-    if (L_CLOCK_qwGetTimeInMillis() - s_menu.timer < EAST_WEST_HOLD_OFF_MS)
+    // Held off without a click; logged, so that a key sent too soon can be
+    // told from one still on its way.
+    if (L_CLOCK_qwGetTimeInMillis() - s_menu.timer < EAST_WEST_HOLD_OFF_MS) {
+        log_me("[%d]%s: key held off", __LINE__, __func__);
         return;
+    }
     BOOLEAN east = k->cursor == CURSOR_EAST;
     if (s_menu.activeMenu == MAIN_MENU && !s_menu.bMenuItemActive) {
         // At most one pass over the tab slots.
@@ -2159,8 +2164,10 @@ void Handle(MsgHeader* msg)
     case CMD_ID_KEY_CHANGE: {
         auto* k = reinterpret_cast<MSG_KEY_CHANGE*>(msg);
         if (s_menu.pExitTimer != nullptr) {
-            if (k->key == KEY_EXIT)
+            if (k->key == KEY_EXIT) {
+                log_me("[%d]%s: key held off", __LINE__, __func__);
                 break;
+            }
             StopExitTimer();
         }
         T_MENU_vHandleKeys(k);

@@ -253,11 +253,18 @@ BOOLEAN AddLayer(const MSG_REGISTER_LAYER* m)
     }
     if (m->eLocation != SPLIT_FULL_WINDOW)
         RegisterPaneMenus(m);
-    // The view asked for came after a stand-in was shown: nobody chose
-    // another view since, so it takes the screen now.
-    if (bResult && rec->layer == s_view.eWantedView && IsBackgroundVisible(rec)) {
-        s_view.eWantedView = NO_VIEW_PRIORITY;
-        WriteCurrentView(__func__, rec->layer);
+    // A stand-in is up and nobody chose another view since: the view asked
+    // for takes the screen when it comes, and until then the first chart
+    // view to come stands in better than a service screen (the view asked
+    // for may never come: the base map has no bird's-eye views).
+    if (bResult && s_view.eWantedView != NO_VIEW_PRIORITY && IsBackgroundVisible(rec)) {
+        if (rec->layer == s_view.eWantedView) {
+            s_view.eWantedView = NO_VIEW_PRIORITY;
+            WriteCurrentView(__func__, rec->layer);
+        } else if (T_VIEW_bIsMainView(rec->layer) && !T_VIEW_bIsMainView(s_view.eStandInView)) {
+            s_view.eStandInView = rec->layer;
+            WriteCurrentView(__func__, rec->layer);
+        }
     }
     // The sender's own request for a frame may have been served before this
     // message was read (a menu opened as another task asked for a frame), and
@@ -327,11 +334,21 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
     // The page on screen still shows it: a closed menu would stay drawn
     // until something else asked for a frame.
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
-    if (layer == s_view.window.currentLayer) {
-        if (FindLayer(layer) != nullptr)
+    // The item, not the task's copy: a view written just now (its change
+    // message still on the way) is not to be overwritten.
+    S32 current = NO_VIEW_PRIORITY;
+    H_DATABASE_bFetchS32(FCID_CVEW, &current, nullptr, nullptr);
+    if (layer == (LAYER_ID)current) {
+        if (FindLayer(layer) != nullptr) {
             T_VIEW_vSetNextBackgroundLayer();
-        else
+        } else {
+            // Taken away under the user (a chart source changing registers
+            // its views again): it comes back when it does.
+            if (s_view.eWantedView == NO_VIEW_PRIORITY)
+                s_view.eWantedView = layer;
+            s_view.eStandInView = successor;
             WriteCurrentView(__func__, successor);
+        }
     }
     return TRUE;
 }
@@ -425,6 +442,14 @@ void DrawNoView(BITMAP* bmp)
                          JUSTIFICATION_CENTER);
 }
 
+BOOLEAN AnyMainViewVisible(void)
+{
+    for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next)
+        if (IsBackgroundVisible(p) && T_VIEW_bIsMainView(p->layer))
+            return TRUE;
+    return FALSE;
+}
+
 LAYER_ITEM* FindVisibleView(LAYER_ID layer)
 {
     for (LAYER_ITEM* p = s_view.pHead; p != nullptr; p = p->next)
@@ -445,20 +470,38 @@ void Refresh(void)
     s_bViewChanged.store(FALSE);
     s_bViewUpdateCancelled.store(FALSE);
 
-    LAYER_ID wanted = s_view.window.currentLayer;
     LAYER_ITEM* view = nullptr;
-    if (wanted != NO_VIEW_PRIORITY)
-        view = FindVisibleView(wanted);
-    if (view == nullptr) {
-        T_VIEW_vSetNextBackgroundLayer();
-        // Remember what the stand-in replaces, to go back to it once it
-        // registers (unless the user moves on first).
-        if (wanted != NO_VIEW_PRIORITY && s_view.eWantedView == NO_VIEW_PRIORITY)
-            s_view.eWantedView = wanted;
-        S32 standIn = NO_VIEW_PRIORITY;
-        H_DATABASE_bFetchS32(FCID_CVEW, &standIn, nullptr, nullptr);
-        s_view.eStandInView = (LAYER_ID)standIn;
+    if (s_view.window.currentLayer != NO_VIEW_PRIORITY)
         view = FindVisibleView(s_view.window.currentLayer);
+    if (view == nullptr) {
+        // The item may be ahead of its change message: a view written just
+        // now is drawn, not stepped over.
+        S32 asked = NO_VIEW_PRIORITY;
+        H_DATABASE_bFetchS32(FCID_CVEW, &asked, nullptr, nullptr);
+        if (asked != NO_VIEW_PRIORITY)
+            view = FindVisibleView((LAYER_ID)asked);
+        if (view != nullptr) {
+            s_view.window.currentLayer = (LAYER_ID)asked;
+        } else {
+            // Remember what the stand-in replaces, to go back to it once it
+            // registers (unless a view is chosen first).
+            if (asked != NO_VIEW_PRIORITY && s_view.eWantedView == NO_VIEW_PRIORITY)
+                s_view.eWantedView = (LAYER_ID)asked;
+            U32 state = STATE_STARTUP;
+            H_DATABASE_bFetchU32(FCID_CCST, &state, nullptr, nullptr);
+            if (state != STATE_STARTUP && T_VIEW_bIsMainView((LAYER_ID)asked) && !AnyMainViewVisible()) {
+                // A chart view asked for while none has come (no GPS
+                // detected yet): the page that says so, not a service
+                // screen, until the first one comes.
+                s_view.eStandInView = NO_VIEW_PRIORITY;
+            } else {
+                T_VIEW_vSetNextBackgroundLayer();
+                S32 standIn = NO_VIEW_PRIORITY;
+                H_DATABASE_bFetchS32(FCID_CVEW, &standIn, nullptr, nullptr);
+                s_view.eStandInView = (LAYER_ID)standIn;
+                view = FindVisibleView(s_view.window.currentLayer);
+            }
+        }
     }
 
     LAYER_ITEM* overlays;
@@ -708,9 +751,9 @@ void NewData(const MESSAGE_NEW_DATA* m)
     if (id == FCID_CVEW) {
         const LAYER_ID view = (LAYER_ID)m->dbValue.s32Val;
         s_view.window.currentLayer = view;
-        // Any view but the stand-in is a choice: the wait for the one
-        // asked for before is over.
-        if (view != s_view.eStandInView)
+        // Any view but the stand-in (or the wanted one, its message late)
+        // is a choice: the wait for the one asked for before is over.
+        if (view != s_view.eStandInView && view != s_view.eWantedView)
             s_view.eWantedView = NO_VIEW_PRIORITY;
         if (T_VIEW_bIsMainView(view))
             s_s32LastMainView.store(view);

@@ -340,6 +340,32 @@ TEST_F(ViewTask, RemovingTheCurrentViewMovesToTheNextAndWraps)
     EXPECT_EQ(CurrentView(), NO_VIEW_PRIORITY);
 }
 
+// A chart source that changes takes its views away and registers them again:
+// the view shown comes back with them unless another was chosen meanwhile.
+TEST_F(ViewTask, ACurrentViewTakenAwayComesBackWhenRegisteredAgain)
+{
+    Start();
+    for (LAYER_ID v : {CHART_VIEW_PRIORITY, CAPTURE_REVIEW_VIEW_PRIORITY})
+        ASSERT_TRUE(Register(v, USED_BY_NONE, User(v, 5)));
+    SetView(CHART_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([] { return T_VIEW_eLastMainView() == CHART_VIEW_PRIORITY; }));
+    ASSERT_TRUE(Unregister(CHART_VIEW_PRIORITY));
+    EXPECT_EQ(CurrentView(), CAPTURE_REVIEW_VIEW_PRIORITY);
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 5)));
+    EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
+
+    // Chosen away from in between: the choice stays.
+    ASSERT_TRUE(Unregister(CHART_VIEW_PRIORITY));
+    ASSERT_TRUE(Register(DIAGNOSTIC_SELF_TEST, USED_BY_NONE, User(DIAGNOSTIC_SELF_TEST, 5)));
+    SetView(DIAGNOSTIC_SELF_TEST);
+    ASSERT_TRUE(keystest::WaitUntil([&] {
+        Frame();
+        return CurrentView() == DIAGNOSTIC_SELF_TEST;
+    }));
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 5)));
+    EXPECT_EQ(CurrentView(), DIAGNOSTIC_SELF_TEST);
+}
+
 TEST_F(ViewTask, PreviousViewWrapsToTheLast)
 {
     Start();
@@ -349,9 +375,11 @@ TEST_F(ViewTask, PreviousViewWrapsToTheLast)
     EXPECT_EQ(T_VIEW_ePreviousBackgroundLayer(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY), BIRDS_EYE_VIEW_PRIORITY);
 }
 
-// The view restored at start registers only once a GPS is detected: a
-// stand-in is shown meanwhile, and the restored view takes over when it
-// comes, unless a view was chosen in between.
+// The view restored at start registers only once a GPS is detected (and
+// the bird's-eye views not at all over the base map): a stand-in is shown
+// meanwhile, the first chart view to come replaces a service screen as the
+// stand-in, and the restored view takes over when it comes, unless a view
+// was chosen in between.
 TEST_F(ViewTask, AViewAskedForBeforeItRegistersTakesOverWhenItComes)
 {
     Start();
@@ -359,6 +387,10 @@ TEST_F(ViewTask, AViewAskedForBeforeItRegistersTakesOverWhenItComes)
     ASSERT_TRUE(Register(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, User(CAPTURE_REVIEW_VIEW_PRIORITY, 0x0022)));
     SetView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
     ASSERT_TRUE(keystest::WaitUntil([&] { return CurrentView() == DIAGNOSTIC_SELF_TEST; })) << "no stand-in";
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x001F)));
+    EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY) << "a chart view stands in for the one asked for";
+    ASSERT_TRUE(Register(BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, User(BIRDS_EYE_VIEW_PRIORITY, 0xF800)));
+    EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
     ASSERT_TRUE(Register(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE,
                          User(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 0x07E0)));
     EXPECT_EQ(CurrentView(), CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
@@ -366,13 +398,32 @@ TEST_F(ViewTask, AViewAskedForBeforeItRegistersTakesOverWhenItComes)
 
     // Asked for again while missing; the user picks the capture review
     // meanwhile, and keeps it when the view registers.
-    SetView(BIRDS_EYE_VIEW_PRIORITY);
-    ASSERT_TRUE(keystest::WaitUntil([&] { return CurrentView() == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY; }));
+    SetView(CHART_INSTRUMENT_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return CurrentView() == CHART_VIEW_PRIORITY; }));
     SetView(CAPTURE_REVIEW_VIEW_PRIORITY);
     ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x0022; }));
-    ASSERT_TRUE(Register(BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, User(BIRDS_EYE_VIEW_PRIORITY, 0xF800)));
+    ASSERT_TRUE(Register(CHART_INSTRUMENT_VIEW_PRIORITY, USED_BY_NONE, User(CHART_INSTRUMENT_VIEW_PRIORITY, 0x0033)));
     Frame();
     EXPECT_EQ(CurrentView(), CAPTURE_REVIEW_VIEW_PRIORITY);
+}
+
+// Running, with no chart view yet (no GPS detected): the page that says so
+// instead of a service screen, until the first chart view comes.
+TEST_F(ViewTask, ARunningUnitWaitsForItsChartViewOnTheNoReceiverPage)
+{
+    Start();
+    H_DATABASE_bUpdateEverythingU32(FCID_CCST, STATE_NORMAL_RUN, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    ASSERT_TRUE(Register(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, User(CAPTURE_REVIEW_VIEW_PRIORITY, 0x0022)));
+    SetView(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
+    ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 100, 400) == gCOLOR_pcolColorTable[34]; }));
+    Frame();
+    EXPECT_EQ(CurrentView(), CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x001F)));
+    EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
+    ASSERT_TRUE(Register(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE,
+                         User(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 0x07E0)));
+    EXPECT_EQ(CurrentView(), CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
+    EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x07E0; }));
 }
 
 // EXIT steps back through the chart views and stops at the first; from a

@@ -3,7 +3,9 @@
 // (e.g. the internal receiver's device under TARROW_DEVROOT).
 //   nmeafeed [--pty-link PATH] [--seconds N] [--talker GN] [--fast]
 //            [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]
-//            [--speed KN] [--course DEG]
+//            [--speed KN] [--course DEG] [--rate N]
+// --rate N sends N seconds of the boat's way each second of the clock (a
+// time-lapse: the track of minutes in seconds); --fast sends without pause.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
     std::string link;
     long seconds = 0;
     bool fast = false;
+    long rate = 1;
     std::string script;
     nmeafeed::Style style;
     nmeafeed::Boat boat;
@@ -46,10 +49,12 @@ int main(int argc, char** argv)
             boat.speedKn = strtod(argv[++i], nullptr);
         else if (a == "--course" && more)
             boat.courseDeg = strtod(argv[++i], nullptr);
+        else if (a == "--rate" && more && (rate = strtol(argv[i + 1], nullptr, 10)) >= 1 && rate <= 100)
+            i++;
         else {
             fprintf(stderr, "usage: nmeafeed [--pty-link PATH] [--seconds N] [--talker GP|GN|GL] [--fast]"
                             " [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]"
-                            " [--speed KN] [--course DEG]\n");
+                            " [--speed KN] [--course DEG] [--rate 1-100]\n");
             return 1;
         }
     }
@@ -99,7 +104,7 @@ int main(int argc, char** argv)
             fcntl(fd, F_SETFL, fl);
         }
         if (!fast)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / rate));
     }
     if (!link.empty())
         unlink(link.c_str());

@@ -369,6 +369,21 @@ BOOLEAN T_CHART_bIsChartImageSuitable(NAV_VIEW_INFO* pNVI, CHART_IMAGE* pChartIm
     return pExistingChartImage->nSuitability >= s ? TRUE : FALSE;
 }
 
+U8 T_CHART_u8ImagePath(U32 nLeftPane, char pcPath[T_CHART_PATH_ID_SIZE])
+{
+    const T_CHART_STATE* s = T_CHART_pState();
+    U_CHART_GENERIC_vGetCurrentPathName(pcPath);
+    pcPath[T_CHART_PATH_ID_SIZE - 1] = '\0';
+    const bool bRightLayers = IsChartPlusChart(U_VIEW_eCurrentView()) && nLeftPane == 0;
+    const S32 nOverlay = bRightLayers ? s->s32OverlayLayerIndexR : s->s32OverlayLayerIndex;
+    if (nOverlay < 0)
+        return 0;
+    const char* pBase = bRightLayers ? s->pBaseCacheIDR : s->pBaseCacheID;
+    const char* pOver = bRightLayers ? s->pOverlayCacheIDR : s->pOverlayCacheID;
+    snprintf(pcPath, T_CHART_PATH_ID_SIZE, "%s%sO", pBase != nullptr ? pBase : "", pOver != nullptr ? pOver : "");
+    return bRightLayers ? s->u8DepthweaveUserDataAlphaR : s->u8DepthweaveUserDataAlpha;
+}
+
 BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
                                     BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset, U32 nLeftPane)
 {
@@ -376,17 +391,7 @@ BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nCli
     if (pNVI == nullptr || !s->bChartsAvailable)
         return FALSE;
     char path[T_CHART_PATH_ID_SIZE] = {};
-    U_CHART_GENERIC_vGetCurrentPathName(path);
-    path[sizeof path - 1] = '\0';
-    U8 u8Transparency = 0;
-    const bool bRightLayers = IsChartPlusChart(U_VIEW_eCurrentView()) && nLeftPane == 0;
-    const S32 nOverlay = bRightLayers ? s->s32OverlayLayerIndexR : s->s32OverlayLayerIndex;
-    if (nOverlay >= 0) {
-        const char* pBase = bRightLayers ? s->pBaseCacheIDR : s->pBaseCacheID;
-        const char* pOver = bRightLayers ? s->pOverlayCacheIDR : s->pOverlayCacheID;
-        snprintf(path, sizeof path, "%s%sO", pBase != nullptr ? pBase : "", pOver != nullptr ? pOver : "");
-        u8Transparency = bRightLayers ? s->u8DepthweaveUserDataAlphaR : s->u8DepthweaveUserDataAlpha;
-    }
+    const U8 u8Transparency = T_CHART_u8ImagePath(nLeftPane, path);
     POINT ptCentre{};
     BOOLEAN bCovered = FALSE;
     CHART_IMAGE* p = T_CHART_pGetChartImage(&pNVI->ptOffsetCenterMM, pNVI->nChartRotation, pNVI->nChartScale,

@@ -242,14 +242,17 @@ struct SHOWN {
     PANE_SHOWN eShown;
     S32 nScale;
     U_CHART_GENERIC_CHART_SOURCE_MODE eSource;
+    char acImage[T_CHART_PATH_ID_SIZE]; // the images' cache path: the chart or layers
 };
 SHOWN s_shown[2];
 
 void ReportShown(const PANE_DRAW& d, PANE_SHOWN shown)
 {
     SHOWN& last = s_shown[d.bLeft ? 1 : 0];
-    const SHOWN now = {shown, d.nvi.nChartScale, U_CHART_GENERIC_eGetChartSourceMode()};
-    if (now.eShown == last.eShown && now.nScale == last.nScale && now.eSource == last.eSource)
+    SHOWN now = {shown, d.nvi.nChartScale, U_CHART_GENERIC_eGetChartSourceMode(), {}};
+    T_CHART_u8ImagePath(d.bLeft ? 1 : 0, now.acImage);
+    if (now.eShown == last.eShown && now.nScale == last.nScale && now.eSource == last.eSource &&
+        strcmp(now.acImage, last.acImage) == 0)
         return;
     last = now;
     static const char* const kShown[] = {"", "drawn in part", "drawn whole", "without a chart"};
@@ -257,8 +260,8 @@ void ReportShown(const PANE_DRAW& d, PANE_SHOWN shown)
                          : now.eSource == CSM_SHOALBOOK    ? "lake chart"
                          : now.eSource == CSM_VANTELOBASEMAP ? "base map"
                                                            : "test chart";
-    log_me("[%d]%s: %s pane %s at scale %d (%s)", __LINE__, __func__, d.bLeft ? "left" : "main", kShown[shown],
-           (int)now.nScale, source);
+    log_me("[%d]%s: %s pane %s at scale %d (%s, image %s)", __LINE__, __func__, d.bLeft ? "left" : "main",
+           kShown[shown], (int)now.nScale, source, now.acImage);
 }
 
 // Completion of a fast render step: borders, the chart task woken and told, the state moved on.

@@ -16,12 +16,13 @@
 #include "astro_support.h"
 #include "navigation/astro.h"
 #include "navigation/astro_info.h"
+#include "support/t_support.h"
 
 namespace {
 
 std::string TablePath()
 {
-    std::string here = __FILE__;
+    std::string here = tsupport::SourceFile(__FILE__);
     return here.substr(0, here.find_last_of('/')) + "/almanac_table.tsv";
 }
 

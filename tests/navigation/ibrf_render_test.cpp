@@ -29,6 +29,7 @@
 #include "navigation/astro_info.h"
 #include "navigation/ibrf_render.h"
 #include "navigation/t_nav_route.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ BOOLEAN Blink() { return s_blink; }
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
+    std::string here = tsupport::SourceFile(__FILE__);
     return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 

@@ -146,6 +146,7 @@ TEST_F(Diag, FourOrFewerLabelsStaySpreadEvenly)
 #include "core/u_wstring.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(Diag, CardLineWithoutCardAndWithChartCard)
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
+    std::string here = tsupport::SourceFile(__FILE__);
     return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 

@@ -160,6 +160,8 @@ T_NAV_GROUP_PAGE* T_NAV_GROUP_pPage(void);
 
 // Timed note shown, or NULL (t_nav_group_note).
 POPUP_ALARMWINDOW* T_NAV_GROUP_pAlarmWindow(void);
+// A copy of the note shown, taken under the notes' lock; FALSE when none.
+BOOLEAN T_NAV_GROUP_bCopyAlarmWindow(POPUP_ALARMWINDOW* pCopy);
 
 // The popup menus a key opens; the menu tables and their drawing are the
 // popup module's.

@@ -596,9 +596,9 @@ void T_NAV_GROUP_vUpdateDefaultGroup(void)
 void T_NAV_GROUP_vHandleNewData(const MESSAGE_NEW_DATA*)
 {
     NavLock lock;
-    POPUP_ALARMWINDOW* note = T_NAV_GROUP_pAlarmWindow();
-    if (note != nullptr && note->parent.bActive && note->pExitHandleFunc != nullptr)
-        note->pExitHandleFunc();
+    POPUP_ALARMWINDOW note;
+    if (T_NAV_GROUP_bCopyAlarmWindow(&note) && note.parent.bActive && note.pExitHandleFunc != nullptr)
+        note.pExitHandleFunc();
     if (s_page.eInputState == STATE_SLEEP)
         return;
     const POPUP_WINDOW* pop = s_page.pPopupWindow;

@@ -1,4 +1,5 @@
 #include "navigation/t_nav_settings.h"
+#include "kernel/l_seam.h"
 
 #include "card/u_movinand.h"
 #include "chart/u_chart_catalog.h"
@@ -706,3 +707,9 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
     }
     // "IRT0".."IRT4", "CSL0", "CSL1": read where they are used.
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_CARD_SEAM, T_NAV_CARD_SERVICES, &s_card,
+    pfnIsGillmapCard, pfnLoadLakeList, pfnClearSearchResult, pfnGillmapMenuIsUp, pfnResetGillmapMenuStatus,
+    pfnSetupChartSelect, pfnAddCard, pfnGroupingFromIndex, pfnResetLayerIndices, pfnLayerListUp,
+    pfnChartSelectCleanUp);

@@ -6,6 +6,7 @@
 // ticks, refreshes), the menu task (opening), the message-box task
 // (confirmation answers) and the view task (drawing) all reach it.
 #pragma once
+#include "kernel/l_seam.h"
 #include <atomic>
 
 #include "core/u_language.h"
@@ -207,3 +208,6 @@ void T_NAV_GROUP_vSortByOrder(SORTBY_ORDER eOrder);
 // Name of an item (waypoint, route, track, group) into out, at most n bytes
 // with the terminator; "" for none.
 void T_NAV_GROUP_vItemName(U16 id, char* out, U32 n);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_GROUP_PAGE_PARTS_SEAM;

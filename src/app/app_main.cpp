@@ -197,7 +197,7 @@ void InstallNavTaskHooks(void)
     // The chart's express "Edit" entries open the manager's forms.
     h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
     h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
-    h.pfnInfoReset = T_NAV_INFO_vReset;
+    h.pfnInfoReset = [] { T_NAV_INFO_vReset(15); };
     // The wipe of the navigation flash takes no key any more, then ends the program.
     h.pfnStopKeyboard = [] { L_TASK_Terminate(KBDTASK); };
     h.pfnExit = lm_exit;

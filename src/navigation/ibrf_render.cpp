@@ -1,4 +1,5 @@
 #include "navigation/ibrf_render.h"
+#include "kernel/l_seam.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -467,3 +468,7 @@ void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptL
 {
     waypointBox(pBitmap, ptLowerLeft, u32Language, true, FCID_ITTF, FCID_IDTF);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(IBRF_INFO_SEAM, IBRF_INFO_SERVICES, &s_services,
+    pfnDrawInfoBar, pfnDrawInfoBox, pfnBlinkState);

@@ -2,6 +2,7 @@
 // with the lower-left corner of a 158 x 94 box (y up), the stacking direction
 // and the language. Each draws from the data dictionary as it stands.
 #pragma once
+#include "kernel/l_seam.h"
 #include <time.h>
 
 #include "core/h_database.h"
@@ -75,3 +76,6 @@ void IBRF_vRender3RowWaypointInfoBox955(BITMAP* pBitmap, POINT ptLowerLeft, U32 
 // The AM/PM suffix of ptTime's hour into unit (cleared first); empty with the
 // 24-hour format or when the time format cannot be read.
 void IBRF_vAddAmPm(char unit[20], const struct tm* ptTime);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE IBRF_INFO_SEAM;

@@ -1,4 +1,5 @@
 #include "navigation/t_nav_mob.h"
+#include "kernel/l_seam.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -280,3 +281,7 @@ void T_NAV_vStopMOB(void)
     U_MENU_bUnregisterHotMenuItem(&Cancel_MOB, (LAYER_ID)-1, SPLIT_FULL_WINDOW);
     EndMOB();
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_MOB_SEAM, T_NAV_MOB_HOOKS, &s_hooks,
+    pfnManagerOpen, pfnRefreshManager);

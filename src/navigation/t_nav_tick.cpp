@@ -1,4 +1,5 @@
 #include "navigation/t_nav_tick.h"
+#include "kernel/l_seam.h"
 #include <math.h>
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -357,3 +358,7 @@ void T_NAV_vHandleUpdateTimer(void)
         H_DATABASE_bFetchS32(FCID_ICLN, &cursor.x, nullptr, nullptr))
         s_tick.hooks.pfnUpdateCursorDistAndBearing(&boat, &cursor);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_TICK_SEAM, T_NAV_TICK_HOOKS, &s_tick.hooks,
+    pfnManagerTick, pfnUpdateCursorDistAndBearing);

@@ -5,6 +5,7 @@
 // "IDST"), of which it is the only writer; then the alarms, the AIS walk
 // and the cursor's bearing and distance.
 #pragma once
+#include "kernel/l_seam.h"
 #include "geo/u_geometry.h"
 #include "kernel/l_types.h"
 
@@ -38,3 +39,6 @@ U32 T_NAV_TICK_u32GetZoomKeyDownTime(void);
 // FALSE when a position cannot be converted or lies beyond the latitude
 // limit of the distance.
 BOOLEAN T_NAV_TICK_bBearingDistance(const POINT* pptFrom, const POINT* pptTo, double* pdBearing, double* pdMetres);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_TICK_SEAM;

@@ -1,6 +1,7 @@
 // The NMEA task's AIS target pool, its readers, the time-out, and the
 // collision values and alarm test over it.
 #include "position/t_nmea_ais.h"
+#include "kernel/l_seam.h"
 
 #include <math.h>
 #include <string.h>
@@ -259,3 +260,6 @@ BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)
                            ProjectTarget(tp, t.Sog, RoundDegrees(t.Cog), minutes));
     return f > 0.0 && f <= cpaLimit ? TRUE : FALSE;
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_NMEA_AIS_TARGET_REMOVED_SEAM, "T_NMEA_vSetAisTargetRemovedHook", s_pfnTargetRemoved);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "kernel/l_seam.h"
 #include "core/h_items.h"
 #include "core/u_model.h"
 #include "core/u_lang_texts.h"
@@ -360,3 +361,7 @@ void T_STARTUP_vDrawSelfTestView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
             G_LINE_vDrawPatterned(pBitmap, Col(236), &a, &b, 0xCCCC);
     }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_STARTUP_BASEMAP_SEAM, T_STARTUP_BASEMAP_HOOKS, &s_baseMap,
+    pfnDataVersion, pfnSoftwareNumber);

@@ -1,4 +1,5 @@
 #include "ui/t_messagebox.h"
+#include "kernel/l_seam.h"
 #include "ui/t_messagebox_internal.h"
 
 #include <stdio.h>
@@ -222,10 +223,11 @@ U32 FetchIbmu()
 
 void WriteIbmu(U32 v) { H_DATABASE_bUpdateEverythingU32(FCID_IBMU, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
 
-// No built-in map data version in this build; the copy's progress comes
-// from the chart library once it installed its reader.
+// The installed set's data version and the copy's progress come from the
+// chart library above, once it installed them.
 U32 (*s_pfnBaseMapPercent)(void) = nullptr;
-U32 InstalledMapDataVersion() { return 0; }
+U32 (*s_pfnBaseMapVersion)(void) = nullptr;
+U32 InstalledMapDataVersion() { return s_pfnBaseMapVersion != nullptr ? s_pfnBaseMapVersion() : 0; }
 U32 UpdatePercent() { return s_pfnBaseMapPercent != nullptr ? s_pfnBaseMapPercent() : 0; }
 
 // Fills "#" with the map name (plus " %d" of a version above 1) and
@@ -961,3 +963,8 @@ void tmessagebox::ResetState(void)
 }
 
 void T_MESSAGEBOX_vSetBaseMapProgress(U32 (*pfnPercent)(void)) { s_pfnBaseMapPercent = pfnPercent; }
+void T_MESSAGEBOX_vSetBaseMapVersion(U32 (*pfnInstalledVersion)(void)) { s_pfnBaseMapVersion = pfnInstalledVersion; }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_MESSAGEBOX_BASEMAP_PROGRESS_SEAM, "T_MESSAGEBOX_vSetBaseMapProgress", s_pfnBaseMapPercent);
+L_SEAM_DEFINE_HOOK(T_MESSAGEBOX_BASEMAP_VERSION_SEAM, "T_MESSAGEBOX_vSetBaseMapVersion", s_pfnBaseMapVersion);

@@ -208,9 +208,11 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status);
     unit.CloseKeypad();
-    for (const std::string& line : apptest::Lines(r.out))
-        if (line.find("navigation ended on leg 3") != std::string::npos)
+    for (const std::string& line : apptest::Lines(r.out)) {
+        if (line.find("navigation ended on leg 3") != std::string::npos) {
             EXPECT_NE(std::string::npos, line.find(" NAVTASK ")) << "ended by another task than the arrival: " << line;
+        }
+    }
 }
 
 } // namespace

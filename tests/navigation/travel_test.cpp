@@ -390,8 +390,9 @@ TEST_F(Travel, StoredRouteEndsAtItsLastPointWithoutAQuestion)
         SCOPED_TRACE(c.what);
         tmessagebox::ResetState();
         T_NAV_vTravelSavedRoute(slot, 0, c.reverse);
-        if (c.changed)
+        if (c.changed) {
             ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(extra));
+        }
         const U32 legs = T_NAV_pGetCurrentRoute()->nCount - 1;
         for (U32 i = 0; i < legs; i++)
             T_NAV_vOnArrival(nullptr);

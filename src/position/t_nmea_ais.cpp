@@ -195,8 +195,12 @@ void T_NMEA_vAisCalculateCollisionValue(void)
     POINT own;
     own.x = lon;
     own.y = lat;
+    // Below the GPS's noise the boat counts as stopped; the targets' own
+    // motion still closes on it, so their times are computed all the same.
     double k = dConvertFromInternal(sog, D_SPEED, U_KNOTS);
-    float vOwn = k > kMinOwnSpeedKn ? (float)(k * kKnotToMMPerMinScaled * Scale(own.y)) : 0.0f;
+    if (!(k > kMinOwnSpeedKn))
+        k = 0.0;
+    float vOwn = (float)(k * kKnotToMMPerMinScaled * Scale(own.y));
     S32 hOwn = RoundDegrees(heading);
 
     for (UINT i = 0; i < s_AisPool.NumOfTargets; ++i) {
@@ -210,7 +214,7 @@ void T_NMEA_vAisCalculateCollisionValue(void)
         S64 dy = Component(vT, U_NAV_nIntCos(hT)) - Component(vOwn, U_NAV_nIntCos(hOwn));
         double D = (double)dx * dx + (double)dy * dy;
         double tc = 0.0;
-        if (D > 0.0001 && vOwn != 0.0f)
+        if (D > 0.0001)
             tc = ((double)dy * ((double)own.y - tp.y) + (double)dx * ((double)own.x - tp.x)) / D;
         if (tc > 0.0) {
             t.TCPA = tc;

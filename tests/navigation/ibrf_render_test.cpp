@@ -386,14 +386,28 @@ TEST_F(DataBox, SunBoxTakesTheLocalDate)
     EXPECT_EQ(a->m_u32Day, 31u);
 }
 
-// Polar night: the box says there is no sunrise or sunset.
+// Polar night and the midnight sun: the box says there is no sunrise or
+// sunset, both drawn alike.
 TEST_F(DataBox, PolarNightShowsDashes)
 {
-    SetU32(FCID_IDTM, 1734782400); // 2024-12-21 12:00 UTC
-    Position(78.22f, 15.65f);
-    IBRF_vRenderSunriseSunsetInfoBox(&canvas.bm, kCorner, VIBD_DOWN, 0);
-    EXPECT_FALSE(canvas.Changed().empty());
-    ExpectMatchesReference(canvas, "databox_sunrise_polar_night");
+    struct {
+        const char* what;
+        U32 utc;
+        float lat, lon;
+    } const cases[] = {
+        {"polar night", 1734782400, 78.22f, 15.65f},  // 2024-12-21 12:00 UTC
+        {"midnight sun", 1718971200, 78.22f, 15.65f}, // 2024-06-21 12:00 UTC
+        {"midnight sun in the south", 1734782400, -77.85f, 166.67f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetU32(FCID_IDTM, c.utc);
+        Position(c.lat, c.lon);
+        Canvas box = Blank();
+        IBRF_vRenderSunriseSunsetInfoBox(&box.bm, kCorner, VIBD_DOWN, 0);
+        EXPECT_FALSE(box.Changed().empty());
+        ExpectMatchesReference(box, "databox_sunrise_polar_night");
+    }
 }
 
 // The moon's next phases, month/day whatever the date format, in the

@@ -23,6 +23,7 @@
 #include "card/u_movinand.h"
 #include "core/h_database.h"
 #include "core/h_profile.h"
+#include "core/u_version.h"
 #include "core/ls_fs.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
@@ -267,6 +268,8 @@ void InstallNavEngineServices(void)
     // Waypoints added without a name take the manager's next default name.
     svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;
     svc.pfnGetDefaultWaypointNameForUNICODE = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE;
+    // Settings from a version that kept no groups: the store rebuilds its groups.
+    svc.pfnIsUpgradingToGroupedWaypointManagement = VERSION_bIsUpgradingToGroupedWaypointManagement;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.

@@ -63,8 +63,8 @@ void NewData(const MESSAGE_NEW_DATA* pMsg)
         T_REVIEW_vCardChanged();
 }
 
-const T_VIEW_CAPTURE_HOOKS kHooks = {nullptr,  T_REVIEW_vRunSystem, T_REVIEW_vResetPos,         KeyChange,
-                                      LongMark, NewData,             T_VIEW_vReturnFullImagePage};
+const T_VIEW_CAPTURE_HOOKS kHooks = {T_REVIEW_vStart, T_REVIEW_vRunSystem, T_REVIEW_vResetPos,         KeyChange,
+                                      LongMark,        NewData,             T_VIEW_vReturnFullImagePage};
 
 } // namespace
 

@@ -59,10 +59,24 @@ U32 s_u32Request = 0;
 std::atomic<BOOLEAN> s_bEverythingDeleted{FALSE};
 std::atomic<BOOLEAN> s_bSearchFromFirst{TRUE};
 
-Slot& At(Role r)
+// The three slots, each header pointing at its own buffers; the caller holds
+// the review's lock.
+void PrepareSlots()
 {
     if (s_review.slots == nullptr)
         s_review.slots = new Slot[3]();
+    for (int i = 0; i < 3; ++i) {
+        Slot& s = s_review.slots[i];
+        s.h.snapshot = &s.data;
+        s.h.recording = &s.rec;
+    }
+}
+
+Slot& At(Role r)
+{
+    // Modules that run the review without a view task prepare on first use.
+    if (s_review.slots == nullptr)
+        PrepareSlots();
     return s_review.slots[s_review.role[r]];
 }
 
@@ -918,6 +932,12 @@ BOOLEAN T_REVIEW_bKeyChange(MsgHeader* pMsg)
     Click(ok);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
     return TRUE;
+}
+
+void T_REVIEW_vStart(void)
+{
+    std::lock_guard<std::recursive_mutex> g(s_lock);
+    PrepareSlots();
 }
 
 const char* T_REVIEW_pcCurrentName(void)

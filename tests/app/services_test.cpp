@@ -1,10 +1,12 @@
 // The service tables as the start-up fills them, used the way the running
 // unit uses them: the chart menu that follows the chart source, auto range's
-// waypoint, and the base-map question that names the installed map.
+// waypoint, the base-map question that names the installed map, the store's
+// groups after an upgrade and man overboard over an open waypoint manager.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,16 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
+#include "core/u_layer_ids.h"
+#include "core/u_version.h"
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
+#include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav.h"
+#include "navigation/t_nav_mob.h"
 #include "navigation/t_nav_reg.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -27,6 +34,10 @@
 #include "ui/t_messagebox.h"
 #include "ui/t_messagebox_internal.h"
 #include "ui/u_menu.h"
+#include "wpmanager/t_nav_group.h"
+#include "wpmanager/t_nav_group_internal.h"
+// Last: the keypad's input header defines KEY_ names of its own.
+#include "wpm_scene.h"
 
 namespace {
 
@@ -43,6 +54,15 @@ protected:
         APP_vInstallServices();
     }
     void TearDown() override { tsupport::RemoveTree(root); }
+
+    // The store loaded as the navigation task loads it at start, in a
+    // running unit (records reach flash).
+    static void StartStore()
+    {
+        H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
+        T_NAV_GROUP_DATA_vResetModule();
+        T_NAV_vInitTracksWaypointsRoutes();
+    }
 
     static void Publish(FOURCHARID key, MBOX box)
     {
@@ -118,6 +138,91 @@ TEST_F(InstalledServices, BaseMapQuestionNamesTheInstalledVersion)
     EXPECT_NE(text.find("Corvell Basemap 7 version 1.200 with Corvell Basemap 8 version 1.234"), std::string::npos)
         << text;
     tmessagebox::ResetState();
+}
+
+// Settings from a version that kept no groups (no version, or no saved
+// operating time equal to the operating time) make the store drop its groups
+// and link every item into a new root; settings of this version keep them.
+TEST_F(InstalledServices, UpgradeRebuildsTheStoreGroups)
+{
+    ASSERT_NE(T_NAV_pGetServices()->pfnIsUpgradingToGroupedWaypointManagement, nullptr);
+    struct Case {
+        const char* what;
+        bool version, saved;
+        U32 savedAge;
+        bool rebuilt;
+    } const cases[] = {
+        {"this version", true, true, 600, false},
+        {"no version kept", false, true, 600, true},
+        {"no saved operating time", true, false, 0, true},
+        {"saved operating time differs", true, true, 1200, true},
+    };
+    StartStore();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Names of their own: a group keeps one item of a name.
+        const std::string tag = std::to_string(n++);
+        const U16 fish = apptest::AddGroup(T_NAV_GROUP_DATA_nGetRootGroup(), ("FISH" + tag).c_str());
+        ASSERT_NE(fish, NAV_ID_NONE);
+        const U16 reef = apptest::AddWaypoint(fish, apptest::Wpt(("REEF" + tag).c_str(), 5560000, 6380000 + 100 * n));
+        ASSERT_NE(reef, NAV_ID_NONE);
+        H_DATABASE_vDeleteEntry(FCID_SFVR);
+        H_DATABASE_vDeleteEntry(FCID_SAGS);
+        if (c.version)
+            H_DATABASE_bUpdateEverythingU32(FCID_SFVR, VERSION_STORED, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SAGE, 600, P_NORMAL, D_TIME, nullptr, DB_NEVER_EXPIRES);
+        if (c.saved)
+            H_DATABASE_bUpdateEverythingU32(FCID_SAGS, c.savedAge, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        // The start-up task's comparison, then the navigation task's load.
+        VERSION_bDetectVersionChange();
+        StartStore();
+        const U16 rootGroup = T_NAV_GROUP_DATA_nGetRootGroup();
+        ASSERT_NE(rootGroup, NAV_ID_NONE);
+        EXPECT_EQ(T_NAV_pGetWaypoint(reef)->u8Status, WPT_STATUS_STORED) << "the waypoint is kept";
+        if (c.rebuilt) {
+            EXPECT_TRUE(apptest::GroupHolds(rootGroup, reef)) << "linked into the new root";
+            EXPECT_FALSE(apptest::GroupHolds(rootGroup, fish)) << "the group is gone";
+        } else {
+            EXPECT_TRUE(apptest::GroupHolds(rootGroup, fish)) << "the group is kept";
+            EXPECT_TRUE(apptest::GroupHolds(fish, reef));
+            EXPECT_FALSE(apptest::GroupHolds(rootGroup, reef));
+        }
+    }
+}
+
+// Man overboard with the waypoint manager open (from the main menu) keeps the
+// manager and lists the new waypoint there; the view stays as it was.
+TEST_F(InstalledServices, ManOverboardRefreshesAnOpenManager)
+{
+    Publish(FCID_TMNU, M_MENU);
+    StartStore();
+    T_NAV_vHandleGPSDetected();
+    pFun open = nullptr;
+    for (const MSG_ADD_MENU_ITEM& m : MenuItems())
+        if (m.descriptor.pMenuName == &Waypoints_Routes_Tracks)
+            open = m.descriptor.parameters.action.pt2Function;
+    ASSERT_NE(open, nullptr) << "no \"Waypoints, Routes, Tracks\" in the main menu";
+    H_DATABASE_bUpdateValueS32(FCID_CVEW, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, P_NORMAL);
+    open();
+    ASSERT_TRUE(T_NAV_GROUP_vWindowExist()) << "the manager did not open";
+    const U16 shown = T_NAV_GROUP_pPage()->u16CurrentGroupID;
+
+    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 6380000, P_NORMAL, D_POSITION_LAT, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_ILON, 5560000, P_NORMAL, D_POSITION_LON, nullptr, DB_NEVER_EXPIRES);
+    // What the navigation task does with a GOTO held past the long press.
+    T_NAV_vHandleEvent(SEMA_KEYBOARD_LONG_GOTO);
+    const U16 mob = T_NAV_u16GetMOBWaypoint();
+    ASSERT_LT(mob, NAV_MAX_WAYPOINTS) << "no man-overboard waypoint";
+
+    EXPECT_TRUE(T_NAV_GROUP_vWindowExist()) << "the manager was left";
+    S32 view = 0;
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_CVEW, &view, nullptr, nullptr));
+    EXPECT_EQ(view, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY) << "the view changed under the manager";
+    const T_NAV_GROUP_PAGE* page = T_NAV_GROUP_pPage();
+    EXPECT_EQ(page->u16CurrentGroupID, shown);
+    const U16* end = page->au16ListIDs + page->u16ListCount;
+    EXPECT_NE(std::find(page->au16ListIDs, end, mob), end) << "the list does not show the MOB waypoint";
 }
 
 } // namespace

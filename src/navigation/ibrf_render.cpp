@@ -221,7 +221,20 @@ void moonQuadrant(BITMAP* pBitmap, POINT corner, S32 x0, S32 top, S32 textY, con
                 corner.y + top - (S32)G_ICON_u32GetHeight(pIcon)};
     G_ICON_vPut(pBitmap, pIcon, &at);
     char ascii[16], text[TEXT_BYTES] = {0};
-    snprintf(ascii, sizeof ascii, "%02u/%02u", month % 100, day % 100);
+    // Month and day in the order of the user's date format ("SIDF"), as every
+    // other date on the screens: dd.mm for 1, mm.dd for 2, mm/dd otherwise.
+    BOOLEAN read = FALSE;
+    switch (settingS32(FCID_SIDF, &read)) {
+    case 1:
+        snprintf(ascii, sizeof ascii, "%02u.%02u", day % 100, month % 100);
+        break;
+    case 2:
+        snprintf(ascii, sizeof ascii, "%02u.%02u", month % 100, day % 100);
+        break;
+    default:
+        snprintf(ascii, sizeof ascii, "%02u/%02u", month % 100, day % 100);
+        break;
+    }
     if (U_WSTRING_bIsUnicodeLanguage())
         U_WSTRING_vAscii2Unicode(text, ascii, sizeof text, TRUE);
     else

@@ -361,8 +361,7 @@ bool AnswerConf(const MSG_KEY_CHANGE* key)
     if (n->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP)
         return AnswerBaseMap(key);
     if (key->key == KEY_EXIT) {
-        MESSAGEBOX_ACTION fn = n->eType == MESSAGE_BOX_TYPE_WARN_SPECIAL ? n->pYes : n->pNo;
-        RunOrClick(fn);
+        RunOrClick(n->pNo);
         // The callback may have removed or queued boxes; pop only this one.
         if (s_boxes.pConf == n)
             PopConf();
@@ -675,8 +674,9 @@ void T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle(const char* pTitl
                                                                MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
                                                                BOOLEAN bLeftChoiceAllowed, U32 u32Timer)
 {
-    // Choices swapped: Yes on the left, No on the right.
-    T_MESSAGEBOX_vAddMessageBox(pTitle, pStatement, bLeftChoiceAllowed ? Text(Yes) : nullptr, Text(No), pYes, pNo,
+    // No on the left and Yes on the right, as in every other confirmation: a
+    // hand used to "left is No" must not wipe the navigation data.
+    T_MESSAGEBOX_vAddMessageBox(pTitle, pStatement, bLeftChoiceAllowed ? Text(No) : nullptr, Text(Yes), pNo, pYes,
                                 u32Timer, MESSAGE_BOX_TYPE_WARN_SPECIAL);
 }
 

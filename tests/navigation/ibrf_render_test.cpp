@@ -410,7 +410,8 @@ TEST_F(DataBox, PolarNightShowsDashes)
     }
 }
 
-// The moon's next phases, month/day whatever the date format, in the
+// The moon's next phases, month and day in the order of the date format
+// (day.month here; month/day for "mm/dd/yy" and without a format), in the
 // quadrants new, first, full, third.
 TEST_F(DataBox, MoonPhaseBox)
 {
@@ -419,9 +420,13 @@ TEST_F(DataBox, MoonPhaseBox)
     IBRF_vRenderMoonPhaseInfoBox(&canvas.bm, kCorner, VIBD_DOWN, 0);
     ExpectMatchesReference(canvas, "databox_moon_phase");
     SetU32(FCID_SIDF, 0);
+    Canvas monthFirst = Blank();
+    IBRF_vRenderMoonPhaseInfoBox(&monthFirst.bm, kCorner, VIBD_DOWN, 0);
+    ExpectMatchesReference(monthFirst, "databox_moon_phase_month_day");
+    H_DATABASE_vDeleteEntry(FCID_SIDF);
     Canvas other = Blank();
     IBRF_vRenderMoonPhaseInfoBox(&other.bm, kCorner, VIBD_DOWN, 0);
-    EXPECT_TRUE(SamePixels(canvas, other));
+    EXPECT_TRUE(SamePixels(monthFirst, other));
     // The separators: a cross of system colour 236.
     EXPECT_EQ(canvas.At(kCorner.x + 78, kCorner.y + 20), gCOLOR_pcolColorTable[236]);
     EXPECT_EQ(canvas.At(kCorner.x + 79, kCorner.y + 70), gCOLOR_pcolColorTable[236]);

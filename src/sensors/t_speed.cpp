@@ -179,6 +179,8 @@ void HandleSpeedDetected(float fSpeed)
     if (s_speed.u32TimeLogTime != 0)
         average = s_speed.fTimeLogDistance / (float)s_speed.u32TimeLogTime;
     H_DATABASE_bUpdateEverythingFloat(FCID_ITLS, average, P_NORMAL, D_SPEED, nullptr, DB_NEVER_EXPIRES);
+    log_me("[%d]%s: speed detected, trip log %.0f m in %u s", __LINE__, __func__, (double)s_speed.fTimeLogDistance,
+           (unsigned)s_speed.u32TimeLogTime);
 }
 
 void TripStep(float fSpeed)

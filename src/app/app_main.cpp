@@ -41,6 +41,7 @@
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
 #include "navigation/t_nav_highway.h"
+#include "navigation/ibrf_render.h"
 #include "navigation/t_info_format.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
@@ -80,6 +81,7 @@
 #include "position/t_uart.h"
 #include "sensors/t_alarm.h"
 #include "sensors/t_alarm_timer.h"
+#include "sensors/t_speed.h"
 #include "sensors/t_tone.h"
 #include "ui/t_view.h"
 #include "ui/u_gui.h"
@@ -352,6 +354,9 @@ void InstallChartServices(void)
     T_STARTUP_vSetRunSystemHook([] { APP_u32LogEmptySeams(); });
 }
 
+// The speed task offers the trip-log box the navigation's box drawing makes.
+void InstallSpeedServices(void) { T_SPEED_vSetTripLogBoxHook(IBRF_vRenderTripLogInfoBox); }
+
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
@@ -364,6 +369,7 @@ const MainStep kBeforeTasks[] = {
     {"GUI_vInstall", GUI_vInstall},
     {"InstallChartServices", InstallChartServices},
     {"InstallChartInfoServices", InstallChartInfoServices},
+    {"InstallSpeedServices", InstallSpeedServices},
 };
 
 template <size_t N>
@@ -409,6 +415,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(DISPTASK, T_DISPLAY_vMain);
     L_TASK_SetEntry(TONETASK, T_TONE_vMain);
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
+    L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,

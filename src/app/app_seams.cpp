@@ -24,6 +24,7 @@
 #include "position/t_nmea_ais.h"
 #include "position/u_storelink.h"
 #include "sensors/t_alarm_timer.h"
+#include "sensors/t_speed.h"
 #include "startup/t_startup.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
@@ -76,6 +77,7 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_NAV_GROUP_PAGE_PARTS_SEAM,
     &T_NAV_GROUP_OPS_SEAM,
     &T_ALARM_TIMER_X_ORIGIN_SEAM,
+    &T_SPEED_TRIPLOG_BOX_SEAM,
     &STORELINK_SEAM,
     &T_NMEA_AIS_SEEN_SEAM,
     &T_NMEA_CHART_SHOWN_SEAM,

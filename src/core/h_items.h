@@ -67,6 +67,7 @@
     X(TALR, D_MAILBOX, "alarm task")                                       \
     X(TTON, D_MAILBOX, "tone task")                                        \
     X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
+    X(TSPD, D_MAILBOX, "speed task")                                       \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \
     X(ILAT, D_POSITION_LAT_MM, "own latitude, map metres")                 \
@@ -77,6 +78,8 @@
     X(IMGV, D_UNKNOWN, "magnetic variation at the position, degrees")      \
     X(ISOG, D_SPEED, "speed over ground, m/s")                             \
     X(ISPD, D_SPEED, "speed the trip log uses, m/s")                       \
+    X(ISTW, D_SPEED, "water speed from the paddle wheel, m/s")             \
+    X(ITLS, D_SPEED, "average speed of the trip log, m/s")                 \
     X(IHDG, D_HEADING, "course over ground, degrees true")                 \
     X(IHDC, D_HEADING, "compass heading, degrees true")                    \
     X(IHDM, D_HEADING, "magnetic heading, degrees")                        \
@@ -223,6 +226,9 @@
     X(BTMO, D_POINTER, "data box: time")                                   \
     X(BTAW, D_FCID, "data-box entry naming the alarm timer")               \
     X(BSOG, D_FCID, "data-box entry naming the speed over ground")         \
+    X(BSTW, D_FCID, "data-box entry naming the water speed")               \
+    X(BTLX, D_POINTER, "data box: trip log")                               \
+    X(BSPD, D_FCID, "speed data box, asked for by name only")              \
     X(QTTG, D_FCID, "data-box entry naming the time to go")                \
     X(QBRG, D_FCID, "data-box entry naming the bearing")                   \
     X(QCTD, D_POINTER, "data box: cross-track error over distance to go")  \
@@ -293,6 +299,10 @@
     X(SCIW, D_UNKNOWN, "setting cleared with the factory defaults")        \
     X(STMD, D_UNKNOWN, "sound mode (TONE_MODE)")                           \
     X(STON, D_UNKNOWN, "beeper pitch (TONE_PITCH)")                        \
+    X(SCAS, D_PERCENT, "paddle-wheel calibration, percent")                \
+    X(SFSP, D_UNKNOWN, "the speed box was once placed in the boxes")       \
+    X(STLD, D_DISTANCE, "trip-log distance, metres")                       \
+    X(STLT, D_TIME, "trip-log time, seconds")                              \
     X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
     X(SSTS, D_UNKNOWN, "selected transducer")                              \
     X(SNID, D_UNKNOWN, "NMEA 2000 views offered when 1")                   \

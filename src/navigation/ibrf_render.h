@@ -21,6 +21,8 @@ constexpr S32 VIBD_RIGHT = 1;
 constexpr U32 IBS_NONE = 0;
 constexpr U32 IBS_SEMITRANSPARENT_TAVRO_DARK_GRAY_BAR = 1;
 constexpr U32 JUSTIFY_LEFT = 0;
+// The value at the right edge with the units above it.
+constexpr U32 INSTRUMENTATION_JUSTIFY_RIGHT = 3;
 
 typedef void (*NAV_INFOBOX_RENDER)(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
 
@@ -65,6 +67,11 @@ void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP* pBitma
                                                                   S32 s32Direction, U32 u32Language);
 void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction,
                                                       U32 u32Language);
+
+// "BTLX": the trip log, time ("STLT") across the top, distance ("STLD") and
+// average speed ("ITLS") below; nothing while "ISPD" does not exist. A
+// distance shown with more than three digits takes a smaller value font.
+void IBRF_vRenderTripLogInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
 
 // The two-value box: drawn only while navigating ("INIP" not zero).
 void T_NAV_INFOBOX_vRenderDualInfoBox2(BITMAP* pBitmap, POINT ptLowerLeft, U32 u32Language, FOURCHARID fcidUpper,

@@ -448,11 +448,18 @@ int GetSBKImageInit(int width, int height, int centerX, int centerY, double mete
         return 0;
     }
     if (db_fseek(FidIndex, -int(sizeof FileHeader), SEEK_END) != 0 ||
-        db_fread(&FileHeader, kSiteTrailer, int(sizeof FileHeader), FidIndex) != int(sizeof FileHeader) ||
-        !TrailerValid(FileHeader)) {
-        log_me("lake chart: tile file %s has no usable trailer", path);
+        db_fread(&FileHeader, kSiteTrailer, int(sizeof FileHeader), FidIndex) != int(sizeof FileHeader)) {
+        log_me("lake chart: tile file %s refused: no trailer", path);
         CloseSBKImageFile();
-        return 0;
+        return -1;
+    }
+    if (!TrailerValid(FileHeader)) {
+        log_me("lake chart: tile file %s refused: trailer of %d x %d tiles, %d entries per index block (at most %d), "
+               "%d index levels (at most %d), root at %d",
+               path, FileHeader.TileWidth, FileHeader.TileHeight, FileHeader.NumPerIndexRec, CL_MAX_INDEX_PER_REC,
+               FileHeader.NumIndexLevs, CL_MAX_INDEX_LEVELS, FileHeader.FirstIndexLoc);
+        CloseSBKImageFile();
+        return -1;
     }
     return 1;
 }

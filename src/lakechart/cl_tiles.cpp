@@ -195,8 +195,10 @@ Lookup FindCellRun(FILE* f, const GRIDFILEHEADER& h, int id, int32_t* loc, int* 
 }
 
 // Scans the leaf run from loc for the record of cell id; the record's
-// compressed bytes are returned in a heap block (*length bytes).
-Lookup ReadCellRecord(FILE* f, int32_t loc, int id, int side, unsigned char** data, int* length)
+// compressed bytes are returned in a heap block (*length bytes). Absent:
+// *after is lowered to the smallest cell above id that the run holds, since a
+// leaf keeps several cells and the next index entry starts after all of them.
+Lookup ReadCellRecord(FILE* f, int32_t loc, int id, int side, unsigned char** data, int* length, int* after)
 {
     const int maxLength = MaxCompressedTileBytes(side);
     // Each record moves on by at least its 8-byte head; the card cannot hold more.
@@ -207,6 +209,8 @@ Lookup ReadCellRecord(FILE* f, int32_t loc, int id, int side, unsigned char** da
         if (head.Length < 0)
             return Lookup::Absent;
         if (head.ID != id) {
+            if (head.ID > id && (*after <= id || head.ID < *after))
+                *after = head.ID;
             if (int64_t(loc) + 8 + head.Length > 0x7FFFFFFF)
                 return Lookup::End;
             loc += 8 + head.Length;
@@ -492,7 +496,7 @@ ImageTile* GetSBKImageTile(CL_POINT* iter, int level, void* tracer, int* error)
         unsigned char* data = nullptr;
         int length = 0;
         if (found == Lookup::Found)
-            found = ReadCellRecord(FidIndex, loc, cell, FileHeader.TileHeight, &data, &length);
+            found = ReadCellRecord(FidIndex, loc, cell, FileHeader.TileHeight, &data, &length, &next);
         if (found == Lookup::End)
             return nullptr;
         if (found == Lookup::Error) {
@@ -564,7 +568,7 @@ ImageTile* GetSBKImageTileFromScaleAndID(int level, int id, void* /*tracer*/, in
             TrailerValid(h)) {
             found = FindCellRun(f, h, id, &loc, &next);
             if (found == Lookup::Found)
-                found = ReadCellRecord(f, loc, id, h.TileHeight, &data, &length);
+                found = ReadCellRecord(f, loc, id, h.TileHeight, &data, &length, &next);
         }
         db_fclose(f);
         if (found == Lookup::Error)

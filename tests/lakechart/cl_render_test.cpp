@@ -450,6 +450,32 @@ TEST_F(Render, TilesSpreadOverTwoSubfilesAreAllDrawn)
     EXPECT_EQ(kBackground, AtGrid(kEast + 1750, kNorth + 1750));
 }
 
+// Several tiles to a leaf run: a cell without a tile hides none of the cells
+// after it in its run, in one subfile or split over two.
+TEST_F(Render, EveryPresentCellIsDrawnWhateverItsLeafRunHolds)
+{
+    struct Case {
+        const char* options;
+        int missing;
+    } cases[] = {
+        {"--missing-cell 1 --tile-run 3", 1},
+        {"--missing-cell 0 --tile-run 4", 0},
+        {"--last-letter B --missing-cell 1 --tile-run 2", 1},
+        {"--last-letter B --missing-cell -1 --tile-run 2", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Open(std::string(c.options) + " --parms '" + kQuiet + "'");
+        Centre(kEast + 1000, kNorth + 1000);
+        ASSERT_EQ(clError_Success, Draw());
+        for (int cell = 0; cell < 4; ++cell)
+            EXPECT_EQ(cell == c.missing ? kBackground : Shade(227), AtBlock(cell, 9)) << cell;
+        ClDestroyInstance(inst);
+        inst = nullptr;
+        heap.reset();
+    }
+}
+
 TEST_F(Render, ViewBesideTheCardDrawsOnlyBackground)
 {
     Open();

@@ -87,8 +87,9 @@ TEST_F(WpmSearchScenario, NameSearchThenZToA)
     unit.Press(DKEY_EXIT);
     unit.Press(DKEY_CURSOR_DOWN);
     unit.Press(DKEY_CURSOR_RIGHT);
-    // Crab and aab in Reef, ABBEY, lab 2, abc, ab, AB, and Crab in Trip.
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: search kind 0 found 8", 5000)) << "no search";
+    // Crab and aab in Reef, ABBEY, lab 2, abc, ab, AB: Crab once, though
+    // Trip links it too.
+    ASSERT_TRUE(run.WaitForOutput("waypoint manager: search kind 0 found 7", 5000)) << "no search";
     Pause(300);
     Shot(unit, "4-results");
 

@@ -37,6 +37,7 @@
 #include "kernel/l_kernel.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
+#include "support/t_support.h"
 #include "ui/t_view.h"
 #include "ui/t_view_internal.h"
 
@@ -180,7 +181,7 @@ std::vector<png_byte> Rgb(const BITMAP* b)
 
 void ExpectMatchesReference(const BITMAP* b, const std::string& name)
 {
-    std::string path = __FILE__;
+    std::string path = tsupport::SourceFile(__FILE__);
     path = path.substr(0, path.find_last_of('/')) + "/golden/" + name + ".png";
     std::vector<png_byte> got = Rgb(b);
     png_image img{};

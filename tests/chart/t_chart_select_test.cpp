@@ -40,6 +40,7 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_icons.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -502,7 +503,7 @@ TEST_F(ChartSelect, DrawingAsksTheMenuBeforeTakingTheListsLock)
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
+    std::string here = tsupport::SourceFile(__FILE__);
     return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 

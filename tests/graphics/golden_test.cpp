@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "support/t_support.h"
 
 using gfxtest::Canvas;
 
@@ -25,7 +26,7 @@ namespace {
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
+    std::string here = tsupport::SourceFile(__FILE__);
     return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 

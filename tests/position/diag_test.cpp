@@ -146,6 +146,7 @@ TEST_F(Diag, FourOrFewerLabelsStaySpreadEvenly)
 #include "core/u_wstring.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(Diag, CardLineWithoutCardAndWithChartCard)
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
+    std::string here = tsupport::SourceFile(__FILE__);
     return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
@@ -268,6 +269,13 @@ TEST_F(Diag, ReferencePicture)
     u(FCID_IGSM, 3);
     u(FCID_IPFI, 1);
     u(FCID_SUHD, U_DEG_TRUE);
+    // Speed, error and time in the user's units and formats: knots, statute
+    // miles (the 3 m error in feet), 24-hour, day.month.year, UTC-5.
+    u(FCID_SUSP, U_KNOTS);
+    u(FCID_SUDS, U_STAT_MILES);
+    u(FCID_SITF, 4);
+    u(FCID_SIDF, 1);
+    H_DATABASE_bUpdateEverythingS32(FCID_SLTZ, -300, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
     T_NMEA_vDrawDiagnosticView(bmp, nullptr);
     const std::vector<png_byte> got = Rgb(bmp);

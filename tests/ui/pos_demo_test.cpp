@@ -399,7 +399,7 @@ protected:
     static COLOR Pal(U32 i) { return gCOLOR_pcolColorTable[i]; }
     static std::string ReferencePath(const std::string& name)
     {
-        std::string here = __FILE__;
+        std::string here = tsupport::SourceFile(__FILE__);
         return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
     }
     std::vector<png_byte> Rgb() const

@@ -156,11 +156,23 @@ def aerial_colour(q, symbols):
     return (55, 120, 75, 0)
 
 
+# Charts already written, by writer and colours: (folder, its files). Every
+# lake of a chart-select card carries the same chart, and drawing one takes
+# seconds, so the later ones are copied.
+_charts_written = {}
+
+
 def write_chart_copy(w, opts, chart_folder, recolour=None):
     """The base writer's chart in chart_folder (its own setup.bin and
     prefix), its tile colours through recolour when given."""
     import lakecard_tiles
     import lakecard_text
+    key = (id(w), id(opts), recolour)
+    if key in _charts_written:
+        first, names = _charts_written[key]
+        for name in names:
+            put(os.path.join(chart_folder, name), open(os.path.join(first, name), "rb").read())
+        return
     sub = copy.copy(w)
     sub.folder = chart_folder.rstrip("/") + "/"
     sub.facts = {}
@@ -169,6 +181,8 @@ def write_chart_copy(w, opts, chart_folder, recolour=None):
     sub.write_base()
     lakecard_tiles.write(sub, opts)
     lakecard_text.write(sub, opts)
+    names = [os.path.relpath(os.path.join(d, f), chart_folder) for d, _, fs in os.walk(chart_folder) for f in fs]
+    _charts_written[key] = (chart_folder, names)
 
 
 def write_layer_chart(w, opts, folder, code):

@@ -243,16 +243,18 @@ struct SHOWN {
     S32 nScale;
     U_CHART_GENERIC_CHART_SOURCE_MODE eSource;
     char acImage[T_CHART_PATH_ID_SIZE]; // the images' cache path: the chart or layers
+    U32 u32Palette; // night mode draws the same pane again in other colours
 };
 SHOWN s_shown[2];
 
 void ReportShown(const PANE_DRAW& d, PANE_SHOWN shown)
 {
     SHOWN& last = s_shown[d.bLeft ? 1 : 0];
-    SHOWN now = {shown, d.nvi.nChartScale, U_CHART_GENERIC_eGetChartSourceMode(), {}};
+    SHOWN now = {shown, d.nvi.nChartScale, U_CHART_GENERIC_eGetChartSourceMode(), {}, 0};
     T_CHART_u8ImagePath(d.bLeft ? 1 : 0, now.acImage);
+    H_DATABASE_bFetchValidU32(FCID_SPAL, &now.u32Palette);
     if (now.eShown == last.eShown && now.nScale == last.nScale && now.eSource == last.eSource &&
-        strcmp(now.acImage, last.acImage) == 0)
+        strcmp(now.acImage, last.acImage) == 0 && now.u32Palette == last.u32Palette)
         return;
     last = now;
     static const char* const kShown[] = {"", "drawn in part", "drawn whole", "without a chart"};
@@ -260,8 +262,8 @@ void ReportShown(const PANE_DRAW& d, PANE_SHOWN shown)
                          : now.eSource == CSM_SHOALBOOK    ? "lake chart"
                          : now.eSource == CSM_VANTELOBASEMAP ? "base map"
                                                            : "test chart";
-    log_me("[%d]%s: %s pane %s at scale %d (%s, image %s)", __LINE__, __func__, d.bLeft ? "left" : "main",
-           kShown[shown], (int)now.nScale, source, now.acImage);
+    log_me("[%d]%s: %s pane %s at scale %d (%s, image %s, palette %u)", __LINE__, __func__,
+           d.bLeft ? "left" : "main", kShown[shown], (int)now.nScale, source, now.acImage, (unsigned)now.u32Palette);
 }
 
 // Completion of a fast render step: borders, the chart task woken and told, the state moved on.

@@ -511,13 +511,17 @@ void InitSteps(bool withTasks)
 void OpenDisclaimer()
 {
     StopTimer();
+    // The view may draw the warning as soon as it has the layer: count first.
+    {
+        ScreenLock lock(s_screenMutex);
+        if (s_startup.eState == STATE_PRE_POINT_OF_SALE)
+            s_startup.nDemoModeCounter = kDemoSeconds;
+    }
     RegisterLayerAndWait(STARTUP_CHART_DISCLAIMER, T_STARTUP_vDisplayDisclaimer);
     WriteView(STARTUP_CHART_DISCLAIMER);
     {
         ScreenLock lock(s_screenMutex);
         s_startup.eDisclaimerState = DISCLAIMER_ACTIVE;
-        if (s_startup.eState == STATE_PRE_POINT_OF_SALE)
-            s_startup.nDemoModeCounter = kDemoSeconds;
     }
     if (s_startup.eState == STATE_PRE_POINT_OF_SALE)
         StartTimer(1000, 1000, SEMA_TIMER_STARTUP);

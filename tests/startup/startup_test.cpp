@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "graphics/g_image32.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_mbox.h"
 #include "kernel/l_utils.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -266,6 +268,27 @@ TEST_F(Startup, DemonstrationCountdownEndsInPointOfSale)
     EXPECT_EQ(Get(FCID_CCST), (U32)STATE_POINT_OF_SALE);
     EXPECT_EQ(Get(FCID_SICE), 0u);
     EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_FINISHED);
+}
+
+// The warning is drawn as soon as the view takes its layer: its count must
+// already be set then, or the first frame reads "0 seconds".
+TEST_F(Startup, DemonstrationCountIsSetBeforeTheWarningIsRegistered)
+{
+    constexpr MBOX kFakeView = 61;
+    Init(true);
+    ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TVUE, (U32)kFakeView, P_NORMAL, D_MAILBOX, nullptr,
+                                                 DB_NEVER_EXPIRES));
+    int countAtRegistration = -1;
+    std::thread view([&] {
+        MsgHeader* m = L_MBOX_ReceiveWait(kFakeView);
+        countAtRegistration = T_STARTUP_Status().nDemoModeCounter;
+        L_MBOX_AckMessage(m);
+        H_MEMORY_vFree(m);
+    });
+    T_STARTUP_vStartupTimer();
+    view.join();
+    EXPECT_EQ(countAtRegistration, 30);
+    EXPECT_EQ(T_STARTUP_Status().eDisclaimer, DISCLAIMER_ACTIVE);
 }
 
 TEST_F(Startup, NoDisclaimerStartsAtOnce)

@@ -58,7 +58,26 @@ function(tarrow_add_tests sub)
   add_executable(test_${sub} ${srcs})
   target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(test_${sub} PRIVATE ${A_LIBS} tarrow_test_tables tarrow_testsupport GTest::gtest GTest::gmock)
-  gtest_discover_tests(test_${sub}
-    PROPERTIES ENVIRONMENT "TZ=UTC" LABELS "${sub};${A_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  tarrow_test_suites(test_${sub} LABELS ${sub} ${A_LABELS})
+endfunction()
+
+# tarrow_test_suites(<test program> LABELS label...)
+# Registers the program's GoogleTest suites with ctest, one entry per suite
+# (<program without test_>:<Suite>, TZ=UTC, the labels), listed after each link
+# by cmake/test_suites.py. A test sees the state the suite's earlier tests
+# left in the process, so each fixture sets up what it relies on.
+function(tarrow_test_suites target)
+  cmake_parse_arguments(A "" "" "LABELS" ${ARGN})
+  string(REGEX REPLACE "^test_" "" name ${target})
+  string(REPLACE ";" "," labels "${A_LABELS}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/test_suites.py --exe $<TARGET_FILE:${target}>
+            --out ${script} --name ${name} --labels "${labels}" --workdir ${CMAKE_CURRENT_BINARY_DIR}
+            --costs ${CMAKE_SOURCE_DIR}/tests/suite_costs.txt
+    VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include}
+    "if(EXISTS \"${script}\")\n  include(\"${script}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()

@@ -63,8 +63,8 @@ void ExpectMatchesReference(const Page& p, const std::string& name)
         rgb.push_back((png_byte)((g << 2) | (g >> 4)));
         rgb.push_back((png_byte)((b << 3) | (b >> 2)));
     }
-    const std::string here = __FILE__;
-    const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    const std::string path = here + "/golden/" + name + ".png";
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {

@@ -502,8 +502,8 @@ TEST_F(ChartSelect, DrawingAsksTheMenuBeforeTakingTheListsLock)
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/golden/" + name + ".png";
 }
 
 class ChartSelectPicture : public ChartSelect {

@@ -10,6 +10,7 @@
 #include "graphics/g_polygonfill.h"
 #include "graphics/u_poly.h"
 #include "graphics/u_rle.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -25,8 +26,8 @@ namespace {
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/golden/" + name + ".png";
 }
 
 // RGB bytes of the canvas, top row first.

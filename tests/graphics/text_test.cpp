@@ -15,6 +15,7 @@
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_kernel.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ struct TestBitmap {
 
 std::string GoldenPath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/golden/" + name + ".png";
 }
 
 bool WritePng(const std::string& path, const TestBitmap& t)

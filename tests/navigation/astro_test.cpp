@@ -16,13 +16,14 @@
 #include "astro_support.h"
 #include "navigation/astro.h"
 #include "navigation/astro_info.h"
+#include "support/t_support.h"
 
 namespace {
 
 std::string TablePath()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/almanac_table.tsv";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/almanac_table.tsv";
 }
 
 std::vector<std::vector<std::string>> Rows(const std::string& kind)

@@ -34,6 +34,7 @@
 #include "navigation/t_nav_views.h"
 #include "route_support.h"
 #include "trackdraw_support.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -351,8 +352,8 @@ TEST_F(HighwayNav, BirdsEyeViewsFollowTheChartSource)
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/golden/" + name + ".png";
 }
 
 std::vector<png_byte> Rgb(const BITMAP* b)

@@ -29,6 +29,7 @@
 #include "navigation/astro_info.h"
 #include "navigation/ibrf_render.h"
 #include "navigation/t_nav_route.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ BOOLEAN Blink() { return s_blink; }
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/golden/" + name + ".png";
 }
 
 std::vector<png_byte> Rgb(const Canvas& c)

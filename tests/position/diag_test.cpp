@@ -146,6 +146,7 @@ TEST_F(Diag, FourOrFewerLabelsStaySpreadEvenly)
 #include "core/u_wstring.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -224,8 +225,8 @@ TEST_F(Diag, CardLineWithoutCardAndWithChartCard)
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/golden/" + name + ".png";
 }
 
 std::vector<png_byte> Rgb(const BITMAP* bmp)

@@ -16,4 +16,12 @@ void RemoveTree(const std::string& path)
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
 }
+
+std::string SourceDir(const char* file)
+{
+    std::string path = file;
+    if (!path.empty() && path[0] != '/')
+        path = std::string(TARROW_BUILD_DIR) + "/" + path;
+    return path.substr(0, path.find_last_of('/'));
+}
 }

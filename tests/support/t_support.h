@@ -7,4 +7,8 @@ namespace tsupport {
 std::string MakeTempDir(const std::string& tag);
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
+// The folder of a source file as __FILE__ names it. A compiler cache may hand
+// the compiler paths relative to the build tree, so a relative name is taken
+// from there.
+std::string SourceDir(const char* file);
 }

@@ -30,6 +30,7 @@
 #include "ui/t_menu_internal.h"
 #include "ui/u_menu_draw.h"
 #include "ui/u_menu_icons.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ void Nothing() {}
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/golden/" + name + ".png";
 }
 
 class MenuDraw : public ::testing::Test {

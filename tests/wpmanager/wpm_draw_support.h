@@ -23,6 +23,7 @@
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_share_internal.h"
+#include "support/t_support.h"
 
 class WpmDrawTest : public NavStoreTest {
 protected:
@@ -165,8 +166,8 @@ protected:
     }
     void ExpectMatchesReference(const std::string& name) const
     {
-        std::string here = __FILE__;
-        const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+        const std::string here = tsupport::SourceDir(__FILE__);
+        const std::string path = here + "/golden/" + name + ".png";
         if (const char* dump = getenv("TARROW_WPM_DUMP"))
             Write(std::string(dump) + "/" + name + ".png");
         if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {

@@ -56,6 +56,7 @@
 #include "ui/u_menu.h"
 #include "ui/u_menu_icons.h"
 #include "ui/u_view.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -133,8 +134,8 @@ void Fill(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
 
 std::string ReferencePath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceDir(__FILE__);
+    return here + "/golden/" + name + ".png";
 }
 
 // Physical rows top first, RGB565 widened as a viewer shows it.

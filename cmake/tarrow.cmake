@@ -1,3 +1,10 @@
+# The build's generators and the tests' fixture writers run on the Debian
+# interpreter scripts/install-deps provides, with the modules installed there;
+# a version manager's shim found first in PATH costs a second or more a run.
+if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python interpreter of the build and the tests")
+endif()
+
 # The libraries each library uses, read from the map src/LAYERS:
 # sets TARROW_USES_<lib> for every library listed, and TARROW_LAYERS to the
 # libraries in order, bottom first.

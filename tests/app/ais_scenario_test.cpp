@@ -83,7 +83,7 @@ struct Pty {
 
 std::string Writer(const char* scenario)
 {
-    const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/ais_corpus.py feed --lat 50 --lon -1 --scenario " +
+    const std::string cmd = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/ais_corpus.py feed --lat 50 --lon -1 --scenario " +
                             std::string(scenario);
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
@@ -138,9 +138,9 @@ protected:
     {
         MakeScene("aisscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string map = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
+        const std::string map = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
         ASSERT_EQ(0, system(map.c_str()));
-        const std::string world = "python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --world --internal world.nv2 "
+        const std::string world = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/chartcard.py --world --internal world.nv2 "
                                   "--internal-root " +
                                   root + "/app " + root + "/worldcard >/dev/null";
         ASSERT_EQ(0, system(world.c_str()));

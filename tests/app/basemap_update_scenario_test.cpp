@@ -40,7 +40,7 @@ protected:
     {
         MakeScene("bmupdatescene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py ";
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/zuzwriter.py ";
         ASSERT_EQ(0, system((py + root + "/app --segment-size 4096 >/dev/null").c_str()));
         ASSERT_EQ(0, system((py + dev + "/cards/slot0 --segment-size 16384 --part-minor 8 --build-number 124000 "
                                       ">/dev/null")

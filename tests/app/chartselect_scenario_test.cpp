@@ -30,7 +30,7 @@ protected:
     {
         MakeScene("csscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/";
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
         ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
         ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root +
                              "/app " + root + "/worldcard >/dev/null")

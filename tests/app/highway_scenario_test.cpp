@@ -75,7 +75,7 @@ protected:
     {
         MakeScene("highwayscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/";
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
         ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
         ASSERT_EQ(0, system((py + "lakecard.py --scenic " + dev + "/cards/slot0 >/dev/null").c_str()));
     }

@@ -5,6 +5,19 @@ if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
   set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python interpreter of the build and the tests")
 endif()
 
+# The sanitizer builds are the test builds, built whole on every CI run: line
+# tables are all a sanitizer's report needs (-g1), and lld links the forty
+# test programs, each with most of the tree, in a fraction of the time.
+if(TARROW_SANITIZE OR TARROW_TSAN)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-g1)
+  endif()
+  find_program(TARROW_LLD ld.lld)
+  if(TARROW_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # The libraries each library uses, read from the map src/LAYERS:
 # sets TARROW_USES_<lib> for every library listed, and TARROW_LAYERS to the
 # libraries in order, bottom first.
@@ -48,6 +61,12 @@ function(tarrow_add_library sub)
     set(scope INTERFACE)
   endif()
   target_include_directories(tarrow_${sub} ${scope} ${CMAKE_SOURCE_DIR}/src)
+  if(srcs AND TARROW_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # The code under test optimised a little: the tests draw charts and
+    # screens, several times slower at -O0 under the sanitizers. The tests
+    # themselves stay at -O0 (gtest's macros compile slower optimised).
+    target_compile_options(tarrow_${sub} PRIVATE -O1)
+  endif()
   foreach(d ${A_DEPS})
     target_link_libraries(tarrow_${sub} ${scope} tarrow_${d})
   endforeach()

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Registers a GoogleTest program's suites with ctest, one entry per suite.
+"""Registers a GoogleTest program's suites with ctest.
 
 Run after each link of a test program (as gtest_discover_tests does for single
-tests): lists the program's tests and writes a ctest script with one
-add_test per suite, named <program>:<Suite> and run with
---gtest_filter=<Suite>.*. A sanitizer process costs about a second to start
-and to check for leaks at its end, so one process per suite rather than per
-test; ctest still runs the suites in parallel and names the one that failed.
+tests): lists the program's tests and writes a ctest script with one add_test
+per suite, named <program>:<Suite> and run with --gtest_filter=<Suite>.*, or
+per run of short suites, <program>:<Suite>+<Suite>+... A sanitizer process
+costs about a second to start and to check for leaks at its end, so one
+process per suite or few short suites rather than per test; ctest still runs
+them in parallel, and the entry and gtest's report name the test that failed.
 
-Each entry's COST (ctest starts the dearest first, so a few long suites do
-not end a run alone) comes from tests/suite_costs.txt, seconds a suite took;
-a suite not listed there costs a tenth of a second per test.
+Each suite's cost (seconds) comes from tests/suite_costs.txt; a suite not
+listed there costs a tenth of a second per test. A suite of BATCH seconds or
+more runs alone; shorter ones are put together up to that. ctest starts the
+dearest entries first (COST), so a few long ones do not end a run alone.
 
     test_suites.py --exe PROGRAM --out FILE --name NAME --labels a,b
                    --workdir DIR --costs FILE [--env VAR=VALUE ...]
@@ -62,16 +64,42 @@ def quote(text):
     return "[" + eq + "[" + text + "]" + eq + "]"
 
 
+BATCH = 5.0      # seconds: a suite this dear runs alone; shorter ones share a process up to this
+BATCH_SUITES = 8  # and at most this many suites to a process
+
+
+def entries(program, suites, costs):
+    """(name, [suites], cost) in the program's order."""
+    out, batch, batch_cost = [], [], 0.0
+
+    def close():
+        nonlocal batch, batch_cost
+        if batch:
+            out.append(("%s:%s" % (program, "+".join(batch)), batch, batch_cost))
+        batch, batch_cost = [], 0.0
+
+    for suite, count in suites:
+        cost = costs.get("%s:%s" % (program, suite), 0.1 * count)
+        if cost >= BATCH:
+            out.append(("%s:%s" % (program, suite), [suite], cost))
+            continue
+        batch.append(suite)
+        batch_cost += cost
+        if batch_cost >= BATCH or len(batch) >= BATCH_SUITES:
+            close()
+    close()
+    return out
+
+
 def write_script(args):
     costs = read_costs(args.costs)
     suites = list_suites(args.exe, args.workdir, args.timeout)
     labels = [l for l in args.labels.split(",") if l]
     env = ["TZ=UTC"] + (args.env or [])
     lines = []
-    for suite, count in suites:
-        name = "%s:%s" % (args.name, suite)
-        cost = costs.get(name, 0.1 * count)
-        lines.append("add_test(%s %s %s)" % (quote(name), quote(args.exe), quote("--gtest_filter=%s.*" % suite)))
+    for name, members, cost in entries(args.name, suites, costs):
+        flt = "--gtest_filter=" + ":".join(m + ".*" for m in members)
+        lines.append("add_test(%s %s %s)" % (quote(name), quote(args.exe), quote(flt)))
         lines.append("set_tests_properties(%s PROPERTIES WORKING_DIRECTORY %s LABELS %s ENVIRONMENT %s COST %g)"
                      % (quote(name), quote(args.workdir), quote(";".join(labels)), quote(";".join(env)), cost))
     tmp = args.out + ".tmp"
@@ -90,13 +118,18 @@ def refresh_costs(build, path):
                 break
             words = line.split()
             if len(words) == 3 and ":" in words[0]:
-                costs[words[0]] = float(words[2])
+                # A shared process's time is split evenly among its suites.
+                program, suites = words[0].split(":", 1)
+                members = suites.split("+")
+                for m in members:
+                    costs["%s:%s" % (program, m)] = float(words[2]) / len(members)
     with open(path, "w", encoding="utf-8") as f:
         f.write("# Seconds each test suite took (ASan build, one run), dearest first: ctest\n"
-                "# starts the dearest first. Suites under a second are left out.\n"
+                "# starts the dearest first and runs the short ones together.\n"
+                "# Suites under three seconds are left out (a tenth of a second a test).\n"
                 "# Rewritten by: python3 cmake/test_suites.py --refresh-costs build/asan tests/suite_costs.txt\n")
         for name, cost in sorted(costs.items(), key=lambda kv: (-kv[1], kv[0])):
-            if cost >= 1.0:
+            if cost >= 3.0:
                 f.write("%s %.0f\n" % (name, cost))
 
 

@@ -28,14 +28,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kPageBytes = 800 * 480 * 2;
 
+// Checks pred every 5 ms until it holds; limitMs is scaled by
+// TARROW_TEST_TIME_SCALE.
 inline bool Poll(const std::function<bool()>& pred, int limitMs)
 {
-    for (auto end = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < end;) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, limitMs, 5);
 }
 
 // The device tree of a unit with no card: folders, keypad FIFO, beeper and
@@ -115,6 +112,8 @@ public:
         return last;
     }
 
+    // Once the unit's key thread holds the FIFO: the unit is starting, which
+    // under a sanitizer on a busy machine can take a while.
     bool OpenKeypad()
     {
         return Poll(
@@ -122,7 +121,7 @@ public:
                 fd_ = open((dev_ + "/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 return fd_ >= 0;
             },
-            5000);
+            60000);
     }
 
     void Edge(DKEY key, int value)
@@ -166,11 +165,26 @@ inline double Share(const std::string& page, unsigned short colour)
 
 // VIEW until the unit logs the chart view as current (at most 16 presses:
 // with a chart card or a lake card the bird's-eye views are in the round too).
+// Each press waits for the view it brought.
 inline bool ToChartView(TarrowRun& run, Unit& unit)
 {
+    const std::string brought = "T_VIEW_vSetNextBackgroundLayer: update CVEW to ";
     for (int i = 0; i < 16; ++i) {
+        const size_t from = run.Output().size();
         unit.Press(DKEY_VIEW);
-        if (run.WaitForOutput("update CVEW to 39", 1000))
+        std::string view;
+        Poll(
+            [&] {
+                const std::string out = run.Output();
+                const size_t at = out.find(brought, from);
+                const size_t end = at == std::string::npos ? at : out.find("\r\n", at);
+                if (end == std::string::npos)
+                    return false;
+                view = out.substr(at + brought.size(), end - at - brought.size());
+                return true;
+            },
+            10000);
+        if (view == "39")
             return true;
     }
     return false;

@@ -126,12 +126,7 @@ U32 PtyRig::Baud(int uart)
 
 bool WaitFor(const std::function<bool()>& pred, int boundMs)
 {
-    for (int i = 0; i < boundMs; i++) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, boundMs);
 }
 
 void RunAsTask(TASK t, std::function<void()> body)

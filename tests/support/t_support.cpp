@@ -1,7 +1,10 @@
 #include "t_support.h"
 
-#include <filesystem>
 #include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 namespace tsupport {
 std::string MakeTempDir(const std::string& tag)
@@ -23,5 +26,26 @@ std::string SourceDir(const char* file)
     if (!path.empty() && path[0] != '/')
         path = std::string(TARROW_BUILD_DIR) + "/" + path;
     return path.substr(0, path.find_last_of('/'));
+}
+
+int ScaledMs(int ms)
+{
+    static const double scale = [] {
+        const char* text = getenv("TARROW_TEST_TIME_SCALE");
+        const double f = text != nullptr ? strtod(text, nullptr) : 1.0;
+        return f >= 1.0 ? f : 1.0;
+    }();
+    return (int)(ms * scale);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int limitMs, int pollMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(limitMs));
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+    return pred();
 }
 }

@@ -61,12 +61,6 @@ function(tarrow_add_library sub)
     set(scope INTERFACE)
   endif()
   target_include_directories(tarrow_${sub} ${scope} ${CMAKE_SOURCE_DIR}/src)
-  if(srcs AND TARROW_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-    # The code under test optimised a little: the tests draw charts and
-    # screens, several times slower at -O0 under the sanitizers. The tests
-    # themselves stay at -O0 (gtest's macros compile slower optimised).
-    target_compile_options(tarrow_${sub} PRIVATE -O1)
-  endif()
   foreach(d ${A_DEPS})
     target_link_libraries(tarrow_${sub} ${scope} tarrow_${d})
   endforeach()

@@ -66,6 +66,16 @@ bool TarrowRun::WaitForOutput(const std::string& text, int limitMs)
                                10);
 }
 
+bool TarrowRun::WaitForOutputAfter(size_t from, const std::string& text, int limitMs)
+{
+    return tsupport::WaitUntil(
+        [&] {
+            const std::string out = ReadFile(root_ + "/stdout");
+            return out.size() > from && out.find(text, from) != std::string::npos;
+        },
+        limitMs, 10);
+}
+
 std::string TarrowRun::Output() const
 {
     return ReadFile(root_ + "/stdout");

@@ -106,7 +106,7 @@ public:
                     last = now;
                     since = Clock::now();
                 }
-                return Clock::now() - since > std::chrono::milliseconds(300);
+                return Clock::now() - since > std::chrono::milliseconds(tsupport::ScaledMs(300));
             },
             5000);
         return last;
@@ -133,13 +133,33 @@ public:
         ASSERT_EQ(write(fd_, &ev, sizeof ev), (ssize_t)sizeof ev);
     }
 
-    // A press long enough for the 25 ms key scan to see both edges.
+    // A press long enough for the 25 ms key scan to see both edges (longer
+    // with TARROW_TEST_TIME_SCALE, for a machine where a scan can be late).
     void Press(DKEY key)
     {
         Edge(key, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        std::this_thread::sleep_for(std::chrono::milliseconds(tsupport::ScaledMs(80)));
         Edge(key, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        std::this_thread::sleep_for(std::chrono::milliseconds(tsupport::ScaledMs(80)));
+    }
+
+    // The page shown changes from `before` and then holds still: the unit
+    // has drawn its answer. FALSE when nothing changed within the limit.
+    bool Redrawn(const std::string& before, int limitMs = 10000) const
+    {
+        if (!Poll([&] { return ShownPage() != before; }, limitMs))
+            return false;
+        SettledPage();
+        return true;
+    }
+
+    // A key the unit answers on the screen: pressed, then its drawing
+    // awaited, so that the next key finds the window the key opened.
+    bool Step(DKEY key)
+    {
+        const std::string before = ShownPage();
+        Press(key);
+        return Redrawn(before);
     }
 
     void CloseKeypad()
@@ -163,13 +183,19 @@ inline double Share(const std::string& page, unsigned short colour)
     return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
 }
 
-// VIEW until the unit logs the chart view as current (at most 16 presses:
-// with a chart card or a lake card the bird's-eye views are in the round too).
-// Each press waits for the view it brought.
+// VIEW until the unit logs the chart view as current (at most 16 views: with
+// a chart card or a lake card the bird's-eye views are in the round too).
+// The chart view is there once the receiver was found (the navigation's
+// registrations have run); each press waits for the view it brought, and a
+// press that left the view as it was is tried again.
 inline bool ToChartView(TarrowRun& run, Unit& unit)
 {
+    if (!run.WaitForOutput("cleanUpCardScreens", 60000))
+        return false;
     const std::string brought = "T_VIEW_vSetNextBackgroundLayer: update CVEW to ";
-    for (int i = 0; i < 16; ++i) {
+    std::string last;
+    const auto end = Clock::now() + std::chrono::milliseconds(tsupport::ScaledMs(60000));
+    for (int views = 0; views < 16 && Clock::now() < end;) {
         const size_t from = run.Output().size();
         unit.Press(DKEY_VIEW);
         std::string view;
@@ -186,6 +212,9 @@ inline bool ToChartView(TarrowRun& run, Unit& unit)
             10000);
         if (view == "39")
             return true;
+        if (view != last)
+            ++views;
+        last = view;
     }
     return false;
 }

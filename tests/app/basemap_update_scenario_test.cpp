@@ -55,11 +55,11 @@ TEST_F(BaseMapUpdateScenario, NewerSetOnTheCardIsOfferedAndInstalled)
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
+    const std::string before = unit.ShownPage();
     ASSERT_TRUE(run.WaitForOutput("base map 8.124000 of /mnt/mmc0 offered", 30000));
-    // Let the box come up and take the keys.
-    Poll([] { return false; }, 2000);
-    unit.Press(DKEY_CURSOR_RIGHT); // Yes, replace
-    Poll([] { return false; }, 500);
+    // The box comes up and takes the keys; its answer opens the next one.
+    EXPECT_TRUE(unit.Redrawn(before)) << "no question on the screen";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "Yes, replace: no next question";
     unit.Press(DKEY_CURSOR_LEFT); // No, do not abort
     ASSERT_TRUE(run.WaitForOutput("base map update from /mnt/mmc0: 0", 30000));
     EXPECT_EQ(8u, DataVersion(root + "/app/zadadar.zuz"));

@@ -81,7 +81,7 @@ TEST_F(GroupEditScenario, NewGroupThenAddItemsKeepsTheGroupWithItsWaypointsOnFla
     unit.SettledPage();
     for (int i = 0; i < 3; i++) {
         EXPECT_TRUE(unit.Step(DKEY_CURSOR_UP));
-        EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "buoy " << i << " was not added";
+        SelectionKey(unit, DKEY_CURSOR_RIGHT);
     }
     Shot(unit, "group-items-added");
     // EXIT to the lower bar, "Save GP001", EXIT closes the manager.

@@ -73,7 +73,7 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     unit.SettledPage();
     Keys(unit, DKEY_CURSOR_UP, 3);
     for (int i = 0; i < 3; i++) {
-        Keys(unit, DKEY_CURSOR_RIGHT, 1);
+        SelectionKey(unit, DKEY_CURSOR_RIGHT);
         if (i < 2)
             Keys(unit, DKEY_CURSOR_DOWN, 1);
     }

@@ -174,6 +174,11 @@ private:
     int fd_ = -1;
 };
 
+// Real time the unit's own key rules ask between two keys (the menu takes a
+// sideways key only half a second after an up or down one); never a wait for
+// the unit to answer, which Unit::Step and the log waits are.
+inline void KeyGap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 // The share of the pixels of a page (RGB565, little-endian) in one colour.
 inline double Share(const std::string& page, unsigned short colour)
 {

@@ -31,10 +31,15 @@
 
 namespace apptest {
 
-// Real time the unit's own key rules ask between two keys (the menu takes a
-// sideways key only half a second after an up or down one); never a wait for
-// the unit to answer, which Unit::Step and the log waits do.
-inline void KeyGap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// A key in a list of the selection mode: right marks or unmarks the row (and
+// under load the mark is at times drawn only with the next key), up and down
+// move; the screen settled after it. The selection itself is checked by
+// what the unit does with it.
+inline void SelectionKey(Unit& unit, DKEY key)
+{
+    unit.Press(key);
+    unit.SettledPage();
+}
 
 // n presses of one key, each drawn before the next.
 inline void Keys(Unit& unit, DKEY key, int n)

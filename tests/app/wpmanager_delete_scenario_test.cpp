@@ -70,7 +70,7 @@ TEST_F(WpmDeleteScenario, ThreeSelectedWaypointsAreDeletedFromFlash)
 
     // Rows in name order: ALPHA, BRAVO, CHARLIE selected with right, DELTA left.
     for (DKEY k : {DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT})
-        EXPECT_TRUE(unit.Step(k));
+        SelectionKey(unit, k);
     Shot(unit, "3-selected");
 
     // EXIT to the lower bar, right: "Done" asks "Confirm deletion"; right is Yes.

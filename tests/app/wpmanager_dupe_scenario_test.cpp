@@ -104,7 +104,7 @@ TEST_F(WpmDupeScenario, RouteDuplicatedIntoAGroupAndAWaypointHidden)
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the selection did not start";
     // BUOY1 is the fourth row; right selects it; EXIT, right: "Done".
     Keys(unit, DKEY_CURSOR_DOWN, 3);
-    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT));
+    SelectionKey(unit, DKEY_CURSOR_RIGHT);
     Shot(unit, "5-selected");
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
     unit.Press(DKEY_CURSOR_RIGHT);

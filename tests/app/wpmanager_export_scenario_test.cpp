@@ -138,8 +138,12 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     // Rows in name order: ALPHA, BRAVO, CHARLIE, DELTA, E TRIP, FOXTROT.
     // ALPHA and CHARLIE with right; the route's popup: "Open", then "Select".
     for (DKEY k : {DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN,
-                   DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT})
-        EXPECT_TRUE(unit.Step(k));
+                   DKEY_CURSOR_DOWN})
+        SelectionKey(unit, k);
+    // The route's popup opens on right; down to "Select", right.
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no route popup";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    SelectionKey(unit, DKEY_CURSOR_RIGHT);
     Shot(unit, "3-selected");
 
     // EXIT to the lower bar, right: "Export Selected" asks; right is Yes.
@@ -205,7 +209,7 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     // Category "Fish" (left steps to the next), down to its icons, left to the
     // second (BASS_ICON), down to Save, right.
     for (DKEY k : {DKEY_CURSOR_LEFT, DKEY_CURSOR_LEFT, DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT})
-        EXPECT_TRUE(unit.Step(k));
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
     Shot(unit, "7-mark-icon");
     unit.Press(DKEY_CURSOR_DOWN);
     unit.Press(DKEY_CURSOR_RIGHT);

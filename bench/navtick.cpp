@@ -1,6 +1,10 @@
 // The navigation tick: one whole tick while navigating a 50-point route
 // with 150 AIS targets in the pool and a live-track point appended, which
-// must stay far below its one-second period; and the bearing-and-distance
+// must stay far below its one-second period; the same tick with the speed
+// task at work (its poll run beside each tick, as each second of the unit
+// runs both; then the task on its own thread, polling once a second, while
+// the ticks run), which must stay within 5% of the tick alone; and the
+// bearing-and-distance
 // pairs the tick is built on, with GeographicLib's rhumb inverse on the same
 // pairs as a yardstick.
 #include <benchmark/benchmark.h>
@@ -27,7 +31,18 @@
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_tick.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "position/t_nmea_ais.h"
+#include "sensors/t_speed_internal.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
 
 
 namespace {
@@ -125,7 +140,8 @@ void SetUpWorld()
 
 TRACK s_liveTrack;
 
-void BM_NavTick(benchmark::State& state)
+// Ticks as the navigation task runs them; `beside` runs after each.
+template <typename Beside> void RunTicks(benchmark::State& state, Beside beside)
 {
     SetUpWorld();
     U_NAV_vClearTrack(&s_liveTrack.sHeader);
@@ -144,11 +160,60 @@ void BM_NavTick(benchmark::State& state)
             pool->TargetStruct[i].ReceiveLastTime = (S32)now;
         T_NAV_vHandleUpdateTimer();
         U_NAV_vAddTrackPoint(&s_liveTrack, boat, 1234, FALSE);
+        beside();
     }
     state.counters["ais"] = (double)pool->NumOfTargets;
     state.counters["route"] = (double)T_NAV_pGetCurrentRoute()->nCount;
 }
+
+void BM_NavTick(benchmark::State& state)
+{
+    RunTicks(state, [] {});
+}
 BENCHMARK(BM_NavTick);
+
+// The speed task's state on this thread, its first speed (the fix's) seen;
+// its own timer given back, so only the benchmark polls.
+void BM_NavTickAndSpeedPoll(benchmark::State& state)
+{
+    SetUpWorld();
+    static bool started = false;
+    if (!started) {
+        started = true;
+        T_SPEED_vInit();
+        L_TIMER_Release(tspeed::State().pPollTimer);
+        tspeed::State().pPollTimer = nullptr;
+        tspeed::State().bSystemRunning = TRUE;
+        T_SPEED_vPollSensor();
+    }
+    RunTicks(state, [] { T_SPEED_vPollSensor(); });
+    state.counters["speed"] = tspeed::State().bSpeedDetected ? 1 : 0;
+}
+BENCHMARK(BM_NavTickAndSpeedPoll);
+
+// The speed task on its own thread, polling once a second on the real clock
+// and writing its items while the ticks run.
+void BM_NavTickWithSpeedTask(benchmark::State& state)
+{
+    SetUpWorld();
+    static bool started = false;
+    if (!started) {
+        started = true;
+        tspeed::ResetState();
+        L_MBOX_DefineSema(M_SPEED, SEMA_MBOX_SPEED);
+        L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
+        L_TASK_Start(SPEEDTASK);
+        auto* m = new (H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE))) GENERIC_MESSAGE();
+        m->Cmd = CMD_ID_RUN_SYSTEM;
+        L_MBOX_Send(M_SPEED, &m->msghdr, 3, 0);
+        // Its first poll: the speed seen, the trip log from then on.
+        for (int i = 0; i < 300 && !tspeed::State().bSpeedDetected; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    RunTicks(state, [] {});
+    state.counters["speed"] = tspeed::State().bSpeedDetected ? 1 : 0;
+}
+BENCHMARK(BM_NavTickWithSpeedTask)->MinTime(3.0);
 
 struct Pair {
     POINT a, b;

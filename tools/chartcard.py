@@ -68,6 +68,11 @@ DEFECTS = {
     "languages-11": "a language directory of 11 entries",
     "text-past-end": "a text block whose last entry runs past the record end",
     "text-blocks-5001": "an English text chain of 5002 blocks",
+    "attr-position-unknown": "every BOYLAT's mask marks a position past the type's attribute list, "
+                             "its 2-byte value after the known ones",
+    "attr-past-record": "map 0's harbour facility point with an attribute length 1 byte past its record's end",
+    "text-fallback": "Greek and Cyrillic language slots (16-bit) whose text blocks lack numbers they cover, "
+                     "which fall back to English",
 }
 
 # Attribute acronyms in code order (code = position, from 1).
@@ -454,7 +459,16 @@ class Writer:
                 raise ValueError("cannot store %s with storage %r" % (acr, letter))
             fact["position"] = lst.index(code)
             facts.append(fact)
+        if self.unknown_position(row) is not None:
+            b.u16(0xBEEF)
         return b, facts
+
+    def unknown_position(self, row):
+        """The position past the type's list that the attr-position-unknown variant marks, or None."""
+        if "attr-position-unknown" not in self.defects or row != self.t.row("BOYLAT"):
+            return None
+        n = len(self.t.obj_attrs.get(row, []))
+        return n if n < 64 else None
 
     def enum_text(self, code, value):
         idx = self.t.storage.get(code, ("", 0, 0, 0))[3]
@@ -468,8 +482,10 @@ class Writer:
 
     def mask(self, row, acronyms):
         m1 = m2 = 0
-        for a in acronyms:
-            p = self.t.position(row, self.t.attr_code[a])
+        positions = [self.t.position(row, self.t.attr_code[a]) for a in acronyms]
+        if self.unknown_position(row) is not None:
+            positions.append(self.unknown_position(row))
+        for p in positions:
             if p < 0:
                 continue
             if p < 32:
@@ -511,6 +527,8 @@ class Writer:
         pres.raw(b"TESTCARD" + bytes(118))
         chain.append(c.record(16, pres, width=2))
         chain.append(c.record(5, self.language_directory, width=2))
+        if "text-fallback" in self.defects:
+            self.defect("text-fallback", chain[-1]["address"], languages=["EL", "RU"])
         if "languages-11" in self.defects:
             self.defect("languages-11", chain[-1]["address"], count=11)
         if "length-wrap" in self.defects:
@@ -1285,6 +1303,10 @@ class Writer:
             rec = c.record(18, make, width=2, flags=flags)
             if partial:
                 self.defect("mask-partial", rec["address"], extra_bytes=5)
+            for row in sorted(masks):
+                if self.unknown_position(row) is not None:
+                    self.defect("attr-position-unknown", rec["address"], s57=row, position=self.unknown_position(row),
+                                value=0xBEEF)
             layer = {"address": rec["address"], "code": code, "name": LAYER_NAMES.get(code, ""),
                      "description": code, "unit": unit, "lower": lower, "upper": upper,
                      "first_feature": label, "spatial": category,
@@ -1438,12 +1460,15 @@ class Writer:
                 attrs, afacts = self.attr_bytes(f["s57"], full(f["s57"], f["attrs"]))
                 if k == 40 and width == 4 and "attr-len-huge" in self.defects:
                     attrs.raw(bytes(70000 - len(attrs.b)))
+                # The length counts the 8 bytes of the position after the list and one more.
+                past = 9 if (k == 40 and "attr-past-record" in self.defects and layer["code"] == 104
+                             and f["s57"] == t.row("HRBFAC")) else 0
 
-                def make(w, f=f, attrs=attrs):
+                def make(w, f=f, attrs=attrs, past=past):
                     b = Body(w)
                     b.u8(f["s57"])
                     b.u8(f["zoom"])
-                    b.count(len(attrs.b))
+                    b.count(len(attrs.b) + past)
                     b.extend(attrs)
                     if k == 44:
                         b.u16(f["word"])
@@ -1455,11 +1480,16 @@ class Writer:
                 rec = c.record(k, make, width=width, flags=flags, valid=not f.get("deleted"), label=label)
                 if k == 40 and width == 4 and "attr-len-huge" in self.defects:
                     self.defect("attr-len-huge", rec["address"], attribute_length=len(attrs.b))
+                if past:
+                    self.defect("attr-past-record", rec["address"], attribute_length=len(attrs.b) + past,
+                                record_length=rec["length"])
                 if f.get("deleted"):
                     out.append({"kind": k, "address": rec["address"], "deleted": True})
                     continue
                 fact.update(self.feature_fact(rec, f["s57"], f["zoom"], afacts))
                 fact.update({"x": f["xy"][0], "y": f["xy"][1], "group_flag": bool(f.get("group_flag"))})
+                if past:
+                    fact["skipped"] = True  # the reader passes the record over
                 if k == 44:
                     fact["value"] = f["value"]
                     fact["word"] = f["word"]
@@ -1538,9 +1568,12 @@ class Writer:
         return [z >> 4, z & 0xF]
 
     def feature_fact(self, rec, s57, zoom, afacts):
-        return {"kind": rec["type"], "address": rec["address"], "width": rec["width"],
+        fact = {"kind": rec["type"], "address": rec["address"], "width": rec["width"],
                 "s57": s57, "acronym": self.t.obj_acronym.get(s57, "?"), "zoom": self.zoom(zoom),
                 "attrs": afacts}
+        if self.unknown_position(s57) is not None:
+            fact["unknown_position"] = self.unknown_position(s57)
+        return fact
 
     # ---- languages and texts
 
@@ -1549,22 +1582,35 @@ class Writer:
         [(20, "Fl R 5s 10M"), (21, "Keep clear"), (22, "Anchoring prohibited"), (24, "Survey 2026")],
     ]
     IT_TEXTS = [[(9, "Porto di prova"), (10, "Entrata del porto")]]
+    # text-fallback: each block covers numbers it lacks.
+    EL_TEXTS = [[(9, "\u039b\u03b9\u03bc\u03ac\u03bd\u03b9 \u03b4\u03bf\u03ba\u03b9\u03bc\u03ae\u03c2"),
+                 (12, "\u039d\u03ae\u03c3\u03bf\u03c2 \u038c\u03c3\u03c4\u03c1\u03b1")]]
+    RU_TEXTS = [[(9, "\u0422\u0435\u0441\u0442\u043e\u0432\u0430\u044f \u0433\u0430\u0432\u0430\u043d\u044c"),
+                 (11, "\u041f\u043e\u0440\u0442 \u041e\u0441\u0442\u0440\u0430")]]
+
+    def text_languages(self):
+        """(code, Unicode indicator, blocks) of every language slot, the first one English."""
+        langs = [("EN", 0, self.EN_TEXTS), ("IT", 1, self.IT_TEXTS)]
+        if "text-fallback" in self.defects:
+            langs += [("EL", 1, self.EL_TEXTS), ("RU", 1, self.RU_TEXTS)]
+        return langs
 
     def language_directory(self, w):
         b = Body(w)
-        langs = [("EN", 0), ("IT", 1)]
+        langs = [(code, uni) for code, uni, _ in self.text_languages()]
         if "languages-11" in self.defects:
             langs += [(c, 0) for c in ("FR", "DE", "ES", "NL", "SV", "DA", "NO", "FI", "PT")]
+        own = {code for code, _, _ in self.text_languages()}
         for code, uni in langs:
             b.raw(code.encode("ascii"))
             b.u8(uni)
-            b.ref("texts:" + ("IT" if code == "IT" else "EN"))
+            b.ref("texts:" + (code if code in own else "EN"))
         return b
 
     def texts(self):
         c = self.card
         out = []
-        for code, uni, blocks in (("EN", 0, self.EN_TEXTS), ("IT", 1, self.IT_TEXTS)):
+        for code, uni, blocks in self.text_languages():
             c.place("texts:" + code)
             lang = {"code": code, "unicode": uni, "first_block": "texts:" + code, "blocks": [], "texts": {}}
             blocks = list(blocks)
@@ -1590,6 +1636,10 @@ class Writer:
                     self.defect("text-past-end", rec["address"], number=entries[-1][0], overrun=200)
                 lang["blocks"].append({"address": rec["address"], "min": entries[0][0], "max": entries[-1][0]})
             c.end_record()
+            if code != "EN" and "text-fallback" in self.defects:
+                english = dict(sum(self.EN_TEXTS, []))
+                lang["fallback"] = {str(n): english[n] for b in lang["blocks"] for n in range(b["min"], b["max"] + 1)
+                                    if str(n) not in lang["texts"] and n in english}
             if code == "EN" and "text-blocks-5001" in self.defects:
                 self.defect("text-blocks-5001", lang["blocks"][5000]["address"], blocks=len(blocks),
                             first_unindexed_number=lang["blocks"][5000]["min"])

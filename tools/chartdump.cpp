@@ -3,13 +3,20 @@
 //
 //   chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] [--no-texts] [--cache]
 //
-// Prints the top-level record chain, the maps, and per map its layers and features with
-// their attributes (and, with --zoom, the decoded coordinate runs in image pixels at that
-// zoom power), then the texts of every language, a degrees -> pixels -> degrees round trip
-// on request, and the block statistics of the reads: by default over the file's bytes,
-// counting the 16 KiB blocks the unit's cache would load; with --cache through that
-// cache. Any engine error ends the dump with "error 0x...." and a non-zero exit status
-// (the low byte of the status, or 255).
+// Prints the top-level record chain, the maps, and per map its layers (limits in tenths
+// as stored) and features with their attributes (and, with --zoom, the decoded
+// coordinate runs in image pixels at that zoom power), then the texts of every language
+// (in UTF-8, read in the character width of the language each text came from), a
+// degrees -> pixels -> degrees round trip on request, and the block statistics of the
+// reads: by default over the file's bytes, counting the 16 KiB blocks the unit's cache
+// would load; with --cache through that cache.
+//
+// An attribute value the engine cannot read prints as "(unreadable ...)" and the dump
+// goes on; a feature record that does not hold together is passed over. Both are
+// counted on a "skipped" line before the statistics.
+// Exit status: 0 when everything was printed; 2 when an engine error ended the dump
+// ("error 0x...." last, the status in hexadecimal on stderr) or something was skipped
+// (the counts on stderr); 1 for a bad command line or a file that cannot be read.
 #include "chart/u_chart_cache.h"
 #include "chartengine/ch2_attr.h"
 #include "chartengine/ch2_feature.h"
@@ -26,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -126,8 +134,17 @@ ERRORCODE CacheBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
 }
 bool g_useCache = false;
 
+bool IsRegularFile(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool LoadFile(const char* path, bool cache)
 {
+    // A folder opens for reading here and then reads as nothing.
+    if (!IsRegularFile(path))
+        return false;
     if (cache) {
         U_CHART_CACHE_vInit();
         U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, path, CHART_FILETYPE_NV2);
@@ -145,7 +162,10 @@ bool LoadFile(const char* path, bool cache)
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         g_port.bytes.insert(g_port.bytes.end(), buf, buf + n);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed)
+        return false;
     g_port.loaded.assign((g_port.bytes.size() >> kBlockShift) + 1, false);
     if (!cache) {
         static const CH2_PORT port = {PortByte, PortWord, PortLong, PortBlock};
@@ -168,9 +188,22 @@ struct Options {
     bool cache = false;
 };
 
-// The end of the dump: the statistics, then the status as the exit code.
+// What the walks of every map dumped so far passed over.
+CH2_SKIPPED g_skipped{0, 0};
+
+void AddSkipped(const MAPCONTEXT2& m)
+{
+    g_skipped.ulFeatureRecords += m.sSkipped.ulFeatureRecords;
+    g_skipped.ulAttributes += m.sSkipped.ulAttributes;
+}
+
+// The end of the dump: what was skipped, the statistics, then the exit status.
 int Finish(ERRORCODE e, const char* what)
 {
+    const bool skipped = g_skipped.ulFeatureRecords > 0 || g_skipped.ulAttributes > 0;
+    if (skipped)
+        std::printf("skipped feature-records=%u attributes=%u\n", (unsigned)g_skipped.ulFeatureRecords,
+                    (unsigned)g_skipped.ulAttributes);
     if (g_useCache) {
         U_CHART_CACHE_STATS st{};
         U_CHART_CACHE_vGetStats(&st);
@@ -178,11 +211,17 @@ int Finish(ERRORCODE e, const char* what)
         g_port.hits = g_port.reads > st.u32Loads ? g_port.reads - st.u32Loads : 0;
     }
     std::printf("cache reads=%lu hits=%lu misses=%lu\n", g_port.reads, g_port.hits, g_port.misses);
-    if (!CH2_bIsError(e))
-        return 0;
-    std::printf("error 0x%X %s\n", (unsigned)e, what);
-    std::fprintf(stderr, "chartdump: %s: status 0x%X\n", what, (unsigned)e);
-    return (e & 0xFF) ? (int)(e & 0xFF) : 255;
+    if (skipped)
+        std::fprintf(stderr, "chartdump: skipped %u feature record%s not holding together and %u unreadable "
+                             "attribute value%s\n",
+                     (unsigned)g_skipped.ulFeatureRecords, g_skipped.ulFeatureRecords == 1 ? "" : "s",
+                     (unsigned)g_skipped.ulAttributes, g_skipped.ulAttributes == 1 ? "" : "s");
+    if (CH2_bIsError(e)) {
+        std::printf("error 0x%X %s\n", (unsigned)e, what);
+        std::fprintf(stderr, "chartdump: %s: status 0x%X\n", what, (unsigned)e);
+        return 2;
+    }
+    return skipped ? 2 : 0;
 }
 
 // Top-level chain from address 0, links followed, a bounded walk.
@@ -218,6 +257,66 @@ ERRORCODE DumpChain()
         }
     }
     return CH2_STATUS_BAD_RECORD;
+}
+
+// UTF-8 of a copied text: 8-bit texts as Latin-1, 16-bit ones as UTF-16 low byte first.
+// Control characters and broken surrogates print as '?'.
+std::string Printable(const char* p, unsigned n, bool wide)
+{
+    std::string out;
+    auto put = [&](unsigned c) {
+        if (c < 0x20 || (c >= 0xD800 && c < 0xE000))
+            c = '?';
+        if (c < 0x80) {
+            out += (char)c;
+        } else if (c < 0x800) {
+            out += (char)(0xC0 | c >> 6);
+            out += (char)(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += (char)(0xE0 | c >> 12);
+            out += (char)(0x80 | (c >> 6 & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xF0 | c >> 18);
+            out += (char)(0x80 | (c >> 12 & 0x3F));
+            out += (char)(0x80 | (c >> 6 & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    };
+    if (!wide) {
+        for (unsigned i = 0; i < n; i++)
+            put((uint8_t)p[i]);
+        return out;
+    }
+    for (unsigned i = 0; i + 1 < n; i += 2) {
+        unsigned c = (uint8_t)p[i] | (unsigned)(uint8_t)p[i + 1] << 8;
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < n) {
+            const unsigned low = (uint8_t)p[i + 2] | (unsigned)(uint8_t)p[i + 3] << 8;
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        put(c);
+    }
+    return out;
+}
+
+// Text n of the resource context in UTF-8, read in the width of the language it came
+// from (a text the selected language lacks comes from the card's first one); false
+// when there is none.
+bool ResourceText(UINT n, RESOURCECONTEXT2* r, std::string* out, ERRORCODE* pStatus = nullptr)
+{
+    static char buf[1024];
+    UINT16 len = sizeof buf;
+    UINT16 from = 0;
+    const ERRORCODE e = ch2_GetResourceTextAndLanguage(n, r, buf, &len, &from);
+    if (pStatus)
+        *pStatus = e;
+    if (e != CH2_STATUS_SUCCESS || from >= CH2_MAX_LANGUAGES)
+        return false;
+    *out = Printable(buf, len, r->sLanguageDirectory.sLanglist[from].ucUnicodeIndicator == 1);
+    return true;
 }
 
 // English names of text attributes (the first language when the card has no English).
@@ -267,15 +366,14 @@ void PrintAttribute(const ATTRIBUTEINFO2& a, ERRORCODE e)
     case 7: {
         int n = v.sString.iNoOfCharsInString;
         n = n < 0 ? 0 : n > 255 ? 255 : n;
-        std::printf("%.*s\n", n, v.sString.cString);
+        std::printf("%s\n", Printable(v.sString.cString, (unsigned)n, false).c_str());
         break;
     }
     case 8: {
         std::printf("text %lu", (unsigned long)v.ulResourceId);
-        static char buf[1024];
-        UINT16 len = sizeof buf;
-        if (g_namesLoaded && ch2_GetResourceText(v.ulResourceId, &g_names, buf, &len) == CH2_STATUS_SUCCESS)
-            std::printf(" \"%.*s\"", (int)len, buf);
+        std::string text;
+        if (g_namesLoaded && ResourceText(v.ulResourceId, &g_names, &text))
+            std::printf(" \"%s\"", text.c_str());
         std::printf("\n");
         break;
     }
@@ -334,6 +432,14 @@ ERRORCODE DumpFeatures(MAPCONTEXT2* m, LAYERCONTEXT2* l, bool runs)
             ERRORCODE ea = ch2_GetAttribute(m, &f, &a, k == 0 ? TRUE : FALSE);
             if (ea == 0x10008118u || ea == 0x10008116u)
                 break;
+            if (ch2_IsUnreadableAttribute(ea)) {
+                // Skipped (and counted by the engine); the feature keeps the rest.
+                const SINT code = ch2_AttributeAtPositionForS57(i.ucS57Type, (UINT)f.slCurrentAttributePosition);
+                const char* name = code ? ch2_GetAttributeCodeTextPointer(code) : nullptr;
+                std::printf("attr %s=(unreadable: position %d, status 0x%X)\n", name ? name : "?",
+                            (int)f.slCurrentAttributePosition, (unsigned)ea);
+                continue;
+            }
             if (CH2_bIsError(ea))
                 return ea;
             PrintAttribute(a, ea);
@@ -347,7 +453,7 @@ ERRORCODE DumpFeatures(MAPCONTEXT2* m, LAYERCONTEXT2* l, bool runs)
 }
 
 
-ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
+ERRORCODE DumpMapWith(const MAPHEADER2& h, const Options& o, MAPCONTEXT2& m)
 {
     std::printf("map %d left=%ld bottom=%ld right=%ld top=%ld resx=%ld resy=%ld maxscale=%d%s\n", (int)h.iMapId,
                 (long)h.slLeftInMercatorMeters, (long)h.slBottomInMercatorMeters, (long)h.slRightInMercatorMeters,
@@ -355,8 +461,6 @@ ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
                 (long)(h.slResolutionY >> CH2_MAX_OVZ), (int)h.iMaxScale, ch2_IsMapUsable(&h) ? "" : " unusable");
     if (!ch2_IsMapUsable(&h))
         return CH2_STATUS_SUCCESS;
-    static MAPCONTEXT2 m;
-    std::memset(&m, 0, sizeof m);
     ch2_ClearMapHeader(&m);
     ch2_SetMapHeader(&m, &h);
     ch2_ClearMapZoom(&m);
@@ -402,8 +506,8 @@ ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
             return e;
         const MAPLAYER2& li = l.sLayerInformation;
         const char* name = ch2_GetLayerTextDescription(li.ucLayerCode);
-        std::printf("layer %d %s lower=%g upper=%g unit=%d\n", (int)li.ucLayerCode, name && *name ? name : "-",
-                    li.dLimitLower, li.dLimitUpper, (int)l.ucUnitOfMeasure);
+        std::printf("layer %d %s lower=%ld upper=%ld unit=%d\n", (int)li.ucLayerCode, name && *name ? name : "-",
+                    (long)li.slLimitLower, (long)li.slLimitUpper, (int)l.ucUnitOfMeasure);
         if (o.features) {
             e = DumpFeatures(&m, &l, o.zoomGiven);
             if (CH2_bIsError(e))
@@ -415,31 +519,14 @@ ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
     return CH2_STATUS_SUCCESS;
 }
 
-// UTF-8 of the copied text: 8-bit texts as Latin-1, 16-bit ones low byte first.
-std::string Printable(const char* p, unsigned n, bool wide)
+// One map with a fresh map context; what its walks skipped is added up.
+ERRORCODE DumpMap(const MAPHEADER2& h, const Options& o)
 {
-    std::string out;
-    auto put = [&](unsigned c) {
-        if (c < 0x20)
-            c = '?';
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | c >> 6);
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xE0 | c >> 12);
-            out += (char)(0x80 | (c >> 6 & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    };
-    if (wide)
-        for (unsigned i = 0; i + 1 < n; i += 2)
-            put((uint8_t)p[i] | (unsigned)(uint8_t)p[i + 1] << 8);
-    else
-        for (unsigned i = 0; i < n; i++)
-            put((uint8_t)p[i]);
-    return out;
+    static MAPCONTEXT2 m;
+    std::memset(&m, 0, sizeof m);
+    const ERRORCODE e = DumpMapWith(h, o, m);
+    AddSkipped(m);
+    return e;
 }
 
 ERRORCODE DumpTexts()
@@ -460,16 +547,14 @@ ERRORCODE DumpTexts()
         e = ch2_LoadTextResourceTable(&r);
         if (CH2_bIsError(e))
             return e;
-        static char buf[1024];
         for (SINT b = 0; b < r.sTextResourceTable.iNumOfEntries; b++) {
             for (UINT n = r.sTextResourceTable.usMinId[b]; n <= r.sTextResourceTable.usMaxId[b]; n++) {
-                UINT16 len = sizeof buf;
-                e = ch2_GetResourceText(n, &r, buf, &len);
+                std::string text;
+                const bool found = ResourceText(n, &r, &text, &e);
                 if (CH2_bIsError(e))
                     return e;
-                if (e == CH2_STATUS_SUCCESS)
-                    std::printf("text %u %c%c %s\n", (unsigned)n, item.cLanguage[0], item.cLanguage[1],
-                                Printable(buf, len, item.ucUnicodeIndicator == 1).c_str());
+                if (found)
+                    std::printf("text %u %c%c %s\n", (unsigned)n, item.cLanguage[0], item.cLanguage[1], text.c_str());
             }
         }
     }

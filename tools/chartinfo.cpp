@@ -2,18 +2,27 @@
 // objects found round a position (points within the radius, areas holding it, lines
 // within the radius) and the sentence of each, in one of the five languages.
 //
-//   chartinfo FILE LAT,LON RADIUS_NM LANGUAGE [--metres] [--depth-unit D] [--map I]
+//   chartinfo FILE LAT,LON RADIUS_NM LANGUAGE [--metres] [--depth-unit D] [--map I] [--zoom P]
 //
 // LANGUAGE 0 English (also any other number), 1 French, 2 Spanish, 3 German,
-// 4 Italian; the card's names are read in the matching card language when it has it.
+// 4 Italian; the card's names are read in the matching card language when it has it
+// (a name it lacks there comes from the card's first language).
 // With --metres the position is X,Y in the card's Mercator metres. D: 1 metres (the
 // default), 2 feet, 3 fathoms. The map is the finest holding the position unless
-// --map says. One line per object text:
+// --map says (it must hold the position too). The view is the map's own scale, one
+// card unit a pixel, zoomed out as far as needed for a zoom level of 0 or more
+// (where the card's objects show), unless --zoom gives the power. One line per
+// object text:
 //
 //   point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Red lateral buoy ...
 //
 // listing the objects of the text (a master and its slaves) with the layer of the
-// first, its distance, then the sentence. Exit status 0, or 1 with a message.
+// first, its distance, then the sentence. Attribute values the engine cannot read are
+// left out of the sentences and counted on stderr.
+// Exit status 0 when every object was said whole; 2 when attribute values or feature
+// records were skipped (the sentences printed all the same); 1 with a message when
+// nothing could be said (no map holds the position, a file that cannot be read, an
+// engine error).
 #include "chartengine/ch2_layer.h"
 #include "chartengine/ch2_map.h"
 #include "chartengine/ch2_s57.h"
@@ -27,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -84,6 +94,10 @@ ERRORCODE PortBlock(UCHAR* buf, SINT n, CHARTCONTEXT2* c)
 
 bool LoadFile(const char* path)
 {
+    // A folder opens for reading here and then reads as nothing.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
@@ -91,7 +105,10 @@ bool LoadFile(const char* path)
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         g_bytes.insert(g_bytes.end(), buf, buf + n);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed)
+        return false;
     static const CH2_PORT port = {PortByte, PortWord, PortLong, PortBlock};
     ch2_SetPort(&port);
     return true;
@@ -129,8 +146,8 @@ int ChooseMap(const MAPDIRECTORY2& dir, POINT p)
 }
 
 // The map context as the chart task sets it up for a view centred on the position,
-// at the power where a card unit is a view pixel.
-ERRORCODE SetUpMap(MAPCONTEXT2* m, const MAPHEADER2& h, POINT centre)
+// at zoom power p.
+ERRORCODE SetUpMap(MAPCONTEXT2* m, const MAPHEADER2& h, POINT centre, SINT power)
 {
     std::memset(m, 0, sizeof *m);
     m->sRecordContext.sChartContext.ChartId = kChartId;
@@ -139,7 +156,7 @@ ERRORCODE SetUpMap(MAPCONTEXT2* m, const MAPHEADER2& h, POINT centre)
     ch2_ClearMapZoom(m);
     ch2_ClearMapView(m);
     ch2_ClearChartView(m);
-    CH2_TRY(ch2_CalcMapZoom(m, CH2_MAX_OVZ, 1024, 768));
+    CH2_TRY(ch2_CalcMapZoom(m, power, 1024, 768));
     POINT px{};
     ERRORCODE e = ch2_MeterToPixel(m, &centre, &px);
     if (CH2_bIsError(e))
@@ -149,6 +166,21 @@ ERRORCODE SetUpMap(MAPCONTEXT2* m, const MAPHEADER2& h, POINT centre)
     CH2_TRY(ch2_CalcChartView(m));
     m->sVideoSize = {1024, 768};
     return ch2_CountLayers(m);
+}
+
+// The map's own scale is the power where a card unit is a view pixel. On a fine map
+// that view's zoom level is below 0, where the zoom filter hides every object the
+// card has (their levels start at 0): zoom out until the level is 0, as far as the
+// map allows.
+ERRORCODE SetUpMapAtItsScale(MAPCONTEXT2* m, const MAPHEADER2& h, POINT centre)
+{
+    const SINT limit = h.sEnvLim.iMaxOvz + h.sEnvLim.iMaxScale < h.iMaxScale
+                           ? h.sEnvLim.iMaxOvz + h.sEnvLim.iMaxScale
+                           : h.iMaxScale;
+    ERRORCODE e = SetUpMap(m, h, centre, CH2_MAX_OVZ);
+    for (SINT p = CH2_MAX_OVZ + 1; !CH2_bIsError(e) && m->sChartView.iZoomLevel < 0 && p <= limit; p++)
+        e = SetUpMap(m, h, centre, p);
+    return e;
 }
 
 const char* CardLanguage(SINT language)
@@ -174,9 +206,9 @@ std::string Members(const chartinfo::Entry& e)
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr,
-                     "usage: chartinfo FILE LAT,LON RADIUS_NM LANGUAGE [--metres] [--depth-unit D] [--map I]\n");
-        return 2;
+        std::fprintf(stderr, "usage: chartinfo FILE LAT,LON RADIUS_NM LANGUAGE [--metres] [--depth-unit D] [--map I] "
+                             "[--zoom P]\n");
+        return 1;
     }
     const char* path = argv[1];
     double a = 0, b = 0;
@@ -187,6 +219,7 @@ int main(int argc, char** argv)
     bool metres = false;
     SINT depthUnit = XP_DEPTH_METRES;
     int mapIndex = -1;
+    SINT power = -1;
     for (int i = 5; i < argc; i++) {
         const std::string o = argv[i];
         if (o == "--metres")
@@ -195,11 +228,15 @@ int main(int argc, char** argv)
             depthUnit = std::atoi(argv[++i]);
         else if (o == "--map" && i + 1 < argc)
             mapIndex = std::atoi(argv[++i]);
+        else if (o == "--zoom" && i + 1 < argc)
+            power = std::atoi(argv[++i]);
         else
             return Fail("unknown option");
     }
-    if (!LoadFile(path))
-        return Fail("cannot read the file");
+    if (!LoadFile(path)) {
+        std::fprintf(stderr, "chartinfo: cannot read %s\n", path);
+        return 1;
+    }
 
     POINT at{};
     if (metres) {
@@ -219,10 +256,12 @@ int main(int argc, char** argv)
         return Fail("map directory", e);
     if (mapIndex < 0)
         mapIndex = ChooseMap(dir, at);
-    if (mapIndex < 0 || mapIndex >= dir.iNumOfMaps)
+    if (mapIndex < 0)
         return Fail("no map holds the position");
+    if (mapIndex >= dir.iNumOfMaps || !ch2_IsMapUsable(&headers[mapIndex]) || !Holds(headers[mapIndex], at))
+        return Fail("that map does not hold the position");
     static MAPCONTEXT2 map;
-    e = SetUpMap(&map, headers[mapIndex], at);
+    e = power < 0 ? SetUpMapAtItsScale(&map, headers[mapIndex], at) : SetUpMap(&map, headers[mapIndex], at, power);
     if (CH2_bIsError(e))
         return Fail("map set-up", e);
 
@@ -265,6 +304,19 @@ int main(int argc, char** argv)
         const double d = entry.members.empty() ? 0 : entry.members[0].distance;
         std::printf("%s layer=%u %s distance=%.3f NM: %s\n", chartinfo::KindName(entry.kind),
                     (unsigned)xp_GetLayerCodeFromS57Code(type), Members(entry).c_str(), d, utf8(entry.text).c_str());
+    }
+    if (entries.empty())
+        std::fprintf(stderr, "chartinfo: no chart object within %g NM (map %d, zoom level %d)\n", radius, mapIndex,
+                     (int)map.sChartView.iZoomLevel);
+    const CH2_SKIPPED& skipped = map.sSkipped;
+    if (skipped.ulFeatureRecords > 0 || skipped.ulAttributes > 0) {
+        // The search walks the layers once per kind and batch: a record is counted each time.
+        std::fprintf(stderr,
+                     "chartinfo: left out %u unreadable attribute value%s; the search passed over feature records "
+                     "not holding together %u time%s\n",
+                     (unsigned)skipped.ulAttributes, skipped.ulAttributes == 1 ? "" : "s",
+                     (unsigned)skipped.ulFeatureRecords, skipped.ulFeatureRecords == 1 ? "" : "s");
+        return 2;
     }
     return 0;
 }

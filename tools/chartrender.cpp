@@ -8,8 +8,11 @@
 // FOLDER is a card root (its first RUDIRARA/CHARTS/*.NV2 is drawn). --groups turns on
 // the chart-detail groups of the mask's bits (bit g = group g); --checkpoint stops the
 // drawing at the N-th poll of the checkpoint, and the partial image is still written.
-// Exit status 0 when the image is complete; otherwise the low byte of the engine's
-// status (255 when that is 0) and the status on stderr.
+// Exit status 0 when the image is complete; 2 when the engine's status ended the
+// drawing or set-up (the status in hexadecimal on stderr; a checkpoint stop is
+// 0x8100) or when the drawing passed over feature records that do not hold together
+// (the count on stderr); the image is written in both cases. 64 for a bad command
+// line or map index, 74 when the PNG cannot be written.
 #include "card/u_png.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_render.h"
@@ -36,10 +39,12 @@ int Usage()
     return 64;
 }
 
+// Not the status itself: exit statuses are 8 bits, and 0x81F1 would read as 241,
+// which shells take for a death by signal.
 int StatusExit(ERRORCODE e, const char* what)
 {
     std::fprintf(stderr, "chartrender: %s: status 0x%X\n", what, (unsigned)e);
-    return (e & 0xFF) ? (int)(e & 0xFF) : 255;
+    return 2;
 }
 
 } // namespace
@@ -129,7 +134,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "chartrender: cannot write %s\n", out);
         return 74;
     }
-    if (drawn == CH2_STATUS_SUCCESS || drawn == CH2_STATUS_NO_MORE_LAYERS)
-        return 0;
-    return StatusExit(drawn, "drawing");
+    CH2_SKIPPED skipped{};
+    U_CHART_RENDER_vGetSkipped(&skipped);
+    if (skipped.ulFeatureRecords > 0 || skipped.ulAttributes > 0)
+        std::fprintf(stderr,
+                     "chartrender: skipped %u feature record%s not holding together and %u unreadable attribute "
+                     "value%s; the image lacks them\n",
+                     (unsigned)skipped.ulFeatureRecords, skipped.ulFeatureRecords == 1 ? "" : "s",
+                     (unsigned)skipped.ulAttributes, skipped.ulAttributes == 1 ? "" : "s");
+    if (drawn != CH2_STATUS_SUCCESS && drawn != CH2_STATUS_NO_MORE_LAYERS)
+        return StatusExit(drawn, "drawing");
+    return skipped.ulFeatureRecords > 0 || skipped.ulAttributes > 0 ? 2 : 0;
 }

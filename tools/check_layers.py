@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every library of src/ includes only its own headers and those
 of the libraries it names in src/LAYERS, and that each names only libraries
-below itself.
+below itself; and that data-dictionary keys are written only in their one
+registry (src/core/h_items.h), never as FOURCC("....") literals elsewhere.
 
   check_layers.py [--root DIR]   exit 0 when the tree keeps the layers,
                                  1 on a broken rule, 2 when it can't read
@@ -24,6 +25,10 @@ MACRO = re.compile(r'^FT_[A-Z0-9_]+_H$')
 SOURCE_EXT = ('.h', '.hpp', '.c', '.cc', '.cpp')
 # Files straight under src/ (the program's main) belong to the top library.
 TOP = 'app'
+# The one file that may spell a key as a literal; every other file names it
+# by its constant.
+REGISTRY = os.path.join('core', 'h_items.h')
+KEY_LITERAL = re.compile(r'\bFOURCC\s*\(\s*"([^"]*)"')
 
 
 class MapError(Exception):
@@ -107,6 +112,10 @@ def scan(src, order, uses):
             except (OSError, UnicodeDecodeError) as e:
                 raise MapError(f'{shown}: cannot read: {e}')
             for n, line in enumerate(text, 1):
+                if rel != REGISTRY:
+                    for k in KEY_LITERAL.finditer(line.split('//', 1)[0]):
+                        yield shown, n, (f'key literal FOURCC("{k.group(1)}"): name the key by its constant '
+                                         f'from src/{REGISTRY}')
                 m = INCLUDE.match(line)
                 if not m:
                     continue
@@ -181,7 +190,7 @@ def main():
     if problems:
         print(f'layers: {len(problems)} broken rule(s)', file=sys.stderr)
         return 1
-    print(f'layers: {len(order)} libraries, every include keeps the layers')
+    print(f'layers: {len(order)} libraries, every include keeps the layers, no key literal outside the registry')
     return 0
 
 

@@ -549,22 +549,22 @@ def write_scenic(w, opts):
     def label(item, xo, yo, from_north):
         return b"".join(text_rec(0 if i == 0 else 1, ch, xo, from_north, LABEL_SIZE, item[3])
                         for i, ch in enumerate(item[2]))
-    # One record a run: the reader's walk jumps from an empty cell to the
-    # next indexed key, so a record behind another in its run would be missed.
-    w.put("ctextA.bin", cell_file(by_cell(grid, anchor, labels, label), grid.grid_id, beyond, run=1))
+    # Several records a run, as on a real card: the walk has to find the
+    # records behind an empty cell's place in its run.
+    w.put("ctextA.bin", cell_file(by_cell(grid, anchor, labels, label), grid.grid_id, beyond, run=4))
     w.put("ctextX.bin", struct.pack("<4i", grid.xmn, grid.ymn, grid.xmx, grid.ymx))
     points = by_cell(grid, anchor, SCENIC_POINTS, lambda p, xo, yo, _: point_rec(p[5], p[2], p[3], xo, yo, p[4]))
-    w.put("pnts.bin", cell_file(points, grid.grid_id, beyond, run=1))
+    w.put("pnts.bin", cell_file(points, grid.grid_id, beyond, run=4))
 
     def names(items):
         def build(n, xo, yo, _):
             return name_rec(n[2], n[3], len(n[5]), xo, yo, n[4], n[5])
         return cell_file(by_cell(grid, anchor, sorted(items, key=lambda n: -n[2]), build), grid.grid_id,
-                         beyond, run=1)
+                         beyond, run=4)
     w.put("lnames.bin", names(SCENIC_LAKES))
     w.put("cities.bin", names(SCENIC_TOWNS))
     w.put("text.bin", cell_file({k: v.encode("latin-1") for k, v in SCENIC_OBJECT_TEXTS.items()}, 0,
-                                beyond=max(SCENIC_OBJECT_TEXTS) + 1, run=1))
+                                beyond=max(SCENIC_OBJECT_TEXTS) + 1, run=4))
     w.put("objlst.txt", OBJECT_LIST.encode("ascii"))
     w.put("7.bmp", buoy(lakecard.bmp8, red=False))
     w.put("8.bmp", buoy(lakecard.bmp8, red=True))

@@ -65,6 +65,8 @@ LEVEL0_INDEX = 9
 DEFECTS = {
     "tile-per-rec-0": "level 1 tile trailer with 0 entries per index block",
     "tile-per-rec-65": "level 1 tile trailer with 65 entries per index block",
+    "tile-per-rec-65-last-letter": "level 1 tile trailer (every level's with --scenic) with 65 entries per "
+                                   "index block in the last subfile only (with --last-letter B, half the lake)",
     "tile-levels-0": "level 1 tile trailer with 0 index levels",
     "tile-levels-9": "level 1 tile trailer with 9 index levels",
     "tile-not-square": "level 1 tile trailer of 64 x 32 pixel tiles",
@@ -237,8 +239,8 @@ def index_blocks(keys, beyond, per_rec, base, back=False):
         level = parents
 
 
-def tile_file(writer, opts, k, lv, cells):
-    """Bytes of one tile file holding the given cells of level k."""
+def tile_file(writer, opts, k, lv, cells, letter=None):
+    """Bytes of one tile file holding the given cells of level k (subfile letter)."""
     side = opts.tile_side
     defects = writer.defects if k == TILE_DEFECT_LEVEL else set()
     basin = opts.tile_pattern == "basin"
@@ -268,7 +270,8 @@ def tile_file(writer, opts, k, lv, cells):
     width = height = side
     if "tile-per-rec-0" in defects:
         per_rec = 0
-    if "tile-per-rec-65" in defects:
+    if "tile-per-rec-65" in defects or ("tile-per-rec-65-last-letter" in defects and letter is not None
+                                        and letter == writer.letters()[-1]):
         per_rec = 65
     if "tile-levels-0" in defects:
         levels = 0
@@ -301,7 +304,7 @@ def write_tiles(writer, opts):
             if k == 1 and "no-level-file" in writer.defects and letter == "A":
                 continue
             name = "%i%s.bin" % (lv.grid_id, letter)
-            writer.put(name, tile_file(writer, opts, k, lv, mine))
+            writer.put(name, tile_file(writer, opts, k, lv, mine, letter))
             files[name] = mine
     return files
 
@@ -421,8 +424,9 @@ def road_pixels(lake, lv):
     return out
 
 
-def scenic_tile_file(payloads, cells, lv, per_rec=32, run=8):
-    """A tile file of the given cells, {cell: payload}."""
+def scenic_tile_file(payloads, cells, lv, per_rec=32, run=8, trailer_per_rec=None):
+    """A tile file of the given cells, {cell: payload}; trailer_per_rec overrides the
+    trailer's entries per index block."""
     data = bytearray()
     leaves = []
     for i in range(0, len(cells), run):
@@ -433,7 +437,8 @@ def scenic_tile_file(payloads, cells, lv, per_rec=32, run=8):
             data += struct.pack("<ii", cell, len(body)) + body
         data += struct.pack("<ii", -1, -1)
     index, root, levels = index_blocks(leaves, lv.cols * lv.rows, per_rec, len(data))
-    return bytes(data) + index + struct.pack("<6i", lc.SCENIC_TILE, lc.SCENIC_TILE, per_rec, levels,
+    return bytes(data) + index + struct.pack("<6i", lc.SCENIC_TILE, lc.SCENIC_TILE,
+                                             per_rec if trailer_per_rec is None else trailer_per_rec, levels,
                                              root, len(cells))
 
 
@@ -464,7 +469,8 @@ def write_scenic(writer, opts):
         for letter in writer.letters():
             mine = [c for c in range(lv.cols * lv.rows) if cell_letter(writer, lv, c) == letter]
             name = "%i%s.bin" % (lv.grid_id, letter)
-            writer.put(name, scenic_tile_file(payloads, mine, lv))
+            refused = "tile-per-rec-65-last-letter" in writer.defects and letter == writer.letters()[-1]
+            writer.put(name, scenic_tile_file(payloads, mine, lv, trailer_per_rec=65 if refused else None))
             files[name] = len(mine)
     symbol_tables(writer, opts, pal.symbols)
     if opts.parms is not None:

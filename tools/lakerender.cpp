@@ -8,8 +8,14 @@
 //
 // --stats switches the library's timing statistics on, which also draws its
 // statistics lines on the chart.
-// ROOT is the card root holding "Shoalbk/"; MPP ground metres per pixel.
-// Prints the result code and the library's statistics lines.
+// ROOT is the card root holding "Shoalbk/" (with or without a trailing "/"); MPP
+// ground metres per pixel. --size is the pane (default 800x480); the library gets
+// the chart display's heap for it, seven bytes per pixel, and a pane whose heap
+// cannot hold the render's work image is refused.
+// Prints the result code and the library's statistics lines. Exit status 0 when
+// the render's result is 0; 1 with a message otherwise (the PNG still shows what
+// was drawn: a tile file the library refused leaves its part of the lake out);
+// 2 for a bad command line or a --size too small for the chart heap.
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,11 +24,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "lakechart/chart_lib.h"
+#include "lakechart/cl_heap.h"
 #include "lakechart/cl_labels.h"
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_tiles.h"
 #include "lakechart/db_file.h"
+#include "platform/p_host.h"
 
 namespace {
 
@@ -89,13 +99,33 @@ void PrintStatistics()
     printf("IAborts: %i PAborts: %i\n", nImageAborts, nPRTAborts);
 }
 
+// As the library opens it: below the device root when one is set.
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(P_HOST_DevicePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char* ResultText(ClError e)
+{
+    switch (e) {
+    case clError_ChartDbAccess: return "a depth tile could not be unpacked; nothing was drawn";
+    case clError_ChartFileIo: return "a tile file of the card was refused (see the log); the image shows the rest";
+    case clError_ChartRenderAbort: return "the render was stopped";
+    default: return "the labels or symbols could not be drawn";
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 6)
         return Usage();
-    const char* root = argv[1];
+    // The library joins "Shoalbk/" straight onto the root.
+    std::string root = argv[1];
+    if (root.empty() || root.back() != '/')
+        root += '/';
     ClRenderChartParams p{};
     p.dblLatitude = atof(argv[2]);
     p.dblLongitude = atof(argv[3]);
@@ -131,18 +161,39 @@ int main(int argc, char** argv)
         } else if (opt == "--offset") {
             p.iLakeLevelOffset = atoi(v);
         } else if (opt == "--size") {
-            if (sscanf(v, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 4096 || h > 4096)
-                return Usage();
+            if (sscanf(v, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
+                fprintf(stderr, "lakerender: --size %s is not WxH with sides of 1 to 4096 pixels\n", v);
+                return 2;
+            }
         } else {
             return Usage();
         }
     }
-    // The chart display's heap: seven bytes per pixel of the pane.
-    std::vector<unsigned char> heap(size_t(int(0.5 + 3.0 * w * h) + 4 * w * h));
-    ClSetHeap(heap.data(), unsigned(heap.size()));
-    ClInstanceHandle inst = ClCreateInstance(root);
+    // The chart display's heap: seven bytes per pixel of the pane. The render needs
+    // room for its square work image beyond what the card takes.
+    const size_t heapBytes = size_t(int(0.5 + 3.0 * w * h) + 4 * w * h);
+    const int side = ClWorkImageSide(w, h);
+    const uint64_t workBytes = uint64_t(CL_RENDER_RESERVE_BYTES) + uint64_t(side) * uint64_t(side);
+    if (heapBytes < workBytes) {
+        fprintf(stderr,
+                "lakerender: --size %dx%d is too small: its chart heap of %zu bytes cannot hold the render's "
+                "%dx%d work image (%llu bytes)\n",
+                w, h, heapBytes, side, side, (unsigned long long)workBytes);
+        return 2;
+    }
+    if (!IsFolder(root + "Shoalbk")) {
+        fprintf(stderr, "lakerender: no lake card below %s\n", root.c_str());
+        return 1;
+    }
+    std::vector<unsigned char> heap(heapBytes);
+    if (!ClSetHeap(heap.data(), unsigned(heap.size()))) {
+        fprintf(stderr, "lakerender: the chart heap of %zu bytes was refused\n", heapBytes);
+        return 1;
+    }
+    ClInstanceHandle inst = ClCreateInstance(root.c_str());
     if (!inst) {
-        fprintf(stderr, "lakerender: no lake card below %s\n", root);
+        fprintf(stderr, "lakerender: the lake card below %s did not open in the chart heap of a %dx%d pane "
+                        "(%zu bytes)\n", root.c_str(), w, h, heapBytes);
         void* back = nullptr;
         ClReleaseHeap(&back);
         return 1;
@@ -168,5 +219,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "lakerender: cannot write %s\n", out);
         return 1;
     }
-    return result == clError_Success ? 0 : 1;
+    if (result == clError_ChartMemAlloc) {
+        fprintf(stderr, "lakerender: --size %dx%d is too small: once the card is open, its chart heap of %zu bytes "
+                        "cannot hold the render's work image (result %d)\n", w, h, heapBytes, int(result));
+        return 2;
+    }
+    if (result != clError_Success) {
+        fprintf(stderr, "lakerender: result %d: %s\n", int(result), ResultText(result));
+        return 1;
+    }
+    return 0;
 }

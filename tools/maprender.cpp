@@ -9,8 +9,10 @@
 //
 // --ppmmm is the scale in pixels per 2^20 map metres (default 4096); --wide
 // draws as in a wide-text language (the Unicode face).
-// Exit status 0 when the image is written; 65 when the file set fails its
-// check or will not open; 74 when the PNG cannot be written.
+// Exit status 0 when the whole view is drawn and written; 2 when tiles of the
+// view could not be read and were left out (the PNG shows the rest; each tile is
+// logged, the count on stderr); 65 when the file set fails its check or will not
+// open; 74 when the PNG cannot be written.
 #include "app/a_kernel_objects.h"
 #include "basemap/zuz_quillon_interface.h"
 #include "basemap/zuz_quillon_render.h"
@@ -141,6 +143,7 @@ int main(int argc, char** argv)
     inst->ptCenterMM = nvi.ptCenterMM;
     ZuzFile_FindBoundaries(inst);
     ZuzFile_DrawPolygonsAndLines(inst, &bm);
+    const U32 skipped = inst->nSkippedTileCount;
     std::printf("render items: %u\n", (unsigned)inst->nRenderItemCount);
     U_CHART_VANTELO_vDrawItems(&nvi, depthUnit);
     ZuzFile_FreeLists(inst);
@@ -154,6 +157,11 @@ int main(int argc, char** argv)
     if (!ok) {
         std::fprintf(stderr, "maprender: cannot write %s\n", out);
         return 74;
+    }
+    if (skipped > 0) {
+        std::fprintf(stderr, "maprender: %u tile%s of the view could not be read and %s left out\n",
+                     (unsigned)skipped, skipped == 1 ? "" : "s", skipped == 1 ? "was" : "were");
+        return 2;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 #include "app/a_kernel_objects.h"
+#include "app/app_seams.h"
 #include "app/h_platform.h"
 
 #include <stdlib.h>
@@ -16,16 +17,19 @@
 #include "chart/t_chart_select.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_lakelist.h"
 #include "chart/u_chart_vantelo.h"
 #include "chart/u_sfs.h"
 #include "card/u_movinand.h"
 #include "core/h_database.h"
 #include "core/h_profile.h"
+#include "core/u_version.h"
 #include "core/ls_fs.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_utils.h"
 #include "geo/u_convert.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_twr.h"
@@ -37,6 +41,7 @@
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
 #include "navigation/t_nav_highway.h"
+#include "navigation/ibrf_render.h"
 #include "navigation/t_info_format.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
@@ -76,6 +81,7 @@
 #include "position/t_uart.h"
 #include "sensors/t_alarm.h"
 #include "sensors/t_alarm_timer.h"
+#include "sensors/t_speed.h"
 #include "sensors/t_tone.h"
 #include "ui/t_view.h"
 #include "ui/u_gui.h"
@@ -194,6 +200,10 @@ void InstallNavTaskHooks(void)
     // The chart's express "Edit" entries open the manager's forms.
     h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
     h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
+    h.pfnInfoReset = [] { T_NAV_INFO_vReset(15); };
+    // The wipe of the navigation flash takes no key any more, then ends the program.
+    h.pfnStopKeyboard = [] { L_TASK_Terminate(KBDTASK); };
+    h.pfnExit = lm_exit;
     T_NAV_vSetTaskHooks(&h);
     // The selection lists of the navigation screens take their keys first.
     // Then the waypoint manager's page.
@@ -253,12 +263,15 @@ void InstallNavEngineServices(void)
             T_NAV_GROUP_vRefreshDirectory();
     };
     svc.pfnUpdateCursorWaypoint = UpdateCursorWaypoint;
+    svc.pfnUpdateCursorToWaypointMenuRegistration = T_NAV_vUpdateCursorToWaypointMenuRegistration;
     // Linking an item into a group of the other sharing links a converted copy.
     svc.pfnCopyContentForAddLink = T_NAV_GROUP_u16CopyContentForAddLink;
     svc.pfnUpdateGroupNameCounter = T_NAV_GROUP_vUpdateGroupNameCounter;
     // Waypoints added without a name take the manager's next default name.
     svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;
     svc.pfnGetDefaultWaypointNameForUNICODE = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE;
+    // Settings from a version that kept no groups: the store rebuilds its groups.
+    svc.pfnIsUpgradingToGroupedWaypointManagement = VERSION_bIsUpgradingToGroupedWaypointManagement;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
     // The AIS menu entries appear with the first AIS sentence.
@@ -267,10 +280,16 @@ void InstallNavEngineServices(void)
     T_NMEA_vSetAisTargetRemovedHook(T_NAV_AIS_vTargetRemoved);
     // Each dated RMC redraws a chart or the bird's-eye view around the boat.
     T_NMEA_vSetChartShownHook(ChartOrBirdsEyeShown);
-    // The lake-chart layer items ("Base Layer", "Overlay Options") need a catalogue of more than one layer.
-    static NAV_REG_CHART_SERVICES chart = {};
-    chart.pfnCatalogueRecords = U_CHART_GENERIC_u32NumOfRecords;
+    // The Chart menu follows the chart source; the lake-chart layer items
+    // ("Base Layer", "Overlay Options") need a catalogue of more than one
+    // layer, "Lake List" a lake list that is not empty.
+    static const NAV_REG_CHART_SERVICES chart = {
+        U_CHART_GENERIC_eGetChartSourceMode, U_CHART_GENERIC_u32NumOfRecords,
+        [] { return U_CHART_GENERIC_nLakeListGetNumberOfRecords(0); }, U_SFS_u32NumberOfRecords};
     T_NAV_vSetRegChartServices(&chart);
+    // Man overboard refreshes an open waypoint manager instead of leaving it.
+    static const T_NAV_MOB_HOOKS mob = {T_NAV_GROUP_vWindowExist, T_NAV_GROUP_vRefreshDirectory};
+    T_NAV_MOB_vSetHooks(&mob);
     T_NAV_vSetWaypointManagerSetup(T_NAV_GROUP_vSetup);
     T_NAV_vSetWaypointSettingsSetup(T_NAV_GROUP_vWaypointSettings_Setup);
 }
@@ -284,6 +303,18 @@ void DeclutterWaypointsScan(S32 s32Table) { T_NAV_TWR_vDeclutterWaypointsScan((D
 U32 BuiltInStorageState(U32 u32Device) { return (U32)U_MOVINAND_eGetMovinandState(u32Device); }
 BOOLEAN ChartMainView(S32 s32Layer) { return T_NAV_bIsMyChartMainView(s32Layer, -3); }
 void ChartNote(const ARRAY_OF_STRING_PTRS* pText) { T_NAV_vSetNavUINote(pText, nullptr, FALSE); }
+// Auto range aims at a stored waypoint.
+BOOLEAN WaypointPosition(U16 u16Waypoint, POINT* pptMM)
+{
+    const WAYPOINT* w = T_NAV_pGetWaypoint(u16Waypoint);
+    if (w == nullptr || (w->u8Status != WPT_STATUS_STORED && w->u8Status != WPT_STATUS_TEMPORARY &&
+                         w->u8Status != WPT_STATUS_MOB))
+        return FALSE;
+    *pptMM = w->pt;
+    return TRUE;
+}
+// The update question names the installed set by its data version.
+U32 InstalledBaseMapVersion() { return U_CHART_GENERIC_u32GetVanteloDataVersionNumber(L_UTILS_cpGetPathnamePtr()); }
 void InstallChartServices(void)
 {
     T_CHART_SERVICES svc = *T_CHART_pServices();
@@ -302,6 +333,7 @@ void InstallChartServices(void)
     svc.nav.pfnDrawChartOverlay = T_NAV_vDrawChartOverlay;
     svc.nav.pfnDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected;
     svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
+    svc.nav.pfnGetWaypointPosition = WaypointPosition;
     // The chart task keeps a layer the user chose in the chart-select lists as a setting.
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
@@ -311,12 +343,19 @@ void InstallChartServices(void)
                                                   T_INFO_u32XOrigin};
     T_CHART_HIGHWAY_vSetHooks(&highway);
     T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
+    T_ALARM_vSetTimerXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};
     T_STARTUP_vSetBaseMapHooks(&baseMap);
     T_MESSAGEBOX_vSetBaseMapProgress(U_CHART_GENERIC_u32GetUpdateMapdataPercent);
+    T_MESSAGEBOX_vSetBaseMapVersion(InstalledBaseMapVersion);
+    // Once the tasks have their run-system message, every entry still empty is named.
+    T_STARTUP_vSetRunSystemHook([] { APP_u32LogEmptySeams(); });
 }
+
+// The speed task offers the trip-log box the navigation's box drawing makes.
+void InstallSpeedServices(void) { T_SPEED_vSetTripLogBoxHook(IBRF_vRenderTripLogInfoBox); }
 
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
@@ -330,6 +369,7 @@ const MainStep kBeforeTasks[] = {
     {"GUI_vInstall", GUI_vInstall},
     {"InstallChartServices", InstallChartServices},
     {"InstallChartInfoServices", InstallChartInfoServices},
+    {"InstallSpeedServices", InstallSpeedServices},
 };
 
 template <size_t N>
@@ -375,6 +415,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(DISPTASK, T_DISPLAY_vMain);
     L_TASK_SetEntry(TONETASK, T_TONE_vMain);
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
+    L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,
@@ -387,6 +428,8 @@ void APP_vBindTaskEntries(void)
         L_UTILS_SetClockSetter(L_UTILS_RealClockSetter);
 }
 
+void APP_vInstallServices(void) { RunSteps(kBeforeTasks); }
+
 void Main(void)
 {
     RunSteps(kBeforeSeed);
@@ -394,7 +437,7 @@ void Main(void)
     RunSteps(kBeforeMailboxes);
     for (const MBOX_BINDING& b : MboxBindings)
         L_MBOX_DefineSema(b.mbox, b.sema);
-    RunSteps(kBeforeTasks);
+    APP_vInstallServices();
 
     L_TASK_Start(UARTTASK);
     L_TASK_Start(STARTTASK);

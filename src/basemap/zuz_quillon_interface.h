@@ -119,6 +119,9 @@ typedef struct U_CHART_GENERIC_ChartInstance_VBTestChartData_tag {
     VanteloRenderItem* renderItems;
     U32 nQueryItemCount;
     VanteloQueryItem* queryItems;
+    // Tiles of the last draw that could not be read or drawn: each was logged and
+    // left out, and the draw went on with the others.
+    U32 nSkippedTileCount;
 } U_CHART_GENERIC_ChartInstance_VBTestChartData;
 
 // --- life cycle ---

@@ -88,8 +88,15 @@ ZuzStatus DrawAll(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, ZuzFile* 
     std::set<int> textIndicesAlreadyRendered;
     for (const RenderTile& t : tiles) {
         bool drawn = false;
-        ZUZ_TRY(ZuzFile_DrawTile(inst, displayLevel, *t.ptrTileId, pBitmap, zuzBitmap, &textIndicesAlreadyRendered,
-                                 true, &drawn));
+        const TileId& id = *t.ptrTileId;
+        const ZuzStatus s =
+            ZuzFile_DrawTile(inst, displayLevel, id, pBitmap, zuzBitmap, &textIndicesAlreadyRendered, true, &drawn);
+        // One damaged tile leaves a hole in the view, not a blank view.
+        if (!s.ok()) {
+            std::printf("ZuzFile_DrawPolygonsAndLines: tile (%d, %d)[%d] left out: %s\n", id.X(false), id.Y(),
+                        id.Level(), s.what());
+            inst->nSkippedTileCount++;
+        }
     }
     return ZuzStatus::Ok();
 }
@@ -185,6 +192,7 @@ void ZuzFile_DrawPolygonsAndLines(U_CHART_GENERIC_ChartInstance_VBTestChartData*
                             (int)pBitmap->pixels_high_full_screen, 2};
     inst->renderItems = nullptr;
     inst->nRenderItemCount = 0;
+    inst->nSkippedTileCount = 0;
     ZuzFile_FillFramebuffer(gCOLOR_pcolColorTable[kFrameColorEntry], &zuzBitmap);
     ZuzStatus s = DrawAll(inst, file, pBitmap, &zuzBitmap);
     if (!s.ok()) {

@@ -8,7 +8,8 @@
 // view that does not convert.
 BOOLEAN ZuzFile_FindBoundaries(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst);
 // Draws areas and lines into pBitmap and fills the text styles and render items.
-// A file set that fails to draw leaves the frame colour only and no items.
+// A file set that fails to draw leaves the frame colour only and no items; a tile
+// that fails is logged, counted in nSkippedTileCount and left out.
 void ZuzFile_DrawPolygonsAndLines(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, BITMAP* pBitmap);
 // The boundaries as ZuzFile_FindBoundaries; draws nothing.
 void ZuzFile_DrawRasterTiles(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst);

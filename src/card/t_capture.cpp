@@ -1,4 +1,5 @@
 #include "card/t_capture.h"
+#include "kernel/l_seam.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -62,8 +63,8 @@ void NewData(const MESSAGE_NEW_DATA* pMsg)
         T_REVIEW_vCardChanged();
 }
 
-const T_VIEW_CAPTURE_HOOKS kHooks = {nullptr,  T_REVIEW_vRunSystem, T_REVIEW_vResetPos,         KeyChange,
-                                      LongMark, NewData,             T_VIEW_vReturnFullImagePage};
+const T_VIEW_CAPTURE_HOOKS kHooks = {T_REVIEW_vStart, T_REVIEW_vRunSystem, T_REVIEW_vResetPos,         KeyChange,
+                                      LongMark,        NewData,             T_VIEW_vReturnFullImagePage};
 
 } // namespace
 
@@ -189,3 +190,7 @@ void T_CAPTURE_vInstall(void)
 {
     T_VIEW_vSetCaptureHooks(&kHooks);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_CAPTURE_MARK_SEAM, T_CAPTURE_MARK_HOOKS, &s_markHooks,
+    pfnHandleMarkKey, pfnHandleMark, pfnHandleNamedMarkWithIcon);

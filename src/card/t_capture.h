@@ -1,6 +1,7 @@
 // Screen capture in the view task and the messages it and the capture review
 // exchange with the memory-card task.
 #pragma once
+#include "kernel/l_seam.h"
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
 #include "ui/u_keyboard.h"
@@ -135,3 +136,6 @@ constexpr U8 WAYPOINT_SNAPSHOT_ICON = 29;
 // "SCSC" on the screen is captured (the memory-card task then stands a
 // waypoint there), with it off MARK runs the navigation engine's mark.
 void T_VIEW_vHandleMarkKeyMessage(const MSG_KEY_CHANGE* pKey);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_CAPTURE_MARK_SEAM;

@@ -1,4 +1,5 @@
 #include "card/t_mmc.h"
+#include "kernel/l_seam.h"
 #include "card/u_movinand.h"
 
 #include <ctype.h>
@@ -924,3 +925,8 @@ void T_MMC_vMain(void)
         }
     }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_SEAM, "T_MMC_vSetNavDataCardHook", s_pfnNavDataCard);
+L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_EXPORT_SEAM, "T_MMC_vSetNavDataExportHook", s_pfnNavDataExport);
+L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM, "T_MMC_vSetNavDataSelectedExportHook", s_pfnNavDataSelectedExport);

@@ -1,6 +1,7 @@
 // The memory-card task's share that the user interface calls: screen captures
 // written to the card as a PNG file and a thumbnail file.
 #pragma once
+#include "kernel/l_seam.h"
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
 #include "card/t_capture.h"
@@ -68,3 +69,8 @@ void T_MMC_vInvalidateThumbNailList(void);
 // The real file behind a card name; FALSE for any name that is not one of
 // ours ("/mnt/mmc0/" or "/mnt/mmc1/", a letter, five digits, an extension).
 BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_MMC_NAV_DATA_CARD_SEAM;
+extern const L_SEAM_TABLE T_MMC_NAV_DATA_EXPORT_SEAM;
+extern const L_SEAM_TABLE T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM;

@@ -32,6 +32,7 @@
 #include "geo/u_nav.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "ui/t_info_text.h"
 #include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
@@ -59,10 +60,24 @@ U32 s_u32Request = 0;
 std::atomic<BOOLEAN> s_bEverythingDeleted{FALSE};
 std::atomic<BOOLEAN> s_bSearchFromFirst{TRUE};
 
-Slot& At(Role r)
+// The three slots, each header pointing at its own buffers; the caller holds
+// the review's lock.
+void PrepareSlots()
 {
     if (s_review.slots == nullptr)
         s_review.slots = new Slot[3]();
+    for (int i = 0; i < 3; ++i) {
+        Slot& s = s_review.slots[i];
+        s.h.snapshot = &s.data;
+        s.h.recording = &s.rec;
+    }
+}
+
+Slot& At(Role r)
+{
+    // Modules that run the review without a view task prepare on first use.
+    if (s_review.slots == nullptr)
+        PrepareSlots();
     return s_review.slots[s_review.role[r]];
 }
 
@@ -433,22 +448,38 @@ void Placeholder(BITMAP* b, S32 anchor, bool withText)
     }
 }
 
+// A text as the current language's face draws it: 8-bit texts are widened in
+// a Unicode language; a text already wide stays as it is.
+void ShownText(const char* text, char* out, size_t n)
+{
+    memset(out, 0, n);
+    if (U_WSTRING_bIsUnicodeLanguage())
+        U_WSTRING_vAscii2Unicode(out, text, (U32)n - 2, FALSE);
+    else
+        snprintf(out, n, "%s", text);
+}
+
+// value is an 8-bit text, or a wide one in a Unicode language; "" skips the
+// row, a single blank shows the label alone.
 void InfoRow(BITMAP* b, S32 y, const ARRAY_OF_STRING_PTRS& label, const char* value)
 {
-    if (value == nullptr || value[0] == 0)
+    if (value == nullptr || U_WSTRING_bIsStringNull(value))
         return;
-    char l[64];
-    snprintf(l, sizeof l, "%s:", Text(label));
+    char l[160], v[160];
+    memset(l, 0, sizeof l);
+    U_WSTRING_vw_strncpy(l, Text(label), sizeof l - 4, FALSE);
+    U_WSTRING_vAscii2UnicodeCat(l, ":", 2);
+    ShownText(value, v, sizeof v);
     const FONT_DEF* fl = Font(14, false);
     const FONT_DEF* fv = Font(14, true);
     PutText(b, 35, 309, y, fl, l);
-    const S32 vx = 758 - TextWidth(fv, value);
+    const S32 vx = 758 - TextWidth(fv, v);
     if (strcmp(value, " ") != 0)
         Line(b, 236, 309 + TextWidth(fl, l) + 10, y + 4, vx - 10, y + 4);
-    PutText(b, 241, vx, y, fv, value);
+    PutText(b, 241, vx, y, fv, v);
 }
 
-void FormatPosition(const THUMBNAIL_WAYPOINT& w, char* lat, char* lon, size_t n)
+void FormatPosition(const THUMBNAIL_WAYPOINT& w, char* lat, char* lon)
 {
     POSITION pos = {};
     nv_MeterToDegr(&w.ptPosition, &pos);
@@ -457,17 +488,15 @@ void FormatPosition(const THUMBNAIL_WAYPOINT& w, char* lat, char* lon, size_t n)
         WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, (DATUM_PLANE)datum);
     U32 fmt = F_DD_MM_MMM;
     H_DATABASE_bFetchU32(FCID_SIPF, &fmt, nullptr, nullptr);
-    char tmp[64];
-    U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, tmp, (NAV_FORMAT_ENUM)fmt, nCurrentLanguage(), IPS_SPACE);
-    snprintf(lat, n, "%.*s", (int)(n > 0 ? n - 1 : 0), tmp);
-    U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, tmp, (NAV_FORMAT_ENUM)fmt, nCurrentLanguage(), IPS_SPACE);
-    snprintf(lon, n, "%.*s", (int)(n > 0 ? n - 1 : 0), tmp);
+    U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, lat, (NAV_FORMAT_ENUM)fmt, nCurrentLanguage(), IPS_SPACE);
+    U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, lon, (NAV_FORMAT_ENUM)fmt, nCurrentLanguage(), IPS_SPACE);
 }
 
 void InfoText(BITMAP* b, const Slot& s)
 {
-    char name[16] = "", cur[24] = "", avg[24] = "", rem[48] = "", lat[48] = " ", lon[48] = " ", created[24] = " ",
-         date[24] = "";
+    // The position texts may be wide: room for them.
+    char name[16] = "", cur[24] = "", avg[24] = "", rem[48] = "", lat[96] = " ", lon[96] = " ", created[32] = " ",
+         date[32] = "";
     const THUMBNAIL_WAYPOINT* w = nullptr;
     if (s.h.eType == THUMBNAIL_IMAGE_TYPE) {
         snprintf(name, sizeof name, "%s", s.data.header.Image_Waypoint.sName);
@@ -497,12 +526,9 @@ void InfoText(BITMAP* b, const Slot& s)
             w = &r.StartWaypoint;
     }
     if (w != nullptr) {
-        FormatPosition(*w, lat, lon, sizeof lat);
-        const time_t t = (time_t)w->u32CreationTime;
-        struct tm tm;
-        gmtime_r(&t, &tm);
-        strftime(created, sizeof created, "%H:%M", &tm);
-        strftime(date, sizeof date, "%d/%m/%Y", &tm);
+        FormatPosition(*w, lat, lon);
+        // Local time in the user's time and date formats, as every screen shows them.
+        T_INFO_vFormatTimeAscii(w->u32CreationTime, FALSE, TRUE, created, date, nullptr, FALSE);
     }
     S32 y = 408;
     const struct {
@@ -511,14 +537,16 @@ void InfoText(BITMAP* b, const Slot& s)
     } rows[] = {{Name_, name},      {Current_Ping, cur}, {Average_Ping, avg}, {Remaining, rem},
                 {Latitude, lat},    {Longitude, lon},    {Created, created}};
     for (const auto& r : rows) {
-        if (r.value[0] == 0)
+        if (U_WSTRING_bIsStringNull(r.value))
             continue;
         InfoRow(b, y, r.label, r.value);
         y -= 25;
     }
     if (date[0]) {
+        char shown[80];
+        ShownText(date, shown, sizeof shown);
         const FONT_DEF* f = Font(14, true);
-        PutText(b, 241, 758 - TextWidth(f, date), y + 25 - 20, f, date);
+        PutText(b, 241, 758 - TextWidth(f, shown), y + 25 - 20, f, shown);
     }
 }
 
@@ -530,6 +558,12 @@ void InfoBox(BITMAP* b, const Slot& s)
     Line(b, 236, 302, 13, 773, 13);
     Line(b, 236, 773, 13, 773, 428);
     InfoText(b, s);
+    // The bar shows a recording's play position; a screen capture has none,
+    // and an empty bar under its details read as a picture that failed.
+    const bool recording = s.h.eType == THUMBNAIL_RECORDING_TYPE || s_review.state == SR_VIEW_RECORDING ||
+                           s_review.state == SR_VIEW_PLAYBACK;
+    if (!recording)
+        return;
     POINT at = {331, 135};
     G_BOX_vDrawRoundedFilled(b, Ct(32), &at, 405, 68, 3);
     Line(b, 239, 332, 202, 734, 202);
@@ -918,6 +952,12 @@ BOOLEAN T_REVIEW_bKeyChange(MsgHeader* pMsg)
     Click(ok);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
     return TRUE;
+}
+
+void T_REVIEW_vStart(void)
+{
+    std::lock_guard<std::recursive_mutex> g(s_lock);
+    PrepareSlots();
 }
 
 const char* T_REVIEW_pcCurrentName(void)

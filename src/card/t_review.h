@@ -44,7 +44,9 @@ void T_VIEW_vDeleteCurrentImage(void);
 void T_VIEW_vDeleteAllImages(void);
 void T_VIEW_vUpdateSnapshotMenu(void);
 
-// View-task hooks of the review.
+// View-task hooks of the review. The start (before "TVUE" is published)
+// prepares the three thumbnail slots.
+void T_REVIEW_vStart(void);
 void T_REVIEW_vRunSystem(void);
 void T_REVIEW_vResetPos(void);
 void T_REVIEW_vNewView(LAYER_ID view);

@@ -103,8 +103,19 @@ BOOLEAN ScaleBarGeometry(const NAV_VIEW_INFO* pNVI, S32 nY, S32* pnLength, S32* 
     *pnLength = (S32)len;
     *pnY0 = nY - (S32)(b >> 21);
     const char* units = (pLengths->sUnits != nullptr) ? (*pLengths->sUnits)[nCurrentLanguage() % 27] : "";
-    snprintf(pcLabel, nLabel, "%s%s", pLengths->sNumber != nullptr ? pLengths->sNumber : "",
-             units != nullptr ? units : "");
+    if (units == nullptr)
+        units = "";
+    const char* number = pLengths->sNumber != nullptr ? pLengths->sNumber : "";
+    if (!U_WSTRING_bIsUnicodeLanguage()) {
+        snprintf(pcLabel, nLabel, "%s%s", number, units);
+        return TRUE;
+    }
+    // The digits are plain text; the unit text of a Unicode language is wide,
+    // and so must the whole label be for the wide face.
+    memset(pcLabel, 0, nLabel);
+    U_WSTRING_vAscii2Unicode(pcLabel, number, (U32)nLabel - 2, FALSE);
+    const U32 used = U_WSTRING_u32w_strlen(pcLabel, TRUE);
+    U_WSTRING_vAscii2UnicodeCat(pcLabel, units, (U32)nLabel - 2 - used);
     return TRUE;
 }
 

@@ -1,4 +1,5 @@
 #include "chart/t_chart_highway.h"
+#include "kernel/l_seam.h"
 
 #include <math.h>
 #include <string.h>
@@ -426,3 +427,7 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ws)
         !(s_hooks.pfnIsMyInstrumentView != nullptr && s_hooks.pfnIsMyInstrumentView((S32)ws->currentLayer)))
         s_hooks.pfnDrawHighwayCompass(&nvi);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_CHART_HIGHWAY_SEAM, T_CHART_HIGHWAY_HOOKS, &s_hooks,
+    pfnDrawHighwayOverlay, pfnDrawHighwayCompass, pfnIsMyBirdsEyeCursorView, pfnIsMyInstrumentView, pfnXOrigin);

@@ -5,6 +5,7 @@
 // navigation engine draw its overlay and compass band over it. Runs in the
 // view task.
 #pragma once
+#include "kernel/l_seam.h"
 #include "chart/t_chart_types.h"
 #include "kernel/l_types.h"
 #include "ui/u_view.h"
@@ -54,3 +55,6 @@ typedef struct tag_T_CHART_HIGHWAY_HOOKS {
     U32 (*pfnXOrigin)(void);
 } T_CHART_HIGHWAY_HOOKS;
 void T_CHART_HIGHWAY_vSetHooks(const T_CHART_HIGHWAY_HOOKS* pHooks);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_CHART_HIGHWAY_SEAM;

@@ -1,6 +1,7 @@
 // The chart-information task. Menu actions and requests only post messages;
 // the task does the card reads, each run of them under its recovery point.
 #include "chart/t_chart_info.h"
+#include "kernel/l_seam.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -525,3 +526,10 @@ void T_CHART_INFO_vHandlePortInfoMenuSelection(U32 u32Selection)
         break;
     }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_CHART_INFO_SEAM, T_CHART_INFO_TASK_SERVICES, &s_services,
+    pfnSetup, pfnFill, pfnOpenPilotBook, pfnOpenPanoramicPhoto, pfnRedrawGraph, pfnReset, pfnGetPortAtCursor,
+    pfnPortHasPilotBookEntry, pfnSearchForPhoto, pfnSetNavUIError, pfnSetNavUINote, pfnMakeCursorActive,
+    pfnUpdateCursorDistAndBearing, pfnCursorToNearestAisTarget, pfnSelectGmqLake, pfnSetSiteFilters,
+    pfnGetClosestPortCodes, pfnGetPortCoord);

@@ -6,6 +6,7 @@
 // service table below, filled at start-up. An entry left NULL means "nothing
 // there": no screen to open, no site to find.
 #pragma once
+#include "kernel/l_seam.h"
 #include "chart/t_chart_types.h"
 #include "chartengine/ch2_feature.h"
 #include "chartengine/ch2_types.h"
@@ -144,3 +145,6 @@ void T_CHART_INFO_vHandlePortInfoMenuSelection(U32 u32Selection);
 // The map offset ("SCON", "SCOT") applied to and removed from a map point.
 void T_CHART_INFO_vApplyMapOffset(POINT* ppt);
 void T_CHART_INFO_vRemoveMapOffset(POINT* ppt);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_CHART_INFO_SEAM;

@@ -107,6 +107,15 @@ PL_DEPTHUNIT DepthUnit()
     }
 }
 
+// The engine's display mode follows the palette the chart task loads: with
+// the black-background palette it must draw its texts and lines in the light
+// night colour, not the day's colour 0, which that palette makes dark.
+PL_DISPLAYMODE DisplayMode()
+{
+    U32 palette = 1;
+    return H_DATABASE_bFetchValidU32(FCID_SPAL, &palette) && palette == 3 ? PL_DISPMODE_NIGHT : PL_DISPMODE_DAY;
+}
+
 // "SCSD" (metres) in the depth display unit, 0 to 255.
 UCHAR SafetyContour()
 {
@@ -414,7 +423,7 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
     cdb.OldEyesOn = s_Window.plReOeData.oldEyesValue;
     cdb.PresentationType = PL_TOGGLE_US;
     cdb.PortogueseSeabedAreaOn = PL_TOGGLE_ON;
-    cdb.DispMode = PL_DISPMODE_DAY;
+    cdb.DispMode = DisplayMode();
     cdb.ChartDetail = bDetailed ? PL_DETAILED : PL_USER;
     cdb.APViewType = AP_NONE;
 

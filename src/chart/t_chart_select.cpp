@@ -1,5 +1,6 @@
 // The chart-select task: the lake and layer lists beside the menus.
 #include "chart/t_chart_select.h"
+#include "kernel/l_seam.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -906,3 +907,6 @@ void T_CHART_SELECT_vMain(void)
         if (L_SEMA_WaitMultiple(kWaitList) == SEMA_MBOX_CHARTSELECT)
             T_CHART_SELECT_vHandleMail();
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_CHART_SELECT_X_ORIGIN_SEAM, "T_CHART_SELECT_vSetXOriginHook", tchartselect::s_pfnXOrigin);

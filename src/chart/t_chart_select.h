@@ -10,6 +10,7 @@
 // navigation task drops them when the cards change. Mutex 99
 // (RES_CHART_SELECT_MENU) guards both lists.
 #pragma once
+#include "kernel/l_seam.h"
 #include "chart/u_chart_catalog.h"
 #include "kernel/l_types.h"
 #include "ui/u_view.h"
@@ -51,3 +52,6 @@ void T_CHART_SELECT_vCleanUp(void);
 // the information task's owner; without it the area starts at 0.
 typedef U32 (*T_CHART_SELECT_X_ORIGIN)(void);
 void T_CHART_SELECT_vSetXOriginHook(T_CHART_SELECT_X_ORIGIN pfn);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_CHART_SELECT_X_ORIGIN_SEAM;

@@ -1,5 +1,6 @@
 // The chart task's shared state and the services of the libraries above chart.
 #include "chart/t_chart_state.h"
+#include "kernel/l_seam.h"
 
 namespace {
 
@@ -47,3 +48,16 @@ void T_CHART_vResetStateForTest(void)
     SetInitial(&s_state);
     s_services = T_CHART_SERVICES{};
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_CHART_SERVICES_SEAM, T_CHART_SERVICES, &s_services,
+    nav.pfnIsMyChartView, nav.pfnIsMyChartMainView, nav.pfnIsMyChartPlusChartView,
+    nav.pfnIsMyChartPlusChartLeftView, nav.pfnIsMyChartCursorView, nav.pfnDrawChartOverlay,
+    nav.pfnDrawChartTwrSelected, nav.pfnGetScaleBarLengths, nav.pfnSetNavUIError, nav.pfnClearNavUIError,
+    nav.pfnSetNavUINote, nav.pfnResetEditState, nav.pfnRegisterChartDetailMenuItem, nav.pfnDeclutterWaypointsScan,
+    nav.pfnGetBuiltInStorageState, nav.pfnGetWaypointPosition, info.pfnFCIDNonZero, info.pfnBoxWidthTrackChartView,
+    info.pfnConvertAlphaVector, info.pfnDrawActiveCursor, select.pfnIsManual, select.pfnResetManual,
+    fishing.pfnRenderOverlayNeeded, fishing.pfnRenderOverlay, fishing.pfnSetAclUpdated, fishing.pfnUTMtoLatLon,
+    imagery.pfnReadImage, imagery.pfnRotateImage, port.pfnTableBytes, port.pfnResetTable, port.pfnSetStatus,
+    port.pfnReadTableAddr, port.pfnSetLanguage, port.pfnSetSiteFilters, port.pfnSiteCount, port.pfnGetSiteQualifier,
+    port.pfnGetPortCoord, port.pfnXpInit);

@@ -10,6 +10,7 @@
 // their group at start-up; an entry left NULL means "nothing there" and the
 // caller carries on as if the feature were absent.
 #pragma once
+#include "kernel/l_seam.h"
 #include "chart/t_chart_types.h"
 #include "chart/u_chart_generic.h"
 #include "core/u_language.h"
@@ -172,3 +173,6 @@ typedef struct tag_T_CHART_SERVICES {
 const T_CHART_SERVICES* T_CHART_pServices(void);
 // Installs a whole table (copied); NULL returns to "nothing there".
 void T_CHART_vSetServices(const T_CHART_SERVICES* pServices);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_CHART_SERVICES_SEAM;

@@ -222,3 +222,8 @@ ERRORCODE U_CHART_RENDER_eDraw(SINT chartId, const MAPHEADER2* pHeader, const U_
         e = pltr_DrawLayer(&s_sWindow, &s_sMap, &s_sResource, &cdb, 0, &flags);
     return e;
 }
+
+void U_CHART_RENDER_vGetSkipped(CH2_SKIPPED* pSkipped)
+{
+    *pSkipped = s_sMap.sSkipped;
+}

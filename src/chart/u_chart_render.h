@@ -57,3 +57,6 @@ ERRORCODE U_CHART_RENDER_eSetUpMap(SINT chartId, const MAPHEADER2* pHeader, cons
 // error that ended it.
 ERRORCODE U_CHART_RENDER_eDraw(SINT chartId, const MAPHEADER2* pHeader, const U_CHART_RENDER_VIEW* pView,
                                GR_CONTEXT* gc, SINT width, SINT height);
+// What the last draw's walks passed over (feature records that do not hold together,
+// attribute values that cannot be read); zero before any draw.
+void U_CHART_RENDER_vGetSkipped(CH2_SKIPPED* pSkipped);

@@ -109,11 +109,12 @@ COLOR Rgb565(const ClColor& c)
     return (COLOR)(((c.ucRed & 0xF8) << 8) | ((c.ucGreen & 0xFC) << 3) | (c.ucBlue >> 3));
 }
 
-// The label fonts of a card are optional: their errors leave a composed image.
+// The label fonts of a card are optional: their errors leave a composed image. So
+// does a tile file the library refused: the rest of the lake is drawn.
 bool ImageComposed(ClError e)
 {
     return e == clError_Success || e == clError_FontFileIo || e == clError_FontFileMissing ||
-           e == clError_FontFileEmpty || e == clError_FontFileInvalid;
+           e == clError_FontFileEmpty || e == clError_FontFileInvalid || e == clError_ChartFileIo;
 }
 
 } // namespace
@@ -178,7 +179,9 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_Shoalbook(NAV_VIEW_INFO* pNVI, BOOLEAN bR
     }
     if (!ImageComposed(e))
         return T_CHART_STATUS_ABORTED;
-    if (e != clError_Success)
+    if (e == clError_ChartFileIo)
+        log_me("lake chart: a tile file was refused; the chart is kept without it");
+    else if (e != clError_Success)
         log_me("lake chart: labels without their font (%d); the chart is kept", (int)e);
     U_CHART_GENERIC_vConvertImage(&sb->clBitmap, sb->pSbmPalette, bm);
     return T_CHART_STATUS_DONE;

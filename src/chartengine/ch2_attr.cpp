@@ -332,13 +332,31 @@ ERRORCODE ch2_GetAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, ATTRIBU
         return CH2_STATUS_NO_MORE_ATTRIBUTES;
     const SINT code = ch2_AttributeAtPositionForS57(pFeature->sFeatureRecordInfo.ucS57Type, (UINT)p);
     pFeature->slCurrentAttributePosition = p;
-    if (code == 0)
+    // Past a value that cannot be read nothing further can be located: the walk goes on
+    // from the list's end, so every later value is reported unreadable, never misread.
+    const UINT32 listEnd = pFeature->ulAddressOfStartOfAttributes + pFeature->usLengthOfAttributeData;
+    if (code == 0) {
+        pFeature->ulAddressOfNextAttribute = listEnd;
+        pMap->sSkipped.ulAttributes++;
         return CH2_STATUS_NO_CODE_AT_POSITION;
+    }
     ListReader r;
-    CH2_TRY(OpenList(pMap, pFeature, pFeature->ulAddressOfNextAttribute, &r));
-    const ERRORCODE e = Decode(&r, pFeature, pOut, code);
-    pFeature->ulAddressOfNextAttribute = r.c.Address;
+    ERRORCODE e = OpenList(pMap, pFeature, pFeature->ulAddressOfNextAttribute, &r);
+    if (e == CH2_STATUS_SUCCESS)
+        e = Decode(&r, pFeature, pOut, code);
+    const bool unreadable = ch2_IsUnreadableAttribute(e);
+    pFeature->ulAddressOfNextAttribute = unreadable ? listEnd : r.c.Address;
+    if (unreadable)
+        pMap->sSkipped.ulAttributes++;
     return e;
+}
+
+BOOL ch2_IsUnreadableAttribute(ERRORCODE e)
+{
+    return e == CH2_STATUS_BAD_STORAGE || e == CH2_STATUS_UNKNOWN_ATTRIBUTE || e == CH2_STATUS_NO_CODE_AT_POSITION ||
+                   e == CH2_STATUS_BAD_RECORD
+               ? TRUE
+               : FALSE;
 }
 
 ERRORCODE ch2_DecodeAttributeDisplayControl(const ATTRIBUTEDSPCNT2* pEntry, SINT* pAlignment, SINT* pDirection,

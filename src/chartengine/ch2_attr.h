@@ -84,8 +84,15 @@ typedef struct tag_BLUEPAGESCONTEXT2 {
 ERRORCODE ch2_GetSpecificAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, ATTRIBUTEINFO2* pOut,
                                    UINT16 attributeCode);
 // The next present attribute of the feature (the first with bFirst TRUE); the walk is
-// kept in the feature context.
+// kept in the feature context. A value that cannot be read (ch2_IsUnreadableAttribute)
+// is counted in pMap->sSkipped.ulAttributes, and the walk can go on past it: every
+// later value of the list is then reported unreadable too, since none can be located.
 ERRORCODE ch2_GetAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, ATTRIBUTEINFO2* pOut, BOOL bFirst);
+// TRUE for the statuses of one attribute value that cannot be read (a present position
+// without a code, a storage type or code the tables do not know, a value past the
+// list's end); a walker skips it and keeps the feature. Reads that fail are not among
+// them.
+BOOL ch2_IsUnreadableAttribute(ERRORCODE e);
 // Splits a display-control entry: bits 5-6, 0-3, 4 and 7 of the byte; bits 9-13 and 0-8
 // of the word; the two offsets.
 ERRORCODE ch2_DecodeAttributeDisplayControl(const ATTRIBUTEDSPCNT2* pEntry, SINT* pAlignment, SINT* pDirection,

@@ -532,7 +532,8 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
         bool done = false;
         ERRORCODE e = HandleKind(w, kind, fresh, &done);
         if (e == CH2_STATUS_BAD_RECORD && !w.chainFault) {
-            // The record does not hold together: pass it over whole.
+            // The record does not hold together: pass it over whole, counted for the caller.
+            pMap->sSkipped.ulFeatureRecords++;
             pLayer->ulAddressOfNextFeature = pFeature->ulEndOfFeatureRecord;
             pFeature->bIsFeatureRecord = TRUE;
             continue;

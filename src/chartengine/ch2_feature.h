@@ -92,8 +92,9 @@ typedef SINT (*CH2_FEATURE_FILTER)(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature)
 // The next feature of the selected layer that passes the filters chosen by
 // flags: 0x80000000 with the feature in pFeature; 0x10008111 at the layer's end
 // (state LAYERSTATE_ENDOF_LAYER2); 0x8119 when no layer is selected;
-// CH2_STATUS_BAD_RECORD for a record that does not fit or a chain that does not
-// move forward; read failures as they come.
+// CH2_STATUS_BAD_RECORD for a chain that does not move forward; read failures as
+// they come. A record that does not hold together (a field past its end) is passed
+// over and counted in pMap->sSkipped.ulFeatureRecords.
 ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature, UINT32 flags);
 
 SINT ch2_NoFilter(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature);

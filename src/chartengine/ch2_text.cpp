@@ -216,6 +216,14 @@ ERRORCODE GetResourceTextFromLanguage(SINT chartId, UINT n, const LANGUAGEDIRECT
 
 ERRORCODE ch2_GetResourceText(UINT n, RESOURCECONTEXT2* pResource, char* pOut, UINT16* pLength)
 {
+    UINT16 from = 0;
+    return ch2_GetResourceTextAndLanguage(n, pResource, pOut, pLength, &from);
+}
+
+ERRORCODE ch2_GetResourceTextAndLanguage(UINT n, RESOURCECONTEXT2* pResource, char* pOut, UINT16* pLength,
+                                         UINT16* pLanguage)
+{
+    *pLanguage = pResource->usCurrentlySelectedLanguage;
     if (n < kFirstTextNumber) {
         if (*pLength > 0)
             pOut[0] = 0;
@@ -266,6 +274,7 @@ ERRORCODE ch2_GetResourceText(UINT n, RESOURCECONTEXT2* pResource, char* pOut, U
     if (e == CH2_STATUS_TEXT_NOT_FOUND && selected != 0) {
         const LANGUAGEDIRECTORYITEM2* first = &pResource->sLanguageDirectory.sLanglist[0];
         e = GetResourceTextFromLanguage(chartId, n, first, first->ulAddressOfTheResourceTable, pOut, pLength);
+        *pLanguage = 0;
     }
     // Nothing was copied: a caller that terminates at the length stays inside
     // its buffer.

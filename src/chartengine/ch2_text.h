@@ -16,6 +16,10 @@ ERRORCODE ch2_LoadTextResourceTable(RESOURCECONTEXT2* pResource);
 // written on return (0 when nothing was found; a 16-bit text is cut to whole
 // characters). Not terminated. Falls back to the directory's first language.
 ERRORCODE ch2_GetResourceText(UINT n, RESOURCECONTEXT2* pResource, char* pOut, UINT16* pLength);
+// The same, with the directory index of the language the text was copied from in
+// *pLanguage: its character width, not the selected one's, says how to read the bytes.
+ERRORCODE ch2_GetResourceTextAndLanguage(UINT n, RESOURCECONTEXT2* pResource, char* pOut, UINT16* pLength,
+                                         UINT16* pLanguage);
 // Linear search of one language's blocks from address start.
 ERRORCODE GetResourceTextFromLanguage(SINT chartId, UINT n, const LANGUAGEDIRECTORYITEM2* pLanguage, UINT32 start,
                                       char* pOut, UINT16* pLength);

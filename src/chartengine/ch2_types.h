@@ -208,6 +208,13 @@ typedef struct tag_VIDEOMEMORYSIZE2 {
     SINT iHeight;
 } VIDEOMEMORYSIZE2;
 
+// What the walks over one map context passed over, for the caller to report. The
+// engine only counts; the caller clears the counts with the rest of its context.
+typedef struct tag_CH2_SKIPPED {
+    UINT32 ulFeatureRecords; // feature records that do not hold together (ch2_GetFeature)
+    UINT32 ulAttributes;     // attribute values that cannot be read (ch2_GetAttribute)
+} CH2_SKIPPED;
+
 typedef struct tag_MAPCONTEXT2 {
     RECORDCONTEXT2 sRecordContext;
     MAPHEADER2 sMapHeader;
@@ -220,6 +227,7 @@ typedef struct tag_MAPCONTEXT2 {
     UINT32 ulLayerOnOffFlags[8]; // bit (code % 32) of word (code / 32)
     SINT slDepthValuesList[4];
     VIDEOMEMORYSIZE2 sVideoSize;
+    CH2_SKIPPED sSkipped;
 } MAPCONTEXT2;
 
 typedef struct tag_MAPDIRECTORY2 {

@@ -110,13 +110,16 @@ bool AddObjectLine(XP_OBJ_DESCR* d, UCHAR code)
 }
 
 // Reads the found object's attributes into descriptor d: success at their end,
-// XP_STATUS_DESCRIPTOR_FULL, or the reader's error.
+// XP_STATUS_DESCRIPTOR_FULL, or the reader's error. A value the reader cannot read
+// (counted in the map context) is left out; the object keeps the rest.
 ERRORCODE ReadAttributes(MAPCONTEXT2* map, XP_OBJSLIST_CONTEXT* list, XP_OBJ_DESCR* d)
 {
     // A feature has at most 64 attribute positions; the bound guards a reader that
     // would not advance.
     for (SINT n = 0; n < 4 * CH2_S57_MAX_ATTRIBUTES; n++) {
         ERRORCODE e = ch2_GetAttribute(map, &list->sFeatureCtx, &list->sAttributeInfo, n == 0 ? TRUE : FALSE);
+        if (ch2_IsUnreadableAttribute(e))
+            continue;
         if (CH2_bIsError(e))
             return e;
         if (e == CH2_STATUS_NO_MORE_ATTRIBUTES || e == CH2_STATUS_NO_ATTRIBUTES)

@@ -57,10 +57,9 @@ UINT16 NarrowUnicode(char* p, UINT16 bytes)
     return n;
 }
 
-bool UnicodeLanguage(const RESOURCECONTEXT2* r)
+bool UnicodeLanguage(const RESOURCECONTEXT2* r, UINT16 language)
 {
-    const UINT16 s = r->usCurrentlySelectedLanguage;
-    return s < CH2_MAX_LANGUAGES && r->sLanguageDirectory.sLanglist[s].ucUnicodeIndicator == 1;
+    return language < CH2_MAX_LANGUAGES && r->sLanguageDirectory.sLanglist[language].ucUnicodeIndicator == 1;
 }
 
 } // namespace
@@ -192,8 +191,11 @@ ERRORCODE xp_ch2_GetResourceText(ULONG resourceId, RESOURCECONTEXT2* pResource, 
         *pLength = 0;
         return CH2_STATUS_TEXT_NOT_FOUND;
     }
-    ERRORCODE e = ch2_GetResourceText((UINT)resourceId, pResource, pOut, pLength);
-    if (!CH2_bIsError(e) && UnicodeLanguage(pResource))
+    // A text missing in the selected language comes from the card's first one, which
+    // may have the other character width.
+    UINT16 from = 0;
+    ERRORCODE e = ch2_GetResourceTextAndLanguage((UINT)resourceId, pResource, pOut, pLength, &from);
+    if (!CH2_bIsError(e) && UnicodeLanguage(pResource, from))
         *pLength = NarrowUnicode(pOut, *pLength);
     return e;
 }

@@ -11,11 +11,12 @@
 // kind its readers convert it with). D_UNKNOWN: the item has no unit kind, or
 // no writer in the tree states one.
 //
-// Keys made at run time are not listed: the satellite items "ISA1".."ISAK"
-// and "ISB1".."ISBK" (position), the settings-store slots "S000".."SZZZ", the
-// stored profile slots "S101".."S359", the track bit items "SN?n", the
-// sonar options "SO01".."SO14" and the accessory items "XX01".."XX30" (each
-// by its module from the slot or number).
+// Keys made at run time are not listed: the satellite items "ISAA".."ISAK"
+// and "ISB1".."ISBK" (position; "ISA1".."ISA9" are listed, the simulator
+// writes them by name), the settings-store slots "S000".."SZZZ", the
+// stored profile slots "S101".."S359", the sonar options "SO01".."SO14"
+// and the accessory items "XX01".."XX30" (each by its module from the slot
+// or number).
 #pragma once
 #include "core/h_units.h"
 
@@ -65,6 +66,8 @@
     X(TSND, D_UNKNOWN, "tone task")                                        \
     X(TALR, D_MAILBOX, "alarm task")                                       \
     X(TTON, D_MAILBOX, "tone task")                                        \
+    X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
+    X(TSPD, D_MAILBOX, "speed task")                                       \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \
     X(ILAT, D_POSITION_LAT_MM, "own latitude, map metres")                 \
@@ -75,6 +78,8 @@
     X(IMGV, D_UNKNOWN, "magnetic variation at the position, degrees")      \
     X(ISOG, D_SPEED, "speed over ground, m/s")                             \
     X(ISPD, D_SPEED, "speed the trip log uses, m/s")                       \
+    X(ISTW, D_SPEED, "water speed from the paddle wheel, m/s")             \
+    X(ITLS, D_SPEED, "average speed of the trip log, m/s")                 \
     X(IHDG, D_HEADING, "course over ground, degrees true")                 \
     X(IHDC, D_HEADING, "compass heading, degrees true")                    \
     X(IHDM, D_HEADING, "magnetic heading, degrees")                        \
@@ -90,6 +95,15 @@
     X(IDGA, D_FLOAT, "age of differential corrections, seconds")           \
     X(IDGS, D_UNKNOWN, "differential reference station id")                \
     X(ISAN, D_UNKNOWN, "satellites in use")                                \
+    X(ISA1, D_SAT_DATA, "satellite channel 1, packed")                     \
+    X(ISA2, D_SAT_DATA, "satellite channel 2, packed")                     \
+    X(ISA3, D_SAT_DATA, "satellite channel 3, packed")                     \
+    X(ISA4, D_SAT_DATA, "satellite channel 4, packed")                     \
+    X(ISA5, D_SAT_DATA, "satellite channel 5, packed")                     \
+    X(ISA6, D_SAT_DATA, "satellite channel 6, packed")                     \
+    X(ISA7, D_SAT_DATA, "satellite channel 7, packed")                     \
+    X(ISA8, D_SAT_DATA, "satellite channel 8, packed")                     \
+    X(ISA9, D_SAT_DATA, "satellite channel 9, packed")                     \
     X(IGSM, D_UNKNOWN, "fix mode (1 none, 2 2D, 3 3D)")                    \
     X(IPCD, D_UNKNOWN, "compass data present")                             \
     X(IPCS, D_UNKNOWN, "chart selection and card state")                   \
@@ -212,6 +226,9 @@
     X(BTMO, D_POINTER, "data box: time")                                   \
     X(BTAW, D_FCID, "data-box entry naming the alarm timer")               \
     X(BSOG, D_FCID, "data-box entry naming the speed over ground")         \
+    X(BSTW, D_FCID, "data-box entry naming the water speed")               \
+    X(BTLX, D_POINTER, "data box: trip log")                               \
+    X(BSPD, D_FCID, "speed data box, asked for by name only")              \
     X(QTTG, D_FCID, "data-box entry naming the time to go")                \
     X(QBRG, D_FCID, "data-box entry naming the bearing")                   \
     X(QCTD, D_POINTER, "data box: cross-track error over distance to go")  \
@@ -282,6 +299,10 @@
     X(SCIW, D_UNKNOWN, "setting cleared with the factory defaults")        \
     X(STMD, D_UNKNOWN, "sound mode (TONE_MODE)")                           \
     X(STON, D_UNKNOWN, "beeper pitch (TONE_PITCH)")                        \
+    X(SCAS, D_PERCENT, "paddle-wheel calibration, percent")                \
+    X(SFSP, D_UNKNOWN, "the speed box was once placed in the boxes")       \
+    X(STLD, D_DISTANCE, "trip-log distance, metres")                       \
+    X(STLT, D_TIME, "trip-log time, seconds")                              \
     X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
     X(SSTS, D_UNKNOWN, "selected transducer")                              \
     X(SNID, D_UNKNOWN, "NMEA 2000 views offered when 1")                   \
@@ -461,8 +482,24 @@
     X(IPPT, D_UNKNOWN, "trolling-motor propeller speed setting")         \
     X(IPMH, D_SIGNED32, "trolling-motor heading, tenths of a degree")     \
     X(SNDC, D_UNSIGNED32, "saved-track default colour (second)")            \
-    X(SNCC, D_UNSIGNED32, "current-track colour")                           \
-    X(SNCP, D_UNSIGNED32, "current-track style")                            \
+    X(SNCC, D_UNSIGNED32, "current-track colour")                          \
+    X(SNCP, D_UNSIGNED32, "current-track style")                           \
+    X(SNS1, D_UNSIGNED32, "line styles of tracks 0 to 7, 4 bits each")     \
+    X(SNS2, D_UNSIGNED32, "line styles of tracks 8 to 15, 4 bits each")    \
+    X(SNS3, D_UNSIGNED32, "line styles of tracks 16 to 23, 4 bits each")   \
+    X(SNS4, D_UNSIGNED32, "line styles of tracks 24 to 31, 4 bits each")   \
+    X(SNS5, D_UNSIGNED32, "line styles of tracks 32 to 39, 4 bits each")   \
+    X(SNS6, D_UNSIGNED32, "line styles of tracks 40 to 47, 4 bits each")   \
+    X(SNS7, D_UNSIGNED32, "line styles of tracks 48 to 55, 4 bits each")   \
+    X(SNS8, D_UNSIGNED32, "line styles of tracks 56 to 63, 4 bits each")   \
+    X(SNC1, D_UNSIGNED32, "colours of tracks 0 to 7, 4 bits each")         \
+    X(SNC2, D_UNSIGNED32, "colours of tracks 8 to 15, 4 bits each")        \
+    X(SNC3, D_UNSIGNED32, "colours of tracks 16 to 23, 4 bits each")       \
+    X(SNC4, D_UNSIGNED32, "colours of tracks 24 to 31, 4 bits each")       \
+    X(SNC5, D_UNSIGNED32, "colours of tracks 32 to 39, 4 bits each")       \
+    X(SNC6, D_UNSIGNED32, "colours of tracks 40 to 47, 4 bits each")       \
+    X(SNC7, D_UNSIGNED32, "colours of tracks 48 to 55, 4 bits each")       \
+    X(SNC8, D_UNSIGNED32, "colours of tracks 56 to 63, 4 bits each")       \
     X(IPEN, D_UNKNOWN, "chart aerial-photo data present")                   \
     X(IPPB, D_UNKNOWN, "chart pilot-book data present")                     \
     X(SPOT, D_UNSIGNED32, "aerial overlay transparency, percent")           \

@@ -1,4 +1,5 @@
 #include "core/h_items.h"
+#include "kernel/l_seam.h"
 #include "core/h_profile.h"
 
 #include <string.h>
@@ -343,3 +344,6 @@ BOOLEAN H_PROFILE_bResetSonarMenuSetting(void)
         p = s_SonarProfileDefault;
     return TRUE;
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(H_PROFILE_CHART_LAYER_SETUP_SEAM, "H_PROFILE_vSetChartLayerSetup", s_pfnChartLayerSetup);

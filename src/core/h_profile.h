@@ -2,6 +2,7 @@
 // kept as ordinary stored settings and switched by writing the differing
 // values back into the live settings.
 #pragma once
+#include "kernel/l_seam.h"
 #include "core/h_database.h"
 #include "core/u_menu_ids.h"
 
@@ -63,3 +64,6 @@ typedef void (*PROFILE_CHART_LAYER_SETUP)(BOOLEAN bFlag);
 void H_PROFILE_vSetChartLayerSetup(PROFILE_CHART_LAYER_SETUP fn);
 // Back to the state of a fresh start (no profile loaded, zero defaults).
 void H_PROFILE_vForget(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE H_PROFILE_CHART_LAYER_SETUP_SEAM;

@@ -10,6 +10,7 @@ ICON Cvl_Sunrise_Sunset_Icon;
 ICON Cvl_Tavro_9_Moon_Phase_Databox_New, Cvl_Tavro_9_Moon_Phase_Databox_First, Cvl_Tavro_9_Moon_Phase_Databox_Full,
     Cvl_Tavro_9_Moon_Phase_Databox_Third;
 ICON Cvl_Databox_Background;
+ICON triplog_icon;
 
 namespace {
 
@@ -101,6 +102,25 @@ Pic MoonPic(int lit, const char* tag)
     return p;
 }
 
+// A dotted wake from the lower left, the boat's arrow at its upper-right end.
+Pic TripLogPic()
+{
+    Pic p(26, 26);
+    for (int k = 0; k < 4; k++) {
+        const double c = 3.5 + 4.0 * k;
+        p.Paint([=](double x, double y) { return std::hypot(x - c, y - c) <= 1.6; }, kSun);
+    }
+    // The arrow's head: points along the diagonal towards (24, 24).
+    p.Paint(
+        [](double x, double y) {
+            const double along = (x + y) / std::sqrt(2.0), across = (x - y) / std::sqrt(2.0);
+            const double tip = 48.0 / std::sqrt(2.0);
+            return along <= tip && along >= tip - 9.0 && std::fabs(across) <= (tip - along) * 0.7;
+        },
+        kArrow);
+    return p;
+}
+
 Pic BackgroundPic()
 {
     Pic p(158, 94);
@@ -126,6 +146,7 @@ void Build()
     Keep(Cvl_Tavro_9_Moon_Phase_Databox_Full, MoonPic(2, "F"));
     Keep(Cvl_Tavro_9_Moon_Phase_Databox_Third, MoonPic(-1, "3"));
     Keep(Cvl_Databox_Background, BackgroundPic());
+    Keep(triplog_icon, TripLogPic());
 }
 
 } // namespace

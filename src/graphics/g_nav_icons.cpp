@@ -12,6 +12,7 @@ ICON Waypoint_dctr_icon, WaypointStart_icon;
 ICON boat_icon_stationary, boat_icon_no_gps, boat_icon_0, boat_icon_0_medium, boat_icon_0_small;
 ICON NupBox, NupArrow;
 ICON PBox_R, PBox_L, PBox_End_R, PBox_End_L, PBox_Middle;
+ICON Cursor_icon, WhiteCursor_icon;
 
 namespace {
 
@@ -238,6 +239,18 @@ Pic MiddlePic()
     return p;
 }
 
+Pic CursorPic(Rgba fill, Rgba edge)
+{
+    constexpr double c = 15.5;
+    Pic p(31, 31);
+    const auto shape = [=](double x, double y) {
+        return Ring(c, c, 6, 9)(x, y) || Stroke(c, c + 9, c, 30, 1.5)(x, y) || Stroke(c, c - 9, c, 1, 1.5)(x, y) ||
+               Stroke(c + 9, c, 30, c, 1.5)(x, y) || Stroke(c - 9, c, 1, c, 1.5)(x, y);
+    };
+    p.Paint(shape, fill, edge);
+    return p;
+}
+
 void Build()
 {
     for (U32 i = 0; i < G_NAV_ICON_COUNT; i++)
@@ -268,6 +281,9 @@ void Build()
     Keep(PBox_End_L, end.Mirrored());
     Keep(PBox_End_R, std::move(end));
     Keep(PBox_Middle, MiddlePic());
+
+    Keep(Cursor_icon, CursorPic(kBlack, kWhite));
+    Keep(WhiteCursor_icon, CursorPic(kWhite, kBlack));
 }
 
 } // namespace

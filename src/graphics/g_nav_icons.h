@@ -40,5 +40,11 @@ extern ICON PBox_R, PBox_L;         // 32 x 59
 extern ICON PBox_End_R, PBox_End_L; // 13 x 37
 extern ICON PBox_Middle;            // 5 x 37
 
+// The chart cursor, 31 x 31: a ring with four ticks reaching out from it and
+// the cursor point left open in the middle. Cursor_icon is dark with a light
+// edge for the day charts; WhiteCursor_icon light with a dark edge for the
+// black-background palette.
+extern ICON Cursor_icon, WhiteCursor_icon;
+
 // The 32-bit image view of one of these icons, for the G_IMAGE32 functions.
 IMAGE32 G_NAV_ICONS_sImage32(const ICON* pIcon);

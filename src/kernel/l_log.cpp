@@ -1,4 +1,5 @@
 #include "kernel/l_log.h"
+#include "kernel/l_seam.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -374,3 +375,6 @@ long atoh(const char* text)
     }
     return (long)v;
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(L_LOG_POWER_OFF_SEAM, "L_LOG_vSetPowerOff", s_powerOff);

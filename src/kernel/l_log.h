@@ -1,5 +1,6 @@
 // Logging, fatal errors, exits and the orderly stop of the tasks.
 #pragma once
+#include "kernel/l_seam.h"
 #include <atomic>
 
 #include "kernel/l_types.h"
@@ -28,3 +29,6 @@ void L_LOG_vSetPowerOff(LOG_POWER_OFF fn);
 
 char* itoa(int value, char* out, int radix);
 long atoh(const char* text);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE L_LOG_POWER_OFF_SEAM;

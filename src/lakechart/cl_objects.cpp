@@ -89,8 +89,10 @@ Lookup FindRun(FILE* f, const CellFileHeader& h, int64_t key, int64_t* loc, int6
 }
 
 // The record of `key` from the leaf run at `loc`: a heap block of its
-// length + 1 bytes, terminated.
-Lookup ReadRecord(FILE* f, int64_t loc, int64_t key, unsigned char** data, int* length)
+// length + 1 bytes, terminated. Absent: *next is lowered to the smallest key
+// above `key` that the run holds, since a leaf keeps several keys and the
+// next index entry starts after all of them.
+Lookup ReadRecord(FILE* f, int64_t loc, int64_t key, unsigned char** data, int* length, int64_t* next)
 {
     // Each record moves the position on by at least its 8-byte head, and a
     // read past the end of the file fails, so the scan ends.
@@ -101,6 +103,8 @@ Lookup ReadRecord(FILE* f, int64_t loc, int64_t key, unsigned char** data, int* 
         if (head.Length < 0)
             return Lookup::Absent;
         if (head.ID != key) {
+            if (head.ID > key && (*next <= key || head.ID < *next))
+                *next = head.ID;
             loc += 8 + (int64_t)head.Length;
             continue;
         }
@@ -126,7 +130,7 @@ Lookup LookUp(FILE* f, const CellFileHeader& h, int64_t key, unsigned char** dat
     const Lookup l = FindRun(f, h, key, &loc, next);
     if (l != Lookup::Found)
         return l;
-    return ReadRecord(f, loc, key, data, length);
+    return ReadRecord(f, loc, key, data, length, next);
 }
 
 // The first cell of the walk's rectangle at or after `id`, -1 past its end.

@@ -153,7 +153,7 @@ int DepthLine(TextEnum* e, char* buffer, int length)
         }
         CL_POINT iter;
         if (GetSBKImageInit(r, r, e->x, e->y, g_clCard.GridDefs[level].dblMetersPerPixel, level, (char)letter, 0, 0,
-                            0, 0, &iter)) {
+                            0, 0, &iter) == 1) {
             int error = 0;
             ImageTile* t;
             while (s.best != 0 && (t = GetSBKImageTile(&iter, level, nullptr, &error)) != nullptr) {

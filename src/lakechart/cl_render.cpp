@@ -164,13 +164,17 @@ int ShoalbookToCorvImage2(ClInstanceHandle instance, int width, int height, int 
         if (!inFile)
             continue;
         CL_POINT iter;
-        if (!GetSBKImageInit(width, height, x, y, scale, level, char(letter), depthColors, contourLines,
-                             highlightDepth, highlightRange, &iter))
+        const int opened = GetSBKImageInit(width, height, x, y, scale, level, char(letter), depthColors,
+                                           contourLines, highlightDepth, highlightRange, &iter);
+        if (opened < 0)
+            *error |= CL_RENDER_FILE_REFUSED;
+        if (opened != 1)
             continue;
         bool aborted = false;
         bool drawn = false;
         const int readsBefore = db_stats.numreads;
-        while (ImageTile* t = GetSBKImageTile(&iter, level, const_cast<void*>(tracer), error)) {
+        int unpackError = 0;
+        while (ImageTile* t = GetSBKImageTile(&iter, level, const_cast<void*>(tracer), &unpackError)) {
             ConvertCorvColors(t->nPaletteSize, t->palette);
             *covered += CoveredPixels(t);
             const uint32_t start = GetClockTicks();
@@ -185,6 +189,8 @@ int ShoalbookToCorvImage2(ClInstanceHandle instance, int width, int height, int 
                 break;
             }
         }
+        if (unpackError)
+            *error |= CL_RENDER_TILE_UNPACK_FAILED;
         CloseSBKImageFile();
         if (!drawn)
             db_stats.NotNeededReads += db_stats.numreads - readsBefore;
@@ -409,10 +415,10 @@ ClError ClRenderChart(ClInstanceHandle inst, ClRenderChartParams* p, ClBitmap* b
                                           p->iWantDepthColors, p->iWantContourLines, p->iHighlightDepth,
                                           p->iHighlightDepthRange, p->bShowSafetyDepths != 0, p->iSafetyDepth, 0,
                                           abort, data, &error);
-    if (error || !done) {
+    if ((error & CL_RENDER_TILE_UNPACK_FAILED) || !done) {
         PaletteCopy(&work->clPalette, &saved);
         inst->bImageValid = 0;
-        return error ? clError_ChartDbAccess : clError_ChartRenderAbort;
+        return (error & CL_RENDER_TILE_UNPACK_FAILED) ? clError_ChartDbAccess : clError_ChartRenderAbort;
     }
     inst->bImageValid = 1;
     const int64_t fixedScale = int64_t(scale * 256);
@@ -428,5 +434,9 @@ ClError ClRenderChart(ClInstanceHandle inst, ClRenderChartParams* p, ClBitmap* b
     const ClError labels = DrawLabels(inst, bitmap, side, x, y, rotation, p, abort, data);
     if (labels != clError_Success)
         inst->bImageValid = 0;
+    // A refused tile file leaves its area in the background colour; the rest of the
+    // image is sound and stays valid, but the caller hears of the gap.
+    if (labels != clError_ChartRenderAbort && (error & CL_RENDER_FILE_REFUSED))
+        return clError_ChartFileIo;
     return labels;
 }

@@ -37,8 +37,12 @@ extern int NumImageCalls;
 extern int nImageAborts;
 extern int TotImageTime;
 
+// Bits of the render's error flag.
+constexpr int CL_RENDER_TILE_UNPACK_FAILED = 1; // the subfile's tiles end there
+constexpr int CL_RENDER_FILE_REFUSED = 2;       // a tile file was there but refused; the others were drawn
+
 // The instance is drawn into its own work image; returns 1 when done, 0 when
-// aborted; *error is 1 when a tile could not be unpacked.
+// aborted; *error holds the CL_RENDER_ bits of what went wrong on the way.
 int ShoalbookToCorvImage(ClInstanceHandle instance, int width, int height, int centerX, int centerY,
                          double* scale, int lakeLevelOffset, int rotation, int depthColors, int contourLines,
                          int highlightDepth, int highlightRange, int showSafety, int safetyDepth, int snap,

@@ -195,8 +195,10 @@ Lookup FindCellRun(FILE* f, const GRIDFILEHEADER& h, int id, int32_t* loc, int* 
 }
 
 // Scans the leaf run from loc for the record of cell id; the record's
-// compressed bytes are returned in a heap block (*length bytes).
-Lookup ReadCellRecord(FILE* f, int32_t loc, int id, int side, unsigned char** data, int* length)
+// compressed bytes are returned in a heap block (*length bytes). Absent:
+// *after is lowered to the smallest cell above id that the run holds, since a
+// leaf keeps several cells and the next index entry starts after all of them.
+Lookup ReadCellRecord(FILE* f, int32_t loc, int id, int side, unsigned char** data, int* length, int* after)
 {
     const int maxLength = MaxCompressedTileBytes(side);
     // Each record moves on by at least its 8-byte head; the card cannot hold more.
@@ -207,6 +209,8 @@ Lookup ReadCellRecord(FILE* f, int32_t loc, int id, int side, unsigned char** da
         if (head.Length < 0)
             return Lookup::Absent;
         if (head.ID != id) {
+            if (head.ID > id && (*after <= id || head.ID < *after))
+                *after = head.ID;
             if (int64_t(loc) + 8 + head.Length > 0x7FFFFFFF)
                 return Lookup::End;
             loc += 8 + head.Length;
@@ -448,11 +452,18 @@ int GetSBKImageInit(int width, int height, int centerX, int centerY, double mete
         return 0;
     }
     if (db_fseek(FidIndex, -int(sizeof FileHeader), SEEK_END) != 0 ||
-        db_fread(&FileHeader, kSiteTrailer, int(sizeof FileHeader), FidIndex) != int(sizeof FileHeader) ||
-        !TrailerValid(FileHeader)) {
-        log_me("lake chart: tile file %s has no usable trailer", path);
+        db_fread(&FileHeader, kSiteTrailer, int(sizeof FileHeader), FidIndex) != int(sizeof FileHeader)) {
+        log_me("lake chart: tile file %s refused: no trailer", path);
         CloseSBKImageFile();
-        return 0;
+        return -1;
+    }
+    if (!TrailerValid(FileHeader)) {
+        log_me("lake chart: tile file %s refused: trailer of %d x %d tiles, %d entries per index block (at most %d), "
+               "%d index levels (at most %d), root at %d",
+               path, FileHeader.TileWidth, FileHeader.TileHeight, FileHeader.NumPerIndexRec, CL_MAX_INDEX_PER_REC,
+               FileHeader.NumIndexLevs, CL_MAX_INDEX_LEVELS, FileHeader.FirstIndexLoc);
+        CloseSBKImageFile();
+        return -1;
     }
     return 1;
 }
@@ -485,7 +496,7 @@ ImageTile* GetSBKImageTile(CL_POINT* iter, int level, void* tracer, int* error)
         unsigned char* data = nullptr;
         int length = 0;
         if (found == Lookup::Found)
-            found = ReadCellRecord(FidIndex, loc, cell, FileHeader.TileHeight, &data, &length);
+            found = ReadCellRecord(FidIndex, loc, cell, FileHeader.TileHeight, &data, &length, &next);
         if (found == Lookup::End)
             return nullptr;
         if (found == Lookup::Error) {
@@ -557,7 +568,7 @@ ImageTile* GetSBKImageTileFromScaleAndID(int level, int id, void* /*tracer*/, in
             TrailerValid(h)) {
             found = FindCellRun(f, h, id, &loc, &next);
             if (found == Lookup::Found)
-                found = ReadCellRecord(f, loc, id, h.TileHeight, &data, &length);
+                found = ReadCellRecord(f, loc, id, h.TileHeight, &data, &length, &next);
         }
         db_fclose(f);
         if (found == Lookup::Error)

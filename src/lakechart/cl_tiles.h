@@ -106,6 +106,9 @@ void WorldPointToImagePoint(CL_POINT* out, int x, int y);
 
 void ResetSubFileState(void);
 int ImageBoundsInFileBounds(int level, char* letter, const MNMXCORL* bounds);
+// Sets up the image frame and opens tile file letter of the level: 1 when open, 0
+// when there is nothing to draw (no level, no file), -1 when the file is there but
+// refused (no usable trailer; logged).
 int GetSBKImageInit(int width, int height, int centerX, int centerY, double metersPerPixel, int level,
                     char letter, int depthColors, int contourLines, int highlightDepth, int highlightRange,
                     CL_POINT* iter);

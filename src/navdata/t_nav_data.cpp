@@ -1,4 +1,5 @@
 #include "navdata/t_nav_data.h"
+#include "kernel/l_seam.h"
 
 #include <dirent.h>
 #include <sched.h>
@@ -1771,6 +1772,7 @@ struct Merger {
         memcpy(n.sName, r.sName, sizeof n.sName);
         for (U32 p = 0; p < NAV_MAX_ROUTE_POINTS; p++)
             n.anWaypoint[p] = NAV_ID_NONE;
+        U16 slots[NAV_MAX_ROUTE_POINTS];
         U32 k = 0;
         for (U32 p = 0; p < r.nCount; p++) {
             if (!imageWaypoint(r.anWaypoint[p]))
@@ -1778,17 +1780,31 @@ struct Merger {
             U16 slot = resolveWaypoint(r.anWaypoint[p]);
             if (slot == NAV_ID_NONE)
                 return Merge::Full;
-            n.anWaypoint[k++] = slot;
+            slots[k++] = slot;
         }
+        // Stored with its whole count and no points; the fill takes each
+        // repeated point off the count.
         n.nCount = k;
         U16 idx = T_NAV_u16FindAvailableRoute(n.bRtNotShared);
         if (idx == NAV_ID_NONE)
             return Merge::Full;
         T_NAV_vRouteStore(idx, &n, TRUE, FALSE);
-        if (T_NAV_GROUP_DATA_bAddLink(parent, (U16)(NAV_ID_ROUTE_BASE + idx)))
+        const U16 id = (U16)(NAV_ID_ROUTE_BASE + idx);
+        if (T_NAV_GROUP_DATA_bAddLink(parent, id))
             s_Counts.nRoutes++;
         else
             s_Counts.bOutOfMemory = TRUE;
+        U32 place = 0;
+        U16 last = NAV_ID_NONE;
+        for (U32 p = 0; p < k; p++)
+            T_NAV_GROUP_DATA_bRouteAddLinkOnline(id, slots[p], place, &place, &last);
+        // A point refused for another reason leaves no hole in the count.
+        const ROUTE* filled = T_NAV_pGetRoute(idx);
+        if (filled != NULL && filled->nCount != place) {
+            ROUTE f = *filled;
+            f.nCount = place;
+            T_NAV_vRouteStore(idx, &f, TRUE, FALSE);
+        }
         return Merge::Ok;
     }
 
@@ -2136,3 +2152,7 @@ void T_NAV_DATA_vInstallServices(void)
     T_NAV_GROUP_DATA_vInstallServices();
     T_NAV_vInstallPositionServices();
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_DATA_SELECT_SEAM, T_NAV_DATA_SELECT_SERVICES, &s_select,
+    pfnExportSelectedDataItems, pfnReturnToBrowseState, pfnActivateUpdateHideStatus);

@@ -6,6 +6,7 @@
 // The top: calls every module below directly and fills in their tables of
 // services (T_NAV_DATA_vInstallServices).
 #pragma once
+#include "kernel/l_seam.h"
 #include "navdata/u_nav_records.h"
 #include "ui/u_view.h"
 
@@ -193,3 +194,6 @@ int T_NAV_DATA_nSplitString(char* pTemplate, char** pStringMarkers, int nMaxMess
 // NAV_DATA_LOAD_MESSAGE_LAYER while the card is written or read).
 void T_NAV_DATA_vDrawSavingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 void T_NAV_DATA_vDrawLoadingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_DATA_SELECT_SEAM;

@@ -1,4 +1,5 @@
 #include "navdata/t_nav_group_data.h"
+#include "kernel/l_seam.h"
 
 #include <string.h>
 
@@ -716,6 +717,56 @@ BOOLEAN linkIntoChain(Space sp, U16 indexGroup, U16 id)
 BOOLEAN T_NAV_GROUP_DATA_bRouteAddLink(U16 indexRoute, U16 indexWaypointToAdd)
 {
     return routeAppend(kStore, indexRoute, indexWaypointToAdd);
+}
+
+// The import fills a route it stored beforehand with its whole point count:
+// each point goes to the place *pIndex names, and a point equal to the one
+// before it is dropped and taken off that count.
+BOOLEAN T_NAV_GROUP_DATA_bRouteAddLinkOnline(U16 indexRoute, U16 indexWaypointToAdd, U32 nCount, U32* pIndex,
+                                             U16* pLastIndex)
+{
+    if (indexWaypointToAdd >= NAV_MAX_WAYPOINTS) {
+        const T_NAV_SERVICES* svc = T_NAV_pGetServices();
+        if (svc->pfnSetNavUIRawNoteWithTimeout != nullptr)
+            svc->pfnSetNavUIRawNoteWithTimeout("CANNOT ADD this data!", 2);
+        return FALSE;
+    }
+    if (!NAV_bIsRouteId(indexRoute) || pIndex == nullptr || pLastIndex == nullptr)
+        return FALSE;
+    if (T_NAV_bIsNotSharedLink(indexRoute) != T_NAV_bIsNotSharedLink(indexWaypointToAdd) &&
+        T_NAV_bHasSameContentLinkInTargetRoute(indexRoute, indexWaypointToAdd))
+        return FALSE;
+    NavLock lock;
+    const U32 ri = NAV_u32RouteIndex(indexRoute);
+    const ROUTE* pr = T_NAV_pGetRoute(ri);
+    const WAYPOINT* w = T_NAV_pGetWaypoint(indexWaypointToAdd);
+    // The place must lie inside the route's points.
+    if (pr == nullptr || w == nullptr || *pIndex >= NAV_MAX_ROUTE_POINTS)
+        return FALSE;
+    ROUTE r = *pr;
+    U16 slot = indexWaypointToAdd;
+    if (w->bWpNotShared != r.bRtNotShared) {
+        WAYPOINT copy = *w;
+        copy.bWpNotShared = r.bRtNotShared;
+        slot = T_NAV_nAddWaypoint(&copy, TRUE);
+        if (slot == NAV_ID_NONE)
+            return FALSE;
+        w = T_NAV_pGetWaypoint(slot);
+    }
+    if (nCount != 0) {
+        const WAYPOINT* last = *pLastIndex < NAV_MAX_WAYPOINTS ? T_NAV_pGetWaypoint(*pLastIndex) : nullptr;
+        if (last != nullptr && T_NAV_bWaypointCompare(last, w)) {
+            if (r.nCount > 0) {
+                r.nCount = r.nCount - 1;
+                T_NAV_vRouteStore(ri, &r, TRUE, FALSE);
+            }
+            return FALSE;
+        }
+    }
+    r.anWaypoint[*pIndex] = slot;
+    *pIndex = *pIndex + 1;
+    *pLastIndex = slot;
+    return T_NAV_vRouteStore(ri, &r, TRUE, FALSE);
 }
 
 BOOLEAN T_NAV_GROUP_DATA_bRouteAddLinkEX(NAV_DATA_SPACE* pData, U16 indexRoute, U16 indexWaypointToAdd)
@@ -1818,3 +1869,7 @@ void T_NAV_GROUP_DATA_vScanGroupForAddLinkIndependentNavData(U16 groupID, NAV_DA
         copyImageRoute(pDataForAdd, rt, s_IdRootGroup);
     }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_GROUP_DATA_SEAM, T_NAV_GROUP_DATA_SERVICES, &s_upper,
+    pfnPackSlot, pfnPackRoute);

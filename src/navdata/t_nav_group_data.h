@@ -6,6 +6,7 @@
 // Calls the store directly; the record bytes come from t_nav_data through
 // T_NAV_GROUP_DATA_SERVICES.
 #pragma once
+#include "kernel/l_seam.h"
 #include "navdata/u_nav_records.h"
 
 constexpr U32 NAV_GROUP_LIST_LIMIT = 750;
@@ -94,3 +95,6 @@ BOOLEAN T_NAV_GROUP_DATA_vDoMergeGroupedNavDataToLocal(NAV_DATA_SPACE* pDataForM
 // With the root id: the image's waypoints and routes that no image group
 // holds are copied into the store's root.
 void T_NAV_GROUP_DATA_vScanGroupForAddLinkIndependentNavData(U16 groupID, NAV_DATA_SPACE* pDataForAdd);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_GROUP_DATA_SEAM;

@@ -1,4 +1,5 @@
 #include "navdata/t_nav_nvram_movinand.h"
+#include "kernel/l_seam.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -914,3 +915,8 @@ void T_NAV_NVRAM_vEraseCurrentTrack(void)
 }
 
 S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void) { return s_currentTrackOffset; }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_NVRAM_SEAM, T_NAV_NVRAM_SERVICES, &s_upper,
+    pfnPackSlot, pfnUnpackSlot, pfnPackRoute, pfnUnpackRoute, pfnUnpackTrackHeader, pfnPackTrack, pfnUnpackTrack,
+    pfnFixBadStayfixIcon);

@@ -6,6 +6,7 @@
 // Calls u_nav_track directly; the record bytes come from t_nav_data through
 // T_NAV_NVRAM_SERVICES.
 #pragma once
+#include "kernel/l_seam.h"
 #include "navdata/u_nav_records.h"
 
 constexpr U32 NAV_FS_VERSION = 0x00024210;
@@ -97,3 +98,6 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack);
 S32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName);
 void T_NAV_NVRAM_vEraseCurrentTrack(void);
 S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_NVRAM_SEAM;

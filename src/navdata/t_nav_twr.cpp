@@ -1,4 +1,5 @@
 #include "navdata/t_nav_twr.h"
+#include "kernel/l_seam.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -2976,3 +2977,17 @@ U16 T_NAV_TWR_u16FindStoredWaypoint(const WAYPOINT* pWaypoint)
     }
     return NAV_ID_NONE;
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT_DATA(T_NAV_SERVICES_SEAM, T_NAV_SERVICES, &s_services, 2 * sizeof(U32),
+    pfnUpdateCursorWaypoint, pfnUnregisterLastWaypointMenu, pfnRemoveTargetNow, pfnRemoveGridNow,
+    pfnUpdateCursorToWaypointMenuRegistration, pfnUnregisterLastSavedRouteMenu, pfnSetNavUIRawNote,
+    pfnSetNavUIRawNoteWithTimeout, pfnGetDefaultWaypointName, pfnGetDefaultWaypointNameForUNICODE,
+    pfnCopyContentForAddLink, pfnKeepInputStateMode, pfnRefreshData, pfnRefreshDirectory, pfnUpdateGroupNameCounter,
+    pfnIsUpgradingToGroupedWaypointManagement, pfnIsWaypointUsedByNavigation, pfnWaypointDeleted, u32IconWidth,
+    u32IconHeight);
+L_SEAM_DEFINE_AT(T_NAV_TWR_GROUP_SEAM, T_NAV_TWR_GROUP_SERVICES, &s_groups,
+    pfnInitGroups, pfnBuildRootGroup, pfnGetUnitID, pfnDisplayGroupNavDataError, pfnScanGroupForGarbageCollectionEX,
+    pfnGetRootGroup);
+L_SEAM_DEFINE_AT(T_NAV_TWR_RECORD_SEAM, T_NAV_TWR_RECORD_SERVICES, &s_records,
+    pfnPackSlot, pfnRewriteFlaggedWaypoints, pfnTrackCompareEX);

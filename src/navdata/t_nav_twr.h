@@ -8,6 +8,7 @@
 // Calls the flash files and the track ring directly; the group tree and the
 // record module through T_NAV_TWR_GROUP_SERVICES and T_NAV_TWR_RECORD_SERVICES.
 #pragma once
+#include "kernel/l_seam.h"
 #include "navdata/u_nav_records.h"
 #include "position/ais_pool.h"
 
@@ -336,3 +337,8 @@ BOOLEAN T_NAV_bHasSameContentLinkInTargetRoute(U16 routeID, U16 waypointID);
 BOOLEAN T_NAV_bGroupCompare(const GROUP_HEADER* pGroup1, const GROUP_HEADER* pGroup2);
 // Stored waypoint (status 1 or 3) equal in every field to the record, or 0xFFFF.
 U16 T_NAV_TWR_u16FindStoredWaypoint(const WAYPOINT* pWaypoint);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_SERVICES_SEAM;
+extern const L_SEAM_TABLE T_NAV_TWR_GROUP_SEAM;
+extern const L_SEAM_TABLE T_NAV_TWR_RECORD_SEAM;

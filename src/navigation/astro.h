@@ -4,7 +4,7 @@
 #include "kernel/l_types.h"
 
 // Hours and minutes of an event the date does not have (the sun neither rises
-// nor sets at polar night).
+// nor sets at polar night or under the midnight sun).
 constexpr U32 ASTRO_NO_TIME = 0xFFFFFFFF;
 
 // Sunrise and sunset of the date and the next date's sunrise, hours and

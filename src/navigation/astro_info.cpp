@@ -24,7 +24,7 @@ constexpr double MEAN_ANOMALY_RATE = 0.017201970343643867;
 // the horizon.
 constexpr double RISE_DEPRESSION = 0.014515321612419507;
 constexpr double TWILIGHT_DEPRESSION = 0.10471975511965978;
-// Beyond this the sun stays up (or down) the whole day.
+// Beyond this the sun stays above (or below) that altitude the whole day.
 constexpr double ALWAYS_LIMIT = 0.99999;
 
 // A mean new moon, days from the day number 0, and the synodic month.
@@ -36,14 +36,15 @@ constexpr double SYNODIC_MONTH_SECONDS = 2551442.8775903997;
 // H = asin(x) + pi/2 with x = (sin lat sin decl + sin dep) / (cos lat cos decl),
 // which is tan lat tan decl for the horizon itself. Adding the depression to
 // the declination instead is no approximation at low latitudes: at the equator
-// it would put dawn at sunrise, 25 minutes late. FALSE when the sun never gets
-// that high (x below -1); up all day gives pi.
+// it would put dawn at sunrise, 25 minutes late. FALSE when the day has no
+// such moment: the sun never gets that high (x below -1) or never sinks that
+// low (x above 1, the midnight sun), which is no time, not midnight.
 bool hourAngle(double dLatitude, double dDeclination, double dDepression, double* pdAngle)
 {
     const double x = (sin(dLatitude) * sin(dDeclination) + sin(dDepression)) / (cos(dLatitude) * cos(dDeclination));
-    if (!(x >= -ALWAYS_LIMIT)) // NaN counts as no solution
+    if (!(x >= -ALWAYS_LIMIT && x <= ALWAYS_LIMIT)) // NaN counts as no solution
         return false;
-    *pdAngle = x > ALWAYS_LIMIT ? PI : asin(x) + PI / 2.0;
+    *pdAngle = asin(x) + PI / 2.0;
     return true;
 }
 

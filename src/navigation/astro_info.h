@@ -42,8 +42,8 @@ public:
     bool bCalculateAlmanac(U32 u32Year, U32 u32Month, U32 u32Day, double dTimezone);
     // The sun on the date (or the next date): rise, set and civil twilight in
     // decimal hours from 00:00 UTC of that date plus the time zone, dDays the
-    // day number used. An event the day does not have (polar night) is NaN;
-    // TRUE when the sun rises and sets.
+    // day number used. An event the day does not have (polar night, midnight
+    // sun) is NaN; TRUE when the sun rises and sets.
     bool bCalculateAlmanc(bool bTomorrow, double& dDays, double& dRise, double& dSet, double& dTwilightMorning,
                           double& dTwilightEvening);
     // Writes the instance to standard output.

@@ -1,5 +1,7 @@
 #include "navigation/ibrf_render.h"
+#include "kernel/l_seam.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -7,6 +9,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
+#include "geo/u_convert.h"
 #include "geo/u_nav.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
@@ -40,6 +43,8 @@ const FONT_DEF* font(int size)
     case 14: return uni ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
     case 16: return uni ? arialuni_size16_font_def_ptr : myriad_pro_bold_size16_font_def_ptr;
     case 17: return uni ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    case 19: return uni ? arialuni_size19_font_def_ptr : myriad_pro_bold_size19_font_def_ptr;
+    case 21: return uni ? arialuni_size21_font_def_ptr : myriad_pro_bold_size21_font_def_ptr;
     case 26: return uni ? arialuni_size26_font_def_ptr : myriad_pro_bold_size26_font_def_ptr;
     case 32: return uni ? arialuni_size32_font_def_ptr : myriad_pro_bold_size32_font_def_ptr;
     default: return uni ? arialuni_size44_font_def_ptr : myriad_pro_bold_size44_font_def_ptr;
@@ -220,7 +225,20 @@ void moonQuadrant(BITMAP* pBitmap, POINT corner, S32 x0, S32 top, S32 textY, con
                 corner.y + top - (S32)G_ICON_u32GetHeight(pIcon)};
     G_ICON_vPut(pBitmap, pIcon, &at);
     char ascii[16], text[TEXT_BYTES] = {0};
-    snprintf(ascii, sizeof ascii, "%02u/%02u", month % 100, day % 100);
+    // Month and day in the order of the user's date format ("SIDF"), as every
+    // other date on the screens: dd.mm for 1, mm.dd for 2, mm/dd otherwise.
+    BOOLEAN read = FALSE;
+    switch (settingS32(FCID_SIDF, &read)) {
+    case 1:
+        snprintf(ascii, sizeof ascii, "%02u.%02u", day % 100, month % 100);
+        break;
+    case 2:
+        snprintf(ascii, sizeof ascii, "%02u.%02u", month % 100, day % 100);
+        break;
+    default:
+        snprintf(ascii, sizeof ascii, "%02u/%02u", month % 100, day % 100);
+        break;
+    }
     if (U_WSTRING_bIsUnicodeLanguage())
         U_WSTRING_vAscii2Unicode(text, ascii, sizeof text, TRUE);
     else
@@ -246,6 +264,34 @@ bool navigatingTo(bool bFinal, U32* pu32Slot)
         return false;
     *pu32Slot = slot;
     return true;
+}
+
+// The value font of the trip distance: the number shown, in the distance unit
+// or below a tenth (a kilometre) in its small unit, above 99.95 takes 19.
+int tripDistanceValueSize(void)
+{
+    float metres = 0.0f;
+    if (!H_DATABASE_bFetchFloat(FCID_STLD, &metres, nullptr, nullptr))
+        return 21;
+    const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DISTANCE);
+    double shown = fabs(dConvertFromInternal(metres, D_DISTANCE, unit));
+    if (shown < (unit == U_KM ? 1.0 : 0.1)) {
+        switch (unit) {
+        case U_NAUT_MILES_FT: shown *= 6076.1; break;
+        case U_NAUT_MILES_M: shown *= 1852.0; break;
+        case U_KM: shown *= 1000.0; break;
+        default: shown *= 5280.0; break;
+        }
+    }
+    return shown > 99.95 ? 19 : 21;
+}
+
+void tripItem(BITMAP* pBitmap, POINT corner, U32 w, U32 h, S32 x, S32 y, FOURCHARID fcid, int valueSize,
+              int unitsSize, U32 u32Language)
+{
+    if (s_services.pfnDrawInfoBox != nullptr)
+        s_services.pfnDrawInfoBox(pBitmap, w, h, corner.x + x, corner.y + y, fcid, font(valueSize), font(unitsSize),
+                                  IBS_NONE, INSTRUMENTATION_JUSTIFY_RIGHT, u32Language);
 }
 
 void waypointBox(BITMAP* pBitmap, POINT corner, U32 u32Language, bool bFinal, FOURCHARID top, FOURCHARID bottom)
@@ -467,3 +513,23 @@ void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptL
 {
     waypointBox(pBitmap, ptLowerLeft, u32Language, true, FCID_ITTF, FCID_IDTF);
 }
+
+void IBRF_vRenderTripLogInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32, U32 u32Language)
+{
+    DB_DATA_TYPE v;
+    if (!H_DATABASE_bFetch(FCID_ISPD, &v, nullptr, nullptr))
+        return;
+    background(pBitmap, ptLowerLeft);
+    bar(pBitmap, ptLowerLeft, 4, 59, 150, 2);
+    bar(pBitmap, ptLowerLeft, 78, 4, 2, 55);
+    G_DATABOX_ICONS_vInit();
+    POINT at = {ptLowerLeft.x + 4, ptLowerLeft.y + 90 - (S32)G_ICON_u32GetHeight(&triplog_icon)};
+    G_ICON_vPut(pBitmap, &triplog_icon, &at);
+    tripItem(pBitmap, ptLowerLeft, IBRF_BOX_WIDTH, 33, 0, 61, FCID_STLT, 21, 21, u32Language);
+    tripItem(pBitmap, ptLowerLeft, 78, 59, 0, 0, FCID_STLD, tripDistanceValueSize(), 17, u32Language);
+    tripItem(pBitmap, ptLowerLeft, 78, 59, 80, 0, FCID_ITLS, 21, 17, u32Language);
+}
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(IBRF_INFO_SEAM, IBRF_INFO_SERVICES, &s_services,
+    pfnDrawInfoBar, pfnDrawInfoBox, pfnBlinkState);

@@ -2,6 +2,7 @@
 // with the lower-left corner of a 158 x 94 box (y up), the stacking direction
 // and the language. Each draws from the data dictionary as it stands.
 #pragma once
+#include "kernel/l_seam.h"
 #include <time.h>
 
 #include "core/h_database.h"
@@ -20,6 +21,8 @@ constexpr S32 VIBD_RIGHT = 1;
 constexpr U32 IBS_NONE = 0;
 constexpr U32 IBS_SEMITRANSPARENT_TAVRO_DARK_GRAY_BAR = 1;
 constexpr U32 JUSTIFY_LEFT = 0;
+// The value at the right edge with the units above it.
+constexpr U32 INSTRUMENTATION_JUSTIFY_RIGHT = 3;
 
 typedef void (*NAV_INFOBOX_RENDER)(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
 
@@ -65,6 +68,11 @@ void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP* pBitma
 void IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction,
                                                       U32 u32Language);
 
+// "BTLX": the trip log, time ("STLT") across the top, distance ("STLD") and
+// average speed ("ITLS") below; nothing while "ISPD" does not exist. A
+// distance shown with more than three digits takes a smaller value font.
+void IBRF_vRenderTripLogInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
+
 // The two-value box: drawn only while navigating ("INIP" not zero).
 void T_NAV_INFOBOX_vRenderDualInfoBox2(BITMAP* pBitmap, POINT ptLowerLeft, U32 u32Language, FOURCHARID fcidUpper,
                                        FOURCHARID fcidLower);
@@ -75,3 +83,6 @@ void IBRF_vRender3RowWaypointInfoBox955(BITMAP* pBitmap, POINT ptLowerLeft, U32 
 // The AM/PM suffix of ptTime's hour into unit (cleared first); empty with the
 // 24-hour format or when the time format cannot be read.
 void IBRF_vAddAmPm(char unit[20], const struct tm* ptTime);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE IBRF_INFO_SEAM;

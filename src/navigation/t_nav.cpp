@@ -1,4 +1,5 @@
 #include "navigation/t_nav.h"
+#include "kernel/l_seam.h"
 
 #include <string.h>
 #include <sys/syscall.h>
@@ -343,3 +344,12 @@ void T_NAV_vMain(void)
             L_TASK_ExitIfStopped();
     }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_TASK_SEAM, T_NAV_TASK_HOOKS, &s_hooks,
+    pfnGroupShutdown, pfnGroupReset, pfnGroupCheckWaypointInVisibleGroup, pfnGroupIsWaypointInVisibleGroup,
+    pfnGroupSetWaypointVisible, pfnGroupSetCurrentHighlight, pfnGroupHandleNewData,
+    pfnGroupSelectWaypointIconForMark, pfnGroupSelectWaypointIconForVesselMark, pfnGroupEditWaypoint,
+    pfnGroupEditRoute, pfnEditReset, pfnInfoReset, pfnHandleKeys, pfnHandleCursor, pfnIsMyView,
+    pfnUpdateCursorWaypoint, pfnStartMOB, pfnInitSimulation, pfnStartTrack, pfnIsRecordingTrack, pfnHandleInfo,
+    pfnInfoSetup, pfnViewSnapshot, apfnRouteAction, pfnStopKeyboard, pfnExit);

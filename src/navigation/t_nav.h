@@ -2,6 +2,7 @@
 // semaphore events, the run-time registrations made on RUN_SYSTEM and the
 // wipe of the navigation flash.
 #pragma once
+#include "kernel/l_seam.h"
 #include "core/h_database.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_timer.h"
@@ -94,3 +95,6 @@ BOOLEAN T_NAV_bWipeFlash(void);
 void T_NAV_vActivateUpdateHideStatus(void);
 // The live track; readers hold RES_NAV_DATA.
 TRACK* T_NAV_pGetCurrentTrack(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_TASK_SEAM;

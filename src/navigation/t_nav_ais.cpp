@@ -1,5 +1,7 @@
 #include "navigation/t_nav_ais.h"
 
+#include "chart/u_chart_vantelo_labels.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,6 +13,8 @@
 #include "geo/u_convert.h"
 #include "geo/u_nav.h"
 #include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_nav_icons.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "graphics/gr_context.h"
@@ -46,6 +50,26 @@ const FAMILY_ROW kFamilies[] = {
 // One buffer of this module; the overlay pass is the only writer.
 char s_sMMSI[NAV_AIS_LABEL_BYTES];
 
+// The screen boxes one pass has taken: the own boat, every ship image and the
+// labels placed so far. A label that would overlap one of them is left out,
+// as the chart's own labels are; boxes that only touch do not overlap.
+struct LABEL_BOXES {
+    VanteloLabelRect box[2 * AIS_MAX_TARGETS + 1];
+    int n = 0;
+    void Take(S32 x, S32 y, S32 w, S32 h)
+    {
+        if (n < (int)(sizeof box / sizeof box[0]))
+            box[n++] = VanteloLabelRect{x, x + w, y, y + h};
+    }
+    bool Free(const VanteloLabelRect& r) const
+    {
+        for (int i = 0; i < n; i++)
+            if (bRectangleIntesect(&r, &box[i]))
+                return false;
+        return true;
+    }
+};
+
 // What every target of one pass shares.
 struct PASS {
     NAV_VIEW_INFO* pNVI;
@@ -57,6 +81,7 @@ struct PASS {
     BOOLEAN bLabels;
     BOOLEAN bNowKnown;
     U32 u32Now;
+    LABEL_BOXES* pBoxes;
 };
 
 // Pixels of a distance run: (metres x pixels per 2^20 map metres, in 1/1024,
@@ -110,19 +135,40 @@ void DrawLabel(const PASS& pass, const aisTargetINFO& info, const POINT& p, S32 
     const FONT_DEF* font =
         U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
     POINT at{p.x + nImageWidth / 2 + 1, p.y - 9};
-    G_STRING_vPut(pass.pNVI->pBitmap, gCOLOR_pcolColorTable[101], &at, font, reinterpret_cast<const BYTE*>(pcText));
+    const BYTE* text = reinterpret_cast<const BYTE*>(pcText);
+    const S32 w = (S32)G_STRING_u32GetWidth(font, text), h = (S32)G_FONTS_u32GetHeight(font);
+    const VanteloLabelRect box{at.x, at.x + w, at.y, at.y + h};
+    if (!pass.pBoxes->Free(box))
+        return;
+    pass.pBoxes->Take(at.x, at.y, w, h);
+    G_STRING_vPut(pass.pNVI->pBitmap, gCOLOR_pcolColorTable[101], &at, font, text);
+}
+
+// Where a target lies on the pane; FALSE when it is not drawn.
+bool TargetPixel(NAV_VIEW_INFO* pNVI, const aisTargetINFO& info, POINT* pPixel)
+{
+    POSITION pos{info.Latitude, info.Longitude};
+    POINT mm{};
+    return NV_bSucceeded(nv_DegrToMeter(&pos, &mm)) && T_NAV_bMMToPixel(pNVI, &mm, pPixel);
+}
+
+// The own boat's box, drawn over the targets after them.
+void TakeBoat(NAV_VIEW_INFO* pNVI, LABEL_BOXES* pBoxes)
+{
+    POINT b{};
+    if (!T_NAV_bMMToPixel(pNVI, &pNVI->ptBoatMM, &b))
+        return;
+    G_NAV_ICONS_vInit();
+    const S32 w = boat_icon_0.nWidth, h = boat_icon_0.nHeight;
+    pBoxes->Take(b.x - w / 2, b.y - h / 2, w, h);
 }
 
 void DrawTarget(const PASS& pass, const ais_DeviceInfo* pTarget)
 {
     NAV_VIEW_INFO* pNVI = pass.pNVI;
     const aisTargetINFO& info = pTarget->aisInfo;
-    POSITION pos{info.Latitude, info.Longitude};
-    POINT mm{};
-    if (!NV_bSucceeded(nv_DegrToMeter(&pos, &mm)))
-        return;
     POINT p{};
-    if (!T_NAV_bMMToPixel(pNVI, &mm, &p))
+    if (!TargetPixel(pNVI, info, &p))
         return;
     const G_AIS_FAMILY family = T_NAV_AIS_eShipFamily(info.ShipType);
     const G_AIS_STATE state = T_NAV_AIS_eShipState(pTarget, pass.bNowKnown, pass.u32Now);
@@ -233,8 +279,12 @@ const char* T_NAV_AIS_pcLabel(const aisTargetINFO* pInfo)
 void T_NAV_vRenderAisTarget(NAV_VIEW_INFO* pNVI, const ais_DeviceInfo* pTarget)
 {
     PASS pass{};
-    if (pTarget != nullptr && MakePass(pNVI, &pass))
-        DrawTarget(pass, pTarget);
+    LABEL_BOXES boxes;
+    if (pTarget == nullptr || !MakePass(pNVI, &pass))
+        return;
+    pass.pBoxes = &boxes;
+    TakeBoat(pNVI, &boxes);
+    DrawTarget(pass, pTarget);
 }
 
 void T_NAV_vRenderAisTargets(NAV_VIEW_INFO* pNVI)
@@ -245,8 +295,19 @@ void T_NAV_vRenderAisTargets(NAV_VIEW_INFO* pNVI)
     PASS pass{};
     if (!MakePass(pNVI, &pass))
         return;
+    // Static: the view task is the only caller, and the table is large.
+    static LABEL_BOXES boxes;
+    boxes.n = 0;
+    pass.pBoxes = &boxes;
+    TakeBoat(pNVI, &boxes);
     L_MUTEX_LockWait(RES_AIS_DATA);
+    // Every ship image is taken before any label is placed.
     ais_DeviceInfo* pTarget = nullptr;
+    for (S32 i = 0; T_NMEA_bScanAisPoints(i, &pTarget); i++) {
+        POINT p{};
+        if (TargetPixel(pNVI, pTarget->aisInfo, &p))
+            boxes.Take(p.x - G_AIS_IMAGE_SIZE / 2, p.y - G_AIS_IMAGE_SIZE / 2, G_AIS_IMAGE_SIZE, G_AIS_IMAGE_SIZE);
+    }
     for (S32 i = 0; T_NMEA_bScanAisPoints(i, &pTarget); i++)
         DrawTarget(pass, pTarget);
     L_MUTEX_Unlock(RES_AIS_DATA);

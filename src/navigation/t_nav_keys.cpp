@@ -1,4 +1,5 @@
 #include "navigation/t_nav_keys.h"
+#include "kernel/l_seam.h"
 
 #include "chart/u_chart_generic.h"
 #include "core/h_database.h"
@@ -223,3 +224,7 @@ const VIEW_AND_SPLIT* T_NAV_pNavViews(U32* pnCount)
         *pnCount = sizeof tnavreg::kNavPanes / sizeof tnavreg::kNavPanes[0];
     return tnavreg::kNavPanes;
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_KEY_SEAM, T_NAV_KEY_HOOKS, &s_keys.hooks,
+    pfnEditKeys, pfnGroupKeys, pfnInfoKeys);

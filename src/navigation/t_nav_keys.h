@@ -1,6 +1,7 @@
 // Keys that reach the navigation task's mailbox, and the navigation panes
 // the engine puts its express items on.
 #pragma once
+#include "kernel/l_seam.h"
 #include "core/u_layer_ids.h"
 #include "kernel/l_mbox.h"
 #include "ui/u_keyboard.h"
@@ -33,3 +34,6 @@ typedef struct tag_VIEW_AND_SPLIT {
 
 // The navigation panes, chart view full window first; *pnCount gets their number.
 const VIEW_AND_SPLIT* T_NAV_pNavViews(U32* pnCount);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_KEY_SEAM;

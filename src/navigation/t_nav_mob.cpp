@@ -1,4 +1,5 @@
 #include "navigation/t_nav_mob.h"
+#include "kernel/l_seam.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -175,11 +176,6 @@ void T_NAV_vStartMOBNavigation(void)
     if (!ValidClock(&start))
         start = 0;
     T_NAV_ROUTE_vStartMOBRoute(mob, start);
-    POINT pt = {0, 0};
-    if (mob < NAV_MAX_WAYPOINTS)
-        T_NAV_vCopyWaypointPoint(mob, &pt);
-    T_NAV_TICK_vSetLegStart(&pt, start);
-    T_NAV_TICK_vSetNavStartTime(start);
     H_DATABASE_bUpdateValueU32(FCID_INIP, 1, P_NORMAL);
     H_DATABASE_bUpdateEverythingU32(FCID_IOWP, mob, P_NORMAL, D_WAYPOINT, nullptr, DB_NEVER_EXPIRES);
     H_DATABASE_bUpdateEverythingU32(FCID_IDWP, mob, P_NORMAL, D_WAYPOINT, nullptr, DB_NEVER_EXPIRES);
@@ -255,10 +251,8 @@ void T_NAV_vInitiateMOB(U16 u16Index)
         PublishMobPosition(w->pt);
         T_NAV_vStartMOBNavigation();
         const U32 start = T_NAV_pGetCurrentRoute()->u32DateTime;
-        if (w->u32DateTime != 0 && w->u32DateTime < start) {
-            T_NAV_TICK_vSetLegStart(&w->pt, w->u32DateTime);
-            T_NAV_TICK_vSetNavStartTime(w->u32DateTime);
-        }
+        if (w->u32DateTime != 0 && w->u32DateTime < start)
+            T_NAV_TICK_vStartNavigation(&w->pt, w->u32DateTime);
     }
     ShowChartOrRefreshManager();
     T_NAV_vSetNavUINote(&MOB_navigation_started, nullptr, FALSE);
@@ -280,3 +274,7 @@ void T_NAV_vStopMOB(void)
     U_MENU_bUnregisterHotMenuItem(&Cancel_MOB, (LAYER_ID)-1, SPLIT_FULL_WINDOW);
     EndMOB();
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_MOB_SEAM, T_NAV_MOB_HOOKS, &s_hooks,
+    pfnManagerOpen, pfnRefreshManager);

@@ -2,6 +2,7 @@
 // to it at once. All MOB state hangs on one slot, kept by the tick (which
 // publishes "MOBT" and mutes the leg alarms while it is set).
 #pragma once
+#include "kernel/l_seam.h"
 #include "kernel/l_types.h"
 
 // Services of the waypoint manager above this library; NULL entries mean
@@ -32,3 +33,6 @@ BOOLEAN T_NAV_bDoesMyViewShowMOBandWaypoint(S32 s32View);
 // "MOB" and the local month, day, hour and minute (the minute alone in the
 // two-byte languages), cut at a whole character and ended within u32Size bytes.
 void T_NAV_vCreateMOBName(char* pName, U32 u32Size);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_MOB_SEAM;

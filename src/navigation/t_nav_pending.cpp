@@ -1,6 +1,7 @@
 #include "navigation/t_nav_pending.h"
 
 #include "chart/t_chart_highway.h"
+#include "navigation/t_info_cursor.h"
 
 // Cursor and hot-menu actions.
 
@@ -24,7 +25,11 @@ void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWin
 {
     T_CHART_vDrawHighwayView(pBitmap, pWindow);
 }
-void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+// Of the data-box layer only its cursor part so far: the chart cursor's symbol.
+void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow)
+{
+    T_INFO_vDrawInfoLayer_ActiveCursor(pBitmap, pWindow, POINT{-2, 0});
+}
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
 // registrations

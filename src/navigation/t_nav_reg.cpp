@@ -1,5 +1,7 @@
 #include "navigation/t_nav_reg.h"
+#include "kernel/l_seam.h"
 
+#include "chart/t_chart.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
@@ -630,9 +632,8 @@ void T_NAV_vUpdateChartMenu(void)
         T_NAV_vSetupRudiraraChartMenu(TRUE);
         for (const Pane& p : kNavPanes)
             if (!isBirdsEyePane(p))
-                U_MENU_bRegisterHotActionMenu(&Chart_Declutter, nullptr, MENU_CHART_DECLUTTER,
-                                              T_NAV_vRegisterChartDetailMenuItem, FALSE, M_ADVANCED, p.view,
-                                              p.split);
+                U_MENU_bRegisterHotActionMenu(&Chart_Declutter, nullptr, MENU_CHART_DECLUTTER, T_CHART_vChartDeclutter,
+                                              FALSE, M_ADVANCED, p.view, p.split);
         break;
     case CSM_SHOALBOOK:
         T_NAV_vSetupShoalbookRudiraraShareMenu(TRUE, TRUE);
@@ -707,3 +708,9 @@ namespace {
 } // namespace
 
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) { updateCursorToWaypoint(); }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_REG_CHART_SEAM, NAV_REG_CHART_SERVICES, &tnavreg::s_reg.chart,
+    pfnChartSource, pfnCatalogueRecords, pfnLakeListRecords, pfnFishingLakeListRecords);
+L_SEAM_DEFINE_HOOK(T_NAV_WPM_SETUP_SEAM, "T_NAV_vSetWaypointManagerSetup", s_pfnWaypointManagerSetup);
+L_SEAM_DEFINE_HOOK(T_NAV_WPT_SETTINGS_SETUP_SEAM, "T_NAV_vSetWaypointSettingsSetup", s_pfnWaypointSettingsSetup);

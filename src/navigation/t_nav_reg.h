@@ -2,6 +2,7 @@
 // data-box catalogue, chart-view layers, keys and tick timer made when a GPS
 // receiver is detected, and refreshed on every later detection.
 #pragma once
+#include "kernel/l_seam.h"
 #include "chart/u_chart_generic.h"
 #include "kernel/l_types.h"
 #include "ui/u_menu.h"
@@ -40,3 +41,8 @@ void T_NAV_vResetBaseOverlaySelections(void);
 void T_NAV_vRegisterInfoBoxes(void);
 // "Cursor To Waypoint" on the chart panes while the store holds a waypoint.
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_REG_CHART_SEAM;
+extern const L_SEAM_TABLE T_NAV_WPM_SETUP_SEAM;
+extern const L_SEAM_TABLE T_NAV_WPT_SETTINGS_SETUP_SEAM;

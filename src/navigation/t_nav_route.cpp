@@ -52,7 +52,6 @@ void resetState()
     memset(&s, 0, sizeof s);
     clearRecord();
     s.nRoutePointTarget = -1;
-    s.fDistTraveled = -1.0f;
     s.s16RouteStartWPIndex = -1;
     s.u16UnifiedRouteSave = NAV_ID_NONE;
     s.s32MiddleWPIndex = -1;
@@ -188,11 +187,19 @@ template <typename F> void forEachNavPane(F f)
         f(panes[i]);
 }
 
+// A stored route travelled as it is stored is saved already: asking would
+// only keep the navigation running past its end.
+bool worthSaving()
+{
+    U32 state = 0;
+    return s.route.nCount > 2 && !(s.pCurrentRoute != NULL && !s.bChanged) && fetchU32(FCID_CCST, &state) &&
+           state != kStatePointOfSale;
+}
+
 void askSaveOrEnd(NAV_COMPLETION pComplete)
 {
     s.pEndComplete = pComplete;
-    U32 state = 0;
-    if (s.route.nCount > 2 && fetchU32(FCID_CCST, &state) && state != kStatePointOfSale)
+    if (worthSaving())
         T_MESSAGEBOX_vSetupConfMessageWithTitle(text(Nav_Save_Current_Route), T_NAV_vEndNavigationOnly,
                                                 T_NAV_vSaveRouteAndEndNavigation, TRUE, 0);
     else
@@ -396,9 +403,8 @@ BOOLEAN T_NAV_bStartRouteWithWayptOrigin(U32 nIndex, const POINT* ptOrigin)
     appendDrawn(*ptOrigin);
     appendDrawn(waypointPoint(nIndex));
     s.bRecalculate = FALSE;
-    s.ptOWT = waypointPoint(origin);
-    s.u32TimeOWT = s.u32NavStartTime = dateTime;
-    s.fDistTraveled = -1.0f;
+    const POINT legStart = waypointPoint(origin);
+    T_NAV_TICK_vStartNavigation(&legStart, dateTime);
     writeBool(FCID_IARO, FALSE);
     writeU32(FCID_INIP, 1);
     writeU32(FCID_IOWP, origin);
@@ -430,9 +436,7 @@ void T_NAV_ROUTE_vStartMOBRoute(U16 u16Mob, U32 u32StartTime)
     appendDrawn(pt);
     appendDrawn(pt);
     s.bRecalculate = FALSE;
-    s.ptOWT = pt;
-    s.u32TimeOWT = s.u32NavStartTime = u32StartTime;
-    s.fDistTraveled = -1.0f;
+    T_NAV_TICK_vStartNavigation(&pt, u32StartTime);
     s.pCurrentRoute = NULL;
     s.bReverse = FALSE;
     s.bChanged = FALSE;
@@ -619,8 +623,7 @@ void T_NAV_vOnArrival(NAV_COMPLETION pComplete)
         s.nRoutePointTarget++;
         POINT boat{0, 0};
         boatPosition(&boat);
-        s.ptOWT = boat;
-        s.u32TimeOWT = fetchU32Or(FCID_IDTM, 0);
+        T_NAV_TICK_vSetLegStart(&boat, fetchU32Or(FCID_IDTM, 0));
         s.bRecalculate = FALSE;
         publishLeg((U32)leg + 1);
         if (pComplete)

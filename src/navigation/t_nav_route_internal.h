@@ -12,10 +12,6 @@ typedef struct tag_NAV_ROUTE_STATE {
     POINT ptRoutePoint[NAV_MAX_ROUTE_POINTS];
     S32 nRoutePointUsed;
     S32 nRoutePointTarget;
-    POINT ptOWT;
-    U32 u32TimeOWT;
-    U32 u32NavStartTime;
-    float fDistTraveled;
     BOOLEAN bRecalculate;
     POINT ptRecalculateOrigin;
     WAYPOINT routeStartWaypoint; // "BEGIN": the start, kept for a reversal

@@ -1,4 +1,5 @@
 #include "navigation/t_nav_settings.h"
+#include "kernel/l_seam.h"
 
 #include "card/u_movinand.h"
 #include "chart/u_chart_catalog.h"
@@ -100,22 +101,22 @@ const Default kDefaults[] = {
     {FCID_INCN, Kind::S32v, D_SIGNED32, 16, kSame, TRUE},
     {FCID_SNTV, Kind::U32v, D_UNSIGNED32, 0xFFFFFFFFu, kSame, FALSE},
     {FCID_SNV2, Kind::U32v, D_UNSIGNED32, 0xFFFFFFFFu, kSame, FALSE},
-    {FOURCC("SNS1"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNS2"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNS3"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNS4"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNS5"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNS6"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNS7"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNS8"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNC1"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNC2"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNC3"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNC4"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNC5"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNC6"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNC7"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
-    {FOURCC("SNC8"), Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNS1, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNS2, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNS3, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNS4, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNS5, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNS6, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNS7, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNS8, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNC1, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNC2, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNC3, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNC4, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNC5, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNC6, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNC7, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
+    {FCID_SNC8, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
     {FCID_SNRC, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
     {FCID_SNDC, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
     {FCID_SNDS, Kind::U32v, D_UNSIGNED32, 0, kSame, FALSE},
@@ -706,3 +707,9 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
     }
     // "IRT0".."IRT4", "CSL0", "CSL1": read where they are used.
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_CARD_SEAM, T_NAV_CARD_SERVICES, &s_card,
+    pfnIsGillmapCard, pfnLoadLakeList, pfnClearSearchResult, pfnGillmapMenuIsUp, pfnResetGillmapMenuStatus,
+    pfnSetupChartSelect, pfnAddCard, pfnGroupingFromIndex, pfnResetLayerIndices, pfnLayerListUp,
+    pfnChartSelectCleanUp);

@@ -1,6 +1,7 @@
 // Defaults of the navigation and chart-view settings, and the navigation
 // task's reactions to the items it subscribes to.
 #pragma once
+#include "kernel/l_seam.h"
 #include "core/h_database.h"
 
 // The first icon of the ice category: the default waypoint icon of ice
@@ -48,3 +49,6 @@ void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
 void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
 // Reads "CMNU", "CSL0", "CSL1" and "SCSL" into the state (start-up).
 void T_NAV_SETTINGS_vReadMenuAndSlots(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_CARD_SEAM;

@@ -230,9 +230,8 @@ void T_NAV_vInitSimulation(void)
     PutU32(FCID_IPFI, 2);
     static constexpr U32 kSatellites[9] = {0xA67B4804, 0xA60DBF07, 0xA6472B1C, 0xA873A618, 0xA51B1814,
                                            0x23911609, 0x9F9E8805, 0x002B0A02, 0xA89F3B08};
-    static constexpr FOURCHARID kSatelliteIds[9] = {FOURCC("ISA1"), FOURCC("ISA2"), FOURCC("ISA3"),
-                                                    FOURCC("ISA4"), FOURCC("ISA5"), FOURCC("ISA6"),
-                                                    FOURCC("ISA7"), FOURCC("ISA8"), FOURCC("ISA9")};
+    static constexpr FOURCHARID kSatelliteIds[9] = {FCID_ISA1, FCID_ISA2, FCID_ISA3, FCID_ISA4, FCID_ISA5,
+                                                    FCID_ISA6, FCID_ISA7, FCID_ISA8, FCID_ISA9};
     for (int i = 0; i < 9; ++i)
         PutU32(kSatelliteIds[i], kSatellites[i]);
     PutU32(FCID_IGSM, 3);

@@ -1,4 +1,5 @@
 #include "navigation/t_nav_target.h"
+#include "kernel/l_seam.h"
 
 #include <string.h>
 
@@ -246,3 +247,8 @@ void T_NAV_vSelectWaypointToCursorTo(void)
     T_NAV_vSetNavUIError(&Nav_No_Saved_Waypoints);
     Click(false);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_LIST_SEAM, T_NAV_LIST_HOOKS, &s_hooks,
+    pfnSelectLakeList, pfnSelectGmqLakeList, pfnSelectWaypoint, pfnCopyLakeListPoint, pfnLoadedGmqLake,
+    pfnExistingGmqLakeIndex, pfnSetupGillmapMenu);

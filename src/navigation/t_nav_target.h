@@ -3,6 +3,7 @@
 // express entries; and the lake lists that move the cursor to a lake or open
 // the fishing-prediction menu for one.
 #pragma once
+#include "kernel/l_seam.h"
 #include "core/u_language.h"
 #include "geo/u_geometry.h"
 #include "kernel/l_types.h"
@@ -59,3 +60,6 @@ void T_NAV_vCursorToGmqLakeList(S32 s32Index);
 void T_NAV_vSelectGmqLake(void);
 // Express "Cursor To Waypoint": the waypoint list, the choice to the cursor.
 void T_NAV_vSelectWaypointToCursorTo(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_LIST_SEAM;

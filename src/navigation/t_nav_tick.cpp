@@ -1,4 +1,5 @@
 #include "navigation/t_nav_tick.h"
+#include "kernel/l_seam.h"
 #include <math.h>
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -23,6 +24,9 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 constexpr S32 kTimeLimit = 359940; // 99 h 59 min
 constexpr U16 kNoWaypoint = 0xFFFF;
 
+// The leg start, the navigation's start time and the distance travelled
+// are written by every start and leg advance (menu, message-box and
+// navigation tasks) and read by the tick: all under RES_NAV_DATA.
 struct NavTickState {
     T_NAV_TICK_HOOKS hooks;
     U32 u32ZoomKeyDownTime;
@@ -35,6 +39,8 @@ struct NavTickState {
 };
 
 NavTickState s_tick = {{nullptr, nullptr}, 0, -1.0, {0, 0}, {0, 0}, 0, 0, kNoWaypoint};
+
+using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 
 void ArrivalTrampoline(ALARM_CALLBACK pfnComplete) { T_NAV_vOnArrival(pfnComplete); }
 
@@ -87,8 +93,8 @@ struct NavFigures {
     double dOriginDist;
 };
 
-BOOLEAN Compute(const POINT& boat, const POINT& dest, U32 nLeg, double itrk, double sog, double hdg,
-                float snaa, NavFigures* f)
+BOOLEAN Compute(const POINT& boat, const POINT& dest, const POINT& legStart, U32 nLeg, double itrk, double sog,
+                double hdg, float snaa, NavFigures* f)
 {
     if (!T_NAV_TICK_bBearingDistance(&boat, &dest, &f->brg, &f->dtg))
         return FALSE;
@@ -138,8 +144,8 @@ BOOLEAN Compute(const POINT& boat, const POINT& dest, U32 nLeg, double itrk, dou
         return FALSE;
 
     double b1 = 0.0, d = 0.0, b2 = 0.0, dd = 0.0;
-    if (!T_NAV_TICK_bBearingDistance(&s_tick.ptOWT, &boat, &b1, &d) ||
-        !T_NAV_TICK_bBearingDistance(&s_tick.ptOWT, &dest, &b2, &dd))
+    if (!T_NAV_TICK_bBearingDistance(&legStart, &boat, &b1, &d) ||
+        !T_NAV_TICK_bBearingDistance(&legStart, &dest, &b2, &dd))
         return FALSE;
     f->dmg = d * cos(Mod360(b2 + 360.0 - b1) * kDegToRad);
     return TRUE;
@@ -171,11 +177,20 @@ void Navigate(const POINT& boat, U32 nLeg, BOOLEAN bDrift)
     if (H_DATABASE_bFetchValidFloat(FCID_IHDC, &hdc))
         hdg = hdc;
 
+    U32 now = 0;
+    H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr);
     L_MUTEX_LockWait(RES_NAV_DATA);
     BOOLEAN bDestination = HoldsWaypoint(idwp);
     POINT dest = bDestination ? T_NAV_pGetWaypoint(idwp)->pt : POINT{0, 0};
     const NAV_ACTIVE_ROUTE* r = T_NAV_pGetCurrentRoute();
     U32 nCount = r ? r->nCount : 0;
+    // A start without a clock takes the first clock the tick sees.
+    if (s_tick.u32NavStartTime == 0)
+        s_tick.u32NavStartTime = now;
+    if (s_tick.u32TimeOWT == 0)
+        s_tick.u32TimeOWT = now;
+    const POINT legStart = s_tick.ptOWT;
+    const U32 u32NavStart = s_tick.u32NavStartTime, u32LegStart = s_tick.u32TimeOWT;
     L_MUTEX_Unlock(RES_NAV_DATA);
     if (!bDestination) {
         // The waypoint was deleted under the navigation: steering on to
@@ -187,7 +202,7 @@ void Navigate(const POINT& boat, U32 nLeg, BOOLEAN bDrift)
     }
 
     NavFigures f{};
-    if (!Compute(boat, dest, nLeg, itrk, sog, hdg, snaa, &f)) {
+    if (!Compute(boat, dest, legStart, nLeg, itrk, sog, hdg, snaa, &f)) {
         // Beyond what the maths can do (near the latitude limit a distance
         // reads 0): a false arrival would advance the route.
         T_NAV_vUpdateAlarms(FALSE, bDrift, FALSE, FALSE, ArrivalTrampoline);
@@ -219,12 +234,8 @@ void Navigate(const POINT& boat, U32 nLeg, BOOLEAN bDrift)
     BOOLEAN bMOB = s_tick.u16MOBWaypoint != kNoWaypoint;
     PutFloat(FCID_IVMG, bMOB ? 0.0 : f.vmg);
 
-    U32 now = 0;
-    H_DATABASE_bFetchU32(FCID_IDTM, &now, nullptr, nullptr);
-    if (s_tick.u32NavStartTime == 0)
-        s_tick.u32NavStartTime = now;
-    PutS32(FCID_IETM, (S32)(now - s_tick.u32NavStartTime));
-    U32 t = now - s_tick.u32TimeOWT;
+    PutS32(FCID_IETM, (S32)(now - u32NavStart));
+    U32 t = now - u32LegStart;
     if (t < 6 || f.dmg <= 5.0)
         H_DATABASE_vDeleteEntry(FCID_ISMG);
     else
@@ -267,13 +278,21 @@ void T_NAV_TICK_vInit(void)
     s_tick = NavTickState{hooks, 0, -1.0, {0, 0}, {0, 0}, 0, 0, kNoWaypoint};
 }
 
+void T_NAV_TICK_vStartNavigation(const POINT* pptOrigin, U32 u32Time)
+{
+    NavLock lock;
+    s_tick.ptOWT = *pptOrigin;
+    s_tick.u32TimeOWT = u32Time;
+    s_tick.u32NavStartTime = u32Time;
+    s_tick.fDistTraveled = -1.0;
+}
+
 void T_NAV_TICK_vSetLegStart(const POINT* pptStart, U32 u32Time)
 {
+    NavLock lock;
     s_tick.ptOWT = *pptStart;
     s_tick.u32TimeOWT = u32Time;
 }
-
-void T_NAV_TICK_vSetNavStartTime(U32 u32Time) { s_tick.u32NavStartTime = u32Time; }
 void T_NAV_TICK_vSetMOBWaypoint(U16 u16Waypoint) { s_tick.u16MOBWaypoint = u16Waypoint; }
 U16 T_NAV_TICK_u16GetMOBWaypoint(void) { return s_tick.u16MOBWaypoint; }
 void T_NAV_TICK_vSetZoomKeyDownTime(U32 u32Ms) { s_tick.u32ZoomKeyDownTime = u32Ms; }
@@ -293,8 +312,10 @@ void T_NAV_vHandleUpdateTimer(void)
         s_tick.u32ZoomKeyDownTime = 0;
     }
 
+    // The fix's validity decides: the equator and the prime meridian are
+    // places like any other.
     POINT boat;
-    if (!H_DATABASE_bFetchValidS32(FCID_ILAT, &boat.y) || !H_DATABASE_bFetchValidS32(FCID_ILON, &boat.x) || boat.y == 0 || boat.x == 0)
+    if (!H_DATABASE_bFetchValidS32(FCID_ILAT, &boat.y) || !H_DATABASE_bFetchValidS32(FCID_ILON, &boat.x))
         return;
 
     U32 state = 0;
@@ -307,15 +328,19 @@ void T_NAV_vHandleUpdateTimer(void)
     U32 nLeg = 0;
     BOOLEAN bNavigating = H_DATABASE_bFetchValidU32(FCID_INIP, &nLeg) && nLeg != 0;
     if (bNavigating) {
-        double b = 0.0, d = 0.0;
-        if (s_tick.fDistTraveled == -1.0)
-            s_tick.fDistTraveled = 0.0;
-        else if (T_NAV_TICK_bBearingDistance(&s_tick.ptPrevious, &boat, &b, &d))
-            s_tick.fDistTraveled += d;
-        H_DATABASE_bUpdateEverythingFloat(FCID_IDST, (float)s_tick.fDistTraveled, P_NORMAL, D_UNKNOWN, nullptr,
-                                          DB_NEVER_EXPIRES);
-        s_tick.ptPrevious = boat;
+        double b = 0.0, d = 0.0, travelled = 0.0;
+        {
+            NavLock lock;
+            if (s_tick.fDistTraveled == -1.0)
+                s_tick.fDistTraveled = 0.0;
+            else if (T_NAV_TICK_bBearingDistance(&s_tick.ptPrevious, &boat, &b, &d))
+                s_tick.fDistTraveled += d;
+            s_tick.ptPrevious = boat;
+            travelled = s_tick.fDistTraveled;
+        }
+        H_DATABASE_bUpdateEverythingFloat(FCID_IDST, (float)travelled, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     } else {
+        NavLock lock;
         s_tick.fDistTraveled = -1.0;
     }
 
@@ -357,3 +382,7 @@ void T_NAV_vHandleUpdateTimer(void)
         H_DATABASE_bFetchS32(FCID_ICLN, &cursor.x, nullptr, nullptr))
         s_tick.hooks.pfnUpdateCursorDistAndBearing(&boat, &cursor);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_TICK_SEAM, T_NAV_TICK_HOOKS, &s_tick.hooks,
+    pfnManagerTick, pfnUpdateCursorDistAndBearing);

@@ -5,6 +5,7 @@
 // "IDST"), of which it is the only writer; then the alarms, the AIS walk
 // and the cursor's bearing and distance.
 #pragma once
+#include "kernel/l_seam.h"
 #include "geo/u_geometry.h"
 #include "kernel/l_types.h"
 
@@ -22,11 +23,12 @@ void T_NAV_TICK_vInit(void);
 
 void T_NAV_vHandleUpdateTimer(void);
 
-// Where and when the current leg began: the origin and the start time when
-// a navigation starts, the boat and the clock when a leg is advanced.
+// A new navigation: its first leg begins at the origin at u32Time, which is
+// also the navigation's start time (0 = take the clock at the next tick),
+// and the distance travelled starts again.
+void T_NAV_TICK_vStartNavigation(const POINT* pptOrigin, U32 u32Time);
+// The next leg begins where the boat is, at the clock's time.
 void T_NAV_TICK_vSetLegStart(const POINT* pptStart, U32 u32Time);
-// 0 = take the clock at the next tick.
-void T_NAV_TICK_vSetNavStartTime(U32 u32Time);
 // 0xFFFF while no man-overboard navigation runs.
 void T_NAV_TICK_vSetMOBWaypoint(U16 u16Waypoint);
 U16 T_NAV_TICK_u16GetMOBWaypoint(void);
@@ -38,3 +40,6 @@ U32 T_NAV_TICK_u32GetZoomKeyDownTime(void);
 // FALSE when a position cannot be converted or lies beyond the latitude
 // limit of the distance.
 BOOLEAN T_NAV_TICK_bBearingDistance(const POINT* pptFrom, const POINT* pptTo, double* pdBearing, double* pdMetres);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_TICK_SEAM;

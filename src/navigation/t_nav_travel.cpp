@@ -140,9 +140,11 @@ BOOLEAN T_NAV_vTravelMemoryRoute(const ROUTE* pRoute, U32 u32StartAt, BOOLEAN bR
         T_NAV_vSetNavUINote(bReverse ? &Nav_Route_Begun_Reverse : &Nav_Route_Begun, r.sName,
                             U_WSTRING_bIsUnicodeLanguage());
     // Position 0 is the first leg, except in reverse from a point, where the
-    // first stored point is the last leg.
+    // first stored point is the last leg, and in a reversal, where the leg
+    // always leads back to the point the boat came from (position 0 on the
+    // second leg of a forward travel is the route's first point).
     const bool fromPointReverse = bReverse && s.bStartedRouteInMiddle && s.s32MiddleWPIndex >= 0;
-    if ((u32StartAt != 0 || fromPointReverse) && s.route.nCount >= 2) {
+    if ((u32StartAt != 0 || fromPointReverse || s.bReversalBuild) && s.route.nCount >= 2) {
         if (s.s16RouteWPCount > 0 && (S32)s.route.nCount < s.s16RouteWPCount) {
             log_me("[%d]%s: shortened route = TRUE\n", __LINE__, __func__);
             s.bShortenedRoute = TRUE;

@@ -1,6 +1,7 @@
 // NMEA task: position-source ports, receive framing, sentence parser,
 // receiver set-up and compass control.
 #pragma once
+#include "kernel/l_seam.h"
 #include "core/h_sysstate.h"
 #include "core/h_database.h"
 #include "core/u_language.h"
@@ -426,3 +427,7 @@ void T_NMEA_vSetChartShownHook(NMEA_CHART_SHOWN_FN pfn);
 // receivers present ("GPSE", "GPSI").
 void T_NMEA_vRegisterOutputMenus(void);
 void T_NMEA_vRegisterReceiverOverride(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NMEA_AIS_SEEN_SEAM;
+extern const L_SEAM_TABLE T_NMEA_CHART_SHOWN_SEAM;

@@ -1,6 +1,7 @@
 // The NMEA task's AIS target pool, its readers, the time-out, and the
 // collision values and alarm test over it.
 #include "position/t_nmea_ais.h"
+#include "kernel/l_seam.h"
 
 #include <math.h>
 #include <string.h>
@@ -194,8 +195,12 @@ void T_NMEA_vAisCalculateCollisionValue(void)
     POINT own;
     own.x = lon;
     own.y = lat;
+    // Below the GPS's noise the boat counts as stopped; the targets' own
+    // motion still closes on it, so their times are computed all the same.
     double k = dConvertFromInternal(sog, D_SPEED, U_KNOTS);
-    float vOwn = k > kMinOwnSpeedKn ? (float)(k * kKnotToMMPerMinScaled * Scale(own.y)) : 0.0f;
+    if (!(k > kMinOwnSpeedKn))
+        k = 0.0;
+    float vOwn = (float)(k * kKnotToMMPerMinScaled * Scale(own.y));
     S32 hOwn = RoundDegrees(heading);
 
     for (UINT i = 0; i < s_AisPool.NumOfTargets; ++i) {
@@ -209,7 +214,7 @@ void T_NMEA_vAisCalculateCollisionValue(void)
         S64 dy = Component(vT, U_NAV_nIntCos(hT)) - Component(vOwn, U_NAV_nIntCos(hOwn));
         double D = (double)dx * dx + (double)dy * dy;
         double tc = 0.0;
-        if (D > 0.0001 && vOwn != 0.0f)
+        if (D > 0.0001)
             tc = ((double)dy * ((double)own.y - tp.y) + (double)dx * ((double)own.x - tp.x)) / D;
         if (tc > 0.0) {
             t.TCPA = tc;
@@ -259,3 +264,6 @@ BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)
                            ProjectTarget(tp, t.Sog, RoundDegrees(t.Cog), minutes));
     return f > 0.0 && f <= cpaLimit ? TRUE : FALSE;
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_NMEA_AIS_TARGET_REMOVED_SEAM, "T_NMEA_vSetAisTargetRemovedHook", s_pfnTargetRemoved);

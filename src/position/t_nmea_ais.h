@@ -1,6 +1,7 @@
 // The NMEA task's AIS target pool and what other tasks read of it: lookup,
 // time-out, ship type texts, collision values and the alarm test.
 #pragma once
+#include "kernel/l_seam.h"
 #include "position/ais_pool.h"
 
 // The task's pool. Take RES_AIS_DATA around every use.
@@ -21,3 +22,6 @@ void T_NMEA_vSetAisTargetRemovedHook(AIS_TARGET_REMOVED_FN pfn);
 void T_NMEA_vAisCalculateCollisionValue(void);
 // TRUE when the target violates the user's CPA limits; caller holds RES_AIS_DATA.
 BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NMEA_AIS_TARGET_REMOVED_SEAM;

@@ -195,6 +195,7 @@ void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n)
 #include "platform/dd_sd.h"
 #include "platform/p_host.h"
 #include "position/t_nmea.h"
+#include "ui/t_info_text.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -294,14 +295,10 @@ bool BlinkOn()
     return (ts.tv_nsec / 500000000) == 0;
 }
 
-void FormatTimeDate(U32 t, char* pTime, char* pDate, size_t n)
+void FormatTimeDate(U32 t, char* pTime, char* pDate)
 {
-    const time_t secs = (time_t)t;
-    tm tmv{};
-    gmtime_r(&secs, &tmv);
-    const int h12 = tmv.tm_hour % 12 == 0 ? 12 : tmv.tm_hour % 12;
-    snprintf(pTime, n, "%d:%02d:%02d %s", h12, tmv.tm_min, tmv.tm_sec, tmv.tm_hour < 12 ? "AM" : "PM");
-    snprintf(pDate, n, "%02d/%02d/%02d", tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_year % 100);
+    // Local time in the user's formats, as every other screen shows it.
+    T_INFO_vFormatTimeAscii(t, TRUE, TRUE, pTime, pDate, nullptr, FALSE);
 }
 
 void DrawLeftRows(BITMAP* b, S32 x0, bool blink)
@@ -313,7 +310,7 @@ void DrawLeftRows(BITMAP* b, S32 x0, bool blink)
     BOOLEAN valid = FALSE;
     if (H_DATABASE_bFetchU32(FCID_IDTM, &t, &valid, nullptr) && (valid || blink)) {
         Buf tm, dt;
-        FormatTimeDate(t, tm.s, dt.s, sizeof tm.s);
+        FormatTimeDate(t, tm.s, dt.s);
         PutRight(b, tm.Wide(), x0 + kColumnRight, 9, kText, f);
         PutRight(b, dt.Wide(), x0 + kColumnRight, 30, kText, f);
     }
@@ -328,6 +325,15 @@ void DrawLeftRows(BITMAP* b, S32 x0, bool blink)
     }
     Put(b, Text(Fix_Type), x0 + 10, 130, kText, f);
     PutRight(b, Text(*T_NMEA_pFixType()), x0 + kColumnRight, 130, kText, f);
+}
+
+// The unit's abbreviation as 8-bit text (the line is widened when drawn): a
+// Unicode language's text narrowed, so that it is not cut at its first byte.
+const char* UnitText(UNIT_TYPE u)
+{
+    static thread_local char s[32];
+    U_WSTRING_vUnicode2Ascii(s, H_DATABASE_pcUnitsString(u, nCurrentLanguage()), sizeof s, FALSE);
+    return s;
 }
 
 bool FetchFloat(FOURCHARID key, float* v)
@@ -358,9 +364,11 @@ void DrawRightColumn(BITMAP* b, S32 x0, const SAT_SIGNAL& sig)
     PutRight(b, v.Wide(), xr, 278, kText, f);
     float epe = 0;
     if (FetchFloat(FCID_IEPE, &epe)) {
-        const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_DISTANCE);
-        snprintf(v.s, sizeof v.s, "%.1f %s", dConvertFromInternal(epe, D_DISTANCE, u),
-                 H_DATABASE_pcUnitsString(u, 0));
+        // Small distances step down to feet or metres, as everywhere.
+        UNIT_TYPE u = H_DATABASE_CurrentUnits(D_DISTANCE);
+        char number[16];
+        T_INFO_vFormatDistance(epe, &u, number);
+        snprintf(v.s, sizeof v.s, "%s %s", number, UnitText(u));
         PutRight(b, v.Wide(), xr, 336, kText, f);
     }
     float hdop = 0;
@@ -399,7 +407,7 @@ BOOLEAN T_NMEA_bFormatDiagSpeed(char* pText, U32 u32Size)
     if (!FetchFloat(FCID_ISPD, &spd) && !FetchFloat(FCID_ISOG, &spd))
         return FALSE;
     const UNIT_TYPE u = H_DATABASE_CurrentUnits(D_SPEED);
-    snprintf(pText, u32Size, "%6.1f %s", dConvertFromInternal(spd, D_SPEED, u), H_DATABASE_pcUnitsString(u, 0));
+    snprintf(pText, u32Size, "%6.1f %s", dConvertFromInternal(spd, D_SPEED, u), UnitText(u));
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/h_items.h"
+#include "kernel/l_seam.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "kernel/l_clock.h"
@@ -955,3 +956,7 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pPort)
         CompassIdentified();
     T_NMEA_vGPSDetected(pPort);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_NMEA_AIS_SEEN_SEAM, "T_NMEA_vSetAisSeenHook", s_pfnAisSeen);
+L_SEAM_DEFINE_HOOK(T_NMEA_CHART_SHOWN_SEAM, "T_NMEA_vSetChartShownHook", s_pfnChartShown);

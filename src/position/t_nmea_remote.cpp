@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/h_tick.h"
 #include "platform/p_cmd_ids.h"
@@ -54,7 +56,16 @@ template <typename M> M* NewRemoteMessage(U32 type)
 
 template <typename M> void Post(M* m)
 {
-    L_MBOX_Send(M_BT_REMOTE, &m->Header.msghdr, 3, 0);
+    if (L_MBOX_Send(M_BT_REMOTE, &m->Header.msghdr, 3, 0) != 0)
+        H_MEMORY_vFree(m);
+}
+
+// The remote task publishes its mailbox when it runs. Without it nobody
+// empties mailbox 71, and a dongle's heartbeat would drain the pools.
+bool RemoteTaskRuns(void)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetch(FCID_TBTR, nullptr, &valid, nullptr) && valid;
 }
 
 void PostGeneric(U32 type, U8 value)
@@ -68,6 +79,8 @@ void PostGeneric(U32 type, U8 value)
 
 void T_NMEA_vHandleRemoteSentence(int nNumber, const char* pcFields, const char* pcChecksum)
 {
+    if (!RemoteTaskRuns())
+        return;
     U8 a = 0, b = 0;
     switch (nNumber) {
     case 100: {

@@ -1,4 +1,5 @@
 #include "position/u_storelink.h"
+#include "kernel/l_seam.h"
 
 namespace {
 STORELINK_SERVICES s_services = {};
@@ -11,3 +12,9 @@ void U_STORELINK_vSetServices(const STORELINK_SERVICES* pServices)
 }
 
 const STORELINK_SERVICES* U_STORELINK_pGetServices(void) { return &s_services; }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(STORELINK_SEAM, STORELINK_SERVICES, &s_services,
+    pfnCopyWaypointName, pfnCopyWaypointPoint, pfnGetSpace, pfnFillBufferInit, pfnFillBufferAbort,
+    pfnFillBufferSegment, pfnFillNoGroupBufferSegment, pfnWipe, pfnSaveBufferInit, pfnSaveBufferSegment,
+    pfnSaveBufferSound, pfnSaveBufferCommit, pfnSaveBufferFree);

@@ -4,6 +4,7 @@
 // an empty entry means the store is not there (the caller then sends
 // nothing of it).
 #pragma once
+#include "kernel/l_seam.h"
 #include "geo/u_geometry.h"
 #include "kernel/l_types.h"
 
@@ -37,3 +38,6 @@ typedef struct tag_STORELINK_SERVICES {
 
 void U_STORELINK_vSetServices(const STORELINK_SERVICES* pServices);
 const STORELINK_SERVICES* U_STORELINK_pGetServices(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE STORELINK_SEAM;

@@ -1,6 +1,7 @@
 // The countdown timer: menu actions, the once-a-second check, the keys of its
 // setup screen and warning, and their drawing.
 #include "sensors/t_alarm_timer.h"
+#include "kernel/l_seam.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -632,3 +633,6 @@ void T_ALARM_vDrawTimerWarning(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     }
     DrawQuestion(pBitmap, &Timer_Alarm, &Clear, &Timer_Repeat);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_ALARM_TIMER_X_ORIGIN_SEAM, "T_ALARM_vSetTimerXOriginHook", s_pfnXOrigin);

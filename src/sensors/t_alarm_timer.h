@@ -4,6 +4,7 @@
 // the view task draws, the alarm task handles the keys, and a one-second tick
 // calls T_ALARM_vCheckTimer. Every entry point may be called from any task.
 #pragma once
+#include "kernel/l_seam.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
@@ -48,3 +49,6 @@ BOOLEAN T_ALARM_bTimerWarningUp(void);
 // information task. Until then (or with NULL) the screen is centred on the
 // whole width.
 void T_ALARM_vSetTimerXOriginHook(U32 (*pfnXOrigin)(void));
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_ALARM_TIMER_X_ORIGIN_SEAM;

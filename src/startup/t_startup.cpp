@@ -1,4 +1,5 @@
 #include "startup/t_startup.h"
+#include "kernel/l_seam.h"
 #include "startup/t_startup_internal.h"
 
 #include <string.h>
@@ -532,6 +533,8 @@ void EndCountdown()
     Redraw();
 }
 
+void (*s_pfnRunSystem)(void) = nullptr;
+
 void SendRunSystem()
 {
     for (MBOX m : mboxTaskMailboxes) {
@@ -796,6 +799,8 @@ void T_STARTUP_vStartSystem(void)
             H_DATABASE_bUpdateValueU32(FCID_SSRD, FALSE, P_NORMAL);
         }
         SendRunSystem();
+        if (s_pfnRunSystem != nullptr)
+            s_pfnRunSystem();
         if (s_startup.pTimer == nullptr ||
             L_TIMER_Start(s_startup.pTimer, kPollMs, kPollMs, SEMA_TIMER_DBPOLL) == nullptr)
             Fatal(2127, "Timer Problems");
@@ -971,3 +976,8 @@ void tstartup::ResetState(void)
     s_startup = FreshState();
     s_bDisplayFullSplashScreen = TRUE;
 }
+
+void T_STARTUP_vSetRunSystemHook(void (*pfnHook)(void)) { s_pfnRunSystem = pfnHook; }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_STARTUP_RUN_SYSTEM_SEAM, "T_STARTUP_vSetRunSystemHook", s_pfnRunSystem);

@@ -3,6 +3,7 @@
 // system runs, then sweeps the data dictionary every 2 s. It also owns the
 // System Status view.
 #pragma once
+#include "kernel/l_seam.h"
 #include <atomic>
 
 #include "core/h_databox.h"
@@ -39,6 +40,8 @@ typedef struct tag_T_STARTUP_BASEMAP_HOOKS {
     const char* (*pfnSoftwareNumber)(void);      // build text of the installed set; NULL when none
 } T_STARTUP_BASEMAP_HOOKS;
 void T_STARTUP_vSetBaseMapHooks(const T_STARTUP_BASEMAP_HOOKS* pHooks);
+// Called in the start-up task once the run-system message went to the tasks.
+void T_STARTUP_vSetRunSystemHook(void (*pfnHook)(void));
 
 void T_STARTUP_vRemoveQuickConfigMenu(void);
 BOOLEAN T_STARTUP_bIsSonarTransducerDetected(void);
@@ -68,3 +71,7 @@ typedef struct tag_STARTUP_STATUS {
     BOOLEAN bTransducerConnected;
 } STARTUP_STATUS;
 STARTUP_STATUS T_STARTUP_Status(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_STARTUP_BASEMAP_SEAM;
+extern const L_SEAM_TABLE T_STARTUP_RUN_SYSTEM_SEAM;

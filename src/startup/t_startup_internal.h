@@ -46,3 +46,7 @@ struct STARTUP_SCREEN_STATE {
     DATA_BOXES_OPTION eDataBoxOption;
 };
 STARTUP_SCREEN_STATE T_STARTUP_ScreenState(void);
+
+// The demonstration countdown line of the chart warning, "##" filled with
+// the seconds as "%2d", in the current language's text form.
+void T_STARTUP_vFormatDemoCountdown(int nSeconds, char* pOut, U32 u32Size);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "kernel/l_seam.h"
 #include "core/h_items.h"
 #include "core/u_model.h"
 #include "core/u_lang_texts.h"
@@ -143,6 +144,24 @@ const char* BaseMapSoftwareNumber()
 
 } // namespace
 
+void T_STARTUP_vFormatDemoCountdown(int nSeconds, char* pOut, U32 u32Size)
+{
+    char count[8];
+    snprintf(count, sizeof count, "%2d", nSeconds);
+    const char* tmpl = Text(Demo_Mode);
+    if (Wide()) {
+        // The two digits take the place of both marks of "##".
+        char* args[1] = {count};
+        U_WSTRING_vReplaceCrossHatchWithNString(tmpl, pOut, args, 1, TRUE, FALSE, u32Size);
+        return;
+    }
+    std::string s = tmpl;
+    const size_t at = s.find("##");
+    if (at != std::string::npos)
+        s.replace(at, 2, count);
+    snprintf(pOut, u32Size, "%s", s.c_str());
+}
+
 void T_STARTUP_vSetBaseMapHooks(const T_STARTUP_BASEMAP_HOOKS* pHooks)
 {
     s_baseMap = pHooks != nullptr ? *pHooks : T_STARTUP_BASEMAP_HOOKS{};
@@ -262,20 +281,8 @@ void T_STARTUP_vDisplayDisclaimer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
                                  JUSTIFICATION_BOTTOM, &block, (U32)W, Col(199), Col(196));
     if (st.eState != STATE_PRE_POINT_OF_SALE)
         return;
-    char count[8];
-    snprintf(count, sizeof count, "%2d", st.nDemoModeCounter);
     char out[256] = {};
-    const char* tmpl = Text(Demo_Mode);
-    if (wide) {
-        char* args[1] = {count};
-        U_WSTRING_vReplaceCrossHatchWithNString(tmpl, out, args, 1, FALSE, FALSE, sizeof out);
-    } else {
-        std::string s = tmpl;
-        size_t at = s.find("##");
-        if (at != std::string::npos)
-            s.replace(at, 2, count);
-        snprintf(out, sizeof out, "%s", s.c_str());
-    }
+    T_STARTUP_vFormatDemoCountdown(st.nDemoModeCounter, out, sizeof out);
     const FONT_DEF* bf = Bold(19);
     PutCentred(pBitmap, out, 0, W, H - 5 - (S32)G_FONTS_u32GetHeight(bf), Col(35), bf);
 }
@@ -360,3 +367,7 @@ void T_STARTUP_vDrawSelfTestView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
             G_LINE_vDrawPatterned(pBitmap, Col(236), &a, &b, 0xCCCC);
     }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_STARTUP_BASEMAP_SEAM, T_STARTUP_BASEMAP_HOOKS, &s_baseMap,
+    pfnDataVersion, pfnSoftwareNumber);

@@ -1,4 +1,5 @@
 #include "ui/t_keyboard.h"
+#include "kernel/l_seam.h"
 
 #include <string.h>
 #include <sys/syscall.h>
@@ -466,3 +467,7 @@ void T_KEYBOARD_vMain(void)
         }
     }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_KEYBOARD_KEY_SEAM, T_KEYBOARD_KEY_HOOKS, s_pHooks.load(),
+    pfnRunSystem, pfnNewData, pfnKeyChange, pfnKeyActivity, pfnTimerStep);

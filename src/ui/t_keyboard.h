@@ -1,6 +1,7 @@
 // The keyboard task: owns the keys, sends each key event to the head of that
 // key's registration list, and turns long presses into system actions.
 #pragma once
+#include "kernel/l_seam.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
@@ -58,3 +59,6 @@ typedef struct tag_T_KEYBOARD_KEY_HOOKS {
     void (*pfnTimerStep)(void);                       // SEMA_TIMER_POS
 } T_KEYBOARD_KEY_HOOKS;
 void T_KEYBOARD_vSetKeyHooks(const T_KEYBOARD_KEY_HOOKS* pHooks);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_KEYBOARD_KEY_SEAM;

@@ -1,4 +1,5 @@
 #include "ui/t_keyboard_pos.h"
+#include "kernel/l_seam.h"
 
 #include <ctype.h>
 #include <fcntl.h>
@@ -1302,3 +1303,7 @@ POS_STATUS T_KEYBOARD_POSStatus(void)
     Unlock();
     return st;
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_KEYBOARD_POS_SEAM, T_KEYBOARD_POS_SERVICES, s_pServices.load(),
+    pfnShowSplash, pfnHideSplash, pfnRequestPhoto, pfnSetLakeChartDemo);

@@ -2,6 +2,7 @@
 // hooks: plays a text script from card 0 or the built-in one, else cycles
 // four views.
 #pragma once
+#include "kernel/l_seam.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
@@ -126,3 +127,6 @@ typedef struct tag_POS_STATUS {
     TICKS timerMs; // delay the timer was last started with
 } POS_STATUS;
 POS_STATUS T_KEYBOARD_POSStatus(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_KEYBOARD_POS_SEAM;

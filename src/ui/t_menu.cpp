@@ -1,6 +1,7 @@
 // The menu task: the menu model, the messages that change it, opening and
 // closing menus, and the keys while a menu is open.
 #include "ui/t_menu.h"
+#include "kernel/l_seam.h"
 
 #include <math.h>
 #include <string.h>
@@ -2337,3 +2338,9 @@ void T_MENU_vJumpIntoSubMenu(MENU_TEXT pMenuName, BOOLEAN bKeyRegister)
     }
     s_menu.bJumpIntoSubMenuReady = FALSE;
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_MENU_NAV_SEAM, T_MENU_NAV_SERVICES, &s_navServices,
+    pfnGoToRecordName, pfnTravelledRouteName, pfnClearGoToMenu, pfnGoToWaypointInMenu);
+L_SEAM_DEFINE_HOOK(T_MENU_CLEAR_MENU_SEAM, "T_MENU_vSetClearMenuHook", s_pfnClearMenuHook);
+L_SEAM_DEFINE_HOOK(T_MENU_QUICK_MENU_CLOSED_SEAM, "T_MENU_vSetQuickMenuClosedHook", s_pfnQuickMenuClosedHook);

@@ -1,6 +1,7 @@
 // The menu task: owns every menu and item, opens and closes the menu layers,
 // takes the keys while a menu is open and writes the edited settings.
 #pragma once
+#include "kernel/l_seam.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 
@@ -152,3 +153,8 @@ void T_MENU_vDrawMaskBackground(BITMAP* pBitmap);
 void T_MENU_vDrawMoreDownTab(BITMAP* pBitmap, POINT* pAnchor, U32 u32Width, BOOLEAN bUp, BOOLEAN bDown);
 U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems);
 U32 T_MENU_u32FindNumericEntryBoxWidth(const M_NUMERIC_ENTRY_PARAMETERS* pParams, DATA_FORMAT format);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_MENU_NAV_SEAM;
+extern const L_SEAM_TABLE T_MENU_CLEAR_MENU_SEAM;
+extern const L_SEAM_TABLE T_MENU_QUICK_MENU_CLOSED_SEAM;

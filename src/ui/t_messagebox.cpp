@@ -1,4 +1,5 @@
 #include "ui/t_messagebox.h"
+#include "kernel/l_seam.h"
 #include "ui/t_messagebox_internal.h"
 
 #include <stdio.h>
@@ -222,10 +223,11 @@ U32 FetchIbmu()
 
 void WriteIbmu(U32 v) { H_DATABASE_bUpdateEverythingU32(FCID_IBMU, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
 
-// No built-in map data version in this build; the copy's progress comes
-// from the chart library once it installed its reader.
+// The installed set's data version and the copy's progress come from the
+// chart library above, once it installed them.
 U32 (*s_pfnBaseMapPercent)(void) = nullptr;
-U32 InstalledMapDataVersion() { return 0; }
+U32 (*s_pfnBaseMapVersion)(void) = nullptr;
+U32 InstalledMapDataVersion() { return s_pfnBaseMapVersion != nullptr ? s_pfnBaseMapVersion() : 0; }
 U32 UpdatePercent() { return s_pfnBaseMapPercent != nullptr ? s_pfnBaseMapPercent() : 0; }
 
 // Fills "#" with the map name (plus " %d" of a version above 1) and
@@ -359,8 +361,7 @@ bool AnswerConf(const MSG_KEY_CHANGE* key)
     if (n->eType == MESSAGE_BOX_TYPE_UPDATE_BASE_MAP)
         return AnswerBaseMap(key);
     if (key->key == KEY_EXIT) {
-        MESSAGEBOX_ACTION fn = n->eType == MESSAGE_BOX_TYPE_WARN_SPECIAL ? n->pYes : n->pNo;
-        RunOrClick(fn);
+        RunOrClick(n->pNo);
         // The callback may have removed or queued boxes; pop only this one.
         if (s_boxes.pConf == n)
             PopConf();
@@ -673,8 +674,9 @@ void T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle(const char* pTitl
                                                                MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
                                                                BOOLEAN bLeftChoiceAllowed, U32 u32Timer)
 {
-    // Choices swapped: Yes on the left, No on the right.
-    T_MESSAGEBOX_vAddMessageBox(pTitle, pStatement, bLeftChoiceAllowed ? Text(Yes) : nullptr, Text(No), pYes, pNo,
+    // No on the left and Yes on the right, as in every other confirmation: a
+    // hand used to "left is No" must not wipe the navigation data.
+    T_MESSAGEBOX_vAddMessageBox(pTitle, pStatement, bLeftChoiceAllowed ? Text(No) : nullptr, Text(Yes), pNo, pYes,
                                 u32Timer, MESSAGE_BOX_TYPE_WARN_SPECIAL);
 }
 
@@ -961,3 +963,8 @@ void tmessagebox::ResetState(void)
 }
 
 void T_MESSAGEBOX_vSetBaseMapProgress(U32 (*pfnPercent)(void)) { s_pfnBaseMapPercent = pfnPercent; }
+void T_MESSAGEBOX_vSetBaseMapVersion(U32 (*pfnInstalledVersion)(void)) { s_pfnBaseMapVersion = pfnInstalledVersion; }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_MESSAGEBOX_BASEMAP_PROGRESS_SEAM, "T_MESSAGEBOX_vSetBaseMapProgress", s_pfnBaseMapPercent);
+L_SEAM_DEFINE_HOOK(T_MESSAGEBOX_BASEMAP_VERSION_SEAM, "T_MESSAGEBOX_vSetBaseMapVersion", s_pfnBaseMapVersion);

@@ -2,6 +2,7 @@
 // (pane-bound) boxes queued by any task, shown one at a time, answered by
 // keys or time-outs; the asker's callback runs in this task.
 #pragma once
+#include "kernel/l_seam.h"
 #include "core/u_language.h"
 #include "graphics/g_icon.h"
 #include "ui/u_dialog.h"
@@ -146,6 +147,8 @@ void T_MESSAGEBOX_vRemoveBaseMapUpdate(void);
 // The reader of the built-in map copy's progress (0 to 100) that the update
 // box shows; NULL shows 0. Filled at start-up by the library that copies.
 void T_MESSAGEBOX_vSetBaseMapProgress(U32 (*pfnPercent)(void));
+// The data version of the installed base map, named in the update question.
+void T_MESSAGEBOX_vSetBaseMapVersion(U32 (*pfnInstalledVersion)(void));
 void T_MESSAGEBOX_vResetConfState(void);
 
 // Draw callbacks (view task): MESSAGEBOX_LAYER and SWEEP_NOTE_LAYER.
@@ -157,3 +160,7 @@ const MESSAGEBOX_CONF_NODE* T_MESSAGEBOX_pHeadConf(void);
 const MESSAGEBOX_LOCAL_CONF_NODE* T_MESSAGEBOX_pHeadLocal(void);
 const MESSAGEBOX_INFO_NODE* T_MESSAGEBOX_pHeadInfo(void);
 const char* T_MESSAGEBOX_pcBaseMapText(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_MESSAGEBOX_BASEMAP_PROGRESS_SEAM;
+extern const L_SEAM_TABLE T_MESSAGEBOX_BASEMAP_VERSION_SEAM;

@@ -1,5 +1,6 @@
 // The view task: layer list, frame composition and refresh pacing.
 #include "ui/t_view.h"
+#include "kernel/l_seam.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/t_view_internal.h"
@@ -1103,3 +1104,8 @@ void tview::ResetState(void)
     s_s32Refreshes.store(0);
     s_bFrozen.store(FALSE);
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_VIEW_CAPTURE_SEAM, T_VIEW_CAPTURE_HOOKS, s_pHooks.load(),
+    pfnStart, pfnRunSystem, pfnResetPos, pfnKeyChange, pfnLongMark, pfnNewData, pfnReturnFullImagePage);
+L_SEAM_DEFINE_HOOK(T_VIEW_REGISTRATION_SEAM, "T_VIEW_vSetViewRegistrationHook", s_pfnViewRegistration);

@@ -1,5 +1,6 @@
 // The view task: owns the layer list and composes every frame.
 #pragma once
+#include "kernel/l_seam.h"
 #include "core/h_database.h"
 #include "ui/u_view.h"
 
@@ -63,3 +64,7 @@ BITMAP* T_VIEW_pFreezeScreen(void);
 // SEMA_VIEW_RELEASE_BITMAP does).
 void T_VIEW_vReleaseFrozenScreen(void);
 BOOLEAN T_VIEW_bScreenFrozen(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_VIEW_CAPTURE_SEAM;
+extern const L_SEAM_TABLE T_VIEW_REGISTRATION_SEAM;

@@ -1,4 +1,5 @@
 #include "ui/t_viewkey.h"
+#include "kernel/l_seam.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -205,3 +206,6 @@ void T_VIEWKEY_vMain(void)
         }
     }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_VIEWKEY_BEFORE_NEXT_VIEW_SEAM, "T_VIEWKEY_vSetBeforeNextViewHook", s_pfnBeforeNextView);

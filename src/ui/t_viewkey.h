@@ -2,6 +2,7 @@
 // one, VIEW held one second opens the view-selection menu; it restores the
 // saved view at start and saves the current one at shutdown.
 #pragma once
+#include "kernel/l_seam.h"
 #include "kernel/l_mbox.h"
 
 // Task entry (VIEWKEYTASK, mailbox 6 published as "TVKY").
@@ -13,3 +14,6 @@ void T_VIEWKEY_vSetBeforeNextViewHook(void (*pfnHook)(void));
 void T_VIEWKEY_vStart(void);
 void T_VIEWKEY_vHandleMessage(MsgHeader* pMsg);
 void T_VIEWKEY_vQuickViewExpired(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_VIEWKEY_BEFORE_NEXT_VIEW_SEAM;

@@ -6,6 +6,7 @@
 // ticks, refreshes), the menu task (opening), the message-box task
 // (confirmation answers) and the view task (drawing) all reach it.
 #pragma once
+#include "kernel/l_seam.h"
 #include <atomic>
 
 #include "core/u_language.h"
@@ -160,6 +161,8 @@ T_NAV_GROUP_PAGE* T_NAV_GROUP_pPage(void);
 
 // Timed note shown, or NULL (t_nav_group_note).
 POPUP_ALARMWINDOW* T_NAV_GROUP_pAlarmWindow(void);
+// A copy of the note shown, taken under the notes' lock; FALSE when none.
+BOOLEAN T_NAV_GROUP_bCopyAlarmWindow(POPUP_ALARMWINDOW* pCopy);
 
 // The popup menus a key opens; the menu tables and their drawing are the
 // popup module's.
@@ -205,3 +208,6 @@ void T_NAV_GROUP_vSortByOrder(SORTBY_ORDER eOrder);
 // Name of an item (waypoint, route, track, group) into out, at most n bytes
 // with the terminator; "" for none.
 void T_NAV_GROUP_vItemName(U16 id, char* out, U32 n);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_GROUP_PAGE_PARTS_SEAM;

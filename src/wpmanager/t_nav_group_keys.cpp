@@ -649,9 +649,9 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const MSG_KEY_CHANGE* pKey)
     if (pKey == nullptr)
         return FALSE;
     NavLock lock;
-    POPUP_ALARMWINDOW* note = T_NAV_GROUP_pAlarmWindow();
-    if (note != nullptr && note->parent.bActive && note->pExitHandleFunc != nullptr)
-        note->pExitHandleFunc();
+    POPUP_ALARMWINDOW note;
+    if (T_NAV_GROUP_bCopyAlarmWindow(&note) && note.parent.bActive && note.pExitHandleFunc != nullptr)
+        note.pExitHandleFunc();
     T_NAV_GROUP_PAGE& p = P();
     if (p.eInputState == STATE_SLEEP)
         return FALSE;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/h_items.h"
+#include "kernel/l_seam.h"
 #include "core/u_lang_texts.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -596,9 +597,9 @@ void T_NAV_GROUP_vUpdateDefaultGroup(void)
 void T_NAV_GROUP_vHandleNewData(const MESSAGE_NEW_DATA*)
 {
     NavLock lock;
-    POPUP_ALARMWINDOW* note = T_NAV_GROUP_pAlarmWindow();
-    if (note != nullptr && note->parent.bActive && note->pExitHandleFunc != nullptr)
-        note->pExitHandleFunc();
+    POPUP_ALARMWINDOW note;
+    if (T_NAV_GROUP_bCopyAlarmWindow(&note) && note.parent.bActive && note.pExitHandleFunc != nullptr)
+        note.pExitHandleFunc();
     if (s_page.eInputState == STATE_SLEEP)
         return;
     const POPUP_WINDOW* pop = s_page.pPopupWindow;
@@ -629,3 +630,10 @@ void T_NAV_vCheckShowItemExist(U16 Item_in)
             return;
         }
 }
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_AT(T_NAV_GROUP_OPS_SEAM, T_NAV_GROUP_OPS, &s_ops,
+    pfnEnableChartInPopupWindow, pfnExitSearch, pfnGetRootPath, pfnSelectItem, pfnPasteSelectedItems,
+    pfnEditWaypointSettingsDiag, pfnRouteEditChangeWaypointOrder, pfnDiscardChangesConfirm, pfnRemoveItemConfirm);
+L_SEAM_DEFINE_AT(T_NAV_GROUP_PAGE_PARTS_SEAM, T_NAV_GROUP_PAGE_PARTS, &s_parts,
+    pfnRender, pfnComputeChartScale, pfnOpenPopup, pfnItemSelected);

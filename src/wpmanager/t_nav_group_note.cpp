@@ -1,8 +1,10 @@
 // Timed notes over the manager's page: one centred and one left-aligned
-// record, counted down on the navigation task's one-second tick. Setting a
-// note writes the record first and the pointer last: the view task reads
-// the pointer without a lock.
+// record, counted down on the navigation task's one-second tick. Notes are
+// set from the menu, navigation and message-box tasks while the tick counts
+// and the view task draws: the records change only under s_noteMutex, and
+// readers take a copy under it.
 #include <atomic>
+#include <mutex>
 
 #include "core/u_wstring.h"
 #include "graphics/g_truetype.h"
@@ -15,8 +17,9 @@ namespace {
 POPUP_ALARMWINDOW s_centred{};
 POPUP_ALARMWINDOW s_left{};
 std::atomic<POPUP_ALARMWINDOW*> s_pPopupAlarmWindow{nullptr};
-U32 s_u32NavTimerCount = 0;
-BOOLEAN s_bRestart = TRUE;
+std::mutex s_noteMutex;
+U32 s_u32NavTimerCount = 0; // the tick's own
+std::atomic<bool> s_bRestart{true};
 
 const FONT_DEF* Font()
 {
@@ -36,6 +39,7 @@ void DrawLeft(POPUP_WINDOW* pPopup, BITMAP* pBitmap) { Draw(pPopup, pBitmap, JUS
 
 void Set(POPUP_ALARMWINDOW* rec, POPUP_DRAW_FUNC draw, const char* pText, U32 u32Countdown)
 {
+    std::lock_guard<std::mutex> lock(s_noteMutex);
     rec->parent.pDrawFunc = draw;
     rec->parent.bActive = TRUE;
     rec->pStrMessage = pText;
@@ -43,13 +47,23 @@ void Set(POPUP_ALARMWINDOW* rec, POPUP_DRAW_FUNC draw, const char* pText, U32 u3
     rec->pExitHandleFunc = T_NAV_GROUP_vExitAlarmMessage;
     // Every note gets its whole countdown: one set after an early removal
     // would otherwise wait for the running counter to come round again.
-    s_bRestart = TRUE;
+    s_bRestart.store(true);
     s_pPopupAlarmWindow.store(rec, std::memory_order_release);
 }
 
 } // namespace
 
 POPUP_ALARMWINDOW* T_NAV_GROUP_pAlarmWindow(void) { return s_pPopupAlarmWindow.load(std::memory_order_acquire); }
+
+BOOLEAN T_NAV_GROUP_bCopyAlarmWindow(POPUP_ALARMWINDOW* pCopy)
+{
+    std::lock_guard<std::mutex> lock(s_noteMutex);
+    const POPUP_ALARMWINDOW* note = s_pPopupAlarmWindow.load(std::memory_order_acquire);
+    if (note == nullptr)
+        return FALSE;
+    *pCopy = *note;
+    return TRUE;
+}
 
 void T_NAV_GROUP_vSetNavUIRawNoteWithTimeout(const char* pText, U32 u32Countdown)
 {
@@ -63,7 +77,8 @@ void T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout(const char* pText, U32 u32Count
 
 BOOLEAN T_NAV_GROUP_vExitAlarmMessage(void)
 {
-    POPUP_ALARMWINDOW* note = T_NAV_GROUP_pAlarmWindow();
+    std::lock_guard<std::mutex> lock(s_noteMutex);
+    const POPUP_ALARMWINDOW* note = s_pPopupAlarmWindow.load(std::memory_order_acquire);
     if (note != nullptr && note->parent.bActive)
         s_pPopupAlarmWindow.store(nullptr, std::memory_order_release);
     return TRUE;
@@ -72,14 +87,16 @@ BOOLEAN T_NAV_GROUP_vExitAlarmMessage(void)
 void T_NAV_vHandleUpdateNAVUITimer(void)
 {
     s_u32NavTimerCount = s_u32NavTimerCount + 1 > 0xFFFE ? 0 : s_u32NavTimerCount + 1;
-    POPUP_ALARMWINDOW* note = T_NAV_GROUP_pAlarmWindow();
+    // Under the lock a note set meanwhile cannot be taken down with the
+    // countdown of the one it replaced.
+    std::lock_guard<std::mutex> lock(s_noteMutex);
+    const POPUP_ALARMWINDOW* note = s_pPopupAlarmWindow.load(std::memory_order_acquire);
     if (note == nullptr || note->nUINoteCountdown == 0 || note->nUINoteCountdown >= 0xFFFF || !note->parent.bActive)
         return;
-    if (s_bRestart) {
+    if (s_bRestart.exchange(false)) {
         s_u32NavTimerCount = 0;
-        s_bRestart = FALSE;
     } else if (s_u32NavTimerCount == note->nUINoteCountdown) {
-        s_bRestart = TRUE;
+        s_bRestart.store(true);
         s_pPopupAlarmWindow.store(nullptr, std::memory_order_release);
     }
 }

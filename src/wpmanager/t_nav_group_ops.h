@@ -4,6 +4,7 @@
 // start-up; a NULL entry is "nothing there": the key that needs it gets a
 // bad click (or, for leaving a search, plain browsing).
 #pragma once
+#include "kernel/l_seam.h"
 #include "kernel/l_types.h"
 
 typedef struct tag_T_NAV_GROUP_OPS {
@@ -23,3 +24,6 @@ typedef struct tag_T_NAV_GROUP_OPS {
 // Copied; NULL empties the table.
 void T_NAV_GROUP_vSetOps(const T_NAV_GROUP_OPS* pOps);
 const T_NAV_GROUP_OPS* T_NAV_GROUP_pOps(void);
+
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE T_NAV_GROUP_OPS_SEAM;

@@ -543,9 +543,9 @@ void T_NAV_GROUP_vSetDirectoryForRender(void)
 
 void T_NAV_GROUP_vDrawPopup(BITMAP* pBitmap)
 {
-    POPUP_ALARMWINDOW* note = T_NAV_GROUP_pAlarmWindow();
-    if (note != nullptr && note->parent.bActive && note->parent.pDrawFunc != nullptr)
-        note->parent.pDrawFunc(&note->parent, pBitmap);
+    POPUP_ALARMWINDOW note;
+    if (T_NAV_GROUP_bCopyAlarmWindow(&note) && note.parent.bActive && note.parent.pDrawFunc != nullptr)
+        note.parent.pDrawFunc(&note.parent, pBitmap);
     POPUP_WINDOW* w = T_NAV_GROUP_pPage()->pPopupWindow;
     if (w != nullptr && w->bActive && w->pDrawFunc != nullptr)
         w->pDrawFunc(w, pBitmap);

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <bitset>
 #include <iterator>
 
 #include "core/h_database.h"
@@ -59,6 +60,8 @@ BOOLEAN s_abGroupWalked[NAV_MAX_WAYPOINTS];
 BOOLEAN s_abBodyRead[NAV_MAX_WAYPOINTS];
 U16 s_au16PathUp[NAV_MAX_WAYPOINTS];
 BOOLEAN s_abPathSeen[NAV_MAX_WAYPOINTS];
+// Ids already listed by this walk, by their 16 bits.
+std::bitset<0x10000> s_listed;
 
 // The boat for one walk's distances.
 bool s_bHaveBoat = false;
@@ -160,8 +163,11 @@ bool Full() { return P().u16ListCount >= GROUP_MGR_LIST_SIZE; }
 void Append(U16 id, U16 parent, U16 grand)
 {
     T_NAV_GROUP_PAGE& p = P();
-    if (Full())
+    // An item linked in several places (two groups, a route) is listed once,
+    // where the walk meets it first: rows of the same name said nothing.
+    if (Full() || s_listed.test(id))
         return;
+    s_listed.set(id);
     const U16 i = p.u16ListCount++;
     p.au16ListIDs[i] = id;
     p.au16CurrentParentID[i] = parent;
@@ -434,6 +440,7 @@ void T_NAV_GROUP_vRecursionGetData(U16 indexGroup, U16 u16Parentindex, SEARCHBY_
     NavLock lock;
     memset(s_abGroupWalked, 0, sizeof s_abGroupWalked);
     memset(s_abBodyRead, 0, sizeof s_abBodyRead);
+    s_listed.reset();
     s_bHaveBoat = ByMode == SEARCHBY_DISTANCE && T_NAV_GROUP_bBoatPosition(&s_ptBoat);
     U32 top = 0;
     Push(&top, indexGroup, u16Parentindex);

@@ -206,9 +206,9 @@ void T_NAV_GROUP_vWaypointSettingsRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_P
     if (pBitmap == nullptr)
         return;
     NavLock lock;
-    POPUP_ALARMWINDOW* note = T_NAV_GROUP_pAlarmWindow();
-    if (note != nullptr && note->parent.bActive && note->parent.pDrawFunc != nullptr)
-        note->parent.pDrawFunc(&note->parent, pBitmap);
+    POPUP_ALARMWINDOW note;
+    if (T_NAV_GROUP_bCopyAlarmWindow(&note) && note.parent.bActive && note.parent.pDrawFunc != nullptr)
+        note.parent.pDrawFunc(&note.parent, pBitmap);
     POPUP_WINDOW* pop = P().pPopupWindow;
     if (pop != nullptr && pop->bActive && pop->pDrawFunc != nullptr)
         pop->pDrawFunc(pop, pBitmap);

@@ -1,10 +1,10 @@
-// End to end: a stored route of three waypoints in the unit's store and a
-// receiver feed that the test moves.
+// End to end: a stored route of three waypoints in the unit's store, the
+// built-in base map around it and a receiver feed that the test moves.
 // The real program runs in a device tree; the cursor is put on the route's
 // first waypoint with the cursor key, the express menu's "Route" entry takes
 // "Travel Forward", and the destination moves on each time the boat reaches
-// a waypoint; the last arrival asks whether to save the route, and "No" ends
-// the navigation.
+// a waypoint; the last arrival ends the navigation by itself (the route is
+// stored already: nothing to ask) and the chart stays drawn.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,7 +37,12 @@
 namespace {
 
 using apptest::Poll;
+using apptest::Share;
 using apptest::Unit;
+
+// The base-map writer's land and water colours (0xF0E0A0, 0x80C0F0) in RGB565.
+constexpr unsigned short kLand = 0xF714;
+constexpr unsigned short kWater = 0x861E;
 
 constexpr double kLat = 50.0, kLon = -1.0;
 constexpr double kMetresPerDegLat = 111200.0;
@@ -96,6 +101,11 @@ protected:
         MakeScene("travelscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
         ASSERT_NO_FATAL_FAILURE(WriteUnitFiles(root + "/app"));
+        // The built-in base map and world chart, as a unit without a card has them.
+        ASSERT_EQ(0, system(("python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null").c_str()));
+        ASSERT_EQ(0, system(("python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --world --internal world.nv2 "
+                             "--internal-root " + root + "/app " + root + "/worldcard >/dev/null")
+                                .c_str()));
         // The receiver's port as a terminal the test writes.
         master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(master, 0);
@@ -189,19 +199,28 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
     MoveBoatTo(Offset(1290, 0));
     EXPECT_TRUE(run.WaitForOutput("leg 3 toward CHARLIE", 15000));
     MoveBoatTo(Offset(1300, 1190));
-    // The last arrival asks "Save Current Route"; left is "No": navigation ends.
-    const bool ended = Poll(
+    // The last arrival ends the navigation in the navigation task itself: no
+    // key pressed, no question answered.
+    ASSERT_TRUE(run.WaitForOutput("navigation ended on leg 3", 15000)) << "the route's end did not end navigation";
+    // The chart stays drawn round the boat: land and water, not a blank pane.
+    std::string page;
+    EXPECT_TRUE(Poll(
         [&] {
-            unit.Press(DKEY_CURSOR_LEFT);
-            return run.WaitForOutput("navigation ended on leg 3", 1500);
+            page = unit.SettledPage();
+            return Share(page, kLand) > 0.05 && Share(page, kWater) > 0.05 && Share(page, 0xFFFF) < 0.05;
         },
-        30000);
-    EXPECT_TRUE(ended);
+        20000))
+        << "land " << Share(page, kLand) << ", water " << Share(page, kWater) << ", white " << Share(page, 0xFFFF);
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status);
     unit.CloseKeypad();
+    for (const std::string& line : apptest::Lines(r.out)) {
+        if (line.find("navigation ended on leg 3") != std::string::npos) {
+            EXPECT_NE(std::string::npos, line.find(" NAVTASK ")) << "ended by another task than the arrival: " << line;
+        }
+    }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,7 +22,11 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/h_nvram.h"
+#include "core/t_nvram.h"
+#include "core/u_version.h"
 #include "core/u_wstring.h"
+#include "kernel/dd_util.h"
 #include "kernel/l_kernel.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
@@ -191,6 +197,33 @@ inline void StopUnit(TarrowRun& run, Unit& unit)
     unit.CloseKeypad();
 }
 
+// The settings store of a unit that already runs this version, with only
+// the version and the operating time (saved equal to the current one) in it:
+// a unit without them takes its waypoint store for one of a version that
+// kept no groups, and rebuilds the groups.
+inline void WriteSettingsOfThisVersion(const std::string& app)
+{
+    auto slot = [](FOURCHARID id) {
+        return DD_UTIL_XlatCapNumeric((U8)(id >> 8)) * 1296 + DD_UTIL_XlatCapNumeric((U8)(id >> 16)) * 36 +
+               DD_UTIL_XlatCapNumeric((U8)(id >> 24));
+    };
+    const std::map<U32, U32> values = {{NVR_SLOT_NVER, NVR_STORE_VERSION},
+                                       {slot(FCID_SFVR), VERSION_STORED},
+                                       {slot(FCID_SAGE), 0},
+                                       {slot(FCID_SAGS), 0}};
+    std::vector<U8> entries((size_t)(values.rbegin()->first + 1) * 4, 0);
+    std::vector<U8> bits((size_t)NVR_STATBIT_WORDS * 4, 0);
+    for (const auto& [s, v] : values) {
+        for (int b = 0; b < 4; b++)
+            entries[(size_t)s * 4 + (size_t)b] = (U8)(v >> (8 * b));
+        bits[s / 8] |= (U8)(1u << (s % 8)); // little-endian words: bit s of the map
+    }
+    std::ofstream(app + "/nvr_entries.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(entries.data()), (std::streamsize)entries.size());
+    std::ofstream(app + "/nvr_statbit.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bits.data()), (std::streamsize)bits.size());
+}
+
 // A scene whose unit keeps its store in root/app.
 class WpmScene : public Scene {
 protected:
@@ -201,6 +234,7 @@ protected:
         MakeScene(tag);
         app = root + "/app";
         mkdir(app.c_str(), 0755);
+        WriteSettingsOfThisVersion(app);
     }
 
     // The store over the unit's flash folder, read as the unit reads it.

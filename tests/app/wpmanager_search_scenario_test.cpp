@@ -82,8 +82,9 @@ TEST_F(WpmSearchScenario, NameSearchThenZToA)
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     const std::string window = unit.SettledPage();
     unit.Press(DKEY_CURSOR_RIGHT);
-    // Crab and aab in Reef, ABBEY, lab 2, abc, ab, AB, and Crab in Trip.
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: search kind 0 found 8", 5000)) << "no search";
+    // Crab and aab in Reef, ABBEY, lab 2, abc, ab, AB: Crab once, though
+    // Trip links it too.
+    ASSERT_TRUE(run.WaitForOutput("waypoint manager: search kind 0 found 7", 5000)) << "no search";
     EXPECT_TRUE(unit.Redrawn(window)) << "the results were not drawn";
     Shot(unit, "4-results");
 

@@ -35,6 +35,14 @@ struct OpenSet {
     ~OpenSet() { ZuzFile_Close(handle); }
 };
 
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        n++;
+    return n;
+}
+
 // A set without tiles or themes: the view keeps the frame colour, no items.
 TEST(ZuzDraw, NoTilesLeavesTheFrameColourAndNoItems)
 {
@@ -274,22 +282,33 @@ TEST(ZuzDraw, NoTextDefinitionsPaintOnlyTheFrame)
 }
 
 // A damaged tile never ends the draw badly: a tile that cannot be read or
-// decoded leaves the frame colour and no items; an index that leads outside
-// its table skips only that object.
+// decoded is logged, counted and left out, and the other tiles of the view are
+// drawn (with every tile damaged no items are left; a tile that cannot be read
+// paints nothing, one whose vertices cannot be decoded only its background);
+// an index that leads outside its table skips only that object.
 TEST(ZuzDraw, DamagedTiles)
 {
+    enum Left { kNone, kOne, kEvery };
     struct Case {
         const char* flags;
+        Left left; // tiles of the view left out
         bool frameOnly;
     } cases[] = {
-        {"--tile-tables-out-of-order", true},      {"--tile-end-past-block", true},
-        {"--tile-encoding-3", true},               {"--tile-no-significant-bits", true},
-        {"--tile-too-few-significant-bits", true}, {"--tile-geometry-past-table", false},
-        {"--tile-too-few-significant-bits --broken-level 14", true}, // after other tiles made items
-        {"--tile-chain-index-past-table", false},  {"--tile-vertex-index-past-table", false},
-        {"--tile-count-past-table", false},        {"--tile-hint-past-table", false},
-        {"--index-cycle", false},                  {"--index-partial-record", false},
-        {"--index-child-outside", false},
+        {"--tile-tables-out-of-order", kEvery, true},
+        {"--tile-end-past-block", kEvery, true},
+        {"--tile-encoding-3", kEvery, true},
+        {"--tile-no-significant-bits", kEvery, false},
+        {"--tile-too-few-significant-bits", kEvery, false},
+        {"--tile-geometry-past-table", kNone, false},
+        {"--tile-too-few-significant-bits --broken-level 14", kOne, false}, // the boat's tile, among drawn ones
+        {"--tile-encoding-3 --broken-level 14", kOne, false},
+        {"--tile-chain-index-past-table", kNone, false},
+        {"--tile-vertex-index-past-table", kNone, false},
+        {"--tile-count-past-table", kNone, false},
+        {"--tile-hint-past-table", kNone, false},
+        {"--index-cycle", kNone, false},
+        {"--index-partial-record", kNone, false},
+        {"--index-child-outside", kNone, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -300,13 +319,26 @@ TEST(ZuzDraw, DamagedTiles)
         view.inst.nPixelsPerMMM = kHarbourScale;
         view.Center(kBoatLat, kBoatLon);
         view.Draw();
-        if (c.frameOnly) {
-            EXPECT_EQ(kViewWidth * kViewHeight, view.CountOf(kNoTileColor));
+        const size_t logged = Occurrences(view.output, "ZuzFile_DrawPolygonsAndLines: tile (");
+        EXPECT_EQ(logged, view.inst.nSkippedTileCount);
+        switch (c.left) {
+        case kEvery:
+            if (c.frameOnly)
+                EXPECT_EQ(kViewWidth * kViewHeight, view.CountOf(kNoTileColor));
             EXPECT_EQ(nullptr, view.inst.renderItems);
             EXPECT_EQ(0u, view.inst.nRenderItemCount);
-            EXPECT_NE(std::string::npos, view.output.find("ZuzFile_DrawPolygonsAndLines: "));
-        } else {
+            EXPECT_GT(view.inst.nSkippedTileCount, 1u);
+            break;
+        case kOne:
             EXPECT_LT(view.CountOf(kNoTileColor), kViewWidth * kViewHeight);
+            EXPECT_GT(view.inst.nRenderItemCount, 0u);
+            EXPECT_EQ(1u, view.inst.nSkippedTileCount);
+            EXPECT_NE(std::string::npos, view.output.find("[14] left out: "));
+            break;
+        case kNone:
+            EXPECT_LT(view.CountOf(kNoTileColor), kViewWidth * kViewHeight);
+            EXPECT_EQ(0u, view.inst.nSkippedTileCount);
+            break;
         }
     }
 }

@@ -15,6 +15,8 @@
 #include "card/t_mmc.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
 #include "graphics/dd_lcd.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
@@ -63,8 +65,8 @@ void ExpectMatchesReference(const Page& p, const std::string& name)
         rgb.push_back((png_byte)((g << 2) | (g >> 4)));
         rgb.push_back((png_byte)((b << 3) | (b >> 2)));
     }
-    const std::string here = tsupport::SourceDir(__FILE__);
-    const std::string path = here + "/golden/" + name + ".png";
+    const std::string here = tsupport::SourceFile(__FILE__);
+    const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
@@ -326,9 +328,28 @@ TEST_F(Review, ReferencePictures)
     MakeCaptures(3);
     for (FOURCHARID k : {FCID_ILAT, FCID_ILON, FCID_IDTM})
         H_DATABASE_vDeleteEntry(k);
+    // Shown in the user's formats and zone: 24-hour, day.month.year, UTC+1.
+    const struct {
+        FOURCHARID key;
+        S32 value;
+    } formats[] = {{FCID_SITF, 4}, {FCID_SIDF, 1}, {FCID_SLTZ, 60}};
+    for (const auto& f : formats)
+        H_DATABASE_bUpdateEverythingS32(f.key, f.value, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     Page p;
     Draw(p);
     ExpectMatchesReference(p, "review_thumbnails");
+
+    // The same in a Unicode language: every label and value in the wide face.
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    Page u;
+    Draw(u);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    for (const auto& f : formats)
+        H_DATABASE_vDeleteEntry(f.key);
+    ExpectMatchesReference(u, "review_thumbnails_unicode");
 
     T_VIEW_vDeleteAllImages();
     Draw(p);

@@ -7,7 +7,7 @@ Writes the card (chartcard.py --presentation), draws each view with chartrender 
 compares the pixels with GOLDEN_DIR/<view>.png; the drawing is deterministic, so any
 differing pixel fails. With TARROW_UPDATE_GOLDEN=1 the renders replace the references
 (look at them before committing). Also: a checkpoint stop ends the drawing with the
-engine's 0x8100, which chartrender gives as exit status 255 and the status on stderr.
+engine's 0x8100, which chartrender gives as exit status 2 and the status on stderr.
 """
 import os
 import shutil
@@ -120,13 +120,13 @@ def main():
                   "(TARROW_UPDATE_GOLDEN=1 ctest -R chart.golden)" % (name, n, ref, where[0], where[1], out))
         failed += 1
 
-    # A stop asked at the first poll of the checkpoint: 0x8100, exit status 255.
+    # A stop asked at the first poll of the checkpoint: 0x8100, exit status 2.
     out = os.path.join(work, "stopped.png")
     r = subprocess.run([render, card, out, "--checkpoint", "1"] + COMMON, capture_output=True, text=True)
-    if r.returncode == 255 and "status 0x8100" in r.stderr and os.path.exists(out):
+    if r.returncode == 2 and "status 0x8100" in r.stderr and os.path.exists(out):
         passed += 1
     else:
-        print("FAIL checkpoint: exit %d, stderr %r (want 255 and status 0x8100)" % (r.returncode, r.stderr))
+        print("FAIL checkpoint: exit %d, stderr %r (want 2 and status 0x8100)" % (r.returncode, r.stderr))
         failed += 1
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0

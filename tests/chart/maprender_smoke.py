@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """maprender on the base-map writer's file set: a 1024 x 768 PNG and a
-render-item count above 0, in both text modes; a set that fails the check
-gives exit status 65 and no image.
+render-item count above 0, in both text modes; a set whose view holds one tile
+with an unknown vertex encoding draws the others, logs the tile and gives exit
+status 2; a set that fails the check gives exit status 65 and no image.
 
     maprender_smoke.py ZUZWRITER.py MAPRENDER WORKDIR
 """
@@ -39,6 +40,19 @@ def main():
         if png_size(out) != (1024, 768):
             sys.exit("maprender %s: not a 1024 x 768 PNG" % extra)
         os.remove(out)
+    # The boat's tile of the view's level (10 at the default scale) cannot be read.
+    broken = os.path.join(work, "broken")
+    subprocess.run([sys.executable, writer, broken, "--tile-encoding-3", "--broken-level", "10"], check=True,
+                   stdout=subprocess.DEVNULL)
+    out = os.path.join(work, "broken.png")
+    r = subprocess.run([maprender, os.path.join(broken, "zadadar.zuz"), out, "--centre", "50.0,-1.0"],
+                       capture_output=True, text=True)
+    skipped = re.findall(r"^ZuzFile_DrawPolygonsAndLines: tile \(\d+, \d+\)\[10\] left out: "
+                         r"Unrecognized vertex encoding$", r.stdout, re.M)
+    m = re.search(r"^render items: (\d+)$", r.stdout, re.M)
+    if (r.returncode != 2 or len(skipped) != 1 or m is None or int(m.group(1)) == 0 or png_size(out) != (1024, 768)
+            or "1 tile of the view could not be read and was left out" not in r.stderr):
+        sys.exit("maprender with a broken tile: exit %d\n%s\n%s" % (r.returncode, r.stdout[-2000:], r.stderr))
     os.remove(base)
     r = subprocess.run([maprender, base, os.path.join(work, "none.png")], capture_output=True)
     if r.returncode != 65 or os.path.exists(os.path.join(work, "none.png")):

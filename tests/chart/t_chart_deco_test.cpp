@@ -9,6 +9,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "geo/nv_calc.h"
 #include "geo/u_nav.h"
@@ -174,6 +175,35 @@ TEST_F(Deco, ScaleBarOnTheRightIsTheMirrorImage)
     const S32 w = (S32)G_STRING_u32GetWidth(myriad_pro_bold_size14_font_def_ptr, (const BYTE*)"200%");
     EXPECT_EQ(ct[238], At(W - 3 - w - 11, 120));
     EXPECT_NE(ct[238], At(W - 3 - w - 12, 120));
+}
+
+// In a Unicode language the digits join the wide unit text: the label box is
+// as wide as "200sm" in the wide face and holds its text (it was an empty
+// box, a narrow label read as wide).
+TEST_F(Deco, ScaleLabelInAUnicodeLanguageIsTheWholeWideText)
+{
+    nvi.nPixelsPerMMM = 1 << 12;
+    InstallScaleBar(20000);
+    s_lengths.sUnits = &sm;
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    const FONT_DEF* f = arialuni_size14_font_def_ptr;
+    char wide[32] = {};
+    U_WSTRING_vAscii2Unicode(wide, "200sm", 0, TRUE);
+    const S32 w = (S32)G_STRING_u32GetWidth(f, (const BYTE*)wide);
+    ASSERT_GT(w, 20);
+    T_CHART_vRenderChartScaleOnRight(&nvi, W - 3, 120, f);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    H_DATABASE_vDeleteEntry(FCID_SLNG);
+    const S32 left = W - 3 - w - 11, h = (S32)G_FONTS_u32GetCoreHeight(f);
+    EXPECT_EQ(ct[238], At(left, 120));
+    EXPECT_NE(ct[238], At(left - 1, 120));
+    S32 text = 0;
+    for (S32 y = 120 - h / 2 - 1; y < 120 + h / 2; y++)
+        for (S32 x = left; x < left + w + 8; x++)
+            text += At(x, y) == ct[35];
+    EXPECT_GT(text, 3 * h) << "the label's letters are drawn";
 }
 
 TEST_F(Deco, ScaleBarMovesBesideTheDataBoxesOnlyLeftOf160)

@@ -37,9 +37,9 @@
 #include "kernel/l_kernel.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
+#include "support/t_support.h"
 #include "ui/t_view.h"
 #include "ui/t_view_internal.h"
-#include "support/t_support.h"
 
 using namespace chart_test;
 
@@ -181,7 +181,8 @@ std::vector<png_byte> Rgb(const BITMAP* b)
 
 void ExpectMatchesReference(const BITMAP* b, const std::string& name)
 {
-    std::string path = tsupport::SourceDir(__FILE__) + "/golden/" + name + ".png";
+    std::string path = tsupport::SourceFile(__FILE__);
+    path = path.substr(0, path.find_last_of('/')) + "/golden/" + name + ".png";
     std::vector<png_byte> got = Rgb(b);
     png_image img{};
     img.version = PNG_IMAGE_VERSION;

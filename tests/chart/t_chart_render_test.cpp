@@ -53,6 +53,7 @@ struct FakeWalk {
     std::vector<PL_LAYERCODE_CALLBACK> after; // the window's callback after each layer's call
     UCHAR safety = 0;
     PL_CHARTDETAIL detail = PL_STANDARD;
+    PL_DISPLAYMODE dispMode = PL_DISPMODE_BRIGHT;
 };
 FakeWalk g_walk;
 
@@ -64,6 +65,7 @@ ERRORCODE FakeDrawLayer(PLTK_WINDOWINFO* wl, MAPCONTEXT2*, RESOURCECONTEXT2*, PL
         w.next = 0;
     w.safety = cdb->ucSafetyContour;
     w.detail = cdb->ChartDetail;
+    w.dispMode = cdb->DispMode;
     pFlags->bRequiredRedraw = 0;
     if (w.next >= w.codes.size()) {
         pFlags->bRequiredRedraw = 1;
@@ -234,6 +236,26 @@ TEST_F(ChartDetailedRender, SafetyContourInTheDepthUnitTruncatedAndBounded)
             H_DATABASE_bUpdateValueFloat(FCID_SCSD, c.metres, P_NORMAL);
         ASSERT_EQ(Render(), T_CHART_STATUS_DONE);
         EXPECT_EQ(g_walk.safety, c.want) << c.metres << " m, unit " << c.unit;
+    }
+}
+
+// Under the black-background palette the engine is told night, so that its
+// texts and lines take the palette's light colour (they were drawn in the
+// dark colour 0 on dark ground).
+TEST_F(ChartDetailedRender, DisplayModeFollowsThePalette)
+{
+    struct Case {
+        bool present;
+        U32 palette;
+        PL_DISPLAYMODE want;
+    } cases[] = {{false, 0, PL_DISPMODE_DAY}, {true, 1, PL_DISPMODE_DAY}, {true, 3, PL_DISPMODE_NIGHT}};
+    g_walk.codes = {92};
+    for (const Case& c : cases) {
+        H_DATABASE_vDeleteEntry(FCID_SPAL);
+        if (c.present)
+            H_DATABASE_bUpdateValueU32(FCID_SPAL, c.palette, P_NORMAL);
+        ASSERT_EQ(Render(), T_CHART_STATUS_DONE);
+        EXPECT_EQ(g_walk.dispMode, c.want) << "palette " << c.palette;
     }
 }
 

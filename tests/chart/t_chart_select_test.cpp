@@ -40,6 +40,7 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_icons.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -502,8 +503,8 @@ TEST_F(ChartSelect, DrawingAsksTheMenuBeforeTakingTheListsLock)
 
 std::string ReferencePath(const std::string& name)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
 class ChartSelectPicture : public ChartSelect {

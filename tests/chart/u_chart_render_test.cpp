@@ -31,10 +31,14 @@ protected:
     std::vector<MAPHEADER2> headers = std::vector<MAPHEADER2>(16);
     SINT chartId = -1, maps = 0;
 
-    void SetUp() override
+    void SetUp() override { Open(""); }
+    void Open(const std::string& options)
     {
+        if (!dir.empty())
+            tsupport::RemoveTree(dir);
         dir = tsupport::MakeTempDir("chart_render");
-        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " " + dir + " > /dev/null";
+        const std::string cmd =
+            std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " " + options + " " + dir + " > /dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         U_CHART_CACHE_vInit();
         ASSERT_FALSE(CH2_bIsError(U_CHART_RENDER_eInstallArt(PL_DISPMODE_DAY)));
@@ -67,6 +71,30 @@ TEST_F(ChartRender, DrawsEveryLayerOfTheMap)
     // The card's land area and depth areas are among the layers drawn.
     EXPECT_NE(std::find(Layers().begin(), Layers().end(), 62), Layers().end());
     EXPECT_NE(std::find(Layers().begin(), Layers().end(), 38), Layers().end());
+}
+
+// A point whose attribute length runs past its record is not drawn, and the draw
+// says so: the caller can tell a whole image from one that lacks a feature.
+TEST_F(ChartRender, AFeatureRecordPassedOverIsCounted)
+{
+    std::vector<U16> pixels((size_t)W * H, kUnpainted);
+    GR_CONTEXT gc{};
+    gr_InitGC(&gc, W, H, pixels.data());
+    U_CHART_RENDER_VIEW view;
+    U_CHART_RENDER_vDefaultView(&view);
+    const struct {
+        const char* options;
+        UINT32 records;
+    } cases[] = {{"", 0}, {"--defect attr-past-record", 1}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        Open(c.options);
+        EXPECT_EQ(U_CHART_RENDER_eDraw(chartId, &headers[0], &view, &gc, W, H), CH2_STATUS_NO_MORE_LAYERS);
+        CH2_SKIPPED skipped{99, 99};
+        U_CHART_RENDER_vGetSkipped(&skipped);
+        EXPECT_EQ(skipped.ulFeatureRecords, c.records);
+        EXPECT_EQ(skipped.ulAttributes, 0u);
+    }
 }
 
 TEST_F(ChartRender, MapContextSetUpForTheView)

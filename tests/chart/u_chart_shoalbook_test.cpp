@@ -74,13 +74,14 @@ std::string WriteCard(const char* tag, const char* options)
     return root;
 }
 
-enum { kFeet, kMetric, kNoFonts };
+enum { kFeet, kMetric, kNoFonts, kEastRefused };
 
 const std::string& Card(int which)
 {
-    static std::string cards[3];
-    static const char* const tags[3] = {"feet", "metric", "nofonts"};
-    static const char* const options[3] = {"", "--metric", "--no-text"};
+    static std::string cards[4];
+    static const char* const tags[4] = {"feet", "metric", "nofonts", "eastrefused"};
+    static const char* const options[4] = {"", "--metric", "--no-text",
+                                           "--last-letter B --defect tile-per-rec-65-last-letter"};
     if (cards[which].empty())
         cards[which] = WriteCard(tags[which], options[which]);
     return cards[which];
@@ -222,6 +223,25 @@ TEST_F(LakeAdapter, ACardWithoutFontsStillShowsItsChart)
     ASSERT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
     EXPECT_EQ(kLand, At(0, 0));
     EXPECT_TRUE(WaterAround(W / 2 - 325, H / 2 - 210));
+}
+
+// The east half's tile files are refused by the library, which says so: the west
+// half stays on screen, the east half has no chart.
+TEST_F(LakeAdapter, ATileFileTheLibraryRefusesLeavesTheRestOnScreen)
+{
+    Open(kEastRefused);
+    ASSERT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart(&nvi, FALSE));
+    int westLand = 0, eastLand = 0, unpainted = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const COLOR c = At(x, y);
+            westLand += x < W / 2 - 40 && c == kLand;
+            eastLand += x > W / 2 + 40 && c == kLand;
+            unpainted += c == 0x1234;
+        }
+    EXPECT_GT(westLand, W * H / 8);
+    EXPECT_EQ(0, eastLand);
+    EXPECT_EQ(0, unpainted);
 }
 
 TEST_F(LakeAdapter, ACardThatWillNotReopenHandsTheSwitchBackToTheBaseMap)

@@ -309,6 +309,32 @@ TEST(Ch2Attr, WalkFindsTheFirstAndLastPositions)
     EXPECT_EQ(fx.Next(FALSE), CH2_STATUS_NO_MORE_ATTRIBUTES);
 }
 
+// A value the walk cannot read is counted, and the walk goes on without misreading
+// what follows: the next value's place is not known either.
+TEST(Ch2Attr, UnreadableValuesAreCountedAndNothingAfterThemIsMisread)
+{
+    // SIGGRP's count says 9 bytes where 4 are left; SIGPER would read "Fl" as a period.
+    Fixture fx(kLIGHTS, Mask(kLIGHTS, {kSIGGRP, kSIGPER}), {9, 'F', 'l', 0x32, 0x00});
+    EXPECT_EQ(fx.Next(TRUE), CH2_STATUS_BAD_RECORD);
+    EXPECT_TRUE(ch2_IsUnreadableAttribute(CH2_STATUS_BAD_RECORD));
+    EXPECT_EQ(fx.Next(FALSE), CH2_STATUS_BAD_RECORD);
+    EXPECT_EQ(fx.f.slCurrentAttributePosition, ch2_PositionOfAttributeInList(kLIGHTS, kSIGPER));
+    EXPECT_EQ(fx.Next(FALSE), CH2_STATUS_NO_MORE_ATTRIBUTES);
+    EXPECT_EQ(fx.map->sSkipped.ulAttributes, 2u);
+
+    // A present position without a code: counted once, and the walk ends after it.
+    Fixture unknown(kSOUNDG, ATTRIBUTESPRESENT2{0x80000000u, 0x00000001u}, {1, 0, 0, 0});
+    ASSERT_EQ(unknown.Next(TRUE), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(unknown.Next(FALSE), CH2_STATUS_NO_CODE_AT_POSITION);
+    EXPECT_EQ(unknown.Next(FALSE), CH2_STATUS_NO_MORE_ATTRIBUTES);
+    EXPECT_EQ(unknown.map->sSkipped.ulAttributes, 1u);
+
+    // Reads that fail are not an attribute's fault.
+    EXPECT_FALSE(ch2_IsUnreadableAttribute(CH2_STATUS_CARD_REMOVED));
+    EXPECT_FALSE(ch2_IsUnreadableAttribute(CH2_STATUS_BEYOND_FILE));
+    EXPECT_FALSE(ch2_IsUnreadableAttribute(CH2_STATUS_RESERVED_VALUE_1));
+}
+
 TEST(Ch2Attr, CardRemovedDuringAValue)
 {
     Fixture fx(kSOUNDG, Mask(kSOUNDG, {kDUNITS, kSOUACC}), {3, 1, 0});

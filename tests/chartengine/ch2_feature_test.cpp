@@ -192,6 +192,8 @@ TEST(Ch2Feature, DeletedRecordsAndUnknownKindsArePassedOver)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].x, 4);
     EXPECT_EQ(last, CH2_STATUS_END_OF_FEATURES);
+    // Not faults of the card: nothing to report.
+    EXPECT_EQ(c->map.sSkipped.ulFeatureRecords, 0u);
 }
 
 TEST(Ch2Feature, MultiplePointsInsideBoxSkipPerPointTest)
@@ -369,6 +371,9 @@ TEST(Ch2Feature, RecordsWhoseFieldsOverrunTheirEndArePassedOver)
         EXPECT_EQ(last, CH2_STATUS_END_OF_FEATURES);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].x, 4);
+        // Counted for the caller to report.
+        EXPECT_EQ(c->map.sSkipped.ulFeatureRecords, 1u);
+        EXPECT_EQ(c->map.sSkipped.ulAttributes, 0u);
     }
 }
 

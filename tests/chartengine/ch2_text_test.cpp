@@ -214,6 +214,19 @@ TEST(Ch2Text, MissingTextFallsBackToTheFirstLanguage)
     EXPECT_EQ(res.Text(12).second, "only in English");
     EXPECT_EQ(res.Text(30).second, "Thirty"); // beyond the Italian index
     EXPECT_EQ(res.Text(13), (std::pair<ERRORCODE, std::string>{CH2_STATUS_TEXT_NOT_FOUND, ""}));
+
+    // The language a text comes from says its width: 8-bit from English, 16-bit Italian.
+    const struct {
+        UINT n;
+        UINT16 from;
+    } cases[] = {{9, 1}, {12, 0}, {30, 0}};
+    for (const auto& c : cases) {
+        char buf[64];
+        UINT16 length = sizeof buf;
+        UINT16 from = 99;
+        EXPECT_EQ(ch2_GetResourceTextAndLanguage(c.n, res.r.get(), buf, &length, &from), CH2_STATUS_SUCCESS);
+        EXPECT_EQ(from, c.from) << c.n;
+    }
 }
 
 TEST(Ch2Text, NumbersBelowNineAreNoTexts)

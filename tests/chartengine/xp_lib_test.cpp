@@ -115,6 +115,29 @@ TEST_F(XpLib, NamesComeFromTheCardLanguage)
     const auto said = Say(kHarbourBuoy, 4);
     ASSERT_FALSE(said.empty());
     EXPECT_NE(said[0].find("\"Entrata del porto\""), std::string::npos) << said[0];
+    // A name the card's Italian (16-bit) lacks comes from its English, 8-bit.
+    const auto alone = Say(Place(kAlone), 4);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_NE(alone[0].find("\"Old Lighthouse\""), std::string::npos) << alone[0];
+}
+
+// An attribute position the engine's tables do not know (a buoy type's list is
+// shorter than the card's mask): the value is left out and counted, the buoy, its
+// light and every other object of the place are said all the same.
+TEST_F(XpLib, AnUnknownAttributePositionLeavesOnlyThatValueOut)
+{
+    const std::vector<std::string> clean = Say(kHarbourBuoy);
+    ASSERT_TRUE(card.Load("--objtext --defect attr-position-unknown"));
+    // The texts moved with the longer lists.
+    std::memset(resource.get(), 0, sizeof *resource);
+    resource->iChartDeviceId = searchcard::kChart;
+    UINT32 n = 0;
+    ASSERT_EQ(ch2_LoadLanguageDirectory(searchcard::kChart, resource.get(), &n), CH2_STATUS_SUCCESS);
+    SelectCardLanguage("EN");
+    const std::vector<std::string> said = Say(kHarbourBuoy);
+    EXPECT_EQ(said, clean);
+    EXPECT_EQ(map->sSkipped.ulAttributes, 1u);
+    EXPECT_EQ(map->sSkipped.ulFeatureRecords, 0u);
 }
 
 TEST_F(XpLib, SentencesAtEachPlace)

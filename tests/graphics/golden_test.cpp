@@ -10,7 +10,6 @@
 #include "graphics/g_polygonfill.h"
 #include "graphics/u_poly.h"
 #include "graphics/u_rle.h"
-#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -19,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "support/t_support.h"
 
 using gfxtest::Canvas;
 
@@ -26,8 +26,8 @@ namespace {
 
 std::string ReferencePath(const std::string& name)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
 // RGB bytes of the canvas, top row first.

@@ -71,8 +71,8 @@ struct TestBitmap {
 
 std::string GoldenPath(const std::string& name)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
 bool WritePng(const std::string& path, const TestBitmap& t)

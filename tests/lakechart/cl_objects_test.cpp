@@ -5,10 +5,14 @@
 
 #include "lakechart/chart_lib.h"
 #include "lakechart/cl_heap.h"
+#include "lakechart/db_file.h"
 #include "text_card_support.h"
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,108 @@ TEST_F(Objects, BrokenIndexesEndTheWalk)
         inst = nullptr;
         Remove(folder);
         folder.clear();
+    }
+}
+
+// A cell file of the given keys, `run` records to a leaf run and `perBlock`
+// entries to an index block; each record holds its key.
+std::string CellFileBytes(const std::vector<int>& keys, int run, int perBlock, int gridId, int beyond)
+{
+    std::string out;
+    auto put = [&out](int32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    std::vector<std::pair<int, int>> entries;
+    for (size_t i = 0; i < keys.size(); i += size_t(run)) {
+        entries.push_back({keys[i], int(out.size())});
+        for (size_t j = i; j < keys.size() && j < i + size_t(run); ++j) {
+            put(keys[j]);
+            put(4);
+            put(keys[j]);
+        }
+        put(-1);
+        put(-1);
+    }
+    int levels = 0, root = 0;
+    for (;;) {
+        ++levels;
+        std::vector<std::pair<int, int>> upper;
+        for (size_t b = 0; b < entries.size(); b += size_t(perBlock)) {
+            upper.push_back({entries[b].first, int(out.size())});
+            const size_t end = std::min(entries.size(), b + size_t(perBlock));
+            for (size_t j = b; j < end; ++j) {
+                put(entries[j].first);
+                put(entries[j].second);
+            }
+            put(end < entries.size() ? entries[end].first : beyond);
+            put(-1);
+            for (size_t j = end - b + 1; j < size_t(perBlock) + 1; ++j) {
+                put(0x7FFFFFFF);
+                put(-1);
+            }
+        }
+        if (upper.size() == 1) {
+            root = upper[0].second;
+            break;
+        }
+        entries = upper;
+    }
+    for (int32_t v : {gridId, perBlock, levels, root, 0})
+        put(v);
+    return out;
+}
+
+// The walk over a cell file's cells in a box: a key without a record hides
+// none of the keys after it in its leaf run, and every present key in the box
+// comes once. The card's finest grid: id 13, 8 x 8 cells of 250 m.
+TEST_F(Objects, CellWalkVisitsEveryPresentCellOfItsLeafRuns)
+{
+    struct Case {
+        int run, perBlock;
+        int col0, row0, col1, row1; // the box covers these cells
+    } cases[] = {
+        {3, 4, 0, 0, 7, 7}, {8, 4, 0, 0, 7, 7}, {5, 2, 0, 0, 7, 7}, {4, 3, 2, 1, 5, 6}, {1, 4, 0, 0, 7, 7},
+    };
+    // Gaps inside runs, a full row, a lone key and the last cell.
+    std::vector<int> keys = {0, 2, 3, 6, 9, 10, 12, 13, 14, 18, 21, 22, 27, 28, 30, 35, 37, 38, 39};
+    for (int k = 40; k < 48; ++k)
+        keys.push_back(k);
+    for (int k : {50, 53, 58, 61, 63})
+        keys.push_back(k);
+    Open("--levels 4");
+    const std::string path = folder + "walk.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "run " << c.run << ", block " << c.perBlock << ", cells " << c.col0
+                                        << "," << c.row0 << " to " << c.col1 << "," << c.row1);
+        {
+            FILE* out = fopen(path.c_str(), "wb");
+            ASSERT_NE(nullptr, out);
+            const std::string bytes = CellFileBytes(keys, c.run, c.perBlock, 13, 64);
+            fwrite(bytes.data(), 1, bytes.size(), out);
+            fclose(out);
+        }
+        std::vector<int> expected, visited;
+        for (int k : keys)
+            if (k % 8 >= c.col0 && k % 8 <= c.col1 && k / 8 >= c.row0 && k / 8 <= c.row1)
+                expected.push_back(k);
+        // Ten metres inside the outer cells' edges, so that no neighbour touches.
+        const MNMXCORL box = {500000 + c.col0 * 250 + 10, 5500000 + c.row0 * 250 + 10,
+                              500000 + (c.col1 + 1) * 250 - 10, 5500000 + (c.row1 + 1) * 250 - 10};
+        CellFileHeader h;
+        FILE* f = nullptr;
+        db_ClearNameTable(); // the file is written anew for each case
+        ASSERT_EQ(1, CellFileOpen(path.c_str(), &h, &f));
+        CellWalk w;
+        ASSERT_EQ(1, CellWalkBegin(&w, f, &h, &box));
+        int length = 0;
+        while (unsigned char* cell = CellWalkNext(&w, &length)) {
+            int32_t key = -1;
+            EXPECT_EQ(4, length);
+            memcpy(&key, cell, 4);
+            EXPECT_EQ(w.cell, key);
+            visited.push_back(key);
+            cl_free(cell);
+        }
+        CellWalkEnd(&w);
+        EXPECT_EQ(expected, visited);
     }
 }
 

@@ -409,6 +409,7 @@ TEST_F(Render, UnpackFailureEndsWithDbAccessAndTheRestDrawn)
 
 TEST_F(Render, BrokenIndexOrTrailerNeverHangsOrReadsPastTheFile)
 {
+    // A trailer out of its limits refuses the tile file, and the render says so.
     const struct {
         const char* defect;
         bool drawn; // cell 1 drawn
@@ -417,12 +418,26 @@ TEST_F(Render, BrokenIndexOrTrailerNeverHangsOrReadsPastTheFile)
     for (const auto& c : cases) {
         Open(std::string("--defect ") + c.defect + " --parms '" + kQuiet + "'");
         Centre(kEast + 1000, kNorth + 1000);
-        EXPECT_EQ(clError_Success, Draw()) << c.defect;
+        EXPECT_EQ(c.drawn ? clError_Success : clError_ChartFileIo, Draw()) << c.defect;
         EXPECT_EQ(c.drawn ? Shade(227) : kBackground, AtBlock(1, 9)) << c.defect;
         ClDestroyInstance(inst);
         inst = nullptr;
         heap.reset();
     }
+}
+
+// Half the lake in a tile file over the per-index limit: that file is refused with
+// a status, the other half is drawn, and the image stays usable.
+TEST_F(Render, ARefusedSubfileLeavesItsHalfOutAndIsSaid)
+{
+    Open("--last-letter B --defect tile-per-rec-65-last-letter --parms '" + std::string(kQuiet) + "'");
+    Centre(kEast + 1000, kNorth + 1000);
+    ASSERT_EQ(clError_ChartFileIo, Draw());
+    EXPECT_EQ(Shade(227), AtBlock(0, 9)); // subfile A, west
+    EXPECT_EQ(Shade(227), AtBlock(2, 9));
+    EXPECT_EQ(kBackground, AtBlock(1, 9)); // subfile B, east
+    int x = 0, y = 0;
+    EXPECT_NE(0, ClCalcPixelCoord(inst, &params, &bitmap, params.dblLatitude, params.dblLongitude, &x, &y));
 }
 
 TEST_F(Render, TilesSpreadOverTwoSubfilesAreAllDrawn)
@@ -433,6 +448,32 @@ TEST_F(Render, TilesSpreadOverTwoSubfilesAreAllDrawn)
     for (int cell = 0; cell < 3; ++cell)
         EXPECT_EQ(Shade(227), AtBlock(cell, 9)) << cell;
     EXPECT_EQ(kBackground, AtGrid(kEast + 1750, kNorth + 1750));
+}
+
+// Several tiles to a leaf run: a cell without a tile hides none of the cells
+// after it in its run, in one subfile or split over two.
+TEST_F(Render, EveryPresentCellIsDrawnWhateverItsLeafRunHolds)
+{
+    struct Case {
+        const char* options;
+        int missing;
+    } cases[] = {
+        {"--missing-cell 1 --tile-run 3", 1},
+        {"--missing-cell 0 --tile-run 4", 0},
+        {"--last-letter B --missing-cell 1 --tile-run 2", 1},
+        {"--last-letter B --missing-cell -1 --tile-run 2", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Open(std::string(c.options) + " --parms '" + kQuiet + "'");
+        Centre(kEast + 1000, kNorth + 1000);
+        ASSERT_EQ(clError_Success, Draw());
+        for (int cell = 0; cell < 4; ++cell)
+            EXPECT_EQ(cell == c.missing ? kBackground : Shade(227), AtBlock(cell, 9)) << cell;
+        ClDestroyInstance(inst);
+        inst = nullptr;
+        heap.reset();
+    }
 }
 
 TEST_F(Render, ViewBesideTheCardDrawsOnlyBackground)
@@ -499,7 +540,8 @@ TEST_F(Render, RandomByteChangesInATileFileNeverBreakTheRenderOrKeepHeap)
         ASSERT_NE(nullptr, inst) << round;
         Centre(kEast + 1000, kNorth + 1000);
         const ClError e = Draw();
-        EXPECT_TRUE(e == clError_Success || e == clError_ChartDbAccess) << round << " " << e;
+        EXPECT_TRUE(e == clError_Success || e == clError_ChartDbAccess || e == clError_ChartFileIo)
+            << round << " " << e;
         ClDestroyInstance(inst);
         inst = nullptr;
         EXPECT_EQ(freeBefore, ClFreeMemorySize()) << round;

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "lakechart/cl_files.h"
@@ -301,6 +302,63 @@ TEST_F(TileLookup, TrailersOutsideTheirLimitsMakeTheFileUnusable)
         Open(std::string("--defect ") + d);
         int status = 0;
         EXPECT_EQ(nullptr, GetSBKImageTileFromScaleAndID(1, 0, nullptr, &status, 0)) << d;
+        ClDestroyInstance(inst);
+        inst = nullptr;
+    }
+}
+
+// The iterator over the cells under an image, subfile by subfile as the
+// composer walks them: every present cell comes exactly once, whether it sits
+// behind a missing cell in the same leaf run, behind the other subfile's cells,
+// or in a leaf further down a deeper index tree.
+struct IteratorCase {
+    const char* options;
+    int level;
+    int missing;        // the level's cell without a tile, -1 for none
+    int col0, row0;     // the image covers these cells
+    int col1, row1;
+};
+
+TEST_F(TileLookup, IteratorVisitsEveryPresentCellUnderTheImage)
+{
+    const IteratorCase cases[] = {
+        {"--missing-cell 1 --tile-run 3", 1, 1, 0, 0, 1, 1},
+        {"--missing-cell 0 --tile-run 4", 1, 0, 0, 0, 1, 1},
+        {"--missing-cell 1 --tile-run 2", 1, 1, 0, 0, 1, 1},
+        {"--last-letter B --tile-run 2", 1, 3, 0, 0, 1, 1},
+        {"--levels 3 --last-letter B --tile-run 8", 2, -1, 0, 0, 3, 3},
+        {"--levels 4 --last-letter B --tile-run 3 --tile-per-rec 2", 3, -1, 0, 0, 7, 7},
+        {"--levels 4 --last-letter B --tile-run 5 --tile-per-rec 2", 3, -1, 2, 1, 5, 6},
+    };
+    for (const IteratorCase& c : cases) {
+        SCOPED_TRACE(c.options);
+        Open(c.options);
+        const GRIDDEF& g = g_clCard.GridDefs[c.level];
+        const int w = g.lCellWidth, h = g.lCellHeight;
+        // Ten metres inside the outer cells' edges, so that no neighbour touches.
+        CVLImageBounds = {g.bounds.xmn + c.col0 * w + 10, g.bounds.ymn + c.row0 * h + 10,
+                          g.bounds.xmn + (c.col1 + 1) * w - 10, g.bounds.ymn + (c.row1 + 1) * h - 10};
+        const int cx = (CVLImageBounds.xmn + CVLImageBounds.xmx) / 2, cy = (CVLImageBounds.ymn + CVLImageBounds.ymx) / 2;
+        std::vector<int> expected, visited;
+        for (int row = c.row0; row <= c.row1; ++row)
+            for (int col = c.col0; col <= c.col1; ++col)
+                if (row * g.lNumCols + col != c.missing)
+                    expected.push_back(row * g.lNumCols + col);
+        for (char letter = 'A'; letter <= g_clCard.MaxSubFileID; ++letter) {
+            CL_POINT iter;
+            ASSERT_EQ(1, GetSBKImageInit(400, 400, cx, cy, g.dblMetersPerPixel, c.level, letter, 4, 1, 0, 0, &iter))
+                << letter;
+            int error = 0;
+            while (ImageTile* t = GetSBKImageTile(&iter, c.level, nullptr, &error)) {
+                visited.push_back(t->lCellID);
+                EXPECT_EQ(letter, t->cSubFile);
+                cl_free(t);
+            }
+            EXPECT_EQ(0, error);
+            CloseSBKImageFile();
+        }
+        std::sort(visited.begin(), visited.end());
+        EXPECT_EQ(expected, visited);
         ClDestroyInstance(inst);
         inst = nullptr;
     }

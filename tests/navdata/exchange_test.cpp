@@ -276,6 +276,57 @@ TEST_F(ExchangeTest, RoutePointsMissingFromTheCard)
     EXPECT_EQ(std::vector<std::string>{"DATED"}, routes);
 }
 
+// A card route keeps its points in order; a point equal to the one before
+// it (the same slot, or another slot of equal content) is dropped and the
+// count follows.
+TEST_F(ExchangeTest, CardRoutePointEqualToThePreviousIsDropped)
+{
+    struct Case {
+        std::vector<U16> points;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{1, 2, 2, 3}, {"A", "B", "C"}},
+        {{1, 2, 4, 3}, {"A", "B", "C"}}, // slot 4 is another B
+        {{1, 1}, {"A"}},
+        {{1, 2, 1}, {"A", "B", "A"}},
+        {{3, 2, 4, 4, 2, 1}, {"C", "B", "A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.points));
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        const WAYPOINT a = Wpt("A", 1, 1), b = Wpt("B", 2, 2), cw = Wpt("C", 3, 3);
+        WriteCard("DATA.CWR", Cat({SlotRecord(1, a), SlotRecord(2, b), SlotRecord(3, cw), SlotRecord(4, b),
+                                   RouteRecord(0, Rte("TRIP", c.points))}));
+        T_NAV_DATA_vDoImportFromMMC();
+        const ROUTE* found = nullptr;
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+            if (T_NAV_bRouteUsed(T_NAV_pGetRoute(r)))
+                found = T_NAV_pGetRoute(r);
+        ASSERT_NE(found, nullptr);
+        std::vector<std::string> names;
+        for (U32 p = 0; p < found->nCount; p++)
+            names.push_back(T_NAV_pGetWaypoint(found->anWaypoint[p])->sName);
+        EXPECT_EQ(c.names, names);
+    }
+}
+
+std::string s_timedNote;
+TEST_F(ExchangeTest, RouteFillRefusesAPointOutsideTheStore)
+{
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnSetNavUIRawNoteWithTimeout = [](const char* t, U32 n) { s_timedNote = std::string(t) + "/" + std::to_string(n); };
+    T_NAV_vSetServices(&svc);
+    const U16 w = Add(Wpt("A", 1, 1));
+    const U16 r = (U16)(NAV_ID_ROUTE_BASE + AddRoute(Rte("TRIP", {w})));
+    U32 place = 1;
+    U16 last = w;
+    EXPECT_FALSE(T_NAV_GROUP_DATA_bRouteAddLinkOnline(r, (U16)NAV_MAX_WAYPOINTS, 1, &place, &last));
+    EXPECT_EQ("CANNOT ADD this data!/2", s_timedNote);
+    EXPECT_EQ(1u, place);
+    EXPECT_EQ(w, last);
+}
+
 TEST_F(ExchangeTest, LoopedGroupsOnTheCardEndTheWalk)
 {
     // Root at slot 10 whose body at 11 links to itself and holds the root

@@ -331,7 +331,7 @@ TEST_F(AisChart, LabelsShowAtScale17AndBelowWhenAsked)
 {
     const COLOR text = 0x1234;
     gCOLOR_pcolColorTable[101] = text;
-    const POINT p = Add(-100, 0, 70, 0, 0);
+    const POINT p = Add(-180, 0, 70, 0, 0); // its long label clear of the boat
     memcpy(Target(0).aisInfo.CallSign, "ABCDEFGH", 8);
     const struct {
         BOOLEAN on;
@@ -347,6 +347,39 @@ TEST_F(AisChart, LabelsShowAtScale17AndBelowWhenAsked)
             for (S32 x = p.x + 22; x < kSize; x++)
                 right += pane.At(x, y) == text;
         EXPECT_EQ(c.shown, right > 20) << "on " << (int)c.on << " scale " << c.scale;
+    }
+}
+
+// Labels are decluttered as the chart's own are: one that would overlap the
+// own boat, a ship or a label already placed is left out.
+TEST_F(AisChart, LabelsKeepClearOfTheBoatTheShipsAndEachOther)
+{
+    const COLOR text = 0x1234;
+    gCOLOR_pcolColorTable[101] = text;
+    H_DATABASE_bUpdateValueBoolean(FCID_SLBL, TRUE, P_NORMAL);
+    struct {
+        S32 dx, dy;
+        const char* sign;
+        bool shown;
+    } const cases[] = {
+        {-150, 100, "AAAA", true},  // placed first
+        {-150, 88, "BBBB", false},  // its label would run into the first one's
+        {-60, 0, "CCCC", false},    // its label would run over the boat
+        {100, -100, "DDDD", true},  // clear of everything
+    };
+    std::vector<POINT> at;
+    for (const auto& c : cases) {
+        at.push_back(Add(c.dx, c.dy, 70, 0, 0, false));
+        memcpy(Target((U32)at.size() - 1).aisInfo.CallSign, c.sign, 4);
+    }
+    Draw();
+    for (size_t i = 0; i < at.size(); i++) {
+        // The label's own rows: up to 2 above its foot, not into the next label up.
+        S32 n = 0;
+        for (S32 y = at[i].y - 9; y <= at[i].y + 2; y++)
+            for (S32 x = at[i].x + 22; x < at[i].x + 100; x++)
+                n += pane.At(x, y) == text;
+        EXPECT_EQ(cases[i].shown, n > 20) << cases[i].sign << ": " << n;
     }
 }
 

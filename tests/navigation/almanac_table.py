@@ -6,8 +6,8 @@ Run once with the system Python that has PyEphem (python3-ephem):
 
 Sun rows: sunrise and sunset (centre of the disc at -0:50, no refraction
 model: pressure 0) and civil twilight (centre at -6 deg) around the local
-solar noon of the date, as minutes from 00:00 UTC of the date; '-' where the
-sun stays up or down. Moon rows: the UTC dates of the previous and the next
+solar noon of the date, as minutes from 00:00 UTC of the date; 'up' where the
+sun stays above that altitude all day, 'down' where it never reaches it. Moon rows: the UTC dates of the previous and the next
 new moon, first quarter, full moon and last quarter from 00:00 UTC of the date.
 """
 import sys
@@ -29,7 +29,16 @@ PLACES = [
     ("ushuaia", -54.8, -68.3),
     ("south60", -60.0, -45.0),
     ("lat70", 70.0, 25.0),
+    ("lat75", 75.0, 15.0),
+    ("lat80", 80.0, -20.0),
+    ("south70", -70.0, 2.0),
+    ("south75", -75.0, 140.0),
+    ("south80", -80.0, -60.0),
 ]
+
+# Well inside the polar day and night of 70 to 80 degrees.
+POLAR_JUNE = [(2012, 6, 21), (2024, 6, 5), (2030, 6, 28)]
+POLAR_DECEMBER = [(2024, 12, 31), (2019, 12, 10), (2031, 12, 21)]
 
 YEAR_ENDS = [(2000, 1, 1), (2000, 12, 31), (2019, 12, 31), (2020, 1, 1), (2024, 12, 31), (2040, 12, 31)]
 FEBRUARY = [(2000, 2, 28), (2000, 2, 29), (2024, 2, 29), (2040, 2, 29), (2023, 2, 28), (2015, 3, 20)]
@@ -38,12 +47,12 @@ SEPTEMBER = [(2001, 9, 21), (2001, 9, 22), (2010, 9, 21), (2010, 9, 22), (2023, 
 
 
 # Each place takes a year end, a date around February's end and two September
-# dates, in turn; 70 N takes the June solstice and a December date.
+# dates, in turn; the places from 70 degrees on take June and December dates.
 def pairs():
     for i, place in enumerate(PLACES):
-        if place[0] == "lat70":
-            yield place, (2012, 6, 21)
-            yield place, (2024, 12, 31)
+        if abs(place[1]) >= 70.0:
+            for date in POLAR_JUNE + POLAR_DECEMBER:
+                yield place, date
             continue
         yield place, YEAR_ENDS[i % len(YEAR_ENDS)]
         yield place, FEBRUARY[i % len(FEBRUARY)]
@@ -68,8 +77,10 @@ def events(lat, lon, date, horizon):
         rise = obs.previous_rising(sun, use_center=True)
         obs.date = ephem.Date(day0 + (12 - lon / 15.0) / 24.0)
         sets = obs.next_setting(sun, use_center=True)
-    except (ephem.AlwaysUpError, ephem.NeverUpError):
-        return "-", "-"
+    except ephem.AlwaysUpError:
+        return "up", "up"
+    except ephem.NeverUpError:
+        return "down", "down"
     return minutes(rise, day0), minutes(sets, day0)
 
 

@@ -22,8 +22,8 @@ namespace {
 
 std::string TablePath()
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/almanac_table.tsv";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/almanac_table.tsv";
 }
 
 std::vector<std::vector<std::string>> Rows(const std::string& kind)
@@ -188,50 +188,69 @@ TEST_F(Almanac, DayNumberCountsFromTheFirstOf2000)
     EXPECT_NEAR(CAstroInfo::dAngleInRange(4 * M_PI + 1.0), 1.0, 1e-12);
 }
 
-// Midnight sun: the whole day between rise and set, twilights the same.
-TEST_F(Almanac, MidnightSunSpansTheDay)
+// Midnight sun: no sunrise and no sunset (not both at midnight), and no
+// twilight either.
+TEST_F(Almanac, MidnightSunHasNoSunriseOrSunset)
 {
     CAstroInfo a(70.0, 25.0);
     a.bCalculateAlmanac(2012, 6, 21, 0.0);
     double days, rise, set, dawn, dusk;
-    ASSERT_TRUE(a.bCalculateAlmanc(false, days, rise, set, dawn, dusk));
-    EXPECT_DOUBLE_EQ(set - rise, 24.0);
-    EXPECT_DOUBLE_EQ(dawn, rise);
-    EXPECT_DOUBLE_EQ(dusk, set);
-    EXPECT_TRUE(a.m_u32ValidityFlags & ASTRO_VALID_SUNRISE);
-    EXPECT_TRUE(a.m_u32ValidityFlags & ASTRO_VALID_SUNSET);
+    EXPECT_FALSE(a.bCalculateAlmanc(false, days, rise, set, dawn, dusk));
+    EXPECT_TRUE(std::isnan(rise) && std::isnan(set) && std::isnan(dawn) && std::isnan(dusk));
+    EXPECT_FALSE(a.m_u32ValidityFlags & (ASTRO_VALID_SUNRISE | ASTRO_VALID_SUNSET | ASTRO_VALID_SUNRISE_TOMORROW |
+                                         ASTRO_VALID_SUNSET_TOMORROW | ASTRO_VALID_MORNING_TWILIGHT |
+                                         ASTRO_VALID_EVENING_TWILIGHT));
+    EXPECT_EQ(a.m_u32SunsetHours, 0u);
 }
 
-// Polar night and the poles: no sunrise, no sunset, no garbage.
+// The polar days and nights of the PyEphem table, 70 to 80 degrees north and
+// south in June and December: no sunrise, no sunset through the entry point.
+TEST_F(Almanac, PolarDayAndNightMatchThePyEphemTable)
+{
+    int polar = 0;
+    for (const auto& r : Rows("sun")) {
+        if (r[7] != "up" && r[7] != "down")
+            continue;
+        SCOPED_TRACE(r[1] + " " + r[4] + "-" + r[5] + "-" + r[6] + " " + r[7]);
+        polar++;
+        astrotest::Reset();
+        U32 rh = 1, rm = 1, sh = 1, sm = 1, nh = 1, nm = 1;
+        ASSERT_TRUE(ASTRO_bGetSunriseSunsetTimes(std::stod(r[2]), std::stod(r[3]), U(r[4]), U(r[5]), U(r[6]), 0.0,
+                                                 &rh, &rm, &sh, &sm, &nh, &nm));
+        EXPECT_EQ(rh, ASTRO_NO_TIME);
+        EXPECT_EQ(rm, ASTRO_NO_TIME);
+        EXPECT_EQ(sh, ASTRO_NO_TIME);
+        EXPECT_EQ(sm, ASTRO_NO_TIME);
+        EXPECT_EQ(nh, ASTRO_NO_TIME);
+        EXPECT_EQ(nm, ASTRO_NO_TIME);
+    }
+    EXPECT_GE(polar, 30);
+}
+
+// The poles and the polar circle's nights and days: no sunrise, no sunset, no
+// garbage.
 TEST_F(Almanac, NoSunriseAtPolarNightOrThePoles)
 {
     struct Case {
         double lat;
         U32 m, d;
-        bool up;
     } cases[] = {
-        {70.0, 12, 21, false}, {-70.0, 6, 21, false}, {90.0, 12, 21, false}, {-90.0, 6, 21, false},
-        {90.0, 6, 21, true},   {-90.0, 12, 21, true}, {89.9999, 6, 21, true},
+        {70.0, 12, 21}, {-70.0, 6, 21}, {90.0, 12, 21}, {-90.0, 6, 21},
+        {90.0, 6, 21},  {-90.0, 12, 21}, {89.9999, 6, 21}, {-70.0, 12, 21},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lat);
+        SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.m));
         astrotest::Reset();
         U32 rh = 1, rm = 1, sh = 1, sm = 1, nh = 1, nm = 1;
         ASSERT_TRUE(ASTRO_bGetSunriseSunsetTimes(c.lat, 0.0, 2024, c.m, c.d, 0.0, &rh, &rm, &sh, &sm, &nh, &nm));
         const CAstroInfo* a = ASTRO_pCachedInfo();
         ASSERT_NE(a, nullptr);
-        if (c.up) {
-            EXPECT_LT(rh, 24u);
-            EXPECT_LT(sh, 24u);
-            EXPECT_TRUE(a->m_u32ValidityFlags & ASTRO_VALID_SUNRISE);
-        } else {
-            EXPECT_EQ(rh, ASTRO_NO_TIME);
-            EXPECT_EQ(rm, ASTRO_NO_TIME);
-            EXPECT_EQ(sh, ASTRO_NO_TIME);
-            EXPECT_EQ(nh, ASTRO_NO_TIME);
-            EXPECT_FALSE(a->m_u32ValidityFlags & (ASTRO_VALID_SUNRISE | ASTRO_VALID_SUNSET));
-            EXPECT_EQ(a->m_u32SunriseHours, 0u);
-        }
+        EXPECT_EQ(rh, ASTRO_NO_TIME);
+        EXPECT_EQ(rm, ASTRO_NO_TIME);
+        EXPECT_EQ(sh, ASTRO_NO_TIME);
+        EXPECT_EQ(nh, ASTRO_NO_TIME);
+        EXPECT_FALSE(a->m_u32ValidityFlags & (ASTRO_VALID_SUNRISE | ASTRO_VALID_SUNSET));
+        EXPECT_EQ(a->m_u32SunriseHours, 0u);
     }
 }
 

@@ -23,9 +23,14 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "navdata/navstore_fixture.h"
+#include "graphics/g_bmp.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_icon.h"
+#include "graphics/g_nav_icons.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_keys.h"
+#include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_views.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -743,6 +748,59 @@ TEST_F(CursorTest, CursorWaypointExpressListOnTheCurrentPane)
     T_NAV_vUpdateCursorWaypoint(w);
     EXPECT_FALSE(Has(DrainMenus(M_PLUMEO), CMD_ID_REGISTER_MENU_ITEM, &Cursor_Waypoint));
     H_DATABASE_vDeleteEntry(FCID_TMNU);
+}
+
+// The chart view's data-box layer draws the cursor symbol centred on the
+// pane's cursor pixel while the cursor is out on a chart pane: dark by day,
+// white under the black-background palette; nothing otherwise.
+TEST_F(CursorTest, TheChartLayerDrawsTheCursorSymbolAtTheCursorPixel)
+{
+    G_NAV_ICONS_vInit();
+    struct Case {
+        const char* what;
+        bool active;
+        S32 view;
+        U32 palette;
+        const ICON* icon; // nullptr: nothing drawn
+    } const cases[] = {
+        {"day", true, CHART_VIEW_PRIORITY, 1, &Cursor_icon},
+        {"night", true, CHART_VIEW_PRIORITY, 3, &WhiteCursor_icon},
+        {"cursor in", false, CHART_VIEW_PRIORITY, 1, nullptr},
+        {"bird's-eye view", true, BIRDS_EYE_VIEW_PRIORITY, 1, nullptr},
+    };
+    BITMAP* page = G_BUFFERS_pCreateFullScreenBitmap();
+    BITMAP* want = G_BUFFERS_pCreateFullScreenBitmap();
+    S32s(FCID_ICPX, 300);
+    S32s(FCID_ICPY, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H_DATABASE_bUpdateEverythingBoolean(FCID_ICAC, c.active, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SPAL, c.palette, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        View(c.view, SPLIT_FULL_WINDOW);
+        G_BMP_vSet(page, 0);
+        G_BMP_vSet(want, 0);
+        WINDOW_SPECIFICATION ws{};
+        ws.currentLayer = (LAYER_ID)c.view;
+        ws.activeWindow = SPLIT_FULL_WINDOW;
+        ws.drawWindowType = SPLIT_FULL_WINDOW;
+        T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(page, &ws);
+        S32 drawn = 0;
+        if (c.icon != nullptr) {
+            const POINT at{300 + 1 - (S32)c.icon->nWidth / 2, 200 - (S32)c.icon->nHeight / 2};
+            G_ICON_vPut(want, c.icon, &at);
+        }
+        size_t differ = 0;
+        for (S32 y = 0; y < 480; y++)
+            for (S32 x = 0; x < 800; x++) {
+                differ += *G_BITMAP_pcolLogical(page, x, y) != *G_BITMAP_pcolLogical(want, x, y);
+                drawn += *G_BITMAP_pcolLogical(page, x, y) != 0;
+            }
+        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(drawn > 100, c.icon != nullptr) << drawn;
+    }
+    G_BUFFERS_vFreeFullScreenBitmap(page);
+    G_BUFFERS_vFreeFullScreenBitmap(want);
+    H_DATABASE_vDeleteEntry(FCID_SPAL);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // End to end: a receiver stream through the real UART and NMEA tasks moves
 // the boat; the real navigation task follows a stored route and the NMEA
-// output on the external port says where to steer. The chart keys put the
+// output on the external port says where to steer; with the real speed task
+// giving the output its speed, a GoTo goes out valid and says what the
+// navigation tick worked out. The chart keys put the
 // cursor out, mark there and go to it, with the live track recorded across
 // a restart. Then the navigation folders are formatted through the menu's
 // confirmation and the task.
@@ -50,6 +52,8 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "position/t_uart.h"
+#include "sensors/t_speed.h"
+#include "sensors/t_speed_internal.h"
 #include "support/t_support.h"
 #include "track_support.h"
 #include "ui/t_messagebox.h"
@@ -169,6 +173,13 @@ protected:
     {
         if (navStarted)
             StopTask(NAVTASK);
+        if (speedStarted) {
+            StopTask(SPEEDTASK);
+            // The kernel took the ended task's timer back.
+            tspeed::State().pPollTimer = nullptr;
+            while (MsgHeader* m = L_MBOX_Receive(M_SPEED))
+                H_MEMORY_vDumpMail(m);
+        }
         if (positionStarted)
             StopPosition();
         while (MsgHeader* m = L_MBOX_Receive(M_NAV))
@@ -222,6 +233,15 @@ protected:
             return t != nullptr && L_TIMER_GetRemaining(t) > 0;
         }));
     }
+    // The speed task, told that the system runs.
+    void StartSpeed()
+    {
+        speedStarted = true;
+        L_MBOX_DefineSema(M_SPEED, SEMA_MBOX_SPEED);
+        StartEntry(SPEEDTASK, T_SPEED_vMain);
+        ASSERT_TRUE(WaitFor([] { return Has("TSPD"); }));
+        Send(M_SPEED, CMD_ID_RUN_SYSTEM);
+    }
     void Drain()
     {
         for (int u = 0; u < 3; u++)
@@ -231,15 +251,27 @@ protected:
     void Second(bool move = true)
     {
         nmeafeed::Boat b = boat;
-        // The speed task is not part of this system; the NMEA output wants
-        // its speed, which it takes from the log or, as here, the receiver.
-        H_DATABASE_bUpdateEverythingFloat(FCID_ISPD, (float)(boat.speedKn * kMetresPerNm / 3600.0), P_NORMAL,
-                                          D_SPEED, nullptr, DB_NEVER_EXPIRES);
+        // Without the speed task, its speed as it would take it from the
+        // receiver: the NMEA output wants it.
+        if (!speedStarted)
+            H_DATABASE_bUpdateEverythingFloat(FCID_ISPD, (float)(boat.speedKn * kMetresPerNm / 3600.0), P_NORMAL,
+                                              D_SPEED, nullptr, DB_NEVER_EXPIRES);
+        // With it, each second's poll is let through before the next.
+        const bool stepping = speedStarted && Has("STLT") && Valid("ISOG");
+        const U32 logged = stepping ? U32Item("STLT") : 0;
         rig.Write(1, nmeafeed::Second(move ? boat : b, style));
         for (int i = 0; i < 2; i++) {
             L_CLOCK_Advance(500);
             Drain();
         }
+        if (stepping)
+            WaitFor([&] { return U32Item("STLT") != logged; });
+    }
+    static bool Valid(const char* key)
+    {
+        bool valid = false;
+        FloatItem(key, &valid);
+        return valid;
     }
     POSITION BoatItems()
     {
@@ -349,6 +381,7 @@ protected:
     nmeafeed::Style style;
     bool positionStarted = false;
     bool navStarted = false;
+    bool speedStarted = false;
 };
 
 TEST_F(NavigationScenario, RouteOutputsFollowTheBoatAndArrivalAdvancesToTheEnd)
@@ -665,6 +698,73 @@ TEST_F(NavigationScenario, FormatNavDirectoriesAnsweredYesWipesAndEndsWithFive)
     EXPECT_EQ(5, g_exitStatus.load());
     EXPECT_TRUE(Exists(folder));
     EXPECT_FALSE(Exists(folder + "/0"));
+}
+
+// A GoTo with the speed task running: RMB, APB and RMC go out with status A,
+// and RMB and APB carry the tick's own cross-track error, bearing, distance,
+// leg course, closing speed and arrival flags, in the output's units.
+TEST_F(NavigationScenario, GoToGoesOutValidWithTheSpeedTaskAndCarriesTheTicksOutputs)
+{
+    StartPosition();
+    StartNavigation();
+    ASSERT_NO_FATAL_FAILURE(StartSpeed());
+    boat.speedKn = 12;
+    boat.courseDeg = 30;
+    ASSERT_NO_FATAL_FAILURE(AwaitFixAndSwitchOutputOn());
+
+    const POSITION here = BoatItems();
+    const double east = 111200.0 * cos(here.lat * M_PI / 180);
+    const U16 dock = AddWaypoint("DOCK", here.lat + 900 / 111200.0, here.lon + 500 / east);
+    T_NAV_vGoToWaypoint(dock);
+    ASSERT_TRUE(WaitFor([&] { return U32Item("INIP") == 1 && U32Item("IDWP") == dock; }));
+    // Held 60 m west of where it started, off the leg.
+    boat.lon = here.lon - 60 / east;
+    const size_t from = HoldForOutput();
+    const std::string rmb = Latest("RMB", from), apb = Latest("APB", from), rmc = Latest("RMC", from);
+    ASSERT_FALSE(rmb.empty()) << sent[2].substr(from);
+    ASSERT_FALSE(apb.empty()) << sent[2].substr(from);
+    ASSERT_FALSE(rmc.empty()) << sent[2].substr(from);
+
+    // The speed the output gives is the speed task's, taken from the fix.
+    EXPECT_NEAR(FloatItem("ISPD"), FloatItem("ISOG"), 1e-6);
+    const std::vector<std::string> c = Fields(rmc);
+    ASSERT_GE(c.size(), 8u) << rmc;
+    ASSERT_EQ("A", c[2]) << rmc;
+    EXPECT_NEAR(std::stod(c[7]), 12.0, 0.05) << rmc;
+
+    // The tick's outputs at the held position.
+    const double xte = FloatItem("IXTE"), brg = FloatItem("IBRG"), dtg = FloatItem("IDTG");
+    const double trk = FloatItem("ITRK"), dcv = FloatItem("IDCV");
+    const bool ace = U32Item("IACE") != 0, ppd = U32Item("IPPD") != 0;
+    ASSERT_GT(fabs(xte), 20.0) << "the boat is off the leg";
+    const char* side = xte < 0 ? "R" : "L";
+    auto near = [](const std::string& field, double want, double halfUnit) {
+        return fabs(std::stod(field) - want) <= halfUnit + 1e-9;
+    };
+
+    const std::vector<std::string> f = Fields(rmb);
+    ASSERT_EQ(14u, f.size()) << rmb;
+    ASSERT_EQ("A", f[1]) << rmb;
+    EXPECT_TRUE(near(f[2], fabs(xte) / kMetresPerNm, 0.0005)) << rmb << " xte " << xte;
+    EXPECT_EQ(side, f[3]) << rmb;
+    EXPECT_EQ("DOCK", f[5]) << rmb;
+    EXPECT_TRUE(near(f[10], dtg / kMetresPerNm, 0.0005)) << rmb << " dtg " << dtg;
+    EXPECT_TRUE(near(f[11], brg, 0.05)) << rmb << " brg " << brg;
+    EXPECT_TRUE(near(f[12], dcv * 3600.0 / kMetresPerNm, 0.05)) << rmb << " dcv " << dcv;
+    EXPECT_EQ(ace || ppd ? "A" : "V", f[13]) << rmb;
+
+    const std::vector<std::string> a = Fields(apb);
+    ASSERT_EQ(15u, a.size()) << apb;
+    EXPECT_EQ("A", a[1]) << apb;
+    ASSERT_EQ("A", a[2]) << apb;
+    EXPECT_TRUE(near(a[3], fabs(xte) / kMetresPerNm, 0.0005)) << apb;
+    EXPECT_EQ(side, a[4]) << apb;
+    EXPECT_EQ(ace ? "A" : "V", a[6]) << apb;
+    EXPECT_EQ(ppd ? "A" : "V", a[7]) << apb;
+    EXPECT_TRUE(near(a[8], trk, 0.05)) << apb << " trk " << trk;
+    EXPECT_EQ("DOCK", a[10]) << apb;
+    EXPECT_TRUE(near(a[11], brg, 0.05)) << apb;
+    EXPECT_TRUE(near(a[13], brg, 0.05)) << apb;
 }
 
 } // namespace

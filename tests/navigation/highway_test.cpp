@@ -352,8 +352,8 @@ TEST_F(HighwayNav, BirdsEyeViewsFollowTheChartSource)
 
 std::string ReferencePath(const std::string& name)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
 std::vector<png_byte> Rgb(const BITMAP* b)

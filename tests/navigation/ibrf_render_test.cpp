@@ -18,6 +18,7 @@
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
+#include "geo/u_convert.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_nav_icons.h"
@@ -46,6 +47,7 @@ void InitOnce()
         L_KERNEL_vInit();
         H_DATABASE_vInit();
         G_TRUETYPE_bInit();
+        U_CONVERT_vInitialiseConversionUtility();
     });
 }
 
@@ -54,6 +56,8 @@ struct BoxCall {
     S32 x, y;
     FOURCHARID fcid;
     const FONT_DEF* valueFont;
+    const FONT_DEF* unitsFont;
+    U32 style, justify;
 };
 std::vector<BoxCall> s_calls;
 BOOLEAN s_blink = TRUE;
@@ -61,9 +65,9 @@ BOOLEAN s_blink = TRUE;
 // Stand-in of the information task's item drawing: the key at the top left of
 // its rectangle in the units font, "88.8" below it in the value font.
 S32 DrawItem(BITMAP* pBitmap, U32 w, U32 h, S32 x, S32 y, FOURCHARID fcid, const FONT_DEF* pValue,
-             const FONT_DEF* pUnits, U32, U32, U32)
+             const FONT_DEF* pUnits, U32 style, U32 justify, U32)
 {
-    s_calls.push_back({w, h, x, y, fcid, pValue});
+    s_calls.push_back({w, h, x, y, fcid, pValue, pUnits, style, justify});
     char key[5] = {(char)(fcid >> 24), (char)(fcid >> 16), (char)(fcid >> 8), (char)fcid, 0};
     POINT at = {x + 4, y + (S32)h - (S32)G_STRING_u32GetHeight(pUnits)};
     G_STRING_vPut(pBitmap, 0xFFE0, &at, pUnits, reinterpret_cast<const BYTE*>(key));
@@ -75,8 +79,8 @@ BOOLEAN Blink() { return s_blink; }
 
 std::string ReferencePath(const std::string& name)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
 std::vector<png_byte> Rgb(const Canvas& c)
@@ -386,17 +390,32 @@ TEST_F(DataBox, SunBoxTakesTheLocalDate)
     EXPECT_EQ(a->m_u32Day, 31u);
 }
 
-// Polar night: the box says there is no sunrise or sunset.
+// Polar night and the midnight sun: the box says there is no sunrise or
+// sunset, both drawn alike.
 TEST_F(DataBox, PolarNightShowsDashes)
 {
-    SetU32(FCID_IDTM, 1734782400); // 2024-12-21 12:00 UTC
-    Position(78.22f, 15.65f);
-    IBRF_vRenderSunriseSunsetInfoBox(&canvas.bm, kCorner, VIBD_DOWN, 0);
-    EXPECT_FALSE(canvas.Changed().empty());
-    ExpectMatchesReference(canvas, "databox_sunrise_polar_night");
+    struct {
+        const char* what;
+        U32 utc;
+        float lat, lon;
+    } const cases[] = {
+        {"polar night", 1734782400, 78.22f, 15.65f},  // 2024-12-21 12:00 UTC
+        {"midnight sun", 1718971200, 78.22f, 15.65f}, // 2024-06-21 12:00 UTC
+        {"midnight sun in the south", 1734782400, -77.85f, 166.67f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetU32(FCID_IDTM, c.utc);
+        Position(c.lat, c.lon);
+        Canvas box = Blank();
+        IBRF_vRenderSunriseSunsetInfoBox(&box.bm, kCorner, VIBD_DOWN, 0);
+        EXPECT_FALSE(box.Changed().empty());
+        ExpectMatchesReference(box, "databox_sunrise_polar_night");
+    }
 }
 
-// The moon's next phases, month/day whatever the date format, in the
+// The moon's next phases, month and day in the order of the date format
+// (day.month here; month/day for "mm/dd/yy" and without a format), in the
 // quadrants new, first, full, third.
 TEST_F(DataBox, MoonPhaseBox)
 {
@@ -405,13 +424,112 @@ TEST_F(DataBox, MoonPhaseBox)
     IBRF_vRenderMoonPhaseInfoBox(&canvas.bm, kCorner, VIBD_DOWN, 0);
     ExpectMatchesReference(canvas, "databox_moon_phase");
     SetU32(FCID_SIDF, 0);
+    Canvas monthFirst = Blank();
+    IBRF_vRenderMoonPhaseInfoBox(&monthFirst.bm, kCorner, VIBD_DOWN, 0);
+    ExpectMatchesReference(monthFirst, "databox_moon_phase_month_day");
+    H_DATABASE_vDeleteEntry(FCID_SIDF);
     Canvas other = Blank();
     IBRF_vRenderMoonPhaseInfoBox(&other.bm, kCorner, VIBD_DOWN, 0);
-    EXPECT_TRUE(SamePixels(canvas, other));
+    EXPECT_TRUE(SamePixels(monthFirst, other));
     // The separators: a cross of system colour 236.
     EXPECT_EQ(canvas.At(kCorner.x + 78, kCorner.y + 20), gCOLOR_pcolColorTable[236]);
     EXPECT_EQ(canvas.At(kCorner.x + 79, kCorner.y + 70), gCOLOR_pcolColorTable[236]);
     EXPECT_EQ(canvas.At(kCorner.x + 30, kCorner.y + 46), gCOLOR_pcolColorTable[236]);
+}
+
+// The trip log: time across the top, distance and average speed below,
+// right-aligned with their units above; nothing before the speed task's
+// first speed.
+TEST_F(DataBox, TripLogBox)
+{
+    SetFloat(FCID_STLD, 1852.0f * 0.01f);
+    IBRF_vRenderTripLogInfoBox(&canvas.bm, kCorner, VIBD_DOWN, 0);
+    EXPECT_TRUE(canvas.Changed().empty());
+    EXPECT_TRUE(s_calls.empty());
+
+    SetFloat(FCID_ISPD, 2.0f);
+    SetU32(FCID_SUDS, U_NAUT_MILES_FT);
+    IBRF_vRenderTripLogInfoBox(&canvas.bm, kCorner, VIBD_DOWN, 0);
+    ASSERT_EQ(s_calls.size(), 3u);
+    const struct {
+        FOURCHARID fcid;
+        U32 w, h;
+        S32 x, y;
+        const FONT_DEF *value, *units;
+    } want[] = {
+        {FCID_STLT, 158, 33, 0, 61, myriad_pro_bold_size21_font_def_ptr, myriad_pro_bold_size21_font_def_ptr},
+        {FCID_STLD, 78, 59, 0, 0, myriad_pro_bold_size21_font_def_ptr, myriad_pro_bold_size17_font_def_ptr},
+        {FCID_ITLS, 78, 59, 80, 0, myriad_pro_bold_size21_font_def_ptr, myriad_pro_bold_size17_font_def_ptr},
+    };
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(s_calls[i].fcid, want[i].fcid) << i;
+        EXPECT_EQ(s_calls[i].w, want[i].w) << i;
+        EXPECT_EQ(s_calls[i].h, want[i].h) << i;
+        EXPECT_EQ(s_calls[i].x, kCorner.x + want[i].x) << i;
+        EXPECT_EQ(s_calls[i].y, kCorner.y + want[i].y) << i;
+        EXPECT_EQ(s_calls[i].valueFont, want[i].value) << i;
+        EXPECT_EQ(s_calls[i].unitsFont, want[i].units) << i;
+        EXPECT_EQ(s_calls[i].style, IBS_NONE) << i;
+        EXPECT_EQ(s_calls[i].justify, INSTRUMENTATION_JUSTIFY_RIGHT) << i;
+    }
+    // The rules in system colour 236: across under the time, and up between
+    // the two lower values.
+    for (POINT p : {POINT{4, 59}, POINT{153, 60}, POINT{78, 40}, POINT{79, 58}})
+        EXPECT_EQ(canvas.At(kCorner.x + p.x, kCorner.y + p.y), gCOLOR_pcolColorTable[236]) << p.x << "," << p.y;
+    ExpectMatchesReference(canvas, "databox_trip_log");
+}
+
+// The distance's value font by the number shown: in the distance unit, or
+// below a tenth (a kilometre) in its small unit; more than 99.95 takes 19.
+TEST_F(DataBox, TripLogDistanceFontByTheNumberShown)
+{
+    SetFloat(FCID_ISPD, 2.0f);
+    const struct {
+        UNIT_TYPE unit;
+        double metres;
+        int size;
+    } cases[] = {
+        {U_NAUT_MILES_FT, 0.01 * 1852, 21}, // 61 ft
+        {U_NAUT_MILES_FT, 0.05 * 1852, 19}, // 304 ft
+        {U_NAUT_MILES_FT, 99.9 * 1852, 21},
+        {U_NAUT_MILES_FT, 100.0 * 1852, 19},
+        {U_KM, 150000, 19},
+        {U_KM, 50, 21},   // 50 m
+        {U_KM, 500, 19},  // 500 m
+        {U_KM, 5000, 21}, // 5 km
+        {U_NAUT_MILES_M, 0.05 * 1852, 21}, // 93 m
+        {U_NAUT_MILES_M, 0.09 * 1852, 19}, // 167 m
+        {U_STAT_MILES, 0.01 * 1609.344, 21}, // 53 ft
+        {U_STAT_MILES, 0.02 * 1609.344, 19}, // 106 ft
+        {U_STAT_MILES, 50 * 1609.344, 21},
+    };
+    for (const auto& c : cases) {
+        SetU32(FCID_SUDS, c.unit);
+        SetFloat(FCID_STLD, (float)c.metres);
+        s_calls.clear();
+        Canvas box = Blank();
+        IBRF_vRenderTripLogInfoBox(&box.bm, kCorner, VIBD_DOWN, 0);
+        ASSERT_EQ(s_calls.size(), 3u);
+        EXPECT_EQ(s_calls[1].valueFont, c.size == 19 ? myriad_pro_bold_size19_font_def_ptr
+                                                     : myriad_pro_bold_size21_font_def_ptr)
+            << c.unit << " " << c.metres;
+    }
+    // A wide-text language: the same sizes in the Unicode face (the calls
+    // only recorded: the stand-in's texts are 8-bit).
+    IBRF_INFO_SERVICES svc{};
+    svc.pfnDrawInfoBox = [](BITMAP*, U32 w, U32 h, S32 x, S32 y, FOURCHARID fcid, const FONT_DEF* pValue,
+                            const FONT_DEF* pUnits, U32 style, U32 justify, U32) -> S32 {
+        s_calls.push_back({w, h, x, y, fcid, pValue, pUnits, style, justify});
+        return (S32)w;
+    };
+    IBRF_vSetInfoServices(&svc);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    s_calls.clear();
+    IBRF_vRenderTripLogInfoBox(&canvas.bm, kCorner, VIBD_DOWN, 0);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    ASSERT_EQ(s_calls.size(), 3u);
+    EXPECT_EQ(s_calls[0].valueFont, arialuni_size21_font_def_ptr);
+    EXPECT_EQ(s_calls[1].unitsFont, arialuni_size17_font_def_ptr);
 }
 
 } // namespace

@@ -59,3 +59,11 @@ void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32View, U32 u32Split, S32 s
 void T_NAV_vUnregister_Current_Traveling_Route_Menu(void) { g_routeStandins.reverseRemoved++; }
 
 U16 T_NAV_TICK_u16GetMOBWaypoint(void) { return g_routeStandins.mobWaypoint; }
+void T_NAV_TICK_vStartNavigation(const POINT* pptOrigin, U32 u32Time)
+{
+    g_routeStandins.legStarts.push_back({1, pptOrigin->x, pptOrigin->y, u32Time});
+}
+void T_NAV_TICK_vSetLegStart(const POINT* pptStart, U32 u32Time)
+{
+    g_routeStandins.legStarts.push_back({0, pptStart->x, pptStart->y, u32Time});
+}

@@ -24,5 +24,7 @@ struct RouteStandins {
     int reverseRemoved = 0;
     // The tick's MOB waypoint: MOB navigation runs while it is set.
     U16 mobWaypoint = NAV_ID_NONE;
+    // What the tick was told of each start and leg: {1 start / 0 leg, x, y, time}.
+    std::vector<std::vector<S64>> legStarts;
 };
 extern RouteStandins g_routeStandins;

@@ -190,8 +190,7 @@ protected:
         PutU32(FCID_IOWP, points[0]);
         PutU32(FCID_IDWP, points[1]);
         PutU32(FCID_INIP, 1);
-        T_NAV_TICK_vSetLegStart(&o, now);
-        T_NAV_TICK_vSetNavStartTime(now);
+        T_NAV_TICK_vStartNavigation(&o, now);
         T_NAV_ALARM_vResetArrival();
     }
 

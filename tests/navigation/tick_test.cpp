@@ -65,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Legs, TickLegTest,
                                            Leg{"DueEast", 40.0, -70.0, 40.0, -69.0, 40.02, -69.9},
                                            Leg{"North70", 69.5, 18.0, 70.4, 20.5, 69.7, 18.4},
                                            Leg{"North75", 74.6, -20.0, 75.0, -18.0, 74.7, -19.8},
-                                           Leg{"Antimeridian", -17.0, 179.6, -17.3, -179.5, -17.1, 179.8}),
+                                           Leg{"Antimeridian", -17.0, 179.6, -17.3, -179.5, -17.1, 179.8},
+                                           // A fix exactly on a zero coordinate is a fix like any other.
+                                           Leg{"OnTheEquator", -0.1, 4.9, 0.2, 5.2, 0.0, 5.0},
+                                           Leg{"OnThePrimeMeridian", 50.0, -0.3, 50.3, 0.2, 50.1, 0.0},
+                                           Leg{"AtZeroZero", -0.2, -0.2, 0.3, 0.2, 0.0, 0.0}),
                          [](const ::testing::TestParamInfo<Leg>& i) { return std::string(i.param.name); });
 
 TEST_F(TickTest, LaterLegsAddToDistanceToFinal)
@@ -160,31 +164,19 @@ TEST_F(TickTest, NoPositionNoOutputsNoAlarms)
     StartNavigation({a, b});
     PutFloat(FCID_SNAO, 10.0f);
     POINT far = MapPoint(45.05, 5.5); // well off course
-    struct Case {
-        const char* what;
-        S32 lat, lon;
-        bool valid;
-    } cases[] = {{"zero latitude", 0, far.x, true}, {"zero longitude", far.y, 0, true}, {"invalid", far.y, far.x + 1, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        H_DATABASE_vDeleteEntry(FCID_IBRG);
-        PutS32(FCID_ILAT, c.lat);
-        if (c.valid) {
-            PutS32(FCID_ILON, c.lon);
-        } else {
-            // A reading that has outlived its 1 s validity.
-            L_CLOCK_UseManualClock(TRUE);
-            H_DATABASE_bUpdateEverythingS32(FCID_ILON, c.lon, P_NORMAL, D_UNKNOWN, nullptr, 1);
-            L_CLOCK_Advance(5000);
-        }
-        BOOLEAN valid = TRUE;
-        S32 v;
-        H_DATABASE_bFetchS32(FCID_ILON, &v, &valid, nullptr);
-        ASSERT_EQ(valid, (BOOLEAN)c.valid);
-        Tick();
-        EXPECT_FALSE(Has(FCID_IBRG));
-        EXPECT_TRUE(Drain().empty());
-    }
+    H_DATABASE_vDeleteEntry(FCID_IBRG);
+    PutS32(FCID_ILAT, far.y);
+    // A reading that has outlived its 1 s validity.
+    L_CLOCK_UseManualClock(TRUE);
+    H_DATABASE_bUpdateEverythingS32(FCID_ILON, far.x, P_NORMAL, D_UNKNOWN, nullptr, 1);
+    L_CLOCK_Advance(5000);
+    BOOLEAN valid = TRUE;
+    S32 v;
+    H_DATABASE_bFetchS32(FCID_ILON, &v, &valid, nullptr);
+    ASSERT_FALSE(valid);
+    Tick();
+    EXPECT_FALSE(Has(FCID_IBRG));
+    EXPECT_TRUE(Drain().empty());
     L_CLOCK_UseManualClock(FALSE);
 }
 

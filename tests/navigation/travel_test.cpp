@@ -31,6 +31,8 @@
 #include "route_support.h"
 #include "travel_support.h"
 #include "ui/u_menu.h"
+#include "ui/t_messagebox.h"
+#include "ui/t_messagebox_internal.h"
 #include "ui/u_view.h"
 
 extern std::vector<std::string> g_travelNotes;
@@ -339,6 +341,71 @@ TEST_F(Travel, ReverseWhileTravellingHeadsBackToThePointReachedLast)
         T_NAV_vReverseRoute();
     }
     EXPECT_LE(temporaries(), before + 1);
+}
+
+// On every leg but the first, whichever way the route is travelled, the way
+// back starts toward the point the boat came from.
+TEST_F(Travel, ReverseOnAnyLegHeadsBackToThePointTheBoatCameFrom)
+{
+    std::vector<U16> p;
+    const U16 slot = RouteOf(4, 0, 0, "TRIP", &p);
+    for (BOOLEAN reverse : {FALSE, TRUE})
+        for (S32 leg = 2; leg <= 4; leg++) {
+            SCOPED_TRACE(std::string(reverse ? "in reverse" : "forward") + ", leg " + std::to_string(leg));
+            T_NAV_vTravelSavedRoute(slot, 0, reverse);
+            for (S32 i = 1; i < leg; i++)
+                T_NAV_vOnArrival(nullptr);
+            ASSERT_EQ(Get(FCID_INIP), leg);
+            const S32 cameFrom = Get(FCID_IOWP);
+            T_NAV_vReverseRoute();
+            EXPECT_EQ(Get(FCID_IDWP), cameFrom);
+            EXPECT_EQ(Active(), reverse ? p : Reversed(p));
+            EXPECT_EQ(Get(FCID_CCRT), slot);
+            T_NAV_vEndNavigationNow();
+            T_NAV_ROUTE_vResetState();
+        }
+}
+
+// A stored route run to its last point is over: nothing to save, nothing to
+// steer for. Changed by a GoTo on the way it is a new route, worth asking.
+TEST_F(Travel, StoredRouteEndsAtItsLastPointWithoutAQuestion)
+{
+    std::vector<U16> p;
+    const U16 slot = RouteOf(3, 0, 0, "TRIP", &p);
+    const U16 extra = travelfx::AddWaypoint("EXTRA", 9000, 9000);
+    auto asked = [] {
+        const MESSAGEBOX_CONF_NODE* n = T_MESSAGEBOX_pHeadConf();
+        return n != nullptr && strcmp(n->pStatement, "Save Current Route") == 0;
+    };
+    struct Case {
+        const char* what;
+        BOOLEAN reverse;
+        bool changed, asks;
+    } const cases[] = {
+        {"forward", FALSE, false, false},
+        {"in reverse", TRUE, false, false},
+        {"with a point added by GoTo", FALSE, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tmessagebox::ResetState();
+        T_NAV_vTravelSavedRoute(slot, 0, c.reverse);
+        if (c.changed) {
+            ASSERT_TRUE(T_NAV_bWaypointToCurrentRoute(extra));
+        }
+        const U32 legs = T_NAV_pGetCurrentRoute()->nCount - 1;
+        for (U32 i = 0; i < legs; i++)
+            T_NAV_vOnArrival(nullptr);
+        EXPECT_EQ(asked(), c.asks);
+        if (c.asks) {
+            EXPECT_EQ(Get(FCID_INIP), (S32)legs) << "runs on until the answer";
+            T_MESSAGEBOX_pHeadConf()->pNo();
+        }
+        EXPECT_EQ(Get(FCID_INIP), 0);
+        EXPECT_EQ(Get(FCID_CCRT), -1);
+        EXPECT_EQ(T_NAV_pGetCurrentRoute()->nCount, 0u);
+    }
+    tmessagebox::ResetState();
 }
 
 TEST_F(Travel, RefreshAfterAnEditFollowsTheDirectionOfTravel)

@@ -19,15 +19,17 @@ struct Motion {
     double knots, course;
 };
 
-// Independent reference: straight-line relative motion in nautical miles.
+// Independent reference: straight-line relative motion in nautical miles; an
+// own speed within the GPS's noise (0.25 knots or less) counts as stopped.
 void Reference(const Motion& own, const Motion& tgt, double* tcpaMin, double* cpaNm)
 {
+    const double ownKn = own.knots <= 0.25 ? 0.0 : own.knots;
     double px = tgt.eastNm, py = tgt.northNm;
-    double vx = tgt.knots * std::sin(tgt.course * kPi / 180) - own.knots * std::sin(own.course * kPi / 180);
-    double vy = tgt.knots * std::cos(tgt.course * kPi / 180) - own.knots * std::cos(own.course * kPi / 180);
+    double vx = tgt.knots * std::sin(tgt.course * kPi / 180) - ownKn * std::sin(own.course * kPi / 180);
+    double vy = tgt.knots * std::cos(tgt.course * kPi / 180) - ownKn * std::cos(own.course * kPi / 180);
     double v2 = vx * vx + vy * vy;
     double th = v2 > 1e-12 ? -(px * vx + py * vy) / v2 : 0.0;
-    if (th <= 0 || own.knots <= 0.25) {
+    if (th <= 0) {
         *tcpaMin = 0;
         *cpaNm = std::hypot(px, py);
         return;
@@ -119,6 +121,43 @@ TEST_F(AisCollision, HeadOnTimeIsDistanceOverClosingSpeed)
     T_NMEA_vAisCalculateCollisionValue();
     EXPECT_NEAR(12.0, pool->TargetStruct[0].aisInfo.TCPA, 0.3);
     EXPECT_LT(pool->TargetStruct[0].aisInfo.CPA, 0.05);
+}
+
+// A boat at anchor: the ship's own motion brings it closer, so the alarm
+// comes while the ship is still a time-limit's run away, not once it is
+// already inside the distance limit. A ship that passes clear never alarms.
+TEST_F(AisCollision, ShipClosingOnABoatAtAnchorAlarmsEarly)
+{
+    struct {
+        const char* name;
+        double eastNm;    // where the ship's course passes the boat
+        double firstAtNm; // present distance at the first alarm, 0 = never
+    } const cases[] = {
+        {"straight at the boat", 0.0, 3.0},
+        {"passing half a mile off", 0.5, 3.0},
+        {"passing two miles off", 2.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Own(0.0, 0.0); // at anchor, heading meaningless
+        double firstAt = 0.0;
+        // 12 knots south from 8 miles north: 0.2 miles a minute.
+        for (int minute = 0; minute <= 40 && firstAt == 0.0; minute++) {
+            const double north = 8.0 - 0.2 * minute;
+            ais_DeviceInfo& e = Target(0, {c.eastNm, north, 12.0, 180.0});
+            T_NMEA_vAisCalculateCollisionValue();
+            if (T_NMEA_bAisHasAlarm(&e))
+                firstAt = std::hypot(c.eastNm, north);
+        }
+        if (c.firstAtNm == 0.0) {
+            EXPECT_EQ(firstAt, 0.0);
+        } else {
+            // Ten minutes out (2 miles) plus the one-mile limit: well before
+            // the ship is within a mile.
+            EXPECT_NEAR(firstAt, c.firstAtNm, 0.25);
+        }
+    }
 }
 
 TEST_F(AisCollision, MissingOwnDataChangesNothingAndTargetsWithoutPositionAreSkipped)

@@ -225,8 +225,8 @@ TEST_F(Diag, CardLineWithoutCardAndWithChartCard)
 
 std::string ReferencePath(const std::string& name)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
 std::vector<png_byte> Rgb(const BITMAP* bmp)
@@ -269,6 +269,13 @@ TEST_F(Diag, ReferencePicture)
     u(FCID_IGSM, 3);
     u(FCID_IPFI, 1);
     u(FCID_SUHD, U_DEG_TRUE);
+    // Speed, error and time in the user's units and formats: knots, statute
+    // miles (the 3 m error in feet), 24-hour, day.month.year, UTC-5.
+    u(FCID_SUSP, U_KNOTS);
+    u(FCID_SUDS, U_STAT_MILES);
+    u(FCID_SITF, 4);
+    u(FCID_SIDF, 1);
+    H_DATABASE_bUpdateEverythingS32(FCID_SLTZ, -300, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
     T_NMEA_vDrawDiagnosticView(bmp, nullptr);
     const std::vector<png_byte> got = Rgb(bmp);

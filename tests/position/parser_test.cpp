@@ -404,6 +404,8 @@ TEST_F(Parser, RemoteSentencesAreCheckedBeforeTheyAreForwarded)
         {"PQRV102", true, ""},             // no checksum: nothing to acknowledge
         {"PQRV103,GG", false, ""},
     };
+    // The remote task runs.
+    H_DATABASE_bUpdateEverythingU32(FCID_TBTR, M_BT_REMOTE, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
     for (const Case& c : cases) {
         ClearSent();
         Parse(ext, c.text);
@@ -413,6 +415,27 @@ TEST_F(Parser, RemoteSentencesAreCheckedBeforeTheyAreForwarded)
             H_MEMORY_vFree(m);
         EXPECT_EQ(*c.ack ? Nmea(c.ack) : "", g_sent[2]) << c.text;
     }
+}
+
+// Without the remote task nobody empties its mailbox: a dongle's sentences
+// are dropped, and a heartbeat that never stops leaves the pools and the
+// GPS input alone.
+TEST_F(Parser, RemoteSentencesWithoutTheRemoteTaskAreDropped)
+{
+    ClearSent();
+    ext->eGPSType = GPS_TYPE_UBLOX;
+    for (int i = 0; i < 100000; i++) {
+        Parse(ext, i % 2 ? "PQRV103,01" : "PQRV101,02,BATTERY-FULL*4C");
+        if (i % 1000 == 0) {
+            const std::string rmc = "GPRMC,1235" + std::to_string(10 + i / 10000) + ",A,4807.038,N,01131.000,E,"
+                                    "022.4,084.4,230324,003.1,W";
+            H_DATABASE_vDeleteEntry(FCID_ILAT);
+            Parse(ext, rmc + "*" + Checksum(rmc));
+            ASSERT_EQ(MapY(48.1173, 11.516666666), S32Item("ILAT")) << i;
+        }
+    }
+    EXPECT_EQ(L_MBOX_Receive(M_BT_REMOTE), nullptr);
+    EXPECT_EQ("", g_sent[2]); // nothing acknowledged either
 }
 
 } // namespace

@@ -434,6 +434,35 @@ TEST_F(StartupScreens, PersonalLinesAreCentredAboveTheLogo)
     EXPECT_NEAR((lo + hi) / 2.0, 400.0, 3.0);
 }
 
+// The countdown fills both marks of "##" in either text form; a wide text
+// once kept the second one ("21# seconds").
+TEST_F(StartupScreens, DemoCountdownFillsBothMarksInEveryTextForm)
+{
+    struct {
+        U32 language;
+        int seconds;
+        const char* text;
+    } const cases[] = {
+        {0, 21, "Demonstration mode in 21 seconds"},
+        {0, 5, "Demonstration mode in  5 seconds"},
+        {26, 21, "Demonstration mode in 21 seconds"},
+        {26, 5, "Demonstration mode in  5 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language << ", " << c.seconds << " s");
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, c.language, P_NORMAL);
+        const bool wide = c.language == 26;
+        U_WSTRING_vSetUnicodeLanguage(wide ? TRUE : FALSE);
+        char got[256] = {};
+        T_STARTUP_vFormatDemoCountdown(c.seconds, got, sizeof got);
+        char want[256] = {};
+        U_WSTRING_vAscii2Unicode(want, c.text, 0, wide ? TRUE : FALSE);
+        const size_t n = wide ? 2 * strlen(c.text) + 2 : strlen(c.text) + 1;
+        EXPECT_EQ(memcmp(got, want, n), 0);
+    }
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+}
+
 TEST_F(StartupScreens, FinishedWarningIsTheBackgroundAlone)
 {
     Init(false);

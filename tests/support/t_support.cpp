@@ -20,12 +20,13 @@ void RemoveTree(const std::string& path)
     std::filesystem::remove_all(path, ec);
 }
 
-std::string SourceDir(const char* file)
+std::string SourceFile(const char* pcFile)
 {
-    std::string path = file;
-    if (!path.empty() && path[0] != '/')
-        path = std::string(TARROW_BUILD_DIR) + "/" + path;
-    return path.substr(0, path.find_last_of('/'));
+    std::string file = pcFile;
+    if (!file.empty() && file[0] == '/')
+        return file;
+    const size_t at = file.find("tests/");
+    return at == std::string::npos ? file : std::string(TARROW_SOURCE_ROOT "/") + file.substr(at);
 }
 
 int ScaledMs(int ms)

@@ -8,10 +8,9 @@ namespace tsupport {
 std::string MakeTempDir(const std::string& tag);
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
-// The folder of a source file as __FILE__ names it. A compiler cache may hand
-// the compiler paths relative to the build tree, so a relative name is taken
-// from there.
-std::string SourceDir(const char* file);
+// A test source's own path as an absolute one: a compiler cache may hand the
+// compiler relative paths, so __FILE__ alone does not find files beside it.
+std::string SourceFile(const char* pcFile);
 
 // A limit on how long a test waits for the code under test, scaled by the
 // environment's TARROW_TEST_TIME_SCALE (a factor, 1 when unset; raise it on a

@@ -531,6 +531,61 @@ class Defects(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<I", data, h.body + 2)[0], 70000)
         self.assertEqual(h.length, 2 + 4 + 70000 + 8)
 
+    def test_attribute_position_past_the_types_list(self):
+        data, facts, _ = self.card("attr-position-unknown")
+        boylat = TABLES.row("BOYLAT")
+        known = len(TABLES.obj_attrs[boylat])
+        self.assertGreater(len(facts["defects"]), 0)
+        for d in facts["defects"]:
+            h = Head(data, d["address"])
+            self.assertEqual((h.type, d["s57"], d["position"]), (18, boylat, known))
+            masks = {t: (m1, m2) for t, m1, m2 in
+                     (struct.unpack_from("<BII", data, p) for p in range(h.body + 19, h.next, 9))}
+            self.assertTrue(masks[boylat][0] & (1 << (31 - known)))
+        buoys = 0
+        for m in facts["maps"]:
+            for layer in m["layers"]:
+                want = [f for f in layer["features"] if f["kind"] != 19 and not f.get("deleted")
+                        and not f.get("skipped")]
+                got = [g for h in sub_chain(data, layer["first_feature"]) if h.valid for g in read_features(data, h)]
+                for g, f in zip(got, want):
+                    if g["s57"] != boylat:
+                        continue
+                    # The known values, then the unknown position's word.
+                    buoys += 1
+                    self.assertEqual(f["unknown_position"], known)
+                    self.assertEqual(struct.unpack_from("<H", g["attr"], len(g["attr"]) - 2)[0], 0xBEEF)
+                    self.assertEqual(decode_attr_list(g["attr"][:-2], f["attrs"]), expected_values(f["attrs"]))
+        self.assertGreater(buoys, 3)
+
+    def test_attribute_length_past_the_record(self):
+        data, facts, d = self.card("attr-past-record")
+        h = Head(data, d["address"])
+        self.assertEqual((h.type, h.length, data[h.body]), (40, d["record_length"], TABLES.row("HRBFAC")))
+        length = data[h.body + 2] if h.width == 1 else struct.unpack_from("<H", data, h.body + 2)[0]
+        self.assertEqual(length, d["attribute_length"])
+        self.assertEqual(h.body + 2 + h.width + length, h.next + 1)
+        port = [l for l in facts["maps"][0]["layers"] if l["code"] == 104][0]
+        self.assertTrue(port["features"][0]["skipped"])
+        self.assertEqual(port["feature_count"], 0)
+
+    def test_greek_and_cyrillic_slots_lack_numbers_they_cover(self):
+        data, facts, d = self.card("text-fallback")
+        h = Head(data, d["address"])
+        codes = [struct.unpack_from("<2sB", data, h.body + 7 * i) for i in range(h.length // 7)]
+        self.assertEqual(codes, [(b"EN", 0), (b"IT", 1), (b"EL", 1), (b"RU", 1)])
+        langs = {l["code"]: l for l in facts["languages"]}
+        english = langs["EN"]["texts"]
+        for code in ("EL", "RU"):
+            lang = langs[code]
+            block = lang["blocks"][0]
+            covered = {str(n) for n in range(block["min"], block["max"] + 1)}
+            self.assertEqual(set(lang["texts"]) | set(lang["fallback"]), covered, code)
+            self.assertFalse(set(lang["texts"]) & set(lang["fallback"]), code)
+            for n, text in lang["fallback"].items():
+                self.assertEqual(text, english[n])
+        self.assertEqual(langs["EL"]["texts"]["9"], "\u039b\u03b9\u03bc\u03ac\u03bd\u03b9 \u03b4\u03bf\u03ba\u03b9\u03bc\u03ae\u03c2")
+
     def test_run_without_end(self):
         data, facts, d = self.card("run-unterminated")
         self.assertEqual(d["file_end"], len(data))

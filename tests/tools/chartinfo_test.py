@@ -35,6 +35,12 @@ def info(card, position, radius, language, *more):
     return p.returncode, p.stdout.decode("utf-8").splitlines()
 
 
+def info_err(card, position, radius, language, *more):
+    p = subprocess.run([CHARTINFO, card, position, str(radius), str(language)] + list(more),
+                       capture_output=True, timeout=60)
+    return p.returncode, p.stdout.decode("utf-8").splitlines(), p.stderr.decode("utf-8")
+
+
 @unittest.skipUnless(CHARTINFO and os.path.exists(CHARTINFO), "CHARTINFO not set")
 class ChartInfo(unittest.TestCase):
     @classmethod
@@ -91,6 +97,56 @@ class ChartInfo(unittest.TestCase):
         self.assertNotEqual(rc, 0)
         rc, _ = info(self.card, "0,0", 1, 0, "--metres")
         self.assertNotEqual(rc, 0)
+        folder = os.path.dirname(self.card)
+        rc, lines, err = info_err(folder, "50,1", 1, 0)
+        self.assertEqual((rc, lines), (1, []))
+        self.assertIn("cannot read %s" % folder, err)
+
+    def test_a_name_the_italian_texts_lack_comes_in_english(self):
+        f = self.facts["objtext"]["alone"]
+        rc, lines = info(self.card, "%d,%d" % tuple(f["point"]), 0.05, 4, "--metres")
+        self.assertEqual(rc, 0)
+        self.assertEqual(lines[0].split(": ", 1)[1], 'Segnalamento diurno verde "Old Lighthouse".')
+
+
+@unittest.skipUnless(CHARTINFO and os.path.exists(CHARTINFO), "CHARTINFO not set")
+class ChartInfoViews(unittest.TestCase):
+    def card(self, **options):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        paths, facts = chartcard.write_folder(tmp.name, TABLES, **options)
+        return paths[0], facts
+
+    def test_a_fine_map_is_searched_at_a_zoom_level_its_objects_show_at(self):
+        card, facts = self.card(maps=4)
+        fine = facts["maps"][2]
+        self.assertEqual(fine["resx"], 16384)
+        sounding = [f for layer in fine["layers"] for f in layer["features"] if f["kind"] == 44][0]
+        at = "%d,%d" % (sounding["x"], sounding["y"])
+        rc, lines, err = info_err(card, at, 0.3, 0, "--metres")
+        self.assertEqual(rc, 0, err)
+        self.assertTrue(any(l.startswith("point layer=140 SOUNDG distance=0.000 NM: ") for l in lines), lines)
+        # At one card unit a pixel the view's zoom level is -1 and hides every object.
+        rc, lines, err = info_err(card, at, 0.3, 0, "--metres", "--zoom", "14")
+        self.assertEqual((rc, lines), (0, []))
+        self.assertIn("no chart object within 0.3 NM (map 2, zoom level -1)", err)
+
+    def test_no_map_holding_the_position_is_said(self):
+        card, facts = self.card(maps=4)
+        rc, lines, err = info_err(card, "0,0", 1, 0, "--metres")
+        self.assertEqual((rc, lines), (1, []))
+        self.assertIn("no map holds the position", err)
+        rc, lines, err = info_err(card, "1055000,6055000", 1, 0, "--metres", "--map", "3")
+        self.assertEqual((rc, lines), (1, []))
+        self.assertIn("that map does not hold the position", err)
+
+    def test_an_unknown_attribute_position_leaves_only_that_value_out(self):
+        card, facts = self.card(objtext=True, defects=["attr-position-unknown"])
+        rc, lines, err = info_err(card, "%d,%d" % HARBOUR, 0.3, 0, "--metres")
+        self.assertEqual(rc, 2)
+        self.assertEqual(lines[0], BUOY)
+        self.assertTrue(any(l.startswith("area layer=") and "DEPARE" in l for l in lines), lines)
+        self.assertIn("left out 1 unreadable attribute value", err)
 
 
 if __name__ == "__main__":

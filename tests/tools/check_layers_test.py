@@ -62,6 +62,26 @@ class CheckLayers(unittest.TestCase):
                 self.assertIn(where, out)
                 self.assertIn(what, out)
 
+    def test_key_literals_only_in_the_registry(self):
+        cases = [
+            ('src/ui/u_k.cpp', 'U32 k = FOURCC("SNS1");\n', 'src/ui/u_k.cpp:1:', 'FOURCC("SNS1")'),
+            ('src/u_top.cpp', '\n  {FOURCC ( "ISA1" ), 0},\n', 'src/u_top.cpp:2:', 'FOURCC("ISA1")'),
+            ('src/core/h_other.h', 'constexpr auto k = FOURCC("CCST");\n', 'src/core/h_other.h:1:', 'FOURCC("CCST")'),
+        ]
+        for path, text, where, what in cases:
+            with self.subTest(path=path):
+                code, out = run(self.base(**{path: text}))
+                self.assertEqual(code, 1, out)
+                self.assertIn(where, out)
+                self.assertIn(what, out)
+                self.assertIn('src/core/h_items.h', out)
+        allowed = {
+            'src/core/h_items.h': '#define ROW(k) constexpr FOURCHARID FCID_##k = FOURCC(#k);\nX(FOURCC("ISOG"))\n',
+            'src/ui/u_ok.cpp': 'U32 k = FCID_SNS1; // not FOURCC("SNS1")\nconstexpr F FOURCC(const char (&s)[5]);\n',
+        }
+        code, out = run(self.base(**allowed))
+        self.assertEqual(code, 0, out)
+
     def test_a_lower_library_not_named_is_refused(self):
         m = GOOD_MAP.replace('ui: kernel core', 'ui: core')
         code, out = run(self.base(**{'src/LAYERS': m}))

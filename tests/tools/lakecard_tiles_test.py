@@ -211,6 +211,16 @@ class Defects(unittest.TestCase):
         folder = write("--defect", "tile-per-rec-65")
         self.assertEqual(2, trailer(read(folder + "mn10A.bin"))[2])
 
+    def test_per_rec_65_in_the_last_subfile_only(self):
+        folder = write("--last-letter", "B", "--defect", "tile-per-rec-65-last-letter")
+        self.assertEqual(2, trailer(read(folder + "mn11A.bin"))[2])
+        self.assertEqual(65, trailer(read(folder + "mn11B.bin"))[2])
+        self.assertEqual(2, trailer(read(folder + "mn10B.bin"))[2])
+        scenic = write("--scenic", "--last-letter", "B", "--defect", "tile-per-rec-65-last-letter")
+        for name in sorted(os.listdir(scenic)):
+            if name.endswith(("A.bin", "B.bin")) and name[2:-5].isdigit():
+                self.assertEqual(65 if name.endswith("B.bin") else 32, trailer(read(scenic + name))[2], name)
+
     def test_record_defects_touch_cell_0_only(self):
         size = 54 + 1024 + 64 * 64
         cases = {"tile-lzo-garbage": None, "tile-rle-long": size + 1, "tile-rle-short": size - 1}

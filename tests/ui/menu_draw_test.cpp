@@ -50,8 +50,8 @@ void Nothing() {}
 
 std::string ReferencePath(const std::string& name)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
 class MenuDraw : public ::testing::Test {

@@ -397,8 +397,11 @@ TEST_F(LanguageModeTest, OnlyTheOtherSetsEnglishAsks)
         // Texts in the language just chosen, not the one left.
         EXPECT_EQ(box->pTitle, (*c.title)[c.to]);
         EXPECT_NE(box->pLeftChoice, nullptr);
+        // No (left, and EXIT) cancels; Yes (right) wipes and restarts.
+        EXPECT_EQ(box->pNo, T_MENU_vCancelLanguageModeChange);
+        EXPECT_EQ(box->pYes, T_MENU_vConfirmLanguageModeChange);
         // Answer it, or the flag would keep the next case from asking.
-        box->pYes();
+        box->pNo();
         Pump();
     }
 }
@@ -438,8 +441,8 @@ TEST_F(LanguageModeTest, CancelGoesBackToTheLanguageBefore)
         const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
         ASSERT_NE(box, nullptr);
         (void)keystest::Signalled(SEMA_KEYCLICK_GOOD);
-        // EXIT and the right choice ("No") both run the box's pYes.
-        box->pYes();
+        // EXIT and the left choice ("No") both run the box's pNo.
+        box->pNo();
         EXPECT_TRUE(keystest::Signalled(SEMA_KEYCLICK_GOOD));
         EXPECT_EQ(Get("SLNG"), c.restored);
         EXPECT_EQ(Get("SLNS"), c.set);
@@ -449,7 +452,7 @@ TEST_F(LanguageModeTest, CancelGoesBackToTheLanguageBefore)
         // The question can be asked again.
         SetLanguage(c.to);
         EXPECT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
-        T_MESSAGEBOX_pHeadConf()->pYes();
+        T_MESSAGEBOX_pHeadConf()->pNo();
         Pump();
     }
 }
@@ -467,8 +470,8 @@ TEST_F(LanguageModeTest, ConfirmSwitchesTheSetAndAsksTheNavigationTaskToWipe)
         SetLanguage(set == 0 ? LANGUAGE_ENGLISH_UNICODE : LANGUAGE_ENGLISH);
         const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
         ASSERT_NE(box, nullptr);
-        // The left choice ("Yes") is the box's pNo.
-        box->pNo();
+        // The right choice ("Yes") is the box's pYes.
+        box->pYes();
         EXPECT_EQ(Get("SLNS"), 1 - set);
         BOOLEAN sdbv = FALSE;
         DB_ATTRIBUTES attr{};
@@ -496,7 +499,7 @@ TEST_F(LanguageModeTest, ConfirmWithoutNavigationTaskStillSwitchesTheSet)
     Start(0, 21);
     SetLanguage(LANGUAGE_ENGLISH_UNICODE);
     ASSERT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
-    T_MESSAGEBOX_pHeadConf()->pNo();
+    T_MESSAGEBOX_pHeadConf()->pYes();
     EXPECT_EQ(Get("SLNS"), 1u);
     EXPECT_TRUE(keystest::Drain(M_NAV).empty());
 }

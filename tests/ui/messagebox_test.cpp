@@ -12,6 +12,7 @@
 #include "core/h_items.h"
 #include "core/u_wstring.h"
 #include "graphics/g_bitmap.h"
+#include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
@@ -131,10 +132,10 @@ TEST_F(MessageBox, AnswersByKindAndKey)
         {CancelOnly, KEY_CURSOR, CURSOR_EAST, 0, 0, false, true, true},
         {CancelOnly, KEY_EXIT, CURSOR_UP, 0, 1, false, false, false},
         {CancelOnly, KEY_CURSOR, CURSOR_WEST, 0, 1, false, false, false},
-        // Yes on the left, No on the right; EXIT still answers No.
+        // No on the left and Yes on the right, as everywhere; EXIT answers No.
         {LanguageWarning, KEY_EXIT, CURSOR_UP, 0, 1, false, false, false},
-        {LanguageWarning, KEY_CURSOR, CURSOR_EAST, 0, 1, false, false, false},
-        {LanguageWarning, KEY_CURSOR, CURSOR_WEST, 1, 0, false, false, false},
+        {LanguageWarning, KEY_CURSOR, CURSOR_EAST, 1, 0, false, false, false},
+        {LanguageWarning, KEY_CURSOR, CURSOR_WEST, 0, 1, false, false, false},
         {Basic, KEY_CURSOR, CURSOR_WEST, 0, 0, false, true, true},
     };
     for (const Case& c : cases) {
@@ -172,14 +173,40 @@ TEST_F(MessageBox, AnswersByKindAndKey)
     }
 }
 
-TEST_F(MessageBox, LanguageWarningShowsYesLeftAndNoRight)
+TEST_F(MessageBox, LanguageWarningShowsNoLeftAndYesRight)
 {
     T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle("Asian Mode", "Change?", No, Yes, TRUE, 0);
     const MESSAGEBOX_CONF_NODE* n = T_MESSAGEBOX_pHeadConf();
     ASSERT_NE(n, nullptr);
     EXPECT_STREQ(n->pTitle, "Asian Mode");
-    EXPECT_STREQ(n->pLeftChoice, "Yes");
-    EXPECT_STREQ(n->pRightChoice, "No");
+    EXPECT_STREQ(n->pLeftChoice, "No");
+    EXPECT_STREQ(n->pRightChoice, "Yes");
+}
+
+// Drawn with the title every confirmation carries, the warning is pixel for
+// pixel a titled confirmation: its No and Yes sit where they sit everywhere.
+TEST_F(MessageBox, LanguageWarningLooksLikeEveryOtherConfirmation)
+{
+    const char* statement = "WARNING: Changing language mode will delete all waypoints, routes, and tracks.";
+    BITMAP* plain = G_BUFFERS_pCreateFullScreenBitmap();
+    G_BMP_vSet(plain, 0);
+    G_BMP_vSet(bmp, 0);
+    T_MESSAGEBOX_vSetupConfMessageWithTitle(statement, No, Yes, TRUE, 0);
+    const char* confirm = T_MESSAGEBOX_pHeadConf()->pTitle;
+    WINDOW_SPECIFICATION w = {};
+    T_MESSAGEBOX_vDrawMessageBoxLayer(plain, &w);
+    tmessagebox::ResetState();
+    T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle(confirm, statement, No, Yes, TRUE, 0);
+    Draw();
+    size_t differ = 0, drawn = 0;
+    for (S32 y = 0; y < 480; y++)
+        for (S32 x = 0; x < 800; x++) {
+            differ += *G_BITMAP_pcolLogical(bmp, x, y) != *G_BITMAP_pcolLogical(plain, x, y);
+            drawn += *G_BITMAP_pcolLogical(plain, x, y) != 0;
+        }
+    G_BUFFERS_vFreeFullScreenBitmap(plain);
+    EXPECT_GT(drawn, 10000u);
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(MessageBox, OneBoxAtATimeInArrivalOrderWithKeysWhileShown)

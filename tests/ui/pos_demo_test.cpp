@@ -399,8 +399,8 @@ protected:
     static COLOR Pal(U32 i) { return gCOLOR_pcolColorTable[i]; }
     static std::string ReferencePath(const std::string& name)
     {
-        const std::string here = tsupport::SourceDir(__FILE__);
-        return here + "/golden/" + name + ".png";
+        std::string here = tsupport::SourceFile(__FILE__);
+        return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
     }
     std::vector<png_byte> Rgb() const
     {

@@ -291,6 +291,19 @@ protected:
     std::vector<TASK> running;
 };
 
+// The view task's start, before any run-system message or key, leaves the
+// review's three thumbnail slots ready for the memory-card task to fill.
+TEST_F(Scenario, ViewTaskStartPreparesTheReviewSlots)
+{
+    const treview::Slot* slots = treview::s_review.slots;
+    ASSERT_NE(slots, nullptr) << "no slots after the start";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(slots[i].h.eType, THUMBNAIL_NONE) << i;
+        EXPECT_EQ(slots[i].h.snapshot, &slots[i].data) << i;
+        EXPECT_EQ(slots[i].h.recording, &slots[i].rec) << i;
+    }
+}
+
 TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
 {
     Register(CHART_VIEW_PRIORITY, kChartColour);

@@ -68,8 +68,8 @@ std::vector<png_byte> DrawMenus()
 // Compares with golden/<name>.png; TARROW_REGEN_GOLDEN=1 rewrites it instead.
 void ExpectMatchesReference(const std::string& name, std::vector<png_byte> got)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    std::string path = here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {

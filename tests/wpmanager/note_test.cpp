@@ -1,4 +1,7 @@
 // Timed notes: the countdown on the one-second tick and early removal.
+#include <atomic>
+#include <thread>
+
 #include "wpmanager/wpm_support.h"
 
 namespace {
@@ -44,6 +47,41 @@ TEST_F(NoteTest, NoteAfterAnEarlyRemovalGetsItsWholeCountdown)
         T_NAV_vHandleUpdateNAVUITimer();
     T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout("second", 2);
     EXPECT_EQ(TicksToGo(70000), 3);
+}
+
+// Notes come from the menu and message-box tasks while the navigation task
+// ticks and the view task draws: every copy a reader takes is one whole
+// record (its text names its countdown), and a note set last still gets its
+// whole countdown.
+TEST_F(NoteTest, NotesSetWhileTheTickCountsAndTheViewDraws)
+{
+    static const char* const kTexts[] = {"2", "3", "4", "5", "6", "7", "8", "9"};
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            POPUP_ALARMWINDOW copy;
+            if (T_NAV_GROUP_bCopyAlarmWindow(&copy) && copy.nUINoteCountdown != (U32)(copy.pStrMessage[0] - '0'))
+                torn++;
+        }
+    });
+    std::thread ticker([&] {
+        while (!stop.load())
+            T_NAV_vHandleUpdateNAVUITimer();
+    });
+    for (int i = 0; i < 20000; i++) {
+        const U32 n = 2 + (U32)i % 8;
+        if (i % 2 == 0)
+            T_NAV_GROUP_vSetNavUIRawNoteWithTimeout(kTexts[n - 2], n);
+        else
+            T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout(kTexts[n - 2], n);
+    }
+    stop = true;
+    ticker.join();
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    T_NAV_GROUP_vSetNavUIRawNoteWithTimeout("3", 3);
+    EXPECT_EQ(TicksToGo(20), 4);
 }
 
 TEST_F(NoteTest, SecondNoteReplacesTheFirst)

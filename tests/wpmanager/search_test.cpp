@@ -274,6 +274,8 @@ TEST_F(SearchTest, MatchRulesOfEachKind)
 
 // ---- the walk ----
 
+// Crab is linked four times (Harbour, twice in Trip, Reef): it is listed once,
+// where the walk meets it first.
 TEST_F(SearchTest, EmptyNameListsTheWholeTreeInWalkOrderWithParents)
 {
     BuildTree();
@@ -284,16 +286,13 @@ TEST_F(SearchTest, EmptyNameListsTheWholeTreeInWalkOrderWithParents)
                              {crab, harbour, root},
                              {abbey, harbour, root},
                              {trip, harbour, root},
-                             {crab, trip, harbour},
                              {lab2, trip, harbour},
-                             {crab, trip, harbour},
                              {reef, root, none},
-                             {crab, reef, root},
                              {deep, reef, root},
                              {zulu, deep, reef},
                              {aab, deep, reef},
                          }));
-    EXPECT_EQ(T_NAV_GROUP_pSearchState()->u16SearchResultListCount, 12);
+    EXPECT_EQ(T_NAV_GROUP_pSearchState()->u16SearchResultListCount, 9);
     EXPECT_EQ(Page().eMode, MODE_SEARCH);
     EXPECT_EQ(Page().eInputState, STATE_ITEM_LIST);
     EXPECT_STREQ(Page().strLowSelectionBarText, "Done");
@@ -320,23 +319,20 @@ TEST_F(SearchTest, EachKindFindsItsItems)
     H_DATABASE_bUpdateValueU32(FCID_SIDF, 1, P_NORMAL);
     const Case cases[] = {
         {"name ab", SEARCHBY_NAME, with([](SEARCHBYMODE& d) { strcpy(d.sName, "ab"); }),
-         {crab, abbey, crab, lab2, crab, crab, aab}},
-        {"date", SEARCHBY_DATE, with([](SEARCHBYMODE& d) { strcpy(d.sDateTime, "05.06.24"); }),
-         {crab, crab, crab, crab}},
+         {crab, abbey, lab2, aab}},
+        {"date", SEARCHBY_DATE, with([](SEARCHBYMODE& d) { strcpy(d.sDateTime, "05.06.24"); }), {crab}},
         // Waypoints from 2 NM on; a route's points lie beyond any distance.
-        {"distance 2..", SEARCHBY_DISTANCE, with([](SEARCHBYMODE& d) { d.fDistanceMin = 2; }),
-         {crab, crab, lab2, crab, crab}},
+        {"distance 2..", SEARCHBY_DISTANCE, with([](SEARCHBYMODE& d) { d.fDistanceMin = 2; }), {crab, lab2}},
         {"distance 1..5", SEARCHBY_DISTANCE,
          with([](SEARCHBYMODE& d) {
              d.fDistanceMin = 1;
              d.fDistanceMax = 5;
          }),
          {aab}},
-        {"icon", SEARCHBY_ICON, with([](SEARCHBYMODE& d) { d.u8Icon = 3; }), {crab, crab, crab, crab}},
-        {"Fish", SEARCHBY_ICON_CATEGORY, with([](SEARCHBYMODE& d) { d.u8IconCategory = 2; }),
-         {crab, crab, crab, crab}},
+        {"icon", SEARCHBY_ICON, with([](SEARCHBYMODE& d) { d.u8Icon = 3; }), {crab}},
+        {"Fish", SEARCHBY_ICON_CATEGORY, with([](SEARCHBYMODE& d) { d.u8IconCategory = 2; }), {crab}},
         {"All", SEARCHBY_ICON_CATEGORY, with([](SEARCHBYMODE& d) { d.u8IconCategory = 0; }),
-         {harbour, crab, abbey, trip, crab, lab2, crab, reef, crab, deep, zulu, aab}},
+         {harbour, crab, abbey, trip, lab2, reef, deep, zulu, aab}},
     };
     for (const Case& c : cases) {
         Search(c.mode, c.data);
@@ -370,7 +366,7 @@ TEST_F(SearchTest, TwoByteDateTextIsComparedWhole)
     Search(SEARCHBY_DATE, d);
     const std::string want = Wide("05.06.24");
     EXPECT_EQ(std::string(T_NAV_GROUP_pSearchState()->criterion.sDateTime, want.size()), want);
-    EXPECT_EQ(Ids(), (std::vector<U16>{crab, crab, crab, crab}));
+    EXPECT_EQ(Ids(), (std::vector<U16>{crab}));
     strcpy(d.sDateTime, "05.06.25");
     Search(SEARCHBY_DATE, d);
     EXPECT_TRUE(Ids().empty()) << "the year, past 12 bytes, still counts";
@@ -388,11 +384,7 @@ TEST_F(SearchTest, LoopingTreeIsWalkedOnce)
     T_NAV_pGetGroupSlot(Body(a, 0))->body.u16NextIndex = Body(a, 0); // and a body chain onto itself
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), a));
     ByName("");
-    EXPECT_EQ(Results(), (std::vector<Result>{{a, Root(), NAV_ID_NONE},
-                                              {w1, a, Root()},
-                                              {b, a, Root()},
-                                              {w2, b, a},
-                                              {a, b, a}}));
+    EXPECT_EQ(Results(), (std::vector<Result>{{a, Root(), NAV_ID_NONE}, {w1, a, Root()}, {b, a, Root()}, {w2, b, a}}));
     for (U32 i = 0; i < Page().u16ListCount; i++) {
         Highlight(i);
         T_NAV_GROUP_vGetRootPath();
@@ -418,7 +410,9 @@ TEST_F(SearchTest, DeepTreeIsWalkedWithoutRecursion)
     EXPECT_STREQ(Page().strGroupPath[GROUP_MGR_PATH_DEPTH - 1], "G1400") << "the lowest levels are kept";
 }
 
-TEST_F(SearchTest, WalkStopsAtThe3100thResult)
+// More links than the 3100-entry list holds, but each item once: the list
+// never fills, whatever the number of links.
+TEST_F(SearchTest, MoreLinksThanTheListHoldsListEachItemOnce)
 {
     std::vector<U16> items;
     for (int i = 0; i < 600; i++)
@@ -429,10 +423,10 @@ TEST_F(SearchTest, WalkStopsAtThe3100thResult)
     }
     const U16 g = PokeGroup("ALL", Root(), items);
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
-    ByName(""); // 1 + 600 + 50 * 51 = 3151 would match
-    EXPECT_EQ(Page().u16ListCount, GROUP_MGR_LIST_SIZE);
-    EXPECT_EQ(T_NAV_GROUP_pSearchState()->u16SearchResultListCount, GROUP_MGR_LIST_SIZE);
-    EXPECT_EQ(Page().au16ListIDs[GROUP_MGR_LIST_SIZE - 1], items[49]) << "the 49th route's last point";
+    ByName(""); // 1 + 600 + 50 * 51 = 3151 links
+    EXPECT_EQ(Page().u16ListCount, 1 + 600 + NAV_MAX_ROUTES);
+    EXPECT_EQ(T_NAV_GROUP_pSearchState()->u16SearchResultListCount, 1 + 600 + NAV_MAX_ROUTES);
+    EXPECT_EQ(Page().au16ListIDs[Page().u16ListCount - 1], items.back()) << "the last route, walked to the end";
 }
 
 TEST_F(SearchTest, KeysTypeANameAndEnterRunsTheSearch)
@@ -457,7 +451,7 @@ TEST_F(SearchTest, KeysTypeANameAndEnterRunsTheSearch)
     press(KEY_CURSOR, CURSOR_EAST);
     EXPECT_FALSE(Page().pPopupWindow->bActive);
     EXPECT_EQ(Page().eMode, MODE_SEARCH);
-    EXPECT_EQ(Ids(), (std::vector<U16>{harbour, crab, abbey, crab, lab2, crab, crab, aab}));
+    EXPECT_EQ(Ids(), (std::vector<U16>{harbour, crab, abbey, lab2, aab}));
 }
 
 // ---- path, jump, delete, leave ----
@@ -467,8 +461,7 @@ TEST_F(SearchTest, PathOfTheHighlightedResult)
     BuildTree();
     ByName("");
     const std::vector<std::vector<std::string>> want = {
-        {}, {"Harbour"}, {"Harbour"}, {"Harbour"}, {"Harbour", "Trip"}, {"Harbour", "Trip"},
-        {"Harbour", "Trip"}, {}, {"Reef"}, {"Reef"}, {"Reef", "Deep"}, {"Reef", "Deep"},
+        {}, {"Harbour"}, {"Harbour"}, {"Harbour"}, {"Harbour", "Trip"}, {}, {"Reef"}, {"Reef", "Deep"}, {"Reef", "Deep"},
     };
     ASSERT_EQ(Page().u16ListCount, want.size());
     for (U32 i = 0; i < want.size(); i++) {
@@ -516,29 +509,27 @@ TEST_F(SearchTest, DeletingAWaypointOfTheActiveRouteFoundInAGroupIsRefused)
 {
     BuildTree();
     Boat(0, 0);
-    ROUTE active = Rte("GO", {abbey, crab});
+    ROUTE active = Rte("GO", {abbey, crab, lab2});
     ASSERT_TRUE(T_NAV_bGoToRouteRecord(&active));
     Alarms();
     ByName("crab");
-    ASSERT_EQ(Results(), (std::vector<Result>{
-                             {crab, harbour, Root()}, {crab, trip, harbour}, {crab, trip, harbour}, {crab, reef, Root()}}));
+    ASSERT_EQ(Results(), (std::vector<Result>{{crab, harbour, Root()}}));
     Clicks();
     Highlight(0);
     T_NAV_GROUP_vSearchDelete();
     EXPECT_TRUE(Clicks().bad);
     EXPECT_EQ(Alarms(), (std::vector<std::string>{"Waypoint cannot be deleted because it is used in a route"}));
-    EXPECT_EQ(Page().u16ListCount, 4);
+    EXPECT_EQ(Page().u16ListCount, 1);
     EXPECT_EQ(T_NAV_pGetGroupSlot(Body(harbour, 0))->body.u16Item[0], crab);
 
-    // Found inside a route, the same waypoint leaves that route.
-    Highlight(2);
+    // Found inside a route, a waypoint of the active route leaves that route.
+    ByName("lab");
+    ASSERT_EQ(Results(), (std::vector<Result>{{lab2, trip, harbour}}));
     T_NAV_GROUP_vSearchDelete();
     EXPECT_TRUE(Clicks().good);
-    EXPECT_EQ(Results(), (std::vector<Result>{{crab, harbour, Root()}, {crab, trip, harbour}, {crab, reef, Root()}}));
+    EXPECT_TRUE(Results().empty());
     const ROUTE* r = T_NAV_pGetRoute(0);
-    EXPECT_EQ(std::vector<U16>(r->anWaypoint, r->anWaypoint + r->nCount), (std::vector<U16>{lab2, crab}));
-    EXPECT_EQ(Page().u16HighlightIndex, 0);
-    EXPECT_EQ(Path(), (std::vector<std::string>{"Harbour"}));
+    EXPECT_EQ(std::vector<U16>(r->anWaypoint, r->anWaypoint + r->nCount), (std::vector<U16>{crab, crab}));
 }
 
 TEST_F(SearchTest, DeletingWhatNavigationSteersByIsRefused)
@@ -573,15 +564,15 @@ TEST_F(SearchTest, DeleteAsksFirstAndUnlinksFromTheResultsParentOnly)
 {
     BuildTree();
     ByName("crab");
-    Highlight(3); // in Reef
+    ASSERT_EQ(Results(), (std::vector<Result>{{crab, harbour, Root()}}));
     T_NAV_GROUP_vSearchDeleteEX(0);
     EXPECT_EQ(Page().pfnNavConfYes, T_NAV_GROUP_vSearchDelete);
     T_NAV_GROUP_vNavConfYes();
-    EXPECT_EQ(Page().u16ListCount, 3);
-    T_NAV_GROUP_bEnterGroup(reef, NAV_ID_NONE);
-    EXPECT_EQ(List(), (std::vector<U16>{deep}));
+    EXPECT_EQ(Page().u16ListCount, 0);
     T_NAV_GROUP_bEnterGroup(harbour, NAV_ID_NONE);
-    EXPECT_EQ(List().size(), 3u) << "the other group keeps its link";
+    EXPECT_EQ(List(), (std::vector<U16>{abbey, trip}));
+    T_NAV_GROUP_bEnterGroup(reef, NAV_ID_NONE);
+    EXPECT_EQ(List(), (std::vector<U16>{crab, deep})) << "the other group keeps its link";
 }
 
 TEST_F(SearchTest, DeletingTheGroupAboveTheDefaultGroupResetsItToTheRoot)
@@ -607,10 +598,11 @@ TEST_F(SearchTest, AGroupLinkedTwiceKeepsItsParentWhenOneLinkGoes)
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(harbour, deep));
     const U16 parent = T_NAV_pGetGroupSlot(deep)->header.u16ParentIndex;
     ByName("Deep");
-    ASSERT_EQ(Results(), (std::vector<Result>{{deep, harbour, Root()}, {deep, reef, Root()}}));
+    ASSERT_EQ(Results(), (std::vector<Result>{{deep, harbour, Root()}}));
     T_NAV_GROUP_vSearchDelete();
     EXPECT_EQ(T_NAV_pGetGroupSlot(deep)->header.u16ParentIndex, parent);
     EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), deep) << "still reached from the root";
+    ByName("Deep");
     EXPECT_EQ(Results(), (std::vector<Result>{{deep, reef, Root()}}));
 }
 
@@ -619,7 +611,7 @@ TEST_F(SearchTest, LeavingTheSearchShowsTheRoot)
     BuildTree();
     T_NAV_GROUP_pSearchState()->eSearchbyFlag = SEARCHBY_DATE;
     ByName("ab");
-    Highlight(4);
+    Highlight(2);
     T_NAV_GROUP_vGetRootPath();
     const MSG_KEY_CHANGE exit = wpm::Key(KEY_EXIT);
     Page().eInputState = STATE_OPTIONS_MENU;

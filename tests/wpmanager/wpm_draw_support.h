@@ -166,8 +166,8 @@ protected:
     }
     void ExpectMatchesReference(const std::string& name) const
     {
-        const std::string here = tsupport::SourceDir(__FILE__);
-        const std::string path = here + "/golden/" + name + ".png";
+        std::string here = tsupport::SourceFile(__FILE__);
+        const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
         if (const char* dump = getenv("TARROW_WPM_DUMP"))
             Write(std::string(dump) + "/" + name + ".png");
         if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {

@@ -134,8 +134,8 @@ void Fill(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
 
 std::string ReferencePath(const std::string& name)
 {
-    const std::string here = tsupport::SourceDir(__FILE__);
-    return here + "/golden/" + name + ".png";
+    std::string here = tsupport::SourceFile(__FILE__);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
 }
 
 // Physical rows top first, RGB565 widened as a viewer shows it.

@@ -5,12 +5,14 @@ if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
   set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python interpreter of the build and the tests")
 endif()
 
-# The sanitizer builds are the test builds, built whole on every CI run: line
-# tables are all a sanitizer's report needs (-g1), and lld links the forty
-# test programs, each with most of the tree, in a fraction of the time.
+# The sanitizer builds are the test builds, built whole on every CI run:
+# -O1 runs the instrumented tests about twice as fast as -O0 and keeps the
+# sanitizers' stacks exact, line tables are all their reports need (-g1), and
+# lld links the forty test programs, each with most of the tree, in a fraction
+# of the time.
 if(TARROW_SANITIZE OR TARROW_TSAN)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-    add_compile_options(-g1)
+    add_compile_options(-O1 -g1)
   endif()
   find_program(TARROW_LLD ld.lld)
   if(TARROW_LLD)

@@ -92,7 +92,7 @@ void PtyRig::Write(int uart, const std::string& bytes)
 std::string PtyRig::Read(int uart, size_t n, int ms)
 {
     std::string out;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(tsupport::ScaledMs(ms));
     while (out.size() < n && std::chrono::steady_clock::now() < end) {
         struct pollfd p = {master_[uart], POLLIN, 0};
         if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {

@@ -83,17 +83,25 @@ TEST_F(WpmDupeScenario, RouteDuplicatedIntoAGroupAndAWaypointHidden)
     ASSERT_TRUE(run.WaitForOutput(text, 5000)) << "the group was not opened";
     Shot(unit, "2-paste-here");
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    const std::string noNote = unit.SettledPage();
     unit.Press(DKEY_CURSOR_RIGHT);
     snprintf(text, sizeof text, "waypoint manager: 1 items copied into %04X", (unsigned)group);
     ASSERT_TRUE(run.WaitForOutput(text, 8000)) << "nothing pasted";
     snprintf(text, sizeof text, "waypoint manager: group %04X lists 2 items", (unsigned)group);
     EXPECT_TRUE(run.WaitForOutput(text, 5000));
     Shot(unit, "3-pasted");
+    // The note "Total 1 items copied." across the top takes the next key:
+    // its corner back as it was before the paste, it has gone.
+    const auto corner = [](const std::string& page) {
+        return page.size() == kPageBytes ? page.substr((5 * 800 + 5) * 2, 2) : std::string();
+    };
+    EXPECT_TRUE(Poll([&] { return corner(unit.ShownPage()) == corner(noNote); }, 10000)) << "the copy note stayed";
 
     // Left: back in the root. EXIT, right: the options menu; down to
     // "Select Multiple and . . .", right into it, down five to "Hide".
+    const size_t left = run.Output().size();
     unit.Press(DKEY_CURSOR_LEFT);
-    EXPECT_TRUE(run.WaitForOutput("lists 5 items", 5000));
+    EXPECT_TRUE(run.WaitForOutputAfter(left, "lists 5 items", 5000)) << "not back in the root";
     unit.SettledPage();
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no options menu";

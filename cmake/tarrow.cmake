@@ -6,10 +6,10 @@ if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
 endif()
 
 # The sanitizer builds are the test builds, built whole on every CI run:
-# -O1 runs the instrumented tests about twice as fast as -O0 and keeps the
-# sanitizers' stacks exact, line tables are all their reports need (-g1), and
-# lld links the forty test programs, each with most of the tree, in a fraction
-# of the time.
+# the libraries at -O1 run the instrumented tests about twice as fast as -O0
+# and keep the sanitizers' stacks exact (tests/ builds its own sources at -O0),
+# line tables are all their reports need (-g1), and lld links the forty test
+# programs, each with most of the tree, in a fraction of the time.
 if(TARROW_SANITIZE OR TARROW_TSAN)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_options(-O1 -g1)

@@ -47,6 +47,17 @@ inline void SelectionKey(Unit& unit, DKEY key)
     unit.SettledPage();
 }
 
+// A note ("Total 1 items copied.") crosses the top of the screen for a few
+// seconds and takes the next key: TRUE once the page's top-left corner is as
+// on `without`, a page with no note.
+inline bool NoteGone(const Unit& unit, const std::string& without)
+{
+    const auto corner = [](const std::string& page) {
+        return page.size() == kPageBytes ? page.substr((5 * 800 + 5) * 2, 2) : std::string();
+    };
+    return Poll([&] { return corner(unit.ShownPage()) == corner(without); }, 10000);
+}
+
 // n presses of one key, each drawn before the next.
 inline void Keys(Unit& unit, DKEY key, int n)
 {

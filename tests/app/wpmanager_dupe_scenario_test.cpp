@@ -90,12 +90,7 @@ TEST_F(WpmDupeScenario, RouteDuplicatedIntoAGroupAndAWaypointHidden)
     snprintf(text, sizeof text, "waypoint manager: group %04X lists 2 items", (unsigned)group);
     EXPECT_TRUE(run.WaitForOutput(text, 5000));
     Shot(unit, "3-pasted");
-    // The note "Total 1 items copied." across the top takes the next key:
-    // its corner back as it was before the paste, it has gone.
-    const auto corner = [](const std::string& page) {
-        return page.size() == kPageBytes ? page.substr((5 * 800 + 5) * 2, 2) : std::string();
-    };
-    EXPECT_TRUE(Poll([&] { return corner(unit.ShownPage()) == corner(noNote); }, 10000)) << "the copy note stayed";
+    EXPECT_TRUE(NoteGone(unit, noNote)) << "the copy note stayed";
 
     // Left: back in the root. EXIT, right: the options menu; down to
     // "Select Multiple and . . .", right into it, down five to "Hide".

@@ -147,6 +147,7 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     Shot(unit, "3-selected");
 
     // EXIT to the lower bar, right: "Export Selected" asks; right is Yes.
+    const std::string noNote = unit.SettledPage();
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no confirmation";
     Shot(unit, "4-confirm");
@@ -175,11 +176,10 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     EXPECT_FALSE(access((dev + "/cards/slot0/TARROW/000.CT").c_str(), F_OK) == 0);
 
     // "Waypoint Settings", the Nav tab's entry after the manager's.
-    // The export's note may take the first EXIT.
+    // The export's note would take the first EXIT.
+    EXPECT_TRUE(NoteGone(unit, noNote)) << "the export's note stayed";
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
     unit.Press(DKEY_EXIT);
-    if (!run.WaitForOutput("waypoint manager: closed with garbage collection", 2000))
-        unit.Press(DKEY_EXIT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: closed with garbage collection", 5000));
     // The main menu opens again on its last tab, Nav.
     unit.SettledPage();

@@ -92,8 +92,9 @@ TEST_F(WpmSearchScenario, NameSearchThenZToA)
     // from its first row to the lower bar, up again to the upper bar, and
     // right: "Z to A".
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    const size_t left = run.Output().size();
     unit.Press(DKEY_EXIT);
-    EXPECT_TRUE(run.WaitForOutput("lists 10 items", 5000)) << "not back in the root";
+    EXPECT_TRUE(run.WaitForOutputAfter(left, "lists 10 items", 5000)) << "not back in the root";
     unit.SettledPage();
     Keys(unit, DKEY_CURSOR_UP, 2);
     const std::string atoz = unit.SettledPage();

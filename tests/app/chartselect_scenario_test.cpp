@@ -79,7 +79,7 @@ TEST_F(ChartSelectScenario, BaseLayerListsOpenFromTheMainMenuAndTheChoiceReaches
     Keep(unit, "3-row");
     // The menu takes a sideways key only half a second after an up or down
     // one: real time the unit's key rule asks for, not a wait for the unit.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    apptest::KeyGap(600);
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("T_CHART_SELECT_vSetupMenuBase; s_u32MaxLayersOnScreen", 5000));
     unit.SettledPage();
@@ -101,7 +101,7 @@ TEST_F(ChartSelectScenario, BaseLayerListsOpenFromTheMainMenuAndTheChoiceReaches
     // "Overlay Options" just above opens its sub-menu; its "Map Overlay" the
     // overlay lists: "OFF" and the two lakes.
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_UP));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the sideways rule
+    apptest::KeyGap(600); // the sideways rule
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no sub-menu";
     Keep(unit, "8-submenu");
     unit.Press(DKEY_CURSOR_RIGHT);

@@ -130,7 +130,12 @@ public:
         ev.type = EV_KEY;
         ev.code = DD_KEYBOARD_u16CodeOfIndex(key);
         ev.value = value;
+        const bool sideways = key == DKEY_CURSOR_LEFT || key == DKEY_CURSOR_RIGHT;
+        if (sideways && value == 1)
+            std::this_thread::sleep_until(otherKey_ + kSidewaysGap);
         ASSERT_EQ(write(fd_, &ev, sizeof ev), (ssize_t)sizeof ev);
+        if (!sideways && value == 0)
+            otherKey_ = Clock::now();
     }
 
     // A press long enough for the 25 ms key scan to see both edges (longer
@@ -159,7 +164,10 @@ public:
     {
         const std::string before = ShownPage();
         Press(key);
-        return Redrawn(before);
+        const bool drawn = Redrawn(before);
+        if (key != DKEY_CURSOR_LEFT && key != DKEY_CURSOR_RIGHT)
+            otherKey_ = Clock::now(); // the unit took the key before it drew
+        return drawn;
     }
 
     void CloseKeypad()
@@ -170,8 +178,14 @@ public:
     }
 
 private:
+    // A menu takes a sideways key only half a second after any other key (an
+    // up or down, the key that opened it): every sideways press follows the
+    // last other key's release, or the drawing that answered it, by this much.
+    static constexpr std::chrono::milliseconds kSidewaysGap{600};
+
     std::string root_, dev_;
     int fd_ = -1;
+    Clock::time_point otherKey_{};
 };
 
 // Real time the unit's own key rules ask between two keys (the menu takes a

@@ -1,3 +1,25 @@
+# The build's generators and the tests' fixture writers run on the Debian
+# interpreter scripts/install-deps provides, with the modules installed there;
+# a version manager's shim found first in PATH costs a second or more a run.
+if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python interpreter of the build and the tests")
+endif()
+
+# The sanitizer builds are the test builds, built whole on every CI run:
+# the libraries at -O1 run the instrumented tests about twice as fast as -O0
+# and keep the sanitizers' stacks exact (tests/ builds its own sources at -O0),
+# line tables are all their reports need (-g1), and lld links the forty test
+# programs, each with most of the tree, in a fraction of the time.
+if(TARROW_SANITIZE OR TARROW_TSAN)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-O1 -g1)
+  endif()
+  find_program(TARROW_LLD ld.lld)
+  if(TARROW_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # The libraries each library uses, read from the map src/LAYERS:
 # sets TARROW_USES_<lib> for every library listed, and TARROW_LAYERS to the
 # libraries in order, bottom first.
@@ -58,7 +80,26 @@ function(tarrow_add_tests sub)
   add_executable(test_${sub} ${srcs})
   target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(test_${sub} PRIVATE ${A_LIBS} tarrow_test_tables tarrow_testsupport GTest::gtest GTest::gmock)
-  gtest_discover_tests(test_${sub}
-    PROPERTIES ENVIRONMENT "TZ=UTC" LABELS "${sub};${A_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  tarrow_test_suites(test_${sub} LABELS ${sub} ${A_LABELS})
+endfunction()
+
+# tarrow_test_suites(<test program> LABELS label...)
+# Registers the program's GoogleTest suites with ctest, one entry per suite
+# (<program without test_>:<Suite>, TZ=UTC, the labels), listed after each link
+# by cmake/test_suites.py. A test sees the state the suite's earlier tests
+# left in the process, so each fixture sets up what it relies on.
+function(tarrow_test_suites target)
+  cmake_parse_arguments(A "" "" "LABELS" ${ARGN})
+  string(REGEX REPLACE "^test_" "" name ${target})
+  string(REPLACE ";" "," labels "${A_LABELS}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/test_suites.py --exe $<TARGET_FILE:${target}>
+            --out ${script} --name ${name} --labels "${labels}" --workdir ${CMAKE_CURRENT_BINARY_DIR}
+            --costs ${CMAKE_SOURCE_DIR}/tests/suite_costs.txt
+    VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include}
+    "if(EXISTS \"${script}\")\n  include(\"${script}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()

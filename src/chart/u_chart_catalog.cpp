@@ -96,7 +96,7 @@ const char* InternCacheId(const char* id)
         for (int s = 0; s < 2; ++s)
             for (int a = 0; a < 26; ++a)
                 for (int b = 0; b < 26; ++b)
-                    snprintf(table[s][a][b], 4, "%d%c%c", s, 'A' + a, 'A' + b);
+                    snprintf(table[s][a][b], 4, "%c%c%c", '0' + s, 'A' + a, 'A' + b);
     });
     if (id == nullptr || (id[0] != '0' && id[0] != '1') || id[1] < 'A' || id[1] > 'Z' || id[2] < 'A' || id[2] > 'Z')
         return nullptr;

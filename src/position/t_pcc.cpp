@@ -432,10 +432,10 @@ void T_PCC_vMain(void)
 BOOLEAN T_PCC_bSendAccessories(U8*)
 {
     std::string list;
-    for (int i = 1; i <= 30; i++) {
+    for (unsigned i = 1; i <= 30; i++) {
         char key[5], name[3];
-        snprintf(key, sizeof key, "XX%02d", i);
-        snprintf(name, sizeof name, "%02d", i);
+        snprintf(key, sizeof key, "XX%02u", i);
+        snprintf(name, sizeof name, "%02u", i);
         U32 v;
         if (FetchItem(H_ITEMS_KeyFromText(key), &v))
             list += (list.empty() ? "" : ",") + std::string(name);

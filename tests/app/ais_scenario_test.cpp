@@ -83,7 +83,7 @@ struct Pty {
 
 std::string Writer(const char* scenario)
 {
-    const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/ais_corpus.py feed --lat 50 --lon -1 --scenario " +
+    const std::string cmd = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/ais_corpus.py feed --lat 50 --lon -1 --scenario " +
                             std::string(scenario);
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
@@ -131,6 +131,7 @@ class AisScenario : public apptest::Scene {
 protected:
     std::atomic<long> clockOffset{0};
     std::atomic<bool> sendBoundaries{true}, stop{false};
+    std::atomic<int> quietRounds{0};
     std::thread feeder, aisFeeder;
     Pty gps, ais;
 
@@ -138,9 +139,9 @@ protected:
     {
         MakeScene("aisscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string map = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
+        const std::string map = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
         ASSERT_EQ(0, system(map.c_str()));
-        const std::string world = "python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --world --internal world.nv2 "
+        const std::string world = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/chartcard.py --world --internal world.nv2 "
                                   "--internal-root " +
                                   root + "/app " + root + "/worldcard >/dev/null";
         ASSERT_EQ(0, system(world.c_str()));
@@ -163,7 +164,8 @@ protected:
         {
             apptest::TarrowRun first(root, {"nodisclaimer", "notone", "quit_sec", "60"});
             ASSERT_TRUE(first.WaitForOutput("system state ", 30000));
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            ASSERT_TRUE(apptest::Poll([&] { return access((root + "/app/nvr_entries.dat").c_str(), F_OK) == 0; }, 30000))
+                << "the unit made no settings store";
             first.Signal(SIGTERM);
             ASSERT_EQ(2, first.Wait(10000).status);
         }
@@ -236,6 +238,8 @@ protected:
                 send(closing);
                 if (sendBoundaries)
                     send(boundaries);
+                else
+                    ++quietRounds;
             }
         });
     }
@@ -276,8 +280,10 @@ TEST_F(AisScenario, ShipsAroundTheBoatRedWhenClosingGreyAfter660SecondsOfSilence
     const size_t greyBefore = Count(page, Hull(G_AIS_LAW, G_AIS_GREY));
 
     // The boundary targets fall silent; the GPS clock runs on 660 s.
+    // Once the feed has sent two rounds without them, the unit has read their
+    // last reports (the port's bytes come in order).
     sendBoundaries = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(Poll([&] { return quietRounds >= 2; }, 20000));
     clockOffset = 660;
     EXPECT_TRUE(Poll(
         [&] {

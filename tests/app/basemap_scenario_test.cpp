@@ -34,10 +34,10 @@ protected:
     {
         MakeScene("basemapscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
+        const std::string cmd = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + "/app >/dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));
         // The unit's built-in world chart: the map the view choice takes where no card chart reaches.
-        const std::string world = "python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --world --internal world.nv2 "
+        const std::string world = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/chartcard.py --world --internal world.nv2 "
                                   "--internal-root " +
                                   root + "/app " + root + "/worldcard >/dev/null";
         ASSERT_EQ(0, system(world.c_str()));

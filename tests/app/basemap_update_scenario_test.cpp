@@ -40,7 +40,7 @@ protected:
     {
         MakeScene("bmupdatescene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py ";
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/zuzwriter.py ";
         ASSERT_EQ(0, system((py + root + "/app --segment-size 4096 >/dev/null").c_str()));
         ASSERT_EQ(0, system((py + dev + "/cards/slot0 --segment-size 16384 --part-minor 8 --build-number 124000 "
                                       ">/dev/null")
@@ -55,11 +55,11 @@ TEST_F(BaseMapUpdateScenario, NewerSetOnTheCardIsOfferedAndInstalled)
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
+    const std::string before = unit.ShownPage();
     ASSERT_TRUE(run.WaitForOutput("base map 8.124000 of /mnt/mmc0 offered", 30000));
-    // Let the box come up and take the keys.
-    Poll([] { return false; }, 2000);
-    unit.Press(DKEY_CURSOR_RIGHT); // Yes, replace
-    Poll([] { return false; }, 500);
+    // The box comes up and takes the keys; its answer opens the next one.
+    EXPECT_TRUE(unit.Redrawn(before)) << "no question on the screen";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "Yes, replace: no next question";
     unit.Press(DKEY_CURSOR_LEFT); // No, do not abort
     ASSERT_TRUE(run.WaitForOutput("base map update from /mnt/mmc0: 0", 30000));
     EXPECT_EQ(8u, DataVersion(root + "/app/zadadar.zuz"));

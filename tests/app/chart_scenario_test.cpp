@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         MakeScene("chartscene");
-        const std::string cmd = "python3 " TARROW_SOURCE_DIR "/tools/chartcard.py --presentation " + dev +
+        const std::string cmd = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/chartcard.py --presentation " + dev +
                                 "/cards/slot0 >/dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));
     }

@@ -30,7 +30,7 @@ protected:
     {
         MakeScene("csscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/";
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
         ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
         ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root +
                              "/app " + root + "/worldcard >/dev/null")
@@ -69,47 +69,48 @@ TEST_F(ChartSelectScenario, BaseLayerListsOpenFromTheMainMenuAndTheChoiceReaches
     // MENU twice (the chart view's express menu, then the main menu on its
     // Setup tab); the cartography tab is the next one to the left, and "Base
     // Layer" its second item.
-    unit.Press(DKEY_MENU);
-    unit.Press(DKEY_MENU);
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no express menu";
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no main menu";
     Keep(unit, "1-menu");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    unit.Press(DKEY_CURSOR_LEFT);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_LEFT));
     Keep(unit, "2-tab");
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_DOWN);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     Keep(unit, "3-row");
-    // The menu takes a sideways key only half a second after an up or down one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The menu takes a sideways key only half a second after an up or down
+    // one: real time the unit's key rule asks for, not a wait for the unit.
+    apptest::KeyGap(600);
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("T_CHART_SELECT_vSetupMenuBase; s_u32MaxLayersOnScreen", 5000));
+    unit.SettledPage();
     Keep(unit, "4-lakes");
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no layer list";
     Keep(unit, "5-layers");
-    unit.Press(DKEY_CURSOR_DOWN);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     unit.Press(DKEY_CURSOR_RIGHT);
     EXPECT_TRUE(run.WaitForOutput("index 3 layer type BT lake Lake001", 5000));
     // The chart task takes the new base up: it looks up the layer's cache id.
     EXPECT_TRUE(run.WaitForOutput("pCacheID 0AD", 5000));
     Keep(unit, "6-chosen");
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_EXIT);
+    unit.SettledPage();
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
     Keep(unit, "7-closed");
 
     // "Overlay Options" just above opens its sub-menu; its "Map Overlay" the
     // overlay lists: "OFF" and the two lakes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    unit.Press(DKEY_CURSOR_UP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    unit.Press(DKEY_CURSOR_RIGHT);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_UP));
+    apptest::KeyGap(600); // the sideways rule
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no sub-menu";
     Keep(unit, "8-submenu");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     unit.Press(DKEY_CURSOR_RIGHT);
     EXPECT_TRUE(run.WaitForOutput("T_CHART_SELECT_vSetupMenuOverlay; s_u32MaxLayersOnScreen = 10", 5000));
+    unit.SettledPage();
     Keep(unit, "9-overlay");
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    unit.Press(DKEY_CURSOR_DOWN);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no layer list";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     unit.Press(DKEY_CURSOR_RIGHT);
     EXPECT_TRUE(run.WaitForOutput("index 1 layer type BT lake Lake000", 5000));
     Keep(unit, "10-overlay-chosen");

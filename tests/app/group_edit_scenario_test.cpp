@@ -64,37 +64,31 @@ TEST_F(GroupEditScenario, NewGroupThenAddItemsKeepsTheGroupWithItsWaypointsOnFla
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: open in C000", 5000)) << "the manager did not open in the root";
 
     // EXIT to the lower bar; its menu: "New", then "Group".
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    unit.SettledPage();
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no lower bar menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no New menu";
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: new group form, name number 1", 5000));
     Shot(unit, "group-new-form");
 
     // Down twice to "Add Items": the group is made in the root and filled.
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_DOWN);
+    Keys(unit, DKEY_CURSOR_DOWN, 2);
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: new group C", 5000)) << "no group made";
     Shot(unit, "group-add-items");
     // A to Z: A HARBOUR, BUOY0..2, GP001 (highlighted); up through the buoys.
+    unit.SettledPage();
     for (int i = 0; i < 3; i++) {
-        unit.Press(DKEY_CURSOR_UP);
-        Pause(200);
-        unit.Press(DKEY_CURSOR_RIGHT);
-        Pause(300);
+        EXPECT_TRUE(unit.Step(DKEY_CURSOR_UP));
+        SelectionKey(unit, DKEY_CURSOR_RIGHT);
     }
     Shot(unit, "group-items-added");
     // EXIT to the lower bar, "Save GP001", EXIT closes the manager.
-    unit.Press(DKEY_EXIT);
-    Pause(200);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "not saved";
     unit.Press(DKEY_EXIT);
     EXPECT_TRUE(run.WaitForOutput("waypoint manager: closed with garbage collection", 5000));
-    Pause(500);
 
     StopUnit(run, unit);
 

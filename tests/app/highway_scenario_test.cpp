@@ -75,7 +75,7 @@ protected:
     {
         MakeScene("highwayscene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/";
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
         ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
         ASSERT_EQ(0, system((py + "lakecard.py --scenic " + dev + "/cards/slot0 >/dev/null").c_str()));
     }
@@ -94,29 +94,26 @@ TEST_F(HighwayScenario, ViewMenuReachesTheHighwayWithSkyCompassAndMark)
     ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
 
     // A mark a little north of the boat.
-    // UP held: the cursor runs north of the boat.
+    // UP held: the cursor runs north of the boat (half a second of running).
+    std::string shown = unit.SettledPage();
     unit.Edge(DKEY_CURSOR_UP, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     unit.Edge(DKEY_CURSOR_UP, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    unit.Press(DKEY_MARK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(unit.Redrawn(shown)) << "no cursor";
+    EXPECT_TRUE(unit.Step(DKEY_MARK)) << "no mark";
     Keep(unit.SettledPage(), "mark");
-    unit.Press(DKEY_EXIT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
     Keep(unit.SettledPage(), "chart");
 
-    // VIEW held opens the view-selection menu; its chart group lists the
-    // bird's-eye view second, after the chart view.
+    // VIEW held opens the view-selection menu (held until it shows); its
+    // chart group lists the bird's-eye view second, after the chart view.
+    shown = unit.SettledPage();
     unit.Edge(DKEY_VIEW, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_TRUE(Poll([&] { return unit.ShownPage() != shown; }, 10000)) << "VIEW held opened nothing";
     unit.Edge(DKEY_VIEW, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     Keep(unit.SettledPage(), "menu");
-    unit.Press(DKEY_CURSOR_RIGHT); // into the chart group
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    unit.Press(DKEY_CURSOR_DOWN);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "not into the chart group";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     Keep(unit.SettledPage(), "group");
     const size_t before = Occurrences(root, "update CVEW to 43");
     unit.Press(DKEY_CURSOR_RIGHT);

@@ -67,7 +67,7 @@ protected:
     {
         MakeScene("lakescene");
         ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
-        const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/";
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
         ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
         ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root + "/app " +
                              root + "/worldcard >/dev/null")
@@ -164,14 +164,17 @@ TEST_F(LakeOverlayScenario, TheLakesChartIsBlendedOverItsPictureWithTheChosenTra
     EXPECT_EQ(0.0, Share(page, pictureLand));
 
     // "Cvl Chart" tab (left of "Setup"), "Overlay Options", "Overlay Transparency" to 60.
+    // Each key once the menu has drawn what the one before did; a sideways
+    // key half a second after an up or down one, as the menu takes it.
+    DKEY previous = DKEY_MENU;
     for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_LEFT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN,
                    DKEY_CURSOR_RIGHT, DKEY_CURSOR_RIGHT, DKEY_CURSOR_RIGHT, DKEY_CURSOR_RIGHT, DKEY_CURSOR_RIGHT,
                    DKEY_CURSOR_RIGHT}) {
-        // The menu takes a key once it has drawn what the one before did.
-        unit.Press(k);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        unit.SettledPage();
-
+        if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
+            (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
+            apptest::KeyGap(600);
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
+        previous = k;
     }
     EXPECT_TRUE(Poll(
         [&] {

@@ -60,19 +60,19 @@ TEST_F(MobScenario, HeldGotoStoresTheMobWaypointAndShowsTheChart)
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
     ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
-    // GOTO held past the keyboard's long press (1.5 s); again while the
-    // receiver is still being found (no fix: no MOB).
+    // GOTO held past the keyboard's long press (1.5 s), until the record is
+    // on flash; again while the receiver is still being found (no fix: no MOB).
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 60000)) << "the GPS was never detected";
     std::string rec;
-    for (int attempt = 0; attempt < 6 && rec.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && rec.empty(); ++attempt) {
         unit.Edge(DKEY_GOTO, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-        unit.Edge(DKEY_GOTO, 0);
         Poll(
             [&] {
                 rec = MobRecord(root + "/app/wpts");
                 return !rec.empty();
             },
-            4000);
+            10000);
+        unit.Edge(DKEY_GOTO, 0);
     }
     ASSERT_FALSE(rec.empty()) << "no man-overboard record in wpts";
     EXPECT_NE(std::string::npos, rec.find("MOB")) << "named MOB";

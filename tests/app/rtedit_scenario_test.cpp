@@ -54,6 +54,7 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     // MENU, MENU, three tabs left to Nav, its second entry.
     OpenManager(unit);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: open in ", 5000)) << "the manager did not open";
+    unit.SettledPage();
 
     // EXIT to the lower bar; "Options", "New", two down to "New Route".
     Keys(unit, DKEY_EXIT, 1);
@@ -61,7 +62,6 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     Keys(unit, DKEY_CURSOR_DOWN, 2);
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: new route form RT002", 5000)) << "no form";
-    Pause(300);
     ShotPng(unit, "rtedit-new-route.png");
 
     // Two down to "Plan Route", right: the route exists, empty, and the list
@@ -70,10 +70,10 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     Keys(unit, DKEY_CURSOR_DOWN, 2);
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: route 8801 planned in C000", 5000)) << "not planned";
-    Pause(300);
+    unit.SettledPage();
     Keys(unit, DKEY_CURSOR_UP, 3);
     for (int i = 0; i < 3; i++) {
-        Keys(unit, DKEY_CURSOR_RIGHT, 1);
+        SelectionKey(unit, DKEY_CURSOR_RIGHT);
         if (i < 2)
             Keys(unit, DKEY_CURSOR_DOWN, 1);
     }
@@ -83,6 +83,7 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: route 8801 saved with 3 points", 5000)) << "not saved";
     EXPECT_TRUE(std::filesystem::exists(app + "/routes/1"));
+    unit.SettledPage();
 
     // Down into the list (B ROUTE first), four more to RT002; its menu, eight
     // down to "Info".
@@ -91,7 +92,6 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     Keys(unit, DKEY_CURSOR_DOWN, 8);
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: route information of 8801", 5000)) << "no information";
-    Pause(500);
     ShotPng(unit, "rtedit-route-info.png");
     Keys(unit, DKEY_EXIT, 1);
 

@@ -11,15 +11,9 @@
 #include <fstream>
 #include <iterator>
 
-namespace apptest {
+#include "support/t_support.h"
 
-namespace {
-void SleepMs(int ms)
-{
-    struct timespec ts = {0, ms * 1000000L};
-    nanosleep(&ts, nullptr);
-}
-} // namespace
+namespace apptest {
 
 TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder) : root_(root)
 {
@@ -68,12 +62,23 @@ std::string TarrowRun::ReadFile(const std::string& path) const
 
 bool TarrowRun::WaitForOutput(const std::string& text, int limitMs)
 {
-    for (int waited = 0; waited < limitMs; waited += 2) {
-        if (ReadFile(root_ + "/stdout").find(text) != std::string::npos)
-            return true;
-        SleepMs(2);
-    }
-    return false;
+    return tsupport::WaitUntil([&] { return ReadFile(root_ + "/stdout").find(text) != std::string::npos; }, limitMs,
+                               10);
+}
+
+bool TarrowRun::WaitForOutputAfter(size_t from, const std::string& text, int limitMs)
+{
+    return tsupport::WaitUntil(
+        [&] {
+            const std::string out = ReadFile(root_ + "/stdout");
+            return out.size() > from && out.find(text, from) != std::string::npos;
+        },
+        limitMs, 10);
+}
+
+std::string TarrowRun::Output() const
+{
+    return ReadFile(root_ + "/stdout");
 }
 
 void TarrowRun::Signal(int sig)
@@ -87,13 +92,9 @@ RunResult TarrowRun::Wait(int limitMs)
     RunResult r;
     int status = 0;
     pid_t got = 0;
-    for (int waited = 0; pid_ > 0 && waited < limitMs; waited += 2) {
-        got = waitpid(pid_, &status, WNOHANG);
-        if (got == pid_)
-            break;
-        SleepMs(2);
-    }
-    if (got == pid_) {
+    if (pid_ > 0)
+        tsupport::WaitUntil([&] { return got == pid_ || (got = waitpid(pid_, &status, WNOHANG)) == pid_; }, limitMs, 10);
+    if (pid_ > 0 && got == pid_) {
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         pid_ = -1;
     }

@@ -18,10 +18,15 @@ public:
     // a dev folder unless told otherwise) and TARROW_CWD=root/app.
     TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder = true);
     ~TarrowRun();
-    // Polls standard output (a few ms at a time) until it holds text.
+    // Polls standard output (every 10 ms) until it holds text; limitMs is
+    // scaled by TARROW_TEST_TIME_SCALE (support/t_support.h).
     bool WaitForOutput(const std::string& text, int limitMs = 10000);
+    // The same for text written after the first `from` bytes of standard output.
+    bool WaitForOutputAfter(size_t from, const std::string& text, int limitMs = 10000);
+    // Standard output so far.
+    std::string Output() const;
     void Signal(int sig);
-    // Waits for the end; a process still running after limitMs is killed.
+    // Waits for the end; a process still running after (scaled) limitMs is killed.
     RunResult Wait(int limitMs = 10000);
 
 private:

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_utils.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
@@ -44,16 +47,26 @@ namespace {
 class InstalledServices : public ::testing::Test {
 protected:
     std::string root;
+    std::set<std::string> before;
     void SetUp() override
     {
-        // The application root is read once per process: each test runs alone.
-        root = tsupport::MakeTempDir("services");
-        setenv("TARROW_CWD", root.c_str(), 1);
+        // The application root is read once per process (the program's own,
+        // app_env.cpp) and other suites share it: each test leaves it as found.
+        root = L_UTILS_cpGetPathnamePtr();
+        ASSERT_NE(root, "/usr/tarrow") << "the test program must not write the unit's own folder";
+        for (const auto& e : std::filesystem::directory_iterator(root))
+            before.insert(e.path().string());
         L_KERNEL_vInit();
         H_DATABASE_vInit();
         APP_vInstallServices();
     }
-    void TearDown() override { tsupport::RemoveTree(root); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(root, ec))
+            if (before.count(e.path().string()) == 0)
+                std::filesystem::remove_all(e.path(), ec);
+    }
 
     // The store loaded as the navigation task loads it at start, in a
     // running unit (records reach flash).
@@ -127,7 +140,7 @@ TEST_F(InstalledServices, AutoRangeFindsTheDestination)
 // The update question names the installed map with its data version.
 TEST_F(InstalledServices, BaseMapQuestionNamesTheInstalledVersion)
 {
-    const std::string py = "python3 " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + " --part-minor 7 >/dev/null";
+    const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/zuzwriter.py " + root + " --part-minor 7 >/dev/null";
     ASSERT_EQ(0, system(py.c_str()));
     tmessagebox::ResetState();
     T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1200, 1234, 8);

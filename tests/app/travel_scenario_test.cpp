@@ -164,22 +164,30 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
     // The receiver found: the navigation registrations have run.
     ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
 
-    // One step north and release: the cursor snaps onto ALPHA.
+    // One step north and release: once the navigation task has taken the
+    // release (it logs each cursor key), the cursor stops 600 ms later by the
+    // unit's clock and snaps onto ALPHA.
+    unit.SettledPage();
+    const size_t from = run.Output().size();
     unit.Press(DKEY_CURSOR_UP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(Poll(
+        [&] {
+            const std::string out = run.Output();
+            const size_t first = out.find("Get cursor message", from);
+            return first != std::string::npos && out.find("Get cursor message", first + 1) != std::string::npos;
+        },
+        10000))
+        << "the cursor key was not taken";
+    apptest::KeyGap(700);
     unit.SettledPage();
     // The express menu; up from the first entry wraps to the last: the
     // route under the cursor. Right folds the list onto the entry, opens its
     // choices on "Travel Forward", and runs it.
-    // Each key once the screen has settled from the one before.
-    unit.Press(DKEY_MENU);
-    unit.SettledPage();
-    unit.Press(DKEY_CURSOR_UP);
-    unit.SettledPage();
-    for (int i = 0; i < 3; i++) {
-        unit.Press(DKEY_CURSOR_RIGHT);
-        unit.SettledPage();
-    }
+    // Each key once the screen has shown what the one before did.
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no express menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_UP));
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "right " << i + 1 << " was not drawn";
     ASSERT_TRUE(run.WaitForOutput("T_NAV_vTravelMemoryRoute: start from waypoint 0", 5000))
         << "the express menu did not travel the route";
     EXPECT_TRUE(run.WaitForOutput("leg 1 toward ALPHA", 5000));

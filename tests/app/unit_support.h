@@ -28,14 +28,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kPageBytes = 800 * 480 * 2;
 
+// Checks pred every 5 ms until it holds; limitMs is scaled by
+// TARROW_TEST_TIME_SCALE.
 inline bool Poll(const std::function<bool()>& pred, int limitMs)
 {
-    for (auto end = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < end;) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, limitMs, 5);
 }
 
 // The device tree of a unit with no card: folders, keypad FIFO, beeper and
@@ -109,12 +106,14 @@ public:
                     last = now;
                     since = Clock::now();
                 }
-                return Clock::now() - since > std::chrono::milliseconds(300);
+                return Clock::now() - since > std::chrono::milliseconds(tsupport::ScaledMs(300));
             },
             5000);
         return last;
     }
 
+    // Once the unit's key thread holds the FIFO: the unit is starting, which
+    // under a sanitizer on a busy machine can take a while.
     bool OpenKeypad()
     {
         return Poll(
@@ -122,7 +121,7 @@ public:
                 fd_ = open((dev_ + "/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 return fd_ >= 0;
             },
-            5000);
+            60000);
     }
 
     void Edge(DKEY key, int value)
@@ -131,16 +130,44 @@ public:
         ev.type = EV_KEY;
         ev.code = DD_KEYBOARD_u16CodeOfIndex(key);
         ev.value = value;
+        const bool sideways = key == DKEY_CURSOR_LEFT || key == DKEY_CURSOR_RIGHT;
+        if (sideways && value == 1)
+            std::this_thread::sleep_until(otherKey_ + kSidewaysGap);
         ASSERT_EQ(write(fd_, &ev, sizeof ev), (ssize_t)sizeof ev);
+        if (!sideways && value == 0)
+            otherKey_ = Clock::now();
     }
 
-    // A press long enough for the 25 ms key scan to see both edges.
+    // A press long enough for the 25 ms key scan to see both edges (longer
+    // with TARROW_TEST_TIME_SCALE, for a machine where a scan can be late).
     void Press(DKEY key)
     {
         Edge(key, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        std::this_thread::sleep_for(std::chrono::milliseconds(tsupport::ScaledMs(80)));
         Edge(key, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        std::this_thread::sleep_for(std::chrono::milliseconds(tsupport::ScaledMs(80)));
+    }
+
+    // The page shown changes from `before` and then holds still: the unit
+    // has drawn its answer. FALSE when nothing changed within the limit.
+    bool Redrawn(const std::string& before, int limitMs = 10000) const
+    {
+        if (!Poll([&] { return ShownPage() != before; }, limitMs))
+            return false;
+        SettledPage();
+        return true;
+    }
+
+    // A key the unit answers on the screen: pressed, then its drawing
+    // awaited, so that the next key finds the window the key opened.
+    bool Step(DKEY key)
+    {
+        const std::string before = ShownPage();
+        Press(key);
+        const bool drawn = Redrawn(before);
+        if (key != DKEY_CURSOR_LEFT && key != DKEY_CURSOR_RIGHT)
+            otherKey_ = Clock::now(); // the unit took the key before it drew
+        return drawn;
     }
 
     void CloseKeypad()
@@ -151,9 +178,20 @@ public:
     }
 
 private:
+    // A menu takes a sideways key only half a second after any other key (an
+    // up or down, the key that opened it): every sideways press follows the
+    // last other key's release, or the drawing that answered it, by this much.
+    static constexpr std::chrono::milliseconds kSidewaysGap{600};
+
     std::string root_, dev_;
     int fd_ = -1;
+    Clock::time_point otherKey_{};
 };
+
+// Real time the unit's own key rules ask between two keys (the menu takes a
+// sideways key only half a second after an up or down one); never a wait for
+// the unit to answer, which Unit::Step and the log waits are.
+inline void KeyGap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The share of the pixels of a page (RGB565, little-endian) in one colour.
 inline double Share(const std::string& page, unsigned short colour)
@@ -164,14 +202,38 @@ inline double Share(const std::string& page, unsigned short colour)
     return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
 }
 
-// VIEW until the unit logs the chart view as current (at most 16 presses:
-// with a chart card or a lake card the bird's-eye views are in the round too).
+// VIEW until the unit logs the chart view as current (at most 16 views: with
+// a chart card or a lake card the bird's-eye views are in the round too).
+// The chart view is there once the receiver was found (the navigation's
+// registrations have run); each press waits for the view it brought, and a
+// press that left the view as it was is tried again.
 inline bool ToChartView(TarrowRun& run, Unit& unit)
 {
-    for (int i = 0; i < 16; ++i) {
+    if (!run.WaitForOutput("cleanUpCardScreens", 60000))
+        return false;
+    const std::string brought = "T_VIEW_vSetNextBackgroundLayer: update CVEW to ";
+    std::string last;
+    const auto end = Clock::now() + std::chrono::milliseconds(tsupport::ScaledMs(60000));
+    for (int views = 0; views < 16 && Clock::now() < end;) {
+        const size_t from = run.Output().size();
         unit.Press(DKEY_VIEW);
-        if (run.WaitForOutput("update CVEW to 39", 1000))
+        std::string view;
+        Poll(
+            [&] {
+                const std::string out = run.Output();
+                const size_t at = out.find(brought, from);
+                const size_t end = at == std::string::npos ? at : out.find("\r\n", at);
+                if (end == std::string::npos)
+                    return false;
+                view = out.substr(at + brought.size(), end - at - brought.size());
+                return true;
+            },
+            10000);
+        if (view == "39")
             return true;
+        if (view != last)
+            ++views;
+        last = view;
     }
     return false;
 }

@@ -46,35 +46,25 @@ TEST_F(WpEditScenario, NewWaypointAtTheBoatIsRenamedAndSaved)
     const std::set<std::string> before = SlotFiles();
 
     // EXIT to the lower bar, right opens "Options": "New", then "New Waypoint".
-    unit.Press(DKEY_EXIT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_DOWN);
-    Pause(300);
+    unit.SettledPage();
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no options menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no New menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: new waypoint form, counter 4", 5000)) << "no form";
     ShotPng(unit, "wpedit-new-waypoint.png");
 
     // Right: the character editor on the first letter; up steps W to X;
     // EXIT ends the editing.
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_UP);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no character editor";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_UP));
     ShotPng(unit, "wpedit-name-editor.png");
-    unit.Press(DKEY_EXIT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
     // Six rows down to Save, right saves.
-    for (int i = 0; i < 6; i++) {
-        unit.Press(DKEY_CURSOR_DOWN);
-        Pause(200);
-    }
+    Keys(unit, DKEY_CURSOR_DOWN, 6);
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: waypoint form saved (FFFF)", 5000)) << "not saved";
-    Pause(500);
     ShotPng(unit, "wpedit-saved.png");
 
     StopUnit(run, unit);

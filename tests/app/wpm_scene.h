@@ -37,15 +37,32 @@
 
 namespace apptest {
 
-inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// n presses of one key, each given time to be drawn.
-inline void Keys(Unit& unit, DKEY key, int n, int pauseMs = 250)
+// A key in a list of the selection mode: right marks or unmarks the row (and
+// under load the mark is at times drawn only with the next key), up and down
+// move; the screen settled after it. The selection itself is checked by
+// what the unit does with it.
+inline void SelectionKey(Unit& unit, DKEY key)
 {
-    for (int i = 0; i < n; i++) {
-        unit.Press(key);
-        Pause(pauseMs);
-    }
+    unit.Press(key);
+    unit.SettledPage();
+}
+
+// A note ("Total 1 items copied.") crosses the top of the screen for a few
+// seconds and takes the next key: TRUE once the page's top-left corner is as
+// on `without`, a page with no note.
+inline bool NoteGone(const Unit& unit, const std::string& without)
+{
+    const auto corner = [](const std::string& page) {
+        return page.size() == kPageBytes ? page.substr((5 * 800 + 5) * 2, 2) : std::string();
+    };
+    return Poll([&] { return corner(unit.ShownPage()) == corner(without); }, 10000);
+}
+
+// n presses of one key, each drawn before the next.
+inline void Keys(Unit& unit, DKEY key, int n)
+{
+    for (int i = 0; i < n; i++)
+        EXPECT_TRUE(unit.Step(key)) << "key " << i + 1 << " of " << n << " was not drawn";
 }
 
 // An RGB565 page (little-endian, top row first) as an 800 x 480 PNG.
@@ -155,21 +172,16 @@ inline bool GroupHolds(U16 dir, U16 item)
 // menu up ("menu") and with the entry highlighted ("nav").
 inline void MainMenuNav(Unit& unit, int downs, const std::function<void(const char*)>& seen = nullptr)
 {
-    unit.Press(DKEY_MENU);
-    unit.Press(DKEY_MENU);
-    Pause(600);
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no express menu";
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no main menu";
     if (seen)
         seen("menu");
-    for (int i = 0; i < 3; i++) {
-        unit.Press(DKEY_CURSOR_LEFT);
-        Pause(300);
-    }
-    for (int i = 0; i < downs; i++)
-        unit.Press(DKEY_CURSOR_DOWN);
+    Keys(unit, DKEY_CURSOR_LEFT, 3);
+    Keys(unit, DKEY_CURSOR_DOWN, downs);
     if (seen)
         seen("nav");
     // The menu takes a sideways key only half a second after an up or down one.
-    Pause(600);
+    KeyGap(600);
     unit.Press(DKEY_CURSOR_RIGHT);
 }
 

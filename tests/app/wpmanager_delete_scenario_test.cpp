@@ -60,30 +60,22 @@ TEST_F(WpmDeleteScenario, ThreeSelectedWaypointsAreDeletedFromFlash)
 
     // EXIT puts the focus on the lower bar; right opens the options menu;
     // down to "Select Multiple and . . .", right into it, right on "Delete".
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no options menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no selection menu";
     Shot(unit, "1-menu");
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the selection did not start";
     Shot(unit, "2-selecting");
 
     // Rows in name order: ALPHA, BRAVO, CHARLIE selected with right, DELTA left.
-    unit.Press(DKEY_CURSOR_RIGHT);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    for (DKEY k : {DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT})
+        SelectionKey(unit, k);
     Shot(unit, "3-selected");
 
     // EXIT to the lower bar, right: "Done" asks "Confirm deletion"; right is Yes.
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(500);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no confirmation";
     Shot(unit, "4-confirm");
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: deleting 3 selected items", 5000)) << "not deleted";
@@ -92,7 +84,6 @@ TEST_F(WpmDeleteScenario, ThreeSelectedWaypointsAreDeletedFromFlash)
                               5000))
         << "the deleted waypoints are still on flash";
     EXPECT_TRUE(SlotFile(slots[3])) << "DELTA was not selected";
-    Pause(1500); // the busy notice goes
     Shot(unit, "5-deleted");
 
     StopUnit(run, unit);

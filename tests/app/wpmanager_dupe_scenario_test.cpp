@@ -67,12 +67,9 @@ TEST_F(WpmDupeScenario, RouteDuplicatedIntoAGroupAndAWaypointHidden)
 
     // Rows: A HARBOUR, B ROUTE, BUOY0, BUOY1, C MARK. The route's menu reads
     // Open, Travel, Add/Remove, Edit, Delete, Duplicate, ...
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    for (int i = 0; i < 5; i++)
-        unit.Press(DKEY_CURSOR_DOWN);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no route menu";
+    Keys(unit, DKEY_CURSOR_DOWN, 5);
     Shot(unit, "1-route-menu");
     unit.Press(DKEY_CURSOR_RIGHT);
     char text[80];
@@ -84,43 +81,37 @@ TEST_F(WpmDupeScenario, RouteDuplicatedIntoAGroupAndAWaypointHidden)
     unit.Press(DKEY_CURSOR_RIGHT);
     snprintf(text, sizeof text, "waypoint manager: group %04X lists 1 items", (unsigned)group);
     ASSERT_TRUE(run.WaitForOutput(text, 5000)) << "the group was not opened";
-    Pause(300);
     Shot(unit, "2-paste-here");
-    unit.Press(DKEY_EXIT);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    const std::string noNote = unit.SettledPage();
     unit.Press(DKEY_CURSOR_RIGHT);
     snprintf(text, sizeof text, "waypoint manager: 1 items copied into %04X", (unsigned)group);
     ASSERT_TRUE(run.WaitForOutput(text, 8000)) << "nothing pasted";
     snprintf(text, sizeof text, "waypoint manager: group %04X lists 2 items", (unsigned)group);
     EXPECT_TRUE(run.WaitForOutput(text, 5000));
-    Pause(1500); // the busy notice goes
     Shot(unit, "3-pasted");
+    EXPECT_TRUE(NoteGone(unit, noNote)) << "the copy note stayed";
 
     // Left: back in the root. EXIT, right: the options menu; down to
     // "Select Multiple and . . .", right into it, down five to "Hide".
+    const size_t left = run.Output().size();
     unit.Press(DKEY_CURSOR_LEFT);
-    EXPECT_TRUE(run.WaitForOutput("lists 5 items", 5000));
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    for (int i = 0; i < 5; i++)
-        unit.Press(DKEY_CURSOR_DOWN);
-    Pause(300);
+    EXPECT_TRUE(run.WaitForOutputAfter(left, "lists 5 items", 5000)) << "not back in the root";
+    unit.SettledPage();
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no options menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no selection menu";
+    Keys(unit, DKEY_CURSOR_DOWN, 5);
     Shot(unit, "4-hide-entry");
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the selection did not start";
     // BUOY1 is the fourth row; right selects it; EXIT, right: "Done".
-    for (int i = 0; i < 3; i++)
-        unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    Keys(unit, DKEY_CURSOR_DOWN, 3);
+    SelectionKey(unit, DKEY_CURSOR_RIGHT);
     Shot(unit, "5-selected");
-    unit.Press(DKEY_EXIT);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: 1 selected items hidden", 8000)) << "nothing hidden";
-    Pause(1500);
     Shot(unit, "6-hidden");
 
     StopUnit(run, unit);

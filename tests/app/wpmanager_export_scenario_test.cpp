@@ -126,43 +126,38 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     // EXIT puts the focus on the lower bar; right opens the options menu;
     // down to "Select Multiple and . . .", right into it, down to "Export",
     // right starts the selection.
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_DOWN);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no options menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no selection menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     Shot(unit, "1-menu");
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the selection did not start";
     Shot(unit, "2-selecting");
 
     // Rows in name order: ALPHA, BRAVO, CHARLIE, DELTA, E TRIP, FOXTROT.
     // ALPHA and CHARLIE with right; the route's popup: "Open", then "Select".
-    unit.Press(DKEY_CURSOR_RIGHT);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    for (DKEY k : {DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_DOWN})
+        SelectionKey(unit, k);
+    // The route's popup opens on right; down to "Select", right.
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no route popup";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    SelectionKey(unit, DKEY_CURSOR_RIGHT);
     Shot(unit, "3-selected");
 
     // EXIT to the lower bar, right: "Export Selected" asks; right is Yes.
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(500);
+    const std::string noNote = unit.SettledPage();
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no confirmation";
     Shot(unit, "4-confirm");
+    const size_t confirmed = run.Output().size();
     unit.Press(DKEY_CURSOR_RIGHT);
     ASSERT_TRUE(Poll([&] { return access(DataFile().c_str(), F_OK) == 0; }, 10000))
         << "no data file on the card";
-    Pause(1500);
+    // The card task lists the group again once the file is written.
+    ASSERT_TRUE(run.WaitForOutputAfter(confirmed, "MMCTASK waypoint manager: group C000 lists 6 items", 10000))
+        << "the export did not end";
     Shot(unit, "5-exported");
 
     const CardData d = ReadData(DataFile());
@@ -181,27 +176,22 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     EXPECT_FALSE(access((dev + "/cards/slot0/TARROW/000.CT").c_str(), F_OK) == 0);
 
     // "Waypoint Settings", the Nav tab's entry after the manager's.
-    // The export's note may take the first EXIT.
+    // The export's note would take the first EXIT.
+    EXPECT_TRUE(NoteGone(unit, noNote)) << "the export's note stayed";
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
     unit.Press(DKEY_EXIT);
-    Pause(300);
-    unit.Press(DKEY_EXIT);
-    if (!run.WaitForOutput("waypoint manager: closed with garbage collection", 2000))
-        unit.Press(DKEY_EXIT);
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: closed with garbage collection", 5000));
     // The main menu opens again on its last tab, Nav.
-    Pause(1000);
-    unit.Press(DKEY_MENU);
-    unit.Press(DKEY_MENU);
-    Pause(600);
-    for (int i = 0; i < 3; i++)
-        unit.Press(DKEY_CURSOR_DOWN);
-    Pause(600);
+    unit.SettledPage();
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no express menu";
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no main menu";
+    Keys(unit, DKEY_CURSOR_DOWN, 3);
+    KeyGap(600);
     unit.Press(DKEY_CURSOR_RIGHT);
     EXPECT_TRUE(run.WaitForOutput("waypoint settings: open with icon 0", 5000)) << "no Waypoint Settings";
     // Down: the focus from the category to the icon.
-    Pause(300);
-    unit.Press(DKEY_CURSOR_DOWN);
-    Pause(800);
+    unit.SettledPage();
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     Shot(unit, "6-settings");
     // Down to "New Waypoint Icon", left to "Select", down to Save, right.
     unit.Press(DKEY_CURSOR_DOWN);
@@ -209,26 +199,22 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     unit.Press(DKEY_CURSOR_DOWN);
     unit.Press(DKEY_CURSOR_RIGHT);
     EXPECT_TRUE(run.WaitForOutput("waypoint settings: saved icon 0, choose 1", 5000)) << "settings not saved";
-    Pause(500);
+    unit.SettledPage();
 
     // MARK now asks for the icon first; the window keeps the boat's place.
     const size_t before = Files(app + "/wpts");
     unit.Press(DKEY_MARK);
     EXPECT_TRUE(run.WaitForOutput("waypoint icon: window for a mark at ", 5000)) << "no icon window";
-    Pause(300);
+    unit.SettledPage();
     // Category "Fish" (left steps to the next), down to its icons, left to the
     // second (BASS_ICON), down to Save, right.
-    unit.Press(DKEY_CURSOR_LEFT);
-    unit.Press(DKEY_CURSOR_LEFT);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_LEFT);
-    Pause(800);
+    for (DKEY k : {DKEY_CURSOR_LEFT, DKEY_CURSOR_LEFT, DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT})
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
     Shot(unit, "7-mark-icon");
     unit.Press(DKEY_CURSOR_DOWN);
     unit.Press(DKEY_CURSOR_RIGHT);
     EXPECT_TRUE(run.WaitForOutput("waypoint icon: mark with icon 32", 5000)) << "no mark with the chosen icon";
     EXPECT_TRUE(Poll([&] { return Files(app + "/wpts") == before + 1; }, 5000)) << "the mark is not on flash";
-    Pause(800);
     Shot(unit, "8-marked");
 
     StopUnit(run, unit);

@@ -84,25 +84,22 @@ TEST_F(WpmScenario, MainMenuOpensTheManagerKeysEnterAGroupAndExitCloses)
 
     // Down and up again on the list, then the group's menu: right opens it,
     // right again runs its first entry, "Open".
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_UP);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_UP));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no item menu";
     unit.Press(DKEY_CURSOR_RIGHT);
     char entered[64];
     snprintf(entered, sizeof entered, "waypoint manager: group %04X lists 8 items", (unsigned)group);
     EXPECT_TRUE(run.WaitForOutput(entered, 5000)) << "the group was not entered";
     Keep(unit, "4-group");
     // Seven rows down scrolls the six-row page by one.
-    for (int i = 0; i < 7; i++)
-        unit.Press(DKEY_CURSOR_DOWN);
+    Keys(unit, DKEY_CURSOR_DOWN, 7);
     Keep(unit, "5-scrolled");
     // Left: a level up, the group highlighted; down to the route and open it.
     unit.Press(DKEY_CURSOR_LEFT);
     EXPECT_TRUE(run.WaitForOutput("waypoint manager: group C000 lists 5 items", 5000)) << "not back in the root";
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no item menu";
     unit.Press(DKEY_CURSOR_RIGHT);
     snprintf(entered, sizeof entered, "waypoint manager: route %04X lists 3 points",
              (unsigned)(NAV_ID_ROUTE_BASE + routeIndex));
@@ -111,10 +108,10 @@ TEST_F(WpmScenario, MainMenuOpensTheManagerKeysEnterAGroupAndExitCloses)
 
     // EXIT: the focus leaves the list; EXIT again closes with the collection,
     // which keeps every linked record on flash.
-    unit.Press(DKEY_EXIT);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
     unit.Press(DKEY_EXIT);
     EXPECT_TRUE(run.WaitForOutput("waypoint manager: closed with garbage collection", 5000));
-    Pause(500);
+    Poll([&] { return SlotFiles() == atOpen; }, 2000);
     EXPECT_EQ(SlotFiles(), atOpen) << "the collection changed the linked records on flash";
     Keep(unit, "7-closed");
 

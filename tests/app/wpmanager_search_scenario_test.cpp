@@ -66,46 +66,40 @@ TEST_F(WpmSearchScenario, NameSearchThenZToA)
 
     // EXIT: focus on the lower bar; right opens the options menu; two down
     // to "Search By", right into it, right on "Name".
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no options menu";
+    Keys(unit, DKEY_CURSOR_DOWN, 2);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no search menu";
     Shot(unit, "2-menu");
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no name window";
 
     // Right starts the name at its first place, five ups step the blank
     // through "-", "/", "+", "A" to "B"; EXIT ends the name, down to "Enter".
-    unit.Press(DKEY_CURSOR_RIGHT);
-    for (int i = 0; i < 5; i++)
-        unit.Press(DKEY_CURSOR_UP);
-    Pause(300);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT));
+    Keys(unit, DKEY_CURSOR_UP, 5);
     Shot(unit, "3-window");
-    unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_CURSOR_DOWN);
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    const std::string window = unit.SettledPage();
     unit.Press(DKEY_CURSOR_RIGHT);
     // Crab and aab in Reef, ABBEY, lab 2, abc, ab, AB: Crab once, though
     // Trip links it too.
     ASSERT_TRUE(run.WaitForOutput("waypoint manager: search kind 0 found 7", 5000)) << "no search";
-    Pause(300);
+    EXPECT_TRUE(unit.Redrawn(window)) << "the results were not drawn";
     Shot(unit, "4-results");
 
     // EXIT to the lower bar, EXIT leaves the search for the root's list; up
     // from its first row to the lower bar, up again to the upper bar, and
     // right: "Z to A".
+    EXPECT_TRUE(unit.Step(DKEY_EXIT));
+    const size_t left = run.Output().size();
     unit.Press(DKEY_EXIT);
-    unit.Press(DKEY_EXIT);
-    EXPECT_TRUE(run.WaitForOutput("lists 10 items", 5000)) << "not back in the root";
-    unit.Press(DKEY_CURSOR_UP);
-    unit.Press(DKEY_CURSOR_UP);
-    Pause(300);
+    EXPECT_TRUE(run.WaitForOutputAfter(left, "lists 10 items", 5000)) << "not back in the root";
+    unit.SettledPage();
+    Keys(unit, DKEY_CURSOR_UP, 2);
     const std::string atoz = unit.SettledPage();
     Shot(unit, "5-a-to-z");
-    unit.Press(DKEY_CURSOR_RIGHT);
-    Pause(500);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "Z to A did not redraw the list";
     const std::string ztoa = unit.SettledPage();
     Shot(unit, "6-z-to-a");
     EXPECT_NE(atoz, ztoa) << "the list did not change order";

@@ -47,6 +47,7 @@ protected:
     BITMAP bmp;
     NAV_VIEW_INFO nvi{};
     COLOR* ct = gCOLOR_pcolColorTable;
+    COLOR saved[256];
 
     void SetUp() override
     {
@@ -56,7 +57,9 @@ protected:
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         G_BUFFERS_pCreateBitmap(W, H, &bmp, buf);
         memset(buf, 0, sizeof buf);
-        // Distinct colours for everything these drawings use.
+        // Distinct colours for everything these drawings use; the table is
+        // the program's, so TearDown puts the unit's colours back.
+        memcpy(saved, ct, sizeof saved);
         for (U32 i : {35u, 104u, 105u, 128u, 238u, 148u + 16u, 148u + 17u, 148u + 18u, 148u + 24u})
             ct[i] = (COLOR)(0x0800u + i);
         gr_SetColorPalette(ct + 148);
@@ -68,6 +71,7 @@ protected:
         nvi.nWindowHeight = H;
         H_DATABASE_vDeleteEntry(FCID_SDTM);
     }
+    void TearDown() override { memcpy(ct, saved, sizeof saved); }
     COLOR At(S32 x, S32 y) const { return *G_BITMAP_pcolLogical(&bmp, x, y); }
     S32 CountInColumn(S32 x, COLOR c) const
     {

@@ -79,6 +79,9 @@ protected:
     {
         U_CHART_GENERIC_vResetForTest();
         T_CHART_vResetStateForTest();
+        // The application root is the whole program's: later suites find no set.
+        for (const auto& e : std::filesystem::directory_iterator(AppRoot()))
+            std::filesystem::remove_all(e.path());
     }
     // The writer's set in the application root, or in a card's folder below the device root.
     void Install(const std::string& folder)

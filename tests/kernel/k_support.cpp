@@ -5,6 +5,7 @@
 
 #include "kernel/l_kernel.h"
 #include "platform/p_ids.h"
+#include "support/t_support.h"
 
 namespace ktest {
 namespace {
@@ -36,12 +37,7 @@ ERC StartTask(TASK t, std::function<void()> body)
 
 bool WaitUntil(const std::function<bool()>& pred, int boundMs)
 {
-    for (int i = 0; i < boundMs; i++) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, boundMs);
 }
 
 bool WaitForManualWaiters(U32 n)

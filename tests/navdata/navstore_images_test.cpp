@@ -93,10 +93,10 @@ TEST_F(ImageTest, LinksWorkOnTheImageAndLeaveTheStoreAlone)
     U16 g = Group("G");
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLinkEX(img, root, g));
     std::vector<U16> w;
-    for (int i = 0; i < 13; i++) {
+    for (unsigned i = 0; i < 13; i++) {
         char name[8];
-        snprintf(name, sizeof name, "W%d", i);
-        w.push_back(AddImg(Wpt(name, i, i)));
+        snprintf(name, sizeof name, "W%u", i);
+        w.push_back(AddImg(Wpt(name, (S32)i, (S32)i)));
         ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLinkEX(img, g, w.back()));
     }
     EXPECT_FALSE(T_NAV_GROUP_DATA_bAddLinkEX(img, g, w[3])) << "already a member";

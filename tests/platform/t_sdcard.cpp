@@ -34,12 +34,7 @@ void CountWake()
 
 bool WaitUntil(const std::function<bool()>& pred)
 {
-    for (int i = 0; i < 5000; i++) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, 5000);
 }
 
 bool IsLink(const std::string& path)

@@ -23,12 +23,7 @@ namespace {
 // Polls with short real waits; the bound only keeps a broken build from hanging.
 bool WaitUntil(const std::function<bool()>& pred)
 {
-    for (int i = 0; i < 5000; i++) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, 5000);
 }
 
 class UartTest : public ::testing::Test {

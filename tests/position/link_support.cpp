@@ -36,12 +36,7 @@ void PeerSend(const std::string& s)
 
 bool WaitUntil(const std::function<bool()>& pred, int ms)
 {
-    for (int i = 0; i < ms; i++) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, ms);
 }
 
 Bytes PeerRead(size_t n)

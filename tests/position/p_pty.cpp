@@ -92,7 +92,7 @@ void PtyRig::Write(int uart, const std::string& bytes)
 std::string PtyRig::Read(int uart, size_t n, int ms)
 {
     std::string out;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(tsupport::ScaledMs(ms));
     while (out.size() < n && std::chrono::steady_clock::now() < end) {
         struct pollfd p = {master_[uart], POLLIN, 0};
         if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
@@ -126,12 +126,7 @@ U32 PtyRig::Baud(int uart)
 
 bool WaitFor(const std::function<bool()>& pred, int boundMs)
 {
-    for (int i = 0; i < boundMs; i++) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, boundMs);
 }
 
 void RunAsTask(TASK t, std::function<void()> body)

@@ -14,7 +14,8 @@ public:
     bool Open();
     void Close();
     void Write(int uart, const std::string& bytes);
-    // Whatever the unit sent on the UART within ms milliseconds, until n bytes.
+    // Whatever the unit sent on the UART within ms milliseconds (scaled by
+    // TARROW_TEST_TIME_SCALE), until n bytes.
     std::string Read(int uart, size_t n, int ms);
     // The rate the unit set on the UART's terminal (0 when unknown).
     U32 Baud(int uart);

@@ -48,7 +48,7 @@ Bytes TrimPad(Bytes b)
     size_t n = 0;
     while (n < b.size() && n < 1024 && b[b.size() - 1 - n] == XMODEM_PAD)
         n++;
-    b.resize(b.size() - n);
+    b.erase(b.end() - (std::ptrdiff_t)n, b.end());
     return b;
 }
 

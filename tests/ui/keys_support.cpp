@@ -64,12 +64,7 @@ void WriteEvent(int fd, U16 type, U16 code, S32 value)
 
 bool WaitUntil(const std::function<bool()>& pred, int boundMs)
 {
-    for (int i = 0; i < boundMs; i++) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
+    return tsupport::WaitUntil(pred, boundMs);
 }
 
 bool Signalled(SEMA s)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -235,15 +236,20 @@ protected:
         keystest::WaitUntil([] { return false; }, 2);
     }
 
-    // Ticks until pred holds; the number of ticks taken, or -1.
+    // Ticks until pred holds; the number of ticks taken, or -1. At least
+    // `bound` ticks are tried, and more while a real-time limit (scaled by
+    // TARROW_TEST_TIME_SCALE) lasts: on a loaded machine the woken tasks may
+    // need more real time to draw or write than the ticks' short gaps give.
     static int TickUntil(const std::function<bool()>& pred, int bound = 400)
     {
-        for (int i = 0; i <= bound; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(tsupport::ScaledMs(20000));
+        for (int i = 0;; ++i) {
             if (pred())
                 return i;
+            if (i >= bound && std::chrono::steady_clock::now() >= end)
+                return -1;
             Tick();
         }
-        return -1;
     }
 
     void Key(U16 code, DKEY index, bool down)

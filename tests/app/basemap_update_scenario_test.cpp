@@ -59,6 +59,8 @@ TEST_F(BaseMapUpdateScenario, NewerSetOnTheCardIsOfferedAndInstalled)
     ASSERT_TRUE(run.WaitForOutput("base map 8.124000 of /mnt/mmc0 offered", 30000));
     // The box comes up and takes the keys; its answer opens the next one.
     EXPECT_TRUE(unit.Redrawn(before)) << "no question on the screen";
+    // Drawn first, then the keyboard task hands the box its keys.
+    ASSERT_TRUE(run.WaitForOutput("taken by mailbox 72", 30000));
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "Yes, replace: no next question";
     unit.Press(DKEY_CURSOR_LEFT); // No, do not abort
     ASSERT_TRUE(run.WaitForOutput("base map update from /mnt/mmc0: 0", 30000));

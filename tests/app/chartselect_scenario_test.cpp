@@ -24,6 +24,12 @@ namespace {
 using apptest::Poll;
 using apptest::Unit;
 
+// The unit has logged `text`: what a key is pressed until.
+std::function<bool()> Logged(apptest::TarrowRun& run, const char* text)
+{
+    return [&run, text] { return run.Output().find(text) != std::string::npos; };
+}
+
 class ChartSelectScenario : public apptest::Scene {
 protected:
     void SetUp() override
@@ -80,16 +86,15 @@ TEST_F(ChartSelectScenario, BaseLayerListsOpenFromTheMainMenuAndTheChoiceReaches
     // The menu takes a sideways key only half a second after an up or down
     // one: real time the unit's key rule asks for, not a wait for the unit.
     apptest::KeyGap(600);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("T_CHART_SELECT_vSetupMenuBase; s_u32MaxLayersOnScreen", 5000));
+    ASSERT_TRUE(
+        unit.PressUntil(DKEY_CURSOR_RIGHT, Logged(run, "T_CHART_SELECT_vSetupMenuBase; s_u32MaxLayersOnScreen")));
     unit.SettledPage();
     Keep(unit, "4-lakes");
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no layer list";
     Keep(unit, "5-layers");
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
-    unit.Press(DKEY_CURSOR_RIGHT);
-    EXPECT_TRUE(run.WaitForOutput("index 3 layer type BT lake Lake001", 5000));
+    EXPECT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, Logged(run, "index 3 layer type BT lake Lake001")));
     // The chart task takes the new base up: it looks up the layer's cache id.
     EXPECT_TRUE(run.WaitForOutput("pCacheID 0AD", 5000));
     Keep(unit, "6-chosen");
@@ -104,15 +109,14 @@ TEST_F(ChartSelectScenario, BaseLayerListsOpenFromTheMainMenuAndTheChoiceReaches
     apptest::KeyGap(600); // the sideways rule
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no sub-menu";
     Keep(unit, "8-submenu");
-    unit.Press(DKEY_CURSOR_RIGHT);
-    EXPECT_TRUE(run.WaitForOutput("T_CHART_SELECT_vSetupMenuOverlay; s_u32MaxLayersOnScreen = 10", 5000));
+    EXPECT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT,
+                                Logged(run, "T_CHART_SELECT_vSetupMenuOverlay; s_u32MaxLayersOnScreen = 10")));
     unit.SettledPage();
     Keep(unit, "9-overlay");
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no layer list";
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
-    unit.Press(DKEY_CURSOR_RIGHT);
-    EXPECT_TRUE(run.WaitForOutput("index 1 layer type BT lake Lake000", 5000));
+    EXPECT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, Logged(run, "index 1 layer type BT lake Lake000")));
     Keep(unit, "10-overlay-chosen");
 
     run.Signal(SIGTERM);

@@ -138,14 +138,16 @@ public:
             otherKey_ = Clock::now();
     }
 
-    // A press long enough for the 25 ms key scan to see both edges (longer
-    // with TARROW_TEST_TIME_SCALE, for a machine where a scan can be late).
+    // Held until the unit's keyboard task logs the down edge, then let go
+    // until it logs the up edge: a key scan that comes late loses no press.
     void Press(DKEY key)
     {
+        const std::string name = std::string("key ") + LogName(key);
+        const size_t mark = OutputSize();
         Edge(key, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(tsupport::ScaledMs(80)));
+        Poll([&] { return SeenAfter(mark, name + " down"); }, 10000);
         Edge(key, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(tsupport::ScaledMs(80)));
+        Poll([&] { return SeenAfter(mark, name + " up"); }, 10000);
     }
 
     // The page shown changes from `before` and then holds still: the unit
@@ -158,16 +160,40 @@ public:
         return true;
     }
 
+    // A key pressed until `answered` holds: pressed again when a menu held
+    // it off (a sideways key too soon after another, which the menu logs).
+    // FALSE when the unit neither answered nor held it off within the limit.
+    bool PressUntil(DKEY key, const std::function<bool()>& answered, int limitMs = 10000)
+    {
+        for (int tries = 0; tries < 20; tries++) {
+            const size_t mark = OutputSize();
+            Press(key);
+            bool heldOff = false;
+            Poll(
+                [&] {
+                    if (answered())
+                        return true;
+                    heldOff = key != DKEY_EXIT && SeenAfter(mark, "key held off");
+                    return heldOff;
+                },
+                limitMs);
+            if (!heldOff)
+                break;
+        }
+        if (key != DKEY_CURSOR_LEFT && key != DKEY_CURSOR_RIGHT)
+            otherKey_ = Clock::now(); // the unit took the key before it answered
+        return answered();
+    }
+
     // A key the unit answers on the screen: pressed, then its drawing
     // awaited, so that the next key finds the window the key opened.
     bool Step(DKEY key)
     {
         const std::string before = ShownPage();
-        Press(key);
-        const bool drawn = Redrawn(before);
-        if (key != DKEY_CURSOR_LEFT && key != DKEY_CURSOR_RIGHT)
-            otherKey_ = Clock::now(); // the unit took the key before it drew
-        return drawn;
+        if (!PressUntil(key, [&] { return ShownPage() != before; }))
+            return false;
+        SettledPage();
+        return true;
     }
 
     void CloseKeypad()
@@ -182,6 +208,29 @@ private:
     // up or down, the key that opened it): every sideways press follows the
     // last other key's release, or the drawing that answered it, by this much.
     static constexpr std::chrono::milliseconds kSidewaysGap{600};
+
+    static const char* LogName(DKEY key)
+    {
+        static const char* const names[DKEY_NUM_KEYS] = {"POWER", "MENU", "EXIT",   "VIEW",   "ZOOM_IN",
+                                                         "ZOOM_OUT", "MARK", "GOTO", "INFO",   "CURSOR",
+                                                         "CURSOR", "CURSOR", "CURSOR"};
+        return (unsigned)key < DKEY_NUM_KEYS ? names[key] : "?";
+    }
+
+    size_t OutputSize() const
+    {
+        struct stat st;
+        return stat((root_ + "/stdout").c_str(), &st) == 0 ? (size_t)st.st_size : 0;
+    }
+
+    // The unit's output written since `from` holds `text`.
+    bool SeenAfter(size_t from, const std::string& text) const
+    {
+        std::ifstream out(root_ + "/stdout", std::ios::binary);
+        out.seekg((std::streamoff)from);
+        std::string rest((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+        return rest.find(text) != std::string::npos;
+    }
 
     std::string root_, dev_;
     int fd_ = -1;

@@ -27,7 +27,7 @@ using apptest::Unit;
 // The unit has logged `text`: what a key is pressed until.
 std::function<bool()> Logged(apptest::TarrowRun& run, const char* text)
 {
-    return [&run, text] { return run.Output().find(text) != std::string::npos; };
+    return [&run, text] { return run.HasOutput(text); };
 }
 
 class ChartSelectScenario : public apptest::Scene {

@@ -68,14 +68,15 @@ TEST_F(GroupEditScenario, NewGroupThenAddItemsKeepsTheGroupWithItsWaypointsOnFla
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no lower bar menu";
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no New menu";
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: new group form, name number 1", 5000));
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: new group form, name number 1"); }, 5000));
     Shot(unit, "group-new-form");
 
     // Down twice to "Add Items": the group is made in the root and filled.
     Keys(unit, DKEY_CURSOR_DOWN, 2);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: new group C", 5000)) << "no group made";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: new group C"); }, 5000))
+        << "no group made";
     Shot(unit, "group-add-items");
     // A to Z: A HARBOUR, BUOY0..2, GP001 (highlighted); up through the buoys.
     unit.SettledPage();

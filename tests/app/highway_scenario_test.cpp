@@ -107,17 +107,21 @@ TEST_F(HighwayScenario, ViewMenuReachesTheHighwayWithSkyCompassAndMark)
 
     // VIEW held opens the view-selection menu (held until it shows); its
     // chart group lists the bird's-eye view second, after the chart view.
-    shown = unit.SettledPage();
+    // Held until the menu task has taken the keys (a moving chart redraws
+    // meanwhile, so a changed screen tells nothing; let go sooner, VIEW only
+    // steps to the next view).
+    const size_t held = unit.OutputSize();
     unit.Edge(DKEY_VIEW, 1);
-    EXPECT_TRUE(Poll([&] { return unit.ShownPage() != shown; }, 10000)) << "VIEW held opened nothing";
+    EXPECT_TRUE(Poll([&] { return unit.SeenAfter(held, "taken by mailbox 15"); }, 10000))
+        << "VIEW held opened nothing";
     unit.Edge(DKEY_VIEW, 0);
     Keep(unit.SettledPage(), "menu");
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "not into the chart group";
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     Keep(unit.SettledPage(), "group");
     const size_t before = Occurrences(root, "update CVEW to 43");
-    unit.Press(DKEY_CURSOR_RIGHT);
-    const bool reached = Poll([&] { return Occurrences(root, "update CVEW to 43") > before; }, 5000);
+    const bool reached =
+        unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return Occurrences(root, "update CVEW to 43") > before; });
     ASSERT_TRUE(reached) << "the view-selection menu never chose the bird's-eye view";
 
     std::string page;

@@ -44,8 +44,7 @@ std::string StartToQuickSetup(apptest::TarrowRun& run, Unit& unit)
     EXPECT_TRUE(menu) << "start-up menu never opened";
     unit.SettledPage();
     unit.Press(DKEY_CURSOR_UP); // "Normal"
-    unit.Press(DKEY_CURSOR_RIGHT);
-    EXPECT_TRUE(run.WaitForOutput("system state 3", 5000));
+    EXPECT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("system state 3"); }, 5000));
     EXPECT_TRUE(run.WaitForOutput("quick configuration", 5000));
     return unit.SettledPage();
 }

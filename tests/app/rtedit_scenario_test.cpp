@@ -60,16 +60,18 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     Keys(unit, DKEY_EXIT, 1);
     Keys(unit, DKEY_CURSOR_RIGHT, 2);
     Keys(unit, DKEY_CURSOR_DOWN, 2);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: new route form RT002", 5000)) << "no form";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: new route form RT002"); }, 5000))
+        << "no form";
     ShotPng(unit, "rtedit-new-route.png");
 
     // Two down to "Plan Route", right: the route exists, empty, and the list
     // takes the points. The root lists B ROUTE, BUOY0..2 and RT002 (A to Z),
     // RT002 highlighted: up three rows to BUOY0.
     Keys(unit, DKEY_CURSOR_DOWN, 2);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: route 8801 planned in C000", 5000)) << "not planned";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: route 8801 planned in C000"); }, 5000))
+        << "not planned";
     unit.SettledPage();
     Keys(unit, DKEY_CURSOR_UP, 3);
     for (int i = 0; i < 3; i++) {
@@ -80,8 +82,9 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     ShotPng(unit, "rtedit-planning.png");
     // EXIT to the lower bar ("Save RT002"), right saves.
     Keys(unit, DKEY_EXIT, 1);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: route 8801 saved with 3 points", 5000)) << "not saved";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: route 8801 saved with 3 points"); }, 5000))
+        << "not saved";
     EXPECT_TRUE(std::filesystem::exists(app + "/routes/1"));
     unit.SettledPage();
 
@@ -90,8 +93,9 @@ TEST_F(RouteScenario, PlanARouteOfThreeBuoysSaveItAndShowItsInformation)
     Keys(unit, DKEY_CURSOR_DOWN, 5);
     Keys(unit, DKEY_CURSOR_RIGHT, 1);
     Keys(unit, DKEY_CURSOR_DOWN, 8);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: route information of 8801", 5000)) << "no information";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: route information of 8801"); }, 5000))
+        << "no information";
     ShotPng(unit, "rtedit-route-info.png");
     Keys(unit, DKEY_EXIT, 1);
 

@@ -21,6 +21,8 @@ public:
     // Polls standard output (every 10 ms) until it holds text; limitMs is
     // scaled by TARROW_TEST_TIME_SCALE (support/t_support.h).
     bool WaitForOutput(const std::string& text, int limitMs = 10000);
+    // The unit has written `text` so far.
+    bool HasOutput(const std::string& text) const { return Output().find(text) != std::string::npos; }
     // The same for text written after the first `from` bytes of standard output.
     bool WaitForOutputAfter(size_t from, const std::string& text, int limitMs = 10000);
     // Standard output so far.

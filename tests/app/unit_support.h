@@ -196,6 +196,22 @@ public:
         return true;
     }
 
+    // How much the unit has written so far: a mark to look for lines after.
+    size_t OutputSize() const
+    {
+        struct stat st;
+        return stat((root_ + "/stdout").c_str(), &st) == 0 ? (size_t)st.st_size : 0;
+    }
+
+    // The unit's output written since `from` holds `text`.
+    bool SeenAfter(size_t from, const std::string& text) const
+    {
+        std::ifstream out(root_ + "/stdout", std::ios::binary);
+        out.seekg((std::streamoff)from);
+        std::string rest((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+        return rest.find(text) != std::string::npos;
+    }
+
     void CloseKeypad()
     {
         if (fd_ >= 0)
@@ -215,21 +231,6 @@ private:
                                                          "ZOOM_OUT", "MARK", "GOTO", "INFO",   "CURSOR",
                                                          "CURSOR", "CURSOR", "CURSOR"};
         return (unsigned)key < DKEY_NUM_KEYS ? names[key] : "?";
-    }
-
-    size_t OutputSize() const
-    {
-        struct stat st;
-        return stat((root_ + "/stdout").c_str(), &st) == 0 ? (size_t)st.st_size : 0;
-    }
-
-    // The unit's output written since `from` holds `text`.
-    bool SeenAfter(size_t from, const std::string& text) const
-    {
-        std::ifstream out(root_ + "/stdout", std::ios::binary);
-        out.seekg((std::streamoff)from);
-        std::string rest((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-        return rest.find(text) != std::string::npos;
     }
 
     std::string root_, dev_;

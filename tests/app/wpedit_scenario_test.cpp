@@ -51,8 +51,9 @@ TEST_F(WpEditScenario, NewWaypointAtTheBoatIsRenamedAndSaved)
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no options menu";
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no New menu";
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: new waypoint form, counter 4", 5000)) << "no form";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: new waypoint form, counter 4"); }, 5000))
+        << "no form";
     ShotPng(unit, "wpedit-new-waypoint.png");
 
     // Right: the character editor on the first letter; up steps W to X;
@@ -63,8 +64,9 @@ TEST_F(WpEditScenario, NewWaypointAtTheBoatIsRenamedAndSaved)
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
     // Six rows down to Save, right saves.
     Keys(unit, DKEY_CURSOR_DOWN, 6);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: waypoint form saved (FFFF)", 5000)) << "not saved";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: waypoint form saved (FFFF)"); }, 5000))
+        << "not saved";
     ShotPng(unit, "wpedit-saved.png");
 
     StopUnit(run, unit);

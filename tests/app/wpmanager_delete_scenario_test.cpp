@@ -77,8 +77,9 @@ TEST_F(WpmDeleteScenario, ThreeSelectedWaypointsAreDeletedFromFlash)
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no confirmation";
     Shot(unit, "4-confirm");
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: deleting 3 selected items", 5000)) << "not deleted";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: deleting 3 selected items"); }, 5000))
+        << "not deleted";
     EXPECT_TRUE(run.WaitForOutput("lists 1 items", 5000));
     EXPECT_TRUE(apptest::Poll([&] { return !SlotFile(slots[0]) && !SlotFile(slots[1]) && !SlotFile(slots[2]); },
                               5000))

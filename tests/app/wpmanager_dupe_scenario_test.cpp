@@ -110,8 +110,9 @@ TEST_F(WpmDupeScenario, RouteDuplicatedIntoAGroupAndAWaypointHidden)
     SelectionKey(unit, DKEY_CURSOR_RIGHT);
     Shot(unit, "5-selected");
     EXPECT_TRUE(unit.Step(DKEY_EXIT));
-    unit.Press(DKEY_CURSOR_RIGHT);
-    ASSERT_TRUE(run.WaitForOutput("waypoint manager: 1 selected items hidden", 8000)) << "nothing hidden";
+    ASSERT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint manager: 1 selected items hidden"); }, 8000))
+        << "nothing hidden";
     Shot(unit, "6-hidden");
 
     StopUnit(run, unit);

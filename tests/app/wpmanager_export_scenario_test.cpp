@@ -187,8 +187,9 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no main menu";
     Keys(unit, DKEY_CURSOR_DOWN, 3);
     KeyGap(600);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    EXPECT_TRUE(run.WaitForOutput("waypoint settings: open with icon 0", 5000)) << "no Waypoint Settings";
+    EXPECT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint settings: open with icon 0"); }, 5000))
+        << "no Waypoint Settings";
     // Down: the focus from the category to the icon.
     unit.SettledPage();
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
@@ -197,8 +198,9 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
     unit.Press(DKEY_CURSOR_DOWN);
     unit.Press(DKEY_CURSOR_LEFT);
     unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    EXPECT_TRUE(run.WaitForOutput("waypoint settings: saved icon 0, choose 1", 5000)) << "settings not saved";
+    EXPECT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint settings: saved icon 0, choose 1"); }, 5000))
+        << "settings not saved";
     unit.SettledPage();
 
     // MARK now asks for the icon first; the window keeps the boat's place.
@@ -212,8 +214,9 @@ TEST_F(WpmExportScenario, SelectedItemsAreExportedToTheCardAndNothingElse)
         EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
     Shot(unit, "7-mark-icon");
     unit.Press(DKEY_CURSOR_DOWN);
-    unit.Press(DKEY_CURSOR_RIGHT);
-    EXPECT_TRUE(run.WaitForOutput("waypoint icon: mark with icon 32", 5000)) << "no mark with the chosen icon";
+    EXPECT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("waypoint icon: mark with icon 32"); }, 5000))
+        << "no mark with the chosen icon";
     EXPECT_TRUE(Poll([&] { return Files(app + "/wpts") == before + 1; }, 5000)) << "the mark is not on flash";
     Shot(unit, "8-marked");
 

@@ -96,8 +96,9 @@ TEST_F(WpmScenario, MainMenuOpensTheManagerKeysEnterAGroupAndExitCloses)
     Keys(unit, DKEY_CURSOR_DOWN, 7);
     Keep(unit, "5-scrolled");
     // Left: a level up, the group highlighted; down to the route and open it.
-    unit.Press(DKEY_CURSOR_LEFT);
-    EXPECT_TRUE(run.WaitForOutput("waypoint manager: group C000 lists 5 items", 5000)) << "not back in the root";
+    EXPECT_TRUE(unit.PressUntil(
+        DKEY_CURSOR_LEFT, [&] { return run.HasOutput("waypoint manager: group C000 lists 5 items"); }, 5000))
+        << "not back in the root";
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no item menu";
     unit.Press(DKEY_CURSOR_RIGHT);

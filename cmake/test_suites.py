@@ -102,6 +102,10 @@ def write_script(args):
         lines.append("add_test(%s %s %s)" % (quote(name), quote(args.exe), quote(flt)))
         lines.append("set_tests_properties(%s PROPERTIES WORKING_DIRECTORY %s LABELS %s ENVIRONMENT %s COST %g)"
                      % (quote(name), quote(args.workdir), quote(";".join(labels)), quote(";".join(env)), cost))
+        # A suite that trades bytes with a real-time peer over a PTY runs on
+        # its own: under a full machine the peer's protocol timeouts run out.
+        if any(m.endswith("Interop") for m in members):
+            lines.append("set_tests_properties(%s PROPERTIES RUN_SERIAL TRUE)" % quote(name))
     tmp = args.out + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")

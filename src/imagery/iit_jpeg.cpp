@@ -134,9 +134,11 @@ int CloseJPGFile(void)
     return rc;
 }
 
+// Only the scaled output is held against the buffer: a tile decoded at 1/8 fits
+// a scratch an eighth of its edge.
 int TJpegDecompressScale(JpegJob* job, unsigned num, unsigned denom)
 {
-    return Scaled(Request(job, IIT_JPEG_SET_TPG, kTiled | IIT_JPEG_ROOM_STREAM), num, denom);
+    return Scaled(Request(job, IIT_JPEG_SET_TPG, kTiled), num, denom);
 }
 
 int TJpegDecompress(JpegJob* job)

@@ -127,11 +127,15 @@ TEST(JpegGlue, ScaledOutputAgainstTheBuffer)
     EXPECT_TRUE(Near(out[(127 * 128 + 127) * 3], want[0]));
     for (size_t i = 128 * 384; i < out.size(); i++)
         ASSERT_EQ(out[i], 0xA5) << i;
-    // The scaled output is checked, not the stream's size: 1/8 fits a 32 x 32 x 3 buffer.
+    // The tiled set holds the scaled output against the buffer: 1/8 fits 32 x 32 x 3
+    // bytes, one byte less does not; the toolkit's set compares the stream's size.
     std::vector<U8> small(32 * 32 * 3);
     JpegJob s = MemJob(tile, small, 256, 256, 3);
-    EXPECT_EQ(JpegMemDecompressScale(&s, 1, 8), 0); // this one compares the stream's size
-    EXPECT_EQ(TJpegDecompressScale(&s, 1, 8), 0);   // so does the tiled set, before scaling
+    EXPECT_EQ(TJpegDecompressScale(&s, 1, 8), 1);
+    EXPECT_EQ(TJpegDecompressScale(&s, 1, 16), 1); // 1/8 at most
+    EXPECT_EQ(JpegMemDecompressScale(&s, 1, 8), 0);
+    s.outBufferSize--;
+    EXPECT_EQ(TJpegDecompressScale(&s, 1, 8), 0);
 }
 
 TEST(JpegGlue, CompressRoundTripAndFullBuffer)

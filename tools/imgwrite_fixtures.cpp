@@ -129,7 +129,13 @@ Bytes EncodeJp2(const Bytes& pixels, int w, int h, const Jp2Options& o)
     p.tcp_numlayers = 1;
     p.tcp_rates[0] = 0; // lossless
     p.cp_disto_alloc = 1;
-    p.numresolution = o.levels + 1;
+    // The encoder needs every tile at least 2^levels pixels on each side.
+    int levels = o.levels, side = std::min(w, h);
+    if (o.tileW > 0)
+        side = std::min({side, o.tileW, o.tileH});
+    while (levels > 0 && (1 << levels) > side)
+        levels--;
+    p.numresolution = levels + 1;
     p.tcp_mct = o.components == 3 ? 1 : 0;
     if (o.tileW > 0) {
         p.tile_size_on = OPJ_TRUE;

@@ -127,14 +127,48 @@ bool Open(JP2Decoder* d, Session* s)
     return opj_read_header(s->stream, s->codec, &s->image) && s->image != nullptr && s->image->numcomps > 0;
 }
 
-U32 ColourCode(const JP2Decoder* d, const opj_image_t* im, U32 mct)
+U32 Be32(const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; }
+
+// The enumerated colour space of the JP2 header's colour box; 0 for any other specification.
+U32 Jp2EnumeratedColour(const JP2Decoder* d)
+{
+    S64 at = 0, end = d->length;
+    for (int boxes = 0; boxes < 64 && at + 8 <= end; boxes++) {
+        U8 h[8];
+        if (d->read(h, (long)at, 8, d->readParam) != 8)
+            return 0;
+        S64 len = Be32(h);
+        const U32 type = Be32(h + 4);
+        if (len == 0)
+            len = end - at;
+        if (len < 8) // extended lengths do not occur before the codestream
+            return 0;
+        if (type == 0x6A703268) { // "jp2h": look inside
+            end = std::min(end, at + len);
+            at += 8;
+            continue;
+        }
+        if (type == 0x636F6C72) { // "colr"
+            U8 c[7];
+            if (len < 15 || d->read(c, (long)at + 8, 7, d->readParam) != 7 || c[0] != 1)
+                return 0;
+            return Be32(c + 3);
+        }
+        if (type == 0x6A703263) // "jp2c"
+            return 0;
+        at += len;
+    }
+    return 0;
+}
+
+U32 ColourCode(const JP2Decoder* d, U32 mct)
 {
     if (!d->jp2)
         return mct ? JP2_COLOUR_RGB : JP2_COLOUR_GREY;
-    switch (im->color_space) {
-    case OPJ_CLRSPC_SRGB: return JP2_COLOUR_RGB;
-    case OPJ_CLRSPC_GRAY: return JP2_COLOUR_GREY;
-    case OPJ_CLRSPC_SYCC: return JP2_COLOUR_YCC;
+    switch (Jp2EnumeratedColour(d)) {
+    case 16: return JP2_COLOUR_RGB;
+    case 17: return JP2_COLOUR_GREY;
+    case 18: return JP2_COLOUR_YCC;
     default: return 0;
     }
 }
@@ -218,7 +252,7 @@ long JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Callback_Malloc, long, 
     d->tiles = single ? 0 : info->tw * info->th;
     d->tileW = single ? im->x1 - im->x0 : info->tdx;
     d->tileH = single ? im->y1 - im->y0 : info->tdy;
-    d->colour = ColourCode(d.get(), im, mct);
+    d->colour = ColourCode(d.get(), mct);
     opj_destroy_cstr_info(&info);
     if (d->x1 <= d->x0 || d->y1 <= d->y0)
         return JP2_ERR_FORMAT;

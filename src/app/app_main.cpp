@@ -95,6 +95,7 @@
 #include "card/t_mmc.h"
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
+#include "app/app_imagery.h"
 
 namespace {
 
@@ -337,6 +338,9 @@ void InstallChartServices(void)
     // The chart task keeps a layer the user chose in the chart-select lists as a setting.
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
+    // Aerial photos under the chart come from the image toolkit.
+    svc.imagery.pfnReadImage = APP_IMAGERY_bReadImage;
+    svc.imagery.pfnRotateImage = APP_IMAGERY_bRotateImage;
     T_CHART_vSetServices(&svc);
     static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
                                                   T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,

@@ -226,7 +226,8 @@ Bytes EncodeTpg(const Bytes& rgb, int w, int h, const TpgOptions& o)
     size_t commonAt = 0;
     if (!common.empty()) {
         commonAt = f.size();
-        f.insert(f.end(), common.begin(), common.end());
+        f.resize(commonAt + common.size());
+        std::memcpy(f.data() + commonAt, common.data(), common.size());
     }
     Put32(f, 40, (int32_t)commonAt);
     Put32(f, 44, o.mode == TpgHeaderMode::Complete ? 0 : (int32_t)cut);

@@ -48,8 +48,14 @@ int main(int argc, char** argv)
 
     put("untiled.jp2", PatternJp2(640, 480));
     put("tiles256.jp2", PatternJp2(1280, 1280, With<Jp2Options>([](Jp2Options& o) { o.tileW = o.tileH = 256; })));
-    put("tiles256x128.jp2", PatternJp2(640, 480, With<Jp2Options>([](Jp2Options& o) { o.tileW = 256; o.tileH = 128; })));
-    put("levels6.jp2", PatternJp2(1024, 1024, With<Jp2Options>([](Jp2Options& o) { o.levels = 6; o.tileW = o.tileH = 512; })));
+    put("tiles256x128.jp2", PatternJp2(640, 480, With<Jp2Options>([](Jp2Options& o) {
+                                           o.tileW = 256;
+                                           o.tileH = 128;
+                                       })));
+    put("levels6.jp2", PatternJp2(1024, 1024, With<Jp2Options>([](Jp2Options& o) {
+                                      o.levels = 6;
+                                      o.tileW = o.tileH = 512;
+                                  })));
     put("codestream.g2", PatternJp2(640, 480, With<Jp2Options>([](Jp2Options& o) { o.codestream = true; })));
     put("grey.jp2", PatternJp2(640, 480, With<Jp2Options>([](Jp2Options& o) { o.components = 1; })));
     put("deep16.jp2", PatternJp2(256, 256, With<Jp2Options>([](Jp2Options& o) { o.precision = 16; })));
@@ -58,8 +64,10 @@ int main(int argc, char** argv)
     put("side1001.jp2", PatternJp2(1001, 1001, With<Jp2Options>([](Jp2Options& o) { o.tileW = o.tileH = 256; })));
 
     put("complete.tpg", PatternTpg(1280, 1280));
-    put("builtin.tpg", PatternTpg(1280, 1280, With<TpgOptions>([](TpgOptions& o) { o.mode = TpgHeaderMode::BuiltIn; })));
-    put("explicit.tpg", PatternTpg(1280, 1280, With<TpgOptions>([](TpgOptions& o) { o.mode = TpgHeaderMode::Explicit; })));
+    put("builtin.tpg",
+        PatternTpg(1280, 1280, With<TpgOptions>([](TpgOptions& o) { o.mode = TpgHeaderMode::BuiltIn; })));
+    put("explicit.tpg",
+        PatternTpg(1280, 1280, With<TpgOptions>([](TpgOptions& o) { o.mode = TpgHeaderMode::Explicit; })));
     put("empty.tpg", PatternTpg(512, 512, With<TpgOptions>([](TpgOptions& o) { o.emptyTiles = {1, 2}; })));
     put("magic-tpx.tpg", PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.magic = "TPX100a0"; })));
     put("magic-old.tpg", PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.magic = "TPG099z9"; })));
@@ -67,7 +75,8 @@ int main(int argc, char** argv)
     put("bad-offset.tpg", PatternTpg(512, 512, With<TpgOptions>([](TpgOptions& o) { o.badTile = 1; })));
     put("oversize.tpg", PatternTpg(512, 512, With<TpgOptions>([](TpgOptions& o) { o.oversizeTile = 1; })));
     put("huge-tile.tpg", PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.forceTileSize = 100000; })));
-    put("huge-table.tpg", PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.forceTilesX = o.forceTilesY = 65536; })));
+    put("huge-table.tpg",
+        PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.forceTilesX = o.forceTilesY = 65536; })));
     if (!ok) {
         std::fprintf(stderr, "imgwrite: cannot write into %s\n", dir.c_str());
         return 1;

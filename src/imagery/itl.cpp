@@ -181,8 +181,8 @@ void Map(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
                 const S64 col = scx + (X >> a.q), row = scy + (Y >> a.q);
                 if (col < 0 || col > maxX || row < 0 || row > maxY)
                     continue;
-                Blend<F>(src, Pixel(src, (int)col, (int)row), (int)((X >> (a.q - 3)) & 7),
-                         (int)((Y >> (a.q - 3)) & 7), out);
+                Blend<F>(src, Pixel(src, (int)col, (int)row), (int)((X >> (a.q - 3)) & 7), (int)((Y >> (a.q - 3)) & 7),
+                         out);
             } else {
                 const S64 col = scx + (((X >> (a.q - 1)) + 1) >> 1), row = scy + (((Y >> (a.q - 1)) + 1) >> 1);
                 if (col < 0 || col > maxX || row < 0 || row > maxY)
@@ -317,15 +317,42 @@ int itlCheckRects(const ItlImage* src, const ItlImage* dst, ItlRect* sr, ItlRect
     return 1;
 }
 
-int itlCopyImage_16to16Near(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyNear<F16to16>(s, d, sr, dr); }
-int itlCopyImage_16to16Linear(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyLinear<F16to16>(s, d, sr, dr); }
-int itlCopyImage_16to16(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyPlain<F16to16>(s, d, sr, dr); }
-int itlCopyImage_24to16Near(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyNear<F24to16>(s, d, sr, dr); }
-int itlCopyImage_24to16Linear(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyLinear<F24to16>(s, d, sr, dr); }
-int itlCopyImage_24to16(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyPlain<F24to16>(s, d, sr, dr); }
-int itlCopyImage_24to24Near(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyNear<F24to24>(s, d, sr, dr); }
-int itlCopyImage_24to24Linear(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyLinear<F24to24>(s, d, sr, dr); }
-int itlCopyImage_24to24(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr) { return CopyPlain<F24to24>(s, d, sr, dr); }
+int itlCopyImage_16to16Near(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyNear<F16to16>(s, d, sr, dr);
+}
+int itlCopyImage_16to16Linear(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyLinear<F16to16>(s, d, sr, dr);
+}
+int itlCopyImage_16to16(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyPlain<F16to16>(s, d, sr, dr);
+}
+int itlCopyImage_24to16Near(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyNear<F24to16>(s, d, sr, dr);
+}
+int itlCopyImage_24to16Linear(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyLinear<F24to16>(s, d, sr, dr);
+}
+int itlCopyImage_24to16(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyPlain<F24to16>(s, d, sr, dr);
+}
+int itlCopyImage_24to24Near(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyNear<F24to24>(s, d, sr, dr);
+}
+int itlCopyImage_24to24Linear(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyLinear<F24to24>(s, d, sr, dr);
+}
+int itlCopyImage_24to24(const ItlImage* s, ItlImage* d, ItlRect* sr, ItlRect* dr)
+{
+    return CopyPlain<F24to24>(s, d, sr, dr);
+}
 
 int itlCopyImage(const ItlImage* src, ItlImage* dst, const ItlRect* srcRect, const ItlRect* dstRect, int method)
 {
@@ -349,8 +376,8 @@ int itlCopyImage(const ItlImage* src, ItlImage* dst, const ItlRect* srcRect, con
     }
 }
 
-void itlRotateImage(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
-                    int dstCentreY, float angleDegrees, int method)
+void itlRotateImage(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX, int dstCentreY,
+                    float angleDegrees, int method)
 {
     const float radians = angleDegrees * 0.017453292f;
     const S64 s = ((int)(std::sin((double)radians) * 8192) + 1) >> 1;

@@ -41,7 +41,7 @@ enum {
 };
 
 // Samples one decode may hold in the decoder's own memory (it has no allocator hook).
-constexpr U64 JP2_MAX_DECODE_SAMPLES = 48ull << 20;
+constexpr U64 JP2_MAX_DECODE_SAMPLES = 32ull << 20;
 
 long JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Callback_Malloc pfnMalloc, long mallocParam,
                           JP2_Callback_Free pfnFree, long freeParam, JP2_Callback_Read pfnRead, long readParam);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 #include "app/app_imagery.h"
 #include "chart/chart_files.h"
 #include "chart/t_chart_photo.h"
@@ -53,7 +52,8 @@ protected:
             std::string dir = tsupport::MakeTempDir("aerialapp");
             Written()
             {
-                const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_AERIALCARD_PY + " " + dir + " > /dev/null";
+                const std::string cmd =
+                    std::string(TARROW_PYTHON) + " " + TARROW_AERIALCARD_PY + " " + dir + " > /dev/null";
                 EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
             }
             ~Written() { tsupport::RemoveTree(dir); }

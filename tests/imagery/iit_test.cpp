@@ -71,8 +71,8 @@ TEST(ToolkitTypes, ExtensionAfterTheLastDotAnyCase)
         const char* path;
         int type;
     } cases[] = {
-        {"a.jpg", 1}, {"A.JPG", 1}, {"b.jpeg", 1}, {"c.g1", 1}, {"d.Jp2", 2}, {"e.G2", 2}, {"f.TPG", 3},
-        {"x.tpg.gz", 0}, {"noext", 0}, {"dir.jpg/file", 0}, {"", 0}, {"a.jp", 0}, {"a.jpgx", 0},
+        {"a.jpg", 1},    {"A.JPG", 1}, {"b.jpeg", 1},       {"c.g1", 1}, {"d.Jp2", 2}, {"e.G2", 2},   {"f.TPG", 3},
+        {"x.tpg.gz", 0}, {"noext", 0}, {"dir.jpg/file", 0}, {"", 0},     {"a.jp", 0},  {"a.jpgx", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TypeFromExtension(c.path), c.type) << c.path;
@@ -184,8 +184,11 @@ TEST_F(Toolkit, CacheKeysSlotsAndEmptying)
 
 TEST_F(Toolkit, TiledImageOutcomes)
 {
-    const std::string some = Write("some.tpg", imgwrite::PatternTpg(512, 512, Opt([](TpgOptions& o) { o.emptyTiles = {1}; })));
-    const std::string none = Write("none.tpg", imgwrite::PatternTpg(512, 256, Opt([](TpgOptions& o) { o.emptyTiles = {0, 1}; })));
+    const std::string some =
+        Write("some.tpg", imgwrite::PatternTpg(512, 512, Opt([](TpgOptions& o) { o.emptyTiles = {1}; })));
+    const std::string none = Write("none.tpg", imgwrite::PatternTpg(512, 256, Opt([](TpgOptions& o) {
+                                                                        o.emptyTiles = {0, 1};
+                                                                    })));
     const std::string junk = Write("junk.tpg", imgwrite::Bytes(100, 7));
     struct Case {
         const char* name;
@@ -289,8 +292,8 @@ TEST_F(Toolkit, Jpeg2000FailedTileFailsTheRead)
     iitInitToolkit(load.data(), (int)b.size() + 256 * 44 * 3 + 16, 3, kSizes, kCounts, bufs);
     Bitmap dst(300, 300, 2, 0xEE);
     EXPECT_EQ(Read(p, dst, ItlRect{0, 0, 300, 300}), IIT_ERR_DECODE);
-    EXPECT_EQ(dst.Word(10, 10), 0xEEEE);     // the failed tile
-    EXPECT_NE(dst.Word(10, 290), 0xEEEE);    // the last row was drawn
+    EXPECT_EQ(dst.Word(10, 10), 0xEEEE);  // the failed tile
+    EXPECT_NE(dst.Word(10, 290), 0xEEEE); // the last row was drawn
 }
 
 TEST_F(Toolkit, InformationAndGetImage)
@@ -323,8 +326,8 @@ TEST_F(Toolkit, InformationAndGetImage)
     const ItlRect src{0, 0, 300, 200};
     ItlImage* im = iitGetImage(tpg.c_str(), &src, 150, 100, 2);
     ASSERT_NE(im, nullptr);
-    EXPECT_TRUE(NearPattern565((U16)(im->data[2 * (50 * 150 + 75)] | im->data[2 * (50 * 150 + 75) + 1] << 8), 150,
-                               100, 300, 200, 24));
+    EXPECT_TRUE(NearPattern565((U16)(im->data[2 * (50 * 150 + 75)] | im->data[2 * (50 * 150 + 75) + 1] << 8), 150, 100,
+                               300, 200, 24));
     itlDeallocateImage(im);
     H_MEMORY_vFree(im);
     EXPECT_EQ(iitGetImage("x.png", &src, 10, 10, 2), nullptr);

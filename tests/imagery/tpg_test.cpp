@@ -52,12 +52,22 @@ TEST_F(Tpg, OpeningChecksMagicAndHeaderSizes)
         {"TPG100b0", Opt([](TpgOptions& o) { o.magic = "TPG100b0"; }), 0},
         {"TPG200a0", Opt([](TpgOptions& o) { o.magic = "TPG200a0"; }), 0},
         {"TPX", Opt([](TpgOptions& o) { o.magic = "TPX100a0"; }), IIT_ERR_NOT_TPG},
-        {"TPG and a zero byte", Opt([](TpgOptions& o) { o.magic = std::string("TPG\0" "100a0", 8); }), IIT_ERR_NOT_TPG},
+        {"TPG and a zero byte", Opt([](TpgOptions& o) {
+             o.magic = std::string("TPG\0"
+                                   "100a0",
+                                   8);
+         }),
+         IIT_ERR_NOT_TPG},
         {"TPG099z9", Opt([](TpgOptions& o) { o.magic = "TPG099z9"; }), IIT_ERR_NOT_TPG},
         {"tile size below 1", Opt([](TpgOptions& o) { o.forceTileSize = -1; }), IIT_ERR_NOT_TPG},
         {"negative tile count", Opt([](TpgOptions& o) { o.forceTilesX = -3; }), IIT_ERR_NOT_TPG},
-        {"tile buffer above the largest pool block", Opt([](TpgOptions& o) { o.forceTileSize = 1000; }), IIT_ERR_MEMORY},
-        {"tile table above the largest pool block", Opt([](TpgOptions& o) { o.forceTilesX = 100000; o.forceTilesY = 100000; }), IIT_ERR_MEMORY},
+        {"tile buffer above the largest pool block", Opt([](TpgOptions& o) { o.forceTileSize = 1000; }),
+         IIT_ERR_MEMORY},
+        {"tile table above the largest pool block", Opt([](TpgOptions& o) {
+             o.forceTilesX = 100000;
+             o.forceTilesY = 100000;
+         }),
+         IIT_ERR_MEMORY},
         {"table ends early", Opt([](TpgOptions& o) { o.truncateTable = true; }), IIT_ERR_SEEK},
     };
     for (const Case& c : cases) {
@@ -76,7 +86,10 @@ TEST_F(Tpg, OpeningChecksMagicAndHeaderSizes)
 TEST_F(Tpg, HeaderModesDecodeTheSamePicture)
 {
     for (TpgHeaderMode mode : {TpgHeaderMode::Complete, TpgHeaderMode::BuiltIn, TpgHeaderMode::Explicit}) {
-        const std::string p = Write("modes.tpg", imgwrite::PatternTpg(100, 70, Opt([mode](TpgOptions& o) { o.tileSize = 64; o.mode = mode; })));
+        const std::string p = Write("modes.tpg", imgwrite::PatternTpg(100, 70, Opt([mode](TpgOptions& o) {
+                                                                          o.tileSize = 64;
+                                                                          o.mode = mode;
+                                                                      })));
         ASSERT_EQ(TpgOpen(p.c_str()), 1) << (int)mode;
         EXPECT_EQ(gTpgDecomp.commonHeaderSize == 0, mode == TpgHeaderMode::Complete);
         TpgInfo info;
@@ -99,7 +112,10 @@ TEST_F(Tpg, HeaderModesDecodeTheSamePicture)
 
 TEST_F(Tpg, EmptyTileLeavesItsPartAndAlignedTileDecodesStraight)
 {
-    const std::string p = Write("empty.tpg", imgwrite::PatternTpg(128, 128, Opt([](TpgOptions& o) { o.tileSize = 64; o.emptyTiles = {3}; })));
+    const std::string p = Write("empty.tpg", imgwrite::PatternTpg(128, 128, Opt([](TpgOptions& o) {
+                                                                      o.tileSize = 64;
+                                                                      o.emptyTiles = {3};
+                                                                  })));
     ASSERT_EQ(TpgOpen(p.c_str()), 1);
     Bitmap out(128, 128, 3, 0xEE);
     const ItlRect all{0, 0, 128, 128};
@@ -124,7 +140,8 @@ TEST_F(Tpg, EmptyTileLeavesItsPartAndAlignedTileDecodesStraight)
 
 TEST_F(Tpg, RegionChecks)
 {
-    const std::string p = Write("region.tpg", imgwrite::PatternTpg(128, 64, Opt([](TpgOptions& o) { o.tileSize = 64; })));
+    const std::string p =
+        Write("region.tpg", imgwrite::PatternTpg(128, 64, Opt([](TpgOptions& o) { o.tileSize = 64; })));
     Bitmap out(64, 32, 3);
     int any = 0;
     const ItlRect r{0, 0, 128, 64};
@@ -159,7 +176,8 @@ TEST_F(Tpg, OddColumnAtFactorTwoPlacesPiecesAtTheFloor)
 TEST_F(Tpg, FarZoomAndUnevenEdgesStayInsideTheScratch)
 {
     // 300 pixels in tiles of 256: the right tile is 44 wide, 6 columns at 1/8 (rounded up).
-    const std::string p = Write("far.tpg", imgwrite::PatternTpg(300, 300, Opt([](TpgOptions& o) { o.tileSize = 256; })));
+    const std::string p =
+        Write("far.tpg", imgwrite::PatternTpg(300, 300, Opt([](TpgOptions& o) { o.tileSize = 256; })));
     ASSERT_EQ(TpgOpen(p.c_str()), 1);
     for (int factor : {8, 16, 32}) {
         const int n = 288 / factor;
@@ -177,7 +195,14 @@ TEST_F(Tpg, FarZoomAndUnevenEdgesStayInsideTheScratch)
 
 TEST_F(Tpg, BadTileEntriesFailAtTheirDecode)
 {
-    for (TpgOptions o : {Opt([](TpgOptions& o) { o.tileSize = 32; o.badTile = 1; }), Opt([](TpgOptions& o) { o.tileSize = 32; o.oversizeTile = 1; })}) {
+    for (TpgOptions o : {Opt([](TpgOptions& o) {
+                             o.tileSize = 32;
+                             o.badTile = 1;
+                         }),
+                         Opt([](TpgOptions& o) {
+                             o.tileSize = 32;
+                             o.oversizeTile = 1;
+                         })}) {
         const std::string p = Write("bad.tpg", imgwrite::PatternTpg(64, 32, o));
         ASSERT_EQ(TpgOpen(p.c_str()), 1);
         Bitmap out(64, 32, 3);

@@ -129,7 +129,7 @@ bool Open(JP2Decoder* d, Session* s)
 
 U32 Be32(const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; }
 
-// The enumerated colour space of the JP2 header's colour box; 0 for any other specification.
+// The enumerated colour space of the JP2 header's colour box; 0 for any other colour method.
 U32 Jp2EnumeratedColour(const JP2Decoder* d)
 {
     S64 at = 0, end = d->length;

@@ -112,6 +112,8 @@ char* HTWWWToLocal(const char* url, const char* base)
     return local.size() < (size_t)HT_MAX_URL ? psDup(local) : nullptr;
 }
 
+char* HT_psNormalisePath(const char* path) { return path != nullptr ? psDup(sNormalise(path)) : nullptr; }
+
 char* HTLocalToWWW(const char* local, const char* access)
 {
     if (local == nullptr || access == nullptr)

@@ -17,5 +17,7 @@ BOOLEAN HTURL_isAbsolute(const char* url);
 char* HT_psUrlPath(const char* url, const char* base);
 // As HT_psUrlPath, with the device root put in front: the file to open.
 char* HTWWWToLocal(const char* url, const char* base);
+// A path without "." or ".." parts or empty parts (heap string).
+char* HT_psNormalisePath(const char* path);
 // A local file name (device root taken off again) as access + ":" + path.
 char* HTLocalToWWW(const char* local, const char* access);

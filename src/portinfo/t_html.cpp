@@ -106,9 +106,9 @@ void CopyBounded(char* dst, const char* src, size_t size)
 
 std::string Normalised(const char* path)
 {
-    char* url = HTLocalToWWW(path, "x");
-    std::string s = url != nullptr ? std::string(url + 2) : std::string();
-    free(url);
+    char* n = HT_psNormalisePath(path);
+    std::string s = n != nullptr ? std::string(n) : std::string();
+    free(n);
     return s;
 }
 

@@ -23,6 +23,8 @@
 #include "portinfo/t_html_internal.h"
 #include "support/t_support.h"
 #include "ui/u_keyboard.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
 
 #include "htk_support.h"
 
@@ -362,6 +364,91 @@ TEST_F(HtmlTask, ScrollKeys)
     S32 before = B().StartPos.py;
     Key(KEY_CURSOR, KEY_DOWN, CURSOR_SOUTH);
     EXPECT_EQ(B().StartPos.py, before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HtmlTask, SelectionStepsThroughVisibleLinksThenEnabledButtons)
+{
+    std::string page = "<a href=\"6.pbp\">six</a> <a href=\"8.pbp\">eight</a>";
+    for (int i = 0; i < 60; i++)
+        page += "<br>line";
+    page += "<a href=\"far.pbp\">far</a>";
+    Write("mmc0", "rudirara/charts/pb/7.pbp", page);
+    Write("mmc0", "rudirara/charts/pb/6.pbp", "six");
+    Write("mmc0", "rudirara/charts/pb/index.pbp", "no links");
+    Start(TRUE);
+    Run();
+    Open("file:///mnt/mmc0/rudirara/charts/pb/7.pbp");
+    struct Step {
+        CURSOR_POSITION dir;
+        LINK_STATE state;
+        const char* link;
+    } steps[] = {
+        {CURSOR_EAST, LINK_STATE_HYPERLINK, "6.pbp"}, {CURSOR_EAST, LINK_STATE_HYPERLINK, "8.pbp"},
+        // "far.pbp" lies below the window; next is disabled (no 8.pbp on the card).
+        {CURSOR_EAST, LINK_STATE_PREVIOUS, nullptr}, {CURSOR_EAST, LINK_STATE_HOME, nullptr},
+        {CURSOR_EAST, LINK_STATE_HYPERLINK, "6.pbp"}, {CURSOR_WEST, LINK_STATE_HOME, nullptr},
+        {CURSOR_WEST, LINK_STATE_PREVIOUS, nullptr},  {CURSOR_WEST, LINK_STATE_HYPERLINK, "8.pbp"},
+    };
+    for (const Step& s : steps) {
+        Key(KEY_CURSOR, KEY_DOWN, s.dir);
+        EXPECT_EQ(B().eLinkState, s.state);
+        if (s.link != nullptr)
+            EXPECT_STREQ((const char*)B().LinkInfo.hyper_link, s.link);
+    }
+    // Following the selected link opens it relative to the page.
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_WEST);
+    ASSERT_EQ(B().eLinkState, LINK_STATE_HYPERLINK);
+    Key(KEY_GOTO, KEY_DOWN);
+    EXPECT_STREQ(B().cURL, "file:/mnt/mmc0/rudirara/charts/pb/6.pbp");
+
+    // No link and every button disabled: the selection ends inactive.
+    Open("file:///mnt/mmc0/rudirara/charts/pb/index.pbp");
+    B().eLinkState = LINK_STATE_INACTIVE;
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_EAST);
+    EXPECT_EQ(B().eLinkState, LINK_STATE_INACTIVE);
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_WEST);
+    EXPECT_EQ(B().eLinkState, LINK_STATE_INACTIVE);
+}
+
+TEST_F(HtmlTask, PaneDrawingCopiesTheFinishedPageAndLeavesGeometryToTheTask)
+{
+    Write("mmc0", "rudirara/charts/pb/index.pbp", "page");
+    std::vector<U32> screen(SCREEN_WIDTH * SCREEN_HEIGHT / 2, 0);
+    BITMAP bm{};
+    G_BUFFERS_pCreateBitmap(SCREEN_WIDTH, SCREEN_HEIGHT, &bm, screen.data());
+    WINDOW_SPECIFICATION spec{};
+    spec.drawWindow = WINDOW_LOCATION{403, 479, 799, 0};
+    // Before a page: the pane in the background colour.
+    gCOLOR_pcolColorTable[238] = 0x1234;
+    T_HTML_vDrawHtmlView(&bm, &spec);
+    EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 500, 200), 0x1234);
+    Start(TRUE);
+    Run();
+    ASSERT_TRUE(B().bActiveBitmapValid);
+    T_HTML_vDrawHtmlView(&bm, &spec);
+    // The title band's left half: the page's pixel 1 lands at the pane's left edge.
+    const COLOR* page = (const COLOR*)B().HtmlActiveBitmap.pBuffer;
+    EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 403 + 10, 479 - 5), page[5 * 398 + 11]);
+    EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 402, 479 - 5), 0);
+    EXPECT_TRUE(Take().empty());
+    // The split moved: the view task only asks; the task recomputes and draws.
+    spec.drawWindow.s32ClipLeft = 243;
+    S32 width = B().s32ScreenBitmapWidth;
+    T_HTML_vDrawHtmlView(&bm, &spec);
+    EXPECT_EQ(B().s32ScreenBitmapWidth, width);
+    std::vector<Request> r = Take();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].url, "(null)");
+    H_DATABASE_bUpdateValueU32(FCID_SZCH, 30, P_NORMAL);
+    spec.drawWindow.s32ClipLeft = 200;
+    T_HTML_vDrawHtmlView(&bm, &spec);
+    Run();
+    EXPECT_EQ(B().s32ScreenBitmapWidth, 800 - 240 - 3);
+    EXPECT_TRUE(B().bActiveBitmapValid);
 }
 
 } // namespace

@@ -127,8 +127,10 @@ char* HTLocalToWWW(const char* local, const char* access)
         if (path.compare(0, nroot.size(), nroot) == 0 && (path.size() == nroot.size() || path[nroot.size()] == '/'))
             path.erase(0, nroot.size());
         if (path.empty())
-            path = "/";
+            path.assign(1, '/');
     }
-    std::string url = std::string(access) + ":" + path;
+    std::string url(access);
+    url += ':';
+    url.append(path);
     return url.size() < (size_t)HT_MAX_URL ? psDup(url) : nullptr;
 }

@@ -722,6 +722,7 @@ void T_HTML_vLoadHomepage(void)
             break;
     }
     H_DATABASE_bUpdateValueBoolean(FCID_IPPB, found, P_NORMAL);
+    log_me("[%d]%s: IPPB %d", __LINE__, "T_HTML_vLoadHomepage", (int)found);
 }
 
 BOOLEAN T_HTML_bLoadPage(U32 u32BrowserId, const char* pUrlPath, HTML_DEVICE eDevice, const char* pSearchComment,
@@ -767,6 +768,7 @@ BOOLEAN T_HTML_bLoadPage(U32 u32BrowserId, const char* pUrlPath, HTML_DEVICE eDe
                 htk_getCommentPos(&b.PageInfo, HTML_START, pSearchComment, &at) == HTK_SUCCESS)
                 b.StartPos = PIXELPOS{0, at.py};
             ok = TRUE;
+            log_me("[%d]%s: %s at %d", __LINE__, "T_HTML_bLoadPage", b.cURL, (int)b.StartPos.py);
         }
     }
     free(local);

@@ -452,3 +452,41 @@ TEST_F(HtmlTask, PaneDrawingCopiesTheFinishedPageAndLeavesGeometryToTheTask)
 }
 
 } // namespace
+
+namespace {
+
+void NewData(FOURCHARID id, U32 value)
+{
+    auto* m = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
+    m->Header.Cmd = CMD_ID_NEW_DATA;
+    m->FourCharId = id;
+    m->dbValue.u32Val = value;
+    m->bValid = TRUE;
+    T_HTML_vHandleMessage(&m->Header.msghdr);
+}
+
+TEST_F(HtmlTask, PaletteAndSplitChangesReload)
+{
+    struct Case {
+        FOURCHARID id;
+        U32 value;
+        bool linkColour;
+    } cases[] = {{FCID_SPAL, 1, true}, {FCID_SPAL, 3, true}, {FCID_SPAL, 2, false}, {FCID_SZCH, 40, false}};
+    Start(FALSE);
+    for (const Case& c : cases) {
+        gCOLOR_pcolColorTable[177] = gCOLOR_pcolColorTable[178] = 0x0001;
+        H_DATABASE_bUpdateValueU32(c.id, c.value, P_NORMAL);
+        NewData(c.id, c.value);
+        std::vector<Request> r = Take();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].url, "(null)");
+        EXPECT_EQ(gCOLOR_pcolColorTable[177], c.linkColour ? 0xFDC4 : 0x0001) << c.value;
+        EXPECT_EQ(gCOLOR_pcolColorTable[178], c.linkColour ? 0xFDC4 : 0x0001) << c.value;
+    }
+    // The split of 40 percent: the right pane is 800 - 320 - 3 wide.
+    EXPECT_EQ(B().s32ScreenBitmapWidth, 477);
+    EXPECT_EQ(B().s32DrawBitmapWidth, 478);
+    EXPECT_EQ(B().s32LeftBitmapMargin, 1);
+}
+
+} // namespace

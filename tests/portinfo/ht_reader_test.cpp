@@ -197,6 +197,14 @@ TEST(PageReader, FullBuffersAndListDropWhatNoLongerFits)
     EXPECT_EQ(ht_getCurrentElementHLink(r.ctx.get()), nullptr);
 }
 
+TEST(PageReader, LongUrlsAreCutToTheContextsField)
+{
+    Reader r;
+    std::string url = "file:///" + std::string(300, 'u') + ".pbp";
+    ASSERT_EQ(ht_parseMemory(url.c_str(), "x", 1, r.ctx.get()), 1);
+    EXPECT_EQ(strlen((const char*)ht_getCurrentURL(r.ctx.get())), (size_t)HT_URL_SIZE - 1);
+}
+
 TEST(PageReader, FormatStackPopsTheMostRecentEntryOfTheTagsKind)
 {
     FORMAT_STACK s;

@@ -221,6 +221,19 @@ TEST_F(Drawing, SearchHighlightAndScrolledOrigin)
     EXPECT_EQ(htk_drawPage(p.page.get(), &gc, &bad, nullptr, TRUE), HTK_ERR_RANGE);
 }
 
+TEST_F(Drawing, PiecesLongerThanThePieceBufferAreDrawnWhole)
+{
+    p.Lay("<pre>" + std::string(600, 'M') + "</pre>", 90);
+    Colours();
+    // The window shows characters 590 to 599: all past the 503 the buffer holds at once.
+    PIXELPOS origin{590 * 9, 0};
+    ASSERT_EQ(htk_drawPage(p.page.get(), &gc, &origin, nullptr, FALSE), HTK_SUCCESS);
+    size_t lit = 0;
+    for (COLOR c : pixels)
+        lit += c == (kFg & 0xFFFF);
+    EXPECT_GT(lit, 100u);
+}
+
 TEST_F(Drawing, PlaceholderCrossIsCopiedBottomUpAndClipped)
 {
     p.Lay("<img>", 90);

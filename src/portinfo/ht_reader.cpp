@@ -423,6 +423,8 @@ void ht_initHTML(void)
         HTFileInit();
     });
 }
+// The parser keeps nothing between pages: each parse frees its own context,
+// and libxml2's global set-up stays for the process.
 void ht_shutdownHTML(void) {}
 void ht_garbageCollect(void) {}
 

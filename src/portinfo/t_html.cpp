@@ -172,7 +172,7 @@ void Box(BITMAP* bm, int colour, S32 x, S32 y, S32 w, S32 h)
     G_BOX_vDrawFilled(bm, Colour(colour), &p, (U32)w, (U32)h);
 }
 
-void DrawTitle(HTML_BROWSER_INFO& b, BITMAP* bm, S32 W, S32 L)
+void DrawTitle(BITMAP* bm, S32 W, S32 L)
 {
     Box(bm, 236, L + 3, 434, W - 6 - L, 2);
     const FONT_DEF* font = U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr
@@ -182,7 +182,6 @@ void DrawTitle(HTML_BROWSER_INFO& b, BITMAP* bm, S32 W, S32 L)
     S32 fh = (S32)G_STRING_u32GetHeight(font);
     POINT at{(L + W - tw) / 2, 482 - (fh + 44) / 2};
     G_STRING_vPut(bm, Colour(35), &at, font, text);
-    (void)b;
 }
 
 void DrawScrollBar(HTML_BROWSER_INFO& b, BITMAP* bm, S32 W, S32 R)
@@ -787,7 +786,7 @@ void T_HTML_vDrawPage(U32 u32BrowserId)
     BITMAP* bm = &b.HtmlInactiveBitmap;
     Box(bm, 238, 0, 0, W, HTML_BITMAP_HEIGHT);
     htk_drawPage(&b.PageInfo, &b.GrContext, &b.StartPos, nullptr, b.eLinkState == LINK_STATE_HYPERLINK);
-    DrawTitle(b, bm, W, L);
+    DrawTitle(bm, W, L);
     DrawScrollBar(b, bm, W, R);
     DrawNavigation(b, bm, W, L);
     {

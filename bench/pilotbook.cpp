@@ -149,10 +149,10 @@ void BM_PaneCopy(benchmark::State& state)
     std::vector<U32> px(SCREEN_WIDTH * SCREEN_HEIGHT / 2);
     BITMAP screen{};
     G_BUFFERS_pCreateBitmap(SCREEN_WIDTH, SCREEN_HEIGHT, &screen, px.data());
-    WINDOW_SPECIFICATION spec{};
-    spec.drawWindow = WINDOW_LOCATION{403, 479, 799, 0};
+    WINDOW_SPECIFICATION pane{};
+    pane.drawWindow = WINDOW_LOCATION{403, 479, 799, 0};
     for (auto _ : state)
-        T_HTML_vDrawHtmlView(&screen, &spec);
+        T_HTML_vDrawHtmlView(&screen, &pane);
 }
 BENCHMARK(BM_PaneCopy)->Unit(benchmark::kMicrosecond);
 

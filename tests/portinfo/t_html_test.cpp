@@ -420,32 +420,32 @@ TEST_F(HtmlTask, PaneDrawingCopiesTheFinishedPageAndLeavesGeometryToTheTask)
     std::vector<U32> screen(SCREEN_WIDTH * SCREEN_HEIGHT / 2, 0);
     BITMAP bm{};
     G_BUFFERS_pCreateBitmap(SCREEN_WIDTH, SCREEN_HEIGHT, &bm, screen.data());
-    WINDOW_SPECIFICATION spec{};
-    spec.drawWindow = WINDOW_LOCATION{403, 479, 799, 0};
+    WINDOW_SPECIFICATION pane{};
+    pane.drawWindow = WINDOW_LOCATION{403, 479, 799, 0};
     // Before a page: the pane in the background colour.
     gCOLOR_pcolColorTable[238] = 0x1234;
-    T_HTML_vDrawHtmlView(&bm, &spec);
+    T_HTML_vDrawHtmlView(&bm, &pane);
     EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 500, 200), 0x1234);
     Start(TRUE);
     Run();
     ASSERT_TRUE(B().bActiveBitmapValid);
-    T_HTML_vDrawHtmlView(&bm, &spec);
+    T_HTML_vDrawHtmlView(&bm, &pane);
     // The title band's left half: the page's pixel 1 lands at the pane's left edge.
     const COLOR* page = (const COLOR*)B().HtmlActiveBitmap.pBuffer;
     EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 403 + 10, 479 - 5), page[5 * 398 + 11]);
     EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 402, 479 - 5), 0);
     EXPECT_TRUE(Take().empty());
     // The split moved: the view task only asks; the task recomputes and draws.
-    spec.drawWindow.s32ClipLeft = 243;
+    pane.drawWindow.s32ClipLeft = 243;
     S32 width = B().s32ScreenBitmapWidth;
-    T_HTML_vDrawHtmlView(&bm, &spec);
+    T_HTML_vDrawHtmlView(&bm, &pane);
     EXPECT_EQ(B().s32ScreenBitmapWidth, width);
     std::vector<Request> r = Take();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].url, "(null)");
     H_DATABASE_bUpdateValueU32(FCID_SZCH, 30, P_NORMAL);
-    spec.drawWindow.s32ClipLeft = 200;
-    T_HTML_vDrawHtmlView(&bm, &spec);
+    pane.drawWindow.s32ClipLeft = 200;
+    T_HTML_vDrawHtmlView(&bm, &pane);
     Run();
     EXPECT_EQ(B().s32ScreenBitmapWidth, 800 - 240 - 3);
     EXPECT_TRUE(B().bActiveBitmapValid);

@@ -96,6 +96,8 @@
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
 #include "app/app_imagery.h"
+#include "portinfo/t_html.h"
+#include "navigation/t_nav_settings.h"
 
 namespace {
 
@@ -361,6 +363,9 @@ void InstallChartServices(void)
 // The speed task offers the trip-log box the navigation's box drawing makes.
 void InstallSpeedServices(void) { T_SPEED_vSetTripLogBoxHook(IBRF_vRenderTripLogInfoBox); }
 
+// The chart+pilot-book view's right pane is the HTML task's page.
+void InstallPilotBookServices(void) { T_NAV_SETTINGS_vSetPilotBookDrawHook(T_HTML_vDrawHtmlView); }
+
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
@@ -374,6 +379,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallChartServices", InstallChartServices},
     {"InstallChartInfoServices", InstallChartInfoServices},
     {"InstallSpeedServices", InstallSpeedServices},
+    {"InstallPilotBookServices", InstallPilotBookServices},
 };
 
 template <size_t N>
@@ -420,6 +426,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(TONETASK, T_TONE_vMain);
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
     L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
+    L_TASK_SetEntry(HTMLTASK, T_HTML_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,

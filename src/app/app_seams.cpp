@@ -55,6 +55,7 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_KEYBOARD_KEY_SEAM,
     &T_NAV_TICK_SEAM,
     &T_NAV_CARD_SEAM,
+    &T_NAV_PILOT_BOOK_SEAM,
     &T_NAV_KEY_SEAM,
     &T_NAV_REG_CHART_SEAM,
     &T_NAV_WPM_SETUP_SEAM,

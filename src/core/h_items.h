@@ -68,6 +68,7 @@
     X(TTON, D_MAILBOX, "tone task")                                        \
     X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
     X(TSPD, D_MAILBOX, "speed task")                                       \
+    X(THTM, D_MAILBOX, "HTML task")                                        \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \
     X(ILAT, D_POSITION_LAT_MM, "own latitude, map metres")                 \

@@ -43,8 +43,6 @@ void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
 
 // settings reactions
 // Registers / removes the hot "Route" entries of the routes under the cursor.
-// Draws the pilot-book page.
-void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 // Fishing prediction: no search results to clear until the search arrives.
 void Sfs_ClearSearchResult(void) {}
 BOOLEAN T_GILLMAP_bMenuIsUp(void) { return FALSE; }

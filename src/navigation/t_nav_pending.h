@@ -64,8 +64,6 @@ BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
 // settings reactions
 // Hot-menu actions of the last created waypoint and the last saved route.
-// The pilot-book pane of the chart+pilot-book view.
-void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 // Fishing prediction: its menu.
 void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);

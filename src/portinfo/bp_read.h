@@ -2,6 +2,8 @@
 // the chart cache that remembers the first failed read, and the bounds checks
 // every address taken from the card goes through.
 #pragma once
+#include <cstring>
+
 #include "chart/t_chart_readb.h"
 #include "chart/u_chart_cache.h"
 #include "portinfo/bp_dir.h"
@@ -16,6 +18,15 @@ public:
     U32 Word(U64 a) { return At(a, 2) ? (U32)ch_ReadWord(&m_c) & 0xFFFFu : 0; }
     U32 Long(U64 a) { return At(a, 4) ? ch_GetChUDblWord(&m_c) : 0; }
     S32 SLong(U64 a) { return (S32)Long(a); }
+    void Block(U64 a, U32 n, UCHAR* p)
+    {
+        if (n == 0)
+            return;
+        if (At(a, n))
+            ch_ReadBlock(&m_c, n, p);
+        else
+            memset(p, 0, n);
+    }
     // The first failure (card gone, read past the file); BP_OK while none.
     ERRORCODE Status() const { return m_c.eStatus == CH2_STATUS_SUCCESS ? BP_OK : m_c.eStatus; }
     bool Failed() const { return m_c.eStatus != CH2_STATUS_SUCCESS; }
@@ -106,3 +117,12 @@ ERRORCODE BP_eNameRecord(const BPTABLE* p, BpReader& r, const BpSite& s, U64* pR
 ERRORCODE BP_eMainPort(const BPTABLE* p, BpReader& r, SLONG code, SLONG* pMain);
 // Both filters, as the name walk and the queries apply them; *pPasses 0 or 1.
 ERRORCODE BP_eSitePasses(const BPTABLE* p, BpReader& r, SLONG code, bool* pPasses);
+
+// ---- Services (bp_serv.cpp) ----
+
+// The table holding the item's data (by the item-to-table map) with its type.
+ERRORCODE BP_eServiceTable(BPTABLE* p, SINT nItem, INFOTABLE* pTable, U32* pType = nullptr);
+// A site's data offset checked against the table's records.
+bool BP_bOnRecords(const INFOTABLE& t, U32 offset);
+// Reads token t of the selected language into pc (length n).
+ERRORCODE BP_eToken(const BPTABLE* p, BpReader& r, U32 t, char* pc, SINT n);

@@ -60,6 +60,7 @@
 #include "navigation/t_nav_alarm.h"
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
+#include "portinfo/bp_chart.h"
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
@@ -130,6 +131,7 @@ void InstallChartInfoServices(void)
         return TRUE;
     };
     svc.pfnSelectGmqLake = T_NAV_vSelectGmqLake;
+    BP_CHART_vFillInfoServices(&svc);
     T_CHART_INFO_vSetServices(&svc);
 }
 
@@ -337,6 +339,7 @@ void InstallChartServices(void)
     // The chart task keeps a layer the user chose in the chart-select lists as a setting.
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
+    BP_CHART_vFillPortServices(&svc.port);
     T_CHART_vSetServices(&svc);
     static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
                                                   T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,

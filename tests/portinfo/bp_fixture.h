@@ -80,6 +80,86 @@ inline Table ServiceTable(uint16_t type, const std::vector<ServiceRecord>& recs)
     return t;
 }
 
+// External file names: record i (offset 12 + 4i) names names[i].
+inline Table FileNameTable(const std::vector<std::string>& names)
+{
+    Table t{BP_TAB_EXTERNAL_FILES, 4, (uint16_t)names.size(), {}};
+    Bytes texts;
+    const uint32_t first = 12 + 4 * (uint32_t)names.size();
+    for (const std::string& n : names) {
+        Put32(t.body, first + (uint32_t)texts.size());
+        texts.insert(texts.end(), n.begin(), n.end());
+        texts.push_back(0);
+    }
+    t.body.insert(t.body.end(), texts.begin(), texts.end());
+    return t;
+}
+
+// XF2 groups of one site: S-57 code and entries (file number, unique id).
+struct Xf2Group {
+    uint16_t code;
+    std::vector<std::pair<uint16_t, uint32_t>> entries;
+};
+// Record i (offset 12 + 4i) holds site section i.
+inline Table Xf2Table(const std::vector<std::vector<Xf2Group>>& sites)
+{
+    Table t{BP_TAB_XF2, 4, (uint16_t)sites.size(), {}};
+    Bytes sections;
+    const uint32_t first = 12 + 4 * (uint32_t)sites.size();
+    for (const auto& groups : sites) {
+        Put32(t.body, first + (uint32_t)sections.size());
+        for (const Xf2Group& g : groups) {
+            Put32(sections, (uint32_t)g.entries.size()), Put16(sections, g.code);
+            for (auto [file, id] : g.entries)
+                Put16(sections, file), Put32(sections, id);
+        }
+    }
+    t.body.insert(t.body.end(), sections.begin(), sections.end());
+    t.body.resize(t.body.size() + 4); // the last section ends four bytes before the table's end
+    return t;
+}
+
+struct Field {
+    uint8_t type, kind;
+    uint16_t token;
+    std::vector<uint16_t> choices;
+};
+// Field descriptions: per description-table type its descriptor list.
+inline Table FieldTable(const std::vector<std::pair<uint32_t, std::vector<Field>>>& lists)
+{
+    Table t{BP_TAB_FIELD_DESCRIPTIONS, 8, (uint16_t)lists.size(), {}};
+    Bytes body;
+    const uint32_t first = 12 + 8 * (uint32_t)lists.size();
+    for (const auto& [type, fields] : lists) {
+        Put32(t.body, type), Put32(t.body, first + (uint32_t)body.size());
+        Put16(body, 0xBEEF);
+        for (const Field& f : fields) {
+            body.push_back(f.type), body.push_back(f.kind), Put16(body, f.token);
+            body.push_back((uint8_t)f.choices.size());
+            for (uint16_t c : f.choices)
+                Put16(body, c);
+        }
+    }
+    t.body.insert(t.body.end(), body.begin(), body.end());
+    t.body.resize(t.body.size() + 8); // descriptors are read only 8 bytes before the end
+    return t;
+}
+
+// A description table: record i (offset 12 + 8i) spans site section i.
+inline Table DescriptionTable(uint16_t type, const std::vector<Bytes>& sections)
+{
+    Table t{type, 8, (uint16_t)sections.size(), {}};
+    Bytes data;
+    const uint32_t first = 12 + 8 * (uint32_t)sections.size();
+    for (const Bytes& b : sections) {
+        Put32(t.body, first + (uint32_t)data.size());
+        data.insert(data.end(), b.begin(), b.end());
+        Put32(t.body, first + (uint32_t)data.size());
+    }
+    t.body.insert(t.body.end(), data.begin(), data.end());
+    return t;
+}
+
 struct Section {
     std::vector<Language> languages;
     std::vector<Mode> modes;

@@ -211,6 +211,7 @@ ERRORCODE bp_GetPortBPServices(BPTABLE* pBP, SLONG lCode, PORTSERV* pNodes, SINT
         return BP_ERR_NO_TABLE;
     if (pNodes == nullptr || nMax < 1)
         return BP_LIST_CUT;
+    pNodes[0] = {0, 0, nullptr, nullptr}; // a tree that fails to build is empty
     return BP_eChecked(pBP, [&]() -> ERRORCODE {
         BpReader r(pBP->ChartId);
         SITE_QUALIFIER q = VOID_QUALIFIER;
@@ -221,7 +222,6 @@ ERRORCODE bp_GetPortBPServices(BPTABLE* pBP, SLONG lCode, PORTSERV* pNodes, SINT
         U32 n = 0;
         if ((e = BP_eSiteItems(pBP, r, lCode, &first, &n)) != BP_OK)
             return e;
-        pNodes[0] = {0, 0, nullptr, nullptr};
         if (n == 0)
             return BP_NO_SERVICES;
         SINT count = 1;

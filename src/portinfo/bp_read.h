@@ -102,7 +102,8 @@ struct BpSite {
 // BP_ERR_OUTSIDE_TABLE for a code outside 1..nrecords or a record outside the table.
 ERRORCODE BP_eSite(const BPTABLE* p, BpReader& r, SLONG code, BpSite* pSite);
 // The site's kind (BP_ERR_BAD_KIND, kind 0, for an unlisted code) and flag word.
-ERRORCODE BP_eSiteKind(const BPTABLE* p, BpReader& r, SLONG code, SITE_QUALIFIER* pQual, U32* pFlag = nullptr);
+ERRORCODE BP_eSiteKind(const BPTABLE* p, BpReader& r, SLONG code, SITE_QUALIFIER* pQual, U32* pFlag = nullptr,
+                       BpSite* pSite = nullptr);
 bool BP_bKindPasses(const BPTABLE* p, SITE_QUALIFIER q);
 // The site's service entries: first entry address and count; BP_ERR_OVERRUN
 // when the list reaches the end of the site data table.

@@ -80,12 +80,14 @@ ERRORCODE BP_eSite(const BPTABLE* p, BpReader& r, SLONG code, BpSite* pSite)
     return BP_OK;
 }
 
-ERRORCODE BP_eSiteKind(const BPTABLE* p, BpReader& r, SLONG code, SITE_QUALIFIER* pQual, U32* pFlag)
+ERRORCODE BP_eSiteKind(const BPTABLE* p, BpReader& r, SLONG code, SITE_QUALIFIER* pQual, U32* pFlag, BpSite* pSite)
 {
     BpSite s;
     ERRORCODE e = BP_eSite(p, r, code, &s);
     if (e != BP_OK)
         return e;
+    if (pSite != nullptr)
+        *pSite = s;
     const U32 flag = r.Word(s.record);
     if (r.Failed())
         return r.Status();
@@ -335,11 +337,9 @@ template <class F> static ERRORCODE ReadSite(BPTABLE* p, SLONG code, F part)
     return BP_eChecked(p, [&]() -> ERRORCODE {
         BpReader r(p->ChartId);
         SITE_QUALIFIER q = VOID_QUALIFIER;
-        ERRORCODE e = BP_eSiteKind(p, r, code, &q);
-        if (e != BP_OK)
-            return e;
         BpSite s;
-        if ((e = BP_eSite(p, r, code, &s)) != BP_OK || (e = part(r, s)) != BP_OK)
+        ERRORCODE e = BP_eSiteKind(p, r, code, &q, nullptr, &s);
+        if (e != BP_OK || (e = part(r, s)) != BP_OK)
             return e;
         return BP_bKindPasses(p, q) ? BP_OK : BP_FILTERED_OUT;
     });

@@ -1712,13 +1712,14 @@ class PortSection:
         self.facts_defects = []
         home = [
             # name, kind, x, y, icon dx, dy, range, main (index from 1), items
-            # The first five lie round the presentation chart's sector light (47.923 N, 9.445 E).
-            ("Harbour Alpha", "PORT", 1052500, 6062900, -200, 150, 7, 0,
+            # The first five lie on the run's boat track: north-east from the
+            # presentation chart's sector light (47.923 N, 9.445 E), a kilometre apart.
+            ("Harbour Alpha", "PORT", 1052853, 6064515, -200, 150, 7, 0,
              [(3, 0), (5, 0), (13, 12), (13, 16), (12, 12), (15, 12)]),
-            ("harbour alpha marina", "PORT", 1053200, 6063400, 0, 0, 4, 1, [(4, 0), (13, 20)]),
-            ("HARBOUR BETA", "PORT", 1030000, 6070000, 0, 0, 0, 0, [(6, 0), (14, 12), (15, 20), (12, 16)]),
-            ("Alpha Tide", "TIDE_STATION", 1050300, 6062000, 0, 0, 0, 0, [(10, 12)]),
-            ("Alpha Current", "CURRENT_STATION", 1051800, 6061500, 0, 0, 0, 0, [(11, 12)]),
+            ("harbour alpha marina", "PORT", 1054253, 6066605, 0, 0, 4, 1, [(4, 0), (13, 20)]),
+            ("HARBOUR BETA", "PORT", 1055653, 6068695, 0, 0, 0, 0, [(6, 0), (14, 12), (15, 20), (12, 16)]),
+            ("Alpha Tide", "TIDE_STATION", 1053553, 6065560, 0, 0, 0, 0, [(10, 12)]),
+            ("Alpha Current", "CURRENT_STATION", 1054953, 6067650, 0, 0, 0, 0, [(11, 12)]),
             ("Lookout", "POINT_OF_INTEREST", 1070000, 6080000, 0, 0, 0, 0, []),
             ("Mere", "LAKE_POND", 1020000, 6020000, 0, 0, 0, 0, []),
             ("Townsend", "TOWN", 1080000, 6030000, 0, 0, 0, 0, []),

@@ -93,11 +93,11 @@ class DumpOfTheWrittenSections(unittest.TestCase):
         self.assertIn('field "Codice" 3 n/a', lines)
 
     def test_queries(self):
-        rc, lines, _ = dump(os.path.join(self.charts, "TESTCARD.BP2"), "--nearest", "1052500", "6062900", "2",
+        rc, lines, _ = dump(os.path.join(self.charts, "TESTCARD.BP2"), "--nearest", "1052853", "6064515", "2",
                             "--byname", "HARBOUR A", "--area", "20000000", "0", "-20000000", "200000",
                             "--nearest", "-20038000", "100000", "2")
         self.assertEqual(rc, 0)
-        self.assertIn("nearest 1052500 6062900 2: 1 2 (0x80000000)", lines)
+        self.assertIn("nearest 1052853 6064515 2: 1 4 (0x80000000)", lines)  # then the tide station
         self.assertIn('byname "HARBOUR A": 1 2 (0x80000000)', lines)
         self.assertIn("area 20000000 0 -20000000 200000: 13 14 (0x80000000)", lines)
         self.assertIn("nearest -20038000 100000 2: 14 13 (0x80000000)", lines)  # the second across 180 degrees
@@ -118,11 +118,11 @@ class DumpOfTheWrittenSections(unittest.TestCase):
     def test_dense_section(self):
         with tempfile.TemporaryDirectory() as tmp:
             write(tmp, sites=5000, plain=True)
-            rc, lines, _ = dump(os.path.join(tmp, "RUDIRARA", "CHARTS", "TESTCARD.BP2"), "--nearest", "1052500",
-                                "6062900", "5")
+            rc, lines, _ = dump(os.path.join(tmp, "RUDIRARA", "CHARTS", "TESTCARD.BP2"), "--nearest", "1052853",
+                                "6064515", "5")
             self.assertEqual(rc, 0)
             self.assertEqual(len([l for l in lines if l.startswith("site ")]), 5015)
-            self.assertTrue(any(l.startswith("nearest 1052500 6062900 5: 1 ") for l in lines))
+            self.assertTrue(any(l.startswith("nearest 1052853 6064515 5: 1 ") for l in lines))
 
 
 if __name__ == "__main__":

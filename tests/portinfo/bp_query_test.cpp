@@ -164,6 +164,21 @@ TEST_F(Queries, ByNameWithTheWalkCursor)
     EXPECT_EQ(w.NextIdx, 4);
 }
 
+TEST_F(Queries, ByNameBackwardFromTheEnd)
+{
+    Section s = CaseVariants(); // codes in name order: 5, 4, 3, 2, 1
+    Load(s);
+    WALKINFOTABLE w;
+    bp_SetSiteFilters(&m_t, GENERIC_SITE, ALL_SITES, &w);
+    EXPECT_EQ(bp_GetSiteCodesByName(&m_t, "", 0, &w, 1, m_list, 2), BP_OK);
+    EXPECT_EQ(Codes(), (V{2, 1}));
+    EXPECT_EQ(w.PrevIdx, 2);
+    EXPECT_EQ(bp_GetSiteCodesByName(&m_t, "", 0, &w, 3, m_list, 2), BP_OK);
+    EXPECT_EQ(Codes(), (V{4, 3}));
+    EXPECT_EQ(bp_GetSiteCodesByName(&m_t, "", 0, &w, 3, m_list, 2), BP_OK);
+    EXPECT_EQ(Codes(), (V{5}));
+}
+
 TEST_F(Queries, PagesWrapAround)
 {
     Section s;

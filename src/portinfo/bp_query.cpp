@@ -26,7 +26,8 @@ U64 NameIndexEnd(const BPTABLE* p)
 bool OnNameRecord(const BPTABLE* p, U64 a)
 {
     const U64 first = (U64)p->NameIndTab.BeginOfTabAddr + BP_TABLE_HEADER;
-    return a >= first && a <= NameIndexEnd(p) && (a - first) % NameRecordSize(p) == 0;
+    const U32 rs = NameRecordSize(p);
+    return rs > 0 && a >= first && a <= NameIndexEnd(p) && (a - first) % rs == 0;
 }
 
 // The first n bytes of the record's name (fewer when it ends), terminated.

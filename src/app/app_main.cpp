@@ -60,6 +60,7 @@
 #include "navigation/t_nav_alarm.h"
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
+#include "portinfo/bp_chart.h"
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
@@ -133,6 +134,7 @@ void InstallChartInfoServices(void)
         return TRUE;
     };
     svc.pfnSelectGmqLake = T_NAV_vSelectGmqLake;
+    BP_CHART_vFillInfoServices(&svc);
     T_CHART_INFO_vSetServices(&svc);
 }
 
@@ -343,6 +345,7 @@ void InstallChartServices(void)
     // Aerial photos under the chart come from the image toolkit.
     svc.imagery.pfnReadImage = APP_IMAGERY_bReadImage;
     svc.imagery.pfnRotateImage = APP_IMAGERY_bRotateImage;
+    BP_CHART_vFillPortServices(&svc.port);
     T_CHART_vSetServices(&svc);
     static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
                                                   T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,

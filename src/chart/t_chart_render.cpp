@@ -649,7 +649,10 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
         }
         Publish();
         if (mode == CSM_NORMAL) {
-            T_CHART_eRenderBluePageInfo(nvi);
+            if (T_CHART_eRenderBluePageInfo(nvi) != T_CHART_STATUS_DONE) {
+                L_MUTEX_Scope<RES_CHART_IMAGES> lock;
+                pImg->bRenderComplete = FALSE; // a card went during the symbols
+            }
             Publish();
         }
     }

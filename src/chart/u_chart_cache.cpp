@@ -579,6 +579,12 @@ S32 SlotField(S32 s32Slot, S32 FILE_CONTROL::*pField)
 
 S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::unit); }
 
+U32 U_CHART_CACHE_u32GetFileSize(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->u32Size : 0;
+}
+
 S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32EchartIndex); }
 
 S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32BluePages2Index); }

@@ -67,6 +67,9 @@ BOOLEAN U_CHART_CACHE_bGetChartFilename(S32 s32Slot, char* pcOut, size_t nSize);
 CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot); // the card unit
 S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot);
+// Bytes of the slot's file (0 for a free slot): readers of untrusted
+// addresses check against it, as a read past the end makes the chart unusable.
+U32 U_CHART_CACHE_u32GetFileSize(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot);

@@ -343,7 +343,6 @@ void InstallChartServices(void)
                                                   T_INFO_u32XOrigin};
     T_CHART_HIGHWAY_vSetHooks(&highway);
     T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
-    T_ALARM_vSetTimerXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};

@@ -25,6 +25,7 @@
     /* System state, current values and flags ("C...") */                  \
     X(CCST, D_UNKNOWN, "system state (SYSTEM_STATE)")                      \
     X(CVEW, D_SIGNED32, "current view")                                    \
+    X(CCLO, D_UNKNOWN, "chirp label shown")                                \
     X(CVAS, D_SIGNED32, "active pane of a split view")                     \
     X(CMNU, D_UNKNOWN, "active menu of the menu task (ACTIVE_MENU)")       \
     X(CUSR, D_UNKNOWN, "current user mode (MENU_USER_LEVEL)")              \
@@ -68,6 +69,7 @@
     X(TTON, D_MAILBOX, "tone task")                                        \
     X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
     X(TSPD, D_MAILBOX, "speed task")                                       \
+    X(TINF, D_MAILBOX, "information task")                                 \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \
     X(ILAT, D_POSITION_LAT_MM, "own latitude, map metres")                 \
@@ -226,6 +228,7 @@
     X(BTMO, D_POINTER, "data box: time")                                   \
     X(BTAW, D_FCID, "data-box entry naming the alarm timer")               \
     X(BSOG, D_FCID, "data-box entry naming the speed over ground")         \
+    X(BVLT, D_FCID, "data-box entry naming the battery voltage")           \
     X(BSTW, D_FCID, "data-box entry naming the water speed")               \
     X(BTLX, D_POINTER, "data box: trip log")                               \
     X(BSPD, D_FCID, "speed data box, asked for by name only")              \
@@ -288,6 +291,7 @@
     X(SSEN, D_UNKNOWN, "demonstration setting written at start")           \
     X(SDBV, D_UNKNOWN, "demonstration balloons on")                        \
     X(SDBO, D_UNKNOWN, "data-box option")                                  \
+    X(SFMT, D_UNKNOWN, "digits format of the data boxes (DIGITS_FORMAT)")  \
     X(SBMO, D_UNKNOWN, "Bluetooth mobile on")                              \
     X(SUSR, D_UNKNOWN, "user mode saved at shutdown")                      \
     X(SMSU, D_UNKNOWN, "super-user (service) menus on")                    \

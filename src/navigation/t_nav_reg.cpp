@@ -3,6 +3,7 @@
 
 #include "chart/t_chart.h"
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
@@ -562,10 +563,12 @@ void T_NAV_vHandleGPSDetected(void)
 void T_NAV_vRegisterInfoBoxes(void)
 {
     for (const BoxEntry& b : kBoxes) {
-        if (b.pfDraw != nullptr)
+        if (b.pfDraw != nullptr) {
+            // Registered first, so the box is drawable as soon as it is offered.
+            T_INFO_bRegisterBoxRenderer(b.key, reinterpret_cast<const void*>(b.pfDraw));
             H_DATABASE_bUpdateEverythingVoidPointer(b.key, reinterpret_cast<void*>(b.pfDraw), OWNER, D_POINTER,
                                                     b.title, DB_NEVER_EXPIRES);
-        else
+        } else
             H_DATABASE_bUpdateEverythingU32(b.key, b.item, OWNER, D_FCID, b.title, DB_NEVER_EXPIRES);
     }
     for (const StartValue& v : kStartValues)

@@ -52,6 +52,7 @@
 #include "navigation/t_nav_sim.h"
 #include "navigation/t_nav_target.h"
 #include "navigation/t_nav_snapshot.h"
+#include "info/t_info_install.h"
 #include "navscreens/t_nav_select.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
@@ -367,6 +368,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallNavEngineServices", InstallNavEngineServices},
     {"GUI_vInstall", GUI_vInstall},
     {"InstallChartServices", InstallChartServices},
+    {"T_INFO_vInstallDrawingHooks", T_INFO_vInstallDrawingHooks},
     {"InstallChartInfoServices", InstallChartInfoServices},
     {"InstallSpeedServices", InstallSpeedServices},
 };

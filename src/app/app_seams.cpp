@@ -26,6 +26,7 @@
 #include "sensors/t_alarm_timer.h"
 #include "sensors/t_speed.h"
 #include "startup/t_startup.h"
+#include "ui/u_info_layers.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 #include "ui/t_menu.h"
@@ -86,6 +87,7 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_CHART_HIGHWAY_SEAM,
     &T_CHART_SELECT_X_ORIGIN_SEAM,
     &T_CHART_INFO_SEAM,
+    &U_INFO_LAYER_SEAM,
 };
 
 } // namespace

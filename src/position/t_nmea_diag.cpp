@@ -196,6 +196,7 @@ void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n)
 #include "platform/dd_sd.h"
 #include "platform/p_host.h"
 #include "position/t_nmea.h"
+#include "ui/u_info_layers.h"
 #include "ui/t_info_text.h"
 #include "ui/u_view.h"
 
@@ -570,4 +571,6 @@ void T_NMEA_vRegisterDiagnosticView(void)
 {
     U_VIEW_bRegisterLayer(T_NMEA_vDrawDiagnosticView, DIAGNOSTIC_GPS_CARTOGRAPHY, DIAGNOSTIC_GPS_CARTOGRAPHY, 0,
                           FCID_SVGD, FALSE, nullptr, nullptr, nullptr);
+    U_VIEW_bRegisterLayer(U_INFO_vDrawTrackChartViewLayer, INFO_GPS_DIAGNOSTIC_LAYER, DIAGNOSTIC_GPS_CARTOGRAPHY, 0, 0,
+                          TRUE, nullptr, nullptr, nullptr);
 }

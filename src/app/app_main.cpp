@@ -43,6 +43,7 @@
 #include "navigation/t_nav_highway.h"
 #include "navigation/ibrf_render.h"
 #include "navigation/t_info_format.h"
+#include "info/t_info.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
 #include "navigation/t_nav_cursor.h"
@@ -335,6 +336,8 @@ void InstallChartServices(void)
     svc.nav.pfnDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected;
     svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
     svc.nav.pfnGetWaypointPosition = WaypointPosition;
+    svc.info.pfnFCIDNonZero = T_INFO_bFCIDNonZero;
+    svc.info.pfnBoxWidthTrackChartView = T_INFO_nBoxWidth_TrackChartView;
     // The chart task keeps a layer the user chose in the chart-select lists as a setting.
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
@@ -417,6 +420,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(TONETASK, T_TONE_vMain);
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
     L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
+    L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,
@@ -447,10 +451,6 @@ void Main(void)
     for (TASK t : kMainTasks)
         L_TASK_Start(t);
 
-    // The countdown timer's check, once a second until the information
-    // task's tick runs it.
-    for (;;) {
+    for (;;)
         L_CLOCK_Sleep(1000);
-        T_ALARM_vCheckTimer();
-    }
 }

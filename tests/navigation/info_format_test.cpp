@@ -211,6 +211,23 @@ TEST_F(InfoFormat, InvalidCompassHeadingShowsDashesWithItsUnit)
     EXPECT_EQ(Format(FCID_IHDG).value, "123");
 }
 
+// A waypoint index from a card or a peer may lie outside the store.
+TEST_F(InfoFormat, WaypointOutsideTheStoreOrWithoutBudgetHasNoName)
+{
+    for (U32 index : {0xFFFFFFFFu, 0x10000u}) {
+        H_DATABASE_bUpdateEverythingU32(FCID_ISOG, index, P_NORMAL, D_WAYPOINT, nullptr, DB_NEVER_EXPIRES);
+        EXPECT_EQ(Format(FCID_ISOG).value, "") << index;
+    }
+    H_DATABASE_bUpdateEverythingU32(FCID_ISOG, 0, P_NORMAL, D_WAYPOINT, nullptr, DB_NEVER_EXPIRES);
+    char value[40] = "x";
+    const char* units = nullptr;
+    BOOLEAN valid = FALSE;
+    T_INFO_nInfoStrings(value, &units, &valid, -1, FCID_ISOG, myriad_pro_bold_size62_font_def_ptr,
+                        myriad_pro_bold_size21_font_def_ptr, myriad_pro_bold_size62_font_def_ptr, SMALL_TENTHS, 0, 12,
+                        nullptr, nullptr);
+    EXPECT_STREQ(value, "");
+}
+
 TEST_F(InfoFormat, SmallTenthsWidthMeasuresTheWholePartAFourAndAGap)
 {
     H_DATABASE_bUpdateEverythingFloat(FCID_ISOG, 12.3f, P_NORMAL, D_VOLTAGE, nullptr, DB_NEVER_EXPIRES);

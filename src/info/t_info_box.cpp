@@ -83,7 +83,7 @@ const Title kTitles[] = {
     {FCID_ITRK, &TRK, nullptr, true},       {FCID_IDST, &DIST, nullptr, true},
     {FCID_IDEP, &Depth, nullptr, false},    {FCID_IDER, &R_Depth, nullptr, false},
     {FCID_IPTH, &Pitch, nullptr, false},    {FCID_IROL, &Roll, nullptr, false},
-    {FCID_ITMO, &Time, nullptr, false},     {FCID_ITAW, &Box_Timer, nullptr, false},
+    {FCID_ITMO, &Time, nullptr, false},     {FCID_ITAW, &Timer_, nullptr, false},
     {FCID_IBAT, &Battery, nullptr, false},  {FCID_IVLT, &VLT, nullptr, false},
     {FCID_ITMP, &Temp, &Temp_1, false},     {FCID_ITMT, &Temp, &Temp_1, false},
     {FCID_ITMS, &Aux_Temp_InfoTitle, &Temp_2, false},

@@ -13,6 +13,7 @@
 #include "graphics/g_line.h"
 #include "graphics/g_nav_icons.h"
 #include "graphics/g_string.h"
+#include "info/t_info.h"
 #include "info/t_info_box.h"
 #include "info/t_info_layer.h"
 #include "navigation/t_nav_views.h"
@@ -69,10 +70,7 @@ void T_INFO_vDrawCursor(BITMAP* pBitmap, U32, BOOLEAN)
         return;
     const S32 view = (S32)U_VIEW_eCurrentView();
     const S32 pane = (S32)U_VIEW_eCurrentSplit();
-    U32 palette = 0;
-    const bool white = T_NAV_bIsMyChartCursorView(view, pane) &&
-                       H_DATABASE_bFetchU32(FCID_SPAL, &palette, nullptr, nullptr) &&
-                       palette == kBlackBackgroundPalette;
+    const bool white = T_NAV_bIsMyChartCursorView(view, pane) && T_INFO_ePalette() == kBlackBackgroundPalette;
     G_NAV_ICONS_vInit();
     const ICON* icon = white ? &WhiteCursor_icon : &Cursor_icon;
     const POINT at = {x + 1 - (S32)icon->nWidth / 2, y - (S32)icon->nHeight / 2};

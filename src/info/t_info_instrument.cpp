@@ -14,6 +14,7 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_info_icons.h"
 #include "graphics/g_string.h"
+#include "info/t_info.h"
 #include "info/t_info_box.h"
 #include "info/t_info_layer.h"
 #include "navigation/t_info_format.h"
@@ -147,12 +148,6 @@ S32 RangeWidth(U32 nLang)
     return w != 0 ? w + 1 : 0;
 }
 
-bool InvertedBoat()
-{
-    U32 pal = 0;
-    return H_DATABASE_bFetchU32(FCID_SPAL, &pal, nullptr, nullptr) && (pal == 2 || pal == 3);
-}
-
 void Boat(BITMAP* pBitmap, const T_INFO_BANDS& g)
 {
     float X = 0, R = 0;
@@ -163,7 +158,7 @@ void Boat(BITMAP* pBitmap, const T_INFO_BANDS& g)
     S32 end = 0;
     const S32 n = T_INFO_nCrossTrackOffset(g.Z, X, R, &end);
     if (end == 0) {
-        const ICON* icon = InvertedBoat() ? &XTE_boat_inverted_icon : &XTE_boat_icon;
+        const ICON* icon = T_INFO_bUseInvertedXTEBoatIcon() ? &XTE_boat_inverted_icon : &XTE_boat_icon;
         const POINT at = {g.L + g.Z + n - XTE_boat_icon.nWidth / 2, y};
         G_ICON_vPut(pBitmap, icon, &at);
         return;

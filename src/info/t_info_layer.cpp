@@ -14,6 +14,7 @@
 #include "graphics/g_line.h"
 #include "graphics/g_nav_icons.h"
 #include "graphics/g_string.h"
+#include "info/t_info.h"
 #include "info/t_info_box.h"
 #include "info/t_info_cursor.h"
 #include "info/t_info_overlay.h"
@@ -186,13 +187,6 @@ const ICON* LargeIcon(U32 u32Icon)
 }
 
 } // namespace
-
-DATA_BOXES_OPTION T_INFO_eDataBoxOption(void)
-{
-    U32 v = DATA_BOXES_OVERLAY;
-    H_DATABASE_bFetchU32(FCID_SDBO, &v, nullptr, nullptr);
-    return (DATA_BOXES_OPTION)v;
-}
 
 void T_INFO_vDrawInfoLayer_Instrumentation_Common(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow,
                                                   const FOURCHARID* pSelection)

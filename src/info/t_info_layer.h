@@ -25,6 +25,3 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Common(BITMAP* pBitmap, WINDOW_SPECIF
                                                   const FOURCHARID* pSelection);
 // The man-overboard bar from x to the right edge.
 void T_INFO_vDrawMOBBar(BITMAP* pBitmap, S32 x);
-
-// The data-box option as the drawing reads it ("SDBO", overlay when unset).
-DATA_BOXES_OPTION T_INFO_eDataBoxOption(void);

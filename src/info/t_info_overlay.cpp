@@ -15,6 +15,7 @@
 #include "geo/u_convert.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
+#include "info/t_info.h"
 #include "info/t_info_box.h"
 #include "info/t_info_layer.h"
 #include "navigation/t_info_format.h"
@@ -235,8 +236,7 @@ void T_INFO_vDrawSonarDataBoxOverlay(BITMAP* pBitmap, LAYER_ID eView)
     U32 outline = 0;
     const U32 text = T_INFO_u32GetDataBoxOverlayColor(eView, &outline);
     S32 y = 12;
-    BOOLEAN chirpLabel = FALSE;
-    if (H_DATABASE_bFetchBoolean(FCID_CCLO, &chirpLabel, nullptr, nullptr) && chirpLabel) {
+    if (T_INFO_bChirpLabelOn()) {
         const FONT_DEF* f17 = T_INFO_pFont(17);
         y += 4 + (S32)G_FONTS_u32GetHeight(f17) - (S32)G_FONTS_u32GetAscenderHeight(f17);
     }

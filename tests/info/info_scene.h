@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,8 +22,11 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_truetype.h"
+#include "info/t_info_internal.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
+#include "platform/p_cmd_ids.h"
 #include "ui/u_view.h"
 
 namespace infoscene {
@@ -38,7 +42,26 @@ inline void InitOnce()
     });
 }
 
-inline void Setting(FOURCHARID fcid, U32 v) { H_DATABASE_bUpdateEverythingU32(fcid, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
+// The information task's copy of a setting, as its change message leaves it.
+inline void Mirror(FOURCHARID fcid, U32 v)
+{
+    tinfo::InfoTask& st = tinfo::State();
+    const BOOLEAN running = st.bSystemRunning;
+    st.bSystemRunning = TRUE;
+    auto* m = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
+    m->Header.Cmd = CMD_ID_NEW_DATA;
+    m->FourCharId = fcid;
+    m->dbValue.u32Val = v;
+    m->bValid = TRUE;
+    T_INFO_vHandleMessage(&m->Header.msghdr);
+    st.bSystemRunning = running;
+}
+inline void Setting(FOURCHARID fcid, U32 v)
+{
+    H_DATABASE_bUpdateEverythingU32(fcid, v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    if (fcid == FCID_SDBO || fcid == FCID_SPAL || fcid == FCID_CCLO)
+        Mirror(fcid, v);
+}
 inline void Signed(FOURCHARID fcid, S32 v) { H_DATABASE_bUpdateEverythingS32(fcid, v, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES); }
 // A live value of a data type, valid for a minute.
 inline void Item(FOURCHARID fcid, float v, DATA_TYPE type)
@@ -80,6 +103,7 @@ inline void Reset()
 {
     InitOnce();
     H_DATABASE_vInit();
+    tinfo::ResetState();
     U_WSTRING_vSetUnicodeLanguage(FALSE);
     T_INFO_vSetBlinkState(TRUE);
     T_INFO_vClearBoxRenderers();
@@ -87,6 +111,7 @@ inline void Reset()
                          FCID_SC53, FCID_SC54})
         Select(f, 0);
     Setting(FCID_SFMT, SMALL_TENTHS);
+    Mirror(FCID_SPAL, 1);
 }
 
 // The 800 x 480 page, cleared to one colour.

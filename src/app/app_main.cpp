@@ -43,6 +43,7 @@
 #include "navigation/t_nav_highway.h"
 #include "navigation/ibrf_render.h"
 #include "navigation/t_info_format.h"
+#include "info/t_info.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
 #include "navigation/t_nav_cursor.h"
@@ -52,6 +53,7 @@
 #include "navigation/t_nav_sim.h"
 #include "navigation/t_nav_target.h"
 #include "navigation/t_nav_snapshot.h"
+#include "info/t_info_install.h"
 #include "navscreens/t_nav_select.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
@@ -339,6 +341,8 @@ void InstallChartServices(void)
     svc.nav.pfnDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected;
     svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
     svc.nav.pfnGetWaypointPosition = WaypointPosition;
+    svc.info.pfnFCIDNonZero = T_INFO_bFCIDNonZero;
+    svc.info.pfnBoxWidthTrackChartView = T_INFO_nBoxWidth_TrackChartView;
     // The chart task keeps a layer the user chose in the chart-select lists as a setting.
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
@@ -352,7 +356,6 @@ void InstallChartServices(void)
                                                   T_INFO_u32XOrigin};
     T_CHART_HIGHWAY_vSetHooks(&highway);
     T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
-    T_ALARM_vSetTimerXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};
@@ -380,6 +383,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallNavEngineServices", InstallNavEngineServices},
     {"GUI_vInstall", GUI_vInstall},
     {"InstallChartServices", InstallChartServices},
+    {"T_INFO_vInstallDrawingHooks", T_INFO_vInstallDrawingHooks},
     {"InstallChartInfoServices", InstallChartInfoServices},
     {"InstallSpeedServices", InstallSpeedServices},
     {"InstallPilotBookServices", InstallPilotBookServices},
@@ -430,6 +434,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
     L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
     L_TASK_SetEntry(HTMLTASK, T_HTML_vMain);
+    L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,
@@ -460,10 +465,6 @@ void Main(void)
     for (TASK t : kMainTasks)
         L_TASK_Start(t);
 
-    // The countdown timer's check, once a second until the information
-    // task's tick runs it.
-    for (;;) {
+    for (;;)
         L_CLOCK_Sleep(1000);
-        T_ALARM_vCheckTimer();
-    }
 }

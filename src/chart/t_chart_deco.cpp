@@ -139,7 +139,7 @@ void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPositi
     S32 x = nXPosition;
     const T_CHART_INFO_SERVICES& info = T_CHART_pServices()->info;
     if (T_CHART_pState()->eDataBoxOption == DATA_BOXES_ON && x < 160 && info.pfnBoxWidthTrackChartView != nullptr)
-        x += info.pfnBoxWidthTrackChartView();
+        x += info.pfnBoxWidthTrackChartView(y0 - 1, y0 + L + 1);
     BITMAP* bmp = pNVI->pBitmap;
     const COLOR* ct = gCOLOR_pcolColorTable;
     const U8 a = ScaleBarAlpha();

@@ -46,11 +46,8 @@ void T_NAV_EDIT_vAisLimitsSetUp(void);
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
                                                                    WINDOW_SPECIFICATION_POINTER pWindow);
 
-// Chart drawing of the 3D view and the instrument columns.
+// Chart drawing of the 3D view.
 void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP* pBitmap,
-                                                               WINDOW_SPECIFICATION_POINTER pWindow);
 
 // registrations
 // Fishing prediction: whether a fishing-prediction card is in a slot (kept by the

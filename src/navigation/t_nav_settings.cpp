@@ -19,6 +19,7 @@
 #include "platform/h_keyboard.h"
 #include "platform/p_ids.h"
 #include "core/u_wstring.h"
+#include "ui/u_info_layers.h"
 #include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
@@ -508,7 +509,7 @@ void OnPilotBook(const MESSAGE_NEW_DATA* pMsg)
             U_VIEW_bRegisterLayerSplit(s_pfnDrawPilotBook, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY,
                                        USED_BY_NONE, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
                                        nullptr, SPLIT_RIGHT_WINDOW, FCID_SZCH);
-        U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_PILOT_BOOK_LAYER,
+        U_VIEW_bRegisterLayer(U_INFO_vDrawTrackChartViewLayer, INFO_CHART_PILOT_BOOK_LAYER,
                               CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
         return;
     }

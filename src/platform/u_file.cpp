@@ -136,7 +136,9 @@ int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode
     const int dir = OpenFolderBelow(root, path, &last);
     if (dir < 0)
         return -1;
-    int fd = openat(dir, last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    // Non-blocking until the kind is known: a FIFO or device named like a
+    // card file would otherwise hold the caller in open() for good.
+    int fd = openat(dir, last.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
     int err = errno;
     // With O_DIRECTORY a link may show as "not a folder".
     if (fd < 0 && err != ELOOP && IsLinkAt(dir, last))
@@ -144,6 +146,20 @@ int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode
     close(dir);
     if (fd < 0 && err == ELOOP)
         log_me("files: %s is a link, not followed", Printable(path).c_str());
+    if (fd >= 0) {
+        struct stat st = {};
+        const bool folder = (flags & O_DIRECTORY) != 0;
+        if (fstat(fd, &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) {
+            err = !folder && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            log_me("files: %s is not a regular file, not opened", Printable(path).c_str());
+            close(fd);
+            fd = -1;
+        } else if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            err = errno;
+            close(fd);
+            fd = -1;
+        }
+    }
     errno = err;
     return fd;
 }

@@ -34,7 +34,9 @@ void U_FILE_vMarkDeviceName(char* pFileName);
 // and a log line; any other failure -1 (NULL) with errno set.
 //
 // Opens an existing file with flags (O_RDONLY, O_WRONLY | O_APPEND, ...);
-// with O_CREAT the file is made when missing.
+// with O_CREAT the file is made when missing. Only a regular file opens (a
+// folder with O_DIRECTORY): a folder gives EISDIR, a FIFO or device EINVAL,
+// found without waiting on it. O_NONBLOCK stays on only when asked for.
 int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode = 0);
 // A new file for writing. A stale entry of that name (a temporary left by a
 // cut, or a link put there) is removed first: only the entry goes, never

@@ -61,6 +61,7 @@ protected:
         symlink((out + "/secret").c_str(), (root + "/sub/ln2").c_str());
         symlink((root + "/a.txt").c_str(), (root + "/inner").c_str());
         symlink(root.c_str(), (base + "/mount").c_str());
+        mkfifo((root + "/pipe.img").c_str(), 0644);
     }
     void TearDown() override { tsupport::RemoveTree(base); }
 
@@ -88,6 +89,9 @@ TEST_F(Below, ReadsOnlyWhatLiesInsideTheRoot)
         {"x/a.txt", EINVAL, nullptr, nullptr},
         {"/missing", ENOENT, nullptr, nullptr},
         {"/", EISDIR, nullptr, nullptr},
+        // Named like files, but a read of them could wait for ever or mean nothing.
+        {"/pipe.img", EINVAL, nullptr, "is not a regular file, not opened"},
+        {"/sub", EISDIR, nullptr, "is not a regular file, not opened"},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.rest);
@@ -108,6 +112,13 @@ TEST_F(Below, ReadsOnlyWhatLiesInsideTheRoot)
             EXPECT_NE(std::string::npos, log.find(c.log)) << log;
         }
     }
+    // A file opened for blocking reads is left blocking.
+    const int plain = U_FILE_nOpenBelow(root.c_str(), (root + "/a.txt").c_str(), O_RDONLY);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(0, fcntl(plain, F_GETFL) & O_NONBLOCK);
+    close(plain);
+    // Appending to a FIFO is refused without waiting for a reader too.
+    EXPECT_EQ(-1, U_FILE_nOpenBelow(root.c_str(), (root + "/pipe.img").c_str(), O_WRONLY | O_APPEND));
     // A path outside the root is refused whatever it is.
     EXPECT_EQ(-1, U_FILE_nOpenBelow(root.c_str(), (out + "/secret").c_str(), O_RDONLY));
     EXPECT_EQ(EINVAL, errno);

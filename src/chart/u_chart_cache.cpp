@@ -466,7 +466,7 @@ U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHA
     if (slot == U_CHART_CACHE_SLOTS)
         return U_CHART_CACHE_NO_SLOT;
     const S32 unit = eDevice == DEVICE_MMC ? UnitOfPath(pcPath) : 0;
-    FILE* pf = eDevice == DEVICE_MMC ? OpenOnCard(unit, pcPath) : fopen(pcPath, "rb");
+    FILE* pf = eDevice == DEVICE_MMC ? OpenOnCard(unit, pcPath) : U_FILE_pfOpenInPlace(pcPath);
     if (pf == nullptr)
         return U_CHART_CACHE_NO_SLOT;
     const U32 size = FS_GetFileSize(pf);

@@ -187,6 +187,36 @@ int U_FILE_nCreateBelow(const char* root, const char* path, mode_t mode)
     return fd;
 }
 
+int U_FILE_nOpenInPlace(const char* path, int flags)
+{
+    if (path == nullptr || path[0] == '\0') {
+        errno = EINVAL;
+        return -1;
+    }
+    // A relative name lies below the working folder.
+    if (path[0] != '/')
+        return U_FILE_nOpenBelow(".", (std::string("./") + path).c_str(), flags);
+    const std::string full(path);
+    std::string root;
+    const std::string devroot = P_HOST_DeviceRoot();
+    std::string rest = full;
+    if (!devroot.empty() && full.compare(0, devroot.size(), devroot) == 0)
+        rest.erase(0, devroot.size());
+    const std::string app = L_UTILS_cpGetPathnamePtr();
+    if (rest.compare(0, 8, "/mnt/mmc") == 0 && rest.size() > 10 && isdigit((unsigned char)rest[8]) &&
+        rest[9] == '/')
+        root = full.substr(0, full.size() - rest.size() + 9);
+    else if (full.size() > app.size() + 1 && full.compare(0, app.size(), app) == 0 && full[app.size()] == '/')
+        root = app;
+    else
+        root = full.substr(0, full.rfind('/'));
+    if (root.empty())
+        root = "/";
+    return U_FILE_nOpenBelow(root.c_str(), path, flags);
+}
+
+FILE* U_FILE_pfOpenInPlace(const char* path) { return Stream(U_FILE_nOpenInPlace(path, O_RDONLY), "rb"); }
+
 FILE* U_FILE_pfOpenBelow(const char* root, const char* path)
 {
     return Stream(U_FILE_nOpenBelow(root, path, O_RDONLY), "rb");

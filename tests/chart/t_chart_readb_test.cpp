@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -311,6 +312,19 @@ TEST_F(ChartSetUp, TheGoodChartAmongBrokenOnesAndThousandsOfJunkFilesIsTaken)
     EXPECT_NE(log.find("charts: J00000.NV2 refused, not used"), std::string::npos) << log;
     EXPECT_EQ(log.find("charts: J00008.NV2 refused"), std::string::npos) << log;
     EXPECT_NE(log.find("charts: 2994 more files refused"), std::string::npos) << log;
+}
+
+TEST_F(ChartSetUp, AFifoNamedLikeAChartDoesNotHoldTheSetUp)
+{
+    SetCard(0, TRUE, 0);
+    CardFile(0, "RUDIRARA/CHARTS/B.NV2", ChartFile(1));
+    ASSERT_EQ(0, mkfifo(m_dev.Card(0, "RUDIRARA/CHARTS/A.NV2").c_str(), 0644));
+    ASSERT_EQ(0, mkfifo(m_dev.Card(0, "RUDIRARA/CHARTS/A.BP2").c_str(), 0644));
+    testing::internal::CaptureStdout();
+    const int n = Init();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(NameOf(0), "B.NV2");
 }
 
 // ---- Port-services readers ----

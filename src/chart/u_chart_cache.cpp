@@ -596,6 +596,19 @@ BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot)
     return f != nullptr && !f->bUnusable && !f->bGone ? TRUE : FALSE;
 }
 
+void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    if (OpenSlot(s32Slot) == nullptr)
+        return;
+    FILE_CONTROL& f = s_sFileControl[s32Slot];
+    if (!f.bUnusable) {
+        f.bUnusable = true;
+        Invalidate((U32)s32Slot);
+        log_me("charts: %s refused, not used", f.cFileName);
+    }
+}
+
 char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName)
 {
     const FILE_CONTROL* f = OpenSlot(s32Slot);

@@ -74,8 +74,12 @@ S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot);
-// FALSE once a read went past the end of the file.
+// FALSE once a read went past the end of the file, the chart was refused, or
+// its card went.
 BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot);
+// A chart whose drawing failed on its own data: unusable like one read past
+// its end, so the view takes the next chart; named once in the log.
+void U_CHART_CACHE_vRefuseChart(S32 s32Slot);
 
 // Full path of an aerial photo of the slot's card, from the memory pools (the
 // caller frees it with H_MEMORY_vFree); NULL for a bad slot, or a name that is

@@ -396,8 +396,9 @@ TEST_F(HtmlTask, SelectionStepsThroughVisibleLinksThenEnabledButtons)
     for (const Step& s : steps) {
         Key(KEY_CURSOR, KEY_DOWN, s.dir);
         EXPECT_EQ(B().eLinkState, s.state);
-        if (s.link != nullptr)
+        if (s.link != nullptr) {
             EXPECT_STREQ((const char*)B().LinkInfo.hyper_link, s.link);
+        }
     }
     // Following the selected link opens it relative to the page.
     Key(KEY_CURSOR, KEY_DOWN, CURSOR_WEST);

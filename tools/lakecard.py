@@ -297,6 +297,9 @@ DEFECTS = {
     "cell-height-0": "level 1 with cell height 0",
     "cols-negative": "level 1 with -2 columns",
     "rows-negative": "level 1 with -2 rows",
+    "bounds-far": "level 1's west edge at 1,398,009,928 m (beyond any grid a chart can place)",
+    "cells-far": "level 1 with 40,000,000 columns of its cells (reaching beyond any grid)",
+    "mpp-huge": "level 1 at 1e300 metres per pixel",
     "no-level-file": "no first subfile (<id>A.bin) for level 1",
     "bounds-odd": "level 1 subfile bounds of 20 bytes (not whole records)",
     "bounds-many": "level 1 subfile bounds with 40 records (the reader takes 32)",
@@ -460,6 +463,12 @@ class LakeCardWriter:
             lv.cols = -2
         if "rows-negative" in d:
             lv.rows = -2
+        if "bounds-far" in d:
+            lv.xmn = 1398009928
+        if "cells-far" in d:
+            lv.cols = 40000000
+        if "mpp-huge" in d:
+            lv.mpp = 1e300
         return lv
 
     @property

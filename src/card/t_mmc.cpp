@@ -471,10 +471,17 @@ bool ReadWhole(const char* path, std::vector<U8>& out)
     FILE* f = OpenOnCard(path);
     if (!f)
         return false;
-    out.resize(U_PNG_MAX_FILE_BYTES + 1);
+    // Sized from the file, and a file larger than any capture is not read at
+    // all; the byte beyond shows a file that grew meanwhile.
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || st.st_size < 0 || (U64)st.st_size > U_PNG_MAX_FILE_BYTES) {
+        fclose(f);
+        return false;
+    }
+    out.resize((size_t)st.st_size + 1);
     const size_t got = fread(out.data(), 1, out.size(), f);
     fclose(f);
-    if (got > U_PNG_MAX_FILE_BYTES)
+    if (got > (size_t)st.st_size)
         return false;
     out.resize(got);
     return true;

@@ -16,6 +16,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_vantelo_update.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
@@ -264,6 +265,32 @@ BOOLEAN SameMap(const BasemapVersions& v, BOOLEAN bRequireInstalled)
     return v.cardPart == v.installedPart;
 }
 
+// The card's map is a later version than the installed one: its data
+// version, then its software number. The installed one again, or an older
+// one, is no update.
+BOOLEAN Newer(const BasemapVersions& v)
+{
+    if (v.cardMinor != v.installedMinor)
+        return v.cardMinor > v.installedMinor;
+    return v.cardSoftware > v.installedSoftware;
+}
+
+// A later version of the installed map whose whole set checks out: damage
+// the reader would meet only when drawing there refuses it now, not after it
+// was installed.
+BOOLEAN Offerable(const BasemapVersions& v, const char* pcFolder, BOOLEAN bRequireInstalled)
+{
+    if (v.cardSoftware == 0 || !SameMap(v, bRequireInstalled) || !Newer(v))
+        return FALSE;
+    const U32 status = U_CHART_VANTELO_u32CheckCardSet(pcFolder);
+    if (status != U_CHART_VANTELO_UPDATE_OK) {
+        log_me("[%d]%s: base map %u.%u of %s not offered: its set fails its check (%u)", __LINE__, __func__,
+               (unsigned)v.cardMinor, (unsigned)v.cardSoftware, pcFolder, (unsigned)status);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 U8 SlotOfFolder(const char* pcFolder)
 {
     return strcmp(pcFolder, kSlotFolder[1]) == 0 ? 2 : 1;
@@ -283,7 +310,7 @@ void HandleCardPresence(U32 slot, BOOLEAN bIn, BOOLEAN bDetailed)
     St()->bBaseMapChecked = FALSE; // the base map is checked again at its next use
     if (bIn) {
         const BasemapVersions v = ReadVersions(kSlotFolder[slot]);
-        if (SameMap(v, TRUE) && !St()->bBasemapUpdatePopuped)
+        if (!St()->bBasemapUpdatePopuped && Offerable(v, kSlotFolder[slot], TRUE))
             OfferBasemapUpdate(v, kSlotFolder[slot]);
     } else {
         T_CHART_vHandleChartCardRemoved(slot);
@@ -804,8 +831,7 @@ void T_CHART_vHandlePaletteChange(U32 u32Palette)
 void T_CHART_vCheckBasemapUpdate(const char* pcFolder)
 {
     const BasemapVersions v = ReadVersions(pcFolder);
-    if (v.cardSoftware != 0 && SameMap(v, FALSE) &&
-        (v.cardMinor != v.installedMinor || v.cardSoftware != v.installedSoftware)) {
+    if (Offerable(v, pcFolder, FALSE)) {
         OfferBasemapUpdate(v, pcFolder);
         St()->bBasemapUpdatePopuped = TRUE;
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "basemap/zuz_block.h"
+#include "basemap/zuz_dictionary.h"
+#include "basemap/zuz_feature_table.h"
 #include "basemap/zuz_file.h"
 #include "basemap/zuz_tile_index.h"
+#include "basemap/zuz_vector_tile.h"
 #include "basemap/zuz_quillon_interface.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_vantelo.h"
@@ -31,6 +35,12 @@ const char* const kBaseName = "zadadar";
 const char* const kTestBaseName = "test";
 const char* const kTemporaryBaseName = "zadadar_new";
 constexpr size_t kCopyBlock = 1 << 20;
+// The largest set the built-in storage is meant to hold.
+constexpr long long kMaxSetBytes = 4LL << 30;
+// Left free beside a new set: the settings and navigation files share the storage.
+constexpr long long kRoomMargin = 1 << 20;
+
+long long s_roomForTest = -1;
 
 // Read by the message box while the chart task copies.
 volatile U32 s32CurrentUpdatePercentage = 0;
@@ -155,12 +165,84 @@ private:
         int fd = -1;
         return m_file.seekTo(offset, &fd).ok() && pHeader->Read(fd).ok() && Inside(offset, *pHeader);
     }
+    // The compressed block at offset inflates whole (a stored one is whole
+    // once its bytes are there).
+    bool Whole(Quillon::Int64 offset)
+    {
+        int fd = -1;
+        Quillon::ZuzBlock block;
+        return m_file.seekTo(offset, &fd).ok() && block.Read(fd).ok();
+    }
+    // The tile at offset whole, its tables within the tile and every object a
+    // draw follows within the tables.
+    bool Tile(Quillon::Int64 offset)
+    {
+        Quillon::ZuzBlockHeader h;
+        int fd = -1;
+        Quillon::ZuzVectorTile tile;
+        return Block(offset, &h) && m_file.seekTo(offset, &fd).ok() && tile.Read(fd).ok() && Objects(tile);
+    }
+    static bool Chains(const Quillon::ZuzVectorTile& t, Quillon::Int32 first, Quillon::Int32 count)
+    {
+        if (!t.ValidChainRange(first, count))
+            return false;
+        for (Quillon::Int32 c = first; c < first + count; ++c) {
+            const Quillon::ChainStruct* chain = t.ChainStructAtIndex(c);
+            if (chain == nullptr || !t.ValidVertexRange(chain->VertexIndex, chain->Count))
+                return false;
+        }
+        return true;
+    }
+    bool Objects(const Quillon::ZuzVectorTile& t) const
+    {
+        using namespace Quillon;
+        for (Int32 i = 0; i < t.ObjectTableCount(); ++i) {
+            const VectorObjectStruct* o = t.VectorObjectAtIndex(i);
+            if (o == nullptr)
+                return false;
+            const Int32 first = o->GeometryIndex, count = o->Count;
+            switch (o->GeometryType) {
+            case ZuzGeometryType_Point:
+            case ZuzGeometryType_VirtualPoint:
+                if (!t.ValidVertexRange(first, count))
+                    return false;
+                break;
+            case ZuzGeometryType_Line:
+            case ZuzGeometryType_VirtualLine:
+                if (!Chains(t, first, count))
+                    return false;
+                break;
+            case ZuzGeometryType_Area:
+            case ZuzGeometryType_VirtualArea:
+                if (!t.ValidRingRange(first, count))
+                    return false;
+                for (Int32 r = first; r < first + count; ++r) {
+                    const RingStruct* ring = t.RingStructAtIndex(r);
+                    if (ring == nullptr || !Chains(t, ring->ChainIndex, ring->Count))
+                        return false;
+                }
+                break;
+            default:
+                continue; // not drawn
+            }
+            // A feature the table holds must read; one beyond it is passed over when drawn.
+            ZuzFeature feature;
+            if (m_file.featureTablePtr && o->FeatureId >= 0 &&
+                (UInt32)o->FeatureId < m_file.featureTablePtr->Count() &&
+                !m_file.featureTablePtr->AtIndex((UInt32)o->FeatureId, &feature).ok())
+                return false;
+        }
+        return true;
+    }
     bool Chain(Quillon::Int64 start)
     {
         bool ok = true;
         const Quillon::ZuzStatus st = m_file.WalkChain(
             start, [&](Quillon::Int64 offset, int, const Quillon::ZuzBlockHeader& h, bool* stop) {
-                ok = Inside(offset, h) && (h.BlockId != Quillon::ZuzBlockId_TileIndex || Node(offset, 0));
+                ok = Inside(offset, h) &&
+                     (h.BlockId == Quillon::ZuzBlockId_TileIndex
+                          ? Node(offset, 0)
+                          : (h.Flags & Quillon::ZuzBlockFlags_Compressed) == 0 || Whole(offset));
                 *stop = !ok;
                 return Quillon::ZuzStatus::Ok();
             });
@@ -181,8 +263,8 @@ private:
             if (child > 0 && !Node(child, depth + 1))
                 return false;
         for (const auto& tile : node.tiles) {
-            Quillon::ZuzBlockHeader th;
-            if (tile.second.Offset > 0 && !Block(tile.second.Offset, &th))
+            const Quillon::Int64 at = tile.second.Offset; // a packed record: copied out
+            if (at > 0 && m_seen.insert(at).second && !Tile(at))
                 return false;
         }
         return true;
@@ -193,18 +275,101 @@ private:
     std::unordered_set<Quillon::Int64> m_seen;
 };
 
-// The copied set is a base map the reader accepts and holds every block it names.
+// Every string of the dictionary: features name them by index when drawn.
+bool DictionaryWhole(const Quillon::ZuzFile& file)
+{
+    std::string text;
+    for (Quillon::Int32 i = 0; i < file.currentDictionaryPtr->Count(); ++i)
+        if (!file.currentDictionaryPtr->AtIndex((Quillon::UInt32)i, &text).ok())
+            return false;
+    return true;
+}
+
+// Every theme the settings can choose reads whole: colours, icons and text styles.
+bool ThemesWhole(Quillon::ZuzFile* pFile)
+{
+    std::vector<Quillon::UInt32> themes;
+    for (const auto& t : pFile->themeNameIndices)
+        themes.push_back(t.second);
+    for (Quillon::UInt32 theme : themes)
+        if (!pFile->UpdateTheme(theme).ok())
+            return false;
+    return true;
+}
+
+// The set is a base map the reader accepts and every block the reader will
+// come to is there and reads: its chains' blocks, each theme, the tile tree
+// and each tile. A set damaged only where a later draw would read is refused
+// here, not found out on the chart.
 bool CheckSet(const std::string& base)
 {
     char* name = const_cast<char*>(base.c_str());
     if (ZuzFile_Check(name) != 1)
         return false;
-    ZuzFileH h = ZuzFile_Open(name);
-    if (h == nullptr)
-        return false;
-    ZuzFile_Close(h);
     Quillon::ZuzFile file;
-    return file.Check(base) && SetWalk(&file).Run();
+    return file.Check(base) && file.Open(base).ok() && DictionaryWhole(file) && ThemesWhole(&file) &&
+           SetWalk(&file).Run();
+}
+
+long long Room(const std::string& folder)
+{
+    if (s_roomForTest >= 0)
+        return s_roomForTest;
+    struct statvfs fs;
+    if (statvfs(folder.c_str(), &fs) != 0)
+        return 0;
+    return (long long)fs.f_bavail * (long long)fs.f_frsize;
+}
+
+// The sizes of the source's files against what its header declares, what a
+// base map can be and the room the built-in storage has: all before a byte
+// is copied (a sparse file can claim gigabytes it never had).
+U32 CheckSizes(const std::string& source, int segments)
+{
+    Quillon::ZuzFile file;
+    if (!file.Check(source))
+        return U_CHART_VANTELO_UPDATE_CHECK_FAILED;
+    const long long segmentSize = file.FileSegmentSize();
+    const long long declared = file.FileSegmentCount() < 1 ? 1 : file.FileSegmentCount();
+    if (declared != segments + 1)
+        return U_CHART_VANTELO_UPDATE_CHECK_FAILED;
+    long long total = 0;
+    for (int n = 0; n <= segments; ++n) {
+        struct stat st;
+        if (stat(Segment(source, n).c_str(), &st) != 0)
+            return U_CHART_VANTELO_UPDATE_COPY_FAILED;
+        if (st.st_size > segmentSize)
+            return U_CHART_VANTELO_UPDATE_TOO_LARGE;
+        total += st.st_size;
+        if (total > kMaxSetBytes)
+            return U_CHART_VANTELO_UPDATE_TOO_LARGE;
+    }
+    if (total + kRoomMargin > Room(L_UTILS_cpGetPathnamePtr()))
+        return U_CHART_VANTELO_UPDATE_NO_ROOM;
+    return U_CHART_VANTELO_UPDATE_OK;
+}
+
+// The segments of the folder's set, numbered without gaps: the count, or a
+// negated status.
+int CountSegments(const std::string& source)
+{
+    if (!Exists(source))
+        return -(int)U_CHART_VANTELO_UPDATE_NO_SET;
+    int segments = 0;
+    for (int n = 1; n <= U_CHART_VANTELO_MAX_SEGMENTS; ++n) {
+        if (!Exists(Segment(source, n)))
+            continue;
+        if (n != segments + 1)
+            return -(int)U_CHART_VANTELO_UPDATE_MISSING_SEGMENT;
+        segments = n;
+    }
+    return segments;
+}
+
+std::string SourceOf(const char* pcFolder)
+{
+    const std::string folder = pcFolder != nullptr ? pcFolder : "";
+    return P_HOST_DevicePath(folder + "/" + kBaseName + ".zuz");
 }
 
 void Progress(double value) { s32CurrentUpdatePercentage = value >= 100.0 ? 100 : (U32)value; }
@@ -232,22 +397,17 @@ U32 Fail(const std::string& temp, U32 u32Status)
 
 U32 CopyAll(const char* inDirectoryPath)
 {
-    const std::string folder = inDirectoryPath != nullptr ? inDirectoryPath : "";
-    const std::string source = P_HOST_DevicePath(folder + "/" + kBaseName + ".zuz");
+    const std::string source = SourceOf(inDirectoryPath);
     const std::string temp = AppFile(kTemporaryBaseName);
     RemoveSet(temp); // what an interrupted update left
     Progress(0);
-    if (!Exists(source))
-        return Fail(temp, U_CHART_VANTELO_UPDATE_NO_SET);
     // Segments must be numbered without gaps: a set with a hole is incomplete.
-    int segments = 0;
-    for (int n = 1; n <= U_CHART_VANTELO_MAX_SEGMENTS; ++n) {
-        if (!Exists(Segment(source, n)))
-            continue;
-        if (n != segments + 1)
-            return Fail(temp, U_CHART_VANTELO_UPDATE_MISSING_SEGMENT);
-        segments = n;
-    }
+    const int segments = CountSegments(source);
+    if (segments < 0)
+        return Fail(temp, (U32)-segments);
+    const U32 sizes = CheckSizes(source, segments);
+    if (sizes != U_CHART_VANTELO_UPDATE_OK)
+        return Fail(temp, sizes);
     const double step = 100.0 / (segments + 1);
     std::vector<char> buf(kCopyBlock);
     for (int n = 0; n <= segments; ++n) {
@@ -268,6 +428,20 @@ U32 CopyAll(const char* inDirectoryPath)
 }
 
 } // namespace
+
+U32 U_CHART_VANTELO_u32CheckCardSet(const char* pcFolder)
+{
+    const std::string source = SourceOf(pcFolder);
+    const int segments = CountSegments(source);
+    if (segments < 0)
+        return (U32)-segments;
+    const U32 sizes = CheckSizes(source, segments);
+    if (sizes != U_CHART_VANTELO_UPDATE_OK)
+        return sizes;
+    return CheckSet(source) ? U_CHART_VANTELO_UPDATE_OK : U_CHART_VANTELO_UPDATE_CHECK_FAILED;
+}
+
+void U_CHART_VANTELO_vSetRoomForTest(long long llBytes) { s_roomForTest = llBytes; }
 
 U32 U_CHART_GENERIC_u32InitUpdateMapdata(void)
 {

@@ -70,11 +70,28 @@ bool ReadSetup(void)
     return true;
 }
 
+// Grid metres the drawing can hold: it works in 1/64 metre in 32 bits. Any
+// UTM grid lies well inside.
+constexpr int64_t kMaxGridMetres = INT32_MAX / 64;
+
+// A level's scale: from a micrometre a pixel to twenty kilometres; the
+// drawing keeps it in 1/100000 metre in 32 bits.
+constexpr double kMinMetresPerPixel = 1e-6;
+constexpr double kMaxMetresPerPixel = 20000;
+
+bool WithinGrid(int64_t v)
+{
+    return v >= -kMaxGridMetres && v <= kMaxGridMetres;
+}
+
 bool LevelIsSound(const GRIDDEF& g)
 {
     return g.lCellWidth > 0 && g.lCellHeight > 0 && g.lNumCols >= 0 && g.lNumRows >= 0 &&
            (int64_t)g.lNumCols * g.lNumRows <= INT32_MAX && isfinite(g.dblMetersPerPixel) &&
-           g.dblMetersPerPixel > 0;
+           g.dblMetersPerPixel >= kMinMetresPerPixel && g.dblMetersPerPixel <= kMaxMetresPerPixel &&
+           WithinGrid(g.bounds.xmn) && WithinGrid(g.bounds.ymn) && WithinGrid(g.bounds.xmx) && WithinGrid(g.bounds.ymx) &&
+           WithinGrid(g.bounds.xmn + (int64_t)g.lNumCols * g.lCellWidth) &&
+           WithinGrid(g.bounds.ymn + (int64_t)g.lNumRows * g.lCellHeight);
 }
 
 bool ReadGrids(void)

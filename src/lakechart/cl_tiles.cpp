@@ -370,10 +370,23 @@ int GetGridBounds(int id, MNMXCORL* b)
     return 1;
 }
 
+// Pixels from the image centre, clamped: a far cell at a fine scale (a
+// card's level may claim any scale) lies beyond an int.
+static int PixelsFromCentre(double metres)
+{
+    constexpr double kLimit = 268435456.0;
+    const double p = metres / MetersPerPixel;
+    if (!(p > -kLimit))
+        return -(int)kLimit;
+    if (!(p < kLimit))
+        return (int)kLimit;
+    return int(p);
+}
+
 void WorldPointToImagePoint(CL_POINT* out, int x, int y)
 {
-    out->x = CVLImageCenter.x - int((CVLImageCenterWorld.x - double(x)) / MetersPerPixel);
-    out->y = CVLImageCenter.y + int((CVLImageCenterWorld.y - double(y)) / MetersPerPixel);
+    out->x = CVLImageCenter.x - PixelsFromCentre(CVLImageCenterWorld.x - double(x));
+    out->y = CVLImageCenter.y + PixelsFromCentre(CVLImageCenterWorld.y - double(y));
 }
 
 void ResetSubFileState(void)

@@ -1,9 +1,12 @@
 #include "platform/dd_uart.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -11,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "platform/p_host.h"
@@ -20,6 +24,8 @@ namespace {
 
 constexpr U8 NUM_PORTS = 3;
 constexpr U32 RING_SIZE = 256;
+// Output waiting for a slow or unread peer: a few seconds at the usual rates.
+constexpr U32 TX_RING_SIZE = 4096;
 
 struct UART_INFO {
     const char* dev_name;
@@ -34,12 +40,23 @@ struct UART_INFO {
     U8 qbuffer[RING_SIZE];
     int wake_fd;                    // wakes the reader when the port is killed
     std::atomic<bool> reader_alive; // cleared by the reader as it ends
+    // Output goes through a bounded queue that the port's writer thread
+    // empties, so a peer that never reads cannot hold up the caller (and the
+    // receive handling of every port behind it).
+    pthread_t uart_write_thread;
+    std::mutex tx_lock;
+    std::condition_variable tx_ready;
+    U8 txbuffer[TX_RING_SIZE];
+    U32 tx_head; // next byte to write
+    U32 tx_count;
+    bool tx_stop;
+    bool tx_dropping; // output dropped since the queue was last full
 };
 
 UART_INFO uart_info[NUM_PORTS] = {
-    {"/dev/ttyO4", 0, SEMA_RECEIVE_RDY_UART0, TRUE, 0, {0}, {0}, {}, -1, {false}},
-    {"/dev/ttyO1", 0, SEMA_RECEIVE_RDY_UART1, TRUE, 0, {0}, {0}, {}, -1, {false}},
-    {"/dev/ttyO3", 0, SEMA_RECEIVE_RDY_UART2, TRUE, 0, {0}, {0}, {}, -1, {false}},
+    {"/dev/ttyO4", 0, SEMA_RECEIVE_RDY_UART0, TRUE, 0, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
+    {"/dev/ttyO1", 0, SEMA_RECEIVE_RDY_UART1, TRUE, 0, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
+    {"/dev/ttyO3", 0, SEMA_RECEIVE_RDY_UART2, TRUE, 0, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
 };
 
 const XLAT_BAUD xbtable[] = {
@@ -91,6 +108,76 @@ void* DD_UART_ReadThread(void* arg)
     return nullptr;
 }
 
+U8 PortNumber(const UART_INFO* u)
+{
+    return (U8)(u - uart_info);
+}
+
+// Empties the transmit queue into the (non-blocking) port as the peer takes it.
+void* DD_UART_WriteThread(void* arg)
+{
+    UART_INFO* u = static_cast<UART_INFO*>(arg);
+    const int fd = u->dev_handle;
+    U8 chunk[256];
+    for (;;) {
+        size_t n;
+        {
+            std::unique_lock<std::mutex> lock(u->tx_lock);
+            u->tx_ready.wait(lock, [u] { return u->tx_stop || u->tx_count > 0; });
+            if (u->tx_stop)
+                break;
+            n = std::min<size_t>(u->tx_count, std::min<size_t>(sizeof chunk, TX_RING_SIZE - u->tx_head));
+            std::copy(u->txbuffer + u->tx_head, u->txbuffer + u->tx_head + n, chunk);
+        }
+        ssize_t w = write(fd, chunk, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && errno == EAGAIN) {
+            struct pollfd p[2] = {{fd, POLLOUT, 0}, {u->wake_fd, POLLIN, 0}};
+            if (poll(p, 2, -1) > 0 && (p[1].revents & POLLIN))
+                break;
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(u->tx_lock);
+        if (w <= 0) {
+            // A port that cannot be written any more drops what waits.
+            u->tx_count = 0;
+            continue;
+        }
+        u->tx_head = (u->tx_head + (U32)w) % TX_RING_SIZE;
+        u->tx_count -= (U32)w;
+    }
+    return nullptr;
+}
+
+void StartWriter(UART_INFO* u)
+{
+    if (u->uart_write_thread != 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(u->tx_lock);
+        u->tx_stop = false;
+        u->tx_head = 0;
+        u->tx_count = 0;
+        u->tx_dropping = false;
+    }
+    u->uart_write_thread = L_UTILS_threadCreateSimpleThread("uart tx", DD_UART_WriteThread, u);
+}
+
+void StopWriter(UART_INFO* u)
+{
+    if (u->uart_write_thread == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(u->tx_lock);
+        u->tx_stop = true;
+        u->tx_count = 0;
+    }
+    u->tx_ready.notify_all();
+    pthread_join(u->uart_write_thread, nullptr);
+    u->uart_write_thread = 0;
+}
+
 // Joins a reader that has ended on its own, so a new one can start.
 void ReapEndedReader(UART_INFO* u)
 {
@@ -131,7 +218,7 @@ void DD_UART_vInit(U8 u8Port)
     UART_INFO* u = &uart_info[u8Port];
     if (!PortOpen(*u)) {
         std::string path = P_HOST_DevicePath(u->dev_name);
-        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return;
         u->dev_handle = fd;
@@ -140,14 +227,15 @@ void DD_UART_vInit(U8 u8Port)
     }
     if (!SetRaw(u->dev_handle))
         return;
-    ReapEndedReader(u);
-    if (u->uart_read_thread != 0)
-        return;
     if (u->wake_fd < 0) {
         u->wake_fd = eventfd(0, EFD_CLOEXEC);
         if (u->wake_fd < 0)
             return;
     }
+    StartWriter(u);
+    ReapEndedReader(u);
+    if (u->uart_read_thread != 0)
+        return;
     u->reader_alive.store(true, std::memory_order_release);
     u->uart_read_thread = L_UTILS_threadCreateSimpleThread("uart", DD_UART_ReadThread, u);
     if (u->uart_read_thread == 0)
@@ -195,10 +283,24 @@ void DD_UART_vSendByte(U8 u8Port, U8 u8Data)
     UART_INFO* u = &uart_info[u8Port];
     if (!PortOpen(*u) || !u->xmit_enable)
         return;
-    ssize_t n;
-    do {
-        n = write(u->dev_handle, &u8Data, 1);
-    } while (n < 0 && errno == EINTR);
+    {
+        std::lock_guard<std::mutex> lock(u->tx_lock);
+        if (u->uart_write_thread == 0)
+            return;
+        // Once full, output is dropped until half the queue has gone out, so
+        // the log says it once a stall rather than once a byte.
+        if (u->tx_dropping && u->tx_count > TX_RING_SIZE / 2)
+            return;
+        u->tx_dropping = false;
+        if (u->tx_count == TX_RING_SIZE) {
+            log_me("serial port %u: peer not reading, transmit queue full, output dropped", PortNumber(u));
+            u->tx_dropping = true;
+            return;
+        }
+        u->txbuffer[(u->tx_head + u->tx_count) % TX_RING_SIZE] = u8Data;
+        u->tx_count++;
+    }
+    u->tx_ready.notify_one();
 }
 
 U8 DD_UART_u8Getch(U8 u8Port)
@@ -229,9 +331,15 @@ U32 DD_UART_u32FetchTxCount(U8 u8Port)
     if (u8Port >= NUM_PORTS || !PortOpen(uart_info[u8Port]))
         return 0;
     int n = 0;
-    if (ioctl(uart_info[u8Port].dev_handle, TIOCOUTQ, &n) != 0 || n < 0)
-        return 0;
-    return (U32)n;
+    UART_INFO* u = &uart_info[u8Port];
+    U32 queued;
+    {
+        std::lock_guard<std::mutex> lock(u->tx_lock);
+        queued = u->tx_count;
+    }
+    if (ioctl(u->dev_handle, TIOCOUTQ, &n) != 0 || n < 0)
+        n = 0;
+    return queued + (U32)n;
 }
 
 BOOLEAN DD_UART_bTxComplete(U8 u8Port)
@@ -269,14 +377,16 @@ void DD_UART_vKill(U8 u8Port)
     if (u8Port >= NUM_PORTS)
         return;
     UART_INFO* u = &uart_info[u8Port];
-    // The reader is stopped and joined before its descriptor is closed, so it
-    // never reads from a number the next open may reuse.
-    if (u->uart_read_thread != 0) {
+    // The reader and writer are stopped and joined before their descriptor is
+    // closed, so neither uses a number the next open may reuse.
+    if (u->uart_read_thread != 0 || u->uart_write_thread != 0) {
         U64 one = 1;
         ssize_t w = write(u->wake_fd, &one, sizeof one);
         (void)w;
-        pthread_join(u->uart_read_thread, nullptr);
+        if (u->uart_read_thread != 0)
+            pthread_join(u->uart_read_thread, nullptr);
         u->uart_read_thread = 0;
+        StopWriter(u);
         U64 drain;
         ssize_t r = read(u->wake_fd, &drain, sizeof drain);
         (void)r;

@@ -567,6 +567,11 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     T_NMEA_vDrawMMCCardInfo(pBitmap, x0);
 }
 
+BOOLEAN T_NMEA_bDiagnosticViewShown(void)
+{
+    return U_VIEW_eCurrentView() == DIAGNOSTIC_GPS_CARTOGRAPHY ? TRUE : FALSE;
+}
+
 void T_NMEA_vRegisterDiagnosticView(void)
 {
     U_VIEW_bRegisterLayer(T_NMEA_vDrawDiagnosticView, DIAGNOSTIC_GPS_CARTOGRAPHY, DIAGNOSTIC_GPS_CARTOGRAPHY, 0,

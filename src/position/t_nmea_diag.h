@@ -52,5 +52,7 @@ void T_NMEA_vSatellitePosition(U16 nAzimuth, U8 nElevation, S32 x0, S32* pX, S32
 BOOLEAN T_NMEA_bFormatDiagCourse(char* pText, U32 u32Size);
 // Text of the speed line: "ISPD", else the speed over ground "ISOG".
 BOOLEAN T_NMEA_bFormatDiagSpeed(char* pText, U32 u32Size);
+// The view is on screen: each fix redraws it.
+BOOLEAN T_NMEA_bDiagnosticViewShown(void);
 // Registers the view as its layer (first receiver detection).
 void T_NMEA_vRegisterDiagnosticView(void);

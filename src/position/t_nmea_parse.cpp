@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include "position/t_nmea_ais.h"
+#include "position/t_nmea_diag.h"
 #include "position/t_nmea_out.h"
 #include "position/u_uart.h"
 
@@ -778,6 +779,9 @@ void Publish(const NmeaFix& fix)
         if (shown && shown())
             L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
+    // The diagnostic view shows the fix itself (and its loss): nothing else redraws it.
+    if ((m & (FIX_POSITION | FIX_TIME | FIX_IPFI)) != 0 && T_NMEA_bDiagnosticViewShown())
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
     if (m & FIX_IHDM)
         Put<FCID_IHDM>(fix.fHdm, prio);
     if (m & FIX_IHDC)

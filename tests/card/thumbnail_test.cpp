@@ -6,7 +6,13 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <zlib.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (its header comes with clang only).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*));
+#endif
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -490,6 +496,60 @@ TEST_F(CardFolder, LoadBitmapReadsTheCaptureUnlessOvertaken)
             EXPECT_EQ(dst.px[0], 0xBEEF) << c.name;
         }
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The largest single allocation while recording is on (the sanitizer's hook).
+std::atomic<bool> g_recordAllocations{false};
+std::atomic<size_t> g_largestAllocation{0};
+void NoteAllocation(const volatile void*, size_t size)
+{
+    if (!g_recordAllocations)
+        return;
+    size_t seen = g_largestAllocation.load();
+    while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+void NoteFree(const volatile void*) {}
+#endif
+
+// The review reads a capture into a buffer the size of the file, not one the
+// size of the largest capture; a file larger than that is not read at all.
+TEST_F(CardFolder, CaptureIsReadIntoABufferOfItsOwnSize)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "allocations are watched through the address sanitizer";
+#else
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree);
+    ASSERT_NE(0, installed);
+    Screen shot;
+    for (S32 i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
+        shot.px[i] = (U16)(i * 5);
+    char base[16];
+    ASSERT_TRUE(T_MMC_bSaveCapture(shot.bmp, base, sizeof base));
+    // A sparse file far beyond any capture.
+    WriteFile(dir + "/S00002.PNG", {0x89, 'P', 'N', 'G'});
+    ASSERT_EQ(0, truncate((dir + "/S00002.PNG").c_str(), (off_t)(64u << 20)));
+    struct Case {
+        const char* name;
+        bool loads;
+    };
+    const Case cases[] = {{"/mnt/mmc0/S00001.PNG", true}, {"/mnt/mmc0/S00002.PNG", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen dst;
+        std::fill(dst.px.begin(), dst.px.end(), 0xBEEF);
+        auto* m = NewMsg<MSG_LOAD_BITMAP>(CMD_ID_LOAD_BMP);
+        m->pBitmap = dst.bmp;
+        m->pFileName = U_UTILS_strdup(c.name);
+        g_largestAllocation = 0;
+        g_recordAllocations = true;
+        T_MMC_vHandleMessage(&m->header.msghdr);
+        g_recordAllocations = false;
+        EXPECT_EQ(c.loads, dst.px == shot.px);
+        EXPECT_LT(g_largestAllocation.load(), (size_t)(2u << 20));
+    }
+#endif
 }
 
 std::vector<U8> ReadAll(const std::string& path)

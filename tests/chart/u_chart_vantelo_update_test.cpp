@@ -5,11 +5,13 @@
 // when the answer comes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basemap/zuz_fixture_support.h"
@@ -25,6 +27,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_utils.h"
@@ -166,6 +169,75 @@ TEST_F(VanteloUpdate, BadCardKeepsTheInstalledMapAndSaysWhy)
     }
 }
 
+// Damage that only a draw would meet (a theme's icons, a tile of one level, a
+// compressed block further down a chain, a string no header names): the set
+// is neither offered nor installed.
+TEST_F(VanteloUpdate, SetDamagedWhereOnlyADrawReadsIsRefused)
+{
+    const char* const cases[] = {
+        "--png-damaged --broken-theme night",
+        "--corrupt-zlib --target-block 769",
+        "--dictionary-end-before-start",
+        "--tile-end-past-block --broken-level 5",
+        "--tile-vertex-index-past-table --broken-level 5",
+        "--tile-chain-index-past-table --broken-level 5",
+        "--tile-encoding-3 --broken-level 5",
+    };
+    for (const char* flags : cases) {
+        SCOPED_TRACE(flags);
+        EmptyApp();
+        Installed(kOld);
+        const auto installed = Files();
+        fs::remove_all(root.path + "/mnt");
+        CardSet(std::string(kNew) + " " + flags);
+        T_CHART_pState()->u8BaseMapSlot = 0;
+        T_CHART_pState()->bBasemapUpdatePopuped = FALSE;
+        T_CHART_vCheckBasemapUpdate("/mnt/mmc0");
+        EXPECT_EQ(0u, T_CHART_pState()->u8BaseMapSlot); // not offered
+        EXPECT_EQ(U_CHART_VANTELO_UPDATE_CHECK_FAILED, U_CHART_GENERIC_u32UpdateVanteloEmbeddedData("/mnt/mmc0"));
+        EXPECT_EQ(installed, Files());
+    }
+}
+
+// A set whose files claim more than their header allows, more than a base map
+// can be, or more than the storage holds is refused before a byte is copied.
+TEST_F(VanteloUpdate, OversizedSetIsRefusedBeforeCopying)
+{
+    struct Case {
+        const char* what;
+        int segment;
+        long long size; // the segment file made this long (sparse)
+        long long room; // free room the check sees; -1: the storage's own
+        U32 status;
+    };
+    const Case cases[] = {
+        {"no room for it", -1, 0, 1000, U_CHART_VANTELO_UPDATE_NO_ROOM},
+        {"a segment beyond its declared size", 1, 16385, -1, U_CHART_VANTELO_UPDATE_TOO_LARGE},
+        {"a 5 GiB base file", 0, 5LL << 30, -1, U_CHART_VANTELO_UPDATE_TOO_LARGE},
+    };
+    Installed(kOld);
+    const auto installed = Files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root.path + "/mnt");
+        CardSet(kNew);
+        if (c.segment >= 0) {
+            const std::string name =
+                root.path + "/mnt/mmc0/zadadar." + (c.segment == 0 ? std::string("zuz") : "k0" + std::to_string(c.segment));
+            ASSERT_TRUE(fs::exists(name));
+            fs::resize_file(name, (uintmax_t)c.size);
+        }
+        U_CHART_VANTELO_vSetRoomForTest(c.room);
+        T_CHART_pState()->u8BaseMapSlot = 0;
+        T_CHART_vCheckBasemapUpdate("/mnt/mmc0");
+        EXPECT_EQ(0u, T_CHART_pState()->u8BaseMapSlot);
+        // Stops at the first failure: without the check the big case would copy gigabytes.
+        ASSERT_EQ(c.status, U_CHART_GENERIC_u32UpdateVanteloEmbeddedData("/mnt/mmc0"));
+        EXPECT_EQ(installed, Files()); // nothing copied, nothing left
+        U_CHART_VANTELO_vSetRoomForTest(-1);
+    }
+}
+
 // The chart task's side: the offer of a newer card set, and the copy when
 // the answer comes through "IBMU".
 class VanteloUpdateTask : public VanteloUpdate {
@@ -179,6 +251,25 @@ protected:
         m->bValid = TRUE;
         ASSERT_EQ(lsOK, L_MBOX_Send(M_CHART, &m->Header.msghdr, 3, 0));
         T_CHART_vHandleMail(FALSE);
+    }
+    // The card task's "card in", with the navigation task's part: it clears
+    // "CSLR" once the set-up asks for the catalogue.
+    static void CardIn()
+    {
+        std::atomic<bool> done{false};
+        std::thread nav([&] {
+            while (!done) {
+                BOOLEAN busy = FALSE;
+                if (H_DATABASE_bFetchBoolean(FCID_CSLR, &busy, nullptr, nullptr) && busy)
+                    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+                if (L_CLOCK_ManualWaiters() > 0) // a clock the tests drive
+                    L_CLOCK_Advance(2);
+                std::this_thread::yield();
+            }
+        });
+        MailU32(FCID_CSD0, TRUE);
+        done = true;
+        nav.join();
     }
     static U32 Ibmu()
     {
@@ -209,6 +300,40 @@ TEST_F(VanteloUpdateTask, NewerCardIsOfferedAndCopiedOnTheAnswer)
     T_CHART_pState()->bBasemapUpdatePopuped = FALSE;
     T_CHART_vCheckBasemapUpdate("/mnt/mmc0");
     EXPECT_EQ(0u, T_CHART_pState()->u8BaseMapSlot);
+}
+
+// Only a later version is offered, at start and when the card goes in: the
+// installed version again, or an older one, is no update.
+TEST_F(VanteloUpdateTask, OnlyALaterVersionIsOffered)
+{
+    struct Case {
+        const char* installed;
+        const char* card;
+        bool offered;
+    };
+    const Case cases[] = {
+        {kOld, kOld, false},
+        {kNew, kOld, false},
+        {kNew, "--part-minor 8 --build-number 123000", false},
+        {kOld, kNew, true},
+        {kOld, "--build-number 125000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.installed) + " / " + c.card);
+        EmptyApp();
+        U_CHART_GENERIC_vResetForTest();
+        fs::remove_all(root.path + "/mnt");
+        Installed(c.installed);
+        CardSet(c.card);
+        T_CHART_pState()->u8BaseMapSlot = 0;
+        T_CHART_pState()->bBasemapUpdatePopuped = FALSE;
+        T_CHART_vCheckBasemapUpdate("/mnt/mmc0");
+        EXPECT_EQ(c.offered ? 1u : 0u, T_CHART_pState()->u8BaseMapSlot) << "at start";
+        T_CHART_pState()->u8BaseMapSlot = 0;
+        T_CHART_pState()->bBasemapUpdatePopuped = FALSE;
+        CardIn();
+        EXPECT_EQ(c.offered ? 1u : 0u, T_CHART_pState()->u8BaseMapSlot) << "card in";
+    }
 }
 
 TEST_F(VanteloUpdateTask, FailedCopyIsReported)

@@ -103,7 +103,7 @@ TEST_F(LakeCardFiles, BrokenCardsAreRefused)
     const char* defects[] = {
         "no-setup", "setup-short", "zone-0", "zone-61", "zone-negative", "prefix-dots", "prefix-slash",
         "prefix-percent", "no-grddef", "grids-0", "grids-19", "grids-negative", "grddef-short", "cell-width-0",
-        "cell-height-0", "cols-negative", "rows-negative",
+        "cell-height-0", "cols-negative", "rows-negative", "bounds-far", "cells-far", "mpp-huge",
     };
     std::vector<std::pair<std::string, std::string>> cards = {{"/good", ""}};
     for (const char* d : defects)

@@ -3,6 +3,7 @@
 // on written cards.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
@@ -208,6 +209,39 @@ TEST(CellIds, RowsFromTheSouthColumnsFromTheWestAndNothingOutside)
     EXPECT_EQ(0, GetGridBounds(0, &b));
     GridMinX = saved[0], GridMinY = saved[1], GridWidth = saved[2], GridHeight = saved[3];
     nGridCol = saved[4], nGridRow = saved[5];
+}
+
+// A cell far from the image centre at a fine scale lies far outside the
+// image, on its own side, however far: never wrapped round.
+TEST(ImagePoints, FarPointsStayOnTheirSideOfTheImage)
+{
+    const double savedScale = MetersPerPixel;
+    const CL_POINT savedCentre = CVLImageCenter, savedWorld = CVLImageCenterWorld;
+    CVLImageCenter = {400, 240};
+    CVLImageCenterWorld = {1000, 5000};
+    struct Case {
+        double scale;
+        int x, y;
+    };
+    const Case cases[] = {{1e-9, INT32_MIN, INT32_MAX}, {1e-9, 2000, 4000}, {1e-300, 1001, 4999}, {0.01, INT32_MIN, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        MetersPerPixel = c.scale;
+        CL_POINT p;
+        WorldPointToImagePoint(&p, c.x, c.y);
+        EXPECT_EQ(c.x < 1000, p.x < 0);
+        EXPECT_EQ(c.x > 1000, p.x > 800);
+        EXPECT_EQ(c.y > 5000, p.y < 0);
+        EXPECT_EQ(c.y < 5000, p.y > 480);
+    }
+    MetersPerPixel = 1.0;
+    CL_POINT p;
+    WorldPointToImagePoint(&p, 1010, 4990);
+    EXPECT_EQ(410, p.x);
+    EXPECT_EQ(250, p.y);
+    MetersPerPixel = savedScale;
+    CVLImageCenter = savedCentre;
+    CVLImageCenterWorld = savedWorld;
 }
 
 // The lookup by level and cell on the default card: level 1 has cells 0..2,

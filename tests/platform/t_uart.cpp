@@ -1,6 +1,8 @@
 // Serial ports on pseudo-terminals placed at the device paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <errno.h>
 #include <fcntl.h>
@@ -245,6 +247,65 @@ TEST_F(UartTest, FullRingHoldsTheReaderWithoutLosingBytes)
     EXPECT_FALSE(DD_UART_bRxCharAvail(0));
     EXPECT_EQ(255, DD_UART_u8Getch(0));
     close(slave);
+}
+
+TEST_F(UartTest, UnreadPeerNeitherHoldsTheSenderNorAnotherPort)
+{
+    H_UART_u32Setup(0, 115200, FALSE);
+    H_UART_u32Setup(1, 115200, FALSE);
+    H_UART_vSetMode(0, UART_FULL_DUPLEX);
+    std::vector<U8> out(200000);
+    for (size_t i = 0; i < out.size(); i++)
+        out[i] = (U8)(i * 13 + i / 251);
+
+    // Far more than the terminal holds, and nobody reads port 0's peer.
+    testing::internal::CaptureStdout();
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (U8 b : out)
+            DD_UART_vSendByte(0, b);
+        done = true;
+    });
+    const bool returned = WaitUntil([&] { return done.load(); });
+    std::vector<U8> got;
+    auto drain = [&] {
+        U8 buf[4096];
+        ssize_t r;
+        while ((r = read(master[0], buf, sizeof buf)) > 0)
+            got.insert(got.end(), buf, buf + r);
+    };
+    while (!done) // a blocked sender is let go, so the failure is reported rather than hung
+        drain();
+    sender.join();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(returned) << "sending blocked on an unread peer";
+
+    // The other port still receives meanwhile.
+    PeerWrite(1, {'$', 'G', 'P'});
+    EXPECT_EQ((std::vector<U8>{'$', 'G', 'P'}), UnitRead(1, 3));
+
+    // What did not fit was dropped and said so, once a stall, not once a byte.
+    size_t said = 0;
+    for (size_t at = log.find("transmit queue full"); at != std::string::npos;
+         at = log.find("transmit queue full", at + 1))
+        said++;
+    EXPECT_GE(said, 1u) << log;
+    EXPECT_LE(said, 5u) << log;
+    EXPECT_TRUE(WaitUntil([&] {
+        drain();
+        return DD_UART_u32FetchTxCount(0) == 0;
+    }));
+    drain();
+    // The queue's worth at the start went out whole and in order.
+    ASSERT_LT(got.size(), out.size());
+    ASSERT_GE(got.size(), 4096u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 4096, out.begin()));
+
+    // With room again the port sends as before.
+    got.clear();
+    DD_UART_vSendByte(0, 'o');
+    DD_UART_vSendByte(0, 'k');
+    EXPECT_EQ((std::vector<U8>{'o', 'k'}), PeerRead(0, 2));
 }
 
 TEST_F(UartTest, ClosedPeerEndsTheReaderAndASetUpAgainWorks)

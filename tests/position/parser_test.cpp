@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "core/h_items.h"
+#include "core/u_layer_ids.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mutex.h"
@@ -84,6 +85,30 @@ TEST_F(Parser, DatedRmcRedrawsAChartOnScreen)
         EXPECT_EQ(c.redraw, L_SEMA_bSignalled(SEMA_VIEW_UPDATE) == TRUE) << c.sentence;
     }
     T_NMEA_vSetChartShownHook(nullptr);
+    L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+}
+
+// The GPS diagnostic view shows each fix as it comes (and its loss); other
+// views are not redrawn by it.
+TEST_F(Parser, EachFixRedrawsTheDiagnosticViewOnScreen)
+{
+    struct Case {
+        LAYER_ID view;
+        const char* sentence;
+        bool redraw;
+    } cases[] = {
+        {DIAGNOSTIC_GPS_CARTOGRAPHY, "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true},
+        {DIAGNOSTIC_GPS_CARTOGRAPHY, "GPGGA,123520,4807.040,N,01131.002,E,1,08,0.9,545.4,M,46.9,M,,", true},
+        {DIAGNOSTIC_GPS_CARTOGRAPHY, "GPRMC,123521,A,4807.042,N,01131.004,E,6.0,045.0,230324,,", true},
+        {DIAGNOSTIC_GPS_CARTOGRAPHY, "GPGGA,123522,,,,,0,00,,,M,,M,,", true}, // the fix lost
+        {DIAGNOSTIC_SELF_TEST, "GPGGA,123523,4807.044,N,01131.006,E,1,08,0.9,545.4,M,46.9,M,,", false},
+    };
+    for (const Case& c : cases) {
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, c.view, P_NORMAL);
+        L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+        Parse(in, c.sentence);
+        EXPECT_EQ(c.redraw, L_SEMA_bSignalled(SEMA_VIEW_UPDATE) == TRUE) << c.sentence;
+    }
     L_SEMA_SetPending(SEMA_VIEW_UPDATE);
 }
 

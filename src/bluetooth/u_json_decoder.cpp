@@ -356,8 +356,12 @@ bool StoreNumber(JSON_scratch* s)
         return false;
     if (negative && magnitude > (1ULL << 63))
         return false;
+    // The block holds the 64 bits and, behind them, the sign.
+    U8 block[sizeof(U64) + 1];
     U64 v = negative ? (U64)0 - magnitude : magnitude;
-    return StoreBlock(node, JSON_TYPE_INT, &v, sizeof v);
+    memcpy(block, &v, sizeof v);
+    block[sizeof v] = negative && magnitude != 0;
+    return StoreBlock(node, JSON_TYPE_INT, block, sizeof block);
 }
 
 // The next value goes into a new element of an array, or the member node.
@@ -702,6 +706,11 @@ U64 JSON_util_get_int64(JSON_decoder node)
     U64 v;
     memcpy(&v, node->value[0], sizeof v);
     return v;
+}
+
+BOOLEAN JSON_util_is_negative(JSON_decoder node)
+{
+    return ((const U8*)node->value[0])[sizeof(U64)];
 }
 
 double JSON_util_get_real(JSON_decoder node)

@@ -55,6 +55,8 @@ JSON_decoder JSON_util_get_child(JSON_decoder node, int i);
 char* JSON_util_get_string(JSON_decoder node);
 int JSON_util_get_int(JSON_decoder node);
 U64 JSON_util_get_int64(JSON_decoder node);
+// TRUE for an integer written with a minus sign (and not zero).
+BOOLEAN JSON_util_is_negative(JSON_decoder node);
 double JSON_util_get_real(JSON_decoder node);
 void JSON_util_print(JSON_decoder node, int level);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bluetooth/u_bluetooth_spira.h"
@@ -16,19 +15,21 @@ void Tick(int n)
         U_BLUETOOTH_SPIRA_vTimerTick();
 }
 
+void FirstTwoRequests()
+{
+    Peer peer;
+    U_BLUETOOTH_SPIRA_nCycleSpiraLeds(&peer.address, nullptr, nullptr);
+    U_BLUETOOTH_SPIRA_nGetSpiraMode(&peer.address, nullptr, nullptr);
+    const bool ok = peer.sent.size() == 2 && peer.sent[0].u32MsgId == 1001 && peer.sent[1].u32MsgId == 1002;
+    _exit(ok ? 0 : 1);
+}
+
 TEST(SpiraRequests, FirstIdsAre1001And1002)
 {
-    // A fresh process, so that no earlier test has taken an id.
-    pid_t pid = fork();
-    if (pid == 0) {
-        Peer peer;
-        U_BLUETOOTH_SPIRA_nCycleSpiraLeds(&peer.address, nullptr, nullptr);
-        U_BLUETOOTH_SPIRA_nGetSpiraMode(&peer.address, nullptr, nullptr);
-        _exit(peer.sent.size() == 2 && peer.sent[0].u32MsgId == 1001 && peer.sent[1].u32MsgId == 1002 ? 0 : 1);
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The threadsafe style runs the statement in a freshly started process,
+    // so no earlier test has taken an id.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FirstTwoRequests(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SpiraRequests, SetSpiraModeGoesOutAsTheCommandText)

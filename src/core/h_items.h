@@ -67,6 +67,7 @@
     X(TALR, D_MAILBOX, "alarm task")                                       \
     X(TTON, D_MAILBOX, "tone task")                                        \
     X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
+    X(TACC, D_MAILBOX, "accessory-communication task")                     \
     X(TSPD, D_MAILBOX, "speed task")                                       \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \

@@ -4,6 +4,7 @@
 #include "bluetooth/u_json_decoder.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,7 +215,8 @@ JSON_decoder NewNode(JSON_decoder parent, JSON_type_t type)
     auto* node = (JSON_decoder)malloc(sizeof(JSON_decoder_value_s));
     if (!node)
         return nullptr;
-    memset(node, 0, sizeof(*node));
+    // Slots past iCount are never read, so only the head is cleared.
+    memset(node, 0, offsetof(JSON_decoder_value_s, value) + sizeof(node->value[0]));
     node->type = type;
     node->parent = parent;
     if (parent) {

@@ -526,9 +526,10 @@ int U_BLUETOOTH_SPIRA_nComposeSpiraMessage(spiraMessage* msg, U8* pu8Buffer, int
         free(text);
         return -1;
     }
-    int apiver = (int)msg->u32ApiVer, id = (int)msg->u32MsgId;
-    w.Int("apiver", apiver);
-    w.Int("id", id);
+    // The id is unsigned: written signed, ids past 2^31 - 1 would not read back.
+    U64 id = msg->u32MsgId;
+    w.Int("apiver", (int)msg->u32ApiVer);
+    w.Put(JSON_TYPE_INT64, "id", &id);
     w.Name("type", U_BLUETOOTH_SPIRA_pcComposeSpiraMsg(msg->eMsgType));
     w.Name("method", msg->eSpiraMethod == spiraMethodUnknown ? nullptr
                                                              : U_BLUETOOTH_SPIRA_pcComposeSpiraMethod(msg->eSpiraMethod));

@@ -218,6 +218,17 @@ TEST(SpiraCompose, MemberOrderNullsAndBounds)
                              "\"deploySpira\"\n}\n");
 }
 
+TEST(SpiraCompose, LargeIdsReadBack)
+{
+    spiraMessage m = Response(spiraMethodSetSpiraMode, 0);
+    m.u32MsgId = 4000000000u;
+    const std::string text = Compose(&m);
+    EXPECT_NE(text.find("\"id\" : 4000000000,"), std::string::npos) << text;
+    spiraMessage back;
+    ASSERT_EQ(Parse(text, &back), 0);
+    EXPECT_EQ(back.u32MsgId, 4000000000u);
+}
+
 TEST(SpiraCompose, PeerNamesAreEscapedAndTheAddressIsHex)
 {
     spiraMessage m = Response(spiraMethodGetDeviceInfo, spiraParamMaskGetDeviceInfoRsp);

@@ -68,6 +68,7 @@
     X(TALR, D_MAILBOX, "alarm task")                                       \
     X(TTON, D_MAILBOX, "tone task")                                        \
     X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
+    X(TACC, D_MAILBOX, "accessory-communication task")                     \
     X(TSPD, D_MAILBOX, "speed task")                                       \
     X(THTM, D_MAILBOX, "HTML task")                                        \
     X(TINF, D_MAILBOX, "information task")                                 \

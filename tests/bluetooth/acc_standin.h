@@ -1,0 +1,51 @@
+// A stand-in for the accessory-communication task ("TACC"): it frames each
+// request as a Modbus ASCII line (":", hexadecimal, LRC, CR LF) on a
+// pseudo-terminal and returns the reply line's bytes, never more than the
+// request's u32RxCount. On the terminal's other side runs an accessory
+// simulator that keeps the downloaded image.
+#pragma once
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bluetooth/u_accessory.h"
+
+namespace acc_test {
+
+struct Simulator {
+    std::mutex lock;
+    std::vector<std::vector<U8>> frames; // every request frame, decoded
+    std::vector<U8> image;               // image bytes as they arrived
+    U32 headerWord = 0;
+    U16 mode = 0;
+    bool finished = false;
+    // Sequence number to refuse, and how many times.
+    int refuseSequence = -1;
+    int refuseCount = 0;
+};
+
+class StandIn {
+public:
+    StandIn();  // kernel, dictionary, manual clock; publishes "TACC"; starts the threads
+    ~StandIn(); // stops them
+
+    Simulator sim;
+    // Runs a download to its end, advancing the manual clock through the
+    // module's waits; returns the last step's result.
+    E_STATUS Run(std::vector<U8> image, DESTINATION_ENDIAN_MODE endian, U32 headerWord);
+    // The request frames that went out, as the stand-in got them.
+    std::vector<std::vector<U8>> Frames();
+
+private:
+    int m_master = -1, m_slave = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_task, m_accessory, m_clock;
+    void Task();
+    void Accessory();
+};
+
+std::vector<U8> Image(size_t size);
+
+} // namespace acc_test

@@ -1,0 +1,105 @@
+// Tide and current stations: the working records the engines read and the
+// loaders that fill them from a station block of the port-services section.
+#pragma once
+#include "kernel/l_types.h"
+#include "portinfo/bp_dir.h"
+#include "portinfo/tc_common.h"
+#include "portinfo/tc_fixed.h"
+
+// A refused block: too long for the scratch, shorter than its layout, or
+// values beyond what the 16.16 engines can hold.
+constexpr U32 TC_STATUS_BAD_BLOCK = TC_STATUS_NO_DATA;
+
+// Constituents the constituent table knows.
+#define TC_CONSTITUENT_ROWS 133
+
+namespace tce {
+
+struct PRIMARY_TIDE_DATA {
+    S16 datum; // mm, added to the harmonic sum
+    S32 count;
+    tide_component* components;
+    S32 meridian; // s
+    S32 shift;    // LocalTimeOffset - meridian, s (beyond 16 bits for far zones)
+};
+
+struct SECONDARY_TIDE_DATA {
+    PRIMARY_TIDE_DATA* reference;
+    S32 high_time;
+    S16 high_add;
+    fixed high_ratio;
+    S32 low_time;
+    S16 low_add;
+    fixed low_ratio;
+    S32 meridian;
+    S32 shift;
+};
+
+struct PRIMARY_CURRENT_DATA {
+    S16 datum;
+    S32 count;
+    tide_component* components;
+    S32 meridian;
+    S32 shift;
+    U16 flood_direction; // arc-minutes
+    U16 ebb_direction;
+    U32 square_root;
+};
+
+struct PRIMARY_ROTARY_DATA {
+    PRIMARY_CURRENT_DATA* major;
+    PRIMARY_CURRENT_DATA* minor;
+    U16 reference_direction;
+    U16 flood_direction;
+    U16 ebb_direction;
+};
+
+struct SECONDARY_CURRENT_DATA {
+    void* reference; // PRIMARY_CURRENT_DATA, or PRIMARY_ROTARY_DATA for a rotary reference
+    S32 flood_time;
+    S16 flood_add;
+    fixed flood_ratio;
+    S32 slack_flood_time;
+    S32 ebb_time;
+    S16 ebb_add;
+    fixed ebb_ratio;
+    S32 slack_ebb_time;
+    U16 flood_direction;
+    U16 ebb_direction;
+    S32 meridian;
+    S32 shift;
+};
+
+} // namespace tce
+
+// The harmonic working record of one call.
+struct TC_GLOBALS {
+    BPTABLE* pTable;
+    S32 ReferenceMeridian;
+    S32 OwnMeridian;
+    S32 Shift;
+    DOUBLE MeanLevel;
+    DOUBLE MinorMean;
+    // Secondary currents: seconds, then the speed ratios.
+    DOUBLE SlackFloodTime, SlackEbbTime, MaxFloodTime, MaxEbbTime;
+    DOUBLE FloodRatio, EbbRatio;
+    // Secondary tides: minutes, ratios, mm.
+    DOUBLE HighTime, LowTime, HighRatio, LowRatio, HighAdd, LowAdd;
+    DOUBLE FloodDirection, EbbDirection;
+    DOUBLE SecFloodDirection, SecEbbDirection;
+    DOUBLE Datum[4];
+    tce::PRIMARY_TIDE_DATA PrimaryTide;
+    tce::SECONDARY_TIDE_DATA SecondaryTide;
+    tce::PRIMARY_CURRENT_DATA Major;
+    tce::PRIMARY_CURRENT_DATA Minor;
+    tce::SECONDARY_CURRENT_DATA SecondaryCurrent;
+    tce::PRIMARY_ROTARY_DATA Rotary;
+};
+
+TC_GLOBALS* tc_InitGlobalsStruct(TC_GLOBALS* g, SINT nIgnored, BPTABLE* pTable);
+
+U32 tc_NOAATideDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT32 ulRefEntry, U16 u16Length, U16* pMethod);
+U32 tc_NOAACurrentDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, U16 u16RefItemCode, UINT32 ulRefEntry,
+                           U16 u16Length, U16* pMethod);
+U32 tc_SecondaryCurrentDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT32 ulLength);
+U32 tc_GetGlobalCommonConstituents(BPTABLE* pTable);

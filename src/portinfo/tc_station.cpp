@@ -380,3 +380,201 @@ U32 tc_GetGlobalCommonConstituents(BPTABLE* pTable)
     h.max_cst = (SINT)ch_GetChUDblWordCache(&p);
     return TC_STATUS_OK;
 }
+
+// ---- Admiralty stations ----
+
+namespace {
+
+constexpr U32 kBaHead = 32;
+constexpr U32 kBaFixed = kBaHead + 13 * 4;         // through f6
+constexpr U32 kBaFixedSeasonal = kBaFixed + 12 * 4; // with the seasonal table
+constexpr U32 kBaSecondary = 64;
+constexpr U32 kBaSecondarySeasonal = kBaSecondary + 12 * 4;
+constexpr U32 kStream = 8 + 13 * 13;
+constexpr DOUBLE kFoot = 0.3048;
+
+DOUBLE NaF()
+{
+    DOUBLE d;
+    memset(&d, 0xFF, sizeof d);
+    return d;
+}
+
+bool IsBaTide(U16 method) { return (method & 0xF0) == 0x80 || (method & 0xF0) == 0x90; }
+
+// Missing shallow-water terms count as nothing.
+DOUBLE OrZero(const UCHAR* p)
+{
+    DOUBLE v;
+    return Value(p, &v) ? v : 0.0;
+}
+
+DOUBLE Raw(const UCHAR* p)
+{
+    DOUBLE v;
+    Value(p, &v);
+    return v;
+}
+
+void ClearBa(BA_TIDE_STATION* ba)
+{
+    const DOUBLE n = NaF();
+    ba->Flags = 0;
+    for (auto& row : ba->Harmonic)
+        for (DOUBLE& d : row)
+            d = n;
+    for (auto& row : ba->Shallow)
+        for (DOUBLE& d : row)
+            d = 0;
+    for (DOUBLE& d : ba->MeanLevel)
+        d = n;
+    for (DOUBLE& d : ba->Seasonal)
+        d = 0;
+    for (DOUBLE& d : ba->SecSeasonal)
+        d = 0;
+}
+
+} // namespace
+
+U32 tc_BAExtraTideDataLoad(BA_TIDE_STATION* ba, const UCHAR* b, UINT32 ulLength)
+{
+    U32 pos = kBaHead;
+    for (int g = 1; g <= 14; ++g) {
+        if (g == 14 && pos >= ulLength)
+            break; // no seasonal table
+        if (pos >= ulLength)
+            return TC_STATUS_BAD_BLOCK;
+        const U32 n = b[pos++];
+        const U32 cap = g == 1 ? BA_MEAN_LEVELS : 12;
+        if (n > cap || pos + 4 * n > ulLength)
+            return TC_STATUS_BAD_BLOCK;
+        for (U32 k = 0; k < n; ++k, pos += 4) {
+            const UCHAR* p = b + pos;
+            if (g == 1)
+                ba->MeanLevel[k] = Raw(p);
+            else if (g <= 9)
+                ba->Harmonic[k][g - 2] = Raw(p);
+            else if (g <= 13)
+                ba->Shallow[k][g - 10] = OrZero(p);
+            else
+                ba->Seasonal[k] = Raw(p);
+        }
+        if (n > 1)
+            ba->Flags |= (U16)(1u << (g - 1));
+    }
+    return TC_STATUS_OK;
+}
+
+U32 tc_BATideDataLoad(BA_TIDE_STATION* ba, SINT nItem, UINT32 ulEntry, UINT32 ulRefEntry, U16 u16Length, U16* pMethod)
+{
+    BPTABLE* t = ba->pTable;
+    const UCHAR* b = t->HarmonicInfoTable.UC_Buffer.Buff;
+    ClearBa(ba);
+    U32 e;
+    UINT32 entry = ulEntry;
+    U32 length = u16Length;
+    ba->OwnMethod = *pMethod;
+    const bool bSecondary = ulRefEntry != 0;
+    if (bSecondary) {
+        if (length < kBaSecondary || (length > kBaSecondary && length < kBaSecondarySeasonal))
+            return TC_STATUS_BAD_BLOCK;
+        e = Copy(t, nItem, ulEntry, length > kBaSecondary ? kBaSecondarySeasonal : kBaSecondary);
+        if (e != TC_STATUS_OK)
+            return e;
+        DOUBLE* times[8] = {&ba->HighTimes[0], &ba->HighDiffs[0], &ba->HighTimes[1], &ba->HighDiffs[1],
+                            &ba->LowTimes[0],  &ba->LowDiffs[0],  &ba->LowTimes[1],  &ba->LowDiffs[1]};
+        for (int i = 0; i < 8; ++i) {
+            DOUBLE v;
+            *times[i] = Value(b + 16 + 4 * i, &v) ? v * 60 : v;
+        }
+        for (int i = 0; i < 4; ++i)
+            ba->HeightDiffs[i] = Raw(b + 48 + 4 * i);
+        if (length > kBaSecondary)
+            for (int i = 0; i < 12; ++i)
+                ba->SecSeasonal[i] = Raw(b + 64 + 4 * i);
+        Entry ref;
+        e = Info(t, nItem, ulRefEntry, &ref);
+        if (e != TC_STATUS_OK)
+            return e;
+        if (!IsBaTide(ref.method))
+            return TC_STATUS_REFERENCE_METHOD;
+        *pMethod = ref.method;
+        entry = ulRefEntry;
+        length = ref.length;
+    }
+    ba->RefMethod = *pMethod;
+    const bool bFixed = (*pMethod & 0xF0) == 0x80;
+    if (length < (bFixed ? kBaFixed : kBaHead) || (bFixed && length > 88 && length < kBaFixedSeasonal))
+        return TC_STATUS_BAD_BLOCK;
+    e = Copy(t, nItem, entry, length);
+    if (e != TC_STATUS_OK)
+        return e;
+    ba->Meridian = Word(b + 2) * 60;
+    for (int i = 0; i < 4; ++i)
+        ba->Levels[i] = Raw(b + 16 + 4 * i);
+    if ((*pMethod & 3) == 1) {
+        for (DOUBLE& d : ba->Levels)
+            if (!IsNaF(&d))
+                d *= kFoot;
+        for (DOUBLE& d : ba->HeightDiffs)
+            if (bSecondary && !IsNaF(&d))
+                d *= kFoot;
+    }
+    if (!bFixed)
+        return tc_BAExtraTideDataLoad(ba, b, length);
+    const UCHAR* p = b + kBaHead;
+    ba->MeanLevel[0] = Raw(p);
+    for (int k = 0; k < 8; ++k)
+        ba->Harmonic[0][k] = Raw(p + 4 + 4 * k);
+    for (int k = 0; k < 4; ++k)
+        ba->Shallow[0][k] = OrZero(p + 36 + 4 * k);
+    if (length >= kBaFixedSeasonal) {
+        for (int k = 0; k < 12; ++k)
+            ba->Seasonal[k] = Raw(b + kBaFixed + 4 * k);
+        ba->Flags |= BA_FLAG_SEASONAL;
+    }
+    return TC_STATUS_OK;
+}
+
+U32 tc_BACurrentDataLoad(BA_TIDE_STATION* ba, BA_CURRENT_STATION* bc, SINT nItem, UINT32 ulEntry, U16 u16RefItemCode,
+                         UINT32 ulRefEntry, U16 u16Length, U16* pMethod)
+{
+    BPTABLE* t = bc->pTable;
+    U32 e = tc_GetGlobalCommonConstituents(t);
+    if (e != TC_STATUS_OK)
+        return e;
+    if (u16Length < kStream)
+        return TC_STATUS_BAD_BLOCK;
+    e = Copy(t, nItem, ulEntry, kStream);
+    if (e != TC_STATUS_OK)
+        return e;
+    const UCHAR* b = t->HarmonicInfoTable.UC_Buffer.Buff;
+    bc->Meridian = Word(b + 2) * 60;
+    for (int i = 0; i < 13; ++i) {
+        const UCHAR* p = b + 8 + 13 * i;
+        DOUBLE spring, neap;
+        const S32 dir = Word(p + 1);
+        if (dir < 0 || !Value(p + 3, &spring) || !Value(p + 9, &neap))
+            return TC_STATUS_NO_DATA;
+        bc->Entries[i][0] = (SCHAR)p[0];
+        bc->Entries[i][1] = dir;
+        bc->Entries[i][2] = spring;
+        bc->Entries[i][3] = Word(p + 7);
+        bc->Entries[i][4] = neap;
+    }
+    if (ulRefEntry == 0)
+        return TC_STATUS_OK;
+    U16 refItem = 0;
+    const ERRORCODE ei = bp_GetItemId(t, u16RefItemCode, &refItem);
+    if (ei != BP_OK)
+        return ei;
+    Entry ref;
+    e = Info(t, refItem, ulRefEntry, &ref);
+    if (e != TC_STATUS_OK)
+        return e;
+    if (!IsBaTide(ref.method))
+        return TC_STATUS_REFERENCE_METHOD;
+    *pMethod = ref.method;
+    ba->pTable = t;
+    return tc_BATideDataLoad(ba, refItem, ulRefEntry, ref.refEntry, ref.length, pMethod);
+}

@@ -96,6 +96,39 @@ struct TC_GLOBALS {
     tce::PRIMARY_ROTARY_DATA Rotary;
 };
 
+struct BA_TIDE_PARAMS;
+
+// Grouped Admiralty groups: 1 mean level, 2 to 9 phases and amplitudes of
+// M2, S2, K1, O1, 10 to 13 the shallow-water terms, 14 the seasonal change.
+enum : U16 {
+    BA_FLAG_SEASONAL = 1u << 13,
+};
+constexpr int BA_MEAN_LEVELS = 10;
+
+// Admiralty working record of a tide station (a secondary's own values too).
+struct BA_TIDE_STATION {
+    BPTABLE* pTable;
+    BA_TIDE_PARAMS* pParams; // the parameters of the current date
+    U16 Flags;               // bit g - 1: group g holds values by month
+    S32 Meridian;            // s
+    DOUBLE Harmonic[12][8];  // by month: g, H of M2, S2, K1, O1
+    DOUBLE Shallow[12][4];   // by month: phi4, f4, phi6, f6
+    DOUBLE MeanLevel[BA_MEAN_LEVELS];
+    DOUBLE Seasonal[12];
+    DOUBLE Levels[4]; // MHWS, MHWN, MLWN, MLWS, metres
+    U16 RefMethod;
+    U16 OwnMethod;
+    DOUBLE HighTimes[2], HighDiffs[2], LowTimes[2], LowDiffs[2]; // s
+    DOUBLE HeightDiffs[4];                                       // m
+    DOUBLE SecSeasonal[12];
+};
+
+struct BA_CURRENT_STATION {
+    BPTABLE* pTable;
+    S32 Meridian;
+    DOUBLE Entries[13][5]; // hour, direction, spring rate, second direction, neap rate
+};
+
 TC_GLOBALS* tc_InitGlobalsStruct(TC_GLOBALS* g, SINT nIgnored, BPTABLE* pTable);
 
 U32 tc_NOAATideDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT32 ulRefEntry, U16 u16Length, U16* pMethod);
@@ -103,3 +136,8 @@ U32 tc_NOAACurrentDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, U16 u16Ref
                            U16 u16Length, U16* pMethod);
 U32 tc_SecondaryCurrentDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT32 ulLength);
 U32 tc_GetGlobalCommonConstituents(BPTABLE* pTable);
+
+U32 tc_BATideDataLoad(BA_TIDE_STATION* ba, SINT nItem, UINT32 ulEntry, UINT32 ulRefEntry, U16 u16Length, U16* pMethod);
+U32 tc_BAExtraTideDataLoad(BA_TIDE_STATION* ba, const UCHAR* pBuff, UINT32 ulLength);
+U32 tc_BACurrentDataLoad(BA_TIDE_STATION* ba, BA_CURRENT_STATION* bc, SINT nItem, UINT32 ulEntry, U16 u16RefItemCode,
+                         UINT32 ulRefEntry, U16 u16Length, U16* pMethod);

@@ -277,4 +277,190 @@ TEST_F(Stations, CardPulledMidLoad)
     EXPECT_EQ(-1, m_g.PrimaryTide.count);
 }
 
+
+// Admiralty head: meridian and the four levels (MHWS, MHWN, MLWN, MLWS).
+Bytes BaHead(int16_t meridian, std::vector<float> levels = {5.0f, 4.0f, 2.0f, 1.0f})
+{
+    Bytes b;
+    Put16(b, 0), Put16(b, (uint16_t)meridian);
+    b.resize(16);
+    for (float v : levels)
+        PutF(b, v);
+    return b;
+}
+
+// Fixed layout: Z0, g/H of M2, S2, K1, O1, then phi4, f4, phi6, f6, then optional seasonal.
+Bytes BaFixed(size_t size, bool seasonal = false)
+{
+    Bytes b = BaHead(60);
+    for (float v : {3.0f, 100.0f, 1.5f, 140.0f, 0.5f, 10.0f, 0.1f, 350.0f, 0.08f})
+        PutF(b, v);
+    for (float v : {kMissing, 0.1f, 20.0f, kMissing})
+        PutF(b, v);
+    if (seasonal)
+        for (int m = 0; m < 12; ++m)
+            PutF(b, 0.01f * (float)m);
+    b.resize(size);
+    return b;
+}
+
+Bytes BaGrouped(const std::vector<std::vector<float>>& groups)
+{
+    Bytes b = BaHead(0);
+    for (const auto& g : groups) {
+        b.push_back((uint8_t)g.size());
+        for (float v : g)
+            PutF(b, v);
+    }
+    return b;
+}
+
+Bytes StreamBlock(int16_t meridian, int bad = -1, bool missingRate = false)
+{
+    Bytes b;
+    Put16(b, 0), Put16(b, (uint16_t)meridian);
+    b.resize(8);
+    for (int h = -6; h <= 6; ++h) {
+        b.push_back((uint8_t)(int8_t)h);
+        Put16(b, h + 6 == bad ? 0xFFFF : (uint16_t)(10 * (h + 6)));
+        PutF(b, missingRate && h == 0 ? kMissing : 1.0f + 0.1f * (float)(h + 6));
+        Put16(b, (uint16_t)(190 + h));
+        PutF(b, 0.5f);
+    }
+    return b;
+}
+
+class Admiralty : public Stations {
+protected:
+    U32 Ba(int k)
+    {
+        U16 method, length, refItem;
+        UINT32 ref;
+        EXPECT_EQ(BP_OK, bp_GetPortServiceDataInfo(m_t.get(), kTideItem, Entry(k), &method, &length, &refItem, &ref));
+        m_ba = BA_TIDE_STATION{};
+        m_ba.pTable = m_t.get();
+        m_method = method;
+        return tc_BATideDataLoad(&m_ba, kTideItem, Entry(k), ref, length, &m_method);
+    }
+    BA_TIDE_STATION m_ba{};
+    U16 m_method = 0;
+};
+
+TEST_F(Admiralty, FixedLayoutLengths)
+{
+    struct Case {
+        size_t size;
+        bool seasonal;
+        U32 status;
+        bool flag;
+    } cases[] = {
+        {84, false, TC_STATUS_OK, false}, {88, false, TC_STATUS_OK, false},
+        {89, true, TC_STATUS_BAD_BLOCK, false}, // the seasonal table does not fit
+        {132, true, TC_STATUS_OK, true},        {83, false, TC_STATUS_BAD_BLOCK, false},
+    };
+    for (const Case& c : cases) {
+        Load({{0x81, 0, 0, BaFixed(c.size, c.seasonal)}});
+        EXPECT_EQ(c.status, Ba(0)) << c.size;
+        if (c.status != TC_STATUS_OK)
+            continue;
+        EXPECT_EQ(c.flag, (m_ba.Flags & BA_FLAG_SEASONAL) != 0) << c.size;
+        EXPECT_NEAR(c.flag ? 0.11 : 0.0, m_ba.Seasonal[11], 1e-6) << c.size;
+        EXPECT_EQ(3600, m_ba.Meridian);
+        EXPECT_NEAR(5.0 * 0.3048, m_ba.Levels[0], 1e-9); // feet
+        EXPECT_NEAR(3.0, m_ba.MeanLevel[0], 1e-6);
+        EXPECT_NEAR(1.5, m_ba.Harmonic[0][1], 1e-6);
+        EXPECT_NEAR(0.08, m_ba.Harmonic[0][7], 1e-6);
+        EXPECT_EQ(0.0, m_ba.Shallow[0][0]); // missing counts as 0
+        EXPECT_NEAR(20.0, m_ba.Shallow[0][2], 1e-6);
+    }
+}
+
+TEST_F(Admiralty, GroupedLayout)
+{
+    std::vector<std::vector<float>> g(13, std::vector<float>{1.0f});
+    g[0] = {2.0f, 3.0f, 3.1f, 3.2f};                 // age, then mean levels
+    g[2] = std::vector<float>(12, 1.25f);            // H M2 by month
+    g[10] = {kMissing};                              // f4 missing -> 0
+    auto withSeasonal = g;
+    withSeasonal.push_back(std::vector<float>(12, 0.05f));
+    auto overCap = g;
+    overCap[0] = std::vector<float>(11, 1.0f);
+    Bytes cut = BaGrouped(g);
+    cut.resize(cut.size() - 2); // a group's values run past the data
+
+    Load({{0x90, 0, 0, BaGrouped(g)},
+          {0x90, 0, 0, BaGrouped(withSeasonal)},
+          {0x20, 0, 0, BaGrouped(overCap)},
+          {0x90, 0, 0, cut}});
+    ASSERT_EQ(TC_STATUS_OK, Ba(0));
+    EXPECT_EQ(0x1 | 0x4, m_ba.Flags);
+    EXPECT_NEAR(3.2, m_ba.MeanLevel[3], 1e-6);
+    EXPECT_NEAR(1.25, m_ba.Harmonic[11][1], 1e-6);
+    EXPECT_EQ(0.0, m_ba.Shallow[0][1]);
+    EXPECT_EQ(0.0, m_ba.Seasonal[5]); // its count byte lies past the data
+    ASSERT_EQ(TC_STATUS_OK, Ba(1));
+    EXPECT_EQ(0x1 | 0x4 | BA_FLAG_SEASONAL, m_ba.Flags);
+    EXPECT_NEAR(0.05, m_ba.Seasonal[5], 1e-6);
+    EXPECT_EQ(TC_STATUS_BAD_BLOCK, Ba(2));
+    EXPECT_EQ(TC_STATUS_BAD_BLOCK, Ba(3));
+}
+
+TEST_F(Admiralty, SecondaryPortKeepsItsMethodWord)
+{
+    Bytes sec(16, 0);
+    for (float v : {60.0f, 20.0f, 720.0f, kMissing, 180.0f, -10.0f, 900.0f, 5.0f, 1.0f, 0.5f, -0.5f, kMissing})
+        PutF(sec, v);
+    Load({{0x81, 0, 0, BaFixed(84)}, {0x08, 0, Entry(0), sec}, {0x00, 0, 0, BaFixed(84)}, {0x08, 0, Entry(2), sec}});
+    ASSERT_EQ(TC_STATUS_OK, Ba(1));
+    EXPECT_EQ(0x08, m_ba.OwnMethod);
+    EXPECT_EQ(0x81, m_ba.RefMethod);
+    EXPECT_EQ(0x81, m_method);
+    EXPECT_EQ(3600.0, m_ba.HighTimes[0]);
+    EXPECT_EQ(1200.0, m_ba.HighDiffs[0]);
+    EXPECT_TRUE(tce::IsNaF(&m_ba.HighDiffs[1]));
+    EXPECT_EQ(-600.0, m_ba.LowDiffs[0]);
+    EXPECT_NEAR(0.3048, m_ba.HeightDiffs[0], 1e-9); // the reference is in feet
+    EXPECT_TRUE(tce::IsNaF(&m_ba.HeightDiffs[3]));
+    EXPECT_EQ(0.0, m_ba.SecSeasonal[0]);
+    EXPECT_EQ(TC_STATUS_REFERENCE_METHOD, Ba(3));
+}
+
+TEST_F(Admiralty, TidalStreams)
+{
+    struct Case {
+        Bytes block;
+        U32 status;
+    } cases[] = {
+        {StreamBlock(60), TC_STATUS_OK},
+        {StreamBlock(60, 4), TC_STATUS_NO_DATA},        // direction word 0xFFFF
+        {StreamBlock(60, -1, true), TC_STATUS_NO_DATA}, // spring rate missing
+        {Bytes(176, 0), TC_STATUS_BAD_BLOCK},
+    };
+    for (Case& c : cases) {
+        Load({{0x81, 0, 0, BaFixed(84)}, {0x10, 0, 0, TideBlock(0, 0, {})}},
+             {{0xA0, BP_TAB_TIDE_STATIONS, Entry(0), c.block}, {0xA0, BP_TAB_TIDE_STATIONS, Entry(1), StreamBlock(0)}});
+        BA_TIDE_STATION ba{};
+        BA_CURRENT_STATION bc{};
+        bc.pTable = m_t.get();
+        U16 method, length, refItem;
+        UINT32 ref;
+        ASSERT_EQ(BP_OK,
+                  bp_GetPortServiceDataInfo(m_t.get(), kCurrentItem, Entry(0), &method, &length, &refItem, &ref));
+        EXPECT_EQ(c.status, tc_BACurrentDataLoad(&ba, &bc, kCurrentItem, Entry(0), refItem, ref, length, &method));
+        if (c.status != TC_STATUS_OK)
+            continue;
+        EXPECT_EQ(3600, bc.Meridian);
+        EXPECT_EQ(-6.0, bc.Entries[0][0]);
+        EXPECT_EQ(120.0, bc.Entries[12][1]);
+        EXPECT_NEAR(2.2, bc.Entries[12][2], 1e-6);
+        EXPECT_EQ(196.0, bc.Entries[12][3]);
+        EXPECT_EQ(0x81, method);
+        EXPECT_NEAR(3.0, ba.MeanLevel[0], 1e-6);
+        ASSERT_EQ(BP_OK,
+                  bp_GetPortServiceDataInfo(m_t.get(), kCurrentItem, Entry(1), &method, &length, &refItem, &ref));
+        EXPECT_EQ(TC_STATUS_REFERENCE_METHOD,
+                  tc_BACurrentDataLoad(&ba, &bc, kCurrentItem, Entry(1), refItem, ref, length, &method));
+    }
+}
+
 } // namespace

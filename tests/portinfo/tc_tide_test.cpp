@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "portinfo/tc_tide.h"
@@ -122,6 +123,95 @@ TEST(TcTide, ExtremesAgainstDenseSampling)
         EXPECT_EQ(ref[2].second, e.kind);
         EXPECT_NEAR((double)ref[2].first, (double)e.time, 120) << t0;
     }
+}
+
+} // namespace
+
+namespace {
+
+struct Pair {
+    tide_component c[4] = {{tc_ToFixed(0.1), 1200, 0}, {tc_ToFixed(0.7), 400, 1}, {tc_ToFixed(0.3), 300, 2},
+                           {-16384, 200, 3}};
+    PRIMARY_TIDE_DATA ref = Station(c, 4, 1500);
+    SECONDARY_TIDE_DATA sec{};
+    Pair(S32 highTime, S32 lowTime, double highRatio, double lowRatio, S16 highAdd, S16 lowAdd)
+    {
+        sec.reference = &ref;
+        sec.high_time = highTime, sec.low_time = lowTime;
+        sec.high_ratio = tc_ToFixed(highRatio), sec.low_ratio = tc_ToFixed(lowRatio);
+        sec.high_add = highAdd, sec.low_add = lowAdd;
+    }
+};
+
+TEST(TcSecondaryTide, NeutralDifferencesReproduceTheReference)
+{
+    Pair p(0, 0, 1.0, 1.0, 0, 0);
+    fixed ratios[4];
+    const U32 t0 = 300000000;
+    S32 sec[100];
+    compute_secondary_tide_array(&p.sec, t0, 900, 100, sec, ratios);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_NEAR(compute_primary_tide(&p.ref, t0 + 900 * i), sec[i], 2) << i;
+    SECONDARY_EVENT ev[5];
+    next_secondary_tides(&p.sec, t0, ev, 5, ratios);
+    U32 t = t0;
+    for (int i = 0; i < 5; ++i) {
+        TIDE_EVENT e;
+        next_primary_tide(&e, &p.ref, t, ratios);
+        EXPECT_EQ((S32)e.kind, ev[i].kind) << i;
+        EXPECT_NEAR((double)e.time, (double)ev[i].time, 1) << i;
+        EXPECT_NEAR(compute_primary_tide(&p.ref, e.time), ev[i].value, 1) << i;
+        t = e.time + 600;
+    }
+}
+
+TEST(TcSecondaryTide, TimeDifferencesAndCorrections)
+{
+    // Half an hour later everywhere, heights 0.8 x + 100 mm at high water, 1.2 x - 50 at low water.
+    Pair p(1800, 1800, 0.8, 1.2, 100, -50);
+    fixed ratios[4];
+    const U32 t0 = 300000000;
+    SECONDARY_EVENT ev[4];
+    next_secondary_tides(&p.sec, t0, ev, 4, ratios);
+    U32 t = t0 - 1800;
+    for (int i = 0; i < 4; ++i) {
+        TIDE_EVENT e;
+        next_primary_tide(&e, &p.ref, t, ratios);
+        const S32 h = compute_primary_tide(&p.ref, e.time);
+        EXPECT_EQ((S32)e.kind, ev[i].kind) << i;
+        EXPECT_NEAR((double)e.time + 1800, (double)ev[i].time, 1) << i;
+        // Between the low-water and the high-water corrections of h.
+        const S32 hw = 100 + round_fixed_to_int(fixed_multiply_int(tc_ToFixed(0.8), h));
+        const S32 lw = -50 + round_fixed_to_int(fixed_multiply_int(tc_ToFixed(1.2), h));
+        EXPECT_GE(ev[i].value, std::min(hw, lw) - 1) << i;
+        EXPECT_LE(ev[i].value, std::max(hw, lw) + 1) << i;
+        t = e.time + 600;
+    }
+    // At the ends of the range the corrections apply whole.
+    EXTREMES_RING r{};
+    r.low = 200, r.high = 2500;
+    EXPECT_EQ(100 + round_fixed_to_int(fixed_multiply_int(tc_ToFixed(0.8), 2500)), secondary_tide_height(&r, &p.sec, 2500));
+    EXPECT_EQ(-50 + round_fixed_to_int(fixed_multiply_int(tc_ToFixed(1.2), 200)), secondary_tide_height(&r, &p.sec, 200));
+}
+
+TEST(TcSecondaryTide, RangePositionAndTimeMapping)
+{
+    EXTREMES_RING r{};
+    r.low = -1000, r.high = 2000;
+    struct Case {
+        S32 v;
+        fixed c;
+    } cases[] = {{2000, 0x10000}, {2500, 0x10000}, {-1000, 0}, {0, 0x8000}, {1000, 0xC000}, {-500, 0x4000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.c, range_position(&r, c.v)) << c.v;
+
+    r.previous = 0, r.next = 1;
+    r.slot[0] = {1000, 5000, HIGH_TIDE, 0, 0};
+    r.slot[1] = {1000 + 144000, 5000 + 144000, LOW_TIDE, 0, 0}; // 40 h apart: no 32-bit overflow
+    EXPECT_EQ(1000u + 72000, map_to_reference(&r, 5000 + 72000));
+    EXPECT_EQ(1000u - 100, map_to_reference(&r, 4900)); // before the previous extreme: no wrap
+    r.slot[1].corrected_time = 5000; // equal corrected times: the earlier extreme
+    EXPECT_EQ(1000u, map_to_reference(&r, 5000));
 }
 
 } // namespace

@@ -35,12 +35,9 @@ struct SECONDARY_TIDE_DATA {
     S32 shift;
 };
 
-struct PRIMARY_CURRENT_DATA {
-    S16 datum;
-    S32 count;
-    tide_component* components;
-    S32 meridian;
-    S32 shift;
+// A current station holds the fields of a tide station first: the harmonic
+// engine runs on either.
+struct PRIMARY_CURRENT_DATA : PRIMARY_TIDE_DATA {
     U16 flood_direction; // arc-minutes
     U16 ebb_direction;
     U32 square_root;

@@ -102,10 +102,32 @@ typedef enum : S32 {
 } SITE_TYPE_VALUES;
 typedef S32 SITE_TYPE;
 
+// One harmonic constituent of a loaded station.
+typedef struct tag_tide_component {
+    S32 phase;      // 16.16 fraction of a cycle
+    U16 amplitude;  // mm for tides, speed x factor for currents
+    U16 index;      // number in the constituent table
+} tide_component;
+
+#define TC_MAX_CONSTITUENTS 150
+#define TC_UC_BUFFER_BYTES 1536
+
 // The tides code's working area; the tides library owns the rest of it.
 typedef struct tag_HarmonicInfoTable {
+    SINT first_year;
+    SINT num_epochs;
+    SINT max_cst;
+    SINT num_cst; // constituents of the last loaded station
     SLONG LocalTimeOffset;
     DOUBLE MagneticVariation;
+    struct {
+        tide_component HarmonicComponentA[TC_MAX_CONSTITUENTS];
+        tide_component HarmonicComponentB[TC_MAX_CONSTITUENTS];
+    } MHC;
+    struct {
+        SINT Count;
+        UCHAR Buff[TC_UC_BUFFER_BYTES];
+    } UC_Buffer;
 } HARMONICINFOTABLE;
 
 struct tag_BPTABLE {

@@ -1,0 +1,40 @@
+// Services shared by the tides code: the missing-value marker of card numbers,
+// doubles to 16.16, magnetic variation of current directions and the checked
+// split of an interface date-time.
+#pragma once
+#include "kernel/l_types.h"
+#include "portinfo/bp_dir.h"
+#include "portinfo/tc_fixed.h"
+#include "portinfo/ut_date.h"
+
+// Statuses of the tides code.
+constexpr U32 TC_STATUS_OK = 0x80000000u;
+constexpr U32 TC_STATUS_NO_DATA = 0x10010017u;
+constexpr U32 TC_STATUS_NO_DAILY_CURRENTS = 0x00010011u;
+constexpr U32 TC_STATUS_BEFORE_TABLES = 0x1001001Eu;
+constexpr U32 TC_STATUS_BAD_DATE = 0x00010021u;
+constexpr U32 TC_STATUS_ZERO_STEP = 0x00010024u;
+constexpr U32 TC_STATUS_METHOD = 0x0001001Fu;
+constexpr U32 TC_STATUS_TOO_MANY_CONSTITUENTS = 0x0001001Eu;
+constexpr U32 TC_STATUS_REFERENCE_METHOD = 0x00010023u;
+constexpr U32 TC_STATUS_NO_INTERPOLATION = 0x0001001Du;
+constexpr U32 TC_STATUS_OUTSIDE_TIME_TABLE = 0x00010018u;
+constexpr U32 TC_STATUS_EQUAL_SPRING_RATES = 0x10010021u;
+
+// 2000-02-01 00:00:00 UTC: the first date the tables serve.
+constexpr UT_TIME_T TC_FIRST_DAY = 949363200;
+
+namespace tce {
+
+// The missing-value marker: all eight bytes 0xFF (tested by bytes, not value).
+bool IsNaF(const DOUBLE* p);
+// Reads the next card single, stores it and tells whether it is missing.
+bool IsNaN(UCHAR** ppReader, DOUBLE* pOut);
+
+} // namespace tce
+
+tce::fixed tc_ToFixed(DOUBLE x);
+DOUBLE tc_ToFLOAT(tce::fixed f);
+S32 tc_sign(DOUBLE x);
+DOUBLE tc_MagneticVariation(const BPTABLE* pTable, DOUBLE dDirection);
+U32 tc_SplitDateTime(const UT_DATETIME* pDt, UT_DATE* pDate, UT_TIME* pTime, S32* pMonth, S32* pDay);

@@ -1,13 +1,14 @@
 #include "terrain/damblock.h"
 
 #include "kernel/h_memory.h"
+#include "terrain/datasetmgr.h"
 #include "terrain/zipper.h"
 
 #include <cstring>
 
 DamBlockCache gBlockCache;
 DamBlockDesc gNullBlock = {-1, nullptr, nullptr, nullptr, nullptr, -1, eDamBlock_Unusable};
-DamLoadBlockFn DamTile_sLoadBlockCallback = nullptr;
+DamLoadBlockFn DamTile_sLoadBlockCallback = DoLoadBlock;
 U8* gLoadBuffer = nullptr;
 S32 gLoadBufferSize = 0;
 BOOLEAN gOwnsLoadBuffer = FALSE;
@@ -291,4 +292,47 @@ void ReleaseLoadBuffer(void)
     gLoadBuffer = nullptr;
     gLoadBufferSize = 0;
     gOwnsLoadBuffer = FALSE;
+}
+
+int DoLoadBlock(int tileIndex, int block)
+{
+    DatasetMgr* m = &gDatasetMgr;
+    if (tileIndex < 0 || tileIndex >= m->tileCount || m->loaded[tileIndex] == nullptr)
+        return -6;
+    char name[DDS_PATH_SIZE];
+    int offset;
+    if (!DatasetMgr_GetTileFileInfo(m, tileIndex, name, &offset))
+        return -21;
+    FILE* f = std::fopen(name, "rb");
+    if (f == nullptr)
+        return -21;
+    const int rc = DamTile_ReadBlock(m->loaded[tileIndex], f, offset, block);
+    std::fclose(f);
+    return rc;
+}
+
+int DoLoadStage(int tileIndex, int stage)
+{
+    DatasetMgr* m = &gDatasetMgr;
+    if (tileIndex < 0 || tileIndex >= m->tileCount || m->loaded[tileIndex] == nullptr)
+        return -6;
+    DamTile* t = m->loaded[tileIndex];
+    if (stage < 0 || stage >= t->stageCount)
+        return -14;
+    const DamLoadBlockFn previous = DamTile_sLoadBlockCallback;
+    DamTile_sLoadBlockCallback = DoLoadBlock;
+    const DamStageRecord& r = t->stages[stage];
+    const S32 ranges[2][2] = {{r.first1, r.count1}, {r.first2, r.count2}};
+    int rc = 0;
+    for (const auto& range : ranges) {
+        for (S32 i = 0; i < range[1] && rc == 0; ++i) {
+            const S64 b = (S64)range[0] + i;
+            if (b < 0 || b >= t->blockCount)
+                rc = -14;
+            else if (t->blockMap[b] == -1)
+                rc = DamTile_LoadBlock(t, (int)b);
+        }
+    }
+    DamTile_sLoadBlockCallback = previous;
+    return rc;
 }

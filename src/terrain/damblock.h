@@ -56,6 +56,11 @@ void ReleaseBlockCache(void);
 // gNullBlock when every slot is taken.
 DamBlockDesc* DamTile_GetBlock(DamTile* tile, int block);
 int DamTile_LoadBlock(DamTile* tile, int block);
+// The default loader: the block from the loaded tile's file. 0, -6 tile not
+// loaded, -21 file not opened, or DamTile_ReadBlock's result.
+int DoLoadBlock(int tileIndex, int block);
+// The blocks of both ranges of a stage: 0, -14 or the first failure.
+int DoLoadStage(int tileIndex, int stage);
 // Reads one block of the tile from its open file into the block's slot:
 // 0, -19 no slot, -22 short read or a length that does not fit, or the
 // inflation result. A failed read returns the slot.

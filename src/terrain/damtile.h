@@ -2,6 +2,9 @@
 // its stage table, block tables and block map into the shared block cache.
 #pragma once
 #include "kernel/l_types.h"
+#include "terrain/damtree.h"
+
+#include <cstdio>
 
 // Signed fixed point with three fraction bits (8 = one unit).
 typedef S32 damFixed;
@@ -41,6 +44,7 @@ typedef struct _DamTile {
     damFixed west, south, east, north;
     damFixed gridStep;
     damFixed minHeight, maxHeight;
+    DamTree* trees[2];
     DamStageRecord* stages;
     int* stageStates;
     U16 stageCount;
@@ -56,3 +60,17 @@ typedef struct _DamTile {
     void* texture;
     U8 descriptors[DAM_DESCRIPTOR_BYTES];
 } DamTile;
+
+struct _TileInfoFix;
+
+// Constructs an empty tile (no stages, no blocks) with its two trees; false
+// when the trees cannot be allocated.
+BOOLEAN DamTile_DamTile(DamTile* t, int index);
+void DamTile_Destructor(DamTile* t);
+// 0, -2 the file did not open, -11 a header or table that cannot be used.
+int DamTile_LoadDamData(DamTile* t, const char* name, long tileOffset, int levelOffset, const struct _TileInfoFix* fix);
+int DamTile_ReleaseStage(DamTile* t, int stage);
+void DamTile_SetRadii(DamTile* t, int levelOffset);
+void DamTile_InitNormalsTable(void);
+extern float (*DamTile_sNormTable)[3];
+extern BOOLEAN DamTile_sNormalTableInited;

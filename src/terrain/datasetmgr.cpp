@@ -1,5 +1,7 @@
 #include "terrain/datasetmgr.h"
 
+#include "kernel/h_memory.h"
+#include "terrain/damblock.h"
 #include "terrain/lstring.h"
 
 #include <cmath>
@@ -40,6 +42,18 @@ bool FirstTile(const DdsSupertileRecord& st, S64* first)
 {
     *first = (S64)st.firstTileA + (S64)st.firstTileB;
     return true;
+}
+
+DamTile* Loaded(const DatasetMgr* m, int tile)
+{
+    return tile >= 0 && tile < DDS_TILE_SLOTS ? m->loaded[tile] : nullptr;
+}
+
+void ReleaseAll(DatasetMgr* m)
+{
+    for (int t = 0; t < DDS_TILE_SLOTS; ++t)
+        if (m->loaded[t] != nullptr)
+            DatasetMgr_ReleaseTile(m, t);
 }
 
 void Close(DatasetMgr* m)
@@ -126,6 +140,8 @@ int DatasetMgr_OpenDataset(DatasetMgr* m, const char* path)
     if (m->open)
         DatasetMgr_CloseDataset(m);
     Close(m);
+    // Busy tiles of the previous dataset stay loaded: keep their slots.
+    const bool busyLeft = m->loadedCount > 0;
     DatasetMgr_InitDatasetInfo(m);
     m->tileCount = 0;
     m->supertileCount = 0;
@@ -149,8 +165,8 @@ int DatasetMgr_OpenDataset(DatasetMgr* m, const char* path)
     ok = ok && supertiles <= DDS_MAX_SUPERTILES;
     if (ok) {
         m->tileCount = h.tileCount;
-        std::memset(m->loaded, 0, sizeof m->loaded);
-        m->loadedCount = 0;
+        if (!busyLeft)
+            std::memset(m->loaded, 0, sizeof m->loaded);
         std::memset(m->tileFix, 0, sizeof m->tileFix);
         const size_t n = (size_t)m->tileCount;
         ok = ReadAt(f, h.tileTableOffset, m->tiles, n * sizeof(DdsTileRecord)) &&
@@ -175,6 +191,7 @@ void DatasetMgr_CloseDataset(DatasetMgr* m)
 {
     if (!m->open)
         return;
+    ReleaseAll(m);
     Close(m);
 }
 
@@ -301,4 +318,107 @@ void DatasetMgr_InitSupertileInfoFix(DatasetMgr* m, int supertile)
     f.minHeight = DatasetMgr_ToFixed(s.minHeight);
     f.maxHeight = DatasetMgr_ToFixed(s.maxHeight);
     f.valid = 1;
+}
+
+int DatasetMgr_LoadTile(DatasetMgr* m, int tile)
+{
+    if (!m->open || tile < 0 || tile >= m->tileCount)
+        return 0;
+    if (m->loaded[tile] != nullptr)
+        return 1;
+    char name[DDS_PATH_SIZE];
+    int offset;
+    if (!DatasetMgr_GetTileFileInfo(m, tile, name, &offset))
+        return 0;
+    DamTile* t = (DamTile*)H_MEMORY_pvMallocNoWait(sizeof(DamTile));
+    if (t == nullptr)
+        return 0;
+    if (!DamTile_DamTile(t, tile)) {
+        H_MEMORY_vFree(t);
+        return 0;
+    }
+    const double ratio = m->tiles[tile].gridStep / m->header.resolution;
+    const int levelOffset = std::isfinite(ratio) && std::fabs(ratio) < 64 ? (int)std::round(ratio) : 64;
+    if (!m->tileFix[tile].valid)
+        DatasetMgr_InitTileInfoFix(m, tile);
+    if (DamTile_LoadDamData(t, name, offset, levelOffset, &m->tileFix[tile]) != 0) {
+        DamTile_Destructor(t);
+        H_MEMORY_vFree(t);
+        return 0;
+    }
+    m->loaded[tile] = t;
+    ++m->loadedCount;
+    return 1;
+}
+
+int DatasetMgr_ReleaseTile(DatasetMgr* m, int tile)
+{
+    DamTile* t = Loaded(m, tile);
+    if (t == nullptr)
+        return 1;
+    for (int s = 0; s < t->stageCount; ++s)
+        if (t->stageStates[s] == eDamStage_Busy)
+            return 0;
+    DamTile_Destructor(t);
+    H_MEMORY_vFree(t);
+    m->loaded[tile] = nullptr;
+    --m->loadedCount;
+    return 1;
+}
+
+void DatasetMgr_ReleaseAllTileInfo(DatasetMgr* m) { ReleaseAll(m); }
+
+int DatasetMgr_GetTileLoadedStages(DatasetMgr* m, int tile)
+{
+    const DamTile* t = Loaded(m, tile);
+    if (t == nullptr)
+        return -1;
+    int i = -1;
+    while (i + 1 < t->stageCount && t->stageStates[i + 1] == eDamStage_Loaded)
+        ++i;
+    return i;
+}
+
+int DatasetMgr_LoadTileStage(DatasetMgr* m, int tile, int stage)
+{
+    DamTile* t = Loaded(m, tile);
+    if (t == nullptr || stage < 0 || stage >= t->stageCount)
+        return 0;
+    if (t->stageStates[stage] == eDamStage_Loaded)
+        return 1;
+    // Busy while its blocks load, loaded once they all did.
+    t->stageStates[stage] = eDamStage_Busy;
+    const int rc = DoLoadStage(tile, stage);
+    t->stageStates[stage] = rc == 0 ? eDamStage_Loaded : eDamStage_NotLoaded;
+    return rc == 0 ? 1 : 0;
+}
+
+int DatasetMgr_ReleaseTileStage(DatasetMgr* m, int tile, int stage)
+{
+    DamTile* t = Loaded(m, tile);
+    return t != nullptr ? DamTile_ReleaseStage(t, stage) : 0;
+}
+
+int DatasetMgr_GetTileLastUsedStage(DatasetMgr* m, int tile)
+{
+    const DamTile* t = Loaded(m, tile);
+    return t != nullptr ? t->lastStage : -1;
+}
+
+int DatasetMgr_GetTileLoadedBlocks(DatasetMgr* m, int tile)
+{
+    const DamTile* t = Loaded(m, tile);
+    return t != nullptr ? t->cachedBlocks : 0;
+}
+
+int DatasetMgr_GetTileBlocks(DatasetMgr* m, int tile)
+{
+    const DamTile* t = Loaded(m, tile);
+    return t != nullptr ? t->blockCount : 0;
+}
+
+void DatasetMgr_DiscardAllTileBlocks(DatasetMgr* m, int tile)
+{
+    if (DamTile* t = Loaded(m, tile))
+        DamTile_DiscardAllBlocks(t);
 }

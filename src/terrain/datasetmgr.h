@@ -107,5 +107,15 @@ int DatasetMgr_GetTileFileInfo(DatasetMgr* m, int tile, char* name, int* offset)
 int DatasetMgr_GetTileSuperTileId(DatasetMgr* m, int tile);
 int DatasetMgr_FindTileByPos(DatasetMgr* m, const double pos[2]);
 int DatasetMgr_GetTilesInRect(DatasetMgr* m, const DdsBounds* rect, int mode, int* out, int max);
+int DatasetMgr_LoadTile(DatasetMgr* m, int tile);
+int DatasetMgr_ReleaseTile(DatasetMgr* m, int tile);
+void DatasetMgr_ReleaseAllTileInfo(DatasetMgr* m);
+int DatasetMgr_GetTileLoadedStages(DatasetMgr* m, int tile);
+int DatasetMgr_LoadTileStage(DatasetMgr* m, int tile, int stage);
+int DatasetMgr_ReleaseTileStage(DatasetMgr* m, int tile, int stage);
+int DatasetMgr_GetTileLastUsedStage(DatasetMgr* m, int tile);
+int DatasetMgr_GetTileLoadedBlocks(DatasetMgr* m, int tile);
+int DatasetMgr_GetTileBlocks(DatasetMgr* m, int tile);
+void DatasetMgr_DiscardAllTileBlocks(DatasetMgr* m, int tile);
 void DatasetMgr_InitTileInfoFix(DatasetMgr* m, int tile);
 void DatasetMgr_InitSupertileInfoFix(DatasetMgr* m, int supertile);

@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        DamTile_sLoadBlockCallback = nullptr;
+        DamTile_sLoadBlockCallback = DoLoadBlock;
         ReleaseBlockCache();
     }
     // Slot numbers from head to tail, the marker as -1.

@@ -143,6 +143,9 @@ void DamTile_Destructor(DamTile* t)
         H_MEMORY_vFree(t->blockOffsets);
     t->blockOffsets = nullptr;
     DamTile_DiscardAllBlocks(t);
+    if (t->validityMap != nullptr)
+        H_MEMORY_vFree(t->validityMap);
+    t->validityMap = nullptr;
 }
 
 void DamTile_SetRadii(DamTile* t, int levelOffset)

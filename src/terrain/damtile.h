@@ -56,6 +56,7 @@ typedef struct _DamTile {
     U16 blockSize;
     U16 blockCount;
     S16 blockMap[DAM_MAX_BLOCKS + 1]; // cache slot per block, -1 none
+    U8* validityMap; // (grid size - 1)^2 bits once loaded
     S32 radii[DAM_MAX_LEVELS + 1];
     void* texture;
     U8 descriptors[DAM_DESCRIPTOR_BYTES];

@@ -30,6 +30,17 @@ struct Dam {
     };
     std::vector<Aux> aux;
     S32 blockCountOverride = -1;
+    // Rasters: with `rasters` set the descriptor block describes these
+    // payloads, placed after everything else; otherwise it holds 136..191.
+    struct Payload {
+        std::vector<U8> bytes;
+        U16 side = 0;
+        U16 codec = 0;
+    };
+    bool rasters = false;
+    Payload rgb, height, shade;
+    std::vector<U8> valid; // compressed validity map
+    float hmin = 0, hmax = 0;
     size_t cut = 0;
 
     static std::vector<U8> Block(int b, int size)
@@ -115,6 +126,29 @@ struct Dam {
                     d.Put<S32>(rec + 4 * (size_t)k, aux[i].level[k]);
                 rec += 16;
             }
+        }
+        if (rasters) {
+            for (int i = 136; i < 192; ++i)
+                d.Put<U8>((size_t)i, 0);
+            auto place = [&](const std::vector<U8>& bytes, size_t offsetAt, size_t sizeAt) {
+                if (bytes.empty())
+                    return;
+                d.Put<U32>(offsetAt, (U32)d.b.size());
+                d.Put<U32>(sizeAt, (U32)bytes.size());
+                d.b.insert(d.b.end(), bytes.begin(), bytes.end());
+            };
+            place(rgb.bytes, 136, 140);
+            d.Put<U16>(144, rgb.side);
+            d.Put<U16>(146, rgb.codec);
+            place(valid, 148, 152);
+            place(height.bytes, 156, 160);
+            d.Put<U16>(164, height.side);
+            d.Put<U16>(166, height.codec);
+            d.Put<float>(168, hmin);
+            d.Put<float>(172, hmax);
+            place(shade.bytes, 180, 184);
+            d.Put<U16>(188, shade.side);
+            d.Put<U16>(190, shade.codec);
         }
         d.b.resize(d.b.size() - cut);
         return d.b;

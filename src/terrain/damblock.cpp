@@ -17,6 +17,10 @@ namespace {
 
 U8 sBlockTmp[DAM_BLOCK_TMP_SIZE];
 
+// Static: 32,766 descriptors are more than the largest pool block holds.
+DamBlockDesc sDesc[DAM_MAX_CACHE_BLOCKS];
+S32 sFreeStack[DAM_MAX_CACHE_BLOCKS];
+
 // Requests above the largest pool end the unit: refuse them first.
 void* Allocate(U64 size)
 {
@@ -76,7 +80,7 @@ int InitBlockCache(int count, int blockSize, void* memory)
 {
     ReleaseBlockCache();
     // Block map entries are int16 slot numbers.
-    if (count <= 0 || count > 32766 || blockSize <= 0)
+    if (count <= 0 || count > DAM_MAX_CACHE_BLOCKS || blockSize <= 0)
         return 0;
     U8* mem = (U8*)memory;
     bool owns = false;
@@ -86,17 +90,8 @@ int InitBlockCache(int count, int blockSize, void* memory)
             return 0;
         owns = true;
     }
-    DamBlockDesc* desc = (DamBlockDesc*)Allocate((U64)count * sizeof(DamBlockDesc));
-    S32* stack = (S32*)Allocate((U64)count * sizeof(S32));
-    if (desc == nullptr || stack == nullptr) {
-        if (desc != nullptr)
-            H_MEMORY_vFree(desc);
-        if (stack != nullptr)
-            H_MEMORY_vFree(stack);
-        if (owns)
-            H_MEMORY_vFree(mem);
-        return 0;
-    }
+    DamBlockDesc* desc = sDesc;
+    S32* stack = sFreeStack;
     std::memset(desc, 0, (size_t)count * sizeof(DamBlockDesc));
     for (int i = 0; i < count; ++i) {
         desc[i].number = i;
@@ -117,10 +112,6 @@ int InitBlockCache(int count, int blockSize, void* memory)
 
 void ReleaseBlockCache(void)
 {
-    if (gBlockCache.desc != nullptr)
-        H_MEMORY_vFree(gBlockCache.desc);
-    if (gBlockCache.freeStack != nullptr)
-        H_MEMORY_vFree(gBlockCache.freeStack);
     if (gBlockCache.ownsMemory && gBlockCache.memory != nullptr)
         H_MEMORY_vFree(gBlockCache.memory);
     gBlockCache = DamBlockCache{};

@@ -7,6 +7,7 @@
 
 enum {
     DAM_BLOCK_TMP_SIZE = 16384, // largest compressed block
+    DAM_MAX_CACHE_BLOCKS = 32766, // block maps hold int16 slot numbers
 };
 
 typedef enum _DamBlockState {

@@ -152,13 +152,12 @@ TEST(BlockCacheInit, SizesAndLentMemory)
     ReleaseBlockCache();
     EXPECT_EQ(InitBlockCache(4096, 4096, nullptr), 0);
 
-    // Descriptors too large for the pools: the lent memory is left alone.
-    const U32 descs = H_MEMORY_u32LargestBlock() / (U32)sizeof(DamBlockDesc) + 1;
-    if (descs <= 32766) {
-        std::vector<U8> lent((size_t)descs);
-        EXPECT_EQ(InitBlockCache((int)descs, 1, lent.data()), 0);
-        lent.back() = 1; // still ours
-    }
+    // The largest count, on lent memory that stays the caller's.
+    std::vector<U8> lent(32766);
+    EXPECT_EQ(InitBlockCache(32766, 1, lent.data()), 32766);
+    EXPECT_EQ(gBlockCache.desc[32765].data, &lent[32765]);
+    ReleaseBlockCache();
+    lent.back() = 1;
     EXPECT_EQ(gBlockCache.desc, nullptr);
     ReleaseBlockCache();
 }

@@ -343,6 +343,12 @@ bool OpenChart(T_CHART_STATE* st, int i, const CHARTCONFIG2& cfg, U32 nLanguage)
     st->pResourceContext[i] = nullptr;
     if (id < 0)
         return true;
+    // Port-services and photo files are read through the chart they belong
+    // to; read as a chart, their bytes send the reader past their end and
+    // the cache gives the file up.
+    const CHART_FILETYPE eType = U_CHART_CACHE_eGetChartFileType(id);
+    if (eType == CHART_FILETYPE_BP2 || eType == CHART_FILETYPE_AP)
+        return true;
 
     auto* rc = static_cast<RESOURCECONTEXT2*>(Alloc(sizeof(RESOURCECONTEXT2)));
     if (!rc)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_cache.h"
 #include "chart_files.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -323,3 +324,26 @@ TEST_F(ChartSetupSlots, WaitForTheCatalogueIsBounded)
 }
 
 } // namespace
+
+// A chart card with its port-services file beside the chart: setting the
+// charts up reads only the chart as one, so the port-services file stays usable.
+TEST_F(ChartSetupSlots, PortServicesFileBesideTheChartStaysUsable)
+{
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " --presentation --port-services " +
+                            m_dev.Card(0, "") + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    U_CHART_CACHE_vInit();
+    PutB(FCID_CSD0, TRUE);
+    PutS(FCID_CSL0, RUDIRARAS);
+    CatalogueBuilt(RUDIRARAS);
+    T_CHART_vSetupCharts(0);
+    int bp2 = 0;
+    for (S32 slot = 0; slot < (S32)U_CHART_CACHE_SLOTS; slot++) {
+        if (U_CHART_CACHE_eGetChartFileType(slot) != CHART_FILETYPE_BP2)
+            continue;
+        bp2++;
+        EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(slot)) << slot;
+    }
+    EXPECT_EQ(bp2, 1);
+    U_CHART_CACHE_vCloseAllChartFiles();
+}

@@ -180,4 +180,53 @@ TEST_F(DataboxScenario, GpsViewShowsTheColumnWhoseDigitsBlinkWhenTheFeedStops)
     unit.CloseKeypad();
 }
 
+// "Digital Readouts" set to "Boxes" in the Setup tab as a user does (the
+// item shows in the advanced user mode): the chart view moves right of the
+// column, whose position box shows the feed's latitude.
+TEST_F(DataboxScenario, BoxesChosenInTheMenuPutTheColumnOnTheChart)
+{
+    StartGps("50.0", "-1.0");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    // Overlay by default: no column yet.
+    std::string page = unit.SettledPage();
+    ASSERT_EQ(apptest::kPageBytes, page.size());
+    EXPECT_LT(CountIn(page, 0, kColumn - 1, kBoxBar), kColumn * 480 / 4);
+
+    // Setup tab; "User Mode" (fourth) to the advanced mode; "Digital
+    // Readouts" (five further down) from "Overlay" to "Boxes"; menu closed.
+    DKEY previous = DKEY_MENU;
+    for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT, DKEY_EXIT, DKEY_EXIT}) {
+        if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
+            (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
+            apptest::KeyGap(600);
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
+        previous = k;
+    }
+    // The column with the position box (fourth) lettered: its text in white.
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            if (page.size() != apptest::kPageBytes || CountIn(page, 0, kColumn - 1, kBoxBar) < kColumn * 480 / 2)
+                return false;
+            int white = 0;
+            for (int row = 290; row < 382; row++)
+                for (int x = 0; x < kColumn; x++)
+                    white += At(page, x, row) == kWhite;
+            return white > 200;
+        },
+        20000))
+        << "no column with the position box on the chart view after choosing Boxes";
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
 } // namespace

@@ -1,10 +1,12 @@
 // End to end in the real program: the simulated GPS on the internal port, the
 // start-up menu's "System Status" and VIEW on to the GPS diagnostic view,
 // which shows the data-box column of the default selection at the left edge
-// and draws itself right of it; when the feed stops, the column's digits
+// and draws itself right of it, with the feed's course and speed in the top
+// and bottom boxes as the reference picture holds them; when the feed stops, the column's digits
 // blink once a second while the boxes' bars stay.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,6 +49,51 @@ int CountIn(const std::string& page, int x0, int x1, unsigned short colour)
         for (int x = x0; x <= x1; x++)
             n += At(page, x, row) == colour;
     return n;
+}
+
+// The top box (course over ground) and the bottom one (speed over ground) of
+// the column as RGB rows, the picture the reference holds.
+std::vector<png_byte> CourseAndSpeedBoxes(const std::string& page)
+{
+    std::vector<png_byte> rgb;
+    if (page.size() != apptest::kPageBytes)
+        return rgb;
+    for (int row = 0; row < 480; row++) {
+        if (row >= 94 && row < 386)
+            continue; // the time, voltage and position boxes change as the feed runs
+        for (int x = 0; x < kColumn; x++) {
+            const unsigned short c = At(page, x, row);
+            rgb.push_back((png_byte)((c >> 11) * 255 / 31));
+            rgb.push_back((png_byte)((c >> 5 & 63) * 255 / 63));
+            rgb.push_back((png_byte)((c & 31) * 255 / 31));
+        }
+    }
+    return rgb;
+}
+constexpr int kBoxesRows = 480 - (386 - 94);
+
+void ExpectReference(const std::vector<png_byte>& have, const char* name)
+{
+    const std::string here = tsupport::SourceFile(__FILE__);
+    const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = kColumn;
+    img.height = kBoxesRows;
+    img.format = PNG_FORMAT_RGB;
+    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, have.data(), 0, nullptr)) << path;
+        return;
+    }
+    const std::string got = std::string("/tmp/") + name + "_got.png";
+    png_image_write_to_file(&img, got.c_str(), 0, have.data(), 0, nullptr);
+    png_image want{};
+    want.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&want, path.c_str())) << path;
+    want.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(want));
+    ASSERT_TRUE(png_image_finish_read(&want, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_TRUE(pixels == have) << name << " differs from its reference (this run's picture: " << got << ")";
 }
 
 class DataboxScenario : public apptest::Scene {
@@ -94,6 +141,15 @@ TEST_F(DataboxScenario, GpsViewShowsTheColumnWhoseDigitsBlinkWhenTheFeedStops)
         30000))
         << "no data-box column on the GPS diagnostic view";
     EXPECT_LT(CountIn(page, 160, 799, kBoxBar), 640 * 480 / 4) << "the view is drawn right of the column";
+    // The feed's course (45 degrees true) and speed (6 knots, in the default mph) in their boxes.
+    std::vector<png_byte> boxes;
+    Poll(
+        [&] {
+            boxes = CourseAndSpeedBoxes(unit.SettledPage());
+            return boxes.size() == 3u * kColumn * kBoxesRows;
+        },
+        10000);
+    ExpectReference(boxes, "gps-view-course-speed");
 
     // The feed stops: once the items time out, the column changes every
     // second (digits shown, then hidden) and its bars stay.
@@ -117,6 +173,55 @@ TEST_F(DataboxScenario, GpsViewShowsTheColumnWhoseDigitsBlinkWhenTheFeedStops)
         },
         60000);
     EXPECT_TRUE(blinked) << "the column never blinked (" << seen.size() << " column pictures)";
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// "Digital Readouts" set to "Boxes" in the Setup tab as a user does (the
+// item shows in the advanced user mode): the chart view moves right of the
+// column, whose position box shows the feed's latitude.
+TEST_F(DataboxScenario, BoxesChosenInTheMenuPutTheColumnOnTheChart)
+{
+    StartGps("50.0", "-1.0");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    // Overlay by default: no column yet.
+    std::string page = unit.SettledPage();
+    ASSERT_EQ(apptest::kPageBytes, page.size());
+    EXPECT_LT(CountIn(page, 0, kColumn - 1, kBoxBar), kColumn * 480 / 4);
+
+    // Setup tab; "User Mode" (fourth) to the advanced mode; "Digital
+    // Readouts" (five further down) from "Overlay" to "Boxes"; menu closed.
+    DKEY previous = DKEY_MENU;
+    for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT, DKEY_EXIT, DKEY_EXIT}) {
+        if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
+            (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
+            apptest::KeyGap(600);
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
+        previous = k;
+    }
+    // The column with the position box (fourth) lettered: its text in white.
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            if (page.size() != apptest::kPageBytes || CountIn(page, 0, kColumn - 1, kBoxBar) < kColumn * 480 / 2)
+                return false;
+            int white = 0;
+            for (int row = 290; row < 382; row++)
+                for (int x = 0; x < kColumn; x++)
+                    white += At(page, x, row) == kWhite;
+            return white > 200;
+        },
+        20000))
+        << "no column with the position box on the chart view after choosing Boxes";
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

@@ -239,7 +239,8 @@ void HandleOverlay(S32 value, BOOLEAN bRight)
     T_CHART_vSetSatelliteLayer(base, overlay, bRight);
 }
 
-// The base map on a card in slot (0 or 1) and the installed one.
+// The base map on a card in slot (0 or 1) and the installed one; a card's
+// base map that is there but fails is named in the log.
 struct BasemapVersions {
     U32 cardPart, cardMinor, cardSoftware;
     U32 installedPart, installedMinor, installedSoftware;
@@ -251,6 +252,8 @@ BasemapVersions ReadVersions(const char* pcFolder)
     v.cardPart = U_CHART_GENERIC_u32GetVanteloDataPartNumber(pcFolder);
     v.cardMinor = U_CHART_GENERIC_u32GetVanteloDataVersionNumber(pcFolder);
     v.cardSoftware = U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber(pcFolder);
+    if (v.cardPart == 0 && U_CHART_GENERIC_bVanteloDataDamaged(pcFolder))
+        log_me("[%d]%s: the base map on %s is damaged", __LINE__, __func__, pcFolder);
     v.installedPart = U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber();
     v.installedMinor = U_CHART_GENERIC_u32GetVanteloDataVersionNumber(kInstalledFolder);
     v.installedSoftware = U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber(kInstalledFolder);

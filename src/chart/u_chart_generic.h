@@ -148,6 +148,8 @@ U32 U_CHART_GENERIC_u32GetCurrentVanteloDataPartNumber(void);
 U32 U_CHART_GENERIC_u32GetVanteloDataPartNumber(const char* pcFolder);
 U32 U_CHART_GENERIC_u32GetVanteloDataVersionNumber(const char* pcFolder);
 U32 U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber(const char* pcFolder);
+// A folder holds a base-map file that fails its check or does not open.
+BOOLEAN U_CHART_GENERIC_bVanteloDataDamaged(const char* pcFolder);
 // Sets up the base-map library at run-time start.
 U32 U_CHART_GENERIC_u32InitVanteloLibrary(void);
 // Progress of the base-map copy back to 0.

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -245,6 +246,21 @@ U32 U_CHART_GENERIC_u32GetVanteloDataVersionNumber(const char* pcFolder)
 U32 U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber(const char* pcFolder)
 {
     return FolderNumber(pcFolder, ZuzFile_BuildNumberTimes1000);
+}
+
+BOOLEAN U_CHART_GENERIC_bVanteloDataDamaged(const char* pcFolder)
+{
+    const std::string path = FolderPath(pcFolder);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return FALSE;
+    if (!S_ISREG(st.st_mode) || !Check(path))
+        return TRUE;
+    ZuzFileH h = ZuzFile_Open(const_cast<char*>(path.c_str()));
+    if (h == nullptr)
+        return TRUE;
+    ZuzFile_Close(h);
+    return FALSE;
 }
 
 U32 U_CHART_GENERIC_u32InitVanteloLibrary(void)

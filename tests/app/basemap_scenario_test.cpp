@@ -73,4 +73,36 @@ TEST_F(BaseMapScenario, WithoutACardTheChartViewShowsTheBuiltInBaseMapAroundTheB
     unit.CloseKeypad();
 }
 
+// A 2.6 KB base-map file whose dictionary claims an entry of 1.2 GB, on a
+// card that is in at power-on, with the memory a board has: the unit names the
+// card's base map damaged and goes on drawing its own.
+TEST_F(BaseMapScenario, AHostileBaseMapOnTheCardIsNamedDamagedAndTheUnitStaysUp)
+{
+    const std::string card = dev + "/cards/slot0";
+    ASSERT_EQ(0, mkdir(card.c_str(), 0755));
+    std::ifstream in(TARROW_SOURCE_DIR "/tests/fuzz/corpus/basemapfile/dictionary_huge_entry.zuz", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream(card + "/zadadar.zuz", std::ios::binary) << in.rdbuf();
+    apptest::CardIn(dev);
+    StartGps("50.0", "-1.0");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"}, true, 976);
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("the base map on /mnt/mmc0 is damaged", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    std::string page;
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            return Share(page, kLand) > 0.05 && Share(page, kWater) > 0.05;
+        },
+        20000))
+        << "the built-in base map is not drawn: land " << Share(page, kLand) << ", water " << Share(page, kWater);
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,45 @@ TEST_F(ChartScenario, CardAtStartShowsTheChartWhichGoesWithTheCardAndComesBack)
         },
         20000))
         << "the chart did not come back with the card";
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+// Broken charts beside the good one (cut short, a header of junk, an empty
+// file, each sorting before it): the good chart is still drawn.
+TEST_F(ChartScenario, AGoodChartAmongBrokenOnesIsDrawn)
+{
+    const std::string charts = dev + "/cards/slot0/RUDIRARA/CHARTS/";
+    std::ifstream in(charts + "TESTCARD.NV2", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(good.size(), 4096u);
+    std::ofstream(charts + "A_CUT.NV2", std::ios::binary) << good.substr(0, good.size() / 3);
+    std::string junk = good;
+    for (size_t i = 16; i < 1024; i++)
+        junk[i] = (char)(i * 37);
+    std::ofstream(charts + "B_JUNK.NV2", std::ios::binary) << junk;
+    std::ofstream(charts + "C_EMPTY.NV2", std::ios::binary);
+    CardIn();
+    StartGps("47.67", "9.43");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("update CSL0 0", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    std::string page;
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            std::vector<double> v = Shares(page);
+            return v.size() > 2 && v[1] > 0.05 && v[2] > 0.05;
+        },
+        20000))
+        << "no chart on the chart view";
+    for (const char* name : {"A_CUT.NV2", "B_JUNK.NV2", "C_EMPTY.NV2"})
+        EXPECT_TRUE(run.HasOutput(std::string("charts: ") + name + " refused")) << name << " not named";
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

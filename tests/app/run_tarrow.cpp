@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -10,12 +11,46 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "support/t_support.h"
 
 namespace apptest {
 
-TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder) : root_(root)
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// In the child before exec.
+void LimitMemory(unsigned mb)
+{
+    if (kAddressSanitizer) {
+        const char* old = getenv("ASAN_OPTIONS");
+        std::string opts = old != nullptr ? std::string(old) + ":" : std::string();
+        opts += "max_allocation_size_mb=" + std::to_string(mb);
+        setenv("ASAN_OPTIONS", opts.c_str(), 1);
+        return;
+    }
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = (rlim_t)mb * 1024 * 1024;
+    setrlimit(RLIMIT_AS, &lim);
+}
+
+} // namespace
+
+TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder,
+                     unsigned memLimitMb)
+    : root_(root)
 {
     mkdir((root_ + "/devroot").c_str(), 0755);
     if (devFolder)
@@ -37,6 +72,8 @@ TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& wo
         setenv("TARROW_DEVROOT", devroot.c_str(), 1);
         setenv("TARROW_CWD", cwd.c_str(), 1);
         setenv("TZ", "UTC", 1);
+        if (memLimitMb > 0)
+            LimitMemory(memLimitMb);
         std::vector<char*> args;
         for (std::string& a : argv)
             args.push_back(a.data());

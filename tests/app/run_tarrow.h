@@ -16,7 +16,11 @@ class TarrowRun {
 public:
     // Starts TARROW_BINARY with the words, TARROW_DEVROOT=root/devroot (with
     // a dev folder unless told otherwise) and TARROW_CWD=root/app.
-    TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder = true);
+    // memLimitMb > 0 bounds the unit's memory as a board does: its address
+    // space, or under AddressSanitizer (which reserves far more address space)
+    // each allocation.
+    TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder = true,
+              unsigned memLimitMb = 0);
     ~TarrowRun();
     // Polls standard output (every 10 ms) until it holds text; limitMs is
     // scaled by TARROW_TEST_TIME_SCALE (support/t_support.h).

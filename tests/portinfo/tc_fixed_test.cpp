@@ -125,8 +125,9 @@ TEST(TcFixed, SweepsAgainstDoubles)
     for (S32 a = -0x40000; a <= 0x40000; a += 0x1357)
         for (S32 b = -0x40000; b <= 0x40000; b += 0x1733) {
             ASSERT_NEAR((double)a * b / 65536, fixed_multiply(a, b), 2) << a << " " << b;
-            if (b != 0 && std::fabs((double)a / b) < 30000)
+            if (b != 0 && std::fabs((double)a / b) < 30000) {
                 ASSERT_NEAR((double)a / b * 65536, fixed_divide(a, b), 1) << a << " " << b;
+            }
         }
 }
 

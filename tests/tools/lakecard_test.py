@@ -166,6 +166,9 @@ class Defects(unittest.TestCase):
             "cell-height-0": lambda f: level1(f)[6] == 0,
             "cols-negative": lambda f: level1(f)[7] == -2,
             "rows-negative": lambda f: level1(f)[8] == -2,
+            "bounds-far": lambda f: level1(f)[1] == 1398009928,
+            "cells-far": lambda f: level1(f)[7] == 40000000,
+            "mpp-huge": lambda f: level1(f)[9] == 1e300,
             "no-level-file": lambda f: not os.path.exists(os.path.join(f, "mn11A.bin"))
             and os.path.exists(os.path.join(f, "mn10A.bin")),
             "bounds-odd": lambda f: len(read(f, "mn11X.bin")) == 20,

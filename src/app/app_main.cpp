@@ -52,7 +52,7 @@
 #include "navigation/t_nav_sim.h"
 #include "navigation/t_nav_target.h"
 #include "navigation/t_nav_snapshot.h"
-#include "navscreens/t_nav_select.h"
+#include "navscreens/t_nav_edit.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_hotmenu.h"
@@ -200,21 +200,24 @@ void InstallNavTaskHooks(void)
     // The chart's express "Edit" entries open the manager's forms.
     h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
     h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
+    h.pfnEditReset = T_NAV_EDIT_vResetState;
+    h.pfnEditResetSettings = T_NAV_EDIT_vReset;
     h.pfnInfoReset = [] { T_NAV_INFO_vReset(15); };
     // The wipe of the navigation flash takes no key any more, then ends the program.
     h.pfnStopKeyboard = [] { L_TASK_Terminate(KBDTASK); };
     h.pfnExit = lm_exit;
     T_NAV_vSetTaskHooks(&h);
-    // The selection lists of the navigation screens take their keys first.
-    // Then the waypoint manager's page.
+    // The navigation edit screens take their keys first, then the waypoint
+    // manager's page.
     T_NAV_KEY_HOOKS k = {};
-    k.pfnEditKeys = T_NAV_SELECT_bHandleKey;
+    k.pfnEditKeys = T_NAV_EDIT_bHandleKeys;
     k.pfnGroupKeys = T_NAV_GROUP_bHandleKeys;
     T_NAV_KEYS_vSetHooks(&k);
     T_NAV_LIST_HOOKS l = {};
     l.pfnSelectLakeList = T_NAV_EDIT_bSelectLakeListSetup;
     l.pfnSelectGmqLakeList = T_NAV_EDIT_bSelectGmqLakeListSetup;
     l.pfnSelectWaypoint = T_NAV_EDIT_bSelectWaypointSetup;
+    l.pfnSelectTWRPoint = T_NAV_EDIT_bSelectTWRPointSetup;
     l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
     l.pfnExistingGmqLakeIndex = U_SFS_s32ExistingLakeIndex;
     T_NAV_vSetListHooks(&l);
@@ -322,6 +325,7 @@ void InstallChartServices(void)
     svc.nav.pfnSetNavUIError = T_NAV_vSetNavUIError;
     svc.nav.pfnSetNavUINote = ChartNote;
     svc.nav.pfnClearNavUIError = T_NAV_vClearNavUIError;
+    svc.nav.pfnResetEditState = T_NAV_EDIT_vResetState;
     svc.nav.pfnDeclutterWaypointsScan = DeclutterWaypointsScan;
     svc.nav.pfnGetBuiltInStorageState = BuiltInStorageState;
     // Without these the chart task takes every pane for hidden and never renders one.

@@ -356,6 +356,7 @@
     X(SGID, D_UNKNOWN, "automatic group name counter")                     \
     X(SNDG, D_UNKNOWN, "default group id")                                 \
     X(SUID, D_UNKNOWN, "unit id")                                          \
+    X(SNWS, D_UNKNOWN, "sort order of the waypoint and point lists")       \
     X(SNTV, D_UNKNOWN, "visibility bits of tracks 0 to 31")                \
     X(SNV2, D_UNKNOWN, "visibility bits of tracks 32 to 49")               \
     X(SNDS, D_UNKNOWN, "line style of a new track")                        \

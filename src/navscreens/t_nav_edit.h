@@ -1,12 +1,97 @@
-// Waypoint, route and track names as the editing screens draw and measure
-// them: in the two-byte languages a waypoint name may begin with a
+// The navigation edit screens: modal panels over the chart, one open at a
+// time (the waypoint and point lists, the lake lists, the track appearance
+// and defaults, the AIS limits and target list, and the single-item screens).
+// A Setup opens a screen in its caller's task; keys come through the
+// navigation task (T_NAV_EDIT_bHandleKeys first), drawing through the view
+// task on NAV_EDIT_LAYER, confirmation answers from the message-box task.
+// The state and every screen record are guarded by RES_NAV_EDIT; the store's
+// and the AIS pool's mutexes are taken inside it.
+//
+// Also: waypoint, route and track names as the editing screens draw and
+// measure them: in the two-byte languages a waypoint name may begin with a
 // waypoint-type code (0xFDD0 + type), shown as the type's name; and the
 // name alphabets the character editors step through in those languages.
 #pragma once
 #include "core/u_language.h"
+#include "geo/u_geometry.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_types.h"
+#include "navdata/t_nav_twr.h"
+#include "navigation/t_nav_target.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
+
+typedef enum tag_NAV_EDIT_STATE : S32 {
+    NAV_EDIT_NONE = 0,
+    NAV_EDIT_SELECT_TRACK = 1,
+    NAV_EDIT_CURRENT_TRACK_APPEARANCE = 2,
+    NAV_EDIT_TRACK = 3,
+    NAV_EDIT_TRACK_DEFAULT = 4,
+    NAV_EDIT_SELECT_WAYPOINT = 5,
+    NAV_EDIT_WAYPOINT = 6,
+    NAV_EDIT_SELECT_ROUTE = 7,
+    NAV_EDIT_ROUTE = 8,
+    NAV_EDIT_ROUTE_INFO = 9,
+    NAV_EDIT_AIS_CPA_LIMIT = 10,
+    NAV_AIS_LIST = 11,
+    NAV_EDIT_SELECT_TWR_POINT = 12,
+    NAV_EDIT_SELECT_TWR_POINT_ACTION = 13, // reserved: nothing enters it
+} NAV_EDIT_STATE;
+
+// The open screen (NAV_EDIT_NONE when none).
+NAV_EDIT_STATE T_NAV_EDIT_eState(void);
+// TRUE when an open screen took the key.
+BOOLEAN T_NAV_EDIT_bHandleKeys(const MSG_KEY_CHANGE* pKey);
+// Draw callback of NAV_EDIT_LAYER.
+void T_NAV_EDIT_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// Closes whatever is open without taking RES_NAV_EDIT (callers may hold the
+// store's mutex): only the state, the keys and the layer.
+void T_NAV_EDIT_vResetState(void);
+// Closes whatever is open and sets the list order "SNWS" to 0 at u32Priority.
+void T_NAV_EDIT_vReset(U32 u32Priority);
+// The title box of the single-item screens, and the scroll tab: a rule from
+// the anchor over u32Width with the up/down/both icon hanging below it.
+void T_NAV_vDrawTitleBoxString(BITMAP* pBitmap, const char* pTitle);
+void T_NAV_vDrawScrollTab(BITMAP* pBitmap, POINT* pAnchor, U32 u32Width, BOOLEAN bUp, BOOLEAN bDown);
+
+// ---- selection lists ----
+// The stored waypoints sorted by "SNWS" (man-overboard ones first). FALSE,
+// nothing opened, when there are none. With a confirmation the choice is
+// asked first.
+BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(NAV_WAYPOINT_SELECTED pSelect, const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                        const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bIncludeNetworked);
+// Waypoints and routes in one list; with bIncludeStartEnd every route is
+// listed twice, by its start and by its end. Opens even when empty; TRUE
+// when the list has entries.
+BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pSelect, const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                        const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bIncludeNetworked,
+                                        BOOLEAN bIncludeStartEnd, BOOLEAN bAllowFlyoutPositionMenu);
+// The lakes of the lake-chart card (type 0) and of the fishing-prediction
+// cards (type 1) by letter group; FALSE when no letter group has a lake.
+BOOLEAN T_NAV_EDIT_bSelectLakeListSetup(NAV_LAKE_SELECTED pSelect, const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                        const ARRAY_OF_STRING_PTRS* pTitle);
+BOOLEAN T_NAV_EDIT_bSelectGmqLakeListSetup(NAV_GMQ_LAKE_SELECTED pSelect, const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                           const ARRAY_OF_STRING_PTRS* pTitle);
+
+typedef enum tag_NAV_LAKELIST_SORT_ORDER : S32 {
+    NAV_LAKELIST_SORT_BY_A_F = 0,
+    NAV_LAKELIST_SORT_BY_G_L = 1,
+    NAV_LAKELIST_SORT_BY_M_R = 2,
+    NAV_LAKELIST_SORT_BY_S_Z = 3,
+    NAV_LAKELIST_SORT_BY_HI_DEF = 4,
+    NAV_LAKELIST_SORT_BY_SIZEOFLIST = 5,
+} NAV_LAKELIST_SORT_ORDER;
+// Fills pu16Buffer (3,000 entries) with the record numbers of the group in
+// name order, A-Z folded, and sets the open list's count.
+void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eGroup, U16* pu16Buffer, U32 u32ListType);
+// The lake's map-metre point and the chart scale that shows it whole; FALSE,
+// outputs untouched, for a record the lake-chart list does not hold.
+BOOLEAN T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* pptMM, S32* ps32Scale);
+// Byte comparisons with only A-Z folded: -1, 0 or 1.
+S32 T_NAV_EDIT_s32StrcmpIgnoreCase(const char* pA, const char* pB);
+S32 T_NAV_EDIT_s32StrncmpIgnoreCase(const char* pA, const char* pB, U32 u32Max);
+
 
 // Number of waypoint types behind the codes 0xFDD0 + index.
 constexpr U16 NAV_WYPT_TYPE_COUNT = 30;

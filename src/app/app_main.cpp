@@ -218,6 +218,11 @@ void InstallNavTaskHooks(void)
     l.pfnSelectGmqLakeList = T_NAV_EDIT_bSelectGmqLakeListSetup;
     l.pfnSelectWaypoint = T_NAV_EDIT_bSelectWaypointSetup;
     l.pfnSelectTWRPoint = T_NAV_EDIT_bSelectTWRPointSetup;
+    l.pfnAisTargetList = T_NAV_vAisTargetListSetup;
+    l.pfnAisLimits = []() -> BOOLEAN {
+        T_NAV_EDIT_vAisLimitsSetUp();
+        return TRUE;
+    };
     l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
     l.pfnExistingGmqLakeIndex = U_SFS_s32ExistingLakeIndex;
     T_NAV_vSetListHooks(&l);
@@ -280,7 +285,11 @@ void InstallNavEngineServices(void)
     // The AIS menu entries appear with the first AIS sentence.
     T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
     // A silent target leaving the pool leaves the chart at once.
-    T_NMEA_vSetAisTargetRemovedHook(T_NAV_AIS_vTargetRemoved);
+    // The chart redraws without the target; an open target list keeps to its vessel.
+    T_NMEA_vSetAisTargetRemovedHook([](ULONG nMMSI, UINT index) {
+        T_NAV_vDeleteTargetListIndex(nMMSI, (S32)index);
+        T_NAV_AIS_vTargetRemoved(nMMSI, index);
+    });
     // Each dated RMC redraws a chart or the bird's-eye view around the boat.
     T_NMEA_vSetChartShownHook(ChartOrBirdsEyeShown);
     // The Chart menu follows the chart source; the lake-chart layer items

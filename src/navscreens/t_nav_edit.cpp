@@ -168,6 +168,10 @@ bool ScreenKeys(NAV_EDIT_STATE e, const MSG_KEY_CHANGE* pKey)
         return ListKeys(pKey);
     case NAV_EDIT_SELECT_TWR_POINT:
         return TwrPointKeys(pKey);
+    case NAV_EDIT_AIS_CPA_LIMIT:
+        return AisLimitKeys(pKey);
+    case NAV_AIS_LIST:
+        return AisListKeys(pKey);
     default:
         return false;
     }
@@ -207,6 +211,9 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     case NAV_EDIT_SELECT_TWR_POINT:
     case NAV_EDIT_SELECT_TWR_POINT_ACTION:
         T_NAV_vSelectTWRPointRender(pBitmap);
+        break;
+    case NAV_EDIT_AIS_CPA_LIMIT:
+        AisLimitsRender(pBitmap);
         break;
     default:
         break;

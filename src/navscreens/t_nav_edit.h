@@ -19,6 +19,7 @@
 #include "kernel/l_types.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_target.h"
+#include "position/ais_pool.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
@@ -88,6 +89,20 @@ void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eGroup, U16* pu16Buf
 // The lake's map-metre point and the chart scale that shows it whole; FALSE,
 // outputs untouched, for a record the lake-chart list does not hold.
 BOOLEAN T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* pptMM, S32* ps32Scale);
+// ---- AIS screens ----
+// The CPA ("SCPA", nautical miles) and TCPA ("STCP", seconds) limits; never refused.
+void T_NAV_EDIT_vAisLimitsSetUp(void);
+// The targets of the AIS pool; FALSE, nothing opened, with "SAIS" off or no target.
+BOOLEAN T_NAV_vAisTargetListSetup(void);
+// Draw callback of the target list (on NAV_EDIT_LAYER).
+void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// The NMEA task dropped the target of that MMSI at that index (it may hold
+// RES_AIS_DATA): the open list keeps to its vessel.
+void T_NAV_vDeleteTargetListIndex(ULONG nMMSI, S32 index);
+// Puts the chart cursor on a target: a good click, or refused without a boat
+// position and heading or a target position.
+void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget);
+
 // Byte comparisons with only A-Z folded: -1, 0 or 1.
 S32 T_NAV_EDIT_s32StrcmpIgnoreCase(const char* pA, const char* pB);
 S32 T_NAV_EDIT_s32StrncmpIgnoreCase(const char* pA, const char* pB, U32 u32Max);

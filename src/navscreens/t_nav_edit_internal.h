@@ -41,6 +41,38 @@ struct TwrPointSel {
     BOOLEAN bIncludeStartEnd;
 };
 
+enum AIS_EDIT_STATE : S32 {
+    AIS_EDIT_NONE = 0,
+    AIS_EDIT_CPA = 1,
+    AIS_EDIT_CPA_VALUE = 2,
+    AIS_EDIT_TCPA = 3,
+    AIS_EDIT_TCPA_VALUE = 4,
+    AIS_EDIT_SAVE = 5,
+};
+
+// The limit texts hold one character a cell: 8-bit, or 16-bit big-endian
+// while a wide-text language is shown.
+struct AisEdit {
+    AIS_EDIT_STATE eState;
+    S32 nPosition;
+    U32 nLang;
+    char sCPA[16];
+    char sTCPA[12];
+    float fCPA;
+    U32 nTCPA;
+    BOOLEAN bCPADirty;
+    BOOLEAN bTCPADirty;
+    BOOLEAN bWide;
+};
+
+// Guarded by RES_AIS_DATA alone.
+struct AisList {
+    S32 nSelIndex;
+    U32 nMMSI;
+    U32 nLang;
+    S32 nStartIndex;
+};
+
 // Which screen asked a confirmation: its answer acts only while that same
 // opening is still on screen.
 struct Ticket {
@@ -62,6 +94,8 @@ extern WptSel s_WptSel;
 extern TwrPointSel s_TwrPointSel;
 extern U16 s_au16SortedIndexes[kListMax];
 extern ST_POINT_TYPE_INDEX s_atPointList[kPointListMax];
+extern AisEdit s_AisEdit;
+extern AisList s_AisList;
 
 // Opening and closing (the caller holds RES_NAV_EDIT for Open). Open sets
 // the state before the keys and the layer; Close clears it before they go.
@@ -91,6 +125,9 @@ COLOR Colour(U32 u32Entry);
 // The screens' key handlers: TRUE when taken.
 bool ListKeys(const MSG_KEY_CHANGE* pKey);
 bool TwrPointKeys(const MSG_KEY_CHANGE* pKey);
+bool AisLimitKeys(const MSG_KEY_CHANGE* pKey);
+bool AisListKeys(const MSG_KEY_CHANGE* pKey);
+void AisLimitsRender(BITMAP* pBitmap);
 
 // Every record back to closed and empty, without messages (tests).
 void ResetState(void);
@@ -101,6 +138,15 @@ void ResetState(void);
 void T_NAV_vSWSelect(void);
 void T_NAV_vSWCancel(void);
 void T_NAV_vSelectTWRPoint(void);
+// The limit screen's editing steps (the editor state names the field) and
+// its confirmation answers.
+void T_NAV_vAisLimitsUp(tnavedit::AIS_EDIT_STATE eEditor);
+void T_NAV_vAisLimitsDown(tnavedit::AIS_EDIT_STATE eEditor);
+void T_NAV_vAisLimitsLeft(tnavedit::AIS_EDIT_STATE eEditor);
+void T_NAV_vAisLimitsRight(tnavedit::AIS_EDIT_STATE eEditor);
+void T_NAV_EDIT_vAisLimitsSaveTCPAUsingCheckKey(void);
+void T_NAV_vAisLimitsSave(void);
+void T_NAV_vAisLimitsCancel(void);
 // Drawings of states 5 and 12.
 void T_NAV_vSelectWaypointRender(BITMAP* pBitmap);
 void T_NAV_vSelectTWRPointRender(BITMAP* pBitmap);

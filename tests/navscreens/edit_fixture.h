@@ -151,7 +151,8 @@ protected:
     {
         S32 i = 0;
         for (const char* n : names) {
-            WAYPOINT w = Wpt(n, 1000 * ++i, 2000 * i);
+            ++i;
+            WAYPOINT w = Wpt(n, 1000 * i, 2000 * i);
             w.u32DateTime = 1500000000 + (U32)i;
             Add(w);
         }

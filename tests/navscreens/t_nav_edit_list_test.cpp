@@ -92,8 +92,9 @@ TEST_F(EditList, WaypointListOrderComesFromTheSettingAndStepsOnTheSortRow)
         EXPECT_TRUE(Press(KEY_CURSOR, c.key));
         EXPECT_EQ(c.click, Clicked()) << c.what;
         EXPECT_EQ(c.after, s_WptSel.eSortBy) << c.what;
-        if (c.click > 0)
+        if (c.click > 0) {
             EXPECT_EQ((U32)c.after, U(FCID_SNWS)) << c.what;
+        }
         T_NAV_EDIT_vResetState();
     }
 }

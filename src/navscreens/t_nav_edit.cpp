@@ -273,15 +273,6 @@ void T_NAV_vDrawScrollTab(BITMAP* pBitmap, POINT* pAnchor, U32 u32Width, BOOLEAN
 
 namespace {
 
-// The type names behind the codes 0xFDD0 + index.
-const ARRAY_OF_STRING_PTRS* const s_apTypeName[NAV_WYPT_TYPE_COUNT] = {
-    &Wypt_Airport, &Wypt_Anchor, &Wypt_Base_Marine_Culture, &Wypt_Beverage, &Wypt_Boat_Ramp, &Wypt_Buoy,
-    &Wypt_Camp, &Wypt_Circle, &Wypt_Danger, &Wypt_Diamond, &Wypt_Drilling_Platform, &Wypt_Duck,
-    &Wypt_Fish, &Wypt_Flag, &Wypt_Gas, &Wypt_Home, &Wypt_Hydrologic_Station, &Wypt_Medical,
-    &Wypt_Moor, &Wypt_Pattern, &Wypt_Phone, &Wypt_Pier, &Wypt_Restaurant, &Wypt_Rocks,
-    &Wypt_Shower, &Wypt_Slip, &Wypt_Timber, &Wypt_Water, &Wypt_Weeds, &Wypt_Wreck,
-};
-
 // The name alphabets of the Unicode languages: the language's own letters
 // first, then the Latin letters, digits and signs of the 8-bit names.
 constexpr char16_t kLatin[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -/+";
@@ -331,10 +322,19 @@ S32 Find(const NameAlphabet& a, U16 c)
 
 const char* TypeNameText(U16 code)
 {
-    if (code < NAV_WYPT_TYPE_FIRST || code >= NAV_WYPT_TYPE_FIRST + NAV_WYPT_TYPE_COUNT)
+    const CHINESE_WPT_TYPE* t = U_WYPT_TYPE_pByCode(code);
+    if (t == nullptr || t->sName == nullptr)
         return nullptr;
     const unsigned lang = nCurrentLanguage();
-    return (*s_apTypeName[code - NAV_WYPT_TYPE_FIRST])[lang < NUMBER_OF_LANGUAGES ? lang : 0];
+    return (*t->sName)[lang < NUMBER_OF_LANGUAGES ? lang : 0];
+}
+
+U16 FirstUnit(const char* p) { return (U16)((U8)p[0] << 8 | (U8)p[1]); }
+
+bool TypeLanguage(void)
+{
+    const unsigned lang = nCurrentLanguage();
+    return lang == LANGUAGE_KOREAN || lang == LANGUAGE_CHINESE_SIMPLIFIED || lang == LANGUAGE_CHINESE_TRADITIONAL;
 }
 
 } // namespace
@@ -344,32 +344,76 @@ void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pBitmap, COLOR color, POINT* pAnch
 {
     if (pBitmap == nullptr || pAnchor == nullptr || pFont == nullptr || pName == nullptr)
         return;
-    POINT at = {pAnchor->x, (PIXEL)(pAnchor->y - 3)};
-    G_STRING_vPut(pBitmap, color, &at, pFont, reinterpret_cast<const BYTE*>(pName));
-    pAnchor->x = at.x;
+    pAnchor->y += 3;
+    if (pAnchor->x < pBitmap->s32ClipLeft || pAnchor->x > pBitmap->s32ClipRight ||
+        pAnchor->y < pBitmap->s32ClipBottom || pAnchor->y > pBitmap->s32ClipTop)
+        return;
+    if (U_WSTRING_bIsUnicodeLanguage()) {
+        // Widened into a buffer of our own: the stored names are 12 or 20
+        // bytes and cannot take their wide form in place.
+        char wide[2 * 64 + 2] = {};
+        if (U_WSTRING_bReadsAsWide(pName))
+            U_WSTRING_vw_strncpy(wide, pName, sizeof wide - 2, TRUE);
+        else
+            U_WSTRING_vAscii2Unicode(wide, pName, sizeof wide - 2, TRUE);
+        const char* text = wide;
+        U16 code = FirstUnit(text);
+        if (nCurrentLanguage() == LANGUAGE_JAPANESE && code >= 0xFDD0 && code <= 0xFDFF) {
+            text += 2;
+            code = FirstUnit(text);
+        }
+        const U32 w = T_NAV_EDIT_u32GetWidthChineseWypt(pFont, code);
+        if (pAnchor->x + (S32)w > pBitmap->s32ClipRight)
+            return;
+        G_STRING_vPut(pBitmap, color, pAnchor, pFont, reinterpret_cast<const BYTE*>(text));
+        return;
+    }
+    const U32 w = G_STRING_u32GetWidth(pFont, reinterpret_cast<const BYTE*>(pName));
+    if (pAnchor->x + (S32)w > pBitmap->s32ClipRight)
+        return;
+    char narrow[21] = {}; // 20 characters and the terminator
+    U_WSTRING_vUnicode2Ascii(narrow, pName, sizeof narrow - 1, TRUE);
+    narrow[sizeof narrow - 1] = 0;
+    G_STRING_vPut(pBitmap, color, pAnchor, pFont, reinterpret_cast<const BYTE*>(narrow));
 }
 
 U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const char* pName)
 {
     if (pFont == nullptr || pName == nullptr)
         return 0;
-    return G_STRING_u32GetWidth(pFont, reinterpret_cast<const BYTE*>(pName));
+    if (!TypeLanguage() || !U_WSTRING_bIsUnicodeLanguage())
+        return G_STRING_u32GetWidth(pFont, reinterpret_cast<const BYTE*>(pName));
+    if (pName[0] == 0 && pName[1] == 0)
+        return 0;
+    const char* rest = pName + 2;
+    const U32 restW = rest[0] == 0 && rest[1] == 0 ? 0 : G_TRUETYPE_M_u32GetWidth(const_cast<char*>(rest), pFont);
+    return T_NAV_EDIT_u32GetWidthChineseWypt(pFont, FirstUnit(pName)) + restW;
 }
 
 U32 T_NAV_EDIT_u32GetWidthChineseWypt(const FONT_DEF* pFont, U16 u16TypeCode)
 {
     const char* name = TypeNameText(u16TypeCode);
     if (pFont == nullptr || name == nullptr)
-        return 0;
-    // The type names are whole texts of the current form; measured as such.
+        return 2;
     return G_TRUETYPE_M_u32GetWidth(const_cast<char*>(name), pFont);
 }
 
-NAV_CHINESE_WYPT_TYPE T_NAV_EDIT_sGetChineseWyptType(U32 u32Index)
+void T_NAV_EDIT_vPutChineseWypt(BITMAP* pBitmap, COLOR color, POINT* pAnchor, const FONT_DEF* pFont,
+                                U16 u16TypeCode)
 {
-    if (u32Index >= NAV_WYPT_TYPE_COUNT)
-        return {NAV_WYPT_TYPE_NONE, nullptr};
-    return {(U16)(NAV_WYPT_TYPE_FIRST + u32Index), s_apTypeName[u32Index]};
+    if (pAnchor == nullptr)
+        return;
+    const char* name = TypeNameText(u16TypeCode);
+    if (name == nullptr || pBitmap == nullptr || pFont == nullptr) {
+        pAnchor->x += 2;
+        return;
+    }
+    G_TRUETYPE_M_vPut(pBitmap, const_cast<char*>(name), pAnchor, color, pFont);
+}
+
+const CHINESE_WPT_TYPE* T_NAV_EDIT_sGetChineseWyptType(U32 u32Row)
+{
+    return u32Row <= WYPT_TYPE_COUNT ? &s_ChineseWaypoint[u32Row] : nullptr;
 }
 
 U16 T_NAV_u16NextWCharInAlphabet(U32 u32Language, U16 u16Char)

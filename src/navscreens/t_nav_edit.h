@@ -13,6 +13,7 @@
 // name alphabets the character editors step through in those languages.
 #pragma once
 #include "core/u_language.h"
+#include "core/u_wypt_type.h"
 #include "geo/u_geometry.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_truetype.h"
@@ -108,27 +109,23 @@ S32 T_NAV_EDIT_s32StrcmpIgnoreCase(const char* pA, const char* pB);
 S32 T_NAV_EDIT_s32StrncmpIgnoreCase(const char* pA, const char* pB, U32 u32Max);
 
 
-// Number of waypoint types behind the codes 0xFDD0 + index.
-constexpr U16 NAV_WYPT_TYPE_COUNT = 30;
-constexpr U16 NAV_WYPT_TYPE_FIRST = 0xFDD0;
-constexpr U16 NAV_WYPT_TYPE_NONE = 0xFDFF; // "no type": a plain name
-
-typedef struct tag_NAV_CHINESE_WYPT_TYPE {
-    U16 u16Code;                        // 0xFDD0 + index
-    const ARRAY_OF_STRING_PTRS* pName;  // the type's name; NULL for no type
-} NAV_CHINESE_WYPT_TYPE;
-
-// Draws a name 3 pixels below the anchor (its baseline cell's lower-left),
-// clipped to the bitmap; a leading type code is drawn as the type's name.
-// The anchor's x moves to the end of the text.
+// Draws a waypoint, route or track name with its lower-left corner 3 pixels
+// above the anchor, a leading type code (two-byte languages) as the type's
+// name; nothing when the anchor lies outside the clip rectangle or the name
+// would pass its right edge. The caller's name is left as it is.
 void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pBitmap, COLOR color, POINT* pAnchor, const FONT_DEF* pFont,
                                       const char* pName);
-// The name's width in pixels, as the function above draws it.
+// The name's width: in Korean and the Chinese languages its first character
+// is read as a type code (the type name's width, or 2 without one).
 U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const char* pName);
-// Width of the type name that a code stands for; 0 for no type.
+// Width of the type name of a code in the current language; 2 for no type.
 U32 T_NAV_EDIT_u32GetWidthChineseWypt(const FONT_DEF* pFont, U16 u16TypeCode);
-// The record of type index i (0..29); the "no type" record beyond.
-NAV_CHINESE_WYPT_TYPE T_NAV_EDIT_sGetChineseWyptType(U32 u32Index);
+// Draws the type name of a code; without one the anchor only moves 2 right.
+void T_NAV_EDIT_vPutChineseWypt(BITMAP* pBitmap, COLOR color, POINT* pAnchor, const FONT_DEF* pFont,
+                                U16 u16TypeCode);
+// The row of the type table (0..30, the end row last); NULL beyond it, as
+// for the rows a name's second byte selects past the table.
+const CHINESE_WPT_TYPE* T_NAV_EDIT_sGetChineseWyptType(U32 u32Row);
 // Next and previous character of a Unicode language's name alphabet; a
 // character outside it goes to the first (next) or the last (previous).
 U16 T_NAV_u16NextWCharInAlphabet(U32 u32Language, U16 u16Char);

@@ -218,6 +218,14 @@ void InstallNavTaskHooks(void)
     l.pfnSelectGmqLakeList = T_NAV_EDIT_bSelectGmqLakeListSetup;
     l.pfnSelectWaypoint = T_NAV_EDIT_bSelectWaypointSetup;
     l.pfnSelectTWRPoint = T_NAV_EDIT_bSelectTWRPointSetup;
+    l.pfnCurrentTrackAppearance = []() -> BOOLEAN {
+        T_NAV_EDIT_vCurrentTrackAppearanceSetup();
+        return TRUE;
+    };
+    l.pfnTrackDefaults = []() -> BOOLEAN {
+        T_NAV_EDIT_vTrackDefaultsSetup();
+        return TRUE;
+    };
     l.pfnAisTargetList = T_NAV_vAisTargetListSetup;
     l.pfnAisLimits = []() -> BOOLEAN {
         T_NAV_EDIT_vAisLimitsSetUp();

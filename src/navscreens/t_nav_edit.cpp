@@ -170,6 +170,9 @@ bool ScreenKeys(NAV_EDIT_STATE e, const MSG_KEY_CHANGE* pKey)
         return TwrPointKeys(pKey);
     case NAV_EDIT_AIS_CPA_LIMIT:
         return AisLimitKeys(pKey);
+    case NAV_EDIT_CURRENT_TRACK_APPEARANCE:
+    case NAV_EDIT_TRACK_DEFAULT:
+        return TrackAppearanceKeys(pKey);
     case NAV_AIS_LIST:
         return AisListKeys(pKey);
     default:
@@ -214,6 +217,10 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
         break;
     case NAV_EDIT_AIS_CPA_LIMIT:
         AisLimitsRender(pBitmap);
+        break;
+    case NAV_EDIT_CURRENT_TRACK_APPEARANCE:
+    case NAV_EDIT_TRACK_DEFAULT:
+        TrackAppearanceRender(pBitmap);
         break;
     default:
         break;

@@ -90,6 +90,12 @@ void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eGroup, U16* pu16Buf
 // The lake's map-metre point and the chart scale that shows it whole; FALSE,
 // outputs untouched, for a record the lake-chart list does not hold.
 BOOLEAN T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* pptMM, S32* ps32Scale);
+// ---- track appearance ----
+// The live track's visibility, style and colour ("SCTV", "SNCP", "SNCC"),
+// and the look new tracks get ("SNDV", "SNDS", "SNRC", "SNDC").
+void T_NAV_EDIT_vCurrentTrackAppearanceSetup(void);
+void T_NAV_EDIT_vTrackDefaultsSetup(void);
+
 // ---- AIS screens ----
 // The CPA ("SCPA", nautical miles) and TCPA ("STCP", seconds) limits; never refused.
 void T_NAV_EDIT_vAisLimitsSetUp(void);

@@ -73,6 +73,31 @@ struct AisList {
     S32 nStartIndex;
 };
 
+enum TRK_EDIT_STATE : S32 {
+    TRK_EDIT_NONE = 0,
+    TRK_EDIT_NAME = 1,
+    TRK_EDIT_VISIBILITY = 3,
+    TRK_EDIT_STYLE = 5,
+    TRK_EDIT_COLOR = 7,
+    TRK_EDIT_SAVE = 9,
+};
+
+struct TrkEdit {
+    TRK_EDIT_STATE eState;
+    S32 nPosition;
+    U32 nIndex;
+    U32 nLang;
+    void (*pSave)(U32 nIndex);
+    void (*pCancel)(U32 nIndex);
+    BOOLEAN bDirty;
+    BOOLEAN bVisible;
+    U32 u32Style;       // 0 breadcrumbs .. 3 wide line
+    U32 u32ActualColor; // 0..15
+    U32 u32ColorSetting; // the default screen's 0..16, 16 random
+    BOOLEAN bVisibleDirty, bColorDirty, bStyleDirty;
+    BOOLEAN bUseRandomColor;
+};
+
 // Which screen asked a confirmation: its answer acts only while that same
 // opening is still on screen.
 struct Ticket {
@@ -95,6 +120,7 @@ extern TwrPointSel s_TwrPointSel;
 extern U16 s_au16SortedIndexes[kListMax];
 extern ST_POINT_TYPE_INDEX s_atPointList[kPointListMax];
 extern AisEdit s_AisEdit;
+extern TrkEdit s_TrkEdit;
 extern AisList s_AisList;
 
 // Opening and closing (the caller holds RES_NAV_EDIT for Open). Open sets
@@ -128,6 +154,8 @@ bool TwrPointKeys(const MSG_KEY_CHANGE* pKey);
 bool AisLimitKeys(const MSG_KEY_CHANGE* pKey);
 bool AisListKeys(const MSG_KEY_CHANGE* pKey);
 void AisLimitsRender(BITMAP* pBitmap);
+bool TrackAppearanceKeys(const MSG_KEY_CHANGE* pKey);
+void TrackAppearanceRender(BITMAP* pBitmap);
 
 // Every record back to closed and empty, without messages (tests).
 void ResetState(void);
@@ -147,6 +175,11 @@ void T_NAV_vAisLimitsRight(tnavedit::AIS_EDIT_STATE eEditor);
 void T_NAV_EDIT_vAisLimitsSaveTCPAUsingCheckKey(void);
 void T_NAV_vAisLimitsSave(void);
 void T_NAV_vAisLimitsCancel(void);
+// The track screens' answers: save the current track's look, the defaults,
+// or neither.
+void T_NAV_vZIZSave(void);
+void T_NAV_vEDTSave(void);
+void T_NAV_vETCancel(void);
 // Drawings of states 5 and 12.
 void T_NAV_vSelectWaypointRender(BITMAP* pBitmap);
 void T_NAV_vSelectTWRPointRender(BITMAP* pBitmap);

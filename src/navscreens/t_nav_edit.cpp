@@ -280,17 +280,14 @@ void T_NAV_vDrawScrollTab(BITMAP* pBitmap, POINT* pAnchor, U32 u32Width, BOOLEAN
 
 namespace {
 
-// The name alphabets of the Unicode languages: the language's own letters
-// first, then the Latin letters, digits and signs of the 8-bit names.
+// The name alphabets of the wide-text languages: Japanese has its katakana
+// (plain, voiced and small forms) with the digits and signs; Korean, both
+// Chinese and wide English use the English alphabet.
 constexpr char16_t kLatin[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -/+";
 constexpr char16_t kJapanese[] = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン"
-                                 u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -/+";
-constexpr char16_t kKorean[] = u"가나다라마바사아자차카타파하"
-                               u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -/+";
-constexpr char16_t kChineseSimplified[] = u"东西南北湖河岛港"
-                                          u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -/+";
-constexpr char16_t kChineseTraditional[] = u"東西南北湖河島港"
-                                           u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -/+";
+                                 u"ガギグゲゴザジズゼゾダヂヅデドバビブベボパピプペポヴ"
+                                 u"ァィゥェォッャュョヮ"
+                                 u"0123456789 -/+";
 
 template <size_t N>
 constexpr U32 Len(const char16_t (&)[N])
@@ -305,18 +302,10 @@ struct NameAlphabet {
 
 NameAlphabet AlphabetOf(U32 lang)
 {
-    switch (lang) {
-    case LANGUAGE_JAPANESE:
+    // While the interface is in English the English alphabet serves every language.
+    if (lang == LANGUAGE_JAPANESE && nCurrentLanguage() != LANGUAGE_ENGLISH)
         return {kJapanese, Len(kJapanese)};
-    case LANGUAGE_KOREAN:
-        return {kKorean, Len(kKorean)};
-    case LANGUAGE_CHINESE_SIMPLIFIED:
-        return {kChineseSimplified, Len(kChineseSimplified)};
-    case LANGUAGE_CHINESE_TRADITIONAL:
-        return {kChineseTraditional, Len(kChineseTraditional)};
-    default:
-        return {kLatin, Len(kLatin)};
-    }
+    return {kLatin, Len(kLatin)};
 }
 
 S32 Find(const NameAlphabet& a, U16 c)

@@ -138,10 +138,15 @@ TEST_F(NavEditNameTest, AlphabetsStepAndWrap)
         bool next;
         U16 want;
     } cases[] = {
-        {LANGUAGE_KOREAN, u'가', true, u'나'},
+        {LANGUAGE_ENGLISH_UNICODE, '+', true, 'A'},
+        {LANGUAGE_ENGLISH_UNICODE, 'A', false, '+'},
+        {LANGUAGE_KOREAN, u'가', true, 'A'}, // Korean steps through English
         {LANGUAGE_KOREAN, u'가', false, '+'},
-        {LANGUAGE_KOREAN, '+', true, u'가'},
-        {LANGUAGE_JAPANESE, u'ン', true, 'A'},
+        {LANGUAGE_KOREAN, '+', true, 'A'},
+        {LANGUAGE_JAPANESE, u'ン', true, u'ガ'}, // then the voiced forms
+        {LANGUAGE_JAPANESE, u'ヮ', true, '0'},   // the small ones, then the digits
+        {LANGUAGE_JAPANESE, '+', true, u'ア'},
+        {LANGUAGE_JAPANESE, 'A', true, u'ア'},   // no Latin letters
         {LANGUAGE_ENGLISH_UNICODE, 'Z', true, 'a'},
         {LANGUAGE_ENGLISH_UNICODE, 0x3042, true, 'A'},
         {LANGUAGE_ENGLISH_UNICODE, 0x3042, false, '+'},

@@ -400,6 +400,7 @@ class Writer:
         self.run_points = {}
         self.facts_defects = []
         self.forms_used = set()
+        self.port_section = None  # a PortSection laid behind the port-services directory
 
     # ---- attributes
 
@@ -556,9 +557,16 @@ class Writer:
             b.raw(data)
             c.put(b, label)
 
+        if self.port_section is not None:
+            b = Body()
+            b.raw(self.port_section.build())
+            c.put(b, "portsvc")
         c.place("top2")
         ps = Body()
-        ps.u32(0x00001000)
+        if self.port_section is not None:
+            ps.ref("portsvc")
+        else:
+            ps.u32(0x00001000)
         ps.u32(0x00002000)
         chain.append(c.record(6, ps, width=2))
         if "map-count-huge" in self.defects:
@@ -602,7 +610,7 @@ class Writer:
             "tables": self.t.source,
             "chain": [{"type": r["type"], "address": r["address"], "length": r["length"], "width": r["width"]}
                       for r in chain],
-            "port_services": [0x1000, 0x2000],
+            "port_services": [c.labels["portsvc"] if self.port_section else 0x1000, 0x2000],
             "maps": maps,
             "languages": languages,
             "coordinate_forms": sorted(self.forms_used),
@@ -610,6 +618,8 @@ class Writer:
         }
         if self.search_facts:
             facts["search"] = self.search_facts
+        if self.port_section is not None:
+            facts["port_section"] = self.port_section.facts(c.labels["portsvc"])
         if self.objtext_facts:
             facts["objtext"] = self.objtext_facts
         return data, facts
@@ -1651,9 +1661,308 @@ class Writer:
         return out
 
 
+# ---------------------------------------------------------------- port-services section
+
+PORT_DEFECTS = {
+    "bp-table-overcount": "the common-data table's record count runs past its length (taken for absent)",
+    "bp-table-past-file": "a directory entry whose table header is the file's last 12 bytes and claims 64 KiB",
+    "bp-dir-entry-outside": "a directory entry pointing 2 GiB past the section",
+    "bp-code-out-of-range": "the first geographic-index record's header position lies past the last site",
+    "bp-position-off-record": "the first name-index record's header position lies between two site records",
+    "bp-name-unterminated": "the name index ends inside its last name",
+    "bp-items-overrun": "the last site's service count runs past the site data table",
+    "bp-token-out-of-range": "item 3's token number is past the token tables",
+    "bp-block-outside": "the tide station record's block offset lies outside its table",
+    "bp-block-length": "the tide station block's data length runs past its table",
+    "bp-text-255": "site 1's first description field is an inline text of 255 bytes",
+    "bp-xf2-count": "site 1's XF2 group count runs past its section",
+    "bp-kind-unlisted": "the point of interest's kind code is 5",
+}
+
+# Card kind codes and the qualifier names the readers give them.
+PORT_KINDS = {"PORT": 0, "POINT_OF_INTEREST": 1, "LAKE_POND": 9, "TOWN": 2, "TIDE_STATION": 17,
+              "CURRENT_STATION": 25, "HUT": 33, "STARTING_POINT": 41, "RESORT": 49, "PARK": 57}
+
+# Item-to-table map: table type -> item number (items 10 and above stand for tables).
+PORT_MAP = [(13, 10), (14, 11), (15, 12), (16, 13), (256, 14), (257, 15)]
+
+
+def unit_mm(lat, lon):
+    """The unit's map metres (Mercator of the geocentric latitude on 6378388 m)."""
+    psi = math.atan(0.9932811555305968 * math.tan(math.radians(lat)))
+    return (int(lon * 111323.8715697006), int(6378388.0 * math.log(math.tan((psi + math.pi / 2) / 2))))
+
+
+class PortSection:
+    """A port-services section: every table type 2 to 17 and two description
+    tables, two languages, two graphic modes, groups two deep, sites of every
+    kind; offsets relative to the section base, so it lies anywhere."""
+
+    TOKENS = {
+        1: ["Services", "Fuel", "Diesel", "Petrol", "Water", "Repairs", "Tide data", "Current data", "Photos",
+            "Files", "Tel.", "Berths", "Depth", "Kind", "Red", "Green", "Notes", "Id", "Scaled", "Count",
+            "Harbour", "Marina"],
+        7: ["Servizi", "Carburante", "Gasolio", "Benzina", "Acqua", "Riparazioni", "Marea", "Corrente", "Foto",
+            "File", "Telefono", "Posti", "Profondita", "Tipo", "Rosso", "Verde", "Note", "Codice", "Scala",
+            "Numero", "Porto", "Approdo"],
+    }
+
+    def __init__(self, dense=0, defects=()):
+        self.defects = list(defects)
+        self.facts_defects = []
+        home = [
+            # name, kind, x, y, icon dx, dy, range, main (index from 1), items
+            # The first five lie on the run's boat track: north-east from the
+            # presentation chart's sector light (47.923 N, 9.445 E), a kilometre apart.
+            ("Harbour Alpha", "PORT", 1052853, 6064515, -200, 150, 7, 0,
+             [(3, 0), (5, 0), (13, 12), (13, 16), (12, 12), (15, 12)]),
+            ("harbour alpha marina", "PORT", 1054253, 6066605, 0, 0, 4, 1, [(4, 0), (13, 20)]),
+            ("HARBOUR BETA", "PORT", 1055653, 6068695, 0, 0, 0, 0, [(6, 0), (14, 12), (15, 20), (12, 16)]),
+            ("Alpha Tide", "TIDE_STATION", 1053553, 6065560, 0, 0, 0, 0, [(10, 12)]),
+            ("Alpha Current", "CURRENT_STATION", 1054953, 6067650, 0, 0, 0, 0, [(11, 12)]),
+            ("Lookout", "POINT_OF_INTEREST", 1070000, 6080000, 0, 0, 0, 0, []),
+            ("Mere", "LAKE_POND", 1020000, 6020000, 0, 0, 0, 0, []),
+            ("Townsend", "TOWN", 1080000, 6030000, 0, 0, 0, 0, []),
+            ("Hut Ridge", "HUT", 1090000, 6090000, 0, 0, 0, 0, []),
+            ("Start Line", "STARTING_POINT", 1010000, 6010000, 0, 0, 0, 0, []),
+            ("Resort Bay", "RESORT", 1095000, 6015000, 0, 0, 0, 0, []),
+            ("Park Green", "PARK", 1005000, 6095000, 0, 0, 0, 0, []),
+            ("East Seam", "PORT", 20030000, 100000, 0, 0, 0, 0, []),
+            ("West Seam", "PORT", -20030000, 100000, 0, 0, 0, 0, []),
+            ("North Post", "HUT",) + unit_mm(80.5, 10.0) + (0, 0, 0, 0, []),
+        ]
+        self.sites = [dict(zip(("name", "kind", "x", "y", "dx", "dy", "range", "main", "items"), h)) for h in home]
+        for i in range(dense):
+            self.sites.append({"name": "Dense %05d" % i, "kind": "PORT" if i % 3 else "TIDE_STATION",
+                               "x": 1000000 + (i * 7919) % 102400, "y": 6000000 + (i * 104729) % 102400,
+                               "dx": 0, "dy": 0, "range": 0, "main": 0, "items": []})
+        if self.defect("bp-kind-unlisted", None, site=6, kind_code=5):
+            self.sites[5]["kind_code"] = 5
+
+    def defect(self, name, offset, **more):
+        if name in self.defects:
+            d = {"name": name, "what": PORT_DEFECTS[name], "offset": offset}
+            d.update(more)
+            self.facts_defects.append(d)
+            return True
+        return False
+
+    @staticmethod
+    def table(ttype, size, count, body):
+        t = bytearray(struct.pack("<IHHHH", 12 + len(body), ttype, 0, size, count))
+        return t + body
+
+    def build(self, prefix=b""):
+        """The section; a prefix (a chart-file header) goes before the directory."""
+        P, S = struct.pack, self.sites
+        tables = []  # (type, bytes); lists patched afterwards
+        tok_index = {}
+        for code in (1, 7):
+            texts, recs = bytearray(), bytearray()
+            first = 12 + 2 * len(self.TOKENS[code])
+            for t in self.TOKENS[code]:
+                recs += P("<H", first + len(texts))
+                texts += t.encode() + b"\0"
+            tok_index[code] = len(tables)
+            tables.append((3, self.table(3, 2, len(self.TOKENS[code]), recs + texts)))
+        icon_index = {}
+        for mode, size in ((1, 8), (2, 4)):
+            body = bytearray()
+            for k in range(6):
+                body += P("<H", 100 * mode + k) + bytes((mode * 16 + k + j) & 0xFF for j in range(size))
+            icon_index[mode] = len(tables)
+            tables.append((5, self.table(5, 2 + size, 6, body)))
+        lang_at = len(tables)
+        names = b"English\0Italiano\0"
+        tables.append((2, self.table(2, 8, 2, bytes(16) + names)))
+        modes_at = len(tables)
+        tables.append((4, self.table(4, 6, 2, bytes(12))))
+        # Groups: 1 Services, 2 Fuel (under 1), 3 Data (top). Items 1..9 then 10..15 for tables.
+        groups = [(1, 1, 0), (2, 2, 1), (3, 9, 0)]
+        items = [(0, 3, 2), (1, 4, 2), (2, 5, 1), (3, 6, 1), (4, 6, 0), (5, 21, 0), (0, 22, 0), (1, 17, 0),
+                 (2, 18, 0), (3, 7, 3), (4, 8, 3), (5, 9, 3), (0, 10, 3), (1, 17, 0), (2, 17, 0)]
+        if self.defect("bp-token-out-of-range", None, item=3, token=999):
+            items[2] = (2, 999, 1)
+        tables.append((6, self.table(6, 6, len(groups), b"".join(P("<HHH", *g) for g in groups))))
+        tables.append((7, self.table(7, 6, len(items), b"".join(P("<HHH", *i) for i in items))))
+        n = len(S)
+        by_x = sorted(range(n), key=lambda i: S[i]["x"])
+        by_name = sorted(range(n), key=lambda i: S[i]["name"].lower())
+        hp = lambda code: 0 if code == 0 else 12 + 12 * (code - 1)
+        geo_of, name_of = {}, {}
+        geo = bytearray()
+        for k, i in enumerate(by_x):
+            geo_of[i] = 12 + 12 * k
+            geo += P("<iiI", S[i]["x"], S[i]["y"], hp(i + 1))
+        if self.defect("bp-code-out-of-range", 12, position=hp(n + 1)):
+            struct.pack_into("<I", geo, 8, hp(n + 1))
+        tables.append((8, self.table(8, 12, n, geo)))
+        recs, texts = bytearray(), bytearray()
+        for k, i in enumerate(by_name):
+            name_of[i] = 12 + 12 * k
+            recs += P("<III", 12 + 12 * n + len(texts), hp(S[i]["main"]), hp(i + 1))
+            texts += S[i]["name"].encode() + b"\0"
+        if self.defect("bp-position-off-record", 12, position=13):
+            struct.pack_into("<I", recs, 8, 13)
+        if "bp-name-unterminated" in self.defects:
+            texts = texts[:-1]
+            self.defect("bp-name-unterminated", None, site_name=S[by_name[-1]]["name"])
+        tables.append((9, self.table(9, 12, n, recs + texts)))
+        heads, recs = bytearray(), bytearray()
+        for i, site in enumerate(S):
+            heads += P("<III", 12 + 12 * n + len(recs), geo_of[i], name_of[i])
+            kind = site.get("kind_code", PORT_KINDS[site["kind"]])
+            count = len(site["items"])
+            if i == n - 1 and self.defect("bp-items-overrun", None, site=n, count=1000):
+                count = 1000
+            recs += P("<HhhH", (kind << 5) | site["range"], site["dx"], site["dy"], count)
+            for item, off in site["items"]:
+                recs += P("<HI", item, off)
+        tables.append((10, self.table(10, 12, n, heads + recs + b"\0\0")))
+        tables.append((11, self.table(11, 4, len(PORT_MAP), b"".join(P("<HH", t, i) for t, i in PORT_MAP))))
+        common = [(1, bytes(range(1, 13))), (2, b"constituents")]
+        body, data = bytearray(), bytearray()
+        for cid, d in common:
+            body += P("<HHI", cid, len(d), 12 + 8 * len(common) + len(data))
+            data += d
+        ccount = 3 if self.defect("bp-table-overcount", None, count=3) else len(common)
+        tables.append((12, self.table(12, 8, ccount, body + data)))
+        for ttype, recsd in ((13, [(0x0101, 1, 0x1000, bytes(range(12))), (0x0102, 2, 0x2000, bytes(range(20)))]),
+                             (14, [(0x0201, 3, 0x3000, bytes(range(16)))])):
+            recs, blocks = bytearray(), bytearray()
+            first = 12 + 6 * len(recsd)
+            for hdr, word, value, d in recsd:
+                recs += P("<HI", hdr, first + len(blocks))
+                blocks += P("<HIH", word, value, len(d)) + d
+            if ttype == 13 and self.defect("bp-block-outside", None, block=0x7FFFFFF0):
+                struct.pack_into("<I", recs, 2, 0x7FFFFFF0)
+            if ttype == 13 and self.defect("bp-block-length", None, length=60000):
+                struct.pack_into("<H", blocks, 6, 60000)
+            tables.append((ttype, self.table(ttype, 6, len(recsd), recs + blocks)))
+        # XF2: site 1 one group of 12 for code 215; site 3 groups of 3 and 20.
+        sections = [[(215, [(1, 1000 + k) for k in range(12)])],
+                    [(7, [(2, 2000 + k) for k in range(3)]), (215, [(3, 3000 + k) for k in range(20)])]]
+        recs, body = bytearray(), bytearray()
+        for groups_ in sections:
+            recs += P("<I", 12 + 4 * len(sections) + len(body))
+            for gi, (code, ents) in enumerate(groups_):
+                cnt = len(ents)
+                if gi == 0 and len(recs) == 4 and self.defect("bp-xf2-count", None, count=500):
+                    cnt = 500
+                body += P("<IH", cnt, code) + b"".join(P("<HI", f, u) for f, u in ents)
+        tables.append((15, self.table(15, 4, len(sections), recs + body + bytes(4))))
+        files = ["index.pbp", "alpha.jpg", "beta.pbp", "beta2.jpg", "marina.pbp"]
+        recs, texts = bytearray(), bytearray()
+        for f in files:
+            recs += P("<I", 12 + 4 * len(files) + len(texts))
+            texts += f.encode() + b"\0"
+        tables.append((16, self.table(16, 4, len(files), recs + texts)))
+        # Field descriptions: 256 every encoding, 257 contact fields (counted lists first).
+        fields = {
+            256: [(0, 0, 14, [15, 16]), (1, 0, 17, []), (1, 6, 17, []), (1, 1, 17, []), (2, 1, 12, []),
+                  (2, 2, 20, []), (2, 3, 13, []), (2, 4, 13, []), (2, 0x21, 19, []), (2, 0x43, 19, []),
+                  (2, 0x62, 19, []), (4, 1, 18, []), (4, 2, 18, [])],
+            257: [(0, 128, 17, []), (2, 129, 20, []), (2, 130, 20, []), (4, 131, 18, []), (4, 132, 18, []),
+                  (1, 0, 11, []), (2, 1, 12, [])],
+        }
+        recs, body = bytearray(), bytearray()
+        for t, fl in fields.items():
+            recs += P("<II", t, 12 + 8 * len(fields) + len(body))
+            body += P("<H", 0xBEEF)
+            for vt, kind, tok, ch in fl:
+                body += P("<BBHB", vt, kind, tok, len(ch)) + b"".join(P("<H", c) for c in ch)
+        tables.append((17, self.table(17, 8, len(fields), recs + body + bytes(8))))
+        text = b"x" * 255 if "bp-text-255" in self.defects else b"Quay 1"
+        self.defect("bp-text-255", None, length=255)
+        site_values = {
+            256: [bytes([2]) + bytes([len(text)]) + text + bytes([4]) + b"Note" + P("<H", 15) + P("<H", 24) +
+                  P("<I", 0xFFFFFFFF) + P("<H", 0xFFFB) + P("<i", -7) + P("<H", 64) + P("<h", -128) + P("<I", 96) +
+                  P("<H", 77) + P("<I", 0xFFFFFFFE),
+                  bytes([1]) + bytes([0]) + bytes([0]) + P("<H", 0xFFFF) + P("<H", 0xFFFE) + P("<I", 5) +
+                  P("<H", 0x7FFF) + P("<i", 0x7FFFFFFE) + P("<H", 32) + P("<h", 64) + P("<I", 192) + P("<H", 0xFFFF) +
+                  P("<I", 1)],
+            257: [bytes([2, 1, 2]) + bytes([1]) + P("<H", 5) + bytes([1]) + P("<I", 7) + bytes([0]) + bytes([0]) +
+                  bytes([10]) + b"+39 010 11" + P("<H", 40),
+                  bytes([0, 0, 0, 0, 0]) + bytes([10]) + b"+39 010 33" + P("<H", 12)],
+        }
+        for t, secs in site_values.items():
+            recs, data = bytearray(), bytearray()
+            for sv in secs:
+                start = 12 + 8 * len(secs) + len(data)
+                data += sv
+                recs += P("<II", start, 12 + 8 * len(secs) + len(data))
+            tables.append((t, self.table(t, 8, len(secs), recs + data)))
+
+        # Directory, then the tables; lists that point at other tables patched in.
+        entries = len(tables) + (1 if "bp-dir-entry-outside" in self.defects else 0)
+        d = len(prefix)
+        out = bytearray(prefix) + self.table(1, 4, entries, bytes(4 * entries))
+        offsets = []
+        for i, (_, t) in enumerate(tables):
+            offsets.append(len(out))
+            struct.pack_into("<I", out, d + 12 + 4 * i, len(out))
+            out += t
+        if self.defect("bp-dir-entry-outside", d + 12 + 4 * len(tables), entry=0x80000000):
+            struct.pack_into("<I", out, d + 12 + 4 * len(tables), 0x80000000)
+        la = offsets[lang_at]
+        struct.pack_into("<HIH", out, la + 12, 1, offsets[tok_index[1]], 28)
+        struct.pack_into("<HIH", out, la + 20, 7, offsets[tok_index[7]], 36)
+        ma = offsets[modes_at]
+        struct.pack_into("<HI", out, ma + 12, 1, offsets[icon_index[1]])
+        struct.pack_into("<HI", out, ma + 18, 2, offsets[icon_index[2]])
+        if "bp-table-past-file" in self.defects:
+            out += self.table(99, 1, 0, b"")
+            struct.pack_into("<I", out, len(out) - 12, 0x10000)
+            struct.pack_into("<I", out, d + 12 + 4 * (len(tables) - 1), len(out) - 12)
+            self.defect("bp-table-past-file", len(out) - 12, replaces_type=tables[-1][0])
+        self.offsets = {t: offsets[i] for i, (t, _) in enumerate(tables)}
+        return bytes(out)
+
+    def facts(self, address):
+        qual = list(PORT_KINDS)
+        return {
+            "address": address,
+            "tables": {str(t): o for t, o in sorted(self.offsets.items())},
+            "languages": [{"code": 1, "name": "English"}, {"code": 7, "name": "Italiano"}],
+            "sites": [{"code": i + 1, "name": s["name"], "kind": s["kind"], "qualifier": qual.index(s["kind"]) + 1,
+                       "x": s["x"], "y": s["y"], "icon": [s["x"] + s["dx"], s["y"] + s["dy"]], "main": s["main"],
+                       "items": len(s["items"])} for i, s in enumerate(self.sites)],
+            "defects": self.facts_defects,
+        }
+
+
+def write_port_files(out, dense=0, defects=(), plain=False, format1=False):
+    """TESTCARD.BP2 (format 3, after a 16-byte chart header unless plain) and,
+    with format1, PORTS1.BIN (58-byte header, the section at 64); their facts."""
+    charts = os.path.join(out, "RUDIRARA", "CHARTS")
+    head = bytearray(16)
+    struct.pack_into("<HHI", head, 0, 16, 0, 0x081273AB)
+    ps = PortSection(dense, defects)
+    files = {}
+    p = os.path.join(charts, "TESTCARD.BP2")
+    with open(p, "wb") as f:
+        f.write(ps.build(b"" if plain else bytes(head)))
+    files["bp2"] = dict(ps.facts(0), path=p, header=0 if plain else 16)
+    if format1:
+        h = bytearray(64)
+        struct.pack_into("<HHHH", h, 0, 58, 0, 0x9753, 0x8642)
+        struct.pack_into("<I", h, 54, 64)
+        ps1 = PortSection(dense, defects)
+        body = ps1.build()
+        p = os.path.join(out, "PORTS1.BIN")
+        with open(p, "wb") as f:
+            f.write(bytes(h) + body)
+        files["format1"] = dict(ps1.facts(64), path=p)
+    return files
+
+
 def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
-                 choice=False, world=None, search=False, objtext=False):
+                 choice=False, world=None, search=False, objtext=False, port_services=None):
+    """port_services: None, or a dict with "sites" (extra dense sites), "defects",
+    "plain" (the BP2 file without a chart-file header) and "format1"."""
     w = Writer(tables, defects, maps, dense, presentation, choice, world, search, objtext)
+    if port_services is not None:
+        w.port_section = PortSection(port_services.get("sites", 0), port_services.get("defects", ()))
     data, facts = w.build()
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
@@ -1667,6 +1976,9 @@ def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, intern
         root = internal_root or os.path.join(out, "internal")
         os.makedirs(os.path.join(root, "RUDIRARA", "CHARTS"), exist_ok=True)
         paths.append(os.path.join(root, "RUDIRARA", "CHARTS", internal))
+    if port_services is not None:
+        facts["port_files"] = write_port_files(out, port_services.get("sites", 0), port_services.get("defects", ()),
+                                               port_services.get("plain", False), port_services.get("format1", False))
     for p in paths:
         with open(p, "wb") as f:
             f.write(data)
@@ -1701,6 +2013,13 @@ def main(argv=None):
                     help="map 0 also carries the object texts' content east of the depth bands: navaid groups "
                          "in every master/slave shape, lights of several colours and LITCHR 21-24, cardinal "
                          "marks, port-service guides, names in English and Italian (facts \"objtext\")")
+    ap.add_argument("--port-services", action="store_true",
+                    help="a port-services section behind the port-services directory and TESTCARD.BP2 beside the "
+                         "chart (facts \"port_section\", \"port_files\")")
+    ap.add_argument("--bp-sites", type=int, default=0, help="with --port-services: this many extra (dense) sites")
+    ap.add_argument("--bp-plain", action="store_true", help="with --port-services: TESTCARD.BP2 without a chart header")
+    ap.add_argument("--bp-format1", action="store_true", help="with --port-services: also OUT/PORTS1.BIN, format 1")
+    ap.add_argument("--bp-defect", action="append", default=[], choices=sorted(PORT_DEFECTS))
     a = ap.parse_args(argv)
     tables = Tables(a.tables)
     if tables.source == "builtin":
@@ -1708,7 +2027,9 @@ def main(argv=None):
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
                                 a.presentation, a.choice,
                                 [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]
-                                if a.world else None, a.search, a.objtext)
+                                if a.world else None, a.search, a.objtext,
+                                {"sites": a.bp_sites, "defects": a.bp_defect, "plain": a.bp_plain,
+                                 "format1": a.bp_format1} if a.port_services else None)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

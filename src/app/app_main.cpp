@@ -43,6 +43,7 @@
 #include "navigation/t_nav_highway.h"
 #include "navigation/ibrf_render.h"
 #include "navigation/t_info_format.h"
+#include "info/t_info.h"
 #include "navigation/t_nav_keys.h"
 #include "navigation/t_nav_mark.h"
 #include "navigation/t_nav_cursor.h"
@@ -53,6 +54,7 @@
 #include "navigation/t_nav_target.h"
 #include "navigation/t_nav_snapshot.h"
 #include "navscreens/t_nav_edit.h"
+#include "info/t_info_install.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_hotmenu.h"
@@ -60,6 +62,7 @@
 #include "navigation/t_nav_alarm.h"
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
+#include "portinfo/bp_chart.h"
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
@@ -95,6 +98,9 @@
 #include "card/t_mmc.h"
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
+#include "app/app_imagery.h"
+#include "portinfo/t_html.h"
+#include "navigation/t_nav_settings.h"
 
 namespace {
 
@@ -130,6 +136,7 @@ void InstallChartInfoServices(void)
         return TRUE;
     };
     svc.pfnSelectGmqLake = T_NAV_vSelectGmqLake;
+    BP_CHART_vFillInfoServices(&svc);
     T_CHART_INFO_vSetServices(&svc);
 }
 
@@ -355,16 +362,21 @@ void InstallChartServices(void)
     svc.nav.pfnDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected;
     svc.nav.pfnGetScaleBarLengths = T_NAV_pGetScaleBarLengths;
     svc.nav.pfnGetWaypointPosition = WaypointPosition;
+    svc.info.pfnFCIDNonZero = T_INFO_bFCIDNonZero;
+    svc.info.pfnBoxWidthTrackChartView = T_INFO_nBoxWidth_TrackChartView;
     // The chart task keeps a layer the user chose in the chart-select lists as a setting.
     svc.select.pfnIsManual = [](U32 u32Layer) { return T_CHART_SELECT_bIsManual((CS_LAYER_TYPE)u32Layer); };
     svc.select.pfnResetManual = [](U32 u32Layer) { T_CHART_SELECT_vResetManual((CS_LAYER_TYPE)u32Layer); };
+    // Aerial photos under the chart come from the image toolkit.
+    svc.imagery.pfnReadImage = APP_IMAGERY_bReadImage;
+    svc.imagery.pfnRotateImage = APP_IMAGERY_bRotateImage;
+    BP_CHART_vFillPortServices(&svc.port);
     T_CHART_vSetServices(&svc);
     static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,
                                                   T_NAV_bIsMyBirdsEyeCursorView, T_NAV_bIsMyInstrumentView,
                                                   T_INFO_u32XOrigin};
     T_CHART_HIGHWAY_vSetHooks(&highway);
     T_CHART_SELECT_vSetXOriginHook(T_INFO_u32XOrigin);
-    T_ALARM_vSetTimerXOriginHook(T_INFO_u32XOrigin);
     H_PROFILE_vSetChartLayerSetup(T_CHART_LAYER_vSetupDatabaseItems);
     static const T_STARTUP_BASEMAP_HOOKS baseMap = {U_CHART_GENERIC_u32GetVanteloDataVersionNumber,
                                                     BaseMapSoftwareNumber};
@@ -378,6 +390,9 @@ void InstallChartServices(void)
 // The speed task offers the trip-log box the navigation's box drawing makes.
 void InstallSpeedServices(void) { T_SPEED_vSetTripLogBoxHook(IBRF_vRenderTripLogInfoBox); }
 
+// The chart+pilot-book view's right pane is the HTML task's page.
+void InstallPilotBookServices(void) { T_NAV_SETTINGS_vSetPilotBookDrawHook(T_HTML_vDrawHtmlView); }
+
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
@@ -389,8 +404,10 @@ const MainStep kBeforeTasks[] = {
     {"InstallNavEngineServices", InstallNavEngineServices},
     {"GUI_vInstall", GUI_vInstall},
     {"InstallChartServices", InstallChartServices},
+    {"T_INFO_vInstallDrawingHooks", T_INFO_vInstallDrawingHooks},
     {"InstallChartInfoServices", InstallChartInfoServices},
     {"InstallSpeedServices", InstallSpeedServices},
+    {"InstallPilotBookServices", InstallPilotBookServices},
 };
 
 template <size_t N>
@@ -437,6 +454,8 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(TONETASK, T_TONE_vMain);
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
     L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
+    L_TASK_SetEntry(HTMLTASK, T_HTML_vMain);
+    L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,
@@ -467,10 +486,6 @@ void Main(void)
     for (TASK t : kMainTasks)
         L_TASK_Start(t);
 
-    // The countdown timer's check, once a second until the information
-    // task's tick runs it.
-    for (;;) {
+    for (;;)
         L_CLOCK_Sleep(1000);
-        T_ALARM_vCheckTimer();
-    }
 }

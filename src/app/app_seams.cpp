@@ -26,6 +26,7 @@
 #include "sensors/t_alarm_timer.h"
 #include "sensors/t_speed.h"
 #include "startup/t_startup.h"
+#include "ui/u_info_layers.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 #include "ui/t_menu.h"
@@ -55,6 +56,7 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_KEYBOARD_KEY_SEAM,
     &T_NAV_TICK_SEAM,
     &T_NAV_CARD_SEAM,
+    &T_NAV_PILOT_BOOK_SEAM,
     &T_NAV_KEY_SEAM,
     &T_NAV_REG_CHART_SEAM,
     &T_NAV_WPM_SETUP_SEAM,
@@ -76,7 +78,6 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM,
     &T_NAV_GROUP_PAGE_PARTS_SEAM,
     &T_NAV_GROUP_OPS_SEAM,
-    &T_ALARM_TIMER_X_ORIGIN_SEAM,
     &T_SPEED_TRIPLOG_BOX_SEAM,
     &STORELINK_SEAM,
     &T_NMEA_AIS_SEEN_SEAM,
@@ -87,6 +88,7 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_CHART_HIGHWAY_SEAM,
     &T_CHART_SELECT_X_ORIGIN_SEAM,
     &T_CHART_INFO_SEAM,
+    &U_INFO_LAYER_SEAM,
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "graphics/gr_art.h"
 #include "graphics/gr_context.h"
 #include "graphics/gr_font.h"
+#include "imagery/t_chart_3d.h"
 #include "platform/dd_sd.h"
 
 namespace {
@@ -34,5 +35,6 @@ void H_PLATFORM_vSetup(void)
         gr_AddFont(i, &s_asFonts[i]);
     }
     plt_InstallPatternsAndBitmaps();
+    T_CHART_3D_vInitImageToolkit();
     // The navigation patterns and bitmaps are the navigation task's (its start).
 }

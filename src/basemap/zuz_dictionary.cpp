@@ -1,5 +1,6 @@
 #include "basemap/zuz_dictionary.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,6 +20,9 @@ bool readAt(int fd, Int64 position, void* buffer, size_t size)
     }
     return true;
 }
+
+// A dictionary entry is a name; anything longer is damage, not a text to load.
+constexpr Int32 kMaxEntryBytes = 64 * 1024;
 } // namespace
 
 ZuzDictionary::~ZuzDictionary() { Close(); }
@@ -58,6 +62,11 @@ ZuzStatus ZuzDictionary::Open(int fd, Int64 position, Int64 dataSize)
         return ZuzStatus::Error("out of file descriptors");
     if (position < 0 || !readAt(fileDescriptor, position, &header, sizeof header))
         return ZuzStatus::Error("can't read dictionary header");
+    // The block's declared size comes from the file: the bytes must really be there,
+    // or every later length checked against it means nothing.
+    struct stat st;
+    if (fstat(fileDescriptor, &st) != 0 || dataSize < 0 || position + dataSize > static_cast<Int64>(st.st_size))
+        return ZuzStatus::Error("dictionary block beyond the file");
     baseOffset = position + static_cast<Int64>(sizeof header);
     // The offset table and the strings must lie inside the block's data.
     Int64 tableBytes = 4 * (static_cast<Int64>(header.Count) + 1);
@@ -80,6 +89,8 @@ ZuzStatus ZuzDictionary::AtIndex(UInt32 index, std::string* out) const
         return ZuzStatus::Error("can't read end offset");
     if (start < 0 || end < start || end > stringBytes)
         return ZuzStatus::Error("dictionary entry " + std::to_string(index) + " outside the string data");
+    if (end - start > kMaxEntryBytes)
+        return ZuzStatus::Error("dictionary entry " + std::to_string(index) + " too long");
     out->assign(static_cast<size_t>(end - start), '\0');
     Int64 at = baseOffset + 4 * (static_cast<Int64>(header.Count) + 1) + start;
     if (end > start && !readAt(fileDescriptor, at, out->data(), out->size()))

@@ -17,6 +17,7 @@
 #include "basemap/web_mercator.h"
 #include "basemap/zuz_util.h"
 #include "platform/p_host.h"
+#include "platform/u_file.h"
 
 namespace Quillon {
 
@@ -151,7 +152,7 @@ ZuzStatus ZuzFile::ValidateHeader() const
 bool ZuzFile::Check(const std::string& name)
 {
     baseFilename = name;
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = U_FILE_nOpenInPlace(name.c_str(), O_RDONLY);
     if (fd < 0)
         return false;
     int read = kimfileHeader.Read(fd);
@@ -159,7 +160,7 @@ bool ZuzFile::Check(const std::string& name)
     if (read != 0 || !ValidateHeader().ok())
         return false;
     for (Int64 i = 1; i < FileSegmentCount(); i++) {
-        int segment = open(getSegmentFileName(static_cast<int>(i)).c_str(), O_RDONLY | O_CLOEXEC);
+        int segment = U_FILE_nOpenInPlace(getSegmentFileName(static_cast<int>(i)).c_str(), O_RDONLY);
         if (segment < 0)
             return false;
         close(segment);
@@ -183,7 +184,7 @@ ZuzStatus ZuzFile::openFile(Int64 offset)
     ZuzFileDescriptor& d = fileDescriptors[static_cast<size_t>(n)];
     if (!d.opened) {
         std::string name = getSegmentFileName(static_cast<int>(n));
-        int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = U_FILE_nOpenInPlace(name.c_str(), O_RDONLY);
         if (fd < 0)
             return ZuzStatus::Error("can't open " + name);
         d.fileDescriptor = fd;
@@ -253,7 +254,7 @@ ZuzStatus ZuzFile::Open(const std::string& name)
 {
     baseFilename = name;
     fileDescriptors.resize(2);
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = U_FILE_nOpenInPlace(name.c_str(), O_RDONLY);
     if (fd < 0)
         return ZuzStatus::Error("can't open " + name);
     fileDescriptors[0].fileDescriptor = fd;
@@ -329,7 +330,7 @@ void ZuzFile::writeOpeningTraces()
 void ZuzFile::HandleZuzIni()
 {
     debugLevel = 0;
-    FILE* ini = fopen(P_HOST_DevicePath(kZuzIniPath).c_str(), "r");
+    FILE* ini = U_FILE_pfOpenInPlace(P_HOST_DevicePath(kZuzIniPath).c_str());
     if (ini == nullptr)
         return;
     debugLevel = 1;

@@ -142,6 +142,15 @@ bool ZuzVectorTile::VertexAtIndex(Int32 i, Vertex32* out) const
     return true;
 }
 
+bool ZuzVectorTile::VertexAtIndex(Int32 base, Int32 offset, Vertex32* out) const
+{
+    const Int64 i = static_cast<Int64>(base) + offset;
+    if (i < 0 || i >= vertexCount)
+        return false;
+    *out = RawVertex(static_cast<Int32>(i));
+    return true;
+}
+
 bool ZuzVectorTile::ConvertVertexAtIndexToVertex32(Int32 i, Vertex32* out) const
 {
     if (i < 0 || i >= vertexCount)

@@ -122,6 +122,9 @@ public:
     UInt32 MaxVertexValue() const;
     // Vertex i as stored.
     bool VertexAtIndex(Int32 i, Vertex32* out) const;
+    // Vertex base + offset (a text hint's offset counts from a base of its
+    // own); the sum is taken wide, so any pair from a tile is checked, never overflowed.
+    bool VertexAtIndex(Int32 base, Int32 offset, Vertex32* out) const;
     // Vertex i widened to 32-bit tile coordinates.
     bool ConvertVertexAtIndexToVertex32(Int32 i, Vertex32* out) const;
 

@@ -105,7 +105,8 @@ bool FileTaken(S32 i, CHART_FILETYPE eType, U_CHART_GENERIC_CHART_SOURCE_MODE eM
     const T_CHART_STATE* s = T_CHART_pState();
     if (s->MapDirectory[i] == nullptr || s->nBestChartScale[i] == nullptr || s->MapDirectory[i]->sMapHeader == nullptr)
         return false;
-    if (U_CHART_CACHE_eGetChartFileType(i) != eType)
+    // A chart refused or read past its end gives way to the next that draws.
+    if (U_CHART_CACHE_eGetChartFileType(i) != eType || !U_CHART_CACHE_bIsChartUsable(i))
         return false;
     if (eType == CHART_FILETYPE_NV2 && eMode == CSM_NORMAL) {
         if (s->ChartSelect == CHART_SELECT_AUTO)

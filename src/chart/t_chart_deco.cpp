@@ -139,7 +139,7 @@ void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPositi
     S32 x = nXPosition;
     const T_CHART_INFO_SERVICES& info = T_CHART_pServices()->info;
     if (T_CHART_pState()->eDataBoxOption == DATA_BOXES_ON && x < 160 && info.pfnBoxWidthTrackChartView != nullptr)
-        x += info.pfnBoxWidthTrackChartView();
+        x += info.pfnBoxWidthTrackChartView(y0 - 1, y0 + L + 1);
     BITMAP* bmp = pNVI->pBitmap;
     const COLOR* ct = gCOLOR_pcolColorTable;
     const U8 a = ScaleBarAlpha();
@@ -372,6 +372,9 @@ ERRORCODE T_CHART_eRenderBluePageInfo(NAV_VIEW_INFO* pNVI)
         port.pfnGetPortCoord == nullptr)
         return T_CHART_STATUS_DONE;
     const T_CHART_STATE* st = T_CHART_pState();
+    // A card pulled during the walk: the readers mark the point and answer
+    // nothing more; the image is then left unfinished.
+    U_CHART_CACHE_vArmRecoveryPoint();
     const S32 lim = (S32)(0x40000000 / pNVI->nPixelsPerMMM);
     const S32 nCharts = st->nNumCharts < T_CHART_MAX_CHARTS ? st->nNumCharts : T_CHART_MAX_CHARTS;
     for (S32 i = 0; i < nCharts; i++) {
@@ -379,7 +382,7 @@ ERRORCODE T_CHART_eRenderBluePageInfo(NAV_VIEW_INFO* pNVI)
         if (table == nullptr || !port.pfnSetSiteFilters(table))
             continue;
         const U32 n = port.pfnSiteCount(table);
-        for (U32 j = 0; j < n; j++) {
+        for (U32 j = 0; j < n && !U_CHART_CACHE_bRecoveryPointReached(); j++) {
             SINT symbol = 0, pivot = 0, maxScale = 0;
             switch (port.pfnGetSiteQualifier(table, j)) {
             case 5: symbol = 11; pivot = 10; maxScale = 18; break; // tide station
@@ -402,5 +405,5 @@ ERRORCODE T_CHART_eRenderBluePageInfo(NAV_VIEW_INFO* pNVI)
             gr_PrintBitmapWithType(&pNVI->GrContext, symbol, 0);
         }
     }
-    return T_CHART_STATUS_DONE;
+    return U_CHART_CACHE_bRecoveryPointReached() ? T_CHART_STATUS_ABORTED : T_CHART_STATUS_DONE;
 }

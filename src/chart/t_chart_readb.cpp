@@ -21,8 +21,8 @@ namespace {
 
 constexpr U32 CARD_SLOTS = 2;
 constexpr size_t CARD_NAME_CHARS = 8;
-// Chart-kind names of one folder kept in name order; a folder holding more
-// is cut to the first ones by name.
+// Chart-kind names of one folder taken in name order this many at a time, so
+// a folder of thousands of files costs bounded memory yet every file is reached.
 constexpr size_t MAX_LISTED = 1024;
 const char* const CHART_FOLDER = "RUDIRARA/CHARTS/";
 
@@ -46,6 +46,15 @@ CHART_DEVICE_TYPE s_aChartDeviceType[CARD_SLOTS];
 BOOLEAN s_bRudirarasDataFromSdCard = FALSE;
 char s_acCardName[CARD_SLOTS][CARD_NAME_CHARS + 1];
 T_CHART_READB_OTHER_CARD_NAME s_pfnOtherCardName = nullptr;
+// Refused files of this set-up; the first few are named in the log, the rest counted.
+constexpr int REFUSALS_NAMED = 8;
+int s_nRefused = 0;
+
+void Refused(const char* name)
+{
+    if (s_nRefused++ < REFUSALS_NAMED)
+        log_me("charts: %s refused, not used", name);
+}
 
 const FOURCHARID s_aCardPresentKey[CARD_SLOTS] = {FCID_CSD0, FCID_CSD1};
 const FOURCHARID s_aCardKindKey[CARD_SLOTS] = {FCID_CSL0, FCID_CSL1};
@@ -144,6 +153,54 @@ bool LoadDirectory(CHARTCONFIG2* entry, MAPDIRECTORY2** out, T_CHART_READB_ALLOC
     return true;
 }
 
+// Opens the chart files of one listed batch in turn; FALSE once the entries
+// or the card's share of them are used up.
+bool ScanNames(U32 slot, const std::string& root, const std::vector<std::string>& names, CHARTCONFIG2* pList,
+               MAPDIRECTORY2** ppDirs, T_CHART_READB_ALLOC pfnAlloc, int* pn, int* pCounted, bool* pbNamed)
+{
+    for (const std::string& name : names) {
+        if (*pn >= T_CHART_READB_MAX_ENTRIES || *pCounted >= T_CHART_READB_MAX_CARD_FILES)
+            return false;
+        const KIND* k = KindOf(name.c_str());
+        if (k->eType == CHART_FILETYPE_NV2) {
+            if (k->ucSelect == SELECT_CHART_CARD)
+                s_aChartDeviceType[slot].bChart = TRUE;
+            else
+                s_aChartDeviceType[slot].bFishNChip = TRUE;
+            if (!*pbNamed)
+                *pbNamed = CardNameFrom(name.c_str(), s_acCardName[slot]);
+        }
+        char* path = U_FILE_psComposeFileName(root.c_str(), (std::string(CHART_FOLDER) + name).c_str());
+        const U32 id = path != nullptr ? U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path, k->eType)
+                                       : U_CHART_CACHE_NO_SLOT;
+        H_MEMORY_vFree(path);
+        if (id == U_CHART_CACHE_NO_SLOT)
+            continue; // the next file takes this entry
+        CHARTCONFIG2& entry = pList[*pn];
+        entry.iChartId = (SINT)id;
+        if (k->eType == CHART_FILETYPE_BP2 || k->eType == CHART_FILETYPE_AP) {
+            entry.bDeviceIsRemovable = TRUE;
+            (*pCounted)++;
+            (*pn)++;
+            continue;
+        }
+        if (!LoadDirectory(&entry, &ppDirs[*pn], pfnAlloc)) {
+            // Refused: neither its entry nor its cache slot is held, so the
+            // charts after it still find room.
+            Refused(name.c_str());
+            U_CHART_CACHE_vCloseChartFile(id);
+            entry.iChartId = -1;
+            ppDirs[*pn] = nullptr;
+            continue;
+        }
+        entry.bDeviceIsRemovable = TRUE;
+        entry.ucChartSelectFileType = k->ucSelect;
+        (*pCounted)++;
+        (*pn)++;
+    }
+    return true;
+}
+
 void ScanCard(U32 slot, CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirs, T_CHART_READB_ALLOC pfnAlloc, int* pn)
 {
     char* device = U_FILE_psCreateDeviceName("mmc", (int)slot);
@@ -159,44 +216,21 @@ void ScanCard(U32 slot, CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirs, T_CHART_REA
     if (!names.empty())
         bNamed = CardNameFrom(names.front().c_str(), s_acCardName[slot]);
 
-    ListSorted(
-        root + CHART_FOLDER, MAX_LISTED,
-        [](const char* name, U8 attr, U32) { return attr != FS_ATTR_DIRECTORY && KindOf(name) != nullptr; }, &names);
     int counted = 0;
-    for (const std::string& name : names) {
-        if (*pn >= T_CHART_READB_MAX_ENTRIES || counted >= T_CHART_READB_MAX_CARD_FILES)
+    std::string after;
+    for (bool more = true; more;) {
+        const std::string from = after;
+        ListSorted(
+            root + CHART_FOLDER, MAX_LISTED,
+            [&from](const char* name, U8 attr, U32) {
+                return attr != FS_ATTR_DIRECTORY && KindOf(name) != nullptr && (from.empty() || from < name);
+            },
+            &names);
+        more = names.size() == MAX_LISTED;
+        if (!names.empty())
+            after = names.back();
+        if (!ScanNames(slot, root, names, pList, ppDirs, pfnAlloc, pn, &counted, &bNamed))
             break;
-        const KIND* k = KindOf(name.c_str());
-        if (k->eType == CHART_FILETYPE_NV2) {
-            if (k->ucSelect == SELECT_CHART_CARD)
-                s_aChartDeviceType[slot].bChart = TRUE;
-            else
-                s_aChartDeviceType[slot].bFishNChip = TRUE;
-            if (!bNamed)
-                bNamed = CardNameFrom(name.c_str(), s_acCardName[slot]);
-        }
-        char* path = U_FILE_psComposeFileName(root.c_str(), (std::string(CHART_FOLDER) + name).c_str());
-        const U32 id = path != nullptr ? U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path, k->eType)
-                                       : U_CHART_CACHE_NO_SLOT;
-        H_MEMORY_vFree(path);
-        CHARTCONFIG2& entry = pList[*pn];
-        entry.iChartId = id == U_CHART_CACHE_NO_SLOT ? -1 : (SINT)id;
-        if (k->eType == CHART_FILETYPE_BP2 || k->eType == CHART_FILETYPE_AP) {
-            entry.bDeviceIsRemovable = TRUE;
-            counted++;
-            (*pn)++;
-            continue;
-        }
-        if (id == U_CHART_CACHE_NO_SLOT)
-            continue; // the next file takes this entry
-        if (LoadDirectory(&entry, &ppDirs[*pn], pfnAlloc)) {
-            entry.bDeviceIsRemovable = TRUE;
-            entry.ucChartSelectFileType = k->ucSelect;
-            counted++;
-        } else {
-            entry.iChartId = -1; // the file stays open in its slot
-        }
-        (*pn)++;
     }
     Publish(slot, bNamed ? s_acCardName[slot] : nullptr);
 }
@@ -220,12 +254,15 @@ void ScanInternal(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirs, T_CHART_READB_ALL
             continue;
         CHARTCONFIG2& entry = pList[*pn];
         entry.iChartId = (SINT)id;
-        if (LoadDirectory(&entry, &ppDirs[*pn], pfnAlloc)) {
-            entry.ucChartSelectFileType = SELECT_INTERNAL;
-            loaded++;
-        } else {
+        if (!LoadDirectory(&entry, &ppDirs[*pn], pfnAlloc)) {
+            Refused(name);
+            U_CHART_CACHE_vCloseChartFile(id);
             entry.iChartId = -1;
+            ppDirs[*pn] = nullptr;
+            continue;
         }
+        entry.ucChartSelectFileType = SELECT_INTERNAL;
+        loaded++;
         (*pn)++;
     }
 }
@@ -251,6 +288,7 @@ int T_CHART_READB_nInitCharts(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirectories
         ppDirectories[i] = nullptr;
     }
     s_bRudirarasDataFromSdCard = FALSE;
+    s_nRefused = 0;
     int n = 0;
     for (U32 slot = 0; slot < CARD_SLOTS; slot++) {
         s_aChartDeviceType[slot] = CHART_DEVICE_TYPE{FALSE, FALSE};
@@ -269,6 +307,8 @@ int T_CHART_READB_nInitCharts(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirectories
         s_bRudirarasDataFromSdCard = TRUE;
     if (n < T_CHART_READB_MAX_ENTRIES)
         ScanInternal(pList, ppDirectories, pfnAlloc, &n);
+    if (s_nRefused > REFUSALS_NAMED)
+        log_me("charts: %d more files refused", s_nRefused - REFUSALS_NAMED);
     return n;
 }
 

@@ -17,8 +17,10 @@ constexpr SINT T_CHART_READB_MAX_MAPS = 4096;
 typedef void* (*T_CHART_READB_ALLOC)(U32 n);
 
 // Fills list (472 entries) and directories (one per entry, NULL where the
-// entry holds no usable chart) and returns the entries used; entries whose
-// iChartId is -1 count too. The chart task closes all chart files before.
+// entry holds no map directory: port services and photo files) and returns
+// the entries used. A chart file that does not open or whose directory is
+// refused holds no entry and no cache slot. The chart task closes all chart
+// files before.
 int T_CHART_READB_nInitCharts(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirectories, T_CHART_READB_ALLOC pfnAlloc);
 BOOLEAN T_CHART_READB_bHasRudirarasChartFromSdCard(void);
 BOOLEAN T_CHART_READB_bIsChartCard(U32 u32Slot);      // an "NV2" file was found

@@ -640,6 +640,11 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
         if (st->pResourceContext[i] != nullptr && st->pResourceContext[i]->iChartDeviceId == mapDevice)
             pRes = st->pResourceContext[i];
     const ERRORCODE e = T_CHART_eRenderDetailedMap(&pImg->MapContext, pRes, nvi, pPane->eType);
+    // A map whose own data stops the drawing is not chosen again: the next
+    // render falls back to the next chart (another map, else the built-in one).
+    if (mode == CSM_NORMAL && !st->bChartCardGone &&
+        (e == CH2_STATUS_BAD_RECORD || e == CH2_STATUS_BEYOND_FILE || e == CH2_STATUS_NO_MAP_HEADER))
+        U_CHART_CACHE_vRefuseChart(mapDevice);
     if (e == T_CHART_STATUS_DONE) {
         T_CHART_vRenderMapBorders(st->MapDirectory, nvi);
         {
@@ -649,7 +654,10 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
         }
         Publish();
         if (mode == CSM_NORMAL) {
-            T_CHART_eRenderBluePageInfo(nvi);
+            if (T_CHART_eRenderBluePageInfo(nvi) != T_CHART_STATUS_DONE) {
+                L_MUTEX_Scope<RES_CHART_IMAGES> lock;
+                pImg->bRenderComplete = FALSE; // a card went during the symbols
+            }
             Publish();
         }
     }

@@ -28,6 +28,7 @@
 #include "kernel/l_task.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ bool IsAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') |
 // rest of an over-long line is skipped so line numbers stay true.
 bool IsSatelliteCard(const std::string& path)
 {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = U_FILE_pfOpenInPlace(path.c_str());
     if (!f)
         return false;
     char line[256];

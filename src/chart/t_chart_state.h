@@ -114,7 +114,7 @@ typedef struct tag_T_CHART_NAV_SERVICES {          // navigation engine
 
 typedef struct tag_T_CHART_INFO_SERVICES {         // information task and data boxes
     BOOLEAN (*pfnFCIDNonZero)(FOURCHARID fcid);
-    S32 (*pfnBoxWidthTrackChartView)(void);
+    S32 (*pfnBoxWidthTrackChartView)(S32 nMinY, S32 nMaxY); // column width within those rows
     U8 (*pfnConvertAlphaVector)(U32 u32Rgb);
     void (*pfnDrawActiveCursor)(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 } T_CHART_INFO_SERVICES;

@@ -466,7 +466,7 @@ U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHA
     if (slot == U_CHART_CACHE_SLOTS)
         return U_CHART_CACHE_NO_SLOT;
     const S32 unit = eDevice == DEVICE_MMC ? UnitOfPath(pcPath) : 0;
-    FILE* pf = eDevice == DEVICE_MMC ? OpenOnCard(unit, pcPath) : fopen(pcPath, "rb");
+    FILE* pf = eDevice == DEVICE_MMC ? OpenOnCard(unit, pcPath) : U_FILE_pfOpenInPlace(pcPath);
     if (pf == nullptr)
         return U_CHART_CACHE_NO_SLOT;
     const U32 size = FS_GetFileSize(pf);
@@ -579,6 +579,12 @@ S32 SlotField(S32 s32Slot, S32 FILE_CONTROL::*pField)
 
 S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::unit); }
 
+U32 U_CHART_CACHE_u32GetFileSize(S32 s32Slot)
+{
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr ? f->u32Size : 0;
+}
+
 S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32EchartIndex); }
 
 S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32BluePages2Index); }
@@ -594,6 +600,19 @@ BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot)
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     const FILE_CONTROL* f = OpenSlot(s32Slot);
     return f != nullptr && !f->bUnusable && !f->bGone ? TRUE : FALSE;
+}
+
+void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    if (OpenSlot(s32Slot) == nullptr)
+        return;
+    FILE_CONTROL& f = s_sFileControl[s32Slot];
+    if (!f.bUnusable) {
+        f.bUnusable = true;
+        Invalidate((U32)s32Slot);
+        log_me("charts: %s refused, not used", f.cFileName);
+    }
 }
 
 char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName)

@@ -67,12 +67,19 @@ BOOLEAN U_CHART_CACHE_bGetChartFilename(S32 s32Slot, char* pcOut, size_t nSize);
 CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot); // the card unit
 S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot);
+// Bytes of the slot's file (0 for a free slot): readers of untrusted
+// addresses check against it, as a read past the end makes the chart unusable.
+U32 U_CHART_CACHE_u32GetFileSize(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot);
-// FALSE once a read went past the end of the file.
+// FALSE once a read went past the end of the file, the chart was refused, or
+// its card went.
 BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot);
+// A chart whose drawing failed on its own data: unusable like one read past
+// its end, so the view takes the next chart; named once in the log.
+void U_CHART_CACHE_vRefuseChart(S32 s32Slot);
 
 // Full path of an aerial photo of the slot's card, from the memory pools (the
 // caller frees it with H_MEMORY_vFree); NULL for a bad slot, or a name that is

@@ -22,6 +22,7 @@
 #include "geo/nv_calc.h"
 #include "kernel/l_log.h"
 #include "platform/p_host.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ private:
 std::string FirstLine(const std::string& hostFile, size_t max)
 {
     std::string line;
-    FILE* f = fopen(hostFile.c_str(), "rb");
+    FILE* f = U_FILE_pfOpenInPlace(hostFile.c_str());
     if (f == nullptr)
         return line;
     int c;
@@ -338,7 +339,7 @@ std::string FirstLine(const std::string& hostFile, size_t max)
 // without its line end. FALSE when it does not open.
 bool ReadMinfo(const std::string& hostFile, char (&lake)[64], char (&code)[kMinfoCode])
 {
-    FILE* f = fopen(hostFile.c_str(), "rb");
+    FILE* f = U_FILE_pfOpenInPlace(hostFile.c_str());
     if (f == nullptr)
         return false;
     memset(lake, 0, sizeof lake);

@@ -17,6 +17,7 @@
 #include "kernel/l_mutex.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ bool ParseLine(const char* line, SbmLakeListItem* item)
 // one lake, every line after it for a whole card.
 void ReadList(const std::string& path, bool oneLake, std::vector<SbmLakeListItem>* out)
 {
-    FILE* f = fopen(path.c_str(), "r");
+    FILE* f = U_FILE_pfOpenInPlace(path.c_str());
     if (f == nullptr)
         return;
     char line[kLineBytes];

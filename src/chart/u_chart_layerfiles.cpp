@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/l_log.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ const char* U_CHART_GENERIC_pGetPrefix(const char* pFile)
 {
     // Kept per task: the chart task and the navigation task both read cards.
     thread_local char prefix[3];
-    FILE* f = pFile != nullptr ? fopen(pFile, "rb") : nullptr;
+    FILE* f = pFile != nullptr ? U_FILE_pfOpenInPlace(pFile) : nullptr;
     if (f == nullptr)
         return nullptr;
     SETUPDATA setup;
@@ -222,7 +223,7 @@ BOOLEAN U_CHART_GENERIC_bReadMetaData(const char* cFileName, LAYERITEM* pRecord,
                                       char* pGroupLakeID, char* pMapVersion)
 {
     *bValidLake = FALSE;
-    FILE* f = cFileName != nullptr ? fopen(cFileName, "rb") : nullptr;
+    FILE* f = cFileName != nullptr ? U_FILE_pfOpenInPlace(cFileName) : nullptr;
     if (f == nullptr)
         return FALSE;
     MetaReader m(f);

@@ -23,6 +23,7 @@
 #include "kernel/l_utils.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ bool WriteAll(int fd, const char* p, size_t n)
 // copies where it can; read and write carry on where it cannot.
 bool CopyFile(const std::string& from, const std::string& to, std::vector<char>* pBuf)
 {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = U_FILE_nOpenInPlace(from.c_str(), O_RDONLY);
     if (in < 0)
         return false;
     struct stat src;

@@ -12,6 +12,7 @@
 #include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_tiles.h"
 #include "platform/p_host.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool s_lzoReady;
 FILE* OpenCardFile(const char* name)
 {
     const std::string path = P_HOST_DevicePath(std::string(SbkSLWrapper.strShoalbkPath) + "/" + name);
-    return fopen(path.c_str(), "rb");
+    return U_FILE_pfOpenInPlace(path.c_str());
 }
 
 bool CardFileExists(const char* name)

@@ -14,6 +14,7 @@
 #include "core/ls_fs.h"
 #include "kernel/l_log.h"
 #include "platform/p_host.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ LINE ParseLine(const char* text, const std::string& path)
 BOOLEAN ReadLines(U32 slot, std::vector<LINE>* pLines)
 {
     const std::string list = LakesFolder(slot) + "/lakelist.txt";
-    FILE* f = fopen(P_HOST_DevicePath(list).c_str(), "r");
+    FILE* f = U_FILE_pfOpenInPlace(P_HOST_DevicePath(list).c_str());
     if (f == nullptr)
         return FALSE;
     char buf[kLineMax + 2];
@@ -196,7 +197,7 @@ bool ReadGrid(const GmqLakeListItem& r, double* pX, double* pY, int* pZone)
 {
     char path[sizeof r.cPath + sizeof r.cLakeDir + 16];
     snprintf(path, sizeof path, "%s/%s/grid.txt", r.cPath, r.cLakeDir);
-    FILE* f = fopen(P_HOST_DevicePath(path).c_str(), "r");
+    FILE* f = U_FILE_pfOpenInPlace(P_HOST_DevicePath(path).c_str());
     if (f == nullptr)
         return false;
     char line[kGridLineMax + 2];

@@ -6,6 +6,7 @@
 
 #include "chart/u_sbkslwrapper.h"
 #include "platform/p_host.h"
+#include "platform/u_file.h"
 
 BOOLEAN U_SHORELINEEXTRACTOR_bVerifyDwvZeroCard(const char* cPath, S32 /*s32Device*/)
 {
@@ -13,7 +14,7 @@ BOOLEAN U_SHORELINEEXTRACTOR_bVerifyDwvZeroCard(const char* cPath, S32 /*s32Devi
     if (!cPath)
         return FALSE;
     const std::string marker = P_HOST_DevicePath(std::string(cPath) + "Shoalbk/dwvudgrid.bin");
-    FILE* f = fopen(marker.c_str(), "rb");
+    FILE* f = U_FILE_pfOpenInPlace(marker.c_str());
     if (!f)
         return FALSE;
     fclose(f);

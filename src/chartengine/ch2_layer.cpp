@@ -120,6 +120,16 @@ ERRORCODE ReadLayerBody(RECORDCONTEXT2* r, LAYERCONTEXT2* pLayer)
     return CH2_STATUS_SUCCESS;
 }
 
+// A depth in feet or fathoms converted to metres; one no metre value can hold
+// (a damaged card) is no usable depth, like the "no value" codes.
+SINT DepthInMetres(SLONG depth, double metresPerUnit)
+{
+    const double metres = depth * metresPerUnit;
+    if (!(metres > -2147483648.0 && metres < 2147483648.0))
+        return 0;
+    return (SINT)metres;
+}
+
 } // namespace
 
 const char* const sglS57LayerTable[256] = {
@@ -214,9 +224,9 @@ ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap)
             if (lower <= 0x7FFFFFFD) {
                 const UINT unitBits = (r->usRecordType >> 8) & 7;
                 if (unitBits == 1)
-                    value = (SINT)(lower * 0.3048000000012192);
+                    value = DepthInMetres(lower, 0.3048000000012192);
                 else if (unitBits == 2)
-                    value = (SINT)(lower * 1.8280867578532185);
+                    value = DepthInMetres(lower, 1.8280867578532185);
                 else
                     value = lower;
             }

@@ -25,6 +25,7 @@
     /* System state, current values and flags ("C...") */                  \
     X(CCST, D_UNKNOWN, "system state (SYSTEM_STATE)")                      \
     X(CVEW, D_SIGNED32, "current view")                                    \
+    X(CCLO, D_UNKNOWN, "chirp label shown")                                \
     X(CVAS, D_SIGNED32, "active pane of a split view")                     \
     X(CMNU, D_UNKNOWN, "active menu of the menu task (ACTIVE_MENU)")       \
     X(CUSR, D_UNKNOWN, "current user mode (MENU_USER_LEVEL)")              \
@@ -68,6 +69,8 @@
     X(TTON, D_MAILBOX, "tone task")                                        \
     X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
     X(TSPD, D_MAILBOX, "speed task")                                       \
+    X(THTM, D_MAILBOX, "HTML task")                                        \
+    X(TINF, D_MAILBOX, "information task")                                 \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \
     X(ILAT, D_POSITION_LAT_MM, "own latitude, map metres")                 \
@@ -160,6 +163,13 @@
     X(IDEP, D_UNKNOWN, "depth")                                            \
     X(ITMP, D_TEMPERATURE, "water temperature")                            \
     X(IVLT, D_UNKNOWN, "supply voltage")                                   \
+    X(IDER, D_DEPTH, "depth of a remote sounder")                          \
+    X(ITMO, D_TIME, "time item of a data box")                             \
+    X(IBAT, D_PERCENT, "battery charge")                                   \
+    X(ITMT, D_TEMPERATURE, "water temperature of a second sensor")         \
+    X(ITMS, D_TEMPERATURE, "auxiliary temperature")                        \
+    X(IRTP, D_TEMPERATURE, "remote temperature")                           \
+    X(IRTS, D_TEMPERATURE, "remote auxiliary temperature")                 \
     X(ITXD, D_UNSIGNED32, "transducer detected")                           \
     X(IBMU, D_UNKNOWN, "state of the built-in map update")                 \
     X(IVN1, D_UNKNOWN, "NMEA 2000 one-engine view flag")                   \
@@ -226,9 +236,12 @@
     X(BTMO, D_POINTER, "data box: time")                                   \
     X(BTAW, D_FCID, "data-box entry naming the alarm timer")               \
     X(BSOG, D_FCID, "data-box entry naming the speed over ground")         \
+    X(BVLT, D_FCID, "data-box entry naming the battery voltage")           \
     X(BSTW, D_FCID, "data-box entry naming the water speed")               \
     X(BTLX, D_POINTER, "data box: trip log")                               \
     X(BSPD, D_FCID, "speed data box, asked for by name only")              \
+    X(BDEP, D_FCID, "depth data box, asked for by name only")              \
+    X(BTMP, D_FCID, "data-box entry naming the water temperature")         \
     X(QTTG, D_FCID, "data-box entry naming the time to go")                \
     X(QBRG, D_FCID, "data-box entry naming the bearing")                   \
     X(QCTD, D_POINTER, "data box: cross-track error over distance to go")  \
@@ -251,6 +264,13 @@
     X(ELPM, D_UNKNOWN, "counter cleared at every start")                   \
     X(ENPM, D_UNKNOWN, "counter cleared at every start")                   \
     X(HACH, D_UNKNOWN, "height of the warning bar above the cursor bar")   \
+    X(INVL, D_UNKNOWN, "placeholder box key: always shows dashes")         \
+    X(DDB1, D_UNKNOWN, "debug data box 1")                                 \
+    X(DDB2, D_UNKNOWN, "debug data box 2")                                 \
+    X(DDB3, D_UNKNOWN, "debug data box 3")                                 \
+    X(DDB4, D_UNKNOWN, "debug data box 4")                                 \
+    X(DDB5, D_UNKNOWN, "debug data box 5")                                 \
+    X(DDB6, D_UNKNOWN, "debug data box 6")                                 \
     X(NVER, D_UNKNOWN, "settings store version")                           \
     X(FFST, D_UNKNOWN, "settings store slot after the hardware revision")  \
     /* Unit identity and version settings */                               \
@@ -288,6 +308,7 @@
     X(SSEN, D_UNKNOWN, "demonstration setting written at start")           \
     X(SDBV, D_UNKNOWN, "demonstration balloons on")                        \
     X(SDBO, D_UNKNOWN, "data-box option")                                  \
+    X(SFMT, D_UNKNOWN, "digits format of the data boxes (DIGITS_FORMAT)")  \
     X(SBMO, D_UNKNOWN, "Bluetooth mobile on")                              \
     X(SUSR, D_UNKNOWN, "user mode saved at shutdown")                      \
     X(SMSU, D_UNKNOWN, "super-user (service) menus on")                    \
@@ -444,6 +465,8 @@
     X(SSNF, D_UNKNOWN, "noise filter")                                     \
     X(SSMD, D_DEPTH, "maximum depth to ping")                              \
     X(SSWA, D_UNKNOWN, "water type")                                       \
+    X(SFEF, D_UNKNOWN, "temperature titles numbered (Temp.1..4)")          \
+    X(SIRO, D_UNKNOWN, "data boxes over the sonar views")                  \
     X(SRPS, D_UNKNOWN, "ping rate")                                        \
     X(SSFI, D_UNKNOWN, "sonar profile setting")                            \
     X(SSFS, D_UNKNOWN, "sonar profile setting")                            \

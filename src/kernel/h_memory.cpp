@@ -196,6 +196,8 @@ U32 H_MEMORY_u32UsableSize(const void* p)
     return pool < 0 ? 0 : s_partitions[pool].partition_size;
 }
 
+U32 H_MEMORY_u32LargestBlock(void) { return s_partitionConfig[NPOOLS - 1].usable; }
+
 char* U_UTILS_strdup(const char* text)
 {
     if (!text)

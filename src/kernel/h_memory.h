@@ -11,3 +11,5 @@ void H_MEMORY_vDumpMail(RTXCMSG* msg);
 char* U_UTILS_strdup(const char* text);
 // The usable size of the pool a block came from; 0 for anything else.
 U32 H_MEMORY_u32UsableSize(const void* p);
+// The usable size of the largest pool's blocks: a request above it ends the unit.
+U32 H_MEMORY_u32LargestBlock(void);

@@ -10,6 +10,7 @@
 #include "lakechart/cl_heap.h"
 #include "lakechart/db_file_internal.h"
 #include "platform/p_host.h"
+#include "platform/u_file.h"
 
 DB_STATS db_stats;
 int Dbug = 0;
@@ -39,9 +40,10 @@ uint32_t GetClockTicks(void)
 
 FILE* cl_fopen(const char* path, const char* mode)
 {
-    if (path == nullptr || mode == nullptr)
+    // Card files are only read, and only where they lie: no link on the card is followed.
+    if (path == nullptr || mode == nullptr || mode[0] != 'r')
         return nullptr;
-    return fopen(P_HOST_DevicePath(path).c_str(), mode);
+    return U_FILE_pfOpenInPlace(P_HOST_DevicePath(path).c_str());
 }
 
 FILE* db_fopen(const char* path, const char* mode)

@@ -6,23 +6,13 @@
 #include <time.h>
 
 #include "core/h_database.h"
+#include "core/h_infobox.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_types.h"
 
 constexpr S32 IBRF_BOX_WIDTH = 158;
 constexpr S32 IBRF_BOX_HEIGHT = 94;
-
-// Stacking directions of the data-box column.
-constexpr S32 VIBD_DOWN = 0;
-constexpr S32 VIBD_RIGHT = 1;
-
-// Box styles and justification of the information task's drawing helpers.
-constexpr U32 IBS_NONE = 0;
-constexpr U32 IBS_SEMITRANSPARENT_TAVRO_DARK_GRAY_BAR = 1;
-constexpr U32 JUSTIFY_LEFT = 0;
-// The value at the right edge with the units above it.
-constexpr U32 INSTRUMENTATION_JUSTIFY_RIGHT = 3;
 
 typedef void (*NAV_INFOBOX_RENDER)(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Direction, U32 u32Language);
 
@@ -31,11 +21,11 @@ typedef void (*NAV_INFOBOX_RENDER)(BITMAP* pBitmap, POINT ptLowerLeft, S32 s32Di
 // not drawn and the blink phase is always on.
 typedef struct tag_IBRF_INFO_SERVICES {
     // T_INFO_vDrawInfoBar: a box background of that style.
-    void (*pfnDrawInfoBar)(BITMAP* pBitmap, U32 u32Width, U32 u32Height, S32 s32X, S32 s32Y, U32 u32Style);
+    void (*pfnDrawInfoBar)(BITMAP* pBitmap, S32 nBoxWidth, S32 nHeight, S32 nX, S32 nY, INFO_BOX_STYLE eStyle);
     // T_INFO_nDrawInfoBox: one item's value, units and title; the width used.
-    S32 (*pfnDrawInfoBox)(BITMAP* pBitmap, U32 u32Width, U32 u32Height, S32 s32X, S32 s32Y, FOURCHARID fcid,
-                          const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont, U32 u32Style, U32 u32Justify,
-                          U32 u32Language);
+    S32 (*pfnDrawInfoBox)(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nX, S32 nY, FOURCHARID fcid,
+                          const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont, INFO_BOX_STYLE eStyle,
+                          INFO_JUSTIFICATION eJustify, U32 u32Language);
     // T_INFO_bBlinkState: the blink phase, toggled each second.
     BOOLEAN (*pfnBlinkState)(void);
 } IBRF_INFO_SERVICES;

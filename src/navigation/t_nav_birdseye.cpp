@@ -7,6 +7,7 @@
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "navigation/t_nav_pending.h"
+#include "ui/u_info_layers.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -50,7 +51,7 @@ void T_NAV_vRefreshBirdEyesViews(void)
         U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, s.view, USED_BY_NONE, 0, s.item, TRUE, &Playback,
                                    &Simulation, nullptr, SPLIT_RIGHT_WINDOW, s.split);
     }
-    U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView,
+    U_VIEW_bRegisterLayer(U_INFO_vDrawChartInstrumentViewLayer,
                           INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, 0,
                           0, TRUE, nullptr, nullptr, nullptr);
 }

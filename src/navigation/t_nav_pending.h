@@ -32,11 +32,8 @@
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
                                                                    WINDOW_SPECIFICATION_POINTER pWindow);
 
-// Chart drawing of the 3D view and the instrument columns.
+// Chart drawing of the 3D view.
 void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-void T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP* pBitmap,
-                                                               WINDOW_SPECIFICATION_POINTER pWindow);
 
 // registrations
 // Fishing prediction: whether a fishing-prediction card is in a slot (kept by the
@@ -50,8 +47,6 @@ BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
 // settings reactions
 // Hot-menu actions of the last created waypoint and the last saved route.
-// The pilot-book pane of the chart+pilot-book view.
-void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 // Fishing prediction: its menu.
 void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);

@@ -3,6 +3,7 @@
 
 #include "chart/t_chart.h"
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
@@ -18,6 +19,7 @@
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "platform/p_ids.h"
+#include "ui/u_info_layers.h"
 #include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
@@ -462,7 +464,7 @@ void registerChartLayers()
                                    nullptr, pane, FCID_SZCC);
     U_VIEW_bRegisterLayer(T_CHART_vDrawChartView, CHART_INSTRUMENT_VIEW_PRIORITY, USED_BY_NONE, 0,
                           FCID_SVIC, FALSE, &Playback, &Simulation, nullptr);
-    U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView, INFO_CHART_INSTRUMENT_LAYER,
+    U_VIEW_bRegisterLayer(U_INFO_vDrawChartInstrumentViewLayer, INFO_CHART_INSTRUMENT_LAYER,
                           CHART_INSTRUMENT_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
     bool valid = false;
     const U32 ipcs = fetchU32(FCID_IPCS, 0, &valid);
@@ -475,7 +477,7 @@ void registerChartLayers()
         U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY,
                                    USED_BY_NONE, 0, FCID_SVI2, TRUE, &Playback,
                                    &Simulation, nullptr, SPLIT_RIGHT_WINDOW, FCID_SZI2);
-        U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView,
+        U_VIEW_bRegisterLayer(U_INFO_vDrawChartInstrumentViewLayer,
                               INFO_CHART_PLUS_BIRDS_EYE_INSTRUMENT_LAYER,
                               CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
     }
@@ -488,17 +490,17 @@ void registerChartLayers()
         DRAW_FUNCTION* draw;
     };
     const InfoLayer infos[] = {
-        {INFO_CHART_LAYER, CHART_VIEW_PRIORITY, 0, T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+        {INFO_CHART_LAYER, CHART_VIEW_PRIORITY, 0, U_INFO_vDrawTrackChartViewLayer},
         {INFO_CHART_2D_LAYER, CHART_PLUS_2D_VIEW_PRIORITY, PANE_ALPHA,
-         T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+         U_INFO_vDrawTrackChartViewLayer},
         {INFO_BIRDS_EYE_LAYER, BIRDS_EYE_VIEW_PRIORITY, 0,
          T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews},
         {INFO_CHART_BIRDS_EYE_LAYER, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 0,
-         T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+         U_INFO_vDrawTrackChartViewLayer},
         {INFO_CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_LAYER, CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, PANE_ALPHA,
-         T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+         U_INFO_vDrawTrackChartViewLayer},
         {INFO_CHART_CHART_LAYER, CHART_PLUS_CHART_VIEW_PRIORITY, 0,
-         T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+         U_INFO_vDrawTrackChartViewLayer},
     };
     for (const InfoLayer& l : infos)
         U_VIEW_bRegisterLayer(l.draw, l.layer, l.view, l.user, 0, TRUE, nullptr, nullptr, nullptr);
@@ -563,10 +565,12 @@ void T_NAV_vHandleGPSDetected(void)
 void T_NAV_vRegisterInfoBoxes(void)
 {
     for (const BoxEntry& b : kBoxes) {
-        if (b.pfDraw != nullptr)
+        if (b.pfDraw != nullptr) {
+            // Registered first, so the box is drawable as soon as it is offered.
+            T_INFO_bRegisterBoxRenderer(b.key, reinterpret_cast<const void*>(b.pfDraw));
             H_DATABASE_bUpdateEverythingVoidPointer(b.key, reinterpret_cast<void*>(b.pfDraw), OWNER, D_POINTER,
                                                     b.title, DB_NEVER_EXPIRES);
-        else
+        } else
             H_DATABASE_bUpdateEverythingU32(b.key, b.item, OWNER, D_FCID, b.title, DB_NEVER_EXPIRES);
     }
     for (const StartValue& v : kStartValues)

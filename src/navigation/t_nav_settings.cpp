@@ -19,6 +19,7 @@
 #include "platform/h_keyboard.h"
 #include "platform/p_ids.h"
 #include "core/u_wstring.h"
+#include "ui/u_info_layers.h"
 #include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
@@ -496,16 +497,19 @@ void OnViewChange(const MESSAGE_NEW_DATA* pMsg)
 }
 
 // Pilot-book data: the chart+pilot-book view exists while there is some.
+DRAW_FUNCTION* s_pfnDrawPilotBook = nullptr;
+
 void OnPilotBook(const MESSAGE_NEW_DATA* pMsg)
 {
     if (pMsg->bValid && pMsg->dbValue.u32Val != FALSE) {
         U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY,
                                    USED_BY_NONE, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
                                    nullptr, SPLIT_LEFT_WINDOW, FCID_SZCH);
-        U_VIEW_bRegisterLayerSplit(T_HTML_vDrawHtmlView, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY,
-                                   USED_BY_NONE, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
-                                   nullptr, SPLIT_RIGHT_WINDOW, FCID_SZCH);
-        U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_PILOT_BOOK_LAYER,
+        if (s_pfnDrawPilotBook != nullptr)
+            U_VIEW_bRegisterLayerSplit(s_pfnDrawPilotBook, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY,
+                                       USED_BY_NONE, 0, FCID_SVCH, FALSE, &Playback, &Simulation,
+                                       nullptr, SPLIT_RIGHT_WINDOW, FCID_SZCH);
+        U_VIEW_bRegisterLayer(U_INFO_vDrawTrackChartViewLayer, INFO_CHART_PILOT_BOOK_LAYER,
                               CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
         return;
     }
@@ -708,7 +712,10 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
     // "IRT0".."IRT4", "CSL0", "CSL1": read where they are used.
 }
 
+void T_NAV_SETTINGS_vSetPilotBookDrawHook(DRAW_FUNCTION* pfnDraw) { s_pfnDrawPilotBook = pfnDraw; }
+
 // The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_NAV_PILOT_BOOK_SEAM, "T_NAV_SETTINGS_vSetPilotBookDrawHook", s_pfnDrawPilotBook);
 L_SEAM_DEFINE_AT(T_NAV_CARD_SEAM, T_NAV_CARD_SERVICES, &s_card,
     pfnIsGillmapCard, pfnLoadLakeList, pfnClearSearchResult, pfnGillmapMenuIsUp, pfnResetGillmapMenuStatus,
     pfnSetupChartSelect, pfnAddCard, pfnGroupingFromIndex, pfnResetLayerIndices, pfnLayerListUp,

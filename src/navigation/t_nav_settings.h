@@ -1,6 +1,7 @@
 // Defaults of the navigation and chart-view settings, and the navigation
 // task's reactions to the items it subscribes to.
 #pragma once
+#include "ui/u_view.h"
 #include "kernel/l_seam.h"
 #include "core/h_database.h"
 
@@ -52,3 +53,8 @@ void T_NAV_SETTINGS_vReadMenuAndSlots(void);
 
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_NAV_CARD_SEAM;
+
+// The drawing of the chart+pilot-book view's right pane, which the pilot-book
+// browser above this library supplies; without it the pane is not registered.
+void T_NAV_SETTINGS_vSetPilotBookDrawHook(DRAW_FUNCTION* pfnDraw);
+extern const L_SEAM_TABLE T_NAV_PILOT_BOOK_SEAM;

@@ -136,7 +136,9 @@ int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode
     const int dir = OpenFolderBelow(root, path, &last);
     if (dir < 0)
         return -1;
-    int fd = openat(dir, last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    // Non-blocking until the kind is known: a FIFO or device named like a
+    // card file would otherwise hold the caller in open() for good.
+    int fd = openat(dir, last.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
     int err = errno;
     // With O_DIRECTORY a link may show as "not a folder".
     if (fd < 0 && err != ELOOP && IsLinkAt(dir, last))
@@ -144,6 +146,20 @@ int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode
     close(dir);
     if (fd < 0 && err == ELOOP)
         log_me("files: %s is a link, not followed", Printable(path).c_str());
+    if (fd >= 0) {
+        struct stat st = {};
+        const bool folder = (flags & O_DIRECTORY) != 0;
+        if (fstat(fd, &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) {
+            err = !folder && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            log_me("files: %s is not a regular file, not opened", Printable(path).c_str());
+            close(fd);
+            fd = -1;
+        } else if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            err = errno;
+            close(fd);
+            fd = -1;
+        }
+    }
     errno = err;
     return fd;
 }
@@ -170,6 +186,36 @@ int U_FILE_nCreateBelow(const char* root, const char* path, mode_t mode)
     errno = err;
     return fd;
 }
+
+int U_FILE_nOpenInPlace(const char* path, int flags)
+{
+    if (path == nullptr || path[0] == '\0') {
+        errno = EINVAL;
+        return -1;
+    }
+    // A relative name lies below the working folder.
+    if (path[0] != '/')
+        return U_FILE_nOpenBelow(".", (std::string("./") + path).c_str(), flags);
+    const std::string full(path);
+    std::string root;
+    const std::string devroot = P_HOST_DeviceRoot();
+    std::string rest = full;
+    if (!devroot.empty() && full.compare(0, devroot.size(), devroot) == 0)
+        rest.erase(0, devroot.size());
+    const std::string app = L_UTILS_cpGetPathnamePtr();
+    if (rest.compare(0, 8, "/mnt/mmc") == 0 && rest.size() > 10 && isdigit((unsigned char)rest[8]) &&
+        rest[9] == '/')
+        root = full.substr(0, full.size() - rest.size() + 9);
+    else if (full.size() > app.size() + 1 && full.compare(0, app.size(), app) == 0 && full[app.size()] == '/')
+        root = app;
+    else
+        root = full.substr(0, full.rfind('/'));
+    if (root.empty())
+        root = "/";
+    return U_FILE_nOpenBelow(root.c_str(), path, flags);
+}
+
+FILE* U_FILE_pfOpenInPlace(const char* path) { return Stream(U_FILE_nOpenInPlace(path, O_RDONLY), "rb"); }
 
 FILE* U_FILE_pfOpenBelow(const char* root, const char* path)
 {

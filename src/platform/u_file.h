@@ -34,8 +34,17 @@ void U_FILE_vMarkDeviceName(char* pFileName);
 // and a log line; any other failure -1 (NULL) with errno set.
 //
 // Opens an existing file with flags (O_RDONLY, O_WRONLY | O_APPEND, ...);
-// with O_CREAT the file is made when missing.
+// with O_CREAT the file is made when missing. Only a regular file opens (a
+// folder with O_DIRECTORY): a folder gives EISDIR, a FIFO or device EINVAL,
+// found without waiting on it. O_NONBLOCK stays on only when asked for.
 int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode = 0);
+// A file named by its full (device-root) path, read where it lies: below its
+// card's mount point when on a card ("/mnt/mmc<n>/..."), else below the
+// application root, else below its own folder (a relative name: below the
+// working folder); no link is followed there.
+int U_FILE_nOpenInPlace(const char* path, int flags);
+// The same as a stream, "rb".
+FILE* U_FILE_pfOpenInPlace(const char* path);
 // A new file for writing. A stale entry of that name (a temporary left by a
 // cut, or a link put there) is removed first: only the entry goes, never
 // what a link names.

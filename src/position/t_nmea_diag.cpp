@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/h_databox.h"
 #include "core/h_database.h"
 #include "geo/u_nav.h"
 
@@ -195,6 +196,7 @@ void T_NMEA_vPlaceLabels(SAT_INFO* pSats, U32 n)
 #include "platform/dd_sd.h"
 #include "platform/p_host.h"
 #include "position/t_nmea.h"
+#include "ui/u_info_layers.h"
 #include "ui/t_info_text.h"
 #include "ui/u_view.h"
 
@@ -281,11 +283,6 @@ void Line(BITMAP* b, COLOR c, S32 x1, S32 y1, S32 x2, S32 y2)
     G_LINE_vDraw(b, c, &a, &e);
 }
 
-S32 XOrigin()
-{
-    // The data-box column is not part of this build: the view starts at 0.
-    return 0;
-}
 
 // Time and date lines from "IDTM"; TRUE while blinking values show.
 bool BlinkOn()
@@ -553,7 +550,7 @@ void T_NMEA_vDrawMMCCardInfo(BITMAP* pBitmap, S32 x0)
 
 void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
-    const U32 origin = (U32)XOrigin();
+    const U32 origin = T_INFO_u32XOrigin();
     const S32 x0 = origin ? (S32)origin - 1 : 0;
     const bool blink = BlinkOn();
     Box(pBitmap, kBackground, x0, 0, kRight - x0, 480, true);
@@ -574,4 +571,6 @@ void T_NMEA_vRegisterDiagnosticView(void)
 {
     U_VIEW_bRegisterLayer(T_NMEA_vDrawDiagnosticView, DIAGNOSTIC_GPS_CARTOGRAPHY, DIAGNOSTIC_GPS_CARTOGRAPHY, 0,
                           FCID_SVGD, FALSE, nullptr, nullptr, nullptr);
+    U_VIEW_bRegisterLayer(U_INFO_vDrawTrackChartViewLayer, INFO_GPS_DIAGNOSTIC_LAYER, DIAGNOSTIC_GPS_CARTOGRAPHY, 0, 0,
+                          TRUE, nullptr, nullptr, nullptr);
 }

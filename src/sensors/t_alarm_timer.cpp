@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
@@ -35,7 +36,6 @@ namespace talarmtimer {
 
 namespace {
 TimerState s_state;
-U32 (*s_pfnXOrigin)(void) = nullptr;
 } // namespace
 
 std::recursive_mutex& Lock()
@@ -402,7 +402,7 @@ constexpr S32 kBoxW = 410, kBoxH = 310, kBoxY = 170, kRowH = 54;
 
 S32 BoxX()
 {
-    const S32 x = s_pfnXOrigin != nullptr ? (S32)s_pfnXOrigin() : 0;
+    const S32 x = (S32)T_INFO_u32XOrigin();
     return x + (390 - x) / 2;
 }
 
@@ -474,11 +474,6 @@ void DrawQuestion(BITMAP* b, const ARRAY_OF_STRING_PTRS* text, const ARRAY_OF_ST
 
 } // namespace
 
-void T_ALARM_vSetTimerXOriginHook(U32 (*pfnXOrigin)(void))
-{
-    Guard g(Lock());
-    s_pfnXOrigin = pfnXOrigin;
-}
 
 void T_ALARM_vRegisterTimerMenus(void)
 {
@@ -633,6 +628,3 @@ void T_ALARM_vDrawTimerWarning(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     }
     DrawQuestion(pBitmap, &Timer_Alarm, &Clear, &Timer_Repeat);
 }
-
-// The upward calls this module makes, for the start-up check of empty entries.
-L_SEAM_DEFINE_HOOK(T_ALARM_TIMER_X_ORIGIN_SEAM, "T_ALARM_vSetTimerXOriginHook", s_pfnXOrigin);

@@ -45,10 +45,3 @@ BOOLEAN T_ALARM_bHandleTimerKey(const MSG_KEY_CHANGE* pKey);
 BOOLEAN T_ALARM_bTimerSetupOpen(void);
 BOOLEAN T_ALARM_bTimerWarningUp(void);
 
-// The left edge of the area right of the data-box column; installed by the
-// information task. Until then (or with NULL) the screen is centred on the
-// whole width.
-void T_ALARM_vSetTimerXOriginHook(U32 (*pfnXOrigin)(void));
-
-// Entries filled at start-up (kernel/l_seam.h).
-extern const L_SEAM_TABLE T_ALARM_TIMER_X_ORIGIN_SEAM;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/h_units.h"
@@ -165,7 +166,8 @@ void HandleSpeedDetected(float fSpeed)
 {
     s_speed.bSpeedDetected = TRUE;
     RegisterSpeedMenus();
-    if (s_pfnTripLogBox != nullptr)
+    if (s_pfnTripLogBox != nullptr &&
+        T_INFO_bRegisterBoxRenderer(FCID_BTLX, reinterpret_cast<const void*>(s_pfnTripLogBox)))
         H_DATABASE_bUpdateEverythingVoidPointer(FCID_BTLX, reinterpret_cast<void*>(s_pfnTripLogBox), P_NORMAL,
                                                 D_POINTER, &Triplog, DB_NEVER_EXPIRES);
     AskForSpeedBox();

@@ -30,6 +30,7 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "platform/p_options.h"
+#include "ui/u_info_layers.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
@@ -367,6 +368,8 @@ void RegisterMenusAndSelfTest()
     H_DATABASE_vReadOrSetDefault(FCID_SVST, &off, P_NORMAL, &attr);
     U_VIEW_bRegisterLayer(T_STARTUP_vDrawSelfTestView, DIAGNOSTIC_SELF_TEST, USED_BY_NONE, 0, FCID_SVST, FALSE,
                           &Playback, &Simulation, &Simulation);
+    U_VIEW_bRegisterLayer(U_INFO_vDrawTrackChartViewLayer, INFO_SELF_TEST_LAYER, DIAGNOSTIC_SELF_TEST, 0, 0, TRUE,
+                          nullptr, nullptr, nullptr);
 }
 
 bool LanguageAllowed(U32 lang, U32 set)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/h_databox.h"
 #include "core/h_database.h"
 #include "kernel/l_seam.h"
 #include "core/h_items.h"
@@ -127,8 +128,6 @@ BOOLEAN FetchU32(FOURCHARID id, U32* v)
 // A factory word never written reads 0xFFFFFFFF: the same as missing.
 bool FactoryWord(FOURCHARID id, U32* v) { return FetchU32(id, v) && *v != 0xFFFFFFFF; }
 
-// Left edge of the area right of the data-box column; no data boxes here.
-S32 XOrigin() { return 0; }
 
 T_STARTUP_BASEMAP_HOOKS s_baseMap = {};
 
@@ -289,7 +288,7 @@ void T_STARTUP_vDisplayDisclaimer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 
 void T_STARTUP_vDrawSelfTestView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
-    const S32 x0 = XOrigin(), right = SCREEN_WIDTH;
+    const S32 x0 = (S32)T_INFO_u32XOrigin(), right = SCREEN_WIDTH;
     POINT origin = {x0, 0};
     G_BOX_vDrawFilled(pBitmap, Col(237), &origin, (U32)(right - x0), SCREEN_HEIGHT);
     G_BOX_vDraw(pBitmap, Col(32), &origin, (U32)(right - x0), SCREEN_HEIGHT);

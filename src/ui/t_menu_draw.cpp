@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
@@ -150,15 +151,10 @@ S32 IconH(const ICON* i)
     return i != nullptr ? (S32)G_ICON_u32GetHeight(i) : 0;
 }
 
-// Data boxes are not drawn in this build: the column starts at 0.
-U32 InfoXOrigin()
-{
-    return 0;
-}
 
 S32 MenuX(U32 w)
 {
-    S32 xo = (S32)InfoXOrigin();
+    S32 xo = (S32)T_INFO_u32XOrigin();
     S32 x = xo < 800 - (S32)w ? xo - 1 + (800 - xo - (S32)w) / 2 : (800 - (S32)w) / 2 - 1;
     return x < 0 ? 0 : x;
 }

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "core/h_databox.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -571,8 +572,6 @@ MESSAGEBOX_CONF_NODE* NewConf(const char* pStatement, const char* const* pLines,
     return n;
 }
 
-// Left edge of the area right of the data-box column; no data boxes here.
-S32 XOrigin() { return 0; }
 
 } // namespace
 
@@ -895,7 +894,7 @@ void T_MESSAGEBOX_vDrawLocalMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATIO
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
         return;
     }
-    const S32 xo = XOrigin();
+    const S32 xo = (S32)T_INFO_u32XOrigin();
     S32 left = xo, right = SCREEN_WIDTH;
     if (n->u32SplitSizeFcid != 0) {
         U32 p = 50;

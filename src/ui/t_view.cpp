@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_task_mailbox.h"
@@ -97,12 +98,6 @@ const ARRAY_OF_STRING_PTRS* const kUpperLower[2] = {&Upper, &Lower};
 const ARRAY_OF_STRING_PTRS* const kOffOn[2] = {&Off, &On};
 const MENU_LIMITS kSplitLimits[] = {{(UNIT_TYPE)1, 20.0f, 80.0f, 10.0f}, {(UNIT_TYPE)0, 0, 0, 0}};
 
-// The data-box column belongs to the info task, which this build lacks:
-// the drawing area starts at the left edge.
-U32 InfoXOrigin(void)
-{
-    return 0;
-}
 
 const char* Text(const ARRAY_OF_STRING_PTRS* p)
 {
@@ -361,7 +356,7 @@ void SetupWindow(const LAYER_ITEM* rec, const BITMAP* bmp)
     const S32 W = bmp->pixels_wide;
     const S32 H = bmp->pixels_high;
     const S32 p = rec->s32SplitPercentage;
-    const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
+    const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)T_INFO_u32XOrigin() : 0;
     const S32 s = x0 + p * (W - x0) / 100;
     WINDOW_LOCATION w = {bmp->s32ClipLeft, bmp->s32ClipTop, bmp->s32ClipRight, bmp->s32ClipBottom};
     if (rec->eSplit == SPLIT_LEFT_WINDOW) {
@@ -424,9 +419,9 @@ void DrawDivider(BITMAP* bmp, const LAYER_ITEM* view)
         const COLOR c = (k == -2 || k == 2) ? ct[128] : ct[131];
         if (view->bHorizontalSplit) {
             const S32 t = bmp->pixels_high * (100 - p) / 100;
-            DrawLine(bmp, c, (S32)InfoXOrigin(), t + k, bmp->s32ClipRight, t + k);
+            DrawLine(bmp, c, (S32)T_INFO_u32XOrigin(), t + k, bmp->s32ClipRight, t + k);
         } else {
-            const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
+            const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)T_INFO_u32XOrigin() : 0;
             const S32 s = x0 + p * (bmp->pixels_wide - x0) / 100;
             DrawLine(bmp, c, s + k, bmp->s32ClipBottom, s + k, bmp->s32ClipTop);
         }
@@ -1110,7 +1105,7 @@ LAYER_ID T_VIEW_GetSelectableView(char* name)
 namespace {
 S32 SplitColumn(S32 w, S32 p)
 {
-    const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)InfoXOrigin() : 0;
+    const S32 x0 = s_view.u32DataBoxes == DATA_BOXES_ON ? (S32)T_INFO_u32XOrigin() : 0;
     return x0 + p * (w - x0) / 100;
 }
 } // namespace
@@ -1127,7 +1122,7 @@ S32 T_VIEW_s32SplitViewRightWidth(S32 s32Width, S32 s32Percent)
 
 S32 T_VIEW_s32SplitViewClipLeft(S32 s32Width, S32 s32Percent, SPLIT_WINDOW_TYPE ePane)
 {
-    return ePane == SPLIT_RIGHT_WINDOW ? SplitColumn(s32Width, s32Percent) + 3 : (S32)InfoXOrigin();
+    return ePane == SPLIT_RIGHT_WINDOW ? SplitColumn(s32Width, s32Percent) + 3 : (S32)T_INFO_u32XOrigin();
 }
 
 S32 T_VIEW_s32SplitViewClipRight(S32 s32Width, S32 s32Percent, SPLIT_WINDOW_TYPE ePane)

@@ -11,6 +11,7 @@
 #include "graphics/g_icon.h"
 #include "graphics/gr_font.h"
 #include "graphics/gr_symbol.h"
+#include "imagery/iit.h"
 #include "support/t_support.h"
 
 TEST(PlatformSetup, IconPaletteIsTheColourTableFromEntry80)
@@ -60,6 +61,23 @@ TEST(PlatformSetup, ChartRasterLayerHasItsFontsAndSymbols)
     // The last chart set: the install ran to its end. (The navigation art is the
     // navigation task's to install.)
     ASSERT_NE(gr_pGetBitmapSet(68), nullptr);
+    unsetenv("TARROW_DEVROOT");
+    tsupport::RemoveTree(root);
+}
+
+TEST(PlatformSetup, ImageToolkitStartsWithItsBufferAndThreeCaches)
+{
+    std::string root = tsupport::MakeTempDir("platform");
+    ASSERT_EQ(system(("mkdir -p '" + root + "/dev'").c_str()), 0);
+    setenv("TARROW_DEVROOT", root.c_str(), 1);
+    H_PLATFORM_vSetup();
+    EXPECT_NE(gIITLoadBuffer, nullptr);
+    EXPECT_EQ(gIITLoadBufferSize, 3145728);
+    ASSERT_EQ(gTileCacheArrCount, 3);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(gTileCacheArr[i].tileSize, 256 >> i);
+        EXPECT_EQ(gTileCacheArr[i].tileCount, 64 << i);
+    }
     unsetenv("TARROW_DEVROOT");
     tsupport::RemoveTree(root);
 }

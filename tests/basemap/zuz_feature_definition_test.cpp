@@ -224,6 +224,27 @@ TEST_F(ZuzDictionaryFile, TablesThatDoNotFitTheBlockAreRefused)
     EXPECT_STREQ(dict.Open(fileno(file), 500, 10).what(), "can't read dictionary header");
 }
 
+TEST_F(ZuzDictionaryFile, SizesBeyondTheFileAndOverlongEntriesAreRefused)
+{
+    // A block that claims far more data than the file holds: refused at once,
+    // before any entry could size a buffer from it.
+    Int64 size = Write(1, {0, 1000000000}, "ab");
+    ZuzDictionary dict;
+    EXPECT_STREQ(dict.Open(fileno(file), 5, 1000000100).what(), "dictionary block beyond the file");
+    EXPECT_STREQ(dict.Open(fileno(file), 5, size + 1).what(), "dictionary block beyond the file");
+    std::string s;
+    EXPECT_FALSE(dict.AtIndex(0, &s).ok());
+    std::fclose(file);
+
+    // Entries really in the file, one of them far longer than any name.
+    const Int32 longEnd = 10 + 70000;
+    size = Write(2, {0, 10, longEnd}, std::string(static_cast<size_t>(longEnd), 'x'));
+    ASSERT_TRUE(dict.Open(fileno(file), 5, size).ok());
+    ASSERT_TRUE(dict.AtIndex(0, &s).ok());
+    EXPECT_EQ(s, "xxxxxxxxxx");
+    EXPECT_STREQ(dict.AtIndex(1, &s).what(), "dictionary entry 1 too long");
+}
+
 TEST(ZuzFeatureTableFile, IdsBeyondTheTableAreRefused)
 {
     Bytes b;

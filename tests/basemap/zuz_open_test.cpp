@@ -221,6 +221,19 @@ INSTANTIATE_TEST_SUITE_P(
                       IniCase{"debuglevel=7 # seven\n", 7}, IniCase{"debuglevel=99999999999999999999\n", INT_MAX},
                       IniCase{"# debuglevel=0\n\n=5\n", 1}));
 
+TEST_F(ZuzOpenTest, ASettingsFileLinkedOffTheCardIsNotRead)
+{
+    Lay();
+    zuztest::WriteFile(dir.path + "/elsewhere.ini", "debuglevel=3\n");
+    ASSERT_EQ(0, symlink((dir.path + "/elsewhere.ini").c_str(), (dir.path + "/mnt/mmc0/zuz.ini").c_str()));
+    ZuzFile file;
+    testing::internal::CaptureStdout();
+    ZuzStatus s = file.Open(base);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(s.ok()) << s.what();
+    EXPECT_EQ(0, file.DebugLevel());
+}
+
 TEST_F(ZuzOpenTest, ALineLongerThanTheBufferArrivesInPieces)
 {
     Lay();

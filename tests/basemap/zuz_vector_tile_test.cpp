@@ -203,6 +203,35 @@ TEST(VectorTileTest, IndicesOutsideTheirTablesAreRefused)
     EXPECT_TRUE(t.ValidRingRange(1, 0));
 }
 
+TEST(VectorTileTest, VertexByBaseAndOffsetChecksTheWideSum)
+{
+    TileSpec spec;
+    spec.vertices = {{10, 11}, {20, 21}, {30, 31}};
+    ZuzVectorTile t = Parsed(spec);
+    struct Case {
+        Int32 base, offset;
+        bool ok;
+        UInt32 x;
+    } cases[] = {
+        {0, 1, true, 20},
+        {2, -2, true, 10},
+        {-5, 7, true, 30},
+        {3, 0, false, 0},
+        {0, -1, false, 0},
+        {196, 2147483480, false, 0}, // a hint's offset that overflows 32 bits when added
+        {INT32_MAX, INT32_MAX, false, 0},
+        {INT32_MIN, -1, false, 0},
+        {INT32_MIN, INT32_MAX, false, 0},
+    };
+    for (const Case& c : cases) {
+        Vertex32 v = {};
+        EXPECT_EQ(t.VertexAtIndex(c.base, c.offset, &v), c.ok) << c.base << " + " << c.offset;
+        if (c.ok) {
+            EXPECT_EQ(v.X, c.x) << c.base << " + " << c.offset;
+        }
+    }
+}
+
 TEST(VectorTileTest, DamagedHeadersAreRejectedAtRead)
 {
     TileSpec spec;

@@ -332,7 +332,7 @@ TEST_F(Review, ReferencePictures)
     const struct {
         FOURCHARID key;
         S32 value;
-    } formats[] = {{FCID_SITF, 4}, {FCID_SIDF, 1}, {FCID_SLTZ, 60}};
+    } formats[] = {{FCID_SITF, 4}, {FCID_SIDF, 1}, {FCID_SLTZ, 60}, {FCID_SDST, 0}};
     for (const auto& f : formats)
         H_DATABASE_bUpdateEverythingS32(f.key, f.value, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     Page p;

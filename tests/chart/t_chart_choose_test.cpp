@@ -234,6 +234,28 @@ TEST_F(ChartChoose, DamagedHeadersAreNotOffered)
     }
 }
 
+TEST_F(ChartChoose, ARefusedChartGivesWayToTheNextThatDraws)
+{
+    // File 0 holds the better map but its drawing failed; file 1 (the built-in
+    // chart here) is taken, then nothing once it is refused as well.
+    Load({{0, 12, true}, {1, 13, false}});
+    ASSERT_EQ(Choose(12, kMiddle, nullptr, nullptr), T_CHART_STATUS_DONE);
+    EXPECT_EQ(m_ctx.sMapHeader.iChartDeviceId, 0);
+    testing::internal::CaptureStdout();
+    U_CHART_CACHE_vRefuseChart(0);
+    U_CHART_CACHE_vRefuseChart(0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string said = "charts: A.NV2 refused, not used";
+    ASSERT_NE(log.find(said), std::string::npos) << said << " in: " << log;
+    EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said once: " << log;
+    ASSERT_EQ(Choose(12, kMiddle, nullptr, nullptr), T_CHART_STATUS_DONE);
+    EXPECT_EQ(m_ctx.sMapHeader.iChartDeviceId, 1);
+    testing::internal::CaptureStdout();
+    U_CHART_CACHE_vRefuseChart(1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Choose(12, kMiddle, nullptr, nullptr), T_CHART_STATUS_NO_MAP);
+}
+
 TEST_F(ChartChoose, MapContextZoomOriginAndRange)
 {
     Load({{0, 12, true}});

@@ -39,7 +39,13 @@ void InitOnce()
 SCALE_BAR_LENGTHS s_lengths;
 const SCALE_BAR_LENGTHS* Lengths(S32) { return &s_lengths; }
 S32 s_boxWidth = 0;
-S32 BoxWidth(void) { return s_boxWidth; }
+S32 s_boxRows[2] = {0, 0};
+S32 BoxWidth(S32 nMinY, S32 nMaxY)
+{
+    s_boxRows[0] = nMinY;
+    s_boxRows[1] = nMaxY;
+    return s_boxWidth;
+}
 
 class Deco : public ::testing::Test {
 protected:
@@ -226,6 +232,8 @@ TEST_F(Deco, ScaleBarMovesBesideTheDataBoxesOnlyLeftOf160)
         T_CHART_vRenderChartScale(&nvi, c.x, 120, myriad_pro_bold_size14_font_def_ptr);
         EXPECT_EQ(L - 2, CountInColumn(c.drawnAt, ct[104])) << c.x;
     }
+    // The column is asked about the rows the bar takes, a row either side.
+    EXPECT_EQ(s_boxRows[1] - s_boxRows[0], L + 2);
 }
 
 TEST_F(Deco, ScaleBarNeedsLengthsAndAScale)

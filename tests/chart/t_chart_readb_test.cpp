@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -140,7 +141,12 @@ TEST_F(ChartSetUp, CardFilesInNameOrderThenInternalCharts)
     InternalChart("world.nv2", ChartFile(3));
     InternalChart("OTHER.nv2", ChartFile(1)); // not an internal chart name
 
-    ASSERT_EQ(Init(), 7);
+    testing::internal::CaptureStdout();
+    const int n = Init();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(n, 6);
+    // NOMAP.NV2 has no map directory: refused, named once, and holds no entry.
+    EXPECT_NE(log.find("charts: NOMAP.NV2 refused, not used"), std::string::npos) << log;
     struct Row {
         const char* name; // "" for an entry without a chart
         BOOL removable;
@@ -148,7 +154,6 @@ TEST_F(ChartSetUp, CardFilesInNameOrderThenInternalCharts)
         SINT maps; // -1: no directory
     };
     const Row rows[] = {
-        {"", FALSE, 0, -1},             // NOMAP.NV2: no map directory
         {"TESTCARD.AP", TRUE, 0, -1},   //
         {"TESTCARD.BP2", TRUE, 0, -1},  //
         {"TESTCARD.NV2", TRUE, 2, 2},   //
@@ -156,7 +161,7 @@ TEST_F(ChartSetUp, CardFilesInNameOrderThenInternalCharts)
         {"world.nv2", FALSE, 1, 3},     // internal list order, not name order
         {"MI.nv2", FALSE, 1, 1},        //
     };
-    for (int i = 0; i < 7; i++) {
+    for (int i = 0; i < 6; i++) {
         const Row& r = rows[i];
         SCOPED_TRACE(i);
         if (r.name[0] == '\0') {
@@ -176,7 +181,7 @@ TEST_F(ChartSetUp, CardFilesInNameOrderThenInternalCharts)
             EXPECT_EQ(m_dirs[i]->sMapHeader[0].iChartDeviceId, m_list[i].iChartId);
         }
     }
-    EXPECT_EQ(m_list[7].iChartId, -1);
+    EXPECT_EQ(m_list[6].iChartId, -1);
     EXPECT_TRUE(T_CHART_READB_bHasRudirarasChartFromSdCard());
     EXPECT_TRUE(T_CHART_READB_bIsChartCard(0));
     EXPECT_FALSE(T_CHART_READB_bIsFishNChipCard(0));
@@ -185,8 +190,8 @@ TEST_F(ChartSetUp, CardFilesInNameOrderThenInternalCharts)
 
     // The chart and its port services link up.
     U_CHART_CACHE_bSetupDerizavoCharts();
-    EXPECT_EQ(U_CHART_CACHE_s32GetBP2ChartId(m_list[3].iChartId), m_list[2].iChartId);
-    EXPECT_EQ(U_CHART_CACHE_s32GetNV2ChartId(m_list[2].iChartId), m_list[3].iChartId);
+    EXPECT_EQ(U_CHART_CACHE_s32GetBP2ChartId(m_list[2].iChartId), m_list[1].iChartId);
+    EXPECT_EQ(U_CHART_CACHE_s32GetNV2ChartId(m_list[1].iChartId), m_list[2].iChartId);
 }
 
 TEST_F(ChartSetUp, CardNameFromTheFirstChartFileWhenTheRootHasNone)
@@ -246,10 +251,10 @@ TEST_F(ChartSetUp, MapCountsAreCappedBeforeAnyAllocation)
     SetCard(0, TRUE, 0);
     CardFile(0, "RUDIRARA/CHARTS/A.NV2", ChartFile((uint32_t)T_CHART_READB_MAX_MAPS + 1, false));
     CardFile(0, "RUDIRARA/CHARTS/B.NV2", ChartFile(2));
-    ASSERT_EQ(Init(), 2);
-    EXPECT_EQ(m_list[0].iChartId, -1);
-    EXPECT_EQ(m_dirs[0], nullptr);
-    EXPECT_NE(m_dirs[1], nullptr);
+    ASSERT_EQ(Init(), 1);
+    EXPECT_EQ(NameOf(0), "B.NV2");
+    EXPECT_NE(m_dirs[0], nullptr);
+    EXPECT_EQ(m_dirs[1], nullptr);
     EXPECT_EQ(s_allocs, 1);
 }
 
@@ -258,7 +263,7 @@ TEST_F(ChartSetUp, NoMemoryLeavesTheChartOut)
     SetCard(0, TRUE, 0);
     CardFile(0, "RUDIRARA/CHARTS/A.NV2", ChartFile(2));
     s_limit = 8;
-    ASSERT_EQ(Init(), 1);
+    ASSERT_EQ(Init(), 0);
     EXPECT_EQ(m_list[0].iChartId, -1);
     EXPECT_EQ(m_dirs[0], nullptr);
 }
@@ -273,13 +278,53 @@ TEST_F(ChartSetUp, CardGoingDuringSetUpLeavesItsChartsOut)
     CardFile(0, "RUDIRARA/CHARTS/B.NV2", ChartFile(1));
     InternalChart("WI.nv2", ChartFile(1));
     U_CHART_CACHE_vSetLoadHook(RemoveCard0);
-    ASSERT_EQ(Init(), 4);
+    ASSERT_EQ(Init(), 2);
     U_CHART_CACHE_vSetLoadHook(nullptr);
-    EXPECT_GE(m_list[0].iChartId, 0); // A.BP2 is counted without a read
-    EXPECT_EQ(m_list[1].iChartId, -1);
+    EXPECT_EQ(NameOf(0), "A.BP2"); // counted without a read
+    EXPECT_EQ(NameOf(1), "WI.nv2");
+    EXPECT_NE(m_dirs[1], nullptr);
     EXPECT_EQ(m_list[2].iChartId, -1);
-    EXPECT_GE(m_list[3].iChartId, 0);
-    EXPECT_NE(m_dirs[3], nullptr);
+}
+
+TEST_F(ChartSetUp, TheGoodChartAmongBrokenOnesAndThousandsOfJunkFilesIsTaken)
+{
+    SetCard(0, TRUE, 0);
+    // Junk named before the good chart in every listing order, more than one
+    // listing and more than the entries and cache slots there are.
+    for (int i = 0; i < 3000; i++) {
+        char name[48];
+        snprintf(name, sizeof name, "RUDIRARA/CHARTS/J%05d.NV2", i);
+        CardFile(0, name, {0x55});
+    }
+    CardFile(0, "RUDIRARA/CHARTS/K1.NV2", ChartFile(3, false)); // a directory without headers
+    CardFile(0, "RUDIRARA/CHARTS/K2.NV2", {1, 2, 3});           // cut short
+    CardFile(0, "RUDIRARA/CHARTS/ZGOOD.NV2", ChartFile(2));
+    InternalChart("WI.nv2", ChartFile(1));
+    testing::internal::CaptureStdout();
+    const int n = Init();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(NameOf(0), "ZGOOD.NV2");
+    ASSERT_NE(m_dirs[0], nullptr);
+    EXPECT_EQ(m_dirs[0]->iNumOfMaps, 2);
+    EXPECT_EQ(NameOf(1), "WI.nv2");
+    // Each refusal is told at most once, and thousands cost a few lines.
+    EXPECT_NE(log.find("charts: J00000.NV2 refused, not used"), std::string::npos) << log;
+    EXPECT_EQ(log.find("charts: J00008.NV2 refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("charts: 2994 more files refused"), std::string::npos) << log;
+}
+
+TEST_F(ChartSetUp, AFifoNamedLikeAChartDoesNotHoldTheSetUp)
+{
+    SetCard(0, TRUE, 0);
+    CardFile(0, "RUDIRARA/CHARTS/B.NV2", ChartFile(1));
+    ASSERT_EQ(0, mkfifo(m_dev.Card(0, "RUDIRARA/CHARTS/A.NV2").c_str(), 0644));
+    ASSERT_EQ(0, mkfifo(m_dev.Card(0, "RUDIRARA/CHARTS/A.BP2").c_str(), 0644));
+    testing::internal::CaptureStdout();
+    const int n = Init();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(NameOf(0), "B.NV2");
 }
 
 // ---- Port-services readers ----

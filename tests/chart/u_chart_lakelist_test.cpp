@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <mutex>
@@ -78,6 +79,25 @@ protected:
 };
 
 using V = std::vector<std::string>;
+
+TEST_F(LakeList, ListsBehindLinksOnTheCardAreNotRead)
+{
+    const std::string line = std::string(kHeader) + "Alder Lake\tPine\t46.5\t-94.25\t8000\t1000\t250\tVQ\n";
+    Write("/outside/", line);
+    // A card folder linked elsewhere, and a list file linked elsewhere.
+    ASSERT_EQ(0, system(("mkdir -p '" + root + "/mnt/mmc0' '" + root + "/mnt/mmc1/lakes/dove/shoalbk'").c_str()));
+    ASSERT_EQ(0, symlink((root + "/outside/shoalbk").c_str(), (root + "/mnt/mmc0/shoalbk").c_str()));
+    ASSERT_EQ(0, symlink((root + "/outside/shoalbk/lakelist.txt").c_str(),
+                         (root + "/mnt/mmc1/lakes/dove/shoalbk/lakelist.txt").c_str()));
+    const SbmLakeListSource records[] = {
+        {"/mnt/mmc0/", SHOALBOOK, 0},
+        {"/mnt/mmc1/lakes/dove/", CHARTSELECT, 1},
+    };
+    testing::internal::CaptureStdout();
+    U_CHART_LAKELIST_vBuild(records, 2, 2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(V{}, Names());
+}
 
 TEST_F(LakeList, WholeCardsGiveEveryLineAndLayersTheirSecondLine)
 {

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -183,6 +184,34 @@ TEST_F(LayerFiles, SetupPrefix)
     EXPECT_STREQ(p, "mn");
     EXPECT_EQ(U_CHART_GENERIC_pGetPrefix(File(Bytes(6, 0)).c_str()), nullptr);
     EXPECT_EQ(U_CHART_GENERIC_pGetPrefix("/nonexistent/setup.bin"), nullptr);
+}
+
+// A card's layer folder, or one of its files, linked to files elsewhere: read
+// through, they would be taken as the card's own.
+TEST_F(LayerFiles, FilesBehindLinksOnTheCardAreNotRead)
+{
+    Bytes setup(24, 0);
+    setup[8] = 'm';
+    setup[9] = 'n';
+    const std::string outside = m_dev.Root() + "/outside";
+    chart_test::WriteFile(outside + "/setup.bin", setup);
+    chart_test::WriteFile(outside + "/meta.bin", Meta(Texts("V15")));
+    const std::string card = m_dev.Root() + "/mnt/mmc0";
+    chart_test::MakeDirs(card + "/Lake1");
+    ASSERT_EQ(0, symlink(outside.c_str(), (card + "/Shoalbk").c_str()));
+    ASSERT_EQ(0, symlink((outside + "/setup.bin").c_str(), (card + "/Lake1/setup.bin").c_str()));
+    ASSERT_EQ(0, symlink((outside + "/meta.bin").c_str(), (card + "/Lake1/meta.bin").c_str()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(U_CHART_GENERIC_pGetPrefix((card + "/Shoalbk/setup.bin").c_str()), nullptr);
+    EXPECT_EQ(U_CHART_GENERIC_pGetPrefix((card + "/Lake1/setup.bin").c_str()), nullptr);
+    LAYERITEM r = {};
+    BOOLEAN valid = FALSE;
+    EXPECT_FALSE(U_CHART_GENERIC_bReadMetaData((card + "/Shoalbk/meta.bin").c_str(), &r, &valid, TRUE, nullptr, nullptr));
+    EXPECT_FALSE(U_CHART_GENERIC_bReadMetaData((card + "/Lake1/meta.bin").c_str(), &r, &valid, TRUE, nullptr, nullptr));
+    testing::internal::GetCapturedStdout();
+    // The same files in place are read.
+    EXPECT_NE(U_CHART_GENERIC_pGetPrefix((outside + "/setup.bin").c_str()), nullptr);
+    EXPECT_TRUE(U_CHART_GENERIC_bReadMetaData((outside + "/meta.bin").c_str(), &r, &valid, TRUE, nullptr, nullptr));
 }
 
 TEST(LayerCodeTables, DescriptorsAndShorelineOrder)

@@ -3,7 +3,9 @@
 // repair, the merge of two cards, and cards that break the limits.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -66,6 +68,21 @@ TEST_F(FishingLakeList, CardTestNeedsListAndMarker)
     const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, log.find("U_SFS_bIsGillmapCard: card in slot 1 is a not a Gillmap card")) << log;
     EXPECT_FALSE(U_SFS_bIsGillmapCard(2)); // nothing there: silent
+}
+
+TEST_F(FishingLakeList, ListsBehindLinksOnTheCardAreNotRead)
+{
+    // The same card's lake folder moved off the card and linked back.
+    Card(0, "basic");
+    const std::string lakes = m_dev.Card(0, "lakes"), outside = m_dev.Root() + "/outside";
+    ASSERT_EQ(0, rename(lakes.c_str(), outside.c_str()));
+    ASSERT_EQ(0, symlink(outside.c_str(), lakes.c_str()));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(U_SFS_bLoadLakeList(MMC0));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, U_SFS_u32NumberOfRecords());
 }
 
 TEST_F(FishingLakeList, OneCardGivesNamesCornersAndFolders)

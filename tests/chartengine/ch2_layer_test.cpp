@@ -295,6 +295,15 @@ TEST(Ch2Layer, CountLayersEdges)
          CH2_STATUS_SUCCESS, 0, CH2_DEPTH_UNUSED},
         {"unknown lower limit", [](Bytes& f) { Layer(f, 38, 0x7FFFFFFE, 0x7FFFFFFF); End(f); },
          CH2_STATUS_SUCCESS, 1, 0},
+        // Limits in feet or fathoms that no metre value holds are no usable depth.
+        {"fathoms beyond any metre value", [](Bytes& f) { Layer(f, 38, 0x7FFFFFF0, 0x7FFFFFFF, 2); End(f); },
+         CH2_STATUS_SUCCESS, 1, 0},
+        {"fathoms far below zero", [](Bytes& f) { Layer(f, 38, -2000000000, 0, 2); End(f); },
+         CH2_STATUS_SUCCESS, 1, 0},
+        {"fathoms just inside", [](Bytes& f) { Layer(f, 38, 1174700000, 0x7FFFFFFF, 2); End(f); },
+         CH2_STATUS_SUCCESS, 1, 2147453514},
+        {"feet at the top", [](Bytes& f) { Layer(f, 38, 0x7FFFFFFD, 0x7FFFFFFF, 1); End(f); },
+         CH2_STATUS_SUCCESS, 1, 654553014},
         {"short layer", [](Bytes& f) { f.head(18, 5).zeros(5); End(f); }, CH2_STATUS_BAD_RECORD, 0,
          CH2_DEPTH_UNUSED},
     };

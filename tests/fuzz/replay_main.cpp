@@ -9,6 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// One allocation bigger than a unit's memory fails the replay as it fails the
+// fuzzer (scripts/fuzz -malloc_limit_mb); ASAN_OPTIONS still adds to this.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=256"; }
+
 int main(int argc, char** argv)
 {
     size_t count = 0;

@@ -46,7 +46,7 @@ void Walk(ZuzVectorTile* t)
     }
     for (Int32 h = 0; h < t->TextHintCount(); h++) {
         Vertex32 v;
-        (void)t->VertexAtIndex(t->VertexTableOffset() + t->TextHintAtIndex(h)->VertexOffset, &v);
+        (void)t->VertexAtIndex(t->VertexTableOffset(), t->TextHintAtIndex(h)->VertexOffset, &v);
     }
 }
 

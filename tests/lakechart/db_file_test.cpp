@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -251,6 +252,22 @@ TEST_F(LakeFileLayer, MissingFilesAndAShortHeap)
     EXPECT_EQ(db_stats.nOpenFiles, 0);
     EXPECT_EQ(db_fopen("/c/Shoalbk/none.bin", "rb"), nullptr);
     EXPECT_EQ(db_fclose(nullptr), EOF);
+}
+
+TEST_F(LakeFileLayer, FilesBehindLinksOnTheCardAreNotRead)
+{
+    Write("/outside/Shoalbk/setup.bin", 64);
+    Write("/mnt/mmc0/Lake1/x.bin", 1);
+    ASSERT_EQ(0, symlink(m_dev.Host("/outside/Shoalbk").c_str(), m_dev.Host("/mnt/mmc0/Shoalbk").c_str()));
+    ASSERT_EQ(0, symlink(m_dev.Host("/outside/Shoalbk/setup.bin").c_str(), m_dev.Host("/mnt/mmc0/Lake1/setup.bin").c_str()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(cl_fopen("/mnt/mmc0/Shoalbk/setup.bin", "rb"), nullptr);
+    EXPECT_EQ(db_fopen("/mnt/mmc0/Lake1/setup.bin", "rb"), nullptr);
+    EXPECT_EQ(db_fopen2("/mnt/mmc0/Shoalbk/setup.bin"), nullptr);
+    testing::internal::GetCapturedStdout();
+    FILE* f = cl_fopen("/outside/Shoalbk/setup.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
 }
 
 TEST(LakeFileLayerHeap, BufferingIsOffWhenTheHeapRefusesIt)

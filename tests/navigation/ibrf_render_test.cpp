@@ -64,10 +64,10 @@ BOOLEAN s_blink = TRUE;
 
 // Stand-in of the information task's item drawing: the key at the top left of
 // its rectangle in the units font, "88.8" below it in the value font.
-S32 DrawItem(BITMAP* pBitmap, U32 w, U32 h, S32 x, S32 y, FOURCHARID fcid, const FONT_DEF* pValue,
-             const FONT_DEF* pUnits, U32 style, U32 justify, U32)
+S32 DrawItem(BITMAP* pBitmap, S32 w, S32 h, S32 x, S32 y, FOURCHARID fcid, const FONT_DEF* pValue,
+             const FONT_DEF* pUnits, INFO_BOX_STYLE style, INFO_JUSTIFICATION justify, U32)
 {
-    s_calls.push_back({w, h, x, y, fcid, pValue, pUnits, style, justify});
+    s_calls.push_back({(U32)w, (U32)h, x, y, fcid, pValue, pUnits, style, justify});
     char key[5] = {(char)(fcid >> 24), (char)(fcid >> 16), (char)(fcid >> 8), (char)fcid, 0};
     POINT at = {x + 4, y + (S32)h - (S32)G_STRING_u32GetHeight(pUnits)};
     G_STRING_vPut(pBitmap, 0xFFE0, &at, pUnits, reinterpret_cast<const BYTE*>(key));
@@ -517,10 +517,10 @@ TEST_F(DataBox, TripLogDistanceFontByTheNumberShown)
     // A wide-text language: the same sizes in the Unicode face (the calls
     // only recorded: the stand-in's texts are 8-bit).
     IBRF_INFO_SERVICES svc{};
-    svc.pfnDrawInfoBox = [](BITMAP*, U32 w, U32 h, S32 x, S32 y, FOURCHARID fcid, const FONT_DEF* pValue,
-                            const FONT_DEF* pUnits, U32 style, U32 justify, U32) -> S32 {
-        s_calls.push_back({w, h, x, y, fcid, pValue, pUnits, style, justify});
-        return (S32)w;
+    svc.pfnDrawInfoBox = [](BITMAP*, S32 w, S32 h, S32 x, S32 y, FOURCHARID fcid, const FONT_DEF* pValue,
+                            const FONT_DEF* pUnits, INFO_BOX_STYLE style, INFO_JUSTIFICATION justify, U32) -> S32 {
+        s_calls.push_back({(U32)w, (U32)h, x, y, fcid, pValue, pUnits, style, justify});
+        return w;
     };
     IBRF_vSetInfoServices(&svc);
     U_WSTRING_vSetUnicodeLanguage(TRUE);

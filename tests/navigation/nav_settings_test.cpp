@@ -574,8 +574,11 @@ TEST_F(NavSettingsMessages, BaseLayerChoiceOffersTheReset)
     }
 }
 
+void FakePilotBookPane(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+
 TEST_F(NavSettingsMessages, PilotBookViewComesAndGoesWithItsData)
 {
+    T_NAV_SETTINGS_vSetPilotBookDrawHook(FakePilotBookPane);
     Deliver(FCID_IPPB, DB_DATA_U32(TRUE));
     std::vector<Sent> all = Take();
     ASSERT_EQ(3u, all.size());
@@ -589,7 +592,7 @@ TEST_F(NavSettingsMessages, PilotBookViewComesAndGoesWithItsData)
     ASSERT_NE(nullptr, layer(SPLIT_LEFT_WINDOW));
     EXPECT_EQ(&T_CHART_vDrawChartView, layer(SPLIT_LEFT_WINDOW)->draw);
     ASSERT_NE(nullptr, layer(SPLIT_RIGHT_WINDOW));
-    EXPECT_EQ(&T_HTML_vDrawHtmlView, layer(SPLIT_RIGHT_WINDOW)->draw);
+    EXPECT_EQ(&FakePilotBookPane, layer(SPLIT_RIGHT_WINDOW)->draw);
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Sent& s) {
         return s.cmd == CMD_ID_REGISTER_LAYER && s.layer == INFO_CHART_PILOT_BOOK_LAYER;
     }));

@@ -13,6 +13,7 @@
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_reg_internal.h"
+#include "ui/u_info_layers.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 #include "ui/u_view.h"
@@ -331,12 +332,12 @@ TEST_F(Registrations, DataBoxLayersOfTheChartPanes)
         DRAW_FUNCTION* draw;
     };
     const Case cases[] = {
-        {INFO_CHART_LAYER, CHART_VIEW_PRIORITY, 0, T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
-        {INFO_CHART_2D_LAYER, CHART_PLUS_2D_VIEW_PRIORITY, 3355443, T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+        {INFO_CHART_LAYER, CHART_VIEW_PRIORITY, 0, U_INFO_vDrawTrackChartViewLayer},
+        {INFO_CHART_2D_LAYER, CHART_PLUS_2D_VIEW_PRIORITY, 3355443, U_INFO_vDrawTrackChartViewLayer},
         {INFO_BIRDS_EYE_LAYER, BIRDS_EYE_VIEW_PRIORITY, 0, T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews},
         {INFO_CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_LAYER, CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, 3355443,
-         T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
-        {INFO_CHART_CHART_LAYER, CHART_PLUS_CHART_VIEW_PRIORITY, 0, T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView},
+         U_INFO_vDrawTrackChartViewLayer},
+        {INFO_CHART_CHART_LAYER, CHART_PLUS_CHART_VIEW_PRIORITY, 0, U_INFO_vDrawTrackChartViewLayer},
     };
     for (const Case& c : cases) {
         auto it = std::find_if(sent.begin(), sent.end(), [&](const MSG_REGISTER_LAYER& m) { return m.layer == c.layer; });

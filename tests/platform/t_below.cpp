@@ -61,6 +61,7 @@ protected:
         symlink((out + "/secret").c_str(), (root + "/sub/ln2").c_str());
         symlink((root + "/a.txt").c_str(), (root + "/inner").c_str());
         symlink(root.c_str(), (base + "/mount").c_str());
+        mkfifo((root + "/pipe.img").c_str(), 0644);
     }
     void TearDown() override { tsupport::RemoveTree(base); }
 
@@ -88,6 +89,9 @@ TEST_F(Below, ReadsOnlyWhatLiesInsideTheRoot)
         {"x/a.txt", EINVAL, nullptr, nullptr},
         {"/missing", ENOENT, nullptr, nullptr},
         {"/", EISDIR, nullptr, nullptr},
+        // Named like files, but a read of them could wait for ever or mean nothing.
+        {"/pipe.img", EINVAL, nullptr, "is not a regular file, not opened"},
+        {"/sub", EISDIR, nullptr, "is not a regular file, not opened"},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.rest);
@@ -108,6 +112,13 @@ TEST_F(Below, ReadsOnlyWhatLiesInsideTheRoot)
             EXPECT_NE(std::string::npos, log.find(c.log)) << log;
         }
     }
+    // A file opened for blocking reads is left blocking.
+    const int plain = U_FILE_nOpenBelow(root.c_str(), (root + "/a.txt").c_str(), O_RDONLY);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(0, fcntl(plain, F_GETFL) & O_NONBLOCK);
+    close(plain);
+    // Appending to a FIFO is refused without waiting for a reader too.
+    EXPECT_EQ(-1, U_FILE_nOpenBelow(root.c_str(), (root + "/pipe.img").c_str(), O_WRONLY | O_APPEND));
     // A path outside the root is refused whatever it is.
     EXPECT_EQ(-1, U_FILE_nOpenBelow(root.c_str(), (out + "/secret").c_str(), O_RDONLY));
     EXPECT_EQ(EINVAL, errno);
@@ -169,6 +180,60 @@ TEST_F(Below, MakesNewFilesWithoutFollowingLinks)
     struct stat st;
     EXPECT_NE(0, lstat((out + "/made.tmp").c_str(), &st));
     EXPECT_NE(0, lstat((base + "/x").c_str(), &st));
+}
+
+// Files named by full path are read below the root they lie in, whatever
+// folder of that root a link replaces.
+TEST_F(Below, FullPathsAreReadBelowTheirCardOrFolder)
+{
+    const std::string dev = base + "/dev";
+    const std::string card = dev + "/mnt/mmc0";
+    mkdir(dev.c_str(), 0755);
+    mkdir((dev + "/mnt").c_str(), 0755);
+    mkdir(card.c_str(), 0755);
+    mkdir((card + "/Charts").c_str(), 0755);
+    Put(card + "/Charts/good.bin", "chart");
+    symlink(out.c_str(), (card + "/Shoalbk").c_str());
+    symlink((out + "/secret").c_str(), (card + "/Charts/setup.bin").c_str());
+    symlink(root.c_str(), (dev + "/mnt/mmc1").c_str()); // a mount point may be a link
+    const char* saved = getenv("TARROW_DEVROOT");
+    const std::string savedRoot = saved ? saved : "";
+    setenv("TARROW_DEVROOT", dev.c_str(), 1);
+    const struct {
+        std::string path;
+        int err;
+        const char* text;
+    } cases[] = {
+        {card + "/Charts/good.bin", 0, "chart"},
+        {card + "/Shoalbk/secret", ELOOP, nullptr},
+        {card + "/Charts/setup.bin", ELOOP, nullptr},
+        {dev + "/mnt/mmc1/sub/b.txt", 0, "deeper"},
+        {dev + "/mnt/mmc1/lnsub/secret", ELOOP, nullptr},
+        {root + "/a.txt", 0, "inside"}, // no card: its own folder
+        {root + "/ln", ELOOP, nullptr},
+        {root + "/pipe.img", EINVAL, nullptr},
+        {"", EINVAL, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStdout();
+        errno = 0;
+        FILE* f = U_FILE_pfOpenInPlace(c.path.c_str());
+        const int err = errno;
+        testing::internal::GetCapturedStdout();
+        if (c.err == 0) {
+            ASSERT_NE(nullptr, f);
+            EXPECT_EQ(c.text, ReadFd(fileno(f)));
+            fclose(f);
+        } else {
+            EXPECT_EQ(nullptr, f);
+            EXPECT_EQ(c.err, err);
+        }
+    }
+    if (saved)
+        setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+    else
+        unsetenv("TARROW_DEVROOT");
 }
 
 } // namespace

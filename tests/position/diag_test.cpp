@@ -276,6 +276,7 @@ TEST_F(Diag, ReferencePicture)
     u(FCID_SITF, 4);
     u(FCID_SIDF, 1);
     H_DATABASE_bUpdateEverythingS32(FCID_SLTZ, -300, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    u(FCID_SDST, 0); // the zone counts only with the summer-time setting beside it
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
     T_NMEA_vDrawDiagnosticView(bmp, nullptr);
     const std::vector<png_byte> got = Rgb(bmp);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_task_mailbox.h"
@@ -65,7 +66,6 @@ protected:
         H_DATABASE_vInit();
         Publish(TRUE);
         talarmtimer::ResetState();
-        T_ALARM_vSetTimerXOriginHook(nullptr);
         DrainAll();
         TakeClick();
     }

@@ -587,9 +587,14 @@ TEST_F(TimerDraw, SetupBoxIsCentredRightOfTheDataBoxColumn)
     T_ALARM_vDrawTimer(page, nullptr);
     ExpectBoxAt(195); // no column: centred on the page
     Fill(0x1234);
-    T_ALARM_vSetTimerXOriginHook([]() -> U32 { return 200; });
+    // "Boxes" on the chart with box 1 naming a published descriptor: the
+    // column takes 160 pixels.
+    H_DATABASE_bUpdateEverythingU32(FCID_SDBO, DATA_BOXES_ON, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_CVEW, 23, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_BHDG, FCID_IHDG, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FCID_SIS1, FCID_BHDG, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
     T_ALARM_vDrawTimer(page, nullptr);
-    ExpectBoxAt(295); // 200 + (390 - 200) / 2
+    ExpectBoxAt(275); // 160 + (390 - 160) / 2
 }
 
 TEST_F(TimerDraw, FocusedValueIsCentredWithArrowsAndOthersRightAligned)

@@ -38,6 +38,10 @@ protected:
             G_TRUETYPE_bInit();
         });
         NavStoreTest::SetUp();
+        // Times and dates in the formats the navigation task sets at start:
+        // 12-hour, month/day/year.
+        H_DATABASE_bUpdateEverythingU32(FCID_SITF, 3, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_SIDF, 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
         // The manual clock never moves here: the busy notice's wait for the
         // screen and the pause per item of a bulk share would never end.
         tnavconfirm::s_confirm.pfnWait = nullptr;

@@ -1,0 +1,87 @@
+#include "portinfo/bp_chart.h"
+
+#include "chartengine/xp_lib.h"
+#include "portinfo/bp_query.h"
+
+U32 BP_CHART_u32TableBytes(void) { return sizeof(BPTABLE); }
+
+void BP_CHART_vResetTable(BPTABLE* pTable) { bp_ResetBPTable(pTable); }
+
+BOOLEAN BP_CHART_bSetStatus(BPTABLE* pTable, S32 s32Format, U32 u32Address)
+{
+    return bp_SetBluePagesStatus(pTable, (UCHAR)s32Format, u32Address) == BP_OK;
+}
+
+BOOLEAN BP_CHART_bReadTableAddr(BPTABLE* pTable, S32 s32ChartId) { return bp_ReadBPTableAddr(pTable, s32ChartId) == BP_OK; }
+
+BOOLEAN BP_CHART_bSetLanguage(BPTABLE* pTable, S32 s32Language) { return bp_SetLanguage(pTable, s32Language) == BP_OK; }
+
+BOOLEAN BP_CHART_bSetGenericFilters(BPTABLE* pTable)
+{
+    return BP_bSucceeded(bp_SetSiteFilters(pTable, GENERIC_SITE, ALL_SITES, nullptr));
+}
+
+U32 BP_CHART_u32SiteCount(BPTABLE* pTable)
+{
+    return pTable->SiteDataTab.nrecords > 0 ? (U32)pTable->SiteDataTab.nrecords : 0;
+}
+
+S32 BP_CHART_s32SiteQualifier(BPTABLE* pTable, U32 u32Site)
+{
+    SITE_QUALIFIER q = VOID_QUALIFIER;
+    return bp_GetSiteQualifier(pTable, (SLONG)u32Site + 1, &q) == BP_OK ? q : VOID_QUALIFIER;
+}
+
+BOOLEAN BP_CHART_bSitePosition(BPTABLE* pTable, U32 u32Site, POINT* pptMM)
+{
+    SLONG c[2];
+    if (!BP_bSucceeded(bp_GetPortCoord(pTable, (SLONG)u32Site + 1, c)))
+        return FALSE;
+    *pptMM = {c[0], c[1]};
+    return TRUE;
+}
+
+U32 BP_CHART_u32SetSiteFilters(BPTABLE* pTable, S32 s32Qualifier, S32 s32SiteType)
+{
+    const ERRORCODE e = bp_SetSiteFilters(pTable, (SITE_QUALIFIER)s32Qualifier, s32SiteType, nullptr);
+    // A filter that lets no site through is still set.
+    return BP_bSucceeded(e) ? BP_OK : e;
+}
+
+U32 BP_CHART_u32GetClosestPortCodes(BPTABLE* pTable, S32 s32X, S32 s32Y, BP_CODE_LIST* pCodes, U32 u32Max)
+{
+    constexpr U32 kMax = sizeof pCodes->as32Codes / sizeof pCodes->as32Codes[0];
+    SLONG list[1 + kMax] = {};
+    const ERRORCODE e = bp_GetClosestPortCodes(pTable, s32X, s32Y, list, (SINT)(u32Max < kMax ? u32Max : kMax));
+    pCodes->u32Count = (U32)list[0];
+    for (SLONG i = 0; i < list[0]; i++)
+        pCodes->as32Codes[i] = list[1 + i];
+    return e;
+}
+
+U32 BP_CHART_u32GetPortCoord(BPTABLE* pTable, S32 s32Code, S32 as32Coord[2])
+{
+    return bp_GetPortCoord(pTable, s32Code, as32Coord);
+}
+
+void BP_CHART_vFillPortServices(T_CHART_PORT_SERVICES* pPort)
+{
+    pPort->pfnTableBytes = BP_CHART_u32TableBytes;
+    pPort->pfnResetTable = BP_CHART_vResetTable;
+    pPort->pfnSetStatus = BP_CHART_bSetStatus;
+    pPort->pfnReadTableAddr = BP_CHART_bReadTableAddr;
+    pPort->pfnSetLanguage = BP_CHART_bSetLanguage;
+    pPort->pfnSetSiteFilters = BP_CHART_bSetGenericFilters;
+    pPort->pfnSiteCount = BP_CHART_u32SiteCount;
+    pPort->pfnGetSiteQualifier = BP_CHART_s32SiteQualifier;
+    pPort->pfnGetPortCoord = BP_CHART_bSitePosition;
+    pPort->pfnXpInit = [](S32 s32Language, RESOURCECONTEXT2* pChart, RESOURCECONTEXT2* pPsg, RESOURCECONTEXT2* pPp,
+                          S32 s32DepthUnit) { xp_Init(s32Language, pChart, pPsg, pPp, s32DepthUnit); };
+}
+
+void BP_CHART_vFillInfoServices(T_CHART_INFO_TASK_SERVICES* pInfo)
+{
+    pInfo->pfnSetSiteFilters = BP_CHART_u32SetSiteFilters;
+    pInfo->pfnGetClosestPortCodes = BP_CHART_u32GetClosestPortCodes;
+    pInfo->pfnGetPortCoord = BP_CHART_u32GetPortCoord;
+}

@@ -1,0 +1,85 @@
+// Writes the image toolkit's test pictures into a folder:
+//   imgwrite OUTDIR
+// JPEG (colour, grey, progressive, 1,000/1,024/2,000 wide, truncated, broken
+// header, a decoded size above 3 MiB), JPEG 2000 (untiled, 256 and 256 x 128
+// tiles, six levels, a bare codestream ".g2", grey, 16-bit, signed, sYCC, a
+// 1,001-pixel side) and tiled-image files (three header modes, empty tiles and
+// each malformed variant). Every picture is the one pattern of imgwrite_fixtures.
+#include "imgwrite_fixtures.h"
+
+#include <cstdio>
+#include <string>
+
+using namespace imgwrite;
+
+namespace {
+
+template <class T, class F> T With(F change)
+{
+    T o;
+    change(o);
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: imgwrite OUTDIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = true;
+    auto put = [&](const std::string& name, const Bytes& b) { ok = WriteFile(dir + "/" + name, b) && ok; };
+
+    put("colour.jpg", PatternJpeg(640, 480));
+    put("grey.jpg", PatternJpeg(640, 480, {90, false, 1}));
+    put("progressive.jpg", PatternJpeg(640, 480, {90, true, 3}));
+    put("w1000.jpg", PatternJpeg(1000, 1000));
+    put("w1024.jpg", PatternJpeg(1024, 1024));
+    put("w2000.jpg", PatternJpeg(2000, 1000));
+    put("big.jpg", PatternJpeg(1100, 1000)); // 3,300,000 bytes decoded
+    const Bytes whole = PatternJpeg(640, 480);
+    put("truncated.jpg", Bytes(whole.begin(), whole.begin() + (long)whole.size() * 2 / 3));
+    Bytes broken = whole;
+    broken[1] = 0;
+    put("broken.jpg", broken);
+
+    put("untiled.jp2", PatternJp2(640, 480));
+    put("tiles256.jp2", PatternJp2(1280, 1280, With<Jp2Options>([](Jp2Options& o) { o.tileW = o.tileH = 256; })));
+    put("tiles256x128.jp2", PatternJp2(640, 480, With<Jp2Options>([](Jp2Options& o) {
+                                           o.tileW = 256;
+                                           o.tileH = 128;
+                                       })));
+    put("levels6.jp2", PatternJp2(1024, 1024, With<Jp2Options>([](Jp2Options& o) {
+                                      o.levels = 6;
+                                      o.tileW = o.tileH = 512;
+                                  })));
+    put("codestream.g2", PatternJp2(640, 480, With<Jp2Options>([](Jp2Options& o) { o.codestream = true; })));
+    put("grey.jp2", PatternJp2(640, 480, With<Jp2Options>([](Jp2Options& o) { o.components = 1; })));
+    put("deep16.jp2", PatternJp2(256, 256, With<Jp2Options>([](Jp2Options& o) { o.precision = 16; })));
+    put("signed.jp2", PatternJp2(256, 256, With<Jp2Options>([](Jp2Options& o) { o.sign = true; })));
+    put("sycc.jp2", PatternJp2(256, 256, With<Jp2Options>([](Jp2Options& o) { o.sycc = true; })));
+    put("side1001.jp2", PatternJp2(1001, 1001, With<Jp2Options>([](Jp2Options& o) { o.tileW = o.tileH = 256; })));
+
+    put("complete.tpg", PatternTpg(1280, 1280));
+    put("builtin.tpg",
+        PatternTpg(1280, 1280, With<TpgOptions>([](TpgOptions& o) { o.mode = TpgHeaderMode::BuiltIn; })));
+    put("explicit.tpg",
+        PatternTpg(1280, 1280, With<TpgOptions>([](TpgOptions& o) { o.mode = TpgHeaderMode::Explicit; })));
+    put("empty.tpg", PatternTpg(512, 512, With<TpgOptions>([](TpgOptions& o) { o.emptyTiles = {1, 2}; })));
+    put("magic-tpx.tpg", PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.magic = "TPX100a0"; })));
+    put("magic-old.tpg", PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.magic = "TPG099z9"; })));
+    put("short-table.tpg", PatternTpg(512, 512, With<TpgOptions>([](TpgOptions& o) { o.truncateTable = true; })));
+    put("bad-offset.tpg", PatternTpg(512, 512, With<TpgOptions>([](TpgOptions& o) { o.badTile = 1; })));
+    put("oversize.tpg", PatternTpg(512, 512, With<TpgOptions>([](TpgOptions& o) { o.oversizeTile = 1; })));
+    put("huge-tile.tpg", PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.forceTileSize = 100000; })));
+    put("huge-table.tpg",
+        PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.forceTilesX = o.forceTilesY = 65536; })));
+    if (!ok) {
+        std::fprintf(stderr, "imgwrite: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}

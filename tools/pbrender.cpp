@@ -1,0 +1,156 @@
+// A pilot-book page laid out as the HTML task lays it out, printed element by
+// element, and optionally drawn through the raster layer as a PNG.
+//
+//   pbrender PAGE [--width W] [--png OUT.png] [--scroll Y] [--select N]
+//
+// W is the pane's screen width (default: the right pane of the chart+pilot-
+// book view at a split of 50 percent); the page area is W rounded up to even
+// by 369 rows, with the task's margins and colours. Output lines:
+//   elem <i> 0x<word> "<text>"        the reader's elements
+//   disp <i> x= y= w= h= len= "<text>" the laid-out pieces (y: bottom of the line)
+//   link <i> disp= n= "<url>"          comment <i> disp= "<text>"
+//   max_width <w> max_height <h>        status 0x<status>
+// --select N draws link N selected.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+
+#include "card/u_png.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/gr_art.h"
+#include "graphics/gr_font.h"
+#include "portinfo/htk_page.h"
+#include "ui/t_view.h"
+
+namespace {
+
+std::string Quote(const char* p, long n)
+{
+    if (p == nullptr)
+        return "(null)";
+    std::string s = "\"";
+    for (long i = 0; i < n; i++) {
+        unsigned char c = (unsigned char)p[i];
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += (char)c;
+        } else if (c < 32 || c > 126) {
+            char b[8];
+            snprintf(b, sizeof b, "\\x%02x", c);
+            s += b;
+        } else {
+            s += (char)c;
+        }
+    }
+    return s + "\"";
+}
+
+void Print(HTML_PAGE_INFO* p, ERRORCODE st)
+{
+    HT_CONTEXT* c = &p->htcontext;
+    for (int i = 0; i < c->tag_list.last_tag; i++) {
+        const HT_TAGDATA* t = &c->tag_list.tag_data[i];
+        bool text = ht_isDisplayableElement(t->tag_num) && !ht_isImageElement(t->tag_num);
+        bool comment = t->tag_num == HT_WORD_COMMENT;
+        std::string v = text || comment ? Quote(t->tag_value.text_data.value, t->tag_value.text_data.len)
+                        : (t->tag_value.attrib_data.attrib_values != nullptr
+                               ? Quote(t->tag_value.attrib_data.attrib_values[0].value,
+                                       t->tag_value.attrib_data.attrib_values[0].len)
+                               : std::string("\"\""));
+        printf("elem %d 0x%08X %s\n", i, t->tag_num, v.c_str());
+    }
+    const HTML_DISPLAY_INFO* di = &p->displayinfo;
+    for (int i = 0; i < di->num_display_elements; i++) {
+        const DISPLAY_ELEMENT* e = &di->display_elements[i];
+        bool image = ht_isImageElement(e->dformat);
+        printf("disp %d x=%d y=%d w=%d h=%d len=%d %s\n", i, e->origin.px, e->origin.py, e->dimension.pw,
+               e->dimension.ph, e->limits.len,
+               image ? "IMG" : Quote((const char*)e->limits.text, e->limits.len).c_str());
+    }
+    for (int i = 0; i < di->num_hyper_links; i++)
+        printf("link %d disp=%u n=%d %s\n", i, di->hyper_links[i].display_element_index, di->hyper_links[i].no_diselem,
+               Quote((const char*)di->hyper_links[i].link, di->hyper_links[i].len).c_str());
+    for (int i = 0; i < di->num_comments; i++)
+        printf("comment %d disp=%u %s\n", i, di->comments[i].display_element_index,
+               Quote((const char*)di->comments[i].comment, di->comments[i].len).c_str());
+    printf("max_width %d max_height %d\n", di->page_details.max_width, di->page_details.max_height);
+    printf("status 0x%08X\n", st);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: pbrender PAGE [--width W] [--png OUT.png] [--scroll Y] [--select N]\n");
+        return 2;
+    }
+    const char* page = argv[1];
+    S32 width = T_VIEW_s32SplitViewRightWidth(SCREEN_WIDTH, 50);
+    const char* png = nullptr;
+    S32 scroll = 0, select = -1;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (strcmp(argv[i], "--width") == 0)
+            width = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "--png") == 0)
+            png = argv[i + 1];
+        else if (strcmp(argv[i], "--scroll") == 0)
+            scroll = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "--select") == 0)
+            select = atoi(argv[i + 1]);
+    }
+    if (width < 1 || width > SCREEN_WIDTH) {
+        fprintf(stderr, "pbrender: width 1 to %d\n", SCREEN_WIDTH);
+        return 2;
+    }
+    static GR_FONT font;
+    fnt_INIT_Rudiraras09x15(&font);
+    gr_AddFont(2, &font);
+    COLOR_vSetColorTableSection(148, 48, const_cast<COLOR*>(acCartographyPaletteWhiteBackground));
+    gr_SetColorPalette(gCOLOR_pcolColorTable + 148);
+    htk_initToolKit(STANDARD_WRAP);
+
+    std::unique_ptr<HTML_PAGE_INFO> p(new HTML_PAGE_INFO());
+    htk_initHtml_Page_Info(p.get());
+    S32 left = width & 1, W = width + (width & 1);
+    htk_setFgColor(p.get(), 15);
+    htk_setBgColor(p.get(), 0x80003A08u);
+    htk_setHyperLinkColor(p.get(), 29);
+    htk_setHighlightFgColor(p.get(), 0x80000821u);
+    htk_setHighlightBgColor(p.get(), 30);
+    PAGE_DETAILS* d = &p->displayinfo.page_details;
+    htk_setTMargin(d, 0);
+    htk_setBMargin(d, 0);
+    htk_setLMargin(d, left + 13);
+    htk_setRMargin(d, 19);
+    HTK_PIXELDIM win{W, 369};
+    ERRORCODE st = htk_loadPage(&win, page, p.get());
+    Print(p.get(), st);
+
+    int rc = HTK_bIsError(st) ? 1 : 0;
+    if (png != nullptr) {
+        std::unique_ptr<U32[]> pixels(new U32[(size_t)W * 369 / 2 + 1]());
+        BITMAP bm{};
+        G_BUFFERS_pCreateBitmap((U32)W, 369, &bm, pixels.get());
+        GR_CONTEXT gc;
+        gr_InitGC(&gc, W, 369, pixels.get());
+        HYPER_LINK_INFO info{};
+        for (S32 i = 0; i <= select; i++)
+            htk_activateHyperLink(p.get(), i == 0 ? HTML_START : HTML_DOWN, &info);
+        PIXELPOS origin{0, scroll < 0 ? 0 : scroll};
+        ERRORCODE ds = htk_drawPage(p.get(), &gc, &origin, nullptr, select >= 0 ? TRUE : FALSE);
+        FILE* f = fopen(png, "wb");
+        if (f == nullptr || !U_PNG_bWriteBitmap(f, &bm) || HTK_bIsError(ds)) {
+            fprintf(stderr, "pbrender: cannot write %s (draw 0x%08X)\n", png, ds);
+            rc = 1;
+        }
+        if (f != nullptr)
+            fclose(f);
+    }
+    ht_resetHTContext(&p->htcontext);
+    return rc;
+}

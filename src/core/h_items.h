@@ -369,7 +369,7 @@
     X(SCHO, D_SIGNED32, "compass heading offset, degrees")                 \
     X(SNHL, D_UNKNOWN, "heading line on the chart")                        \
     X(SCPA, D_UNKNOWN, "CPA limit, nautical miles")                        \
-    X(STCP, D_UNKNOWN, "TCPA limit, minutes")                              \
+    X(STCP, D_UNKNOWN, "TCPA limit, seconds")                              \
     /* Navigation store settings */                                        \
     X(SWID, D_UNKNOWN, "automatic waypoint name counter")                  \
     X(SWCN, D_UNKNOWN, "waypoint name counter of the manager")             \

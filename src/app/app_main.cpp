@@ -53,8 +53,8 @@
 #include "navigation/t_nav_sim.h"
 #include "navigation/t_nav_target.h"
 #include "navigation/t_nav_snapshot.h"
+#include "navscreens/t_nav_edit.h"
 #include "info/t_info_install.h"
-#include "navscreens/t_nav_select.h"
 #include "navigation/t_nav_reg.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_hotmenu.h"
@@ -207,21 +207,37 @@ void InstallNavTaskHooks(void)
     // The chart's express "Edit" entries open the manager's forms.
     h.pfnGroupEditWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup;
     h.pfnGroupEditRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup;
+    h.pfnEditReset = T_NAV_EDIT_vResetState;
+    h.pfnEditResetSettings = T_NAV_EDIT_vReset;
     h.pfnInfoReset = [] { T_NAV_INFO_vReset(15); };
     // The wipe of the navigation flash takes no key any more, then ends the program.
     h.pfnStopKeyboard = [] { L_TASK_Terminate(KBDTASK); };
     h.pfnExit = lm_exit;
     T_NAV_vSetTaskHooks(&h);
-    // The selection lists of the navigation screens take their keys first.
-    // Then the waypoint manager's page.
+    // The navigation edit screens take their keys first, then the waypoint
+    // manager's page.
     T_NAV_KEY_HOOKS k = {};
-    k.pfnEditKeys = T_NAV_SELECT_bHandleKey;
+    k.pfnEditKeys = T_NAV_EDIT_bHandleKeys;
     k.pfnGroupKeys = T_NAV_GROUP_bHandleKeys;
     T_NAV_KEYS_vSetHooks(&k);
     T_NAV_LIST_HOOKS l = {};
     l.pfnSelectLakeList = T_NAV_EDIT_bSelectLakeListSetup;
     l.pfnSelectGmqLakeList = T_NAV_EDIT_bSelectGmqLakeListSetup;
     l.pfnSelectWaypoint = T_NAV_EDIT_bSelectWaypointSetup;
+    l.pfnSelectTWRPoint = T_NAV_EDIT_bSelectTWRPointSetup;
+    l.pfnCurrentTrackAppearance = []() -> BOOLEAN {
+        T_NAV_EDIT_vCurrentTrackAppearanceSetup();
+        return TRUE;
+    };
+    l.pfnTrackDefaults = []() -> BOOLEAN {
+        T_NAV_EDIT_vTrackDefaultsSetup();
+        return TRUE;
+    };
+    l.pfnAisTargetList = T_NAV_vAisTargetListSetup;
+    l.pfnAisLimits = []() -> BOOLEAN {
+        T_NAV_EDIT_vAisLimitsSetUp();
+        return TRUE;
+    };
     l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
     l.pfnExistingGmqLakeIndex = U_SFS_s32ExistingLakeIndex;
     T_NAV_vSetListHooks(&l);
@@ -284,7 +300,11 @@ void InstallNavEngineServices(void)
     // The AIS menu entries appear with the first AIS sentence.
     T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
     // A silent target leaving the pool leaves the chart at once.
-    T_NMEA_vSetAisTargetRemovedHook(T_NAV_AIS_vTargetRemoved);
+    // The chart redraws without the target; an open target list keeps to its vessel.
+    T_NMEA_vSetAisTargetRemovedHook([](ULONG nMMSI, UINT index) {
+        T_NAV_vDeleteTargetListIndex(nMMSI, (S32)index);
+        T_NAV_AIS_vTargetRemoved(nMMSI, index);
+    });
     // Each dated RMC redraws a chart or the bird's-eye view around the boat.
     T_NMEA_vSetChartShownHook(ChartOrBirdsEyeShown);
     // The Chart menu follows the chart source; the lake-chart layer items
@@ -329,6 +349,7 @@ void InstallChartServices(void)
     svc.nav.pfnSetNavUIError = T_NAV_vSetNavUIError;
     svc.nav.pfnSetNavUINote = ChartNote;
     svc.nav.pfnClearNavUIError = T_NAV_vClearNavUIError;
+    svc.nav.pfnResetEditState = T_NAV_EDIT_vResetState;
     svc.nav.pfnDeclutterWaypointsScan = DeclutterWaypointsScan;
     svc.nav.pfnGetBuiltInStorageState = BuiltInStorageState;
     // Without these the chart task takes every pane for hidden and never renders one.

@@ -370,7 +370,7 @@
     X(SCHO, D_SIGNED32, "compass heading offset, degrees")                 \
     X(SNHL, D_UNKNOWN, "heading line on the chart")                        \
     X(SCPA, D_UNKNOWN, "CPA limit, nautical miles")                        \
-    X(STCP, D_UNKNOWN, "TCPA limit, minutes")                              \
+    X(STCP, D_UNKNOWN, "TCPA limit, seconds")                              \
     /* Navigation store settings */                                        \
     X(SWID, D_UNKNOWN, "automatic waypoint name counter")                  \
     X(SWCN, D_UNKNOWN, "waypoint name counter of the manager")             \
@@ -378,6 +378,7 @@
     X(SGID, D_UNKNOWN, "automatic group name counter")                     \
     X(SNDG, D_UNKNOWN, "default group id")                                 \
     X(SUID, D_UNKNOWN, "unit id")                                          \
+    X(SNWS, D_UNKNOWN, "sort order of the waypoint and point lists")       \
     X(SNTV, D_UNKNOWN, "visibility bits of tracks 0 to 31")                \
     X(SNV2, D_UNKNOWN, "visibility bits of tracks 32 to 49")               \
     X(SNDS, D_UNKNOWN, "line style of a new track")                        \

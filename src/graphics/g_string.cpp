@@ -4,24 +4,16 @@
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
+#include "core/u_wypt_type.h"
 #include "graphics/g_fonts.h"
-
-// Names of the waypoint types, by private code - 0xFDD0.
-static const ARRAY_OF_STRING_PTRS* const s_ChineseWaypoint[30] = {
-    &Wypt_Airport, &Wypt_Anchor, &Wypt_Base_Marine_Culture, &Wypt_Beverage, &Wypt_Boat_Ramp, &Wypt_Buoy,
-    &Wypt_Camp, &Wypt_Circle, &Wypt_Danger, &Wypt_Diamond, &Wypt_Drilling_Platform, &Wypt_Duck,
-    &Wypt_Fish, &Wypt_Flag, &Wypt_Gas, &Wypt_Home, &Wypt_Hydrologic_Station, &Wypt_Medical,
-    &Wypt_Moor, &Wypt_Pattern, &Wypt_Phone, &Wypt_Pier, &Wypt_Restaurant, &Wypt_Rocks,
-    &Wypt_Shower, &Wypt_Slip, &Wypt_Timber, &Wypt_Water, &Wypt_Weeds, &Wypt_Wreck,
-};
 
 // A leading private code in wide text: its name (NULL when none) and the rest.
 static bool bSplitWaypoint(const BYTE* pString, const char** ppName, const char** ppRest)
 {
     if (!U_WSTRING_bIsUnicodeLanguage() || pString[0] != 0xFD)
         return false;
-    U32 i = (U32)(pString[1] + 0x30) & 0xFF;
-    *ppName = i <= 29 ? (*s_ChineseWaypoint[i])[nCurrentLanguage()] : nullptr;
+    const CHINESE_WPT_TYPE* t = U_WYPT_TYPE_pByRow((U32)(pString[1] + 0x30) & 0xFF);
+    *ppName = t != nullptr ? (*t->sName)[nCurrentLanguage()] : nullptr;
     *ppRest = U_WSTRING_u32w_strlen(reinterpret_cast<const char*>(pString), FALSE) > 2 &&
                       !(pString[2] == 0 && pString[3] == 0)
                   ? reinterpret_cast<const char*>(pString + 2)

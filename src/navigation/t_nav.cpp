@@ -350,6 +350,6 @@ L_SEAM_DEFINE_AT(T_NAV_TASK_SEAM, T_NAV_TASK_HOOKS, &s_hooks,
     pfnGroupShutdown, pfnGroupReset, pfnGroupCheckWaypointInVisibleGroup, pfnGroupIsWaypointInVisibleGroup,
     pfnGroupSetWaypointVisible, pfnGroupSetCurrentHighlight, pfnGroupHandleNewData,
     pfnGroupSelectWaypointIconForMark, pfnGroupSelectWaypointIconForVesselMark, pfnGroupEditWaypoint,
-    pfnGroupEditRoute, pfnEditReset, pfnInfoReset, pfnHandleKeys, pfnHandleCursor, pfnIsMyView,
+    pfnGroupEditRoute, pfnEditReset, pfnEditResetSettings, pfnInfoReset, pfnHandleKeys, pfnHandleCursor, pfnIsMyView,
     pfnUpdateCursorWaypoint, pfnStartMOB, pfnInitSimulation, pfnStartTrack, pfnIsRecordingTrack, pfnHandleInfo,
     pfnInfoSetup, pfnViewSnapshot, apfnRouteAction, pfnStopKeyboard, pfnExit);

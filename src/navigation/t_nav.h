@@ -30,7 +30,8 @@ typedef struct tag_T_NAV_TASK_HOOKS {
     BOOLEAN (*pfnGroupEditWaypoint)(U16 u16Waypoint);
     BOOLEAN (*pfnGroupEditRoute)(U16 u16Route);
     // Navigation edit and information screens.
-    void (*pfnEditReset)(void);
+    void (*pfnEditReset)(void);                    // closes without the screens' mutex
+    void (*pfnEditResetSettings)(U32 u32Priority); // closes, list order back to its default
     void (*pfnInfoReset)(void);
     // Keys, cursor and views of the chart panes.
     void (*pfnHandleKeys)(MsgHeader* pMsg);

@@ -5,17 +5,6 @@
 
 // Cursor and hot-menu actions.
 
-// The editing screens' point list: not open until they arrive.
-BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED, BOOLEAN, const ARRAY_OF_STRING_PTRS*, BOOLEAN, BOOLEAN,
-                                        BOOLEAN)
-{
-    return FALSE;
-}
-
-// The AIS screens.
-BOOLEAN T_NAV_vAisTargetListSetup(void) { return FALSE; }
-void T_NAV_EDIT_vAisLimitsSetUp(void) {}
-
 // Bird's-eye views: the data-box column as over the chart.
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow)
 {

@@ -28,20 +28,6 @@
 
 // Cursor and hot-menu actions.
 
-// The point list of the editing screens: waypoints and routes to pick one
-// from; the choice goes to pfnSelected. TRUE when the list opened.
-typedef void (*NAV_POINT_SELECTED)(ST_POINT_TYPE_INDEX* ptSelectedIndex);
-BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN bConfirm,
-                                        const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bWaypoints, BOOLEAN bRoutes,
-                                        BOOLEAN bSort);
-
-
-
-// AIS screens.
-// TRUE when the list opened (the name is the screen module's own).
-BOOLEAN T_NAV_vAisTargetListSetup(void);
-void T_NAV_EDIT_vAisLimitsSetUp(void);
-
 // Bird's-eye views and the data boxes drawn in their column.
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
                                                                    WINDOW_SPECIFICATION_POINTER pWindow);

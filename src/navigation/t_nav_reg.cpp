@@ -15,6 +15,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav_lists.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "platform/p_ids.h"
@@ -682,13 +683,12 @@ BOOLEAN T_NAV_bIsAISAvailable(void) { return s_reg.bAISMenusRegistered; }
 
 void T_NAV_vAisTargetList(void)
 {
-    L_SEMA_Signal(T_NAV_vAisTargetListSetup() ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD);
+    L_SEMA_Signal(T_NAV_bOpenAisTargetList() ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD);
 }
 
 void T_NAV_vAisCPALimit(void)
 {
-    T_NAV_EDIT_vAisLimitsSetUp();
-    L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+    L_SEMA_Signal(T_NAV_bOpenAisLimits() ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD);
 }
 
 void T_NAV_vResetBaseOverlaySelections(void)

@@ -18,6 +18,7 @@
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_keys.h"
+#include "navigation/t_nav_lists.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_tick.h"
 #include "platform/p_ids.h"
@@ -1044,8 +1045,7 @@ void T_NAV_vHandleGoTo_NavData(void)
     }
     // The list is the editing screens' own; a list that could not open is
     // a refused choice.
-    click(T_NAV_EDIT_bSelectTWRPointSetup(T_NAV_vGoToPoint, FALSE, &Nav_Select_Point_To_GoTo, TRUE, TRUE, TRUE) !=
-          FALSE);
+    click(T_NAV_bSelectTWRPoint(T_NAV_vGoToPoint, &Nav_Select_Point_To_GoTo) != FALSE);
 }
 
 void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* ptSelectedIndex)

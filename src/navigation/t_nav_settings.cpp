@@ -631,8 +631,8 @@ void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
     }
 
     const T_NAV_TASK_HOOKS* h = T_NAV_pGetTaskHooks();
-    if (h->pfnEditReset != nullptr)
-        h->pfnEditReset();
+    if (h->pfnEditResetSettings != nullptr)
+        h->pfnEditResetSettings(priority);
     if (h->pfnGroupReset != nullptr)
         h->pfnGroupReset();
     T_NAV_vEndNavigationNow();

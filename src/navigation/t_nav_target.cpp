@@ -1,5 +1,4 @@
 #include "navigation/t_nav_target.h"
-#include "kernel/l_seam.h"
 
 #include <string.h>
 
@@ -27,7 +26,8 @@ namespace {
 
 constexpr U32 kNone = 0xFFFF;
 
-T_NAV_LIST_HOOKS s_hooks;
+
+const T_NAV_LIST_HOOKS& hooks(void) { return *T_NAV_pGetListHooks(); }
 
 void Click(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
@@ -145,18 +145,10 @@ void T_NAV_TARGET_vInstall(void)
     T_NAV_vSetServices(&svc);
 }
 
-void T_NAV_vSetListHooks(const T_NAV_LIST_HOOKS* pHooks)
-{
-    if (pHooks != nullptr)
-        s_hooks = *pHooks;
-    else
-        s_hooks = T_NAV_LIST_HOOKS{};
-}
-
 void T_NAV_vSelectLakeListToCursorTo(void)
 {
-    if (s_hooks.pfnSelectLakeList != nullptr &&
-        s_hooks.pfnSelectLakeList(T_NAV_vCursorToLakeList, FALSE, &Select_Lake_To_Move_Cursor_To)) {
+    if (hooks().pfnSelectLakeList != nullptr &&
+        hooks().pfnSelectLakeList(T_NAV_vCursorToLakeList, nullptr, &Select_Lake_To_Move_Cursor_To)) {
         Click(true);
         return;
     }
@@ -178,7 +170,7 @@ void T_NAV_vCursorToLakeList(U32 nIndex)
         hdg = hdc;
     POINT pt = {0, 0};
     S32 scale = 0;
-    if (s_hooks.pfnCopyLakeListPoint == nullptr || !s_hooks.pfnCopyLakeListPoint(nIndex, &pt, &scale)) {
+    if (hooks().pfnCopyLakeListPoint == nullptr || !hooks().pfnCopyLakeListPoint(nIndex, &pt, &scale)) {
         Click(false);
         return;
     }
@@ -204,8 +196,8 @@ void T_NAV_vCursorToLakeList(U32 nIndex)
 
 void T_NAV_vSelectGmqLakeListToCursorTo(void)
 {
-    if (s_hooks.pfnSelectGmqLakeList != nullptr &&
-        s_hooks.pfnSelectGmqLakeList(T_NAV_vCursorToGmqLakeList, FALSE, &Select_Lake)) {
+    if (hooks().pfnSelectGmqLakeList != nullptr &&
+        hooks().pfnSelectGmqLakeList(T_NAV_vCursorToGmqLakeList, nullptr, &Select_Lake)) {
         Click(true);
         return;
     }
@@ -217,17 +209,17 @@ void T_NAV_vCursorToGmqLakeList(S32 s32Index)
 {
     log_me("[%d]%s: s32Index = %d\n", __LINE__, __func__, (int)s32Index);
     T_MENU_vRemoveMenus();
-    if (s_hooks.pfnSetupGillmapMenu != nullptr)
-        s_hooks.pfnSetupGillmapMenu(s32Index);
+    if (hooks().pfnSetupGillmapMenu != nullptr)
+        hooks().pfnSetupGillmapMenu(s32Index);
 }
 
 void T_NAV_vSelectGmqLake(void)
 {
     char name[64] = {};
-    if (s_hooks.pfnLoadedGmqLake != nullptr && s_hooks.pfnExistingGmqLakeIndex != nullptr &&
-        s_hooks.pfnLoadedGmqLake(name, sizeof name)) {
+    if (hooks().pfnLoadedGmqLake != nullptr && hooks().pfnExistingGmqLakeIndex != nullptr &&
+        hooks().pfnLoadedGmqLake(name, sizeof name)) {
         name[sizeof name - 1] = 0;
-        const S32 i = s_hooks.pfnExistingGmqLakeIndex(name, -1);
+        const S32 i = hooks().pfnExistingGmqLakeIndex(name, -1);
         if (i >= 0) {
             log_me("[%d]%s: lake %s previously loaded at index %d\n", __LINE__, __func__, name, (int)i);
             T_NAV_vCursorToGmqLakeList(i);
@@ -239,16 +231,11 @@ void T_NAV_vSelectGmqLake(void)
 
 void T_NAV_vSelectWaypointToCursorTo(void)
 {
-    if (T_NAV_bWaypointsExist() && s_hooks.pfnSelectWaypoint != nullptr &&
-        s_hooks.pfnSelectWaypoint(T_NAV_vCursorToWaypoint, FALSE, &Select_Waypoint_To_Move_Cursor_To, 1)) {
+    if (T_NAV_bWaypointsExist() && hooks().pfnSelectWaypoint != nullptr &&
+        hooks().pfnSelectWaypoint(T_NAV_vCursorToWaypoint, nullptr, &Select_Waypoint_To_Move_Cursor_To, TRUE)) {
         Click(true);
         return;
     }
     T_NAV_vSetNavUIError(&Nav_No_Saved_Waypoints);
     Click(false);
 }
-
-// The upward calls this module makes, for the start-up check of empty entries.
-L_SEAM_DEFINE_AT(T_NAV_LIST_SEAM, T_NAV_LIST_HOOKS, &s_hooks,
-    pfnSelectLakeList, pfnSelectGmqLakeList, pfnSelectWaypoint, pfnCopyLakeListPoint, pfnLoadedGmqLake,
-    pfnExistingGmqLakeIndex, pfnSetupGillmapMenu);

@@ -7,6 +7,8 @@
 #include "core/u_language.h"
 #include "geo/u_geometry.h"
 #include "kernel/l_types.h"
+#include "navdata/t_nav_twr.h"
+#include "navigation/t_nav_lists.h"
 
 // Set from the cursor's waypoint ("ICWP"), the last created one ("CLWC") or a
 // slot. A slot that holds no waypoint is refused. The accepted click sounds
@@ -30,26 +32,6 @@ float T_NAV_vGetTargetBearing(U32 u32Leg);
 // Puts the silent removals into the store's service table.
 void T_NAV_TARGET_vInstall(void);
 
-// The lists of the navigation screens above this library; an empty entry is
-// a list that cannot open.
-typedef void (*NAV_LAKE_SELECTED)(U32 nIndex);
-typedef void (*NAV_GMQ_LAKE_SELECTED)(S32 s32Index);
-typedef void (*NAV_WAYPOINT_SELECTED)(U32 nIndex);
-typedef struct tag_T_NAV_LIST_HOOKS {
-    BOOLEAN (*pfnSelectLakeList)(NAV_LAKE_SELECTED pfnSelected, BOOLEAN bConfirm,
-                                 const ARRAY_OF_STRING_PTRS* pTitle);
-    BOOLEAN (*pfnSelectGmqLakeList)(NAV_GMQ_LAKE_SELECTED pfnSelected, BOOLEAN bConfirm,
-                                    const ARRAY_OF_STRING_PTRS* pTitle);
-    BOOLEAN (*pfnSelectWaypoint)(NAV_WAYPOINT_SELECTED pfnSelected, BOOLEAN bConfirm,
-                                 const ARRAY_OF_STRING_PTRS* pTitle, U32 u32Flag);
-    // The lake's point in map metres and its chart scale step; FALSE for no lake.
-    BOOLEAN (*pfnCopyLakeListPoint)(U32 nIndex, POINT* pptMM, S32* ps32Scale);
-    // Fishing prediction: a lake package loaded and its name; its menu.
-    BOOLEAN (*pfnLoadedGmqLake)(char* pName, U32 u32Size);
-    S32 (*pfnExistingGmqLakeIndex)(const char* pName, S32 s32Start);
-    void (*pfnSetupGillmapMenu)(S32 s32Index);
-} T_NAV_LIST_HOOKS;
-void T_NAV_vSetListHooks(const T_NAV_LIST_HOOKS* pHooks);
 
 // Main-menu "Lake List" and the list's choice.
 void T_NAV_vSelectLakeListToCursorTo(void);
@@ -61,5 +43,4 @@ void T_NAV_vSelectGmqLake(void);
 // Express "Cursor To Waypoint": the waypoint list, the choice to the cursor.
 void T_NAV_vSelectWaypointToCursorTo(void);
 
-// Entries filled at start-up (kernel/l_seam.h).
-extern const L_SEAM_TABLE T_NAV_LIST_SEAM;
+

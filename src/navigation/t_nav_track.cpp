@@ -10,6 +10,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_menu_ids.h"
 #include "geo/u_nav.h"
+#include "navigation/t_nav_lists.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
@@ -256,10 +257,9 @@ void T_NAV_vClearCurrentTrack(void)
     Click(true);
 }
 
-// The appearance and defaults screens belong to the navigation edit screens,
-// which have not arrived; the choice is taken.
-void T_NAV_vCurrentTrackAppearance(void) { Click(true); }
-void T_NAV_vTrackDefaults(void) { Click(true); }
+// The appearance and defaults screens are the navigation edit screens'.
+void T_NAV_vCurrentTrackAppearance(void) { Click(T_NAV_bOpenCurrentTrackAppearance() != FALSE); }
+void T_NAV_vTrackDefaults(void) { Click(T_NAV_bOpenTrackDefaults() != FALSE); }
 
 void T_NAV_vStopTrack(void)
 {

@@ -59,25 +59,3 @@ T_NAV_INFO_SCREEN T_NAV_INFO_GetScreen(void)
     std::lock_guard<std::mutex> lock(s_mutex);
     return s_screen;
 }
-
-void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget)
-{
-    if (pTarget == nullptr)
-        return;
-    const POSITION pos = {pTarget->aisInfo.Latitude, pTarget->aisInfo.Longitude};
-    POINT pt;
-    if (!NV_bSucceeded(nv_DegrToMeter(&pos, &pt)))
-        return;
-    T_NAV_vMakeCursorActive();
-    H_DATABASE_bUpdateEverythingS32(FCID_ICLT, pt.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FCID_ICLN, pt.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingFloat(FCID_ICTD, (float)pos.lat, P_NORMAL, D_POSITION_LAT, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingFloat(FCID_ICND, (float)pos.lon, P_NORMAL, D_POSITION_LON, nullptr, DB_NEVER_EXPIRES);
-    S32 lat = 0, lon = 0;
-    BOOLEAN vLat = FALSE, vLon = FALSE;
-    if (H_DATABASE_bFetchS32(FCID_ILAT, &lat, &vLat, nullptr) && vLat && H_DATABASE_bFetchS32(FCID_ILON, &lon, &vLon, nullptr) &&
-        vLon) {
-        const POINT boat = {lon, lat};
-        T_NAV_vUpdateCursorDistAndBearing(&boat, &pt);
-    }
-}

@@ -32,5 +32,3 @@ typedef struct tag_T_NAV_INFO_SCREEN {
 } T_NAV_INFO_SCREEN;
 T_NAV_INFO_SCREEN T_NAV_INFO_GetScreen(void);
 
-// Moves the chart cursor onto the AIS target and publishes the cursor items.
-void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget);

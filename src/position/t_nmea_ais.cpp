@@ -253,13 +253,15 @@ BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)
         return TRUE;
     if (t.CPA > cpaLimit || t.TCPA <= 0.0)
         return FALSE;
-    if (t.TCPA <= (double)tcpaLimit)
+    // The limit is kept in seconds (the CPA limits screen writes minutes x 60
+    // + seconds); the targets' times are in minutes.
+    const double minutes = (double)tcpaLimit / 60.0;
+    if (t.TCPA <= minutes)
         return TRUE;
     float sog;
     if (!H_DATABASE_bFetchFloat(FCID_ISOG, &sog, nullptr, nullptr))
         return FALSE;
     double k = dConvertFromInternal(sog, D_SPEED, U_KNOTS);
-    double minutes = (double)tcpaLimit;
     double f = MapDistance(ProjectOwn(own, k, RoundDegrees(heading), minutes),
                            ProjectTarget(tp, t.Sog, RoundDegrees(t.Cog), minutes));
     return f > 0.0 && f <= cpaLimit ? TRUE : FALSE;

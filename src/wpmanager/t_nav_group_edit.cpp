@@ -35,7 +35,9 @@ constexpr S32 kFooterLineH = 39;
 constexpr S32 kRowH = 54;
 constexpr S32 kEditorH = 174;
 constexpr U8 kMobIcon = 30;
-constexpr U16 kTypeFirst = 0xFDD0, kTypeReserved = 0xFDD2, kTypeLast = 0xFDED, kTypeNone = 0xFDFF;
+// The type codes of the shared table; the editor skips the reserved one.
+constexpr U16 kTypeFirst = WYPT_TYPE_FIRST, kTypeReserved = 0xFDD2, kTypeLast = WYPT_TYPE_LAST,
+              kTypeNone = WYPT_TYPE_NONE;
 
 void Click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
@@ -472,7 +474,8 @@ void DrawValue(BITMAP* b, POPUP_EDIT_WINDOW* w, const EDIT_FIELD& f, const Value
                 Icon(b, &action, a.right - IconW(action), a.rowBottom + (kRowH - IconH(action)) / 2);
             }
             const S32 tw = (S32)T_NAV_EDIT_u32GetWidthWaypointName(font, f.value_string);
-            POINT at = {(PIXEL)(right - tw), (PIXEL)(a.baseline + 3)};
+            // The name is drawn 3 pixels above the point given.
+            POINT at = {(PIXEL)(right - tw), (PIXEL)(a.baseline - 3)};
             T_NAV_EDIT_vRenderWyptRteTrkName(b, text, &at, font, f.value_string);
         }
         break;
@@ -562,9 +565,9 @@ void DrawEditor(BITMAP* b, POPUP_EDIT_WINDOW* w, const EDIT_FIELD& f)
             Icon(b, &cell, cx + (cw - cellW) / 2, sy);
         const U16 c = (U32)(p - 1) < len ? CharAt(text, (U32)(p - 1)) : 0;
         if (p == 1 && typeCell) {
-            const NAV_CHINESE_WYPT_TYPE t = T_NAV_EDIT_sGetChineseWyptType((U32)(c - kTypeFirst));
-            if (t.pName != nullptr) {
-                const char* name = T_NAV_GROUP_TEXT_pc(t.pName);
+            const CHINESE_WPT_TYPE* t = T_NAV_EDIT_sGetChineseWyptType((U32)(c - kTypeFirst));
+            if (t != nullptr && t->sName != nullptr) {
+                const char* name = T_NAV_GROUP_TEXT_pc(t->sName);
                 Put(b, Col(cursor ? 32 : 35), cx + (cw - Width(f17, name)) / 2, sy + 10, f17, name);
             }
         } else if (c != 0) {

@@ -184,7 +184,7 @@ protected:
         put(FCID_NVER, NVR_STORE_VERSION);
         put(FCID_SAIS, TRUE);
         put(FCID_SCPA, cpaBits);
-        put(FCID_STCP, 30);
+        put(FCID_STCP, 30 * 60); // seconds
         // A unit past its first start: no factory defaults over these.
         put(FCID_SQCD, FALSE);
         put(FCID_SSRD, FALSE);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 #include <string>
 
@@ -130,7 +132,9 @@ TEST(LanguageTableTest, WaypointNamesFollowTheirCodes)
 {
     const ARRAY_OF_STRING_PTRS* names[] = {&Wypt_Airport, &Wypt_Anchor, &Wypt_Wreck};
     EXPECT_STREQ((*names[1])[LANGUAGE_ENGLISH], "/Wypt_Anchor");
-    EXPECT_EQ(Narrow((*names[2])[LANGUAGE_KOREAN]), "/Wypt_Wreck");
+    EXPECT_EQ(Narrow((*names[2])[LANGUAGE_JAPANESE]), "/Wypt_Wreck");
+    const U8* ko = reinterpret_cast<const U8*>((*names[2])[LANGUAGE_KOREAN]); // 난파선
+    EXPECT_EQ((std::vector<U8>{0xB0, 0x9C, 0xD3, 0x0C, 0xC1, 0x20, 0, 0}), std::vector<U8>(ko, ko + 8));
 }
 
 } // namespace

@@ -479,7 +479,7 @@ protected:
         ActionsTest::SetUp();
         g_list = ListStandins{};
         T_NAV_LIST_HOOKS h = {};
-        h.pfnSelectLakeList = [](NAV_LAKE_SELECTED pfn, BOOLEAN, const ARRAY_OF_STRING_PTRS* t) -> BOOLEAN {
+        h.pfnSelectLakeList = [](NAV_LAKE_SELECTED pfn, const ARRAY_OF_STRING_PTRS*, const ARRAY_OF_STRING_PTRS* t) -> BOOLEAN {
             if (g_list.empty)
                 return FALSE;
             g_list.opened++;

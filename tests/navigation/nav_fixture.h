@@ -32,6 +32,7 @@ struct Hooked {
     int groupShutdown = 0, groupReset = 0, visibleRebuild = 0, groupNewData = 0;
     int editReset = 0, infoReset = 0, keys = 0, cursor = 0, mob = 0, simulation = 0, startTrack = 0;
     int keyboardStopped = 0;
+    std::vector<U32> editResetSettings; // the priorities the settings reset passed
     bool recording = false;
     std::vector<U16> cursorWaypoints;
     std::vector<int> exitStatus;
@@ -46,6 +47,7 @@ inline void InstallRecordingHooks()
     h.pfnGroupCheckWaypointInVisibleGroup = [] { g_hooked.visibleRebuild++; };
     h.pfnGroupHandleNewData = [](const MESSAGE_NEW_DATA*) { g_hooked.groupNewData++; };
     h.pfnEditReset = [] { g_hooked.editReset++; };
+    h.pfnEditResetSettings = [](U32 p) { g_hooked.editResetSettings.push_back(p); };
     h.pfnInfoReset = [] { g_hooked.infoReset++; };
     h.pfnHandleKeys = [](MsgHeader*) { g_hooked.keys++; };
     h.pfnHandleCursor = [](MsgHeader*) { g_hooked.cursor++; };

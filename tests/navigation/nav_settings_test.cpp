@@ -105,7 +105,8 @@ TEST_F(NavSettings, FactoryResetEndsNavigationAndRestartsTheTrack)
     EXPECT_EQ(0u, U(FCID_SWDI));
     EXPECT_EQ(FALSE, U(FCID_STOS));
     EXPECT_EQ(1, g_hooked.startTrack);
-    EXPECT_EQ(1, g_hooked.editReset);
+    EXPECT_EQ(0, g_hooked.editReset);
+    EXPECT_EQ(std::vector<U32>{P_NORMAL}, g_hooked.editResetSettings) << "the reset's own priority";
     EXPECT_EQ(1, g_hooked.groupReset);
     EXPECT_EQ(1, g_hooked.infoReset);
 

@@ -12,6 +12,7 @@
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_lists.h"
 #include "core/u_lang_texts.h"
 #include "core/u_menu_ids.h"
 #include "platform/p_cmd_ids.h"
@@ -46,6 +47,9 @@ protected:
         T_NAV_ROUTE_vInstall();
         tmessagebox::ResetState();
         g_routeStandins = RouteStandins{};
+        T_NAV_LIST_HOOKS lists = {};
+        lists.pfnSelectTWRPoint = StandinSelectTWRPoint;
+        T_NAV_vSetListHooks(&lists);
         g_completions = 0;
         Boat(0, 0);
         Took(SEMA_KEYCLICK_GOOD);
@@ -55,6 +59,7 @@ protected:
     void TearDown() override
     {
         tmessagebox::ResetState();
+        T_NAV_vSetListHooks(nullptr);
         NavStoreTest::TearDown();
     }
     static bool Took(SEMA sema)
@@ -844,6 +849,7 @@ TEST_F(NavRouteTest, NavDataOpensThePointListUnlessMobOrEmpty)
     EXPECT_EQ(g_routeStandins.pointListOpened, 1);
     EXPECT_EQ(g_routeStandins.pointListTitle, "Select Point to Go To");
     EXPECT_EQ(g_routeStandins.pointListCallback, T_NAV_vGoToPoint);
+    EXPECT_TRUE(g_routeStandins.pointListStartEnd) << "both ends listed, so the choice says which way";
 
     g_routeStandins.pointListOpens = FALSE;
     T_NAV_vHandleGoTo_NavData();

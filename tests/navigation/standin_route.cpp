@@ -25,9 +25,10 @@ void T_NAV_vSetNavUINoteWithTimeout(const ARRAY_OF_STRING_PTRS* pText, const cha
 
 BOOLEAN T_NAV_bIsMyChartCursorView(S32, S32) { return g_routeStandins.chartCursorView; }
 
-BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_POINT_SELECTED pfnSelected, BOOLEAN, const ARRAY_OF_STRING_PTRS* pTitle,
-                                        BOOLEAN, BOOLEAN, BOOLEAN)
+BOOLEAN StandinSelectTWRPoint(NAV_POINT_SELECTED pfnSelected, const ARRAY_OF_STRING_PTRS*,
+                              const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN, BOOLEAN bIncludeStartEnd, BOOLEAN)
 {
+    g_routeStandins.pointListStartEnd = bIncludeStartEnd != FALSE;
     g_routeStandins.pointListOpened++;
     g_routeStandins.pointListCallback = pfnSelected;
     g_routeStandins.pointListTitle = (*pTitle)[0];

@@ -15,6 +15,7 @@ struct RouteStandins {
     int pointListOpened = 0;
     void (*pointListCallback)(ST_POINT_TYPE_INDEX*) = nullptr;
     std::string pointListTitle;
+    bool pointListStartEnd = false;
     // Stored-route travels asked for: route, start, reverse.
     std::vector<std::vector<U32>> travels;
     T_NAV_TASK_STATE task = {};
@@ -28,3 +29,7 @@ struct RouteStandins {
     std::vector<std::vector<S64>> legStarts;
 };
 extern RouteStandins g_routeStandins;
+// The point list's hook: records what it was asked.
+BOOLEAN StandinSelectTWRPoint(void (*pfnSelected)(ST_POINT_TYPE_INDEX*), const ARRAY_OF_STRING_PTRS* pConfirmation,
+                              const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bIncludeNetworked, BOOLEAN bIncludeStartEnd,
+                              BOOLEAN bAllowFlyout);

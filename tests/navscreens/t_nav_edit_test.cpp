@@ -63,22 +63,50 @@ TEST_F(NavEditNameTest, ATypeCodeIsMeasuredAsItsTypeName)
     const std::vector<char> plain = Wide({'A', 'B'});
     const U32 type = T_NAV_EDIT_u32GetWidthChineseWypt(f, 0xFDD5);
     EXPECT_GT(type, 0u);
-    EXPECT_EQ(T_NAV_EDIT_u32GetWidthWaypointName(f, typed.data()),
-              type + T_NAV_EDIT_u32GetWidthWaypointName(f, plain.data()));
-    EXPECT_EQ(T_NAV_EDIT_u32GetWidthChineseWypt(f, 0xFDFF), 0u) << "no type";
-    EXPECT_EQ(T_NAV_EDIT_u32GetWidthChineseWypt(f, 0x0041), 0u);
+    const U32 rest = G_STRING_u32GetWidth(f, reinterpret_cast<const BYTE*>(plain.data()));
+    EXPECT_EQ(T_NAV_EDIT_u32GetWidthWaypointName(f, typed.data()), type + rest);
+    for (U16 none : {0xFDFF, 0xFDEE, 0x0041})
+        EXPECT_EQ(T_NAV_EDIT_u32GetWidthChineseWypt(f, none), 2u) << "no type: " << none;
+    const std::vector<char> untyped = Wide({'X', 'A', 'B'});
+    EXPECT_EQ(T_NAV_EDIT_u32GetWidthWaypointName(f, untyped.data()), 2 + rest)
+        << "without a code the first character is measured as none";
 }
 
 TEST_F(NavEditNameTest, TypeRecordsByIndex)
 {
-    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(0).u16Code, 0xFDD0);
-    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(5).pName, &Wypt_Buoy);
-    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(29).pName, &Wypt_Wreck);
-    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(30).u16Code, 0xFDFF);
-    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(30).pName, nullptr);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(0)->u16Id, 0xFDD0);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(5)->sName, &Wypt_Buoy);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(29)->sName, &Wypt_Wreck);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(30)->u16Id, 0xFDFF);
+    EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(30)->sName, nullptr);
+    // The manager's row rule, (second byte + 48) mod 256, reaches rows past the table.
+    for (U32 row : {31u, 47u, 255u})
+        EXPECT_EQ(T_NAV_EDIT_sGetChineseWyptType(row), nullptr) << row;
+    // The names the two-byte languages show.
+    const struct {
+        U32 row, lang;
+        std::vector<U16> name;
+    } names[] = {
+        {0, LANGUAGE_KOREAN, {0xACF5, 0xD56D}},                 // 공항
+        {4, LANGUAGE_KOREAN, {0xBCF4, 0xD2B8, '_', 0xC9C4, 0xC218, 0xB85C}}, // 보트_진수로
+        {5, LANGUAGE_CHINESE_SIMPLIFIED, {0x6D6E, 0x6807}},     // 浮标
+        {29, LANGUAGE_CHINESE_TRADITIONAL, {0x6C89, 0x8239}},   // 沉船
+    };
+    for (const auto& n : names) {
+        std::vector<char> want;
+        for (U16 u : n.name) {
+            want.push_back((char)(u >> 8));
+            want.push_back((char)(u & 0xFF));
+        }
+        want.push_back(0);
+        want.push_back(0);
+        const char* got = (*T_NAV_EDIT_sGetChineseWyptType(n.row)->sName)[n.lang];
+        EXPECT_EQ(0, memcmp(want.data(), got, want.size())) << n.row;
+    }
+    EXPECT_STREQ("/Wypt_Airport", (*T_NAV_EDIT_sGetChineseWyptType(0)->sName)[LANGUAGE_ENGLISH]);
 }
 
-TEST_F(NavEditNameTest, DrawnThreePixelsBelowTheAnchorAndAdvanced)
+TEST_F(NavEditNameTest, DrawnThreePixelsAboveTheAnchorAndAdvanced)
 {
     BITMAP* a = G_BUFFERS_pCreateFullScreenBitmap();
     BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
@@ -90,11 +118,11 @@ TEST_F(NavEditNameTest, DrawnThreePixelsBelowTheAnchorAndAdvanced)
     const FONT_DEF* f = arialuni_size17_font_def_ptr;
     POINT at = {100, 200};
     T_NAV_EDIT_vRenderWyptRteTrkName(a, 0xFFFF, &at, f, name.data());
-    POINT ref = {100, 197};
+    POINT ref = {100, 203};
     G_STRING_vPut(b, 0xFFFF, &ref, f, reinterpret_cast<const BYTE*>(name.data()));
     EXPECT_EQ(memcmp(a->pBuffer, b->pBuffer, 800u * 480u * 2u), 0);
     EXPECT_EQ(at.x, ref.x);
-    EXPECT_EQ(at.y, 200);
+    EXPECT_EQ(at.y, 203) << "the caller's anchor is raised";
     // Near the edge nothing is written outside the page.
     POINT edge = {790, 2};
     T_NAV_EDIT_vRenderWyptRteTrkName(a, 0xFFFF, &edge, f, name.data());
@@ -110,10 +138,15 @@ TEST_F(NavEditNameTest, AlphabetsStepAndWrap)
         bool next;
         U16 want;
     } cases[] = {
-        {LANGUAGE_KOREAN, u'가', true, u'나'},
+        {LANGUAGE_ENGLISH_UNICODE, '+', true, 'A'},
+        {LANGUAGE_ENGLISH_UNICODE, 'A', false, '+'},
+        {LANGUAGE_KOREAN, u'가', true, 'A'}, // Korean steps through English
         {LANGUAGE_KOREAN, u'가', false, '+'},
-        {LANGUAGE_KOREAN, '+', true, u'가'},
-        {LANGUAGE_JAPANESE, u'ン', true, 'A'},
+        {LANGUAGE_KOREAN, '+', true, 'A'},
+        {LANGUAGE_JAPANESE, u'ン', true, u'ガ'}, // then the voiced forms
+        {LANGUAGE_JAPANESE, u'ヮ', true, '0'},   // the small ones, then the digits
+        {LANGUAGE_JAPANESE, '+', true, u'ア'},
+        {LANGUAGE_JAPANESE, 'A', true, u'ア'},   // no Latin letters
         {LANGUAGE_ENGLISH_UNICODE, 'Z', true, 'a'},
         {LANGUAGE_ENGLISH_UNICODE, 0x3042, true, 'A'},
         {LANGUAGE_ENGLISH_UNICODE, 0x3042, false, '+'},

@@ -46,7 +46,11 @@ protected:
         pool = T_NMEA_pGetAisPool();
         ais_InitStruct(pool);
         SetFloat("SCPA", 1.0f);
-        H_DATABASE_bUpdateEverythingU32(FCID_STCP, 10, P_NORMAL, D_TIME, nullptr, DB_NEVER_EXPIRES);
+        SetTcpaLimit(600); // ten minutes
+    }
+    void SetTcpaLimit(U32 seconds)
+    {
+        H_DATABASE_bUpdateEverythingU32(FCID_STCP, seconds, P_NORMAL, D_TIME, nullptr, DB_NEVER_EXPIRES);
     }
     void SetFloat(const char (&k)[5], float v, DATA_TYPE type = D_FLOAT)
     {
@@ -216,6 +220,31 @@ TEST_F(AisCollision, AlarmTest)
         ais_DeviceInfo& e = Target(0, c.target);
         e.aisInfo.CPA = c.cpa;
         e.aisInfo.TCPA = c.tcpa;
+        EXPECT_EQ(c.alarm, T_NMEA_bAisHasAlarm(&e));
+    }
+}
+
+// The limit is stored in seconds, as the CPA limits screen writes it
+// (330 reads "05:30"); the targets' times are minutes.
+TEST_F(AisCollision, TimeLimitIsInSeconds)
+{
+    struct {
+        U32 limitSeconds;
+        BOOLEAN alarm;
+    } const cases[] = {
+        {600, TRUE},  // TCPA 8 minutes within 10:00
+        {480, TRUE},  // exactly 8:00
+        {330, FALSE}, // 5:30: too soon, and 5.5 minutes on the ship is still 2.5 miles off
+        {10, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limitSeconds);
+        SetUp();
+        SetTcpaLimit(c.limitSeconds);
+        Own(0, 0);
+        ais_DeviceInfo& e = Target(0, {0, 3, 5, 180});
+        e.aisInfo.CPA = 0.5;
+        e.aisInfo.TCPA = 8;
         EXPECT_EQ(c.alarm, T_NMEA_bAisHasAlarm(&e));
     }
 }

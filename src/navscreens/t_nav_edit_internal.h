@@ -1,0 +1,185 @@
+// The records of the navigation edit screens, shared by the module's files
+// and its tests. Every field is guarded by RES_NAV_EDIT, except the state
+// and opening count, which the lock-free reset also writes.
+#pragma once
+#include <atomic>
+
+#include "geo/u_nav.h"
+#include "navscreens/t_nav_edit.h"
+
+namespace tnavedit {
+
+constexpr U32 kListMax = 3000;      // waypoint slots, lake records of a group
+constexpr U32 kPointListMax = 3100; // 3,000 waypoints and both ends of 50 routes
+constexpr S32 kRowsPerPage = 6;
+
+struct WptSel {
+    S32 nPosition; // -1: the sort row
+    S32 nTop;      // -1: the sort row is on the page
+    U16* au16SortedIndexes;
+    U32 nCount;
+    NAV_WPT_SORT_ORDER eSortBy;
+    NAV_LAKELIST_SORT_ORDER eSortByLakeList;
+    NAV_FORMAT_ENUM ePosFormat;
+    U32 nLang;
+    NAV_WAYPOINT_SELECTED pSelect;       // waypoint and lake-chart lists
+    const ARRAY_OF_STRING_PTRS* pConfirmation;
+    NAV_GMQ_LAKE_SELECTED pSelectSigned; // the fishing-prediction lake list
+};
+
+struct TwrPointSel {
+    S32 nPosition;
+    S32 nTop;
+    ST_POINT_TYPE_INDEX* atSortedList;
+    U32 nCount;
+    NAV_WPT_SORT_ORDER eSortBy;
+    NAV_FORMAT_ENUM ePosFormat;
+    U32 nLang;
+    NAV_POINT_SELECTED pSelect;
+    const ARRAY_OF_STRING_PTRS* pConfirmation;
+    BOOLEAN bAllowFlyoutPositionMenu;
+    BOOLEAN bIncludeStartEnd;
+};
+
+enum AIS_EDIT_STATE : S32 {
+    AIS_EDIT_NONE = 0,
+    AIS_EDIT_CPA = 1,
+    AIS_EDIT_CPA_VALUE = 2,
+    AIS_EDIT_TCPA = 3,
+    AIS_EDIT_TCPA_VALUE = 4,
+    AIS_EDIT_SAVE = 5,
+};
+
+// The limit texts hold one character a cell: 8-bit, or 16-bit big-endian
+// while a wide-text language is shown.
+struct AisEdit {
+    AIS_EDIT_STATE eState;
+    S32 nPosition;
+    U32 nLang;
+    char sCPA[16];
+    char sTCPA[12];
+    float fCPA;
+    U32 nTCPA;
+    BOOLEAN bCPADirty;
+    BOOLEAN bTCPADirty;
+    BOOLEAN bWide;
+};
+
+// Guarded by RES_AIS_DATA alone.
+struct AisList {
+    S32 nSelIndex;
+    U32 nMMSI;
+    U32 nLang;
+    S32 nStartIndex;
+};
+
+enum TRK_EDIT_STATE : S32 {
+    TRK_EDIT_NONE = 0,
+    TRK_EDIT_NAME = 1,
+    TRK_EDIT_VISIBILITY = 3,
+    TRK_EDIT_STYLE = 5,
+    TRK_EDIT_COLOR = 7,
+    TRK_EDIT_SAVE = 9,
+};
+
+struct TrkEdit {
+    TRK_EDIT_STATE eState;
+    S32 nPosition;
+    U32 nIndex;
+    U32 nLang;
+    void (*pSave)(U32 nIndex);
+    void (*pCancel)(U32 nIndex);
+    BOOLEAN bDirty;
+    BOOLEAN bVisible;
+    U32 u32Style;       // 0 breadcrumbs .. 3 wide line
+    U32 u32ActualColor; // 0..15
+    U32 u32ColorSetting; // the default screen's 0..16, 16 random
+    BOOLEAN bVisibleDirty, bColorDirty, bStyleDirty;
+    BOOLEAN bUseRandomColor;
+};
+
+// Which screen asked a confirmation: its answer acts only while that same
+// opening is still on screen.
+struct Ticket {
+    NAV_EDIT_STATE eState;
+    U32 u32Opening;
+};
+
+struct Module {
+    std::atomic<NAV_EDIT_STATE> eState{NAV_EDIT_NONE};
+    std::atomic<U32> u32Opening{0};
+    const ARRAY_OF_STRING_PTRS* pTitle = nullptr;
+    BOOLEAN bLakeListMode = FALSE;
+    BOOLEAN bGmqLakeListMode = FALSE;
+    Ticket ticket = {NAV_EDIT_NONE, 0};
+};
+
+extern Module s_edit;
+extern WptSel s_WptSel;
+extern TwrPointSel s_TwrPointSel;
+extern U16 s_au16SortedIndexes[kListMax];
+extern ST_POINT_TYPE_INDEX s_atPointList[kPointListMax];
+extern AisEdit s_AisEdit;
+extern TrkEdit s_TrkEdit;
+extern AisList s_AisList;
+
+// Opening and closing (the caller holds RES_NAV_EDIT for Open). Open sets
+// the state before the keys and the layer; Close clears it before they go.
+void Open(NAV_EDIT_STATE eState, const ARRAY_OF_STRING_PTRS* pTitle, DRAW_FUNCTION* pfnDraw);
+void Close(void);
+// Records which screen is asking, and tells whether its answer still applies.
+void Ask(void);
+bool StillAsked(void);
+void Click(bool bGood);
+bool FirstPress(const MSG_KEY_CHANGE* pKey);
+bool IsCursor(const MSG_KEY_CHANGE* pKey, CURSOR_POSITION dir);
+// The language's text of a language object, in the screen's language.
+const char* Text(const ARRAY_OF_STRING_PTRS* p, U32 nLang);
+NAV_FORMAT_ENUM PositionFormat(void);
+// Left edge of a w-pixel panel centred right of the data-box column.
+S32 PanelLeft(U32 u32Width);
+// The three-rectangle frame of the selected row, and the action arrow.
+void DrawSelectionFrame(BITMAP* pBitmap, S32 x, S32 y, U32 w, U32 h);
+void DrawActionArrow(BITMAP* pBitmap, S32 xRight, S32 y, U32 h);
+const FONT_DEF* Font17(bool bBold);
+const FONT_DEF* Font14(bool bBold);
+// Draws a text of the current text mode; returns its width.
+U32 Width(const FONT_DEF* pFont, const char* pText);
+void Put(BITMAP* pBitmap, COLOR color, S32 x, S32 y, const FONT_DEF* pFont, const char* pText);
+COLOR Colour(U32 u32Entry);
+
+// The screens' key handlers: TRUE when taken.
+bool ListKeys(const MSG_KEY_CHANGE* pKey);
+bool TwrPointKeys(const MSG_KEY_CHANGE* pKey);
+bool AisLimitKeys(const MSG_KEY_CHANGE* pKey);
+bool AisListKeys(const MSG_KEY_CHANGE* pKey);
+void AisLimitsRender(BITMAP* pBitmap);
+bool TrackAppearanceKeys(const MSG_KEY_CHANGE* pKey);
+void TrackAppearanceRender(BITMAP* pBitmap);
+
+// Every record back to closed and empty, without messages (tests).
+void ResetState(void);
+
+} // namespace tnavedit
+
+// The confirmation answers of the lists (message-box task).
+void T_NAV_vSWSelect(void);
+void T_NAV_vSWCancel(void);
+void T_NAV_vSelectTWRPoint(void);
+// The limit screen's editing steps (the editor state names the field) and
+// its confirmation answers.
+void T_NAV_vAisLimitsUp(tnavedit::AIS_EDIT_STATE eEditor);
+void T_NAV_vAisLimitsDown(tnavedit::AIS_EDIT_STATE eEditor);
+void T_NAV_vAisLimitsLeft(tnavedit::AIS_EDIT_STATE eEditor);
+void T_NAV_vAisLimitsRight(tnavedit::AIS_EDIT_STATE eEditor);
+void T_NAV_EDIT_vAisLimitsSaveTCPAUsingCheckKey(void);
+void T_NAV_vAisLimitsSave(void);
+void T_NAV_vAisLimitsCancel(void);
+// The track screens' answers: save the current track's look, the defaults,
+// or neither.
+void T_NAV_vZIZSave(void);
+void T_NAV_vEDTSave(void);
+void T_NAV_vETCancel(void);
+// Drawings of states 5 and 12.
+void T_NAV_vSelectWaypointRender(BITMAP* pBitmap);
+void T_NAV_vSelectTWRPointRender(BITMAP* pBitmap);

@@ -284,13 +284,15 @@ TEST_F(UartTest, UnreadPeerNeitherHoldsTheSenderNorAnotherPort)
     PeerWrite(1, {'$', 'G', 'P'});
     EXPECT_EQ((std::vector<U8>{'$', 'G', 'P'}), UnitRead(1, 3));
 
-    // What did not fit was dropped and said so, once a stall, not once a byte.
+    // What did not fit was dropped and said so, once a stall, not once a byte:
+    // a stall ends only when half the 4 KiB queue has gone out, and the
+    // draining above decides how many stalls there are.
     size_t said = 0;
     for (size_t at = log.find("transmit queue full"); at != std::string::npos;
          at = log.find("transmit queue full", at + 1))
         said++;
     EXPECT_GE(said, 1u) << log;
-    EXPECT_LE(said, 5u) << log;
+    EXPECT_LE(said, out.size() / 2048) << log;
     EXPECT_TRUE(WaitUntil([&] {
         drain();
         return DD_UART_u32FetchTxCount(0) == 0;

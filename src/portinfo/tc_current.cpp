@@ -243,14 +243,7 @@ void compute_secondary_current_array(const SECONDARY_CURRENT_DATA* sec, U32 t0, 
     compute_local_tide_data(ref, terms, last);
     U32 t = t0;
     for (U32 i = 0; i < count; ++i, t += step) {
-        bool refused = false;
-        while (r.slot[r.next].corrected_time < t)
-            if (!advance_extremes(&r, ratios)) {
-                refused = true;
-                break;
-            }
-        if (!refused)
-            update_extremes(&r, t);
+        follow_extremes(&r, t, ratios);
         const U32 tm = map_current_to_reference(&r, t);
         if (Distance(tm, last) > PREPARATION_SPAN) {
             compute_local_tide_data(ref, terms, tm);

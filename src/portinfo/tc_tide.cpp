@@ -267,6 +267,14 @@ bool advance_extremes(EXTREMES_RING* r, fixed* ratios)
     return true;
 }
 
+void follow_extremes(EXTREMES_RING* r, U32 t, fixed* ratios)
+{
+    while (r->slot[r->next].corrected_time < t)
+        if (!advance_extremes(r, ratios))
+            return;
+    update_extremes(r, t);
+}
+
 void load_extremes_array(EXTREMES_RING* r, const void* station, U32 t, fixed* ratios)
 {
     r->reference = station;
@@ -327,14 +335,7 @@ void compute_secondary_tide_array(const SECONDARY_TIDE_DATA* sec, U32 t0, U32 st
     compute_local_tide_data(ref, terms, last);
     U32 t = t0;
     for (U32 i = 0; i < count; ++i, t += step) {
-        bool refused = false;
-        while (r.slot[r.next].corrected_time < t)
-            if (!advance_extremes(&r, ratios)) {
-                refused = true;
-                break;
-            }
-        if (!refused)
-            update_extremes(&r, t);
+        follow_extremes(&r, t, ratios);
         const U32 tm = map_to_reference(&r, t);
         if (Distance(tm, last) > PREPARATION_SPAN) {
             compute_local_tide_data(ref, terms, tm);

@@ -83,6 +83,9 @@ void load_extremes_array(EXTREMES_RING* ring, const void* station, U32 t, fixed*
 void update_extremes(EXTREMES_RING* ring, U32 t);
 // False when the newest slot holds no extreme: the ring stays as it was.
 bool advance_extremes(EXTREMES_RING* ring, fixed* ratios);
+// Moves the ring on until its next extreme lies at or after t, then brackets
+// t; a refused advance leaves the ring's last bracket.
+void follow_extremes(EXTREMES_RING* ring, U32 t, fixed* ratios);
 // Range position of a value: 0 at low water, 1.0 at high water.
 fixed range_position(const EXTREMES_RING* ring, S32 v);
 // The requested time on the reference's axis (signed 64-bit: extremes may lie

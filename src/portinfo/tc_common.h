@@ -23,6 +23,8 @@ constexpr U32 TC_STATUS_EQUAL_SPRING_RATES = 0x10010021u;
 
 // 2000-02-01 00:00:00 UTC: the first date the tables serve.
 constexpr UT_TIME_T TC_FIRST_DAY = 949363200;
+// 2000-01-01 00:00:00 UTC: engine and moon-phase times count from here.
+constexpr UT_TIME_T TC_EPOCH_2000 = 946684800;
 
 namespace tce {
 

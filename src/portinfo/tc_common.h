@@ -21,6 +21,25 @@ constexpr U32 TC_STATUS_NO_INTERPOLATION = 0x0001001Du;
 constexpr U32 TC_STATUS_OUTSIDE_TIME_TABLE = 0x00010018u;
 constexpr U32 TC_STATUS_EQUAL_SPRING_RATES = 0x10010021u;
 
+// Records of the tides interface: local packed times, metres, knots, degrees.
+typedef struct tag_tide {
+    UCHAR Type;
+    UT_TIMEOFS Time;
+    FLOAT Intensity;
+} TIDE;
+typedef struct tag_tides {
+    TIDE Tide[5];
+} DAILY_TIDES;
+typedef struct tag_current {
+    UCHAR Type;
+    UT_TIMEOFS Time;
+    FLOAT Direction;
+    FLOAT Intensity;
+} CURRENT;
+typedef struct tag_currents {
+    CURRENT Curr[11];
+} DAILY_CURRENTS;
+
 // 2000-02-01 00:00:00 UTC: the first date the tables serve.
 constexpr UT_TIME_T TC_FIRST_DAY = 949363200;
 // 2000-01-01 00:00:00 UTC: engine and moon-phase times count from here.

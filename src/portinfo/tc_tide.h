@@ -6,7 +6,7 @@
 
 namespace tce {
 
-enum : U32 { HIGH_TIDE = 0, LOW_TIDE = 1, NOTIDE = 6 };
+enum : U32 { HIGH_TIDE = 0, LOW_TIDE = 1, UP_TIDE = 2, DOWN_TIDE = 3, RISING = 4, FALLING = 5, NOTIDE = 6 };
 
 struct TIDE_EVENT {
     U32 kind;

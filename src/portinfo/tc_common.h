@@ -20,6 +20,7 @@ constexpr U32 TC_STATUS_REFERENCE_METHOD = 0x00010023u;
 constexpr U32 TC_STATUS_NO_INTERPOLATION = 0x0001001Du;
 constexpr U32 TC_STATUS_OUTSIDE_TIME_TABLE = 0x00010018u;
 constexpr U32 TC_STATUS_EQUAL_SPRING_RATES = 0x10010021u;
+constexpr U32 TC_STATUS_BAD_EVENT_HOURS = 0x1001001Fu;
 
 // Records of the tides interface: local packed times, metres, knots, degrees.
 typedef struct tag_tide {

@@ -16,6 +16,13 @@ constexpr S32 kFixedCapacity = 32767; // integer part of a 16.16 value
 
 HARMONICINFOTABLE& Hi(TC_GLOBALS* g) { return g->pTable->HarmonicInfoTable; }
 
+DOUBLE Marker()
+{
+    DOUBLE d;
+    memset(&d, 0xFF, sizeof d);
+    return d;
+}
+
 S32 Word(const UCHAR* p) { return (S16)(p[0] | p[1] << 8); }
 
 DOUBLE Float(const UCHAR* p)
@@ -163,9 +170,10 @@ U32 tc_NOAATideDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT32 ulRefE
     } const fields[6] = {{4, &g->HighTime}, {8, &g->HighRatio}, {12, &g->HighAdd},
                          {16, &g->LowTime}, {20, &g->LowRatio}, {24, &g->LowAdd}};
     for (const auto& f : fields) {
-        if (!Value(b + f.off, &v))
+        const bool present = Value(b + f.off, &v);
+        *f.keep = v; // a missing value keeps its marker for the front end
+        if (!present)
             continue;
-        *f.keep = v;
         switch (f.off) {
         case 4:
         case 16:
@@ -238,13 +246,16 @@ U32 tc_SecondaryCurrentDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT3
                         {16, &g->MaxEbbTime, &s.ebb_time}};
     DOUBLE v;
     for (const auto& t : times) {
-        if (!Value(b + t.off, &v))
+        if (!Value(b + t.off, &v)) {
+            *t.keep = v; // the missing-value marker
             continue;
+        }
         if (!SecondsFit(v))
             return TC_STATUS_BAD_BLOCK;
         *t.keep = v * 60;
         *t.secs = (S32)(v * 60);
     }
+    g->FloodRatio = g->EbbRatio = Marker();
     if (Value(b + 20, &v)) {
         if (!RatioFits(v))
             return TC_STATUS_BAD_BLOCK;

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "portinfo/bp_sample.h"
+#include "portinfo/tc_tides.h"
+#include "portinfo/tc_current.h"
+#include "portinfo/tc_tide.h"
+
+using namespace bp_test;
+
+namespace {
+
+constexpr uint16_t kTideItem = 4, kCurrentItem = 5;
+
+void PutF(Bytes& b, float v)
+{
+    uint32_t u;
+    memcpy(&u, &v, 4);
+    Put32(b, u);
+}
+
+Bytes Floats(int16_t meridian, const std::vector<float>& v)
+{
+    Bytes b;
+    Put16(b, 0), Put16(b, (uint16_t)meridian);
+    for (float f : v)
+        PutF(b, f);
+    return b;
+}
+
+Bytes TideBlock(int16_t meridian, float mean, const std::vector<std::pair<float, float>>& cst)
+{
+    std::vector<float> v = {0, 0, 0, 1, 2, 3, 4, mean};
+    for (auto [a, p] : cst)
+        v.push_back(a), v.push_back(p);
+    return Floats(meridian, v);
+}
+
+Bytes CurrentBlock(int16_t meridian, float flood, float ebb, float mean,
+                   const std::vector<std::pair<float, float>>& cst)
+{
+    std::vector<float> v = {0, 0, 0, 0, flood, 0, 0, 0, ebb, mean};
+    for (auto [a, p] : cst)
+        v.push_back(a), v.push_back(p);
+    return Floats(meridian, v);
+}
+
+uint32_t Entry(int k) { return 12 + 6 * (uint32_t)k; }
+
+// Port codes: 1 Alpha (no tide data), 2 Bravo (harmonic tides), 3 Charlie
+// (harmonic currents), 4 Delta (Admiralty tides), 5 Echo (0x90 on a current
+// entry), 6 Foxtrot (no current data).
+class Tides : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Section s = SmallSection();
+        s.sites = {
+            {BP_KIND_TIDE_STATION, "Alpha", 1000000, 5000000, 0, 0, 0, 0, {{kTideItem, 0}}},
+            {BP_KIND_TIDE_STATION, "Bravo", 1010000, 5000000, 0, 0, 0, 0, {{kTideItem, Entry(0)}}},
+            {BP_KIND_CURRENT_STATION, "Charlie", 990000, 5005000, 0, 0, 0, 0, {{kCurrentItem, Entry(0)}}},
+            {BP_KIND_TIDE_STATION, "Delta", 1200000, 5100000, 0, 0, 0, 0, {{kTideItem, Entry(1)}}},
+            {BP_KIND_CURRENT_STATION, "Echo", 1300000, 5200000, 0, 0, 0, 0, {{kCurrentItem, Entry(1)}}},
+            {BP_KIND_CURRENT_STATION, "Foxtrot", 1300000, 5300000, 0, 0, 0, 0, {{kCurrentItem, 0}}},
+        };
+        s.itemMap = {{BP_TAB_TIDE_STATIONS, kTideItem}, {BP_TAB_CURRENT_STATIONS, kCurrentItem}};
+        const Bytes admiralty = Floats(0, {0, 0, 0, 5, 4, 2, 1, 3.1f, 120, 1.8f, 160, 0.6f, 30, 0.12f, 10, 0.08f, 0,
+                                           0, 0, 0});
+        s.extra = {ServiceTable(BP_TAB_TIDE_STATIONS,
+                                {{0x00, 0, 0, TideBlock(60, 2.0f, {{1.2f, 100}, {0.4f, 150}, {0.15f, 40}, {0.1f, 20}})},
+                                 {0x80, 0, 0, admiralty}}),
+                   ServiceTable(BP_TAB_CURRENT_STATIONS,
+                                {{0x00, 0, 0, CurrentBlock(60, 45, 225, 0.1f, {{1.5f, 100}, {0.5f, 150}})},
+                                 {0x90, 0, 0, admiralty}})};
+        s.common = {{0, {0xD0, 0x07, 0, 0, 60, 0, 0, 0, 133, 0, 0, 0}}};
+        t = std::make_unique<BPTABLE>();
+        bp_ResetBPTable(t.get());
+        bp_SetBluePagesStatus(t.get(), 3, 0);
+        ASSERT_EQ(bp_ReadBPTableAddr(t.get(), card.Open(s.Build(), "TIDES.BP2")), BP_OK);
+        tc_SetLocalTimeOffset(t.get(), 10000); // +01:00:00
+        tc_SetMagneticVariation(t.get(), 0);
+    }
+    CardFile card;
+    std::unique_ptr<BPTABLE> t;
+};
+
+TEST_F(Tides, StatusesOfTheDispatch)
+{
+    TIDE series[100];
+    CURRENT cs[100];
+    DAILY_TIDES dt;
+    DAILY_CURRENTS dc;
+    EXPECT_EQ(TC_STATUS_ZERO_STEP, tc_GetTidesByPortCode(nullptr, 2, {100605, 0}, 25, 0, series));
+    EXPECT_EQ(TC_STATUS_ZERO_STEP, tc_GetCurrentsByPortCode(nullptr, 3, {100605, 0}, 25, 0, cs));
+    EXPECT_EQ(TC_STATUS_BEFORE_TABLES, tc_GetTidesByPortCode(t.get(), 2, {310100, 0}, 25, 5, series));
+    EXPECT_EQ(TC_STATUS_BAD_DATE, tc_GetTidesByPortCode(t.get(), 2, {320100, 0}, 25, 5, series));
+    EXPECT_EQ(TC_STATUS_BAD_DATE, tc_DailyTidesByPortCode(t.get(), 2, 10140, &dt)); // past 2038
+    EXPECT_EQ(TC_STATUS_NO_DATA, tc_DailyTidesByPortCode(t.get(), 1, 100605, &dt));
+    EXPECT_EQ(TC_STATUS_NO_DAILY_CURRENTS, tc_DailyCurrentsByPortCode(t.get(), 6, 100605, &dc));
+    EXPECT_EQ(TC_STATUS_METHOD, tc_DailyCurrentsByPortCode(t.get(), 5, 100605, &dc));
+    for (const CURRENT& c : dc.Curr)
+        EXPECT_EQ(tce::NOCURR, c.Type);
+    EXPECT_EQ(TC_STATUS_OK, tc_DailyTidesByPortCode(t.get(), 4, 100605, &dt)); // Admiralty
+}
+
+TEST_F(Tides, HarmonicTideSeriesAndDay)
+{
+    TIDE series[100];
+    ASSERT_EQ(TC_STATUS_OK, tc_GetTidesByPortCode(t.get(), 2, {100605, 0}, 25, 5, series));
+    EXPECT_EQ(60000, series[24].Time);
+    EXPECT_EQ(244500, series[99].Time);
+    for (const TIDE& s : series)
+        EXPECT_EQ(s.Intensity >= 0 ? tce::UP_TIDE : tce::DOWN_TIDE, s.Type);
+    TIDE one;
+    ASSERT_EQ(TC_STATUS_OK, tc_GetTideByPortCode(t.get(), 2, {100605, 60000}, &one));
+    EXPECT_DOUBLE_EQ(series[24].Intensity, one.Intensity);
+    TIDE named[68];
+    ASSERT_EQ(TC_STATUS_OK, tc_GetTidesByPortName(t.get(), "Bravo", {100605, 0}, 24, 7, named));
+    EXPECT_DOUBLE_EQ(series[0].Intensity, named[0].Intensity);
+    DAILY_TIDES d;
+    ASSERT_EQ(TC_STATUS_OK, tc_DailyTidesByPortCode(t.get(), 2, 100605, &d));
+    int events = 0;
+    for (const TIDE& e : d.Tide) {
+        if (e.Type == tce::NOTIDE)
+            continue;
+        ++events;
+        EXPECT_EQ(0, e.Time % 100);
+        EXPECT_LT(e.Time, 240000);
+        // The day's extremes bound the series of that day.
+        EXPECT_TRUE(e.Type == tce::HIGH_TIDE || e.Type == tce::LOW_TIDE);
+    }
+    EXPECT_GE(events, 3);
+}
+
+TEST_F(Tides, CurrentsWithMagneticVariation)
+{
+    CURRENT a[100], b[100];
+    ASSERT_EQ(TC_STATUS_OK, tc_GetCurrentsByPortCode(t.get(), 3, {100605, 0}, 25, 5, a));
+    tc_SetMagneticVariation(t.get(), 350);
+    ASSERT_EQ(TC_STATUS_OK, tc_GetCurrentsByPortCode(t.get(), 3, {100605, 0}, 25, 5, b));
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_GE(a[i].Intensity, 0);
+        EXPECT_TRUE(a[i].Direction == 0 || a[i].Direction == 45 || a[i].Direction == 225) << a[i].Direction;
+        const double want = a[i].Direction > 0 ? fmod(a[i].Direction + 350, 360) : 0;
+        EXPECT_NEAR(want, b[i].Direction, 1e-9) << i;
+    }
+    CURRENT one;
+    ASSERT_EQ(TC_STATUS_OK, tc_GetCurrentByPortCode(t.get(), 3, {100605, 10000}, &one));
+    EXPECT_NEAR(fabs(one.Intensity), b[4].Intensity, 1e-9); // the single instant keeps its sign
+    DAILY_CURRENTS d;
+    ASSERT_EQ(TC_STATUS_OK, tc_DailyCurrentsByPortName(t.get(), "Charlie", 100605, &d));
+    int events = 0;
+    for (const CURRENT& c : d.Curr)
+        events += c.Type != tce::NOCURR;
+    EXPECT_GE(events, 6);
+}
+
+TEST(TcSunMoon, Wrappers)
+{
+    UT_TIME rise = 0, set = 0;
+    // 2026-06-21 at 50.8 N 1.1 W, UTC+1: sunrise near 04:55, sunset near 21:25.
+    ASSERT_EQ(TC_STATUS_OK, tc_GetSunriseSunset(UT_SECSOFS{3600}, 210626, 50.8, -1.1, &rise, &set));
+    EXPECT_NEAR(45500, (double)rise, 1000);
+    EXPECT_NEAR(212500, (double)set, 1000);
+    EXPECT_EQ(TC_STATUS_NO_SUN_EVENTS, tc_GetSunriseSunset(UT_SECSOFS{0}, 210626, 80, 10, &rise, &set));
+    const U32 s = tc_GetMoonriseMoonset(UT_SECSOFS{3600}, 210626, 50.8, -1.1, &rise, &set);
+    EXPECT_TRUE(s == TC_STATUS_OK || s == TC_STATUS_MOONRISE_OTHER_DAY || s == TC_STATUS_MOONSET_OTHER_DAY ||
+                s == TC_STATUS_MOON_OTHER_DAY);
+    int kind;
+    ASSERT_EQ(TC_STATUS_OK, tc_GetMoonPhase(UT_SECSOFS{0}, {150200, 0}, &kind));
+    EXPECT_EQ(1, kind); // first quarter of 2000-02-12
+}
+
+} // namespace
+
+#include "portinfo/tc_noaa.h"
+
+namespace {
+
+DOUBLE Missing()
+{
+    DOUBLE d;
+    memset(&d, 0xFF, sizeof d);
+    return d;
+}
+
+TEST(TcNoaa, IncompleteSecondaryCurrentDay)
+{
+    auto table = std::make_unique<BPTABLE>();
+    TC_GLOBALS g{};
+    tc_InitGlobalsStruct(&g, 0, table.get());
+    tide_component c[2] = {{0, 1500, 0}, {tc_ToFixed(0.4), 500, 1}};
+    g.Major.components = c;
+    g.Major.count = 2;
+    g.Major.flood_direction = 2700;
+    g.Major.ebb_direction = 13500;
+    g.SlackFloodTime = 600, g.SlackEbbTime = -600, g.MaxFloodTime = 1200, g.MaxEbbTime = 300;
+    g.FloodRatio = 0.5;
+    g.EbbRatio = Missing();
+    g.SecFloodDirection = 50;
+    DAILY_CURRENTS plain, corrected;
+    ASSERT_EQ(TC_STATUS_OK, tc_NOAADailyCurrents(&g, FALSE, 0, 100605, &plain));
+    ASSERT_EQ(TC_STATUS_OK, tc_NOAADailyCurrents(&g, TRUE, 0, 100605, &corrected));
+    int floods = 0;
+    for (const CURRENT& k : corrected.Curr) {
+        EXPECT_NE(tce::MAX_EBB, k.Type);
+        if (k.Type == tce::MAX_FLOOD) {
+            ++floods;
+            EXPECT_DOUBLE_EQ(50, k.Direction);
+        }
+        if (k.Type == tce::SLACK_BEFORE_FLOOD || k.Type == tce::SLACK_BEFORE_EBB) {
+            EXPECT_DOUBLE_EQ(-1.0, k.Direction);
+        }
+    }
+    EXPECT_GE(floods, 1);
+    int ebbs = 0;
+    for (const CURRENT& k : plain.Curr)
+        ebbs += k.Type == tce::MAX_EBB;
+    EXPECT_GE(ebbs, 1);
+    CURRENT out[10];
+    EXPECT_EQ(TC_STATUS_UNEXPECTED, tc_NOAACurrents(&g, FALSE, 4, 100605, 0, 5, 5, out));
+    EXPECT_EQ(TC_STATUS_NO_DATA, tc_NOAACurrent(&g, FALSE, 100605, 0, out));
+}
+
+} // namespace

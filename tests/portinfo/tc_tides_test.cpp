@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "portinfo/bp_sample.h"
 #include "portinfo/tc_tides.h"
@@ -78,13 +81,62 @@ protected:
         t = std::make_unique<BPTABLE>();
         bp_ResetBPTable(t.get());
         bp_SetBluePagesStatus(t.get(), 3, 0);
-        ASSERT_EQ(bp_ReadBPTableAddr(t.get(), card.Open(s.Build(), "TIDES.BP2")), BP_OK);
+        bytes = s.Build();
+        ASSERT_EQ(bp_ReadBPTableAddr(t.get(), card.Open(bytes, "TIDES.BP2")), BP_OK);
         tc_SetLocalTimeOffset(t.get(), 10000); // +01:00:00
         tc_SetMagneticVariation(t.get(), 0);
     }
     CardFile card;
     std::unique_ptr<BPTABLE> t;
+    Bytes bytes;
 };
+
+std::string RunTool(const std::string& args, int* rc)
+{
+    std::string out;
+    FILE* p = popen((std::string(TARROW_TIDEPREDICT) + " " + args).c_str(), "r");
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    const int st = p ? pclose(p) : -1;
+    *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+TEST_F(Tides, PredictionTool)
+{
+    char dir[] = "/tmp/tidepredictXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string path = std::string(dir) + "/TIDES.BP2";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    int rc;
+    std::string out = RunTool(path + " --code 2 --date 100605 --zone +010000 --tide --series 25 5", &rc);
+    EXPECT_EQ(0, rc);
+    TIDE series[100];
+    ASSERT_EQ(TC_STATUS_OK, tc_GetTidesByPortCode(t.get(), 2, {100605, 0}, 25, 5, series));
+    char line[64];
+    snprintf(line, sizeof line, "tide %u 244500 %.3f\n", series[99].Type, series[99].Intensity);
+    EXPECT_NE(std::string::npos, out.find(line)) << out;
+    EXPECT_NE(std::string::npos, out.find("status 0x80000000\n"));
+    out = RunTool(path + " --name Charlie --date 100605 --current --daily --magvar 350", &rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_NE(std::string::npos, out.find("current 0 ")) << out;
+    out = RunTool(path + " --code 1 --date 100605 --tide --daily", &rc);
+    EXPECT_EQ(1, rc);
+    EXPECT_NE(std::string::npos, out.find("status 0x10010017")) << out;
+    out = RunTool(path + " --code 2 --date 310100 --tide --at 120000", &rc);
+    EXPECT_EQ(1, rc);
+    EXPECT_NE(std::string::npos, out.find("status 0x1001001E")) << out;
+    out = RunTool("--date 100605 --moon-phase --sun 50.8 -1.1 --moon 50.8 -1.1", &rc);
+    EXPECT_NE(std::string::npos, out.find("phase ")) << out;
+    EXPECT_NE(std::string::npos, out.find("sun ")) << out;
+    EXPECT_NE(std::string::npos, out.find("moon ")) << out;
+    remove(path.c_str());
+    rmdir(dir);
+}
 
 TEST_F(Tides, StatusesOfTheDispatch)
 {

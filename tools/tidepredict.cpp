@@ -1,0 +1,247 @@
+// Tide and current predictions from a chart card's port-services section, as
+// the unit computes them, one record a line:
+//   tidepredict CARD.BP2 (--code N | --name NAME) --date DDMMYY [--time HHMMSS]
+//       [--zone +-HHMMSS] [--magvar DEG] (--tide | --current)
+//       (--at HHMMSS | --series SPAN STEP | --daily)
+//   tidepredict --date DDMMYY [--zone +-HHMMSS] [--moon-phase] [--sun LAT LON] [--moon LAT LON]
+// Lines: "tide TYPE TIME METRES", "current TYPE TIME DEGREES KNOTS",
+// "sun RISE SET", "moon RISE SET", "phase KIND DATE TIME", then
+// "status 0x........"; the exit status is 0 only on success.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "chart/u_chart_cache.h"
+#include "portinfo/tc_moon.h"
+#include "portinfo/tc_tides.h"
+
+namespace {
+
+struct Options {
+    const char* path = nullptr;
+    SLONG code = 0;
+    const char* name = nullptr;
+    UT_DATE date = 0;
+    UT_TIME time = 0;
+    UT_TIMEOFS zone = 0;
+    double magvar = 0;
+    int kind = 0; // 1 tide, 2 current
+    bool at = false, series = false, daily = false, phase = false;
+    U32 span = 0;
+    U16 step = 0;
+    bool sun = false, moon = false;
+    double sunPos[2] = {0, 0}, moonPos[2] = {0, 0};
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: tidepredict CARD.BP2 (--code N | --name NAME) --date DDMMYY [--time HHMMSS]\n"
+                         "         [--zone +-HHMMSS] [--magvar DEG] (--tide | --current)\n"
+                         "         (--at HHMMSS | --series SPAN STEP | --daily)\n"
+                         "       tidepredict --date DDMMYY [--zone +-HHMMSS] [--moon-phase] [--sun LAT LON]\n"
+                         "         [--moon LAT LON]\n");
+    return 2;
+}
+
+// A signed packed HHMMSS: every part carries the sign.
+UT_TIMEOFS Zone(const char* s)
+{
+    const bool neg = s[0] == '-';
+    const long v = std::strtol(s + (s[0] == '-' || s[0] == '+'), nullptr, 10);
+    return (UT_TIMEOFS)(neg ? -v : v);
+}
+
+void Time(char* out, size_t n, long t)
+{
+    std::snprintf(out, n, "%s%06ld", t < 0 ? "-" : "", t < 0 ? -t : t);
+}
+
+U32 Show(U32 s)
+{
+    std::printf("status 0x%08X\n", s);
+    return s;
+}
+
+void PrintTide(const TIDE& t)
+{
+    char tm[16];
+    Time(tm, sizeof tm, t.Time);
+    std::printf("tide %u %s %.3f\n", t.Type, tm, t.Intensity);
+}
+
+void PrintCurrent(const CURRENT& c)
+{
+    char tm[16];
+    Time(tm, sizeof tm, c.Time);
+    std::printf("current %u %s %.1f %.3f\n", c.Type, tm, c.Direction, c.Intensity);
+}
+
+U32 Predict(BPTABLE* t, const Options& o)
+{
+    tc_SetLocalTimeOffset(t, o.zone);
+    tc_SetMagneticVariation(t, o.magvar);
+    const UT_DATETIME dt{o.date, o.time};
+    const SLONG c = o.code;
+    if (o.kind == 1) {
+        if (o.daily) {
+            DAILY_TIDES d;
+            const U32 s = o.name ? tc_DailyTidesByPortName(t, o.name, o.date, &d) : tc_DailyTidesByPortCode(t, c, o.date, &d);
+            if (s == TC_STATUS_OK)
+                for (const TIDE& x : d.Tide)
+                    if (x.Type != 6)
+                        PrintTide(x);
+            return s;
+        }
+        if (o.series) {
+            static TIDE out[65536 / 3 * 20];
+            const U32 s = o.name ? tc_GetTidesByPortName(t, o.name, dt, o.span, o.step, out)
+                                 : tc_GetTidesByPortCode(t, c, dt, o.span, o.step, out);
+            if (s == TC_STATUS_OK)
+                for (U32 i = 0; i < o.span * 20 / o.step; ++i)
+                    PrintTide(out[i]);
+            return s;
+        }
+        TIDE one;
+        const U32 s = o.name ? tc_GetTideByPortName(t, o.name, dt, &one) : tc_GetTideByPortCode(t, c, dt, &one);
+        if (s == TC_STATUS_OK)
+            PrintTide(one);
+        return s;
+    }
+    if (o.daily) {
+        DAILY_CURRENTS d;
+        const U32 s = o.name ? tc_DailyCurrentsByPortName(t, o.name, o.date, &d)
+                             : tc_DailyCurrentsByPortCode(t, c, o.date, &d);
+        if (s == TC_STATUS_OK || s == TC_STATUS_EQUAL_SPRING_RATES)
+            for (const CURRENT& x : d.Curr)
+                if (x.Type != 8)
+                    PrintCurrent(x);
+        return s;
+    }
+    if (o.series) {
+        static CURRENT out[65536 / 3 * 20];
+        const U32 s = o.name ? tc_GetCurrentsByPortName(t, o.name, dt, o.span, o.step, out)
+                             : tc_GetCurrentsByPortCode(t, c, dt, o.span, o.step, out);
+        if (s == TC_STATUS_OK || s == TC_STATUS_EQUAL_SPRING_RATES)
+            for (U32 i = 0; i < o.span * 20 / o.step; ++i)
+                PrintCurrent(out[i]);
+        return s;
+    }
+    CURRENT one;
+    const U32 s = o.name ? tc_GetCurrentByPortName(t, o.name, dt, &one) : tc_GetCurrentByPortCode(t, c, dt, &one);
+    if (s == TC_STATUS_OK || s == TC_STATUS_EQUAL_SPRING_RATES)
+        PrintCurrent(one);
+    return s;
+}
+
+U32 Astronomy(const Options& o)
+{
+    const UT_SECSOFS ofs{ut_timeofstosecs(o.zone)};
+    U32 last = TC_STATUS_OK;
+    if (o.phase) {
+        UT_DATETIME io{o.date, o.time};
+        int kind;
+        last = tc_GetPrevMoonPhase(ofs, &io, &kind);
+        if (last == TC_STATUS_OK)
+            std::printf("phase %d %06u %06u\n", kind, io.Date, io.Time);
+        UT_DATETIME nx{o.date, o.time};
+        const U32 s = tc_GetNextMoonPhase(ofs, &nx, &kind);
+        if (s == TC_STATUS_OK)
+            std::printf("phase %d %06u %06u\n", kind, nx.Date, nx.Time);
+        else
+            last = s;
+    }
+    if (o.sun) {
+        UT_TIME r = 0, s = 0;
+        last = tc_GetSunriseSunset(ofs, o.date, o.sunPos[0], o.sunPos[1], &r, &s);
+        std::printf("sun %06u %06u\n", r, s);
+    }
+    if (o.moon) {
+        UT_TIME r = 0, s = 0;
+        last = tc_GetMoonriseMoonset(ofs, o.date, o.moonPos[0], o.moonPos[1], &r, &s);
+        std::printf("moon %06u %06u\n", r, s);
+    }
+    return last;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        auto more = [&](int n) { return i + n < argc; };
+        if (a == "--code" && more(1))
+            o.code = std::atol(argv[++i]);
+        else if (a == "--name" && more(1))
+            o.name = argv[++i];
+        else if (a == "--date" && more(1))
+            o.date = (UT_DATE)std::strtoul(argv[++i], nullptr, 10);
+        else if (a == "--time" && more(1))
+            o.time = (UT_TIME)std::strtoul(argv[++i], nullptr, 10);
+        else if (a == "--zone" && more(1))
+            o.zone = Zone(argv[++i]);
+        else if (a == "--magvar" && more(1))
+            o.magvar = std::atof(argv[++i]);
+        else if (a == "--tide")
+            o.kind = 1;
+        else if (a == "--current")
+            o.kind = 2;
+        else if (a == "--at" && more(1))
+            o.at = true, o.time = (UT_TIME)std::strtoul(argv[++i], nullptr, 10);
+        else if (a == "--series" && more(2)) {
+            o.series = true;
+            o.span = (U32)std::strtoul(argv[++i], nullptr, 10);
+            o.step = (U16)std::strtoul(argv[++i], nullptr, 10);
+        } else if (a == "--daily")
+            o.daily = true;
+        else if (a == "--moon-phase")
+            o.phase = true;
+        else if (a == "--sun" && more(2)) {
+            o.sun = true;
+            o.sunPos[0] = std::atof(argv[++i]);
+            o.sunPos[1] = std::atof(argv[++i]);
+        } else if (a == "--moon" && more(2)) {
+            o.moon = true;
+            o.moonPos[0] = std::atof(argv[++i]);
+            o.moonPos[1] = std::atof(argv[++i]);
+        } else if (!a.empty() && a[0] != '-' && !o.path)
+            o.path = argv[i];
+        else
+            return Usage();
+    }
+    if (o.date == 0 || (o.kind && (!o.path || (!o.code && !o.name) || (o.at + o.series + o.daily) != 1)) ||
+        (!o.kind && !o.phase && !o.sun && !o.moon) || (o.series && o.span > 65535))
+        return Usage();
+    U32 status = TC_STATUS_OK;
+    if (o.kind) {
+        struct stat st;
+        if (stat(o.path, &st) != 0 || !S_ISREG(st.st_mode))
+            return Usage();
+        U_CHART_CACHE_vInit();
+        const U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, o.path, CHART_FILETYPE_BP2);
+        if (slot == U_CHART_CACHE_NO_SLOT) {
+            std::fprintf(stderr, "tidepredict: cannot open %s\n", o.path);
+            return 1;
+        }
+        // The format: the 58-byte header of a format-1 file, else a file of its own (3).
+        UCHAR format = 3;
+        if (FILE* f = std::fopen(o.path, "rb")) {
+            unsigned char h[8] = {};
+            if (std::fread(h, 1, sizeof h, f) == sizeof h && h[0] == 58 && h[1] == 0 && h[4] == 0x53 && h[5] == 0x97)
+                format = 1;
+            std::fclose(f);
+        }
+        static BPTABLE t;
+        bp_ResetBPTable(&t);
+        bp_SetBluePagesStatus(&t, format, 0);
+        const ERRORCODE e = bp_ReadBPTableAddr(&t, (SINT)slot);
+        status = BP_bIsError(e) ? e : Predict(&t, o);
+    }
+    if (status == TC_STATUS_OK && (o.phase || o.sun || o.moon))
+        status = Astronomy(o);
+    Show(status);
+    return status == TC_STATUS_OK ? 0 : 1;
+}

@@ -82,6 +82,7 @@ protected:
         bp_ResetBPTable(t.get());
         bp_SetBluePagesStatus(t.get(), 3, 0);
         bytes = s.Build();
+
         ASSERT_EQ(bp_ReadBPTableAddr(t.get(), card.Open(bytes, "TIDES.BP2")), BP_OK);
         tc_SetLocalTimeOffset(t.get(), 10000); // +01:00:00
         tc_SetMagneticVariation(t.get(), 0);

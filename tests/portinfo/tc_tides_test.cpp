@@ -278,3 +278,18 @@ TEST(TcNoaa, IncompleteSecondaryCurrentDay)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Tides, CardPulledGivesTheCardGoneStatus)
+{
+    card.Pull();
+    TIDE series[100];
+    CURRENT cs[100];
+    DAILY_TIDES d;
+    EXPECT_EQ(CH2_STATUS_CARD_REMOVED, tc_GetTidesByPortCode(t.get(), 2, {100605, 0}, 25, 5, series));
+    EXPECT_EQ(CH2_STATUS_CARD_REMOVED, tc_GetCurrentsByPortCode(t.get(), 3, {100605, 0}, 25, 5, cs));
+    EXPECT_EQ(CH2_STATUS_CARD_REMOVED, tc_DailyTidesByPortCode(t.get(), 4, 100605, &d));
+}
+
+} // namespace

@@ -236,12 +236,8 @@ void set_tide_data(const PRIMARY_TIDE_DATA* station, const GLOBAL_TIDE_DATA* g, 
 
 fixed period_fraction(U32 a, U32 b, U32 n)
 {
-    U32 x = a % b;
-    for (U32 k = 0; k < n; ++k) {
-        x <<= 1; // below 2^32: periods stay under 2^31
-        if (x >= b)
-            x -= b;
-    }
+    // a x 2^n mod b: the fraction bits of the period scale the time.
+    const U32 x = (U32)(((U64)(a % b) << n) % b);
     return fixed_long_ratio(x, b);
 }
 

@@ -111,16 +111,13 @@ fixed Neg(U32 p) { return (fixed)(0u - p); }
 // up. Wide remainders: no wrap for divisors above 2^31.
 U32 Fraction(U64 r, U64 b)
 {
-    U32 q = 0;
-    for (int i = 0; i < 16; ++i) {
-        r <<= 1;
-        q <<= 1;
-        if (r >= b) {
-            q |= 1;
-            r -= b;
-        }
-    }
-    if ((r << 1) >= b)
+    // What sixteen steps of restoring division and a rounding bit give: a
+    // numerator not below the denominator saturates every bit to 1.0.
+    if (r >= b)
+        return 0x10000;
+    const U64 n = r << 16;
+    U32 q = (U32)(n / b);
+    if (((n % b) << 1) >= b)
         ++q;
     return q;
 }

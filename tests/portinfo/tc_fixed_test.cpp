@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "portinfo/tc_const.h"
 #include "portinfo/tc_fixed.h"
 
 using namespace tce;
@@ -129,6 +130,49 @@ TEST(TcFixed, SweepsAgainstDoubles)
                 ASSERT_NEAR((double)a / b * 65536, fixed_divide(a, b), 1) << a << " " << b;
             }
         }
+}
+
+} // namespace
+
+namespace {
+
+// Sixteen steps of restoring division and a rounding bit, as the board does.
+tce::fixed RestoringRatio(U32 a, U32 b)
+{
+    U64 r = a;
+    U32 q = 0;
+    for (int i = 0; i < 16; ++i) {
+        r <<= 1;
+        q <<= 1;
+        if (r >= b) {
+            q |= 1;
+            r -= b;
+        }
+    }
+    if ((r << 1) >= b)
+        ++q;
+    return (tce::fixed)q;
+}
+
+TEST(TcFixedDivision, QuotientsMatchTheRestoringDivision)
+{
+    U32 seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 200000; ++i) {
+        const U32 b = (next() >> (next() % 31)) | 1;
+        const U32 a = i % 5 == 0 ? b + (next() % 1000) : next() % b;
+        ASSERT_EQ(RestoringRatio(a, b), tce::fixed_long_ratio(a, b)) << a << "/" << b;
+        // The phase of a time: the doubled remainder loop of the period bits.
+        const U32 n = next() % 16;
+        const U32 bb = b >> 1 | 1, t = next();
+        U32 x = t % bb;
+        for (U32 k = 0; k < n; ++k) {
+            x <<= 1;
+            if (x >= bb)
+                x -= bb;
+        }
+        ASSERT_EQ(RestoringRatio(x, bb), tce::period_fraction(t, bb, n)) << t << " " << bb << " " << n;
+    }
 }
 
 } // namespace

@@ -1739,6 +1739,26 @@ class PortSection:
         if self.defect("bp-kind-unlisted", None, site=6, kind_code=5):
             self.sites[5]["kind_code"] = 5
 
+    # Harmonic stations of "Alpha Tide" and "Alpha Current" (the tides code's
+    # layouts): meridian +60 min, M2, S2, K1, O1 in metres and degrees.
+    @staticmethod
+    def tide_station():
+        P = struct.pack
+        b = P("<HH", 0, 60) + bytes(12) + P("<4f", 1.0, 2.0, 3.0, 4.0) + P("<f", 2.0)
+        for amp, phase in ((1.2, 100), (0.4, 150), (0.15, 40), (0.1, 20)):
+            b += P("<ff", amp, phase)
+        return b
+
+    # A rotary stream: major and minor axes of M2 and S2 in knots, flood 45,
+    # ebb 225 degrees.
+    @staticmethod
+    def rotary_station():
+        P = struct.pack
+        b = P("<HH", 0, 60) + bytes(16) + P("<f", 45.0) + bytes(12) + P("<ff", 225.0, 0.0)
+        b += P("<ffff", 1.5, 100, 0.5, 150)
+        b += P("<f", 0.0) + P("<ffff", 0.4, 190, 0.1, 240)
+        return b
+
     def defect(self, name, offset, **more):
         if name in self.defects:
             d = {"name": name, "what": PORT_DEFECTS[name], "offset": offset}
@@ -1827,8 +1847,8 @@ class PortSection:
             data += d
         ccount = 3 if self.defect("bp-table-overcount", None, count=3) else len(common)
         tables.append((12, self.table(12, 8, ccount, body + data)))
-        for ttype, recsd in ((13, [(0x0101, 1, 0x1000, bytes(range(12))), (0x0102, 2, 0x2000, bytes(range(20)))]),
-                             (14, [(0x0201, 3, 0x3000, bytes(range(16)))])):
+        for ttype, recsd in ((13, [(0x0100, 0, 0, self.tide_station()), (0x0102, 2, 0x2000, bytes(range(20)))]),
+                             (14, [(0x0208, 0, 0, self.rotary_station())])):
             recs, blocks = bytearray(), bytearray()
             first = 12 + 6 * len(recsd)
             for hdr, word, value, d in recsd:

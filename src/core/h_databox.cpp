@@ -95,7 +95,8 @@ U32 T_INFO_u32XOrigin(void)
         option = DATA_BOXES_OFF;
     if (!diagnostic && option != DATA_BOXES_ON)
         return 0;
-    if (view < 7 || (view >= 155 && view <= 159))
+    // The chart without readouts has no column: nothing would fill the strip.
+    if (view < 7 || (view >= 155 && view <= 159) || view == NO_INFO_CHART_VIEW_PRIORITY)
         return 0;
     const FOURCHARID* selection = T_INFO_pCurrentSelection();
     for (int i = 0; i < T_INFO_NUMBER_OF_BOXES; i++)

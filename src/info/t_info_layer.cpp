@@ -135,7 +135,9 @@ void Separators(BITMAP* pBitmap, int k, bool above, bool here)
 
 bool ColumnBackground(S32 view)
 {
-    if (In(view, {23, 37, 38, 54}))
+    // The diagnostic views start right of the column and leave its strip as
+    // the previous frame left it.
+    if (In(view, {23, 37, 38, 54}) || Diagnostic(view))
         return true;
     return T_NAV_GROUP_bIsWPMWindowUp() && In(view, {39, 40, 43, 45, 46, 56, 71, 74});
 }

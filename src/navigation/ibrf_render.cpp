@@ -63,14 +63,30 @@ S32 put(BITMAP* pBitmap, POINT corner, int size, S32 x, S32 y, const char* s)
     return at.x - corner.x;
 }
 
+// The face of the size asked for, or the next smaller one in which s fits
+// the room: our faces run wider than the box layout allows for, and a text
+// whose start falls left of the box edge would not be drawn at all.
+int fitting(int size, S32 room, const char* s)
+{
+    static const int kSizes[] = {44, 32, 26, 21, 19, 17, 16, 14, 9};
+    for (int candidate : kSizes)
+        if (candidate <= size && (textWidth(candidate, s) <= room || candidate == 9))
+            return candidate;
+    return size;
+}
+
 void putCentred(BITMAP* pBitmap, POINT corner, int size, S32 y, const char* s)
 {
-    put(pBitmap, corner, size, (IBRF_BOX_WIDTH - textWidth(size, s)) / 2, y, s);
+    size = fitting(size, IBRF_BOX_WIDTH, s);
+    const S32 x = (IBRF_BOX_WIDTH - textWidth(size, s)) / 2;
+    put(pBitmap, corner, size, x > 0 ? x : 0, y, s);
 }
 
 void putRight(BITMAP* pBitmap, POINT corner, int size, S32 xEnd, S32 y, const char* s)
 {
-    put(pBitmap, corner, size, xEnd - textWidth(size, s), y, s);
+    size = fitting(size, xEnd, s);
+    const S32 x = xEnd - textWidth(size, s);
+    put(pBitmap, corner, size, x > 0 ? x : 0, y, s);
 }
 
 void background(BITMAP* pBitmap, POINT corner)
@@ -382,7 +398,8 @@ void IBRF_vRenderPositionInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32, U32 u3
         return;
     memset(text, 0, sizeof text);
     U_NAV_vFormatPosition(D_POSITION_LON, lon, text, (NAV_FORMAT_ENUM)format, u32Language, IPS_SPACE);
-    putCentred(pBitmap, ptLowerLeft, 16, 47 - (S32)G_STRING_u32GetHeight(font(16)), text);
+    const int size = fitting(16, IBRF_BOX_WIDTH, text);
+    putCentred(pBitmap, ptLowerLeft, size, 47 - (S32)G_STRING_u32GetHeight(font(size)), text);
 }
 
 void IBRF_vRenderTimeDateInfoBox(BITMAP* pBitmap, POINT ptLowerLeft, S32, U32)

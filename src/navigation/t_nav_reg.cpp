@@ -411,6 +411,8 @@ struct BoxEntry {
     const ARRAY_OF_STRING_PTRS* title;
 };
 
+// The timer's box "BTAW" is the information task's, which publishes it with
+// its item at start; written here as well it had two owners.
 const BoxEntry kBoxes[] = {
     {FCID_BHDG, FCID_IHDG, nullptr, &COG},
     {FCID_BPOS, 0, IBRF_vRenderPositionInfoBox, &Box_Position},
@@ -418,7 +420,6 @@ const BoxEntry kBoxes[] = {
     {FCID_BSUN, 0, IBRF_vRenderSunriseSunsetInfoBox, &Box_Sunrise_Sunset},
     {FCID_BMPH, 0, IBRF_vRenderMoonPhaseInfoBox, &Box_Moon_Phase},
     {FCID_BTMO, 0, IBRF_vRenderTimeOnlyInfoBox, &Time},
-    {FCID_BTAW, FCID_ITAW, nullptr, &Box_Timer},
     {FCID_QTTG, FCID_ITTG, nullptr, &Box_TTG},
     {FCID_QBRG, FCID_IBRG, nullptr, &Box_Bearing},
     {FCID_QCTD, 0, IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox, &Box_XTE_Distance},

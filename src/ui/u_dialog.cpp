@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
@@ -444,7 +445,7 @@ void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT
 {
     const U16 n = u16Lines > DIALOG_MAX_LINES ? (U16)DIALOG_MAX_LINES : u16Lines;
     const S32 W = (S32)u32BoxWidth;
-    S32 X0 = (S32)0; // data-box column origin: no data boxes in this build
+    S32 X0 = (S32)T_INFO_u32XOrigin(); // right of the data-box column
     S32 M = 0, T = 0;
     Heights(n, bNoOption || bYesOption, u32HeightOverride, M, T);
     S32 H = M + 16 + (pTitle != nullptr ? 39 : 0) + (bTrailer ? 39 : 0);
@@ -599,7 +600,7 @@ void U_DIALOG_vDrawMessageBlockOutlined(BITMAP* pBitmap, const char* pText, cons
 void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pText)
 {
     static LINEOFTEXT lines[DIALOG_MAX_LINES];
-    const S32 X0 = 0;
+    const S32 X0 = (S32)T_INFO_u32XOrigin();
     const S32 A = pBitmap->pixels_wide - X0;
     const FONT_DEF* f = Bold(17);
     const U16 n = U_DIALOG_u16ExtractTextIntoLines(pText, lines, f, (U16)(A - 30), FALSE);
@@ -627,7 +628,7 @@ void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pText)
 void U_DIALOG_vDrawDialogGenericNotification(BITMAP* pBitmap, const char* pText)
 {
     static LINEOFTEXT lines[DIALOG_MAX_LINES];
-    const S32 X0 = 0;
+    const S32 X0 = (S32)T_INFO_u32XOrigin();
     const S32 A = pBitmap->pixels_wide - X0;
     const FONT_DEF* f = Bold(17);
     const U16 n = U_DIALOG_u16ExtractTextIntoLines(pText, lines, f, (U16)(A - 30), FALSE);
@@ -653,7 +654,7 @@ void U_DIALOG_vDrawDialogGenericNotificationWithIcon(BITMAP* pBitmap, const char
         U_DIALOG_vDrawDialogGenericNotification(pBitmap, pText);
         return;
     }
-    const S32 X0 = 0;
+    const S32 X0 = (S32)T_INFO_u32XOrigin();
     const S32 A = pBitmap->pixels_wide - X0;
     const FONT_DEF* f = Bold(17);
     char buf[64];
@@ -819,7 +820,7 @@ void U_DIALOG_vDrawGenericDialogWithImage(BITMAP* pBitmap, const char* pTitle, L
         M += (S32)G_ICON_u32GetHeight(pPicture) + 37;
     const S32 H = M + 16 + (pTitle != nullptr ? 39 : 0) + (bTrailer ? 39 : 0);
     const S32 bmpW = pBitmap->pixels_wide;
-    S32 X0 = 0;
+    S32 X0 = (S32)T_INFO_u32XOrigin();
     const S32 lower = LowerEdge(eBox, pBitmap->pixels_high, H, &X0);
     const S32 W = (S32)u32BoxWidth;
     const S32 frameW = u32WidthOverride != 0 ? (S32)u32WidthOverride : W;

@@ -182,7 +182,9 @@ TEST_F(DataboxScenario, GpsViewShowsTheColumnWhoseDigitsBlinkWhenTheFeedStops)
 
 // "Digital Readouts" set to "Boxes" in the Setup tab as a user does (the
 // item shows in the advanced user mode): the chart view moves right of the
-// column, whose position box shows the feed's latitude.
+// column, whose position box shows the feed's latitude over its longitude.
+// When the feed stops, the frames change only inside the boxes: the digits
+// go and come back while the chart stays.
 TEST_F(DataboxScenario, BoxesChosenInTheMenuPutTheColumnOnTheChart)
 {
     StartGps("50.0", "-1.0");
@@ -208,20 +210,55 @@ TEST_F(DataboxScenario, BoxesChosenInTheMenuPutTheColumnOnTheChart)
         EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
         previous = k;
     }
-    // The column with the position box (fourth) lettered: its text in white.
+    // The column with the position box (fourth, rows 289 to 382) lettered in
+    // white: the latitude in its upper half, the longitude below it.
+    auto white = [&](int row0, int row1) {
+        int n = 0;
+        for (int row = row0; row <= row1; row++)
+            for (int x = 0; x < kColumn; x++)
+                n += At(page, x, row) == kWhite;
+        return n;
+    };
+    int latitude = 0, longitude = 0;
     EXPECT_TRUE(Poll(
         [&] {
             page = unit.SettledPage();
             if (page.size() != apptest::kPageBytes || CountIn(page, 0, kColumn - 1, kBoxBar) < kColumn * 480 / 2)
                 return false;
-            int white = 0;
-            for (int row = 290; row < 382; row++)
-                for (int x = 0; x < kColumn; x++)
-                    white += At(page, x, row) == kWhite;
-            return white > 200;
+            latitude = white(290, 334);
+            longitude = white(335, 381);
+            return latitude > 200 && longitude > 200;
         },
         20000))
-        << "no column with the position box on the chart view after choosing Boxes";
+        << "no column with the position box lettered on the chart view after choosing Boxes (latitude " << latitude
+        << ", longitude " << longitude << " white pixels)";
+
+    // The feed stops. Frames in turn, each new one against the one before:
+    // once the items time out, a frame that differs only inside the column
+    // and then the earlier frame again.
+    kill(feed, SIGTERM);
+    waitpid(feed, nullptr, 0);
+    feed = -1;
+    auto onlyInColumn = [](const std::string& a, const std::string& b) {
+        for (int row = 0; row < 480; row++)
+            if (a.compare(2 * ((size_t)row * 800 + kColumn), 2 * (800 - kColumn), b, 2 * ((size_t)row * 800 + kColumn),
+                          2 * (800 - kColumn)) != 0)
+                return false;
+        return true;
+    };
+    std::vector<std::string> frames;
+    const bool blinked = Poll(
+        [&] {
+            const std::string now = unit.ShownPage();
+            if (now.size() != apptest::kPageBytes || (!frames.empty() && frames.back() == now))
+                return false;
+            frames.push_back(now);
+            const size_t n = frames.size();
+            return n >= 3 && frames[n - 3] == frames[n - 1] && onlyInColumn(frames[n - 2], frames[n - 1]) &&
+                   CountIn(frames[n - 2], 0, kColumn - 1, kBoxBar) > kColumn * 480 / 2;
+        },
+        60000);
+    EXPECT_TRUE(blinked) << "no frames that blink inside the boxes alone (" << frames.size() << " frames seen)";
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

@@ -68,12 +68,14 @@ TEST_F(DataBoxTest, XOriginFollowsOptionViewSelectionAndNavigation)
         {"capture review", DATA_BOXES_ON, 155, 0, true, 0},
         {"gauge view 159", DATA_BOXES_ON, 159, 0, true, 0},
         {"view 160", DATA_BOXES_ON, 160, 0, true, 160},
+        {"the chart without readouts", DATA_BOXES_ON, 48, 0, true, 0},
     };
     // The boxes of each case, in the same order: "SIS1".."SIS5" and "SC50".."SC54".
     const FOURCHARID* sis[] = {kDefaults, kDefaults, kOff, kBattery2, kBattery2, kDefaults, kDefaults, kDefaults,
-                               kDefaults, kDefaults, kDefaults, kDefaults, kDefaults, kDefaults, kDefaults};
+                               kDefaults, kDefaults, kDefaults, kDefaults, kDefaults, kDefaults, kDefaults,
+                               kDefaults};
     const FOURCHARID* sc5[] = {kOff, kOff, kOff, kOff, kOff, kOff, kNav, kOff,
-                               kOff, kOff, kOff, kOff, kOff, kOff, kOff};
+                               kOff, kOff, kOff, kOff, kOff, kOff, kOff, kOff};
     static_assert(sizeof sis / sizeof sis[0] == sizeof cases / sizeof cases[0]);
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         const Case& c = cases[i];

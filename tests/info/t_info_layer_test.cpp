@@ -178,6 +178,31 @@ TEST_F(InfoLayer, OverlayModeDrawsNoColumn)
     EXPECT_EQ(Entry(238), page.At(2, 400));
 }
 
+// Views that leave the column's strip undrawn get it filled, so an empty slot
+// shows the column's ground and not what an earlier frame left there; the
+// chart views draw their chart under the column and keep it.
+TEST_F(InfoLayer, ColumnGroundUnderViewsThatLeaveTheStripUndrawn)
+{
+    struct Case {
+        LAYER_ID view;
+        bool filled;
+    } const cases[] = {{SONAR_SIDEVIEW, true},
+                       {CHART_PLUS_SIDESCAN_VIEW_PRIORITY, true},
+                       {DIAGNOSTIC_SELF_TEST, true},
+                       {DIAGNOSTIC_GPS_CARTOGRAPHY, true},
+                       {DIAGNOSTIC_ACCESSORY_CATALOG, true},
+                       {CHART_VIEW_PRIORITY, false},
+                       {CHART_PLUS_CHART_VIEW_PRIORITY, false}};
+    Select(FCID_SIS1, FCID_BHDG); // slot 1 and below empty
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        View(c.view);
+        Draw();
+        EXPECT_EQ(c.filled ? Entry(238) : page.ground, page.At(80, 200));
+        EXPECT_EQ(page.ground, page.At(161, 200)) << "nothing right of the column";
+    }
+}
+
 // While navigating the bottom bar starts right of the fifth box when it is
 // selected, else at the left edge; man overboard replaces it.
 TEST_F(InfoLayer, BottomBarWhileNavigating)

@@ -19,6 +19,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "geo/u_convert.h"
+#include "geo/u_nav.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_nav_icons.h"
@@ -305,6 +306,40 @@ TEST_F(DataBox, PositionBlinksWhenInvalid)
         for (int x = 0; x < W; x++)
             text += off.At(x, y) == gCOLOR_pcolColorTable[35];
     EXPECT_EQ(text, 0);
+}
+
+// In the column a box's corner is the screen's left edge. A text wider than
+// the box in its face (the widest longitude, the widest time) steps down to a
+// face in which it fits and stays inside the box, instead of starting left of
+// the screen, where nothing is drawn.
+TEST_F(DataBox, WideTextsStayInsideABoxAtTheScreenEdge)
+{
+    constexpr POINT kAtEdge = {0, 6};
+    const COLOR white = gCOLOR_pcolColorTable[35];
+    auto textRows = [&](const Canvas& c, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; y++)
+            for (int x = 0; x < W; x++)
+                if (c.At(x, y) == white) {
+                    EXPECT_LT(x, IBRF_BOX_WIDTH) << "text right of the box at row " << y;
+                    n++;
+                }
+        return n;
+    };
+    SetU32(FCID_SIPF, F_DD_MM_MMM);
+    Position(-80.999f, -80.9997f); // "S 80°59.940'" over "W 080°59.982'"
+    Canvas position = Blank();
+    IBRF_vRenderPositionInfoBox(&position.bm, kAtEdge, VIBD_DOWN, 0);
+    EXPECT_GT(textRows(position, kAtEdge.y + 55, kAtEdge.y + 93), 50) << "no latitude";
+    EXPECT_GT(textRows(position, kAtEdge.y, kAtEdge.y + 47), 50) << "no longitude";
+
+    SetU32(FCID_SITF, 4); // 24-hour
+    for (U32 hhmm : {2000u, 2358u, 1040u}) {
+        SetU32(FCID_IDTM, 1710028800u + hhmm / 100 * 3600 + hhmm % 100 * 60);
+        Canvas time = Blank();
+        IBRF_vRenderTimeOnlyInfoBox(&time.bm, kAtEdge, VIBD_DOWN, 0);
+        EXPECT_GT(textRows(time, kAtEdge.y, kAtEdge.y + 60), 200) << "no digits for " << hhmm;
+    }
 }
 
 TEST_F(DataBox, TimeBoxesNeedAValidTime)

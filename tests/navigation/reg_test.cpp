@@ -203,6 +203,8 @@ TEST_F(Registrations, CatalogueNamesItemsAndDrawFunctions)
     ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FCID_QDTG, &draw, nullptr, &attr));
     EXPECT_EQ(draw, reinterpret_cast<void*>(IBRF_vRenderDistanceToGoOverTimeToGoInfoBox));
     EXPECT_EQ(attr.DataType, D_POINTER);
+    // The timer's box has one publisher, the information task.
+    EXPECT_FALSE(H_DATABASE_bFetch(FCID_BTAW, nullptr, nullptr, nullptr));
 }
 
 const MSG_ADD_MENU_ITEM* Find(MENU_TEXT name, const std::vector<MSG_ADD_MENU_ITEM>& sent)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
@@ -177,6 +178,56 @@ TEST_F(Dialog, AlarmBannerMovesDownWhileTheChartCursorIsActive)
     H_DATABASE_bUpdateEverythingU32(FCID_ICAC, 1, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     U_DIALOG_vDrawDialogAlarm(bmp, "Shallow Water");
     EXPECT_EQ(U_DIALOG_LastBox().y, y - 56);
+}
+
+// With the data-box column shown, banners and screen dialogs keep right of
+// it; the screen-centred dialog alone takes the whole width.
+TEST_F(Dialog, BannersAndDialogsKeepRightOfTheColumn)
+{
+    auto put = [](FOURCHARID id, U32 v, DATA_TYPE t) {
+        H_DATABASE_bUpdateEverythingU32(id, v, P_NORMAL, t, nullptr, DB_NEVER_EXPIRES);
+    };
+    put(FCID_SDBO, DATA_BOXES_ON, D_UNSIGNED32);
+    H_DATABASE_bUpdateEverythingS32(FCID_CVEW, CHART_VIEW_PRIORITY, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+    put(FCID_SIS1, FCID_BHDG, D_FCID);
+    put(FCID_BHDG, FCID_IHDG, D_FCID);
+    ASSERT_EQ(T_INFO_u32XOrigin(), 160u);
+    LINEOFTEXT lines[DIALOG_MAX_LINES];
+    const U16 n = U_DIALOG_u16ExtractTextIntoLines("Wide text", lines, font, 600, FALSE);
+    struct Case {
+        const char* what;
+        void (*draw)(BITMAP*, LINEOFTEXT*, U16, const FONT_DEF*);
+        S32 left; // the first column of the frame, or -1: centred in 160..799
+    } const cases[] = {
+        {"alarm banner",
+         [](BITMAP* b, LINEOFTEXT*, U16, const FONT_DEF*) { U_DIALOG_vDrawDialogAlarm(b, "Anchor"); }, 160},
+        {"notification",
+         [](BITMAP* b, LINEOFTEXT*, U16, const FONT_DEF*) { U_DIALOG_vDrawDialogGenericNotification(b, "Simulation"); },
+         160},
+        {"notification with icon",
+         [](BITMAP* b, LINEOFTEXT*, U16, const FONT_DEF*) {
+             U_DIALOG_vDrawDialogGenericNotificationWithIcon(b, "Message", ICON_NORMAL_MESSAGE);
+         },
+         160},
+        {"generic dialog",
+         [](BITMAP* b, LINEOFTEXT* l, U16 k, const FONT_DEF* f) {
+             U_DIALOG_vDrawGenericDialog(b, nullptr, l, 600, f, nullptr, nullptr, JUSTIFICATION_CENTER,
+                                         JUSTIFICATION_CENTER, FALSE, FALSE, k, FALSE, 0, 0, 0);
+         },
+         160 + (640 - 600) / 2},
+        {"screen-centred dialog",
+         [](BITMAP* b, LINEOFTEXT* l, U16 k, const FONT_DEF* f) {
+             U_DIALOG_vDrawGenericDialog(b, nullptr, l, 600, f, nullptr, nullptr, JUSTIFICATION_CENTER,
+                                         JUSTIFICATION_SCREEN_CENTER, FALSE, FALSE, k, FALSE, 0, 0, 0);
+         },
+         (800 - 600) / 2},
+    };
+    for (const Case& c : cases) {
+        c.draw(bmp, lines, n, font);
+        EXPECT_EQ(U_DIALOG_LastBox().x, c.left) << c.what;
+    }
+    for (FOURCHARID id : {FCID_SDBO, FCID_CVEW, FCID_SIS1, FCID_BHDG})
+        H_DATABASE_vDeleteEntry(id);
 }
 
 TEST_F(Dialog, LocalDialogStaysInsideItsPane)

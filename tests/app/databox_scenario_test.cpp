@@ -112,13 +112,18 @@ TEST_F(DataboxScenario, GpsViewShowsTheColumnWhoseDigitsBlinkWhenTheFeedStops)
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
     // The start-up menu once the start-up task holds MENU; "System Status".
+    // Each key waits for the drawing of the one before: on a loaded machine
+    // the menu opens late, and a key sent before it is lost.
+    ASSERT_TRUE(Poll([&] { return !unit.ShownPage().empty(); }, 10000));
+    const std::string splash = unit.SettledPage();
     for (int tries = 0; tries < 50; tries++) {
         const size_t mark = unit.OutputSize();
         unit.Press(DKEY_MENU);
         if (!unit.SeenAfter(mark, "key MENU down, no owner"))
             break;
     }
-    unit.Press(DKEY_CURSOR_DOWN);
+    ASSERT_TRUE(unit.Redrawn(splash, 20000)) << "start-up menu never opened";
+    ASSERT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("system state 7"); }));
     ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 60000)) << "the GPS was never detected";
     bool gpsView = false;

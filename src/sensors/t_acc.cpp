@@ -96,7 +96,7 @@ void Insert(SUPPORTED_ACCESSORY** ppHead, const ARRAY_OF_STRING_PTRS* pName, FOU
 // The bus address in an announced key ("XX07" → 7): two decimal digits, 1 to 30.
 U8 BusAddress(FOURCHARID id)
 {
-    const char c3 = (char)((id >> 8) & 0xFF), c4 = (char)(id & 0xFF);
+    const char c3 = (char)((id >> 16) & 0xFF), c4 = (char)((id >> 24) & 0xFF);
     if (!isdigit((unsigned char)c3) || !isdigit((unsigned char)c4))
         return tacc::NO_BUS_ADDRESS;
     const int n = (c3 - '0') * 10 + (c4 - '0');

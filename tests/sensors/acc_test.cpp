@@ -38,6 +38,7 @@ protected:
     void TearDown() override
     {
         Drain(M_ACCESSORY);
+        DrainRecorders();
         tacc::ResetState();
         U_WSTRING_vSetUnicodeLanguage(FALSE);
     }

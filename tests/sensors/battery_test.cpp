@@ -13,6 +13,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_menu_ids.h"
 #include "kernel/l_clock.h"
+#include "platform/dd_adc.h"
 #include "platform/p_options.h"
 #include "sensors/h_coproc.h"
 #include "sensors/t_adc.h"
@@ -47,6 +48,7 @@ protected:
     void TearDown() override
     {
         Drain(M_BATTERY);
+        DrainRecorders();
         tbattery::ResetState();
     }
     // The task started with the supply input already published.
@@ -250,6 +252,8 @@ TEST_F(BatteryTask, InputFilesReachTheVoltage)
         fclose(f);
     }
     opt_noadc = FALSE;
+    for (U8 i = 0; i < DD_ADC_NUM_INPUTS; i++)
+        DD_ADC_vClose(i); // opened on another tree by another test
     H_COPROC_vInitialize();
     Send(M_ADC, CMD_ID_NEW_DATA); // any mail makes the task sample
     T_ADC_vServe();
@@ -261,6 +265,8 @@ TEST_F(BatteryTask, InputFilesReachTheVoltage)
     Sample(U(FCID_AD05));
     EXPECT_FLOAT_EQ(F(FCID_IVLT), 12.33f);
 
+    for (U8 i = 0; i < DD_ADC_NUM_INPUTS; i++)
+        DD_ADC_vClose(i);
     if (oldRoot.empty())
         unsetenv("TARROW_DEVROOT");
     else

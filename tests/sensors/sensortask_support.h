@@ -39,6 +39,13 @@ inline void Drain(MBOX box)
         H_MEMORY_vFree(m);
 }
 
+// Nothing left for the next test that reads these mailboxes.
+inline void DrainRecorders()
+{
+    for (MBOX b : {kAlarm, kKeyboard, kMenu})
+        Drain(b);
+}
+
 // A fresh dictionary with the recorders published under their keys.
 inline void FreshDictionary()
 {

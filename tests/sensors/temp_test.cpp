@@ -83,6 +83,7 @@ protected:
     void TearDown() override
     {
         Drain(M_WTEMP);
+        DrainRecorders();
         ttemp::ResetState();
         uinfo::s_requests = {};
     }

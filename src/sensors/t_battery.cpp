@@ -63,6 +63,7 @@ void RaiseAlarm(ALARM_PRIORITY ePriority, const ARRAY_OF_STRING_PTRS& text, TONE
     m->Priority = ePriority;
     m->pMessageString = text[nCurrentLanguage()];
     m->InitialToneID = eTone; // TONE_USE_CUSTOM without a pattern: silent
+    log_me("[%d]%s: alarm %d raised", __LINE__, "T_BATTERY_vHandleNewData", (int)ePriority);
     SendAlarm(&m->header);
 }
 
@@ -127,6 +128,9 @@ void HandleSample(U32 u32Sample)
     }
 
     const U32 timeOut = s_battery.u32AdcTimeOut != 0 ? 2 * s_battery.u32AdcTimeOut : 1;
+    if (!s_battery.bPublished)
+        log_me("[%d]%s: supply %.2f V", __LINE__, "T_BATTERY_vHandleNewData", (double)v);
+    s_battery.bPublished = TRUE;
     H_DATABASE_bUpdateEverythingFloat(FCID_IVLT, v, P_NORMAL, D_VOLTAGE, &Voltage, timeOut);
 }
 

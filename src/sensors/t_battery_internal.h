@@ -15,6 +15,7 @@ struct BatteryTask {
     MBOX u32AlarmMailbox = 0;
     BOOLEAN bWaitingForShutdown = FALSE; // the keyboard task was asked
     BOOLEAN bStopped = FALSE;            // mail is only disposed of
+    BOOLEAN bPublished = FALSE;          // "IVLT" written once
 };
 
 BatteryTask& State();

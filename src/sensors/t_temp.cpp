@@ -151,6 +151,7 @@ void RaiseAlarm()
     m->Priority = WATER_TEMPERATURE_ALARM;
     m->pMessageString = Temp_Alarm[nCurrentLanguage()];
     m->InitialToneID = TONE_GENERAL_ALERT;
+    log_me("[%d]%s: alarm %d raised", __LINE__, "vCheckForTemperatureAlarm", (int)WATER_TEMPERATURE_ALARM);
     SendAlarm(&m->header);
 }
 
@@ -317,6 +318,7 @@ void HandleSample(BOOLEAN bValid, U32 u32Sample)
         if (!s_temp.bDemo) {
             r.bSensorFound = TRUE;
             H_DATABASE_bUpdateValueBoolean(r.u32Source == SENSOR_TRANSDUCER ? FCID_IFTS : FCID_IFTA, TRUE, P_NORMAL);
+            log_me("[%d]%s: temperature sensor found, %.2f C", __LINE__, "T_TEMP_vMain", (double)t);
         }
         InitializeMenus(r);
     }

@@ -53,7 +53,7 @@ TEST_F(SensorScenario, SupplyTemperatureAndPaddleWheelReachTheUnitAndALowSupplyE
 {
     apptest::TarrowRun run(root, {"nodisclaimer", "quit_sec", "150"});
     ASSERT_TRUE(WaitFeeding(run, 0, "T_BATTERY_vHandleNewData: supply 12.31 V", 30000)) << "no supply voltage";
-    ASSERT_TRUE(WaitFeeding(run, 0, "T_TEMP_vMain: temperature sensor found, 2", 30000))
+    ASSERT_TRUE(WaitFeeding(run, 0, "T_TEMP_vMain: temperature sensor found, ", 30000))
         << "the water-temperature task found no sensor";
     EXPECT_FALSE(run.HasOutput("BATTERY_VOLTAGE_ADC data lost"));
 

@@ -13,6 +13,9 @@
 #include "sensors/s_filter.h"
 #include "sensors/s_fresample.h"
 #include "sensors/s_gaugerange.h"
+#include "sensors/s_matchedfilter.h"
+#include "sensors/s_noise.h"
+#include "sensors/s_tsu.h"
 
 namespace {
 
@@ -245,6 +248,189 @@ TEST(SonarResample, RefusedColumnsAreZeros)
     S_FRESAMPLE_vFastResample(column.data(), 512, 512, one.data(), 2);
     EXPECT_EQ(one[0], 0);
     EXPECT_EQ(one[1], 0);
+}
+
+// The first weight of each pulse length as measured: runs of equal values.
+std::vector<int> FirstWeights()
+{
+    std::vector<int> w = {127, 99, 82, 71, 63, 56, 51, 47, 44, 41, 38, 36, 34, 33, 31, 29, 28, 27, 26, 25, 24, 24, 23,
+                          22,  21, 21, 20, 20, 19, 19, 18, 17, 17, 17, 17, 16, 16, 16, 15, 15, 15, 14, 14, 14, 14};
+    const int runs[][2] = {{13, 5}, {12, 5}, {11, 5}, {10, 3}, {9, 1}, {10, 6}, {9, 12},
+                           {8, 13}, {7, 15}, {6, 11}, {5, 4},  {4, 2}};
+    for (const auto& r : runs)
+        w.insert(w.end(), r[1], r[0]);
+    return w;
+}
+
+TEST(MatchedFilter, WeightTable)
+{
+    const std::vector<int> first = FirstWeights();
+    ASSERT_EQ(first.size(), 127u);
+    const struct {
+        U32 samples;
+        std::vector<int> w;
+    } told[] = {{1, {127}},
+                {2, {99, 33, -6, 3, -1, 1, 0, 1}},
+                {3, {82, 35, 16, -7, 2, 2, -1, 1, 1}},
+                {4, {71, 34, 20, 9, -7, 1, 2, 1, -1, 0, 1}},
+                {8, {47, 26, 19, 15, 11, 8, 5, 1, -6, 0, 0, 1, 1, 1, 0, 0, -1}},
+                {16, {29, 18, 14, 12, 10, 9, 8, 7, 6, 5, 4, 4, 3, 2, 1, 0, -4, -1, 0, 0, 0, 0, 0, 0, 1}}};
+    for (const auto& t : told)
+        for (U32 k = 0; k < 64; k++)
+            EXPECT_EQ(as8FilterWeights[t.samples - 1][k], k < t.w.size() ? t.w[k] : 0) << t.samples << " " << k;
+    EXPECT_EQ(as8FilterWeights[126][0], 4);
+    for (U32 k = 1; k < 64; k++)
+        EXPECT_EQ(as8FilterWeights[126][k], 2) << k;
+
+    for (U32 r = 0; r < 127; r++) {
+        const S8* w = as8FilterWeights[r];
+        EXPECT_EQ(w[0], first[r]) << "pulse " << r + 1;
+        int sum = 0, lowest = 0;
+        for (U32 k = 0; k < 64; k++) {
+            sum += w[k];
+            lowest = w[k] < lowest ? w[k] : lowest;
+        }
+        EXPECT_GE(sum, 113) << "pulse " << r + 1;
+        EXPECT_LE(sum, 143) << "pulse " << r + 1;
+        if (r + 1 >= 71) {
+            EXPECT_EQ(lowest, 0) << "pulse " << r + 1 << " is positive only";
+        } else if (r + 1 >= 2) {
+            EXPECT_LE(lowest, -1) << "pulse " << r + 1 << " has a lobe";
+            EXPECT_GE(lowest, -7) << "pulse " << r + 1;
+            // Positive and falling up to the lobe.
+            for (U32 k = 1; k < 64 && w[k] > 0 && w[k - 1] > 0 && k < r + 1; k++)
+                EXPECT_LE(w[k], w[k - 1]) << "pulse " << r + 1 << " weight " << k;
+        }
+    }
+}
+
+TEST(MatchedFilter, PulseLengthAndFiltering)
+{
+    // 200 kHz, 20 cycles: the stretching factor decides.
+    struct Case {
+        U8 factor;
+        U32 samples;
+    } lengths[] = {{1, 0}, {17, 1}, {34, 2}, {100, 6}};
+    for (const Case& c : lengths)
+        EXPECT_EQ(S_MATCHEDFILTER_u32PulseSamples(200000, 20, c.factor), c.samples) << (int)c.factor;
+    EXPECT_EQ(S_MATCHEDFILTER_u32PulseSamples(1000, 200, 20), 127u); // capped
+    // What 32 bits cannot hold, or no frequency: no filtering.
+    EXPECT_EQ(S_MATCHEDFILTER_u32PulseSamples(0, 20, 34), 0u);
+    EXPECT_EQ(S_MATCHEDFILTER_u32PulseSamples(3000000, 20, 34), 0u);
+    EXPECT_EQ(S_MATCHEDFILTER_u32PulseSamples(200000, 255, 255), 0u);
+
+    Bytes column(100, 100), out(100, 0);
+    S_MATCHEDFILTER_vFilter(column.data(), out.data(), 100, 200000, 20, 17);
+    EXPECT_EQ(out, column); // a pulse of 1 sample: copied
+    S_MATCHEDFILTER_vFilter(column.data(), out.data(), 100, 0, 20, 34);
+    EXPECT_EQ(out, column);
+
+    S_MATCHEDFILTER_vFilter(column.data(), out.data(), 100, 200000, 20, 34);
+    EXPECT_EQ(out[0], 101);  // (100 x 130) / 128
+    EXPECT_EQ(out[99], 77);  // the first weight alone: (100 x 99) / 128
+    // In place gives the same.
+    Bytes same = column;
+    S_MATCHEDFILTER_vFilter(same.data(), same.data(), 100, 200000, 20, 34);
+    EXPECT_EQ(same, out);
+
+    // The last sample of a column uses the first weight only.
+    Bytes loud(10, 255), loudOut(10, 0);
+    S_MATCHEDFILTER_vFilter(loud.data(), loudOut.data(), 1, 1000, 200, 20); // row 127 alone: 4 x 255 / 128
+    EXPECT_EQ(loudOut[0], 7);
+    // Full scale over the row for 2 samples: 255 x 130 is beyond 32767, so 255.
+    S_MATCHEDFILTER_vFilter(loud.data(), loudOut.data(), 10, 200000, 20, 34);
+    EXPECT_EQ(loudOut[0], 255);
+    // A lone echo after silence meets the negative lobe: never below 0.
+    Bytes echo(20, 0), echoOut(20, 9);
+    echo[2] = 255;
+    S_MATCHEDFILTER_vFilter(echo.data(), echoOut.data(), 20, 200000, 20, 34);
+    EXPECT_EQ(echoOut[0], 0); // 255 x -6 < -127
+    EXPECT_EQ(echoOut[1], (255 * 33) / 128);
+    EXPECT_EQ(echoOut[2], (255 * 99) / 128);
+}
+
+TEST(SonarNoise, MeanAndMaximum)
+{
+    Bytes raw(1032, 10);
+    for (int i = 0; i < 32; i++)
+        raw[i] = 200;
+    PING_DESCRIPTOR ping = {};
+    ping.pu8RawSonarData = raw.data();
+    struct Case {
+        U32 samples, period;
+        U8 mean, max;
+    } cases[] = {{1032, 26, 10, 10},   // 32 samples skipped
+                 {1032, 0, 15, 200},   // a period of 0 skips nothing: (32 x 200 + 1000 x 10) / 1032
+                 {1, 26, 200, 200},    // one sample: nothing skipped
+                 {0, 26, 0, 0}};
+    for (const Case& c : cases) {
+        ping.u32NumberOfSamples = c.samples;
+        ping.u32SamplePeriodMicroSeconds = c.period;
+        U8 max = 77;
+        EXPECT_EQ(S_NOISE_u8Measure(&ping, &max), c.mean) << c.samples << " " << c.period;
+        EXPECT_EQ(max, c.max) << c.samples << " " << c.period;
+        EXPECT_EQ(S_NOISE_u8Measure(&ping, nullptr), c.mean);
+    }
+}
+
+TEST(SonarStoredColumns, ResetAndCopy)
+{
+    Bytes a(8, 5), b(4, 9);
+    TSU_STORE_COLUMN src = {};
+    src.u8SampleFactor = 3;
+    src.u32SamplesInStore = 8;
+    src.au8Data = a.data();
+    src.Location = {100, 200, TRUE};
+    src.fDepthMetres = 4.5f;
+    src.u32SmoothedDepthInSamples = 40;
+    src.bNoiseTooHighForBlend = TRUE;
+    src.u32TimeStamp = 1234;
+    src.u32TSUDataLength = 8;
+    for (U32 i = 0; i < 8; i++)
+        a[i] = (U8)(i + 1);
+
+    // The destination's buffer holds 4: only 4 come over, and it says so.
+    TSU_STORE_COLUMN dst = {};
+    dst.au8Data = b.data();
+    dst.u32TSUDataLength = 4;
+    S_TSU_vCopyTsuColumn(&dst, &src);
+    EXPECT_EQ(dst.au8Data, b.data());
+    EXPECT_EQ(src.au8Data, a.data());
+    EXPECT_EQ(dst.u32TSUDataLength, 4u);
+    EXPECT_EQ(b, (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(dst.u8SampleFactor, 3);
+    EXPECT_EQ(dst.u32TimeStamp, 1234u);
+    EXPECT_TRUE(dst.Location.bPositionValid);
+
+    // A larger buffer takes the whole source.
+    Bytes c(16, 0);
+    TSU_STORE_COLUMN big = {};
+    big.au8Data = c.data();
+    big.u32TSUDataLength = 16;
+    S_TSU_vCopyTsuColumn(&big, &src);
+    EXPECT_EQ(big.u32TSUDataLength, 8u);
+    EXPECT_EQ(Bytes(c.begin(), c.begin() + 8), Bytes(a.begin(), a.end()));
+    EXPECT_EQ(c[8], 0);
+
+    // A destination without a buffer takes the record only.
+    TSU_STORE_COLUMN none = {};
+    S_TSU_vCopyTsuColumn(&none, &src);
+    EXPECT_EQ(none.au8Data, nullptr);
+    EXPECT_EQ(none.u32TSUDataLength, 0u);
+
+    S_TSU_vResetColumn(&src);
+    EXPECT_EQ(src.u8SampleFactor, 1);
+    EXPECT_EQ(src.u32SamplesInStore, 0u);
+    EXPECT_EQ(src.fDepthMetres, 0.0f);
+    EXPECT_FALSE(src.bNoiseTooHighForBlend);
+    EXPECT_FALSE(src.Location.bPositionValid);
+    EXPECT_EQ(src.Location.s32Latitude, 100);
+    EXPECT_EQ(src.u32TimeStamp, 0u);
+    EXPECT_EQ(src.u32SmoothedDepthInSamples, 40u);
+    EXPECT_EQ(src.au8Data, a.data());
+    EXPECT_EQ(a, Bytes(8, 0));
+    S_TSU_vResetColumn(&none); // no buffer to touch
+    EXPECT_EQ(none.u8SampleFactor, 1);
 }
 
 } // namespace

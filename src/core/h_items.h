@@ -335,6 +335,11 @@
     X(STLT, D_TIME, "trip-log time, seconds")                              \
     X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
     X(SSTS, D_UNKNOWN, "selected transducer")                              \
+    X(SDIF, D_FCID, "down-imaging frequency (an SSF. key)")                \
+    X(SSIF, D_FCID, "side-imaging frequency (an SSF. key)")                \
+    X(SSF1, D_UNKNOWN, "imaging frequency choice: 1200 kHz")               \
+    X(SSF4, D_UNKNOWN, "imaging frequency choice: 455 kHz")                \
+    X(SSF5, D_UNKNOWN, "imaging frequency choice: 800 kHz")                \
     X(SNID, D_UNKNOWN, "NMEA 2000 views offered when 1")                   \
     X(SIS1, D_UNKNOWN, "data box shown in info box 1")                     \
     X(SIS2, D_UNKNOWN, "data box shown in info box 2")                     \

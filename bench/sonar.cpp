@@ -2,7 +2,8 @@
 // resampling up (to twice the length) and down (to a third) against
 // libsamplerate's linear converter on the same columns, and the matched
 // filter against a correlation with the same 64 weights through FFTW, when
-// those libraries are there.
+// those libraries are there; categorising against a bare 256-entry table
+// lookup (the floor).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sensors/s_fresample.h"
+#include "sensors/s_grayscale.h"
 #include "sensors/s_matchedfilter.h"
 
 #ifdef TARROW_HAVE_SAMPLERATE
@@ -108,6 +110,20 @@ void BM_MatchedFilter(benchmark::State& state)
 }
 BENCHMARK(BM_MatchedFilter)->Apply(ResampleArgs);
 
+// The longest pulse: all 64 weights at work.
+void BM_MatchedFilterLongPulse(benchmark::State& state)
+{
+    const U32 n = (U32)state.range(0);
+    const std::vector<U8> in = Column(n);
+    std::vector<U8> out(n);
+    for (auto _ : state) {
+        S_MATCHEDFILTER_vFilter(in.data(), out.data(), n, 1000, 200, 20);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MatchedFilterLongPulse)->Apply(ResampleArgs);
+
 #ifdef TARROW_HAVE_FFTW
 // The same correlation by FFT: column and reversed weights transformed once
 // per ping (the plans made beforehand), multiplied, transformed back.
@@ -158,6 +174,43 @@ void BM_PeerFftCorrelation(benchmark::State& state)
 }
 BENCHMARK(BM_PeerFftCorrelation)->Apply(ResampleArgs);
 #endif
+
+void BM_Categorize(benchmark::State& state)
+{
+    const U32 n = (U32)state.range(0);
+    const std::vector<U8> in = Column(n);
+    static COLOR palette[256];
+    gCOLOR_pcolColorTable = palette;
+    static GRAYSCALE_TABLE table = {};
+    static S32 levels[256];
+    table.ps32IndexTable = levels;
+    S_GRAYSCALE_vCreateGrayScaleTableContrast(table.acColor, levels, 32, 20, 200, 10, 20);
+    table.ePostProcessMode = POST_PROCESS_NONE;
+    std::vector<COLOR> out(n);
+    for (auto _ : state) {
+        S_GRAYSCALE_vCategorize(in.data(), out.data(), nullptr, n, &table, 0, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Categorize)->Apply(ResampleArgs);
+
+void BM_FloorTableLookup(benchmark::State& state)
+{
+    const U32 n = (U32)state.range(0);
+    const std::vector<U8> in = Column(n);
+    COLOR lut[256];
+    for (U32 i = 0; i < 256; i++)
+        lut[i] = (COLOR)i;
+    std::vector<COLOR> out(n);
+    for (auto _ : state) {
+        for (U32 i = 0; i < n; i++)
+            out[i] = lut[in[i]];
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FloorTableLookup)->Apply(ResampleArgs);
 
 } // namespace
 

@@ -121,11 +121,29 @@ void S_MATCHEDFILTER_vFilter(const U8* pu8Input, U8* pu8Output, U32 u32OutLength
         return;
     }
     const S8* weights = as8FilterWeights[samples - 1];
-    for (U32 i = 0; i < u32OutLength; i++) {
-        const U32 n = u32OutLength - i < kWeights ? u32OutLength - i : kWeights;
-        S32 acc = 0;
-        for (U32 k = 0; k < n; k++)
-            acc += (S32)pu8Input[i + k] * weights[k];
-        pu8Output[i] = acc > 32767 ? 255 : acc < -127 ? 0 : (U8)(acc / 128);
+    // Weight by weight over a block of outputs (a loop the compiler turns
+    // into vector code), skipping the zero weights. A block is written only
+    // once complete, and later blocks read only positions after it, so
+    // filtering in place stays right.
+    constexpr U32 kBlock = 256;
+    S32 acc[kBlock];
+    for (U32 b = 0; b < u32OutLength; b += kBlock) {
+        const U32 end = b + kBlock < u32OutLength ? b + kBlock : u32OutLength;
+        for (U32 i = b; i < end; i++)
+            acc[i - b] = 0;
+        for (U32 k = 0; k < kWeights && k < u32OutLength; k++) {
+            const S32 w = weights[k];
+            if (w == 0)
+                continue;
+            // Positions whose window still reaches weight k.
+            const U32 last = end < u32OutLength - k ? end : u32OutLength - k;
+            const U8* in = pu8Input + k;
+            for (U32 i = b; i < last; i++)
+                acc[i - b] += (S32)in[i] * w;
+        }
+        for (U32 i = b; i < end; i++) {
+            const S32 a = acc[i - b];
+            pu8Output[i] = a > 32767 ? 255 : a < -127 ? 0 : (U8)(a / 128);
+        }
     }
 }

@@ -84,7 +84,11 @@
 #include "position/t_uart.h"
 #include "sensors/t_alarm.h"
 #include "sensors/t_alarm_timer.h"
+#include "sensors/t_acc.h"
+#include "sensors/t_adc.h"
+#include "sensors/t_battery.h"
 #include "sensors/t_speed.h"
+#include "sensors/t_temp.h"
 #include "sensors/t_tone.h"
 #include "ui/t_view.h"
 #include "ui/u_gui.h"
@@ -454,6 +458,10 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(TONETASK, T_TONE_vMain);
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
     L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
+    L_TASK_SetEntry(ADCTASK, T_ADC_vMain);
+    L_TASK_SetEntry(BATTTASK, T_BATTERY_vMain);
+    L_TASK_SetEntry(WTEMPTASK, T_TEMP_vMain);
+    L_TASK_SetEntry(ACCTASK, T_ACC_vMain);
     L_TASK_SetEntry(HTMLTASK, T_HTML_vMain);
     L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
     T_CAPTURE_vInstall();

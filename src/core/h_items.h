@@ -70,6 +70,9 @@
     X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
     X(TACC, D_MAILBOX, "accessory-communication task")                     \
     X(TSPD, D_MAILBOX, "speed task")                                       \
+    X(TBAT, D_MAILBOX, "battery task")                                     \
+    X(TTEM, D_MAILBOX, "water-temperature task")                           \
+    X(TAUX, D_MAILBOX, "accessory task")                                   \
     X(THTM, D_MAILBOX, "HTML task")                                        \
     X(TINF, D_MAILBOX, "information task")                                 \
     /* Position, heading and time from the receivers ("I...") */           \
@@ -163,12 +166,17 @@
     /* Other instruments ("I...") */                                       \
     X(IDEP, D_UNKNOWN, "depth")                                            \
     X(ITMP, D_TEMPERATURE, "water temperature")                            \
-    X(IVLT, D_UNKNOWN, "supply voltage")                                   \
+    X(IVLT, D_VOLTAGE, "supply voltage")                                   \
     X(IDER, D_DEPTH, "depth of a remote sounder")                          \
     X(ITMO, D_TIME, "time item of a data box")                             \
     X(IBAT, D_PERCENT, "battery charge")                                   \
     X(ITMT, D_TEMPERATURE, "water temperature of a second sensor")         \
     X(ITMS, D_TEMPERATURE, "auxiliary temperature")                        \
+    X(IFTS, D_UNKNOWN, "a transducer temperature was read")                \
+    X(IFTA, D_UNKNOWN, "an external temperature was read")                 \
+    X(IBTR, D_UNKNOWN, "Bluetooth remote connected")                       \
+    X(IBTD, D_UNKNOWN, "Bluetooth remote dongle connected")                \
+    X(IRDR, D_UNKNOWN, "radar connected")                                  \
     X(IRTP, D_TEMPERATURE, "remote temperature")                           \
     X(IRTS, D_TEMPERATURE, "remote auxiliary temperature")                 \
     X(ITXD, D_UNSIGNED32, "transducer detected")                           \
@@ -327,6 +335,11 @@
     X(STLT, D_TIME, "trip-log time, seconds")                              \
     X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
     X(SSTS, D_UNKNOWN, "selected transducer")                              \
+    X(SDIF, D_FCID, "down-imaging frequency (an SSF. key)")                \
+    X(SSIF, D_FCID, "side-imaging frequency (an SSF. key)")                \
+    X(SSF1, D_UNKNOWN, "imaging frequency choice: 1200 kHz")               \
+    X(SSF4, D_UNKNOWN, "imaging frequency choice: 455 kHz")                \
+    X(SSF5, D_UNKNOWN, "imaging frequency choice: 800 kHz")                \
     X(SNID, D_UNKNOWN, "NMEA 2000 views offered when 1")                   \
     X(SIS1, D_UNKNOWN, "data box shown in info box 1")                     \
     X(SIS2, D_UNKNOWN, "data box shown in info box 2")                     \
@@ -339,6 +352,12 @@
     X(SSPS, D_UNKNOWN, "motor step factor")                                \
     /* Units */                                                            \
     X(SUTE, D_UNITS, "temperature unit")                                   \
+    X(SATM, D_TEMPERATURE, "water-temperature alarm set point")            \
+    X(SCAT, D_FLOAT, "temperature offset (display unit)")                  \
+    X(SATX, D_TEMPERATURE, "second sensor temperature alarm set point")    \
+    X(SCAX, D_FLOAT, "second sensor temperature offset")                   \
+    X(SFTM, D_UNKNOWN, "the temperature box was once placed")              \
+    X(SLBV, D_VOLTAGE, "low-battery alarm set point, volts")               \
     X(SUSP, D_UNITS, "speed unit")                                         \
     X(SUDS, D_UNITS, "distance unit")                                      \
     X(SUHD, D_UNITS, "north reference (heading unit)")                     \

@@ -203,11 +203,11 @@ TEST_F(DataboxScenario, BoxesChosenInTheMenuPutTheColumnOnTheChart)
     ASSERT_EQ(apptest::kPageBytes, page.size());
     EXPECT_LT(CountIn(page, 0, kColumn - 1, kBoxBar), kColumn * 480 / 4);
 
-    // Setup tab; "User Mode" (fourth) to the advanced mode; "Digital
+    // Setup tab; "User Mode" (fifth) to the advanced mode; "Digital
     // Readouts" (five further down) from "Overlay" to "Boxes"; menu closed.
     DKEY previous = DKEY_MENU;
     for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
-                   DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
                    DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT, DKEY_EXIT, DKEY_EXIT}) {
         if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
             (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))

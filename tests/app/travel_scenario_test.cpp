@@ -166,7 +166,8 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
 
     // One step north and release: once the navigation task has taken the
     // release (it logs each cursor key), the cursor stops 600 ms later by the
-    // unit's clock and snaps onto ALPHA.
+    // unit's clock and snaps onto ALPHA, which offers the route through it on
+    // the express menu (the navigation task logs the entry).
     unit.SettledPage();
     const size_t from = run.Output().size();
     unit.Press(DKEY_CURSOR_UP);
@@ -178,7 +179,10 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
         },
         10000))
         << "the cursor key was not taken";
-    apptest::KeyGap(700);
+    // Waited for, not timed: a loaded unit may snap later than 600 ms of the
+    // test's clock, and a menu opened before it lacks the route.
+    ASSERT_TRUE(run.WaitForOutputAfter(from, "register index 0(route index", 10000))
+        << "the cursor did not snap onto ALPHA";
     unit.SettledPage();
     // The express menu; up from the first entry wraps to the last: the
     // route under the cursor. Right folds the list onto the entry, opens its

@@ -138,6 +138,11 @@ void ResetState(void)
     s_edit.ticket = Ticket{NAV_EDIT_NONE, 0};
     s_WptSel = WptSel{};
     s_TwrPointSel = TwrPointSel{};
+    s_WptEdit = WptEdit{};
+    s_TrkSel = TrkSel{};
+    s_RteSel = RteSel{};
+    s_RteEdit = RteEdit{};
+    s_RteInfo = RteInfo{};
 }
 
 } // namespace tnavedit
@@ -175,6 +180,18 @@ bool ScreenKeys(NAV_EDIT_STATE e, const MSG_KEY_CHANGE* pKey)
         return TrackAppearanceKeys(pKey);
     case NAV_AIS_LIST:
         return AisListKeys(pKey);
+    case NAV_EDIT_WAYPOINT:
+        return EditWaypointKeys(pKey);
+    case NAV_EDIT_SELECT_TRACK:
+        return SelectTrackKeys(pKey);
+    case NAV_EDIT_TRACK:
+        return EditTrackKeys(pKey);
+    case NAV_EDIT_SELECT_ROUTE:
+        return SelectRouteKeys(pKey);
+    case NAV_EDIT_ROUTE:
+        return T_NAV_vEditRouteHandleKeys(pKey) != FALSE;
+    case NAV_EDIT_ROUTE_INFO:
+        return RouteInfoKeys(pKey);
     default:
         return false;
     }
@@ -221,6 +238,24 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     case NAV_EDIT_CURRENT_TRACK_APPEARANCE:
     case NAV_EDIT_TRACK_DEFAULT:
         TrackAppearanceRender(pBitmap);
+        break;
+    case NAV_EDIT_WAYPOINT:
+        T_NAV_vEditWaypointRender(pBitmap);
+        break;
+    case NAV_EDIT_SELECT_TRACK:
+        T_NAV_vSelectTrackRender(pBitmap);
+        break;
+    case NAV_EDIT_TRACK:
+        T_NAV_vEditTrackRender(pBitmap);
+        break;
+    case NAV_EDIT_SELECT_ROUTE:
+        T_NAV_vSelectRouteRender(pBitmap);
+        break;
+    case NAV_EDIT_ROUTE:
+        T_NAV_vEditRouteRender(pBitmap);
+        break;
+    case NAV_EDIT_ROUTE_INFO:
+        T_NAV_vRouteInfoRender(pBitmap);
         break;
     default:
         break;

@@ -110,6 +110,29 @@ void T_NAV_vDeleteTargetListIndex(ULONG nMMSI, S32 index);
 // position and heading or a target position.
 void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget);
 
+// ---- single-item screens (nothing in the unit opens them) ----
+typedef void (*NAV_ITEM_DONE)(U32 nIndex);
+typedef void (*NAV_ROUTE_SELECTED)(U32 nIndex, BOOLEAN bReverse);
+// One stored waypoint's name, position and icon; the save callback after a
+// save, the cancel callback when left without one.
+void T_NAV_EDIT_vEditWaypointSetup(U32 nIndex, NAV_ITEM_DONE pSave, NAV_ITEM_DONE pCancel,
+                                   const ARRAY_OF_STRING_PTRS* pTitle);
+// The stored tracks by name; FALSE, nothing opened, when there are none.
+BOOLEAN T_NAV_EDIT_bSelectTrackSetup(NAV_ITEM_DONE pSelect, const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                     const ARRAY_OF_STRING_PTRS* pTitle);
+// One stored track's name, visibility, style and colour.
+void T_NAV_EDIT_vEditTrackSetup(U32 nIndex, NAV_ITEM_DONE pSave, NAV_ITEM_DONE pCancel,
+                                const ARRAY_OF_STRING_PTRS* pTitle);
+// The stored routes by name, with a Direction row when bAskDirection;
+// FALSE, nothing opened, when there are none.
+BOOLEAN T_NAV_EDIT_bSelectRouteSetup(BOOLEAN bAskDirection, NAV_ROUTE_SELECTED pSelect,
+                                     const ARRAY_OF_STRING_PTRS* pConfirmation, const ARRAY_OF_STRING_PTRS* pTitle);
+// One stored route's name and waypoints.
+void T_NAV_EDIT_vEditRouteSetup(U32 nIndex, NAV_ITEM_DONE pSave, NAV_ITEM_DONE pCancel,
+                                const ARRAY_OF_STRING_PTRS* pTitle);
+// A stored route's legs: bearing and distance of each, and from the boat.
+void T_NAV_EDIT_vRouteInfoSetup(U32 nIndex, const ARRAY_OF_STRING_PTRS* pTitle);
+
 // Byte comparisons with only A-Z folded: -1, 0 or 1.
 S32 T_NAV_EDIT_s32StrcmpIgnoreCase(const char* pA, const char* pB);
 S32 T_NAV_EDIT_s32StrncmpIgnoreCase(const char* pA, const char* pB, U32 u32Max);

@@ -22,6 +22,7 @@
 #include "graphics/g_edit_icons.h"
 #include "graphics/g_icon.h"
 #include "graphics/g_line.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navigation/t_info_format.h"
@@ -597,8 +598,10 @@ bool tnavedit::AisListKeys(const MSG_KEY_CHANGE* k)
     case CURSOR_EAST: {
         tnavedit::Close();
         T_MENU_vRemoveMenus();
-        if (const ais_DeviceInfo* t = PoolTarget(l.nSelIndex))
+        if (const ais_DeviceInfo* t = PoolTarget(l.nSelIndex)) {
+            log_me("AIS list: row %d, MMSI %u chosen", (int)l.nSelIndex, (unsigned)t->aisInfo.MMSI);
             T_NAV_vCursorToAisPoint(t); // gives the click
+        }
         else
             Click(true);
         break;
@@ -703,5 +706,6 @@ void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget)
     H_DATABASE_bUpdateEverythingFloat(FCID_ICND, (float)pos.lon, P_NORMAL, D_POSITION_LON, nullptr, DB_NEVER_EXPIRES);
     const POINT boat = {lon, lat};
     T_NAV_vUpdateCursorDistAndBearing(&boat, &pt);
+    log_me("cursor to AIS target MMSI %u at %.5f %.5f", (unsigned)pTarget->aisInfo.MMSI, pos.lat, pos.lon);
     Click(true);
 }

@@ -4,7 +4,9 @@
 #pragma once
 #include <atomic>
 
+#include "core/h_units.h"
 #include "geo/u_nav.h"
+#include "navdata/u_nav_records.h"
 #include "navscreens/t_nav_edit.h"
 
 namespace tnavedit {
@@ -76,11 +78,37 @@ struct AisList {
 enum TRK_EDIT_STATE : S32 {
     TRK_EDIT_NONE = 0,
     TRK_EDIT_NAME = 1,
+    TRK_EDIT_NAME_VALUE = 2,
     TRK_EDIT_VISIBILITY = 3,
+    TRK_EDIT_VISIBILITY_VALUE = 4,
     TRK_EDIT_STYLE = 5,
+    TRK_EDIT_STYLE_VALUE = 6,
     TRK_EDIT_COLOR = 7,
+    TRK_EDIT_COLOR_VALUE = 8,
     TRK_EDIT_SAVE = 9,
 };
+
+// A name being edited: one 16-bit character a cell, 0 after the last.
+constexpr U32 kNameCellsMax = 10;
+struct EditName {
+    U16 c[kNameCellsMax + 1];
+    U32 nCells; // the editor's cells: 5 waypoint, 9 track, 4 route
+    BOOLEAN bChanged;
+};
+// The stored name (8-bit, or 16-bit big-endian) into cells, cut to nCells.
+void NameLoad(EditName& n, const char* stored, U32 storedSize, U32 nCells);
+// The cells as a stored name in the current text mode (16-bit in a
+// wide-text language, else 8-bit), terminated within storedSize.
+void NameStore(const EditName& n, char* stored, U32 storedSize);
+// The next (up) or previous character of the name alphabet; with
+// bTypeCodes the waypoint type codes and their end code instead.
+U16 NameStep(U16 c, bool up, U32 nLang, bool bTypeCodes);
+// Drops trailing blanks (plain or ideographic).
+void NameTrim(EditName& n);
+// The cells drawn one by one from (x, baseline); the one at nCursor (or
+// none when negative) boxed and the rest shifted right.
+void NameDraw(BITMAP* pBitmap, S32 x, S32 baseline, const EditName& n, S32 nCursor, bool bTypeAt0);
+bool IsBlank(U16 c);
 
 struct TrkEdit {
     TRK_EDIT_STATE eState;
@@ -96,6 +124,108 @@ struct TrkEdit {
     U32 u32ColorSetting; // the default screen's 0..16, 16 random
     BOOLEAN bVisibleDirty, bColorDirty, bStyleDirty;
     BOOLEAN bUseRandomColor;
+    // The track edit screen's stored track.
+    EditName name;
+    U16 u16Count;
+    U32 u32DateTime;
+};
+
+enum WPT_EDIT_STATE : S32 {
+    WPT_EDIT_NONE = 0,
+    WPT_EDIT_NAME = 1,
+    WPT_EDIT_NAME_VALUE = 2,
+    WPT_EDIT_LAT = 3,
+    WPT_EDIT_LAT_VALUE = 4,
+    WPT_EDIT_LON = 5,
+    WPT_EDIT_LON_VALUE = 6,
+    WPT_EDIT_ICON = 7,
+    WPT_EDIT_ICON_VALUE = 8,
+    WPT_EDIT_SAVE = 9,
+    WPT_EDIT_STATE_COUNT = 10,
+};
+
+// Position texts one character a cell (the formatter's 8- or 16-bit text).
+constexpr U32 kPosCells = 31;
+struct WptEdit {
+    WPT_EDIT_STATE eState;
+    S32 nPosition; // cell of the name or position text
+    U32 nIndex;
+    WAYPOINT Waypoint;
+    EditName name;
+    U16 sLat[kPosCells + 1];
+    U16 sLon[kPosCells + 1];
+    NAV_FORMAT_ENUM ePosFormat;
+    U32 nLang;
+    void (*pSave)(U32 nIndex);
+    void (*pCancel)(U32 nIndex);
+    BOOLEAN bLatDirty;
+    BOOLEAN bLonDirty;
+    BOOLEAN bDirty;
+};
+
+struct TrkSel {
+    S32 nPosition;
+    S32 nTop;
+    U16 au16SortedIndexes[NAV_MAX_TRACKS];
+    U32 nCount;
+    U32 nLang;
+    void (*pSelect)(U32 nIndex);
+    const ARRAY_OF_STRING_PTRS* pConfirmation;
+};
+
+struct RteSel {
+    S32 nPosition; // -1: the Direction row
+    S32 nTop;
+    U16 au16SortedIndexes[NAV_MAX_ROUTES];
+    U32 nCount;
+    U32 nLang;
+    BOOLEAN bAskDirection;
+    BOOLEAN bReverse;
+    void (*pSelect)(U32 nIndex, BOOLEAN bReverse);
+    const ARRAY_OF_STRING_PTRS* pConfirmation;
+};
+
+enum RTE_EDIT_STATE : S32 {
+    RTE_EDIT_NONE = 0,
+    RTE_EDIT_NAME = 1,
+    RTE_EDIT_NAME_VALUE = 2,
+    RTE_EDIT_WPTS = 3,
+    RTE_EDIT_WPTS_ALL = 4,
+    RTE_EDIT_WPTS_RTE = 5,
+    RTE_EDIT_MENU_UP = 6,
+    RTE_EDIT_MENU_DOWN = 7,
+    RTE_EDIT_MENU_DEL = 8,
+    RTE_EDIT_SAVE = 9,
+};
+
+struct RteEdit {
+    S32 nPosition;
+    S32 nTop;
+    U16* au16SortedIndexes;
+    RTE_EDIT_STATE eState;
+    U32 nCount;
+    NAV_WPT_SORT_ORDER eSortBy;
+    S32 nRtePosition;
+    S32 nRteTop;
+    U32 nIndex;
+    ROUTE Route;
+    EditName name;
+    U32 nLang;
+    void (*pSave)(U32 nIndex);
+    void (*pCancel)(U32 nIndex);
+    BOOLEAN bDirty;
+};
+
+struct RteInfo {
+    S32 nRteTop; // -1: the Current Position row
+    U32 nIndex;
+    ROUTE Route;
+    U32 nLang;
+    UNIT_TYPE unitsBRG;
+    UNIT_TYPE unitsDTG;
+    double fBRG[NAV_MAX_ROUTE_POINTS];
+    double fDTG[NAV_MAX_ROUTE_POINTS];
+    BOOLEAN abLeg[NAV_MAX_ROUTE_POINTS]; // the leg's figures were worked out
 };
 
 // Which screen asked a confirmation: its answer acts only while that same
@@ -122,6 +252,11 @@ extern ST_POINT_TYPE_INDEX s_atPointList[kPointListMax];
 extern AisEdit s_AisEdit;
 extern TrkEdit s_TrkEdit;
 extern AisList s_AisList;
+extern WptEdit s_WptEdit;
+extern TrkSel s_TrkSel;
+extern RteSel s_RteSel;
+extern RteEdit s_RteEdit;
+extern RteInfo s_RteInfo;
 
 // Opening and closing (the caller holds RES_NAV_EDIT for Open). Open sets
 // the state before the keys and the layer; Close clears it before they go.
@@ -156,6 +291,18 @@ bool AisListKeys(const MSG_KEY_CHANGE* pKey);
 void AisLimitsRender(BITMAP* pBitmap);
 bool TrackAppearanceKeys(const MSG_KEY_CHANGE* pKey);
 void TrackAppearanceRender(BITMAP* pBitmap);
+bool EditWaypointKeys(const MSG_KEY_CHANGE* pKey);
+bool SelectTrackKeys(const MSG_KEY_CHANGE* pKey);
+bool EditTrackKeys(const MSG_KEY_CHANGE* pKey);
+bool SelectRouteKeys(const MSG_KEY_CHANGE* pKey);
+bool RouteInfoKeys(const MSG_KEY_CHANGE* pKey);
+// The row label of the single-item screens: selected, a frame 9 wider than
+// the label and 33 high at (295, baseline - 5), filled inside.
+void DrawRowLabel(BITMAP* pBitmap, S32 x, S32 baseline, const char* pLabel, bool bSelected);
+// The Save row of the single-item screens at (x, baseline).
+void DrawSaveRow(BITMAP* pBitmap, S32 x, S32 baseline, const char* pLabel, bool bSelected);
+// The "Created" line at (x, y): text, time and the date ending at xDateEnd.
+void DrawCreated(BITMAP* pBitmap, S32 x, S32 y, U32 u32DateTime, U32 nLang, S32 xDateEnd, bool bCentreDate);
 
 // Every record back to closed and empty, without messages (tests).
 void ResetState(void);
@@ -180,6 +327,24 @@ void T_NAV_vAisLimitsCancel(void);
 void T_NAV_vZIZSave(void);
 void T_NAV_vEDTSave(void);
 void T_NAV_vETCancel(void);
+// The single-item screens' answers and drawings.
+void T_NAV_vEWSave(void);
+void T_NAV_vEWCancel(void);
+void T_NAV_vEWSaveCommon(void);
+void T_NAV_vSTSelect(void);
+void T_NAV_vSTCancel(void);
+void T_NAV_vETSave(void);
+void T_NAV_vSRSelect(void);
+void T_NAV_vSRCancel(void);
+void T_NAV_vERSave(void);
+void T_NAV_vERCancel(void);
+BOOLEAN T_NAV_vEditRouteHandleKeys(const MSG_KEY_CHANGE* pKey);
+void T_NAV_vEditWaypointRender(BITMAP* pBitmap);
+void T_NAV_vSelectTrackRender(BITMAP* pBitmap);
+void T_NAV_vEditTrackRender(BITMAP* pBitmap);
+void T_NAV_vSelectRouteRender(BITMAP* pBitmap);
+void T_NAV_vEditRouteRender(BITMAP* pBitmap);
+void T_NAV_vRouteInfoRender(BITMAP* pBitmap);
 // Drawings of states 5 and 12.
 void T_NAV_vSelectWaypointRender(BITMAP* pBitmap);
 void T_NAV_vSelectTWRPointRender(BITMAP* pBitmap);

@@ -70,13 +70,18 @@ bool InGroup(NAV_LAKELIST_SORT_ORDER g, U32 record, U32 type)
     return g >= 0 && g < 4 && c >= (U32)kFirst[g] && c <= (U32)kLast[g];
 }
 
-U32 s_u32SortType; // the list type the comparison reads names of
+// The names of the group being sorted, looked up once rather than on every
+// comparison; guarded by RES_NAV_DATA with the catalogue they point into.
+struct LakeKey {
+    const char* pName;
+    U16 u16Record;
+};
+LakeKey s_aLakeKeys[kListMax];
 
 int CompareLakes(const void* a, const void* b)
 {
-    const char* na = U_CHART_GENERIC_pcLakeListGetName(*(const U16*)a, s_u32SortType);
-    const char* nb = U_CHART_GENERIC_pcLakeListGetName(*(const U16*)b, s_u32SortType);
-    return (int)T_NAV_EDIT_s32StrcmpIgnoreCase(na != nullptr ? na : "", nb != nullptr ? nb : "");
+    return (int)T_NAV_EDIT_s32StrcmpIgnoreCase(static_cast<const LakeKey*>(a)->pName,
+                                               static_cast<const LakeKey*>(b)->pName);
 }
 
 // ---- keys shared by the lists ----
@@ -486,10 +491,13 @@ void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eGroup, U16* pu16Buf
         const U32 n = U_CHART_GENERIC_nLakeListGetNumberOfRecords(u32ListType);
         // A catalogue may hold more lakes in a group than the buffer: the rest is cut.
         for (U32 r = 0; r < n && r <= 0xFFFF && kept < kListMax; r++)
-            if (InGroup(eGroup, r, u32ListType))
-                pu16Buffer[kept++] = (U16)r;
-        s_u32SortType = u32ListType;
-        qsort(pu16Buffer, kept, sizeof(U16), CompareLakes);
+            if (InGroup(eGroup, r, u32ListType)) {
+                const char* name = U_CHART_GENERIC_pcLakeListGetName(r, u32ListType);
+                s_aLakeKeys[kept++] = LakeKey{name != nullptr ? name : "", (U16)r};
+            }
+        qsort(s_aLakeKeys, kept, sizeof(LakeKey), CompareLakes);
+        for (U32 i = 0; i < kept; i++)
+            pu16Buffer[i] = s_aLakeKeys[i].u16Record;
     }
     s_WptSel.nCount = kept;
 }

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -159,7 +160,7 @@ protected:
     // AIS display on, a CPA limit of half a mile within 30 minutes: what the
     // settings store holds after the user set them. The unit makes its store
     // on a first start; the values go into it before the next.
-    void SeedSettings()
+    void SeedSettings(float cpa = 0.5f)
     {
         {
             apptest::TarrowRun first(root, {"nodisclaimer", "notone", "quit_sec", "60"});
@@ -169,34 +170,49 @@ protected:
             first.Signal(SIGTERM);
             ASSERT_EQ(2, first.Wait(10000).status);
         }
-        setenv("TARROW_CWD", (root + "/app").c_str(), 1);
-        setenv("TARROW_DEVROOT", dev.c_str(), 1);
-        ASSERT_NE(STATE_HARDWARE_FAILURE, H_NVRAM_eInit());
-        auto put = [](FOURCHARID id, U32 bits) {
-            NVR_ENTRY e{};
-            e.id = id;
-            e.data.u32Val = bits;
-            ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-        };
-        const float cpa = 0.5f;
-        U32 cpaBits;
-        memcpy(&cpaBits, &cpa, sizeof cpaBits);
-        put(FCID_NVER, NVR_STORE_VERSION);
-        put(FCID_SAIS, TRUE);
-        put(FCID_SCPA, cpaBits);
-        put(FCID_STCP, 30 * 60); // seconds
-        // A unit past its first start: no factory defaults over these.
-        put(FCID_SQCD, FALSE);
-        put(FCID_SSRD, FALSE);
-        H_NVRAM_vFlashWriteBack();
-        H_NVRAM_vClose();
-        // Read back: the unit must find them.
-        ASSERT_NE(STATE_HARDWARE_FAILURE, H_NVRAM_eInit());
-        NVR_ENTRY check{};
-        check.id = FCID_SAIS;
-        ASSERT_TRUE(H_NVRAM_bGetItemByID(&check));
-        ASSERT_EQ((U32)TRUE, check.data.u32Val) << "the settings store did not keep AIS display on";
-        H_NVRAM_vClose();
+        // In a child process: the application root is read once per
+        // process, and each scene has its own.
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("TARROW_CWD", (root + "/app").c_str(), 1);
+            setenv("TARROW_DEVROOT", dev.c_str(), 1);
+            if (H_NVRAM_eInit() == STATE_HARDWARE_FAILURE)
+                _exit(3);
+            bool ok = true;
+            auto put = [&](FOURCHARID id, U32 bits) {
+                NVR_ENTRY e{};
+                e.id = id;
+                e.data.u32Val = bits;
+                ok = ok && H_NVRAM_bWriteFCID(&e);
+            };
+            U32 cpaBits;
+            memcpy(&cpaBits, &cpa, sizeof cpaBits);
+            put(FCID_NVER, NVR_STORE_VERSION);
+            put(FCID_SAIS, TRUE);
+            put(FCID_SCPA, cpaBits);
+            put(FCID_STCP, 30 * 60); // seconds
+            // A unit past its first start: no factory defaults over these.
+            put(FCID_SQCD, FALSE);
+            put(FCID_SSRD, FALSE);
+            if (!ok)
+                _exit(4);
+            H_NVRAM_vFlashWriteBack();
+            H_NVRAM_vClose();
+            // Read back: the unit must find them.
+            if (H_NVRAM_eInit() == STATE_HARDWARE_FAILURE)
+                _exit(5);
+            NVR_ENTRY check{};
+            check.id = FCID_SAIS;
+            if (!H_NVRAM_bGetItemByID(&check) || check.data.u32Val != (U32)TRUE)
+                _exit(6);
+            H_NVRAM_vClose();
+            _exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(0, WEXITSTATUS(status)) << "the settings store did not take or keep the AIS settings";
     }
 
     // One GPS second a second at the driven clock; the AIS sentences one at a
@@ -301,6 +317,58 @@ TEST_F(AisScenario, ShipsAroundTheBoatRedWhenClosingGreyAfter660SecondsOfSilence
     if (getenv("KEEP_SCENE") != nullptr) {
         std::ofstream(root + "/ais_page.rgb565", std::ios::binary) << page;
     }
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+// The target list from the main menu: Accessories, AIS, "Target List"; DOWN
+// selects the second target and RIGHT puts the chart cursor on it, near the
+// boat where the feed puts its targets.
+TEST_F(AisScenario, TargetListDownAndRightPutTheCursorOnTheSecondTarget)
+{
+    SeedSettings(0.0f); // no closing alarm over the menus
+    StartFeeds();
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "150"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000)) << "the GPS was never detected";
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("first AIS sentence", 30000)) << "the AIS feed was not read";
+
+    // MENU twice: the express menu, then the main menu on its Setup tab;
+    // Accessories is two tabs right, AIS its first entry.
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no express menu";
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no main menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no AIS menu";
+    // "Tracking Target", "CPA Limits", "Target List".
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the target list did not open";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN)) << "DOWN did not move the selection";
+    const size_t mark = run.Output().size();
+    unit.Press(DKEY_CURSOR_RIGHT);
+    ASSERT_TRUE(run.WaitForOutputAfter(mark, "cursor to AIS target MMSI ", 10000)) << "RIGHT put no cursor on a target";
+    const std::string out = run.Output().substr(mark);
+    unsigned chosen = 0, cursorMmsi = 0;
+    int row = -1;
+    double lat = 0, lon = 0;
+    const size_t c = out.find("AIS list: row ");
+    ASSERT_NE(std::string::npos, c);
+    ASSERT_EQ(2, sscanf(out.c_str() + c, "AIS list: row %d, MMSI %u", &row, &chosen));
+    const size_t k = out.find("cursor to AIS target MMSI ");
+    ASSERT_EQ(3, sscanf(out.c_str() + k, "cursor to AIS target MMSI %u at %lf %lf", &cursorMmsi, &lat, &lon));
+    EXPECT_EQ(1, row) << "DOWN selects the second row";
+    EXPECT_EQ(chosen, cursorMmsi);
+    EXPECT_NEAR(kLat, lat, 0.2) << "the target lies round the boat";
+    EXPECT_NEAR(kLon, lon, 0.3);
+    EXPECT_FALSE(lat == kLat && lon == kLon) << "the cursor went to the boat, not the target";
+
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status) << "the unit did not run on to the end";

@@ -166,7 +166,8 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
 
     // One step north and release: once the navigation task has taken the
     // release (it logs each cursor key), the cursor stops 600 ms later by the
-    // unit's clock and snaps onto ALPHA.
+    // unit's clock and snaps onto ALPHA, which offers the route through it on
+    // the express menu (the navigation task logs the entry).
     unit.SettledPage();
     const size_t from = run.Output().size();
     unit.Press(DKEY_CURSOR_UP);
@@ -178,7 +179,10 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
         },
         10000))
         << "the cursor key was not taken";
-    apptest::KeyGap(700);
+    // Waited for, not timed: a loaded unit may snap later than 600 ms of the
+    // test's clock, and a menu opened before it lacks the route.
+    ASSERT_TRUE(run.WaitForOutputAfter(from, "register index 0(route index", 10000))
+        << "the cursor did not snap onto ALPHA";
     unit.SettledPage();
     // The express menu; up from the first entry wraps to the last: the
     // route under the cursor. Right folds the list onto the entry, opens its
@@ -221,6 +225,53 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
             EXPECT_NE(std::string::npos, line.find(" NAVTASK ")) << "ended by another task than the arrival: " << line;
         }
     }
+}
+
+// GOTO's "Nav Data" list holds both ends of the route after the waypoints
+// (sorted by name: ALPHA, BRAVO, CHARLIE, HARBOUR to start, HARBOUR to end).
+// "to end" travels the route forward, first toward ALPHA; chosen again
+// while navigating, "to start" travels it back, first toward CHARLIE.
+TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
+{
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
+    unit.SettledPage();
+
+    const struct {
+        int downs;
+        const char* firstLeg;
+    } cases[] = {{5, "leg 1 toward ALPHA"}, {4, "leg 1 toward CHARLIE"}};
+    for (const auto& c : cases) {
+        // The Go To menu; up from its first entry wraps to "Nav Data", its last.
+        EXPECT_TRUE(unit.Step(DKEY_GOTO)) << "no Go To menu";
+        unit.Press(DKEY_CURSOR_UP);
+        const size_t from = run.Output().size();
+        EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
+        for (int i = 0; i < c.downs; i++)
+            EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN)) << c.firstLeg << ": down " << i + 1;
+        unit.Press(DKEY_CURSOR_RIGHT);
+        EXPECT_TRUE(run.WaitForOutputAfter(from, c.firstLeg, 10000))
+            << c.firstLeg << ": the route end chosen did not travel so; legs logged:\n"
+            << [&] {
+                   std::string legs;
+                   for (const std::string& line : apptest::Lines(run.Output().substr(from)))
+                       if (line.find(" toward ") != std::string::npos || line.find("start from") != std::string::npos)
+                           legs += line + "\n";
+                   return legs;
+               }();
+        // The Go To menu the list was opened from stays up under it: EXIT.
+        unit.Press(DKEY_EXIT);
+        unit.SettledPage();
+    }
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // target list that keeps its selection on one vessel while targets come and
 // go, with the NMEA task's time-out telling it while it holds the pool.
 #include "edit_fixture.h"
+#include "edit_golden.h"
 
 #include <string.h>
 
@@ -331,6 +332,28 @@ TEST_F(AisList, RightPutsTheCursorOnTheTarget)
     ASSERT_TRUE(T_NMEA_bScanAisPoints(1, &t));
     T_NAV_vCursorToAisPoint(t);
     EXPECT_EQ(-1, Clicked());
+}
+
+TEST_F(AisLimits, DrawingMatchesItsReference)
+{
+    Limits(0.5f, 330);
+    T_NAV_EDIT_vAisLimitsSetUp();
+    Right(); // the CPA digits
+    Right();
+    gfxtest::Canvas canvas(800, 480, 0);
+    T_NAV_EDIT_vRender(&canvas.bm, nullptr);
+    editgolden::ExpectMatches(canvas, "ais_limits_cpa_digit");
+}
+
+TEST_F(AisList, DrawingMatchesItsReference)
+{
+    Pool(Nine());
+    ASSERT_TRUE(T_NAV_vAisTargetListSetup());
+    Down();
+    Down();
+    gfxtest::Canvas canvas(800, 480, 0);
+    T_NAV_vAisRenderTargetList(&canvas.bm, nullptr);
+    editgolden::ExpectMatches(canvas, "ais_target_list");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // sorted with only A to Z folded, the first non-empty group at opening, the
 // wrap-around keys, and groups larger than the list buffer.
 #include "edit_fixture.h"
+#include "edit_golden.h"
 
 #include <stdlib.h>
 
@@ -219,6 +220,17 @@ TEST(LakeNameCompare, OnlyAToZFoldAndBytesCompareUnsigned)
         EXPECT_EQ(c.full, T_NAV_EDIT_s32StrcmpIgnoreCase(c.a, c.b)) << c.a << " " << c.b;
         EXPECT_EQ(c.first, T_NAV_EDIT_s32StrncmpIgnoreCase(c.a, c.b, c.n)) << c.a << " " << c.b;
     }
+}
+
+TEST_F(LakeLists, DrawingMatchesItsReference)
+{
+    Card({{"Mud Lake", false}, {"Bass Lake", true}, {"Cedar Lake", false}, {"Ox Lake", false}});
+    ASSERT_TRUE(Open());
+    Down();
+    Down();
+    gfxtest::Canvas canvas(800, 480, 0);
+    T_NAV_EDIT_vRender(&canvas.bm, nullptr);
+    editgolden::ExpectMatches(canvas, "lake_list_second");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // read from and written to "SNWS", moving and scrolling, choosing with and
 // without a confirmation, and the limits of the stored lists.
 #include "edit_fixture.h"
+#include "edit_golden.h"
 
 #include <string.h>
 
@@ -276,6 +277,27 @@ TEST_F(EditList, AFullStoreFitsTheMixedList)
     T_NAV_EDIT_vResetState();
     EXPECT_TRUE(OpenWaypoints());
     EXPECT_EQ(NAV_MAX_WAYPOINTS, s_WptSel.nCount);
+}
+
+TEST_F(EditList, DrawingsMatchTheirReferences)
+{
+    Waypoints({"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT", "GOLF"});
+    AddRoute(Rte("HARBOUR RUN", {0, 1, 2}));
+    const struct {
+        const char* name;
+        bool mixed;
+        int downs;
+    } cases[] = {{"list_waypoints_sort_row", false, 0}, {"list_waypoints_third", false, 3},
+                 {"list_points_route_end", true, 2}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.mixed ? OpenPoints() : OpenWaypoints()) << c.name;
+        for (int i = 0; i < c.downs; i++)
+            Down();
+        gfxtest::Canvas canvas(800, 480, 0);
+        T_NAV_EDIT_vRender(&canvas.bm, nullptr);
+        editgolden::ExpectMatches(canvas, c.name);
+        T_NAV_EDIT_vResetState();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // visibility and style, the value steps, the random default colour and what
 // saving writes.
 #include "edit_fixture.h"
+#include "edit_golden.h"
 
 #include "core/u_lang_texts.h"
 #include "graphics/g_buffers.h"
@@ -145,6 +146,27 @@ TEST_F(TrackLook, AnyChangeAsksEvenWhenUndone)
     BOOLEAN v = FALSE;
     EXPECT_TRUE(H_DATABASE_bFetchValidBoolean(FCID_SCTV, &v));
     EXPECT_TRUE(v);
+}
+
+TEST_F(TrackLook, DrawingsMatchTheirReferences)
+{
+    const struct {
+        const char* name;
+        bool defaults;
+        int downs;
+    } cases[] = {{"track_current_style", false, 1}, {"track_defaults_color", true, 2}};
+    for (const auto& c : cases) {
+        if (c.defaults)
+            Defaults(0xFFFFFFFF, 2, 16, 4);
+        else
+            Current(TRUE, 1, 9);
+        for (int i = 0; i < c.downs; i++)
+            Down();
+        gfxtest::Canvas canvas(800, 480, 0);
+        T_NAV_EDIT_vRender(&canvas.bm, nullptr);
+        editgolden::ExpectMatches(canvas, c.name);
+        T_NAV_EDIT_vResetState();
+    }
 }
 
 } // namespace

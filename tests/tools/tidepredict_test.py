@@ -84,14 +84,17 @@ class SampleCard(unittest.TestCase):
         def minutes(hhmmss):
             return int(hhmmss[:2]) * 60 + int(hhmmss[2:4])
 
-        # The secondary stations follow their references: high waters 30 min
-        # after "Alpha Tide"'s, the secondary port's about 20 min before the
-        # standard port's; the stream turns at the port's high water.
+        # The secondary stations follow their references: high waters 30 to
+        # 40 min after "Alpha Tide"'s (the corrections interpolated by height),
+        # the secondary port's 10 to 20 min before the standard port's; the
+        # stream turns at the port's high water.
         _, alpha = run(self.card, "--name", "Alpha Tide", "--date", "141226", "--zone", "+010000", "--tide", "--daily")
         def highs(events):
             return [minutes(e[2]) for e in events if e[1] == "0"]
 
-        self.assertIn(highs([l.split() for l in alpha[:-1]])[0] + 30, highs(days["Beta Tide"]))
+        alpha_highs, beta_highs = highs([l.split() for l in alpha[:-1]]), highs(days["Beta Tide"])
+        self.assertEqual(len(alpha_highs), len(beta_highs))
+        self.assertTrue(all(30 <= b - a <= 41 for a, b in zip(alpha_highs, beta_highs)), (alpha_highs, beta_highs))
         port, haven = highs(days["Gamma Port"]), highs(days["Gamma Haven"])
         self.assertTrue(all(-25 <= h - p <= -5 for p, h in zip(port, haven)), (port, haven))
         slacks = [minutes(e[2]) for e in days["Gamma Stream"] if e[1] in ("2", "3")]

@@ -2,9 +2,9 @@
 // 100-sample series (25 h, 15 min) and the day's events, for harmonic stations
 // of 8, 37 and 150 constituents, a secondary station, a reversing and a
 // rotary stream, and an Admiralty port; every call prepares its terms anew.
-// Peer: a reference predictor in doubles (node factor and argument evaluated
-// per instant, extremes by dense sampling and refinement) for the same 100
-// samples and five extremes.
+// Peer: the tests' reference predictor in doubles (node factors and
+// arguments evaluated per instant, extremes by sampling and refinement) for
+// the same 100 samples and five extremes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +15,8 @@
 #include "portinfo/tc_batide.h"
 #include "portinfo/tc_const.h"
 #include "portinfo/tc_noaa.h"
+
+#include "../tests/portinfo/tc_reference.h"
 
 namespace {
 
@@ -141,62 +143,28 @@ void AdmiraltyDaily(benchmark::State& st)
     }
 }
 
-// ---- The peer: doubles and libm ----
+// ---- The peer: the tests' reference predictor in doubles ----
 
-struct Peer {
-    std::vector<double> amp, phase, speed, v0;
-    explicit Peer(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            const constituent& r = constituent_table[i % CONSTITUENT_ROWS];
-            amp.push_back(1500.0 / (1 + i));
-            phase.push_back(std::fmod(0.137 * i, 1.0) * 2 * M_PI);
-            speed.push_back(2 * M_PI / (r.period / std::ldexp(1.0, (int)r.period_shift)));
-            v0.push_back(r.equilibrium_argument / 65536.0 * 2 * M_PI);
-        }
-    }
-    double Height(double t) const
-    {
-        // Node factor and nodal angle from the lunar node at this instant.
-        const double N = 2 * M_PI * (0.3461 - t / (18.6129 * 365.25 * 86400));
-        const double f = 1.0004 - 0.0373 * std::cos(N) + 0.0002 * std::cos(2 * N);
-        const double u = -0.0374 * std::sin(N);
-        double h = 2000;
-        for (size_t i = 0; i < amp.size(); ++i)
-            h += amp[i] * f * std::cos(speed[i] * t + v0[i] + u - phase[i]);
-        return h;
-    }
-};
+// The same fading spectrum over the constituents the reference knows.
+tide_ref::Station Peer(int n)
+{
+    tide_ref::Station st;
+    st.datum = 2000;
+    for (int i = 0; i < n; ++i)
+        st.terms.push_back({(tide_ref::Name)(i % 9), 1500.0 / (1 + i), std::fmod(0.137 * i, 1.0) * 360});
+    return st;
+}
 
 void PeerSeriesAndExtremes(benchmark::State& st, int n)
 {
-    Peer p(n);
+    const tide_ref::Station p = Peer(n);
     const double t0 = 835000000;
     double out[100];
     for (auto _ : st) {
         for (int i = 0; i < 100; ++i)
-            out[i] = p.Height(t0 + 900.0 * i);
-        // Five extremes: 10-minute sampling, then golden-section refinement.
-        int found = 0;
-        double a = p.Height(t0 - 600), b = p.Height(t0);
-        for (double t = t0 + 600; found < 5 && t < t0 + 2 * 86400; t += 600) {
-            const double c = p.Height(t);
-            if ((b - a) * (c - b) < 0) {
-                double lo = t - 1200, hi = t;
-                const bool high = b > a;
-                for (int k = 0; k < 20; ++k) {
-                    const double m1 = hi - 0.618 * (hi - lo), m2 = lo + 0.618 * (hi - lo);
-                    const double h1 = p.Height(m1), h2 = p.Height(m2);
-                    if ((h1 > h2) == high)
-                        hi = m2;
-                    else
-                        lo = m1;
-                }
-                out[found++] = (lo + hi) / 2;
-            }
-            a = b;
-            b = c;
-        }
+            out[i] = p.At(t0 + 900.0 * i);
+        // Five extremes: 10-minute sampling, then refinement.
+        benchmark::DoNotOptimize(tide_ref::Events(p, t0, t0 + 2 * 86400, false, 600, 5));
         benchmark::DoNotOptimize(out);
     }
 }

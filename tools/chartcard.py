@@ -1736,6 +1736,16 @@ class PortSection:
             self.sites.append({"name": "Dense %05d" % i, "kind": "PORT" if i % 3 else "TIDE_STATION",
                                "x": 1000000 + (i * 7919) % 102400, "y": 6000000 + (i * 104729) % 102400,
                                "dx": 0, "dy": 0, "range": 0, "main": 0, "items": []})
+        # Stations of the other kinds come last, so the codes above stay put:
+        # a secondary harmonic tide station on "Alpha Tide", an Admiralty
+        # standard port, a secondary port on it and a tidal stream on it,
+        # north-east of the boat track. Items: (table item, record entry).
+        for name, kind, x, y, item in (("Beta Tide", "TIDE_STATION", 1074000, 6084000, (10, 24)),
+                                       ("Gamma Port", "TIDE_STATION", 1076000, 6085000, (10, 30)),
+                                       ("Gamma Haven", "TIDE_STATION", 1078000, 6086000, (10, 36)),
+                                       ("Gamma Stream", "CURRENT_STATION", 1077000, 6087000, (11, 18))):
+            self.sites.append({"name": name, "kind": kind, "x": x, "y": y, "dx": 0, "dy": 0, "range": 0, "main": 0,
+                               "items": [item]})
         if self.defect("bp-kind-unlisted", None, site=6, kind_code=5):
             self.sites[5]["kind_code"] = 5
 
@@ -1757,6 +1767,40 @@ class PortSection:
         b = P("<HH", 0, 60) + bytes(16) + P("<f", 45.0) + bytes(12) + P("<ff", 225.0, 0.0)
         b += P("<ffff", 1.5, 100, 0.5, 150)
         b += P("<f", 0.0) + P("<ffff", 0.4, 190, 0.1, 240)
+        return b
+
+    # "Beta Tide": secondary to the record at entry 12 ("Alpha Tide"), high
+    # waters 30 min later x0.9 +0.1 m, low waters 40 min later x0.95 -0.05 m.
+    @staticmethod
+    def secondary_tide_station():
+        return struct.pack("<HH6f", 0, 60, 30.0, 0.9, 0.1, 40.0, 0.95, -0.05)
+
+    # "Gamma Port": an Admiralty standard port in metres: MHWS, MHWN, MLWN,
+    # MLWS, mean level, g and H of M2, S2, K1, O1, no shallow-water terms.
+    @staticmethod
+    def admiralty_port():
+        P = struct.pack
+        return (P("<HH", 0, 0) + bytes(12) + P("<4f", 5.0, 4.0, 2.0, 1.0) + P("<f", 3.1) +
+                P("<8f", 120, 1.8, 160, 0.6, 30, 0.12, 10, 0.08) + bytes(16))
+
+    # "Gamma Haven": a secondary port on "Gamma Port": high waters at 00:00
+    # and 06:00 there 20 and 10 min earlier, low waters 15 and 25 min later,
+    # heights MHWS -0.3, MHWN -0.2, MLWN -0.1, MLWS 0 m.
+    @staticmethod
+    def admiralty_secondary():
+        P = struct.pack
+        return P("<HH", 0, 0) + bytes(12) + P("<8f", 0, -20, 360, -10, 0, 15, 360, 25) + P("<4f", -0.3, -0.2, -0.1, 0)
+
+    # "Gamma Stream": hourly records from six hours before to six after high
+    # water at "Gamma Port": hour, direction, spring rate, direction, neap rate.
+    @staticmethod
+    def tidal_stream():
+        P = struct.pack
+        b = P("<HH", 0, 0) + bytes(4)
+        for hour in range(-6, 7):
+            rate = round(2.4 * abs(math.sin(hour * math.pi / 6)), 1)
+            d = 45 if hour < 0 else 225
+            b += P("<bhfhf", hour, d, rate, d, round(rate / 2, 2))
         return b
 
     def defect(self, name, offset, **more):
@@ -1840,15 +1884,19 @@ class PortSection:
                 recs += P("<HI", item, off)
         tables.append((10, self.table(10, 12, n, heads + recs + b"\0\0")))
         tables.append((11, self.table(11, 4, len(PORT_MAP), b"".join(P("<HH", t, i) for t, i in PORT_MAP))))
-        common = [(1, bytes(range(1, 13))), (2, b"constituents")]
+        # Entry 0: the tide tables' first year, epochs and constituents.
+        common = [(1, bytes(range(1, 13))), (2, b"constituents"), (0, P("<III", 2000, 60, 133))]
         body, data = bytearray(), bytearray()
         for cid, d in common:
             body += P("<HHI", cid, len(d), 12 + 8 * len(common) + len(data))
             data += d
-        ccount = 3 if self.defect("bp-table-overcount", None, count=3) else len(common)
+        ccount = len(common) + 1 if self.defect("bp-table-overcount", None, count=len(common) + 1) else len(common)
         tables.append((12, self.table(12, 8, ccount, body + data)))
-        for ttype, recsd in ((13, [(0x0100, 0, 0, self.tide_station()), (0x0102, 2, 0x2000, bytes(range(20)))]),
-                             (14, [(0x0208, 0, 0, self.rotary_station())])):
+        # Records at 12 + 6 * index; a reference is its record's entry.
+        for ttype, recsd in ((13, [(0x0100, 0, 0, self.tide_station()), (0x0102, 2, 0x2000, bytes(range(20))),
+                                   (0x0100, 0, 12, self.secondary_tide_station()),
+                                   (0x0180, 0, 0, self.admiralty_port()), (0x0180, 0, 30, self.admiralty_secondary())]),
+                             (14, [(0x0208, 0, 0, self.rotary_station()), (0x0220, 13, 30, self.tidal_stream())])):
             recs, blocks = bytearray(), bytearray()
             first = 12 + 6 * len(recsd)
             for hdr, word, value, d in recsd:

@@ -117,11 +117,12 @@ class DumpOfTheWrittenSections(unittest.TestCase):
 
     def test_dense_section(self):
         with tempfile.TemporaryDirectory() as tmp:
-            write(tmp, sites=5000, plain=True)
+            facts = write(tmp, sites=5000, plain=True)
             rc, lines, _ = dump(os.path.join(tmp, "RUDIRARA", "CHARTS", "TESTCARD.BP2"), "--nearest", "1052853",
                                 "6064515", "5")
             self.assertEqual(rc, 0)
-            self.assertEqual(len([l for l in lines if l.startswith("site ")]), 5015)
+            self.assertEqual(len([l for l in lines if l.startswith("site ")]), len(facts["port_files"]["bp2"]["sites"]))
+            self.assertGreater(len(facts["port_files"]["bp2"]["sites"]), 5000)
             self.assertTrue(any(l.startswith("nearest 1052853 6064515 5: 1 ") for l in lines))
 
 

@@ -428,6 +428,19 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ws)
         s_hooks.pfnDrawHighwayCompass(&nvi);
 }
 
+void T_CHART_vDrawDerizavoHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView)
+{
+    if (pNVI == nullptr || pNVI->pBitmap == nullptr)
+        return;
+    initGC(pNVI);
+    if (s_hooks.pfnDrawHighwayOverlay != nullptr)
+        s_hooks.pfnDrawHighwayOverlay(pNVI);
+    T_CHART_vDrawHighwaySky(pNVI, pNVI->pBitmap, eView);
+    if (s_hooks.pfnDrawHighwayCompass != nullptr &&
+        !(s_hooks.pfnIsMyInstrumentView != nullptr && s_hooks.pfnIsMyInstrumentView((S32)eView)))
+        s_hooks.pfnDrawHighwayCompass(pNVI);
+}
+
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_AT(T_CHART_HIGHWAY_SEAM, T_CHART_HIGHWAY_HOOKS, &s_hooks,
     pfnDrawHighwayOverlay, pfnDrawHighwayCompass, pfnIsMyBirdsEyeCursorView, pfnIsMyInstrumentView, pfnXOrigin);

@@ -41,6 +41,9 @@ void T_CHART_vRenderPerspectiveLatLonLines(NAV_VIEW_INFO* pNVI);
 void T_CHART_vDrawHighwaySky(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, LAYER_ID eCurrentLayer);
 // Draw function of the highway panes.
 void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+// Onto a finished 3D frame (pNVI->pBitmap, the view's bDerizavoRender set):
+// the navigation overlay, sky and compass.
+void T_CHART_vDrawDerizavoHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView);
 // The next draw renders afresh.
 void T_CHART_vInvalidateHighwayPicture(void);
 

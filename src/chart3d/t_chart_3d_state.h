@@ -3,6 +3,7 @@
 #include "chart3d/t_chart_3d.h"
 
 constexpr S32 T_CHART_3D_VIEW_STACK = 4;
+constexpr S32 T_CHART_3D_MAX_PASS_TILES = 128;
 
 typedef struct tag_T_CHART_3D_STATE {
     tsDisplay Display;                // the task's renderer
@@ -20,6 +21,15 @@ typedef struct tag_T_CHART_3D_STATE {
     NAV_VIEW_INFO ActiveNVI;
     tsDisplay ActiveDisplay;
     BOOLEAN bActiveBufferValid;
+    // The tiles of the current pass in drawing order, and the last query.
+    U32 au32TileIdxArray[T_CHART_3D_MAX_PASS_TILES];
+    U32 au32LastTileIdxArray[T_CHART_3D_MAX_PASS_TILES];
+    int nLastNumTiles;
+    U32 u32IterTile;                  // tiles handled in the frame
+    BOOLEAN bRenderInProgress;
+    BOOLEAN bGuiActivity;             // the user moves the cursor view
+    BOOLEAN b3DDataAvailable;
+    BOOLEAN bShutdown;
     // The current dataset's tile outlines, under RES_DAMTILES.
     BOX_BOUNDS aTileBounds[T_CHART_3D_MAX_DATASET_TILES];
     S32 nTileBounds;

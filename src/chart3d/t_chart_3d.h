@@ -6,6 +6,7 @@
 #include "geo/gr_rotate.h"
 #include "geo/u_geometry.h"
 #include "graphics/g_bitmap.h"
+#include "ui/u_view.h"
 
 // South, west, north, east of a box in MM.
 typedef struct tag_BOX_BOUNDS {
@@ -50,3 +51,9 @@ void T_CHART_3D_vSetColor(COLOR nColor);
 // a copy of the last finished frame's view and renderer.
 void T_CHART_3D_vGetTilesInCurrentDataset(BOX_BOUNDS** ppBounds, int* pnCount);
 BOOLEAN T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, tsDisplay* pDisplay);
+
+// The task.
+void T_CHART_3D_vMain(void);
+// Layer draw function of the bird's-eye panes (view task).
+void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_CHART_3D_vChartLoading(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);

@@ -71,6 +71,7 @@
     X(TACC, D_MAILBOX, "accessory-communication task")                     \
     X(TSPD, D_MAILBOX, "speed task")                                       \
     X(THTM, D_MAILBOX, "HTML task")                                        \
+    X(TC3D, D_MAILBOX, "3D chart task")                                    \
     X(TINF, D_MAILBOX, "information task")                                 \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \

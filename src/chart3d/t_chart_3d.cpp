@@ -158,9 +158,8 @@ void StartCursorPause(void)
 {
     T_CHART_3D_STATE& s = S();
     s.bRenderInProgress = FALSE;
-    if (!s.pCursorTimer)
-        return;
-    L_TIMER_Start(s.pCursorTimer, kCursorTicks, 0, SEMA_TIMER_CHART3D_CURSOR);
+    if (s.pCursorTimer)
+        L_TIMER_Start(s.pCursorTimer, kCursorTicks, 0, SEMA_TIMER_CHART3D_CURSOR);
     if (!s.bGuiActivity) {
         s.u32IterTile = 0;
         s.bGuiActivity = TRUE;

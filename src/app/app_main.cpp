@@ -11,6 +11,7 @@
 #include "app/t_radar_server_chirp.h"
 #include "app/t_slpd.h"
 #include "app/t_socket.h"
+#include "chart3d/t_chart_3d.h"
 #include "chart/t_chart.h"
 #include "chart/t_chart_highway.h"
 #include "chart/t_chart_layer.h"
@@ -408,6 +409,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallChartInfoServices", InstallChartInfoServices},
     {"InstallSpeedServices", InstallSpeedServices},
     {"InstallPilotBookServices", InstallPilotBookServices},
+    {"T_CHART_3D_vInstallServices", T_CHART_3D_vInstallServices},
 };
 
 template <size_t N>
@@ -455,6 +457,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(ALARMTASK, T_ALARM_vMain);
     L_TASK_SetEntry(SPEEDTASK, T_SPEED_vMain);
     L_TASK_SetEntry(HTMLTASK, T_HTML_vMain);
+    L_TASK_SetEntry(CHART3DTASK, T_CHART_3D_vMain);
     L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {

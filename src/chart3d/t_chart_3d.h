@@ -57,3 +57,6 @@ void T_CHART_3D_vMain(void);
 // Layer draw function of the bird's-eye panes (view task).
 void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 void T_CHART_3D_vChartLoading(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+// Fills the navigation engine's tables and hook with this view's services;
+// called once at start-up.
+void T_CHART_3D_vInstallServices(void);

@@ -59,5 +59,14 @@ typedef struct tag_T_CHART_HIGHWAY_HOOKS {
 } T_CHART_HIGHWAY_HOOKS;
 void T_CHART_HIGHWAY_vSetHooks(const T_CHART_HIGHWAY_HOOKS* pHooks);
 
+// What the 3D chart view offers the drawing onto its frames (panes with
+// bDerizavoRender); filled at start-up, empty until then.
+typedef struct tag_T_CHART_3D_VIEW_SERVICES {
+    void (*pfnSetColor)(COLOR nColor);
+    BOOLEAN (*pfnDrawClippedLine)(const POINT* ppt1, S32 nAlt1, const POINT* ppt2, S32 nAlt2,
+                                  const NAV_VIEW_INFO* pNVI);
+} T_CHART_3D_VIEW_SERVICES;
+void T_CHART_vSet3DViewServices(const T_CHART_3D_VIEW_SERVICES* pServices);
+
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_CHART_HIGHWAY_SEAM;

@@ -2,6 +2,7 @@
 // of the bird's-eye panes and the geometry of its frames.
 #include "chart3d/t_chart_3d.h"
 
+#include "chart/t_chart_highway.h"
 #include "navigation/t_nav_birdseye.h"
 #include "navigation/t_nav_limits.h"
 #include "navigation/t_nav_persp.h"
@@ -35,4 +36,6 @@ void T_CHART_3D_vInstallServices(void)
     static const T_NAV_PERSP_3D_SERVICES persp = {T_CHART_3D_bIn3DView, T_CHART_3D_bClipLineTo3DView, ProjectLive};
     T_NAV_PERSP_vSet3DServices(&persp);
     T_NAV_vSetBirdsEyeDraw(T_CHART_3D_vDrawDerizavo);
+    static const T_CHART_3D_VIEW_SERVICES chart = {T_CHART_3D_vSetColor, T_CHART_3D_bDrawClippedLine};
+    T_CHART_vSet3DViewServices(&chart);
 }

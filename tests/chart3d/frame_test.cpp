@@ -8,6 +8,7 @@
 #include "core/u_layer_ids.h"
 #include "chart/t_chart_highway.h"
 #include "graphics/g_color.h"
+#include "chart3d/t_chart_3d.h"
 #include "imagery/t_chart_3d.h"
 #include "terrain/damlib.h"
 #include "terrain/datasetmgr.h"
@@ -289,6 +290,31 @@ TEST_F(Frames, PhotosFromSafeLinksOfUsableSize)
     T_CHART_3D_vInitTextureCache();
     T_CHART_3D_vRenderFrame(&nvi);
     EXPECT_EQ(Texel(0, 300, 300), colors[200 * 256 + 150]);
+}
+
+TEST_F(Frames, OverlayDrawsTheGridIntoTheFrame)
+{
+    T_CHART_3D_vInstallServices();
+    // The view centred on the meridian of longitude 0: a whole-degree line
+    // up the middle of the frame.
+    nvi.ptCenterMM = nvi.ptOffsetCenterMM = {0, 2100};
+    nvi.nChartScale = 18;
+    nvi.nPixelsPerMMM = 1;
+    nvi.nNumTiles = 0;
+    T_CHART_3D_vUpdate3DView(&nvi);
+    T_CHART_3D_vRenderFrame(&nvi);
+    T_CHART_vSetDerizavoHighwayViewCustomColor(0);
+    const u16 whole = gCOLOR_pcolColorTable[T_CHART_HIGHWAY_COLOR_ENTRY];
+    const u16* px = reinterpret_cast<const u16*>(s.Display.FrontBuffer);
+    int rows = 0;
+    for (int y = 300; y < 480; ++y)
+        for (int x = 396; x <= 404; ++x)
+            if (px[y * 800 + x] == whole) {
+                ++rows;
+                break;
+            }
+    EXPECT_GT(rows, 150);
+    T_CHART_vSet3DViewServices(nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <pixman.h>
 #endif
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>

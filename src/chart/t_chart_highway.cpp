@@ -267,6 +267,34 @@ void drawGrid3D(NAV_VIEW_INFO* pNVI, POINT mm, double lat, double lon)
     }
 }
 
+// The outlines of the 3D dataset's tiles ("SCMB"), each edge whole, clipped
+// to the visible region or left out.
+void drawDatasetBorders(NAV_VIEW_INFO* pNVI)
+{
+    U32 borders = 0;
+    if (s_3DView.pfnGetTilesInCurrentDataset == nullptr || !H_DATABASE_bFetchValidU32(FCID_SCMB, &borders) ||
+        borders == 0)
+        return;
+    const S32* b = nullptr;
+    int n = 0;
+    s_3DView.pfnGetTilesInCurrentDataset(&b, &n);
+    if (n <= 0 || b == nullptr)
+        return;
+    gCOLOR_pcolColorTable[T_CHART_HIGHWAY_COLOR_ENTRY] = T_CHART_bHighwayBlackBackground() ? 0xFFF5 : 0xC5F7;
+    gr_SetColor(&pNVI->GrContext, (WL_COLOR)(T_CHART_HIGHWAY_COLOR_ENTRY - 148));
+    const POINT c = pNVI->ptOffsetCenterMM;
+    for (int i = 0; i < n; ++i, b += 4) {
+        const S32 south = sat((S64)b[0] - c.y), west = wrapX((S64)b[1] - c.x);
+        const S32 north = sat((S64)b[2] - c.y), east = wrapX((S64)b[3] - c.x);
+        const POINT corners[4] = {{west, south}, {east, south}, {east, north}, {west, north}};
+        for (int k = 0; k < 4; ++k) {
+            POINT p0 = corners[k], p1 = corners[(k + 1) % 4];
+            if (U_NAV_bClipLineToHighwayView(&p0, &p1, &pNVI->RotContext, pNVI->nEyeOffsetMM))
+                drawProjected(pNVI, p0, p1);
+        }
+    }
+}
+
 } // namespace
 
 BOOLEAN T_CHART_bPerspectiveLimitsX(S32 nY, S32* nMinX, S32* nMaxX, const GP_ROTCONTEXT* pRot, S32 nEyeOffsetMM)
@@ -463,6 +491,8 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ws)
     if (s_hooks.pfnDrawHighwayCompass != nullptr &&
         !(s_hooks.pfnIsMyInstrumentView != nullptr && s_hooks.pfnIsMyInstrumentView((S32)ws->currentLayer)))
         s_hooks.pfnDrawHighwayCompass(&nvi);
+    // 12. Map borders.
+    drawDatasetBorders(&nvi);
 }
 
 void T_CHART_vDrawDerizavoHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView)

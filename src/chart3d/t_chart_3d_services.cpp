@@ -27,6 +27,16 @@ void ProjectLive(POINT* pptOffset, S32 nAltitude, const POINT* pptOffsetCenterMM
     T_CHART_3D_vProjectPoint(pptOffset, nAltitude, pptOffsetCenterMM, pptDataOrigin, nullptr);
 }
 
+static_assert(sizeof(BOX_BOUNDS) == 4 * sizeof(S32), "boxes handed on as four S32");
+
+void TileBoxes(const S32** ppBounds, int* pnCount)
+{
+    BOX_BOUNDS* b = nullptr;
+    T_CHART_3D_vGetTilesInCurrentDataset(&b, pnCount);
+    if (*pnCount != 0)
+        *ppBounds = reinterpret_cast<const S32*>(b);
+}
+
 } // namespace
 
 void T_CHART_3D_vInstallServices(void)
@@ -36,6 +46,6 @@ void T_CHART_3D_vInstallServices(void)
     static const T_NAV_PERSP_3D_SERVICES persp = {T_CHART_3D_bIn3DView, T_CHART_3D_bClipLineTo3DView, ProjectLive};
     T_NAV_PERSP_vSet3DServices(&persp);
     T_NAV_vSetBirdsEyeDraw(T_CHART_3D_vDrawDerizavo);
-    static const T_CHART_3D_VIEW_SERVICES chart = {T_CHART_3D_vSetColor, T_CHART_3D_bDrawClippedLine};
+    static const T_CHART_3D_VIEW_SERVICES chart = {T_CHART_3D_vSetColor, T_CHART_3D_bDrawClippedLine, TileBoxes};
     T_CHART_vSet3DViewServices(&chart);
 }

@@ -1,6 +1,7 @@
 // The 3D chart task: dataset directory on the cards, the choice of dataset,
 // tile rings and their order, the data-change table, the pass's inputs and
 // the layer callback.
+#include "chart/t_chart_highway.h"
 #include "chart3d/t_chart_3d_frame.h"
 #include "chart3d/t_chart_3d_state.h"
 
@@ -8,6 +9,8 @@
 #include "core/h_items.h"
 #include "core/u_layer_ids.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/gr_context.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_sema.h"
 #include "platform/p_cmd_ids.h"
@@ -368,6 +371,40 @@ TEST_F(Pass, LayerShowsFlatViewWaitingScreenOrTheFrame)
     T_CHART_3D_vDrawDerizavo(&bm, &ws);
     EXPECT_EQ(px[100 * 800 + 100], 0x1234);
     EXPECT_EQ(px[479 * 800 + 799], 0x1234);
+}
+
+TEST_F(Pass, FlatViewOutlinesTheDatasetTilesWithMapBorders)
+{
+    ASSERT_TRUE(T_CHART_3D_bNewDerizavoRender()); // opens the dataset, fills the tile table
+    T_CHART_3D_vInstallServices();
+    U32Item(FCID_IPFI, 1);
+    gr_SetColorPalette(gCOLOR_pcolColorTable + 148); // the raster layer's palette, as the platform sets it
+    std::vector<U32> pixels(800 * 480, 0);
+    BITMAP bm{};
+    G_BUFFERS_pCreateBitmap(800, 480, &bm, pixels.data());
+    WINDOW_SPECIFICATION ws{};
+    ws.currentLayer = BIRDS_EYE_VIEW_PRIORITY;
+    ws.drawWindowType = SPLIT_FULL_WINDOW;
+    ws.drawWindow = {0, 479, 799, 0};
+    s.b3DDataAvailable = FALSE;
+    auto borderPixels = [&] {
+        const U16* px = reinterpret_cast<const U16*>(pixels.data());
+        int n = 0;
+        for (int i = 0; i < 800 * 480; ++i)
+            n += px[i] == 0xC5F7;
+        return n;
+    };
+    for (U32 borders : {0u, 2u}) {
+        U32Item(FCID_SCMB, borders);
+        std::fill(pixels.begin(), pixels.end(), 0u);
+        T_CHART_3D_vDrawDerizavo(&bm, &ws);
+        if (borders == 0) {
+            EXPECT_EQ(borderPixels(), 0);
+        } else {
+            EXPECT_GT(borderPixels(), 50);
+        }
+    }
+    T_CHART_vSet3DViewServices(nullptr);
 }
 
 } // namespace

@@ -296,6 +296,8 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI)
     static BITMAP s_FrameBitmap;
     pNVI->pBitmap = G_BUFFERS_pCreateBitmap((U32)pNVI->nWindowWidth, (U32)pNVI->nWindowHeight, &s_FrameBitmap,
                                             d->BackBuffer);
+    // The renderer's rows are Width pixels long, odd widths too.
+    s_FrameBitmap.__u32PixelWidthOfBuffer = (U32)d->Width;
     T_CHART_vDrawDerizavoHighwayViewOverlay(pNVI, U_VIEW_eCurrentView());
 
     {

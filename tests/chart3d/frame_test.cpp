@@ -8,6 +8,7 @@
 #include "core/u_layer_ids.h"
 #include "chart/t_chart_highway.h"
 #include "graphics/g_color.h"
+#include "graphics/gr_context.h"
 #include "chart3d/t_chart_3d.h"
 #include "imagery/t_chart_3d.h"
 #include "terrain/damlib.h"
@@ -296,25 +297,57 @@ TEST_F(Frames, OverlayDrawsTheGridIntoTheFrame)
 {
     T_CHART_3D_vInstallServices();
     // The view centred on the meridian of longitude 0: a whole-degree line
-    // up the middle of the frame.
-    nvi.ptCenterMM = nvi.ptOffsetCenterMM = {0, 2100};
-    nvi.nChartScale = 18;
-    nvi.nPixelsPerMMM = 1;
-    nvi.nNumTiles = 0;
-    T_CHART_3D_vUpdate3DView(&nvi);
-    T_CHART_3D_vRenderFrame(&nvi);
-    T_CHART_vSetDerizavoHighwayViewCustomColor(0);
-    const u16 whole = gCOLOR_pcolColorTable[T_CHART_HIGHWAY_COLOR_ENTRY];
-    const u16* px = reinterpret_cast<const u16*>(s.Display.FrontBuffer);
-    int rows = 0;
-    for (int y = 300; y < 480; ++y)
-        for (int x = 396; x <= 404; ++x)
-            if (px[y * 800 + x] == whole) {
-                ++rows;
-                break;
-            }
-    EXPECT_GT(rows, 150);
+    // up the middle of the frame, also in a frame of odd width.
+    for (S32 width : {800, 799}) {
+        nvi.nWindowWidth = width;
+        nvi.CenterOffset.x = width / 2;
+        nvi.ptCenterMM = nvi.ptOffsetCenterMM = {0, 2100};
+        nvi.nChartScale = 18;
+        nvi.nPixelsPerMMM = 1;
+        nvi.nNumTiles = 0;
+        T_CHART_3D_vUpdate3DView(&nvi);
+        T_CHART_3D_vRenderFrame(&nvi);
+        T_CHART_vSetDerizavoHighwayViewCustomColor(0);
+        const u16 whole = gCOLOR_pcolColorTable[T_CHART_HIGHWAY_COLOR_ENTRY];
+        const u16* px = reinterpret_cast<const u16*>(s.Display.FrontBuffer);
+        int rows = 0;
+        for (int y = 300; y < 480; ++y)
+            for (int x = width / 2 - 4; x <= width / 2 + 4; ++x)
+                if (px[y * width + x] == whole) {
+                    ++rows;
+                    break;
+                }
+        EXPECT_GT(rows, 150) << width;
+    }
     T_CHART_vSet3DViewServices(nullptr);
+}
+
+// The navigation overlay draws through the frame's bitmap: a vertical line
+// at column 100 must stay one column whatever the frame's width.
+void VerticalLine(NAV_VIEW_INFO* pNVI)
+{
+    gr_SetColor(&pNVI->GrContext, GR_DIRECT_COLOR | 0xF81F);
+    gr_SetAbsPenPos(&pNVI->GrContext, 100, 10);
+    gr_DrawAbsLine(&pNVI->GrContext, 100, 300);
+}
+
+TEST_F(Frames, OverlayLinesKeepTheirColumnInFramesOfOddWidth)
+{
+    const T_CHART_HIGHWAY_HOOKS hooks = {VerticalLine, nullptr, nullptr, nullptr, nullptr};
+    T_CHART_HIGHWAY_vSetHooks(&hooks);
+    for (S32 width : {800, 799}) {
+        nvi.nWindowWidth = width;
+        nvi.CenterOffset.x = width / 2;
+        nvi.nNumTiles = 0;
+        T_CHART_3D_vUpdate3DView(&nvi);
+        T_CHART_3D_vRenderFrame(&nvi);
+        const u16* px = reinterpret_cast<const u16*>(s.Display.FrontBuffer);
+        int hits = 0;
+        for (int y = 479 - 300; y <= 479 - 10; ++y)
+            hits += px[y * width + 100] == 0xF81F;
+        EXPECT_EQ(hits, 291) << width;
+    }
+    T_CHART_HIGHWAY_vSetHooks(nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/t_radar_server_chirp.h"
 #include "app/t_slpd.h"
 #include "app/t_socket.h"
+#include "chart3d/t_chart_3d.h"
 #include "chart/t_chart.h"
 #include "chart/t_chart_highway.h"
 #include "chart/t_chart_layer.h"
@@ -412,6 +413,7 @@ const MainStep kBeforeTasks[] = {
     {"InstallChartInfoServices", InstallChartInfoServices},
     {"InstallSpeedServices", InstallSpeedServices},
     {"InstallPilotBookServices", InstallPilotBookServices},
+    {"T_CHART_3D_vInstallServices", T_CHART_3D_vInstallServices},
 };
 
 template <size_t N>
@@ -463,6 +465,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(WTEMPTASK, T_TEMP_vMain);
     L_TASK_SetEntry(ACCTASK, T_ACC_vMain);
     L_TASK_SetEntry(HTMLTASK, T_HTML_vMain);
+    L_TASK_SetEntry(CHART3DTASK, T_CHART_3D_vMain);
     L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {

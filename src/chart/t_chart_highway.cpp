@@ -42,6 +42,7 @@ constexpr S32 kMapVideoHeight = 1536;
 constexpr S32 kOverzoomLevels = 8;
 
 T_CHART_HIGHWAY_HOOKS s_hooks = {};
+T_CHART_3D_VIEW_SERVICES s_3DView = {};
 
 // The last full draw and its picture.
 NAV_VIEW_INFO s_NVI;
@@ -244,6 +245,58 @@ void T_CHART_vSetDerizavoHighwayViewCustomColor(U32 u32ColorIndex)
                                                              : acDerizavoCustomPaletteWhiteBackground[u32ColorIndex];
 }
 
+namespace {
+
+// One parallel and one meridian across the 3D view, in the grid's palette
+// colour. The 3D projection places offsets from the viewpoint, so the lines
+// are given relative to it.
+void drawGrid3D(NAV_VIEW_INFO* pNVI, POINT mm, double lat, double lon)
+{
+    const S32 H = pNVI->nHorizonMM;
+    const S32 dy = sat((S64)mm.y - pNVI->ptOffsetCenterMM.y);
+    const S32 dx = wrapX((S64)mm.x - pNVI->ptOffsetCenterMM.x);
+    const struct {
+        POINT a, b;
+        double deg;
+    } lines[] = {{{-H, dy}, {H, dy}, lat}, {{dx, -H}, {dx, H}, lon}};
+    for (const auto& l : lines) {
+        const S32 index = std::clamp<S32>(T_CHART_s32LatLonLineColor(l.deg) - 16, 0, 2);
+        T_CHART_vSetDerizavoHighwayViewCustomColor((U32)index);
+        s_3DView.pfnSetColor(gCOLOR_pcolColorTable[T_CHART_HIGHWAY_COLOR_ENTRY]);
+        s_3DView.pfnDrawClippedLine(&l.a, 0, &l.b, 0, pNVI);
+    }
+}
+
+// The outlines of the 3D dataset's tiles ("SCMB"), each edge whole, clipped
+// to the visible region or left out.
+void drawDatasetBorders(NAV_VIEW_INFO* pNVI)
+{
+    U32 borders = 0;
+    if (s_3DView.pfnGetTilesInCurrentDataset == nullptr || !H_DATABASE_bFetchValidU32(FCID_SCMB, &borders) ||
+        borders == 0)
+        return;
+    const S32* b = nullptr;
+    int n = 0;
+    s_3DView.pfnGetTilesInCurrentDataset(&b, &n);
+    if (n <= 0 || b == nullptr)
+        return;
+    gCOLOR_pcolColorTable[T_CHART_HIGHWAY_COLOR_ENTRY] = T_CHART_bHighwayBlackBackground() ? 0xFFF5 : 0xC5F7;
+    gr_SetColor(&pNVI->GrContext, (WL_COLOR)(T_CHART_HIGHWAY_COLOR_ENTRY - 148));
+    const POINT c = pNVI->ptOffsetCenterMM;
+    for (int i = 0; i < n; ++i, b += 4) {
+        const S32 south = sat((S64)b[0] - c.y), west = wrapX((S64)b[1] - c.x);
+        const S32 north = sat((S64)b[2] - c.y), east = wrapX((S64)b[3] - c.x);
+        const POINT corners[4] = {{west, south}, {east, south}, {east, north}, {west, north}};
+        for (int k = 0; k < 4; ++k) {
+            POINT p0 = corners[k], p1 = corners[(k + 1) % 4];
+            if (U_NAV_bClipLineToHighwayView(&p0, &p1, &pNVI->RotContext, pNVI->nEyeOffsetMM))
+                drawProjected(pNVI, p0, p1);
+        }
+    }
+}
+
+} // namespace
+
 BOOLEAN T_CHART_bPerspectiveLimitsX(S32 nY, S32* nMinX, S32* nMaxX, const GP_ROTCONTEXT* pRot, S32 nEyeOffsetMM)
 {
     const S64 c = pRot->IntCosAngle, s = pRot->IntSinAngle, E = nEyeOffsetMM, y = nY;
@@ -270,11 +323,19 @@ BOOLEAN T_CHART_bPerspectiveLimitsY(S32 nX, S32* nMinY, S32* nMaxY, const GP_ROT
     return finishLimits(lo, hi, nMinY, nMaxY);
 }
 
+void T_CHART_vSet3DViewServices(const T_CHART_3D_VIEW_SERVICES* pServices)
+{
+    s_3DView = pServices != nullptr ? *pServices : T_CHART_3D_VIEW_SERVICES{};
+}
+
 void T_CHART_vRenderPerspectiveLatLonLines(NAV_VIEW_INFO* pNVI)
 {
     if (pNVI == nullptr || pNVI->nPixelsPerMMM <= 0 || pNVI->nEyeOffsetMM <= 0)
         return;
-    const double s = T_CHART_dLatLonLineSpacing(pNVI->nChartScale, FALSE);
+    const bool b3D = pNVI->bDerizavoRender;
+    if (b3D && (s_3DView.pfnSetColor == nullptr || s_3DView.pfnDrawClippedLine == nullptr))
+        return;
+    const double s = T_CHART_dLatLonLineSpacing(pNVI->nChartScale, FALSE) / (b3D ? 2.0 : 1.0);
     POSITION c;
     if (!NV_bSucceeded(nv_MeterToDegr(&pNVI->ptCenterMM, &c)))
         return;
@@ -304,6 +365,10 @@ void T_CHART_vRenderPerspectiveLatLonLines(NAV_VIEW_INFO* pNVI)
         POINT mm;
         if (!NV_bSucceeded(nv_DegrToMeter(&w, &mm)))
             continue;
+        if (b3D) {
+            drawGrid3D(pNVI, mm, lat, lon);
+            continue;
+        }
         S32 lo = 0, hi = 0;
         const S32 dy = sat((S64)mm.y - pNVI->ptCenterMM.y);
         if (T_CHART_bPerspectiveLimitsX(dy, &lo, &hi, &pNVI->RotContext, pNVI->nEyeOffsetMM)) {
@@ -426,6 +491,22 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ws)
     if (s_hooks.pfnDrawHighwayCompass != nullptr &&
         !(s_hooks.pfnIsMyInstrumentView != nullptr && s_hooks.pfnIsMyInstrumentView((S32)ws->currentLayer)))
         s_hooks.pfnDrawHighwayCompass(&nvi);
+    // 12. Map borders.
+    drawDatasetBorders(&nvi);
+}
+
+void T_CHART_vDrawDerizavoHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView)
+{
+    if (pNVI == nullptr || pNVI->pBitmap == nullptr)
+        return;
+    initGC(pNVI);
+    T_CHART_vRenderPerspectiveLatLonLines(pNVI);
+    if (s_hooks.pfnDrawHighwayOverlay != nullptr)
+        s_hooks.pfnDrawHighwayOverlay(pNVI);
+    T_CHART_vDrawHighwaySky(pNVI, pNVI->pBitmap, eView);
+    if (s_hooks.pfnDrawHighwayCompass != nullptr &&
+        !(s_hooks.pfnIsMyInstrumentView != nullptr && s_hooks.pfnIsMyInstrumentView((S32)eView)))
+        s_hooks.pfnDrawHighwayCompass(pNVI);
 }
 
 // The upward calls this module makes, for the start-up check of empty entries.

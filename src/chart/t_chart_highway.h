@@ -41,6 +41,9 @@ void T_CHART_vRenderPerspectiveLatLonLines(NAV_VIEW_INFO* pNVI);
 void T_CHART_vDrawHighwaySky(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, LAYER_ID eCurrentLayer);
 // Draw function of the highway panes.
 void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+// Onto a finished 3D frame (pNVI->pBitmap, the view's bDerizavoRender set):
+// the navigation overlay, sky and compass.
+void T_CHART_vDrawDerizavoHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView);
 // The next draw renders afresh.
 void T_CHART_vInvalidateHighwayPicture(void);
 
@@ -55,6 +58,18 @@ typedef struct tag_T_CHART_HIGHWAY_HOOKS {
     U32 (*pfnXOrigin)(void);
 } T_CHART_HIGHWAY_HOOKS;
 void T_CHART_HIGHWAY_vSetHooks(const T_CHART_HIGHWAY_HOOKS* pHooks);
+
+// What the 3D chart view offers the drawing onto its frames (panes with
+// bDerizavoRender); filled at start-up, empty until then.
+typedef struct tag_T_CHART_3D_VIEW_SERVICES {
+    void (*pfnSetColor)(COLOR nColor);
+    BOOLEAN (*pfnDrawClippedLine)(const POINT* ppt1, S32 nAlt1, const POINT* ppt2, S32 nAlt2,
+                                  const NAV_VIEW_INFO* pNVI);
+    // The current 3D dataset's tile boxes: four S32 a box (south, west,
+    // north, east, MM); the pointer is left alone when the count is 0.
+    void (*pfnGetTilesInCurrentDataset)(const S32** ppBounds, int* pnCount);
+} T_CHART_3D_VIEW_SERVICES;
+void T_CHART_vSet3DViewServices(const T_CHART_3D_VIEW_SERVICES* pServices);
 
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_CHART_HIGHWAY_SEAM;

@@ -74,6 +74,7 @@
     X(TTEM, D_MAILBOX, "water-temperature task")                           \
     X(TAUX, D_MAILBOX, "accessory task")                                   \
     X(THTM, D_MAILBOX, "HTML task")                                        \
+    X(TC3D, D_MAILBOX, "3D chart task")                                    \
     X(TINF, D_MAILBOX, "information task")                                 \
     /* Position, heading and time from the receivers ("I...") */           \
     X(IPFI, D_UNKNOWN, "fix quality (0 none)")                             \

@@ -1,6 +1,7 @@
 // Which bird's-eye views the view task offers, by the chart in use.
 #include "navigation/t_nav_birdseye.h"
 
+#include "chart/t_chart_highway.h"
 #include "chart/t_chart_view.h"
 #include "chart/u_chart_generic.h"
 #include "core/h_database.h"
@@ -11,6 +12,8 @@
 #include "ui/u_view.h"
 
 namespace {
+
+T_NAV_BIRDSEYE_DRAW s_pfnBirdsEyeDraw = nullptr;
 
 void removeBirdsEyeSplits()
 {
@@ -23,6 +26,16 @@ void removeBirdsEyeSplits()
 
 } // namespace
 
+void T_NAV_vSetBirdsEyeDraw(T_NAV_BIRDSEYE_DRAW pfnDraw) { s_pfnBirdsEyeDraw = pfnDraw; }
+
+void T_NAV_vDrawBirdsEye(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow)
+{
+    if (s_pfnBirdsEyeDraw != nullptr)
+        s_pfnBirdsEyeDraw(pBitmap, pWindow);
+    else
+        T_CHART_vDrawHighwayView(pBitmap, pWindow);
+}
+
 void T_NAV_vRefreshBirdEyesViews(void)
 {
     // The source noted by the chart menus lags when a card opens under the
@@ -33,7 +46,7 @@ void T_NAV_vRefreshBirdEyesViews(void)
         removeBirdsEyeSplits();
         return;
     }
-    U_VIEW_bRegisterLayer(T_CHART_3D_vDrawDerizavo, BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, 0, FCID_SVHI, TRUE,
+    U_VIEW_bRegisterLayer(T_NAV_vDrawBirdsEye, BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, 0, FCID_SVHI, TRUE,
                           &Playback, &Simulation, nullptr);
     U32 ipcs = 0;
     if (H_DATABASE_bFetchValidU32(FCID_IPCS, &ipcs) && ipcs == 1) {
@@ -46,7 +59,7 @@ void T_NAV_vRefreshBirdEyesViews(void)
     };
     for (const Split& s : {Split{CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, FCID_SVCB, FCID_SZCB},
                            Split{CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, FCID_SVI2, FCID_SZI2}}) {
-        U_VIEW_bRegisterLayerSplit(T_CHART_3D_vDrawDerizavo, s.view, USED_BY_NONE, 0, s.item, TRUE, &Playback,
+        U_VIEW_bRegisterLayerSplit(T_NAV_vDrawBirdsEye, s.view, USED_BY_NONE, 0, s.item, TRUE, &Playback,
                                    &Simulation, nullptr, SPLIT_LEFT_WINDOW, s.split);
         U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, s.view, USED_BY_NONE, 0, s.item, TRUE, &Playback,
                                    &Simulation, nullptr, SPLIT_RIGHT_WINDOW, s.split);

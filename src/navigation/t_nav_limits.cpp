@@ -28,7 +28,7 @@ NAV_3D_SERVICES s_3D = {};
 // The bird's-eye pane as the outline last set it up, and the 3D display
 // record that comes with a copy from the 3D view.
 NAV_VIEW_INFO s_BirdsEyeNVI;
-alignas(16) U8 s_aDisplay[1024];
+alignas(16) U8 s_aDisplay[NAV_3D_DISPLAY_BYTES];
 
 void Pen(NAV_VIEW_INFO* pNVI, WL_COLOR colour)
 {

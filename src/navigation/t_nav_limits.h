@@ -5,6 +5,8 @@
 #pragma once
 #include "chart/t_chart_types.h"
 
+#include <cstddef>
+
 // Drift circle around the anchor, arrival circle around the leg's
 // destination, off-course racetrack along the leg (none during man
 // overboard or after the end of a continuous navigation).
@@ -16,6 +18,8 @@ void T_NAV_vRenderBirdsEyeOutline(NAV_VIEW_INFO* pNVI);
 // pane ("IBP3"): a copy of its pane record and display, and the projection
 // of a ground point. Empty until that view exists: the outline is then left
 // out whenever "IBP3" is set.
+// Room for the copy of the 3D view's renderer state.
+constexpr size_t NAV_3D_DISPLAY_BYTES = 65536;
 typedef struct tag_NAV_3D_SERVICES {
     BOOLEAN (*pfnGetCopyOfActiveNVIAndDisplay)(NAV_VIEW_INFO* pNVI, void* pDisplay);
     void (*pfnProjectPoint)(const NAV_VIEW_INFO* pNVI, const void* pDisplay, POINT* pPoint, S32 nAltitude);

@@ -11,11 +11,6 @@ void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap
     U_INFO_vDrawTrackChartViewLayer(pBitmap, pWindow);
 }
 
-// Until the 3D view arrives its panes show the flat highway view.
-void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow)
-{
-    T_CHART_vDrawHighwayView(pBitmap, pWindow);
-}
 
 // registrations
 // The fishing-prediction module will record whether its menu is up.

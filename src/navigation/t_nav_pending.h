@@ -32,9 +32,6 @@
 void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap,
                                                                    WINDOW_SPECIFICATION_POINTER pWindow);
 
-// Chart drawing of the 3D view.
-void T_CHART_3D_vDrawDerizavo(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-
 // registrations
 // Fishing prediction: whether a fishing-prediction card is in a slot (kept by the
 // card rule of the settings reactions); the menu-up status.

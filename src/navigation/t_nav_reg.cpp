@@ -15,6 +15,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav_birdseye.h"
 #include "navigation/t_nav_lists.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
@@ -472,7 +473,7 @@ void registerChartLayers()
     if (valid && ipcs == CSM_SHOALBOOK) {
         U_VIEW_bUnRegisterLayer(CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY);
     } else {
-        U_VIEW_bRegisterLayerSplit(T_CHART_3D_vDrawDerizavo, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY,
+        U_VIEW_bRegisterLayerSplit(T_NAV_vDrawBirdsEye, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY,
                                    USED_BY_NONE, 0, FCID_SVI2, TRUE, &Playback,
                                    &Simulation, nullptr, SPLIT_LEFT_WINDOW, FCID_SZI2);
         U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY,

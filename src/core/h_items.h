@@ -326,6 +326,7 @@
     X(STLD, D_DISTANCE, "trip-log distance, metres")                       \
     X(STLT, D_TIME, "trip-log time, seconds")                              \
     X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
+    X(SK01, D_UNKNOWN, "wireless remote: held MARK action")                \
     X(SSTS, D_UNKNOWN, "selected transducer")                              \
     X(SNID, D_UNKNOWN, "NMEA 2000 views offered when 1")                   \
     X(SIS1, D_UNKNOWN, "data box shown in info box 1")                     \
@@ -526,6 +527,8 @@
     X(SNC7, D_UNSIGNED32, "colours of tracks 48 to 55, 4 bits each")       \
     X(SNC8, D_UNSIGNED32, "colours of tracks 56 to 63, 4 bits each")       \
     X(IPEN, D_UNKNOWN, "chart aerial-photo data present")                   \
+    X(IBTR, D_UNKNOWN, "wireless remote connected")                         \
+    X(IBTD, D_UNKNOWN, "wireless remote dongle present")                    \
     X(IPPB, D_UNKNOWN, "chart pilot-book data present")                     \
     X(SPOT, D_UNSIGNED32, "aerial overlay transparency, percent")           \
     X(SPVT, D_UNSIGNED32, "3D view setting of the 3D chart task")           \

@@ -1,0 +1,376 @@
+// The remote task on a driven clock: what the dongle's messages make it send
+// to the NMEA task and write to the dictionary, its timers, and its keys.
+#include "bluetooth/t_btremote.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bluetooth/t_btremote_internal.h"
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_kernel.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "platform/h_keyboard.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
+#include "position/t_nmea.h"
+#include "ui/u_keyboard.h"
+
+namespace {
+
+constexpr MBOX kKeyboard = M_KEYB;
+
+class BtRemote : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            L_KERNEL_vInit();
+            H_DATABASE_vInit();
+            L_MBOX_DefineSema(M_BT_REMOTE, SEMA_MBOX_BTREMOTE);
+        });
+        L_CLOCK_UseManualClock(TRUE);
+        H_DATABASE_vInit();
+        Drain();
+        T_BTREMOTE_vInit();
+    }
+    void TearDown() override
+    {
+        tbtremote::ResetState();
+        Drain();
+        L_CLOCK_UseManualClock(FALSE);
+    }
+    static void Drain()
+    {
+        for (MBOX b : {(MBOX)M_BT_REMOTE, (MBOX)M_NMEA, (MBOX)M_VIEWKEY, kKeyboard})
+            while (MsgHeader* m = L_MBOX_Receive(b))
+                H_MEMORY_vFree(m);
+        for (const SEMA* s = T_BTREMOTE_pWaitList(); *s != 0; s++)
+            L_SEMA_SetPending(*s);
+        for (SEMA s : {SEMA_KEYCLICK_GOOD, SEMA_KEYBOARD_LONG_GOTO})
+            L_SEMA_SetPending(s);
+    }
+    static void Pump()
+    {
+        for (bool any = true; any;) {
+            any = false;
+            for (const SEMA* s = T_BTREMOTE_pWaitList(); *s != 0; s++)
+                if (L_SEMA_bSignalled(*s)) {
+                    L_SEMA_SetPending(*s);
+                    T_BTREMOTE_vHandleSemaphore(*s);
+                    any = true;
+                }
+        }
+    }
+    static void Advance(TICKS ms)
+    {
+        for (TICKS done = 0; done < ms; done += 100) {
+            L_CLOCK_Advance(100);
+            Pump();
+        }
+    }
+    template <typename M> static M* New(U32 type)
+    {
+        auto* m = static_cast<M*>(H_MEMORY_pvCalloc(1, sizeof(M)));
+        m->Header.Cmd = CMD_ID_BLUETOOTH_REMOTE_RX;
+        m->eMsgtype = type;
+        return m;
+    }
+    template <typename M> static void Post(M* m)
+    {
+        L_MBOX_Send(M_BT_REMOTE, &m->Header.msghdr, 3, 0);
+        Pump();
+    }
+    static void Generic(U32 type, U8 value = 0)
+    {
+        auto* m = New<MSG_BLUETOOTH_REMOTE_GENERIC>(type);
+        m->u8Value = value;
+        Post(m);
+    }
+    static void OpMode(const char* digits)
+    {
+        auto* m = New<MSG_BLUETOOTH_REMOTE_STATUS>(BLUETOOTH_TYPE_STATUS);
+        m->eStatusType = REMOTE_STATUS_TYPE_OP_MODE;
+        m->au8Status[0] = (U8)digits[0];
+        m->au8Status[1] = (U8)digits[1];
+        Post(m);
+    }
+    static void Button(U32 key, U32 state, U32 ms)
+    {
+        auto* m = New<MSG_BLUETOOTH_REMOTE_BUTTON>(BLUETOOTH_TYPE_BUTTON);
+        m->eRemoteKey = key;
+        m->eRemoteKeyState = state;
+        m->u32Timestamp = ms;
+        Post(m);
+    }
+    // The requests the task handed the NMEA task, as "type,value".
+    static std::vector<std::string> Requests()
+    {
+        std::vector<std::string> out;
+        while (MsgHeader* h = L_MBOX_Receive(M_NMEA)) {
+            auto* m = reinterpret_cast<MSG_BLUETOOTH_REMOTE_GENERIC*>(h);
+            EXPECT_EQ(m->Header.Cmd, (U32)CMD_ID_BLUETOOTH_REMOTE_TX);
+            out.push_back(std::to_string(m->eMsgtype) + "," + std::to_string(m->u8Value));
+            H_MEMORY_vFree(h);
+        }
+        return out;
+    }
+    // The key messages of a mailbox, as "key:state".
+    static std::vector<std::string> Keys(MBOX b)
+    {
+        std::vector<std::string> out;
+        while (MsgHeader* h = L_MBOX_Receive(b)) {
+            auto* m = reinterpret_cast<MSG_KEY_CHANGE*>(h);
+            EXPECT_EQ(m->header.Cmd, (U32)CMD_ID_KEY_CHANGE);
+            EXPECT_EQ(m->count, 1u);
+            out.push_back(std::to_string(m->key) + ":" + std::to_string((int)m->state));
+            H_MEMORY_vFree(h);
+        }
+        return out;
+    }
+    static S64 Item(FOURCHARID id)
+    {
+        U32 v = 0;
+        return H_DATABASE_bFetchU32(id, &v, nullptr, nullptr) ? (S64)v : -1;
+    }
+    static void Put(FOURCHARID id, U32 v, DATA_TYPE t = D_UNKNOWN)
+    {
+        H_DATABASE_bUpdateEverythingU32(id, v, P_NORMAL, t, nullptr, DB_NEVER_EXPIRES);
+    }
+};
+
+const std::string kAskMode = std::to_string(BLUETOOTH_TYPE_STATUS) + ",1";
+
+TEST_F(BtRemote, SilentUntilTheDongleSpeaksThenAsksItsModeOnce)
+{
+    Advance(60000);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(Item(FCID_IBTD), -1);
+    EXPECT_FALSE(tbtremote::TimerHeld(SEMA_TIMER_BT_HB));
+
+    Generic(BLUETOOTH_TYPE_HELLO);
+    EXPECT_EQ(Requests(), std::vector<std::string>{kAskMode}); // idle at first word, asked once
+    EXPECT_EQ(Item(FCID_IBTD), 1);
+    EXPECT_EQ(Item(FCID_IBTR), 0);
+    EXPECT_TRUE(tbtremote::TimerHeld(SEMA_TIMER_BT_HB));
+    // A hello while the heartbeat runs does nothing more.
+    Generic(BLUETOOTH_TYPE_HELLO);
+    EXPECT_TRUE(Requests().empty());
+    Generic(BLUETOOTH_TYPE_HB, 87);
+    EXPECT_EQ(tbtremote::BatteryStatus(), 87u);
+}
+
+// A request goes out, its sentence's checksum comes back from the NMEA task;
+// a matching ACK clears it, else one resend after 1 s and none after that.
+TEST_F(BtRemote, AcknowledgementAndASingleResend)
+{
+    Generic(BLUETOOTH_TYPE_HELLO);
+    ASSERT_EQ(Requests().size(), 1u);
+    Generic(BLUETOOTH_TYPE_CHECKSUM, 0x4C);
+    Generic(BLUETOOTH_TYPE_ACK, 0x4C);
+    Advance(5000);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_FALSE(tbtremote::TimerHeld(SEMA_TIMER_BT_ACK));
+
+    // Again, left unanswered.
+    tbtremote::ResetState();
+    Generic(BLUETOOTH_TYPE_HELLO);
+    ASSERT_EQ(Requests().size(), 1u);
+    Generic(BLUETOOTH_TYPE_CHECKSUM, 0x4C);
+    Advance(900);
+    EXPECT_TRUE(Requests().empty());
+    Advance(200);
+    EXPECT_EQ(Requests(), std::vector<std::string>{kAskMode}); // sent twice in all
+    Generic(BLUETOOTH_TYPE_CHECKSUM, 0x4C);
+    Advance(10000);
+    EXPECT_TRUE(Requests().empty());
+    // A wrong ACK still releases the timer but keeps the request.
+    Generic(BLUETOOTH_TYPE_ACK, 0x11);
+    EXPECT_FALSE(tbtremote::TimerHeld(SEMA_TIMER_BT_ACK));
+    Generic(BLUETOOTH_TYPE_CHECKSUM, 0x4D);
+    Advance(1100);
+    EXPECT_EQ(Requests(), std::vector<std::string>{kAskMode});
+}
+
+TEST_F(BtRemote, OperatingModes)
+{
+    struct Case {
+        const char* digits;
+        S64 connected; // "IBTR" after the report, the remote connected before
+        S64 dongle;
+    } cases[] = {
+        {"00", 0, 1}, {"01", 0, 1}, {"02", 0, 1}, {"03", 0, 1}, {"04", 0, 1},
+        {"05", 1, 1}, // normal: the connected flag stays as the keys left it
+        {"06", 1, 1}, // idle already (the first message made it so): no change, nothing done
+        {"0A", 1, 1}, {"FF", 1, 1},
+    };
+    for (const Case& c : cases) {
+        tbtremote::ResetState();
+        H_DATABASE_vInit();
+        T_BTREMOTE_vInit();
+        Button(REMOTE_KEY_VIEW2, REMOTE_KEY_RELEASE, 0); // the remote is connected
+        ASSERT_EQ(Item(FCID_IBTR), 1);
+        Requests();
+        OpMode(c.digits);
+        EXPECT_EQ(Item(FCID_IBTR), c.connected) << c.digits;
+        EXPECT_EQ(Item(FCID_IBTD), c.dongle) << c.digits;
+        EXPECT_TRUE(Requests().empty()) << c.digits; // the heartbeat was already running
+    }
+}
+
+// Lost after more than 45 s of silence, measured on the monotonic clock;
+// told once.
+TEST_F(BtRemote, RemoteLostAfterSilence)
+{
+    Generic(BLUETOOTH_TYPE_HELLO);
+    Button(REMOTE_KEY_VIEW1, REMOTE_KEY_RELEASE, 0);
+    ASSERT_EQ(Item(FCID_IBTR), 1);
+    Advance(45000); // heartbeat ticks at 15, 30 and 45 s: 45 s of silence is not yet lost
+    EXPECT_EQ(Item(FCID_IBTR), 1);
+    EXPECT_EQ(Item(FCID_IBTD), 1);
+    Advance(15000); // the tick at 60 s
+    EXPECT_EQ(Item(FCID_IBTR), 0);
+    EXPECT_EQ(Item(FCID_IBTD), 0);
+    Put(FCID_IBTD, 7);
+    Advance(30000);
+    EXPECT_EQ(Item(FCID_IBTD), 7); // once
+    // A wall-clock jump (the GPS setting the clock) changes nothing.
+    Generic(BLUETOOTH_TYPE_HB, 50);
+    L_UTILS_vSetSysDate(2000000000u);
+    Advance(15000);
+    EXPECT_EQ(Item(FCID_IBTD), 7);
+}
+
+TEST_F(BtRemote, ViewKeysAndBothArrows)
+{
+    Put(FCID_TVUE, M_VIEWKEY, D_MAILBOX);
+    Button(REMOTE_KEY_VIEW1, REMOTE_KEY_PRESS, 100);
+    Button(REMOTE_KEY_VIEW1, REMOTE_KEY_RELEASE, 200);
+    Button(REMOTE_KEY_VIEW2, REMOTE_KEY_PRESS, 300);
+    const std::string exitDown = std::to_string(KEY_EXIT) + ":" + std::to_string(KEY_DOWN);
+    const std::string exitUp = std::to_string(KEY_EXIT) + ":" + std::to_string(KEY_UP);
+    const std::string viewDown = std::to_string(KEY_VIEW) + ":" + std::to_string(KEY_DOWN);
+    const std::string viewUp = std::to_string(KEY_VIEW) + ":" + std::to_string(KEY_UP);
+    EXPECT_EQ(Keys(M_VIEWKEY), (std::vector<std::string>{exitDown, exitUp, viewDown, viewUp}));
+    // Both arrows: the second does nothing, and no key acts until a release.
+    Button(REMOTE_KEY_VIEW1, REMOTE_KEY_PRESS, 400);
+    Button(REMOTE_KEY_VIEW2, REMOTE_KEY_PRESS, 450);
+    EXPECT_TRUE(Keys(M_VIEWKEY).empty());
+    Button(REMOTE_KEY_VIEW1, REMOTE_KEY_RELEASE, 500);
+    Button(REMOTE_KEY_VIEW1, REMOTE_KEY_PRESS, 600);
+    EXPECT_EQ(Keys(M_VIEWKEY), (std::vector<std::string>{exitDown, exitUp}));
+    Button(REMOTE_KEY_VIEW1, REMOTE_KEY_RELEASE, 650);
+    // Without the view task nothing is sent; keys outside 0-6 are ignored.
+    H_DATABASE_vDeleteEntry(FCID_TVUE);
+    Button(REMOTE_KEY_VIEW2, REMOTE_KEY_PRESS, 700);
+    Button(REMOTE_KEY_VIEW2, REMOTE_KEY_RELEASE, 750);
+    Button(7, REMOTE_KEY_PRESS, 800);
+    EXPECT_TRUE(Keys(M_VIEWKEY).empty());
+}
+
+// Held MARK runs the "SK01" choice once: at the button timer, or at a release
+// stamped more than 1000 ms after the press.
+TEST_F(BtRemote, HeldMarkRunsItsChoiceOnce)
+{
+    Put(FCID_SK01, 1); // man overboard
+    auto* nd = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+    nd->Header.Cmd = CMD_ID_NEW_DATA;
+    nd->FourCharId = FCID_SK01;
+    nd->dbValue.u32Val = 1;
+    L_MBOX_Send(M_BT_REMOTE, &nd->Header.msghdr, 3, 0);
+    Pump();
+
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_PRESS, 0);
+    Advance(900);
+    EXPECT_FALSE(L_SEMA_bSignalled(SEMA_KEYBOARD_LONG_GOTO));
+    Advance(200);
+    EXPECT_TRUE(L_SEMA_bSignalled(SEMA_KEYBOARD_LONG_GOTO));
+    L_SEMA_SetPending(SEMA_KEYBOARD_LONG_GOTO);
+    Button(REMOTE_KEY_PLUS, REMOTE_KEY_PRESS, 1200); // another key while MARK is down: ignored
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_RELEASE, 3000);
+    EXPECT_FALSE(L_SEMA_bSignalled(SEMA_KEYBOARD_LONG_GOTO));
+
+    // The release's stamp decides even before the timer ran.
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_PRESS, 10000);
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_RELEASE, 11001);
+    EXPECT_TRUE(L_SEMA_bSignalled(SEMA_KEYBOARD_LONG_GOTO));
+    EXPECT_FALSE(tbtremote::TimerHeld(SEMA_TIMER_BT_BUTTON));
+    L_SEMA_SetPending(SEMA_KEYBOARD_LONG_GOTO);
+
+    // Power off: the keyboard task is asked for the orderly shutdown.
+    tbtremote::ResetState();
+    Put(FCID_SK01, 0);
+    Put(FCID_TKBD, kKeyboard, D_MAILBOX);
+    T_BTREMOTE_vInit();
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_PRESS, 0);
+    Advance(1100);
+    auto* off = reinterpret_cast<MSG_INITIATE_SHUTDOWN*>(L_MBOX_Receive(kKeyboard));
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->header.Cmd, (U32)CMD_ID_INITIATE_SHUTDOWN);
+    EXPECT_FALSE(off->bReset);
+    EXPECT_TRUE(off->bPowerOff);
+    H_MEMORY_vFree(off);
+}
+
+// A stored choice outside its group reads as the first and is rewritten.
+TEST_F(BtRemote, StoredMarkChoiceOutsideItsGroup)
+{
+    tbtremote::ResetState();
+    Put(FCID_SK01, 9);
+    Put(FCID_TKBD, kKeyboard, D_MAILBOX);
+    T_BTREMOTE_vInit();
+    EXPECT_EQ(Item(FCID_SK01), 0);
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_PRESS, 0);
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_RELEASE, 1500);
+    MsgHeader* off = L_MBOX_Receive(kKeyboard);
+    EXPECT_NE(off, nullptr);
+    H_MEMORY_vFree(off);
+}
+
+// In ice mode only new data, reset and shutdown count; shutdown cancels the
+// button, acknowledgement and heartbeat timers and nothing else.
+TEST_F(BtRemote, IceModeAndShutdown)
+{
+    tbtremote::ResetState();
+    H_DATABASE_bUpdateEverythingBoolean(FCID_SICE, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_BTREMOTE_vInit();
+    Generic(BLUETOOTH_TYPE_HELLO);
+    Button(REMOTE_KEY_VIEW1, REMOTE_KEY_PRESS, 0);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(Item(FCID_IBTR), -1);
+    EXPECT_EQ(L_MBOX_Receive(M_BT_REMOTE), nullptr); // drained all the same
+
+    tbtremote::ResetState();
+    H_DATABASE_vInit();
+    T_BTREMOTE_vInit();
+    Generic(BLUETOOTH_TYPE_HELLO);
+    Generic(BLUETOOTH_TYPE_CHECKSUM, 1);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 0);
+    T_BTREMOTE_vStartTimer(SEMA_TIMER_BT_CONF);
+    auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+    m->Cmd = CMD_ID_SHUTDOWN;
+    L_MBOX_Send(M_BT_REMOTE, &m->msghdr, 3, 0);
+    Pump();
+    for (SEMA s : {SEMA_TIMER_BT_BUTTON, SEMA_TIMER_BT_ACK, SEMA_TIMER_BT_HB})
+        EXPECT_FALSE(tbtremote::TimerHeld(s)) << s;
+    EXPECT_TRUE(tbtremote::TimerHeld(SEMA_TIMER_BT_CONF));
+}
+
+// Floods of the dongle's messages never pile up: every wake empties the box.
+TEST_F(BtRemote, HeartbeatFloodLeavesNothingWaiting)
+{
+    for (int i = 0; i < 10000; i++)
+        Generic(BLUETOOTH_TYPE_HB, (U8)(i % 100));
+    EXPECT_EQ(L_MBOX_Receive(M_BT_REMOTE), nullptr);
+    EXPECT_EQ(tbtremote::BatteryStatus(), 99u);
+    Requests();
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
@@ -67,6 +68,8 @@ struct State {
     BOOLEAN bRemoteConnected = FALSE;
     BOOLEAN bInIceMode = FALSE;
     S32 eCurrentView = 0;
+    BOOLEAN bDerizavoCardEnabled = FALSE;
+    U32 u32ChartSelection = 0;
     U32 u32ViewKeyDefs[REMOTE_VIEW_COUNT][14] = {};
     TIMER_INFO* timers[kTimerCount] = {};
 };
@@ -83,6 +86,83 @@ int TimerIndex(SEMA s)
         if (kTimers[i].sema == s)
             return i;
     return -1;
+}
+
+// One check box of the "Wireless Remote" menus; rows of one setting form a
+// radio group.
+struct RemoteMenuRow {
+    U32 u32MenuPosition;
+    FOURCHARID fcid;
+    BOOLEAN bIsSelected;
+};
+RemoteMenuRow s_RemoteMenuMap[BT_MENU_COUNT] = {
+    {0, FCID_SK52, FALSE}, {1, FCID_SK52, FALSE}, {2, FCID_SK52, FALSE}, {3, FCID_SK52, FALSE},
+    {4, FCID_SK52, FALSE}, {0, FCID_SK53, FALSE}, {1, FCID_SK53, FALSE}, {2, FCID_SK53, FALSE},
+    {0, FCID_SK54, FALSE}, {1, FCID_SK54, FALSE}, {2, FCID_SK54, FALSE}, {0, FCID_SK62, FALSE},
+    {1, FCID_SK62, FALSE}, {2, FCID_SK62, FALSE}, {0, FCID_SK63, FALSE}, {1, FCID_SK63, FALSE},
+    {2, FCID_SK63, FALSE}, {3, FCID_SK63, FALSE}, {4, FCID_SK63, FALSE}, {0, FCID_SK64, FALSE},
+    {1, FCID_SK64, FALSE}, {2, FCID_SK64, FALSE}, {3, FCID_SK64, FALSE}, {4, FCID_SK64, FALSE},
+    {0, FCID_SK01, FALSE}, {1, FCID_SK01, FALSE},
+};
+
+// The menu-driven settings in the order the defaults bring them in line:
+// the group's first row and its size.
+struct Group {
+    FOURCHARID fcid;
+    U32 first, count;
+};
+constexpr Group kGroups[] = {{FCID_SK01, 24, 2}, {FCID_SK52, 0, 5}, {FCID_SK53, 5, 3}, {FCID_SK54, 8, 3},
+                             {FCID_SK62, 11, 3}, {FCID_SK63, 14, 5}, {FCID_SK64, 19, 5}};
+
+const Group* GroupOf(FOURCHARID id)
+{
+    for (const Group& g : kGroups)
+        if (g.fcid == id)
+            return &g;
+    return nullptr;
+}
+
+// Every key-assignment setting with its default (digit 2 of the view kind
+// opens the second MENU choice).
+struct Assignment {
+    FOURCHARID fcid;
+    U32 value;
+};
+constexpr Assignment kDefaults[] = {
+    {FCID_SK01, 0}, {FCID_SK12, 0}, {FCID_SK22, 0}, {FCID_SK32, 0}, {FCID_SK42, 0}, {FCID_SK52, 0},
+    {FCID_SK62, 0}, {FCID_SK72, 0}, {FCID_SK13, 0}, {FCID_SK23, 1}, {FCID_SK33, 0}, {FCID_SK43, 0},
+    {FCID_SK53, 0}, {FCID_SK63, 0}, {FCID_SK73, 0}, {FCID_SK14, 0}, {FCID_SK24, 1}, {FCID_SK34, 0},
+    {FCID_SK44, 0}, {FCID_SK54, 0}, {FCID_SK64, 0}, {FCID_SK74, 0},
+};
+
+void WriteSetting(FOURCHARID id, U32 value, U32 priority)
+{
+    H_DATABASE_bUpdateEverythingU32(id, value, priority, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
+
+// A stored value outside its radio group (a settings file, the factory
+// link) would index past the action table: it reads as the first choice and
+// the setting is rewritten.
+U32 InGroup(FOURCHARID id, U32 value)
+{
+    const Group* g = GroupOf(id);
+    if (!g || value < g->count)
+        return value;
+    WriteSetting(id, 0, P_NORMAL);
+    return 0;
+}
+
+// Clears the row's group, ticks the row and writes its setting.
+void SelectRow(U32 row)
+{
+    {
+        L_MUTEX_Scope<RES_BT_REMOTE> lock;
+        for (RemoteMenuRow& r : s_RemoteMenuMap)
+            if (r.fcid == s_RemoteMenuMap[row].fcid)
+                r.bIsSelected = FALSE;
+        s_RemoteMenuMap[row].bIsSelected = TRUE;
+    }
+    WriteSetting(s_RemoteMenuMap[row].fcid, s_RemoteMenuMap[row].u32MenuPosition, P_NORMAL);
 }
 
 void Write(FOURCHARID id, U32 value)
@@ -312,9 +392,8 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
 {
     if (m->FourCharId == FCID_CVEW)
         s_bt.eCurrentView = m->dbValue.s32Val;
-    else if (m->FourCharId == FCID_SK01)
-        for (auto& row : s_bt.u32ViewKeyDefs)
-            row[7] = m->dbValue.u32Val < 2 ? m->dbValue.u32Val : 0;
+    else
+        T_BTREMOTE_vSetSelected(m->FourCharId, InGroup(m->FourCharId, m->dbValue.u32Val));
 }
 
 void HandleMessage(MsgHeader* h)
@@ -328,6 +407,9 @@ void HandleMessage(MsgHeader* h)
         break;
     case CMD_ID_NEW_DATA:
         HandleNewData(reinterpret_cast<MESSAGE_NEW_DATA*>(g));
+        break;
+    case CMD_ID_RESET_POS:
+        T_BTREMOTE_vSetDefaults(TRUE);
         break;
     case CMD_ID_BLUETOOTH_REMOTE_RX:
         if (!s_bt.bInIceMode)
@@ -432,24 +514,85 @@ void T_BTREMOTE_vHandleBtOpMode(BT_OP_MODE eMode)
     s_bt.bDoubleKeyPress = FALSE;
 }
 
+void T_BTREMOTE_vSetSelected(FOURCHARID key, U32 value)
+{
+    // The second digit is the key, the first the view kind: 5 names the
+    // maker's charts (row 5), 6 the vendor's (row 4).
+    static const S32 kRowOfDigit[8] = {-1, REMOTE_VIEW_SONAR_2D, REMOTE_VIEW_SONAR_DI, REMOTE_VIEW_SONAR_SI,
+                                       REMOTE_VIEW_SONAR_360, REMOTE_VIEW_CHART_CRV, REMOTE_VIEW_CHART_NAV,
+                                       REMOTE_VIEW_RADAR};
+    if (key == FCID_SK01) {
+        for (auto& row : s_bt.u32ViewKeyDefs)
+            row[7] = value;
+        return;
+    }
+    const char c0 = (char)(key & 0xFF), c1 = (char)(key >> 8 & 0xFF), c2 = (char)(key >> 16 & 0xFF),
+               c3 = (char)(key >> 24 & 0xFF);
+    if (c0 != 'S' || c1 != 'K' || c2 < '1' || c2 > '7' || c3 < '2' || c3 > '4')
+        return;
+    U32* row = s_bt.u32ViewKeyDefs[kRowOfDigit[c2 - '0']];
+    if (c3 == '2')
+        row[REMOTE_KEY_MINUS] = row[REMOTE_KEY_PLUS] = value;
+    else if (c3 == '3')
+        row[REMOTE_KEY_MENU] = value;
+    else
+        row[REMOTE_KEY_MENU + REMOTE_KEY_COUNT] = value;
+}
+
+BOOLEAN T_BTREMOTE_bIsSelected(U32 u32Context)
+{
+    if (u32Context >= (U32)BT_MENU_COUNT)
+        return FALSE;
+    L_MUTEX_Scope<RES_BT_REMOTE> lock;
+    return s_RemoteMenuMap[u32Context].bIsSelected;
+}
+
+BOOLEAN T_BTREMOTE_bSelect(U32 u32Context)
+{
+    if (u32Context >= (U32)BT_MENU_COUNT)
+        return FALSE;
+    SelectRow(u32Context);
+    return TRUE;
+}
+
+void T_BTREMOTE_vSetDefaults(BOOLEAN bSetFactoryDefaults)
+{
+    const U32 priority = bSetFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
+    for (const Assignment& a : kDefaults)
+        WriteSetting(a.fcid, a.value, priority);
+    for (const Group& g : kGroups) {
+        U32 v = 0;
+        if (!H_DATABASE_bFetchU32(g.fcid, &v, nullptr, nullptr))
+            v = 0;
+        v = InGroup(g.fcid, v);
+        SelectRow(g.first + v);
+        T_BTREMOTE_vSetSelected(g.fcid, v);
+    }
+    for (const Assignment& a : kDefaults) {
+        U32 v = 0;
+        if (!GroupOf(a.fcid) && H_DATABASE_bFetchU32(a.fcid, &v, nullptr, nullptr))
+            T_BTREMOTE_vSetSelected(a.fcid, v);
+    }
+    U32 v = 0;
+    s_bt.u32ChartSelection = H_DATABASE_bFetchU32(FCID_IPCS, &v, nullptr, nullptr) ? v : 0;
+    BOOLEAN aerial = FALSE;
+    s_bt.bDerizavoCardEnabled = H_DATABASE_bFetchBoolean(FCID_IPEN, &aerial, nullptr, nullptr) && aerial;
+    s_bt.bRemoteConnected = FALSE;
+    WriteSetting(FCID_IBTR, 0, priority);
+    WriteSetting(FCID_IBTD, 0, priority);
+}
+
 void T_BTREMOTE_vInit(void)
 {
     log_me("[%d]%s: LWP ID %ld", __LINE__, "T_BTREMOTE_vMain", (long)syscall(SYS_gettid));
     U_TASK_MAILBOX_vPublish(FCID_TBTR, M_BT_REMOTE, "Somebody else registered the Bluetooth Remote Task Maibox",
                             __FILE__, __LINE__);
     Follow(FCID_CVEW);
-    Follow(FCID_SK01);
+    for (const Assignment& a : kDefaults)
+        Follow(a.fcid);
     BOOLEAN ice = FALSE;
     s_bt.bInIceMode = H_DATABASE_bFetchBoolean(FCID_SICE, &ice, nullptr, nullptr) && ice;
-    U32 mark = 0;
-    H_DATABASE_bUpdateEverythingU32(FCID_SK01, 0, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    if (!H_DATABASE_bFetchU32(FCID_SK01, &mark, nullptr, nullptr) || mark > 1) {
-        // A stored value outside the group reads as the first choice.
-        mark = 0;
-        H_DATABASE_bUpdateEverythingU32(FCID_SK01, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    }
-    for (auto& row : s_bt.u32ViewKeyDefs)
-        row[7] = mark;
+    T_BTREMOTE_vSetDefaults(FALSE);
     S32 view = 0;
     if (H_DATABASE_bFetchS32(FCID_CVEW, &view, nullptr, nullptr))
         s_bt.eCurrentView = view;
@@ -489,6 +632,8 @@ void ResetState(void)
     for (const Timer& t : kTimers)
         T_BTREMOTE_vCancelTimer(t.sema);
     s_bt = State{};
+    for (RemoteMenuRow& r : s_RemoteMenuMap)
+        r.bIsSelected = FALSE;
 }
 
 BOOLEAN TimerHeld(SEMA s)
@@ -500,6 +645,11 @@ BOOLEAN TimerHeld(SEMA s)
 U32 BatteryStatus(void)
 {
     return s_bt.u32BatteryStatus;
+}
+
+U32 ViewKeyDef(int view, int slot)
+{
+    return s_bt.u32ViewKeyDefs[view][slot];
 }
 
 } // namespace tbtremote

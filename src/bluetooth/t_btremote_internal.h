@@ -9,9 +9,18 @@ void T_BTREMOTE_vCancelTimer(SEMA s);
 // Reacts to a reported operating mode of the dongle.
 void T_BTREMOTE_vHandleBtOpMode(BT_OP_MODE eMode);
 
+// The key assignments: one setting into the view-by-slot table; the check
+// boxes' get and set callbacks (context: the row of the menu map); the
+// defaults (TRUE: a factory reset, written over stored values).
+void T_BTREMOTE_vSetSelected(FOURCHARID key, U32 value);
+BOOLEAN T_BTREMOTE_bIsSelected(U32 u32Context);
+BOOLEAN T_BTREMOTE_bSelect(U32 u32Context);
+void T_BTREMOTE_vSetDefaults(BOOLEAN bSetFactoryDefaults);
+
 namespace tbtremote {
 // Back to the state before start: timers released, nothing heard.
 void ResetState(void);
 BOOLEAN TimerHeld(SEMA s);
 U32 BatteryStatus(void);
+U32 ViewKeyDef(int view, int slot);
 } // namespace tbtremote

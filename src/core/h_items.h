@@ -327,6 +327,27 @@
     X(STLT, D_TIME, "trip-log time, seconds")                              \
     X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
     X(SK01, D_UNKNOWN, "wireless remote: held MARK action")                \
+    X(SK12, D_UNKNOWN, "wireless remote: PLUS/MINUS on 2D sonar")          \
+    X(SK22, D_UNKNOWN, "wireless remote: PLUS/MINUS on down imaging")      \
+    X(SK32, D_UNKNOWN, "wireless remote: PLUS/MINUS on side imaging")      \
+    X(SK42, D_UNKNOWN, "wireless remote: PLUS/MINUS on 360 sonar")         \
+    X(SK52, D_UNKNOWN, "wireless remote: PLUS/MINUS on maker's charts")    \
+    X(SK62, D_UNKNOWN, "wireless remote: PLUS/MINUS on vendor's charts")   \
+    X(SK72, D_UNKNOWN, "wireless remote: PLUS/MINUS on radar")             \
+    X(SK13, D_UNKNOWN, "wireless remote: MENU on 2D sonar")                \
+    X(SK23, D_UNKNOWN, "wireless remote: MENU on down imaging")            \
+    X(SK33, D_UNKNOWN, "wireless remote: MENU on side imaging")            \
+    X(SK43, D_UNKNOWN, "wireless remote: MENU on 360 sonar")               \
+    X(SK53, D_UNKNOWN, "wireless remote: MENU on maker's charts")          \
+    X(SK63, D_UNKNOWN, "wireless remote: MENU on vendor's charts")         \
+    X(SK73, D_UNKNOWN, "wireless remote: MENU on radar")                   \
+    X(SK14, D_UNKNOWN, "wireless remote: held MENU on 2D sonar")           \
+    X(SK24, D_UNKNOWN, "wireless remote: held MENU on down imaging")       \
+    X(SK34, D_UNKNOWN, "wireless remote: held MENU on side imaging")       \
+    X(SK44, D_UNKNOWN, "wireless remote: held MENU on 360 sonar")          \
+    X(SK54, D_UNKNOWN, "wireless remote: held MENU on maker's charts")     \
+    X(SK64, D_UNKNOWN, "wireless remote: held MENU on vendor's charts")    \
+    X(SK74, D_UNKNOWN, "wireless remote: held MENU on radar")              \
     X(SSTS, D_UNKNOWN, "selected transducer")                              \
     X(SNID, D_UNKNOWN, "NMEA 2000 views offered when 1")                   \
     X(SIS1, D_UNKNOWN, "data box shown in info box 1")                     \

@@ -152,7 +152,7 @@ TEST_F(BtRemote, SilentUntilTheDongleSpeaksThenAsksItsModeOnce)
 {
     Advance(60000);
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(Item(FCID_IBTD), -1);
+    EXPECT_EQ(Item(FCID_IBTD), 0); // as the defaults left it
     EXPECT_FALSE(tbtremote::TimerHeld(SEMA_TIMER_BT_HB));
 
     Generic(BLUETOOTH_TYPE_HELLO);
@@ -344,7 +344,7 @@ TEST_F(BtRemote, IceModeAndShutdown)
     Generic(BLUETOOTH_TYPE_HELLO);
     Button(REMOTE_KEY_VIEW1, REMOTE_KEY_PRESS, 0);
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(Item(FCID_IBTR), -1);
+    EXPECT_EQ(Item(FCID_IBTR), 0);
     EXPECT_EQ(L_MBOX_Receive(M_BT_REMOTE), nullptr); // drained all the same
 
     tbtremote::ResetState();
@@ -371,6 +371,94 @@ TEST_F(BtRemote, HeartbeatFloodLeavesNothingWaiting)
     EXPECT_EQ(L_MBOX_Receive(M_BT_REMOTE), nullptr);
     EXPECT_EQ(tbtremote::BatteryStatus(), 99u);
     Requests();
+}
+
+} // namespace
+
+namespace {
+
+// The assignments: defaults, the radio groups, the view-by-slot table.
+TEST_F(BtRemote, FactoryDefaultsAndTheViewRows)
+{
+    struct Setting {
+        FOURCHARID fcid;
+        S64 value;
+    } defaults[] = {{FCID_SK01, 0}, {FCID_SK52, 0}, {FCID_SK53, 0}, {FCID_SK54, 0}, {FCID_SK62, 0},
+                    {FCID_SK63, 0}, {FCID_SK64, 0}, {FCID_SK23, 1}, {FCID_SK24, 1}, {FCID_SK74, 0}};
+    for (const Setting& s : defaults)
+        EXPECT_EQ(Item(s.fcid), s.value) << s.fcid;
+    for (U32 row : {BT_MENU_CHARTCRV_PLUS_MINUS_ZOOM, BT_MENU_CHARTCRV_MENU_VESSEL_OFFSET,
+                    BT_MENU_CHARTCRV_MENU_PRESS_VESSEL_OFFSET, BT_MENU_CHARTNAV_PLUS_MINUS_ZOOM,
+                    BT_MENU_CHARTNAV_MENU_CHART_DETAIL, BT_MENU_CHARTNAV_MENU_PRESS_CHART_DETAIL,
+                    BT_MENU_OPTIONS_MARK_PRESS_POWER_OFF})
+        EXPECT_TRUE(T_BTREMOTE_bIsSelected(row)) << row;
+    int ticked = 0;
+    for (U32 row = 0; row < BT_MENU_COUNT; row++)
+        ticked += T_BTREMOTE_bIsSelected(row) ? 1 : 0;
+    EXPECT_EQ(ticked, 7);
+    EXPECT_EQ(tbtremote::ViewKeyDef(REMOTE_VIEW_SONAR_DI, REMOTE_KEY_MENU), 1u);      // "SK23"
+    EXPECT_EQ(tbtremote::ViewKeyDef(REMOTE_VIEW_SONAR_DI, REMOTE_KEY_MENU + 7), 1u);  // "SK24"
+
+    // Digit 5 names the maker's charts (row 5), digit 6 the vendor's (row 4).
+    T_BTREMOTE_vSetSelected(FCID_SK52, 3);
+    T_BTREMOTE_vSetSelected(FCID_SK63, 2);
+    T_BTREMOTE_vSetSelected(FCID_SK64, 4);
+    EXPECT_EQ(tbtremote::ViewKeyDef(REMOTE_VIEW_CHART_CRV, REMOTE_KEY_PLUS), 3u);
+    EXPECT_EQ(tbtremote::ViewKeyDef(REMOTE_VIEW_CHART_CRV, REMOTE_KEY_MINUS), 3u);
+    EXPECT_EQ(tbtremote::ViewKeyDef(REMOTE_VIEW_CHART_NAV, REMOTE_KEY_MENU), 2u);
+    EXPECT_EQ(tbtremote::ViewKeyDef(REMOTE_VIEW_CHART_NAV, REMOTE_KEY_MENU + 7), 4u);
+    T_BTREMOTE_vSetSelected(FCID_SK01, 1);
+    for (int v = 0; v < REMOTE_VIEW_COUNT; v++)
+        EXPECT_EQ(tbtremote::ViewKeyDef(v, 7), 1u) << v;
+}
+
+TEST_F(BtRemote, TickingMobUnticksPowerOff)
+{
+    EXPECT_TRUE(T_BTREMOTE_bSelect(BT_MENU_OPTIONS_MARK_PRESS_MOB));
+    EXPECT_TRUE(T_BTREMOTE_bIsSelected(BT_MENU_OPTIONS_MARK_PRESS_MOB));
+    EXPECT_FALSE(T_BTREMOTE_bIsSelected(BT_MENU_OPTIONS_MARK_PRESS_POWER_OFF));
+    EXPECT_EQ(Item(FCID_SK01), 1);
+    EXPECT_TRUE(T_BTREMOTE_bIsSelected(BT_MENU_CHARTCRV_PLUS_MINUS_ZOOM)); // other groups stay
+    EXPECT_FALSE(T_BTREMOTE_bSelect(BT_MENU_COUNT));
+}
+
+// Stored values survive the start; a factory reset writes over them; a
+// value outside its group reads as the first choice and is rewritten.
+TEST_F(BtRemote, StoredAssignmentsResetAndOutOfRange)
+{
+    tbtremote::ResetState();
+    H_DATABASE_vInit();
+    Put(FCID_SK53, 2);
+    Put(FCID_SK63, 9);
+    Put(FCID_SK01, 77);
+    Put(FCID_SK13, 5); // not menu-driven: carried as stored
+    T_BTREMOTE_vInit();
+    EXPECT_EQ(Item(FCID_SK53), 2);
+    EXPECT_TRUE(T_BTREMOTE_bIsSelected(BT_MENU_CHARTCRV_MENU_WP_PROXIMITY_FLAGS));
+    EXPECT_EQ(Item(FCID_SK63), 0);
+    EXPECT_TRUE(T_BTREMOTE_bIsSelected(BT_MENU_CHARTNAV_MENU_CHART_DETAIL));
+    EXPECT_EQ(Item(FCID_SK01), 0);
+    EXPECT_EQ(tbtremote::ViewKeyDef(REMOTE_VIEW_SONAR_2D, REMOTE_KEY_MENU), 5u);
+
+    // A value arriving later (the factory link) is checked the same way.
+    Put(FCID_SK64, 12);
+    auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+    m->Header.Cmd = CMD_ID_NEW_DATA;
+    m->FourCharId = FCID_SK64;
+    m->dbValue.u32Val = 12;
+    L_MBOX_Send(M_BT_REMOTE, &m->Header.msghdr, 3, 0);
+    Pump();
+    EXPECT_EQ(Item(FCID_SK64), 0);
+    EXPECT_EQ(tbtremote::ViewKeyDef(REMOTE_VIEW_CHART_NAV, REMOTE_KEY_MENU + 7), 0u);
+
+    auto* reset = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+    reset->Cmd = CMD_ID_RESET_POS;
+    L_MBOX_Send(M_BT_REMOTE, &reset->msghdr, 3, 0);
+    Pump();
+    EXPECT_EQ(Item(FCID_SK53), 0);
+    EXPECT_EQ(Item(FCID_SK13), 0);
+    EXPECT_TRUE(T_BTREMOTE_bIsSelected(BT_MENU_CHARTCRV_MENU_VESSEL_OFFSET));
+    EXPECT_FALSE(T_BTREMOTE_bIsSelected(BT_MENU_CHARTCRV_MENU_WP_PROXIMITY_FLAGS));
 }
 
 } // namespace

@@ -18,12 +18,18 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "chart/u_chart_generic.h"
+#include "core/u_lang_texts.h"
+#include "core/u_layer_ids.h"
 #include "navigation/t_nav_mark.h"
 #include "platform/h_keyboard.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
+#include "ui/t_menu.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_menu.h"
+#include "ui/u_view.h"
 
 namespace {
 
@@ -68,6 +74,9 @@ struct State {
     BOOLEAN bRemoteConnected = FALSE;
     BOOLEAN bInIceMode = FALSE;
     S32 eCurrentView = 0;
+    // The single-centred menu opened as a confirmation, and whether it is open.
+    MENU_TEXT pMenuString = nullptr;
+    BOOLEAN bMenuActive = FALSE;
     BOOLEAN bDerizavoCardEnabled = FALSE;
     U32 u32ChartSelection = 0;
     U32 u32ViewKeyDefs[REMOTE_VIEW_COUNT][14] = {};
@@ -165,6 +174,32 @@ void SelectRow(U32 row)
     WriteSetting(s_RemoteMenuMap[row].fcid, s_RemoteMenuMap[row].u32MenuPosition, P_NORMAL);
 }
 
+void ChartZoom(void);
+
+// One assignable action: a function, or a setting stepped through the
+// single-centred menu titled pString under pLocation.
+struct RemoteKeyAction {
+    BOOLEAN bAction;
+    void (*pfn)(void);
+    FOURCHARID fcid;
+    VISUAL_CONFIRMATION_TYPE eConf;
+    MENU_TEXT pString;
+    MENU_TEXT pLocationMenuString;
+    U32 u32AddMenuIndex;
+};
+const RemoteKeyAction s_KeyActionChartCrv_PlusMinus[] = {
+    {TRUE, ChartZoom, 0, VISUAL_CONF_NONE, nullptr, &Chart, 0},
+    {FALSE, nullptr, FCID_SNCR, VISUAL_CONF_MENU, &Casting_Rings, &Nav, 0},
+    {FALSE, nullptr, FCID_SCDC, VISUAL_CONF_MENU, &Depth_Colors, &Cvl_Cartography, 0},
+    {FALSE, nullptr, FCID_SCHZ, VISUAL_CONF_MENU, &Shallow_Water_Highlight, &Cvl_Cartography, 0},
+    {FALSE, nullptr, FCID_SCHD, VISUAL_CONF_MENU, &Depth_Highlight, &Cvl_Cartography, 0},
+};
+const RemoteKeyAction s_KeyActionChartNav_PlusMinus[] = {
+    {TRUE, ChartZoom, 0, VISUAL_CONF_NONE, nullptr, &Chart, 0},
+    {FALSE, nullptr, FCID_SNCR, VISUAL_CONF_MENU, &Casting_Rings, &Nav, 0},
+    {FALSE, nullptr, FCID_SCSD, VISUAL_CONF_MENU, &Shaded_Depth, &Chart, 0},
+};
+
 void Write(FOURCHARID id, U32 value)
 {
     H_DATABASE_bUpdateEverythingU32(id, value, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
@@ -220,6 +255,64 @@ void SendKeyPair(MBOX mbox, U32 key, CURSOR_POSITION cursor)
         if (L_MBOX_Send(mbox, &m->header.msghdr, kKeyPriority, 0) != 0)
             H_MEMORY_vFree(m);
     }
+}
+
+void SendKey(MBOX mbox, U32 key, KEY_STATE state, CURSOR_POSITION cursor)
+{
+    auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_KEY_CHANGE)));
+    if (!m)
+        return;
+    *m = MSG_KEY_CHANGE{};
+    m->header.Cmd = CMD_ID_KEY_CHANGE;
+    m->key = key;
+    m->state = state;
+    m->count = 1;
+    m->cursor = cursor;
+    if (L_MBOX_Send(mbox, &m->header.msghdr, kKeyPriority, 0) != 0)
+        H_MEMORY_vFree(m);
+}
+
+void ChartZoom(void)
+{
+    SendKeyPair(M_NAV, s_bt.eKey == REMOTE_KEY_PLUS ? KEY_ZOOM_IN : KEY_ZOOM_OUT, (CURSOR_POSITION)0);
+}
+
+const RemoteKeyAction* PlusMinusRow(REMOTE_KEY_VIEW v)
+{
+    const U32 row = s_bt.u32ViewKeyDefs[v][REMOTE_KEY_PLUS];
+    if (v == REMOTE_VIEW_CHART_CRV)
+        return &s_KeyActionChartCrv_PlusMinus[row < 5 ? row : 0];
+    if (v == REMOTE_VIEW_CHART_NAV)
+        return &s_KeyActionChartNav_PlusMinus[row < 3 ? row : 0];
+    return nullptr;
+}
+
+// PLUS and MINUS step the assigned setting one value per press, without
+// wrapping, or run the assigned function at the press.
+void KeyPlusMinus(REMOTE_KEY_STATE state)
+{
+    const RemoteKeyAction* r = PlusMinusRow(T_BTREMOTE_eActiveView());
+    if (!r)
+        return;
+    if (r->eConf == VISUAL_CONF_MENU && s_bt.pMenuString == nullptr) {
+        s_bt.pMenuString = r->pString;
+        if (!s_bt.bMenuActive) {
+            U_MENU_vActivateSingleCenteredMenu(r->pString, (LAYER_ID)s_bt.eCurrentView, TRUE, FALSE,
+                                               r->pLocationMenuString);
+            s_bt.bMenuActive = TRUE;
+        }
+    }
+    const CURSOR_POSITION cursor = s_bt.eKey == REMOTE_KEY_PLUS ? CURSOR_EAST : CURSOR_WEST;
+    if (state == REMOTE_KEY_PRESS) {
+        if (r->bAction)
+            r->pfn();
+        else if (MailboxPublished(FCID_TMNU))
+            SendKey(M_MENU, KEY_CURSOR, KEY_DOWN, cursor);
+        return;
+    }
+    if (MailboxPublished(FCID_TMNU))
+        SendKey(M_MENU, KEY_CURSOR, KEY_UP, cursor);
+    T_BTREMOTE_vStartTimer(SEMA_TIMER_BT_CONF);
 }
 
 void StartHeartbeatAndAsk(void)
@@ -298,12 +391,22 @@ void HandlePress(S32 k, U32 t)
     if (s_bt.bDoubleKeyPress || s_bt.eKey != REMOTE_KEY_NONE)
         return;
     s_bt.eKey = k;
+    // Repeats of one key, or PLUS and MINUS in any mix, keep one confirmation.
+    const S32 last = s_bt.eLastKey;
+    const bool plusMinus = k == REMOTE_KEY_PLUS || k == REMOTE_KEY_MINUS;
+    const bool lastPlusMinus = last == REMOTE_KEY_PLUS || last == REMOTE_KEY_MINUS;
+    if (last == REMOTE_KEY_NONE || (plusMinus && !lastPlusMinus) || (!plusMinus && k != last))
+        T_BTREMOTE_vClearVisualConfirmation();
     s_bt.eLastKey = k;
     s_bt.u32KeyPressTimestamp = t;
     switch (k) {
     case REMOTE_KEY_MARK:
     case REMOTE_KEY_MENU:
         T_BTREMOTE_vStartTimer(SEMA_TIMER_BT_BUTTON);
+        break;
+    case REMOTE_KEY_MINUS:
+    case REMOTE_KEY_PLUS:
+        KeyPlusMinus(REMOTE_KEY_PRESS);
         break;
     case REMOTE_KEY_DATA_BOX:
         L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
@@ -327,11 +430,15 @@ void HandleRelease(U32 t)
     if (k == REMOTE_KEY_MARK || k == REMOTE_KEY_MENU || k == REMOTE_KEY_DATA_BOX) {
         T_BTREMOTE_vCancelTimer(SEMA_TIMER_BT_BUTTON);
         const BOOLEAN hold = H_TICK_u32ElapsedTime(s_bt.u32KeyPressTimestamp, t) > kHoldMs;
+        if (hold != s_bt.bLastKeyPressAndHold)
+            T_BTREMOTE_vClearVisualConfirmation();
         s_bt.bLastKeyPressAndHold = hold;
         if (hold)
             HeldAction(k);
         else
             ShortAction(k);
+    } else if (k == REMOTE_KEY_MINUS || k == REMOTE_KEY_PLUS) {
+        KeyPlusMinus(REMOTE_KEY_RELEASE);
     }
     s_bt.eKey = REMOTE_KEY_NONE;
 }
@@ -390,8 +497,10 @@ void HandleRemote(const GENERIC_MESSAGE* g)
 
 void HandleNewData(const MESSAGE_NEW_DATA* m)
 {
-    if (m->FourCharId == FCID_CVEW)
+    if (m->FourCharId == FCID_CVEW) {
+        T_BTREMOTE_vClearVisualConfirmation();
         s_bt.eCurrentView = m->dbValue.s32Val;
+    }
     else
         T_BTREMOTE_vSetSelected(m->FourCharId, InGroup(m->FourCharId, m->dbValue.u32Val));
 }
@@ -439,12 +548,14 @@ void HandleTimer(SEMA s)
     } else if (s == SEMA_TIMER_BT_BUTTON) {
         T_BTREMOTE_vCancelTimer(SEMA_TIMER_BT_BUTTON);
         if (s_bt.eKey != REMOTE_KEY_NONE && s_bt.eKey != REMOTE_KEY_WAITING_FOR_RELEASE) {
+            if (!s_bt.bLastKeyPressAndHold)
+                T_BTREMOTE_vClearVisualConfirmation();
             s_bt.bLastKeyPressAndHold = TRUE;
             HeldAction(s_bt.eKey);
             s_bt.eKey = REMOTE_KEY_WAITING_FOR_RELEASE;
         }
     } else if (s == SEMA_TIMER_BT_CONF) {
-        T_BTREMOTE_vCancelTimer(SEMA_TIMER_BT_CONF);
+        T_BTREMOTE_vClearVisualConfirmation();
     }
 }
 
@@ -512,6 +623,62 @@ void T_BTREMOTE_vHandleBtOpMode(BT_OP_MODE eMode)
     }
     StartHeartbeatAndAsk();
     s_bt.bDoubleKeyPress = FALSE;
+}
+
+REMOTE_KEY_VIEW T_BTREMOTE_eActiveView(void)
+{
+    const REMOTE_KEY_VIEW chart = (U_CHART_GENERIC_bIsChartShoalbook() || U_CHART_GENERIC_bIsChartVantelo())
+                                      ? REMOTE_VIEW_CHART_CRV
+                                      : REMOTE_VIEW_CHART_NAV;
+    const SPLIT_WINDOW_TYPE p = U_VIEW_eCurrentSplit();
+    const bool left = p == SPLIT_LEFT_WINDOW, right = p == SPLIT_RIGHT_WINDOW;
+    const S32 v = s_bt.eCurrentView;
+    if ((v >= CHART_VIEW_PRIORITY && v <= NO_INFO_CHART_VIEW_PRIORITY) || v == CHART_BIG_DIGITS_VIEW_PRIORITY ||
+        v == CHART_ICE_VIEW_PRIORITY || v == CHART_PLUS_CHART_ICE_VIEW_PRIORITY)
+        return chart;
+    switch (v) {
+    case CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY:
+    case CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY:
+        return left ? chart : REMOTE_VIEW_INVALID;
+    case CHART_PLUS_2D_VIEW_PRIORITY:
+    case CHART_PLUS_2D_ICE_VIEW_PRIORITY:
+        return right ? chart : REMOTE_VIEW_SONAR_2D;
+    case 52: // the chart with a down-looking sonar pane
+        return right ? chart : REMOTE_VIEW_SONAR_DI;
+    case 53: // the chart with a side-looking sonar pane
+    case CHART_PLUS_SIDESCAN_VIEW_PRIORITY:
+        return right ? chart : REMOTE_VIEW_SONAR_SI;
+    case CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY:
+        return left ? chart : REMOTE_VIEW_SONAR_SI;
+    case 104: // the chart with a downrigger pane
+        return right ? chart : REMOTE_VIEW_INVALID;
+    case SONAR_SIDEVIEW:
+        return REMOTE_VIEW_SONAR_SI;
+    case SONAR_PPI_DISPLAY_VIEW_PRIORITY:
+    case SONAR_PPI_DISPLAY_HALF_VIEW_PRIORITY:
+        return REMOTE_VIEW_SONAR_360;
+    default:
+        break;
+    }
+    // The other sonar views; no sonar kind has actions in this system.
+    if ((v >= SONAR_VIEW_PRIORITY && v <= 38) || (v >= SONAR_ICE_VIEW_PRIORITY && v <= SONAR_DUAL_BEAM_ICE_VIEW_PRIORITY))
+        return REMOTE_VIEW_SONAR_2D;
+    return REMOTE_VIEW_INVALID;
+}
+
+void T_BTREMOTE_vClearVisualConfirmation(void)
+{
+    {
+        L_MUTEX_Scope<RES_BT_REMOTE> lock;
+        T_BTREMOTE_vCancelTimer(SEMA_TIMER_BT_CONF);
+        if (s_bt.pMenuString) {
+            T_MENU_vDoRemoveSingleCenteredMenu();
+            U_MENU_bUnregisterSingleCenteredMenu(s_bt.pMenuString);
+            s_bt.pMenuString = nullptr;
+            s_bt.bMenuActive = FALSE;
+        }
+    }
+    s_bt.eLastKey = REMOTE_KEY_NONE;
 }
 
 void T_BTREMOTE_vSetSelected(FOURCHARID key, U32 value)

@@ -58,6 +58,8 @@ typedef enum {
     REMOTE_VIEW_COUNT = 7
 } REMOTE_KEY_VIEW;
 
+typedef enum { VISUAL_CONF_NONE = 0, VISUAL_CONF_MENU = 1, VISUAL_CONF_MESSAGEBOX = 2 } VISUAL_CONFIRMATION_TYPE;
+
 // The check boxes of the "Wireless Remote" menus, one radio group per setting.
 typedef enum {
     BT_MENU_CHARTCRV_PLUS_MINUS_ZOOM = 0,

@@ -9,6 +9,10 @@ void T_BTREMOTE_vCancelTimer(SEMA s);
 // Reacts to a reported operating mode of the dongle.
 void T_BTREMOTE_vHandleBtOpMode(BT_OP_MODE eMode);
 
+// The kind of view the keys act on; the confirmation removed.
+REMOTE_KEY_VIEW T_BTREMOTE_eActiveView(void);
+void T_BTREMOTE_vClearVisualConfirmation(void);
+
 // The key assignments: one setting into the view-by-slot table; the check
 // boxes' get and set callbacks (context: the row of the menu map); the
 // defaults (TRUE: a factory reset, written over stored values).

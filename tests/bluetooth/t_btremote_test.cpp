@@ -20,7 +20,10 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
+#include "chart/u_chart_generic.h"
+#include "core/u_layer_ids.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_view.h"
 
 namespace {
 
@@ -459,6 +462,111 @@ TEST_F(BtRemote, StoredAssignmentsResetAndOutOfRange)
     EXPECT_EQ(Item(FCID_SK13), 0);
     EXPECT_TRUE(T_BTREMOTE_bIsSelected(BT_MENU_CHARTCRV_MENU_VESSEL_OFFSET));
     EXPECT_FALSE(T_BTREMOTE_bIsSelected(BT_MENU_CHARTCRV_MENU_WP_PROXIMITY_FLAGS));
+}
+
+} // namespace
+
+namespace {
+
+// Key messages of a mailbox as "key:state:cursor", other messages skipped.
+std::vector<std::string> KeyChanges(MBOX b)
+{
+    std::vector<std::string> out;
+    while (MsgHeader* h = L_MBOX_Receive(b)) {
+        auto* m = reinterpret_cast<MSG_KEY_CHANGE*>(h);
+        if (m->header.Cmd == CMD_ID_KEY_CHANGE)
+            out.push_back(std::to_string(m->key) + ":" + std::to_string((int)m->state) + ":" +
+                          std::to_string((int)m->cursor));
+        H_MEMORY_vFree(h);
+    }
+    return out;
+}
+
+std::string K(U32 key, KEY_STATE state, int cursor = 0)
+{
+    return std::to_string(key) + ":" + std::to_string((int)state) + ":" + std::to_string(cursor);
+}
+
+TEST_F(BtRemote, PlusAndMinusZoomOnAChartView)
+{
+    Put(FCID_TMNU, M_MENU, D_MAILBOX);
+    auto view = [](S32 v) {
+        auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+        m->Header.Cmd = CMD_ID_NEW_DATA;
+        m->FourCharId = FCID_CVEW;
+        m->dbValue.s32Val = v;
+        L_MBOX_Send(M_BT_REMOTE, &m->Header.msghdr, 3, 0);
+        Pump();
+    };
+    view(CHART_VIEW_PRIORITY);
+    Button(REMOTE_KEY_PLUS, REMOTE_KEY_PRESS, 0);
+    EXPECT_EQ(KeyChanges(M_NAV), (std::vector<std::string>{K(KEY_ZOOM_IN, KEY_DOWN), K(KEY_ZOOM_IN, KEY_UP)}));
+    EXPECT_TRUE(KeyChanges(M_MENU).empty());
+    Button(REMOTE_KEY_PLUS, REMOTE_KEY_RELEASE, 100);
+    EXPECT_TRUE(KeyChanges(M_NAV).empty());
+    EXPECT_EQ(KeyChanges(M_MENU), (std::vector<std::string>{K(KEY_CURSOR, KEY_UP, CURSOR_EAST)}));
+    EXPECT_TRUE(tbtremote::TimerHeld(SEMA_TIMER_BT_CONF));
+    Button(REMOTE_KEY_MINUS, REMOTE_KEY_PRESS, 200);
+    Button(REMOTE_KEY_MINUS, REMOTE_KEY_RELEASE, 300);
+    EXPECT_EQ(KeyChanges(M_NAV), (std::vector<std::string>{K(KEY_ZOOM_OUT, KEY_DOWN), K(KEY_ZOOM_OUT, KEY_UP)}));
+    Advance(2100);
+    EXPECT_FALSE(tbtremote::TimerHeld(SEMA_TIMER_BT_CONF));
+
+    // A setting on PLUS/MINUS: the menu task steps it, one value per press.
+    const bool crv = T_BTREMOTE_eActiveView() == REMOTE_VIEW_CHART_CRV; // by the chart source
+    T_BTREMOTE_bSelect(crv ? BT_MENU_CHARTCRV_PLUS_MINUS_CASTING_RINGS : BT_MENU_CHARTNAV_PLUS_MINUS_CASTING_RINGS);
+    T_BTREMOTE_vSetSelected(crv ? FCID_SK52 : FCID_SK62, 1);
+    KeyChanges(M_MENU);
+    Button(REMOTE_KEY_MINUS, REMOTE_KEY_PRESS, 400);
+    Button(REMOTE_KEY_MINUS, REMOTE_KEY_RELEASE, 500);
+    EXPECT_EQ(KeyChanges(M_MENU),
+              (std::vector<std::string>{K(KEY_CURSOR, KEY_DOWN, CURSOR_WEST), K(KEY_CURSOR, KEY_UP, CURSOR_WEST)}));
+    EXPECT_TRUE(KeyChanges(M_NAV).empty());
+
+    // Not a chart view: PLUS and MINUS do nothing.
+    view(SONAR_VIEW_PRIORITY);
+    KeyChanges(M_MENU);
+    Button(REMOTE_KEY_PLUS, REMOTE_KEY_PRESS, 600);
+    Button(REMOTE_KEY_PLUS, REMOTE_KEY_RELEASE, 700);
+    EXPECT_TRUE(KeyChanges(M_NAV).empty());
+    EXPECT_TRUE(KeyChanges(M_MENU).empty());
+    H_DATABASE_vDeleteEntry(FCID_TMNU);
+}
+
+TEST_F(BtRemote, ActiveViewByPane)
+{
+    // The chart kind follows the chart source (maker's or vendor's charts).
+    constexpr REMOTE_KEY_VIEW C = REMOTE_VIEW_COUNT;
+    const REMOTE_KEY_VIEW chart = (U_CHART_GENERIC_bIsChartShoalbook() || U_CHART_GENERIC_bIsChartVantelo())
+                                      ? REMOTE_VIEW_CHART_CRV
+                                      : REMOTE_VIEW_CHART_NAV;
+    struct Case {
+        S32 view;
+        SPLIT_WINDOW_TYPE pane;
+        REMOTE_KEY_VIEW kind;
+    } cases[] = {
+        {CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, C},
+        {NO_INFO_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, C},
+        {CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, C},
+        {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, C},
+        {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, REMOTE_VIEW_INVALID},
+        {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, C},
+        {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, REMOTE_VIEW_SONAR_2D},
+        {CHART_PLUS_SIDESCAN_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, REMOTE_VIEW_SONAR_SI},
+        {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, REMOTE_VIEW_SONAR_SI},
+        {SONAR_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, REMOTE_VIEW_SONAR_2D},
+        {COLOR_BOX_PRIORITY, SPLIT_LEFT_WINDOW, REMOTE_VIEW_INVALID},
+    };
+    for (const Case& c : cases) {
+        H_DATABASE_bUpdateEverythingU32(FCID_CVAS, (U32)c.pane, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+        m->Header.Cmd = CMD_ID_NEW_DATA;
+        m->FourCharId = FCID_CVEW;
+        m->dbValue.s32Val = c.view;
+        L_MBOX_Send(M_BT_REMOTE, &m->Header.msghdr, 3, 0);
+        Pump();
+        EXPECT_EQ(T_BTREMOTE_eActiveView(), c.kind == C ? chart : c.kind) << c.view << " " << c.pane;
+    }
 }
 
 } // namespace

@@ -295,6 +295,8 @@ void KeyPlusMinus(REMOTE_KEY_STATE state)
     if (!r)
         return;
     if (r->eConf == VISUAL_CONF_MENU && s_bt.pMenuString == nullptr) {
+        // The confirmation is made under the lock the view task draws it under.
+        L_MUTEX_Scope<RES_BT_REMOTE> lock;
         s_bt.pMenuString = r->pString;
         if (!s_bt.bMenuActive) {
             U_MENU_vActivateSingleCenteredMenu(r->pString, (LAYER_ID)s_bt.eCurrentView, TRUE, FALSE,

@@ -20,7 +20,14 @@
 #include "kernel/l_timer.h"
 #include "chart/u_chart_generic.h"
 #include "core/u_lang_texts.h"
+#include "core/h_databox.h"
+#include "core/u_language.h"
 #include "core/u_layer_ids.h"
+#include "graphics/g_box.h"
+#include "graphics/g_color.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
+#include "navigation/t_info_format.h"
 #include "navigation/t_nav_mark.h"
 #include "platform/h_keyboard.h"
 #include "platform/p_cmd_ids.h"
@@ -79,6 +86,9 @@ struct State {
     BOOLEAN bMenuActive = FALSE;
     BOOLEAN bDerizavoCardEnabled = FALSE;
     U32 u32ChartSelection = 0;
+    BOOLEAN bDataBarDisplayOn = FALSE;
+    U32 u32DataBarPage = 1;
+    BOOLEAN bDataFlashOn = FALSE;
     U32 u32ViewKeyDefs[REMOTE_VIEW_COUNT][14] = {};
     TIMER_INFO* timers[kTimerCount] = {};
 };
@@ -317,6 +327,38 @@ void KeyPlusMinus(REMOTE_KEY_STATE state)
     T_BTREMOTE_vStartTimer(SEMA_TIMER_BT_CONF);
 }
 
+// The keypad while the data bar (or the sync screen) is up: every key but
+// POWER and CURSOR once, CURSOR with repeat.
+void TakeKeypad(void)
+{
+    U_KEYBOARD_bRegisterKeys(M_BT_REMOTE, 0xFFEE, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
+    U_KEYBOARD_bRegisterKeys(M_BT_REMOTE, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
+}
+
+void ReleaseKeypad(void)
+{
+    U_KEYBOARD_bUnregisterKeys(M_BT_REMOTE, kAllKeysButPower);
+}
+
+void ToggleDataBar(void)
+{
+    s_bt.bDataBarDisplayOn = !s_bt.bDataBarDisplayOn;
+    if (s_bt.bDataBarDisplayOn) {
+        U_VIEW_bRegisterLayer(T_BTREMOTE_vDrawRemoteInfoLayer, INFO_BT_REMOTE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                              nullptr, nullptr);
+        TakeKeypad();
+    } else {
+        U_VIEW_bUnRegisterLayer(INFO_BT_REMOTE_LAYER);
+        ReleaseKeypad();
+    }
+}
+
+void HideDataBar(void)
+{
+    if (s_bt.bDataBarDisplayOn)
+        ToggleDataBar();
+}
+
 void StartHeartbeatAndAsk(void)
 {
     if (s_bt.timers[TimerIndex(SEMA_TIMER_BT_HB)])
@@ -364,7 +406,10 @@ void (*const kMarkHold[])(void) = {PowerOff, MOB};
 
 void HeldAction(S32 key)
 {
-    if (key == REMOTE_KEY_MARK) {
+    if (key == REMOTE_KEY_DATA_BOX) {
+        if (s_bt.bDataBarDisplayOn)
+            s_bt.u32DataBarPage = s_bt.u32DataBarPage == 1 ? 2 : 1;
+    } else if (key == REMOTE_KEY_MARK) {
         const U32 row = s_bt.u32ViewKeyDefs[0][7];
         kMarkHold[row < 2 ? row : 0]();
     }
@@ -374,6 +419,8 @@ void ShortAction(S32 key)
 {
     if (key == REMOTE_KEY_MARK)
         T_NAV_vHandleMark();
+    else if (key == REMOTE_KEY_DATA_BOX)
+        ToggleDataBar();
 }
 
 bool IsArrow(S32 k)
@@ -401,6 +448,8 @@ void HandlePress(S32 k, U32 t)
         T_BTREMOTE_vClearVisualConfirmation();
     s_bt.eLastKey = k;
     s_bt.u32KeyPressTimestamp = t;
+    if (k != REMOTE_KEY_DATA_BOX)
+        HideDataBar();
     switch (k) {
     case REMOTE_KEY_MARK:
     case REMOTE_KEY_MENU:
@@ -500,6 +549,7 @@ void HandleRemote(const GENERIC_MESSAGE* g)
 void HandleNewData(const MESSAGE_NEW_DATA* m)
 {
     if (m->FourCharId == FCID_CVEW) {
+        HideDataBar();
         T_BTREMOTE_vClearVisualConfirmation();
         s_bt.eCurrentView = m->dbValue.s32Val;
     }
@@ -525,6 +575,10 @@ void HandleMessage(MsgHeader* h)
     case CMD_ID_BLUETOOTH_REMOTE_RX:
         if (!s_bt.bInIceMode)
             HandleRemote(g);
+        break;
+    case CMD_ID_KEY_CHANGE:
+        if (!s_bt.bInIceMode)
+            HideDataBar();
         break;
     default:
         break;
@@ -570,6 +624,122 @@ void Follow(FOURCHARID id)
 }
 
 } // namespace
+
+namespace {
+
+// The data bar's boxes: descriptor keys and titles; page 1 shows 0-3, page 2 4-7.
+const FOURCHARID kBarSelection[8] = {FCID_BDEP, FCID_BSPD, FCID_BHDG, FCID_BVLT,
+                                     FCID_BXTE, FCID_BSPD, FCID_BHDG, FCID_BBRG};
+const ARRAY_OF_STRING_PTRS* const kBarTitle[8] = {&Depth, &Speed, &Course, &Voltage, &XTE, &Speed, &Course, &Bearing};
+const POINT kTitleAt[4] = {{13, 430}, {412, 430}, {412, 191}, {13, 191}};
+const POINT kValueEnd[4] = {{388, 252}, {787, 252}, {787, 13}, {388, 13}};
+const POINT kUnitsEnd[4] = {{388, 430}, {737, 430}, {787, 191}, {388, 191}};
+
+COLOR Entry(U32 n)
+{
+    return gCOLOR_pcolColorTable[n];
+}
+
+void Fill(BITMAP* b, U32 entry, PIXEL x, PIXEL y, U32 w, U32 h)
+{
+    POINT at = {x, y};
+    G_BOX_vDrawFilled(b, Entry(entry), &at, w, h);
+}
+
+void FillColor(BITMAP* b, COLOR c, PIXEL x, PIXEL y, U32 w, U32 h)
+{
+    POINT at = {x, y};
+    G_BOX_vDrawFilled(b, c, &at, w, h);
+}
+
+const FONT_DEF* BoldFont(int size)
+{
+    const bool wide = U_WSTRING_bIsUnicodeLanguage();
+    switch (size) {
+    case 17: return wide ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    case 38: return wide ? arialuni_size38_font_def_ptr : myriad_pro_bold_size38_font_def_ptr;
+    default: return wide ? arialuni_size100_font_def_ptr : myriad_pro_bold_size100_font_def_ptr;
+    }
+}
+
+// Draws text so that it ends at x.
+void PutEndingAt(BITMAP* b, const FONT_DEF* f, const char* text, PIXEL x, PIXEL y)
+{
+    POINT at = {x - (PIXEL)G_STRING_u32GetWidth(f, (const BYTE*)text), y};
+    G_STRING_vPut(b, Entry(35), &at, f, (const BYTE*)text);
+}
+
+void DrawBox(BITMAP* b, int slot, int item, U32 language)
+{
+    DB_DATA_TYPE value;
+    DB_ATTRIBUTES attr = {};
+    if (!H_DATABASE_bFetch(kBarSelection[item], &value, nullptr, &attr))
+        return;
+    if (attr.DataType == D_POINTER) {
+        auto render = (void (*)(BITMAP*, POINT, S32, U32))T_INFO_pBoxRenderer(kBarSelection[item]);
+        if (render)
+            render(b, kTitleAt[slot], 0, language);
+        return;
+    }
+    if (attr.DataType != D_FCID)
+        return;
+    BOOLEAN valid = FALSE;
+    char text[64] = "", units[32] = "";
+    T_INFO_vGetData((FOURCHARID)value.u32Val, &valid, text, units, BoldFont(17), BoldFont(17), language);
+    if (text[0] == 0 || (!valid && !s_bt.bDataFlashOn))
+        return;
+    POINT title = kTitleAt[slot];
+    G_STRING_vPut(b, Entry(35), &title, BoldFont(38), (const BYTE*)(*kBarTitle[item])[language]);
+    PutEndingAt(b, BoldFont(100), text, kValueEnd[slot].x, kValueEnd[slot].y);
+    const PIXEL unitsStart = kUnitsEnd[slot].x - (PIXEL)G_STRING_u32GetWidth(BoldFont(38), (const BYTE*)units);
+    PutEndingAt(b, BoldFont(38), units, kUnitsEnd[slot].x, kUnitsEnd[slot].y);
+    Fill(b, 236, unitsStart - 14, kUnitsEnd[slot].y - 20, 4, 67);
+}
+
+void DrawBattery(BITMAP* b)
+{
+    // A level above 100 is taken as full: the gauge has ten steps.
+    const U32 level = s_bt.u32BatteryStatus > 100 ? 100 : s_bt.u32BatteryStatus;
+    if (level == 0)
+        return;
+    Fill(b, 236, 747, 410, 53, 70);
+    Fill(b, 243, 748, 411, 51, 68);
+    Fill(b, 238, 749, 412, 49, 66);
+    Fill(b, 32, 750, 413, 47, 64);
+    Fill(b, 239, 751, 414, 42, 63);
+    const U32 n = (level + 9) / 10;
+    const bool low = n < 3;
+    const COLOR columns[3] = {(COLOR)(low ? 0xFC10 : 0x9ED4), (COLOR)(low ? 0xF800 : 0x3DA9),
+                              (COLOR)(low ? 0x7800 : 0x1AC4)};
+    const U32 widths[3] = {3, 34, 3};
+    PIXEL x = 752;
+    for (int i = 0; i < 3; i++) {
+        FillColor(b, columns[i], x, 416, widths[i], 6 * n - 1);
+        x += (PIXEL)widths[i];
+    }
+}
+
+} // namespace
+
+void T_BTREMOTE_vDrawRemoteInfoLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    Fill(pBitmap, 238, 0, 0, 800, 480);
+    s_bt.bDataFlashOn = !s_bt.bDataFlashOn;
+    Fill(pBitmap, 236, 0, 0, 800, 2);
+    Fill(pBitmap, 236, 0, 0, 2, 480);
+    Fill(pBitmap, 239, 0, 478, 800, 2);
+    Fill(pBitmap, 239, 798, 0, 2, 480);
+    POINT origin = {0, 0};
+    G_BOX_vDraw(pBitmap, Entry(32), &origin, 800, 480);
+    Fill(pBitmap, 236, 398, 13, 4, 225);
+    Fill(pBitmap, 236, 398, 252, 4, 225);
+    Fill(pBitmap, 236, 13, 238, 774, 4);
+    const U32 language = nCurrentLanguage();
+    const int first = s_bt.u32DataBarPage == 2 ? 4 : 0;
+    for (int slot = 0; slot < 4; slot++)
+        DrawBox(pBitmap, slot, first + slot, language);
+    DrawBattery(pBitmap);
+}
 
 void T_BTREMOTE_vStartTimer(SEMA s)
 {
@@ -814,6 +984,21 @@ BOOLEAN TimerHeld(SEMA s)
 U32 BatteryStatus(void)
 {
     return s_bt.u32BatteryStatus;
+}
+
+BOOLEAN DataBarShown(void)
+{
+    return s_bt.bDataBarDisplayOn;
+}
+
+U32 DataBarPage(void)
+{
+    return s_bt.u32DataBarPage;
+}
+
+void SetBattery(U32 level)
+{
+    s_bt.u32BatteryStatus = level;
 }
 
 U32 ViewKeyDef(int view, int slot)

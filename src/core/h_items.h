@@ -242,6 +242,8 @@
     X(BTLX, D_POINTER, "data box: trip log")                               \
     X(BSPD, D_FCID, "speed data box, asked for by name only")              \
     X(BDEP, D_FCID, "depth data box, asked for by name only")              \
+    X(BXTE, D_FCID, "cross-track data box, asked for by name only")        \
+    X(BBRG, D_FCID, "bearing data box, asked for by name only")            \
     X(BTMP, D_FCID, "data-box entry naming the water temperature")         \
     X(QTTG, D_FCID, "data-box entry naming the time to go")                \
     X(QBRG, D_FCID, "data-box entry naming the bearing")                   \

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "bluetooth/t_btremote_internal.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -567,6 +571,132 @@ TEST_F(BtRemote, ActiveViewByPane)
         Pump();
         EXPECT_EQ(T_BTREMOTE_eActiveView(), c.kind == C ? chart : c.kind) << c.view << " " << c.pane;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BtRemote, DataBarTogglesFlipsPagesAndHides)
+{
+    Button(REMOTE_KEY_DATA_BOX, REMOTE_KEY_PRESS, 0);
+    Button(REMOTE_KEY_DATA_BOX, REMOTE_KEY_RELEASE, 300);
+    EXPECT_TRUE(tbtremote::DataBarShown());
+    // Held: the page flips, the bar stays.
+    Button(REMOTE_KEY_DATA_BOX, REMOTE_KEY_PRESS, 1000);
+    Advance(1100);
+    Button(REMOTE_KEY_DATA_BOX, REMOTE_KEY_RELEASE, 2500);
+    EXPECT_TRUE(tbtremote::DataBarShown());
+    EXPECT_EQ(tbtremote::DataBarPage(), 2u);
+    Button(REMOTE_KEY_DATA_BOX, REMOTE_KEY_PRESS, 3000);
+    Button(REMOTE_KEY_DATA_BOX, REMOTE_KEY_RELEASE, 4500); // stamped as a hold
+    EXPECT_EQ(tbtremote::DataBarPage(), 1u);
+
+    // Any other remote key, a keypad key or a view change hides it.
+    struct Hide {
+        const char* what;
+        std::function<void()> act;
+    } hides[] = {
+        {"VIEW1", [] { Button(REMOTE_KEY_VIEW1, REMOTE_KEY_PRESS, 5000); Button(REMOTE_KEY_VIEW1, REMOTE_KEY_RELEASE, 5100); }},
+        {"keypad", [] {
+             auto* k = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_KEY_CHANGE)));
+             k->header.Cmd = CMD_ID_KEY_CHANGE;
+             k->key = KEY_EXIT;
+             L_MBOX_Send(M_BT_REMOTE, &k->header.msghdr, 3, 0);
+             Pump();
+         }},
+        {"view", [] {
+             auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+             m->Header.Cmd = CMD_ID_NEW_DATA;
+             m->FourCharId = FCID_CVEW;
+             m->dbValue.s32Val = CHART_VIEW_PRIORITY;
+             L_MBOX_Send(M_BT_REMOTE, &m->Header.msghdr, 3, 0);
+             Pump();
+         }},
+    };
+    U32 t = 6000;
+    for (const Hide& h : hides) {
+        if (!tbtremote::DataBarShown()) {
+            Button(REMOTE_KEY_DATA_BOX, REMOTE_KEY_PRESS, t);
+            Button(REMOTE_KEY_DATA_BOX, REMOTE_KEY_RELEASE, t + 100);
+            t += 1000;
+        }
+        ASSERT_TRUE(tbtremote::DataBarShown()) << h.what;
+        h.act();
+        EXPECT_FALSE(tbtremote::DataBarShown()) << h.what;
+    }
+}
+
+// The battery gauge: (level + 9) / 10 steps of 6 pixels, red below 3 steps;
+// a level above 100 draws a full gauge, not past it.
+TEST_F(BtRemote, BatteryGaugeSteps)
+{
+    struct Case {
+        U32 level;
+        int height; // of the filled columns, 0: no battery drawn
+        COLOR middle;
+    } cases[] = {{25, 17, 0x3DA9}, {15, 11, 0xF800}, {0, 0, 0}, {100, 59, 0x3DA9}, {250, 59, 0x3DA9}};
+    std::vector<U32> words(800 * 480 / 2);
+    BITMAP bm{};
+    G_BUFFERS_pCreateBitmap(800, 480, &bm, words.data());
+    for (const Case& c : cases) {
+        tbtremote::SetBattery(c.level);
+        T_BTREMOTE_vDrawRemoteInfoLayer(&bm, nullptr);
+        const COLOR inside = gCOLOR_pcolColorTable[239];
+        if (c.height == 0) {
+            EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 770, 420), gCOLOR_pcolColorTable[238]) << c.level;
+            continue;
+        }
+        EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 770, 416), c.middle) << c.level;
+        EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 770, 416 + c.height - 1), c.middle) << c.level;
+        EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 770, 416 + c.height), inside) << c.level;
+        EXPECT_EQ(*G_BITMAP_pcolLogical(&bm, 770, 475), inside) << c.level; // never past the gauge
+    }
+}
+
+} // namespace
+
+namespace {
+
+size_t CountIn(const BITMAP& bm, COLOR c, int x0, int y0, int x1, int y1)
+{
+    size_t n = 0;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            n += *G_BITMAP_pcolLogical(&bm, x, y) == c;
+    return n;
+}
+
+// A box whose item is valid is drawn on every redraw, an invalid one on
+// every second; a box whose descriptor is missing stays empty.
+TEST_F(BtRemote, DataBarBoxesAndTheirBlink)
+{
+    G_TRUETYPE_bInit();
+    H_DATABASE_bUpdateEverythingU32(FCID_BHDG, FCID_IHDG, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_vDeleteEntry(FCID_BDEP);
+    std::vector<U32> words(800 * 480 / 2);
+    BITMAP bm{};
+    G_BUFFERS_pCreateBitmap(800, 480, &bm, words.data());
+    const COLOR text = gCOLOR_pcolColorTable[35];
+    auto course = [&] { return CountIn(bm, text, 412, 13, 787, 237); }; // box 2, bottom right
+    auto depth = [&] { return CountIn(bm, text, 13, 252, 397, 466); };  // box 0, top left
+    H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 1.0f, P_NORMAL, D_HEADING, nullptr, DB_NEVER_EXPIRES);
+    for (int i = 0; i < 2; i++) {
+        T_BTREMOTE_vDrawRemoteInfoLayer(&bm, nullptr);
+        EXPECT_GT(course(), 100u) << i;
+        EXPECT_EQ(depth(), 0u) << i;
+    }
+    H_DATABASE_vDeleteEntry(FCID_IHDG);
+    H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 1.0f, P_NORMAL, D_HEADING, nullptr, 1);
+    L_CLOCK_Advance(2000); // timed out: invalid
+    std::vector<size_t> drawn;
+    for (int i = 0; i < 4; i++) {
+        T_BTREMOTE_vDrawRemoteInfoLayer(&bm, nullptr);
+        drawn.push_back(course());
+    }
+    EXPECT_EQ((drawn[0] > 0) + (drawn[1] > 0), 1);
+    EXPECT_EQ(drawn[0] > 0, drawn[2] > 0);
+    EXPECT_EQ(drawn[1] > 0, drawn[3] > 0);
 }
 
 } // namespace

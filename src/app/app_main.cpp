@@ -106,6 +106,7 @@
 #include "app/app_imagery.h"
 #include "portinfo/t_html.h"
 #include "navigation/t_nav_settings.h"
+#include "bluetooth/t_btremote.h"
 
 namespace {
 
@@ -467,6 +468,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(HTMLTASK, T_HTML_vMain);
     L_TASK_SetEntry(CHART3DTASK, T_CHART_3D_vMain);
     L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
+    L_TASK_SetEntry(BTREMOTETASK, T_BTREMOTE_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,

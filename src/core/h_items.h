@@ -251,6 +251,8 @@
     X(BTLX, D_POINTER, "data box: trip log")                               \
     X(BSPD, D_FCID, "speed data box, asked for by name only")              \
     X(BDEP, D_FCID, "depth data box, asked for by name only")              \
+    X(BXTE, D_FCID, "cross-track data box, asked for by name only")        \
+    X(BBRG, D_FCID, "bearing data box, asked for by name only")            \
     X(BTMP, D_FCID, "data-box entry naming the water temperature")         \
     X(QTTG, D_FCID, "data-box entry naming the time to go")                \
     X(QBRG, D_FCID, "data-box entry naming the bearing")                   \
@@ -335,6 +337,28 @@
     X(STLD, D_DISTANCE, "trip-log distance, metres")                       \
     X(STLT, D_TIME, "trip-log time, seconds")                              \
     X(SICE, D_UNKNOWN, "ice-fishing mode")                                 \
+    X(SK01, D_UNKNOWN, "wireless remote: held MARK action")                \
+    X(SK12, D_UNKNOWN, "wireless remote: PLUS/MINUS on 2D sonar")          \
+    X(SK22, D_UNKNOWN, "wireless remote: PLUS/MINUS on down imaging")      \
+    X(SK32, D_UNKNOWN, "wireless remote: PLUS/MINUS on side imaging")      \
+    X(SK42, D_UNKNOWN, "wireless remote: PLUS/MINUS on 360 sonar")         \
+    X(SK52, D_UNKNOWN, "wireless remote: PLUS/MINUS on maker's charts")    \
+    X(SK62, D_UNKNOWN, "wireless remote: PLUS/MINUS on vendor's charts")   \
+    X(SK72, D_UNKNOWN, "wireless remote: PLUS/MINUS on radar")             \
+    X(SK13, D_UNKNOWN, "wireless remote: MENU on 2D sonar")                \
+    X(SK23, D_UNKNOWN, "wireless remote: MENU on down imaging")            \
+    X(SK33, D_UNKNOWN, "wireless remote: MENU on side imaging")            \
+    X(SK43, D_UNKNOWN, "wireless remote: MENU on 360 sonar")               \
+    X(SK53, D_UNKNOWN, "wireless remote: MENU on maker's charts")          \
+    X(SK63, D_UNKNOWN, "wireless remote: MENU on vendor's charts")         \
+    X(SK73, D_UNKNOWN, "wireless remote: MENU on radar")                   \
+    X(SK14, D_UNKNOWN, "wireless remote: held MENU on 2D sonar")           \
+    X(SK24, D_UNKNOWN, "wireless remote: held MENU on down imaging")       \
+    X(SK34, D_UNKNOWN, "wireless remote: held MENU on side imaging")       \
+    X(SK44, D_UNKNOWN, "wireless remote: held MENU on 360 sonar")          \
+    X(SK54, D_UNKNOWN, "wireless remote: held MENU on maker's charts")     \
+    X(SK64, D_UNKNOWN, "wireless remote: held MENU on vendor's charts")    \
+    X(SK74, D_UNKNOWN, "wireless remote: held MENU on radar")              \
     X(SSTS, D_UNKNOWN, "selected transducer")                              \
     X(SDIF, D_FCID, "down-imaging frequency (an SSF. key)")                \
     X(SSIF, D_FCID, "side-imaging frequency (an SSF. key)")                \
@@ -546,6 +570,8 @@
     X(SNC7, D_UNSIGNED32, "colours of tracks 48 to 55, 4 bits each")       \
     X(SNC8, D_UNSIGNED32, "colours of tracks 56 to 63, 4 bits each")       \
     X(IPEN, D_UNKNOWN, "chart aerial-photo data present")                   \
+    X(IBTR, D_UNKNOWN, "wireless remote connected")                         \
+    X(IBTD, D_UNKNOWN, "wireless remote dongle present")                    \
     X(IPPB, D_UNKNOWN, "chart pilot-book data present")                     \
     X(SPOT, D_UNSIGNED32, "aerial overlay transparency, percent")           \
     X(SPVT, D_UNSIGNED32, "3D view setting of the 3D chart task")           \

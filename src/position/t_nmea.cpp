@@ -533,11 +533,16 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg, SEMA* pWaitList)
         snprintf(tmpl, sizeof tmpl, fmt, m->u8Value);
         const int n = T_NMEA_nFinishSentence(tmpl, out, sizeof out);
         T_NMEA_bTransmit(2, out, n);
+        // The checksum report goes only to a running remote task; one its
+        // mailbox refuses is freed, not lost from the pool.
+        if (!T_NMEA_bRemoteTaskRuns())
+            break;
         auto* r = static_cast<MSG_BLUETOOTH_REMOTE_GENERIC*>(H_MEMORY_pvCalloc(1, sizeof(MSG_BLUETOOTH_REMOTE_GENERIC)));
         r->Header.Cmd = CMD_ID_BLUETOOTH_REMOTE_RX;
         r->eMsgtype = BLUETOOTH_TYPE_CHECKSUM;
         r->u8Value = (U8)strtoul(out + n - 4, nullptr, 16);
-        L_MBOX_Send(M_BT_REMOTE, &r->Header.msghdr, 3, 0);
+        if (L_MBOX_Send(M_BT_REMOTE, &r->Header.msghdr, 3, 0) != 0)
+            H_MEMORY_vFree(r);
         break;
     }
     default:

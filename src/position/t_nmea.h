@@ -296,6 +296,8 @@ typedef struct tag_MSG_BLUETOOTH_REMOTE_GENERIC {
     U8 u8Value;
 } MSG_BLUETOOTH_REMOTE_GENERIC;
 void T_NMEA_vHandleRemoteSentence(int nNumber, const char* pcFields, const char* pcChecksum);
+// Whether the remote task has published its mailbox (nothing is posted to it before).
+BOOLEAN T_NMEA_bRemoteTaskRuns(void);
 
 // ---- Receiver identification and set-up ----
 void T_NMEA_vIdentifyGPS(NMEA_PORT_INFO* pPort);

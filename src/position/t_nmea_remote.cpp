@@ -60,14 +60,6 @@ template <typename M> void Post(M* m)
         H_MEMORY_vFree(m);
 }
 
-// The remote task publishes its mailbox when it runs. Without it nobody
-// empties mailbox 71, and a dongle's heartbeat would drain the pools.
-bool RemoteTaskRuns(void)
-{
-    BOOLEAN valid = FALSE;
-    return H_DATABASE_bFetch(FCID_TBTR, nullptr, &valid, nullptr) && valid;
-}
-
 void PostGeneric(U32 type, U8 value)
 {
     auto* m = NewRemoteMessage<MSG_BLUETOOTH_REMOTE_GENERIC>(type);
@@ -77,9 +69,17 @@ void PostGeneric(U32 type, U8 value)
 
 } // namespace
 
+// The remote task publishes its mailbox when it runs. Without it nobody
+// empties mailbox 71, and a dongle's heartbeat would drain the pools.
+BOOLEAN T_NMEA_bRemoteTaskRuns(void)
+{
+    BOOLEAN valid = FALSE;
+    return H_DATABASE_bFetch(FCID_TBTR, nullptr, &valid, nullptr) && valid;
+}
+
 void T_NMEA_vHandleRemoteSentence(int nNumber, const char* pcFields, const char* pcChecksum)
 {
-    if (!RemoteTaskRuns())
+    if (!T_NMEA_bRemoteTaskRuns())
         return;
     U8 a = 0, b = 0;
     switch (nNumber) {

@@ -1,8 +1,6 @@
 #include "acc_standin.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,82 +22,10 @@
 
 namespace acc_test {
 
-namespace {
-
-std::string Encode(const U8* bytes, size_t n)
-{
-    std::string line = ":";
-    char hex[3];
-    for (size_t i = 0; i < n; i++) {
-        snprintf(hex, sizeof hex, "%02X", bytes[i]);
-        line += hex;
-    }
-    snprintf(hex, sizeof hex, "%02X", U_ACCESSORY_u32CalculateLRC((U8*)bytes, (U32)n) & 0xFF);
-    return line + hex + "\r\n";
-}
-
-// Decodes ":" hex LRC; false on a bad character or LRC.
-bool Decode(const std::string& line, std::vector<U8>* out)
-{
-    if (line.size() < 3 || line[0] != ':' || (line.size() - 1) % 2)
-        return false;
-    out->clear();
-    for (size_t i = 1; i + 1 < line.size(); i += 2) {
-        char* end;
-        const std::string pair = line.substr(i, 2);
-        long v = strtol(pair.c_str(), &end, 16);
-        if (*end)
-            return false;
-        out->push_back((U8)v);
-    }
-    const U8 lrc = out->back();
-    out->pop_back();
-    return (U_ACCESSORY_u32CalculateLRC(out->data(), (U32)out->size()) & 0xFF) == lrc;
-}
-
-// Reads one line up to CR LF; false when the terminal closed or `stop` rose.
-bool ReadLine(int fd, std::string* line, const std::atomic<bool>& stop)
-{
-    line->clear();
-    for (;;) {
-        pollfd p = {fd, POLLIN, 0};
-        if (stop)
-            return false;
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char c;
-        if (read(fd, &c, 1) != 1)
-            return false;
-        if (c == '\n')
-            break;
-        if (c != '\r')
-            *line += c;
-        if (line->size() > 1024)
-            return false;
-    }
-    return true;
-}
-
-void WriteAll(int fd, const std::string& s)
-{
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n <= 0)
-            return;
-        done += (size_t)n;
-    }
-}
-
-void Raw(int fd)
-{
-    termios t;
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-}
-
-} // namespace
+using accsim::Decode;
+using accsim::Encode;
+using accsim::ReadLine;
+using accsim::WriteAll;
 
 std::vector<U8> Image(size_t size)
 {
@@ -122,8 +48,8 @@ StandIn::StandIn()
     grantpt(m_master);
     unlockpt(m_master);
     m_slave = open(ptsname(m_master), O_RDWR | O_NOCTTY);
-    Raw(m_master);
-    Raw(m_slave);
+    accsim::Raw(m_master);
+    accsim::Raw(m_slave);
     m_task = std::thread([this] { Task(); });
     m_accessory = std::thread([this] { Accessory(); });
     // Moves the manual clock whenever the module waits on it.
@@ -178,35 +104,7 @@ void StandIn::Task()
 
 void StandIn::Accessory()
 {
-    std::string line;
-    std::vector<U8> f;
-    while (ReadLine(m_slave, &line, m_stop)) {
-        if (!Decode(line, &f) || f.size() < 6)
-            continue;
-        std::vector<U8> reply(f.begin(), f.begin() + 6);
-        {
-            std::lock_guard<std::mutex> g(sim.lock);
-            sim.frames.push_back(f);
-            const U16 start = (U16)(f[2] << 8 | f[3]);
-            const U16 seq = f.size() >= 9 ? (U16)(f[7] << 8 | f[8]) : 0;
-            if (f[1] == 16 && start == 16 && sim.refuseSequence == (seq & 0x7FFF) && sim.refuseCount > 0) {
-                sim.refuseCount--;
-                reply = {f[0], (U8)(f[1] | 0x80), 4};
-            } else if (f[1] == 16 && start == 5) {
-                sim.mode = (U16)(f[7] << 8 | f[8]);
-            } else if (f[1] == 16 && start == 16) {
-                size_t data = 9;
-                if ((seq & 0x7FFF) == 0) {
-                    sim.image.clear();
-                    sim.headerWord = (U32)f[9] << 24 | (U32)f[10] << 16 | (U32)f[11] << 8 | f[12];
-                    data = 13;
-                }
-                sim.image.insert(sim.image.end(), f.begin() + (long)data, f.end());
-                sim.finished = (seq & 0x8000) != 0;
-            }
-        }
-        WriteAll(m_slave, Encode(reply.data(), reply.size()));
-    }
+    accsim::Serve(m_slave, sim, m_stop);
 }
 
 E_STATUS StandIn::Run(std::vector<U8> image, DESTINATION_ENDIAN_MODE endian, U32 headerWord)

@@ -2,29 +2,18 @@
 // request as a Modbus ASCII line (":", hexadecimal, LRC, CR LF) on a
 // pseudo-terminal and returns the reply line's bytes, never more than the
 // request's u32RxCount. On the terminal's other side runs an accessory
-// simulator that keeps the downloaded image.
+// simulator (tools/accsim) that keeps the downloaded image.
 #pragma once
 #include <atomic>
-#include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "accsim.h"
 #include "bluetooth/u_accessory.h"
 
 namespace acc_test {
 
-struct Simulator {
-    std::mutex lock;
-    std::vector<std::vector<U8>> frames; // every request frame, decoded
-    std::vector<U8> image;               // image bytes as they arrived
-    U32 headerWord = 0;
-    U16 mode = 0;
-    bool finished = false;
-    // Sequence number to refuse, and how many times.
-    int refuseSequence = -1;
-    int refuseCount = 0;
-};
+using accsim::Simulator;
 
 class StandIn {
 public:

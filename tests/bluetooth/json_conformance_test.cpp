@@ -1,16 +1,21 @@
-// The reader against an independent JSON library on a table of cases in the
-// manner of a public parsing test suite: must accept (the values must agree),
-// must refuse, and implementation-defined (either, but no crash or leak). The
-// writer's protocol texts against Python's json.dumps.
+// The reader against Python's json module and an independent JSON library on
+// a table of cases in the manner of a public parsing test suite: must accept
+// (the values must agree), must refuse, and implementation-defined (either,
+// but no crash or leak). The writer's protocol texts against Python's
+// json.dumps.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bluetooth/u_bluetooth_spira.h"
 #include "bluetooth/u_json_decoder.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -67,82 +72,49 @@ using nlohmann::json;
     }
 }
 
-struct Case {
-    char verdict; // 'y' accept, 'n' refuse, 'i' either
-    const char* name;
-    std::string text;
-};
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
 
-const Case kCases[] = {
-    {'y', "empty object", "{}"},
-    {'y', "empty array", "[]"},
-    {'y', "nested empties", R"({"a":{},"b":[],"c":[[],{}]})"},
-    {'y', "all scalars", R"({"s":"x","i":-12,"u":18446744073709551615,"r":2.5,"t":true,"f":false,"n":null})"},
-    {'y', "number forms", "[0,-0,1e3,1E+2,1e-2,-1.5e-3,0.5,123456789012,-9223372036854775808]"},
-    {'y', "escapes", R"(["\"\\\/\b\f\n\r\t","\u0041\u00e9\u20ac","\ud83d\ude00"])"},
-    {'y', "raw utf-8", "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"]"},
-    {'y', "whitespace", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n "},
-    {'y', "deep arrays", std::string(150, '[') + std::string(150, ']')},
-    {'y', "object in array", R"([{"a":1},{"b":[2,{"c":3}]}])"},
-    {'y', "DEL in string", "[\"\x7F\"]"},
-    {'y', "empty key", R"({"":1})"},
-    {'n', "empty text", ""},
-
-    {'n', "unclosed object", R"({"a":1)"},
-    {'n', "unclosed array", "[1,2"},
-    {'n', "trailing comma object", R"({"a":1,})"},
-    {'n', "trailing comma array", "[1,]"},
-    {'n', "leading comma", "[,1]"},
-    {'n', "double comma", "[1,,2]"},
-    {'n', "single quotes", "['a']"},
-    {'n', "unquoted key", "{a:1}"},
-    {'n', "missing colon", R"({"a" 1})"},
-    {'n', "missing value", R"({"a":})"},
-    {'n', "two roots", "{}{}"},
-    {'n', "trailing garbage", "[1]x"},
-    {'n', "tru", "[tru]"},
-    {'n', "True", "[True]"},
-    {'n', "nul", "[nul]"},
-    {'n', "NaN", "[NaN]"},
-    {'n', "Infinity", "[Infinity]"},
-    {'n', "leading zero", "[01]"},
-    {'n', "plus sign", "[+1]"},
-    {'n', "bare point", "[.5]"},
-    {'n', "trailing point", "[1.]"},
-    {'n', "bare exponent", "[1e]"},
-    {'n', "hex", "[0x1]"},
-    {'n', "raw tab in string", "[\"a\tb\"]"},
-    {'n', "raw newline in string", "[\"a\nb\"]"},
-    {'n', "control in string", std::string("[\"a\x01") + "b\"]"},
-    {'n', "bad escape", R"(["\x"])"},
-    {'n', "short unicode escape", R"(["\u12"])"},
-    {'n', "unclosed string", "[\"abc]"},
-    {'n', "comment", "[1]//c"},
-    {'i', "too deep", std::string(300, '[') + std::string(300, ']')},
-    {'i', "bare scalar", "1"},
-    {'i', "huge integer", "[18446744073709551616]"},
-    {'i', "huge exponent", "[1e400]"},
-    {'i', "lone high surrogate", R"(["\ud800"])"},
-    {'i', "lone low surrogate", R"(["\udc00x"])"},
-    {'i', "duplicate keys", R"({"a":1,"a":2})"},
-    {'i', "invalid utf-8", "[\"\xFF\xFE\"]"},
-    {'i', "long key", "{\"" + std::string(100, 'k') + "\":1}"},
-};
-
+// The case table of tools/json_cases.py: accepted texts must give Python's
+// values (and the second peer's), refused ones are refused by both readers,
+// and the implementation-defined ones only must not crash or leak.
 TEST(JsonConformance, CaseTableAgainstAPeer)
 {
-    for (const Case& c : kCases) {
-        JSON_decoder root = new_JSON_decoder(c.text.c_str());
-        if (c.verdict == 'y') {
-            json peer = json::parse(c.text);
-            ASSERT_NE(root, nullptr) << c.name;
-            EXPECT_TRUE(Same(root, peer, "$")) << c.name;
-        } else if (c.verdict == 'n') {
-            EXPECT_EQ(root, nullptr) << c.name;
-            EXPECT_FALSE(json::accept(c.text)) << c.name << " (the peer accepts it)";
+    const std::string dir = tsupport::MakeTempDir("json-cases");
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_JSON_CASES_PY + " " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream table(dir + "/cases.tsv");
+    std::string line;
+    int counts[3] = {};
+    while (std::getline(table, line)) {
+        const size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+        const std::string file = line.substr(0, tab1), name = line.substr(tab2 + 1);
+        const char verdict = line[tab1 + 1];
+        const std::string text = ReadAll(dir + "/" + file + ".json");
+        JSON_decoder root = new_JSON_decoder(text.c_str());
+        if (verdict == 'y') {
+            counts[0]++;
+            ASSERT_NE(root, nullptr) << name;
+            EXPECT_TRUE(Same(root, json::parse(ReadAll(dir + "/" + file + ".expect")), "$")) << name << " (Python)";
+            EXPECT_TRUE(Same(root, json::parse(text), "$")) << name;
+        } else if (verdict == 'n') {
+            counts[1]++;
+            EXPECT_EQ(root, nullptr) << name;
+            EXPECT_FALSE(json::accept(text)) << name << " (the peer accepts it)";
+        } else {
+            counts[2]++;
         }
         JSON_decoder_done(root);
     }
+    EXPECT_GT(counts[0], 15);
+    EXPECT_GT(counts[1], 30);
+    EXPECT_GT(counts[2], 5);
+    tsupport::RemoveTree(dir);
 }
 
 // Python's json.dumps of each text, in one interpreter run.

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "acc_standin.h"
+#include "support/t_support.h"
 
 using namespace acc_test;
 
@@ -136,6 +142,39 @@ TEST_F(AccessoryDownloadInterop, ShortAndOddImagesAreRefusedBeforeAnyFrame)
             << size;
     }
     EXPECT_TRUE(standIn.Frames().empty());
+}
+
+// The image writer's files: the whole ones arrive intact, odd and short ones
+// are refused before any frame.
+TEST_F(AccessoryDownloadInterop, ImageFilesFromTheWriter)
+{
+    const std::string dir = tsupport::MakeTempDir("acc-images");
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_ACC_IMAGES_PY + " " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    struct Case {
+        size_t size;
+        bool whole;
+    } cases[] = {{60, true}, {124, true}, {188, true}, {1000, true}, {61, false}, {187, false},
+                 {999, false}, {0, false},  {2, false},   {58, false},  {59, false}};
+    for (const Case& c : cases) {
+        std::ifstream f(dir + "/image_" + std::to_string(c.size) + ".bin", std::ios::binary);
+        ASSERT_TRUE(f) << c.size;
+        std::vector<U8> image((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(image.size(), c.size);
+        standIn.sim.frames.clear();
+        standIn.sim.image.clear();
+        EXPECT_EQ(standIn.Run(image, DESTINATION_BIG_ENDIAN, 0x01020304), c.whole ? DOWNLOAD_SUCCESS : DOWNLOAD_FAIL)
+            << c.size;
+        if (c.whole) {
+            EXPECT_EQ(standIn.sim.image, image) << c.size;
+            EXPECT_EQ(standIn.sim.headerWord, 0x01020304u);
+            // Program mode, block 0, then 64-byte blocks; a last block is sent even when empty.
+            EXPECT_EQ(standIn.Frames().size(), 2 + std::max<size_t>(1, (c.size - 60 + 63) / 64)) << c.size;
+        } else {
+            EXPECT_TRUE(standIn.Frames().empty()) << c.size;
+        }
+    }
+    tsupport::RemoveTree(dir);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <iterator>
+#include <vector>
+
 #include "bluetooth/u_bluetooth_spira.h"
 #include "spira_peer.h"
 
@@ -117,6 +120,43 @@ TEST(SpiraRequests, TimeoutCallsOnceAndFreesOneTimeEntries)
     EXPECT_EQ(g_calls.size(), 3u);
     // The one-time entry went with its timeout; a late answer finds nothing.
     EXPECT_EQ(peer.Deliver(Response(spiraMethodDeploySpira, deploy, "spiraResultSuccess", "")), -1);
+}
+
+// Each kind's timed-out answer carries its fallback values; update and
+// authentication entries are never called by the tick.
+TEST(SpiraRequests, TimeoutFallbacksOfEveryKind)
+{
+    Peer peer;
+    WriteKeyFile(kKeyFile);
+    U_BLUETOOTH_SPIRA_nGetSpiraMode(&peer.address, (spiraModeCallback)Cb("mode"), nullptr);
+    U_BLUETOOTH_SPIRA_nGetSpiraDepth(&peer.address, (spiraDepthCallback)Cb("depth"), nullptr);
+    U_BLUETOOTH_SPIRA_nGetSpiraLeds(&peer.address, (spiraLedsCallback)Cb("leds"), nullptr);
+    U_BLUETOOTH_SPIRA_nGetAccessoryPower(&peer.address, (spiraAccessoryPowerCallback)Cb("power"), nullptr);
+    U_BLUETOOTH_SPIRA_nStartSwUpdate(&peer.address, (spiraSwUpdateCallback)Cb("update"), 4096, nullptr);
+    EXPECT_EQ(U_BLUETOOTH_SPIRA_nSendAuthenticationCommand(&peer.address, (spiraAuthenticationCallback)Cb("auth"), 2,
+                                                           12345, nullptr),
+              0);
+    ASSERT_EQ(peer.sent.size(), 6u);
+    Tick(SPIRA_TIMEOUT_TICKS);
+    struct Expected {
+        const char* kind;
+        spiraMethod method;
+        std::vector<long long> values;
+    } expected[] = {
+        {"mode", spiraMethodGetSpiraMode, {-1}},
+        {"depth", spiraMethodGetSpiraDepth, {0, 0}},
+        {"leds", spiraMethodGetSpiraLeds, {-1, -1, -1}},
+        {"power", spiraMethodGetAccessoryPower, {-1, -1}},
+    };
+    ASSERT_EQ(g_calls.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); i++) {
+        EXPECT_EQ(g_calls[i].kind, expected[i].kind);
+        EXPECT_EQ(g_calls[i].id, peer.sent[i].u32MsgId);
+        EXPECT_EQ(g_calls[i].method, expected[i].method);
+        EXPECT_EQ(g_calls[i].result, spiraResultTimeout);
+        EXPECT_EQ(g_calls[i].values, expected[i].values) << expected[i].kind;
+    }
+    RemoveKeyFile();
 }
 
 TEST(SpiraRequests, UnansweredRequestsDoNotFillTheTableForGood)

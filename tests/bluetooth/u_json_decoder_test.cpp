@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
+
+#include "bluetooth/u_json.h"
 
 namespace {
 
@@ -156,6 +160,68 @@ TEST(JsonDecoder, CheckerReleasesItselfOnRefusal)
     EXPECT_EQ(JSON_checker_char(jc, '{', &cur), 1);
     EXPECT_EQ(JSON_checker_char(jc, '\'', &cur), 0); // released
     JSON_decoder_done(root);
+}
+
+// The log lines name each node's type, key and value, one tab per level;
+// JSON_print walks the tree and writes nothing.
+TEST(JsonDecoder, PrintWritesTheTreeToTheLog)
+{
+    Tree t(R"({"a":"x","n":[7,2.5,{"b":-3}],"t":true})");
+    ASSERT_NE(t.root, nullptr);
+    testing::internal::CaptureStdout();
+    JSON_util_print(t.root, 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const char* part : {"   type=OBJECT, key= children=3\n", "child 0 ==> obj=", "   type=STRING, key=a, valueobj=",
+                             "  value=x\n", "child 1 ==> obj=", "   type=ARRAY, key=n\n",
+                             "   type=ARRAY, key=n children=3\n", "   type=INT, key= value=7\n",
+                             "   type=REAL, key= value=2.500000\n", "   type=OBJECT, key= children=1\n",
+                             "   type=INT, key=b,  valueobj=", " value=-3\n"})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    // Three lines at level 0, four at level 1 and two at level 2: a tab per level before each.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\t'), 4 * 1 + 2 * 2) << log;
+    EXPECT_EQ(log.find("key=t"), std::string::npos) << "a boolean child is skipped";
+
+    testing::internal::CaptureStdout();
+    JSON_print(t.root);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Each parse keeps its scratch state to itself.
+TEST(JsonDecoder, TwoThreadsParseAtOnce)
+{
+    auto run = [](const std::string& text, const char* key, S64 value, bool* ok) {
+        *ok = true;
+        for (int i = 0; i < 2000 && *ok; i++) {
+            Tree t(text);
+            *ok = t.root && JSON_util_get_child_count(t.root) == 2 && std::string(JSON_util_get_key(t.child(1))) == key &&
+                  (S64)JSON_util_get_int64(t.child(1)) == value &&
+                  std::string(JSON_util_get_string(t.child(0))) == std::string(key) + key;
+        }
+    };
+    bool ok1 = false, ok2 = false;
+    std::thread a(run, R"({"s":"leftleft","left":-123456789012})", "left", -123456789012LL, &ok1);
+    std::thread b(run, R"({"text" : "rightright", "right" : 98765})", "right", 98765LL, &ok2);
+    a.join();
+    b.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
+}
+
+// The product-list functions do no work: fixed results and their log lines.
+TEST(JsonProducts, FixedResultsAndLogLines)
+{
+    char device[] = "cid", product[] = "p1", folder[] = "/d", path[] = "/p";
+    JSON_product_id_ptr list = nullptr;
+    EXPECT_EQ(U_JSON_s32FindDeviceNumber(), -1);
+    EXPECT_EQ(U_JSON_pcCreateMMCEntry(device, product, folder, path), nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(U_JSON_bGetProductIds(device, &list));
+    EXPECT_EQ(U_JSON_s32DisableProductId(device, product), -1);
+    EXPECT_EQ(JSON_DISABLE_CARD_NOT_FOUND, -1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log[0], '[');
+    EXPECT_NE(log.find("]U_JSON_bGetProductIds: card with specified cid is not in slot(s)\n["), std::string::npos) << log;
+    EXPECT_NE(log.find("]U_JSON_s32DisableProductId: card not found\n"), std::string::npos) << log;
 }
 
 } // namespace

@@ -404,3 +404,48 @@ TEST_F(NmeaTask, DiagnosticViewFlagIsNamed)
 }
 
 } // namespace
+
+namespace {
+
+// A request for the remote's dongle goes out as its sentence; the checksum
+// report reaches mailbox 71 only while the remote task runs, so requests with
+// nobody to read their reports leave nothing behind.
+TEST_F(NmeaTask, RemoteRequestsReportTheirChecksumOnlyToARunningTask)
+{
+    auto request = [this](U32 type, U8 value) {
+        auto* m = static_cast<MSG_BLUETOOTH_REMOTE_GENERIC*>(H_MEMORY_pvCalloc(1, sizeof(MSG_BLUETOOTH_REMOTE_GENERIC)));
+        m->Header.Cmd = CMD_ID_BLUETOOTH_REMOTE_TX;
+        m->eMsgtype = type;
+        m->u8Value = value;
+        T_NMEA_vHandleMessage(&m->Header, wait);
+        H_MEMORY_vFree(m);
+    };
+    H_DATABASE_vDeleteEntry(FCID_TBTR);
+    ClearSent();
+    for (int i = 0; i < 100; i++)
+        request(BLUETOOTH_TYPE_STATUS, 1);
+    DrainSent();
+    EXPECT_EQ(0u, g_sent[2].find(Nmea("PQRV127,01")));
+    int waiting = 0;
+    while (MsgHeader* h = L_MBOX_Receive(M_BT_REMOTE)) {
+        waiting++;
+        H_MEMORY_vFree(h);
+    }
+    EXPECT_EQ(0, waiting);
+
+    H_DATABASE_bUpdateEverythingU32(FCID_TBTR, M_BT_REMOTE, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    ClearSent();
+    request(BLUETOOTH_TYPE_SET_MODE, 4);
+    DrainSent();
+    const std::string sentence = Nmea("PQRV126,04");
+    EXPECT_EQ(sentence, g_sent[2]);
+    auto* r = reinterpret_cast<MSG_BLUETOOTH_REMOTE_GENERIC*>(L_MBOX_Receive(M_BT_REMOTE));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Header.Cmd, (U32)CMD_ID_BLUETOOTH_REMOTE_RX);
+    EXPECT_EQ(r->eMsgtype, (U32)BLUETOOTH_TYPE_CHECKSUM);
+    EXPECT_EQ(r->u8Value, (U8)strtoul(sentence.substr(sentence.size() - 4).c_str(), nullptr, 16));
+    H_MEMORY_vFree(r);
+    H_DATABASE_vDeleteEntry(FCID_TBTR);
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Writes accessory firmware images for the download tests: the sizes the
+download lays out as whole blocks (60, 124, 188 and 1,000 bytes), and ones it
+must refuse before sending anything: odd lengths (61, 187, 999) and images
+shorter than block 0's 60 bytes (0, 2, 58, 59).
+
+    tools/acc_images.py <dir>
+
+Each image is <dir>/image_<size>.bin; byte i is (7 i + 1) mod 256, so a
+misplaced or swapped pair shows.
+"""
+import os
+import sys
+
+GOOD = (60, 124, 188, 1000)
+ODD = (61, 187, 999)
+SHORT = (0, 2, 58, 59)
+
+
+def image(size):
+    return bytes((7 * i + 1) & 0xFF for i in range(size))
+
+
+def write(folder):
+    os.makedirs(folder, exist_ok=True)
+    for size in GOOD + ODD + SHORT:
+        with open(os.path.join(folder, f"image_{size}.bin"), "wb") as f:
+            f.write(image(size))
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.exit(__doc__)
+    write(argv[1])
+
+
+if __name__ == "__main__":
+    main(sys.argv)

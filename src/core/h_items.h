@@ -570,8 +570,6 @@
     X(SNC7, D_UNSIGNED32, "colours of tracks 48 to 55, 4 bits each")       \
     X(SNC8, D_UNSIGNED32, "colours of tracks 56 to 63, 4 bits each")       \
     X(IPEN, D_UNKNOWN, "chart aerial-photo data present")                   \
-    X(IBTR, D_UNKNOWN, "wireless remote connected")                         \
-    X(IBTD, D_UNKNOWN, "wireless remote dongle present")                    \
     X(IPPB, D_UNKNOWN, "chart pilot-book data present")                     \
     X(SPOT, D_UNSIGNED32, "aerial overlay transparency, percent")           \
     X(SPVT, D_UNSIGNED32, "3D view setting of the 3D chart task")           \

@@ -167,9 +167,11 @@ int EmitTriangle(const DamNode* n, const DamMeshOut* out)
 // referred to again; returns the vertices written.
 int EmitTriangleIdx(const DamNode* n, const DamMeshOut* out)
 {
+    S32 cachedIndex[3];
     DamNode_sVertexCacheDim = 0;
     for (int k = DamNode_sIdxCount - 1; k >= 0 && k >= DamNode_sIdxCount - 3; --k) {
         const U16 i = out->indices[k];
+        cachedIndex[DamNode_sVertexCacheDim] = i;
         DamNode_sVertexCache[DamNode_sVertexCacheDim][0] = out->vertices[3 * i];
         DamNode_sVertexCache[DamNode_sVertexCacheDim][1] = out->vertices[3 * i + 1];
         ++DamNode_sVertexCacheDim;
@@ -177,10 +179,10 @@ int EmitTriangleIdx(const DamNode* n, const DamMeshOut* out)
     const S32* pos[3] = {n->apex, n->end0, n->end1};
     int written = 0;
     for (int v = 0; v < 3; ++v) {
-        int found = -1;
+        S32 found = -1;
         for (int k = 0; k < DamNode_sVertexCacheDim && found < 0; ++k)
             if (DamNode_sVertexCache[k][0] == pos[v][0] * 8 && DamNode_sVertexCache[k][1] == pos[v][1] * 8)
-                found = out->indices[DamNode_sIdxCount - 1 - k];
+                found = cachedIndex[k];
         if (found < 0) {
             PutVertex(out, DamNode_sVertexCount, pos[v], n->heights[v], n->normals[v], n->values[v]);
             found = DamNode_sVertexCount++;

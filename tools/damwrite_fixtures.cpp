@@ -380,7 +380,7 @@ Bytes TileBytes(const Options& o, int column, int row)
         return Corner{x, y, Fixed(Height(o, west + x * GridStep(o), south + y * GridStep(o)))};
     };
     const Corner A = corner(0, 0), B = corner(n, 0), C = corner(n, n), D = corner(0, n);
-    const int levels = first && Bad(o, "levels-offset") ? 23 : Levels(o.grid);
+    const int levels = Levels(o.grid);
 
     Tree t0{o, west, south, levels, {}}, t1{o, west, south, levels, {}};
     t0.Build({{A.x, A.y}, {B.x, B.y}, {D.x, D.y}, {A.h, B.h, D.h}, 1, 0});
@@ -407,7 +407,7 @@ Bytes TileBytes(const Options& o, int column, int row)
     PutCorner(d, 80, C);
     PutCorner(d, 92, D);
     d.Put<uint16_t>(104, (uint16_t)(first && Bad(o, "grid-one") ? 1 : o.grid));
-    d.Put<uint8_t>(106, (uint8_t)levels);
+    d.Put<uint8_t>(106, (uint8_t)(first && Bad(o, "levels-offset") ? 23 : levels));
     d.Put<uint8_t>(107, 1);
     d.Put<uint16_t>(108, NormalIndex(o, west, south));
     d.Put<uint16_t>(110, NormalIndex(o, west + o.tileSide, south));
@@ -510,7 +510,9 @@ Bytes TileBytes(const Options& o, int column, int row)
     return d.b;
 }
 
-Bytes DescriptorBytes(const Options& o)
+namespace {
+
+Bytes Descriptor(const Options& o, const std::vector<Bytes>& tiles)
 {
     const Layout l = Arrange(o);
     const int32_t n = (int32_t)l.tiles.size();
@@ -565,7 +567,7 @@ Bytes DescriptorBytes(const Options& o)
         d.Put<double>(at + 64, GridStep(o));
         d.Put<uint16_t>(at + 72, (uint16_t)o.grid);
         d.Put<uint16_t>(at + 74, 2);
-        const Bytes tile = TileBytes(o, t.column, t.row);
+        const Bytes& tile = tiles[i];
         d.Put<int32_t>(at + 76, (int32_t)tile.size());
         uint16_t st = (uint16_t)t.supertile;
         if (i == 0 && Bad(o, "missing-supertile"))
@@ -607,6 +609,18 @@ Bytes DescriptorBytes(const Options& o)
         d.b.resize(100);
     return d.b;
 }
+
+std::vector<Bytes> AllTiles(const Options& o)
+{
+    std::vector<Bytes> tiles;
+    for (const Layout::Item& t : Arrange(o).tiles)
+        tiles.push_back(TileBytes(o, t.column, t.row));
+    return tiles;
+}
+
+} // namespace
+
+Bytes DescriptorBytes(const Options& o) { return Descriptor(o, AllTiles(o)); }
 
 Bytes LinkBytes(const Options& o)
 {
@@ -667,22 +681,23 @@ bool WriteDataset(const std::string& root, const Options& o, std::string* error)
         return false;
     }
     const std::filesystem::path charts = std::filesystem::path(root) / "RUDIRARA" / "CHARTS";
-    if (!Save(charts / (o.name + ".DDS"), DescriptorBytes(o), error) ||
+    const std::vector<Bytes> tiles = AllTiles(o);
+    if (!Save(charts / (o.name + ".DDS"), Descriptor(o, tiles), error) ||
         !Save(charts / (o.name + ".D2T"), LinkBytes(o), error))
         return false;
     const Layout l = Arrange(o);
     if (!o.supertiles) {
-        for (const Layout::Item& t : l.tiles)
-            if (!Save(charts / "3D" / (TileName(o, t.column, t.row) + ".dam"), TileBytes(o, t.column, t.row), error))
+        for (size_t i = 0; i < l.tiles.size(); ++i)
+            if (!Save(charts / "3D" / (TileName(o, l.tiles[i].column, l.tiles[i].row) + ".dam"), tiles[i], error))
                 return false;
     } else {
         const int supers = l.superColumns * l.superRows;
         for (int s = 0; s < supers; ++s) {
             Out f;
             f.Text(0, "supertile " + Stem(o, s), kTdmHeader);
-            for (const Layout::Item& t : l.tiles)
-                if (t.supertile == s) {
-                    f.Append(TileBytes(o, t.column, t.row));
+            for (size_t i = 0; i < l.tiles.size(); ++i)
+                if (l.tiles[i].supertile == s) {
+                    f.Append(tiles[i]);
                     f.b.resize((f.b.size() + 15) / 16 * 16);
                 }
             if (!Save(charts / "3D" / (Stem(o, s) + ".tdm"), f.b, error))

@@ -10,6 +10,8 @@ S32 DamTile_sNormIdxBufferSize = 0;
 
 namespace {
 
+S32 Clamp32(S64 v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (S32)v; }
+
 struct Refinement {
     S32* vertices;
     U16* normals;
@@ -22,10 +24,11 @@ int Refine(DamTile* t, const Refinement& r, int capacity, bool floats)
 {
     if (capacity <= 0 || r.vertices == nullptr)
         return 0;
-    S32 eye[3] = {gDamCamera.eye[0] - t->west, gDamCamera.eye[1] - t->south, gDamCamera.eye[2]};
+    S32 eye[3] = {Clamp32((S64)gDamCamera.eye[0] - t->west), Clamp32((S64)gDamCamera.eye[1] - t->south),
+                  gDamCamera.eye[2]};
     if (floats) {
-        eye[0] = (S32)(((S64)eye[0] * gDamCamera.worldTo3D) >> 8);
-        eye[1] = (S32)(((S64)eye[1] * gDamCamera.worldTo3D) >> 8);
+        eye[0] = Clamp32(((S64)eye[0] * gDamCamera.worldTo3D) >> 8);
+        eye[1] = Clamp32(((S64)eye[1] * gDamCamera.worldTo3D) >> 8);
     }
     t->lastStage = -1;
     const S64 factor = (S64)gDamCamera.exaggeration * gDamCamera.screenFactor;
@@ -55,10 +58,10 @@ int Refine(DamTile* t, const Refinement& r, int capacity, bool floats)
 
 S32 Shifted(S32 v, int s)
 {
-    S64 w = (S64)v << s;
+    S64 w = (S64)v * ((S64)1 << s);
     if (w > 0xFFFF)
         w -= 1;
-    return (S32)w;
+    return Clamp32(w);
 }
 
 // The world step and corner of the tile at the camera's scale.
@@ -84,14 +87,14 @@ void PostFix(const DamTile* t, S32* v, S32* water, S32* tex, int n)
     for (int i = 0; i < n; ++i) {
         S32* p = v + 3 * i;
         if (water != nullptr)
-            water[i] = water[i] > p[2] ? water[i] - p[2] : 0;
+            water[i] = water[i] > p[2] ? Clamp32((S64)water[i] - p[2]) : 0;
         if (tex != nullptr) {
             tex[2 * i] = Shifted(p[0], s);
             tex[2 * i + 1] = 0x10000 - Shifted(p[1], s);
         }
-        p[0] = (S32)(west + ((step * p[0]) >> 3));
-        p[1] = (S32)(south + ((step * p[1]) >> 3));
-        p[2] = (S32)(((S64)gDamCamera.exaggeration * p[2]) >> 3);
+        p[0] = Clamp32(west + ((step * p[0]) >> 3));
+        p[1] = Clamp32(south + ((step * p[1]) >> 3));
+        p[2] = Clamp32(((S64)gDamCamera.exaggeration * p[2]) >> 3);
     }
 }
 
@@ -105,14 +108,14 @@ void PostFloat(const DamTile* t, S32* v, float* normals, S32* water, float* tex,
     for (int i = 0; i < n; ++i) {
         S32* p = v + 3 * i;
         if (water != nullptr)
-            PutFloat(&water[i], (float)(water[i] > p[2] ? water[i] - p[2] : 0) / 8);
+            PutFloat(&water[i], (float)(water[i] > p[2] ? (S64)water[i] - p[2] : 0) / 8);
         if (tex != nullptr) {
             tex[2 * i] = (float)p[0] * 0.125f / span;
             tex[2 * i + 1] = (float)p[1] * 0.125f / span;
         }
-        const S32 x = (S32)(west + ((step * p[0]) >> 3));
-        const S32 y = (S32)(south + ((step * p[1]) >> 3));
-        const S32 z = (S32)(((S64)gDamCamera.exaggeration * p[2]) >> 3);
+        const S32 x = Clamp32(west + ((step * p[0]) >> 3));
+        const S32 y = Clamp32(south + ((step * p[1]) >> 3));
+        const S32 z = Clamp32(((S64)gDamCamera.exaggeration * p[2]) >> 3);
         PutFloat(&p[0], (float)x / 8);
         PutFloat(&p[1], (float)y / 8);
         PutFloat(&p[2], (float)z / 8);

@@ -136,16 +136,24 @@ void ChildGeometry(const DamNode* p, int c, DamNode* n)
 
 void Midpoint(DamNode* n)
 {
-    n->mid[0] = (n->end0[0] + n->end1[0]) >> 1;
-    n->mid[1] = (n->end0[1] + n->end1[1]) >> 1;
+    n->mid[0] = (S32)(((S64)n->end0[0] + n->end1[0]) >> 1);
+    n->mid[1] = (S32)(((S64)n->end0[1] + n->end1[1]) >> 1);
 }
+
+S32 Clamp32(S64 v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (S32)v; }
+
+// Root corners are card data: beyond this the eighths and cross products
+// would leave their integer ranges.
+const S32 kMaxCoordinate = 1 << 24;
+
+bool Bounded(const S32 p[2]) { return std::abs((S64)p[0]) <= kMaxCoordinate && std::abs((S64)p[1]) <= kMaxCoordinate; }
 
 S64 Cross(S64 px, S64 py, S64 ax, S64 ay, S64 bx, S64 by) { return (px - ax) * (by - ay) - (py - ay) * (bx - ax); }
 
 void PutVertex(const DamMeshOut* out, int at, const S32 pos[2], S32 h, U16 normal, S32 value)
 {
-    out->vertices[3 * at] = pos[0] * 8;
-    out->vertices[3 * at + 1] = pos[1] * 8;
+    out->vertices[3 * at] = Clamp32((S64)pos[0] * 8);
+    out->vertices[3 * at + 1] = Clamp32((S64)pos[1] * 8);
     out->vertices[3 * at + 2] = h;
     if (out->normals != nullptr)
         out->normals[at] = normal;
@@ -181,7 +189,8 @@ int EmitTriangleIdx(const DamNode* n, const DamMeshOut* out)
     for (int v = 0; v < 3; ++v) {
         S32 found = -1;
         for (int k = 0; k < DamNode_sVertexCacheDim && found < 0; ++k)
-            if (DamNode_sVertexCache[k][0] == pos[v][0] * 8 && DamNode_sVertexCache[k][1] == pos[v][1] * 8)
+            if (DamNode_sVertexCache[k][0] == Clamp32((S64)pos[v][0] * 8) &&
+                DamNode_sVertexCache[k][1] == Clamp32((S64)pos[v][1] * 8))
                 found = cachedIndex[k];
         if (found < 0) {
             PutVertex(out, DamNode_sVertexCount, pos[v], n->heights[v], n->normals[v], n->values[v]);
@@ -225,7 +234,9 @@ bool Stop(const DamNode* n, int frustum, int screenError)
     const S64 most = d[0] > d[1] ? (d[0] > d[2] ? d[0] : d[2]) : (d[1] > d[2] ? d[1] : d[2]);
     if (most >= h)
         return true;
-    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] >= h * h;
+    // In floating point: the squares of card-sized values leave 64 bits.
+    const double dd[3] = {(double)d[0], (double)d[1], (double)d[2]};
+    return dd[0] * dd[0] + dd[1] * dd[1] + dd[2] * dd[2] >= (double)h * (double)h;
 }
 
 int Refine(DamNode* n, int frustum, int screenError, const DamMeshOut* out, int budget, bool indexed)
@@ -261,6 +272,8 @@ DamNode* Root(DamTree* t)
     const U8* rec = TreeBlock(t, 0, &end);
     DamNode* root = &t->nodes[1];
     root->tree = t;
+    if (!Bounded(root->apex) || !Bounded(root->end0) || !Bounded(root->end1))
+        return nullptr;
     if (rec == nullptr || !DamNode_InitBlockNode(root, nullptr, 0, rec, end))
         return nullptr;
     DamNode_sDamNodes = t->nodes;
@@ -313,7 +326,7 @@ BOOLEAN DamNode_InitBlockNode(DamNode* n, const DamNode* parent, int child, cons
     const U8 h = (U8)r.U(1);
     n->header = h;
     const S32 delta = r.S((h & kWideDelta) ? 2 : 1);
-    n->midHeight = ((n->heights[1] + n->heights[2]) >> 1) + delta * ((h & kLongForm) ? 2 : 4);
+    n->midHeight = Clamp32((((S64)n->heights[1] + n->heights[2]) >> 1) + (S64)delta * ((h & kLongForm) ? 2 : 4));
     switch (h & kErrorBits) {
     case kErrorByte:
         n->error = (S32)r.U(1) * 4;
@@ -325,7 +338,7 @@ BOOLEAN DamNode_InitBlockNode(DamNode* n, const DamNode* parent, int child, cons
         n->error = (S32)r.U(2) * 4;
         break;
     }
-    n->values[3] = (h & kErrorBits) == kErrorWordValue ? r.S(2) * 4 : (n->values[1] + n->values[2]) >> 1;
+    n->values[3] = (h & kErrorBits) == kErrorWordValue ? r.S(2) * 4 : (S32)(((S64)n->values[1] + n->values[2]) >> 1);
     n->normals[3] = tile->normalIndexFlag ? (U16)r.U(2) : 0;
     n->radius = tile->radii[n->level < (int)DAM_MAX_LEVELS ? (int)n->level : (int)DAM_MAX_LEVELS];
 
@@ -432,10 +445,12 @@ S32 DamNode_GetFaceValue(const DamNode* n, const S32 point[2], S32* value)
 {
     double w[3] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
     Weights(n, point, w);
-    const S32 z = (S32)std::lround(Plane(w, n->heights));
+    const double zf = Plane(w, n->heights);
+    const S32 z = std::isfinite(zf) ? Clamp32(std::llround(std::fmax(std::fmin(zf, 4e18), -4e18))) : 0;
     if (value != nullptr) {
-        const S32 water = (S32)std::lround(Plane(w, n->values));
-        *value = water > z ? water - z : 0;
+        const double wf = Plane(w, n->values);
+        const S64 water = std::isfinite(wf) ? std::llround(std::fmax(std::fmin(wf, 4e18), -4e18)) : 0;
+        *value = water > z ? Clamp32(water - z) : 0;
     }
     return z;
 }

@@ -427,6 +427,26 @@ TEST_F(Mesh, TileMeshTextureCoordinatesWorldPositionsAndWater)
     EXPECT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, nullptr, 64), 0); // not loaded
 }
 
+TEST_F(Mesh, CornersFarOutsideTheGridGiveNoMesh)
+{
+    shape = [](Dam& d, int k) {
+        if (k != 0)
+            return;
+        d.corner[1][0] = d.corner[2][0] = 0x7F000000;
+        d.cornerH[0] = 3e38f;
+    };
+    Open();
+    ASSERT_TRUE(LoadTile(0));
+    std::vector<int> v(3 * 64), water(64), tex(2 * 64);
+    const int n = RefineTileMesh_Fix(0, v.data(), water.data(), tex.data(), 64);
+    EXPECT_EQ(n, 0); // both trees hold a far corner: neither is walked
+    int z;
+    EXPECT_EQ(GetZValue(1, 1, 1, &z, nullptr, nullptr), 0);
+    EXPECT_EQ(z, 0x7FFFFFFF);
+    EXPECT_TRUE(LoadTile(1)); // the tile next to it is whole
+    EXPECT_EQ(GetZValue(40, 1, 1, &z, nullptr, nullptr), 1);
+}
+
 TEST_F(Mesh, FaceUnderAPoint)
 {
     Open();

@@ -90,7 +90,7 @@ void PostFix(const DamTile* t, S32* v, S32* water, S32* tex, int n)
             water[i] = water[i] > p[2] ? Clamp32((S64)water[i] - p[2]) : 0;
         if (tex != nullptr) {
             tex[2 * i] = Shifted(p[0], s);
-            tex[2 * i + 1] = 0x10000 - Shifted(p[1], s);
+            tex[2 * i + 1] = Clamp32((S64)0x10000 - Shifted(p[1], s));
         }
         p[0] = Clamp32(west + ((step * p[0]) >> 3));
         p[1] = Clamp32(south + ((step * p[1]) >> 3));

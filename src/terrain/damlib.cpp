@@ -1,6 +1,8 @@
 #include "terrain/damlib.h"
 
 #include "terrain/damcamera.h"
+#include "terrain/damprofile.h"
+#include "kernel/h_memory.h"
 #include "terrain/datasetmgr.h"
 
 #include <cmath>
@@ -43,6 +45,7 @@ void ShutDownDamLib(void)
     DatasetMgr_Destructor(M());
     ReleaseBlockCache();
     DamTxl_CloseTxlMgr(&gTxtLinkMgr);
+    DamTile_ReleaseNormIdxBuffer();
     gDamLibInitialized = 0;
 }
 
@@ -130,6 +133,36 @@ int GetTileByPos(double x, double y, int type)
         return -1;
     const double p[2] = {x, y};
     return DatasetMgr_FindTileByPos(M(), p);
+}
+
+int GetZValue(double x, double y, int type, int* z, int* value, int* tile)
+{
+    if (type == 0)
+        WorldToDataset(&x, &y);
+    else if (type == 3)
+        W3DToDataset(&x, &y);
+    else if (type != 1)
+        return -1;
+    const double p[2] = {x, y};
+    const int found = DatasetMgr_FindTileByPos(M(), p);
+    if (found < 0)
+        return -1;
+    if (tile != nullptr)
+        *tile = found;
+    *z = DAM_NO_HEIGHT;
+    if (value != nullptr)
+        *value = 0;
+    DamTile* t = Tile(found);
+    S32 h = DAM_NO_HEIGHT, v = 0;
+    const int rc = t != nullptr ? DamTile_GetMeshValue(t, DatasetMgr_ToFixed(x), DatasetMgr_ToFixed(y), 1, &h,
+                                                       &v, nullptr)
+                                : 0;
+    if (rc == 0 || h == DAM_NO_HEIGHT)
+        return rc != 0 ? 1 : 0;
+    *z = (int)(((S64)h * gDamCamera.exaggeration) >> 3);
+    if (value != nullptr)
+        *value = (int)(((S64)v * gDamCamera.exaggeration) >> 3);
+    return 1;
 }
 
 int GetTileStatus(int tile) { return !Good(tile) ? -1 : Tile(tile) != nullptr ? 1 : 0; }
@@ -319,6 +352,18 @@ BOOLEAN SetHeightMapBits(const U8* bits)
     return TRUE;
 }
 
+BOOLEAN TileHasInvalidPoints(int tile)
+{
+    DamTile* t = Tile(tile);
+    if (t == nullptr)
+        return FALSE;
+    for (int y = 0; y + 1 < t->gridSize; ++y)
+        for (int x = 0; x + 1 < t->gridSize; ++x)
+            if (!DamTile_IsValidPoint(t, x, y))
+                return TRUE;
+    return FALSE;
+}
+
 BOOLEAN GetValidityMap(int tile, DamTexture* map)
 {
     DamTile* t = Tile(tile);
@@ -438,4 +483,136 @@ void W3DToWorld(double* x, double* y)
 {
     W3DToDataset(x, y);
     DatasetToWorld(x, y);
+}
+
+int RefineTileMesh(int tile, float* vertices, float* normals, int* water, float* texCoords, int capacity)
+{
+    DamTile* t = Tile(tile);
+    return t != nullptr ? DamTile_RefineTileMesh(t, vertices, normals, water, texCoords, capacity) : 0;
+}
+
+int RefineTileStrip(int tile, float* vertices, float* normals, int* water, float* texCoords, int capacity,
+                    DamIndexBuffer* ib)
+{
+    DamTile* t = Tile(tile);
+    return t != nullptr ? DamTile_RefineTileStrip(t, vertices, normals, water, texCoords, capacity, ib) : 0;
+}
+
+int RefineTileMesh_Fix(int tile, int* vertices, int* water, int* texCoords, int capacity)
+{
+    DamTile* t = Tile(tile);
+    return t != nullptr ? DamTile_RefineTileMesh_Fix(t, vertices, water, texCoords, capacity) : 0;
+}
+
+int RefineTileStrip_Fix(int tile, int* vertices, int* water, int* texCoords, int capacity, DamIndexBuffer* ib)
+{
+    DamTile* t = Tile(tile);
+    return t != nullptr ? DamTile_RefineTileStrip_Fix(t, vertices, water, texCoords, capacity, ib) : 0;
+}
+
+namespace {
+
+void* Take(U64 bytes)
+{
+    if (bytes == 0 || bytes > H_MEMORY_u32LargestBlock())
+        return nullptr;
+    return H_MEMORY_pvMallocNoWait((U32)bytes);
+}
+
+void Give(void* p)
+{
+    if (p != nullptr)
+        H_MEMORY_vFree(p);
+}
+
+} // namespace
+
+BOOLEAN GetZProfile(const double* xs, const double* ys, int count, int samples, int mode, void* heights,
+                    double* outX, double* outY)
+{
+    if (count < 1 || samples < 1 || heights == nullptr)
+        return FALSE;
+    float* px = (float*)Take((U64)count * sizeof(float));
+    float* py = (float*)Take((U64)count * sizeof(float));
+    const bool resample = samples != count;
+    float* sx = resample ? (float*)Take((U64)samples * sizeof(float)) : px;
+    float* sy = resample ? (float*)Take((U64)samples * sizeof(float)) : py;
+    S32* z = (S32*)Take((U64)samples * sizeof(S32));
+    BOOLEAN ok = px != nullptr && py != nullptr && sx != nullptr && sy != nullptr && z != nullptr;
+    if (ok) {
+        for (int i = 0; i < count; ++i) {
+            double x = xs[i], y = ys[i];
+            WorldToDataset(&x, &y);
+            px[i] = (float)x;
+            py[i] = (float)y;
+        }
+        if (resample && InterpPolyLine(px, py, count, sx, sy, samples) != 0)
+            ok = FALSE;
+    }
+    if (ok && resample && outX != nullptr && outY != nullptr)
+        for (int i = 0; i < samples; ++i) {
+            double x = sx[i], y = sy[i];
+            DatasetToWorld(&x, &y);
+            outX[i] = x;
+            outY[i] = y;
+        }
+    if (ok) {
+        // Points after a failed tile keep the caller's values.
+        for (int i = 0; i < samples; ++i)
+            std::memcpy(&z[i], (U8*)heights + 4 * (size_t)i, 4);
+        DatasetMgr_GetZProfile(M(), sx, sy, samples, z);
+        for (int i = 0; i < samples; ++i) {
+            U8* at = (U8*)heights + 4 * (size_t)i;
+            if (mode == 2) {
+                const S32 v = z[i] != DAM_PROFILE_NO_VALUE ? (S32)((U32)z[i] << 13) : z[i];
+                std::memcpy(at, &v, 4);
+            } else if (mode == 0) {
+                const float f = z[i] != DAM_PROFILE_NO_VALUE ? (float)z[i] / 8 : -99999.0f;
+                std::memcpy(at, &f, 4);
+            } else {
+                std::memcpy(at, &z[i], 4);
+            }
+        }
+    }
+    if (resample) {
+        Give(sx);
+        Give(sy);
+    }
+    Give(px);
+    Give(py);
+    Give(z);
+    return ok;
+}
+
+BOOLEAN GetContourLines(const DamRect* rect, const DamGrid* grid, const void* params, void* buffer, int size,
+                        DamGrid* cells)
+{
+    if (rect == nullptr || grid == nullptr || grid->columns <= 0 || grid->rows <= 0)
+        return FALSE;
+    if (cells != nullptr && (cells->columns != grid->columns || cells->rows != grid->rows || cells->cellSize != 4))
+        return FALSE;
+    void* own = nullptr;
+    if (cells == nullptr) {
+        own = Take((U64)grid->columns * (U64)grid->rows * 4);
+        if (own == nullptr)
+            return FALSE;
+    }
+    void* ownBuffer = nullptr;
+    if (buffer == nullptr) {
+        ownBuffer = Take(DAM_CONTOUR_BUFFER_BYTES);
+        if (ownBuffer == nullptr) {
+            Give(own);
+            return FALSE;
+        }
+        buffer = ownBuffer;
+        size = DAM_CONTOUR_ENTRIES;
+    }
+    double w = rect->west, s = rect->south, e = rect->east, n = rect->north;
+    WorldToDataset(&w, &s);
+    WorldToDataset(&e, &n);
+    const DdsBounds b{0, 0, w, s, e, n};
+    const int rc = DatasetMgr_GetContourLines(M(), &b, grid, params, buffer, size, cells != nullptr ? cells->cells : own);
+    Give(ownBuffer);
+    Give(own);
+    return rc == 0 ? TRUE : FALSE;
 }

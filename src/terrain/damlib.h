@@ -2,12 +2,26 @@
 // datasets, tiles, textures, the camera and the texture-link file.
 #pragma once
 #include "terrain/damblock.h"
+#include "terrain/dammesh.h"
 #include "terrain/damtexture.h"
 #include "terrain/damtxl.h"
 
 typedef struct _DamRect {
     double west, south, east, north;
 } DamRect;
+
+// A contour grid: columns x rows cells of cellSize bytes.
+typedef struct _DamGrid {
+    S32 columns, rows, cellSize;
+    void* cells;
+} DamGrid;
+
+enum {
+    DAM_NO_HEIGHT = 0x7FFFFFFF,
+    DAM_PROFILE_NO_VALUE = 0x1000000,
+    DAM_CONTOUR_BUFFER_BYTES = 393216,
+    DAM_CONTOUR_ENTRIES = 98304,
+};
 
 extern int gDamLibInitialized;
 extern DamTxlMgr gTxtLinkMgr;
@@ -33,6 +47,9 @@ int GetTilesInRect(const DamRect* rect, int mode, int* list, int size);
 int GetTilesInViewFrustum(float maxDistance, int* list, int size);
 BOOLEAN TileIsInViewFrustum(int tile, float maxDistance);
 int GetTileByPos(double x, double y, int type);
+// 1 when the loaded tile's mesh answered, 0 otherwise, -1 no tile or a bad
+// coordinate type; the height is DAM_NO_HEIGHT when there is none.
+int GetZValue(double x, double y, int type, int* z, int* value, int* tile);
 int GetTileStatus(int tile);
 BOOLEAN GetTileExtents(int tile, DamRect* out);
 BOOLEAN GetTileExtents_Fix(int tile, int* west, int* south, int* east, int* north);
@@ -57,6 +74,17 @@ int GetTileBlocks(int tile);
 int DiscardAllTileBlocks(int tile);
 void BeginNewRefinement(void);
 DamLoadBlockFn SetLoadBlockCallback(DamLoadBlockFn fn);
+int RefineTileMesh(int tile, float* vertices, float* normals, int* water, float* texCoords, int capacity);
+int RefineTileStrip(int tile, float* vertices, float* normals, int* water, float* texCoords, int capacity,
+                    DamIndexBuffer* ib);
+int RefineTileMesh_Fix(int tile, int* vertices, int* water, int* texCoords, int capacity);
+int RefineTileStrip_Fix(int tile, int* vertices, int* water, int* texCoords, int capacity, DamIndexBuffer* ib);
+// Heights along a world polyline of `count` points resampled to `samples`;
+// mode 0 floats in `heights` (as float), 2 scaled by 8192, others as found.
+BOOLEAN GetZProfile(const double* xs, const double* ys, int count, int samples, int mode, void* heights,
+                    double* outX, double* outY);
+BOOLEAN GetContourLines(const DamRect* rect, const DamGrid* grid, const void* params, void* buffer, int size,
+                        DamGrid* cells);
 
 void* GetTileTexture(int tile);
 BOOLEAN SetTileTexture(int tile, void* texture);
@@ -65,6 +93,7 @@ BOOLEAN ReadTexture(int tile, int type, DamTexture* texture);
 BOOLEAN LoadHeightMap(const char* path);
 BOOLEAN SetHeightMap(int bands, const float* heights, const U8* colours);
 BOOLEAN SetHeightMapBits(const U8* bits);
+BOOLEAN TileHasInvalidPoints(int tile);
 BOOLEAN GetValidityMap(int tile, DamTexture* map);
 BOOLEAN GetHMapMinMax(int tile, float* min, float* max);
 

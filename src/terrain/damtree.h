@@ -28,6 +28,7 @@ typedef struct _DamNode {
     S32 radius;
     U8 header;
     const U8* child[2]; // inline child records, or null
+    const U8* childEnd[2]; // end of the bytes each inline record may use
     S32 childBlock[2];  // -1 none
     S32 childOffset[2];
     S16 level;
@@ -48,7 +49,54 @@ typedef struct _DamTree {
     S32 which;
 } DamTree;
 
+// Where a refinement writes: vertices (x, y, z per vertex), and when given,
+// one normal index and one second-surface value per vertex, and indices.
+typedef struct _DamMeshOut {
+    S32* vertices;
+    U16* normals;
+    S32* values;
+    U16* indices;
+    S32 indexCapacity;
+} DamMeshOut;
+
+extern DamNode* DamNode_sDamNodes;
+extern S32 DamNode_sVertexCount;
+extern S32 DamNode_sVertexCache[3][2];
+extern S32 DamNode_sVertexCacheDim;
+extern S32 DamNode_sIdxCount;
+extern S32 DamNode_sIdxCacheEnd;
+
 void DamNode_DamNode(DamNode* n);
+// Decodes a record into the node; the node's child locations are checked
+// against `end` and the tree's blocks. FALSE for a record that does not fit.
+BOOLEAN DamNode_InitBlockNode(DamNode* n, const DamNode* parent, int child, const U8* record, const U8* end);
+int DamNode_RefineNode(DamNode* n);
+int DamNode_RefineBlockNodeScreen(DamNode* n, int frustum, int screenError, const DamMeshOut* out, int budget);
+int DamNode_RefineBlockNodeScreenIdx(DamNode* n, int frustum, int screenError, const DamMeshOut* out, int budget);
+int DamNode_GetSubVertices(const DamNode* n, int child, const DamMeshOut* out);
+int DamNode_GetSubVerticesIdx(const DamNode* n, int child, const DamMeshOut* out);
+// The point is in eighths of the node's units.
+int DamNode_Contains(const DamNode* n, const S32 point[2]);
+S32 DamNode_GetFaceValue(const DamNode* n, const S32 point[2], S32* value);
+void DamNode_GetFaceNormal(const DamNode* n, const S32 point[2], float normal[3]);
+int DamNode_RefineBlockNodeZValue(DamNode* n, const S32 point[2], S32* z, S32* value, float* normal, DamNode* face);
+
 void DamTree_DamTree(DamTree* t, struct _DamTile* tile, int which);
 void DamTree_Destructor(DamTree* t);
+void DamTree_ReleaseDamTree(DamTree* t);
+void DamTree_InitDamTree(DamTree* t);
+BOOLEAN DamTree_ReserveTreeData(DamTree* t, S32 size, BOOLEAN exact);
+BOOLEAN DamTree_ReserveStageData(DamTree* t, int stage, S32 size);
 void DamTree_ReleaseStage(DamTree* t, int stage);
+// Vertices emitted (three per triangle); 0 for a budget of 0 or a root
+// block that cannot be loaded.
+int DamTree_RefineTreeScreen(DamTree* t, const S32 eye[3], int frustum, int screenError, const DamMeshOut* out,
+                             int budget);
+int DamTree_RefineTreeScreenIdx(DamTree* t, const S32 eye[3], int frustum, int screenError, const DamMeshOut* out,
+                                int budget);
+// Tests the root against a rectangle in tree units (west, south, east,
+// north, eighths); yields no mesh.
+int DamTree_GetTreeMesh(DamTree* t, const S32 rect[4], const DamMeshOut* out, int budget, BOOLEAN flag);
+// 1 when the point (eighths) lies in the root triangle and its height was
+// found; z 0x7FFFFFFF otherwise. `face`, when given, receives the triangle.
+int DamTree_GetMeshValue(DamTree* t, S32 x, S32 y, S32* z, S32* value, float* normal, DamNode* face);

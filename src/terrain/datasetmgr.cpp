@@ -161,8 +161,9 @@ int DatasetMgr_OpenDataset(DatasetMgr* m, const char* path)
 
     DdsHeader& h = m->header;
     bool ok = ReadAt(f, 0, &h, sizeof h) && MagicOk(h.magic) && h.tileCount >= 0 && h.tileCount <= DDS_MAX_TILES;
-    const int supertiles = ok ? (int)h.supertileColumns * (int)h.supertileRows : 0;
-    ok = ok && supertiles <= DDS_MAX_SUPERTILES;
+    const S64 grid = ok ? (S64)h.supertileColumns * (S64)h.supertileRows : 0;
+    ok = ok && grid <= DDS_MAX_SUPERTILES;
+    const int supertiles = ok ? (int)grid : 0;
     if (ok) {
         m->tileCount = h.tileCount;
         if (!busyLeft)

@@ -30,6 +30,7 @@ struct Dam {
     };
     std::vector<Aux> aux;
     S32 blockCountOverride = -1;
+    std::vector<std::vector<U8>> blockBytes; // per block, in place of the filler
     // Rasters: with `rasters` set the descriptor block describes these
     // payloads, placed after everything else; otherwise it holds 136..191.
     struct Payload {
@@ -42,6 +43,17 @@ struct Dam {
     std::vector<U8> valid; // compressed validity map
     float hmin = 0, hmax = 0;
     size_t cut = 0;
+
+    std::vector<U8> Content(int b) const
+    {
+        if ((size_t)b < blockBytes.size()) {
+            std::vector<U8> v = blockBytes[(size_t)b];
+            if (flags & DAM_BLOCKS_FIXED)
+                v.resize(blockSize);
+            return v;
+        }
+        return Block(b, blockSize);
+    }
 
     static std::vector<U8> Block(int b, int size)
     {
@@ -90,7 +102,7 @@ struct Dam {
             d.Put<S32>(at, (S32)(at + 4));
             at += 4;
             for (int b = 0; b < blocks; ++b) {
-                const std::vector<U8> v = Block(b, blockSize);
+                const std::vector<U8> v = Content(b);
                 d.b.insert(d.b.end(), v.begin(), v.end());
             }
             at = d.b.size();
@@ -103,7 +115,7 @@ struct Dam {
                 d.Put<S32>(table + 4 * (size_t)b, (S32)at);
                 if (b == n)
                     break;
-                std::vector<U8> v = Block(b, blockSize);
+                std::vector<U8> v = Content(b);
                 if (flags & DAM_BLOCKS_COMPRESSED) {
                     uLongf len = compressBound((uLong)v.size());
                     std::vector<U8> z(len);

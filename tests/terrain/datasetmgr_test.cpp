@@ -194,6 +194,7 @@ TEST_F(Datasets, BadDescriptorsFailTheOpenAndLeaveTheManagerClosed)
         {"short supertile table", with([](Dds& d) { d.cut = 1; })},
         {"short location table", with([](Dds& d) { d.supers.clear(); d.cols = 0; d.cut = 1; })},
         {"supertiles above 4096", with([](Dds& d) { d.cols = 65; d.rows = 64; })},
+        {"supertile grid past int range", with([](Dds& d) { d.cols = 65280; d.rows = 65535; })},
         {"supertile past the tiles", with([](Dds& d) { d.supers[1].count = 3; })},
         {"supertile part B past the tiles", with([](Dds& d) { d.supers[1].b = 0x7FFFFFFF; })},
         {"negative part B", with([](Dds& d) { d.supers[1].b = -1; })},

@@ -1,0 +1,253 @@
+// Prints a 3D terrain dataset as the terrain library reads it:
+//   damdump DDS [--tile N]... [--pos X Y]... [--rect W S E N]... [--link D2T]
+//               [--raster TILE TYPE WIDTH out.png]
+// Positions and rectangles are dataset coordinates. The exit status is the
+// library's code (its absolute value) on the first failure, else 0.
+#include "app/a_kernel_objects.h"
+#include "terrain/damlib.h"
+#include "terrain/datasetmgr.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<U8> sBlocks(256 * 4096);
+
+std::string Fixed(const char* s, size_t n) { return std::string(s, strnlen(s, n)); }
+
+void PrintDescriptor(const DatasetMgr* m)
+{
+    const DdsHeader& h = m->header;
+    std::printf("descriptor %s\n", Fixed(h.magic, 8).c_str());
+    std::printf("  bounds %.3f %.3f %.3f %.3f origin %.3f %.3f\n", h.bounds.west, h.bounds.south, h.bounds.east,
+                h.bounds.north, h.originX, h.originY);
+    std::printf("  heights %.2f .. %.2f resolution %.4f tiles %d format %04x %04x supertiles %ux%u\n", h.minHeight,
+                h.maxHeight, h.resolution, h.tileCount, h.formatFlags0, h.formatFlags1, h.supertileColumns,
+                h.supertileRows);
+    for (int i = 0; i < m->tileCount; ++i) {
+        const DdsTileRecord& t = m->tiles[i];
+        char file[DDS_PATH_SIZE];
+        int offset = 0;
+        const int ok = DatasetMgr_GetTileFileInfo(const_cast<DatasetMgr*>(m), i, file, &offset);
+        std::printf("  tile %d %-16s rect %.3f %.3f %.3f %.3f step %.4f grid %u stages %u size %d file %s @%d\n", i,
+                    Fixed(t.name, 16).c_str(), t.west, t.south, t.east, t.north, t.gridStep, t.gridSize,
+                    t.stageCount, t.dataSize, ok ? file : "(refused)", offset);
+    }
+    for (int s = 0; s < m->supertileCount; ++s) {
+        const DdsSupertileRecord& st = m->supertiles[s];
+        std::printf("  supertile %d %-8s rect %.3f %.3f %.3f %.3f first %u+%d count %u\n", s,
+                    Fixed(st.name, 8).c_str(), st.west, st.south, st.east, st.north, st.firstTileA, st.firstTileB,
+                    st.tileCount);
+    }
+}
+
+// The auxiliary table as stored: the library keeps only the water levels.
+void PrintAux(const char* file, long offset)
+{
+    FILE* f = std::fopen(file, "rb");
+    if (f == nullptr)
+        return;
+    S32 aux = 0;
+    U32 count = 0;
+    if (std::fseek(f, offset + 132, SEEK_SET) == 0 && std::fread(&aux, 4, 1, f) == 1 && aux != 0 &&
+        std::fseek(f, offset + aux, SEEK_SET) == 0 && std::fread(&count, 4, 1, f) == 1) {
+        std::printf("  auxiliary entries %u\n", count);
+        for (U32 i = 0; i < count && i < 64; ++i) {
+            U32 e[3];
+            if (std::fread(e, 4, 3, f) != 3)
+                break;
+            std::printf("    type %u offset %u extra %08x\n", e[0], e[1], e[2]);
+        }
+    }
+    std::fclose(f);
+}
+
+int PrintTile(DatasetMgr* m, int tile)
+{
+    char file[DDS_PATH_SIZE];
+    int offset = 0;
+    if (tile < 0 || tile >= m->tileCount || !DatasetMgr_GetTileFileInfo(m, tile, file, &offset)) {
+        std::printf("tile %d: no file\n", tile);
+        return 14;
+    }
+    if (!LoadTile(tile)) {
+        // Again on a tile of our own, for the loader's code.
+        DamTile t;
+        int rc = -11;
+        if (DamTile_DamTile(&t, tile)) {
+            if (!m->tileFix[tile].valid)
+                DatasetMgr_InitTileInfoFix(m, tile);
+            rc = DamTile_LoadDamData(&t, file, offset, 0, &m->tileFix[tile]);
+            DamTile_Destructor(&t);
+        }
+        std::printf("tile %d: load failed (%d)\n", tile, rc != 0 ? rc : -11);
+        return rc != 0 ? -rc : 11;
+    }
+    const DamTile* t = m->loaded[tile];
+    std::printf("tile %d file %s @%d\n", tile, file, offset);
+    std::printf("  grid %u step %d levels %u normals %d heights %d .. %d (eighths)\n", t->gridSize, t->gridStep,
+                t->levels, t->normalIndexFlag, t->minHeight, t->maxHeight);
+    std::printf("  blocks %u (tree 0 %d, tree 1 %d) size %u flags %02x\n", t->blockCount, t->trees[0]->blocks,
+                t->trees[1]->blocks, t->blockSize, t->blockFlags);
+    for (int k = 0; k < 2; ++k) {
+        const DamNode& r = t->trees[k]->nodes[1];
+        std::printf("  tree %d root block %d apex %d,%d ends %d,%d %d,%d heights %d %d %d water %d %d %d\n", k,
+                    t->trees[k]->rootBlock, r.apex[0], r.apex[1], r.end0[0], r.end0[1], r.end1[0], r.end1[1],
+                    r.heights[0], r.heights[1], r.heights[2], r.values[0], r.values[1], r.values[2]);
+    }
+    for (int s = 0; s < t->stageCount; ++s) {
+        const DamStageRecord& r = t->stages[s];
+        std::printf("  stage %d blocks %d+%d, %d+%d state %d\n", s, r.first1, r.count1, r.first2, r.count2,
+                    t->stageStates[s]);
+    }
+    PrintAux(file, offset);
+    static const char* kTypes[4] = {"colour", "height", "shading", "composite"};
+    for (int type = 0; type < 4; ++type) {
+        DamTextureInfo info;
+        if (GetTextureInfo(tile, type, &info))
+            std::printf("  raster %s %dx%d bytes/pixel %d present %d\n", kTypes[type], info.width, info.height,
+                        info.bytesPerPixel, info.present);
+    }
+    float lo, hi;
+    if (GetHMapMinMax(tile, &lo, &hi))
+        std::printf("  height map %.3f .. %.3f\n", lo, hi);
+    std::printf("  invalid points %s\n", TileHasInvalidPoints(tile) ? "yes" : "no");
+    return 0;
+}
+
+int PrintLink(const char* path, int tiles)
+{
+    if (!OpenTextureLinkFile(path)) {
+        std::printf("link %s: cannot open\n", path);
+        return 1;
+    }
+    std::printf("link %s resolutions %d entries %d\n", path, gTxtLinkMgr.resolutionCount, gTxtLinkMgr.entryCount);
+    for (int r = 1; r <= gTxtLinkMgr.resolutionCount; ++r)
+        for (int i = 0; i < gTxtLinkMgr.entryCount && i < tiles + 1; ++i) {
+            char name[17];
+            int l, t, w, h;
+            if (GetTextureLink(i, r, name, &l, &t, &w, &h))
+                std::printf("  res %d tile %d %-16s %d %d %d %d\n", r, i, name, l, t, w, h);
+        }
+    CloseTextureLinkFile();
+    return 0;
+}
+
+bool WritePng(const char* path, const U8* px, int w, int h, int components)
+{
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, components == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, const_cast<U8*>(px + (size_t)y * w * components));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+int Raster(int tile, int type, int width, const char* out)
+{
+    if (!LoadTile(tile)) {
+        std::printf("raster: tile %d does not load\n", tile);
+        return 11;
+    }
+    DamTextureInfo info;
+    if (!GetTextureInfo(tile, type, &info) || !info.present || width <= 0 || width > 4096) {
+        std::printf("raster: tile %d has no raster %d at %d\n", tile, type, width);
+        return 1;
+    }
+    const int bpp = info.bytesPerPixel > 0 ? info.bytesPerPixel : 1;
+    std::vector<U8> px((size_t)width * width * bpp);
+    DamTexture tex{0, (unsigned long)width, (unsigned long)width, px.data(), (unsigned char)bpp};
+    if (!ReadTexture(tile, type, &tex)) {
+        std::printf("raster: tile %d type %d does not decode at %d\n", tile, type, width);
+        return 1;
+    }
+    if (!WritePng(out, px.data(), width, width, bpp))
+        return 1;
+    std::printf("raster tile %d type %d %dx%d -> %s\n", tile, type, width, width, out);
+    return 0;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: damdump DDS [--tile N]... [--pos X Y]... [--rect W S E N]... [--link D2T]\n"
+                         "               [--raster TILE TYPE WIDTH out.png]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    L_KERNEL_vInstall(APP_pKernelConfig()); // the memory pools
+    static std::vector<U8> load(4 << 20);
+    if (!InitDamLib((int)load.size(), load.data(), 256, 4096, sBlocks.data()))
+        return 1;
+    DatasetMgr* m = &gDatasetMgr;
+    if (!OpenDataset(argv[1])) {
+        std::printf("descriptor %s: cannot open\n", argv[1]);
+        ShutDownDamLib();
+        return 1;
+    }
+    char data[DDS_PATH_SIZE];
+    GetDataPath(data);
+    SetDataPath((std::string(data) + "3D/").c_str());
+    PrintDescriptor(m);
+    int rc = 0;
+    for (int i = 2; i < argc && rc == 0; ++i) {
+        const std::string a = argv[i];
+        auto num = [&](int k) { return std::atof(argv[i + k]); };
+        if (a == "--tile" && i + 1 < argc) {
+            rc = PrintTile(m, std::atoi(argv[++i]));
+            ReleaseTile(std::atoi(argv[i]));
+        } else if (a == "--pos" && i + 2 < argc) {
+            std::printf("pos %.3f %.3f -> tile %d\n", num(1), num(2), GetTileByPos(num(1), num(2), 1));
+            i += 2;
+        } else if (a == "--rect" && i + 4 < argc) {
+            const DamRect r{num(1), num(2), num(3), num(4)};
+            int list[64];
+            const int n = GetTilesInRect(&r, 1, list, 64);
+            std::printf("rect %.3f %.3f %.3f %.3f -> %d:", r.west, r.south, r.east, r.north, n);
+            for (int k = 0; k < n && k < 64; ++k)
+                std::printf(" %d", list[k]);
+            std::printf("\n");
+            i += 4;
+        } else if (a == "--link" && i + 1 < argc) {
+            rc = PrintLink(argv[++i], m->tileCount);
+        } else if (a == "--raster" && i + 4 < argc) {
+            rc = Raster(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), argv[i + 4]);
+            i += 4;
+        } else {
+            rc = Usage();
+        }
+    }
+    ShutDownDamLib();
+    return rc;
+}

@@ -177,7 +177,8 @@ void MarkBeyond(U32 slot, U32 address)
         f.bUnusable = true;
         Invalidate(slot);
         if (!t_bQuietBeyond)
-            log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address, f.u32Size);
+            log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address,
+                   f.u32Size);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "chart/u_chart_cache.h"
@@ -46,13 +47,20 @@ CHART_DEVICE_TYPE s_aChartDeviceType[CARD_SLOTS];
 BOOLEAN s_bRudirarasDataFromSdCard = FALSE;
 char s_acCardName[CARD_SLOTS][CARD_NAME_CHARS + 1];
 T_CHART_READB_OTHER_CARD_NAME s_pfnOtherCardName = nullptr;
-// Refused files of this set-up; the first few are named in the log, the rest counted.
+// Refused files of this set-up; the first few are named in the log, the rest
+// counted. A file the set-up before this one refused too was told already: a
+// set-up runs again for every card change and every pass that starts over, and
+// the card's broken files would otherwise be named again each time.
 constexpr int REFUSALS_NAMED = 8;
 int s_nRefused = 0;
+std::unordered_set<std::string> s_refusedBefore, s_refusedNow;
 
-void Refused(const char* name)
+void Refused(const std::string& root, const char* name)
 {
-    if (s_nRefused++ < REFUSALS_NAMED)
+    std::string key = root + '/' + name;
+    const bool told = s_refusedBefore.count(key) != 0;
+    s_refusedNow.insert(std::move(key));
+    if (!told && s_nRefused++ < REFUSALS_NAMED)
         log_me("charts: %s refused, not used", name);
 }
 
@@ -128,7 +136,18 @@ template <typename KEEP> bool ListSorted(const std::string& folder, size_t cap, 
 
 // Loads the map directory of the entry's chart into memory from pfnAlloc;
 // FALSE when the chart has none that can be used.
+bool LoadDirectoryOf(CHARTCONFIG2* entry, MAPDIRECTORY2** out, T_CHART_READB_ALLOC pfnAlloc);
+
+// A chart cut short is refused here, and named by the set-up alone.
 bool LoadDirectory(CHARTCONFIG2* entry, MAPDIRECTORY2** out, T_CHART_READB_ALLOC pfnAlloc)
+{
+    U_CHART_CACHE_vQuietBeyond(TRUE);
+    const bool loaded = LoadDirectoryOf(entry, out, pfnAlloc);
+    U_CHART_CACHE_vQuietBeyond(FALSE);
+    return loaded;
+}
+
+bool LoadDirectoryOf(CHARTCONFIG2* entry, MAPDIRECTORY2** out, T_CHART_READB_ALLOC pfnAlloc)
 {
     SINT count = 0;
     if (ch2_GetMapDirectoryCount(entry, &count) != CH2_STATUS_SUCCESS || count <= 0 ||
@@ -187,7 +206,7 @@ bool ScanNames(U32 slot, const std::string& root, const std::vector<std::string>
         if (!LoadDirectory(&entry, &ppDirs[*pn], pfnAlloc)) {
             // Refused: neither its entry nor its cache slot is held, so the
             // charts after it still find room.
-            Refused(name.c_str());
+            Refused(root, name.c_str());
             U_CHART_CACHE_vCloseChartFile(id);
             entry.iChartId = -1;
             ppDirs[*pn] = nullptr;
@@ -255,7 +274,7 @@ void ScanInternal(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirs, T_CHART_READB_ALL
         CHARTCONFIG2& entry = pList[*pn];
         entry.iChartId = (SINT)id;
         if (!LoadDirectory(&entry, &ppDirs[*pn], pfnAlloc)) {
-            Refused(name);
+            Refused(root, name);
             U_CHART_CACHE_vCloseChartFile(id);
             entry.iChartId = -1;
             ppDirs[*pn] = nullptr;
@@ -289,6 +308,7 @@ int T_CHART_READB_nInitCharts(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirectories
     }
     s_bRudirarasDataFromSdCard = FALSE;
     s_nRefused = 0;
+    s_refusedNow.clear();
     int n = 0;
     for (U32 slot = 0; slot < CARD_SLOTS; slot++) {
         s_aChartDeviceType[slot] = CHART_DEVICE_TYPE{FALSE, FALSE};
@@ -309,6 +329,7 @@ int T_CHART_READB_nInitCharts(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirectories
         ScanInternal(pList, ppDirectories, pfnAlloc, &n);
     if (s_nRefused > REFUSALS_NAMED)
         log_me("charts: %d more files refused", s_nRefused - REFUSALS_NAMED);
+    s_refusedBefore.swap(s_refusedNow);
     return n;
 }
 

@@ -168,13 +168,17 @@ void UnlinkChain(CACHE_BLOCK* b)
     b->pNext = nullptr;
 }
 
+thread_local bool t_bQuietBeyond = false;
+
 void MarkBeyond(U32 slot, U32 address)
 {
     FILE_CONTROL& f = s_sFileControl[slot];
     if (!f.bUnusable) {
         f.bUnusable = true;
         Invalidate(slot);
-        log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address, f.u32Size);
+        if (!t_bQuietBeyond)
+            log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address,
+                   f.u32Size);
     }
 }
 
@@ -601,6 +605,8 @@ BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot)
     const FILE_CONTROL* f = OpenSlot(s32Slot);
     return f != nullptr && !f->bUnusable && !f->bGone ? TRUE : FALSE;
 }
+
+void U_CHART_CACHE_vQuietBeyond(BOOLEAN bQuiet) { t_bQuietBeyond = bQuiet != FALSE; }
 
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
 {

@@ -80,6 +80,10 @@ BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot);
 // A chart whose drawing failed on its own data: unusable like one read past
 // its end, so the view takes the next chart; named once in the log.
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot);
+// While TRUE, a read past a file's end made by the calling thread marks the
+// chart unusable without a log line: the chart set-up names the files it
+// refuses itself, each once.
+void U_CHART_CACHE_vQuietBeyond(BOOLEAN bQuiet);
 
 // Full path of an aerial photo of the slot's card, from the memory pools (the
 // caller frees it with H_MEMORY_vFree); NULL for a bad slot, or a name that is

@@ -314,6 +314,37 @@ TEST_F(ChartSetUp, TheGoodChartAmongBrokenOnesAndThousandsOfJunkFilesIsTaken)
     EXPECT_NE(log.find("charts: 2994 more files refused"), std::string::npos) << log;
 }
 
+// A set-up runs again at every card change and every pass that starts over:
+// a file refused by the set-up before is not named again, one that is refused
+// anew (the card back after a set-up without it) is.
+TEST_F(ChartSetUp, ARefusedFileIsNamedOnceWhileItStaysRefused)
+{
+    SetCard(0, TRUE, 0);
+    CardFile(0, "RUDIRARA/CHARTS/BROKEN.NV2", {1, 2, 3});
+    CardFile(0, "RUDIRARA/CHARTS/GOOD.NV2", ChartFile(1));
+    const auto logOfInit = [this] {
+        testing::internal::CaptureStdout();
+        Init();
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string told = "charts: BROKEN.NV2 refused, not used";
+    const struct {
+        BOOLEAN card;
+        bool named;
+    } steps[] = {{TRUE, true}, {TRUE, false}, {TRUE, false}, {FALSE, false}, {TRUE, true}, {TRUE, false}};
+    int step = 0;
+    for (const auto& s : steps) {
+        SetCard(0, s.card, 0);
+        U_CHART_CACHE_vCloseAllChartFiles();
+        const std::string log = logOfInit();
+        EXPECT_EQ(log.find(told) != std::string::npos, s.named) << "step " << step << ": " << log;
+        EXPECT_EQ(log.find("BROKEN.NV2"), log.rfind("BROKEN.NV2")) << "step " << step << ": named twice: " << log;
+        EXPECT_EQ(log.find("BROKEN.NV2") != std::string::npos, s.named) << "step " << step << ": " << log;
+        EXPECT_EQ(log.find("more files refused"), std::string::npos) << "step " << step << ": " << log;
+        step++;
+    }
+}
+
 TEST_F(ChartSetUp, AFifoNamedLikeAChartDoesNotHoldTheSetUp)
 {
     SetCard(0, TRUE, 0);

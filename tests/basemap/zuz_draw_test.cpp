@@ -323,8 +323,9 @@ TEST(ZuzDraw, DamagedTiles)
         EXPECT_EQ(logged, view.inst.nSkippedTileCount);
         switch (c.left) {
         case kEvery:
-            if (c.frameOnly)
+            if (c.frameOnly) {
                 EXPECT_EQ(kViewWidth * kViewHeight, view.CountOf(kNoTileColor));
+            }
             EXPECT_EQ(nullptr, view.inst.renderItems);
             EXPECT_EQ(0u, view.inst.nRenderItemCount);
             EXPECT_GT(view.inst.nSkippedTileCount, 1u);

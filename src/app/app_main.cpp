@@ -64,6 +64,7 @@
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
 #include "portinfo/bp_chart.h"
+#include "imagery/iit.h"
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
 #include "wpmanager/t_nav_group.h"
@@ -144,6 +145,28 @@ void InstallChartInfoServices(void)
     svc.pfnSelectGmqLake = T_NAV_vSelectGmqLake;
     BP_CHART_vFillInfoServices(&svc);
     T_CHART_INFO_vSetServices(&svc);
+
+    // The information screen's own reach into port services, pages and photos.
+    T_NAV_INFO_SERVICES info = {};
+    info.pfnSetSiteFilters = BP_CHART_u32SetSiteFilters;
+    info.pfnGetClosestPortCodes = BP_CHART_u32GetClosestPortCodes;
+    info.pfnGetPortCoord = BP_CHART_u32GetPortCoord;
+    info.pfnMakeURL = [](const char* psAccess, const char* psHost, S32 s32Device, const char* psPath) {
+        return T_HTML_psMakeURL(psAccess, psHost, (HTML_DEVICE)s32Device, psPath);
+    };
+    info.pfnLoadURL = [](U32 u32BrowserId, const char* pURL, S32 s32Device, const char* pTitle, U32 u32Flags) {
+        T_HTML_vLoadURL(u32BrowserId, pURL, (HTML_DEVICE)s32Device, pTitle, u32Flags != 0 ? TRUE : FALSE);
+    };
+    info.pfnGetImageInfo = [](const char* pcPath, S32* ps32Width, S32* ps32Height) -> BOOLEAN {
+        ImageInfo ii = {};
+        if (iitGetImageInfo(pcPath, &ii) != 0 || ii.width <= 0 || ii.height <= 0)
+            return FALSE;
+        *ps32Width = ii.width;
+        *ps32Height = ii.height;
+        return TRUE;
+    };
+    info.pfnReadImage = APP_IMAGERY_bReadImage;
+    T_NAV_INFO_vSetServices(&info);
 }
 
 const MainStep kBeforeSeed[] = {
@@ -225,6 +248,7 @@ void InstallNavTaskHooks(void)
     T_NAV_KEY_HOOKS k = {};
     k.pfnEditKeys = T_NAV_EDIT_bHandleKeys;
     k.pfnGroupKeys = T_NAV_GROUP_bHandleKeys;
+    k.pfnInfoKeys = T_NAV_INFO_bHandleKeys;
     T_NAV_KEYS_vSetHooks(&k);
     T_NAV_LIST_HOOKS l = {};
     l.pfnSelectLakeList = T_NAV_EDIT_bSelectLakeListSetup;

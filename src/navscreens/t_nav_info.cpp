@@ -1,48 +1,605 @@
-// The information screen's state until its drawing exists.
 #include "navscreens/t_nav_info.h"
 
-#include <mutex>
+#include <string.h>
+#include <time.h>
 
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
-#include "navigation/t_nav_cursor.h"
+#include "kernel/h_memory.h"
+#include "core/h_units.h"
+#include "core/u_lang_texts.h"
+#include "core/u_layer_ids.h"
+#include "core/u_wstring.h"
+#include "graphics/g_box.h"
+#include "graphics/g_color.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "navdata/t_nav_twr.h"
+#include "navscreens/t_nav_edit.h"
+#include "navscreens/t_nav_info_internal.h"
+#include "platform/p_ids.h"
+#include "ui/t_info_text.h"
+#include "ui/u_dialog.h"
+
+namespace tnavinfo {
+
+Info s_Info;
+PhotoArea s_Photo;
+U32 s_u32MaxLineWidth = kRowWidth;
+BOOLEAN s_bKeysRegistered = FALSE;
+
+} // namespace tnavinfo
+
+using namespace tnavinfo;
 
 namespace {
-std::mutex s_mutex; // the chart-information and navigation tasks both use the screen
-T_NAV_INFO_SCREEN s_screen = {};
+
+using InfoLock = L_MUTEX_Scope<RES_NAV_INFO>;
+using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
+
+T_NAV_INFO_SERVICES s_svc = {};
+
+bool Wide(void) { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
+
+const FONT_DEF* Font17(void) { return Wide() ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr; }
+
+// Byte length of a text in the current text mode, terminator excluded.
+U32 Bytes(const char* p)
+{
+    if (p == nullptr)
+        return 0;
+    if (!Wide())
+        return (U32)strlen(p);
+    U32 k = 0;
+    while (p[k] != 0 || p[k + 1] != 0)
+        k += 2;
+    return k;
+}
+
+bool IsEmpty(const char* p) { return p == nullptr || (Wide() ? (p[0] == 0 && p[1] == 0) : p[0] == 0); }
+
+U32 Width(const char* p) { return p != nullptr ? G_STRING_u32GetWidth(Font17(), reinterpret_cast<const BYTE*>(p)) : 0; }
+
+// A row's own copy: a 90-byte block, at most 88 bytes copied and 86 kept.
+char* CopyRow(const char* p)
+{
+    char* block = static_cast<char*>(H_MEMORY_pvMalloc(kRowBlock));
+    memset(block, 0, kRowBlock);
+    const U32 n = Bytes(p);
+    memcpy(block, p, n < 88 ? n : 88);
+    block[86] = block[87] = 0;
+    return block;
+}
+
+// A segment of n bytes with a terminator of the text mode.
+char* CopySegment(const char* p, U32 n)
+{
+    const U32 term = Wide() ? 2 : 1;
+    char* block = static_cast<char*>(H_MEMORY_pvMalloc(n + term));
+    memcpy(block, p, n);
+    memset(block + n, 0, term);
+    return block;
+}
+
+// Two blanks in the text mode; room for the wide form and its terminator.
+char* TwoSpaces(void)
+{
+    char* block = static_cast<char*>(H_MEMORY_pvMalloc(6));
+    memset(block, 0, 6);
+    if (Wide())
+        block[1] = block[3] = ' ';
+    else
+        block[0] = block[1] = ' ';
+    return block;
+}
+
+void Release(char*& p)
+{
+    if (p != nullptr)
+        H_MEMORY_vFree(p);
+    p = nullptr;
+}
+
+void ReleaseRows(void)
+{
+    for (U32 i = 0; i < s_Info.nCount && i < kRowsMax; i++) {
+        if (s_Info.bMallocedLine[i]) {
+            Release(s_Info.sLineLeft[i]);
+            Release(s_Info.sLine[i]);
+        }
+        s_Info.sLineLeft[i] = s_Info.sLine[i] = nullptr;
+        s_Info.bMallocedLine[i] = FALSE;
+    }
+}
+
+// Width of the bytes [from, to) of a text.
+U32 SpanWidth(const char* p, U32 from, U32 to, char* scratch, U32 scratchSize)
+{
+    U32 n = to - from;
+    const U32 term = Wide() ? 2 : 1;
+    if (n + term > scratchSize)
+        n = scratchSize - term;
+    memcpy(scratch, p + from, n);
+    memset(scratch + n, 0, term);
+    return Width(scratch);
+}
+
+// The text unit at byte k (one byte, or a 16-bit big-endian cell).
+U16 UnitAt(const char* p, U32 k) { return Wide() ? (U16)((U8)p[k] << 8 | (U8)p[k + 1]) : (U8)p[k]; }
+
+// Emits the right text in segments no wider than the row less the indent.
+// A word wider than the row is cut by characters so every segment makes
+// progress.
+void Wrap(const char* sLine, bool bCaption, S32 nIndent)
+{
+    const U32 unit = Wide() ? 2 : 1;
+    const U32 total = Bytes(sLine);
+    char scratch[1024];
+    const U32 spaceWidth = Width(Wide() ? "\0 \0" : " ");
+    U32 pos = 0;
+    bool first = true;
+    while (pos < total && s_Info.nCount < kRowsMax) {
+        const S32 level = first ? nIndent : nIndent + 1;
+        const U32 indentPx = 20u * (U32)(level > 0 ? level : 0);
+        U32 running = 0, end = pos, scan = pos;
+        while (scan < total) {
+            U32 wordEnd = scan;
+            while (wordEnd < total && UnitAt(sLine, wordEnd) != ' ')
+                wordEnd += unit;
+            const U32 w = SpanWidth(sLine, scan, wordEnd, scratch, sizeof scratch);
+            if (running + w + indentPx > s_u32MaxLineWidth)
+                break;
+            running += w + spaceWidth;
+            end = wordEnd;
+            scan = wordEnd + unit; // past the space
+            if (running + indentPx >= s_u32MaxLineWidth)
+                break;
+        }
+        U32 next = end < total ? end + unit : total;
+        if (end == pos && scan == pos) {
+            // Not even the first word fits: as many characters as fit, at least one.
+            end = pos + unit;
+            while (end < total && UnitAt(sLine, end) != ' ' &&
+                   SpanWidth(sLine, pos, end + unit, scratch, sizeof scratch) + indentPx <= s_u32MaxLineWidth)
+                end += unit;
+            next = end < total && UnitAt(sLine, end) == ' ' ? end + unit : end;
+        }
+        const U32 i = s_Info.nCount;
+        s_Info.sLine[i] = CopySegment(sLine + pos, end - pos);
+        if (bCaption && s_Info.sLineLeft[i] == nullptr)
+            s_Info.sLineLeft[i] = TwoSpaces();
+        s_Info.bMallocedLine[i] = TRUE;
+        s_Info.nIndent[i] = (U32)level;
+        s_Info.nCount++;
+        pos = next;
+        first = false;
+    }
+}
+
+bool AddRow(const char* sLineLeft, const char* sLine, S32 nIndent)
+{
+    if (!s_Info.bActive || s_Info.nCount >= kRowsMax)
+        return false;
+    const U32 i = s_Info.nCount;
+    U32 wl = 0;
+    if (sLineLeft != nullptr) {
+        s_Info.sLineLeft[i] = CopyRow(sLineLeft);
+        wl = Width(s_Info.sLineLeft[i]);
+    }
+    const U32 wr = Width(sLine);
+    s_Info.bMallocedLine[i] = TRUE;
+    s_Info.nIndent[i] = (U32)nIndent;
+    if (wl + wr <= s_u32MaxLineWidth) {
+        if (sLine != nullptr)
+            s_Info.sLine[i] = CopyRow(sLine);
+        s_Info.nCount++;
+        return true;
+    }
+    if (sLineLeft != nullptr)
+        s_Info.nCount++; // the caption keeps a row of its own
+    Wrap(sLine, sLineLeft != nullptr, nIndent);
+    return true;
+}
+
+const char* Text(const ARRAY_OF_STRING_PTRS* p, U32 nLang)
+{
+    if (p == nullptr)
+        return "";
+    return (*p)[nLang < NUMBER_OF_LANGUAGES ? nLang : 0];
+}
+
+// Caption: the language text and ": " in the text mode, in an 88-byte block.
+char* Caption(const ARRAY_OF_STRING_PTRS* p)
+{
+    char* block = static_cast<char*>(H_MEMORY_pvMalloc(88));
+    memset(block, 0, 88);
+    const char* t = Text(p, s_Info.nLang);
+    U_WSTRING_vw_strncpy(block, t, 84, FALSE);
+    if (Wide())
+        U_WSTRING_vAscii2UnicodeCat(block, ": ", 86);
+    else
+        strncat(block, ": ", 86 - strlen(block));
+    return block;
+}
+
+bool AddCaptioned(const ARRAY_OF_STRING_PTRS* pCaption, const char* sValue, S32 nIndent)
+{
+    char* caption = Caption(pCaption);
+    char* value = CopySegment(sValue, Bytes(sValue));
+    return T_NAV_INFO_bAddChartInfoLine(caption, value, TRUE, nIndent) != FALSE;
+}
+
+bool AddPositionLines(const POSITION* ppos, S32 nIndent)
+{
+    char lat[64] = {}, lon[64] = {};
+    U_NAV_vFormatPosition(D_POSITION_LAT, ppos->lat, lat, s_Info.ePosFormat, s_Info.nLang, IPS_SPACE);
+    U_NAV_vFormatPosition(D_POSITION_LON, ppos->lon, lon, s_Info.ePosFormat, s_Info.nLang, IPS_SPACE);
+    return AddCaptioned(&Latitude, lat, nIndent) && AddCaptioned(&Longitude, lon, nIndent);
+}
+
+void AddWaypointLines(U32 nIndex, const POSITION* ppos)
+{
+    WAYPOINT w = {};
+    {
+        NavLock nav;
+        T_NAV_vCopyWaypoint(nIndex, &w);
+    }
+    char name[sizeof w.sName + 2] = {};
+    memcpy(name, w.sName, sizeof w.sName);
+    if (!AddCaptioned(&Waypoint, name, 0) || !AddPositionLines(ppos, 0))
+        return;
+    char depth[64] = {};
+    const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
+    T_INFO_vFormatDepth(w.u16Depth * 0.01, unit, depth, FALSE);
+    const char* units = H_DATABASE_pcUnitsString(unit, s_Info.nLang);
+    if (units != nullptr) {
+        if (Wide())
+            U_WSTRING_vw_strncat(depth, units, sizeof depth - 2, FALSE);
+        else
+            strncat(depth, units, sizeof depth - 1 - strlen(depth));
+    }
+    if (!AddCaptioned(&Depth, depth, 1))
+        return;
+    char sTime[64] = {}, sDate[64] = {};
+    T_INFO_vFormatTime((time_t)w.u32DateTime, TRUE, TRUE, sTime, sDate, nullptr);
+    if (AddCaptioned(&Time, sTime, 1))
+        AddCaptioned(&Date, sDate, 1);
+}
+
+void Click(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
+
+COLOR Colour(U32 u32Entry) { return gCOLOR_pcolColorTable[u32Entry]; }
+
+void PutText(BITMAP* pBitmap, S32 x, S32 y, const char* p)
+{
+    if (p == nullptr)
+        return;
+    POINT at = {(PIXEL)x, (PIXEL)y};
+    G_STRING_vPut(pBitmap, 0xFFFF, &at, Font17(), reinterpret_cast<const BYTE*>(p));
+}
+
+// A w x h picture placed with its lower-left corner at (x, y), clipped.
+void PutPicture(BITMAP* pDest, const BITMAP* pSrc, S32 x, S32 y)
+{
+    for (S32 row = 0; row < pSrc->pixels_high; row++) {
+        const S32 dy = y + row;
+        if (dy < 0 || dy >= pDest->pixels_high)
+            continue;
+        for (S32 col = 0; col < pSrc->pixels_wide; col++) {
+            const S32 dx = x + col;
+            if (dx >= 0 && dx < pDest->pixels_wide)
+                *G_BITMAP_pcolLogical(pDest, (PIXEL)dx, (PIXEL)dy) = *G_BITMAP_pcolLogical(pSrc, (PIXEL)col, (PIXEL)row);
+        }
+    }
+}
+
+void DrawPhoto(BITMAP* pBitmap)
+{
+    if (!s_Info.bPhotoPresent || s_Info.pPhotoBitmap == nullptr)
+        return;
+    PutPicture(pBitmap, s_Info.pPhotoBitmap, s_Photo.x, s_Photo.y);
+    for (S32 i = 0; i < 3; i++) {
+        POINT at = {(PIXEL)(s_Photo.x + i), (PIXEL)(s_Photo.y + i)};
+        G_BOX_vDraw(pBitmap, Colour(i == 0 ? 128 : 131), &at, (U32)(s_Photo.w - 2 * i), (U32)(s_Photo.h - 2 * i));
+    }
+}
+
+void DrawPanel(BITMAP* pBitmap)
+{
+    const U32 n = s_Info.nCount;
+    const bool tab = n > kRowsShown;
+    const bool graph = s_Info.bGraphPresent && s_Info.pGraphBitmap != nullptr;
+    const U32 shown = tab ? kRowsShown : n;
+    U32 textHeight = tab ? 192 : 27 * n;
+    U32 boxHeight = tab ? 247 : 27 * n + 55;
+    if (graph) {
+        textHeight += 185;
+        boxHeight += 185;
+    }
+    s_u32MaxLineWidth = graph ? kRowWidthGraph : kRowWidth;
+    const U32 boxWidth = graph ? 480 : 420;
+    const U32 x0 = T_INFO_u32XOrigin();
+    const S32 x = (S32)(x0 + ((U32)pBitmap->pixels_wide - x0 - boxWidth) / 2);
+    const S32 y = (S32)(((U32)pBitmap->pixels_high - boxHeight) / 2);
+    POINT corner = {(PIXEL)x, (PIXEL)y};
+    U_DIALOG_vDrawBorderAndTitle(pBitmap, &corner, Text(s_Info.psTitle, s_Info.nLang), JUSTIFICATION_LEFT,
+                                 (int)boxWidth, (int)boxHeight, (int)textHeight, FALSE);
+    if (tab) {
+        POINT at = {(PIXEL)(x + 18), (PIXEL)(y + (graph ? 215 : 30))};
+        T_NAV_vDrawScrollTab(pBitmap, &at, s_u32MaxLineWidth, s_Info.nTop != 0, s_Info.nTop + shown < n);
+    }
+    for (U32 k = 0; k < shown && s_Info.nTop + k < n; k++) {
+        const U32 i = s_Info.nTop + k;
+        const S32 base = y + 12 + (S32)(shown - 1 - k) * 27 + (tab ? 30 : 0) + (graph ? 185 : 0);
+        if (s_Info.sLineLeft[i] == nullptr) {
+            PutText(pBitmap, x + 18, base, s_Info.sLine[i]);
+            continue;
+        }
+        PutText(pBitmap, x + 18, base, s_Info.sLineLeft[i]);
+        if (s_Info.sLine[i] != nullptr)
+            PutText(pBitmap, x + (S32)boxWidth - 18 - (S32)Width(s_Info.sLine[i]), base, s_Info.sLine[i]);
+    }
+    if (graph) {
+        PutPicture(pBitmap, s_Info.pGraphBitmap, x + 10, y + 10);
+        const U32 entries[3] = {239, 32, 236};
+        for (S32 r = 0; r < 3; r++) {
+            POINT at = {(PIXEL)(x + 8), (PIXEL)(y + 193 - r)};
+            G_BOX_vDraw(pBitmap, Colour(entries[r]), &at, boxWidth - 16, 1);
+        }
+    }
+}
+
+bool IsCursor(const MSG_KEY_CHANGE* pKey, CURSOR_POSITION dir) { return pKey->key == KEY_CURSOR && pKey->cursor == dir; }
+
+// One row up or down; the click only on the first press.
+void Scroll(const MSG_KEY_CHANGE* pKey, bool bUp)
+{
+    const bool can = bUp ? s_Info.nTop > 0 : s_Info.nTop + kRowsShown < s_Info.nCount;
+    if (!can) {
+        Click(false);
+        return;
+    }
+    s_Info.nTop = bUp ? s_Info.nTop - 1 : s_Info.nTop + 1;
+    if (pKey->count <= 1)
+        Click(true);
+}
+
+void NextDay(const MSG_KEY_CHANGE* pKey, S32 s32Step)
+{
+    if (!s_Info.bGraphPresent) {
+        Click(false);
+        return;
+    }
+    if (pKey->count <= 1)
+        Click(true);
+    s_Info.bRetrievingData = TRUE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    s_Info.nGraphDate += s32Step;
+    s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
+    s_Info.bRetrievingData = FALSE;
+}
+
 } // namespace
+
+void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
+{
+    InfoLock lock;
+    s_svc = pServices != nullptr ? *pServices : T_NAV_INFO_SERVICES{};
+}
 
 void T_NAV_INFO_vSetup(BOOLEAN bIsPhoto, BOOLEAN /*bIsChart*/)
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    s_screen = T_NAV_INFO_SCREEN{};
-    s_screen.bOpen = TRUE;
-    s_screen.bIsPhoto = bIsPhoto;
+    InfoLock lock;
+    // An opener over an open list would otherwise lose its row texts.
+    if (s_Info.bActive) {
+        ReleaseRows();
+        Release(s_Info.pPhotoName);
+    }
+    s_Info.bActive = TRUE;
+    s_Info.nCount = 0;
+    s_Info.nTop = 0;
+    s_Info.nLang = nCurrentLanguage();
+    U32 fmt = 0;
+    s_Info.ePosFormat = H_DATABASE_bFetchValidU32(FCID_SIPF, &fmt) ? (NAV_FORMAT_ENUM)fmt : (NAV_FORMAT_ENUM)6;
+    for (U32 i = 0; i < kRowsMax; i++) {
+        s_Info.bMallocedLine[i] = FALSE;
+        s_Info.sLineLeft[i] = s_Info.sLine[i] = nullptr;
+        s_Info.nIndent[i] = 0;
+    }
+    s_Info.bGraphPresent = FALSE;
+    s_Info.pGraphBitmap = nullptr;
+    s_Info.bPhotoActive = bIsPhoto;
+    s_Info.bPhotoPresent = FALSE;
+    s_Info.pPhotoBitmap = nullptr;
+    s_Info.pPhotoName = nullptr;
+    s_Info.psTitle = &Chart_Info;
+    s_Info.bRetrievingData = TRUE;
+
+    const S32 x0 = (S32)T_INFO_u32XOrigin();
+    if (2400 - 3 * x0 > 1923) {
+        s_Photo = PhotoArea{x0 + (160 - x0) / 2, 0, 640, 480};
+    } else {
+        const S32 h = (2400 - 3 * x0) / 4;
+        s_Photo = PhotoArea{x0, (480 - h) / 2, 800 - x0, h};
+    }
+
+    U_KEYBOARD_bRegisterKeys(M_NAV, 0xFFEF, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
+    U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
+    U_VIEW_bRegisterLayer(T_NAV_INFO_vRender, NAV_INFO_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+    s_bKeysRegistered = TRUE;
+}
+
+BOOLEAN T_NAV_INFO_bAddChartInfoLine(const char* sLineLeft, const char* sLine, BOOLEAN bMalloced, S32 nIndent)
+{
+    bool added;
+    {
+        InfoLock lock;
+        added = AddRow(sLineLeft, sLine, nIndent);
+    }
+    if (bMalloced) {
+        if (sLineLeft != nullptr)
+            H_MEMORY_vFree(const_cast<char*>(sLineLeft));
+        if (sLine != nullptr && sLine != sLineLeft)
+            H_MEMORY_vFree(const_cast<char*>(sLine));
+    }
+    return added ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_INFO_bAddLine(const char* sLine, BOOLEAN bMalloced, S32 nIndent)
+{
+    return T_NAV_INFO_bAddChartInfoLine(nullptr, sLine, bMalloced, nIndent);
+}
+
+BOOLEAN T_NAV_INFO_bLineExists(const char* sLine, S32 nIndent)
+{
+    InfoLock lock;
+    if (!s_Info.bActive || sLine == nullptr)
+        return FALSE;
+    for (U32 i = 0; i < s_Info.nCount; i++) {
+        if (s_Info.nIndent[i] != (U32)nIndent || s_Info.sLine[i] == nullptr)
+            continue;
+        const char* rest = sLine;
+        for (U32 j = i; j < s_Info.nCount && s_Info.sLine[j] != nullptr; j++) {
+            const U32 n = Bytes(s_Info.sLine[j]);
+            if (n == 0 || U_WSTRING_s32w_strncmp(s_Info.sLine[j], rest, n) != 0)
+                break;
+            rest += n;
+            if (IsEmpty(rest))
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOLEAN T_NAV_INFO_bReplaceLine(const char* sOldLine, const char* sNewLine, BOOLEAN bMalloced)
+{
+    BOOLEAN done = FALSE;
+    {
+        InfoLock lock;
+        for (U32 i = 0; s_Info.bActive && sOldLine != nullptr && sNewLine != nullptr && i < s_Info.nCount; i++) {
+            if (s_Info.sLine[i] == nullptr || U_WSTRING_s32w_strncmp(s_Info.sLine[i], sOldLine, 88) != 0)
+                continue;
+            char* copy = CopyRow(sNewLine);
+            if (s_Info.bMallocedLine[i])
+                Release(s_Info.sLine[i]);
+            s_Info.sLine[i] = copy;
+            s_Info.bMallocedLine[i] = TRUE;
+            done = TRUE;
+            break;
+        }
+    }
+    if (bMalloced && sNewLine != nullptr)
+        H_MEMORY_vFree(const_cast<char*>(sNewLine));
+    return done;
 }
 
 void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    if (!s_screen.bOpen || pptMM == nullptr || ppos == nullptr)
+    if (pptMM == nullptr || ppos == nullptr)
         return;
-    s_screen.bFilled = TRUE;
-    s_screen.ptMM = *pptMM;
-    s_screen.pos = *ppos;
+    {
+        InfoLock lock;
+        if (!s_Info.bActive)
+            return;
+    }
+    // RES_NAV_INFO is taken per row: the store's mutex comes before it.
+    U32 active = 0, wp = 0xffff;
+    if (H_DATABASE_bFetchValidU32(FCID_ICAC, &active) && active != 0 && H_DATABASE_bFetchValidU32(FCID_ICWP, &wp) &&
+        wp != 0xffff) {
+        AddWaypointLines(wp, ppos);
+    } else if (!AddPositionLines(ppos, 0)) {
+        return; // full or closed: the note stays
+    }
+    InfoLock lock;
+    s_Info.bRetrievingData = FALSE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-void T_NAV_INFO_vOpenPilotBook(const POINT* pptMM, const POSITION* ppos) { T_NAV_INFO_vFill(pptMM, ppos); }
-
-void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* ppos, BOOLEAN /*bIsPortPos*/)
+void T_NAV_INFO_vOpenPilotBook(const POINT* /*pptMM*/, const POSITION* /*ppos*/)
 {
-    T_NAV_INFO_vFill(pptMM, ppos);
+    InfoLock lock;
+    s_Info.bRetrievingData = FALSE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
+
+void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* /*pptMM*/, const POSITION* /*ppos*/, BOOLEAN /*bIsPortPos*/)
+{
+    InfoLock lock;
+    s_Info.bRetrievingData = FALSE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+BOOLEAN T_NAV_INFO_bDrawGraph(void) { return FALSE; }
 
 void T_NAV_INFO_vRedrawGraph(void) {}
 
+void T_NAV_INFO_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/)
+{
+    if (pBitmap == nullptr)
+        return;
+    InfoLock lock;
+    if (!s_Info.bActive)
+        return;
+    if (s_Info.bPhotoActive)
+        DrawPhoto(pBitmap);
+    else
+        DrawPanel(pBitmap);
+    if (s_Info.bRetrievingData)
+        U_DIALOG_vDrawDialog(pBitmap, Text(&Retrieving_Data, s_Info.nLang), Font17(), nullptr, nullptr,
+                             JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+}
+
+BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg)
+{
+    if (pMsg == nullptr)
+        return FALSE;
+    {
+        InfoLock lock;
+        if (!s_Info.bActive)
+            return FALSE;
+        if (pMsg->key == KEY_EXIT || pMsg->key == KEY_INFO) {
+            T_NAV_INFO_vResetState();
+            Click(true);
+        } else if (pMsg->key == KEY_CURSOR) {
+            if (IsCursor(pMsg, CURSOR_NORTH) || IsCursor(pMsg, CURSOR_SOUTH))
+                Scroll(pMsg, pMsg->cursor == CURSOR_NORTH);
+            else if (IsCursor(pMsg, CURSOR_EAST) || IsCursor(pMsg, CURSOR_WEST))
+                NextDay(pMsg, pMsg->cursor == CURSOR_EAST ? 86400 : -86400);
+            else
+                Click(false);
+        } else {
+            return FALSE;
+        }
+    }
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    return TRUE;
+}
+
+void T_NAV_INFO_vResetState(void)
+{
+    if (s_Info.bActive) {
+        s_Info.bActive = FALSE;
+        ReleaseRows();
+        // The graph and photo pictures live in the shared page store.
+        s_Info.pGraphBitmap = nullptr;
+        s_Info.pPhotoBitmap = nullptr;
+        Release(s_Info.pPhotoName);
+        s_Info.bPhotoActive = FALSE;
+    }
+    if (s_bKeysRegistered) {
+        U_KEYBOARD_bUnregisterKeys(M_NAV, 0xFFFE);
+        s_bKeysRegistered = FALSE;
+    }
+    U_VIEW_bUnRegisterLayer(NAV_INFO_LAYER);
+}
+
 void T_NAV_INFO_vReset(U32 /*u32Priority*/)
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    s_screen = T_NAV_INFO_SCREEN{};
+    InfoLock lock;
+    T_NAV_INFO_vResetState();
 }
 
 BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT*, POINT*, int*) { return FALSE; }
@@ -52,10 +609,4 @@ BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT*, char*, int, char*, int, 
 BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT*, MAPCONTEXT2*, FEATURECONTEXT2*, RESOURCECONTEXT2**, BOOLEAN)
 {
     return FALSE;
-}
-
-T_NAV_INFO_SCREEN T_NAV_INFO_GetScreen(void)
-{
-    std::lock_guard<std::mutex> lock(s_mutex);
-    return s_screen;
 }

@@ -1,34 +1,69 @@
-// The information screen as far as the chart-information task uses it: open
-// it for a point, fill it, close it, and the port, pilot-book and photo
-// questions. The lines, graphs, pilot-book pages and photos themselves are
-// still to come; until then the screen keeps what it was asked for, and the
-// port-services questions answer "none" (no port-services reader yet).
+// The information screen: a modal panel over the chart listing what is known
+// at a position (waypoint, position, chart objects, ports, tides, an AIS
+// vessel), opened by the chart-information code or the INFO key, filled in
+// the chart-information task, drawn on NAV_INFO_LAYER and driven by keys of
+// the navigation task. Guarded by RES_NAV_INFO (recursive; taken after
+// RES_NAV_DATA and RES_AIS_DATA).
 #pragma once
+#include "chart/t_chart_info.h"
+#include "chart/t_chart_state.h"
 #include "chartengine/ch2_feature.h"
 #include "chartengine/ch2_types.h"
 #include "geo/nv_calc.h"
+#include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
 #include "position/ais_pool.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
+
+// What the screen uses of the libraries above it (port services, the page
+// viewer, the image toolkit), filled at start-up. An empty entry means no
+// sites, no page and no photo.
+typedef struct tag_T_NAV_INFO_SERVICES {
+    // Port services; each returns BP_STATUS_OK on success.
+    U32 (*pfnSetSiteFilters)(BPTABLE* pTable, S32 s32Qualifier, S32 s32SiteType);
+    U32 (*pfnGetClosestPortCodes)(BPTABLE* pTable, S32 s32X, S32 s32Y, BP_CODE_LIST* pCodes, U32 u32Max);
+    U32 (*pfnGetPortCoord)(BPTABLE* pTable, S32 s32Code, S32 as32Coord[2]);
+    // The page viewer: a new URL (released with H_MEMORY_vFree), and a page
+    // shown from a card (device 2: first card, 3: second).
+    char* (*pfnMakeURL)(const char* psAccess, const char* psHost, S32 s32Device, const char* psPath);
+    void (*pfnLoadURL)(U32 u32BrowserId, const char* pURL, S32 s32Device, const char* pTitle, U32 u32Flags);
+    // The image toolkit, called with RES_IIT held: an image file's size, and
+    // its source rectangle decoded scaled into the destination of pImage.
+    BOOLEAN (*pfnGetImageInfo)(const char* pcPath, S32* ps32Width, S32* ps32Height);
+    BOOLEAN (*pfnReadImage)(const char* pcPath, BITMAP* pImage, const T_CHART_PHOTO_RECT* pSource,
+                            const T_CHART_PHOTO_RECT* pDestination);
+} T_NAV_INFO_SERVICES;
+
+// Copied; NULL empties the table.
+void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices);
 
 void T_NAV_INFO_vSetup(BOOLEAN bIsPhoto, BOOLEAN bIsChart);
 void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos);
 void T_NAV_INFO_vOpenPilotBook(const POINT* pptMM, const POSITION* ppos);
 void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* ppos, BOOLEAN bIsPortPos);
 void T_NAV_INFO_vRedrawGraph(void);
+BOOLEAN T_NAV_INFO_bDrawGraph(void);
 void T_NAV_INFO_vReset(U32 u32Priority);
+// The closing itself, RES_NAV_INFO held.
+void T_NAV_INFO_vResetState(void);
+
+// Rows of the information list. Texts are in the current text mode and are
+// copied; with bMalloced the caller's texts (from H_MEMORY_pvMalloc) are
+// released, whether or not the row was added. FALSE: list closed or full.
+BOOLEAN T_NAV_INFO_bAddChartInfoLine(const char* sLineLeft, const char* sLine, BOOLEAN bMalloced, S32 nIndent);
+BOOLEAN T_NAV_INFO_bAddLine(const char* sLine, BOOLEAN bMalloced, S32 nIndent);
+// TRUE when the text is the right text of rows at this indent, also when it
+// was wrapped over several rows.
+BOOLEAN T_NAV_INFO_bLineExists(const char* sLine, S32 nIndent);
+// Replaces the right text of the first row showing sOldLine.
+BOOLEAN T_NAV_INFO_bReplaceLine(const char* sOldLine, const char* sNewLine, BOOLEAN bMalloced);
+
+void T_NAV_INFO_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg);
+
 BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT* pptCursor, POINT* pptPort, int* pnPortCode);
 BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT* pptPort, char* pcFile, int nFileLen, char* pcMarina,
                                           int nMarinaLen, int* pnChartId);
 BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT* pptPosition, MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
                                    RESOURCECONTEXT2** ppResource, BOOLEAN bIsPortPos);
-
-// What the screen holds now.
-typedef struct tag_T_NAV_INFO_SCREEN {
-    BOOLEAN bOpen;
-    BOOLEAN bIsPhoto;
-    BOOLEAN bFilled; // a point was given since it opened
-    POINT ptMM;
-    POSITION pos;
-} T_NAV_INFO_SCREEN;
-T_NAV_INFO_SCREEN T_NAV_INFO_GetScreen(void);
-

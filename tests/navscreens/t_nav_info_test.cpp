@@ -1,39 +1,278 @@
-// The information screen until its drawing exists: what it was asked to show,
-// and "none" to every port-services question.
-#include <gtest/gtest.h>
+// The information list: opening and closing, rows and their word wrap, the
+// row-exists test, the fill's position and waypoint rows, keys and drawing.
+#include <string>
+#include <vector>
 
+#include "edit_fixture.h"
+#include "graphics/gfx_canvas.h"
+#include "core/u_lang_texts.h"
+#include "core/u_wstring.h"
+#include "graphics/g_string.h"
 #include "navscreens/t_nav_info.h"
+#include "navscreens/t_nav_info_internal.h"
 
 namespace {
 
-TEST(NavInfoScreen, OpenFillAndClose)
+using namespace tnavinfo;
+
+class NavInfo : public NavEditTest {
+protected:
+    void SetUp() override
+    {
+        NavEditTest::SetUp();
+        T_NAV_INFO_vReset(15);
+        s_u32MaxLineWidth = kRowWidth;
+        Registrations();
+        Clicked();
+    }
+    void TearDown() override
+    {
+        T_NAV_INFO_vReset(15);
+        s_u32MaxLineWidth = kRowWidth;
+        NavEditTest::TearDown();
+    }
+    static U32 W(const std::string& s)
+    {
+        return G_STRING_u32GetWidth(myriad_pro_size17_font_def_ptr, reinterpret_cast<const BYTE*>(s.c_str()));
+    }
+    static BOOLEAN Key(U32 key, CURSOR_POSITION dir = CURSOR_NORTH, U32 count = 1)
+    {
+        const MSG_KEY_CHANGE k = KeyMsg(key, dir, count);
+        return T_NAV_INFO_bHandleKeys(&k);
+    }
+    static std::string Right(U32 i) { return s_Info.sLine[i] != nullptr ? s_Info.sLine[i] : "<null>"; }
+    static std::string Left(U32 i) { return s_Info.sLineLeft[i] != nullptr ? s_Info.sLineLeft[i] : "<null>"; }
+    static void Rows(U32 n)
+    {
+        for (U32 i = 0; i < n; i++)
+            ASSERT_TRUE(T_NAV_INFO_bAddLine(("row " + std::to_string(i)).c_str(), FALSE, 0));
+    }
+};
+
+TEST_F(NavInfo, OpeningRegistersKeysAndLayerClosingTwiceOnlyUnregisters)
 {
-    const POINT pt = {100, 200};
-    const POSITION pos = {45.0, 10.0};
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    EXPECT_TRUE(s_Info.bActive);
+    EXPECT_TRUE(s_Info.bRetrievingData);
+    EXPECT_EQ(&Chart_Info, s_Info.psTitle);
+    EXPECT_EQ(6u, (U32)s_Info.ePosFormat); // no "SIPF"
+    const std::vector<Registration> open = {
+        {CMD_ID_REGISTER_FOR_KEYS, 0xFFEF, FALSE, (S32)NOT_CURSOR_KEY, (S32)REGISTER_DIALOG_BOX},
+        {CMD_ID_REGISTER_FOR_KEYS, KEY_CURSOR, TRUE, (S32)CURSOR_4, (S32)REGISTER_DIALOG_BOX},
+        {CMD_ID_REGISTER_LAYER, NAV_INFO_LAYER, FALSE, 0, 0, (S32)USED_BY_ALL, T_NAV_INFO_vRender},
+    };
+    EXPECT_EQ(open, Registrations());
     T_NAV_INFO_vReset(15);
-    T_NAV_INFO_vFill(&pt, &pos); // nothing open: nothing to fill
-    EXPECT_FALSE(T_NAV_INFO_GetScreen().bFilled);
-    T_NAV_INFO_vSetup(TRUE, TRUE);
-    T_NAV_INFO_SCREEN s = T_NAV_INFO_GetScreen();
-    EXPECT_TRUE(s.bOpen);
-    EXPECT_TRUE(s.bIsPhoto);
-    EXPECT_FALSE(s.bFilled);
-    T_NAV_INFO_vOpenPanoramicPhoto(&pt, &pos, FALSE);
-    s = T_NAV_INFO_GetScreen();
-    EXPECT_TRUE(s.bFilled);
-    EXPECT_EQ(200, s.ptMM.y);
-    EXPECT_DOUBLE_EQ(10.0, s.pos.lon);
+    EXPECT_FALSE(s_Info.bActive);
+    const std::vector<Registration> close = {{CMD_ID_UNREGISTER_FOR_KEYS, 0xFFFE}, {CMD_ID_UNREGISTER_LAYER, NAV_INFO_LAYER}};
+    EXPECT_EQ(close, Registrations());
     T_NAV_INFO_vReset(15);
-    EXPECT_FALSE(T_NAV_INFO_GetScreen().bOpen);
+    const std::vector<Registration> again = {{CMD_ID_UNREGISTER_LAYER, NAV_INFO_LAYER}};
+    EXPECT_EQ(again, Registrations());
+    EXPECT_FALSE(T_NAV_INFO_bAddLine("late", FALSE, 0));
+    EXPECT_FALSE(Key(KEY_EXIT));
 }
 
-TEST(NavInfoScreen, NoPortServicesNoPortPilotBookOrPhoto)
+TEST_F(NavInfo, TextsThatFitExactlyStayOnOneRowOnePixelMoreWraps)
 {
-    POINT pt = {100, 200}, port = {0, 0};
-    int code = -1;
-    EXPECT_FALSE(T_NAV_INFO_bGetPortAtCursor(&pt, &port, &code));
-    EXPECT_FALSE(T_NAV_INFO_bPortHasPilotBookEntry(&pt, nullptr, 0, nullptr, 0, nullptr));
-    EXPECT_FALSE(T_NAV_INFO_bSearchForPhoto(&pt, nullptr, nullptr, nullptr, TRUE));
+    const std::string left = "Depth: ", right = "twelve point five metres";
+    const U32 wl = W(left), wr = W(right);
+    struct Case {
+        U32 limit;
+        U32 rows;
+    } cases[] = {{wl + wr, 1}, {wl + wr - 1, 2}}; // wrapped: the caption row and one segment
+    for (const Case& c : cases) {
+        T_NAV_INFO_vSetup(FALSE, TRUE);
+        s_u32MaxLineWidth = c.limit;
+        ASSERT_TRUE(T_NAV_INFO_bAddChartInfoLine(left.c_str(), right.c_str(), FALSE, 0));
+        EXPECT_EQ(c.rows, s_Info.nCount) << c.limit;
+        EXPECT_EQ(left, Left(0));
+        EXPECT_TRUE(T_NAV_INFO_bLineExists(right.c_str(), 0)) << c.limit;
+        T_NAV_INFO_vReset(15);
+    }
+}
+
+TEST_F(NavInfo, WrappedTextKeepsItsCaptionRowAndIndentsLaterSegments)
+{
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    const std::string text = "Marina with fuel dock, pump-out station, showers, laundry and a chandlery nearby";
+    ASSERT_TRUE(T_NAV_INFO_bAddChartInfoLine("Services: ", text.c_str(), FALSE, 1));
+    ASSERT_GE(s_Info.nCount, 3u);
+    EXPECT_EQ("Services: ", Left(0));
+    EXPECT_EQ("<null>", Right(0));
+    std::string joined;
+    for (U32 i = 1; i < s_Info.nCount; i++) {
+        EXPECT_EQ("  ", Left(i));
+        EXPECT_EQ(i == 1 ? 1u : 2u, s_Info.nIndent[i]);
+        EXPECT_LE(W(Right(i)) + 20 * s_Info.nIndent[i], s_u32MaxLineWidth);
+        joined += (i > 1 ? " " : "") + Right(i);
+    }
+    EXPECT_EQ(text, joined);
+}
+
+TEST_F(NavInfo, AWordWiderThanTheRowIsCutByCharacters)
+{
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    const std::string word(120, 'W');
+    ASSERT_TRUE(T_NAV_INFO_bAddLine(word.c_str(), FALSE, 0));
+    ASSERT_GE(s_Info.nCount, 2u);
+    ASSERT_LT(s_Info.nCount, 20u); // every row makes progress
+    std::string joined;
+    for (U32 i = 0; i < s_Info.nCount; i++) {
+        EXPECT_FALSE(Right(i).empty());
+        EXPECT_LE(W(Right(i)) + 20 * s_Info.nIndent[i], s_u32MaxLineWidth);
+        joined += Right(i);
+    }
+    EXPECT_EQ(word, joined);
+    T_NAV_INFO_vReset(15);
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    U_WSTRING_vSetUnicodeLanguage(TRUE); // the same in wide text: whole 16-bit cells
+    std::string wide;
+    for (int i = 0; i < 120; i++)
+        wide += std::string("\0W", 2);
+    wide += std::string("\0\0", 2);
+    ASSERT_TRUE(T_NAV_INFO_bAddLine(wide.data(), FALSE, 0));
+    U32 cells = 0;
+    for (U32 i = 0; i < s_Info.nCount; i++) {
+        U32 n = 0;
+        while (s_Info.sLine[i][2 * n] != 0 || s_Info.sLine[i][2 * n + 1] != 0)
+            EXPECT_EQ('W', s_Info.sLine[i][2 * n++ + 1]);
+        EXPECT_GT(n, 0u);
+        cells += n;
+    }
+    EXPECT_EQ(120u, cells);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+}
+
+TEST_F(NavInfo, RowExistsAndReplace)
+{
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    s_u32MaxLineWidth = W("alpha beta") + 2;
+    ASSERT_TRUE(T_NAV_INFO_bAddLine("alpha beta gamma delta", FALSE, 0));
+    ASSERT_TRUE(T_NAV_INFO_bAddLine("second", FALSE, 0));
+    ASSERT_EQ(4u, s_Info.nCount);
+    ASSERT_EQ("alpha beta", Right(0));
+    const std::string joined = Right(0) + Right(1) + Right(2); // segments as stored
+    struct Case {
+        std::string text;
+        S32 indent;
+        bool exists;
+    } cases[] = {
+        {joined, 0, true},
+        {"alpha beta", 0, true},
+        {"alpha beta gamma delta", 0, false}, // the space that ended a segment is not stored
+        {"second", 0, true},
+        {"second", 1, false},
+        {"secondary", 0, false},
+        {"alpha", 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.exists, T_NAV_INFO_bLineExists(c.text.c_str(), c.indent) != FALSE) << c.text;
+    EXPECT_FALSE(T_NAV_INFO_bReplaceLine("missing", "x", FALSE));
+    char* fresh = static_cast<char*>(H_MEMORY_pvMalloc(16));
+    strcpy(fresh, "third");
+    EXPECT_TRUE(T_NAV_INFO_bReplaceLine("second", fresh, TRUE));
+    EXPECT_EQ("third", Right(s_Info.nCount - 1));
+}
+
+TEST_F(NavInfo, AFullListRefusesRowsAndStillReleasesTheCallersTexts)
+{
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    Rows(kRowsMax);
+    char* left = static_cast<char*>(H_MEMORY_pvMalloc(8));
+    char* right = static_cast<char*>(H_MEMORY_pvMalloc(8));
+    strcpy(left, "a");
+    strcpy(right, "b");
+    EXPECT_FALSE(T_NAV_INFO_bAddChartInfoLine(left, right, TRUE, 0));
+    EXPECT_EQ(kRowsMax, s_Info.nCount);
+    // A row over 86 bytes keeps 86.
+    T_NAV_INFO_vSetup(FALSE, TRUE); // over the open list: its rows are released first
+    EXPECT_EQ(0u, s_Info.nCount);
+    s_u32MaxLineWidth = 100000;
+    ASSERT_TRUE(T_NAV_INFO_bAddLine(std::string(200, 'x').c_str(), FALSE, 0));
+    EXPECT_EQ(86u, Right(0).size());
+}
+
+TEST_F(NavInfo, FillAddsPositionRowsOrTheWaypointUnderTheCursor)
+{
+    const U16 dock = Add(Wpt("DOCK", 1000, 2000));
+    const POINT pt = {100, 200};
+    const POSITION pos = {45.5, -10.25};
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    T_NAV_INFO_vFill(&pt, &pos);
+    EXPECT_FALSE(s_Info.bRetrievingData);
+    ASSERT_EQ(2u, s_Info.nCount);
+    EXPECT_EQ("Latitude: ", Left(0));
+    EXPECT_EQ("Longitude: ", Left(1));
+    EXPECT_NE(std::string::npos, Right(0).find("45")) << Right(0);
+    EXPECT_NE(std::string::npos, Right(1).find("010")) << Right(1);
+
+    H_DATABASE_bUpdateValueU32(FCID_ICAC, 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_ICWP, dock, P_NORMAL);
+    T_NAV_INFO_vReset(15);
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    T_NAV_INFO_vFill(&pt, &pos);
+    ASSERT_EQ(6u, s_Info.nCount);
+    const char* captions[] = {"Waypoint: ", "Latitude: ", "Longitude: ", "Depth: ", "Time: ", "Date: "};
+    const U32 indents[] = {0, 0, 0, 1, 1, 1};
+    for (U32 i = 0; i < 6; i++) {
+        EXPECT_EQ(captions[i], Left(i));
+        EXPECT_EQ(indents[i], s_Info.nIndent[i]);
+    }
+    EXPECT_EQ("DOCK", Right(0));
+    EXPECT_FALSE(s_Info.bRetrievingData);
+}
+
+TEST_F(NavInfo, KeysScrollCloseAndRefuseTheDayWithoutAGraph)
+{
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    Rows(7);
+    Clicked();
+    EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_NORTH));
+    EXPECT_EQ(-1, Clicked()); // at the top
+    EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_SOUTH));
+    EXPECT_EQ(1, Clicked());
+    EXPECT_EQ(1u, s_Info.nTop);
+    EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_SOUTH));
+    EXPECT_EQ(-1, Clicked()); // last row at the bottom
+    EXPECT_EQ(1u, s_Info.nTop);
+    EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_NORTH, 3));
+    EXPECT_EQ(0, Clicked()); // a held key moves without clicking
+    EXPECT_EQ(0u, s_Info.nTop);
+    for (CURSOR_POSITION d : {CURSOR_EAST, CURSOR_WEST}) {
+        EXPECT_TRUE(Key(KEY_CURSOR, d));
+        EXPECT_EQ(-1, Clicked());
+    }
+    EXPECT_FALSE(Key(KEY_MENU));
+    Registrations();
+    EXPECT_TRUE(Key(KEY_INFO));
+    EXPECT_EQ(1, Clicked());
+    EXPECT_FALSE(s_Info.bActive);
+    EXPECT_EQ(2u, Registrations().size());
+}
+
+TEST_F(NavInfo, DrawingShowsRowsRightAlignedAndTheTabBeyondSix)
+{
+    gfxtest::Canvas c(800, 480, 0);
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    ASSERT_TRUE(T_NAV_INFO_bAddChartInfoLine("A: ", "value", FALSE, 0));
+    Rows(6);
+    s_Info.bRetrievingData = FALSE;
+    T_NAV_INFO_vRender(&c.bm, nullptr);
+    // The box is 420 x 247 centred; the top row's value ends 18 pixels in from its right edge.
+    const S32 x = (800 - 420) / 2, y = (480 - 247) / 2;
+    const S32 base = y + 12 + 5 * 27 + 30;
+    auto white = [&](S32 x1, S32 x2) {
+        for (S32 yy = base; yy < base + 14; yy++)
+            for (S32 xx = x1; xx < x2; xx++)
+                if (c.At(xx, yy) == 0xFFFF)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(white(x + 420 - 18 - (S32)W("value"), x + 420 - 18));
+    EXPECT_FALSE(white(x + 420 - 17, x + 420 - 8));
+    EXPECT_TRUE(white(x + 18, x + 18 + (S32)W("A: ")));
+    EXPECT_EQ(kRowWidth, s_u32MaxLineWidth);
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+// The information list's record, shared by the module and its tests. Every
+// field is guarded by RES_NAV_INFO.
+#pragma once
+#include "geo/u_nav.h"
+#include "navscreens/t_nav_info.h"
+#include "core/u_language.h"
+
+namespace tnavinfo {
+
+constexpr U32 kRowsMax = 286;
+constexpr U32 kRowsShown = 6;
+constexpr U32 kRowBlock = 90; // a caption or one-row text: at most 86 bytes kept
+constexpr U32 kRowWidth = 384;
+constexpr U32 kRowWidthGraph = 444;
+constexpr S32 kGraphWidth = 460;
+constexpr S32 kGraphHeight = 180;
+
+struct Info {
+    BOOLEAN bActive;
+    BOOLEAN bRetrievingData;
+    BOOLEAN bMallocedLine[kRowsMax];
+    char* sLineLeft[kRowsMax];
+    char* sLine[kRowsMax];
+    const ARRAY_OF_STRING_PTRS* psTitle;
+    U32 nIndent[kRowsMax];
+    U32 nCount;
+    U32 nTop;
+    U32 nLang;
+    NAV_FORMAT_ENUM ePosFormat;
+    BPTABLE* pBluePagesTable;
+    S32 nSiteCode;
+    BOOLEAN bGraphPresent;
+    BITMAP* pGraphBitmap;
+    BOOLEAN bGraphIsTideStation;
+    S32 nGraphDate;
+    BOOLEAN bPhotoActive;
+    BOOLEAN bPhotoPresent;
+    char* pPhotoName;
+    BITMAP* pPhotoBitmap;
+};
+
+struct PhotoArea {
+    S32 x, y, w, h;
+};
+
+extern Info s_Info;
+extern PhotoArea s_Photo;
+extern U32 s_u32MaxLineWidth;
+extern BOOLEAN s_bKeysRegistered;
+
+} // namespace tnavinfo

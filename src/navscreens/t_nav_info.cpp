@@ -11,13 +11,19 @@
 #include "core/u_lang_texts.h"
 #include "core/u_layer_ids.h"
 #include "core/u_wstring.h"
+#include "chart/u_chart_generic.h"
 #include "graphics/g_box.h"
+#include "graphics/g_icon.h"
+#include "graphics/g_image32.h"
+#include "graphics/g_line.h"
+#include "graphics/g_nav_icons.h"
 #include "graphics/g_color.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
+#include "navigation/t_nav_reg.h"
 #include "navscreens/t_nav_edit.h"
 #include "navscreens/t_nav_info_internal.h"
 #include "platform/p_ids.h"
@@ -27,6 +33,7 @@
 namespace tnavinfo {
 
 Info s_Info;
+VanteloInfo s_VanteloInfo;
 PhotoArea s_Photo;
 U32 s_u32MaxLineWidth = kRowWidth;
 BOOLEAN s_bKeysRegistered = FALSE;
@@ -357,12 +364,16 @@ bool IsCursor(const MSG_KEY_CHANGE* pKey, CURSOR_POSITION dir) { return pKey->ke
 // One row up or down; the click only on the first press.
 void Scroll(const MSG_KEY_CHANGE* pKey, bool bUp)
 {
-    const bool can = bUp ? s_Info.nTop > 0 : s_Info.nTop + kRowsShown < s_Info.nCount;
+    const bool base = s_VanteloInfo.bActive;
+    U32& top = base ? s_VanteloInfo.nTop : s_Info.nTop;
+    const U32 rows = base ? s_VanteloInfo.nLines : s_Info.nCount;
+    const U32 shown = base ? kVanteloRowsShown : kRowsShown;
+    const bool can = bUp ? top > 0 : top + shown < rows;
     if (!can) {
         Click(false);
         return;
     }
-    s_Info.nTop = bUp ? s_Info.nTop - 1 : s_Info.nTop + 1;
+    top = bUp ? top - 1 : top + 1;
     if (pKey->count <= 1)
         Click(true);
 }
@@ -382,6 +393,200 @@ void NextDay(const MSG_KEY_CHANGE* pKey, S32 s32Step)
     s_Info.bRetrievingData = FALSE;
 }
 
+
+NAV_FORMAT_ENUM PositionFormat(void)
+{
+    U32 fmt = 0;
+    return H_DATABASE_bFetchValidU32(FCID_SIPF, &fmt) ? (NAV_FORMAT_ENUM)fmt : (NAV_FORMAT_ENUM)6;
+}
+
+void RegisterKeysAndLayer(void)
+{
+    U_KEYBOARD_bRegisterKeys(M_NAV, 0xFFEF, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
+    U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
+    U_VIEW_bRegisterLayer(T_NAV_INFO_vRender, NAV_INFO_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+    s_bKeysRegistered = TRUE;
+}
+
+// An AIS target within 10 NM of the cursor: the information list then opens
+// so the vessel can be shown.
+bool AisTargetNearCursor(void)
+{
+    if (!T_NAV_bIsAISAvailable())
+        return false;
+    float lat = 0.0f, lon = 0.0f;
+    if (!H_DATABASE_bFetchValidFloat(FCID_ICTD, &lat) || !H_DATABASE_bFetchValidFloat(FCID_ICND, &lon))
+        return false;
+    const POSITION pos = {lat, lon};
+    POINT pt = {0, 0};
+    nv_DegrToMeter(&pos, &pt);
+    L_MUTEX_Scope<RES_AIS_DATA> ais;
+    ais_DeviceInfo* target = nullptr;
+    return T_NAV_bFindNearbyAisTarget(&pt, 10.0f, &target) != FALSE && target != nullptr;
+}
+
+// Display rows of a base-map entry.
+U32 VanteloRows(U32 i, LINEOFTEXT* lines)
+{
+    if (s_VanteloInfo.bPosition[i])
+        return 2;
+    const char* t = s_VanteloInfo.sData[i];
+    if (Width(t) <= kRowWidth)
+        return 1;
+    const U16 n = U_DIALOG_u16ExtractTextIntoLines(t, lines, Font17(), (U16)kRowWidth, FALSE);
+    return n > 0 ? n : 1;
+}
+
+IMAGE32 AsImage(const ICON* p)
+{
+    IMAGE32 im = {};
+    im.data = static_cast<const U8*>(p->pBitmap);
+    im.mask = p->pMask;
+    im.s32Width = p->nWidth;
+    im.s32Height = p->nHeight;
+    im.eCompression = (U32)p->eCompression;
+    im.u32DataBytes = p->u32DataBytes;
+    return im;
+}
+
+void PutVantelo(BITMAP* pBitmap, S32 x, S32 baseline, const char* p)
+{
+    if (p == nullptr)
+        return;
+    POINT at = {(PIXEL)x, (PIXEL)(baseline + 1)};
+    G_STRING_vPut(pBitmap, Colour(35), &at, Font17(), reinterpret_cast<const BYTE*>(p));
+}
+
+// "Latitude: " and the value, right-aligned to end at xRight.
+void PutCoordinate(BITMAP* pBitmap, S32 xRight, S32 baseline, const POSITION& pos, bool bLat)
+{
+    char value[64] = {}, text[160] = {};
+    U_NAV_vFormatPosition(bLat ? D_POSITION_LAT : D_POSITION_LON, bLat ? pos.lat : pos.lon, value,
+                          s_VanteloInfo.ePosFormat, s_VanteloInfo.nLang, IPS_SPACE);
+    U_WSTRING_vw_strncpy(text, Text(bLat ? &Latitude : &Longitude, s_VanteloInfo.nLang), 80, FALSE);
+    if (Wide()) {
+        U_WSTRING_vAscii2UnicodeCat(text, ": ", sizeof text - 2);
+        U_WSTRING_vw_strncat(text, value, sizeof text - 2, FALSE);
+    } else {
+        strncat(text, ": ", sizeof text - 1 - strlen(text));
+        strncat(text, value, sizeof text - 1 - strlen(text));
+    }
+    PutVantelo(pBitmap, xRight - (S32)Width(text), baseline, text);
+}
+
+void DrawVantelo(BITMAP* pBitmap)
+{
+    G_NAV_ICONS_vInit();
+    G_TRUETYPE_vSetASCIIMode(TRUE);
+    LINEOFTEXT lines[DIALOG_MAX_LINES];
+    U32 total = 0;
+    for (U32 i = 0; i < s_VanteloInfo.nCount; i++)
+        total += VanteloRows(i, lines);
+    s_VanteloInfo.nLines = total;
+    s_u32MaxLineWidth = kRowWidth;
+    const bool tab = total > kVanteloRowsShown;
+    const U32 shown = tab ? kVanteloRowsShown : total;
+    const U32 textHeight = tab ? 286 : 32 * total, boxHeight = tab ? 341 : 32 * total + 55;
+    const U32 x0 = T_INFO_u32XOrigin();
+    const S32 x = (S32)(x0 + ((U32)pBitmap->pixels_wide - x0 - 420) / 2);
+    const S32 y = (S32)(((U32)pBitmap->pixels_high - boxHeight) / 2);
+    POINT corner = {(PIXEL)x, (PIXEL)y};
+    U_DIALOG_vDrawBorderAndTitle(pBitmap, &corner, Text(&Chart_Info, nCurrentLanguage()), JUSTIFICATION_LEFT, 420,
+                                 (int)boxHeight, (int)textHeight, FALSE);
+    if (tab) {
+        POINT at = {(PIXEL)(x + 18), (PIXEL)(y + 30)};
+        T_NAV_vDrawScrollTab(pBitmap, &at, kRowWidth, s_VanteloInfo.nTop != 0,
+                             s_VanteloInfo.nTop + kVanteloRowsShown < total);
+    }
+    const U32 top = s_VanteloInfo.nTop;
+    auto visible = [&](U32 r) { return r >= top && r - top < shown; };
+    auto baseline = [&](U32 r) { return y + 12 + (S32)(shown - 1 - (r - top)) * 32 + (tab ? 30 : 0); };
+    U32 row = 0;
+    for (U32 i = 0; i < s_VanteloInfo.nCount && row < top + shown; i++) {
+        const U32 n = VanteloRows(i, lines);
+        if (s_VanteloInfo.bPosition[i]) {
+            const POSITION& pos = s_VanteloInfo.pPosition[i];
+            if (visible(row))
+                PutCoordinate(pBitmap, x + 402, baseline(row), pos, true);
+            if (visible(row + 1))
+                PutCoordinate(pBitmap, x + 402, baseline(row + 1), pos, false);
+            const ICON* icon = s_VanteloInfo.pIcon[i];
+            if (icon != nullptr && (visible(row) || visible(row + 1))) {
+                const S32 ih = icon->nHeight;
+                if (visible(row) && visible(row + 1)) {
+                    const POINT at = {(PIXEL)(x + 18), (PIXEL)(baseline(row + 1) - 10 + (64 - ih) / 2)};
+                    G_ICON_vPut(pBitmap, icon, &at);
+                } else {
+                    const IMAGE32 im = AsImage(icon);
+                    const bool lower = visible(row + 1);
+                    const S32 rowBottom = baseline(lower ? row + 1 : row) - 10;
+                    const S32 yImage = rowBottom + (32 - ih / 2) / 2 - (lower ? 0 : ih / 2);
+                    const POINT at = {(PIXEL)(x + 18), (PIXEL)yImage};
+                    G_IMAGE32_vPut_Half(pBitmap, &im, &at, lower ? 1 : 2, 0);
+                }
+            }
+        } else if (n == 1) {
+            if (visible(row))
+                PutVantelo(pBitmap, x + 18, baseline(row), s_VanteloInfo.sData[i]);
+        } else {
+            const U16 m = U_DIALOG_u16ExtractTextIntoLines(s_VanteloInfo.sData[i], lines, Font17(), (U16)kRowWidth, FALSE);
+            for (U16 l = 0; l < m; l++) {
+                if (!visible(row + l))
+                    continue;
+                char part[80 * 2] = {};
+                const U32 unit = Wide() ? 2 : 1;
+                U32 bytes = lines[l].u8NumberOfCharsInLine;
+                if (bytes > 79 * unit)
+                    bytes = 79 * unit;
+                memcpy(part, lines[l].pcStartOfText, bytes);
+                PutVantelo(pBitmap, x + 18, baseline(row + l), part);
+            }
+        }
+        row += n;
+        if (row < top + shown && visible(row - 1) && i + 1 < s_VanteloInfo.nCount) {
+            const S32 ly = baseline(row - 1) - 8;
+            POINT a = {(PIXEL)(x + 18), (PIXEL)ly}, b = {(PIXEL)(x + 402), (PIXEL)ly};
+            G_LINE_vDraw(pBitmap, s_VanteloInfo.bPosition[i + 1] ? Colour(35) : (COLOR)0x632C, &a, &b);
+        }
+    }
+    G_TRUETYPE_vSetASCIIMode(FALSE);
+}
+
+void CloseVantelo(void)
+{
+    T_NAV_INFO_vFreeVanteloData();
+    for (U32 i = 0; i < kVanteloMax; i++) {
+        s_VanteloInfo.pIcon[i] = nullptr;
+        s_VanteloInfo.bPosition[i] = FALSE;
+    }
+    s_VanteloInfo.bActive = FALSE;
+    s_VanteloInfo.nCount = s_VanteloInfo.nTop = s_VanteloInfo.nLines = 0;
+    U_CHART_GENERIC_vFreeVanteloInfo();
+}
+
+void FillVantelo(const POSITION* ppos)
+{
+    U32 active = 0;
+    const bool cursor = H_DATABASE_bFetchValidU32(FCID_ICAC, &active) && active != 0;
+    G_NAV_ICONS_vInit();
+    T_NAV_INFO_vInsertVanteloPosition(cursor ? &WhiteCursor_icon : &boat_icon_0_medium, *ppos);
+    if (!U_CHART_GENERIC_bVanteloInfo(ppos->lat, ppos->lon))
+        return;
+    const U32 items = U_CHART_GENERIC_u32GetTotalVanteloItem();
+    for (U32 i = 0; i < items; i++) {
+        U32 attribs = 0;
+        POSITION pos = {0.0, 0.0};
+        const ICON* icon = U_CHART_GENERIC_pGetVanteloInfo(i, &attribs, &pos.lat, &pos.lon);
+        T_NAV_INFO_vInsertVanteloPosition(icon, pos);
+        for (U32 j = 0; j < attribs; j++) {
+            U32 len = 0;
+            const char* text = U_CHART_GENERIC_pcVanteloInfoAttrib(i, j, &len);
+            if (text != nullptr)
+                T_NAV_INFO_vInsertVanteloData(text, len);
+        }
+    }
+}
+
 } // namespace
 
 void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
@@ -392,6 +597,17 @@ void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
 
 void T_NAV_INFO_vSetup(BOOLEAN bIsPhoto, BOOLEAN /*bIsChart*/)
 {
+    if (U_CHART_GENERIC_bIsChartVantelo() && !AisTargetNearCursor()) {
+        InfoLock lock;
+        if (s_VanteloInfo.bActive)
+            CloseVantelo();
+        s_VanteloInfo.bActive = TRUE;
+        s_VanteloInfo.nTop = 0;
+        s_VanteloInfo.nLang = nCurrentLanguage();
+        s_VanteloInfo.ePosFormat = PositionFormat();
+        RegisterKeysAndLayer();
+        return;
+    }
     InfoLock lock;
     // An opener over an open list would otherwise lose its row texts.
     if (s_Info.bActive) {
@@ -402,8 +618,7 @@ void T_NAV_INFO_vSetup(BOOLEAN bIsPhoto, BOOLEAN /*bIsChart*/)
     s_Info.nCount = 0;
     s_Info.nTop = 0;
     s_Info.nLang = nCurrentLanguage();
-    U32 fmt = 0;
-    s_Info.ePosFormat = H_DATABASE_bFetchValidU32(FCID_SIPF, &fmt) ? (NAV_FORMAT_ENUM)fmt : (NAV_FORMAT_ENUM)6;
+    s_Info.ePosFormat = PositionFormat();
     for (U32 i = 0; i < kRowsMax; i++) {
         s_Info.bMallocedLine[i] = FALSE;
         s_Info.sLineLeft[i] = s_Info.sLine[i] = nullptr;
@@ -426,10 +641,7 @@ void T_NAV_INFO_vSetup(BOOLEAN bIsPhoto, BOOLEAN /*bIsChart*/)
         s_Photo = PhotoArea{x0, (480 - h) / 2, 800 - x0, h};
     }
 
-    U_KEYBOARD_bRegisterKeys(M_NAV, 0xFFEF, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
-    U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
-    U_VIEW_bRegisterLayer(T_NAV_INFO_vRender, NAV_INFO_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
-    s_bKeysRegistered = TRUE;
+    RegisterKeysAndLayer();
 }
 
 BOOLEAN T_NAV_INFO_bAddChartInfoLine(const char* sLineLeft, const char* sLine, BOOLEAN bMalloced, S32 nIndent)
@@ -502,6 +714,11 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
         return;
     {
         InfoLock lock;
+        if (s_VanteloInfo.bActive && U_CHART_GENERIC_bIsChartVantelo()) {
+            FillVantelo(ppos);
+            L_SEMA_Signal(SEMA_VIEW_UPDATE);
+            return;
+        }
         if (!s_Info.bActive)
             return;
     }
@@ -541,6 +758,10 @@ void T_NAV_INFO_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindow
     if (pBitmap == nullptr)
         return;
     InfoLock lock;
+    if (s_VanteloInfo.bActive) {
+        DrawVantelo(pBitmap);
+        return;
+    }
     if (!s_Info.bActive)
         return;
     if (s_Info.bPhotoActive)
@@ -558,7 +779,7 @@ BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg)
         return FALSE;
     {
         InfoLock lock;
-        if (!s_Info.bActive)
+        if (!s_Info.bActive && !s_VanteloInfo.bActive)
             return FALSE;
         if (pMsg->key == KEY_EXIT || pMsg->key == KEY_INFO) {
             T_NAV_INFO_vResetState();
@@ -566,6 +787,8 @@ BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg)
         } else if (pMsg->key == KEY_CURSOR) {
             if (IsCursor(pMsg, CURSOR_NORTH) || IsCursor(pMsg, CURSOR_SOUTH))
                 Scroll(pMsg, pMsg->cursor == CURSOR_NORTH);
+            else if (s_VanteloInfo.bActive)
+                Click(false);
             else if (IsCursor(pMsg, CURSOR_EAST) || IsCursor(pMsg, CURSOR_WEST))
                 NextDay(pMsg, pMsg->cursor == CURSOR_EAST ? 86400 : -86400);
             else
@@ -580,7 +803,9 @@ BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg)
 
 void T_NAV_INFO_vResetState(void)
 {
-    if (s_Info.bActive) {
+    if (s_VanteloInfo.bActive) {
+        CloseVantelo();
+    } else if (s_Info.bActive) {
         s_Info.bActive = FALSE;
         ReleaseRows();
         // The graph and photo pictures live in the shared page store.
@@ -600,6 +825,41 @@ void T_NAV_INFO_vReset(U32 /*u32Priority*/)
 {
     InfoLock lock;
     T_NAV_INFO_vResetState();
+}
+
+void T_NAV_INFO_vInsertVanteloPosition(const ICON* pIcon, POSITION nPos)
+{
+    InfoLock lock;
+    // The list holds 64 entries; a query with more shows the first ones.
+    if (!s_VanteloInfo.bActive || s_VanteloInfo.nCount >= kVanteloMax)
+        return;
+    const U32 i = s_VanteloInfo.nCount++;
+    s_VanteloInfo.pIcon[i] = pIcon;
+    s_VanteloInfo.pPosition[i] = nPos;
+    s_VanteloInfo.bPosition[i] = TRUE;
+    s_VanteloInfo.sData[i] = nullptr;
+}
+
+void T_NAV_INFO_vInsertVanteloData(const char* pChar, U32 u32Size)
+{
+    InfoLock lock;
+    if (!s_VanteloInfo.bActive || s_VanteloInfo.nCount >= kVanteloMax || pChar == nullptr)
+        return;
+    const U32 i = s_VanteloInfo.nCount++;
+    char* block = static_cast<char*>(H_MEMORY_pvMalloc(u32Size + 2));
+    memcpy(block, pChar, u32Size);
+    block[u32Size] = block[u32Size + 1] = 0;
+    s_VanteloInfo.sData[i] = block;
+    s_VanteloInfo.bPosition[i] = FALSE;
+    s_VanteloInfo.pIcon[i] = nullptr;
+}
+
+void T_NAV_INFO_vFreeVanteloData(void)
+{
+    InfoLock lock;
+    for (U32 i = 0; i < s_VanteloInfo.nCount && i < kVanteloMax; i++)
+        if (!s_VanteloInfo.bPosition[i])
+            Release(s_VanteloInfo.sData[i]);
 }
 
 BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT*, POINT*, int*) { return FALSE; }

@@ -11,6 +11,7 @@
 #include "chartengine/ch2_types.h"
 #include "geo/nv_calc.h"
 #include "graphics/g_bitmap.h"
+#include "graphics/g_icon.h"
 #include "kernel/l_types.h"
 #include "position/ais_pool.h"
 #include "ui/u_keyboard.h"
@@ -58,6 +59,12 @@ BOOLEAN T_NAV_INFO_bAddLine(const char* sLine, BOOLEAN bMalloced, S32 nIndent);
 BOOLEAN T_NAV_INFO_bLineExists(const char* sLine, S32 nIndent);
 // Replaces the right text of the first row showing sOldLine.
 BOOLEAN T_NAV_INFO_bReplaceLine(const char* sOldLine, const char* sNewLine, BOOLEAN bMalloced);
+
+// Entries of the base-map object list: an object's icon and position, and
+// one of its attribute texts (u32Size bytes, copied).
+void T_NAV_INFO_vInsertVanteloPosition(const ICON* pIcon, POSITION nPos);
+void T_NAV_INFO_vInsertVanteloData(const char* pChar, U32 u32Size);
+void T_NAV_INFO_vFreeVanteloData(void);
 
 void T_NAV_INFO_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg);

@@ -2,6 +2,7 @@
 // field is guarded by RES_NAV_INFO.
 #pragma once
 #include "geo/u_nav.h"
+#include "graphics/g_icon.h"
 #include "navscreens/t_nav_info.h"
 #include "core/u_language.h"
 
@@ -39,11 +40,28 @@ struct Info {
     BITMAP* pPhotoBitmap;
 };
 
+constexpr U32 kVanteloMax = 64;
+constexpr U32 kVanteloRowsShown = 8;
+
+struct VanteloInfo {
+    BOOLEAN bActive;
+    char* sData[kVanteloMax];
+    BOOLEAN bPosition[kVanteloMax];
+    POSITION pPosition[kVanteloMax];
+    const ICON* pIcon[kVanteloMax];
+    U32 nCount;
+    U32 nTop;
+    U32 nLines;
+    U32 nLang;
+    NAV_FORMAT_ENUM ePosFormat;
+};
+
 struct PhotoArea {
     S32 x, y, w, h;
 };
 
 extern Info s_Info;
+extern VanteloInfo s_VanteloInfo;
 extern PhotoArea s_Photo;
 extern U32 s_u32MaxLineWidth;
 extern BOOLEAN s_bKeysRegistered;

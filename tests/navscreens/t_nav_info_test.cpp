@@ -5,6 +5,10 @@
 
 #include "edit_fixture.h"
 #include "graphics/gfx_canvas.h"
+#include "graphics/g_nav_icons.h"
+#include "ui/u_dialog.h"
+#include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_internal.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "graphics/g_string.h"
@@ -20,6 +24,7 @@ protected:
     void SetUp() override
     {
         NavEditTest::SetUp();
+        U_CHART_GENERIC_vSetChartSourceRudiraras(); // the information list; the base map has its own list
         T_NAV_INFO_vReset(15);
         s_u32MaxLineWidth = kRowWidth;
         Registrations();
@@ -273,6 +278,149 @@ TEST_F(NavInfo, DrawingShowsRowsRightAlignedAndTheTabBeyondSix)
     EXPECT_FALSE(white(x + 420 - 17, x + 420 - 8));
     EXPECT_TRUE(white(x + 18, x + 18 + (S32)W("A: ")));
     EXPECT_EQ(kRowWidth, s_u32MaxLineWidth);
+}
+
+} // namespace
+
+namespace {
+
+using namespace tnavinfo;
+
+// The base map is the chart source: INFO opens the base-map object list.
+class NavInfoBaseMap : public NavInfo {
+protected:
+    void SetUp() override
+    {
+        NavInfo::SetUp();
+        U_CHART_GENERIC_vSetSourceModeInternal(CSM_VANTELOBASEMAP);
+        T_NAV_INFO_vSetup(FALSE, TRUE);
+        ASSERT_TRUE(s_VanteloInfo.bActive);
+    }
+    void TearDown() override
+    {
+        T_NAV_INFO_vReset(15);
+        U_CHART_GENERIC_vSetChartSourceRudiraras();
+        NavInfo::TearDown();
+    }
+    static U32 Draw(gfxtest::Canvas& c)
+    {
+        T_NAV_INFO_vRender(&c.bm, nullptr);
+        return s_VanteloInfo.nLines;
+    }
+    static void Text(const std::string& t) { T_NAV_INFO_vInsertVanteloData(t.c_str(), (U32)t.size()); }
+};
+
+TEST_F(NavInfoBaseMap, FillWithoutAScaleShowsOnlyThePositionAskedAbout)
+{
+    EXPECT_FALSE(s_Info.bActive);
+    const POINT pt = {0, 0};
+    const POSITION pos = {45.5, 10.25};
+    struct Case {
+        U32 cursor;
+        const ICON* icon;
+    } cases[] = {{0, &boat_icon_0_medium}, {1, &WhiteCursor_icon}};
+    for (const Case& c : cases) {
+        H_DATABASE_bUpdateValueU32(FCID_ICAC, c.cursor, P_NORMAL);
+        T_NAV_INFO_vReset(15);
+        T_NAV_INFO_vSetup(FALSE, TRUE);
+        T_NAV_INFO_vFill(&pt, &pos);
+        ASSERT_EQ(1u, s_VanteloInfo.nCount);
+        EXPECT_TRUE(s_VanteloInfo.bPosition[0]);
+        EXPECT_EQ(c.icon, s_VanteloInfo.pIcon[0]);
+        EXPECT_DOUBLE_EQ(10.25, s_VanteloInfo.pPosition[0].lon);
+    }
+    gfxtest::Canvas canvas(800, 480, 0);
+    EXPECT_EQ(2u, Draw(canvas)); // two rows, no tab
+    EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_SOUTH));
+    EXPECT_EQ(-1, Clicked());
+}
+
+TEST_F(NavInfoBaseMap, RowsCountWrappedTextsAndScrollStopsAtTheLastPage)
+{
+    const std::string wide = "Description: " + std::string(60, 'w') + " and more words after the long run of letters";
+    LINEOFTEXT lines[DIALOG_MAX_LINES];
+    const U32 wrapped = U_DIALOG_u16ExtractTextIntoLines(wide.c_str(), lines, myriad_pro_size17_font_def_ptr, 384, FALSE);
+    ASSERT_GT(wrapped, 1u);
+    const POSITION pos = {45.0, 10.0};
+    T_NAV_INFO_vInsertVanteloPosition(&boat_icon_0_medium, pos);
+    T_NAV_INFO_vInsertVanteloPosition(nullptr, pos);
+    Text("Name: Buoy");
+    Text(wide);
+    gfxtest::Canvas canvas(800, 480, 0);
+    const U32 rows = 2 + 2 + 1 + wrapped;
+    ASSERT_EQ(rows, Draw(canvas));
+    while (rows < 13) {
+        Text("Colour: red");
+        if (Draw(canvas) == 13)
+            break;
+    }
+    ASSERT_EQ(13u, s_VanteloInfo.nLines);
+    EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_NORTH));
+    EXPECT_EQ(-1, Clicked());
+    for (U32 i = 1; i <= 5; i++) {
+        EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_SOUTH));
+        EXPECT_EQ(1, Clicked());
+        EXPECT_EQ(i, s_VanteloInfo.nTop);
+    }
+    EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_SOUTH));
+    EXPECT_EQ(-1, Clicked());
+    EXPECT_EQ(5u, s_VanteloInfo.nTop);
+    EXPECT_TRUE(Key(KEY_CURSOR, CURSOR_EAST));
+    EXPECT_EQ(-1, Clicked());
+}
+
+TEST_F(NavInfoBaseMap, AnIconCutByTheTopShowsOnlyItsLowerHalf)
+{
+    G_NAV_ICONS_vInit();
+    const POSITION pos = {45.0, 10.0};
+    for (int i = 0; i < 5; i++)
+        T_NAV_INFO_vInsertVanteloPosition(&boat_icon_0_medium, pos);
+    // The rows the first entry's icon covers: its pixels against the same
+    // panel drawn without that icon.
+    auto iconRows = [&](U32 top) {
+        gfxtest::Canvas with(800, 480, 0), without(800, 480, 0);
+        s_VanteloInfo.nTop = top;
+        Draw(with);
+        s_VanteloInfo.pIcon[0] = nullptr;
+        Draw(without);
+        s_VanteloInfo.pIcon[0] = &boat_icon_0_medium;
+        std::pair<S32, S32> span = {9999, -1};
+        for (S32 yy = 0; yy < 480; yy++)
+            for (S32 xx = 0; xx < 800; xx++)
+                if (with.At(xx, yy) != without.At(xx, yy))
+                    span = {std::min(span.first, yy), std::max(span.second, yy)};
+        return span;
+    };
+    const S32 y = (480 - 341) / 2;
+    const S32 topRowBottom = y + 12 + 7 * 32 + 30 - 10; // the top row's 32-pixel band
+    const auto whole = iconRows(0), cut = iconRows(1);
+    EXPECT_GT(whole.second - whole.first, 2 * (cut.second - cut.first) - 4);
+    EXPECT_GE(cut.first, topRowBottom);
+    EXPECT_LT(cut.second, topRowBottom + 32);
+    EXPECT_LE(cut.second - cut.first, boat_icon_0_medium.nHeight / 2 + 1);
+    EXPECT_GT(cut.second, cut.first);
+}
+
+TEST_F(NavInfoBaseMap, SixtyFourEntriesAtMostAndClosingReleasesThem)
+{
+    const POSITION pos = {45.0, 10.0};
+    for (int i = 0; i < 40; i++) {
+        T_NAV_INFO_vInsertVanteloPosition(nullptr, pos);
+        Text("Name: " + std::to_string(i));
+    }
+    EXPECT_EQ(kVanteloMax, s_VanteloInfo.nCount);
+    EXPECT_EQ("Name: 31", std::string(s_VanteloInfo.sData[kVanteloMax - 1]));
+    Registrations();
+    EXPECT_TRUE(Key(KEY_EXIT));
+    EXPECT_EQ(1, Clicked());
+    EXPECT_FALSE(s_VanteloInfo.bActive);
+    EXPECT_EQ(0u, s_VanteloInfo.nCount);
+    for (U32 i = 0; i < kVanteloMax; i++)
+        EXPECT_EQ(nullptr, s_VanteloInfo.sData[i]);
+    EXPECT_EQ(2u, Registrations().size());
+    T_NAV_INFO_vInsertVanteloPosition(nullptr, pos); // closed: nothing kept
+    EXPECT_EQ(0u, s_VanteloInfo.nCount);
+    EXPECT_FALSE(Key(KEY_EXIT));
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "ui/t_viewkey.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
+#include "navscreens/t_nav_info.h"
 #include "kernel/l_log.h"
 
 namespace {
@@ -88,6 +89,7 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_CHART_HIGHWAY_SEAM,
     &T_CHART_SELECT_X_ORIGIN_SEAM,
     &T_CHART_INFO_SEAM,
+    &T_NAV_INFO_SEAM,
     &U_INFO_LAYER_SEAM,
 };
 

@@ -21,6 +21,7 @@
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_mutex.h"
+#include "kernel/l_seam.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_reg.h"
@@ -588,6 +589,10 @@ void FillVantelo(const POSITION* ppos)
 }
 
 } // namespace
+
+// The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE(T_NAV_INFO_SEAM, T_NAV_INFO_SERVICES, s_svc, pfnSetSiteFilters, pfnGetClosestPortCodes,
+              pfnGetPortCoord, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage);
 
 void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
 {

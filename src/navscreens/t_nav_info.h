@@ -12,6 +12,7 @@
 #include "geo/nv_calc.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_icon.h"
+#include "kernel/l_seam.h"
 #include "kernel/l_types.h"
 #include "position/ais_pool.h"
 #include "ui/u_keyboard.h"
@@ -35,6 +36,8 @@ typedef struct tag_T_NAV_INFO_SERVICES {
     BOOLEAN (*pfnReadImage)(const char* pcPath, BITMAP* pImage, const T_CHART_PHOTO_RECT* pSource,
                             const T_CHART_PHOTO_RECT* pDestination);
 } T_NAV_INFO_SERVICES;
+
+extern const L_SEAM_TABLE T_NAV_INFO_SEAM;
 
 // Copied; NULL empties the table.
 void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices);

@@ -20,6 +20,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_seam.h"
 #include "kernel/l_sema.h"
@@ -571,8 +572,10 @@ void FillVantelo(const POSITION* ppos)
     const bool cursor = H_DATABASE_bFetchValidU32(FCID_ICAC, &active) && active != 0;
     G_NAV_ICONS_vInit();
     T_NAV_INFO_vInsertVanteloPosition(cursor ? &WhiteCursor_icon : &boat_icon_0_medium, *ppos);
-    if (!U_CHART_GENERIC_bVanteloInfo(ppos->lat, ppos->lon))
+    if (!U_CHART_GENERIC_bVanteloInfo(ppos->lat, ppos->lon)) {
+        log_me("information screen: base map at %.5f %.5f, nothing there", ppos->lat, ppos->lon);
         return;
+    }
     const U32 items = U_CHART_GENERIC_u32GetTotalVanteloItem();
     for (U32 i = 0; i < items; i++) {
         U32 attribs = 0;
@@ -586,6 +589,8 @@ void FillVantelo(const POSITION* ppos)
                 T_NAV_INFO_vInsertVanteloData(text, len);
         }
     }
+    log_me("information screen: base map at %.5f %.5f, %u objects, %u entries", ppos->lat, ppos->lon,
+           (unsigned)items, (unsigned)s_VanteloInfo.nCount);
 }
 
 } // namespace
@@ -737,6 +742,7 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
     }
     InfoLock lock;
     s_Info.bRetrievingData = FALSE;
+    log_me("information screen: %u rows", (unsigned)s_Info.nCount);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
@@ -808,6 +814,8 @@ BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg)
 
 void T_NAV_INFO_vResetState(void)
 {
+    if (s_VanteloInfo.bActive || s_Info.bActive)
+        log_me("information screen: closed");
     if (s_VanteloInfo.bActive) {
         CloseVantelo();
     } else if (s_Info.bActive) {

@@ -73,6 +73,27 @@ TEST_F(BaseMapScenario, WithoutACardTheChartViewShowsTheBuiltInBaseMapAroundTheB
     unit.CloseKeypad();
 }
 
+// INFO on the base map opens the base-map object list for the boat's
+// position (no cursor): the panel is drawn over the chart, and EXIT closes it.
+TEST_F(BaseMapScenario, InfoListsThePositionAndObjectsOfTheBaseMapAndExitCloses)
+{
+    StartGps("50.0", "-1.0");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    const std::string chart = unit.SettledPage();
+    ASSERT_TRUE(unit.PressUntil(DKEY_INFO, [&] { return run.HasOutput("information screen: base map at 50."); }))
+        << "INFO did not fill the base-map object list";
+    EXPECT_TRUE(unit.Redrawn(chart)) << "no panel drawn";
+    ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, [&] { return run.HasOutput("information screen: closed"); }))
+        << "EXIT did not close the list";
+    run.Signal(SIGTERM);
+    run.Wait(10000);
+    unit.CloseKeypad();
+}
+
 // A 2.6 KB base-map file whose dictionary claims an entry of 1.2 GB, on a
 // card that is in at power-on, with the memory a board has: the unit names the
 // card's base map damaged and goes on drawing its own.

@@ -278,6 +278,41 @@ void AddWaypointLines(U32 nIndex, const POSITION* ppos)
         AddCaptioned(&Date, sDate, 1);
 }
 
+// The lake chart's object texts at the point, each a row; false when a row
+// could not be added (the fill then stops).
+bool AddLakeTexts(const POINT* pptMM)
+{
+    U32 sel = 0;
+    if (H_DATABASE_bFetchValidU32(FCID_SCSL, &sel) && sel != 0)
+        return true;
+    POINT pt = *pptMM;
+    S32 dx = 0, dy = 0;
+    if (H_DATABASE_bFetchValidS32(FCID_SCON, &dx) && H_DATABASE_bFetchValidS32(FCID_SCOT, &dy)) {
+        pt.x += dx;
+        pt.y += dy;
+    }
+    POSITION pos = {0.0, 0.0};
+    nv_MeterToDegr(&pt, &pos);
+    if (!U_CHART_GENERIC_bEnumChartInfoBegin(pos.lat, pos.lon))
+        return true;
+    bool ok = true;
+    while (const char* text = U_CHART_GENERIC_pcEnumChartInfoNext()) {
+        // Room for the wide form of 87 characters and its terminator.
+        constexpr U32 kBlock = 2 * 88;
+        char* block = static_cast<char*>(H_MEMORY_pvMalloc(kBlock));
+        memset(block, 0, kBlock);
+        strncpy(block, text, 87);
+        if (Wide())
+            U_WSTRING_vReplaceNarrowWithWide(block, kBlock);
+        if (!T_NAV_INFO_bAddLine(block, TRUE, 0)) {
+            ok = false;
+            break;
+        }
+    }
+    U_CHART_GENERIC_pcEnumChartInfoEnd();
+    return ok;
+}
+
 void Click(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
 COLOR Colour(U32 u32Entry) { return gCOLOR_pcolColorTable[u32Entry]; }
@@ -737,7 +772,7 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
     if (H_DATABASE_bFetchValidU32(FCID_ICAC, &active) && active != 0 && H_DATABASE_bFetchValidU32(FCID_ICWP, &wp) &&
         wp != 0xffff) {
         AddWaypointLines(wp, ppos);
-    } else if (!AddPositionLines(ppos, 0)) {
+    } else if (!AddPositionLines(ppos, 0) || !AddLakeTexts(pptMM)) {
         return; // full or closed: the note stays
     }
     InfoLock lock;

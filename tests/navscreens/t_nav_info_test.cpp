@@ -1,5 +1,6 @@
 // The information list: opening and closing, rows and their word wrap, the
 // row-exists test, the fill's position and waypoint rows, keys and drawing.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,13 @@
 #include "graphics/g_nav_icons.h"
 #include "ui/u_dialog.h"
 #include "chart/u_chart_generic.h"
+#include "chart/t_chart_task_support.h"
 #include "chart/u_chart_generic_internal.h"
 #include "core/u_lang_texts.h"
+#include "geo/nv_calc.h"
+#include "lakechart/chart_lib.h"
+#include "lakechart/cl_geodesy.h"
+#include "support/t_support.h"
 #include "core/u_wstring.h"
 #include "graphics/g_string.h"
 #include "navscreens/t_nav_info.h"
@@ -421,6 +427,83 @@ TEST_F(NavInfoBaseMap, SixtyFourEntriesAtMostAndClosingReleasesThem)
     T_NAV_INFO_vInsertVanteloPosition(nullptr, pos); // closed: nothing kept
     EXPECT_EQ(0u, s_VanteloInfo.nCount);
     EXPECT_FALSE(Key(KEY_EXIT));
+}
+
+} // namespace
+
+namespace {
+
+using namespace tnavinfo;
+
+// A lake card with an object list: the fill adds its texts at the point after
+// the position rows while the chart selection is automatic.
+class NavInfoLake : public NavInfo {
+protected:
+    std::string card;
+    std::vector<unsigned char> heap = std::vector<unsigned char>(4 << 20);
+    ClInstanceHandle inst = nullptr;
+    POSITION pos = {0.0, 0.0};
+    POINT pt = {0, 0};
+
+    void SetUp() override
+    {
+        NavInfo::SetUp();
+        card = tsupport::MakeTempDir("navinfo_lake") + "/";
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " " + card + " > /dev/null";
+        ASSERT_EQ(0, system(cmd.c_str()));
+        std::ofstream(card + "Shoalbk/mnobjlst.txt", std::ios::binary) << "|7,Depth\t12 ft\nBottom\tRock\r";
+        ASSERT_EQ(1, ClSetHeap(heap.data(), unsigned(heap.size())));
+        inst = ClCreateInstance(card.c_str());
+        ASSERT_NE(nullptr, inst);
+        U_CHART_GENERIC_vAdoptShoalbookInstanceInternal(inst);
+        DPOINT p = {501000, 5501000};
+        ConvertUTMtoLatLon(&p, 32, 1);
+        pos = {p.y, p.x};
+        nv_DegrToMeter(&pos, &pt);
+        const double s = U_NAV_u16ScalingMMPerKm(pt.y);
+        H_DATABASE_bUpdateValueS32(FCID_ICPM, S32(1024.0 / s * 1048576.0 / 20), P_NORMAL);
+    }
+    void TearDown() override
+    {
+        U_CHART_GENERIC_vResetForTest();
+        ClDestroyInstance(inst);
+        void* back = nullptr;
+        ClReleaseHeap(&back);
+        tsupport::RemoveTree(card);
+        NavInfo::TearDown();
+    }
+    std::vector<std::string> Fill()
+    {
+        T_NAV_INFO_vReset(15);
+        T_NAV_INFO_vSetup(FALSE, TRUE);
+        T_NAV_INFO_vFill(&pt, &pos);
+        std::vector<std::string> out;
+        for (U32 i = 2; i < s_Info.nCount; i++)
+            out.push_back(Right(i));
+        return out;
+    }
+};
+
+TEST_F(NavInfoLake, TextsFollowThePositionWhileTheSelectionIsAutomatic)
+{
+    using V = std::vector<std::string>;
+    const V texts = {"10 feet ", "Private dock, 4 ft", "Depth", "12 ft", "Bottom", "Rock"};
+    EXPECT_EQ(texts, Fill()); // "SCSL" missing
+    EXPECT_FALSE(s_Info.bRetrievingData);
+    H_DATABASE_bUpdateValueU32(FCID_SCSL, 0, P_NORMAL);
+    EXPECT_EQ(texts, Fill());
+    H_DATABASE_bUpdateValueU32(FCID_SCSL, 1, P_NORMAL);
+    EXPECT_EQ(V{}, Fill());
+    // A full list ends the listing and the fill: the note stays.
+    H_DATABASE_bUpdateValueU32(FCID_SCSL, 0, P_NORMAL);
+    T_NAV_INFO_vReset(15);
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    Rows(kRowsMax - 4);
+    const unsigned before = ClFreeMemorySize();
+    T_NAV_INFO_vFill(&pt, &pos);
+    EXPECT_EQ(kRowsMax, s_Info.nCount);
+    EXPECT_TRUE(s_Info.bRetrievingData);
+    EXPECT_EQ(before, ClFreeMemorySize()); // the listing was ended
 }
 
 } // namespace

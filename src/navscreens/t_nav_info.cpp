@@ -646,6 +646,11 @@ void T_NAV_INFO_vSetup(BOOLEAN bIsPhoto, BOOLEAN /*bIsChart*/)
         InfoLock lock;
         if (s_VanteloInfo.bActive)
             CloseVantelo();
+        if (s_Info.bActive) { // the two lists are never open together
+            ReleaseRows();
+            Release(s_Info.pPhotoName);
+            s_Info.bActive = FALSE;
+        }
         s_VanteloInfo.bActive = TRUE;
         s_VanteloInfo.nTop = 0;
         s_VanteloInfo.nLang = nCurrentLanguage();
@@ -654,6 +659,8 @@ void T_NAV_INFO_vSetup(BOOLEAN bIsPhoto, BOOLEAN /*bIsChart*/)
         return;
     }
     InfoLock lock;
+    if (s_VanteloInfo.bActive)
+        CloseVantelo();
     // An opener over an open list would otherwise lose its row texts.
     if (s_Info.bActive) {
         ReleaseRows();

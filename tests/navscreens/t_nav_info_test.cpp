@@ -407,6 +407,22 @@ TEST_F(NavInfoBaseMap, AnIconCutByTheTopShowsOnlyItsLowerHalf)
     EXPECT_GT(cut.second, cut.first);
 }
 
+TEST_F(NavInfoBaseMap, OpeningEitherListClosesTheOther)
+{
+    Text("Name: Buoy");
+    U_CHART_GENERIC_vSetChartSourceRudiraras();
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    EXPECT_TRUE(s_Info.bActive);
+    EXPECT_FALSE(s_VanteloInfo.bActive);
+    EXPECT_EQ(nullptr, s_VanteloInfo.sData[0]);
+    ASSERT_TRUE(T_NAV_INFO_bAddLine("row", FALSE, 0));
+    U_CHART_GENERIC_vSetSourceModeInternal(CSM_VANTELOBASEMAP);
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    EXPECT_TRUE(s_VanteloInfo.bActive);
+    EXPECT_FALSE(s_Info.bActive);
+    EXPECT_EQ(nullptr, s_Info.sLine[0]);
+}
+
 TEST_F(NavInfoBaseMap, SixtyFourEntriesAtMostAndClosingReleasesThem)
 {
     const POSITION pos = {45.0, 10.0};

@@ -29,6 +29,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sstream>
 #include <atomic>
 #include <chrono>
 
@@ -385,6 +386,54 @@ TEST_F(MainLoop, TimersBoundPassesAndCursorPauses)
     EXPECT_TRUE(s.bRenderInProgress);
     L_CLOCK_Advance(300);
     EndOfPass();
+}
+
+U32 g_xOrigin = 0;
+U32 XOrigin() { return g_xOrigin; }
+
+// A pass's pane against tools/navviewinfo.py, which works the bird's-eye
+// parameters out on its own: full view and split view (all but the boat's
+// column there), with and without the data-box column, over the pass's scales.
+TEST_F(Pass, PaneMatchesTheParametersWorkedOutApart)
+{
+    const std::string out = (root / "nvi.txt").string();
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_NAVVIEWINFO_PY + " " + out + " --scales 16,18,21";
+    ASSERT_EQ(0, system(cmd.c_str()));
+    T_CHART_HIGHWAY_HOOKS hooks{};
+    hooks.pfnXOrigin = XOrigin;
+    T_CHART_HIGHWAY_vSetHooks(&hooks);
+    std::ifstream in(out);
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        SCOPED_TRACE(line);
+        std::istringstream f(line);
+        S32 scale, xo, view, cl, cr, cx, cy, eye, horizon, ppm;
+        f >> scale >> xo >> view >> cl >> cr >> cx >> cy >> eye >> horizon >> ppm;
+        g_xOrigin = (U32)xo;
+        S32Item(FCID_SNBS, scale);
+        S32Item(FCID_CVEW, view);
+        // The tool's split clip is its own; the unit's split (a 3-column gap
+        // each side of the divider) places the boat by its own clip.
+        const bool split = view == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY;
+        if (split)
+            U32Item(FCID_SZCB, 50);
+        s.bRenderInProgress = FALSE;
+        ASSERT_TRUE(T_CHART_3D_bNewDerizavoRender());
+        const NAV_VIEW_INFO& v = s.NVI;
+        if (!split) {
+            EXPECT_EQ(v.CenterOffset.x, cx);
+        }
+        EXPECT_EQ(v.CenterOffset.y, cy);
+        EXPECT_EQ(v.nEyeOffsetMM, eye);
+        EXPECT_EQ(v.nHorizonMM, horizon);
+        EXPECT_EQ(v.nPixelsPerMMM, ppm);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 12);
+    T_CHART_HIGHWAY_vSetHooks(nullptr);
 }
 
 TEST_F(Pass, ScaleRange)

@@ -1,8 +1,16 @@
 // The 3D view's software renderer: a steady 800 x 480 frame of cached tile
-// textures, the texel rate of a full-screen quad, and texture fusion. Peer:
+// textures, the texel rate of a full-screen quad, texture fusion, and one
+// texture build of a generated dataset's tile in its parts. Peer:
 // pixman compositing the same textures through the same projective
 // transforms into the same quads (trapezoid masks, nearest filter).
+#include "chart3d/t_chart_3d_frame.h"
 #include "chart3d/tsdisplay.h"
+#include "damwrite_fixtures.h"
+#include "imagery/iit.h"
+#include "terrain/damlib.h"
+#include "terrain/datasetmgr.h"
+#include "terrain/damtexture.h"
+#include "terrain/damtile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +18,12 @@
 #include <pixman.h>
 #endif
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -125,6 +138,111 @@ void BM_FuseShadeHeight(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FuseShadeHeight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A generated dataset (2 x 2 tiles, 512 rasters, 512 photo links) opened
+// as the 3D task opens it.
+struct Dataset {
+    std::string root;
+    std::string photo;
+    std::vector<U8> load = std::vector<U8>(8 << 20), blocks = std::vector<U8>(64 * 4096);
+    std::vector<char> iitLoad = std::vector<char>(4 << 20);
+    bool ok = false;
+
+    Dataset()
+    {
+        root = (std::filesystem::temp_directory_path() / ("bench3d." + std::to_string(getpid()))).string();
+        damwrite::Options o;
+        std::string error;
+        if (!damwrite::WriteDataset(root, o, &error))
+            return;
+        const std::string charts = root + "/RUDIRARA/CHARTS/";
+        iitInitToolkit(iitLoad.data(), (int)iitLoad.size(), 0, nullptr, nullptr, nullptr);
+        if (!InitDamLib((int)load.size(), load.data(), 64, 4096, blocks.data()) ||
+            !OpenDataset((charts + "Bay.DDS").c_str()) || !OpenTextureLinkFile((charts + "Bay.D2T").c_str()))
+            return;
+        char path[DDS_PATH_SIZE] = {};
+        GetDataPath(path);
+        SetDataPath((std::string(path) + "3D/").c_str());
+        photo = charts + "TopDown/" + o.name + ".tpg";
+        ok = true;
+    }
+    ~Dataset()
+    {
+        CloseTextureLinkFile();
+        CloseDataset();
+        ShutDownDamLib();
+        iitShutdown();
+        std::filesystem::remove_all(root);
+    }
+};
+
+// One texture build split: 0 the tile's load, 1 and 2 the shade and height
+// map decodes, 3 the photo read, 4 the fusion with the photo, 5 the whole
+// build (load, maps, photo, fusion, release) as a frame does it.
+void BM_TextureBuild(benchmark::State& state)
+{
+    Dataset ds;
+    if (!ds.ok) {
+        state.SkipWithError("no dataset");
+        return;
+    }
+    const int part = (int)state.range(0);
+    const int tile = 0;
+    std::vector<U8> shade(512 * 512), height(512 * 512);
+    std::vector<u16> photo(512 * 512), texture(512 * 512), colors(65536);
+    T_CHART_3D_vCreateColorMap(colors.data(), s_ElevationMap);
+    char name[17] = {};
+    int left = 0, top = 0, width = 0, h = 0;
+    const bool linked = GetTextureLink(tile, 2, name, &left, &top, &width, &h) ||
+                        GetTextureLink(tile, 1, name, &left, &top, &width, &h);
+    if (part == 3 && !linked) {
+        state.SkipWithError("no photo link");
+        return;
+    }
+    const int n = width == 256 ? 256 : 512;
+    auto readPhoto = [&] {
+        ItlImage image{reinterpret_cast<U8*>(photo.data()), n, n, 2, (unsigned)(n * n * 2)};
+        const ItlRect src{left, top, width, h}, dst{0, 0, n, n};
+        return iitReadImage(ds.photo.c_str(), &image, &src, &dst) == 0;
+    };
+    if (part != 0 && part != 5)
+        LoadTile(tile);
+    if (part == 4) {
+        T_CHART_3D_vReadTexture(tile, DAM_TEX_SHADING, shade.data());
+        T_CHART_3D_vReadTexture(tile, DAM_TEX_HEIGHT, height.data());
+        readPhoto();
+    }
+    TEXTURE_CACHE_NODE node{};
+    node.pData = reinterpret_cast<U8*>(texture.data());
+    bool failed = false;
+    for (auto _ : state) {
+        switch (part) {
+        case 0:
+            failed |= !LoadTile(tile);
+            state.PauseTiming();
+            ReleaseTile(tile);
+            state.ResumeTiming();
+            break;
+        case 1: failed |= !T_CHART_3D_vReadTexture(tile, DAM_TEX_SHADING, shade.data()); break;
+        case 2: failed |= !T_CHART_3D_vReadTexture(tile, DAM_TEX_HEIGHT, height.data()); break;
+        case 3: failed |= !readPhoto(); break;
+        case 4:
+            tsDisplay_FusePhotoShadeHeight(texture.data(), photo.data(), shade.data(), height.data(), colors.data(),
+                                           n == 256);
+            break;
+        default:
+            failed |= !LoadTile(tile);
+            T_CHART_3D_vBuildTexture(tile, &node, TRUE);
+            break;
+        }
+        benchmark::DoNotOptimize(texture.data());
+    }
+    if (part != 0 && part != 5)
+        ReleaseTile(tile);
+    if (failed)
+        state.SkipWithError("a step failed");
+}
+BENCHMARK(BM_TextureBuild)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 #ifdef TARROW_HAVE_PIXMAN
 // Screen corners of a quad the renderer draws; pixman clips to the frame

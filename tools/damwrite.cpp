@@ -2,9 +2,13 @@
 //   damwrite ROOT [--name N] [--columns C] [--rows R] [--grid G] [--tile-side S]
 //            [--supertiles] [--side 512|1024] [--codec jpeg|jp2]
 //            [--blocks zlib|raw|fixed|fixed-zlib] [--overlap] [--bad VARIANT]
+//            [--at LAT LON]
+// --at centres the dataset on a position (degrees) instead of the origin
+// (1000, 2000) MM.
 // --overlap adds a second dataset "Cove" over the first one's north-east part.
 // --bad list prints the malformed variants.
 #include "damwrite_fixtures.h"
+#include "geo/nv_calc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +21,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: damwrite ROOT [--name N] [--columns C] [--rows R] [--grid G] [--tile-side S]\n"
                          "                [--supertiles] [--side 512|1024] [--codec jpeg|jp2]\n"
-                         "                [--blocks zlib|raw|fixed|fixed-zlib] [--overlap] [--bad VARIANT|list]\n");
+                         "                [--blocks zlib|raw|fixed|fixed-zlib] [--overlap] [--bad VARIANT|list]\n"
+                         "                [--at LAT LON]\n");
     return 2;
 }
 
@@ -28,6 +33,8 @@ int main(int argc, char** argv)
     damwrite::Options o;
     std::string root;
     bool overlap = false;
+    bool at = false;
+    POSITION pos{};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -63,6 +70,10 @@ int main(int argc, char** argv)
                 o.blocks = damwrite::Blocks::FixedZlibBit;
             else
                 return Usage();
+        } else if (a == "--at" && v && i + 2 < argc) {
+            pos.lat = std::atof(argv[++i]);
+            pos.lon = std::atof(argv[++i]);
+            at = true;
         } else if (a == "--overlap") {
             overlap = true;
         } else if (a == "--bad" && v) {
@@ -80,6 +91,15 @@ int main(int argc, char** argv)
     }
     if (root.empty() || (o.side != 512 && o.side != 1024))
         return Usage();
+    if (at) {
+        POINT mm{};
+        if (nv_DegrToMeter(&pos, &mm) != NV_OK) {
+            std::fprintf(stderr, "damwrite: no map position for --at\n");
+            return 1;
+        }
+        o.originX = mm.x - o.columns * o.tileSide / 2;
+        o.originY = mm.y - o.rows * o.tileSide / 2;
+    }
     std::string error;
     if (!damwrite::WriteDataset(root, o, &error)) {
         std::fprintf(stderr, "damwrite: %s\n", error.c_str());

@@ -328,6 +328,8 @@ void T_CHART_vSet3DViewServices(const T_CHART_3D_VIEW_SERVICES* pServices)
     s_3DView = pServices != nullptr ? *pServices : T_CHART_3D_VIEW_SERVICES{};
 }
 
+const T_CHART_3D_VIEW_SERVICES* T_CHART_p3DViewServices(void) { return &s_3DView; }
+
 void T_CHART_vRenderPerspectiveLatLonLines(NAV_VIEW_INFO* pNVI)
 {
     if (pNVI == nullptr || pNVI->nPixelsPerMMM <= 0 || pNVI->nEyeOffsetMM <= 0)
@@ -503,6 +505,16 @@ void T_CHART_vDrawDerizavoHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView
     T_CHART_vRenderPerspectiveLatLonLines(pNVI);
     if (s_hooks.pfnDrawHighwayOverlay != nullptr)
         s_hooks.pfnDrawHighwayOverlay(pNVI);
+    if (fetchBool(FCID_SCSN)) {
+        static MAPCONTEXT2 s_Map3D; // 3D chart task only
+        T_CHART_vInitializeMapContext(&s_Map3D, kMapVideoWidth, kMapVideoHeight);
+        POINT rel{};
+        const ERRORCODE ec = T_CHART_eChooseView(CHART_FILETYPE_NV2, pNVI->nChartScale - 2, &pNVI->ptOffsetCenterMM,
+                                                 &s_Map3D, &rel, kOverzoomLevels, nullptr, nullptr, FALSE);
+        if (ec == CH2_STATUS_SUCCESS && s_Map3D.sMapHeader.slResolutionX != 0 &&
+            s_Map3D.sMapHeader.slResolutionY != 0)
+            T_CHART_eRenderPerspectiveLandLineAndNavaids(&s_Map3D, pNVI, FALSE, TRUE);
+    }
     T_CHART_vDrawHighwaySky(pNVI, pNVI->pBitmap, eView);
     if (s_hooks.pfnDrawHighwayCompass != nullptr &&
         !(s_hooks.pfnIsMyInstrumentView != nullptr && s_hooks.pfnIsMyInstrumentView((S32)eView)))

@@ -42,7 +42,8 @@ void T_CHART_vDrawHighwaySky(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, LAYER_ID eCur
 // Draw function of the highway panes.
 void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 // Onto a finished 3D frame (pNVI->pBitmap, the view's bDerizavoRender set):
-// the navigation overlay, sky and compass.
+// the grid, the navigation overlay, the navaids with "SCSN" set, sky and
+// compass. Runs in the 3D chart task.
 void T_CHART_vDrawDerizavoHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView);
 // The next draw renders afresh.
 void T_CHART_vInvalidateHighwayPicture(void);
@@ -68,8 +69,15 @@ typedef struct tag_T_CHART_3D_VIEW_SERVICES {
     // The current 3D dataset's tile boxes: four S32 a box (south, west,
     // north, east, MM); the pointer is left alone when the count is 0.
     void (*pfnGetTilesInCurrentDataset)(const S32** ppBounds, int* pnCount);
+    // The frame's visibility tests, ground clipping and projection of offsets
+    // from the view centre (MM), for the chart content drawn onto a frame.
+    BOOLEAN (*pfnIn3DView)(const POINT* pptOffset, U32 u32Mask, const NAV_VIEW_INFO* pNVI);
+    BOOLEAN (*pfnClipLineTo3DView)(POINT* ppt0, POINT* ppt1, const GP_ROTCONTEXT* pRot, const NAV_VIEW_INFO* pNVI);
+    void (*pfnProjectPoint)(POINT* pptOffset, S32 nAltitude, const POINT* pptOffsetCenterMM,
+                            const POINT* pptDataOrigin);
 } T_CHART_3D_VIEW_SERVICES;
 void T_CHART_vSet3DViewServices(const T_CHART_3D_VIEW_SERVICES* pServices);
+const T_CHART_3D_VIEW_SERVICES* T_CHART_p3DViewServices(void);
 
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_CHART_HIGHWAY_SEAM;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "chart/t_chart_highway.h"
 #include "chart/u_chart_cache.h"
 #include "chartengine/ch2_feature.h"
 #include "chartengine/ch2_layer.h"
@@ -93,12 +94,20 @@ bool MoreVectors(const LAYERCONTEXT2& l)
            l.usCurrentState == LAYERSTATE_BUFFER_RETURNED2;
 }
 
-// The view as the renders see it.
+// The view as the renders see it; a 3D pane (bDerizavoRender) sees, clips
+// and projects through the 3D chart view's services.
 struct View {
     NAV_VIEW_INFO* nvi;
     MAPCONTEXT2* map;
     S64 E;
+    const T_CHART_3D_VIEW_SERVICES* p3D = nullptr;
 };
+
+// The 3D view's visibility test numbers.
+constexpr U32 k3DRight = 8;
+constexpr U32 k3DLeft = 4;
+constexpr U32 k3DNear = 18;
+constexpr U32 k3DRange = 0;
 
 // Map-metre offset of map metres from the viewpoint, x wrapped round the world.
 POINT Offset(const View& v, const POINT& mm)
@@ -128,6 +137,11 @@ struct Vis {
 
 Vis Visibility(const View& v, const POINT& o)
 {
+    if (v.p3D != nullptr) {
+        const NAV_VIEW_INFO* n = v.nvi;
+        return {v.p3D->pfnIn3DView(&o, k3DRight, n) != FALSE, v.p3D->pfnIn3DView(&o, k3DLeft, n) != FALSE,
+                v.p3D->pfnIn3DView(&o, k3DNear, n) != FALSE, v.p3D->pfnIn3DView(&o, k3DRange, n) != FALSE};
+    }
     POINT r;
     U_NAV_vRotatePoint(&v.nvi->RotContext, &o, &r);
     Vis f;
@@ -140,9 +154,29 @@ Vis Visibility(const View& v, const POINT& o)
 
 POINT Project(const View& v, POINT o)
 {
+    if (v.p3D != nullptr) {
+        v.p3D->pfnProjectPoint(&o, 0, &v.nvi->ptOffsetCenterMM, &v.nvi->ptDataOrigin);
+        return o;
+    }
     U_NAV_vConvertMMToHighwayViewPixel(&o, 0, &v.nvi->RotContext, &v.nvi->CenterOffset, v.nvi->nPixelsPerMMM,
                                        v.nvi->nEyeOffsetMM);
     return o;
+}
+
+// A point feature shows: the four tests, or in 3D the frame's whole clip code
+// and the horizon.
+bool Visible(const View& v, const POINT& o)
+{
+    if (v.p3D != nullptr)
+        return v.p3D->pfnIn3DView(&o, 127, v.nvi) != FALSE;
+    return Visibility(v, o).All();
+}
+
+bool Clip(const View& v, POINT* p0, POINT* p1)
+{
+    if (v.p3D != nullptr)
+        return v.p3D->pfnClipLineTo3DView(p0, p1, &v.nvi->RotContext, v.nvi) != FALSE;
+    return U_NAV_bClipLineToHighwayView(p0, p1, &v.nvi->RotContext, (S32)v.E) != FALSE;
 }
 
 // ---- areas ----
@@ -313,7 +347,7 @@ void PointPixel(const View& v, const FEATURECONTEXT2& f)
 {
     const POINT mm{(S32)f.sFeatureRecordInfo.lLongitudeCoordinates, (S32)f.sFeatureRecordInfo.lLatitudeCoordinates};
     const POINT o = Offset(v, mm);
-    if (!Visibility(v, o).All())
+    if (!Visible(v, o))
         return;
     const POINT p = Project(v, o);
     gr_SetPixel(&v.nvi->GrContext, p.x, p.y);
@@ -346,7 +380,7 @@ struct LineWalk {
                 const bool skip = (!a.right && !vis.right) || (!a.left && !vis.left) || (!a.near && !vis.near) ||
                                   (a.right && a.left && vis.right && vis.left && !a.range && !vis.range);
                 POINT p0 = prev, p1 = o;
-                if (!skip && U_NAV_bClipLineToHighwayView(&p0, &p1, &v.nvi->RotContext, (S32)v.E)) {
+                if (!skip && Clip(v, &p0, &p1)) {
                     const POINT s0 = Project(v, p0), s1 = Project(v, p1);
                     gr_SetAbsPenPos(gc, s0.x, s0.y);
                     gr_DrawAbsLine(gc, s1.x, s1.y);
@@ -405,7 +439,7 @@ ERRORCODE DrawNavaid(const View& v, FEATURECONTEXT2* pFeature, NavaidWork* pWork
     const POINT mm{(S32)pFeature->sFeatureRecordInfo.lLongitudeCoordinates,
                    (S32)pFeature->sFeatureRecordInfo.lLatitudeCoordinates};
     const POINT o = Offset(v, mm);
-    if (!Visibility(v, o).All())
+    if (!Visible(v, o))
         return CH2_STATUS_SUCCESS;
     const POINT p = Project(v, o);
     GR_CONTEXT* gc = &v.nvi->GrContext;
@@ -461,15 +495,23 @@ template <typename Fn> ERRORCODE WalkLayers(MAPCONTEXT2* m, Fn fn)
 
 bool Usable(const MAPCONTEXT2* m, const NAV_VIEW_INFO* nvi)
 {
-    return m != nullptr && nvi != nullptr && nvi->nEyeOffsetMM > 0 && nvi->nPixelsPerMMM > 0 &&
-           !nvi->bDerizavoRender;
+    return m != nullptr && nvi != nullptr && nvi->nEyeOffsetMM > 0 && nvi->nPixelsPerMMM > 0;
+}
+
+// The 3D view's services for a 3D pane, or null (then such a pane gets nothing).
+const T_CHART_3D_VIEW_SERVICES* Services3D()
+{
+    const T_CHART_3D_VIEW_SERVICES* p = T_CHART_p3DViewServices();
+    return p->pfnIn3DView != nullptr && p->pfnClipLineTo3DView != nullptr && p->pfnProjectPoint != nullptr ? p
+                                                                                                         : nullptr;
 }
 
 } // namespace
 
 ERRORCODE T_CHART_eRenderPerspectiveLand(MAPCONTEXT2* pMapContext, NAV_VIEW_INFO* pNVI)
 {
-    if (!Usable(pMapContext, pNVI))
+    // Areas are filled in the highway projection only: the 3D frame shows its own ground.
+    if (!Usable(pMapContext, pNVI) || pNVI->bDerizavoRender)
         return CH2_STATUS_SUCCESS;
     ArmRecovery();
     ERRORCODE e = gr_PolyFillInit(&s_PolyFill_BirdsEye, kFillWidth, kFillHeight, s_VSMem_BirdsEye);
@@ -501,6 +543,9 @@ ERRORCODE T_CHART_eRenderPerspectiveLandLineAndNavaids(MAPCONTEXT2* pMapContext,
 {
     if (!Usable(pMapContext, pNVI))
         return CH2_STATUS_SUCCESS;
+    const T_CHART_3D_VIEW_SERVICES* p3D = pNVI->bDerizavoRender ? Services3D() : nullptr;
+    if (pNVI->bDerizavoRender && p3D == nullptr)
+        return CH2_STATUS_SUCCESS;
     ArmRecovery();
     for (SINT code : {T_CHART_PERSP_LAYER_LAND_LINES, T_CHART_PERSP_LAYER_LAND_POINTS, T_CHART_PERSP_LAYER_LAKE}) {
         if (bLandLine)
@@ -522,7 +567,7 @@ ERRORCODE T_CHART_eRenderPerspectiveLandLineAndNavaids(MAPCONTEXT2* pMapContext,
         ch2_SetLayerOn(pMapContext, T_CHART_PERSP_LAYER_NAVAIDS);
     else
         ch2_SetLayerOff(pMapContext, T_CHART_PERSP_LAYER_NAVAIDS);
-    const View v{pNVI, pMapContext, pNVI->nEyeOffsetMM};
+    const View v{pNVI, pMapContext, pNVI->nEyeOffsetMM, p3D};
     GR_CONTEXT* gc = &pNVI->GrContext;
     gr_SetPatternStatus(gc, GR_PATTERN_OFF);
     gr_SetDrawingTool(gc, STD_PEN);

@@ -11,8 +11,10 @@
 // Both renders answer 0x80000000 when every layer was read, or the first
 // error status (0x8100 when a view-update cancel stopped an area fill). A card
 // pulled during the reads ends the render with 0x80000000 and what was drawn.
-// The 3D view's variant (bDerizavoRender) belongs to the 3D chart view, which
-// this build does not have: such a pane gets no chart content.
+// A 3D pane (bDerizavoRender) gets land lines, points and navaids seen,
+// clipped and projected through the 3D chart view's services
+// (T_CHART_vSet3DViewServices), nothing while they are empty; its areas are
+// never filled (the frame shows the ground).
 #pragma once
 #include "chart/t_chart_types.h"
 #include "chartengine/ch2_types.h"

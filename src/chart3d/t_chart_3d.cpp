@@ -186,7 +186,16 @@ void ViewWindow(LAYER_ID view, S32* width, S32* height, S32* clipLeft, S32* clip
     }
 }
 
-void WriteIBP3(BOOLEAN b) { H_DATABASE_bUpdateEverythingBoolean(FCID_IBP3, b, 2, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
+// View task only; a change is logged.
+void WriteIBP3(BOOLEAN b)
+{
+    static int s_last = -1;
+    if (s_last != (b ? 1 : 0)) {
+        s_last = b ? 1 : 0;
+        log_me("[%d]%s: IBP3 %s", __LINE__, __func__, b ? "TRUE" : "FALSE");
+    }
+    H_DATABASE_bUpdateEverythingBoolean(FCID_IBP3, b, 2, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
 
 } // namespace
 
@@ -230,6 +239,7 @@ BOOLEAN T_CHART_3D_bLoadDataset(CHART_3D_DIR_ENTRY* pEntry)
             const std::string tiles = std::string(path) + "3D/";
             if (tiles.size() < DDS_PATH_SIZE && WithinScaleRange(*pEntry)) {
                 SetDataPath(tiles.c_str());
+                log_me("[%d]%s: %s", __LINE__, __func__, pEntry->filename);
                 return TRUE;
             }
         }
@@ -285,6 +295,7 @@ void T_CHART_3D_vSetup3dCharts(void)
         ScanSlot(0);
     if (FetchBool(FCID_CSD1))
         ScanSlot(1);
+    log_me("[%d]%s: %u 3D charts", __LINE__, __func__, (unsigned)s.u32Num3dCharts);
 }
 
 void T_CHART_3D_vShutdown(void)

@@ -46,6 +46,7 @@ void T_CHART_3D_vInstallServices(void)
     static const T_NAV_PERSP_3D_SERVICES persp = {T_CHART_3D_bIn3DView, T_CHART_3D_bClipLineTo3DView, ProjectLive};
     T_NAV_PERSP_vSet3DServices(&persp);
     T_NAV_vSetBirdsEyeDraw(T_CHART_3D_vDrawDerizavo);
-    static const T_CHART_3D_VIEW_SERVICES chart = {T_CHART_3D_vSetColor, T_CHART_3D_bDrawClippedLine, TileBoxes};
+    static const T_CHART_3D_VIEW_SERVICES chart = {T_CHART_3D_vSetColor, T_CHART_3D_bDrawClippedLine, TileBoxes,
+                                                   T_CHART_3D_bIn3DView, T_CHART_3D_bClipLineTo3DView, ProjectLive};
     T_CHART_vSet3DViewServices(&chart);
 }

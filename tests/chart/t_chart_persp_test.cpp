@@ -402,6 +402,135 @@ TEST_F(Persp, CancelledHighwayPictureIsNotKept)
     EXPECT_EQ(0x5678, At(700, 100));
 }
 
+// ---- 3D panes ----
+
+// A stand-in for the 3D chart view: the highway projection moved right by
+// kShift3D, so a picture shows which projection drew it; the visibility
+// answer and the clip are the test's.
+constexpr S32 kShift3D = 30;
+struct Fake3D {
+    bool visible = true;
+    bool westHidden = false; // the left-edge test fails west of the viewpoint
+    int clips = 0;
+    const NAV_VIEW_INFO* pane = nullptr;
+} g3D;
+
+BOOLEAN FakeIn3DView(const POINT* p, U32 mask, const NAV_VIEW_INFO* pNVI)
+{
+    g3D.pane = pNVI;
+    if (!g3D.visible || ((mask == 4 || mask == 127) && g3D.westHidden && p->x < 0))
+        return FALSE;
+    return U_NAV_bDistanceLessThanOrEqual(p, 4 * pNVI->nEyeOffsetMM);
+}
+BOOLEAN FakeClip(POINT*, POINT*, const GP_ROTCONTEXT*, const NAV_VIEW_INFO*)
+{
+    g3D.clips++;
+    return FALSE;
+}
+void FakeProject(POINT* p, S32, const POINT*, const POINT*)
+{
+    const NAV_VIEW_INFO* n = g3D.pane;
+    U_NAV_vConvertMMToHighwayViewPixel(p, 0, &n->RotContext, &n->CenterOffset, n->nPixelsPerMMM, n->nEyeOffsetMM);
+    p->x += kShift3D;
+}
+void NoColor(COLOR) {}
+BOOLEAN NoLine(const POINT*, S32, const POINT*, S32, const NAV_VIEW_INFO*) { return FALSE; }
+
+class Persp3D : public Persp {
+protected:
+    void SetUp() override
+    {
+        Persp::SetUp();
+        g3D = Fake3D{};
+        static const T_CHART_3D_VIEW_SERVICES services = {NoColor, NoLine, nullptr, FakeIn3DView, FakeClip,
+                                                          FakeProject};
+        T_CHART_vSet3DViewServices(&services);
+    }
+    void TearDown() override
+    {
+        T_CHART_vSet3DViewServices(nullptr);
+        Persp::TearDown();
+    }
+    // Set pixels within 24 of p, and in the whole picture.
+    std::pair<size_t, size_t> Around(POINT p) const
+    {
+        size_t near = 0, all = 0;
+        for (S32 y = 0; y < SCREEN_HEIGHT; y++)
+            for (S32 x = 0; x < SCREEN_WIDTH; x++) {
+                const bool set = At(x, y) != 0;
+                all += set;
+                near += set && std::abs(x - p.x) <= 24 && std::abs(y - p.y) <= 24;
+            }
+        return {near, all};
+    }
+};
+
+// Navaids and land lines of a 3D pane are placed by the 3D view's projection
+// where its visibility tests let them show, segments leaving the view go
+// through its clip; areas are never filled there.
+TEST_F(Persp3D, NavaidsAndLinesGoThroughThe3DView)
+{
+    const POINT buoy{1002500, 6100000};
+    struct Case {
+        bool visible, westHidden;
+    } cases[] = {{true, false}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visible);
+        SCOPED_TRACE(c.westHidden);
+        View({buoy.x, buoy.y - 2048}, 0.0, 16);
+        nvi.bDerizavoRender = TRUE;
+        g3D = Fake3D{c.visible, c.westHidden};
+        ASSERT_EQ(CH2_STATUS_SUCCESS, T_CHART_eRenderPerspectiveLandLineAndNavaids(&map, &nvi, FALSE, TRUE));
+        POINT p = Pixel(buoy);
+        const auto highway = Around(p);
+        p.x += kShift3D;
+        const auto shifted = Around(p);
+        EXPECT_EQ(c.visible, shifted.first > 10) << shifted.first;
+        EXPECT_LT(highway.first, shifted.first + 1);
+        if (!c.visible) {
+            EXPECT_EQ(0u, shifted.second);
+        }
+
+        View({facts.lake.x, facts.lake.y - 8192}, 0.0, 18);
+        nvi.bDerizavoRender = TRUE;
+        g3D = Fake3D{c.visible, c.westHidden};
+        ASSERT_EQ(CH2_STATUS_SUCCESS, T_CHART_eRenderPerspectiveLand(&map, &nvi));
+        EXPECT_EQ((size_t)SCREEN_WIDTH * SCREEN_HEIGHT, Count(0, 0, SCREEN_WIDTH, 0, SCREEN_HEIGHT));
+        ASSERT_EQ(CH2_STATUS_SUCCESS, T_CHART_eRenderPerspectiveLandLineAndNavaids(&map, &nvi, TRUE, FALSE));
+        // The lake's rims, one radius west and east of its centre, sit
+        // kShift3D right of their highway places.
+        auto rimLines = [&](S32 dx, S32 shift) {
+            POINT r = Pixel({facts.lake.x + dx, facts.lake.y});
+            r.x += shift;
+            return Count(kLine, r.x - 2, r.x + 3, r.y - 2, r.y + 3);
+        };
+        EXPECT_EQ(0u, rimLines(-facts.radius, 0));
+        EXPECT_EQ(c.visible && !c.westHidden, rimLines(-facts.radius, kShift3D) > 0);
+        EXPECT_EQ(c.visible, rimLines(facts.radius, kShift3D) > 0);
+        EXPECT_EQ(c.westHidden, g3D.clips > 0); // the segments crossing the cut
+        if (!c.visible) {
+            EXPECT_EQ(0u, Count(kLine, 0, SCREEN_WIDTH, 0, SCREEN_HEIGHT));
+        }
+    }
+}
+
+// The overlay on a 3D frame draws the navaids when "SCSN" is set.
+TEST_F(Persp3D, FrameOverlayShowsNavaidsWithTheSetting)
+{
+    const POINT buoy{1002500, 6100000};
+    for (BOOLEAN scsn : {TRUE, FALSE}) {
+        SCOPED_TRACE(scsn);
+        H_DATABASE_bUpdateEverythingBoolean(FCID_SCSN, scsn, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        View({buoy.x, buoy.y - 1024}, 0.0, 16);
+        nvi.bDerizavoRender = TRUE;
+        T_CHART_vDrawDerizavoHighwayViewOverlay(&nvi, BIRDS_EYE_VIEW_PRIORITY);
+        POINT p = Pixel(buoy);
+        p.x += kShift3D;
+        ASSERT_LT(p.y, 350); // below the sky
+        EXPECT_EQ(scsn != FALSE, Around(p).first > 10) << Around(p).first;
+    }
+}
+
 TEST_F(Persp, ThreeDimensionalPaneGetsNoContentWithoutThe3DView)
 {
     View({facts.lake.x, facts.lake.y - 8192}, 0.0, 18);

@@ -12,7 +12,9 @@
 #include "graphics/g_color.h"
 #include "graphics/gr_context.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_timer.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "terrain/damlib.h"
@@ -26,6 +28,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <sstream>
+#include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -290,6 +296,145 @@ struct Pass : Task {
         S32Item(FCID_SNBS, 18);
     }
 };
+
+// The main loop on the test clock: a pass renders until its 1,000 ms timer,
+// cursor data ends it and starts the 2,000 ms pause, whose end a later pass
+// notices without ending.
+struct MainLoop : Pass {
+    std::thread worker;
+    std::atomic<bool> done{false};
+
+    void SetUp() override
+    {
+        L_CLOCK_UseManualClock(TRUE);
+        Pass::SetUp();
+        s.pRenderTimer = L_TIMER_Allocate();
+        s.pCursorTimer = L_TIMER_Allocate();
+        L_MBOX_DefineSema(M_CHART3D, SEMA_MBOX_CHART3D); // as the unit's kernel set-up binds it
+    }
+    void TearDown() override
+    {
+        if (worker.joinable()) {
+            L_CLOCK_Advance(5000);
+            worker.join();
+        }
+        L_TIMER_Stop(s.pRenderTimer);
+        L_TIMER_Stop(s.pCursorTimer);
+        L_TIMER_Release(s.pRenderTimer);
+        L_TIMER_Release(s.pCursorTimer);
+        L_SEMA_SetPending(SEMA_TIMER_CHART3D_RENDER);
+        L_SEMA_SetPending(SEMA_TIMER_CHART3D_CURSOR);
+        L_MBOX_DefineSema(M_CHART3D, 0);
+        Pass::TearDown();
+        L_CLOCK_UseManualClock(FALSE);
+    }
+    template <typename F> static bool WaitFor(F f)
+    {
+        for (int i = 0; i < 20000 && !f(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return f();
+    }
+    // One pass in the task's place, back once its render timer is armed.
+    void StartPass()
+    {
+        done = false;
+        worker = std::thread([this] {
+            T_CHART_3D_vRunOnce();
+            done = true;
+        });
+        ASSERT_TRUE(WaitFor([this] { return done || L_TIMER_GetRemaining(s.pRenderTimer) > 0; }));
+        ASSERT_FALSE(done);
+    }
+    void EndOfPass()
+    {
+        ASSERT_TRUE(WaitFor([this] { return done.load(); }));
+        worker.join();
+    }
+};
+
+TEST_F(MainLoop, TimersBoundPassesAndCursorPauses)
+{
+    StartPass();
+    EXPECT_EQ(L_TIMER_GetRemaining(s.pRenderTimer), 1000u);
+    L_CLOCK_Advance(999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done);
+    L_CLOCK_Advance(1);
+    EndOfPass();
+    EXPECT_FALSE(s.bRenderInProgress);
+    EXPECT_EQ(L_TIMER_GetRemaining(s.pRenderTimer), 0u); // stopped with the pass
+
+    // Cursor data 200 ms into a pass ends it and starts the pause.
+    StartPass();
+    L_CLOCK_Advance(200);
+    Post(FCID_ICLT);
+    EndOfPass();
+    EXPECT_TRUE(s.bGuiActivity);
+    EXPECT_EQ(L_TIMER_GetRemaining(s.pCursorTimer), 2000u);
+
+    L_CLOCK_Advance(300);
+    StartPass(); // ends at 1,500 ms, the pause still on
+    L_CLOCK_Advance(1000);
+    EndOfPass();
+    EXPECT_TRUE(s.bGuiActivity);
+
+    StartPass(); // the pause ends 700 ms into it; the pass goes on
+    L_CLOCK_Advance(700);
+    ASSERT_TRUE(WaitFor([this] { return !s.bGuiActivity; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(s.bRenderInProgress);
+    L_CLOCK_Advance(300);
+    EndOfPass();
+}
+
+U32 g_xOrigin = 0;
+U32 XOrigin() { return g_xOrigin; }
+
+// A pass's pane against tools/navviewinfo.py, which works the bird's-eye
+// parameters out on its own: full view and split view (all but the boat's
+// column there), with and without the data-box column, over the pass's scales.
+TEST_F(Pass, PaneMatchesTheParametersWorkedOutApart)
+{
+    const std::string out = (root / "nvi.txt").string();
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_NAVVIEWINFO_PY + " " + out + " --scales 16,18,21";
+    ASSERT_EQ(0, system(cmd.c_str()));
+    T_CHART_HIGHWAY_HOOKS hooks{};
+    hooks.pfnXOrigin = XOrigin;
+    T_CHART_HIGHWAY_vSetHooks(&hooks);
+    std::ifstream in(out);
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        SCOPED_TRACE(line);
+        std::istringstream f(line);
+        S32 scale, xo, view, cl, cr, cx, cy, eye, horizon, ppm;
+        f >> scale >> xo >> view >> cl >> cr >> cx >> cy >> eye >> horizon >> ppm;
+        g_xOrigin = (U32)xo;
+        S32Item(FCID_SNBS, scale);
+        S32Item(FCID_CVEW, view);
+        // The tool's split clip is its own; the unit's split (a 3-column gap
+        // each side of the divider) places the boat by its own clip.
+        const bool split = view == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY;
+        if (split)
+            U32Item(FCID_SZCB, 50);
+        s.bRenderInProgress = FALSE;
+        ASSERT_TRUE(T_CHART_3D_bNewDerizavoRender());
+        const NAV_VIEW_INFO& v = s.NVI;
+        if (!split) {
+            EXPECT_EQ(v.CenterOffset.x, cx);
+        }
+        EXPECT_EQ(v.CenterOffset.y, cy);
+        EXPECT_EQ(v.nEyeOffsetMM, eye);
+        EXPECT_EQ(v.nHorizonMM, horizon);
+        EXPECT_EQ(v.nPixelsPerMMM, ppm);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 12);
+    T_CHART_HIGHWAY_vSetHooks(nullptr);
+}
 
 TEST_F(Pass, ScaleRange)
 {

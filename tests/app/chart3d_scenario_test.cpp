@@ -1,0 +1,123 @@
+// End to end: a terrain dataset beside the chart card in slot 0 and the boat
+// inside it. The bird's-eye view chosen by keys waits for the first frame,
+// then shows the terrain under the sky and compass with the boat's heading
+// up ("IBP3" set); with the card pulled the dataset directory empties, the
+// bird's-eye views leave with the card's charts and the unit runs on.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include "run_tarrow.h"
+#include "support/t_support.h"
+#include "unit_support.h"
+
+namespace {
+
+using apptest::Poll;
+using apptest::Share;
+using apptest::Unit;
+
+constexpr unsigned short kSky = 0x3B51;
+
+unsigned short Pixel(const std::string& page, int x, int y)
+{
+    const size_t i = 2 * ((size_t)(479 - y) * 800 + (size_t)x);
+    return (unsigned short)((unsigned char)page[i] | (unsigned char)page[i + 1] << 8);
+}
+
+// Distinct colours of the ground below the horizon, right of the data boxes.
+size_t GroundColours(const std::string& page)
+{
+    std::set<unsigned short> seen;
+    for (int y = 0; y < 360; y += 2)
+        for (int x = 170; x < 800; x += 2)
+            seen.insert(Pixel(page, x, y));
+    return seen.size();
+}
+
+// With TARROW_3D_SHOTS set to a folder, the pages along the way are kept
+// there as raw RGB565 (800 x 480, top row first) for screenshots.
+void Keep(const std::string& page, const char* name)
+{
+    const char* dir = getenv("TARROW_3D_SHOTS");
+    if (dir == nullptr)
+        return;
+    FILE* f = fopen((std::string(dir) + "/" + name + ".raw").c_str(), "wb");
+    if (f != nullptr) {
+        fwrite(page.data(), 1, page.size(), f);
+        fclose(f);
+    }
+}
+
+class Chart3DScenario : public apptest::Scene {
+protected:
+    void SetUp() override
+    {
+        MakeScene("chart3dscene");
+        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
+        ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
+        ASSERT_EQ(0, system((py + "chartcard.py --presentation " + dev + "/cards/slot0 >/dev/null").c_str()));
+        const std::string dam = std::string(DAMWRITE_BINARY) + " " + dev +
+                                "/cards/slot0 --at 47.67 9.43 --columns 4 --rows 4 --tile-side 1024";
+        ASSERT_EQ(0, system(dam.c_str()));
+    }
+};
+
+TEST_F(Chart3DScenario, BirdsEyeViewShowsTheTerrainAndFallsBackWithoutTheCard)
+{
+    apptest::CardIn(dev);
+    StartGps("47.67", "9.43");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "180"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(run.WaitForOutput("update CSL0 0", 20000));
+    ASSERT_TRUE(run.WaitForOutput("T_CHART_3D_vSetup3dCharts: 1 3D charts", 30000)) << "no dataset found";
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000)) << "the GPS was never detected";
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+
+    // VIEW steps round the views; the chart card brings the bird's-eye view in.
+    const size_t chosen = unit.OutputSize();
+    for (int i = 0; i < 16 && !unit.SeenAfter(chosen, "update CVEW to 43"); ++i) {
+        const size_t mark = unit.OutputSize();
+        unit.Press(DKEY_VIEW);
+        Poll([&] { return unit.SeenAfter(mark, "update CVEW to "); }, 10000);
+    }
+    ASSERT_TRUE(unit.SeenAfter(chosen, "update CVEW to 43")) << "VIEW never reached the bird's-eye view";
+
+    // The dataset opens with the first pass (the view's registration may
+    // have started one already).
+    ASSERT_TRUE(Poll([&] { return unit.SeenAfter(0, "T_CHART_3D_bLoadDataset: "); }, 30000))
+        << "the dataset never opened";
+    ASSERT_TRUE(Poll([&] { return unit.SeenAfter(chosen, "IBP3 TRUE"); }, 30000));
+    // Terrain fills in, nearest ring first: the ground gains colours frame by
+    // frame under the sky and compass band.
+    std::string page;
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            return Share(page, kSky) > 0.1 && GroundColours(page) > 40;
+        },
+        60000))
+        << "no terrain: " << GroundColours(page) << " colours, sky " << Share(page, kSky);
+    Keep(page, "terrain");
+
+    // The card pulled: no dataset; the unit runs on.
+    const size_t pulled = unit.OutputSize();
+    apptest::CardOut(dev, tsupport::RemoveTree);
+    EXPECT_TRUE(Poll([&] { return unit.SeenAfter(pulled, "T_CHART_3D_vSetup3dCharts: 0 3D charts"); }, 30000));
+    // The bird's-eye views came with the card's charts and leave with them.
+    EXPECT_TRUE(Poll([&] { return unit.SeenAfter(pulled, "RemoveLayer: update CVEW to"); }, 30000));
+    Keep(unit.SettledPage(), "flat");
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+} // namespace

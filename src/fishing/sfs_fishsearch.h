@@ -65,6 +65,32 @@ typedef struct SFS_FISH_SEARCH_INFO {
     SINGLE_FISH_INFO sFishInfo[SFS_MAX_SPECIES];
 } SFS_FISH_SEARCH_INFO;
 
+// The preview picture's headers as the file holds them (little-endian).
+typedef struct BITMAPFILEHEADER {
+    uint16_t bfType; // "BM"
+    uint32_t bfSize;
+    uint16_t bfReserved1;
+    uint16_t bfReserved2;
+    uint32_t bfOffBits;
+} BITMAPFILEHEADER;
+
+typedef struct BITMAPINFOHEADER {
+    uint32_t biSize;
+    int32_t biWidth;
+    int32_t biHeight;
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompression;
+    uint32_t biSizeImage; // after a conversion: the pixel count
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+} BITMAPINFOHEADER;
+
+constexpr uint32_t SFS_PREVIEW_FILE_BYTES = 786432;   // pixel data as read
+constexpr uint32_t SFS_PREVIEW_PIXELS = 1048576 / 4;  // converted, 4 bytes a pixel
+
 typedef struct _xmlDoc* xmlDocPtr_fwd;
 typedef struct _xmlNode* xmlNodePtr_fwd;
 
@@ -87,6 +113,16 @@ public:
     void vAddOtherConditionMsg(const char* pName, int s32ChangeInDepth, const char* pMsg);
     void vAddRegularConditionMsg(const char*) {}
 
+    // ---- the preview picture ("preview.bmp") ----
+    // Reads and converts an 8-, 24- or 4-bit picture into red, green, blue,
+    // alpha pixels, bottom row first, at the width rounded up to 4. FALSE
+    // for a missing, short or oversized file.
+    bool bLoadBmpFile(const char* pBitmapFile);
+    // The converted picture; 0 x 0 before any. Always TRUE.
+    bool bGetPreViewIcon(int* s32Width, int* s32Height, unsigned char** pData);
+
+    bool m_bPreviewBitmapLoaded = false; // set by the lake loader
+
 private:
     void vParseFishSearchInfo(const char* docname);
     void vParseSpecies(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur);
@@ -98,4 +134,13 @@ private:
     FISH_INFO_TIME_OF_DAY* LastTimeOfDay();
 
     SFS_FISH_SEARCH_INFO m_sFishSearchInfo{};
+
+    BITMAPFILEHEADER m_bmpFileHeader{};
+    BITMAPINFOHEADER m_bmpFileInfo{};
+    unsigned char m_cPalette[256][4]{}; // blue, green, red, reserved
+    int m_bytePerPixel = 0;
+    int m_bitPerPixel = 0;
+    int m_bitmapWidth = 0;
+    int m_bitmapHeight = 0;
+    unsigned char* m_pData = nullptr;
 };

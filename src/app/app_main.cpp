@@ -107,6 +107,7 @@
 #include "portinfo/t_html.h"
 #include "navigation/t_nav_settings.h"
 #include "bluetooth/t_btremote.h"
+#include "fishing/sfs.h"
 
 namespace {
 
@@ -376,6 +377,8 @@ void InstallChartServices(void)
     // Aerial photos under the chart come from the image toolkit.
     svc.imagery.pfnReadImage = APP_IMAGERY_bReadImage;
     svc.imagery.pfnRotateImage = APP_IMAGERY_bRotateImage;
+    // The lake list checks each lake folder's grid origin in degrees.
+    svc.fishing.pfnUTMtoLatLon = Sfs_vUTMtoLatLon;
     BP_CHART_vFillPortServices(&svc.port);
     T_CHART_vSetServices(&svc);
     static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,

@@ -4,6 +4,9 @@
 // never on a stack.
 #pragma once
 #include <stdint.h>
+#include <stdio.h>
+
+#include <atomic>
 
 constexpr int SFS_MAX_SPECIES = 15;
 constexpr int SFS_MAX_SEASONS = 20;
@@ -91,11 +94,77 @@ typedef struct BITMAPINFOHEADER {
 constexpr uint32_t SFS_PREVIEW_FILE_BYTES = 786432;   // pixel data as read
 constexpr uint32_t SFS_PREVIEW_PIXELS = 1048576 / 4;  // converted, 4 bytes a pixel
 
+// The match raster; a scratch buffer while a lake loads.
+constexpr size_t SFS_RESULT_BYTES = 1024 * 10240;
+extern unsigned char SfsResult[SFS_RESULT_BYTES];
+
+constexpr int SFS_MAX_GRID_WIDTH = 8192;   // columns the raster holds
+constexpr int SFS_MAX_GRID_HEIGHT = 10240; // rows
+constexpr int SFS_NAME_MAX = 127;          // lake folder and display names
+constexpr long SFS_COPY_MAX = 10485760;    // a package file copied into the cache
+
+// One 16-byte record of a lake's cell file; delta 0xFFFF marks a skip
+// record whose bytes 2-5 hold the distance. The 4- and 2-bit fields fill
+// each byte from bit 0 up.
+struct CSfsData {
+    uint16_t delta;
+    uint16_t depth; // feet
+    uint8_t plan : 4, prof : 4;
+    uint8_t aspect : 4, slope : 4;
+    uint8_t dropoffDist : 4, shorelineDist : 4;
+    uint8_t boatrampDist : 4, vegetationDist : 4;
+    uint8_t shallowDist : 4, deepDist : 4;
+    uint8_t pointsDist : 4, insidebendsDist : 4;
+    uint8_t ledgesDist : 4, sharpslopeDist : 4;
+    uint8_t inletsDist : 4, covesDist : 4;
+    uint8_t mainlakeDist : 4, region : 4;
+    uint8_t springMorning : 2, springMidday : 2, springAfternoon : 2, summerMorning : 2;
+    uint8_t summerMidday : 2, summerAfternoon : 2, autumnMorning : 2, autumnMidday : 2;
+    uint8_t autumnAfternoon : 2, : 6;
+};
+static_assert(sizeof(CSfsData) == 16, "a cell record is 16 bytes");
+
+// "lakeinfo.txt": the cached lake's record, written raw.
+typedef struct S_SingleLakeInfo {
+    int32_t s32Width;
+    int32_t s32Height;
+    int32_t s32TotalPoints;
+    char cLakeName[128];
+    int32_t s32MaxDepth;
+} S_SingleLakeInfo;
+static_assert(sizeof(S_SingleLakeInfo) == 144, "the lake record is 144 bytes");
+
 typedef struct _xmlDoc* xmlDocPtr_fwd;
 typedef struct _xmlNode* xmlNodePtr_fwd;
 
 class CFishSearch {
 public:
+    // "data.gmq" header, little-endian on the card.
+    struct COutputHeader {
+        uint32_t compress_filesize;
+        uint32_t uncompress_filesize;
+        int16_t width;
+        int16_t height;
+    };
+
+    // ---- lake packages and the unit cache ----
+    // Unpacks the package in folder `lake` of the card's lake root `path`
+    // into the cache and reloads it from there; TRUE once unpacked (whether
+    // the lake then loaded is bIsLakeLoaded).
+    bool bLoadLake(const char* path, const char* lake, const char* pLakeName);
+    // Loads the lake the cache holds, if any.
+    void vLoadLakeFromInternal();
+    bool bIsLakeLoaded() const { return m_bLakeLoaded.load(std::memory_order_acquire); }
+    int32_t s32GetMaxDepth() const { return m_s32MaxDepth; }
+    uint32_t u32GetTotalPoints() const { return m_u32TotalPoints; }
+    int32_t s32GetCellSize() const { return m_s32CellSize; }
+    int32_t s32GetUtmZone() const { return m_s32UtmZone; }
+    void vGetUtmPosition(double dLat, double dLong, double* pdUtmX, double* pdUtmY);
+    const char* pcCurrentLakeName() const { return m_pcCurrentLakeName; }
+    const char* pcCurrentLakePathName() const { return m_pcCurrentLakePathName; }
+    int s32LoadingPercentage() const { return m_LoadingPercentage.load(); }
+    int s32LoadingTimeinMs() const { return m_LoadingTimeinMs.load(); }
+
     // ---- the rule file ("fish.xml") ----
     // Clears the tables and parses the file; TRUE whatever it held.
     bool bParseXmlFile(const char* pGpxFilename);
@@ -124,6 +193,15 @@ public:
     bool m_bPreviewBitmapLoaded = false; // set by the lake loader
 
 private:
+    int s32DecodeLakeFile(FILE* source, FILE* dest, uint64_t u64Cap);
+    bool bCopyFile(const char* pSourcePath, const char* pTargetPath, const char* pFileName);
+    bool bCreateLakeDirectory();
+    void vDeleteOldLakeDirectory();
+    void vWriteLakeInfo();
+    bool bReadLakeInfo();
+    void vInitLakeData();
+    bool bSetGeometry(const char* pcGridPath);
+
     void vParseFishSearchInfo(const char* docname);
     void vParseSpecies(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur);
     void vParseTimeofDay(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur);
@@ -133,7 +211,30 @@ private:
     FISH_INFO_SEASON* LastSeason();
     FISH_INFO_TIME_OF_DAY* LastTimeOfDay();
 
+    int32_t m_s32MaxDepth = 0;
+    uint32_t m_u32TotalPoints = 0;
+    std::atomic<int32_t> m_s32MatchCount{0};
+    std::atomic<int> m_s32SfsSearchSeqNo{0};
+    double m_dUtmLeftBottomX = 0, m_dUtmLeftBottomY = 0;
+    double m_dUtmRightTopX = 0, m_dUtmRightTopY = 0;
+    double m_dLeftBottomLat = 0, m_dLeftBottomLong = 0;
+    double m_dRightTopLat = 0, m_dRightTopLong = 0;
+    int32_t m_s32CellSize = 0;
+    bool m_bUtmProjection = false;
+    int32_t m_s32UtmZone = 0;
+    uint32_t m_u32Width = 0, m_u32Height = 0;
+    std::atomic<bool> m_bLakeLoaded{false};
+    std::atomic<bool> m_bLakeSearchFinished{false};
     SFS_FISH_SEARCH_INFO m_sFishSearchInfo{};
+    char m_pcCurrentLakePathName[SFS_NAME_MAX + 1] = "";
+    char m_pcCurrentLakeName[SFS_NAME_MAX + 1] = "";
+    std::atomic<int> m_LoadingTimeinMs{0};
+    uint32_t m_LoadingTimeStartinMs = 0;
+    std::atomic<int> m_SearchTimeinMs{0};
+    std::atomic<int> m_LoadingPercentage{0};
+    std::atomic<int> m_SearchPercentage{0};
+    S_SingleLakeInfo m_singleLakeInfo{};
+    COutputHeader m_header{};
 
     BITMAPFILEHEADER m_bmpFileHeader{};
     BITMAPINFOHEADER m_bmpFileInfo{};

@@ -134,6 +134,33 @@ typedef struct S_SingleLakeInfo {
 } S_SingleLakeInfo;
 static_assert(sizeof(S_SingleLakeInfo) == 144, "the lake record is 144 bytes");
 
+typedef enum { CS_LAKE_ENTIRE_LAKE = 0, CS_LAKE_MAIN_LAKE_CHANNEL = 1, CS_LAKE_INLETS = 2,
+               CS_LAKE_COVES_BAYS_WITH_INLETS = 3, CS_LAKE_COVES_BAYS_SIDE_CHANNEL = 4 } CS_Lake_Region_Type;
+typedef enum { CS_DEPTH_LGB_NS = 0, CS_DEPTH_LGB_LESS = 1, CS_DEPTH_LGB_GREATER = 2, CS_DEPTH_LGB_BETWEEN = 3 } CS_Depth_Lgb_Type;
+typedef enum { CS_SLOPE_NS = 0, CS_FLAT = 1, CS_GRADUAL = 2, CS_MODERATE = 3, CS_SHARP = 4, CS_VERY_SHARP = 5 } CS_Slope_Type;
+typedef enum { CS_ASPECT_NS = 0, CS_N = 1, CS_NE = 2, CS_E = 3, CS_SE = 4, CS_S = 5, CS_SW = 6, CS_W = 7,
+               CS_NW = 8 } CS_Aspect_Type;
+typedef enum {
+    CS_SHORELINE = 0, CS_BOAT_RAMPS = 1, CS_VEGETATION = 2, CS_SHALLOW_WATER = 3, CS_DEEP_WATER = 4,
+    CS_BASE_OF_DROP_OFFS = 5, CS_POINTS = 6, CS_INSIDE_BENDS = 7, CS_LEDGES = 8, CS_INLETS = 9, CS_COVES_BAYS = 10,
+    CS_MAIN_LAKE = 11, CS_DROP_OFFS = 12, CS_PROXIMITY_TYPE_NS = 99
+} CS_Proximity_Type;
+
+// The advanced search's criteria; flags are 0 or not.
+typedef struct CAdvancedSearchData {
+    int32_t bEntireLake, bInlets, bMainLakeChannel, bCovesBaysWithInlets, bCovesBaysSideChannel;
+    int32_t s32DepthEnum, s32DepthLower, s32DepthHigher;
+    int32_t bFlat, bGradual, bModerate, bSharp, bVerySharp;
+    int32_t bNorth, bNortheast, bNorthwest, bSouth, bSoutheast, bSouthwest, bEast, bWest;
+    int32_t s32SunExposure, s32Season, s32TimeOfDay;
+    int32_t s32ProximityEnum, s32ProximityDistance, s32ProximitySearchType;
+    int32_t bPointsHumps, bInsideBends, bLedgesLips, bBasesOfDropoffs, bSpotsOnSpots;
+} CAdvancedSearchData;
+static_assert(sizeof(CAdvancedSearchData) == 32 * 4, "32 fields");
+
+constexpr int SFS_RASTER_COLUMNS = 8192;
+constexpr int SFS_RASTER_ROWS = 10240;
+
 typedef struct _xmlDoc* xmlDocPtr_fwd;
 typedef struct _xmlNode* xmlNodePtr_fwd;
 
@@ -165,6 +192,37 @@ public:
     int s32LoadingPercentage() const { return m_LoadingPercentage.load(); }
     int s32LoadingTimeinMs() const { return m_LoadingTimeinMs.load(); }
 
+    // ---- searches and the match raster ----
+    // Species search over the loaded lake; FALSE without a lake or cells.
+    bool bSearchSpieces(const FISH_INFO_SPECIES_SEARCH_INFO* pSpeciesSearchInfo);
+    // The same with the built-in test conditions.
+    bool bSearchSpieces();
+    // Advanced search; the match count after the walk, 0 without a lake or cells.
+    int s32AdvancedSearch(const CAdvancedSearchData* critieria);
+    void vSetupAdvancedSearch(const CAdvancedSearchData* critieria);
+    bool bCheckDepth(const CAdvancedSearchData* c, const CSfsData* d) const;
+    bool bCheckSunExposure(const CAdvancedSearchData* c, const CSfsData* d) const;
+    bool bCheckProximity(const CAdvancedSearchData* c, const CSfsData* d) const;
+    bool bChekPlanProof(const CAdvancedSearchData* c, const CSfsData* d) const;
+    bool bAdvancedMatch(const CAdvancedSearchData* c, const CSfsData* d) const;
+    static bool bSpeciesMatch(const FISH_INFO_SPECIES_SEARCH_INFO* p, const CSfsData* d);
+    // Marks raster column posX, row posY (0 the southern row); 1 when newly set.
+    int s32WriteMatchPixel(int posX, int posY);
+    static bool bReadMatchPixel(int posX, int posY);
+    void vClearSearchResult();
+    void vClearSearchStatusKeepResult();
+    bool bHasSearchResult() const { return m_s32MatchCount.load() != 0; }
+    int32_t s32GetMatchingCount() const { return m_s32MatchCount.load(); }
+    int s32GetSequenceNo() const { return m_s32SfsSearchSeqNo.load(); }
+    bool bCheckSequenceNo(int s32SequenceNo) const;
+    bool bGetLakeBoundary(double* pdLeftLon, double* pdBottomLat, double* pdRightLon, double* pdTopLat) const;
+    bool bGetLakeBoundaryinUTM(double* pdLeftUtm, double* pdBottomUtm, double* pdRightUtm, double* pdTopUtm) const;
+    bool bHasFishInBoundary(double dLeftUtm, double dBottomUtm, double dRightUtm, double dTopUtm, double* pdFindLon,
+                            double* pdFindLat) const;
+    void vGetSfsStatus(char* pLakeName, bool* bIsLoaded, uint32_t* pLoadingTimer, uint32_t* pLoadingPercentage,
+                       bool* bIsSearching, uint32_t* pSearchingTimer, uint32_t* pSearchPercentage,
+                       int32_t* s32TotalResult) const;
+
     // ---- the rule file ("fish.xml") ----
     // Clears the tables and parses the file; TRUE whatever it held.
     bool bParseXmlFile(const char* pGpxFilename);
@@ -193,6 +251,10 @@ public:
     bool m_bPreviewBitmapLoaded = false; // set by the lake loader
 
 private:
+    // The walk shared by the searches: each cell of the cell file is handed
+    // to the test; -1 when the search could not start.
+    template <class TEST> int s32Walk(TEST test, bool bSpecies, const CAdvancedSearchData* pAdvanced);
+
     int s32DecodeLakeFile(FILE* source, FILE* dest, uint64_t u64Cap);
     bool bCopyFile(const char* pSourcePath, const char* pTargetPath, const char* pFileName);
     bool bCreateLakeDirectory();
@@ -235,6 +297,7 @@ private:
     std::atomic<int> m_SearchPercentage{0};
     S_SingleLakeInfo m_singleLakeInfo{};
     COutputHeader m_header{};
+    bool m_bAspect[16]{}, m_bSlope[16]{}, m_bProximity[16]{}, m_bRegion[16]{}, m_bPlan[16]{}, m_bProof[16]{};
 
     BITMAPFILEHEADER m_bmpFileHeader{};
     BITMAPINFOHEADER m_bmpFileInfo{};

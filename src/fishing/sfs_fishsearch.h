@@ -166,6 +166,9 @@ typedef struct _xmlNode* xmlNodePtr_fwd;
 
 class CFishSearch {
 public:
+    // The one engine, created on first use.
+    static CFishSearch* instance();
+
     // "data.gmq" header, little-endian on the card.
     struct COutputHeader {
         uint32_t compress_filesize;

@@ -379,6 +379,10 @@ void InstallChartServices(void)
     svc.imagery.pfnRotateImage = APP_IMAGERY_bRotateImage;
     // The lake list checks each lake folder's grid origin in degrees.
     svc.fishing.pfnUTMtoLatLon = Sfs_vUTMtoLatLon;
+    // The navigation task clears the fishing matches on its own events.
+    T_NAV_CARD_SERVICES cards = {};
+    cards.pfnClearSearchResult = Sfs_ClearSearchResult;
+    T_NAV_SETTINGS_vSetCardServices(&cards);
     BP_CHART_vFillPortServices(&svc.port);
     T_CHART_vSetServices(&svc);
     static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,

@@ -7,7 +7,7 @@ A card is a folder "lakes" under CARDROOT with "lakelist.txt" (one lake a
 line: "name| lon1 | lat1 | lon2 | lat2 | lon3 | lat3 | lon4 | lat4"), the
 marker file "shcvlgmq.bin" and one package folder per lake holding
 "grid.txt". The grid origin in grid.txt is written on the test grid, not
-real UTM: easting = (lon + 180) * 100000, northing = (lat + 90) * 100000,
+real UTM, in whole units: easting = (lon + 180) * 100000, northing = (lat + 90) * 100000,
 zone 15 (the tests install the matching inverse).
 
 Variants:
@@ -43,10 +43,18 @@ def list_line(name, lon, lat):
     return "%s| %s" % (name, nums)
 
 
+def grid_file(rows, cols, x, y, cell, zone):
+    """A package's grid.txt: corners in whole metres (the reader drops
+    fractions), the keywords as the packages spell them. A value is read
+    only when it has 3 to 19 characters with its line end: one-digit values
+    and longer projection strings are not."""
+    return ("g_numberRows,%d\ng_numberCols,%d\ng_xllCenter,%d\ng_yllCenter,%d\n"
+            "g_cellSize,%d\ng_projeciton,+proj=utm +zone=%d\n" % (rows, cols, x, y, cell, zone))
+
+
 def grid_text(lon, lat):
     x, y = grid_origin(lon, lat)
-    return ("ncols 10\nnrows 10\nxllcorner,%.3f\nyllcorner,%.3f\ncellsize,5\n"
-            "projection=UTM zone=15\n" % (x, y))
+    return grid_file(10, 10, round(x), round(y), 10, 15)
 
 
 def write_card(root, lines, folders, marker=True):
@@ -64,7 +72,7 @@ def write_card(root, lines, folders, marker=True):
         d = os.path.join(lakes, name)
         os.makedirs(d, exist_ok=True)
         if origin is not None:
-            with open(os.path.join(d, "grid.txt"), "w") as f:
+            with open(os.path.join(d, "grid.txt"), "w", newline="") as f:
                 f.write(grid_text(*origin))
 
 

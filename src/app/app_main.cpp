@@ -108,6 +108,7 @@
 #include "portinfo/t_html.h"
 #include "navigation/t_nav_settings.h"
 #include "bluetooth/t_btremote.h"
+#include "fishing/sfs.h"
 
 namespace {
 
@@ -400,6 +401,12 @@ void InstallChartServices(void)
     // Aerial photos under the chart come from the image toolkit.
     svc.imagery.pfnReadImage = APP_IMAGERY_bReadImage;
     svc.imagery.pfnRotateImage = APP_IMAGERY_bRotateImage;
+    // The lake list checks each lake folder's grid origin in degrees.
+    svc.fishing.pfnUTMtoLatLon = Sfs_vUTMtoLatLon;
+    // The navigation task clears the fishing matches on its own events.
+    T_NAV_CARD_SERVICES cards = {};
+    cards.pfnClearSearchResult = Sfs_ClearSearchResult;
+    T_NAV_SETTINGS_vSetCardServices(&cards);
     BP_CHART_vFillPortServices(&svc.port);
     T_CHART_vSetServices(&svc);
     static const T_CHART_HIGHWAY_HOOKS highway = {T_NAV_vDrawHighwayOverlay, T_NAV_vDrawHighwayCompass,

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <math.h>
 #include <stdio.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr U32 kLineMax = 255;       // a list line, without its newline
-constexpr U32 kGridLineMax = 127;   // a grid.txt line
 constexpr U32 kBracketReach = 40;   // brackets are replaced among the first characters only
 constexpr double kCornerTolerance = 0.000001;
 
@@ -197,22 +197,15 @@ bool ReadGrid(const GmqLakeListItem& r, double* pX, double* pY, int* pZone)
 {
     char path[sizeof r.cPath + sizeof r.cLakeDir + 16];
     snprintf(path, sizeof path, "%s/%s/grid.txt", r.cPath, r.cLakeDir);
-    FILE* f = U_FILE_pfOpenInPlace(P_HOST_DevicePath(path).c_str());
-    if (f == nullptr)
+    CReadGridFile reader;
+    CReadGridFile::Lake_Data grid{};
+    grid.s32UtmZone = 0;
+    if (!reader.bGetLakeDataFromGrid(path, grid) || grid.s32UtmZone == 0)
         return false;
-    char line[kGridLineMax + 2];
-    char label[16];
-    int got = 0;
-    for (int n = 1; n <= 6 && fgets(line, sizeof line, f) != nullptr; ++n) {
-        if (n == 3 && sscanf(line, "%15[^,],%lf", label, pX) == 2)
-            got |= 1;
-        if (n == 4 && sscanf(line, "%15[^,],%lf", label, pY) == 2)
-            got |= 2;
-        if (n == 6 && sscanf(line, "%*[^=]%*c%*[^=]%*c%d", pZone) == 1)
-            got |= 4;
-    }
-    fclose(f);
-    return got == 7;
+    *pX = grid.dUtmXCenter;
+    *pY = grid.dUtmYCenter;
+    *pZone = grid.s32UtmZone;
+    return true;
 }
 
 struct MISMATCH {
@@ -330,3 +323,114 @@ char* U_SFS_pGetLakeDirectory(U32 u32Index)
 }
 
 U32 U_SFS_u32NumberOfRecords(void) { return s_SFSLakeList.bIsLoaded ? (U32)s_SFSLakeList.records.size() : 0; }
+
+// ---- grid.txt -------------------------------------------------------------
+
+namespace {
+
+const char csNUMROWS[] = "g_numberRows,";
+const char csNUMCOLS[] = "g_numberCols,";
+const char csXLLCENTER[] = "g_xllCenter,";
+const char csYLLCENTER[] = "g_yllCenter,";
+const char csCELLSIZE[] = "g_cellSize,";
+const char csPROJECITON[] = "g_projeciton,"; // spelt as the packages spell it
+const char csPROJ[] = "proj=";
+const char csZONE[] = "zone=";
+const char csUtm[] = "utm";
+
+constexpr size_t kGridKeywordMax = 20; // comma included
+constexpr size_t kGridValueMin = 3;    // line end included
+constexpr size_t kGridValueMax = 19;
+
+// Whole base-10 number at the start of the text (a fraction is dropped),
+// held to the int range.
+long GridNumber(const char* text)
+{
+    long v = strtol(text, nullptr, 10);
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    if (v < INT32_MIN)
+        v = INT32_MIN;
+    return v;
+}
+
+// "+key=value" tokens separated by blanks: the projection and the zone.
+void GridProjection(const char* value, CReadGridFile::Lake_Data& r)
+{
+    const char* p = value;
+    while (*p != '\0') {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            ++p;
+        const char* end = p;
+        while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r' && *end != '\n')
+            ++end;
+        const char* eq = static_cast<const char*>(memchr(p, '=', (size_t)(end - p)));
+        if (*p == '+' && eq != nullptr) {
+            const size_t keyLen = (size_t)(eq - p); // from after the '+' up to and with the '='
+            const std::string val(eq + 1, end);
+            if (keyLen == sizeof csPROJ - 1 && memcmp(p + 1, csPROJ, keyLen) == 0 && val == csUtm)
+                r.bUtmProjection = true;
+            else if (keyLen == sizeof csZONE - 1 && memcmp(p + 1, csZONE, keyLen) == 0)
+                r.s32UtmZone = (int)GridNumber(val.c_str());
+        }
+        p = end;
+    }
+}
+
+} // namespace
+
+void CReadGridFile::vInitLakeDataRecord(Lake_Data& lakeDataRecord)
+{
+    lakeDataRecord.iNumberRows = 0;
+    lakeDataRecord.iNumberCols = 0;
+    lakeDataRecord.dUtmXCenter = 0;
+    lakeDataRecord.dUtmYCenter = 0;
+    lakeDataRecord.s32CellSize = 0;
+    lakeDataRecord.bUtmProjection = false;
+}
+
+bool CReadGridFile::bGetLakeDataFromGrid(const char* pcLakePath, Lake_Data& lakeDataRecord)
+{
+    FILE* f = U_FILE_pfOpenInPlace(P_HOST_DevicePath(pcLakePath).c_str());
+    if (f == nullptr) {
+        printf("LakeGridFile file not found\n");
+        return false;
+    }
+    vInitLakeDataRecord(lakeDataRecord);
+    char line[128];
+    while (fgets(line, sizeof line, f) != nullptr) {
+        const size_t len = strlen(line);
+        if (len == sizeof line - 1 && line[len - 1] != '\n') {
+            // Longer than any line of the format: skip the rest of it.
+            int c;
+            while ((c = fgetc(f)) != EOF && c != '\n') {
+            }
+            continue;
+        }
+        const char* comma = strchr(line, ',');
+        if (comma == nullptr)
+            continue;
+        const size_t keyLen = (size_t)(comma - line) + 1;
+        if (keyLen > kGridKeywordMax)
+            continue;
+        const char* value = comma + 1;
+        const size_t valueLen = len - keyLen;
+        if (valueLen < kGridValueMin || valueLen > kGridValueMax)
+            continue;
+        auto is = [&](const char* keyword) { return strlen(keyword) == keyLen && memcmp(line, keyword, keyLen) == 0; };
+        if (is(csNUMROWS))
+            lakeDataRecord.iNumberRows = (int)GridNumber(value);
+        else if (is(csNUMCOLS))
+            lakeDataRecord.iNumberCols = (int)GridNumber(value);
+        else if (is(csXLLCENTER))
+            lakeDataRecord.dUtmXCenter = (double)GridNumber(value);
+        else if (is(csYLLCENTER))
+            lakeDataRecord.dUtmYCenter = (double)GridNumber(value);
+        else if (is(csCELLSIZE))
+            lakeDataRecord.s32CellSize = (int)GridNumber(value);
+        else if (is(csPROJECITON))
+            GridProjection(value, lakeDataRecord);
+    }
+    fclose(f);
+    return true;
+}

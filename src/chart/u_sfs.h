@@ -38,3 +38,28 @@ char* U_SFS_pGetLakeDirectory(U32 u32Index);
 const GmqLakeListItem* U_SFS_pGetRecord(U32 u32Index);
 // Lakes of the loaded list; 0 when not loaded.
 U32 U_SFS_u32NumberOfRecords(void);
+
+// A lake package's "grid.txt": the grid's size, the UTM position of its
+// lower-left point, the cell size and the zone. Read by the lake list here
+// and by the fishing-prediction engine when it loads a lake.
+class CReadGridFile {
+public:
+    enum DATUM_PLANE { UNKNOWN = 0, GRS80 = 1 };
+    struct Lake_Data {
+        int iNumberRows;
+        int iNumberCols;
+        double dUtmXCenter; // whole metres
+        double dUtmYCenter;
+        int s32CellSize;
+        bool bUtmProjection;
+        int s32UtmZone;     // kept from the caller's record when the file gives none
+        DATUM_PLANE m_eDatum;
+    };
+
+    // Reads the grid file at the (device-root relative) path pcLakePath into
+    // the record; FALSE, with "LakeGridFile file not found", when it cannot
+    // be opened. Lines that do not fit the format are skipped.
+    bool bGetLakeDataFromGrid(const char* pcLakePath, Lake_Data& lakeDataRecord);
+    // Zeroes every field but the zone and the datum.
+    void vInitLakeDataRecord(Lake_Data& lakeDataRecord);
+};

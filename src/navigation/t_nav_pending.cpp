@@ -23,6 +23,4 @@ void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
 
 // settings reactions
 // Registers / removes the hot "Route" entries of the routes under the cursor.
-// Fishing prediction: no search results to clear until the search arrives.
-void Sfs_ClearSearchResult(void) {}
 BOOLEAN T_GILLMAP_bMenuIsUp(void) { return FALSE; }

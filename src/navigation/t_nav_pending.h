@@ -45,5 +45,4 @@ BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 // settings reactions
 // Hot-menu actions of the last created waypoint and the last saved route.
 // Fishing prediction: its menu.
-void Sfs_ClearSearchResult(void);
 BOOLEAN T_GILLMAP_bMenuIsUp(void);

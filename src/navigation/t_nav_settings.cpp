@@ -34,11 +34,14 @@ using tnavreg::NAV_PANE;
 
 T_NAV_SETTINGS_STATE& s_set = *T_NAV_SETTINGS_pState();
 
+// The fishing-prediction engine installs its clear at start-up.
+void NoSearchResults(void) {}
+
 // The table keeps the card kind a plain number.
 void AddCard(S32 eCard, U32 u32DeviceNum) { U_CHART_GENERIC_vAddCard((SH_MAP_CARD_TYPE)eCard, u32DeviceNum); }
 
 const T_NAV_CARD_SERVICES kLibraryCardServices = {
-    U_SFS_bIsGillmapCard,       U_SFS_bLoadLakeList,         Sfs_ClearSearchResult,
+    U_SFS_bIsGillmapCard,       U_SFS_bLoadLakeList,         NoSearchResults,
     T_GILLMAP_bMenuIsUp,        T_GILLMAP_vResetGillmapMenuStatus, U_CHART_GENERIC_vSetupChartSelect,
     AddCard,                    U_CHART_GENERIC_u32GetGroupingFromIndex, T_CHART_vResetLayerIndices,
     T_CHART_SELECT_bIsLayerListUp, T_CHART_SELECT_vCleanUp,

@@ -3,6 +3,7 @@
 // repair, the merge of two cards, and cards that break the limits.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -181,6 +182,102 @@ TEST_F(FishingLakeList, ListIsCappedAtTheLargestBlock)
     ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
     EXPECT_EQ(U_SFS_MAX_LAKES, U_SFS_u32NumberOfRecords());
     EXPECT_EQ(3534u, U_SFS_MAX_LAKES);
+}
+
+} // namespace
+
+namespace {
+
+class FishingGridFile : public ::testing::Test {
+protected:
+    DeviceRoot m_dev;
+    // Writes grid.txt with the text and reads it into a record whose zone was 7.
+    bool Read(const std::string& text, CReadGridFile::Lake_Data* pOut)
+    {
+        const std::string dir = m_dev.Card(0, "lakes/g");
+        EXPECT_EQ(0, system(("mkdir -p '" + dir + "'").c_str()));
+        FILE* f = fopen((dir + "/grid.txt").c_str(), "w");
+        EXPECT_NE(nullptr, f);
+        fputs(text.c_str(), f);
+        fclose(f);
+        *pOut = {};
+        pOut->s32UtmZone = 7;
+        CReadGridFile reader;
+        return reader.bGetLakeDataFromGrid("/mnt/mmc0/lakes/g/grid.txt", *pOut);
+    }
+};
+
+TEST_F(FishingGridFile, ReadsTheSixKeywords)
+{
+    CReadGridFile::Lake_Data d;
+    ASSERT_TRUE(Read("g_numberRows,40\ng_numberCols,30\ng_xllCenter,481234.75\ng_yllCenter,5012345.5\n"
+                     "g_cellSize,25\ng_projeciton,+proj=utm +zone=15\n",
+                     &d));
+    EXPECT_EQ(40, d.iNumberRows);
+    EXPECT_EQ(30, d.iNumberCols);
+    EXPECT_EQ(481234.0, d.dUtmXCenter); // fractions dropped
+    EXPECT_EQ(5012345.0, d.dUtmYCenter);
+    EXPECT_EQ(25, d.s32CellSize);
+    EXPECT_TRUE(d.bUtmProjection);
+    EXPECT_EQ(15, d.s32UtmZone);
+    EXPECT_EQ(CReadGridFile::UNKNOWN, d.m_eDatum);
+}
+
+// One line after a valid first one; what the record holds afterwards.
+TEST_F(FishingGridFile, LinesOutsideTheFormatAreSkipped)
+{
+    const struct {
+        const char* line;
+        int rows;
+        int zone;
+        bool utm;
+    } cases[] = {
+        {"g_numberRows,12.75\n", 12, 7, false},            // fraction dropped
+        {"g_numberRows,99\n", 99, 7, false},               // 3 characters with the line end
+        {"g_numberRows,9\n", 11, 7, false},                // 2: too short
+        {"g_numberRows,9\r\n", 9, 7, false},              // a CR counts
+        {"g_numberRows,123456789012345678\n", INT32_MAX, 7, false}, // 19 with the line end: read, held to int
+        {"g_numberRows,1234567890123456789\n", 11, 7, false},
+        {"g_numberRows 55\n", 11, 7, false},                // no comma
+        {"G_NUMBERROWS,55\n", 11, 7, false},                // keywords compared exactly
+        {"g_projeciton,+proj=utm\n", 11, 7, true},          // no zone: the caller's stays
+        {"g_projeciton,+zone=-5\n", 11, -5, false},
+        {"g_projection,+zone=12\n", 11, 7, false},          // the right spelling is not the keyword
+        {"g_projeciton,+proj=merc\n", 11, 7, false},
+        {"g_projeciton,proj=utm +zone=9\n", 11, 9, false},  // only tokens with a plus sign
+    };
+    for (const auto& c : cases) {
+        CReadGridFile::Lake_Data d;
+        ASSERT_TRUE(Read(std::string("g_numberRows,11\n") + c.line, &d)) << c.line;
+        EXPECT_EQ(c.rows, d.iNumberRows) << c.line;
+        EXPECT_EQ(c.zone, d.s32UtmZone) << c.line;
+        EXPECT_EQ(c.utm, d.bUtmProjection) << c.line;
+    }
+}
+
+TEST_F(FishingGridFile, KeywordLengthLimitIsTwentyWithTheComma)
+{
+    // Unknown keywords of 20 and 21 characters before a known line: both
+    // skipped without harm; a 300-character line too.
+    CReadGridFile::Lake_Data d;
+    ASSERT_TRUE(Read("abcdefghijklmnopqrs,123\nabcdefghijklmnopqrst,123\n" + std::string(300, 'x') +
+                         ",1\ng_cellSize,25\n",
+                     &d));
+    EXPECT_EQ(25, d.s32CellSize);
+}
+
+TEST_F(FishingGridFile, MissingFileAndEmptyFile)
+{
+    CReadGridFile::Lake_Data d{};
+    CReadGridFile reader;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(reader.bGetLakeDataFromGrid("/mnt/mmc0/lakes/none/grid.txt", d));
+    EXPECT_EQ("LakeGridFile file not found\n", testing::internal::GetCapturedStdout());
+
+    ASSERT_TRUE(Read("nothing here\n", &d));
+    EXPECT_EQ(0, d.iNumberRows);
+    EXPECT_EQ(0, d.iNumberCols);
+    EXPECT_EQ(7, d.s32UtmZone);
 }
 
 } // namespace

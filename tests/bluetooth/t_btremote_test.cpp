@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bluetooth/t_btremote_internal.h"
+#include "btremote_golden.h"
 #include "core/h_database.h"
 #include "core/h_databox.h"
 #include "core/h_items.h"
@@ -993,39 +994,6 @@ TEST_F(BtRemoteMenus, MenuKeyStepsASettingBehindTheConfirmationBox)
     EXPECT_FALSE(tbtremote::MessageBoxShown());
 }
 
-// The confirmation box of "Chart Declutter" reads "On": the statement is drawn
-// in the middle of the area right of the data-box column.
-TEST_F(BtRemoteMenus, DeclutterBoxReadsOn)
-{
-    Generic(BLUETOOTH_TYPE_HELLO);
-    NewData(FCID_SK63, 1);
-    NewData(FCID_CVEW, CHART_VIEW_PRIORITY);
-    MenuLog();
-    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 100);
-    Button(REMOTE_KEY_MENU, REMOTE_KEY_RELEASE, 200);
-    EXPECT_EQ(MenuLog(), (std::vector<std::string>{"open Chart Declutter hidden loop"})); // a function: no key
-    ASSERT_TRUE(tbtremote::MessageBoxShown());
-    std::vector<U32> words(800 * 480 / 2);
-    BITMAP bm{};
-    G_BUFFERS_pCreateBitmap(800, 480, &bm, words.data());
-    T_BTREMOTE_vRenderMessageBox(&bm, nullptr);
-    const COLOR text = gCOLOR_pcolColorTable[35];
-    size_t lit = 0;
-    int x0 = 800, x1 = 0;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 800; x++)
-            if (*G_BITMAP_pcolLogical(&bm, x, y) == text) {
-                lit++;
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-            }
-    EXPECT_GT(lit, 0u);
-    // "On" in the 44-point font is narrow: its ink sits within the box's middle.
-    const int w = (int)G_STRING_u32GetWidth(myriad_pro_bold_size44_font_def_ptr, (const BYTE*)"On");
-    EXPECT_LE(x1 - x0, 800 - (int)T_INFO_u32XOrigin());
-    EXPECT_GT(w, 0);
-}
-
 // "Sync New Remote": pairing requested, keypad taken, screen up; EXIT or the
 // right cursor abandons it, other keys are refused; "normal" from the dongle
 // turns it into the complete box for 2 s and marks the remote connected.
@@ -1086,6 +1054,54 @@ TEST_F(BtRemoteMenus, SyncNewRemote)
     OpMode("05");
     EXPECT_EQ(Item(FCID_IBTR), 0);
     EXPECT_FALSE(tbtremote::SyncComplete());
+}
+
+} // namespace
+
+namespace {
+
+// The three screens against their reference pictures: the data bar with the
+// heading published (the other boxes empty) and a quarter-full battery, the sync screen,
+// the declutter confirmation and the sync-complete box.
+TEST_F(BtRemoteMenus, ScreensMatchTheirReferencePictures)
+{
+    G_TRUETYPE_bInit();
+    std::vector<U32> words(800 * 480 / 2);
+    BITMAP bm{};
+    G_BUFFERS_pCreateBitmap(800, 480, &bm, words.data());
+    auto clear = [&] {
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(&bm, x, y) = 0;
+    };
+
+    H_DATABASE_bUpdateEverythingU32(FCID_BHDG, FCID_IHDG, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 1.0f, P_NORMAL, D_HEADING, nullptr, DB_NEVER_EXPIRES);
+    tbtremote::SetBattery(25);
+    clear();
+    T_BTREMOTE_vDrawRemoteInfoLayer(&bm, nullptr);
+    btgolden::ExpectMatches(bm, "btremote_data_bar");
+
+    clear();
+    T_BTREMOTE_vRenderSyncMessage(&bm, nullptr);
+    btgolden::ExpectMatches(bm, "btremote_sync");
+
+    Generic(BLUETOOTH_TYPE_HELLO);
+    NewData(FCID_SK63, 1);
+    NewData(FCID_CVEW, CHART_VIEW_PRIORITY);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 100);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_RELEASE, 200);
+    EXPECT_EQ(MenuLog().back(), "open Chart Declutter hidden loop"); // a function: no key to the menu
+    clear();
+    T_BTREMOTE_vRenderMessageBox(&bm, nullptr);
+    btgolden::ExpectMatches(bm, "btremote_confirm_declutter"); // always "On"
+    Advance(2100);
+
+    T_BTREMOTE_vSyncNewRemote();
+    OpMode("05");
+    clear();
+    T_BTREMOTE_vRenderMessageBox(&bm, nullptr);
+    btgolden::ExpectMatches(bm, "btremote_sync_complete");
 }
 
 } // namespace

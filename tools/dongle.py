@@ -85,6 +85,7 @@ class Dongle:
     def __init__(self, fd, out=sys.stdout):
         self.fd = fd
         self.out = out
+        self.report = out  # where "count" answers go
         self.pending = b""
         self.heard = []          # (number, fields, checksum) in order
         self.last_request = None  # checksum of the unit's last request (126 to 129)
@@ -114,8 +115,13 @@ class Dongle:
         self.pending += data
         while b"\n" in self.pending:
             line, self.pending = self.pending.split(b"\n", 1)
+            # The port carries other traffic too (a receiver's binary set-up
+            # messages): only what reads as a sentence is taken.
             text = line.decode("ascii", "replace").strip()
-            if not text:
+            if "$" not in text:
+                continue
+            text = text[text.rindex("$"):]
+            if not all(" " <= ch <= "~" for ch in text):
                 continue
             number, fields, cs = parse(text)
             print("unit: " + text, file=self.out)
@@ -163,7 +169,7 @@ class Dongle:
             self.read_for(int(words[2]))
             n = sum(1 for (num, _, _) in self.heard if num == words[1])
             self.heard = [h for h in self.heard if h[0] != words[1]]
-            print("count %s %d" % (words[1], n), file=self.out)
+            print("count %s %d" % (words[1], n), file=self.report)
         else:
             raise ValueError("unknown step %s" % words[0])
 
@@ -182,13 +188,13 @@ def driven(link):
     tty.setraw(slave, termios.TCSANOW)
     os.symlink(os.ttyname(slave), link)
     dongle = Dongle(master, out=sys.stderr)
+    dongle.report = sys.stdout
     try:
         for line in sys.stdin:
             line = line.split("#", 1)[0].strip()
             if not line:
                 continue
             try:
-                dongle.out = sys.stdout if "count" in line else sys.stderr
                 dongle.run(line)
                 print("ok", flush=True)
             except (RuntimeError, BadChecksum, ValueError) as e:

@@ -704,15 +704,18 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
     case FCID_CSL1:
         RebuildChartCorvellMenu();
         break;
-    case FCID_IPEN:
+    case FCID_IPEN: {
+        BOOLEAN aerial = FALSE;
+        aerial = H_DATABASE_bFetchBoolean(FCID_IPEN, &aerial, nullptr, nullptr) && aerial;
         if (s_bt.bDongleConnectedMenuSetup) {
             T_BTREMOTE_vSetupChartRudirarasMenu(FALSE);
-            s_bt.bDerizavoCardEnabled = m->dbValue.u32Val != 0;
+            s_bt.bDerizavoCardEnabled = aerial;
             T_BTREMOTE_vSetupChartRudirarasMenu(TRUE);
         } else {
-            s_bt.bDerizavoCardEnabled = m->dbValue.u32Val != 0;
+            s_bt.bDerizavoCardEnabled = aerial;
         }
         break;
+    }
     default:
         T_BTREMOTE_vSetSelected(m->FourCharId, InGroup(m->FourCharId, m->dbValue.u32Val));
         break;

@@ -60,6 +60,10 @@ class DongleTest(unittest.TestCase):
         self.d.run("count 127 100")  # the ones counted are gone
         self.assertIn("count 127 0", self.out.getvalue())
 
+    def test_other_traffic_is_skipped(self):
+        os.write(self.unit, b"\xb5\x62\x06\x00\r\n" + b"\x01\x02" + dongle.sentence("PQRV127,01").encode())
+        self.d.run("expect 127,01 500")
+
     def test_bad_checksum_and_silence(self):
         os.write(self.unit, b"$PQRV127,01*00\r\n")
         with self.assertRaises(dongle.BadChecksum):

@@ -418,15 +418,17 @@ void AddCheckBoxes(MENU_TEXT parent, U32 first, U32 last, U32 skip)
                                                 T_BTREMOTE_bIsSelected, T_BTREMOTE_bSelect, M_BASIC);
 }
 
-// A setting whose choice the menu no longer offers goes back to row 0 of its
-// group.
-void ResetAbove(FOURCHARID id, U32 limit, bool exact)
+// The stored choice of a setting; 0 when none is stored.
+U32 StoredChoice(FOURCHARID id)
 {
     U32 v = 0;
-    if (!H_DATABASE_bFetchU32(id, &v, nullptr, nullptr))
-        return;
-    if (exact ? v != limit : v <= limit)
-        return;
+    return H_DATABASE_bFetchU32(id, &v, nullptr, nullptr) ? v : 0;
+}
+
+// A setting whose choice the menu no longer offers goes back to row 0 of its
+// group.
+void ResetToFirstRow(FOURCHARID id)
+{
     SelectRow(GroupOf(id)->first);
     T_BTREMOTE_vSetSelected(id, 0);
 }
@@ -1177,8 +1179,8 @@ void T_BTREMOTE_vSetupChartCorvellMenu(BOOLEAN bEnable)
     AddCheckBoxes(&Chart_Crv_Plus_Minus_Keys, BT_MENU_CHARTCRV_PLUS_MINUS_ZOOM,
                   baseMap ? BT_MENU_CHARTCRV_PLUS_MINUS_CASTING_RINGS : BT_MENU_CHARTCRV_PLUS_MINUS_DEPTH_HIGHLIGHT,
                   BT_MENU_COUNT);
-    if (baseMap)
-        ResetAbove(FCID_SK52, 1, false);
+    if (baseMap && StoredChoice(FCID_SK52) > 1)
+        ResetToFirstRow(FCID_SK52);
     AddCheckBoxes(&Chart_Crv_Menu_Key, BT_MENU_CHARTCRV_MENU_VESSEL_OFFSET, BT_MENU_CHARTCRV_MENU_WP_PROXIMITY_FLAGS,
                   BT_MENU_COUNT);
     AddCheckBoxes(&Chart_Crv_Menu_Press_And_Hold, BT_MENU_CHARTCRV_MENU_PRESS_VESSEL_OFFSET,
@@ -1219,10 +1221,9 @@ void T_BTREMOTE_vSetupChartRudirarasMenu(BOOLEAN bEnable)
     AddCheckBoxes(&Chart_Nav_Menu_Press_And_Hold, BT_MENU_CHARTNAV_MENU_PRESS_CHART_DETAIL,
                   BT_MENU_CHARTNAV_MENU_PRESS_WP_PROXIMITY_FLAGS,
                   aerial ? BT_MENU_COUNT : BT_MENU_CHARTNAV_MENU_PRESS_CHART_AERIAL_OVERLAY);
-    if (!aerial) {
-        ResetAbove(FCID_SK63, 3, true);
-        ResetAbove(FCID_SK64, 3, true);
-    }
+    for (FOURCHARID id : {FCID_SK63, FCID_SK64})
+        if (!aerial && StoredChoice(id) == BT_MENU_CHARTNAV_MENU_CHART_AERIAL_OVERLAY - BT_MENU_CHARTNAV_MENU_CHART_DETAIL)
+            ResetToFirstRow(id);
 }
 
 void T_BTREMOTE_vSetupOptionsMenu(BOOLEAN bEnable)

@@ -17,8 +17,16 @@ Script steps, one per line or separated by ";" ("#" starts a comment):
                         NNN (and its fields); fails on a bad checksum
   wait MS | silence MS  say nothing for MS milliseconds (reading what comes)
 
+  count NNN MS          read for MS milliseconds and print how many of the
+                        unit's sentences NNN came (also those already heard)
+
     tools/dongle.py DEVICE SCRIPT        (SCRIPT: a file, or "-" for stdin)
     tools/dongle.py DEVICE --steps "hello; expect 127,01; ack"
+    tools/dongle.py --pty-link PATH --driven
+                        make a pseudo-terminal whose far end is linked at
+                        PATH (the unit's port) and take steps from stdin one
+                        line at a time, answering each with "ok" or
+                        "fail: why" (a driving test waits for the answer)
 
 Exit status 0 when every step passed; the unit's sentences are printed.
 """
@@ -77,6 +85,7 @@ class Dongle:
     def __init__(self, fd, out=sys.stdout):
         self.fd = fd
         self.out = out
+        self.report = out  # where "count" answers go
         self.pending = b""
         self.heard = []          # (number, fields, checksum) in order
         self.last_request = None  # checksum of the unit's last request (126 to 129)
@@ -106,8 +115,13 @@ class Dongle:
         self.pending += data
         while b"\n" in self.pending:
             line, self.pending = self.pending.split(b"\n", 1)
+            # The port carries other traffic too (a receiver's binary set-up
+            # messages): only what reads as a sentence is taken.
             text = line.decode("ascii", "replace").strip()
-            if not text:
+            if "$" not in text:
+                continue
+            text = text[text.rindex("$"):]
+            if not all(" " <= ch <= "~" for ch in text):
                 continue
             number, fields, cs = parse(text)
             print("unit: " + text, file=self.out)
@@ -151,6 +165,11 @@ class Dongle:
                 raise RuntimeError("expect %s: not heard within %d ms" % (words[1], ms))
         elif cmd in ("wait", "silence"):
             self.read_for(int(words[1]))
+        elif cmd == "count":
+            self.read_for(int(words[2]))
+            n = sum(1 for (num, _, _) in self.heard if num == words[1])
+            self.heard = [h for h in self.heard if h[0] != words[1]]
+            print("count %s %d" % (words[1], n), file=self.report)
         else:
             raise ValueError("unknown step %s" % words[0])
 
@@ -161,7 +180,35 @@ class Dongle:
                 self.step(line.split())
 
 
+def driven(link):
+    """Steps from stdin, one a line, each answered on stdout; the unit's
+    sentences go to stderr."""
+    master, slave = os.openpty()
+    tty.setraw(master, termios.TCSANOW)
+    tty.setraw(slave, termios.TCSANOW)
+    os.symlink(os.ttyname(slave), link)
+    dongle = Dongle(master, out=sys.stderr)
+    dongle.report = sys.stdout
+    try:
+        for line in sys.stdin:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            try:
+                dongle.run(line)
+                print("ok", flush=True)
+            except (RuntimeError, BadChecksum, ValueError) as e:
+                print("fail: %s" % e, flush=True)
+    finally:
+        os.unlink(link)
+        os.close(master)
+        os.close(slave)
+    return 0
+
+
 def main(argv):
+    if len(argv) >= 3 and argv[1] == "--pty-link":
+        return driven(argv[2])
     if len(argv) < 3:
         sys.exit(__doc__)
     if argv[2] == "--steps":

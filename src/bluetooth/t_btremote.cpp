@@ -1,10 +1,13 @@
 // The Bluetooth remote task: link upkeep with the dongle and the remote's keys.
 #include "bluetooth/t_btremote.h"
 
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "bluetooth/t_btremote_icons.h"
 #include "bluetooth/t_btremote_internal.h"
+#include "chart/t_chart.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_task_mailbox.h"
@@ -25,6 +28,7 @@
 #include "core/u_layer_ids.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
+#include "graphics/g_icon.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "navigation/t_info_format.h"
@@ -34,6 +38,7 @@
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
 #include "ui/t_menu.h"
+#include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 #include "ui/u_view.h"
@@ -84,6 +89,12 @@ struct State {
     // The single-centred menu opened as a confirmation, and whether it is open.
     MENU_TEXT pMenuString = nullptr;
     BOOLEAN bMenuActive = FALSE;
+    // The confirmation box and its title (the menu behind it is opened hidden).
+    CONF_MSG_BOX* pMessageBox = nullptr;
+    MENU_TEXT pMessageBoxString = nullptr;
+    BOOLEAN bSyncMessage = FALSE;
+    BOOLEAN bSyncComplete = FALSE;
+    BOOLEAN bDongleConnectedMenuSetup = FALSE;
     BOOLEAN bDerizavoCardEnabled = FALSE;
     U32 u32ChartSelection = 0;
     BOOLEAN bDataBarDisplayOn = FALSE;
@@ -186,29 +197,46 @@ void SelectRow(U32 row)
 
 void ChartZoom(void);
 
-// One assignable action: a function, or a setting stepped through the
-// single-centred menu titled pString under pLocation.
-struct RemoteKeyAction {
-    BOOLEAN bAction;
-    void (*pfn)(void);
-    FOURCHARID fcid;
-    VISUAL_CONFIRMATION_TYPE eConf;
-    MENU_TEXT pString;
-    MENU_TEXT pLocationMenuString;
-    U32 u32AddMenuIndex;
-};
-const RemoteKeyAction s_KeyActionChartCrv_PlusMinus[] = {
+const REMOTE_KEY_ACTION s_KeyActionChartCrv_PlusMinus[] = {
     {TRUE, ChartZoom, 0, VISUAL_CONF_NONE, nullptr, &Chart, 0},
     {FALSE, nullptr, FCID_SNCR, VISUAL_CONF_MENU, &Casting_Rings, &Nav, 0},
     {FALSE, nullptr, FCID_SCDC, VISUAL_CONF_MENU, &Depth_Colors, &Cvl_Cartography, 0},
     {FALSE, nullptr, FCID_SCHZ, VISUAL_CONF_MENU, &Shallow_Water_Highlight, &Cvl_Cartography, 0},
     {FALSE, nullptr, FCID_SCHD, VISUAL_CONF_MENU, &Depth_Highlight, &Cvl_Cartography, 0},
 };
-const RemoteKeyAction s_KeyActionChartNav_PlusMinus[] = {
+const REMOTE_KEY_ACTION s_KeyActionChartNav_PlusMinus[] = {
     {TRUE, ChartZoom, 0, VISUAL_CONF_NONE, nullptr, &Chart, 0},
     {FALSE, nullptr, FCID_SNCR, VISUAL_CONF_MENU, &Casting_Rings, &Nav, 0},
     {FALSE, nullptr, FCID_SCSD, VISUAL_CONF_MENU, &Shaded_Depth, &Chart, 0},
 };
+const REMOTE_KEY_ACTION s_KeyActionChartCrv_Menu[] = {
+    {FALSE, nullptr, FCID_SVOS, VISUAL_CONF_MESSAGEBOX, &Vessel_Offset, &Chart, MENU_CHOICES_BOOLEAN},
+    {FALSE, nullptr, FCID_SCOR, VISUAL_CONF_MESSAGEBOX, &Chart_Orientation, &Chart, 0},
+    {FALSE, nullptr, FCID_SNWP, VISUAL_CONF_MESSAGEBOX, &Waypoint_Proximity_Flags, &Nav,
+     MENU_CHOICES_WPT_PROXIMITY_FLAG},
+};
+const REMOTE_KEY_ACTION s_KeyActionChartNav_Menu[] = {
+    {FALSE, nullptr, FCID_SCDL, VISUAL_CONF_MESSAGEBOX, &Chart_Detail_Level, &Chart, 0},
+    {TRUE, T_CHART_vChartDeclutter, 0, VISUAL_CONF_MESSAGEBOX, &Chart_Declutter, nullptr, 0},
+    {FALSE, nullptr, FCID_SCOR, VISUAL_CONF_MESSAGEBOX, &Chart_Orientation, &Chart, 0},
+    {FALSE, nullptr, FCID_SPCO, VISUAL_CONF_MESSAGEBOX, &Chart_Aerial_Overlay, &Derizavo,
+     MENU_CHOICES_CHART_DERIZAVO},
+    {FALSE, nullptr, FCID_SNWP, VISUAL_CONF_MESSAGEBOX, &Waypoint_Proximity_Flags, &Nav,
+     MENU_CHOICES_WPT_PROXIMITY_FLAG},
+};
+
+// The check boxes' texts, by row of the menu map.
+const MENU_TEXT kRowText[BT_MENU_COUNT] = {
+    &Zoom, &Casting_Rings, &Depth_Colors, &Shallow_Water_Highlight, &Depth_Highlight,
+    &Vessel_Offset, &Chart_Orientation, &Waypoint_Proximity_Flags,
+    &Vessel_Offset, &Chart_Orientation, &Waypoint_Proximity_Flags,
+    &Zoom, &Casting_Rings, &Shaded_Depth,
+    &Chart_Detail_Level, &Chart_Declutter, &Chart_Orientation, &Chart_Aerial_Overlay, &Waypoint_Proximity_Flags,
+    &Chart_Detail_Level, &Chart_Declutter, &Chart_Orientation, &Chart_Aerial_Overlay, &Waypoint_Proximity_Flags,
+    &Power_Off, &MOB,
+};
+
+void OpenConfirmation(const REMOTE_KEY_ACTION* r, BOOLEAN loop);
 
 void Write(FOURCHARID id, U32 value)
 {
@@ -287,7 +315,7 @@ void ChartZoom(void)
     SendKeyPair(M_NAV, s_bt.eKey == REMOTE_KEY_PLUS ? KEY_ZOOM_IN : KEY_ZOOM_OUT, (CURSOR_POSITION)0);
 }
 
-const RemoteKeyAction* PlusMinusRow(REMOTE_KEY_VIEW v)
+const REMOTE_KEY_ACTION* PlusMinusRow(REMOTE_KEY_VIEW v)
 {
     const U32 row = s_bt.u32ViewKeyDefs[v][REMOTE_KEY_PLUS];
     if (v == REMOTE_VIEW_CHART_CRV)
@@ -301,19 +329,11 @@ const RemoteKeyAction* PlusMinusRow(REMOTE_KEY_VIEW v)
 // wrapping, or run the assigned function at the press.
 void KeyPlusMinus(REMOTE_KEY_STATE state)
 {
-    const RemoteKeyAction* r = PlusMinusRow(T_BTREMOTE_eActiveView());
+    const REMOTE_KEY_ACTION* r = PlusMinusRow(T_BTREMOTE_eActiveView());
     if (!r)
         return;
-    if (r->eConf == VISUAL_CONF_MENU && s_bt.pMenuString == nullptr) {
-        // The confirmation is made under the lock the view task draws it under.
-        L_MUTEX_Scope<RES_BT_REMOTE> lock;
-        s_bt.pMenuString = r->pString;
-        if (!s_bt.bMenuActive) {
-            U_MENU_vActivateSingleCenteredMenu(r->pString, (LAYER_ID)s_bt.eCurrentView, TRUE, FALSE,
-                                               r->pLocationMenuString);
-            s_bt.bMenuActive = TRUE;
-        }
-    }
+    if (r->eConf != VISUAL_CONF_NONE && s_bt.pMenuString == nullptr)
+        OpenConfirmation(r, FALSE);
     const CURSOR_POSITION cursor = s_bt.eKey == REMOTE_KEY_PLUS ? CURSOR_EAST : CURSOR_WEST;
     if (state == REMOTE_KEY_PRESS) {
         if (r->bAction)
@@ -359,12 +379,99 @@ void HideDataBar(void)
         ToggleDataBar();
 }
 
+// Registers "Wireless Remote" under "Accessories" with its three sub-menus,
+// once: they stay for the rest of the run.
+void RegisterMenus(void)
+{
+    if (s_bt.bDongleConnectedMenuSetup)
+        return;
+    static const MENU_TEXT kSelf[] = {&Wireless_Remote};
+    U_MENU_bRegisterMainSubMenu(&Wireless_Remote, &Accessories, MENU_BTREMOTE, kSelf, kSelf, nullptr, 1, M_BASIC);
+    T_BTREMOTE_vSetupChartCorvellMenu(TRUE);
+    T_BTREMOTE_vSetupChartRudirarasMenu(TRUE);
+    T_BTREMOTE_vSetupOptionsMenu(TRUE);
+    s_bt.bDongleConnectedMenuSetup = TRUE;
+}
+
 void StartHeartbeatAndAsk(void)
 {
     if (s_bt.timers[TimerIndex(SEMA_TIMER_BT_HB)])
         return;
     T_BTREMOTE_vStartTimer(SEMA_TIMER_BT_HB);
+    RegisterMenus();
     Request(BLUETOOTH_TYPE_STATUS, REMOTE_STATUS_TYPE_OP_MODE);
+}
+
+// A sub-menu item whose one sub-menu is its own title; the array is kept by
+// the menu task, so each title has its own static one.
+void AddSubMenu(const MENU_TEXT* self, MENU_TEXT parent, MENU_PRIORITY priority)
+{
+    U_MENU_bRegisterSubMenuSubMenu(*self, parent, nullptr, priority, self, self, nullptr, 1, M_BASIC);
+}
+
+void AddCheckBoxes(MENU_TEXT parent, U32 first, U32 last, U32 skip)
+{
+    for (U32 r = first; r <= last; r++)
+        if (r != skip)
+            U_MENU_bRegisterSubMenuCheckBoxMenu(kRowText[r], parent, nullptr,
+                                                (MENU_PRIORITY)(s_RemoteMenuMap[r].u32MenuPosition + 2), r,
+                                                T_BTREMOTE_bIsSelected, T_BTREMOTE_bSelect, M_BASIC);
+}
+
+// The stored choice of a setting; 0 when none is stored.
+U32 StoredChoice(FOURCHARID id)
+{
+    U32 v = 0;
+    return H_DATABASE_bFetchU32(id, &v, nullptr, nullptr) ? v : 0;
+}
+
+// A setting whose choice the menu no longer offers goes back to row 0 of its
+// group.
+void ResetToFirstRow(FOURCHARID id)
+{
+    SelectRow(GroupOf(id)->first);
+    T_BTREMOTE_vSetSelected(id, 0);
+}
+
+// The confirmation box, drawn on layer 272 while a MENU action's setting is
+// stepped in a hidden menu.
+void OpenMessageBox(const REMOTE_KEY_ACTION* r, BOOLEAN loop)
+{
+    if (r->u32AddMenuIndex != 0)
+        T_BTREMOTE_vAddUnhandledMenu(r, FALSE, loop);
+    else
+        U_MENU_vActivateSingleCenteredMenu(r->pString, (LAYER_ID)s_bt.eCurrentView, FALSE, loop,
+                                           r->pLocationMenuString);
+    auto* box = static_cast<CONF_MSG_BOX*>(H_MEMORY_pvMallocNoWait(sizeof(CONF_MSG_BOX)));
+    if (!box)
+        return;
+    *box = CONF_MSG_BOX{};
+    box->pTitle = s_bt.pMessageBoxString;
+    box->pTitleIcon = &confirm_icon;
+    s_bt.pMessageBox = box;
+    U_VIEW_bRegisterLayer(T_BTREMOTE_vRenderMessageBox, INFO_BT_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
+                          nullptr);
+}
+
+// Opens the row's confirmation: its single-centred menu shown, or hidden
+// behind the task's own box. Made under the lock the view task draws it under.
+void OpenConfirmation(const REMOTE_KEY_ACTION* r, BOOLEAN loop)
+{
+    L_MUTEX_Scope<RES_BT_REMOTE> lock;
+    if (r->eConf == VISUAL_CONF_MENU)
+        s_bt.pMenuString = r->pString;
+    else if (r->eConf == VISUAL_CONF_MESSAGEBOX)
+        s_bt.pMessageBoxString = r->pString;
+    if (s_bt.pMenuString && !s_bt.bMenuActive) {
+        if (r->u32AddMenuIndex != 0)
+            T_BTREMOTE_vAddUnhandledMenu(r, TRUE, loop);
+        else
+            U_MENU_vActivateSingleCenteredMenu(r->pString, (LAYER_ID)s_bt.eCurrentView, TRUE, loop,
+                                               r->pLocationMenuString);
+        s_bt.bMenuActive = TRUE;
+    } else if (s_bt.pMessageBoxString && !s_bt.pMessageBox) {
+        OpenMessageBox(r, loop);
+    }
 }
 
 void HandleStatus(const MSG_BLUETOOTH_REMOTE_STATUS* m)
@@ -396,17 +503,21 @@ void PowerOff(void)
         H_MEMORY_vFree(m);
 }
 
-void MOB(void)
+void T_BTREMOTE_vMOB(void)
 {
     L_SEMA_Signal(SEMA_KEYBOARD_LONG_GOTO);
 }
 
 // The held MARK's choices ("SK01"): power off, man overboard.
-void (*const kMarkHold[])(void) = {PowerOff, MOB};
+void (*const kMarkHold[])(void) = {PowerOff, T_BTREMOTE_vMOB};
 
 void HeldAction(S32 key)
 {
-    if (key == REMOTE_KEY_DATA_BOX) {
+    if (key == REMOTE_KEY_MENU) {
+        const REMOTE_KEY_VIEW v = T_BTREMOTE_eActiveView();
+        if (v == REMOTE_VIEW_CHART_NAV || v == REMOTE_VIEW_CHART_CRV)
+            T_BTREMOTE_vKeyMenu(v, s_bt.u32ViewKeyDefs[v][REMOTE_KEY_MENU + REMOTE_KEY_COUNT]);
+    } else if (key == REMOTE_KEY_DATA_BOX) {
         if (s_bt.bDataBarDisplayOn)
             s_bt.u32DataBarPage = s_bt.u32DataBarPage == 1 ? 2 : 1;
     } else if (key == REMOTE_KEY_MARK) {
@@ -417,7 +528,11 @@ void HeldAction(S32 key)
 
 void ShortAction(S32 key)
 {
-    if (key == REMOTE_KEY_MARK)
+    if (key == REMOTE_KEY_MENU) {
+        const REMOTE_KEY_VIEW v = T_BTREMOTE_eActiveView();
+        if (v == REMOTE_VIEW_CHART_NAV || v == REMOTE_VIEW_CHART_CRV)
+            T_BTREMOTE_vKeyMenu(v, s_bt.u32ViewKeyDefs[v][REMOTE_KEY_MENU]);
+    } else if (key == REMOTE_KEY_MARK)
         T_NAV_vHandleMark();
     else if (key == REMOTE_KEY_DATA_BOX)
         ToggleDataBar();
@@ -546,15 +661,67 @@ void HandleRemote(const GENERIC_MESSAGE* g)
     }
 }
 
+// The keypad while the data bar or the sync screen holds it: EXIT or the
+// right cursor abandons the sync screen, any other key is refused there.
+void HandleKeypad(const MSG_KEY_CHANGE* m)
+{
+    HideDataBar();
+    if (!s_bt.bSyncMessage)
+        return;
+    if (m->key == KEY_EXIT || (m->key == KEY_CURSOR && m->cursor == CURSOR_EAST)) {
+        L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+        U_VIEW_bUnRegisterLayer(INFO_BT_CONF_LAYER);
+        ReleaseKeypad();
+        s_bt.bSyncMessage = FALSE;
+    } else {
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    }
+}
+
+void RebuildChartCorvellMenu(void)
+{
+    if (!s_bt.bDongleConnectedMenuSetup)
+        return;
+    T_BTREMOTE_vSetupChartCorvellMenu(FALSE);
+    T_BTREMOTE_vSetupChartCorvellMenu(TRUE);
+}
+
 void HandleNewData(const MESSAGE_NEW_DATA* m)
 {
-    if (m->FourCharId == FCID_CVEW) {
+    switch (m->FourCharId) {
+    case FCID_CVEW:
         HideDataBar();
         T_BTREMOTE_vClearVisualConfirmation();
         s_bt.eCurrentView = m->dbValue.s32Val;
+        break;
+    case FCID_IPCS:
+        if (m->dbValue.u32Val == s_bt.u32ChartSelection)
+            break;
+        s_bt.u32ChartSelection = m->dbValue.u32Val;
+        RebuildChartCorvellMenu();
+        break;
+    case FCID_CSD0:
+    case FCID_CSD1:
+    case FCID_CSL0:
+    case FCID_CSL1:
+        RebuildChartCorvellMenu();
+        break;
+    case FCID_IPEN: {
+        BOOLEAN aerial = FALSE;
+        aerial = H_DATABASE_bFetchBoolean(FCID_IPEN, &aerial, nullptr, nullptr) && aerial;
+        if (s_bt.bDongleConnectedMenuSetup) {
+            T_BTREMOTE_vSetupChartRudirarasMenu(FALSE);
+            s_bt.bDerizavoCardEnabled = aerial;
+            T_BTREMOTE_vSetupChartRudirarasMenu(TRUE);
+        } else {
+            s_bt.bDerizavoCardEnabled = aerial;
+        }
+        break;
     }
-    else
+    default:
         T_BTREMOTE_vSetSelected(m->FourCharId, InGroup(m->FourCharId, m->dbValue.u32Val));
+        break;
+    }
 }
 
 void HandleMessage(MsgHeader* h)
@@ -578,7 +745,7 @@ void HandleMessage(MsgHeader* h)
         break;
     case CMD_ID_KEY_CHANGE:
         if (!s_bt.bInIceMode)
-            HideDataBar();
+            HandleKeypad(reinterpret_cast<const MSG_KEY_CHANGE*>(g));
         break;
     default:
         break;
@@ -717,6 +884,20 @@ void DrawBattery(BITMAP* b)
         FillColor(b, columns[i], x, 416, widths[i], 6 * n - 1);
         x += (PIXEL)widths[i];
     }
+    POINT symbol = {755, 421};
+    G_ICON_vPut(b, &Remote_Battery_Symbol, &symbol);
+}
+
+const FONT_DEF* Font(int size, bool bold)
+{
+    const bool wide = U_WSTRING_bIsUnicodeLanguage();
+    if (!bold)
+        return wide ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
+    switch (size) {
+    case 17: return wide ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    case 19: return wide ? arialuni_size19_font_def_ptr : myriad_pro_bold_size19_font_def_ptr;
+    default: return wide ? arialuni_size44_font_def_ptr : myriad_pro_bold_size44_font_def_ptr;
+    }
 }
 
 } // namespace
@@ -739,6 +920,48 @@ void T_BTREMOTE_vDrawRemoteInfoLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINT
     for (int slot = 0; slot < 4; slot++)
         DrawBox(pBitmap, slot, first + slot, language);
     DrawBattery(pBitmap);
+}
+
+void T_BTREMOTE_vRenderSyncMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    const U32 language = nCurrentLanguage();
+    U_DIALOG_vDrawTwoInstructionDialogWithIconAndConfirm(
+        pBitmap, Sync_New_Remote[language], &Remote_Sync_Graphic, Remote_Sync_Left_Right[language],
+        Remote_Sync_Plus[language], Font(17, false), nullptr, Cancel[language], JUSTIFICATION_LEFT,
+        JUSTIFICATION_SCREEN_CENTER, FALSE, TRUE, 620, 400);
+}
+
+void T_BTREMOTE_vRenderMessageBox(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    const U32 language = nCurrentLanguage();
+    if (s_bt.bSyncComplete) {
+        U_DIALOG_vDrawDialog(pBitmap, Remote_Sync_Complete[language], Font(17, true), nullptr, nullptr,
+                             JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+        return;
+    }
+    L_MUTEX_Scope<RES_BT_REMOTE> lock;
+    CONF_MSG_BOX* box = s_bt.pMessageBox;
+    if (!box || !box->pTitle)
+        return;
+    if (box->pTitle == &Chart_Declutter) {
+        snprintf(box->cStatement, sizeof box->cStatement, "%s", On[language]);
+    } else {
+        // The menu's value text is longer than the box keeps: cut to fit.
+        char value[MENU_VALUE_STRING_SIZE] = "";
+        T_MENU_u32GetSelection(box->pTitle, value);
+        value[sizeof value - 1] = 0;
+        snprintf(box->cStatement, sizeof box->cStatement, "%.47s", value);
+    }
+    const char* title = (*box->pTitle)[language];
+    const U32 w = G_STRING_u32GetWidth(Font(44, true), (const BYTE*)box->cStatement);
+    const U32 t = G_STRING_u32GetWidth(Font(19, true), (const BYTE*)title);
+    const U32 x0 = T_INFO_u32XOrigin();
+    const U32 W = (w > t ? w : t) + 66, H = 135;
+    const S32 room = pBitmap->pixels_wide - (S32)x0 - (S32)W;
+    POINT at = {(PIXEL)((S32)x0 + room / 2), (PIXEL)((pBitmap->pixels_high - (S32)H) / 2)};
+    U_DIALOG_vDrawBorderAndTitle(pBitmap, &at, title, JUSTIFICATION_CENTER, (int)W, (int)H, 80, FALSE);
+    POINT text = {(PIXEL)(at.x + ((S32)W - (S32)w) / 2), (PIXEL)(at.y + 28)};
+    G_STRING_vPut(pBitmap, Entry(35), &text, Font(44, true), (const BYTE*)box->cStatement);
 }
 
 void T_BTREMOTE_vStartTimer(SEMA s)
@@ -786,6 +1009,18 @@ void T_BTREMOTE_vHandleBtOpMode(BT_OP_MODE eMode)
         Write(FCID_IBTD, 1);
         break;
     case BT_OP_MODE_NORMAL:
+        if (s_bt.bSyncMessage) {
+            // The sync screen turns into "Remote Syncing is Complete" for 2 s.
+            SetConnected(TRUE);
+            U_VIEW_bUnRegisterLayer(INFO_BT_CONF_LAYER);
+            s_bt.bSyncMessage = FALSE;
+            s_bt.bSyncComplete = TRUE;
+            L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+            U_VIEW_bRegisterLayer(T_BTREMOTE_vRenderMessageBox, INFO_BT_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                                  nullptr, nullptr);
+            L_SEMA_Signal(SEMA_VIEW_UPDATE);
+            T_BTREMOTE_vStartTimer(SEMA_TIMER_BT_CONF);
+        }
         U_KEYBOARD_bUnregisterKeys(M_BT_REMOTE, kAllKeysButPower);
         Write(FCID_IBTD, 1);
         break;
@@ -840,17 +1075,191 @@ REMOTE_KEY_VIEW T_BTREMOTE_eActiveView(void)
 
 void T_BTREMOTE_vClearVisualConfirmation(void)
 {
+    if (s_bt.bSyncComplete) {
+        T_BTREMOTE_vCancelTimer(SEMA_TIMER_BT_CONF);
+        U_VIEW_bUnRegisterLayer(INFO_BT_CONF_LAYER);
+        s_bt.bSyncComplete = FALSE;
+        return;
+    }
     {
         L_MUTEX_Scope<RES_BT_REMOTE> lock;
         T_BTREMOTE_vCancelTimer(SEMA_TIMER_BT_CONF);
+        if (s_bt.pMessageBox)
+            U_VIEW_bUnRegisterLayer(INFO_BT_CONF_LAYER);
         if (s_bt.pMenuString) {
             T_MENU_vDoRemoveSingleCenteredMenu();
             U_MENU_bUnregisterSingleCenteredMenu(s_bt.pMenuString);
             s_bt.pMenuString = nullptr;
             s_bt.bMenuActive = FALSE;
         }
+        if (s_bt.pMessageBox) {
+            T_MENU_vDoRemoveSingleCenteredMenu();
+            if (s_bt.pMessageBoxString)
+                U_MENU_bUnregisterSingleCenteredMenu(s_bt.pMessageBoxString);
+            H_MEMORY_vFree(s_bt.pMessageBox);
+            s_bt.pMessageBox = nullptr;
+        }
+        s_bt.pMessageBoxString = nullptr;
     }
     s_bt.eLastKey = REMOTE_KEY_NONE;
+}
+
+void T_BTREMOTE_vKeyMenu(REMOTE_KEY_VIEW view, U32 option)
+{
+    const REMOTE_KEY_ACTION* r = nullptr;
+    if (view == REMOTE_VIEW_CHART_CRV)
+        r = &s_KeyActionChartCrv_Menu[option < 3 ? option : 0];
+    else if (view == REMOTE_VIEW_CHART_NAV)
+        r = &s_KeyActionChartNav_Menu[option < 5 ? option : 0];
+    if (!r)
+        return;
+    OpenConfirmation(r, TRUE);
+    if (r->bAction)
+        r->pfn();
+    else if (MailboxPublished(FCID_TMNU))
+        SendKeyPair(M_MENU, KEY_CURSOR, CURSOR_EAST);
+    T_BTREMOTE_vStartTimer(SEMA_TIMER_BT_CONF);
+}
+
+void T_BTREMOTE_vAddUnhandledMenu(const REMOTE_KEY_ACTION* pAction, BOOLEAN bDisplayMenu, BOOLEAN bLoopValues)
+{
+    static const MENU_TEXT kOffOn[] = {&Off, &On};
+    static const MENU_TEXT kAerial[] = {&Hidden, &Land, &Land_Water};
+    static const MENU_TEXT kHiddenVisible[] = {&Hidden, &Visible};
+    static const U32 kValues[] = {0, 1, 2};
+    const MENU_TEXT* list = nullptr;
+    U32 n = 0;
+    // The sonar kinds serve no action row of the chart tables: nothing here.
+    switch (pAction->u32AddMenuIndex) {
+    case MENU_CHOICES_BOOLEAN:
+    case MENU_CHOICES_CONTOUR:
+        list = kOffOn;
+        n = 2;
+        break;
+    case MENU_CHOICES_CHART_DERIZAVO:
+        list = kAerial;
+        n = 3;
+        break;
+    case MENU_CHOICES_WPT_PROXIMITY_FLAG:
+        list = kHiddenVisible;
+        n = 2;
+        break;
+    default:
+        return;
+    }
+    U_MENU_bRegisterSingleCenteredMenuSelectorMenu(pAction->pString, pAction->fcid, n, list, kValues, bDisplayMenu,
+                                                   bLoopValues);
+}
+
+void T_BTREMOTE_vSetupChartCorvellMenu(BOOLEAN bEnable)
+{
+    static const MENU_TEXT kChart[] = {&Chart_Corvell};
+    static const MENU_TEXT kPlusMinus[] = {&Chart_Crv_Plus_Minus_Keys};
+    static const MENU_TEXT kMenuKey[] = {&Chart_Crv_Menu_Key};
+    static const MENU_TEXT kMenuHold[] = {&Chart_Crv_Menu_Press_And_Hold};
+    if (!bEnable) {
+        for (U32 r = BT_MENU_CHARTCRV_MENU_VESSEL_OFFSET; r <= BT_MENU_CHARTCRV_MENU_WP_PROXIMITY_FLAGS; r++) {
+            U_MENU_bUnregisterSubMenuItem(&Chart_Crv_Menu_Key, kRowText[r]);
+            U_MENU_bUnregisterSubMenuItem(&Chart_Crv_Menu_Press_And_Hold, kRowText[r]);
+        }
+        U_MENU_bUnregisterSubMenuItem(&Chart_Corvell, &Chart_Crv_Menu_Key);
+        U_MENU_bUnregisterSubMenuItem(&Chart_Corvell, &Chart_Crv_Menu_Press_And_Hold);
+        for (U32 r = BT_MENU_CHARTCRV_PLUS_MINUS_ZOOM; r <= BT_MENU_CHARTCRV_PLUS_MINUS_DEPTH_HIGHLIGHT; r++)
+            U_MENU_bUnregisterSubMenuItem(&Chart_Crv_Plus_Minus_Keys, kRowText[r]);
+        U_MENU_bUnregisterSubMenuItem(&Chart_Corvell, &Chart_Crv_Plus_Minus_Keys);
+        U_MENU_bUnregisterSubMenuItem(&Wireless_Remote, &Chart_Corvell);
+        return;
+    }
+    AddSubMenu(kChart, &Wireless_Remote, MENU_PRIORITY_4);
+    AddSubMenu(kPlusMinus, &Chart_Corvell, MENU_PRIORITY_0);
+    AddSubMenu(kMenuKey, &Chart_Corvell, MENU_PRIORITY_1);
+    AddSubMenu(kMenuHold, &Chart_Corvell, MENU_PRIORITY_2);
+    // The built-in base map has no depth colouring: only zoom and casting rings.
+    const bool baseMap = U_CHART_GENERIC_bIsChartVantelo() && !U_CHART_GENERIC_bIsChartShoalbook();
+    AddCheckBoxes(&Chart_Crv_Plus_Minus_Keys, BT_MENU_CHARTCRV_PLUS_MINUS_ZOOM,
+                  baseMap ? BT_MENU_CHARTCRV_PLUS_MINUS_CASTING_RINGS : BT_MENU_CHARTCRV_PLUS_MINUS_DEPTH_HIGHLIGHT,
+                  BT_MENU_COUNT);
+    if (baseMap && StoredChoice(FCID_SK52) > 1)
+        ResetToFirstRow(FCID_SK52);
+    AddCheckBoxes(&Chart_Crv_Menu_Key, BT_MENU_CHARTCRV_MENU_VESSEL_OFFSET, BT_MENU_CHARTCRV_MENU_WP_PROXIMITY_FLAGS,
+                  BT_MENU_COUNT);
+    AddCheckBoxes(&Chart_Crv_Menu_Press_And_Hold, BT_MENU_CHARTCRV_MENU_PRESS_VESSEL_OFFSET,
+                  BT_MENU_CHARTCRV_MENU_PRESS_WP_PROXIMITY_FLAGS, BT_MENU_COUNT);
+}
+
+void T_BTREMOTE_vSetupChartRudirarasMenu(BOOLEAN bEnable)
+{
+    static const MENU_TEXT kChart[] = {&Chart_Rudiraras};
+    static const MENU_TEXT kPlusMinus[] = {&Chart_Nav_Plus_Minus_Keys};
+    static const MENU_TEXT kMenuKey[] = {&Chart_Nav_Menu_Key};
+    static const MENU_TEXT kMenuHold[] = {&Chart_Nav_Menu_Press_And_Hold};
+    const BOOLEAN aerial = s_bt.bDerizavoCardEnabled;
+    if (!bEnable) {
+        for (U32 r = BT_MENU_CHARTNAV_MENU_CHART_DETAIL; r <= BT_MENU_CHARTNAV_MENU_WP_PROXIMITY_FLAGS; r++) {
+            if (r == BT_MENU_CHARTNAV_MENU_CHART_AERIAL_OVERLAY && !aerial)
+                continue;
+            U_MENU_bUnregisterSubMenuItem(&Chart_Nav_Menu_Key, kRowText[r]);
+            U_MENU_bUnregisterSubMenuItem(&Chart_Nav_Menu_Press_And_Hold, kRowText[r]);
+        }
+        U_MENU_bUnregisterSubMenuItem(&Chart_Rudiraras, &Chart_Nav_Menu_Key);
+        U_MENU_bUnregisterSubMenuItem(&Chart_Rudiraras, &Chart_Nav_Menu_Press_And_Hold);
+        for (U32 r = BT_MENU_CHARTNAV_PLUS_MINUS_ZOOM; r <= BT_MENU_CHARTNAV_PLUS_MINUS_SHADED_DEPTH; r++)
+            U_MENU_bUnregisterSubMenuItem(&Chart_Nav_Plus_Minus_Keys, kRowText[r]);
+        U_MENU_bUnregisterSubMenuItem(&Chart_Rudiraras, &Chart_Nav_Plus_Minus_Keys);
+        U_MENU_bUnregisterSubMenuItem(&Wireless_Remote, &Chart_Rudiraras);
+        return;
+    }
+    AddSubMenu(kChart, &Wireless_Remote, MENU_PRIORITY_5);
+    AddSubMenu(kPlusMinus, &Chart_Rudiraras, MENU_PRIORITY_0);
+    AddSubMenu(kMenuKey, &Chart_Rudiraras, MENU_PRIORITY_1);
+    AddSubMenu(kMenuHold, &Chart_Rudiraras, MENU_PRIORITY_2);
+    AddCheckBoxes(&Chart_Nav_Plus_Minus_Keys, BT_MENU_CHARTNAV_PLUS_MINUS_ZOOM, BT_MENU_CHARTNAV_PLUS_MINUS_SHADED_DEPTH,
+                  BT_MENU_COUNT);
+    // The aerial-photo overlay is offered only with the feature present.
+    AddCheckBoxes(&Chart_Nav_Menu_Key, BT_MENU_CHARTNAV_MENU_CHART_DETAIL, BT_MENU_CHARTNAV_MENU_WP_PROXIMITY_FLAGS,
+                  aerial ? BT_MENU_COUNT : BT_MENU_CHARTNAV_MENU_CHART_AERIAL_OVERLAY);
+    AddCheckBoxes(&Chart_Nav_Menu_Press_And_Hold, BT_MENU_CHARTNAV_MENU_PRESS_CHART_DETAIL,
+                  BT_MENU_CHARTNAV_MENU_PRESS_WP_PROXIMITY_FLAGS,
+                  aerial ? BT_MENU_COUNT : BT_MENU_CHARTNAV_MENU_PRESS_CHART_AERIAL_OVERLAY);
+    for (FOURCHARID id : {FCID_SK63, FCID_SK64})
+        if (!aerial && StoredChoice(id) == BT_MENU_CHARTNAV_MENU_CHART_AERIAL_OVERLAY - BT_MENU_CHARTNAV_MENU_CHART_DETAIL)
+            ResetToFirstRow(id);
+}
+
+void T_BTREMOTE_vSetupOptionsMenu(BOOLEAN bEnable)
+{
+    static const MENU_TEXT kOptions[] = {&Options};
+    static const MENU_TEXT kMarkHold[] = {&Mark_Press_And_Hold};
+    if (!bEnable) {
+        U_MENU_bUnregisterSubMenuItem(&Mark_Press_And_Hold, &Power_Off);
+        U_MENU_bUnregisterSubMenuItem(&Mark_Press_And_Hold, &MOB);
+        U_MENU_bUnregisterSubMenuItem(&Options, &Mark_Press_And_Hold);
+        U_MENU_bUnregisterSubMenuItem(&Options, &Sync_New_Remote);
+        U_MENU_bUnregisterSubMenuItem(&Wireless_Remote, &Options);
+        return;
+    }
+    AddSubMenu(kOptions, &Wireless_Remote, MENU_PRIORITY_7);
+    AddSubMenu(kMarkHold, &Options, MENU_PRIORITY_0);
+    AddCheckBoxes(&Mark_Press_And_Hold, BT_MENU_OPTIONS_MARK_PRESS_POWER_OFF, BT_MENU_OPTIONS_MARK_PRESS_MOB,
+                  BT_MENU_COUNT);
+    U_MENU_bRegisterSubMenuActionMenu(&Sync_New_Remote, &Options, nullptr, MENU_PRIORITY_1, T_BTREMOTE_vSyncNewRemote,
+                                      FALSE, M_BASIC);
+}
+
+void T_BTREMOTE_vSyncNewRemote(void)
+{
+    // Runs in the menu task; the remote task reads the flag under the lock.
+    s_bt.eLastMsgType = BLUETOOTH_TYPE_SET_MODE;
+    s_bt.u8LastValue = REMOTE_MODE_PAIRING;
+    T_MENU_vRemoveMenus();
+    TakeKeypad();
+    {
+        L_MUTEX_Scope<RES_BT_REMOTE> lock;
+        s_bt.bSyncMessage = TRUE;
+    }
+    U_VIEW_bRegisterLayer(T_BTREMOTE_vRenderSyncMessage, INFO_BT_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                          nullptr, nullptr);
+    SendPendingRequest();
 }
 
 void T_BTREMOTE_vSetSelected(FOURCHARID key, U32 value)
@@ -927,6 +1336,8 @@ void T_BTREMOTE_vInit(void)
     U_TASK_MAILBOX_vPublish(FCID_TBTR, M_BT_REMOTE, "Somebody else registered the Bluetooth Remote Task Maibox",
                             __FILE__, __LINE__);
     Follow(FCID_CVEW);
+    for (FOURCHARID id : {FCID_IPCS, FCID_CSD0, FCID_CSD1, FCID_CSL0, FCID_CSL1, FCID_IPEN})
+        Follow(id);
     for (const Assignment& a : kDefaults)
         Follow(a.fcid);
     BOOLEAN ice = FALSE;
@@ -970,6 +1381,8 @@ void ResetState(void)
 {
     for (const Timer& t : kTimers)
         T_BTREMOTE_vCancelTimer(t.sema);
+    if (s_bt.pMessageBox)
+        H_MEMORY_vFree(s_bt.pMessageBox);
     s_bt = State{};
     for (RemoteMenuRow& r : s_RemoteMenuMap)
         r.bIsSelected = FALSE;
@@ -984,6 +1397,26 @@ BOOLEAN TimerHeld(SEMA s)
 U32 BatteryStatus(void)
 {
     return s_bt.u32BatteryStatus;
+}
+
+BOOLEAN SyncShown(void)
+{
+    return s_bt.bSyncMessage;
+}
+
+BOOLEAN SyncComplete(void)
+{
+    return s_bt.bSyncComplete;
+}
+
+BOOLEAN MenusRegistered(void)
+{
+    return s_bt.bDongleConnectedMenuSetup;
+}
+
+BOOLEAN MessageBoxShown(void)
+{
+    return s_bt.pMessageBox != nullptr;
 }
 
 BOOLEAN DataBarShown(void)

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "bluetooth/t_btremote_internal.h"
+#include "btremote_golden.h"
 #include "core/h_database.h"
+#include "core/h_databox.h"
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_truetype.h"
@@ -25,8 +29,11 @@
 #include "platform/p_ids.h"
 #include "position/t_nmea.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_internal.h"
 #include "core/u_layer_ids.h"
+#include "graphics/g_string.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_menu.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -697,6 +704,404 @@ TEST_F(BtRemote, DataBarBoxesAndTheirBlink)
     EXPECT_EQ((drawn[0] > 0) + (drawn[1] > 0), 1);
     EXPECT_EQ(drawn[0] > 0, drawn[2] > 0);
     EXPECT_EQ(drawn[1] > 0, drawn[3] > 0);
+}
+
+} // namespace
+
+namespace {
+
+std::string En(MENU_TEXT t)
+{
+    return t ? (*t)[0] : "-";
+}
+
+// What the task asked of the menu task, one line per message: "+where/item@priority#context",
+// "-where/item", "=selector:choices shown|hidden loop|once", "open item shown|hidden loop|once",
+// "close item", "key key:state:cursor".
+std::vector<std::string> MenuLog()
+{
+    std::vector<std::string> out;
+    while (MsgHeader* h = L_MBOX_Receive(M_MENU)) {
+        const U32 cmd = reinterpret_cast<GENERIC_MESSAGE*>(h)->Cmd;
+        if (cmd == CMD_ID_REGISTER_MENU_ITEM) {
+            auto* m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(h);
+            std::string line = "+" + En(m->pTabName ? m->pTabName : m->pSubMenuName) + "/" +
+                               En(m->descriptor.pMenuName) + "@" + std::to_string((int)m->descriptor.menuPriority);
+            if (m->descriptor.control == M_CHECK_BOX)
+                line += "#" + std::to_string(m->descriptor.parameters.checkList.context);
+            out.push_back(line);
+        } else if (cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+            auto* m = reinterpret_cast<MSG_REMOVE_MENU*>(h);
+            out.push_back("-" + En(m->pSubMenuName) + "/" + En(m->pMenuName));
+        } else if (cmd == CMD_ID_REGISTER_SINGLE_CENTERED_MENU_ITEM) {
+            auto* m = reinterpret_cast<MSG_ADD_SINGLE_CENTERED_MENU_ITEM*>(h);
+            const M_SELECTION_BOX_PARAMETERS& p = m->descriptor.parameters.selectionBox;
+            std::string line = "=" + En(m->descriptor.pMenuName) + ":";
+            for (U32 i = 0; i < p.numberSelections; i++)
+                line += (i ? "," : "") + En(p.pSelectionList[i]);
+            out.push_back(line + (m->bDisplayMenu ? " shown" : " hidden") + (m->bLoopSelection ? " loop" : " once"));
+        } else if (cmd == CMD_ID_ACTIVATE_SINGLE_CENTERED_MENU) {
+            auto* m = reinterpret_cast<MSG_ACTIVATE_SINGLE_CENTERED_MENU*>(h);
+            out.push_back("open " + En(m->pSingleCenteredMenuName) + (m->bDisplayMenu ? " shown" : " hidden") +
+                          (m->bLoopSelection ? " loop" : " once"));
+        } else if (cmd == CMD_ID_UNREGISTER_SINGLE_CENTERED_MENU) {
+            auto* m = reinterpret_cast<MSG_REMOVE_SINGLE_CENTERED_MENU*>(h);
+            out.push_back("close " + En(m->pSingleCenteredMenuName));
+        } else if (cmd == CMD_ID_KEY_CHANGE) {
+            auto* m = reinterpret_cast<MSG_KEY_CHANGE*>(h);
+            out.push_back("key " + K(m->key, (KEY_STATE)m->state, m->cursor));
+        } else {
+            out.push_back("cmd " + std::to_string(cmd));
+        }
+        H_MEMORY_vFree(h);
+    }
+    return out;
+}
+
+std::vector<std::string> Filter(const std::vector<std::string>& log, char first)
+{
+    std::vector<std::string> out;
+    for (const std::string& s : log)
+        if (!s.empty() && s[0] == first)
+            out.push_back(s);
+    return out;
+}
+
+class BtRemoteMenus : public BtRemote {
+protected:
+    void SetUp() override
+    {
+        BtRemote::SetUp();
+        U_CHART_GENERIC_vSetSourceModeInternal(CSM_NORMAL);
+        Put(FCID_TMNU, M_MENU, D_MAILBOX);
+        MenuLog();
+    }
+    void TearDown() override
+    {
+        H_DATABASE_vDeleteEntry(FCID_TMNU);
+        MenuLog();
+        U_CHART_GENERIC_vSetSourceModeInternal(CSM_NORMAL);
+        BtRemote::TearDown();
+    }
+    // A followed item written: the dictionary tells the task.
+    static void NewData(FOURCHARID id, U32 v)
+    {
+        Put(id, v);
+        Pump();
+    }
+    // The same notice again, value unchanged.
+    static void Notice(FOURCHARID id, U32 v)
+    {
+        auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+        m->Header.Cmd = CMD_ID_NEW_DATA;
+        m->FourCharId = id;
+        m->dbValue.u32Val = v;
+        L_MBOX_Send(M_BT_REMOTE, &m->Header.msghdr, 3, 0);
+        Pump();
+    }
+};
+
+// The whole tree on the vendor's charts without the aerial-photo feature, once.
+TEST_F(BtRemoteMenus, TreeRegisteredWhenTheDongleFirstSpeaks)
+{
+    EXPECT_TRUE(MenuLog().empty()); // nothing at start
+    Generic(BLUETOOTH_TYPE_HELLO);
+    const std::vector<std::string> expected = {
+        "+Accessories/Wireless Remote@635",
+        "+Wireless Remote/Chart (Corvell)@6",
+        "+Chart (Corvell)/Chart (Corvell) +/- Keys@2",
+        "+Chart (Corvell)/Chart (Corvell) Menu Key@3",
+        "+Chart (Corvell)/Chart (Corvell) Menu (Press and Hold)@4",
+        "+Chart (Corvell) +/- Keys/Zoom@2#0",
+        "+Chart (Corvell) +/- Keys/Casting Rings@3#1",
+        "+Chart (Corvell) +/- Keys/Depth Colors@4#2",
+        "+Chart (Corvell) +/- Keys/Shallow Water Highlight@5#3",
+        "+Chart (Corvell) +/- Keys/Depth Highlight@6#4",
+        "+Chart (Corvell) Menu Key/Vessel Offset@2#5",
+        "+Chart (Corvell) Menu Key/Chart Orientation@3#6",
+        "+Chart (Corvell) Menu Key/Waypoint Proximity Flags@4#7",
+        "+Chart (Corvell) Menu (Press and Hold)/Vessel Offset@2#8",
+        "+Chart (Corvell) Menu (Press and Hold)/Chart Orientation@3#9",
+        "+Chart (Corvell) Menu (Press and Hold)/Waypoint Proximity Flags@4#10",
+        "+Wireless Remote/Chart (Rudiraras)@7",
+        "+Chart (Rudiraras)/Chart (Rudiraras) +/- Keys@2",
+        "+Chart (Rudiraras)/Chart (Rudiraras) Menu Key@3",
+        "+Chart (Rudiraras)/Chart (Rudiraras) Menu (Press and Hold)@4",
+        "+Chart (Rudiraras) +/- Keys/Zoom@2#11",
+        "+Chart (Rudiraras) +/- Keys/Casting Rings@3#12",
+        "+Chart (Rudiraras) +/- Keys/Shaded Depth@4#13",
+        "+Chart (Rudiraras) Menu Key/Chart Detail Level@2#14",
+        "+Chart (Rudiraras) Menu Key/Chart Declutter@3#15",
+        "+Chart (Rudiraras) Menu Key/Chart Orientation@4#16",
+        "+Chart (Rudiraras) Menu Key/Waypoint Proximity Flags@6#18",
+        "+Chart (Rudiraras) Menu (Press and Hold)/Chart Detail Level@2#19",
+        "+Chart (Rudiraras) Menu (Press and Hold)/Chart Declutter@3#20",
+        "+Chart (Rudiraras) Menu (Press and Hold)/Chart Orientation@4#21",
+        "+Chart (Rudiraras) Menu (Press and Hold)/Waypoint Proximity Flags@6#23",
+        "+Wireless Remote/Options@9",
+        "+Options/Mark (Press and Hold)@2",
+        "+Mark (Press and Hold)/Power Off@2#24",
+        "+Mark (Press and Hold)/MOB@3#25",
+        "+Options/Sync New Remote@3",
+    };
+    EXPECT_EQ(Filter(MenuLog(), '+'), expected);
+    EXPECT_TRUE(tbtremote::MenusRegistered());
+    // Later reports register nothing more.
+    OpMode("03");
+    OpMode("05");
+    EXPECT_TRUE(Filter(MenuLog(), '+').empty());
+}
+
+// The base map offers only Zoom and Casting Rings and takes a stored choice
+// beyond them back to Zoom; without the aerial-photo feature its choice goes
+// back to the first row; "IPEN" and a card change rebuild the menus.
+TEST_F(BtRemoteMenus, ConditionalItemsAndRebuilds)
+{
+    Put(FCID_SK52, 3);
+    Put(FCID_SK63, 3);
+    Put(FCID_SK64, 3);
+    NewData(FCID_SK52, 3);
+    NewData(FCID_SK63, 3);
+    NewData(FCID_SK64, 3);
+    U_CHART_GENERIC_vSetSourceModeInternal(CSM_VANTELOBASEMAP);
+    Generic(BLUETOOTH_TYPE_HELLO);
+    std::vector<std::string> adds = Filter(MenuLog(), '+');
+    auto has = [&](const std::string& s) { return std::find(adds.begin(), adds.end(), s) != adds.end(); };
+    EXPECT_TRUE(has("+Chart (Corvell) +/- Keys/Casting Rings@3#1"));
+    EXPECT_FALSE(has("+Chart (Corvell) +/- Keys/Depth Colors@4#2"));
+    EXPECT_FALSE(has("+Chart (Rudiraras) Menu Key/Chart Aerial Overlay@5#17"));
+    struct Reset {
+        FOURCHARID fcid;
+        U32 row;
+        int view, slot;
+    } resets[] = {{FCID_SK52, BT_MENU_CHARTCRV_PLUS_MINUS_ZOOM, REMOTE_VIEW_CHART_CRV, REMOTE_KEY_PLUS},
+                  {FCID_SK63, BT_MENU_CHARTNAV_MENU_CHART_DETAIL, REMOTE_VIEW_CHART_NAV, REMOTE_KEY_MENU},
+                  {FCID_SK64, BT_MENU_CHARTNAV_MENU_PRESS_CHART_DETAIL, REMOTE_VIEW_CHART_NAV, REMOTE_KEY_MENU + 7}};
+    for (const Reset& r : resets) {
+        EXPECT_EQ(Item(r.fcid), 0) << r.fcid;
+        EXPECT_TRUE(T_BTREMOTE_bIsSelected(r.row)) << r.fcid;
+        EXPECT_EQ(tbtremote::ViewKeyDef(r.view, r.slot), 0u) << r.fcid;
+    }
+
+    // The feature appears: the vendor's menu is removed innermost first and
+    // built again with the overlay.
+    NewData(FCID_IPEN, 1);
+    const std::vector<std::string> log = MenuLog();
+    const std::vector<std::string> removed = Filter(log, '-');
+    ASSERT_EQ(removed.size(), 15u);
+    EXPECT_EQ(removed.front(), "-Chart (Rudiraras) Menu Key/Chart Detail Level");
+    EXPECT_EQ(removed[1], "-Chart (Rudiraras) Menu (Press and Hold)/Chart Detail Level");
+    EXPECT_EQ(removed.back(), "-Wireless Remote/Chart (Rudiraras)");
+    adds = Filter(log, '+');
+    EXPECT_TRUE(has("+Chart (Rudiraras) Menu Key/Chart Aerial Overlay@5#17"));
+    EXPECT_TRUE(has("+Chart (Rudiraras) Menu (Press and Hold)/Chart Aerial Overlay@5#22"));
+    EXPECT_FALSE(has("+Wireless Remote/Chart (Corvell)@6"));
+    // Removing it again names the overlay too.
+    NewData(FCID_IPEN, 0);
+    EXPECT_EQ(Filter(MenuLog(), '-').size(), 17u);
+
+    // A card change on the lake charts rebuilds the maker's menu with all five.
+    U_CHART_GENERIC_vSetSourceModeInternal(CSM_SHOALBOOK);
+    NewData(FCID_CSD0, 1);
+    const std::vector<std::string> rebuilt = MenuLog();
+    EXPECT_EQ(Filter(rebuilt, '-').back(), "-Wireless Remote/Chart (Corvell)");
+    adds = Filter(rebuilt, '+');
+    EXPECT_TRUE(has("+Chart (Corvell) +/- Keys/Depth Highlight@6#4"));
+    EXPECT_FALSE(has("+Wireless Remote/Chart (Rudiraras)@7"));
+    // The same chart selection again changes nothing.
+    U32 ipcs = 0;
+    H_DATABASE_bFetchU32(FCID_IPCS, &ipcs, nullptr, nullptr);
+    Notice(FCID_IPCS, ipcs);
+    EXPECT_TRUE(MenuLog().empty());
+}
+
+// The remote's own single-centred menus: boolean and contour "Off"/"On",
+// the aerial overlay's three, the proximity flags' two; sonar kinds none.
+TEST_F(BtRemoteMenus, UnhandledMenuKinds)
+{
+    struct Case {
+        U32 kind;
+        const char* line; // nullptr: nothing registered
+    } cases[] = {
+        {MENU_CHOICES_BOOLEAN, "=Zoom:Off,On shown loop"},
+        {MENU_CHOICES_CONTOUR, "=Zoom:Off,On shown loop"},
+        {MENU_CHOICES_CHART_DERIZAVO, "=Zoom:Hidden,Land,Land+Water shown loop"},
+        {MENU_CHOICES_WPT_PROXIMITY_FLAG, "=Zoom:Hidden,Visible shown loop"},
+        {MENU_CHOICES_NONE, nullptr},
+        {MENU_CHOICES_360DEPLOY, nullptr},
+        {MENU_CHOICES_CONTRAST, nullptr},
+        {MENU_CHOICES_CHART_SPEED, nullptr},
+        {99, nullptr},
+    };
+    for (const Case& c : cases) {
+        const REMOTE_KEY_ACTION row = {FALSE, nullptr, FCID_SVOS, VISUAL_CONF_MENU, &Zoom, &Chart, c.kind};
+        T_BTREMOTE_vAddUnhandledMenu(&row, TRUE, TRUE);
+        const std::vector<std::string> log = MenuLog();
+        if (c.line)
+            EXPECT_EQ(log, std::vector<std::string>{c.line}) << c.kind;
+        else
+            EXPECT_TRUE(log.empty()) << c.kind;
+    }
+}
+
+// MENU opens its setting hidden behind the confirmation box and steps it with
+// a looping CURSOR east; a second press within 2 s steps it again in the same
+// box; the box goes 2 s after the last press, or at once with another key.
+TEST_F(BtRemoteMenus, MenuKeyStepsASettingBehindTheConfirmationBox)
+{
+    Generic(BLUETOOTH_TYPE_HELLO);
+    NewData(FCID_CVEW, CHART_VIEW_PRIORITY);
+    MenuLog();
+    const std::string east = "key " + K(KEY_CURSOR, KEY_DOWN, CURSOR_EAST);
+    const std::string eastUp = "key " + K(KEY_CURSOR, KEY_UP, CURSOR_EAST);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 100);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_RELEASE, 300);
+    EXPECT_EQ(MenuLog(), (std::vector<std::string>{"open Chart Detail Level hidden loop", east, eastUp}));
+    EXPECT_TRUE(tbtremote::MessageBoxShown());
+    Advance(1000);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 1400);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_RELEASE, 1500);
+    EXPECT_EQ(MenuLog(), (std::vector<std::string>{east, eastUp}));
+    Advance(1500);
+    EXPECT_TRUE(tbtremote::MessageBoxShown()); // restarted by the second press
+    Advance(600);
+    EXPECT_FALSE(tbtremote::MessageBoxShown());
+    EXPECT_EQ(MenuLog(), (std::vector<std::string>{"close Chart Detail Level"}));
+
+    // MARK in between clears the box before its own action.
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 4000);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_RELEASE, 4100);
+    MenuLog();
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_PRESS, 4200);
+    EXPECT_FALSE(tbtremote::MessageBoxShown());
+    Button(REMOTE_KEY_MARK, REMOTE_KEY_RELEASE, 4300);
+    MenuLog();
+
+    // The held MENU takes its own choice; on the maker's charts the vessel
+    // offset has no menu item: the task registers its own, hidden.
+    U_CHART_GENERIC_vSetSourceModeInternal(CSM_SHOALBOOK);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 5000);
+    Advance(1000);
+    EXPECT_EQ(MenuLog(), (std::vector<std::string>{"=Vessel Offset:Off,On hidden loop", east, eastUp}));
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_RELEASE, 6500);
+    EXPECT_TRUE(MenuLog().empty()); // the hold has acted
+    // Not a chart view: MENU does nothing.
+    NewData(FCID_CVEW, SONAR_VIEW_PRIORITY);
+    MenuLog();
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 7000);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_RELEASE, 7100);
+    EXPECT_TRUE(MenuLog().empty());
+    EXPECT_FALSE(tbtremote::MessageBoxShown());
+}
+
+// "Sync New Remote": pairing requested, keypad taken, screen up; EXIT or the
+// right cursor abandons it, other keys are refused; "normal" from the dongle
+// turns it into the complete box for 2 s and marks the remote connected.
+TEST_F(BtRemoteMenus, SyncNewRemote)
+{
+    Generic(BLUETOOTH_TYPE_HELLO);
+    Requests();
+    MenuLog();
+    auto key = [](U32 k, CURSOR_POSITION c) {
+        auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvCalloc(1, sizeof(MSG_KEY_CHANGE)));
+        m->header.Cmd = CMD_ID_KEY_CHANGE;
+        m->key = k;
+        m->state = KEY_DOWN;
+        m->count = 1;
+        m->cursor = c;
+        L_MBOX_Send(M_BT_REMOTE, &m->header.msghdr, 3, 0);
+        Pump();
+    };
+    struct Case {
+        U32 key;
+        CURSOR_POSITION cursor;
+        bool closes;
+    } cases[] = {{KEY_MENU, (CURSOR_POSITION)0, false},
+                 {KEY_CURSOR, CURSOR_WEST, false},
+                 {KEY_EXIT, (CURSOR_POSITION)0, true},
+                 {KEY_CURSOR, CURSOR_EAST, true}};
+    for (const Case& c : cases) {
+        T_BTREMOTE_vSyncNewRemote();
+        EXPECT_EQ(Requests(), std::vector<std::string>{std::to_string(BLUETOOTH_TYPE_SET_MODE) + ",4"});
+        ASSERT_TRUE(tbtremote::SyncShown());
+        L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
+        L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+        key(c.key, c.cursor);
+        EXPECT_EQ(tbtremote::SyncShown(), !c.closes) << c.key;
+        EXPECT_EQ(L_SEMA_bSignalled(SEMA_KEYCLICK_GOOD), c.closes) << c.key;
+        EXPECT_EQ(L_SEMA_bSignalled(SEMA_KEYCLICK_BAD), !c.closes) << c.key;
+        if (!c.closes)
+            key(KEY_EXIT, (CURSOR_POSITION)0);
+    }
+
+    OpMode("03");
+    T_BTREMOTE_vSyncNewRemote();
+    Requests();
+    EXPECT_EQ(Item(FCID_IBTR), 0);
+    L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
+    OpMode("05");
+    EXPECT_FALSE(tbtremote::SyncShown());
+    EXPECT_TRUE(tbtremote::SyncComplete());
+    EXPECT_TRUE(L_SEMA_bSignalled(SEMA_KEYCLICK_GOOD));
+    EXPECT_EQ(Item(FCID_IBTR), 1);
+    EXPECT_EQ(Item(FCID_IBTD), 1);
+    Advance(1900);
+    EXPECT_TRUE(tbtremote::SyncComplete());
+    Advance(200);
+    EXPECT_FALSE(tbtremote::SyncComplete());
+    // "Normal" without the sync screen leaves the connected flag alone.
+    OpMode("03");
+    OpMode("05");
+    EXPECT_EQ(Item(FCID_IBTR), 0);
+    EXPECT_FALSE(tbtremote::SyncComplete());
+}
+
+} // namespace
+
+namespace {
+
+// The three screens against their reference pictures: the data bar with the
+// heading published (the other boxes empty) and a quarter-full battery, the sync screen,
+// the declutter confirmation and the sync-complete box.
+TEST_F(BtRemoteMenus, ScreensMatchTheirReferencePictures)
+{
+    G_TRUETYPE_bInit();
+    std::vector<U32> words(800 * 480 / 2);
+    BITMAP bm{};
+    G_BUFFERS_pCreateBitmap(800, 480, &bm, words.data());
+    auto clear = [&] {
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(&bm, x, y) = 0;
+    };
+
+    H_DATABASE_bUpdateEverythingU32(FCID_BHDG, FCID_IHDG, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingFloat(FCID_IHDG, 1.0f, P_NORMAL, D_HEADING, nullptr, DB_NEVER_EXPIRES);
+    tbtremote::SetBattery(25);
+    clear();
+    T_BTREMOTE_vDrawRemoteInfoLayer(&bm, nullptr);
+    btgolden::ExpectMatches(bm, "btremote_data_bar");
+
+    clear();
+    T_BTREMOTE_vRenderSyncMessage(&bm, nullptr);
+    btgolden::ExpectMatches(bm, "btremote_sync");
+
+    Generic(BLUETOOTH_TYPE_HELLO);
+    NewData(FCID_SK63, 1);
+    NewData(FCID_CVEW, CHART_VIEW_PRIORITY);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_PRESS, 100);
+    Button(REMOTE_KEY_MENU, REMOTE_KEY_RELEASE, 200);
+    EXPECT_EQ(MenuLog().back(), "open Chart Declutter hidden loop"); // a function: no key to the menu
+    clear();
+    T_BTREMOTE_vRenderMessageBox(&bm, nullptr);
+    btgolden::ExpectMatches(bm, "btremote_confirm_declutter"); // always "On"
+    Advance(2100);
+
+    T_BTREMOTE_vSyncNewRemote();
+    OpMode("05");
+    clear();
+    T_BTREMOTE_vRenderMessageBox(&bm, nullptr);
+    btgolden::ExpectMatches(bm, "btremote_sync_complete");
 }
 
 } // namespace

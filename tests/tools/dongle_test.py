@@ -52,6 +52,18 @@ class DongleTest(unittest.TestCase):
         self.assertEqual(dongle.sentence("PQRV125," + request[-4:-2]), self.unit_reads())
         self.assertIn("unit: " + request.strip(), self.out.getvalue())
 
+    def test_count_takes_what_came(self):
+        for body in ("PQRV127,01", "PQRV126,04", "PQRV127,01"):
+            os.write(self.unit, dongle.sentence(body).encode())
+        self.d.run("count 127 200")
+        self.assertIn("count 127 2", self.out.getvalue())
+        self.d.run("count 127 100")  # the ones counted are gone
+        self.assertIn("count 127 0", self.out.getvalue())
+
+    def test_other_traffic_is_skipped(self):
+        os.write(self.unit, b"\xb5\x62\x06\x00\r\n" + b"\x01\x02" + dongle.sentence("PQRV127,01").encode())
+        self.d.run("expect 127,01 500")
+
     def test_bad_checksum_and_silence(self):
         os.write(self.unit, b"$PQRV127,01*00\r\n")
         with self.assertRaises(dongle.BadChecksum):

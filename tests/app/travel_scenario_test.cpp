@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <math.h>
+#include <string.h>
+#include <termios.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +35,7 @@
 #include "nmeafeed_streams.h"
 #include "run_tarrow.h"
 #include "unit_support.h"
+#include "wpm_scene.h"
 
 namespace {
 
@@ -82,7 +85,19 @@ void WriteUnitFiles(const std::string& app)
         for (int i = 0; i < 3; i++) {
             POINT p;
             nv_DegrToMeter(&at[i], &p);
-            pts.push_back(travelfx::AddWaypoint(names[i], p.x, p.y));
+            // Made an hour apart, CHARLIE last: newest first is the reverse
+            // of the names' order.
+            WAYPOINT w;
+            memset(&w, 0, sizeof w);
+            w.u8Status = WPT_STATUS_STORED;
+            w.u8Icon = 5;
+            w.u32DateTime = 1500000000 + (U32)i * 3600;
+            w.pt = p;
+            strncpy(w.sName, names[i], sizeof w.sName - 1);
+            const U16 slot = T_NAV_nAddWaypoint(&w, TRUE);
+            if (slot == NAV_ID_NONE || !T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), slot))
+                _exit(5);
+            pts.push_back(slot);
         }
         if (travelfx::AddRoute("HARBOUR", pts) == NAV_ID_NONE)
             _exit(4);
@@ -93,6 +108,67 @@ void WriteUnitFiles(const std::string& app)
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(0, WEXITSTATUS(status)) << "fixture writer failed";
 }
+
+// The PC's end of the unit's third serial port, where the unit answers the
+// PC link's commands: "#R" and a key reads a dictionary item.
+struct PcLink {
+    int fd = -1;
+    bool Open(const std::string& path)
+    {
+        fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0)
+            return false;
+        struct termios t;
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return symlink(ptsname(fd), path.c_str()) == 0;
+    }
+    // The item's value as the unit holds it (bits of a float as they are);
+    // FALSE when the unit refused or did not answer. The first "#" hands the
+    // port over to the link, which may cost the rest of that line: asked
+    // again until answered.
+    bool Read(const char* key, U32* value)
+    {
+        const std::string ask = std::string("\r#R") + key + "\r";
+        const std::string want = std::string("#") + key + "0x";
+        for (int tries = 0; tries < 5; tries++) {
+            char sink[256];
+            while (read(fd, sink, sizeof sink) > 0) {
+            }
+            if (write(fd, ask.data(), ask.size()) != (ssize_t)ask.size())
+                return false;
+            std::string got;
+            if (Poll(
+                    [&] {
+                        char buf[256];
+                        const ssize_t n = read(fd, buf, sizeof buf);
+                        if (n > 0)
+                            got.append(buf, (size_t)n);
+                        const size_t at = got.find(want);
+                        return at != std::string::npos && got.find("\r\n", at) != std::string::npos &&
+                               sscanf(got.c_str() + at + want.size(), "%x", value) == 1;
+                    },
+                    3000))
+                return true;
+        }
+        return false;
+    }
+    bool ReadFloat(const char* key, float* value)
+    {
+        U32 bits = 0;
+        if (!Read(key, &bits))
+            return false;
+        memcpy(value, &bits, sizeof *value);
+        return true;
+    }
+    ~PcLink()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
 
 class TravelScenario : public apptest::Scene {
 protected:
@@ -112,6 +188,7 @@ protected:
         ASSERT_EQ(0, grantpt(master));
         ASSERT_EQ(0, unlockpt(master));
         ASSERT_EQ(0, symlink(ptsname(master), (dev + "/dev/ttyO1").c_str()));
+        ASSERT_TRUE(pc.Open(dev + "/dev/ttyO3"));
         boat.lat = kLat;
         boat.lon = kLon;
         boat.speedKn = 3;
@@ -147,6 +224,7 @@ protected:
         boat.lon = p.lon;
     }
     int master = -1;
+    PcLink pc;
     std::thread feeder;
     std::atomic<bool> stop{false};
     std::mutex mutex;
@@ -268,6 +346,62 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
         unit.SettledPage();
     }
 
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// Chosen from the Setup tab, the advanced user mode puts "Cursor To
+// Waypoint" on the express menu; its list opens sorted by name, RIGHT on the
+// sort row sorts it newest first (and keeps that order as the setting), and
+// the first entry then is CHARLIE, where the cursor goes.
+TEST_F(TravelScenario, CursorToWaypointSortedNewestFirstPutsTheCursorOnTheNewest)
+{
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
+    unit.SettledPage();
+    int shot = 0;
+    auto Shot = [&] {
+        if (getenv("KEEP_SCENE") != nullptr)
+            apptest::WritePng(unit.SettledPage(), root + "/shot" + std::to_string(shot++) + ".png");
+    };
+
+    DKEY previous = DKEY_MENU;
+    for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_EXIT, DKEY_EXIT, DKEY_MENU}) {
+        if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
+            (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
+            apptest::KeyGap(600);
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
+        Shot();
+        previous = k;
+    }
+    // "Cursor To Waypoint" heads the express menu; its list opens on the
+    // sort row.
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the waypoint list did not open";
+    Shot();
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the sort row did not step";
+    Shot();
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    Shot();
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the choice was not drawn";
+    Shot();
+
+    // What the unit holds, read over its PC link: the order as the setting,
+    // the cursor on CHARLIE.
+    U32 order = 99;
+    EXPECT_TRUE(pc.Read("SNWS", &order));
+    EXPECT_EQ(1u, order) << "newest first";
+    float lat = 0, lon = 0;
+    EXPECT_TRUE(pc.ReadFloat("ICTD", &lat));
+    EXPECT_TRUE(pc.ReadFloat("ICND", &lon));
+    EXPECT_NEAR(kCharlie.lat, lat, 1e-4);
+    EXPECT_NEAR(kCharlie.lon, lon, 1e-4);
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status);

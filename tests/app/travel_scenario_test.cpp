@@ -46,6 +46,8 @@ using apptest::Unit;
 // The base-map writer's land and water colours (0xF0E0A0, 0x80C0F0) in RGB565.
 constexpr unsigned short kLand = 0xF714;
 constexpr unsigned short kWater = 0x861E;
+// The fill of the menus' rows, and of the banner of a note.
+constexpr unsigned short kMenuFill = 0x5ACB, kNoteFill = 0xFDC4;
 
 constexpr double kLat = 50.0, kLon = -1.0;
 constexpr double kMetresPerDegLat = 111200.0;
@@ -308,7 +310,8 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
 // GOTO's "Nav Data" list holds both ends of the route after the waypoints
 // (sorted by name: ALPHA, BRAVO, CHARLIE, HARBOUR to start, HARBOUR to end).
 // "to end" travels the route forward, first toward ALPHA; chosen again
-// while navigating, "to start" travels it back, first toward CHARLIE.
+// while navigating, "to start" travels it back, first toward CHARLIE. Each
+// choice closes the list and the Go To menu it was opened from.
 TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
 {
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
@@ -325,7 +328,10 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
     } cases[] = {{5, "leg 1 toward ALPHA"}, {4, "leg 1 toward CHARLIE"}};
     for (const auto& c : cases) {
         // The Go To menu; up from its first entry wraps to "Nav Data", its last.
+        // The second time round the list's choice was the last key before
+        // this: the menu must have gone with the list for GOTO to open it.
         EXPECT_TRUE(unit.Step(DKEY_GOTO)) << "no Go To menu";
+        EXPECT_GT(Share(unit.SettledPage(), kMenuFill), 0.03) << c.firstLeg << ": GOTO opened no menu";
         unit.Press(DKEY_CURSOR_UP);
         const size_t from = run.Output().size();
         EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
@@ -341,9 +347,20 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
                            legs += line + "\n";
                    return legs;
                }();
-        // The Go To menu the list was opened from stays up under it: EXIT.
-        unit.Press(DKEY_EXIT);
-        unit.SettledPage();
+        // The choice closes the list and the Go To menu under it: the chart
+        // alone once the drawing settles.
+        std::string page;
+        EXPECT_TRUE(Poll(
+            [&] {
+                page = unit.SettledPage();
+                return Share(page, kMenuFill) < 0.01;
+            },
+            10000))
+            << c.firstLeg << ": a menu stayed up after the choice (" << Share(page, kMenuFill) << " of the page)";
+        // The note that the route was begun takes the next key until its
+        // time runs out.
+        EXPECT_TRUE(Poll([&] { return Share(unit.SettledPage(), kNoteFill) < 0.01; }, 20000))
+            << c.firstLeg << ": no note, or one that stayed";
     }
 
     run.Signal(SIGTERM);

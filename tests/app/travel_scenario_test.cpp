@@ -4,7 +4,9 @@
 // first waypoint with the cursor key, the express menu's "Route" entry takes
 // "Travel Forward", and the destination moves on each time the boat reaches
 // a waypoint; the last arrival ends the navigation by itself (the route is
-// stored already: nothing to ask) and the chart stays drawn.
+// stored already: nothing to ask) and the chart stays drawn. The edit
+// screens' lists and the track's look are driven from the menus as a user
+// does; what the unit then holds is read back over its PC link.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -35,7 +37,6 @@
 #include "nmeafeed_streams.h"
 #include "run_tarrow.h"
 #include "unit_support.h"
-#include "wpm_scene.h"
 
 namespace {
 
@@ -382,11 +383,6 @@ TEST_F(TravelScenario, CursorToWaypointSortedNewestFirstPutsTheCursorOnTheNewest
     ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
     ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
     unit.SettledPage();
-    int shot = 0;
-    auto Shot = [&] {
-        if (getenv("KEEP_SCENE") != nullptr)
-            apptest::WritePng(unit.SettledPage(), root + "/shot" + std::to_string(shot++) + ".png");
-    };
 
     DKEY previous = DKEY_MENU;
     for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
@@ -395,19 +391,14 @@ TEST_F(TravelScenario, CursorToWaypointSortedNewestFirstPutsTheCursorOnTheNewest
             (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
             apptest::KeyGap(600);
         EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
-        Shot();
-        previous = k;
+            previous = k;
     }
     // "Cursor To Waypoint" heads the express menu; its list opens on the
     // sort row.
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the waypoint list did not open";
-    Shot();
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the sort row did not step";
-    Shot();
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
-    Shot();
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the choice was not drawn";
-    Shot();
 
     // What the unit holds, read over its PC link: the order as the setting,
     // the cursor on CHARLIE.
@@ -419,6 +410,44 @@ TEST_F(TravelScenario, CursorToWaypointSortedNewestFirstPutsTheCursorOnTheNewest
     EXPECT_TRUE(pc.ReadFloat("ICND", &lon));
     EXPECT_NEAR(kCharlie.lat, lat, 1e-4);
     EXPECT_NEAR(kCharlie.lon, lon, 1e-4);
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// The Nav tab's "Current Track" entry, "Appearance": a style with a colour,
+// the colour one step up, saved from the save row; the settings hold the
+// saved look.
+TEST_F(TravelScenario, CurrentTrackAppearanceSavesTheColourChosen)
+{
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
+    unit.SettledPage();
+    // The main menu opens on the Setup tab; Nav is three tabs left, and
+    // "Current Track" its first entry: its choices, the third "Appearance".
+    // The screen opens on the visibility row; the default style has a
+    // colour row two rows down, then the save row.
+    DKEY previous = DKEY_MENU;
+    for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_LEFT, DKEY_CURSOR_LEFT, DKEY_CURSOR_LEFT, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT}) {
+        if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
+            (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
+            apptest::KeyGap(600);
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
+            previous = k;
+    }
+
+    U32 colour = 99, style = 99;
+    EXPECT_TRUE(pc.Read("SNCP", &style));
+    EXPECT_TRUE(pc.Read("SNCC", &colour));
+    EXPECT_EQ(3u, style) << "the style was not to change";
+    EXPECT_EQ(10u, colour) << "LEFT raises the colour from its default 9";
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status);

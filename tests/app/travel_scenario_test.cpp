@@ -47,8 +47,9 @@ using apptest::Unit;
 // The base-map writer's land and water colours (0xF0E0A0, 0x80C0F0) in RGB565.
 constexpr unsigned short kLand = 0xF714;
 constexpr unsigned short kWater = 0x861E;
-// The fill of the menus' rows, and of the banner of a note.
-constexpr unsigned short kMenuFill = 0x5ACB, kNoteFill = 0xFDC4;
+// The fill of the menus' rows, of the banner of a note, and of the
+// navigation lists' panels.
+constexpr unsigned short kMenuFill = 0x5ACB, kNoteFill = 0xFDC4, kListFill = 0x3A08;
 
 constexpr double kLat = 50.0, kLon = -1.0;
 constexpr double kMetresPerDegLat = 111200.0;
@@ -448,6 +449,45 @@ TEST_F(TravelScenario, CurrentTrackAppearanceSavesTheColourChosen)
     EXPECT_TRUE(pc.Read("SNCC", &colour));
     EXPECT_EQ(3u, style) << "the style was not to change";
     EXPECT_EQ(10u, colour) << "LEFT raises the colour from its default 9";
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// Man overboard (GOTO held) while GOTO's point list is open closes the
+// list: the chart with the man-overboard waypoint, not a list over it.
+TEST_F(TravelScenario, ManOverboardClosesAnOpenPointList)
+{
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
+    unit.SettledPage();
+
+    EXPECT_TRUE(unit.Step(DKEY_GOTO)) << "no Go To menu";
+    unit.Press(DKEY_CURSOR_UP);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
+    ASSERT_GT(Share(unit.SettledPage(), kListFill), 0.15) << "no point list";
+
+    // Held past the keyboard's long press until the list has gone; man
+    // overboard brings the chart view.
+    std::string page;
+    const size_t from = run.Output().size();
+    unit.Edge(DKEY_GOTO, 1);
+    const bool closed = Poll(
+        [&] {
+            page = unit.SettledPage();
+            return Share(page, kListFill) < 0.1;
+        },
+        15000);
+    unit.Edge(DKEY_GOTO, 0);
+    EXPECT_TRUE(closed) << "the list stayed open (" << Share(page, kListFill) << " of the page)";
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "update CVEW to 39", 5000)) << "no man overboard";
+    EXPECT_TRUE(Poll([&] { return Share(unit.SettledPage(), kLand) > 0.05; }, 10000)) << "no chart";
+
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status);

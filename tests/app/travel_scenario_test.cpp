@@ -4,11 +4,15 @@
 // first waypoint with the cursor key, the express menu's "Route" entry takes
 // "Travel Forward", and the destination moves on each time the boat reaches
 // a waypoint; the last arrival ends the navigation by itself (the route is
-// stored already: nothing to ask) and the chart stays drawn.
+// stored already: nothing to ask) and the chart stays drawn. The edit
+// screens' lists and the track's look are driven from the menus as a user
+// does; what the unit then holds is read back over its PC link.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <math.h>
+#include <string.h>
+#include <termios.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,6 +47,9 @@ using apptest::Unit;
 // The base-map writer's land and water colours (0xF0E0A0, 0x80C0F0) in RGB565.
 constexpr unsigned short kLand = 0xF714;
 constexpr unsigned short kWater = 0x861E;
+// The fill of the menus' rows, of the banner of a note, and of the
+// navigation lists' panels.
+constexpr unsigned short kMenuFill = 0x5ACB, kNoteFill = 0xFDC4, kListFill = 0x3A08;
 
 constexpr double kLat = 50.0, kLon = -1.0;
 constexpr double kMetresPerDegLat = 111200.0;
@@ -82,7 +89,19 @@ void WriteUnitFiles(const std::string& app)
         for (int i = 0; i < 3; i++) {
             POINT p;
             nv_DegrToMeter(&at[i], &p);
-            pts.push_back(travelfx::AddWaypoint(names[i], p.x, p.y));
+            // Made an hour apart, CHARLIE last: newest first is the reverse
+            // of the names' order.
+            WAYPOINT w;
+            memset(&w, 0, sizeof w);
+            w.u8Status = WPT_STATUS_STORED;
+            w.u8Icon = 5;
+            w.u32DateTime = 1500000000 + (U32)i * 3600;
+            w.pt = p;
+            strncpy(w.sName, names[i], sizeof w.sName - 1);
+            const U16 slot = T_NAV_nAddWaypoint(&w, TRUE);
+            if (slot == NAV_ID_NONE || !T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), slot))
+                _exit(5);
+            pts.push_back(slot);
         }
         if (travelfx::AddRoute("HARBOUR", pts) == NAV_ID_NONE)
             _exit(4);
@@ -93,6 +112,67 @@ void WriteUnitFiles(const std::string& app)
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(0, WEXITSTATUS(status)) << "fixture writer failed";
 }
+
+// The PC's end of the unit's third serial port, where the unit answers the
+// PC link's commands: "#R" and a key reads a dictionary item.
+struct PcLink {
+    int fd = -1;
+    bool Open(const std::string& path)
+    {
+        fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0)
+            return false;
+        struct termios t;
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return symlink(ptsname(fd), path.c_str()) == 0;
+    }
+    // The item's value as the unit holds it (bits of a float as they are);
+    // FALSE when the unit refused or did not answer. The first "#" hands the
+    // port over to the link, which may cost the rest of that line: asked
+    // again until answered.
+    bool Read(const char* key, U32* value)
+    {
+        const std::string ask = std::string("\r#R") + key + "\r";
+        const std::string want = std::string("#") + key + "0x";
+        for (int tries = 0; tries < 5; tries++) {
+            char sink[256];
+            while (read(fd, sink, sizeof sink) > 0) {
+            }
+            if (write(fd, ask.data(), ask.size()) != (ssize_t)ask.size())
+                return false;
+            std::string got;
+            if (Poll(
+                    [&] {
+                        char buf[256];
+                        const ssize_t n = read(fd, buf, sizeof buf);
+                        if (n > 0)
+                            got.append(buf, (size_t)n);
+                        const size_t at = got.find(want);
+                        return at != std::string::npos && got.find("\r\n", at) != std::string::npos &&
+                               sscanf(got.c_str() + at + want.size(), "%x", value) == 1;
+                    },
+                    3000))
+                return true;
+        }
+        return false;
+    }
+    bool ReadFloat(const char* key, float* value)
+    {
+        U32 bits = 0;
+        if (!Read(key, &bits))
+            return false;
+        memcpy(value, &bits, sizeof *value);
+        return true;
+    }
+    ~PcLink()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
 
 class TravelScenario : public apptest::Scene {
 protected:
@@ -112,6 +192,7 @@ protected:
         ASSERT_EQ(0, grantpt(master));
         ASSERT_EQ(0, unlockpt(master));
         ASSERT_EQ(0, symlink(ptsname(master), (dev + "/dev/ttyO1").c_str()));
+        ASSERT_TRUE(pc.Open(dev + "/dev/ttyO3"));
         boat.lat = kLat;
         boat.lon = kLon;
         boat.speedKn = 3;
@@ -147,6 +228,7 @@ protected:
         boat.lon = p.lon;
     }
     int master = -1;
+    PcLink pc;
     std::thread feeder;
     std::atomic<bool> stop{false};
     std::mutex mutex;
@@ -230,7 +312,8 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
 // GOTO's "Nav Data" list holds both ends of the route after the waypoints
 // (sorted by name: ALPHA, BRAVO, CHARLIE, HARBOUR to start, HARBOUR to end).
 // "to end" travels the route forward, first toward ALPHA; chosen again
-// while navigating, "to start" travels it back, first toward CHARLIE.
+// while navigating, "to start" travels it back, first toward CHARLIE. Each
+// choice closes the list and the Go To menu it was opened from.
 TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
 {
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
@@ -247,7 +330,10 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
     } cases[] = {{5, "leg 1 toward ALPHA"}, {4, "leg 1 toward CHARLIE"}};
     for (const auto& c : cases) {
         // The Go To menu; up from its first entry wraps to "Nav Data", its last.
+        // The second time round the list's choice was the last key before
+        // this: the menu must have gone with the list for GOTO to open it.
         EXPECT_TRUE(unit.Step(DKEY_GOTO)) << "no Go To menu";
+        EXPECT_GT(Share(unit.SettledPage(), kMenuFill), 0.03) << c.firstLeg << ": GOTO opened no menu";
         unit.Press(DKEY_CURSOR_UP);
         const size_t from = run.Output().size();
         EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
@@ -263,10 +349,144 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
                            legs += line + "\n";
                    return legs;
                }();
-        // The Go To menu the list was opened from stays up under it: EXIT.
-        unit.Press(DKEY_EXIT);
-        unit.SettledPage();
+        // The choice closes the list and the Go To menu under it: the chart
+        // alone once the drawing settles.
+        std::string page;
+        EXPECT_TRUE(Poll(
+            [&] {
+                page = unit.SettledPage();
+                return Share(page, kMenuFill) < 0.01;
+            },
+            10000))
+            << c.firstLeg << ": a menu stayed up after the choice (" << Share(page, kMenuFill) << " of the page)";
+        // The note that the route was begun takes the next key until its
+        // time runs out.
+        EXPECT_TRUE(Poll([&] { return Share(unit.SettledPage(), kNoteFill) < 0.01; }, 20000))
+            << c.firstLeg << ": no note, or one that stayed";
     }
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// Chosen from the Setup tab, the advanced user mode puts "Cursor To
+// Waypoint" on the express menu; its list opens sorted by name, RIGHT on the
+// sort row sorts it newest first (and keeps that order as the setting), and
+// the first entry then is CHARLIE, where the cursor goes.
+TEST_F(TravelScenario, CursorToWaypointSortedNewestFirstPutsTheCursorOnTheNewest)
+{
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
+    unit.SettledPage();
+
+    DKEY previous = DKEY_MENU;
+    for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_EXIT, DKEY_EXIT, DKEY_MENU}) {
+        if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
+            (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
+            apptest::KeyGap(600);
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
+            previous = k;
+    }
+    // "Cursor To Waypoint" heads the express menu; its list opens on the
+    // sort row.
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the waypoint list did not open";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the sort row did not step";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the choice was not drawn";
+
+    // What the unit holds, read over its PC link: the order as the setting,
+    // the cursor on CHARLIE.
+    U32 order = 99;
+    EXPECT_TRUE(pc.Read("SNWS", &order));
+    EXPECT_EQ(1u, order) << "newest first";
+    float lat = 0, lon = 0;
+    EXPECT_TRUE(pc.ReadFloat("ICTD", &lat));
+    EXPECT_TRUE(pc.ReadFloat("ICND", &lon));
+    EXPECT_NEAR(kCharlie.lat, lat, 1e-4);
+    EXPECT_NEAR(kCharlie.lon, lon, 1e-4);
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// The Nav tab's "Current Track" entry, "Appearance": a style with a colour,
+// the colour one step up, saved from the save row; the settings hold the
+// saved look.
+TEST_F(TravelScenario, CurrentTrackAppearanceSavesTheColourChosen)
+{
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
+    unit.SettledPage();
+    // The main menu opens on the Setup tab; Nav is three tabs left, and
+    // "Current Track" its first entry: its choices, the third "Appearance".
+    // The screen opens on the visibility row; the default style has a
+    // colour row two rows down, then the save row.
+    DKEY previous = DKEY_MENU;
+    for (DKEY k : {DKEY_MENU, DKEY_MENU, DKEY_CURSOR_LEFT, DKEY_CURSOR_LEFT, DKEY_CURSOR_LEFT, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_CURSOR_DOWN,
+                   DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT, DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT}) {
+        if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
+            (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
+            apptest::KeyGap(600);
+        EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
+            previous = k;
+    }
+
+    U32 colour = 99, style = 99;
+    EXPECT_TRUE(pc.Read("SNCP", &style));
+    EXPECT_TRUE(pc.Read("SNCC", &colour));
+    EXPECT_EQ(3u, style) << "the style was not to change";
+    EXPECT_EQ(10u, colour) << "LEFT raises the colour from its default 9";
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// Man overboard (GOTO held) while GOTO's point list is open closes the
+// list: the chart with the man-overboard waypoint, not a list over it.
+TEST_F(TravelScenario, ManOverboardClosesAnOpenPointList)
+{
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
+    unit.SettledPage();
+
+    EXPECT_TRUE(unit.Step(DKEY_GOTO)) << "no Go To menu";
+    unit.Press(DKEY_CURSOR_UP);
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
+    ASSERT_GT(Share(unit.SettledPage(), kListFill), 0.15) << "no point list";
+
+    // Held past the keyboard's long press until the list has gone; man
+    // overboard brings the chart view.
+    std::string page;
+    const size_t from = run.Output().size();
+    unit.Edge(DKEY_GOTO, 1);
+    const bool closed = Poll(
+        [&] {
+            page = unit.SettledPage();
+            return Share(page, kListFill) < 0.1;
+        },
+        15000);
+    unit.Edge(DKEY_GOTO, 0);
+    EXPECT_TRUE(closed) << "the list stayed open (" << Share(page, kListFill) << " of the page)";
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "update CVEW to 39", 5000)) << "no man overboard";
+    EXPECT_TRUE(Poll([&] { return Share(unit.SettledPage(), kLand) > 0.05; }, 10000)) << "no chart";
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

@@ -200,8 +200,20 @@ void* ReaderMain(void* p)
     return nullptr;
 }
 
+// A forked child has none of the readers: it starts its own.
+void ForkPrepare() { s_readersMutex.lock(); }
+void ForkParent() { s_readersMutex.unlock(); }
+void ForkChild()
+{
+    s_idleReaders.clear();
+    s_nReaders = 0;
+    s_readersMutex.unlock();
+}
+
 READER* TakeReader()
 {
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(ForkPrepare, ForkParent, ForkChild); });
     std::lock_guard<std::mutex> lock(s_readersMutex);
     if (!s_idleReaders.empty()) {
         READER* r = s_idleReaders.back();

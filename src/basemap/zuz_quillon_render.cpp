@@ -185,7 +185,13 @@ BOOLEAN ZuzFile_FindBoundaries(U_CHART_GENERIC_ChartInstance_VBTestChartData* in
 
 void ZuzFile_DrawPolygonsAndLines(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst, BITMAP* pBitmap)
 {
-    if (inst == nullptr || inst->zuzFile == nullptr || pBitmap == nullptr)
+    if (inst == nullptr)
+        return;
+    // The styles of the last draw may belong to a file closed since: only a
+    // draw that reaches the current file's styles sets them again.
+    inst->textStyles = nullptr;
+    inst->nTextStyleCount = 0;
+    if (inst->zuzFile == nullptr || pBitmap == nullptr)
         return;
     ZuzFile* file = static_cast<ZuzFile*>(inst->zuzFile);
     ZUZ_BITMAP zuzBitmap = {reinterpret_cast<U8*>(pBitmap->pBuffer), (int)pBitmap->__u32PixelWidthOfBuffer,

@@ -198,6 +198,9 @@ ERRORCODE T_CHART_eChooseView(CHART_FILETYPE eChartFileType, S32 nChartScale, co
     if (eMode == CSM_VANTELOBASEMAP)
         h.iMaxScale = S;
     ch2_SetMapHeader(pMapContext, &h);
+    // The walk reads the chosen map's own file, not the one an earlier
+    // choice of this context left.
+    pMapContext->sRecordContext.sChartContext.ChartId = h.iChartDeviceId;
     const S32 z = ZoomOf(S, h, chosen.nScale, bBigger);
     ERRORCODE e = ch2_CalcMapZoom(pMapContext, z, pMapContext->sVideoSize.iWidth, pMapContext->sVideoSize.iHeight);
     if (CH2_bIsError(e))

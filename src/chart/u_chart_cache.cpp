@@ -188,6 +188,17 @@ bool CardWatchSaysGone(const FILE_CONTROL& f)
     return f.device == DEVICE_MMC && f.unit >= 0 && DD_SD_eReadCardType((U32)f.unit) == NO_CARD_PRESENT;
 }
 
+// Units whose removal waits for the lock: a read hanging meanwhile gives up.
+constexpr U32 PULL_UNITS = 10;
+std::atomic<U32> s_au32Pulling[PULL_UNITS];
+
+BOOLEAN ReadGivesUp(void* pCtx)
+{
+    const FILE_CONTROL& f = *static_cast<const FILE_CONTROL*>(pCtx);
+    const bool pulling = f.unit >= 0 && (U32)f.unit < PULL_UNITS && s_au32Pulling[f.unit].load() > 0;
+    return pulling || CardWatchSaysGone(f) ? TRUE : FALSE;
+}
+
 void MarkGone(U32 slot)
 {
     FILE_CONTROL& f = s_sFileControl[slot];
@@ -239,16 +250,14 @@ ERRORCODE LoadBlock(U32 slot, U32 address)
         if (b == nullptr)
             return CH2_STATUS_BAD_RECORD; // more reading threads than blocks
         const U32 want = f.u32Size - base < U_CHART_CACHE_BLOCK_SIZE ? f.u32Size - base : U_CHART_CACHE_BLOCK_SIZE;
-        size_t got = 0;
-        errno = 0;
-        const bool bSeek = fseek(f.pFile, (long)base, SEEK_SET) == 0;
-        if (bSeek)
-            got = fread(b->data, 1, want, f.pFile);
-        if (!bSeek || got < want) {
+        // Read on a reader thread: a read that hangs on a failing card is
+        // given up once the card is seen going, so the task notices the pull.
+        const ssize_t got = U_FILE_nReadAtWithin(fileno(f.pFile), b->data, want, (off_t)base,
+                                                 f.device == DEVICE_MMC ? ReadGivesUp : nullptr, &f);
+        if (got < 0 || (size_t)got < want) {
             // A failing read on a card the watch still shows is taken as the
             // card going; a file that merely got shorter is its end.
-            const bool bGone = !bSeek || ferror(f.pFile) != 0 || CardWatchSaysGone(f);
-            clearerr(f.pFile);
+            const bool bGone = got < 0 || CardWatchSaysGone(f);
             PushPool(b);
             if (bGone) {
                 MarkGone(slot);
@@ -512,12 +521,20 @@ void U_CHART_CACHE_vCloseAllChartFiles(void)
 
 void U_CHART_CACHE_vCardRemoved(U32 u32Unit)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_mutex);
-    for (U32 i = 0; i < U_CHART_CACHE_SLOTS; i++) {
-        const FILE_CONTROL& f = s_sFileControl[i];
-        if (f.device == DEVICE_MMC && f.unit == (S32)u32Unit)
-            MarkGone(i);
+    // Said before the lock is taken: a block read hanging on this card holds
+    // the lock and gives up on seeing it.
+    if (u32Unit < PULL_UNITS)
+        s_au32Pulling[u32Unit].fetch_add(1);
+    {
+        std::lock_guard<std::recursive_mutex> lock(s_mutex);
+        for (U32 i = 0; i < U_CHART_CACHE_SLOTS; i++) {
+            const FILE_CONTROL& f = s_sFileControl[i];
+            if (f.device == DEVICE_MMC && f.unit == (S32)u32Unit)
+                MarkGone(i);
+        }
     }
+    if (u32Unit < PULL_UNITS)
+        s_au32Pulling[u32Unit].fetch_sub(1);
 }
 
 BOOLEAN U_CHART_CACHE_bSetupDerizavoCharts(void)

@@ -6,11 +6,17 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
+#include "kernel/l_task.h"
 #include "kernel/l_utils.h"
 #include "platform/p_host.h"
 
@@ -126,6 +132,105 @@ FILE* Stream(int fd, const char* mode)
         errno = err;
     }
     return f;
+}
+
+// Reader threads of U_FILE_nReadAtWithin. A reader whose read was given up
+// serves again once that read ends; one whose read never ends stays with it.
+struct READ_JOB {
+    int fd = -1; // a duplicate, closed by the reader
+    size_t n = 0;
+    off_t offset = 0;
+    std::unique_ptr<unsigned char[]> data; // the reader's own: a late read lands here
+    ssize_t got = -1;
+    int err = 0;
+    bool done = false;
+    bool givenUp = false;
+};
+
+struct READER {
+    std::mutex m;
+    std::condition_variable cv;
+    std::shared_ptr<READ_JOB> job;
+};
+
+// Readers stuck beyond this many: further reads fail at once (EAGAIN).
+constexpr size_t MAX_READERS = 8;
+constexpr auto READ_SLICE = std::chrono::milliseconds(50);
+
+std::mutex s_readersMutex;
+std::vector<READER*> s_idleReaders;
+size_t s_nReaders = 0;
+std::atomic<U_FILE_PREAD> s_pfnRead{nullptr};
+
+void GiveBack(READER* r)
+{
+    std::lock_guard<std::mutex> lock(s_readersMutex);
+    s_idleReaders.push_back(r);
+}
+
+void* ReaderMain(void* p)
+{
+    READER* r = static_cast<READER*>(p);
+    for (;;) {
+        std::shared_ptr<READ_JOB> job;
+        {
+            std::unique_lock<std::mutex> lock(r->m);
+            r->cv.wait(lock, [r] { return r->job != nullptr && !r->job->done; });
+            job = r->job;
+        }
+        const U_FILE_PREAD hook = s_pfnRead.load();
+        errno = 0;
+        const ssize_t got = hook != nullptr ? hook(job->fd, job->data.get(), job->n, job->offset)
+                                            : pread(job->fd, job->data.get(), job->n, job->offset);
+        const int err = errno;
+        close(job->fd);
+        bool givenUp = false;
+        {
+            std::lock_guard<std::mutex> lock(r->m);
+            job->got = got;
+            job->err = err;
+            job->done = true;
+            givenUp = job->givenUp;
+            r->job = nullptr;
+        }
+        r->cv.notify_all();
+        if (givenUp)
+            GiveBack(r);
+    }
+    return nullptr;
+}
+
+// A forked child has none of the readers: it starts its own.
+void ForkPrepare() { s_readersMutex.lock(); }
+void ForkParent() { s_readersMutex.unlock(); }
+void ForkChild()
+{
+    s_idleReaders.clear();
+    s_nReaders = 0;
+    s_readersMutex.unlock();
+}
+
+READER* TakeReader()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(ForkPrepare, ForkParent, ForkChild); });
+    std::lock_guard<std::mutex> lock(s_readersMutex);
+    if (!s_idleReaders.empty()) {
+        READER* r = s_idleReaders.back();
+        s_idleReaders.pop_back();
+        return r;
+    }
+    if (s_nReaders >= MAX_READERS)
+        return nullptr;
+    READER* r = new READER;
+    const pthread_t th = L_UTILS_threadCreateSimpleThread("file reader", ReaderMain, r);
+    if (th == 0) {
+        delete r;
+        return nullptr;
+    }
+    pthread_detach(th);
+    s_nReaders++;
+    return r;
 }
 
 } // namespace
@@ -313,3 +418,46 @@ void U_FILE_vMarkDeviceName(char* pFileName)
         }
     }
 }
+
+ssize_t U_FILE_nReadAtWithin(int fd, void* pBuf, size_t n, off_t offset, U_FILE_GIVE_UP pfnGiveUp, void* pCtx)
+{
+    READER* r = TakeReader();
+    if (r == nullptr) {
+        errno = EAGAIN;
+        return -1;
+    }
+    auto job = std::make_shared<READ_JOB>();
+    job->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (job->fd < 0) {
+        const int err = errno;
+        GiveBack(r);
+        errno = err;
+        return -1;
+    }
+    job->n = n;
+    job->offset = offset;
+    job->data.reset(new unsigned char[n > 0 ? n : 1]);
+    std::unique_lock<std::mutex> lock(r->m);
+    r->job = job;
+    r->cv.notify_all();
+    while (!r->cv.wait_for(lock, READ_SLICE, [&job] { return job->done; })) {
+        if (pfnGiveUp == nullptr)
+            continue;
+        lock.unlock();
+        const bool stop = pfnGiveUp(pCtx) != FALSE;
+        lock.lock();
+        if (stop && !job->done) {
+            job->givenUp = true; // the reader comes back to the pool by itself
+            errno = ECANCELED;
+            return -1;
+        }
+    }
+    lock.unlock();
+    GiveBack(r);
+    if (job->got > 0)
+        memcpy(pBuf, job->data.get(), (size_t)job->got);
+    errno = job->err;
+    return job->got;
+}
+
+void U_FILE_vSetReadHook(U_FILE_PREAD pfn) { s_pfnRead.store(pfn); }

@@ -52,3 +52,16 @@ int U_FILE_nCreateBelow(const char* root, const char* path, mode_t mode);
 // The same as streams: "rb" and "wb".
 FILE* U_FILE_pfOpenBelow(const char* root, const char* path);
 FILE* U_FILE_pfCreateBelow(const char* root, const char* path, mode_t mode);
+
+// n bytes at offset of fd, read on a reader thread while the caller waits in
+// short slices and asks pfnGiveUp(pCtx) between them (no pfnGiveUp: waits
+// until the read ends). A read stuck in the kernel on a failing card so holds
+// its caller only until the card is seen going: the read given up is left to
+// end on its own, its bytes dropped, and -1 comes back with errno ECANCELED.
+// Otherwise what pread gives: the bytes read, or -1 with errno set.
+typedef BOOLEAN (*U_FILE_GIVE_UP)(void* pCtx);
+ssize_t U_FILE_nReadAtWithin(int fd, void* pBuf, size_t n, off_t offset, U_FILE_GIVE_UP pfnGiveUp, void* pCtx);
+// Tests: the read the reader thread makes (pread unless replaced; NULL
+// restores it).
+typedef ssize_t (*U_FILE_PREAD)(int fd, void* pBuf, size_t n, off_t offset);
+void U_FILE_vSetReadHook(U_FILE_PREAD pfn);

@@ -205,6 +205,30 @@ TEST_F(ZuzDrawSet, ThemeChangeRepaintsAndSameThemeKeepsStyles)
     view->Draw();
 }
 
+// A draw that fails before the styles are read leaves none behind: the
+// styles of the last draw belong to a file that may be closed by now.
+TEST(ZuzDraw, FailedDrawKeepsNoStylesOfAClosedFile)
+{
+    auto first = std::make_unique<OpenSet>();
+    ASSERT_NE(nullptr, first->handle);
+    DrawView view(first->handle);
+    view.inst.nPixelsPerMMM = kHarbourScale;
+    view.Center(kBoatLat, kBoatLon);
+    view.Draw();
+    ASSERT_NE(nullptr, view.inst.textStyles);
+    ZuzFile_FreeLists(&view.inst);
+    first.reset();
+    OpenSet second;
+    ASSERT_NE(nullptr, second.handle);
+    view.inst.zuzFile = second.handle;
+    view.inst.pixelsPerVanteloMMM = 0.0; // no boundaries found: the draw stops early
+    testing::internal::CaptureStdout();
+    ZuzFile_DrawPolygonsAndLines(&view.inst, &view.canvas.bm);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, view.inst.textStyles);
+    EXPECT_EQ(0u, view.inst.nTextStyleCount);
+}
+
 // Tiles beyond the meridian are drawn one circumference west or east: a view
 // across it is painted on both sides.
 TEST_F(ZuzDrawSet, ViewsAcrossTheMeridian)

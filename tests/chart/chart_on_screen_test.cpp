@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "chart/t_chart.h"
@@ -22,6 +24,7 @@
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_render.h"
+#include "chartengine/pltr_layer.h"
 #include "chart_files.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -220,6 +223,71 @@ TEST_F(ChartOnScreen, MapBordersOfTheOpenCardFollowTheSetting)
             EXPECT_EQ(n, (size_t)0) << "SCMB " << c.scmb;
         }
     }
+}
+
+// The drawing of the first chart file it meets fails on that file's own data;
+// every other chart draws as it is.
+struct BrokenChart {
+    SINT device = -1;
+    std::set<SINT> drawn; // devices whose layers were drawn
+};
+BrokenChart g_broken;
+
+ERRORCODE DrawFailingOnFirstChart(PLTK_WINDOWINFO* wl, MAPCONTEXT2* pMap, RESOURCECONTEXT2* pRes,
+                                  PLT_CONSTDBASE* cdb, BOOL bFirst, PL_DRAW_FLAGS* pFlags)
+{
+    const SINT device = pMap->sMapHeader.iChartDeviceId;
+    if (g_broken.device < 0)
+        g_broken.device = device;
+    if (device == g_broken.device)
+        return CH2_STATUS_BAD_RECORD;
+    g_broken.drawn.insert(device);
+    return pltr_DrawLayer(wl, pMap, pRes, cdb, bFirst, pFlags);
+}
+
+// A card of two charts over the boat whose first fails to draw: that chart is
+// refused once, named once, and the redraw shows the other one.
+TEST_F(ChartOnScreen, AChartThatFailsToDrawGivesWayToTheNextAtTheRedraw)
+{
+    {
+        std::ifstream in(m_dev.Card(0, "RUDIRARA/CHARTS/TESTCARD.NV2"), std::ios::binary);
+        std::ofstream out(m_dev.Card(0, "RUDIRARA/CHARTS/SECOND.NV2"), std::ios::binary);
+        out << in.rdbuf();
+    }
+    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_CHART_vEstablishChartTypesInSlots(FALSE);
+    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+    T_CHART_vReloadCharts(0);
+    ASSERT_EQ(T_CHART_pState()->nNumCharts, 2);
+    Boat();
+    g_broken = BrokenChart{};
+    T_CHART_vSetDrawLayerFunction(DrawFailingOnFirstChart);
+
+    testing::internal::CaptureStdout();
+    T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+    const SINT broken = g_broken.device;
+    ASSERT_GE(broken, 0) << "no chart drawn";
+    EXPECT_FALSE(U_CHART_CACHE_bIsChartUsable(broken));
+    EXPECT_TRUE(g_broken.drawn.empty());
+    T_CHART_vFreeAll(); // the redraw starts from no saved image
+    ASSERT_TRUE(T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN));
+    T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+    const std::string log = testing::internal::GetCapturedStdout();
+    T_CHART_vSetDrawLayerFunction(nullptr);
+
+    EXPECT_EQ(g_broken.drawn, (std::set<SINT>{1 - broken}));
+    const std::string said = "refused, not used";
+    ASSERT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "named once: " << log;
+
+    Screen();
+    calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
+             T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
+             T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
+    T_CHART_VIEW_vSetCalls(&calls);
+    T_CHART_vDrawChartView(&bmp, &ws);
+    const COLOR land = gCOLOR_pcolColorTable[148 + 3];
+    EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
 }
 
 } // namespace

@@ -250,6 +250,7 @@ TEST_F(ChartChoose, ARefusedChartGivesWayToTheNextThatDraws)
     EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said once: " << log;
     ASSERT_EQ(Choose(12, kMiddle, nullptr, nullptr), T_CHART_STATUS_DONE);
     EXPECT_EQ(m_ctx.sMapHeader.iChartDeviceId, 1);
+    EXPECT_EQ(m_ctx.sRecordContext.sChartContext.ChartId, 1) << "the walk reads the chosen chart's file";
     testing::internal::CaptureStdout();
     U_CHART_CACHE_vRefuseChart(1);
     testing::internal::GetCapturedStdout();
@@ -307,6 +308,7 @@ TEST_F(ChartChoose, AutoSourceChoiceNeverTakesFishingCards)
     s->ChartSelect = CHART_SELECT_AUTO;
     ASSERT_EQ(Choose(12, kMiddle, nullptr, nullptr), T_CHART_STATUS_DONE);
     EXPECT_EQ(m_ctx.sMapHeader.iChartDeviceId, 1);
+    EXPECT_EQ(m_ctx.sRecordContext.sChartContext.ChartId, 1) << "the walk reads the chosen chart's file";
     // Only the fishing cards: no map.
     s->eChartSelectFileType[1] = CHART_SELECT_FISHNCHIP;
     EXPECT_EQ(Choose(12, kMiddle, nullptr, nullptr), T_CHART_STATUS_NO_MAP);

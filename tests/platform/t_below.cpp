@@ -3,6 +3,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,6 +240,103 @@ TEST_F(Below, FullPathsAreReadBelowTheirCardOrFolder)
         setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
     else
         unsetenv("TARROW_DEVROOT");
+}
+
+// Reads on the reader thread give what pread gives.
+TEST_F(Below, ReadAtWithinGivesTheBytesAtTheOffset)
+{
+    const int fd = U_FILE_nOpenBelow(root.c_str(), (root + "/a.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct Case {
+        off_t offset;
+        size_t n;
+        ssize_t got;
+        const char* text;
+    };
+    const Case cases[] = {{0, 6, 6, "inside"}, {2, 3, 3, "sid"}, {4, 10, 2, "de"}, {6, 4, 0, ""}, {100, 4, 0, ""}};
+    for (const Case& c : cases) {
+        char buf[16] = {};
+        EXPECT_EQ(U_FILE_nReadAtWithin(fd, buf, c.n, c.offset, nullptr, nullptr), c.got) << c.offset;
+        EXPECT_EQ(std::string(buf), c.text) << c.offset;
+    }
+    close(fd);
+    char buf[4];
+    EXPECT_EQ(U_FILE_nReadAtWithin(fd, buf, sizeof buf, 0, nullptr, nullptr), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
+struct Hang {
+    std::mutex m;
+    std::condition_variable cv;
+    bool in = false;
+    bool letGo = false;
+};
+Hang* s_pHang = nullptr;
+
+ssize_t HangingRead(int, void* buf, size_t n, off_t)
+{
+    std::unique_lock<std::mutex> lock(s_pHang->m);
+    s_pHang->in = true;
+    s_pHang->cv.notify_all();
+    s_pHang->cv.wait(lock, [] { return s_pHang->letGo; });
+    memset(buf, 'L', n); // a late read's bytes must not reach a caller that gave up
+    return (ssize_t)n;
+}
+
+void LetGo(Hang& h)
+{
+    {
+        std::lock_guard<std::mutex> lock(h.m);
+        h.letGo = true;
+    }
+    h.cv.notify_all();
+}
+
+std::atomic<bool> s_bGiveUp{false};
+BOOLEAN GiveUpWhenTold(void*) { return s_bGiveUp.load() ? TRUE : FALSE; }
+
+// A read hanging in the kernel holds its caller only until the caller gives
+// up; without a way to give up the caller waits for the read's end.
+TEST_F(Below, AHangingReadIsGivenUpWhenTheCallerSaysSo)
+{
+    const int fd = U_FILE_nOpenBelow(root.c_str(), (root + "/a.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (const bool canGiveUp : {true, false}) {
+        Hang hang;
+        s_pHang = &hang;
+        s_bGiveUp = false;
+        U_FILE_vSetReadHook(HangingRead);
+        char buf[4] = {'x', 'x', 'x', 'x'};
+        auto reading = std::async(std::launch::async, [&] {
+            const ssize_t got = U_FILE_nReadAtWithin(fd, buf, sizeof buf, 0, canGiveUp ? GiveUpWhenTold : nullptr,
+                                                     nullptr);
+            return std::make_pair(got, errno);
+        });
+        {
+            std::unique_lock<std::mutex> lock(hang.m);
+            // A guard against a read that never reaches the stand-in, not a timing.
+            ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.in; }));
+        }
+        U_FILE_vSetReadHook(nullptr);
+        if (canGiveUp) {
+            s_bGiveUp = true;
+            const auto r = reading.get();
+            EXPECT_EQ(r.first, -1);
+            EXPECT_EQ(r.second, ECANCELED);
+            LetGo(hang);
+            EXPECT_EQ(std::string(buf, 4), "xxxx");
+        } else {
+            s_bGiveUp = true; // not asked
+            LetGo(hang);
+            EXPECT_EQ(reading.get().first, 4);
+            EXPECT_EQ(std::string(buf, 4), "LLLL");
+        }
+        // Reads go on, on a fresh reader or the one let go.
+        char again[6] = {};
+        EXPECT_EQ(U_FILE_nReadAtWithin(fd, again, 6, 0, nullptr, nullptr), 6);
+        EXPECT_EQ(std::string(again, 6), "inside");
+    }
+    close(fd);
 }
 
 } // namespace

@@ -21,6 +21,14 @@
 #include <vector>
 
 #include "card/u_png.h"
+#include "core/h_sysstate.h"
+#include "graphics/g_color.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_timer.h"
+#include "ui/u_dialog.h"
+#include "ui/u_view.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -778,10 +786,21 @@ BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize)
     return TRUE;
 }
 
+namespace {
+void HandleShutdown();
+void HandleNewData(const MESSAGE_NEW_DATA* m);
+} // namespace
+
 void T_MMC_vHandleMessage(MsgHeader* pMsg)
 {
     auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(pMsg);
     switch (gm->Cmd) {
+    case CMD_ID_SHUTDOWN:
+        HandleShutdown();
+        break;
+    case CMD_ID_NEW_DATA:
+        HandleNewData(reinterpret_cast<MESSAGE_NEW_DATA*>(gm));
+        break;
     case CMD_ID_SCREEN_DUMP:
         ServeScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(gm)->pBitmap);
         break;
@@ -795,6 +814,7 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
         break;
     }
     case CMD_ID_EXPORT_NAV_DATA: {
+        H_DATABASE_bUpdateEverythingBoolean(FCID_CSNE, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         T_MMC_NAV_EXPORT_FN pfn = s_pfnNavDataExport.load();
         if (pfn != nullptr)
             pfn();
@@ -868,58 +888,344 @@ BOOLEAN T_MMC_bCardHasNavData(U32 slot)
 }
 
 namespace {
+
+// Card flags, one byte per slot (bit order as CARD_FLAGS).
+std::atomic<U8> s_sCardFlags[2] = {0, 0};
+std::atomic<bool> s_bSDcardInitCheck{true};
+std::atomic<bool> s_bRunning{true};
+std::atomic<bool> s_bUpdateQueried{false};
+std::atomic<bool> s_bWarningMsgDisplayed{false};
+std::atomic<U32> s_u32PauseMs{1000};
+std::atomic<U64> s_qwImportRefusedAt{0};
+SYSTEM_STATE s_eSystemState = STATE_STARTUP;
+TIMER_INFO* s_pTimer = nullptr;
+TIMER_INFO* s_pRudirarasMsgTimer = nullptr;
+
+constexpr TICKS kStartPollTicks = 2;
+constexpr TICKS kCardWarningTicks = 6000;
+constexpr U64 kImportRefusalTicks = 10000;
+
+U8 FlagsByte(CARD_FLAGS f)
+{
+    U8 b = 0;
+    memcpy(&b, &f, 1);
+    return b;
+}
+
+CARD_FLAGS FlagsOf(U8 b)
+{
+    CARD_FLAGS f;
+    memcpy(&f, &b, 1);
+    return f;
+}
+
+// No card: nothing may be written; the chart-card answer and the folder
+// choice's mark stay.
+void ResetFlags(U32 slot)
+{
+    CARD_FLAGS f = T_MMC_sCardFlags(slot);
+    f.bWriteEnabled = 0;
+    f.bQuestionAsked = 0;
+    f.bCardPresent = 0;
+    f.bHardwareWP = 1;
+    f.bRudirarasWP = 1;
+    T_MMC_vSetCardFlags(slot, f);
+}
+
 // The card-present items the chart task and the view task follow.
 void PublishPresence(U32 slot, BOOLEAN bPresent)
 {
     H_DATABASE_bUpdateEverythingBoolean(slot == 0 ? FCID_CSD0 : FCID_CSD1, bPresent, P_NORMAL, D_UNKNOWN, nullptr,
                                         DB_NEVER_EXPIRES);
 }
+
+void ClearChartPointer(U32 slot)
+{
+    H_DATABASE_bUpdateEverythingVoidPointer(slot == 0 ? FCID_CCHA : FCID_CCH1, nullptr, P_NORMAL, D_UNKNOWN, nullptr,
+                                            DB_NEVER_EXPIRES);
+}
+
+void Pause()
+{
+    const U32 ms = s_u32PauseMs.load();
+    if (ms != 0)
+        L_CLOCK_Sleep((TICKS)ms);
+}
+
+std::string MountedRoot(U32 slot)
+{
+    return P_HOST_DevicePath(slot == 0 ? kCardRoot0 : kCardRoot1);
+}
+
+bool HasFolder(const std::string& root, const char* name)
+{
+    DIR* d = opendir((root + "/" + name).c_str());
+    if (d == nullptr)
+        return false;
+    closedir(d);
+    return true;
+}
+
+// Every mounted card is tested for the chart folder, write-protected ones
+// too: a read-only card must not inherit the previous card's answer.
+void ClassifyCard(U32 slot)
+{
+    CARD_FLAGS f = T_MMC_sCardFlags(slot);
+    f.bHardwareWP = DD_SD_bIsHardwareWriteEnabled(slot) ? 0 : 1;
+    if (HasFolder(MountedRoot(slot), "RUDIRARA")) {
+        f.bCardRudiraras = 1;
+        f.bQuestionAsked = 1;
+    } else {
+        f.bCardRudiraras = 0;
+    }
+    f.bRudirarasWP = 0;
+    f.bWriteEnabled = (!f.bHardwareWP && !f.bRudirarasWP) ? 1 : 0;
+    T_MMC_vSetCardFlags(slot, f);
+}
+
+void ProfileStep(U32 slot)
+{
+    SYSTEM_STATE state = STATE_STARTUP;
+    if (!H_SYSSTATE_bFetch(&state))
+        return;
+    if (state != STATE_UPDATING_CODE)
+        s_eSystemState = state;
+    if (state == STATE_BURN_IN || state == STATE_DIAGNOSTIC || state == STATE_INLINE_TEST ||
+        T_MMC_sCardFlags(slot).bCardRudiraras)
+        return;
+    log_me("[%d]%s: profile exchange for slot %u not available", __LINE__, __func__, (unsigned)slot);
+}
+
+void ChartCardNotice(U32 slot)
+{
+    if (!U_WSTRING_bIsUnicodeLanguage() || !T_MMC_sCardFlags(slot).bCardRudiraras)
+        return;
+    if (s_pRudirarasMsgTimer == nullptr)
+        s_pRudirarasMsgTimer = L_TIMER_Allocate();
+    if (s_bWarningMsgDisplayed) {
+        // A second chart card: the notice lasts 6 s from this one.
+        if (s_pRudirarasMsgTimer != nullptr)
+            L_TIMER_Stop(s_pRudirarasMsgTimer);
+        L_SEMA_SetPending(SEMA_TIMER_RUDIRARAS_MSG);
+        if (s_pRudirarasMsgTimer != nullptr)
+            L_TIMER_Start(s_pRudirarasMsgTimer, kCardWarningTicks, 0, SEMA_TIMER_RUDIRARAS_MSG);
+        return;
+    }
+    if (s_pRudirarasMsgTimer != nullptr)
+        L_TIMER_Start(s_pRudirarasMsgTimer, kCardWarningTicks, 0, SEMA_TIMER_RUDIRARAS_MSG);
+    U_VIEW_bRegisterLayer(T_MMC_vDrawCardWarningMessage, MMC_WARNING_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                          nullptr, nullptr);
+    s_bWarningMsgDisplayed = true;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void RemoveWarningMsg()
+{
+    U_VIEW_bUnRegisterLayer(MMC_WARNING_MESSAGE_LAYER);
+    s_bWarningMsgDisplayed = false;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void ImportOffer(U32 slot)
+{
+    if (s_bSDcardInitCheck)
+        return;
+    const bool found = T_MMC_bCardHasNavData(slot) != FALSE;
+    Pause();
+    if (!found)
+        return;
+    U32 inip = 1;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchU32(FCID_INIP, &inip, &valid, nullptr) && valid && inip == 0) {
+        if (T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCard.load())
+            pfn((S32)slot);
+        return;
+    }
+    log_me("[%d]%s: slot %u holds navigation data; no import while navigating", __LINE__, __func__, (unsigned)slot);
+    s_qwImportRefusedAt = L_CLOCK_qwGetTimeInTicks();
+    U_VIEW_bRegisterLayer(T_MMC_vDrawImportMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
+                          nullptr);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void Mount(U32 slot)
+{
+    ResetFlags(slot);
+    if (!DD_SD_bInitCard(slot)) {
+        T_MMC_vInvalidateThumbNailList();
+        return;
+    }
+    log_me("[%d]%s: card remounted as MSDOS", __LINE__, "T_MMC_bInitMMC");
+    CARD_FLAGS f = T_MMC_sCardFlags(slot);
+    f.bCardPresent = 1;
+    T_MMC_vSetCardFlags(slot, f);
+    ClassifyCard(slot);
+    ProfileStep(slot);
+    ChartCardNotice(slot);
+    log_me("[%d]%s: update check of slot %u not available", __LINE__, __func__, (unsigned)slot);
+    U_MOVINAND_bUpdateMoviNAND((int)slot);
+    T_MMC_vCardMounted(slot);
+}
+
+void Remove(U32 slot)
+{
+    ResetFlags(slot);
+    PublishPresence(slot, FALSE);
+    ClearChartPointer(slot);
+    T_MMC_vInvalidateThumbNailList();
+    Pause();
+    DD_SD_vUmount(slot);
+}
+
+void HandleShutdown()
+{
+    if (s_pTimer != nullptr) {
+        L_TIMER_Stop(s_pTimer);
+        L_TIMER_Release(s_pTimer);
+        L_SEMA_SetPending(SEMA_TIMER_MMC);
+        s_pTimer = nullptr;
+    }
+    s_bRunning = false;
+    DD_SD_vUmount(0);
+    DD_SD_vUmount(1);
+}
+
+void HandleNewData(const MESSAGE_NEW_DATA* m)
+{
+    if (m->FourCharId != FCID_DLUA || s_bUpdateQueried)
+        return;
+    log_me("\33[31;5m Calling T_MMC_vUpdateFlash(10) \33[0m");
+    H_DATABASE_bUpdateValueBoolean(FCID_DLUA, FALSE, P_NORMAL);
+}
+
+const FONT_DEF* Font14()
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+
+const FONT_DEF* Font17()
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+}
+
 } // namespace
+
+CARD_FLAGS T_MMC_sCardFlags(U32 slot)
+{
+    return FlagsOf(slot < 2 ? s_sCardFlags[slot].load() : (U8)0);
+}
+
+void T_MMC_vSetCardFlags(U32 slot, CARD_FLAGS flags)
+{
+    if (slot < 2)
+        s_sCardFlags[slot] = FlagsByte(flags);
+}
+
+BOOLEAN T_MMC_bCardWarningShown(void)
+{
+    return s_bWarningMsgDisplayed ? TRUE : FALSE;
+}
+
+void T_MMC_vSetPauseMs(U32 u32Ms)
+{
+    s_u32PauseMs = u32Ms;
+}
+
+void T_MMC_vResetForTest(BOOLEAN bFirstPollDone)
+{
+    s_sCardFlags[0] = 0;
+    s_sCardFlags[1] = 0;
+    s_bSDcardInitCheck = bFirstPollDone == FALSE;
+    s_bRunning = true;
+    s_bUpdateQueried = false;
+    s_bWarningMsgDisplayed = false;
+}
+
+void T_MMC_vDrawImportMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    U_DIALOG_vDrawDialog(pBitmap, Importing_Not_Allowed_While_Navigating[nCurrentLanguage()], Font14(), nullptr,
+                         nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+    if (L_CLOCK_qwGetTimeInTicks() - s_qwImportRefusedAt.load() > kImportRefusalTicks)
+        U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
+}
+
+void T_MMC_vDrawCardWarningMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    const char* text = Japanese_CD_Rudiraras[nCurrentLanguage()];
+    const FONT_DEF* font = Font17();
+    const S32 wide = pBitmap->pixels_wide;
+    S32 boxWidth = (S32)G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(text)) + 4;
+    S32 lines = 1;
+    S32 extra = 4;
+    if (boxWidth >= wide - 4) {
+        LINEOFTEXT split[DIALOG_MAX_LINES] = {};
+        lines = U_DIALOG_u16ExtractTextIntoLines(text, split, font, (U16)std::max<S32>(wide - 4, 1), FALSE);
+        extra = 2 * (lines + 1);
+        if (lines > 1) {
+            S32 widest = 0;
+            for (S32 i = 0; i < std::min<S32>(lines, 5); ++i)
+                widest = std::max<S32>(widest, split[i].u16WidthOfLine);
+            boxWidth = widest + 4;
+        }
+    }
+    const S32 height = extra + lines * (S32)G_STRING_u32GetHeight(font);
+    POINT at = {wide / 2 - boxWidth / 2, pBitmap->pixels_high / 2 - height / 2};
+    U_DIALOG_vDrawMessageBlockOutlined(pBitmap, text, font, 0, JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &at,
+                                       (U32)boxWidth, gCOLOR_pcolColorTable[196], gCOLOR_pcolColorTable[199],
+                                       gCOLOR_pcolColorTable[130]);
+}
 
 void T_MMC_vCardMounted(U32 slot)
 {
-    if (slot < 2)
-        PublishPresence(slot, TRUE);
+    if (slot >= 2)
+        return;
+    ImportOffer(slot);
+    PublishPresence(slot, TRUE);
     T_MMC_vInvalidateThumbNailList();
-    T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCard.load();
-    if (pfn != nullptr && T_MMC_bCardHasNavData(slot))
-        pfn((S32)slot);
+    H_DATABASE_bUpdateEverythingU32(FCID_CBMI, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    log_me("[%d]%s: CBMI to 0, CSD%d to TRUE", __LINE__, "T_MMC_vHandleTimer", (int)slot);
 }
 
 void T_MMC_vStart(void)
 {
-    log_me("[%d]%s: LWP ID %ld", __LINE__, __func__, (long)syscall(SYS_gettid));
+    log_me("[%d]%s: LWP ID %ld", __LINE__, "T_MMC_vMain", (long)syscall(SYS_gettid));
     U_TASK_MAILBOX_vPublish(FCID_TMMC, M_MMC, "Somebody else registered the MMC Task Maibox", __FILE__, __LINE__);
+    for (U32 slot = 0; slot < 2; ++slot) {
+        PublishPresence(slot, FALSE);
+        ClearChartPointer(slot);
+    }
+    s_pTimer = L_TIMER_Allocate();
+    if (s_pTimer != nullptr)
+        L_TIMER_Start(s_pTimer, kStartPollTicks, 0, SEMA_TIMER_MMC);
+    ResetFlags(0);
+    ResetFlags(1);
+    if (s_pRudirarasMsgTimer == nullptr)
+        s_pRudirarasMsgTimer = L_TIMER_Allocate();
+    H_DATABASE_bUpdateEverythingBoolean(FCID_CSNE, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_DLUA, M_MMC, TRUE, FALSE, FALSE);
+    s_bUpdateQueried = false;
+    s_bRunning = true;
 }
 
 void T_MMC_vCheckSlots(void)
 {
+    if (!s_bRunning)
+        return;
     for (U32 slot = 0; slot < 2; ++slot) {
-        const SD_STATUS* st = DD_SD_psGetStatus(slot);
-        BOOLEAN present = DD_SD_bIsCardPresent(slot);
-        BOOLEAN mounted = st && st->eCardPresent != NO_CARD_PRESENT;
-        if (present && !mounted) {
-            if (DD_SD_bInitCard(slot)) {
-                U_MOVINAND_bUpdateMoviNAND((int)slot);
-                T_MMC_vCardMounted(slot);
-            } else {
-                T_MMC_vInvalidateThumbNailList();
-            }
-        } else if (!present && mounted) {
-            DD_SD_vUmount(slot);
-            PublishPresence(slot, FALSE);
-            T_MMC_vInvalidateThumbNailList();
+        if (T_MMC_sCardFlags(slot).bCardPresent) {
+            if (!DD_SD_bIsCardPresent(slot))
+                Remove(slot);
+        } else {
+            Mount(slot);
         }
     }
+    s_bSDcardInitCheck = false;
 }
 
 void T_MMC_vMain(void)
 {
     T_MMC_vStart();
-    // The card watch reports only changes: a card already in a slot at power-on
-    // is found here.
-    T_MMC_vCheckSlots();
-    static const SEMA waitList[] = {SEMA_MBOX_MMC, SEMA_TIMER_MMC, 0};
+    static const SEMA waitList[] = {SEMA_MBOX_MMC, SEMA_TIMER_MMC, SEMA_TIMER_RUDIRARAS_MSG, 0};
     for (;;) {
         SEMA s = L_SEMA_WaitMultiple(waitList);
         if (s == SEMA_MBOX_MMC) {
@@ -927,6 +1233,8 @@ void T_MMC_vMain(void)
                 T_MMC_vHandleMessage(m);
         } else if (s == SEMA_TIMER_MMC) {
             T_MMC_vCheckSlots();
+        } else if (s == SEMA_TIMER_RUDIRARAS_MSG) {
+            RemoveWarningMsg();
         } else if (s <= 0) {
             L_TASK_ExitIfStopped();
         }

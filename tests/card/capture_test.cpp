@@ -256,11 +256,14 @@ TEST_F(Capture, MountedCardIsPublishedAsPresent)
 std::vector<S32> s_navDataCards;
 void NavDataCard(S32 slot) { s_navDataCards.push_back(slot); }
 
-// A card that comes in is told to the store only when it holds navigation
-// data in its "TARROW" folder.
+// A card that comes in after the first poll, while not navigating, is told
+// to the store only when it holds navigation data in its "TARROW" folder.
 TEST_F(Capture, MountedCardWithNavDataIsReported)
 {
     T_MMC_vSetNavDataCardHook(NavDataCard);
+    T_MMC_vSetPauseMs(0);
+    T_MMC_vResetForTest(TRUE);
+    H_DATABASE_bUpdateEverythingU32(FCID_INIP, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     struct Case {
         const char* file; // in TARROW; NULL: no folder
         bool reported;
@@ -282,6 +285,7 @@ TEST_F(Capture, MountedCardWithNavDataIsReported)
     T_MMC_vCardMounted(1); // nothing mounted there
     EXPECT_TRUE(s_navDataCards.empty());
     T_MMC_vSetNavDataCardHook(nullptr);
+    H_DATABASE_vDeleteEntry(FCID_INIP);
 }
 
 } // namespace

@@ -72,20 +72,56 @@ std::string CaptureFolder()
     return {};
 }
 
-// One above the highest capture number on the card.
+// Names on the card beginning "S%05u" (any case), as a set of numbers.
+std::vector<bool> UsedNumbers(const std::string& folder, bool* pReadable)
+{
+    std::vector<bool> used(100000, false);
+    DIR* d = opendir(folder.c_str());
+    *pReadable = d != nullptr;
+    if (d == nullptr)
+        return used;
+    while (struct dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        if (toupper((unsigned char)n[0]) != 'S')
+            continue;
+        U32 v = 0;
+        int i = 1;
+        for (; i <= 5 && isdigit((unsigned char)n[i]); ++i)
+            v = v * 10 + (U32)(n[i] - '0');
+        if (i == 6)
+            used[v] = true;
+    }
+    closedir(d);
+    return used;
+}
+
+// The next capture number after "SFID" that no name on the card uses, 1 to
+// 99999 (99999 is followed by 1); 0 when the folder cannot be read or every
+// number is taken. "SFID" is the number taken.
 U32 NextCaptureNumber(const std::string& folder)
 {
-    U32 highest = 0;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            unsigned n = 0;
-            char ext[4] = {};
-            if (strlen(e->d_name) == 10 && sscanf(e->d_name, "S%5u.%3s", &n, ext) == 2 && n > highest)
-                highest = n;
+    S32 last = 0;
+    BOOLEAN valid = FALSE;
+    U32 start = 1;
+    if (H_DATABASE_bFetchS32(FCID_SFID, &last, &valid, nullptr) && valid)
+        start = (U32)last + 1;
+    else
+        H_DATABASE_bUpdateEverythingS32(FCID_SFID, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    bool readable = false;
+    const std::vector<bool> used = UsedNumbers(folder, &readable);
+    if (!readable)
+        return 0;
+    U32 n = start % 100000u;
+    for (U32 tries = 0; tries < 100000u; ++tries) {
+        if (n == 0)
+            n = 1;
+        if (!used[n]) {
+            H_DATABASE_bUpdateEverythingS32(FCID_SFID, (S32)n, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+            return n;
         }
-        closedir(d);
+        n = (n + 1) % 100000u;
     }
-    return highest + 1;
+    return 0;
 }
 
 bool WriteAll(FILE* f, const void* data, size_t len)
@@ -580,7 +616,13 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
             fn();
         return FALSE;
     }
-    const U32 number = NextCaptureNumber(folder) % 100000;
+    const U32 number = NextCaptureNumber(folder);
+    if (number == 0) {
+        log_me("[%d]%s: no capture number free on the card", __LINE__, __func__);
+        if (const auto fn = T_CAPTURE_pGetMarkHooks()->pfnHandleMark)
+            fn();
+        return FALSE;
+    }
     char base[16];
     snprintf(base, sizeof base, "S%05u", (unsigned)number);
     POINT place = {0, 0};
@@ -1245,3 +1287,202 @@ void T_MMC_vMain(void)
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_SEAM, "T_MMC_vSetNavDataCardHook", s_pfnNavDataCard);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_EXPORT_SEAM, "T_MMC_vSetNavDataExportHook", s_pfnNavDataExport);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM, "T_MMC_vSetNavDataSelectedExportHook", s_pfnNavDataSelectedExport);
+
+// ---- folder choice and volume information --------------------------------
+
+namespace {
+
+std::atomic<T_MMC_STATVFS_FN> s_pfnStatvfs{nullptr};
+std::atomic<S32> s_s32ChartSelectDevice{-1};
+constexpr size_t kDirPathBytes = 127;
+
+int VolumeStat(const char* path, struct statvfs* out)
+{
+    if (T_MMC_STATVFS_FN pfn = s_pfnStatvfs.load())
+        return pfn(path, out);
+    return statvfs(path, out);
+}
+
+std::string SlotDevicePath(int slot)
+{
+    return P_HOST_DevicePath(slot == 0 ? "/mnt/mmc0/" : "/mnt/mmc1/");
+}
+
+// Counted in 64 bits: a card past 4 GiB with small blocks would wrap.
+bool HasRoom(int slot, const U32* sizes)
+{
+    struct statvfs v = {};
+    if (VolumeStat(SlotDevicePath(slot).c_str(), &v) != 0 || v.f_bsize == 0)
+        return false;
+    U64 need = 1;
+    for (const U32* p = sizes; p && *p; ++p)
+        need += ((U64)*p + v.f_bsize - 1) / v.f_bsize;
+    return (U64)v.f_bfree >= need;
+}
+
+void MarkCandidate(U32 slot, bool on)
+{
+    CARD_FLAGS f = T_MMC_sCardFlags(slot);
+    f.bWriteCandidate = on ? 1 : 0;
+    T_MMC_vSetCardFlags(slot, f);
+}
+
+char* NewPath(const std::string& path)
+{
+    const size_t bytes = std::max(kDirPathBytes, path.size() + 1);
+    char* p = static_cast<char*>(H_MEMORY_pvMalloc(bytes));
+    if (p != nullptr)
+        snprintf(p, bytes, "%s", path.c_str());
+    return p;
+}
+
+// A folder name from a list: one plain name, never a way out of the root.
+bool PlainName(const char* name)
+{
+    return name && *name && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+}
+
+U32 KiB(U64 blocks, U64 blockSize)
+{
+    const U64 kb = blockSize % 1024 == 0 ? blocks * (blockSize / 1024) : blocks * blockSize / 1024;
+    return (U32)std::min<U64>(kb, UINT32_MAX);
+}
+
+BOOLEAN VolumeInfo(const char* path, VOL_INFO* out, bool raw)
+{
+    if (out == nullptr)
+        return FALSE;
+    *out = VOL_INFO{};
+    struct statvfs v = {};
+    if (path == nullptr || VolumeStat(path, &v) != 0)
+        return FALSE;
+    out->u32BytesPerBlock = (U32)std::min<U64>(v.f_bsize, UINT32_MAX);
+    if (raw) {
+        out->u32TotalKB = (U32)std::min<U64>(v.f_blocks, UINT32_MAX);
+        out->u32FreeKB = (U32)std::min<U64>(v.f_bfree, UINT32_MAX);
+    } else {
+        out->u32TotalKB = KiB(v.f_blocks, v.f_bsize);
+        out->u32FreeKB = KiB(v.f_bfree, v.f_bsize);
+    }
+    return v.f_bsize != 0 ? TRUE : FALSE;
+}
+
+} // namespace
+
+char* T_MMC_pcDeviceMakeDirectory(const char* const* ppDirectories, const U32* pu32Sizes)
+{
+    if (ppDirectories == nullptr || !PlainName(ppDirectories[0]))
+        return nullptr;
+    bool candidate[2] = {false, false};
+    for (U32 slot = 0; slot < 2; ++slot) {
+        const CARD_FLAGS f = T_MMC_sCardFlags(slot);
+        candidate[slot] = f.bCardPresent && f.bWriteEnabled && (pu32Sizes == nullptr || HasRoom((int)slot, pu32Sizes));
+        MarkCandidate(slot, candidate[slot]);
+    }
+    if (!candidate[0] && !candidate[1])
+        return nullptr;
+    const S32 reserved = s_s32ChartSelectDevice.load();
+    auto existing = [&](U32 slot) -> char* {
+        const std::string root = SlotDevicePath((int)slot);
+        for (const char* const* n = ppDirectories; *n; ++n)
+            if (PlainName(*n) && HasFolder(root, *n))
+                return NewPath(root + *n);
+        return nullptr;
+    };
+    auto create = [&](U32 slot) -> char* {
+        const std::string path = SlotDevicePath((int)slot) + ppDirectories[0];
+        if (mkdir(path.c_str(), 0777) != 0) {
+            log_me("[%d]%s: %s not made: %s", __LINE__, __func__, path.c_str(), strerror(errno));
+            return nullptr;
+        }
+        return NewPath(path);
+    };
+    // A plain card first, then a chart card only when nothing else will do.
+    for (bool chartCardsToo : {false, true}) {
+        auto usable = [&](U32 slot) {
+            if (!candidate[slot])
+                return false;
+            if (chartCardsToo)
+                return true;
+            return !T_MMC_sCardFlags(slot).bCardRudiraras && (S32)slot != reserved;
+        };
+        for (U32 slot = 0; slot < 2; ++slot)
+            if (usable(slot))
+                if (char* p = existing(slot))
+                    return p;
+        for (U32 slot = 0; slot < 2; ++slot)
+            if (usable(slot))
+                if (char* p = create(slot))
+                    return p;
+    }
+    return nullptr;
+}
+
+BOOLEAN T_MMC_bDeviceSpaceCheck(int nSlot, const U32* pu32Sizes)
+{
+    if (nSlot != 0 && nSlot != 1)
+        return FALSE;
+    return HasRoom(nSlot, pu32Sizes) ? TRUE : FALSE;
+}
+
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(int nSlot, VOL_INFO* pInfo)
+{
+    if (nSlot != 0 && nSlot != 1) {
+        if (pInfo)
+            *pInfo = VOL_INFO{};
+        return FALSE;
+    }
+    return VolumeInfo(SlotDevicePath(nSlot).c_str(), pInfo, false);
+}
+
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceName(const char* pPath, VOL_INFO* pInfo)
+{
+    return VolumeInfo(pPath, pInfo, false);
+}
+
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceIndex(int nSlot, VOL_INFO* pInfo)
+{
+    if (nSlot != 0 && nSlot != 1) {
+        if (pInfo)
+            *pInfo = VOL_INFO{};
+        return FALSE;
+    }
+    return VolumeInfo(SlotDevicePath(nSlot).c_str(), pInfo, true);
+}
+
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceName(const char* pPath, VOL_INFO* pInfo)
+{
+    return VolumeInfo(pPath, pInfo, true);
+}
+
+BOOLEAN T_MMC_bIsCardWriteable(S32 s32Slot)
+{
+    if (s32Slot != 0 && s32Slot != 1)
+        return FALSE;
+    return T_MMC_sCardFlags((U32)s32Slot).bWriteEnabled ? TRUE : FALSE;
+}
+
+CARD_PRESENT T_MMC_eReadMMCCardType(int nSlot)
+{
+    return DD_SD_eReadCardType((U32)nSlot);
+}
+
+int T_MMC_vFindMMCSlot(int nSlot)
+{
+    return nSlot;
+}
+
+S32 T_MMC_vChartSelectDevice(void)
+{
+    return s_s32ChartSelectDevice.load();
+}
+
+void T_MMC_vEnableMMCWrite(void)
+{
+    s_s32ChartSelectDevice = -1;
+}
+
+void T_MMC_vSetStatvfsHook(T_MMC_STATVFS_FN pfn)
+{
+    s_pfnStatvfs.store(pfn);
+}

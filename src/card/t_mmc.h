@@ -5,6 +5,9 @@
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
 #include "ui/u_view.h"
+#include "platform/dd_sd.h"
+
+struct statvfs;
 #include "card/t_capture.h"
 
 // Task entry (MMCTASK, mailbox 29 published as "TMMC").
@@ -100,6 +103,38 @@ void T_MMC_vInvalidateThumbNailList(void);
 // The real file behind a card name; FALSE for any name that is not one of
 // ours ("/mnt/mmc0/" or "/mnt/mmc1/", a letter, five digits, an extension).
 BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize);
+
+// ---- folder choice and volume information --------------------------------
+
+// Block size and, cooked, total and free space in KiB (capped at the U32
+// range); raw, the two last hold block counts.
+typedef struct tag_VOL_INFO {
+    U32 u32BytesPerBlock;
+    U32 u32TotalKB;
+    U32 u32FreeKB;
+} VOL_INFO;
+
+// The folder for files of the listed sizes (0-terminated; NULL: no room
+// check), by the names of the NULL-terminated list: a writable plain card
+// before a writable chart card, an existing folder before a new one, slot 0
+// before slot 1. A new heap string the caller frees; NULL when no card will do.
+char* T_MMC_pcDeviceMakeDirectory(const char* const* ppDirectories, const U32* pu32Sizes);
+// The slot's card has room for files of the listed sizes: free blocks at
+// least one more than the blocks they take.
+BOOLEAN T_MMC_bDeviceSpaceCheck(int nSlot, const U32* pu32Sizes);
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(int nSlot, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceName(const char* pPath, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceIndex(int nSlot, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceName(const char* pPath, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bIsCardWriteable(S32 s32Slot);
+CARD_PRESENT T_MMC_eReadMMCCardType(int nSlot);
+int T_MMC_vFindMMCSlot(int nSlot);
+S32 T_MMC_vChartSelectDevice(void);
+void T_MMC_vEnableMMCWrite(void);
+// Test hook: replaces statvfs for the room and volume questions (NULL: the
+// real call).
+typedef int (*T_MMC_STATVFS_FN)(const char* pPath, struct statvfs* pOut);
+void T_MMC_vSetStatvfsHook(T_MMC_STATVFS_FN pfn);
 
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_CARD_SEAM;

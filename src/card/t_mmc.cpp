@@ -1072,6 +1072,9 @@ void ImportOffer(U32 slot)
 {
     if (s_bSDcardInitCheck)
         return;
+    const std::string folder = SlotFolder(slot);
+    if (folder.empty() || !HasFolder(folder, "TARROW"))
+        return;
     const bool found = T_MMC_bCardHasNavData(slot) != FALSE;
     Pause();
     if (!found)
@@ -1384,9 +1387,17 @@ char* T_MMC_pcDeviceMakeDirectory(const char* const* ppDirectories, const U32* p
     const S32 reserved = s_s32ChartSelectDevice.load();
     auto existing = [&](U32 slot) -> char* {
         const std::string root = SlotDevicePath((int)slot);
-        for (const char* const* n = ppDirectories; *n; ++n)
-            if (PlainName(*n) && HasFolder(root, *n))
-                return NewPath(root + *n);
+        for (const char* const* n = ppDirectories; *n; ++n) {
+            if (!PlainName(*n) || !HasFolder(root, *n))
+                continue;
+            // A link on the card could lead the writes off it.
+            struct stat st;
+            if (lstat((root + *n).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                log_me("[%d]%s: %s%s is not a plain folder, not used", __LINE__, __func__, root.c_str(), *n);
+                continue;
+            }
+            return NewPath(root + *n);
+        }
         return nullptr;
     };
     auto create = [&](U32 slot) -> char* {

@@ -101,6 +101,7 @@ TEST_F(FolderChoice, PicksCardAndFolderInOrder)
         const char* existing; // "mmcN/NAME" made first, or NULL
         const char* blocker;  // a file "mmcN/NAME" in the way, or NULL
         const char* chosen;   // "" for none
+        bool linked = false;  // the blocker is a link to a folder off the card
     } cases[] = {
         {"slot 1 already holds IMAGES", PLAIN, PLAIN, "mmc1/IMAGES", nullptr, "/mnt/mmc1/IMAGES"},
         {"neither holds a folder", PLAIN, PLAIN, nullptr, nullptr, "/mnt/mmc0/SNAPSHOT"},
@@ -109,6 +110,7 @@ TEST_F(FolderChoice, PicksCardAndFolderInOrder)
         {"only a chart card, no folder", NONE, CHART, nullptr, nullptr, "/mnt/mmc1/SNAPSHOT"},
         {"write-protected slot 0", PROTECTED, PLAIN, "mmc0/SNAPSHOT", nullptr, "/mnt/mmc1/SNAPSHOT"},
         {"a file in the way on slot 0", PLAIN, PLAIN, nullptr, "mmc0/SNAPSHOT", "/mnt/mmc1/SNAPSHOT"},
+        {"a link to a folder off the card", PLAIN, PLAIN, nullptr, "mmc0/IMAGES", "/mnt/mmc1/SNAPSHOT", true},
         {"no writable card", PROTECTED, NONE, nullptr, nullptr, ""},
         {"no card", NONE, NONE, nullptr, nullptr, ""},
     };
@@ -121,7 +123,10 @@ TEST_F(FolderChoice, PicksCardAndFolderInOrder)
         if (c.existing) {
             ASSERT_EQ(0, mkdir((root + "/mnt/" + c.existing).c_str(), 0755));
         }
-        if (c.blocker) {
+        if (c.blocker && c.linked) {
+            ASSERT_EQ(0, symlink(root.c_str(), (root + "/mnt/" + c.blocker).c_str()));
+            std::ofstream(root + "/mnt/mmc0/SNAPSHOT") << "x"; // and no folder can be made
+        } else if (c.blocker) {
             std::ofstream(root + "/mnt/" + c.blocker) << "x";
         }
         Put(0, c.slot0);

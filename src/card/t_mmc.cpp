@@ -983,7 +983,7 @@ void PublishPresence(U32 slot, BOOLEAN bPresent)
 
 void ClearChartPointer(U32 slot)
 {
-    H_DATABASE_bUpdateEverythingVoidPointer(slot == 0 ? FCID_CCHA : FCID_CCH1, nullptr, P_NORMAL, D_UNKNOWN, nullptr,
+    H_DATABASE_bUpdateEverythingVoidPointer(slot == 0 ? FCID_CCHA : FCID_CCH1, nullptr, P_NORMAL, D_POINTER, nullptr,
                                             DB_NEVER_EXPIRES);
 }
 
@@ -1112,14 +1112,15 @@ void Mount(U32 slot)
     T_MMC_vCardMounted(slot);
 }
 
+// The card is gone: unmounted before it is reported gone, so that a chart
+// task looking again at "CSDn" no longer finds the card's files.
 void Remove(U32 slot)
 {
     ResetFlags(slot);
+    DD_SD_vUmount(slot);
     PublishPresence(slot, FALSE);
     ClearChartPointer(slot);
     T_MMC_vInvalidateThumbNailList();
-    Pause();
-    DD_SD_vUmount(slot);
 }
 
 void HandleShutdown()

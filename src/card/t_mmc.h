@@ -68,8 +68,7 @@ void T_MMC_vDrawCardWarningMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER
 // The chart-card notice is registered.
 BOOLEAN T_MMC_bCardWarningShown(void);
 
-// Test hook: the pauses after a card is pulled and after the import check
-// (1000 ms each on the board).
+// Test hook: the pause after the import check (1000 ms on the board).
 void T_MMC_vSetPauseMs(U32 u32Ms);
 // Test hook: the task's statics as at process start (flags cleared,
 // running), the first poll pending or, with bFirstPollDone, over.

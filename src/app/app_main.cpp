@@ -185,6 +185,8 @@ void InstallCardNavDataHook(void)
     // "Export Selected" in the waypoint manager: the card task writes the
     // items the manager hands over.
     T_MMC_vSetNavDataSelectedExportHook(T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
+    // Exports go into the folder the card task chooses.
+    T_NAV_DATA_vSetCardFolderHook(T_MMC_pcDeviceMakeDirectory);
     T_NAV_DATA_SELECT_SERVICES sel = {};
     sel.pfnExportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems;
     // Only an open manager goes back to browsing.

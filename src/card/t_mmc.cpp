@@ -21,6 +21,14 @@
 #include <vector>
 
 #include "card/u_png.h"
+#include "core/h_sysstate.h"
+#include "graphics/g_color.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_timer.h"
+#include "ui/u_dialog.h"
+#include "ui/u_view.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -64,20 +72,56 @@ std::string CaptureFolder()
     return {};
 }
 
-// One above the highest capture number on the card.
+// Names on the card beginning "S%05u" (any case), as a set of numbers.
+std::vector<bool> UsedNumbers(const std::string& folder, bool* pReadable)
+{
+    std::vector<bool> used(100000, false);
+    DIR* d = opendir(folder.c_str());
+    *pReadable = d != nullptr;
+    if (d == nullptr)
+        return used;
+    while (struct dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        if (toupper((unsigned char)n[0]) != 'S')
+            continue;
+        U32 v = 0;
+        int i = 1;
+        for (; i <= 5 && isdigit((unsigned char)n[i]); ++i)
+            v = v * 10 + (U32)(n[i] - '0');
+        if (i == 6)
+            used[v] = true;
+    }
+    closedir(d);
+    return used;
+}
+
+// The next capture number after "SFID" that no name on the card uses, 1 to
+// 99999 (99999 is followed by 1); 0 when the folder cannot be read or every
+// number is taken. "SFID" is the number taken.
 U32 NextCaptureNumber(const std::string& folder)
 {
-    U32 highest = 0;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            unsigned n = 0;
-            char ext[4] = {};
-            if (strlen(e->d_name) == 10 && sscanf(e->d_name, "S%5u.%3s", &n, ext) == 2 && n > highest)
-                highest = n;
+    S32 last = 0;
+    BOOLEAN valid = FALSE;
+    U32 start = 1;
+    if (H_DATABASE_bFetchS32(FCID_SFID, &last, &valid, nullptr) && valid)
+        start = (U32)last + 1;
+    else
+        H_DATABASE_bUpdateEverythingS32(FCID_SFID, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    bool readable = false;
+    const std::vector<bool> used = UsedNumbers(folder, &readable);
+    if (!readable)
+        return 0;
+    U32 n = start % 100000u;
+    for (U32 tries = 0; tries < 100000u; ++tries) {
+        if (n == 0)
+            n = 1;
+        if (!used[n]) {
+            H_DATABASE_bUpdateEverythingS32(FCID_SFID, (S32)n, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+            return n;
         }
-        closedir(d);
+        n = (n + 1) % 100000u;
     }
-    return highest + 1;
+    return 0;
 }
 
 bool WriteAll(FILE* f, const void* data, size_t len)
@@ -572,7 +616,13 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
             fn();
         return FALSE;
     }
-    const U32 number = NextCaptureNumber(folder) % 100000;
+    const U32 number = NextCaptureNumber(folder);
+    if (number == 0) {
+        log_me("[%d]%s: no capture number free on the card", __LINE__, __func__);
+        if (const auto fn = T_CAPTURE_pGetMarkHooks()->pfnHandleMark)
+            fn();
+        return FALSE;
+    }
     char base[16];
     snprintf(base, sizeof base, "S%05u", (unsigned)number);
     POINT place = {0, 0};
@@ -778,10 +828,21 @@ BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize)
     return TRUE;
 }
 
+namespace {
+void HandleShutdown();
+void HandleNewData(const MESSAGE_NEW_DATA* m);
+} // namespace
+
 void T_MMC_vHandleMessage(MsgHeader* pMsg)
 {
     auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(pMsg);
     switch (gm->Cmd) {
+    case CMD_ID_SHUTDOWN:
+        HandleShutdown();
+        break;
+    case CMD_ID_NEW_DATA:
+        HandleNewData(reinterpret_cast<MESSAGE_NEW_DATA*>(gm));
+        break;
     case CMD_ID_SCREEN_DUMP:
         ServeScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(gm)->pBitmap);
         break;
@@ -795,6 +856,7 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
         break;
     }
     case CMD_ID_EXPORT_NAV_DATA: {
+        H_DATABASE_bUpdateEverythingBoolean(FCID_CSNE, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         T_MMC_NAV_EXPORT_FN pfn = s_pfnNavDataExport.load();
         if (pfn != nullptr)
             pfn();
@@ -868,58 +930,348 @@ BOOLEAN T_MMC_bCardHasNavData(U32 slot)
 }
 
 namespace {
+
+// Card flags, one byte per slot (bit order as CARD_FLAGS).
+std::atomic<U8> s_sCardFlags[2] = {0, 0};
+std::atomic<bool> s_bSDcardInitCheck{true};
+std::atomic<bool> s_bRunning{true};
+std::atomic<bool> s_bUpdateQueried{false};
+std::atomic<bool> s_bWarningMsgDisplayed{false};
+std::atomic<U32> s_u32PauseMs{1000};
+std::atomic<U64> s_qwImportRefusedAt{0};
+SYSTEM_STATE s_eSystemState = STATE_STARTUP;
+TIMER_INFO* s_pTimer = nullptr;
+TIMER_INFO* s_pRudirarasMsgTimer = nullptr;
+
+constexpr TICKS kStartPollTicks = 2;
+constexpr TICKS kCardWarningTicks = 6000;
+constexpr U64 kImportRefusalTicks = 10000;
+
+U8 FlagsByte(CARD_FLAGS f)
+{
+    U8 b = 0;
+    memcpy(&b, &f, 1);
+    return b;
+}
+
+CARD_FLAGS FlagsOf(U8 b)
+{
+    CARD_FLAGS f;
+    memcpy(&f, &b, 1);
+    return f;
+}
+
+// No card: nothing may be written; the chart-card answer and the folder
+// choice's mark stay.
+void ResetFlags(U32 slot)
+{
+    CARD_FLAGS f = T_MMC_sCardFlags(slot);
+    f.bWriteEnabled = 0;
+    f.bQuestionAsked = 0;
+    f.bCardPresent = 0;
+    f.bHardwareWP = 1;
+    f.bRudirarasWP = 1;
+    T_MMC_vSetCardFlags(slot, f);
+}
+
 // The card-present items the chart task and the view task follow.
 void PublishPresence(U32 slot, BOOLEAN bPresent)
 {
     H_DATABASE_bUpdateEverythingBoolean(slot == 0 ? FCID_CSD0 : FCID_CSD1, bPresent, P_NORMAL, D_UNKNOWN, nullptr,
                                         DB_NEVER_EXPIRES);
 }
+
+void ClearChartPointer(U32 slot)
+{
+    H_DATABASE_bUpdateEverythingVoidPointer(slot == 0 ? FCID_CCHA : FCID_CCH1, nullptr, P_NORMAL, D_POINTER, nullptr,
+                                            DB_NEVER_EXPIRES);
+}
+
+void Pause()
+{
+    const U32 ms = s_u32PauseMs.load();
+    if (ms != 0)
+        L_CLOCK_Sleep((TICKS)ms);
+}
+
+std::string MountedRoot(U32 slot)
+{
+    return P_HOST_DevicePath(slot == 0 ? kCardRoot0 : kCardRoot1);
+}
+
+bool HasFolder(const std::string& root, const char* name)
+{
+    DIR* d = opendir((root + "/" + name).c_str());
+    if (d == nullptr)
+        return false;
+    closedir(d);
+    return true;
+}
+
+// Every mounted card is tested for the chart folder, write-protected ones
+// too: a read-only card must not inherit the previous card's answer.
+void ClassifyCard(U32 slot)
+{
+    CARD_FLAGS f = T_MMC_sCardFlags(slot);
+    f.bHardwareWP = DD_SD_bIsHardwareWriteEnabled(slot) ? 0 : 1;
+    if (HasFolder(MountedRoot(slot), "RUDIRARA")) {
+        f.bCardRudiraras = 1;
+        f.bQuestionAsked = 1;
+    } else {
+        f.bCardRudiraras = 0;
+    }
+    f.bRudirarasWP = 0;
+    f.bWriteEnabled = (!f.bHardwareWP && !f.bRudirarasWP) ? 1 : 0;
+    T_MMC_vSetCardFlags(slot, f);
+}
+
+void ProfileStep(U32 slot)
+{
+    SYSTEM_STATE state = STATE_STARTUP;
+    if (!H_SYSSTATE_bFetch(&state))
+        return;
+    if (state != STATE_UPDATING_CODE)
+        s_eSystemState = state;
+    if (state == STATE_BURN_IN || state == STATE_DIAGNOSTIC || state == STATE_INLINE_TEST ||
+        T_MMC_sCardFlags(slot).bCardRudiraras)
+        return;
+    log_me("[%d]%s: profile exchange for slot %u not available", __LINE__, __func__, (unsigned)slot);
+}
+
+void ChartCardNotice(U32 slot)
+{
+    if (!U_WSTRING_bIsUnicodeLanguage() || !T_MMC_sCardFlags(slot).bCardRudiraras)
+        return;
+    if (s_pRudirarasMsgTimer == nullptr)
+        s_pRudirarasMsgTimer = L_TIMER_Allocate();
+    if (s_bWarningMsgDisplayed) {
+        // A second chart card: the notice lasts 6 s from this one.
+        if (s_pRudirarasMsgTimer != nullptr)
+            L_TIMER_Stop(s_pRudirarasMsgTimer);
+        L_SEMA_SetPending(SEMA_TIMER_RUDIRARAS_MSG);
+        if (s_pRudirarasMsgTimer != nullptr)
+            L_TIMER_Start(s_pRudirarasMsgTimer, kCardWarningTicks, 0, SEMA_TIMER_RUDIRARAS_MSG);
+        return;
+    }
+    if (s_pRudirarasMsgTimer != nullptr)
+        L_TIMER_Start(s_pRudirarasMsgTimer, kCardWarningTicks, 0, SEMA_TIMER_RUDIRARAS_MSG);
+    U_VIEW_bRegisterLayer(T_MMC_vDrawCardWarningMessage, MMC_WARNING_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                          nullptr, nullptr);
+    s_bWarningMsgDisplayed = true;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void RemoveWarningMsg()
+{
+    U_VIEW_bUnRegisterLayer(MMC_WARNING_MESSAGE_LAYER);
+    s_bWarningMsgDisplayed = false;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void ImportOffer(U32 slot)
+{
+    if (s_bSDcardInitCheck)
+        return;
+    const std::string folder = SlotFolder(slot);
+    if (folder.empty() || !HasFolder(folder, "TARROW"))
+        return;
+    const bool found = T_MMC_bCardHasNavData(slot) != FALSE;
+    Pause();
+    if (!found)
+        return;
+    U32 inip = 1;
+    BOOLEAN valid = FALSE;
+    if (H_DATABASE_bFetchU32(FCID_INIP, &inip, &valid, nullptr) && valid && inip == 0) {
+        if (T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCard.load())
+            pfn((S32)slot);
+        return;
+    }
+    log_me("[%d]%s: slot %u holds navigation data; no import while navigating", __LINE__, __func__, (unsigned)slot);
+    s_qwImportRefusedAt = L_CLOCK_qwGetTimeInTicks();
+    U_VIEW_bRegisterLayer(T_MMC_vDrawImportMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
+                          nullptr);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void Mount(U32 slot)
+{
+    ResetFlags(slot);
+    if (!DD_SD_bInitCard(slot)) {
+        T_MMC_vInvalidateThumbNailList();
+        return;
+    }
+    log_me("[%d]%s: card remounted as MSDOS", __LINE__, "T_MMC_bInitMMC");
+    CARD_FLAGS f = T_MMC_sCardFlags(slot);
+    f.bCardPresent = 1;
+    T_MMC_vSetCardFlags(slot, f);
+    ClassifyCard(slot);
+    ProfileStep(slot);
+    ChartCardNotice(slot);
+    log_me("[%d]%s: update check of slot %u not available", __LINE__, __func__, (unsigned)slot);
+    U_MOVINAND_bUpdateMoviNAND((int)slot);
+    T_MMC_vCardMounted(slot);
+}
+
+// The card is gone: unmounted before it is reported gone, so that a chart
+// task looking again at "CSDn" no longer finds the card's files.
+void Remove(U32 slot)
+{
+    ResetFlags(slot);
+    DD_SD_vUmount(slot);
+    PublishPresence(slot, FALSE);
+    ClearChartPointer(slot);
+    T_MMC_vInvalidateThumbNailList();
+}
+
+void HandleShutdown()
+{
+    if (s_pTimer != nullptr) {
+        L_TIMER_Stop(s_pTimer);
+        L_TIMER_Release(s_pTimer);
+        L_SEMA_SetPending(SEMA_TIMER_MMC);
+        s_pTimer = nullptr;
+    }
+    s_bRunning = false;
+    DD_SD_vUmount(0);
+    DD_SD_vUmount(1);
+}
+
+void HandleNewData(const MESSAGE_NEW_DATA* m)
+{
+    if (m->FourCharId != FCID_DLUA || s_bUpdateQueried)
+        return;
+    log_me("\33[31;5m Calling T_MMC_vUpdateFlash(10) \33[0m");
+    H_DATABASE_bUpdateValueBoolean(FCID_DLUA, FALSE, P_NORMAL);
+}
+
+const FONT_DEF* Font14()
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+
+const FONT_DEF* Font17()
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+}
+
 } // namespace
+
+CARD_FLAGS T_MMC_sCardFlags(U32 slot)
+{
+    return FlagsOf(slot < 2 ? s_sCardFlags[slot].load() : (U8)0);
+}
+
+void T_MMC_vSetCardFlags(U32 slot, CARD_FLAGS flags)
+{
+    if (slot < 2)
+        s_sCardFlags[slot] = FlagsByte(flags);
+}
+
+BOOLEAN T_MMC_bCardWarningShown(void)
+{
+    return s_bWarningMsgDisplayed ? TRUE : FALSE;
+}
+
+void T_MMC_vSetPauseMs(U32 u32Ms)
+{
+    s_u32PauseMs = u32Ms;
+}
+
+void T_MMC_vResetForTest(BOOLEAN bFirstPollDone)
+{
+    s_sCardFlags[0] = 0;
+    s_sCardFlags[1] = 0;
+    s_bSDcardInitCheck = bFirstPollDone == FALSE;
+    s_bRunning = true;
+    s_bUpdateQueried = false;
+    s_bWarningMsgDisplayed = false;
+}
+
+void T_MMC_vDrawImportMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    U_DIALOG_vDrawDialog(pBitmap, Importing_Not_Allowed_While_Navigating[nCurrentLanguage()], Font14(), nullptr,
+                         nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+    if (L_CLOCK_qwGetTimeInTicks() - s_qwImportRefusedAt.load() > kImportRefusalTicks)
+        U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
+}
+
+void T_MMC_vDrawCardWarningMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    const char* text = Japanese_CD_Rudiraras[nCurrentLanguage()];
+    const FONT_DEF* font = Font17();
+    const S32 wide = pBitmap->pixels_wide;
+    S32 boxWidth = (S32)G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(text)) + 4;
+    S32 lines = 1;
+    S32 extra = 4;
+    if (boxWidth >= wide - 4) {
+        LINEOFTEXT split[DIALOG_MAX_LINES] = {};
+        lines = U_DIALOG_u16ExtractTextIntoLines(text, split, font, (U16)std::max<S32>(wide - 4, 1), FALSE);
+        extra = 2 * (lines + 1);
+        if (lines > 1) {
+            S32 widest = 0;
+            for (S32 i = 0; i < std::min<S32>(lines, 5); ++i)
+                widest = std::max<S32>(widest, split[i].u16WidthOfLine);
+            boxWidth = widest + 4;
+        }
+    }
+    const S32 height = extra + lines * (S32)G_STRING_u32GetHeight(font);
+    POINT at = {wide / 2 - boxWidth / 2, pBitmap->pixels_high / 2 - height / 2};
+    U_DIALOG_vDrawMessageBlockOutlined(pBitmap, text, font, 0, JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &at,
+                                       (U32)boxWidth, gCOLOR_pcolColorTable[196], gCOLOR_pcolColorTable[199],
+                                       gCOLOR_pcolColorTable[130]);
+}
 
 void T_MMC_vCardMounted(U32 slot)
 {
-    if (slot < 2)
-        PublishPresence(slot, TRUE);
+    if (slot >= 2)
+        return;
+    ImportOffer(slot);
+    PublishPresence(slot, TRUE);
     T_MMC_vInvalidateThumbNailList();
-    T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCard.load();
-    if (pfn != nullptr && T_MMC_bCardHasNavData(slot))
-        pfn((S32)slot);
+    H_DATABASE_bUpdateEverythingU32(FCID_CBMI, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    log_me("[%d]%s: CBMI to 0, CSD%d to TRUE", __LINE__, "T_MMC_vHandleTimer", (int)slot);
 }
 
 void T_MMC_vStart(void)
 {
-    log_me("[%d]%s: LWP ID %ld", __LINE__, __func__, (long)syscall(SYS_gettid));
+    log_me("[%d]%s: LWP ID %ld", __LINE__, "T_MMC_vMain", (long)syscall(SYS_gettid));
     U_TASK_MAILBOX_vPublish(FCID_TMMC, M_MMC, "Somebody else registered the MMC Task Maibox", __FILE__, __LINE__);
+    for (U32 slot = 0; slot < 2; ++slot) {
+        PublishPresence(slot, FALSE);
+        ClearChartPointer(slot);
+    }
+    s_pTimer = L_TIMER_Allocate();
+    if (s_pTimer != nullptr)
+        L_TIMER_Start(s_pTimer, kStartPollTicks, 0, SEMA_TIMER_MMC);
+    ResetFlags(0);
+    ResetFlags(1);
+    if (s_pRudirarasMsgTimer == nullptr)
+        s_pRudirarasMsgTimer = L_TIMER_Allocate();
+    H_DATABASE_bUpdateEverythingBoolean(FCID_CSNE, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bRegisterForDataWithConditions(FCID_DLUA, M_MMC, TRUE, FALSE, FALSE);
+    s_bUpdateQueried = false;
+    s_bRunning = true;
 }
 
 void T_MMC_vCheckSlots(void)
 {
+    if (!s_bRunning)
+        return;
     for (U32 slot = 0; slot < 2; ++slot) {
-        const SD_STATUS* st = DD_SD_psGetStatus(slot);
-        BOOLEAN present = DD_SD_bIsCardPresent(slot);
-        BOOLEAN mounted = st && st->eCardPresent != NO_CARD_PRESENT;
-        if (present && !mounted) {
-            if (DD_SD_bInitCard(slot)) {
-                U_MOVINAND_bUpdateMoviNAND((int)slot);
-                T_MMC_vCardMounted(slot);
-            } else {
-                T_MMC_vInvalidateThumbNailList();
-            }
-        } else if (!present && mounted) {
-            DD_SD_vUmount(slot);
-            PublishPresence(slot, FALSE);
-            T_MMC_vInvalidateThumbNailList();
+        if (T_MMC_sCardFlags(slot).bCardPresent) {
+            if (!DD_SD_bIsCardPresent(slot))
+                Remove(slot);
+        } else {
+            Mount(slot);
         }
     }
+    s_bSDcardInitCheck = false;
 }
 
 void T_MMC_vMain(void)
 {
     T_MMC_vStart();
-    // The card watch reports only changes: a card already in a slot at power-on
-    // is found here.
-    T_MMC_vCheckSlots();
-    static const SEMA waitList[] = {SEMA_MBOX_MMC, SEMA_TIMER_MMC, 0};
+    static const SEMA waitList[] = {SEMA_MBOX_MMC, SEMA_TIMER_MMC, SEMA_TIMER_RUDIRARAS_MSG, 0};
     for (;;) {
         SEMA s = L_SEMA_WaitMultiple(waitList);
         if (s == SEMA_MBOX_MMC) {
@@ -927,6 +1279,8 @@ void T_MMC_vMain(void)
                 T_MMC_vHandleMessage(m);
         } else if (s == SEMA_TIMER_MMC) {
             T_MMC_vCheckSlots();
+        } else if (s == SEMA_TIMER_RUDIRARAS_MSG) {
+            RemoveWarningMsg();
         } else if (s <= 0) {
             L_TASK_ExitIfStopped();
         }
@@ -937,3 +1291,210 @@ void T_MMC_vMain(void)
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_SEAM, "T_MMC_vSetNavDataCardHook", s_pfnNavDataCard);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_EXPORT_SEAM, "T_MMC_vSetNavDataExportHook", s_pfnNavDataExport);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM, "T_MMC_vSetNavDataSelectedExportHook", s_pfnNavDataSelectedExport);
+
+// ---- folder choice and volume information --------------------------------
+
+namespace {
+
+std::atomic<T_MMC_STATVFS_FN> s_pfnStatvfs{nullptr};
+std::atomic<S32> s_s32ChartSelectDevice{-1};
+constexpr size_t kDirPathBytes = 127;
+
+int VolumeStat(const char* path, struct statvfs* out)
+{
+    if (T_MMC_STATVFS_FN pfn = s_pfnStatvfs.load())
+        return pfn(path, out);
+    return statvfs(path, out);
+}
+
+std::string SlotDevicePath(int slot)
+{
+    return P_HOST_DevicePath(slot == 0 ? "/mnt/mmc0/" : "/mnt/mmc1/");
+}
+
+// Counted in 64 bits: a card past 4 GiB with small blocks would wrap.
+bool HasRoom(int slot, const U32* sizes)
+{
+    struct statvfs v = {};
+    if (VolumeStat(SlotDevicePath(slot).c_str(), &v) != 0 || v.f_bsize == 0)
+        return false;
+    U64 need = 1;
+    for (const U32* p = sizes; p && *p; ++p)
+        need += ((U64)*p + v.f_bsize - 1) / v.f_bsize;
+    return (U64)v.f_bfree >= need;
+}
+
+void MarkCandidate(U32 slot, bool on)
+{
+    CARD_FLAGS f = T_MMC_sCardFlags(slot);
+    f.bWriteCandidate = on ? 1 : 0;
+    T_MMC_vSetCardFlags(slot, f);
+}
+
+char* NewPath(const std::string& path)
+{
+    const size_t bytes = std::max(kDirPathBytes, path.size() + 1);
+    char* p = static_cast<char*>(H_MEMORY_pvMalloc(bytes));
+    if (p != nullptr)
+        snprintf(p, bytes, "%s", path.c_str());
+    return p;
+}
+
+// A folder name from a list: one plain name, never a way out of the root.
+bool PlainName(const char* name)
+{
+    return name && *name && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+}
+
+U32 KiB(U64 blocks, U64 blockSize)
+{
+    const U64 kb = blockSize % 1024 == 0 ? blocks * (blockSize / 1024) : blocks * blockSize / 1024;
+    return (U32)std::min<U64>(kb, UINT32_MAX);
+}
+
+BOOLEAN VolumeInfo(const char* path, VOL_INFO* out, bool raw)
+{
+    if (out == nullptr)
+        return FALSE;
+    *out = VOL_INFO{};
+    struct statvfs v = {};
+    if (path == nullptr || VolumeStat(path, &v) != 0)
+        return FALSE;
+    out->u32BytesPerBlock = (U32)std::min<U64>(v.f_bsize, UINT32_MAX);
+    if (raw) {
+        out->u32TotalKB = (U32)std::min<U64>(v.f_blocks, UINT32_MAX);
+        out->u32FreeKB = (U32)std::min<U64>(v.f_bfree, UINT32_MAX);
+    } else {
+        out->u32TotalKB = KiB(v.f_blocks, v.f_bsize);
+        out->u32FreeKB = KiB(v.f_bfree, v.f_bsize);
+    }
+    return v.f_bsize != 0 ? TRUE : FALSE;
+}
+
+} // namespace
+
+char* T_MMC_pcDeviceMakeDirectory(const char* const* ppDirectories, const U32* pu32Sizes)
+{
+    if (ppDirectories == nullptr || !PlainName(ppDirectories[0]))
+        return nullptr;
+    bool candidate[2] = {false, false};
+    for (U32 slot = 0; slot < 2; ++slot) {
+        const CARD_FLAGS f = T_MMC_sCardFlags(slot);
+        candidate[slot] = f.bCardPresent && f.bWriteEnabled && (pu32Sizes == nullptr || HasRoom((int)slot, pu32Sizes));
+        MarkCandidate(slot, candidate[slot]);
+    }
+    if (!candidate[0] && !candidate[1])
+        return nullptr;
+    const S32 reserved = s_s32ChartSelectDevice.load();
+    auto existing = [&](U32 slot) -> char* {
+        const std::string root = SlotDevicePath((int)slot);
+        for (const char* const* n = ppDirectories; *n; ++n) {
+            if (!PlainName(*n) || !HasFolder(root, *n))
+                continue;
+            // A link on the card could lead the writes off it.
+            struct stat st;
+            if (lstat((root + *n).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                log_me("[%d]%s: %s%s is not a plain folder, not used", __LINE__, __func__, root.c_str(), *n);
+                continue;
+            }
+            return NewPath(root + *n);
+        }
+        return nullptr;
+    };
+    auto create = [&](U32 slot) -> char* {
+        const std::string path = SlotDevicePath((int)slot) + ppDirectories[0];
+        if (mkdir(path.c_str(), 0777) != 0) {
+            log_me("[%d]%s: %s not made: %s", __LINE__, __func__, path.c_str(), strerror(errno));
+            return nullptr;
+        }
+        return NewPath(path);
+    };
+    // A plain card first, then a chart card only when nothing else will do.
+    for (bool chartCardsToo : {false, true}) {
+        auto usable = [&](U32 slot) {
+            if (!candidate[slot])
+                return false;
+            if (chartCardsToo)
+                return true;
+            return !T_MMC_sCardFlags(slot).bCardRudiraras && (S32)slot != reserved;
+        };
+        for (U32 slot = 0; slot < 2; ++slot)
+            if (usable(slot))
+                if (char* p = existing(slot))
+                    return p;
+        for (U32 slot = 0; slot < 2; ++slot)
+            if (usable(slot))
+                if (char* p = create(slot))
+                    return p;
+    }
+    return nullptr;
+}
+
+BOOLEAN T_MMC_bDeviceSpaceCheck(int nSlot, const U32* pu32Sizes)
+{
+    if (nSlot != 0 && nSlot != 1)
+        return FALSE;
+    return HasRoom(nSlot, pu32Sizes) ? TRUE : FALSE;
+}
+
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(int nSlot, VOL_INFO* pInfo)
+{
+    if (nSlot != 0 && nSlot != 1) {
+        if (pInfo)
+            *pInfo = VOL_INFO{};
+        return FALSE;
+    }
+    return VolumeInfo(SlotDevicePath(nSlot).c_str(), pInfo, false);
+}
+
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceName(const char* pPath, VOL_INFO* pInfo)
+{
+    return VolumeInfo(pPath, pInfo, false);
+}
+
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceIndex(int nSlot, VOL_INFO* pInfo)
+{
+    if (nSlot != 0 && nSlot != 1) {
+        if (pInfo)
+            *pInfo = VOL_INFO{};
+        return FALSE;
+    }
+    return VolumeInfo(SlotDevicePath(nSlot).c_str(), pInfo, true);
+}
+
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceName(const char* pPath, VOL_INFO* pInfo)
+{
+    return VolumeInfo(pPath, pInfo, true);
+}
+
+BOOLEAN T_MMC_bIsCardWriteable(S32 s32Slot)
+{
+    if (s32Slot != 0 && s32Slot != 1)
+        return FALSE;
+    return T_MMC_sCardFlags((U32)s32Slot).bWriteEnabled ? TRUE : FALSE;
+}
+
+CARD_PRESENT T_MMC_eReadMMCCardType(int nSlot)
+{
+    return DD_SD_eReadCardType((U32)nSlot);
+}
+
+int T_MMC_vFindMMCSlot(int nSlot)
+{
+    return nSlot;
+}
+
+S32 T_MMC_vChartSelectDevice(void)
+{
+    return s_s32ChartSelectDevice.load();
+}
+
+void T_MMC_vEnableMMCWrite(void)
+{
+    s_s32ChartSelectDevice = -1;
+}
+
+void T_MMC_vSetStatvfsHook(T_MMC_STATVFS_FN pfn)
+{
+    s_pfnStatvfs.store(pfn);
+}

@@ -4,6 +4,10 @@
 #include "kernel/l_seam.h"
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
+#include "ui/u_view.h"
+#include "platform/dd_sd.h"
+
+struct statvfs;
 #include "card/t_capture.h"
 
 // Task entry (MMCTASK, mailbox 29 published as "TMMC").
@@ -34,12 +38,41 @@ void T_MMC_vSetNavDataExportHook(T_MMC_NAV_EXPORT_FN pfn);
 // (CMD_ID_EXPORT_SELECTED_NAV_DATA).
 void T_MMC_vSetNavDataSelectedExportHook(T_MMC_NAV_EXPORT_FN pfn);
 BOOLEAN T_MMC_bCardHasNavData(U32 slot);
-// A card was mounted in a slot: the thumbnail list is rebuilt and a card
-// with navigation data is reported to the hook.
+// The last steps of a mount: the import offer (not for cards found by the
+// first poll; refused with a note while "INIP" is not 0 or unknown), then
+// "CSD0"/"CSD1" TRUE, the thumbnail list rebuilt and "CBMI" 0.
 void T_MMC_vCardMounted(U32 slot);
-// Mounts a card that is in a slot but not mounted and unmounts one that has
-// gone; the task runs it at start and on every card-watch wake-up.
+// The card poll: mounts a card that is in a slot but not mounted and
+// unmounts one that has gone. The task's start-up timer makes the first poll
+// and the card watch each later one; ignored after shutdown.
 void T_MMC_vCheckSlots(void);
+
+// A slot's card flags, one byte each, written only by the card task and the
+// folder choice, read by anyone without a lock.
+typedef struct tag_CARD_FLAGS {
+    U8 bWriteEnabled : 1;   // the system may write to the card
+    U8 bHardwareWP : 1;     // mounted read-only, or no card
+    U8 bRudirarasWP : 1;    // withheld by the chart-card rule (no card mounted)
+    U8 bQuestionAsked : 1;  // set at the mount of a chart card
+    U8 bCardPresent : 1;    // a card is mounted in the slot
+    U8 bCardRudiraras : 1;  // the card holds "RUDIRARA" at its root
+    U8 bWriteCandidate : 1; // scratch mark of the folder choice
+} CARD_FLAGS;
+CARD_FLAGS T_MMC_sCardFlags(U32 slot);
+void T_MMC_vSetCardFlags(U32 slot, CARD_FLAGS flags);
+
+// Draw callbacks of the import refusal (MMC_MESSAGE_LAYER) and of the
+// chart-card notice (MMC_WARNING_MESSAGE_LAYER); view task.
+void T_MMC_vDrawImportMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_MMC_vDrawCardWarningMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// The chart-card notice is registered.
+BOOLEAN T_MMC_bCardWarningShown(void);
+
+// Test hook: the pause after the import check (1000 ms on the board).
+void T_MMC_vSetPauseMs(U32 u32Ms);
+// Test hook: the task's statics as at process start (flags cleared,
+// running), the first poll pending or, with bFirstPollDone, over.
+void T_MMC_vResetForTest(BOOLEAN bFirstPollDone);
 
 // Test hook: captures go to this folder instead of the cards (NULL: cards).
 void T_MMC_vSetCaptureFolder(const char* pFolder);
@@ -69,6 +102,38 @@ void T_MMC_vInvalidateThumbNailList(void);
 // The real file behind a card name; FALSE for any name that is not one of
 // ours ("/mnt/mmc0/" or "/mnt/mmc1/", a letter, five digits, an extension).
 BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize);
+
+// ---- folder choice and volume information --------------------------------
+
+// Block size and, cooked, total and free space in KiB (capped at the U32
+// range); raw, the two last hold block counts.
+typedef struct tag_VOL_INFO {
+    U32 u32BytesPerBlock;
+    U32 u32TotalKB;
+    U32 u32FreeKB;
+} VOL_INFO;
+
+// The folder for files of the listed sizes (0-terminated; NULL: no room
+// check), by the names of the NULL-terminated list: a writable plain card
+// before a writable chart card, an existing folder before a new one, slot 0
+// before slot 1. A new heap string the caller frees; NULL when no card will do.
+char* T_MMC_pcDeviceMakeDirectory(const char* const* ppDirectories, const U32* pu32Sizes);
+// The slot's card has room for files of the listed sizes: free blocks at
+// least one more than the blocks they take.
+BOOLEAN T_MMC_bDeviceSpaceCheck(int nSlot, const U32* pu32Sizes);
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(int nSlot, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceName(const char* pPath, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceIndex(int nSlot, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceName(const char* pPath, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bIsCardWriteable(S32 s32Slot);
+CARD_PRESENT T_MMC_eReadMMCCardType(int nSlot);
+int T_MMC_vFindMMCSlot(int nSlot);
+S32 T_MMC_vChartSelectDevice(void);
+void T_MMC_vEnableMMCWrite(void);
+// Test hook: replaces statvfs for the room and volume questions (NULL: the
+// real call).
+typedef int (*T_MMC_STATVFS_FN)(const char* pPath, struct statvfs* pOut);
+void T_MMC_vSetStatvfsHook(T_MMC_STATVFS_FN pfn);
 
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_CARD_SEAM;

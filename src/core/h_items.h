@@ -272,6 +272,7 @@
     X(AD05, D_UNKNOWN, "analogue input 5, raw sample")                     \
     /* Other items ("D...", "E...", "F...", "H...", "N...") */             \
     X(DSFB, D_POINTER, "screen frame buffer on display")                   \
+    X(DLUA, D_UNKNOWN, "asks for the update check of the download folder")   \
     X(ECPM, D_UNKNOWN, "counter cleared at every start")                   \
     X(ELPM, D_UNKNOWN, "counter cleared at every start")                   \
     X(ENPM, D_UNKNOWN, "counter cleared at every start")                   \

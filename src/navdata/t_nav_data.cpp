@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -1172,10 +1173,32 @@ bool isDir(const std::string& p)
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::atomic<T_NAV_DATA_CARD_FOLDER_FN> s_pfnCardFolder{nullptr};
+
+// The card task's choice of "TARROW" folder; *pMount is that card's mount
+// point. Empty when it has none.
+std::string chosenCardFolder(T_NAV_DATA_CARD_FOLDER_FN pfn, std::string* pMount)
+{
+    static const char* const kList[] = {kCardFolder, NULL};
+    char* p = pfn(kList, NULL);
+    if (p == NULL)
+        return std::string();
+    std::string folder = p;
+    H_MEMORY_vFree(p);
+    const size_t cut = folder.rfind('/');
+    struct stat st;
+    if (cut == std::string::npos || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::string();
+    *pMount = folder.substr(0, cut + 1);
+    return folder;
+}
+
 // The folder on the first card that can be written, made when missing;
 // *pMount is that card's mount point.
 std::string makeCardFolder(std::string* pMount)
 {
+    if (T_NAV_DATA_CARD_FOLDER_FN pfn = s_pfnCardFolder.load())
+        return chosenCardFolder(pfn, pMount);
     for (int slot = 0; slot < 2; slot++) {
         char* dev = U_FILE_psCreateDeviceName("mmc", slot);
         if (dev == NULL)
@@ -2153,6 +2176,12 @@ void T_NAV_DATA_vInstallServices(void)
     T_NAV_vInstallPositionServices();
 }
 
+void T_NAV_DATA_vSetCardFolderHook(T_NAV_DATA_CARD_FOLDER_FN pfn)
+{
+    s_pfnCardFolder.store(pfn);
+}
+
 // The upward calls this module makes, for the start-up check of empty entries.
+L_SEAM_DEFINE_HOOK(T_NAV_DATA_CARD_FOLDER_SEAM, "T_NAV_DATA_vSetCardFolderHook", s_pfnCardFolder);
 L_SEAM_DEFINE_AT(T_NAV_DATA_SELECT_SEAM, T_NAV_DATA_SELECT_SERVICES, &s_select,
     pfnExportSelectedDataItems, pfnReturnToBrowseState, pfnActivateUpdateHideStatus);

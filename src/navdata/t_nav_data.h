@@ -195,5 +195,12 @@ int T_NAV_DATA_nSplitString(char* pTemplate, char** pStringMarkers, int nMaxMess
 void T_NAV_DATA_vDrawSavingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 void T_NAV_DATA_vDrawLoadingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 
+// The card folder choice the export writes into (a new heap string the
+// caller frees, or NULL for no card), installed at start-up; NULL: the first
+// writable card's folder is used.
+typedef char* (*T_NAV_DATA_CARD_FOLDER_FN)(const char* const* ppDirectories, const U32* pu32Sizes);
+void T_NAV_DATA_vSetCardFolderHook(T_NAV_DATA_CARD_FOLDER_FN pfn);
+
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_NAV_DATA_SELECT_SEAM;
+extern const L_SEAM_TABLE T_NAV_DATA_CARD_FOLDER_SEAM;

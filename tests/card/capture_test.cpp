@@ -89,6 +89,7 @@ protected:
         InitOnce();
         dir = tsupport::MakeTempDir("capture");
         T_MMC_vSetCaptureFolder(dir.c_str());
+        H_DATABASE_vDeleteEntry(FCID_SFID);
         screen = MakeScreen(store);
     }
     void TearDown() override
@@ -240,6 +241,57 @@ TEST_F(Capture, ScreenDumpReleasesTheBitmapAndAllowsCapturesAgainEvenOnFailure)
     EXPECT_EQ(T_VIEW_eTakeLatestCaptureType(), THUMBNAIL_IMAGE_TYPE);
 }
 
+// The capture number follows "SFID", passes over names already on the card
+// (any case, any ending) and wraps from 99999 to 1; S00000 never occurs.
+TEST_F(Capture, NumberFollowsSfidAndSkipsNamesInUse)
+{
+    struct Case {
+        int sfid; // -1: no item
+        std::vector<const char*> onCard;
+        const char* saved;
+    } cases[] = {
+        {-1, {}, "S00001"},
+        {6, {"S00007.png"}, "S00008"},
+        {8, {"S00009X"}, "S00010"},
+        {99999, {}, "S00001"},
+        {99998, {"S99999.PNG", "S00001.DAT"}, "S00002"},
+        {3, {"S00001.PNG", "S00002.DAT"}, "S00004"}, // lower numbers on the card don't matter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        tsupport::RemoveTree(dir);
+        ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+        for (const char* f : c.onCard)
+            fclose(fopen((dir + "/" + f).c_str(), "wb"));
+        if (c.sfid < 0)
+            H_DATABASE_vDeleteEntry(FCID_SFID);
+        else
+            H_DATABASE_bUpdateEverythingS32(FCID_SFID, c.sfid, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        char name[16];
+        ASSERT_TRUE(T_MMC_bSaveCapture(screen, name, sizeof name));
+        EXPECT_STREQ(c.saved, name);
+        EXPECT_TRUE(Exists(dir + "/" + c.saved + ".PNG"));
+        S32 sfid = 0;
+        EXPECT_TRUE(H_DATABASE_bFetchS32(FCID_SFID, &sfid, nullptr, nullptr));
+        EXPECT_EQ(atoi(c.saved + 1), sfid);
+    }
+}
+
+// Every number taken: nothing is written or replaced, a plain mark is left.
+TEST_F(Capture, AllNumbersTakenSavesNothing)
+{
+    for (int n = 1; n <= 99999; ++n) {
+        char f[16];
+        snprintf(f, sizeof f, "/S%05d", n);
+        fclose(fopen((dir + f).c_str(), "wb"));
+    }
+    char name[16];
+    EXPECT_FALSE(T_MMC_bSaveCapture(screen, name, sizeof name));
+    EXPECT_EQ(0, SizeOf(dir + "/S00001"));
+    EXPECT_FALSE(Exists(dir + "/S00001.PNG"));
+    EXPECT_FALSE(Exists(dir + "/S00000.PNG"));
+}
+
 // A mounted card is announced: the chart task opens its charts on "CSD0"/"CSD1".
 TEST_F(Capture, MountedCardIsPublishedAsPresent)
 {
@@ -256,11 +308,14 @@ TEST_F(Capture, MountedCardIsPublishedAsPresent)
 std::vector<S32> s_navDataCards;
 void NavDataCard(S32 slot) { s_navDataCards.push_back(slot); }
 
-// A card that comes in is told to the store only when it holds navigation
-// data in its "TARROW" folder.
+// A card that comes in after the first poll, while not navigating, is told
+// to the store only when it holds navigation data in its "TARROW" folder.
 TEST_F(Capture, MountedCardWithNavDataIsReported)
 {
     T_MMC_vSetNavDataCardHook(NavDataCard);
+    T_MMC_vSetPauseMs(0);
+    T_MMC_vResetForTest(TRUE);
+    H_DATABASE_bUpdateEverythingU32(FCID_INIP, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     struct Case {
         const char* file; // in TARROW; NULL: no folder
         bool reported;
@@ -282,6 +337,7 @@ TEST_F(Capture, MountedCardWithNavDataIsReported)
     T_MMC_vCardMounted(1); // nothing mounted there
     EXPECT_TRUE(s_navDataCards.empty());
     T_MMC_vSetNavDataCardHook(nullptr);
+    H_DATABASE_vDeleteEntry(FCID_INIP);
 }
 
 } // namespace

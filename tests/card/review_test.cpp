@@ -106,6 +106,7 @@ protected:
         const char* old = getenv("TARROW_DEVROOT");
         savedRoot = old ? old : "";
         setenv("TARROW_DEVROOT", root.c_str(), 1);
+        H_DATABASE_vDeleteEntry(FCID_SFID);
         H_DISPLAY_vInitScreen(0);
         setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
         T_MMC_vSetCaptureFolder((root + "/card").c_str());

@@ -1,6 +1,7 @@
 // The card task's slot check over a fake device tree: a card already in the
-// slot when the unit starts is mounted by the first check, and a pulled card
-// is unmounted and reported gone.
+// slot when the unit starts is mounted by the first check, a pulled card is
+// unmounted and reported gone, each card is classified by itself, and the
+// import is offered only to cards that come in later while not navigating.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +9,18 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "card/t_mmc.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
+#include "kernel/l_mbox.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
+#include "platform/p_mount.h"
+#include "ui/u_view.h"
 #include "platform/dd_sd.h"
 #include "support/t_support.h"
 
@@ -36,7 +44,11 @@ protected:
         setenv("TARROW_DEVROOT", root.c_str(), 1);
         DD_SD_vSetDelays(0, 0);
         DD_SD_vInit();
-        H_DATABASE_vDeleteEntry(FCID_CSD0);
+        for (FOURCHARID id : {FCID_CSD0, FCID_CSD1, FCID_CBMI, FCID_INIP, FCID_TVUE, FCID_CCHA})
+            H_DATABASE_vDeleteEntry(id);
+        P_MOUNT_vHostSetWriteProtected(FALSE);
+        T_MMC_vSetPauseMs(0);
+        T_MMC_vResetForTest(FALSE);
     }
 
     void TearDown() override
@@ -44,19 +56,26 @@ protected:
         DD_SD_vStopWatch();
         DD_SD_vUmount(0);
         DD_SD_vUmount(1);
+        P_MOUNT_vHostSetWriteProtected(FALSE);
+        T_MMC_vSetNavDataCardHook(nullptr);
+        H_DATABASE_vDeleteEntry(FCID_TVUE);
+        while (MsgHeader* h = L_MBOX_Receive(M_VIEW))
+            H_MEMORY_vFree(h);
         unsetenv("TARROW_DEVROOT");
         tsupport::RemoveTree(root);
     }
 
-    void Insert()
+    void Insert(const char* card = "a")
     {
+        const std::string folder = root + "/cards/" + card;
+        mkdir(folder.c_str(), 0755);
         const std::string entry = root + "/sys/class/mmc_host/mmc0/mmc0:0001";
         ASSERT_EQ(0, mkdir(entry.c_str(), 0755));
         ASSERT_EQ(0, mkdir((entry + "/block").c_str(), 0755));
         ASSERT_EQ(0, mkdir((entry + "/block/mmcblk0").c_str(), 0755));
         std::ofstream(entry + "/type") << "SD\n";
-        ASSERT_EQ(0, symlink((root + "/cards/a").c_str(), (root + "/dev/mmcblk0").c_str()));
-        ASSERT_EQ(0, symlink((root + "/cards/a").c_str(), (root + "/dev/mmcblk0p1").c_str()));
+        ASSERT_EQ(0, symlink(folder.c_str(), (root + "/dev/mmcblk0").c_str()));
+        ASSERT_EQ(0, symlink(folder.c_str(), (root + "/dev/mmcblk0p1").c_str()));
     }
 
     void Pull()
@@ -96,6 +115,138 @@ TEST_F(CardSlotCheck, EmptySlotsStayUnreported)
     bool known = true;
     EXPECT_FALSE(Present(&known));
     EXPECT_FALSE(known);
+}
+
+// Each card is classified by itself: a write-protected card is tested for
+// the chart folder too, rather than keeping the previous card's answer; a
+// pulled card leaves the reset flags (nothing writable) and its items cleared.
+TEST_F(CardSlotCheck, EachCardIsClassifiedByItself)
+{
+    struct Case {
+        const char* card;
+        bool chart;
+        bool writeProtected;
+    } cases[] = {{"plain", false, false}, {"chart", true, false}, {"plain", false, true}, {"chart", true, true},
+                 {"plain", false, false}};
+    ASSERT_EQ(0, mkdir((root + "/cards/plain").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((root + "/cards/chart").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((root + "/cards/chart/RUDIRARA").c_str(), 0755));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + (c.writeProtected ? " write-protected" : ""));
+        P_MOUNT_vHostSetWriteProtected(c.writeProtected ? TRUE : FALSE);
+        H_DATABASE_bUpdateEverythingU32(FCID_CBMI, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        Insert(c.card);
+        T_MMC_vCheckSlots();
+        CARD_FLAGS f = T_MMC_sCardFlags(0);
+        EXPECT_TRUE(f.bCardPresent);
+        EXPECT_EQ(c.chart, (bool)f.bCardRudiraras);
+        EXPECT_EQ(c.chart, (bool)f.bQuestionAsked);
+        EXPECT_EQ(c.writeProtected, (bool)f.bHardwareWP);
+        EXPECT_FALSE(f.bRudirarasWP);
+        EXPECT_EQ(!c.writeProtected, (bool)f.bWriteEnabled);
+        bool known = false;
+        EXPECT_TRUE(Present(&known));
+        U32 cbmi = 9;
+        EXPECT_TRUE(H_DATABASE_bFetchU32(FCID_CBMI, &cbmi, nullptr, nullptr));
+        EXPECT_EQ(0u, cbmi);
+        // A second poll leaves a mounted card alone.
+        T_MMC_vCheckSlots();
+        EXPECT_TRUE(T_MMC_sCardFlags(0).bCardPresent);
+
+        H_DATABASE_bUpdateEverythingVoidPointer(FCID_CCHA, &known, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        Pull();
+        T_MMC_vCheckSlots();
+        f = T_MMC_sCardFlags(0);
+        EXPECT_FALSE(f.bCardPresent);
+        EXPECT_FALSE(f.bWriteEnabled);
+        EXPECT_FALSE(f.bQuestionAsked);
+        EXPECT_TRUE(f.bHardwareWP);
+        EXPECT_TRUE(f.bRudirarasWP);
+        EXPECT_FALSE(Present(&known));
+        void* chart = &known;
+        EXPECT_TRUE(H_DATABASE_bFetchVoidPointer(FCID_CCHA, &chart, nullptr, nullptr));
+        EXPECT_EQ(nullptr, chart);
+        EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+    }
+}
+
+std::vector<S32> s_offers;
+void Offer(S32 slot) { s_offers.push_back(slot); }
+
+// Layers the card task asked the view task to register.
+std::vector<LAYER_ID> Registered()
+{
+    std::vector<LAYER_ID> out;
+    while (MsgHeader* h = L_MBOX_Receive(M_VIEW)) {
+        auto* m = reinterpret_cast<MSG_REGISTER_LAYER*>(h);
+        if (m->header.Cmd == CMD_ID_REGISTER_LAYER)
+            out.push_back(m->layer);
+        H_MEMORY_vFree(h);
+    }
+    return out;
+}
+
+// The import is offered only for a card with navigation files that comes in
+// after the first poll while "INIP" reads 0; while navigating (or "INIP"
+// unknown) the refusal note goes up instead.
+TEST_F(CardSlotCheck, ImportOfferedOnlyToLaterCardsWhileNotNavigating)
+{
+    struct Case {
+        const char* name;
+        bool atPowerOn;
+        int inip; // -1: no item
+        bool navFiles;
+        bool offered;
+        bool refused;
+    } cases[] = {
+        {"card at power-on", true, 0, true, false, false},
+        {"later, not navigating", false, 0, true, true, false},
+        {"later, navigating", false, 3, true, false, true},
+        {"later, INIP unknown", false, -1, true, false, true},
+        {"later, no navigation files", false, 3, false, false, false},
+    };
+    T_MMC_vSetNavDataCardHook(Offer);
+    H_DATABASE_bUpdateEverythingU32(FCID_TVUE, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string card = root + "/cards/" + c.name;
+        ASSERT_EQ(0, mkdir(card.c_str(), 0755));
+        if (c.navFiles) {
+            ASSERT_EQ(0, mkdir((card + "/TARROW").c_str(), 0755));
+            std::ofstream(card + "/TARROW/ROUTES.cwr") << "x";
+        }
+        if (c.inip >= 0)
+            H_DATABASE_bUpdateEverythingU32(FCID_INIP, (U32)c.inip, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        else
+            H_DATABASE_vDeleteEntry(FCID_INIP);
+        T_MMC_vResetForTest(c.atPowerOn ? FALSE : TRUE);
+        s_offers.clear();
+        Registered();
+        Insert(c.name);
+        T_MMC_vCheckSlots();
+        EXPECT_EQ(c.offered ? std::vector<S32>{0} : std::vector<S32>{}, s_offers);
+        EXPECT_EQ(c.refused ? std::vector<LAYER_ID>{MMC_MESSAGE_LAYER} : std::vector<LAYER_ID>{}, Registered());
+        bool known = false;
+        EXPECT_TRUE(Present(&known));
+        Pull();
+        T_MMC_vCheckSlots();
+    }
+}
+
+// After shutdown the cards are unmounted and polls are ignored.
+TEST_F(CardSlotCheck, ShutdownUnmountsAndStopsPolling)
+{
+    Insert();
+    T_MMC_vCheckSlots();
+    ASSERT_NE(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+    auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
+    m->Cmd = CMD_ID_SHUTDOWN;
+    T_MMC_vHandleMessage(&m->msghdr);
+    EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+    Pull();
+    Insert();
+    T_MMC_vCheckSlots();
+    EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
 }
 
 } // namespace

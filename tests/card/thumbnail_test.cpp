@@ -22,6 +22,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 #include "card/t_mmc.h"
 #include "card/u_png.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
@@ -81,6 +82,7 @@ protected:
         InitOnce();
         dir = tsupport::MakeTempDir("thumbs");
         T_MMC_vSetCaptureFolder(dir.c_str());
+        H_DATABASE_vDeleteEntry(FCID_SFID);
     }
     void TearDown() override
     {
@@ -188,16 +190,17 @@ TEST_F(CardFolder, EmptyCardAndLatestCapture)
     EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_RECORDING_TYPE, &pos), THUMBNAIL_RECORDING_TYPE);
     EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_NONE, &pos), THUMBNAIL_NONE);
 
-    // A capture made now is the latest, whatever the numbers on the card.
+    // A capture made now is the latest, whatever the numbers on the card;
+    // without "SFID" it takes the first number no name uses.
     std::vector<U16> px(SCREEN_WIDTH * SCREEN_HEIGHT, 0x1234);
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmapHeader();
     bmp->pBuffer = reinterpret_cast<U32*>(px.data());
     char base[16];
     ASSERT_TRUE(T_MMC_bSaveCapture(bmp, base, sizeof base));
     G_BUFFERS_vFreeFullScreenBitmapHeader(bmp);
-    EXPECT_STREQ(base, "S00008");
+    EXPECT_STREQ(base, "S00001");
     ASSERT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_IMAGE_TYPE, &pos), THUMBNAIL_IMAGE_TYPE);
-    EXPECT_EQ(name, Card("S00008"));
+    EXPECT_EQ(name, Card("S00001"));
     EXPECT_EQ(pos, 4u);
 }
 
@@ -617,7 +620,8 @@ TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
         T_MMC_vHandleMessage(&m->header.msghdr);
         return dst.px[0] != 0xBEEF;
     };
-    // Captures are numbered on from the highest name, links included.
+    // A number whose name is taken on the card, by a link too, is passed
+    // over: a link at a temporary name is never written through.
     auto saves = [&](const char* expected) {
         char b[16];
         return T_MMC_bSaveCapture(shot.bmp, b, sizeof b) && strcmp(b, expected) == 0 &&
@@ -630,11 +634,10 @@ TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
          "S00004.DAT is a link, not followed"},
         {"capture", "S00005.PNG", "shot.png", [&] { return !captureLoads("/mnt/mmc0/S00005.PNG"); },
          "S00005.PNG is a link, not followed"},
-        {"capture temporary", "S00006.PNG.tmp", "keep", [&] { return saves("S00006"); },
-         "S00006.PNG.tmp was a link, removed before writing"},
-        {"thumbnail temporary", "S00007.DAT.tmp", "keep", [&] { return saves("S00007"); },
-         "S00007.DAT.tmp was a link, removed before writing"},
+        {"capture temporary", "S00006.PNG.tmp", "keep", [&] { return saves("S00007"); }, "saved"},
+        {"thumbnail temporary", "S00008.DAT.tmp", "keep", [&] { return saves("S00009"); }, "saved"},
     };
+    H_DATABASE_bUpdateEverythingS32(FCID_SFID, 5, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     for (const CardLinkCase& c : cases) {
         SCOPED_TRACE(c.site);
         ASSERT_EQ(0, symlink((outside + "/" + c.target).c_str(), (dir + "/" + c.link).c_str()));

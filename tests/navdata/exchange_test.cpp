@@ -840,3 +840,44 @@ TEST_F(ExchangeTest, ImportNotesFromTheLanguageTemplates)
     char shortScan[] = "a#b";
     EXPECT_EQ(1, T_NAV_DATA_nSplitString(shortScan, pieces, 1, 3)) << "the mark lies past the scan";
 }
+
+namespace {
+std::string s_chosen; // the folder the stand-in choice hands out; "" for none
+std::vector<std::string> s_asked;
+char* ChooseFolder(const char* const* list, const U32* sizes)
+{
+    for (const char* const* n = list; *n; ++n)
+        s_asked.push_back(*n);
+    EXPECT_EQ(nullptr, sizes);
+    if (s_chosen.empty())
+        return NULL;
+    char* p = static_cast<char*>(H_MEMORY_pvMalloc(s_chosen.size() + 1));
+    memcpy(p, s_chosen.c_str(), s_chosen.size() + 1);
+    return p;
+}
+} // namespace
+
+// With the card task's folder choice installed, the export asks it for
+// "TARROW" and writes where it points; no folder, or a link there, is no card.
+TEST_F(ExchangeTest, ExportWritesIntoTheChosenFolder)
+{
+    const std::string other = devroot + "/mnt/mmc1";
+    mkdir(other.c_str(), 0777);
+    mkdir((other + "/TARROW").c_str(), 0777);
+    T_NAV_DATA_vSetCardFolderHook(ChooseFolder);
+    Fill();
+    s_asked.clear();
+    s_chosen = other + "/TARROW";
+    EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_EQ(std::vector<std::string>{"TARROW"}, s_asked);
+    EXPECT_TRUE(std::filesystem::exists(other + "/TARROW/DATA.CWR"));
+    EXPECT_FALSE(std::filesystem::exists(Folder()));
+
+    s_chosen.clear();
+    EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    s_chosen = other + "/LINK";
+    ASSERT_EQ(0, symlink(card.c_str(), s_chosen.c_str()));
+    EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_FALSE(std::filesystem::exists(card + "/DATA.CWR"));
+    T_NAV_DATA_vSetCardFolderHook(NULL);
+}

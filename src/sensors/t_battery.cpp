@@ -94,8 +94,12 @@ void HandleSetPoint(float fSetPoint)
 {
     s_battery.fLowVoltageAlarmSetpoint = fSetPoint;
     s_battery.bBatAlarmActive = FALSE;
-    if (fSetPoint <= kOff)
+    if (fSetPoint <= kOff) {
+        log_me("[%d]%s: low-voltage set point Off", __LINE__, "T_BATTERY_vHandleNewData");
         ClearAlarm(LOW_BATTERY_ALARM);
+    } else {
+        log_me("[%d]%s: low-voltage set point %.1f V", __LINE__, "T_BATTERY_vHandleNewData", (double)fSetPoint);
+    }
 }
 
 void HandleSample(U32 u32Sample)

@@ -170,6 +170,9 @@ void HandlePlayTone(const MSG_PLAY_TONE* m)
     if (s_tone.eToneMode == TONE_MODE_SILENT)
         return;
     const TONE_BURST* p = T_TONE_pStandardTone(m->StandardToneID);
+    // An alarm's tone is logged, so a run shows which one sounded.
+    if (m->bAlarmTone && p != nullptr)
+        log_me("[%d]%s: alarm tone %d", __LINE__, __func__, (int)m->StandardToneID);
     GenerateTone(p != nullptr ? p : m->pCustomTone);
 }
 

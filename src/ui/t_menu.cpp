@@ -1233,6 +1233,21 @@ void WriteSelection(MENU_ITEM* it, BOOLEAN byOne, U32 oldIndex)
         it->value = DB_DATA_U32((v & 3) + (old & 0x1C));
     }
     WriteValue(it, fcid);
+    // Logged by key, so that a run stepping a long list can tell where it
+    // stands in any language; a value that is itself a key reads as one.
+    char k[5], t[5];
+    for (int i = 0; i < 4; i++) {
+        k[i] = (char)(fcid >> (8 * i));
+        t[i] = (char)(v >> (8 * i));
+    }
+    k[4] = t[4] = '\0';
+    BOOLEAN isKey = TRUE;
+    for (int i = 0; i < 4; i++)
+        isKey = isKey && t[i] >= '0' && t[i] <= 'Z';
+    if (isKey)
+        log_me("menu: %s set to %s", k, t);
+    else
+        log_me("menu: %s set to %u", k, (unsigned)v);
 }
 
 void StepSetting(MENU_ITEM* it, BOOLEAN east, U32 steps, U32 count)

@@ -210,6 +210,8 @@ void ForkChild()
     s_readersMutex.unlock();
 }
 
+constexpr size_t READER_STACK_BYTES = 256 * 1024;
+
 READER* TakeReader()
 {
     static std::once_flag once;
@@ -223,8 +225,15 @@ READER* TakeReader()
     if (s_nReaders >= MAX_READERS)
         return nullptr;
     READER* r = new READER;
-    const pthread_t th = L_UTILS_threadCreateSimpleThread("file reader", ReaderMain, r);
-    if (th == 0) {
+    // Created quietly: a reader appears during a tool's dump as well, whose
+    // output must hold only what the tool prints.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, READER_STACK_BYTES);
+    pthread_t th;
+    const int rc = pthread_create(&th, &attr, ReaderMain, r);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
         delete r;
         return nullptr;
     }

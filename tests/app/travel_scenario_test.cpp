@@ -137,13 +137,15 @@ struct PcLink {
     {
         const std::string ask = std::string("\r#R") + key + "\r";
         const std::string want = std::string("#") + key + "0x";
-        for (int tries = 0; tries < 5; tries++) {
-            char sink[256];
-            while (read(fd, sink, sizeof sink) > 0) {
-            }
+        // Older answers go before the first ask; an answer that comes late
+        // on a loaded machine still counts after the ask is repeated.
+        char sink[256];
+        while (read(fd, sink, sizeof sink) > 0) {
+        }
+        std::string got;
+        for (int tries = 0; tries < 10; tries++) {
             if (write(fd, ask.data(), ask.size()) != (ssize_t)ask.size())
                 return false;
-            std::string got;
             if (Poll(
                     [&] {
                         char buf[256];

@@ -800,8 +800,10 @@ U32 GetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT
     nv_MeterToDegr(pptMM, &at);
     S32 dx = 0, dy = 0;
     const bool offset = ChartOffset(&dx, &dy);
-    const U32 count = codes.u32Count < (U32)nMaxCount && codes.u32Count < 5 ? codes.u32Count : (U32)nMaxCount;
-    for (U32 k = 0; k < count && k < 5 && ListOpen(); k++) {
+    U32 count = codes.u32Count < 5 ? codes.u32Count : 5;
+    if (nMaxCount >= 0 && (U32)nMaxCount < count)
+        count = (U32)nMaxCount;
+    for (U32 k = 0; k < count && ListOpen(); k++) {
         const S32 code = codes.as32Codes[k];
         S32 coord[2] = {0, 0};
         if (s_svc.pfnGetPortCoord(pTable, code, coord) != BP_STATUS_OK)
@@ -927,6 +929,21 @@ ERRORCODE AddPsgEntry(const PsgSource& source)
     return CH2_STATUS_SUCCESS;
 }
 
+void AddPsgEntries(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, const POINT* pptMM, FLOAT fMaxDistanceNM)
+{
+    SEARCHCONTEXT2* s = &s_ObjectList.sSearchCtx;
+    memset(s, 0, sizeof *s);
+    s->sCriteria = SEARCHCRITERIA2{kPsgObject, 0, CH2_SEARCH_EVERY_KIND, pptMM->y, pptMM->x, fMaxDistanceNM};
+    PsgChart chart = {pMap, &s_ObjectList.sFeatureCtx, pResource};
+    const PsgSource source = {PsgAttribute, PsgResourceText, &chart};
+    for (BOOL first = TRUE; ListOpen() && !U_CHART_CACHE_bRecoveryPointReached(); first = FALSE) {
+        if (ch2_FindPoint(pMap, (UCHAR)kPsgLayer, &s_ObjectList.sFeatureCtx, s, first, TRUE, TRUE) !=
+            CH2_STATUS_SUCCESS)
+            break;
+        AddPsgEntry(source);
+    }
+}
+
 } // namespace tnavinfo
 
 namespace {
@@ -935,19 +952,8 @@ void GetClosestPsgObject(const POINT* pptMM, FLOAT fMaxDistanceNM)
 {
     static MAPCONTEXT2 s_PsgMap;
     RESOURCECONTEXT2* res = nullptr;
-    if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PSG, pptMM, &s_PsgMap, &res))
-        return;
-    SEARCHCONTEXT2* s = &s_ObjectList.sSearchCtx;
-    memset(s, 0, sizeof *s);
-    s->sCriteria = SEARCHCRITERIA2{kPsgObject, 0, CH2_SEARCH_EVERY_KIND, pptMM->y, pptMM->x, fMaxDistanceNM};
-    PsgChart chart = {&s_PsgMap, &s_ObjectList.sFeatureCtx, res};
-    const tnavinfo::PsgSource source = {PsgAttribute, PsgResourceText, &chart};
-    for (BOOL first = TRUE; ListOpen() && !U_CHART_CACHE_bRecoveryPointReached(); first = FALSE) {
-        if (ch2_FindPoint(&s_PsgMap, (UCHAR)kPsgLayer, &s_ObjectList.sFeatureCtx, s, first, TRUE, TRUE) !=
-            CH2_STATUS_SUCCESS)
-            break;
-        tnavinfo::AddPsgEntry(source);
-    }
+    if (T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PSG, pptMM, &s_PsgMap, &res))
+        tnavinfo::AddPsgEntries(&s_PsgMap, res, pptMM, fMaxDistanceNM);
 }
 
 // The objects, sites and PSG entries of a vector card at the point. A card
@@ -1487,6 +1493,11 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
     InfoLock lock;
     s_Info.bRetrievingData = FALSE;
     log_me("information screen: %u rows", (unsigned)s_Info.nCount);
+    if (!Wide())
+        for (U32 i = 0; i < s_Info.nCount; i++)
+            log_me("information screen: row %u indent=%u left=%s right=%s", (unsigned)i, (unsigned)s_Info.nIndent[i],
+                   s_Info.sLineLeft[i] != nullptr ? s_Info.sLineLeft[i] : "",
+                   s_Info.sLine[i] != nullptr ? s_Info.sLine[i] : "");
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 

@@ -100,6 +100,8 @@ struct PsgSource {
 // The rows of one PSG entry: a separator, then its lines; nothing when the
 // same lines are listed already.
 ERRORCODE AddPsgEntry(const PsgSource& source);
+// The PSG entries of the map's layer 188 within the radius of the point.
+void AddPsgEntries(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, const POINT* pptMM, FLOAT fMaxDistanceNM);
 // Appends the 8-bit text in the text mode with each '&' written "and", cut
 // to the buffer of u32Size bytes.
 void TranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len);

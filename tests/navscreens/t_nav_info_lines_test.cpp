@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "chart/u_chart_generic.h"
 #include "chartengine/ch2_s57.h"
+#include "chartengine/ch2_text.h"
+#include "chartengine/search_card.h"
 #include "core/h_units.h"
 #include "core/u_wstring.h"
 #include "edit_fixture.h"
@@ -468,6 +471,47 @@ TEST_F(NavInfoLines, PsgLinesAreCutAtTheirBufferWhateverTheyCollect)
     TranslateAmpersand(line, sizeof line, "a&b&c", 5);
     EXPECT_EQ(Wide("aandban"), std::string(line, 14));
     EXPECT_EQ(0, line[14] | line[15]);
+}
+
+// The writer's port-service guides read from the card: every line of the
+// information list in its order (the guide's attribute list has no nation),
+// and a 256-byte name cut to its line.
+TEST_F(NavInfoLines, TheCardsPsgEntriesFillEveryLineInOrder)
+{
+    searchcard::Card card;
+    ASSERT_TRUE(card.Load("--objtext"));
+    auto map = std::make_unique<MAPCONTEXT2>();
+    auto res = std::make_unique<RESOURCECONTEXT2>();
+    memset(res.get(), 0, sizeof *res);
+    res->iChartDeviceId = searchcard::kChart;
+    UINT32 n = 0;
+    ASSERT_EQ(CH2_STATUS_SUCCESS, ch2_LoadLanguageDirectory(searchcard::kChart, res.get(), &n));
+    ASSERT_EQ(CH2_STATUS_SUCCESS, ch2_SelectLanguage(res.get(), "EN"));
+    ASSERT_FALSE(CH2_bIsError(ch2_LoadTextResourceTable(res.get())));
+    const auto place = [](int i) { return POINT{searchcard::Mx(4060), searchcard::My(150 + 100 * i)}; };
+    const std::string e1 = ch2_GetAttributeEnumText(204, 1), e2 = ch2_GetAttributeEnumText(204, 2);
+    const std::string sub = ch2_GetAttributeEnumText(205, 3);
+
+    const POINT full = place(27);
+    ASSERT_FALSE(CH2_bIsError(card.SetUp(map.get(), 0, 14, full)));
+    AddPsgEntries(map.get(), res.get(), &full, 0.3f);
+    EXPECT_EQ((std::vector<std::string>{"0|<null>|", "0|<null>|-" + e1 + e2 + "-", "0|<null>|--" + sub + "--",
+                                        "0|<null>|Bait and Tackle", "0|<null>|2 Harbour Road",
+                                        "0|<null>|Ostra, OS OS1 2AB", "0|<null>|tel: +1 555 0101",
+                                        "0|<null>|toll-free: 0800 555 0101", "0|<null>|fax: +1 555 0102",
+                                        "0|<null>|email: shop@ostra.example",
+                                        "0|<null>|http://ostra.example/baitandtackle"}),
+              Rows());
+
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    const POINT longName = place(28);
+    ASSERT_FALSE(CH2_bIsError(card.SetUp(map.get(), 0, 14, longName)));
+    AddPsgEntries(map.get(), res.get(), &longName, 0.3f);
+    std::string said;
+    for (int i = 0; i < 24; i++)
+        said += "Chandlery and ";
+    ASSERT_EQ(2u, s_Info.nCount);
+    EXPECT_EQ(said.substr(0, 86), Right(1));
 }
 
 } // namespace

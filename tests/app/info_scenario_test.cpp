@@ -1,5 +1,5 @@
-// End to end: INFO over a port of the chart card in slot 0 lists the port, its
-// services and the tide station's events of the day in the information list.
+// End to end: the information list over the chart card in slot 0: a port
+// with its services, a tide station with its events of the day.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,16 +17,17 @@ protected:
     void SetUp() override
     {
         MakeScene("infoscene");
-        const std::string cmd = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/chartcard.py --presentation " + dev +
+        const std::string cmd = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/chartcard.py --presentation --port-services " + dev +
                                 "/cards/slot0 >/dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));
         apptest::CardIn(dev);
     }
 };
 
-// The boat lies on "Harbour Alpha"; "Alpha Tide" is 0.7 NM north-east of it,
-// within the search radius once the view is zoomed out.
-TEST_F(InfoScenario, InfoAtThePortListsItsRowsServicesAndTideEvents)
+// The boat lies by "Harbour Alpha". INFO offers the nearest sites; the
+// nearest port puts the cursor on it and lists it with its services, the
+// nearest tide station lists the station with its events of the day.
+TEST_F(InfoScenario, NearestPortAndTideStationListTheirRowsServicesAndEvents)
 {
     StartGps("47.935612", "9.457567");
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
@@ -35,30 +36,32 @@ TEST_F(InfoScenario, InfoAtThePortListsItsRowsServicesAndTideEvents)
     ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
     ASSERT_TRUE(run.WaitForOutput("update CSL0 0", 20000));
     ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    const auto filled = [&](size_t from) {
+        return [&run, from] { return run.Output().find("information screen: row 0 ", from) != std::string::npos; };
+    };
+    const auto closed = [&](size_t from) {
+        return [&run, from] { return run.Output().find("information screen: closed", from) != std::string::npos; };
+    };
 
+    ASSERT_TRUE(unit.Step(DKEY_INFO)) << "INFO showed no menu";
     size_t from = run.Output().size();
-    ASSERT_TRUE(unit.PressUntil(DKEY_INFO, [&] { return run.Output().find("information screen: row 0 ", from) != std::string::npos; },
-                                20000))
-        << "INFO did not fill the information list";
-    ASSERT_TRUE(run.WaitForOutputAfter(from, "left=PORT:  right=Harbour Alpha", 5000)) << run.Output().substr(from);
+    ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, filled(from), 20000)) << "Nearest Port filled no list";
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "left=PORT:  right=Harbour Alpha", 5000)) << run.Output().substr(from);
     EXPECT_TRUE(run.WaitForOutputAfter(from, "indent=1 left= right=", 2000)) << "no service rows";
-    ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, [&] { return run.Output().find("information screen: closed", from) != std::string::npos; }));
+    ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, closed(from)));
 
-    // Farther out the tide station joins the list with its events of the day.
-    bool tide = false;
-    for (int i = 0; i < 6 && !tide; i++) {
-        unit.Press(DKEY_ZOOM_OUT);
-        from = run.Output().size();
-        ASSERT_TRUE(unit.PressUntil(DKEY_INFO, [&] { return run.Output().find("information screen: row 0 ", from) != std::string::npos; },
-                                    20000));
-        run.WaitForOutputAfter(from, "information screen: row ", 2000);
-        tide = run.WaitForOutputAfter(from, "left=TIDE STATION:  right=Alpha Tide", 1000);
-        ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, [&] { return run.Output().find("information screen: closed", from) != std::string::npos; }));
-    }
-    ASSERT_TRUE(tide) << run.Output().substr(from);
-    const std::string fill = run.Output().substr(from);
-    EXPECT_TRUE(fill.find("left=High Tide: ") != std::string::npos || fill.find("left=Low Tide: ") != std::string::npos)
-        << fill;
+    // EXIT once more takes the cursor off the port: INFO offers the sites again.
+    unit.SettledPage();
+    ASSERT_TRUE(unit.Step(DKEY_EXIT)) << "the cursor stayed";
+    ASSERT_TRUE(unit.Step(DKEY_INFO)) << "INFO showed no menu";
+    ASSERT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    from = run.Output().size();
+    ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, filled(from), 20000)) << "Nearest Tide Station filled no list";
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "left=TIDE STATION:  right=Alpha Tide", 5000))
+        << run.Output().substr(from);
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "left=High Tide: ", 2000)) << run.Output().substr(from);
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "left=Low Tide: ", 2000)) << run.Output().substr(from);
+    ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, closed(from)));
 
     run.Signal(SIGTERM);
     run.Wait(10000);

@@ -464,7 +464,7 @@ void ConvertObjectList(XP_OBJSLIST_CONTEXT* pList)
     std::vector<tnavinfo::ObjectText> items;
     const SINT n = pList->sObjsInfo.iMaxLines < XP_MAX_OBJECTS ? pList->sObjsInfo.iMaxLines : XP_MAX_OBJECTS;
     texts.reserve((size_t)(n > 0 ? n : 0));
-    for (SINT i = 0; i < n; i++) {
+    for (SINT i = 0; i < n && !U_CHART_CACHE_bRecoveryPointReached(); i++) {
         char text[XP_TEXT_SIZE] = {};
         SINT flag = 1;
         XP_OBJ_DESCR* d = &pList->sObjsInfo.sObjDescr[i];
@@ -804,6 +804,8 @@ U32 GetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT
     if (nMaxCount >= 0 && (U32)nMaxCount < count)
         count = (U32)nMaxCount;
     for (U32 k = 0; k < count && ListOpen(); k++) {
+        if (k > 0 && U_CHART_CACHE_bRecoveryPointReached())
+            break; // the card went during the last site's reads
         const S32 code = codes.as32Codes[k];
         S32 coord[2] = {0, 0};
         if (s_svc.pfnGetPortCoord(pTable, code, coord) != BP_STATUS_OK)
@@ -952,7 +954,7 @@ void GetClosestPsgObject(const POINT* pptMM, FLOAT fMaxDistanceNM)
 {
     static MAPCONTEXT2 s_PsgMap;
     RESOURCECONTEXT2* res = nullptr;
-    if (T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PSG, pptMM, &s_PsgMap, &res))
+    if (T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PSG, pptMM, &s_PsgMap, &res) && res != nullptr)
         tnavinfo::AddPsgEntries(&s_PsgMap, res, pptMM, fMaxDistanceNM);
 }
 
@@ -972,7 +974,8 @@ void AddChartInfo(POINT pt)
         pt.y = -kWorldTop;
     static MAPCONTEXT2 s_Map;
     RESOURCECONTEXT2* res = nullptr;
-    if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_NV2, &pt, &s_Map, &res))
+    // A view without a chart at the point still answers, without resources.
+    if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_NV2, &pt, &s_Map, &res) || res == nullptr)
         return;
     U_CHART_CACHE_vArmRecoveryPoint();
     const FLOAT range = (FLOAT)(s_Map.sMapView.fRange * 0.0390625);

@@ -4,12 +4,16 @@
 // service table.
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chart/chart_files.h"
+#include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "kernel/l_task.h"
 #include "chartengine/ch2_s57.h"
 #include "chartengine/ch2_text.h"
 #include "chartengine/search_card.h"
@@ -375,6 +379,55 @@ TEST_F(NavInfoLines, CurrentEventsShowSpeedAndDirectionOnlyWhenTheyHaveThem)
     EXPECT_EQ((std::vector<std::string>{"2|Max Flood:|01:00 1.50" + k + " 355" + m, "2|Slack:|02:00",
                                         "2|Max Ebb:|03:00 2.25" + k, "2|Unknown|04:00"}),
               Rows());
+}
+
+// The chart-information task's own run of a body (its recovery point is its own).
+void InChartInfoTask(void (*body)())
+{
+    static void (*s_body)() = nullptr;
+    static std::promise<void>* s_done = nullptr;
+    std::promise<void> done;
+    s_body = body;
+    s_done = &done;
+    L_TASK_SetEntry(CHARTINFOTASK, [] {
+        s_body();
+        s_done->set_value();
+    });
+    ASSERT_EQ(0, L_TASK_Start(CHARTINFOTASK));
+    done.get_future().get();
+    L_TASK_SetEntry(CHARTINFOTASK, nullptr);
+}
+
+SINT s_pulledChart = -1;
+FakeTable* s_pTable = nullptr;
+
+// A station's prediction that finds the card gone ends the site walk with the
+// rows added so far: the next site is not read.
+TEST_F(NavInfoLines, ACardPulledDuringAStationsEventsEndsTheSiteWalk)
+{
+    chart_test::DeviceRoot dev;
+    U_CHART_CACHE_vInit();
+    const std::string path = dev.Card(0, "RUDIRARA/CHARTS/P.BP2");
+    chart_test::WriteFile(path, std::vector<uint8_t>(4096, 1));
+    s_pulledChart = (SINT)U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), CHART_FILETYPE_BP2);
+    T_NAV_INFO_SERVICES svc = FakeServices();
+    svc.pfnDailyTides = [](BPTABLE*, S32, U32, T_NAV_INFO_EVENT*) -> U32 {
+        U_CHART_CACHE_vCardRemoved(0);
+        CHARTCONTEXT2 c = {s_pulledChart, 0, CH2_READ_PLAIN};
+        UINT v = 0;
+        return ch2_ReadByte(&c, &v);
+    };
+    T_NAV_INFO_vSetServices(&svc);
+    FakeTable t;
+    t.sites = {{1, 10, 0, TIDE_STATION, "Station"}, {2, 20, 0, TOWN, "Town"}};
+    s_pTable = &t;
+    InChartInfoTask([] {
+        U_CHART_CACHE_vArmRecoveryPoint();
+        const POINT at = {0, 0};
+        GetClosestSites(B(*s_pTable), nullptr, &at, 1.0f, 5);
+    });
+    EXPECT_EQ((std::vector<std::string>{"TIDE STATION: Station"}), Captions());
+    U_CHART_CACHE_vInit();
 }
 
 // A PSG entry's attributes from a table: code -> value.

@@ -105,6 +105,7 @@
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
 #include "app/app_imagery.h"
+#include "app/app_portinfo.h"
 #include "portinfo/t_html.h"
 #include "navigation/t_nav_settings.h"
 #include "bluetooth/t_btremote.h"
@@ -167,6 +168,7 @@ void InstallChartInfoServices(void)
         return TRUE;
     };
     info.pfnReadImage = APP_IMAGERY_bReadImage;
+    APP_PORTINFO_vFillNavInfoServices(&info);
     T_NAV_INFO_vSetServices(&info);
 }
 

@@ -18,7 +18,7 @@ class SnapshotCardTest(unittest.TestCase):
         self.tmp.cleanup()
 
     def read(self, name):
-        with open(os.path.join(self.tmp.name, name), "rb") as f:
+        with open(os.path.join(self.tmp.name, "SNAPSHOT", name), "rb") as f:
             return f.read()
 
     def test_positions_and_sizes(self):
@@ -28,6 +28,7 @@ class SnapshotCardTest(unittest.TestCase):
             d = self.read(name)
             self.assertEqual(size, len(d), name)
             self.assertEqual((1, 1), (d[0], d[1]))
+            self.assertEqual(1600000000 + int(name[1:6]), struct.unpack_from(">I", d, 8)[0], name)
             self.assertEqual((x, 4030779), struct.unpack_from(">ii", d, 12), name)
             self.assertEqual(name[:6] + ".PNG", d[20:30].decode())
 

@@ -1750,6 +1750,7 @@ void T_MMC_vMain(void)
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_SEAM, "T_MMC_vSetNavDataCardHook", s_pfnNavDataCard);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_EXPORT_SEAM, "T_MMC_vSetNavDataExportHook", s_pfnNavDataExport);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM, "T_MMC_vSetNavDataSelectedExportHook", s_pfnNavDataSelectedExport);
+L_SEAM_DEFINE_HOOK(T_MMC_WAYPOINT_PLACE_SEAM, "T_MMC_vSetWaypointPlaceHook", s_pfnWaypointPlace);
 
 // ---- folder choice and volume information --------------------------------
 

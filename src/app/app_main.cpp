@@ -28,6 +28,7 @@
 #include "core/ls_fs.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_utils.h"

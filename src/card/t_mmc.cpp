@@ -110,12 +110,15 @@ void SetStatus(SAVE_STATUS e)
     s_eSuccess = e;
 }
 
+// The status dialog and the import refusal share their layer: whichever
+// comes last takes it over.
 void RegisterStatusLayer()
 {
     s_bStartNoted = false;
     if (s_bRegistered)
         return;
     s_bRegistered = true;
+    U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
     U_VIEW_bRegisterLayer(T_MMC_vDrawMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
@@ -916,6 +919,12 @@ BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSiz
     return saved;
 }
 
+void T_MMC_vYieldStatusLayer(void)
+{
+    if (s_bRegistered.exchange(false))
+        U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
+}
+
 SAVE_STATUS T_MMC_eSaveStatus(void)
 {
     return (SAVE_STATUS)s_eSuccess.load();
@@ -1541,12 +1550,14 @@ void ImportOffer(U32 slot)
     U32 inip = 1;
     BOOLEAN valid = FALSE;
     if (H_DATABASE_bFetchU32(FCID_INIP, &inip, &valid, nullptr) && valid && inip == 0) {
+        log_me("[%d]%s: slot %u holds navigation data; import offered", __LINE__, __func__, (unsigned)slot);
         if (T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCard.load())
             pfn((S32)slot);
         return;
     }
     log_me("[%d]%s: slot %u holds navigation data; no import while navigating", __LINE__, __func__, (unsigned)slot);
     s_qwImportRefusedAt = L_CLOCK_qwGetTimeInTicks();
+    T_MMC_vYieldStatusLayer();
     U_VIEW_bRegisterLayer(T_MMC_vDrawImportMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                           nullptr);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -1572,7 +1583,8 @@ void Mount(U32 slot)
 }
 
 // The card is gone: unmounted before it is reported gone, so that a chart
-// task looking again at "CSDn" no longer finds the card's files.
+// task looking again at "CSDn" no longer finds the card's files (the mount
+// point shows them until the unmount).
 void Remove(U32 slot)
 {
     ResetFlags(slot);
@@ -1580,6 +1592,7 @@ void Remove(U32 slot)
     PublishPresence(slot, FALSE);
     ClearChartPointer(slot);
     T_MMC_vInvalidateThumbNailList();
+    log_me("[%d]%s: CSD%d to FALSE", __LINE__, "T_MMC_vHandleTimer", (int)slot);
 }
 
 void HandleShutdown()

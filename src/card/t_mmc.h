@@ -54,6 +54,8 @@ void T_MMC_vSetCompressPoolBytes(U32 u32Bytes);
 // deleting texts, gone 3 s after its first draw once the work has ended.
 void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 SAVE_STATUS T_MMC_eSaveStatus(void);
+// The status dialog gives up its layer (the import refusal takes it).
+void T_MMC_vYieldStatusLayer(void);
 BOOLEAN T_MMC_bStatusShown(void);
 // The dialog's text as drawn now (8-bit or wide as the language is); FALSE
 // when the dialog is not up.

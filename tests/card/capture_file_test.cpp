@@ -23,6 +23,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
+#include "kernel/l_sema.h"
+#include "platform/p_ids.h"
 #include "platform/p_cmd_ids.h"
 #include "support/t_support.h"
 
@@ -316,12 +318,48 @@ TEST_F(CaptureFile, BrandPictureIsPlacedByThePaneSize)
             ASSERT_EQ(wide.At(x, y), inside ? exact.At(x - 35, y - 144) : fill) << x << "," << y;
         }
 
+    // The chart pane's request (command 71) is served the same way.
+    struct PaneRequest {
+        GENERIC_MESSAGE header;
+        BITMAP* pBitmap;
+    };
+    gfxtest::Canvas pane(800, 480, 0x0001);
+    auto* m = new (H_MEMORY_pvMalloc(sizeof(PaneRequest))) PaneRequest();
+    m->header.Cmd = CMD_ID_LOAD_SHOALBOOK_IMAGE;
+    m->pBitmap = &pane.bm;
+    L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+    T_MMC_vHandleMessage(&m->header.msghdr);
+    EXPECT_EQ(L_SEMA_Signal(SEMA_VIEW_UPDATE), -lsSEMA_OVERRUN) << "a redraw is asked for";
+    L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+    EXPECT_TRUE(pane.words == exact.words);
+
     gfxtest::Canvas narrow(820, 500, 0x0001); // right-aligned, lifted to the top
     T_MMC_vReadShoalbookBMP(&narrow.bm);
     EXPECT_EQ(narrow.At(20, 20), exact.At(0, 0));
     EXPECT_EQ(narrow.At(819, 499), exact.At(799, 479));
     EXPECT_EQ(narrow.At(19, 20), fill);
     EXPECT_EQ(narrow.At(20, 19), fill);
+}
+
+// The import refusal and the status dialog share a layer: each takes it
+// over from the other, and a later capture still shows its dialog.
+TEST_F(CaptureFile, ImportRefusalAndStatusDialogTakeTheLayerInTurn)
+{
+    ASSERT_TRUE(T_MMC_bSaveCapture(screen, nullptr, 0));
+    EXPECT_TRUE(T_MMC_bStatusShown());
+    ASSERT_EQ(0, mkdir((dir + "/TARROW").c_str(), 0700));
+    fclose(fopen((dir + "/TARROW/DATA.CWR").c_str(), "wb"));
+    T_MMC_vSetPauseMs(0);
+    T_MMC_vResetForTest(TRUE);
+    T_MMC_vSetCaptureFolder(dir.c_str());
+    H_DATABASE_bUpdateEverythingU32(FCID_INIP, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_MMC_vCardMounted(0); // navigating: refused
+    EXPECT_FALSE(T_MMC_bStatusShown());
+    ASSERT_TRUE(T_MMC_bSaveCapture(screen, nullptr, 0));
+    EXPECT_TRUE(T_MMC_bStatusShown());
+    EXPECT_EQ(Text(), "Successfully saved S00002.PNG");
+    H_DATABASE_vDeleteEntry(FCID_INIP);
+    T_MMC_vSetPauseMs(1000);
 }
 
 } // namespace

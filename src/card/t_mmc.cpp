@@ -388,11 +388,11 @@ bool CaptureWaypoint(U32 n, POINT* pPt)
     return valid != FALSE;
 }
 
-// The 32-byte header, big-endian: version, waypoint-valid flag, then the
-// capture's waypoint record (depth in cm, time, place, the PNG's name).
+// The 32-byte header, big-endian: the waypoint-valid flag, then the
+// capture's waypoint record (depth in cm, time, place, the PNG's name); the
+// bytes no reader looks at stay 0.
 void FillThumbnailHeader(U8* h, const char* pngName, bool placed, POINT pt)
 {
-    h[0] = 1;
     h[1] = placed ? 1 : 0;
     float depth = 0;
     BOOLEAN valid = FALSE;
@@ -545,13 +545,14 @@ bool ListedName(const char* n)
     return true;
 }
 
-// Newest first; undated ones after the dated, by name.
+// Newest first; undated ones after the dated, by name. A dated capture goes
+// before the first undated one whatever their names.
 void Insert(ThumbEntry&& n)
 {
     size_t at = 0;
     while (at < s_list.size() && s_list[at].time > n.time)
         ++at;
-    if (at == s_list.size() || !s_list[at].dated) {
+    if (!n.dated) {
         while (at < s_list.size() && strcmp(s_list[at].file.c_str(), n.file.c_str()) < 0)
             ++at;
     }

@@ -94,48 +94,53 @@ U8 Paeth(U8 a, U8 b, U8 c)
     return pb <= pc ? b : c;
 }
 
-// Undoes the row filters in place; rows are 1 + stride bytes.
-bool Unfilter(U8* data, U32 rows, U32 stride, U32 bpp)
+// Undoes one row's filter in place; the row is its filter byte and stride
+// bytes, prev the row above (unfiltered, without its filter byte) or NULL.
+bool UnfilterRow(U8* row, const U8* prev, U32 stride, U32 bpp)
 {
-    const U8* prev = nullptr;
-    for (U32 r = 0; r < rows; ++r) {
-        U8* row = data + (size_t)r * (stride + 1);
-        const U8 filter = row[0];
-        U8* px = row + 1;
+    U8* px = row + 1;
+    switch (row[0]) {
+    case 0:
+        return true;
+    case 1:
+        for (U32 i = bpp; i < stride; ++i)
+            px[i] = (U8)(px[i] + px[i - bpp]);
+        return true;
+    case 2:
+        if (prev)
+            for (U32 i = 0; i < stride; ++i)
+                px[i] = (U8)(px[i] + prev[i]);
+        return true;
+    case 3:
+        for (U32 i = 0; i < stride; ++i) {
+            const U8 a = i >= bpp ? px[i - bpp] : 0;
+            const U8 b = prev ? prev[i] : 0;
+            px[i] = (U8)(px[i] + ((a + b) >> 1));
+        }
+        return true;
+    case 4:
         for (U32 i = 0; i < stride; ++i) {
             const U8 a = i >= bpp ? px[i - bpp] : 0;
             const U8 b = prev ? prev[i] : 0;
             const U8 c = (prev && i >= bpp) ? prev[i - bpp] : 0;
-            switch (filter) {
-            case 0:
-                break;
-            case 1:
-                px[i] = (U8)(px[i] + a);
-                break;
-            case 2:
-                px[i] = (U8)(px[i] + b);
-                break;
-            case 3:
-                px[i] = (U8)(px[i] + ((a + b) >> 1));
-                break;
-            case 4:
-                px[i] = (U8)(px[i] + Paeth(a, b, c));
-                break;
-            default:
-                return false;
-            }
+            px[i] = (U8)(px[i] + Paeth(a, b, c));
         }
-        prev = px;
+        return true;
+    default:
+        return false;
     }
-    return true;
 }
 
 } // namespace
 
 namespace {
 
-// Inflates and unfilters an 8-bit RGB or RGBA picture of exactly w x h.
-bool Decode(const U8* pData, size_t len, U32 wantW, U32 wantH, std::vector<U8>& raw, U32* pBpp)
+// Inflates an 8-bit RGB or RGBA picture of exactly w x h row by row, each
+// row unfiltered and handed to emit(row index, pixels, bytes a pixel) as it
+// completes. FALSE for anything else or any damage (rows already handed on
+// stay handed on).
+template <typename Emit>
+bool Decode(const U8* pData, size_t len, U32 wantW, U32 wantH, Emit&& emit)
 {
     static const U8 kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (!pData || len < 8 || len > U_PNG_MAX_FILE_BYTES || memcmp(pData, kSignature, 8) != 0)
@@ -143,12 +148,28 @@ bool Decode(const U8* pData, size_t len, U32 wantW, U32 wantH, std::vector<U8>& 
     if (wantW == 0 || wantH == 0)
         return false;
 
-    U32 bpp = 0;
+    U32 bpp = 0, stride = 0, rows = 0;
     bool haveHeader = false, haveEnd = false;
     z_stream zs = {};
     if (inflateInit(&zs) != Z_OK)
         return false;
+    std::vector<U8> cur, prev;
+    U8 spare = 0; // the output past the last row: any byte there is too many
     bool ok = true, streamEnd = false;
+    auto rowDone = [&] {
+        if (!UnfilterRow(cur.data(), rows ? prev.data() + 1 : nullptr, stride, bpp))
+            return false;
+        emit(rows, cur.data() + 1, bpp);
+        cur.swap(prev);
+        if (++rows < wantH) {
+            zs.next_out = cur.data();
+            zs.avail_out = (uInt)cur.size();
+        } else {
+            zs.next_out = &spare;
+            zs.avail_out = 0;
+        }
+        return true;
+    };
     size_t at = 8;
     while (ok && !haveEnd) {
         if (len - at < 12) {
@@ -180,9 +201,11 @@ bool Decode(const U8* pData, size_t len, U32 wantW, U32 wantH, std::vector<U8>& 
                 break;
             }
             bpp = colour == 6 ? 4 : 3;
-            raw.resize((size_t)h * (1 + (size_t)w * bpp));
-            zs.next_out = raw.data();
-            zs.avail_out = (uInt)raw.size();
+            stride = w * bpp;
+            cur.resize(1 + (size_t)stride);
+            prev.resize(1 + (size_t)stride);
+            zs.next_out = cur.data();
+            zs.avail_out = (uInt)cur.size();
             haveHeader = true;
         } else if (memcmp(type, "IDAT", 4) == 0) {
             if (!haveHeader || streamEnd) {
@@ -197,6 +220,8 @@ bool Decode(const U8* pData, size_t len, U32 wantW, U32 wantH, std::vector<U8>& 
                     streamEnd = true;
                 else if (rc != Z_OK)
                     ok = false; // damaged, or more pixels than the header allows
+                while (ok && rows < wantH && zs.avail_out == 0)
+                    ok = rowDone();
             }
         } else if (memcmp(type, "IEND", 4) == 0) {
             haveEnd = true;
@@ -206,12 +231,7 @@ bool Decode(const U8* pData, size_t len, U32 wantW, U32 wantH, std::vector<U8>& 
         at += 12 + (size_t)n;
     }
     inflateEnd(&zs);
-    if (!ok || !haveHeader || !streamEnd || zs.avail_out != 0)
-        return false;
-    if (!Unfilter(raw.data(), wantH, wantW * bpp, bpp))
-        return false;
-    *pBpp = bpp;
-    return true;
+    return ok && haveHeader && streamEnd && rows == wantH;
 }
 
 inline COLOR Narrow(const U8* src)
@@ -229,34 +249,24 @@ BOOLEAN U_PNG_bReadBitmap(const U8* pData, size_t len, BITMAP* pBitmap)
     const U32 wantH = (U32)pBitmap->pixels_high_full_screen;
     if (wantW == 0 || wantH == 0 || wantW > pBitmap->__u32PixelWidthOfBuffer)
         return FALSE;
-    std::vector<U8> raw;
-    U32 bpp = 0;
-    if (!Decode(pData, len, wantW, wantH, raw, &bpp))
-        return FALSE;
-    for (U32 row = 0; row < wantH; ++row) {
-        const U8* src = raw.data() + (size_t)row * (1 + (size_t)wantW * bpp) + 1;
+    const bool ok = Decode(pData, len, wantW, wantH, [&](U32 row, const U8* src, U32 bpp) {
         COLOR* px = G_BITMAP_pcolPhysical(pBitmap, 0, (PIXEL)row);
         for (U32 x = 0; x < wantW; ++x, src += bpp)
             px[x] = Narrow(src);
-    }
-    return TRUE;
+    });
+    return ok ? TRUE : FALSE;
 }
 
 BOOLEAN U_PNG_bReadScreenAt(const U8* pData, size_t len, BITMAP* pBitmap, S32 x0, S32 yTop)
 {
     if (!pBitmap || !pBitmap->pBuffer)
         return FALSE;
-    std::vector<U8> raw;
-    U32 bpp = 0;
-    if (!Decode(pData, len, U_PNG_SCREEN_WIDTH, U_PNG_SCREEN_HEIGHT, raw, &bpp))
-        return FALSE;
-    for (U32 row = 0; row < U_PNG_SCREEN_HEIGHT; ++row) {
-        const U8* src = raw.data() + (size_t)row * (1 + (size_t)U_PNG_SCREEN_WIDTH * bpp) + 1;
+    const bool ok = Decode(pData, len, U_PNG_SCREEN_WIDTH, U_PNG_SCREEN_HEIGHT, [&](U32 row, const U8* src, U32 bpp) {
         const S32 y = yTop - (S32)row;
         for (U32 x = 0; x < U_PNG_SCREEN_WIDTH; ++x, src += bpp)
             G_PIXEL_vPut(pBitmap, (PIXEL)(x0 + (S32)x), (PIXEL)y, Narrow(src));
-    }
-    return TRUE;
+    });
+    return ok ? TRUE : FALSE;
 }
 
 namespace {

@@ -42,5 +42,5 @@ constexpr size_t U_PNG_MAX_FILE_BYTES = 8u << 20;
 BOOLEAN U_PNG_bReadBitmap(const U8* pData, size_t len, BITMAP* pBitmap);
 // The same for an 800 x 480 picture placed with its top row at logical y
 // yTop and its left column at x0, clipped to the bitmap. FALSE for any
-// other picture or damage (rows are drawn only once all decoded).
+// other picture or damage (the rows before the damage stay drawn).
 BOOLEAN U_PNG_bReadScreenAt(const U8* pData, size_t len, BITMAP* pBitmap, S32 x0, S32 yTop);

@@ -185,6 +185,8 @@ TEST_F(Capture, ThumbnailHeaderHoldsNameTimeAndThePlace)
         ASSERT_EQ(fread(h, 1, sizeof h, f), sizeof h);
         fclose(f);
         EXPECT_EQ(h[1], c.valid);
+        for (int i : {0, 2, 3, 4, 5})
+            EXPECT_EQ(h[i], 0) << "byte " << i << " has no meaning and stays 0";
         EXPECT_EQ((h[6] << 8) | h[7], 346) << "depth in cm, rounded";
         EXPECT_EQ(be32(h + 8), 1700000000u);
         EXPECT_EQ((S32)be32(h + 12), c.x);

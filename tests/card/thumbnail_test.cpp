@@ -114,6 +114,7 @@ TEST_F(CardFolder, ListIsOrderedByCaptureTimeAndSkipsForeignFiles)
     Add("S00008", 0);
     Add("S00002", 200, THUMBNAIL_FILE_BYTES, "RECORD");
     Add("S00005", 0);
+    Add("S00009", 50, THUMBNAIL_FILE_BYTES, "RECORD"); // read last: dated still goes before the undated
     Add("R00004", 400);
     Add("S00006", 500, THUMBNAIL_FILE_BYTES, "ROVEO"); // not a capture folder
     WriteFile(dir + "/S00007.DAT", ThumbFile("root", true, 600));
@@ -121,15 +122,15 @@ TEST_F(CardFolder, ListIsOrderedByCaptureTimeAndSkipsForeignFiles)
         WriteFile(dir + "/SNAPSHOT/" + junk, {0});
     mkdir((dir + "/SNAPSHOT/S00009.DAT").c_str(), 0700);
 
-    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 5u);
-    const std::string order[] = {Card("S00001", "IMAGES"), Card("S00002", "RECORD"), Card("S00003"), Card("S00005"),
-                                 Card("S00008")};
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 6u);
+    const std::string order[] = {Card("S00001", "IMAGES"), Card("S00002", "RECORD"), Card("S00003"),
+                                 Card("S00009", "RECORD"), Card("S00005"), Card("S00008")};
     char name[THUMBNAIL_NAME_SIZE];
     U32 pos = 0;
     ASSERT_EQ(T_MMC_eFindFirstThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
     EXPECT_EQ(name, order[0]);
     EXPECT_EQ(pos, 1u);
-    for (U32 i = 1; i < 5; ++i) {
+    for (U32 i = 1; i < 6; ++i) {
         ASSERT_EQ(T_MMC_eFindNextThumbNail(order[i - 1].c_str(), name, &pos), THUMBNAIL_IMAGE_TYPE);
         EXPECT_EQ(name, order[i]);
         EXPECT_EQ(pos, i + 1);
@@ -143,8 +144,8 @@ TEST_F(CardFolder, ListIsOrderedByCaptureTimeAndSkipsForeignFiles)
         std::string from;
         bool next, imagesOnly;
     } ends[] = {
-        {"after the last", order[4], true, false},
-        {"image after the last", order[4], true, true},
+        {"after the last", order[5], true, false},
+        {"image after the last", order[5], true, true},
         {"before the first", order[0], false, true},
         {"not in the list", Card("S00042"), true, false},
     };
@@ -165,16 +166,16 @@ TEST_F(CardFolder, ListIsOrderedByCaptureTimeAndSkipsForeignFiles)
     EXPECT_EQ(T_MMC_eFindNextThumbNail(order[0].c_str(), nullptr, nullptr), THUMBNAIL_IMAGE_TYPE);
 
     ASSERT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
-    EXPECT_EQ(name, order[4]);
-    EXPECT_EQ(pos, 5u);
+    EXPECT_EQ(name, order[5]);
+    EXPECT_EQ(pos, 6u);
     Add("S00010", 1000);
-    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 5u) << "the list is rebuilt only when marked";
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 6u) << "the list is rebuilt only when marked";
     T_MMC_vInvalidateThumbNailList();
     ASSERT_EQ(T_MMC_eFindFirstThumbNailImage(name, &pos), THUMBNAIL_IMAGE_TYPE);
     EXPECT_EQ(name, Card("S00010"));
     ASSERT_EQ(T_MMC_eFindLastThumbNailImage(name, &pos), THUMBNAIL_IMAGE_TYPE);
-    EXPECT_EQ(name, order[4]);
-    EXPECT_EQ(pos, 6u);
+    EXPECT_EQ(name, order[5]);
+    EXPECT_EQ(pos, 7u);
 }
 
 // The latest capture is the one "SFID" names, wherever it lies.

@@ -96,7 +96,9 @@ constexpr U32 kStatusTextBytes = 256;
 void SetFileName(const char* name)
 {
     std::lock_guard<std::mutex> g(s_nameLock);
-    snprintf(s_cFileName, sizeof s_cFileName, "%s", name);
+    const size_t n = strnlen(name, sizeof s_cFileName - 1);
+    memcpy(s_cFileName, name, n);
+    s_cFileName[n] = 0;
 }
 
 std::string FileName()

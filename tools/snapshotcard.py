@@ -13,6 +13,10 @@ Into the card root's capture folder (SNAPSHOT, IMAGES or RECORD):
   S00002: one map metre east of it;
   S00003: one map metre west, its thumbnail cut short (the wrong size).
 Capture n is taken at 1600000000 + n, so the unit lists the newest first.
+Options add a recording's thumbnail R00004.DAT in RECORD (--recording, not
+listed by the unit), names that use numbers without being captures
+(--in-use: "S00007.png" and "S00009X") and the last number, S99999, at one
+map metre north (--last).
 Thumbnail pixel (row r, column c) of capture n is pixel(n, r, c) below, so a
 test can tell which thumbnail was drawn; the PNG is filled with screen(n).
 """
@@ -65,10 +69,20 @@ def png(n):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-def write(card, x, y, sub="SNAPSHOT"):
+def write(card, x, y, sub="SNAPSHOT", recording=False, in_use=False, last=False):
     folder = os.path.join(card, sub)
     os.makedirs(folder, exist_ok=True)
     captures = [(1, x, y, False), (2, x + 1, y, False), (3, x - 1, y, True)]
+    if last:
+        captures.append((99999, x, y + 1, False))
+    if in_use:
+        for name in ("S00007.png", "S00009X"):
+            open(os.path.join(folder, name), "wb").close()
+    if recording:
+        records = os.path.join(card, "RECORD")
+        os.makedirs(records, exist_ok=True)
+        with open(os.path.join(records, "R00004.DAT"), "wb") as f:
+            f.write(thumbnail(4, x, y, "R00004.SON"))
     for n, cx, cy, short in captures:
         base = "S%05d" % n
         with open(os.path.join(folder, base + ".PNG"), "wb") as f:
@@ -82,9 +96,12 @@ def main(argv=None):
     ap.add_argument("card")
     ap.add_argument("--at", required=True, help="X,Y in map metres")
     ap.add_argument("--dir", default="SNAPSHOT", choices=["SNAPSHOT", "IMAGES", "RECORD"])
+    ap.add_argument("--recording", action="store_true")
+    ap.add_argument("--in-use", action="store_true")
+    ap.add_argument("--last", action="store_true")
     a = ap.parse_args(argv)
     x, y = (int(v) for v in a.at.split(","))
-    write(a.card, x, y, a.dir)
+    write(a.card, x, y, a.dir, a.recording, a.in_use, a.last)
 
 
 if __name__ == "__main__":

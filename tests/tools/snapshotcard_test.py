@@ -49,5 +49,19 @@ class SnapshotCardTest(unittest.TestCase):
         self.assertEqual(bytes(snapshotcard.screen(2)), raw[1:4])
 
 
+    def test_options_add_a_recording_names_in_use_and_the_last_number(self):
+        with tempfile.TemporaryDirectory() as card:
+            snapshotcard.write(card, 10, 20, "IMAGES", recording=True, in_use=True, last=True)
+            names = sorted(os.listdir(os.path.join(card, "IMAGES")))
+            self.assertIn("S00007.png", names)
+            self.assertIn("S00009X", names)
+            self.assertIn("S99999.PNG", names)
+            with open(os.path.join(card, "IMAGES", "S99999.DAT"), "rb") as f:
+                d = f.read()
+            self.assertEqual((10, 21), struct.unpack_from(">ii", d, 12))
+            self.assertEqual(1600099999, struct.unpack_from(">I", d, 8)[0])
+            self.assertTrue(os.path.exists(os.path.join(card, "RECORD", "R00004.DAT")))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,7 @@
 // The snapshot thumbnail lookup the cursor makes at every move: 200 captures
 // on the card, a position none of them holds (the usual move) and one that
 // matches (its thumbnail read and copied).
+#include <sys/stat.h>
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -34,6 +35,7 @@ void CardOnce()
         return;
     char tmpl[] = "/tmp/tarrow-snapbench-XXXXXX";
     s_folder = mkdtemp(tmpl);
+    mkdir((s_folder + "/SNAPSHOT").c_str(), 0700);
     H_DATABASE_vInit();
     std::vector<unsigned char> file(THUMBNAIL_FILE_BYTES, 0x5A);
     for (int i = 1; i <= kCaptures; ++i) {
@@ -42,7 +44,7 @@ void CardOnce()
         PutBE32(&file[12], (unsigned)(1000 * i));
         PutBE32(&file[16], (unsigned)(2000 * i));
         char name[32];
-        snprintf(name, sizeof name, "/S%05d.DAT", i);
+        snprintf(name, sizeof name, "/SNAPSHOT/S%05d.DAT", i);
         FILE* f = fopen((s_folder + name).c_str(), "wb");
         fwrite(file.data(), 1, file.size(), f);
         fclose(f);

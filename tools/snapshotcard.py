@@ -7,10 +7,16 @@ waypoint: status, icon, pad, depth in cm, creation time, x and y in map
 metres, all big-endian, and 12 bytes of the PNG's name) followed by 200 x 120
 RGB565 pixels, big-endian, lowest row first.
 
-Usage: snapshotcard.py FOLDER --at=X,Y
+Usage: snapshotcard.py CARD --at=X,Y [--dir=SNAPSHOT]
+Into the card root's capture folder (SNAPSHOT, IMAGES or RECORD):
   S00001: a capture at exactly (X, Y);
   S00002: one map metre east of it;
   S00003: one map metre west, its thumbnail cut short (the wrong size).
+Capture n is taken at 1600000000 + n, so the unit lists the newest first.
+Options add a recording's thumbnail R00004.DAT in RECORD (--recording, not
+listed by the unit), names that use numbers without being captures
+(--in-use: "S00007.png" and "S00009X") and the last number, S99999, at one
+map metre north (--last).
 Thumbnail pixel (row r, column c) of capture n is pixel(n, r, c) below, so a
 test can tell which thumbnail was drawn; the PNG is filled with screen(n).
 """
@@ -48,7 +54,7 @@ def thumbnail(n, x, y, png_name, short=False):
     for r in range(HEIGHT):
         for c in range(WIDTH):
             px += struct.pack(">H", pixel(n, r, c))
-    data = header(x, y, png_name) + bytes(px)
+    data = header(x, y, png_name, 1600000000 + n) + bytes(px)
     return data[:-400] if short else data
 
 
@@ -63,9 +69,20 @@ def png(n):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-def write(folder, x, y):
+def write(card, x, y, sub="SNAPSHOT", recording=False, in_use=False, last=False):
+    folder = os.path.join(card, sub)
     os.makedirs(folder, exist_ok=True)
     captures = [(1, x, y, False), (2, x + 1, y, False), (3, x - 1, y, True)]
+    if last:
+        captures.append((99999, x, y + 1, False))
+    if in_use:
+        for name in ("S00007.png", "S00009X"):
+            open(os.path.join(folder, name), "wb").close()
+    if recording:
+        records = os.path.join(card, "RECORD")
+        os.makedirs(records, exist_ok=True)
+        with open(os.path.join(records, "R00004.DAT"), "wb") as f:
+            f.write(thumbnail(4, x, y, "R00004.SON"))
     for n, cx, cy, short in captures:
         base = "S%05d" % n
         with open(os.path.join(folder, base + ".PNG"), "wb") as f:
@@ -76,11 +93,15 @@ def write(folder, x, y):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("folder")
+    ap.add_argument("card")
     ap.add_argument("--at", required=True, help="X,Y in map metres")
+    ap.add_argument("--dir", default="SNAPSHOT", choices=["SNAPSHOT", "IMAGES", "RECORD"])
+    ap.add_argument("--recording", action="store_true")
+    ap.add_argument("--in-use", action="store_true")
+    ap.add_argument("--last", action="store_true")
     a = ap.parse_args(argv)
     x, y = (int(v) for v in a.at.split(","))
-    write(a.folder, x, y)
+    write(a.card, x, y, a.dir, a.recording, a.in_use, a.last)
 
 
 if __name__ == "__main__":

@@ -28,6 +28,7 @@
 #include "core/ls_fs.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_utils.h"
@@ -189,6 +190,18 @@ void InstallCardNavDataHook(void)
     T_MMC_vSetNavDataSelectedExportHook(T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
     // Exports go into the folder the card task chooses.
     T_NAV_DATA_vSetCardFolderHook(T_MMC_pcDeviceMakeDirectory);
+    // The capture taken at a waypoint is found by the waypoint's place.
+    T_MMC_vSetWaypointPlaceHook([](U32 u32Index, POINT* pPt) -> BOOLEAN {
+        if (u32Index >= NAV_MAX_WAYPOINTS)
+            return FALSE;
+        L_MUTEX_Scope<RES_NAV_DATA> lock;
+        const WAYPOINT* w = T_NAV_pGetWaypoint(u32Index);
+        if (w == nullptr || (w->u8Status != WPT_STATUS_STORED && w->u8Status != WPT_STATUS_MOB &&
+                             w->u8Status != WPT_STATUS_TEMPORARY))
+            return FALSE;
+        *pPt = w->pt;
+        return TRUE;
+    });
     T_NAV_DATA_SELECT_SERVICES sel = {};
     sel.pfnExportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems;
     // Only an open manager goes back to browsing.

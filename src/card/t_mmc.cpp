@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "card/u_png.h"
+#include "graphics/g_bmp.h"
+#include "platform/u_mmc.h"
+#include <strings.h>
 #include "core/h_sysstate.h"
 #include "graphics/g_color.h"
 #include "graphics/g_string.h"
@@ -37,6 +40,7 @@
 #include "core/u_wstring.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "platform/dd_sd.h"
@@ -51,28 +55,175 @@ namespace {
 std::atomic<T_MMC_NAV_DATA_FN> s_pfnNavDataCard{nullptr};
 std::atomic<T_MMC_NAV_EXPORT_FN> s_pfnNavDataExport{nullptr};
 std::atomic<T_MMC_NAV_EXPORT_FN> s_pfnNavDataSelectedExport{nullptr};
+std::atomic<T_MMC_WAYPOINT_PLACE_FN> s_pfnWaypointPlace{nullptr};
 std::mutex s_folderLock;
 std::string s_testFolder;
-std::atomic<U32> s_u32LatestImage{0};
-std::atomic<U32> s_u32LatestRecording{0};
 
-// The folder of the first card that takes writes; empty for none.
-std::string CaptureFolder()
+constexpr char kCardRoot0[] = "/mnt/mmc0";
+constexpr char kCardRoot1[] = "/mnt/mmc1";
+
+// A slot's card root without the closing "/"; empty for none.
+std::string SlotRoot(U32 slot)
 {
     {
         std::lock_guard<std::mutex> g(s_folderLock);
         if (!s_testFolder.empty())
-            return s_testFolder;
+            return slot == 0 ? s_testFolder : std::string();
     }
-    for (U32 slot = 0; slot < 2; ++slot) {
-        const SD_STATUS* st = DD_SD_psGetStatus(slot);
-        if (st && st->eCardPresent != NO_CARD_PRESENT && st->eCardPresent != CARD_ERROR && !st->bReadOnly)
-            return P_HOST_DevicePath(slot == 0 ? "/mnt/mmc0" : "/mnt/mmc1");
-    }
-    return {};
+    return P_HOST_DevicePath(slot == 0 ? kCardRoot0 : kCardRoot1);
 }
 
-// Names on the card beginning "S%05u" (any case), as a set of numbers.
+// The root of a mounted card; empty while none is mounted there.
+std::string SlotFolder(U32 slot)
+{
+    if (slot >= 2 || !T_MMC_sCardFlags(slot).bCardPresent)
+        return {};
+    return SlotRoot(slot);
+}
+
+// ---- status dialog ---------------------------------------------------------
+
+std::atomic<S32> s_eSuccess{BUSY};
+std::atomic<bool> s_bRegistered{false};
+volatile int s_numLineCnt = 0; // rows compressed, read by the dialog
+std::atomic<U64> s_qwStartTime{0};
+std::atomic<bool> s_bStartNoted{false};
+std::mutex s_nameLock;
+char s_cFileName[25];
+constexpr U64 kStatusTicks = 3000;
+constexpr U32 kStatusTextBytes = 256;
+
+void SetFileName(const char* name)
+{
+    std::lock_guard<std::mutex> g(s_nameLock);
+    const size_t n = strnlen(name, sizeof s_cFileName - 1);
+    memcpy(s_cFileName, name, n);
+    s_cFileName[n] = 0;
+}
+
+std::string FileName()
+{
+    std::lock_guard<std::mutex> g(s_nameLock);
+    return s_cFileName;
+}
+
+void SetStatus(SAVE_STATUS e)
+{
+    s_eSuccess = e;
+}
+
+// The status dialog and the import refusal share their layer: whichever
+// comes last takes it over.
+void RegisterStatusLayer()
+{
+    s_bStartNoted = false;
+    if (s_bRegistered)
+        return;
+    s_bRegistered = true;
+    U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
+    U_VIEW_bRegisterLayer(T_MMC_vDrawMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// Texts of the dialog: language texts as they are, our own ASCII pieces
+// widened in the wide languages; cut at the dialog's 256 bytes.
+class StatusText {
+public:
+    StatusText() : m_wide(U_WSTRING_bIsUnicodeLanguage() != FALSE) {}
+    void Text(const ARRAY_OF_STRING_PTRS& t)
+    {
+        const char* p = t[nCurrentLanguage()];
+        if (p == nullptr)
+            return;
+        if (!m_wide) {
+            m_s.append(p);
+            return;
+        }
+        for (size_t k = 0; p[k] != 0 || p[k + 1] != 0; k += 2)
+            m_s.append(p + k, 2);
+    }
+    void Ascii(const std::string& a)
+    {
+        for (char c : a) {
+            if (m_wide)
+                m_s.push_back(0);
+            m_s.push_back(c);
+        }
+    }
+    void Out(char* pOut, U32 size) const
+    {
+        const U32 end = m_wide ? 2 : 1;
+        if (size < end)
+            return;
+        U32 n = (U32)std::min<size_t>(m_s.size(), std::min<U32>(size, kStatusTextBytes) - end);
+        if (m_wide)
+            n &= ~1u;
+        memcpy(pOut, m_s.data(), n);
+        memset(pOut + n, 0, end);
+    }
+
+private:
+    bool m_wide;
+    std::string m_s;
+};
+
+bool Transferring()
+{
+    for (FOURCHARID id : {FCID_DCIP, FCID_DLIP}) {
+        BOOLEAN v = FALSE, valid = FALSE;
+        if (H_DATABASE_bFetchBoolean(id, &v, &valid, nullptr) && valid && v)
+            return true;
+    }
+    return false;
+}
+
+void ComposeStatus(char* pOut, U32 size)
+{
+    StatusText t;
+    const std::string name = FileName();
+    switch ((SAVE_STATUS)s_eSuccess.load()) {
+    case SUCCESS:
+        t.Text(Successfully_saved);
+        t.Ascii(" " + name);
+        break;
+    case FAILURE:
+        t.Text(Failure_saving);
+        t.Ascii(" " + name);
+        break;
+    case BUSY:
+        t.Text(Saving);
+        t.Ascii(" " + name + ": " + std::to_string(s_numLineCnt * 100 / (int)U_PNG_SCREEN_HEIGHT) + "%");
+        break;
+    case NO_MMC:
+        t.Text(Transferring() ? No_card_found_BT_transfer : No_card_found);
+        break;
+    case DELETING:
+        if (name == "all images")
+            t.Text(Deleting_all_images);
+        else if (name == "all recordings")
+            t.Text(Deleting_all_recordings);
+        else {
+            t.Text(Deleting);
+            t.Ascii(" " + name);
+        }
+        break;
+    case DELETED:
+        if (name == "all images")
+            t.Text(Deleted_all_images);
+        else if (name == "all recordings")
+            t.Text(Deleted_all_recordings);
+        else {
+            t.Text(Successfully_deleted);
+            t.Ascii(" " + name);
+        }
+        break;
+    }
+    t.Out(pOut, size);
+}
+
+// ---- capture numbers and files ----------------------------------------------
+
+// Names in the folder beginning "S%05u" (any case), as a set of numbers.
 std::vector<bool> UsedNumbers(const std::string& folder, bool* pReadable)
 {
     std::vector<bool> used(100000, false);
@@ -95,9 +246,9 @@ std::vector<bool> UsedNumbers(const std::string& folder, bool* pReadable)
     return used;
 }
 
-// The next capture number after "SFID" that no name on the card uses, 1 to
-// 99999 (99999 is followed by 1); 0 when the folder cannot be read or every
-// number is taken. "SFID" is the number taken.
+// The next capture number after "SFID" that no name in the folder uses, 1 to
+// 99999 (99999 is followed by 1, never 0); 0 when the folder cannot be read
+// or every number is taken. "SFID" is the number taken.
 U32 NextCaptureNumber(const std::string& folder)
 {
     S32 last = 0;
@@ -135,6 +286,24 @@ bool Finish(FILE* f)
     return (fclose(f) == 0) && ok;
 }
 
+BOOLEAN FileSink(void* ctx, const U8* p, U32 n)
+{
+    return WriteAll(static_cast<FILE*>(ctx), p, n) ? TRUE : FALSE;
+}
+
+// The deflate pool: what the linked zlib asks for these settings (8-byte
+// blocks), so that it never falls short and never needs the heap mid-capture.
+std::vector<U64> s_CompressMemory;
+size_t s_CompressMemoryPtr = 0; // bytes below the top still free
+std::atomic<U32> s_u32PoolBytesForTest{0};
+
+void ResetCompressPool()
+{
+    const U32 want = s_u32PoolBytesForTest.load() != 0 ? s_u32PoolBytesForTest.load() : U_PNG_u32DeflateMemoryBytes();
+    s_CompressMemory.assign((want + 7) / 8, 0);
+    s_CompressMemoryPtr = s_CompressMemory.size() * 8;
+}
+
 // Files are made in the card folder only: a link on the card is never
 // written through.
 bool WritePng(const std::string& folder, const std::string& path, const BITMAP* bmp)
@@ -142,7 +311,9 @@ bool WritePng(const std::string& folder, const std::string& path, const BITMAP* 
     FILE* f = U_FILE_pfCreateBelow(folder.c_str(), path.c_str(), 0644);
     if (!f)
         return false;
-    bool ok = U_PNG_bWriteBitmap(f, bmp);
+    ResetCompressPool();
+    const U_PNG_ZALLOC pool = {T_MMC_pvCompressMalloc, T_MMC_vCompressFree, nullptr};
+    const bool ok = U_PNG_bEncodeScreen(bmp, &pool, FileSink, f, &s_numLineCnt) != FALSE;
     return Finish(f) && ok;
 }
 
@@ -219,11 +390,11 @@ bool CaptureWaypoint(U32 n, POINT* pPt)
     return valid != FALSE;
 }
 
-// The 32-byte header, big-endian: version, waypoint-valid flag, then the
-// capture's waypoint record (depth in cm, time, place, the PNG's name).
+// The 32-byte header, big-endian: the waypoint-valid flag, then the
+// capture's waypoint record (depth in cm, time, place, the PNG's name); the
+// bytes no reader looks at stay 0.
 void FillThumbnailHeader(U8* h, const char* pngName, bool placed, POINT pt)
 {
-    h[0] = 1;
     h[1] = placed ? 1 : 0;
     float depth = 0;
     BOOLEAN valid = FALSE;
@@ -260,6 +431,26 @@ bool WriteThumbnail(const std::string& folder, const std::string& path, const BI
     return Finish(f) && ok;
 }
 
+// A file written aside and renamed into place when whole.
+bool WriteAside(const std::string& folder, const std::string& path, const U8* data, size_t len)
+{
+    const std::string tmp = path + ".tmp";
+    FILE* f = U_FILE_pfCreateBelow(folder.c_str(), tmp.c_str(), 0644);
+    bool ok = f != nullptr && WriteAll(f, data, len);
+    if (f != nullptr)
+        ok = Finish(f) && ok;
+    ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(tmp.c_str());
+    return ok;
+}
+
+void DropPlainMark()
+{
+    if (const auto fn = T_CAPTURE_pGetMarkHooks()->pfnHandleMark)
+        fn();
+}
+
 void ServeScreenDump(const BITMAP* bmp)
 {
     char name[64];
@@ -269,62 +460,105 @@ void ServeScreenDump(const BITMAP* bmp)
     T_VIEW_vSnapshotSaveComplete();
 }
 
+// A picture from the trolling-motor remote, numbered like the captures.
+void HandleRoveoScreenshot(MSG_ROVEO_SCREENSHOT* m)
+{
+    SetStatus(BUSY);
+    SetFileName("");
+    RegisterStatusLayer();
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    static const char* const kDirs[] = {"ROVEO", nullptr};
+    const U32 sizes[] = {m->u32Length, 0};
+    char* dir = m->pData != nullptr && m->u32Length != 0 ? T_MMC_pcDeviceMakeDirectory(kDirs, sizes) : nullptr;
+    const U32 n = dir != nullptr ? NextCaptureNumber(dir) : 0;
+    if (n == 0) {
+        SetStatus(NO_MMC);
+    } else {
+        char base[16];
+        snprintf(base, sizeof base, "S%05u.PNG", (unsigned)n);
+        SetFileName(base);
+        const std::string folder = dir;
+        const bool ok = WriteAside(folder, folder + "/" + base, m->pData, m->u32Length);
+        SetStatus(ok ? SUCCESS : FAILURE);
+        log_me("[%d]%s: remote picture %s/%s %s", __LINE__, __func__, dir, base, ok ? "saved" : "not saved");
+    }
+    if (dir != nullptr)
+        H_MEMORY_vFree(dir);
+    if (m->pData != nullptr)
+        H_MEMORY_vFree(m->pData);
+    m->pData = nullptr;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
 
-// ---- thumbnail list -------------------------------------------------------
-
-constexpr char kCardRoot0[] = "/mnt/mmc0";
-constexpr char kCardRoot1[] = "/mnt/mmc1";
+// ---- capture list -------------------------------------------------------------
 
 struct ThumbEntry {
-    std::string name; // "/mnt/mmcN/S00001.DAT"
+    std::string file; // "S00001.DAT"
+    std::string dir;  // "/mnt/mmc0/SNAPSHOT/"
     THUMBNAIL_TYPE type;
-    U32 slot;
-    U32 number;
+    bool dated;
+    U32 time;
+    POINT pt;
     struct timespec mtime;
+    std::string Path() const { return dir + file; }
 };
 
+constexpr const char* kListFolders[] = {"IMAGES", "SNAPSHOT", "RECORD"};
+
 std::mutex s_listLock;
-std::vector<ThumbEntry> s_list;
+std::vector<ThumbEntry> s_list; // head first: the newest capture
 bool s_bListValid = false;
 
-// The folder behind a slot; empty while no card is mounted there.
-std::string SlotFolder(U32 slot)
+U16 Get16(const U8* p)
 {
-    {
-        std::lock_guard<std::mutex> g(s_folderLock);
-        if (!s_testFolder.empty())
-            return slot == 0 ? s_testFolder : std::string();
-    }
-    const SD_STATUS* st = DD_SD_psGetStatus(slot);
-    if (st && st->eCardPresent != NO_CARD_PRESENT && st->eCardPresent != CARD_ERROR)
-        return P_HOST_DevicePath(slot == 0 ? kCardRoot0 : kCardRoot1);
-    return {};
+    return (U16)((p[0] << 8) | p[1]);
 }
 
-// "S00001.DAT" → its type and number; NONE for anything else.
-THUMBNAIL_TYPE ThumbFileType(const char* file, U32* pNumber)
+U32 GetBE32(const U8* p)
 {
-    if (strlen(file) != 10 || (file[0] != 'S' && file[0] != 'R') || strcmp(file + 6, ".DAT") != 0)
-        return THUMBNAIL_NONE;
-    U32 n = 0;
-    for (int i = 1; i <= 5; ++i) {
-        if (!isdigit((unsigned char)file[i]))
-            return THUMBNAIL_NONE;
-        n = n * 10 + (U32)(file[i] - '0');
-    }
-    *pNumber = n;
-    return file[0] == 'S' ? THUMBNAIL_IMAGE_TYPE : THUMBNAIL_RECORDING_TYPE;
+    return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3];
 }
 
-bool Older(const ThumbEntry& a, const ThumbEntry& b)
+void ParseHeader(const U8* b, THUMBNAIL_FILE_HEADER* h)
 {
-    if (a.mtime.tv_sec != b.mtime.tv_sec)
-        return a.mtime.tv_sec < b.mtime.tv_sec;
-    if (a.mtime.tv_nsec != b.mtime.tv_nsec)
-        return a.mtime.tv_nsec < b.mtime.tv_nsec;
-    if (a.slot != b.slot)
-        return a.slot < b.slot;
-    return a.number < b.number;
+    h->Version = b[0];
+    h->WaypointValid = b[1] ? TRUE : FALSE;
+    h->Priority = b[2];
+    THUMBNAIL_WAYPOINT& w = h->Image_Waypoint;
+    w.u8Status = b[3];
+    w.u8Icon = b[4];
+    w.s16DepthDm = (S16)Get16(b + 6);
+    w.u32CreationTime = GetBE32(b + 8);
+    w.ptPosition.x = (S32)GetBE32(b + 12);
+    w.ptPosition.y = (S32)GetBE32(b + 16);
+    memcpy(w.sName, b + 20, 12);
+    w.sName[12] = 0;
+}
+
+// A thumbnail name we list: a letter, five digits and ".DAT" (any case),
+// which fits every field the name goes into.
+bool ListedName(const char* n)
+{
+    if (strlen(n) != 10 || !isalpha((unsigned char)n[0]) || n[6] != '.' || strcasecmp(n + 7, "DAT") != 0)
+        return false;
+    for (int i = 1; i <= 5; ++i)
+        if (!isdigit((unsigned char)n[i]))
+            return false;
+    return true;
+}
+
+// Newest first; undated ones after the dated, by name. A dated capture goes
+// before the first undated one whatever their names.
+void Insert(ThumbEntry&& n)
+{
+    size_t at = 0;
+    while (at < s_list.size() && s_list[at].time > n.time)
+        ++at;
+    if (!n.dated) {
+        while (at < s_list.size() && strcmp(s_list[at].file.c_str(), n.file.c_str()) < 0)
+            ++at;
+    }
+    s_list.insert(s_list.begin() + (std::ptrdiff_t)at, std::move(n));
 }
 
 // Caller holds s_listLock.
@@ -332,33 +566,48 @@ void BuildList()
 {
     s_list.clear();
     for (U32 slot = 0; slot < 2; ++slot) {
-        const std::string folder = SlotFolder(slot);
-        if (folder.empty())
+        const std::string root = SlotFolder(slot);
+        if (root.empty())
             continue;
-        DIR* d = opendir(folder.c_str());
-        if (!d)
-            continue;
-        while (struct dirent* e = readdir(d)) {
-            ThumbEntry t{};
-            t.type = ThumbFileType(e->d_name, &t.number);
-            if (t.type == THUMBNAIL_NONE)
+        for (const char* sub : kListFolders) {
+            const std::string folder = root + "/" + sub;
+            DIR* d = opendir(folder.c_str());
+            if (!d)
                 continue;
-            struct stat st;
-            const std::string path = folder + "/" + e->d_name;
-            if (lstat(path.c_str(), &st) != 0)
-                continue;
-            if (S_ISLNK(st.st_mode))
-                log_me("[%d]%s: %s is a link, not listed", __LINE__, __func__, e->d_name);
-            if (!S_ISREG(st.st_mode))
-                continue;
-            t.slot = slot;
-            t.mtime = st.st_mtim;
-            t.name = std::string(slot == 0 ? kCardRoot0 : kCardRoot1) + "/" + e->d_name;
-            s_list.push_back(t);
+            while (struct dirent* e = readdir(d)) {
+                if (!ListedName(e->d_name))
+                    continue;
+                if (toupper((unsigned char)e->d_name[0]) == 'R')
+                    continue; // recordings are not listed
+                const std::string path = folder + "/" + e->d_name;
+                struct stat st;
+                if (lstat(path.c_str(), &st) != 0)
+                    continue;
+                if (S_ISLNK(st.st_mode))
+                    log_me("[%d]%s: %s is a link, not listed", __LINE__, __func__, e->d_name);
+                if (!S_ISREG(st.st_mode))
+                    continue;
+                FILE* f = U_FILE_pfOpenBelow(folder.c_str(), path.c_str());
+                if (!f)
+                    continue;
+                U8 head[THUMBNAIL_HEADER_BYTES] = {};
+                const bool whole = fread(head, 1, sizeof head, f) == sizeof head;
+                fclose(f);
+                ThumbEntry t{};
+                t.file = e->d_name;
+                t.dir = std::string(slot == 0 ? kCardRoot0 : kCardRoot1) + "/" + sub + "/";
+                t.type = THUMBNAIL_IMAGE_TYPE;
+                t.mtime = st.st_mtim;
+                if (whole && head[1]) {
+                    t.dated = true;
+                    t.time = GetBE32(head + 8);
+                    t.pt = POINT{(S32)GetBE32(head + 12), (S32)GetBE32(head + 16)};
+                }
+                Insert(std::move(t));
+            }
+            closedir(d);
         }
-        closedir(d);
     }
-    std::sort(s_list.begin(), s_list.end(), Older);
     s_bListValid = true;
 }
 
@@ -376,7 +625,7 @@ void PutName(char* pOut, const char* text)
 
 THUMBNAIL_TYPE Report(size_t index, char* pName, U32* pPos)
 {
-    PutName(pName, s_list[index].name.c_str());
+    PutName(pName, s_list[index].Path().c_str());
     if (pPos)
         *pPos = (U32)index + 1;
     return s_list[index].type;
@@ -416,7 +665,7 @@ THUMBNAIL_TYPE FindStep(const char* pCurrent, bool forward, bool imagesOnly, cha
     const size_t n = s_list.size();
     size_t at = n;
     for (size_t i = 0; pCurrent && i < n && at == n; ++i)
-        if (s_list[i].name == pCurrent)
+        if (s_list[i].Path() == pCurrent)
             at = i;
     if (at < n) {
         if (forward) {
@@ -432,42 +681,6 @@ THUMBNAIL_TYPE FindStep(const char* pCurrent, bool forward, bool imagesOnly, cha
     return NoEntry(pName);
 }
 
-U16 Get16(const U8* p)
-{
-    return (U16)((p[0] << 8) | p[1]);
-}
-
-U32 GetBE32(const U8* p)
-{
-    return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3];
-}
-
-void ParseHeader(const U8* b, THUMBNAIL_FILE_HEADER* h)
-{
-    h->Version = b[0];
-    h->WaypointValid = b[1] ? TRUE : FALSE;
-    h->Priority = b[2];
-    THUMBNAIL_WAYPOINT& w = h->Image_Waypoint;
-    w.u8Status = b[3];
-    w.u8Icon = b[4];
-    w.s16DepthDm = (S16)Get16(b + 6);
-    w.u32CreationTime = GetBE32(b + 8);
-    w.ptPosition.x = (S32)GetBE32(b + 12);
-    w.ptPosition.y = (S32)GetBE32(b + 16);
-    memcpy(w.sName, b + 20, 12);
-    w.sName[12] = 0;
-}
-
-void CardSizes(const std::string& path, THUMBNAIL_HEADER_TYPE* slot)
-{
-    struct statvfs vfs;
-    const std::string folder = path.substr(0, path.rfind('/'));
-    if (statvfs(folder.c_str(), &vfs) == 0) {
-        slot->u32CardSizeKB = (U32)((unsigned long long)vfs.f_blocks * vfs.f_frsize / 1024);
-        slot->u32CardAvailableKB = (U32)((unsigned long long)vfs.f_bavail * vfs.f_frsize / 1024);
-    }
-}
-
 // A card file named by T_MMC_bCardPath, read where it lies (never through a
 // link).
 FILE* OpenOnCard(const char* path)
@@ -479,25 +692,42 @@ FILE* OpenOnCard(const char* path)
     return U_FILE_pfOpenBelow(folder.c_str(), path);
 }
 
+void CardSizes(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
+{
+    slot->u32CardSizeKB = 0;
+    slot->u32CardAvailableKB = 0;
+    if (strncmp(pName, "/mnt/mmc", 8) != 0 || (pName[8] != '0' && pName[8] != '1'))
+        return;
+    const std::string root = SlotFolder((U32)(pName[8] - '0'));
+    VOL_INFO v;
+    if (!root.empty() && T_MMC_bGetVolumeInfoFromDeviceName(root.c_str(), &v)) {
+        slot->u32CardSizeKB = v.u32TotalKB;
+        slot->u32CardAvailableKB = v.u32FreeKB;
+    }
+}
+
 void ServeLoadThumbnail(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
 {
-    if (!slot)
+    if (!slot || !pName)
         return;
     char path[512];
-    slot->bWrongSizeThumbnail = TRUE;
-    if (!pName || !T_MMC_bCardPath(pName, path, sizeof path)) {
+    if (!T_MMC_bCardPath(pName, path, sizeof path)) {
         log_me("[%d]%s: not a thumbnail name", __LINE__, __func__);
+        slot->bWrongSizeThumbnail = TRUE;
         return;
     }
-    CardSizes(path, slot);
+    CardSizes(pName, slot);
     FILE* f = OpenOnCard(path);
-    if (!f)
+    if (!f) {
+        slot->bWrongSizeThumbnail = TRUE;
         return;
+    }
     std::vector<U8> file(THUMBNAIL_FILE_BYTES + 1);
     const size_t got = fread(file.data(), 1, file.size(), f);
     fclose(f);
     if (got != THUMBNAIL_FILE_BYTES) {
         log_me("[%d]%s: %s holds %zu bytes", __LINE__, __func__, pName, got);
+        slot->bWrongSizeThumbnail = TRUE;
         return;
     }
     if (slot->snapshot) {
@@ -510,7 +740,7 @@ void ServeLoadThumbnail(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
     slot->bWrongSizeThumbnail = FALSE;
 }
 
-bool ReadWhole(const char* path, std::vector<U8>& out)
+bool ReadWhole(const char* path, std::vector<U8>& out, U64 limit)
 {
     FILE* f = OpenOnCard(path);
     if (!f)
@@ -518,7 +748,7 @@ bool ReadWhole(const char* path, std::vector<U8>& out)
     // Sized from the file, and a file larger than any capture is not read at
     // all; the byte beyond shows a file that grew meanwhile.
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || st.st_size < 0 || (U64)st.st_size > U_PNG_MAX_FILE_BYTES) {
+    if (fstat(fileno(f), &st) != 0 || st.st_size < 0 || (U64)st.st_size > limit) {
         fclose(f);
         return false;
     }
@@ -531,60 +761,60 @@ bool ReadWhole(const char* path, std::vector<U8>& out)
     return true;
 }
 
-void ServeLoadBitmap(const MSG_LOAD_BITMAP* m)
+// An older capture as a 24-bit BMP: exactly the screen's size, rows from
+// the bottom, B G R, rows padded to 4 bytes.
+bool ReadBmp(const std::vector<U8>& d, BITMAP* bmp)
 {
-    if (m->pu32LatestRequestID && __atomic_load_n(m->pu32LatestRequestID, __ATOMIC_ACQUIRE) != m->u32RequestID) {
-        log_me("[%d]%s: request %u overtaken", __LINE__, __func__, (unsigned)m->u32RequestID);
-        return;
+    const U32 w = (U32)bmp->pixels_wide_full_screen, h = (U32)bmp->pixels_high_full_screen;
+    const size_t stride = ((size_t)w * 3 + 3) & ~(size_t)3;
+    if (w == 0 || h == 0 || w > bmp->__u32PixelWidthOfBuffer || d.size() != 54 + stride * h)
+        return false;
+    const U8* p = d.data() + 54;
+    for (U32 k = 0; k < h; ++k, p += stride) {
+        COLOR* out = G_BITMAP_pcolPhysical(bmp, 0, (PIXEL)(h - 1 - k));
+        for (U32 x = 0; x < w; ++x) {
+            const U8* s = p + 3 * x;
+            out[x] = (COLOR)(((s[2] >> 3) << 11) | ((s[1] >> 2) << 5) | (s[0] >> 3));
+        }
     }
-    char path[512];
-    std::vector<U8> data;
-    if (!m->pFileName || !T_MMC_bCardPath(m->pFileName, path, sizeof path) || !ReadWhole(path, data)) {
-        log_me("[%d]%s: no capture %s", __LINE__, __func__, m->pFileName ? m->pFileName : "(null)");
-        return;
-    }
-    if (!U_PNG_bReadBitmap(data.data(), data.size(), m->pBitmap))
-        log_me("[%d]%s: %s is not a screen capture", __LINE__, __func__, m->pFileName);
+    return true;
 }
 
-void RemovePair(const std::string& datName)
+void Fill34(BITMAP* bmp)
 {
-    char path[512];
-    if (!T_MMC_bCardPath(datName.c_str(), path, sizeof path))
-        return;
-    std::string png = path;
-    png.replace(png.size() - 3, 3, "PNG");
-    // The thumbnail goes last: a capture left half deleted still lists.
-    unlink(png.c_str());
-    if (unlink(path) != 0)
-        log_me("[%d]%s: %s not deleted: %s", __LINE__, __func__, datName.c_str(), strerror(errno));
+    if (bmp != nullptr && bmp->pBuffer != nullptr)
+        G_BMP_vSet(bmp, gCOLOR_pcolColorTable[34]);
 }
 
-void ServeDelete(const MSG_DELETE_IMAGE* m)
+// Removal with the sync the card wants; FALSE when there was nothing.
+bool RemoveFile(const std::string& path)
 {
-    char name[THUMBNAIL_NAME_SIZE];
-    snprintf(name, sizeof name, "%.*s", (int)sizeof m->FileName, m->FileName);
-    const bool allImages = strcmp(name, "all images") == 0;
-    const bool allRecordings = strcmp(name, "all recordings") == 0;
-    std::vector<std::string> doomed;
-    {
-        std::lock_guard<std::mutex> g(s_listLock);
-        EnsureList();
-        for (const ThumbEntry& t : s_list)
-            if ((allImages && t.type == THUMBNAIL_IMAGE_TYPE) || (allRecordings && t.type == THUMBNAIL_RECORDING_TYPE) ||
-                (!allImages && !allRecordings && t.name == name))
-                doomed.push_back(t.name);
+    if (unlink(path.c_str()) != 0)
+        return false;
+    sync();
+    return true;
+}
+
+std::string WithExtension(const std::string& path, const char* ext)
+{
+    const size_t dot = path.rfind('.');
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + "." + ext;
+}
+
+// Removes one listed capture's files; the name the dialog shows.
+std::string RemoveCapture(const ThumbEntry& t)
+{
+    std::string shown = WithExtension(t.file, t.type == THUMBNAIL_IMAGE_TYPE ? "PNG" : "SON");
+    char path[512];
+    if (!T_MMC_bCardPath(t.Path().c_str(), path, sizeof path))
+        return shown;
+    RemoveFile(path);
+    if (t.type == THUMBNAIL_IMAGE_TYPE) {
+        RemoveFile(WithExtension(path, "PNG"));
+        if (RemoveFile(WithExtension(path, "BMP")))
+            shown = WithExtension(t.file, "BMP");
     }
-    for (const std::string& d : doomed)
-        RemovePair(d);
-    {
-        std::lock_guard<std::mutex> g(s_listLock);
-        BuildList();
-    }
-    if (allImages || allRecordings)
-        T_VIEW_vDeleteAllComplete();
-    else
-        T_VIEW_vDeleteComplete();
+    return shown;
 }
 
 } // namespace
@@ -595,62 +825,247 @@ void T_MMC_vSetCaptureFolder(const char* pFolder)
         std::lock_guard<std::mutex> g(s_folderLock);
         s_testFolder = pFolder ? pFolder : "";
     }
-    // Another folder is another card: its own counters.
-    s_u32LatestImage = 0;
-    s_u32LatestRecording = 0;
+    CARD_FLAGS f = {};
+    f.bHardwareWP = 1;
+    f.bRudirarasWP = 1;
+    T_MMC_vSetCardFlags(1, f);
+    if (pFolder != nullptr) {
+        f.bCardPresent = 1;
+        f.bWriteEnabled = 1;
+        f.bHardwareWP = 0;
+        f.bRudirarasWP = 0;
+    }
+    T_MMC_vSetCardFlags(0, f);
     T_MMC_vInvalidateThumbNailList();
+}
+
+void* T_MMC_pvCompressMalloc(void*, unsigned nItems, unsigned nSize)
+{
+    const U64 n = ((U64)nItems * nSize + 7) & ~(U64)7;
+    if (n > s_CompressMemoryPtr) {
+        log_me("[%d]%s: Out of PNG compression memory", __LINE__, __func__);
+        return nullptr;
+    }
+    s_CompressMemoryPtr -= (size_t)n;
+    return reinterpret_cast<U8*>(s_CompressMemory.data()) + s_CompressMemoryPtr;
+}
+
+void T_MMC_vCompressFree(void*, void*) {}
+
+void T_MMC_vSetCompressPoolBytes(U32 u32Bytes)
+{
+    s_u32PoolBytesForTest = u32Bytes;
 }
 
 BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSize)
 {
     if (pNameOut && u32NameSize)
         pNameOut[0] = 0;
-    if (!pBitmap || !pBitmap->pBuffer || pBitmap->pixels_wide_full_screen != SCREEN_WIDTH ||
-        pBitmap->pixels_high_full_screen != SCREEN_HEIGHT)
-        return FALSE;
-    std::string folder = CaptureFolder();
-    if (folder.empty()) {
+    SetStatus(BUSY);
+    SetFileName("");
+    s_numLineCnt = 0;
+    RegisterStatusLayer();
+    BOOLEAN saved = FALSE;
+    const bool screen = pBitmap && pBitmap->pBuffer && pBitmap->pixels_wide_full_screen == SCREEN_WIDTH &&
+                        pBitmap->pixels_high_full_screen == SCREEN_HEIGHT;
+    static const char* const kDirs[] = {"SNAPSHOT", "IMAGES", nullptr};
+    const U32 thumbBytes = (U32)(((SCREEN_WIDTH + 3) / 4 * ((SCREEN_HEIGHT + 3) / 4) + 16) * 2);
+    const U32 sizes[] = {U_PNG_SCREEN_RAW_BYTES, thumbBytes, 0};
+    char* dir = screen ? T_MMC_pcDeviceMakeDirectory(kDirs, sizes) : nullptr;
+    const U32 number = dir != nullptr ? NextCaptureNumber(dir) : 0;
+    if (!screen) {
+        SetStatus(FAILURE);
+    } else if (number == 0) {
         log_me("[%d]%s: no writable card for the capture", __LINE__, __func__);
         // The press still leaves its mark.
-        if (const auto fn = T_CAPTURE_pGetMarkHooks()->pfnHandleMark)
-            fn();
-        return FALSE;
+        DropPlainMark();
+        SetStatus(NO_MMC);
+    } else {
+        const std::string folder = dir;
+        char base[16];
+        snprintf(base, sizeof base, "S%05u", (unsigned)number);
+        POINT place = {0, 0};
+        const bool placed = CaptureWaypoint(number, &place);
+        const std::string pngName = std::string(base) + ".PNG";
+        SetFileName(pngName.c_str());
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        const std::string png = folder + "/" + pngName;
+        const std::string dat = folder + "/" + base + ".DAT";
+        // Whole files only: a full or read-only card leaves nothing that looks valid.
+        const std::string pngTmp = png + ".tmp", datTmp = dat + ".tmp";
+        bool ok = WritePng(folder, pngTmp, pBitmap) &&
+                  WriteThumbnail(folder, datTmp, pBitmap, pngName.c_str(), placed, place);
+        int err = errno;
+        ok = ok && rename(pngTmp.c_str(), png.c_str()) == 0;
+        ok = ok && rename(datTmp.c_str(), dat.c_str()) == 0;
+        if (!ok) {
+            if (err == 0)
+                err = errno;
+            log_me("[%d]%s: capture %s failed: %s", __LINE__, __func__, base, strerror(err));
+            unlink(pngTmp.c_str());
+            unlink(datTmp.c_str());
+            unlink(png.c_str());
+            SetStatus(FAILURE);
+        } else {
+            if (pNameOut && u32NameSize)
+                snprintf(pNameOut, u32NameSize, "%s", base);
+            log_me("[%d]%s: saved %s", __LINE__, __func__, png.c_str());
+            SetStatus(SUCCESS);
+            saved = TRUE;
+        }
     }
-    const U32 number = NextCaptureNumber(folder);
-    if (number == 0) {
-        log_me("[%d]%s: no capture number free on the card", __LINE__, __func__);
-        if (const auto fn = T_CAPTURE_pGetMarkHooks()->pfnHandleMark)
-            fn();
-        return FALSE;
-    }
-    char base[16];
-    snprintf(base, sizeof base, "S%05u", (unsigned)number);
-    POINT place = {0, 0};
-    const bool placed = CaptureWaypoint(number, &place);
-    std::string png = folder + "/" + base + ".PNG";
-    std::string dat = folder + "/" + base + ".DAT";
-    // Whole files only: a full or read-only card leaves nothing that looks valid.
-    std::string pngTmp = png + ".tmp", datTmp = dat + ".tmp";
-    const std::string pngName = std::string(base) + ".PNG";
-    bool ok = WritePng(folder, pngTmp, pBitmap) && WriteThumbnail(folder, datTmp, pBitmap, pngName.c_str(), placed, place);
-    int err = errno;
-    ok = ok && rename(pngTmp.c_str(), png.c_str()) == 0;
-    ok = ok && rename(datTmp.c_str(), dat.c_str()) == 0;
-    if (!ok) {
-        if (err == 0)
-            err = errno;
-        log_me("[%d]%s: capture %s failed: %s", __LINE__, __func__, base, strerror(err));
-        unlink(pngTmp.c_str());
-        unlink(datTmp.c_str());
-        unlink(png.c_str());
-        return FALSE;
-    }
-    if (pNameOut && u32NameSize)
-        snprintf(pNameOut, u32NameSize, "%s", base);
-    s_u32LatestImage = (U32)atoi(base + 1);
+    if (dir != nullptr)
+        H_MEMORY_vFree(dir);
     T_MMC_vInvalidateThumbNailList();
-    log_me("[%d]%s: saved %s", __LINE__, __func__, png.c_str());
+    RegisterStatusLayer();
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    return saved;
+}
+
+void T_MMC_vYieldStatusLayer(void)
+{
+    if (s_bRegistered.exchange(false))
+        U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
+}
+
+SAVE_STATUS T_MMC_eSaveStatus(void)
+{
+    return (SAVE_STATUS)s_eSuccess.load();
+}
+
+BOOLEAN T_MMC_bStatusShown(void)
+{
+    return s_bRegistered ? TRUE : FALSE;
+}
+
+BOOLEAN T_MMC_bStatusText(char* pOut, U32 u32Size)
+{
+    if (pOut == nullptr || u32Size < 2)
+        return FALSE;
+    pOut[0] = pOut[1] = 0;
+    if (!s_bRegistered)
+        return FALSE;
+    ComposeStatus(pOut, u32Size);
     return TRUE;
+}
+
+void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    if (!s_bRegistered)
+        return;
+    const SAVE_STATUS e = (SAVE_STATUS)s_eSuccess.load();
+    if (e == BUSY || e == DELETING) {
+        s_bStartNoted = false;
+    } else if (!s_bStartNoted) {
+        s_qwStartTime = L_CLOCK_qwGetTimeInTicks();
+        s_bStartNoted = true;
+    } else if (L_CLOCK_qwGetTimeInTicks() - s_qwStartTime.load() >= kStatusTicks) {
+        U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
+        s_bRegistered = false;
+        s_bStartNoted = false;
+        return;
+    }
+    char text[kStatusTextBytes + 2];
+    ComposeStatus(text, sizeof text);
+    const FONT_DEF* font =
+        U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    U_DIALOG_vDrawDialog(pBitmap, text, font, nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+}
+
+void T_MMC_vReadBMP16(const char* pFileName, BITMAP* pTarget, U32 u32RequestID, U32* pu32LatestRequestID)
+{
+    SetStatus(BUSY);
+    if (pu32LatestRequestID && __atomic_load_n(pu32LatestRequestID, __ATOMIC_ACQUIRE) != u32RequestID) {
+        log_me("[%d]%s: request %u overtaken", __LINE__, __func__, (unsigned)u32RequestID);
+        SetStatus(SUCCESS);
+        return;
+    }
+    Fill34(pTarget);
+    char path[512];
+    std::vector<U8> data;
+    bool ok = false;
+    if (pTarget == nullptr || pTarget->pBuffer == nullptr || !pFileName ||
+        !T_MMC_bCardPath(pFileName, path, sizeof path)) {
+        log_me("[%d]%s: no capture %s", __LINE__, __func__, pFileName ? pFileName : "(null)");
+    } else if (ReadWhole(path, data, U_PNG_MAX_FILE_BYTES)) {
+        ok = U_PNG_bReadBitmap(data.data(), data.size(), pTarget) != FALSE;
+        if (!ok)
+            log_me("[%d]%s: %s is not a screen capture", __LINE__, __func__, pFileName);
+    } else {
+        // Older captures were saved as BMP.
+        const std::string bmp = WithExtension(path, "BMP");
+        const U64 limit = 54 + (U64)(((U32)pTarget->pixels_wide_full_screen * 3 + 3) & ~3u) *
+                                   (U32)pTarget->pixels_high_full_screen;
+        ok = ReadWhole(bmp.c_str(), data, limit) && ReadBmp(data, pTarget);
+        if (!ok)
+            log_me("[%d]%s: no capture %s", __LINE__, __func__, pFileName);
+    }
+    SetStatus(ok ? SUCCESS : FAILURE);
+}
+
+void T_MMC_vReadShoalbookBMP(BITMAP* pTarget)
+{
+    SetStatus(BUSY);
+    if (pTarget == nullptr || pTarget->pBuffer == nullptr) {
+        SetStatus(FAILURE);
+        return;
+    }
+    Fill34(pTarget);
+    const int size = U_MMC_nShoalbookImageSize();
+    if (size <= 0 || (size_t)size > U_PNG_MAX_FILE_BYTES)
+        return;
+    std::vector<U8> data((size_t)size);
+    int pos = 0;
+    while (pos < size) {
+        const int got = U_MMC_nShoalbookImageRead(data.data() + pos, size - pos, &pos);
+        if (got <= 0)
+            break;
+    }
+    const S32 base = pTarget->pixels_high >= 624 ? 144 : pTarget->pixels_high - (S32)U_PNG_SCREEN_HEIGHT;
+    const S32 x0 = pTarget->pixels_wide < 835 ? pTarget->pixels_wide - (S32)U_PNG_SCREEN_WIDTH : 35;
+    const bool ok = pos == size && U_PNG_bReadScreenAt(data.data(), data.size(), pTarget, x0,
+                                                         base + (S32)U_PNG_SCREEN_HEIGHT - 1);
+    SetStatus(ok ? SUCCESS : FAILURE);
+}
+
+void T_MMC_vDeleteImages(const MSG_DELETE_IMAGE* pMsg)
+{
+    // The received name may lack its end.
+    char name[sizeof pMsg->FileName + 1];
+    memcpy(name, pMsg->FileName, sizeof pMsg->FileName);
+    name[sizeof pMsg->FileName] = 0;
+    const bool allImages = strcmp(name, "all images") == 0;
+    const bool allRecordings = strcmp(name, "all recordings") == 0;
+    if (allImages || allRecordings)
+        SetFileName(name);
+    SetStatus(DELETING);
+    RegisterStatusLayer();
+    bool found = false;
+    {
+        std::unique_lock<std::mutex> g(s_listLock);
+        EnsureList();
+        for (size_t i = 0; i < s_list.size();) {
+            const ThumbEntry& t = s_list[i];
+            const bool hit = (allImages && t.type == THUMBNAIL_IMAGE_TYPE) ||
+                             (allRecordings && t.type == THUMBNAIL_RECORDING_TYPE) ||
+                             (!allImages && !allRecordings && !found && t.Path() == name);
+            if (!hit) {
+                ++i;
+                continue;
+            }
+            const std::string shown = RemoveCapture(t);
+            if (!allImages && !allRecordings) {
+                SetFileName(shown.c_str());
+                found = true;
+            }
+            s_list.erase(s_list.begin() + (std::ptrdiff_t)i);
+        }
+    }
+    if (allImages || allRecordings)
+        T_VIEW_vDeleteAllComplete();
+    else
+        T_VIEW_vDeleteComplete();
+    SetStatus(DELETED);
 }
 
 namespace {
@@ -670,6 +1085,9 @@ bool SameTime(const struct timespec& a, const struct timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+THUMBNAIL_HEADER_TYPE s_u8aThumbNailPreviewBuffer;
+THUMBNAIL_DATA_FILE s_u8aThumbNailPreviewData;
+
 } // namespace
 
 BOOLEAN T_MMC_bFindThumbNailByLocation(POINT ptMM, THUMBNAIL_HEADER_TYPE* pOut)
@@ -680,9 +1098,9 @@ BOOLEAN T_MMC_bFindThumbNailByLocation(POINT ptMM, THUMBNAIL_HEADER_TYPE* pOut)
     {
         std::lock_guard<std::mutex> g(s_listLock);
         EnsureList();
-        for (auto it = s_list.rbegin(); it != s_list.rend(); ++it)
-            if (it->type == THUMBNAIL_IMAGE_TYPE)
-                images.emplace_back(it->name, it->mtime);
+        for (const ThumbEntry& t : s_list)
+            if (t.type == THUMBNAIL_IMAGE_TYPE)
+                images.emplace_back(t.Path(), t.mtime);
     }
     for (const auto& [name, mtime] : images) {
         char path[512];
@@ -727,6 +1145,30 @@ BOOLEAN T_MMC_bFindThumbNailByLocation(POINT ptMM, THUMBNAIL_HEADER_TYPE* pOut)
     return FALSE;
 }
 
+THUMBNAIL_HEADER_TYPE* T_MMC_pFindThumbNailInListByLocation(U32 u32WaypointIndex)
+{
+    const T_MMC_WAYPOINT_PLACE_FN pfn = s_pfnWaypointPlace.load();
+    POINT pt = {0, 0};
+    if (pfn == nullptr || !pfn(u32WaypointIndex, &pt))
+        return nullptr;
+    s_u8aThumbNailPreviewBuffer = THUMBNAIL_HEADER_TYPE{};
+    s_u8aThumbNailPreviewData.header.WaypointValid = FALSE;
+    s_u8aThumbNailPreviewBuffer.snapshot = &s_u8aThumbNailPreviewData;
+    if (!T_MMC_bFindThumbNailByLocation(pt, &s_u8aThumbNailPreviewBuffer))
+        return nullptr;
+    return &s_u8aThumbNailPreviewBuffer;
+}
+
+void T_MMC_vSetWaypointPlaceHook(T_MMC_WAYPOINT_PLACE_FN pfn)
+{
+    s_pfnWaypointPlace.store(pfn);
+}
+
+void T_MMC_vLoad_Snapshot_Thumbnail(const char* pFileName, THUMBNAIL_HEADER_TYPE* pDest)
+{
+    ServeLoadThumbnail(pFileName, pDest);
+}
+
 void T_MMC_vInvalidateThumbNailList(void)
 {
     std::lock_guard<std::mutex> g(s_listLock);
@@ -752,6 +1194,8 @@ THUMBNAIL_TYPE T_MMC_eFindLastThumbNail(char* pName, U32* pu32Position)
 
 THUMBNAIL_TYPE T_MMC_eFindNextThumbNail(const char* pCurrent, char* pName, U32* pu32Position)
 {
+    if (pu32Position)
+        *pu32Position = 0;
     return FindStep(pCurrent, true, false, pName, pu32Position);
 }
 
@@ -772,32 +1216,33 @@ THUMBNAIL_TYPE T_MMC_eFindLastThumbNailImage(char* pName, U32* pu32Position)
 
 THUMBNAIL_TYPE T_MMC_eFindNextThumbNailImage(const char* pCurrent, char* pName, U32* pu32Position)
 {
+    if (pu32Position)
+        *pu32Position = 0;
     return FindStep(pCurrent, true, true, pName, pu32Position);
 }
 
 THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNailImage(const char* pCurrent, char* pName, U32* pu32Position)
 {
+    if (pu32Position)
+        *pu32Position = 0;
     return FindStep(pCurrent, false, true, pName, pu32Position);
 }
 
 THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pName, THUMBNAIL_TYPE eType, U32* pu32Position)
 {
-    U32 number = 0;
-    if (eType == THUMBNAIL_IMAGE_TYPE)
-        number = s_u32LatestImage.load();
-    else if (eType == THUMBNAIL_RECORDING_TYPE)
-        number = s_u32LatestRecording.load();
-    else
+    if (eType != THUMBNAIL_IMAGE_TYPE && eType != THUMBNAIL_RECORDING_TYPE)
         return THUMBNAIL_NONE;
+    S32 counter = 0;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchS32(eType == THUMBNAIL_IMAGE_TYPE ? FCID_SFID : FCID_SFSR, &counter, &valid, nullptr) ||
+        !valid)
+        return THUMBNAIL_NONE;
+    char file[24];
+    snprintf(file, sizeof file, "%c%05d.DAT", eType == THUMBNAIL_IMAGE_TYPE ? 'S' : 'R', (int)counter);
     std::lock_guard<std::mutex> g(s_listLock);
     EnsureList();
-    // Without a capture this session, the highest number on the cards.
-    if (number == 0)
-        for (const ThumbEntry& t : s_list)
-            if (t.type == eType)
-                number = std::max(number, t.number);
-    for (size_t i = s_list.size(); i-- > 0;)
-        if (s_list[i].type == eType && s_list[i].number == number)
+    for (size_t i = 0; i < s_list.size(); ++i)
+        if (s_list[i].file == file)
             return Report(i, pName, pu32Position);
     return THUMBNAIL_NONE;
 }
@@ -807,20 +1252,30 @@ BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize)
     if (!pName || !pPath || u32PathSize == 0)
         return FALSE;
     pPath[0] = 0;
-    // Exactly "/mnt/mmcN/" + letter + five digits + "." + three letters.
-    if (strlen(pName) != 20 || strncmp(pName, "/mnt/mmc", 8) != 0 || (pName[8] != '0' && pName[8] != '1') ||
-        pName[9] != '/' || !isupper((unsigned char)pName[10]) || pName[16] != '.')
+    // "/mnt/mmcN/" + one of the capture folders + "/" + a letter, five
+    // digits, "." and three letters.
+    if (strncmp(pName, "/mnt/mmc", 8) != 0 || (pName[8] != '0' && pName[8] != '1') || pName[9] != '/')
         return FALSE;
-    for (int i = 11; i <= 15; ++i)
-        if (!isdigit((unsigned char)pName[i]))
-            return FALSE;
-    for (int i = 17; i <= 19; ++i)
-        if (!isupper((unsigned char)pName[i]))
-            return FALSE;
-    const std::string folder = SlotFolder((U32)(pName[8] - '0'));
-    if (folder.empty())
+    const char* sub = pName + 10;
+    const char* slash = strchr(sub, '/');
+    if (slash == nullptr)
         return FALSE;
-    const int n = snprintf(pPath, u32PathSize, "%s/%s", folder.c_str(), pName + 10);
+    bool known = false;
+    for (const char* f : kListFolders)
+        known = known || (strlen(f) == (size_t)(slash - sub) && strncmp(sub, f, strlen(f)) == 0);
+    const char* file = slash + 1;
+    if (!known || strlen(file) != 10 || !isalpha((unsigned char)file[0]) || file[6] != '.')
+        return FALSE;
+    for (int i = 1; i <= 5; ++i)
+        if (!isdigit((unsigned char)file[i]))
+            return FALSE;
+    for (int i = 7; i <= 9; ++i)
+        if (!isalpha((unsigned char)file[i]))
+            return FALSE;
+    const std::string root = SlotFolder((U32)(pName[8] - '0'));
+    if (root.empty())
+        return FALSE;
+    const int n = snprintf(pPath, u32PathSize, "%s/%s", root.c_str(), sub);
     if (n < 0 || (U32)n >= u32PathSize) {
         pPath[0] = 0;
         return FALSE;
@@ -848,13 +1303,29 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
         break;
     case CMD_ID_LOAD_BMP: {
         auto* m = reinterpret_cast<MSG_LOAD_BITMAP*>(gm);
-        ServeLoadBitmap(m);
+        T_MMC_vReadBMP16(m->pFileName, m->pBitmap, m->u32RequestID, m->pu32LatestRequestID);
         if (m->pFileName)
             H_MEMORY_vFree(m->pFileName);
         m->pFileName = nullptr;
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
         break;
     }
+    case CMD_ID_LOAD_SHOALBOOK_IMAGE: {
+        // The chart pane's request: {header, bitmap}.
+        struct ShoalbookRequest {
+            GENERIC_MESSAGE header;
+            BITMAP* pBitmap;
+        };
+        {
+            L_MUTEX_Scope<RES_CHART_IMAGES> lock;
+            T_MMC_vReadShoalbookBMP(reinterpret_cast<ShoalbookRequest*>(gm)->pBitmap);
+        }
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        break;
+    }
+    case CMD_ID_ROVEO_SCREENSHOT:
+        HandleRoveoScreenshot(reinterpret_cast<MSG_ROVEO_SCREENSHOT*>(gm));
+        break;
     case CMD_ID_EXPORT_NAV_DATA: {
         H_DATABASE_bUpdateEverythingBoolean(FCID_CSNE, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         T_MMC_NAV_EXPORT_FN pfn = s_pfnNavDataExport.load();
@@ -873,7 +1344,7 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
         break;
     }
     case CMD_ID_DELETE_IMAGE:
-        ServeDelete(reinterpret_cast<MSG_DELETE_IMAGE*>(gm));
+        T_MMC_vDeleteImages(reinterpret_cast<MSG_DELETE_IMAGE*>(gm));
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
         break;
     case CMD_ID_LOAD_THUMBNAIL:
@@ -1082,12 +1553,14 @@ void ImportOffer(U32 slot)
     U32 inip = 1;
     BOOLEAN valid = FALSE;
     if (H_DATABASE_bFetchU32(FCID_INIP, &inip, &valid, nullptr) && valid && inip == 0) {
+        log_me("[%d]%s: slot %u holds navigation data; import offered", __LINE__, __func__, (unsigned)slot);
         if (T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCard.load())
             pfn((S32)slot);
         return;
     }
     log_me("[%d]%s: slot %u holds navigation data; no import while navigating", __LINE__, __func__, (unsigned)slot);
     s_qwImportRefusedAt = L_CLOCK_qwGetTimeInTicks();
+    T_MMC_vYieldStatusLayer();
     U_VIEW_bRegisterLayer(T_MMC_vDrawImportMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                           nullptr);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -1113,7 +1586,8 @@ void Mount(U32 slot)
 }
 
 // The card is gone: unmounted before it is reported gone, so that a chart
-// task looking again at "CSDn" no longer finds the card's files.
+// task looking again at "CSDn" no longer finds the card's files (the mount
+// point shows them until the unmount).
 void Remove(U32 slot)
 {
     ResetFlags(slot);
@@ -1121,6 +1595,7 @@ void Remove(U32 slot)
     PublishPresence(slot, FALSE);
     ClearChartPointer(slot);
     T_MMC_vInvalidateThumbNailList();
+    log_me("[%d]%s: CSD%d to FALSE", __LINE__, "T_MMC_vHandleTimer", (int)slot);
 }
 
 void HandleShutdown()
@@ -1291,6 +1766,7 @@ void T_MMC_vMain(void)
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_SEAM, "T_MMC_vSetNavDataCardHook", s_pfnNavDataCard);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_EXPORT_SEAM, "T_MMC_vSetNavDataExportHook", s_pfnNavDataExport);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM, "T_MMC_vSetNavDataSelectedExportHook", s_pfnNavDataSelectedExport);
+L_SEAM_DEFINE_HOOK(T_MMC_WAYPOINT_PLACE_SEAM, "T_MMC_vSetWaypointPlaceHook", s_pfnWaypointPlace);
 
 // ---- folder choice and volume information --------------------------------
 
@@ -1309,7 +1785,8 @@ int VolumeStat(const char* path, struct statvfs* out)
 
 std::string SlotDevicePath(int slot)
 {
-    return P_HOST_DevicePath(slot == 0 ? "/mnt/mmc0/" : "/mnt/mmc1/");
+    const std::string root = SlotRoot((U32)slot);
+    return root.empty() ? root : root + "/";
 }
 
 // Counted in 64 bits: a card past 4 GiB with small blocks would wrap.
@@ -1402,7 +1879,10 @@ char* T_MMC_pcDeviceMakeDirectory(const char* const* ppDirectories, const U32* p
         return nullptr;
     };
     auto create = [&](U32 slot) -> char* {
-        const std::string path = SlotDevicePath((int)slot) + ppDirectories[0];
+        const std::string root = SlotDevicePath((int)slot);
+        if (root.empty())
+            return nullptr;
+        const std::string path = root + ppDirectories[0];
         if (mkdir(path.c_str(), 0777) != 0) {
             log_me("[%d]%s: %s not made: %s", __LINE__, __func__, path.c_str(), strerror(errno));
             return nullptr;

@@ -15,14 +15,60 @@ void T_MMC_vMain(void);
 void T_MMC_vStart(void);
 void T_MMC_vHandleMessage(MsgHeader* pMsg);
 
-// Writes the next capture pair "S%05u.PNG" and "S%05u.DAT" to the first
-// writable card (each written aside and renamed when whole). FALSE, leaving
-// no file behind, when there is no writable card or a write fails; with no
-// writable card a plain mark is made instead. The thumbnail's header holds
-// the PNG's name, the time ("IDTM"), the depth and, unless "SCSC" is 0, the
-// capture's place: where the mark stood the capture's waypoint "S%05u"
-// (without the mark hooks, the boat's position "ILAT", "ILON").
+// What the status dialog reports.
+typedef enum tag_SAVE_STATUS : S32 {
+    SUCCESS = 1,
+    FAILURE = 2,
+    BUSY = 3,
+    NO_MMC = 4,
+    DELETING = 5,
+    DELETED = 6,
+} SAVE_STATUS;
+
+// Writes the next capture pair "S%05u.PNG" and "S%05u.DAT" into "SNAPSHOT"
+// or "IMAGES" of the card the folder choice gives (each file written aside
+// and renamed when whole), numbered after "SFID". FALSE, leaving no file
+// behind, when there is no card with room or a write fails; with no card a
+// plain mark is made instead. The thumbnail's header holds the PNG's name,
+// the time ("IDTM"), the depth and, unless "SCSC" is 0, the capture's place:
+// where the mark stood the capture's waypoint "S%05u" (without the mark
+// hooks, the boat's position "ILAT", "ILON"). The status dialog follows it.
 BOOLEAN T_MMC_bSaveCapture(const BITMAP* pBitmap, char* pNameOut, U32 u32NameSize);
+
+// A picture of u32Length bytes received from the trolling-motor remote
+// (CMD_ID_ROVEO_SCREENSHOT), owned by the card task, which frees pData.
+typedef struct tag_MSG_ROVEO_SCREENSHOT {
+    GENERIC_MESSAGE header; // CMD_ID_ROVEO_SCREENSHOT
+    U32 u32Length;
+    U8* pData; // from the pools
+} MSG_ROVEO_SCREENSHOT;
+
+// zlib's allocator pair for the capture: a private pool sized from the linked
+// zlib, reset before each capture; NULL (a failed capture) when it runs out.
+void* T_MMC_pvCompressMalloc(void* pOpaque, unsigned nItems, unsigned nSize);
+void T_MMC_vCompressFree(void* pOpaque, void* pAddress);
+// Test hook: the pool's size in bytes (0: the measured size).
+void T_MMC_vSetCompressPoolBytes(U32 u32Bytes);
+
+// Status dialog (MMC_MESSAGE_LAYER), drawn by the view task: saving and
+// deleting texts, gone 3 s after its first draw once the work has ended.
+void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+SAVE_STATUS T_MMC_eSaveStatus(void);
+// The status dialog gives up its layer (the import refusal takes it).
+void T_MMC_vYieldStatusLayer(void);
+BOOLEAN T_MMC_bStatusShown(void);
+// The dialog's text as drawn now (8-bit or wide as the language is); FALSE
+// when the dialog is not up.
+BOOLEAN T_MMC_bStatusText(char* pOut, U32 u32Size);
+
+// Loads a saved capture (its PNG, else the BMP of the same name) into the
+// target, filled first with colour-table entry 34; a request that is no
+// longer the sender's latest leaves the target untouched.
+void T_MMC_vReadBMP16(const char* pFileName, BITMAP* pTarget, U32 u32RequestID, U32* pu32LatestRequestID);
+// Draws the built-in lake-chart brand picture into a chart pane.
+void T_MMC_vReadShoalbookBMP(BITMAP* pTarget);
+// Deletes one capture by its path text, "all images" or "all recordings".
+void T_MMC_vDeleteImages(const MSG_DELETE_IMAGE* pMsg);
 
 // Told the slot of a card that comes in holding navigation data (a ".CWR"
 // or ".CT" file in its "TARROW" folder); the store offers the import.
@@ -74,13 +120,15 @@ void T_MMC_vSetPauseMs(U32 u32Ms);
 // running), the first poll pending or, with bFirstPollDone, over.
 void T_MMC_vResetForTest(BOOLEAN bFirstPollDone);
 
-// Test hook: captures go to this folder instead of the cards (NULL: cards).
+// Test hook: this folder stands for a writable card in slot 0 (NULL: the
+// cards again, both slots' flags reset).
 void T_MMC_vSetCaptureFolder(const char* pFolder);
 
-// The card's thumbnail list: captures and recordings of both slots, oldest
-// first. Names are "/mnt/mmcN/S00001.DAT" style; name outputs take
-// THUMBNAIL_NAME_SIZE bytes. With no entry a Next/Previous name output gets
-// the text "None".
+// The capture list: the screenshots' thumbnails in "IMAGES", "SNAPSHOT" and
+// "RECORD" of both cards, newest first by the capture time in their headers,
+// undated ones after them by name. Names are path texts such as
+// "/mnt/mmc0/SNAPSHOT/S00001.DAT"; name outputs take THUMBNAIL_NAME_SIZE
+// bytes. With no entry a Next/Previous name output gets the text "None".
 U32 T_MMC_u32ThumbNailsInList(void);
 THUMBNAIL_TYPE T_MMC_eFindFirstThumbNail(char* pName, U32* pu32Position);
 THUMBNAIL_TYPE T_MMC_eFindLastThumbNail(char* pName, U32* pu32Position);
@@ -97,10 +145,19 @@ THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pName, THUMBNAIL_TYPE eType, U32
 // of the wrong size gives its header with bWrongSizeThumbnail set and no
 // pixels. FALSE when none lies there.
 BOOLEAN T_MMC_bFindThumbNailByLocation(POINT ptMM, THUMBNAIL_HEADER_TYPE* pOut);
+// The same for a waypoint by its index: the preview record (valid until the
+// next call), or NULL. Looks the waypoint up through the hook below.
+THUMBNAIL_HEADER_TYPE* T_MMC_pFindThumbNailInListByLocation(U32 u32WaypointIndex);
+// The position of a stored waypoint; FALSE for none. Installed at start-up.
+typedef BOOLEAN (*T_MMC_WAYPOINT_PLACE_FN)(U32 u32WaypointIndex, POINT* pPt);
+void T_MMC_vSetWaypointPlaceHook(T_MMC_WAYPOINT_PLACE_FN pfn);
+// Loads one thumbnail file into the caller's record (card sizes too).
+void T_MMC_vLoad_Snapshot_Thumbnail(const char* pFileName, THUMBNAIL_HEADER_TYPE* pDest);
 // Marks the list for a rebuild (a card came or went).
 void T_MMC_vInvalidateThumbNailList(void);
 // The real file behind a card name; FALSE for any name that is not one of
-// ours ("/mnt/mmc0/" or "/mnt/mmc1/", a letter, five digits, an extension).
+// ours ("/mnt/mmc0/" or "/mnt/mmc1/", "IMAGES/", "SNAPSHOT/" or "RECORD/",
+// a letter, five digits, "." and three letters).
 BOOLEAN T_MMC_bCardPath(const char* pName, char* pPath, U32 u32PathSize);
 
 // ---- folder choice and volume information --------------------------------
@@ -139,3 +196,4 @@ void T_MMC_vSetStatvfsHook(T_MMC_STATVFS_FN pfn);
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_CARD_SEAM;
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_EXPORT_SEAM;
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM;
+extern const L_SEAM_TABLE T_MMC_WAYPOINT_PLACE_SEAM;

@@ -273,6 +273,8 @@
     /* Other items ("D...", "E...", "F...", "H...", "N...") */             \
     X(DSFB, D_POINTER, "screen frame buffer on display")                   \
     X(DLUA, D_UNKNOWN, "asks for the update check of the download folder")   \
+    X(DCIP, D_UNKNOWN, "phone-app capture transfer in progress")           \
+    X(DLIP, D_UNKNOWN, "phone-app log transfer in progress")               \
     X(ECPM, D_UNKNOWN, "counter cleared at every start")                   \
     X(ELPM, D_UNKNOWN, "counter cleared at every start")                   \
     X(ENPM, D_UNKNOWN, "counter cleared at every start")                   \

@@ -8,6 +8,9 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <vector>
 
 #include "kernel/h_memory.h"
 #include "platform/p_mount.h"
@@ -434,9 +437,26 @@ struct PngWriter {
 
 void MakeShoalbookImage()
 {
-    constexpr U32 W = 800, H = 480, ROW = W / 8 + 1;
-    constexpr U32 RAW = ROW * H;
-    constexpr U32 ZLIB = 2 + 5 + RAW + 4;
+    // The screen's own kind: 800 x 480, 8-bit RGB, rows of filter 0.
+    constexpr U32 W = 800, H = 480, ROW = 1 + 3 * W;
+    std::vector<U8> raw((size_t)ROW * H, 0);
+    for (U32 y = 0; y < H; y++) {
+        U8* row = &raw[(size_t)y * ROW];
+        for (U32 x = 0; x < W; x++) {
+            // Water below a shore line, a band of light across the middle,
+            // and a diagonal so that every placement can be told apart.
+            U8* p = row + 1 + 3 * x;
+            const bool water = y > 300, band = y > 220 && y <= 300;
+            p[0] = water ? 0x10 : (band ? 0xF0 : 0x60);
+            p[1] = water ? 0x30 : (band ? 0xF0 : (U8)(x * 255 / W));
+            p[2] = water ? 0x60 : (band ? 0xE0 : (U8)(y * 255 / H));
+            if ((x + y) % 97 == 0)
+                p[0] = p[1] = p[2] = 0xFF;
+        }
+    }
+    uLongf packedLen = compressBound((uLong)raw.size());
+    std::vector<U8> packed(packedLen);
+    compress2(packed.data(), &packedLen, raw.data(), (uLong)raw.size(), 9);
     PngWriter w{s_u8ShoalbookImage_code.data()};
     const U8 sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     for (U8 b : sig)
@@ -444,36 +464,15 @@ void MakeShoalbookImage()
     w.Begin(13, "IHDR");
     w.Be32(W);
     w.Be32(H);
-    w.Byte(1); // one bit a pixel
-    w.Byte(3); // palette
+    w.Byte(8); // bit depth
+    w.Byte(2); // RGB
     w.Byte(0);
     w.Byte(0);
     w.Byte(0);
     w.End();
-    w.Begin(6, "PLTE");
-    const U8 pal[6] = {0x10, 0x30, 0x60, 0xF0, 0xF0, 0xE0};
-    for (U8 b : pal)
-        w.Byte(b);
-    w.End();
-    w.Begin(ZLIB, "IDAT");
-    w.Byte(0x78);
-    w.Byte(0x01);
-    w.Byte(0x01); // one stored, final block
-    w.Byte((U8)(RAW & 0xFF));
-    w.Byte((U8)(RAW >> 8));
-    w.Byte((U8)(~RAW & 0xFF));
-    w.Byte((U8)((~RAW >> 8) & 0xFF));
-    U32 a = 1, b = 0;
-    for (U32 y = 0; y < H; y++) {
-        for (U32 x = 0; x < ROW; x++) {
-            // Water below a shore line, a band of light across the middle.
-            U8 v = x == 0 ? 0 : (y > 300 ? 0x00 : (y > 220 ? 0xFF : 0x55));
-            w.Byte(v);
-            a = (a + v) % 65521;
-            b = (b + a) % 65521;
-        }
-    }
-    w.Be32((b << 16) | a);
+    w.Begin((U32)packedLen, "IDAT");
+    for (uLongf i = 0; i < packedLen; i++)
+        w.Byte(packed[i]);
     w.End();
     // The rest up to the picture's size is a text chunk.
     const U32 text = (U32)(SHOALBOOK_SIZE - w.pos - 12 - 12);

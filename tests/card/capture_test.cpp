@@ -65,9 +65,10 @@ std::vector<U8> DecodePng(const std::string& path, U32* w, U32* h)
     return px;
 }
 
+// Widened by shifting: the low bits stay 0.
 U8 Expand(U32 v, int bits)
 {
-    return (U8)(bits == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4));
+    return (U8)(bits == 5 ? v << 3 : v << 2);
 }
 
 bool Exists(const std::string& p)
@@ -88,6 +89,8 @@ protected:
     {
         InitOnce();
         dir = tsupport::MakeTempDir("capture");
+        snap = dir + "/SNAPSHOT";
+        ASSERT_EQ(0, mkdir(snap.c_str(), 0700));
         T_MMC_vSetCaptureFolder(dir.c_str());
         H_DATABASE_vDeleteEntry(FCID_SFID);
         screen = MakeScreen(store);
@@ -97,9 +100,11 @@ protected:
         T_MMC_vSetCaptureFolder(nullptr);
         G_BUFFERS_vFreeFullScreenBitmapHeader(screen);
         chmod(dir.c_str(), 0700);
+        chmod(snap.c_str(), 0700);
         tsupport::RemoveTree(dir);
     }
     std::string dir;
+    std::string snap; // the card's capture folder
     std::vector<U16> store;
     BITMAP* screen = nullptr;
 };
@@ -110,7 +115,7 @@ TEST_F(Capture, PngDecodesToTheScreenAndThumbnailHasItsSize)
     ASSERT_TRUE(T_MMC_bSaveCapture(screen, name, sizeof name));
     EXPECT_STREQ(name, "S00001");
     U32 w = 0, h = 0;
-    auto px = DecodePng(dir + "/S00001.PNG", &w, &h);
+    auto px = DecodePng(snap + "/S00001.PNG", &w, &h);
     ASSERT_EQ(w, (U32)SCREEN_WIDTH);
     ASSERT_EQ(h, (U32)SCREEN_HEIGHT);
     for (U32 row = 0; row < h; ++row)
@@ -121,11 +126,11 @@ TEST_F(Capture, PngDecodesToTheScreenAndThumbnailHasItsSize)
             ASSERT_EQ(p[1], Expand((c >> 5) & 0x3F, 6)) << x << "," << row;
             ASSERT_EQ(p[2], Expand(c & 0x1F, 5)) << x << "," << row;
         }
-    EXPECT_EQ(SizeOf(dir + "/S00001.DAT"), (off_t)THUMBNAIL_FILE_BYTES);
-    EXPECT_EQ(SizeOf(dir + "/S00001.DAT"), 48032);
+    EXPECT_EQ(SizeOf(snap + "/S00001.DAT"), (off_t)THUMBNAIL_FILE_BYTES);
+    EXPECT_EQ(SizeOf(snap + "/S00001.DAT"), 48032);
 
     // The thumbnail's first row is the screen's lowest, big-endian.
-    FILE* f = fopen((dir + "/S00001.DAT").c_str(), "rb");
+    FILE* f = fopen((snap + "/S00001.DAT").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::vector<U8> dat(THUMBNAIL_FILE_BYTES);
     ASSERT_EQ(fread(dat.data(), 1, dat.size(), f), dat.size());
@@ -174,12 +179,14 @@ TEST_F(Capture, ThumbnailHeaderHoldsNameTimeAndThePlace)
         char want[16];
         snprintf(want, sizeof want, "S%05u", ++number);
         ASSERT_STREQ(base, want);
-        FILE* f = fopen((dir + "/" + base + ".DAT").c_str(), "rb");
+        FILE* f = fopen((snap + "/" + base + ".DAT").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         U8 h[THUMBNAIL_HEADER_BYTES];
         ASSERT_EQ(fread(h, 1, sizeof h, f), sizeof h);
         fclose(f);
         EXPECT_EQ(h[1], c.valid);
+        for (int i : {0, 2, 3, 4, 5})
+            EXPECT_EQ(h[i], 0) << "byte " << i << " has no meaning and stays 0";
         EXPECT_EQ((h[6] << 8) | h[7], 346) << "depth in cm, rounded";
         EXPECT_EQ(be32(h + 8), 1700000000u);
         EXPECT_EQ((S32)be32(h + 12), c.x);
@@ -195,11 +202,12 @@ TEST_F(Capture, NoCardOrReadOnlyCardLeavesNoFile)
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
     ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
+    ASSERT_EQ(chmod(snap.c_str(), 0500), 0);
     char name[16] = "x";
     EXPECT_FALSE(T_MMC_bSaveCapture(screen, name, sizeof name));
     EXPECT_STREQ(name, "");
-    EXPECT_FALSE(Exists(dir + "/S00001.PNG"));
-    EXPECT_FALSE(Exists(dir + "/S00001.DAT"));
+    EXPECT_FALSE(Exists(snap + "/S00001.PNG"));
+    EXPECT_FALSE(Exists(snap + "/S00001.DAT"));
 }
 
 TEST_F(Capture, FullCardLeavesNoPartialFile)
@@ -216,7 +224,7 @@ TEST_F(Capture, FullCardLeavesNoPartialFile)
     signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
     for (const char* f : {"/S00001.PNG", "/S00001.DAT", "/S00001.PNG.tmp", "/S00001.DAT.tmp"})
-        EXPECT_FALSE(Exists(dir + f)) << f;
+        EXPECT_FALSE(Exists(snap + f)) << f;
 }
 
 TEST_F(Capture, MissingCardFolderFailsCleanly)
@@ -261,8 +269,9 @@ TEST_F(Capture, NumberFollowsSfidAndSkipsNamesInUse)
         SCOPED_TRACE(c.saved);
         tsupport::RemoveTree(dir);
         ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+        ASSERT_EQ(0, mkdir(snap.c_str(), 0700));
         for (const char* f : c.onCard)
-            fclose(fopen((dir + "/" + f).c_str(), "wb"));
+            fclose(fopen((snap + "/" + f).c_str(), "wb"));
         if (c.sfid < 0)
             H_DATABASE_vDeleteEntry(FCID_SFID);
         else
@@ -270,7 +279,7 @@ TEST_F(Capture, NumberFollowsSfidAndSkipsNamesInUse)
         char name[16];
         ASSERT_TRUE(T_MMC_bSaveCapture(screen, name, sizeof name));
         EXPECT_STREQ(c.saved, name);
-        EXPECT_TRUE(Exists(dir + "/" + c.saved + ".PNG"));
+        EXPECT_TRUE(Exists(snap + "/" + c.saved + ".PNG"));
         S32 sfid = 0;
         EXPECT_TRUE(H_DATABASE_bFetchS32(FCID_SFID, &sfid, nullptr, nullptr));
         EXPECT_EQ(atoi(c.saved + 1), sfid);
@@ -283,13 +292,13 @@ TEST_F(Capture, AllNumbersTakenSavesNothing)
     for (int n = 1; n <= 99999; ++n) {
         char f[16];
         snprintf(f, sizeof f, "/S%05d", n);
-        fclose(fopen((dir + f).c_str(), "wb"));
+        fclose(fopen((snap + f).c_str(), "wb"));
     }
     char name[16];
     EXPECT_FALSE(T_MMC_bSaveCapture(screen, name, sizeof name));
-    EXPECT_EQ(0, SizeOf(dir + "/S00001"));
-    EXPECT_FALSE(Exists(dir + "/S00001.PNG"));
-    EXPECT_FALSE(Exists(dir + "/S00000.PNG"));
+    EXPECT_EQ(0, SizeOf(snap + "/S00001"));
+    EXPECT_FALSE(Exists(snap + "/S00001.PNG"));
+    EXPECT_FALSE(Exists(snap + "/S00000.PNG"));
 }
 
 // A mounted card is announced: the chart task opens its charts on "CSD0"/"CSD1".
@@ -315,6 +324,7 @@ TEST_F(Capture, MountedCardWithNavDataIsReported)
     T_MMC_vSetNavDataCardHook(NavDataCard);
     T_MMC_vSetPauseMs(0);
     T_MMC_vResetForTest(TRUE);
+    T_MMC_vSetCaptureFolder(dir.c_str()); // the card in slot 0 again
     H_DATABASE_bUpdateEverythingU32(FCID_INIP, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     struct Case {
         const char* file; // in TARROW; NULL: no folder
@@ -446,7 +456,7 @@ protected:
     void Header(const char* base, U8* valid, POINT* pt)
     {
         std::vector<U8> h(THUMBNAIL_HEADER_BYTES);
-        FILE* f = fopen((dir + "/" + base + ".DAT").c_str(), "rb");
+        FILE* f = fopen((snap + "/" + base + ".DAT").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(fread(h.data(), 1, h.size(), f), h.size());
         fclose(f);

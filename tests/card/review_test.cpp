@@ -126,11 +126,16 @@ protected:
         tsupport::RemoveTree(root);
     }
 
-    // Captures numbered 1..n, each screen one flat colour.
+    // Captures numbered 1..n, each screen one flat colour; with a time
+    // ("IDTM") each a second after the one before.
     void MakeCaptures(int n)
     {
         Page p;
+        U32 when = 0;
+        const bool dated = H_DATABASE_bFetchU32(FCID_IDTM, &when, nullptr, nullptr) != FALSE;
         for (int i = 1; i <= n; ++i) {
+            if (dated)
+                H_DATABASE_bUpdateValueU32(FCID_IDTM, when + (U32)i - 1, P_NORMAL);
             std::fill(p.px.begin(), p.px.end(), (U16)(0x1000 * i + i));
             ASSERT_TRUE(T_MMC_bSaveCapture(p.bmp, nullptr, 0));
         }
@@ -174,7 +179,7 @@ protected:
     static std::string Card(int n)
     {
         char b[32];
-        snprintf(b, sizeof b, "/mnt/mmc0/S%05d.DAT", n);
+        snprintf(b, sizeof b, "/mnt/mmc0/SNAPSHOT/S%05d.DAT", n);
         return b;
     }
 
@@ -218,9 +223,9 @@ TEST_F(Review, DownPagesToTheLastThenWrapsToTheFirstAndUpWrapsBack)
 TEST_F(Review, FullImageShowsTheCaptureAndRefusedKeysClickBad)
 {
     MakeCaptures(3);
-    // S00002's thumbnail has the wrong size; its time stays, so the list
-    // (ordered by capture time) keeps its order.
-    const std::string dat = root + "/card/S00002.DAT";
+    // S00002's thumbnail has the wrong size; undated, the list keeps the
+    // name order.
+    const std::string dat = root + "/card/SNAPSHOT/S00002.DAT";
     struct stat before;
     ASSERT_EQ(stat(dat.c_str(), &before), 0);
     ASSERT_EQ(truncate(dat.c_str(), 48031), 0);
@@ -274,7 +279,7 @@ TEST_F(Review, DeletingTheLastCaptureLeavesNoImagesFound)
     Draw(p);
     EXPECT_EQ(Top(), Card(2));
     struct stat st;
-    EXPECT_NE(stat((root + "/card/S00001.PNG").c_str(), &st), 0);
+    EXPECT_NE(stat((root + "/card/SNAPSHOT/S00001.PNG").c_str(), &st), 0);
     EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 1u);
 
     T_VIEW_vDeleteCurrentImage();
@@ -322,7 +327,8 @@ TEST_F(Review, WithoutTheMemoryCardTaskNothingIsSent)
 
 TEST_F(Review, ReferencePictures)
 {
-    // Captured with a position: the top one's place and time are listed.
+    // Captured with a position: the top one's (the newest) place and time
+    // are listed.
     H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 6446276, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
     H_DATABASE_bUpdateEverythingS32(FCID_ILON, -111319, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
     H_DATABASE_bUpdateEverythingU32(FCID_IDTM, 1700000000u, P_NORMAL, D_DATETIME, nullptr, DB_NEVER_EXPIRES);

@@ -21,6 +21,10 @@
 #include "platform/p_ids.h"
 #include "platform/p_mount.h"
 #include "ui/u_view.h"
+#include "core/u_wstring.h"
+
+#include <algorithm>
+#include <string.h>
 #include "platform/dd_sd.h"
 #include "support/t_support.h"
 
@@ -184,6 +188,41 @@ std::vector<LAYER_ID> Registered()
         H_MEMORY_vFree(h);
     }
     return out;
+}
+
+// A chart card brings the certification notice, in the wide languages only;
+// a second chart card while it is up keeps the one notice.
+TEST_F(CardSlotCheck, ChartCardNoticeInTheWideLanguagesOnly)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_TVUE, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    ASSERT_EQ(0, mkdir((root + "/cards/chart").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((root + "/cards/chart/RUDIRARA").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((root + "/cards/plain").c_str(), 0755));
+    struct Step {
+        const char* card;
+        bool wide;
+        bool registers;
+    } steps[] = {
+        {"chart", false, false}, // 8-bit text: no notice
+        {"plain", true, false},  // not a chart card
+        {"chart", true, true},
+        {"chart", true, false}, // already up: its time starts again
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.card) + (s.wide ? " wide" : ""));
+        U_WSTRING_vSetUnicodeLanguage(s.wide ? TRUE : FALSE);
+        Registered();
+        Insert(s.card);
+        T_MMC_vCheckSlots();
+        const std::vector<LAYER_ID> layers = Registered();
+        const bool registered =
+            std::find(layers.begin(), layers.end(), MMC_WARNING_MESSAGE_LAYER) != layers.end();
+        EXPECT_EQ(s.registers, registered);
+        EXPECT_EQ(s.wide && strcmp(s.card, "chart") == 0, T_MMC_bCardWarningShown() != FALSE);
+        Pull();
+        T_MMC_vCheckSlots();
+    }
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
 }
 
 // The import is offered only for a card with navigation files that comes in

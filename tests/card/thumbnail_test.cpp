@@ -24,6 +24,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
@@ -50,20 +51,14 @@ void WriteFile(const std::string& path, const std::vector<U8>& data)
     fclose(f);
 }
 
-// Ages a file so the list order does not hang on the write order.
-void SetAge(const std::string& path, time_t when)
-{
-    struct timespec t[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
-}
-
-// A thumbnail file whose pixel (x, row) is x + 256 * row, big-endian.
-std::vector<U8> ThumbFile(const char* wpName, bool waypoint)
+// A thumbnail file whose pixel (x, row) is x + 256 * row, big-endian; with a
+// waypoint its header holds the capture time `when`.
+std::vector<U8> ThumbFile(const char* wpName, bool waypoint, U32 when = 0x12345678)
 {
     std::vector<U8> f(THUMBNAIL_FILE_BYTES, 0);
     f[0] = 1;
     f[1] = waypoint ? 1 : 0;
-    f[8] = 0x12, f[9] = 0x34, f[10] = 0x56, f[11] = 0x78; // creation time
+    f[8] = (U8)(when >> 24), f[9] = (U8)(when >> 16), f[10] = (U8)(when >> 8), f[11] = (U8)when;
     f[12] = 0xFF, f[13] = 0xFF, f[14] = 0xFF, f[15] = 0xFE; // x = -2
     memcpy(&f[20], wpName, strnlen(wpName, 12));
     for (U32 r = 0; r < THUMBNAIL_HEIGHT; ++r)
@@ -81,127 +76,143 @@ protected:
     {
         InitOnce();
         dir = tsupport::MakeTempDir("thumbs");
+        for (const char* f : {"/IMAGES", "/SNAPSHOT", "/RECORD", "/ROVEO"})
+            ASSERT_EQ(0, mkdir((dir + f).c_str(), 0700));
         T_MMC_vSetCaptureFolder(dir.c_str());
         H_DATABASE_vDeleteEntry(FCID_SFID);
+        H_DATABASE_vDeleteEntry(FCID_SFSR);
     }
     void TearDown() override
     {
         T_MMC_vSetCaptureFolder(nullptr);
         tsupport::RemoveTree(dir);
     }
-    // Writes "<base>.DAT" (and a PNG for captures) aged `age` seconds.
-    void Add(const char* base, time_t age, size_t size = THUMBNAIL_FILE_BYTES)
+    // Writes "<folder>/<base>.DAT" (and a PNG for captures) taken at `when`
+    // (0: no waypoint, so undated).
+    void Add(const char* base, U32 when, size_t size = THUMBNAIL_FILE_BYTES, const char* folder = "SNAPSHOT")
     {
-        std::vector<U8> t = ThumbFile(base, false);
+        std::vector<U8> t = ThumbFile(base, when != 0, when);
         t.resize(size);
-        WriteFile(dir + "/" + base + ".DAT", t);
-        SetAge(dir + "/" + base + ".DAT", 1000000 + age);
+        WriteFile(dir + "/" + folder + "/" + base + ".DAT", t);
         if (base[0] == 'S')
-            WriteFile(dir + "/" + base + ".PNG", {1});
+            WriteFile(dir + "/" + folder + "/" + base + ".PNG", {1});
     }
     std::string dir;
 };
 
-std::string Card(const char* base)
+std::string Card(const char* base, const char* folder = "SNAPSHOT")
 {
-    return std::string("/mnt/mmc0/") + base + ".DAT";
+    return std::string("/mnt/mmc0/") + folder + "/" + base + ".DAT";
 }
 
+// Newest first by the time in the headers, the undated after them by name;
+// the three capture folders are read, recordings and foreign names are not.
 TEST_F(CardFolder, ListIsOrderedByCaptureTimeAndSkipsForeignFiles)
 {
-    Add("S00003", 10);
-    Add("S00001", 30); // renumbered card: time decides, not the number
-    Add("R00002", 20);
-    Add("S00004", 40);
-    for (const char* junk : {"s00005.DAT", "S0005.DAT", "S00006.DAT.tmp", "S0000x.DAT", "X00007.DAT", "S00008.PNG"})
-        WriteFile(dir + "/" + junk, {0});
-    mkdir((dir + "/S00009.DAT").c_str(), 0700);
+    Add("S00003", 100);
+    Add("S00001", 300, THUMBNAIL_FILE_BYTES, "IMAGES"); // renumbered card: time decides
+    Add("S00008", 0);
+    Add("S00002", 200, THUMBNAIL_FILE_BYTES, "RECORD");
+    Add("S00005", 0);
+    Add("S00009", 50, THUMBNAIL_FILE_BYTES, "RECORD"); // read last: dated still goes before the undated
+    Add("R00004", 400);
+    Add("S00006", 500, THUMBNAIL_FILE_BYTES, "ROVEO"); // not a capture folder
+    WriteFile(dir + "/S00007.DAT", ThumbFile("root", true, 600));
+    for (const char* junk : {"S0005.DAT", "S00006.DAT.tmp", "S0000x.DAT", "S00008.PNG", "S00009999999.DAT"})
+        WriteFile(dir + "/SNAPSHOT/" + junk, {0});
+    mkdir((dir + "/SNAPSHOT/S00009.DAT").c_str(), 0700);
 
-    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 4u);
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 6u);
+    const std::string order[] = {Card("S00001", "IMAGES"), Card("S00002", "RECORD"), Card("S00003"),
+                                 Card("S00009", "RECORD"), Card("S00005"), Card("S00008")};
     char name[THUMBNAIL_NAME_SIZE];
     U32 pos = 0;
     ASSERT_EQ(T_MMC_eFindFirstThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
-    EXPECT_EQ(name, Card("S00003"));
+    EXPECT_EQ(name, order[0]);
     EXPECT_EQ(pos, 1u);
+    for (U32 i = 1; i < 6; ++i) {
+        ASSERT_EQ(T_MMC_eFindNextThumbNail(order[i - 1].c_str(), name, &pos), THUMBNAIL_IMAGE_TYPE);
+        EXPECT_EQ(name, order[i]);
+        EXPECT_EQ(pos, i + 1);
+        ASSERT_EQ(T_MMC_eFindPreviousThumbNailImage(order[i].c_str(), name, &pos), THUMBNAIL_IMAGE_TYPE);
+        EXPECT_EQ(name, order[i - 1]);
+        EXPECT_EQ(pos, i);
+    }
 
     struct Step {
-        const char* from;
+        const char* what;
+        std::string from;
         bool next, imagesOnly;
-        THUMBNAIL_TYPE type;
-        const char* to;
-        U32 pos;
-    } steps[] = {
-        {"S00003", true, false, THUMBNAIL_RECORDING_TYPE, "R00002", 2},
-        {"S00003", true, true, THUMBNAIL_IMAGE_TYPE, "S00001", 3},
-        {"S00001", false, false, THUMBNAIL_RECORDING_TYPE, "R00002", 2},
-        {"S00001", false, true, THUMBNAIL_IMAGE_TYPE, "S00003", 1},
-        {"S00004", true, false, THUMBNAIL_NONE, nullptr, 0},
-        {"S00003", false, true, THUMBNAIL_NONE, nullptr, 0},
-        {"S00042", true, false, THUMBNAIL_NONE, nullptr, 0}, // not in the list
+    } ends[] = {
+        {"after the last", order[5], true, false},
+        {"image after the last", order[5], true, true},
+        {"before the first", order[0], false, true},
+        {"not in the list", Card("S00042"), true, false},
     };
-    for (const Step& s : steps) {
-        const std::string from = Card(s.from);
-        pos = 0;
+    for (const Step& s : ends) {
+        SCOPED_TRACE(s.what);
+        pos = 9;
         THUMBNAIL_TYPE t;
         if (s.next)
-            t = s.imagesOnly ? T_MMC_eFindNextThumbNailImage(from.c_str(), name, &pos)
-                             : T_MMC_eFindNextThumbNail(from.c_str(), name, &pos);
+            t = s.imagesOnly ? T_MMC_eFindNextThumbNailImage(s.from.c_str(), name, &pos)
+                             : T_MMC_eFindNextThumbNail(s.from.c_str(), name, &pos);
         else
-            t = s.imagesOnly ? T_MMC_eFindPreviousThumbNailImage(from.c_str(), name, &pos)
-                             : T_MMC_eFindPreviousThumbNail(from.c_str(), name, &pos);
-        SCOPED_TRACE(s.from);
-        EXPECT_EQ(t, s.type);
-        EXPECT_EQ(std::string(name), s.to ? Card(s.to) : std::string("None"));
-        if (s.to) {
-            EXPECT_EQ(pos, s.pos);
-        }
+            t = T_MMC_eFindPreviousThumbNailImage(s.from.c_str(), name, &pos);
+        EXPECT_EQ(t, THUMBNAIL_NONE);
+        EXPECT_STREQ(name, "None");
+        EXPECT_EQ(pos, 0u);
     }
     // NULL outputs are allowed.
-    EXPECT_EQ(T_MMC_eFindNextThumbNail(Card("S00003").c_str(), nullptr, nullptr), THUMBNAIL_RECORDING_TYPE);
+    EXPECT_EQ(T_MMC_eFindNextThumbNail(order[0].c_str(), nullptr, nullptr), THUMBNAIL_IMAGE_TYPE);
 
     ASSERT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
-    EXPECT_EQ(name, Card("S00004"));
-    EXPECT_EQ(pos, 4u);
-    Add("R00005", 50);
-    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 4u) << "the list is rebuilt only when marked";
+    EXPECT_EQ(name, order[5]);
+    EXPECT_EQ(pos, 6u);
+    Add("S00010", 1000);
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 6u) << "the list is rebuilt only when marked";
     T_MMC_vInvalidateThumbNailList();
-    EXPECT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_RECORDING_TYPE);
+    ASSERT_EQ(T_MMC_eFindFirstThumbNailImage(name, &pos), THUMBNAIL_IMAGE_TYPE);
+    EXPECT_EQ(name, Card("S00010"));
     ASSERT_EQ(T_MMC_eFindLastThumbNailImage(name, &pos), THUMBNAIL_IMAGE_TYPE);
-    EXPECT_EQ(name, Card("S00004"));
-    EXPECT_EQ(pos, 4u);
+    EXPECT_EQ(name, order[5]);
+    EXPECT_EQ(pos, 7u);
 }
 
+// The latest capture is the one "SFID" names, wherever it lies.
 TEST_F(CardFolder, EmptyCardAndLatestCapture)
 {
     char name[THUMBNAIL_NAME_SIZE] = "x";
     U32 pos = 7;
     EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 0u);
     EXPECT_EQ(T_MMC_eFindFirstThumbNail(name, &pos), THUMBNAIL_NONE);
+    EXPECT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_NONE);
+    EXPECT_EQ(pos, 0u);
     EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_IMAGE_TYPE, &pos), THUMBNAIL_NONE);
 
     Add("S00002", 20);
-    Add("S00007", 10);
+    Add("S00012", 10, THUMBNAIL_FILE_BYTES, "IMAGES");
     Add("R00009", 30);
     T_MMC_vInvalidateThumbNailList();
-    // Without a capture made here, the highest capture number counts.
+    EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_IMAGE_TYPE, &pos), THUMBNAIL_NONE) << "no SFID";
+    H_DATABASE_bUpdateEverythingS32(FCID_SFID, 12, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     ASSERT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_IMAGE_TYPE, &pos), THUMBNAIL_IMAGE_TYPE);
-    EXPECT_EQ(name, Card("S00007"));
-    EXPECT_EQ(pos, 1u);
-    EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_RECORDING_TYPE, &pos), THUMBNAIL_RECORDING_TYPE);
+    EXPECT_EQ(name, Card("S00012", "IMAGES"));
+    EXPECT_EQ(pos, 2u);
+    H_DATABASE_bUpdateEverythingS32(FCID_SFSR, 9, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_RECORDING_TYPE, &pos), THUMBNAIL_NONE)
+        << "recordings are not listed";
     EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_NONE, &pos), THUMBNAIL_NONE);
 
-    // A capture made now is the latest, whatever the numbers on the card;
-    // without "SFID" it takes the first number no name uses.
+    // A capture made now is the latest; it goes into the existing folder.
     std::vector<U16> px(SCREEN_WIDTH * SCREEN_HEIGHT, 0x1234);
     BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmapHeader();
     bmp->pBuffer = reinterpret_cast<U32*>(px.data());
     char base[16];
     ASSERT_TRUE(T_MMC_bSaveCapture(bmp, base, sizeof base));
     G_BUFFERS_vFreeFullScreenBitmapHeader(bmp);
-    EXPECT_STREQ(base, "S00001");
+    EXPECT_STREQ(base, "S00013");
     ASSERT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_IMAGE_TYPE, &pos), THUMBNAIL_IMAGE_TYPE);
-    EXPECT_EQ(name, Card("S00001"));
-    EXPECT_EQ(pos, 4u);
+    EXPECT_EQ(name, Card("S00013"));
 }
 
 TEST_F(CardFolder, CardNamesNeverLeaveTheCardFolder)
@@ -210,17 +221,21 @@ TEST_F(CardFolder, CardNamesNeverLeaveTheCardFolder)
         const char* name;
         bool ok;
     } cases[] = {
-        {"/mnt/mmc0/S00001.DAT", true},
-        {"/mnt/mmc0/S00001.PNG", true},
-        {"/mnt/mmc1/S00001.DAT", false}, // no card in slot 1 here
-        {"/mnt/mmc2/S00001.DAT", false},
-        {"/mnt/mmc0/../../etc/pw", false},
-        {"/mnt/mmc0/S0000/.DAT", false},
-        {"/mnt/mmc0/S00001.DA/", false},
-        {"/mnt/mmc0/..0001.DAT", false},
-        {"/mnt/mmc0/S00001.DATX", false},
-        {"/mnt/mmc0//S0001.DAT", false},
-        {"mnt/mmc0/S00001.DATT", false},
+        {"/mnt/mmc0/SNAPSHOT/S00001.DAT", true},
+        {"/mnt/mmc0/IMAGES/S00001.PNG", true},
+        {"/mnt/mmc0/RECORD/s00001.bmp", true},
+        {"/mnt/mmc0/ROVEO/S00001.PNG", false}, // not a capture folder
+        {"/mnt/mmc0/S00001.DAT", false},
+        {"/mnt/mmc1/SNAPSHOT/S00001.DAT", false}, // no card in slot 1 here
+        {"/mnt/mmc2/SNAPSHOT/S00001.DAT", false},
+        {"/mnt/mmc0/SNAPSHOT/../../etc/pw", false},
+        {"/mnt/mmc0/SNAPSHOT/S0000/.DAT", false},
+        {"/mnt/mmc0/SNAPSHOT/S00001.DA/", false},
+        {"/mnt/mmc0/SNAPSHOT/..0001.DAT", false},
+        {"/mnt/mmc0/SNAPSHOT/S00001.DATX", false},
+        {"/mnt/mmc0/SNAPSHOT//S0001.DAT", false},
+        {"/mnt/mmc0/SNAPSHOTS/S00001.DAT", false},
+        {"mnt/mmc0/SNAPSHOT/S00001.DATT", false},
         {"", false},
     };
     for (const auto& c : cases) {
@@ -233,7 +248,7 @@ TEST_F(CardFolder, CardNamesNeverLeaveTheCardFolder)
         }
     }
     char tiny[8];
-    EXPECT_FALSE(T_MMC_bCardPath("/mnt/mmc0/S00001.DAT", tiny, sizeof tiny));
+    EXPECT_FALSE(T_MMC_bCardPath("/mnt/mmc0/SNAPSHOT/S00001.DAT", tiny, sizeof tiny));
 }
 
 // Sends one message through the task's handler, as its loop would.
@@ -247,16 +262,17 @@ M* NewMsg(CMD_ID cmd)
 
 TEST_F(CardFolder, ThumbnailIsReadInMachineOrderOrFlaggedWhenItHasAnotherSize)
 {
-    WriteFile(dir + "/S00001.DAT", ThumbFile("Harbour", true));
-    Add("S00002", 0, THUMBNAIL_FILE_BYTES - 1);
+    WriteFile(dir + "/SNAPSHOT/S00001.DAT", ThumbFile("Harbour", true));
+    Add("S00002", 0, 40000);
     Add("S00003", 0, THUMBNAIL_FILE_BYTES + 1);
     Add("S00004", 0, 0);
     struct {
         const char* name;
         bool wrong;
     } cases[] = {
-        {"/mnt/mmc0/S00001.DAT", false}, {"/mnt/mmc0/S00002.DAT", true}, {"/mnt/mmc0/S00003.DAT", true},
-        {"/mnt/mmc0/S00004.DAT", true},  {"/mnt/mmc0/S00099.DAT", true}, {"/mnt/mmc0/../S00001.DAT", true},
+        {"/mnt/mmc0/SNAPSHOT/S00001.DAT", false}, {"/mnt/mmc0/SNAPSHOT/S00002.DAT", true},
+        {"/mnt/mmc0/SNAPSHOT/S00003.DAT", true},  {"/mnt/mmc0/SNAPSHOT/S00004.DAT", true},
+        {"/mnt/mmc0/SNAPSHOT/S00099.DAT", true},  {"/mnt/mmc0/SNAPSHOT/../S00001.DAT", true},
     };
     auto* data = new THUMBNAIL_DATA_FILE();
     for (const auto& c : cases) {
@@ -277,7 +293,7 @@ TEST_F(CardFolder, ThumbnailIsReadInMachineOrderOrFlaggedWhenItHasAnotherSize)
     THUMBNAIL_HEADER_TYPE slot = {};
     slot.snapshot = data;
     auto* m = NewMsg<MSG_LOAD_THUMBNAIL>(CMD_ID_LOAD_THUMBNAIL);
-    m->pFilename = U_UTILS_strdup("/mnt/mmc0/S00001.DAT");
+    m->pFilename = U_UTILS_strdup("/mnt/mmc0/SNAPSHOT/S00001.DAT");
     m->pThumbnailDestination = &slot;
     T_MMC_vHandleMessage(&m->header.msghdr);
     ASSERT_FALSE(slot.bWrongSizeThumbnail);
@@ -291,37 +307,80 @@ TEST_F(CardFolder, ThumbnailIsReadInMachineOrderOrFlaggedWhenItHasAnotherSize)
     delete data;
 }
 
+bool Exists(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+void Delete(const char* what)
+{
+    auto* m = NewMsg<MSG_DELETE_IMAGE>(CMD_ID_DELETE_IMAGE);
+    memset(m->FileName, 'x', sizeof m->FileName); // a name without its end is cut
+    memcpy(m->FileName, what, std::min(strlen(what) + 1, sizeof m->FileName));
+    T_MMC_vHandleMessage(&m->header.msghdr);
+}
+
+std::string StatusText()
+{
+    char text[300];
+    return T_MMC_bStatusText(text, sizeof text) ? text : "(none)";
+}
+
+// One capture goes with its thumbnail, PNG and older BMP, the dialog naming
+// what went; a name not in the list deletes nothing; "all images" takes
+// every image. The list is edited in place and renumbered.
 TEST_F(CardFolder, DeleteOneOrAllImages)
 {
-    Add("S00001", 1);
-    Add("S00002", 2);
-    Add("R00003", 3);
-    Add("S00004", 4);
+    Add("S00001", 10);
+    Add("S00002", 20);
+    Add("S00003", 30, THUMBNAIL_FILE_BYTES, "IMAGES");
+    Add("S00004", 40);
+    WriteFile(dir + "/SNAPSHOT/S00002.BMP", {1});
+    WriteFile(dir + "/IMAGES/S00003.BMP", {1});
     ASSERT_EQ(T_MMC_u32ThumbNailsInList(), 4u);
 
-    auto* one = NewMsg<MSG_DELETE_IMAGE>(CMD_ID_DELETE_IMAGE);
-    snprintf(one->FileName, sizeof one->FileName, "%s", "/mnt/mmc0/S00002.DAT");
-    T_MMC_vHandleMessage(&one->header.msghdr);
-    struct stat st;
-    EXPECT_NE(stat((dir + "/S00002.DAT").c_str(), &st), 0);
-    EXPECT_NE(stat((dir + "/S00002.PNG").c_str(), &st), 0);
-    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 3u);
+    struct Case {
+        const char* path;
+        const char* shown;
+        U32 left;
+    } cases[] = {
+        {"/mnt/mmc0/SNAPSHOT/S00002.DAT", "Successfully deleted S00002.BMP", 3},
+        {"/mnt/mmc0/SNAPSHOT/S00004.DAT", "Successfully deleted S00004.PNG", 2},
+        {"/mnt/mmc0/SNAPSHOT/S00004.DAT", "Successfully deleted S00004.PNG", 2}, // gone already
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Delete(c.path);
+        EXPECT_EQ(T_MMC_eSaveStatus(), DELETED);
+        EXPECT_EQ(StatusText(), c.shown);
+        EXPECT_EQ(T_MMC_u32ThumbNailsInList(), c.left);
+    }
+    for (const char* gone : {"S00002.DAT", "S00002.PNG", "S00002.BMP", "S00004.DAT", "S00004.PNG"})
+        EXPECT_FALSE(Exists(dir + "/SNAPSHOT/" + gone)) << gone;
+    char name[THUMBNAIL_NAME_SIZE];
+    U32 pos = 0;
+    ASSERT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
+    EXPECT_EQ(name, Card("S00001"));
+    EXPECT_EQ(pos, 2u) << "renumbered";
 
     // A name that is not in the list deletes nothing, even a real file.
     WriteFile(dir + "/keep.txt", {1});
-    auto* bad = NewMsg<MSG_DELETE_IMAGE>(CMD_ID_DELETE_IMAGE);
-    snprintf(bad->FileName, sizeof bad->FileName, "%s", "/mnt/mmc0/../keep.txt");
-    T_MMC_vHandleMessage(&bad->header.msghdr);
-    EXPECT_EQ(stat((dir + "/keep.txt").c_str(), &st), 0);
-    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 3u);
+    Delete("/mnt/mmc0/SNAPSHOT/../keep.txt");
+    EXPECT_TRUE(Exists(dir + "/keep.txt"));
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 2u);
+    EXPECT_EQ(T_MMC_eSaveStatus(), DELETED);
 
-    auto* all = NewMsg<MSG_DELETE_IMAGE>(CMD_ID_DELETE_IMAGE);
-    snprintf(all->FileName, sizeof all->FileName, "%s", "all images");
-    T_MMC_vHandleMessage(&all->header.msghdr);
-    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 1u);
-    char name[THUMBNAIL_NAME_SIZE];
-    EXPECT_EQ(T_MMC_eFindFirstThumbNail(name, nullptr), THUMBNAIL_RECORDING_TYPE);
-    EXPECT_NE(stat((dir + "/S00001.PNG").c_str(), &st), 0);
+    Delete("all images");
+    EXPECT_EQ(StatusText(), "Successfully deleted all images");
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 0u);
+    for (const char* gone : {"IMAGES/S00003.DAT", "IMAGES/S00003.PNG", "IMAGES/S00003.BMP", "SNAPSHOT/S00001.PNG"})
+        EXPECT_FALSE(Exists(dir + "/" + gone)) << gone;
+    T_MMC_vInvalidateThumbNailList();
+    EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 0u);
+
+    Delete("all recordings");
+    EXPECT_EQ(StatusText(), "Successfully deleted all recordings");
 }
 
 // ---- PNG reading ------------------------------------------------------------
@@ -467,21 +526,39 @@ TEST_F(CardFolder, LoadBitmapReadsTheCaptureUnlessOvertaken)
         shot.px[i] = (U16)(i * 7);
     char base[16];
     ASSERT_TRUE(T_MMC_bSaveCapture(shot.bmp, base, sizeof base));
-    WriteFile(dir + "/S00002.PNG", MakePng(SCREEN_WIDTH + 1, SCREEN_HEIGHT, 8, 2, 0, SCREEN_HEIGHT, 0));
+    WriteFile(dir + "/SNAPSHOT/S00002.PNG", MakePng(SCREEN_WIDTH + 1, SCREEN_HEIGHT, 8, 2, 0, SCREEN_HEIGHT, 0));
+
+    // An older capture kept as a BMP only, and one of another size.
+    std::vector<U8> bmp(54 + (size_t)SCREEN_WIDTH * 3 * SCREEN_HEIGHT, 0);
+    for (S32 row = 0; row < SCREEN_HEIGHT; ++row) // bottom row first, B G R
+        for (S32 x = 0; x < SCREEN_WIDTH; ++x) {
+            const COLOR c = *G_BITMAP_pcolLogical(shot.bmp, x, row);
+            U8* p = &bmp[54 + ((size_t)row * SCREEN_WIDTH + x) * 3];
+            p[0] = (U8)((c & 0x1F) << 3), p[1] = (U8)(((c >> 5) & 0x3F) << 2), p[2] = (U8)((c >> 11) << 3);
+        }
+    WriteFile(dir + "/SNAPSHOT/S00004.BMP", bmp);
+    bmp.pop_back();
+    WriteFile(dir + "/SNAPSHOT/S00005.BMP", bmp);
 
     U32 latest = 5;
+    const COLOR fill = gCOLOR_pcolColorTable[34];
+    enum Result { LOADS, FILLED, UNTOUCHED };
     struct {
         const char* name;
         U32 request;
-        bool loads;
+        Result result;
+        SAVE_STATUS status;
     } cases[] = {
-        {"/mnt/mmc0/S00001.PNG", 5, true},
-        {"/mnt/mmc0/S00001.PNG", 4, false}, // a newer request is on its way
-        {"/mnt/mmc0/S00002.PNG", 5, false}, // not a screen
-        {"/mnt/mmc0/S00003.PNG", 5, false}, // missing
-        {"/mnt/mmc0/../S00001.PNG", 5, false},
+        {"/mnt/mmc0/SNAPSHOT/S00001.PNG", 5, LOADS, SUCCESS},
+        {"/mnt/mmc0/SNAPSHOT/S00001.PNG", 4, UNTOUCHED, SUCCESS}, // a newer request is on its way
+        {"/mnt/mmc0/SNAPSHOT/S00002.PNG", 5, FILLED, FAILURE},    // not a screen
+        {"/mnt/mmc0/SNAPSHOT/S00003.PNG", 5, FILLED, FAILURE},    // missing
+        {"/mnt/mmc0/SNAPSHOT/S00004.PNG", 5, LOADS, SUCCESS},     // the BMP instead
+        {"/mnt/mmc0/SNAPSHOT/S00005.PNG", 5, FILLED, FAILURE},    // a BMP a byte short
+        {"/mnt/mmc0/SNAPSHOT/../S00001.PNG", 5, FILLED, FAILURE},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Screen dst;
         std::fill(dst.px.begin(), dst.px.end(), 0xBEEF);
         L_SEMA_SetPending(SEMA_VIEW_UPDATE);
@@ -491,12 +568,14 @@ TEST_F(CardFolder, LoadBitmapReadsTheCaptureUnlessOvertaken)
         m->u32RequestID = c.request;
         m->pu32LatestRequestID = &latest;
         T_MMC_vHandleMessage(&m->header.msghdr);
-        EXPECT_EQ(L_SEMA_Signal(SEMA_VIEW_UPDATE), -lsSEMA_OVERRUN) << c.name << " asks for a redraw";
+        EXPECT_EQ(L_SEMA_Signal(SEMA_VIEW_UPDATE), -lsSEMA_OVERRUN) << "asks for a redraw";
         L_SEMA_SetPending(SEMA_VIEW_UPDATE);
-        if (c.loads) {
-            EXPECT_EQ(dst.px, shot.px) << c.name;
+        EXPECT_EQ(T_MMC_eSaveStatus(), c.status);
+        if (c.result == LOADS) {
+            EXPECT_TRUE(dst.px == shot.px);
         } else {
-            EXPECT_EQ(dst.px[0], 0xBEEF) << c.name;
+            EXPECT_EQ(dst.px[0], c.result == FILLED ? fill : 0xBEEF);
+            EXPECT_EQ(dst.px.back(), c.result == FILLED ? fill : 0xBEEF);
         }
     }
 }
@@ -531,13 +610,13 @@ TEST_F(CardFolder, CaptureIsReadIntoABufferOfItsOwnSize)
     char base[16];
     ASSERT_TRUE(T_MMC_bSaveCapture(shot.bmp, base, sizeof base));
     // A sparse file far beyond any capture.
-    WriteFile(dir + "/S00002.PNG", {0x89, 'P', 'N', 'G'});
-    ASSERT_EQ(0, truncate((dir + "/S00002.PNG").c_str(), (off_t)(64u << 20)));
+    WriteFile(dir + "/SNAPSHOT/S00002.PNG", {0x89, 'P', 'N', 'G'});
+    ASSERT_EQ(0, truncate((dir + "/SNAPSHOT/S00002.PNG").c_str(), (off_t)(64u << 20)));
     struct Case {
         const char* name;
         bool loads;
     };
-    const Case cases[] = {{"/mnt/mmc0/S00001.PNG", true}, {"/mnt/mmc0/S00002.PNG", false}};
+    const Case cases[] = {{"/mnt/mmc0/SNAPSHOT/S00001.PNG", true}, {"/mnt/mmc0/SNAPSHOT/S00002.PNG", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Screen dst;
@@ -585,8 +664,8 @@ TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
         shot.px[i] = (U16)(i * 3);
     char base[16];
     ASSERT_TRUE(T_MMC_bSaveCapture(shot.bmp, base, sizeof base));
-    ASSERT_EQ(0, rename((dir + "/S00001.PNG").c_str(), (outside + "/shot.png").c_str()));
-    ASSERT_EQ(0, rename((dir + "/S00001.DAT").c_str(), (outside + "/shot.dat").c_str()));
+    ASSERT_EQ(0, rename((dir + "/SNAPSHOT/S00001.PNG").c_str(), (outside + "/shot.png").c_str()));
+    ASSERT_EQ(0, rename((dir + "/SNAPSHOT/S00001.DAT").c_str(), (outside + "/shot.dat").c_str()));
     WriteFile(outside + "/keep", {'k', 'e', 'e', 'p'});
     const std::vector<U8> keptPng = ReadAll(outside + "/shot.png");
     const std::vector<U8> keptDat = ReadAll(outside + "/shot.dat");
@@ -618,21 +697,21 @@ TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
         m->pBitmap = dst.bmp;
         m->pFileName = U_UTILS_strdup(name);
         T_MMC_vHandleMessage(&m->header.msghdr);
-        return dst.px[0] != 0xBEEF;
+        return dst.px[0] != gCOLOR_pcolColorTable[34];
     };
     // A number whose name is taken on the card, by a link too, is passed
     // over: a link at a temporary name is never written through.
     auto saves = [&](const char* expected) {
         char b[16];
         return T_MMC_bSaveCapture(shot.bmp, b, sizeof b) && strcmp(b, expected) == 0 &&
-               ReadAll(dir + "/" + b + ".DAT").size() == THUMBNAIL_FILE_BYTES;
+               ReadAll(dir + "/SNAPSHOT/" + b + ".DAT").size() == THUMBNAIL_FILE_BYTES;
     };
     const CardLinkCase cases[] = {
-        {"capture list", "S00003.DAT", "shot.dat", [&] { return !listed("/mnt/mmc0/S00003.DAT"); },
+        {"capture list", "S00003.DAT", "shot.dat", [&] { return !listed("/mnt/mmc0/SNAPSHOT/S00003.DAT"); },
          "S00003.DAT is a link, not listed"},
-        {"thumbnail", "S00004.DAT", "shot.dat", [&] { return !thumbLoads("/mnt/mmc0/S00004.DAT"); },
+        {"thumbnail", "S00004.DAT", "shot.dat", [&] { return !thumbLoads("/mnt/mmc0/SNAPSHOT/S00004.DAT"); },
          "S00004.DAT is a link, not followed"},
-        {"capture", "S00005.PNG", "shot.png", [&] { return !captureLoads("/mnt/mmc0/S00005.PNG"); },
+        {"capture", "S00005.PNG", "shot.png", [&] { return !captureLoads("/mnt/mmc0/SNAPSHOT/S00005.PNG"); },
          "S00005.PNG is a link, not followed"},
         {"capture temporary", "S00006.PNG.tmp", "keep", [&] { return saves("S00007"); }, "saved"},
         {"thumbnail temporary", "S00008.DAT.tmp", "keep", [&] { return saves("S00009"); }, "saved"},
@@ -640,7 +719,7 @@ TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
     H_DATABASE_bUpdateEverythingS32(FCID_SFID, 5, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     for (const CardLinkCase& c : cases) {
         SCOPED_TRACE(c.site);
-        ASSERT_EQ(0, symlink((outside + "/" + c.target).c_str(), (dir + "/" + c.link).c_str()));
+        ASSERT_EQ(0, symlink((outside + "/" + c.target).c_str(), (dir + "/SNAPSHOT/" + c.link).c_str()));
         T_MMC_vInvalidateThumbNailList();
         testing::internal::CaptureStdout();
         const bool behaves = c.behaves();
@@ -652,8 +731,8 @@ TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
         EXPECT_EQ((std::vector<U8>{'k', 'e', 'e', 'p'}), ReadAll(outside + "/keep"));
     }
     // The card's own capture is still listed and read.
-    EXPECT_TRUE(listed("/mnt/mmc0/S00002.DAT"));
-    EXPECT_TRUE(thumbLoads("/mnt/mmc0/S00002.DAT"));
+    EXPECT_TRUE(listed("/mnt/mmc0/SNAPSHOT/S00002.DAT"));
+    EXPECT_TRUE(thumbLoads("/mnt/mmc0/SNAPSHOT/S00002.DAT"));
     tsupport::RemoveTree(outside);
 }
 

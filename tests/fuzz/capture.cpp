@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         H_DATABASE_vInit();
     }
     const std::string dir = root + "/card";
-    fuzzcard::Write(dir, kNames, sizeof kNames / sizeof kNames[0], data, size);
+    fuzzcard::Write(dir + "/SNAPSHOT", kNames, sizeof kNames / sizeof kNames[0], data, size);
     T_MMC_vSetCaptureFolder(dir.c_str());
     T_MMC_vInvalidateThumbNailList();
     T_MMC_u32ThumbNailsInList();

@@ -201,7 +201,7 @@ TEST_F(SnapshotTest, ViewSnapshotShowsTheScreenshotUntilExitAndGivesThePageBack)
     ASSERT_NE(nullptr, m);
     auto* load = reinterpret_cast<MSG_LOAD_BITMAP*>(m);
     EXPECT_EQ((U32)CMD_ID_LOAD_BMP, (U32)load->header.Cmd);
-    EXPECT_STREQ("/mnt/mmc0/S00001.PNG", load->pFileName);
+    EXPECT_STREQ("/mnt/mmc0/SNAPSHOT/S00001.PNG", load->pFileName);
     // The card task would fill it; here a colour of its own says it is drawn.
     COLOR* px = reinterpret_cast<COLOR*>(load->pBitmap->pBuffer);
     for (int i = 0; i < 800 * 480; ++i)

@@ -18,7 +18,7 @@ class SnapshotCardTest(unittest.TestCase):
         self.tmp.cleanup()
 
     def read(self, name):
-        with open(os.path.join(self.tmp.name, name), "rb") as f:
+        with open(os.path.join(self.tmp.name, "SNAPSHOT", name), "rb") as f:
             return f.read()
 
     def test_positions_and_sizes(self):
@@ -28,6 +28,7 @@ class SnapshotCardTest(unittest.TestCase):
             d = self.read(name)
             self.assertEqual(size, len(d), name)
             self.assertEqual((1, 1), (d[0], d[1]))
+            self.assertEqual(1600000000 + int(name[1:6]), struct.unpack_from(">I", d, 8)[0], name)
             self.assertEqual((x, 4030779), struct.unpack_from(">ii", d, 12), name)
             self.assertEqual(name[:6] + ".PNG", d[20:30].decode())
 
@@ -46,6 +47,20 @@ class SnapshotCardTest(unittest.TestCase):
         raw = zlib.decompress(d[at + 4:at + 4 + n])
         self.assertEqual(480 * (1 + 800 * 3), len(raw))
         self.assertEqual(bytes(snapshotcard.screen(2)), raw[1:4])
+
+
+    def test_options_add_a_recording_names_in_use_and_the_last_number(self):
+        with tempfile.TemporaryDirectory() as card:
+            snapshotcard.write(card, 10, 20, "IMAGES", recording=True, in_use=True, last=True)
+            names = sorted(os.listdir(os.path.join(card, "IMAGES")))
+            self.assertIn("S00007.png", names)
+            self.assertIn("S00009X", names)
+            self.assertIn("S99999.PNG", names)
+            with open(os.path.join(card, "IMAGES", "S99999.DAT"), "rb") as f:
+                d = f.read()
+            self.assertEqual((10, 21), struct.unpack_from(">ii", d, 12))
+            self.assertEqual(1600099999, struct.unpack_from(">I", d, 8)[0])
+            self.assertTrue(os.path.exists(os.path.join(card, "RECORD", "R00004.DAT")))
 
 
 if __name__ == "__main__":

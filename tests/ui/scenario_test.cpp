@@ -87,16 +87,16 @@ std::vector<png_byte> DecodePng(const std::string& path, U32* w, U32* h)
     return out;
 }
 
-// RGB565 widened the way a viewer shows it: top bits repeated into the low ones.
+// RGB565 widened as the capture stores it: each channel shifted up.
 std::vector<png_byte> Widen(const std::vector<U16>& px)
 {
     std::vector<png_byte> rgb;
     rgb.reserve(px.size() * 3);
     for (U16 v : px) {
         const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-        rgb.push_back((png_byte)((r << 3) | (r >> 2)));
-        rgb.push_back((png_byte)((g << 2) | (g >> 4)));
-        rgb.push_back((png_byte)((b << 3) | (b >> 2)));
+        rgb.push_back((png_byte)(r << 3)); // shifted up, the low bits 0
+        rgb.push_back((png_byte)(g << 2));
+        rgb.push_back((png_byte)(b << 3));
     }
     return rgb;
 }
@@ -334,7 +334,7 @@ TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
 
     // MARK held: nothing before a second and a half, then one capture.
     Key(kCodeMark, DKEY_MARK, true);
-    const std::string png = card + "/S00001.PNG", dat = card + "/S00001.DAT";
+    const std::string png = card + "/SNAPSHOT/S00001.PNG", dat = card + "/SNAPSHOT/S00001.DAT";
     const int ticks = TickUntil([&] { return T_VIEW_bScreenFrozen() || Exists(png); });
     ASSERT_GE(ticks, 0) << "no capture";
     EXPECT_GE(ticks, 1500 / 25);
@@ -343,7 +343,7 @@ TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
     ASSERT_GE(TickUntil([] { return !T_VIEW_bScreenFrozen(); }), 0);
     for (int i = 0; i < 80; ++i) // held on: still one capture
         Tick();
-    EXPECT_FALSE(Exists(card + "/S00002.PNG"));
+    EXPECT_FALSE(Exists(card + "/SNAPSHOT/S00002.PNG"));
 
     U32 w = 0, h = 0;
     const std::vector<png_byte> decoded = DecodePng(png, &w, &h);
@@ -360,7 +360,7 @@ TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
     for (int i = 0; i < 4 && CurrentView() != CAPTURE_REVIEW_VIEW_PRIORITY; ++i)
         ASSERT_TRUE(PressView());
     ASSERT_EQ(CurrentView(), CAPTURE_REVIEW_VIEW_PRIORITY);
-    ASSERT_GE(TickUntil([] { return std::string(T_REVIEW_pcCurrentName()) == "/mnt/mmc0/S00001.DAT"; }), 0);
+    ASSERT_GE(TickUntil([] { return std::string(T_REVIEW_pcCurrentName()) == "/mnt/mmc0/SNAPSHOT/S00001.DAT"; }), 0);
     EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 1u);
     EXPECT_GE(TickUntil([&] { return At(Shown(), 100, 324 + 60) == kBirdsEyeColour; }, 40), 0)
         << "the top slot shows the captured page";

@@ -1,0 +1,136 @@
+// End to end with the real program and its memory-card task: a card holding
+// navigation data goes into slot 0 of a running unit ("CSD0", the import
+// offer or, while navigating, its refusal) and comes out again; a plain card
+// goes in, MARK held saves "SNAPSHOT/S00001.PNG" with its "S00001.DAT", the
+// PNG decodes (libpng) to the screen shifted up to 8 bits, and the status
+// dialog is on the screen until it leaves on its own.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "run_tarrow.h"
+#include "support/t_support.h"
+#include "unit_support.h"
+
+namespace {
+
+using apptest::Poll;
+
+bool Exists(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+// The middle of a page (where the dialog sits) differs from another's.
+size_t MiddleDiffers(const std::string& a, const std::string& b)
+{
+    size_t n = 0;
+    for (int y = 200; y < 280; ++y)
+        for (int x = 250; x < 550; ++x) {
+            const size_t at = 2 * ((size_t)y * 800 + (size_t)x);
+            n += at + 1 < a.size() && at + 1 < b.size() && (a[at] != b[at] || a[at + 1] != b[at + 1]);
+        }
+    return n;
+}
+
+class CardScenario : public apptest::Scene {
+protected:
+    void SetUp() override
+    {
+        MakeScene("cardscene");
+        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        card = dev + "/cards/slot0";
+        ASSERT_EQ(0, mkdir(card.c_str(), 0755));
+    }
+    std::string card;
+};
+
+TEST_F(CardScenario, CardsComeAndGoAndMarkHeldSavesACapture)
+{
+    // A card with navigation data in its "TARROW" folder.
+    ASSERT_EQ(0, mkdir((card + "/TARROW").c_str(), 0755));
+    std::ofstream(card + "/TARROW/DATA.CWR") << "x";
+
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    apptest::Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+
+    apptest::CardIn(dev);
+    ASSERT_TRUE(run.WaitForOutput("CBMI to 0, CSD0 to TRUE", 20000));
+    const bool offered = run.HasOutput("holds navigation data; import offered");
+    EXPECT_TRUE(offered || run.HasOutput("no import while navigating")) << "neither the offer nor its refusal";
+    if (offered)
+        unit.Step(DKEY_EXIT); // "No" to the question
+    apptest::CardOut(dev, tsupport::RemoveTree);
+    ASSERT_TRUE(run.WaitForOutput("CSD0 to FALSE", 20000));
+
+    // The card again without the data: no offer, and captures go on it.
+    tsupport::RemoveTree(card + "/TARROW");
+    size_t from = run.Output().size();
+    apptest::CardIn(dev);
+    ASSERT_TRUE(run.WaitForOutputAfter(from, "CBMI to 0, CSD0 to TRUE", 20000));
+    EXPECT_EQ(std::string::npos, run.Output().find("import offered", from));
+
+    const std::string before = unit.SettledPage();
+    from = run.Output().size();
+    unit.Edge(DKEY_MARK, 1);
+    const bool saved = run.WaitForOutputAfter(from, "SNAPSHOT/S00001.PNG", 30000);
+    unit.Edge(DKEY_MARK, 0);
+    ASSERT_TRUE(saved) << "MARK held saved no capture";
+    EXPECT_TRUE(Exists(card + "/SNAPSHOT/S00001.DAT"));
+    EXPECT_FALSE(Exists(card + "/SNAPSHOT/S00002.PNG")) << "one capture, numbered 1";
+
+    // The PNG holds the screen as it was, each channel shifted up (low bits 0).
+    png_image img = {};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, (card + "/SNAPSHOT/S00001.PNG").c_str()));
+    img.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr));
+    ASSERT_EQ(800u, img.width);
+    ASSERT_EQ(480u, img.height);
+    ASSERT_EQ(before.size(), (size_t)800 * 480 * 2);
+    size_t same = 0, lowBits = 0;
+    for (size_t i = 0; i < (size_t)800 * 480; ++i) {
+        const unsigned v = (unsigned char)before[2 * i] | (unsigned char)before[2 * i + 1] << 8;
+        const png_byte* p = &rgb[3 * i];
+        same += p[0] == ((v >> 11) << 3) && p[1] == (((v >> 5) & 0x3F) << 2) && p[2] == ((v & 0x1F) << 3);
+        lowBits += (p[0] & 7) | (p[1] & 3) | (p[2] & 7);
+    }
+    EXPECT_EQ(0u, lowBits);
+    EXPECT_GT(same, (size_t)800 * 480 * 95 / 100) << "the capture is not the screen";
+
+    // The status dialog is up, then leaves on its own.
+    std::string with;
+    EXPECT_TRUE(Poll(
+        [&] {
+            with = unit.ShownPage();
+            return MiddleDiffers(with, before) > 1000;
+        },
+        10000))
+        << "no dialog over the screen";
+    // Gone: the middle is near what it was before (the capture's waypoint
+    // may stand there now).
+    const size_t dialog = MiddleDiffers(with, before);
+    EXPECT_TRUE(Poll([&] { return MiddleDiffers(unit.ShownPage(), before) < dialog / 3; }, 20000))
+        << "the dialog stayed";
+
+    from = run.Output().size();
+    apptest::CardOut(dev, tsupport::RemoveTree);
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "CSD0 to FALSE", 20000));
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+} // namespace

@@ -2,7 +2,9 @@
 //   damwrite ROOT [--name N] [--columns C] [--rows R] [--grid G] [--tile-side S]
 //            [--supertiles] [--side 512|1024] [--codec jpeg|jp2]
 //            [--blocks zlib|raw|fixed|fixed-zlib] [--overlap] [--bad VARIANT]
-//            [--at LAT LON]
+//            [--at LAT LON] [--photo-px N]
+// --photo-px sets the photo's pixels a tile side (128; the unit lays a
+// photo of 256 or 512 over its terrain, so 512, or 256 for the odd tiles).
 // --at centres the dataset on a position (degrees) instead of the origin
 // (1000, 2000) MM.
 // --overlap adds a second dataset "Cove" over the first one's north-east part.
@@ -22,7 +24,7 @@ int Usage()
     std::fprintf(stderr, "usage: damwrite ROOT [--name N] [--columns C] [--rows R] [--grid G] [--tile-side S]\n"
                          "                [--supertiles] [--side 512|1024] [--codec jpeg|jp2]\n"
                          "                [--blocks zlib|raw|fixed|fixed-zlib] [--overlap] [--bad VARIANT|list]\n"
-                         "                [--at LAT LON]\n");
+                         "                [--at LAT LON] [--photo-px N]\n");
     return 2;
 }
 
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
             pos.lat = std::atof(argv[++i]);
             pos.lon = std::atof(argv[++i]);
             at = true;
+        } else if (a == "--photo-px" && v) {
+            o.photoPx = std::atoi(take().c_str());
         } else if (a == "--overlap") {
             overlap = true;
         } else if (a == "--bad" && v) {
@@ -89,7 +93,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (root.empty() || (o.side != 512 && o.side != 1024))
+    if (root.empty() || (o.side != 512 && o.side != 1024) || o.photoPx < 2 || o.photoPx > 1024)
         return Usage();
     if (at) {
         POINT mm{};

@@ -634,13 +634,14 @@ Bytes LinkBytes(const Options& o)
     if (Bad(o, "txl-table"))
         d.Put<int32_t>(12, 28 + 1000 * entries * 32);
     // Resolution 1: the whole photo; resolution 2 has no photo for odd tiles.
-    const int px = 128;
+    const int px = o.photoPx;
     for (int r = 0; r < 2; ++r)
         for (int32_t i = 0; i < entries; ++i) {
             const Layout::Item& t = l.tiles[(size_t)i];
             const size_t at = 28 + ((size_t)r * entries + (size_t)i) * 32;
             const bool none = r == 1 && i % 2 == 1;
-            std::string photo = none ? "" : o.name + ".tpg";
+            // The unit reads "TopDown/" + name + ".tpg".
+            std::string photo = none ? "" : o.name;
             if (i == 0)
                 photo = "TopDownPhoto_016"; // all 16 characters, no terminator
             d.Text(at, photo, 16);
@@ -705,7 +706,7 @@ bool WriteDataset(const std::string& root, const Options& o, std::string* error)
         }
     }
     if (o.photo) {
-        const int px = 128;
+        const int px = o.photoPx;
         const int w = o.columns * px, h = o.rows * px;
         Bytes rgb((size_t)w * h * 3);
         for (int y = 0; y < h; ++y)

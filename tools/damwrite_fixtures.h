@@ -27,6 +27,7 @@ struct Options {
     int blockSize = 1024;
     bool rasters = true;
     bool photo = true;
+    int photoPx = 128;             // photo pixels a tile side at resolution 1 (half at 2)
     std::string bad;               // one of BadVariants(), empty for none
 };
 

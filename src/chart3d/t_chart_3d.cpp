@@ -331,6 +331,7 @@ void T_CHART_3D_vHandleNewData(FOURCHARID id)
     case FCID_SP3O:
         s.bRenderInProgress = FALSE;
         T_CHART_3D_vInitTextureCache();
+        log_me("[%d]%s: SP3O changed, texture cache emptied", __LINE__, __func__);
         break;
     case FCID_ICLT:
     case FCID_ICLN:

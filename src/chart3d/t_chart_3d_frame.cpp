@@ -7,6 +7,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "imagery/iit.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
@@ -168,8 +169,15 @@ void T_CHART_3D_vCreateColorMap(U16* colorMap, const ELEVATION_MAP* elevationMap
     }
 }
 
+namespace {
+// The tile count of the last frame logged whole since the cache was emptied
+// (0: none yet).
+U32 s_u32WholeFrameLogged = 0;
+} // namespace
+
 void T_CHART_3D_vInitTextureCache(void)
 {
+    s_u32WholeFrameLogged = 0;
     for (int i = 0; i < T_CHART_3D_CACHE_NODES; ++i) {
         TEXTURE_CACHE_NODE& n = s_CacheNodes[i];
         n.pPrevNode = i > 0 ? &s_CacheNodes[i - 1] : nullptr;
@@ -265,6 +273,7 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI)
     T_CHART_3D_vResetTextureCache();
 
     const U32 count = pNVI->nNumTiles > 0 ? (U32)pNVI->nNumTiles : 0;
+    bool builtAny = false;
     while (st.u32IterTile < count && st.u32IterTile < (U32)T_CHART_3D_MAX_PASS_TILES) {
         const S32 tile = (S32)st.au32TileIdxArray[st.u32IterTile];
         BOOLEAN bLoaded = FALSE;
@@ -289,8 +298,15 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI)
             tsDisplay_DrawTextureQuad(d, 4, s_damFixedIndices);
         }
         ++st.u32IterTile;
+        builtAny = builtAny || built;
         if (built)
             break;
+    }
+    // Once per filled cache: every tile of the pass drawn from it.
+    if (!builtAny && count > 0 && st.u32IterTile >= count && s_u32WholeFrameLogged != count) {
+        s_u32WholeFrameLogged = count;
+        log_me("[%d]%s: all %u tiles drawn, photo overlay %s", __LINE__, __func__, (unsigned)count,
+               bPhotos ? "on" : "off");
     }
 
     static BITMAP s_FrameBitmap;

@@ -11,6 +11,7 @@
 #include "core/u_menu_ids.h"
 #include "core/u_model.h"
 #include "geo/u_convert.h"
+#include "kernel/l_log.h"
 #include "kernel/l_timer.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_peers.h"
@@ -366,6 +367,8 @@ void OnAerialData(const MESSAGE_NEW_DATA* pMsg)
 {
     const bool present = pMsg->bValid && pMsg->dbValue.u32Val != 0;
     UpdateOverlayTransparency(present && ReadBool(FCID_SPCO));
+    // Logged, so that a run or a test can wait for the tab before its keys.
+    log_me("aerial photos %s: Derizavo tab %s", present ? "on a card" : "gone", present ? "registered" : "removed");
     if (present) {
         U_MENU_bRegisterTab(&Derizavo, DERIZAVO_TAB_PRIORITY, &PlatTab_icon, M_BASIC);
         U_MENU_bRegisterMainSelectorMenu(&Chart_Aerial_Overlay, &Derizavo, MENU_DERIZAVO_2D_AERIAL_OVERLAY, FCID_SPCO,

@@ -303,6 +303,25 @@ void DrawRowLabel(BITMAP* pBitmap, S32 x, S32 baseline, const char* pLabel, bool
 void DrawSaveRow(BITMAP* pBitmap, S32 x, S32 baseline, const char* pLabel, bool bSelected);
 // The "Created" line at (x, y): text, time and the date ending at xDateEnd.
 void DrawCreated(BITMAP* pBitmap, S32 x, S32 y, U32 u32DateTime, U32 nLang, S32 xDateEnd, bool bCentreDate);
+// The single-item screens' framed panel: four rounded boxes of the given
+// corner radius, each a pixel inside the one before; the innermost filled,
+// rounded or square.
+void DrawFramedPanel(BITMAP* pBitmap, S32 x, S32 y, U32 w, U32 h, U32 radius, bool bRoundedFill);
+// The item box (382 x 78 at x 289) above a panel: filled when bFilled, else
+// only its two inner rims over what lies below.
+void DrawItemBox(BITMAP* pBitmap, S32 y, bool bFilled);
+// The rows' frame of the waypoint and track edit screens at (290, y).
+void DrawEditFrame(BITMAP* pBitmap, S32 y);
+// A selected list row of the single-item screens: frame, fill and the
+// arrow at xArrow (its tip level with top + 3).
+void DrawSelectedRow(BITMAP* pBitmap, S32 x, S32 top, U32 w, S32 xArrow);
+// A stored name (8-bit or 16-bit) of at most size bytes, terminated here
+// and drawn with its baseline at y.
+void DrawStoredName(BITMAP* pBitmap, S32 x, S32 y, const char* pStored, U32 size);
+// UP and DOWN over a list's rows first .. count - 1, rows to a page; bWrap
+// (the lake lists, whose first row is the sort row -1) wraps round.
+bool MoveRow(const MSG_KEY_CHANGE* pKey, S32& pos, S32& top, U32 count, bool bWrap, S32 first = -1,
+             S32 rows = kRowsPerPage);
 
 // Every record back to closed and empty, without messages (tests).
 void ResetState(void);

@@ -86,43 +86,6 @@ int CompareLakes(const void* a, const void* b)
 
 // ---- keys shared by the lists ----
 
-// UP and DOWN over the rows; bWrap for the lake lists. The caller has the
-// position and top of its record.
-bool MoveRow(const MSG_KEY_CHANGE* k, S32& pos, S32& top, U32 count, bool bWrap)
-{
-    const S32 last = (S32)count - 1;
-    if (IsCursor(k, CURSOR_NORTH)) {
-        if (pos < 0) {
-            if (!bWrap) {
-                Click(false);
-                return true;
-            }
-            pos = last;
-            top = std::max(last - (kRowsPerPage - 1), (S32)-1);
-            if (count == 0)
-                pos = top = -1;
-        } else {
-            pos--;
-            if (pos < top)
-                top--;
-        }
-    } else {
-        if (pos >= last) {
-            if (!bWrap) {
-                Click(false);
-                return true;
-            }
-            pos = top = -1;
-        } else {
-            pos++;
-            if (pos > top + (kRowsPerPage - 1))
-                top++;
-        }
-    }
-    if (FirstPress(k))
-        Click(true);
-    return true;
-}
 
 bool WaypointOrderStep(bool right, NAV_WPT_SORT_ORDER cur, NAV_WPT_SORT_ORDER* next)
 {
@@ -532,6 +495,43 @@ S32 T_NAV_EDIT_s32StrcmpIgnoreCase(const char* pA, const char* pB)
 }
 
 // ---- keys ----
+
+// The caller has the position and top of its record.
+bool tnavedit::MoveRow(const MSG_KEY_CHANGE* k, S32& pos, S32& top, U32 count, bool bWrap, S32 first, S32 rows)
+{
+    const S32 last = (S32)count - 1;
+    if (IsCursor(k, CURSOR_NORTH)) {
+        if (pos <= first) {
+            if (!bWrap) {
+                Click(false);
+                return true;
+            }
+            pos = last;
+            top = std::max(last - (rows - 1), first);
+            if (count == 0)
+                pos = top = first;
+        } else {
+            pos--;
+            if (pos < top)
+                top--;
+        }
+    } else {
+        if (pos >= last) {
+            if (!bWrap) {
+                Click(false);
+                return true;
+            }
+            pos = top = first;
+        } else {
+            pos++;
+            if (pos > top + (rows - 1))
+                top++;
+        }
+    }
+    if (FirstPress(k))
+        Click(true);
+    return true;
+}
 
 bool tnavedit::ListKeys(const MSG_KEY_CHANGE* k)
 {

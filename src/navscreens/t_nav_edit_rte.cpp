@@ -48,29 +48,13 @@ bool WaypointThere(U16 slot)
     return w != nullptr && w->u8Status != WPT_STATUS_FREE && w->u8Status < WPT_STATUS_GROUP_HEADER;
 }
 
-void DrawName(BITMAP* b, S32 x, S32 y, const char* stored, U32 size)
-{
-    char name[sizeof(ROUTE::sName) + 2] = {};
-    memcpy(name, stored, size < sizeof name - 2 ? size : sizeof name - 2);
-    POINT at = {(PIXEL)x, (PIXEL)(y - 3)};
-    T_NAV_EDIT_vRenderWyptRteTrkName(b, Colour(131), &at, Font17(true), name);
-}
-
 void DrawWaypointName(BITMAP* b, S32 x, S32 y, U16 slot)
 {
     if (slot >= NAV_MAX_WAYPOINTS)
         return;
-    char name[sizeof(WAYPOINT::sName) + 2] = {};
-    T_NAV_vCopyWaypointName(slot, name, sizeof name - 2);
-    DrawName(b, x, y, name, sizeof name - 2);
-}
-
-void SelectedRow(BITMAP* b, S32 x, S32 y, U32 w)
-{
-    POINT f = {(PIXEL)x, (PIXEL)(y - 3)}, fi = {(PIXEL)(x + 1), (PIXEL)(y - 2)};
-    G_BOX_vDrawRounded(b, Colour(130), &f, w, 29, 2);
-    G_BOX_vDrawFilled(b, Colour(128), &fi, w - 2, 27);
-    U_MENU_vDrawArrowRight(b, POINT{(PIXEL)(x + (S32)w - 28), (PIXEL)y}, 23, Colour(131));
+    char name[sizeof(WAYPOINT::sName)] = {};
+    T_NAV_vCopyWaypointName(slot, name, sizeof name);
+    DrawStoredName(b, x, y, name, sizeof name);
 }
 
 void WaypointCount(BITMAP* b, S32 x, S32 y, U32 n, U32 nLang)
@@ -170,26 +154,8 @@ bool tnavedit::SelectRouteKeys(const MSG_KEY_CHANGE* k)
     const S32 first = s.bAskDirection ? -1 : 0;
     switch (k->cursor) {
     case CURSOR_NORTH:
-        if (s.nPosition <= first) {
-            Click(false);
-            break;
-        }
-        s.nPosition--;
-        if (s.nPosition < s.nTop)
-            s.nTop = s.nPosition;
-        if (FirstPress(k))
-            Click(true);
-        break;
     case CURSOR_SOUTH:
-        if ((S32)s.nCount - 1 <= s.nPosition) {
-            Click(false);
-            break;
-        }
-        s.nPosition++;
-        if (s.nPosition > s.nTop + kRteRows - 1)
-            s.nTop++;
-        if (FirstPress(k))
-            Click(true);
+        MoveRow(k, s.nPosition, s.nTop, s.nCount, false, first, kRteRows);
         break;
     case CURSOR_EAST:
     case CURSOR_WEST:
@@ -225,11 +191,7 @@ void T_NAV_vSelectRouteRender(BITMAP* b)
 {
     const RteSel& s = s_RteSel;
     T_NAV_vDrawTitleBoxString(b, Text(s_edit.pTitle, s.nLang));
-    POINT p0 = {328, 109}, p1 = {329, 110}, p2 = {330, 111}, p3 = {331, 112};
-    G_BOX_vDrawRounded(b, Colour(128), &p0, 304, 263, 4);
-    G_BOX_vDrawRounded(b, Colour(131), &p1, 302, 261, 4);
-    G_BOX_vDrawRounded(b, Colour(131), &p2, 300, 259, 2);
-    G_BOX_vDrawRoundedFilled(b, Colour(129), &p3, 298, 257, 2);
+    DrawFramedPanel(b, 328, 109, 304, 263, 4, true);
     POINT tab = {630, 110};
     T_NAV_vDrawScrollTab(b, &tab, 40, s.nTop > (s.bAskDirection ? -1 : 0), s.nTop + kRteRows < (S32)s.nCount);
     NavLock nav;
@@ -252,20 +214,17 @@ void T_NAV_vSelectRouteRender(BITMAP* b)
             continue;
         }
         if (row == s.nPosition)
-            SelectedRow(b, 335, y, 290);
+            DrawSelectedRow(b, 335, y - 3, 290, 335 + 290 - 28);
         const ROUTE* r = T_NAV_pGetRoute(s.au16SortedIndexes[row]);
         if (r != nullptr)
-            DrawName(b, 341, y, r->sName, sizeof r->sName);
+            DrawStoredName(b, 341, y, r->sName, sizeof r->sName);
     }
     if (s.nPosition < 0 || (U32)s.nPosition >= s.nCount)
         return;
     const ROUTE* r = T_NAV_pGetRoute(s.au16SortedIndexes[s.nPosition]);
     if (r == nullptr)
         return;
-    POINT i0 = {289, 7}, i1 = {290, 8}, i2 = {291, 9};
-    G_BOX_vDrawRoundedFilled(b, Colour(128), &i0, 382, 78, 6);
-    G_BOX_vDrawRounded(b, Colour(131), &i1, 380, 76, 5);
-    G_BOX_vDrawRounded(b, Colour(131), &i2, 378, 74, 3);
+    DrawItemBox(b, 7, true);
     DrawCreated(b, 310, 22, r->u32DateTime, s.nLang, 654, false);
     WaypointCount(b, 310, 52, RouteCount(*r), s.nLang);
 }
@@ -789,11 +748,7 @@ void T_NAV_vRouteInfoRender(BITMAP* b)
 {
     const RteInfo& ri = s_RteInfo;
     T_NAV_vDrawTitleBoxString(b, Text(s_edit.pTitle, ri.nLang));
-    POINT p0 = {289, 109}, p1 = {290, 110}, p2 = {291, 111}, p3 = {292, 112};
-    G_BOX_vDrawRounded(b, Colour(128), &p0, 382, 263, 4);
-    G_BOX_vDrawRounded(b, Colour(131), &p1, 380, 261, 4);
-    G_BOX_vDrawRounded(b, Colour(131), &p2, 378, 259, 2);
-    G_BOX_vDrawFilled(b, Colour(129), &p3, 376, 257);
+    DrawFramedPanel(b, 289, 109, 382, 263, 4, false);
     POINT tab = {669, 110};
     const S32 n = (S32)ri.Route.nCount;
     T_NAV_vDrawScrollTab(b, &tab, 40, ri.nRteTop > -1, ri.nRteTop + kRteRows < n);
@@ -822,10 +777,7 @@ void T_NAV_vRouteInfoRender(BITMAP* b)
         if (row + 1 < n && k < kRteRows - 1 && ri.abLeg[row])
             LegFigures(b, y - 16, ri.fDTG[row], ri.fBRG[row], ri.unitsDTG, ri.unitsBRG, ri.nLang);
     }
-    POINT i0 = {289, 7}, i1 = {290, 8}, i2 = {291, 9};
-    G_BOX_vDrawRoundedFilled(b, Colour(128), &i0, 382, 78, 6);
-    G_BOX_vDrawRounded(b, Colour(131), &i1, 380, 76, 5);
-    G_BOX_vDrawRounded(b, Colour(131), &i2, 378, 74, 3);
+    DrawItemBox(b, 7, true);
     DrawCreated(b, 310, 22, ri.Route.u32DateTime, ri.nLang, 670, true);
     WaypointCount(b, 310, 52, (U32)n, ri.nLang);
 }

@@ -169,26 +169,8 @@ bool tnavedit::SelectTrackKeys(const MSG_KEY_CHANGE* k)
         return false;
     switch (k->cursor) {
     case CURSOR_NORTH:
-        if (s.nPosition <= 0) {
-            Click(false);
-            break;
-        }
-        s.nPosition--;
-        if (s.nPosition < s.nTop)
-            s.nTop = s.nPosition;
-        if (FirstPress(k))
-            Click(true);
-        break;
     case CURSOR_SOUTH:
-        if ((U32)(s.nPosition + 1) >= s.nCount) {
-            Click(false);
-            break;
-        }
-        s.nPosition++;
-        if (s.nPosition > s.nTop + kTrkRows - 1)
-            s.nTop++;
-        if (FirstPress(k))
-            Click(true);
+        MoveRow(k, s.nPosition, s.nTop, s.nCount, false, 0, kTrkRows);
         break;
     case CURSOR_EAST:
         if (s.pConfirmation != nullptr) {
@@ -216,28 +198,19 @@ void T_NAV_vSelectTrackRender(BITMAP* b)
 {
     const TrkSel& s = s_TrkSel;
     T_NAV_vDrawTitleBoxString(b, Text(s_edit.pTitle, s.nLang));
-    POINT p0 = {343, 109}, p1 = {344, 110}, p2 = {345, 111}, p3 = {346, 112};
-    G_BOX_vDrawRounded(b, Colour(128), &p0, 274, 296, 4);
-    G_BOX_vDrawRounded(b, Colour(131), &p1, 272, 294, 4);
-    G_BOX_vDrawRounded(b, Colour(131), &p2, 270, 292, 2);
-    G_BOX_vDrawRoundedFilled(b, Colour(129), &p3, 268, 290, 2);
+    DrawFramedPanel(b, 343, 109, 274, 296, 4, true);
     POINT tab = {615, 110};
     T_NAV_vDrawScrollTab(b, &tab, 40, s.nTop > 0, (U32)(s.nTop + kTrkRows) < s.nCount);
     NavLock nav;
     for (S32 k = 0; k < kTrkRows && (U32)(s.nTop + k) < s.nCount; k++) {
         const S32 row = s.nTop + k, y = 273 - 32 * k;
-        if (row == s.nPosition) {
-            POINT f = {350, (PIXEL)y}, fi = {351, (PIXEL)(y + 1)};
-            G_BOX_vDrawRounded(b, Colour(130), &f, 260, 29, 2);
-            G_BOX_vDrawFilled(b, Colour(128), &fi, 258, 27);
-            U_MENU_vDrawArrowRight(b, POINT{592, (PIXEL)(y + 3)}, 23, Colour(131));
-        }
-        char name[sizeof(TRACK_HEADER::sName) + 2] = {};
+        if (row == s.nPosition)
+            DrawSelectedRow(b, 350, y, 260, 592);
+        char name[sizeof(TRACK_HEADER::sName)] = {};
         U16 count = 0;
         U32 when = 0;
-        T_NAV_vCopyTrackInfo(s.au16SortedIndexes[row], name, sizeof name - 2, &count, &when);
-        POINT at = {356, (PIXEL)(276 - 32 * k - 3)};
-        T_NAV_EDIT_vRenderWyptRteTrkName(b, Colour(131), &at, Font17(true), name);
+        T_NAV_vCopyTrackInfo(s.au16SortedIndexes[row], name, sizeof name, &count, &when);
+        DrawStoredName(b, 356, y + 3, name, sizeof name);
     }
     if (s.nCount == 0 || s.nPosition < 0 || (U32)s.nPosition >= s.nCount)
         return;
@@ -245,10 +218,7 @@ void T_NAV_vSelectTrackRender(BITMAP* b)
     U16 count = 0;
     U32 when = 0;
     T_NAV_vCopyTrackInfo(s.au16SortedIndexes[s.nPosition], name, sizeof name - 2, &count, &when);
-    POINT i0 = {289, 7}, i1 = {290, 8}, i2 = {291, 9};
-    G_BOX_vDrawRoundedFilled(b, Colour(128), &i0, 382, 78, 6);
-    G_BOX_vDrawRounded(b, Colour(131), &i1, 380, 76, 5);
-    G_BOX_vDrawRounded(b, Colour(131), &i2, 378, 74, 3);
+    DrawItemBox(b, 7, true);
     DrawTrackInfo(b, 22, when, count, s.nLang);
 }
 
@@ -446,12 +416,10 @@ bool tnavedit::EditTrackKeys(const MSG_KEY_CHANGE* k)
 void T_NAV_vEditTrackRender(BITMAP* b)
 {
     const TrkEdit& t = s_TrkEdit;
-    POINT p0 = {289, 17}, p1 = {290, 92}, p2 = {291, 93}, p3 = {292, 94};
+    POINT p0 = {289, 17};
     G_BOX_vDrawRoundedFilled(b, Colour(128), &p0, 382, 396, 6);
     T_NAV_vDrawTitleBoxString(b, Text(s_edit.pTitle, t.nLang));
-    G_BOX_vDrawRounded(b, Colour(131), &p1, 380, 320, 5);
-    G_BOX_vDrawRounded(b, Colour(131), &p2, 378, 318, 3);
-    G_BOX_vDrawRoundedFilled(b, Colour(129), &p3, 376, 316, 3);
+    DrawEditFrame(b, 92);
     const auto sel = [&](TRK_EDIT_STATE row) { return t.eState == row; };
     DrawRowLabel(b, 300, 357, Text(&Name, t.nLang), sel(TRK_EDIT_NAME));
     DrawRowLabel(b, 300, 297, Text(&Wpm_Visibility, t.nLang), sel(TRK_EDIT_VISIBILITY));
@@ -494,8 +462,6 @@ void T_NAV_vEditTrackRender(BITMAP* b)
                           23);
     }
     DrawSaveRow(b, 300, 117, Text(&Save, t.nLang), sel(TRK_EDIT_SAVE));
-    POINT i1 = {290, 18}, i2 = {291, 19};
-    G_BOX_vDrawRounded(b, Colour(131), &i1, 380, 76, 5);
-    G_BOX_vDrawRounded(b, Colour(131), &i2, 378, 74, 3);
+    DrawItemBox(b, 17, false);
     DrawTrackInfo(b, 32, t.u32DateTime, t.u16Count, t.nLang);
 }

@@ -196,6 +196,62 @@ void tnavedit::DrawSaveRow(BITMAP* b, S32 x, S32 baseline, const char* pLabel, b
     G_BOX_vDraw(b, Colour(130), &frame, w + 23, 33);
 }
 
+void tnavedit::DrawFramedPanel(BITMAP* b, S32 x, S32 y, U32 w, U32 h, U32 radius, bool bRoundedFill)
+{
+    POINT p0 = {(PIXEL)x, (PIXEL)y}, p1 = {(PIXEL)(x + 1), (PIXEL)(y + 1)}, p2 = {(PIXEL)(x + 2), (PIXEL)(y + 2)},
+          p3 = {(PIXEL)(x + 3), (PIXEL)(y + 3)};
+    G_BOX_vDrawRounded(b, Colour(128), &p0, w, h, radius);
+    G_BOX_vDrawRounded(b, Colour(131), &p1, w - 2, h - 2, radius);
+    G_BOX_vDrawRounded(b, Colour(131), &p2, w - 4, h - 4, radius - 2);
+    if (bRoundedFill)
+        G_BOX_vDrawRoundedFilled(b, Colour(129), &p3, w - 6, h - 6, radius - 2);
+    else
+        G_BOX_vDrawFilled(b, Colour(129), &p3, w - 6, h - 6);
+}
+
+namespace {
+// Two rims of 380 x h at (290, y), the inner a pixel inside.
+void Rims(BITMAP* b, S32 y, U32 h)
+{
+    POINT r0 = {290, (PIXEL)y}, r1 = {291, (PIXEL)(y + 1)};
+    G_BOX_vDrawRounded(b, Colour(131), &r0, 380, h, 5);
+    G_BOX_vDrawRounded(b, Colour(131), &r1, 378, h - 2, 3);
+}
+} // namespace
+
+void tnavedit::DrawItemBox(BITMAP* b, S32 y, bool bFilled)
+{
+    if (bFilled) {
+        POINT i0 = {289, (PIXEL)y};
+        G_BOX_vDrawRoundedFilled(b, Colour(128), &i0, 382, 78, 6);
+    }
+    Rims(b, y + 1, 76);
+}
+
+void tnavedit::DrawEditFrame(BITMAP* b, S32 y)
+{
+    Rims(b, y, 320);
+    POINT fill = {292, (PIXEL)(y + 2)};
+    G_BOX_vDrawRoundedFilled(b, Colour(129), &fill, 376, 316, 3);
+}
+
+void tnavedit::DrawSelectedRow(BITMAP* b, S32 x, S32 top, U32 w, S32 xArrow)
+{
+    POINT f = {(PIXEL)x, (PIXEL)top}, fi = {(PIXEL)(x + 1), (PIXEL)(top + 1)};
+    G_BOX_vDrawRounded(b, Colour(130), &f, w, 29, 2);
+    G_BOX_vDrawFilled(b, Colour(128), &fi, w - 2, 27);
+    U_MENU_vDrawArrowRight(b, POINT{(PIXEL)xArrow, (PIXEL)(top + 3)}, 23, Colour(131));
+}
+
+void tnavedit::DrawStoredName(BITMAP* b, S32 x, S32 y, const char* pStored, U32 size)
+{
+    // Room for a 20-byte name and a wide terminator.
+    char name[24] = {};
+    memcpy(name, pStored, size < sizeof name - 2 ? size : sizeof name - 2);
+    POINT at = {(PIXEL)x, (PIXEL)(y - 3)};
+    T_NAV_EDIT_vRenderWyptRteTrkName(b, Colour(131), &at, Font17(true), name);
+}
+
 void tnavedit::DrawCreated(BITMAP* b, S32 x, S32 y, U32 u32DateTime, U32 nLang, S32 xDateEnd, bool bCentreDate)
 {
     const FONT_DEF* f = Font17(false);
@@ -649,10 +705,7 @@ void T_NAV_vEditWaypointRender(BITMAP* b)
     POINT panel = {289, 23};
     G_BOX_vDrawRoundedFilled(b, Colour(128), &panel, 382, 394, 6);
     T_NAV_vDrawTitleBoxString(b, Text(s_edit.pTitle, w.nLang));
-    POINT f1 = {290, 96}, f2 = {291, 97}, f3 = {292, 98};
-    G_BOX_vDrawRounded(b, Colour(131), &f1, 380, 320, 5);
-    G_BOX_vDrawRounded(b, Colour(131), &f2, 378, 318, 3);
-    G_BOX_vDrawRoundedFilled(b, Colour(129), &f3, 376, 316, 3);
+    DrawEditFrame(b, 96);
     struct Row {
         const ARRAY_OF_STRING_PTRS* label;
         S32 base;
@@ -692,8 +745,7 @@ void T_NAV_vEditWaypointRender(BITMAP* b)
             } else {
                 char name[2 * kNameCellsMax + 2] = {};
                 CellsText(w.name.c, w.name.nCells, name);
-                POINT at = {440, (PIXEL)(r.base - 3)};
-                T_NAV_EDIT_vRenderWyptRteTrkName(b, Colour(131), &at, Font17(true), name);
+                DrawStoredName(b, 440, r.base, name, sizeof name);
             }
         } else {
             const U16* src = PosText(r.row == WPT_EDIT_LAT);
@@ -725,9 +777,7 @@ void T_NAV_vEditWaypointRender(BITMAP* b)
         }
     }
     DrawSaveRow(b, 300, 128, Text(&Save, w.nLang), w.eState == WPT_EDIT_SAVE);
-    POINT i1 = {290, 24}, i2 = {291, 25};
-    G_BOX_vDrawRounded(b, Colour(131), &i1, 380, 76, 5);
-    G_BOX_vDrawRounded(b, Colour(131), &i2, 378, 74, 3);
+    DrawItemBox(b, 23, false);
     DrawCreated(b, 306, 38, w.Waypoint.u32DateTime, w.nLang, 654, false);
     if (w.Waypoint.u16Depth != 0) {
         const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);

@@ -194,6 +194,14 @@ void RegisterLayer(DRAW_FUNCTION* fn, LAYER_ID layer)
     U_VIEW_bRegisterLayer(fn, layer, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
 }
 
+// The end of the hold-off gives EXIT back, unless a menu has opened since,
+// which holds it again.
+void GiveBackExit(void)
+{
+    if (s_menu.activeMenu == NO_MENU)
+        U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
+}
+
 void StopExitTimer(void)
 {
     if (s_menu.pExitTimer != nullptr) {
@@ -201,7 +209,7 @@ void StopExitTimer(void)
         L_TIMER_Release(s_menu.pExitTimer);
         s_menu.pExitTimer = nullptr;
     }
-    U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
+    GiveBackExit();
     L_SEMA_SetPending(SEMA_TIMER_EXIT_KEY);
 }
 
@@ -2229,7 +2237,9 @@ void T_MENU_vExitTimerExpired(void)
         L_TIMER_Release(s_menu.pExitTimer);
         s_menu.pExitTimer = nullptr;
     }
-    U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
+    // A timer that fired while a key stopped it wakes the task all the same,
+    // maybe after that key opened a menu.
+    GiveBackExit();
 }
 
 void T_MENU_vStart(void)

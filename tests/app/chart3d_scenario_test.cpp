@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "run_tarrow.h"
@@ -117,6 +118,100 @@ TEST_F(Chart3DScenario, BirdsEyeViewShowsTheTerrainAndFallsBackWithoutTheCard)
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+// The share of the ground below the horizon, right of the data boxes, that
+// differs between two pages.
+double GroundChanged(const std::string& a, const std::string& b)
+{
+    int n = 0, all = 0;
+    for (int y = 0; y < 360; y += 2)
+        for (int x = 170; x < 800; x += 2, all++)
+            n += Pixel(a, x, y) != Pixel(b, x, y);
+    return (double)n / all;
+}
+
+// The card's aerial photos bring the main menu's "Derizavo" tab, whose
+// "3D Aerial Overlay" switches the dataset's photo on the terrain: each
+// switch empties the texture cache and the terrain is built again without
+// or with the photo, a visibly other ground.
+TEST_F(Chart3DScenario, AerialOverlaySwitchedByKeysRebuildsTheTerrainWithoutAndWithPhotos)
+{
+    const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
+    const std::string photos = "cd " TARROW_SOURCE_DIR " && " + py +
+                               "aerialcard.py --plain --origin $(" TARROW_PYTHON
+                               " -c 'from tools.chartcard import unit_mm; x, y = unit_mm(47.67, 9.43); "
+                               "print(\"%d,%d\" % (x - 2500, y - 2500))') " +
+                               dev + "/cards/slot0 >/dev/null";
+    ASSERT_EQ(0, system(photos.c_str()));
+    // The dataset again with a photo the unit lays over its terrain.
+    const std::string dam = std::string(DAMWRITE_BINARY) + " " + dev +
+                            "/cards/slot0 --at 47.67 9.43 --columns 4 --rows 4 --tile-side 1024 --photo-px 512";
+    ASSERT_EQ(0, system(dam.c_str()));
+    apptest::CardIn(dev);
+    StartGps("47.67", "9.43");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "240"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(run.WaitForOutput("T_CHART_3D_vSetup3dCharts: 1 3D charts", 30000)) << "no dataset found";
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("Derizavo tab registered", 30000)) << "the photos brought no Derizavo tab";
+    const size_t chosen = unit.OutputSize();
+    for (int i = 0; i < 16 && !unit.SeenAfter(chosen, "update CVEW to 43"); ++i) {
+        const size_t mark = unit.OutputSize();
+        unit.Press(DKEY_VIEW);
+        Poll([&] { return unit.SeenAfter(mark, "update CVEW to "); }, 10000);
+    }
+    ASSERT_TRUE(unit.SeenAfter(chosen, "update CVEW to 43")) << "VIEW never reached the bird's-eye view";
+    ASSERT_TRUE(Poll([&] { return unit.SeenAfter(chosen, "tiles drawn, photo overlay on"); }, 90000))
+        << "the terrain was never drawn whole";
+    std::string with = unit.SettledPage();
+
+    // Setup, one tab left: "Derizavo"; its third entry "3D Aerial Overlay"
+    // from "Visible" to "Hidden", and back; the menu opens again on the tab
+    // used last.
+    const struct {
+        DKEY step;
+        const char* set;
+        const char* drawn;
+    } cases[] = {{DKEY_CURSOR_LEFT, "menu: SP3O set to 0", "tiles drawn, photo overlay off"},
+                 {DKEY_CURSOR_RIGHT, "menu: SP3O set to 1", "tiles drawn, photo overlay on"}};
+    bool first = true;
+    for (const auto& c : cases) {
+        const size_t from = unit.OutputSize();
+        std::vector<DKEY> keys = {DKEY_MENU, DKEY_MENU};
+        if (first)
+            keys.push_back(DKEY_CURSOR_LEFT);
+        for (DKEY k : {DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN, DKEY_CURSOR_DOWN})
+            keys.push_back(k);
+        first = false;
+        DKEY previous = DKEY_MENU;
+        for (DKEY k : keys) {
+            if ((previous == DKEY_CURSOR_UP || previous == DKEY_CURSOR_DOWN) &&
+                (k == DKEY_CURSOR_LEFT || k == DKEY_CURSOR_RIGHT))
+                apptest::KeyGap(600);
+            EXPECT_TRUE(unit.Step(k)) << c.set << ": key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
+            previous = k;
+        }
+        apptest::KeyGap(600);
+        unit.PressUntil(c.step, [&] { return unit.SeenAfter(from, c.set); });
+        ASSERT_TRUE(unit.SeenAfter(from, c.set)) << "the keys did not reach 3D Aerial Overlay";
+        EXPECT_TRUE(Poll([&] { return unit.SeenAfter(from, "SP3O changed, texture cache emptied"); }, 10000));
+        // Two: a third EXIT would leave the view.
+        for (DKEY k : {DKEY_EXIT, DKEY_EXIT})
+            unit.Step(k);
+        EXPECT_TRUE(Poll([&] { return unit.SeenAfter(from, c.drawn); }, 90000)) << c.set << ": no whole terrain";
+        const std::string page = unit.SettledPage();
+        EXPECT_GT(GroundChanged(with, page), 0.3) << c.set << ": the ground looks as before";
+        EXPECT_GT(GroundColours(page), 40u) << c.set;
+        with = page;
+    }
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
     unit.CloseKeypad();
 }
 

@@ -207,4 +207,79 @@ TEST_F(SensorScenario, LowVoltageSetPointChosenByKeysRaisesTheBannerAndTone)
     unit.CloseKeypad();
 }
 
+// One box of the data-box column (158 pixels wide, five boxes of 96 rows,
+// the first at the top) as the page shows it.
+std::string Box(const std::string& page, int k)
+{
+    std::string out;
+    if (page.size() != apptest::kPageBytes)
+        return out;
+    for (int row = 96 * k; row < 96 * (k + 1); row++)
+        out.append(page, 2 * (size_t)row * 800, 2 * 158);
+    return out;
+}
+
+// "System Status" and VIEW on to the GPS diagnostic view, which shows the
+// data-box column of the default selection, the supply in its second box
+// ("VLT"): a new supply changes that box and leaves the first (the course)
+// as it was.
+TEST_F(SensorScenario, VoltageBoxOfTheColumnShowsANewSupply)
+{
+    ASSERT_TRUE(FeedOnce(root, dev, 12.3, 20.0));
+    StartGps("50.0", "-1.0");
+    apptest::TarrowRun run(root, {"notone", "quit_sec", "150"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(Poll([&] { return !unit.ShownPage().empty(); }, 10000));
+    const std::string splash = unit.SettledPage();
+    for (int tries = 0; tries < 50; tries++) {
+        const size_t mark = unit.OutputSize();
+        unit.Press(DKEY_MENU);
+        if (!unit.SeenAfter(mark, "key MENU down, no owner"))
+            break;
+    }
+    ASSERT_TRUE(unit.Redrawn(splash, 20000)) << "start-up menu never opened";
+    ASSERT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("system state 7"); }));
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 60000)) << "the GPS was never detected";
+    bool gpsView = false;
+    for (int views = 0; views < 16 && !gpsView; views++) {
+        const size_t from = run.Output().size();
+        unit.Press(DKEY_VIEW);
+        gpsView = run.WaitForOutputAfter(from, "update CVEW to 152", 5000);
+    }
+    ASSERT_TRUE(gpsView) << "VIEW never reached the GPS diagnostic view";
+    ASSERT_TRUE(run.WaitForOutput("T_TEMP_vMain: temperature sensor found, ", 30000));
+    ASSERT_TRUE(run.WaitForOutput("T_BATTERY_vHandleNewData: supply 12.31 V", 30000));
+
+    // The two boxes as they stand once they hold still.
+    auto steady = [&](std::string* first, std::string* second) {
+        std::string a, b;
+        return Poll(
+            [&] {
+                const std::string page = unit.SettledPage();
+                const bool same = !a.empty() && Box(page, 0) == a && Box(page, 1) == b;
+                a = Box(page, 0);
+                b = Box(page, 1);
+                *first = a;
+                *second = b;
+                return same;
+            },
+            30000);
+    };
+    std::string course0, volt0, course1, volt1;
+    ASSERT_TRUE(steady(&course0, &volt0)) << "the column never held still";
+    ASSERT_TRUE(FeedOnce(root, dev, 13.6, 20.0));
+    EXPECT_TRUE(Poll([&] { return Box(unit.SettledPage(), 1) != volt0; }, 30000))
+        << "a higher supply changed nothing in the voltage box";
+    ASSERT_TRUE(steady(&course1, &volt1));
+    EXPECT_NE(volt0, volt1);
+    EXPECT_EQ(course0, course1) << "the supply changed the course box";
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
 } // namespace

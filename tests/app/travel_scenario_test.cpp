@@ -18,7 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +39,7 @@
 #include "nmeafeed_streams.h"
 #include "run_tarrow.h"
 #include "unit_support.h"
+#include "wpm_scene.h"
 
 namespace {
 
@@ -161,6 +164,44 @@ struct PcLink {
         }
         return false;
     }
+    // What the unit sent on the port (its NMEA output) since the last call,
+    // kept in `sent`.
+    void Collect()
+    {
+        char buf[512];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            sent.append(buf, (size_t)n);
+    }
+    // The destination of the last RMB with status A sent after byte `from`
+    // of `sent`: its name and position.
+    bool LastRmb(size_t from, std::string* name, POSITION* at)
+    {
+        Collect();
+        bool found = false;
+        for (size_t i = sent.find("RMB,A,", from); i != std::string::npos; i = sent.find("RMB,A,", i + 1)) {
+            const size_t end = sent.find('*', i);
+            if (end == std::string::npos)
+                break;
+            std::vector<std::string> f;
+            for (size_t a = i; a <= end;) {
+                const size_t b = std::min(sent.find(',', a), end);
+                f.push_back(sent.substr(a, b - a));
+                a = b + 1;
+            }
+            // RMB,A,xte,L,origin,destination,lat,N,lon,E,...
+            if (f.size() < 10 || f[6].size() < 4 || f[8].size() < 5)
+                continue;
+            const double lat = atof(f[6].substr(0, 2).c_str()) + atof(f[6].substr(2).c_str()) / 60.0;
+            const double lon = atof(f[8].substr(0, 3).c_str()) + atof(f[8].substr(3).c_str()) / 60.0;
+            *name = f[5];
+            at->lat = f[7] == "S" ? -lat : lat;
+            at->lon = f[9] == "W" ? -lon : lon;
+            found = true;
+        }
+        return found;
+    }
+    std::string sent;
     bool ReadFloat(const char* key, float* value)
     {
         U32 bits = 0;
@@ -314,10 +355,15 @@ TEST_F(TravelScenario, ExpressRouteTravelForwardNavigatesTheStoredRouteToItsEnd)
 // GOTO's "Nav Data" list holds both ends of the route after the waypoints
 // (sorted by name: ALPHA, BRAVO, CHARLIE, HARBOUR to start, HARBOUR to end).
 // "to end" travels the route forward, first toward ALPHA; chosen again
-// while navigating, "to start" travels it back, first toward CHARLIE. Each
-// choice closes the list and the Go To menu it was opened from.
+// while navigating, "to start" travels it back, first toward CHARLIE: the
+// destination of the RMB sentences the unit sends (NMEA output on) is that
+// waypoint, by name and position. Each choice closes the list and the Go To
+// menu it was opened from.
 TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
 {
+    // NMEA output on, in a unit past its first start (no factory defaults
+    // over it).
+    apptest::WriteSettingsOfThisVersion(root + "/app", {{FCID_SNOE, TRUE}, {FCID_SQCD, FALSE}, {FCID_SSRD, FALSE}});
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
@@ -329,8 +375,12 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
     const struct {
         int downs;
         const char* firstLeg;
-    } cases[] = {{5, "leg 1 toward ALPHA"}, {4, "leg 1 toward CHARLIE"}};
+        const char* rmbTo;
+        POSITION at;
+    } cases[] = {{5, "leg 1 toward ALPHA", "ALPHA", kAlpha}, {4, "leg 1 toward CHARLIE", "CHARLIE", kCharlie}};
     for (const auto& c : cases) {
+        pc.Collect();
+        const size_t sentFrom = pc.sent.size();
         // The Go To menu; up from its first entry wraps to "Nav Data", its last.
         // The second time round the list's choice was the last key before
         // this: the menu must have gone with the list for GOTO to open it.
@@ -351,6 +401,13 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
                            legs += line + "\n";
                    return legs;
                }();
+        std::string to;
+        POSITION at = {0, 0};
+        EXPECT_TRUE(Poll([&] { return pc.LastRmb(sentFrom, &to, &at) && to == c.rmbTo; }, 20000))
+            << c.firstLeg << ": the RMB sent heads for '" << to << "'; sent " << pc.sent.size() - sentFrom
+            << " bytes: " << pc.sent.substr(sentFrom, 300);
+        EXPECT_NEAR(c.at.lat, at.lat, 2e-4) << c.rmbTo;
+        EXPECT_NEAR(c.at.lon, at.lon, 2e-4) << c.rmbTo;
         // The choice closes the list and the Go To menu under it: the chart
         // alone once the drawing settles.
         std::string page;
@@ -419,9 +476,47 @@ TEST_F(TravelScenario, CursorToWaypointSortedNewestFirstPutsTheCursorOnTheNewest
     unit.CloseKeypad();
 }
 
+// The page right of the data-box column.
+std::string ChartPart(const std::string& page)
+{
+    std::string out;
+    if (page.size() != apptest::kPageBytes)
+        return out;
+    for (int row = 0; row < 480; row++)
+        out.append(page, 2 * ((size_t)row * 800 + 170), 2 * (800 - 170));
+    return out;
+}
+
+// The pixels right of the data-box column that were of one colour on the
+// first page and of another on the second, for the commonest such pair.
+struct Recoloured {
+    unsigned short from = 0, to = 0;
+    int count = 0;
+};
+Recoloured CommonestRecolouring(const std::string& a, const std::string& b)
+{
+    Recoloured best;
+    if (a.size() != apptest::kPageBytes || b.size() != apptest::kPageBytes)
+        return best;
+    std::map<unsigned, int> pairs;
+    for (int row = 0; row < 480; row++)
+        for (int x = 170; x < 800; x++) {
+            const size_t i = 2 * ((size_t)row * 800 + (size_t)x);
+            const unsigned pa = (unsigned char)a[i] | (unsigned char)a[i + 1] << 8;
+            const unsigned pb = (unsigned char)b[i] | (unsigned char)b[i + 1] << 8;
+            if (pa != pb)
+                pairs[pa << 16 | pb]++;
+        }
+    for (const auto& [k, n] : pairs)
+        if (n > best.count)
+            best = {(unsigned short)(k >> 16), (unsigned short)k, n};
+    return best;
+}
+
 // The Nav tab's "Current Track" entry, "Appearance": a style with a colour,
 // the colour one step up, saved from the save row; the settings hold the
-// saved look.
+// saved look, and the live track behind the boat is drawn in the new
+// colour: its line is the one thing on the chart that changed colour.
 TEST_F(TravelScenario, CurrentTrackAppearanceSavesTheColourChosen)
 {
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
@@ -430,7 +525,24 @@ TEST_F(TravelScenario, CurrentTrackAppearanceSavesTheColourChosen)
     ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
     ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
     ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
-    unit.SettledPage();
+    // The boat taken 1.3 km south-west in steps, each once the chart has
+    // followed: the live track runs behind it.
+    for (int step = 1; step <= 3; step++) {
+        const std::string shown = unit.SettledPage();
+        MoveBoatTo(Offset(-300.0 * step, -300.0 * step));
+        EXPECT_TRUE(unit.Redrawn(shown, 15000)) << "the chart did not follow the boat, step " << step;
+    }
+    // Drawn still: no GPS second moves the boat now.
+    std::string before = unit.SettledPage(), again;
+    EXPECT_TRUE(Poll(
+        [&] {
+            again = unit.SettledPage();
+            const bool same = ChartPart(again) == ChartPart(before) && !again.empty();
+            before = again;
+            return same;
+        },
+        20000))
+        << "the chart never stood still";
     // The main menu opens on the Setup tab; Nav is three tabs left, and
     // "Current Track" its first entry: its choices, the third "Appearance".
     // The screen opens on the visibility row; the default style has a
@@ -445,6 +557,24 @@ TEST_F(TravelScenario, CurrentTrackAppearanceSavesTheColourChosen)
         EXPECT_TRUE(unit.Step(k)) << "key " << DD_KEYBOARD_u16CodeOfIndex(k) << " was not drawn";
             previous = k;
     }
+
+    // Save leaves the menus it was opened from: EXIT closes them. Then the
+    // track's pixels, and nothing else, changed colour.
+    std::string after = unit.SettledPage();
+    for (int i = 0; i < 4 && (Share(after, kMenuFill) >= 0.01 || Share(after, kListFill) >= 0.01); i++) {
+        unit.Press(DKEY_EXIT);
+        after = unit.SettledPage();
+    }
+    EXPECT_TRUE(Poll(
+        [&] {
+            after = unit.SettledPage();
+            return Share(after, kMenuFill) < 0.01 && Share(after, kListFill) < 0.01;
+        },
+        10000))
+        << "a menu stayed up after Save";
+    const Recoloured track = CommonestRecolouring(before, after);
+    EXPECT_GT(track.count, 40) << "the live track was not drawn in another colour (" << track.count << " pixels "
+                               << std::hex << track.from << " -> " << track.to << ")";
 
     U32 colour = 99, style = 99;
     EXPECT_TRUE(pc.Read("SNCP", &style));

@@ -212,16 +212,19 @@ inline void StopUnit(TarrowRun& run, Unit& unit)
 // the version and the operating time (saved equal to the current one) in it:
 // a unit without them takes its waypoint store for one of a version that
 // kept no groups, and rebuilds the groups.
-inline void WriteSettingsOfThisVersion(const std::string& app)
+// Settings in `more` ("S..." keys) are stored beside them.
+inline void WriteSettingsOfThisVersion(const std::string& app, const std::map<FOURCHARID, U32>& more = {})
 {
     auto slot = [](FOURCHARID id) {
         return DD_UTIL_XlatCapNumeric((U8)(id >> 8)) * 1296 + DD_UTIL_XlatCapNumeric((U8)(id >> 16)) * 36 +
                DD_UTIL_XlatCapNumeric((U8)(id >> 24));
     };
-    const std::map<U32, U32> values = {{NVR_SLOT_NVER, NVR_STORE_VERSION},
-                                       {slot(FCID_SFVR), VERSION_STORED},
-                                       {slot(FCID_SAGE), 0},
-                                       {slot(FCID_SAGS), 0}};
+    std::map<U32, U32> values = {{NVR_SLOT_NVER, NVR_STORE_VERSION},
+                                 {slot(FCID_SFVR), VERSION_STORED},
+                                 {slot(FCID_SAGE), 0},
+                                 {slot(FCID_SAGS), 0}};
+    for (const auto& [id, v] : more)
+        values[slot(id)] = v;
     std::vector<U8> entries((size_t)(values.rbegin()->first + 1) * 4, 0);
     std::vector<U8> bits((size_t)NVR_STATBIT_WORDS * 4, 0);
     for (const auto& [s, v] : values) {

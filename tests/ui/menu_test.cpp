@@ -649,6 +649,40 @@ TEST_F(MenuEntryPoints, SingleCentredMenuClosesWithoutHoldOff)
     EXPECT_EQ(tmenu::s_menu.pExitTimer, nullptr);
 }
 
+// The hold-off after a close ends by giving EXIT back, but a menu opened
+// meanwhile (its key may reach the task just before the timer's wake-up
+// does) keeps it: otherwise EXIT would reach the view and the menu would
+// stay up.
+TEST_F(MenuEntryPoints, HoldOffEndingWhileAMenuIsOpenLeavesItExit)
+{
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Harbor, &::Setup, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    Pump();
+    const struct {
+        const char* name;
+        bool reopen;
+        bool giveBack;
+    } cases[] = {{"closed", false, true}, {"opened again", true, false}};
+    for (const auto& c : cases) {
+        Key(KEY_MENU, KEY_DOWN);
+        ASSERT_NE(T_MENU_eActiveMenu(), NO_MENU) << c.name;
+        T_MENU_vDoRemoveMenus(FALSE);
+        ASSERT_NE(tmenu::s_menu.pExitTimer, nullptr) << c.name << ": no hold-off";
+        if (c.reopen) {
+            Key(KEY_MENU, KEY_DOWN);
+            ASSERT_NE(T_MENU_eActiveMenu(), NO_MENU) << c.name;
+        }
+        KeyCalls();
+        T_MENU_vExitTimerExpired();
+        bool gaveBack = false;
+        for (const KeyCall& k : KeyCalls())
+            gaveBack = gaveBack || (!k.reg && (k.keys & KEY_EXIT) != 0);
+        EXPECT_EQ(c.giveBack, gaveBack) << c.name;
+        T_MENU_vDoRemoveMenus(FALSE);
+        T_MENU_vExitTimerExpired();
+    }
+}
+
 TEST_F(MenuEntryPoints, FloatingMenuGoToHandlerWhileItIsOpen)
 {
     s_goTo = 0;

@@ -64,6 +64,7 @@
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
 #include "portinfo/bp_chart.h"
+#include "portinfo/htk_icons.h"
 #include "imagery/iit.h"
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
@@ -167,6 +168,10 @@ void InstallChartInfoServices(void)
         return TRUE;
     };
     info.pfnReadImage = APP_IMAGERY_bReadImage;
+    info.pfnLocalTimeOffset = BP_CHART_s32LocalTimeOffset;
+    info.pfnGetTides = BP_CHART_bDayTides;
+    info.pfnGetCurrents = BP_CHART_bDayCurrents;
+    info.pfnDayArrowIcon = [](BOOLEAN bNext) { return bNext ? &next_arrow_icon : &previous_arrow_icon; };
     T_NAV_INFO_vSetServices(&info);
 }
 

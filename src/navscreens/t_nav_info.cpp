@@ -2,17 +2,21 @@
 
 #include <string.h>
 #include <time.h>
+#include <math.h>
+#include <stdio.h>
 
 #include "core/h_database.h"
 #include "core/h_databox.h"
 #include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "core/h_units.h"
+#include "geo/u_convert.h"
 #include "core/u_lang_texts.h"
 #include "core/u_layer_ids.h"
 #include "core/u_wstring.h"
 #include "chart/u_chart_generic.h"
 #include "graphics/g_box.h"
+#include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
 #include "graphics/g_image32.h"
 #include "graphics/g_line.h"
@@ -632,7 +636,8 @@ void FillVantelo(const POSITION* ppos)
 
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE(T_NAV_INFO_SEAM, T_NAV_INFO_SERVICES, s_svc, pfnSetSiteFilters, pfnGetClosestPortCodes,
-              pfnGetPortCoord, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage);
+              pfnGetPortCoord, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage, pfnLocalTimeOffset,
+              pfnGetTides, pfnGetCurrents, pfnDayArrowIcon);
 
 void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
 {
@@ -802,10 +807,6 @@ void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* /*pptMM*/, const POSITION* /*pp
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-BOOLEAN T_NAV_INFO_bDrawGraph(void) { return FALSE; }
-
-void T_NAV_INFO_vRedrawGraph(void) {}
-
 void T_NAV_INFO_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/)
 {
     if (pBitmap == nullptr)
@@ -924,4 +925,280 @@ BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT*, char*, int, char*, int, 
 BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT*, MAPCONTEXT2*, FEATURECONTEXT2*, RESOURCECONTEXT2**, BOOLEAN)
 {
     return FALSE;
+}
+
+// ---- The tide and current graph ----
+
+namespace tnavinfo {
+
+// One 800 x 480 16-bit page, shared by the graph and the photo: an opening
+// makes only one of the two.
+U32 s_aSharedBitmapBuffer[192000];
+
+namespace {
+BITMAP s_SharedBitmap;
+} // namespace
+
+BITMAP* SharedBitmap(U32 u32Width, U32 u32Height)
+{
+    if (u32Width == 0 || u32Height == 0 || ((u32Width + 1) & ~1u) * ((u32Height + 1) & ~1u) * 2 > sizeof s_aSharedBitmapBuffer)
+        return nullptr;
+    return G_BUFFERS_pCreateBitmap(u32Width, u32Height, &s_SharedBitmap, s_aSharedBitmapBuffer);
+}
+
+// Out-of-range samples count as 0; so do non-finite ones, which would pass
+// a plain range test.
+static float InRange(double v, double lo, double hi) { return v >= lo && v <= hi ? (float)v : 0.0f; }
+
+GraphScale TideScale(const float* pafHeight, U32 n)
+{
+    float fMax = 0.0f, fMin = 0.0f;
+    for (U32 i = 0; i < n; i++) {
+        const float h = InRange(pafHeight[i], -100.0, 100.0);
+        if (i == 0 || h > fMax)
+            fMax = h;
+        if (i == 0 || h < fMin)
+            fMin = h;
+    }
+    GraphScale s = {};
+    s.nMax = (S32)lrint(fMax + 5.0f);
+    s.nMin = (S32)lrint(fMin - 5.0f);
+    if (s.nMax < 0)
+        s.nMax = 0;
+    if (s.nMin > 0)
+        s.nMin = 0;
+    s.yZero = s.nMin < 0 ? 26 + (-120 * s.nMin) / (s.nMax - s.nMin) : 86;
+    return s;
+}
+
+S32 GraphMarkerX(S32 s32Time, S32 s32Offset)
+{
+    S64 t = ((S64)s32Time + s32Offset) % 86400;
+    if (t < 0)
+        t += 86400;
+    return 68 + 2 * (S32)(t / 450);
+}
+
+} // namespace tnavinfo
+
+namespace {
+
+constexpr S32 kGridX[5] = {68, 164, 260, 356, 452};
+
+const FONT_DEF* Font14(void) { return Wide() ? arialuni_size14_font_def_ptr : myriad_pro_size14_font_def_ptr; }
+
+// An ASCII text in the text mode, in a zeroed buffer of size bytes.
+void ToMode(char* out, U32 size, const char* ascii)
+{
+    memset(out, 0, size);
+    U_WSTRING_vAscii2Unicode(out, ascii, size - 2, FALSE);
+}
+
+void Line(BITMAP* b, U32 entry, S32 x0, S32 y0, S32 x1, S32 y1)
+{
+    POINT a = {(PIXEL)x0, (PIXEL)y0}, z = {(PIXEL)x1, (PIXEL)y1};
+    G_LINE_vDraw(b, Colour(entry), &a, &z);
+}
+
+void Put(BITMAP* b, U32 entry, const FONT_DEF* font, S32 x, S32 y, const char* text)
+{
+    POINT at = {(PIXEL)x, (PIXEL)y};
+    G_STRING_vPut(b, Colour(entry), &at, font, reinterpret_cast<const BYTE*>(text));
+}
+
+void Grid(BITMAP* b, S32 yLow, S32 yHigh)
+{
+    Line(b, 131, 68, yLow, 452, yLow);
+    Line(b, 131, 68, yHigh, 452, yHigh);
+    for (S32 x : kGridX)
+        Line(b, 131, x, yLow, x, yHigh);
+}
+
+void TimeLabels(BITMAP* b, S32 y)
+{
+    U32 fmt = 3;
+    if (!H_DATABASE_bFetchValidU32(FCID_SITF, &fmt))
+        fmt = 3;
+    static const char* const k12[5] = {"12AM", "6AM", "12PM", "6PM", "12AM"};
+    static const char* const k24[5] = {"0:00", "6:00", "12:00", "18:00", "0:00"};
+    for (S32 k = 0; k < 5; k++) {
+        char text[24];
+        ToMode(text, sizeof text, fmt == 3 ? k12[k] : k24[k]);
+        const S32 w = (S32)G_STRING_u32GetWidth(Font14(), reinterpret_cast<const BYTE*>(text));
+        const S32 x = k == 0 ? 68 : k == 4 ? 454 - w : kGridX[k] - w / 2;
+        Put(b, 128, Font14(), x, y, text);
+    }
+}
+
+// "%1d " and the unit, right-aligned to end at x 68.
+void ValueLabel(BITMAP* b, S32 value, const char* unit, S32 y)
+{
+    char ascii[16];
+    snprintf(ascii, sizeof ascii, "%1d ", (int)value);
+    char text[64];
+    ToMode(text, sizeof text, ascii);
+    if (unit != nullptr) {
+        if (Wide())
+            U_WSTRING_vw_strncat(text, unit, sizeof text - 2, FALSE);
+        else
+            strncat(text, unit, sizeof text - 1 - strlen(text));
+    }
+    Put(b, 128, Font14(), 68 - (S32)Width(text), y, text);
+}
+
+// The unit's name in the text mode, for the value labels.
+void UnitText(char* out, U32 size, UNIT_TYPE unit, U32 lang, bool bShort)
+{
+    const char* name = H_DATABASE_pcUnitsString(unit, lang);
+    memset(out, 0, size);
+    if (name == nullptr)
+        return;
+    if (!bShort) {
+        U_WSTRING_vw_strncpy(out, name, size - 2, FALSE);
+        return;
+    }
+    // The English name cut to four bytes, or one character in wide text.
+    char cut[8] = {};
+    strncpy(cut, name, Wide() ? 1 : 4);
+    ToMode(out, size, cut);
+}
+
+void Curve(BITMAP* b, const S32* ay)
+{
+    for (U32 i = 1; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+        Line(b, 128, 68 + 4 * (S32)(i - 1), ay[i - 1], 68 + 4 * (S32)i, ay[i]);
+}
+
+void DateHeading(BITMAP* b)
+{
+    char sDate[64] = {};
+    T_INFO_vFormatTime((time_t)s_Info.nGraphDate, FALSE, FALSE, nullptr, sDate, nullptr);
+    const S32 w = (S32)Width(sDate);
+    Put(b, 241, Font17(), (460 - w) / 2, 156, sDate);
+    if (s_svc.pfnDayArrowIcon == nullptr)
+        return;
+    if (const ICON* prev = s_svc.pfnDayArrowIcon(FALSE)) {
+        const POINT at = {(PIXEL)((460 - w) / 2 - prev->nWidth - 5), 152};
+        G_ICON_vPut(b, prev, &at);
+    }
+    if (const ICON* next = s_svc.pfnDayArrowIcon(TRUE)) {
+        const POINT at = {(PIXEL)(235 + w / 2), 152};
+        G_ICON_vPut(b, next, &at);
+    }
+}
+
+void TideGraph(BITMAP* b, const float* pafHeight, S32 xMarker)
+{
+    UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
+    if (unit == U_NONE)
+        unit = U_METRES;
+    float h[T_NAV_INFO_GRAPH_SAMPLES];
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+        h[i] = InRange(dGenericConvert(pafHeight[i], U_METRES, unit), -100.0, 100.0);
+    const GraphScale s = TideScale(h, T_NAV_INFO_GRAPH_SAMPLES);
+    char unitText[16];
+    UnitText(unitText, sizeof unitText, unit, 0, true);
+    ValueLabel(b, s.nMin, unitText, 26);
+    ValueLabel(b, s.nMax, unitText, 130);
+    Grid(b, 26, 146);
+    Line(b, 131, 68, s.yZero, 452, s.yZero);
+    TimeLabels(b, 2);
+    S32 ay[T_NAV_INFO_GRAPH_SAMPLES];
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+        ay[i] = 26 + (S32)lrint((h[i] - s.nMin) * 120.0 / (s.nMax - s.nMin));
+    Curve(b, ay);
+    Line(b, 241, xMarker, 27, xMarker, 145);
+}
+
+void CurrentGraph(BITMAP* b, const float* pafSpeed, const float* pafDirection, S32 xMarker)
+{
+    UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_SPEED), heading = H_DATABASE_CurrentUnits(D_HEADING);
+    if (unit == U_NONE)
+        unit = U_KNOTS;
+    if (heading == U_NONE)
+        heading = U_DEG_TRUE;
+    float s[T_NAV_INFO_GRAPH_SAMPLES], d[T_NAV_INFO_GRAPH_SAMPLES];
+    float fMax = 0.0f;
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++) {
+        const double v = dGenericConvert(pafSpeed[i], U_KNOTS, unit);
+        const double a = pafDirection[i];
+        const bool ok = v >= 0.0 && v <= 100.0 && a >= 0.0 && a <= 360.0;
+        s[i] = ok ? (float)v : 0.0f;
+        d[i] = ok ? (float)a : 0.0f;
+        if (s[i] > fMax)
+            fMax = s[i];
+    }
+    const S32 nMax = (S32)lrint(fMax + 5.0f);
+    char unitText[32];
+    UnitText(unitText, sizeof unitText, unit, s_Info.nLang, false);
+    ValueLabel(b, 0, unitText, 82);
+    ValueLabel(b, nMax, unitText, 126);
+    Grid(b, 82, 142);
+    TimeLabels(b, 64);
+    S32 ay[T_NAV_INFO_GRAPH_SAMPLES];
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+        ay[i] = 82 + (S32)lrint(s[i] * 60.0 / nMax);
+    Curve(b, ay);
+
+    UnitText(unitText, sizeof unitText, heading, s_Info.nLang, false);
+    ValueLabel(b, 0, unitText, 1);
+    ValueLabel(b, 359, unitText, 45);
+    Grid(b, 1, 61);
+    float variation = 0.0f;
+    if (heading != U_DEG_MAGNETIC || !H_DATABASE_bFetchValidFloat(FCID_IMGV, &variation))
+        variation = 0.0f;
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++) {
+        // Slack water has no direction: keep the curve where it was.
+        if (i > 0 && s[i] < 0.2f && d[i] == 0.0f) {
+            ay[i] = ay[i - 1];
+            continue;
+        }
+        double a = d[i];
+        if (heading == U_DEG_MAGNETIC)
+            a = fmod(a + 360.0 - variation, 360.0);
+        ay[i] = 1 + (S32)lrint(a / 6.0);
+    }
+    Curve(b, ay);
+    Line(b, 241, xMarker, 83, xMarker, 141);
+    Line(b, 241, xMarker, 2, xMarker, 60);
+}
+
+} // namespace
+
+BOOLEAN T_NAV_INFO_bDrawGraph(void)
+{
+    InfoLock lock;
+    BITMAP* b = s_Info.pGraphBitmap;
+    if (b == nullptr)
+        return FALSE;
+    BPTABLE* table = s_Info.pBluePagesTable;
+    const S32 offset = s_svc.pfnLocalTimeOffset != nullptr ? s_svc.pfnLocalTimeOffset(table) : 0;
+    float intensity[T_NAV_INFO_GRAPH_SAMPLES] = {}, direction[T_NAV_INFO_GRAPH_SAMPLES] = {};
+    const bool got = s_Info.bGraphIsTideStation
+                         ? s_svc.pfnGetTides != nullptr &&
+                               s_svc.pfnGetTides(table, s_Info.nSiteCode, s_Info.nGraphDate, intensity)
+                         : s_svc.pfnGetCurrents != nullptr &&
+                               s_svc.pfnGetCurrents(table, s_Info.nSiteCode, s_Info.nGraphDate, intensity, direction);
+    if (!got)
+        return FALSE;
+    POINT corner = {0, 0};
+    G_BOX_vDrawFilled(b, Colour(237), &corner, (U32)b->pixels_wide, (U32)b->pixels_high);
+    DateHeading(b);
+    const S32 xMarker = GraphMarkerX(s_Info.nGraphDate, offset);
+    if (s_Info.bGraphIsTideStation)
+        TideGraph(b, intensity, xMarker);
+    else
+        CurrentGraph(b, intensity, direction, xMarker);
+    return TRUE;
+}
+
+void T_NAV_INFO_vRedrawGraph(void)
+{
+    InfoLock lock;
+    if (!s_Info.bActive || !s_Info.bGraphPresent)
+        return;
+    s_Info.bRetrievingData = TRUE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
+    s_Info.bRetrievingData = FALSE;
 }

@@ -35,7 +35,18 @@ typedef struct tag_T_NAV_INFO_SERVICES {
     BOOLEAN (*pfnGetImageInfo)(const char* pcPath, S32* ps32Width, S32* ps32Height);
     BOOLEAN (*pfnReadImage)(const char* pcPath, BITMAP* pImage, const T_CHART_PHOTO_RECT* pSource,
                             const T_CHART_PHOTO_RECT* pDestination);
+    // Tide and current predictions for the graph: the table's local time
+    // offset (seconds east of UTC), and the T_NAV_INFO_GRAPH_SAMPLES samples
+    // of the station-local day holding s32Time, one every 15 minutes from its
+    // start (heights in metres; speeds in knots, directions in degrees true).
+    S32 (*pfnLocalTimeOffset)(BPTABLE* pTable);
+    BOOLEAN (*pfnGetTides)(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafHeight);
+    BOOLEAN (*pfnGetCurrents)(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafSpeed, float* pafDirection);
+    // The graph's day arrows (the page viewer's art).
+    const ICON* (*pfnDayArrowIcon)(BOOLEAN bNext);
 } T_NAV_INFO_SERVICES;
+
+constexpr U32 T_NAV_INFO_GRAPH_SAMPLES = 97;
 
 extern const L_SEAM_TABLE T_NAV_INFO_SEAM;
 

@@ -67,3 +67,20 @@ extern U32 s_u32MaxLineWidth;
 extern BOOLEAN s_bKeysRegistered;
 
 } // namespace tnavinfo
+
+namespace tnavinfo {
+
+// The page store of the graph or the photo, as a w x h bitmap; NULL when it
+// does not fit.
+extern U32 s_aSharedBitmapBuffer[192000];
+BITMAP* SharedBitmap(U32 u32Width, U32 u32Height);
+
+// The tide graph's scale: labels nMax and nMin and the zero line's height.
+struct GraphScale {
+    S32 nMax, nMin, yZero;
+};
+GraphScale TideScale(const float* pafHeight, U32 n);
+// Where the time marker of s32Time stands (station offset in seconds).
+S32 GraphMarkerX(S32 s32Time, S32 s32Offset);
+
+} // namespace tnavinfo

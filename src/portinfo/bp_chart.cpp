@@ -2,6 +2,7 @@
 
 #include "chartengine/xp_lib.h"
 #include "portinfo/bp_query.h"
+#include "portinfo/tc_tides.h"
 
 U32 BP_CHART_u32TableBytes(void) { return sizeof(BPTABLE); }
 
@@ -84,4 +85,53 @@ void BP_CHART_vFillInfoServices(T_CHART_INFO_TASK_SERVICES* pInfo)
     pInfo->pfnSetSiteFilters = BP_CHART_u32SetSiteFilters;
     pInfo->pfnGetClosestPortCodes = BP_CHART_u32GetClosestPortCodes;
     pInfo->pfnGetPortCoord = BP_CHART_u32GetPortCoord;
+}
+
+// ---- The information screen's tide and current graph ----
+
+namespace {
+
+constexpr U32 kDaySamples = 97;
+
+// The station-local day holding t, from its midnight.
+bool DayStart(BPTABLE* pTable, S32 s32Time, UT_DATETIME* pDay)
+{
+    UT_DATE date = 0;
+    UT_TIME time = 0;
+    return ut_time2date(s32Time, &date, &time, UT_SECSOFS{BP_CHART_s32LocalTimeOffset(pTable)}) == UT_OK &&
+           ut_mkdatetime(pDay, date, 0) == UT_OK;
+}
+
+} // namespace
+
+S32 BP_CHART_s32LocalTimeOffset(BPTABLE* pTable)
+{
+    return pTable != nullptr ? (S32)pTable->HarmonicInfoTable.LocalTimeOffset : 0;
+}
+
+BOOLEAN BP_CHART_bDayTides(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafHeight)
+{
+    UT_DATETIME day = {};
+    // 25 hours at 15 minutes: 100 samples, of which the graph takes 97.
+    TIDE tides[100] = {};
+    if (pTable == nullptr || pafHeight == nullptr || !DayStart(pTable, s32Time, &day) ||
+        tc_GetTidesByPortCode(pTable, s32Code, day, 25, 5, tides) != TC_STATUS_OK)
+        return FALSE;
+    for (U32 i = 0; i < kDaySamples; i++)
+        pafHeight[i] = tides[i].Intensity;
+    return TRUE;
+}
+
+BOOLEAN BP_CHART_bDayCurrents(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafSpeed, float* pafDirection)
+{
+    UT_DATETIME day = {};
+    CURRENT currents[100] = {};
+    if (pTable == nullptr || pafSpeed == nullptr || pafDirection == nullptr || !DayStart(pTable, s32Time, &day) ||
+        tc_GetCurrentsByPortCode(pTable, s32Code, day, 25, 5, currents) != TC_STATUS_OK)
+        return FALSE;
+    for (U32 i = 0; i < kDaySamples; i++) {
+        pafSpeed[i] = currents[i].Intensity;
+        pafDirection[i] = currents[i].Direction;
+    }
+    return TRUE;
 }

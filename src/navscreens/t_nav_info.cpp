@@ -29,6 +29,8 @@
 #include "kernel/l_seam.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
+#include "position/ais_reader.h"
+#include "position/t_nmea_ais.h"
 #include "navigation/t_nav_reg.h"
 #include "navscreens/t_nav_edit.h"
 #include "navscreens/t_nav_info_internal.h"
@@ -765,6 +767,10 @@ BOOLEAN T_NAV_INFO_bReplaceLine(const char* sOldLine, const char* sNewLine, BOOL
     return done;
 }
 
+namespace {
+void AddVesselNear(const POSITION* ppos);
+} // namespace
+
 void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
 {
     if (pptMM == nullptr || ppos == nullptr)
@@ -786,6 +792,8 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
         AddWaypointLines(wp, ppos);
     } else if (!AddPositionLines(ppos, 0) || !AddLakeTexts(pptMM)) {
         return; // full or closed: the note stays
+    } else if (active != 0) {
+        AddVesselNear(ppos);
     }
     InfoLock lock;
     s_Info.bRetrievingData = FALSE;
@@ -1201,4 +1209,196 @@ void T_NAV_INFO_vRedrawGraph(void)
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
     s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
     s_Info.bRetrievingData = FALSE;
+}
+
+// ---- The AIS vessel ----
+
+namespace {
+
+// One work area for a row's texts: the caption, the value from byte 160, the
+// date and time of the last row from 288 and 328. Every part is filled
+// bounded, so no card or AIS text runs into the next.
+struct VesselWork {
+    char area[368];
+    char* Caption() { return area; }
+    char* Value() { return area + 160; }
+    char* Date() { return area + 288; }
+    char* Time() { return area + 328; }
+};
+constexpr U32 kCaptionBytes = 160, kValueBytes = 128;
+
+// A language text in the list's language between an ASCII prefix and suffix.
+const char* VesselCaption(VesselWork& w, const char* prefix, const ARRAY_OF_STRING_PTRS* p, const char* suffix)
+{
+    char* out = w.Caption();
+    ToMode(out, kCaptionBytes, prefix);
+    if (Wide())
+        U_WSTRING_vw_strncat(out, Text(p, s_Info.nLang), kCaptionBytes - 4, FALSE);
+    else
+        strncat(out, Text(p, s_Info.nLang), kCaptionBytes - 4 - strlen(out));
+    if (Wide())
+        U_WSTRING_vAscii2UnicodeCat(out, suffix, kCaptionBytes - 2 - Bytes(out));
+    else
+        strncat(out, suffix, kCaptionBytes - 2 - strlen(out));
+    return out;
+}
+
+const char* VesselValue(VesselWork& w, const char* ascii)
+{
+    ToMode(w.Value(), kValueBytes, ascii);
+    return w.Value();
+}
+
+const char* VesselText(VesselWork& w, const ARRAY_OF_STRING_PTRS* p)
+{
+    memset(w.Value(), 0, kValueBytes);
+    U_WSTRING_vw_strncpy(w.Value(), Text(p, s_Info.nLang), kValueBytes - 2, FALSE);
+    return w.Value();
+}
+
+// A fixed-size AIS text field, which need not be terminated.
+const char* VesselField(VesselWork& w, const UCHAR* field, size_t size)
+{
+    char ascii[32] = {};
+    memcpy(ascii, field, size < sizeof ascii - 1 ? size : sizeof ascii - 1);
+    return VesselValue(w, ascii);
+}
+
+template <class... A> const char* VesselFormat(VesselWork& w, const char* fmt, A... args)
+{
+    char ascii[64];
+    snprintf(ascii, sizeof ascii, fmt, args...);
+    return VesselValue(w, ascii);
+}
+
+const ARRAY_OF_STRING_PTRS* NavStatusText(enNavStatus e)
+{
+    switch (e) {
+    case UNDER_WAY_USING_ENGINE: return &Under_Way_Using_Engine;
+    case AT_ANCHOR: return &At_Anchor;
+    case NOT_UNDER_COMMAND: return &Not_Under_Command;
+    case RESTRICTED_MAN: return &Restricted_Man;
+    case CONSTRAINED_BY_DRAUGHT: return &Constrained_By_Draught;
+    case MOORED: return &Moored;
+    case AGROUND: return &Aground;
+    case ENGAGED_IN_FISHING: return &Engaged_In_Fishing;
+    default: return nullptr;
+    }
+}
+
+bool VesselRows(const ais_DeviceInfo* pDev)
+{
+    const aisTargetINFO& a = pDev->aisInfo;
+    auto flag = [&](enValFlagIndex i) { return a.validityFlag[i] != 0; };
+    VesselWork w = {};
+    const char* none = "---";
+    auto row = [&](const ARRAY_OF_STRING_PTRS* caption, const char* value) {
+        return T_NAV_INFO_bAddChartInfoLine(VesselCaption(w, "", caption, ": "), value, FALSE, 0) != FALSE;
+    };
+    auto alone = [&](const ARRAY_OF_STRING_PTRS* text, const char* suffix) {
+        return T_NAV_INFO_bAddLine(VesselCaption(w, "", text, suffix), FALSE, 0) != FALSE;
+    };
+
+    if (!alone(&Target_Info, ": "))
+        return false;
+    if (!row(&Name, flag(NAME_FLAG_INDEX) && a.Name[0] != 0 ? VesselField(w, a.Name, sizeof a.Name)
+                                                            : VesselValue(w, none)))
+        return false;
+    const char* type = VesselValue(w, none);
+    if (flag(SHIPTYPE_FLAG_INDEX)) {
+        char text[512] = {};
+        T_NMEA_vGetShipTypeStr(a.ShipType, s_Info.nLang, text);
+        memset(w.Value(), 0, kValueBytes);
+        U_WSTRING_vw_strncpy(w.Value(), text, kValueBytes - 2, FALSE);
+    }
+    if (!row(&Ship_Type, type))
+        return false;
+    if (!flag(SHIPDIM_FLAG_INDEX)) {
+        if (!alone(&Ship_Dimension, ": ---"))
+            return false;
+    } else {
+        if (!alone(&Ship_Dimension, ": "))
+            return false;
+        const struct {
+            const ARRAY_OF_STRING_PTRS* text;
+            UINT value;
+        } dims[] = {{&Bow, a.ShipDimension.DimBow_A},
+                    {&Stern, a.ShipDimension.DimStern_B},
+                    {&Dimension_Port, a.ShipDimension.DimPort_C},
+                    {&Starboard, a.ShipDimension.DimStarboard_D}};
+        for (const auto& d : dims)
+            if (!T_NAV_INFO_bAddChartInfoLine(VesselCaption(w, " ", d.text, ""), VesselFormat(w, "%d", (int)d.value),
+                                              FALSE, 0))
+                return false;
+    }
+    if (!row(&Speed, flag(SOG_FLAG_INDEX) ? VesselFormat(w, "%f", a.Sog) : VesselValue(w, none)) ||
+        !row(&Course, flag(COG_FLAG_INDEX) ? VesselFormat(w, "%f", a.Cog) : VesselValue(w, none)) ||
+        !alone(&Position, ": "))
+        return false;
+    char lat[64] = {}, lon[64] = {};
+    U_NAV_vFormatPosition(D_POSITION_LAT, a.Latitude, lat, s_Info.ePosFormat, s_Info.nLang, IPS_SPACE);
+    U_NAV_vFormatPosition(D_POSITION_LON, a.Longitude, lon, s_Info.ePosFormat, s_Info.nLang, IPS_SPACE);
+    if (!T_NAV_INFO_bAddChartInfoLine(VesselCaption(w, " ", &Latitude, ": "), lat, FALSE, 0) ||
+        !T_NAV_INFO_bAddChartInfoLine(VesselCaption(w, " ", &Longitude, ": "), lon, FALSE, 0) ||
+        !row(&MMSI, VesselFormat(w, "%ld", (long)a.MMSI)))
+        return false;
+    const char* accuracy = !flag(POSACC_FLAG_INDEX)                 ? VesselValue(w, none)
+                           : a.PosAccuracy == GREATER_TEN_METERS ? VesselText(w, &Greater_Ten_Meters)
+                                                                   : VesselText(w, &Lower_Ten_Meters);
+    if (!row(&Position_Accuracy, accuracy))
+        return false;
+    const char* rot = flag(ROT_FLAG_INDEX)
+                          ? VesselFormat(w, "%6.2f\xBA%s", a.Rot.Value, a.Rot.Right ? " Right" : " Left")
+                          : VesselValue(w, none);
+    if (!row(&Rotation, rot) ||
+        !row(&Heading_True, flag(TRUEHEAD_FLAG_INDEX) ? VesselFormat(w, "%d", (int)a.TrueHeading) : VesselValue(w, none)))
+        return false;
+    const ARRAY_OF_STRING_PTRS* status = flag(NAVSTATUS_FLAG_INDEX) ? NavStatusText(a.NavStatus) : nullptr;
+    if (!row(&Navigation_Status, status != nullptr ? VesselText(w, status) : VesselValue(w, none)) ||
+        !row(&TCPA, VesselFormat(w, "%f", a.TCPA)) ||
+        !row(&IMO, flag(IMO_FLAG_INDEX) ? VesselFormat(w, "%ld", (long)a.IMO) : VesselValue(w, none)))
+        return false;
+    const char* reg = GetRegInfoFromMMSI((long)a.MMSI);
+    if (!row(&Registration, VesselValue(w, reg != nullptr ? reg : none)) ||
+        !row(&Call_Sign, flag(CALLSIGN_FLAG_INDEX) ? VesselField(w, a.CallSign, sizeof a.CallSign) : VesselValue(w, none)) ||
+        !row(&Destination,
+             flag(DEST_FLAG_INDEX) ? VesselField(w, a.Destination, sizeof a.Destination) : VesselValue(w, none)) ||
+        !row(&Draught, flag(DRAUGHT_FLAG_INDEX) ? VesselFormat(w, "%f", a.Draught) : VesselValue(w, none)) ||
+        !row(&Last_Message, flag(LASTMSG_FLAG_INDEX) ? VesselFormat(w, "%d", (int)a.LastMsg) : VesselValue(w, none)))
+        return false;
+    // Seconds 60 to 63 say the time stamp is not available.
+    const char* stamp = VesselValue(w, none);
+    if (a.TimeStamp_UTCsec < 60) {
+        const time_t t = (time_t)pDev->ReceiveLastTime - (time_t)(pDev->ReceiveLastTime % 60) + a.TimeStamp_UTCsec;
+        char sTime[64] = {}, sDate[64] = {};
+        T_INFO_vFormatTime(t, TRUE, TRUE, sTime, sDate, nullptr);
+        memset(w.Time(), 0, 40);
+        memcpy(w.Time(), sTime, 38);
+        stamp = w.Time();
+    }
+    return row(&Time_Stamp, stamp);
+}
+
+// The AIS target within 10 NM of the position, if any, listed; RES_AIS_DATA
+// is taken before RES_NAV_INFO.
+void AddVesselNear(const POSITION* ppos)
+{
+    POINT pt = {0, 0};
+    nv_DegrToMeter(ppos, &pt);
+    L_MUTEX_Scope<RES_AIS_DATA> ais;
+    ais_DeviceInfo* target = nullptr;
+    if (T_NAV_bFindNearbyAisTarget(&pt, 10.0f, &target) && target != nullptr)
+        T_NAV_INFO_vFillVessel(target);
+}
+
+} // namespace
+
+void T_NAV_INFO_vFillVessel(ais_DeviceInfo* pAisInfo)
+{
+    InfoLock lock;
+    if (pAisInfo == nullptr || !s_Info.bActive)
+        return;
+    s_Info.psTitle = &Target_Info;
+    VesselRows(pAisInfo);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }

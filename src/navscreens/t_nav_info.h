@@ -60,6 +60,9 @@ void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* ppos, BO
 void T_NAV_INFO_vRedrawGraph(void);
 BOOLEAN T_NAV_INFO_bDrawGraph(void);
 void T_NAV_INFO_vReset(U32 u32Priority);
+// Lists an AIS target's data under the title "Target Information"; the
+// caller holds RES_AIS_DATA.
+void T_NAV_INFO_vFillVessel(ais_DeviceInfo* pAisInfo);
 // The closing itself, RES_NAV_INFO held.
 void T_NAV_INFO_vResetState(void);
 

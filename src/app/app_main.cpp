@@ -172,6 +172,8 @@ void InstallChartInfoServices(void)
     info.pfnGetTides = BP_CHART_bDayTides;
     info.pfnGetCurrents = BP_CHART_bDayCurrents;
     info.pfnDayArrowIcon = [](BOOLEAN bNext) { return bNext ? &next_arrow_icon : &previous_arrow_icon; };
+    info.pfnGetPilotBookName = BP_CHART_u32GetPilotBookName;
+    info.pfnGetPortName = BP_CHART_u32GetPortName;
     T_NAV_INFO_vSetServices(&info);
 }
 

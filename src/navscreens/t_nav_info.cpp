@@ -15,6 +15,8 @@
 #include "core/u_layer_ids.h"
 #include "core/u_wstring.h"
 #include "chart/u_chart_generic.h"
+#include "chart/t_chart_choose.h"
+#include "chart/u_chart_cache.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -32,6 +34,7 @@
 #include "position/ais_reader.h"
 #include "position/t_nmea_ais.h"
 #include "navigation/t_nav_reg.h"
+#include "navigation/t_nav_settings.h"
 #include "navscreens/t_nav_edit.h"
 #include "navscreens/t_nav_info_internal.h"
 #include "platform/p_ids.h"
@@ -639,7 +642,7 @@ void FillVantelo(const POSITION* ppos)
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE(T_NAV_INFO_SEAM, T_NAV_INFO_SERVICES, s_svc, pfnSetSiteFilters, pfnGetClosestPortCodes,
               pfnGetPortCoord, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage, pfnLocalTimeOffset,
-              pfnGetTides, pfnGetCurrents, pfnDayArrowIcon);
+              pfnGetTides, pfnGetCurrents, pfnDayArrowIcon, pfnGetPilotBookName, pfnGetPortName);
 
 void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
 {
@@ -801,13 +804,6 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-void T_NAV_INFO_vOpenPilotBook(const POINT* /*pptMM*/, const POSITION* /*ppos*/)
-{
-    InfoLock lock;
-    s_Info.bRetrievingData = FALSE;
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
-}
-
 void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* /*pptMM*/, const POSITION* /*ppos*/, BOOLEAN /*bIsPortPos*/)
 {
     InfoLock lock;
@@ -925,10 +921,6 @@ void T_NAV_INFO_vFreeVanteloData(void)
         if (!s_VanteloInfo.bPosition[i])
             Release(s_VanteloInfo.sData[i]);
 }
-
-BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT*, POINT*, int*) { return FALSE; }
-
-BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT*, char*, int, char*, int, int*) { return FALSE; }
 
 BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT*, MAPCONTEXT2*, FEATURECONTEXT2*, RESOURCECONTEXT2**, BOOLEAN)
 {
@@ -1400,5 +1392,179 @@ void T_NAV_INFO_vFillVessel(ais_DeviceInfo* pAisInfo)
         return;
     s_Info.psTitle = &Target_Info;
     VesselRows(pAisInfo);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// ---- The pilot book ----
+
+namespace tnavinfo {
+
+// "rudirara/charts/pb" and the card's file name, with '\' turned into '/'.
+// A name that climbs out of the folder ("..") or starts at the root, holds
+// control bytes, or does not fit gives no path.
+bool PilotBookPath(const char* pcName, char* pcPath, U32 u32Size)
+{
+    static const char kPrefix[] = "rudirara/charts/pb";
+    if (pcName == nullptr || pcPath == nullptr || u32Size == 0)
+        return false;
+    pcPath[0] = 0;
+    const size_t n = strlen(pcName);
+    if (n == 0 || sizeof kPrefix - 1 + n + 1 > u32Size || pcName[0] == '/' || pcName[0] == '\\')
+        return false;
+    char name[256];
+    if (n >= sizeof name)
+        return false;
+    for (size_t i = 0; i <= n; i++) {
+        name[i] = pcName[i] == '\\' ? '/' : pcName[i];
+        if (i < n && (U8)name[i] < 0x20)
+            return false;
+    }
+    for (const char* part = name; *part != 0;) {
+        const char* end = strchr(part, '/');
+        const size_t len = end != nullptr ? (size_t)(end - part) : strlen(part);
+        if (len == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (end == nullptr)
+            break;
+        part = end + 1;
+    }
+    snprintf(pcPath, u32Size, "%s%s", kPrefix, name);
+    return true;
+}
+
+} // namespace tnavinfo
+
+namespace {
+
+// The NV2 chart at the point: its map context and port-services table.
+bool ChartAt(const POINT* ppt, MAPCONTEXT2* pMap, BPTABLE** ppTable)
+{
+    RESOURCECONTEXT2* res = nullptr;
+    memset(pMap, 0, sizeof *pMap);
+    if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_NV2, ppt, pMap, &res))
+        return false;
+    const S32 id = pMap->sMapHeader.iChartDeviceId;
+    if (id < 0 || id >= T_CHART_MAX_CHARTS)
+        return false;
+    *ppTable = T_CHART_pState()->pBluePagesTable2[id];
+    return *ppTable != nullptr;
+}
+
+// The chart's port closest to the point, with its position.
+bool ClosestPort(BPTABLE* pTable, const POINT* ppt, S32* pCode, POINT* pptPort)
+{
+    if (s_svc.pfnSetSiteFilters == nullptr || s_svc.pfnGetClosestPortCodes == nullptr || s_svc.pfnGetPortCoord == nullptr)
+        return false;
+    BP_CODE_LIST codes = {};
+    S32 coord[2] = {0, 0};
+    if (s_svc.pfnSetSiteFilters(pTable, PORT, ALL_SITES) != BP_STATUS_OK ||
+        s_svc.pfnGetClosestPortCodes(pTable, ppt->x, ppt->y, &codes, 1) != BP_STATUS_OK || codes.u32Count != 1 ||
+        s_svc.pfnGetPortCoord(pTable, codes.as32Codes[0], coord) != BP_STATUS_OK)
+        return false;
+    *pCode = codes.as32Codes[0];
+    *pptPort = POINT{coord[0], coord[1]};
+    return true;
+}
+
+} // namespace
+
+namespace tnavinfo {
+
+// A port exactly at the cursor always counts; another only strictly within
+// the search radius.
+bool PortWithin(const POINT* pptCursor, const POINT* pptPort, double dRadiusNM)
+{
+    if (pptCursor->x == pptPort->x && pptCursor->y == pptPort->y)
+        return true;
+    POSITION a = {0.0, 0.0}, b = {0.0, 0.0};
+    double bearing = 0.0, distance = 0.0;
+    if (!NV_bSucceeded(nv_MeterToDegr(pptCursor, &a)) || !NV_bSucceeded(nv_MeterToDegr(pptPort, &b)) ||
+        !NV_bSucceeded(nv_RouteAngle(pptCursor, pptPort, &bearing)) ||
+        !NV_bSucceeded(nv_CalcDistance(&a, &b, bearing, &distance)))
+        return false;
+    return distance < dRadiusNM;
+}
+
+} // namespace tnavinfo
+
+BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT* pptCursor, POINT* pptPort, int* pnPortCode)
+{
+    if (pptCursor == nullptr)
+        return FALSE;
+    MAPCONTEXT2 map;
+    BPTABLE* table = nullptr;
+    if (!ChartAt(pptCursor, &map, &table))
+        return FALSE;
+    S32 code = 0;
+    POINT port = {0, 0};
+    if (!ClosestPort(table, pptCursor, &code, &port) || !PortWithin(pptCursor, &port, map.sMapView.fRange * 0.0390625))
+        return FALSE;
+    if (pptPort != nullptr)
+        *pptPort = port;
+    if (pnPortCode != nullptr)
+        *pnPortCode = code;
+    return TRUE;
+}
+
+BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT* pptPort, char* pcFile, int nFileLen, char* pcMarina,
+                                          int nMarinaLen, int* pnChartId)
+{
+    POINT port = {0, 0};
+    int code = 0;
+    MAPCONTEXT2 map;
+    BPTABLE* table = nullptr;
+    if (pptPort == nullptr || !T_NAV_INFO_bGetPortAtCursor(pptPort, &port, &code) || !ChartAt(pptPort, &map, &table) ||
+        s_svc.pfnGetPilotBookName == nullptr)
+        return FALSE;
+    char name[256] = {};
+    if (s_svc.pfnGetPilotBookName(table, code, name, sizeof name) != BP_STATUS_OK || name[0] == 0)
+        return FALSE;
+    if (pcFile != nullptr && nFileLen > 0)
+        snprintf(pcFile, (size_t)nFileLen, "%s", name);
+    if (pcMarina != nullptr && nMarinaLen > 0) {
+        pcMarina[0] = 0;
+        if (s_svc.pfnGetPortName == nullptr ||
+            s_svc.pfnGetPortName(table, code, pcMarina, (U32)nMarinaLen) != BP_STATUS_OK)
+            pcMarina[0] = 0;
+    }
+    if (pnChartId != nullptr)
+        *pnChartId = map.sMapHeader.iChartDeviceId;
+    return TRUE;
+}
+
+void T_NAV_INFO_vOpenPilotBook(const POINT* pptMM, const POSITION* /*ppos*/)
+{
+    // A name of the whole 126 bytes still fits, so a cut is seen as too long.
+    char file[128] = {}, path[127] = {}, marina[127] = {};
+    int chart = -1;
+    U_CHART_CACHE_vArmRecoveryPoint();
+    const bool entry = pptMM != nullptr &&
+                       T_NAV_INFO_bPortHasPilotBookEntry(pptMM, file, sizeof file, marina, 126, &chart) &&
+                       !U_CHART_CACHE_bRecoveryPointReached();
+    if (entry && strlen(file) <= 126 && PilotBookPath(file, path, sizeof path) && s_svc.pfnMakeURL != nullptr &&
+        s_svc.pfnLoadURL != nullptr) {
+        const S32 device = U_CHART_CACHE_s32GetChartDevice(chart) == 0 ? 2 : 3; // first or second card
+        char* url = s_svc.pfnMakeURL("file", nullptr, device, path);
+        if (url != nullptr) {
+            s_svc.pfnLoadURL(0, url, device, marina, 0);
+            U32 ippb = 0;
+            if (H_DATABASE_bFetchValidU32(FCID_IPPB, &ippb) && ippb != 0 &&
+                U_VIEW_eCurrentView() != CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY) {
+                T_NAV_SETTINGS_pState()->bOpenPilotBook = TRUE;
+                H_DATABASE_bUpdateValueU32(FCID_SVCH, TRUE, P_NORMAL);
+                H_DATABASE_bUpdateValueS32(FCID_CVAS, 3, P_NORMAL);
+                H_DATABASE_bUpdateValueS32(FCID_CVEW, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, P_NORMAL);
+                InfoLock lock;
+                U_KEYBOARD_bUnregisterKeys(M_NAV, 0xFFFE);
+                U_VIEW_bUnRegisterLayer(NAV_INFO_LAYER);
+                s_bKeysRegistered = FALSE;
+            }
+            H_MEMORY_vFree(url);
+        }
+    } else if (entry) {
+        log_me("information screen: pilot-book name refused");
+    }
+    InfoLock lock;
+    s_Info.bRetrievingData = FALSE;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }

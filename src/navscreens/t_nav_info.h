@@ -44,6 +44,10 @@ typedef struct tag_T_NAV_INFO_SERVICES {
     BOOLEAN (*pfnGetCurrents)(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafSpeed, float* pafDirection);
     // The graph's day arrows (the page viewer's art).
     const ICON* (*pfnDayArrowIcon)(BOOLEAN bNext);
+    // A port's pilot-book file name (external file of kind 1) and its name,
+    // each cut to fit u32Size bytes with the terminator; BP_STATUS_OK on success.
+    U32 (*pfnGetPilotBookName)(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
+    U32 (*pfnGetPortName)(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
 } T_NAV_INFO_SERVICES;
 
 constexpr U32 T_NAV_INFO_GRAPH_SAMPLES = 97;

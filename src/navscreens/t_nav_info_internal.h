@@ -84,3 +84,13 @@ GraphScale TideScale(const float* pafHeight, U32 n);
 S32 GraphMarkerX(S32 s32Time, S32 s32Offset);
 
 } // namespace tnavinfo
+
+namespace tnavinfo {
+
+// The pilot book's card path for a port's file name; false when the name
+// climbs out, starts at the root or does not fit.
+bool PilotBookPath(const char* pcName, char* pcPath, U32 u32Size);
+// A port at the cursor: exactly there, or strictly within the radius.
+bool PortWithin(const POINT* pptCursor, const POINT* pptPort, double dRadiusNM);
+
+} // namespace tnavinfo

@@ -1,7 +1,11 @@
 #include "portinfo/bp_chart.h"
 
+#include <stdio.h>
+
 #include "chartengine/xp_lib.h"
 #include "portinfo/bp_query.h"
+#include "portinfo/bp_desc.h"
+#include "portinfo/bp_site.h"
 #include "portinfo/tc_tides.h"
 
 U32 BP_CHART_u32TableBytes(void) { return sizeof(BPTABLE); }
@@ -134,4 +138,24 @@ BOOLEAN BP_CHART_bDayCurrents(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* 
         pafDirection[i] = currents[i].Direction;
     }
     return TRUE;
+}
+
+U32 BP_CHART_u32GetPilotBookName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size)
+{
+    if (pTable == nullptr || pcName == nullptr || u32Size == 0)
+        return 0;
+    EXTERNALFILENAME_INFO info = {};
+    const ERRORCODE e = bp_GetExternFileName(pTable, s32Code, 1, &info);
+    if (e != BP_STATUS_OK)
+        return (U32)e;
+    info.ExtFileName[sizeof info.ExtFileName - 1] = 0;
+    snprintf(pcName, u32Size, "%s", info.ExtFileName);
+    return BP_STATUS_OK;
+}
+
+U32 BP_CHART_u32GetPortName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size)
+{
+    if (pTable == nullptr || pcName == nullptr || u32Size == 0)
+        return 0;
+    return (U32)bp_GetPortName(pTable, s32Code, pcName, (SINT)u32Size);
 }

@@ -174,6 +174,7 @@ void InstallChartInfoServices(void)
     info.pfnDayArrowIcon = [](BOOLEAN bNext) { return bNext ? &next_arrow_icon : &previous_arrow_icon; };
     info.pfnGetPilotBookName = BP_CHART_u32GetPilotBookName;
     info.pfnGetPortName = BP_CHART_u32GetPortName;
+    info.pfnGetPhotoObjectId = BP_CHART_u32GetPhotoObjectId;
     T_NAV_INFO_vSetServices(&info);
 }
 

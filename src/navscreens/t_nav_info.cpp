@@ -1,5 +1,17 @@
 #include "navscreens/t_nav_info.h"
 
+#include <strings.h>
+
+#include "chartengine/ch2_text.h"
+
+#include "chartengine/ch2_attr.h"
+
+#include "chartengine/ch2_find.h"
+
+#include "platform/u_file.h"
+
+#include "core/ls_fs.h"
+
 #include <string.h>
 #include <time.h>
 #include <math.h>
@@ -642,7 +654,8 @@ void FillVantelo(const POSITION* ppos)
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE(T_NAV_INFO_SEAM, T_NAV_INFO_SERVICES, s_svc, pfnSetSiteFilters, pfnGetClosestPortCodes,
               pfnGetPortCoord, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage, pfnLocalTimeOffset,
-              pfnGetTides, pfnGetCurrents, pfnDayArrowIcon, pfnGetPilotBookName, pfnGetPortName);
+              pfnGetTides, pfnGetCurrents, pfnDayArrowIcon, pfnGetPilotBookName, pfnGetPortName,
+              pfnGetPhotoObjectId);
 
 void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
 {
@@ -804,13 +817,6 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* /*pptMM*/, const POSITION* /*ppos*/, BOOLEAN /*bIsPortPos*/)
-{
-    InfoLock lock;
-    s_Info.bRetrievingData = FALSE;
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
-}
-
 void T_NAV_INFO_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/)
 {
     if (pBitmap == nullptr)
@@ -922,10 +928,7 @@ void T_NAV_INFO_vFreeVanteloData(void)
             Release(s_VanteloInfo.sData[i]);
 }
 
-BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT*, MAPCONTEXT2*, FEATURECONTEXT2*, RESOURCECONTEXT2**, BOOLEAN)
-{
-    return FALSE;
-}
+
 
 // ---- The tide and current graph ----
 
@@ -1563,6 +1566,177 @@ void T_NAV_INFO_vOpenPilotBook(const POINT* pptMM, const POSITION* /*ppos*/)
         }
     } else if (entry) {
         log_me("information screen: pilot-book name refused");
+    }
+    InfoLock lock;
+    s_Info.bRetrievingData = FALSE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// ---- Port photos ----
+
+namespace tnavinfo {
+
+// The photo folder read from the card: '\' turned into '/'; one that climbs
+// out (".."), starts at the root or holds control bytes is refused.
+bool PhotoFolder(char* pcFolder)
+{
+    for (char* c = pcFolder; *c != 0; c++) {
+        if (*c == '\\')
+            *c = '/';
+        if ((U8)*c < 0x20)
+            return false;
+    }
+    if (pcFolder[0] == '/')
+        return false;
+    for (const char* part = pcFolder; *part != 0;) {
+        const char* end = strchr(part, '/');
+        const size_t len = end != nullptr ? (size_t)(end - part) : strlen(part);
+        if (len == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (end == nullptr)
+            break;
+        part = end + 1;
+    }
+    return true;
+}
+
+// The first file of the folder, on card 0 and then card 1 when present,
+// whose name begins with the prefix (in any case), decoded into the photo
+// area. The photo counts as present only once it was decoded.
+bool LoadPhoto(const char* pcPrefix, const char* pcFolder)
+{
+    const size_t prefix = strlen(pcPrefix);
+    if (prefix == 0 || strlen(pcFolder) + 2 > 160)
+        return false;
+    for (int card = 0; card < 2; card++) {
+        U32 present = 0;
+        if (!H_DATABASE_bFetchValidU32(card == 0 ? FCID_CSD0 : FCID_CSD1, &present) || present == 0)
+            continue;
+        char* device = U_FILE_psCreateDeviceName("mmc", card);
+        // The folder with its trailing '/', so the entry names follow it.
+        char sub[160] = {};
+        const size_t n = strlen(pcFolder);
+        memcpy(sub, pcFolder, n);
+        if (n > 0 && sub[n - 1] != '/')
+            sub[n] = '/';
+        char* folder = device != nullptr ? U_FILE_psComposeFileName(device, sub) : nullptr;
+        if (device != nullptr)
+            H_MEMORY_vFree(device);
+        if (folder == nullptr)
+            continue;
+        TARROW_DIR* dir = FS_OpenDir(folder);
+        while (TARROW_DIRENT* ent = dir != nullptr ? FS_ReadDir(dir) : nullptr) {
+            char name[512] = {};
+            FS_DirEnt2Name(ent, name);
+            if (strlen(name) > 126 || strncasecmp(name, pcPrefix, prefix) != 0)
+                continue;
+            InfoLock lock;
+            if (s_Info.bPhotoPresent || !s_Info.bPhotoActive || !s_Info.bActive)
+                continue;
+            s_Info.pPhotoBitmap = SharedBitmap((U32)s_Photo.w, (U32)s_Photo.h);
+            char* full = U_FILE_psComposeFileName(folder, name);
+            if (full == nullptr || s_Info.pPhotoBitmap == nullptr)
+                continue;
+            bool decoded = false;
+            {
+                L_MUTEX_Scope<RES_IIT> iit;
+                S32 w = 0, h = 0;
+                if (s_svc.pfnGetImageInfo != nullptr && s_svc.pfnReadImage != nullptr &&
+                    s_svc.pfnGetImageInfo(full, &w, &h) && w > 0 && h > 0) {
+                    const T_CHART_PHOTO_RECT source = {0, 0, w, h};
+                    const T_CHART_PHOTO_RECT dest = {0, 0, s_Photo.w, s_Photo.h};
+                    decoded = s_svc.pfnReadImage(full, s_Info.pPhotoBitmap, &source, &dest) != FALSE;
+                }
+            }
+            if (decoded) {
+                Release(s_Info.pPhotoName);
+                s_Info.pPhotoName = full;
+                s_Info.bPhotoPresent = TRUE;
+                log_me("information screen: photo %s", full);
+            } else {
+                log_me("information screen: photo %s not decoded", full);
+                H_MEMORY_vFree(full);
+            }
+        }
+        if (dir != nullptr)
+            FS_CloseDir(dir);
+        H_MEMORY_vFree(folder);
+    }
+    InfoLock lock;
+    return s_Info.bPhotoPresent != FALSE;
+}
+
+} // namespace tnavinfo
+
+BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT* pptPosition, MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
+                                   RESOURCECONTEXT2** ppResource, BOOLEAN bIsPortPos)
+{
+    if (pptPosition == nullptr || pMap == nullptr || pFeature == nullptr || ppResource == nullptr)
+        return FALSE;
+    if (bIsPortPos) {
+        MAPCONTEXT2 nv2;
+        BPTABLE* table = nullptr;
+        if (!ChartAt(pptPosition, &nv2, &table))
+            return FALSE;
+        const S32 pp = U_CHART_CACHE_s32GetPPChartId(nv2.sMapHeader.iChartDeviceId);
+        S32 code = 0;
+        POINT port = {0, 0};
+        U32 id = 0;
+        MAPDIRECTORY2* directory = nullptr;
+        if (pp == -1 || !ClosestPort(table, pptPosition, &code, &port) || port.x != pptPosition->x ||
+            port.y != pptPosition->y || s_svc.pfnGetPhotoObjectId == nullptr ||
+            s_svc.pfnGetPhotoObjectId(table, code, &id) != BP_STATUS_OK || !T_CHART_bGetMapDirectory(&directory, pp))
+            return FALSE;
+        return ch2_FindPointByID(pp, directory, id, pMap, pFeature) == CH2_STATUS_SUCCESS &&
+               T_CHART_bGetResourceContext(ppResource, pp);
+    }
+    if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PP, pptPosition, pMap, ppResource))
+        return FALSE;
+    // The search context holds a batch of features: too big for a task stack.
+    SEARCHCONTEXT2* search = static_cast<SEARCHCONTEXT2*>(H_MEMORY_pvMalloc(sizeof(SEARCHCONTEXT2)));
+    memset(search, 0, sizeof *search);
+    search->sCriteria = SEARCHCRITERIA2{215, 0, 2, pptPosition->y, pptPosition->x,
+                                        (FLOAT)(pMap->sMapView.fRange * 0.0390625)};
+    const ERRORCODE e = ch2_FindPoint(pMap, 184, pFeature, search, TRUE, FALSE, FALSE);
+    H_MEMORY_vFree(search);
+    return e == CH2_STATUS_SUCCESS ? TRUE : FALSE;
+}
+
+void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* /*ppos*/, BOOLEAN bIsPortPos)
+{
+    MAPCONTEXT2 map;
+    FEATURECONTEXT2 feature;
+    RESOURCECONTEXT2* resource = nullptr;
+    memset(&map, 0, sizeof map);
+    memset(&feature, 0, sizeof feature);
+    U_CHART_CACHE_vArmRecoveryPoint();
+    POINT at = pptMM != nullptr ? *pptMM : POINT{0, 0};
+    char prefix[16] = {}, folder[128] = {};
+    bool found = pptMM != nullptr && T_NAV_INFO_bSearchForPhoto(&at, &map, &feature, &resource, bIsPortPos);
+    ATTRIBUTEINFO2 attr;
+    if (found) {
+        memset(&attr, 0, sizeof attr);
+        const ERRORCODE e = ch2_GetSpecificAttribute(&map, &feature, &attr, 213); // imgfil
+        found = e >= 0x10000000u;
+        if (found)
+            snprintf(prefix, sizeof prefix, "%d", (int)attr.uAttributeValue.slSignedInteger);
+    }
+    if (found) {
+        memset(&attr, 0, sizeof attr);
+        const ERRORCODE e = ch2_GetSpecificAttribute(&map, &feature, &attr, 214); // flpath
+        if (e < 0x10000000u) {
+            found = false;
+        } else if (e == CH2_STATUS_SUCCESS && resource != nullptr) {
+            UINT16 len = sizeof folder - 1;
+            found = ch2_GetResourceText(attr.uAttributeValue.ulResourceId, resource, folder, &len) >= 0x10000000u;
+            folder[len < sizeof folder ? len : sizeof folder - 1] = 0;
+        }
+    }
+    if (found && !U_CHART_CACHE_bRecoveryPointReached()) {
+        if (PhotoFolder(folder))
+            LoadPhoto(prefix, folder);
+        else
+            log_me("information screen: photo folder refused");
     }
     InfoLock lock;
     s_Info.bRetrievingData = FALSE;

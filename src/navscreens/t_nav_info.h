@@ -48,6 +48,9 @@ typedef struct tag_T_NAV_INFO_SERVICES {
     // each cut to fit u32Size bytes with the terminator; BP_STATUS_OK on success.
     U32 (*pfnGetPilotBookName)(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
     U32 (*pfnGetPortName)(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
+    // The unique id of a port's photo object (its first service entry of
+    // class 215); BP_STATUS_OK when it names one.
+    U32 (*pfnGetPhotoObjectId)(BPTABLE* pTable, S32 s32Code, U32* pu32Id);
 } T_NAV_INFO_SERVICES;
 
 constexpr U32 T_NAV_INFO_GRAPH_SAMPLES = 97;

@@ -94,3 +94,12 @@ bool PilotBookPath(const char* pcName, char* pcPath, U32 u32Size);
 bool PortWithin(const POINT* pptCursor, const POINT* pptPort, double dRadiusNM);
 
 } // namespace tnavinfo
+
+namespace tnavinfo {
+
+// The photo folder as read from the card, checked in place.
+bool PhotoFolder(char* pcFolder);
+// Loads the first matching photo of the folder on the cards; TRUE when one is shown.
+bool LoadPhoto(const char* pcPrefix, const char* pcFolder);
+
+} // namespace tnavinfo

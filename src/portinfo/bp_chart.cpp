@@ -159,3 +159,17 @@ U32 BP_CHART_u32GetPortName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32S
         return 0;
     return (U32)bp_GetPortName(pTable, s32Code, pcName, (SINT)u32Size);
 }
+
+U32 BP_CHART_u32GetPhotoObjectId(BPTABLE* pTable, S32 s32Code, U32* pu32Id)
+{
+    if (pTable == nullptr || pu32Id == nullptr)
+        return 0;
+    SERVICEDATA_INFO info = {};
+    const ERRORCODE e = bp_GetXF2ServiceData(pTable, s32Code, 215, 1, &info);
+    if (e != BP_STATUS_OK)
+        return (U32)e;
+    if (info.ServiceData.uNoOfEntites == 0)
+        return 0;
+    *pu32Id = info.ServiceData.XF2Data[0].UniqueID;
+    return BP_STATUS_OK;
+}

@@ -34,6 +34,8 @@ BOOLEAN BP_CHART_bDayCurrents(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* 
 // to fit u32Size bytes with the terminator; BP_STATUS_OK on success.
 U32 BP_CHART_u32GetPilotBookName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
 U32 BP_CHART_u32GetPortName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
+// The unique id of a port's photo object: its first service entry of class 215.
+U32 BP_CHART_u32GetPhotoObjectId(BPTABLE* pTable, S32 s32Code, U32* pu32Id);
 
 // The port entries of both tables filled in.
 void BP_CHART_vFillPortServices(T_CHART_PORT_SERVICES* pPort);

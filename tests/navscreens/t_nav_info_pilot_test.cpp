@@ -56,8 +56,9 @@ TEST_F(NavInfoPilot, PathFromTheFileName)
         memset(path, 'X', sizeof path);
         const bool ok = PilotBookPath(c.name.c_str(), path, sizeof path);
         EXPECT_EQ(!c.path.empty(), ok) << c.name;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(c.path, std::string(path)) << c.name;
+        }
     }
 }
 

@@ -1394,6 +1394,7 @@ void T_NAV_INFO_vFillVessel(ais_DeviceInfo* pAisInfo)
     if (pAisInfo == nullptr || !s_Info.bActive)
         return;
     s_Info.psTitle = &Target_Info;
+    log_me("information screen: Target Information, MMSI %lu", (unsigned long)pAisInfo->aisInfo.MMSI);
     VesselRows(pAisInfo);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }

@@ -937,7 +937,8 @@ class Writer:
     # ---- object-text content (--objtext)
 
     OBJTEXT_EN_TEXTS = [[(50, "Outer Bank"), (51, "Ostra Pier"), (52, "North Rock"), (53, "Ostra Marina"),
-                         (54, "\"Old Lighthouse\""), (55, "Fairway")]]
+                         (54, "\"Old Lighthouse\""), (55, "Fairway"), (56, "Bait & Tackle"),
+                         (57, ("Chandlery & " * 22)[:256])]]
     OBJTEXT_IT_TEXTS = [[(50, "Banco esterno"), (51, "Molo di Ostra"), (52, "Scoglio nord"),
                          (53, "Porto turistico di Ostra")]]
 
@@ -998,6 +999,14 @@ class Writer:
             # Last of its layer: a buoy whose light still carries the group flag.
             ("open_group", [P("BOYLAT", {"BOYSHP": 1, "CATLAM": 2, "COLOUR": [3], "OBJNAM": 51}),
                             P("LIGHTS", {"COLOUR": [3], "LITCHR": 2, "SIGPER": 5, "VALNMR": 10}, open_end=True)]),
+            # Port-service guides with every line of the information list: a list of
+            # categories, "&" in the name, and a name text of 256 bytes.
+            ("psg_full", [P("psgiio", {"catser": [1, 2], "catsub": 3, "OBJNAM": 56, "strnam": "2 Harbour Road",
+                                       "citynm": "Ostra", "stanam": "OS", "zipcde": "OS1 2AB",
+                                       "telnum": "+1 555 0101", "frenum": "0800 555 0101",
+                                       "faxnum": "+1 555 0102", "e_mail": "shop@ostra.example",
+                                       "websit": "ostra.example/bait&tackle"})]),
+            ("psg_long", [P("psgiio", {"OBJNAM": 57})]),
         ]
         nav, psg, facts = [], [], {}
         for n, (name, members) in enumerate(places):

@@ -1,12 +1,13 @@
 // One INFO press on a vector chart, as the information screen does it: for points,
-// areas and lines in turn, the objects found round the position are loaded into the
-// object-text list (a group left open by the search is closed), and every descriptor
-// gets its sentence. Shared by tools/chartinfo and the benchmark.
+// areas and lines in turn, the library's object walk loads the objects found round
+// the position into the object-text list, and every descriptor gets its sentence.
+// Shared by tools/chartinfo and the benchmark.
 #pragma once
 #include "chartengine/ch2_find.h"
 #include "chartengine/ch2_zoom.h"
 #include "chartengine/xp_lib.h"
 #include "chartengine/xp_util.h"
+#include "chartengine/xp_walk.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -42,41 +43,31 @@ inline double PixelsPerMile(MAPCONTEXT2* map, POINT at)
 }
 
 // The list (several hundred kilobytes) is the caller's; xp_Init must have been called.
-// The list keeps the descriptors of the last kind searched.
+// The list keeps the descriptors of the last kind searched. The walk itself is the
+// library's (xp_WalkKind); this gathers what the tool prints.
 inline ERRORCODE Press(MAPCONTEXT2* map, XP_OBJSLIST_CONTEXT* list, POINT at, double radiusMiles,
                        std::vector<Entry>* out, std::initializer_list<Kind> kinds = {kPoint, kArea, kLine})
 {
     const double ppm = PixelsPerMile(map, at);
+    struct Gather {
+        std::vector<std::vector<Member>> members;
+        Kind kind;
+        double ppm;
+    };
     for (Kind kind : kinds) {
-        xp_reset_objectinfo_list(list);
-        SEARCHCONTEXT2* s = &list->sSearchCtx;
-        std::memset(s, 0, sizeof *s);
+        Gather g{std::vector<std::vector<Member>>(XP_MAX_OBJECTS), kind, ppm};
+        XP_WALK_VISITOR v{};
+        v.pUser = &g;
+        v.pfnLoaded = [](void* user, SINT i, const FEATURECONTEXT2* f, FLOAT d) {
+            Gather* g = static_cast<Gather*>(user);
+            g->members[(size_t)i].push_back({f->sFeatureRecordInfo.ucS57Type, g->kind == kLine ? d / g->ppm : d});
+        };
         const double limit = kind == kPoint ? radiusMiles : kind == kLine ? radiusMiles * ppm : 0;
-        s->sCriteria = SEARCHCRITERIA2{0, 0, CH2_SEARCH_EVERY_KIND, at.y, at.x, limit};
-        std::vector<std::vector<Member>> members(XP_MAX_OBJECTS);
-        for (BOOL first = TRUE;; first = FALSE) {
-            ERRORCODE e = kind == kPoint  ? ch2_FindPoint(map, 0, &list->sFeatureCtx, s, first, TRUE, TRUE)
-                          : kind == kArea ? ch2_FindArea(map, 0, &list->sFeatureCtx, s, first, TRUE, TRUE, FALSE)
-                                          : ch2_FindLine(map, 0, &list->sFeatureCtx, s, first, TRUE, TRUE, FALSE);
-            if (e != CH2_STATUS_SUCCESS) {
-                if (CH2_bIsError(e))
-                    return e;
-                break;
-            }
-            const double d = s->iNearestIdx > 0 ? s->fDistanceTable[s->iNearestIdx - 1] : 0;
-            const SINT before = list->sObjsInfo.iMaxLines;
-            e = xp_load_object_info(map, list, kind);
-            if (CH2_bIsError(e))
-                return e;
-            const SINT after = list->sObjsInfo.iMaxLines;
-            const SINT at = after > before ? after - 1 : before;
-            if (at < XP_MAX_OBJECTS)
-                members[at].push_back({list->sFeatureCtx.sFeatureRecordInfo.ucS57Type,
-                                       kind == kLine ? d / ppm : d});
-        }
-        xp_end_of_search(list);
+        const ERRORCODE e = xp_WalkKind(map, list, kind, at, (FLOAT)limit, &v);
+        if (CH2_bIsError(e))
+            return e;
         for (SINT i = 0; i < list->sObjsInfo.iMaxLines; i++) {
-            Entry entry{kind, members[i], {}, 0};
+            Entry entry{kind, g.members[(size_t)i], {}, 0};
             char text[XP_TEXT_SIZE] = {};
             SINT flag = 1;
             entry.status = xp_GetNaturalLanguageString(&list->sObjsInfo.sObjDescr[i], text, &flag);

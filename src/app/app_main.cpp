@@ -106,6 +106,7 @@
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
 #include "app/app_imagery.h"
+#include "app/app_portinfo.h"
 #include "portinfo/t_html.h"
 #include "navigation/t_nav_settings.h"
 #include "bluetooth/t_btremote.h"
@@ -168,12 +169,11 @@ void InstallChartInfoServices(void)
         return TRUE;
     };
     info.pfnReadImage = APP_IMAGERY_bReadImage;
-    info.pfnLocalTimeOffset = BP_CHART_s32LocalTimeOffset;
+    APP_PORTINFO_vFillNavInfoServices(&info);
     info.pfnGetTides = BP_CHART_bDayTides;
     info.pfnGetCurrents = BP_CHART_bDayCurrents;
     info.pfnDayArrowIcon = [](BOOLEAN bNext) { return bNext ? &next_arrow_icon : &previous_arrow_icon; };
     info.pfnGetPilotBookName = BP_CHART_u32GetPilotBookName;
-    info.pfnGetPortName = BP_CHART_u32GetPortName;
     info.pfnGetPhotoObjectId = BP_CHART_u32GetPhotoObjectId;
     T_NAV_INFO_vSetServices(&info);
 }

@@ -57,7 +57,7 @@ constexpr U32 BP_STATUS_OK = 0x80000000u;
 // The codes of the sites nearest a point.
 typedef struct tag_BP_CODE_LIST {
     U32 u32Count;
-    S32 as32Codes[4];
+    S32 as32Codes[5];
 } BP_CODE_LIST;
 
 typedef struct tag_MSG_CHART_INFO_MENU {

@@ -1,21 +1,13 @@
 #include "navscreens/t_nav_info.h"
 
-#include <strings.h>
-
-#include "chartengine/ch2_text.h"
-
-#include "chartengine/ch2_attr.h"
-
-#include "chartengine/ch2_find.h"
-
-#include "platform/u_file.h"
-
-#include "core/ls_fs.h"
-
-#include <string.h>
-#include <time.h>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
 
 #include "core/h_database.h"
 #include "core/h_databox.h"
@@ -26,9 +18,19 @@
 #include "core/u_lang_texts.h"
 #include "core/u_layer_ids.h"
 #include "core/u_wstring.h"
-#include "chart/u_chart_generic.h"
+#include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
+#include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
+#include "chartengine/ch2_attr.h"
+#include "chartengine/ch2_find.h"
+#include "chartengine/ch2_s57.h"
+#include "chartengine/ch2_text.h"
+#include "chartengine/pl_types.h"
+#include "chartengine/xp_walk.h"
+#include "core/ls_fs.h"
+#include "platform/u_file.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -332,6 +334,697 @@ bool AddLakeTexts(const POINT* pptMM)
     }
     U_CHART_GENERIC_pcEnumChartInfoEnd();
     return ok;
+}
+
+} // namespace
+
+// ---- Chart objects, sites, tide and current events, PSG entries ----
+
+namespace tnavinfo {
+
+XP_OBJSLIST_CONTEXT s_ObjectList;
+
+} // namespace tnavinfo
+
+namespace {
+
+constexpr S32 kWorldHalfWidth = 20038300;
+constexpr S32 kWorldWidth = 40076600;
+constexpr S32 kWorldTop = 15433198;
+
+bool ListOpen(void)
+{
+    InfoLock lock;
+    return s_Info.bActive != FALSE;
+}
+
+bool ChartOffset(S32* pdx, S32* pdy)
+{
+    return H_DATABASE_bFetchValidS32(FCID_SCON, pdx) && H_DATABASE_bFetchValidS32(FCID_SCOT, pdy);
+}
+
+S32 WrapX(S32 x)
+{
+    if (x > kWorldHalfWidth)
+        return x - kWorldWidth;
+    if (x < -kWorldHalfWidth)
+        return x + kWorldWidth;
+    return x;
+}
+
+// A copy of an 8-bit text of at most u32Max bytes in the text mode, in a block
+// sized for the wide form and its terminator.
+char* ToTextMode(const char* p, U32 u32Max)
+{
+    const U32 n = p != nullptr ? (U32)strnlen(p, u32Max) : 0;
+    const U32 size = 2 * n + 2;
+    char* block = static_cast<char*>(H_MEMORY_pvMalloc(size));
+    memset(block, 0, size);
+    if (n > 0)
+        memcpy(block, p, n);
+    if (Wide())
+        U_WSTRING_vReplaceNarrowWithWide(block, size);
+    return block;
+}
+
+// Appends an 8-bit text to a text-mode buffer of u32Size bytes, cut so that
+// the terminator of the text mode always fits.
+void AppendAscii(char* pDest, U32 u32Size, const char* p, U32 u32Len)
+{
+    const U32 unit = Wide() ? 2 : 1;
+    U32 at = Bytes(pDest);
+    for (U32 i = 0; i < u32Len && p[i] != 0 && at + unit + unit <= u32Size; i++) {
+        if (Wide()) {
+            pDest[at++] = 0;
+            pDest[at++] = p[i];
+        } else {
+            pDest[at++] = p[i];
+        }
+    }
+    memset(pDest + at, 0, unit);
+}
+
+void AppendAscii(char* pDest, U32 u32Size, const char* p) { AppendAscii(pDest, u32Size, p, p != nullptr ? (U32)strlen(p) : 0); }
+
+// Appends a text already in the text mode, cut the same way.
+void AppendText(char* pDest, U32 u32Size, const char* p)
+{
+    if (p == nullptr)
+        return;
+    const U32 unit = Wide() ? 2 : 1;
+    U32 at = Bytes(pDest);
+    U32 n = Bytes(p);
+    if (at + n + unit > u32Size)
+        n = u32Size > at + unit ? (u32Size - at - unit) / unit * unit : 0;
+    memcpy(pDest + at, p, n);
+    memset(pDest + at + n, 0, unit);
+}
+
+SINT EngineLanguage(U32 nLang)
+{
+    switch (nLang) {
+    case LANGUAGE_DANISH: return 5;
+    case LANGUAGE_DUTCH: return 6;
+    case LANGUAGE_FINNISH: return 8;
+    case LANGUAGE_FRENCH: return 1;
+    case LANGUAGE_GERMAN: return 3;
+    case LANGUAGE_GREEK: return 10;
+    case LANGUAGE_ITALIAN: return 4;
+    case LANGUAGE_NORWEGIAN: return 7;
+    case LANGUAGE_SPANISH: return 2;
+    case LANGUAGE_SWEDISH: return 9;
+    default: return 0;
+    }
+}
+
+SINT EngineDepthUnit(void)
+{
+    switch (H_DATABASE_CurrentUnits(D_DEPTH)) {
+    case U_FEET: return PL_FEET;
+    case U_FATHOMS: return PL_FATHOMS;
+    default: return PL_METERS;
+    }
+}
+
+constexpr UCHAR kSounding = 136, kAnnotation = 201, kCoverage = 82, kLand = 74, kLake = 70;
+
+XP_WALK_ANSWER KeepPoint(void*, const FEATURECONTEXT2* f, FLOAT)
+{
+    if (!ListOpen())
+        return XP_WALK_STOP;
+    const UCHAR t = f->sFeatureRecordInfo.ucS57Type;
+    return t == kSounding || t == kAnnotation ? XP_WALK_SKIP : XP_WALK_LOAD;
+}
+
+XP_WALK_ANSWER KeepArea(void*, const FEATURECONTEXT2* f, FLOAT)
+{
+    if (!ListOpen())
+        return XP_WALK_STOP;
+    return f->sFeatureRecordInfo.ucS57Type == kCoverage ? XP_WALK_SKIP : XP_WALK_LOAD;
+}
+
+XP_WALK_ANSWER KeepLine(void*, const FEATURECONTEXT2*, FLOAT) { return ListOpen() ? XP_WALK_LOAD : XP_WALK_STOP; }
+
+// The rows of a filled object list.
+void ConvertObjectList(XP_OBJSLIST_CONTEXT* pList)
+{
+    std::vector<std::string> texts;
+    std::vector<tnavinfo::ObjectText> items;
+    const SINT n = pList->sObjsInfo.iMaxLines < XP_MAX_OBJECTS ? pList->sObjsInfo.iMaxLines : XP_MAX_OBJECTS;
+    texts.reserve((size_t)(n > 0 ? n : 0));
+    for (SINT i = 0; i < n && !U_CHART_CACHE_bRecoveryPointReached(); i++) {
+        char text[XP_TEXT_SIZE] = {};
+        SINT flag = 1;
+        XP_OBJ_DESCR* d = &pList->sObjsInfo.sObjDescr[i];
+        if (CH2_bIsError(xp_GetNaturalLanguageString(d, text, &flag)))
+            text[0] = 0;
+        text[XP_TEXT_SIZE - 1] = 0;
+        texts.emplace_back(text);
+        items.push_back({(U32)d->uiObjCode[0], nullptr});
+    }
+    for (size_t i = 0; i < items.size(); i++)
+        items[i].pcText = texts[i].c_str();
+    tnavinfo::ConvertObjectTexts(items.data(), (U32)items.size());
+}
+
+const char* SiteCaption(S32 q)
+{
+    switch (q) {
+    case PORT: return "PORT: ";
+    case POINT_OF_INTEREST: return "POINT OF INTEREST: ";
+    case LAKE_POND: return "LAKE OR POND: ";
+    case TOWN: return "TOWN: ";
+    case TIDE_STATION: return "TIDE STATION: ";
+    case CURRENT_STATION: return "CURRENT STATION: ";
+    default: return "";
+    }
+}
+
+const char* TideCaption(U8 t)
+{
+    static const char* const k[] = {"High Tide: ",  "Low Tide: ",    "Up Tide: ", "Down Tide: ",
+                                    "Rising Tide: ", "Falling Tide: "};
+    return t < 6 ? k[t] : "Unknown: ";
+}
+
+const char* CurrentCaption(U8 t)
+{
+    static const char* const k[] = {"Max Flood:",      "Max Ebb:",     "Slack Before Flood:", "Slack Before Ebb:",
+                                    "Flood Current:",  "Ebb Current:", "Indirect Current:",   "Slack:"};
+    return t < 8 ? k[t] : "Unknown";
+}
+
+constexpr U8 kNoTide = 6, kNoCurrent = 8;
+
+// The table's offset from the settings: "SLTZ" minutes, an hour more with
+// "SDST"; without either the table keeps its own.
+S32 LocalOffset(BPTABLE* pTable)
+{
+    S32 zone = 0, dst = 0;
+    if (s_svc.pfnSetLocalTimeOffset != nullptr && H_DATABASE_bFetchValidS32(FCID_SLTZ, &zone) &&
+        H_DATABASE_bFetchValidS32(FCID_SDST, &dst))
+        s_svc.pfnSetLocalTimeOffset(pTable, zone * 60 + (dst != 0 ? 3600 : 0));
+    return s_svc.pfnGetLocalTimeOffset != nullptr ? s_svc.pfnGetLocalTimeOffset(pTable) : 0;
+}
+
+// The station's local day, or false when there is no clock or no date.
+bool LocalDay(BPTABLE* pTable, S32* pOffset, U32* pDate)
+{
+    U32 now = 0;
+    if (s_svc.pfnLocalDate == nullptr || !H_DATABASE_bFetchValidU32(FCID_IDTM, &now))
+        return false;
+    *pOffset = LocalOffset(pTable);
+    return s_svc.pfnLocalDate(*pOffset, now, pDate) != FALSE;
+}
+
+// The event's time of day as the unit shows times (the formatting adds the
+// zone the offset took away).
+void EventTime(S32 s32Time, S32 s32Offset, char* pTime)
+{
+    const S32 hours = s32Time / 10000, minutes = (s32Time / 100) % 100;
+    const time_t t = (time_t)(hours * 3600 + minutes * 60) - s32Offset + 172800;
+    T_INFO_vFormatTime(t, FALSE, TRUE, pTime, nullptr, nullptr);
+}
+
+void AppendUnits(char* pDest, U32 u32Size, UNIT_TYPE unit)
+{
+    const char* units = H_DATABASE_pcUnitsString(unit, s_Info.nLang);
+    if (units == nullptr)
+        return;
+    if (Wide())
+        U_WSTRING_vw_strncat(pDest, units, u32Size - 2, FALSE);
+    else
+        strncat(pDest, units, u32Size - 1 - strlen(pDest));
+}
+
+// ---- PSG entries ----
+
+struct PsgFormat {
+    const char* sPrefix;
+    U16 u16Attribute;
+    const char* sListSep;
+    const char* sPostfix;
+    U32 eLineType;
+};
+
+enum : U32 {
+    PSG_LINE_CATSER,
+    PSG_LINE_CATSUB,
+    PSG_LINE_OBJNAM,
+    PSG_LINE_STRNAM,
+    PSG_LINE_CITY_STATE_ZIP,
+    PSG_LINE_NATION,
+    PSG_LINE_TELNUM,
+    PSG_LINE_FRENUM,
+    PSG_LINE_FAXNUM,
+    PSG_LINE_E_MAIL,
+    PSG_LINE_WEBSIT,
+    PSG_LINE_COUNT
+};
+
+const PsgFormat s_PsgInfoFormat[13] = {
+    {"-", 204, "", "-", PSG_LINE_CATSER},
+    {"--", 205, ", ", "--", PSG_LINE_CATSUB},
+    {"", 109, "", "", PSG_LINE_OBJNAM},
+    {"", 223, "", "", PSG_LINE_STRNAM},
+    {"", 224, "", ", ", PSG_LINE_CITY_STATE_ZIP},
+    {"", 226, "", " ", PSG_LINE_CITY_STATE_ZIP},
+    {"", 202, "", "", PSG_LINE_CITY_STATE_ZIP},
+    {"", 106, "", "", PSG_LINE_NATION},
+    {"tel: ", 221, "", "", PSG_LINE_TELNUM},
+    {"toll-free: ", 212, "", "", PSG_LINE_FRENUM},
+    {"fax: ", 211, "", "", PSG_LINE_FAXNUM},
+    {"email: ", 210, "", "", PSG_LINE_E_MAIL},
+    {"http://", 222, "", "", PSG_LINE_WEBSIT},
+};
+
+constexpr U32 kPsgLineBytes = 256;
+constexpr U16 kPsgLayer = 188;
+constexpr UCHAR kPsgObject = 214;
+
+struct PsgChart {
+    MAPCONTEXT2* pMap;
+    FEATURECONTEXT2* pFeature;
+    RESOURCECONTEXT2* pResource;
+};
+
+ERRORCODE PsgAttribute(void* pUser, U16 u16Code, ATTRIBUTEINFO2* pOut)
+{
+    PsgChart* c = static_cast<PsgChart*>(pUser);
+    return ch2_GetSpecificAttribute(c->pMap, c->pFeature, pOut, u16Code);
+}
+
+ERRORCODE PsgResourceText(void* pUser, ULONG ulId, char* pOut, UINT16* pLength)
+{
+    PsgChart* c = static_cast<PsgChart*>(pUser);
+    return ch2_GetResourceText((UINT)ulId, c->pResource, pOut, pLength);
+}
+
+} // namespace
+
+namespace tnavinfo {
+
+void TranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len)
+{
+    for (U32 i = 0; i < u32Len && pInput[i] != 0; i++) {
+        if (pInput[i] == '&')
+            AppendAscii(pOutput, u32Size, "and");
+        else
+            AppendAscii(pOutput, u32Size, pInput + i, 1);
+    }
+}
+
+void ConvertObjectTexts(const ObjectText* pItems, U32 u32Count)
+{
+    char* land = nullptr; // the first land area's text, while a row holds it
+    for (U32 i = 0; i < u32Count; i++) {
+        if (!ListOpen())
+            break;
+        const char* text = pItems[i].pcText;
+        if (text == nullptr || text[0] == 0)
+            continue;
+        char* row = ToTextMode(text, XP_TEXT_SIZE - 1);
+        if (pItems[i].u32Code == kLand && land == nullptr) {
+            land = ToTextMode(text, XP_TEXT_SIZE - 1);
+            if (!T_NAV_INFO_bAddLine(row, TRUE, 0))
+                break;
+            continue;
+        }
+        if (pItems[i].u32Code == kLake && land != nullptr) {
+            // A second lake finds the land row gone: this list ends.
+            if (!T_NAV_INFO_bReplaceLine(land, row, TRUE))
+                break;
+            continue;
+        }
+        if (T_NAV_INFO_bLineExists(row, 0)) {
+            H_MEMORY_vFree(row);
+            continue;
+        }
+        if (!T_NAV_INFO_bAddLine(row, TRUE, 0))
+            break;
+    }
+    if (land != nullptr)
+        H_MEMORY_vFree(land);
+}
+
+U32 GetPortTelephone(BPTABLE* pTable2, S32 nPortCode)
+{
+    if (pTable2 == nullptr || nPortCode < 0 || s_svc.pfnGetOtherDataText == nullptr)
+        return BP_STATUS_OK;
+    char value[88] = {};
+    if (s_svc.pfnGetOtherDataText(pTable2, nPortCode, "Tel.", value, (S32)sizeof value) != BP_STATUS_OK)
+        return BP_STATUS_OK;
+    value[sizeof value - 1] = 0;
+    if (!T_NAV_INFO_bAddChartInfoLine(ToTextMode("TEL: ", 8), ToTextMode(value, sizeof value - 1), TRUE, 0))
+        return T_NAV_INFO_LIST_STOPPED;
+    return BP_STATUS_OK;
+}
+
+// One service's token text at an indent; false when the list took no more.
+static bool AddService(BPTABLE* pTable, S32 s32Type, S32 s32Service, S32 nIndent)
+{
+    char token[88] = {};
+    const U32 e = s_svc.pfnGetToken(pTable, s32Type, s32Service, token, (S32)sizeof token);
+    if (e == BP_STATUS_NO_TEXT || e != BP_STATUS_OK)
+        return true;
+    token[sizeof token - 1] = 0;
+    return T_NAV_INFO_bAddLine(ToTextMode(token, sizeof token - 1), TRUE, nIndent) != FALSE;
+}
+
+U32 GetPortServices(BPTABLE* pTable, BPTABLE* /*pTable2*/, S32 nPortCode)
+{
+    if (s_svc.pfnGetPortPrincipalServices == nullptr || s_svc.pfnGetPortSubServices == nullptr ||
+        s_svc.pfnGetToken == nullptr)
+        return BP_STATUS_OK;
+    S32 principal[100] = {};
+    if (s_svc.pfnGetPortPrincipalServices(pTable, nPortCode, principal, 100) != BP_STATUS_OK)
+        return BP_STATUS_OK;
+    const S32 n = principal[0] >= 0 && principal[0] <= 49 ? principal[0] : 0;
+    for (S32 i = 0; i < n; i++) {
+        const S32 type = principal[1 + 2 * i], code = principal[2 + 2 * i];
+        if (!AddService(pTable, type, code, 1))
+            return T_NAV_INFO_LIST_STOPPED;
+        S32 sub[100] = {};
+        if (s_svc.pfnGetPortSubServices(pTable, nPortCode, type, code, sub, 100) != BP_STATUS_OK)
+            continue;
+        const S32 m = sub[0] >= 0 && sub[0] <= 49 ? sub[0] : 0;
+        for (S32 j = 0; j < m; j++)
+            if (!AddService(pTable, sub[1 + 2 * j], sub[2 + 2 * j], 2))
+                return T_NAV_INFO_LIST_STOPPED;
+    }
+    return BP_STATUS_OK;
+}
+
+U32 GetTideInfo(BPTABLE* pTable, S32 nSiteCode)
+{
+    S32 offset = 0;
+    U32 date = 0;
+    T_NAV_INFO_EVENT ev[5] = {};
+    if (s_svc.pfnDailyTides == nullptr || !LocalDay(pTable, &offset, &date) ||
+        s_svc.pfnDailyTides(pTable, nSiteCode, date, ev) != BP_STATUS_OK)
+        return BP_STATUS_OK;
+    const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
+    for (const T_NAV_INFO_EVENT& e : ev) {
+        if (e.u8Type == kNoTide)
+            continue;
+        char value[128] = {};
+        EventTime(e.s32Time, offset, value);
+        char number[48] = {};
+        const double h = dConvertFromInternal(dConvertToInternal(e.fIntensity, D_DEPTH, U_METRES), D_DEPTH, unit);
+        snprintf(number, sizeof number, " %3.2f", h);
+        AppendAscii(value, sizeof value, number);
+        AppendUnits(value, sizeof value, unit);
+        if (!T_NAV_INFO_bAddChartInfoLine(ToTextMode(TideCaption(e.u8Type), 32), value, FALSE, 0))
+            return T_NAV_INFO_LIST_STOPPED;
+    }
+    return BP_STATUS_OK;
+}
+
+U32 GetCurrentInfo(BPTABLE* pTable, S32 nSiteCode)
+{
+    S32 offset = 0;
+    U32 date = 0;
+    T_NAV_INFO_EVENT ev[11] = {};
+    if (s_svc.pfnDailyCurrents == nullptr || !LocalDay(pTable, &offset, &date) ||
+        s_svc.pfnDailyCurrents(pTable, nSiteCode, date, ev) != BP_STATUS_OK)
+        return BP_STATUS_OK;
+    const UNIT_TYPE speedUnit = H_DATABASE_CurrentUnits(D_SPEED);
+    const UNIT_TYPE headingUnit = H_DATABASE_CurrentUnits(D_HEADING);
+    for (const T_NAV_INFO_EVENT& e : ev) {
+        if (e.u8Type == kNoCurrent)
+            continue;
+        char value[160] = {};
+        EventTime(e.s32Time, offset, value);
+        if (e.fIntensity > 0) {
+            char number[48] = {};
+            const double v =
+                dConvertFromInternal(dConvertToInternal(e.fIntensity, D_SPEED, U_KNOTS), D_SPEED, speedUnit);
+            snprintf(number, sizeof number, " %3.2f", v);
+            AppendAscii(value, sizeof value, number);
+            AppendUnits(value, sizeof value, speedUnit);
+            if (e.fDirection >= 0) {
+                double dir = e.fDirection;
+                float variation = 0.0f;
+                if (headingUnit == U_DEG_MAGNETIC && H_DATABASE_bFetchValidFloat(FCID_IMGV, &variation))
+                    dir = fmod(dir + 360.0 - variation, 360.0);
+                snprintf(number, sizeof number, " %03.0f", dir);
+                AppendAscii(value, sizeof value, number);
+                AppendUnits(value, sizeof value, headingUnit);
+            }
+        }
+        if (!T_NAV_INFO_bAddChartInfoLine(ToTextMode(CurrentCaption(e.u8Type), 32), value, FALSE, 2))
+            return T_NAV_INFO_LIST_STOPPED;
+    }
+    return BP_STATUS_OK;
+}
+
+// The graph of the first station that can draw one.
+static void OpenGraph(BPTABLE* pTable, S32 nSiteCode, BOOLEAN bTide)
+{
+    static BITMAP s_GraphBitmap;
+    static U32 s_au32GraphPixels[(kGraphWidth + 1) / 2 * ((kGraphHeight + 1) & ~1)];
+    U32 now = 0;
+    InfoLock lock;
+    if (!s_Info.bActive || s_Info.bPhotoActive || s_Info.bGraphPresent || !H_DATABASE_bFetchValidU32(FCID_IDTM, &now))
+        return;
+    s_Info.pBluePagesTable = pTable;
+    s_Info.nSiteCode = nSiteCode;
+    s_Info.bGraphIsTideStation = bTide;
+    s_Info.nGraphDate = (S32)now;
+    s_Info.pGraphBitmap = G_BUFFERS_pCreateBitmap(kGraphWidth, kGraphHeight, &s_GraphBitmap, s_au32GraphPixels);
+    s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
+}
+
+U32 GetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM, S32 nMaxCount)
+{
+    if (s_svc.pfnSetSiteFilters == nullptr || s_svc.pfnGetClosestPortCodes == nullptr ||
+        s_svc.pfnGetPortCoord == nullptr || s_svc.pfnGetSiteQualifier == nullptr || s_svc.pfnGetPortName == nullptr)
+        return BP_STATUS_OK;
+    BP_CODE_LIST codes = {};
+    if (s_svc.pfnSetSiteFilters(pTable, GENERIC_SITE, ALL_SITES) != BP_STATUS_OK ||
+        s_svc.pfnGetClosestPortCodes(pTable, pptMM->x, pptMM->y, &codes, (U32)nMaxCount) != BP_STATUS_OK)
+        return BP_STATUS_OK;
+    POSITION at = {0.0, 0.0};
+    nv_MeterToDegr(pptMM, &at);
+    S32 dx = 0, dy = 0;
+    const bool offset = ChartOffset(&dx, &dy);
+    U32 count = codes.u32Count < 5 ? codes.u32Count : 5;
+    if (nMaxCount >= 0 && (U32)nMaxCount < count)
+        count = (U32)nMaxCount;
+    for (U32 k = 0; k < count && ListOpen(); k++) {
+        if (k > 0 && U_CHART_CACHE_bRecoveryPointReached())
+            break; // the card went during the last site's reads
+        const S32 code = codes.as32Codes[k];
+        S32 coord[2] = {0, 0};
+        if (s_svc.pfnGetPortCoord(pTable, code, coord) != BP_STATUS_OK)
+            break;
+        POINT site = {coord[0], coord[1]};
+        POSITION sitePos = {0.0, 0.0};
+        double bearing = 0.0, distance = 0.0;
+        nv_MeterToDegr(&site, &sitePos);
+        nv_RouteAngle(pptMM, &site, &bearing);
+        nv_CalcDistance(&at, &sitePos, bearing, &distance);
+        if ((FLOAT)distance > fMaxDistanceNM) // nearest first: the rest are farther
+            break;
+        if (offset) {
+            site.x = WrapX(site.x - dx);
+            site.y -= dy;
+        }
+        nv_MeterToDegr(&site, &sitePos);
+        S32 qualifier = VOID_QUALIFIER;
+        if (s_svc.pfnGetSiteQualifier(pTable, code, &qualifier) != BP_STATUS_OK)
+            qualifier = VOID_QUALIFIER;
+        char name[176] = {};
+        if (s_svc.pfnGetPortName(pTable, code, name, (S32)sizeof name) != BP_STATUS_OK)
+            break;
+        name[sizeof name - 1] = 0;
+        char* row = ToTextMode(name, sizeof name - 1);
+        if (IsEmpty(row) || T_NAV_INFO_bLineExists(row, 0)) {
+            H_MEMORY_vFree(row);
+            break;
+        }
+        if (!T_NAV_INFO_bAddChartInfoLine(ToTextMode(SiteCaption(qualifier), 88), row, TRUE, 0) ||
+            !AddPositionLines(&sitePos, 0))
+            break;
+        if (qualifier == PORT) {
+            GetPortTelephone(pTable2, code);
+            if (GetPortServices(pTable, pTable2, code) == T_NAV_INFO_LIST_STOPPED)
+                break;
+        } else if (qualifier == TIDE_STATION || qualifier == CURRENT_STATION) {
+            const BOOLEAN tide = qualifier == TIDE_STATION ? TRUE : FALSE;
+            if (tide)
+                GetTideInfo(pTable, code);
+            else
+                GetCurrentInfo(pTable, code);
+            OpenGraph(pTable, code, tide);
+        }
+    }
+    return BP_STATUS_OK;
+}
+
+ERRORCODE AddPsgEntry(const PsgSource& source)
+{
+    static char s_asLine[PSG_LINE_COUNT][kPsgLineBytes];
+    static BOOLEAN s_abLineValid[PSG_LINE_COUNT];
+    static char s_sConcatLine[PSG_LINE_COUNT * kPsgLineBytes + 2];
+    memset(s_asLine, 0, sizeof s_asLine);
+    memset(s_abLineValid, 0, sizeof s_abLineValid);
+    for (const PsgFormat& f : s_PsgInfoFormat) {
+        ATTRIBUTEINFO2 a;
+        memset(&a, 0, sizeof a);
+        const ERRORCODE e = source.pfnAttribute(source.pUser, f.u16Attribute, &a);
+        if (e < 0x10000000u)
+            return e; // a hard error abandons the entry
+        if (e != CH2_STATUS_SUCCESS)
+            continue;
+        char* line = s_asLine[f.eLineType];
+        AppendAscii(line, kPsgLineBytes, f.sPrefix);
+        switch (a.ucAttributeType) {
+        case CH2_ATTR_ENUM: {
+            const char* t = ch2_GetAttributeEnumText(f.u16Attribute, a.uAttributeValue.ucEnum);
+            if (t != nullptr)
+                TranslateAmpersand(line, kPsgLineBytes, t, (U32)strlen(t));
+            break;
+        }
+        case CH2_ATTR_LIST: {
+            SINT n = a.uAttributeValue.sList.iNoInList;
+            if (n > CH2_ATTR_MAX_BYTES)
+                n = CH2_ATTR_MAX_BYTES;
+            for (SINT i = 0; i < n; i++) {
+                if (i > 0)
+                    AppendAscii(line, kPsgLineBytes, f.sListSep);
+                const char* t =
+                    ch2_GetAttributeEnumText(f.u16Attribute, a.uAttributeValue.sList.ucAttributeListValue[i]);
+                if (t != nullptr)
+                    TranslateAmpersand(line, kPsgLineBytes, t, (U32)strlen(t));
+            }
+            break;
+        }
+        case CH2_ATTR_STRING: {
+            SINT n = a.uAttributeValue.sString.iNoOfCharsInString;
+            if (n < 0)
+                n = 0;
+            if (n > CH2_ATTR_MAX_BYTES)
+                n = CH2_ATTR_MAX_BYTES;
+            TranslateAmpersand(line, kPsgLineBytes, a.uAttributeValue.sString.cString, (U32)n);
+            break;
+        }
+        case CH2_ATTR_RESOURCE: {
+            char text[kPsgLineBytes + 1] = {};
+            UINT16 len = kPsgLineBytes;
+            if (source.pfnResourceText != nullptr &&
+                source.pfnResourceText(source.pUser, a.uAttributeValue.ulResourceId, text, &len) ==
+                    CH2_STATUS_SUCCESS)
+                TranslateAmpersand(line, kPsgLineBytes, text, len < kPsgLineBytes ? len : kPsgLineBytes);
+            break;
+        }
+        default:
+            break;
+        }
+        AppendAscii(line, kPsgLineBytes, f.sPostfix);
+        s_abLineValid[f.eLineType] = TRUE;
+    }
+    memset(s_sConcatLine, 0, sizeof s_sConcatLine);
+    for (U32 i = 0; i < PSG_LINE_COUNT; i++)
+        if (s_abLineValid[i])
+            AppendText(s_sConcatLine, sizeof s_sConcatLine, s_asLine[i]);
+    if (IsEmpty(s_sConcatLine) || T_NAV_INFO_bLineExists(s_sConcatLine, 0))
+        return CH2_STATUS_SUCCESS;
+    static const char kEmpty[2] = {0, 0};
+    if (!T_NAV_INFO_bAddLine(kEmpty, FALSE, 0))
+        return CH2_STATUS_SUCCESS;
+    for (U32 i = 0; i < PSG_LINE_COUNT; i++)
+        if (s_abLineValid[i] && !T_NAV_INFO_bAddLine(s_asLine[i], FALSE, 0))
+            break;
+    return CH2_STATUS_SUCCESS;
+}
+
+void AddPsgEntries(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, const POINT* pptMM, FLOAT fMaxDistanceNM)
+{
+    SEARCHCONTEXT2* s = &s_ObjectList.sSearchCtx;
+    memset(s, 0, sizeof *s);
+    s->sCriteria = SEARCHCRITERIA2{kPsgObject, 0, CH2_SEARCH_EVERY_KIND, pptMM->y, pptMM->x, fMaxDistanceNM};
+    PsgChart chart = {pMap, &s_ObjectList.sFeatureCtx, pResource};
+    const PsgSource source = {PsgAttribute, PsgResourceText, &chart};
+    for (BOOL first = TRUE; ListOpen() && !U_CHART_CACHE_bRecoveryPointReached(); first = FALSE) {
+        if (ch2_FindPoint(pMap, (UCHAR)kPsgLayer, &s_ObjectList.sFeatureCtx, s, first, TRUE, TRUE) !=
+            CH2_STATUS_SUCCESS)
+            break;
+        AddPsgEntry(source);
+    }
+}
+
+} // namespace tnavinfo
+
+namespace {
+
+void GetClosestPsgObject(const POINT* pptMM, FLOAT fMaxDistanceNM)
+{
+    static MAPCONTEXT2 s_PsgMap;
+    RESOURCECONTEXT2* res = nullptr;
+    if (T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PSG, pptMM, &s_PsgMap, &res) && res != nullptr)
+        tnavinfo::AddPsgEntries(&s_PsgMap, res, pptMM, fMaxDistanceNM);
+}
+
+// The objects, sites and PSG entries of a vector card at the point. A card
+// pulled during the reads ends it with the rows added so far.
+void AddChartInfo(POINT pt)
+{
+    S32 dx = 0, dy = 0;
+    if (ChartOffset(&dx, &dy)) {
+        pt.x += dx;
+        pt.y += dy;
+    }
+    pt.x = WrapX(pt.x);
+    if (pt.y > kWorldTop)
+        pt.y = kWorldTop;
+    if (pt.y < -kWorldTop)
+        pt.y = -kWorldTop;
+    static MAPCONTEXT2 s_Map;
+    RESOURCECONTEXT2* res = nullptr;
+    // A view without a chart at the point still answers, without resources.
+    if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_NV2, &pt, &s_Map, &res) || res == nullptr)
+        return;
+    U_CHART_CACHE_vArmRecoveryPoint();
+    const FLOAT range = (FLOAT)(s_Map.sMapView.fRange * 0.0390625);
+    RESOURCECONTEXT2* psg = nullptr;
+    RESOURCECONTEXT2* pp = nullptr;
+    if (T_CHART_bChartsAreLoaded()) {
+        const S32 chart = s_Map.sRecordContext.sChartContext.ChartId;
+        if (!T_CHART_bGetResourceContext(&psg, U_CHART_CACHE_s32GetPSGChartId(chart)))
+            psg = nullptr;
+        if (!T_CHART_bGetResourceContext(&pp, U_CHART_CACHE_s32GetPPChartId(chart)))
+            pp = nullptr;
+    }
+    U32 lang = 0;
+    {
+        InfoLock lock;
+        lang = s_Info.nLang;
+    }
+    xp_Init(EngineLanguage(lang), res, psg, pp, EngineDepthUnit());
+    const struct {
+        SINT kind;
+        XP_WALK_ANSWER (*keep)(void*, const FEATURECONTEXT2*, FLOAT);
+        FLOAT limit;
+    } walks[] = {{XP_WALK_POINTS, KeepPoint, range}, {XP_WALK_AREAS, KeepArea, range}, {XP_WALK_LINES, KeepLine, 10.0f}};
+    for (const auto& w : walks) {
+        const XP_WALK_VISITOR v = {w.keep, nullptr, nullptr};
+        xp_WalkKind(&s_Map, &s_ObjectList, w.kind, pt, w.limit, &v);
+        if (U_CHART_CACHE_bRecoveryPointReached())
+            return;
+        ConvertObjectList(&s_ObjectList);
+        if (U_CHART_CACHE_bRecoveryPointReached())
+            return;
+    }
+    T_CHART_STATE* st = T_CHART_pState();
+    for (S32 i = 0; i < T_CHART_MAX_CHARTS && ListOpen(); i++) {
+        if (st->pBluePagesTable[i] == nullptr)
+            continue;
+        tnavinfo::GetClosestSites(st->pBluePagesTable[i], st->pBluePagesTable2[i], &pt, range, 5);
+        if (U_CHART_CACHE_bRecoveryPointReached())
+            return;
+    }
+    GetClosestPsgObject(&pt, range);
 }
 
 void Click(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
@@ -653,9 +1346,10 @@ void FillVantelo(const POSITION* ppos)
 
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE(T_NAV_INFO_SEAM, T_NAV_INFO_SERVICES, s_svc, pfnSetSiteFilters, pfnGetClosestPortCodes,
-              pfnGetPortCoord, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage, pfnLocalTimeOffset,
-              pfnGetTides, pfnGetCurrents, pfnDayArrowIcon, pfnGetPilotBookName, pfnGetPortName,
-              pfnGetPhotoObjectId);
+              pfnGetPortCoord, pfnGetSiteQualifier, pfnGetPortName, pfnGetOtherDataText, pfnGetPortPrincipalServices,
+              pfnGetPortSubServices, pfnGetToken, pfnGetLocalTimeOffset, pfnSetLocalTimeOffset, pfnLocalDate,
+              pfnDailyTides, pfnDailyCurrents, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage, pfnGetTides,
+              pfnGetCurrents, pfnDayArrowIcon, pfnGetPilotBookName, pfnGetPhotoObjectId);
 
 void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
 {
@@ -806,14 +1500,22 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
     if (H_DATABASE_bFetchValidU32(FCID_ICAC, &active) && active != 0 && H_DATABASE_bFetchValidU32(FCID_ICWP, &wp) &&
         wp != 0xffff) {
         AddWaypointLines(wp, ppos);
-    } else if (!AddPositionLines(ppos, 0) || !AddLakeTexts(pptMM)) {
-        return; // full or closed: the note stays
-    } else if (active != 0) {
-        AddVesselNear(ppos);
+    } else {
+        if (!AddPositionLines(ppos, 0) || !AddLakeTexts(pptMM))
+            return; // full or closed: the note stays
+        if (active != 0)
+            AddVesselNear(ppos);
+        if (U_CHART_GENERIC_bIsChartRudiraras())
+            AddChartInfo(*pptMM);
     }
     InfoLock lock;
     s_Info.bRetrievingData = FALSE;
     log_me("information screen: %u rows", (unsigned)s_Info.nCount);
+    if (!Wide())
+        for (U32 i = 0; i < s_Info.nCount; i++)
+            log_me("information screen: row %u indent=%u left=%s right=%s", (unsigned)i, (unsigned)s_Info.nIndent[i],
+                   s_Info.sLineLeft[i] != nullptr ? s_Info.sLineLeft[i] : "",
+                   s_Info.sLine[i] != nullptr ? s_Info.sLine[i] : "");
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
@@ -1175,7 +1877,7 @@ BOOLEAN T_NAV_INFO_bDrawGraph(void)
     if (b == nullptr)
         return FALSE;
     BPTABLE* table = s_Info.pBluePagesTable;
-    const S32 offset = s_svc.pfnLocalTimeOffset != nullptr ? s_svc.pfnLocalTimeOffset(table) : 0;
+    const S32 offset = s_svc.pfnGetLocalTimeOffset != nullptr ? s_svc.pfnGetLocalTimeOffset(table) : 0;
     float intensity[T_NAV_INFO_GRAPH_SAMPLES] = {}, direction[T_NAV_INFO_GRAPH_SAMPLES] = {};
     const bool got = s_Info.bGraphIsTideStation
                          ? s_svc.pfnGetTides != nullptr &&
@@ -1528,7 +2230,7 @@ BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT* pptPort, char* pcFile, in
     if (pcMarina != nullptr && nMarinaLen > 0) {
         pcMarina[0] = 0;
         if (s_svc.pfnGetPortName == nullptr ||
-            s_svc.pfnGetPortName(table, code, pcMarina, (U32)nMarinaLen) != BP_STATUS_OK)
+            s_svc.pfnGetPortName(table, code, pcMarina, (S32)nMarinaLen) != BP_STATUS_OK)
             pcMarina[0] = 0;
     }
     if (pnChartId != nullptr)

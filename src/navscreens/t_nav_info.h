@@ -18,6 +18,21 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
+// One tide or current event of a station's day: its kind, its local time of
+// day (hours * 10000 + minutes * 100 + seconds), the height in metres or the
+// speed in knots, and a current's direction in degrees true.
+typedef struct tag_T_NAV_INFO_EVENT {
+    U8 u8Type;
+    S32 s32Time;
+    FLOAT fIntensity;
+    FLOAT fDirection;
+} T_NAV_INFO_EVENT;
+
+// A service without a token text.
+constexpr U32 BP_STATUS_NO_TEXT = 0x10010004u;
+// The services of a port stopped because the list took no more rows.
+constexpr U32 T_NAV_INFO_LIST_STOPPED = 0x1000811Fu;
+
 // What the screen uses of the libraries above it (port services, the page
 // viewer, the image toolkit), filled at start-up. An empty entry means no
 // sites, no page and no photo.
@@ -26,6 +41,28 @@ typedef struct tag_T_NAV_INFO_SERVICES {
     U32 (*pfnSetSiteFilters)(BPTABLE* pTable, S32 s32Qualifier, S32 s32SiteType);
     U32 (*pfnGetClosestPortCodes)(BPTABLE* pTable, S32 s32X, S32 s32Y, BP_CODE_LIST* pCodes, U32 u32Max);
     U32 (*pfnGetPortCoord)(BPTABLE* pTable, S32 s32Code, S32 as32Coord[2]);
+    // A site's kind (SITE_QUALIFIER) and name (8-bit, terminated within s32Length).
+    U32 (*pfnGetSiteQualifier)(BPTABLE* pTable, S32 s32Code, S32* ps32Qualifier);
+    U32 (*pfnGetPortName)(BPTABLE* pTable, S32 s32Code, char* pcName, S32 s32Length);
+    // The text of a site's other-data field of that name (terminated).
+    U32 (*pfnGetOtherDataText)(BPTABLE* pTable, S32 s32Code, const char* pcName, char* pcText, S32 s32Length);
+    // A port's principal services, and the sub-services of one of them, from
+    // its service tree: a count n, then n pairs (type, code); at most s32Max
+    // elements. A service's token text (terminated); BP_STATUS_NO_TEXT when
+    // it has none.
+    U32 (*pfnGetPortPrincipalServices)(BPTABLE* pTable, S32 s32Code, S32* ps32List, S32 s32Max);
+    U32 (*pfnGetPortSubServices)(BPTABLE* pTable, S32 s32Code, S32 s32Type, S32 s32Service, S32* ps32List,
+                                 S32 s32Max);
+    U32 (*pfnGetToken)(BPTABLE* pTable, S32 s32Type, S32 s32Service, char* pcText, S32 s32Length);
+    // Tides: the table's local time offset (seconds), the local date (day *
+    // 10000 + month * 100 + two-digit year) of a UTC time at an offset, and
+    // a station's events of a local day (five tides, eleven currents). Each
+    // U32 answer is BP_STATUS_OK on success.
+    S32 (*pfnGetLocalTimeOffset)(BPTABLE* pTable);
+    void (*pfnSetLocalTimeOffset)(BPTABLE* pTable, S32 s32Seconds);
+    BOOLEAN (*pfnLocalDate)(S32 s32Offset, U32 u32Time, U32* pu32Date);
+    U32 (*pfnDailyTides)(BPTABLE* pTable, S32 s32Code, U32 u32Date, T_NAV_INFO_EVENT asEvents[5]);
+    U32 (*pfnDailyCurrents)(BPTABLE* pTable, S32 s32Code, U32 u32Date, T_NAV_INFO_EVENT asEvents[11]);
     // The page viewer: a new URL (released with H_MEMORY_vFree), and a page
     // shown from a card (device 2: first card, 3: second).
     char* (*pfnMakeURL)(const char* psAccess, const char* psHost, S32 s32Device, const char* psPath);
@@ -35,19 +72,16 @@ typedef struct tag_T_NAV_INFO_SERVICES {
     BOOLEAN (*pfnGetImageInfo)(const char* pcPath, S32* ps32Width, S32* ps32Height);
     BOOLEAN (*pfnReadImage)(const char* pcPath, BITMAP* pImage, const T_CHART_PHOTO_RECT* pSource,
                             const T_CHART_PHOTO_RECT* pDestination);
-    // Tide and current predictions for the graph: the table's local time
-    // offset (seconds east of UTC), and the T_NAV_INFO_GRAPH_SAMPLES samples
-    // of the station-local day holding s32Time, one every 15 minutes from its
-    // start (heights in metres; speeds in knots, directions in degrees true).
-    S32 (*pfnLocalTimeOffset)(BPTABLE* pTable);
+    // The graph's predictions: the T_NAV_INFO_GRAPH_SAMPLES samples of the
+    // station-local day holding s32Time, one every 15 minutes from its start
+    // (heights in metres; speeds in knots, directions in degrees true).
     BOOLEAN (*pfnGetTides)(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafHeight);
     BOOLEAN (*pfnGetCurrents)(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafSpeed, float* pafDirection);
     // The graph's day arrows (the page viewer's art).
     const ICON* (*pfnDayArrowIcon)(BOOLEAN bNext);
-    // A port's pilot-book file name (external file of kind 1) and its name,
-    // each cut to fit u32Size bytes with the terminator; BP_STATUS_OK on success.
+    // A port's pilot-book file name (external file of kind 1), cut to fit
+    // u32Size bytes with the terminator; BP_STATUS_OK on success.
     U32 (*pfnGetPilotBookName)(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
-    U32 (*pfnGetPortName)(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
     // The unique id of a port's photo object (its first service entry of
     // class 215); BP_STATUS_OK when it names one.
     U32 (*pfnGetPhotoObjectId)(BPTABLE* pTable, S32 s32Code, U32* pu32Id);

@@ -1,6 +1,8 @@
 // The information list's record, shared by the module and its tests. Every
 // field is guarded by RES_NAV_INFO.
 #pragma once
+#include "chartengine/ch2_attr.h"
+#include "chartengine/xp_lib.h"
 #include "geo/u_nav.h"
 #include "graphics/g_icon.h"
 #include "navscreens/t_nav_info.h"
@@ -65,6 +67,44 @@ extern VanteloInfo s_VanteloInfo;
 extern PhotoArea s_Photo;
 extern U32 s_u32MaxLineWidth;
 extern BOOLEAN s_bKeysRegistered;
+
+// The module's object list of the chart-object walk.
+extern XP_OBJSLIST_CONTEXT s_ObjectList;
+
+// One object of a walk: its object code and its sentence (8-bit).
+struct ObjectText {
+    U32 u32Code;
+    const char* pcText;
+};
+// Rows from the sentences of one object list, in order: the first land area
+// is a row whose text a later lake area replaces; others are added unless a
+// row shows them already.
+void ConvertObjectTexts(const ObjectText* pItems, U32 u32Count);
+
+// Sites of one pair of port-services tables near a point (map metres, the
+// chart offset applied), nearest first, with their telephone, services,
+// tide or current events and the graph of the first station.
+U32 GetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM, S32 nMaxCount);
+U32 GetPortTelephone(BPTABLE* pTable2, S32 nPortCode);
+// T_NAV_INFO_LIST_STOPPED when the list took no more rows.
+U32 GetPortServices(BPTABLE* pTable, BPTABLE* pTable2, S32 nPortCode);
+U32 GetTideInfo(BPTABLE* pTable, S32 nSiteCode);
+U32 GetCurrentInfo(BPTABLE* pTable, S32 nSiteCode);
+
+// Where a PSG entry's attributes come from (the chart, or a test's table).
+struct PsgSource {
+    ERRORCODE (*pfnAttribute)(void* pUser, U16 u16Code, ATTRIBUTEINFO2* pOut);
+    ERRORCODE (*pfnResourceText)(void* pUser, ULONG ulId, char* pOut, UINT16* pLength);
+    void* pUser;
+};
+// The rows of one PSG entry: a separator, then its lines; nothing when the
+// same lines are listed already.
+ERRORCODE AddPsgEntry(const PsgSource& source);
+// The PSG entries of the map's layer 188 within the radius of the point.
+void AddPsgEntries(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, const POINT* pptMM, FLOAT fMaxDistanceNM);
+// Appends the 8-bit text in the text mode with each '&' written "and", cut
+// to the buffer of u32Size bytes.
+void TranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len);
 
 } // namespace tnavinfo
 

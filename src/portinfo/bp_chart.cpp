@@ -153,12 +153,6 @@ U32 BP_CHART_u32GetPilotBookName(BPTABLE* pTable, S32 s32Code, char* pcName, U32
     return BP_STATUS_OK;
 }
 
-U32 BP_CHART_u32GetPortName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size)
-{
-    if (pTable == nullptr || pcName == nullptr || u32Size == 0)
-        return 0;
-    return (U32)bp_GetPortName(pTable, s32Code, pcName, (SINT)u32Size);
-}
 
 U32 BP_CHART_u32GetPhotoObjectId(BPTABLE* pTable, S32 s32Code, U32* pu32Id)
 {

@@ -30,10 +30,9 @@ S32 BP_CHART_s32LocalTimeOffset(BPTABLE* pTable);
 BOOLEAN BP_CHART_bDayTides(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafHeight);
 BOOLEAN BP_CHART_bDayCurrents(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafSpeed, float* pafDirection);
 
-// A port's pilot-book file name (external file of kind 1) and its name, cut
-// to fit u32Size bytes with the terminator; BP_STATUS_OK on success.
+// A port's pilot-book file name (external file of kind 1), cut to fit
+// u32Size bytes with the terminator; BP_STATUS_OK on success.
 U32 BP_CHART_u32GetPilotBookName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
-U32 BP_CHART_u32GetPortName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
 // The unique id of a port's photo object: its first service entry of class 215.
 U32 BP_CHART_u32GetPhotoObjectId(BPTABLE* pTable, S32 s32Code, U32* pu32Id);
 

@@ -64,7 +64,7 @@ protected:
         T_NAV_INFO_vReset(15);
         s_script = Script{};
         T_NAV_INFO_SERVICES svc = {};
-        svc.pfnLocalTimeOffset = [](BPTABLE*) { return s_script.offset; };
+        svc.pfnGetLocalTimeOffset = [](BPTABLE*) { return s_script.offset; };
         svc.pfnGetTides = FakeTides;
         svc.pfnGetCurrents = FakeCurrents;
         T_NAV_INFO_vSetServices(&svc);

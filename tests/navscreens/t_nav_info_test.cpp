@@ -1,5 +1,6 @@
 // The information list: opening and closing, rows and their word wrap, the
 // row-exists test, the fill's position and waypoint rows, keys and drawing.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -520,6 +521,52 @@ TEST_F(NavInfoLake, TextsFollowThePositionWhileTheSelectionIsAutomatic)
     EXPECT_EQ(kRowsMax, s_Info.nCount);
     EXPECT_TRUE(s_Info.bRetrievingData);
     EXPECT_EQ(before, ClFreeMemorySize()); // the listing was ended
+}
+
+} // namespace
+
+namespace {
+
+using namespace tnavinfo;
+
+// A text of the card's object list longer than a row block: 87 characters
+// read.
+class NavInfoLakeLong : public NavInfoLake {
+protected:
+    void SetUp() override
+    {
+        NavInfo::SetUp();
+        card = tsupport::MakeTempDir("navinfo_lake") + "/";
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " " + card + " > /dev/null";
+        ASSERT_EQ(0, system(cmd.c_str()));
+        std::ofstream(card + "Shoalbk/mnobjlst.txt", std::ios::binary) << "|7," << std::string(100, 'L') << "\tRock\r";
+        ASSERT_EQ(1, ClSetHeap(heap.data(), unsigned(heap.size())));
+        inst = ClCreateInstance(card.c_str());
+        ASSERT_NE(nullptr, inst);
+        U_CHART_GENERIC_vAdoptShoalbookInstanceInternal(inst);
+        DPOINT p = {501000, 5501000};
+        ConvertUTMtoLatLon(&p, 32, 1);
+        pos = {p.y, p.x};
+        nv_DegrToMeter(&pos, &pt);
+        const double s = U_NAV_u16ScalingMMPerKm(pt.y);
+        H_DATABASE_bUpdateValueS32(FCID_ICPM, S32(1024.0 / s * 1048576.0 / 20), P_NORMAL);
+    }
+};
+
+TEST_F(NavInfoLakeLong, ATextIsCutTo87Characters)
+{
+    s_u32MaxLineWidth = 100000;
+    std::vector<std::string> rows = Fill();
+    auto it = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r[0] == 'L'; });
+    ASSERT_NE(rows.end(), it);
+    EXPECT_EQ(std::string(86, 'L'), *it); // a row keeps 86
+    s_u32MaxLineWidth = kRowWidth;        // wrapped, every character read is kept
+    rows = Fill();
+    std::string joined;
+    for (const std::string& r : rows)
+        if (!r.empty() && r[0] == 'L')
+            joined += r;
+    EXPECT_EQ(std::string(87, 'L'), joined);
 }
 
 } // namespace

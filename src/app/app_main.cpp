@@ -65,6 +65,7 @@
 #include "navscreens/t_nav_info.h"
 #include "chart/t_chart_info.h"
 #include "portinfo/bp_chart.h"
+#include "portinfo/htk_icons.h"
 #include "imagery/iit.h"
 #include "platform/dd_power.h"
 #include "chart/t_chart_view.h"
@@ -170,6 +171,11 @@ void InstallChartInfoServices(void)
     };
     info.pfnReadImage = APP_IMAGERY_bReadImage;
     APP_PORTINFO_vFillNavInfoServices(&info);
+    info.pfnGetTides = BP_CHART_bDayTides;
+    info.pfnGetCurrents = BP_CHART_bDayCurrents;
+    info.pfnDayArrowIcon = [](BOOLEAN bNext) { return bNext ? &next_arrow_icon : &previous_arrow_icon; };
+    info.pfnGetPilotBookName = BP_CHART_u32GetPilotBookName;
+    info.pfnGetPhotoObjectId = BP_CHART_u32GetPhotoObjectId;
     T_NAV_INFO_vSetServices(&info);
 }
 

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <time.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "core/h_units.h"
+#include "geo/u_convert.h"
 #include "core/u_lang_texts.h"
 #include "core/u_layer_ids.h"
 #include "core/u_wstring.h"
@@ -21,13 +23,16 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chartengine/ch2_attr.h"
+#include "chartengine/ch2_find.h"
 #include "chartengine/ch2_s57.h"
 #include "chartengine/ch2_text.h"
 #include "chartengine/pl_types.h"
 #include "chartengine/xp_walk.h"
-#include "geo/u_convert.h"
-#include "graphics/g_buffers.h"
+#include "core/ls_fs.h"
+#include "platform/u_file.h"
 #include "graphics/g_box.h"
+#include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
 #include "graphics/g_image32.h"
 #include "graphics/g_line.h"
@@ -40,7 +45,10 @@
 #include "kernel/l_seam.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_twr.h"
+#include "position/ais_reader.h"
+#include "position/t_nmea_ais.h"
 #include "navigation/t_nav_reg.h"
+#include "navigation/t_nav_settings.h"
 #include "navscreens/t_nav_edit.h"
 #include "navscreens/t_nav_info_internal.h"
 #include "platform/p_ids.h"
@@ -1340,7 +1348,8 @@ void FillVantelo(const POSITION* ppos)
 L_SEAM_DEFINE(T_NAV_INFO_SEAM, T_NAV_INFO_SERVICES, s_svc, pfnSetSiteFilters, pfnGetClosestPortCodes,
               pfnGetPortCoord, pfnGetSiteQualifier, pfnGetPortName, pfnGetOtherDataText, pfnGetPortPrincipalServices,
               pfnGetPortSubServices, pfnGetToken, pfnGetLocalTimeOffset, pfnSetLocalTimeOffset, pfnLocalDate,
-              pfnDailyTides, pfnDailyCurrents, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage);
+              pfnDailyTides, pfnDailyCurrents, pfnMakeURL, pfnLoadURL, pfnGetImageInfo, pfnReadImage, pfnGetTides,
+              pfnGetCurrents, pfnDayArrowIcon, pfnGetPilotBookName, pfnGetPhotoObjectId);
 
 void T_NAV_INFO_vSetServices(const T_NAV_INFO_SERVICES* pServices)
 {
@@ -1468,6 +1477,10 @@ BOOLEAN T_NAV_INFO_bReplaceLine(const char* sOldLine, const char* sNewLine, BOOL
     return done;
 }
 
+namespace {
+void AddVesselNear(const POSITION* ppos);
+} // namespace
+
 void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
 {
     if (pptMM == nullptr || ppos == nullptr)
@@ -1490,6 +1503,8 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
     } else {
         if (!AddPositionLines(ppos, 0) || !AddLakeTexts(pptMM))
             return; // full or closed: the note stays
+        if (active != 0)
+            AddVesselNear(ppos);
         if (U_CHART_GENERIC_bIsChartRudiraras())
             AddChartInfo(*pptMM);
     }
@@ -1503,24 +1518,6 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
                    s_Info.sLine[i] != nullptr ? s_Info.sLine[i] : "");
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
-
-void T_NAV_INFO_vOpenPilotBook(const POINT* /*pptMM*/, const POSITION* /*ppos*/)
-{
-    InfoLock lock;
-    s_Info.bRetrievingData = FALSE;
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
-}
-
-void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* /*pptMM*/, const POSITION* /*ppos*/, BOOLEAN /*bIsPortPos*/)
-{
-    InfoLock lock;
-    s_Info.bRetrievingData = FALSE;
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
-}
-
-BOOLEAN T_NAV_INFO_bDrawGraph(void) { return FALSE; }
-
-void T_NAV_INFO_vRedrawGraph(void) {}
 
 void T_NAV_INFO_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/)
 {
@@ -1633,11 +1630,818 @@ void T_NAV_INFO_vFreeVanteloData(void)
             Release(s_VanteloInfo.sData[i]);
 }
 
-BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT*, POINT*, int*) { return FALSE; }
 
-BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT*, char*, int, char*, int, int*) { return FALSE; }
 
-BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT*, MAPCONTEXT2*, FEATURECONTEXT2*, RESOURCECONTEXT2**, BOOLEAN)
+// ---- The tide and current graph ----
+
+namespace tnavinfo {
+
+// One 800 x 480 16-bit page, shared by the graph and the photo: an opening
+// makes only one of the two.
+U32 s_aSharedBitmapBuffer[192000];
+
+namespace {
+BITMAP s_SharedBitmap;
+} // namespace
+
+BITMAP* SharedBitmap(U32 u32Width, U32 u32Height)
 {
-    return FALSE;
+    if (u32Width == 0 || u32Height == 0 || ((u32Width + 1) & ~1u) * ((u32Height + 1) & ~1u) * 2 > sizeof s_aSharedBitmapBuffer)
+        return nullptr;
+    return G_BUFFERS_pCreateBitmap(u32Width, u32Height, &s_SharedBitmap, s_aSharedBitmapBuffer);
+}
+
+// Out-of-range samples count as 0; so do non-finite ones, which would pass
+// a plain range test.
+static float InRange(double v, double lo, double hi) { return v >= lo && v <= hi ? (float)v : 0.0f; }
+
+GraphScale TideScale(const float* pafHeight, U32 n)
+{
+    float fMax = 0.0f, fMin = 0.0f;
+    for (U32 i = 0; i < n; i++) {
+        const float h = InRange(pafHeight[i], -100.0, 100.0);
+        if (i == 0 || h > fMax)
+            fMax = h;
+        if (i == 0 || h < fMin)
+            fMin = h;
+    }
+    GraphScale s = {};
+    s.nMax = (S32)lrint(fMax + 5.0f);
+    s.nMin = (S32)lrint(fMin - 5.0f);
+    if (s.nMax < 0)
+        s.nMax = 0;
+    if (s.nMin > 0)
+        s.nMin = 0;
+    s.yZero = s.nMin < 0 ? 26 + (-120 * s.nMin) / (s.nMax - s.nMin) : 86;
+    return s;
+}
+
+S32 GraphMarkerX(S32 s32Time, S32 s32Offset)
+{
+    S64 t = ((S64)s32Time + s32Offset) % 86400;
+    if (t < 0)
+        t += 86400;
+    return 68 + 2 * (S32)(t / 450);
+}
+
+} // namespace tnavinfo
+
+namespace {
+
+constexpr S32 kGridX[5] = {68, 164, 260, 356, 452};
+
+const FONT_DEF* Font14(void) { return Wide() ? arialuni_size14_font_def_ptr : myriad_pro_size14_font_def_ptr; }
+
+// An ASCII text in the text mode, in a zeroed buffer of size bytes.
+void ToMode(char* out, U32 size, const char* ascii)
+{
+    memset(out, 0, size);
+    U_WSTRING_vAscii2Unicode(out, ascii, size - 2, FALSE);
+}
+
+void Line(BITMAP* b, U32 entry, S32 x0, S32 y0, S32 x1, S32 y1)
+{
+    POINT a = {(PIXEL)x0, (PIXEL)y0}, z = {(PIXEL)x1, (PIXEL)y1};
+    G_LINE_vDraw(b, Colour(entry), &a, &z);
+}
+
+void Put(BITMAP* b, U32 entry, const FONT_DEF* font, S32 x, S32 y, const char* text)
+{
+    POINT at = {(PIXEL)x, (PIXEL)y};
+    G_STRING_vPut(b, Colour(entry), &at, font, reinterpret_cast<const BYTE*>(text));
+}
+
+void Grid(BITMAP* b, S32 yLow, S32 yHigh)
+{
+    Line(b, 131, 68, yLow, 452, yLow);
+    Line(b, 131, 68, yHigh, 452, yHigh);
+    for (S32 x : kGridX)
+        Line(b, 131, x, yLow, x, yHigh);
+}
+
+void TimeLabels(BITMAP* b, S32 y)
+{
+    U32 fmt = 3;
+    if (!H_DATABASE_bFetchValidU32(FCID_SITF, &fmt))
+        fmt = 3;
+    static const char* const k12[5] = {"12AM", "6AM", "12PM", "6PM", "12AM"};
+    static const char* const k24[5] = {"0:00", "6:00", "12:00", "18:00", "0:00"};
+    for (S32 k = 0; k < 5; k++) {
+        char text[24];
+        ToMode(text, sizeof text, fmt == 3 ? k12[k] : k24[k]);
+        const S32 w = (S32)G_STRING_u32GetWidth(Font14(), reinterpret_cast<const BYTE*>(text));
+        const S32 x = k == 0 ? 68 : k == 4 ? 454 - w : kGridX[k] - w / 2;
+        Put(b, 128, Font14(), x, y, text);
+    }
+}
+
+// "%1d " and the unit, right-aligned to end at x 68.
+void ValueLabel(BITMAP* b, S32 value, const char* unit, S32 y)
+{
+    char ascii[16];
+    snprintf(ascii, sizeof ascii, "%1d ", (int)value);
+    char text[64];
+    ToMode(text, sizeof text, ascii);
+    if (unit != nullptr) {
+        if (Wide())
+            U_WSTRING_vw_strncat(text, unit, sizeof text - 2, FALSE);
+        else
+            strncat(text, unit, sizeof text - 1 - strlen(text));
+    }
+    Put(b, 128, Font14(), 68 - (S32)Width(text), y, text);
+}
+
+// The unit's name in the text mode, for the value labels.
+void UnitText(char* out, U32 size, UNIT_TYPE unit, U32 lang, bool bShort)
+{
+    const char* name = H_DATABASE_pcUnitsString(unit, lang);
+    memset(out, 0, size);
+    if (name == nullptr)
+        return;
+    if (!bShort) {
+        U_WSTRING_vw_strncpy(out, name, size - 2, FALSE);
+        return;
+    }
+    // The English name cut to four bytes, or one character in wide text.
+    char cut[8] = {};
+    strncpy(cut, name, Wide() ? 1 : 4);
+    ToMode(out, size, cut);
+}
+
+void Curve(BITMAP* b, const S32* ay)
+{
+    for (U32 i = 1; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+        Line(b, 128, 68 + 4 * (S32)(i - 1), ay[i - 1], 68 + 4 * (S32)i, ay[i]);
+}
+
+void DateHeading(BITMAP* b)
+{
+    char sDate[64] = {};
+    T_INFO_vFormatTime((time_t)s_Info.nGraphDate, FALSE, FALSE, nullptr, sDate, nullptr);
+    const S32 w = (S32)Width(sDate);
+    Put(b, 241, Font17(), (460 - w) / 2, 156, sDate);
+    if (s_svc.pfnDayArrowIcon == nullptr)
+        return;
+    if (const ICON* prev = s_svc.pfnDayArrowIcon(FALSE)) {
+        const POINT at = {(PIXEL)((460 - w) / 2 - prev->nWidth - 5), 152};
+        G_ICON_vPut(b, prev, &at);
+    }
+    if (const ICON* next = s_svc.pfnDayArrowIcon(TRUE)) {
+        const POINT at = {(PIXEL)(235 + w / 2), 152};
+        G_ICON_vPut(b, next, &at);
+    }
+}
+
+void TideGraph(BITMAP* b, const float* pafHeight, S32 xMarker)
+{
+    UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_DEPTH);
+    if (unit == U_NONE)
+        unit = U_METRES;
+    float h[T_NAV_INFO_GRAPH_SAMPLES];
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+        h[i] = InRange(dGenericConvert(pafHeight[i], U_METRES, unit), -100.0, 100.0);
+    const GraphScale s = TideScale(h, T_NAV_INFO_GRAPH_SAMPLES);
+    char unitText[16];
+    UnitText(unitText, sizeof unitText, unit, 0, true);
+    ValueLabel(b, s.nMin, unitText, 26);
+    ValueLabel(b, s.nMax, unitText, 130);
+    Grid(b, 26, 146);
+    Line(b, 131, 68, s.yZero, 452, s.yZero);
+    TimeLabels(b, 2);
+    S32 ay[T_NAV_INFO_GRAPH_SAMPLES];
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+        ay[i] = 26 + (S32)lrint((h[i] - s.nMin) * 120.0 / (s.nMax - s.nMin));
+    Curve(b, ay);
+    Line(b, 241, xMarker, 27, xMarker, 145);
+}
+
+void CurrentGraph(BITMAP* b, const float* pafSpeed, const float* pafDirection, S32 xMarker)
+{
+    UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_SPEED), heading = H_DATABASE_CurrentUnits(D_HEADING);
+    if (unit == U_NONE)
+        unit = U_KNOTS;
+    if (heading == U_NONE)
+        heading = U_DEG_TRUE;
+    float s[T_NAV_INFO_GRAPH_SAMPLES], d[T_NAV_INFO_GRAPH_SAMPLES];
+    float fMax = 0.0f;
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++) {
+        const double v = dGenericConvert(pafSpeed[i], U_KNOTS, unit);
+        const double a = pafDirection[i];
+        const bool ok = v >= 0.0 && v <= 100.0 && a >= 0.0 && a <= 360.0;
+        s[i] = ok ? (float)v : 0.0f;
+        d[i] = ok ? (float)a : 0.0f;
+        if (s[i] > fMax)
+            fMax = s[i];
+    }
+    const S32 nMax = (S32)lrint(fMax + 5.0f);
+    char unitText[32];
+    UnitText(unitText, sizeof unitText, unit, s_Info.nLang, false);
+    ValueLabel(b, 0, unitText, 82);
+    ValueLabel(b, nMax, unitText, 126);
+    Grid(b, 82, 142);
+    TimeLabels(b, 64);
+    S32 ay[T_NAV_INFO_GRAPH_SAMPLES];
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+        ay[i] = 82 + (S32)lrint(s[i] * 60.0 / nMax);
+    Curve(b, ay);
+
+    UnitText(unitText, sizeof unitText, heading, s_Info.nLang, false);
+    ValueLabel(b, 0, unitText, 1);
+    ValueLabel(b, 359, unitText, 45);
+    Grid(b, 1, 61);
+    float variation = 0.0f;
+    if (heading != U_DEG_MAGNETIC || !H_DATABASE_bFetchValidFloat(FCID_IMGV, &variation))
+        variation = 0.0f;
+    for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++) {
+        // Slack water has no direction: keep the curve where it was.
+        if (i > 0 && s[i] < 0.2f && d[i] == 0.0f) {
+            ay[i] = ay[i - 1];
+            continue;
+        }
+        double a = d[i];
+        if (heading == U_DEG_MAGNETIC)
+            a = fmod(a + 360.0 - variation, 360.0);
+        ay[i] = 1 + (S32)lrint(a / 6.0);
+    }
+    Curve(b, ay);
+    Line(b, 241, xMarker, 83, xMarker, 141);
+    Line(b, 241, xMarker, 2, xMarker, 60);
+}
+
+} // namespace
+
+BOOLEAN T_NAV_INFO_bDrawGraph(void)
+{
+    InfoLock lock;
+    BITMAP* b = s_Info.pGraphBitmap;
+    if (b == nullptr)
+        return FALSE;
+    BPTABLE* table = s_Info.pBluePagesTable;
+    const S32 offset = s_svc.pfnGetLocalTimeOffset != nullptr ? s_svc.pfnGetLocalTimeOffset(table) : 0;
+    float intensity[T_NAV_INFO_GRAPH_SAMPLES] = {}, direction[T_NAV_INFO_GRAPH_SAMPLES] = {};
+    const bool got = s_Info.bGraphIsTideStation
+                         ? s_svc.pfnGetTides != nullptr &&
+                               s_svc.pfnGetTides(table, s_Info.nSiteCode, s_Info.nGraphDate, intensity)
+                         : s_svc.pfnGetCurrents != nullptr &&
+                               s_svc.pfnGetCurrents(table, s_Info.nSiteCode, s_Info.nGraphDate, intensity, direction);
+    if (!got)
+        return FALSE;
+    POINT corner = {0, 0};
+    G_BOX_vDrawFilled(b, Colour(237), &corner, (U32)b->pixels_wide, (U32)b->pixels_high);
+    DateHeading(b);
+    const S32 xMarker = GraphMarkerX(s_Info.nGraphDate, offset);
+    if (s_Info.bGraphIsTideStation)
+        TideGraph(b, intensity, xMarker);
+    else
+        CurrentGraph(b, intensity, direction, xMarker);
+    return TRUE;
+}
+
+void T_NAV_INFO_vRedrawGraph(void)
+{
+    InfoLock lock;
+    if (!s_Info.bActive || !s_Info.bGraphPresent)
+        return;
+    s_Info.bRetrievingData = TRUE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
+    s_Info.bRetrievingData = FALSE;
+}
+
+// ---- The AIS vessel ----
+
+namespace {
+
+// One work area for a row's texts: the caption, the value from byte 160, the
+// date and time of the last row from 288 and 328. Every part is filled
+// bounded, so no card or AIS text runs into the next.
+struct VesselWork {
+    char area[368];
+    char* Caption() { return area; }
+    char* Value() { return area + 160; }
+    char* Date() { return area + 288; }
+    char* Time() { return area + 328; }
+};
+constexpr U32 kCaptionBytes = 160, kValueBytes = 128;
+
+// A language text in the list's language between an ASCII prefix and suffix.
+const char* VesselCaption(VesselWork& w, const char* prefix, const ARRAY_OF_STRING_PTRS* p, const char* suffix)
+{
+    char* out = w.Caption();
+    ToMode(out, kCaptionBytes, prefix);
+    if (Wide())
+        U_WSTRING_vw_strncat(out, Text(p, s_Info.nLang), kCaptionBytes - 4, FALSE);
+    else
+        strncat(out, Text(p, s_Info.nLang), kCaptionBytes - 4 - strlen(out));
+    if (Wide())
+        U_WSTRING_vAscii2UnicodeCat(out, suffix, kCaptionBytes - 2 - Bytes(out));
+    else
+        strncat(out, suffix, kCaptionBytes - 2 - strlen(out));
+    return out;
+}
+
+const char* VesselValue(VesselWork& w, const char* ascii)
+{
+    ToMode(w.Value(), kValueBytes, ascii);
+    return w.Value();
+}
+
+const char* VesselText(VesselWork& w, const ARRAY_OF_STRING_PTRS* p)
+{
+    memset(w.Value(), 0, kValueBytes);
+    U_WSTRING_vw_strncpy(w.Value(), Text(p, s_Info.nLang), kValueBytes - 2, FALSE);
+    return w.Value();
+}
+
+// A fixed-size AIS text field, which need not be terminated.
+const char* VesselField(VesselWork& w, const UCHAR* field, size_t size)
+{
+    char ascii[32] = {};
+    memcpy(ascii, field, size < sizeof ascii - 1 ? size : sizeof ascii - 1);
+    return VesselValue(w, ascii);
+}
+
+template <class... A> const char* VesselFormat(VesselWork& w, const char* fmt, A... args)
+{
+    char ascii[64];
+    snprintf(ascii, sizeof ascii, fmt, args...);
+    return VesselValue(w, ascii);
+}
+
+const ARRAY_OF_STRING_PTRS* NavStatusText(enNavStatus e)
+{
+    switch (e) {
+    case UNDER_WAY_USING_ENGINE: return &Under_Way_Using_Engine;
+    case AT_ANCHOR: return &At_Anchor;
+    case NOT_UNDER_COMMAND: return &Not_Under_Command;
+    case RESTRICTED_MAN: return &Restricted_Man;
+    case CONSTRAINED_BY_DRAUGHT: return &Constrained_By_Draught;
+    case MOORED: return &Moored;
+    case AGROUND: return &Aground;
+    case ENGAGED_IN_FISHING: return &Engaged_In_Fishing;
+    default: return nullptr;
+    }
+}
+
+bool VesselRows(const ais_DeviceInfo* pDev)
+{
+    const aisTargetINFO& a = pDev->aisInfo;
+    auto flag = [&](enValFlagIndex i) { return a.validityFlag[i] != 0; };
+    VesselWork w = {};
+    const char* none = "---";
+    auto row = [&](const ARRAY_OF_STRING_PTRS* caption, const char* value) {
+        return T_NAV_INFO_bAddChartInfoLine(VesselCaption(w, "", caption, ": "), value, FALSE, 0) != FALSE;
+    };
+    auto alone = [&](const ARRAY_OF_STRING_PTRS* text, const char* suffix) {
+        return T_NAV_INFO_bAddLine(VesselCaption(w, "", text, suffix), FALSE, 0) != FALSE;
+    };
+
+    if (!alone(&Target_Info, ": "))
+        return false;
+    if (!row(&Name, flag(NAME_FLAG_INDEX) && a.Name[0] != 0 ? VesselField(w, a.Name, sizeof a.Name)
+                                                            : VesselValue(w, none)))
+        return false;
+    const char* type = VesselValue(w, none);
+    if (flag(SHIPTYPE_FLAG_INDEX)) {
+        char text[512] = {};
+        T_NMEA_vGetShipTypeStr(a.ShipType, s_Info.nLang, text);
+        memset(w.Value(), 0, kValueBytes);
+        U_WSTRING_vw_strncpy(w.Value(), text, kValueBytes - 2, FALSE);
+    }
+    if (!row(&Ship_Type, type))
+        return false;
+    if (!flag(SHIPDIM_FLAG_INDEX)) {
+        if (!alone(&Ship_Dimension, ": ---"))
+            return false;
+    } else {
+        if (!alone(&Ship_Dimension, ": "))
+            return false;
+        const struct {
+            const ARRAY_OF_STRING_PTRS* text;
+            UINT value;
+        } dims[] = {{&Bow, a.ShipDimension.DimBow_A},
+                    {&Stern, a.ShipDimension.DimStern_B},
+                    {&Dimension_Port, a.ShipDimension.DimPort_C},
+                    {&Starboard, a.ShipDimension.DimStarboard_D}};
+        for (const auto& d : dims)
+            if (!T_NAV_INFO_bAddChartInfoLine(VesselCaption(w, " ", d.text, ""), VesselFormat(w, "%d", (int)d.value),
+                                              FALSE, 0))
+                return false;
+    }
+    if (!row(&Speed, flag(SOG_FLAG_INDEX) ? VesselFormat(w, "%f", a.Sog) : VesselValue(w, none)) ||
+        !row(&Course, flag(COG_FLAG_INDEX) ? VesselFormat(w, "%f", a.Cog) : VesselValue(w, none)) ||
+        !alone(&Position, ": "))
+        return false;
+    char lat[64] = {}, lon[64] = {};
+    U_NAV_vFormatPosition(D_POSITION_LAT, a.Latitude, lat, s_Info.ePosFormat, s_Info.nLang, IPS_SPACE);
+    U_NAV_vFormatPosition(D_POSITION_LON, a.Longitude, lon, s_Info.ePosFormat, s_Info.nLang, IPS_SPACE);
+    if (!T_NAV_INFO_bAddChartInfoLine(VesselCaption(w, " ", &Latitude, ": "), lat, FALSE, 0) ||
+        !T_NAV_INFO_bAddChartInfoLine(VesselCaption(w, " ", &Longitude, ": "), lon, FALSE, 0) ||
+        !row(&MMSI, VesselFormat(w, "%ld", (long)a.MMSI)))
+        return false;
+    const char* accuracy = !flag(POSACC_FLAG_INDEX)                 ? VesselValue(w, none)
+                           : a.PosAccuracy == GREATER_TEN_METERS ? VesselText(w, &Greater_Ten_Meters)
+                                                                   : VesselText(w, &Lower_Ten_Meters);
+    if (!row(&Position_Accuracy, accuracy))
+        return false;
+    const char* rot = flag(ROT_FLAG_INDEX)
+                          ? VesselFormat(w, "%6.2f\xBA%s", a.Rot.Value, a.Rot.Right ? " Right" : " Left")
+                          : VesselValue(w, none);
+    if (!row(&Rotation, rot) ||
+        !row(&Heading_True, flag(TRUEHEAD_FLAG_INDEX) ? VesselFormat(w, "%d", (int)a.TrueHeading) : VesselValue(w, none)))
+        return false;
+    const ARRAY_OF_STRING_PTRS* status = flag(NAVSTATUS_FLAG_INDEX) ? NavStatusText(a.NavStatus) : nullptr;
+    if (!row(&Navigation_Status, status != nullptr ? VesselText(w, status) : VesselValue(w, none)) ||
+        !row(&TCPA, VesselFormat(w, "%f", a.TCPA)) ||
+        !row(&IMO, flag(IMO_FLAG_INDEX) ? VesselFormat(w, "%ld", (long)a.IMO) : VesselValue(w, none)))
+        return false;
+    const char* reg = GetRegInfoFromMMSI((long)a.MMSI);
+    if (!row(&Registration, VesselValue(w, reg != nullptr ? reg : none)) ||
+        !row(&Call_Sign, flag(CALLSIGN_FLAG_INDEX) ? VesselField(w, a.CallSign, sizeof a.CallSign) : VesselValue(w, none)) ||
+        !row(&Destination,
+             flag(DEST_FLAG_INDEX) ? VesselField(w, a.Destination, sizeof a.Destination) : VesselValue(w, none)) ||
+        !row(&Draught, flag(DRAUGHT_FLAG_INDEX) ? VesselFormat(w, "%f", a.Draught) : VesselValue(w, none)) ||
+        !row(&Last_Message, flag(LASTMSG_FLAG_INDEX) ? VesselFormat(w, "%d", (int)a.LastMsg) : VesselValue(w, none)))
+        return false;
+    // Seconds 60 to 63 say the time stamp is not available.
+    const char* stamp = VesselValue(w, none);
+    if (a.TimeStamp_UTCsec < 60) {
+        const time_t t = (time_t)pDev->ReceiveLastTime - (time_t)(pDev->ReceiveLastTime % 60) + a.TimeStamp_UTCsec;
+        char sTime[64] = {}, sDate[64] = {};
+        T_INFO_vFormatTime(t, TRUE, TRUE, sTime, sDate, nullptr);
+        memset(w.Time(), 0, 40);
+        memcpy(w.Time(), sTime, 38);
+        stamp = w.Time();
+    }
+    return row(&Time_Stamp, stamp);
+}
+
+// The AIS target within 10 NM of the position, if any, listed; RES_AIS_DATA
+// is taken before RES_NAV_INFO.
+void AddVesselNear(const POSITION* ppos)
+{
+    POINT pt = {0, 0};
+    nv_DegrToMeter(ppos, &pt);
+    L_MUTEX_Scope<RES_AIS_DATA> ais;
+    ais_DeviceInfo* target = nullptr;
+    if (T_NAV_bFindNearbyAisTarget(&pt, 10.0f, &target) && target != nullptr)
+        T_NAV_INFO_vFillVessel(target);
+}
+
+} // namespace
+
+void T_NAV_INFO_vFillVessel(ais_DeviceInfo* pAisInfo)
+{
+    InfoLock lock;
+    if (pAisInfo == nullptr || !s_Info.bActive)
+        return;
+    s_Info.psTitle = &Target_Info;
+    log_me("information screen: Target Information, MMSI %lu", (unsigned long)pAisInfo->aisInfo.MMSI);
+    VesselRows(pAisInfo);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// ---- The pilot book ----
+
+namespace tnavinfo {
+
+// "rudirara/charts/pb" and the card's file name, with '\' turned into '/'.
+// A name that climbs out of the folder ("..") or starts at the root, holds
+// control bytes, or does not fit gives no path.
+bool PilotBookPath(const char* pcName, char* pcPath, U32 u32Size)
+{
+    static const char kPrefix[] = "rudirara/charts/pb";
+    if (pcName == nullptr || pcPath == nullptr || u32Size == 0)
+        return false;
+    pcPath[0] = 0;
+    const size_t n = strlen(pcName);
+    if (n == 0 || sizeof kPrefix - 1 + n + 1 > u32Size || pcName[0] == '/' || pcName[0] == '\\')
+        return false;
+    char name[256];
+    if (n >= sizeof name)
+        return false;
+    for (size_t i = 0; i <= n; i++) {
+        name[i] = pcName[i] == '\\' ? '/' : pcName[i];
+        if (i < n && (U8)name[i] < 0x20)
+            return false;
+    }
+    for (const char* part = name; *part != 0;) {
+        const char* end = strchr(part, '/');
+        const size_t len = end != nullptr ? (size_t)(end - part) : strlen(part);
+        if (len == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (end == nullptr)
+            break;
+        part = end + 1;
+    }
+    snprintf(pcPath, u32Size, "%s%s", kPrefix, name);
+    return true;
+}
+
+} // namespace tnavinfo
+
+namespace {
+
+// The NV2 chart at the point: its map context and port-services table.
+bool ChartAt(const POINT* ppt, MAPCONTEXT2* pMap, BPTABLE** ppTable)
+{
+    RESOURCECONTEXT2* res = nullptr;
+    memset(pMap, 0, sizeof *pMap);
+    if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_NV2, ppt, pMap, &res))
+        return false;
+    const S32 id = pMap->sMapHeader.iChartDeviceId;
+    if (id < 0 || id >= T_CHART_MAX_CHARTS)
+        return false;
+    *ppTable = T_CHART_pState()->pBluePagesTable2[id];
+    return *ppTable != nullptr;
+}
+
+// The chart's port closest to the point, with its position.
+bool ClosestPort(BPTABLE* pTable, const POINT* ppt, S32* pCode, POINT* pptPort)
+{
+    if (s_svc.pfnSetSiteFilters == nullptr || s_svc.pfnGetClosestPortCodes == nullptr || s_svc.pfnGetPortCoord == nullptr)
+        return false;
+    BP_CODE_LIST codes = {};
+    S32 coord[2] = {0, 0};
+    if (s_svc.pfnSetSiteFilters(pTable, PORT, ALL_SITES) != BP_STATUS_OK ||
+        s_svc.pfnGetClosestPortCodes(pTable, ppt->x, ppt->y, &codes, 1) != BP_STATUS_OK || codes.u32Count != 1 ||
+        s_svc.pfnGetPortCoord(pTable, codes.as32Codes[0], coord) != BP_STATUS_OK)
+        return false;
+    *pCode = codes.as32Codes[0];
+    *pptPort = POINT{coord[0], coord[1]};
+    return true;
+}
+
+} // namespace
+
+namespace tnavinfo {
+
+// A port exactly at the cursor always counts; another only strictly within
+// the search radius.
+bool PortWithin(const POINT* pptCursor, const POINT* pptPort, double dRadiusNM)
+{
+    if (pptCursor->x == pptPort->x && pptCursor->y == pptPort->y)
+        return true;
+    POSITION a = {0.0, 0.0}, b = {0.0, 0.0};
+    double bearing = 0.0, distance = 0.0;
+    if (!NV_bSucceeded(nv_MeterToDegr(pptCursor, &a)) || !NV_bSucceeded(nv_MeterToDegr(pptPort, &b)) ||
+        !NV_bSucceeded(nv_RouteAngle(pptCursor, pptPort, &bearing)) ||
+        !NV_bSucceeded(nv_CalcDistance(&a, &b, bearing, &distance)))
+        return false;
+    return distance < dRadiusNM;
+}
+
+} // namespace tnavinfo
+
+BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT* pptCursor, POINT* pptPort, int* pnPortCode)
+{
+    if (pptCursor == nullptr)
+        return FALSE;
+    MAPCONTEXT2 map;
+    BPTABLE* table = nullptr;
+    if (!ChartAt(pptCursor, &map, &table))
+        return FALSE;
+    S32 code = 0;
+    POINT port = {0, 0};
+    if (!ClosestPort(table, pptCursor, &code, &port) || !PortWithin(pptCursor, &port, map.sMapView.fRange * 0.0390625))
+        return FALSE;
+    if (pptPort != nullptr)
+        *pptPort = port;
+    if (pnPortCode != nullptr)
+        *pnPortCode = code;
+    return TRUE;
+}
+
+BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT* pptPort, char* pcFile, int nFileLen, char* pcMarina,
+                                          int nMarinaLen, int* pnChartId)
+{
+    POINT port = {0, 0};
+    int code = 0;
+    MAPCONTEXT2 map;
+    BPTABLE* table = nullptr;
+    if (pptPort == nullptr || !T_NAV_INFO_bGetPortAtCursor(pptPort, &port, &code) || !ChartAt(pptPort, &map, &table) ||
+        s_svc.pfnGetPilotBookName == nullptr)
+        return FALSE;
+    char name[256] = {};
+    if (s_svc.pfnGetPilotBookName(table, code, name, sizeof name) != BP_STATUS_OK || name[0] == 0)
+        return FALSE;
+    if (pcFile != nullptr && nFileLen > 0)
+        snprintf(pcFile, (size_t)nFileLen, "%s", name);
+    if (pcMarina != nullptr && nMarinaLen > 0) {
+        pcMarina[0] = 0;
+        if (s_svc.pfnGetPortName == nullptr ||
+            s_svc.pfnGetPortName(table, code, pcMarina, (S32)nMarinaLen) != BP_STATUS_OK)
+            pcMarina[0] = 0;
+    }
+    if (pnChartId != nullptr)
+        *pnChartId = map.sMapHeader.iChartDeviceId;
+    return TRUE;
+}
+
+void T_NAV_INFO_vOpenPilotBook(const POINT* pptMM, const POSITION* /*ppos*/)
+{
+    // A name of the whole 126 bytes still fits, so a cut is seen as too long.
+    char file[128] = {}, path[127] = {}, marina[127] = {};
+    int chart = -1;
+    U_CHART_CACHE_vArmRecoveryPoint();
+    const bool entry = pptMM != nullptr &&
+                       T_NAV_INFO_bPortHasPilotBookEntry(pptMM, file, sizeof file, marina, 126, &chart) &&
+                       !U_CHART_CACHE_bRecoveryPointReached();
+    if (entry && strlen(file) <= 126 && PilotBookPath(file, path, sizeof path) && s_svc.pfnMakeURL != nullptr &&
+        s_svc.pfnLoadURL != nullptr) {
+        const S32 device = U_CHART_CACHE_s32GetChartDevice(chart) == 0 ? 2 : 3; // first or second card
+        char* url = s_svc.pfnMakeURL("file", nullptr, device, path);
+        if (url != nullptr) {
+            s_svc.pfnLoadURL(0, url, device, marina, 0);
+            U32 ippb = 0;
+            if (H_DATABASE_bFetchValidU32(FCID_IPPB, &ippb) && ippb != 0 &&
+                U_VIEW_eCurrentView() != CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY) {
+                T_NAV_SETTINGS_pState()->bOpenPilotBook = TRUE;
+                H_DATABASE_bUpdateValueU32(FCID_SVCH, TRUE, P_NORMAL);
+                H_DATABASE_bUpdateValueS32(FCID_CVAS, 3, P_NORMAL);
+                H_DATABASE_bUpdateValueS32(FCID_CVEW, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, P_NORMAL);
+                InfoLock lock;
+                U_KEYBOARD_bUnregisterKeys(M_NAV, 0xFFFE);
+                U_VIEW_bUnRegisterLayer(NAV_INFO_LAYER);
+                s_bKeysRegistered = FALSE;
+            }
+            H_MEMORY_vFree(url);
+        }
+    } else if (entry) {
+        log_me("information screen: pilot-book name refused");
+    }
+    InfoLock lock;
+    s_Info.bRetrievingData = FALSE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// ---- Port photos ----
+
+namespace tnavinfo {
+
+// The photo folder read from the card: '\' turned into '/'; one that climbs
+// out (".."), starts at the root or holds control bytes is refused.
+bool PhotoFolder(char* pcFolder)
+{
+    for (char* c = pcFolder; *c != 0; c++) {
+        if (*c == '\\')
+            *c = '/';
+        if ((U8)*c < 0x20)
+            return false;
+    }
+    if (pcFolder[0] == '/')
+        return false;
+    for (const char* part = pcFolder; *part != 0;) {
+        const char* end = strchr(part, '/');
+        const size_t len = end != nullptr ? (size_t)(end - part) : strlen(part);
+        if (len == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (end == nullptr)
+            break;
+        part = end + 1;
+    }
+    return true;
+}
+
+// The first file of the folder, on card 0 and then card 1 when present,
+// whose name begins with the prefix (in any case), decoded into the photo
+// area. The photo counts as present only once it was decoded.
+bool LoadPhoto(const char* pcPrefix, const char* pcFolder)
+{
+    const size_t prefix = strlen(pcPrefix);
+    if (prefix == 0 || strlen(pcFolder) + 2 > 160)
+        return false;
+    for (int card = 0; card < 2; card++) {
+        U32 present = 0;
+        if (!H_DATABASE_bFetchValidU32(card == 0 ? FCID_CSD0 : FCID_CSD1, &present) || present == 0)
+            continue;
+        char* device = U_FILE_psCreateDeviceName("mmc", card);
+        // The folder with its trailing '/', so the entry names follow it.
+        char sub[160] = {};
+        const size_t n = strlen(pcFolder);
+        memcpy(sub, pcFolder, n);
+        if (n > 0 && sub[n - 1] != '/')
+            sub[n] = '/';
+        char* folder = device != nullptr ? U_FILE_psComposeFileName(device, sub) : nullptr;
+        if (device != nullptr)
+            H_MEMORY_vFree(device);
+        if (folder == nullptr)
+            continue;
+        TARROW_DIR* dir = FS_OpenDir(folder);
+        while (TARROW_DIRENT* ent = dir != nullptr ? FS_ReadDir(dir) : nullptr) {
+            char name[512] = {};
+            FS_DirEnt2Name(ent, name);
+            if (strlen(name) > 126 || strncasecmp(name, pcPrefix, prefix) != 0)
+                continue;
+            InfoLock lock;
+            if (s_Info.bPhotoPresent || !s_Info.bPhotoActive || !s_Info.bActive)
+                continue;
+            s_Info.pPhotoBitmap = SharedBitmap((U32)s_Photo.w, (U32)s_Photo.h);
+            char* full = U_FILE_psComposeFileName(folder, name);
+            if (full == nullptr || s_Info.pPhotoBitmap == nullptr)
+                continue;
+            bool decoded = false;
+            {
+                L_MUTEX_Scope<RES_IIT> iit;
+                S32 w = 0, h = 0;
+                if (s_svc.pfnGetImageInfo != nullptr && s_svc.pfnReadImage != nullptr &&
+                    s_svc.pfnGetImageInfo(full, &w, &h) && w > 0 && h > 0) {
+                    const T_CHART_PHOTO_RECT source = {0, 0, w, h};
+                    const T_CHART_PHOTO_RECT dest = {0, 0, s_Photo.w, s_Photo.h};
+                    decoded = s_svc.pfnReadImage(full, s_Info.pPhotoBitmap, &source, &dest) != FALSE;
+                }
+            }
+            if (decoded) {
+                Release(s_Info.pPhotoName);
+                s_Info.pPhotoName = full;
+                s_Info.bPhotoPresent = TRUE;
+                log_me("information screen: photo %s", full);
+            } else {
+                log_me("information screen: photo %s not decoded", full);
+                H_MEMORY_vFree(full);
+            }
+        }
+        if (dir != nullptr)
+            FS_CloseDir(dir);
+        H_MEMORY_vFree(folder);
+    }
+    InfoLock lock;
+    return s_Info.bPhotoPresent != FALSE;
+}
+
+} // namespace tnavinfo
+
+BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT* pptPosition, MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
+                                   RESOURCECONTEXT2** ppResource, BOOLEAN bIsPortPos)
+{
+    if (pptPosition == nullptr || pMap == nullptr || pFeature == nullptr || ppResource == nullptr)
+        return FALSE;
+    if (bIsPortPos) {
+        MAPCONTEXT2 nv2;
+        BPTABLE* table = nullptr;
+        if (!ChartAt(pptPosition, &nv2, &table))
+            return FALSE;
+        const S32 pp = U_CHART_CACHE_s32GetPPChartId(nv2.sMapHeader.iChartDeviceId);
+        S32 code = 0;
+        POINT port = {0, 0};
+        U32 id = 0;
+        MAPDIRECTORY2* directory = nullptr;
+        if (pp == -1 || !ClosestPort(table, pptPosition, &code, &port) || port.x != pptPosition->x ||
+            port.y != pptPosition->y || s_svc.pfnGetPhotoObjectId == nullptr ||
+            s_svc.pfnGetPhotoObjectId(table, code, &id) != BP_STATUS_OK || !T_CHART_bGetMapDirectory(&directory, pp))
+            return FALSE;
+        return ch2_FindPointByID(pp, directory, id, pMap, pFeature) == CH2_STATUS_SUCCESS &&
+               T_CHART_bGetResourceContext(ppResource, pp);
+    }
+    if (!T_CHART_bGetCurrentMapContext(CHART_FILETYPE_PP, pptPosition, pMap, ppResource))
+        return FALSE;
+    // The search context holds a batch of features: too big for a task stack.
+    SEARCHCONTEXT2* search = static_cast<SEARCHCONTEXT2*>(H_MEMORY_pvMalloc(sizeof(SEARCHCONTEXT2)));
+    memset(search, 0, sizeof *search);
+    search->sCriteria = SEARCHCRITERIA2{215, 0, 2, pptPosition->y, pptPosition->x,
+                                        (FLOAT)(pMap->sMapView.fRange * 0.0390625)};
+    const ERRORCODE e = ch2_FindPoint(pMap, 184, pFeature, search, TRUE, FALSE, FALSE);
+    H_MEMORY_vFree(search);
+    return e == CH2_STATUS_SUCCESS ? TRUE : FALSE;
+}
+
+void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* /*ppos*/, BOOLEAN bIsPortPos)
+{
+    MAPCONTEXT2 map;
+    FEATURECONTEXT2 feature;
+    RESOURCECONTEXT2* resource = nullptr;
+    memset(&map, 0, sizeof map);
+    memset(&feature, 0, sizeof feature);
+    U_CHART_CACHE_vArmRecoveryPoint();
+    POINT at = pptMM != nullptr ? *pptMM : POINT{0, 0};
+    char prefix[16] = {}, folder[128] = {};
+    bool found = pptMM != nullptr && T_NAV_INFO_bSearchForPhoto(&at, &map, &feature, &resource, bIsPortPos);
+    ATTRIBUTEINFO2 attr;
+    if (found) {
+        memset(&attr, 0, sizeof attr);
+        const ERRORCODE e = ch2_GetSpecificAttribute(&map, &feature, &attr, 213); // imgfil
+        found = e >= 0x10000000u;
+        if (found)
+            snprintf(prefix, sizeof prefix, "%d", (int)attr.uAttributeValue.slSignedInteger);
+    }
+    if (found) {
+        memset(&attr, 0, sizeof attr);
+        const ERRORCODE e = ch2_GetSpecificAttribute(&map, &feature, &attr, 214); // flpath
+        if (e < 0x10000000u) {
+            found = false;
+        } else if (e == CH2_STATUS_SUCCESS && resource != nullptr) {
+            UINT16 len = sizeof folder - 1;
+            found = ch2_GetResourceText(attr.uAttributeValue.ulResourceId, resource, folder, &len) >= 0x10000000u;
+            folder[len < sizeof folder ? len : sizeof folder - 1] = 0;
+        }
+    }
+    if (found && !U_CHART_CACHE_bRecoveryPointReached()) {
+        if (PhotoFolder(folder))
+            LoadPhoto(prefix, folder);
+        else
+            log_me("information screen: photo folder refused");
+    }
+    InfoLock lock;
+    s_Info.bRetrievingData = FALSE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }

@@ -72,7 +72,22 @@ typedef struct tag_T_NAV_INFO_SERVICES {
     BOOLEAN (*pfnGetImageInfo)(const char* pcPath, S32* ps32Width, S32* ps32Height);
     BOOLEAN (*pfnReadImage)(const char* pcPath, BITMAP* pImage, const T_CHART_PHOTO_RECT* pSource,
                             const T_CHART_PHOTO_RECT* pDestination);
+    // The graph's predictions: the T_NAV_INFO_GRAPH_SAMPLES samples of the
+    // station-local day holding s32Time, one every 15 minutes from its start
+    // (heights in metres; speeds in knots, directions in degrees true).
+    BOOLEAN (*pfnGetTides)(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafHeight);
+    BOOLEAN (*pfnGetCurrents)(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafSpeed, float* pafDirection);
+    // The graph's day arrows (the page viewer's art).
+    const ICON* (*pfnDayArrowIcon)(BOOLEAN bNext);
+    // A port's pilot-book file name (external file of kind 1), cut to fit
+    // u32Size bytes with the terminator; BP_STATUS_OK on success.
+    U32 (*pfnGetPilotBookName)(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size);
+    // The unique id of a port's photo object (its first service entry of
+    // class 215); BP_STATUS_OK when it names one.
+    U32 (*pfnGetPhotoObjectId)(BPTABLE* pTable, S32 s32Code, U32* pu32Id);
 } T_NAV_INFO_SERVICES;
+
+constexpr U32 T_NAV_INFO_GRAPH_SAMPLES = 97;
 
 extern const L_SEAM_TABLE T_NAV_INFO_SEAM;
 
@@ -86,6 +101,9 @@ void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* ppos, BO
 void T_NAV_INFO_vRedrawGraph(void);
 BOOLEAN T_NAV_INFO_bDrawGraph(void);
 void T_NAV_INFO_vReset(U32 u32Priority);
+// Lists an AIS target's data under the title "Target Information"; the
+// caller holds RES_AIS_DATA.
+void T_NAV_INFO_vFillVessel(ais_DeviceInfo* pAisInfo);
 // The closing itself, RES_NAV_INFO held.
 void T_NAV_INFO_vResetState(void);
 

@@ -107,3 +107,39 @@ void AddPsgEntries(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, const POINT* 
 void TranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len);
 
 } // namespace tnavinfo
+
+namespace tnavinfo {
+
+// The page store of the graph or the photo, as a w x h bitmap; NULL when it
+// does not fit.
+extern U32 s_aSharedBitmapBuffer[192000];
+BITMAP* SharedBitmap(U32 u32Width, U32 u32Height);
+
+// The tide graph's scale: labels nMax and nMin and the zero line's height.
+struct GraphScale {
+    S32 nMax, nMin, yZero;
+};
+GraphScale TideScale(const float* pafHeight, U32 n);
+// Where the time marker of s32Time stands (station offset in seconds).
+S32 GraphMarkerX(S32 s32Time, S32 s32Offset);
+
+} // namespace tnavinfo
+
+namespace tnavinfo {
+
+// The pilot book's card path for a port's file name; false when the name
+// climbs out, starts at the root or does not fit.
+bool PilotBookPath(const char* pcName, char* pcPath, U32 u32Size);
+// A port at the cursor: exactly there, or strictly within the radius.
+bool PortWithin(const POINT* pptCursor, const POINT* pptPort, double dRadiusNM);
+
+} // namespace tnavinfo
+
+namespace tnavinfo {
+
+// The photo folder as read from the card, checked in place.
+bool PhotoFolder(char* pcFolder);
+// Loads the first matching photo of the folder on the cards; TRUE when one is shown.
+bool LoadPhoto(const char* pcPrefix, const char* pcFolder);
+
+} // namespace tnavinfo

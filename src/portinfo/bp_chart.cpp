@@ -1,7 +1,12 @@
 #include "portinfo/bp_chart.h"
 
+#include <stdio.h>
+
 #include "chartengine/xp_lib.h"
 #include "portinfo/bp_query.h"
+#include "portinfo/bp_desc.h"
+#include "portinfo/bp_site.h"
+#include "portinfo/tc_tides.h"
 
 U32 BP_CHART_u32TableBytes(void) { return sizeof(BPTABLE); }
 
@@ -84,4 +89,81 @@ void BP_CHART_vFillInfoServices(T_CHART_INFO_TASK_SERVICES* pInfo)
     pInfo->pfnSetSiteFilters = BP_CHART_u32SetSiteFilters;
     pInfo->pfnGetClosestPortCodes = BP_CHART_u32GetClosestPortCodes;
     pInfo->pfnGetPortCoord = BP_CHART_u32GetPortCoord;
+}
+
+// ---- The information screen's tide and current graph ----
+
+namespace {
+
+constexpr U32 kDaySamples = 97;
+
+// The station-local day holding t, from its midnight.
+bool DayStart(BPTABLE* pTable, S32 s32Time, UT_DATETIME* pDay)
+{
+    UT_DATE date = 0;
+    UT_TIME time = 0;
+    return ut_time2date(s32Time, &date, &time, UT_SECSOFS{BP_CHART_s32LocalTimeOffset(pTable)}) == UT_OK &&
+           ut_mkdatetime(pDay, date, 0) == UT_OK;
+}
+
+} // namespace
+
+S32 BP_CHART_s32LocalTimeOffset(BPTABLE* pTable)
+{
+    return pTable != nullptr ? (S32)pTable->HarmonicInfoTable.LocalTimeOffset : 0;
+}
+
+BOOLEAN BP_CHART_bDayTides(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafHeight)
+{
+    UT_DATETIME day = {};
+    // 25 hours at 15 minutes: 100 samples, of which the graph takes 97.
+    TIDE tides[100] = {};
+    if (pTable == nullptr || pafHeight == nullptr || !DayStart(pTable, s32Time, &day) ||
+        tc_GetTidesByPortCode(pTable, s32Code, day, 25, 5, tides) != TC_STATUS_OK)
+        return FALSE;
+    for (U32 i = 0; i < kDaySamples; i++)
+        pafHeight[i] = tides[i].Intensity;
+    return TRUE;
+}
+
+BOOLEAN BP_CHART_bDayCurrents(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafSpeed, float* pafDirection)
+{
+    UT_DATETIME day = {};
+    CURRENT currents[100] = {};
+    if (pTable == nullptr || pafSpeed == nullptr || pafDirection == nullptr || !DayStart(pTable, s32Time, &day) ||
+        tc_GetCurrentsByPortCode(pTable, s32Code, day, 25, 5, currents) != TC_STATUS_OK)
+        return FALSE;
+    for (U32 i = 0; i < kDaySamples; i++) {
+        pafSpeed[i] = currents[i].Intensity;
+        pafDirection[i] = currents[i].Direction;
+    }
+    return TRUE;
+}
+
+U32 BP_CHART_u32GetPilotBookName(BPTABLE* pTable, S32 s32Code, char* pcName, U32 u32Size)
+{
+    if (pTable == nullptr || pcName == nullptr || u32Size == 0)
+        return 0;
+    EXTERNALFILENAME_INFO info = {};
+    const ERRORCODE e = bp_GetExternFileName(pTable, s32Code, 1, &info);
+    if (e != BP_STATUS_OK)
+        return (U32)e;
+    info.ExtFileName[sizeof info.ExtFileName - 1] = 0;
+    snprintf(pcName, u32Size, "%s", info.ExtFileName);
+    return BP_STATUS_OK;
+}
+
+
+U32 BP_CHART_u32GetPhotoObjectId(BPTABLE* pTable, S32 s32Code, U32* pu32Id)
+{
+    if (pTable == nullptr || pu32Id == nullptr)
+        return 0;
+    SERVICEDATA_INFO info = {};
+    const ERRORCODE e = bp_GetXF2ServiceData(pTable, s32Code, 215, 1, &info);
+    if (e != BP_STATUS_OK)
+        return (U32)e;
+    if (info.ServiceData.uNoOfEntites == 0)
+        return 0;
+    *pu32Id = info.ServiceData.XF2Data[0].UniqueID;
+    return BP_STATUS_OK;
 }

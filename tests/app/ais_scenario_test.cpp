@@ -376,3 +376,37 @@ TEST_F(AisScenario, TargetListDownAndRightPutTheCursorOnTheSecondTarget)
 }
 
 } // namespace
+
+namespace {
+
+// With the chart cursor moved off the boat and the closing target 0.3 nm
+// north of it, INFO opens the information list rather than the base map's
+// object list, and the fill lists the target under "Target Information".
+TEST_F(AisScenario, InfoNearATargetShowsTheTargetInformation)
+{
+    SeedSettings(0.0f); // no closing alarm over the screen
+    StartFeeds();
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000)) << "the GPS was never detected";
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("first AIS sentence", 30000)) << "the AIS feed was not read";
+    const std::string chart = unit.SettledPage();
+    ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_UP, [&] { return unit.ShownPage() != chart; })) << "no cursor";
+    const size_t mark = run.Output().size();
+    ASSERT_TRUE(unit.PressUntil(DKEY_INFO, [&] {
+        return run.Output().find("information screen: Target Information, MMSI ", mark) != std::string::npos;
+    })) << "INFO listed no target";
+    EXPECT_EQ(std::string::npos, run.Output().find("information screen: base map at", mark))
+        << "the base map's object list opened instead";
+    ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, [&] { return run.Output().find("information screen: closed", mark) != std::string::npos; }))
+        << "EXIT did not close the screen";
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+} // namespace

@@ -27,7 +27,7 @@
 #include "ui/u_view.h"
 
 // What the screens sent the keyboard and view tasks, in order.
-struct Registration {
+struct Registered {
     CMD_ID cmd;
     U32 keys = 0;            // key mask, or the layer id
     BOOLEAN repeat = FALSE;
@@ -35,7 +35,7 @@ struct Registration {
     S32 usage = 0;           // KEY_USAGE
     S32 where = 0;           // the views a layer is shown in
     DRAW_FUNCTION* draw = nullptr;
-    bool operator==(const Registration&) const = default;
+    bool operator==(const Registered&) const = default;
 };
 
 class NavEditTest : public NavStoreTest {
@@ -72,9 +72,9 @@ protected:
         H_DATABASE_bUpdateEverythingU32(key, (U32)box, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
     }
     // Every registration sent since the last look.
-    static std::vector<Registration> Registrations()
+    static std::vector<Registered> Registrations()
     {
-        std::vector<Registration> out;
+        std::vector<Registered> out;
         for (MBOX box : {M_KEYB, M_VIEW})
             while (MsgHeader* m = L_MBOX_Receive(box)) {
                 auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);

@@ -188,7 +188,7 @@ TEST_F(AisList, RefusedWithAisOffOrNoTarget)
     EXPECT_EQ(NAV_EDIT_NONE, T_NAV_EDIT_eState());
     H_DATABASE_bUpdateValueBoolean(FCID_SAIS, TRUE, P_NORMAL);
     ASSERT_TRUE(T_NAV_vAisTargetListSetup());
-    const std::vector<Registration> r = Registrations();
+    const std::vector<Registered> r = Registrations();
     ASSERT_EQ(3u, r.size());
     EXPECT_EQ(T_NAV_vAisRenderTargetList, r[2].draw) << "its own draw callback";
     for (U32 key : {KEY_MENU, KEY_VIEW, KEY_POWER, KEY_GOTO, KEY_INFO}) {

@@ -43,7 +43,7 @@ TEST_F(EditScreen, OpeningRegistersKeysThenLayerAndClosingWithdrawsThem)
     Waypoints({"ALPHA"});
     ASSERT_TRUE(OpenWaypoints());
     EXPECT_EQ(NAV_EDIT_SELECT_WAYPOINT, T_NAV_EDIT_eState());
-    const std::vector<Registration> opened = {
+    const std::vector<Registered> opened = {
         {CMD_ID_REGISTER_FOR_KEYS, 0xFFEF, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX, 0, nullptr},
         {CMD_ID_REGISTER_FOR_KEYS, KEY_CURSOR, TRUE, CURSOR_4, REGISTER_DIALOG_BOX, 0, nullptr},
         {CMD_ID_REGISTER_LAYER, NAV_EDIT_LAYER, FALSE, 0, 0, USED_BY_ALL, T_NAV_EDIT_vRender},
@@ -54,7 +54,7 @@ TEST_F(EditScreen, OpeningRegistersKeysThenLayerAndClosingWithdrawsThem)
     EXPECT_EQ(1, Clicked());
     EXPECT_TRUE(Signalled(SEMA_VIEW_UPDATE));
     EXPECT_EQ(NAV_EDIT_NONE, T_NAV_EDIT_eState());
-    const std::vector<Registration> closed = {{CMD_ID_UNREGISTER_FOR_KEYS, 0xFFFE},
+    const std::vector<Registered> closed = {{CMD_ID_UNREGISTER_FOR_KEYS, 0xFFFE},
                                               {CMD_ID_UNREGISTER_LAYER, NAV_EDIT_LAYER}};
     EXPECT_EQ(closed, Registrations());
     EXPECT_FALSE(Press(KEY_EXIT));
@@ -93,7 +93,7 @@ TEST_F(EditScreen, ResetsCloseTheOpenScreen)
         T_NAV_EDIT_vResetState();
     }
     EXPECT_EQ(NAV_EDIT_NONE, T_NAV_EDIT_eState());
-    const std::vector<Registration> closed = {{CMD_ID_UNREGISTER_FOR_KEYS, 0xFFFE},
+    const std::vector<Registered> closed = {{CMD_ID_UNREGISTER_FOR_KEYS, 0xFFFE},
                                               {CMD_ID_UNREGISTER_LAYER, NAV_EDIT_LAYER}};
     EXPECT_EQ(closed, Registrations());
     EXPECT_FALSE(Press(KEY_CURSOR, CURSOR_SOUTH));

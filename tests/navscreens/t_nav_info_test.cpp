@@ -68,7 +68,7 @@ TEST_F(NavInfo, OpeningRegistersKeysAndLayerClosingTwiceOnlyUnregisters)
     EXPECT_TRUE(s_Info.bRetrievingData);
     EXPECT_EQ(&Chart_Info, s_Info.psTitle);
     EXPECT_EQ(6u, (U32)s_Info.ePosFormat); // no "SIPF"
-    const std::vector<Registration> open = {
+    const std::vector<Registered> open = {
         {CMD_ID_REGISTER_FOR_KEYS, 0xFFEF, FALSE, (S32)NOT_CURSOR_KEY, (S32)REGISTER_DIALOG_BOX},
         {CMD_ID_REGISTER_FOR_KEYS, KEY_CURSOR, TRUE, (S32)CURSOR_4, (S32)REGISTER_DIALOG_BOX},
         {CMD_ID_REGISTER_LAYER, NAV_INFO_LAYER, FALSE, 0, 0, (S32)USED_BY_ALL, T_NAV_INFO_vRender},
@@ -76,10 +76,10 @@ TEST_F(NavInfo, OpeningRegistersKeysAndLayerClosingTwiceOnlyUnregisters)
     EXPECT_EQ(open, Registrations());
     T_NAV_INFO_vReset(15);
     EXPECT_FALSE(s_Info.bActive);
-    const std::vector<Registration> close = {{CMD_ID_UNREGISTER_FOR_KEYS, 0xFFFE}, {CMD_ID_UNREGISTER_LAYER, NAV_INFO_LAYER}};
+    const std::vector<Registered> close = {{CMD_ID_UNREGISTER_FOR_KEYS, 0xFFFE}, {CMD_ID_UNREGISTER_LAYER, NAV_INFO_LAYER}};
     EXPECT_EQ(close, Registrations());
     T_NAV_INFO_vReset(15);
-    const std::vector<Registration> again = {{CMD_ID_UNREGISTER_LAYER, NAV_INFO_LAYER}};
+    const std::vector<Registered> again = {{CMD_ID_UNREGISTER_LAYER, NAV_INFO_LAYER}};
     EXPECT_EQ(again, Registrations());
     EXPECT_FALSE(T_NAV_INFO_bAddLine("late", FALSE, 0));
     EXPECT_FALSE(Key(KEY_EXIT));

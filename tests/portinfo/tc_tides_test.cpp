@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "portinfo/bp_chart.h"
 #include "portinfo/bp_sample.h"
 #include "portinfo/tc_tides.h"
 #include "portinfo/tc_current.h"
@@ -290,6 +291,40 @@ TEST_F(Tides, CardPulledGivesTheCardGoneStatus)
     EXPECT_EQ(CH2_STATUS_CARD_REMOVED, tc_GetTidesByPortCode(t.get(), 2, {100605, 0}, 25, 5, series));
     EXPECT_EQ(CH2_STATUS_CARD_REMOVED, tc_GetCurrentsByPortCode(t.get(), 3, {100605, 0}, 25, 5, cs));
     EXPECT_EQ(CH2_STATUS_CARD_REMOVED, tc_DailyTidesByPortCode(t.get(), 4, 100605, &d));
+}
+
+} // namespace
+
+namespace {
+
+// The information screen's graph asks for the station-local day holding a
+// time: 23:30 UTC on 9 June is 00:30 on 10 June an hour east.
+TEST_F(Tides, GraphDayIsTheStationsLocalDay)
+{
+    constexpr S32 k10June2005 = 1118361600;
+    EXPECT_EQ(3600, BP_CHART_s32LocalTimeOffset(t.get()));
+    TIDE series[100];
+    ASSERT_EQ(TC_STATUS_OK, tc_GetTidesByPortCode(t.get(), 2, {100605, 0}, 25, 5, series));
+    for (S32 at : {k10June2005 - 1800, k10June2005 + 12 * 3600, k10June2005 + 86400 - 3601}) {
+        float h[97];
+        ASSERT_TRUE(BP_CHART_bDayTides(t.get(), 2, at, h)) << at;
+        for (int i = 0; i < 97; i++)
+            ASSERT_NEAR(series[i].Intensity, h[i], 1e-4) << at << " sample " << i;
+    }
+    float h[97];
+    ASSERT_TRUE(BP_CHART_bDayTides(t.get(), 2, k10June2005 + 86400 - 3600, h)); // 00:00 on the 11th there
+    EXPECT_GT(fabs(series[0].Intensity - h[0]), 1e-3);
+
+    CURRENT cs[100];
+    ASSERT_EQ(TC_STATUS_OK, tc_GetCurrentsByPortCode(t.get(), 3, {100605, 0}, 25, 5, cs));
+    float speed[97], dir[97];
+    ASSERT_TRUE(BP_CHART_bDayCurrents(t.get(), 3, k10June2005, speed, dir));
+    for (int i = 0; i < 97; i++) {
+        EXPECT_NEAR(cs[i].Intensity, speed[i], 1e-4) << i;
+        EXPECT_NEAR(cs[i].Direction, dir[i], 1e-3) << i;
+    }
+    EXPECT_FALSE(BP_CHART_bDayTides(t.get(), 1, k10June2005, h)); // no tide data
+    EXPECT_FALSE(BP_CHART_bDayTides(nullptr, 2, k10June2005, h));
 }
 
 } // namespace

@@ -102,6 +102,7 @@
 #include "ui/t_messagebox.h"
 #include "startup/t_startup.h"
 #include "card/t_mmc.h"
+#include "card/t_mmc_update.h"
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
 #include "app/app_imagery.h"
@@ -187,6 +188,8 @@ void InstallCardNavDataHook(void)
     T_MMC_vSetNavDataSelectedExportHook(T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
     // Exports go into the folder the card task chooses.
     T_NAV_DATA_vSetCardFolderHook(T_MMC_pcDeviceMakeDirectory);
+    // The update check's notes ("No update required.") are navigation notes.
+    T_MMC_vSetUpdateNoteHook(T_NAV_ALARM_vSetNavUIRawNote);
     T_NAV_DATA_SELECT_SERVICES sel = {};
     sel.pfnExportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems;
     // Only an open manager goes back to browsing.

@@ -2,6 +2,7 @@
 #include "kernel/l_seam.h"
 #include "card/u_movinand.h"
 #include "card/t_mmc_update.h"
+#include "card/t_mmc_profile.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -1035,7 +1036,7 @@ void ProfileStep(U32 slot)
     if (state == STATE_BURN_IN || state == STATE_DIAGNOSTIC || state == STATE_INLINE_TEST ||
         T_MMC_sCardFlags(slot).bCardRudiraras)
         return;
-    log_me("[%d]%s: profile exchange for slot %u not available", __LINE__, __func__, (unsigned)slot);
+    T_MMC_vProfileExchange(slot, T_MMC_sCardFlags(slot).bWriteEnabled);
 }
 
 void ChartCardNotice(U32 slot)

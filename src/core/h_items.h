@@ -311,6 +311,7 @@
     X(STAW, D_TIME, "countdown timer duration, seconds")                   \
     X(SAGS, D_UNKNOWN, "operating time saved at start")                    \
     X(SNMV, D_UNKNOWN, "built-in chart checksums verified")                \
+    X(AC01, D_UNKNOWN, "accessory port test line answered (factory test)") \
     X(STTP, D_UNKNOWN, "factory tests passed (bit mask)")                  \
     X(SFID, D_UNKNOWN, "number of the last saved picture")                 \
     X(SFSR, D_UNKNOWN, "number of the last saved recording")               \

@@ -189,6 +189,7 @@ bool Confirmed(U32 current, U32 update)
     Ask();
     WaitWhile(REFLASH_WAIT_FOR_FIRST_ACKNOWLEDGE);
     if (s_eReflashState.load() == REFLASH_WAIT_FOR_SECOND_ACKNOWLEDGE) {
+        log_me("[%d]%s: second question", __LINE__, __func__);
         s_numLines = -1;
         if (update < current)
             Fill(Abort_Flash_Downgrade, {current, update});
@@ -250,7 +251,9 @@ void ConsiderImage(int numID, const std::string& folder, const char* name)
         s_bUpdateQueried = true;
         return;
     }
+    log_me("[%d]%s: %s%s holds version %u; asking", __LINE__, __func__, folder.c_str(), name, (unsigned)update);
     const bool go = Confirmed(current, update);
+    log_me("[%d]%s: answered %s", __LINE__, __func__, go ? "update" : "no update");
     if (go) {
         const std::string path = folder + name;
         if (U_UPDATE_bWriteHandOver(path.c_str()))

@@ -50,6 +50,14 @@
 
 namespace {
 
+// The frame receiver's states.
+enum RX_STATE : S32 {
+    RX_WAIT_PREFIX = 1,
+    RX_WAIT_COMMAND = 2,
+    RX_WAIT_DATA = 3,
+    RX_WAIT_CR = 4,
+};
+
 constexpr U8 kPort = 2;
 constexpr int kNoCommand = 15;
 constexpr U32 kDataChars = INLINETEST_FRAME_BYTES - 1;

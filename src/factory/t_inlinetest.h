@@ -42,13 +42,6 @@ typedef enum tag_TEST_CONTROL : S32 {
     PC_DRIVEN_TEST = 2,
 } TEST_CONTROL;
 
-typedef enum tag_RX_STATE : S32 {
-    RX_WAIT_PREFIX = 1,
-    RX_WAIT_COMMAND = 2,
-    RX_WAIT_DATA = 3,
-    RX_WAIT_CR = 4,
-} RX_STATE;
-
 constexpr U32 INLINETEST_FRAME_BYTES = 512;
 constexpr U32 INLINETEST_PASSED_RUN = 0x40000000; // "STTP" bit of a passed run
 

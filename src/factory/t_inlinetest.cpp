@@ -774,6 +774,10 @@ BOOLEAN T_INLINETEST_bExitTest(U8* pBuffer)
 {
     pBuffer[0] = 0;
     SendLine("#ACK");
+    // The host hears the answer before the program ends.
+    for (int i = 0; i < 100 && L_QUEUE_Inquire(Q_TRANSMIT_UART2) > 0; ++i)
+        L_CLOCK_Sleep(10);
+    L_CLOCK_Sleep(20);
     H_SHUTDOWN_vShutdown();
 }
 

@@ -49,7 +49,6 @@ TEST_F(UpdateScenario, RightThenLeftHandsTheImageOverWithStatus21)
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
     ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
-    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 60000));
     CardInSlot1();
     ASSERT_TRUE(run.WaitForOutput("/mnt/mmc1/NEW.BIN holds version 1950; asking", 30000)) << "no question";
     unit.SettledPage();

@@ -83,9 +83,19 @@ protected:
     {
         m_root = tsupport::MakeTempDir("update");
         ASSERT_EQ(mkdir((m_root + "/tmp").c_str(), 0700), 0);
+        // Other suites of this program keep their own device root.
+        const char* before = getenv("TARROW_DEVROOT");
+        m_before = before ? before : "";
+        m_hadRoot = before != nullptr;
         setenv("TARROW_DEVROOT", m_root.c_str(), 1);
     }
-    void TearDown() override { unsetenv("TARROW_DEVROOT"); }
+    void TearDown() override
+    {
+        if (m_hadRoot)
+            setenv("TARROW_DEVROOT", m_before.c_str(), 1);
+        else
+            unsetenv("TARROW_DEVROOT");
+    }
     void Write(const std::string& name, const std::string& body)
     {
         std::ofstream(m_root + "/" + name, std::ios::binary) << body;
@@ -97,7 +107,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::string m_root;
+    std::string m_root, m_before;
+    bool m_hadRoot = false;
 };
 
 TEST_F(UpdateFiles, ReadsTheLastBytesOfRegularImagesOnly)

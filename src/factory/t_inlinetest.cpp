@@ -667,22 +667,29 @@ BOOLEAN T_INLINETEST_bReadDatabaseItem(U8* pBuffer)
     return TRUE;
 }
 
+// Without the settings task, or without its answer in time, the owner's
+// data is not known to be cleared: "#NAK".
 BOOLEAN T_INLINETEST_bClearUserInfo(U8* pBuffer)
 {
     const MBOX nvr = U_TASK_MAILBOX_Find(FCID_TNVR);
-    if (nvr != 0) {
-        PERSONALIZATION_DATA_BLOCK block = {};
-        auto* msg = static_cast<MSG_WRITE_PERSONALIZED*>(H_MEMORY_pvMalloc(sizeof(MSG_WRITE_PERSONALIZED)));
-        memset(msg, 0, sizeof *msg);
-        msg->header.Cmd = CMD_ID_WRITE_PERSONALIZED;
-        msg->pPersonData = &block;
-        // The block lives on this stack: wait for the settings task, bounded,
-        // and without an answer the message stays with it.
-        if (L_MBOX_SendWaitTicks(nvr, &msg->header.msghdr, kMsgPriority, SEMA_TEST_CONNECT, 10 * kReplyTicks) == 0)
-            H_MEMORY_vFree(msg);
-        else
-            L_SEMA_Wait(SEMA_TEST_CONNECT);
+    if (nvr == 0) {
+        Reply(pBuffer, "#NAK");
+        return TRUE;
     }
+    // Both from the heap: a late answer must not write into a gone frame.
+    auto* block = static_cast<PERSONALIZATION_DATA_BLOCK*>(H_MEMORY_pvMalloc(sizeof(PERSONALIZATION_DATA_BLOCK)));
+    memset(block, 0, sizeof *block);
+    auto* msg = static_cast<MSG_WRITE_PERSONALIZED*>(H_MEMORY_pvMalloc(sizeof(MSG_WRITE_PERSONALIZED)));
+    memset(msg, 0, sizeof *msg);
+    msg->header.Cmd = CMD_ID_WRITE_PERSONALIZED;
+    msg->pPersonData = block;
+    if (L_MBOX_SendWaitTicks(nvr, &msg->header.msghdr, kMsgPriority, SEMA_TEST_CONNECT, 10 * kReplyTicks) != lsOK) {
+        log_me("[%d]%s: no answer from the settings task", __LINE__, __func__);
+        Reply(pBuffer, "#NAK");
+        return TRUE;
+    }
+    H_MEMORY_vFree(msg);
+    H_MEMORY_vFree(block);
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
     Reply(pBuffer, "#ACK");
     return TRUE;

@@ -21,6 +21,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "card/t_capture.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/u_keyboard.h"
@@ -190,6 +192,26 @@ TEST_F(CardUpdate, NoQuestionWhileImportBlocked)
     // The keys were never taken.
     EXPECT_TRUE(L_MBOX_bHasMail(M_MMC));
     EXPECT_EQ(HandOver(), "");
+}
+
+// A screenshot asked meanwhile is refused, and the view task gets back the
+// page it lent for it (else the screen stays frozen).
+TEST_F(CardUpdate, ScreenshotDuringAQuestionReleasesThePage)
+{
+    Put("/mnt/mmc0/new.bin", Image("all", "2015"));
+    L_SEMA_WaitTicks(SEMA_VIEW_RELEASE_BITMAP, 0);
+    auto* dump = static_cast<MSG_GET_SCREEN_DUMP*>(H_MEMORY_pvMalloc(sizeof(MSG_GET_SCREEN_DUMP)));
+    memset(dump, 0, sizeof *dump);
+    dump->header.Cmd = CMD_ID_SCREEN_DUMP;
+    L_MBOX_Send(M_MMC, &dump->header.msghdr, 1, 0);
+    Press({{kExit, CURSOR_UP}});
+    T_MMC_vUpdateFlash(0);
+    EXPECT_EQ(L_SEMA_WaitTicks(SEMA_VIEW_RELEASE_BITMAP, 0), lsOK);
+    EXPECT_TRUE(T_VIEW_bCaptureAllowed());
+    EXPECT_FALSE(L_MBOX_bHasMail(M_MMC));
+    // Nothing was written to the card.
+    EXPECT_NE(access((root + "/mnt/mmc0/SNAPSHOT").c_str(), F_OK), 0);
+    EXPECT_NE(access((root + "/mnt/mmc0/S00001.PNG").c_str(), F_OK), 0);
 }
 
 TEST_F(CardUpdate, AcceptedImageOnSlotOneEndsWithStatus21AfterTheHandOver)

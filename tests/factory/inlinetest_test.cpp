@@ -185,6 +185,7 @@ TEST_F(FactoryHost, FramesAndCommands)
         {"#i  spaced \r", kBusy + "  spaced \r\n"},
         {"#p\r", kBusy + "No GPU\r\n"},
         {"#f7\r", kBusy + "7\r\n"},
+        {"#c\r", kBusy + "#NAK\r\n"}, // no settings task to clear the owner's data
     };
     for (const Case& c : cases)
         EXPECT_EQ(Say(c.in), c.out) << c.in;

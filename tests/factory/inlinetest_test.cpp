@@ -189,6 +189,10 @@ TEST_F(FactoryHost, FramesAndCommands)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Say(c.in), c.out) << c.in;
+    // The kernel's version, asked of the kernel itself.
+    const std::string fs = Say("#v-fs\r");
+    EXPECT_EQ(fs.rfind(kBusy + "root_fs version ", 0), 0u) << fs;
+    EXPECT_EQ(fs.substr(fs.size() - 3), "\n\r\n");
     U32 v = 0;
     EXPECT_FALSE(H_DATABASE_bFetchU32(MAKE_FOURCHARID('Q', 'Q', 'Q', 'Q'), &v, nullptr, nullptr));
 }

@@ -104,3 +104,36 @@ TEST(TestRecord, FirstLayoutIsWidenedFirst)
 }
 
 } // namespace
+
+#include <fstream>
+
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "factory/h_inlinetest.h"
+#include "support/t_support.h"
+
+namespace {
+
+// The built-in chart checksums, checked in the program: a list in md5sum's
+// form, names beside the list.
+TEST(MapChecksums, ListCheckedWithoutAShell)
+{
+    H_DATABASE_vInit();
+    const std::string dir = tsupport::MakeTempDir("md5list");
+    std::ofstream(dir + "/a.bin") << "abc";
+    std::ofstream(dir + "/bad.md5") << "900150983cd24fb0d6963f7d28e17f73  a.bin\n";
+    std::ofstream(dir + "/good.md5") << "900150983CD24FB0D6963F7D28E17F72  a.bin\r\n";
+    std::ofstream(dir + "/missing.md5") << "900150983cd24fb0d6963f7d28e17f72  nothere.bin\n";
+    std::ofstream(dir + "/empty.md5") << "";
+    for (const char* bad : {"bad.md5", "missing.md5", "empty.md5", "none.md5"})
+        EXPECT_FALSE(H_INLINETEST_bVerifyMapChecksums((dir + "/" + bad).c_str())) << bad;
+    BOOLEAN done = FALSE;
+    EXPECT_FALSE(H_DATABASE_bFetchBoolean(FCID_SNMV, &done, nullptr, nullptr) && done);
+    EXPECT_TRUE(H_INLINETEST_bVerifyMapChecksums((dir + "/good.md5").c_str()));
+    EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID_SNMV, &done, nullptr, nullptr) && done);
+    // Once verified, not checked again.
+    EXPECT_TRUE(H_INLINETEST_bVerifyMapChecksums((dir + "/bad.md5").c_str()));
+    tsupport::RemoveTree(dir);
+}
+
+} // namespace

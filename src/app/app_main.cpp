@@ -104,6 +104,8 @@
 #include "ui/t_messagebox.h"
 #include "startup/t_startup.h"
 #include "card/t_mmc.h"
+#include "card/t_mmc_update.h"
+#include "factory/t_inlinetest.h"
 #include "core/t_nvram.h"
 #include "ui/t_display.h"
 #include "app/app_imagery.h"
@@ -208,6 +210,10 @@ void InstallCardNavDataHook(void)
         *pPt = w->pt;
         return TRUE;
     });
+    // The update check's notes ("No update required.") are navigation notes.
+    T_MMC_vSetUpdateNoteHook(T_NAV_ALARM_vSetNavUIRawNote);
+    // The factory display test shows the start-up splash picture.
+    T_INLINETEST_vSetSplashHook(T_STARTUP_vDisplaySplashScreen);
     T_NAV_DATA_SELECT_SERVICES sel = {};
     sel.pfnExportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems;
     // Only an open manager goes back to browsing.
@@ -504,6 +510,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(MENUTASK, T_MENU_vMain);
     L_TASK_SetEntry(VIEWKEYTASK, T_VIEWKEY_vMain);
     L_TASK_SetEntry(MMCTASK, T_MMC_vMain);
+    L_TASK_SetEntry(INLINETESTTASK, T_INLINETEST_vMain);
     L_TASK_SetEntry(NAVTASK, T_NAV_vMain);
     L_TASK_SetEntry(CHARTTASK, T_CHART_vMain);
     L_TASK_SetEntry(CHARTINFOTASK, T_CHART_INFO_vMain);

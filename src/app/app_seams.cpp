@@ -2,6 +2,8 @@
 
 #include "card/t_capture.h"
 #include "card/t_mmc.h"
+#include "card/t_mmc_update.h"
+#include "factory/t_inlinetest.h"
 #include "chart/t_chart_highway.h"
 #include "chart/t_chart_info.h"
 #include "chart/t_chart_select.h"
@@ -78,6 +80,8 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_MMC_NAV_DATA_EXPORT_SEAM,
     &T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM,
     &T_MMC_WAYPOINT_PLACE_SEAM,
+    &T_MMC_UPDATE_NOTE_SEAM,
+    &T_INLINETEST_SPLASH_SEAM,
     &T_NAV_DATA_CARD_FOLDER_SEAM,
     &T_NAV_GROUP_PAGE_PARTS_SEAM,
     &T_NAV_GROUP_OPS_SEAM,

@@ -1,6 +1,8 @@
 #include "card/t_mmc.h"
 #include "kernel/l_seam.h"
 #include "card/u_movinand.h"
+#include "card/t_mmc_update.h"
+#include "card/t_mmc_profile.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -1406,7 +1408,6 @@ namespace {
 std::atomic<U8> s_sCardFlags[2] = {0, 0};
 std::atomic<bool> s_bSDcardInitCheck{true};
 std::atomic<bool> s_bRunning{true};
-std::atomic<bool> s_bUpdateQueried{false};
 std::atomic<bool> s_bWarningMsgDisplayed{false};
 std::atomic<U32> s_u32PauseMs{1000};
 std::atomic<U64> s_qwImportRefusedAt{0};
@@ -1506,7 +1507,7 @@ void ProfileStep(U32 slot)
     if (state == STATE_BURN_IN || state == STATE_DIAGNOSTIC || state == STATE_INLINE_TEST ||
         T_MMC_sCardFlags(slot).bCardRudiraras)
         return;
-    log_me("[%d]%s: profile exchange for slot %u not available", __LINE__, __func__, (unsigned)slot);
+    T_MMC_vProfileExchange(slot, T_MMC_sCardFlags(slot).bWriteEnabled);
 }
 
 void ChartCardNotice(U32 slot)
@@ -1580,7 +1581,7 @@ void Mount(U32 slot)
     ClassifyCard(slot);
     ProfileStep(slot);
     ChartCardNotice(slot);
-    log_me("[%d]%s: update check of slot %u not available", __LINE__, __func__, (unsigned)slot);
+    T_MMC_vUpdateFlash((int)slot);
     U_MOVINAND_bUpdateMoviNAND((int)slot);
     T_MMC_vCardMounted(slot);
 }
@@ -1613,9 +1614,10 @@ void HandleShutdown()
 
 void HandleNewData(const MESSAGE_NEW_DATA* m)
 {
-    if (m->FourCharId != FCID_DLUA || s_bUpdateQueried)
+    if (m->FourCharId != FCID_DLUA || T_MMC_bUpdateQueried())
         return;
     log_me("\33[31;5m Calling T_MMC_vUpdateFlash(10) \33[0m");
+    T_MMC_vUpdateFlash(10);
     H_DATABASE_bUpdateValueBoolean(FCID_DLUA, FALSE, P_NORMAL);
 }
 
@@ -1658,7 +1660,7 @@ void T_MMC_vResetForTest(BOOLEAN bFirstPollDone)
     s_sCardFlags[1] = 0;
     s_bSDcardInitCheck = bFirstPollDone == FALSE;
     s_bRunning = true;
-    s_bUpdateQueried = false;
+    T_MMC_vClearUpdateQueried();
     s_bWarningMsgDisplayed = false;
 }
 
@@ -1724,7 +1726,7 @@ void T_MMC_vStart(void)
         s_pRudirarasMsgTimer = L_TIMER_Allocate();
     H_DATABASE_bUpdateEverythingBoolean(FCID_CSNE, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     H_DATABASE_bRegisterForDataWithConditions(FCID_DLUA, M_MMC, TRUE, FALSE, FALSE);
-    s_bUpdateQueried = false;
+    T_MMC_vClearUpdateQueried();
     s_bRunning = true;
 }
 

@@ -48,6 +48,7 @@
     X(CNVR, D_UNKNOWN, "settings store usable")                            \
     X(CSNE, D_UNKNOWN, "navigation data export to the card running")       \
     X(CBMI, D_UNKNOWN, "no card import offered while non-zero")            \
+    X(CMMC, D_UNKNOWN, "software-update progress screen shown")            \
     X(CDWD, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry)") \
     X(CALL, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry, all)") \
     /* Task mailboxes ("T...") */                                          \
@@ -60,6 +61,7 @@
     X(TTAR, D_MAILBOX, "start-up task")                                    \
     X(TNVR, D_MAILBOX, "settings store task")                              \
     X(TMMC, D_MAILBOX, "memory-card task")                                 \
+    X(TTST, D_MAILBOX, "factory test task")                                \
     X(TNME, D_MAILBOX, "NMEA task")                                        \
     X(TURT, D_MAILBOX, "UART task")                                        \
     X(TPCC, D_MAILBOX, "PC link task")                                     \
@@ -311,6 +313,8 @@
     X(STAW, D_TIME, "countdown timer duration, seconds")                   \
     X(SAGS, D_UNKNOWN, "operating time saved at start")                    \
     X(SNMV, D_UNKNOWN, "built-in chart checksums verified")                \
+    X(AC01, D_UNKNOWN, "accessory port test line answered (factory test)") \
+    X(STTP, D_UNKNOWN, "factory tests passed (bit mask)")                  \
     X(SFID, D_UNKNOWN, "number of the last saved picture")                 \
     X(SFSR, D_UNKNOWN, "number of the last saved recording")               \
     /* General settings */                                                 \

@@ -20,7 +20,9 @@
 #include "core/u_wstring.h"
 #include "core/t_nvram.h"
 #include "core/u_shutdown.h"
+#include "core/u_update.h"
 #include "core/u_version.h"
+#include "core/u_model.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
@@ -39,6 +41,7 @@
 #include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
+#include "ui/t_keyboard.h"
 
 namespace {
 
@@ -252,11 +255,22 @@ bool ScratchFolder(std::string* folder)
     return lstat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The model and version checks of an update's trailer belong to the
-// memory-card update; until they exist no image is accepted.
-bool UpdateTrailerAccepted(int /*fd*/, off_t /*size*/)
+// The whole image read once and its trailer checked as the card update does:
+// meant for this model, a version, and not the running one.
+bool UpdateTrailerAccepted(int fd, off_t /*size*/)
 {
-    return false;
+    char trailer[UPDATE_TRAILER_BYTES];
+    if (!U_UPDATE_bReadTrailerFd(fd, trailer))
+        return false;
+    U32 model = MODEL_BUILD;
+    FetchItem(FCID_SMDL, &model);
+    if (!U_UPDATE_bModelAccepted(trailer, model))
+        return false;
+    const U32 version = U_UPDATE_u32TrailerVersion(trailer);
+    if (version == 0 || version == U_UPDATE_u32CurrentVersion())
+        return false;
+    s_u32NewVersion = version;
+    return true;
 }
 
 U32 SendStream(U32 (*segment)(U8*, void*))
@@ -517,9 +531,26 @@ BOOLEAN T_PCC_bStartReFlash(U8*)
         }
         return TRUE;
     }
-    // Installing an accepted image ends the process; not reached until the
-    // trailer checks exist.
-    return TRUE;
+    // Verified whole; the hand-over comes before anything is reset, so a
+    // failed write leaves the unit as it was.
+    if (!U_UPDATE_bWriteHandOver(path)) {
+        unlink(path);
+        SendNak();
+        if (previousBaud != 0 && previousBaud != kFastBaud) {
+            L_CLOCK_Sleep(100);
+            ChangeBaud(previousBaud);
+        }
+        return TRUE;
+    }
+    H_DATABASE_bUpdateValueBoolean(FCID_SSRD, TRUE, P_NORMAL);
+    T_KEYBOARD_vRestoreFactoryDefaults();
+    s_eUpdateState = PCC_UPDATE_REFLASH;
+    SetBacklight(DISPLAY_BACKLIGHT_MAX);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    L_CLOCK_Sleep(1000);
+    static const FOURCHARID keep[] = {FCID_TMMC, FCID_TVUE, FCID_TDSP, 0};
+    U_SHUTDOWN_vShutdown(keep);
+    lm_exit(__FILE__, __LINE__, 30);
 }
 
 BOOLEAN T_PCC_bFetchNavNVRAMVer(U8*)

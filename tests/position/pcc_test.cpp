@@ -342,7 +342,7 @@ TEST_F(PccDownloadTest, RefusedImageIsRemovedAndTheRefusalAnswered)
     EXPECT_EQ(PeerRead(1), Bytes{XMODEM_ACK});
     PeerSend(Bytes{XMODEM_EOT, XMODEM_EOT});
     EXPECT_EQ(PeerRead(2), (Bytes{XMODEM_NAK, XMODEM_ACK}));
-    // No update trailer is accepted in this build: refused, and nothing kept.
+    // Random bytes carry no update trailer: refused, and nothing kept.
     EXPECT_EQ(PeerRead(6), Bytes(kNak.begin(), kNak.end()));
     done.get();
     EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_DOWNLOAD);

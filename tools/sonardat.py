@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Write a 508-byte sonar data block ("sonar.dat") holding a factory test
+parameter record in one of its three layouts.
+
+Usage: sonardat.py OUT --layout {v1,v2,v3} [--beams N] [--speed MIN MAX]
+                       [--water MIN MAX] [--battery MIN MAX] [--frequency F]
+
+v3 is the current record (version 30 first, then the limits as 16-bit
+values); v2 and v1 are the older layouts with float limits, beam arrays of
+eight or five entries. --beams sets the older layouts' beam count (not 0:
+the loader takes the block for the current layout). Little-endian, as the
+unit stores it. Python standard library only.
+"""
+import argparse
+import struct
+
+BLOCK = 508
+
+
+def v3(a):
+    rec = struct.pack("<I11hBB6h", 30, int(a.speed[1]), int(a.speed[0]), int(a.water[1]), int(a.water[0]), 0, 0,
+                      int(a.battery[1]), int(a.battery[0]), 0, 0, 0, 1, a.beams, *([0] * 6))
+    beam = struct.pack("<14h", a.frequency, 0, 0, 0, 0, 0, 0, 0, *([0] * 6))
+    return rec + beam * 8
+
+
+def older(a, entries, floats_at, size):
+    data = bytearray(size)
+    struct.pack_into("<III", data, 0, a.beams, 6, a.beams)
+    struct.pack_into("<I", data, 12, a.frequency)  # beam 0's frequency
+    limits = [a.speed[0], a.speed[1], a.water[0], a.water[1], 0, 0, a.battery[0], a.battery[1]]
+    struct.pack_into("<8f", data, floats_at, *limits)
+    if entries == 8:
+        data[472] = 9  # bandwidth: the last byte set lies past 300
+    return bytes(data)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("out")
+    ap.add_argument("--layout", choices=["v1", "v2", "v3"], required=True)
+    ap.add_argument("--beams", type=int, default=0)
+    ap.add_argument("--speed", nargs=2, type=float, default=[1.0, 30.0])
+    ap.add_argument("--water", nargs=2, type=float, default=[0.0, 40.0])
+    ap.add_argument("--battery", nargs=2, type=float, default=[10.0, 16.0])
+    ap.add_argument("--frequency", type=int, default=200)
+    a = ap.parse_args()
+    if a.layout == "v3":
+        rec = v3(a)
+    elif a.layout == "v2":
+        rec = older(a, 8, 396, 476)
+    else:
+        rec = older(a, 5, 252, 304)
+    with open(a.out, "wb") as f:
+        f.write(rec + b"\0" * (BLOCK - len(rec)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Write a card's unit profile "profile.txt" (20 CR LF lines).
+
+Usage: unitprofile.py OUT [--serial DATE LINE SEQ] [--version 1.900] [--owner TEXT ...]
+                          [--key KEY=VALUE ...] [--order reverse] [--extra-key XXXX]
+                          [--owner-number N] [--pad BYTES]
+
+--serial sets "SEDU", "SEIU", "SENU" (0 0 0 a blank profile, 0 0 1 one to
+replace); --key sets any other of the 14 keys; --order reverse writes the key
+lines backwards; --extra-key adds a line naming a key outside the table;
+--owner-number renumbers the first owner line (0 or 5 make it unreadable);
+--pad appends spaces after the last line until the file is that long (511
+is read, 512 or more is not). Python standard library only.
+"""
+import argparse
+
+KEYS = ["SEDB", "SEDU", "SEIB", "SEIU", "SENB", "SENU", "SETB", "SLNG", "SLNS", "SMDL", "SIMT", "WVER", "RVER",
+        "TVER"]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("out")
+    ap.add_argument("--serial", nargs=3, type=int, default=[19, 4, 1234])
+    ap.add_argument("--version", default="1.900")
+    ap.add_argument("--date", default="Jan 21 2019")
+    ap.add_argument("--rev", default="---")
+    ap.add_argument("--speed", default="800Mhz")
+    ap.add_argument("--owner", action="append", default=[])
+    ap.add_argument("--key", action="append", default=[])
+    ap.add_argument("--order", choices=["table", "reverse"], default="table")
+    ap.add_argument("--extra-key")
+    ap.add_argument("--owner-number", type=int, default=1)
+    ap.add_argument("--pad", type=int)
+    a = ap.parse_args()
+    values = {k: 0xFFFFFFFF for k in KEYS}
+    values.update({"SMDL": 599, "WVER": 3, "RVER": 3, "TVER": 3})
+    values["SEDU"], values["SEIU"], values["SENU"] = a.serial
+    for kv in a.key:
+        k, v = kv.split("=", 1)
+        values[k] = int(v, 0)
+    lines = ["Profile:Ver.1.010", "Ver.%s;Dat.%s;Rev.%s;Spd.%s" % (a.version, a.date, a.rev, a.speed)]
+    keys = KEYS if a.order == "table" else [k for k in reversed(KEYS) if k != "TVER"] + ["TVER"]
+    if a.extra_key:
+        lines.append("%s;0x00000001" % a.extra_key)
+    lines += ["%s;0x%08x" % (k, values[k]) for k in keys]
+    owners = (a.owner + ["", "", "", ""])[:4]
+    for i, text in enumerate(owners):
+        lines.append("P%d;%s" % (a.owner_number if i == 0 else i + 1, text[:20]))
+    data = "".join(l + "\r\n" for l in lines).encode("latin-1")
+    if a.pad is not None:
+        data += b" " * max(0, a.pad - len(data))
+    with open(a.out, "wb") as f:
+        f.write(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -20,6 +20,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_lakelist.h"
 #include "chart/u_chart_vantelo.h"
+#include "chart/u_mapgenerator.h"
 #include "chart/u_sfs.h"
 #include "card/u_movinand.h"
 #include "core/h_database.h"
@@ -109,6 +110,7 @@
 #include "navigation/t_nav_settings.h"
 #include "bluetooth/t_btremote.h"
 #include "fishing/sfs.h"
+#include "fishing/sfs_overlay.h"
 
 namespace {
 
@@ -405,6 +407,10 @@ void InstallChartServices(void)
     svc.imagery.pfnRotateImage = APP_IMAGERY_bRotateImage;
     // The lake list checks each lake folder's grid origin in degrees.
     svc.fishing.pfnUTMtoLatLon = Sfs_vUTMtoLatLon;
+    // The chart draws the fishing matches over its image.
+    svc.fishing.pfnRenderOverlayNeeded = Sfs_bRenderOverlay;
+    svc.fishing.pfnRenderOverlay = T_Sfs_vRenderOverlayInBox;
+    svc.fishing.pfnSetAclUpdated = U_MAPGENERATOR_bSetAclUpdated;
     // The navigation task clears the fishing matches on its own events.
     T_NAV_CARD_SERVICES cards = {};
     cards.pfnClearSearchResult = Sfs_ClearSearchResult;

@@ -50,6 +50,7 @@
     X(CBMI, D_UNKNOWN, "no card import offered while non-zero")            \
     X(CDWD, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry)") \
     X(CALL, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry, all)") \
+    X(CACD, D_UNKNOWN, "fishing-prediction overlay changed under a moving cursor (live map)") \
     /* Task mailboxes ("T...") */                                          \
     X(TDSP, D_MAILBOX, "display task")                                     \
     X(TVUE, D_MAILBOX, "view task")                                        \

@@ -111,6 +111,7 @@
 #include "bluetooth/t_btremote.h"
 #include "fishing/sfs.h"
 #include "fishing/sfs_overlay.h"
+#include "fishing/t_gillmap.h"
 
 namespace {
 
@@ -275,6 +276,8 @@ void InstallNavTaskHooks(void)
     };
     l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
     l.pfnExistingGmqLakeIndex = U_SFS_s32ExistingLakeIndex;
+    l.pfnLoadedGmqLake = T_GILLMAP_bLoadedGmqLake;
+    l.pfnSetupGillmapMenu = [](S32 s32Index) { T_GILLMAP_vSetupGillmapMenu((U32)s32Index); };
     T_NAV_vSetListHooks(&l);
     // A full-screen snapshot preview closes before VIEW moves on.
     T_VIEWKEY_vSetBeforeNextViewHook(T_NAV_vUnRegisterSnapshotPreviewLayer);
@@ -414,6 +417,8 @@ void InstallChartServices(void)
     // The navigation task clears the fishing matches on its own events.
     T_NAV_CARD_SERVICES cards = {};
     cards.pfnClearSearchResult = Sfs_ClearSearchResult;
+    cards.pfnGillmapMenuIsUp = T_GILLMAP_bMenuIsUp;
+    cards.pfnResetGillmapMenuStatus = T_GILLMAP_vResetGillmapMenuStatus;
     T_NAV_SETTINGS_vSetCardServices(&cards);
     BP_CHART_vFillPortServices(&svc.port);
     T_CHART_vSetServices(&svc);
@@ -508,6 +513,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(CHART3DTASK, T_CHART_3D_vMain);
     L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
     L_TASK_SetEntry(BTREMOTETASK, T_BTREMOTE_vMain);
+    L_TASK_SetEntry(GILLMAPTASK, T_GILLMAP_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,

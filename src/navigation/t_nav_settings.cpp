@@ -34,15 +34,17 @@ using tnavreg::NAV_PANE;
 
 T_NAV_SETTINGS_STATE& s_set = *T_NAV_SETTINGS_pState();
 
-// The fishing-prediction engine installs its clear at start-up.
+// The fishing-prediction engine installs its clear and its menu's status at start-up.
 void NoSearchResults(void) {}
+BOOLEAN NoGillmapMenu(void) { return FALSE; }
+void NoGillmapMenuStatus(BOOLEAN) {}
 
 // The table keeps the card kind a plain number.
 void AddCard(S32 eCard, U32 u32DeviceNum) { U_CHART_GENERIC_vAddCard((SH_MAP_CARD_TYPE)eCard, u32DeviceNum); }
 
 const T_NAV_CARD_SERVICES kLibraryCardServices = {
     U_SFS_bIsGillmapCard,       U_SFS_bLoadLakeList,         NoSearchResults,
-    T_GILLMAP_bMenuIsUp,        T_GILLMAP_vResetGillmapMenuStatus, U_CHART_GENERIC_vSetupChartSelect,
+    NoGillmapMenu,              NoGillmapMenuStatus, U_CHART_GENERIC_vSetupChartSelect,
     AddCard,                    U_CHART_GENERIC_u32GetGroupingFromIndex, T_CHART_vResetLayerIndices,
     T_CHART_SELECT_bIsLayerListUp, T_CHART_SELECT_vCleanUp,
 };
@@ -723,3 +725,8 @@ L_SEAM_DEFINE_AT(T_NAV_CARD_SEAM, T_NAV_CARD_SERVICES, &s_card,
     pfnIsGillmapCard, pfnLoadLakeList, pfnClearSearchResult, pfnGillmapMenuIsUp, pfnResetGillmapMenuStatus,
     pfnSetupChartSelect, pfnAddCard, pfnGroupingFromIndex, pfnResetLayerIndices, pfnLayerListUp,
     pfnChartSelectCleanUp);
+
+void T_NAV_SETTINGS_vResetGillmapMenuStatus(BOOLEAN bUp)
+{
+    s_card.pfnResetGillmapMenuStatus(bUp);
+}

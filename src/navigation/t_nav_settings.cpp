@@ -584,6 +584,7 @@ void OnChartSelectReload(const MESSAGE_NEW_DATA* pMsg)
 void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices)
 {
     s_card = kLibraryCardServices;
+    T_NAV_SETTINGS_vSetGillmapMenuStatusHook(s_card.pfnResetGillmapMenuStatus);
     if (pServices == nullptr)
         return;
     auto take = [](auto& dst, auto src) {
@@ -595,6 +596,7 @@ void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices)
     take(s_card.pfnClearSearchResult, pServices->pfnClearSearchResult);
     take(s_card.pfnGillmapMenuIsUp, pServices->pfnGillmapMenuIsUp);
     take(s_card.pfnResetGillmapMenuStatus, pServices->pfnResetGillmapMenuStatus);
+    T_NAV_SETTINGS_vSetGillmapMenuStatusHook(s_card.pfnResetGillmapMenuStatus);
     take(s_card.pfnSetupChartSelect, pServices->pfnSetupChartSelect);
     take(s_card.pfnAddCard, pServices->pfnAddCard);
     take(s_card.pfnGroupingFromIndex, pServices->pfnGroupingFromIndex);
@@ -725,8 +727,3 @@ L_SEAM_DEFINE_AT(T_NAV_CARD_SEAM, T_NAV_CARD_SERVICES, &s_card,
     pfnIsGillmapCard, pfnLoadLakeList, pfnClearSearchResult, pfnGillmapMenuIsUp, pfnResetGillmapMenuStatus,
     pfnSetupChartSelect, pfnAddCard, pfnGroupingFromIndex, pfnResetLayerIndices, pfnLayerListUp,
     pfnChartSelectCleanUp);
-
-void T_NAV_SETTINGS_vResetGillmapMenuStatus(BOOLEAN bUp)
-{
-    s_card.pfnResetGillmapMenuStatus(bUp);
-}

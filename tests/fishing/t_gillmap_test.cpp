@@ -469,3 +469,65 @@ TEST_F(GillmapMenu, SpeciesIndexesOutsideTheRulesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+class GillmapSpecies : public GillmapMenu {
+protected:
+    std::vector<std::string> Choices(const ARRAY_OF_STRING_PTRS* title)
+    {
+        std::vector<std::string> out;
+        const SFS_menu_item* n = T_GILLMAP_pFindNode(title, nullptr, SPECIES);
+        for (int i = 0; n != nullptr && i < n->s16NumChoices; i++)
+            out.push_back((*n->pChoices[i])[0]);
+        return out;
+    }
+};
+
+TEST_F(GillmapSpecies, ChoicesFollowTheLakesRulesByName)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ((V{"Walleye", "UNKNOWN"}), Choices(&Target_Species)) << "\"Bass\" is not a known kind";
+    EXPECT_EQ((V{"Spring", "Fall"}), Choices(&Time_of_Year));
+    EXPECT_EQ((V{"Morning"}), Choices(&Time_of_Day));
+    EXPECT_EQ((V{"Select", "Clear Skies", "Hazy Skies"}), Choices(&Weather));
+    Keys("RDDDDRR"); // SPECIES; "Weather" to "Hazy Skies"
+    EXPECT_EQ(2u, Item(FCID_CS04));
+    Keys("UUUR"); // "Target Species" to the second species: the later lists follow
+    EXPECT_EQ(1u, Item(FCID_CS01));
+    EXPECT_EQ((V{"Summer"}), Choices(&Time_of_Year));
+    EXPECT_EQ((V{"UNKNOWN"}), Choices(&Time_of_Day));
+    EXPECT_EQ(0u, Item(FCID_CS04)) << "conditions reset with the lists";
+}
+
+TEST_F(GillmapSpecies, ConditionsMoveEveryDepthRangeByTheirSummedAdjustments)
+{
+    // Walleye, Spring, Morning: 0-15 ft and 10-30 ft; "Clear Skies" +5,
+    // "Windy" -3. Of the writer's cells only 25 ft passes the second's other
+    // ranges, and 33 ft as well once the depths move by 5.
+    const struct {
+        U32 weather, wind, water;
+        int matches;
+    } cases[] = {
+        {0, 0, 0, 1}, {1, 0, 0, 2}, {1, 0, 1, 2}, // water "Clear" is no "Clear Skies"
+        {1, 2, 0, 1},                             // +5 - 3
+        {2, 0, 0, 1},                             // "Hazy Skies": no such adjustment
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        Sfs_ClearSearchResult();
+        g.bGillmapMenuUp = TRUE;
+        H_DATABASE_bUpdateValueU32(FCID_CS04, c.weather, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CS05, c.wind, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CS06, c.water, P_NORMAL);
+        T_GILLMAP_vExecSpeciesSearch();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.matches, Sfs_GetTotalSearchResultPoints()) << c.weather << c.wind << c.water;
+        EXPECT_FALSE(T_GILLMAP_bMenuIsUp()) << "matches close the menu";
+    }
+    EXPECT_EQ(10, pGetSearchCondition()->sFishInfo[0].sFishSeason[0].sFishTimeofDay[0]
+                      .sSpeciesCondition.sFishSpeciesSearchInfo.sSearchInfo[1].m_minDepth)
+        << "the lake's rules stay as read";
+}
+
+} // namespace

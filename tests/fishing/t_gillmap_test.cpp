@@ -2,6 +2,7 @@
 // reactions to changed criteria, the popup window, clearing, the advanced
 // search's record and the presets, over the writer's package (deepest cell
 // 40 ft).
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -13,6 +14,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "chart/u_sfs.h"
 #include "fishing/sfs.h"
 #include "fishing/t_gillmap.h"
 #include "fishing/t_gillmap_internal.h"
@@ -528,6 +530,79 @@ TEST_F(GillmapSpecies, ConditionsMoveEveryDepthRangeByTheirSummedAdjustments)
     EXPECT_EQ(10, pGetSearchCondition()->sFishInfo[0].sFishSeason[0].sFishTimeofDay[0]
                       .sSpeciesCondition.sFishSpeciesSearchInfo.sSearchInfo[1].m_minDepth)
         << "the lake's rules stay as read";
+}
+
+} // namespace
+
+namespace {
+
+// Opening the menu from the cards' lake list: "Test Lake" (l1, loaded by
+// the fixture), "Other Lake" (l2) and "Broken Lake" (l3, no package).
+class GillmapOpening : public GillmapMenu {
+protected:
+    void SetUp() override
+    {
+        GillmapMenu::SetUp();
+        const std::string lakes = m_root + "/mnt/mmc0/lakes";
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_FISHPKG_PY + " '" + lakes + "' l2";
+        ASSERT_EQ(0, system(cmd.c_str())) << cmd;
+        ASSERT_EQ(0, system(("mkdir -p '" + lakes + "/l3'").c_str()));
+        FILE* f = fopen((lakes + "/lakelist.txt").c_str(), "w");
+        for (const char* name : {"Test Lake", "Other Lake", "Broken Lake"})
+            fprintf(f, "%s| -93.3 | 44.9 | -93.2 | 44.9 | -93.2 | 45.0 | -93.3 | 45.0\n", name);
+        fclose(f);
+        f = fopen((lakes + "/shcvlgmq.bin").c_str(), "w");
+        fputs("marker", f);
+        fclose(f);
+        ASSERT_TRUE(U_SFS_bLoadLakeList(0));
+        g.bGillmapMenuUp = FALSE;
+    }
+    void Open(const char* name)
+    {
+        const S32 i = U_SFS_s32ExistingLakeIndex(name, -1);
+        ASSERT_GE(i, 0) << name;
+        testing::internal::CaptureStdout();
+        T_GILLMAP_vSetupGillmapMenu((U32)i);
+        m_log = testing::internal::GetCapturedStdout();
+        Pump();
+    }
+    std::string Loaded()
+    {
+        char name[64] = {};
+        return T_GILLMAP_bLoadedGmqLake(name, sizeof name) ? name : "";
+    }
+    std::string m_log;
+};
+
+TEST_F(GillmapOpening, SameLakeKeepsTheCriteriaAnotherClearsThemAndAFailedLoadClosesAgain)
+{
+    Open("Test Lake"); // the first opening after start rebuilds the SPECIES tab
+    ASSERT_TRUE(T_GILLMAP_bMenuIsUp());
+    EXPECT_TRUE(g.bSFSLoadingComplete);
+    EXPECT_FALSE(g.bFirstBoot);
+    Keys("RDDDDRR"); // "Weather" "Hazy Skies"
+    H_DATABASE_bUpdateValueU32(FCID_CS15, 1, P_NORMAL);
+    Keys("UUUUX"); // back to the tab row, and EXIT closes
+    ASSERT_FALSE(T_GILLMAP_bMenuIsUp());
+
+    Open("Test Lake");
+    EXPECT_TRUE(T_GILLMAP_bMenuIsUp());
+    EXPECT_EQ(2u, Item(FCID_CS04)) << "the same lake keeps its criteria";
+    EXPECT_EQ(1u, Item(FCID_CS15));
+    EXPECT_EQ(0, g.s16CurrentTab) << "opens on OPTIONS";
+
+    Open("Other Lake");
+    EXPECT_TRUE(T_GILLMAP_bMenuIsUp());
+    EXPECT_EQ("Other Lake", Loaded());
+    EXPECT_EQ(0u, Item(FCID_CS04)) << "another lake clears every criterion";
+    EXPECT_EQ(0u, Item(FCID_CS15));
+    EXPECT_EQ("Walleye", std::string((*T_GILLMAP_pFindNode(&Target_Species, nullptr, SPECIES)->pChoices[0])[0]));
+
+    g.bGillmapMenuUp = FALSE;
+    Open("Broken Lake");
+    EXPECT_FALSE(T_GILLMAP_bMenuIsUp());
+    EXPECT_NE(std::string::npos, m_log.find("no lake data")) << m_log;
+    EXPECT_NE(std::string::npos, m_log.find("unregister NAV_GILLMAP_LAYER")) << m_log;
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -458,6 +460,33 @@ TEST_F(GillmapMenu, SearchWithMatchesClosesTheMenuWithoutKeepsIt)
     EXPECT_FALSE(T_GILLMAP_bMenuIsUp());
     EXPECT_EQ(2, Sfs_GetTotalSearchResultPoints());
     EXPECT_FALSE(g.bSearching);
+}
+
+TEST_F(GillmapMenu, TheMenusDrawingEndsTheWaitForASearch)
+{
+    T_GILLMAP_vSetSearchWaitPolls(1000000); // only a drawing can end the wait
+    const struct {
+        U32 below; // "Depth" "Less Than"
+        bool up;
+    } cases[] = {{5, true}, {20, false}};
+    for (const auto& c : cases) {
+        g.bGillmapMenuUp = TRUE;
+        H_DATABASE_bUpdateValueU32(FCID_CS39, 1, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CS40, c.below, P_NORMAL);
+        std::atomic<bool> done{false};
+        std::thread view([&] {
+            while (!done.load())
+                T_GILLMAP_vDrawGillmapMenu(nullptr, nullptr);
+        });
+        testing::internal::CaptureStdout();
+        T_GILLMAP_vExecAdvancedSearch();
+        testing::internal::GetCapturedStdout();
+        done = true;
+        view.join();
+        EXPECT_EQ(c.up, T_GILLMAP_bMenuIsUp() != FALSE) << c.below;
+        EXPECT_FALSE(g.bSearching);
+        EXPECT_FALSE(g.bNoResults);
+    }
 }
 
 TEST_F(GillmapMenu, SpeciesIndexesOutsideTheRulesAreRefused)

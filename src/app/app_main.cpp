@@ -20,6 +20,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_lakelist.h"
 #include "chart/u_chart_vantelo.h"
+#include "chart/u_mapgenerator.h"
 #include "chart/u_sfs.h"
 #include "card/u_movinand.h"
 #include "core/h_database.h"
@@ -114,6 +115,8 @@
 #include "navigation/t_nav_settings.h"
 #include "bluetooth/t_btremote.h"
 #include "fishing/sfs.h"
+#include "fishing/sfs_overlay.h"
+#include "fishing/t_gillmap.h"
 
 namespace {
 
@@ -300,6 +303,8 @@ void InstallNavTaskHooks(void)
     };
     l.pfnCopyLakeListPoint = T_NAV_vCopyLakeListPoint;
     l.pfnExistingGmqLakeIndex = U_SFS_s32ExistingLakeIndex;
+    l.pfnLoadedGmqLake = T_GILLMAP_bLoadedGmqLake;
+    l.pfnSetupGillmapMenu = [](S32 s32Index) { T_GILLMAP_vSetupGillmapMenu((U32)s32Index); };
     T_NAV_vSetListHooks(&l);
     // A full-screen snapshot preview closes before VIEW moves on.
     T_VIEWKEY_vSetBeforeNextViewHook(T_NAV_vUnRegisterSnapshotPreviewLayer);
@@ -432,9 +437,15 @@ void InstallChartServices(void)
     svc.imagery.pfnRotateImage = APP_IMAGERY_bRotateImage;
     // The lake list checks each lake folder's grid origin in degrees.
     svc.fishing.pfnUTMtoLatLon = Sfs_vUTMtoLatLon;
+    // The chart draws the fishing matches over its image.
+    svc.fishing.pfnRenderOverlayNeeded = Sfs_bRenderOverlay;
+    svc.fishing.pfnRenderOverlay = T_Sfs_vRenderOverlayInBox;
+    svc.fishing.pfnSetAclUpdated = U_MAPGENERATOR_bSetAclUpdated;
     // The navigation task clears the fishing matches on its own events.
     T_NAV_CARD_SERVICES cards = {};
     cards.pfnClearSearchResult = Sfs_ClearSearchResult;
+    cards.pfnGillmapMenuIsUp = T_GILLMAP_bMenuIsUp;
+    cards.pfnResetGillmapMenuStatus = T_GILLMAP_vResetGillmapMenuStatus;
     T_NAV_SETTINGS_vSetCardServices(&cards);
     BP_CHART_vFillPortServices(&svc.port);
     T_CHART_vSetServices(&svc);
@@ -530,6 +541,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(CHART3DTASK, T_CHART_3D_vMain);
     L_TASK_SetEntry(INFOTASK, T_INFO_vMain);
     L_TASK_SetEntry(BTREMOTETASK, T_BTREMOTE_vMain);
+    L_TASK_SetEntry(GILLMAPTASK, T_GILLMAP_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
         T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,

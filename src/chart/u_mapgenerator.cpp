@@ -9,3 +9,10 @@ BOOLEAN U_MAPGENERATOR_bSetDwlUpdated(void)
     H_DATABASE_bUpdateValueU32(FCID_CALL, TRUE, P_NORMAL);
     return TRUE;
 }
+
+BOOLEAN U_MAPGENERATOR_bSetAclUpdated(void)
+{
+    H_DATABASE_bUpdateValueU32(FCID_CACD, TRUE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CALL, TRUE, P_NORMAL);
+    return TRUE;
+}

@@ -51,6 +51,7 @@
     X(CMMC, D_UNKNOWN, "software-update progress screen shown")            \
     X(CDWD, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry)") \
     X(CALL, D_UNKNOWN, "fishing-prediction overlay drawn again (live bathymetry, all)") \
+    X(CACD, D_UNKNOWN, "fishing-prediction overlay changed under a moving cursor (live map)") \
     /* Task mailboxes ("T...") */                                          \
     X(TDSP, D_MAILBOX, "display task")                                     \
     X(TVUE, D_MAILBOX, "view task")                                        \
@@ -70,6 +71,7 @@
     X(TALR, D_MAILBOX, "alarm task")                                       \
     X(TTON, D_MAILBOX, "tone task")                                        \
     X(TBTR, D_MAILBOX, "Bluetooth remote task")                            \
+    X(TGMQ, D_MAILBOX, "fishing-prediction task")                          \
     X(TACC, D_MAILBOX, "accessory-communication task")                     \
     X(TSPD, D_MAILBOX, "speed task")                                       \
     X(TBAT, D_MAILBOX, "battery task")                                     \
@@ -622,6 +624,45 @@
     X(CLGR, D_UNKNOWN, "grouping of the right pane overlay layer, -1 none") \
     X(CART, D_UNKNOWN, "right pane lake chart overlay transparency")        \
     X(CS07, D_UNKNOWN, "fishing-prediction matches shown on the chart")     \
+    X(CS01, D_UNKNOWN, "fishing-prediction criterion: target species") \
+    X(CS02, D_UNKNOWN, "fishing-prediction criterion: time of year") \
+    X(CS03, D_UNKNOWN, "fishing-prediction criterion: time of day") \
+    X(CS04, D_UNKNOWN, "fishing-prediction criterion: weather") \
+    X(CS05, D_UNKNOWN, "fishing-prediction criterion: wind") \
+    X(CS06, D_UNKNOWN, "fishing-prediction criterion: water") \
+    X(CS08, D_UNKNOWN, "fishing-prediction criterion: entire lake") \
+    X(CS09, D_UNKNOWN, "fishing-prediction criterion: inlets") \
+    X(CS10, D_UNKNOWN, "fishing-prediction criterion: main lake/channel") \
+    X(CS11, D_UNKNOWN, "fishing-prediction criterion: coves/bays with inlets") \
+    X(CS12, D_UNKNOWN, "fishing-prediction criterion: coves/bays/side channel") \
+    X(CS13, D_UNKNOWN, "fishing-prediction criterion: depth start") \
+    X(CS14, D_UNKNOWN, "fishing-prediction criterion: depth end") \
+    X(CS15, D_UNKNOWN, "fishing-prediction criterion: flat") \
+    X(CS16, D_UNKNOWN, "fishing-prediction criterion: gradual") \
+    X(CS17, D_UNKNOWN, "fishing-prediction criterion: moderate") \
+    X(CS18, D_UNKNOWN, "fishing-prediction criterion: sharp slope") \
+    X(CS19, D_UNKNOWN, "fishing-prediction criterion: very sharp slope") \
+    X(CS20, D_UNKNOWN, "fishing-prediction criterion: north") \
+    X(CS21, D_UNKNOWN, "fishing-prediction criterion: northeast") \
+    X(CS22, D_UNKNOWN, "fishing-prediction criterion: east") \
+    X(CS23, D_UNKNOWN, "fishing-prediction criterion: southeast") \
+    X(CS24, D_UNKNOWN, "fishing-prediction criterion: south") \
+    X(CS25, D_UNKNOWN, "fishing-prediction criterion: southwest") \
+    X(CS26, D_UNKNOWN, "fishing-prediction criterion: west") \
+    X(CS27, D_UNKNOWN, "fishing-prediction criterion: northwest") \
+    X(CS28, D_UNKNOWN, "fishing-prediction criterion: sun exposure") \
+    X(CS29, D_UNKNOWN, "fishing-prediction criterion: exposure season") \
+    X(CS30, D_UNKNOWN, "fishing-prediction criterion: exposure time of day") \
+    X(CS31, D_UNKNOWN, "fishing-prediction criterion: proximity") \
+    X(CS32, D_UNKNOWN, "fishing-prediction criterion: distance from") \
+    X(CS33, D_UNKNOWN, "fishing-prediction criterion: points/humps") \
+    X(CS34, D_UNKNOWN, "fishing-prediction criterion: inside bends/holes") \
+    X(CS35, D_UNKNOWN, "fishing-prediction criterion: ledge/drop-offs") \
+    X(CS36, D_UNKNOWN, "fishing-prediction criterion: base of drop-offs") \
+    X(CS37, D_UNKNOWN, "fishing-prediction criterion: spot on spots only") \
+    X(CS38, D_UNKNOWN, "fishing-prediction criterion: proximity distance") \
+    X(CS39, D_UNKNOWN, "fishing-prediction criterion: depth range") \
+    X(CS40, D_UNKNOWN, "fishing-prediction criterion: depth") \
     X(CSMR, D_UNKNOWN, "fishing-prediction results changed")                \
     X(IPCG, D_UNKNOWN, "point-of-sale chart image shown")                   \
     X(ICPM, D_SIGNED32, "pixels per 2^20 map metres of the focused chart")  \

@@ -13,8 +13,6 @@ void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap
 
 
 // registrations
-// The fishing-prediction module will record whether its menu is up.
-void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
 // The chart catalogue will rebuild the lake-chart lake list.
 // The chart task will arm its overlay-transparency handling.
 // The chart task will reload every chart file in that language.
@@ -23,4 +21,3 @@ void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN) {}
 
 // settings reactions
 // Registers / removes the hot "Route" entries of the routes under the cursor.
-BOOLEAN T_GILLMAP_bMenuIsUp(void) { return FALSE; }

@@ -34,9 +34,8 @@ void T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews(BITMAP* pBitmap
 
 // registrations
 // Fishing prediction: whether a fishing-prediction card is in a slot (kept by the
-// card rule of the settings reactions); the menu-up status.
+// card rule of the settings reactions).
 BOOLEAN T_NAV_bGillmapAvailable(void);
-void T_GILLMAP_vResetGillmapMenuStatus(BOOLEAN bUp);
 // The lake-chart catalogue.
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
@@ -44,5 +43,3 @@ BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);
 
 // settings reactions
 // Hot-menu actions of the last created waypoint and the last saved route.
-// Fishing prediction: its menu.
-BOOLEAN T_GILLMAP_bMenuIsUp(void);

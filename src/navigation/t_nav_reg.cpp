@@ -18,6 +18,7 @@
 #include "navigation/t_nav_birdseye.h"
 #include "navigation/t_nav_lists.h"
 #include "navigation/t_nav_pending.h"
+#include "navigation/t_nav_settings.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "platform/p_ids.h"
 #include "ui/u_info_layers.h"
@@ -343,7 +344,7 @@ void cleanUpCardScreens()
             T_NAV_vSetupChartInfo();
         U_KEYBOARD_bUnregisterKeys(M_GILLMAP, ALL_KEYS);
         U_VIEW_bUnRegisterLayer(NAV_GILLMAP_LAYER);
-        T_GILLMAP_vResetGillmapMenuStatus(FALSE);
+        T_NAV_SETTINGS_vResetGillmapMenuStatus(FALSE);
     }
     const S32 left = (S32)fetchU32(FCID_CSL0, (U32)-1);
     const S32 right = (S32)fetchU32(FCID_CSL1, (U32)-1);

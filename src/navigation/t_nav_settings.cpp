@@ -35,15 +35,17 @@ using tnavreg::NAV_PANE;
 
 T_NAV_SETTINGS_STATE& s_set = *T_NAV_SETTINGS_pState();
 
-// The fishing-prediction engine installs its clear at start-up.
+// The fishing-prediction engine installs its clear and its menu's status at start-up.
 void NoSearchResults(void) {}
+BOOLEAN NoGillmapMenu(void) { return FALSE; }
+void NoGillmapMenuStatus(BOOLEAN) {}
 
 // The table keeps the card kind a plain number.
 void AddCard(S32 eCard, U32 u32DeviceNum) { U_CHART_GENERIC_vAddCard((SH_MAP_CARD_TYPE)eCard, u32DeviceNum); }
 
 const T_NAV_CARD_SERVICES kLibraryCardServices = {
     U_SFS_bIsGillmapCard,       U_SFS_bLoadLakeList,         NoSearchResults,
-    T_GILLMAP_bMenuIsUp,        T_GILLMAP_vResetGillmapMenuStatus, U_CHART_GENERIC_vSetupChartSelect,
+    NoGillmapMenu,              NoGillmapMenuStatus, U_CHART_GENERIC_vSetupChartSelect,
     AddCard,                    U_CHART_GENERIC_u32GetGroupingFromIndex, T_CHART_vResetLayerIndices,
     T_CHART_SELECT_bIsLayerListUp, T_CHART_SELECT_vCleanUp,
 };
@@ -585,6 +587,7 @@ void OnChartSelectReload(const MESSAGE_NEW_DATA* pMsg)
 void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices)
 {
     s_card = kLibraryCardServices;
+    T_NAV_SETTINGS_vSetGillmapMenuStatusHook(s_card.pfnResetGillmapMenuStatus);
     if (pServices == nullptr)
         return;
     auto take = [](auto& dst, auto src) {
@@ -596,6 +599,7 @@ void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices)
     take(s_card.pfnClearSearchResult, pServices->pfnClearSearchResult);
     take(s_card.pfnGillmapMenuIsUp, pServices->pfnGillmapMenuIsUp);
     take(s_card.pfnResetGillmapMenuStatus, pServices->pfnResetGillmapMenuStatus);
+    T_NAV_SETTINGS_vSetGillmapMenuStatusHook(s_card.pfnResetGillmapMenuStatus);
     take(s_card.pfnSetupChartSelect, pServices->pfnSetupChartSelect);
     take(s_card.pfnAddCard, pServices->pfnAddCard);
     take(s_card.pfnGroupingFromIndex, pServices->pfnGroupingFromIndex);

@@ -43,6 +43,10 @@ typedef struct tag_T_NAV_CARD_SERVICES {
     void (*pfnChartSelectCleanUp)(void);
 } T_NAV_CARD_SERVICES;
 void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices);
+// The fishing-prediction menu's status through the card services' entry,
+// kept apart from the reactions for the readers that do not bring them.
+void T_NAV_SETTINGS_vResetGillmapMenuStatus(BOOLEAN bUp);
+void T_NAV_SETTINGS_vSetGillmapMenuStatusHook(void (*pfn)(BOOLEAN bUp));
 
 // FALSE: start-up, priority 15 (stored and user values stay); TRUE: factory
 // reset, priority 2.

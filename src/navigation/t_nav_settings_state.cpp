@@ -5,6 +5,15 @@
 
 namespace {
 T_NAV_SETTINGS_STATE s_state;
+void (*s_pfnGillmapMenuStatus)(BOOLEAN) = nullptr; // the card services' entry
+}
+
+void T_NAV_SETTINGS_vSetGillmapMenuStatusHook(void (*pfn)(BOOLEAN bUp)) { s_pfnGillmapMenuStatus = pfn; }
+
+void T_NAV_SETTINGS_vResetGillmapMenuStatus(BOOLEAN bUp)
+{
+    if (s_pfnGillmapMenuStatus != nullptr)
+        s_pfnGillmapMenuStatus(bUp);
 }
 
 T_NAV_SETTINGS_STATE* T_NAV_SETTINGS_pState(void) { return &s_state; }

@@ -319,4 +319,20 @@ TEST_F(ZeroLine, MapGeneratorMarksTheOverlayRedrawn)
     H_DATABASE_vInit();
 }
 
+TEST_F(ZeroLine, MapGeneratorMarksTheOverlayChangedUnderAMovingCursor)
+{
+    H_DATABASE_vInit();
+    EXPECT_TRUE(U_MAPGENERATOR_bSetAclUpdated());
+    const struct {
+        FOURCHARID id;
+        bool set;
+    } cases[] = {{FCID_CACD, true}, {FCID_CALL, true}, {FCID_CDWD, false}};
+    for (const auto& c : cases) {
+        U32 v = 0;
+        H_DATABASE_bFetchU32(c.id, &v, nullptr, nullptr);
+        EXPECT_EQ(c.set ? U32(TRUE) : U32(FALSE), v) << c.id;
+    }
+    H_DATABASE_vInit();
+}
+
 } // namespace

@@ -1,0 +1,637 @@
+// The fishing-prediction menu model: keys through the four levels, the
+// reactions to changed criteria, the popup window, clearing, the advanced
+// search's record and the presets, over the writer's package (deepest cell
+// 40 ft).
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "chart/u_sfs.h"
+#include "fishing/sfs.h"
+#include "fishing/t_gillmap.h"
+#include "fishing/t_gillmap_internal.h"
+#include "geo/u_convert.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_kernel.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "platform/h_keyboard.h"
+#include "platform/p_ids.h"
+#include "support/t_support.h"
+
+namespace {
+
+using namespace tgillmap;
+
+class GillmapMenu : public ::testing::Test {
+protected:
+    std::string m_root;
+    T_GILLMAP_STATE& g = *T_GILLMAP_pState();
+
+    void SetUp() override
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            L_KERNEL_vInit();
+            L_MBOX_DefineSema(M_GILLMAP, SEMA_MBOX_GILLMAP);
+        });
+        H_DATABASE_vInit();
+        U_CONVERT_vInitialiseConversionUtility();
+        m_root = tsupport::MakeTempDir("gillmap");
+        setenv("TARROW_DEVROOT", m_root.c_str(), 1);
+        const std::string cmd =
+            std::string(TARROW_PYTHON) + " " + TARROW_FISHPKG_PY + " '" + m_root + "/mnt/mmc0/lakes' l1";
+        ASSERT_EQ(0, system(cmd.c_str())) << cmd;
+        testing::internal::CaptureStdout();
+        Reset();
+        T_GILLMAP_vInit();
+        ASSERT_TRUE(Sfs_LoadLakeData("/mnt/mmc0/lakes", "l1", "Test Lake"));
+        g.pFishSearch = pGetSearchCondition();
+        T_GILLMAP_vSetupSpeciesTab();
+        testing::internal::GetCapturedStdout();
+        g.bGillmapMenuUp = TRUE;
+        T_GILLMAP_vSetSearchWaitPolls(5);
+        Pump();
+        Clicks();
+    }
+    void TearDown() override
+    {
+        testing::internal::CaptureStdout();
+        Sfs_ClearSearchResult();
+        Reset();
+        testing::internal::GetCapturedStdout();
+        unsetenv("TARROW_DEVROOT");
+        tsupport::RemoveTree(m_root);
+    }
+    void Reset()
+    {
+        for (S16 t = 0; t < NUM_TAB_PRIORITIES; t++)
+            T_GILLMAP_vFreeTab(t);
+        H_MEMORY_vFree(g.pAdvancedSearch);
+        g.pAdvancedSearch = nullptr;
+        g.pSelectedMenuItem = g.pFirstSubmenu = g.pSelectedSubmenuItem = nullptr;
+        g.pFirstFlyoutSubmenu = g.pSelectedFlyoutSubmenuItem = nullptr;
+        g.s16CurrentTab = 0;
+        g.bGillmapMenuUp = FALSE;
+        g.bSearching = FALSE;
+        g.bNoResults = FALSE;
+        Pump();
+    }
+    // The task's item reactions, as its mailbox delivers them.
+    void Pump()
+    {
+        while (MsgHeader* m = L_MBOX_Receive(M_GILLMAP))
+            T_GILLMAP_vHandleMessage(m);
+        L_SEMA_SetPending(SEMA_MBOX_GILLMAP);
+    }
+    // "G" good, "B" refused, "-" none, per key since the last call.
+    std::string Clicks()
+    {
+        std::string s = L_SEMA_bSignalled(SEMA_KEYCLICK_GOOD) ? "G" : L_SEMA_bSignalled(SEMA_KEYCLICK_BAD) ? "B" : "-";
+        L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
+        L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+        L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+        return s;
+    }
+    // One key, then a frame of the drawing and the item reactions.
+    void Key(char k, U32 count = 1)
+    {
+        MSG_KEY_CHANGE m{};
+        m.state = KEY_DOWN;
+        m.count = count;
+        m.key = k == 'X' ? KEY_EXIT : KEY_CURSOR;
+        m.cursor = k == 'U' ? CURSOR_NORTH : k == 'D' ? CURSOR_SOUTH : k == 'R' ? CURSOR_EAST : CURSOR_WEST;
+        testing::internal::CaptureStdout();
+        T_GILLMAP_vHandleKeys(&m);
+        Pump();
+        Frame();
+        testing::internal::GetCapturedStdout();
+    }
+    void Keys(const char* ks)
+    {
+        for (; *ks != 0; ks++)
+            Key(*ks);
+    }
+    void Frame() { T_GILLMAP_vDrawGillmapMenu(nullptr, nullptr); }
+    static U32 Item(FOURCHARID id)
+    {
+        U32 v = 0;
+        H_DATABASE_bFetchU32(id, &v, nullptr, nullptr);
+        return v;
+    }
+    SFS_menu_item* Node(const ARRAY_OF_STRING_PTRS* t, const ARRAY_OF_STRING_PTRS* parent)
+    {
+        return T_GILLMAP_pFindNode(t, parent, ADVANCED);
+    }
+    // Where the highlight stands: tab, row, open list's row, flyout row.
+    std::string Where()
+    {
+        const SFS_TAB& tab = g.tabs[g.s16CurrentTab];
+        std::string s = std::to_string(g.s16CurrentTab) + "/" + std::to_string(tab.s16CurrentMenuIndex);
+        if (g.pSelectedSubmenuItem != nullptr)
+            s += "/" + std::to_string(g.pSelectedMenuItem->s16CurrentSubMenuIndex);
+        if (g.pSelectedFlyoutSubmenuItem != nullptr)
+            s += "/" + std::to_string(g.pSelectedSubmenuItem->s16CurrentFlyoutSubMenuIndex);
+        return s;
+    }
+};
+
+TEST_F(GillmapMenu, KeysMoveThroughTabsListsAndFlyouts)
+{
+    const struct {
+        const char* keys;
+        const char* where; // tab/row[/list row[/flyout row]]
+        bool up;
+    } cases[] = {
+        {"", "0/0", true},
+        {"U", "0/4", true},          // the tab row wraps to the last item
+        {"UD", "0/0", true},         // past the last item back to the tab row
+        {"LL", "1/0", true},         // OPTIONS wraps to ADVANCED, then SPECIES
+        {"LR", "0/0", true},         // ADVANCED wraps to OPTIONS
+        {"LDRDD", "2/1/3", true},    // the flyout list of presets
+        {"LDRUU", "2/1/3", true},    // its rows wrap upwards
+        {"LDRR", "2/1/1/1", true},   // "Shallow"'s presets
+        {"LDRRDDD", "2/1/1/1", true}, // three rows wrap
+        {"LDRRX", "2/1/1", true},    // EXIT from the third level: back to the flyout list
+        {"LDRRXX", "2/1", true},     // then to the top-level item
+        {"LDRRXXX", "2/0", true},    // then to the tab row
+        {"LDRRXXXX", "2/0", false},  // EXIT on the tab row closes the menu
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Keys(c.keys);
+        EXPECT_EQ(c.where, Where()) << c.keys;
+        EXPECT_EQ(c.up, T_GILLMAP_bMenuIsUp() != FALSE) << c.keys;
+    }
+}
+
+TEST_F(GillmapMenu, LakeRegionBoxesKeepEntireLakeConsistent)
+{
+    Keys("LDDR"); // ADVANCED "Lake Region" open on "Entire Lake"
+    ASSERT_EQ("2/2/1", Where());
+    EXPECT_EQ(1u, Item(FCID_CS08));
+    Keys("DR"); // check "Inlets"
+    EXPECT_EQ(1u, Item(FCID_CS09));
+    EXPECT_EQ(0u, Item(FCID_CS08));
+    Keys("DR"); // and "Main Lake/Channel"
+    Keys("UR"); // uncheck "Inlets": one of the three still set
+    EXPECT_EQ(0u, Item(FCID_CS08));
+    Keys("DR"); // uncheck the last: "Entire Lake" again
+    EXPECT_EQ(1u, Item(FCID_CS08));
+    EXPECT_EQ(1, Node(&Entire_Lake, &Lake_Region)->s16CurrentSelection);
+    Keys("DDR"); // "Coves/Bays/Side Channel" is not followed
+    EXPECT_EQ(1u, Item(FCID_CS12));
+    EXPECT_EQ(1u, Item(FCID_CS08));
+    Keys("UR"); // "Coves/Bays with Inlets" clears "Entire Lake"
+    EXPECT_EQ(0u, Item(FCID_CS08));
+    Keys("UUUR"); // checking "Entire Lake" clears all four
+    EXPECT_EQ(1u, Item(FCID_CS08));
+    for (FOURCHARID id : {FCID_CS09, FCID_CS10, FCID_CS11, FCID_CS12})
+        EXPECT_EQ(0u, Item(id)) << id;
+}
+
+TEST_F(GillmapMenu, DepthRangeShowsItsSlidersAndStartDragsEnd)
+{
+    Keys("LDDDR"); // "Depth/Slope" open on "Depth Range"
+    ASSERT_EQ("2/3/1", Where());
+    const struct {
+        int range;
+        bool depth, start, end;
+    } shown[] = {{1, true, false, false}, {2, true, false, false}, {3, false, true, true}, {3, false, true, true}};
+    for (const auto& c : shown) {
+        Key('R');
+        EXPECT_EQ((U32)c.range, Item(FCID_CS39));
+        EXPECT_EQ(c.depth, Node(&Depth, &Depth_Slope)->bActive != FALSE) << c.range;
+        EXPECT_EQ(c.start, Node(&Depth_Start, &Depth_Slope)->bActive != FALSE) << c.range;
+        EXPECT_EQ(c.end, Node(&Depth_End, &Depth_Slope)->bActive != FALSE) << c.range;
+    }
+    Keys("DRRR"); // "Depth Start" to 3: "Depth End" follows
+    EXPECT_EQ(3u, Item(FCID_CS13));
+    EXPECT_EQ(3u, Item(FCID_CS14));
+    Keys("DL"); // "Depth End" at 2 pulls "Depth Start" down
+    EXPECT_EQ(2u, Item(FCID_CS14));
+    EXPECT_EQ(2u, Item(FCID_CS13));
+}
+
+TEST_F(GillmapMenu, HeldSliderCountsSilentlyAndStopsAtTheMaximumDepth)
+{
+    Keys("LDDDRRRRD"); // "Between"; on "Depth Start"
+    Clicks();
+    Key('R', 1);
+    EXPECT_EQ("G", Clicks());
+    std::string repeats;
+    for (U32 n = 2; n <= 41; n++) {
+        Key('R', n);
+        repeats += Clicks();
+    }
+    EXPECT_EQ(std::string(39, '-') + "B", repeats);
+    EXPECT_EQ(40u, Item(FCID_CS13));
+    Key('L', 1);
+    EXPECT_EQ(39u, Item(FCID_CS13));
+}
+
+TEST_F(GillmapMenu, DepthUnitChangeConvertsTheDepthsOnce)
+{
+    T_GILLMAP_vResetValue(&Depth_Start, &Depth_Slope, ADVANCED, 10);
+    T_GILLMAP_vResetValue(&Depth_End, &Depth_Slope, ADVANCED, 33);
+    Pump();
+    for (int i = 0; i < 2; i++) { // the same unit again changes nothing
+        H_DATABASE_bUpdateValueU32(FCID_SUDP, U_METRES, P_NORMAL);
+        Pump();
+        EXPECT_EQ(3u, Item(FCID_CS13));
+        EXPECT_EQ(10u, Item(FCID_CS14));
+        EXPECT_EQ(0u, Item(FCID_CS40)) << "zero stays";
+        EXPECT_EQ(10, Node(&Depth_End, &Depth_Slope)->s16CurrentSelection);
+    }
+    H_DATABASE_bUpdateValueU32(FCID_SUDP, U_FEET, P_NORMAL);
+    Pump();
+    EXPECT_EQ(10u, Item(FCID_CS13));
+    EXPECT_EQ(33u, Item(FCID_CS14));
+}
+
+TEST_F(GillmapMenu, PopupOfNineRowsShowsSevenAndScrolls)
+{
+    Keys("LDDDDR"); // "Sun and Direction": "Exposure" and eight directions
+    ASSERT_EQ("2/4/1", Where());
+    EXPECT_EQ(9, g.s16ActiveSubMenus);
+    const struct {
+        const char* keys;
+        int top, bottom;
+        bool up, down;
+    } cases[] = {
+        {"", 1, 7, false, true},
+        {"DDDDDD", 1, 7, false, true}, // row 7
+        {"D", 2, 8, true, true},       // row 8
+        {"D", 3, 9, true, false},      // the last row
+        {"D", 1, 7, false, true},      // wraps to row 1
+        {"U", 3, 9, true, false},      // and back to the last
+    };
+    for (const auto& c : cases) {
+        Keys(c.keys);
+        EXPECT_EQ(c.top, g.s16TopMenuIndex) << c.keys;
+        EXPECT_EQ(c.bottom, g.s16BottomMenuIndex) << c.keys;
+        EXPECT_EQ(c.up, g.bScrollUp != FALSE) << c.keys;
+        EXPECT_EQ(c.down, g.bScrollDown != FALSE) << c.keys;
+    }
+    Keys("UUUUUUUUR"); // "Exposure" on: "Season" and "Time of Day" shown
+    EXPECT_EQ(1u, Item(FCID_CS28));
+    EXPECT_EQ(11, g.s16ActiveSubMenus);
+}
+
+TEST_F(GillmapMenu, ClearCriteriaRestoresStartValuesAndHidesTheDependentRows)
+{
+    T_GILLMAP_vLoadShallowShelves();
+    T_GILLMAP_vLoadShallowSpots();
+    Pump();
+    H_DATABASE_bUpdateValueU32(FCID_CS07, 0, P_NORMAL);
+    Pump();
+    testing::internal::CaptureStdout();
+    T_GILLMAP_vClearCriteria();
+    testing::internal::GetCapturedStdout();
+    Pump();
+    const struct {
+        FOURCHARID id;
+        U32 v;
+    } items[] = {{FCID_CS07, 1}, {FCID_CS08, 1}, {FCID_CS13, 0}, {FCID_CS14, 0}, {FCID_CS15, 0}, {FCID_CS31, 0},
+                 {FCID_CS32, 0}, {FCID_CS33, 0}, {FCID_CS37, 1}, {FCID_CS39, 0}};
+    for (const auto& c : items)
+        EXPECT_EQ(c.v, Item(c.id)) << c.id;
+    for (const auto& [t, p] : {std::pair{&Depth_Start, &Depth_Slope}, std::pair{&Distance, &Proximity},
+                               std::pair{&Distance_From, &Proximity},
+                               std::pair{&Limit_Search_to_Spot_on_Spots, &Structure}})
+        EXPECT_FALSE(Node(t, p)->bActive) << (*t)[0];
+}
+
+TEST_F(GillmapMenu, PresetsFillTheCriteriaCappedAtTheLakeAndStandOnExecute)
+{
+    const struct {
+        void (*preset)(void);
+        UNIT_TYPE unit;
+        U32 start, end;
+        std::vector<FOURCHARID> set;
+    } cases[] = {
+        {T_GILLMAP_vLoadShallowStructure, U_FEET, 0, 15, {FCID_CS33, FCID_CS34, FCID_CS35}},
+        {T_GILLMAP_vLoadDeepStructure, U_FEET, 31, 40, {FCID_CS33, FCID_CS34, FCID_CS35}},
+        {T_GILLMAP_vLoadDeepStructure, U_METRES, 9, 12, {FCID_CS33}},
+        {T_GILLMAP_vLoadOtherDrops, U_FEET, 5, 40, {FCID_CS18, FCID_CS19}},
+        {T_GILLMAP_vLoadDeepShelves, U_FEET, 16, 25, {FCID_CS15, FCID_CS16, FCID_CS17, FCID_CS31, FCID_CS38}},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        H_DATABASE_bUpdateValueU32(FCID_SUDP, c.unit, P_NORMAL);
+        Pump();
+        Keys("LDRRDD"); // "Preset Searches" / "Shallow" open, as a user would have it
+        c.preset();
+        Pump();
+        Frame();
+        EXPECT_EQ(c.start, Item(FCID_CS13));
+        EXPECT_EQ(c.end, Item(FCID_CS14));
+        EXPECT_EQ(3u, Item(FCID_CS39));
+        for (FOURCHARID id : c.set)
+            EXPECT_EQ(1u, Item(id)) << id;
+        EXPECT_EQ("2/7", Where()) << "on \"Execute Search\", no list open";
+        EXPECT_EQ(nullptr, g.pFirstSubmenu);
+        EXPECT_TRUE(Node(&Depth_End, &Depth_Slope)->bActive);
+        EXPECT_FALSE(Node(&Depth, &Depth_Slope)->bActive);
+    }
+    EXPECT_EQ(8u, Item(FCID_CS32)) << "shelves: distance from ledges";
+    EXPECT_TRUE(Node(&Distance_From, &Proximity)->bActive);
+}
+
+TEST_F(GillmapMenu, AdvancedSearchRecordFromTheItems)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<FOURCHARID, U32>> items;
+        UNIT_TYPE unit;
+        CAdvancedSearchData want;
+    } cases[] = {
+        {"entire lake hides three regions, not the side channel",
+         {{FCID_CS09, 1}, {FCID_CS08, 1}, {FCID_CS12, 1}},
+         U_FEET,
+         [] {
+             CAdvancedSearchData a{};
+             a.bEntireLake = a.bCovesBaysSideChannel = 1;
+             a.s32ProximitySearchType = 99;
+             return a;
+         }()},
+        {"between 5 m and 10 m in feet",
+         {{FCID_CS39, 3}, {FCID_CS13, 5}, {FCID_CS14, 10}},
+         U_METRES,
+         [] {
+             CAdvancedSearchData a{};
+             a.bEntireLake = 1;
+             a.s32DepthEnum = 3;
+             a.s32DepthLower = 16;
+             a.s32DepthHigher = 33;
+             a.s32ProximitySearchType = 99;
+             return a;
+         }()},
+        {"no proximity whatever the distance shows",
+         {{FCID_CS31, 0}, {FCID_CS38, 3}, {FCID_CS32, 4}},
+         U_FEET,
+         [] {
+             CAdvancedSearchData a{};
+             a.bEntireLake = 1;
+             a.s32ProximitySearchType = 99;
+             return a;
+         }()},
+        {"proximity 250 m from deep areas",
+         {{FCID_CS31, 2}, {FCID_CS38, 3}, {FCID_CS32, 4}},
+         U_FEET,
+         [] {
+             CAdvancedSearchData a{};
+             a.bEntireLake = 1;
+             a.s32ProximityEnum = 2;
+             a.s32ProximityDistance = 250;
+             a.s32ProximitySearchType = 4;
+             return a;
+         }()},
+        {"sunniest spring mornings",
+         {{FCID_CS28, 1}, {FCID_CS29, 0}, {FCID_CS30, 0}},
+         U_FEET,
+         [] {
+             CAdvancedSearchData a{};
+             a.bEntireLake = 1;
+             a.s32SunExposure = a.s32Season = a.s32TimeOfDay = 1;
+             a.s32ProximitySearchType = 99;
+             return a;
+         }()},
+        {"no exposure, no season",
+         {{FCID_CS28, 0}, {FCID_CS29, 2}, {FCID_CS30, 2}},
+         U_FEET,
+         [] {
+             CAdvancedSearchData a{};
+             a.bEntireLake = 1;
+             a.s32ProximitySearchType = 99;
+             return a;
+         }()},
+        {"spots on spots only with structure",
+         {{FCID_CS37, 1}, {FCID_CS36, 1}},
+         U_FEET,
+         [] {
+             CAdvancedSearchData a{};
+             a.bEntireLake = 1;
+             a.bBasesOfDropoffs = a.bSpotsOnSpots = 1;
+             a.s32ProximitySearchType = 99;
+             return a;
+         }()},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        H_DATABASE_bUpdateValueU32(FCID_SUDP, c.unit, P_NORMAL);
+        Pump();
+        for (const auto& [id, v] : c.items)
+            H_DATABASE_bUpdateValueU32(id, v, P_NORMAL);
+        testing::internal::CaptureStdout();
+        T_GILLMAP_vExecAdvancedSearch();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0, memcmp(&c.want, g.pAdvancedSearch, sizeof c.want)) << c.what;
+    }
+}
+
+TEST_F(GillmapMenu, SearchWithMatchesClosesTheMenuWithoutKeepsIt)
+{
+    // No cell lies below 41 ft: nothing found, the menu stays.
+    H_DATABASE_bUpdateValueU32(FCID_CS39, 2, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CS40, 41, P_NORMAL);
+    testing::internal::CaptureStdout();
+    T_GILLMAP_vExecAdvancedSearch();
+    EXPECT_TRUE(T_GILLMAP_bMenuIsUp());
+    EXPECT_FALSE(g.bNoResults) << "read and cleared by the action";
+    // Shallower than 20 ft: two cells, the menu closes.
+    H_DATABASE_bUpdateValueU32(FCID_CS39, 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CS40, 20, P_NORMAL);
+    T_GILLMAP_vExecAdvancedSearch();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(T_GILLMAP_bMenuIsUp());
+    EXPECT_EQ(2, Sfs_GetTotalSearchResultPoints());
+    EXPECT_FALSE(g.bSearching);
+}
+
+TEST_F(GillmapMenu, TheMenusDrawingEndsTheWaitForASearch)
+{
+    T_GILLMAP_vSetSearchWaitPolls(1000000); // only a drawing can end the wait
+    const struct {
+        U32 below; // "Depth" "Less Than"
+        bool up;
+    } cases[] = {{5, true}, {20, false}};
+    for (const auto& c : cases) {
+        g.bGillmapMenuUp = TRUE;
+        H_DATABASE_bUpdateValueU32(FCID_CS39, 1, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CS40, c.below, P_NORMAL);
+        std::atomic<bool> done{false};
+        std::thread view([&] {
+            while (!done.load())
+                T_GILLMAP_vDrawGillmapMenu(nullptr, nullptr);
+        });
+        testing::internal::CaptureStdout();
+        T_GILLMAP_vExecAdvancedSearch();
+        testing::internal::GetCapturedStdout();
+        done = true;
+        view.join();
+        EXPECT_EQ(c.up, T_GILLMAP_bMenuIsUp() != FALSE) << c.below;
+        EXPECT_FALSE(g.bSearching);
+        EXPECT_FALSE(g.bNoResults);
+    }
+}
+
+TEST_F(GillmapMenu, SpeciesIndexesOutsideTheRulesAreRefused)
+{
+    H_DATABASE_bUpdateValueU32(FCID_CS01, 99, P_NORMAL);
+    testing::internal::CaptureStdout();
+    T_GILLMAP_vExecSpeciesSearch();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ("B", Clicks());
+    EXPECT_TRUE(T_GILLMAP_bMenuIsUp());
+}
+
+} // namespace
+
+namespace {
+
+class GillmapSpecies : public GillmapMenu {
+protected:
+    std::vector<std::string> Choices(const ARRAY_OF_STRING_PTRS* title)
+    {
+        std::vector<std::string> out;
+        const SFS_menu_item* n = T_GILLMAP_pFindNode(title, nullptr, SPECIES);
+        for (int i = 0; n != nullptr && i < n->s16NumChoices; i++)
+            out.push_back((*n->pChoices[i])[0]);
+        return out;
+    }
+};
+
+TEST_F(GillmapSpecies, ChoicesFollowTheLakesRulesByName)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ((V{"Walleye", "UNKNOWN"}), Choices(&Target_Species)) << "\"Bass\" is not a known kind";
+    EXPECT_EQ((V{"Spring", "Fall"}), Choices(&Time_of_Year));
+    EXPECT_EQ((V{"Morning"}), Choices(&Time_of_Day));
+    EXPECT_EQ((V{"Select", "Clear Skies", "Hazy Skies"}), Choices(&Weather));
+    Keys("RDDDDRR"); // SPECIES; "Weather" to "Hazy Skies"
+    EXPECT_EQ(2u, Item(FCID_CS04));
+    Keys("UUUR"); // "Target Species" to the second species: the later lists follow
+    EXPECT_EQ(1u, Item(FCID_CS01));
+    EXPECT_EQ((V{"Summer"}), Choices(&Time_of_Year));
+    EXPECT_EQ((V{"UNKNOWN"}), Choices(&Time_of_Day));
+    EXPECT_EQ(0u, Item(FCID_CS04)) << "conditions reset with the lists";
+}
+
+TEST_F(GillmapSpecies, ConditionsMoveEveryDepthRangeByTheirSummedAdjustments)
+{
+    // Walleye, Spring, Morning: 0-15 ft and 10-30 ft; "Clear Skies" +5,
+    // "Windy" -3. Of the writer's cells only 25 ft passes the second's other
+    // ranges, and 33 ft as well once the depths move by 5.
+    const struct {
+        U32 weather, wind, water;
+        int matches;
+    } cases[] = {
+        {0, 0, 0, 1}, {1, 0, 0, 2}, {1, 0, 1, 2}, // water "Clear" is no "Clear Skies"
+        {1, 2, 0, 1},                             // +5 - 3
+        {2, 0, 0, 1},                             // "Hazy Skies": no such adjustment
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        Sfs_ClearSearchResult();
+        g.bGillmapMenuUp = TRUE;
+        H_DATABASE_bUpdateValueU32(FCID_CS04, c.weather, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CS05, c.wind, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_CS06, c.water, P_NORMAL);
+        T_GILLMAP_vExecSpeciesSearch();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.matches, Sfs_GetTotalSearchResultPoints()) << c.weather << c.wind << c.water;
+        EXPECT_FALSE(T_GILLMAP_bMenuIsUp()) << "matches close the menu";
+    }
+    EXPECT_EQ(10, pGetSearchCondition()->sFishInfo[0].sFishSeason[0].sFishTimeofDay[0]
+                      .sSpeciesCondition.sFishSpeciesSearchInfo.sSearchInfo[1].m_minDepth)
+        << "the lake's rules stay as read";
+}
+
+} // namespace
+
+namespace {
+
+// Opening the menu from the cards' lake list: "Test Lake" (l1, loaded by
+// the fixture), "Other Lake" (l2) and "Broken Lake" (l3, no package).
+class GillmapOpening : public GillmapMenu {
+protected:
+    void SetUp() override
+    {
+        GillmapMenu::SetUp();
+        const std::string lakes = m_root + "/mnt/mmc0/lakes";
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_FISHPKG_PY + " '" + lakes + "' l2";
+        ASSERT_EQ(0, system(cmd.c_str())) << cmd;
+        ASSERT_EQ(0, system(("mkdir -p '" + lakes + "/l3'").c_str()));
+        FILE* f = fopen((lakes + "/lakelist.txt").c_str(), "w");
+        for (const char* name : {"Test Lake", "Other Lake", "Broken Lake"})
+            fprintf(f, "%s| -93.3 | 44.9 | -93.2 | 44.9 | -93.2 | 45.0 | -93.3 | 45.0\n", name);
+        fclose(f);
+        f = fopen((lakes + "/shcvlgmq.bin").c_str(), "w");
+        fputs("marker", f);
+        fclose(f);
+        ASSERT_TRUE(U_SFS_bLoadLakeList(0));
+        g.bGillmapMenuUp = FALSE;
+    }
+    void Open(const char* name)
+    {
+        const S32 i = U_SFS_s32ExistingLakeIndex(name, -1);
+        ASSERT_GE(i, 0) << name;
+        testing::internal::CaptureStdout();
+        T_GILLMAP_vSetupGillmapMenu((U32)i);
+        m_log = testing::internal::GetCapturedStdout();
+        Pump();
+    }
+    std::string Loaded()
+    {
+        char name[64] = {};
+        return T_GILLMAP_bLoadedGmqLake(name, sizeof name) ? name : "";
+    }
+    std::string m_log;
+};
+
+TEST_F(GillmapOpening, SameLakeKeepsTheCriteriaAnotherClearsThemAndAFailedLoadClosesAgain)
+{
+    Open("Test Lake"); // the first opening after start rebuilds the SPECIES tab
+    ASSERT_TRUE(T_GILLMAP_bMenuIsUp());
+    EXPECT_TRUE(g.bSFSLoadingComplete);
+    EXPECT_FALSE(g.bFirstBoot);
+    Keys("RDDDDRR"); // "Weather" "Hazy Skies"
+    H_DATABASE_bUpdateValueU32(FCID_CS15, 1, P_NORMAL);
+    Keys("UUUUX"); // back to the tab row, and EXIT closes
+    ASSERT_FALSE(T_GILLMAP_bMenuIsUp());
+
+    Open("Test Lake");
+    EXPECT_TRUE(T_GILLMAP_bMenuIsUp());
+    EXPECT_EQ(2u, Item(FCID_CS04)) << "the same lake keeps its criteria";
+    EXPECT_EQ(1u, Item(FCID_CS15));
+    EXPECT_EQ(0, g.s16CurrentTab) << "opens on OPTIONS";
+
+    Open("Other Lake");
+    EXPECT_TRUE(T_GILLMAP_bMenuIsUp());
+    EXPECT_EQ("Other Lake", Loaded());
+    EXPECT_EQ(0u, Item(FCID_CS04)) << "another lake clears every criterion";
+    EXPECT_EQ(0u, Item(FCID_CS15));
+    EXPECT_EQ("Walleye", std::string((*T_GILLMAP_pFindNode(&Target_Species, nullptr, SPECIES)->pChoices[0])[0]));
+
+    g.bGillmapMenuUp = FALSE;
+    Open("Broken Lake");
+    EXPECT_FALSE(T_GILLMAP_bMenuIsUp());
+    EXPECT_NE(std::string::npos, m_log.find("no lake data")) << m_log;
+    EXPECT_NE(std::string::npos, m_log.find("unregister NAV_GILLMAP_LAYER")) << m_log;
+}
+
+} // namespace

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
+#include "kernel/l_kernel.h"
+#include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
@@ -38,10 +41,15 @@ void FillOnce()
         return;
     char tmpl[] = "/tmp/tarrow-navbench-XXXXXX";
     s_root = mkdtemp(tmpl);
+    L_KERNEL_vInit();
     H_DATABASE_vInit();
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL);
-    H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1600000000, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_IDTM, 1600000000, P_NORMAL);
     T_NAV_NVRAM_vSetRoot(s_root.c_str());
+    // Without the store's services every add is refused and the store stays empty.
+    T_NAV_vSetServices(NULL);
+    T_NAV_DATA_vInstallServices();
+    T_NAV_GROUP_DATA_vResetModule();
     T_NAV_vInitTracksWaypointsRoutes();
     U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
     U16 first[60];
@@ -84,6 +92,10 @@ void FillOnce()
 void BM_StartUp(benchmark::State& state)
 {
     FillOnce();
+    if (T_NAV_TWR_nGetWaypointCount() == 0) {
+        state.SkipWithError("the store did not fill");
+        return;
+    }
     for (auto _ : state) {
         T_NAV_GROUP_DATA_vResetModule();
         T_NAV_vInitTracksWaypointsRoutes();

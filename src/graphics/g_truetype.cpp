@@ -8,7 +8,11 @@
 #include FT_SYSTEM_H
 #include FT_SIZES_H
 
+#include <algorithm>
 #include <atomic>
+#include <new>
+#include <thread>
+
 #include <string.h>
 
 #include "core/u_model.h"
@@ -251,6 +255,135 @@ S32 s32Kerning(const FONT_DEF* pFont, FT_UInt prev, FT_UInt glyph)
     return (S32)(delta.x >> 6);
 }
 
+// ---- the frame's glyphs ----
+// A frame of many short texts in a few fonts (the chart overlay's names)
+// looks each glyph up once: its index, a copy of its bitmap and the kerning
+// of the pairs met. Only the thread that opened the frame reads it, always
+// under the font lock; the copies outlive FreeType's own small cache.
+
+constexpr U32 kFrameGlyphs = 512;      // power of two
+constexpr U32 kFramePairs = 1024;      // power of two
+constexpr U32 kFrameBitmapBytes = 128 * 1024;
+
+struct FrameGlyph {
+    const FONT_DEF* pFont;
+    U32 code;
+    int nMapKey;
+    FT_UInt id;
+};
+struct FrameBitmap {
+    const FONT_DEF* pFont;
+    FT_UInt id;
+    GLYPH_BITMAP bm;
+};
+struct FramePair {
+    const FONT_DEF* pFont;
+    FT_UInt prev;
+    FT_UInt id;
+    S32 s32Kern;
+};
+struct FrameCache {
+    FrameGlyph glyphs[kFrameGlyphs];
+    FrameBitmap bitmaps[kFrameGlyphs];
+    FramePair pairs[kFramePairs];
+    U8 bytes[kFrameBitmapBytes];
+    U32 u32Used;
+};
+
+FrameCache* s_pFrame = nullptr; // owned while a frame is open
+bool s_bFrameOwnerSet = false;
+std::thread::id s_FrameOwner;
+U32 s_u32FrameDepth = 0;
+
+// Forgets every glyph; the byte store is reused from its start.
+void vClearFrame()
+{
+    if (s_pFrame == nullptr)
+        return;
+    memset(s_pFrame->glyphs, 0, sizeof s_pFrame->glyphs);
+    memset(s_pFrame->bitmaps, 0, sizeof s_pFrame->bitmaps);
+    memset(s_pFrame->pairs, 0, sizeof s_pFrame->pairs);
+    s_pFrame->u32Used = 0;
+}
+
+FrameCache* pFrameCache()
+{
+    if (s_pFrame == nullptr || !s_bFrameOwnerSet || s_FrameOwner != std::this_thread::get_id())
+        return nullptr;
+    return s_pFrame;
+}
+
+U32 u32Slot(const void* p, U32 a, U32 b, U32 mask)
+{
+    uintptr_t h = reinterpret_cast<uintptr_t>(p) >> 4;
+    h = h * 0x9E3779B1u ^ a * 0x85EBCA6Bu ^ b * 0xC2B2AE35u;
+    return (U32)(h ^ (h >> 15)) & mask;
+}
+
+// Which map an 8-bit code goes through now: the glyph of a code follows it.
+int nMapKey(GLYPH_LOOKUP eLookup)
+{
+    if (eLookup == GLYPH_WIDE)
+        return 3;
+    if (eLookup == GLYPH_8BIT && s_bASCII.load(std::memory_order_relaxed))
+        return 4;
+    return t_nThreadCharmap >= 0 ? t_nThreadCharmap : s_nCharmap.load(std::memory_order_relaxed);
+}
+
+FT_UInt uFrameGlyph(const FONT_DEF* pFont, U32 code, GLYPH_LOOKUP eLookup)
+{
+    FrameCache* c = pFont != nullptr ? pFrameCache() : nullptr;
+    if (c == nullptr)
+        return uGlyph(pFont, code, eLookup);
+    const int key = nMapKey(eLookup);
+    FrameGlyph& g = c->glyphs[u32Slot(pFont, code, (U32)key, kFrameGlyphs - 1)];
+    if (g.pFont == pFont && g.code == code && g.nMapKey == key)
+        return g.id;
+    const FT_UInt id = uGlyph(pFont, code, eLookup);
+    g = FrameGlyph{pFont, code, key, id};
+    return id;
+}
+
+BOOLEAN bFrameGlyphBitmap(const FONT_DEF* pFont, FT_UInt glyph, GLYPH_BITMAP* pOut)
+{
+    FrameCache* c = pFont != nullptr ? pFrameCache() : nullptr;
+    if (c == nullptr)
+        return bGlyphBitmap(pFont, glyph, pOut);
+    FrameBitmap& b = c->bitmaps[u32Slot(pFont, glyph, 0, kFrameGlyphs - 1)];
+    if (b.pFont == pFont && b.id == glyph) {
+        *pOut = b.bm;
+        return TRUE;
+    }
+    if (!bGlyphBitmap(pFont, glyph, pOut))
+        return FALSE;
+    // Only rows read top to bottom are copied; anything else is read from FreeType each time.
+    const U32 bytes = pOut->pitch > 0 && pOut->rows > 0 ? (U32)pOut->pitch * (U32)pOut->rows : 0;
+    if (pOut->buffer != nullptr && (pOut->pitch <= 0 || pOut->rows <= 0 || bytes > kFrameBitmapBytes - c->u32Used))
+        return TRUE;
+    GLYPH_BITMAP kept = *pOut;
+    if (pOut->buffer != nullptr) {
+        memcpy(c->bytes + c->u32Used, pOut->buffer, bytes);
+        kept.buffer = c->bytes + c->u32Used;
+        c->u32Used += bytes;
+    }
+    b = FrameBitmap{pFont, glyph, kept};
+    *pOut = kept;
+    return TRUE;
+}
+
+S32 s32FrameKerning(const FONT_DEF* pFont, FT_UInt prev, FT_UInt glyph)
+{
+    FrameCache* c = pFont != nullptr ? pFrameCache() : nullptr;
+    if (c == nullptr || prev == 0)
+        return s32Kerning(pFont, prev, glyph);
+    FramePair& k = c->pairs[u32Slot(pFont, prev, glyph, kFramePairs - 1)];
+    if (k.pFont == pFont && k.prev == prev && k.id == glyph)
+        return k.s32Kern;
+    const S32 kern = s32Kerning(pFont, prev, glyph);
+    k = FramePair{pFont, prev, glyph, kern};
+    return kern;
+}
+
 S32 s32FixedWidth(int row, U32 size)
 {
     return size < 256 ? s_s32FixedWidths[row][size] : 0;
@@ -396,6 +529,7 @@ void G_TRUETYPE_vDone(void)
 {
     FontLock lock;
     s_bReady = FALSE;
+    vClearFrame(); // glyph numbers are the old faces'
     if (s_ftc_Manager != nullptr)
         FTC_Manager_Done(s_ftc_Manager);
     s_ftc_Manager = nullptr;
@@ -412,6 +546,29 @@ void G_TRUETYPE_vDone(void)
     memset(arialuni_fonts, 0, sizeof(arialuni_fonts));
     s_nCharmap = 0;
     s_bASCII = FALSE;
+}
+
+void G_TRUETYPE_vBeginFrameGlyphs(void)
+{
+    FontLock lock;
+    if (s_bFrameOwnerSet && s_FrameOwner != std::this_thread::get_id())
+        return; // another thread's frame: this one draws uncached
+    if (s_u32FrameDepth++ > 0)
+        return;
+    s_FrameOwner = std::this_thread::get_id();
+    s_bFrameOwnerSet = true;
+    if (s_pFrame == nullptr)
+        s_pFrame = new (std::nothrow) FrameCache; // without it, texts draw uncached
+    vClearFrame();
+}
+
+void G_TRUETYPE_vEndFrameGlyphs(void)
+{
+    FontLock lock;
+    if (!s_bFrameOwnerSet || s_FrameOwner != std::this_thread::get_id() || s_u32FrameDepth == 0)
+        return;
+    if (--s_u32FrameDepth == 0)
+        s_bFrameOwnerSet = false;
 }
 
 void G_TRUETYPE_vSelectFontSet(int nSelectSet)
@@ -471,7 +628,7 @@ struct TextWalker {
             code = p[pos++];
             *pbSpace = code == 0x20;
         }
-        *pGlyph = *pbSpace ? 0 : uGlyph(pFont, code, wide ? GLYPH_WIDE : eLookup);
+        *pGlyph = *pbSpace ? 0 : uFrameGlyph(pFont, code, wide ? GLYPH_WIDE : eLookup);
         return true;
     }
 };
@@ -497,10 +654,10 @@ template <class Fn> S32 s32WalkPen(const char* pText, const FONT_DEF* pFont, S32
             prev = 0;
             continue;
         }
-        x += s32Kerning(pFont, prev, id);
+        x += s32FrameKerning(pFont, prev, id);
         prev = id;
         GLYPH_BITMAP bm;
-        if (!bGlyphBitmap(pFont, id, &bm))
+        if (!bFrameGlyphBitmap(pFont, id, &bm))
             continue;
         if (!glyph(x, bm))
             break;
@@ -549,10 +706,13 @@ S32 s32Put(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorTex
             if (row < 0 || row >= bufRows)
                 continue;
             COLOR* dst = pixels + row * stride;
-            for (S32 k = 0; k < cols; k++) {
+            // Only the columns inside the buffer's row.
+            const S32 kFirst = x < 0 ? (S32)std::min<S64>(-(S64)x, cols) : 0;
+            const S32 kEnd = (S32)std::max<S64>(std::min<S64>(cols, stride - x), kFirst);
+            for (S32 k = kFirst; k < kEnd; k++) {
                 U32 a = src[k];
                 S64 col = (S64)x + k;
-                if (a == 0 || col < 0 || col >= stride)
+                if (a == 0)
                     continue;
                 if (a == 255) {
                     dst[col] = colorText;

@@ -59,6 +59,10 @@ extern const FONT_DEF* const arialuni_size9_font_def_ptr;
 
 BOOLEAN G_TRUETYPE_bInit(void);
 void G_TRUETYPE_vSelectFontSet(int nSelectSet);
+// Between these, this thread's horizontal texts look each glyph, its bitmap
+// and each kerning pair up once; the pixels drawn are the same. Pairs nest.
+void G_TRUETYPE_vBeginFrameGlyphs(void);
+void G_TRUETYPE_vEndFrameGlyphs(void);
 void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII);
 // This thread reads 8-bit texts through the map of set nSet (0 or 1) rather
 // than the selected one, until called with -1; returns the previous setting.

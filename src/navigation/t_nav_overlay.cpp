@@ -412,6 +412,8 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     if (!H_DATABASE_bFetchBoolean(FCID_ICAC, &bCursorActive, nullptr, nullptr))
         bCursorActive = FALSE;
     const BOOLEAN bPOS = U_CHART_GENERIC_bIsPOSMode();
+    // Thousands of names in a few fonts: each glyph is looked up once a frame.
+    G_TRUETYPE_vBeginFrameGlyphs();
 
     L_MUTEX_LockWait(RES_NAV_DATA);
     T_NAV_OVERLAY_vResetProximity();
@@ -439,6 +441,7 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     // The thumbnail popup is placed in the pane that has the cursor.
     if (!bLeftPane)
         T_NAV_SNAPSHOT_vPaneDrawn(pNVI);
+    G_TRUETYPE_vEndFrameGlyphs();
 }
 
 void T_NAV_vDrawChartTwrSelected(NAV_VIEW_INFO* pNVI, U16* pTwrItemsSelected)

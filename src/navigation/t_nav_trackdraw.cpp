@@ -12,6 +12,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_string.h"
+#include "geo/u_nav.h"
 #include "graphics/gr_symbol.h"
 #include "kernel/l_mutex.h"
 #include "platform/p_ids.h"
@@ -173,11 +174,14 @@ struct TrackWalk {
 
     void point(const POINT& mm, TRACKPOINT_TYPE eType)
     {
-        POINT off = T_NAV_ptOffsetMM(pNVI, &mm), px;
-        if (!strictlyInside(off, nLimit) || !T_NAV_bMMToPixel(pNVI, &mm, &px)) {
+        const POINT off = T_NAV_ptOffsetMM(pNVI, &mm);
+        if (!strictlyInside(off, nLimit)) {
             bPrevVisible = bContinued = false;
             return;
         }
+        // The limit is within the placement's own, so the offset converts as it is.
+        POINT px = off;
+        U_NAV_vConvertMMToPixel(&px, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
         GR_CONTEXT* gc = &pNVI->GrContext;
         if (bDots) {
             dot(px, eType);

@@ -507,4 +507,68 @@ TEST_F(TextTest, UnicodeFontOnDomesticModelMeasuresAndDrawsNothing)
     ASSERT_TRUE(G_TRUETYPE_bInit());
 }
 
+// Texts drawn while a frame keeps its glyphs are the pixels and pen ends the
+// same texts give without it, the second time (from the kept glyphs) too, and
+// a map switched within the frame draws through the new map.
+TEST_F(TextTest, FrameGlyphsDrawTheSamePixels)
+{
+    struct Case {
+        const char* name;
+        U32 lang;
+        int set;
+        std::string text;
+        const FONT_DEF* font;
+        S32 x;
+    } cases[] = {
+        {"kerned pair", 0, 0, "AVAWTo", myriad_pro_bold_size14_font_def_ptr, 4},
+        {"spaces and a missing code", 0, 0, "W P\x01 12", myriad_pro_size17_font_def_ptr, 4},
+        {"clipped at the right edge", 0, 0, "WWWWWW", myriad_pro_bold_size26_font_def_ptr, 70},
+        {"largest size", 0, 0, "Ag", &myriad_pro_fonts[0][161], 2},
+        {"device set 2", 0, 1, "\x5D\x5E", myriad_pro_bold_size14_font_def_ptr, 4},
+        {"wide text", 26, 0, Wide({0x0041, 0x3000, 0x0056, 0x0031}), arialuni_size14_font_def_ptr, 4},
+    };
+    const COLOR grey = 0x8410; // the blend of every edge pixel shows
+    auto draw = [&](const Case& c, S32* pEnd) {
+        TestBitmap t(100, 220, grey);
+        POINT at = {c.x, 20};
+        G_TRUETYPE_M_vPut(&t.bmp, C(c.text), &at, WHITE, c.font);
+        *pEnd = at.x;
+        return t;
+    };
+    for (const Case& c : cases) {
+        SetLanguage(c.lang);
+        G_TRUETYPE_vSelectFontSet(c.set);
+        S32 plainEnd = 0, firstEnd = 0, secondEnd = 0;
+        TestBitmap plain = draw(c, &plainEnd);
+        G_TRUETYPE_vBeginFrameGlyphs();
+        TestBitmap first = draw(c, &firstEnd);
+        TestBitmap second = draw(c, &secondEnd);
+        const U32 width = G_TRUETYPE_M_u32GetWidth(C(c.text), c.font);
+        G_TRUETYPE_vEndFrameGlyphs();
+        EXPECT_TRUE(first.Same(plain)) << c.name;
+        EXPECT_TRUE(second.Same(plain)) << c.name;
+        EXPECT_EQ(firstEnd, plainEnd) << c.name;
+        EXPECT_EQ(secondEnd, plainEnd) << c.name;
+        EXPECT_EQ(width, G_TRUETYPE_M_u32GetWidth(C(c.text), c.font)) << c.name;
+    }
+    SetLanguage(0);
+
+    // 0x5D: a Latin letter in set 1, Cyrillic A in set 2.
+    const Case latin{"", 0, 0, "\x5D", myriad_pro_size17_font_def_ptr, 4};
+    S32 end = 0;
+    G_TRUETYPE_vSelectFontSet(1);
+    TestBitmap cyrillic = draw(latin, &end);
+    G_TRUETYPE_vSelectFontSet(0);
+    TestBitmap set1 = draw(latin, &end);
+    G_TRUETYPE_vBeginFrameGlyphs();
+    G_TRUETYPE_vBeginFrameGlyphs(); // nested: the outer frame keeps the glyphs
+    EXPECT_TRUE(draw(latin, &end).Same(set1));
+    G_TRUETYPE_vEndFrameGlyphs();
+    G_TRUETYPE_vSelectFontSet(1);
+    EXPECT_TRUE(draw(latin, &end).Same(cyrillic));
+    G_TRUETYPE_vEndFrameGlyphs();
+    G_TRUETYPE_vEndFrameGlyphs(); // one end too many changes nothing
+    EXPECT_TRUE(draw(latin, &end).Same(cyrillic));
+}
+
 } // namespace

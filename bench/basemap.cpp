@@ -1,6 +1,7 @@
 // The built-in base map: one 1024x768 chart image of the writer's dense file
 // set at three display levels, north up and rotated 30 degrees. Besides the
-// whole image: reading and inflating the view's tiles, the inflater against
+// whole image: reading and inflating the view's tiles (frame after frame, and
+// all new against a plain pread + uncompress of the same blocks), the inflater against
 // zlib's uncompress of the same blocks, and the decoded rings and lines
 // rasterised by our filler and line primitives against cairo's image surface
 // without anti-aliasing. Label placement of the items is the chart display's.

@@ -149,13 +149,17 @@ ZuzStatus ZuzFile::ReadVectorTileAt(Int64 offset, ZuzVectorTilePtr* out)
     ZUZ_TRY(seekTo(offset, &fd));
     auto vectorTile = std::make_shared<ZuzVectorTile>();
     ZUZ_TRY(vectorTile->Read(fd));
-    if (tileCache.size() >= kTileCacheSize) {
+    const size_t bytes = vectorTile->DataSize();
+    while (!tileCache.empty() &&
+           (tileCache.size() >= kTileCacheSize || tileCacheBytes + bytes > kTileCacheBytes)) {
         auto oldest = tileCache.begin();
         for (auto c = tileCache.begin(); c != tileCache.end(); ++c)
             if (c->second.lastUse < oldest->second.lastUse)
                 oldest = c;
+        tileCacheBytes -= oldest->second.tile->DataSize();
         tileCache.erase(oldest);
     }
+    tileCacheBytes += bytes;
     tileCache.emplace(offset, CachedTile{vectorTile, ++tileCacheClock});
     *out = vectorTile;
     return ZuzStatus::Ok();

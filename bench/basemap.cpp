@@ -1,6 +1,7 @@
 // The built-in base map: one 1024x768 chart image of the writer's dense file
 // set at three display levels, north up and rotated 30 degrees. Besides the
-// whole image: reading and inflating the view's tiles, the inflater against
+// whole image: reading and inflating the view's tiles (frame after frame, and
+// all new against a plain pread + uncompress of the same blocks), the inflater against
 // zlib's uncompress of the same blocks, and the decoded rings and lines
 // rasterised by our filler and line primitives against cairo's image surface
 // without anti-aliasing. Label placement of the items is the chart display's.
@@ -361,6 +362,16 @@ void BM_BaseMapImage(benchmark::State& state)
             benchmark::DoNotOptimize(img.words.data());
         }
     }
+    ZuzFile* file = static_cast<ZuzFile*>(Dense().handle);
+    UInt64 hits = file->TileCacheHits(), misses = file->TileCacheMisses();
+    {
+        QuietStdout quiet;
+        auto inst = ViewFor(Dense(), view);
+        ZuzFile_DrawPolygonsAndLines(&inst, &img.bm);
+        ZuzFile_FreeLists(&inst);
+    }
+    state.counters["cache_hits"] = (double)(file->TileCacheHits() - hits);
+    state.counters["cache_misses"] = (double)(file->TileCacheMisses() - misses);
     state.counters["items"] = items;
     state.counters["tiles"] = (double)d.tiles.size();
     state.counters["level"] = d.displayLevel;
@@ -371,17 +382,92 @@ void BM_BaseMapImage(benchmark::State& state)
 }
 BENCHMARK(BM_BaseMapImage)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
 
-// Index walk, block reads and inflation of the view's tiles.
+// Index walk, block reads and inflation of the view's tiles, frame after
+// frame: the tile cache serves what the last frame read.
 void BM_BaseMapReadTiles(benchmark::State& state)
 {
     if (!Ready(state))
         return;
     int view = (int)state.range(0);
     state.SetLabel(ViewName(view));
+    ZuzFile* file = static_cast<ZuzFile*>(Dense().handle);
+    DecodedView(view);
+    UInt64 hits = file->TileCacheHits(), misses = file->TileCacheMisses();
     for (auto _ : state)
         ReadViewTiles(view);
+    double frames = (double)state.iterations();
+    state.counters["hits/frame"] = (double)(file->TileCacheHits() - hits) / frames;
+    state.counters["misses/frame"] = (double)(file->TileCacheMisses() - misses) / frames;
 }
 BENCHMARK(BM_BaseMapReadTiles)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
+
+// The same with every tile new to the cache (a pan to fresh ground); the
+// index nodes stay in memory as they do on the unit.
+void BM_BaseMapReadTilesCold(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    int view = (int)state.range(0);
+    state.SetLabel(ViewName(view));
+    ZuzFile* file = static_cast<ZuzFile*>(Dense().handle);
+    DecodedView(view);
+    for (auto _ : state) {
+        file->DropDecodedTiles();
+        ReadViewTiles(view);
+    }
+}
+BENCHMARK(BM_BaseMapReadTilesCold)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the cold read: a plain pread of each tile block (header,
+// then data) from descriptors kept open, and zlib's uncompress of it.
+void BM_PreadUncompress(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    int view = (int)state.range(0);
+    state.SetLabel(ViewName(view));
+    DenseSet& set = Dense();
+    ZuzFile* file = static_cast<ZuzFile*>(set.handle);
+    const Decoded& d = DecodedView(view);
+    Int64 segSize = file->FileSegmentSize();
+    std::vector<int> fds;
+    struct Block {
+        int fd;
+        off_t pos;
+    };
+    std::vector<Block> blocks;
+    for (const RenderTile& t : d.tiles) {
+        size_t seg = (size_t)(t.pointer.Offset / segSize);
+        while (fds.size() <= seg)
+            fds.push_back(open(ZuzSegmentFileName(set.base, (int)fds.size()).c_str(), O_RDONLY));
+        blocks.push_back({fds[seg], (off_t)(t.pointer.Offset % segSize)});
+    }
+    std::vector<byte> in, out;
+    for (auto _ : state) {
+        for (const Block& b : blocks) {
+            byte head[16];
+            if (b.fd < 0 || pread(b.fd, head, 16, b.pos) != 16)
+                continue;
+            Int32 size;
+            std::memcpy(&size, head + 4, 4);
+            if (size <= 4)
+                continue;
+            in.resize((size_t)size);
+            if (pread(b.fd, in.data(), in.size(), b.pos + 16) != (ssize_t)in.size())
+                continue;
+            UInt32 inflated;
+            std::memcpy(&inflated, in.data(), 4);
+            out.resize(inflated);
+            uLongf n = out.size();
+            uncompress(out.data(), &n, in.data() + 4, in.size() - 4);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    for (int fd : fds)
+        if (fd >= 0)
+            close(fd);
+}
+BENCHMARK(BM_PreadUncompress)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
 
 void BM_BaseMapInflate(benchmark::State& state)
 {

@@ -230,6 +230,22 @@ void BM_UnpackTilesLzoOnly(benchmark::State& state)
             benchmark::DoNotOptimize(lzo1x_decompress_safe(r.data(), r.size(), out.data(), &got, nullptr));
         }
     }
+    // The shape of the run-length streams the LZO stage hands on.
+    double runs = 0, literals = 0, bytes = 0;
+    for (const auto& r : c.records) {
+        lzo_uint got = out.size();
+        if (lzo1x_decompress_safe(r.data(), r.size(), out.data(), &got, nullptr) != LZO_E_OK)
+            continue;
+        for (lzo_uint i = 0; i < got; runs++) {
+            const int n = int(int8_t(out[i++]));
+            literals += n > 0;
+            bytes += n > 0 ? n : -n;
+            i += n > 0 ? size_t(n) : 1;
+        }
+    }
+    state.counters["runs/tile"] = runs / double(c.records.size());
+    state.counters["literal_share"] = runs > 0 ? literals / runs : 0;
+    state.counters["bytes/run"] = runs > 0 ? bytes / runs : 0;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(c.records.size()));
 }
 BENCHMARK(BM_UnpackTilesLzoOnly)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "basemap/zuz_block.h"
@@ -190,6 +191,24 @@ public:
                           std::vector<RenderTile>* out);
     ZuzStatus ReadVectorTile(TileIdPtr tile, int layerId, ZuzVectorTilePtr* out);
     ZuzStatus ReadVectorTile(int x, int y, int level, int layerId, ZuzVectorTilePtr* out);
+    // Index nodes and decoded tiles are kept between frames so that a frame
+    // reads only the tiles it has not drawn lately. Both belong to this object:
+    // closing the set (card removed, base map updated) drops them.
+    static constexpr size_t kIndexNodeCacheSize = 8192; // about 1 MB at most
+    static constexpr size_t kTileCacheSize = 128;       // three frames of a 1024x768 view
+    static constexpr size_t kTileCacheBytes = 8u << 20; // inflated data, whatever the tiles' size
+    // The index node at offset, read once; *out stays valid until the next call.
+    ZuzStatus readIndexNode(Int64 offset, const ZuzTileIndex** out);
+    // The vector tile block at offset, decoded once while it stays in the cache.
+    ZuzStatus ReadVectorTileAt(Int64 offset, ZuzVectorTilePtr* out);
+    // Forgets the decoded tiles, keeping the index nodes.
+    void DropDecodedTiles()
+    {
+        tileCache.clear();
+        tileCacheBytes = 0;
+    }
+    UInt64 TileCacheHits() const { return tileCacheHits; }
+    UInt64 TileCacheMisses() const { return tileCacheMisses; }
     bool TileAtLatLon(int pixelsPerMMM, double latitude, double longitude, TileId* tile, Coverage* tileCoverage);
 
     // --- point query ---
@@ -233,6 +252,18 @@ public:
     char* buildNumber = nullptr;
     char* engineeringRev = nullptr;
     char* partName = nullptr;
+
+private:
+    struct CachedTile {
+        ZuzVectorTilePtr tile;
+        UInt64 lastUse = 0;
+    };
+    std::unordered_map<Int64, std::shared_ptr<ZuzTileIndex>> indexNodeCache;
+    std::unordered_map<Int64, CachedTile> tileCache;
+    size_t tileCacheBytes = 0;
+    UInt64 tileCacheClock = 0;
+    UInt64 tileCacheHits = 0;
+    UInt64 tileCacheMisses = 0;
 };
 
 } // namespace Quillon

@@ -32,10 +32,10 @@ public:
             return ZuzStatus::Ok();
         if (++reads > kNodeReadBudget)
             return ZuzStatus::Error("tile index too large");
-        int fd = -1;
-        ZUZ_TRY(file.seekTo(indexOffset, &fd));
-        ZuzTileIndex node;
-        ZUZ_TRY(node.Read(fd));
+        const ZuzTileIndex* cached = nullptr;
+        ZUZ_TRY(file.readIndexNode(indexOffset, &cached));
+        // A copy: the children's reads may push the node out of the cache.
+        const ZuzTileIndex node = *cached;
         if (!node.ContainsLayer(layerId))
             return ZuzStatus::Ok();
         path.push_back(indexOffset);
@@ -90,13 +90,11 @@ ZuzStatus ZuzFile::findTileIndex(Int64 offset, TileIdPtr tile, Int64* found)
     TileIdPtr current = tile;
     // One node per level: the walk ends after at most kZuzMaxLevel reads.
     while (offset > 0 && current->Level() > 0) {
-        int fd = -1;
-        ZUZ_TRY(seekTo(offset, &fd));
-        ZuzTileIndex node;
-        ZUZ_TRY(node.Read(fd));
+        const ZuzTileIndex* node = nullptr;
+        ZUZ_TRY(readIndexNode(offset, &node));
         Quadrant q = 0;
         ZUZ_TRY(current->GetQuadrant(&q));
-        offset = node.Child(q);
+        offset = node->Child(q);
         TileIdPtr next;
         ZUZ_TRY(current->RelativeTileId(1, &next));
         current = next;
@@ -112,13 +110,61 @@ ZuzStatus ZuzFile::getTileIndex(TileIdPtr tile, ZuzTileIndexPtr* out)
     ZUZ_TRY(findTileIndex(kimfileHeader.TileOffset, tile, &offset));
     if (offset <= 0)
         return ZuzStatus::Ok();
-    int fd = -1;
-    ZUZ_TRY(seekTo(offset, &fd));
-    auto node = std::make_shared<ZuzTileIndex>();
-    ZUZ_TRY(node->Read(fd));
-    *out = node;
+    const ZuzTileIndex* node = nullptr;
+    ZUZ_TRY(readIndexNode(offset, &node));
+    *out = std::make_shared<ZuzTileIndex>(*node);
     return ZuzStatus::Ok();
 }
+
+ZuzStatus ZuzFile::readIndexNode(Int64 offset, const ZuzTileIndex** out)
+{
+    *out = nullptr;
+    auto it = indexNodeCache.find(offset);
+    if (it == indexNodeCache.end()) {
+        int fd = -1;
+        ZUZ_TRY(seekTo(offset, &fd));
+        auto node = std::make_shared<ZuzTileIndex>();
+        ZUZ_TRY(node->Read(fd));
+        // Whole views need a few hundred nodes; only a huge index fills the cache.
+        if (indexNodeCache.size() >= kIndexNodeCacheSize)
+            indexNodeCache.clear();
+        it = indexNodeCache.emplace(offset, std::move(node)).first;
+    }
+    *out = it->second.get();
+    return ZuzStatus::Ok();
+}
+
+ZuzStatus ZuzFile::ReadVectorTileAt(Int64 offset, ZuzVectorTilePtr* out)
+{
+    out->reset();
+    auto it = tileCache.find(offset);
+    if (it != tileCache.end()) {
+        tileCacheHits++;
+        it->second.lastUse = ++tileCacheClock;
+        *out = it->second.tile;
+        return ZuzStatus::Ok();
+    }
+    tileCacheMisses++;
+    int fd = -1;
+    ZUZ_TRY(seekTo(offset, &fd));
+    auto vectorTile = std::make_shared<ZuzVectorTile>();
+    ZUZ_TRY(vectorTile->Read(fd));
+    const size_t bytes = vectorTile->DataSize();
+    while (!tileCache.empty() &&
+           (tileCache.size() >= kTileCacheSize || tileCacheBytes + bytes > kTileCacheBytes)) {
+        auto oldest = tileCache.begin();
+        for (auto c = tileCache.begin(); c != tileCache.end(); ++c)
+            if (c->second.lastUse < oldest->second.lastUse)
+                oldest = c;
+        tileCacheBytes -= oldest->second.tile->DataSize();
+        tileCache.erase(oldest);
+    }
+    tileCacheBytes += bytes;
+    tileCache.emplace(offset, CachedTile{vectorTile, ++tileCacheClock});
+    *out = vectorTile;
+    return ZuzStatus::Ok();
+}
+
 
 ZuzStatus ZuzFile::findTiles(Int64 indexOffset, TileId* tile, TileRange* range, int layerId,
                              std::vector<RenderTile>* out)
@@ -251,20 +297,14 @@ ZuzStatus ZuzFile::ReadVectorTile(TileIdPtr tile, int layerId, ZuzVectorTilePtr*
     ZUZ_TRY(findTileIndex(kimfileHeader.TileOffset, tile, &offset));
     if (offset <= 0)
         return ZuzStatus::Ok();
-    int fd = -1;
-    ZUZ_TRY(seekTo(offset, &fd));
-    ZuzTileIndex node;
-    ZUZ_TRY(node.Read(fd));
-    if (!node.ContainsLayer(layerId)) {
-        if (node.ContainsLayer(1))
+    const ZuzTileIndex* node = nullptr;
+    ZUZ_TRY(readIndexNode(offset, &node));
+    if (!node->ContainsLayer(layerId)) {
+        if (node->ContainsLayer(1))
             std::cout << "we have one on layer 1" << std::endl;
         return ZuzStatus::Ok();
     }
-    ZUZ_TRY(seekTo(node.TilePointer(layerId).Offset, &fd));
-    auto vectorTile = std::make_shared<ZuzVectorTile>();
-    ZUZ_TRY(vectorTile->Read(fd));
-    *out = vectorTile;
-    return ZuzStatus::Ok();
+    return ReadVectorTileAt(node->TilePointer(layerId).Offset, out);
 }
 
 ZuzStatus ZuzFile::ReadVectorTile(int x, int y, int level, int layerId, ZuzVectorTilePtr* out)

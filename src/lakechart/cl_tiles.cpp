@@ -3,6 +3,7 @@
 #include <lzo/lzo1x.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "kernel/l_log.h"
@@ -620,6 +621,25 @@ int DeCompressByteArray(const unsigned char* in, int length, unsigned char* out,
 {
     int o = 0;
     int i = 0;
+    // Runs are short (a few bytes to 128): while a whole run of either kind
+    // fits with room to spare on both sides, it moves in 16-byte blocks, one
+    // check per run. The spare bytes written past the run are rewritten by
+    // the runs after it; the exact loop below takes the last runs.
+    constexpr int kBlock = 16, kSlack = 128 + kBlock;
+    while (i + kSlack <= length && o + kSlack <= capacity) {
+        const int n = int(int8_t(in[i++]));
+        if (n > 0) {
+            for (int k = 0; k < n; k += kBlock)
+                memcpy(out + o + k, in + i + k, kBlock);
+            i += n;
+            o += n;
+        } else {
+            const unsigned char v = in[i++];
+            for (int k = 0; k < -n; k += kBlock)
+                memset(out + o + k, v, kBlock);
+            o -= n;
+        }
+    }
     while (i < length) {
         const int n = int(int8_t(in[i++]));
         if (n > 0) {
@@ -651,15 +671,22 @@ int DecompressTile(unsigned char* out, int capacity, const unsigned char* in, in
     }
     const uint32_t start = GetClockTicks();
     const int scratchSize = MaxRunLengthBytes(capacity);
-    unsigned char* scratch = static_cast<unsigned char*>(cl_malloc(unsigned(scratchSize)));
-    if (!scratch)
-        return 0;
+    // One buffer for every tile (the tiles are unpacked on one thread); it
+    // grows to the largest tile side met and is kept.
+    static unsigned char* scratch = nullptr;
+    static int scratchHeld = 0;
+    if (scratchSize > scratchHeld) {
+        unsigned char* grown = static_cast<unsigned char*>(realloc(scratch, size_t(scratchSize)));
+        if (!grown)
+            return 0;
+        scratch = grown;
+        scratchHeld = scratchSize;
+    }
     lzo_uint got = lzo_uint(scratchSize);
     LZOerror = lzo1x_decompress_safe(in, lzo_uint(length), scratch, &got, nullptr);
     int written = 0;
     if (LZOerror == LZO_E_OK && got > 0)
         written = DeCompressByteArray(scratch, int(got), out, capacity);
-    cl_free(scratch);
     totdecomptime += GetClockTicks() - start;
     // A tile that unpacks short would leave pixels unset.
     return written == capacity ? 1 : 0;

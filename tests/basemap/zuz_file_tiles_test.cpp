@@ -369,4 +369,60 @@ TEST(FileTilesTest, DamagedVectorTileIsAnErrorNotATile)
     EXPECT_FALSE(out);
 }
 
+// Tiles read once stay decoded, up to the cache's bound, the least recently
+// drawn going first; a failed read is not kept; a set opened anew (after an
+// update or a card change) reads its own data.
+TEST(FileTilesTest, DecodedTilesAreKeptWithinTheBound)
+{
+    TileFile f;
+    std::vector<int64_t> tiles;
+    for (size_t i = 0; i <= ZuzFile::kTileCacheSize; i++) {
+        zuz_test::TileSpec spec;
+        spec.objects.assign(1 + i % 3, {3, 0, 1, 0x20, ZuzGeometryType_Point});
+        spec.vertices = {{10, 20}};
+        tiles.push_back(f.AddTile(spec));
+    }
+    zuz_test::Bytes bad = zuz_test::VectorTileBytes(zuz_test::TileSpec());
+    zuz_test::PutAt(&bad, zuz_test::kEndOfTables, int32_t(100000));
+    int64_t damaged = f.AddBlock(ZuzBlockId_VectorTile, bad);
+    int64_t root = f.AddNode({{0, tiles[0]}});
+    ZuzFile file;
+    f.Attach(&file, root);
+
+    ZuzVectorTilePtr first, again;
+    ASSERT_TRUE(file.ReadVectorTile(0, 0, 0, 0, &first).ok());
+    ASSERT_TRUE(file.ReadVectorTileAt(tiles[0], &again).ok());
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(1u, file.TileCacheMisses());
+    EXPECT_EQ(1u, file.TileCacheHits());
+
+    // The other tiles fill the cache; tiles[0], used least lately, goes.
+    for (size_t i = 1; i < tiles.size(); i++) {
+        ZuzVectorTilePtr t;
+        ASSERT_TRUE(file.ReadVectorTileAt(tiles[i], &t).ok());
+        EXPECT_EQ(int(1 + i % 3), t->ObjectTableCount());
+    }
+    EXPECT_EQ(tiles.size(), file.TileCacheMisses());
+    ASSERT_TRUE(file.ReadVectorTileAt(tiles.back(), &again).ok());
+    EXPECT_EQ(2u, file.TileCacheHits());
+    ASSERT_TRUE(file.ReadVectorTileAt(tiles[0], &again).ok());
+    EXPECT_NE(first, again);
+    EXPECT_EQ(tiles.size() + 1, file.TileCacheMisses());
+
+    ZuzVectorTilePtr none;
+    EXPECT_FALSE(file.ReadVectorTileAt(damaged, &none).ok());
+    EXPECT_FALSE(file.ReadVectorTileAt(damaged, &none).ok());
+    EXPECT_FALSE(none);
+    EXPECT_EQ(tiles.size() + 3, file.TileCacheMisses());
+
+    // The set is rewritten with another root tile and opened anew.
+    zuz_test::PutAt(&f.bytes, size_t(root + 16 + 32 + 8), tiles[1]);
+    ZuzFile updated;
+    f.Attach(&updated, root);
+    ZuzVectorTilePtr fresh;
+    ASSERT_TRUE(updated.ReadVectorTile(0, 0, 0, 0, &fresh).ok());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(2, fresh->ObjectTableCount());
+}
+
 } // namespace

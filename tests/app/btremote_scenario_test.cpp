@@ -373,7 +373,8 @@ TEST_F(BtRemoteScenario, MenusByKeysZoomSyncAndTheChoiceAfterARestart)
         EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no main menu";
         EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT));
         EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT));
-        EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+        // DOWN takes the tab's one entry, which draws no mark of it.
+        unit.Press(DKEY_CURSOR_DOWN);
         EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no Wireless Remote menu";
         // "Chart (Corvell)", "Chart (Rudiraras)", "Options".
         EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));

@@ -3,22 +3,90 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "basemap/zuz_util.h"
+#include "platform/dd_sd.h"
+#include "platform/p_host.h"
+#include "platform/u_file.h"
 
 namespace Quillon {
 
-size_t ZuzReadFully(int fd, void* buf, size_t n)
+namespace {
+
+std::mutex s_cardFilesLock;
+std::unordered_map<int, int> s_cardFiles; // fd -> card slot
+
+int CardSlotOfFd(int fd)
 {
+    std::lock_guard<std::mutex> lock(s_cardFilesLock);
+    auto it = s_cardFiles.find(fd);
+    return it == s_cardFiles.end() ? -1 : it->second;
+}
+
+BOOLEAN CardGone(void* pCtx)
+{
+    const int slot = *static_cast<const int*>(pCtx);
+    return DD_SD_eReadCardType(static_cast<U32>(slot)) == NO_CARD_PRESENT ? TRUE : FALSE;
+}
+
+} // namespace
+
+int ZuzCardSlotOf(const std::string& path)
+{
+    const std::string root = P_HOST_DeviceRoot();
+    std::string rest = path;
+    if (!root.empty() && rest.compare(0, root.size(), root) == 0)
+        rest.erase(0, root.size());
+    if (rest.size() > 10 && rest.compare(0, 8, "/mnt/mmc") == 0 && isdigit(static_cast<unsigned char>(rest[8])) &&
+        rest[9] == '/')
+        return rest[8] - '0';
+    return -1;
+}
+
+void ZuzWatchCardFile(int fd, int slot)
+{
+    std::lock_guard<std::mutex> lock(s_cardFilesLock);
+    if (slot < 0)
+        s_cardFiles.erase(fd);
+    else
+        s_cardFiles[fd] = slot;
+}
+
+size_t ZuzReadFullyAt(int fd, void* buf, size_t n, Int64 offset)
+{
+    int slot = CardSlotOfFd(fd);
     size_t got = 0;
     while (got < n) {
-        ssize_t r = read(fd, static_cast<char*>(buf) + got, n - got);
+        const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(got);
+        ssize_t r = slot >= 0 ? U_FILE_nReadAtWithin(fd, static_cast<char*>(buf) + got, n - got, at, CardGone, &slot)
+                              : pread(fd, static_cast<char*>(buf) + got, n - got, at);
         if (r <= 0)
             break;
         got += static_cast<size_t>(r);
     }
     return got;
+}
+
+size_t ZuzReadFully(int fd, void* buf, size_t n)
+{
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0)
+        return 0;
+    const size_t got = ZuzReadFullyAt(fd, buf, n, static_cast<Int64>(at));
+    lseek(fd, at + static_cast<off_t>(got), SEEK_SET);
+    return got;
+}
+
+int ZuzDupWatched(int fd)
+{
+    const int copy = dup(fd);
+    if (copy >= 0)
+        ZuzWatchCardFile(copy, CardSlotOfFd(fd));
+    return copy;
 }
 
 namespace {

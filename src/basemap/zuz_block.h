@@ -3,6 +3,7 @@
 #pragma once
 #include <unordered_set>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "basemap/zuz_types.h"
@@ -10,8 +11,21 @@
 namespace Quillon {
 
 // Reads n bytes from the current position of fd unless the file ends or
-// fails first; returns the count read.
+// fails first; returns the count read. A file watched as lying on a memory
+// card is read on a reader thread, given up once the card's slot shows no
+// card: a card read that never returns does not hold the reading task.
 size_t ZuzReadFully(int fd, void* buf, size_t n);
+// The same at offset; the position of fd is left alone.
+size_t ZuzReadFullyAt(int fd, void* buf, size_t n, Int64 offset);
+// dup(fd), watched as fd is.
+int ZuzDupWatched(int fd);
+
+// The card slot of a path on a memory card ("<device root>/mnt/mmc<n>/..."),
+// -1 for any other path.
+int ZuzCardSlotOf(const std::string& path);
+// Reads of fd follow the card of slot (see ZuzReadFully); slot -1 ends that,
+// which is done before fd is closed.
+void ZuzWatchCardFile(int fd, int slot);
 
 struct ZuzBlockHeader {
     UInt16 BlockId = 0;

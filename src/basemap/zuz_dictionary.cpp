@@ -5,20 +5,15 @@
 
 #include <cstring>
 
+#include "basemap/zuz_block.h"
+
 namespace Quillon {
 
 namespace {
 // A full read at a position of fd; the descriptor's own position is left alone.
 bool readAt(int fd, Int64 position, void* buffer, size_t size)
 {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = pread(fd, static_cast<byte*>(buffer) + done, size - done, static_cast<off_t>(position + done));
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return ZuzReadFullyAt(fd, buffer, size, position) == size;
 }
 
 // A dictionary entry is a name; anything longer is damage, not a text to load.
@@ -31,7 +26,7 @@ ZuzDictionary::ZuzDictionary(const ZuzDictionary& other)
     : header(other.header), baseOffset(other.baseOffset), stringBytes(other.stringBytes)
 {
     if (other.fileDescriptor >= 0)
-        fileDescriptor = dup(other.fileDescriptor);
+        fileDescriptor = ZuzDupWatched(other.fileDescriptor);
 }
 
 ZuzDictionary& ZuzDictionary::operator=(const ZuzDictionary& other)
@@ -42,22 +37,24 @@ ZuzDictionary& ZuzDictionary::operator=(const ZuzDictionary& other)
         baseOffset = other.baseOffset;
         stringBytes = other.stringBytes;
         if (other.fileDescriptor >= 0)
-            fileDescriptor = dup(other.fileDescriptor);
+            fileDescriptor = ZuzDupWatched(other.fileDescriptor);
     }
     return *this;
 }
 
 void ZuzDictionary::Close()
 {
-    if (fileDescriptor >= 0)
+    if (fileDescriptor >= 0) {
+        ZuzWatchCardFile(fileDescriptor, -1);
         close(fileDescriptor);
+    }
     fileDescriptor = -1;
 }
 
 ZuzStatus ZuzDictionary::Open(int fd, Int64 position, Int64 dataSize)
 {
     Close();
-    fileDescriptor = dup(fd);
+    fileDescriptor = ZuzDupWatched(fd);
     if (fileDescriptor < 0)
         return ZuzStatus::Error("out of file descriptors");
     if (position < 0 || !readAt(fileDescriptor, position, &header, sizeof header))

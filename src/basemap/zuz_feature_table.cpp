@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "basemap/zuz_block.h"
+
 namespace Quillon {
 
 ZuzFeatureTable::~ZuzFeatureTable() { Close(); }
@@ -9,7 +11,7 @@ ZuzFeatureTable::~ZuzFeatureTable() { Close(); }
 ZuzFeatureTable::ZuzFeatureTable(const ZuzFeatureTable& other) : baseOffset(other.baseOffset), count(other.count)
 {
     if (other.fileDescriptor >= 0)
-        fileDescriptor = dup(other.fileDescriptor);
+        fileDescriptor = ZuzDupWatched(other.fileDescriptor);
 }
 
 ZuzFeatureTable& ZuzFeatureTable::operator=(const ZuzFeatureTable& other)
@@ -19,22 +21,24 @@ ZuzFeatureTable& ZuzFeatureTable::operator=(const ZuzFeatureTable& other)
         baseOffset = other.baseOffset;
         count = other.count;
         if (other.fileDescriptor >= 0)
-            fileDescriptor = dup(other.fileDescriptor);
+            fileDescriptor = ZuzDupWatched(other.fileDescriptor);
     }
     return *this;
 }
 
 void ZuzFeatureTable::Close()
 {
-    if (fileDescriptor >= 0)
+    if (fileDescriptor >= 0) {
+        ZuzWatchCardFile(fileDescriptor, -1);
         close(fileDescriptor);
+    }
     fileDescriptor = -1;
 }
 
 ZuzStatus ZuzFeatureTable::Open(int fd, Int64 position, Int64 dataSize)
 {
     Close();
-    fileDescriptor = dup(fd);
+    fileDescriptor = ZuzDupWatched(fd);
     if (fileDescriptor < 0)
         return ZuzStatus::Error("out of file descriptors");
     baseOffset = position;
@@ -50,8 +54,7 @@ ZuzStatus ZuzFeatureTable::AtIndex(UInt32 id, ZuzFeature* out) const
     if (id >= count)
         return ZuzStatus::Error("feature id " + std::to_string(id) + " beyond the feature table");
     Int64 at = baseOffset + static_cast<Int64>(sizeof(ZuzFeature)) * id;
-    ssize_t n = pread(fileDescriptor, out, sizeof *out, static_cast<off_t>(at));
-    if (n != static_cast<ssize_t>(sizeof *out))
+    if (ZuzReadFullyAt(fileDescriptor, out, sizeof *out, at) != sizeof *out)
         return ZuzStatus::Error("can't read ZuzFeature");
     return ZuzStatus::Ok();
 }

@@ -113,13 +113,33 @@ std::string ZuzFile::hexstring(int v)
 
 std::string ZuzFile::getSegmentFileName(int index) const { return ZuzSegmentFileName(baseFilename, index); }
 
+namespace {
+
+// A file of the set opened for reading; one on a memory card is read so that
+// a pull is noticed while a read hangs (ZuzReadFully).
+int OpenWatched(const std::string& name)
+{
+    int fd = U_FILE_nOpenInPlace(name.c_str(), O_RDONLY);
+    if (fd >= 0)
+        ZuzWatchCardFile(fd, ZuzCardSlotOf(name));
+    return fd;
+}
+
+void CloseWatched(int fd)
+{
+    ZuzWatchCardFile(fd, -1);
+    close(fd);
+}
+
+} // namespace
+
 ZuzFile::ZuzFile() = default;
 
 ZuzFile::~ZuzFile()
 {
     for (ZuzFileDescriptor& d : fileDescriptors) {
         if (d.opened)
-            close(d.fileDescriptor);
+            CloseWatched(d.fileDescriptor);
         d.opened = false;
         d.fileDescriptor = -1;
     }
@@ -152,11 +172,11 @@ ZuzStatus ZuzFile::ValidateHeader() const
 bool ZuzFile::Check(const std::string& name)
 {
     baseFilename = name;
-    int fd = U_FILE_nOpenInPlace(name.c_str(), O_RDONLY);
+    int fd = OpenWatched(name);
     if (fd < 0)
         return false;
     int read = kimfileHeader.Read(fd);
-    close(fd);
+    CloseWatched(fd);
     if (read != 0 || !ValidateHeader().ok())
         return false;
     for (Int64 i = 1; i < FileSegmentCount(); i++) {
@@ -184,7 +204,7 @@ ZuzStatus ZuzFile::openFile(Int64 offset)
     ZuzFileDescriptor& d = fileDescriptors[static_cast<size_t>(n)];
     if (!d.opened) {
         std::string name = getSegmentFileName(static_cast<int>(n));
-        int fd = U_FILE_nOpenInPlace(name.c_str(), O_RDONLY);
+        int fd = OpenWatched(name);
         if (fd < 0)
             return ZuzStatus::Error("can't open " + name);
         d.fileDescriptor = fd;
@@ -254,7 +274,7 @@ ZuzStatus ZuzFile::Open(const std::string& name)
 {
     baseFilename = name;
     fileDescriptors.resize(2);
-    int fd = U_FILE_nOpenInPlace(name.c_str(), O_RDONLY);
+    int fd = OpenWatched(name);
     if (fd < 0)
         return ZuzStatus::Error("can't open " + name);
     fileDescriptors[0].fileDescriptor = fd;

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 #include "basemap/zuz_dictionary.h"
 #include "basemap/zuz_feature_definition.h"
 #include "basemap/zuz_file.h"
 #include "basemap/web_mercator.h"
 #include "basemap/zuz_quillon_interface.h"
+#include "platform/dd_sd.h"
+#include "platform/u_file.h"
 #include "zuz_fixture_support.h"
 
 using namespace Quillon;
@@ -383,3 +389,73 @@ TEST_F(ZuzOpenTest, TheOpeningTracesListVersionsAndDefinitions)
 }
 
 } // namespace
+
+namespace {
+
+// A card read that hangs in the kernel until let go.
+struct Hang {
+    std::mutex m;
+    std::condition_variable cv;
+    bool bIn = false;
+    bool bLetGo = false;
+};
+Hang* s_pHang = nullptr;
+
+ssize_t HangingRead(int fd, void* pBuf, size_t n, off_t offset)
+{
+    {
+        std::unique_lock<std::mutex> lock(s_pHang->m);
+        s_pHang->bIn = true;
+        s_pHang->cv.notify_all();
+        s_pHang->cv.wait(lock, [] { return s_pHang->bLetGo; });
+    }
+    return pread(fd, pBuf, n, offset);
+}
+
+} // namespace
+
+// A set on a card is read as any other; once a read of it hangs and the
+// card's slot shows no card, the check gives up instead of holding its caller
+// (the chart task checks a card's set at every insertion). Card slot 1 is
+// used only here, as the watch keeps the slot empty for the rest of the run.
+TEST_F(ZuzOpenTest, AReadHangingOnAPulledCardIsGivenUp)
+{
+    mkdir((dir.path + "/mnt/mmc1").c_str(), 0755);
+    std::string card = dir.path + "/mnt/mmc1/zadadar.zuz";
+    LaySet(&image);
+    image.Write(card);
+    ASSERT_EQ(ZuzFile_Check(card.data()), 1);
+    ZuzFileH h = ZuzFile_Open(card.data());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ZuzFile_PartNumberMajor(h), 6u);
+    ZuzFile_Close(h);
+
+    Hang hang;
+    s_pHang = &hang;
+    std::future<int> checking; // outlives the let-go below
+    U_FILE_vSetReadHook(HangingRead);
+    // The stand-in goes and the hanging read ends, however the test ends.
+    struct LetGo {
+        Hang& hang;
+        ~LetGo()
+        {
+            U_FILE_vSetReadHook(nullptr);
+            {
+                std::lock_guard<std::mutex> lock(hang.m);
+                hang.bLetGo = true;
+            }
+            hang.cv.notify_all();
+        }
+    } letGo{hang};
+    checking = std::async(std::launch::async, [&card] { return ZuzFile_Check(card.data()); });
+    {
+        std::unique_lock<std::mutex> lock(hang.m);
+        // Guards against a read that never reaches the stand-in, not a timing.
+        ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.bIn; }))
+            << "the card's set was not read on the reader thread";
+    }
+    DD_SD_vUmount(1);
+    ASSERT_EQ(checking.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the check still waits on the pulled card";
+    EXPECT_NE(checking.get(), 1);
+}

@@ -1,11 +1,22 @@
 // Writes key events to the keypad device of a running unit (under
-// $TARROW_DEVROOT): sendkey KEY [down|up|press]...
+// $TARROW_DEVROOT): sendkey [--log FILE [--wait SECONDS]] KEY [down|up|press|tap]...
+//
+// "tap" puts the key down, waits until the unit's log (FILE) shows the key
+// seen down, and lets it go at once: the unit scans key states, so a down
+// and up written together can fall between two scans and be missed, while a
+// key held past the repeat delay (200 ms for the cursor) repeats. A script
+// waiting on the log itself is too slow for that on a loaded machine.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <poll.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -38,7 +49,8 @@ bool Send(int fd, int index, int value)
 
 void Usage()
 {
-    fprintf(stderr, "usage: sendkey KEY [down|up|press] ...\nkeys:");
+    fprintf(stderr, "usage: sendkey [--log FILE [--wait SECONDS]] KEY [down|up|press|tap] ...\n"
+                    "tap (needs --log): down, then up as soon as FILE logs the key down\nkeys:");
     for (const char* n : kNames)
         fprintf(stderr, " %s", n);
     fprintf(stderr, "\n");
@@ -46,8 +58,91 @@ void Usage()
 
 bool IsAction(const char* word)
 {
-    return strcmp(word, "down") == 0 || strcmp(word, "up") == 0 || strcmp(word, "press") == 0;
+    return strcmp(word, "down") == 0 || strcmp(word, "up") == 0 || strcmp(word, "press") == 0 ||
+           strcmp(word, "tap") == 0;
 }
+
+// The name the unit's keyboard task logs a key by: the four cursor keys are
+// one key there.
+std::string LogName(int index)
+{
+    std::string name = kNames[index];
+    return name.compare(0, 7, "CURSOR_") == 0 ? "CURSOR" : name;
+}
+
+long long NowMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The unit's log read on from a byte offset; complete lines only.
+class LogTail {
+public:
+    LogTail(const char* path) : path_(path)
+    {
+        struct stat st;
+        if (stat(path, &st) == 0)
+            offset_ = st.st_size;
+        notify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (notify_ >= 0)
+            inotify_add_watch(notify_, path, IN_MODIFY);
+    }
+    ~LogTail()
+    {
+        if (notify_ >= 0)
+            close(notify_);
+    }
+    // "key NAME down" in a line written since the tail began.
+    bool Seen(const std::string& name)
+    {
+        const std::string want = "key " + name + " down";
+        int fd = open(path_, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char buf[4096];
+        ssize_t n;
+        while ((n = pread(fd, buf, sizeof buf, offset_)) > 0) {
+            offset_ += n;
+            pending_.append(buf, (size_t)n);
+        }
+        close(fd);
+        size_t start = 0, end;
+        bool seen = false;
+        while (!seen && (end = pending_.find('\n', start)) != std::string::npos) {
+            // The unit ends its lines with CR LF.
+            size_t len = end - start;
+            if (len > 0 && pending_[end - 1] == '\r')
+                --len;
+            const std::string line = pending_.substr(start, len);
+            for (size_t at = line.find(want); at != std::string::npos; at = line.find(want, at + 1)) {
+                const size_t after = at + want.size();
+                if (after == line.size() || line[after] == ',')
+                    seen = true;
+            }
+            start = end + 1;
+        }
+        pending_.erase(0, start);
+        return seen;
+    }
+    // Until the log grows, or a short while (a missed notice costs no more).
+    void Wait()
+    {
+        struct pollfd p = {notify_, POLLIN, 0};
+        if (notify_ < 0 || poll(&p, 1, 20) <= 0)
+            return;
+        char drain[4096];
+        while (read(notify_, drain, sizeof drain) > 0) {
+        }
+    }
+
+private:
+    const char* path_;
+    off_t offset_ = 0;
+    int notify_ = -1;
+    std::string pending_;
+};
 
 struct Step {
     int index;
@@ -64,8 +159,26 @@ int main(int argc, char** argv)
     }
     // Every word is checked before the first key goes out, so a typing error
     // sends nothing and needs no running unit to be reported.
+    const char* log = nullptr;
+    double wait_s = 10;
+    int first = 1;
+    for (; first + 1 < argc && strncmp(argv[first], "--", 2) == 0; first += 2) {
+        char* end = nullptr;
+        bool good = true;
+        if (strcmp(argv[first], "--log") == 0)
+            log = argv[first + 1];
+        else if (strcmp(argv[first], "--wait") == 0)
+            good = (wait_s = strtod(argv[first + 1], &end)) > 0 && *end == 0;
+        else
+            good = false;
+        if (!good) {
+            fprintf(stderr, "sendkey: bad option %s %s\n", argv[first], argv[first + 1]);
+            Usage();
+            return 1;
+        }
+    }
     std::vector<Step> steps;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         const int index = IndexOf(argv[i]);
         if (index < 0) {
             fprintf(stderr, "sendkey: unknown key %s\n", argv[i]);
@@ -81,7 +194,16 @@ int main(int argc, char** argv)
             }
             action = argv[++i];
         }
+        if (strcmp(action, "tap") == 0 && log == nullptr) {
+            fprintf(stderr, "sendkey: tap needs --log FILE\n");
+            Usage();
+            return 1;
+        }
         steps.push_back({index, action});
+    }
+    if (steps.empty()) {
+        Usage();
+        return 1;
     }
     std::string path = P_HOST_DevicePath("/dev/input/event6");
     // Non-blocking: fails at once when no unit is reading the keypad.
@@ -96,7 +218,21 @@ int main(int argc, char** argv)
             ok = Send(fd, s.index, 1);
         else if (strcmp(s.action, "up") == 0)
             ok = Send(fd, s.index, 0);
-        else
+        else if (strcmp(s.action, "tap") == 0) {
+            LogTail tail(log);
+            const long long deadline = NowMs() + (long long)(wait_s * 1000);
+            ok = Send(fd, s.index, 1);
+            bool seen = false;
+            while (ok && !(seen = tail.Seen(LogName(s.index))) && NowMs() < deadline)
+                tail.Wait();
+            // Let go even when the unit never saw it: no key is left held.
+            ok = Send(fd, s.index, 0) && ok;
+            if (ok && !seen) {
+                fprintf(stderr, "sendkey: %s never logged key %s down\n", log, LogName(s.index).c_str());
+                close(fd);
+                return 3;
+            }
+        } else
             ok = Send(fd, s.index, 1) && (usleep(100000) == 0) && Send(fd, s.index, 0);
         if (!ok) {
             fprintf(stderr, "sendkey: write failed: %s\n", strerror(errno));

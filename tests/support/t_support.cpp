@@ -1,6 +1,11 @@
 #include "t_support.h"
 
+#include <sched.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -29,6 +34,21 @@ std::string SourceFile(const char* pcFile)
     return at == std::string::npos ? file : std::string(TARROW_SOURCE_ROOT "/") + file.substr(at);
 }
 
+double LoadScale()
+{
+    double load = 0;
+    FILE* f = fopen("/proc/loadavg", "r");
+    if (f == nullptr)
+        return 1.0;
+    const bool read = fscanf(f, "%lf", &load) == 1;
+    fclose(f);
+    cpu_set_t cpus;
+    int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    if (n <= 0)
+        n = (int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    return read ? std::clamp(load / n, 1.0, kMaxLoadScale) : 1.0;
+}
+
 int ScaledMs(int ms)
 {
     static const double scale = [] {
@@ -36,7 +56,9 @@ int ScaledMs(int ms)
         const double f = text != nullptr ? strtod(text, nullptr) : 1.0;
         return f >= 1.0 ? f : 1.0;
     }();
-    return (int)(ms * scale);
+    // The machine's load, looked at as each wait begins: ctest running more
+    // entries than there are cores (or other work) stretches them all.
+    return (int)(ms * std::max(scale, LoadScale()));
 }
 
 bool WaitUntil(const std::function<bool()>& pred, int limitMs, int pollMs)

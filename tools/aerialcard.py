@@ -3,6 +3,19 @@
 
     aerialcard.py OUTDIR [--name TESTCARD] [--photos N] [--plain] [--origin X,Y]
                   [--defect section-loop]
+    aerialcard.py --panoramic OUTDIR
+
+--panoramic lays out OUTDIR/RUDIRARA/CHARTS/TESTCARD.PP instead: a chart file
+in the vector card layout (chartcard.py's records; map 0 over the chart card's
+map 0) whose layer 184 holds `panpho` points, each with `imgfil` "7" and the
+folder `flpath` (both strings, as the attribute table stores them), and their
+photos "7.jpg" and "70.jpg":
+  - at "Harbour Alpha" (the port section's site 1, whose photo object id is
+    1000): uniqid 1000, flpath "PHOTOS\\ALPHA" (OUTDIR/PHOTOS/ALPHA holds them);
+  - at "HARBOUR BETA" (site 3, photo id 3000): uniqid 3000, flpath
+    "PHOTOS\\..\\..\\ESCAPE" (OUTDIR/../ESCAPE holds them, outside the card);
+  - at "harbour alpha marina" (site 2, no photo id): uniqid 2000, flpath "/PHOTOS/ALPHA".
+Facts in OUTDIR/panoramic.json.
 
 Lays out OUTDIR/RUDIRARA/CHARTS/<NAME>.AP (the same base name as the vector
 chart it belongs to, so the chart files link) and the JPEG photos in
@@ -39,7 +52,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chartcard import Body, Card  # noqa: E402  (same record layout as the chart cards)
+from chartcard import Body, Card, CompanionWriter, Tables  # noqa: E402  (same record layout as the chart cards)
 
 AP_MARK = 0x1103EF70
 END_OF_CHAIN = 0xFFFFFFFF
@@ -346,6 +359,44 @@ def write_folder(out, name="TESTCARD", photos=25, plain=False, origin=ORIGIN, de
     return path, facts
 
 
+# Panoramic photo points: (uniqid, Mercator metres, folder, where the photos are written).
+PANORAMIC = [
+    (1000, (1052853, 6064515), "PHOTOS\\ALPHA", os.path.join("PHOTOS", "ALPHA")),
+    (3000, (1055653, 6068695), "PHOTOS\\..\\..\\ESCAPE", os.path.join("..", "ESCAPE")),
+    (2000, (1054253, 6066605), "/PHOTOS/ALPHA", None),
+]
+PANORAMIC_FILES = ("7.jpg", "70.jpg")
+
+
+def write_panoramic(out):
+    tables = Tables(os.path.dirname(os.path.abspath(__file__)))
+    row = tables.row
+    feats = [{"kind": 40, "s57": row("panpho"), "zoom": 0x0F, "xy": xy,
+              "attrs": {"uniqid": uid, "imgfil": "7", "flpath": folder, "ORIENT": 90.0}}
+             for uid, xy, folder, _ in PANORAMIC]
+    data, _ = CompanionWriter(tables, 184, feats).build()
+    charts = os.path.join(out, "RUDIRARA", "CHARTS")
+    os.makedirs(charts, exist_ok=True)
+    path = os.path.join(charts, "TESTCARD.PP")
+    with open(path, "wb") as f:
+        f.write(data)
+    facts = {"file": os.path.relpath(path, out), "layer": 184, "objects": []}
+    for k, (uid, xy, folder, where) in enumerate(PANORAMIC):
+        written = []
+        if where is not None:
+            d = os.path.normpath(os.path.join(out, where))
+            os.makedirs(d, exist_ok=True)
+            for i, name in enumerate(PANORAMIC_FILES):
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(encode_jpeg(64, 48, photo_pixels(10 * k + i)))
+                written.append(os.path.relpath(os.path.join(d, name), out))
+        facts["objects"].append({"uniqid": uid, "xy": list(xy), "imgfil": 7, "flpath": folder,
+                                 "written": written})
+    with open(os.path.join(out, "panoramic.json"), "w") as f:
+        json.dump(facts, f, indent=1, sort_keys=True)
+    return path, facts
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("out")
@@ -354,7 +405,12 @@ def main(argv=None):
     ap.add_argument("--plain", action="store_true", help="the grid alone, without the far section and loose photos")
     ap.add_argument("--origin", default="%d,%d" % ORIGIN, help="lower-left corner of the grid, Mercator metres X,Y")
     ap.add_argument("--defect", action="append", default=[], choices=sorted(DEFECTS))
+    ap.add_argument("--panoramic", action="store_true", help="the panoramic photo chart TESTCARD.PP instead")
     a = ap.parse_args(argv)
+    if a.panoramic:
+        path, facts = write_panoramic(a.out)
+        print("%s: %d photo objects" % (path, len(facts["objects"])))
+        return 0
     if a.photos < 1:
         ap.error("--photos must be at least 1")
     origin = tuple(int(v) for v in a.origin.split(","))

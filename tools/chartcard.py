@@ -3,6 +3,7 @@
 
     chartcard.py OUTDIR [--tables DIR] [--maps N | --choice] [--internal NAME]
                  [--internal-root DIR] [--dense N] [--defect NAME ...]
+                 [--port-services [--psg]] [--presentation] [--search] [--objtext]
 
 Lays out OUTDIR/TESTCARD (empty: gives the card its name) and
 OUTDIR/RUDIRARA/CHARTS/TESTCARD.NV2, back-patching every address once the
@@ -2008,6 +2009,51 @@ class PortSection:
         }
 
 
+class CompanionWriter(Writer):
+    """A companion chart file (same record layout, map 0 over the main card's
+    map 0) holding one point layer: the features given, each at its "xy" in
+    Mercator metres; the object-text names in its own text blocks."""
+
+    def __init__(self, tables, layer, feats):
+        Writer.__init__(self, tables, objtext=True)
+        self.layer, self.feats = layer, feats
+
+    def main_layers(self):
+        return []
+
+    def objtext_layers(self):
+        return [(self.layer, 0, 0, 0, self.feats)]
+
+
+# "Harbour Alpha" of the port section, where the guide entries stand.
+PSG_POINT = (1052853, 6064515)
+
+
+def psg_features(tables):
+    """Guide entries at the port: every line of the information list (a list
+    of categories, "&" in a name, a name text of 256 bytes), a repeat of the
+    first, and a telephone-only entry."""
+    row = tables.row
+    uid = iter(range(7001, 8000))
+    full = {"catser": [1, 2], "catsub": 3, "OBJNAM": 56, "strnam": "2 Harbour Road", "citynm": "Ostra",
+            "stanam": "OS", "zipcde": "OS1 2AB", "telnum": "+1 555 0101", "frenum": "0800 555 0101",
+            "faxnum": "+1 555 0102", "e_mail": "shop@ostra.example", "websit": "ostra.example/bait&tackle"}
+    entries = [full, dict(full), {"telnum": "+1 555 0199"}, {"OBJNAM": 57}]
+    x, y = PSG_POINT
+    return [{"kind": 40, "s57": row("psgiio"), "zoom": 0x0F, "attrs": dict(a, uniqid=next(uid)), "xy": (x + 2 * n, y)}
+            for n, a in enumerate(entries)]
+
+
+def write_psg_file(out, tables):
+    """TESTCARD.PSG beside the chart: the port-service guide entries (layer 188)."""
+    feats = psg_features(tables)
+    data, _ = CompanionWriter(tables, 188, feats).build()
+    p = os.path.join(out, "RUDIRARA", "CHARTS", "TESTCARD.PSG")
+    with open(p, "wb") as f:
+        f.write(data)
+    return {"path": p, "layer": 188, "entries": [dict(f["attrs"], xy=list(f["xy"])) for f in feats]}
+
+
 def write_port_files(out, dense=0, defects=(), plain=False, format1=False):
     """TESTCARD.BP2 (format 3, after a 16-byte chart header unless plain) and,
     with format1, PORTS1.BIN (58-byte header, the section at 64); their facts."""
@@ -2034,7 +2080,7 @@ def write_port_files(out, dense=0, defects=(), plain=False, format1=False):
 
 
 def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
-                 choice=False, world=None, search=False, objtext=False, port_services=None):
+                 choice=False, world=None, search=False, objtext=False, port_services=None, psg=False):
     """port_services: None, or a dict with "sites" (extra dense sites), "defects",
     "plain" (the BP2 file without a chart-file header) and "format1"."""
     w = Writer(tables, defects, maps, dense, presentation, choice, world, search, objtext)
@@ -2056,6 +2102,8 @@ def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, intern
     if port_services is not None:
         facts["port_files"] = write_port_files(out, port_services.get("sites", 0), port_services.get("defects", ()),
                                                port_services.get("plain", False), port_services.get("format1", False))
+    if psg:
+        facts["psg_file"] = write_psg_file(out, tables)
     for p in paths:
         with open(p, "wb") as f:
             f.write(data)
@@ -2093,6 +2141,9 @@ def main(argv=None):
     ap.add_argument("--port-services", action="store_true",
                     help="a port-services section behind the port-services directory and TESTCARD.BP2 beside the "
                          "chart (facts \"port_section\", \"port_files\")")
+    ap.add_argument("--psg", action="store_true",
+                    help="TESTCARD.PSG beside the chart: port-service guide entries at \"Harbour Alpha\" "
+                         "(facts \"psg_file\")")
     ap.add_argument("--bp-sites", type=int, default=0, help="with --port-services: this many extra (dense) sites")
     ap.add_argument("--bp-plain", action="store_true", help="with --port-services: TESTCARD.BP2 without a chart header")
     ap.add_argument("--bp-format1", action="store_true", help="with --port-services: also OUT/PORTS1.BIN, format 1")
@@ -2106,7 +2157,7 @@ def main(argv=None):
                                 [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]
                                 if a.world else None, a.search, a.objtext,
                                 {"sites": a.bp_sites, "defects": a.bp_defect, "plain": a.bp_plain,
-                                 "format1": a.bp_format1} if a.port_services else None)
+                                 "format1": a.bp_format1} if a.port_services else None, a.psg)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

@@ -2369,6 +2369,31 @@ bool LoadPhoto(const char* pcPrefix, const char* pcFolder)
     return s_Info.bPhotoPresent != FALSE;
 }
 
+// The file-name prefix from the photo's file number: an integer in decimal.
+// Cards store the number as a string of digits; anything else gives none.
+bool PhotoPrefix(const ATTRIBUTEINFO2& attr, char* pcPrefix, U32 u32Size)
+{
+    pcPrefix[0] = 0;
+    long value = 0;
+    if (attr.ucAttributeType == CH2_ATTR_STRING) {
+        SINT n = attr.uAttributeValue.sString.iNoOfCharsInString;
+        if (n <= 0 || n > 10)
+            return false;
+        for (SINT i = 0; i < n; i++) {
+            const char c = (char)attr.uAttributeValue.sString.cString[i];
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+    } else if (attr.ucAttributeType == CH2_ATTR_UNSIGNED || attr.ucAttributeType == CH2_ATTR_WORD) {
+        value = (long)attr.uAttributeValue.ulUnsignedInteger;
+    } else {
+        value = (long)attr.uAttributeValue.slSignedInteger;
+    }
+    snprintf(pcPrefix, u32Size, "%ld", value);
+    return true;
+}
+
 } // namespace tnavinfo
 
 BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT* pptPosition, MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
@@ -2420,15 +2445,18 @@ void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* /*ppos*/
     if (found) {
         memset(&attr, 0, sizeof attr);
         const ERRORCODE e = ch2_GetSpecificAttribute(&map, &feature, &attr, 213); // imgfil
-        found = e >= 0x10000000u;
-        if (found)
-            snprintf(prefix, sizeof prefix, "%d", (int)attr.uAttributeValue.slSignedInteger);
+        found = e >= 0x10000000u && PhotoPrefix(attr, prefix, sizeof prefix);
     }
     if (found) {
         memset(&attr, 0, sizeof attr);
         const ERRORCODE e = ch2_GetSpecificAttribute(&map, &feature, &attr, 214); // flpath
         if (e < 0x10000000u) {
             found = false;
+        } else if (e == CH2_STATUS_SUCCESS && attr.ucAttributeType == CH2_ATTR_STRING) {
+            SINT n = attr.uAttributeValue.sString.iNoOfCharsInString;
+            n = n < 0 ? 0 : n > (SINT)sizeof folder - 1 ? (SINT)sizeof folder - 1 : n;
+            memcpy(folder, attr.uAttributeValue.sString.cString, (size_t)n);
+            folder[n] = 0;
         } else if (e == CH2_STATUS_SUCCESS && resource != nullptr) {
             UINT16 len = sizeof folder - 1;
             found = ch2_GetResourceText(attr.uAttributeValue.ulResourceId, resource, folder, &len) >= 0x10000000u;

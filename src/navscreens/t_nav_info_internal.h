@@ -141,5 +141,8 @@ namespace tnavinfo {
 bool PhotoFolder(char* pcFolder);
 // Loads the first matching photo of the folder on the cards; TRUE when one is shown.
 bool LoadPhoto(const char* pcPrefix, const char* pcFolder);
+// The file-name prefix from the photo object's file number (an integer, or
+// a string of decimal digits as cards store it); false for anything else.
+bool PhotoPrefix(const ATTRIBUTEINFO2& attr, char* pcPrefix, U32 u32Size);
 
 } // namespace tnavinfo

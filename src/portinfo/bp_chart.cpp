@@ -145,8 +145,9 @@ U32 BP_CHART_u32GetPilotBookName(BPTABLE* pTable, S32 s32Code, char* pcName, U32
     if (pTable == nullptr || pcName == nullptr || u32Size == 0)
         return 0;
     EXTERNALFILENAME_INFO info = {};
+    // More names after the first still delivered the first.
     const ERRORCODE e = bp_GetExternFileName(pTable, s32Code, 1, &info);
-    if (e != BP_STATUS_OK)
+    if (e != BP_STATUS_OK && e != BP_LIST_FULL)
         return (U32)e;
     info.ExtFileName[sizeof info.ExtFileName - 1] = 0;
     snprintf(pcName, u32Size, "%s", info.ExtFileName);
@@ -160,7 +161,7 @@ U32 BP_CHART_u32GetPhotoObjectId(BPTABLE* pTable, S32 s32Code, U32* pu32Id)
         return 0;
     SERVICEDATA_INFO info = {};
     const ERRORCODE e = bp_GetXF2ServiceData(pTable, s32Code, 215, 1, &info);
-    if (e != BP_STATUS_OK)
+    if (e != BP_STATUS_OK && e != BP_LIST_FULL)
         return (U32)e;
     if (info.ServiceData.uNoOfEntites == 0)
         return 0;

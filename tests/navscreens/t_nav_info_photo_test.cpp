@@ -101,6 +101,37 @@ TEST_F(NavInfoPhoto, FolderFromTheCard)
     }
 }
 
+// The file number comes as an integer or, as the attribute table stores it,
+// as a string of digits; a string that is no number gives no prefix.
+TEST_F(NavInfoPhoto, FileNumberIntegerOrDigitStringGivesTheDecimalPrefix)
+{
+    struct Case {
+        const char* str; // nullptr: an integer attribute
+        long number;
+        const char* out; // nullptr: no prefix
+    };
+    const Case cases[] = {
+        {nullptr, 7, "7"},    {nullptr, 70, "70"},  {nullptr, -3, "-3"}, {"7", 0, "7"},
+        {"007", 0, "7"},      {"70", 0, "70"},      {"", 0, nullptr},    {"7a", 0, nullptr},
+        {"%s%n", 0, nullptr}, {"../7", 0, nullptr}, {"12345678901", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        ATTRIBUTEINFO2 a;
+        memset(&a, 0, sizeof a);
+        if (c.str != nullptr) {
+            a.ucAttributeType = CH2_ATTR_STRING;
+            a.uAttributeValue.sString.iNoOfCharsInString = (SINT)strlen(c.str);
+            memcpy(a.uAttributeValue.sString.cString, c.str, strlen(c.str));
+        } else {
+            a.ucAttributeType = CH2_ATTR_SIGNED;
+            a.uAttributeValue.slSignedInteger = (SLONG)c.number;
+        }
+        char prefix[16] = "x";
+        EXPECT_EQ(c.out != nullptr, PhotoPrefix(a, prefix, sizeof prefix)) << (c.str ? c.str : "int");
+        EXPECT_STREQ(c.out != nullptr ? c.out : "", prefix) << (c.str ? c.str : "int");
+    }
+}
+
 TEST_F(NavInfoPhoto, FirstFileBeginningWithTheNumberInAnyCase)
 {
     Files(1, "photos/port", {"8.jpg", "7A.JPG", "17.jpg"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "portinfo/bp_chart.h"
 #include "portinfo/bp_desc.h"
 #include "portinfo/bp_sample.h"
 
@@ -115,6 +116,32 @@ TEST_F(Description, LinkedFileNames)
     for (const auto& c : cases) {
         EXPECT_EQ(bp_GetExtFileName(&m_t, c.at, name, c.byOffset), c.e) << c.at;
         EXPECT_STREQ(name, c.name) << c.at;
+    }
+}
+
+// The information screen's calls: a port with more names or photo entries
+// after the first still has the first.
+TEST_F(Description, PilotBookNameAndPhotoIdAreTheFirstOfAList)
+{
+    const struct {
+        S32 code;
+        U32 nameStatus;
+        const char* name;
+        U32 idStatus;
+        U32 id;
+    } cases[] = {
+        {1, BP_STATUS_OK, "alpha.pbp", BP_STATUS_OK, 1000}, // two names; twelve photo entries
+        {2, BP_NO_SERVICES, "", BP_STATUS_OK, 3000},        // twenty photo entries behind another group
+        {3, BP_NO_SERVICES, "", BP_NOT_LISTED, 0},
+    };
+    for (const auto& c : cases) {
+        char name[BP_NAME_BYTES] = "x";
+        U32 id = 0;
+        EXPECT_EQ(BP_CHART_u32GetPilotBookName(&m_t, c.code, name, sizeof name), c.nameStatus) << c.code;
+        if (c.nameStatus == BP_STATUS_OK)
+            EXPECT_STREQ(name, c.name) << c.code;
+        EXPECT_EQ(BP_CHART_u32GetPhotoObjectId(&m_t, c.code, &id), c.idStatus) << c.code;
+        EXPECT_EQ(id, c.id) << c.code;
     }
 }
 

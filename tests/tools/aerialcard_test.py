@@ -182,5 +182,28 @@ class JpegDecodes(unittest.TestCase):
             self.assertLessEqual(abs(px[c] - want), 2)
 
 
+class Panoramic(unittest.TestCase):
+    """--panoramic: the photo chart beside the chart card and the photos
+    where each folder leads, the one climbing out of the card included."""
+
+    def test_photos_lie_where_each_folder_leads(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            card = os.path.join(tmp, "card")
+            path, facts = aerialcard.write_panoramic(card)
+            with open(path, "rb") as f:
+                self.assertEqual(struct.unpack_from("<I", f.read(), 4)[0], 0x081273AB)
+            by_id = {o["uniqid"]: o for o in facts["objects"]}
+            self.assertEqual(by_id[1000]["flpath"], "PHOTOS\\ALPHA")
+            self.assertEqual(by_id[1000]["written"], ["PHOTOS/ALPHA/7.jpg", "PHOTOS/ALPHA/70.jpg"])
+            self.assertIn("..", by_id[3000]["flpath"].split("\\"))
+            self.assertTrue(all(w.startswith("../") for w in by_id[3000]["written"]))
+            self.assertTrue(by_id[2000]["flpath"].startswith("/"))
+            self.assertEqual(by_id[2000]["written"], [])
+            for o in facts["objects"]:
+                for w in o["written"]:
+                    with open(os.path.join(card, w), "rb") as f:
+                        self.assertEqual(f.read(2), b"\xff\xd8")
+
+
 if __name__ == "__main__":
     unittest.main()

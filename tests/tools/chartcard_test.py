@@ -691,5 +691,25 @@ class ObjTextContent(unittest.TestCase):
             self.assertIn("search", facts)
 
 
+class GuideFile(unittest.TestCase):
+    """--psg: a companion file of the same layout, whose one layer (188)
+    holds the guide entries at the port, a repeat among them."""
+
+    def test_entries_stand_at_the_port_in_layer_188(self):
+        tmp, data, facts = generate(psg=True)
+        with tmp:
+            with open(facts["psg_file"]["path"], "rb") as f:
+                psg = f.read()
+        self.assertEqual(u32(psg, Head(psg, 0).body), chartcard.PRESENCE_MARK)
+        entries = facts["psg_file"]["entries"]
+        self.assertEqual(facts["psg_file"]["layer"], 188)
+        x, y = chartcard.PSG_POINT
+        self.assertTrue(all(abs(e["xy"][0] - x) < 10 and e["xy"][1] == y for e in entries))
+        strip = [{k: v for k, v in e.items() if k not in ("uniqid", "xy")} for e in entries]
+        self.assertEqual(strip[0], strip[1])
+        self.assertIn("&", strip[0]["websit"])
+        self.assertEqual(strip[2], {"telnum": "+1 555 0199"})
+
+
 if __name__ == "__main__":
     unittest.main()

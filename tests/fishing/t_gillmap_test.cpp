@@ -815,12 +815,37 @@ TEST_F(GillmapDrawing, SliderFillIsTheShareOfTheMaximumDepth)
         S16 value;
         int pixels; // per fill row
     } cases[] = {{0, 0}, {1, 3}, {20, 63}, {40, 126}};
+    // The tray of row 2 (base 332) of the popup at 195.
+    auto fill = [&] { return Count(orange, 195 + 139, 332 + 3, 195 + 139 + 131, 332 + 22); };
     for (const auto& c : cases) {
         n->s16CurrentSelection = c.value;
         Draw();
-        // The tray of row 2 (base 332) of the popup at 195.
-        EXPECT_EQ(c.pixels * 10, Count(orange, 195 + 139, 332 + 3, 195 + 139 + 131, 332 + 22)) << c.value;
+        EXPECT_EQ(c.pixels * 10, fill()) << c.value;
     }
+}
+
+// While a search runs the progress window "Searching" shows and the search
+// stays open; the engine's finish ends it on the next frame.
+TEST_F(GillmapDrawing, RunningSearchShowsItsProgress)
+{
+    Column(true);
+    const COLOR green = Rgb565(60, 190, 80);
+    Sfs_ClearSearchResult(); // not finished
+    g.bSearching = TRUE;
+    Draw();
+    EXPECT_TRUE(g.bSearching);
+    const int B = 160 + (380 - 160) / 2;
+    EXPECT_EQ(Entry(0xF1), At(B + 3, 200)) << "frame of the window";
+    testing::internal::CaptureStdout();
+    CAdvancedSearchData a;
+    Sfs_InitAdvanceSearch(&a);
+    Sfs_SearchLakeAdvanceSearch(&a);
+    g.bSearching = TRUE;
+    Draw();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(g.bSearching);
+    EXPECT_NE(Entry(0xF1), At(B + 3, 200)) << "no window once finished";
+    EXPECT_EQ(0, Count(green, 0, 0, 799, 479));
 }
 
 TEST(GillmapText, ThousandsAreGroupedWithCommas)

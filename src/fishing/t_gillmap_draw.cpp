@@ -197,7 +197,7 @@ void DrawTitleBar(BITMAP* b, S32 L)
     std::string name = s_g.cLakeName;
     if (name.size() >= 41)
         name = name.substr(0, 39) + "...";
-    const std::string s = std::string("Gillmap") + Wide(": ") + Wide(name.c_str());
+    const std::string s = Wide("Gillmap") + Wide(": ") + Wide(name.c_str());
     Put(b, kcText, L + 10, 452, Bold17(), s);
 }
 
@@ -240,7 +240,7 @@ void DrawLakePanel(BITMAP* b, S32 L, S32 R)
     const std::string pts = Wide(" pts");
     Put(b, kcText, R - 142, 263, f, std::string(Title(&Entire_Lake)) + Wide(": "));
     Put(b, kcValue, R - 142, 228, f, Wide(T_GILLMAP_strGroupThousands(Sfs_GetTotalPoints()).c_str()) + pts);
-    Put(b, kcText, R - 142, 196, f, std::string("Identified") + Wide(": "));
+    Put(b, kcText, R - 142, 196, f, Wide("Identified") + Wide(": "));
     Put(b, kcValue, R - 142, 161, f,
         Wide(T_GILLMAP_strGroupThousands(Sfs_GetTotalSearchResultPoints()).c_str()) + pts);
     HLine(b, kcLine, R - 142, R - 13, 252);

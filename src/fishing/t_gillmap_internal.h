@@ -2,10 +2,12 @@
 // and the drawing (and the tests).
 #pragma once
 #include <atomic>
+#include <string>
 
 #include "core/h_database.h"
 #include "core/h_units.h"
 #include "fishing/sfs_fishsearch.h"
+#include "graphics/g_truetype.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "ui/u_keyboard.h"
@@ -139,7 +141,14 @@ void T_GILLMAP_vLoadDeepShelves(void);
 void T_GILLMAP_vLoadOtherDrops(void);
 void T_GILLMAP_vLoadOtherWeedline(void);
 void T_GILLMAP_vLoadOtherThermocline(void);
-// The draw function of layer 287.
+// The draw function of layer 287; with no bitmap only its duties (highlight
+// pointers, popup window, the end of a search).
 void T_GILLMAP_vDrawGillmapMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_GILLMAP_vDrawOpenedTab(BITMAP* pBitmap);
+void T_GILLMAP_vDrawProgressBar(BITMAP* pBitmap, U32 u32Percentage, const char* pTitle);
+// "1,234" for 1234.
+std::string T_GILLMAP_strGroupThousands(S32 s32Value);
+// A "Lake Region" or "Structure" row's summary in the given font.
+std::string T_GILLMAP_strSummary(const SFS_menu_item* pItem, const FONT_DEF* pFont);
 // The test hook: the wait of a search ends after this many 2 ms polls.
 void T_GILLMAP_vSetSearchWaitPolls(U32 u32Polls);

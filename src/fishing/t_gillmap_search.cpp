@@ -391,31 +391,3 @@ void T_GILLMAP_vLoadDeepShelves(void) { Preset(16, 25, kShelves, true); }
 void T_GILLMAP_vLoadOtherDrops(void) { Preset(5, 40, kDrops, false); }
 void T_GILLMAP_vLoadOtherWeedline(void) { Preset(9, 15, kWeedline, false); }
 void T_GILLMAP_vLoadOtherThermocline(void) { Preset(22, 28, kWeedline, false); }
-
-// The layer's duties each frame (the menu's pictures are drawn elsewhere):
-// the highlight pointers, the popup window, and the end of a search.
-void T_GILLMAP_vDrawGillmapMenu(BITMAP*, WINDOW_SPECIFICATION_POINTER)
-{
-    T_GILLMAP_vDeriveHighlights();
-    const SFS_menu_item* item = s_g.pSelectedMenuItem;
-    if (s_g.pFirstSubmenu == nullptr) {
-        s_g.bPopupMenuUp = FALSE;
-    } else if (item != nullptr && item->eMenuType == POPUP) {
-        s_g.bPopupMenuUp = TRUE;
-        T_GILLMAP_vFindTopAndBottom();
-        s_g.bPopupMenuUp = FALSE;
-    } else if (item != nullptr && item->eMenuType == FLYOUT) {
-        T_GILLMAP_vSetActiveMenuItems();
-    }
-    if (s_g.bSearching.load()) {
-        char name[SFS_NAME_MAX + 1];
-        BOOLEAN bLoaded = FALSE, bFinished = FALSE;
-        U32 lt = 0, lp = 0, st = 0, sp = 0;
-        S32 total = 0;
-        vGetSfsStatus(name, &bLoaded, &lt, &lp, &bFinished, &st, &sp, &total);
-        if (bFinished && s_g.bSearching.exchange(FALSE) && total == 0) {
-            s_g.bNoResults = TRUE;
-            T_MESSAGEBOX_vSetupBasicMessage("No results found within search area.", kNoResultsSeconds);
-        }
-    }
-}

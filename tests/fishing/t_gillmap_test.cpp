@@ -20,6 +20,13 @@
 #include "fishing/sfs.h"
 #include "fishing/t_gillmap.h"
 #include "fishing/t_gillmap_internal.h"
+#include "gillmap_golden.h"
+#include "core/h_databox.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_gillmap_icons.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
 #include "geo/u_convert.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
@@ -27,6 +34,7 @@
 #include "kernel/l_sema.h"
 #include "platform/h_keyboard.h"
 #include "platform/p_ids.h"
+#include "core/u_layer_ids.h"
 #include "support/t_support.h"
 
 namespace {
@@ -632,6 +640,306 @@ TEST_F(GillmapOpening, SameLakeKeepsTheCriteriaAnotherClearsThemAndAFailedLoadCl
     EXPECT_FALSE(T_GILLMAP_bMenuIsUp());
     EXPECT_NE(std::string::npos, m_log.find("no lake data")) << m_log;
     EXPECT_NE(std::string::npos, m_log.find("unregister NAV_GILLMAP_LAYER")) << m_log;
+}
+
+} // namespace
+
+namespace {
+
+// The menu drawn into an 800 x 480 page, with or without the data-box column.
+class GillmapDrawing : public GillmapMenu {
+protected:
+    std::vector<U32> m_words = std::vector<U32>(800 * 480 / 2);
+    BITMAP m_bm{};
+
+    void SetUp() override
+    {
+        GillmapMenu::SetUp();
+        G_TRUETYPE_bInit();
+        G_GILLMAP_ICONS_vInit();
+        G_BUFFERS_pCreateBitmap(800, 480, &m_bm, m_words.data());
+        g.bSFSLoadingComplete = TRUE;
+        snprintf(g.cLakeName, sizeof g.cLakeName, "%s", "Test Lake");
+    }
+    void Column(bool on)
+    {
+        auto put = [](FOURCHARID id, U32 v, DATA_TYPE t) {
+            H_DATABASE_bUpdateEverythingU32(id, v, P_NORMAL, t, nullptr, DB_NEVER_EXPIRES);
+        };
+        put(FCID_SDBO, on ? DATA_BOXES_ON : DATA_BOXES_OFF, D_UNSIGNED32);
+        H_DATABASE_bUpdateEverythingS32(FCID_CVEW, CHART_VIEW_PRIORITY, P_NORMAL, D_SIGNED32, nullptr,
+                                        DB_NEVER_EXPIRES);
+        put(FCID_SIS1, FCID_BHDG, D_FCID);
+        put(FCID_BHDG, FCID_IHDG, D_FCID);
+        ASSERT_EQ(on ? 160u : 0u, T_INFO_u32XOrigin());
+    }
+    // On a page of one colour.
+    void Draw(COLOR ground = 0)
+    {
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(&m_bm, x, y) = ground;
+        T_GILLMAP_vDrawGillmapMenu(&m_bm, nullptr);
+    }
+    COLOR At(int x, int y) { return *G_BITMAP_pcolLogical(&m_bm, x, y); }
+    static COLOR Entry(U32 n) { return gCOLOR_pcolColorTable[n]; }
+    static COLOR Rgb565(U8 r, U8 g, U8 b) { return (COLOR)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
+    // Pixels of one colour in [x0, x1] x [y0, y1].
+    int Count(COLOR c, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++)
+                n += At(x, y) == c ? 1 : 0;
+        return n;
+    }
+};
+
+// The reference pictures: a popup with the slider, a selector of the SPECIES
+// tab, and the preset flyouts at both menu origins.
+TEST_F(GillmapDrawing, MenusMatchTheirReferencePictures)
+{
+    const struct {
+        bool column;
+        const char* keys;
+        const char* name;
+    } cases[] = {
+        {false, "", "gillmap_options_x0"},
+        {true, "", "gillmap_options_x160"},
+        {false, "LD", "gillmap_advanced_x0"}, // "Lake Region" sums up "Entire Lake"
+        {false, "LDDDRRRRD", "gillmap_depth_slider_x0"}, // "Between", on "Depth Start"
+        {true, "LDDDRRRRD", "gillmap_depth_slider_x160"},
+        {false, "LDDDDR", "gillmap_popup_scroll_x0"},    // nine rows, seven shown
+        {true, "LLDDDD", "gillmap_species_selector_x160"},
+        {false, "LDRR", "gillmap_presets_x0"},           // "Shallow"'s presets
+        {true, "LDRR", "gillmap_presets_x160"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Column(c.column);
+        Keys(c.keys);
+        Draw();
+        gmgolden::ExpectMatches(m_bm, c.name);
+    }
+}
+
+// The menu follows the data-box column; the lake panel is always its
+// right-most 152 pixels and the closing line sits just left of it.
+TEST_F(GillmapDrawing, MenuSpansFollowTheDataBoxColumn)
+{
+    const struct {
+        bool column;
+        int left, right;
+    } cases[] = {{false, 80, 720}, {true, 160, 800}};
+    for (const auto& c : cases) {
+        const COLOR ground = 0x1111;
+        Column(c.column);
+        Draw(ground);
+        EXPECT_EQ(Entry(0x20), At(c.left - 1, 100)) << c.left;
+        EXPECT_EQ(Entry(0x20), At(c.left - 1, 479)) << c.left;
+        EXPECT_EQ((c.left - 1) * 480, Count(ground, 0, 0, c.left - 2, 479)) << "nothing left of the menu";
+        EXPECT_EQ(Entry(0xEE), At(c.right - 150, 30)) << "lake panel";
+        EXPECT_EQ(Entry(0xEE), At(c.right - 1, 30));
+        EXPECT_EQ(Entry(0xED), At(c.right - 160, 30)) << "body";
+        EXPECT_EQ((COLOR)0x0400, At(c.right - 151, 290)) << "preview ground";
+        EXPECT_EQ((800 - c.right) * 480, Count(ground, c.right, 0, 799, 479)) << "nothing right of the menu";
+    }
+}
+
+// A popup's list is 54 pixels a shown row plus 2 under its title bar, at
+// most 404 (then seven rows and a scroll mark).
+TEST_F(GillmapDrawing, PopupListHeightFollowsItsShownRows)
+{
+    const struct {
+        const char* keys;
+        int shown, height;
+        bool mark;
+    } cases[] = {
+        {"LDDDDDRR", 3, 164, false}, // "Proximity" with a distance: two more rows
+        {"LDDR", 5, 272, false},     // "Lake Region"
+        {"LDDDDR", 9, 404, true},    // "Sun and Direction"
+    };
+    const int P = 195; // no column
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Column(false);
+        Keys(c.keys);
+        Draw();
+        ASSERT_EQ(c.shown, g.s16ActiveSubMenus) << c.keys;
+        EXPECT_EQ(Entry(0xED), At(P + 405, 440 - c.height)) << c.keys;
+        EXPECT_NE(Entry(0xED), At(P + 405, 440 - c.height - 1)) << c.keys;
+        // The scroll mark: something other than the panel and its last line
+        // in the middle of the panel's lowest 24 rows.
+        const int x0 = P + 150, x1 = P + 260, y0 = 440 - c.height, y1 = y0 + 23;
+        const int plain = Count(Entry(0xED), x0, y0, x1, y1) + Count(Entry(0xEF), x0, y0, x1, y1);
+        EXPECT_EQ(c.mark, plain < (x1 - x0 + 1) * 24) << c.keys;
+    }
+}
+
+// A highlighted selector shows an arrow only towards the choices it has.
+TEST_F(GillmapDrawing, SelectorArrowsOnlyTowardsFurtherChoices)
+{
+    Column(false);
+    Keys("LLDDDD"); // SPECIES "Weather", row 4
+    SFS_menu_item* n = g.pSelectedMenuItem;
+    ASSERT_NE(nullptr, n);
+    ASSERT_EQ(SELECTOR, n->eMenuType);
+    ASSERT_GT(n->s16NumChoices, 2);
+    const COLOR orange = Rgb565(255, 185, 33);
+    const int X = 81, y = 353 - 54 * 3;
+    const struct {
+        S16 value;
+        bool left, right;
+    } cases[] = {{0, false, true}, {1, true, true}, {(S16)(n->s16NumChoices - 1), true, false}};
+    for (const auto& c : cases) {
+        n->s16CurrentSelection = c.value;
+        Draw();
+        // Inside the row's frame (of the same colour).
+        EXPECT_EQ(c.left, Count(orange, X + 3, y - 4, X + 243, y + 36) > 0) << c.value;
+        EXPECT_EQ(c.right, Count(orange, X + 244, y - 4, X + 481, y + 36) > 0) << c.value;
+    }
+}
+
+// A slider's fill is a share of 126 pixels of the lake's maximum depth.
+TEST_F(GillmapDrawing, SliderFillIsTheShareOfTheMaximumDepth)
+{
+    Column(false);
+    Keys("LDDDRRRRD"); // "Depth Start" highlighted (deepest cell 40 ft)
+    SFS_menu_item* n = g.pSelectedSubmenuItem;
+    ASSERT_NE(nullptr, n);
+    ASSERT_EQ(SLIDER, n->eMenuType);
+    const COLOR orange = Rgb565(255, 185, 33);
+    const struct {
+        S16 value;
+        int pixels; // per fill row
+    } cases[] = {{0, 0}, {1, 3}, {20, 63}, {40, 126}};
+    // The tray of row 2 (base 332) of the popup at 195.
+    auto fill = [&] { return Count(orange, 195 + 139, 332 + 3, 195 + 139 + 131, 332 + 22); };
+    for (const auto& c : cases) {
+        n->s16CurrentSelection = c.value;
+        Draw();
+        EXPECT_EQ(c.pixels * 10, fill()) << c.value;
+    }
+}
+
+// While a search runs the progress window "Searching" shows and the search
+// stays open; the engine's finish ends it on the next frame.
+TEST_F(GillmapDrawing, RunningSearchShowsItsProgress)
+{
+    Column(true);
+    const COLOR green = Rgb565(60, 190, 80);
+    Sfs_ClearSearchResult(); // not finished
+    g.bSearching = TRUE;
+    Draw();
+    EXPECT_TRUE(g.bSearching);
+    const int B = 160 + (380 - 160) / 2;
+    EXPECT_EQ(Entry(0xF1), At(B + 3, 200)) << "frame of the window";
+    testing::internal::CaptureStdout();
+    CAdvancedSearchData a;
+    Sfs_InitAdvanceSearch(&a);
+    Sfs_SearchLakeAdvanceSearch(&a);
+    g.bSearching = TRUE;
+    Draw();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(g.bSearching);
+    EXPECT_NE(Entry(0xF1), At(B + 3, 200)) << "no window once finished";
+    EXPECT_EQ(0, Count(green, 0, 0, 799, 479));
+}
+
+TEST(GillmapText, ThousandsAreGroupedWithCommas)
+{
+    const struct {
+        S32 v;
+        const char* want;
+    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234, "1,234"}, {123456, "123,456"},
+                 {1234567, "1,234,567"}, {-1234, "-1,234"}, {-2147483647 - 1, "-2,147,483,648"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.want, T_GILLMAP_strGroupThousands(c.v)) << c.v;
+}
+
+// The summary lists the checked shown entries that fit, "..." when one is
+// left out; "Limit Search to Spot on Spots" never shows.
+TEST(GillmapText, SummaryKeepsWhatFitsAndMarksTheRest)
+{
+    G_TRUETYPE_bInit();
+    const FONT_DEF* f = myriad_pro_bold_size17_font_def_ptr;
+    const ARRAY_OF_STRING_PTRS* titles[] = {&Points_Humps, &Inside_Bends_Holes, &Ledge_Drop_offs, &Base_of_Drop_offs,
+                                            &Limit_Search_to_Spot_on_Spots};
+    SFS_menu_item nodes[5] = {};
+    for (int i = 0; i < 5; i++) {
+        nodes[i].pMenuTitle = titles[i];
+        nodes[i].eMenuType = CHECKBOX;
+        nodes[i].bActive = TRUE;
+        nodes[i].pNextMenu = i < 4 ? &nodes[i + 1] : nullptr;
+    }
+    SFS_menu_item parent{};
+    parent.pSubMenu = &nodes[0];
+    const std::string all = "Points/Humps, Inside Bends/Holes, Ledge/Drop-offs, Base of Drop-offs";
+    const struct {
+        const char* checked; // per node
+        const char* shown;
+        std::string want;
+    } cases[] = {
+        {"00000", "11111", ""},
+        {"10000", "11111", "Points/Humps"},
+        {"10001", "11111", "Points/Humps"},
+        {"10100", "11111", "Points/Humps, Ledge/Drop-offs"},
+        {"11010", "10111", "Points/Humps, Base of Drop-offs"}, // hidden ones skipped
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 5; i++) {
+            nodes[i].s16CurrentSelection = c.checked[i] == '1';
+            nodes[i].bActive = c.shown[i] == '1';
+        }
+        EXPECT_EQ(c.want, T_GILLMAP_strSummary(&parent, f)) << c.checked;
+    }
+    // Too wide for 468 pixels: those that fit with "..." after them.
+    for (int i = 0; i < 5; i++)
+        nodes[i].s16CurrentSelection = nodes[i].bActive = 1;
+    const std::string s = T_GILLMAP_strSummary(&parent, f);
+    const U32 full = G_STRING_u32GetWidth(f, (const BYTE*)all.c_str());
+    if (full > 468) {
+        ASSERT_GE(s.size(), 3u);
+        EXPECT_EQ("...", s.substr(s.size() - 3));
+        EXPECT_EQ(0u, all.rfind(s.substr(0, s.size() - 3), 0)) << s;
+        EXPECT_LE(G_STRING_u32GetWidth(f, (const BYTE*)s.c_str()), 468u);
+    } else {
+        EXPECT_EQ(all, s);
+    }
+}
+
+// A name of 41 characters or more shows its first 39 and "...".
+TEST_F(GillmapDrawing, LongLakeNamesAreCut)
+{
+    Column(false);
+    auto title = [&](const std::string& name) {
+        snprintf(g.cLakeName, sizeof g.cLakeName, "%s", name.c_str());
+        Draw();
+        std::vector<COLOR> v;
+        for (int y = 441; y < 479; y++)
+            for (int x = 81; x < 800; x++)
+                v.push_back(At(x, y));
+        return v;
+    };
+    const std::string w39(39, 'i');
+    EXPECT_EQ(title(w39 + "..."), title(w39 + "ii")) << "41 characters";
+    EXPECT_EQ(title(w39 + "..."), title(w39 + "iiiiiiii"));
+    EXPECT_NE(title(w39 + "..."), title(w39 + "i")) << "40 characters stay whole";
+}
+
+// While the lake loads only the progress window shows, filled by the
+// engine's loading percentage (100 after a load: all 364 pixels).
+TEST_F(GillmapDrawing, LoadingShowsOnlyTheProgressWindow)
+{
+    Column(false);
+    g.bSFSLoadingComplete = FALSE;
+    Draw();
+    const int B = 190;
+    EXPECT_EQ(0, Count(Entry(0xEE), 0, 400, 799, 479)) << "no title bar";
+    EXPECT_EQ(364 * 26, Count(Rgb565(60, 190, 80), B + 28, 212, B + 28 + 370, 240));
+    EXPECT_EQ(0, Count(Rgb565(60, 190, 80), 0, 0, 799, 211));
 }
 
 } // namespace

@@ -277,6 +277,49 @@ ERRORCODE SkipValue(ListReader* r, const FEATURECONTEXT2* f, UCHAR storage)
     }
 }
 
+static_assert(CH2_ATTRIBUTE_POSITIONS == CH2_S57_MAX_ATTRIBUTES);
+
+bool IndexFits(const ATTRIBUTEINDEX2& x, const MAPCONTEXT2* pMap, const FEATURECONTEXT2* f)
+{
+    return x.bValid && x.iChartId == pMap->sRecordContext.sChartContext.ChartId &&
+           x.ulListAddress == f->ulAddressOfStartOfAttributes && x.usListLength == f->usLengthOfAttributeData &&
+           x.ucS57Type == f->sFeatureRecordInfo.ucS57Type && x.cMinZoomLevel == f->sFeatureRecordInfo.cMinZoomLevel &&
+           x.cMaxZoomLevel == f->sFeatureRecordInfo.cMaxZoomLevel &&
+           x.sMask.ulAttributeBitMask1 == f->sAttributesPresentMask.ulAttributeBitMask1 &&
+           x.sMask.ulAttributeBitMask2 == f->sAttributesPresentMask.ulAttributeBitMask2;
+}
+
+// Walks the whole list once and keeps where each value starts. A list the walk cannot
+// pass to its end (a bad value, a failed read) is not indexed: its look-ups walk as far
+// as they need each time, and meet the fault only past what they look for.
+void BuildIndex(const MAPCONTEXT2* pMap, FEATURECONTEXT2* f, const ListReader& start)
+{
+    ATTRIBUTEINDEX2& x = f->sAttributeIndex;
+    x.bValid = FALSE;
+    const SINT type = f->sFeatureRecordInfo.ucS57Type;
+    const ATTRIBUTESPRESENT2& mask = f->sAttributesPresentMask;
+    ListReader r = start;
+    for (SINT p = 0; p < CH2_S57_MAX_ATTRIBUTES; p++) {
+        x.ulValueAddress[p] = 0;
+        if (!IsPresent(mask, p))
+            continue;
+        const SINT code = ch2_AttributeAtPositionForS57(type, (UINT)p);
+        if (code == 0)
+            continue;
+        x.ulValueAddress[p] = r.c.Address;
+        if (SkipValue(&r, f, ch2_GetAttributeStorageType(code)) != CH2_STATUS_SUCCESS)
+            return;
+    }
+    x.iChartId = pMap->sRecordContext.sChartContext.ChartId;
+    x.ulListAddress = f->ulAddressOfStartOfAttributes;
+    x.usListLength = f->usLengthOfAttributeData;
+    x.ucS57Type = f->sFeatureRecordInfo.ucS57Type;
+    x.cMinZoomLevel = f->sFeatureRecordInfo.cMinZoomLevel;
+    x.cMaxZoomLevel = f->sFeatureRecordInfo.cMaxZoomLevel;
+    x.sMask = mask;
+    x.bValid = TRUE;
+}
+
 } // namespace
 
 ERRORCODE ch2_GetSpecificAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, ATTRIBUTEINFO2* pOut,
@@ -293,6 +336,22 @@ ERRORCODE ch2_GetSpecificAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
         return CH2_STATUS_ATTRIBUTE_ABSENT;
     ListReader r;
     CH2_TRY(OpenList(pMap, pFeature, pFeature->ulAddressOfStartOfAttributes, &r));
+    // The presenters ask a feature for several attributes in turn: the list is walked
+    // once and each value read where the walk found it.
+    if (!IndexFits(pFeature->sAttributeIndex, pMap, pFeature))
+        BuildIndex(pMap, pFeature, r);
+    if (pFeature->sAttributeIndex.bValid) {
+        for (SINT p = 0; p < CH2_S57_MAX_ATTRIBUTES; p++) {
+            if (!IsPresent(mask, p))
+                continue;
+            const SINT code = ch2_AttributeAtPositionForS57(type, (UINT)p);
+            if (code != 0 && code == attributeCode) {
+                r.c.Address = pFeature->sAttributeIndex.ulValueAddress[p];
+                return Decode(&r, pFeature, pOut, code);
+            }
+        }
+        return CH2_STATUS_ATTRIBUTE_NOT_MET;
+    }
     for (SINT p = 0; p < CH2_S57_MAX_ATTRIBUTES; p++) {
         if (!IsPresent(mask, p))
             continue;

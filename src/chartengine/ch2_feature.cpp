@@ -96,6 +96,7 @@ ERRORCODE ReadAttributePart(Walk& w)
         return CH2_STATUS_BAD_RECORD;
     w.f->usLengthOfAttributeData = (UINT16)length;
     w.f->ulAddressOfStartOfAttributes = w.c->Address;
+    w.f->sAttributeIndex.bValid = FALSE;
     return ch2_FieldSkip(w.c, w.end, length);
 }
 
@@ -613,5 +614,6 @@ ERRORCODE ch_ResetFeatureContext(FEATURECONTEXT2* pFeature)
     pFeature->ulVectorOrRelationDataAddress = 0;
     pFeature->usLengthOfAttributeData = 0;
     pFeature->ulAddressOfStartOfAttributes = 0;
+    pFeature->sAttributeIndex.bValid = FALSE;
     return CH2_STATUS_SUCCESS;
 }

@@ -48,6 +48,22 @@ typedef struct {
     BOOL bGroupFlag;
 } FEATUREINFO2;
 
+// Where each present attribute's value starts in a feature's list, found by one walk
+// and kept for the later look-ups of the same feature; the key is what the walk
+// depends on, and a context whose key differs walks again.
+#define CH2_ATTRIBUTE_POSITIONS 64
+typedef struct {
+    BOOL bValid;
+    SINT iChartId;
+    UINT32 ulListAddress;
+    UINT16 usListLength;
+    UCHAR ucS57Type;
+    SCHAR cMinZoomLevel;
+    SCHAR cMaxZoomLevel;
+    ATTRIBUTESPRESENT2 sMask;
+    UINT32 ulValueAddress[CH2_ATTRIBUTE_POSITIONS];
+} ATTRIBUTEINDEX2;
+
 typedef struct {
     FEATUREINFO2 sFeatureRecordInfo;
     UINT16 usRecordTypeOfFeature;
@@ -71,6 +87,7 @@ typedef struct {
     // multiple record and the vector part are read within them.
     UINT32 ulEndOfFeatureRecord;
     UCHAR ucLengthWidthOfFeatureRecord;
+    ATTRIBUTEINDEX2 sAttributeIndex;
 } FEATURECONTEXT2;
 
 #define CH2_RELATION_ENTRIES 128

@@ -1,6 +1,9 @@
 // Lookups into the generated S-57 tables.
 #include "chartengine/ch2_s57.h"
 
+#include <algorithm>
+#include <vector>
+
 const S57CODETRANSLATION2* ch2_GetS57CodeRow(SINT type)
 {
     if (type < 0 || type >= CH2_S57_TYPES)
@@ -40,10 +43,20 @@ const ATTRIBUTEENCODING2* ch2_FindAttributeRow(SINT attributeCode)
 {
     if (attributeCode == 0 || attributeCode == 1)
         return &sglAttributeEncodingTable[attributeCode];
-    for (SINT r = 2; r <= 257; r++)
-        if (sglAttributeEncodingTable[r].usCode == attributeCode)
-            return &sglAttributeEncodingTable[r];
-    return nullptr;
+    // Every attribute of every feature drawn comes here: the first row of each code is
+    // found once, not searched for each time.
+    static const std::vector<SINT16> rowOfCode = [] {
+        UINT16 top = 0;
+        for (SINT r = 2; r <= 257; r++)
+            top = std::max(top, sglAttributeEncodingTable[r].usCode);
+        std::vector<SINT16> v((size_t)top + 1, -1);
+        for (SINT r = 257; r >= 2; r--)
+            v[sglAttributeEncodingTable[r].usCode] = (SINT16)r;
+        return v;
+    }();
+    if (attributeCode < 2 || attributeCode >= (SINT)rowOfCode.size() || rowOfCode[attributeCode] < 0)
+        return nullptr;
+    return &sglAttributeEncodingTable[rowOfCode[attributeCode]];
 }
 
 UCHAR ch2_GetAttributeStorageType(SINT attributeCode)

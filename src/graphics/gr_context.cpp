@@ -114,8 +114,23 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
     __int128 num = (__int128)2 * first * minor + major;
     S64 twoMajor = 2 * major;
     S64 q = major > 0 ? (S64)(num / twoMajor) : 0, r = major > 0 ? (S64)(num % twoMajor) : 0;
+    // The pattern bit of step i is bit (phase0 + i) mod length, followed step by step.
+    const U32 pw = s.pat != nullptr ? (U32)s.pat->nWidth : 1;
+    U32 k = s.pat != nullptr ? (phase0 + (U32)first) % s.patLength : 0;
+    U32 kx = k % pw, ky = k / pw;
     for (S64 i = first; i <= last; i++) {
-        if (stroke_bOn(s, phase0 + (U32)i)) {
+        bool on = true;
+        if (s.pat != nullptr) {
+            if (phase0 + (U32)i == 0)
+                kx = ky = 0; // the phase wrapped round
+            on = gr_bPatternBit(s.pat, s.patIndex, (SINT)kx, (SINT)ky);
+            if (++kx == pw) {
+                kx = 0;
+                if (++ky * pw == s.patLength)
+                    ky = 0;
+            }
+        }
+        if (on) {
             S64 a = a0 + smaj * i, b = b0 + smin * q;
             if (xMajor)
                 stroke_vDot(s, a, b);
@@ -130,35 +145,49 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
     }
 }
 
+// The context's tool, colour and pattern as a stroke. GR_SUCCESS with *pHook false: a plain
+// line_vDraw; *pHook true: the chart engine's undulated or cross line draws it instead.
+ERRORCODE ctx_eStroke(GR_CONTEXT* gc, Stroke* s, GR_UNDULATED_LINE_FN* pUndulated, GR_CROSS_LINE_FN* pCross)
+{
+    *s = Stroke{gc, gr_colResolve(gc->wlColor), 0, 0, nullptr, 0, 1};
+    *pUndulated = nullptr;
+    *pCross = nullptr;
+    if (gc->nTool == BRUSH) {
+        s->lo = -((gc->nPixelSize - 1) / 2);
+        s->hi = gc->nPixelSize / 2;
+    }
+    if (gc->nPatternStatus == GR_PATTERN_ON) {
+        if (gc->nPatternType == 0 && gc->nPatternIndex == GR_PATTERN_UNDULATED) {
+            *pUndulated = s_pfnUndulated.load();
+        } else if (gc->nPatternType == 0 && gc->nPatternIndex == GR_PATTERN_CROSS) {
+            *pCross = s_pfnCross.load();
+        } else if (gc->nPatternIndex != GR_PATTERN_SOLID) {
+            s->pat = gr_pGetPatternSet(gc->nPatternType);
+            if (s->pat == nullptr)
+                return GR_ERR_SLOT;
+            if (gc->nPatternIndex < 0 || gc->nPatternIndex >= s->pat->nCount)
+                return GR_ERR_INDEX;
+            s->patIndex = gc->nPatternIndex;
+            s->patLength = (U32)(s->pat->nWidth * s->pat->nHeight);
+        }
+    }
+    return GR_SUCCESS;
+}
+
 // Draws a line with the context's tool, colour and pattern, or hands it to the chart
 // engine's undulated and cross lines.
 ERRORCODE ctx_eLine(GR_CONTEXT* gc, S64 x0, S64 y0, S64 x1, S64 y1)
 {
-    Stroke s{gc, gr_colResolve(gc->wlColor), 0, 0, nullptr, 0, 1};
-    if (gc->nTool == BRUSH) {
-        s.lo = -((gc->nPixelSize - 1) / 2);
-        s.hi = gc->nPixelSize / 2;
-    }
-    if (gc->nPatternStatus == GR_PATTERN_ON) {
-        if (gc->nPatternType == 0 && gc->nPatternIndex == GR_PATTERN_UNDULATED) {
-            GR_UNDULATED_LINE_FN fn = s_pfnUndulated.load();
-            if (fn != nullptr)
-                return fn(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1));
-        } else if (gc->nPatternType == 0 && gc->nPatternIndex == GR_PATTERN_CROSS) {
-            GR_CROSS_LINE_FN fn = s_pfnCross.load();
-            if (fn != nullptr)
-                return fn(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1),
-                          TRUE);
-        } else if (gc->nPatternIndex != GR_PATTERN_SOLID) {
-            s.pat = gr_pGetPatternSet(gc->nPatternType);
-            if (s.pat == nullptr)
-                return GR_ERR_SLOT;
-            if (gc->nPatternIndex < 0 || gc->nPatternIndex >= s.pat->nCount)
-                return GR_ERR_INDEX;
-            s.patIndex = gc->nPatternIndex;
-            s.patLength = (U32)(s.pat->nWidth * s.pat->nHeight);
-        }
-    }
+    Stroke s;
+    GR_UNDULATED_LINE_FN undulated;
+    GR_CROSS_LINE_FN cross;
+    const ERRORCODE e = ctx_eStroke(gc, &s, &undulated, &cross);
+    if (e != GR_SUCCESS)
+        return e;
+    if (undulated != nullptr)
+        return undulated(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1));
+    if (cross != nullptr)
+        return cross(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1), TRUE);
     line_vDraw(s, x0, y0, x1, y1);
     return GR_SUCCESS;
 }
@@ -366,6 +395,63 @@ ERRORCODE gr_SmartDrawLine(GR_CONTEXT* gc, SINT nMode, SINT x0, SINT y0, SINT x1
     return ctx_eLine(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1));
 }
 
+namespace {
+
+// The points of an arc as the chords' ends: k of n along the sweep, rounded to pixels.
+// The angle is turned by a fixed rotation from point to point and set afresh from sine
+// and cosine every few points; where a coordinate lies so near a half that the turned
+// value could round otherwise, the point is taken from sine and cosine, so every point
+// is the one sine and cosine give.
+class ArcWalk {
+public:
+    ArcWalk(double cx, double cy, SINT r, double start, double sweep, S64 n)
+        : cx_(cx), cy_(cy), r_(r), start_(start), sweep_(sweep), n_(n), step_(sweep / (double)n),
+          cd_(std::cos(step_)), sd_(std::sin(step_)), tol_(1e-9 * ((double)r + 1))
+    {
+    }
+
+    void At(S64 k, S64* px, S64* py)
+    {
+        if (k % kResync != 0) {
+            const double c = c_ * cd_ - s_ * sd_, s = s_ * cd_ + c_ * sd_;
+            c_ = c;
+            s_ = s;
+            if (Clear(cx_ + r_ * c_, px) && Clear(cy_ + r_ * s_, py))
+                return;
+        }
+        Exact(k);
+        *px = ctx_nClampCoord(std::llround(cx_ + r_ * c_));
+        *py = ctx_nClampCoord(std::llround(cy_ + r_ * s_));
+    }
+
+private:
+    static constexpr S64 kResync = 32;
+
+    void Exact(S64 k)
+    {
+        const double a = start_ + sweep_ * (double)k / (double)n_;
+        c_ = std::cos(a);
+        s_ = std::sin(a);
+    }
+    // Whether v lies clear of a half, so that any value this near it rounds alike; if
+    // so, *p is v rounded.
+    bool Clear(double v, S64* p) const
+    {
+        const double fl = std::floor(v), f = v - fl;
+        if (std::fabs(f - 0.5) <= tol_ + std::fabs(v) * 1e-15)
+            return false;
+        *p = ctx_nClampCoord((S64)fl + (f > 0.5 ? 1 : 0));
+        return true;
+    }
+
+    double cx_, cy_, r_, start_, sweep_;
+    S64 n_;
+    double step_, cd_, sd_, tol_;
+    double c_ = 1, s_ = 0;
+};
+
+} // namespace
+
 ERRORCODE gr_DrawArc(GR_CONTEXT* gc, SINT dx, SINT dy, double dStart, double dEnd, SINT nRadius)
 {
     if (!ctx_bValid(gc))
@@ -380,20 +466,63 @@ ERRORCODE gr_DrawArc(GR_CONTEXT* gc, SINT dx, SINT dy, double dStart, double dEn
     double cx = (double)gc->nPenX + dx, cy = (double)gc->nPenY + dy;
     // Chords of at most a pixel, but never more than a few thousand of them.
     S64 n = std::clamp<S64>((S64)std::ceil(sweep * nRadius), 1, 8192);
-    auto at = [&](double a, S64* px, S64* py) {
-        *px = ctx_nClampCoord(std::llround(cx + nRadius * std::cos(a)));
-        *py = ctx_nClampCoord(std::llround(cy + nRadius * std::sin(a)));
-    };
+    ArcWalk walk(cx, cy, nRadius, dStart, sweep, n);
     S64 x, y;
-    at(dStart, &x, &y);
+    walk.At(0, &x, &y);
     ctx_eMovePen(gc, x, y);
-    ERRORCODE e = GR_SUCCESS;
-    for (S64 k = 1; k <= n && !GR_bIsError(e); k++) {
-        at(dStart + sweep * (double)k / (double)n, &x, &y);
-        if (x != gc->nPenX || y != gc->nPenY || n == 1)
-            e = ctx_eLineTo(gc, x, y);
+    Stroke s;
+    GR_UNDULATED_LINE_FN undulated;
+    GR_CROSS_LINE_FN cross;
+    ERRORCODE e = ctx_eStroke(gc, &s, &undulated, &cross);
+    if (e != GR_SUCCESS || undulated != nullptr || cross != nullptr) {
+        e = GR_SUCCESS;
+        for (S64 k = 1; k <= n && !GR_bIsError(e); k++) {
+            walk.At(k, &x, &y);
+            if (x != gc->nPenX || y != gc->nPenY || n == 1)
+                e = ctx_eLineTo(gc, x, y);
+        }
+        return e;
     }
-    return e;
+    // A plain stroke: the circle's square, widened by the brush, against the clip box.
+    // Off it nothing is plotted and only the pen and the pattern phase move; wholly
+    // inside it, chords of a pixel are plotted without the clipping line walk.
+    const double x0 = cx - nRadius + s.lo, x1 = cx + nRadius + s.hi;
+    const double y0 = cy - nRadius + s.lo, y1 = cy + nRadius + s.hi;
+    const GL_BOX& clip = gc->sClip;
+    const bool off = x1 < clip.xmin || x0 > clip.xmax || y1 < clip.ymin || y0 > clip.ymax;
+    const bool inside = x0 >= clip.xmin && x1 <= clip.xmax && y0 >= clip.ymin && y1 <= clip.ymax;
+    // A chord starts on the last one's end, plotted already with the same pattern bit:
+    // plotting it again changes nothing, but in XOR mode, where it would undo it.
+    bool again = true;
+    auto dot = [&s, gc](S64 x, S64 y) {
+        for (S64 yy = y + s.lo; yy <= y + s.hi; yy++)
+            for (S64 xx = x + s.lo; xx <= x + s.hi; xx++)
+                gr_vPlot(gc, (SINT)xx, (SINT)yy, s.c);
+    };
+    for (S64 k = 1; k <= n; k++) {
+        walk.At(k, &x, &y);
+        const S64 px = gc->nPenX, py = gc->nPenY;
+        if (x == px && y == py && n != 1)
+            continue;
+        const S64 major = std::max(x > px ? x - px : px - x, y > py ? y - py : py - y);
+        if (off) {
+            gc->u32PatternPhase += (U32)major;
+        } else if (inside && major <= 1) {
+            const U32 phase0 = gc->u32PatternPhase;
+            gc->u32PatternPhase += (U32)major;
+            if (again && stroke_bOn(s, phase0))
+                dot(px, py);
+            if (major == 1 && stroke_bOn(s, phase0 + 1))
+                dot(x, y);
+            again = gc->nMode == GR_MODE_XOR;
+        } else {
+            line_vDraw(s, px, py, x, y);
+            again = gc->nMode == GR_MODE_XOR;
+        }
+        gc->nPenX = (SINT)x;
+        gc->nPenY = (SINT)y;
+    }
+    return GR_SUCCESS;
 }
 
 ERRORCODE gr_DrawRectangle(GR_CONTEXT* gc, SINT x, SINT y, SINT nWidth, SINT nHeight)

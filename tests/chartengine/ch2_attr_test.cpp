@@ -271,6 +271,66 @@ TEST(Ch2Attr, ValuesStayInsideTheList)
     }
 }
 
+TEST(Ch2Attr, LaterLookupsOfAFeatureReadOnlyTheirValue)
+{
+    // SIGGRP "abc" then SIGPER 5.0 s: the string's count is read by the first look-up only.
+    Fixture fx(kLIGHTS, Mask(kLIGHTS, {kSIGGRP, kSIGPER}), {3, 'a', 'b', 'c', 50, 0});
+    memport::RemoveAtRead(-1); // count reads, none fails
+    ASSERT_EQ(fx.Get(kSIGPER), CH2_STATUS_SUCCESS);
+    EXPECT_DOUBLE_EQ(fx.out.uAttributeValue.fFloat, 5.0);
+    const long first = memport::Reads();
+    for (int i = 0; i < 3; i++) {
+        memport::RemoveAtRead(-1);
+        ASSERT_EQ(fx.Get(kSIGPER), CH2_STATUS_SUCCESS);
+        EXPECT_DOUBLE_EQ(fx.out.uAttributeValue.fFloat, 5.0);
+        EXPECT_LT(memport::Reads(), first);
+    }
+    ASSERT_EQ(fx.Get(kSIGGRP), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(std::string(fx.out.uAttributeValue.sString.cString, 3), "abc");
+}
+
+TEST(Ch2Attr, AContextMovedToAnotherListReadsThatList)
+{
+    // Two lists in one file; one context is pointed at each in turn, as the feature walk does.
+    Fixture fx(kLIGHTS, Mask(kLIGHTS, {kSIGGRP, kSIGPER}), {1, 'x', 30, 0, 2, 'y', 'z', 40, 0});
+    fx.f.usLengthOfAttributeData = 4;
+    ASSERT_EQ(fx.Get(kSIGPER), CH2_STATUS_SUCCESS);
+    EXPECT_DOUBLE_EQ(fx.out.uAttributeValue.fFloat, 3.0);
+    struct Step {
+        const char* what;
+        UINT32 address;
+        UINT16 length;
+        ATTRIBUTESPRESENT2 mask;
+        ERRORCODE status;
+        double value;
+    } steps[] = {
+        {"the second list", kListAt + 4, 5, Mask(kLIGHTS, {kSIGGRP, kSIGPER}), CH2_STATUS_SUCCESS, 4.0},
+        {"the first again", kListAt, 4, Mask(kLIGHTS, {kSIGGRP, kSIGPER}), CH2_STATUS_SUCCESS, 3.0},
+        // Without SIGGRP the period is the list's first word: the count and 'x'.
+        {"another mask", kListAt, 4, Mask(kLIGHTS, {kSIGPER}), CH2_STATUS_SUCCESS, (1 + 'x' * 256) / 10.0},
+        {"a shorter list", kListAt, 3, Mask(kLIGHTS, {kSIGGRP, kSIGPER}), CH2_STATUS_BAD_RECORD, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        fx.f.ulAddressOfStartOfAttributes = s.address;
+        fx.f.usLengthOfAttributeData = s.length;
+        fx.f.sAttributesPresentMask = s.mask;
+        ASSERT_EQ(fx.Get(kSIGPER), s.status);
+        if (s.status == CH2_STATUS_SUCCESS) {
+            EXPECT_NEAR(fx.out.uAttributeValue.fFloat, s.value, 1e-3);
+        }
+    }
+    // The display control's length follows the zoom range: the name after it moves.
+    Fixture dc(kannota, Mask(kannota, {kdspcnt, kOBJNAM}), {1, 2, 3, 4, 5, 0xFF, 1, 'q'});
+    dc.f.sFeatureRecordInfo.cMinZoomLevel = 0;
+    dc.f.sFeatureRecordInfo.cMaxZoomLevel = 0;
+    ASSERT_EQ(dc.Get(kOBJNAM), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(dc.out.uAttributeValue.ulResourceId, 0x01FFu);
+    dc.f.sFeatureRecordInfo.cMaxZoomLevel = 1;
+    ASSERT_EQ(dc.Get(kOBJNAM), CH2_STATUS_SUCCESS);
+    EXPECT_EQ(dc.out.uAttributeValue.ulResourceId, 0x7101u);
+}
+
 TEST(Ch2Attr, ListPastItsRecordIsBadRecord)
 {
     Fixture fx(kSOUNDG, Mask(kSOUNDG, {kDUNITS}), {3, 4});

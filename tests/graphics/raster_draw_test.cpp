@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -158,6 +159,34 @@ TEST(RasterContext, LinePatternsRunOnAcrossLinesUntilReset)
     gr_SetAbsPenPos(&s.gc, 15, 0);
     gr_DrawAbsLine(&s.gc, 8, 0); // drawn right to left from phase 0
     EXPECT_EQ(s.Picture(), Rows({"###..###..##....", "###..###........", ".........#.#.#.#"}));
+}
+
+TEST(RasterContext, LinePatternsFollowThePhaseThroughItsWrap)
+{
+    // A 3 x 1 pattern, on off on: its length does not divide 2^32, so the bit sequence
+    // restarts where the phase wraps round to 0.
+    static const U8 kThree[] = {0xA0};
+    ASSERT_EQ(gr_InitPattern(kThree, 43, 3, 1, 1, 1), GR_SUCCESS);
+    struct Case {
+        U32 phase;
+        const char* row;
+    } cases[] = {
+        {0, "#.##.##."},
+        {0xFFFFFFFEu, "###.##.#"}, // bits 2, 0, then 0, 1, 2, ... from the wrap
+        {0xFFFFFFFAu, ".##.###."}, // bits 1, 2, 0, 1, 2, 0, then 0, 1
+    };
+    for (const Case& c : cases) {
+        Surface s(8, 1);
+        gr_SetColor(&s.gc, kBlack);
+        gr_SetPatternType(&s.gc, 43);
+        gr_SetPatternIndex(&s.gc, 0);
+        gr_SetPatternStatus(&s.gc, GR_PATTERN_ON);
+        s.gc.u32PatternPhase = c.phase;
+        gr_SetAbsPenPos(&s.gc, 0, 0);
+        gr_DrawAbsLine(&s.gc, 7, 0);
+        EXPECT_EQ(s.Picture(), Rows({c.row})) << c.phase;
+        EXPECT_EQ(s.gc.u32PatternPhase, c.phase + 7);
+    }
 }
 
 TEST(RasterContext, UnknownPatternIsAnErrorAndDrawsNothing)
@@ -338,6 +367,74 @@ TEST(RasterContext, ArcsFollowTheCircleAndEndThePenOnTheirEnd)
     EXPECT_EQ(r.At(5, 20), kWhite);
     EXPECT_EQ(gr_DrawArc(&r.gc, 0, 0, 0, NAN, 5), GR_ERR_ARGUMENT);
     EXPECT_EQ(gr_DrawArc(&r.gc, 0, 0, 0, 1, -1), GR_ERR_ARGUMENT);
+}
+
+// Arcs as chords between points each taken from its own sine and cosine: the pixels, pen,
+// pattern phase and answer every arc must reproduce.
+ERRORCODE ChordArc(GR_CONTEXT* gc, SINT dx, SINT dy, double dStart, double dEnd, SINT nRadius)
+{
+    const double twoPi = 2 * M_PI;
+    if (dEnd < dStart)
+        dEnd += twoPi * std::ceil((dStart - dEnd) / twoPi);
+    const double sweep = std::min(dEnd - dStart, twoPi);
+    const double cx = (double)gc->nPenX + dx, cy = (double)gc->nPenY + dy;
+    const S64 n = std::clamp<S64>((S64)std::ceil(sweep * nRadius), 1, 8192);
+    auto at = [&](double a, SINT* px, SINT* py) {
+        *px = (SINT)std::clamp<S64>(std::llround(cx + nRadius * std::cos(a)), -(1 << 30), 1 << 30);
+        *py = (SINT)std::clamp<S64>(std::llround(cy + nRadius * std::sin(a)), -(1 << 30), 1 << 30);
+    };
+    SINT x, y;
+    at(dStart, &x, &y);
+    gr_SetAbsPenPos(gc, x, y);
+    ERRORCODE e = GR_SUCCESS;
+    for (S64 k = 1; k <= n && !GR_bIsError(e); k++) {
+        at(dStart + sweep * (double)k / (double)n, &x, &y);
+        if (x != gc->nPenX || y != gc->nPenY || n == 1)
+            e = gr_DrawAbsLine(gc, x, y);
+    }
+    return e;
+}
+
+TEST(RasterContext, ArcsMatchChordsFromSineAndCosineWhereverTheyFall)
+{
+    ASSERT_EQ(gr_InitPattern(kDash, 42, 4, 4, 4, 2), GR_SUCCESS);
+    struct Style {
+        SINT tool, size, patternIndex; // patternIndex < 0: pattern off
+    };
+    const Style styles[] = {{0, 1, -1}, {1, 2, -1}, {1, 3, 0}, {0, 1, 1}, {1, 1, 5}}; // 5: no such pattern
+    std::mt19937 rng(62);
+    std::uniform_int_distribution<int> centre(-150, 250), radius(0, 120), pick(0, 4);
+    std::uniform_real_distribution<double> angle(-8.0, 8.0);
+    for (int i = 0; i < 1500; i++) {
+        const Style& st = styles[pick(rng)];
+        // Large radii and angles now and then: the chord count caps and the angle's rounding grows.
+        const SINT r = i % 50 == 0 ? 3000 + radius(rng) : radius(rng);
+        const double big = i % 37 == 0 ? 1e5 : 0;
+        const double a0 = angle(rng) + big, a1 = angle(rng) + big;
+        const SINT px = centre(rng), py = centre(rng);
+        Surface want(100, 80), got(100, 80);
+        for (Surface* s : {&want, &got}) {
+            gr_SetClipBox(&s->gc, 5, 3, 90, 70);
+            gr_SetColor(&s->gc, kBlack);
+            gr_SetDrawingTool(&s->gc, st.tool);
+            gr_SetPixelSize(&s->gc, st.size);
+            gr_SetPatternType(&s->gc, 42);
+            if (st.patternIndex >= 0) {
+                gr_SetPatternIndex(&s->gc, st.patternIndex);
+                gr_SetPatternStatus(&s->gc, GR_PATTERN_ON);
+            }
+            s->gc.u32PatternPhase = (U32)i;
+            gr_SetAbsPenPos(&s->gc, px, py);
+        }
+        const ERRORCODE eWant = ChordArc(&want.gc, 7, -3, a0, a1, r);
+        const ERRORCODE eGot = gr_DrawArc(&got.gc, 7, -3, a0, a1, r);
+        ASSERT_EQ(eGot, eWant) << i;
+        ASSERT_EQ(got.Picture(), want.Picture()) << i << ": r " << r << " from " << a0 << " to " << a1;
+        ASSERT_EQ(got.gc.nPenX, want.gc.nPenX) << i;
+        ASSERT_EQ(got.gc.nPenY, want.gc.nPenY) << i;
+        ASSERT_EQ(got.gc.u32PatternPhase, want.gc.u32PatternPhase) << i;
+        ASSERT_TRUE(got.GuardsIntact());
+    }
 }
 
 TEST(RasterContext, RectanglesAreFilledFromTheLowerLeftAndClipped)

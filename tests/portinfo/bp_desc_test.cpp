@@ -138,8 +138,9 @@ TEST_F(Description, PilotBookNameAndPhotoIdAreTheFirstOfAList)
         char name[BP_NAME_BYTES] = "x";
         U32 id = 0;
         EXPECT_EQ(BP_CHART_u32GetPilotBookName(&m_t, c.code, name, sizeof name), c.nameStatus) << c.code;
-        if (c.nameStatus == BP_STATUS_OK)
+        if (c.nameStatus == BP_STATUS_OK) {
             EXPECT_STREQ(name, c.name) << c.code;
+        }
         EXPECT_EQ(BP_CHART_u32GetPhotoObjectId(&m_t, c.code, &id), c.idStatus) << c.code;
         EXPECT_EQ(id, c.id) << c.code;
     }

@@ -1,0 +1,62 @@
+// A page compared with its reference picture, golden/<name>.png in the
+// folder of the test source that asks. TARROW_REGEN_GOLDEN=1 rewrites the
+// references instead of comparing.
+#pragma once
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/g_bitmap.h"
+#include "support/t_support.h"
+
+namespace tsupport {
+
+inline std::string GoldenPath(const char* sourceFile, const std::string& name)
+{
+    const std::string here = SourceFile(sourceFile);
+    return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
+}
+
+// Top row first, each 5-6-5 pixel widened to 8-8-8 by repeating its high bits.
+inline std::vector<png_byte> GoldenRgb(const BITMAP& bm)
+{
+    std::vector<png_byte> out;
+    for (int y = (int)bm.pixels_high - 1; y >= 0; y--)
+        for (int x = 0; x < (int)bm.pixels_wide; x++) {
+            const COLOR v = *G_BITMAP_pcolLogical(&bm, x, y);
+            const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            out.push_back((png_byte)((r << 3) | (r >> 2)));
+            out.push_back((png_byte)((g << 2) | (g >> 4)));
+            out.push_back((png_byte)((b << 3) | (b >> 2)));
+        }
+    return out;
+}
+
+inline void ExpectMatchesGolden(const BITMAP& bm, const std::string& path, const std::string& name)
+{
+    const std::vector<png_byte> got = GoldenRgb(bm);
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        img.width = (png_uint_32)bm.pixels_wide;
+        img.height = (png_uint_32)bm.pixels_high;
+        img.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, got.data(), 0, nullptr)) << path;
+        return;
+    }
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << path;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
+    ASSERT_EQ(img.width, (png_uint_32)bm.pixels_wide);
+    ASSERT_EQ(img.height, (png_uint_32)bm.pixels_high);
+    size_t diff = 0;
+    for (size_t i = 0; i < want.size(); i++)
+        diff += want[i] != got[i];
+    EXPECT_EQ(diff, 0u) << name << ": " << diff << " bytes differ";
+}
+
+} // namespace tsupport

@@ -398,10 +398,18 @@ TEST_F(BtRemoteScenario, MenusByKeysZoomSyncAndTheChoiceAfterARestart)
         // The complete box: a box of one colour in the middle, gone after 2 s.
         EXPECT_TRUE(Poll([&] { return apptest::Share(unit.ShownPage(), dialog) < 0.4; }, 10000))
             << "the sync screen stayed";
-        const std::string box = unit.SettledPage();
-        const unsigned short fill = Pixel(box, 200, 285);
-        EXPECT_GT(apptest::Share(box, fill), 0.05) << "no \"Remote Syncing is Complete\" box";
-        EXPECT_LT(apptest::Share(box, fill), 0.3);
+        // Caught while it is up: on a loaded machine the screen may not settle
+        // within the box's 2 s.
+        unsigned short fill = 0;
+        EXPECT_TRUE(Poll(
+            [&] {
+                const std::string box = unit.ShownPage();
+                fill = Pixel(box, 200, 285);
+                const double share = apptest::Share(box, fill);
+                return share > 0.05 && share < 0.3;
+            },
+            10000))
+            << "no \"Remote Syncing is Complete\" box";
         EXPECT_TRUE(Poll([&] { return apptest::Share(unit.ShownPage(), fill) < 0.02; }, 10000))
             << "the complete box stayed";
 

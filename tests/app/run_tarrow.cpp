@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -58,6 +59,19 @@ TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& wo
     mkdir((root_ + "/app").c_str(), 0755);
     std::vector<std::string> argv{TARROW_BINARY};
     argv.insert(argv.end(), words.begin(), words.end());
+    // A "quit_sec" of a minute or more is a scenario's net against a hung
+    // unit, not part of what it checks (the test ends the unit itself): it
+    // is stretched as far as the waits may be on a loaded machine.
+    for (size_t i = 1; i + 1 < argv.size(); i++) {
+        if (argv[i] != "quit_sec")
+            continue;
+        const long sec = atol(argv[i + 1].c_str());
+        if (sec >= 60) {
+            const long stretched = std::max((long)(sec * tsupport::kMaxLoadScale),
+                                            (long)tsupport::ScaledMs((int)sec * 1000) / 1000);
+            argv[i + 1] = std::to_string(stretched);
+        }
+    }
     std::string out = root_ + "/stdout", err = root_ + "/stderr";
     std::string devroot = root_ + "/devroot", cwd = root_ + "/app";
     // A previous run's output must not be taken for this one's.

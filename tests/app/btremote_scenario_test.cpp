@@ -467,13 +467,13 @@ TEST_F(BtRemoteScenario, SilentRemoteIsReportedGone)
     EXPECT_TRUE(port.Read("IBTR", &connected));
     EXPECT_EQ(connected, 1u);
     // Silence: the heartbeat check finds the remote gone within a minute.
-    EXPECT_TRUE(Poll(
+    // Asked every 2 s: each ask is a PC-link exchange.
+    EXPECT_TRUE(tsupport::WaitUntil(
         [&] {
             U32 v = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
             return port.Read("IBTD", &v) && v == 0;
         },
-        120000))
+        120000, 2000))
         << "the silent remote was never reported gone";
     EXPECT_TRUE(port.Read("IBTR", &connected));
     EXPECT_EQ(connected, 0u);

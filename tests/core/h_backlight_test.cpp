@@ -24,6 +24,9 @@ protected:
     void SetUp() override
     {
         m_root = tsupport::MakeTempDir("backlight");
+        const char* before = getenv("TARROW_DEVROOT");
+        m_hadRoot = before != nullptr;
+        m_rootBefore = before ? before : "";
         setenv("TARROW_DEVROOT", m_root.c_str(), 1);
         for (const char* dir : {"/sys/class/backlight/pwm-backlight", "/sys/class/pwm/ehrpwm.2:0",
                                 "/sys/module/board/parameters"}) {
@@ -37,7 +40,11 @@ protected:
     }
     void TearDown() override
     {
-        unsetenv("TARROW_DEVROOT");
+        // Later suites of this process keep the device root they set up.
+        if (m_hadRoot)
+            setenv("TARROW_DEVROOT", m_rootBefore.c_str(), 1);
+        else
+            unsetenv("TARROW_DEVROOT");
         tsupport::RemoveTree(m_root);
         H_DATABASE_vInit();
     }
@@ -56,6 +63,8 @@ protected:
         return v;
     }
     std::string m_root;
+    std::string m_rootBefore;
+    bool m_hadRoot = false;
 };
 
 TEST_F(Backlight, SetupAppliesTheStoredLevelAtLeastFive)

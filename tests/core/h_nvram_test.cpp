@@ -116,6 +116,8 @@ class NvramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Suites sharing this process may have pointed the device root elsewhere.
+        setenv("TARROW_DEVROOT", (s_tmp + "/dev").c_str(), 1);
         H_NVRAM_vSetWriteFunction(nullptr);
         H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE_1, NVR_SCRATCH_CODE_2);
         ASSERT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);

@@ -1,8 +1,16 @@
 // The art of the chart raster layer: the six bitmap fonts, the chart symbol sets and
 // their hot spots, the chart fill and line patterns, the navigation overlay art and
-// the palettes. The pixels are placeholders made at build time by tools/gen_chart_art
-// from the table tools/chart_art.tsv (fonts from the installed DejaVu Sans Mono); the
-// names, slots and geometry are the ones the chart engine expects.
+// the palettes. The pixels are made at build time by tools/gen_chart_art from the table
+// tools/chart_art.tsv (fonts from the installed DejaVu Sans Mono); the names, slots and
+// geometry are the ones the chart engine expects.
+//
+// Drawn symbols: buoys and beacons by shape and colour pattern with their topmarks,
+// lights with their flares, wrecks, rocks and obstructions, landmarks, the anchorage and
+// port services are vector figures drawn in chart colours on a transparent (7) ground,
+// following the usual chart conventions. Every other symbol is its placeholder below.
+// GR_ART_bIsDrawn tells which are drawn; GR_ART_asChartBitmapIds holds the placeholder
+// of every symbol, for installing in place of the drawn sets where a test reads back
+// which symbol was printed.
 //
 // Fonts: each glyph is rendered in one bit at the largest size at which every printable
 // ASCII glyph fits the cell, centred on its advance with its baseline on the row above
@@ -58,6 +66,11 @@ typedef struct gr_art_set_tag {
 // The chart symbol sets and patterns in the order they are installed.
 extern const GR_ART_SET GR_ART_asChartBitmaps[];
 extern const SINT GR_ART_nChartBitmaps;
+// The same sets, every symbol its self-identifying placeholder.
+extern const GR_ART_SET GR_ART_asChartBitmapIds[];
+extern const SINT GR_ART_nChartBitmapIds;
+// Whether symbol nIndex of the set in bitmap slot nSlot is drawn (else a placeholder).
+bool GR_ART_bIsDrawn(SINT nSlot, SINT nIndex);
 extern const GR_ART_SET GR_ART_asChartPatterns[];
 extern const SINT GR_ART_nChartPatterns;
 // The navigation patterns and one-bitmap sets in the order they are installed.

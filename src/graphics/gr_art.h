@@ -146,10 +146,12 @@ extern const U8* OE_Icon_Table_Point;
 extern const PIXELPOS* OE_Pivot_Table_Point;
 
 // Palettes (RGB565), day (white background) and night (black background). Chart indices
-// that keep their meaning in both: 2 drying, 3 land, 6 shallow water, 8 depth contours,
-// 9 red, 10 green, 11 yellow, 12 rivers, 13 magenta, 14 medium water; 16-47 further
-// colours, every entry distinct. By day 0 is lines and text and 15 the paper (deep
-// water); the engine swaps the two at night, so the night table has 0 dark, 15 light.
+// that keep their meaning in both: 1 the grey of symbol lines, 2 drying, 3 land, 6
+// shallow water, 8 depth contours, 9 red, 10 green, 11 yellow, 12 rivers, 13 magenta,
+// 14 medium water; 16-47 further colours, every entry distinct. By day 0 is lines and
+// text and 15 the paper (deep water); the engine swaps the two at night, so the night
+// table has 0 dark, 15 light. Text keeps 4.5:1 and symbol lines 3:1 against the water
+// and land under them in both.
 constexpr SINT GR_ART_CHART_PALETTE_SIZE = 48;
 constexpr SINT GR_ART_NAV_PALETTE_SIZE = 16;
 extern const COLOR acCartographyPaletteWhiteBackground[GR_ART_CHART_PALETTE_SIZE];

@@ -689,6 +689,18 @@ void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& w
         landmarkBase();
         pen.Fill(Poly({{-2.5, 2}, {2.5, 2}, {1.5, 8}, {-1.5, 8}}), D);
         pen.Line(-4.5, 4.5, 4.5, 13.5, 1.2, D), pen.Line(4.5, 4.5, -4.5, 13.5, 1.2, D);
+    } else if (f.rfind("plate-", 0) == 0) {
+        // Name plates under annotation texts, in the colour the text is printed on.
+        const std::string g = f.substr(6);
+        const Inside plate = g == "oval"     ? Ellipse(0, 0, 9.5, 5.5)
+                             : g == "rect"   ? Rect(-9, -5, 9, 5)
+                             : g == "shield" ? Poly({{-8, 5}, {8, 5}, {8, -1}, {0, -6.5}, {-8, -1}})
+                             : g == "crown"  ? Poly({{-8, -5}, {8, -5}, {8, 3}, {5, 6.5}, {3, 3}, {0, 6.5}, {-3, 3},
+                                                     {-5, 6.5}, {-8, 3}})
+                                             : Inside();
+        if (!plate)
+            Fail(where + ": unknown figure " + f);
+        pen.Fill(plate, p.First(15), 1);
     } else if (f == "mooring") {
         pen.Fill(Rect(-4, -3, 4, 2), 15, 1);
         pen.Ring(0, 4, 1.6, 1.1, D);

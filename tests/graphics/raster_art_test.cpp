@@ -197,7 +197,7 @@ TEST(ChartArt, TheCommonChartObjectsAreDrawn)
         {"light flares", 64, 0, 24},     {"large flares", 63, 0, 5},     {"wrecks rocks", 58, 0, 12},
         {"large wrecks rocks", 61, 0, 12}, {"small wrecks rocks", 56, 0, 11}, {"anchorage", 55, 0, 0},
         {"church chimney", 55, 4, 5},    {"landmark", 55, 21, 21},       {"masts", 55, 29, 30},
-        {"towers", 55, 46, 47},          {"wind", 55, 50, 51},           {"large landmarks", 50, 50, 51},
+        {"towers", 55, 46, 47},          {"wind", 55, 50, 51},           {"name plates", 55, 39, 40},           {"large landmarks", 50, 50, 51},
         {"harbour", 67, 1, 1},           {"harbour master", 67, 8, 8},   {"fuel", 67, 11, 11},
         {"slipway", 67, 14, 14},         {"marina", 67, 21, 21},         {"large marina", 68, 21, 21},
     };
@@ -267,6 +267,8 @@ TEST(ChartArt, DrawnSymbolsCarryTheirObjectsColours)
         {"Icon_Table_SmallWRO", 6, "small dangerous wreck", {K, TINT}, {WHITE}},
         {"Icon_Table_Point", 0, "anchorage", {MAGENTA}, {K}},
         {"Icon_Table_PSGII", 21, "marina", {BLUE, WHITE}, {RED}},
+        {"Icon_Table_Point", 35, "rectangular name plate", {WHITE}, {K}},
+        {"Icon_Table_Point", 40, "crown name plate", {1}, {WHITE, K}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.set) + " " + std::to_string(c.index) + " " + c.what);
@@ -554,6 +556,12 @@ TEST(ChartArt, LabelsAndSymbolLinesStayReadableInEveryPalette)
         // day, 0 at night), medium and shallow water, land, drying ground and rivers.
         {"chart text by day", acCartographyPaletteWhiteBackground, 0, {15, 14, 6, 3, 2, 12}, 4.5},
         {"chart text at night", acCartographyPaletteBlackBackground, 15, {0, 14, 6, 3, 2, 12}, 4.5},
+        // Annotation texts on their name plates: dark on the white plates in both, and on
+        // the crown plate (symbol 40, the symbol grey) light by day and dark at night.
+        {"plate text by day", acCartographyPaletteWhiteBackground, 0, {15}, 4.5},
+        {"plate text at night", acCartographyPaletteBlackBackground, 0, {15}, 4.5},
+        {"crown plate text by day", acCartographyPaletteWhiteBackground, 15, {1}, 4.5},
+        {"crown plate text at night", acCartographyPaletteBlackBackground, 0, {1}, 4.5},
         // Names in their boxes over the chart pane.
         {"names by day", acNavPaletteWhiteBackground, 5, {4}, 4.5},
         {"names at night", acNavPaletteBlackBackground, 5, {4}, 4.5},
@@ -580,7 +588,7 @@ TEST(ChartArt, SymbolFamiliesMatchTheirReferencePictures)
         {"Icon_Table_Small_Lights", {1, 2, 13, 14, 17, 21, 11}},
         {"Icon_Table_Lights", {5, 10, 12}},
         {"Icon_Table_WRO", {0, 3, 4, 5, 6, 7, 8, 12}},
-        {"Icon_Table_Point", {0, 4, 5, 21, 29, 46, 50, 51}},
+        {"Icon_Table_Point", {0, 4, 5, 21, 29, 46, 50, 51, 35, 40}},
         {"Icon_Table_PSGII", {1, 8, 11, 14, 21}},
     };
     for (const auto& [name, palette, paper] :

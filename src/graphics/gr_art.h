@@ -5,19 +5,19 @@
 // geometry are the ones the chart engine expects.
 //
 // Drawn symbols: buoys and beacons by shape and colour pattern with their topmarks,
-// lights with their flares, wrecks, rocks and obstructions, landmarks, the anchorage and
-// port services are vector figures drawn in chart colours on a transparent (7) ground,
-// following the usual chart conventions. Every other symbol is its placeholder below.
-// GR_ART_bIsDrawn tells which are drawn; GR_ART_asChartBitmapIds holds the placeholder
-// of every symbol, for installing in place of the drawn sets where a test reads back
-// which symbol was printed.
+// lights with their flares, wrecks, rocks and obstructions, landmarks, the anchorage,
+// annotation name plates and port services are vector figures in chart colours on a
+// transparent (7) ground, after the usual chart conventions. Every other symbol is its
+// placeholder below. GR_ART_bIsDrawn tells which are drawn; GR_ART_asChartBitmapIds
+// holds the placeholder of every symbol, for installing in place of the drawn sets
+// where a test reads back which symbol was printed.
 //
 // Fonts: each glyph is rendered in one bit at the largest size at which every printable
 // ASCII glyph fits the cell, centred on its advance with its baseline on the row above
 // the descender rows; the few Latin-1 glyphs taller than that (accented capitals) are cut
 // at the cell's top. Codes 0x00-0x1F and 0x7F-0x9F are blank.
 //
-// Placeholder symbols identify themselves, so a drawn image says what was drawn
+// Placeholder symbols identify themselves, so a printed image says what was printed
 // (x right, y up from the bitmap's bottom-left corner, w x h pixels):
 // - A one-pixel frame in the set's colour (see chart_art.tsv; never 0, 7, 9, 12 or 15),
 //   transparent (index 7) inside.

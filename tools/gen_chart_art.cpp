@@ -1,6 +1,7 @@
-// Writes the placeholder art of the chart raster layer as a C++ source: fonts rendered
-// from a TrueType face, symbol sets, hot spots, patterns and navigation bitmaps, all from
-// one table. The pixel rules are described in src/graphics/gr_art.h.
+// Writes the art of the chart raster layer as a C++ source: fonts rendered from a
+// TrueType face, symbol sets (drawn figures, and the self-identifying placeholders for
+// every symbol), hot spots, patterns and navigation bitmaps, all from one table. The
+// pixel rules are described in src/graphics/gr_art.h.
 // Usage: gen_chart_art <table .tsv> <font file> <output .cpp>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,6 +9,8 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -75,12 +78,24 @@ struct NavBitmap {
     int colour;
 };
 
+// A run of drawn symbols: figure `figure` at index first + k with the k-th paint token,
+// in each of the named sets.
+struct Draw {
+    std::vector<std::string> sets;
+    int first;
+    std::string figure;
+    std::vector<std::string> tokens;
+    std::string where; // file:line, for messages
+};
+
 struct Table {
     std::vector<Font> fonts;
     std::vector<SymbolSet> symbols;
     std::vector<Pivot> pivots;
     std::vector<PatternSet> patterns, navPatterns;
     std::vector<NavBitmap> navBitmaps;
+    std::map<std::string, std::pair<double, double>> designs; // set -> design box in units
+    std::vector<Draw> draws;
 };
 
 Table Read(const char* path)
@@ -89,6 +104,7 @@ Table Read(const char* path)
     if (!in)
         Fail(std::string("cannot read ") + path);
     Table t;
+    std::map<std::string, std::vector<std::string>> lists;
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
@@ -128,6 +144,26 @@ Table Read(const char* path)
         } else if (f[0] == "navbitmap") {
             need(7);
             t.navBitmaps.push_back({f[1], Num(f[2]), Num(f[3]), Num(f[4]), f[5], Num(f[6])});
+        } else if (f[0] == "design") {
+            need(4);
+            t.designs[f[1]] = {Num(f[2]), Num(f[3])};
+        } else if (f[0] == "list") {
+            need(3);
+            lists[f[1]] = Split(f[2], ',');
+        } else if (f[0] == "draw") {
+            need(5);
+            Draw d{Split(f[1], ','), Num(f[2]), f[3], {}, std::string(path) + ":" + std::to_string(n)};
+            for (const std::string& tok : Split(f[4], ',')) {
+                if (!tok.empty() && tok[0] == '@') {
+                    auto it = lists.find(tok.substr(1));
+                    if (it == lists.end())
+                        Fail(d.where + ": no list " + tok.substr(1));
+                    d.tokens.insert(d.tokens.end(), it->second.begin(), it->second.end());
+                } else {
+                    d.tokens.push_back(tok);
+                }
+            }
+            t.draws.push_back(d);
         } else {
             Fail(std::string(path) + ":" + std::to_string(n) + ": unknown kind " + f[0]);
         }
@@ -168,7 +204,7 @@ bool TakesOther(const Pivot& p, int i) { return std::find(p.others.begin(), p.ot
 
 Spot PivotOf(const Pivot& p, const SymbolSet& s, int i) { return HotSpot(s, TakesOther(p, i) ? !p.base : p.base); }
 
-Bytes Symbols(const SymbolSet& s, const std::vector<const Pivot*>& pivots)
+void CheckSet(const SymbolSet& s)
 {
     if (Row4(s.w) * s.h != s.bytes)
         Fail(s.name + ": " + std::to_string(s.bytes) + " bytes per bitmap does not match " + std::to_string(s.w) +
@@ -178,25 +214,595 @@ Bytes Symbols(const SymbolSet& s, const std::vector<const Pivot*>& pivots)
     const int strip = s.w - 2;
     if ((15 + strip - 1) / strip + 1 >= s.h / 2)
         Fail(s.name + ": too small for the identification strip");
+}
+
+Canvas4 Placeholder(const SymbolSet& s, const std::vector<const Pivot*>& pivots, int i)
+{
+    Canvas4 c(s.w, s.h);
+    for (int x = 0; x < s.w; x++) {
+        c.Set(x, 0, s.frame);
+        c.Set(x, s.h - 1, s.frame);
+    }
+    for (int y = 0; y < s.h; y++) {
+        c.Set(0, y, s.frame);
+        c.Set(s.w - 1, y, s.frame);
+    }
+    const int strip = s.w - 2;
+    const int id = s.slot | (i << 7);
+    for (int bit = 0; bit < 15; bit++)
+        c.Set(1 + bit % strip, 1 + bit / strip, ((id >> bit) & 1) ? 0 : 15);
+    // Later tables first, so the main table's colour wins where they agree.
+    for (size_t k = pivots.size(); k-- > 0;) {
+        Spot p = PivotOf(*pivots[k], s, i);
+        c.Set(p.x, p.y, k == 0 ? 9 : 12);
+    }
+    return c;
+}
+
+// ---- Drawn symbols: vector figures in design units (x right, y up, origin on the
+// main hot spot), scaled to each set from its design box and painted in chart colours.
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Chart palette indices by letter, for the table's paint tokens.
+int ColourOf(char letter, const std::string& where)
+{
+    switch (letter) {
+    case 'W': return 15; // white (light grey at night)
+    case 'B': return 0;  // black
+    case 'D': return 1;  // symbol lines that must show by day and by night
+    case 'R': return 9;
+    case 'G': return 10;
+    case 'Y': return 11;
+    case 'N': return 4; // brown
+    case 'E': return 8; // grey
+    case 'O': return 5; // orange
+    case 'M': return 13;
+    case 'U': return 12; // blue
+    case 'L': return 6;  // light blue, the danger tint
+    case 'T': return 3;  // land
+    default: Fail(where + ": unknown colour " + std::string(1, letter));
+    }
+}
+
+// A paint token: colour bands top to bottom ("R/G/R"), vertical stripes ("R|W"), or '-'
+// for the figure's own colours; "^" and a colour and shape add a topmark.
+struct Paint {
+    std::vector<int> colours;
+    bool stripes = false;
+    int topColour = -1;
+    std::string top;
+    bool Plain() const { return colours.empty(); }
+    int First(int fallback) const { return colours.empty() ? fallback : colours[0]; }
+};
+
+Paint ParsePaint(const std::string& tok, const std::string& where)
+{
+    Paint p;
+    std::string body = tok;
+    const size_t hat = tok.find('^');
+    if (hat != std::string::npos) {
+        body = tok.substr(0, hat);
+        const std::string top = tok.substr(hat + 1);
+        if (top.size() < 2)
+            Fail(where + ": bad topmark in " + tok);
+        p.topColour = ColourOf(top[0], where);
+        p.top = top.substr(1);
+    }
+    if (body.empty() || body == "-")
+        return p;
+    p.stripes = body.find('|') != std::string::npos;
+    for (size_t k = 0; k < body.size(); k++) {
+        if (k % 2 == 1) {
+            if (body[k] != (p.stripes ? '|' : '/'))
+                Fail(where + ": bad paint " + tok);
+            continue;
+        }
+        p.colours.push_back(ColourOf(body[k], where));
+    }
+    return p;
+}
+
+struct Pt {
+    double x, y;
+};
+
+using Inside = std::function<bool(double, double)>;
+using ColourAt = std::function<int(double, double)>;
+
+Inside Poly(std::vector<Pt> v)
+{
+    return [v](double x, double y) {
+        bool in = false;
+        for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++)
+            if ((v[i].y > y) != (v[j].y > y) && x < (v[j].x - v[i].x) * (y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+                in = !in;
+        return in;
+    };
+}
+Inside Rect(double x0, double y0, double x1, double y1)
+{
+    return [=](double x, double y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+}
+Inside Disc(double cx, double cy, double r)
+{
+    return [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+Inside Ellipse(double cx, double cy, double rx, double ry)
+{
+    return [=](double x, double y) {
+        return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1.0;
+    };
+}
+Inside Both(Inside a, Inside b)
+{
+    return [=](double x, double y) { return a(x, y) && b(x, y); };
+}
+Inside Either(Inside a, Inside b)
+{
+    return [=](double x, double y) { return a(x, y) || b(x, y); };
+}
+
+// Draws figures on one symbol's canvas.
+struct Pen {
+    Canvas4& c;
+    double s, ox, oy; // units to pixels: px = ox + x * s
+    double MinWidth() const { return 1.0 / s; } // one pixel, in units
+
+    // Pixels at least 6/16 covered take colourAt(centre); a halo colour >= 0 rings the
+    // shape with one pixel where nothing is drawn yet, so fills keep an edge on any ground.
+    void Fill(const Inside& in, const ColourAt& colourAt, int halo = -1)
+    {
+        std::vector<char> mask(c.w * c.h, 0);
+        for (int py = 0; py < c.h; py++)
+            for (int px = 0; px < c.w; px++) {
+                int hits = 0;
+                for (int k = 0; k < 16; k++) {
+                    const double sx = px + (k % 4 + 0.5) / 4.0, sy = py + (k / 4 + 0.5) / 4.0;
+                    hits += in((sx - ox) / s, (sy - oy) / s);
+                }
+                if (hits >= 6) {
+                    mask[py * c.w + px] = 1;
+                    c.Set(px, py, colourAt((px + 0.5 - ox) / s, (py + 0.5 - oy) / s));
+                }
+            }
+        if (halo < 0)
+            return;
+        auto on = [&](int x, int y) { return x >= 0 && y >= 0 && x < c.w && y < c.h && mask[y * c.w + x]; };
+        for (int py = 0; py < c.h; py++)
+            for (int px = 0; px < c.w; px++)
+                if (!mask[py * c.w + px] && c.px[py * c.w + px] == 7 &&
+                    (on(px - 1, py) || on(px + 1, py) || on(px, py - 1) || on(px, py + 1)))
+                    c.Set(px, py, halo);
+    }
+    void Fill(const Inside& in, int colour, int halo = -1)
+    {
+        Fill(in, [colour](double, double) { return colour; }, halo);
+    }
+    // A body painted with the token's bands or stripes over its extent, white when plain.
+    void Body(const Inside& in, const Paint& p, double x0, double y0, double x1, double y1)
+    {
+        if (p.Plain()) {
+            Fill(in, 15, 1);
+            return;
+        }
+        const std::vector<int> cs = p.colours;
+        const bool stripes = p.stripes;
+        Fill(
+            in,
+            [=](double x, double y) {
+                const int n = (int)cs.size();
+                int k = stripes ? (int)std::floor((x - x0) / ((x1 - x0) / 5)) % n
+                                : (int)std::floor((y1 - y) / (y1 - y0) * n);
+                k = std::clamp(k, 0, n - 1);
+                return cs[k];
+            },
+            1);
+    }
+    void Line(double x0, double y0, double x1, double y1, double w, int colour, int halo = -1)
+    {
+        const double hw = std::max(w, MinWidth()) / 2;
+        Fill(
+            [=](double x, double y) {
+                const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+                double t = len2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / len2 : 0;
+                t = std::clamp(t, 0.0, 1.0);
+                const double ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
+                return ex * ex + ey * ey <= hw * hw;
+            },
+            colour, halo);
+    }
+    // A ring of radius r (to the middle of its width), optionally only between two
+    // angles (degrees, counter-clockwise from east).
+    void Ring(double cx, double cy, double r, double w, int colour, double a0 = 0, double a1 = 360)
+    {
+        const double hw = std::max(w, MinWidth()) / 2;
+        Fill(
+            [=](double x, double y) {
+                const double d = std::hypot(x - cx, y - cy);
+                double a = std::atan2(y - cy, x - cx) * 180 / kPi;
+                if (a < 0)
+                    a += 360;
+                return std::fabs(d - r) <= hw && a >= a0 && a <= a1;
+            },
+            colour);
+    }
+};
+
+// A topmark standing on y = b.
+void Topmark(Pen& pen, const std::string& shape, int colour, const std::string& where)
+{
+    const double b = 19.3, w = 3.4;
+    auto up = [&](double y0, double h) { pen.Fill(Poly({{-w, y0}, {w, y0}, {0, y0 + h}}), colour, 1); };
+    auto down = [&](double y0, double h) { pen.Fill(Poly({{-w, y0 + h}, {w, y0 + h}, {0, y0}}), colour, 1); };
+    if (shape == "cone")
+        up(b, 6);
+    else if (shape == "cone-")
+        down(b, 6);
+    else if (shape == "2cone")
+        up(b, 3.8), up(b + 4.4, 3.8);
+    else if (shape == "2cone-")
+        down(b, 3.8), down(b + 4.4, 3.8);
+    else if (shape == "bb") // bases together
+        down(b, 3.8), up(b + 4.4, 3.8);
+    else if (shape == "pp") // points together
+        up(b, 3.8), down(b + 4.4, 3.8);
+    else if (shape == "sph")
+        pen.Fill(Disc(0, b + 3.2, 3.2), colour, 1);
+    else if (shape == "2sph")
+        pen.Fill(Disc(0, b + 2.2, 2.2), colour, 1), pen.Fill(Disc(0, b + 6.6, 2.2), colour, 1);
+    else if (shape == "cyl")
+        pen.Fill(Rect(-2.8, b, 2.8, b + 6), colour, 1);
+    else if (shape == "board")
+        pen.Fill(Rect(-3.8, b + 0.5, 3.8, b + 5.5), colour, 1);
+    else if (shape == "x")
+        pen.Line(-3, b, 3, b + 6.5, 1.6, colour, 1), pen.Line(3, b, -3, b + 6.5, 1.6, colour, 1);
+    else
+        Fail(where + ": unknown topmark " + shape);
+}
+
+// A light flare from (x, y): a teardrop leaning right of the vertical.
+void Flare(Pen& pen, double x, double y, double len, double r, int colour)
+{
+    const double a = 30 * kPi / 180, dx = std::sin(a), dy = std::cos(a);
+    const double cx = x + dx * len, cy = y + dy * len;
+    const Pt n{dy * r, -dx * r};
+    pen.Fill(Either(Disc(cx, cy, r), Poly({{x, y}, {cx + n.x, cy + n.y}, {cx - n.x, cy - n.y}})), colour, 1);
+}
+
+// An anchor of height about 2 * k centred on (x, y).
+void Anchor(Pen& pen, double x, double y, double k, int colour)
+{
+    const double w = 0.16 * k;
+    pen.Line(x, y - 0.75 * k, x, y + 0.6 * k, w, colour);
+    pen.Ring(x, y + 0.78 * k, 0.18 * k, w * 0.8, colour);
+    pen.Line(x - 0.4 * k, y + 0.4 * k, x + 0.4 * k, y + 0.4 * k, w, colour);
+    pen.Ring(x, y - 0.1 * k, 0.65 * k, w, colour, 200, 340);
+    pen.Fill(Poly({{x - 0.72 * k, y - 0.1 * k}, {x - 0.45 * k, y - 0.3 * k}, {x - 0.75 * k, y - 0.42 * k}}), colour);
+    pen.Fill(Poly({{x + 0.72 * k, y - 0.1 * k}, {x + 0.45 * k, y - 0.3 * k}, {x + 0.75 * k, y - 0.42 * k}}), colour);
+}
+
+void Star(Pen& pen, double x, double y, double r, int colour)
+{
+    std::vector<Pt> v;
+    for (int k = 0; k < 10; k++) {
+        const double a = kPi / 2 + k * kPi / 5, rr = k % 2 ? r * 0.42 : r;
+        v.push_back({x + rr * std::cos(a), y + rr * std::sin(a)});
+    }
+    pen.Fill(Poly(v), colour);
+}
+
+// The fishbone of a wreck, centred on (0, 0).
+void Fishbone(Pen& pen, double half, int colour)
+{
+    pen.Line(-half, 0, half, 0, 1.3, colour);
+    for (double x : {-half * 0.5, 0.0, half * 0.5})
+        pen.Line(x, -2.6, x, 2.6, 1.3, colour);
+}
+
+// The blue-tinted danger circle with its dotted edge.
+void Danger(Pen& pen, double r, int line)
+{
+    pen.Fill(Disc(0, 0, r - 0.6), 6);
+    for (int k = 0; k < 14; k++) {
+        const double a = k * 2 * kPi / 14;
+        pen.Fill(Disc(r * std::cos(a), r * std::sin(a), std::max(0.75, 0.6 * pen.MinWidth())), line);
+    }
+}
+
+void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& where)
+{
+    const int D = 1; // symbol lines
+    const double tmBase = 19.3;
+    auto staff = [&](double from) {
+        if (!p.top.empty())
+            pen.Line(0, from, 0, tmBase + 0.5, 1.2, D);
+    };
+    auto position = [&] { pen.Ring(0, 1.4, 1.3, 0.8, D); };
+    auto base = [&] { pen.Fill(Rect(-5, 0.8, 5, 2.2), D); };
+    auto landmarkBase = [&] { pen.Ring(0, 0, 2.1, 1.0, D); };
+    bool navaid = true;
+    // Buoys and beacons.
+    if (f == "beacon") {
+        base();
+        staff(16);
+        pen.Body(Rect(-2.6, 2.2, 2.6, 17), p, -2.6, 2.2, 2.6, 17);
+    } else if (f == "lattice") {
+        base();
+        pen.Line(-5, 2.2, -2, 17, 1.2, D), pen.Line(5, 2.2, 2, 17, 1.2, D), pen.Line(-2, 17, 2, 17, 1.2, D);
+        pen.Line(-4.3, 5, 2.6, 15, 1, D), pen.Line(4.3, 5, -2.6, 15, 1, D);
+    } else if (f == "stake") {
+        base();
+        pen.Line(0, 2, 0, 19, 1.4, p.First(D));
+    } else if (f == "sqboard" || f == "triboard" || f == "triboard-") {
+        base();
+        pen.Line(0, 2, 0, 13, 1.4, D);
+        Inside board = f == "sqboard"  ? Rect(-4.5, 12, 4.5, 20)
+                       : f == "triboard" ? Poly({{-5, 12}, {5, 12}, {0, 21}})
+                                         : Poly({{-5, 21}, {5, 21}, {0, 12}});
+        pen.Body(board, p, -5, 12, 5, 21);
+    } else if (f == "btower") {
+        base();
+        pen.Body(Poly({{-5.5, 2.2}, {5.5, 2.2}, {3, 17}, {-3, 17}}), p, -5.5, 2.2, 5.5, 17);
+        pen.Fill(Rect(-4, 17, 4, 18.6), D);
+    } else if (f == "can" || f == "can2") {
+        position();
+        staff(12);
+        pen.Body(Rect(-6, 3, 6, 13), p, -6, 3, 6, 13);
+        if (f == "can2")
+            pen.Ring(0, 15.2, 1.7, 1.1, D);
+    } else if (f == "cone") {
+        position();
+        staff(14);
+        pen.Body(Poly({{-7, 3}, {7, 3}, {0, 17}}), p, -7, 3, 7, 17);
+    } else if (f == "pillar") {
+        position();
+        pen.Body(Poly({{-6, 3}, {6, 3}, {2.5, 18}, {-2.5, 18}}), p, -6, 3, 6, 18);
+    } else if (f == "sphere") {
+        position();
+        staff(10);
+        pen.Body(Both(Disc(0, 3, 8), Rect(-9, 3, 9, 12)), p, -8, 3, 8, 11);
+    } else if (f == "spar") {
+        position();
+        pen.Body(Rect(-2, 3, 2, 19), p, -2, 3, 2, 19);
+    } else if (f == "barrel" || f == "barrel2") {
+        position();
+        staff(10);
+        pen.Body(Both(Ellipse(0, 7.5, 9, 5), Rect(-10, 3, 10, 13)), p, -9, 3, 9, 12.5);
+        if (f == "barrel2")
+            pen.Ring(0, 14.6, 1.7, 1.1, D);
+    } else if (f == "super" || f == "super2") {
+        position();
+        if (f == "super")
+            pen.Fill(Rect(-1, 9, 1, 17), D);
+        pen.Body(Poly({{-11, 3}, {11, 3}, {8, 10}, {-8, 10}}), p, -11, 3, 11, 10);
+        if (f == "super2")
+            pen.Ring(0, 11.8, 1.7, 1.1, D);
+    } else if (f == "simple") {
+        position();
+        pen.Body(Poly({{0, 3}, {6, 10}, {0, 17}, {-6, 10}}), p, -6, 3, 6, 17);
+    } else if (f == "cairn") {
+        pen.Body(Poly({{-5, 1}, {5, 1}, {2.5, 7}, {0, 9.5}, {-2.5, 7}}), p, -5, 1, 5, 9.5);
+    } else if (f == "fog") {
+        position();
+        for (double r : {6.0, 9.0, 12.0})
+            pen.Ring(0, 1, r, 1.3, 13, 50, 130);
+    } else if (f == "ring" || f == "radar") {
+        pen.Ring(0, 8, 6.5, 1.4, p.First(13));
+        if (f == "radar")
+            pen.Fill(Disc(0, 8, 1.5), p.First(13));
+    } else if (f == "lightfloat" || f == "lightvessel") {
+        const double h = f == "lightfloat" ? 9 : 13;
+        pen.Line(0, 6, 0, 6 + h, 1.2, D);
+        pen.Fill(Disc(0, 7 + h, 2), 11, 1);
+        pen.Body(Poly({{-h, 2}, {h, 2}, {h + 2, 6.5}, {-h - 2, 6.5}}), p, -h, 2, h, 6.5);
+    } else if (f == "topmark") {
+        // the topmark alone
+    } else {
+        navaid = false;
+    }
+    if (navaid) {
+        if (!p.top.empty())
+            Topmark(pen, p.top, p.topColour, where);
+        return;
+    }
+    // Lights (origin on the light), flares in the light's colour.
+    const int lc = p.First(11);
+    if (f == "flare") {
+        Flare(pen, 0, 0.5, 10.5, 3.3, lc);
+    } else if (f == "flarestar") {
+        Flare(pen, 0, 0.5, 10.5, 3.3, lc);
+        Star(pen, 0, 2.4, 2.6, 13);
+    } else if (f == "smallflare") {
+        Flare(pen, 0, 0.5, 8, 2.6, lc);
+    } else if (f == "flood") {
+        pen.Fill(Disc(0, 1.5, 1.5), D);
+        for (double a : {40.0, 65.0, 90.0, 115.0, 140.0})
+            pen.Line(std::cos(a * kPi / 180) * 3, 1.5 + std::sin(a * kPi / 180) * 3, std::cos(a * kPi / 180) * 11,
+                     1.5 + std::sin(a * kPi / 180) * 11, 1.2, 11, 1);
+    } else if (f == "strip") {
+        pen.Fill(Rect(-7, 2, 7, 4.6), 11, 1);
+    } else if (f == "allround") {
+        pen.Ring(0, 7.5, 6, 1.8, lc);
+    } else if (f == "tower") {
+        pen.Fill(Rect(-2.5, 0, 2.5, 13), 0, 1);
+    } else if (f == "smalllh") {
+        pen.Fill(Poly({{-3, 0}, {3, 0}, {2, 10}, {-2, 10}}), 15, 1);
+        pen.Fill(Rect(-1.6, 10, 1.6, 12.5), D);
+        Flare(pen, 0, 12, 8, 2.8, lc);
+    } else if (f == "lighthouse" || f == "blacklh") {
+        pen.Fill(Poly({{-4, 0}, {4, 0}, {2.5, 14}, {-2.5, 14}}), f == "blacklh" ? 0 : 15, 1);
+        pen.Fill(Rect(-2, 14, 2, 17), D);
+        pen.Fill(Poly({{-2.8, 17}, {2.8, 17}, {0, 19.5}}), D);
+        if (!p.Plain())
+            Flare(pen, 0, 17, 10, 3.4, lc);
+    } else if (f == "talltower") {
+        pen.Fill(Rect(-1.6, 0, 1.6, 19), 15, 1);
+        pen.Fill(Rect(-2.5, 19, 2.5, 21.5), D);
+        Flare(pen, 0, 21, 8, 2.8, lc);
+    } else if (f == "minor") {
+        pen.Fill(Disc(0, 1.8, 1.6), D);
+        Flare(pen, 0, 2, 10, 3.3, lc);
+    }
+    // Landmarks and other point symbols (origin on the position).
+    else if (f == "anchor") {
+        Anchor(pen, 0, 0, 7, p.First(13));
+    } else if (f == "building") {
+        pen.Fill(Rect(-3, -3, 3, 3), p.First(D));
+    } else if (f == "church") {
+        landmarkBase();
+        pen.Line(0, 2, 0, 11, 1.4, D), pen.Line(-3.2, 7.6, 3.2, 7.6, 1.4, D);
+    } else if (f == "chimney") {
+        landmarkBase();
+        pen.Fill(Poly({{-1.9, 2}, {1.9, 2}, {1.2, 11}, {-1.2, 11}}), D);
+        pen.Fill(Disc(2.6, 12.6, 1.4), 8);
+    } else if (f == "flagstaff") {
+        landmarkBase();
+        pen.Line(0, 2, 0, 12, 1.2, D);
+        pen.Fill(Poly({{0, 12}, {6, 10.5}, {0, 8.8}}), 9, 1);
+    } else if (f == "conspic" || f == "object") {
+        pen.Ring(0, 0, f == "object" ? 3.4 : 4, 1.2, D);
+        pen.Fill(Disc(0, 0, 1.1), D);
+    } else if (f == "circle") {
+        pen.Ring(0, 0, 2.4, 1.1, D);
+    } else if (f == "dot") {
+        pen.Fill(Disc(0, 0, 1.6), p.First(D));
+    } else if (f == "star") {
+        Star(pen, 0, 0, 4, p.First(13));
+    } else if (f == "monument") {
+        landmarkBase();
+        pen.Fill(Poly({{-2, 2}, {2, 2}, {1, 10}, {0, 12}, {-1, 10}}), D);
+    } else if (f == "mast") {
+        landmarkBase();
+        pen.Line(0, 2, 0, 13, 1.2, D);
+        pen.Line(0, 11, -4.5, 2, 0.8, D), pen.Line(0, 11, 4.5, 2, 0.8, D);
+    } else if (f == "ltower") {
+        landmarkBase();
+        pen.Fill(Poly({{-3, 2}, {3, 2}, {2, 11}, {-2, 11}}), D);
+        pen.Fill(Rect(-3, 11, 3, 12.5), D);
+    } else if (f == "windmotor") {
+        landmarkBase();
+        pen.Line(0, 2, 0, 10, 1.2, D);
+        for (double a : {90.0, 210.0, 330.0})
+            pen.Line(0, 10, 5 * std::cos(a * kPi / 180), 10 + 5 * std::sin(a * kPi / 180), 1.2, D);
+    } else if (f == "windmill") {
+        landmarkBase();
+        pen.Fill(Poly({{-2.5, 2}, {2.5, 2}, {1.5, 8}, {-1.5, 8}}), D);
+        pen.Line(-4.5, 4.5, 4.5, 13.5, 1.2, D), pen.Line(4.5, 4.5, -4.5, 13.5, 1.2, D);
+    } else if (f.rfind("plate-", 0) == 0) {
+        // Name plates under annotation texts, in the colour the text is printed on.
+        const std::string g = f.substr(6);
+        const Inside plate = g == "oval"     ? Ellipse(0, 0, 9.5, 5.5)
+                             : g == "rect"   ? Rect(-9, -5, 9, 5)
+                             : g == "shield" ? Poly({{-8, 5}, {8, 5}, {8, -1}, {0, -6.5}, {-8, -1}})
+                             : g == "crown"  ? Poly({{-8, -5}, {8, -5}, {8, 3}, {5, 6.5}, {3, 3}, {0, 6.5}, {-3, 3},
+                                                     {-5, 6.5}, {-8, 3}})
+                                             : Inside();
+        if (!plate)
+            Fail(where + ": unknown figure " + f);
+        pen.Fill(plate, p.First(15), 1);
+    } else if (f == "mooring") {
+        pen.Fill(Rect(-4, -3, 4, 2), 15, 1);
+        pen.Ring(0, 4, 1.6, 1.1, D);
+    }
+    // Wrecks, rocks and obstructions (origin on the position); the token is the line colour.
+    else if (f == "obstruction") {
+        Danger(pen, 8, lc);
+    } else if (f == "rock") {
+        pen.Fill(Poly({{-3.5, -1.5}, {-1, -3}, {3, -2.4}, {3.6, 0.8}, {1, 3}, {-2.6, 2.2}}), 3, lc);
+    } else if (f == "rockuw" || f == "rockawash" || f == "rockcov") {
+        if (f == "rockuw")
+            Danger(pen, 8, lc);
+        const double r = 4.4;
+        pen.Line(-r, 0, r, 0, 1.3, lc), pen.Line(0, -r, 0, r, 1.3, lc);
+        if (f == "rockcov")
+            pen.Line(-r * 0.7, -r * 0.7, r * 0.7, r * 0.7, 1.3, lc), pen.Line(-r * 0.7, r * 0.7, r * 0.7, -r * 0.7, 1.3, lc);
+        if (f == "rockawash")
+            for (double sx : {-2.4, 2.4})
+                for (double sy : {-2.4, 2.4})
+                    pen.Fill(Disc(sx, sy, std::max(0.9, 0.6 * pen.MinWidth())), lc);
+    } else if (f == "wreck") {
+        Fishbone(pen, 7, lc);
+    } else if (f == "wreckdanger") {
+        Danger(pen, 8.5, lc);
+        Fishbone(pen, 5.5, lc);
+    } else if (f == "hull") {
+        pen.Line(-10, 0, 10, 0, 0.9, 12);
+        pen.Fill(Poly({{-8, 0}, {8, 0}, {6.5, 3.2}, {-6.5, 3.2}}), lc);
+        pen.Fill(Rect(-2.5, 3.2, 2, 5.5), lc);
+    }
+    // Port services: a white pictogram on a blue square (origin in the middle).
+    else if (f.rfind("psg-", 0) == 0) {
+        const int W = 15;
+        pen.Fill(Rect(-9, -9, 9, 9), 12, 1);
+        const std::string g = f.substr(4);
+        if (g == "anchor") {
+            Anchor(pen, 0, 0, 7.5, W);
+        } else if (g == "ship") { // port regulating agencies: the harbour master
+            pen.Fill(Poly({{-7.5, -4}, {7.5, -4}, {8.5, -1}, {-8.5, -1}}), W);
+            pen.Fill(Rect(-3.5, -1, 3, 2.6), W);
+            pen.Line(0, 2.6, 0, 6.5, 1.2, W);
+        } else if (g == "flame") {
+            pen.Fill(Either(Disc(0, -2.5, 3.6), Poly({{-3.4, -1.5}, {3.4, -1.5}, {0.8, 7}})), W);
+        } else if (g == "fuel") {
+            pen.Fill(Rect(-5, -6.5, 1.5, 5.5), W);
+            pen.Fill(Rect(-3.8, 1, 0.3, 4), 12);
+            pen.Line(1.5, 3.5, 4.5, 1.5, 1.2, W), pen.Line(4.5, 1.5, 4.5, -4, 1.2, W);
+        } else if (g == "slipway") {
+            pen.Line(-8, -6.5, 8, -1.5, 1.4, W);
+            pen.Fill(Poly({{-5.5, -3.2}, {4.5, 0}, {5.5, 3}, {-6, -0.2}}), W);
+            pen.Line(0, 1, -1.2, 7, 1.1, W);
+        } else if (g == "medical") {
+            pen.Fill(Rect(-1.9, -6, 1.9, 6), W), pen.Fill(Rect(-6, -1.9, 6, 1.9), W);
+        } else if (g == "info") {
+            pen.Fill(Disc(0, 4.8, 1.5), W), pen.Fill(Rect(-1.2, -6, 1.2, 2), W);
+        } else if (g == "marina") {
+            pen.Fill(Poly({{-6.5, -4}, {6.5, -4}, {4.5, -6.5}, {-4.5, -6.5}}), W);
+            pen.Line(0, -4, 0, 7, 1.1, W);
+            pen.Fill(Poly({{1, -3}, {1, 7}, {6, -3}}), W), pen.Fill(Poly({{-1, -3}, {-1, 5}, {-5, -3}}), W);
+        } else {
+            Fail(where + ": unknown figure " + f);
+        }
+    } else {
+        Fail(where + ": unknown figure " + f);
+    }
+}
+
+// Every symbol of the set: drawn where the table draws one, else the placeholder.
+Bytes Symbols(const SymbolSet& s, const std::vector<const Pivot*>& pivots, const Table& t, bool ids,
+              std::vector<bool>* drawn)
+{
+    CheckSet(s);
+    std::vector<const Draw*> by(s.count, nullptr);
+    std::vector<int> token(s.count, 0);
+    for (const Draw& d : t.draws) {
+        if (std::find(d.sets.begin(), d.sets.end(), s.name) == d.sets.end())
+            continue;
+        for (size_t k = 0; k < d.tokens.size(); k++) {
+            const int i = d.first + (int)k;
+            if (i < 0 || i >= s.count)
+                Fail(d.where + ": " + s.name + " has no symbol " + std::to_string(i));
+            if (by[i] != nullptr)
+                Fail(d.where + ": " + s.name + " symbol " + std::to_string(i) + " is drawn by " + by[i]->where);
+            by[i] = &d;
+            token[i] = (int)k;
+        }
+    }
+    auto design = t.designs.find(s.name);
+    const double dw = design != t.designs.end() ? design->second.first : s.w;
+    const double dh = design != t.designs.end() ? design->second.second : s.h;
     Bytes out;
+    drawn->assign(s.count, false);
     for (int i = 0; i < s.count; i++) {
+        if (ids || by[i] == nullptr) {
+            Placeholder(s, pivots, i).Pack(out, s.bytes);
+            continue;
+        }
         Canvas4 c(s.w, s.h);
-        for (int x = 0; x < s.w; x++) {
-            c.Set(x, 0, s.frame);
-            c.Set(x, s.h - 1, s.frame);
-        }
-        for (int y = 0; y < s.h; y++) {
-            c.Set(0, y, s.frame);
-            c.Set(s.w - 1, y, s.frame);
-        }
-        const int id = s.slot | (i << 7);
-        for (int bit = 0; bit < 15; bit++)
-            c.Set(1 + bit % strip, 1 + bit / strip, ((id >> bit) & 1) ? 0 : 15);
-        // Later tables first, so the main table's colour wins where they agree.
-        for (size_t k = pivots.size(); k-- > 0;) {
-            Spot p = PivotOf(*pivots[k], s, i);
-            c.Set(p.x, p.y, k == 0 ? 9 : 12);
-        }
+        const Spot hot = PivotOf(*pivots[0], s, i);
+        Pen pen{c, std::min(s.w / dw, s.h / dh), hot.x + 0.5, hot.y + 0.5};
+        Figure(pen, by[i]->figure, ParsePaint(by[i]->tokens[token[i]], by[i]->where), by[i]->where);
+        (*drawn)[i] = true;
         c.Pack(out, s.bytes);
     }
     return out;
@@ -458,7 +1064,16 @@ int main(int argc, char** argv)
         if (!slots.emplace(s.slot, s.name).second)
             Fail(s.name + ": slot " + std::to_string(s.slot) + " is taken by " + slots[s.slot]);
 
-    std::vector<std::string> rows;
+    for (const auto& d : t.designs)
+        if (!byName.count(d.first))
+            Fail("design: no set " + d.first);
+    for (const Draw& d : t.draws)
+        for (const std::string& name : d.sets)
+            if (!byName.count(name))
+                Fail(d.where + ": no set " + name);
+
+    std::vector<std::string> rows, idRows;
+    std::string lookup;
     for (const SymbolSet& s : t.symbols) {
         std::vector<const Pivot*> ps;
         for (const Pivot& p : t.pivots)
@@ -470,9 +1085,19 @@ int main(int argc, char** argv)
             for (int i : p->others)
                 if (i < 0 || i >= s.count)
                     Fail(p->name + ": no symbol " + std::to_string(i));
-        Array(o, "U8", s.name, Symbols(s, ps), false);
+        std::vector<bool> drawn, none;
+        Array(o, "U8", s.name, Symbols(s, ps, t, false, &drawn), false);
+        Array(o, "U8", "s_au8" + s.name + "_Ids", Symbols(s, ps, t, true, &none), true);
+        Bytes flags(drawn.begin(), drawn.end());
+        Array(o, "U8", "s_au8" + s.name + "_Drawn", flags, true);
         rows.push_back(row(s.name, s.name, s.slot, s.w, s.h, s.bytes, s.count));
+        idRows.push_back(row(s.name, "s_au8" + s.name + "_Ids", s.slot, s.w, s.h, s.bytes, s.count));
+        lookup += "    case " + std::to_string(s.slot) + ": return nIndex >= 0 && nIndex < " + std::to_string(s.count) +
+                  " && s_au8" + s.name + "_Drawn[nIndex] != 0;\n";
     }
+    setTable("GR_ART_asChartBitmapIds", idRows);
+    fprintf(o, "bool GR_ART_bIsDrawn(SINT nSlot, SINT nIndex)\n{\n    switch (nSlot) {\n%s    default: return false;\n    }\n}\n\n",
+            lookup.c_str());
     setTable("GR_ART_asChartBitmaps", rows);
 
     for (const Pivot& p : t.pivots) {

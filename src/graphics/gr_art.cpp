@@ -78,7 +78,7 @@ constexpr std::array<COLOR, 16> kChartDay = {
 // so the night table keeps 0 dark and 15 light.
 constexpr std::array<COLOR, 16> kChartNight = {
     Rgb(0, 0, 20),      // 0 deep water (the engine's night paper)
-    Rgb(120, 120, 120), // 1 grey
+    Rgb(160, 160, 160), // 1 grey: symbol lines, light enough on the night water and land
     Rgb(40, 70, 30),    // 2 drying
     Rgb(80, 65, 35),    // 3 land
     Rgb(90, 50, 20),    // 4 brown

@@ -1,15 +1,23 @@
 // The art of the chart raster layer: the six bitmap fonts, the chart symbol sets and
 // their hot spots, the chart fill and line patterns, the navigation overlay art and
-// the palettes. The pixels are placeholders made at build time by tools/gen_chart_art
-// from the table tools/chart_art.tsv (fonts from the installed DejaVu Sans Mono); the
-// names, slots and geometry are the ones the chart engine expects.
+// the palettes. The pixels are made at build time by tools/gen_chart_art from the table
+// tools/chart_art.tsv (fonts from the installed DejaVu Sans Mono); the names, slots and
+// geometry are the ones the chart engine expects.
+//
+// Drawn symbols: buoys and beacons by shape and colour pattern with their topmarks,
+// lights with their flares, wrecks, rocks and obstructions, landmarks, the anchorage,
+// annotation name plates and port services are vector figures in chart colours on a
+// transparent (7) ground, after the usual chart conventions. Every other symbol is its
+// placeholder below. GR_ART_bIsDrawn tells which are drawn; GR_ART_asChartBitmapIds
+// holds the placeholder of every symbol, for installing in place of the drawn sets
+// where a test reads back which symbol was printed.
 //
 // Fonts: each glyph is rendered in one bit at the largest size at which every printable
 // ASCII glyph fits the cell, centred on its advance with its baseline on the row above
 // the descender rows; the few Latin-1 glyphs taller than that (accented capitals) are cut
 // at the cell's top. Codes 0x00-0x1F and 0x7F-0x9F are blank.
 //
-// Placeholder symbols identify themselves, so a drawn image says what was drawn
+// Placeholder symbols identify themselves, so a printed image says what was printed
 // (x right, y up from the bitmap's bottom-left corner, w x h pixels):
 // - A one-pixel frame in the set's colour (see chart_art.tsv; never 0, 7, 9, 12 or 15),
 //   transparent (index 7) inside.
@@ -58,6 +66,11 @@ typedef struct gr_art_set_tag {
 // The chart symbol sets and patterns in the order they are installed.
 extern const GR_ART_SET GR_ART_asChartBitmaps[];
 extern const SINT GR_ART_nChartBitmaps;
+// The same sets, every symbol its self-identifying placeholder.
+extern const GR_ART_SET GR_ART_asChartBitmapIds[];
+extern const SINT GR_ART_nChartBitmapIds;
+// Whether symbol nIndex of the set in bitmap slot nSlot is drawn (else a placeholder).
+bool GR_ART_bIsDrawn(SINT nSlot, SINT nIndex);
 extern const GR_ART_SET GR_ART_asChartPatterns[];
 extern const SINT GR_ART_nChartPatterns;
 // The navigation patterns and one-bitmap sets in the order they are installed.
@@ -133,10 +146,12 @@ extern const U8* OE_Icon_Table_Point;
 extern const PIXELPOS* OE_Pivot_Table_Point;
 
 // Palettes (RGB565), day (white background) and night (black background). Chart indices
-// that keep their meaning in both: 2 drying, 3 land, 6 shallow water, 8 depth contours,
-// 9 red, 10 green, 11 yellow, 12 rivers, 13 magenta, 14 medium water; 16-47 further
-// colours, every entry distinct. By day 0 is lines and text and 15 the paper (deep
-// water); the engine swaps the two at night, so the night table has 0 dark, 15 light.
+// that keep their meaning in both: 1 the grey of symbol lines, 2 drying, 3 land, 6
+// shallow water, 8 depth contours, 9 red, 10 green, 11 yellow, 12 rivers, 13 magenta,
+// 14 medium water; 16-47 further colours, every entry distinct. By day 0 is lines and
+// text and 15 the paper (deep water); the engine swaps the two at night, so the night
+// table has 0 dark, 15 light. Text keeps 4.5:1 and symbol lines 3:1 against the water
+// and land under them in both.
 constexpr SINT GR_ART_CHART_PALETTE_SIZE = 48;
 constexpr SINT GR_ART_NAV_PALETTE_SIZE = 16;
 extern const COLOR acCartographyPaletteWhiteBackground[GR_ART_CHART_PALETTE_SIZE];

@@ -51,11 +51,12 @@ TEST(ChartInstall, RegistersTheNavigationArtAsOneBitmapSets)
     EXPECT_EQ(lines->nCount, 4);
 }
 
-// Drawn through the store, each set's last symbol names its slot and index and shows
-// its hot spot: the art's layout is the one the store reads.
+// Drawn through the store, each set's last placeholder names its slot and index and
+// shows its hot spot: the art's layout is the one the store reads.
 TEST(ChartInstall, DrawnSymbolsIdentifyThemselvesOnTheSurface)
 {
     ASSERT_EQ(plt_InstallPatternsAndBitmaps(), GR_SUCCESS);
+    ASSERT_EQ(arttest::InstallIdentityArt(), GR_SUCCESS);
     std::vector<COLOR> palette(GR_PALETTE_SIZE);
     for (SINT i = 0; i < GR_PALETTE_SIZE; i++)
         palette[i] = (COLOR)(0x0841 * (i + 1));

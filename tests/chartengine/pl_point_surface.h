@@ -3,6 +3,7 @@
 // helpers to read back which symbol was printed where.
 #pragma once
 #include "chartengine/plt_patterns.h"
+#include "graphics/art_sets.h"
 #include "graphics/gr_art.h"
 #include "graphics/gr_font.h"
 #include "graphics/gr_symbol.h"
@@ -34,6 +35,7 @@ inline void InstallArt()
     for (SINT i = 0; i < GR_FONT_SLOTS; i++)
         ASSERT_EQ(gr_AddFont(i, fonts[i]), GR_SUCCESS);
     ASSERT_EQ(plt_InstallPatternsAndBitmaps(), GR_SUCCESS);
+    ASSERT_EQ(arttest::InstallIdentityArt(), GR_SUCCESS); // symbols read back by their strips
     ASSERT_EQ(gr_SetColorPalette(Palette().data()), GR_SUCCESS);
 }
 

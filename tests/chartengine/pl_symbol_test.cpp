@@ -2,6 +2,7 @@
 // seabed letters and annotation texts, the size classes, bounded lookups and read
 // errors; and the annotation's own placement of its symbol and text on a surface.
 #include "chartengine/pl_symbol.h"
+#include "graphics/art_sets.h"
 
 #include "chartengine/pl_point.h"
 
@@ -550,6 +551,7 @@ struct Surface {
     Surface()
     {
         EXPECT_EQ(plt_InstallPatternsAndBitmaps(), GR_SUCCESS);
+        EXPECT_EQ(arttest::InstallIdentityArt(), GR_SUCCESS);
         const GR_FONT* fonts[6] = {&GR_ART_sFontRudiraras06x09, &GR_ART_sFontRudiraras06x11,
                                    &GR_ART_sFontRudiraras09x15, &GR_ART_sFontRudiraras12x17_OldEy,
                                    &GR_ART_sFontRudiraras12x21_OldEy, &GR_ART_sFontRudiraras18x29_OldEy};

@@ -3,6 +3,7 @@
 #pragma once
 #include "graphics/gr_art.h"
 
+#include <string>
 #include <vector>
 
 namespace arttest {
@@ -38,6 +39,19 @@ inline const std::vector<SetCase>& SymbolSets()
     };
     return sets;
 }
+
+// The placeholder data of the set named, as the generated table of placeholders holds it.
+inline const U8* IdsOf(const char* name)
+{
+    for (SINT i = 0; i < GR_ART_nChartBitmapIds; i++)
+        if (std::string(GR_ART_asChartBitmapIds[i].pszName) == name)
+            return GR_ART_asChartBitmapIds[i].pData;
+    return nullptr;
+}
+
+// Installs every symbol set's placeholders over the drawn sets, for tests that read
+// back which symbol was printed from its identification strip.
+inline ERRORCODE InstallIdentityArt() { return GR_ART_eInstallSets(GR_ART_asChartBitmapIds, GR_ART_nChartBitmapIds, true); }
 
 inline const std::vector<SetCase>& PatternSets()
 {

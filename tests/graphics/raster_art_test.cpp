@@ -1,14 +1,19 @@
 // The chart raster layer's generated art: geometry against the reference, the symbols'
 // self-identification, hot spots, padding, patterns, fonts and palettes.
 #include "graphics/art_sets.h"
+#include "graphics/gfx_canvas.h"
 #include "graphics/gr_art.h"
 #include "graphics/gr_symbol.h"
+#include "support/t_golden.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using arttest::SetCase;
@@ -71,10 +76,21 @@ TEST(ChartArt, SymbolSetsHaveTheirSlotGeometryAndCount)
     EXPECT_EQ(slots.count(54), 0u);
 }
 
+// The set with its placeholders in place of the drawn symbols.
+SetCase Ids(const SetCase& s)
+{
+    SetCase c = s;
+    c.data = arttest::IdsOf(s.name);
+    EXPECT_NE(c.data, nullptr) << s.name;
+    return c;
+}
+
 TEST(ChartArt, EverySymbolIdentifiesItselfAndUsesOnlyItsFrameStripAndMarks)
 {
-    for (const SetCase& s : arttest::SymbolSets()) {
-        SCOPED_TRACE(s.name);
+    for (const SetCase& set : arttest::SymbolSets()) {
+        SCOPED_TRACE(set.name);
+        const SetCase s = Ids(set);
+        ASSERT_NE(s.data, nullptr);
         const int frame = Nibble(s, 0, 0, 0 + s.h - 1);
         EXPECT_TRUE(frame != 0 && frame != 7 && frame != 9 && frame != 12 && frame != 15) << frame;
         const int stripRows = (15 + s.w - 3) / (s.w - 2);
@@ -96,8 +112,10 @@ TEST(ChartArt, EverySymbolIdentifiesItselfAndUsesOnlyItsFrameStripAndMarks)
 
 TEST(ChartArt, HotSpotsLieOnTheirMarkedPixel)
 {
-    for (const SetCase& s : arttest::SymbolSets()) {
-        SCOPED_TRACE(s.name);
+    for (const SetCase& set : arttest::SymbolSets()) {
+        SCOPED_TRACE(set.name);
+        const SetCase s = Ids(set);
+        ASSERT_NE(s.data, nullptr);
         for (SINT i = 0; i < s.count; i++) {
             int marks9 = 0;
             for (SINT y = 0; y < s.h; y++)
@@ -113,6 +131,155 @@ TEST(ChartArt, HotSpotsLieOnTheirMarkedPixel)
                 ASSERT_TRUE(p.px >= 0 && p.px < s.w && p.py >= 0 && p.py < s.h) << "symbol " << i;
                 ASSERT_EQ(Nibble(s, i, p.px, p.py), same ? 9 : 12) << "symbol " << i;
             }
+        }
+    }
+}
+
+bool SameSymbol(const SetCase& a, const SetCase& b, SINT i)
+{
+    return std::equal(a.data + i * a.bytes, a.data + (i + 1) * a.bytes, b.data + i * b.bytes);
+}
+
+// Topmarks stand above the buoy or beacon they crown, away from the hot spot.
+bool IsTopmark(const SetCase& s, SINT i)
+{
+    return ((s.slot == 52 || s.slot == 53) && i >= 163) || (s.slot == 60 && i >= 140);
+}
+
+// A drawn symbol is a figure on transparent ground that cannot pass for a placeholder,
+// and stands on its hot spot; a symbol not drawn is its placeholder.
+TEST(ChartArt, DrawnSymbolsAreFiguresOnTheirHotSpotAndTheRestPlaceholders)
+{
+    int drawn = 0;
+    for (const SetCase& set : arttest::SymbolSets()) {
+        SCOPED_TRACE(set.name);
+        const SetCase ids = Ids(set);
+        ASSERT_NE(ids.data, nullptr);
+        for (SINT i = 0; i < set.count; i++) {
+            if (!GR_ART_bIsDrawn(set.slot, i)) {
+                ASSERT_TRUE(SameSymbol(set, ids, i)) << "symbol " << i;
+                continue;
+            }
+            drawn++;
+            ASSERT_NE(Strip(set, i), set.slot | (i << 7)) << "symbol " << i;
+            int ink = 0, nearHotSpot = 0;
+            const PIXELPOS hot = set.pivots[0][i];
+            const SINT near = std::max<SINT>(3, set.w / 8); // rings drawn round the position
+            for (SINT y = 0; y < set.h; y++)
+                for (SINT x = 0; x < set.w; x++)
+                    if (Nibble(set, i, x, y) != 7) {
+                        ink++;
+                        nearHotSpot += std::abs(x - hot.px) <= near && std::abs(y - hot.py) <= near;
+                    }
+            EXPECT_GT(ink, 3) << "symbol " << i;
+            EXPECT_LT(ink, set.w * set.h) << "symbol " << i;
+            if (!IsTopmark(set, i)) {
+                EXPECT_GT(nearHotSpot, 0) << "symbol " << i;
+            }
+        }
+    }
+    EXPECT_FALSE(GR_ART_bIsDrawn(54, 0));
+    EXPECT_FALSE(GR_ART_bIsDrawn(53, 179));
+    EXPECT_FALSE(GR_ART_bIsDrawn(53, -1));
+    EXPECT_GT(drawn, 600);
+}
+
+// The families a boater looks for are drawn in every size they come in.
+TEST(ChartArt, TheCommonChartObjectsAreDrawn)
+{
+    struct Range {
+        const char* what;
+        SINT slot, first, last;
+    } const ranges[] = {
+        {"beacons", 53, 0, 23},          {"buoys", 53, 24, 158},         {"topmarks", 53, 163, 178},
+        {"large beacons", 52, 0, 23},    {"large buoys", 52, 24, 158},   {"large topmarks", 52, 163, 178},
+        {"small navaids", 60, 0, 155},   {"lights", 57, 0, 13},          {"large lights", 51, 0, 13},
+        {"light flares", 64, 0, 24},     {"large flares", 63, 0, 5},     {"wrecks rocks", 58, 0, 12},
+        {"large wrecks rocks", 61, 0, 12}, {"small wrecks rocks", 56, 0, 11}, {"anchorage", 55, 0, 0},
+        {"church chimney", 55, 4, 5},    {"landmark", 55, 21, 21},       {"masts", 55, 29, 30},
+        {"towers", 55, 46, 47},          {"wind", 55, 50, 51},           {"name plates", 55, 39, 40},           {"large landmarks", 50, 50, 51},
+        {"harbour", 67, 1, 1},           {"harbour master", 67, 8, 8},   {"fuel", 67, 11, 11},
+        {"slipway", 67, 14, 14},         {"marina", 67, 21, 21},         {"large marina", 68, 21, 21},
+    };
+    for (const Range& r : ranges)
+        for (SINT i = r.first; i <= r.last; i++) {
+            if (r.slot >= 52 && r.slot <= 53 && (i == 159 || i == 161 || i == 162))
+                continue; // radar reflector, racon, retro-reflector: placeholders
+            EXPECT_TRUE(GR_ART_bIsDrawn(r.slot, i)) << r.what << " " << i;
+        }
+}
+
+// Pixels of colour c in symbol i: count and lowest row (-1 when none).
+std::pair<int, int> Ink(const SetCase& s, SINT i, int c)
+{
+    int n = 0, low = -1;
+    for (SINT y = s.h - 1; y >= 0; y--)
+        for (SINT x = 0; x < s.w; x++)
+            if (Nibble(s, i, x, y) == c)
+                n++, low = y;
+    return {n, low};
+}
+
+const SetCase& SetNamed(const char* name)
+{
+    for (const SetCase& s : arttest::SymbolSets())
+        if (std::string(s.name) == name)
+            return s;
+    ADD_FAILURE() << name;
+    return arttest::SymbolSets()[0];
+}
+
+// Where the chart engine looks a symbol up by its index, the picture there has the
+// object's colours: a wrong offset in the table would put another member there.
+TEST(ChartArt, DrawnSymbolsCarryTheirObjectsColours)
+{
+    constexpr int K = 0, WHITE = 15, RED = 9, GREEN = 10, YELLOW = 11, TINT = 6, BLUE = 12, MAGENTA = 13;
+    struct Case {
+        const char* set;
+        SINT index;
+        const char* what;
+        std::vector<int> has, lacks;
+        int above = -1, below = -1; // colour `above` starts higher up than colour `below`
+    } const cases[] = {
+        {"Icon_Table_Navaids", 38, "red can", {RED}, {GREEN, YELLOW}},
+        {"Icon_Table_Navaids", 39, "green can", {GREEN}, {RED}},
+        {"Icon_Table_Navaids", 61, "red conical", {RED}, {GREEN}},
+        {"Icon_Table_Navaids", 62, "green conical", {GREEN}, {RED}},
+        {"Icon_Table_Navaids", 67, "red-green-red conical", {RED, GREEN}, {YELLOW}},
+        {"Icon_Table_Navaids", 86, "north cardinal pillar", {K, YELLOW}, {RED}, K, YELLOW},
+        {"Icon_Table_Navaids", 87, "south cardinal pillar", {K, YELLOW}, {RED}, YELLOW, K},
+        {"Icon_Table_Navaids", 90, "isolated danger pillar", {K, RED}, {YELLOW, GREEN}},
+        {"Icon_Table_Navaids", 91, "safe water pillar", {RED, WHITE}, {GREEN, YELLOW}},
+        {"Icon_Table_Navaids", 80, "special mark pillar", {YELLOW}, {RED, GREEN}},
+        {"Icon_Table_Navaids", 13, "isolated danger beacon", {K, RED}, {YELLOW}},
+        {"Icon_Table_Navaids", 143, "green simplified buoy", {GREEN}, {RED}},
+        {"Icon_Table_Navaids", 176, "red cone topmark", {RED}, {GREEN}},
+        {"OE_Icon_Table_Navaids_CO", 38, "large red can", {RED}, {GREEN}},
+        {"Icon_Table_SMNavaids", 34, "small red can", {RED}, {GREEN}},
+        {"Icon_Table_SMNavaids", 58, "small green conical", {GREEN}, {RED}},
+        {"Icon_Table_Lights", 2, "red flare", {RED}, {GREEN}},
+        {"Icon_Table_Lights", 3, "green flare", {GREEN}, {RED}},
+        {"Icon_Table_Lights", 1, "white flare, drawn yellow", {YELLOW}, {RED, GREEN}},
+        {"Icon_Table_Small_Lights", 14, "lighthouse with red flare", {RED}, {GREEN}},
+        {"Icon_Table_Small_Lights", 19, "tall tower with green flare", {GREEN}, {RED}},
+        {"Icon_Table_WRO", 7, "dangerous wreck", {K, TINT}, {WHITE}},
+        {"Icon_Table_WRO", 12, "dangerous wreck at night", {WHITE, TINT}, {K}},
+        {"Icon_Table_SmallWRO", 6, "small dangerous wreck", {K, TINT}, {WHITE}},
+        {"Icon_Table_Point", 0, "anchorage", {MAGENTA}, {K}},
+        {"Icon_Table_PSGII", 21, "marina", {BLUE, WHITE}, {RED}},
+        {"Icon_Table_Point", 35, "rectangular name plate", {WHITE}, {K}},
+        {"Icon_Table_Point", 40, "crown name plate", {1}, {WHITE, K}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + std::to_string(c.index) + " " + c.what);
+        const SetCase& s = SetNamed(c.set);
+        ASSERT_TRUE(GR_ART_bIsDrawn(s.slot, c.index));
+        for (int k : c.has)
+            EXPECT_GT(Ink(s, c.index, k).first, 0) << "colour " << k;
+        for (int k : c.lacks)
+            EXPECT_EQ(Ink(s, c.index, k).first, 0) << "colour " << k;
+        if (c.above >= 0) {
+            EXPECT_GT(Ink(s, c.index, c.above).second, Ink(s, c.index, c.below).second);
         }
     }
 }
@@ -356,6 +523,97 @@ TEST(ChartArt, PaletteEntriesAreDistinctAndKeepTheirMeaningDayAndNight)
         EXPECT_GT((p[9] >> 11) & 31, 2 * (((p[9] >> 5) & 63) >> 1));
         EXPECT_GT(((p[10] >> 5) & 63) >> 1, (p[10] >> 11) & 31);
         EXPECT_GT((p[11] >> 11) & 31, 4 * (p[11] & 31));
+    }
+}
+
+// Contrast ratio of two palette colours as the screen shows them (5-6-5 widened).
+double Contrast(COLOR a, COLOR b)
+{
+    auto lum = [](COLOR c) {
+        auto lin = [](unsigned v8) {
+            const double v = v8 / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        const unsigned r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+        return 0.2126 * lin((r << 3) | (r >> 2)) + 0.7152 * lin((g << 2) | (g >> 4)) + 0.0722 * lin((b << 3) | (b >> 2));
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Labels keep 4.5:1 against every ground they are printed on, and symbol lines 3:1
+// against the water and land they stand on, by day and at night.
+TEST(ChartArt, LabelsAndSymbolLinesStayReadableInEveryPalette)
+{
+    struct Pair {
+        const char* what;
+        const COLOR* palette;
+        int fore;
+        std::vector<int> grounds;
+        double least;
+    } const pairs[] = {
+        // The engine prints chart text in 0 by day and 15 at night, on the paper (15 by
+        // day, 0 at night), medium and shallow water, land, drying ground and rivers.
+        {"chart text by day", acCartographyPaletteWhiteBackground, 0, {15, 14, 6, 3, 2, 12}, 4.5},
+        {"chart text at night", acCartographyPaletteBlackBackground, 15, {0, 14, 6, 3, 2, 12}, 4.5},
+        // Annotation texts on their name plates: dark on the white plates in both, and on
+        // the crown plate (symbol 40, the symbol grey) light by day and dark at night.
+        {"plate text by day", acCartographyPaletteWhiteBackground, 0, {15}, 4.5},
+        {"plate text at night", acCartographyPaletteBlackBackground, 0, {15}, 4.5},
+        {"crown plate text by day", acCartographyPaletteWhiteBackground, 15, {1}, 4.5},
+        {"crown plate text at night", acCartographyPaletteBlackBackground, 0, {1}, 4.5},
+        // Names in their boxes over the chart pane.
+        {"names by day", acNavPaletteWhiteBackground, 5, {4}, 4.5},
+        {"names at night", acNavPaletteBlackBackground, 5, {4}, 4.5},
+        // The grey of symbol outlines and landmark lines.
+        {"symbol lines by day", acCartographyPaletteWhiteBackground, 1, {15, 14, 6, 3, 2}, 3.0},
+        {"symbol lines at night", acCartographyPaletteBlackBackground, 1, {0, 14, 6, 3, 2}, 3.0},
+    };
+    for (const Pair& p : pairs)
+        for (int g : p.grounds)
+            EXPECT_GE(Contrast(p.palette[p.fore], p.palette[g]), p.least) << p.what << " on " << g;
+}
+
+// A few symbols of each family through the day and the night palette, against their
+// reference pictures: can, conical, pillar cardinals, isolated danger, safe water,
+// special, spar and sphere buoys, beacons and a topmark; light flares, a lighthouse and a
+// tower; wrecks, rocks and an obstruction; anchorage and landmarks; port services.
+TEST(ChartArt, SymbolFamiliesMatchTheirReferencePictures)
+{
+    struct Row {
+        const char* set;
+        std::vector<SINT> indices;
+    } const rows[] = {
+        {"Icon_Table_Navaids", {38, 39, 61, 62, 86, 87, 88, 89, 90, 91, 80, 112, 95, 7, 18, 168}},
+        {"Icon_Table_Small_Lights", {1, 2, 13, 14, 17, 21, 11}},
+        {"Icon_Table_Lights", {5, 10, 12}},
+        {"Icon_Table_WRO", {0, 3, 4, 5, 6, 7, 8, 12}},
+        {"Icon_Table_Point", {0, 4, 5, 21, 29, 46, 50, 51, 35, 40}},
+        {"Icon_Table_PSGII", {1, 8, 11, 14, 21}},
+    };
+    for (const auto& [name, palette, paper] :
+         {std::tuple{"chart_symbols_day", acCartographyPaletteWhiteBackground, 15},
+          std::tuple{"chart_symbols_night", acCartographyPaletteBlackBackground, 0}}) {
+        SCOPED_TRACE(name);
+        constexpr int kW = 16 * 34, kRowH = 36;
+        gfxtest::Canvas c(kW, kRowH * (int)std::size(rows), palette[paper]);
+        int top = kRowH * (int)std::size(rows);
+        for (const Row& r : rows) {
+            const SetCase& s = SetNamed(r.set);
+            top -= kRowH;
+            int left = 1;
+            for (SINT i : r.indices) {
+                ASSERT_TRUE(GR_ART_bIsDrawn(s.slot, i)) << r.set << " " << i;
+                for (SINT y = 0; y < s.h; y++)
+                    for (SINT x = 0; x < s.w; x++) {
+                        const int v = Nibble(s, i, x, y);
+                        if (v != 7)
+                            *G_BITMAP_pcolLogical(&c.bm, left + x, top + 1 + y) = palette[v];
+                    }
+                left += s.w + 2;
+            }
+        }
+        tsupport::ExpectMatchesGolden(c.bm, tsupport::GoldenPath(__FILE__, name), name);
     }
 }
 

@@ -939,7 +939,8 @@ class Writer:
 
     OBJTEXT_EN_TEXTS = [[(50, "Outer Bank"), (51, "Ostra Pier"), (52, "North Rock"), (53, "Ostra Marina"),
                          (54, "\"Old Lighthouse\""), (55, "Fairway"), (56, "Bait & Tackle"),
-                         (57, ("Chandlery & " * 22)[:256])]]
+                         (57, ("Chandlery & " * 22)[:256]), (58, "Ostra Island"), (59, "Blue Lake"),
+                         (60, "Green Lake")]]
     OBJTEXT_IT_TEXTS = [[(50, "Banco esterno"), (51, "Molo di Ostra"), (52, "Scoglio nord"),
                          (53, "Porto turistico di Ostra")]]
 
@@ -1020,8 +1021,19 @@ class Writer:
             (psg if members[0]["s57"] == row("psgiio") else nav).extend(members)
             facts[name] = {"point": list(xy), "point_cu": [x, y],
                            "members": [self.t.obj_acronym.get(m["s57"], "") for m in members]}
+        # After the points, a place on land with a lake on it and a smaller lake in that:
+        # the land area's layer first, then both lakes (area layers: codes 2 modulo 4).
+        x, y = 4060, 150 + 100 * len(places)
+        areas = []
+        for k, (s57, r, name) in enumerate([("LNDARE", 30, 58), ("LAKARE", 20, 59), ("LAKARE", 10, 60)]):
+            box = self.square("o_landlake%d" % k, x - r, y - r, x + r, y + r)
+            areas.append({"kind": 24, "s57": row(s57), "zoom": 0x0F, "box": box,
+                          "attrs": {"uniqid": next(uid), "OBJNAM": name},
+                          "runs": [("o_landlake%d" % k, False, True)], "second": []})
+        facts["land_lakes"] = {"point": [self.mx(x), self.my(y)], "point_cu": [x, y],
+                               "members": ["LNDARE", "LAKARE", "LAKARE"]}
         self.objtext_facts = facts
-        return [(188, 0, 0, 0, psg), (88, 0, 0, 0, nav)]
+        return [(188, 0, 0, 0, psg), (88, 0, 0, 0, nav), (54, 0, 0, 0, areas[:1]), (58, 0, 0, 0, areas[1:])]
 
     # ---- presentation content (--presentation)
 

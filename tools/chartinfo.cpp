@@ -30,7 +30,9 @@
 // --cursor: the chart cursor is active at the position (else it is the boat's);
 // LANGUAGE the unit's language number; --scale the chart scale ("SNCS", 17), --ppm
 // the base map's pixels per 2^20 map metres ("ICPM", 80000), --time the clock
-// (seconds since 1970, now by default) of the tide events. It prints the title and
+// (seconds since 1970, now by default) of the tide events; times are in UTC on the
+// 24-hour clock, dates day.month.year, depths in metres, speeds in knots, headings
+// true. It prints the title and
 // the rows of the list, or the entries of the base-map object list:
 //
 //   title Chart Info

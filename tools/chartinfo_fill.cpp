@@ -12,6 +12,7 @@
 #include "core/h_database.h"
 #include "portinfo/bp_chart.h"
 #include "core/h_items.h"
+#include "core/h_units.h"
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
@@ -222,6 +223,15 @@ int ChartInfoFill(int argc, char** argv)
     PutU32(FCID_SLNG, o.language);
     U_WSTRING_vUpdateCurrentLanguage();
     PutU32(FCID_SCSL, o.select);
+    // Times in UTC on the 24-hour clock, dates day.month.year, depths in metres,
+    // speeds in knots, headings true.
+    PutS32(FCID_SITF, 4);
+    PutS32(FCID_SIDF, 1);
+    PutS32(FCID_SLTZ, 0);
+    H_DATABASE_bUpdateEverythingBoolean(FCID_SDST, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    PutU32(FCID_SUDP, U_METRES);
+    PutU32(FCID_SUSP, U_KNOTS);
+    PutU32(FCID_SUHD, U_DEG_TRUE);
     PutS32(FCID_SNCS, o.scale);
     PutS32(FCID_ICPM, o.ppm);
     PutU32(FCID_IDTM, o.time);

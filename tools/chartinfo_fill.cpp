@@ -8,6 +8,7 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_catalog.h"
 #include "chart/u_chart_generic.h"
 #include "core/h_database.h"
 #include "portinfo/bp_chart.h"
@@ -253,7 +254,10 @@ int ChartInfoFill(int argc, char** argv)
     RunAs(CHARTTASK, [] {
         T_CHART_pState()->ChartSelect = (CHART_SELECT_FILE_TYPE)s_opt.select;
         T_CHART_vEstablishChartTypesInSlots(TRUE);
-        // The navigation task's catalogue of lake layers is built by now.
+        // The navigation task's catalogue of lake layers: a lake card's own.
+        const SH_MAP_CARD_TYPE slot0 = T_CHART_pState()->eSlotType[0];
+        if (slot0 > 0)
+            U_CHART_GENERIC_vAddCard(slot0, 0);
         H_DATABASE_bUpdateEverythingBoolean(FCID_CSLR, FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         T_CHART_vReloadCharts(nCurrentLanguage());
     });

@@ -247,6 +247,24 @@ class ChartInfoFill(unittest.TestCase):
         rc, lines = fill(root, "49.5,-1.5")
         self.assertEqual((rc, lines), (0, ["title Chart Info", "pos 49.500000 -1.500000 icon=boat_icon_0_medium"]))
 
+    def test_a_lake_card_lists_its_depth_and_object_texts_whole_when_wrapped(self):
+        root, _ = self.tree(card=False)
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "lakecard.py"), os.path.join(root, "mnt", "mmc0"),
+                        "--long-object-texts"], check=True, capture_output=True, timeout=120)
+        sys.path.insert(0, os.path.join(ROOT, "tools"))
+        import lakecard_text  # noqa: E402
+        rc, lines = fill(root, "49.66154,9.01387")  # the card's centre
+        self.assertEqual(rc, 0)
+        self.assertEqual(lines[3], "row 2 indent=0 left= right=10 feet ")
+        texts = []
+        for line in lines[4:]:
+            indent, right = line.split(" indent=", 1)[1].split(" left= right=")
+            if indent == "0":
+                texts.append(right)
+            else:
+                texts[-1] += " " + right
+        self.assertEqual(texts, [lakecard_text.LONG_OBJECT_TEXT, lakecard_text.LONG_DESCRIPTION])
+
     def test_refuses_a_bad_command_line(self):
         root, _ = self.tree()
         for args in [[], ["fifty", "--cursor"], ["50,1", "--source", "moon"], ["50,1", "--bogus"]]:

@@ -247,6 +247,16 @@ class ChartInfoFill(unittest.TestCase):
         rc, lines = fill(root, "49.5,-1.5")
         self.assertEqual((rc, lines), (0, ["title Chart Info", "pos 49.500000 -1.500000 icon=boat_icon_0_medium"]))
 
+    def test_the_crowded_spot_lists_the_nearest_object_with_its_wide_texts(self):
+        root, _ = self.tree(card=False)
+        with contextlib.redirect_stdout(io.StringIO()):
+            zuzwriter.main([os.path.join(root, "app"), "--info-spot"])
+        import zuzwriter_data  # noqa: E402
+        rc, lines = fill(root, "50.01,-1.0")  # the spot's centre
+        self.assertEqual(rc, 0)
+        self.assertTrue(lines[2].startswith("pos 50.0100") and lines[2].endswith(" icon=object"), lines)
+        self.assertEqual(lines[3:], ["text %s: %s" % (t, v) for t, _, v in zuzwriter_data.SPOT_TEXTS])
+
     def test_a_lake_card_lists_its_depth_and_object_texts_whole_when_wrapped(self):
         root, _ = self.tree(card=False)
         subprocess.run([sys.executable, os.path.join(ROOT, "tools", "lakecard.py"), os.path.join(root, "mnt", "mmc0"),

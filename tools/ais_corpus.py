@@ -5,14 +5,16 @@ from the message bit layout (six-bit armouring, fragments, checksums).
 With "feed" it writes AIS port feeds instead: "!"-led sentences ending in
 CR LF, for targets placed around a boat position.
   ais_corpus.py [OUT_DIR]
-  ais_corpus.py feed --lat D --lon D [--scenario boundaries|closing|ages] [--out FILE]
+  ais_corpus.py feed --lat D --lon D [--scenario boundaries|closing|ages|info] [--out FILE]
 "boundaries": one target per ship type at the image-family boundaries
 (19/20, 29/30, 35, 36, 55, 89/90), each with a static report whose call sign
 fills all 7 characters of its field. "closing": a cargo ship 0.3 nm north
 heading straight for the boat (alarm on with a CPA limit above 0.3 nm) and
 a passenger ship 1.5 nm east heading away (alarm off). "ages": lines
 "SECONDS<TAB>SENTENCE": two targets heard last at 1 and 0 s and a third
-reporting every 10 s, so that at 660 s their ages are 659 and 660.
+reporting every 10 s, so that at 660 s their ages are 659 and 660. "info":
+a target with its static report 0.2 nm north (time stamp 7) and one without
+0.4 nm east whose time stamp is 60 (not available).
 """
 import argparse
 import math
@@ -65,9 +67,9 @@ def raw(deg):
     return int(round(deg * 600000))
 
 
-def msg1(t, mmsi, lat, lon, sog=100, cog=900, hdg=90, rot=0):
+def msg1(t, mmsi, lat, lon, sog=100, cog=900, hdg=90, rot=0, second=30):
     return bits([(t, 6), (0, 2), (mmsi, 30), (0, 4), (rot, 8), (sog, 10), (1, 1), (raw(lon), 28), (raw(lat), 27),
-                 (cog, 12), (hdg, 9), (30, 6), (0, 2), (0, 3), (0, 1), (0, 19)])
+                 (cog, 12), (hdg, 9), (second, 6), (0, 2), (0, 3), (0, 1), (0, 19)])
 
 
 def msg5(mmsi, name, dest, callsign="CALL", shiptype=70):
@@ -157,10 +159,10 @@ def port(sentences_):
     return ["!" + x + "\r\n" for x in sentences_]
 
 
-def target(mmsi, lat, lon, cog, sog_kn, shiptype, callsign, name):
+def target(mmsi, lat, lon, cog, sog_kn, shiptype, callsign, name, second=30):
     """Position report and static report of one target, as port lines."""
     return port(sentences(msg1(1, mmsi, lat, lon, sog=int(round(sog_kn * 10)), cog=int(round(cog * 10)) % 3600,
-                               hdg=int(round(cog)) % 360)) +
+                               hdg=int(round(cog)) % 360, second=second)) +
                 sentences(msg5(mmsi, name, "NOWHERE", callsign, shiptype), "1", "A"))
 
 
@@ -190,7 +192,17 @@ def ages(lat, lon):
     return ["%d\t%s" % (sec, x) for sec, x in timed]
 
 
-SCENARIOS = {"boundaries": boundaries, "closing": closing, "ages": ages}
+def info(lat, lon):
+    """For the information screen: a target with its static report 0.2 NM north whose
+    position carries second 7, and one without any 0.4 NM east whose time stamp is 60
+    (not available)."""
+    sl, sn = offset(lat, lon, 0.2, 0)
+    bl, bn = offset(lat, lon, 0.4, 90)
+    return (target(366300001, sl, sn, 45, 6, 70, "STATIC1", "WITH STATIC", second=7) +
+            port(sentences(msg1(1, 366300002, bl, bn, sog=30, cog=2700, hdg=270, second=60))))
+
+
+SCENARIOS = {"boundaries": boundaries, "closing": closing, "ages": ages, "info": info}
 
 
 def feed_main(argv):

@@ -378,6 +378,7 @@ class Writer:
         self.search = search
         self.objtext = objtext
         self.objtext_facts = None
+        self.objtext_area_facts = None
         if objtext:
             self.EN_TEXTS = self.EN_TEXTS + self.OBJTEXT_EN_TEXTS
             self.IT_TEXTS = self.IT_TEXTS + self.OBJTEXT_IT_TEXTS
@@ -623,6 +624,7 @@ class Writer:
             facts["port_section"] = self.port_section.facts(c.labels["portsvc"])
         if self.objtext_facts:
             facts["objtext"] = self.objtext_facts
+            facts["objtext_areas"] = self.objtext_area_facts
         return data, facts
 
     def defect(self, name, address, **more):
@@ -939,7 +941,8 @@ class Writer:
 
     OBJTEXT_EN_TEXTS = [[(50, "Outer Bank"), (51, "Ostra Pier"), (52, "North Rock"), (53, "Ostra Marina"),
                          (54, "\"Old Lighthouse\""), (55, "Fairway"), (56, "Bait & Tackle"),
-                         (57, ("Chandlery & " * 22)[:256])]]
+                         (57, ("Chandlery & " * 22)[:256]), (58, "Ostra Island"), (59, "Blue Lake"),
+                         (60, "Green Lake")]]
     OBJTEXT_IT_TEXTS = [[(50, "Banco esterno"), (51, "Molo di Ostra"), (52, "Scoglio nord"),
                          (53, "Porto turistico di Ostra")]]
 
@@ -947,7 +950,8 @@ class Writer:
         """Map 0's extra points for the object texts, one place each along the strip east of
         the depth bands (card x 4060, every 100 units north from y 150): navaid groups in every
         master/slave shape, lights of every constructor, cardinal marks, port-service-guide
-        records. Facts "objtext": each place's name, point in metres and what stands there."""
+        records; then a land area with two lakes. Facts "objtext": each point place's name, point
+        in metres and what stands there; "objtext_areas": the same of the land and its lakes."""
         row = self.t.row
         uid = iter(range(9001, 10000))
         P = lambda s57, attrs, **more: dict({"kind": 40, "s57": row(s57), "zoom": 0x0F,
@@ -1020,8 +1024,19 @@ class Writer:
             (psg if members[0]["s57"] == row("psgiio") else nav).extend(members)
             facts[name] = {"point": list(xy), "point_cu": [x, y],
                            "members": [self.t.obj_acronym.get(m["s57"], "") for m in members]}
+        # After the points, a place on land with a lake on it and a smaller lake in that:
+        # the land area's layer first, then both lakes (area layers: codes 2 modulo 4).
+        x, y = 4060, 150 + 100 * len(places)
+        areas = []
+        for k, (s57, r, name) in enumerate([("LNDARE", 30, 58), ("LAKARE", 20, 59), ("LAKARE", 10, 60)]):
+            box = self.square("o_landlake%d" % k, x - r, y - r, x + r, y + r)
+            areas.append({"kind": 24, "s57": row(s57), "zoom": 0x0F, "box": box,
+                          "attrs": {"uniqid": next(uid), "OBJNAM": name},
+                          "runs": [("o_landlake%d" % k, False, True)], "second": []})
+        self.objtext_area_facts = {"land_lakes": {"point": [self.mx(x), self.my(y)], "point_cu": [x, y],
+                                                  "members": ["LNDARE", "LAKARE", "LAKARE"]}}
         self.objtext_facts = facts
-        return [(188, 0, 0, 0, psg), (88, 0, 0, 0, nav)]
+        return [(188, 0, 0, 0, psg), (88, 0, 0, 0, nav), (54, 0, 0, 0, areas[:1]), (58, 0, 0, 0, areas[1:])]
 
     # ---- presentation content (--presentation)
 
@@ -2137,7 +2152,8 @@ def main(argv=None):
     ap.add_argument("--objtext", action="store_true",
                     help="map 0 also carries the object texts' content east of the depth bands: navaid groups "
                          "in every master/slave shape, lights of several colours and LITCHR 21-24, cardinal "
-                         "marks, port-service guides, names in English and Italian (facts \"objtext\")")
+                         "marks, port-service guides, names in English and Italian (facts \"objtext\"), a land "
+                         "area holding two lakes (facts \"objtext_areas\")")
     ap.add_argument("--port-services", action="store_true",
                     help="a port-services section behind the port-services directory and TESTCARD.BP2 beside the "
                          "chart (facts \"port_section\", \"port_files\")")

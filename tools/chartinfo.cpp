@@ -19,6 +19,30 @@
 // listing the objects of the text (a master and its slaves) with the layer of the
 // first, its distance, then the sentence. Attribute values the engine cannot read are
 // left out of the sentences and counted on stderr.
+//
+// With --fill, the information screen's whole fill as INFO runs it in the unit,
+// headless on a device-root tree (the card of slot 0 under ROOT/mnt/mmc0, the
+// base map's file set in $TARROW_CWD, else ROOT/app):
+//
+//   chartinfo --fill ROOT LAT,LON [--cursor] [--language N] [--source auto|card|lake|basemap]
+//             [--scale S] [--ppm N] [--time T] [--png OUT.png]
+//
+// --cursor: the chart cursor is active at the position (else it is the boat's);
+// LANGUAGE the unit's language number; --scale the chart scale ("SNCS", 17), --ppm
+// the base map's pixels per 2^20 map metres ("ICPM", 80000), --time the clock
+// (seconds since 1970, now by default) of the tide events; times are in UTC on the
+// 24-hour clock, dates day.month.year, depths in metres, speeds in knots, headings
+// true. It prints the title and
+// the rows of the list, or the entries of the base-map object list:
+//
+//   title Chart Info
+//   row 3 indent=0 left=PORT:  right=Harbour Alpha
+//   pos 49.998490 -0.997989 icon=object
+//   text Name: Buoy 7
+//
+// and with --png the panel as the screen draws it (800 x 480). The unit's log goes
+// to stderr. Exit status 0, or 1 with a message.
+//
 // Exit status 0 when every object was said whole; 2 when attribute values or feature
 // records were skipped (the sentences printed all the same); 1 with a message when
 // nothing could be said (no map holds the position, a file that cannot be read, an
@@ -29,6 +53,7 @@
 #include "chartengine/ch2_text.h"
 #include "chartengine/ch2_try.h"
 #include "chartengine/ch2_zoom.h"
+#include "chartinfo_fill.h"
 #include "chartinfo_press.h"
 
 #include <cstdio>
@@ -205,6 +230,8 @@ std::string Members(const chartinfo::Entry& e)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--fill") == 0)
+        return ChartInfoFill(argc, argv);
     if (argc < 5) {
         std::fprintf(stderr, "usage: chartinfo FILE LAT,LON RADIUS_NM LANGUAGE [--metres] [--depth-unit D] [--map I] "
                              "[--zoom P]\n");

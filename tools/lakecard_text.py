@@ -64,6 +64,10 @@ POINTS = [
 ]
 OBJECT_TEXTS = {1: "Private dock, 4 ft", 2: "Unused text"}
 OBJECT_LIST = "|7,Green buoy\r|8,Red buoy\r"
+# With --long-object-texts: navaid 8's text and navaid 7's description are 87
+# characters each, one more than a row of the information list keeps.
+LONG_OBJECT_TEXT = ("Private dock, 4 ft, fuel and water; " * 3)[:87]
+LONG_DESCRIPTION = ("Green buoy, lit at night, moored in 12 ft; " * 3)[:87]
 
 # Names: (dx, dy, population, kind (1 city, 2 lake), code, name), written in
 # decreasing population within a cell, as the reader expects.
@@ -109,6 +113,8 @@ def add_arguments(parser):
                         help="no fonts, labels, names, symbols or object texts")
     parser.add_argument("--fonts-only", action="store_true",
                         help="the font list and glyph files, none of the labels, names or symbols")
+    parser.add_argument("--long-object-texts", action="store_true",
+                        help="navaid 8's object text and navaid 7's description of 87 characters")
 
 
 # ---------------------------------------------------------------- glyphs
@@ -357,8 +363,9 @@ def write(w, opts):
     w.put("cities.bin", cell_file(name_cells(grid, CITY_NAMES), grid.grid_id, beyond))
     for g in filter(usable, w.levels):
         w.put("%dS.bin" % g.grid_id, cell_file(shield_cells(g, grid), g.grid_id, g.cols * g.rows))
-    w.put("text.bin", text_file(OBJECT_TEXTS))
-    w.put("objlst.txt", OBJECT_LIST.encode("ascii"))
+    long_texts = getattr(opts, "long_object_texts", False)
+    w.put("text.bin", text_file({**OBJECT_TEXTS, 1: LONG_OBJECT_TEXT} if long_texts else OBJECT_TEXTS))
+    w.put("objlst.txt", ("|7,%s\r|8,Red buoy\r" % LONG_DESCRIPTION if long_texts else OBJECT_LIST).encode("ascii"))
     if "symbol-bmp-missing" not in d:
         w.put("7.bmp", picture(lakecard.bmp8, 8, 8, NAVAID_INK))
     w.put("8.bmp", picture(lakecard.bmp8, 6, 10, NAVAID_INK))

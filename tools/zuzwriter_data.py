@@ -8,7 +8,7 @@ objects with:
 
     catalog["land"]       = {"feature": id, "definition": index, ...}
     catalog["water"], catalog["contour"], catalog["road"], catalog["buoy"],
-    catalog["sounding"], catalog["highobject"], catalog["override"]
+    catalog["sounding"], catalog["highobject"], catalog["override"] (and catalog["spot"] with --info-spot)
     catalog["themes"]     theme names written, catalog["theme_names"] all eight
     catalog["dictionary"] string -> index, catalog["strings"] in index order
     catalog["feature_count"], catalog["definition_count"]
@@ -212,6 +212,13 @@ def dictionary_payload(strings, language, count=None, bad_end=None):
 
 # --- features ---
 
+# The spot objects' texts (--info-spot): each "title: text" wider than 384 pixels.
+SPOT_TEXTS = [("Name", NAME, "Crowded spot object with a name long enough to wrap on the screen"),
+              ("Description", DESCRIPTION, "One of thirty objects standing within a few metres of each other, "
+                                           "every one with three attributes"),
+              ("Label", TEXT_LABEL, "Spot label that is also too long for a single row of the list")]
+
+
 def _features(S):
     """Definitions: key -> (name, FeatureType, point, line, area, [(attr name, flags, value)])."""
     return [
@@ -253,6 +260,8 @@ def _value_bytes(S, flags, value):
 
 def _write_features(writer, opts, S, catalog):
     defs = _features(S)
+    if getattr(opts, "info_spot", False):
+        defs.append(("spot", "Spot", 0, "buoy", None, None, SPOT_TEXTS))
     point_index = {p[0]: i for i, p in enumerate(POINTS)}
     line_index = {l[0]: i for i, l in enumerate(LINES)}
     area_index = {a[0]: i for i, a in enumerate(AREAS)}

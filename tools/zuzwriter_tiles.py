@@ -80,6 +80,9 @@ def add_arguments(parser):
     g.add_argument("--dense", action="store_true",
                    help="a heavier set for the benchmark: finer coast, more contours and soundings, 5 x 5 tiles")
     g.add_argument("--no-tiles", action="store_true", help="no tile index and no tiles")
+    g.add_argument("--info-spot", action="store_true",
+                   help="a spot 0.01 deg north of the boat with %d objects of 3 attributes within %d m, their "
+                        "texts wider than a row of the information screen" % (SPOT_OBJECTS, SPOT_RADIUS_M))
     b = parser.add_argument_group("broken tile variants (one flag each)")
     for flag, text in BROKEN_TILES.items():
         b.add_argument("--" + flag, action="store_true", help=text)
@@ -101,11 +104,18 @@ def boat_tile(level):
     return (int(x * n), int(y * n), level)
 
 
+# The information screen's crowded spot (--info-spot): objects on a ring and its
+# centre, all within 25 pixels at the screen's usual base-map scale (about 310 m).
+SPOT_OBJECTS = 30
+SPOT_RADIUS_M = 100
+SPOT_LAT, SPOT_LON = BOAT_LAT + 0.01, BOAT_LON
+
+
 class World:
     """The shapes, each a list of root-unit points; areas carry the lines on
     which their edges are artificial (masked)."""
 
-    def __init__(self, dense):
+    def __init__(self, dense, spot=False):
         step = 0.0005 if dense else 0.004
         west, east, north, south = BOAT_LON - 8.0, BOAT_LON + 8.0, BOAT_LAT + 5.0, BOAT_LAT - 5.0
         lons = [west + i * step for i in range(int((east - west) / step) + 1)]
@@ -138,6 +148,14 @@ class World:
             self.soundings += [root_xy(BOAT_LAT - 0.0012 * r, BOAT_LON + 0.0015 * (c - 6))
                                for r in range(2, 9) for c in range(13)]
         self.tower = root_xy(BOAT_LAT + 0.015, BOAT_LON + 0.004)
+        self.spots = []
+        if spot:
+            dlat = SPOT_RADIUS_M / 111320.0
+            dlon = dlat / math.cos(math.radians(SPOT_LAT))
+            self.spots = [root_xy(SPOT_LAT, SPOT_LON)] + [
+                root_xy(SPOT_LAT + dlat * math.sin(2 * math.pi * i / (SPOT_OBJECTS - 1)),
+                        SPOT_LON + dlon * math.cos(2 * math.pi * i / (SPOT_OBJECTS - 1)))
+                for i in range(SPOT_OBJECTS - 1)]
 
     def land(self, rect, tolerance):
         return thin(near(self.shore, rect), tolerance) + self.land_corners
@@ -402,6 +420,8 @@ def build_tile(tile, world, cat, spoil, detail=1024):
     for s in world.soundings:
         t.point(cat("sounding"), s, hints=NO_OVERRIDES | 8)
     t.point(cat("highobject"), world.tower, hints=NO_OVERRIDES | 16)
+    for p in world.spots:
+        t.point(cat("spot"), p, hints=NO_OVERRIDES | 6)
     return t.encode(spoil)
 
 
@@ -431,7 +451,7 @@ def add_tiles(writer, catalog, opts):
         return {}
     def cat(key):
         return (catalog.get(key) or DEFAULT_CATALOG[key])["feature"]
-    world = World(opts.dense)
+    world = World(opts.dense, getattr(opts, "info_spot", False))
     tiles, max_level = tiles_to_write(opts)
     spoil = {f for f in BROKEN_TILES if f.startswith("tile-") and getattr(opts, f.replace("-", "_"))}
     if writer.segment_size < 0x40000000:

@@ -155,33 +155,7 @@ void InstallChartInfoServices(void)
     BP_CHART_vFillInfoServices(&svc);
     T_CHART_INFO_vSetServices(&svc);
 
-    // The information screen's own reach into port services, pages and photos.
-    T_NAV_INFO_SERVICES info = {};
-    info.pfnSetSiteFilters = BP_CHART_u32SetSiteFilters;
-    info.pfnGetClosestPortCodes = BP_CHART_u32GetClosestPortCodes;
-    info.pfnGetPortCoord = BP_CHART_u32GetPortCoord;
-    info.pfnMakeURL = [](const char* psAccess, const char* psHost, S32 s32Device, const char* psPath) {
-        return T_HTML_psMakeURL(psAccess, psHost, (HTML_DEVICE)s32Device, psPath);
-    };
-    info.pfnLoadURL = [](U32 u32BrowserId, const char* pURL, S32 s32Device, const char* pTitle, U32 u32Flags) {
-        T_HTML_vLoadURL(u32BrowserId, pURL, (HTML_DEVICE)s32Device, pTitle, u32Flags != 0 ? TRUE : FALSE);
-    };
-    info.pfnGetImageInfo = [](const char* pcPath, S32* ps32Width, S32* ps32Height) -> BOOLEAN {
-        ImageInfo ii = {};
-        if (iitGetImageInfo(pcPath, &ii) != 0 || ii.width <= 0 || ii.height <= 0)
-            return FALSE;
-        *ps32Width = ii.width;
-        *ps32Height = ii.height;
-        return TRUE;
-    };
-    info.pfnReadImage = APP_IMAGERY_bReadImage;
-    APP_PORTINFO_vFillNavInfoServices(&info);
-    info.pfnGetTides = BP_CHART_bDayTides;
-    info.pfnGetCurrents = BP_CHART_bDayCurrents;
-    info.pfnDayArrowIcon = [](BOOLEAN bNext) { return bNext ? &next_arrow_icon : &previous_arrow_icon; };
-    info.pfnGetPilotBookName = BP_CHART_u32GetPilotBookName;
-    info.pfnGetPhotoObjectId = BP_CHART_u32GetPhotoObjectId;
-    T_NAV_INFO_vSetServices(&info);
+    APP_PORTINFO_vInstallNavInfoServices();
 }
 
 const MainStep kBeforeSeed[] = {

@@ -778,11 +778,10 @@ U32 GetCurrentInfo(BPTABLE* pTable, S32 nSiteCode)
     return BP_STATUS_OK;
 }
 
-// The graph of the first station that can draw one.
+// The graph of the first station that can draw one, on the page store the
+// photo would use: a screen opened for a photo makes no graph.
 static void OpenGraph(BPTABLE* pTable, S32 nSiteCode, BOOLEAN bTide)
 {
-    static BITMAP s_GraphBitmap;
-    static U32 s_au32GraphPixels[(kGraphWidth + 1) / 2 * ((kGraphHeight + 1) & ~1)];
     U32 now = 0;
     InfoLock lock;
     if (!s_Info.bActive || s_Info.bPhotoActive || s_Info.bGraphPresent || !H_DATABASE_bFetchValidU32(FCID_IDTM, &now))
@@ -791,7 +790,7 @@ static void OpenGraph(BPTABLE* pTable, S32 nSiteCode, BOOLEAN bTide)
     s_Info.nSiteCode = nSiteCode;
     s_Info.bGraphIsTideStation = bTide;
     s_Info.nGraphDate = (S32)now;
-    s_Info.pGraphBitmap = G_BUFFERS_pCreateBitmap(kGraphWidth, kGraphHeight, &s_GraphBitmap, s_au32GraphPixels);
+    s_Info.pGraphBitmap = SharedBitmap(kGraphWidth, kGraphHeight);
     s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
 }
 

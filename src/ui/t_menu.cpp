@@ -183,10 +183,23 @@ MBOX MenuMbox(void)
     return M_MENU;
 }
 
+// A menu opened while EXIT is held off after a choice, or over another menu,
+// takes only the keys the task does not hold yet: each closing gives one
+// registration back.
 void RegisterMenuKeys(void)
 {
-    U_KEYBOARD_bRegisterKeys(MenuMbox(), MENU_KEYS, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_MENU);
-    U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_MENU);
+    const U32 keys = MENU_KEYS & ~s_menu.u32KeysHeld;
+    if (keys != 0)
+        U_KEYBOARD_bRegisterKeys(MenuMbox(), keys, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_MENU);
+    if ((s_menu.u32KeysHeld & KEY_CURSOR) == 0)
+        U_KEYBOARD_bRegisterKeys(MenuMbox(), KEY_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_MENU);
+    s_menu.u32KeysHeld |= MENU_KEYS | KEY_CURSOR;
+}
+
+void GiveBackKeys(U32 u32Keys)
+{
+    U_KEYBOARD_bUnregisterKeys(MenuMbox(), u32Keys);
+    s_menu.u32KeysHeld &= ~u32Keys;
 }
 
 void RegisterLayer(DRAW_FUNCTION* fn, LAYER_ID layer)
@@ -199,7 +212,7 @@ void RegisterLayer(DRAW_FUNCTION* fn, LAYER_ID layer)
 void GiveBackExit(void)
 {
     if (s_menu.activeMenu == NO_MENU)
-        U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
+        GiveBackKeys(KEY_EXIT);
 }
 
 void StopExitTimer(void)
@@ -216,14 +229,14 @@ void StopExitTimer(void)
 void StartExitHoldOff(void)
 {
     if (s_menu.pExitTimer != nullptr) {
-        U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
+        GiveBackKeys(KEY_EXIT);
         return;
     }
     TIMER_INFO* t = L_TIMER_Allocate();
     if (t == nullptr || L_TIMER_Start(t, EXIT_HOLD_OFF, 0, SEMA_TIMER_EXIT_KEY) == nullptr) {
         if (t != nullptr)
             L_TIMER_Release(t);
-        U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_EXIT);
+        GiveBackKeys(KEY_EXIT);
         return;
     }
     s_menu.pExitTimer = t;
@@ -895,7 +908,7 @@ void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu)
 {
     MenuLock lock;
     UnregisterMenuLayers();
-    U_KEYBOARD_bUnregisterKeys(MenuMbox(), MENU_KEYS_NO_EXIT);
+    GiveBackKeys(MENU_KEYS_NO_EXIT);
     StartExitHoldOff();
     ForgetOpenMenu(bWillPopNewMenu);
 }
@@ -1954,7 +1967,7 @@ void Handle(MsgHeader* msg)
         U32 u = UserMode();
         H_DATABASE_bUpdateValueU32(FCID_SUSR, u == 2 ? 2 : 1, P_NORMAL);
         CloseExceptQuick();
-        U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_MENU);
+        GiveBackKeys(KEY_MENU);
         break;
     }
     case CMD_ID_NEW_DATA:
@@ -2143,7 +2156,7 @@ void Handle(MsgHeader* msg)
         s_menu.timer = L_CLOCK_qwGetTimeInMillis();
         SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
         if (s_menu.activeMenu != NO_MENU)
-            U_KEYBOARD_bUnregisterKeys(MenuMbox(), KEY_VIEW | KEY_EXIT);
+            GiveBackKeys(KEY_VIEW | KEY_EXIT);
         U_VIEW_bUnRegisterLayer(CONFIRM_MENU_LAYER);
         U_VIEW_bUnRegisterLayer(SUB_MENU_LAYER);
         U_VIEW_bUnRegisterLayer(MAIN_MENU_LAYER);
@@ -2313,7 +2326,7 @@ void T_MENU_vDoRemoveSingleCenteredMenu(void)
     MenuLock lock;
     UnregisterMenuLayers();
     // EXIT goes at once: no hold-off after this closing.
-    U_KEYBOARD_bUnregisterKeys(MenuMbox(), MENU_KEYS_NO_EXIT | KEY_EXIT);
+    GiveBackKeys(MENU_KEYS_NO_EXIT | KEY_EXIT);
     ForgetOpenMenu(FALSE);
 }
 

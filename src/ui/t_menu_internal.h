@@ -118,6 +118,9 @@ struct MENU_TASK_STATE {
     BOOLEAN bBluetoothMobileOn;
     POINT activeItemAnchor;
     TIMER_INFO* pExitTimer;
+    // The keys of RegisterMenuKeys the keyboard task holds for this task: the
+    // keyboard stacks registrations, so a key held is not registered again.
+    U32 u32KeysHeld;
     // The express menu carries the Views title band (written by its layer).
     BOOLEAN bDrawHotMenuWithTitle;
 };

@@ -93,26 +93,26 @@ TEST_F(InfoScenario, NearestPortAndTideStationListTheirRowsServicesAndEvents)
         return [&run, from] { return run.Output().find("information screen: closed", from) != std::string::npos; };
     };
 
-    // The station first: after the port menu's choice the menu task still
-    // holds EXIT, so an EXIT then does not reach the chart's cursor.
+    // The port first, from the menu INFO offers once the cursor is on it.
+    size_t from = run.Output().size();
+    NearestPort(run, unit);
+    Choose(run, unit, 0, "information screen: row 0 "); // Port Information
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "left=PORT:  right=Harbour Alpha", 5000)) << run.Output().substr(from);
+    EXPECT_TRUE(run.WaitForOutputAfter(from, "indent=1 left= right=", 2000)) << "no service rows";
+    ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, closed(from)));
+
+    // The port menu's choice gave every key back: EXIT takes the cursor off
+    // the port, and INFO offers the nearest sites again.
+    unit.SettledPage();
+    ASSERT_TRUE(unit.Step(DKEY_EXIT)) << "the cursor stayed";
     ASSERT_TRUE(unit.Step(DKEY_INFO)) << "INFO showed no menu";
     ASSERT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
-    size_t from = run.Output().size();
+    from = run.Output().size();
     ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, filled(from), 20000)) << "Nearest Tide Station filled no list";
     EXPECT_TRUE(run.WaitForOutputAfter(from, "left=TIDE STATION:  right=Alpha Tide", 5000))
         << run.Output().substr(from);
     EXPECT_TRUE(run.WaitForOutputAfter(from, "left=High Tide: ", 2000)) << run.Output().substr(from);
     EXPECT_TRUE(run.WaitForOutputAfter(from, "left=Low Tide: ", 2000)) << run.Output().substr(from);
-    ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, closed(from)));
-
-    // EXIT once more takes the cursor off the station: INFO offers the sites again.
-    unit.SettledPage();
-    ASSERT_TRUE(unit.Step(DKEY_EXIT)) << "the cursor stayed";
-    from = run.Output().size();
-    NearestPort(run, unit);
-    Choose(run, unit, 0, "information screen: row 0 "); // Port Information
-    EXPECT_TRUE(run.WaitForOutputAfter(from, "left=PORT:  right=Harbour Alpha", 5000)) << run.Output().substr(from);
-    EXPECT_TRUE(run.WaitForOutputAfter(from, "indent=1 left= right=", 2000)) << "no service rows";
     ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, closed(from)));
 
     run.Signal(SIGTERM);

@@ -381,6 +381,37 @@ TEST_F(NavInfoLines, CurrentEventsShowSpeedAndDirectionOnlyWhenTheyHaveThem)
               Rows());
 }
 
+// The first tide or current station draws its day's graph on the page store
+// the photo would use; a screen opened for a photo makes none.
+TEST_F(NavInfoLines, TheFirstStationsGraphIsDrawnOnTheSharedPage)
+{
+    T_NAV_INFO_SERVICES s = FakeServices();
+    s.pfnGetTides = [](BPTABLE*, S32, S32, float* h) -> BOOLEAN {
+        for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+            h[i] = 1.0f;
+        return TRUE;
+    };
+    T_NAV_INFO_vSetServices(&s);
+    H_DATABASE_bUpdateValueU32(FCID_IDTM, 20000u * 86400u, P_NORMAL);
+    FakeTable t;
+    t.sites = {{1, 100, 0, TIDE_STATION, "Tide One"}, {2, 200, 0, TIDE_STATION, "Tide Two"}};
+    for (const bool photo : {false, true}) {
+        T_NAV_INFO_vSetup(photo ? TRUE : FALSE, TRUE);
+        GetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
+        EXPECT_EQ("TIDE STATION: Tide Two", Captions().back()) << photo;
+        if (photo) {
+            EXPECT_FALSE(s_Info.bGraphPresent);
+            EXPECT_EQ(nullptr, s_Info.pGraphBitmap);
+            continue;
+        }
+        ASSERT_TRUE(s_Info.bGraphPresent);
+        EXPECT_EQ(1, s_Info.nSiteCode);
+        ASSERT_NE(nullptr, s_Info.pGraphBitmap);
+        EXPECT_EQ(static_cast<void*>(s_aSharedBitmapBuffer), static_cast<void*>(s_Info.pGraphBitmap->pBuffer));
+        EXPECT_EQ(kGraphWidth, s_Info.pGraphBitmap->pixels_wide);
+    }
+}
+
 // The chart-information task's own run of a body (its recovery point is its own).
 void InChartInfoTask(void (*body)())
 {

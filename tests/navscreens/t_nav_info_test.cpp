@@ -461,14 +461,18 @@ protected:
     ClInstanceHandle inst = nullptr;
     POSITION pos = {0.0, 0.0};
     POINT pt = {0, 0};
+    std::string writerOptions;  // of tools/lakecard.py
+    bool ownObjectList = true; // the object list below instead of the writer's
 
     void SetUp() override
     {
         NavInfo::SetUp();
         card = tsupport::MakeTempDir("navinfo_lake") + "/";
-        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " " + card + " > /dev/null";
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " " + card + " " +
+                                writerOptions + " > /dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));
-        std::ofstream(card + "Shoalbk/mnobjlst.txt", std::ios::binary) << "|7,Depth\t12 ft\nBottom\tRock\r";
+        if (ownObjectList)
+            std::ofstream(card + "Shoalbk/mnobjlst.txt", std::ios::binary) << "|7,Depth\t12 ft\nBottom\tRock\r";
         ASSERT_EQ(1, ClSetHeap(heap.data(), unsigned(heap.size())));
         inst = ClCreateInstance(card.c_str());
         ASSERT_NE(nullptr, inst);
@@ -567,6 +571,52 @@ TEST_F(NavInfoLakeLong, ATextIsCutTo87Characters)
         if (!r.empty() && r[0] == 'L')
             joined += r;
     EXPECT_EQ(std::string(87, 'L'), joined);
+}
+
+} // namespace
+
+namespace {
+
+using namespace tnavinfo;
+
+// The writer's object text and navaid description of 87 characters, as the
+// library reads them: a row keeps 86 bytes of each; wrapped, every one read.
+class NavInfoLakeLongTexts : public NavInfoLake {
+protected:
+    NavInfoLakeLongTexts()
+    {
+        writerOptions = "--long-object-texts";
+        ownObjectList = false;
+    }
+    // The texts after the position and depth rows, wrapped segments joined.
+    static std::vector<std::string> Texts(const std::vector<std::string>& rows)
+    {
+        std::vector<std::string> out;
+        for (U32 i = 3; i < s_Info.nCount; i++) {
+            if (s_Info.nIndent[i] == 0)
+                out.push_back(rows[i - 2]);
+            else if (!out.empty())
+                out.back() += " " + rows[i - 2];
+        }
+        return out;
+    }
+};
+
+TEST_F(NavInfoLakeLongTexts, EachRowCopyKeeps86OfThe87Characters)
+{
+    const std::string text = "Private dock, 4 ft, fuel and water; Private dock, 4 ft, fuel and water; Private dock, 4";
+    const std::string description =
+        "Green buoy, lit at night, moored in 12 ft; Green buoy, lit at night, moored in 12 ft; G";
+    ASSERT_EQ(87u, text.size());
+    ASSERT_EQ(87u, description.size());
+    s_u32MaxLineWidth = 100000;
+    std::vector<std::string> rows = Fill();
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_EQ("10 feet ", rows[0]);
+    EXPECT_EQ((std::vector<std::string>{text.substr(0, 86), description.substr(0, 86)}), Texts(rows));
+    s_u32MaxLineWidth = kRowWidth;
+    rows = Fill();
+    EXPECT_EQ((std::vector<std::string>{text, description}), Texts(rows));
 }
 
 } // namespace

@@ -68,6 +68,7 @@ def messages(lines):
             m["lat"] = field(b, 89, 27, True) / 600000.0
             m["sog"] = field(b, 50, 10) / 10.0
             m["cog"] = field(b, 116, 12) / 10.0
+            m["second"] = field(b, 137, 6)
         elif m["type"] == 5:
             m["callsign"] = text_field(b, 70, 7)
             m["shiptype"] = field(b, 232, 8)
@@ -120,6 +121,15 @@ class FeedTest(unittest.TestCase):
         self.assertEqual(660 - last[366200659], 659)
         self.assertEqual(660 - last[366200660], 660)
         self.assertEqual(660 - last[366200001], 0)
+
+    def test_info_targets_with_and_without_static_data_and_time_stamp_60(self):
+        msgs = messages(feed("info").splitlines())
+        pos = {m["mmsi"]: m for m in msgs if m["type"] == 1}
+        static = {m["mmsi"] for m in msgs if m["type"] == 5}
+        self.assertEqual(static, {366300001})
+        self.assertEqual((pos[366300001]["second"], pos[366300002]["second"]), (7, 60))
+        self.assertAlmostEqual(nm(50.0, -1.0, pos[366300001]["lat"], pos[366300001]["lon"])[0], 0.2, delta=0.005)
+        self.assertAlmostEqual(nm(50.0, -1.0, pos[366300002]["lat"], pos[366300002]["lon"])[0], 0.4, delta=0.005)
 
     def test_a_position_off_the_chart_is_refused(self):
         r = subprocess.run([sys.executable, TOOL, "feed", "--lat", "95", "--lon", "0"], capture_output=True)

@@ -4,8 +4,11 @@ its position (given in degrees and in metres), every language, and the places'
 objects with their layer and distance.
 
 The chartinfo binary comes from the environment (CHARTINFO)."""
+import contextlib
+import io
 import math
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -15,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import chartcard  # noqa: E402
+import zuzwriter  # noqa: E402
 
 CHARTINFO = os.environ.get("CHARTINFO", "")
 TABLES = chartcard.Tables(os.path.join(ROOT, "tools"))
@@ -147,6 +151,135 @@ class ChartInfoViews(unittest.TestCase):
         self.assertEqual(lines[0], BUOY)
         self.assertTrue(any(l.startswith("area layer=") and "DEPARE" in l for l in lines), lines)
         self.assertIn("left out 1 unreadable attribute value", err)
+
+
+def fill(root, position, *more):
+    """The whole fill on a device-root tree: its exit status and stdout lines."""
+    p = subprocess.run([CHARTINFO, "--fill", root, position] + list(more), capture_output=True, timeout=120,
+                       env=dict(os.environ, TZ="UTC"))
+    return p.returncode, p.stdout.decode("utf-8").splitlines()
+
+
+def at(x, y):
+    return "%.7f,%.7f" % degrees(x, y)
+
+
+@unittest.skipUnless(CHARTINFO and os.path.exists(CHARTINFO), "CHARTINFO not set")
+class ChartInfoFill(unittest.TestCase):
+    """chartinfo --fill: the information screen's rows as the unit fills them, the card
+    in slot 0 of a device-root tree."""
+
+    def tree(self, card=True, **options):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        slot = os.path.join(tmp.name, "mnt", "mmc0")
+        os.makedirs(slot)
+        os.makedirs(os.path.join(tmp.name, "app"))
+        facts = chartcard.write_folder(slot, TABLES, **options)[1] if card else {}
+        return tmp.name, facts
+
+    def test_a_lake_on_land_takes_the_land_row_and_a_second_lake_ends_the_areas(self):
+        root, facts = self.tree(objtext=True)
+        place = facts["objtext_areas"]["land_lakes"]["point"]
+        # The card holds the land area and both lakes there, in that order.
+        rc, lines = info(os.path.join(root, "mnt", "mmc0", "RUDIRARA", "CHARTS", "TESTCARD.NV2"),
+                         "%d,%d" % tuple(place), 0.05, 0, "--metres")
+        self.assertEqual(rc, 0)
+        self.assertEqual([l.split(": ", 1)[1] for l in lines if l.startswith("area ")],
+                         ['Land area "Ostra Island".', 'Lake "Blue Lake".', 'Lake "Green Lake".'])
+        rc, lines = fill(root, at(*place))
+        self.assertEqual(rc, 0)
+        self.assertEqual(lines[0], "title Chart Info")
+        self.assertTrue(lines[1].startswith("row 0 indent=0 left=Latitude:  right=N 48"), lines)
+        self.assertTrue(lines[2].startswith("row 1 indent=0 left=Longitude:  right=E 009"), lines)
+        self.assertEqual(lines[3:], ['row 2 indent=0 left= right=Lake "Blue Lake".'])
+
+    def test_a_port_lists_its_telephone_services_and_guide_entries_wrapped(self):
+        root, _ = self.tree(presentation=True, port_services={}, psg=True)
+        png = os.path.join(root, "panel.png")
+        rc, lines = fill(root, at(1052853, 6064515), "--png", png)  # "Harbour Alpha"
+        self.assertEqual(rc, 0)
+        rows = [l.split(" ", 2)[2] for l in lines[1:]]
+        port = rows.index("indent=0 left=PORT:  right=Harbour Alpha")
+        self.assertTrue(rows[port + 1].startswith("indent=0 left=Latitude:  right="), rows)
+        self.assertTrue(rows[port + 3].startswith("indent=0 left=TEL:  right=+"), rows)
+        self.assertIn("indent=1 left= right=Repairs", rows)
+        self.assertIn("indent=2 left= right=Water", rows)
+        # The guide entries: an empty row before each, "&" written out, the
+        # 256-byte name wrapped at the row width, later segments one level in.
+        self.assertIn("indent=0 left= right=http://ostra.example/baitandtackle", rows)
+        guide = rows.index("indent=0 left= right=tel: +1 555 0101")
+        self.assertEqual(rows[guide - 6], "indent=0 left= right=")
+        name = [r for r in rows if "Chandlery" in r]
+        self.assertGreater(len(name), 1)
+        self.assertTrue(name[0].startswith("indent=0 left= right=Chandlery and"), name)
+        self.assertTrue(all(r.startswith("indent=1 left= right=") for r in name[1:]), name)
+        # Segment rows keep every byte the 256-byte guide line took.
+        self.assertEqual(" ".join(r.split("right=", 1)[1] for r in name), ("Chandlery and " * 19)[:255])
+        with open(png, "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", head[16:24]), (800, 480))
+
+    def test_a_tide_station_lists_its_events_of_the_day(self):
+        root, _ = self.tree(presentation=True, port_services={})
+        rc, lines = fill(root, at(1053553, 6065560), "--time", "1700000000")  # "Alpha Tide", 14 Nov 2023
+        self.assertEqual(rc, 0)
+        rows = [l.split(" ", 2)[2] for l in lines[1:]]
+        station = rows.index("indent=0 left=TIDE STATION:  right=Alpha Tide")
+        events = [r for r in rows[station + 3:] if "Tide: " in r]
+        self.assertGreaterEqual(len(events), 2, rows)
+        for r in events:
+            self.assertRegex(r, r"^indent=0 left=(High|Low) Tide:  right=\d\d:\d\d -?\d+\.\d\dm$")
+
+    def test_the_base_map_lists_the_position_and_the_objects_near_it(self):
+        root, _ = self.tree(card=False)
+        with contextlib.redirect_stdout(io.StringIO()):
+            zuzwriter.main([os.path.join(root, "app")])
+        for more, icon in [((), "boat_icon_0_medium"), (("--cursor",), "WhiteCursor_icon")]:
+            rc, lines = fill(root, "49.9985,-0.998", *more)
+            self.assertEqual(rc, 0)
+            self.assertEqual(lines[:2], ["title Chart Info", "pos 49.998500 -0.998000 icon=" + icon])
+            self.assertTrue(lines[2].startswith("pos 49.99"), lines)
+            self.assertTrue(lines[2].endswith(" icon=object"), lines)
+            self.assertEqual(lines[3:5], ["text Name: Buoy 7", "text Description: Red can buoy"])
+        # Far from every object: the position alone.
+        rc, lines = fill(root, "49.5,-1.5")
+        self.assertEqual((rc, lines), (0, ["title Chart Info", "pos 49.500000 -1.500000 icon=boat_icon_0_medium"]))
+
+    def test_the_crowded_spot_lists_the_nearest_object_with_its_wide_texts(self):
+        root, _ = self.tree(card=False)
+        with contextlib.redirect_stdout(io.StringIO()):
+            zuzwriter.main([os.path.join(root, "app"), "--info-spot"])
+        import zuzwriter_data  # noqa: E402
+        rc, lines = fill(root, "50.01,-1.0")  # the spot's centre
+        self.assertEqual(rc, 0)
+        self.assertTrue(lines[2].startswith("pos 50.0100") and lines[2].endswith(" icon=object"), lines)
+        self.assertEqual(lines[3:], ["text %s: %s" % (t, v) for t, _, v in zuzwriter_data.SPOT_TEXTS])
+
+    def test_a_lake_card_lists_its_depth_and_object_texts_whole_when_wrapped(self):
+        root, _ = self.tree(card=False)
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "lakecard.py"), os.path.join(root, "mnt", "mmc0"),
+                        "--long-object-texts"], check=True, capture_output=True, timeout=120)
+        sys.path.insert(0, os.path.join(ROOT, "tools"))
+        import lakecard_text  # noqa: E402
+        rc, lines = fill(root, "49.66154,9.01387")  # the card's centre
+        self.assertEqual(rc, 0)
+        self.assertEqual(lines[3], "row 2 indent=0 left= right=10 feet ")
+        texts = []
+        for line in lines[4:]:
+            indent, right = line.split(" indent=", 1)[1].split(" left= right=")
+            if indent == "0":
+                texts.append(right)
+            else:
+                texts[-1] += " " + right
+        self.assertEqual(texts, [lakecard_text.LONG_OBJECT_TEXT, lakecard_text.LONG_DESCRIPTION])
+
+    def test_refuses_a_bad_command_line(self):
+        root, _ = self.tree()
+        for args in [[], ["fifty", "--cursor"], ["50,1", "--source", "moon"], ["50,1", "--bogus"]]:
+            p = subprocess.run([CHARTINFO, "--fill", root] + args, capture_output=True, timeout=60)
+            self.assertEqual((p.returncode, p.stdout), (1, b""), args)
 
 
 if __name__ == "__main__":

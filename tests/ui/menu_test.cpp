@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "core/h_database.h"
@@ -808,6 +810,88 @@ TEST_F(MenuEntryPoints, CursorRegisteredAsTheSelectedItemNeeds)
     EXPECT_FALSE(keys[1].repeat);
     T_MENU_vRegisterCursorKeyleftRightAction(); // already so
     EXPECT_TRUE(KeyCalls().empty());
+}
+
+} // namespace
+
+namespace {
+
+// What the keyboard task makes of the registrations: a registration per
+// key and mailbox is stacked, a giving back takes one of them off.
+void Replay(const std::vector<KeyCall>& calls, std::map<U32, int>* held)
+{
+    for (const KeyCall& c : calls)
+        for (U32 bit = 1; bit != 0; bit <<= 1)
+            if (c.keys & bit) {
+                int& n = (*held)[bit];
+                n = c.reg ? n + 1 : std::max(0, n - 1);
+            }
+}
+
+// The selected item chosen once the east/west hold-off is over (the key's
+// release goes elsewhere: the closing gave the cursor back).
+void Choose()
+{
+    L_CLOCK_Advance(600);
+    {
+        auto* k = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+        memset((void*)k, 0, sizeof *k);
+        k->header.Cmd = CMD_ID_KEY_CHANGE;
+        k->key = KEY_CURSOR;
+        k->state = KEY_DOWN;
+        k->cursor = CURSOR_EAST;
+        k->count = 1;
+        T_MENU_vHandleMessage(&k->header.msghdr);
+    }
+}
+
+// A menu opened while EXIT is still held off after a choice (the port menu
+// the chart information offers after "Nearest Port"), or over a menu still
+// open, takes its keys once: when it closes and the hold-off ends, the menu
+// task holds no key, EXIT included.
+TEST_F(MenuEntryPoints, AMenuOpenedOverHeldKeysGivesThemAllBackOnClosing)
+{
+    keystest::ManualClock clock;
+    U_MENU_bRegisterTab(&::Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Harbor, &::Setup, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterInfoMenu(&Chart_Info);
+    U_MENU_bRegisterInfoActionMenu(&Nearest_Port, &Chart_Info, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterInfoMenu(&Port_Info);
+    U_MENU_bRegisterInfoActionMenu(&Port_Information, &Port_Info, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    static const MENU_TEXT chart[] = {&Nearest_Port}, port[] = {&Port_Information};
+    Pump();
+    const struct {
+        const char* name;
+        bool chooseFirst; // the first menu's choice closes it before the second opens
+    } cases[] = {{"second menu within the hold-off", true}, {"second menu over the first", false}};
+    for (const auto& c : cases) {
+        KeyCalls();
+        std::map<U32, int> held;
+        if (c.chooseFirst) {
+            U_MENU_ActivateInfoMenu(&Chart_Info, chart, 1, FALSE, nullptr);
+            Pump();
+            ASSERT_EQ(T_MENU_eActiveMenu(), INFO_MENU) << c.name;
+            Choose();
+            ASSERT_EQ(T_MENU_eActiveMenu(), NO_MENU) << c.name;
+            ASSERT_NE(tmenu::s_menu.pExitTimer, nullptr) << c.name << ": no hold-off";
+        } else {
+            Key(KEY_MENU, KEY_DOWN);
+            ASSERT_NE(T_MENU_eActiveMenu(), NO_MENU) << c.name;
+        }
+        U_MENU_ActivateInfoMenu(&Port_Info, port, 1, FALSE, nullptr);
+        Pump();
+        ASSERT_EQ(T_MENU_eActiveMenu(), INFO_MENU) << c.name;
+        Replay(KeyCalls(), &held);
+        EXPECT_EQ(1, held[KEY_EXIT]) << c.name;
+        EXPECT_EQ(1, held[KEY_CURSOR]) << c.name;
+        T_MENU_vExitTimerExpired();
+        Choose();
+        ASSERT_EQ(T_MENU_eActiveMenu(), NO_MENU) << c.name;
+        T_MENU_vExitTimerExpired();
+        Replay(KeyCalls(), &held);
+        for (const auto& [key, n] : held)
+            EXPECT_EQ(0, n) << c.name << ": key 0x" << std::hex << key << " still held";
+    }
 }
 
 } // namespace

@@ -1,0 +1,4 @@
+#pragma once
+
+// chartinfo --fill ROOT LAT,LON [...]: the information screen's whole fill.
+int ChartInfoFill(int argc, char** argv);

@@ -86,14 +86,15 @@ protected:
         H_DATABASE_vDeleteEntry(FCID_SMDL);
         H_SYSSTATE_bSet(STATE_NORMAL_RUN, P_NORMAL);
         T_MMC_vClearUpdateQueried();
-        T_MMC_vSetUpdateNoteHook(RecordNote);
+        static const T_CAPTURE_MARK_HOOKS kHooks = {nullptr, nullptr, nullptr, RecordNote};
+        T_CAPTURE_vSetMarkHooks(&kHooks);
         g_notes.clear();
         Drain();
     }
     void TearDown() override
     {
         Drain();
-        T_MMC_vSetUpdateNoteHook(nullptr);
+        T_CAPTURE_vSetMarkHooks(nullptr);
         unsetenv("TARROW_DEVROOT");
         tsupport::RemoveTree(root);
     }

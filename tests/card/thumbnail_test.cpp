@@ -373,6 +373,13 @@ TEST_F(CardFolder, DeleteOneOrAllImages)
     EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 2u);
     EXPECT_EQ(T_MMC_eSaveStatus(), DELETED);
 
+    // A recording (its thumbnail and its folder of pings) is never listed,
+    // so neither "all images" nor "all recordings" takes it.
+    Add("R00005", 50, THUMBNAIL_FILE_BYTES, "RECORD");
+    ASSERT_EQ(0, mkdir((dir + "/RECORD/R00005").c_str(), 0700));
+    WriteFile(dir + "/RECORD/R00005/P0001.BIN", {1});
+    T_MMC_vInvalidateThumbNailList();
+
     Delete("all images");
     EXPECT_EQ(StatusText(), "Successfully deleted all images");
     EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 0u);
@@ -383,6 +390,9 @@ TEST_F(CardFolder, DeleteOneOrAllImages)
 
     Delete("all recordings");
     EXPECT_EQ(StatusText(), "Successfully deleted all recordings");
+    EXPECT_EQ(T_MMC_eSaveStatus(), DELETED);
+    for (const char* kept : {"RECORD/R00005.DAT", "RECORD/R00005/P0001.BIN"})
+        EXPECT_TRUE(Exists(dir + "/" + kept)) << kept;
 }
 
 // ---- PNG reading ------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_utils.h"
 #include "card/t_capture.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -225,6 +226,48 @@ TEST_F(CardUpdate, AcceptedImageOnSlotOneEndsWithStatus21AfterTheHandOver)
         },
         ::testing::ExitedWithCode(21), "");
     EXPECT_EQ(HandOver(), "/mnt/mmc1/NEW.BIN");
+}
+
+} // namespace
+
+namespace {
+
+// A change of "DLUA" checks the application root's download folder; an
+// accepted image there ends with status 30. The root is read once per
+// process, so the child is a fresh one that sets it first.
+TEST_F(CardUpdate, DownloadFolderImageAskedOnDluaEndsWithStatus30)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from its start: it works in the
+    // parent's folder, where the parent reads the hand-over.
+    if (const char* parent = getenv("CARDUPDATE_PARENT_ROOT")) {
+        tsupport::RemoveTree(root);
+        root = parent;
+        setenv("TARROW_DEVROOT", root.c_str(), 1);
+    } else {
+        setenv("CARDUPDATE_PARENT_ROOT", root.c_str(), 1);
+    }
+    const std::string app = root + "/app";
+    mkdir(app.c_str(), 0755);
+    mkdir((app + "/download").c_str(), 0755);
+    Put("/app/download/Unit.Bin", Image("all", "1950"));
+    setenv("TARROW_CWD", app.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            if (std::string(L_UTILS_cpGetPathnamePtr()) != app)
+                _exit(99); // the root was read before: nothing to test here
+            Press({{kCursor, CURSOR_EAST}, {kCursor, CURSOR_WEST}});
+            auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA)));
+            memset(m, 0, sizeof *m);
+            m->Header.Cmd = CMD_ID_NEW_DATA;
+            m->FourCharId = FCID_DLUA;
+            m->bValid = TRUE;
+            T_MMC_vHandleMessage(&m->Header.msghdr);
+        },
+        ::testing::ExitedWithCode(30), "");
+    unsetenv("TARROW_CWD");
+    unsetenv("CARDUPDATE_PARENT_ROOT");
+    EXPECT_EQ(HandOver(), app + "/download/Unit.Bin");
 }
 
 } // namespace

@@ -255,6 +255,19 @@ TEST_F(FactoryHost, TestsByNumber)
         EXPECT_EQ(Say(c.frame), kBusy + c.reply + "\r\n") << c.frame;
     for (FOURCHARID k : {FCID_ITMT, FCID_ISTW, FCID_ITMS})
         H_DATABASE_vDeleteEntry(k);
+    // 18: the test line comes back on a looped port, or nothing does.
+    for (bool looped : {true, false}) {
+        const std::string line = "%TEST PASSED\n";
+        for (char c : line) {
+            const U16 w = (U8)c;
+            if (looped) {
+                ASSERT_EQ(L_QUEUE_Put(Q_RECEIVE_UART2, &w), 0);
+            }
+        }
+        EXPECT_EQ(Say("#t18\r"), kBusy + line + (looped ? "External NMEA Test Pass " + line : "External NMEA Test Fail") +
+                                      "\r\n")
+            << looped;
+    }
     H_INLINETEST_vSetMfiReader(OddChip);
     EXPECT_EQ(Say("#t46\r"), kBusy + "FAIL--error code 0x0a\r\n");
     H_INLINETEST_vSetMfiReader(nullptr);

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +171,27 @@ TEST_F(CardUpdate, OnlyRightThenLeftProceeds)
     EXPECT_EQ(std::string(T_MMC_pcReflashMessage()), "Abort software update to version 2.015");
 }
 
+// The question is asked in the updating state ("CCST" 12), which goes back
+// to the state before once it is answered.
+TEST_F(CardUpdate, StateIsUpdatingWhileTheQuestionIsUp)
+{
+    Put("/mnt/mmc0/new.bin", Image("all", "2015"));
+    L_MBOX_DefineSema(M_MMC, SEMA_MBOX_MMC); // the key comes while the task waits
+    std::atomic<bool> seen{false};
+    std::thread answer([&] {
+        for (int i = 0; i < 10000 && !seen; ++i) {
+            seen = State() == STATE_UPDATING_CODE;
+            usleep(1000);
+        }
+        Press({{kExit, CURSOR_UP}});
+    });
+    T_MMC_vUpdateFlash(0);
+    answer.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(State(), STATE_NORMAL_RUN);
+    EXPECT_EQ(HandOver(), "");
+}
+
 TEST_F(CardUpdate, ImagesPassedOverAskNothing)
 {
     Put("/mnt/mmc1/same.BIN", Image("all", "1900"));
@@ -257,8 +281,7 @@ TEST_F(CardUpdate, DownloadFolderImageAskedOnDluaEndsWithStatus30)
             if (std::string(L_UTILS_cpGetPathnamePtr()) != app)
                 _exit(99); // the root was read before: nothing to test here
             Press({{kCursor, CURSOR_EAST}, {kCursor, CURSOR_WEST}});
-            auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA)));
-            memset(m, 0, sizeof *m);
+            auto* m = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
             m->Header.Cmd = CMD_ID_NEW_DATA;
             m->FourCharId = FCID_DLUA;
             m->bValid = TRUE;

@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
-"""Write a card folder of one slot kind, as the chart set-up tells them apart.
+"""Write a card folder of one slot kind, as the chart set-up or the card task
+tells them apart.
 
 Usage: cardkinds.py KIND FOLDER [--prefix XY] [--long-minfo]
 
-KIND:
+KIND, as the card task sees a card at mount:
+  memcard      a plain card: a photo folder, no chart or navigation folder
+  rudirara     a chart card: RUDIRARA/CHARTS with a chart file
+  navdata      TARROW with an exported DATA.CWR and a track, in mixed case
+  navother     TARROW holding only files the import does not read
+KIND, as the chart set-up sees a card:
   chart        rudirara/charts plus lake folders (the chart folder wins)
   nosetup      Shoalbk without setup.bin, with lakes/lakelist.txt
   satellite    setup.bin and <prefix>minfo.txt naming the satellite product on line 2
@@ -23,7 +29,8 @@ import os
 
 SAT_KEYWORD = "SATIMAGE"
 SAT_TITLE = "Lake Imagery"
-KINDS = ["chart", "nosetup", "satellite", "sattitle", "fishing", "fishingonly", "shoreline", "aerial", "lake",
+CARD_KINDS = ["memcard", "rudirara", "navdata", "navother"]
+KINDS = CARD_KINDS + ["chart", "nosetup", "satellite", "sattitle", "fishing", "fishingonly", "shoreline", "aerial", "lake",
          "badprefix"]
 
 
@@ -33,7 +40,23 @@ def touch(path, data=b"\0"):
         f.write(data)
 
 
+def write_card(kind, folder):
+    os.makedirs(folder, exist_ok=True)
+    touch(os.path.join(folder, "DCIM", "IMG0001.JPG"), b"\xff\xd8\xff\xd9")
+    if kind == "rudirara":
+        touch(os.path.join(folder, "RUDIRARA", "CHARTS", "EU001.NV2"), b"\0" * 64)
+    if kind == "navdata":
+        touch(os.path.join(folder, "TARROW", "DATA.CWR"), b"\0" * 8)
+        touch(os.path.join(folder, "TARROW", "trk00001.ct"), b"\0" * 8)
+    if kind == "navother":
+        touch(os.path.join(folder, "TARROW", "readme.txt"), b"not navigation data\n")
+        touch(os.path.join(folder, "TARROW", "DATA.CWR.bak"), b"\0" * 8)
+
+
 def write(kind, folder, prefix="AB", long_minfo=False):
+    if kind in CARD_KINDS:
+        write_card(kind, folder)
+        return
     shoal = os.path.join(folder, "Shoalbk")
     os.makedirs(shoal, exist_ok=True)
     if kind == "chart":

@@ -187,8 +187,6 @@ void InstallCardNavDataHook(void)
         *pPt = w->pt;
         return TRUE;
     });
-    // The update check's notes ("No update required.") are navigation notes.
-    T_MMC_vSetUpdateNoteHook(T_NAV_ALARM_vSetNavUIRawNote);
     // The factory display test shows the start-up splash picture.
     T_INLINETEST_vSetSplashHook(T_STARTUP_vDisplaySplashScreen);
     T_NAV_DATA_SELECT_SERVICES sel = {};
@@ -444,12 +442,22 @@ void InstallSpeedServices(void) { T_SPEED_vSetTripLogBoxHook(IBRF_vRenderTripLog
 // The chart+pilot-book view's right pane is the HTML task's page.
 void InstallPilotBookServices(void) { T_NAV_SETTINGS_vSetPilotBookDrawHook(T_HTML_vDrawHtmlView); }
 
+// The navigation engine's marks, and its note for the update check's notes
+// ("No update required."), for the card library.
+void InstallCaptureHooks(void)
+{
+    T_NAV_MARK_vInstallCaptureHooks();
+    T_CAPTURE_MARK_HOOKS hooks = *T_CAPTURE_pGetMarkHooks();
+    hooks.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
+    T_CAPTURE_vSetMarkHooks(&hooks);
+}
+
 const MainStep kBeforeTasks[] = {
     {"U_CONVERT_vInitialiseConversionUtility", U_CONVERT_vInitialiseConversionUtility},
     {"LS_sync_vInit", LS_sync_vInit},
     {"T_NAV_DATA_vInstallServices", T_NAV_DATA_vInstallServices},
     {"InstallCardNavDataHook", InstallCardNavDataHook},
-    {"T_NAV_MARK_vInstallCaptureHooks", T_NAV_MARK_vInstallCaptureHooks},
+    {"InstallCaptureHooks", InstallCaptureHooks},
     {"T_NAV_GROUP_vInstallHooks", T_NAV_GROUP_vInstallHooks},
     {"InstallNavTaskHooks", InstallNavTaskHooks},
     {"InstallNavEngineServices", InstallNavEngineServices},

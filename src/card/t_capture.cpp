@@ -193,4 +193,4 @@ void T_CAPTURE_vInstall(void)
 
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_AT(T_CAPTURE_MARK_SEAM, T_CAPTURE_MARK_HOOKS, &s_markHooks,
-    pfnHandleMarkKey, pfnHandleMark, pfnHandleNamedMarkWithIcon);
+    pfnHandleMarkKey, pfnHandleMark, pfnHandleNamedMarkWithIcon, pfnSetNavUIRawNote);

@@ -119,12 +119,15 @@ void T_VIEW_vDeleteAllComplete(void);
 void T_CAPTURE_vInstall(void);
 
 // The navigation engine's marks, for the MARK key message and a capture's
-// waypoint. Navigation sits above the card library, so the program installs
-// them at start-up; NULL entries (or a NULL table) are skipped.
+// waypoint, and its note, for the update check's notes ("No update
+// required."). Navigation sits above the card library, so the program
+// installs them at start-up; NULL entries (or a NULL table) are skipped, a
+// note without its entry is logged.
 typedef struct tag_T_CAPTURE_MARK_HOOKS {
     void (*pfnHandleMarkKey)(void);
     void (*pfnHandleMark)(void);
     void (*pfnHandleNamedMarkWithIcon)(const char* sName, U8 u8Icon, POINT* ptMark, BOOLEAN* bMarkValid);
+    void (*pfnSetNavUIRawNote)(const char* pText);
 } T_CAPTURE_MARK_HOOKS;
 void T_CAPTURE_vSetMarkHooks(const T_CAPTURE_MARK_HOOKS* pHooks);
 const T_CAPTURE_MARK_HOOKS* T_CAPTURE_pGetMarkHooks(void);

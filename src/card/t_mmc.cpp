@@ -724,14 +724,13 @@ void ServeLoadThumbnail(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
         slot->bWrongSizeThumbnail = TRUE;
         return;
     }
-    std::vector<U8> file(THUMBNAIL_FILE_BYTES + 1);
+    // A file of another size is loaded as far as it goes (the rest zero)
+    // and flagged.
+    std::vector<U8> file(THUMBNAIL_FILE_BYTES + 1, 0);
     const size_t got = fread(file.data(), 1, file.size(), f);
     fclose(f);
-    if (got != THUMBNAIL_FILE_BYTES) {
+    if (got != THUMBNAIL_FILE_BYTES)
         log_me("[%d]%s: %s holds %zu bytes", __LINE__, __func__, pName, got);
-        slot->bWrongSizeThumbnail = TRUE;
-        return;
-    }
     if (slot->snapshot) {
         ParseHeader(file.data(), &slot->snapshot->header);
         const U8* px = file.data() + THUMBNAIL_HEADER_BYTES;
@@ -739,7 +738,7 @@ void ServeLoadThumbnail(const char* pName, THUMBNAIL_HEADER_TYPE* slot)
             for (U32 x = 0; x < THUMBNAIL_WIDTH; ++x, px += 2)
                 slot->snapshot->ImageData[r][x] = Get16(px);
     }
-    slot->bWrongSizeThumbnail = FALSE;
+    slot->bWrongSizeThumbnail = got == THUMBNAIL_FILE_BYTES ? FALSE : TRUE;
 }
 
 bool ReadWhole(const char* path, std::vector<U8>& out, U64 limit)

@@ -50,7 +50,6 @@ constexpr int kDownloadFolder = 10;
 std::atomic<S32> s_eReflashState{REFLASH_IDLE};
 std::atomic<int> s_numLines{0};
 std::atomic<bool> s_bUpdateQueried{false};
-std::atomic<T_MMC_NOTE_FN> s_pfnNote{nullptr};
 std::mutex s_messageLock; // s_cMessage: written here, read by the view task
 char s_cMessage[600];
 U64 s_u32OldTime = 0;
@@ -65,7 +64,8 @@ void SetMessage(const char* text)
 
 void Note(const char* text)
 {
-    if (T_MMC_NOTE_FN pfn = s_pfnNote.load())
+    // The notes are the navigation engine's (T_CAPTURE_MARK_HOOKS).
+    if (void (*pfn)(const char*) = T_CAPTURE_pGetMarkHooks()->pfnSetNavUIRawNote)
         pfn(text);
     else
         log_me("[%d]%s: %s", __LINE__, __func__, text);
@@ -412,10 +412,3 @@ void T_MMC_vDrawReflashProgressScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POIN
     U_DIALOG_vDrawDialog(pBitmap, T_MMC_pcReflashMessage(), font, nullptr, nullptr, JUSTIFICATION_CENTER,
                          JUSTIFICATION_SCREEN_CENTER);
 }
-
-void T_MMC_vSetUpdateNoteHook(T_MMC_NOTE_FN pfn)
-{
-    s_pfnNote.store(pfn);
-}
-
-L_SEAM_DEFINE_HOOK(T_MMC_UPDATE_NOTE_SEAM, "T_MMC_vSetUpdateNoteHook", s_pfnNote);

@@ -40,11 +40,3 @@ void T_MMC_vFillVersionMarks(const char* pTemplate, const U32* pu32Versions, int
 // Draw callbacks of MMC_MESSAGE_LAYER and MMC_FULL_SCREEN (view task).
 void T_MMC_vDrawConfirmMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 void T_MMC_vDrawReflashProgressScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
-
-// The navigation engine's note (the "No update required." and the failed
-// hand-over notes); navigation sits above the card library. NULL: logged.
-typedef void (*T_MMC_NOTE_FN)(const char* pText);
-void T_MMC_vSetUpdateNoteHook(T_MMC_NOTE_FN pfn);
-
-// Entries filled at start-up (kernel/l_seam.h).
-extern const L_SEAM_TABLE T_MMC_UPDATE_NOTE_SEAM;

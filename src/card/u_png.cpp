@@ -188,6 +188,10 @@ bool Decode(const U8* pData, size_t len, U32 wantW, U32 wantH, Emit&& emit)
             ok = false;
             break;
         }
+        if (!haveHeader && memcmp(type, "IHDR", 4) != 0) {
+            ok = false; // the header comes first, or it is no PNG of ours
+            break;
+        }
         if (memcmp(type, "IHDR", 4) == 0) {
             if (haveHeader || n != 13) {
                 ok = false;

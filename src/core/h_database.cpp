@@ -270,6 +270,14 @@ BOOLEAN H_DATABASE_bUpdateValueS32(FOURCHARID id, S32 value, U32 priority)
 {
     return Update(id, DB_DATA_S32(value), priority, nullptr, 0);
 }
+BOOLEAN H_DATABASE_bUpdateValueS32IfEqual(FOURCHARID id, S32 expected, S32 value, U32 priority)
+{
+    DbLock lock;
+    S32 now = 0;
+    if (!H_DATABASE_bFetchS32(id, &now, nullptr, nullptr) || now != expected)
+        return FALSE;
+    return Update(id, DB_DATA_S32(value), priority, nullptr, 0) ? FALSE : TRUE;
+}
 BOOLEAN H_DATABASE_bUpdateValueFloat(FOURCHARID id, float value, U32 priority)
 {
     return Update(id, DB_DATA_FLOAT(value), priority, nullptr, 0);

@@ -108,6 +108,12 @@ BOOLEAN H_DATABASE_bUpdateEverythingVoidPointer(FOURCHARID id, void* value, U32 
 BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 priority, DATA_TYPE type,
                                             const ARRAY_OF_STRING_PTRS* text, U32 timeOut);
 
+// As H_DATABASE_bUpdateValueS32, but only while the item still holds
+// `expected`, checked and written under one hold of the dictionary: a value
+// another thread wrote after the caller read `expected` stays. TRUE when the
+// item holds `value` afterwards.
+BOOLEAN H_DATABASE_bUpdateValueS32IfEqual(FOURCHARID id, S32 expected, S32 value, U32 priority);
+
 // As H_DATABASE_bUpdateValueU32, without notifying the given mailbox.
 BOOLEAN H_DATABASE_bUpdateValueU32Except(FOURCHARID id, U32 value, U32 priority, MBOX except);
 

@@ -145,6 +145,18 @@ TASK L_MUTEX_GetOwnerTaskID(MUTEX m)
     return t;
 }
 
+U32 L_MUTEX_u32Waiters(MUTEX m)
+{
+    if (!valid(m))
+        return 0;
+    ensureInit();
+    MUTEX_INFO& r = s_mutexes[m];
+    pthread_mutex_lock(&r.MutexStruct);
+    const U32 n = (U32)r.waiters;
+    pthread_mutex_unlock(&r.MutexStruct);
+    return n;
+}
+
 void L_MUTEX_Debug(void)
 {
     log_me("mutex information (%d total)", (int)nres);

@@ -8,6 +8,8 @@ ERC L_MUTEX_Lock(MUTEX m);
 ERC L_MUTEX_LockTime(MUTEX m, TICKS t);
 ERC L_MUTEX_Unlock(MUTEX m);
 TASK L_MUTEX_GetOwnerTaskID(MUTEX m);
+// Threads now waiting for the resource (0 for an invalid one).
+U32 L_MUTEX_u32Waiters(MUTEX m);
 void L_MUTEX_Debug(void);
 
 // Holds resource R for a scope. A nested lock counts as taken and needs its

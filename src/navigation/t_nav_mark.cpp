@@ -323,7 +323,8 @@ BOOLEAN T_NAV_vGetPosBeforeMark(POINT* ptMark, BOOLEAN bVesselPosition)
 
 void T_NAV_MARK_vInstallCaptureHooks(void)
 {
+    // The note entry is the program's to add: it is the alarm module's.
     static const T_CAPTURE_MARK_HOOKS kHooks = {T_NAV_vHandleMarkKey, T_NAV_vHandleMark,
-                                                T_NAV_vHandleNamedMarkWithIcon};
+                                                T_NAV_vHandleNamedMarkWithIcon, nullptr};
     T_CAPTURE_vSetMarkHooks(&kHooks);
 }

@@ -337,13 +337,15 @@ BOOLEAN RemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE pane)
     if (layer == (LAYER_ID)current) {
         if (FindLayer(layer) != nullptr) {
             T_VIEW_vSetNextBackgroundLayer();
-        } else {
+        } else if (H_DATABASE_bUpdateValueS32IfEqual(FCID_CVEW, current, successor, P_NORMAL)) {
             // Taken away under the user (a chart source changing registers
-            // its views again): it comes back when it does.
+            // its views again): it comes back when it does. Only while it is
+            // still the current view: one written meanwhile (the view-key
+            // task restoring the saved view at the run's start) stays.
+            log_me("[%d]%s: update CVEW to %d", (int)L_TASK_GetCurrentID(), __func__, (int)successor);
             if (s_view.eWantedView == NO_VIEW_PRIORITY)
                 s_view.eWantedView = layer;
             s_view.eStandInView = successor;
-            WriteCurrentView(__func__, successor);
         }
     }
     return TRUE;

@@ -437,7 +437,8 @@ protected:
     {
         Capture::SetUp();
         s_mark = MarkCalls{};
-        static const T_CAPTURE_MARK_HOOKS kHooks = {[] { s_mark.markKeys++; }, [] { s_mark.marks++; }, NamedMark};
+        static const T_CAPTURE_MARK_HOOKS kHooks = {[] { s_mark.markKeys++; }, [] { s_mark.marks++; }, NamedMark,
+                                                    nullptr};
         T_CAPTURE_vSetMarkHooks(&kHooks);
         for (const char* k : {"SCSC", "SLNG", "ILAT", "ILON"})
             H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));

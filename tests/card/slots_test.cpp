@@ -14,6 +14,7 @@
 #include "card/t_mmc.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/h_sysstate.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
@@ -270,6 +271,44 @@ TEST_F(CardSlotCheck, ImportOfferedOnlyToLaterCardsWhileNotNavigating)
         Pull();
         T_MMC_vCheckSlots();
     }
+}
+
+// The card trees of tools/cardkinds.py as a later card meets the mount
+// steps while not navigating: the chart card is told by its folder and gets
+// no profile; only navigation files bring the import offer.
+TEST_F(CardSlotCheck, CardTreesMeetTheMountSteps)
+{
+    struct Case {
+        const char* kind;
+        bool chart;
+        bool offered;
+        bool profile;
+    } cases[] = {
+        {"memcard", false, false, true},
+        {"rudirara", true, false, false},
+        {"navdata", false, true, true},
+        {"navother", false, false, true},
+    };
+    T_MMC_vSetNavDataCardHook(Offer);
+    H_DATABASE_bUpdateEverythingU32(FCID_INIP, 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_SYSSTATE_bSet(STATE_NORMAL_RUN, P_NORMAL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string card = root + "/cards/" + c.kind;
+        ASSERT_EQ(0, system((std::string(TARROW_PYTHON) + " " + TARROW_CARDKINDS_PY + " " + c.kind + " " + card).c_str()));
+        T_MMC_vResetForTest(TRUE);
+        s_offers.clear();
+        Insert(c.kind);
+        T_MMC_vCheckSlots();
+        bool known = false;
+        EXPECT_TRUE(Present(&known));
+        EXPECT_EQ(c.chart, (bool)T_MMC_sCardFlags(0).bCardRudiraras);
+        EXPECT_EQ(c.offered ? std::vector<S32>{0} : std::vector<S32>{}, s_offers);
+        EXPECT_EQ(c.profile, access((card + "/profile.txt").c_str(), F_OK) == 0);
+        Pull();
+        T_MMC_vCheckSlots();
+    }
+    H_DATABASE_vDeleteEntry(FCID_CCST);
 }
 
 // After shutdown the cards are unmounted and polls are ignored.

@@ -13,6 +13,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 #endif
 
 #include <atomic>
+#include <fstream>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -371,6 +373,13 @@ TEST_F(CardFolder, DeleteOneOrAllImages)
     EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 2u);
     EXPECT_EQ(T_MMC_eSaveStatus(), DELETED);
 
+    // A recording (its thumbnail and its folder of pings) is never listed,
+    // so neither "all images" nor "all recordings" takes it.
+    Add("R00005", 50, THUMBNAIL_FILE_BYTES, "RECORD");
+    ASSERT_EQ(0, mkdir((dir + "/RECORD/R00005").c_str(), 0700));
+    WriteFile(dir + "/RECORD/R00005/P0001.BIN", {1});
+    T_MMC_vInvalidateThumbNailList();
+
     Delete("all images");
     EXPECT_EQ(StatusText(), "Successfully deleted all images");
     EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 0u);
@@ -381,6 +390,9 @@ TEST_F(CardFolder, DeleteOneOrAllImages)
 
     Delete("all recordings");
     EXPECT_EQ(StatusText(), "Successfully deleted all recordings");
+    EXPECT_EQ(T_MMC_eSaveStatus(), DELETED);
+    for (const char* kept : {"RECORD/R00005.DAT", "RECORD/R00005/P0001.BIN"})
+        EXPECT_TRUE(Exists(dir + "/" + kept)) << kept;
 }
 
 // ---- PNG reading ------------------------------------------------------------
@@ -578,6 +590,98 @@ TEST_F(CardFolder, LoadBitmapReadsTheCaptureUnlessOvertaken)
             EXPECT_EQ(dst.px.back(), c.result == FILLED ? fill : 0xBEEF);
         }
     }
+}
+
+// Capture files written by tools/capturefiles.py, each with its expected
+// result in cases.tsv: row filters, split and extra chunks and the BMP load
+// to the one picture (libpng agreeing on every PNG that loads); wrong
+// headers, damage and truncation fail; thumbnails whole or cut short.
+TEST_F(CardFolder, WrittenCaptureFilesLoadOrFailAsListed)
+{
+    const std::string folder = dir + "/SNAPSHOT";
+    ASSERT_EQ(0, system((std::string(TARROW_PYTHON) + " " + TARROW_CAPTUREFILES_PY + " " + folder).c_str()));
+
+    // The picture by libpng, narrowed as the unit narrows.
+    auto libpng = [&](const std::string& name, std::vector<U16>* out) {
+        png_image img = {};
+        img.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&img, (folder + "/" + name).c_str()))
+            return false;
+        img.format = PNG_FORMAT_RGB;
+        std::vector<U8> rgb(PNG_IMAGE_SIZE(img));
+        if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr) || img.width != SCREEN_WIDTH ||
+            img.height != SCREEN_HEIGHT)
+            return false;
+        out->resize((size_t)SCREEN_WIDTH * SCREEN_HEIGHT);
+        for (size_t i = 0; i < out->size(); ++i) {
+            const U8* p = &rgb[i * 3];
+            (*out)[i] = (U16)(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+        }
+        return true;
+    };
+    std::vector<U16> picture;
+    ASSERT_TRUE(libpng("S00001.PNG", &picture));
+
+    std::ifstream list(folder + "/cases.tsv");
+    std::string line;
+    int n = 0;
+    auto holder = std::make_unique<THUMBNAIL_DATA_FILE>();
+    THUMBNAIL_DATA_FILE* data = holder.get();
+    while (std::getline(list, line)) {
+        const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+        const std::string name = line.substr(0, tab), expect = line.substr(tab + 1, tab2 - tab - 1);
+        SCOPED_TRACE(line);
+        ++n;
+        const std::string card = "/mnt/mmc0/SNAPSHOT/" + name;
+        if (expect == "thumb" || expect == "short") {
+            memset(data, 0xA5, sizeof *data);
+            THUMBNAIL_HEADER_TYPE slot = {};
+            slot.snapshot = data;
+            auto* m = NewMsg<MSG_LOAD_THUMBNAIL>(CMD_ID_LOAD_THUMBNAIL);
+            m->pFilename = U_UTILS_strdup(card.c_str());
+            m->pThumbnailDestination = &slot;
+            T_MMC_vHandleMessage(&m->header.msghdr);
+            EXPECT_EQ(slot.bWrongSizeThumbnail, expect == "short" ? TRUE : FALSE);
+            EXPECT_TRUE(data->header.WaypointValid);
+            EXPECT_EQ(data->header.Image_Waypoint.u32CreationTime, 1700000000u);
+            EXPECT_EQ(data->header.Image_Waypoint.ptPosition.x, 1000);
+            EXPECT_EQ(data->header.Image_Waypoint.ptPosition.y, -2000);
+            EXPECT_STREQ(data->header.Image_Waypoint.sName, "S00040.PNG");
+            // thumb_pixel(r, c) of the writer; 40,000 bytes hold rows 0 to 98 whole.
+            const U32 rows = expect == "short" ? 99 : THUMBNAIL_HEIGHT;
+            for (U32 r = 0; r < rows; r += 7)
+                for (U32 c = 0; c < THUMBNAIL_WIDTH; c += 13)
+                    ASSERT_EQ(data->ImageData[r][c], (U16)((r * 331 + c * 7) & 0xFFFF)) << r << "," << c;
+            EXPECT_EQ(data->ImageData[rows - 1][THUMBNAIL_WIDTH - 1],
+                      (U16)(((rows - 1) * 331 + (THUMBNAIL_WIDTH - 1) * 7) & 0xFFFF));
+            if (expect == "short") {
+                EXPECT_EQ(data->ImageData[THUMBNAIL_HEIGHT - 1][THUMBNAIL_WIDTH - 1], 0) << "past the end";
+            }
+            continue;
+        }
+        ASSERT_TRUE(expect == "loads" || expect == "fails");
+        if (expect == "loads" && name.ends_with(".PNG")) {
+            std::vector<U16> theirs;
+            ASSERT_TRUE(libpng(name, &theirs));
+            ASSERT_TRUE(theirs == picture) << "the fixture is a sound PNG of the picture";
+        }
+        // A BMP is asked for by its PNG name: the unit falls back to it.
+        Screen dst;
+        U32 latest = 1;
+        auto* m = NewMsg<MSG_LOAD_BITMAP>(CMD_ID_LOAD_BMP);
+        m->pBitmap = dst.bmp;
+        m->pFileName = U_UTILS_strdup((card.substr(0, card.size() - 3) + "PNG").c_str());
+        m->u32RequestID = 1;
+        m->pu32LatestRequestID = &latest;
+        T_MMC_vHandleMessage(&m->header.msghdr);
+        if (expect == "loads") {
+            EXPECT_EQ(T_MMC_eSaveStatus(), SUCCESS);
+            EXPECT_TRUE(dst.px == picture);
+        } else {
+            EXPECT_EQ(T_MMC_eSaveStatus(), FAILURE);
+        }
+    }
+    EXPECT_EQ(n, 28) << "every case of the writer was read";
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_utils.h"
 #include "card/t_capture.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -86,14 +90,15 @@ protected:
         H_DATABASE_vDeleteEntry(FCID_SMDL);
         H_SYSSTATE_bSet(STATE_NORMAL_RUN, P_NORMAL);
         T_MMC_vClearUpdateQueried();
-        T_MMC_vSetUpdateNoteHook(RecordNote);
+        static const T_CAPTURE_MARK_HOOKS kHooks = {nullptr, nullptr, nullptr, RecordNote};
+        T_CAPTURE_vSetMarkHooks(&kHooks);
         g_notes.clear();
         Drain();
     }
     void TearDown() override
     {
         Drain();
-        T_MMC_vSetUpdateNoteHook(nullptr);
+        T_CAPTURE_vSetMarkHooks(nullptr);
         unsetenv("TARROW_DEVROOT");
         tsupport::RemoveTree(root);
     }
@@ -166,6 +171,27 @@ TEST_F(CardUpdate, OnlyRightThenLeftProceeds)
     EXPECT_EQ(std::string(T_MMC_pcReflashMessage()), "Abort software update to version 2.015");
 }
 
+// The question is asked in the updating state ("CCST" 12), which goes back
+// to the state before once it is answered.
+TEST_F(CardUpdate, StateIsUpdatingWhileTheQuestionIsUp)
+{
+    Put("/mnt/mmc0/new.bin", Image("all", "2015"));
+    L_MBOX_DefineSema(M_MMC, SEMA_MBOX_MMC); // the key comes while the task waits
+    std::atomic<bool> seen{false};
+    std::thread answer([&] {
+        for (int i = 0; i < 10000 && !seen; ++i) {
+            seen = State() == STATE_UPDATING_CODE;
+            usleep(1000);
+        }
+        Press({{kExit, CURSOR_UP}});
+    });
+    T_MMC_vUpdateFlash(0);
+    answer.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(State(), STATE_NORMAL_RUN);
+    EXPECT_EQ(HandOver(), "");
+}
+
 TEST_F(CardUpdate, ImagesPassedOverAskNothing)
 {
     Put("/mnt/mmc1/same.BIN", Image("all", "1900"));
@@ -224,6 +250,47 @@ TEST_F(CardUpdate, AcceptedImageOnSlotOneEndsWithStatus21AfterTheHandOver)
         },
         ::testing::ExitedWithCode(21), "");
     EXPECT_EQ(HandOver(), "/mnt/mmc1/NEW.BIN");
+}
+
+} // namespace
+
+namespace {
+
+// A change of "DLUA" checks the application root's download folder; an
+// accepted image there ends with status 30. The root is read once per
+// process, so the child is a fresh one that sets it first.
+TEST_F(CardUpdate, DownloadFolderImageAskedOnDluaEndsWithStatus30)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from its start: it works in the
+    // parent's folder, where the parent reads the hand-over.
+    if (const char* parent = getenv("CARDUPDATE_PARENT_ROOT")) {
+        tsupport::RemoveTree(root);
+        root = parent;
+        setenv("TARROW_DEVROOT", root.c_str(), 1);
+    } else {
+        setenv("CARDUPDATE_PARENT_ROOT", root.c_str(), 1);
+    }
+    const std::string app = root + "/app";
+    mkdir(app.c_str(), 0755);
+    mkdir((app + "/download").c_str(), 0755);
+    Put("/app/download/Unit.Bin", Image("all", "1950"));
+    setenv("TARROW_CWD", app.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            if (std::string(L_UTILS_cpGetPathnamePtr()) != app)
+                _exit(99); // the root was read before: nothing to test here
+            Press({{kCursor, CURSOR_EAST}, {kCursor, CURSOR_WEST}});
+            auto* m = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
+            m->Header.Cmd = CMD_ID_NEW_DATA;
+            m->FourCharId = FCID_DLUA;
+            m->bValid = TRUE;
+            T_MMC_vHandleMessage(&m->Header.msghdr);
+        },
+        ::testing::ExitedWithCode(30), "");
+    unsetenv("TARROW_CWD");
+    unsetenv("CARDUPDATE_PARENT_ROOT");
+    EXPECT_EQ(HandOver(), app + "/download/Unit.Bin");
 }
 
 } // namespace

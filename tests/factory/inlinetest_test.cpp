@@ -239,6 +239,35 @@ TEST_F(FactoryHost, TestsByNumber)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Say(c.frame), kBusy + c.reply + "\r\n") << c.frame;
+    // With the temperatures read, against their limits; the GPS figure 998:
+    // the receiver never sent a byte.
+    H_DATABASE_bUpdateEverythingFloat(FCID_ITMT, 21.6f, P_NORMAL, D_TEMPERATURE, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingFloat(FCID_ISTW, 0.0f, P_NORMAL, D_SPEED, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingFloat(FCID_ITMS, 18.2f, P_NORMAL, D_TEMPERATURE, nullptr, DB_NEVER_EXPIRES);
+    const Case read[] = {
+        {"#t9,30,5,0\r", "Transducer Water Test Pass , 22"},
+        {"#t9,20,5,0\r", "Transducer Water Test Fail , 22"},
+        {"#t10,30,5,0\r", "Speed Water Test Pass , 18"},
+        {"#t10,30,19,0\r", "Speed Water Test Fail , 18"},
+        {"#t15,4,30,50\r", "GPS Test Fail , 998"},
+    };
+    for (const Case& c : read)
+        EXPECT_EQ(Say(c.frame), kBusy + c.reply + "\r\n") << c.frame;
+    for (FOURCHARID k : {FCID_ITMT, FCID_ISTW, FCID_ITMS})
+        H_DATABASE_vDeleteEntry(k);
+    // 18: the test line comes back on a looped port, or nothing does.
+    for (bool looped : {true, false}) {
+        const std::string line = "%TEST PASSED\n";
+        for (char c : line) {
+            const U16 w = (U8)c;
+            if (looped) {
+                ASSERT_EQ(L_QUEUE_Put(Q_RECEIVE_UART2, &w), 0);
+            }
+        }
+        EXPECT_EQ(Say("#t18\r"), kBusy + line + (looped ? "External NMEA Test Pass " + line : "External NMEA Test Fail") +
+                                      "\r\n")
+            << looped;
+    }
     H_INLINETEST_vSetMfiReader(OddChip);
     EXPECT_EQ(Say("#t46\r"), kBusy + "FAIL--error code 0x0a\r\n");
     H_INLINETEST_vSetMfiReader(nullptr);

@@ -22,6 +22,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "keys_support.h"
@@ -199,6 +200,47 @@ protected:
         S32 v = 0;
         H_DATABASE_bFetchS32(FCID_CVEW, &v, nullptr, nullptr);
         return v;
+    }
+
+
+    // The disclaimer view goes as the run starts, while the view-key task
+    // restores the saved chart view (not registered yet: no GPS). With
+    // `during` the restore lands between the view task's reading of the
+    // current view and its writing of a stand-in: the test holds the
+    // dictionary until the view task waits for it, then writes.
+    void RestoreWhileTheDisclaimerGoes(bool during)
+    {
+        Start();
+        H_DATABASE_bUpdateEverythingU32(FCID_CCST, STATE_NORMAL_RUN, P_NORMAL, D_UNSIGNED32, nullptr,
+                                        DB_NEVER_EXPIRES);
+        ASSERT_TRUE(Register(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, User(CAPTURE_REVIEW_VIEW_PRIORITY, 0x0022)));
+        ASSERT_TRUE(Register(STARTUP_CHART_DISCLAIMER, USED_BY_NONE, User(STARTUP_CHART_DISCLAIMER, 0x0044)));
+        SetView(STARTUP_CHART_DISCLAIMER);
+        ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x0044; }));
+        if (!during) {
+            ASSERT_TRUE(Unregister(STARTUP_CHART_DISCLAIMER));
+            SetView(CHART_VIEW_PRIORITY);
+        } else {
+            auto* m = static_cast<MSG_UNREGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_UNREGISTER_LAYER)));
+            memset(m, 0, sizeof *m);
+            m->header.Cmd = CMD_ID_UNREGISTER_LAYER;
+            m->layer = STARTUP_CHART_DISCLAIMER;
+            m->eLocation = SPLIT_FULL_WINDOW;
+            ASSERT_EQ(L_MUTEX_LockWait(RES_DATABASE), 0);
+            ASSERT_EQ(L_MBOX_Send(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+            const bool waiting = keystest::WaitUntil([] { return L_MUTEX_u32Waiters(RES_DATABASE) > 0; });
+            SetView(CHART_VIEW_PRIORITY);
+            L_MUTEX_Unlock(RES_DATABASE);
+            ASSERT_TRUE(waiting) << "the view task never wrote";
+            ASSERT_EQ(L_SEMA_Wait(REPLY), 0);
+            EXPECT_TRUE(m->flag);
+            H_MEMORY_vFree(m);
+        }
+        Frame();
+        EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY) << "the restored view stays asked for";
+        ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x001F)));
+        EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
+        EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x001F; }));
     }
 
     std::string root, savedRoot;
@@ -424,6 +466,18 @@ TEST_F(ViewTask, ARunningUnitWaitsForItsChartViewOnTheNoReceiverPage)
                          User(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 0x07E0)));
     EXPECT_EQ(CurrentView(), CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY);
     EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x07E0; }));
+}
+
+// Both orders of the disclaimer's removal and the restored view end on the
+// restored view, never on the stand-in (the capture review here).
+TEST_F(ViewTask, RestoredViewWrittenAfterTheDisclaimerWentStays)
+{
+    RestoreWhileTheDisclaimerGoes(false);
+}
+
+TEST_F(ViewTask, RestoredViewWrittenWhileTheDisclaimerGoesStays)
+{
+    RestoreWhileTheDisclaimerGoes(true);
 }
 
 // EXIT steps back through the chart views and stops at the first; from a

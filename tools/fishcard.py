@@ -21,12 +21,47 @@ Variants:
                over 19 characters, between ordinary lakes
   many         3,600 lakes, more than the list keeps
   no-marker    "basic" without the marker file
+  package      "Scenic Lake" in folder "g001": a whole package (fishpkg.py
+               --spread) in real UTM, zone 32 round E 501000, N 5501000 (the
+               scenic lake card's centre), its list corners the grid's in
+               degrees; --expect FILE writes the package's expected matches
 """
 import argparse
+import math
 import os
 import sys
 
+import fishpkg
+
 GRID_SCALE = 100000.0
+PACKAGE_ZONE = 32
+PACKAGE_ORIGIN = (500600, 5500700)  # lower left of 40 x 30 cells of 20 m
+PACKAGE_CELL = 20
+
+
+def utm_to_degrees(e, n, zone):
+    """Latitude and longitude of a northern UTM point on WGS 84 (the
+    footpoint series, good to well under a millimetre near the meridian)."""
+    a, f, k0 = 6378137.0, 1 / 298.257223563, 0.9996
+    e2 = f * (2 - f)
+    ep2 = e2 / (1 - e2)
+    x, y = e - 500000.0, n
+    m = y / k0
+    mu = m / (a * (1 - e2 / 4 - 3 * e2 ** 2 / 64 - 5 * e2 ** 3 / 256))
+    e1 = (1 - math.sqrt(1 - e2)) / (1 + math.sqrt(1 - e2))
+    phi1 = (mu + (3 * e1 / 2 - 27 * e1 ** 3 / 32) * math.sin(2 * mu) +
+            (21 * e1 ** 2 / 16 - 55 * e1 ** 4 / 32) * math.sin(4 * mu) + 151 * e1 ** 3 / 96 * math.sin(6 * mu) +
+            1097 * e1 ** 4 / 512 * math.sin(8 * mu))
+    s1, c1, t1 = math.sin(phi1), math.cos(phi1), math.tan(phi1)
+    n1 = a / math.sqrt(1 - e2 * s1 * s1)
+    tt, cc = t1 * t1, ep2 * c1 * c1
+    r1 = a * (1 - e2) / (1 - e2 * s1 * s1) ** 1.5
+    d = x / (n1 * k0)
+    lat = phi1 - (n1 * t1 / r1) * (d * d / 2 - (5 + 3 * tt + 10 * cc - 4 * cc * cc - 9 * ep2) * d ** 4 / 24 +
+                                   (61 + 90 * tt + 298 * cc + 45 * tt * tt - 252 * ep2 - 3 * cc * cc) * d ** 6 / 720)
+    lon = (d - (1 + 2 * tt + cc) * d ** 3 / 6 +
+           (5 - 2 * cc + 28 * tt - 3 * cc * cc + 8 * ep2 + 24 * tt * tt) * d ** 5 / 120) / c1
+    return math.degrees(lat), (zone - 1) * 6 - 180 + 3 + math.degrees(lon)
 
 
 def grid_origin(lon, lat):
@@ -38,9 +73,17 @@ def corners(lon, lat):
     return [(lon, lat), (lon + 0.1, lat), (lon + 0.1, lat - 0.1), (lon, lat - 0.1)]
 
 
-def list_line(name, lon, lat):
-    nums = " | ".join("%.6f | %.6f" % c for c in corners(lon, lat))
+def list_line(name, lon, lat, box=None):
+    nums = " | ".join("%.6f | %.6f" % c for c in (box or corners(lon, lat)))
     return "%s| %s" % (name, nums)
+
+
+def package_box():
+    """The package's corners in degrees (lon, lat): lower left first, as
+    the list's first corner is the grid origin, then clockwise."""
+    (x0, y0), w, h = PACKAGE_ORIGIN, 40 * PACKAGE_CELL, 30 * PACKAGE_CELL
+    pts = [(x0, y0), (x0, y0 + h), (x0 + w, y0 + h), (x0 + w, y0)]
+    return [tuple(reversed(utm_to_degrees(x, y, PACKAGE_ZONE))) for x, y in pts]
 
 
 def grid_file(rows, cols, x, y, cell, zone):
@@ -108,22 +151,29 @@ def variant(name):
         folders = [("a1", (-91.0, 43.0)), ("a2", (-91.1, 43.1)), ("a3", (-91.2, 43.2)),
                    ("a4" + "x" * 30, (-91.3, 43.3)), ("a5", (-91.4, 43.4))]
         return lines, folders
+    if name == "package":
+        return [list_line("Scenic Lake", 0, 0, package_box())], []
     if name == "many":
         return simple([("Lake %05d" % i, "m%05d" % i, -100.0 + i * 1e-3, 40.0) for i in range(3600)])
     raise ValueError("unknown variant %s" % name)
 
 
 VARIANTS = ["basic", "swap", "merge0", "merge1", "erie0", "erie1", "few-folders", "long-lines", "many",
-            "no-marker"]
+            "no-marker", "package"]
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Writes a fishing-prediction card for tests.")
     parser.add_argument("cardroot")
     parser.add_argument("--variant", default="basic", choices=VARIANTS)
+    parser.add_argument("--expect", help="package: the expected matches' file")
     opts = parser.parse_args(argv)
     lines, folders = variant(opts.variant)
     write_card(opts.cardroot, lines, folders, marker=opts.variant != "no-marker")
+    if opts.variant == "package":
+        args = [os.path.join(opts.cardroot, "lakes"), "g001", "--spread", "--zone", str(PACKAGE_ZONE), "--origin",
+                "%d,%d" % PACKAGE_ORIGIN, "--cell-size", str(PACKAGE_CELL)]
+        fishpkg.main(args + (["--expect", opts.expect] if opts.expect else []))
     return 0
 
 

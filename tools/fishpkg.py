@@ -4,11 +4,12 @@
     fishpkg.py LAKEROOT FOLDER [flags]
 
 writes LAKEROOT/FOLDER/ with "data.gmq" (the 12-byte header and a zlib
-stream of 16-byte cell records), "grid.txt" (real UTM, zone 15 at
-Minneapolis), "fish.xml", "preview.bmp" (8 bits, 5 x 3) and "preview.png".
+stream of 16-byte cell records), "grid.txt" (real UTM, by default zone 15
+at Minneapolis), "fish.xml", "preview.bmp" (8 bits, 5 x 3) and "preview.png".
 
 The grid is WIDTH x HEIGHT; the cells are the table CELLS below (row 0 the
-northernmost), or with --depth-fn every cell of a depth function. A gap of
+northernmost), SPREAD with --spread, or with --depth-fn every cell of a
+depth function. A gap of
 more than SKIP_GAP cells between two cells is written as a skip record
 carrying the distance, the cell record after it with delta 0. No cell
 sits at position 0.
@@ -24,6 +25,16 @@ Flags (one per malformed variant):
   --no-png            no preview.png
   --max-depth-zero    every depth 0
   --depth-fn          every cell water, depth (row * 7 + col) % 60
+
+Placement and the expected outcome:
+  --zone/--origin/--cell-size  the grid's UTM zone, lower-left "E,N" and
+                      cell size in metres
+  --spread            the cells of SPREAD (a 40 x 30 grid): matches far
+                      enough apart that their squares stay apart on a chart
+  --expect FILE       writes the cells the species search of the first
+                      species, season and time of day of "fish.xml" (no
+                      adjustments) marks: "row col easting northing" a line,
+                      the position the lower-left corner of the cell
 """
 import argparse
 import os
@@ -37,6 +48,13 @@ SKIP_GAP = 3
 # (row, col, depth, plan, prof, aspect, slope, region)
 CELLS = [(0, 1, 12, 2, 4, 1, 3, 1), (0, 2, 18, 3, 5, 2, 4, 1), (1, 0, 25, 4, 2, 3, 5, 2),
          (2, 5, 40, 5, 3, 4, 6, 3), (3, 3, 33, 1, 1, 5, 7, 4)]
+# Four matches (two by each of the basic rule file's Walleye conditions)
+# and three near misses, at least 8 cells apart.
+SPREAD = [(5, 6, 12, 2, 2, 1, 3, 1), (8, 30, 25, 4, 2, 3, 6, 2), (22, 12, 8, 1, 1, 0, 2, 2), (20, 33, 28, 3, 3, 2, 9, 5),
+          (12, 20, 40, 2, 2, 1, 6, 1), (27, 3, 12, 2, 2, 1, 3, 5), (15, 37, 20, 7, 2, 1, 8, 1)]
+# The basic rule file's Walleye, Spring, Morning conditions: depth, plan,
+# profile, slope and region ranges (both proximity limits above any distance).
+WALLEYE_SPRING_MORNING = [((0, 15), (-3, 3), (-3, 3), (0, 10), (1, 2)), ((10, 30), (-5, 5), (-5, 5), (5, 20), (0, 9))]
 ORIGIN = (478000, 4978000)  # easting, northing of the lower-left point, zone 15
 CELL_SIZE = 10
 
@@ -80,9 +98,21 @@ def cell_file(width, cells, leading_skip=False):
     return b"".join(out)
 
 
-def grid_text(rows, cols):
+def grid_text(rows, cols, origin=ORIGIN, cell=CELL_SIZE, zone=15):
     return ("g_numberRows,%d\ng_numberCols,%d\ng_xllCenter,%d\ng_yllCenter,%d\ng_cellSize,%d\n"
-            "g_projeciton,+proj=utm +zone=15\n" % (rows, cols, ORIGIN[0], ORIGIN[1], CELL_SIZE))
+            "g_projeciton,+proj=utm +zone=%d\n" % (rows, cols, origin[0], origin[1], cell, zone))
+
+
+def matches(cells):
+    """(row, col) of the cells the Walleye, Spring, Morning search marks."""
+    def within(v, r):
+        return r[0] <= v <= r[1]
+    out = []
+    for (row, col, depth, plan, prof, _aspect, slope, region) in cells:
+        if any(within(depth, c[0]) and within(plan, c[1]) and within(prof, c[2]) and within(slope, c[3]) and
+               within(region, c[4]) for c in WALLEYE_SPRING_MORNING):
+            out.append((row, col))
+    return sorted(out)
 
 
 def png_bytes():
@@ -99,11 +129,18 @@ def main(argv=None):
     p.add_argument("folder")
     p.add_argument("--width", type=int, default=12)
     p.add_argument("--height", type=int, default=10)
+    p.add_argument("--zone", type=int, default=15)
+    p.add_argument("--origin", default="%d,%d" % ORIGIN)
+    p.add_argument("--cell-size", type=int, default=CELL_SIZE)
+    p.add_argument("--expect")
     for flag in ("short-size", "grid-size-off", "truncate-stream", "corrupt-stream", "partial-record", "leading-skip", "no-png",
-                 "max-depth-zero", "depth-fn"):
+                 "max-depth-zero", "depth-fn", "spread"):
         p.add_argument("--" + flag, action="store_true")
     o = p.parse_args(argv)
     cells = CELLS
+    if o.spread:
+        cells = SPREAD
+        o.width, o.height = 40, 30
     if o.depth_fn:
         cells = [(r, c, (r * 7 + c) % 60, 0, 0, 0, 0, 0) for r in range(o.height) for c in range(o.width)]
     if o.max_depth_zero:
@@ -118,12 +155,18 @@ def main(argv=None):
         stream = bytes(s)
     if o.truncate_stream:
         stream = stream[:len(stream) // 2]
+    origin = tuple(int(v) for v in o.origin.split(","))
+    if o.expect:
+        with open(o.expect, "w") as f:
+            for row, col in matches(cells):
+                f.write("%d %d %d %d\n" % (row, col, origin[0] + col * o.cell_size,
+                                            origin[1] + (o.height - 1 - row) * o.cell_size))
     d = os.path.join(o.root, o.folder)
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, "data.gmq"), "wb") as f:
         f.write(struct.pack("<IIhh", len(stream), len(data) - (16 if o.short_size else 0), o.width, o.height) + stream)
     with open(os.path.join(d, "grid.txt"), "w") as f:
-        f.write(grid_text(o.height + (1 if o.grid_size_off else 0), o.width))
+        f.write(grid_text(o.height + (1 if o.grid_size_off else 0), o.width, origin, o.cell_size, o.zone))
     subprocess.check_call([sys.executable, os.path.join(HERE, "fishxml.py"), os.path.join(d, "fish.xml")])
     subprocess.check_call([sys.executable, os.path.join(HERE, "fishbmp.py"), os.path.join(d, "preview.bmp")])
     if not o.no_png:

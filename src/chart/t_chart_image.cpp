@@ -179,9 +179,11 @@ bool IsChartPlusChart(LAYER_ID v)
 bool CursorMoving(const NAV_VIEW_INFO* pNVI)
 {
     const U64 now = L_CLOCK_qwGetTimeInMillis();
+    // Without a cursor nothing moves; the second restarts so that a cursor
+    // switched on settles first.
     if (!pNVI->bCursorActive) {
         s_qwCursorChangeMs = now;
-        return true;
+        return false;
     }
     POINT c{};
     H_DATABASE_bFetchS32(FCID_ICLN, &c.x, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include "chart/u_chart_lakelist.h"
 #include "chart/u_chart_lakelist_internal.h"
+#include "chart/u_sfs.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -185,25 +186,32 @@ BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void)
     return TRUE;
 }
 
-// The fishing-prediction list (other types) is not held by this build.
+// Type 0 is the lake-chart card's list, any other the fishing-prediction
+// cards' list.
 U32 U_CHART_GENERIC_nLakeListGetNumberOfRecords(U32 u32Type)
 {
+    if (u32Type != 0)
+        return U_SFS_u32NumberOfRecords();
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
-    if (u32Type != 0 || !U_CHART_GENERIC_bIsChartShoalbook() || !s_SbmLakeList.bIsLoaded)
+    if (!U_CHART_GENERIC_bIsChartShoalbook() || !s_SbmLakeList.bIsLoaded)
         return 0;
     return s_SbmLakeList.u32NumRecords;
 }
 
 BOOLEAN U_CHART_GENERIC_bLakeListIsRecordValid(U32 u32Index, U32 u32Type)
 {
+    if (u32Type != 0)
+        return U_SFS_bIsRecordValid(u32Index);
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
-    return u32Type == 0 && Record(u32Index) != nullptr;
+    return Record(u32Index) != nullptr;
 }
 
 char* U_CHART_GENERIC_pcLakeListGetName(U32 u32Index, U32 u32Type)
 {
+    if (u32Type != 0)
+        return U_SFS_pGetLakeName(u32Index);
     L_MUTEX_Scope<RES_CHART_GENERIC> lock;
-    if (u32Type != 0 || Record(u32Index) == nullptr)
+    if (Record(u32Index) == nullptr)
         return nullptr;
     return s_SbmLakeList.pRecord[u32Index].cLakeName;
 }

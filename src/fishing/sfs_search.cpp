@@ -58,18 +58,38 @@ uint32_t SkipDistance(const CSfsData& r)
     return (uint32_t)b[2] | (uint32_t)b[3] << 8 | (uint32_t)b[4] << 16 | (uint32_t)b[5] << 24;
 }
 
+// The cell file read ahead in blocks of records: a search touches every
+// record once, in order.
+struct CellReader {
+    static constexpr size_t kRecords = 4096;
+    FILE* f;
+    size_t n = 0, i = 0;
+    bool Next(CSfsData* r)
+    {
+        static CSfsData block[kRecords]; // one walk at a time, as bitmapinfo
+        if (i == n) {
+            n = fread(block, sizeof(CSfsData), kRecords, f); // a partial last record is no record
+            i = 0;
+            if (n == 0)
+                return false;
+        }
+        *r = block[i++];
+        return true;
+    }
+};
+
 // The next cell and its distance: a skip record gives the distance of the
 // record after it. False when the file has no more cells.
-bool NextCell(FILE* f, uint64_t* pDistance)
+bool NextCell(CellReader& in, uint64_t* pDistance)
 {
-    if (fread(&bitmapinfo, 1, sizeof bitmapinfo, f) != sizeof bitmapinfo)
+    if (!in.Next(&bitmapinfo))
         return false;
     if (!IsSkip(bitmapinfo)) {
         *pDistance = bitmapinfo.delta;
         return true;
     }
     *pDistance = SkipDistance(bitmapinfo);
-    return fread(&bitmapinfo, 1, sizeof bitmapinfo, f) == sizeof bitmapinfo;
+    return in.Next(&bitmapinfo);
 }
 
 int Elapsed(uint32_t start)
@@ -279,35 +299,38 @@ template <class TEST> int CFishSearch::s32Walk(TEST test, bool bSpecies, const C
     FILE* f = U_FILE_pfOpenInPlace(P_HOST_DevicePath(path).c_str());
     if (f == nullptr)
         return -1;
+    CellReader in{f};
     uint64_t distance = 0;
-    if (!NextCell(f, &distance)) {
+    if (!NextCell(in, &distance)) {
         fclose(f);
         return -1;
     }
     if (pAdvanced != nullptr)
         vSetupAdvancedSearch(pAdvanced);
 
+    // Each record lies its distance after the one before (0 counts as 1),
+    // the first its distance from the lake's first cell: the walk jumps from
+    // cell to cell, rows counted from the north.
     const uint32_t width = m_u32Width, height = m_u32Height;
-    uint64_t prev = 0; // row-major position of the previous cell
+    const uint64_t cells = (uint64_t)width * height;
+    uint64_t pos = distance;
+    uint32_t row = UINT32_MAX;
     int tested = 0;
-    bool more = true;
-    for (uint32_t r = 0; r < height && more; ++r) {
-        m_SearchTimeinMs = Elapsed(start);
-        m_SearchPercentage = (int)(100.0 * r / height);
-        for (uint32_t c = 0; c < width; ++c) {
-            const uint64_t pos = (uint64_t)r * width + c;
-            if (pos - prev < distance)
-                continue;
-            ++tested;
-            if (test(&bitmapinfo))
-                m_s32MatchCount += s32WriteMatchPixel((int)c, (int)(height - 1 - r));
-            prev = pos;
-            if (!NextCell(f, &distance)) {
-                printf("quit all for loop\n");
-                more = false;
-                break;
-            }
+    while (pos < cells) {
+        const uint32_t r = (uint32_t)(pos / width), c = (uint32_t)(pos % width);
+        if (r != row) {
+            row = r;
+            m_SearchTimeinMs = Elapsed(start);
+            m_SearchPercentage = (int)(100.0 * r / height);
         }
+        ++tested;
+        if (test(&bitmapinfo))
+            m_s32MatchCount += s32WriteMatchPixel((int)c, (int)(height - 1 - r));
+        if (!NextCell(in, &distance)) {
+            printf("quit all for loop\n");
+            break;
+        }
+        pos += distance == 0 ? 1 : distance;
     }
     fclose(f);
     if (bSpecies) {

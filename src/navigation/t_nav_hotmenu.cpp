@@ -22,6 +22,7 @@
 #include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_route_internal.h"
+#include "navigation/t_nav_settings.h"
 #include "navigation/t_nav_travel.h"
 #include "platform/p_ids.h"
 #include "ui/t_menu.h"
@@ -325,6 +326,7 @@ void T_NAV_vRegisterArrivalAlarms(BOOLEAN bRemove)
 void T_NAV_vSetupChartInfo(void)
 {
     static MENU_TEXT names[4]; // the menu task reads them after this returns
+    T_NAV_SETTINGS_vDetectGillmapCards();
     if (T_MENU_eActiveMenu() == INFO_MENU)
         T_MENU_vRemoveMenus();
     const bool fishing = T_NAV_bGillmapAvailable() != FALSE;

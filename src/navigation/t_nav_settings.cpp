@@ -673,6 +673,18 @@ void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults)
         h->pfnStartTrack();
 }
 
+void T_NAV_SETTINGS_vDetectGillmapCards(void)
+{
+    if (s_set.bGillmapAvailable || U_WSTRING_bIsUnicodeLanguage())
+        return;
+    const bool gill0 = CardPresent(FCID_CSD0) && s_card.pfnIsGillmapCard(0);
+    const bool gill1 = CardPresent(FCID_CSD1) && s_card.pfnIsGillmapCard(1);
+    if (!gill0 && !gill1)
+        return;
+    s_set.bGillmapAvailable = TRUE;
+    LoadLakeList(gill0, gill1);
+}
+
 void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
 {
     const FOURCHARID id = pMsg->FourCharId;

@@ -47,6 +47,10 @@ void T_NAV_SETTINGS_vSetCardServices(const T_NAV_CARD_SERVICES* pServices);
 // kept apart from the reactions for the readers that do not bring them.
 void T_NAV_SETTINGS_vResetGillmapMenuStatus(BOOLEAN bUp);
 void T_NAV_SETTINGS_vSetGillmapMenuStatusHook(void (*pfn)(BOOLEAN bUp));
+// While no fishing-prediction card is known: a card that sat in its slot
+// before the task listened ("CSD0"/"CSD1" already 1) is looked at now, and
+// when it is one, fishing prediction becomes available with its lake list.
+void T_NAV_SETTINGS_vDetectGillmapCards(void);
 
 // FALSE: start-up, priority 15 (stored and user values stay); TRUE: factory
 // reset, priority 2.

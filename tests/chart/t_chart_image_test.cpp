@@ -417,13 +417,17 @@ TEST_F(ChartImageCopy, FishingOverlayWaitsForTheCursorToSettle)
     g_fish = FishingLog{};
     CHART_IMAGE* p = Painted(0, 0);
     L_CLOCK_UseManualClock(TRUE);
-    // No active cursor: always counts as moving.
+    // No active cursor: nothing moves, the overlay is drawn at once.
     ASSERT_TRUE(Copy());
-    EXPECT_EQ(g_fish.nRenders, 0);
-    EXPECT_EQ(g_fish.nAclUpdates, 1);
+    EXPECT_EQ(g_fish.nRenders, 1);
+    EXPECT_EQ(g_fish.nAclUpdates, 0);
+    EXPECT_EQ(p->s32SfsSequenceNo, 7);
+    g_fish = FishingLog{};
+    p->s32SfsSequenceNo = 0; // a new result set
     m_nvi.bCursorActive = TRUE;
     ASSERT_TRUE(Copy()); // first sight of the cursor restarts the second
     EXPECT_EQ(g_fish.nRenders, 0);
+    EXPECT_EQ(g_fish.nAclUpdates, 1);
     const U64 t0 = L_CLOCK_qwGetTimeInMillis();
     while (L_CLOCK_qwGetTimeInMillis() - t0 <= 1000)
         L_CLOCK_Advance(1);

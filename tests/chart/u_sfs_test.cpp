@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_lakelist.h"
 #include "chart/u_sfs.h"
 #include "chart_files.h"
 
@@ -105,6 +106,22 @@ TEST_F(FishingLakeList, OneCardGivesNamesCornersAndFolders)
     EXPECT_EQ(nullptr, U_SFS_pGetLakeDirectory(2));
     EXPECT_EQ(-1, U_SFS_s32ExistingLakeIndex("Mille Lacs", 1));
     EXPECT_EQ(1, U_SFS_s32ExistingLakeIndex("Mille Lacs", -1));
+}
+
+// The lake lists' shared entries (what the list screens read) answer type 1
+// from the fishing-prediction list, whatever the chart source.
+TEST_F(FishingLakeList, LakeListEntriesOfTypeOneAreTheFishingList)
+{
+    Card(0, "basic");
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
+    EXPECT_EQ(2u, U_CHART_GENERIC_nLakeListGetNumberOfRecords(1));
+    EXPECT_EQ(0u, U_CHART_GENERIC_nLakeListGetNumberOfRecords(0)) << "no lake-chart list loaded";
+    ASSERT_NE(nullptr, U_CHART_GENERIC_pcLakeListGetName(1, 1));
+    EXPECT_STREQ("Mille Lacs", U_CHART_GENERIC_pcLakeListGetName(1, 1));
+    EXPECT_TRUE(U_CHART_GENERIC_bLakeListIsRecordValid(1, 1));
+    EXPECT_FALSE(U_CHART_GENERIC_bLakeListIsRecordValid(2, 1));
+    EXPECT_EQ(nullptr, U_CHART_GENERIC_pcLakeListGetName(2, 1));
+    EXPECT_EQ(nullptr, U_CHART_GENERIC_pcLakeListGetName(1, 0));
 }
 
 TEST_F(FishingLakeList, MissingListLeavesTheListUnloaded)

@@ -713,6 +713,38 @@ TEST_F(NavCards, FishingPredictionCardsInTheSlots)
     }
 }
 
+// A card in its slot before the task listened brought no slot change: the
+// "Chart Info" set-up looks at the slots itself, until one is found.
+TEST_F(NavCards, CardsInTheSlotsSinceTheStartAreFoundByTheChartInfoSetUp)
+{
+    const struct {
+        const char* what;
+        S32 slot0, slot1;
+        bool gill0, gill1;
+        bool available;
+        std::vector<U32> loads;
+    } cases[] = {
+        {"a fishing card in slot 0", 1, 0, true, false, true, {0}},
+        {"one in slot 1", 0, 1, false, true, true, {1}},
+        {"one in each", 1, 1, true, true, true, {2}},
+        {"a card of another kind", 1, 0, false, false, false, {}},
+        {"slots empty", 0, 0, true, true, false, {}},
+    };
+    for (const auto& c : cases) {
+        T_NAV_SETTINGS_pState()->bGillmapAvailable = FALSE;
+        g_cards.lakeLoads.clear();
+        g_cards.gill[0] = c.gill0;
+        g_cards.gill[1] = c.gill1;
+        H_DATABASE_bUpdateValueS32(FCID_CSD0, c.slot0, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_CSD1, c.slot1, P_NORMAL);
+        T_NAV_SETTINGS_vDetectGillmapCards();
+        EXPECT_EQ(c.available, T_NAV_SETTINGS_pState()->bGillmapAvailable != FALSE) << c.what;
+        EXPECT_EQ(c.loads, g_cards.lakeLoads) << c.what;
+        T_NAV_SETTINGS_vDetectGillmapCards();
+        EXPECT_EQ(c.loads, g_cards.lakeLoads) << c.what << ": the list is loaded once";
+    }
+}
+
 TEST_F(NavCards, AnOpenFishingMenuKeepsItsResultsWhenTheCardGoes)
 {
     for (bool up : {true, false}) {

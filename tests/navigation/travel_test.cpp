@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/u_sfs.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -24,6 +25,7 @@
 #include "navigation/t_nav_cursor.h"
 #include "navigation/t_nav_hotmenu.h"
 #include "navigation/t_nav_route.h"
+#include "navigation/t_nav_settings.h"
 #include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_travel.h"
 #include "platform/p_cmd_ids.h"
@@ -630,6 +632,35 @@ TEST_F(Travel, ChartInfoOffersWhatTheChartSourceHas)
         EXPECT_EQ(InfoMenusOpened(), c.menus);
         EXPECT_EQ(Took(SEMA_KEYCLICK_BAD), c.refused);
     }
+}
+
+// A fishing card in slot 0 since the start (no slot change reached the
+// task): the lake chart's "Chart Info" still offers "Gillmap" alone.
+TEST_F(Travel, ChartInfoFindsAFishingCardThatWasInItsSlotAtTheStart)
+{
+    static std::vector<U32> loads;
+    loads.clear();
+    T_NAV_CARD_SERVICES s = {};
+    s.pfnIsGillmapCard = [](U32 slot) -> BOOLEAN { return slot == 0 ? TRUE : FALSE; };
+    s.pfnLoadLakeList = [](U32 where) -> BOOLEAN {
+        loads.push_back(where);
+        return TRUE;
+    };
+    T_NAV_SETTINGS_vSetCardServices(&s);
+    S32s(FCID_IPCS, 1);
+    S32s(FCID_CSD0, 1);
+    InfoMenusOpened();
+    T_NAV_vSetupChartInfo();
+    EXPECT_EQ(InfoMenusOpened(), std::vector<U32>{1});
+    EXPECT_FALSE(Took(SEMA_KEYCLICK_BAD));
+    EXPECT_EQ(loads, std::vector<U32>{0});
+
+    T_NAV_CARD_SERVICES back = {};
+    back.pfnIsGillmapCard = U_SFS_bIsGillmapCard;
+    back.pfnLoadLakeList = U_SFS_bLoadLakeList;
+    T_NAV_SETTINGS_vSetCardServices(&back);
+    T_NAV_SETTINGS_pState()->bGillmapAvailable = FALSE;
+    S32s(FCID_CSD0, 0);
 }
 
 TEST_F(Travel, InfoAtTheCursorNeedsItsWholePosition)

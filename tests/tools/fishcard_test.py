@@ -91,5 +91,34 @@ class FishCardTest(unittest.TestCase):
         self.assertTrue(names["erie0"][0].startswith(names["erie1"][0]))
 
 
+    def test_package_sits_on_its_list_corners_with_its_expected_matches(self):
+        tmp = tempfile.TemporaryDirectory()
+        with tmp:
+            expect = os.path.join(tmp.name, "expect.txt")
+            self.assertEqual(fishcard.main([tmp.name, "--variant", "package", "--expect", expect]), 0)
+            lakes = os.path.join(tmp.name, "lakes")
+            self.assertEqual(folders(lakes), ["g001"])
+            self.assertEqual(sorted(os.listdir(os.path.join(lakes, "g001"))),
+                             ["data.gmq", "fish.xml", "grid.txt", "preview.bmp", "preview.png"])
+            with open(os.path.join(lakes, "g001", "grid.txt")) as f:
+                g = f.read().split("\n")
+            self.assertEqual(g[:5], ["g_numberRows,30", "g_numberCols,40", "g_xllCenter,500600",
+                                     "g_yllCenter,5500700", "g_cellSize,20"])
+            self.assertEqual(g[5], "g_projeciton,+proj=utm +zone=32")
+            name, rest = lines(lakes)[0].split("|", 1)
+            self.assertEqual(name, "Scenic Lake")
+            lon, lat = [float(v) for v in rest.split("|")[:2]]
+            # The grid origin in degrees (zone 32's meridian is 9 E; 600 m east of it).
+            self.assertAlmostEqual(lon, 9.0 + 600 / (111320 * 0.6474), places=4)
+            self.assertAlmostEqual(lat, 49.6588, places=3)
+            with open(expect) as f:
+                rows = [tuple(int(v) for v in line.split()) for line in f]
+            # Two cells by each Walleye condition; the near misses are not listed.
+            self.assertEqual([r[:2] for r in rows], [(5, 6), (8, 30), (20, 33), (22, 12)])
+            self.assertEqual(rows[0][2:], (500600 + 6 * 20, 5500700 + (29 - 5) * 20))
+            for row, col in [(12, 20), (27, 3), (15, 37)]:
+                self.assertNotIn((row, col), [r[:2] for r in rows])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -26,6 +26,49 @@ PLACES = [
     (53, "Bodensee", 47.5900, 9.4300), (54, "Friedrichshafen Harbour", 0, 0),
 ]
 DEPTHS = [5, 10, 20, 50, 100, 200]
+RUN_POINTS = 60
+
+
+def box_of(pts):
+    xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+    return (min(xs), min(ys), max(xs), max(ys))
+
+
+def clip_ring(ring, box):
+    """The closed ring cut to the box (Sutherland-Hodgman, integer points); a cut edge's point is
+    worked out from the edge's ends in one order, so neighbouring cells agree on it."""
+    x0, y0, x1, y1 = box
+
+    def cut(a, b, axis, v):
+        lo, hi = (a, b) if a < b else (b, a)
+        t = (v - lo[axis]) / (hi[axis] - lo[axis])
+        o = 1 - axis
+        q = [0, 0]
+        q[axis] = v
+        q[o] = int(round(lo[o] + t * (hi[o] - lo[o])))
+        return tuple(q)
+    pts = ring[:-1]
+    for axis, v, keep in ((0, x0, lambda p: p[0] >= x0), (0, x1, lambda p: p[0] <= x1),
+                          (1, y0, lambda p: p[1] >= y0), (1, y1, lambda p: p[1] <= y1)):
+        if not pts:
+            return []
+        src, pts = pts, []
+        prev = src[-1]
+        for cur in src:
+            if keep(cur):
+                if not keep(prev):
+                    pts.append(cut(prev, cur, axis, v))
+                pts.append(cur)
+            elif keep(prev):
+                pts.append(cut(prev, cur, axis, v))
+            prev = cur
+    out = []
+    for p in pts:
+        if not out or out[-1] != p:
+            out.append(p)
+    if len(out) > 1 and out[0] == out[-1]:
+        out.pop()
+    return out + out[:1] if len(out) >= 3 else []
 
 
 def offset(lat, lon, east, north):
@@ -65,7 +108,7 @@ class LakeWriter(chartcard.Writer):
     def mm(self, lat, lon):
         return chartcard.unit_mm(lat, lon)
 
-    def ring_run(self, name, lonlats, closed=True):
+    def points(self, lonlats, closed=True):
         pts = []
         for lon, lat in lonlats:
             p = self.cu(lat, lon)
@@ -73,9 +116,37 @@ class LakeWriter(chartcard.Writer):
                 pts.append(p)
         if closed and pts[0] != pts[-1]:
             pts.append(pts[0])
-        self.run(name, pts)
-        xs, ys = [p[0] for p in pts], [p[1] for p in pts]
-        return (min(xs), min(ys), max(xs), max(ys))
+        return pts
+
+    def line_runs(self, name, pts):
+        """A line as runs of at most RUN_POINTS points, each starting where the last ended; (names, box)."""
+        names = []
+        for first in range(0, len(pts) - 1, RUN_POINTS - 1):
+            names.append("%s.%d" % (name, len(names)))
+            self.run(names[-1], pts[first:first + RUN_POINTS])
+        return names, box_of(pts)
+
+    def area_runs(self, name, rings):
+        """An area's rings (even-odd) as closed runs of at most RUN_POINTS points: the engine fills an
+        area run by run, closing each on itself, so a long ring is cut into cells, each cell's part
+        a ring of its own. Hidden: the lines along the rings are drawn as lines of their own."""
+        out = []
+
+        def cell(box, depth):
+            parts = [p for p in (clip_ring(r, box) for r in rings) if len(p) >= 4]
+            if not parts:
+                return
+            if max(len(p) for p in parts) > RUN_POINTS and depth < 12:
+                x0, y0, x1, y1 = box
+                xm, ym = (x0 + x1) // 2, (y0 + y1) // 2
+                for sub in ((x0, y0, xm, ym), (xm, y0, x1, ym), (x0, ym, xm, y1), (xm, ym, x1, y1)):
+                    cell(sub, depth + 1)
+                return
+            for p in parts:
+                out.append("%s.%d" % (name, len(out)))
+                self.run(out[-1], p)
+        cell(box_of([p for r in rings for p in r]), 0)
+        return [(n, True, True) for n in out]
 
     @staticmethod
     def union(boxes):
@@ -89,50 +160,45 @@ class LakeWriter(chartcard.Writer):
         lakes = [r for r in self.shore if r.kind == "lake"]
         islands = [r for r in self.shore if r.kind == "island"]
 
-        # Land: the map's square with the lakes cut out, and the islands.
-        self.run("frame", [(0, 0), (4095, 0), (4095, 4095), (0, 4095), (0, 0)])
-        lake_runs, lake_boxes = [], []
-        for n, r in enumerate(self.shore):
-            name = "shore%d" % n
-            lake_boxes.append(self.ring_run(name, r.points))
-            lake_runs.append((name, r))
+        # Land: the map's square with the lakes cut out (the islands stay land).
+        frame = [(0, 0), (4095, 0), (4095, 4095), (0, 4095), (0, 0)]
+        shore = [(self.points(r.points), r) for r in self.shore]
         land = [{"kind": 24, "s57": row("LNDARE"), "zoom": 0x0F, "box": (0, 0, 4095, 4095),
-                 "attrs": {"uniqid": next(uid)},
-                 "runs": [("frame", True, True)] + [(name, False, False) for name, r in lake_runs
-                                                    if r.kind == "lake"], "second": []}]
-        for (name, r), box in zip(lake_runs, lake_boxes):
-            if r.kind == "island":
-                land.append({"kind": 24, "s57": row("LNDARE"), "zoom": 0x0F, "box": box,
-                             "attrs": {"uniqid": next(uid)}, "runs": [(name, False, True)], "second": []})
-        coast = [{"kind": 32, "s57": row("COALNE"), "zoom": 0x0F, "box": box, "attrs": {"uniqid": next(uid)},
-                  "runs": [(name, False, True)]} for (name, r), box in zip(lake_runs, lake_boxes)]
+                 "attrs": {"uniqid": next(uid)}, "runs": self.area_runs("land", [frame] + [p for p, _ in shore]),
+                 "second": []}]
+        coast = []
+        for n, (pts, r) in enumerate(shore):
+            runs, box = self.line_runs("shore%d" % n, pts)
+            coast.append({"kind": 32, "s57": row("COALNE"), "zoom": 0x0F, "box": box,
+                          "attrs": {"uniqid": next(uid)}, "runs": [(name, False, True) for name in runs]})
 
-        # Depth areas: the whole lake from 0 m, then what lies inside each contour.
-        water_box = self.union([b for (n, r), b in zip(lake_runs, lake_boxes) if r.kind == "lake"])
-        layers = [(38, 0, 0, DEPTHS[0] * 10, [{
-            "kind": 24, "s57": row("DEPARE"), "zoom": 0x0F, "box": water_box,
-            "attrs": {"uniqid": next(uid), "DRVAL1": 0, "DRVAL2": DEPTHS[0]},
-            "runs": [(name, False, n == 0) for n, (name, r) in enumerate(lake_runs)], "second": []}])]
+        # Depth areas: each band between the rings of its upper contour and those of its lower one
+        # (the shore for the first).
         xs = [p[0] for _, pts in depths.rings for p in pts]
         ys = [p[1] for _, pts in depths.rings for p in pts]
         g = lakeshore.grid(depths, 250.0, (min(xs), min(ys), max(xs), max(ys)))
         contours = []
-        for k, level in enumerate(DEPTHS):
-            rings = [r for r in lakeshore.contour_rings(g, level) if len(r) >= 8]
-            names, boxes = [], []
-            for n, ring in enumerate(rings):
-                name = "depth%d_%d" % (level, n)
-                boxes.append(self.ring_run(name, [depths.degrees(x, y) for x, y in ring]))
-                names.append(name)
-                contours.append({"kind": 32, "s57": row("DEPCNT"), "zoom": 0x0F, "box": boxes[-1],
-                                 "attrs": {"uniqid": next(uid), "VALDCO": level}, "runs": [(name, False, True)]})
-            if not names:
-                continue
-            upper = DEPTHS[k + 1] if k + 1 < len(DEPTHS) else None
-            layers.append((38, 0, level * 10, upper * 10 if upper else 0x7FFFFFFE, [{
-                "kind": 24, "s57": row("DEPARE"), "zoom": 0x0F, "box": self.union(boxes),
-                "attrs": {"uniqid": next(uid), "DRVAL1": level, "DRVAL2": upper},
-                "runs": [(name, False, n == 0) for n, name in enumerate(names)], "second": []}]))
+        outer = [p for p, _ in shore]
+        layers = []
+        for k, level in enumerate(DEPTHS + [None]):
+            inner = []
+            if level is not None:
+                for n, ring in enumerate(r for r in lakeshore.contour_rings(g, level) if len(r) >= 8):
+                    pts = self.points([depths.degrees(x, y) for x, y in ring])
+                    if len(pts) < 4:
+                        continue
+                    inner.append(pts)
+                    runs, box = self.line_runs("depth%d_%d" % (level, n), pts)
+                    contours.append({"kind": 32, "s57": row("DEPCNT"), "zoom": 0x0F, "box": box,
+                                     "attrs": {"uniqid": next(uid), "VALDCO": level},
+                                     "runs": [(name, False, True) for name in runs]})
+            lower = DEPTHS[k - 1] if k else 0
+            if outer:
+                layers.append((38, 0, lower * 10, level * 10 if level else 0x7FFFFFFE, [{
+                    "kind": 24, "s57": row("DEPARE"), "zoom": 0x0F, "box": box_of([p for r in outer for p in r]),
+                    "attrs": {"uniqid": next(uid), "DRVAL1": lower, "DRVAL2": level},
+                    "runs": self.area_runs("band%d" % lower, outer + inner), "second": []}]))
+            outer = inner
 
         # Soundings every 1.5 km over the water, a shallow one near every shore.
         soundings = []
@@ -177,9 +243,9 @@ class LakeWriter(chartcard.Writer):
         for n, (lat, lon) in enumerate(heads):
             # Each mole runs from its head straight north onto the shore.
             name = "mole%d" % n
-            box = self.ring_run(name, [(lon, lat), (lon, 47.6512)], closed=False)
+            runs, box = self.line_runs(name, self.points([(lon, lat), (lon, 47.6512)], closed=False))
             moles.append({"kind": 32, "s57": row("SLCONS"), "zoom": 0x0F, "box": box,
-                          "attrs": {"uniqid": next(uid)}, "runs": [(name, False, True)]})
+                          "attrs": {"uniqid": next(uid)}, "runs": [(name, False, True) for name in runs]})
         port = [P("HRBFAC", {"CATHAF": [4], "OBJNAM": 54}, 47.6496, 9.4792)]
 
         # Wrecks and rocks: a few spots, moved off the shore until they lie in water.

@@ -155,8 +155,9 @@ class World:
 
 
 class LakeWorld:
-    """Lake Constance: land round the lakes, the lakes, the island, contours from the made-up
-    depths, the channel buoys, a few soundings, a tower at Friedrichshafen."""
+    """Lake Constance: land round the lakes, the lakes, the island, the 10 m contour from the
+    made-up depths (the data's contour and sounding kinds carry fixed values: 10 m and 3.5 m),
+    the channel buoys, soundings where the water is about 3.5 m deep, a tower at Friedrichshafen."""
 
     def __init__(self):
         import chartcard_lake
@@ -180,17 +181,19 @@ class LakeWorld:
         ys = [p[1] for _, pts in depths.rings for p in pts]
         g = lakeshore.grid(depths, 400.0, (min(xs), min(ys), max(xs), max(ys)))
         self.contours = []
-        for level in (10, 50, 100, 200):
+        for level in (10,):
             for ring in lakeshore.contour_rings(g, level):
                 if len(ring) >= 8:
                     self.contours.append([root_xy(la, lo) for lo, la in (depths.degrees(*p) for p in ring)])
         self.buoys = [root_xy(*chartcard_lake.along(d, side)) for d in (400.0, 1200.0, 2000.0)
                       for side in (70.0, -70.0)]
         self.soundings = []
-        for la, lo in ((47.6300, 9.4500), (47.6000, 9.3500), (47.5800, 9.5200), (47.7000, 9.3000),
-                       (47.6460, 9.4700)):
-            if depths.depth_at(*depths.local((lo, la))) > 0:
-                self.soundings.append(root_xy(la, lo))
+        for lon in (9.33, 9.37, 9.41, 9.45, 9.50):
+            # South from the north shore to where the depth reaches 3.5 m.
+            la = 47.70
+            while depths.depth_at(*depths.local((lon, la))) < 3.5:
+                la -= 0.0002
+            self.soundings.append(root_xy(la, lon))
         self.tower = root_xy(47.6560, 9.4770)
 
     def artificial(self, a, b):
@@ -203,7 +206,7 @@ def build_lake_tile(tile, world, cat, spoil, detail=1024):
     encoding, insignificant = ENCODINGS[level % 3]
     t = TileBuilder(tile, encoding, insignificant)
     tol = 1.0 / (detail << level)
-    t.area(cat("land"), [world.land_box], world)
+    t.area(cat("land"), [world.land_box], world, label=False)
     for lake in world.lakes:
         t.area(cat("water"), [thin(ring, tol) for ring in lake], world, label=False)
     for contour in world.contours:

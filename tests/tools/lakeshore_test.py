@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 import chartcard  # noqa: E402
 import chartcard_lake  # noqa: E402
 import lakeshore  # noqa: E402
+import zuzwriter_tiles  # noqa: E402
 
 GOOD = "ring lake Good\n9.0 47.0\n9.1 47.0\n9.1 47.1\n9.0 47.1\n9.0 47.0\n"
 
@@ -115,6 +116,46 @@ class ContourTest(unittest.TestCase):
         self.assertEqual(d[0], 0)
         self.assertEqual(d, sorted(d))
         self.assertLess(d[-1], 251)
+
+
+def even_odd(rings, p):
+    inside = False
+    for r in rings:
+        for a, b in zip(r, r[1:]):
+            if (a[1] > p[1]) != (b[1] > p[1]) and p[0] < a[0] + (p[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]):
+                inside = not inside
+    return inside
+
+
+class AreaPiecesTest(unittest.TestCase):
+    def test_long_rings_become_closed_pieces_covering_the_same_area(self):
+        # The engine closes every run of an area on itself: a ring longer than a run must come
+        # out as closed pieces whose even-odd fill is the ring's (here a square with a hole).
+        w = chartcard_lake.LakeWriter.__new__(chartcard_lake.LakeWriter)
+        w.runs, w.run_points, w.forms_used = [], {}, set()
+        star = [(500 + int(400 * (1 + 0.3 * (k % 2)) * math.cos(k * math.pi / 100)),
+                 500 + int(400 * (1 + 0.3 * (k % 2)) * math.sin(k * math.pi / 100))) for k in range(200)]
+        star.append(star[0])
+        frame = [(0, 0), (1000, 0), (1000, 1000), (0, 1000), (0, 0)]
+        runs = w.area_runs("t", [frame, star])
+        pieces = [w.run_points["run:" + name] for name, hidden, _ in runs]
+        self.assertGreater(len(pieces), 4)
+        for p in pieces:
+            self.assertLessEqual(len(p), chartcard_lake.RUN_POINTS)
+            self.assertEqual(p[0], p[-1])
+        pieces = [[tuple(q) for q in p] for p in pieces]
+        for x in range(3, 1000, 37):
+            for y in range(5, 1000, 41):
+                self.assertEqual(even_odd(pieces, (x + 0.5, y + 0.5)), even_odd([frame, star], (x + 0.5, y + 0.5)),
+                                 (x, y))
+
+
+class LakeBaseMapTest(unittest.TestCase):
+    def test_boat_at_the_channel_and_each_island_cut_from_its_own_lake(self):
+        world = zuzwriter_tiles.LakeWorld()
+        self.assertEqual(world.boat, chartcard_lake.start()[:2])
+        # Reichenau lies in the Untersee: a hole there, and not in the Obersee.
+        self.assertEqual([len(lake) for lake in world.lakes], [1, 2])
 
 
 class LakeCardTest(unittest.TestCase):

@@ -27,6 +27,7 @@ PLACES = [
 ]
 DEPTHS = [5, 10, 20, 50, 100, 200]
 RUN_POINTS = 60
+CONTOUR_TOLERANCE = 60.0  # metres
 
 
 def box_of(pts):
@@ -184,6 +185,8 @@ class LakeWriter(chartcard.Writer):
             inner = []
             if level is not None:
                 for n, ring in enumerate(r for r in lakeshore.contour_rings(g, level) if len(r) >= 8):
+                    # Thinned: the engine fills an area from a store of some thousands of edges.
+                    ring = lakeshore.simplify(ring, CONTOUR_TOLERANCE)
                     pts = self.points([depths.degrees(x, y) for x, y in ring])
                     if len(pts) < 4:
                         continue

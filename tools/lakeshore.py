@@ -253,6 +253,39 @@ def contour_rings(g, level):
     return rings
 
 
+def simplify(ring, tolerance):
+    """The closed ring with the points dropped that lie within tolerance of the line kept
+    (Douglas-Peucker, the ring split at its first point and the point farthest from it)."""
+    pts = ring[:-1]
+    if len(pts) < 4:
+        return ring
+
+    def dist(p, a, b):
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        ll = dx * dx + dy * dy
+        if ll == 0:
+            return math.hypot(p[0] - a[0], p[1] - a[1])
+        return abs(dx * (p[1] - a[1]) - dy * (p[0] - a[0])) / math.sqrt(ll)
+
+    def keep(lo, hi, out):
+        best, at = -1.0, None
+        for i in range(lo + 1, hi):
+            d = dist(pts[i % len(pts)], pts[lo % len(pts)], pts[hi % len(pts)])
+            if d > best:
+                best, at = d, i
+        if at is not None and best > tolerance:
+            keep(lo, at, out)
+            out.append(pts[at % len(pts)])
+            keep(at, hi, out)
+    far = max(range(len(pts)), key=lambda i: math.hypot(pts[i][0] - pts[0][0], pts[i][1] - pts[0][1]))
+    out = [pts[0]]
+    keep(0, far, out)
+    out.append(pts[far])
+    keep(far, len(pts), out)
+    out.append(pts[0])
+    return out
+
+
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     path = argv[0] if argv else DEFAULT

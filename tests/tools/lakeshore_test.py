@@ -186,6 +186,14 @@ class LakeCardTest(unittest.TestCase):
         for a in ("DEPARE", "DEPCNT", "SOUNDG", "WRECKS", "UWTROC", "annota"):
             self.assertGreater(counts[a], 1, a)
 
+    def test_every_area_fits_the_fill_store(self):
+        # The engine fills an area from a store of 1440 edges: a whole-lake view of an area
+        # with more stops the drawing.
+        for a in ("LNDARE", "DEPARE"):
+            for f in self.features(a):
+                edges = sum(len(r["points"]) - 1 for r in f["runs"])
+                self.assertLess(edges, 1440, a)
+
     def test_track_runs_over_water_between_the_buoys_into_the_harbour(self):
         lat, lon, course = chartcard_lake.start()
         end = chartcard_lake.ENTRANCE

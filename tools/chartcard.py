@@ -2095,10 +2095,11 @@ def write_port_files(out, dense=0, defects=(), plain=False, format1=False):
 
 
 def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
-                 choice=False, world=None, search=False, objtext=False, port_services=None, psg=False):
+                 choice=False, world=None, search=False, objtext=False, port_services=None, psg=False, writer=None):
     """port_services: None, or a dict with "sites" (extra dense sites), "defects",
-    "plain" (the BP2 file without a chart-file header) and "format1"."""
-    w = Writer(tables, defects, maps, dense, presentation, choice, world, search, objtext)
+    "plain" (the BP2 file without a chart-file header) and "format1". writer: a Writer built
+    already (the lake card's)."""
+    w = writer or Writer(tables, defects, maps, dense, presentation, choice, world, search, objtext)
     if port_services is not None:
         w.port_section = PortSection(port_services.get("sites", 0), port_services.get("defects", ()))
     data, facts = w.build()
@@ -2164,10 +2165,26 @@ def main(argv=None):
     ap.add_argument("--bp-plain", action="store_true", help="with --port-services: TESTCARD.BP2 without a chart header")
     ap.add_argument("--bp-format1", action="store_true", help="with --port-services: also OUT/PORTS1.BIN, format 1")
     ap.add_argument("--bp-defect", action="append", default=[], choices=sorted(PORT_DEFECTS))
+    ap.add_argument("--lake", action="store_true",
+                    help="instead: Lake Constance from the shoreline extract (--shore), with depths made up from "
+                         "the distance to shore, the channel into Friedrichshafen, wrecks, rocks and names")
+    ap.add_argument("--shore", help="with --lake: the shoreline extract (default tools/lakeshore.txt)")
     a = ap.parse_args(argv)
     tables = Tables(a.tables)
     if tables.source == "builtin":
         print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
+    if a.lake:
+        import chartcard_lake
+        import lakeshore
+        try:
+            w = chartcard_lake.LakeWriter(tables, a.shore or lakeshore.DEFAULT)
+        except (lakeshore.ShoreError, OSError) as e:
+            print("chartcard: %s" % e, file=sys.stderr)
+            return 1
+        paths, facts = write_folder(a.out, tables, writer=w)
+        for p in paths:
+            print("%s: %d bytes" % (p, facts["size"]))
+        return 0
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
                                 a.presentation, a.choice,
                                 [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]

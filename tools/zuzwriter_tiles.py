@@ -83,6 +83,9 @@ def add_arguments(parser):
     g.add_argument("--info-spot", action="store_true",
                    help="a spot 0.01 deg north of the boat with %d objects of 3 attributes within %d m, their "
                         "texts wider than a row of the information screen" % (SPOT_OBJECTS, SPOT_RADIUS_M))
+    g.add_argument("--lake", action="store_true",
+                   help="instead of the made-up coast: Lake Constance from tools/lakeshore.txt, its depth "
+                        "contours, the channel buoys into Friedrichshafen; the boat at the channel's outer end")
     b = parser.add_argument_group("broken tile variants (one flag each)")
     for flag, text in BROKEN_TILES.items():
         b.add_argument("--" + flag, action="store_true", help=text)
@@ -98,8 +101,8 @@ def root_xy(lat, lon):
     return (x, y)
 
 
-def boat_tile(level):
-    x, y = root_xy(BOAT_LAT, BOAT_LON)
+def boat_tile(level, boat=(BOAT_LAT, BOAT_LON)):
+    x, y = root_xy(*boat)
     n = 1 << level
     return (int(x * n), int(y * n), level)
 
@@ -167,6 +170,71 @@ class World:
         """Whether the edge a-b lies on one of the made-up outer lines of land or sea."""
         (w, n), (e, s) = self.box
         return any(a[i] == v and b[i] == v for i, v in ((0, w), (0, e), (1, n), (1, s)))
+
+
+class LakeWorld:
+    """Lake Constance: land round the lakes, the lakes, the island, the 10 m contour from the
+    made-up depths (the data's contour and sounding kinds carry fixed values: 10 m and 3.5 m),
+    the channel buoys, soundings where the water is about 3.5 m deep, a tower at Friedrichshafen."""
+
+    def __init__(self):
+        import chartcard_lake
+        import lakeshore
+        rings = lakeshore.load()
+        lat, lon, _ = chartcard_lake.start()
+        self.boat = (lat, lon)
+        west, east, north, south = 7.5, 11.5, 48.5, 46.8
+        self.box = [root_xy(north, west), root_xy(south, east)]
+        (w, n), (e, s) = self.box
+        self.land_box = [(w, n), (e, n), (e, s), (w, s)]
+        depths = lakeshore.Depths(rings)
+        # Each lake with the islands in it as holes.
+        self.lakes = []
+        for r in rings:
+            if r.kind == "lake":
+                holes = [i for i in rings if i.kind == "island" and
+                         lakeshore.Depths([r]).in_water(*lakeshore.Depths([r]).local(i.points[0]))]
+                self.lakes.append([[root_xy(la, lo) for lo, la in x.points[:-1]] for x in [r] + holes])
+        xs = [p[0] for _, pts in depths.rings for p in pts]
+        ys = [p[1] for _, pts in depths.rings for p in pts]
+        g = lakeshore.grid(depths, 400.0, (min(xs), min(ys), max(xs), max(ys)))
+        self.contours = []
+        for level in (10,):
+            for ring in lakeshore.contour_rings(g, level):
+                if len(ring) >= 8:
+                    self.contours.append([root_xy(la, lo) for lo, la in (depths.degrees(*p) for p in ring)])
+        self.buoys = [root_xy(*chartcard_lake.along(d, side)) for d in (400.0, 1200.0, 2000.0)
+                      for side in (70.0, -70.0)]
+        self.soundings = []
+        for lon in (9.33, 9.37, 9.41, 9.45, 9.50):
+            # South from the north shore to where the depth reaches 3.5 m.
+            la = 47.70
+            while depths.depth_at(*depths.local((lon, la))) < 3.5:
+                la -= 0.0002
+            self.soundings.append(root_xy(la, lon))
+        self.tower = root_xy(47.6560, 9.4770)
+
+    def artificial(self, a, b):
+        (w, n), (e, s) = self.box
+        return any(a[i] == v and b[i] == v for i, v in ((0, w), (0, e), (1, n), (1, s)))
+
+
+def build_lake_tile(tile, world, cat, spoil, detail=1024):
+    x, y, level = tile
+    encoding, insignificant = ENCODINGS[level % 3]
+    t = TileBuilder(tile, encoding, insignificant)
+    tol = 1.0 / (detail << level)
+    t.area(cat("land"), [world.land_box], world, label=False)
+    for lake in world.lakes:
+        t.area(cat("water"), [thin(ring, tol) for ring in lake], world, label=False)
+    for contour in world.contours:
+        t.line(cat("contour"), thin(contour, tol), least=16)
+    for b in world.buoys:
+        t.point(cat("buoy"), b, hints=NO_OVERRIDES | 6)
+    for s in world.soundings:
+        t.point(cat("sounding"), s, hints=NO_OVERRIDES | 8)
+    t.point(cat("highobject"), world.tower, hints=NO_OVERRIDES | 16)
+    return t.encode(spoil)
 
 
 def near(points, rect):
@@ -425,13 +493,13 @@ def build_tile(tile, world, cat, spoil, detail=1024):
     return t.encode(spoil)
 
 
-def tiles_to_write(opts):
+def tiles_to_write(opts, boat=(BOAT_LAT, BOAT_LON)):
     """Every tile with content: the boat's at each level, its neighbours from a level on."""
     max_level = opts.max_level if opts.max_level is not None else (16 if opts.dense else 14)
     radius = 2 if opts.dense else 1
     tiles = set()
     for level in range(max_level + 1):
-        bx, by, _ = boat_tile(level)
+        bx, by, _ = boat_tile(level, boat)
         r = radius if level >= opts.neighbour_level else 0
         n = 1 << level
         for dx in range(-r, r + 1):
@@ -451,8 +519,11 @@ def add_tiles(writer, catalog, opts):
         return {}
     def cat(key):
         return (catalog.get(key) or DEFAULT_CATALOG[key])["feature"]
-    world = World(opts.dense, getattr(opts, "info_spot", False))
-    tiles, max_level = tiles_to_write(opts)
+    lake = getattr(opts, "lake", False)
+    world = LakeWorld() if lake else World(opts.dense, getattr(opts, "info_spot", False))
+    boat = world.boat if lake else (BOAT_LAT, BOAT_LON)
+    build = build_lake_tile if lake else build_tile
+    tiles, max_level = tiles_to_write(opts, boat)
     spoil = {f for f in BROKEN_TILES if f.startswith("tile-") and getattr(opts, f.replace("-", "_"))}
     if writer.segment_size < 0x40000000:
         writer.new_segment()  # tiles in the first segment file after the base
@@ -460,14 +531,14 @@ def add_tiles(writer, catalog, opts):
     tile_offsets = {}
     for n, tile in enumerate(sorted(tiles, key=lambda t: (t[2], t[1], t[0]))):
         mine = spoil if (opts.broken_level is None or
-                         (tile[2] == opts.broken_level and tile == boat_tile(tile[2]))) else None
+                         (tile[2] == opts.broken_level and tile == boat_tile(tile[2], boat))) else None
         detail = 4096 if opts.dense else 1024
-        data = build_tile(tile, world, cat, mine, detail)
+        data = build(tile, world, cat, mine, detail)
         # A tile too big for a small segment goes compressed, and coarser if need be.
         squeeze = len(data) + 16 > writer.segment_size
         while squeeze and len(zlib.compress(data)) + 24 > writer.segment_size and detail > 4:
             detail //= 4
-            data = build_tile(tile, world, cat, mine, detail)
+            data = build(tile, world, cat, mine, detail)
         tile_offsets[tile] = writer.add_loose_block(VECTOR_TILE, data, compressed=(n % 2 == 1 or squeeze))
 
     # Layers 1 and 2 only, in the south-east quarter of the world.
@@ -477,7 +548,7 @@ def add_tiles(writer, catalog, opts):
     odd_layer1 = writer.add_loose_block(VECTOR_TILE, layer_tile.encode())
     odd_layer2 = writer.add_loose_block(VECTOR_TILE, layer_tile.encode(), compressed=True)
 
-    deepest = boat_tile(max_level)
+    deepest = boat_tile(max_level, boat)
     node_offsets = {}
     root = None
 
@@ -511,5 +582,5 @@ def add_tiles(writer, catalog, opts):
     if opts.index_cycle:
         block = writer.block_at(node_offsets[deepest])
         block.data = block.payload = struct.pack("<q", root) + block.payload[8:]
-    return {"tiles": sorted(tiles), "max_level": max_level, "boat": (BOAT_LAT, BOAT_LON),
+    return {"tiles": sorted(tiles), "max_level": max_level, "boat": boat,
             "tile_offsets": tile_offsets, "node_offsets": node_offsets}

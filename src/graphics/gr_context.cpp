@@ -379,6 +379,15 @@ ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y)
     return ctx_eLineTo(gc, x, y);
 }
 
+BOOLEAN gr_bRepeatedEndIsNoOp(const GR_CONTEXT* gc)
+{
+    if (gc == nullptr || gc->nMode == GR_MODE_XOR)
+        return FALSE;
+    const bool hooked = gc->nPatternStatus == GR_PATTERN_ON && gc->nPatternType == 0 &&
+                        (gc->nPatternIndex == GR_PATTERN_UNDULATED || gc->nPatternIndex == GR_PATTERN_CROSS);
+    return hooked ? FALSE : TRUE;
+}
+
 ERRORCODE gr_DrawRelLine(GR_CONTEXT* gc, SINT dx, SINT dy)
 {
     if (!ctx_bValid(gc))

@@ -206,13 +206,22 @@ void FillLiveTrack(S32 scale)
     FillTrack(pLive, 99, 300 * mpp, 200 * mpp);
 }
 
-// state.range(0): chart scale; range(1): 1 everything on the pane, 0 off it.
+// state.range(0): chart scale; range(1): 1 everything on the pane, 0 off it;
+// range(2): 1 waypoint decluttering on (the unit's default), its table made
+// for the pane's scale as the navigation task makes it.
 void BM_OverlayFrame(benchmark::State& state)
 {
     const S32 scale = (S32)state.range(0);
     const bool on = state.range(1) != 0;
+    const bool declutter = state.range(2) != 0;
     UseStore(scale);
     FillLiveTrack(scale);
+    H_DATABASE_bUpdateValueBoolean(FCID_SNWD, declutter ? TRUE : FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNCS, (U32)scale, P_NORMAL);
+    T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_RIGHT);
+    U32 nDecluttered = 0;
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+        nDecluttered += T_NAV_pGetWaypoint(i)->u8Status == WPT_STATUS_STORED && T_NAV_TWR_pGetDeclutterWaypointTable(FALSE)[i] == -1;
     Pane pane(scale, on);
     S32 nIndex = -1, nTracks = 0;
     TRACK_HEADER* pHeader = nullptr;
@@ -225,10 +234,12 @@ void BM_OverlayFrame(benchmark::State& state)
     state.counters["tracks_loaded"] = nTracks;
     state.counters["waypoints"] = T_NAV_TWR_nGetWaypointCount();
     state.counters["flags"] = s_u32WPPCount;
+    state.counters["decluttered"] = declutter ? nDecluttered : 0;
+    H_DATABASE_bUpdateValueBoolean(FCID_SNWD, FALSE, P_NORMAL);
 }
 BENCHMARK(BM_OverlayFrame)
-    ->ArgsProduct({{8, 17, 25}, {1, 0}})
-    ->ArgNames({"scale", "on_pane"})
+    ->ArgsProduct({{8, 17, 25}, {1, 0}, {0, 1}})
+    ->ArgNames({"scale", "on_pane", "declutter"})
     ->Unit(benchmark::kMillisecond);
 
 // The stored tracks' loads of one frame with all 50 on the pane.

@@ -4,10 +4,15 @@
 // (record added, old one deleted, files written), then the garbage
 // collection and the recounts. Timed with the 3 ms pause per item the unit
 // makes by design (the kernel's sleep) and without it (the work alone).
+// Yardstick: the same count of record files written the cheapest safe way
+// (each written aside, one flush for all, then renamed into place).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -104,6 +109,39 @@ void BM_ShareAll(benchmark::State& s) { BM_All(s, T_NAV_GROUP_vSelectAllAndShare
 void BM_LockAllWithoutPause(benchmark::State& s) { BM_All(s, T_NAV_GROUP_vSelectAllAndLock, false, false); }
 void BM_ShareAllWithoutPause(benchmark::State& s) { BM_All(s, T_NAV_GROUP_vSelectAllAndShare, true, false); }
 
+// Two files per item (the converted record and the old one's replacement
+// or removal), each the size of a waypoint file.
+void BM_RecordFilesYardstick(benchmark::State& state)
+{
+    char tmpl[] = "/tmp/tarrow-wpmyard-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const U32 files = 2 * (kWaypoints + kRoutes);
+    U8 rec[NAV_FILE_HEADER_BYTES + NAV_WAYPOINT_BYTES] = {};
+    for (auto _ : state) {
+        for (U32 i = 0; i < files; i++) {
+            const std::string tmp = dir + "/" + std::to_string(i) + ".tmp";
+            int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0 || write(fd, rec, sizeof rec) != (ssize_t)sizeof rec)
+                state.SkipWithError("write");
+            if (fd >= 0)
+                close(fd);
+        }
+        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        syncfs(dfd);
+        for (U32 i = 0; i < files; i++) {
+            const std::string final = dir + "/" + std::to_string(i);
+            rename((final + ".tmp").c_str(), final.c_str());
+        }
+        fsync(dfd);
+        close(dfd);
+    }
+    for (U32 i = 0; i < files; i++)
+        unlink((dir + "/" + std::to_string(i)).c_str());
+    rmdir(dir.c_str());
+    state.counters["files"] = files;
+}
+
+BENCHMARK(BM_RecordFilesYardstick)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LockAll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShareAll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LockAllWithoutPause)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -688,7 +688,9 @@ S32 s32Put(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorTex
     FT_Size size;
     if (!bLookupSize(pFont, &size))
         return pAnchor->x;
-    if (pAnchor->x + (S32)u32Width(pText, pFont) == 0 || pAnchor->x >= pBmp->pixels_wide)
+    // A text ending exactly at the left edge draws nothing; only an anchor at
+    // or left of it can end there, so the width is measured only then.
+    if (pAnchor->x >= pBmp->pixels_wide || (pAnchor->x <= 0 && pAnchor->x + (S32)u32Width(pText, pFont) == 0))
         return pAnchor->x;
 
     const U32 tr = colorText >> 11, tg = (colorText >> 5) & 0x3F, tb = colorText & 0x1F;

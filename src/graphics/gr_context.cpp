@@ -45,6 +45,14 @@ inline void stroke_vDot(const Stroke& s, S64 x, S64 y)
         gr_vPlotClipped(s.gc, (SINT)x, (SINT)y, s.c);
         return;
     }
+    // A square wholly inside the clip (the common case of a thick line) is
+    // plotted without a test per pixel.
+    if (ctx_bInClip(s.gc, x + s.lo, y + s.lo) && ctx_bInClip(s.gc, x + s.hi, y + s.hi)) {
+        for (S64 yy = y + s.lo; yy <= y + s.hi; yy++)
+            for (S64 xx = x + s.lo; xx <= x + s.hi; xx++)
+                gr_vPlot(s.gc, (SINT)xx, (SINT)yy, s.c);
+        return;
+    }
     for (S64 yy = y + s.lo; yy <= y + s.hi; yy++)
         for (S64 xx = x + s.lo; xx <= x + s.hi; xx++)
             if (ctx_bInClip(s.gc, xx, yy))
@@ -377,6 +385,15 @@ ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y)
     if (!ctx_bValid(gc))
         return GR_ERR_CONTEXT;
     return ctx_eLineTo(gc, x, y);
+}
+
+BOOLEAN gr_bRepeatedEndIsNoOp(const GR_CONTEXT* gc)
+{
+    if (gc == nullptr || gc->nMode == GR_MODE_XOR)
+        return FALSE;
+    const bool hooked = gc->nPatternStatus == GR_PATTERN_ON && gc->nPatternType == 0 &&
+                        (gc->nPatternIndex == GR_PATTERN_UNDULATED || gc->nPatternIndex == GR_PATTERN_CROSS);
+    return hooked ? FALSE : TRUE;
 }
 
 ERRORCODE gr_DrawRelLine(GR_CONTEXT* gc, SINT dx, SINT dy)

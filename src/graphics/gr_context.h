@@ -120,6 +120,11 @@ ERRORCODE gr_SetAbsPenPos(GR_CONTEXT* gc, SINT x, SINT y);
 ERRORCODE gr_SetRelPenPos(GR_CONTEXT* gc, SINT dx, SINT dy);
 ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y);
 ERRORCODE gr_DrawRelLine(GR_CONTEXT* gc, SINT dx, SINT dy);
+// TRUE when a line of no length to where the last line ended changes no
+// pixel: that line drew its end already, in the same pattern step, and the
+// drawing mode gives the same pixel when applied again (not XOR, no
+// undulated or cross line, which draw their own figures).
+BOOLEAN gr_bRepeatedEndIsNoOp(const GR_CONTEXT* gc);
 // A line between two points that leaves the pen alone; mode 1 is the only one.
 ERRORCODE gr_SmartDrawLine(GR_CONTEXT* gc, SINT nMode, SINT x0, SINT y0, SINT x1, SINT y1);
 // Arc about pen + (dx, dy), counter-clockwise from the start to the end angle (radians,

@@ -1,4 +1,5 @@
 #include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
 #include "kernel/l_seam.h"
 
 #include <dirent.h>
@@ -23,6 +24,10 @@
 #include "navdata/u_nav_track.h"
 #include "platform/p_ids.h"
 #include "platform/u_file.h"
+
+namespace tnavnvram {
+void (*g_pfnBatchStep)(void) = NULL;
+} // namespace tnavnvram
 
 namespace {
 
@@ -104,10 +109,30 @@ void syncDir(const std::string& dir)
     }
 }
 
-// Slot records held back while a batch is open, by final path; written
-// together when it closes.
+// Slot and route records held back while a batch is open, by final path:
+// the bytes to write, or none for a delete. They reach flash together when
+// the batch closes.
+struct Pending {
+    const char* dir;
+    U32 index;
+    bool bDelete;
+    std::vector<U8> bytes;
+};
 bool s_bBatch = false;
-std::map<std::string, std::vector<U8>> s_batched;
+std::map<std::string, Pending> s_batched;
+
+bool batched(const char* dir) { return s_bBatch && (dir == kWpts || dir == kRoutes); }
+
+// The list of a closing batch's changes, put in place once every new record
+// is on flash: while it exists the batch counts as done, and a start after a
+// cut finishes it.
+const char* const kJournal = "navbatch";
+
+void batchStep()
+{
+    if (tnavnvram::g_pfnBatchStep != NULL)
+        tnavnvram::g_pfnBatchStep();
+}
 
 void fileHeader(U8 head[NAV_FILE_HEADER_BYTES], U32 index, U8 type)
 {
@@ -126,10 +151,10 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
     std::string final = recordPath(dir, index);
     U8 head[NAV_FILE_HEADER_BYTES];
     fileHeader(head, index, type);
-    if (s_bBatch && dir == kWpts) {
-        std::vector<U8>& rec = s_batched[final];
-        rec.assign(head, head + sizeof head);
-        rec.insert(rec.end(), body, body + n);
+    if (batched(dir)) {
+        Pending& rec = s_batched[final];
+        rec = Pending{dir, index, false, std::vector<U8>(head, head + sizeof head)};
+        rec.bytes.insert(rec.bytes.end(), body, body + n);
         return true;
     }
     std::string tmp = final + ".tmp";
@@ -165,6 +190,10 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
 bool deleteRecordFile(const char* dir, U32 index)
 {
     std::string path = recordPath(dir, index);
+    if (batched(dir)) {
+        s_batched[path] = Pending{dir, index, true, {}};
+        return true;
+    }
     s_batched.erase(path);
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         failure("delete", path, errno);
@@ -290,6 +319,60 @@ bool isRealDir(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A batch whose list of changes was put in place before a cut: its new
+// records are on flash as temporaries (or already renamed), so its renames
+// and deletes are done again. Without the list the temporaries are dropped
+// by the load, and the old records stand.
+void finishBatch()
+{
+    const std::string journal = dirPath(kJournal);
+    unlink((journal + ".tmp").c_str());
+    struct stat st;
+    if (lstat(journal.c_str(), &st) != 0)
+        return;
+    std::string list;
+    if (S_ISREG(st.st_mode) && st.st_size < 1 << 20) {
+        if (FILE* f = fopen(journal.c_str(), "rb")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+                list.append(buf, n);
+            fclose(f);
+        }
+    }
+    if (list.size() < 4 || list.compare(list.size() - 4, 4, "end\n") != 0) {
+        log_me("nav flash: dropping an unreadable batch list\n");
+        unlink(journal.c_str());
+        return;
+    }
+    log_me("nav flash: finishing a batch cut off by a power loss\n");
+    size_t at = 0;
+    for (size_t nl; (nl = list.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = list.substr(at, nl - at);
+        const size_t sp = line.find(' ', 2);
+        if (line.size() < 5 || (line[0] != 'w' && line[0] != 'd') || line[1] != ' ' || sp == std::string::npos)
+            continue;
+        const std::string dir = line.substr(2, sp - 2);
+        U32 index = 0;
+        if ((dir != kWpts && dir != kRoutes) || !parseIndex(line.c_str() + sp + 1, &index) ||
+            index >= kindOf(dir.c_str()).limit)
+            continue;
+        const std::string final = dirPath(dir.c_str()) + "/" + std::to_string(index);
+        if (line[0] == 'd') {
+            unlink(final.c_str());
+        } else {
+            struct stat ts;
+            const std::string tmp = final + ".tmp";
+            if (lstat(tmp.c_str(), &ts) == 0 && S_ISREG(ts.st_mode))
+                rename(tmp.c_str(), final.c_str());
+        }
+    }
+    syncDir(dirPath(kWpts));
+    syncDir(dirPath(kRoutes));
+    unlink(journal.c_str());
+    syncDir(root());
+}
+
 } // namespace
 
 void T_NAV_NVRAM_vSetServices(const T_NAV_NVRAM_SERVICES* pServices)
@@ -326,6 +409,7 @@ void T_NAV_NVRAM_vInit(void)
     }
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         makeDir(dirPath(d));
+    finishBatch();
 }
 
 void T_NAV_NVRAM_vRemoveDir(const char* pPath)
@@ -538,48 +622,92 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale)
 
 void T_NAV_NVRAM_vBeginBatch(void) { s_bBatch = true; }
 
-// Same guarantee as one write, with one flush for all: every temporary file
-// is on flash before any rename, and the renames before the folder flush.
+// All or nothing for the whole batch, with one flush for all the records:
+// every temporary file is on flash before the list of changes is put in
+// place, and that list before any record is renamed or deleted. A cut before
+// the list leaves the old records (the temporaries are dropped at the next
+// load); after it, the next start finishes the list.
 BOOLEAN T_NAV_NVRAM_bEndBatch(void)
 {
     s_bBatch = false;
-    std::map<std::string, std::vector<U8>> recs = std::move(s_batched);
+    std::map<std::string, Pending> recs = std::move(s_batched);
     s_batched.clear();
     if (recs.empty())
         return TRUE;
     bool allOk = true;
-    std::vector<const std::string*> written;
+    std::vector<const Pending*> done;
     for (const auto& [final, rec] : recs) {
+        if (rec.bDelete) {
+            done.push_back(&rec);
+            continue;
+        }
         std::string tmp = final + ".tmp";
         int fd = U_FILE_nCreateBelow(root().c_str(), tmp.c_str(), 0666);
-        bool ok = fd >= 0 && writeAll(fd, rec.data(), rec.size());
+        bool ok = fd >= 0 && writeAll(fd, rec.bytes.data(), rec.bytes.size());
         int err = errno;
         if (fd >= 0 && close(fd) != 0 && ok) {
             ok = false;
             err = errno;
         }
         if (!ok) {
+            // This record keeps its old file; the others still go.
             unlink(tmp.c_str());
             failure("write", final, err);
             allOk = false;
             continue;
         }
-        written.push_back(&final);
+        done.push_back(&rec);
+        batchStep();
     }
-    int dirFd = open(dirPath(kWpts).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd < 0 || syncfs(dirFd) != 0)
+    if (done.empty())
+        return FALSE;
+    std::string list;
+    for (const Pending* rec : done)
+        list += std::string(rec->bDelete ? "d " : "w ") + rec->dir + " " + std::to_string(rec->index) + "\n";
+    list += "end\n";
+    const std::string journal = dirPath(kJournal);
+    int fd = U_FILE_nCreateBelow(root().c_str(), (journal + ".tmp").c_str(), 0666);
+    bool listed = fd >= 0 && writeAll(fd, reinterpret_cast<const U8*>(list.data()), list.size());
+    int err = errno;
+    if (fd >= 0 && close(fd) != 0)
+        listed = false;
+    int rootFd = open(root().c_str(), O_RDONLY | O_DIRECTORY);
+    if (listed && (rootFd < 0 || syncfs(rootFd) != 0))
         sync();
-    if (dirFd >= 0)
-        close(dirFd);
-    for (const std::string* final : written) {
-        std::string tmp = *final + ".tmp";
-        if (rename(tmp.c_str(), final->c_str()) != 0) {
-            failure("write", *final, errno);
-            unlink(tmp.c_str());
+    if (listed && rename((journal + ".tmp").c_str(), journal.c_str()) != 0) {
+        listed = false;
+        err = errno;
+    }
+    if (!listed) {
+        // Nothing changed on flash: the old records stay, every one.
+        failure("write", journal, err);
+        unlink((journal + ".tmp").c_str());
+        for (const Pending* rec : done)
+            if (!rec->bDelete)
+                unlink((recordPath(rec->dir, rec->index) + ".tmp").c_str());
+        if (rootFd >= 0)
+            close(rootFd);
+        return FALSE;
+    }
+    if (rootFd >= 0)
+        fsync(rootFd);
+    batchStep();
+    for (const Pending* rec : done) {
+        std::string final = recordPath(rec->dir, rec->index);
+        if (rec->bDelete ? unlink(final.c_str()) != 0 && errno != ENOENT
+                         : rename((final + ".tmp").c_str(), final.c_str()) != 0) {
+            failure(rec->bDelete ? "delete" : "write", final, errno);
             allOk = false;
         }
+        batchStep();
     }
     syncDir(dirPath(kWpts));
+    syncDir(dirPath(kRoutes));
+    unlink(journal.c_str());
+    if (rootFd >= 0) {
+        fsync(rootFd);
+        close(rootFd);
+    }
     return allOk ? TRUE : FALSE;
 }
 

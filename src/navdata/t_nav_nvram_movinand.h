@@ -68,9 +68,11 @@ BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverr
 BOOLEAN T_NAV_NVRAM_vDeleteWaypoint(U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
-// Between these, slot record writes are kept in memory and reach flash
-// together at the end (one flush instead of one per record); the caller
-// holds mutex 9 throughout. FALSE when any record could not be written.
+// Between these, slot and route record writes and deletes are kept in
+// memory and reach flash together at the end, all or none across a power
+// cut, with one flush instead of one per record (track files are written at
+// once as ever); the caller holds mutex 9 throughout. FALSE when any record
+// could not be written.
 void T_NAV_NVRAM_vBeginBatch(void);
 BOOLEAN T_NAV_NVRAM_bEndBatch(void);
 // Replaces every slot, route and track file at once: the new set is written

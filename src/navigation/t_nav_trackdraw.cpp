@@ -171,6 +171,10 @@ struct TrackWalk {
     bool bContinued = false; // the last point drawn extended the line
     bool bHaveDot = false;
     POINT ptLastDot{0, 0};
+    // Many points of a track fall on the pixel the last line ended on; a
+    // line of no length there draws nothing new when the pen allows it.
+    bool bSkipRepeats = false;
+    POINT ptLastEnd{0, 0};
 
     void point(const POINT& mm, TRACKPOINT_TYPE eType)
     {
@@ -186,12 +190,14 @@ struct TrackWalk {
         if (bDots) {
             dot(px, eType);
         } else if (bPrevVisible && eType == TRACKPOINT_NORMAL) {
-            gr_DrawAbsLine(gc, px.x, px.y);
+            if (!(bSkipRepeats && bContinued && px.x == ptLastEnd.x && px.y == ptLastEnd.y))
+                gr_DrawAbsLine(gc, px.x, px.y);
             bContinued = true;
         } else {
             gr_SetAbsPenPos(gc, px.x, px.y);
             bContinued = false;
         }
+        ptLastEnd = px;
         bPrevVisible = true;
     }
 
@@ -418,6 +424,7 @@ void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurre
     GR_CONTEXT* gc = &pNVI->GrContext;
     setTrackPen(gc, nStyle, trackColor(nColor));
     TrackWalk walk{pNVI, l, nStyle == 0, bCurrentTrack ? kTrackDotCurrent : kTrackDotStored};
+    walk.bSkipRepeats = gr_bRepeatedEndIsNoOp(gc) != FALSE;
     // A damaged header cannot make the walk go round the ring more than once.
     const U32 n = std::min<U32>(pTrack->sHeader.u16Count, TRACK_MAX_POINTS);
     U16 it = 0;

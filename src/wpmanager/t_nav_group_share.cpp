@@ -15,6 +15,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
@@ -184,6 +185,8 @@ void ShareSelection(bool notShared)
         return;
     }
     T_NAV_GROUP_vStartBusyUnlocked();
+    // The records reach flash together, with one flush, when the walk ends.
+    T_NAV_NVRAM_vBeginBatch();
     S32 result = 1;
     U32 n = 0;
     ForEachSelected([&](U16 id, U16 parent) {
@@ -193,6 +196,7 @@ void ShareSelection(bool notShared)
     });
     const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
     T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
+    T_NAV_NVRAM_bEndBatch();
     T_NAV_GROUP_PAGE& p = P();
     p.eInputState = STATE_ITEM_LIST;
     T_NAV_GROUP_vSwitchToBrowseMode();
@@ -233,15 +237,21 @@ void ShareAll(bool notShared)
     T_NAV_GROUP_vStartBusyUnlocked();
     T_NAV_TWR_bDisableShareLockSeperator(TRUE);
     const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
+    // The walk's records reach flash together, with one flush, while the
+    // busy notice is still up; the clean-up after it has a batch of its own.
+    T_NAV_NVRAM_vBeginBatch();
     const S32 result =
         T_NAV_GROUP_s32ChangeAllItemShareOrHide(root, notShared ? CHANGE_ITEM_TO_LOCK : CHANGE_ITEM_TO_SHARE);
     T_NAV_TWR_bDisableShareLockSeperator(FALSE);
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     T_NAV_TWR_vStatisticRouteStore(TRUE);
+    T_NAV_NVRAM_bEndBatch();
     T_NAV_vStopBusy();
     if (result < 0)
         OutOfMemory();
+    T_NAV_NVRAM_vBeginBatch();
     T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
+    T_NAV_NVRAM_bEndBatch();
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     T_NAV_TWR_vStatisticRouteStore(TRUE);
     T_NAV_TWR_vSetMultiWaypointFlag(FALSE);

@@ -288,6 +288,53 @@ TEST(RasterContext, SlotZeroLineStylesGoToTheEngineHooks)
     gr_SetPatternLineHooks(nullptr, nullptr);
 }
 
+// A line of no length to where the last line ended may be left out exactly
+// when the context says so: the pictures and the pattern phase are the same.
+TEST(RasterContext, RepeatedLineEndsAreLeftOutOnlyWhereNothingChanges)
+{
+    ASSERT_EQ(gr_InitPattern(kDash, 40, 4, 4, 4, 2), GR_SUCCESS);
+    struct Pen {
+        const char* what;
+        SINT mode, tool, size, type, index;
+        bool patterned, noOp;
+    };
+    const Pen pens[] = {
+        {"solid copy", GR_MODE_COPY, STD_PEN, 1, 40, 0, false, true},
+        {"brush of 3", GR_MODE_COPY, BRUSH, 3, 40, 0, false, true},
+        {"dashed", GR_MODE_COPY, STD_PEN, 1, 40, 0, true, true},
+        {"dashed brush", GR_MODE_COPY, BRUSH, 2, 40, 1, true, true},
+        {"and", GR_MODE_AND, STD_PEN, 1, 40, 0, false, true},
+        {"or", GR_MODE_OR, STD_PEN, 1, 40, 0, false, true},
+        {"xor", GR_MODE_XOR, STD_PEN, 1, 40, 0, false, false},
+        {"undulated", GR_MODE_COPY, STD_PEN, 1, 0, GR_PATTERN_UNDULATED, true, false},
+        {"cross", GR_MODE_COPY, STD_PEN, 1, 0, GR_PATTERN_CROSS, true, false},
+    };
+    for (const Pen& p : pens) {
+        for (SINT end = 0; end < 12; end++) {
+            SCOPED_TRACE(std::string(p.what) + " to " + std::to_string(end));
+            Surface a(16, 8), b(16, 8);
+            for (Surface* s : {&a, &b}) {
+                gr_SetColor(&s->gc, GR_DIRECT_COLOR | 0x00FF);
+                gr_SetGMode(&s->gc, p.mode);
+                gr_SetDrawingTool(&s->gc, p.tool);
+                gr_SetPixelSize(&s->gc, p.size);
+                gr_SetPatternType(&s->gc, p.type);
+                gr_SetPatternIndex(&s->gc, p.index);
+                gr_SetPatternStatus(&s->gc, p.patterned ? GR_PATTERN_ON : GR_PATTERN_OFF);
+                gr_SetAbsPenPos(&s->gc, 1, 1);
+                gr_DrawAbsLine(&s->gc, 2 + end, 1 + end / 3);
+            }
+            EXPECT_EQ(gr_bRepeatedEndIsNoOp(&a.gc) != FALSE, p.noOp);
+            gr_DrawAbsLine(&a.gc, 2 + end, 1 + end / 3);
+            if (p.noOp) {
+                EXPECT_EQ(a.mem, b.mem);
+                EXPECT_EQ(a.gc.u32PatternPhase, b.gc.u32PatternPhase);
+            }
+        }
+    }
+    EXPECT_FALSE(gr_bRepeatedEndIsNoOp(nullptr));
+}
+
 TEST(RasterContext, RasterModesCombineWithTheSurface)
 {
     Surface s(4, 1);

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "core/h_items.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
 #include "navdata/u_nav_track.h"
 
 namespace {
@@ -177,6 +179,100 @@ TEST_F(NavStoreTest, KilledWriterNeverLosesCompletedRecords)
         EXPECT_STREQ(T_NAV_pGetWaypoint(done[i])->sName, name);
         EXPECT_EQ(T_NAV_pGetWaypoint(done[i])->u8Status, WPT_STATUS_STORED);
     }
+}
+
+// Cut off at every file step of a closing batch (and just before it), a
+// batch of rewrites, adds and deletes of waypoints, group slots and routes
+// leaves the store as it was before or as the batch made it, never a mix.
+U32 g_stepsLeft = 0, g_steps = 0;
+void CountOrDie()
+{
+    g_steps++;
+    if (g_stepsLeft != 0 && --g_stepsLeft == 0)
+        raise(SIGKILL);
+}
+
+TEST_F(NavStoreTest, BatchCutAtAnyStepLeavesTheOldStoreOrTheNewOne)
+{
+    std::vector<U16> w;
+    for (U32 i = 0; i < 8; i++)
+        w.push_back(AddLinked(Wpt(("OLD" + std::to_string(i)).c_str(), (S32)i * 100, 50)));
+    const U16 r0 = AddRoute(Rte("ROUTE0", {w[0], w[1]}));
+    const U16 r1 = AddRoute(Rte("ROUTE1", {w[2], w[3]}));
+    ASSERT_NE(r1, NAV_ID_NONE);
+    for (U16 r : {r0, r1})
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + r)));
+    Restart(); // as loaded, the state every cut is compared with
+    const Snapshot before = Snap();
+    auto batch = [&] {
+        T_NAV_NVRAM_vBeginBatch();
+        for (U32 i = 0; i < 4; i++) {
+            WAYPOINT c = *T_NAV_pGetWaypoint(w[i]);
+            snprintf(c.sName, sizeof c.sName, "NEW%u", i);
+            T_NAV_vSaveWaypoint(w[i], &c, FALSE, FALSE);
+        }
+        T_NAV_GROUP_DATA_bRemoveLink(Root(), w[6]);
+        T_NAV_bDeleteWaypoint(w[6], FALSE);
+        AddLinked(Wpt("ADDED", 7, 7));
+        ROUTE c = *T_NAV_pGetRoute(r0);
+        strcpy(c.sName, "CHANGED");
+        T_NAV_bSaveRoute(r0, &c, FALSE);
+        T_NAV_GROUP_DATA_bRemoveLink(Root(), (U16)(NAV_ID_ROUTE_BASE + r1));
+        T_NAV_bDeleteRoute(r1, FALSE);
+        return T_NAV_NVRAM_bEndBatch();
+    };
+    const std::string saved = root + "-saved";
+    std::filesystem::copy(root, saved, std::filesystem::copy_options::recursive);
+    auto putBack = [&] {
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(saved, root, std::filesystem::copy_options::recursive);
+        Restart();
+    };
+    tnavnvram::g_pfnBatchStep = CountOrDie;
+    g_steps = 0;
+    ASSERT_TRUE(batch());
+    const U32 steps = g_steps;
+    Restart();
+    const Snapshot after = Snap();
+    ASSERT_FALSE(after.slots == before.slots);
+    ASSERT_FALSE(after.routes == before.routes);
+    ASSERT_GT(steps, 10u) << "files written, the list, renames and deletes";
+
+    bool sawNew = false;
+    // Cut 0 dies just before the batch closes, with every change in memory.
+    for (U32 cut = 0; cut <= steps; cut++) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut));
+        putBack();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            g_stepsLeft = cut;
+            if (cut == 0) {
+                T_NAV_NVRAM_vBeginBatch();
+                T_NAV_vSaveWaypoint(w[0], T_NAV_pGetWaypoint(w[1]), FALSE, FALSE);
+                T_NAV_bDeleteRoute(r0, FALSE);
+                raise(SIGKILL);
+            }
+            batch();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        Restart();
+        const Snapshot got = Snap();
+        const bool isOld = got.slots == before.slots && got.routes == before.routes;
+        const bool isNew = got.slots == after.slots && got.routes == after.routes;
+        EXPECT_TRUE(isOld || isNew);
+        EXPECT_FALSE(sawNew && isOld) << "once the batch counts as done it stays done";
+        sawNew = sawNew || isNew;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+        EXPECT_FALSE(Exists(root + "/navbatch"));
+    }
+    EXPECT_TRUE(sawNew);
+    tnavnvram::g_pfnBatchStep = NULL;
+    std::filesystem::remove_all(saved);
 }
 
 struct Damage {

@@ -4,6 +4,14 @@
 // man-overboard waypoint and a store that runs out of room.
 #include "wpmanager/wpm_dupe_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "core/h_items.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_tick.h"
@@ -260,6 +268,77 @@ TEST_F(ShareTest, ShareAllOutOfRoomStopsAtTheItemWithItsNote)
     EXPECT_FALSE(tnavconfirm::s_confirm.bProcessingData) << "the note comes after the busy notice";
     EXPECT_EQ(Page().u16CurrentGroupID, Root());
     EXPECT_EQ(Page().eMode, MODE_BROWSE);
+}
+
+// Every record file of the store, by path.
+std::map<std::string, std::vector<U8>> FilesUnder(const std::string& dir)
+{
+    std::map<std::string, std::vector<U8>> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+        {
+            std::ifstream in(e.path(), std::ios::binary);
+            out[e.path().string()] = std::vector<U8>(std::istreambuf_iterator<char>(in), {});
+        }
+    return out;
+}
+
+U32 g_pausesLeft = 0;
+void PauseOrDie(TICKS)
+{
+    if (--g_pausesLeft == 0)
+        raise(SIGKILL);
+}
+
+// The walk's changes reach flash together at its end: a unit switched off
+// during the walk finds every record file as it was, and one that finished
+// loads what it had in memory.
+TEST_F(ShareTest, LockAllCutDuringTheWalkLeavesEveryFileAsItWas)
+{
+    Restart(); // the store as flash holds it
+    At(Root());
+    const auto before = FilesUnder(root);
+    T_NAV_GROUP_vSelectAllAndLock(0);
+    const U32 pauses = wpmdupe::g_nPauses;
+    ASSERT_GT(pauses, 5u);
+    auto sharing = [] {
+        std::map<std::string, bool> out;
+        for (U16 m : RootMembers()) {
+            char n[24];
+            T_NAV_GROUP_vItemName(m, n, sizeof n);
+            out[n] = NotShared(m);
+        }
+        return out;
+    };
+    const auto done = sharing();
+    ASSERT_TRUE(done.at("LOOSE"));
+    Restart();
+    EXPECT_EQ(sharing(), done) << "the finished walk is on flash whole";
+    EXPECT_NE(FilesUnder(root), before);
+
+    for (U32 cut : {1u, 2u, pauses / 2, pauses}) {
+        SCOPED_TRACE("cut at pause " + std::to_string(cut));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directory(root);
+        for (const auto& [path, bytes] : before) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            Write(path, bytes);
+        }
+        Restart();
+        At(Root());
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            g_pausesLeft = cut;
+            tnavgroupshare::g_pfnPause = PauseOrDie;
+            T_NAV_GROUP_vSelectAllAndLock(0);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(FilesUnder(root), before);
+    }
 }
 
 TEST_F(ShareTest, ATreeThatLoopsIsSharedOnce)

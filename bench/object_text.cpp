@@ -3,20 +3,31 @@
 // contours and restricted squares): the point search round it (every batch within
 // the radius), the areas holding it and the lines near it, each object loaded into the
 // object-text list, and the sentence of every descriptor. View at zoom power 14, warm
-// block cache. Also the texts alone, from a list loaded once. Goal: a press under
-// 20 ms on this machine.
+// block cache. Also the texts alone, from a list loaded once, and the information
+// screen's own walk, which turns the sentences into its rows, against a
+// yardstick: a plain read of every point of the card with its distance. Goal: a
+// press under 20 ms on this machine.
 #include <benchmark/benchmark.h>
 
 #include "../tools/chartinfo_press.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
 #include "chart/u_chart_render.h"
 #include "chartengine/ch2_feature.h"
 #include "chartengine/ch2_layer.h"
 #include "chartengine/ch2_map.h"
 #include "chartengine/ch2_zoom.h"
+#include "core/h_database.h"
+#include "geo/u_convert.h"
+#include "graphics/g_truetype.h"
+#include "kernel/l_kernel.h"
+#include "navscreens/t_nav_info.h"
+#include "navscreens/t_nav_info_internal.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,6 +172,77 @@ void TextsOnly(benchmark::State& state)
     state.counters["descriptors"] = info->iMaxLines;
 }
 BENCHMARK(TextsOnly)->Unit(benchmark::kMicrosecond);
+
+// The information screen's walk: points and areas within the radius, lines
+// within 10 pixels, every sentence made a row of the open list.
+void ScreenWalk(benchmark::State& state)
+{
+    Harbour& h = TheHarbour();
+    if (!h.ok) {
+        state.SkipWithError("no card");
+        return;
+    }
+    static const bool once = [] {
+        L_KERNEL_vInit();
+        H_DATABASE_vInit();
+        U_CONVERT_vInitialiseConversionUtility();
+        U_CHART_GENERIC_vSetChartSourceRudiraras();
+        return G_TRUETYPE_bInit() != FALSE;
+    }();
+    if (!once) {
+        state.SkipWithError("no fonts");
+        return;
+    }
+    U32 rows = 0;
+    for (auto _ : state) {
+        T_NAV_INFO_vSetup(FALSE, TRUE);
+        xp_Init(0, h.resource, h.resource, nullptr, XP_DEPTH_METRES);
+        tnavinfo::AddChartObjects(&h.map, h.at, (FLOAT)(state.range(0) / 10.0));
+        rows = tnavinfo::s_Info.nCount;
+        T_NAV_INFO_vReset(15);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(ScreenWalk)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The yardstick: every point feature of the card read in layer order, its
+// distance from the press taken, those within the radius counted.
+void ScanPoints(benchmark::State& state)
+{
+    Harbour& h = TheHarbour();
+    if (!h.ok) {
+        state.SkipWithError("no card");
+        return;
+    }
+    POSITION at{};
+    nv_MeterToDegr(&h.at, &at);
+    const double r = state.range(0) / 10.0 * 1852.0 / std::cos(at.lat * M_PI / 180.0); // in Mercator metres
+    MAPCONTEXT2 m{};
+    m.sRecordContext.sChartContext.ChartId = h.chartId;
+    ch2_ClearMapHeader(&m);
+    ch2_SetMapHeader(&m, &h.headers[0]);
+    static LAYERCONTEXT2 layer;
+    FEATURECONTEXT2 f{};
+    long seen = 0, near = 0;
+    for (auto _ : state) {
+        seen = near = 0;
+        for (SINT first = 1; ch2_GetLayer(&m, &layer, first) == CH2_STATUS_SUCCESS; first = 0) {
+            if (ch2_GetLayerTypeFromLayerCode(layer.sLayerInformation.ucLayerCode) != 0)
+                continue;
+            std::memset(&f, 0, sizeof f);
+            while (ch2_GetFeature(&m, &layer, &f, 0) == CH2_STATUS_SUCCESS) {
+                const double dx = (double)f.sFeatureRecordInfo.lLongitudeCoordinates - h.at.x;
+                const double dy = (double)f.sFeatureRecordInfo.lLatitudeCoordinates - h.at.y;
+                seen++;
+                near += dx * dx + dy * dy <= r * r;
+            }
+        }
+        benchmark::DoNotOptimize(near);
+    }
+    state.counters["points"] = (double)seen;
+    state.counters["within"] = (double)near;
+}
+BENCHMARK(ScanPoints)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

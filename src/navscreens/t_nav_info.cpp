@@ -953,6 +953,26 @@ void AddPsgEntries(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, const POINT* 
     }
 }
 
+void AddChartObjects(MAPCONTEXT2* pMap, POINT pt, FLOAT fMaxDistanceNM)
+{
+    const struct {
+        SINT kind;
+        XP_WALK_ANSWER (*keep)(void*, const FEATURECONTEXT2*, FLOAT);
+        FLOAT limit;
+    } walks[] = {{XP_WALK_POINTS, KeepPoint, fMaxDistanceNM},
+                 {XP_WALK_AREAS, KeepArea, fMaxDistanceNM},
+                 {XP_WALK_LINES, KeepLine, 10.0f}};
+    for (const auto& w : walks) {
+        const XP_WALK_VISITOR v = {w.keep, nullptr, nullptr};
+        xp_WalkKind(pMap, &s_ObjectList, w.kind, pt, w.limit, &v);
+        if (U_CHART_CACHE_bRecoveryPointReached())
+            return;
+        ConvertObjectList(&s_ObjectList);
+        if (U_CHART_CACHE_bRecoveryPointReached())
+            return;
+    }
+}
+
 } // namespace tnavinfo
 
 namespace {
@@ -1001,20 +1021,9 @@ void AddChartInfo(POINT pt)
         lang = s_Info.nLang;
     }
     xp_Init(EngineLanguage(lang), res, psg, pp, EngineDepthUnit());
-    const struct {
-        SINT kind;
-        XP_WALK_ANSWER (*keep)(void*, const FEATURECONTEXT2*, FLOAT);
-        FLOAT limit;
-    } walks[] = {{XP_WALK_POINTS, KeepPoint, range}, {XP_WALK_AREAS, KeepArea, range}, {XP_WALK_LINES, KeepLine, 10.0f}};
-    for (const auto& w : walks) {
-        const XP_WALK_VISITOR v = {w.keep, nullptr, nullptr};
-        xp_WalkKind(&s_Map, &s_ObjectList, w.kind, pt, w.limit, &v);
-        if (U_CHART_CACHE_bRecoveryPointReached())
-            return;
-        ConvertObjectList(&s_ObjectList);
-        if (U_CHART_CACHE_bRecoveryPointReached())
-            return;
-    }
+    tnavinfo::AddChartObjects(&s_Map, pt, range);
+    if (U_CHART_CACHE_bRecoveryPointReached())
+        return;
     T_CHART_STATE* st = T_CHART_pState();
     for (S32 i = 0; i < T_CHART_MAX_CHARTS && ListOpen(); i++) {
         if (st->pBluePagesTable[i] == nullptr)
@@ -1339,6 +1348,20 @@ void FillVantelo(const POSITION* ppos)
     }
     log_me("information screen: base map at %.5f %.5f, %u objects, %u entries", ppos->lat, ppos->lon,
            (unsigned)items, (unsigned)s_VanteloInfo.nCount);
+    for (U32 i = 0; i < s_VanteloInfo.nCount; i++) {
+        if (!s_VanteloInfo.bPosition[i]) {
+            log_me("information screen: entry %u text %s", (unsigned)i,
+                   s_VanteloInfo.sData[i] != nullptr ? s_VanteloInfo.sData[i] : "");
+            continue;
+        }
+        const ICON* icon = s_VanteloInfo.pIcon[i];
+        const char* kind = icon == nullptr                 ? "none"
+                           : icon == &WhiteCursor_icon     ? "cursor"
+                           : icon == &boat_icon_0_medium   ? "boat"
+                                                           : "object";
+        log_me("information screen: entry %u position %.5f %.5f icon %s", (unsigned)i, s_VanteloInfo.pPosition[i].lat,
+               s_VanteloInfo.pPosition[i].lon, kind);
+    }
 }
 
 } // namespace
@@ -2062,9 +2085,10 @@ bool VesselRows(const ais_DeviceInfo* pDev)
         !row(&Draught, flag(DRAUGHT_FLAG_INDEX) ? VesselFormat(w, "%f", a.Draught) : VesselValue(w, none)) ||
         !row(&Last_Message, flag(LASTMSG_FLAG_INDEX) ? VesselFormat(w, "%d", (int)a.LastMsg) : VesselValue(w, none)))
         return false;
-    // Seconds 60 to 63 say the time stamp is not available.
+    // Seconds 60 to 63 say the time stamp is not available; the decoder
+    // keeps none of them and clears the flag instead.
     const char* stamp = VesselValue(w, none);
-    if (a.TimeStamp_UTCsec < 60) {
+    if (flag(UTCSEC_FLAG_INDEX) && a.TimeStamp_UTCsec < 60) {
         const time_t t = (time_t)pDev->ReceiveLastTime - (time_t)(pDev->ReceiveLastTime % 60) + a.TimeStamp_UTCsec;
         char sTime[64] = {}, sDate[64] = {};
         T_INFO_vFormatTime(t, TRUE, TRUE, sTime, sDate, nullptr);

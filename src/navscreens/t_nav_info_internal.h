@@ -81,6 +81,12 @@ struct ObjectText {
 // row shows them already.
 void ConvertObjectTexts(const ObjectText* pItems, U32 u32Count);
 
+// The objects of a vector chart round a point (map metres, offset and
+// wrapped): points and areas within the radius, lines within 10 pixels, each
+// kind's sentences turned into rows. xp_Init must have been called. A card
+// pulled during the reads ends it at the recovery point armed by the caller.
+void AddChartObjects(MAPCONTEXT2* pMap, POINT pt, FLOAT fMaxDistanceNM);
+
 // Sites of one pair of port-services tables near a point (map metres, the
 // chart offset applied), nearest first, with their telephone, services,
 // tide or current events and the graph of the first station.

@@ -19,7 +19,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -218,11 +220,13 @@ protected:
     // One GPS second a second at the driven clock; the AIS sentences one at a
     // time, about as fast as a 38,400-baud line carries them, since the
     // unit's receive queue holds 256 bytes.
-    void StartFeeds()
+    // The writer's `first` targets go out each round, the boundary ones
+    // after them while sendBoundaries holds.
+    void StartFeeds(const char* first = "closing")
     {
         ASSERT_TRUE(gps.Open(dev + "/dev/ttyO1"));
         ASSERT_TRUE(ais.Open(dev + "/dev/ttyO3"));
-        const std::string boundaries = Writer("boundaries"), closing = Writer("closing");
+        const std::string boundaries = Writer("boundaries"), closing = Writer(first);
         ASSERT_FALSE(boundaries.empty());
         ASSERT_FALSE(closing.empty());
         feeder = std::thread([this, boundaries, closing] {
@@ -379,28 +383,89 @@ TEST_F(AisScenario, TargetListDownAndRightPutTheCursorOnTheSecondTarget)
 
 namespace {
 
-// With the chart cursor moved off the boat and the closing target 0.3 nm
-// north of it, INFO opens the information list rather than the base map's
-// object list, and the fill lists the target under "Target Information".
+// The rows the fill logged after `from`, caption (left) to value (right); a
+// row without a caption under its text.
+std::map<std::string, std::string> RowsAfter(const std::string& out, size_t from)
+{
+    std::map<std::string, std::string> rows;
+    const std::string tag = "information screen: row ";
+    for (size_t at = out.find(tag, from); at != std::string::npos; at = out.find(tag, at + 1)) {
+        const std::string line = out.substr(at, out.find_first_of("\r\n", at) - at);
+        const size_t l = line.find(" left="), r = line.find(" right=");
+        if (l == std::string::npos || r == std::string::npos)
+            continue;
+        const std::string left = line.substr(l + 6, r - l - 6), right = line.substr(r + 7);
+        rows.emplace(left.empty() ? right : left, right);
+    }
+    return rows;
+}
+
+// The writer's "info" targets: one with its static report 0.2 nm north of the
+// boat whose position report carries second 7, one 0.4 nm east with no static
+// report and time stamp 60 (not available). With the chart cursor moved off
+// the boat, INFO opens the information list rather than the base map's
+// object list, and the fill lists the nearer target under "Target
+// Information" with its static data and a time of second 7. The target list
+// then puts the cursor on the other, whose INFO shows "---" for all it lacks.
 TEST_F(AisScenario, InfoNearATargetShowsTheTargetInformation)
 {
     SeedSettings(0.0f); // no closing alarm over the screen
-    StartFeeds();
-    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    sendBoundaries = false;
+    StartFeeds("info");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "150"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
     ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
     ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000)) << "the GPS was never detected";
     ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
     ASSERT_TRUE(run.WaitForOutput("first AIS sentence", 30000)) << "the AIS feed was not read";
+    // Two rounds of the feed: both targets are in the pool, in the order sent.
+    ASSERT_TRUE(Poll([&] { return quietRounds >= 2; }, 20000));
     const std::string chart = unit.SettledPage();
     ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_UP, [&] { return unit.ShownPage() != chart; })) << "no cursor";
-    const size_t mark = run.Output().size();
+    size_t mark = run.Output().size();
     ASSERT_TRUE(unit.PressUntil(DKEY_INFO, [&] {
-        return run.Output().find("information screen: Target Information, MMSI ", mark) != std::string::npos;
-    })) << "INFO listed no target";
+        return run.Output().find("information screen: Target Information, MMSI 366300001", mark) != std::string::npos;
+    })) << "INFO listed not the target with static data";
     EXPECT_EQ(std::string::npos, run.Output().find("information screen: base map at", mark))
         << "the base map's object list opened instead";
+    ASSERT_TRUE(run.WaitForOutputAfter(mark, "left=Time Stamp: ", 10000)) << "no time stamp row";
+    auto rows = RowsAfter(run.Output(), mark);
+    EXPECT_EQ(0u, rows["Name: "].rfind("WITH STATIC", 0)) << rows["Name: "];
+    EXPECT_EQ(0u, rows["Call Sign: "].rfind("STATIC1", 0)) << rows["Call Sign: "];
+    EXPECT_NE("---", rows["Ship Type: "]);
+    EXPECT_TRUE(std::regex_search(rows["Time Stamp: "], std::regex("^\\d{1,2}:\\d\\d:07")))
+        << "the time stamp is not the reception minute with second 7: " << rows["Time Stamp: "];
+    ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, [&] { return run.Output().find("information screen: closed", mark) != std::string::npos; }))
+        << "EXIT did not close the screen";
+
+    // The target list (main menu, Accessories, AIS, "Target List"): DOWN to
+    // the second target, RIGHT puts the cursor on it.
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no express menu";
+    EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no main menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "no AIS menu";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the target list did not open";
+    EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN)) << "DOWN did not move the selection";
+    mark = run.Output().size();
+    unit.Press(DKEY_CURSOR_RIGHT);
+    ASSERT_TRUE(run.WaitForOutputAfter(mark, "cursor to AIS target MMSI 366300002", 10000))
+        << "RIGHT put the cursor on no target without static data";
+    const std::string onTarget = unit.SettledPage();
+    mark = run.Output().size();
+    ASSERT_TRUE(unit.PressUntil(DKEY_INFO, [&] {
+        return run.Output().find("information screen: Target Information, MMSI 366300002", mark) != std::string::npos;
+    })) << "INFO on the target listed no target";
+    ASSERT_TRUE(run.WaitForOutputAfter(mark, "left=Time Stamp: ", 10000)) << "no time stamp row";
+    rows = RowsAfter(run.Output(), mark);
+    for (const char* caption : {"Name: ", "Ship Type: ", "Call Sign: ", "Destination: ", "Time Stamp: "})
+        EXPECT_EQ("---", rows[caption]) << caption;
+    EXPECT_EQ(1u, rows.count("Ship Dimension: ---")) << "no dimension row alone";
+    EXPECT_TRUE(unit.Redrawn(onTarget)) << "no panel drawn";
     ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, [&] { return run.Output().find("information screen: closed", mark) != std::string::npos; }))
         << "EXIT did not close the screen";
     run.Signal(SIGTERM);

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_tarrow.h"
 #include "support/t_support.h"
@@ -74,19 +75,45 @@ TEST_F(BaseMapScenario, WithoutACardTheChartViewShowsTheBuiltInBaseMapAroundTheB
 }
 
 // INFO on the base map opens the base-map object list for the boat's
-// position (no cursor): the panel is drawn over the chart, and EXIT closes it.
+// position (no cursor), at rest some 70 m from the writer's buoy: the boat's entry
+// with the boat icon, then the buoy's with its icon, name and description.
+// The panel is drawn over the chart, and EXIT closes it.
 TEST_F(BaseMapScenario, InfoListsThePositionAndObjectsOfTheBaseMapAndExitCloses)
 {
-    StartGps("50.0", "-1.0");
+    StartGps("49.9990", "-0.9985", "0");
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
     ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
     ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
     const std::string chart = unit.SettledPage();
-    ASSERT_TRUE(unit.PressUntil(DKEY_INFO, [&] { return run.HasOutput("information screen: base map at 50."); }))
+    ASSERT_TRUE(unit.PressUntil(DKEY_INFO, [&] { return run.HasOutput("information screen: base map at 49.99"); }))
         << "INFO did not fill the base-map object list";
     EXPECT_TRUE(unit.Redrawn(chart)) << "no panel drawn";
+
+    // The entries, in order, as the fill logs them.
+    std::vector<std::string> entries;
+    const std::string out = run.Output();
+    for (size_t at = out.find("information screen: entry "); at != std::string::npos;
+         at = out.find("information screen: entry ", at + 1)) {
+        const size_t text = out.find(' ', at + 26) + 1;
+        const size_t end = out.find_first_of("\r\n", at);
+        entries.push_back(out.substr(text, end - text));
+    }
+    ASSERT_GE(entries.size(), 4u) << "no object listed near the boat";
+    double lat = 0, lon = 0;
+    char icon[16] = {};
+    ASSERT_EQ(3, sscanf(entries[0].c_str(), "position %lf %lf icon %15s", &lat, &lon, icon)) << entries[0];
+    EXPECT_NEAR(49.9990, lat, 1e-4) << "not the boat";
+    EXPECT_NEAR(-0.9985, lon, 1e-4) << "not the boat";
+    EXPECT_STREQ("boat", icon);
+    ASSERT_EQ(3, sscanf(entries[1].c_str(), "position %lf %lf icon %15s", &lat, &lon, icon)) << entries[1];
+    EXPECT_NEAR(49.9985, lat, 1e-4) << "not the buoy";
+    EXPECT_NEAR(-0.9980, lon, 1e-4) << "not the buoy";
+    EXPECT_STREQ("object", icon);
+    EXPECT_EQ("text Name: Buoy 7", entries[2]);
+    EXPECT_EQ("text Description: Red can buoy", entries[3]);
+
     ASSERT_TRUE(unit.PressUntil(DKEY_EXIT, [&] { return run.HasOutput("information screen: closed"); }))
         << "EXIT did not close the list";
     run.Signal(SIGTERM);

@@ -316,14 +316,19 @@ protected:
             printf("kept %s\n", root.c_str());
     }
 
-    void StartGps(const char* lat, const char* lon)
+    // speedKn: the feed's own speed when NULL.
+    void StartGps(const char* lat, const char* lon, const char* speedKn = nullptr)
     {
         const std::string link = dev + "/dev/ttyO1";
         feed = fork();
         if (feed == 0) {
             freopen("/dev/null", "w", stdout);
-            execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", lat, "--lon", lon,
-                  (char*)nullptr);
+            if (speedKn != nullptr)
+                execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", lat, "--lon", lon,
+                      "--speed", speedKn, (char*)nullptr);
+            else
+                execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", lat, "--lon", lon,
+                      (char*)nullptr);
             _exit(127);
         }
         ASSERT_TRUE(Poll([&] { return access(link.c_str(), F_OK) == 0; }, 5000));

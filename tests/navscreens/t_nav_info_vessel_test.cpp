@@ -161,15 +161,19 @@ TEST_F(NavInfoVessel, NavigationStatesAndTimeStamps)
         EXPECT_EQ(c.text, ValueOf("Navigation Status: ")) << (int)c.status;
         T_NAV_INFO_vReset(15);
     }
-    // Seconds 60 to 63 mean "not available"; they give no time in the next minute.
+    // Seconds 60 to 63 mean "not available"; they give no time in the next
+    // minute. The decoder keeps no such second: it clears the stamp's flag.
     struct Stamp {
         UCHAR second;
+        BOOL valid;
         const char* shows;
-    } stamps[] = {{0, "12:00:00"}, {59, "12:00:59"}, {60, "---"}, {61, "---"}, {63, "---"}};
+    } stamps[] = {{0, TRUE, "12:00:00"}, {59, TRUE, "12:00:59"}, {60, TRUE, "---"},
+                  {61, TRUE, "---"},     {63, TRUE, "---"},      {0, FALSE, "---"}};
     for (const Stamp& s : stamps) {
         T_NAV_INFO_vSetup(FALSE, TRUE);
         ais_DeviceInfo d = Target(true);
         d.aisInfo.TimeStamp_UTCsec = s.second;
+        d.aisInfo.validityFlag[UTCSEC_FLAG_INDEX] = s.valid;
         T_NAV_INFO_vFillVessel(&d);
         const std::string v = ValueOf("Time Stamp: ");
         if (std::string(s.shows) == "---")

@@ -591,6 +591,25 @@ void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& w
         pen.Ring(0, 8, 6.5, 1.4, p.First(13));
         if (f == "radar")
             pen.Fill(Disc(0, 8, 1.5), p.First(13));
+    } else if (f == "reflector") {
+        // A radar reflector: the corner reflector seen edge-on, a diamond on a short mast.
+        position();
+        pen.Line(0, 2.7, 0, 10, 1.2, D);
+        const std::vector<Pt> v = {{0, 9}, {4.5, 13.5}, {0, 18}, {-4.5, 13.5}};
+        for (size_t k = 0; k < v.size(); k++)
+            pen.Line(v[k].x, v[k].y, v[(k + 1) % v.size()].x, v[(k + 1) % v.size()].y, 1.2, D);
+        pen.Line(-4.5, 13.5, 4.5, 13.5, 1.0, D);
+    } else if (f == "racon") {
+        // A radar beacon: the radar station's magenta circle, broken into dashes.
+        position();
+        for (int k = 0; k < 8; k++)
+            pen.Ring(0, 8, 7.5, 1.4, p.First(13), k * 45 + 8, k * 45 + 37);
+    } else if (f == "retro") {
+        // Retro-reflecting patches: a white plate banded in the line grey, on a short post.
+        position();
+        pen.Line(0, 2.7, 0, 8, 1.2, D);
+        pen.Body(Rect(-3.5, 8, 3.5, 17), p, -3.5, 8, 3.5, 17);
+        pen.Fill(Rect(-3.5, 11.8, 3.5, 13.2), D);
     } else if (f == "lightfloat" || f == "lightvessel") {
         const double h = f == "lightfloat" ? 9 : 13;
         pen.Line(0, 6, 0, 6 + h, 1.2, D);

@@ -191,8 +191,8 @@ TEST(ChartArt, TheCommonChartObjectsAreDrawn)
         const char* what;
         SINT slot, first, last;
     } const ranges[] = {
-        {"beacons", 53, 0, 23},          {"buoys", 53, 24, 158},         {"topmarks", 53, 163, 178},
-        {"large beacons", 52, 0, 23},    {"large buoys", 52, 24, 158},   {"large topmarks", 52, 163, 178},
+        {"beacons", 53, 0, 23},          {"buoys", 53, 24, 162},         {"topmarks", 53, 163, 178},
+        {"large beacons", 52, 0, 23},    {"large buoys", 52, 24, 162},   {"large topmarks", 52, 163, 178},
         {"small navaids", 60, 0, 155},   {"lights", 57, 0, 13},          {"large lights", 51, 0, 13},
         {"light flares", 64, 0, 24},     {"large flares", 63, 0, 5},     {"wrecks rocks", 58, 0, 12},
         {"large wrecks rocks", 61, 0, 12}, {"small wrecks rocks", 56, 0, 11}, {"anchorage", 55, 0, 0},
@@ -202,11 +202,8 @@ TEST(ChartArt, TheCommonChartObjectsAreDrawn)
         {"slipway", 67, 14, 14},         {"marina", 67, 21, 21},         {"large marina", 68, 21, 21},
     };
     for (const Range& r : ranges)
-        for (SINT i = r.first; i <= r.last; i++) {
-            if (r.slot >= 52 && r.slot <= 53 && (i == 159 || i == 161 || i == 162))
-                continue; // radar reflector, racon, retro-reflector: placeholders
+        for (SINT i = r.first; i <= r.last; i++)
             EXPECT_TRUE(GR_ART_bIsDrawn(r.slot, i)) << r.what << " " << i;
-        }
 }
 
 // Pixels of colour c in symbol i: count and lowest row (-1 when none).
@@ -254,6 +251,10 @@ TEST(ChartArt, DrawnSymbolsCarryTheirObjectsColours)
         {"Icon_Table_Navaids", 13, "isolated danger beacon", {K, RED}, {YELLOW}},
         {"Icon_Table_Navaids", 143, "green simplified buoy", {GREEN}, {RED}},
         {"Icon_Table_Navaids", 176, "red cone topmark", {RED}, {GREEN}},
+        {"Icon_Table_Navaids", 159, "radar reflector", {1}, {MAGENTA, RED}},
+        {"Icon_Table_Navaids", 161, "racon", {MAGENTA}, {RED, WHITE}},
+        {"Icon_Table_Navaids", 162, "retro-reflector", {WHITE, 1}, {MAGENTA}},
+        {"OE_Icon_Table_Navaids_CO", 161, "large racon", {MAGENTA}, {RED}},
         {"OE_Icon_Table_Navaids_CO", 38, "large red can", {RED}, {GREEN}},
         {"Icon_Table_SMNavaids", 34, "small red can", {RED}, {GREEN}},
         {"Icon_Table_SMNavaids", 58, "small green conical", {GREEN}, {RED}},

@@ -350,7 +350,7 @@ void ZuzFile::writeOpeningTraces()
 void ZuzFile::HandleZuzIni()
 {
     debugLevel = 0;
-    FILE* ini = U_FILE_pfOpenInPlace(P_HOST_DevicePath(kZuzIniPath).c_str());
+    FILE* ini = U_FILE_pfReadInPlace(P_HOST_DevicePath(kZuzIniPath).c_str(), kIniMaxBytes);
     if (ini == nullptr)
         return;
     debugLevel = 1;

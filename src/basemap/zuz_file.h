@@ -119,7 +119,10 @@ public:
     Int64 FileSegmentCount() const { return kimfileHeader.FileSegmentCount; }
     Int64 TileSize() const { return kimfileHeader.TileSize; }
     const ZuzFileHeader& Header() const { return kimfileHeader; }
-    // Reads "/mnt/mmc0/zuz.ini" below the device root: debug level and "mintilesize".
+    // Reads "/mnt/mmc0/zuz.ini" below the device root: debug level and
+    // "mintilesize". The file is read whole first; one above kIniMaxBytes is
+    // taken as none.
+    static constexpr size_t kIniMaxBytes = 64 * 1024;
     void HandleZuzIni();
     // The lines written after opening while debugLevel is 1 or more.
     void writeOpeningTraces();

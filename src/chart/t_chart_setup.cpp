@@ -16,6 +16,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_layerfiles.h"
 #include "chartengine/ch2_attr.h"
 #include "chartengine/ch2_text.h"
 #include "core/h_database.h"
@@ -87,7 +88,7 @@ bool IsAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') |
 // rest of an over-long line is skipped so line numbers stay true.
 bool IsSatelliteCard(const std::string& path)
 {
-    FILE* f = U_FILE_pfOpenInPlace(path.c_str());
+    FILE* f = U_FILE_pfReadInPlace(path.c_str(), U_CHART_GENERIC_TEXT_MAX);
     if (!f)
         return false;
     char line[256];

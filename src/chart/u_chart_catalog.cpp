@@ -325,7 +325,7 @@ private:
 std::string FirstLine(const std::string& hostFile, size_t max)
 {
     std::string line;
-    FILE* f = U_FILE_pfOpenInPlace(hostFile.c_str());
+    FILE* f = U_FILE_pfReadInPlace(hostFile.c_str(), U_CHART_GENERIC_TEXT_MAX);
     if (f == nullptr)
         return line;
     int c;
@@ -339,7 +339,7 @@ std::string FirstLine(const std::string& hostFile, size_t max)
 // without its line end. FALSE when it does not open.
 bool ReadMinfo(const std::string& hostFile, char (&lake)[64], char (&code)[kMinfoCode])
 {
-    FILE* f = U_FILE_pfOpenInPlace(hostFile.c_str());
+    FILE* f = U_FILE_pfReadInPlace(hostFile.c_str(), U_CHART_GENERIC_TEXT_MAX);
     if (f == nullptr)
         return false;
     memset(lake, 0, sizeof lake);

@@ -156,7 +156,7 @@ char* NextToken(void)
 // file is missing or shorter than the record.
 BOOLEAN SetupPrefix(const std::string& path, char prefix[3])
 {
-    FILE* f = FileExists(path) ? U_FILE_pfOpenInPlace(path.c_str()) : nullptr;
+    FILE* f = FileExists(path) ? U_FILE_pfReadInPlace(path.c_str(), U_CHART_GENERIC_SETUP_MAX) : nullptr;
     if (f == nullptr)
         return FALSE;
     SETUPDATA setup;
@@ -379,7 +379,7 @@ char* U_CHART_GENERIC_pcChartCardName(U32 u32Device)
             char minfoName[64];
             snprintf(minfoName, sizeof minfoName, "/Shoalbk/%c%cminfo.txt", prefix[0], prefix[1]);
             const std::string minfo = P_HOST_DevicePath(card + minfoName);
-            FILE* f = FileExists(minfo) ? U_FILE_pfOpenInPlace(minfo.c_str()) : nullptr;
+            FILE* f = FileExists(minfo) ? U_FILE_pfReadInPlace(minfo.c_str(), U_CHART_GENERIC_TEXT_MAX) : nullptr;
             if (f != nullptr) {
                 char line[256] = {};
                 char last[256] = {};

@@ -118,7 +118,7 @@ bool ParseLine(const char* line, SbmLakeListItem* item)
 // one lake, every line after it for a whole card.
 void ReadList(const std::string& path, bool oneLake, std::vector<SbmLakeListItem>* out)
 {
-    FILE* f = U_FILE_pfOpenInPlace(path.c_str());
+    FILE* f = U_FILE_pfReadInPlace(path.c_str(), SBM_LAKE_LIST_FILE_MAX);
     if (f == nullptr)
         return;
     char line[kLineBytes];

@@ -7,6 +7,8 @@
 #include "chart/u_chart_generic.h"
 #include "kernel/l_types.h"
 
+#include <stddef.h>
+
 typedef struct LakeListItemTag {
     char cLakeName[64];
     char cCounty[64];
@@ -27,6 +29,9 @@ typedef struct LakeListTag {
 
 // Most lakes the list takes: the largest pool block.
 constexpr U32 SBM_LAKE_LIST_MAX = 5124;
+// Largest "lakelist.txt" read (whole, before parsing): a full list of lines
+// at their longest, with room to spare.
+constexpr size_t SBM_LAKE_LIST_FILE_MAX = 4 * 1024 * 1024;
 
 // Rebuilds the lake-chart list from the catalogue; always TRUE.
 BOOLEAN U_CHART_GENERIC_bLoadSbmLakeList(void);

@@ -186,7 +186,7 @@ const char* U_CHART_GENERIC_pGetPrefix(const char* pFile)
 {
     // Kept per task: the chart task and the navigation task both read cards.
     thread_local char prefix[3];
-    FILE* f = pFile != nullptr ? U_FILE_pfOpenInPlace(pFile) : nullptr;
+    FILE* f = pFile != nullptr ? U_FILE_pfReadInPlace(pFile, U_CHART_GENERIC_SETUP_MAX) : nullptr;
     if (f == nullptr)
         return nullptr;
     SETUPDATA setup;
@@ -223,7 +223,7 @@ BOOLEAN U_CHART_GENERIC_bReadMetaData(const char* cFileName, LAYERITEM* pRecord,
                                       char* pGroupLakeID, char* pMapVersion)
 {
     *bValidLake = FALSE;
-    FILE* f = cFileName != nullptr ? U_FILE_pfOpenInPlace(cFileName) : nullptr;
+    FILE* f = cFileName != nullptr ? U_FILE_pfReadInPlace(cFileName, U_CHART_GENERIC_META_MAX) : nullptr;
     if (f == nullptr)
         return FALSE;
     MetaReader m(f);

@@ -5,6 +5,14 @@
 #include "chart/u_chart_generic.h"
 #include "kernel/l_types.h"
 
+#include <stddef.h>
+
+// Largest files of a layer folder read: each is read whole before it is
+// parsed, and anything larger is no such file (far above what a card holds).
+constexpr size_t U_CHART_GENERIC_SETUP_MAX = 4096;        // setup.bin: a 24-byte record
+constexpr size_t U_CHART_GENERIC_TEXT_MAX = 64 * 1024;    // minfo.txt, partial.txt: a few lines used
+constexpr size_t U_CHART_GENERIC_META_MAX = 1024 * 1024;  // metadata: 19 entries and nine numbers
+
 // One catalogue record. Every text taken from a card is cut to its field.
 typedef struct LayerItemTag {
     char cLakeName[64];

@@ -57,11 +57,12 @@ struct SbkSLWrapper_Struct {
 SbkSLWrapper_Struct SbkSLWrapper;
 bool s_lzoReady;
 
-// A file of the card folder, through the device root.
+// A file of the card folder, through the device root; its reads are given
+// up once the card is seen going.
 FILE* OpenCardFile(const char* name)
 {
     const std::string path = P_HOST_DevicePath(std::string(SbkSLWrapper.strShoalbkPath) + "/" + name);
-    return U_FILE_pfOpenInPlace(path.c_str());
+    return U_FILE_pfOpenInPlaceWithin(path.c_str());
 }
 
 bool CardFileExists(const char* name)

@@ -90,7 +90,7 @@ LINE ParseLine(const char* text, const std::string& path)
 BOOLEAN ReadLines(U32 slot, std::vector<LINE>* pLines)
 {
     const std::string list = LakesFolder(slot) + "/lakelist.txt";
-    FILE* f = U_FILE_pfOpenInPlace(P_HOST_DevicePath(list).c_str());
+    FILE* f = U_FILE_pfReadInPlace(P_HOST_DevicePath(list).c_str(), U_SFS_LIST_FILE_MAX);
     if (f == nullptr)
         return FALSE;
     char buf[kLineMax + 2];
@@ -391,7 +391,7 @@ void CReadGridFile::vInitLakeDataRecord(Lake_Data& lakeDataRecord)
 
 bool CReadGridFile::bGetLakeDataFromGrid(const char* pcLakePath, Lake_Data& lakeDataRecord)
 {
-    FILE* f = U_FILE_pfOpenInPlace(P_HOST_DevicePath(pcLakePath).c_str());
+    FILE* f = U_FILE_pfReadInPlace(P_HOST_DevicePath(pcLakePath).c_str(), U_SFS_GRID_FILE_MAX);
     if (f == nullptr) {
         printf("LakeGridFile file not found\n");
         return false;

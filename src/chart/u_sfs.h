@@ -1,6 +1,8 @@
 // Fishing-prediction cards: the card test, and the list of the lakes on the
 // cards of one or both slots with their package folders and corners.
 #pragma once
+#include <stddef.h>
+
 #include "kernel/l_types.h"
 
 typedef enum tag_SFS_CARD_LOCATION : U32 {
@@ -18,6 +20,11 @@ typedef struct GmqLakeListItemTag {
 
 // Lakes kept at most: what the largest memory block of the pools holds.
 constexpr U32 U_SFS_MAX_LAKES = 819896 / sizeof(GmqLakeListItem);
+// Largest files read (each whole, before parsing): the list ("lakes/
+// lakelist.txt", lines of up to 255 bytes) and a lake's "grid.txt" (a few
+// keyword lines); anything larger is no such file.
+constexpr size_t U_SFS_LIST_FILE_MAX = 4 * 1024 * 1024;
+constexpr size_t U_SFS_GRID_FILE_MAX = 64 * 1024;
 
 // TRUE when the slot's card holds "lakes/lakelist.txt" and "lakes/shcvlgmq.bin".
 BOOLEAN U_SFS_bIsGillmapCard(U32 u32DeviceNum);

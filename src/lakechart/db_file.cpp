@@ -40,10 +40,12 @@ uint32_t GetClockTicks(void)
 
 FILE* cl_fopen(const char* path, const char* mode)
 {
-    // Card files are only read, and only where they lie: no link on the card is followed.
+    // Card files are only read, and only where they lie: no link on the card
+    // is followed. Their reads are given up once the card is seen going, so
+    // a read that hangs on a pulled card does not hold the chart task.
     if (path == nullptr || mode == nullptr || mode[0] != 'r')
         return nullptr;
-    return U_FILE_pfOpenInPlace(P_HOST_DevicePath(path).c_str());
+    return U_FILE_pfOpenInPlaceWithin(P_HOST_DevicePath(path).c_str());
 }
 
 FILE* db_fopen(const char* path, const char* mode)

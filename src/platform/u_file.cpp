@@ -2,6 +2,7 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <stdint.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
 #include "kernel/l_utils.h"
+#include "platform/dd_sd.h"
 #include "platform/p_host.h"
 
 namespace {
@@ -470,3 +472,204 @@ ssize_t U_FILE_nReadAtWithin(int fd, void* pBuf, size_t n, off_t offset, U_FILE_
 }
 
 void U_FILE_vSetReadHook(U_FILE_PREAD pfn) { s_pfnRead.store(pfn); }
+
+namespace {
+
+// The card slot of a full (device-root) path on a card, else -1.
+int CardSlotOf(const char* path)
+{
+    std::string rest(path);
+    const std::string devroot = P_HOST_DeviceRoot();
+    if (!devroot.empty() && rest.compare(0, devroot.size(), devroot) == 0)
+        rest.erase(0, devroot.size());
+    if (rest.compare(0, 8, "/mnt/mmc") == 0 && rest.size() > 10 && isdigit((unsigned char)rest[8]) && rest[9] == '/')
+        return rest[8] - '0';
+    return -1;
+}
+
+struct CARD_WATCH {
+    int slot;
+    bool bShownAtStart;
+};
+
+// The card is seen going: its slot showed a card when the read began and
+// shows none now. A slot that showed none from the start (files laid out
+// without the card driver) is no sign of a pull.
+BOOLEAN CardSeenGoing(void* pCtx)
+{
+    const CARD_WATCH* w = static_cast<const CARD_WATCH*>(pCtx);
+    return w->bShownAtStart && DD_SD_eReadCardType((U32)w->slot) == NO_CARD_PRESENT ? TRUE : FALSE;
+}
+
+// A file's bytes read whole, as a stream.
+struct MEM_STREAM {
+    std::vector<char> data;
+    size_t pos;
+};
+
+ssize_t MemStreamRead(void* pCookie, char* pBuf, size_t n)
+{
+    MEM_STREAM* m = static_cast<MEM_STREAM*>(pCookie);
+    const size_t left = m->pos < m->data.size() ? m->data.size() - m->pos : 0;
+    const size_t take = n < left ? n : left;
+    if (take > 0)
+        memcpy(pBuf, m->data.data() + m->pos, take);
+    m->pos += take;
+    return (ssize_t)take;
+}
+
+// New position from base and offset; -1 (EINVAL) before the start or beyond off64_t.
+int SeekFrom(off64_t base, off64_t* pOffset)
+{
+    if ((*pOffset > 0 && base > INT64_MAX - *pOffset) || base + *pOffset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    *pOffset = base + *pOffset;
+    return 0;
+}
+
+int MemStreamSeek(void* pCookie, off64_t* pOffset, int whence)
+{
+    MEM_STREAM* m = static_cast<MEM_STREAM*>(pCookie);
+    const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (off64_t)m->pos : (off64_t)m->data.size();
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (SeekFrom(base, pOffset) != 0)
+        return -1;
+    m->pos = (size_t)*pOffset;
+    return 0;
+}
+
+int MemStreamClose(void* pCookie)
+{
+    delete static_cast<MEM_STREAM*>(pCookie);
+    return 0;
+}
+
+} // namespace
+
+FILE* U_FILE_pfReadInPlace(const char* path, size_t nMax)
+{
+    const int fd = U_FILE_nOpenInPlace(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return nullptr;
+    }
+    if ((unsigned long long)st.st_size > nMax) {
+        log_me("files: %s holds %lld bytes, more than the %zu its kind can have: not read", Printable(path).c_str(),
+               (long long)st.st_size, nMax);
+        close(fd);
+        errno = EFBIG;
+        return nullptr;
+    }
+    const size_t size = (size_t)st.st_size;
+    const int slot = CardSlotOf(path);
+    CARD_WATCH watch = {slot, slot >= 0 && DD_SD_eReadCardType((U32)slot) != NO_CARD_PRESENT};
+    std::vector<char> data(size);
+    size_t got = 0;
+    while (got < size) {
+        // Only a card can go away under a read; the unit's own files are read here.
+        const ssize_t r = slot >= 0
+                              ? U_FILE_nReadAtWithin(fd, data.data() + got, size - got, (off_t)got, CardSeenGoing, &watch)
+                              : pread(fd, data.data() + got, size - got, (off_t)got);
+        if (r < 0 && errno == EINTR && slot < 0)
+            continue;
+        if (r < 0) {
+            const int err = errno;
+            close(fd);
+            errno = err;
+            return nullptr;
+        }
+        if (r == 0)
+            break; // the file got shorter: what was there is the file
+        got += (size_t)r;
+    }
+    close(fd);
+    data.resize(got);
+    MEM_STREAM* m = new MEM_STREAM{std::move(data), 0};
+    cookie_io_functions_t io = {MemStreamRead, nullptr, MemStreamSeek, MemStreamClose};
+    FILE* f = fopencookie(m, "rb", io);
+    if (f == nullptr) {
+        const int err = errno;
+        delete m;
+        errno = err;
+    }
+    return f;
+}
+
+namespace {
+
+// A card file's stream: its position and the watch on its card.
+struct CARD_STREAM {
+    int fd;
+    off_t pos;
+    CARD_WATCH watch;
+};
+
+ssize_t CardStreamRead(void* pCookie, char* pBuf, size_t n)
+{
+    CARD_STREAM* s = static_cast<CARD_STREAM*>(pCookie);
+    const ssize_t got = U_FILE_nReadAtWithin(s->fd, pBuf, n, s->pos, CardSeenGoing, &s->watch);
+    if (got > 0)
+        s->pos += got;
+    return got;
+}
+
+int CardStreamSeek(void* pCookie, off64_t* pOffset, int whence)
+{
+    CARD_STREAM* s = static_cast<CARD_STREAM*>(pCookie);
+    off_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = s->pos;
+    } else if (whence == SEEK_END) {
+        struct stat st;
+        if (fstat(s->fd, &st) != 0)
+            return -1;
+        base = st.st_size;
+    } else if (whence != SEEK_SET) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (SeekFrom((off64_t)base, pOffset) != 0)
+        return -1;
+    s->pos = (off_t)*pOffset;
+    return 0;
+}
+
+int CardStreamClose(void* pCookie)
+{
+    CARD_STREAM* s = static_cast<CARD_STREAM*>(pCookie);
+    const int rc = close(s->fd);
+    delete s;
+    return rc;
+}
+
+} // namespace
+
+FILE* U_FILE_pfOpenInPlaceWithin(const char* path)
+{
+    const int slot = path != nullptr ? CardSlotOf(path) : -1;
+    if (slot < 0)
+        return U_FILE_pfOpenInPlace(path);
+    const int fd = U_FILE_nOpenInPlace(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    CARD_STREAM* s = new CARD_STREAM{fd, 0, {slot, DD_SD_eReadCardType((U32)slot) != NO_CARD_PRESENT}};
+    cookie_io_functions_t io = {CardStreamRead, nullptr, CardStreamSeek, CardStreamClose};
+    FILE* f = fopencookie(s, "rb", io);
+    if (f == nullptr) {
+        const int err = errno;
+        close(fd);
+        delete s;
+        errno = err;
+    }
+    return f;
+}

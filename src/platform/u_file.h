@@ -61,6 +61,18 @@ FILE* U_FILE_pfCreateBelow(const char* root, const char* path, mode_t mode);
 // Otherwise what pread gives: the bytes read, or -1 with errno set.
 typedef BOOLEAN (*U_FILE_GIVE_UP)(void* pCtx);
 ssize_t U_FILE_nReadAtWithin(int fd, void* pBuf, size_t n, off_t offset, U_FILE_GIVE_UP pfnGiveUp, void* pCtx);
+// A small file read whole before anything parses it: opened in place (as
+// U_FILE_pfOpenInPlace), read on the reader thread, given up once a card's
+// slot shows no card, and handed back as a stream over the bytes in memory
+// ("rb"; fclose frees it). NULL with errno set when it does not open, when it
+// is larger than nMax bytes (EFBIG, with a log line), or when the read fails
+// or is given up (ECANCELED).
+FILE* U_FILE_pfReadInPlace(const char* path, size_t nMax);
+// A file opened in place as a stream ("rb") whose reads of a card's file are
+// made on the reader thread and given up once the card's slot shows no card
+// (the read then fails: fread gives what it has, ferror is set). For files
+// too large to read whole; a file not on a card is a plain stream.
+FILE* U_FILE_pfOpenInPlaceWithin(const char* path);
 // Tests: the read the reader thread makes (pread unless replaced; NULL
 // restores it).
 typedef ssize_t (*U_FILE_PREAD)(int fd, void* pBuf, size_t n, off_t offset);

@@ -1,5 +1,6 @@
 #include "portinfo/tc_station.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "chart/t_chart_readb.h"
@@ -38,7 +39,16 @@ bool Value(const UCHAR* p, DOUBLE* out)
     return !IsNaN(&q, out);
 }
 
-U16 ArcMinutes(DOUBLE deg) { return (U16)(U32)(deg * 60 + 0.5); }
+// A direction off the card in arc minutes; one outside a turn is taken round
+// into it, one that is no number at all as north.
+U16 ArcMinutes(DOUBLE deg)
+{
+    if (!std::isfinite(deg))
+        return 0;
+    if (deg < 0 || deg > 360)
+        deg = fmod(fmod(deg, 360.0) + 360.0, 360.0);
+    return (U16)(U32)(deg * 60 + 0.5);
+}
 
 // Copies the first n bytes of a station block into the scratch. Blocks that
 // do not fit the scratch are refused rather than cut.

@@ -240,6 +240,25 @@ TEST_F(ZuzOpenTest, ASettingsFileLinkedOffTheCardIsNotRead)
     EXPECT_EQ(0, file.DebugLevel());
 }
 
+// The settings file is read whole; one larger than it can be is taken as
+// none, one at that size is read.
+TEST_F(ZuzOpenTest, ASettingsFileAboveItsSizeIsNotRead)
+{
+    Lay();
+    for (const bool over : {false, true}) {
+        std::string text = "debuglevel=3\n";
+        text.resize(ZuzFile::kIniMaxBytes + (over ? 1 : 0), '#');
+        SetIni(text);
+        ZuzFile file;
+        testing::internal::CaptureStdout();
+        ZuzStatus s = file.Open(base);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(s.ok()) << s.what();
+        EXPECT_EQ(over ? 0 : 3, file.DebugLevel()) << over;
+        EXPECT_EQ(over, out.find("its kind can have: not read") != std::string::npos);
+    }
+}
+
 TEST_F(ZuzOpenTest, ALineLongerThanTheBufferArrivesInPieces)
 {
     Lay();

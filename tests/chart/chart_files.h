@@ -61,6 +61,20 @@ inline void WriteNumberedBlocks(const std::string& path, uint32_t blocks)
     fclose(f);
 }
 
+// Grows a file to size bytes with fill after what it holds.
+inline void PadFile(const std::string& path, size_t size, char fill)
+{
+    FILE* f = fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr) << path;
+    fseek(f, 0, SEEK_END);
+    const long at = ftell(f);
+    ASSERT_LE((size_t)at, size) << path;
+    const std::vector<char> more(size - (size_t)at, fill);
+    if (!more.empty())
+        fwrite(more.data(), 1, more.size(), f);
+    fclose(f);
+}
+
 // TARROW_DEVROOT pointing at a fresh folder for the life of the record.
 class DeviceRoot {
 public:

@@ -12,6 +12,7 @@
 
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_layerfiles.h"
 #include "chart_files.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -143,6 +144,23 @@ TEST_F(ChartSetupSlots, SlotZeroKindInTheOrderOfTests)
         EXPECT_EQ(GetB(FCID_CSLR), TRUE);
         EXPECT_EQ(GetB(FCID_CLMR), FALSE);
         EXPECT_NE(log.find("update CSL0 " + std::to_string(c.expected) + ", CSL1 -1"), std::string::npos) << log;
+    }
+}
+
+// The information file is read whole; one larger than its kind can be is
+// taken as missing, and the satellite card is then not told by it.
+TEST_F(ChartSetupSlots, AnInformationFileAboveItsKindsSizeIsNotRead)
+{
+    for (const bool over : {false, true}) {
+        tsupport::RemoveTree(m_dev.Card(0, ""));
+        MakeDirs(m_dev.Card(0, ""));
+        Card("satellite");
+        PadFile(m_dev.Card(0, "Shoalbk/ABminfo.txt"), U_CHART_GENERIC_TEXT_MAX + (over ? 1 : 0), 'x');
+        testing::internal::CaptureStdout();
+        T_CHART_vEstablishChartTypesInSlots(FALSE);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(over, GetS(FCID_CSL0) != AERIVO) << over;
+        EXPECT_EQ(over, log.find("its kind can have: not read") != std::string::npos) << log;
     }
 }
 

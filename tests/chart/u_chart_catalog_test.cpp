@@ -302,3 +302,36 @@ TEST_F(ChartCatalog, FishingPredictionCardsAreReportedNotCatalogued)
 }
 
 } // namespace
+
+// A layer folder's small files are read whole; one larger than its kind can
+// be is taken as missing (the layer is left out), one at that size is read.
+TEST_F(ChartCatalog, LayerFilesAboveTheirKindsSizeAreNotRead)
+{
+    const struct {
+        const char* file; // below the lake folder
+        size_t max;
+        char fill; // after the file's own bytes
+    } cases[] = {
+        {"Lake000/shoalbk/setup.bin", U_CHART_GENERIC_SETUP_MAX, '\0'},
+        {"Lake000/shoalbk/csmdata.bin", U_CHART_GENERIC_META_MAX, '\0'},
+        {"Lake000/BT/shoalbk/partial.txt", U_CHART_GENERIC_TEXT_MAX, 'x'},
+    };
+    for (const auto& c : cases) {
+        for (const bool over : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (over ? " over" : " at") + " its largest size");
+            tsupport::RemoveTree(m_dev.Card(0, ""));
+            Write(0, "--lakes 1 --layers BT --partial BT");
+            chart_test::PadFile(m_dev.Card(0, c.file), c.max + (over ? 1 : 0), c.fill);
+            const Scan s = Rebuild(1, 0);
+            const bool partial = strstr(c.file, "partial") != nullptr;
+            if (partial) {
+                // The layer is partial either way; its id is known only when read.
+                EXPECT_EQ(Listing(), std::vector<std::string>{"Lake000/2D/0AA"});
+                EXPECT_EQ(U_CHART_GENERIC_u32NumOfPartialRecords(), over ? 0u : 1u);
+            } else {
+                EXPECT_EQ(Listing(), over ? std::vector<std::string>{} : std::vector<std::string>{"Lake000/2D/0AA"});
+            }
+            EXPECT_EQ(over, s.log.find("its kind can have: not read") != std::string::npos) << s.log;
+        }
+    }
+}

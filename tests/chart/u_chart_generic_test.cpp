@@ -18,7 +18,9 @@
 #include "chart/t_chart_task_support.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_internal.h"
+#include "chart/u_chart_layerfiles.h"
 #include "chart/u_chart_vantelo.h"
+#include "chart_files.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
@@ -218,6 +220,33 @@ TEST_F(ChartSwitch, LakeCardNamesFromTheInfoFileOrTheLibraryWithTheKindsSuffix)
     LakeCardSlot slot(nullptr);
     remove((slot.root + "/mnt/mmc0/Shoalbk/setup.bin").c_str());
     EXPECT_STREQ("", U_CHART_GENERIC_pcChartCardName(0));
+}
+
+// The setup record and the information file are read whole; one larger than
+// its kind can be is taken as missing.
+TEST_F(ChartSwitch, LakeCardFilesAboveTheirKindsSizeAreNotRead)
+{
+    const struct {
+        const char* file; // in the card's "Shoalbk"
+        size_t max;
+        char fill;
+        const char* nameOver;
+    } cases[] = {
+        {"ABminfo.txt", U_CHART_GENERIC_TEXT_MAX, 'x', "North"}, // the library's name
+        {"setup.bin", U_CHART_GENERIC_SETUP_MAX, '\0', ""},      // no prefix, no name
+    };
+    for (const auto& c : cases) {
+        for (const bool over : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (over ? " over" : " at") + " its largest size");
+            LakeCardSlot slot("1\r\n2\r\n3\r\n4\r\n5\r\nWest Lake\r\n");
+            chart_test::PadFile(slot.root + "/mnt/mmc0/Shoalbk/" + c.file, c.max + (over ? 1 : 0), c.fill);
+            H_DATABASE_bUpdateValueS32(FCID_CSL0, SHOALBOOK, P_NORMAL);
+            testing::internal::CaptureStdout();
+            const std::string name = U_CHART_GENERIC_pcChartCardName(0);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(over ? c.nameOver : "West Lake", name);
+        }
+    }
 }
 
 TEST_F(ChartSwitch, PointOfSaleNeedsTheStateAndTheFlag)

@@ -20,6 +20,7 @@
 #include "chart/u_chart_generic_internal.h"
 #include "chart/u_chart_lakelist.h"
 #include "chart/u_chart_lakelist_internal.h"
+#include "chart_files.h"
 #include "core/h_database.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -172,6 +173,22 @@ TEST_F(LakeList, OutsideInputIsCutAndBadLinesSkipped)
     EXPECT_STREQ((std::string(63, 'C') + " County").c_str(), U_CHART_GENERIC_pcLakeListGetInfo1(0));
     EXPECT_DOUBLE_EQ(1.5, U_CHART_GENERIC_dLakeListGetLatitude(0));
     EXPECT_TRUE(U_CHART_GENERIC_bLakeListIsHiDef(0));
+}
+
+// The list is read whole; one larger than its kind can be is taken as
+// missing, one at that size is read.
+TEST_F(LakeList, AListAboveItsKindsSizeIsNotRead)
+{
+    for (const bool over : {false, true}) {
+        Write("/mnt/mmc0/", std::string(kHeader) + "Alder Lake\tPine\t46.5\t-94.25\t8000\t1000\t250\tVQ\n");
+        chart_test::PadFile(root + "/mnt/mmc0/shoalbk/lakelist.txt", SBM_LAKE_LIST_FILE_MAX + (over ? 1 : 0), 'x');
+        const SbmLakeListSource record = {"/mnt/mmc0/", SHOALBOOK, 0};
+        testing::internal::CaptureStdout();
+        U_CHART_LAKELIST_vBuild(&record, 1, 1);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(over ? V{} : V{"Alder Lake"}, Names()) << over;
+        EXPECT_EQ(over, log.find("its kind can have: not read") != std::string::npos) << log;
+    }
 }
 
 // Without a catalogue the list is empty, and a rebuild frees the old one.

@@ -6,11 +6,17 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "chart/u_chart_layerfiles.h"
 #include "chart_files.h"
+#include "platform/dd_sd.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -212,6 +218,70 @@ TEST_F(LayerFiles, FilesBehindLinksOnTheCardAreNotRead)
     // The same files in place are read.
     EXPECT_NE(U_CHART_GENERIC_pGetPrefix((outside + "/setup.bin").c_str()), nullptr);
     EXPECT_TRUE(U_CHART_GENERIC_bReadMetaData((outside + "/meta.bin").c_str(), &r, &valid, TRUE, nullptr, nullptr));
+}
+
+// A card read that hangs in the kernel until let go.
+struct Hang {
+    std::mutex m;
+    std::condition_variable cv;
+    bool bIn = false;
+    bool bLetGo = false;
+    bool bOut = false; // the stand-in is done with the record
+};
+Hang* s_pHang = nullptr;
+
+ssize_t HangingRead(int fd, void* pBuf, size_t n, off_t offset)
+{
+    {
+        std::unique_lock<std::mutex> lock(s_pHang->m);
+        s_pHang->bIn = true;
+        s_pHang->cv.notify_all();
+        s_pHang->cv.wait(lock, [] { return s_pHang->bLetGo; });
+        s_pHang->bOut = true;
+        s_pHang->cv.notify_all();
+    }
+    return pread(fd, pBuf, n, offset);
+}
+
+// The setup record of a layer on a card is read on the reader thread: a read
+// that hangs there holds the caller only until the slot shows no card. Slot 1
+// stays empty for the rest of this suite.
+TEST_F(LayerFiles, ASetupReadHangingOnAPulledCardIsGivenUp)
+{
+    Bytes setup(24, 0);
+    setup[8] = 'm';
+    setup[9] = 'n';
+    const std::string path = m_dev.Root() + "/mnt/mmc1/Lake1/shoalbk/setup.bin";
+    chart_test::WriteFile(path, setup);
+    ASSERT_NE(U_CHART_GENERIC_pGetPrefix(path.c_str()), nullptr);
+
+    Hang hang;
+    s_pHang = &hang;
+    std::future<bool> reading; // outlives the let-go below
+    U_FILE_vSetReadHook(HangingRead);
+    struct LetGo {
+        Hang& hang;
+        ~LetGo()
+        {
+            U_FILE_vSetReadHook(nullptr);
+            std::unique_lock<std::mutex> lock(hang.m);
+            hang.bLetGo = true;
+            hang.cv.notify_all();
+            // The hanging read ends before its record goes.
+            hang.cv.wait_for(lock, std::chrono::seconds(60), [this] { return hang.bOut || !hang.bIn; });
+        }
+    } letGo{hang};
+    reading = std::async(std::launch::async, [&path] { return U_CHART_GENERIC_pGetPrefix(path.c_str()) != nullptr; });
+    {
+        std::unique_lock<std::mutex> lock(hang.m);
+        // Guards against a read that never reaches the stand-in, not a timing.
+        ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.bIn; }))
+            << "the setup record was not read on the reader thread";
+    }
+    DD_SD_vUmount(1);
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the read still waits on the pulled card";
+    EXPECT_FALSE(reading.get());
 }
 
 TEST(LayerCodeTables, DescriptorsAndShorelineOrder)

@@ -298,3 +298,41 @@ TEST_F(FishingGridFile, MissingFileAndEmptyFile)
 }
 
 } // namespace
+
+namespace {
+
+// The list and a lake's grid file are read whole; one larger than its kind can
+// be is taken as missing, one at that size is read.
+TEST_F(FishingLakeList, FilesAboveTheirKindsSizeAreNotRead)
+{
+    const struct {
+        const char* file;
+        size_t max;
+        bool grid; // read through the grid reader, else the list
+    } cases[] = {
+        {"lakes/lakelist.txt", U_SFS_LIST_FILE_MAX, false},
+        {"lakes/l001/grid.txt", U_SFS_GRID_FILE_MAX, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool over : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (over ? " over" : " at") + " its largest size");
+            tsupport::RemoveTree(m_dev.Card(0, ""));
+            Card(0, "basic");
+            PadFile(m_dev.Card(0, c.file), c.max + (over ? 1 : 0), 'x');
+            testing::internal::CaptureStdout();
+            bool read = false;
+            if (c.grid) {
+                CReadGridFile::Lake_Data d{};
+                CReadGridFile reader;
+                read = reader.bGetLakeDataFromGrid("/mnt/mmc0/lakes/l001/grid.txt", d) && d.s32UtmZone == 15;
+            } else {
+                read = U_SFS_bLoadLakeList(MMC0) && Names() == std::vector<std::string>{"Lake -North-", "Mille Lacs"};
+            }
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(!over, read);
+            EXPECT_EQ(over, log.find("its kind can have: not read") != std::string::npos) << log;
+        }
+    }
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dd_sd.h"
 #include "platform/u_file.h"
 #include "support/t_support.h"
 
@@ -270,6 +271,7 @@ struct Hang {
     std::condition_variable cv;
     bool in = false;
     bool letGo = false;
+    bool out = false; // the stand-in is done with the record
 };
 Hang* s_pHang = nullptr;
 
@@ -279,6 +281,8 @@ ssize_t HangingRead(int, void* buf, size_t n, off_t)
     s_pHang->in = true;
     s_pHang->cv.notify_all();
     s_pHang->cv.wait(lock, [] { return s_pHang->letGo; });
+    s_pHang->out = true;
+    s_pHang->cv.notify_all();
     memset(buf, 'L', n); // a late read's bytes must not reach a caller that gave up
     return (ssize_t)n;
 }
@@ -340,3 +344,217 @@ TEST_F(Below, AHangingReadIsGivenUpWhenTheCallerSaysSo)
 }
 
 } // namespace
+
+std::string ReadStream(FILE* f)
+{
+    std::string s;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    return s;
+}
+
+// A small file comes back whole from memory, or not at all: one larger than
+// its kind can be is refused before a byte of it is read.
+TEST_F(Below, AFileReadWholeIsParsedFromMemory)
+{
+    Put(root + "/empty", "");
+    const struct {
+        const char* rest;
+        size_t max;
+        int err; // 0: read
+        const char* text;
+        const char* log;
+    } cases[] = {
+        {"/a.txt", 6, 0, "inside", nullptr},
+        {"/a.txt", 1000, 0, "inside", nullptr},
+        {"/a.txt", 5, EFBIG, nullptr, "holds 6 bytes, more than the 5 its kind can have: not read"},
+        {"/empty", 0, 0, "", nullptr},
+        {"/ln", 100, ELOOP, nullptr, "is a link, not followed"},
+        {"/pipe.img", 100, EINVAL, nullptr, nullptr},
+        {"/missing", 100, ENOENT, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rest) + " within " + std::to_string(c.max));
+        testing::internal::CaptureStdout();
+        errno = 0;
+        FILE* f = U_FILE_pfReadInPlace((root + c.rest).c_str(), c.max);
+        const int err = errno;
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.err == 0) {
+            ASSERT_NE(nullptr, f);
+            EXPECT_EQ(c.text, ReadStream(f));
+            fclose(f);
+        } else {
+            EXPECT_EQ(nullptr, f);
+            EXPECT_EQ(c.err, err);
+        }
+        if (c.log) {
+            EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        }
+    }
+    // The bytes are the reader's own: the file may change or go meanwhile.
+    FILE* f = U_FILE_pfReadInPlace((root + "/sub/b.txt").c_str(), 64);
+    ASSERT_NE(nullptr, f);
+    unlink((root + "/sub/b.txt").c_str());
+    ASSERT_EQ(0, fseek(f, 0, SEEK_END));
+    EXPECT_EQ(6, ftell(f));
+    ASSERT_EQ(0, fseek(f, 2, SEEK_SET));
+    EXPECT_EQ("eper", ReadStream(f));
+    fclose(f);
+}
+
+// A read of a card's file that hangs holds the caller only until the card's
+// slot shows no card. Slot 1 stays empty for the rest of this suite.
+TEST_F(Below, AFileReadWholeFromAPulledCardIsGivenUp)
+{
+    const std::string dev = base + "/dev";
+    const std::string card = dev + "/mnt/mmc1";
+    mkdir(dev.c_str(), 0755);
+    mkdir((dev + "/mnt").c_str(), 0755);
+    mkdir(card.c_str(), 0755);
+    Put(card + "/setup.bin", "abcdefgh");
+    const char* saved = getenv("TARROW_DEVROOT");
+    const std::string savedRoot = saved ? saved : "";
+    setenv("TARROW_DEVROOT", dev.c_str(), 1);
+    struct Restore {
+        const char* saved;
+        std::string savedRoot;
+        ~Restore()
+        {
+            if (saved)
+                setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+            else
+                unsetenv("TARROW_DEVROOT");
+        }
+    } restore{saved, savedRoot};
+
+    Hang hang;
+    s_pHang = &hang;
+    std::future<std::pair<FILE*, int>> reading; // outlives the let-go below
+    U_FILE_vSetReadHook(HangingRead);
+    struct Release {
+        Hang& hang;
+        ~Release()
+        {
+            U_FILE_vSetReadHook(nullptr);
+            LetGo(hang);
+            // The hanging read ends before its record goes.
+            std::unique_lock<std::mutex> lock(hang.m);
+            hang.cv.wait_for(lock, std::chrono::seconds(60), [this] { return hang.out || !hang.in; });
+        }
+    } release{hang};
+    const std::string path = card + "/setup.bin";
+    reading = std::async(std::launch::async, [&path] {
+        FILE* f = U_FILE_pfReadInPlace(path.c_str(), 64);
+        return std::make_pair(f, errno);
+    });
+    {
+        std::unique_lock<std::mutex> lock(hang.m);
+        // A guard against a read that never reaches the stand-in, not a timing.
+        ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.in; }))
+            << "the card's file was not read on the reader thread";
+    }
+    DD_SD_vUmount(1);
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the read still waits on the pulled card";
+    const auto r = reading.get();
+    EXPECT_EQ(nullptr, r.first);
+    EXPECT_EQ(ECANCELED, r.second);
+}
+
+// A card file's stream reads and seeks as any stream, on the reader thread;
+// a read hanging there ends in a stream error once the slot shows no card.
+// Slot 0 is used (slot 1 was emptied above) and stays empty afterwards.
+TEST_F(Below, AStreamOfACardFileIsGivenUpWhenTheCardGoes)
+{
+    const std::string dev = base + "/dev";
+    const std::string card = dev + "/mnt/mmc0";
+    mkdir(dev.c_str(), 0755);
+    mkdir((dev + "/mnt").c_str(), 0755);
+    mkdir(card.c_str(), 0755);
+    std::string text;
+    for (int i = 0; i < 40000; ++i) // beyond what the stream buffers
+        text += (char)('a' + i % 26);
+    Put(card + "/tiles.bin", text);
+    symlink((out + "/secret").c_str(), (card + "/ln.bin").c_str());
+    const char* saved = getenv("TARROW_DEVROOT");
+    const std::string savedRoot = saved ? saved : "";
+    setenv("TARROW_DEVROOT", dev.c_str(), 1);
+    struct Restore {
+        const char* saved;
+        std::string savedRoot;
+        ~Restore()
+        {
+            if (saved)
+                setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+            else
+                unsetenv("TARROW_DEVROOT");
+        }
+    } restore{saved, savedRoot};
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, U_FILE_pfOpenInPlaceWithin((card + "/ln.bin").c_str()));
+    EXPECT_EQ(ELOOP, errno);
+    testing::internal::GetCapturedStdout();
+    // Off a card: a plain stream.
+    FILE* plain = U_FILE_pfOpenInPlaceWithin((root + "/a.txt").c_str());
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ("inside", ReadStream(plain));
+    fclose(plain);
+
+    FILE* f = U_FILE_pfOpenInPlaceWithin((card + "/tiles.bin").c_str());
+    ASSERT_NE(nullptr, f);
+    const struct {
+        long offset;
+        int whence;
+        long at;
+        size_t n;
+    } seeks[] = {{39990, SEEK_SET, 39990, 10}, {-26, SEEK_END, 39974, 4}, {-100, SEEK_CUR, 39878, 3}, {0, SEEK_SET, 0, 26}};
+    for (const auto& sk : seeks) {
+        SCOPED_TRACE(std::to_string(sk.offset) + " from " + std::to_string(sk.whence));
+        ASSERT_EQ(0, fseek(f, sk.offset, sk.whence));
+        EXPECT_EQ(sk.at, ftell(f));
+        char buf[32] = {};
+        ASSERT_EQ(sk.n, fread(buf, 1, sk.n, f));
+        EXPECT_EQ(text.substr((size_t)sk.at, sk.n), std::string(buf, sk.n));
+    }
+    EXPECT_NE(0, fseek(f, -1, SEEK_SET));
+    ASSERT_EQ(0, fseek(f, 30000, SEEK_SET));
+
+    Hang hang;
+    s_pHang = &hang;
+    std::future<std::pair<size_t, bool>> reading; // outlives the let-go below
+    U_FILE_vSetReadHook(HangingRead);
+    struct Release {
+        Hang& hang;
+        ~Release()
+        {
+            U_FILE_vSetReadHook(nullptr);
+            LetGo(hang);
+            // The hanging read ends before its record goes.
+            std::unique_lock<std::mutex> lock(hang.m);
+            hang.cv.wait_for(lock, std::chrono::seconds(60), [this] { return hang.out || !hang.in; });
+        }
+    } release{hang};
+    // Past what the stream holds from its seek: a read of the card is made.
+    reading = std::async(std::launch::async, [f] {
+        char buf[8000];
+        const size_t got = fread(buf, 1, sizeof buf, f);
+        return std::make_pair(got, ferror(f) != 0);
+    });
+    {
+        std::unique_lock<std::mutex> lock(hang.m);
+        // A guard against a read that never reaches the stand-in, not a timing.
+        ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.in; }))
+            << "the card's file was not read on the reader thread";
+    }
+    DD_SD_vUmount(0);
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the read still waits on the pulled card";
+    const auto r = reading.get();
+    EXPECT_LT(r.first, 8000u);
+    EXPECT_TRUE(r.second);
+    fclose(f);
+}

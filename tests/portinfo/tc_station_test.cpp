@@ -256,6 +256,15 @@ TEST_F(Stations, HarmonicCurrents)
     EXPECT_EQ(TC_STATUS_REFERENCE_METHOD, Current(5));
 }
 
+// Directions off the card beyond a turn are taken round into it.
+TEST_F(Stations, CurrentDirectionsOutsideATurn)
+{
+    Load({{0, 0, 0, TideBlock(0, 0, {})}}, {{0x02, 0, 0, CurrentBlock(-60, -10.0469f, 725.0f, 0.5f, {{2.0f, 45.0f}})}});
+    ASSERT_EQ(TC_STATUS_OK, Current(0));
+    EXPECT_EQ(20997, m_g.Major.flood_direction); // 349.95 degrees
+    EXPECT_EQ(300, m_g.Major.ebb_direction);     // 5 degrees
+}
+
 TEST_F(Stations, CommonConstituentData)
 {
     Load({{0, 0, 0, TideBlock(0, 0, {})}});

@@ -207,16 +207,24 @@ void SeriesInverse(const Shape& s, double UTMNorthing, double UTMEasting, int No
 
     const double M = y / kK0;
     const double mu = M / (s.a * (1 - s.e2 / 4 - 3 * s.e4 / 64 - 5 * s.e6 / 256));
-    double sin2, cos2;
-    sincos(2 * mu, &sin2, &cos2);
+    double sinMu, cosMu;
+    sincos(mu, &sinMu, &cosMu);
+    const double sin2 = 2 * sinMu * cosMu;
+    const double cos2 = (cosMu - sinMu) * (cosMu + sinMu);
     const double sin4 = 2 * sin2 * cos2;
     const double cos4 = (cos2 - sin2) * (cos2 + sin2);
     const double sin6 = sin4 * cos2 + cos4 * sin2;
-    const double phi1 = mu + (3 * e1 / 2 - 27 * e1 * e1 * e1 / 32) * sin2 +
-                        (21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32) * sin4 + (151 * e1 * e1 * e1 / 96) * sin6;
+    const double delta = (3 * e1 / 2 - 27 * e1 * e1 * e1 / 32) * sin2 +
+                         (21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32) * sin4 + (151 * e1 * e1 * e1 / 96) * sin6;
+    const double phi1 = mu + delta;
 
-    double s1, c1;
-    sincos(phi1, &s1, &c1);
+    // The footpoint lies under 0.003 rad from mu: its sine and cosine by the
+    // angle sum, delta's own to terms below 1e-18.
+    const double d2 = delta * delta;
+    const double sinDelta = delta * (1 - d2 / 6 * (1 - d2 / 20));
+    const double cosDelta = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
+    const double s1 = sinMu * cosDelta + cosMu * sinDelta;
+    const double c1 = cosMu * cosDelta - sinMu * sinDelta;
     const double t1 = s1 / c1;
     const double w = 1 - s.e2 * s1 * s1;
     const double N1 = s.a / sqrt(w);

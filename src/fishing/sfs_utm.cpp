@@ -44,7 +44,7 @@ void ConvertUTMtoLatLonDouble(double dUtmX, double dUtmY, double* pdLat, double*
         PixelXYToLatLongd(x, size - dUtmY, SFS_ZONE0_MAP_SIZE, pdLat, pdLong);
         return;
     }
-    UTMtoLL(CL_WGS84, dUtmY, dUtmX, abs(iUTMZone), iUTMZone > 0 ? 1 : 0, pdLat, pdLong);
+    UTMtoLLSeries(CL_WGS84, dUtmY, dUtmX, abs(iUTMZone), iUTMZone > 0 ? 1 : 0, pdLat, pdLong);
 }
 
 void ConvertUTMtoLatLon(Dbl_Point* pPoint, int iUTMZone)

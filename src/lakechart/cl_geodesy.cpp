@@ -126,80 +126,151 @@ char UTMLetterDesignator(double Lat)
     return 'Z';
 }
 
-void LLtoUTM(int ReferenceEllipsoid, double Lat, double Long, double* pUTMNorthing, double* pUTMEasting,
-             int ZoneNumber, char* cUTMZoneActual, int NorthernHemisphere)
+namespace {
+
+// The figures of one ellipsoid row that every conversion derives.
+struct Shape {
+    double a, e2, ep2, e4, e6;
+};
+
+Shape ShapeOf(int ReferenceEllipsoid)
 {
     const Ellipsoid& e = Row(ReferenceEllipsoid);
-    const double a = e.EquatorialRadius;
     const double e2 = e.eccentricitySquared;
-    const double ep2 = e2 / (1 - e2);
+    return {e.EquatorialRadius, e2, e2 / (1 - e2), e2 * e2, e2 * e2 * e2};
+}
 
-    const double LongTemp = Long - 360 * trunc((Long + 180) / 360);
-    if (cUTMZoneActual != nullptr)
-        snprintf(cUTMZoneActual, 4, "%d%c", NaturalZone(Lat, LongTemp), UTMLetterDesignator(Lat));
+// The forward series' terms that depend on the latitude alone, from one
+// sine and cosine: the multiple angles of the meridian arc follow from them.
+struct LatTerms {
+    double N, T, C, cosPhi, tanPhi, M;
+};
 
+LatTerms LatitudeTerms(const Shape& s, double Lat)
+{
     const double phi = Lat * kDeg2Rad;
-    const double dLambda = (LongTemp - LongOrigin(ZoneNumber)) * kDeg2Rad;
-    const double sinPhi = sin(phi);
-    const double cosPhi = cos(phi);
-    const double N = a / sqrt(1 - e2 * sinPhi * sinPhi);
-    const double T = tan(phi) * tan(phi);
-    const double C = ep2 * cosPhi * cosPhi;
-    const double A = cosPhi * dLambda;
-    const double e4 = e2 * e2;
-    const double e6 = e4 * e2;
-    const double M = a * ((1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * phi -
-                          (3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * sin(2 * phi) +
-                          (15 * e4 / 256 + 45 * e6 / 1024) * sin(4 * phi) - (35 * e6 / 3072) * sin(6 * phi));
+    double sinPhi, cosPhi;
+    sincos(phi, &sinPhi, &cosPhi);
+    const double tanPhi = sinPhi / cosPhi;
+    const double sin2 = 2 * sinPhi * cosPhi;
+    const double cos2 = (cosPhi - sinPhi) * (cosPhi + sinPhi);
+    const double sin4 = 2 * sin2 * cos2;
+    const double cos4 = (cos2 - sin2) * (cos2 + sin2);
+    const double sin6 = sin4 * cos2 + cos4 * sin2;
+    LatTerms t;
+    t.N = s.a / sqrt(1 - s.e2 * sinPhi * sinPhi);
+    t.T = tanPhi * tanPhi;
+    t.C = s.ep2 * cosPhi * cosPhi;
+    t.cosPhi = cosPhi;
+    t.tanPhi = tanPhi;
+    t.M = s.a * ((1 - s.e2 / 4 - 3 * s.e4 / 64 - 5 * s.e6 / 256) * phi -
+                 (3 * s.e2 / 8 + 3 * s.e4 / 32 + 45 * s.e6 / 1024) * sin2 +
+                 (15 * s.e4 / 256 + 45 * s.e6 / 1024) * sin4 - (35 * s.e6 / 3072) * sin6);
+    return t;
+}
 
-    *pUTMEasting = kK0 * N *
-                       (A + (1 - T + C) * A * A * A / 6 +
-                        (5 - 18 * T + T * T + 72 * C - 58 * ep2) * A * A * A * A * A / 120) +
+double NormalLongitude(double Long)
+{
+    return Long - 360 * trunc((Long + 180) / 360);
+}
+
+// Degrees east of the zone's meridian (the longitude already normalised) to metres.
+void Project(const Shape& s, const LatTerms& t, double LongTemp, int ZoneNumber, int NorthernHemisphere,
+             double* pUTMNorthing, double* pUTMEasting)
+{
+    const double A = t.cosPhi * (LongTemp - LongOrigin(ZoneNumber)) * kDeg2Rad;
+    const double A2 = A * A;
+    const double T = t.T, C = t.C;
+    *pUTMEasting = kK0 * t.N *
+                       (A + (1 - T + C) * A2 * A / 6 + (5 - 18 * T + T * T + 72 * C - 58 * s.ep2) * A2 * A2 * A / 120) +
                    500000.0;
     double northing =
-        kK0 * (M + N * tan(phi) *
-                       (A * A / 2 + (5 - T + 9 * C + 4 * C * C) * A * A * A * A / 24 +
-                        (61 - 58 * T + T * T + 600 * C - 330 * ep2) * A * A * A * A * A * A / 720));
+        kK0 * (t.M + t.N * t.tanPhi *
+                         (A2 / 2 + (5 - T + 9 * C + 4 * C * C) * A2 * A2 / 24 +
+                          (61 - 58 * T + T * T + 600 * C - 330 * s.ep2) * A2 * A2 * A2 / 720));
     if (NorthernHemisphere <= 0)
         northing += 10000000.0;
     *pUTMNorthing = northing;
 }
 
-void UTMtoLL(int ReferenceEllipsoid, double UTMNorthing, double UTMEasting, int iUTMZone, int NorthernHemisphere,
-             double* pLat, double* pLong)
+// The inverse series about the footpoint latitude: latitude in degrees and
+// the longitude east of the zone's meridian in degrees.
+void SeriesInverse(const Shape& s, double UTMNorthing, double UTMEasting, int NorthernHemisphere, double* pLat,
+                   double* pdLong)
 {
-    const Ellipsoid& e = Row(ReferenceEllipsoid);
-    const double a = e.EquatorialRadius;
-    const double e2 = e.eccentricitySquared;
-    const double ep2 = e2 / (1 - e2);
-    const double e1 = (1 - sqrt(1 - e2)) / (1 + sqrt(1 - e2));
-
+    const double root = sqrt(1 - s.e2);
+    const double e1 = (1 - root) / (1 + root);
     const double x = UTMEasting - 500000.0;
     double y = UTMNorthing;
     if (NorthernHemisphere <= 0)
         y -= 10000000.0;
-    const double origin = LongOrigin(iUTMZone);
 
     const double M = y / kK0;
-    const double mu = M / (a * (1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256));
-    const double phi1 = mu + (3 * e1 / 2 - 27 * e1 * e1 * e1 / 32) * sin(2 * mu) +
-                        (21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32) * sin(4 * mu) +
-                        (151 * e1 * e1 * e1 / 96) * sin(6 * mu);
-    const double s1 = sin(phi1);
-    const double N1 = a / sqrt(1 - e2 * s1 * s1);
-    const double T1 = tan(phi1) * tan(phi1);
-    const double C1 = ep2 * cos(phi1) * cos(phi1);
-    const double R1 = a * (1 - e2) / pow(1 - e2 * s1 * s1, 1.5);
-    const double D = x / (N1 * kK0);
+    const double mu = M / (s.a * (1 - s.e2 / 4 - 3 * s.e4 / 64 - 5 * s.e6 / 256));
+    double sinMu, cosMu;
+    sincos(mu, &sinMu, &cosMu);
+    const double sin2 = 2 * sinMu * cosMu;
+    const double cos2 = (cosMu - sinMu) * (cosMu + sinMu);
+    const double sin4 = 2 * sin2 * cos2;
+    const double cos4 = (cos2 - sin2) * (cos2 + sin2);
+    const double sin6 = sin4 * cos2 + cos4 * sin2;
+    const double delta = (3 * e1 / 2 - 27 * e1 * e1 * e1 / 32) * sin2 +
+                         (21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32) * sin4 + (151 * e1 * e1 * e1 / 96) * sin6;
+    const double phi1 = mu + delta;
 
-    double Lat = phi1 - (N1 * tan(phi1) / R1) *
-                            (D * D / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 9 * ep2) * D * D * D * D / 24 +
-                             (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 252 * ep2 - 3 * C1 * C1) * D * D * D * D *
-                                 D * D / 720);
-    Lat *= kRad2Deg;
-    const double dLong = (D - (1 + 2 * T1 + C1) * D * D * D / 6 +
-                          (5 - 2 * C1 + 28 * T1 - 3 * C1 * C1 + 8 * ep2 + 24 * T1 * T1) * D * D * D * D * D / 120) /
-                         cos(phi1) * kRad2Deg;
+    // The footpoint lies under 0.003 rad from mu: its sine and cosine by the
+    // angle sum, delta's own to terms below 1e-18.
+    const double d2 = delta * delta;
+    const double sinDelta = delta * (1 - d2 / 6 * (1 - d2 / 20));
+    const double cosDelta = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
+    const double s1 = sinMu * cosDelta + cosMu * sinDelta;
+    const double c1 = cosMu * cosDelta - sinMu * sinDelta;
+    const double t1 = s1 / c1;
+    const double w = 1 - s.e2 * s1 * s1;
+    const double N1 = s.a / sqrt(w);
+    const double T1 = t1 * t1;
+    const double C1 = s.ep2 * c1 * c1;
+    const double D = x / (N1 * kK0);
+    const double D2 = D * D;
+
+    // N1 / R1 = w / (1 - e2)
+    const double Lat = phi1 - (t1 * w / (1 - s.e2)) *
+                                  (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 9 * s.ep2) * D2 * D2 / 24 +
+                                   (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 252 * s.ep2 - 3 * C1 * C1) * D2 * D2 *
+                                       D2 / 720);
+    *pLat = Lat * kRad2Deg;
+    *pdLong = (D - (1 + 2 * T1 + C1) * D2 * D / 6 +
+               (5 - 2 * C1 + 28 * T1 - 3 * C1 * C1 + 8 * s.ep2 + 24 * T1 * T1) * D2 * D2 * D / 120) /
+              c1 * kRad2Deg;
+}
+
+} // namespace
+
+void LLtoUTM(int ReferenceEllipsoid, double Lat, double Long, double* pUTMNorthing, double* pUTMEasting,
+             int ZoneNumber, char* cUTMZoneActual, int NorthernHemisphere)
+{
+    const double LongTemp = NormalLongitude(Long);
+    if (cUTMZoneActual != nullptr)
+        snprintf(cUTMZoneActual, 4, "%d%c", NaturalZone(Lat, LongTemp), UTMLetterDesignator(Lat));
+    const Shape s = ShapeOf(ReferenceEllipsoid);
+    Project(s, LatitudeTerms(s, Lat), LongTemp, ZoneNumber, NorthernHemisphere, pUTMNorthing, pUTMEasting);
+}
+
+void UTMtoLLSeries(int ReferenceEllipsoid, double UTMNorthing, double UTMEasting, int iUTMZone,
+                   int NorthernHemisphere, double* pLat, double* pLong)
+{
+    double dLong;
+    SeriesInverse(ShapeOf(ReferenceEllipsoid), UTMNorthing, UTMEasting, NorthernHemisphere, pLat, &dLong);
+    *pLong = LongOrigin(iUTMZone) + dLong;
+}
+
+void UTMtoLL(int ReferenceEllipsoid, double UTMNorthing, double UTMEasting, int iUTMZone, int NorthernHemisphere,
+             double* pLat, double* pLong)
+{
+    const Shape s = ShapeOf(ReferenceEllipsoid);
+    const double origin = LongOrigin(iUTMZone);
+    double Lat, dLong;
+    SeriesInverse(s, UTMNorthing, UTMEasting, NorthernHemisphere, &Lat, &dLong);
     double Long = origin + dLong;
     *pLat = Lat;
     *pLong = Long;
@@ -219,13 +290,18 @@ void UTMtoLL(int ReferenceEllipsoid, double UTMNorthing, double UTMEasting, int 
     if (Lat < -90 || Long < -180 || Long > 180)
         return;
 
+    // Newton steps against the forward series; the step east shares the
+    // latitude terms of the point itself.
     for (int iter = 0; iter < 8; iter++) {
         double N0, E0, N1x, E1x, N2, E2;
-        LLtoUTM(ReferenceEllipsoid, Lat, Long, &N0, &E0, iUTMZone, nullptr, NorthernHemisphere);
-        if (hypot(E0 - UTMEasting, N0 - UTMNorthing) < 0.05)
+        const LatTerms here = LatitudeTerms(s, Lat);
+        Project(s, here, NormalLongitude(Long), iUTMZone, NorthernHemisphere, &N0, &E0);
+        const double dE = E0 - UTMEasting, dN = N0 - UTMNorthing;
+        if (dE * dE + dN * dN < 0.05 * 0.05)
             break;
-        LLtoUTM(ReferenceEllipsoid, Lat + 0.001, Long, &N1x, &E1x, iUTMZone, nullptr, NorthernHemisphere);
-        LLtoUTM(ReferenceEllipsoid, Lat, Long + 0.001, &N2, &E2, iUTMZone, nullptr, NorthernHemisphere);
+        Project(s, LatitudeTerms(s, Lat + 0.001), NormalLongitude(Long), iUTMZone, NorthernHemisphere, &N1x,
+                &E1x);
+        Project(s, here, NormalLongitude(Long + 0.001), iUTMZone, NorthernHemisphere, &N2, &E2);
         const double a11 = E1x - E0, a12 = E2 - E0, a21 = N1x - N0, a22 = N2 - N0;
         const double det = a11 * a22 - a12 * a21;
         if (det == 0 || !isfinite(det))

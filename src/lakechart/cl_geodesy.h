@@ -30,6 +30,10 @@ void LLtoUTM(int ReferenceEllipsoid, double Lat, double Long, double* pUTMNorthi
 // UTM metres of iUTMZone back to degrees, refined against LLtoUTM.
 void UTMtoLL(int ReferenceEllipsoid, double UTMNorthing, double UTMEasting, int iUTMZone, int NorthernHemisphere,
              double* pLat, double* pLong);
+// The inverse series alone, unrefined: well under a millimetre from the
+// forward series within a few degrees of the zone's meridian.
+void UTMtoLLSeries(int ReferenceEllipsoid, double UTMNorthing, double UTMEasting, int iUTMZone,
+                   int NorthernHemisphere, double* pLat, double* pLong);
 
 // WGS-84 wrappers: x longitude, y latitude in; x easting, y northing out.
 void ConvertLatLontoUTM(DPOINT* point, int ZoneNumber, char* cUTMZoneActual, int NorthernHemisphere);

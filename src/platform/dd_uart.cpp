@@ -287,9 +287,9 @@ void DD_UART_vTxRxEnable(U8 u8Port, BOOLEAN bTxEnable, BOOLEAN bRxEnable)
     tcsetattr(u->dev_handle, TCSANOW, &t);
 }
 
-void DD_UART_vSendByte(U8 u8Port, U8 u8Data)
+void DD_UART_vSendBytes(U8 u8Port, const U8* pData, U32 u32Count)
 {
-    if (u8Port >= NUM_PORTS)
+    if (u8Port >= NUM_PORTS || u32Count == 0)
         return;
     UART_INFO* u = &uart_info[u8Port];
     if (!PortOpen(*u) || !u->xmit_enable)
@@ -298,20 +298,28 @@ void DD_UART_vSendByte(U8 u8Port, U8 u8Data)
         std::lock_guard<std::mutex> lock(u->tx_lock);
         if (u->uart_write_thread == 0)
             return;
-        // Once full, output is dropped until half the queue has gone out, so
-        // the log says it once a stall rather than once a byte.
-        if (u->tx_dropping && u->tx_count > TX_RING_SIZE / 2)
-            return;
-        u->tx_dropping = false;
-        if (u->tx_count == TX_RING_SIZE) {
-            log_me("serial port %u: peer not reading, transmit queue full, output dropped", PortNumber(u));
-            u->tx_dropping = true;
-            return;
+        for (U32 i = 0; i < u32Count; i++) {
+            // Once full, output is dropped until half the queue has gone out,
+            // so the log says it once a stall rather than once a byte.
+            if (u->tx_dropping && u->tx_count > TX_RING_SIZE / 2)
+                continue;
+            u->tx_dropping = false;
+            if (u->tx_count == TX_RING_SIZE) {
+                log_me("serial port %u: peer not reading, transmit queue full, output dropped", PortNumber(u));
+                u->tx_dropping = true;
+                continue;
+            }
+            u->txbuffer[(u->tx_head + u->tx_count) % TX_RING_SIZE] = pData[i];
+            u->tx_count++;
         }
-        u->txbuffer[(u->tx_head + u->tx_count) % TX_RING_SIZE] = u8Data;
-        u->tx_count++;
     }
+    // One wake of the writer for the lot.
     u->tx_ready.notify_one();
+}
+
+void DD_UART_vSendByte(U8 u8Port, U8 u8Data)
+{
+    DD_UART_vSendBytes(u8Port, &u8Data, 1);
 }
 
 U8 DD_UART_u8Getch(U8 u8Port)

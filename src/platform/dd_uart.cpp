@@ -294,10 +294,24 @@ void DD_UART_vSendBytes(U8 u8Port, const U8* pData, U32 u32Count)
     UART_INFO* u = &uart_info[u8Port];
     if (!PortOpen(*u) || !u->xmit_enable)
         return;
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(u->tx_lock);
         if (u->uart_write_thread == 0)
             return;
+        // Nothing waiting before them: the (non-blocking) port takes what it
+        // can at once and the writer wakes only for a remainder.
+        if (u->tx_count == 0 && !u->tx_dropping) {
+            ssize_t w;
+            do
+                w = write(u->dev_handle, pData, u32Count);
+            while (w < 0 && errno == EINTR);
+            if (w > 0) {
+                pData += w;
+                u32Count -= (U32)w;
+            }
+        }
+        queued = u32Count > 0;
         for (U32 i = 0; i < u32Count; i++) {
             // Once full, output is dropped until half the queue has gone out,
             // so the log says it once a stall rather than once a byte.
@@ -314,7 +328,8 @@ void DD_UART_vSendBytes(U8 u8Port, const U8* pData, U32 u32Count)
         }
     }
     // One wake of the writer for the lot.
-    u->tx_ready.notify_one();
+    if (queued)
+        u->tx_ready.notify_one();
 }
 
 void DD_UART_vSendByte(U8 u8Port, U8 u8Data)

@@ -13,7 +13,6 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
-#include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "platform/p_host.h"
 #include "platform/p_options.h"
@@ -23,18 +22,6 @@ namespace {
 // Written only by the reader thread (and the fake key), read by the keyboard task.
 std::atomic<BOOLEAN> s_state[DKEY_NUM_KEYS];
 std::once_flag s_started;
-// Signalled on every change of a raw state: the scanner sleeps while no key
-// is down and this wakes it.
-std::atomic<SEMA> s_changeSema{0};
-
-void Store(S32 index, BOOLEAN bDown)
-{
-    if (s_state[index].exchange(bDown, std::memory_order_relaxed) == bDown)
-        return;
-    const SEMA s = s_changeSema.load();
-    if (s > 0)
-        L_SEMA_Signal(s);
-}
 
 const U16 kCodes[DKEY_NUM_KEYS] = {46, 50, 30, 28, 106, 103, 36, 18, 24, 105, 108, 23, 49};
 
@@ -70,12 +57,7 @@ U16 DD_KEYBOARD_u16CodeOfIndex(S32 index)
 void DD_KEYBOARD_vSetRawState(S32 index, BOOLEAN bDown)
 {
     if (index >= 0 && index < DKEY_NUM_KEYS)
-        Store(index, bDown ? TRUE : FALSE);
-}
-
-void DD_KEYBOARD_vSetChangeSema(SEMA s)
-{
-    s_changeSema.store(s);
+        s_state[index].store(bDown ? TRUE : FALSE, std::memory_order_relaxed);
 }
 
 void* DD_KEYBOARD_vThread(void*)
@@ -112,7 +94,7 @@ void* DD_KEYBOARD_vThread(void*)
             continue; // the kernel's own auto-repeat and other event types
         S32 index = DD_KEYBOARD_s32IndexOfCode(ev.code);
         if (index >= 0)
-            Store(index, (BOOLEAN)ev.value);
+            s_state[index].store((BOOLEAN)ev.value, std::memory_order_relaxed);
     }
     close(fd);
     return nullptr;

@@ -32,8 +32,5 @@ S32 DD_KEYBOARD_s32IndexOfCode(U16 code);
 // The Linux key code of a raw index (tools and tests feed the device with it).
 U16 DD_KEYBOARD_u16CodeOfIndex(S32 index);
 
-// The semaphore signalled whenever a raw state changes (0: none).
-void DD_KEYBOARD_vSetChangeSema(SEMA s);
-
 // Test hook: sets a raw state as the reader thread would.
 void DD_KEYBOARD_vSetRawState(S32 index, BOOLEAN bDown);

@@ -23,9 +23,7 @@
 #include "kernel/l_timer.h"
 #include "graphics/g_truetype.h"
 #include "platform/p_cmd_ids.h"
-#include "platform/dd_keyboard.h"
 #include "platform/p_ids.h"
-#include "platform/p_options.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 
@@ -80,17 +78,6 @@ std::atomic<const T_KEYBOARD_KEY_HOOKS*> s_pHooks{nullptr};
 TICKS Now()
 {
     return (TICKS)L_CLOCK_qwGetTimeInTicks();
-}
-
-// TRUE while the 25 ms scan timer runs.
-std::atomic<bool> s_scanRunning{false};
-
-bool AnyKeyDown()
-{
-    for (S32 i = 0; i < HKEY_NUM_KEYS; ++i)
-        if (H_KEYBOARD_bIsDown((HKEY_ID)i))
-            return true;
-    return false;
 }
 
 void FreeAllUsers()
@@ -468,23 +455,12 @@ void T_KEYBOARD_vStart(void)
     H_DATABASE_bUpdateValueBoolean(FCID_CKCK, TRUE, P_NORMAL);
 }
 
-BOOLEAN T_KEYBOARD_bScanRunning(void)
-{
-    return s_scanRunning.load() ? TRUE : FALSE;
-}
-
 void T_KEYBOARD_vMain(void)
 {
     T_KEYBOARD_vStart();
-    // The keypad driver wakes the scan on any change of a key; the 25 ms
-    // timer runs only while a key is down (its repeats, long presses and the
-    // POWER count-down) or the fake key flips keys by itself, so an idle
-    // keypad costs no wake-ups and a press is still scanned at once.
-    DD_KEYBOARD_vSetChangeSema(SEMA_TIMER_KEYB);
     TIMER_INFO* timer = L_TIMER_Allocate();
     if (!timer || !L_TIMER_Start(timer, 10, 25, SEMA_TIMER_KEYB))
         log_me("[%d]%s: no key poll timer", __LINE__, __func__);
-    s_scanRunning = timer != nullptr;
     H_DATABASE_bUpdateValueBoolean(FCID_CDSM, FALSE, P_NORMAL);
 
     static const SEMA waitList[] = {SEMA_MBOX_KEYB, SEMA_TIMER_KEYB, SEMA_TIMER_POS, SEMA_SERIAL_KEYBOARD_DISABLE, 0};
@@ -492,14 +468,6 @@ void T_KEYBOARD_vMain(void)
         SEMA s = L_SEMA_WaitMultiple(waitList);
         if (s == SEMA_TIMER_KEYB) {
             T_KEYBOARD_vScanKeys();
-            const bool busy = AnyKeyDown() || opt_fakekey < (U32)DKEY_NUM_KEYS;
-            if (timer && busy && !s_scanRunning.load()) {
-                L_TIMER_Start(timer, 25, 25, SEMA_TIMER_KEYB);
-                s_scanRunning = true;
-            } else if (timer && !busy && s_scanRunning.load()) {
-                L_TIMER_Stop(timer);
-                s_scanRunning = false;
-            }
         } else if (s == SEMA_MBOX_KEYB) {
             while (MsgHeader* m = L_MBOX_Receive(M_KEYB))
                 T_KEYBOARD_vHandleMessage(m);

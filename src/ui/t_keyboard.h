@@ -43,9 +43,6 @@ void T_KEYBOARD_vSendResetToAllTasks(void);
 // start-up without the poll timer, one 25 ms key scan, one message.
 void T_KEYBOARD_vStart(void);
 void T_KEYBOARD_vScanKeys(void);
-// TRUE while the periodic key scan runs (a key is down); an idle keypad is
-// scanned only when the keypad driver reports a change.
-BOOLEAN T_KEYBOARD_bScanRunning(void);
 void T_KEYBOARD_vHandleMessage(MsgHeader* pMsg);
 // The head of a key's registration list (NULL for none).
 const KEY_USER* T_KEYBOARD_pHeadOf(HKEY_ID hKey);

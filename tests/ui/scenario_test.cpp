@@ -44,7 +44,6 @@
 #include "ui/u_gui.h"
 #include "ui/t_view_internal.h"
 #include "ui/t_viewkey.h"
-#include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -371,94 +370,6 @@ TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
     ASSERT_GE(TickUntil([&] { return !Exists(png) && !Exists(dat); }), 0);
     ASSERT_GE(TickUntil([] { return std::string(T_REVIEW_pcCurrentName()).empty(); }), 0);
     EXPECT_GE(TickUntil([] { return T_MMC_u32ThumbNailsInList() == 0; }, 40), 0);
-}
-
-// An idle keypad is not scanned: the scan sleeps until the keypad driver
-// reports a change, takes the press at once (within the 25 ms scan period it
-// replaces, here with the clock standing still) and runs every 25 ms while
-// the key is down, so the repeat timing is that of the periodic scan: the
-// first repeat 500 ms after the press, then every 125 ms.
-TEST_F(Scenario, IdleKeypadSleepsAndAPressIsScannedAtOnce)
-{
-    constexpr MBOX kBox = M_NMEA; // no task of this test reads it
-    const U16 code = DD_KEYBOARD_u16CodeOfIndex(DKEY_ZOOM_IN);
-    ASSERT_TRUE(U_KEYBOARD_bRegisterKeys(kBox, KEY_ZOOM_IN, KEY_CHANGE, TRUE, TRUE, NOT_CURSOR_KEY, REGISTER_ALARM));
-    ASSERT_TRUE(keystest::WaitUntil([] {
-        const KEY_USER* head = T_KEYBOARD_pHeadOf(HKEY_ZOOM_IN);
-        return head != nullptr && head->mailbox == M_NMEA;
-    }));
-    ASSERT_GE(TickUntil([] { return !T_KEYBOARD_bScanRunning(); }, 4), 0) << "the scan runs on with no key down";
-
-    // Events at the mailbox: (state, count) each.
-    auto events = [] {
-        std::vector<std::pair<int, U32>> out;
-        for (MsgHeader* m : keystest::Drain(kBox)) {
-            const auto* k = reinterpret_cast<const MSG_KEY_CHANGE*>(m);
-            if (k->header.Cmd == CMD_ID_KEY_CHANGE)
-                out.emplace_back((int)k->state, k->count);
-            H_MEMORY_vDumpMail(m);
-        }
-        return out;
-    };
-    using Events = std::vector<std::pair<int, U32>>;
-    events();
-
-    Key(code, DKEY_ZOOM_IN, true);
-    ASSERT_TRUE(keystest::WaitUntil([] { return H_KEYBOARD_bIsDown(HKEY_ZOOM_IN) == TRUE; }))
-        << "the press waits for the clock";
-    EXPECT_TRUE(T_KEYBOARD_bScanRunning());
-    Events down;
-    keystest::WaitUntil([&] {
-        for (const auto& e : events())
-            down.push_back(e);
-        return !down.empty();
-    });
-    EXPECT_EQ(down, (Events{{KEY_DOWN, 1}}));
-
-    // Held in 25 ms steps: the repeats due by each time since the press, and
-    // none early. A scan that comes late on a loaded machine only delays its
-    // events; it can never bring one before its time.
-    std::vector<U32> counts;
-    int ms = 0;
-    const struct {
-        int at, repeats;
-    } kDue[] = {{475, 0}, {500, 1}, {600, 1}, {625, 2}, {850, 3}, {875, 4}, {1000, 5}};
-    for (const auto& due : kDue) {
-        for (; ms < due.at; ms += 25)
-            Tick();
-        keystest::WaitUntil([&] {
-            for (const auto& e : events()) {
-                EXPECT_EQ(e.first, KEY_DOWN);
-                counts.push_back(e.second);
-            }
-            return (int)counts.size() >= due.repeats;
-        });
-        keystest::WaitUntil([] { return false; }, 20);
-        for (const auto& e : events())
-            counts.push_back(e.second);
-        EXPECT_EQ((int)counts.size(), due.repeats) << "by " << due.at << " ms";
-    }
-    EXPECT_EQ(counts, (std::vector<U32>{2, 3, 4, 5, 6}));
-
-    // Let go: the release is taken at once and the scan stops; nothing more
-    // comes while the keypad rests.
-    Key(code, DKEY_ZOOM_IN, false);
-    ASSERT_TRUE(keystest::WaitUntil([] { return H_KEYBOARD_bIsDown(HKEY_ZOOM_IN) == FALSE; }));
-    EXPECT_TRUE(keystest::WaitUntil([] { return T_KEYBOARD_bScanRunning() == FALSE; }));
-    Events up;
-    keystest::WaitUntil([&] {
-        for (const auto& e : events())
-            up.push_back(e);
-        return !up.empty();
-    });
-    ASSERT_EQ(up.size(), 1u);
-    EXPECT_EQ(up[0].first, KEY_UP);
-    for (int i = 0; i < 8; ++i)
-        Tick();
-    EXPECT_FALSE(T_KEYBOARD_bScanRunning());
-    EXPECT_TRUE(events().empty());
-    U_KEYBOARD_bUnregisterKeys(kBox, KEY_ZOOM_IN);
-    ASSERT_TRUE(keystest::WaitUntil([] { return T_KEYBOARD_pHeadOf(HKEY_ZOOM_IN) == nullptr; }));
 }
 
 } // namespace

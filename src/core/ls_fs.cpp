@@ -1,10 +1,13 @@
 #include "core/ls_fs.h"
 
 #include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -32,15 +35,39 @@ void Flush()
         sync();
 }
 
-// Waits on the kernel clock (so tests can drive it) in short plain sleeps:
-// this thread runs until the process ends and must not be inside a kernel
-// wait while the process tears down.
+// Written by LS_sync when a flush is first asked for: the idle thread sleeps
+// on it instead of looking every so often.
+std::atomic<int> s_wakeFd{-1};
+
+// Waits on the kernel clock (so tests can drive it) in plain sleeps: this
+// thread runs until the process ends and must not be inside a kernel wait
+// while the process tears down. On the real clock one sleep a second; a
+// manual clock is followed in short steps.
 void SleepOnClock(U64 ms)
 {
     const U64 end = L_CLOCK_qwGetTimeInMillis() + ms;
-    while (L_CLOCK_qwGetTimeInMillis() < end) {
-        struct timespec slice = {0, 50 * 1000000L};
+    for (U64 now; (now = L_CLOCK_qwGetTimeInMillis()) < end;) {
+        const U64 step = L_CLOCK_IsManual() ? 50 : std::min<U64>(end - now, 1000);
+        struct timespec slice = {(time_t)(step / 1000), (long)(step % 1000) * 1000000L};
         nanosleep(&slice, nullptr);
+    }
+}
+
+// Until a flush is asked for; without the wake descriptor, looks every second.
+void WaitForRequest()
+{
+    while (!s_bSync.load()) {
+        const int fd = s_wakeFd.load();
+        if (fd < 0) {
+            SleepOnClock(1000);
+            continue;
+        }
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, -1) > 0 && (p.revents & POLLIN)) {
+            U64 count;
+            ssize_t r = read(fd, &count, sizeof count);
+            (void)r;
+        }
     }
 }
 
@@ -48,8 +75,8 @@ void SleepOnClock(U64 ms)
 void* SyncThread(void*)
 {
     for (;;) {
-        while (!s_bSync.load())
-            SleepOnClock(1000);
+        WaitForRequest();
+        SleepOnClock(1000); // the closes of that second flushed together
         s_bSync.store(FALSE);
         Flush();
         SleepOnClock(5000);
@@ -83,6 +110,7 @@ bool FillEntry(TARROW_DIR* dir, struct dirent* de)
 void LS_sync_vInit(void)
 {
     std::call_once(s_syncOnce, [] {
+        s_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         s_sync_thread = L_UTILS_threadCreateSimpleThread("sync", SyncThread, nullptr);
         if (s_sync_thread)
             pthread_detach(s_sync_thread);
@@ -91,7 +119,13 @@ void LS_sync_vInit(void)
 
 void LS_sync(void)
 {
-    s_bSync.store(TRUE);
+    // Only the first request of a round wakes the thread.
+    const int fd = s_wakeFd.load();
+    if (!s_bSync.exchange(TRUE) && fd >= 0) {
+        U64 one = 1;
+        ssize_t w = write(fd, &one, sizeof one);
+        (void)w;
+    }
 }
 
 void LS_sync_vSetFlushFunction(void (*flush)(void))

@@ -226,6 +226,60 @@ ERC L_QUEUE_Get(QUEUE q, void* element)
     return rc;
 }
 
+ERC L_QUEUE_PutMany(QUEUE q, const void* elements, U32 n)
+{
+    ERC err;
+    QUEUE_INFO* r = open(q, &err);
+    if (!r)
+        return err;
+    const U32 w = r->QueueParam.QParamWidth;
+    const U8* from = static_cast<const U8*>(elements);
+    U32 put = 0;
+    for (; put < n && r->QueueCount < r->QueueParam.QParamDepth; put++) {
+        memcpy(r->ptrQueuePut, from + (size_t)put * w, w);
+        r->ptrQueuePut += w;
+        if (r->ptrQueuePut >= r->ptrQueueEnd)
+            r->ptrQueuePut = r->ptrQueueBase;
+        r->QueueCount++;
+    }
+    if (put > 0) {
+        signal(*r, QNE);
+        if (r->QueueCount == r->QueueParam.QParamDepth)
+            signal(*r, QF);
+        pthread_cond_broadcast(&r->QueueCond);
+    }
+    pthread_mutex_unlock(&r->QueueMutex);
+    return (ERC)put;
+}
+
+ERC L_QUEUE_GetMany(QUEUE q, void* elements, U32 n)
+{
+    ERC err;
+    QUEUE_INFO* r = open(q, &err);
+    if (!r)
+        return err;
+    const U32 w = r->QueueParam.QParamWidth;
+    U8* to = static_cast<U8*>(elements);
+    const bool wasFull = r->QueueCount == r->QueueParam.QParamDepth;
+    U32 got = 0;
+    for (; got < n && r->QueueCount > 0; got++) {
+        memcpy(to + (size_t)got * w, r->ptrQueueGet, w);
+        r->ptrQueueGet += w;
+        if (r->ptrQueueGet >= r->ptrQueueEnd)
+            r->ptrQueueGet = r->ptrQueueBase;
+        r->QueueCount--;
+    }
+    if (got > 0) {
+        if (wasFull)
+            signal(*r, QNF);
+        if (r->QueueCount == 0)
+            signal(*r, QE);
+        pthread_cond_broadcast(&r->QueueCond);
+    }
+    pthread_mutex_unlock(&r->QueueMutex);
+    return (ERC)got;
+}
+
 ERC L_QUEUE_PutWait(QUEUE q, const void* element) { return waitLoop(q, true, (void*)element, nullptr); }
 
 ERC L_QUEUE_GetWait(QUEUE q, void* element) { return waitLoop(q, false, element, nullptr); }

@@ -8,6 +8,11 @@ void QUEUE_Init(void);
 ERC L_QUEUE_Define(QUEUE q, U32 width, U32 depth, void* buffer, U32 count);
 ERC L_QUEUE_Put(QUEUE q, const void* element);
 ERC L_QUEUE_Get(QUEUE q, void* element);
+// Up to n elements in one go, with one signal of each condition they bring
+// about (a burst wakes the reader once): returns how many were put (the
+// rest did not fit) or taken (the queue ran empty), or an error.
+ERC L_QUEUE_PutMany(QUEUE q, const void* elements, U32 n);
+ERC L_QUEUE_GetMany(QUEUE q, void* elements, U32 n);
 ERC L_QUEUE_PutWait(QUEUE q, const void* element);
 ERC L_QUEUE_GetWait(QUEUE q, void* element);
 ERC L_QUEUE_PutWaitTicks(QUEUE q, const void* element, TICKS t);

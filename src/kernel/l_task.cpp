@@ -520,6 +520,9 @@ pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void
         log_me("pthread_create result = %d, %d, %s", rc, rc, strerror(rc));
         return 0;
     }
+    // Named, so a thread can be told apart in /proc (scripts/wakeups).
+    if (name)
+        nameThread(th, name);
     log_me("pthread_create (%s): %d", name ? name : "", (int)(th & 0x7fffffff));
     return th;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,7 +24,8 @@
 namespace {
 
 constexpr U8 NUM_PORTS = 3;
-constexpr U32 RING_SIZE = 256;
+// Room for a second of a GPS receiver's sentences, taken in one read.
+constexpr U32 RING_SIZE = 1024;
 // Output waiting for a slow or unread peer: a few seconds at the usual rates.
 constexpr U32 TX_RING_SIZE = 4096;
 
@@ -83,25 +85,32 @@ void* DD_UART_ReadThread(void* arg)
     for (;;) {
         if (!P_HOST_bWaitReadable(fd, u->wake_fd))
             break;
+        // Ring full: the bytes stay in the device's own buffer until the
+        // consumer makes room.
         const U32 put = u->putidx.load(std::memory_order_relaxed);
-        ssize_t n = read(fd, &u->qbuffer[put], 1);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            break; // closed peer or read error: the port receives nothing more
-        const U32 next = (put + 1) % RING_SIZE;
+        U32 get = u->getidx.load(std::memory_order_acquire);
         bool stop = false;
-        // Ring full: keep the byte and wait for the consumer; further bytes
-        // stay in the device's own buffer meanwhile.
-        while (next == u->getidx.load(std::memory_order_acquire)) {
+        while ((put + 1) % RING_SIZE == get) {
             if (WaitForStop(u, 1)) {
                 stop = true;
                 break;
             }
+            get = u->getidx.load(std::memory_order_acquire);
         }
         if (stop)
             break;
-        u->putidx.store(next, std::memory_order_release);
+        // Everything the device holds that fits, in one read (the free part
+        // of the ring may wrap), and one signal for the lot: the consumer
+        // wakes per chunk, not per byte.
+        const U32 room = (get + RING_SIZE - put - 1) % RING_SIZE;
+        const U32 first = std::min(room, RING_SIZE - put);
+        struct iovec iov[2] = {{&u->qbuffer[put], first}, {&u->qbuffer[0], room - first}};
+        ssize_t n = readv(fd, iov, room > first ? 2 : 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            break; // closed peer or read error: the port receives nothing more
+        u->putidx.store((put + (U32)n) % RING_SIZE, std::memory_order_release);
         L_SEMA_Signal(u->receive_sema);
     }
     u->reader_alive.store(false, std::memory_order_release);
@@ -161,7 +170,8 @@ void StartWriter(UART_INFO* u)
         u->tx_count = 0;
         u->tx_dropping = false;
     }
-    u->uart_write_thread = L_UTILS_threadCreateSimpleThread("uart tx", DD_UART_WriteThread, u);
+    static const char* const kNames[NUM_PORTS] = {"uart0-tx", "uart1-tx", "uart2-tx"};
+    u->uart_write_thread = L_UTILS_threadCreateSimpleThread(kNames[PortNumber(u)], DD_UART_WriteThread, u);
 }
 
 void StopWriter(UART_INFO* u)
@@ -237,7 +247,8 @@ void DD_UART_vInit(U8 u8Port)
     if (u->uart_read_thread != 0)
         return;
     u->reader_alive.store(true, std::memory_order_release);
-    u->uart_read_thread = L_UTILS_threadCreateSimpleThread("uart", DD_UART_ReadThread, u);
+    static const char* const kNames[NUM_PORTS] = {"uart0-rx", "uart1-rx", "uart2-rx"};
+    u->uart_read_thread = L_UTILS_threadCreateSimpleThread(kNames[u8Port], DD_UART_ReadThread, u);
     if (u->uart_read_thread == 0)
         u->reader_alive.store(false);
 }
@@ -276,31 +287,54 @@ void DD_UART_vTxRxEnable(U8 u8Port, BOOLEAN bTxEnable, BOOLEAN bRxEnable)
     tcsetattr(u->dev_handle, TCSANOW, &t);
 }
 
-void DD_UART_vSendByte(U8 u8Port, U8 u8Data)
+void DD_UART_vSendBytes(U8 u8Port, const U8* pData, U32 u32Count)
 {
-    if (u8Port >= NUM_PORTS)
+    if (u8Port >= NUM_PORTS || u32Count == 0)
         return;
     UART_INFO* u = &uart_info[u8Port];
     if (!PortOpen(*u) || !u->xmit_enable)
         return;
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(u->tx_lock);
         if (u->uart_write_thread == 0)
             return;
-        // Once full, output is dropped until half the queue has gone out, so
-        // the log says it once a stall rather than once a byte.
-        if (u->tx_dropping && u->tx_count > TX_RING_SIZE / 2)
-            return;
-        u->tx_dropping = false;
-        if (u->tx_count == TX_RING_SIZE) {
-            log_me("serial port %u: peer not reading, transmit queue full, output dropped", PortNumber(u));
-            u->tx_dropping = true;
-            return;
+        // Nothing waiting before them: the (non-blocking) port takes what it
+        // can at once and the writer wakes only for a remainder.
+        if (u->tx_count == 0 && !u->tx_dropping) {
+            ssize_t w;
+            do
+                w = write(u->dev_handle, pData, u32Count);
+            while (w < 0 && errno == EINTR);
+            if (w > 0) {
+                pData += w;
+                u32Count -= (U32)w;
+            }
         }
-        u->txbuffer[(u->tx_head + u->tx_count) % TX_RING_SIZE] = u8Data;
-        u->tx_count++;
+        queued = u32Count > 0;
+        for (U32 i = 0; i < u32Count; i++) {
+            // Once full, output is dropped until half the queue has gone out,
+            // so the log says it once a stall rather than once a byte.
+            if (u->tx_dropping && u->tx_count > TX_RING_SIZE / 2)
+                continue;
+            u->tx_dropping = false;
+            if (u->tx_count == TX_RING_SIZE) {
+                log_me("serial port %u: peer not reading, transmit queue full, output dropped", PortNumber(u));
+                u->tx_dropping = true;
+                continue;
+            }
+            u->txbuffer[(u->tx_head + u->tx_count) % TX_RING_SIZE] = pData[i];
+            u->tx_count++;
+        }
     }
-    u->tx_ready.notify_one();
+    // One wake of the writer for the lot.
+    if (queued)
+        u->tx_ready.notify_one();
+}
+
+void DD_UART_vSendByte(U8 u8Port, U8 u8Data)
+{
+    DD_UART_vSendBytes(u8Port, &u8Data, 1);
 }
 
 U8 DD_UART_u8Getch(U8 u8Port)

@@ -12,6 +12,8 @@ void DD_UART_vInit(U8 u8Port);
 void DD_UART_vChangeBaudRate(U8 u8Port, U32 u32BaudRate);
 void DD_UART_vTxRxEnable(U8 u8Port, BOOLEAN bTxEnable, BOOLEAN bRxEnable);
 void DD_UART_vSendByte(U8 u8Port, U8 u8Data);
+// Queues the bytes for output with one wake of the port's writer.
+void DD_UART_vSendBytes(U8 u8Port, const U8* pData, U32 u32Count);
 U8 DD_UART_u8Getch(U8 u8Port);
 BOOLEAN DD_UART_bRxCharAvail(U8 u8Port);
 U32 DD_UART_u32FetchTxCount(U8 u8Port);

@@ -79,11 +79,19 @@ void HandleReceive(U8 n)
             c.bLastCharCR = TRUE;
         }
     }
+    // An owner's bytes go into its queue a chunk at a time: its reader wakes
+    // once a chunk, not once a byte.
+    U16 chunk[256];
+    U32 held = 0;
     while (DD_UART_bRxCharAvail(n)) {
         const BYTE b = DD_UART_u8Getch(n);
         const U16 word = b;
         if (c.taskOwner != 0) {
-            L_QUEUE_Put(c.queueReceive, &word); // a full queue drops the byte
+            chunk[held++] = word;
+            if (held == sizeof chunk / sizeof chunk[0]) {
+                L_QUEUE_PutMany(c.queueReceive, chunk, held); // a full queue drops the rest
+                held = 0;
+            }
         } else if (c.bLastCharCR) {
             for (CONDITIONAL_CHANNEL_LOCK* r = c.pConditionalList; r; r = r->pNext) {
                 if (r->cTriggerCharacter == b) {
@@ -96,6 +104,8 @@ void HandleReceive(U8 n)
         }
         c.bLastCharCR = IsEol(b);
     }
+    if (held > 0)
+        L_QUEUE_PutMany(c.queueReceive, chunk, held);
 }
 
 void HandleReceiveError(U8 n)
@@ -253,9 +263,10 @@ void T_UART_vHandleTransmit(U8 u8Port)
     }
     if (c.bHalfDuplex && L_QUEUE_Inquire(c.queueTransmit) > 0)
         H_UART_vSetMode(u8Port, UART_HALF_DUPLEX_TRANSMIT);
-    BYTE b;
-    while (DD_UART_bTxBufferEmpty(u8Port) && L_QUEUE_Get(c.queueTransmit, &b) == 0)
-        DD_UART_vSendByte(u8Port, b);
+    BYTE chunk[256];
+    ERC n;
+    while (DD_UART_bTxBufferEmpty(u8Port) && (n = L_QUEUE_GetMany(c.queueTransmit, chunk, sizeof chunk)) > 0)
+        DD_UART_vSendBytes(u8Port, chunk, (U32)n);
 }
 
 void T_UART_vHandleLineTurnAround(void)

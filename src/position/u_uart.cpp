@@ -38,6 +38,15 @@ BOOLEAN SendCapture(U8 u8Port, BYTE c, SEMA s)
     return TRUE;
 }
 
+// Puts as much of the data as fits at once; returns how much that was.
+int FirstInOneGo(QUEUE q, const char* pcData, int nSize)
+{
+    if (nSize <= 0)
+        return 0;
+    const ERC put = L_QUEUE_PutMany(q, pcData, (U32)nSize);
+    return put > 0 ? (int)put : 0;
+}
+
 } // namespace
 
 BOOLEAN U_UART_bAllocateChannel(U8 u8Port)
@@ -78,7 +87,8 @@ BOOLEAN U_UART_bTransmitData(U8 u8Port, const char* pcData, int nSize)
     if (q < 0)
         return FALSE;
     const bool self = L_TASK_GetCurrentID() == UARTTASK;
-    for (int i = 0; i < nSize; i++) {
+    // What fits in one go (one wake of the UART task), the rest a byte at a time.
+    for (int i = FirstInOneGo(q, pcData, nSize); i < nSize; i++) {
         const BYTE b = (BYTE)pcData[i];
         if (L_QUEUE_Put(q, &b) == 0)
             continue;
@@ -102,7 +112,7 @@ BOOLEAN U_UART_bTransmitDataWithin(U8 u8Port, const char* pcData, int nSize, TIC
     if (L_TASK_GetCurrentID() == UARTTASK)
         return U_UART_bTransmitData(u8Port, pcData, nSize); // it drains the queue itself
     const U64 deadline = L_CLOCK_qwGetTimeInTicks() + tWait;
-    for (int i = 0; i < nSize; i++) {
+    for (int i = FirstInOneGo(q, pcData, nSize); i < nSize; i++) {
         const BYTE b = (BYTE)pcData[i];
         if (L_QUEUE_Put(q, &b) == 0)
             continue;

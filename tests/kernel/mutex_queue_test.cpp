@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "k_support.h"
@@ -124,6 +125,47 @@ TEST_F(QueueTest, FullEmptyAndTheirSemaphores)
         ASSERT_EQ(b, (U8)i);
     }
     EXPECT_TRUE(Signalled(QE_S));
+}
+
+TEST_F(QueueTest, ManyAtOnceStopAtFullAndEmptyAndSignalLikeOneByOne)
+{
+    Use(Q_TRANSMIT_UART0); // width 1, depth 128
+    U8 in[200], out[200] = {};
+    for (int i = 0; i < 200; i++)
+        in[i] = (U8)(i * 3);
+    EXPECT_EQ(L_QUEUE_PutMany(q_, in, 100), 100);
+    EXPECT_TRUE(Signalled(QNE_S));
+    EXPECT_FALSE(Signalled(QF_S));
+    EXPECT_EQ(L_QUEUE_PutMany(q_, in + 100, 100), 28); // the rest does not fit
+    EXPECT_TRUE(Signalled(QF_S));
+    L_SEMA_SetPendingMultiple(all_);
+    EXPECT_EQ(L_QUEUE_PutMany(q_, in, 5), 0);
+    EXPECT_FALSE(Signalled(QNE_S));
+
+    EXPECT_EQ(L_QUEUE_GetMany(q_, out, 50), 50);
+    EXPECT_TRUE(Signalled(QNF_S));
+    EXPECT_FALSE(Signalled(QE_S));
+    EXPECT_EQ(L_QUEUE_GetMany(q_, out + 50, 150), 78); // ran empty
+    EXPECT_TRUE(Signalled(QE_S));
+    EXPECT_EQ(0, memcmp(in, out, 128));
+    L_SEMA_SetPendingMultiple(all_);
+    EXPECT_EQ(L_QUEUE_GetMany(q_, out, 1), 0);
+    EXPECT_FALSE(Signalled(QE_S));
+
+    // Wider elements across the ring's end, mixed with single puts and gets.
+    Use(Q_SOUND); // width 2, depth 16
+    U16 v = 0, words[16], back[16];
+    for (int i = 0; i < 11; i++)
+        L_QUEUE_Put(q_, &v);
+    EXPECT_EQ(L_QUEUE_GetMany(q_, back, 11), 11);
+    for (int i = 0; i < 16; i++)
+        words[i] = (U16)(1000 + i);
+    EXPECT_EQ(L_QUEUE_PutMany(q_, words, 16), 16);
+    ASSERT_EQ(L_QUEUE_Get(q_, &v), 0);
+    EXPECT_EQ(v, 1000);
+    EXPECT_EQ(L_QUEUE_GetMany(q_, back, 16), 15);
+    for (int i = 0; i < 15; i++)
+        EXPECT_EQ(back[i], words[i + 1]);
 }
 
 TEST_F(QueueTest, RingWrapsKeepingOrder)

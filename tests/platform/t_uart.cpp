@@ -16,7 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kernel/l_sema.h"
 #include "platform/dd_uart.h"
+#include "platform/p_ids.h"
 #include "platform/h_uart.h"
 #include "support/t_support.h"
 
@@ -216,13 +218,14 @@ TEST_F(UartTest, TransmitFollowsTheMode)
 TEST_F(UartTest, FullRingHoldsTheReaderWithoutLosingBytes)
 {
     H_UART_u32Setup(0, 115200, FALSE);
-    std::vector<U8> in(300);
+    // The receive ring holds 1023 bytes (one slot stays free).
+    constexpr int kRing = 1023;
+    std::vector<U8> in(1100);
     for (size_t i = 0; i < in.size(); i++)
         in[i] = (U8)(i * 7);
     PeerWrite(0, in);
 
-    // 255 bytes in the ring and one in the reader's hand; the rest waits in
-    // the terminal's input queue.
+    // The ring full; the rest waits in the terminal's input queue.
     int slave = open((root + "/dev/ttyO4").c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
     auto pending = [&] {
@@ -230,23 +233,53 @@ TEST_F(UartTest, FullRingHoldsTheReaderWithoutLosingBytes)
         ioctl(slave, FIONREAD, &n);
         return n;
     };
-    EXPECT_TRUE(WaitUntil([&] { return pending() == 300 - 256; }));
+    EXPECT_TRUE(WaitUntil([&] { return pending() == (int)in.size() - kRing; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(300 - 256, pending());
+    EXPECT_EQ((int)in.size() - kRing, pending());
 
     std::vector<U8> got;
-    for (int i = 0; i < 255; i++) {
+    for (int i = 0; i < kRing; i++) {
         ASSERT_TRUE(DD_UART_bRxCharAvail(0));
         got.push_back(DD_UART_u8Getch(0));
     }
-    // The byte in hand shows only once a slot was freed before it.
-    EXPECT_TRUE(WaitUntil([&] { return DD_UART_bRxCharAvail(0) != 0; }));
-    std::vector<U8> rest = UnitRead(0, 300 - 255);
+    std::vector<U8> rest = UnitRead(0, in.size() - kRing);
     got.insert(got.end(), rest.begin(), rest.end());
     EXPECT_EQ(in, got);
     EXPECT_FALSE(DD_UART_bRxCharAvail(0));
     EXPECT_EQ(255, DD_UART_u8Getch(0));
     close(slave);
+}
+
+// A second's burst of sentences wakes the consumer once or a few times (as
+// the terminal hands it over), not once a byte.
+TEST_F(UartTest, ABurstIsSignalledPerChunkNotPerByte)
+{
+    H_UART_u32Setup(1, 38400, FALSE);
+    L_SEMA_WaitTicks(SEMA_RECEIVE_RDY_UART1, 0); // clear anything left pending
+    std::atomic<bool> done{false};
+    std::atomic<int> wakes{0}, rounds{0};
+    std::thread consumer([&] {
+        for (; !done.load(); ++rounds)
+            if (L_SEMA_WaitTicks(SEMA_RECEIVE_RDY_UART1, 1) == 0)
+                ++wakes;
+    });
+    // Waiting already when the burst comes.
+    ASSERT_TRUE(WaitUntil([&] { return rounds.load() >= 2; }));
+    std::vector<U8> burst;
+    for (int i = 0; i < 6; i++) {
+        const std::string line = "$GPGGA,120000.00,5000.0000,N,00100.0000,W,1,08,0.9,1.0,M,47.0,M,,*4" +
+                                 std::to_string(i) + "\r\n";
+        burst.insert(burst.end(), line.begin(), line.end());
+    }
+    PeerWrite(1, burst);
+    std::vector<U8> got = UnitRead(1, burst.size());
+    // A late signal of the last chunk is still counted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    done = true;
+    consumer.join();
+    EXPECT_EQ(burst, got);
+    EXPECT_GE(wakes.load(), 1);
+    EXPECT_LE(wakes.load(), 4) << "bytes in the burst: " << burst.size();
 }
 
 TEST_F(UartTest, UnreadPeerNeitherHoldsTheSenderNorAnotherPort)

@@ -104,6 +104,8 @@ function(tarrow_test_suites target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/test_unity.cmake)
+
 # tarrow_test_precompiled_headers(<tests directory>)
 # GoogleTest and the standard headers the tests use are most of a test
 # source's compile at -O0: every test source that includes GoogleTest reads

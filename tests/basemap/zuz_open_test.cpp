@@ -417,16 +417,21 @@ struct Hang {
     std::condition_variable cv;
     bool bIn = false;
     bool bLetGo = false;
+    int nInside = 0; // reads still within the stand-in
 };
 Hang* s_pHang = nullptr;
 
 ssize_t HangingRead(int fd, void* pBuf, size_t n, off_t offset)
 {
     {
-        std::unique_lock<std::mutex> lock(s_pHang->m);
-        s_pHang->bIn = true;
-        s_pHang->cv.notify_all();
-        s_pHang->cv.wait(lock, [] { return s_pHang->bLetGo; });
+        Hang* pHang = s_pHang;
+        std::unique_lock<std::mutex> lock(pHang->m);
+        pHang->bIn = true;
+        pHang->nInside++;
+        pHang->cv.notify_all();
+        pHang->cv.wait(lock, [pHang] { return pHang->bLetGo; });
+        pHang->nInside--;
+        pHang->cv.notify_all();
     }
     return pread(fd, pBuf, n, offset);
 }
@@ -459,11 +464,12 @@ TEST_F(ZuzOpenTest, AReadHangingOnAPulledCardIsGivenUp)
         ~LetGo()
         {
             U_FILE_vSetReadHook(nullptr);
-            {
-                std::lock_guard<std::mutex> lock(hang.m);
-                hang.bLetGo = true;
-            }
+            std::unique_lock<std::mutex> lock(hang.m);
+            hang.bLetGo = true;
             hang.cv.notify_all();
+            // The reader thread outlives the test: it must be done with the
+            // stand-in before the stand-in goes.
+            hang.cv.wait(lock, [this] { return hang.nInside == 0; });
         }
     } letGo{hang};
     checking = std::async(std::launch::async, [&card] { return ZuzFile_Check(card.data()); });

@@ -7,7 +7,16 @@ namespace {
 U32 Distance(U32 a, U32 b) { return a > b ? a - b : b - a; }
 
 // The time of the zero by linear interpolation over d seconds.
-U32 Secant(fixed vl, fixed vr, U32 d) { return (U32)round_fixed_to_int(fixed_multiply_int(fixed_divide(vl, vl - vr), (S32)d)); }
+U32 Secant(fixed vl, fixed vr, U32 d)
+{
+    // Values of a damaged station can bracket a zero with a gap past 32 bits:
+    // halving both keeps their ratio, where the difference would wrap.
+    while ((S64)vl - vr > INT32_MAX || (S64)vl - vr < -(S64)INT32_MAX) {
+        vl /= 2;
+        vr /= 2;
+    }
+    return (U32)round_fixed_to_int(fixed_multiply_int(fixed_divide(vl, vl - vr), (S32)d));
+}
 
 void Search(TIDE_EVENT* out, const PRIMARY_TIDE_DATA* st, U32 t, fixed* ratios, bool forward)
 {

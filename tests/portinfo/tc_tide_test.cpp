@@ -79,6 +79,9 @@ TEST(TcTide, SearchZero)
     g_evaluations = 0;
     EXPECT_EQ(4030u, search_zero(nullptr, nullptr, nullptr, 4000, 4000, 4060, 100, -100, NoSetup, Line));
     EXPECT_EQ(0, g_evaluations); // 60 s: interpolation alone
+    // Slopes of a damaged station whose gap passes 32 bits: still a point
+    // between the two, in proportion.
+    EXPECT_EQ(4034u, search_zero(nullptr, nullptr, nullptr, 4000, 4000, 4060, 1273234608, -980376257, NoSetup, Line));
     EXPECT_EQ(5000u, search_zero(nullptr, nullptr, nullptr, 0, 0, 20000, Line(0, 0, 0, 0), Line(0, 0, 0, 20000),
                                  NoSetup, Line));
 }

@@ -16,6 +16,7 @@
 
 #include "run_tarrow.h"
 #include "unit_support.h"
+#include "support/t_golden.h"
 
 namespace {
 
@@ -74,26 +75,7 @@ constexpr int kBoxesRows = 480 - (386 - 94);
 
 void ExpectReference(const std::vector<png_byte>& have, const char* name)
 {
-    const std::string here = tsupport::SourceFile(__FILE__);
-    const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = kColumn;
-    img.height = kBoxesRows;
-    img.format = PNG_FORMAT_RGB;
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
-        ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, have.data(), 0, nullptr)) << path;
-        return;
-    }
-    const std::string got = std::string("/tmp/") + name + "_got.png";
-    png_image_write_to_file(&img, got.c_str(), 0, have.data(), 0, nullptr);
-    png_image want{};
-    want.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&want, path.c_str())) << path;
-    want.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(want));
-    ASSERT_TRUE(png_image_finish_read(&want, nullptr, pixels.data(), 0, nullptr));
-    EXPECT_TRUE(pixels == have) << name << " differs from its reference (this run's picture: " << got << ")";
+    tsupport::ExpectRgbMatchesGolden(have, kColumn, kBoxesRows, tsupport::GoldenPath(__FILE__, name), name);
 }
 
 class DataboxScenario : public apptest::Scene {

@@ -35,14 +35,16 @@ inline std::vector<png_byte> GoldenRgb(const BITMAP& bm)
     return out;
 }
 
-inline void ExpectMatchesGolden(const BITMAP& bm, const std::string& path, const std::string& name)
+// RGB rows, top first, against the reference at `path`; a picture that
+// differs is left in /tmp/<name>_got.png to look at.
+inline void ExpectRgbMatchesGolden(const std::vector<png_byte>& got, unsigned width, unsigned height,
+                                   const std::string& path, const std::string& name)
 {
-    const std::vector<png_byte> got = GoldenRgb(bm);
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
-        img.width = (png_uint_32)bm.pixels_wide;
-        img.height = (png_uint_32)bm.pixels_high;
+        img.width = width;
+        img.height = height;
         img.format = PNG_FORMAT_RGB;
         ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, got.data(), 0, nullptr)) << path;
         return;
@@ -51,12 +53,26 @@ inline void ExpectMatchesGolden(const BITMAP& bm, const std::string& path, const
     img.format = PNG_FORMAT_RGB;
     std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
     ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
-    ASSERT_EQ(img.width, (png_uint_32)bm.pixels_wide);
-    ASSERT_EQ(img.height, (png_uint_32)bm.pixels_high);
+    ASSERT_EQ(img.width, width);
+    ASSERT_EQ(img.height, height);
     size_t diff = 0;
     for (size_t i = 0; i < want.size(); i++)
         diff += want[i] != got[i];
-    EXPECT_EQ(diff, 0u) << name << ": " << diff << " bytes differ";
+    if (diff == 0)
+        return;
+    const std::string mine = "/tmp/" + name + "_got.png";
+    png_image out{};
+    out.version = PNG_IMAGE_VERSION;
+    out.width = width;
+    out.height = height;
+    out.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&out, mine.c_str(), 0, got.data(), 0, nullptr);
+    ADD_FAILURE() << name << ": " << diff << " bytes differ from its reference (this run's picture: " << mine << ")";
+}
+
+inline void ExpectMatchesGolden(const BITMAP& bm, const std::string& path, const std::string& name)
+{
+    ExpectRgbMatchesGolden(GoldenRgb(bm), (unsigned)bm.pixels_wide, (unsigned)bm.pixels_high, path, name);
 }
 
 } // namespace tsupport

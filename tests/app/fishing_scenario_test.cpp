@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "run_tarrow.h"
+#include "support/t_golden.h"
 #include "support/t_support.h"
 #include "unit_support.h"
 #include "wpm_scene.h"
@@ -79,6 +80,27 @@ std::vector<Blob> Blobs(const std::string& page, unsigned short colour, int minP
             if (n >= minPixels)
                 out.push_back({n, sx / n, sy / n});
         }
+    return out;
+}
+
+// Patches closer than `radius` taken as one figure: a line drawn across an
+// icon (the boat's heading) splits it into two patches of its colour.
+std::vector<Blob> Figures(const std::vector<Blob>& patches, double radius)
+{
+    std::vector<Blob> out;
+    for (const Blob& b : patches) {
+        auto near = std::find_if(out.begin(), out.end(), [&](const Blob& f) {
+            return (f.x - b.x) * (f.x - b.x) + (f.y - b.y) * (f.y - b.y) < radius * radius;
+        });
+        if (near == out.end()) {
+            out.push_back(b);
+            continue;
+        }
+        const int n = near->pixels + b.pixels;
+        near->x = (near->x * near->pixels + b.x * b.pixels) / n;
+        near->y = (near->y * near->pixels + b.y * b.pixels) / n;
+        near->pixels = n;
+    }
     return out;
 }
 
@@ -180,26 +202,7 @@ void ExpectPanelAsReference(const std::string& page, const char* name)
             have.push_back((png_byte)((g << 2) | (g >> 4)));
             have.push_back((png_byte)((b << 3) | (b >> 2)));
         }
-    const std::string here = tsupport::SourceFile(__FILE__);
-    const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = kX1 - kX0;
-    img.height = kY1 - kY0;
-    img.format = PNG_FORMAT_RGB;
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
-        ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, have.data(), 0, nullptr)) << path;
-        return;
-    }
-    const std::string got = std::string("/tmp/") + name + "_got.png";
-    png_image_write_to_file(&img, got.c_str(), 0, have.data(), 0, nullptr);
-    png_image want{};
-    want.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&want, path.c_str())) << path;
-    want.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(want));
-    ASSERT_TRUE(png_image_finish_read(&want, nullptr, pixels.data(), 0, nullptr));
-    EXPECT_TRUE(pixels == have) << name << " differs from its reference (this run's picture: " << got << ")";
+    tsupport::ExpectRgbMatchesGolden(have, kX1 - kX0, kY1 - kY0, tsupport::GoldenPath(__FILE__, name), name);
 }
 
 class FishingScenario : public apptest::Scene {
@@ -277,7 +280,9 @@ TEST_F(FishingScenario, LakeFromTheCardsListIsCachedSearchedAndItsMatchesDrawn)
         // Zoomed out: one data icon per match here (they lie blocks apart).
         ASSERT_TRUE(ZoomTo(run, unit, 14));
         std::vector<Blob> icons;
-        EXPECT_TRUE(Poll([&] { return (icons = Blobs(unit.SettledPage(), kFish, 10)).size() == cells.size(); }, 20000))
+        EXPECT_TRUE(Poll(
+            [&] { return (icons = Figures(Blobs(unit.SettledPage(), kFish, 10), 16)).size() == cells.size(); },
+            20000))
             << icons.size() << " data icons";
         EXPECT_EQ(0.0, Share(unit.ShownPage(), kMagenta));
         Keep(unit, "5-icons");

@@ -39,6 +39,16 @@ size_t GroundColours(const std::string& page)
     return seen.size();
 }
 
+// The state of the last "IBP3" line in the output ("" when none).
+std::string LastIbp3(const std::string& out)
+{
+    const size_t at = out.rfind("IBP3 ");
+    if (at == std::string::npos)
+        return "";
+    const size_t end = out.find_first_of("\r\n", at);
+    return out.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+}
+
 // With TARROW_3D_SHOTS set to a folder, the pages along the way are kept
 // there as raw RGB565 (800 x 480, top row first) for screenshots.
 void Keep(const std::string& page, const char* name)
@@ -71,7 +81,8 @@ protected:
 TEST_F(Chart3DScenario, BirdsEyeViewShowsTheTerrainAndFallsBackWithoutTheCard)
 {
     apptest::CardIn(dev);
-    StartGps("47.67", "9.43");
+    // At rest: a boat under way would leave the small dataset on a slow run.
+    StartGps("47.67", "9.43", "0");
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "180"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());
@@ -94,7 +105,9 @@ TEST_F(Chart3DScenario, BirdsEyeViewShowsTheTerrainAndFallsBackWithoutTheCard)
     // have started one already).
     ASSERT_TRUE(Poll([&] { return unit.SeenAfter(0, "T_CHART_3D_bLoadDataset: "); }, 30000))
         << "the dataset never opened";
-    ASSERT_TRUE(Poll([&] { return unit.SeenAfter(chosen, "IBP3 TRUE"); }, 30000));
+    // The unit logs "IBP3" only when it changes, and a view passed on the way
+    // may have drawn the 3D pane already: the last state logged counts.
+    ASSERT_TRUE(Poll([&] { return LastIbp3(run.Output()) == "TRUE"; }, 30000));
     // Terrain fills in, nearest ring first: the ground gains colours frame by
     // frame under the sky and compass band.
     std::string page;
@@ -150,7 +163,8 @@ TEST_F(Chart3DScenario, AerialOverlaySwitchedByKeysRebuildsTheTerrainWithoutAndW
                             "/cards/slot0 --at 47.67 9.43 --columns 4 --rows 4 --tile-side 1024 --photo-px 512";
     ASSERT_EQ(0, system(dam.c_str()));
     apptest::CardIn(dev);
-    StartGps("47.67", "9.43");
+    // At rest: a boat under way would leave the small dataset on a slow run.
+    StartGps("47.67", "9.43", "0");
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "240"});
     Unit unit(root);
     ASSERT_TRUE(unit.OpenKeypad());

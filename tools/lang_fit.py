@@ -82,6 +82,17 @@ def table_places(texts_path):
     return out
 
 
+def choose_places(from_table, from_code, names):
+    """object -> the one place that holds it: the narrowest it is drawn in."""
+    places = {}
+    for n, p in from_table.items():
+        if n in names:
+            places.setdefault(n, set()).add(p)
+    for n, ps in from_code.items():
+        places.setdefault(n, set()).update(ps)
+    return {n: min(ps, key=lambda p: PLACES[p][2]) for n, ps in places.items()}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tool", required=True)
@@ -94,14 +105,7 @@ def main():
     rows = gen.read_table(texts)
     gen.merge(rows, os.path.dirname(texts), charset)
     by_name = {r["name"]: r for r in rows if r["template"]}
-    places = {}
-    for n, p in table_places(texts).items():
-        if n in by_name:
-            places.setdefault(n, set()).add(p)
-    for n, ps in code_places(a.root, by_name).items():
-        places.setdefault(n, set()).update(ps)
-    # The narrowest place an object is drawn in holds it.
-    chosen = {n: min(ps, key=lambda p: PLACES[p][2]) for n, ps in places.items()}
+    chosen = choose_places(table_places(texts), code_places(a.root, by_name), by_name)
     if a.places:
         for n in sorted(chosen):
             print("%s\t%s" % (n, chosen[n]))

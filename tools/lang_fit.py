@@ -14,7 +14,8 @@ that wrap, such as notes and dialog sentences, are among them).
 Usage: lang_fit.py --tool build/asan/tools/langfit [--places] [--all]
 Prints for each measured object the longest language and its width; fails,
 naming language, object, text, width and limit, when a text is over. --all
-lists every measured object, not only the tight ones; --places prints the map.
+lists every measured object, not only the tight ones, and the unmeasured
+ones by name; --places prints the map.
 """
 import argparse
 import glob
@@ -142,6 +143,8 @@ def main():
     for o in over:
         print(o)
     unmeasured = sorted(n for n in by_name if n not in chosen)
+    if a.all:
+        print("unmeasured: %s" % " ".join(unmeasured))
     counts = {}
     for p in chosen.values():
         counts[p] = counts.get(p, 0) + 1

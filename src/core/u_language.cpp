@@ -57,3 +57,15 @@ int U_LANGUAGE_nNameFontSet(const ARRAY_OF_STRING_PTRS* pText)
             return n.eSet;
     return -1;
 }
+
+const char* U_LANGUAGE_pcSameTextIn(const char* pText, unsigned from, unsigned to)
+{
+    if (pText == nullptr || from == to || from >= NUMBER_OF_LANGUAGES || to >= NUMBER_OF_LANGUAGES)
+        return pText;
+    for (U32 i = 0; i < g_u32LanguageObjectCount; i++) {
+        const ARRAY_OF_STRING_PTRS& o = *g_apLanguageObjects[i];
+        if (o[from] == pText)
+            return o[to];
+    }
+    return pText;
+}

@@ -64,3 +64,10 @@ unsigned nCurrentLanguage();
 // one variant of the device set whatever the current language: the variant
 // (FONT_SET_1 or FONT_SET_2) for such an object, -1 for any other text.
 int U_LANGUAGE_nNameFontSet(const ARRAY_OF_STRING_PTRS* pText);
+
+// The same text in another language: when pText is slot `from` of an object,
+// that object's slot `to` (the first such object, where equal texts share a
+// string); otherwise pText itself, since a composed text has no other
+// language. pText is compared, never read. Lets a box that took its texts
+// before a language change draw them in the new one.
+const char* U_LANGUAGE_pcSameTextIn(const char* pText, unsigned from, unsigned to);

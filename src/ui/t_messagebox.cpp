@@ -82,6 +82,8 @@ Node* NewNode(const char* pStatement)
     if (n == nullptr)
         return nullptr;
     memset(n, 0, sizeof *n);
+    n->pStatementSource = pStatement;
+    n->u32Language = nCurrentLanguage();
     if (pStatement != nullptr) {
         n->pStatement = CopyText(pStatement);
         if (n->pStatement == nullptr) {
@@ -90,6 +92,22 @@ Node* NewNode(const char* pStatement)
         }
     }
     return n;
+}
+
+// A text the box took, in the language current now (see pStatementSource).
+template <class Node>
+const char* Shown(const Node* n, const char* p)
+{
+    return U_LANGUAGE_pcSameTextIn(p, n->u32Language, nCurrentLanguage());
+}
+
+// The statement as drawn: the caller's object text in the current language,
+// else the box's own copy (a composed text).
+template <class Node>
+const char* ShownStatement(const Node* n)
+{
+    const char* now = U_LANGUAGE_pcSameTextIn(n->pStatementSource, n->u32Language, nCurrentLanguage());
+    return now != n->pStatementSource ? now : n->pStatement;
 }
 
 bool SameText(const char* a, const char* b)
@@ -472,11 +490,11 @@ void DrawConf(BITMAP* pBitmap, MESSAGEBOX_CONF_NODE* n)
         break;
     case MESSAGE_BOX_TYPE_CONF_CUSTOM:
     case MESSAGE_BOX_TYPE_WARN_SPECIAL:
-        title = n->pTitle;
+        title = Shown(n, n->pTitle);
         break;
     default:
         if (IsImageKind(n->eType))
-            title = n->pTitle;
+            title = Shown(n, n->pTitle);
         break;
     }
     if (n->eType != MESSAGE_BOX_TYPE_BASIC && n->eType != MESSAGE_BOX_TYPE_BT_MSG_POPUP)
@@ -515,13 +533,13 @@ void DrawConf(BITMAP* pBitmap, MESSAGEBOX_CONF_NODE* n)
                                 ? JUSTIFICATION_SCREEN_CENTER
                                 : JUSTIFICATION_CENTER;
         U_DIALOG_vDrawDialogWithFixedImage(pBitmap, title, n->apMultiLineStatement, n->u32NumberOfInputLines,
-                                           Regular17(), n->pLeftChoice, n->pRightChoice, text, box,
+                                           Regular17(), Shown(n, n->pLeftChoice), Shown(n, n->pRightChoice), text, box,
                                            n->pLeftChoice != nullptr, n->pRightChoice != nullptr, FALSE, 0, n->pIcon);
         return;
     }
     const bool basic = n->eType == MESSAGE_BOX_TYPE_BASIC;
-    U_DIALOG_vDrawDialogWithConfirm(pBitmap, title, n->pStatement, Regular17(), basic ? Text(No) : n->pLeftChoice,
-                                    basic ? Text(Yes) : n->pRightChoice, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER,
+    U_DIALOG_vDrawDialogWithConfirm(pBitmap, title, ShownStatement(n), Regular17(),
+                                    basic ? Text(No) : Shown(n, n->pLeftChoice), basic ? Text(Yes) : Shown(n, n->pRightChoice), JUSTIFICATION_CENTER, JUSTIFICATION_CENTER,
                                     !basic && n->pLeftChoice != nullptr, !basic && n->pRightChoice != nullptr, FALSE,
                                     0);
 }
@@ -563,6 +581,7 @@ MESSAGEBOX_CONF_NODE* NewConf(const char* pStatement, const char* const* pLines,
         }
         pStatement = n->apMultiLineStatement[0];
     }
+    n->pStatementSource = pLines == nullptr ? pStatement : nullptr;
     n->pStatement = CopyText(pStatement);
     if (n->pStatement == nullptr) {
         FreeConf(n);
@@ -863,7 +882,7 @@ void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POI
     const bool icon = note->eIcon != ICON_NULL;
     if (icon)
         G_TRUETYPE_vSetASCIIMode(TRUE);
-    U_DIALOG_vDrawDialogGenericNotificationWithIcon(pBitmap, note->pStatement, note->eIcon);
+    U_DIALOG_vDrawDialogGenericNotificationWithIcon(pBitmap, ShownStatement(note), note->eIcon);
     if (icon)
         G_TRUETYPE_vSetASCIIMode(FALSE);
 }
@@ -882,7 +901,7 @@ void T_MESSAGEBOX_vDrawLocalMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATIO
         ReleaseKeys();
     const char* title = nullptr;
     if (n->eType == MESSAGE_BOX_TYPE_CONF) {
-        title = n->pTitle != nullptr ? n->pTitle : Text(Confirm);
+        title = n->pTitle != nullptr ? Shown(n, n->pTitle) : Text(Confirm);
         if (!s_boxes.bKeysRegistered && active && s_boxes.pConf == nullptr)
             TakeLocalKeys();
     }
@@ -903,9 +922,10 @@ void T_MESSAGEBOX_vDrawLocalMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATIO
         if (n->eViewSplit == SPLIT_LEFT_WINDOW)
             right = xo + (S32)(p * 0.01 * (SCREEN_WIDTH - xo));
     }
-    const char* leftLabel = n->pLeftChoice != nullptr ? n->pLeftChoice : Text(No);
-    const char* rightLabel = n->pRightChoice != nullptr ? n->pRightChoice : (n->pRightIcon != nullptr ? nullptr : Text(Yes));
-    U_DIALOG_vDrawLocalDialogWithConfirm(pBitmap, title, n->pStatement, Regular17(), leftLabel, rightLabel,
+    const char* leftLabel = n->pLeftChoice != nullptr ? Shown(n, n->pLeftChoice) : Text(No);
+    const char* rightLabel =
+        n->pRightChoice != nullptr ? Shown(n, n->pRightChoice) : (n->pRightIcon != nullptr ? nullptr : Text(Yes));
+    U_DIALOG_vDrawLocalDialogWithConfirm(pBitmap, title, ShownStatement(n), Regular17(), leftLabel, rightLabel,
                                          JUSTIFICATION_CENTER, JUSTIFICATION_CENTER,
                                          n->pLeftChoice != nullptr || n->pLeftIcon != nullptr,
                                          n->pRightChoice != nullptr || n->pRightIcon != nullptr, FALSE, 0, left, right,

@@ -52,6 +52,11 @@ typedef struct tag_MESSAGEBOX_CONF_NODE {
     const ICON* pIcon;
     U32 u32NumberOfInputLines;
     char* apMultiLineStatement[MESSAGEBOX_MAX_INPUT_LINES];
+    // The caller's statement and the language the box's texts were taken in:
+    // a statement or label that is an object's text is drawn in the language
+    // current at each drawing. The pointer is compared, never read.
+    const char* pStatementSource;
+    U32 u32Language;
 } MESSAGEBOX_CONF_NODE;
 
 typedef struct tag_MESSAGEBOX_LOCAL_CONF_NODE {
@@ -73,6 +78,11 @@ typedef struct tag_MESSAGEBOX_LOCAL_CONF_NODE {
     const ICON* pStatementIcon;
     const ICON* pLeftIcon;
     const ICON* pRightIcon;
+    // The caller's statement and the language the box's texts were taken in:
+    // a statement or label that is an object's text is drawn in the language
+    // current at each drawing. The pointer is compared, never read.
+    const char* pStatementSource;
+    U32 u32Language;
 } MESSAGEBOX_LOCAL_CONF_NODE;
 
 typedef struct tag_MESSAGEBOX_INFO_NODE {
@@ -81,6 +91,11 @@ typedef struct tag_MESSAGEBOX_INFO_NODE {
     INFO_ICON_TYPE eIcon;
     U32 u32Timer;
     U32 u32TimerExpire;
+    // The caller's statement and the language the box's texts were taken in:
+    // a statement or label that is an object's text is drawn in the language
+    // current at each drawing. The pointer is compared, never read.
+    const char* pStatementSource;
+    U32 u32Language;
 } MESSAGEBOX_INFO_NODE;
 
 // Task entry (MESSAGEBOXTASK, mailbox 72 published as "TMBX").

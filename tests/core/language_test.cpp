@@ -111,6 +111,17 @@ TEST(LanguageTableTest, KnownTexts)
     EXPECT_EQ(Narrow(Shutdown_in_seconds[LANGUAGE_ENGLISH_UNICODE]), "Shutdown in {#} seconds");
 }
 
+TEST(LanguageTableTest, SameTextInAnotherLanguage)
+{
+    EXPECT_EQ(U_LANGUAGE_pcSameTextIn(Yes[LANGUAGE_ENGLISH], LANGUAGE_ENGLISH, LANGUAGE_DANISH), Yes[LANGUAGE_DANISH]);
+    EXPECT_EQ(U_LANGUAGE_pcSameTextIn(Yes[LANGUAGE_DANISH], LANGUAGE_DANISH, LANGUAGE_KOREAN), Yes[LANGUAGE_KOREAN]);
+    // A composed text, or one looked for in the wrong slot, is no object's.
+    const char composed[] = "Yes";
+    EXPECT_EQ(U_LANGUAGE_pcSameTextIn(composed, LANGUAGE_ENGLISH, LANGUAGE_DANISH), composed);
+    EXPECT_EQ(U_LANGUAGE_pcSameTextIn(Yes[LANGUAGE_KOREAN], LANGUAGE_ENGLISH, LANGUAGE_DANISH), Yes[LANGUAGE_KOREAN]);
+    EXPECT_EQ(U_LANGUAGE_pcSameTextIn(nullptr, LANGUAGE_ENGLISH, LANGUAGE_DANISH), nullptr);
+}
+
 TEST(LanguageTableTest, LanguageNamesReadTheSameInEveryLanguage)
 {
     // Japanese in its own script even in the 8-bit English slot.

@@ -28,6 +28,8 @@
 #include "platform/p_ids.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_internal.h"
+#include "ui/t_messagebox.h"
+#include "ui/t_messagebox_internal.h"
 #include "ui/u_menu_draw.h"
 #include "ui/u_menu_icons.h"
 #include "support/t_support.h"
@@ -279,6 +281,81 @@ TEST_F(MenuDraw, LanguageChangeShowsAtTheNextRedraw)
     Draw();
     EXPECT_TRUE(Rgb() == english);
     H_DATABASE_vDeleteEntry(FCID_SLNS);
+}
+
+// The main menu on its Setup tab in the languages the README run starts in.
+// The references follow the translations: TARROW_REGEN_GOLDEN=1 with
+// --gtest_filter=MenuDraw.MainMenuInGermanRussianJapanese rewrites them.
+TEST_F(MenuDraw, MainMenuInGermanRussianJapanese)
+{
+    const struct {
+        U32 lang;
+        const char* name;
+    } cases[] = {{LANGUAGE_GERMAN, "menu_main_de"}, {LANGUAGE_RUSSIAN, "menu_main_ru"},
+                 {LANGUAGE_JAPANESE, "menu_main_ja"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, c.lang, P_NORMAL);
+        Pump();
+        RegisterSetupTab();
+        OpenMainAt(1);
+        Draw();
+        ExpectMatchesReference(c.name);
+        StopMenuTask();
+        tmenu::ResetState();
+        keystest::Drain(M_MENU);
+        StartMenuTask();
+    }
+}
+
+// The language chosen with the menu's own Language item: at the next frame
+// the menu and a note open over it read as they would had the unit started
+// in that language, pixel for pixel.
+TEST_F(MenuDraw, LanguageItemRedrawsTheMenuAndAnOpenNote)
+{
+    static const MENU_TEXT names[] = {&English, &Danish, &Dutch};
+    static const U32 values[] = {LANGUAGE_ENGLISH, LANGUAGE_DANISH, LANGUAGE_DUTCH};
+    auto open = [&](U32 lang) {
+        RegisterSetupTab(false);
+        U_MENU_bRegisterMainSelectorMenu(&Language, &::Setup, MENU_SET_LANGUAGE, FCID_SLNG, 3, names, values,
+                                         M_BASIC);
+        Pump();
+        T_MESSAGEBOX_vSetupInfoMessage(Yes[lang], 0);
+        Press(KEY_MENU);
+        Press(KEY_CURSOR, CURSOR_SOUTH);
+        auto on = [] {
+            const MENU_ITEM* it = T_MENU_pActiveItem(T_MENU_s32ActiveIndex());
+            return it != nullptr && it->pMenuTitle == &Language;
+        };
+        for (int i = 0; i < 8 && !on(); i++)
+            Press(KEY_CURSOR, CURSOR_SOUTH);
+        L_CLOCK_Advance(600);
+        ASSERT_TRUE(on());
+    };
+    auto draw = [&] {
+        Draw();
+        WINDOW_SPECIFICATION w = {};
+        T_MESSAGEBOX_vDrawMessageBoxLayer(bmp, &w);
+        return Rgb();
+    };
+    tmessagebox::ResetState();
+    open(LANGUAGE_ENGLISH);
+    const std::vector<png_byte> english = draw();
+    Press(KEY_CURSOR, CURSOR_EAST);
+    Pump();
+    ASSERT_EQ(nCurrentLanguage(), (unsigned)LANGUAGE_DANISH);
+    const std::vector<png_byte> switched = draw();
+
+    StopMenuTask();
+    tmenu::ResetState();
+    tmessagebox::ResetState();
+    keystest::Drain(M_MENU);
+    StartMenuTask();
+    open(LANGUAGE_DANISH);
+    const std::vector<png_byte> fresh = draw();
+    EXPECT_TRUE(english != fresh) << "the two languages must look different for the test to tell";
+    EXPECT_TRUE(switched == fresh) << "a text of the menu or the note kept its old language";
+    tmessagebox::ResetState();
 }
 
 TEST_F(MenuDraw, CharacterVariantFollowsTheNewLanguage)

@@ -10,6 +10,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_bmp.h"
@@ -295,6 +296,80 @@ TEST_F(MessageBox, LocalBoxHoldsTheCursorOnlyWhileItsPaneIsActive)
     Key(KEY_CURSOR, CURSOR_WEST);
     EXPECT_EQ(s_no, 1);
     EXPECT_EQ(T_MESSAGEBOX_pHeadLocal(), nullptr);
+}
+
+// A box open while the language changes draws its object texts (statement,
+// title, choices) in the new language at its next drawing: pixel for pixel
+// the box queued in that language. A composed statement keeps its words.
+TEST_F(MessageBox, OpenBoxDrawsInTheLanguageChosenAfterIt)
+{
+    enum Kind { CONF, LOCAL, NOTE };
+    struct Case {
+        const char* what;
+        Kind kind;
+        unsigned lang;
+    } cases[] = {
+        {"confirmation into Danish", CONF, LANGUAGE_DANISH},
+        {"confirmation into Simplified Chinese", CONF, LANGUAGE_CHINESE_SIMPLIFIED},
+        {"pane box into Danish", LOCAL, LANGUAGE_DANISH},
+        {"note into Simplified Chinese", NOTE, LANGUAGE_CHINESE_SIMPLIFIED},
+    };
+    auto queue = [](Kind k, unsigned lang) {
+        const char* statement = ::Setup[lang];
+        if (k == CONF)
+            T_MESSAGEBOX_vSetupConfMessageWithTitle(statement, No, Yes, TRUE, 0);
+        else if (k == LOCAL)
+            T_MESSAGEBOX_vSetupLocalConfMessageWithTitle(statement, No, Yes, TRUE, 0, 0, SPLIT_FULL_WINDOW);
+        else
+            T_MESSAGEBOX_vSetupInfoMessage(statement, 0);
+    };
+    auto setLanguage = [](unsigned lang) {
+        H_DATABASE_bUpdateEverythingU32(FCID_SLNG, lang, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        U_WSTRING_vSetUnicodeLanguage(lang >= LANGUAGE_JAPANESE ? TRUE : FALSE);
+    };
+    auto differ = [](BITMAP* a, BITMAP* b) {
+        size_t n = 0;
+        for (S32 y = 0; y < 480; y++)
+            for (S32 x = 0; x < 800; x++)
+                n += *G_BITMAP_pcolLogical(a, x, y) != *G_BITMAP_pcolLogical(b, x, y);
+        return n;
+    };
+    BITMAP* fresh = G_BUFFERS_pCreateFullScreenBitmap();
+    BITMAP* english = G_BUFFERS_pCreateFullScreenBitmap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WINDOW_SPECIFICATION w = {};
+        // Queued in the new language from the start.
+        setLanguage(c.lang);
+        queue(c.kind, c.lang);
+        G_BMP_vSet(fresh, 0);
+        T_MESSAGEBOX_vDrawMessageBoxLayer(fresh, &w);
+        T_MESSAGEBOX_vDrawLocalMessageBoxLayer(fresh, &w);
+        tmessagebox::ResetState();
+        DrainKeys();
+        // Queued in English, drawn once, then the language changes.
+        setLanguage(LANGUAGE_ENGLISH);
+        queue(c.kind, LANGUAGE_ENGLISH);
+        G_BMP_vSet(english, 0);
+        T_MESSAGEBOX_vDrawMessageBoxLayer(english, &w);
+        T_MESSAGEBOX_vDrawLocalMessageBoxLayer(english, &w);
+        setLanguage(c.lang);
+        G_BMP_vSet(bmp, 0);
+        Draw();
+        EXPECT_GT(differ(english, fresh), 0u) << "the two languages must look different for the test to tell";
+        EXPECT_EQ(differ(bmp, fresh), 0u);
+        tmessagebox::ResetState();
+        DrainKeys();
+    }
+    // A composed statement is no object's text: it stays as it was queued.
+    setLanguage(LANGUAGE_ENGLISH);
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Route 7 has 12 points", No, Yes, TRUE, 0);
+    setLanguage(LANGUAGE_DANISH);
+    EXPECT_STREQ(T_MESSAGEBOX_pHeadConf()->pStatement, "Route 7 has 12 points");
+    Draw();
+    setLanguage(LANGUAGE_ENGLISH);
+    G_BUFFERS_vFreeFullScreenBitmap(fresh);
+    G_BUFFERS_vFreeFullScreenBitmap(english);
 }
 
 TEST_F(MessageBox, RemovalByStatementTakesEveryEqualBoxAndKeysFollow)

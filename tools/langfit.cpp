@@ -1,0 +1,65 @@
+// Widths of the language texts in the faces the unit draws them in: the
+// measuring half of the fit check (tools/lang_fit.py knows the places).
+//
+//   langfit < REQUESTS
+//
+// Each request line: object <TAB> regular|bold <TAB> size. Answer lines, one
+// per language slot: object <TAB> slot <TAB> width in pixels. Slots 0 to 21
+// are measured as 8-bit texts in their device-set variant, 22 to 26 as wide
+// texts in the Unicode face, as the menus and dialogs choose them.
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+
+#include "app/a_kernel_objects.h"
+#include "core/h_database.h"
+#include "core/u_lang_texts.h"
+#include "core/u_wstring.h"
+#include "graphics/g_truetype.h"
+#include "kernel/l_kernel.h"
+
+extern const char* const g_apcLanguageObjectNames[];
+
+int main()
+{
+    L_KERNEL_vInstall(APP_pKernelConfig());
+    L_KERNEL_vInit();
+    H_DATABASE_vInit();
+    if (!G_TRUETYPE_bInit()) {
+        fprintf(stderr, "langfit: the faces did not load\n");
+        return 1;
+    }
+    std::map<std::string, const ARRAY_OF_STRING_PTRS*> byName;
+    for (U32 i = 0; i < g_u32LanguageObjectCount; i++)
+        byName[g_apcLanguageObjectNames[i]] = g_apLanguageObjects[i];
+    char line[512];
+    int bad = 0;
+    while (fgets(line, sizeof line, stdin) != nullptr) {
+        char name[256], face[16];
+        unsigned size = 0;
+        if (sscanf(line, "%255s %15s %u", name, face, &size) != 3 || size >= TRUETYPE_SIZES) {
+            fprintf(stderr, "langfit: cannot read %s", line);
+            bad = 1;
+            continue;
+        }
+        auto it = byName.find(name);
+        if (it == byName.end()) {
+            fprintf(stderr, "langfit: no object %s\n", name);
+            bad = 1;
+            continue;
+        }
+        const bool bold = strcmp(face, "bold") == 0;
+        for (unsigned lang = 0; lang < NUMBER_OF_LANGUAGES; lang++) {
+            const bool wide = lang >= LANGUAGE_JAPANESE;
+            U_WSTRING_vSetUnicodeLanguage(wide ? TRUE : FALSE);
+            G_TRUETYPE_vSelectFontSet(lang >= LANGUAGE_CROATIAN && lang <= LANGUAGE_BULGARIAN ? 1 : 0);
+            const FONT_DEF* f = wide ? &arialuni_fonts[0][size] : &myriad_pro_fonts[bold ? 0 : 1][size];
+            U32 w = G_TRUETYPE_M_u32GetWidth(const_cast<char*>((*it->second)[lang]), f);
+            printf("%s\t%u\t%u\n", name, lang, (unsigned)w);
+        }
+    }
+    G_TRUETYPE_vDone();
+    return bad;
+}

@@ -371,13 +371,15 @@ BOOLEAN T_CHART_bIsChartImageSuitable(NAV_VIEW_INFO* pNVI, CHART_IMAGE* pChartIm
     return pExistingChartImage->nSuitability >= s ? TRUE : FALSE;
 }
 
-U8 T_CHART_u8ImagePath(U32 nLeftPane, char pcPath[T_CHART_PATH_ID_SIZE])
+U8 T_CHART_u8ImagePath(U32 nLeftPane, char pcPath[T_CHART_PATH_ID_SIZE], BOOLEAN* pbOverlay)
 {
     const T_CHART_STATE* s = T_CHART_pState();
     U_CHART_GENERIC_vGetCurrentPathName(pcPath);
     pcPath[T_CHART_PATH_ID_SIZE - 1] = '\0';
     const bool bRightLayers = IsChartPlusChart(U_VIEW_eCurrentView()) && nLeftPane == 0;
     const S32 nOverlay = bRightLayers ? s->s32OverlayLayerIndexR : s->s32OverlayLayerIndex;
+    if (pbOverlay != nullptr)
+        *pbOverlay = nOverlay >= 0 ? TRUE : FALSE;
     if (nOverlay < 0)
         return 0;
     const char* pBase = bRightLayers ? s->pBaseCacheIDR : s->pBaseCacheID;

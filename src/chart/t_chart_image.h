@@ -21,8 +21,9 @@ BOOLEAN T_CHART_bIsChartImageSuitable(NAV_VIEW_INFO* pNVI, CHART_IMAGE* pChartIm
                                       BOOLEAN bCoveredByImage);
 // The view task's lookup and copy of a pane from the best image.
 // The cache path of a pane's images (the chart, or base and overlay layers)
-// into pcPath; the overlay's transparency (0 without one).
-U8 T_CHART_u8ImagePath(U32 nLeftPane, char pcPath[T_CHART_PATH_ID_SIZE]);
+// into pcPath; the overlay's transparency (0 without one). *pbOverlay, when
+// given, tells whether the pane has an overlay (its transparency may be 0).
+U8 T_CHART_u8ImagePath(U32 nLeftPane, char pcPath[T_CHART_PATH_ID_SIZE], BOOLEAN* pbOverlay = nullptr);
 BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
                                     BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset, U32 nLeftPane);
 // Difference of two rotations, 0 to 180 degrees.

@@ -4,6 +4,7 @@
 #include "chart/t_chart_view.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -243,6 +244,11 @@ struct SHOWN {
     S32 nScale;
     U_CHART_GENERIC_CHART_SOURCE_MODE eSource;
     char acImage[T_CHART_PATH_ID_SIZE]; // the images' cache path: the chart or layers
+    // A new overlay transparency is a new picture under the same path. The
+    // chart task often renders it whole before the view task looks again,
+    // so no part-drawn state comes between to tell it from the last one.
+    BOOLEAN bOverlay;
+    U8 u8Opacity;
     U32 u32Palette; // night mode draws the same pane again in other colours
 };
 SHOWN s_shown[2];
@@ -250,11 +256,12 @@ SHOWN s_shown[2];
 void ReportShown(const PANE_DRAW& d, PANE_SHOWN shown)
 {
     SHOWN& last = s_shown[d.bLeft ? 1 : 0];
-    SHOWN now = {shown, d.nvi.nChartScale, U_CHART_GENERIC_eGetChartSourceMode(), {}, 0};
-    T_CHART_u8ImagePath(d.bLeft ? 1 : 0, now.acImage);
+    SHOWN now = {shown, d.nvi.nChartScale, U_CHART_GENERIC_eGetChartSourceMode(), {}, FALSE, 0, 0};
+    now.u8Opacity = T_CHART_u8ImagePath(d.bLeft ? 1 : 0, now.acImage, &now.bOverlay);
     H_DATABASE_bFetchValidU32(FCID_SPAL, &now.u32Palette);
     if (now.eShown == last.eShown && now.nScale == last.nScale && now.eSource == last.eSource &&
-        strcmp(now.acImage, last.acImage) == 0 && now.u32Palette == last.u32Palette)
+        strcmp(now.acImage, last.acImage) == 0 && now.bOverlay == last.bOverlay && now.u8Opacity == last.u8Opacity &&
+        now.u32Palette == last.u32Palette)
         return;
     last = now;
     static const char* const kShown[] = {"", "drawn in part", "drawn whole", "without a chart"};
@@ -262,8 +269,12 @@ void ReportShown(const PANE_DRAW& d, PANE_SHOWN shown)
                          : now.eSource == CSM_SHOALBOOK    ? "lake chart"
                          : now.eSource == CSM_VANTELOBASEMAP ? "base map"
                                                            : "test chart";
-    log_me("[%d]%s: %s pane %s at scale %d (%s, image %s, palette %u)", __LINE__, __func__,
-           d.bLeft ? "left" : "main", kShown[shown], (int)now.nScale, source, now.acImage, (unsigned)now.u32Palette);
+    char opacity[24] = "";
+    if (now.bOverlay)
+        snprintf(opacity, sizeof opacity, ", opacity %u", (unsigned)now.u8Opacity);
+    log_me("[%d]%s: %s pane %s at scale %d (%s, image %s%s, palette %u)", __LINE__, __func__,
+           d.bLeft ? "left" : "main", kShown[shown], (int)now.nScale, source, now.acImage, opacity,
+           (unsigned)now.u32Palette);
 }
 
 // Completion of a fast render step: borders, the chart task woken and told, the state moved on.

@@ -2,21 +2,25 @@
 // folders ("shoalbk", as the card names them) open, the closest lake's chart
 // is blended over its aerial picture with the transparency "CALT", a
 // lake-chart-plus card's overlay follows each pane's own setting copies in
-// the chart+chart view, and every lake image carries the card's scale.
+// the chart+chart view, every lake image carries the card's scale, and the
+// chart pane reports each new transparency it shows.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdio.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_image.h"
 #include "chart/t_chart_render.h"
 #include "chart/t_chart_setup.h"
 #include "chart/t_chart_state.h"
+#include "chart/t_chart_view.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_catalog.h"
 #include "chart/u_chart_generic.h"
@@ -27,6 +31,7 @@
 #include "geo/nv_calc.h"
 #include "geo/u_convert.h"
 #include "geo/u_nav.h"
+#include "graphics/g_buffers.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
@@ -106,6 +111,7 @@ protected:
         T_CHART_vSetServices(nullptr);
         T_CHART_vResetStateForTest();
         tsupport::RemoveTree(internal + "/RUDIRARA");
+        T_CHART_VIEW_vSetCalls(nullptr);
         L_CLOCK_UseManualClock(FALSE);
     }
 
@@ -290,6 +296,49 @@ TEST_F(LakeOverlay, LakeImagesCarryTheCardsScale)
     // The ratio the image was drawn with is the one kept for the pane.
     EXPECT_DOUBLE_EQ(img->dVantlScaleAdjustment, U_CHART_GENERIC_fScaleAdjustment(nullptr));
     EXPECT_NE(img->dVantlScaleAdjustment, 1.0);
+}
+
+// The view task logs the main pane each time what it shows changes; the run
+// and the scenario tests wait on that line. A new transparency is a new
+// picture even when the chart task renders it in one go (overlay and blend
+// before the view task looks again): it must be reported all the same.
+TEST_F(LakeOverlay, EachTransparencyShownIsReportedOnceItsPictureIsWhole)
+{
+    InsertLakeCard("--lakes 1 --layers AER2010 --layer-charts", CHARTSELECT);
+    ASSERT_STREQ(T_CHART_pState()->pOverlayCacheID, "0AA");
+    PutS(FCID_SNCS, kScale);
+    static SCREEN_BUFFER page; // too big for the stack under the sanitizers
+    BITMAP bmp;
+    G_BUFFERS_pCreateBitmap(SCREEN_WIDTH, SCREEN_HEIGHT, &bmp, page);
+    WINDOW_SPECIFICATION ws{};
+    ws.currentLayer = CHART_VIEW_PRIORITY;
+    ws.activeWindow = ws.drawWindowType = SPLIT_FULL_WINDOW;
+    ws.drawWindow = {0, SCREEN_HEIGHT - 1, SCREEN_WIDTH - 1, 0};
+    T_CHART_VIEW_vSetCalls(nullptr);
+    struct {
+        U32 calt;
+        const char* line;
+    } steps[] = {{0, "main pane drawn whole at scale 16 (lake chart, image 0AB0AAO, opacity 255, palette "},
+                 {60, "main pane drawn whole at scale 16 (lake chart, image 0AB0AAO, opacity 102, palette "},
+                 {100, "main pane drawn whole at scale 16 (lake chart, image 0AB0AAO, opacity 0, palette "}};
+    std::vector<U32> previous;
+    for (const auto& s : steps) {
+        Mail(FCID_CALT, DB_DATA_U32(s.calt));
+        ASSERT_TRUE(Render(CHART_TYPE_MAIN)) << s.calt;
+        testing::internal::CaptureStdout();
+        T_CHART_vDrawChartView(&bmp, &ws);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(s.line), std::string::npos) << "CALT " << s.calt << ", logged: " << out;
+        // The pane shows the new blend, not the last one.
+        std::vector<U32> now(page, page + std::size(page));
+        EXPECT_NE(now, previous) << "CALT " << s.calt;
+        previous = now;
+    }
+    // Drawn again unchanged, the pane is not reported again.
+    T_CHART_pState()->stateMain.bBitmapUpdateAvailable = TRUE;
+    testing::internal::CaptureStdout();
+    T_CHART_vDrawChartView(&bmp, &ws);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("main pane"), std::string::npos);
 }
 
 } // namespace

@@ -63,8 +63,19 @@ MetList s_u16GroupBodyArray;
 
 using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 
-// The root group's name in the current language.
-const char* homeName() { return Home[nCurrentLanguage()]; }
+// The root group's name as a root built now carries it: the current
+// language's `Home` in that language's text form. The form follows the
+// language rather than the wide-text mode, which the menu task sets and may
+// not have set yet when the store starts or the language has just changed.
+void rootName(char* pName, U32 u32Size)
+{
+    const unsigned lang = nCurrentLanguage();
+    memset(pName, 0, u32Size);
+    if (g_eFontSet[lang] == FONT_SET_3 || g_eFontSet[lang] == FONT_SET_4)
+        U_WSTRING_vw_strncpy(pName, Home[lang], u32Size, TRUE);
+    else
+        strncpy(pName, Home[lang], u32Size);
+}
 
 // The tables a tree operation works on: the store (NULL) or another image.
 // One implementation serves both; where the two behave differently the code
@@ -221,7 +232,7 @@ BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
     h.header.u8Icon = HOME1_ICON;
     h.header.u16ParentIndex = NAV_ID_NONE;
     h.header.u16FirstBodyIndex = NAV_ID_NONE;
-    U_WSTRING_vw_strncpy(h.header.sName, homeName(), sizeof h.header.sName, FALSE);
+    rootName(h.header.sName, sizeof h.header.sName);
     U16 id = T_NAV_nAllocGroupSlot(FALSE);
     if (id == NAV_ID_NONE)
         return FALSE;
@@ -230,6 +241,22 @@ BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
     s_IdRootGroup = s_DefaultGroupID = id;
     H_DATABASE_bUpdateValueU32(FCID_SNDG, id, P_NORMAL);
     return T_NAV_GROUP_DATA_bAddShareLockBody(id);
+}
+
+// The store keeps its root by place, but a card image's root is known by
+// its name: a root left in the language it was built in would bring this
+// unit's own export back flat, without its groups, and would show the old
+// language's word above the waypoint manager.
+void T_NAV_GROUP_DATA_vRenameRootGroup(void)
+{
+    NavLock lock;
+    const GROUP_SLOT* g = header(s_IdRootGroup);
+    if (g == NULL || g->header.u16ParentIndex != NAV_ID_NONE)
+        return;
+    GROUP_SLOT h = *g;
+    rootName(h.header.sName, sizeof h.header.sName);
+    if (memcmp(h.header.sName, g->header.sName, sizeof h.header.sName) != 0)
+        writeSlot(s_IdRootGroup, &h);
 }
 
 void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void)
@@ -298,6 +325,8 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
         }
     }
     if (s_IdRootGroup != NAV_ID_NONE) {
+        // The language may have changed while the unit was off.
+        T_NAV_GROUP_DATA_vRenameRootGroup();
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
         T_NAV_TWR_vStatisticRouteStore(TRUE);
         T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(s_IdRootGroup);

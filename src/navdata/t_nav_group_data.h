@@ -29,6 +29,10 @@ void T_NAV_GROUP_DATA_vInitGroups(void);
 BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void);
 BOOLEAN T_NAV_GROUP_DATA_bAddShareLockBody(U16 indexGroup);
 void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void);
+// Names the store's root with the current language's `Home`, as a root built
+// now would be named; written only when the name differs. Start-up does it,
+// and the navigation task on every change of language.
+void T_NAV_GROUP_DATA_vRenameRootGroup(void);
 U16 T_NAV_GROUP_DATA_nGetRootGroup(void);
 U16 T_NAV_GROUP_DATA_vGetRootGroupIndex(void);
 U16 T_NAV_GROUP_DATA_nGetDefaultGroup(void);

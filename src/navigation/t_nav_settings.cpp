@@ -13,6 +13,7 @@
 #include "geo/u_convert.h"
 #include "kernel/l_log.h"
 #include "kernel/l_timer.h"
+#include "navdata/t_nav_group_data.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_peers.h"
 #include "navigation/t_nav_pending.h"
@@ -699,6 +700,7 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMsg)
         OnPilotBook(pMsg);
     } else if (id == FCID_SLNG) {
         T_NAV_pTaskState()->u32CurrentLanguage = v.u32Val;
+        T_NAV_GROUP_DATA_vRenameRootGroup();
     } else if (id == FCID_SCCI) {
         s_set.u32SbmContourIntervalIndex = v.u32Val;
     } else if (id == FCID_CSD0 || id == FCID_CSD1) {

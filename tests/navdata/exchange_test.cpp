@@ -881,3 +881,111 @@ TEST_F(ExchangeTest, ExportWritesIntoTheChosenFolder)
     EXPECT_FALSE(std::filesystem::exists(card + "/DATA.CWR"));
     T_NAV_DATA_vSetCardFolderHook(NULL);
 }
+
+namespace {
+
+// The tree below a group as paths of names, whatever slots the items take.
+void TreeBelow(U16 group, const std::string& path, std::multiset<std::string>* out, int depth)
+{
+    std::vector<U16> ids = Members(group);
+    if (group == T_NAV_GROUP_DATA_nGetRootGroup())
+        for (U16 b = NAV_ID_ROOT_LOCK_BODY; b != NAV_ID_NONE && ids.size() < 1000;) {
+            const GROUP_SLOT* s = T_NAV_pGetGroupSlot(b);
+            if (s == NULL)
+                break;
+            for (U16 m : s->body.u16Item)
+                if (m != NAV_ID_NONE)
+                    ids.push_back(m);
+            b = s->body.u16NextIndex;
+        }
+    for (U16 id : ids) {
+        char name[40];
+        if (NAV_bIsGroupId(id)) {
+            snprintf(name, sizeof name, "%.12s/", T_NAV_pGetGroupSlot(id)->header.sName);
+            out->insert(path + name);
+            if (depth < 8)
+                TreeBelow(id, path + name, out, depth + 1);
+        } else if (NAV_bIsRouteId(id)) {
+            snprintf(name, sizeof name, "R %.12s", T_NAV_pGetRoute(NAV_u32RouteIndex(id))->sName);
+            out->insert(path + name);
+        } else if (NAV_bIsAnyTrackId(id)) {
+            snprintf(name, sizeof name, "T %.20s", T_NAV_pGetTrackHeader(NAV_u32TrackIndex(id))->sName);
+            out->insert(path + name);
+        } else if (NAV_bIsWaypointId(id)) {
+            snprintf(name, sizeof name, "W %.12s", T_NAV_pGetWaypoint(id)->sName);
+            out->insert(path + name);
+        }
+    }
+}
+
+std::multiset<std::string> Tree()
+{
+    std::multiset<std::string> out;
+    TreeBelow(T_NAV_GROUP_DATA_nGetRootGroup(), "/", &out, 0);
+    return out;
+}
+
+// Gives the store's root the name another language gave it when it was
+// built: what a change of language leaves once the languages' `Home` texts
+// differ.
+void NameRoot(const char* name)
+{
+    GROUP_SLOT s = *T_NAV_pGetGroupSlot(T_NAV_GROUP_DATA_nGetRootGroup());
+    memset(s.header.sName, 0, sizeof s.header.sName);
+    strncpy(s.header.sName, name, sizeof s.header.sName);
+    ASSERT_TRUE(T_NAV_bSetGroupSlot(T_NAV_GROUP_DATA_nGetRootGroup(), &s));
+}
+
+} // namespace
+
+// A root named in another language stays the store's root, while running
+// and after a restart, and takes the current language's name, so the unit's
+// own card comes back with its groups rather than flat.
+TEST_F(ExchangeTest, GroupsOutliveALanguageChangeARestartAndTheirOwnCard)
+{
+    struct Case {
+        const char* builtAs;
+        bool changedWhileOff; // no language change reached the store before the restart
+    };
+    for (const Case& c : {Case{"Hjem", false}, Case{"Startpagina", true}}) {
+        SCOPED_TRACE(c.builtAs);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        Fill();
+        const U16 root = Root();
+        const auto tree = Tree();
+        const auto content = Content();
+        ASSERT_EQ(1u, tree.count("/Fishing/"));
+        ASSERT_EQ(1u, content.count("G0Home"));
+
+        NameRoot(c.builtAs);
+        EXPECT_EQ(tree, Tree());
+        if (!c.changedWhileOff)
+            T_NAV_GROUP_DATA_vRenameRootGroup();
+        Restart();
+        EXPECT_EQ(root, Root());
+        EXPECT_EQ(tree, Tree());
+        EXPECT_EQ(content, Content()) << "the root is named \"Home\" again";
+
+        ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        T_NAV_DATA_vDoImportFromMMC();
+        EXPECT_EQ(tree, Tree());
+        EXPECT_EQ(content, Content());
+        EXPECT_EQ(1, T_NAV_DATA_sGetImportCounts().nGroups);
+    }
+}
+
+// A card whose root another language named is merged flat into the root:
+// its items come back, its groups do not.
+TEST_F(ExchangeTest, CardFromAnotherLanguageMergesFlat)
+{
+    Fill();
+    NameRoot("Hjem");
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    T_NAV_DATA_vDoImportFromMMC();
+    const std::multiset<std::string> flat = {"/R TRIP",    "/T BAY",    "/T SOUND", "/W ALPHA",
+                                             "/W BRAVO",   "/W CHARLIE", "/W LOCKED", "/W MOB"};
+    EXPECT_EQ(flat, Tree());
+    EXPECT_EQ(0, T_NAV_DATA_sGetImportCounts().nGroups);
+}

@@ -170,6 +170,30 @@ TEST_F(NavSettings, CopiedItems)
     EXPECT_EQ(1, g_standinTask.chartMenu);
 }
 
+// A change of language renames the store's root, so that a card this unit
+// exports from now on has a root the import recognises.
+TEST_F(NavSettings, LanguageChangeRenamesTheRootGroup)
+{
+    T_NAV_vInitTracksWaypointsRoutes();
+    const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
+    ASSERT_NE(NAV_ID_NONE, root);
+    // Named when another language was current.
+    GROUP_SLOT stale = *T_NAV_pGetGroupSlot(root);
+    memset(stale.header.sName, 0, sizeof stale.header.sName);
+    strcpy(stale.header.sName, "Hjem");
+    ASSERT_TRUE(T_NAV_bSetGroupSlot(root, &stale));
+    std::vector<WAYPOINT> slots(NAV_MAX_WAYPOINTS);
+    memset(slots.data(), 0, slots.size() * sizeof(WAYPOINT));
+    NAV_DATA_SPACE card{slots.data(), nullptr, nullptr, (U16)NAV_MAX_WAYPOINTS, 0, 0};
+    memcpy(&slots[7], T_NAV_pGetGroupSlot(root), sizeof(WAYPOINT));
+    ASSERT_EQ(NAV_ID_NONE, T_NAV_vGetRootGroupIDEx(&card));
+
+    Deliver(FCID_SLNG, DB_DATA_U32(LANGUAGE_ENGLISH));
+    EXPECT_EQ(root, T_NAV_GROUP_DATA_nGetRootGroup());
+    memcpy(&slots[7], T_NAV_pGetGroupSlot(root), sizeof(WAYPOINT));
+    EXPECT_EQ(NAV_ID_GROUP_BASE + 7, T_NAV_vGetRootGroupIDEx(&card)) << "an export now would be recognised";
+}
+
 TEST_F(NavSettings, ViewChangesSwitchTheCursorOffAndANewViewResetsThePaneZoom)
 {
     struct Case {

@@ -27,6 +27,8 @@ constexpr S32 WIDEST_LARGE_VALUE = 158;
 constexpr S32 COLUMN_TITLE_END = 156;
 
 U8 s_u8Alpha = 0;
+// Empty in both text forms: a wide reader looks at two bytes.
+const char* const NO_UNITS = "\0";
 
 const BYTE* Bytes(const char* s) { return reinterpret_cast<const BYTE*>(s); }
 
@@ -222,7 +224,7 @@ S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 x
         pValueFont = T_INFO_pFont(44);
 
     char value[VALUE_BYTES] = "";
-    const char* units = "";
+    const char* units = NO_UNITS;
     BOOLEAN valid = FALSE;
     S32 V = 0, U = 0;
     const bool dashes = DashesInstead(fcid);
@@ -241,7 +243,7 @@ S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 x
     S32 W;
     if (dashes) {
         U_WSTRING_vAscii2Unicode(value, "---", sizeof value, FALSE);
-        units = "";
+        units = NO_UNITS;
         valid = TRUE;
         U = 0;
         V = Width(pValueFont, value);
@@ -338,7 +340,7 @@ S32 T_INFO_nMeasureDigitsInfoBox(S32 nMinWidth, FOURCHARID fcid, const FONT_DEF*
                                  INFO_BOX_STYLE eStyle, U32 nLang)
 {
     char value[VALUE_BYTES] = "";
-    const char* units = "";
+    const char* units = NO_UNITS;
     BOOLEAN valid = FALSE;
     S32 V = 0, U = 0;
     if (T_INFO_nInfoStrings(value, &units, &valid, nMinWidth, fcid, pValueFont, pUnitsFont, pTenthsFont,

@@ -19,11 +19,13 @@ constexpr size_t WORK_BYTES = 32;
 constexpr size_t VALUE_BYTES = 40;
 constexpr size_t UNIT_COPY_BYTES = 20;
 constexpr S32 SMALL_TENTHS_GAP = 8;
+// Empty in both text forms: a wide reader looks at two bytes.
+const char* const NO_UNITS = "\0";
 
 const char* LanguageText(const ARRAY_OF_STRING_PTRS& text, U32 u32Language)
 {
     const char* s = text[u32Language < NUMBER_OF_LANGUAGES ? u32Language : 0];
-    return s != nullptr ? s : "";
+    return s != nullptr ? s : NO_UNITS;
 }
 
 S32 Width(const FONT_DEF* pFont, const char* pText)
@@ -99,7 +101,7 @@ S32 T_INFO_nInfoStrings(char* pValue, const char** ppUnits, BOOLEAN* pbValid, S3
     if (!H_DATABASE_bFetch(fcid, &v, &valid, &attr))
         return 0;
     *pbValid = valid;
-    const char* units = "";
+    const char* units = NO_UNITS;
     char work[WORK_BYTES] = "";
     bool direct = false; // pValue already holds the display text
     const bool noTenths = eFormat == NO_TENTHS;
@@ -258,7 +260,7 @@ void T_INFO_vGetData(FOURCHARID fcid, BOOLEAN* pbValid, char* pValue, char* pUni
         return;
     }
     if (units == nullptr)
-        units = "";
+        units = NO_UNITS;
     // Copied in whichever form the language keeps it, never past 20 bytes.
     size_t n = 0;
     if (U_WSTRING_bIsUnicodeLanguage() && U_WSTRING_bReadsAsWide(units)) {

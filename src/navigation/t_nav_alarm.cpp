@@ -114,6 +114,23 @@ const char* CurrentText(const ARRAY_OF_STRING_PTRS* pText)
     return p ? p : (*pText)[LANGUAGE_ENGLISH];
 }
 
+// A text cut to a smaller field in its own form: whole wide units and a
+// 16-bit zero, or 8-bit characters and a zero byte.
+void KeepFitting(char* pField, U32 u32Size, const char* pText)
+{
+    if (!U_WSTRING_bIsUnicodeLanguage()) {
+        snprintf(pField, u32Size, "%s", pText);
+        return;
+    }
+    const U32 room = (u32Size - 2) & ~1u;
+    U32 o = 0;
+    for (; o + 2 <= room && (pText[o] != 0 || pText[o + 1] != 0); o += 2) {
+        pField[o] = pText[o];
+        pField[o + 1] = pText[o + 1];
+    }
+    pField[o] = pField[o + 1] = 0;
+}
+
 void SendNote(const char* pText, S32 nCountdown)
 {
     MBOX mbox = AlarmMailbox();
@@ -207,7 +224,7 @@ void T_NAV_vSetAlarm(ALARM_PRIORITY eId, const char* pText)
     if (mbox == 0)
         return;
     const char* pBody = pObj ? CurrentText(pObj) : (pText ? pText : "");
-    ALARM_SET_MESSAGE* msg = NewSetMessage(eId, pBody, pObj ? TextBytes(pBody) : (U32)strlen(pBody) + 1);
+    ALARM_SET_MESSAGE* msg = NewSetMessage(eId, pBody, TextBytes(pBody));
     msg->InitialToneID = eInitial;
     msg->pInitialCustomTone = pInitial;
     msg->ReminderToneID = eReminder;
@@ -267,6 +284,35 @@ void T_NAV_ALARM_vResetArrival(void)
         ClearAlarm(NAV_ARRIVAL_ALARM);
 }
 
+void T_NAV_ALARM_vComposeAisAlarm(long nMmsi, char* pOut, U32 u32OutSize)
+{
+    if (u32OutSize < 2)
+        return;
+    const bool wide = U_WSTRING_bIsUnicodeLanguage();
+    // The second variant of the device set has no "<" or ">": round brackets there.
+    const bool round = !wide && g_eFontSet[nCurrentLanguage()] == FONT_SET_2;
+    char mmsi[32];
+    snprintf(mmsi, sizeof mmsi, round ? " (%ld)" : " <%ld>", nMmsi);
+    const char* pFor = CurrentText(&AIS_Alarm_for);
+    if (!wide) {
+        snprintf(pOut, u32OutSize, "%s%s", pFor, mmsi);
+        return;
+    }
+    // The language's wide text as it is, the MMSI widened after it; whole
+    // units only, ended by a 16-bit zero inside the buffer.
+    const U32 room = (u32OutSize - 2) & ~1u;
+    U32 o = 0;
+    for (U32 k = 0; (pFor[k] != 0 || pFor[k + 1] != 0) && o + 2 <= room; k += 2, o += 2) {
+        pOut[o] = pFor[k];
+        pOut[o + 1] = pFor[k + 1];
+    }
+    for (const char* p = mmsi; *p != 0 && o + 2 <= room; ++p, o += 2) {
+        pOut[o] = 0;
+        pOut[o + 1] = *p;
+    }
+    pOut[o] = pOut[o + 1] = 0;
+}
+
 void T_NAV_vUpdateAisAlarm(BOOLEAN bAisAlarm, ais_DeviceInfo* pTarget)
 {
     if (!pTarget)
@@ -275,16 +321,8 @@ void T_NAV_vUpdateAisAlarm(BOOLEAN bAisAlarm, ais_DeviceInfo* pTarget)
         // The full text can outgrow the target's own field: the message
         // carries it, the field keeps what fits.
         char text[NAV_ALARM_TEXT_SIZE];
-        char ascii[NAV_ALARM_TEXT_SIZE];
-        const char* pFor = CurrentText(&AIS_Alarm_for);
-        if (U_WSTRING_bIsUnicodeLanguage()) {
-            U_WSTRING_vUnicode2Ascii(ascii, pFor, sizeof ascii - 1, TRUE);
-            pFor = ascii;
-        }
-        snprintf(text, sizeof text, "%.200s <%ld>", pFor, (long)pTarget->aisInfo.MMSI);
-        size_t n = strnlen(text, sizeof pTarget->sAlarmString - 1);
-        memcpy(pTarget->sAlarmString, text, n);
-        pTarget->sAlarmString[n] = 0;
+        T_NAV_ALARM_vComposeAisAlarm((long)pTarget->aisInfo.MMSI, text, sizeof text);
+        KeepFitting(pTarget->sAlarmString, sizeof pTarget->sAlarmString, text);
         pTarget->bAisAlarmActive = TRUE;
         T_NAV_vSetAlarm(AIS_CPA_ALARM, text);
     } else if (!bAisAlarm && pTarget->bAisAlarmActive) {

@@ -44,6 +44,10 @@ void T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(const char* pText, U32 nCountdown);
 void T_NAV_ALARM_vComposeNote(const char* pText, const char* pParam, BOOLEAN bParamWyptName, char* pOut,
                               U32 u32OutSize);
 
+// The AIS alarm's text: the language's "AIS Alarm for" and the MMSI in
+// brackets, in the current text form; always ended within u32OutSize.
+void T_NAV_ALARM_vComposeAisAlarm(long nMmsi, char* pOut, U32 u32OutSize);
+
 // Run by the alarm task when the user dismisses an alarm.
 void T_NAV_vOffCourseAlarmCancelled(void);
 void T_NAV_vDriftAlarmCancelled(void);

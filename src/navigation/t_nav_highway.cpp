@@ -509,10 +509,18 @@ void PostLabel(S32 nAngle, char* pcText, U32 u32Size)
                                       : nAngle == 180 ? &Direction_S
                                       : nAngle == 270 ? &Direction_W
                                                       : nullptr;
-    if (dir != nullptr)
-        snprintf(pcText, u32Size, "%s", (*dir)[nCurrentLanguage() % 27]);
-    else
-        snprintf(pcText, u32Size, "%03d", (int)nAngle);
+    if (u32Size < 2)
+        return;
+    // In the current text form: the direction as the language keeps it, the
+    // degrees widened in a wide language.
+    memset(pcText, 0, u32Size);
+    if (dir != nullptr) {
+        U_WSTRING_vw_strncpy(pcText, (*dir)[nCurrentLanguage() % 27], u32Size - 2, FALSE);
+    } else {
+        char degrees[8];
+        snprintf(degrees, sizeof degrees, "%03d", (int)nAngle);
+        U_WSTRING_vAscii2Unicode(pcText, degrees, u32Size - 2, FALSE);
+    }
 }
 
 U32 BoatImageIndex(float fBoatHeading, float fCursorHeading)
@@ -612,7 +620,7 @@ void T_NAV_vDrawHighwayCompass(NAV_VIEW_INFO* pNVI)
         POINT at{px.x - 1, px.y};
         if (a % 15 == 0) {
             G_ICON_vPut(pNVI->pBitmap, &PostLrg_icon, &at);
-            char label[8];
+            char label[16];
             PostLabel(a, label, sizeof label);
             const S32 tw = (S32)G_STRING_u32GetWidth(f, (const BYTE*)label);
             POINT t{px.x + 4 - tw / 2, px.y + 4 + PostLrg_icon.nHeight};

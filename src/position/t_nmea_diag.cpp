@@ -509,7 +509,9 @@ U32 T_NMEA_vFormatMMCCardInfo(char* pText, U32 u32Size)
     U32 chart = 0;
     valid = FALSE;
     if (H_DATABASE_bFetchU32(slot ? FCID_CCH1 : FCID_CCHA, &chart, &valid, nullptr) && valid && chart != 0) {
-        snprintf(pText, u32Size, "%s", Text(Chart_Card));
+        // The language's own text as it is: a wide one holds zero bytes.
+        memset(pText, 0, u32Size);
+        U_WSTRING_vw_strncpy(pText, Text(Chart_Card), u32Size - 2, FALSE);
         return 6;
     }
     const U32 type = (U32)DD_SD_eReadCardType(slot);

@@ -198,6 +198,18 @@ TEST_F(CursorBar, StartsRightOfTheColumnInBoxesMode)
     EXPECT_EQ(page.ground, page.At(0, 393 + 60));
 }
 
+// In a wide language the position boxes have no units: the empty units text
+// must read as empty in the wide form too, not as whatever follows it.
+TEST_F(CursorBar, DrawnInAWideLanguage)
+{
+    Setting(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    Draw();
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    EXPECT_EQ(Entry(239), page.At(0, 423 + 30)) << "left edge";
+    EXPECT_GT(page.Drawn(0, 423, 799, 479), 0);
+}
+
 TEST_F(CursorBar, NothingWhileTheCursorIsInOrTimedOut)
 {
     Draw();

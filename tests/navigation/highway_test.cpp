@@ -18,6 +18,9 @@
 #include "platform/p_ids.h"
 #include "ui/u_view.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
 #include "graphics/g_highway_icons.h"
 #include "graphics/g_truetype.h"
 #include "graphics/gr_art.h"
@@ -214,6 +217,22 @@ TEST_F(HighwayNav, LabelsOfThePostsAroundNorth)
         hw::PostLabel(a, t, sizeof t);
         EXPECT_STREQ(want, t);
     }
+}
+
+// In a wide language the posts' labels are wide throughout, the degrees too.
+TEST_F(HighwayNav, PostLabelsInAWideLanguage)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    for (auto [a, want] : {std::pair{0, std::string("\0N\0\0", 4)}, {15, std::string("\0" "0\0" "1\0" "5\0\0", 8)}}) {
+        char t[16];
+        memset(t, 'x', sizeof t);
+        hw::PostLabel(a, t, sizeof t);
+        EXPECT_EQ(want, std::string(t, want.size())) << a;
+    }
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
 }
 
 TEST_F(HighwayNav, BoatIsDrawnAgainAfterAFrameWithHighPosts)

@@ -404,4 +404,75 @@ TEST_F(NavAlarmTest, AisAlarmPerTarget)
     EXPECT_FALSE(t.bAisAlarmCleared);
 }
 
+// The alarm text in the language's own form: 8-bit in a device set, wide in a
+// wide language; the MMSI's brackets ones the language's set can draw.
+TEST_F(NavAlarmTest, AisAlarmTextInTheLanguagesForm)
+{
+    auto wide = [](const std::string& s) {
+        std::string w;
+        for (char c : s) {
+            w.push_back('\0');
+            w.push_back(c);
+        }
+        return w.append(2, '\0');
+    };
+    struct Case {
+        U32 language;
+        bool wide;
+        const char* want;
+    } const cases[] = {
+        {LANGUAGE_ENGLISH, false, "AIS Alarm for <987654321>"},
+        {LANGUAGE_GERMAN, false, "AIS Alarm for <987654321>"},
+        {LANGUAGE_RUSSIAN, false, "AIS Alarm for (987654321)"},
+        {LANGUAGE_CROATIAN, false, "AIS Alarm for (987654321)"},
+        {LANGUAGE_JAPANESE, true, "AIS Alarm for <987654321>"},
+        {LANGUAGE_ENGLISH_UNICODE, true, "AIS Alarm for <987654321>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        PutU32(FCID_SLNG, c.language);
+        U_WSTRING_vSetUnicodeLanguage(c.wide);
+        ais_DeviceInfo t;
+        memset(&t, 0, sizeof t);
+        t.aisInfo.MMSI = 987654321;
+        T_NAV_vUpdateAisAlarm(TRUE, &t);
+        std::vector<AlarmMsg> m = Drain();
+        ASSERT_EQ(Kinds(m), (KindList{{kSet, AIS_CPA_ALARM}}));
+        const std::string want = c.wide ? wide(c.want) : std::string(c.want) + '\0';
+        EXPECT_EQ(m[0].bytes.substr(0, want.size()), want);
+        // The target's own field keeps what fits, ended in the same form.
+        const std::string kept(t.sAlarmString, sizeof t.sAlarmString);
+        if (c.wide) {
+            EXPECT_EQ(kept.substr(0, 18), want.substr(0, 18));
+            EXPECT_EQ(kept.substr(18, 2), std::string(2, '\0'));
+        } else {
+            EXPECT_EQ(kept.substr(0, 20), want.substr(0, 20));
+            EXPECT_EQ(kept[20], '\0');
+        }
+        T_NAV_vUpdateAisAlarm(FALSE, &t);
+        Drain();
+    }
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    PutU32(FCID_SLNG, LANGUAGE_ENGLISH);
+}
+
+// A long wide prefix is cut on a whole unit and still ended.
+TEST_F(NavAlarmTest, AisAlarmTextEndsInsideSmallBuffers)
+{
+    for (BOOLEAN w : {FALSE, TRUE}) {
+        U_WSTRING_vSetUnicodeLanguage(w);
+        PutU32(FCID_SLNG, w ? LANGUAGE_JAPANESE : LANGUAGE_ENGLISH);
+        char out[9];
+        memset(out, 'x', sizeof out);
+        T_NAV_ALARM_vComposeAisAlarm(123456789, out, sizeof out);
+        if (w) {
+            EXPECT_EQ(std::string(out, 8), std::string("\0A\0I\0S\0\0", 8));
+        } else {
+            EXPECT_STREQ(out, "AIS Alar");
+        }
+    }
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    PutU32(FCID_SLNG, LANGUAGE_ENGLISH);
+}
+
 } // namespace

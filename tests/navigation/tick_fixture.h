@@ -39,6 +39,7 @@ struct AlarmMsg {
     U32 cmd; // CMD_ID_SET_ALARM or CMD_ID_CLEAR_ALARM
     U32 id;
     std::string text;
+    std::string bytes; // the whole text buffer, for two-byte texts
     const char* pShown; // where the message's text pointer points
     ALARM_CALLBACK cancel;
     const TONE_BURST* tone;
@@ -218,6 +219,7 @@ protected:
                 auto* s = reinterpret_cast<ALARM_SET_MESSAGE*>(m);
                 a.id = s->Priority;
                 a.text = s->pMessageString;
+                a.bytes.assign(s->sText, sizeof s->sText);
                 a.pShown = s->pMessageString;
                 a.cancel = s->pFunctionAlarmCancel;
                 a.tone = s->pInitialCustomTone;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/h_database.h"
+#include "core/u_lang_texts.h"
+#include "core/u_wstring.h"
 #include "geo/u_nav.h"
 #include "nmeafeed_streams.h"
 #include "p_support.h"
@@ -221,6 +223,17 @@ TEST_F(Diag, CardLineWithoutCardAndWithChartCard)
     H_DATABASE_bUpdateEverythingU32(FCID_CCHA, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     EXPECT_EQ(T_NMEA_vFormatMMCCardInfo(s, sizeof s), 6u);
     EXPECT_STRNE(s, "---");
+    // In a wide language the card's name stays wide and ends in a 16-bit zero.
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    memset(s, 'x', sizeof s);
+    EXPECT_EQ(T_NMEA_vFormatMMCCardInfo(s, sizeof s), 6u);
+    const U32 n = U_WSTRING_u32w_strlen(s, TRUE);
+    EXPECT_EQ(std::string(s, n + 2), std::string(Chart_Card[LANGUAGE_ENGLISH_UNICODE], n + 2));
+    EXPECT_GT(n, 2u);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
 }
 
 std::string ReferencePath(const std::string& name)

@@ -677,8 +677,8 @@ ERRORCODE CloseGroup(GR_CONTEXT* gc, SINT x, SINT y, DOUBLE dRotation, NAVAID_GR
             break;
         }
     }
-    pl_ClearLightGroupData(pLights);
-    pl_ClearNavaidGroupData(pNavaids);
+    pl_EmptyLightGroup(pLights);
+    pl_EmptyNavaidGroup(pNavaids);
     return status;
 }
 

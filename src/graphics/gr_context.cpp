@@ -536,9 +536,10 @@ namespace {
 
 // The points of an arc as the chords' ends: k of n along the sweep, rounded to pixels.
 // The angle is turned by a fixed rotation from point to point and set afresh from sine
-// and cosine every few points; where a coordinate lies so near a half that the turned
-// value could round otherwise, the point is taken from sine and cosine, so every point
-// is the one sine and cosine give.
+// and cosine every 128 points (the turned value drifts by far less than the margin below
+// over that many); where a coordinate lies so near a half that the turned value could
+// round otherwise, the point is taken from sine and cosine, so every point is the one
+// sine and cosine give.
 class ArcWalk {
 public:
     ArcWalk(double cx, double cy, SINT r, double start, double sweep, S64 n)
@@ -562,7 +563,7 @@ public:
     }
 
 private:
-    static constexpr S64 kResync = 32;
+    static constexpr S64 kResync = 128;
 
     [[gnu::noinline]] void Exact(S64 k)
     {

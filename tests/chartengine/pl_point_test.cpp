@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -350,7 +349,11 @@ TEST(PointGroups, ClearingEmptiesEveryMember)
 // the result is the group cleared whole again, byte for byte.
 TEST(PointGroups, EmptyingAFilledGroupEqualsClearingIt)
 {
-    std::mt19937 rng(62);
+    UINT32 seed = 62;
+    auto rng = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
     for (SINT used : {0, 1, 2, 7, PL_GROUP_MEMBERS}) {
         auto nav = std::make_unique<NAVAID_GROUPDATA>();
         auto lights = std::make_unique<LIGHT_GROUPDATA>();

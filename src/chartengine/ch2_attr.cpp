@@ -5,6 +5,10 @@
 #include "chartengine/ch2_s57.h"
 #include "chartengine/ch2_try.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
 namespace {
 
 // A read position inside one attribute list.
@@ -299,10 +303,11 @@ void BuildIndex(const MAPCONTEXT2* pMap, FEATURECONTEXT2* f, const ListReader& s
     const SINT type = f->sFeatureRecordInfo.ucS57Type;
     const ATTRIBUTESPRESENT2& mask = f->sAttributesPresentMask;
     ListReader r = start;
-    for (SINT p = 0; p < CH2_S57_MAX_ATTRIBUTES; p++) {
-        x.ulValueAddress[p] = 0;
-        if (!IsPresent(mask, p))
-            continue;
+    std::fill(std::begin(x.ulValueAddress), std::end(x.ulValueAddress), 0);
+    // The present positions in order, the highest mask bit first.
+    const U64 present = (U64)mask.ulAttributeBitMask1 << 32 | mask.ulAttributeBitMask2;
+    for (U64 m = present; m != 0; m &= ~(1ull << (63 - std::countl_zero(m)))) {
+        const SINT p = std::countl_zero(m);
         const SINT code = ch2_AttributeAtPositionForS57(type, (UINT)p);
         if (code == 0)
             continue;
@@ -341,16 +346,9 @@ ERRORCODE ch2_GetSpecificAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature,
     if (!IndexFits(pFeature->sAttributeIndex, pMap, pFeature))
         BuildIndex(pMap, pFeature, r);
     if (pFeature->sAttributeIndex.bValid) {
-        for (SINT p = 0; p < CH2_S57_MAX_ATTRIBUTES; p++) {
-            if (!IsPresent(mask, p))
-                continue;
-            const SINT code = ch2_AttributeAtPositionForS57(type, (UINT)p);
-            if (code != 0 && code == attributeCode) {
-                r.c.Address = pFeature->sAttributeIndex.ulValueAddress[p];
-                return Decode(&r, pFeature, pOut, code);
-            }
-        }
-        return CH2_STATUS_ATTRIBUTE_NOT_MET;
+        // wanted is the code's first position in the class's list, and present.
+        r.c.Address = pFeature->sAttributeIndex.ulValueAddress[wanted];
+        return Decode(&r, pFeature, pOut, attributeCode);
     }
     for (SINT p = 0; p < CH2_S57_MAX_ATTRIBUTES; p++) {
         if (!IsPresent(mask, p))

@@ -604,6 +604,18 @@ struct Raster {
     }
 };
 
+// Whether the arc about (x, y) lies wholly off the clip box, with angles the arc takes:
+// it would plot nothing, and the beams drawn next reset the pen and pattern phase it
+// would leave.
+bool ArcOffClip(const GR_CONTEXT* gc, SINT x, SINT y, SINT radius, DOUBLE a1, DOUBLE a2)
+{
+    if (!std::isfinite(a1) || !std::isfinite(a2) || std::fabs(a1) > 1e6 || std::fabs(a2) > 1e6)
+        return false; // left to the arc to refuse
+    const S64 reach = (S64)radius + GR_MAX_PIXEL_SIZE;
+    const GL_BOX& c = gc->sClip;
+    return (S64)x + reach < c.xmin || (S64)x - reach > c.xmax || (S64)y + reach < c.ymin || (S64)y - reach > c.ymax;
+}
+
 ERRORCODE DrawSector(GR_CONTEXT* gc, SINT x, SINT y, DOUBLE dRotation, const LIGHT_GROUPDATA* g, SINT i)
 {
     const SECTOR_DATA& s = g->sSectorData[i];
@@ -641,7 +653,8 @@ ERRORCODE DrawSector(GR_CONTEXT* gc, SINT x, SINT y, DOUBLE dRotation, const LIG
                 break;
             }
         }
-        r(gr_DrawArc(gc, 0, 0, a2, a1, radius));
+        if (!ArcOffClip(gc, x, y, radius, a1, a2))
+            r(gr_DrawArc(gc, 0, 0, a2, a1, radius));
         r(plr_DrawOrientedBeam(gc, x, y, &a2));
         r(plr_DrawOrientedBeam(gc, x, y, &a1));
     }
@@ -664,8 +677,8 @@ ERRORCODE CloseGroup(GR_CONTEXT* gc, SINT x, SINT y, DOUBLE dRotation, NAVAID_GR
             break;
         }
     }
-    pl_ClearLightGroupData(pLights);
-    pl_ClearNavaidGroupData(pNavaids);
+    pl_EmptyLightGroup(pLights);
+    pl_EmptyNavaidGroup(pNavaids);
     return status;
 }
 

@@ -12,6 +12,7 @@
 #include "graphics/gr_art.h"
 #include "graphics/gr_font.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -294,9 +295,12 @@ ERRORCODE pltr_DrawPointLayer(PLTK_WINDOWINFO* wl, PLT_CONSTDBASE* cdb, MAPCONTE
     }
 }
 
-ERRORCODE pl_ClearNavaidGroupData(NAVAID_GROUPDATA* pGroup)
+namespace {
+
+// Members 0..n-1 back to the cleared state, and the group emptied.
+void ClearNavaids(NAVAID_GROUPDATA* pGroup, SINT n)
 {
-    for (SINT i = 0; i < PL_GROUP_MEMBERS; i++) {
+    for (SINT i = 0; i < n; i++) {
         pGroup->ucObjtype[i] = 255;
         NAVAID_DATA& d = pGroup->sNavaidData[i];
         for (SINT c = 0; c < PL_LIST_VALUES; c++)
@@ -311,12 +315,11 @@ ERRORCODE pl_ClearNavaidGroupData(NAVAID_GROUPDATA* pGroup)
     }
     pGroup->bIsFloating = 0;
     pGroup->iIndex = -1;
-    return CH2_STATUS_SUCCESS;
 }
 
-void pl_ClearLightGroupData(LIGHT_GROUPDATA* pGroup)
+void ClearLights(LIGHT_GROUPDATA* pGroup, SINT n)
 {
-    for (SINT i = 0; i < PL_GROUP_MEMBERS; i++) {
+    for (SINT i = 0; i < n; i++) {
         LIGHT_DATA& l = pGroup->sLightData[i];
         for (SINT c = 0; c < PL_LIST_VALUES; c++) {
             l.ulColour[c] = 255;
@@ -330,3 +333,19 @@ void pl_ClearLightGroupData(LIGHT_GROUPDATA* pGroup)
     }
     pGroup->iIndex = -1;
 }
+
+SINT MembersInUse(SINT iIndex) { return std::clamp<SINT>(iIndex + 1, 0, PL_GROUP_MEMBERS); }
+
+} // namespace
+
+ERRORCODE pl_ClearNavaidGroupData(NAVAID_GROUPDATA* pGroup)
+{
+    ClearNavaids(pGroup, PL_GROUP_MEMBERS);
+    return CH2_STATUS_SUCCESS;
+}
+
+void pl_ClearLightGroupData(LIGHT_GROUPDATA* pGroup) { ClearLights(pGroup, PL_GROUP_MEMBERS); }
+
+void pl_EmptyNavaidGroup(NAVAID_GROUPDATA* pGroup) { ClearNavaids(pGroup, MembersInUse(pGroup->iIndex)); }
+
+void pl_EmptyLightGroup(LIGHT_GROUPDATA* pGroup) { ClearLights(pGroup, MembersInUse(pGroup->iIndex)); }

@@ -9,7 +9,6 @@
 #include "graphics/gr_font.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -139,8 +138,16 @@ void PrintSpotSoundings(PLTK_WINDOWINFO* wl, SINT x, SINT y, BOOL bDrying, UINT3
 {
     GR_CONTEXT* gc = wl->ptrGC;
     const bool large = oldEyes == PL_TOGGLE_ON;
-    char s[16];
-    const SINT len = std::snprintf(s, sizeof s, "%u", (unsigned)whole);
+    // The digits of whole, written from the end of the buffer.
+    char buf[16];
+    char* s = buf + sizeof buf - 1;
+    *s = 0;
+    UINT32 rest = whole;
+    do {
+        *--s = (char)('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    const SINT len = (SINT)(buf + sizeof buf - 1 - s);
 
     SINT fw = 0, fh = 0, fd = 0;
     if (GR_bIsError(gr_SetFontType(gc, large ? 4 : 1)) || GR_bIsError(gr_GetFontWidth(gc, &fw)) ||

@@ -84,6 +84,109 @@ void line_vMinorRange(S64 major, S64 minor, S64 qlo, S64 qhi, S64* pFirst, S64* 
     *pLast = div_nCeil((__int128)(qhi + 1) * 2 * M - M, 2 * m) - 1;
 }
 
+// A dot of the stroke's pen or brush square whose pixels all lie inside the clip box,
+// combined by a raster mode known at compile time; p is the dot's anchor pixel.
+template <int MODE> struct Dotter {
+    S64 stride;
+    COLOR c;
+    SINT lo, hi;
+    void Dot(COLOR* p) const
+    {
+        if (lo == 0 && hi == 0) {
+            gr_vApplyMode<MODE>(*p, c);
+            return;
+        }
+        for (S64 yy = lo; yy <= hi; yy++) {
+            COLOR* row = p - yy * stride; // y grows upwards, rows downwards
+            for (S64 xx = lo; xx <= hi; xx++)
+                gr_vApplyMode<MODE>(row[xx], c);
+        }
+    }
+};
+
+COLOR* ctx_pPixel(const GR_CONTEXT* gc, S64 x, S64 y)
+{
+    return gc->pPixels + ((S64)gc->nHeight - 1 - y) * gc->nStride + x;
+}
+
+// The bits of a line pattern from phase k on, one per call.
+class PatternWalk {
+public:
+    PatternWalk(const Stroke& s, U32 k)
+        : pat_(s.pat), w_(s.pat != nullptr ? (U32)s.pat->nWidth : 1), h_(s.pat != nullptr ? s.patLength / w_ : 1)
+    {
+        if (pat_ == nullptr)
+            return;
+        base_ = pat_->pData + (S64)s.patIndex * pat_->nBytesPer;
+        rowBytes_ = ((U32)pat_->nWidth + 7) / 8;
+        Restart(k % s.patLength);
+    }
+    void Restart(U32 k)
+    {
+        kx_ = k % w_;
+        ky_ = k / w_;
+        row_ = base_ + (S64)ky_ * rowBytes_;
+    }
+    bool Next()
+    {
+        if (pat_ == nullptr)
+            return true;
+        const bool on = (row_[kx_ >> 3] >> (7 - (kx_ & 7))) & 1;
+        if (++kx_ == w_) {
+            kx_ = 0;
+            row_ += rowBytes_;
+            if (++ky_ == h_) {
+                ky_ = 0;
+                row_ = base_;
+            }
+        }
+        return on;
+    }
+
+private:
+    const GR_SET* pat_;
+    U32 w_, h_;
+    const U8* base_ = nullptr;
+    U32 rowBytes_ = 0, kx_ = 0, ky_ = 0;
+    const U8* row_ = nullptr;
+};
+
+// Steps first..last of a line whose dots all lie inside the clip box, walked by pixel
+// address: p is step first's anchor, dA the step along the major axis, dB the one along
+// the minor axis taken when the error term r passes 2 * major.
+template <int MODE>
+void line_vInside(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last, S64 r, S64 minor, S64 major,
+                  U32 phase0)
+{
+    const Dotter<MODE> d{s.gc->nStride, s.c, s.lo, s.hi};
+    const S64 twoMinor = 2 * minor, twoMajor = 2 * major;
+    if (s.pat == nullptr) {
+        for (S64 i = first; i <= last; i++) {
+            d.Dot(p);
+            p += dA;
+            r += twoMinor;
+            if (r >= twoMajor) {
+                p += dB;
+                r -= twoMajor;
+            }
+        }
+        return;
+    }
+    PatternWalk bits(s, phase0 + (U32)first);
+    for (S64 i = first; i <= last; i++) {
+        if (phase0 + (U32)i == 0)
+            bits.Restart(0); // the phase wrapped round
+        if (bits.Next())
+            d.Dot(p);
+        p += dA;
+        r += twoMinor;
+        if (r >= twoMajor) {
+            p += dB;
+            r -= twoMajor;
+        }
+    }
+}
+
 // Plots the Bresenham line (x0, y0)-(x1, y1), both ends included, only the steps whose
 // brush can touch the clip box. Step i takes pattern phase phase0 + i, drawn or not, and
 // the line leaves the phase on its end point, so the next line of a polyline repeats the
@@ -122,23 +225,31 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
     __int128 num = (__int128)2 * first * minor + major;
     S64 twoMajor = 2 * major;
     S64 q = major > 0 ? (S64)(num / twoMajor) : 0, r = major > 0 ? (S64)(num % twoMajor) : 0;
-    // The pattern bit of step i is bit (phase0 + i) mod length, followed step by step.
-    const U32 pw = s.pat != nullptr ? (U32)s.pat->nWidth : 1;
-    U32 k = s.pat != nullptr ? (phase0 + (U32)first) % s.patLength : 0;
-    U32 kx = k % pw, ky = k / pw;
-    for (S64 i = first; i <= last; i++) {
-        bool on = true;
-        if (s.pat != nullptr) {
-            if (phase0 + (U32)i == 0)
-                kx = ky = 0; // the phase wrapped round
-            on = gr_bPatternBit(s.pat, s.patIndex, (SINT)kx, (SINT)ky);
-            if (++kx == pw) {
-                kx = 0;
-                if (++ky * pw == s.patLength)
-                    ky = 0;
-            }
+
+    // The dots of the first and last steps bound all the others: when both lie wholly
+    // inside the clip box, so do the rest.
+    const S64 qLast = major > 0 ? (S64)(((__int128)2 * last * minor + major) / twoMajor) : 0;
+    const S64 aF = a0 + smaj * first, aL = a0 + smaj * last, bF = b0 + smin * q, bL = b0 + smin * qLast;
+    const S64 xF = xMajor ? aF : bF, yF = xMajor ? bF : aF, xL = xMajor ? aL : bL, yL = xMajor ? bL : aL;
+    if (ctx_bInClip(gc, std::min(xF, xL) + s.lo, std::min(yF, yL) + s.lo) &&
+        ctx_bInClip(gc, std::max(xF, xL) + s.hi, std::max(yF, yL) + s.hi)) {
+        const S64 stride = gc->nStride;
+        const S64 dA = xMajor ? smaj : -smaj * stride, dB = xMajor ? -smin * stride : smin;
+        COLOR* p = ctx_pPixel(gc, xF, yF);
+        switch (gc->nMode) {
+        case GR_MODE_AND: line_vInside<GR_MODE_AND>(s, p, dA, dB, first, last, r, minor, major, phase0); break;
+        case GR_MODE_OR: line_vInside<GR_MODE_OR>(s, p, dA, dB, first, last, r, minor, major, phase0); break;
+        case GR_MODE_XOR: line_vInside<GR_MODE_XOR>(s, p, dA, dB, first, last, r, minor, major, phase0); break;
+        default: line_vInside<GR_MODE_COPY>(s, p, dA, dB, first, last, r, minor, major, phase0); break;
         }
-        if (on) {
+        return;
+    }
+
+    PatternWalk bits(s, phase0 + (U32)first);
+    for (S64 i = first; i <= last; i++) {
+        if (phase0 + (U32)i == 0)
+            bits.Restart(0); // the phase wrapped round
+        if (bits.Next()) {
             S64 a = a0 + smaj * i, b = b0 + smin * q;
             if (xMajor)
                 stroke_vDot(s, a, b);
@@ -225,6 +336,15 @@ COLOR gr_colResolve(WL_COLOR wlColor)
         return (COLOR)(wlColor & 0xFFFFu);
     const COLOR* p = s_pPalette.load(std::memory_order_relaxed);
     return (p != nullptr && wlColor < (WL_COLOR)GR_PALETTE_SIZE) ? p[wlColor] : 0;
+}
+
+void gr_vResolvePalette(COLOR* pOut, SINT n)
+{
+    const COLOR* p = s_pPalette.load(std::memory_order_relaxed);
+    if (p != nullptr)
+        std::copy_n(p, n, pOut);
+    else
+        std::fill_n(pOut, n, (COLOR)0);
 }
 
 void gr_vSpanClipped(GR_CONTEXT* gc, SINT x0, SINT x1, SINT y, COLOR c)
@@ -416,9 +536,10 @@ namespace {
 
 // The points of an arc as the chords' ends: k of n along the sweep, rounded to pixels.
 // The angle is turned by a fixed rotation from point to point and set afresh from sine
-// and cosine every few points; where a coordinate lies so near a half that the turned
-// value could round otherwise, the point is taken from sine and cosine, so every point
-// is the one sine and cosine give.
+// and cosine every 128 points (the turned value drifts by far less than the margin below
+// over that many); where a coordinate lies so near a half that the turned value could
+// round otherwise, the point is taken from sine and cosine, so every point is the one
+// sine and cosine give.
 class ArcWalk {
 public:
     ArcWalk(double cx, double cy, SINT r, double start, double sweep, S64 n)
@@ -427,7 +548,7 @@ public:
     {
     }
 
-    void At(S64 k, S64* px, S64* py)
+    [[gnu::always_inline]] void At(S64 k, S64* px, S64* py)
     {
         if (k % kResync != 0) {
             const double c = c_ * cd_ - s_ * sd_, s = s_ * cd_ + c_ * sd_;
@@ -442,9 +563,9 @@ public:
     }
 
 private:
-    static constexpr S64 kResync = 32;
+    static constexpr S64 kResync = 128;
 
-    void Exact(S64 k)
+    [[gnu::noinline]] void Exact(S64 k)
     {
         const double a = start_ + sweep_ * (double)k / (double)n_;
         c_ = std::cos(a);
@@ -454,10 +575,17 @@ private:
     // so, *p is v rounded.
     bool Clear(double v, S64* p) const
     {
-        const double fl = std::floor(v), f = v - fl;
+        // floor(v) by truncation: |v| stays far below 2^63 (centre and radius are bounded).
+        S64 t = (S64)v;
+        double fl = (double)t;
+        if (fl > v) {
+            t--;
+            fl -= 1;
+        }
+        const double f = v - fl;
         if (std::fabs(f - 0.5) <= tol_ + std::fabs(v) * 1e-15)
             return false;
-        *p = ctx_nClampCoord((S64)fl + (f > 0.5 ? 1 : 0));
+        *p = ctx_nClampCoord(t + (f > 0.5 ? 1 : 0));
         return true;
     }
 
@@ -466,6 +594,49 @@ private:
     double step_, cd_, sd_, tol_;
     double c_ = 1, s_ = 0;
 };
+
+// Points 1..n of the walk joined with the plain stroke s from the pen on; see gr_DrawArc.
+template <int MODE> void arc_vPlain(const Stroke& s, ArcWalk walk, S64 n, bool off, bool inside)
+{
+    GR_CONTEXT* gc = s.gc;
+    const Dotter<MODE> d{gc->nStride, s.c, s.lo, s.hi};
+    // A chord starts on the last one's end, plotted already with the same pattern bit:
+    // plotting it again changes nothing, but in XOR mode, where it would undo it.
+    bool again = true;
+    S64 x, y;
+    for (S64 k = 1; k <= n; k++) {
+        walk.At(k, &x, &y);
+        const S64 px = gc->nPenX, py = gc->nPenY;
+        if (x == px && y == py && n != 1)
+            continue;
+        const S64 major = std::max(x > px ? x - px : px - x, y > py ? y - py : py - y);
+        if (off) {
+            gc->u32PatternPhase += (U32)major;
+        } else if (major <= 1) {
+            // The chord's two steps as line_vDraw takes them, its start only once.
+            const U32 phase0 = gc->u32PatternPhase;
+            gc->u32PatternPhase += (U32)major;
+            if (again && stroke_bOn(s, phase0)) {
+                if (inside)
+                    d.Dot(ctx_pPixel(gc, px, py));
+                else
+                    stroke_vDot(s, px, py);
+            }
+            if (major == 1 && stroke_bOn(s, phase0 + 1)) {
+                if (inside)
+                    d.Dot(ctx_pPixel(gc, x, y));
+                else
+                    stroke_vDot(s, x, y);
+            }
+            again = MODE == GR_MODE_XOR;
+        } else {
+            line_vDraw(s, px, py, x, y);
+            again = MODE == GR_MODE_XOR;
+        }
+        gc->nPenX = (SINT)x;
+        gc->nPenY = (SINT)y;
+    }
+}
 
 } // namespace
 
@@ -501,43 +672,19 @@ ERRORCODE gr_DrawArc(GR_CONTEXT* gc, SINT dx, SINT dy, double dStart, double dEn
         return e;
     }
     // A plain stroke: the circle's square, widened by the brush, against the clip box.
-    // Off it nothing is plotted and only the pen and the pattern phase move; wholly
-    // inside it, chords of a pixel are plotted without the clipping line walk.
+    // Off it nothing is plotted and only the pen and the pattern phase move; chords of a
+    // pixel are plotted as their end dots, without the clipping line walk, and wholly
+    // inside it without a clip test.
     const double x0 = cx - nRadius + s.lo, x1 = cx + nRadius + s.hi;
     const double y0 = cy - nRadius + s.lo, y1 = cy + nRadius + s.hi;
     const GL_BOX& clip = gc->sClip;
     const bool off = x1 < clip.xmin || x0 > clip.xmax || y1 < clip.ymin || y0 > clip.ymax;
     const bool inside = x0 >= clip.xmin && x1 <= clip.xmax && y0 >= clip.ymin && y1 <= clip.ymax;
-    // A chord starts on the last one's end, plotted already with the same pattern bit:
-    // plotting it again changes nothing, but in XOR mode, where it would undo it.
-    bool again = true;
-    auto dot = [&s, gc](S64 x, S64 y) {
-        for (S64 yy = y + s.lo; yy <= y + s.hi; yy++)
-            for (S64 xx = x + s.lo; xx <= x + s.hi; xx++)
-                gr_vPlot(gc, (SINT)xx, (SINT)yy, s.c);
-    };
-    for (S64 k = 1; k <= n; k++) {
-        walk.At(k, &x, &y);
-        const S64 px = gc->nPenX, py = gc->nPenY;
-        if (x == px && y == py && n != 1)
-            continue;
-        const S64 major = std::max(x > px ? x - px : px - x, y > py ? y - py : py - y);
-        if (off) {
-            gc->u32PatternPhase += (U32)major;
-        } else if (inside && major <= 1) {
-            const U32 phase0 = gc->u32PatternPhase;
-            gc->u32PatternPhase += (U32)major;
-            if (again && stroke_bOn(s, phase0))
-                dot(px, py);
-            if (major == 1 && stroke_bOn(s, phase0 + 1))
-                dot(x, y);
-            again = gc->nMode == GR_MODE_XOR;
-        } else {
-            line_vDraw(s, px, py, x, y);
-            again = gc->nMode == GR_MODE_XOR;
-        }
-        gc->nPenX = (SINT)x;
-        gc->nPenY = (SINT)y;
+    switch (gc->nMode) {
+    case GR_MODE_AND: arc_vPlain<GR_MODE_AND>(s, walk, n, off, inside); break;
+    case GR_MODE_OR: arc_vPlain<GR_MODE_OR>(s, walk, n, off, inside); break;
+    case GR_MODE_XOR: arc_vPlain<GR_MODE_XOR>(s, walk, n, off, inside); break;
+    default: arc_vPlain<GR_MODE_COPY>(s, walk, n, off, inside); break;
     }
     return GR_SUCCESS;
 }

@@ -140,6 +140,8 @@ ERRORCODE gr_PutStraightPoint(GR_CONTEXT* gc, SINT x, SINT y);
 // For the layer's own modules: the current colour resolved now, and one pixel plotted
 // with the raster mode when it lies in the clip box.
 COLOR gr_colResolve(WL_COLOR wlColor);
+// Palette entries 0..n-1 resolved at once; n at most GR_PALETTE_SIZE.
+void gr_vResolvePalette(COLOR* pOut, SINT n);
 // One surface pixel combined with c by a raster mode known at compile time.
 template <int MODE> inline void gr_vApplyMode(COLOR& d, COLOR c)
 {

@@ -57,6 +57,28 @@ void font_vBlock(GR_CONTEXT* gc, const FontClip& clip, S64 x0, S64 x1, S64 y0, S
 template <int MODE, bool PAPER>
 void font_vCell(COLOR* pTop, S64 stride, const GR_FONT* f, const U8* glyph, SINT zx, SINT zy, COLOR ink, COLOR paper)
 {
+    if constexpr (!PAPER) {
+        // Ink only: the row's set bits one by one (column c is bit 63 - c), the clear
+        // ones never visited.
+        const SINT rowBytes = (f->nWidth + 7) / 8;
+        const U64 cells = f->nWidth >= 64 ? ~0ull : ~(~0ull >> f->nWidth);
+        for (SINT r = 0; r < f->nHeight; r++) {
+            const U8* row = glyph + (size_t)r * (size_t)f->nBytesPerRow;
+            U64 bits = 0;
+            for (SINT b = 0; b < rowBytes; b++)
+                bits |= (U64)row[b] << (56 - 8 * b);
+            bits &= cells;
+            for (SINT k = 0; k < zy; k++, pTop += stride) {
+                for (U64 m = bits; m != 0; m &= m - 1) {
+                    const SINT c = 63 - __builtin_ctzll(m);
+                    COLOR* p = pTop + (S64)c * zx;
+                    for (SINT z = 0; z < zx; z++)
+                        gr_vApplyMode<MODE>(p[z], ink);
+                }
+            }
+        }
+        return;
+    }
     for (SINT r = 0; r < f->nHeight; r++) {
         const U8* row = glyph + (size_t)r * (size_t)f->nBytesPerRow;
         for (SINT k = 0; k < zy; k++, pTop += stride) {

@@ -54,6 +54,22 @@ void sym_vRow(COLOR* p, const U8* pVal, S64 n, SINT zx, SINT rep, const COLOR* a
     }
 }
 
+// Stored bytes q[0..n) to pixels p[0..2n), leaving the skipped value's pixels alone; a
+// byte of two such pixels is passed whole.
+template <int MODE> void sym_vSkipBytes(COLOR* p, const U8* q, S64 n, const COLOR* aCol, U8 skip)
+{
+    const U8 both = (U8)(skip * 0x11);
+    for (S64 k = 0; k < n; k++) {
+        const U8 b = q[k], hi = b >> 4, lo = b & 0x0F;
+        if (b == both)
+            continue;
+        if (hi != skip)
+            gr_vApplyMode<MODE>(p[2 * k], aCol[hi]);
+        if (lo != skip)
+            gr_vApplyMode<MODE>(p[2 * k + 1], aCol[lo]);
+    }
+}
+
 // Direction 0 at zoom 1, the common case: stored nibbles straight to the surface, one
 // byte (two pixels) at a time, from stored column i0 on.
 template <int MODE, bool SKIP>
@@ -72,6 +88,28 @@ void sym_vRowDirect(COLOR* p, const U8* row, SINT i0, S64 n, const COLOR* aCol, 
             for (; n >= 2; n -= 2, p += 2, q++)
                 std::memcpy(p, &aPair[*q], sizeof(U32));
         }
+    }
+    if constexpr (SKIP) {
+        // Symbols are mostly see-through: eight or four stored bytes all of the skipped
+        // value pass with one compare.
+        const U64 clear = 0x1111111111111111ull * skip;
+        for (; n >= 16; n -= 16, p += 16, q += 8) {
+            U64 w;
+            std::memcpy(&w, q, sizeof w);
+            if (w != clear)
+                sym_vSkipBytes<MODE>(p, q, 8, aCol, skip);
+        }
+        for (; n >= 8; n -= 8, p += 8, q += 4) {
+            U32 w;
+            std::memcpy(&w, q, sizeof w);
+            if (w != (U32)clear)
+                sym_vSkipBytes<MODE>(p, q, 4, aCol, skip);
+        }
+        const S64 bytes = n / 2;
+        sym_vSkipBytes<MODE>(p, q, bytes, aCol, skip);
+        p += 2 * bytes;
+        q += bytes;
+        n -= 2 * bytes;
     }
     for (; n >= 2; n -= 2, p += 2, q++) {
         const U8 b = *q, hi = b >> 4, lo = b & 0x0F;
@@ -188,8 +226,7 @@ ERRORCODE gr_PrintBitmapWithType(GR_CONTEXT* gc, SINT nSlot, SINT nIndex)
         return GR_SUCCESS;
 
     COLOR aCol[16];
-    for (SINT v = 0; v < 16; v++)
-        aCol[v] = gr_colResolve((WL_COLOR)v);
+    gr_vResolvePalette(aCol, 16);
     const bool bSkip = gc->nTranspOn != 0 && gc->wlTransp < 16;
     const U8 skipValue = (U8)gc->wlTransp;
 

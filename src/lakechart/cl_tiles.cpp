@@ -626,19 +626,31 @@ int DeCompressByteArray(const unsigned char* in, int length, unsigned char* out,
     // check per run. The spare bytes written past the run are rewritten by
     // the runs after it; the exact loop below takes the last runs.
     constexpr int kBlock = 16, kSlack = 128 + kBlock;
-    while (i + kSlack <= length && o + kSlack <= capacity) {
-        const int n = int(int8_t(in[i++]));
-        if (n > 0) {
-            for (int k = 0; k < n; k += kBlock)
-                memcpy(out + o + k, in + i + k, kBlock);
-            i += n;
-            o += n;
-        } else {
-            const unsigned char v = in[i++];
-            for (int k = 0; k < -n; k += kBlock)
-                memset(out + o + k, v, kBlock);
-            o -= n;
+    if (length >= kSlack && capacity >= kSlack) {
+        const unsigned char* p = in;
+        unsigned char* q = out;
+        const unsigned char* const pEnd = in + (length - kSlack);
+        unsigned char* const qEnd = out + (capacity - kSlack);
+        while (p <= pEnd && q <= qEnd) {
+            const int n = int(int8_t(*p));
+            if (n > 0) {
+                memcpy(q, p + 1, kBlock);
+                for (int k = kBlock; k < n; k += kBlock)
+                    memcpy(q + k, p + 1 + k, kBlock);
+                p += n + 1;
+                q += n;
+            } else {
+                unsigned char v[kBlock];
+                memset(v, p[1], kBlock);
+                memcpy(q, v, kBlock);
+                for (int k = kBlock; k < -n; k += kBlock)
+                    memcpy(q + k, v, kBlock);
+                p += 2;
+                q -= n;
+            }
         }
+        i = int(p - in);
+        o = int(q - out);
     }
     while (i < length) {
         const int n = int(int8_t(in[i++]));

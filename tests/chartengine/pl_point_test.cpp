@@ -345,6 +345,47 @@ TEST(PointGroups, ClearingEmptiesEveryMember)
     }
 }
 
+// A group cleared whole and then filled is emptied by clearing only the members it used:
+// the result is the group cleared whole again, byte for byte.
+TEST(PointGroups, EmptyingAFilledGroupEqualsClearingIt)
+{
+    UINT32 seed = 62;
+    auto rng = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    for (SINT used : {0, 1, 2, 7, PL_GROUP_MEMBERS}) {
+        auto nav = std::make_unique<NAVAID_GROUPDATA>();
+        auto lights = std::make_unique<LIGHT_GROUPDATA>();
+        std::memset(nav.get(), 0, sizeof *nav);
+        std::memset(lights.get(), 0, sizeof *lights);
+        pl_ClearNavaidGroupData(nav.get());
+        pl_ClearLightGroupData(lights.get());
+        for (SINT i = 0; i < used; i++) {
+            nav->ucObjtype[i] = (UCHAR)rng();
+            auto* n = reinterpret_cast<unsigned char*>(&nav->sNavaidData[i]);
+            auto* l = reinterpret_cast<unsigned char*>(&lights->sLightData[i]);
+            for (size_t k = 0; k < sizeof(NAVAID_DATA); k++)
+                n[k] = (unsigned char)rng();
+            for (size_t k = 0; k < sizeof(LIGHT_DATA); k++)
+                l[k] = (unsigned char)rng();
+            lights->sSectorData[i] = SECTOR_DATA{10.0f * (float)i, 20.0f, 1};
+        }
+        nav->iIndex = lights->iIndex = used - 1;
+        nav->bIsFloating = 1;
+        auto navWant = std::make_unique<NAVAID_GROUPDATA>();
+        auto lightsWant = std::make_unique<LIGHT_GROUPDATA>();
+        std::memcpy(navWant.get(), nav.get(), sizeof *nav);
+        std::memcpy(lightsWant.get(), lights.get(), sizeof *lights);
+        pl_ClearNavaidGroupData(navWant.get());
+        pl_ClearLightGroupData(lightsWant.get());
+        pl_EmptyNavaidGroup(nav.get());
+        pl_EmptyLightGroup(lights.get());
+        EXPECT_EQ(std::memcmp(nav.get(), navWant.get(), sizeof *nav), 0) << used;
+        EXPECT_EQ(std::memcmp(lights.get(), lightsWant.get(), sizeof *lights), 0) << used;
+    }
+}
+
 // Without a display-control entry for the zoom level the symbol goes to the anchor,
 // moved by 3 pixels per character short of three, and no text is printed.
 TEST(AnnotationPlacement, SymbolShiftsByTextLengthWithoutDisplayControl)

@@ -189,6 +189,50 @@ TEST(RasterContext, LinePatternsFollowThePhaseThroughItsWrap)
     }
 }
 
+// A line whose dots all lie inside the clip box is walked without clipping; cut by a
+// smaller box, the same line takes the clipped walk. Both must plot the same pixels
+// where the smaller box lets them, with every tool, mode and pattern.
+TEST(RasterContext, LinesInsideTheClipBoxMatchTheClippedWalk)
+{
+    ASSERT_EQ(gr_InitPattern(kDash, 43, 4, 4, 4, 2), GR_SUCCESS);
+    constexpr COLOR kGround = 0x5A5A;
+    std::mt19937 rng(621);
+    std::uniform_int_distribution<int> coord(6, 73), pick(0, 63);
+    for (int i = 0; i < 600; i++) {
+        const SINT tool = i % 2, size = 1 + (i / 2) % 5, mode = (i / 10) % 4, pattern = (i / 40) % 3 - 1;
+        const SINT x0 = coord(rng), y0 = coord(rng) - 10, x1 = coord(rng), y1 = coord(rng) - 10;
+        const GL_BOX cut = {(SINT)pick(rng), (SINT)pick(rng), 16 + pick(rng), pick(rng)};
+        Surface whole(80, 64), part(80, 64);
+        for (Surface* s : {&whole, &part}) {
+            std::fill(s->mem.begin() + Surface::kGuard, s->mem.end() - Surface::kGuard, kGround);
+            gr_SetColor(&s->gc, GR_DIRECT_COLOR | 0x1234);
+            gr_SetGMode(&s->gc, mode);
+            gr_SetDrawingTool(&s->gc, tool);
+            gr_SetPixelSize(&s->gc, size);
+            gr_SetPatternType(&s->gc, 43);
+            if (pattern >= 0) {
+                gr_SetPatternIndex(&s->gc, pattern);
+                gr_SetPatternStatus(&s->gc, GR_PATTERN_ON);
+            }
+            s->gc.u32PatternPhase = (U32)i * 3;
+            gr_SetAbsPenPos(&s->gc, x0, y0);
+        }
+        if (gr_SetClipBox(&part.gc, std::min(cut.xmin, cut.xmax), std::min(cut.ymin, cut.ymax),
+                          std::max(cut.xmin, cut.xmax), std::max(cut.ymin, cut.ymax)) != GR_SUCCESS)
+            continue;
+        ASSERT_EQ(gr_DrawAbsLine(&whole.gc, x1, y1), gr_DrawAbsLine(&part.gc, x1, y1));
+        const GL_BOX b = part.gc.sClip;
+        for (SINT y = 0; y < 64; y++)
+            for (SINT x = 0; x < 80; x++) {
+                const bool in = x >= b.xmin && x <= b.xmax && y >= b.ymin && y <= b.ymax;
+                ASSERT_EQ(part.At(x, y), in ? whole.At(x, y) : kGround)
+                    << i << ": (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") at " << x << "," << y;
+            }
+        ASSERT_EQ(part.gc.u32PatternPhase, whole.gc.u32PatternPhase);
+        ASSERT_TRUE(part.GuardsIntact() && whole.GuardsIntact());
+    }
+}
+
 TEST(RasterContext, UnknownPatternIsAnErrorAndDrawsNothing)
 {
     Surface s(8, 2);
@@ -446,11 +490,13 @@ TEST(RasterContext, ArcsMatchChordsFromSineAndCosineWhereverTheyFall)
 {
     ASSERT_EQ(gr_InitPattern(kDash, 42, 4, 4, 4, 2), GR_SUCCESS);
     struct Style {
-        SINT tool, size, patternIndex; // patternIndex < 0: pattern off
+        SINT tool, size, patternIndex, mode; // patternIndex < 0: pattern off
     };
-    const Style styles[] = {{0, 1, -1}, {1, 2, -1}, {1, 3, 0}, {0, 1, 1}, {1, 1, 5}}; // 5: no such pattern
+    const Style styles[] = {{0, 1, -1, GR_MODE_COPY}, {1, 2, -1, GR_MODE_COPY}, {1, 3, 0, GR_MODE_COPY},
+                            {0, 1, 1, GR_MODE_COPY},  {1, 1, 5, GR_MODE_COPY},  {1, 2, -1, GR_MODE_XOR},
+                            {0, 1, 0, GR_MODE_XOR},   {1, 2, 1, GR_MODE_AND},   {1, 4, -1, GR_MODE_OR}}; // 5: no such pattern
     std::mt19937 rng(62);
-    std::uniform_int_distribution<int> centre(-150, 250), radius(0, 120), pick(0, 4);
+    std::uniform_int_distribution<int> centre(-150, 250), radius(0, 120), pick(0, 8);
     std::uniform_real_distribution<double> angle(-8.0, 8.0);
     for (int i = 0; i < 1500; i++) {
         const Style& st = styles[pick(rng)];
@@ -462,7 +508,8 @@ TEST(RasterContext, ArcsMatchChordsFromSineAndCosineWhereverTheyFall)
         Surface want(100, 80), got(100, 80);
         for (Surface* s : {&want, &got}) {
             gr_SetClipBox(&s->gc, 5, 3, 90, 70);
-            gr_SetColor(&s->gc, kBlack);
+            gr_SetColor(&s->gc, st.mode == GR_MODE_COPY ? kBlack : GR_DIRECT_COLOR | 0x1234);
+            gr_SetGMode(&s->gc, st.mode);
             gr_SetDrawingTool(&s->gc, st.tool);
             gr_SetPixelSize(&s->gc, st.size);
             gr_SetPatternType(&s->gc, 42);
@@ -477,6 +524,7 @@ TEST(RasterContext, ArcsMatchChordsFromSineAndCosineWhereverTheyFall)
         const ERRORCODE eGot = gr_DrawArc(&got.gc, 7, -3, a0, a1, r);
         ASSERT_EQ(eGot, eWant) << i;
         ASSERT_EQ(got.Picture(), want.Picture()) << i << ": r " << r << " from " << a0 << " to " << a1;
+        ASSERT_TRUE(got.mem == want.mem) << i << ": mode " << st.mode;
         ASSERT_EQ(got.gc.nPenX, want.gc.nPenX) << i;
         ASSERT_EQ(got.gc.nPenY, want.gc.nPenY) << i;
         ASSERT_EQ(got.gc.u32PatternPhase, want.gc.u32PatternPhase) << i;

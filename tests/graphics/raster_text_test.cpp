@@ -462,20 +462,28 @@ TEST_F(Symbols, PenNearTheCoordinateLimitsDrawsNothing)
 TEST(SymbolPaths, LargeSymbolsMatchAPixelModel)
 {
     constexpr SINT W = 37, H = 33, ROW = 20; // 19 bytes padded to 20
+    // Symbol 1 random; symbol 0 mostly the see-through value 9, in whole words, bytes and
+    // single pixels, as chart symbols are.
     static std::vector<U8> data = [] {
         std::vector<U8> d(2 * ROW * H);
         std::mt19937 rng(7);
         for (U8& b : d)
             b = (U8)rng();
+        for (size_t k = 0; k < (size_t)ROW * H; k++) {
+            const unsigned r = rng() % 8;
+            d[k] = r < 5 ? 0x99 : r == 5 ? (U8)(0x90 | (d[k] & 0x0F)) : r == 6 ? (U8)((d[k] & 0xF0) | 0x09) : d[k];
+        }
         return d;
     }();
     ASSERT_EQ(gr_InitBitmap(data.data(), 6, W, H, ROW * H, 2), GR_SUCCESS);
+    SINT index = 1;
     auto value = [&](SINT i, SINT j) {
-        U8 b = data[ROW * H + j * ROW + i / 2]; // symbol 1
+        U8 b = data[index * ROW * H + j * ROW + i / 2];
         return (i & 1) ? b & 0x0F : b >> 4;
     };
     std::mt19937 rng(99);
-    for (int n = 0; n < 200; n++) {
+    for (int n = 0; n < 400; n++) {
+        index = n < 200 ? 1 : 0;
         Surface s(90, 80), ref(90, 80);
         const SINT dir = n % 4, zx = 1 + (n / 4) % 3, zy = 1 + (n / 12) % 2, mode = (n / 24) % 4;
         // Pens left of the clip box at both parities start rows mid-byte.
@@ -490,7 +498,7 @@ TEST(SymbolPaths, LargeSymbolsMatchAPixelModel)
         gr_SetBitmapZoom(&s.gc, zx, zy);
         gr_SetBitmapDirection(&s.gc, dir);
         s.Pen(px, py);
-        ASSERT_EQ(gr_PrintBitmapWithType(&s.gc, 6, 1), GR_SUCCESS);
+        ASSERT_EQ(gr_PrintBitmapWithType(&s.gc, 6, index), GR_SUCCESS);
 
         const GL_BOX b = s.gc.sClip;
         const SINT TW = (dir & 1) ? H : W, TH = (dir & 1) ? W : H;
@@ -512,8 +520,8 @@ TEST(SymbolPaths, LargeSymbolsMatchAPixelModel)
                         d = mode == GR_MODE_AND ? d & c : mode == GR_MODE_OR ? d | c : mode == GR_MODE_XOR ? d ^ c : c;
                     }
             }
-        ASSERT_TRUE(s.mem == ref.mem) << "dir " << dir << " zoom " << zx << "x" << zy << " mode " << mode << " transp "
-                                      << transp << " pen " << px << "," << py;
+        ASSERT_TRUE(s.mem == ref.mem) << "symbol " << index << " dir " << dir << " zoom " << zx << "x" << zy
+                                      << " mode " << mode << " transp " << transp << " pen " << px << "," << py;
     }
 }
 

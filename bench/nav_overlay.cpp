@@ -8,17 +8,21 @@
 // yardstick for the line drawing.
 //
 // The route, track and waypoint drawing are the product's own: the frame
-// measures whatever they draw today.
+// measures whatever they draw today. Before timing, each case checks that
+// the frame is the same pixels with and without the kept glyphs.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef TARROW_HAVE_CAIRO
@@ -206,6 +210,55 @@ void FillLiveTrack(S32 scale)
     FillTrack(pLive, 99, 300 * mpp, 200 * mpp);
 }
 
+// The frame over a background of every shade. Plain: drawn while another
+// thread holds the text frame, so that no glyph is kept and every outlined
+// name is drawn as its five separate draws.
+std::vector<U32> DrawnFrame(Pane& pane, bool bPlain)
+{
+    for (size_t i = 0; i < pane.buf.size(); i++)
+        pane.buf[i] = (U32)(i * 0x9E3779B9u);
+    if (!bPlain) {
+        T_NAV_vDrawChartOverlay(&pane.nvi, TRUE, FALSE);
+        return pane.buf;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, drawn = false;
+    std::thread holder([&] {
+        G_TRUETYPE_vBeginFrameGlyphs();
+        std::unique_lock<std::mutex> lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return drawn; });
+        G_TRUETYPE_vEndFrameGlyphs();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    T_NAV_vDrawChartOverlay(&pane.nvi, TRUE, FALSE);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        drawn = true;
+    }
+    cv.notify_all();
+    holder.join();
+    return pane.buf;
+}
+
+// Whether the frame with the kept glyphs is the plain frame, pixel for
+// pixel, in the day and the night palette.
+bool SamePixelsByDayAndNight(Pane& pane)
+{
+    bool same = true;
+    for (U32 palette : {1u, 3u}) {
+        H_DATABASE_bUpdateValueU32(FCID_SPAL, palette, P_NORMAL);
+        same = same && DrawnFrame(pane, true) == DrawnFrame(pane, false);
+    }
+    H_DATABASE_bUpdateValueU32(FCID_SPAL, 0, P_NORMAL);
+    return same;
+}
+
 // state.range(0): chart scale; range(1): 1 everything on the pane, 0 off it;
 // range(2): 1 waypoint decluttering on (the unit's default), its table made
 // for the pane's scale as the navigation task makes it.
@@ -227,6 +280,10 @@ void BM_OverlayFrame(benchmark::State& state)
     TRACK_HEADER* pHeader = nullptr;
     while (T_NAV_bScanVisibleTracks(&pane.nvi.ptCenterMM, T_NAV_nMMClipLimit(&pane.nvi), &nIndex, &pHeader))
         nTracks += pHeader->u16Count != 0;
+    if (!SamePixelsByDayAndNight(pane)) {
+        state.SkipWithError("the frame with kept glyphs differs from the plain frame");
+        return;
+    }
     for (auto _ : state) {
         T_NAV_vDrawChartOverlay(&pane.nvi, TRUE, FALSE);
         benchmark::DoNotOptimize(pane.buf.data());

@@ -3,8 +3,9 @@
 // 50 points, at chart scales 8, 17 and 25, with everything on the pane and
 // with everything off it (where the tracks' bounding boxes must keep the
 // frame cheap). Beside it: the stored tracks' loads alone (the share of the
-// frame spent reading 128 KiB per visible track), the map-to-pixel conversion
-// of a track's points, and cairo's aliased stroke of the same polylines as a
+// frame spent reading 128 KiB per visible track), the outlined names alone
+// beside their five separate draws, the map-to-pixel conversion of a
+// track's points, and cairo's aliased stroke of the same polylines as a
 // yardstick for the line drawing.
 //
 // The route, track and waypoint drawing are the product's own: the frame
@@ -298,6 +299,45 @@ BENCHMARK(BM_OverlayFrame)
     ->ArgsProduct({{8, 17, 25}, {1, 0}, {0, 1}})
     ->ArgNames({"scale", "on_pane", "declutter"})
     ->Unit(benchmark::kMillisecond);
+
+// The waypoint names of a full store as the overlay draws them, outlined,
+// within one frame of kept glyphs: range(0) 1 as one call per name, 0 as
+// its five separate draws (the yardstick: how names were drawn before).
+void BM_OutlinedNames(benchmark::State& state)
+{
+    const bool atOnce = state.range(0) != 0;
+    Once();
+    Pane pane(17, true);
+    std::vector<std::pair<POINT, std::string>> names;
+    for (S32 i = 0; i < (S32)NAV_MAX_WAYPOINTS; i++) {
+        const POINT p = Curve(i, i, (S32)NAV_MAX_WAYPOINTS, 300, 200);
+        char name[16];
+        snprintf(name, sizeof name, "WP%04d", i);
+        names.push_back({POINT{kW / 2 + p.x, kH / 2 + p.y}, name});
+    }
+    const FONT_DEF* font = myriad_pro_bold_size14_font_def_ptr;
+    const COLOR text = 0xFFFF, outline = 0x0000;
+    for (auto _ : state) {
+        G_TRUETYPE_vBeginFrameGlyphs();
+        for (auto& [at, name] : names) {
+            char* s = const_cast<char*>(name.c_str());
+            POINT a = at;
+            if (atOnce) {
+                G_TRUETYPE_M_vPutOutlined(&pane.bmp, s, &a, text, outline, font);
+                continue;
+            }
+            for (const POINT d : {POINT{-1, -1}, POINT{1, 1}, POINT{-1, 1}, POINT{1, -1}}) {
+                POINT o = {at.x + d.x, at.y + d.y};
+                G_TRUETYPE_M_vPut(&pane.bmp, s, &o, outline, font);
+            }
+            G_TRUETYPE_M_vPut(&pane.bmp, s, &a, text, font);
+        }
+        G_TRUETYPE_vEndFrameGlyphs();
+        benchmark::DoNotOptimize(pane.buf.data());
+    }
+    state.SetItemsProcessed((S64)state.iterations() * (S64)names.size());
+}
+BENCHMARK(BM_OutlinedNames)->Arg(0)->Arg(1)->ArgName("at_once")->Unit(benchmark::kMillisecond);
 
 // The stored tracks' loads of one frame with all 50 on the pane.
 void BM_TrackLoads(benchmark::State& state)

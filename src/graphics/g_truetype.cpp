@@ -788,7 +788,9 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
     PlacedGlyph placed[kOutlineGlyphs];
     U32 n = 0;
     bool ok = true;
-    const uintptr_t kept0 = reinterpret_cast<uintptr_t>(c->bytes), kept1 = kept0 + c->u32Used;
+    // The frame's byte store only grows within a frame: a bitmap kept in it
+    // stays while later glyphs are looked up.
+    const uintptr_t kept0 = reinterpret_cast<uintptr_t>(c->bytes);
     const S32 end = s32WalkPen(pText, pFont, ax, [&](S32 x, const GLYPH_BITMAP& bm) {
         // No draw may stop at this glyph for the rows it would take.
         const S32 top = ay + 1 + bm.top, bottom = ay - 1 + bm.top - bm.rows;
@@ -799,7 +801,7 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
         if (bm.buffer == nullptr || bm.width <= 0 || bm.rows <= 0)
             return true; // draws nothing
         const uintptr_t at = reinterpret_cast<uintptr_t>(bm.buffer);
-        if (bm.pitch < bm.width || at < kept0 || at + (uintptr_t)bm.pitch * (uintptr_t)bm.rows > kept1) {
+        if (bm.pitch < bm.width || at < kept0 || at + (uintptr_t)bm.pitch * (uintptr_t)bm.rows > kept0 + c->u32Used) {
             ok = false; // a bitmap the next look-up may take away
             return false;
         }

@@ -3,22 +3,27 @@
 // 50 points, at chart scales 8, 17 and 25, with everything on the pane and
 // with everything off it (where the tracks' bounding boxes must keep the
 // frame cheap). Beside it: the stored tracks' loads alone (the share of the
-// frame spent reading 128 KiB per visible track), the map-to-pixel conversion
-// of a track's points, and cairo's aliased stroke of the same polylines as a
+// frame spent reading 128 KiB per visible track), the outlined names alone
+// beside their five separate draws, the map-to-pixel conversion of a
+// track's points, and cairo's aliased stroke of the same polylines as a
 // yardstick for the line drawing.
 //
 // The route, track and waypoint drawing are the product's own: the frame
-// measures whatever they draw today.
+// measures whatever they draw today. Before timing, each case checks that
+// the frame is the same pixels with and without the kept glyphs.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef TARROW_HAVE_CAIRO
@@ -206,6 +211,55 @@ void FillLiveTrack(S32 scale)
     FillTrack(pLive, 99, 300 * mpp, 200 * mpp);
 }
 
+// The frame over a background of every shade. Plain: drawn while another
+// thread holds the text frame, so that no glyph is kept and every outlined
+// name is drawn as its five separate draws.
+std::vector<U32> DrawnFrame(Pane& pane, bool bPlain)
+{
+    for (size_t i = 0; i < pane.buf.size(); i++)
+        pane.buf[i] = (U32)(i * 0x9E3779B9u);
+    if (!bPlain) {
+        T_NAV_vDrawChartOverlay(&pane.nvi, TRUE, FALSE);
+        return pane.buf;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, drawn = false;
+    std::thread holder([&] {
+        G_TRUETYPE_vBeginFrameGlyphs();
+        std::unique_lock<std::mutex> lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return drawn; });
+        G_TRUETYPE_vEndFrameGlyphs();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    T_NAV_vDrawChartOverlay(&pane.nvi, TRUE, FALSE);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        drawn = true;
+    }
+    cv.notify_all();
+    holder.join();
+    return pane.buf;
+}
+
+// Whether the frame with the kept glyphs is the plain frame, pixel for
+// pixel, in the day and the night palette.
+bool SamePixelsByDayAndNight(Pane& pane)
+{
+    bool same = true;
+    for (U32 palette : {1u, 3u}) {
+        H_DATABASE_bUpdateValueU32(FCID_SPAL, palette, P_NORMAL);
+        same = same && DrawnFrame(pane, true) == DrawnFrame(pane, false);
+    }
+    H_DATABASE_bUpdateValueU32(FCID_SPAL, 0, P_NORMAL);
+    return same;
+}
+
 // state.range(0): chart scale; range(1): 1 everything on the pane, 0 off it;
 // range(2): 1 waypoint decluttering on (the unit's default), its table made
 // for the pane's scale as the navigation task makes it.
@@ -227,6 +281,10 @@ void BM_OverlayFrame(benchmark::State& state)
     TRACK_HEADER* pHeader = nullptr;
     while (T_NAV_bScanVisibleTracks(&pane.nvi.ptCenterMM, T_NAV_nMMClipLimit(&pane.nvi), &nIndex, &pHeader))
         nTracks += pHeader->u16Count != 0;
+    if (!SamePixelsByDayAndNight(pane)) {
+        state.SkipWithError("the frame with kept glyphs differs from the plain frame");
+        return;
+    }
     for (auto _ : state) {
         T_NAV_vDrawChartOverlay(&pane.nvi, TRUE, FALSE);
         benchmark::DoNotOptimize(pane.buf.data());
@@ -241,6 +299,45 @@ BENCHMARK(BM_OverlayFrame)
     ->ArgsProduct({{8, 17, 25}, {1, 0}, {0, 1}})
     ->ArgNames({"scale", "on_pane", "declutter"})
     ->Unit(benchmark::kMillisecond);
+
+// The waypoint names of a full store as the overlay draws them, outlined,
+// within one frame of kept glyphs: range(0) 1 as one call per name, 0 as
+// its five separate draws (the yardstick: how names were drawn before).
+void BM_OutlinedNames(benchmark::State& state)
+{
+    const bool atOnce = state.range(0) != 0;
+    Once();
+    Pane pane(17, true);
+    std::vector<std::pair<POINT, std::string>> names;
+    for (S32 i = 0; i < (S32)NAV_MAX_WAYPOINTS; i++) {
+        const POINT p = Curve(i, i, (S32)NAV_MAX_WAYPOINTS, 300, 200);
+        char name[16];
+        snprintf(name, sizeof name, "WP%04d", i);
+        names.push_back({POINT{kW / 2 + p.x, kH / 2 + p.y}, name});
+    }
+    const FONT_DEF* font = myriad_pro_bold_size14_font_def_ptr;
+    const COLOR text = 0xFFFF, outline = 0x0000;
+    for (auto _ : state) {
+        G_TRUETYPE_vBeginFrameGlyphs();
+        for (auto& [at, name] : names) {
+            char* s = const_cast<char*>(name.c_str());
+            POINT a = at;
+            if (atOnce) {
+                G_TRUETYPE_M_vPutOutlined(&pane.bmp, s, &a, text, outline, font);
+                continue;
+            }
+            for (const POINT d : {POINT{-1, -1}, POINT{1, 1}, POINT{-1, 1}, POINT{1, -1}}) {
+                POINT o = {at.x + d.x, at.y + d.y};
+                G_TRUETYPE_M_vPut(&pane.bmp, s, &o, outline, font);
+            }
+            G_TRUETYPE_M_vPut(&pane.bmp, s, &a, text, font);
+        }
+        G_TRUETYPE_vEndFrameGlyphs();
+        benchmark::DoNotOptimize(pane.buf.data());
+    }
+    state.SetItemsProcessed((S64)state.iterations() * (S64)names.size());
+}
+BENCHMARK(BM_OutlinedNames)->Arg(0)->Arg(1)->ArgName("at_once")->Unit(benchmark::kMillisecond);
 
 // The stored tracks' loads of one frame with all 50 on the pane.
 void BM_TrackLoads(benchmark::State& state)

@@ -108,10 +108,36 @@ bool image32_bWhollyInside(const BITMAP* d, const IMAGE32* im, const POINT* ll)
            (S64)ll->x + im->s32Width - 1 <= d->s32ClipRight && (S64)ll->y + im->s32Height - 1 <= d->s32ClipTop;
 }
 
+// Blending A where every position is inside the clip rectangle: the same
+// pixels without a clip test or a call per pixel.
+void image32_vPutAInside(BITMAP* d, S64 x, S64 y, const Rgba& p)
+{
+    if (p.a == 0)
+        return;
+    COLOR* q = G_BITMAP_pcolLogical(d, (PIXEL)x, (PIXEL)y);
+    if (p.a == 255) {
+        *q = image32_colorConvert(p);
+        return;
+    }
+    U32 a = p.a, na = 255 - a;
+    U32 r = (a * (p.r >> 3) + na * (*q >> 11)) / 255;
+    U32 g = (a * (p.g >> 2) + na * ((*q >> 5) & 0x3F)) / 255;
+    U32 b = (a * (p.b >> 3) + na * (*q & 0x1F)) / 255;
+    *q = (COLOR)((r << 11) | (g << 5) | b);
+}
+
 void image32_vPutCorner(BITMAP* d, const U8* data, U32 bytes, S64 w, S64 h, const POINT* ll)
 {
     if (data == nullptr || w <= 0 || h <= 0)
         return;
+    // Thousands of waypoint symbols a frame lie wholly inside the pane.
+    if (ll->x >= d->s32ClipLeft && ll->y >= d->s32ClipBottom && (S64)ll->x + w - 1 <= d->s32ClipRight &&
+        (S64)ll->y + h - 1 <= d->s32ClipTop) {
+        image32_vWalk(data, image32_nEntries(bytes), w, h, image32_AllPositions, [&](S64 x, S64 r, const Rgba& p) {
+            image32_vPutAInside(d, (S64)ll->x + x, (S64)ll->y + r, p);
+        });
+        return;
+    }
     image32_vWalk(data, image32_nEntries(bytes), w, h, image32_AllPositions,
                   [&](S64 x, S64 r, const Rgba& p) { image32_vPutA(d, (S64)ll->x + x, (S64)ll->y + r, p); });
 }

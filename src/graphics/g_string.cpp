@@ -44,6 +44,14 @@ void G_STRING_vPutWithOutline(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, co
 {
     if (pAnchor == nullptr)
         return;
+    const char* name;
+    const char* rest;
+    if (pString != nullptr && !(U_WSTRING_bIsUnicodeLanguage() && pString[0] == 0 && pString[1] == 0) &&
+        !bSplitWaypoint(pString, &name, &rest)) {
+        G_TRUETYPE_M_vPutOutlined(pDest, const_cast<char*>(reinterpret_cast<const char*>(pString)), pAnchor, colorFont,
+                                  colorOutline, pFont);
+        return;
+    }
     static const POINT offsets[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
     for (const POINT& d : offsets) {
         POINT at = {pAnchor->x + d.x, pAnchor->y + d.y};

@@ -264,6 +264,8 @@ S32 s32Kerning(const FONT_DEF* pFont, FT_UInt prev, FT_UInt glyph)
 constexpr U32 kFrameGlyphs = 512;      // power of two
 constexpr U32 kFramePairs = 1024;      // power of two
 constexpr U32 kFrameBitmapBytes = 128 * 1024;
+constexpr U32 kOutlineCells = 8192;    // an outlined text's box, one cell a pixel
+constexpr U32 kOutlineGlyphs = 64;
 
 struct FrameGlyph {
     const FONT_DEF* pFont;
@@ -288,6 +290,9 @@ struct FrameCache {
     FramePair pairs[kFramePairs];
     U8 bytes[kFrameBitmapBytes];
     U32 u32Used;
+    // Per pixel of an outlined text: the alphas of its four outline draws
+    // and of the text draw, in the order they are blended.
+    U8 outline[kOutlineCells][8];
 };
 
 FrameCache* s_pFrame = nullptr; // owned while a frame is open
@@ -731,6 +736,153 @@ S32 s32Put(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorTex
     });
 }
 
+// The four outline draws of an outlined text, in their order, then the text.
+constexpr S32 kOutlineDX[5] = {-1, 1, -1, 1, 0};
+constexpr S32 kOutlineDY[5] = {-1, 1, 1, -1, 0};
+
+// A 5-6-5 pixel as three 16-bit lanes (red, green, blue), so that one blend
+// of s32Put works on all three at once.
+constexpr U64 kLaneLow = 0x000000FF00FF00FFull;
+constexpr U64 kLaneOne = 0x0000000100010001ull;
+inline U64 u64Lanes(COLOR c)
+{
+    return (U64)(c >> 11) | ((U64)((c >> 5) & 0x3F) << 16) | ((U64)(c & 0x1F) << 32);
+}
+inline COLOR colFromLanes(U64 v)
+{
+    return (COLOR)(((v & 0xFF) << 11) | (((v >> 16) & 0xFF) << 5) | ((v >> 32) & 0xFF));
+}
+// s32Put's (a * c + (255 - a) * o) / 255 in each lane, a in 1..254: a lane
+// holds at most 255 * 63, where x / 255 is (x + 1 + (x >> 8)) >> 8.
+inline U64 u64Blend(U64 o, U64 c, U32 a)
+{
+    const U64 x = a * c + (255 - a) * o;
+    return ((x + kLaneOne + ((x >> 8) & kLaneLow)) >> 8) & kLaneLow;
+}
+
+struct PlacedGlyph {
+    S32 x;
+    GLYPH_BITMAP bm;
+};
+
+// An outlined text drawn with one walk of its glyphs: each pixel gets the
+// five blends the five draws would give it, in their order. Taken only
+// where that is provably the same: inside a frame, every glyph kept by the
+// frame, no draw clipped or cut short, no two glyphs of one draw
+// overlapping (so each draw gives a pixel at most one blend). FALSE leaves
+// the bitmap untouched for the plain draws.
+bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorText, COLOR colorOutline,
+                        const FONT_DEF* pFont, S32* pEnd)
+{
+    FontLock lock;
+    FrameCache* c = pFrameCache();
+    if (c == nullptr || pFont == nullptr)
+        return false;
+    const S32 ax = pAnchor->x, ay = pAnchor->y;
+    // Every draw's anchor inside the clip and right of the left edge.
+    if (ax - 1 < pBmp->s32ClipLeft || ax + 1 > pBmp->s32ClipRight || ax - 1 <= 0 || ax + 1 >= pBmp->pixels_wide)
+        return false;
+    FT_Size size;
+    if (!bLookupSize(pFont, &size))
+        return false;
+    PlacedGlyph placed[kOutlineGlyphs];
+    U32 n = 0;
+    bool ok = true;
+    // The frame's byte store only grows within a frame: a bitmap kept in it
+    // stays while later glyphs are looked up.
+    const uintptr_t kept0 = reinterpret_cast<uintptr_t>(c->bytes);
+    const S32 end = s32WalkPen(pText, pFont, ax, [&](S32 x, const GLYPH_BITMAP& bm) {
+        // No draw may stop at this glyph for the rows it would take.
+        const S32 top = ay + 1 + bm.top, bottom = ay - 1 + bm.top - bm.rows;
+        if (top >= pBmp->pixels_high || bottom < 0 || n == kOutlineGlyphs) {
+            ok = false;
+            return false;
+        }
+        if (bm.buffer == nullptr || bm.width <= 0 || bm.rows <= 0)
+            return true; // draws nothing
+        const uintptr_t at = reinterpret_cast<uintptr_t>(bm.buffer);
+        if (bm.pitch < bm.width || at < kept0 || at + (uintptr_t)bm.pitch * (uintptr_t)bm.rows > kept0 + c->u32Used) {
+            ok = false; // a bitmap the next look-up may take away
+            return false;
+        }
+        placed[n++] = PlacedGlyph{x, bm};
+        return true;
+    });
+    if (!ok)
+        return false;
+    if (n == 0) {
+        *pEnd = end;
+        return true;
+    }
+    const S64 stride = pBmp->__u32PixelWidthOfBuffer;
+    const S64 bufRows = pBmp->__u32PixelHeightOfBuffer;
+    const S64 wide = std::min<S64>(pBmp->pixels_wide, stride);
+    S32 x0 = placed[0].x - 1, x1 = x0, y0 = 0x7FFFFFFF, y1 = -0x7FFFFFFF;
+    for (U32 i = 0; i < n; i++) {
+        const PlacedGlyph& g = placed[i];
+        if (i > 0 && g.x < placed[i - 1].x + placed[i - 1].bm.width)
+            return false; // overlaps the glyph before it
+        if (g.x - 1 < 0 || (S64)g.x + g.bm.width + 1 > wide)
+            return false; // some draw clips its columns
+        x1 = std::max(x1, g.x + g.bm.width + 1);
+        y0 = std::min(y0, ay + g.bm.top - g.bm.rows - 1);
+        y1 = std::max(y1, ay + g.bm.top + 1);
+    }
+    // Every row of every draw inside the buffer.
+    const S64 rowLow = (S64)pBmp->pixels_high_full_screen - 1 - (y1 - 1), rowHigh = (S64)pBmp->pixels_high_full_screen - 1 - y0;
+    if (rowLow < 0 || rowHigh >= bufRows)
+        return false;
+    const S32 w = x1 - x0, h = y1 - y0;
+    if ((S64)w * h > (S64)kOutlineCells)
+        return false;
+
+    U8(*cells)[8] = c->outline;
+    memset(cells, 0, (size_t)w * h * sizeof cells[0]);
+    for (U32 i = 0; i < n; i++) {
+        const GLYPH_BITMAP& bm = placed[i].bm;
+        const S32 gy = ay + bm.top - bm.rows;
+        for (int k = 0; k < 5; k++) {
+            const S32 cx = placed[i].x + kOutlineDX[k] - x0;
+            for (S32 r = 0; r < bm.rows; r++) {
+                const U8* src = bm.buffer + (S64)(bm.rows - 1 - r) * bm.pitch;
+                U8(*dst)[8] = cells + (S64)(gy + r + kOutlineDY[k] - y0) * w + cx;
+                for (S32 j = 0; j < bm.width; j++)
+                    dst[j][k] = src[j];
+            }
+        }
+    }
+    COLOR* pixels = reinterpret_cast<COLOR*>(pBmp->pBuffer);
+    const U64 outlineLanes = u64Lanes(colorOutline), textLanes = u64Lanes(colorText);
+    for (S32 r = 0; r < h; r++) {
+        COLOR* dst = pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0;
+        const U8(*row)[8] = cells + (S64)r * w;
+        for (S32 j = 0; j < w; j++) {
+            U64 any;
+            memcpy(&any, row[j], sizeof any);
+            if (any == 0)
+                continue;
+            const U8* a = row[j];
+            if (a[4] == 255) {
+                dst[j] = colorText;
+                continue;
+            }
+            // A full-coverage draw sets its colour whatever lay below.
+            int k = 3;
+            while (k >= 0 && a[k] != 255)
+                k--;
+            U64 v = k >= 0 ? outlineLanes : u64Lanes(dst[j]);
+            for (k++; k < 4; k++)
+                if (a[k] != 0)
+                    v = u64Blend(v, outlineLanes, a[k]);
+            if (a[4] != 0)
+                v = u64Blend(v, textLanes, a[4]);
+            dst[j] = colFromLanes(v);
+        }
+    }
+    *pEnd = end;
+    return true;
+}
+
 const FONT_DEF* pSizeFont(U32 u32Size, U32 u32FontStyle, BOOLEAN bCapWide)
 {
     if (U_WSTRING_bIsUnicodeLanguage()) {
@@ -756,6 +908,23 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorTex
 {
     if (pAnchor == nullptr)
         return;
+    pAnchor->x = s32Put(pBmp, pText, pAnchor, colorText, pFontPtr);
+}
+
+void G_TRUETYPE_M_vPutOutlined(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorText, COLOR colorOutline,
+                               const FONT_DEF* pFontPtr)
+{
+    if (pAnchor == nullptr)
+        return;
+    S32 end = 0;
+    if (pBmp != nullptr && pText != nullptr && bPutOutlinedAtOnce(pBmp, pText, pAnchor, colorText, colorOutline, pFontPtr, &end)) {
+        pAnchor->x = end;
+        return;
+    }
+    for (int k = 0; k < 4; k++) {
+        const POINT at = {pAnchor->x + kOutlineDX[k], pAnchor->y + kOutlineDY[k]};
+        s32Put(pBmp, pText, &at, colorOutline, pFontPtr);
+    }
     pAnchor->x = s32Put(pBmp, pText, pAnchor, colorText, pFontPtr);
 }
 

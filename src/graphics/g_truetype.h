@@ -74,6 +74,12 @@ int G_TRUETYPE_nGetCharmap(void);
 
 U32 G_TRUETYPE_M_u32GetWidth(char* pText, const FONT_DEF* pFontPtr);
 void G_TRUETYPE_M_vPut(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr);
+// The text drawn four times in colorOutline, one pixel off along each
+// diagonal ((-1,-1), (1,1), (-1,1), (1,-1) in that order), then once in
+// colorText at the anchor, which is left at that draw's pen end. Within a
+// frame of kept glyphs the glyphs are walked once for all five.
+void G_TRUETYPE_M_vPutOutlined(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorText, COLOR colorOutline,
+                               const FONT_DEF* pFontPtr);
 U32 G_TRUETYPE_u32GetWidth(char* pText, U32 u32Size, U32 u32FontStyle);
 void G_TRUETYPE_vPut(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height, U32 u32FontStyle);
 void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height,

@@ -136,10 +136,9 @@ void RenderOutlinedName(BITMAP* pBitmap, POINT anchor, const FONT_DEF* pFont, co
 {
     const BOOLEAN bDay = FetchU32Or(FCID_SPAL, 0) == kPaletteDay;
     const COLOR outline = Entry(bDay ? 35 : 32), text = Entry(bDay ? 32 : 35);
-    static const POINT kAround[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
-    for (const POINT& d : kAround)
-        RenderName(pBitmap, outline, POINT{anchor.x + d.x, anchor.y + d.y}, pFont, s);
-    RenderName(pBitmap, text, anchor, pFont, s);
+    // Hangs 3 pixels below its anchor, as a plain name does.
+    POINT at = {anchor.x, anchor.y - 3};
+    G_STRING_vPutWithOutline(pBitmap, text, &at, pFont, reinterpret_cast<const BYTE*>(s), outline);
 }
 
 // Cuts the name to what fits the room (pixels) beside an icon of width w,

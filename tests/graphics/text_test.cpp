@@ -572,3 +572,82 @@ TEST_F(TextTest, FrameGlyphsDrawTheSamePixels)
 }
 
 } // namespace
+
+namespace {
+
+// An outlined text inside a frame of kept glyphs is the pixels and pen end
+// of its five draws one after the other: over a background of every shade,
+// where one blend in a different order would show, and at the edges where
+// some of the draws clip or stop.
+TEST_F(TextTest, OutlinedTextInAFrameIsItsFiveDraws)
+{
+    struct Case {
+        const char* name;
+        U32 lang;
+        std::string text;
+        const FONT_DEF* font;
+        POINT at;
+        S32 w, h;
+        COLOR text_colour, outline;
+    } cases[] = {
+        {"waypoint name by night", 0, "WP0001", myriad_pro_bold_size14_font_def_ptr, {6, 12}, 120, 40, WHITE, BLACK},
+        {"waypoint name by day", 0, "WP2749", myriad_pro_bold_size14_font_def_ptr, {6, 12}, 120, 40, BLACK, WHITE},
+        {"kerned pairs", 0, "AVAWTo", myriad_pro_bold_size14_font_def_ptr, {6, 12}, 120, 40, WHITE, BLACK},
+        {"spaces and a missing code", 0, "W P\x01 12", myriad_pro_size17_font_def_ptr, {6, 12}, 120, 40, 0xFFE0,
+         0x001F},
+        {"one pixel from the left edge", 0, "WP0001", myriad_pro_bold_size14_font_def_ptr, {1, 12}, 120, 40, WHITE,
+         BLACK},
+        {"clipped at the right edge", 0, "WWWWWW", myriad_pro_bold_size26_font_def_ptr, {70, 12}, 100, 60, WHITE,
+         BLACK},
+        {"a draw stops at the top", 0, "Wg7", myriad_pro_bold_size14_font_def_ptr, {6, 8}, 60, 22, WHITE, BLACK},
+        {"a draw stops at the bottom", 0, "Wg7", myriad_pro_bold_size14_font_def_ptr, {6, 4}, 60, 30, WHITE, BLACK},
+        {"wide text", 26, Wide({0x0041, 0x3000, 0x0056, 0x0031}), arialuni_size14_font_def_ptr, {6, 12}, 120, 40,
+         WHITE, BLACK},
+    };
+    auto background = [](const Case& c) {
+        TestBitmap t(c.w, c.h);
+        COLOR* p = reinterpret_cast<COLOR*>(t.px.data());
+        for (size_t i = 0; i < t.px.size() * 2; i++)
+            p[i] = (COLOR)(i * 0x9E37u + 0x1234u);
+        return t;
+    };
+    auto fiveDraws = [&](const Case& c, S32* pEnd) {
+        TestBitmap t = background(c);
+        const POINT around[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+        for (const POINT& d : around) {
+            POINT at = {c.at.x + d.x, c.at.y + d.y};
+            G_TRUETYPE_M_vPut(&t.bmp, C(c.text), &at, c.outline, c.font);
+        }
+        POINT at = c.at;
+        G_TRUETYPE_M_vPut(&t.bmp, C(c.text), &at, c.text_colour, c.font);
+        *pEnd = at.x;
+        return t;
+    };
+    auto outlined = [&](const Case& c, S32* pEnd) {
+        TestBitmap t = background(c);
+        POINT at = c.at;
+        G_STRING_vPutWithOutline(&t.bmp, c.text_colour, &at, c.font, reinterpret_cast<const BYTE*>(c.text.data()),
+                                 c.outline);
+        *pEnd = at.x;
+        return t;
+    };
+    for (const Case& c : cases) {
+        SetLanguage(c.lang);
+        S32 wantEnd = 0, plainEnd = 0, firstEnd = 0, secondEnd = 0;
+        const TestBitmap want = fiveDraws(c, &wantEnd);
+        const TestBitmap plain = outlined(c, &plainEnd);
+        G_TRUETYPE_vBeginFrameGlyphs();
+        const TestBitmap first = outlined(c, &firstEnd);
+        const TestBitmap second = outlined(c, &secondEnd);
+        G_TRUETYPE_vEndFrameGlyphs();
+        EXPECT_FALSE(want.Same(background(c))) << c.name;
+        EXPECT_TRUE(plain.Same(want)) << c.name;
+        EXPECT_TRUE(first.Same(want)) << c.name;
+        EXPECT_TRUE(second.Same(want)) << c.name;
+        EXPECT_EQ(plainEnd, wantEnd) << c.name;
+        EXPECT_EQ(firstEnd, wantEnd) << c.name;
+        EXPECT_EQ(secondEnd, wantEnd) << c.name;
+    }
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
+#include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "platform/p_host.h"
 #include "platform/p_options.h"
@@ -22,6 +23,20 @@ namespace {
 // Written only by the reader thread (and the fake key), read by the keyboard task.
 std::atomic<BOOLEAN> s_state[DKEY_NUM_KEYS];
 std::once_flag s_started;
+// Armed by a scanner that sleeps while the keypad rests: signalled, and
+// disarmed, at the next change of a raw state.
+std::atomic<SEMA> s_wakeSema{0};
+
+// The state is written before the wake is looked at, and the scanner arms
+// the wake before it compares the states: one of the two sees the other.
+void Store(S32 index, BOOLEAN bDown)
+{
+    if (s_state[index].exchange(bDown) == bDown)
+        return;
+    const SEMA s = s_wakeSema.exchange(0);
+    if (s > 0)
+        L_SEMA_Signal(s);
+}
 
 const U16 kCodes[DKEY_NUM_KEYS] = {46, 50, 30, 28, 106, 103, 36, 18, 24, 105, 108, 23, 49};
 
@@ -57,7 +72,27 @@ U16 DD_KEYBOARD_u16CodeOfIndex(S32 index)
 void DD_KEYBOARD_vSetRawState(S32 index, BOOLEAN bDown)
 {
     if (index >= 0 && index < DKEY_NUM_KEYS)
-        s_state[index].store(bDown ? TRUE : FALSE, std::memory_order_relaxed);
+        Store(index, bDown ? TRUE : FALSE);
+}
+
+BOOLEAN DD_KEYBOARD_bWakeOnChange(SEMA s, const BOOLEAN* pbSeen)
+{
+    if (s <= 0 || pbSeen == nullptr) {
+        s_wakeSema.store(0);
+        return TRUE;
+    }
+    // The fake key flips by the clock, not by an event: it is scanned on.
+    if (opt_fakekey < (U32)DKEY_NUM_KEYS)
+        return FALSE;
+    s_wakeSema.store(s);
+    for (S32 i = 0; i < DKEY_NUM_KEYS; ++i) {
+        if (s_state[i].load() == pbSeen[i])
+            continue;
+        // Changed since the caller's copy. When the reader thread already
+        // took the wake it signals it: the caller sleeps and is woken.
+        return s_wakeSema.exchange(0) == s ? FALSE : TRUE;
+    }
+    return TRUE;
 }
 
 void* DD_KEYBOARD_vThread(void*)
@@ -94,7 +129,7 @@ void* DD_KEYBOARD_vThread(void*)
             continue; // the kernel's own auto-repeat and other event types
         S32 index = DD_KEYBOARD_s32IndexOfCode(ev.code);
         if (index >= 0)
-            s_state[index].store((BOOLEAN)ev.value, std::memory_order_relaxed);
+            Store(index, (BOOLEAN)ev.value);
     }
     close(fd);
     return nullptr;

@@ -32,5 +32,11 @@ S32 DD_KEYBOARD_s32IndexOfCode(U16 code);
 // The Linux key code of a raw index (tools and tests feed the device with it).
 U16 DD_KEYBOARD_u16CodeOfIndex(S32 index);
 
+// For a scanner that sleeps while the keypad rests: arms one signal of `s`
+// at the next change of a raw state and returns TRUE, or returns FALSE with
+// nothing armed when the states already differ from `pbSeen` (the caller's
+// last copy) or the fake key runs. `s` 0 disarms.
+BOOLEAN DD_KEYBOARD_bWakeOnChange(SEMA s, const BOOLEAN* pbSeen);
+
 // Test hook: sets a raw state as the reader thread would.
 void DD_KEYBOARD_vSetRawState(S32 index, BOOLEAN bDown);

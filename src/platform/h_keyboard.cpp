@@ -156,6 +156,19 @@ BOOLEAN H_KEYBOARD_bIsPowerPressed(void)
     return raw[DKEY_POWER];
 }
 
+BOOLEAN H_KEYBOARD_bSleepUntilChange(SEMA s)
+{
+    for (const H_KEY_STATE& k : s_keyState)
+        if (k.state == KEY_DOWN)
+            return FALSE;
+    return DD_KEYBOARD_bWakeOnChange(s, s_bState);
+}
+
+void H_KEYBOARD_vStayAwake(void)
+{
+    DD_KEYBOARD_bWakeOnChange(0, nullptr);
+}
+
 void H_KEYBOARD_vSetCursorKeyMode(U32 mode)
 {
     s_keyType.store(mode, std::memory_order_relaxed);

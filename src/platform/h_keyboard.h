@@ -62,5 +62,12 @@ void H_KEYBOARD_vSetupKey(HKEY_ID key, BOOLEAN bRepeat, BOOLEAN bAccelerate, CUR
 BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32RepeatCount, CURSOR_POSITION* pCursor);
 BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey);
 BOOLEAN H_KEYBOARD_bIsPowerPressed(void);
+// The scan may stop while the keypad rests: TRUE when no key is down and
+// the raw states are those of the last scan; `s` is then signalled once at
+// the keypad's next change. FALSE (a key down, a change not yet scanned,
+// the fake key): scan on.
+BOOLEAN H_KEYBOARD_bSleepUntilChange(SEMA s);
+// Scanning again: the wake armed by H_KEYBOARD_bSleepUntilChange is dropped.
+void H_KEYBOARD_vStayAwake(void);
 // 1 while a menu is open, 3 otherwise (set by the navigation task).
 void H_KEYBOARD_vSetCursorKeyMode(U32 mode);

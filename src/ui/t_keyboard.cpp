@@ -22,8 +22,10 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "graphics/g_truetype.h"
+#include "platform/dd_keyboard.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "platform/p_options.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 
@@ -78,6 +80,20 @@ std::atomic<const T_KEYBOARD_KEY_HOOKS*> s_pHooks{nullptr};
 TICKS Now()
 {
     return (TICKS)L_CLOCK_qwGetTimeInTicks();
+}
+
+constexpr TICKS kScanMs = 25;
+// TRUE while the scan waits for the keypad's next change.
+std::atomic<bool> s_scanIdle{false};
+
+// A key down (its repeats, long press or POWER count-down are due by the
+// clock) or the fake key, which flips by the clock: scanned every period.
+bool KeypadBusy()
+{
+    for (S32 i = 0; i < HKEY_NUM_KEYS; ++i)
+        if (H_KEYBOARD_bIsDown((HKEY_ID)i))
+            return true;
+    return opt_fakekey < (U32)DKEY_NUM_KEYS;
 }
 
 void FreeAllUsers()
@@ -455,19 +471,61 @@ void T_KEYBOARD_vStart(void)
     H_DATABASE_bUpdateValueBoolean(FCID_CKCK, TRUE, P_NORMAL);
 }
 
+BOOLEAN T_KEYBOARD_bScanIdle(void)
+{
+    return s_scanIdle.load() ? TRUE : FALSE;
+}
+
 void T_KEYBOARD_vMain(void)
 {
     T_KEYBOARD_vStart();
+    s_scanIdle = false;
     TIMER_INFO* timer = L_TIMER_Allocate();
-    if (!timer || !L_TIMER_Start(timer, 10, 25, SEMA_TIMER_KEYB))
+    if (!timer || !L_TIMER_Start(timer, 10, kScanMs, SEMA_TIMER_KEYB))
         log_me("[%d]%s: no key poll timer", __LINE__, __func__);
     H_DATABASE_bUpdateValueBoolean(FCID_CDSM, FALSE, P_NORMAL);
 
+    // The scan runs every 25 ms while a key is down (repeats, long presses,
+    // the POWER count-down) and stops while the keypad rests; the keypad
+    // driver then signals the scan's semaphore at the next key change. A
+    // change is scanned at once, unless the last scan was less than a period
+    // ago: scans stay a period apart, so a release that follows its press
+    // closely still comes a period after it, as with the steady scan.
+    TICKS lastScan = Now() - kScanMs;
+    bool periodic = timer != nullptr;
     static const SEMA waitList[] = {SEMA_MBOX_KEYB, SEMA_TIMER_KEYB, SEMA_TIMER_POS, SEMA_SERIAL_KEYBOARD_DISABLE, 0};
     for (;;) {
         SEMA s = L_SEMA_WaitMultiple(waitList);
         if (s == SEMA_TIMER_KEYB) {
+            if (s_scanIdle.load()) {
+                s_scanIdle = false;
+                H_KEYBOARD_vStayAwake();
+                const TICKS since = Now() - lastScan;
+                if (timer && since < kScanMs) {
+                    periodic = L_TIMER_Start(timer, kScanMs - since, kScanMs, SEMA_TIMER_KEYB) != nullptr;
+                    continue;
+                }
+            }
             T_KEYBOARD_vScanKeys();
+            lastScan = Now();
+            if (!timer)
+                continue;
+            if (KeypadBusy()) {
+                if (!periodic)
+                    periodic = L_TIMER_Start(timer, kScanMs, kScanMs, SEMA_TIMER_KEYB) != nullptr;
+                continue;
+            }
+            if (periodic) {
+                // Stopped before the wake is armed, and a tick already
+                // signalled is dropped: the next wake is the keypad's.
+                L_TIMER_Stop(timer);
+                L_SEMA_SetPending(SEMA_TIMER_KEYB);
+                periodic = false;
+            }
+            if (H_KEYBOARD_bSleepUntilChange(SEMA_TIMER_KEYB))
+                s_scanIdle = true;
+            else // changed since the scan: the next one a period on
+                periodic = L_TIMER_Start(timer, kScanMs, kScanMs, SEMA_TIMER_KEYB) != nullptr;
         } else if (s == SEMA_MBOX_KEYB) {
             while (MsgHeader* m = L_MBOX_Receive(M_KEYB))
                 T_KEYBOARD_vHandleMessage(m);

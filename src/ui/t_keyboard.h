@@ -44,6 +44,9 @@ void T_KEYBOARD_vSendResetToAllTasks(void);
 void T_KEYBOARD_vStart(void);
 void T_KEYBOARD_vScanKeys(void);
 void T_KEYBOARD_vHandleMessage(MsgHeader* pMsg);
+// TRUE while the running task's scan waits for the keypad's next change
+// (no key down): an idle keypad costs no scans.
+BOOLEAN T_KEYBOARD_bScanIdle(void);
 // The head of a key's registration list (NULL for none).
 const KEY_USER* T_KEYBOARD_pHeadOf(HKEY_ID hKey);
 // The countdown text shown now ("" while POWER is not held long enough).

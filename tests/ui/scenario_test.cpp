@@ -44,6 +44,7 @@
 #include "ui/u_gui.h"
 #include "ui/t_view_internal.h"
 #include "ui/t_viewkey.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -370,6 +371,100 @@ TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
     ASSERT_GE(TickUntil([&] { return !Exists(png) && !Exists(dat); }), 0);
     ASSERT_GE(TickUntil([] { return std::string(T_REVIEW_pcCurrentName()).empty(); }), 0);
     EXPECT_GE(TickUntil([] { return T_MMC_u32ThumbNailsInList() == 0; }, 40), 0);
+}
+
+// An idle keypad is not scanned: the scan waits for the keypad driver's
+// next change and takes a press at once (here with the clock standing
+// still), then runs every 25 ms while a key is down, so the repeats keep the
+// steady scan's timing: the first 500 ms after the press, then every 125 ms.
+// Scans stay a period apart: an edge that follows the last scan closely is
+// taken a period after it, as the steady scan would have.
+TEST_F(Scenario, IdleKeypadSleepsAndAPressIsScannedAtOnce)
+{
+    constexpr MBOX kBox = M_NMEA; // no task of this test reads it
+    const U16 code = DD_KEYBOARD_u16CodeOfIndex(DKEY_ZOOM_IN);
+    ASSERT_TRUE(U_KEYBOARD_bRegisterKeys(kBox, KEY_ZOOM_IN, KEY_CHANGE, TRUE, TRUE, NOT_CURSOR_KEY, REGISTER_ALARM));
+    ASSERT_TRUE(keystest::WaitUntil([] {
+        const KEY_USER* head = T_KEYBOARD_pHeadOf(HKEY_ZOOM_IN);
+        return head != nullptr && head->mailbox == kBox;
+    }));
+    ASSERT_GE(TickUntil([] { return T_KEYBOARD_bScanIdle() == TRUE; }, 4), 0) << "the scan runs on with no key down";
+
+    // Events at the mailbox: (state, count) each.
+    using Events = std::vector<std::pair<int, U32>>;
+    auto events = [] {
+        Events out;
+        for (MsgHeader* m : keystest::Drain(kBox)) {
+            const auto* k = reinterpret_cast<const MSG_KEY_CHANGE*>(m);
+            if (k->header.Cmd == CMD_ID_KEY_CHANGE)
+                out.emplace_back((int)k->state, k->count);
+            H_MEMORY_vDumpMail(m);
+        }
+        return out;
+    };
+    // What comes without the clock moving: waited for until `n` events, then
+    // a little longer for any that should not come.
+    auto collect = [&](size_t n) {
+        Events got;
+        keystest::WaitUntil([&] {
+            for (const auto& e : events())
+                got.push_back(e);
+            return got.size() >= n;
+        }, n == 0 ? 30 : 5000);
+        keystest::WaitUntil([] { return false; }, 20);
+        for (const auto& e : events())
+            got.push_back(e);
+        return got;
+    };
+    events();
+    Tick(); // a period on from the last scan, with none since
+
+    // A tap: the press at once, the release only at the next period.
+    Key(code, DKEY_ZOOM_IN, true);
+    EXPECT_EQ(collect(1), (Events{{KEY_DOWN, 1}})) << "the press waits for the clock";
+    EXPECT_FALSE(T_KEYBOARD_bScanIdle());
+    Key(code, DKEY_ZOOM_IN, false);
+    EXPECT_EQ(collect(0), Events{}) << "the release was taken within a period of the press";
+    Tick();
+    EXPECT_EQ(collect(1), (Events{{KEY_UP, 1}}));
+    EXPECT_TRUE(keystest::WaitUntil([] { return T_KEYBOARD_bScanIdle() == TRUE; }));
+
+    // Pressed again at once: taken a period after the last scan.
+    Key(code, DKEY_ZOOM_IN, true);
+    EXPECT_EQ(collect(0), Events{}) << "a press within a period of the last scan";
+    Tick();
+    EXPECT_EQ(collect(1), (Events{{KEY_DOWN, 1}}));
+
+    // Held in 25 ms steps: the repeats due by each time since the press, and
+    // none early.
+    std::vector<U32> counts;
+    int ms = 0;
+    const struct {
+        int at, repeats;
+    } kDue[] = {{475, 0}, {500, 1}, {600, 1}, {625, 2}, {850, 3}, {875, 4}, {1000, 5}};
+    for (const auto& due : kDue) {
+        for (; ms < due.at; ms += 25)
+            Tick();
+        for (const auto& e : collect((size_t)due.repeats - counts.size())) {
+            EXPECT_EQ(e.first, KEY_DOWN);
+            counts.push_back(e.second);
+        }
+        EXPECT_EQ((int)counts.size(), due.repeats) << "by " << due.at << " ms";
+    }
+    EXPECT_EQ(counts, (std::vector<U32>{2, 3, 4, 5, 6}));
+
+    // Let go: taken at the next period; the scan then stops and nothing
+    // more comes while the keypad rests.
+    Key(code, DKEY_ZOOM_IN, false);
+    Tick();
+    EXPECT_EQ(collect(1), (Events{{KEY_UP, 6}}));
+    EXPECT_TRUE(keystest::WaitUntil([] { return T_KEYBOARD_bScanIdle() == TRUE; }));
+    for (int i = 0; i < 8; ++i)
+        Tick();
+    EXPECT_TRUE(T_KEYBOARD_bScanIdle());
+    EXPECT_TRUE(events().empty());
+    U_KEYBOARD_bUnregisterKeys(kBox, KEY_ZOOM_IN);
+    ASSERT_TRUE(keystest::WaitUntil([] { return T_KEYBOARD_pHeadOf(HKEY_ZOOM_IN) == nullptr; }));
 }
 
 } // namespace

@@ -510,6 +510,23 @@ void Danger(Pen& pen, double r, int line)
     }
 }
 
+// A capital letter in strokes, 4 units wide and 6 high from its lower-left corner (x, y):
+// drawn rather than taken from a font so that it scales with the symbol.
+void Letter(Pen& pen, char c, double x, double y, int colour, const std::string& where)
+{
+    static const std::map<char, std::vector<Pt>> strokes = {
+        {'C', {{4, 5.3}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}, {3, 0}, {4, 0.7}}},
+        {'G', {{4, 5.3}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}, {3, 0}, {4, 0.7}, {4, 2.8}, {2.2, 2.8}}},
+        {'S', {{4, 5.3}, {3, 6}, {1, 6}, {0, 5}, {0, 4}, {1, 3}, {3, 3}, {4, 2}, {4, 1}, {3, 0}, {1, 0}, {0, 0.7}}},
+    };
+    const auto it = strokes.find(c);
+    if (it == strokes.end())
+        Fail(where + ": no strokes for the letter " + std::string(1, c));
+    const std::vector<Pt>& v = it->second;
+    for (size_t k = 0; k + 1 < v.size(); k++)
+        pen.Line(x + v[k].x, y + v[k].y, x + v[k + 1].x, y + v[k + 1].y, 1.1, colour);
+}
+
 void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& where)
 {
     const int D = 1; // symbol lines
@@ -723,6 +740,14 @@ void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& w
     } else if (f == "mooring") {
         pen.Fill(Rect(-4, -3, 4, 2), 15, 1);
         pen.Ring(0, 4, 1.6, 1.1, D);
+    } else if (f.rfind("station-", 0) == 0) {
+        // Coastguard and signal stations: the position circle under the station's
+        // letters, as charts print them ("CG", "SS").
+        landmarkBase();
+        const std::string letters = f.substr(8);
+        const double gap = 1.8, w = 4, left = -(letters.size() * w + (letters.size() - 1) * gap) / 2;
+        for (size_t k = 0; k < letters.size(); k++)
+            Letter(pen, letters[k], left + k * (w + gap), 3.6, p.First(D), where);
     }
     // Wrecks, rocks and obstructions (origin on the position); the token is the line colour.
     else if (f == "obstruction") {

@@ -28,6 +28,7 @@
 #include "core/h_items.h"
 #include "core/u_language.h"
 #include "geo/u_convert.h"
+#include "graphics/g_color.h"
 #include "graphics/gr_context.h"
 #include "graphics/gr_polyfill.h"
 #include "chartengine/ch2_feature.h"
@@ -42,7 +43,7 @@
 
 namespace {
 
-constexpr WL_COLOR kBackgroundEntry = 100; // colour-table entry of an empty chart
+constexpr U32 kBackgroundEntry = 100;      // colour-table entry of an empty chart
 constexpr WL_COLOR kUnfilledEntry = 15;    // what no area covered under the land-only photos
 constexpr TICKS kSleepWaitTicks = 5000;    // longest pause the view task may ask for
 constexpr UCHAR kFinalLayerCode = 92;      // publishes a render that met no point or line layer
@@ -382,7 +383,11 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
     if (!bLandPhotos) {
         gr_SetGMode(gc, GR_MODE_COPY);
         gr_SetPatternStatus(gc, GR_PATTERN_OFF);
-        gr_SetColor(gc, kBackgroundEntry);
+        // Straight from the colour table: a raster colour index counts from the chart
+        // section (entry 148), where 100 is no water colour. The deep water the depth
+        // areas leave unfilled by day shows this.
+        const COLOR background = gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[kBackgroundEntry] : 0;
+        gr_SetColor(gc, GR_DIRECT_COLOR | background);
         gr_DrawRectangle(gc, 0, 0, gc->nWidth, gc->nHeight);
     }
     pltr_InitWL(&s_Window, gc, &pNVI->RotContext, &pNVI->ptCenterRel, &pNVI->CenterOffset);

@@ -6,7 +6,7 @@
 //
 // Drawn symbols: buoys and beacons by shape and colour pattern with their topmarks,
 // lights with their flares, wrecks, rocks and obstructions, landmarks, the anchorage,
-// annotation name plates and port services are vector figures in chart colours on a
+// coastguard and signal stations, annotation name plates and port services are vector figures in chart colours on a
 // transparent (7) ground, after the usual chart conventions. Every other symbol is its
 // placeholder below. GR_ART_bIsDrawn tells which are drawn; GR_ART_asChartBitmapIds
 // holds the placeholder of every symbol, for installing in place of the drawn sets

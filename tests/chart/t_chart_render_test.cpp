@@ -11,8 +11,10 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "chart/t_chart.h"
 #include "chart/t_chart_render.h"
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
@@ -25,6 +27,8 @@
 #include "core/h_items.h"
 #include "geo/u_convert.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/gr_art.h"
 #include "graphics/gr_context.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -178,13 +182,20 @@ TEST_F(ChartDetailedRender, AllAreaLayersPublishOnlyThroughTheFinalCall)
     EXPECT_EQ(T_CHART_pRenderWindow()->LayerCodeCallback, nullptr);
 }
 
+// The layers draw through the colour table's chart section, as on the unit; the
+// background is the table's own entry 100. By day that is the deep-water white,
+// which the deep depth areas (not filled by day) show through.
 TEST_F(ChartDetailedRender, WithoutPhotosTheImageIsClearedToTheBackgroundFirst)
 {
+    T_CHART_vHandlePaletteChange(1);
+    gr_SetColorPalette(gCOLOR_pcolColorTable + 148);
     g_walk.codes = {92};
     ASSERT_EQ(Render(), T_CHART_STATUS_DONE);
-    EXPECT_EQ(Pixel(5, 0), gr_colResolve(92 % 16));      // the walk's band
-    EXPECT_EQ(Pixel(5, H - 1), gr_colResolve(100));      // untouched by the walk: background entry
-    EXPECT_EQ(Pixel(W - 1, H / 2), gr_colResolve(100));
+    EXPECT_EQ(Pixel(5, 0), gr_colResolve(92 % 16)); // the walk's band
+    for (const auto& [x, y] : {std::pair{5, H - 1}, std::pair{W - 1, H / 2}}) {
+        EXPECT_EQ(Pixel(x, y), gCOLOR_pcolColorTable[100]);
+        EXPECT_EQ(Pixel(x, y), acCartographyPaletteWhiteBackground[15]) << "deep water";
+    }
 }
 
 TEST_F(ChartDetailedRender, LandPhotoStyleWaitsPastLandThenFillsWhatNoAreaCovered)

@@ -197,7 +197,9 @@ TEST(ChartArt, TheCommonChartObjectsAreDrawn)
         {"light flares", 64, 0, 24},     {"large flares", 63, 0, 5},     {"wrecks rocks", 58, 0, 12},
         {"large wrecks rocks", 61, 0, 12}, {"small wrecks rocks", 56, 0, 11}, {"anchorage", 55, 0, 0},
         {"church chimney", 55, 4, 5},    {"landmark", 55, 21, 21},       {"masts", 55, 29, 30},
-        {"towers", 55, 46, 47},          {"wind", 55, 50, 51},           {"name plates", 55, 39, 40},           {"large landmarks", 50, 50, 51},
+        {"towers", 55, 46, 47},          {"wind", 55, 50, 51},           {"name plates", 55, 39, 40},
+        {"large landmarks", 50, 50, 51}, {"coastguard station", 55, 3, 3}, {"signal station", 55, 38, 38},
+        {"large coastguard station", 50, 3, 3}, {"large signal station", 50, 38, 38},
         {"harbour", 67, 1, 1},           {"harbour master", 67, 8, 8},   {"fuel", 67, 11, 11},
         {"slipway", 67, 14, 14},         {"marina", 67, 21, 21},         {"large marina", 68, 21, 21},
     };
@@ -577,8 +579,9 @@ TEST(ChartArt, LabelsAndSymbolLinesStayReadableInEveryPalette)
 
 // A few symbols of each family through the day and the night palette, against their
 // reference pictures: can, conical, pillar cardinals, isolated danger, safe water,
-// special, spar and sphere buoys, beacons and a topmark; light flares, a lighthouse and a
-// tower; wrecks, rocks and an obstruction; anchorage and landmarks; port services.
+// special, spar and sphere buoys, beacons and a topmark, and the small buoys; light
+// flares, a lighthouse and a tower; wrecks, rocks and an obstruction, large and small;
+// anchorage, landmarks, coastguard and signal stations; port services.
 TEST(ChartArt, SymbolFamiliesMatchTheirReferencePictures)
 {
     struct Row {
@@ -586,10 +589,12 @@ TEST(ChartArt, SymbolFamiliesMatchTheirReferencePictures)
         std::vector<SINT> indices;
     } const rows[] = {
         {"Icon_Table_Navaids", {38, 39, 61, 62, 86, 87, 88, 89, 90, 91, 80, 112, 95, 7, 18, 168}},
+        {"Icon_Table_SMNavaids", {34, 35, 57, 58, 82, 83, 84, 85, 86, 87, 108, 125}},
         {"Icon_Table_Small_Lights", {1, 2, 13, 14, 17, 21, 11}},
         {"Icon_Table_Lights", {5, 10, 12}},
         {"Icon_Table_WRO", {0, 3, 4, 5, 6, 7, 8, 12}},
-        {"Icon_Table_Point", {0, 4, 5, 21, 29, 46, 50, 51, 35, 40}},
+        {"Icon_Table_SmallWRO", {0, 2, 4, 5, 6, 7}},
+        {"Icon_Table_Point", {0, 4, 5, 21, 29, 46, 50, 51, 35, 40, 3, 38}},
         {"Icon_Table_PSGII", {1, 8, 11, 14, 21}},
     };
     for (const auto& [name, palette, paper] :

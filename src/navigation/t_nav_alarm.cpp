@@ -119,7 +119,11 @@ const char* CurrentText(const ARRAY_OF_STRING_PTRS* pText)
 void KeepFitting(char* pField, U32 u32Size, const char* pText)
 {
     if (!U_WSTRING_bIsUnicodeLanguage()) {
-        snprintf(pField, u32Size, "%s", pText);
+        U32 i = 0;
+        for (; i + 1 < u32Size && pText[i] != 0; ++i)
+            pField[i] = pText[i];
+        if (u32Size > 0)
+            pField[i] = 0;
         return;
     }
     const U32 room = (u32Size - 2) & ~1u;

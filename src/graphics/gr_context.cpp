@@ -160,15 +160,18 @@ void line_vInside(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last
 {
     const Dotter<MODE> d{s.gc->nStride, s.c, s.lo, s.hi};
     const S64 twoMinor = 2 * minor, twoMajor = 2 * major;
+    auto step = [&] {
+        p += dA;
+        r += twoMinor;
+        if (r >= twoMajor) {
+            p += dB;
+            r -= twoMajor;
+        }
+    };
     if (s.pat == nullptr) {
         for (S64 i = first; i <= last; i++) {
             d.Dot(p);
-            p += dA;
-            r += twoMinor;
-            if (r >= twoMajor) {
-                p += dB;
-                r -= twoMajor;
-            }
+            step();
         }
         return;
     }
@@ -178,12 +181,7 @@ void line_vInside(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last
             bits.Restart(0); // the phase wrapped round
         if (bits.Next())
             d.Dot(p);
-        p += dA;
-        r += twoMinor;
-        if (r >= twoMajor) {
-            p += dB;
-            r -= twoMajor;
-        }
+        step();
     }
 }
 

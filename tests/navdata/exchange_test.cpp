@@ -818,9 +818,10 @@ TEST_F(ExchangeTest, ImportNotesFromTheLanguageTemplates)
         T_NAV_DATA_vShowImportStatus(c.g, c.w, c.r, c.t, c.oom);
         EXPECT_EQ(c.note, s_note);
     }
-    // Wide languages fill the marks of the wide template.
+    // Wide languages fill the marks of the wide template (English widened, so
+    // the words are known).
     U_WSTRING_vSetUnicodeLanguage(TRUE);
-    H_DATABASE_bUpdateValueU32(FCID_SLNG, 22, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL);
     U_WSTRING_vUpdateCurrentLanguage();
     T_NAV_DATA_vShowImportStatus(0, 0, 0, 7, FALSE);
     char narrow[64];

@@ -416,17 +416,15 @@ TEST_F(NavAlarmTest, AisAlarmTextInTheLanguagesForm)
         }
         return w.append(2, '\0');
     };
+    // The language's own prefix, then the MMSI in brackets its set can draw.
     struct Case {
         U32 language;
         bool wide;
-        const char* want;
+        const char* mmsi;
     } const cases[] = {
-        {LANGUAGE_ENGLISH, false, "AIS Alarm for <987654321>"},
-        {LANGUAGE_GERMAN, false, "AIS Alarm for <987654321>"},
-        {LANGUAGE_RUSSIAN, false, "AIS Alarm for (987654321)"},
-        {LANGUAGE_CROATIAN, false, "AIS Alarm for (987654321)"},
-        {LANGUAGE_JAPANESE, true, "AIS Alarm for <987654321>"},
-        {LANGUAGE_ENGLISH_UNICODE, true, "AIS Alarm for <987654321>"},
+        {LANGUAGE_ENGLISH, false, " <987654321>"},          {LANGUAGE_GERMAN, false, " <987654321>"},
+        {LANGUAGE_RUSSIAN, false, " (987654321)"},          {LANGUAGE_CROATIAN, false, " (987654321)"},
+        {LANGUAGE_JAPANESE, true, " <987654321>"},          {LANGUAGE_ENGLISH_UNICODE, true, " <987654321>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -438,7 +436,16 @@ TEST_F(NavAlarmTest, AisAlarmTextInTheLanguagesForm)
         T_NAV_vUpdateAisAlarm(TRUE, &t);
         std::vector<AlarmMsg> m = Drain();
         ASSERT_EQ(Kinds(m), (KindList{{kSet, AIS_CPA_ALARM}}));
-        const std::string want = c.wide ? wide(c.want) : std::string(c.want) + '\0';
+        const char* prefix = AIS_Alarm_for[c.language];
+        std::string want;
+        if (c.wide) {
+            size_t n = 0;
+            while (prefix[n] != 0 || prefix[n + 1] != 0)
+                n += 2;
+            want = std::string(prefix, n) + wide(c.mmsi);
+        } else {
+            want = std::string(prefix) + c.mmsi + '\0';
+        }
         EXPECT_EQ(m[0].bytes.substr(0, want.size()), want);
         // The target's own field keeps what fits, ended in the same form.
         const std::string kept(t.sAlarmString, sizeof t.sAlarmString);

@@ -41,6 +41,7 @@ MENU_CALL = re.compile(r"U_MENU_bRegister(\w*)\(\s*&(\w+)(?:\s*,\s*&(\w+))?")
 CHOICE_CALL = re.compile(r"(?:Text|TextIn)\(\s*&?(\w+)\s*(?:,\s*\w+)?\)\s*,\s*(?:Text|TextIn)\(\s*&?(\w+)")
 SECTIONS = [
     (re.compile(r"^Navigation engine: data-box titles", re.I), "databox"),
+    (re.compile(r"^Waypoint manager page: sort choices", re.I), "wpmrow"),
 ]
 
 

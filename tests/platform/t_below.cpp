@@ -50,6 +50,34 @@ std::string ReadFd(int fd)
     return s;
 }
 
+// TARROW_DEVROOT set to a folder while this lives, then put back as it was.
+struct DevRootFor {
+    const char* saved;
+    std::string savedRoot;
+    explicit DevRootFor(const std::string& dev) : saved(getenv("TARROW_DEVROOT"))
+    {
+        savedRoot = saved ? saved : "";
+        setenv("TARROW_DEVROOT", dev.c_str(), 1);
+    }
+    ~DevRootFor()
+    {
+        if (saved)
+            setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+        else
+            unsetenv("TARROW_DEVROOT");
+    }
+};
+
+// The mount folder of card slot n in a device tree, made.
+std::string CardFolder(const std::string& dev, int n)
+{
+    const std::string card = dev + "/mnt/mmc" + std::to_string(n);
+    mkdir(dev.c_str(), 0755);
+    mkdir((dev + "/mnt").c_str(), 0755);
+    mkdir(card.c_str(), 0755);
+    return card;
+}
+
 class Below : public ::testing::Test {
 protected:
     void SetUp() override
@@ -194,10 +222,7 @@ TEST_F(Below, MakesNewFilesWithoutFollowingLinks)
 TEST_F(Below, FullPathsAreReadBelowTheirCardOrFolder)
 {
     const std::string dev = base + "/dev";
-    const std::string card = dev + "/mnt/mmc0";
-    mkdir(dev.c_str(), 0755);
-    mkdir((dev + "/mnt").c_str(), 0755);
-    mkdir(card.c_str(), 0755);
+    const std::string card = CardFolder(dev, 0);
     mkdir((card + "/Charts").c_str(), 0755);
     Put(card + "/Charts/good.bin", "chart");
     symlink(out.c_str(), (card + "/Shoalbk").c_str());
@@ -296,6 +321,28 @@ void LetGo(Hang& h)
     h.cv.notify_all();
 }
 
+// A read has reached the stand-in (a guard against one that never does, not
+// a timing).
+bool ReadIsInside(Hang& h)
+{
+    std::unique_lock<std::mutex> lock(h.m);
+    return h.cv.wait_for(lock, std::chrono::seconds(60), [&h] { return h.in; });
+}
+
+// Reads go to the hanging stand-in while this lives; at its end the stand-in
+// lets go and the hanging read ends before its record goes.
+struct HangingReads {
+    Hang& hang;
+    explicit HangingReads(Hang& h) : hang(h) { U_FILE_vSetReadHook(HangingRead); }
+    ~HangingReads()
+    {
+        U_FILE_vSetReadHook(nullptr);
+        LetGo(hang);
+        std::unique_lock<std::mutex> lock(hang.m);
+        hang.cv.wait_for(lock, std::chrono::seconds(60), [this] { return hang.out || !hang.in; });
+    }
+};
+
 std::atomic<bool> s_bGiveUp{false};
 BOOLEAN GiveUpWhenTold(void*) { return s_bGiveUp.load() ? TRUE : FALSE; }
 
@@ -316,11 +363,7 @@ TEST_F(Below, AHangingReadIsGivenUpWhenTheCallerSaysSo)
                                                      nullptr);
             return std::make_pair(got, errno);
         });
-        {
-            std::unique_lock<std::mutex> lock(hang.m);
-            // A guard against a read that never reaches the stand-in, not a timing.
-            ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.in; }));
-        }
+        ASSERT_TRUE(ReadIsInside(hang));
         U_FILE_vSetReadHook(nullptr);
         if (canGiveUp) {
             s_bGiveUp = true;
@@ -410,52 +453,20 @@ TEST_F(Below, AFileReadWholeIsParsedFromMemory)
 TEST_F(Below, AFileReadWholeFromAPulledCardIsGivenUp)
 {
     const std::string dev = base + "/dev";
-    const std::string card = dev + "/mnt/mmc1";
-    mkdir(dev.c_str(), 0755);
-    mkdir((dev + "/mnt").c_str(), 0755);
-    mkdir(card.c_str(), 0755);
+    const std::string card = CardFolder(dev, 1);
     Put(card + "/setup.bin", "abcdefgh");
-    const char* saved = getenv("TARROW_DEVROOT");
-    const std::string savedRoot = saved ? saved : "";
-    setenv("TARROW_DEVROOT", dev.c_str(), 1);
-    struct Restore {
-        const char* saved;
-        std::string savedRoot;
-        ~Restore()
-        {
-            if (saved)
-                setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
-            else
-                unsetenv("TARROW_DEVROOT");
-        }
-    } restore{saved, savedRoot};
+    DevRootFor devRoot(dev);
 
     Hang hang;
     s_pHang = &hang;
     std::future<std::pair<FILE*, int>> reading; // outlives the let-go below
-    U_FILE_vSetReadHook(HangingRead);
-    struct Release {
-        Hang& hang;
-        ~Release()
-        {
-            U_FILE_vSetReadHook(nullptr);
-            LetGo(hang);
-            // The hanging read ends before its record goes.
-            std::unique_lock<std::mutex> lock(hang.m);
-            hang.cv.wait_for(lock, std::chrono::seconds(60), [this] { return hang.out || !hang.in; });
-        }
-    } release{hang};
+    HangingReads hanging(hang);
     const std::string path = card + "/setup.bin";
     reading = std::async(std::launch::async, [&path] {
         FILE* f = U_FILE_pfReadInPlace(path.c_str(), 64);
         return std::make_pair(f, errno);
     });
-    {
-        std::unique_lock<std::mutex> lock(hang.m);
-        // A guard against a read that never reaches the stand-in, not a timing.
-        ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.in; }))
-            << "the card's file was not read on the reader thread";
-    }
+    ASSERT_TRUE(ReadIsInside(hang)) << "the card's file was not read on the reader thread";
     DD_SD_vUmount(1);
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready)
         << "the read still waits on the pulled card";
@@ -470,29 +481,13 @@ TEST_F(Below, AFileReadWholeFromAPulledCardIsGivenUp)
 TEST_F(Below, AStreamOfACardFileIsGivenUpWhenTheCardGoes)
 {
     const std::string dev = base + "/dev";
-    const std::string card = dev + "/mnt/mmc0";
-    mkdir(dev.c_str(), 0755);
-    mkdir((dev + "/mnt").c_str(), 0755);
-    mkdir(card.c_str(), 0755);
+    const std::string card = CardFolder(dev, 0);
     std::string text;
     for (int i = 0; i < 40000; ++i) // beyond what the stream buffers
         text += (char)('a' + i % 26);
     Put(card + "/tiles.bin", text);
     symlink((out + "/secret").c_str(), (card + "/ln.bin").c_str());
-    const char* saved = getenv("TARROW_DEVROOT");
-    const std::string savedRoot = saved ? saved : "";
-    setenv("TARROW_DEVROOT", dev.c_str(), 1);
-    struct Restore {
-        const char* saved;
-        std::string savedRoot;
-        ~Restore()
-        {
-            if (saved)
-                setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
-            else
-                unsetenv("TARROW_DEVROOT");
-        }
-    } restore{saved, savedRoot};
+    DevRootFor devRoot(dev);
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, U_FILE_pfOpenInPlaceWithin((card + "/ln.bin").c_str()));
@@ -526,30 +521,14 @@ TEST_F(Below, AStreamOfACardFileIsGivenUpWhenTheCardGoes)
     Hang hang;
     s_pHang = &hang;
     std::future<std::pair<size_t, bool>> reading; // outlives the let-go below
-    U_FILE_vSetReadHook(HangingRead);
-    struct Release {
-        Hang& hang;
-        ~Release()
-        {
-            U_FILE_vSetReadHook(nullptr);
-            LetGo(hang);
-            // The hanging read ends before its record goes.
-            std::unique_lock<std::mutex> lock(hang.m);
-            hang.cv.wait_for(lock, std::chrono::seconds(60), [this] { return hang.out || !hang.in; });
-        }
-    } release{hang};
+    HangingReads hanging(hang);
     // Past what the stream holds from its seek: a read of the card is made.
     reading = std::async(std::launch::async, [f] {
         char buf[8000];
         const size_t got = fread(buf, 1, sizeof buf, f);
         return std::make_pair(got, ferror(f) != 0);
     });
-    {
-        std::unique_lock<std::mutex> lock(hang.m);
-        // A guard against a read that never reaches the stand-in, not a timing.
-        ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.in; }))
-            << "the card's file was not read on the reader thread";
-    }
+    ASSERT_TRUE(ReadIsInside(hang)) << "the card's file was not read on the reader thread";
     DD_SD_vUmount(0);
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(60)), std::future_status::ready)
         << "the read still waits on the pulled card";

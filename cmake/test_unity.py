@@ -151,6 +151,15 @@ def examine(path, include_dirs):
 TOKEN_RE = re.compile(r'\s*(#[^\n]*|[A-Za-z_]\w*|::|\d[\w.\']*|.)', re.S)
 
 
+def name_end(toks, j):
+    """Where the qualified name from toks[j] ends at its ';', or None for anything else in it."""
+    while j < len(toks) and toks[j] != ';':
+        if not (re.match(r'[A-Za-z_]\w*$', toks[j]) or toks[j] == '::'):
+            return None
+        j += 1
+    return j
+
+
 def file_scope(text):
     """Why the file scope holds more than using-directives, aliases and unnamed namespaces."""
     toks = [t for t in TOKEN_RE.findall(text) if t.strip() and not t.startswith('#')]
@@ -160,11 +169,9 @@ def file_scope(text):
         if t == ';':
             i += 1
         elif t == 'using' and i + 1 < n and toks[i + 1] == 'namespace':
-            j = i + 2
-            while j < n and toks[j] != ';':
-                if not (re.match(r'[A-Za-z_]\w*$', toks[j]) or toks[j] == '::'):
-                    return 'a using-directive it cannot read'
-                j += 1
+            j = name_end(toks, i + 2)
+            if j is None:
+                return 'a using-directive it cannot read'
             i = j + 1
         elif t == 'namespace' and i + 1 < n and toks[i + 1] == '{':
             depth, j = 0, i + 1
@@ -180,11 +187,9 @@ def file_scope(text):
                 return 'an unnamed namespace left open'
             i = j + 1
         elif t == 'namespace' and i + 2 < n and re.match(r'[A-Za-z_]\w*$', toks[i + 1]) and toks[i + 2] == '=':
-            j = i + 3
-            while j < n and toks[j] != ';':
-                if not (re.match(r'[A-Za-z_]\w*$', toks[j]) or toks[j] == '::'):
-                    return 'a namespace alias it cannot read'
-                j += 1
+            j = name_end(toks, i + 3)
+            if j is None:
+                return 'a namespace alias it cannot read'
             i = j + 1
         else:
             return 'a declaration at file scope ("%s"), outside an unnamed namespace' % t

@@ -454,10 +454,10 @@ void T_NAV_vRenderBoat(NAV_VIEW_INFO* pNVI)
         DrawHeadingLine(pNVI, b, dCompassScreen);
 }
 
-void T_NAV_vRenderNupArrow(NAV_VIEW_INFO* pNVI)
+S32 T_NAV_s32RenderNupArrow(NAV_VIEW_INFO* pNVI, S32 nLabelWidth)
 {
     if (pNVI == nullptr || pNVI->pBitmap == nullptr)
-        return;
+        return 0;
     G_NAV_ICONS_vInit();
     const S32 w = (S32)G_ICON_u32GetWidth(&NupBox), h = (S32)G_ICON_u32GetHeight(&NupBox);
     const S32 a = (S32)G_ICON_u32GetWidth(&NupArrow), bh = (S32)G_ICON_u32GetHeight(&NupArrow);
@@ -467,8 +467,29 @@ void T_NAV_vRenderNupArrow(NAV_VIEW_INFO* pNVI)
     if (nView != CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY &&
         (nView == CHART_INSTRUMENT_VIEW_PRIORITY || nView == CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY))
         box.y += 86;
-    G_ICON_vPut(pNVI->pBitmap, &NupBox, &box);
-    const POINT arrow{box.x + w - 4, box.y + 1 + h - bh / 2 + std::abs(h - bh) / 2};
+    // The arrow's centre sits 4 px inside the box's right end; the label
+    // stops at the arrow icon's left edge, 3 px short of its disc.
+    constexpr S32 kMargin = 6;
+    const S32 arrowX = box.x + w - 4;
+    const S32 labelX = std::min(box.x + kMargin, arrowX - a / 2 - std::max(nLabelWidth, 0));
+    // A longer label (a translation) widens the box: a second box put
+    // further left, the two cut at a seam in their plain middles, each pixel
+    // drawn once.
+    const S32 grow = std::min(box.x + kMargin - labelX, w - 16);
+    BITMAP* b = pNVI->pBitmap;
+    const PIXEL clipLeft0 = b->s32ClipLeft, clipRight0 = b->s32ClipRight;
+    if (grow > 0) {
+        const S32 seam = box.x + kMargin;
+        const POINT left{box.x - grow, box.y};
+        b->s32ClipRight = std::min<PIXEL>(clipRight0, seam - 1);
+        G_ICON_vPut(b, &NupBox, &left);
+        b->s32ClipRight = clipRight0;
+        b->s32ClipLeft = std::max<PIXEL>(clipLeft0, seam);
+    }
+    G_ICON_vPut(b, &NupBox, &box);
+    b->s32ClipLeft = clipLeft0;
+    const POINT arrow{arrowX, box.y + 1 + h - bh / 2 + std::abs(h - bh) / 2};
     const POINT centre{a / 2, bh / 2};
     G_ICON_vPutRotatedAngle(pNVI->pBitmap, &NupArrow, &arrow, &centre, pNVI->RotContext.AngleRad);
+    return std::max(labelX, box.x - grow + kMargin);
 }

@@ -383,20 +383,20 @@ void DrawOrientation(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane)
     const S32 nView = T_NAV_s32DrawingView();
     if (bLeftPane && (nView == CHART_PLUS_CHART_VIEW_PRIORITY || nView == CHART_PLUS_CHART_ICE_VIEW_PRIORITY))
         return;
-    T_NAV_vRenderNupArrow(pNVI);
     const ARRAY_OF_STRING_PTRS* pText = T_NAV_OVERLAY_pOrientationText();
     const char* pcText = pText != nullptr ? (*pText)[nCurrentLanguage() % 27] : nullptr;
-    if (pcText == nullptr)
-        return;
-    const S32 w = (S32)G_ICON_u32GetWidth(&NupBox), h = (S32)G_ICON_u32GetHeight(&NupBox);
-    const S32 a = (S32)G_ICON_u32GetWidth(&NupArrow);
-    const bool bOrvex = nView == CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY;
-    POINT at{pNVI->nWindowWidth + (bOrvex ? 0 : pNVI->pBitmap->s32ClipLeft) - w - a / 2 - 4,
-             pNVI->pBitmap->s32ClipBottom + 19 + h / 2};
-    if (!bOrvex && (nView == CHART_INSTRUMENT_VIEW_PRIORITY || nView == CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY))
-        at.y += 86;
     const FONT_DEF* font =
         U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+    const S32 labelWidth =
+        pcText != nullptr ? (S32)G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(pcText)) : 0;
+    const S32 x = T_NAV_s32RenderNupArrow(pNVI, labelWidth);
+    if (pcText == nullptr)
+        return;
+    const S32 h = (S32)G_ICON_u32GetHeight(&NupBox);
+    POINT at{x, pNVI->pBitmap->s32ClipBottom + 19 + h / 2};
+    if (nView != CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY &&
+        (nView == CHART_INSTRUMENT_VIEW_PRIORITY || nView == CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY))
+        at.y += 86;
     G_STRING_vPut(pNVI->pBitmap, gCOLOR_pcolColorTable[35], &at, font, reinterpret_cast<const BYTE*>(pcText));
 }
 

@@ -12,7 +12,9 @@
 #include "chart/t_chart_deco.h"
 #include "chart/t_chart_state.h"
 #include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "core/u_layer_ids.h"
+#include "graphics/g_string.h"
 #include "kernel/h_memory.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
@@ -496,11 +498,41 @@ TEST_F(Overlay, TheOrientationBoxSitsAtTheLowerRightAndRisesInTheInstrumentViews
         SetS32(FCID_CVEW, c.view);
         Page page(ViewSpec{17, 0, 0, {0, 0}, {50000000, 0}});
         T_NAV_vDrawChartOverlay(&page.nvi, TRUE, FALSE);
-        const S32 x = 800 - 10 - 75 - 46 / 2;
+        // The box reaches as far left as "N-up" needs.
+        const S32 label = (S32)G_STRING_u32GetWidth(myriad_pro_bold_size14_font_def_ptr, (const BYTE*)N_up[0]);
+        const S32 x = 800 - 10 - 75 - 46 / 2 - std::max(0, 6 + label - (75 - 4 - 46 / 2));
         EXPECT_EQ(page.At(x, c.y), box) << c.view;
         EXPECT_NE(page.At(x - 1, c.y), box) << c.view;
         EXPECT_NE(page.At(x, c.y - 1), box) << c.view;
     }
+}
+
+// The label ends before the north arrow in every language and lies wholly on
+// the box: a label longer than English widens the box to the left.
+TEST_F(Overlay, TheOrientationLabelStaysOnItsBoxAndOffTheArrow)
+{
+    TestIcons icons;
+    SetBool(FCID_SNUP, TRUE);
+    SetU32(FCID_SCOR, 0);
+    SetS32(FCID_CVEW, 1);
+    const COLOR box = TestIcons::ColourOf(icons.box);
+    const S32 boxX = 800 - 10 - 75 - 46 / 2, arrowLeft = boxX + 75 - 4 - 46 / 2;
+    for (U32 lang : {LANGUAGE_ENGLISH, LANGUAGE_GERMAN, LANGUAGE_CROATIAN, LANGUAGE_LITHUANIAN, LANGUAGE_PORTUGUESE,
+                     LANGUAGE_JAPANESE}) {
+        SCOPED_TRACE(lang);
+        SetU32(FCID_SLNG, lang);
+        U_WSTRING_vSetUnicodeLanguage(lang >= LANGUAGE_JAPANESE);
+        Page page(ViewSpec{17, 0, 0, {0, 0}, {50000000, 0}});
+        T_NAV_vDrawChartOverlay(&page.nvi, TRUE, FALSE);
+        S32 boxLeft = 0;
+        while (boxLeft < boxX && page.At(boxLeft, 40) != box)
+            boxLeft++;
+        EXPECT_GT(page.Count(kText, boxLeft, 25, arrowLeft - 1, 54), 20);
+        EXPECT_EQ(page.Count(kText, 0, 0, boxLeft, 100), 0) << "label left of its box";
+        EXPECT_EQ(page.Count(kText, arrowLeft, 0, 799, 100), 0) << "label on the arrow";
+    }
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    SetU32(FCID_SLNG, LANGUAGE_ENGLISH);
 }
 
 // ---------------------------------------------------------------- scale bar

@@ -7,6 +7,7 @@
 
 #include "core/u_lang_texts.h"
 #include "core/u_language.h"
+#include "core/u_wstring.h"
 #include "graphics/g_box.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
@@ -169,6 +170,16 @@ void PutText(BITMAP* pBitmap, S32 x, S32 y, const ARRAY_OF_STRING_PTRS& text, co
     G_STRING_vPut(pBitmap, 35, &p, font, (const BYTE*)text[nCurrentLanguage()]);
 }
 
+// Digits and the colon in the current text form: a wide language reads
+// every text it draws as wide.
+void PutAscii(BITMAP* pBitmap, S32 x, S32 y, const char* ascii)
+{
+    char text[16 * 2];
+    U_WSTRING_vAscii2Unicode(text, ascii, sizeof text, FALSE);
+    POINT p{x, y};
+    G_STRING_vPut(pBitmap, 35, &p, Font(true), (const BYTE*)text);
+}
+
 } // namespace
 
 void U_DATETIME_vDateTimeSetup(void)
@@ -248,12 +259,9 @@ void U_DATETIME_vDrawDateTimeMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
                 G_BOX_vDrawRounded(pBitmap, 236, &vb, 64, 48, 5);
             char digits[12];
             snprintf(digits, sizeof digits, "%02u", values[row][col]);
-            POINT dp{x + 6, y + 6};
-            G_STRING_vPut(pBitmap, 35, &dp, Font(true), (const BYTE*)digits);
-            if (row == 0 && col < 2) {
-                POINT colon{x + 68, y + 6};
-                G_STRING_vPut(pBitmap, 35, &colon, Font(true), (const BYTE*)":");
-            }
+            PutAscii(pBitmap, x + 6, y + 6, digits);
+            if (row == 0 && col < 2)
+                PutAscii(pBitmap, x + 68, y + 6, ":");
             PutText(pBitmap, x, y - 18, *unitLabel[row][col], Font(false));
         }
     }

@@ -3,6 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "core/h_database.h"
+#include "core/h_items.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
+#include "graphics/g_bitmap.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
 #include "keys_support.h"
 #include "kernel/l_clock.h"
 #include "platform/p_cmd_ids.h"
@@ -189,6 +197,54 @@ TEST_F(DateTime, ManualSettingWithinAnHourOfTheLastStillApplies)
     Press(RIGHT);
     EXPECT_FALSE(U_DATETIME_bIsOpen());
     EXPECT_EQ(L_UTILS_u32RecordedSysDate(), 1893456060u);
+}
+
+// In a wide language the fields' digits and the colons between them are the
+// wide texts of those characters: the hours field and the colon after it
+// match the same characters drawn alone, pixel for pixel.
+TEST_F(DateTime, DigitsAndColonsDrawnInAWideLanguage)
+{
+    G_TRUETYPE_bInit();
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    BITMAP* screen = G_BUFFERS_pCreateFullScreenBitmap();
+    BITMAP* want = G_BUFFERS_pCreateFullScreenBitmap();
+    auto clear = [](BITMAP* b) {
+        for (S32 y = 0; y < 480; y++)
+            for (S32 x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(b, x, y) = 0;
+    };
+    clear(screen);
+    U_DATETIME_vDrawDateTimeMenu(screen, nullptr);
+    const S32 x = 410, y = 255; // the hours field, as the screen places it
+    // The same characters alone on the screen's ground.
+    const COLOR ground = *G_BITMAP_pcolLogical(screen, x + 58, y + 24);
+    for (S32 py = 0; py < 480; py++)
+        for (S32 px = 0; px < 800; px++)
+            *G_BITMAP_pcolLogical(want, px, py) = ground;
+    char ascii[8], wide[16];
+    snprintf(ascii, sizeof ascii, "%02u", U_DATETIME_GetValues().u32Hours);
+    U_WSTRING_vAscii2Unicode(wide, ascii, sizeof wide, TRUE);
+    POINT at{x + 6, y + 6};
+    G_STRING_vPut(want, 35, &at, arialuni_size38_font_def_ptr, (const BYTE*)wide);
+    U_WSTRING_vAscii2Unicode(wide, ":", sizeof wide, TRUE);
+    at = POINT{x + 68, y + 6};
+    G_STRING_vPut(want, 35, &at, arialuni_size38_font_def_ptr, (const BYTE*)wide);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    S32 differ = 0, drawn = 0;
+    for (S32 py = y + 4; py <= y + 43; py++)
+        for (S32 px = x + 4; px <= x + 84; px++) {
+            if (px >= x + 60 && px <= x + 65)
+                continue; // the field's right border
+            const COLOR got = *G_BITMAP_pcolLogical(screen, px, py), w = *G_BITMAP_pcolLogical(want, px, py);
+            differ += got != w;
+            drawn += w != ground;
+        }
+    G_BUFFERS_vFreeFullScreenBitmap(screen);
+    G_BUFFERS_vFreeFullScreenBitmap(want);
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(differ, 0) << drawn;
 }
 
 } // namespace

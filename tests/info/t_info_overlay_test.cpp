@@ -128,6 +128,25 @@ TEST_F(Overlay, SpeedTenthsFollowTheDigitsFormat)
     EXPECT_LT(small, large);
 }
 
+// In a wide language the units after the speed are the language's wide
+// texts: an 8-bit "mph" read as wide ran past its end (the sanitizer build
+// catches that).
+TEST_F(Overlay, SpeedUnitsDrawnInAWideLanguage)
+{
+    Item(FCID_ISOG, 5.0f, D_SPEED);
+    for (U32 lang : {LANGUAGE_ENGLISH_UNICODE, LANGUAGE_JAPANESE})
+        for (UNIT_TYPE unit : {U_KNOTS, U_MPH, U_KPH}) {
+            SCOPED_TRACE(lang * 100 + unit);
+            Setting(FCID_SLNG, lang);
+            Setting(FCID_SUSP, unit);
+            U_WSTRING_vSetUnicodeLanguage(TRUE);
+            Draw();
+            U_WSTRING_vSetUnicodeLanguage(FALSE);
+            EXPECT_GT(Right(11, 60), 60);
+        }
+    Setting(FCID_SLNG, LANGUAGE_ENGLISH);
+}
+
 TEST_F(Overlay, MagneticHeadingWithoutVariationShowsDashes)
 {
     Item(FCID_IHDG, 90.0f, D_HEADING);

@@ -478,7 +478,10 @@ void T_DISPLAY_vDrawLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindow
     s_eActiveMenuItem = s_aMenuItemList[active < PwrMnu_Last_Item ? active : 0];
     bool tabs = s_u32MenuItemCount > kMaxVisibleRows;
 
-    U32 valueWidth = Width("10", regular);
+    // Numbers drawn here are widened like every text in a wide language.
+    char ten[8];
+    U_WSTRING_vAscii2Unicode(ten, "10", sizeof ten, FALSE);
+    U32 valueWidth = Width(ten, regular);
     for (MENU_TEXT choice : s_paBackgroundColorChoices)
         if (Width(Text(*choice), regular) > valueWidth)
             valueWidth = Width(Text(*choice), regular);
@@ -521,14 +524,12 @@ void T_DISPLAY_vDrawLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindow
             HLine(pBitmap, 238, x, x + (S32)menuWidth - 1, y);
         S32 barX = x + ((S32)menuWidth - 132) / 2;
         if (item == PwrMnu_Backlight_Adj) {
-            char value[16];
+            char digits[16], value[32];
             const char* shown = value;
-            if (unicode)
-                snprintf(value, sizeof value, "%u", (unsigned)level + 1);
-            else if (level == 0)
+            snprintf(digits, sizeof digits, "%u", (unsigned)(unicode ? level + 1 : level));
+            U_WSTRING_vAscii2Unicode(value, digits, sizeof value, FALSE);
+            if (!unicode && level == 0)
                 shown = Text(Dim);
-            else
-                snprintf(value, sizeof value, "%u", (unsigned)level);
             Put(pBitmap, shown, x + (S32)menuWidth - 10 - (S32)Width(shown, bold), y + 9, 241, bold);
             if (highlighted)
                 ProgressBar(pBitmap, barX, y + 5, level, unicode, regular);

@@ -15,7 +15,12 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
+#include "core/u_language.h"
+#include "core/u_wstring.h"
+#include "graphics/g_bitmap.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_sema.h"
@@ -266,6 +271,43 @@ TEST_F(DisplayTask, BacklightRowStepsWithinItsLimits)
         EXPECT_EQ(Fetch(FCID_SBAK), c.after);
         EXPECT_EQ(Read(BRIGHTNESS_DIGITAL), c.file);
     }
+}
+
+// In a wide language the backlight level is drawn as a wide number: an
+// 8-bit "10" read as wide is one character the face lacks, and nothing.
+TEST_F(DisplayTask, MenuDrawnInAWideLanguage)
+{
+    G_TRUETYPE_bInit();
+    OpenMenu();
+    H_DATABASE_bUpdateValueU32(FCID_SBAK, 9, P_NORMAL);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NEVER_EXPIRES);
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
+    for (S32 y = 0; y < 480; y++)
+        for (S32 x = 0; x < 800; x++)
+            *G_BITMAP_pcolLogical(b, x, y) = 0;
+    T_DISPLAY_vDrawLayer(b, nullptr);
+    char ten[8];
+    U_WSTRING_vAscii2Unicode(ten, "10", sizeof ten, TRUE);
+    const S32 w = (S32)G_TRUETYPE_M_u32GetWidth(ten, arialuni_size17_font_def_ptr);
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    // The first row (the backlight, highlighted): its frame's right edge, and
+    // the level right-aligned 8 px inside it.
+    const COLOR value = gCOLOR_pcolColorTable[241];
+    const S32 row = 480 - 55;
+    S32 right = 799;
+    while (right > 400 && *G_BITMAP_pcolLogical(b, right, row + 20) != value)
+        right--;
+    S32 digits = 0;
+    for (S32 y = row + 9; y < row + 30; y++)
+        for (S32 x = right - 8 - w + 1; x < right - 8; x++)
+            digits += *G_BITMAP_pcolLogical(b, x, y) == value;
+    G_BUFFERS_vFreeFullScreenBitmap(b);
+    Pump();
+    EXPECT_GT(right, 400);
+    EXPECT_GT(digits, 30);
 }
 
 TEST_F(DisplayTask, NightModeMovesThePaletteAndTheNextDrawTheBacklight)

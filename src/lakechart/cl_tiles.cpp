@@ -617,41 +617,45 @@ void FreeSBKTileBuffer(void)
     }
 }
 
-int DeCompressByteArray(const unsigned char* in, int length, unsigned char* out, int capacity)
+namespace {
+
+// Runs are short (a few bytes to 128). While a whole run of either kind fits
+// with room to spare on both sides, it moves in 16-byte blocks with no check
+// of its own; the spare bytes written past it are rewritten by the runs after.
+constexpr int kBlock = 16, kRunMax = 128, kSlack = kRunMax + kBlock;
+
+struct RunCursor {
+    const unsigned char* p;
+    unsigned char* q;
+};
+
+// One run; the caller has checked that kSlack bytes are left on both sides.
+inline void BlockRun(RunCursor& c)
 {
-    int o = 0;
-    int i = 0;
-    // Runs are short (a few bytes to 128): while a whole run of either kind
-    // fits with room to spare on both sides, it moves in 16-byte blocks, one
-    // check per run. The spare bytes written past the run are rewritten by
-    // the runs after it; the exact loop below takes the last runs.
-    constexpr int kBlock = 16, kSlack = 128 + kBlock;
-    if (length >= kSlack && capacity >= kSlack) {
-        const unsigned char* p = in;
-        unsigned char* q = out;
-        const unsigned char* const pEnd = in + (length - kSlack);
-        unsigned char* const qEnd = out + (capacity - kSlack);
-        while (p <= pEnd && q <= qEnd) {
-            const int n = int(int8_t(*p));
-            if (n > 0) {
-                memcpy(q, p + 1, kBlock);
-                for (int k = kBlock; k < n; k += kBlock)
-                    memcpy(q + k, p + 1 + k, kBlock);
-                p += n + 1;
-                q += n;
-            } else {
-                unsigned char v[kBlock];
-                memset(v, p[1], kBlock);
-                memcpy(q, v, kBlock);
-                for (int k = kBlock; k < -n; k += kBlock)
-                    memcpy(q + k, v, kBlock);
-                p += 2;
-                q -= n;
-            }
-        }
-        i = int(p - in);
-        o = int(q - out);
+    const unsigned u = *c.p; // 1..127 literals; 0 and 128..255 a fill of 256 - u
+    if (u - 1 < 127) {
+        memcpy(c.q, c.p + 1, kBlock);
+        if (u > kBlock) [[unlikely]]
+            for (unsigned k = kBlock; k < u; k += kBlock)
+                memcpy(c.q + k, c.p + 1 + k, kBlock);
+        c.q += u;
+        c.p += u + 1;
+    } else {
+        const unsigned n = (256 - u) & 255;
+        unsigned char v[kBlock];
+        memset(v, c.p[1], kBlock);
+        memcpy(c.q, v, kBlock);
+        if (n > kBlock) [[unlikely]]
+            for (unsigned k = kBlock; k < n; k += kBlock)
+                memcpy(c.q + k, v, kBlock);
+        c.q += n;
+        c.p += 2;
     }
+}
+
+// The exact run-by-run walk from byte i and output offset o to the end.
+int ExactRuns(const unsigned char* in, int length, int i, unsigned char* out, int capacity, int o)
+{
     while (i < length) {
         const int n = int(int8_t(in[i++]));
         if (n > 0) {
@@ -673,6 +677,65 @@ int DeCompressByteArray(const unsigned char* in, int length, unsigned char* out,
     return o;
 }
 
+} // namespace
+
+int DeCompressByteArray(const unsigned char* in, int length, unsigned char* out, int capacity, unsigned char* lane,
+                        int laneSize)
+{
+    if (length < 4 * kSlack || capacity < 2 * kSlack)
+        return ExactRuns(in, length, 0, out, capacity, 0);
+    const unsigned char* const pEnd = in + (length - kSlack);
+    unsigned char* const qEnd = out + (capacity - kSlack);
+    RunCursor a{in, out};
+    // Each run's start hangs on the count before it, and that load is what the
+    // walk waits on. A second walk started blind in the middle of the stream
+    // runs alongside, into the lane buffer; from the first run start the two
+    // walks share, the second one's output is the stream's own and is moved in
+    // behind the first. A tile's stream meets within a few runs of the middle;
+    // one that never meets is walked on by the first walk alone.
+    if (lane && laneSize >= 2 * kSlack) {
+        const unsigned char* const middle = in + length / 2; // at least 2 * kRunMax before pEnd
+        unsigned char* const laneEnd = lane + (laneSize - kSlack);
+        RunCursor b{middle, lane};
+        constexpr int kMarks = 64;
+        RunCursor marks[kMarks]; // the second walk's first run starts
+        int nMarks = 0;
+        for (; nMarks < kMarks && a.p < middle && a.q <= qEnd && b.p <= pEnd && b.q <= laneEnd; ++nMarks) {
+            marks[nMarks] = b;
+            BlockRun(a);
+            BlockRun(b);
+        }
+        // Two runs of each walk between checks.
+        while (a.p < middle && a.q <= qEnd - kRunMax && b.p <= pEnd - kRunMax && b.q <= laneEnd - kRunMax) {
+            BlockRun(a);
+            BlockRun(b);
+            BlockRun(a);
+            BlockRun(b);
+        }
+        while (a.p < middle && a.q <= qEnd)
+            BlockRun(a);
+        int m = 0;
+        while (a.p >= middle && a.p <= pEnd && a.q <= qEnd) {
+            while (m < nMarks && marks[m].p < a.p)
+                ++m;
+            if (m == nMarks || marks[m].p == a.p)
+                break;
+            BlockRun(a);
+        }
+        if (m < nMarks && marks[m].p == a.p && a.q <= qEnd) {
+            const ptrdiff_t n = b.q - marks[m].q;
+            if (n > out + capacity - a.q)
+                return 0; // the whole would not fit, as the exact walk would find
+            memcpy(a.q, marks[m].q, size_t(n));
+            a.q += n;
+            a.p = b.p;
+        }
+    }
+    while (a.p <= pEnd && a.q <= qEnd)
+        BlockRun(a);
+    return ExactRuns(in, length, int(a.p - in), out, capacity, int(a.q - out));
+}
+
 int DecompressTile(unsigned char* out, int capacity, const unsigned char* in, int length)
 {
     if (!HaveLZOInit) {
@@ -682,9 +745,11 @@ int DecompressTile(unsigned char* out, int capacity, const unsigned char* in, in
             return 0;
     }
     const uint32_t start = GetClockTicks();
-    const int scratchSize = MaxRunLengthBytes(capacity);
-    // One buffer for every tile (the tiles are unpacked on one thread); it
-    // grows to the largest tile side met and is kept.
+    const int streamSize = MaxRunLengthBytes(capacity);
+    // One buffer for every tile (the tiles are unpacked on one thread): the
+    // run-length stream, then the lane of the run walk's second half. It grows
+    // to the largest tile side met and is kept.
+    const int scratchSize = streamSize + capacity;
     static unsigned char* scratch = nullptr;
     static int scratchHeld = 0;
     if (scratchSize > scratchHeld) {
@@ -694,11 +759,11 @@ int DecompressTile(unsigned char* out, int capacity, const unsigned char* in, in
         scratch = grown;
         scratchHeld = scratchSize;
     }
-    lzo_uint got = lzo_uint(scratchSize);
+    lzo_uint got = lzo_uint(streamSize);
     LZOerror = lzo1x_decompress_safe(in, lzo_uint(length), scratch, &got, nullptr);
     int written = 0;
     if (LZOerror == LZO_E_OK && got > 0)
-        written = DeCompressByteArray(scratch, int(got), out, capacity);
+        written = DeCompressByteArray(scratch, int(got), out, capacity, scratch + streamSize, capacity);
     totdecomptime += GetClockTicks() - start;
     // A tile that unpacks short would leave pixels unset.
     return written == capacity ? 1 : 0;

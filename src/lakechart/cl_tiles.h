@@ -122,7 +122,11 @@ void FreeSBKTileBuffer(void);
 // Worst-case compressed size of a tile of side x side pixels.
 int MaxCompressedTileBytes(int side);
 int DecompressTile(unsigned char* out, int capacity, const unsigned char* in, int length);
-int DeCompressByteArray(const unsigned char* in, int length, unsigned char* out, int capacity);
+// Unpacks the run-length stream: the bytes written, 0 when the stream is cut
+// short or would overrun capacity. A lane buffer (of about capacity bytes)
+// lets the second half of a long stream be unpacked alongside the first.
+int DeCompressByteArray(const unsigned char* in, int length, unsigned char* out, int capacity,
+                        unsigned char* lane = nullptr, int laneSize = 0);
 int GetLeastUsedPaletteEntry(ImageTile* tile);
 // 0, 1 or 2; colour gets the pixel's palette quad and text the depth line.
 int GetTileElevAtPoint(int x, int y, const ImageTile* tile, unsigned char colour[4], char* text, int textSize);

@@ -136,6 +136,74 @@ TEST(RunLength, LongStreamsUnpackAsRunByRun)
     }
 }
 
+// The unpacking as the stream defines it, one run at a time: the bytes
+// written, 0 for a stream cut short or one that would overrun capacity.
+int RunByRun(const std::vector<unsigned char>& in, unsigned char* out, int capacity)
+{
+    size_t i = 0;
+    int o = 0;
+    while (i < in.size()) {
+        const int n = int(int8_t(in[i++]));
+        const int count = n > 0 ? n : -n;
+        if ((n > 0 ? i + size_t(n) : i + 1) > in.size() || o + count > capacity)
+            return 0;
+        if (n > 0)
+            memcpy(out + o, &in[i], size_t(count));
+        else
+            memset(out + o, in[i], size_t(count));
+        i += n > 0 ? size_t(n) : 1;
+        o += count;
+    }
+    return o;
+}
+
+// Random streams of the shapes tiles have (short literals between short
+// fills, a long run now and then), of arbitrary bytes, and rich in long runs;
+// each cut short or not, unpacked into an exact, a short or a roomy output,
+// with no lane, a small lane or a full one. Every result must be the
+// run-by-run one, and nothing may be written past the capacity.
+TEST(RunLength, RandomStreamsUnpackAsRunByRunWithAndWithoutALane)
+{
+    uint32_t seed = 62;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(range));
+    };
+    std::vector<unsigned char> in, want(1 << 16), out((1 << 16) + 64), lane(1 << 16);
+    for (int stream = 0; stream < 200000; stream++) {
+        const int kind = stream % 3;
+        const size_t length = size_t(next(3) == 0 ? next(600) : next(1600));
+        in.clear();
+        for (int run = 0; in.size() < length; run++) {
+            int n;
+            if (kind == 0)
+                n = next(40) == 0 ? (next(2) ? 127 : -128) : (run % 2 ? 1 + next(6) : -3 - next(10));
+            else if (kind == 1)
+                n = next(256) - 128;
+            else
+                n = next(4) ? 2 + next(10) : next(2) ? 100 + next(28) : -100 - next(29);
+            in.push_back(uint8_t(int8_t(n)));
+            for (int k = 0; k < (n > 0 ? n : 1); k++)
+                in.push_back(uint8_t(kind == 0 ? next(16) : next(256)));
+        }
+        if (next(4) == 0 && !in.empty())
+            in.resize(size_t(next(int(in.size()))));
+        const int full = RunByRun(in, want.data(), int(want.size()));
+        const int capacities[] = {full, full - 1 - next(8), full + next(300)};
+        const int capacity = std::max(0, std::min(capacities[next(3)], int(want.size())));
+        const int laneSizes[] = {0, 300, capacity};
+        const int laneSize = laneSizes[next(3)];
+        const int expected = full > capacity ? 0 : full;
+        std::fill(out.begin(), out.begin() + capacity + 64, 0xEE);
+        const int got = DeCompressByteArray(in.data(), int(in.size()), out.data(), capacity,
+                                            laneSize ? lane.data() : nullptr, laneSize);
+        ASSERT_EQ(expected, got) << "stream " << stream;
+        ASSERT_TRUE(std::equal(want.begin(), want.begin() + expected, out.begin())) << "stream " << stream;
+        ASSERT_TRUE(std::all_of(out.begin() + capacity, out.begin() + capacity + 64, [](unsigned char c) { return c == 0xEE; }))
+            << "stream " << stream;
+    }
+}
+
 struct TestTile {
     ImageTile tile{};
     std::vector<unsigned char> pixels;

@@ -387,17 +387,18 @@ TEST(Image32, RunsDrawThePixelsOfThePlainDraw)
                          {200, 100, 0, 77}});
     struct Case {
         const char* name;
-        U32 bytes; // 0: trusted
+        U32 bytes; // 0: trusted, as many entries as the picture takes
+        S32 h;
         POINT at;
         bool draws;
     } cases[] = {
-        {"inside", (U32)data.size(), {3, 3}, true},
-        {"trusted data", 0, {3, 3}, true},
-        {"data ending early", 9 * 4, {3, 3}, true},
-        {"at the clip's corner", (U32)data.size(), {2, 1}, true},
-        {"across the left edge", (U32)data.size(), {0, 3}, true},
-        {"across the top edge", (U32)data.size(), {3, 9}, true},
-        {"wholly outside", (U32)data.size(), {20, 20}, false},
+        {"inside", (U32)data.size(), 4, {3, 3}, true},
+        {"trusted data", 0, 1, {3, 3}, true},
+        {"data ending early", 9 * 4, 4, {3, 3}, true},
+        {"at the clip's corner", (U32)data.size(), 4, {2, 1}, true},
+        {"across the left edge", (U32)data.size(), 4, {0, 3}, true},
+        {"across the top edge", (U32)data.size(), 4, {3, 9}, true},
+        {"wholly outside", (U32)data.size(), 4, {20, 20}, false},
     };
     auto shaded = [] {
         Canvas c(16, 16);
@@ -409,7 +410,7 @@ TEST(Image32, RunsDrawThePixelsOfThePlainDraw)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ICON icon = {data.data(), nullptr, 5, 4, ICON_PNG_IMAGE32, k.bytes, 0};
+        ICON icon = {data.data(), nullptr, 5, k.h, ICON_PNG_IMAGE32, k.bytes, 0};
         G_IMAGE32_RUNS* runs = G_IMAGE32_pMakeRuns(&icon);
         ASSERT_NE(runs, nullptr);
         Canvas want = shaded(), got = shaded();
@@ -419,7 +420,7 @@ TEST(Image32, RunsDrawThePixelsOfThePlainDraw)
         EXPECT_EQ(want.words != shaded().words, k.draws);
         // Another icon's runs: its own pixels all the same.
         ICON other = icon;
-        other.nHeight = 3;
+        other.nWidth = 4;
         Canvas want2 = shaded(), got2 = shaded();
         G_IMAGE32_vPutOld(&want2.bm, &other, &k.at);
         G_IMAGE32_vPutRuns(&got2.bm, &other, runs, &k.at);

@@ -36,6 +36,8 @@
 #include "geo/gr_rotate.h"
 #include "geo/u_convert.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_icon.h"
+#include "graphics/g_nav_icons.h"
 #include "graphics/g_truetype.h"
 #include "graphics/gr_context.h"
 #include "kernel/l_kernel.h"
@@ -412,6 +414,42 @@ BENCHMARK(BM_CairoTrackStroke)
     ->ArgNames({"scale", "on_pane"})
     ->Unit(benchmark::kMillisecond);
 #endif
+
+// The waypoint icons of a full store where the overlay puts them: range(0)
+// 1 from their decoded runs as the overlay draws them, 0 through the plain
+// icon draw (the yardstick: how icons were drawn before). Both must give
+// the same pixels.
+void BM_WaypointIcons(benchmark::State& state)
+{
+    const bool runs = state.range(0) != 0;
+    Once();
+    G_NAV_ICONS_vInit();
+    std::vector<std::pair<POINT, const ICON*>> icons;
+    for (S32 i = 0; i < (S32)NAV_MAX_WAYPOINTS; i++) {
+        const POINT p = Curve(i, i, (S32)NAV_MAX_WAYPOINTS, 300, 200);
+        const ICON* icon = &g_NAV_Icons_Large[i % 40];
+        icons.push_back({POINT{kW / 2 + p.x - icon->nWidth / 2, kH / 2 + p.y - icon->nHeight / 2}, icon});
+    }
+    auto draw = [&](Pane& pane, bool bRuns) {
+        for (auto& [at, icon] : icons)
+            bRuns ? G_NAV_ICONS_vPut(&pane.bmp, icon, &at) : G_ICON_vPut(&pane.bmp, icon, &at);
+    };
+    Pane plain(17, true), fast(17, true);
+    for (size_t i = 0; i < plain.buf.size(); i++)
+        plain.buf[i] = fast.buf[i] = (U32)(i * 0x9E3779B9u);
+    draw(plain, false);
+    draw(fast, true);
+    if (plain.buf != fast.buf) {
+        state.SkipWithError("icons from runs differ from the plain draw");
+        return;
+    }
+    for (auto _ : state) {
+        draw(fast, runs);
+        benchmark::DoNotOptimize(fast.buf.data());
+    }
+    state.SetItemsProcessed((S64)state.iterations() * (S64)icons.size());
+}
+BENCHMARK(BM_WaypointIcons)->Arg(0)->Arg(1)->ArgName("runs")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -63,7 +65,17 @@ COLOR image32_colorConvert(const Rgba& p)
     return (COLOR)(((p.r >> 3) << 11) | ((p.g >> 2) << 5) | (p.b >> 3));
 }
 
-// Blending A: divide by 255, destination read only inside the clip rectangle.
+// Blending A of one pixel over o: divide by 255.
+COLOR image32_colBlendA(const Rgba& p, COLOR o)
+{
+    U32 a = p.a, na = 255 - a;
+    U32 r = (a * (p.r >> 3) + na * (o >> 11)) / 255;
+    U32 g = (a * (p.g >> 2) + na * ((o >> 5) & 0x3F)) / 255;
+    U32 b = (a * (p.b >> 3) + na * (o & 0x1F)) / 255;
+    return (COLOR)((r << 11) | (g << 5) | b);
+}
+
+// Blending A: destination read only inside the clip rectangle.
 void image32_vPutA(BITMAP* d, S64 x, S64 y, const Rgba& p)
 {
     if (p.a == 0 || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
@@ -75,11 +87,7 @@ void image32_vPutA(BITMAP* d, S64 x, S64 y, const Rgba& p)
     if (!G_PIXEL_bInClip(d, (PIXEL)x, (PIXEL)y))
         return;
     COLOR* q = G_BITMAP_pcolLogical(d, (PIXEL)x, (PIXEL)y);
-    U32 a = p.a, na = 255 - a;
-    U32 r = (a * (p.r >> 3) + na * (*q >> 11)) / 255;
-    U32 g = (a * (p.g >> 2) + na * ((*q >> 5) & 0x3F)) / 255;
-    U32 b = (a * (p.b >> 3) + na * (*q & 0x1F)) / 255;
-    *q = (COLOR)((r << 11) | (g << 5) | b);
+    *q = image32_colBlendA(p, *q);
 }
 
 // Blending B: shift by 8, written straight into the buffer; pixels outside it are skipped.
@@ -119,11 +127,7 @@ void image32_vPutAInside(BITMAP* d, S64 x, S64 y, const Rgba& p)
         *q = image32_colorConvert(p);
         return;
     }
-    U32 a = p.a, na = 255 - a;
-    U32 r = (a * (p.r >> 3) + na * (*q >> 11)) / 255;
-    U32 g = (a * (p.g >> 2) + na * ((*q >> 5) & 0x3F)) / 255;
-    U32 b = (a * (p.b >> 3) + na * (*q & 0x1F)) / 255;
-    *q = (COLOR)((r << 11) | (g << 5) | b);
+    *q = image32_colBlendA(p, *q);
 }
 
 void image32_vPutCorner(BITMAP* d, const U8* data, U32 bytes, S64 w, S64 h, const POINT* ll)
@@ -248,6 +252,81 @@ void G_IMAGE32_vPutOld(BITMAP* pDest, const ICON* pImage32, const POINT* pptLowe
         return;
     image32_vPutCorner(pDest, static_cast<const U8*>(pImage32->pBitmap), pImage32->u32DataBytes, pImage32->nWidth,
                        pImage32->nHeight, pptLowerLeft);
+}
+
+// Pixels of one row next to each other, all opaque (copied) or all to blend.
+struct G_IMAGE32_RUNS {
+    struct Span {
+        S32 x, row;
+        U32 n, first; // pixel count; first index in colours or blends
+        bool opaque;
+    };
+    const void* data;
+    U32 bytes;
+    S32 w, h;
+    std::vector<Span> spans;
+    std::vector<COLOR> colours;
+    std::vector<Rgba> blends;
+};
+
+G_IMAGE32_RUNS* G_IMAGE32_pMakeRuns(const ICON* pImage32)
+{
+    if (pImage32 == nullptr || pImage32->eCompression != ICON_PNG_IMAGE32 || pImage32->pBitmap == nullptr ||
+        pImage32->nWidth <= 0 || pImage32->nHeight <= 0)
+        return nullptr;
+    G_IMAGE32_RUNS* r = new (std::nothrow) G_IMAGE32_RUNS;
+    if (r == nullptr)
+        return nullptr;
+    r->data = pImage32->pBitmap;
+    r->bytes = pImage32->u32DataBytes;
+    r->w = pImage32->nWidth;
+    r->h = pImage32->nHeight;
+    // The walk that draws the icon, recorded: each position comes once.
+    image32_vWalk(static_cast<const U8*>(r->data), image32_nEntries(r->bytes), r->w, r->h, image32_AllPositions,
+                  [&](S64 x, S64 row, const Rgba& p) {
+                      if (p.a == 0)
+                          return;
+                      const bool opaque = p.a == 255;
+                      G_IMAGE32_RUNS::Span* last = r->spans.empty() ? nullptr : &r->spans.back();
+                      if (last == nullptr || last->opaque != opaque || last->row != row || last->x + (S64)last->n != x)
+                          last = &r->spans.emplace_back(G_IMAGE32_RUNS::Span{
+                              (S32)x, (S32)row, 0, (U32)(opaque ? r->colours.size() : r->blends.size()), opaque});
+                      last->n++;
+                      if (opaque)
+                          r->colours.push_back(image32_colorConvert(p));
+                      else
+                          r->blends.push_back(p);
+                  });
+    return r;
+}
+
+void G_IMAGE32_vFreeRuns(G_IMAGE32_RUNS* pRuns)
+{
+    delete pRuns;
+}
+
+void G_IMAGE32_vPutRuns(BITMAP* pDest, const ICON* pImage32, const G_IMAGE32_RUNS* pRuns, const POINT* pptLowerLeft)
+{
+    if (pImage32 == nullptr)
+        return;
+    const POINT* ll = pptLowerLeft;
+    const S64 w = pImage32->nWidth, h = pImage32->nHeight;
+    if (pRuns == nullptr || pRuns->data != pImage32->pBitmap || pRuns->bytes != pImage32->u32DataBytes ||
+        pRuns->w != w || pRuns->h != h || pImage32->eCompression != ICON_PNG_IMAGE32 || ll == nullptr ||
+        !(ll->x >= pDest->s32ClipLeft && ll->y >= pDest->s32ClipBottom && (S64)ll->x + w - 1 <= pDest->s32ClipRight &&
+          (S64)ll->y + h - 1 <= pDest->s32ClipTop)) {
+        G_IMAGE32_vPutOld(pDest, pImage32, pptLowerLeft);
+        return;
+    }
+    for (const G_IMAGE32_RUNS::Span& s : pRuns->spans) {
+        COLOR* q = G_BITMAP_pcolLogical(pDest, (PIXEL)(ll->x + s.x), (PIXEL)(ll->y + s.row));
+        if (s.opaque) {
+            std::copy_n(pRuns->colours.data() + s.first, s.n, q);
+            continue;
+        }
+        for (U32 k = 0; k < s.n; k++, q++)
+            *q = image32_colBlendA(pRuns->blends[s.first + k], *q);
+    }
 }
 
 void G_IMAGE32_vPut(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptLowerLeft)

@@ -13,6 +13,17 @@ typedef struct tag_IMAGE32 {
 } IMAGE32;
 
 void G_IMAGE32_vPutOld(BITMAP* pDest, const ICON* pImage32, const POINT* pptLowerLeft);
+
+// A 32-bit icon decoded once into the runs it draws: opaque pixels as ready
+// colours, the others kept for their blend. For an icon whose pixels never
+// change and that is drawn thousands of times a frame (waypoint symbols).
+// NULL when the icon is not a 32-bit one or there is no memory.
+struct G_IMAGE32_RUNS;
+G_IMAGE32_RUNS* G_IMAGE32_pMakeRuns(const ICON* pImage32);
+void G_IMAGE32_vFreeRuns(G_IMAGE32_RUNS* pRuns);
+// The pixels G_IMAGE32_vPutOld gives the icon; the runs are used only when
+// they were made from this icon's data and it lies wholly inside the clip.
+void G_IMAGE32_vPutRuns(BITMAP* pDest, const ICON* pImage32, const G_IMAGE32_RUNS* pRuns, const POINT* pptLowerLeft);
 void G_IMAGE32_vPut(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptLowerLeft);
 void G_IMAGE32_vPutBitmap(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptLowerLeft);
 void G_IMAGE32_vPut_Half(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptLowerLeft, U8 u8Top, U8 u8Left);

@@ -129,6 +129,20 @@ auto RoundRect(double x0, double y0, double x1, double y1, double r)
 // Lives as long as the process; the icons point into it.
 std::deque<Pic>* s_pPics = new std::deque<Pic>;
 
+// The waypoint icons' runs: by icon type, then decluttered and route start.
+G_IMAGE32_RUNS* s_apRuns[G_NAV_ICON_COUNT + 2];
+
+G_IMAGE32_RUNS** ppRunsOf(const ICON* pIcon)
+{
+    if (pIcon >= g_NAV_Icons_Large && pIcon < g_NAV_Icons_Large + G_NAV_ICON_COUNT)
+        return &s_apRuns[pIcon - g_NAV_Icons_Large];
+    if (pIcon == &Waypoint_dctr_icon)
+        return &s_apRuns[G_NAV_ICON_COUNT];
+    if (pIcon == &WaypointStart_icon)
+        return &s_apRuns[G_NAV_ICON_COUNT + 1];
+    return nullptr;
+}
+
 void Keep(ICON& icon, Pic&& pic)
 {
     Pic& p = s_pPics->emplace_back(std::move(pic));
@@ -262,6 +276,10 @@ void Build()
     start.Paint(Ring(27, 27, 13, 17), kGreen, kWhite);
     start.Paint(Disc(27, 27, 8), kGreen, kWhite);
     Keep(WaypointStart_icon, std::move(start));
+    for (const ICON* icon = g_NAV_Icons_Large; icon < g_NAV_Icons_Large + G_NAV_ICON_COUNT; icon++)
+        *ppRunsOf(icon) = G_IMAGE32_pMakeRuns(icon);
+    *ppRunsOf(&Waypoint_dctr_icon) = G_IMAGE32_pMakeRuns(&Waypoint_dctr_icon);
+    *ppRunsOf(&WaypointStart_icon) = G_IMAGE32_pMakeRuns(&WaypointStart_icon);
 
     Keep(boat_icon_stationary, StationaryPic());
     Keep(boat_icon_no_gps, NoGpsPic());
@@ -292,6 +310,18 @@ void G_NAV_ICONS_vInit(void)
 {
     static std::once_flag once;
     std::call_once(once, Build);
+}
+
+void G_NAV_ICONS_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft)
+{
+    if (pIcon == nullptr)
+        return;
+    G_NAV_ICONS_vInit();
+    G_IMAGE32_RUNS** ppRuns = ppRunsOf(pIcon);
+    if (ppRuns != nullptr && pIcon->eCompression == ICON_PNG_IMAGE32)
+        G_IMAGE32_vPutRuns(pDest, pIcon, *ppRuns, pptLowerLeft);
+    else
+        G_ICON_vPut(pDest, pIcon, pptLowerLeft);
 }
 
 IMAGE32 G_NAV_ICONS_sImage32(const ICON* pIcon)

@@ -46,5 +46,9 @@ extern ICON PBox_Middle;            // 5 x 37
 // black-background palette.
 extern ICON Cursor_icon, WhiteCursor_icon;
 
+// Draws an icon at its lower-left corner, the pixels G_ICON_vPut gives it;
+// the waypoint icons (by type, decluttered, route start) from runs decoded once.
+void G_NAV_ICONS_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft);
+
 // The 32-bit image view of one of these icons, for the G_IMAGE32 functions.
 IMAGE32 G_NAV_ICONS_sImage32(const ICON* pIcon);

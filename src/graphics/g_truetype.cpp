@@ -73,6 +73,7 @@ struct GLYPH_BITMAP {
     int pitch;
     int top;
     const U8* buffer;
+    int nKept; // its entry among the frame's kept bitmaps; -1 when not kept
 };
 
 void* ft_alloc(FT_Memory, long size)
@@ -212,6 +213,7 @@ FT_UInt uGlyph(const FONT_DEF* pFont, U32 code, GLYPH_LOOKUP eLookup)
 
 BOOLEAN bGlyphBitmap(const FONT_DEF* pFont, FT_UInt glyph, GLYPH_BITMAP* pOut)
 {
+    pOut->nKept = -1;
     const FontInfo* info = pInfoOf(pFont);
     if (info == nullptr)
         return FALSE;
@@ -266,6 +268,8 @@ constexpr U32 kFramePairs = 1024;      // power of two
 constexpr U32 kFrameBitmapBytes = 128 * 1024;
 constexpr U32 kOutlineCells = 8192;    // an outlined text's box, one cell a pixel
 constexpr U32 kOutlineGlyphs = 64;
+constexpr U32 kOutlineBoxCells = 32768; // the kept glyphs' outline boxes
+constexpr U32 kNoBox = 0xFFFFFFFF;
 
 struct FrameGlyph {
     const FONT_DEF* pFont;
@@ -277,6 +281,9 @@ struct FrameBitmap {
     const FONT_DEF* pFont;
     FT_UInt id;
     GLYPH_BITMAP bm;
+    // Where its outline box starts among the frame's boxes, plus one: 0 not
+    // made yet, kNoBox no room.
+    U32 u32Box;
 };
 struct FramePair {
     const FONT_DEF* pFont;
@@ -290,9 +297,14 @@ struct FrameCache {
     FramePair pairs[kFramePairs];
     U8 bytes[kFrameBitmapBytes];
     U32 u32Used;
-    // Per pixel of an outlined text: the alphas of its four outline draws
-    // and of the text draw, in the order they are blended.
-    U8 outline[kOutlineCells][8];
+    // Per pixel of an outlined text, five planes: the alphas of its four
+    // outline draws and of the text draw, in the order they are blended.
+    U8 outline[5 * kOutlineCells];
+    // Per kept glyph, the same five planes over its bitmap grown by a pixel
+    // on each side: a text's planes are its glyphs' boxes or-ed together,
+    // since no two glyphs of one draw cover a pixel.
+    U8 boxes[5 * kOutlineBoxCells];
+    U32 u32BoxUsed; // cells
 };
 
 FrameCache* s_pFrame = nullptr; // owned while a frame is open
@@ -309,6 +321,7 @@ void vClearFrame()
     memset(s_pFrame->bitmaps, 0, sizeof s_pFrame->bitmaps);
     memset(s_pFrame->pairs, 0, sizeof s_pFrame->pairs);
     s_pFrame->u32Used = 0;
+    s_pFrame->u32BoxUsed = 0;
 }
 
 FrameCache* pFrameCache()
@@ -371,7 +384,8 @@ BOOLEAN bFrameGlyphBitmap(const FONT_DEF* pFont, FT_UInt glyph, GLYPH_BITMAP* pO
         kept.buffer = c->bytes + c->u32Used;
         c->u32Used += bytes;
     }
-    b = FrameBitmap{pFont, glyph, kept};
+    kept.nKept = (int)(&b - c->bitmaps);
+    b = FrameBitmap{pFont, glyph, kept, 0};
     *pOut = kept;
     return TRUE;
 }
@@ -752,8 +766,9 @@ inline COLOR colFromLanes(U64 v)
 {
     return (COLOR)(((v & 0xFF) << 11) | (((v >> 16) & 0xFF) << 5) | ((v >> 32) & 0xFF));
 }
-// s32Put's (a * c + (255 - a) * o) / 255 in each lane, a in 1..254: a lane
-// holds at most 255 * 63, where x / 255 is (x + 1 + (x >> 8)) >> 8.
+// s32Put's (a * c + (255 - a) * o) / 255 in each lane: a lane holds at most
+// 255 * 63, where x / 255 is (x + 1 + (x >> 8)) >> 8. At alpha 0 it keeps o
+// and at 255 it gives c, as s32Put's skip and store do.
 inline U64 u64Blend(U64 o, U64 c, U32 a)
 {
     const U64 x = a * c + (255 - a) * o;
@@ -764,6 +779,118 @@ struct PlacedGlyph {
     S32 x;
     GLYPH_BITMAP bm;
 };
+
+// Bytes a row of an outline box takes: its width + 2 cells rounded up to
+// whole words, so that a row is or-ed into a text's cells a word at a time.
+S32 s32BoxStride(const GLYPH_BITMAP& bm)
+{
+    return (bm.width + 2 + 7) & ~7;
+}
+
+// The outline box of a kept glyph, made on first use: (width + 2) by
+// (rows + 2) cells, rows from the bottom, one plane per draw. NULL when the
+// frame has no room left for it.
+const U8* pOutlineBox(FrameCache* c, const GLYPH_BITMAP& bm)
+{
+    if (bm.nKept < 0 || bm.nKept >= (int)kFrameGlyphs)
+        return nullptr;
+    FrameBitmap& kept = c->bitmaps[bm.nKept];
+    if (kept.u32Box == kNoBox || kept.bm.buffer != bm.buffer)
+        return nullptr;
+    if (kept.u32Box != 0)
+        return c->boxes + 5 * (S64)(kept.u32Box - 1);
+    const U32 bw = (U32)s32BoxStride(bm), cells = bw * ((U32)bm.rows + 2);
+    if (cells > kOutlineBoxCells - c->u32BoxUsed) {
+        kept.u32Box = kNoBox;
+        return nullptr;
+    }
+    U8* box = c->boxes + 5 * (S64)c->u32BoxUsed;
+    memset(box, 0, 5 * (size_t)cells);
+    for (int k = 0; k < 5; k++)
+        for (S32 r = 0; r < bm.rows; r++)
+            memcpy(box + k * cells + (r + 1 + kOutlineDY[k]) * bw + 1 + kOutlineDX[k],
+                   bm.buffer + (S64)(bm.rows - 1 - r) * bm.pitch, (size_t)bm.width);
+    kept.u32Box = c->u32BoxUsed + 1;
+    c->u32BoxUsed += cells;
+    return box;
+}
+
+// dst |= src over n bytes, eight at a time.
+inline void vOrBytes(U8* dst, const U8* src, S32 n)
+{
+    S32 j = 0;
+    for (; j + 8 <= n; j += 8) {
+        U64 a, b;
+        memcpy(&a, dst + j, sizeof a);
+        memcpy(&b, src + j, sizeof b);
+        a |= b;
+        memcpy(dst + j, &a, sizeof a);
+    }
+    for (; j < n; j++)
+        dst[j] |= src[j];
+}
+
+// Eight pixels' worth of one 5-6-5 channel or of alphas, for blending eight
+// pixels at once (the compiler's vector types: SIMD where the target has it).
+typedef U16 V8 __attribute__((vector_size(16)));
+typedef U8 V8Bytes __attribute__((vector_size(8)));
+
+inline V8 v8Splat(U32 v)
+{
+    return V8{} + (U16)v;
+}
+// The lane blend of u64Blend, eight pixels of one channel at once: the
+// same (a * c + (255 - a) * o) / 255, which also keeps o at alpha 0 and
+// gives c at 255 (checked over every alpha and channel pair), as the
+// draws' skip and store do.
+inline V8 v8Blend(V8 o, V8 c, V8 a)
+{
+    const V8 x = a * c + (v8Splat(255) - a) * o;
+    return (x + v8Splat(1) + (x >> 8)) >> 8;
+}
+inline V8 v8Alphas(const U8* p)
+{
+    V8Bytes b;
+    memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, V8);
+}
+
+// Blends one row of an outlined text's cells into the pixels: four outline
+// draws, then the text.
+void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, COLOR colorText, COLOR colorOutline)
+{
+    const V8 oR = v8Splat(colorOutline >> 11), oG = v8Splat((colorOutline >> 5) & 0x3F), oB = v8Splat(colorOutline & 0x1F);
+    const V8 tR = v8Splat(colorText >> 11), tG = v8Splat((colorText >> 5) & 0x3F), tB = v8Splat(colorText & 0x1F);
+    S32 j = 0;
+    for (; j + 8 <= w; j += 8) {
+        U64 any = 0;
+        for (int k = 0; k < 5; k++) {
+            U64 v;
+            memcpy(&v, a + k * plane + j, sizeof v);
+            any |= v;
+        }
+        if (any == 0)
+            continue;
+        V8 p;
+        memcpy(&p, dst + j, sizeof p);
+        V8 r = p >> 11, g = (p >> 5) & v8Splat(0x3F), b = p & v8Splat(0x1F);
+        for (int k = 0; k < 5; k++) {
+            const V8 al = v8Alphas(a + k * plane + j);
+            r = v8Blend(r, k < 4 ? oR : tR, al);
+            g = v8Blend(g, k < 4 ? oG : tG, al);
+            b = v8Blend(b, k < 4 ? oB : tB, al);
+        }
+        p = (r << 11) | (g << 5) | b;
+        memcpy(dst + j, &p, sizeof p);
+    }
+    const U64 outlineLanes = u64Lanes(colorOutline), textLanes = u64Lanes(colorText);
+    for (; j < w; j++) {
+        U64 v = u64Lanes(dst[j]);
+        for (int k = 0; k < 5; k++)
+            v = u64Blend(v, k < 4 ? outlineLanes : textLanes, a[k * plane + j]);
+        dst[j] = colFromLanes(v);
+    }
+}
 
 // An outlined text drawn with one walk of its glyphs: each pixel gets the
 // five blends the five draws would give it, in their order. Taken only
@@ -833,52 +960,35 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
     if (rowLow < 0 || rowHigh >= bufRows)
         return false;
     const S32 w = x1 - x0, h = y1 - y0;
-    if ((S64)w * h > (S64)kOutlineCells)
+    // Rows of cells wide enough for a box's whole words at its last column.
+    const S32 ws = ((w + 7) & ~7) + 8;
+    if ((S64)ws * h > (S64)kOutlineCells)
         return false;
 
-    U8(*cells)[8] = c->outline;
-    memset(cells, 0, (size_t)w * h * sizeof cells[0]);
+    U8* cells = c->outline;
+    const S64 plane = (S64)ws * h;
+    memset(cells, 0, 5 * (size_t)plane);
     for (U32 i = 0; i < n; i++) {
         const GLYPH_BITMAP& bm = placed[i].bm;
         const S32 gy = ay + bm.top - bm.rows;
-        for (int k = 0; k < 5; k++) {
-            const S32 cx = placed[i].x + kOutlineDX[k] - x0;
-            for (S32 r = 0; r < bm.rows; r++) {
-                const U8* src = bm.buffer + (S64)(bm.rows - 1 - r) * bm.pitch;
-                U8(*dst)[8] = cells + (S64)(gy + r + kOutlineDY[k] - y0) * w + cx;
-                for (S32 j = 0; j < bm.width; j++)
-                    dst[j][k] = src[j];
-            }
+        if (const U8* box = pOutlineBox(c, bm)) {
+            const S32 bw = s32BoxStride(bm), bh = bm.rows + 2;
+            for (int k = 0; k < 5; k++)
+                for (S32 r = 0; r < bh; r++)
+                    vOrBytes(cells + k * plane + (S64)(gy - 1 + r - y0) * ws + (placed[i].x - 1 - x0),
+                             box + (S64)k * bw * bh + (S64)r * bw, bw);
+            continue;
         }
+        for (int k = 0; k < 5; k++)
+            for (S32 r = 0; r < bm.rows; r++) {
+                vOrBytes(cells + k * plane + (S64)(gy + r + kOutlineDY[k] - y0) * ws + (placed[i].x + kOutlineDX[k] - x0),
+                         bm.buffer + (S64)(bm.rows - 1 - r) * bm.pitch, bm.width);
+            }
     }
     COLOR* pixels = reinterpret_cast<COLOR*>(pBmp->pBuffer);
-    const U64 outlineLanes = u64Lanes(colorOutline), textLanes = u64Lanes(colorText);
-    for (S32 r = 0; r < h; r++) {
-        COLOR* dst = pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0;
-        const U8(*row)[8] = cells + (S64)r * w;
-        for (S32 j = 0; j < w; j++) {
-            U64 any;
-            memcpy(&any, row[j], sizeof any);
-            if (any == 0)
-                continue;
-            const U8* a = row[j];
-            if (a[4] == 255) {
-                dst[j] = colorText;
-                continue;
-            }
-            // A full-coverage draw sets its colour whatever lay below.
-            int k = 3;
-            while (k >= 0 && a[k] != 255)
-                k--;
-            U64 v = k >= 0 ? outlineLanes : u64Lanes(dst[j]);
-            for (k++; k < 4; k++)
-                if (a[k] != 0)
-                    v = u64Blend(v, outlineLanes, a[k]);
-            if (a[4] != 0)
-                v = u64Blend(v, textLanes, a[4]);
-            dst[j] = colFromLanes(v);
-        }
-    }
+    for (S32 r = 0; r < h; r++)
+        vBlendOutlinedRow(pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0,
+                          cells + (S64)r * ws, plane, w, colorText, colorOutline);
     *pEnd = end;
     return true;
 }

@@ -70,7 +70,7 @@ S32 Height(const ICON* pIcon) { return Usable(pIcon) ? pIcon->nHeight : 0; }
 void Put(BITMAP* pBitmap, const ICON* pIcon, POINT ptLowerLeft)
 {
     if (Usable(pIcon))
-        G_ICON_vPut(pBitmap, pIcon, &ptLowerLeft);
+        G_NAV_ICONS_vPut(pBitmap, pIcon, &ptLowerLeft);
 }
 
 // Turned by 180 degrees about the anchor: covers the w x h pixels below and

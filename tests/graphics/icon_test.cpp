@@ -371,3 +371,64 @@ TEST(Image32, ZeroAngleCopiesPixelForPixel)
 }
 
 } // namespace
+
+namespace {
+
+// An icon drawn from its runs is the pixels of its plain draw, over a
+// background of every shade (a blend in another order or rounding shows):
+// opaque, part-transparent and clear pixels, run escapes, a run cut at the
+// row's end, data that ends early, and places inside, at and across the
+// clip's edges. Runs made from another icon's data are not used.
+TEST(Image32, RunsDrawThePixelsOfThePlainDraw)
+{
+    auto data = Entries({{255, 0, 0, 255}, {0x5A, 2, 0, 0}, {10, 200, 30, 128}, {0, 0, 0, 0}, {0x5A, 1, 0, 0},
+                         {250, 250, 250, 1}, {0, 0, 255, 255}, {1, 2, 3, 254}, {0x5A, 9, 0, 0},
+                         {90, 60, 30, 255}, {0, 0, 0, 0}, {40, 40, 40, 255}, {0x5A, 2, 0, 0}, {0, 0, 0, 0},
+                         {200, 100, 0, 77}});
+    struct Case {
+        const char* name;
+        U32 bytes; // 0: trusted, as many entries as the picture takes
+        S32 h;
+        POINT at;
+        bool draws;
+    } cases[] = {
+        {"inside", (U32)data.size(), 4, {3, 3}, true},
+        {"trusted data", 0, 1, {3, 3}, true},
+        {"data ending early", 9 * 4, 4, {3, 3}, true},
+        {"at the clip's corner", (U32)data.size(), 4, {2, 1}, true},
+        {"across the left edge", (U32)data.size(), 4, {0, 3}, true},
+        {"across the top edge", (U32)data.size(), 4, {3, 9}, true},
+        {"wholly outside", (U32)data.size(), 4, {20, 20}, false},
+    };
+    auto shaded = [] {
+        Canvas c(16, 16);
+        COLOR* p = reinterpret_cast<COLOR*>(c.words.data());
+        for (size_t i = 0; i < c.words.size() * 2; i++)
+            p[i] = (COLOR)(i * 0x9E37u + 0x1234u);
+        c.Clip(2, 1, 12, 12);
+        return c;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ICON icon = {data.data(), nullptr, 5, k.h, ICON_PNG_IMAGE32, k.bytes, 0};
+        G_IMAGE32_RUNS* runs = G_IMAGE32_pMakeRuns(&icon);
+        ASSERT_NE(runs, nullptr);
+        Canvas want = shaded(), got = shaded();
+        G_IMAGE32_vPutOld(&want.bm, &icon, &k.at);
+        G_IMAGE32_vPutRuns(&got.bm, &icon, runs, &k.at);
+        EXPECT_EQ(got.words, want.words);
+        EXPECT_EQ(want.words != shaded().words, k.draws);
+        // Another icon's runs: its own pixels all the same.
+        ICON other = icon;
+        other.nWidth = 4;
+        Canvas want2 = shaded(), got2 = shaded();
+        G_IMAGE32_vPutOld(&want2.bm, &other, &k.at);
+        G_IMAGE32_vPutRuns(&got2.bm, &other, runs, &k.at);
+        EXPECT_EQ(got2.words, want2.words);
+        G_IMAGE32_vFreeRuns(runs);
+    }
+    ICON indexed = {data.data(), data.data(), 5, 3, ICON_RLE_BUFFERS, 0, 0};
+    EXPECT_EQ(G_IMAGE32_pMakeRuns(&indexed), nullptr);
+}
+
+} // namespace

@@ -291,3 +291,33 @@ TEST_F(NavIcons, FlagPiecesJoinIntoOneBar)
 }
 
 } // namespace
+
+namespace {
+
+// The waypoint icons drawn from their runs are the pixels G_ICON_vPut gives
+// them, inside the clip and where it cuts them; any other icon is drawn
+// plainly.
+TEST_F(NavIcons, IconsDrawnFromRunsAreTheirPlainPixels)
+{
+    std::vector<const ICON*> icons = {&Waypoint_dctr_icon, &WaypointStart_icon, &PBox_R, &boat_icon_0};
+    for (U32 i = 0; i < G_NAV_ICON_COUNT; i++)
+        icons.push_back(&g_NAV_Icons_Large[i]);
+    const POINT places[] = {{20, 20}, {5, 8}, {-10, 20}, {20, 60}, {70, -5}};
+    auto shaded = [] {
+        Canvas c(100, 90);
+        COLOR* p = reinterpret_cast<COLOR*>(c.words.data());
+        for (size_t i = 0; i < c.words.size() * 2; i++)
+            p[i] = (COLOR)(i * 0x9E37u + 0x1234u);
+        c.Clip(5, 8, 95, 80);
+        return c;
+    };
+    for (size_t k = 0; k < icons.size(); k++)
+        for (const POINT& at : places) {
+            Canvas want = shaded(), got = shaded();
+            G_ICON_vPut(&want.bm, icons[k], &at);
+            G_NAV_ICONS_vPut(&got.bm, icons[k], &at);
+            ASSERT_EQ(got.words, want.words) << "icon " << k << " at " << at.x << ", " << at.y;
+        }
+}
+
+} // namespace

@@ -651,3 +651,49 @@ TEST_F(TextTest, OutlinedTextInAFrameIsItsFiveDraws)
 }
 
 } // namespace
+
+namespace {
+
+// Outlined texts keep their five draws' pixels through a frame that runs
+// out of room for its glyphs' outline boxes: large glyphs fill the room,
+// and the names drawn after them (glyphs with and without a box, some
+// shared with earlier texts) are still the five draws, each on a
+// background of every shade.
+TEST_F(TextTest, OutlinedTextsStayTheirFiveDrawsWhenTheFrameRunsOutOfGlyphRoom)
+{
+    const FONT_DEF* big = &myriad_pro_fonts[1][57];
+    const FONT_DEF* small = myriad_pro_bold_size14_font_def_ptr;
+    std::vector<std::pair<std::string, const FONT_DEF*>> texts = {{"WP0123", small}, {"AV", big}};
+    for (char ch = 'B'; ch <= 'Z'; ch += 2)
+        texts.push_back({std::string{ch, (char)(ch + 1)}, big});
+    texts.push_back({"WP4567", small});
+    texts.push_back({"89 WP", small});
+    auto shaded = [] {
+        TestBitmap t(160, 90);
+        COLOR* p = reinterpret_cast<COLOR*>(t.px.data());
+        for (size_t i = 0; i < t.px.size() * 2; i++)
+            p[i] = (COLOR)(i * 0x9E37u + 0x1234u);
+        return t;
+    };
+    std::vector<TestBitmap> want;
+    for (const auto& [text, font] : texts) {
+        TestBitmap t = shaded();
+        for (const POINT d : {POINT{-1, -1}, POINT{1, 1}, POINT{-1, 1}, POINT{1, -1}}) {
+            POINT at = {8 + d.x, 20 + d.y};
+            G_TRUETYPE_M_vPut(&t.bmp, C(text), &at, BLACK, font);
+        }
+        POINT at = {8, 20};
+        G_TRUETYPE_M_vPut(&t.bmp, C(text), &at, WHITE, font);
+        want.push_back(std::move(t));
+    }
+    G_TRUETYPE_vBeginFrameGlyphs();
+    for (size_t i = 0; i < texts.size(); i++) {
+        TestBitmap got = shaded();
+        POINT at = {8, 20};
+        G_TRUETYPE_M_vPutOutlined(&got.bmp, C(texts[i].first), &at, WHITE, BLACK, texts[i].second);
+        EXPECT_TRUE(got.Same(want[i])) << texts[i].first;
+    }
+    G_TRUETYPE_vEndFrameGlyphs();
+}
+
+} // namespace

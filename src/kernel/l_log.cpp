@@ -71,10 +71,37 @@ void WriteLine(const char* text)
         fsync(fileno(out));
 }
 
+// Set in the thread that ends the run on "quit_sec".
+thread_local bool tl_quitter = false;
+
+// A task that logs while another dumps keeps quiet for this long.
+void QuietWhileDumping()
+{
+    struct timespec ts = {60, 0};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// TRUE once "quit_sec" has passed since the first line.
+bool QuitDue()
+{
+    if (quit_seconds == 0)
+        return false;
+    long long elapsed = (long long)NowMs() - s_startTime.load();
+    return elapsed >= 0 && (U64)elapsed >= quit_seconds;
+}
+
+// One thread ends the run. Another that finds the time up meanwhile (the
+// signal thread and a logging task may both see it) waits for that end
+// instead of going on as though time were left.
 void QuitExpired()
 {
-    if (s_quitting.exchange(true))
+    if (s_quitting.exchange(true)) {
+        if (!tl_quitter)
+            QuietWhileDumping();
         return;
+    }
+    tl_quitter = true;
     LOG_vDumpKernel();
     log_me("quit seconds expired");
     lm_exit(__FILE__, __LINE__, 4);
@@ -202,12 +229,8 @@ void FirstLine()
 void log_me(const char* fmt, ...)
 {
     U32 dumper = s_debugTaskNo.load();
-    if (dumper != 0 && dumper != (U32)L_TASK_GetCurrentID()) {
-        // Stay quiet while another task dumps.
-        struct timespec ts = {60, 0};
-        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-        }
-    }
+    if (dumper != 0 && dumper != (U32)L_TASK_GetCurrentID())
+        QuietWhileDumping();
     std::call_once(s_firstLine, FirstLine);
 
     if (opt_nolog) {
@@ -221,11 +244,11 @@ void log_me(const char* fmt, ...)
         WriteLine(text);
     }
 
-    if (Output() != stderr && quit_seconds != 0) {
-        long long elapsed = (long long)NowMs() - s_startTime.load();
-        if (elapsed >= 0 && (U64)elapsed >= quit_seconds)
-            QuitExpired();
-    }
+    // Output on stderr is a dump under way: its own exit follows, unless it
+    // is the quit's (the output is read first: the quit is flagged before
+    // its dump turns the output over).
+    if (QuitDue() && (Output() != stderr || s_quitting.load()))
+        QuitExpired();
     if (debug_seconds != 0 && !s_watchdogStarted.load())
         StartWatchdog();
 }

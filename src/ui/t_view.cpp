@@ -963,9 +963,9 @@ void T_VIEW_vSetBackgroundLayer(LAYER_ID layer)
 void T_VIEW_vSetNextBackgroundLayer(void)
 {
     LAYER_ID next = NO_VIEW_PRIORITY;
+    S32 cur = NO_VIEW_PRIORITY;
     {
         ListLock lock;
-        S32 cur = NO_VIEW_PRIORITY;
         H_DATABASE_bFetchS32(FCID_CVEW, &cur, nullptr, nullptr);
         LAYER_ITEM* p = s_view.pHead;
         while (p != nullptr && !(p->layer == cur && IsBackgroundVisible(p)))
@@ -982,7 +982,12 @@ void T_VIEW_vSetNextBackgroundLayer(void)
             next = hit->layer;
     }
     log_me("[%d]%s: call T_VIEWKEY_vSetBackgroundLayer(%d)", (int)L_TASK_GetCurrentID(), __func__, (int)next);
-    WriteCurrentView(__func__, next);
+    // The step is from the view read above: one another task wrote since
+    // (the saved view restored at start, a view chosen meanwhile) stays.
+    if (H_DATABASE_bUpdateValueS32IfEqual(FCID_CVEW, cur, next, P_NORMAL))
+        log_me("[%d]%s: update CVEW to %d", (int)L_TASK_GetCurrentID(), __func__, (int)next);
+    else
+        log_me("[%d]%s: CVEW changed from %d meanwhile, kept", (int)L_TASK_GetCurrentID(), __func__, (int)cur);
 }
 
 LAYER_ID T_VIEW_ePreviousBackgroundLayer(LAYER_ID current)

@@ -11,7 +11,8 @@ void T_VIEW_vMain(void);
 void T_VIEW_vRequestExpeditedViewUpdate(void);
 // Writes "CVEW" and flags the view change for the refresh in progress.
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer);
-// Makes the next visible background view current (wrapping to the first).
+// Makes the next visible background view current (wrapping to the first);
+// a view another task writes meanwhile is kept.
 void T_VIEW_vSetNextBackgroundLayer(void);
 // The last visible background view before `current` in the list, wrapping
 // to the last of the whole list; NO_VIEW_PRIORITY for none. Walks the list

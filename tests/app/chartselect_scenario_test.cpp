@@ -34,13 +34,8 @@ class ChartSelectScenario : public apptest::Scene {
 protected:
     void SetUp() override
     {
-        MakeScene("csscene");
-        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        ASSERT_NO_FATAL_FAILURE(MakeWorldScene("csscene"));
         const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
-        ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
-        ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root +
-                             "/app " + root + "/worldcard >/dev/null")
-                                .c_str()));
         ASSERT_EQ(0, system((py + "lakecard.py --scenic --lakes 2 --layers BT --layer-charts " + dev +
                              "/cards/slot0 >/dev/null")
                                 .c_str()));
@@ -65,11 +60,8 @@ TEST_F(ChartSelectScenario, BaseLayerListsOpenFromTheMainMenuAndTheChoiceReaches
     StartGps("49.66154", "9.01387");
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "90"});
     Unit unit(root);
-    ASSERT_TRUE(unit.OpenKeypad());
-    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    ASSERT_TRUE(apptest::CardChartToChartView(run, unit, "call U_CHART_GENERIC_vChartCardOpen("));
     ASSERT_TRUE(run.WaitForOutput("T_CHART_SELECT_vStartUp", 5000));
-    ASSERT_TRUE(run.WaitForOutput("call U_CHART_GENERIC_vChartCardOpen(", 30000)) << "no lake-chart layer opened";
-    ASSERT_TRUE(apptest::ToChartView(run, unit));
     Keep(unit, "0-chart");
 
     // MENU twice (the chart view's express menu, then the main menu on its

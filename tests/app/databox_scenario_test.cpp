@@ -92,29 +92,7 @@ TEST_F(DataboxScenario, GpsViewShowsTheColumnWhoseDigitsBlinkWhenTheFeedStops)
     StartGps("50.0", "-1.0");
     apptest::TarrowRun run(root, {"notone", "quit_sec", "150"});
     Unit unit(root);
-    ASSERT_TRUE(unit.OpenKeypad());
-    // The start-up menu once the start-up task holds MENU; "System Status".
-    // Each key waits for the drawing of the one before: on a loaded machine
-    // the menu opens late, and a key sent before it is lost.
-    ASSERT_TRUE(Poll([&] { return !unit.ShownPage().empty(); }, 10000));
-    const std::string splash = unit.SettledPage();
-    for (int tries = 0; tries < 50; tries++) {
-        const size_t mark = unit.OutputSize();
-        unit.Press(DKEY_MENU);
-        if (!unit.SeenAfter(mark, "key MENU down, no owner"))
-            break;
-    }
-    ASSERT_TRUE(unit.Redrawn(splash, 20000)) << "start-up menu never opened";
-    ASSERT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
-    ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("system state 7"); }));
-    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 60000)) << "the GPS was never detected";
-    bool gpsView = false;
-    for (int views = 0; views < 16 && !gpsView; views++) {
-        const size_t from = run.Output().size();
-        unit.Press(DKEY_VIEW);
-        gpsView = run.WaitForOutputAfter(from, "update CVEW to 152", 5000);
-    }
-    ASSERT_TRUE(gpsView) << "VIEW never reached the GPS diagnostic view";
+    ASSERT_TRUE(apptest::SystemStatusToGpsView(run, unit));
 
     // The column: five boxes' bars down the left edge with their digits; the
     // view itself right of it.

@@ -210,13 +210,8 @@ protected:
     std::string cache;
     void SetUp() override
     {
-        MakeScene("fishscene");
-        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        ASSERT_NO_FATAL_FAILURE(MakeWorldScene("fishscene"));
         const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
-        ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
-        ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root +
-                             "/app " + root + "/worldcard >/dev/null")
-                                .c_str()));
         // The lake card's lake with a fishing package over it ("Scenic Lake", folder g001).
         const std::string card = dev + "/cards/slot0";
         ASSERT_EQ(0, system((py + "lakecard.py --scenic " + card + " >/dev/null").c_str()));

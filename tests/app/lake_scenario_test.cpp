@@ -132,12 +132,8 @@ TEST_F(LakeOverlayScenario, TheLakesChartIsBlendedOverItsPictureWithTheChosenTra
     StartGps("49.66154", "9.01387");
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
     Unit unit(root);
-    ASSERT_TRUE(unit.OpenKeypad());
-    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
     // Catalogued before the first fix: the lake's chart alone.
-    ASSERT_TRUE(run.WaitForOutput("call U_CHART_GENERIC_vChartCardOpen(0)", 20000));
-    ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000)) << "the GPS was never detected";
-    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(apptest::CardChartToChartView(run, unit, "call U_CHART_GENERIC_vChartCardOpen(0)"));
     // With the boat on the lake the card comes back with the picture as base
     // and the chart as overlay.
     apptest::CardOut(dev, tsupport::RemoveTree);

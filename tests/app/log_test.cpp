@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +12,13 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_utils.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -203,9 +207,53 @@ TEST(QuitSeconds, CountFromProgramStart)
         _exit(0);
     };
     EXPECT_EXIT(run(4999), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(run(5000), ::testing::ExitedWithCode(4), "quit seconds expired");
     std::string out = ReadFile(StdoutFile());
     EXPECT_NE(out.find(" later\r\n"), std::string::npos) << out;
+    // The signal thread may find the time up before the line does: either
+    // way the run ends there.
+    EXPECT_EXIT(run(5000), ::testing::ExitedWithCode(4), "quit seconds expired");
+}
+
+// The signal thread ends the run when nothing logs. A line logged while its
+// dump is under way (held up by a full pipe until the line is on its way)
+// goes no further: the run ends with the quit's status, not the caller's.
+TEST(QuitSeconds, ALineLoggedWhileTheRunEndsGoesNoFurther)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RedirectStdout();
+            int p[2];
+            if (pipe(p) != 0)
+                _exit(1);
+            fcntl(p[1], F_SETPIPE_SZ, 4096);
+            const int size = fcntl(p[1], F_GETPIPE_SZ);
+            dup2(p[1], STDERR_FILENO);
+            close(p[1]);
+            L_CLOCK_UseManualClock(TRUE);
+            log_me("first");
+            L_KERNEL_vInit();
+            quit_seconds = 5000;
+            L_CLOCK_Advance(5000);
+            if (!tsupport::WaitUntil(
+                    [&] {
+                        int n = 0;
+                        return ioctl(p[0], FIONREAD, &n) == 0 && n > size / 2;
+                    },
+                    10000))
+                _exit(1); // the dump never began
+            std::thread([fd = p[0]] {
+                char b[4096];
+                for (;;) {
+                    const ssize_t n = read(fd, b, sizeof b);
+                    if (n == 0 || (n < 0 && errno != EINTR))
+                        break;
+                }
+            }).detach();
+            log_me("later");
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(4), "");
 }
 
 } // namespace

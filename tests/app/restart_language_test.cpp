@@ -77,8 +77,14 @@ TEST(Restart, LanguageChosenInTheMenuIsThereAfterPowerOff)
     {
         apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "30"});
         english = StartToQuickSetup(run, unit);
+        // The page just before the key, not the one read as the quick set-up
+        // came: on a loaded machine that may still have been drawing, and its
+        // last frame would pass for the answer to the key.
+        const std::string before = unit.SettledPage();
+        const size_t mark = unit.OutputSize();
         unit.Press(DKEY_CURSOR_RIGHT); // the next language of the list
-        ASSERT_TRUE(Poll([&] { return unit.ShownPage() != english; }, 3000));
+        ASSERT_TRUE(Poll([&] { return unit.SeenAfter(mark, "menu: SLNG set to "); }, 5000));
+        ASSERT_TRUE(Poll([&] { return unit.ShownPage() != before; }, 3000));
         changed = unit.SettledPage();
         PowerOff(run, unit);
     }

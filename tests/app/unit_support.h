@@ -288,6 +288,59 @@ inline bool ToChartView(TarrowRun& run, Unit& unit)
     return false;
 }
 
+// Through the start-up menu's "System Status" to the GPS diagnostic view.
+// The start-up menu once the start-up task holds MENU; each key waits for the
+// drawing of the one before (on a loaded machine the menu opens late, and a
+// key sent before it is lost). Once the GPS is detected, VIEW until the unit
+// logs that view as current.
+inline ::testing::AssertionResult SystemStatusToGpsView(TarrowRun& run, Unit& unit)
+{
+    if (!unit.OpenKeypad())
+        return ::testing::AssertionFailure() << "the unit never took the keypad";
+    if (!Poll([&] { return !unit.ShownPage().empty(); }, 10000))
+        return ::testing::AssertionFailure() << "nothing shown";
+    const std::string splash = unit.SettledPage();
+    for (int tries = 0; tries < 50; tries++) {
+        const size_t mark = unit.OutputSize();
+        unit.Press(DKEY_MENU);
+        if (!unit.SeenAfter(mark, "key MENU down, no owner"))
+            break;
+    }
+    if (!unit.Redrawn(splash, 20000))
+        return ::testing::AssertionFailure() << "start-up menu never opened";
+    if (!unit.Step(DKEY_CURSOR_DOWN))
+        return ::testing::AssertionFailure() << "the start-up menu never moved to \"System Status\"";
+    if (!unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("system state 7"); }))
+        return ::testing::AssertionFailure() << "\"System Status\" never began";
+    if (!run.WaitForOutput("cleanUpCardScreens", 60000))
+        return ::testing::AssertionFailure() << "the GPS was never detected";
+    for (int views = 0; views < 16; views++) {
+        const size_t from = run.Output().size();
+        unit.Press(DKEY_VIEW);
+        if (run.WaitForOutputAfter(from, "update CVEW to 152", 5000))
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "VIEW never reached the GPS diagnostic view";
+}
+
+// Started with the lake card in slot 0 and the GPS feeding: the keypad taken,
+// the card's chart opened (the unit logs `opened`), the GPS detected and VIEW
+// pressed on to the chart view.
+inline ::testing::AssertionResult CardChartToChartView(TarrowRun& run, Unit& unit, const char* opened)
+{
+    if (!unit.OpenKeypad())
+        return ::testing::AssertionFailure() << "the unit never took the keypad";
+    if (!run.WaitForOutput("system state ", 30000))
+        return ::testing::AssertionFailure() << "no system state";
+    if (!run.WaitForOutput(opened, 30000))
+        return ::testing::AssertionFailure() << "no lake-chart layer opened";
+    if (!run.WaitForOutput("cleanUpCardScreens", 60000))
+        return ::testing::AssertionFailure() << "the GPS was never detected";
+    if (!ToChartView(run, unit))
+        return ::testing::AssertionFailure() << "VIEW never reached the chart view";
+    return ::testing::AssertionSuccess();
+}
+
 // A process-level scene: a temporary root with the device tree of a unit with
 // no card, the simulated GPS on the internal receiver's port, and the tree
 // removed at the end (kept, and named, with KEEP_SCENE set).
@@ -302,6 +355,19 @@ protected:
         dev = root + "/devroot";
         std::string failed;
         ASSERT_TRUE(MakeDeviceTree(dev, &failed)) << failed;
+    }
+
+    // MakeScene with the program's folder (root/app) holding the base map,
+    // and a world chart card (root/worldcard) whose internal chart goes there.
+    void MakeWorldScene(const char* tag)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeScene(tag));
+        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
+        ASSERT_EQ(0, system((py + "zuzwriter.py " + root + "/app >/dev/null").c_str()));
+        ASSERT_EQ(0, system((py + "chartcard.py --world 49.66154,9.01387 --internal world.nv2 --internal-root " + root +
+                             "/app " + root + "/worldcard >/dev/null")
+                                .c_str()));
     }
 
     void TearDown() override

@@ -38,6 +38,17 @@ protected:
     {
         T_NAV_vUpdateAlarms(off, drift, past, arrival, CountingArrival);
     }
+    // A target of the MMSI the texts show, its alarm raised: the one message
+    // that set it (an empty one when there was not exactly that).
+    static AlarmMsg RaiseAis(ais_DeviceInfo* t)
+    {
+        memset(t, 0, sizeof *t);
+        t->aisInfo.MMSI = 987654321;
+        T_NAV_vUpdateAisAlarm(TRUE, t);
+        std::vector<AlarmMsg> m = Drain();
+        EXPECT_EQ(Kinds(m), (KindList{{kSet, AIS_CPA_ALARM}}));
+        return m.size() == 1 ? m[0] : AlarmMsg{};
+    }
 };
 
 struct EdgeCase {
@@ -384,12 +395,7 @@ TEST_F(NavAlarmTest, WithoutAlarmTaskNothingIsSentButStateMoves)
 TEST_F(NavAlarmTest, AisAlarmPerTarget)
 {
     ais_DeviceInfo t;
-    memset(&t, 0, sizeof t);
-    t.aisInfo.MMSI = 987654321;
-    T_NAV_vUpdateAisAlarm(TRUE, &t);
-    std::vector<AlarmMsg> m = Drain();
-    ASSERT_EQ(Kinds(m), (KindList{{kSet, AIS_CPA_ALARM}}));
-    EXPECT_EQ(m[0].text, "AIS Alarm for <987654321>");
+    EXPECT_EQ(RaiseAis(&t).text, "AIS Alarm for <987654321>");
     EXPECT_EQ(t.sAlarmString[sizeof t.sAlarmString - 1], '\0');
     T_NAV_vUpdateAisAlarm(TRUE, &t);
     EXPECT_TRUE(Drain().empty());
@@ -431,11 +437,7 @@ TEST_F(NavAlarmTest, AisAlarmTextInTheLanguagesForm)
         PutU32(FCID_SLNG, c.language);
         U_WSTRING_vSetUnicodeLanguage(c.wide);
         ais_DeviceInfo t;
-        memset(&t, 0, sizeof t);
-        t.aisInfo.MMSI = 987654321;
-        T_NAV_vUpdateAisAlarm(TRUE, &t);
-        std::vector<AlarmMsg> m = Drain();
-        ASSERT_EQ(Kinds(m), (KindList{{kSet, AIS_CPA_ALARM}}));
+        const AlarmMsg m = RaiseAis(&t);
         const char* prefix = AIS_Alarm_for[c.language];
         std::string want;
         if (c.wide) {
@@ -446,7 +448,7 @@ TEST_F(NavAlarmTest, AisAlarmTextInTheLanguagesForm)
         } else {
             want = std::string(prefix) + c.mmsi + '\0';
         }
-        EXPECT_EQ(m[0].bytes.substr(0, want.size()), want);
+        EXPECT_EQ(m.bytes.substr(0, want.size()), want);
         // The target's own field keeps what fits, ended in the same form.
         const std::string kept(t.sAlarmString, sizeof t.sAlarmString);
         if (c.wide) {

@@ -36,12 +36,20 @@ std::string SourceFile(const char* pcFile)
 
 double LoadScale()
 {
+    // The 1-minute average lags a load that has just begun (a test started
+    // with the rest of a parallel run sees the quiet minute before it): the
+    // threads runnable now (this one aside) count as well.
     double load = 0;
+    int running = 0;
     FILE* f = fopen("/proc/loadavg", "r");
     if (f == nullptr)
         return 1.0;
-    const bool read = fscanf(f, "%lf", &load) == 1;
+    double five = 0, fifteen = 0;
+    const int fields = fscanf(f, "%lf %lf %lf %d", &load, &five, &fifteen, &running);
     fclose(f);
+    const bool read = fields >= 1;
+    if (fields == 4)
+        load = std::max(load, (double)(running - 1));
     cpu_set_t cpus;
     int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
     if (n <= 0)

@@ -14,12 +14,13 @@ std::string SourceFile(const char* pcFile);
 
 // A limit on how long a test waits for the code under test, scaled by the
 // environment's TARROW_TEST_TIME_SCALE (a factor, 1 when unset; raise it on a
-// slow machine) or, when larger, by the load: the 1-minute load average per
-// CPU this process may run on (LoadScale). Limits only end a wait that
-// failed: a wait ends as soon as its condition holds.
+// slow machine) or, when larger, by the load: the 1-minute load average, or
+// the threads runnable now when more, per CPU this process may run on
+// (LoadScale). Limits only end a wait that failed: a wait ends as soon as its
+// condition holds.
 int ScaledMs(int ms);
-// The load average per usable CPU, between 1 and kMaxLoadScale (a hung test
-// still ends).
+// The load per usable CPU, between 1 and kMaxLoadScale (a hung test still
+// ends).
 constexpr double kMaxLoadScale = 8.0;
 double LoadScale();
 // Checks pred every pollMs until it holds (TRUE) or ScaledMs(limitMs) of the

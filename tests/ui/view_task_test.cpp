@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/h_database.h"
@@ -103,6 +104,11 @@ protected:
         setenv("TARROW_DEVROOT", root.c_str(), 1);
         H_DISPLAY_vInitScreen(0);
         setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+        // As in a fresh process: a deleted item keeps its mailboxes, and the
+        // last test's view task left its own on them (a new task's first
+        // write of "CVEW" would come back to it as a change and draw a frame).
+        for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "ICAC", "CSD0", "CSD1", "SDBO", "SMSG"})
+            H_DATABASE_vUnregisterMailbox(H_ITEMS_KeyFromText(k), M_VIEW);
         for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "ICAC"})
             H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
         tview::ResetState();
@@ -480,6 +486,49 @@ TEST_F(ViewTask, RestoredViewWrittenWhileTheDisclaimerGoesStays)
     RestoreWhileTheDisclaimerGoes(true);
 }
 
+// VIEW steps on from the view it read. A view another task writes before
+// that read is stepped on from; one written between the read and the write
+// stays (the restore of the saved view at start, a view chosen meanwhile).
+TEST_F(ViewTask, AViewWrittenWhileVIEWStepsOnIsNotLost)
+{
+    // From the bird's-eye view, its successor the split view; the list wraps
+    // after that to the chart view.
+    const struct {
+        bool between;
+        LAYER_ID written;
+    } cases[] = {{false, CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY}, {true, CHART_VIEW_PRIORITY}};
+    Start();
+    ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0)));
+    ASSERT_TRUE(Register(BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE, User(BIRDS_EYE_VIEW_PRIORITY, 0xF800)));
+    ASSERT_TRUE(Register(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, USED_BY_NONE,
+                         User(CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, 0x001F)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between ? "written between the read and the write" : "written before the read");
+        SetView(BIRDS_EYE_VIEW_PRIORITY);
+        ASSERT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0xF800; }));
+        // Nothing else in the process writes to the dictionary while it is held.
+        ASSERT_TRUE(keystest::WaitUntil([] {
+            return L_SEMA_GetWaitingTaskID(SEMA_MBOX_VIEW) == VIEWTASK && !L_SEMA_bSignalled(SEMA_VIEW_UPDATE);
+        }));
+        if (!c.between) {
+            SetView(c.written);
+            std::thread(T_VIEW_vSetNextBackgroundLayer).join();
+        } else {
+            // The step has read the bird's-eye view and waits to write its
+            // successor when the other view is written.
+            ASSERT_EQ(L_MUTEX_LockWait(RES_DATABASE), 0);
+            std::thread step(T_VIEW_vSetNextBackgroundLayer);
+            const bool waiting = keystest::WaitUntil([] { return L_MUTEX_u32Waiters(RES_DATABASE) > 0; });
+            SetView(c.written);
+            L_MUTEX_Unlock(RES_DATABASE);
+            step.join();
+            ASSERT_TRUE(waiting) << "the step never wrote";
+        }
+        EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
+        EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x07E0; }));
+    }
+}
+
 // EXIT steps back through the chart views and stops at the first; from a
 // service screen it goes home to the chart view last shown.
 TEST_F(ViewTask, ExitGoesBackThroughTheChartViewsAndHomeFromServiceScreens)
@@ -556,6 +605,7 @@ void DrawLong(BITMAP* bmp, WINDOW_SPECIFICATION_POINTER w)
 
 TEST_F(ViewTask, AViewChangeDropsTheLongDrawAndShowsTheNewViewAtOnce)
 {
+    g_inLongDraw = false;
     Start();
     ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, User(CHART_VIEW_PRIORITY, 0x07E0), SPLIT_FULL_WINDOW, 0,
                          0, DrawLong));

@@ -2,20 +2,23 @@
 """Fit check of the language texts: every text measured in the face and size
 the unit draws it in, against the width of the place that draws it.
 
-Where an object is drawn comes from the code: the menu registrations of
-src/ name menu items and tabs; the dialogs' choice labels are the objects the
-confirmation and message boxes pass as their left and right choices; and the
+Where an object is drawn comes from the code: the menu registrations of src/
+name menu items, tabs and, through their choice lists, menu values (held
+beside their item's title); the dialogs' titles, statements and choice
+labels, the notes, and the waypoint manager's bars come from the calls and
+buffers that draw them; a few tables name data-box titles and menu rows; the
 groups of texts.tsv named after data-box titles and the waypoint manager's
-bars place the rest of their rows. An object drawn in several places is held
-to the narrowest; a place never holds less than the object's English text,
-which its layout was made for. Objects in none of these are listed as unmeasured (texts
-that wrap, such as notes and dialog sentences, are among them).
+rows place the rest. A text that wraps is wrapped by the unit's own dialog
+wrap and held to the lines its box holds. An object drawn in several places
+is held to each; a place never holds less than the object's English text,
+which its layout was made for. Objects in none of these are listed as
+unmeasured under the reason or the part of the unit that draws them.
 
 Usage: lang_fit.py --tool build/asan/tools/langfit [--places] [--all]
-Prints for each measured object the longest language and its width; fails,
-naming language, object, text, width and limit, when a text is over. --all
-lists every measured object, not only the tight ones, and the unmeasured
-ones by name; --places prints the map.
+Prints for each measured object the longest language and its width or lines;
+fails, naming language, object, text, measure and limit, when a text is over.
+--all lists every measured object, not only the tight ones, and the
+unmeasured ones by reason; --places prints the map.
 """
 import argparse
 import glob
@@ -27,30 +30,115 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_lang_texts as gen  # noqa: E402
 
-# place: face, size, width limit in pixels, and how the drawing code gives it.
+# place: face, size, width limit in pixels, and how the drawing code gives it;
+# a place that wraps also gives the widths it wraps at, in the order the code
+# tries them, and the lines its box holds.
 PLACES = {
     "tab": ("bold", 17, 400, "main-menu tab title: the 797 px bar less five 54 px cells, the icon and 36 px margin"),
     "menu": ("regular", 17, 560, "menu item title: the widest menu (797 px) less the value column and margins"),
+    "menuvalue": ("bold", 17, 777, "menu item value: the menu grows to hold title + 20 px + value, at most 797 px "
+                  "less the title's 11 px inset and the value's 10 px margin, so the limit is 777 px less the title"),
     "choice": ("bold", 17, 168, "dialog choice label: half the 420 px box less the 42 px arrow margins"),
     "databox": ("bold", 14, 152, "data-box title: from 4 px inside the column to its titles' end at 156 px"),
-    "wpmbar": ("bold", 14, 130, "waypoint manager's lower bar: one of six key labels across 800 px"),
+    "wpmbar": ("regular", 17, 354, "waypoint manager's lower and upper bars: from 10 px inside the 400 px left "
+               "pane to the action arrow 34 px before its edge"),
+    "wpminstr": ("bold", 17, 776, "waypoint manager's instruction line: the 800 px strip less 12 px each side"),
     "wpmrow": ("regular", 17, 370, "waypoint manager's list row and information row title: the left pane"),
+    "statement": ("regular", 17, 326, "message-box statement: wrapped at 326 px, at 576 px when that makes more "
+                  "than 11 lines; a titled box of 34 px a line and 95 px of frame holds 11 lines in 480 px",
+                  (326, 576), 11),
+    "dtitle": ("bold", 19, 404, "dialog title: centred in the title bar, 8 px inside each side of the 420 px box"),
+    "note": ("bold", 17, 610, "note banner: wrapped across the screen right of the 160 px data-box column less "
+             "30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
+             (610,), 12),
 }
 
 MENU_CALL = re.compile(r"U_MENU_bRegister(\w*)\(\s*&(\w+)(?:\s*,\s*&(\w+))?")
 CHOICE_CALL = re.compile(r"(?:Text|TextIn)\(\s*&?(\w+)\s*(?:,\s*\w+)?\)\s*,\s*(?:Text|TextIn)\(\s*&?(\w+)")
+# Calls that draw a text object: the callee, the argument that carries the
+# object (None: any), the place. A file pattern narrows a local helper's name
+# to the module that defines it.
+CALLS = [
+    ("", r"T_MESSAGEBOX_vSetup(?:Conf|Warn|Basic|Info|Local\w*)\w*", 0, "statement"),
+    ("", r"T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle", 0, "dtitle"),
+    ("", r"T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle", 1, "statement"),
+    ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 0, "dtitle"),
+    ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 1, "statement"),
+    ("", r"T_MESSAGEBOX_vAddInfo", 0, "note"),
+    ("", r"U_DIALOG_vDrawDialog", 1, "statement"),
+    ("", r"U_DIALOG_vDrawDialogWithConfirm", 1, "dtitle"),
+    ("", r"U_DIALOG_vDrawDialogWithConfirm", 2, "statement"),
+    ("", r"U_DIALOG_vDrawDialogGenericNotification", 1, "note"),
+    ("", r"T_NAV_vSetNavUI(?:Note|NoteWithTimeout|Error)", 0, "note"),
+    ("wpmanager/", r"(?:Confirm|Ask)", 0, "statement"),
+    ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
+    ("wpmanager/", r"SetBarAndInstruction", 0, "wpmbar"),
+]
+# Assignments into the waypoint manager's bar and instruction buffers.
+BUFFERS = [
+    (re.compile(r"str(?:Low|High)SelectionBarText\b"), "wpmbar"),
+    (re.compile(r"strInstructionText\b"), "wpminstr"),
+]
+# Tables whose rows name objects drawn in one place: file, table, place.
+TABLES = [
+    ("info/t_info_box.cpp", "kTitles", "databox"),
+    ("chart/t_chart_layer.cpp", "s_sDvkLayerGroups", "menu"),
+    ("ui/u_viewselectmenu.cpp", "viewInfo", "menu"),
+]
+ARRAY_DEF = re.compile(r"(?:MENU_TEXT|ARRAY_OF_STRING_PTRS\s*\*\s*const)\s+(\w+)\s*\[\w*\]\s*=\s*\{([^}]*)\}")
+
 SECTIONS = [
     (re.compile(r"^Navigation engine: data-box titles", re.I), "databox"),
     (re.compile(r"^Waypoint manager page: sort choices", re.I), "wpmrow"),
 ]
 
 
-def code_places(root, names):
-    """object -> set of places, from the registrations and dialog calls in src/."""
-    out = {}
-    for path in glob.glob(os.path.join(root, "src", "**", "*.cpp"), recursive=True):
+def call_args(src, pos):
+    """The top-level arguments of the call whose "(" is at pos."""
+    args, depth, start = [], 0, pos + 1
+    for i in range(pos, len(src)):
+        c = src[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append(src[start:i])
+                return args
+        elif c == "," and depth == 1:
+            args.append(src[start:i])
+            start = i + 1
+    return args
+
+
+def objects_in(text, names):
+    return [w for w in re.findall(r"\b\w+\b", text) if w in names]
+
+
+def sources(root):
+    for path in sorted(glob.glob(os.path.join(root, "src", "**", "*.cpp"), recursive=True)):
         with open(path, encoding="utf-8", errors="replace") as f:
-            src = f.read()
+            src = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', f.read())
+            yield os.path.relpath(path, root).replace(os.sep, "/"), re.sub(r"//[^\n]*", "", src)
+
+
+def code_places(root, names, titles=None):
+    """object -> set of places, from the registrations and drawing calls in src/.
+    titles, when given, collects object -> the menu items whose value it is."""
+    out = {}
+    files = list(sources(root))
+    arrays = {}
+    for rel, src in files:
+        for m in ARRAY_DEF.finditer(src):
+            arrays.setdefault(m.group(1), []).extend(objects_in(m.group(2), names))
+        for where, table, place in TABLES:
+            m = re.search(r"\b%s\s*\[[^]]*\]\s*=\s*\{" % table, src) if rel.endswith(where) else None
+            if m:
+                body = src[m.end() - 1:]
+                for n in objects_in(body[:body.find("};")], names):
+                    out.setdefault(n, set()).add(place)
+    calls = [(where, re.compile(r"(?<![\w.>])(%s)\s*\(" % callee), arg, place) for where, callee, arg, place in CALLS]
+    for rel, src in files:
         for m in MENU_CALL.finditer(src):
             kind, first, second = m.groups()
             if kind == "Tab":
@@ -63,6 +151,27 @@ def code_places(root, names):
             for m in CHOICE_CALL.finditer(src):
                 for n in m.groups():
                     out.setdefault(n, set()).add("choice")
+        for m in re.finditer(r"U_MENU_bRegister\w*\s*\(", src):
+            args = call_args(src, m.end() - 1)
+            title = objects_in(args[0], names) if args else []
+            for a in args[1:]:
+                for n in arrays.get(a.strip(), []):
+                    out.setdefault(n, set()).add("menuvalue")
+                    if titles is not None and title:
+                        titles.setdefault(n, set()).add(title[0])
+        for where, pat, arg, place in calls:
+            if where not in rel:
+                continue
+            for m in pat.finditer(src):
+                args = call_args(src, m.end() - 1)
+                for a in (args if arg is None else args[arg:arg + 1]):
+                    for n in objects_in(a, names):
+                        out.setdefault(n, set()).add(place)
+        for pat, place in BUFFERS:
+            for m in pat.finditer(src):
+                line = src[m.start():src.find(";", m.start())]
+                for n in objects_in(line, names):
+                    out.setdefault(n, set()).add(place)
     return {n: p for n, p in out.items() if n in names}
 
 
@@ -85,14 +194,134 @@ def table_places(texts_path):
 
 
 def choose_places(from_table, from_code, names):
-    """object -> the one place that holds it: the narrowest it is drawn in."""
+    """object -> every place it is drawn in; it is held to each."""
     places = {}
     for n, p in from_table.items():
         if n in names:
             places.setdefault(n, set()).add(p)
     for n, ps in from_code.items():
         places.setdefault(n, set()).update(ps)
-    return {n: min(ps, key=lambda p: PLACES[p][2]) for n, ps in places.items()}
+    return places
+
+
+def unused(root, names):
+    """Objects no source file but the generated tables names."""
+    seen = set()
+    for _, src in sources(root):
+        seen.update(w for w in re.findall(r"\b\w+\b", src) if w in names)
+    return set(names) - seen
+
+
+def measure(tool, requests):
+    """(object, face, size, wrap) -> {slot: width or lines}, from the unit's font engine."""
+    req = "".join("%s\t%s\t%d%s\n" % (n, f, z, "\t%d" % w if w else "") for n, f, z, w in requests)
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    r = subprocess.run([tool], input=req, capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        sys.exit("lang_fit: %s failed: %s" % (tool, r.stderr.strip()))
+    answers = [re.fullmatch(r"(\w+)\t(\d+)\t(\d+)", line) for line in r.stdout.splitlines()]
+    answers = [m for m in answers if m]
+    out, k = {}, 0
+    for key in requests:
+        got = {}
+        while k < len(answers) and answers[k].group(1) == key[0] and int(answers[k].group(2)) not in got:
+            got[int(answers[k].group(2))] = int(answers[k].group(3))
+            k += 1
+        if len(got) != len(gen.CODES):
+            sys.exit("lang_fit: no widths for %s" % key[0])
+        out[key] = got
+    return out
+
+
+def requests_for(chosen, titles):
+    req = set()
+    for n, ps in chosen.items():
+        for p in ps:
+            face, size, width = PLACES[p][:3]
+            req.add((n, face, size, 0))
+            for w in (PLACES[p][4] if len(PLACES[p]) > 4 else ()):
+                req.add((n, face, size, w))
+    for ts in titles.values():
+        for t in ts:
+            req.add((t, PLACES["menu"][0], PLACES["menu"][1], 0))
+    return sorted(req)
+
+
+def check(n, p, texts, got, titles):
+    """(over messages, (slot, measure, limit) of the longest language) of one object in one place."""
+    face, size, width = PLACES[p][:3]
+    w = got[(n, face, size, 0)]
+    over = []
+    if len(PLACES[p]) > 4:
+        wraps, most = PLACES[p][4], PLACES[p][5]
+        lines = {}
+        for slot in w:
+            counts = [got[(n, face, size, ww)][slot] for ww in wraps]
+            lines[slot] = next((c for c in counts if c <= most), counts[-1])
+        # A box the English text already fills was made for it.
+        limit = max(most, lines[0])
+        for slot, c in sorted(lines.items()):
+            if c > limit:
+                over.append("OVER %s %s: %r wraps to %d lines at %d px, its place (%s) holds %d" % (
+                    gen.CODES[slot], n, texts[slot], c, wraps[-1], p, limit))
+        slot = max(lines, key=lambda s: lines[s])
+        return over, (slot, lines[slot], limit, "lines")
+    limits = {}
+    for slot in w:
+        limit = width
+        if p == "menuvalue":
+            tw = [got[(t, PLACES["menu"][0], PLACES["menu"][1], 0)][slot] for t in titles.get(n, ())]
+            limit = width - max(tw or [0])
+        limits[slot] = limit
+    # The layout was drawn around the English text: where a box is wider
+    # than its kind's usual place (a combined data box), English sets it.
+    for slot in w:
+        limits[slot] = max(limits[slot], w[0]) if p != "menuvalue" else limits[slot]
+    for slot, width_ in sorted(w.items()):
+        if width_ > limits[slot]:
+            over.append("OVER %s %s: %r is %d px, its place (%s) holds %d" % (
+                gen.CODES[slot], n, texts[slot], width_, p, limits[slot]))
+    slot = max(w, key=lambda s: w[s] - limits[s])
+    return over, (slot, w[slot], limits[slot], "px")
+
+
+# Objects not yet given a place, by the part of the unit that draws them:
+# the label, then the source paths whose uses put an object there (first
+# match wins). Each still needs its face and width read off that code.
+AREAS = [
+    ("startup and system screens", ("startup/", "ui/t_keyboard", "ui/t_display", "card/t_mmc_update")),
+    ("information screens and AIS rows", ("navscreens/t_nav_info", "position/ais_", "position/t_nmea_ais",
+                                          "navigation/t_nav_ais", "navscreens/t_nav_edit_ais")),
+    ("GPS and sensor screens", ("position/t_nmea", "sensors/", "info/t_info_instrument")),
+    ("navigation edit screens", ("navscreens/",)),
+    ("waypoint manager forms and search", ("wpmanager/",)),
+    ("data-box column and chart overlays", ("info/", "navigation/t_nav_overlay", "navigation/t_nav_boat",
+                                            "navigation/ibrf_render", "navigation/t_nav_highway")),
+    ("route names and navigation words", ("navigation/",)),
+    ("wireless remote screens", ("bluetooth/",)),
+    ("card, capture and review", ("card/", "navdata/")),
+    ("chart view and chart menus", ("chart/", "chart3d/", "fishing/", "portinfo/", "app/")),
+    ("menus, dialogs and units", ("ui/", "core/", "geo/", "graphics/")),
+]
+
+
+def unmeasured_reasons(root, names, chosen):
+    """reason -> the unmeasured objects it covers."""
+    out = {}
+    left = set(names) - set(chosen)
+    out["never drawn"] = unused(root, left)
+    left -= out["never drawn"]
+    # The layout was made for the English text: an object no language
+    # changes is as wide as English wherever it is drawn.
+    out["same in every language"] = {n for n in left if len(set(names[n]["slots"])) == 1}
+    left -= out["same in every language"]
+    for rel, src in sources(root):
+        label = next((a for a, paths in AREAS if any(p in rel for p in paths)), "elsewhere")
+        hit = left & set(objects_in(src, left))
+        if hit:
+            out.setdefault("not placed (%s)" % label, set()).update(hit)
+            left -= hit
+    return {r: v for r, v in out.items() if v}
 
 
 def main():
@@ -107,50 +336,36 @@ def main():
     rows = gen.read_table(texts)
     gen.merge(rows, os.path.dirname(texts), charset)
     by_name = {r["name"]: r for r in rows if r["template"]}
-    chosen = choose_places(table_places(texts), code_places(a.root, by_name), by_name)
+    titles = {}
+    chosen = choose_places(table_places(texts), code_places(a.root, by_name, titles), by_name)
     if a.places:
         for n in sorted(chosen):
-            print("%s\t%s" % (n, chosen[n]))
-    # One request per object and face: the widths of its 27 slots.
-    req = "".join("%s\t%s\t%d\n" % (n, PLACES[p][0], PLACES[p][1]) for n, p in sorted(chosen.items()))
-    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-    r = subprocess.run([a.tool], input=req, capture_output=True, text=True, env=env)
-    if r.returncode != 0:
-        sys.exit("lang_fit: %s failed: %s" % (a.tool, r.stderr.strip()))
-    widths = {}
-    for line in r.stdout.splitlines():
-        m = re.fullmatch(r"(\w+)\t(\d+)\t(\d+)", line)
-        if m:
-            widths.setdefault(m.group(1), {})[int(m.group(2))] = int(m.group(3))
+            print("%s\t%s" % (n, " ".join(sorted(chosen[n]))))
+    got = measure(a.tool, requests_for(chosen, titles))
     over, tight = [], []
     for n in sorted(chosen):
-        p = chosen[n]
-        w = widths.get(n)
-        if w is None or len(w) != len(gen.CODES):
-            sys.exit("lang_fit: no widths for %s" % n)
-        # The layout was drawn around the English text: where a box is wider
-        # than its kind's usual place (a combined data box), English sets it.
-        limit = max(PLACES[p][2], w[0])
-        for slot, width in sorted(w.items()):
-            if width > limit:
-                over.append("OVER %s %s: %r is %d px, its place (%s) holds %d" % (
-                    gen.CODES[slot], n, by_name[n]["slots"][slot], width, p, limit))
-        slot = max(w, key=lambda s: w[s])
-        if a.all or w[slot] * 10 > limit * 9:
-            tight.append("longest %s %s: %r %d of %d px (%s)" % (gen.CODES[slot], n, by_name[n]["slots"][slot],
-                                                                   w[slot], limit, p))
+        for p in sorted(chosen[n]):
+            o, (slot, m, limit, unit) = check(n, p, by_name[n]["slots"], got, titles)
+            over += o
+            if a.all or m * 10 > limit * 9:
+                tight.append("longest %s %s: %r %d of %d %s (%s)" % (
+                    gen.CODES[slot], n, by_name[n]["slots"][slot], m, limit, unit, p))
     for t in tight:
         print(t)
     for o in over:
         print(o)
-    unmeasured = sorted(n for n in by_name if n not in chosen)
+    reasons = unmeasured_reasons(a.root, by_name, chosen)
     if a.all:
-        print("unmeasured: %s" % " ".join(unmeasured))
+        for r in sorted(reasons):
+            print("unmeasured: %s: %s" % (r, " ".join(sorted(reasons[r]))))
     counts = {}
-    for p in chosen.values():
-        counts[p] = counts.get(p, 0) + 1
-    print("fit: %d objects measured (%s), %d unmeasured, %d texts over their place" % (
-        len(chosen), ", ".join("%s %d" % kv for kv in sorted(counts.items())), len(unmeasured), len(over)))
+    for ps in chosen.values():
+        for p in ps:
+            counts[p] = counts.get(p, 0) + 1
+    print("fit: %d objects measured (%s), %d unmeasured (%s), %d texts over their place" % (
+        len(chosen), ", ".join("%s %d" % kv for kv in sorted(counts.items())),
+        sum(len(v) for v in reasons.values()),
+        ", ".join("%s %d" % (r, len(v)) for r, v in sorted(reasons.items())), len(over)))
     sys.exit(1 if over else 0)
 
 

@@ -43,6 +43,9 @@ PLACES = {
     "wpmbar": ("regular", 17, 354, "waypoint manager's lower and upper bars: from 10 px inside the 400 px left "
                "pane to the action arrow 34 px before its edge"),
     "wpminstr": ("bold", 17, 776, "waypoint manager's instruction line: the 800 px strip less 12 px each side"),
+    "formtitle": ("bold", 17, 390, "waypoint manager form title: 10 px inside each side of the 410 px window"),
+    "formlabel": ("bold", 17, 235, "waypoint manager form field label: from 11 px inside the 410 px window to "
+                  "the selection arrow of its value column, at most 60 % of the width"),
     "wpmrow": ("regular", 17, 370, "waypoint manager's list row and information row title: the left pane"),
     "statement": ("regular", 17, 326, "message-box statement: wrapped at 326 px, at 576 px when that makes more "
                   "than 11 lines; a titled box of 34 px a line and 95 px of frame holds 11 lines in 480 px",
@@ -73,11 +76,16 @@ CALLS = [
     ("wpmanager/", r"(?:Confirm|Ask)", 0, "statement"),
     ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
     ("wpmanager/", r"SetBarAndInstruction", 0, "wpmbar"),
+    ("wpmanager/", r"InitWindow", 1, "formtitle"),
+    ("wpmanager/t_nav_group_route", r"OpenForm", 2, "formtitle"),
+    ("wpmanager/t_nav_group_search", r"OpenWindow", 1, "formtitle"),
 ]
 # Assignments into the waypoint manager's bar and instruction buffers.
 BUFFERS = [
     (re.compile(r"str(?:Low|High)SelectionBarText\b"), "wpmbar"),
     (re.compile(r"strInstructionText\b"), "wpminstr"),
+    (re.compile(r"\bstrTitle\s*="), "formtitle"),
+    (re.compile(r"\.name\s*=\s*&"), "formlabel"),
 ]
 # Tables whose rows name objects drawn in one place: file, table, place.
 TABLES = [

@@ -39,6 +39,11 @@ void Bars(T_NAV_GROUP_PAGE& p) {
     T_NAV_GROUP_TEXT_vAppend(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Options));
     SetText(p.strInstructionText, GROUP_MGR_INSTRUCTION_TEXT, &Search_Results);
 }
+void Form(POPUP_EDIT_WINDOW* w, EDIT_FIELD& icon) {
+    icon.name = &Wpm_Icon;
+    w->parent.strTitle = &Waypoint_Settings;
+    InitWindow(&s_f.editWin, &Edit_Waypoint, f, kEditHeight, id);
+}
 """
 
 TABLE = """# Navigation engine: data-box titles
@@ -77,7 +82,7 @@ class PlaceMap(unittest.TestCase):
 
     def test_drawing_calls_give_statements_notes_choice_values_and_bars(self):
         names = {"Confirm", "Erase_All", "Route_Begun", "Route_Ended", "Unused", "North_Up", "Head_Up",
-                 "Orientation", "Options", "Search_Results"}
+                 "Orientation", "Options", "Search_Results", "Wpm_Icon", "Waypoint_Settings", "Edit_Waypoint"}
         titles = {}
         got = lang_fit.code_places(self.root, names, titles)
         self.assertEqual(got["Confirm"], {"dtitle"})
@@ -89,6 +94,9 @@ class PlaceMap(unittest.TestCase):
         self.assertEqual(titles["Head_Up"], {"Orientation"}, "a choice is held beside its item's title")
         self.assertEqual(got["Options"], {"wpmbar"})
         self.assertEqual(got["Search_Results"], {"wpminstr"})
+        self.assertEqual(got["Wpm_Icon"], {"formlabel"})
+        self.assertEqual(got["Waypoint_Settings"], {"formtitle"})
+        self.assertEqual(got["Edit_Waypoint"], {"formtitle"}, "the title a form opener is given")
 
     def test_table_groups_give_data_box_titles_and_nothing_else(self):
         got = lang_fit.table_places(self.texts)

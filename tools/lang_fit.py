@@ -93,6 +93,8 @@ TABLES = [
     ("chart/t_chart_layer.cpp", "s_sDvkLayerGroups", "menu"),
     ("ui/u_viewselectmenu.cpp", "viewInfo", "menu"),
 ]
+# A menu's item list built entry by entry before it is registered.
+MENU_LIST = re.compile(r"\bnames\[\w+\+\+\]\s*=")
 ARRAY_DEF = re.compile(r"(?:MENU_TEXT|ARRAY_OF_STRING_PTRS\s*\*\s*const)\s+(\w+)\s*\[\w*\]\s*=\s*\{([^}]*)\}")
 
 SECTIONS = [
@@ -159,14 +161,29 @@ def code_places(root, names, titles=None):
             for m in CHOICE_CALL.finditer(src):
                 for n in m.groups():
                     out.setdefault(n, set()).add("choice")
+        local = {m.group(1) for m in ARRAY_DEF.finditer(src)}
+
+        def members(text, exact=False):
+            """Objects of the lists a piece of code names: its own file's, or one by its whole name."""
+            got = [n for w in re.findall(r"\b\w+\b", text) if w in local for n in arrays[w]]
+            return got + (arrays.get(text.strip(), []) if exact and text.strip() not in local else [])
+
         for m in re.finditer(r"U_MENU_bRegister\w*\s*\(", src):
             args = call_args(src, m.end() - 1)
-            title = objects_in(args[0], names) if args else []
+            if not args:
+                continue
+            title = objects_in(args[0], names)
+            for n in members(args[0]):
+                out.setdefault(n, set()).add("menu")
             for a in args[1:]:
-                for n in arrays.get(a.strip(), []):
+                for n in members(a, exact=True):
                     out.setdefault(n, set()).add("menuvalue")
                     if titles is not None and title:
                         titles.setdefault(n, set()).add(title[0])
+        for m in MENU_LIST.finditer(src):
+            line = src[m.start():src.find(";", m.start())]
+            for n in objects_in(line, names) + members(line):
+                out.setdefault(n, set()).add("menu")
         for where, pat, arg, place in calls:
             if where not in rel:
                 continue

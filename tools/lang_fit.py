@@ -60,11 +60,9 @@ MENU_CALL = re.compile(r"U_MENU_bRegister(\w*)\(\s*&(\w+)(?:\s*,\s*&(\w+))?")
 CHOICE_CALL = re.compile(r"(?:Text|TextIn)\(\s*&?(\w+)\s*(?:,\s*\w+)?\)\s*,\s*(?:Text|TextIn)\(\s*&?(\w+)")
 # Calls that draw a text object: the callee, the argument that carries the
 # object (None: any), the place. A file pattern narrows a local helper's name
-# to the module that defines it.
+# to the module that defines it. Functions that pass a parameter on to one of
+# these are found in the code (see wrappers()).
 CALLS = [
-    ("", r"T_MESSAGEBOX_vSetup(?:Conf|Warn|Basic|Info|Local\w*)\w*", 0, "statement"),
-    ("", r"T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle", 0, "dtitle"),
-    ("", r"T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle", 1, "statement"),
     ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 0, "dtitle"),
     ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 1, "statement"),
     ("", r"T_MESSAGEBOX_vAddInfo", 0, "note"),
@@ -73,7 +71,6 @@ CALLS = [
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 2, "statement"),
     ("", r"U_DIALOG_vDrawDialogGenericNotification", 1, "note"),
     ("", r"T_NAV_vSetNavUI(?:Note|NoteWithTimeout|Error)", 0, "note"),
-    ("wpmanager/", r"(?:Confirm|Ask)", 0, "statement"),
     ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
     ("wpmanager/", r"SetBarAndInstruction", 0, "wpmbar"),
     ("wpmanager/", r"InitWindow", 1, "formtitle"),
@@ -132,6 +129,42 @@ def sources(root):
             yield os.path.relpath(path, root).replace(os.sep, "/"), re.sub(r"//[^\n]*", "", src)
 
 
+def rule(where, callee, arg, place):
+    """A call rule with the literal start of its callee, to skip code that cannot hold it."""
+    return where, re.compile(r"(?<![\w.>])(%s)\s*\(" % callee), arg, place, re.match(r"\w*", callee).group(0)
+
+
+FUNCTION = re.compile(r"^(?:[\w:<>*&]+\s+)+[*&]?(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?\{", re.M)
+
+
+def wrappers(files, calls):
+    """Functions that hand one of their parameters to a drawing call, as calls
+    of their own: a module's exported function everywhere, a local helper in
+    its own file. Two rounds find a helper of a helper."""
+    found = []
+    for _ in range(2):
+        new = []
+        for rel, src in files:
+            for m in FUNCTION.finditer(src):
+                fn, params = m.group(1), [re.findall(r"\w+", p)[-1] for p in m.group(2).split(",") if p.strip()
+                                          and re.findall(r"\w+", p)]
+                body = call_args(src, m.end() - 1)
+                body = body[0] if body else ""
+                rules = [r for r in calls + found if r[4] in body and r[0] in rel]
+                for where, pat, arg, place, _ in rules:
+                    for c in pat.finditer(body):
+                        args = call_args(body, c.end() - 1)
+                        for a in (args if arg is None else args[arg:arg + 1]):
+                            for i, p in enumerate(params):
+                                if re.search(r"\b%s\b" % p, a):
+                                    scope = "" if re.match(r"[A-Z]+_[A-Z0-9_]*_?[vbpsu]", fn) else rel
+                                    r = rule(scope, fn, i, place)
+                                    if all(o[0] != scope or o[4] != fn or o[2] != i for o in calls + found + new):
+                                        new.append(r)
+        found += new
+    return found
+
+
 def code_places(root, names, titles=None):
     """object -> set of places, from the registrations and drawing calls in src/.
     titles, when given, collects object -> the menu items whose value it is."""
@@ -147,7 +180,8 @@ def code_places(root, names, titles=None):
                 body = src[m.end() - 1:]
                 for n in objects_in(body[:body.find("};")], names):
                     out.setdefault(n, set()).add(place)
-    calls = [(where, re.compile(r"(?<![\w.>])(%s)\s*\(" % callee), arg, place) for where, callee, arg, place in CALLS]
+    calls = [rule(where, callee, arg, place) for where, callee, arg, place in CALLS]
+    calls += wrappers(files, calls)
     for rel, src in files:
         for m in MENU_CALL.finditer(src):
             kind, first, second = m.groups()
@@ -157,6 +191,8 @@ def code_places(root, names, titles=None):
             out.setdefault(first, set()).add("menu")
             if second and kind.startswith("Main"):
                 out.setdefault(second, set()).add("tab")
+            elif second and kind.startswith("Floating"):
+                out.setdefault(second, set()).add("menu")  # an item of the floating menu named first
         if "DIALOG" in src or "MESSAGEBOX" in src:
             for m in CHOICE_CALL.finditer(src):
                 for n in m.groups():
@@ -172,7 +208,9 @@ def code_places(root, names, titles=None):
             args = call_args(src, m.end() - 1)
             if not args:
                 continue
-            title = objects_in(args[0], names)
+            # A floating menu's items follow the menu's own name.
+            item = 1 if m.group(0).startswith("U_MENU_bRegisterFloating") and len(args) > 1 else 0
+            title = objects_in(args[item], names)
             for n in members(args[0]):
                 out.setdefault(n, set()).add("menu")
             for a in args[1:]:
@@ -184,8 +222,8 @@ def code_places(root, names, titles=None):
             line = src[m.start():src.find(";", m.start())]
             for n in objects_in(line, names) + members(line):
                 out.setdefault(n, set()).add("menu")
-        for where, pat, arg, place in calls:
-            if where not in rel:
+        for where, pat, arg, place, lit in calls:
+            if where not in rel or lit not in src:
                 continue
             for m in pat.finditer(src):
                 args = call_args(src, m.end() - 1)

@@ -28,6 +28,13 @@ void Ask() {
     T_NAV_vSetNavUINote(on ? &Route_Begun : &Route_Ended, name, FALSE);
     log_me("Text(&Unused) in a string is no call");
 }
+namespace {
+void note(const ARRAY_OF_STRING_PTRS& t, U32 slot)
+{
+    T_NAV_vSetNavUINote(&t, Name(slot), TRUE);
+}
+}
+void Started() { note(Nav_Started, 3); }
 const MENU_TEXT kOrientation[] = {&North_Up, &Head_Up};
 void RegisterChoices() {
     U_MENU_bRegisterMainSelectorMenu(&Orientation, &Chart, MENU_ORIENTATION, FCID_XORI, 2, kOrientation, v, M_BASIC);
@@ -81,7 +88,7 @@ class PlaceMap(unittest.TestCase):
         self.assertNotIn("Alarm_icon", got, "only language objects")
 
     def test_drawing_calls_give_statements_notes_choice_values_and_bars(self):
-        names = {"Confirm", "Erase_All", "Route_Begun", "Route_Ended", "Unused", "North_Up", "Head_Up",
+        names = {"Nav_Started", "Confirm", "Erase_All", "Route_Begun", "Route_Ended", "Unused", "North_Up", "Head_Up",
                  "Orientation", "Options", "Search_Results", "Wpm_Icon", "Waypoint_Settings", "Edit_Waypoint"}
         titles = {}
         got = lang_fit.code_places(self.root, names, titles)
@@ -89,6 +96,7 @@ class PlaceMap(unittest.TestCase):
         self.assertEqual(got["Erase_All"], {"statement"})
         self.assertEqual(got["Route_Begun"], {"note"}, "either branch of the argument")
         self.assertEqual(got["Route_Ended"], {"note"})
+        self.assertEqual(got["Nav_Started"], {"note"}, "through a helper that passes its parameter on")
         self.assertNotIn("Unused", got, "a name inside a string literal is not drawn")
         self.assertEqual(got["North_Up"], {"menuvalue"})
         self.assertEqual(titles["Head_Up"], {"Orientation"}, "a choice is held beside its item's title")

@@ -21,6 +21,10 @@ void Register() {
     U_MENU_bRegisterHotSubMenu(&Route_Options, nullptr, MENU_PRIORITY_1, M_BASIC);
     U_MENU_bRegisterSubMenuActionMenu(&Delete_All, &Route_Options, nullptr, MENU_PRIORITY_1, Go, M_BASIC);
 }
+void T_MESSAGEBOX_vSetupConfMessageWithTitle(const char* pStatement, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes)
+{
+    T_MESSAGEBOX_vAddMessageBox(Text(&Confirm), pStatement, Text(&No), Text(&Yes), pNo, pYes, 0, TYPE);
+}
 void Ask() {
     // T_MESSAGEBOX_vAddMessageBox
     T_MESSAGEBOX_vAddMessageBox(Text(&Confirm), s, Text(&Keep), Text(&Discard), No, Yes, 0, TYPE);

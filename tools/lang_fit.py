@@ -32,7 +32,8 @@ import gen_lang_texts as gen  # noqa: E402
 
 # place: face, size, width limit in pixels, and how the drawing code gives it;
 # a place that wraps also gives the widths it wraps at, in the order the code
-# tries them, and the lines its box holds.
+# tries them, the lines its box holds and, where the wide languages get other
+# margins, their widths.
 PLACES = {
     "tab": ("bold", 17, 400, "main-menu tab title: the 797 px bar less five 54 px cells, the icon and 36 px margin"),
     "menu": ("regular", 17, 560, "menu item title: the widest menu (797 px) less the value column and margins"),
@@ -51,10 +52,26 @@ PLACES = {
                   "than 11 lines; a titled box of 34 px a line and 95 px of frame holds 11 lines in 480 px",
                   (326, 576), 11),
     "dtitle": ("bold", 19, 404, "dialog title: centred in the title bar, 8 px inside each side of the 420 px box"),
+    "disclaimer1": ("regular", 17, 740, "start-up warning's first paragraph: wrapped 30 px inside each side (60 px "
+                    "for the wide languages); 23 px lines upwards from 271 px stay under the title at 394 px: 5 lines",
+                    (740,), 5, (680,)),
+    "disclaimer2": ("regular", 17, 740, "start-up warning's second paragraph: wrapped as the first; 23 px lines "
+                    "downwards from 198 px stay above the 27 px key line at 30 px: 7 lines", (740,), 7, (680,)),
+    "keyline": ("bold", 19, 800, "start-up key line: a block across the screen from 30 px, under the warning's "
+                "second paragraph: one line", (800,), 1),
+    "splashkey": ("bold", 14, 800, "splash screen's key line: a block across the screen from 30 px, under the "
+                  "owner's lines: one line", (800,), 1),
+    "warning": ("bold", 26, 720, "start-up warning title: centred 20 px inside the inner frame (40 px for the wide "
+                "languages)"),
+    "startup": ("bold", 19, 800, "start-up options title: centred across the screen"),
+    "startlabel": ("bold", 17, 308, "start-up option: centred in a box 1.5 times the widest option and 72 px wide, "
+                   "from 266 px to the screen's edge"),
     "note": ("bold", 17, 610, "note banner: wrapped across the screen right of the 160 px data-box column less "
              "30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
 }
+
+WIDE_SLOTS = 22  # the first of the languages drawn in the Unicode face
 
 MENU_CALL = re.compile(r"U_MENU_bRegister(\w*)\(\s*&(\w+)(?:\s*,\s*&(\w+))?")
 CHOICE_CALL = re.compile(r"(?:Text|TextIn)\(\s*&?(\w+)\s*(?:,\s*\w+)?\)\s*,\s*(?:Text|TextIn)\(\s*&?(\w+)")
@@ -89,6 +106,16 @@ TABLES = [
     ("info/t_info_box.cpp", "kTitles", "databox"),
     ("chart/t_chart_layer.cpp", "s_sDvkLayerGroups", "menu"),
     ("ui/u_viewselectmenu.cpp", "viewInfo", "menu"),
+]
+# Objects one screen draws by hand: file, objects, place.
+NAMED = [
+    ("startup/t_startup_screens.cpp", ("Disclaimer_Paragraph_4", "Disclaimer_Paragraph_5"), "disclaimer1"),
+    ("startup/t_startup_screens.cpp", ("Disclaimer_Paragraph_2", "Japanese_Warning_2"), "disclaimer2"),
+    ("startup/t_startup_screens.cpp", ("Press_EXIT_to_continue",), "keyline"),
+    ("startup/t_startup_screens.cpp", ("Press_MENU_for_Startup_Options",), "splashkey"),
+    ("startup/t_startup_screens.cpp", ("WARNING",), "warning"),
+    ("startup/t_startup_screens.cpp", ("Startup_Options",), "startup"),
+    ("startup/t_startup_screens.cpp", ("Normal", "Simulator", "System_Status"), "startlabel"),
 ]
 # A menu's item list built entry by entry before it is registered.
 MENU_LIST = re.compile(r"\bnames\[\w+\+\+\]\s*=")
@@ -174,6 +201,13 @@ def code_places(root, names, titles=None):
     for rel, src in files:
         for m in ARRAY_DEF.finditer(src):
             arrays.setdefault(m.group(1), []).extend(objects_in(m.group(2), names))
+        for where, objs, place in NAMED:
+            if rel.endswith(where):
+                for n in objs:
+                    if not objects_in(src, {n}):
+                        sys.exit("lang_fit: %s no longer draws %s" % (where, n))
+                    if n in names:
+                        out.setdefault(n, set()).add(place)
         for where, table, place in TABLES:
             m = re.search(r"\b%s\s*\[[^]]*\]\s*=\s*\{" % table, src) if rel.endswith(where) else None
             if m:
@@ -302,8 +336,9 @@ def requests_for(chosen, titles):
         for p in ps:
             face, size, width = PLACES[p][:3]
             req.add((n, face, size, 0))
-            for w in (PLACES[p][4] if len(PLACES[p]) > 4 else ()):
-                req.add((n, face, size, w))
+            for w in PLACES[p][4:5] + PLACES[p][6:7]:
+                for ww in w:
+                    req.add((n, face, size, ww))
     for ts in titles.values():
         for t in ts:
             req.add((t, PLACES["menu"][0], PLACES["menu"][1], 0))
@@ -319,6 +354,8 @@ def check(n, p, texts, got, titles):
         wraps, most = PLACES[p][4], PLACES[p][5]
         lines = {}
         for slot in w:
+            if len(PLACES[p]) > 6 and slot >= WIDE_SLOTS:
+                wraps = PLACES[p][6]
             counts = [got[(n, face, size, ww)][slot] for ww in wraps]
             lines[slot] = next((c for c in counts if c <= most), counts[-1])
         # A box the English text already fills was made for it.

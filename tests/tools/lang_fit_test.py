@@ -172,6 +172,16 @@ class Check(unittest.TestCase):
         self.assertEqual((lines, limit, unit), (14, 13, "lines"))
         self.assertEqual([o.split()[1] for o in over], ["fr"])
 
+    def test_wide_languages_wrap_at_their_own_margins(self):
+        face, size = lang_fit.PLACES["disclaimer1"][:2]
+        narrow, wide = lang_fit.PLACES["disclaimer1"][4][0], lang_fit.PLACES["disclaimer1"][6][0]
+        got = {("Para", face, size, 0): measures(2000), ("Para", face, size, narrow): measures(5, ja=9),
+               ("Para", face, size, wide): measures(6, ja=5)}
+        over, _ = lang_fit.check("Para", "disclaimer1", slots("text"), got, {})
+        # Japanese is over at the 8-bit width only; the other wide languages at their own.
+        self.assertEqual([o.split()[1] for o in over],
+                         [c for c in lang_fit.gen.CODES[lang_fit.WIDE_SLOTS:] if c != "ja"])
+
     def test_choice_value_is_held_beside_its_title_in_each_language(self):
         face, size = lang_fit.PLACES["menuvalue"][:2]
         tface, tsize = lang_fit.PLACES["menu"][:2]

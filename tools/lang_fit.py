@@ -66,11 +66,21 @@ PLACES = {
     "startup": ("bold", 19, 800, "start-up options title: centred across the screen"),
     "startlabel": ("bold", 17, 308, "start-up option: centred in a box 1.5 times the widest option and 72 px wide, "
                    "from 266 px to the screen's edge"),
+    "gpsright": ("regular", 19, 194, "GPS status right-column label: from 436 px right of the 160 px data-box column "
+                 "to 10 px before the screen's edge; its value is on the line below"),
+    "gpslabel": ("regular", 19, 262, "GPS status left-column label: the 402 px column less a value right-aligned on "
+                 "its line (a 12-hour time, 130 px) and a 10 px gap"),
+    "gpsvalue": ("regular", 19, 392, "GPS status left-column value: right-aligned on its label's line in the 402 px "
+                 "column, 10 px clear of the label"),
+    "skyletter": ("bold", 14, 18, "sky chart compass letter: centred in its 18 px box"),
     "note": ("bold", 17, 610, "note banner: wrapped across the screen right of the 160 px data-box column less "
              "30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
 }
 
+# Places whose width a value shares with the label on its line, and the place
+# the label is measured in (its own when not named).
+PARTNER = {"menuvalue": "menu", "gpsvalue": "gpsvalue"}
 WIDE_SLOTS = 22  # the first of the languages drawn in the Unicode face
 
 MENU_CALL = re.compile(r"U_MENU_bRegister(\w*)\(\s*&(\w+)(?:\s*,\s*&(\w+))?")
@@ -116,6 +126,16 @@ NAMED = [
     ("startup/t_startup_screens.cpp", ("WARNING",), "warning"),
     ("startup/t_startup_screens.cpp", ("Startup_Options",), "startup"),
     ("startup/t_startup_screens.cpp", ("Normal", "Simulator", "System_Status"), "startlabel"),
+    ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),
+    ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
+                                  "SOUTH_cap"), "gpslabel"),
+    ("position/t_nmea_diag.cpp", ("Direction_N", "Direction_E", "Direction_S", "Direction_W"), "skyletter"),
+]
+# Values drawn on their label's line: file, label, values, place.
+PAIRED = [
+    ("position/t_nmea_diag.cpp", "Source", ("Local_External_GPS_Receiver", "Local_Internal_GPS_Receiver", "Auto"),
+     "gpsvalue"),
+    ("position/t_nmea_diag.cpp", "Fix_Type", ("No_Fix", "Enhanced", "Fix_2D", "Fix_3D", "Unknown"), "gpsvalue"),
 ]
 # A menu's item list built entry by entry before it is registered.
 MENU_LIST = re.compile(r"\bnames\[\w+\+\+\]\s*=")
@@ -194,7 +214,7 @@ def wrappers(files, calls):
 
 def code_places(root, names, titles=None):
     """object -> set of places, from the registrations and drawing calls in src/.
-    titles, when given, collects object -> the menu items whose value it is."""
+    titles, when given, collects (object, place) -> the labels it shares a line with."""
     out = {}
     files = list(sources(root))
     arrays = {}
@@ -208,6 +228,15 @@ def code_places(root, names, titles=None):
                         sys.exit("lang_fit: %s no longer draws %s" % (where, n))
                     if n in names:
                         out.setdefault(n, set()).add(place)
+        for where, label, values, place in PAIRED:
+            if rel.endswith(where):
+                if not objects_in(src, {label}):
+                    sys.exit("lang_fit: %s no longer draws %s" % (where, label))
+                for n in values:
+                    if n in names:
+                        out.setdefault(n, set()).add(place)
+                        if titles is not None:
+                            titles.setdefault((n, place), set()).add(label)
         for where, table, place in TABLES:
             m = re.search(r"\b%s\s*\[[^]]*\]\s*=\s*\{" % table, src) if rel.endswith(where) else None
             if m:
@@ -251,7 +280,7 @@ def code_places(root, names, titles=None):
                 for n in members(a, exact=True):
                     out.setdefault(n, set()).add("menuvalue")
                     if titles is not None and title:
-                        titles.setdefault(n, set()).add(title[0])
+                        titles.setdefault((n, "menuvalue"), set()).add(title[0])
         for m in MENU_LIST.finditer(src):
             line = src[m.start():src.find(";", m.start())]
             for n in objects_in(line, names) + members(line):
@@ -339,9 +368,10 @@ def requests_for(chosen, titles):
             for w in PLACES[p][4:5] + PLACES[p][6:7]:
                 for ww in w:
                     req.add((n, face, size, ww))
-    for ts in titles.values():
+    for (n, p), ts in titles.items():
+        face, size = PLACES[PARTNER.get(p, p)][:2]
         for t in ts:
-            req.add((t, PLACES["menu"][0], PLACES["menu"][1], 0))
+            req.add((t, face, size, 0))
     return sorted(req)
 
 
@@ -369,14 +399,14 @@ def check(n, p, texts, got, titles):
     limits = {}
     for slot in w:
         limit = width
-        if p == "menuvalue":
-            tw = [got[(t, PLACES["menu"][0], PLACES["menu"][1], 0)][slot] for t in titles.get(n, ())]
-            limit = width - max(tw or [0])
+        if (n, p) in titles:
+            pface, psize = PLACES[PARTNER.get(p, p)][:2]
+            limit = width - max(got[(t, pface, psize, 0)][slot] for t in titles[(n, p)])
+        elif p not in PARTNER:
+            # The layout was drawn around the English text: where a box is wider
+            # than its kind's usual place (a combined data box), English sets it.
+            limit = max(limit, w[0])
         limits[slot] = limit
-    # The layout was drawn around the English text: where a box is wider
-    # than its kind's usual place (a combined data box), English sets it.
-    for slot in w:
-        limits[slot] = max(limits[slot], w[0]) if p != "menuvalue" else limits[slot]
     for slot, width_ in sorted(w.items()):
         if width_ > limits[slot]:
             over.append("OVER %s %s: %r is %d px, its place (%s) holds %d" % (

@@ -103,7 +103,7 @@ class PlaceMap(unittest.TestCase):
         self.assertEqual(got["Nav_Started"], {"note"}, "through a helper that passes its parameter on")
         self.assertNotIn("Unused", got, "a name inside a string literal is not drawn")
         self.assertEqual(got["North_Up"], {"menuvalue"})
-        self.assertEqual(titles["Head_Up"], {"Orientation"}, "a choice is held beside its item's title")
+        self.assertEqual(titles[("Head_Up", "menuvalue")], {"Orientation"}, "a choice is held beside its item's title")
         self.assertEqual(got["Options"], {"wpmbar"})
         self.assertEqual(got["Search_Results"], {"wpminstr"})
         self.assertEqual(got["Wpm_Icon"], {"formlabel"})
@@ -187,7 +187,7 @@ class Check(unittest.TestCase):
         tface, tsize = lang_fit.PLACES["menu"][:2]
         got = {("North_Up", face, size, 0): measures(100, de=500, ru=500),
                ("Orientation", tface, tsize, 0): measures(200, de=200, ru=300)}
-        over, _ = lang_fit.check("North_Up", "menuvalue", slots("North Up"), got, {"North_Up": {"Orientation"}})
+        over, _ = lang_fit.check("North_Up", "menuvalue", slots("North Up"), got, {("North_Up", "menuvalue"): {"Orientation"}})
         self.assertEqual([o.split()[1] for o in over], ["ru"], "777 px less a 300 px title holds 477")
 
 

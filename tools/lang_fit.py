@@ -73,6 +73,8 @@ PLACES = {
     "gpsvalue": ("regular", 19, 392, "GPS status left-column value: right-aligned on its label's line in the 402 px "
                  "column, 10 px clear of the label"),
     "skyletter": ("bold", 14, 18, "sky chart compass letter: centred in its 18 px box"),
+    "inforow": ("regular", 17, 384, "information window caption: a row of its own at most 384 px wide (values "
+                "wrap below it and the list scrolls)"),
     "note": ("bold", 17, 610, "note banner: wrapped across the screen right of the 160 px data-box column less "
              "30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
@@ -101,6 +103,8 @@ CALLS = [
     ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
     ("wpmanager/", r"SetBarAndInstruction", 0, "wpmbar"),
     ("wpmanager/", r"InitWindow", 1, "formtitle"),
+    ("navscreens/t_nav_info", r"VesselCaption", 2, "inforow"),
+    ("navscreens/t_nav_info", r"(?:row|alone|Caption)", 0, "inforow"),
     ("wpmanager/t_nav_group_route", r"OpenForm", 2, "formtitle"),
     ("wpmanager/t_nav_group_search", r"OpenWindow", 1, "formtitle"),
 ]
@@ -126,6 +130,7 @@ NAMED = [
     ("startup/t_startup_screens.cpp", ("WARNING",), "warning"),
     ("startup/t_startup_screens.cpp", ("Startup_Options",), "startup"),
     ("startup/t_startup_screens.cpp", ("Normal", "Simulator", "System_Status"), "startlabel"),
+    ("navscreens/t_nav_info.cpp", ("Bow", "Stern", "Dimension_Port", "Starboard"), "inforow"),
     ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
                                   "SOUTH_cap"), "gpslabel"),
@@ -415,6 +420,14 @@ def check(n, p, texts, got, titles):
     return over, (slot, w[slot], limits[slot], "px")
 
 
+# Objects drawn where no width bounds them, by why: reason, file that draws
+# them, objects.
+REASONS = [
+    ("a value the scrolling information window wraps", "navscreens/t_nav_info.cpp",
+     ("Aground", "At_Anchor", "Constrained_By_Draught", "Engaged_In_Fishing", "Greater_Ten_Meters",
+      "Lower_Ten_Meters", "Moored", "Not_Under_Command", "Restricted_Man", "Under_Way_Using_Engine")),
+]
+
 # Objects not yet given a place, by the part of the unit that draws them:
 # the label, then the source paths whose uses put an object there (first
 # match wins). Each still needs its face and width read off that code.
@@ -445,7 +458,17 @@ def unmeasured_reasons(root, names, chosen):
     # changes is as wide as English wherever it is drawn.
     out["same in every language"] = {n for n in left if len(set(names[n]["slots"])) == 1}
     left -= out["same in every language"]
-    for rel, src in sources(root):
+    files = list(sources(root))
+    for reason, where, objs in REASONS:
+        src = next((src for rel, src in files if rel.endswith(where)), "")
+        for n in objs:
+            if not objects_in(src, {n}):
+                sys.exit("lang_fit: %s no longer draws %s" % (where, n))
+        hit = left & set(objs)
+        if hit:
+            out.setdefault(reason, set()).update(hit)
+            left -= hit
+    for rel, src in files:
         label = next((a for a, paths in AREAS if any(p in rel for p in paths)), "elsewhere")
         hit = left & set(objects_in(src, left))
         if hit:

@@ -448,7 +448,7 @@ AREAS = [
 ]
 
 
-def unmeasured_reasons(root, names, chosen):
+def unmeasured_reasons(root, names, chosen, reasons=REASONS):
     """reason -> the unmeasured objects it covers."""
     out = {}
     left = set(names) - set(chosen)
@@ -459,7 +459,7 @@ def unmeasured_reasons(root, names, chosen):
     out["same in every language"] = {n for n in left if len(set(names[n]["slots"])) == 1}
     left -= out["same in every language"]
     files = list(sources(root))
-    for reason, where, objs in REASONS:
+    for reason, where, objs in reasons:
         src = next((src for rel, src in files if rel.endswith(where)), "")
         for n in objs:
             if not objects_in(src, {n}):

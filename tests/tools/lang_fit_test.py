@@ -192,16 +192,24 @@ class Check(unittest.TestCase):
 
 
 class Reasons(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="lang_fit_")
+        os.makedirs(os.path.join(self.root, "src", "startup"))
+        with open(os.path.join(self.root, "src", "startup", "s.cpp"), "w") as f:
+            f.write("void Draw() { Put(Text(&Disclaimer)); Put(Text(&Kts)); Wrap(Text(&Status)); }\n// Text(&Gone)\n")
+        self.names = {n: {"slots": slots(n, de=n + "e")} for n in ("Disclaimer", "Gone", "Menu", "Status")}
+        self.names["Kts"] = {"slots": slots("kts")}
+
     def test_unmeasured_objects_are_sorted_by_why(self):
-        root = tempfile.mkdtemp(prefix="lang_fit_")
-        os.makedirs(os.path.join(root, "src", "startup"))
-        with open(os.path.join(root, "src", "startup", "s.cpp"), "w") as f:
-            f.write("void Draw() { Put(Text(&Disclaimer)); Put(Text(&Kts)); }\n// Text(&Gone)\n")
-        names = {"Disclaimer": {"slots": slots("Read this", de="Lies das")}, "Kts": {"slots": slots("kts")},
-                 "Gone": {"slots": slots("Gone", de="Weg")}, "Menu": {"slots": slots("Menu", de="Menü")}}
-        got = lang_fit.unmeasured_reasons(root, names, {"Menu": {"menu"}})
-        self.assertEqual(got, {"never drawn": {"Gone"}, "same in every language": {"Kts"},
+        got = lang_fit.unmeasured_reasons(self.root, self.names, {"Menu": {"menu"}},
+                                          [("wrapped", "startup/s.cpp", ("Status",))])
+        self.assertEqual(got, {"never drawn": {"Gone"}, "same in every language": {"Kts"}, "wrapped": {"Status"},
                                "not placed (startup and system screens)": {"Disclaimer"}})
+
+    def test_a_reason_for_an_object_its_file_no_longer_draws_fails(self):
+        with self.assertRaises(SystemExit) as e:
+            lang_fit.unmeasured_reasons(self.root, self.names, {}, [("wrapped", "startup/s.cpp", ("Gone",))])
+        self.assertIn("Gone", str(e.exception))
 
 
 if __name__ == "__main__":

@@ -75,6 +75,7 @@ PLACES = {
     "skyletter": ("bold", 14, 18, "sky chart compass letter: centred in its 18 px box"),
     "inforow": ("regular", 17, 384, "information window caption: a row of its own at most 384 px wide (values "
                 "wrap below it and the list scrolls)"),
+    "dttitle": ("bold", 14, 348, "date and time window title: 18 px inside the 384 px window on either side"),
     "note": ("bold", 17, 610, "note banner: wrapped across the screen right of the 160 px data-box column less "
              "30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
@@ -130,6 +131,10 @@ NAMED = [
     ("startup/t_startup_screens.cpp", ("WARNING",), "warning"),
     ("startup/t_startup_screens.cpp", ("Startup_Options",), "startup"),
     ("startup/t_startup_screens.cpp", ("Normal", "Simulator", "System_Status"), "startlabel"),
+    ("ui/u_datetime.cpp", ("Enter_Time_and_Date",), "dttitle"),
+    ("ui/t_messagebox.cpp", ("Abort_Basemap_Downgrade", "Abort_Basemap_Update", "Basemap_Update",
+                             "Updating_Basemap"), "statement"),
+    ("ui/t_menu_draw.cpp", ("No_Menus_Available",), "menu"),
     ("navscreens/t_nav_info.cpp", ("Bow", "Stern", "Dimension_Port", "Starboard"), "inforow"),
     ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
@@ -144,6 +149,7 @@ PAIRED = [
 ]
 # A menu's item list built entry by entry before it is registered.
 MENU_LIST = re.compile(r"\bnames\[\w+\+\+\]\s*=")
+ALIAS = re.compile(r"\bauto\s*\*?\s*(\w+)\s*=\s*([^;]+);")
 ARRAY_DEF = re.compile(r"(?:MENU_TEXT|ARRAY_OF_STRING_PTRS\s*\*\s*const)\s+(\w+)\s*\[\w*\]\s*=\s*\{([^}]*)\}")
 
 SECTIONS = [
@@ -265,11 +271,16 @@ def code_places(root, names, titles=None):
             for m in CHOICE_CALL.finditer(src):
                 for n in m.groups():
                     out.setdefault(n, set()).add("choice")
-        local = {m.group(1) for m in ARRAY_DEF.finditer(src)}
+        local = {m.group(1): arrays[m.group(1)] for m in ARRAY_DEF.finditer(src)}
+        # A pointer that picks one of the file's lists stands for both.
+        for m in ALIAS.finditer(src):
+            picked = [n for w in re.findall(r"\b\w+\b", m.group(2)) if w in local for n in local[w]]
+            if picked:
+                local[m.group(1)] = picked
 
         def members(text, exact=False):
             """Objects of the lists a piece of code names: its own file's, or one by its whole name."""
-            got = [n for w in re.findall(r"\b\w+\b", text) if w in local for n in arrays[w]]
+            got = [n for w in re.findall(r"\b\w+\b", text) if w in local for n in local[w]]
             return got + (arrays.get(text.strip(), []) if exact and text.strip() not in local else [])
 
         for m in re.finditer(r"U_MENU_bRegister\w*\s*\(", src):
@@ -423,6 +434,11 @@ def check(n, p, texts, got, titles):
 # Objects drawn where no width bounds them, by why: reason, file that draws
 # them, objects.
 REASONS = [
+    ("named by the menu drawing for its layout, registered by no menu of this build", "ui/t_menu_draw.cpp",
+     ("CHIRP_Config", "CHIRP_Imaging_LBM_Spectrum", "CHIRP_Imaging_NBM_Spectrum", "CHIRP_Imaging_Spectrum",
+      "Chirp_Frequencies", "Coastal", "Copy_Loomet", "Depthweave_Options", "Harbor", "Hardness_Options",
+      "Move_Loomet", "Navigate_To_End", "Navigate_To_Start", "Offshore", "Presentation", "Vegetation_Options",
+      "View_Radar")),
     ("a value the scrolling information window wraps", "navscreens/t_nav_info.cpp",
      ("Aground", "At_Anchor", "Constrained_By_Draught", "Engaged_In_Fishing", "Greater_Ten_Meters",
       "Lower_Ten_Meters", "Moored", "Not_Under_Command", "Restricted_Man", "Under_Way_Using_Engine")),

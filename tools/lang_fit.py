@@ -76,6 +76,12 @@ PLACES = {
     "inforow": ("regular", 17, 384, "information window caption: a row of its own at most 384 px wide (values "
                 "wrap below it and the list scrolls)"),
     "dttitle": ("bold", 14, 348, "date and time window title: 18 px inside the 384 px window on either side"),
+    "boldstatement": ("bold", 17, 326, "card status dialog in the bold face: wrapped at 326 px once wider than 481 px, "
+                      "at 576 px from 12 lines; 34 px a line and 56 px of frame hold 11 lines", (326, 576), 11),
+    "screenblock": ("bold", 17, 796, "card warning block: wrapped 2 px inside each side of the screen, 23 px a line "
+                    "in 480 px, at most the dialogs' 20 lines", (796,), 20),
+    "reviewlabel": ("regular", 14, 300, "capture review information label: from 309 px to its value right-aligned "
+                    "at 758 px, less a position (about 120 px), the colon and a gap"),
     "note": ("bold", 17, 610, "note banner: wrapped across the screen right of the 160 px data-box column less "
              "30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
@@ -104,6 +110,10 @@ CALLS = [
     ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
     ("wpmanager/", r"SetBarAndInstruction", 0, "wpmbar"),
     ("wpmanager/", r"InitWindow", 1, "formtitle"),
+    ("navdata/t_nav_data", r"note", 0, "note"),
+    ("", r"U_VIEW_bRegisterLayer\w*", 6, "note"),  # the simulation and playback banners
+    ("", r"U_VIEW_bRegisterLayer\w*", 7, "note"),
+    ("", r"U_VIEW_bRegisterLayer\w*", 8, "note"),
     ("navscreens/t_nav_info", r"VesselCaption", 2, "inforow"),
     ("navscreens/t_nav_info", r"(?:row|alone|Caption)", 0, "inforow"),
     ("wpmanager/t_nav_group_route", r"OpenForm", 2, "formtitle"),
@@ -135,6 +145,14 @@ NAMED = [
     ("ui/t_messagebox.cpp", ("Abort_Basemap_Downgrade", "Abort_Basemap_Update", "Basemap_Update",
                              "Updating_Basemap"), "statement"),
     ("ui/t_menu_draw.cpp", ("No_Menus_Available",), "menu"),
+    ("navdata/t_nav_data.cpp", ("No_new_nav_data_found", "Loaded_tracks", "Loaded_tracks_waypoints_and_routes",
+                                "Loaded_tracks_waypoints_routes_and_groups", "Loaded_not_enough_memory"), "note"),
+    ("card/t_mmc.cpp", ("Successfully_saved", "Failure_saving", "Saving", "No_card_found", "No_card_found_BT_transfer",
+                        "Deleting_all_images", "Deleting_all_recordings", "Deleting", "Deleted_all_images",
+                        "Deleted_all_recordings", "Successfully_deleted"), "boldstatement"),
+    ("card/t_mmc.cpp", ("Japanese_CD_Rudiraras",), "screenblock"),
+    ("card/t_review.cpp", ("Name_", "Current_Ping", "Average_Ping", "Remaining", "Latitude", "Longitude", "Created"),
+     "reviewlabel"),
     ("navscreens/t_nav_info.cpp", ("Bow", "Stern", "Dimension_Port", "Starboard"), "inforow"),
     ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",

@@ -47,6 +47,10 @@ PLACES = {
     "formtitle": ("bold", 17, 390, "waypoint manager form title: 10 px inside each side of the 410 px window"),
     "formlabel": ("bold", 17, 235, "waypoint manager form field label: from 11 px inside the 410 px window to "
                   "the selection arrow of its value column, at most 60 % of the width"),
+    "formvalue": ("bold", 17, 176, "waypoint manager form choice: centred between the 29 px selection arrows of "
+                  "its value column, from 40 % into the 410 px window to 12 px before its edge"),
+    "editorheading": ("bold", 19, 784, "character editor heading: the editor grows to the heading and 16 px, at most "
+                      "the screen"),
     "wpmrow": ("regular", 17, 370, "waypoint manager's list row and information row title: the left pane"),
     "statement": ("regular", 17, 326, "message-box statement: wrapped at 326 px, at 576 px when that makes more "
                   "than 11 lines; a titled box of 34 px a line and 95 px of frame holds 11 lines in 480 px",
@@ -110,6 +114,8 @@ CALLS = [
     ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
     ("wpmanager/", r"SetBarAndInstruction", 0, "wpmbar"),
     ("wpmanager/", r"InitWindow", 1, "formtitle"),
+    ("wpmanager/", r"Instruction", 0, "wpminstr"),
+    ("", r"T_NAV_GROUP_vSetNavUIRawNote\w*", 0, "note"),
     ("navdata/t_nav_data", r"note", 0, "note"),
     ("", r"U_VIEW_bRegisterLayer\w*", 6, "note"),  # the simulation and playback banners
     ("", r"U_VIEW_bRegisterLayer\w*", 7, "note"),
@@ -123,6 +129,9 @@ CALLS = [
 BUFFERS = [
     (re.compile(r"str(?:Low|High)SelectionBarText\b"), "wpmbar"),
     (re.compile(r"strInstructionText\b"), "wpminstr"),
+    (re.compile(r"\w+\s*,\s*GROUP_MGR_INSTRUCTION_TEXT\s*,"), "wpminstr"),
+    (re.compile(r"\bnote\s*,\s*k\w+NoteSize\s*,"), "note"),
+    (re.compile(r"\bdst\s*,\s*u32Cap\s*,"), "wpminstr"),
     (re.compile(r"\bstrTitle\s*="), "formtitle"),
     (re.compile(r"\.name\s*=\s*&"), "formlabel"),
 ]
@@ -145,6 +154,9 @@ NAMED = [
     ("ui/t_messagebox.cpp", ("Abort_Basemap_Downgrade", "Abort_Basemap_Update", "Basemap_Update",
                              "Updating_Basemap"), "statement"),
     ("ui/t_menu_draw.cpp", ("No_Menus_Available",), "menu"),
+    ("wpmanager/t_nav_group_search.cpp", ("Dist_Min_nm", "Dist_Max_nm", "Dist_Min_sm", "Dist_Max_sm", "Dist_Min_km",
+                                          "Dist_Max_km", "Date_Format_mmddyy", "Date_Format_ddmmyy",
+                                          "Date_Format_yymmdd"), "formlabel"),
     ("navdata/t_nav_data.cpp", ("No_new_nav_data_found", "Loaded_tracks", "Loaded_tracks_waypoints_and_routes",
                                 "Loaded_tracks_waypoints_routes_and_groups", "Loaded_not_enough_memory"), "note"),
     ("card/t_mmc.cpp", ("Successfully_saved", "Failure_saving", "Saving", "No_card_found", "No_card_found_BT_transfer",
@@ -158,6 +170,10 @@ NAMED = [
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
                                   "SOUTH_cap"), "gpslabel"),
     ("position/t_nmea_diag.cpp", ("Direction_N", "Direction_E", "Direction_S", "Direction_W"), "skyletter"),
+]
+# Functions whose every object is drawn in one place: file, function, place.
+BODIES = [
+    ("wpmanager/t_nav_group_edit.cpp", "T_NAV_GROUP_pEditorHeading", "editorheading"),
 ]
 # Values drawn on their label's line: file, label, values, place.
 PAIRED = [
@@ -257,6 +273,11 @@ def code_places(root, names, titles=None):
                         sys.exit("lang_fit: %s no longer draws %s" % (where, n))
                     if n in names:
                         out.setdefault(n, set()).add(place)
+        for where, fn, place in BODIES:
+            m = re.search(r"\b%s\s*\([^)]*\)\s*\{" % fn, src) if rel.endswith(where) else None
+            if m:
+                for n in objects_in(call_args(src, m.end() - 1)[0], names):
+                    out.setdefault(n, set()).add(place)
         for where, label, values, place in PAIRED:
             if rel.endswith(where):
                 if not objects_in(src, {label}):
@@ -315,6 +336,10 @@ def code_places(root, names, titles=None):
                     out.setdefault(n, set()).add("menuvalue")
                     if titles is not None and title:
                         titles.setdefault((n, "menuvalue"), set()).add(title[0])
+        if "wpmanager/" in rel:
+            for m in re.finditer(r"\.pDisplayList\s*=\s*(\w+)", src):
+                for n in members(m.group(1), exact=True):
+                    out.setdefault(n, set()).add("formvalue")
         for m in MENU_LIST.finditer(src):
             line = src[m.start():src.find(";", m.start())]
             for n in objects_in(line, names) + members(line):

@@ -51,6 +51,8 @@ PLACES = {
                   "its value column, from 40 % into the 410 px window to 12 px before its edge"),
     "editorheading": ("bold", 19, 784, "character editor heading: the editor grows to the heading and 16 px, at most "
                       "the screen"),
+    "listtitle": ("bold", 17, 247, "select list title: 10 px inside each side of a panel at least 267 px wide (it "
+                  "grows with its rows, not its title)"),
     "wpmrow": ("regular", 17, 370, "waypoint manager's list row and information row title: the left pane"),
     "statement": ("regular", 17, 326, "message-box statement: wrapped at 326 px, at 576 px when that makes more "
                   "than 11 lines; a titled box of 34 px a line and 95 px of frame holds 11 lines in 480 px",
@@ -165,6 +167,8 @@ NAMED = [
     ("card/t_mmc.cpp", ("Japanese_CD_Rudiraras",), "screenblock"),
     ("card/t_review.cpp", ("Name_", "Current_Ping", "Average_Ping", "Remaining", "Latitude", "Longitude", "Created"),
      "reviewlabel"),
+    ("navscreens/t_nav_edit_list.cpp", ("Cursor_To", "Go_To", "Target"), "listtitle"),
+    ("navigation/t_nav_target.cpp", ("Select_Lake_To_Move_Cursor_To", "Select_Lake"), "listtitle"),
     ("navscreens/t_nav_info.cpp", ("Bow", "Stern", "Dimension_Port", "Starboard"), "inforow"),
     ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
@@ -477,6 +481,9 @@ def check(n, p, texts, got, titles):
 # Objects drawn where no width bounds them, by why: reason, file that draws
 # them, objects.
 REASONS = [
+    ("a select list's long title, shown on the panel by its short one", "navscreens/t_nav_edit_list.cpp",
+     ("Select_Waypoint_To_Move_Cursor_To", "Select_Point_To_Cursor_To", "Select_Waypoint_to_Go_To",
+      "Nav_Select_Point_To_GoTo", "Select_Waypoint_to_Target")),
     ("named by the menu drawing for its layout, registered by no menu of this build", "ui/t_menu_draw.cpp",
      ("CHIRP_Config", "CHIRP_Imaging_LBM_Spectrum", "CHIRP_Imaging_NBM_Spectrum", "CHIRP_Imaging_Spectrum",
       "Chirp_Frequencies", "Coastal", "Copy_Loomet", "Depthweave_Options", "Harbor", "Hardness_Options",

@@ -116,6 +116,7 @@ CALLS = [
     ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
     ("wpmanager/", r"SetBarAndInstruction", 0, "wpmbar"),
     ("wpmanager/", r"InitWindow", 1, "formtitle"),
+    ("card/t_mmc_update", r"Note", 0, "note"),
     ("wpmanager/", r"Instruction", 0, "wpminstr"),
     ("", r"T_NAV_GROUP_vSetNavUIRawNote\w*", 0, "note"),
     ("navdata/t_nav_data", r"note", 0, "note"),
@@ -169,6 +170,7 @@ NAMED = [
      "reviewlabel"),
     ("navscreens/t_nav_edit_list.cpp", ("Cursor_To", "Go_To", "Target"), "listtitle"),
     ("navigation/t_nav_target.cpp", ("Select_Lake_To_Move_Cursor_To", "Select_Lake"), "listtitle"),
+    ("ui/t_keyboard.cpp", ("Shutting_Down", "Shutdown_in_seconds"), "boldstatement"),
     ("navscreens/t_nav_info.cpp", ("Bow", "Stern", "Dimension_Port", "Starboard"), "inforow"),
     ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
@@ -481,6 +483,8 @@ def check(n, p, texts, got, titles):
 # Objects drawn where no width bounds them, by why: reason, file that draws
 # them, objects.
 REASONS = [
+    ("composed into the card update message, which no screen of this build shows", "card/t_mmc_update.cpp",
+     ("Abort_Flash_Downgrade", "Abort_Flash_Update", "flash_update_long1", "Flash_no_update")),
     ("a select list's long title, shown on the panel by its short one", "navscreens/t_nav_edit_list.cpp",
      ("Select_Waypoint_To_Move_Cursor_To", "Select_Point_To_Cursor_To", "Select_Waypoint_to_Go_To",
       "Nav_Select_Point_To_GoTo", "Select_Waypoint_to_Target")),

@@ -88,6 +88,12 @@ PLACES = {
                     "in 480 px, at most the dialogs' 20 lines", (796,), 20),
     "reviewlabel": ("regular", 14, 300, "capture review information label: from 309 px to its value right-aligned "
                     "at 758 px, less a position (about 120 px), the colon and a gap"),
+    "timertitle": ("bold", 17, 388, "countdown timer window title: 11 px inside each side of its 410 px box"),
+    "timerlabel": ("regular", 17, 150, "countdown timer field label: from 11 px inside the box to the left arrow of "
+                   "its value, which is centred in the 410 px box (a two-digit value of 20 px, 5 px and a 29 px "
+                   "arrow)"),
+    "timeraction": ("regular", 17, 367, "countdown timer action row: from 11 px inside the box to its action arrow, "
+                    "30 px wide, 2 px before the box's edge"),
     "note": ("bold", 17, 610, "note banner: wrapped across the screen right of the 160 px data-box column less "
              "30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
@@ -111,6 +117,8 @@ CALLS = [
     ("", r"U_DIALOG_vDrawDialog", 1, "statement"),
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 1, "dtitle"),
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 2, "statement"),
+    ("", r"U_DIALOG_vDrawDialogWithConfirm", 4, "choice"),
+    ("", r"U_DIALOG_vDrawDialogWithConfirm", 5, "choice"),
     ("", r"U_DIALOG_vDrawDialogGenericNotification", 1, "note"),
     ("", r"T_NAV_vSetNavUI(?:Note|NoteWithTimeout|Error)", 0, "note"),
     ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
@@ -170,6 +178,9 @@ NAMED = [
      "reviewlabel"),
     ("navscreens/t_nav_edit_list.cpp", ("Cursor_To", "Go_To", "Target"), "listtitle"),
     ("navigation/t_nav_target.cpp", ("Select_Lake_To_Move_Cursor_To", "Select_Lake"), "listtitle"),
+    ("sensors/t_alarm_timer.cpp", ("Timer_Setup",), "timertitle"),
+    ("sensors/t_alarm_timer.cpp", ("Timer_Hours", "Timer_Minutes", "Timer_Seconds"), "timerlabel"),
+    ("sensors/t_alarm_timer.cpp", ("Timer_Start", "Save"), "timeraction"),
     ("ui/t_keyboard.cpp", ("Shutting_Down", "Shutdown_in_seconds"), "boldstatement"),
     ("navscreens/t_nav_info.cpp", ("Bow", "Stern", "Dimension_Port", "Starboard"), "inforow"),
     ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),
@@ -217,7 +228,8 @@ def call_args(src, pos):
 
 
 def objects_in(text, names):
-    return [w for w in re.findall(r"\b\w+\b", text) if w in names]
+    """Names of objects in code: not a member, a called function or a structure reaching into its own."""
+    return [w for w in re.findall(r"(?<![\w.>])(\w+)(?!\w|\s*(?:->|\.|\())", text) if w in names]
 
 
 def sources(root):

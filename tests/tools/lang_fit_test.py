@@ -125,6 +125,20 @@ class PlaceMap(unittest.TestCase):
         self.assertNotIn("Unused", got)
 
 
+class ObjectsIn(unittest.TestCase):
+    def test_only_names_that_stand_for_objects(self):
+        names = {"m", "Close", "Save", "V"}
+        cases = [
+            ("Text(&Save)", ["Save"]),
+            ("Close[nCurrentLanguage()]", ["Close"]),
+            ("m->pLeft, s.m, p->V", []),  # members and structures reaching into their own
+            ("Close(); V (x)", []),  # calls
+            ("cond ? &Save : &Close", ["Save", "Close"]),
+        ]
+        for code, want in cases:
+            self.assertEqual(lang_fit.objects_in(code, names), want, code)
+
+
 def slots(english, **by_code):
     """27 slots of English with some languages changed, by code."""
     out = [english] * len(lang_fit.gen.CODES)

@@ -94,8 +94,8 @@ PLACES = {
                    "arrow)"),
     "timeraction": ("regular", 17, 367, "countdown timer action row: from 11 px inside the box to its action arrow, "
                     "30 px wide, 2 px before the box's edge"),
-    "note": ("bold", 17, 610, "note banner: wrapped across the screen right of the 160 px data-box column less "
-             "30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
+    "note": ("bold", 17, 610, "note and alarm banner: wrapped across the screen right of the 160 px data-box "
+             "column less 30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
 }
 
@@ -143,6 +143,7 @@ BUFFERS = [
     (re.compile(r"\w+\s*,\s*GROUP_MGR_INSTRUCTION_TEXT\s*,"), "wpminstr"),
     (re.compile(r"\bnote\s*,\s*k\w+NoteSize\s*,"), "note"),
     (re.compile(r"\bdst\s*,\s*u32Cap\s*,"), "wpminstr"),
+    (re.compile(r"\bpObj\s*="), "note"),  # the navigation alarms' banner
     (re.compile(r"\bstrTitle\s*="), "formtitle"),
     (re.compile(r"\.name\s*=\s*&"), "formlabel"),
 ]
@@ -151,6 +152,7 @@ TABLES = [
     ("info/t_info_box.cpp", "kTitles", "databox"),
     ("chart/t_chart_layer.cpp", "s_sDvkLayerGroups", "menu"),
     ("ui/u_viewselectmenu.cpp", "viewInfo", "menu"),
+    ("navigation/t_nav_reg.cpp", "kBoxes", "databox"),
 ]
 # Objects one screen draws by hand: file, objects, place.
 NAMED = [
@@ -181,6 +183,8 @@ NAMED = [
     ("sensors/t_alarm_timer.cpp", ("Timer_Setup",), "timertitle"),
     ("sensors/t_alarm_timer.cpp", ("Timer_Hours", "Timer_Minutes", "Timer_Seconds"), "timerlabel"),
     ("sensors/t_alarm_timer.cpp", ("Timer_Start", "Save"), "timeraction"),
+    ("navigation/t_nav_alarm.cpp", ("AIS_Alarm_for",), "note"),
+    ("navigation/t_nav_target.cpp", ("Remove_Grid", "Remove_Target"), "menu"),
     ("ui/t_keyboard.cpp", ("Shutting_Down", "Shutdown_in_seconds"), "boldstatement"),
     ("navscreens/t_nav_info.cpp", ("Bow", "Stern", "Dimension_Port", "Starboard"), "inforow"),
     ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),

@@ -94,6 +94,11 @@ PLACES = {
                    "arrow)"),
     "timeraction": ("regular", 17, 367, "countdown timer action row: from 11 px inside the box to its action arrow, "
                     "30 px wide, 2 px before the box's edge"),
+    "statuslabel": ("bold", 17, 436, "system status label: from 21 px right of the 160 px data-box column to its "
+                    "value right-aligned at 779 px, less the two 6 px gaps of the dotted line and a 150 px value "
+                    "(a software version)"),
+    "statusvalue": ("regular", 17, 586, "system status word value: right-aligned at 779 px, its label from 21 px "
+                    "right of the 160 px data-box column, the two 6 px gaps of the dotted line between"),
     "note": ("bold", 17, 610, "note and alarm banner: wrapped across the screen right of the 160 px data-box "
              "column less 30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
@@ -101,7 +106,7 @@ PLACES = {
 
 # Places whose width a value shares with the label on its line, and the place
 # the label is measured in (its own when not named).
-PARTNER = {"menuvalue": "menu", "gpsvalue": "gpsvalue"}
+PARTNER = {"menuvalue": "menu", "gpsvalue": "gpsvalue", "statusvalue": "statuslabel"}
 WIDE_SLOTS = 22  # the first of the languages drawn in the Unicode face
 
 MENU_CALL = re.compile(r"U_MENU_bRegister(\w*)\(\s*&(\w+)(?:\s*,\s*&(\w+))?")
@@ -163,6 +168,8 @@ NAMED = [
     ("startup/t_startup_screens.cpp", ("WARNING",), "warning"),
     ("startup/t_startup_screens.cpp", ("Startup_Options",), "startup"),
     ("startup/t_startup_screens.cpp", ("Normal", "Simulator", "System_Status"), "startlabel"),
+    ("startup/t_startup_screens.cpp", ("Self_Test_LC", "Mid_Serial_Number", "Model_lc", "Software_Version_LC",
+                                       "Shoalbook", "Voltage", "Total_Time_LC"), "statuslabel"),
     ("ui/u_datetime.cpp", ("Enter_Time_and_Date",), "dttitle"),
     ("ui/t_messagebox.cpp", ("Abort_Basemap_Downgrade", "Abort_Basemap_Update", "Basemap_Update",
                              "Updating_Basemap"), "statement"),
@@ -198,6 +205,8 @@ BODIES = [
 ]
 # Values drawn on their label's line: file, label, values, place.
 PAIRED = [
+    ("startup/t_startup_screens.cpp", "Self_Test_LC", ("Passed_LC",), "statusvalue"),
+    ("startup/t_startup_screens.cpp", "Total_Time_LC", ("hrs",), "statusvalue"),
     ("position/t_nmea_diag.cpp", "Source", ("Local_External_GPS_Receiver", "Local_Internal_GPS_Receiver", "Auto"),
      "gpsvalue"),
     ("position/t_nmea_diag.cpp", "Fix_Type", ("No_Fix", "Enhanced", "Fix_2D", "Fix_3D", "Unknown"), "gpsvalue"),

@@ -119,7 +119,7 @@ CALLS = [
     ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 0, "dtitle"),
     ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 1, "statement"),
     ("", r"T_MESSAGEBOX_vAddInfo", 0, "note"),
-    ("", r"U_DIALOG_vDrawDialog", 1, "statement"),
+    ("", r"U_DIALOG_vDrawDialog", 1, "statement"),  # in the message boxes' face, whatever the caller passes
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 1, "dtitle"),
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 2, "statement"),
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 4, "choice"),
@@ -141,7 +141,8 @@ CALLS = [
     ("wpmanager/t_nav_group_route", r"OpenForm", 2, "formtitle"),
     ("wpmanager/t_nav_group_search", r"OpenWindow", 1, "formtitle"),
 ]
-# Assignments into the waypoint manager's bar and instruction buffers.
+# Assignments into a buffer or field a screen draws: the statement, up to its
+# semicolon, names the objects.
 BUFFERS = [
     (re.compile(r"str(?:Low|High)SelectionBarText\b"), "wpmbar"),
     (re.compile(r"strInstructionText\b"), "wpminstr"),

@@ -201,7 +201,8 @@ class Check(unittest.TestCase):
         tface, tsize = lang_fit.PLACES["menu"][:2]
         got = {("North_Up", face, size, 0): measures(100, de=500, ru=500),
                ("Orientation", tface, tsize, 0): measures(200, de=200, ru=300)}
-        over, _ = lang_fit.check("North_Up", "menuvalue", slots("North Up"), got, {("North_Up", "menuvalue"): {"Orientation"}})
+        titles = {("North_Up", "menuvalue"): {"Orientation"}}
+        over, _ = lang_fit.check("North_Up", "menuvalue", slots("North Up"), got, titles)
         self.assertEqual([o.split()[1] for o in over], ["ru"], "777 px less a 300 px title holds 477")
 
 

@@ -2,20 +2,23 @@
 """Fit check of the language texts: every text measured in the face and size
 the unit draws it in, against the width of the place that draws it.
 
-Where an object is drawn comes from the code: the menu registrations of
-src/ name menu items and tabs; the dialogs' choice labels are the objects the
-confirmation and message boxes pass as their left and right choices; and the
+Where an object is drawn comes from the code: the menu registrations of src/
+name menu items, tabs and, through their choice lists, menu values (held
+beside their item's title); the dialogs' titles, statements and choice
+labels, the notes, and the waypoint manager's bars come from the calls and
+buffers that draw them; a few tables name data-box titles and menu rows; the
 groups of texts.tsv named after data-box titles and the waypoint manager's
-bars place the rest of their rows. An object drawn in several places is held
-to the narrowest; a place never holds less than the object's English text,
-which its layout was made for. Objects in none of these are listed as unmeasured (texts
-that wrap, such as notes and dialog sentences, are among them).
+rows place the rest. A text that wraps is wrapped by the unit's own dialog
+wrap and held to the lines its box holds. An object drawn in several places
+is held to each; a place never holds less than the object's English text,
+which its layout was made for. Objects in none of these are listed as
+unmeasured under the reason or the part of the unit that draws them.
 
 Usage: lang_fit.py --tool build/asan/tools/langfit [--places] [--all]
-Prints for each measured object the longest language and its width; fails,
-naming language, object, text, width and limit, when a text is over. --all
-lists every measured object, not only the tight ones, and the unmeasured
-ones by name; --places prints the map.
+Prints for each measured object the longest language and its width or lines;
+fails, naming language, object, text, measure and limit, when a text is over.
+--all lists every measured object, not only the tight ones, and the
+unmeasured ones by reason; --places prints the map.
 """
 import argparse
 import glob
@@ -27,30 +30,304 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_lang_texts as gen  # noqa: E402
 
-# place: face, size, width limit in pixels, and how the drawing code gives it.
+# place: face, size, width limit in pixels, and how the drawing code gives it;
+# a place that wraps also gives the widths it wraps at, in the order the code
+# tries them, the lines its box holds and, where the wide languages get other
+# margins, their widths.
 PLACES = {
     "tab": ("bold", 17, 400, "main-menu tab title: the 797 px bar less five 54 px cells, the icon and 36 px margin"),
     "menu": ("regular", 17, 560, "menu item title: the widest menu (797 px) less the value column and margins"),
+    "menuvalue": ("bold", 17, 777, "menu item value: the menu grows to hold title + 20 px + value, at most 797 px "
+                  "less the title's 11 px inset and the value's 10 px margin, so the limit is 777 px less the title"),
     "choice": ("bold", 17, 168, "dialog choice label: half the 420 px box less the 42 px arrow margins"),
     "databox": ("bold", 14, 152, "data-box title: from 4 px inside the column to its titles' end at 156 px"),
-    "wpmbar": ("bold", 14, 130, "waypoint manager's lower bar: one of six key labels across 800 px"),
+    "wpmbar": ("regular", 17, 354, "waypoint manager's lower and upper bars: from 10 px inside the 400 px left "
+               "pane to the action arrow 34 px before its edge"),
+    "wpminstr": ("bold", 17, 776, "waypoint manager's instruction line: the 800 px strip less 12 px each side"),
+    "formtitle": ("bold", 17, 390, "waypoint manager form title: 10 px inside each side of the 410 px window"),
+    "formlabel": ("bold", 17, 235, "waypoint manager form field label: from 11 px inside the 410 px window to "
+                  "the selection arrow of its value column, at most 60 % of the width"),
+    "formvalue": ("bold", 17, 176, "waypoint manager form choice: centred between the 29 px selection arrows of "
+                  "its value column, from 40 % into the 410 px window to 12 px before its edge"),
+    "editorheading": ("bold", 19, 784, "character editor heading: the editor grows to the heading and 16 px, at most "
+                      "the screen"),
+    "listtitle": ("bold", 17, 247, "select list title: 10 px inside each side of a panel at least 267 px wide (it "
+                  "grows with its rows, not its title)"),
     "wpmrow": ("regular", 17, 370, "waypoint manager's list row and information row title: the left pane"),
+    "statement": ("regular", 17, 326, "message-box statement: wrapped at 326 px, at 576 px when that makes more "
+                  "than 11 lines; a titled box of 34 px a line and 95 px of frame holds 11 lines in 480 px",
+                  (326, 576), 11),
+    "dtitle": ("bold", 19, 404, "dialog title: centred in the title bar, 8 px inside each side of the 420 px box"),
+    "disclaimer1": ("regular", 17, 740, "start-up warning's first paragraph: wrapped 30 px inside each side (60 px "
+                    "for the wide languages); 23 px lines upwards from 271 px stay under the title at 394 px: 5 lines",
+                    (740,), 5, (680,)),
+    "disclaimer2": ("regular", 17, 740, "start-up warning's second paragraph: wrapped as the first; 23 px lines "
+                    "downwards from 198 px stay above the 27 px key line at 30 px: 7 lines", (740,), 7, (680,)),
+    "keyline": ("bold", 19, 800, "start-up key line: a block across the screen from 30 px, under the warning's "
+                "second paragraph: one line", (800,), 1),
+    "splashkey": ("bold", 14, 800, "splash screen's key line: a block across the screen from 30 px, under the "
+                  "owner's lines: one line", (800,), 1),
+    "warning": ("bold", 26, 720, "start-up warning title: centred 20 px inside the inner frame (40 px for the wide "
+                "languages)"),
+    "startup": ("bold", 19, 800, "start-up options title: centred across the screen"),
+    "startlabel": ("bold", 17, 308, "start-up option: centred in a box 1.5 times the widest option and 72 px wide, "
+                   "from 266 px to the screen's edge"),
+    "gpsright": ("regular", 19, 194, "GPS status right-column label: from 436 px right of the 160 px data-box column "
+                 "to 10 px before the screen's edge; its value is on the line below"),
+    "gpslabel": ("regular", 19, 262, "GPS status left-column label: the 402 px column less a value right-aligned on "
+                 "its line (a 12-hour time, 130 px) and a 10 px gap"),
+    "gpsvalue": ("regular", 19, 392, "GPS status left-column value: right-aligned on its label's line in the 402 px "
+                 "column, 10 px clear of the label"),
+    "skyletter": ("bold", 14, 18, "sky chart compass letter: centred in its 18 px box"),
+    "inforow": ("regular", 17, 384, "information window caption: a row of its own at most 384 px wide (values "
+                "wrap below it and the list scrolls)"),
+    "dttitle": ("bold", 14, 348, "date and time window title: 18 px inside the 384 px window on either side"),
+    "boldstatement": ("bold", 17, 326, "card status dialog in the bold face: wrapped at 326 px once wider than 481 px, "
+                      "at 576 px from 12 lines; 34 px a line and 56 px of frame hold 11 lines", (326, 576), 11),
+    "screenblock": ("bold", 17, 796, "card warning block: wrapped 2 px inside each side of the screen, 23 px a line "
+                    "in 480 px, at most the dialogs' 20 lines", (796,), 20),
+    "reviewlabel": ("regular", 14, 300, "capture review information label: from 309 px to its value right-aligned "
+                    "at 758 px, less a position (about 120 px), the colon and a gap"),
+    "timertitle": ("bold", 17, 388, "countdown timer window title: 11 px inside each side of its 410 px box"),
+    "timerlabel": ("regular", 17, 150, "countdown timer field label: from 11 px inside the box to the left arrow of "
+                   "its value, which is centred in the 410 px box (a two-digit value of 20 px, 5 px and a 29 px "
+                   "arrow)"),
+    "timeraction": ("regular", 17, 367, "countdown timer action row: from 11 px inside the box to its action arrow, "
+                    "30 px wide, 2 px before the box's edge"),
+    "statuslabel": ("bold", 17, 436, "system status label: from 21 px right of the 160 px data-box column to its "
+                    "value right-aligned at 779 px, less the two 6 px gaps of the dotted line and a 150 px value "
+                    "(a software version)"),
+    "statusvalue": ("regular", 17, 586, "system status word value: right-aligned at 779 px, its label from 21 px "
+                    "right of the 160 px data-box column, the two 6 px gaps of the dotted line between"),
+    "note": ("bold", 17, 610, "note and alarm banner: wrapped across the screen right of the 160 px data-box "
+             "column less 30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
+             (610,), 12),
 }
+
+# Places whose width a value shares with the label on its line, and the place
+# the label is measured in (its own when not named).
+PARTNER = {"menuvalue": "menu", "gpsvalue": "gpsvalue", "statusvalue": "statuslabel"}
+WIDE_SLOTS = 22  # the first of the languages drawn in the Unicode face
 
 MENU_CALL = re.compile(r"U_MENU_bRegister(\w*)\(\s*&(\w+)(?:\s*,\s*&(\w+))?")
 CHOICE_CALL = re.compile(r"(?:Text|TextIn)\(\s*&?(\w+)\s*(?:,\s*\w+)?\)\s*,\s*(?:Text|TextIn)\(\s*&?(\w+)")
+# Calls that draw a text object: the callee, the argument that carries the
+# object (None: any), the place. A file pattern narrows a local helper's name
+# to the module that defines it. Functions that pass a parameter on to one of
+# these are found in the code (see wrappers()).
+CALLS = [
+    ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 0, "dtitle"),
+    ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 1, "statement"),
+    ("", r"T_MESSAGEBOX_vAddInfo", 0, "note"),
+    ("", r"U_DIALOG_vDrawDialog", 1, "statement"),  # in the message boxes' face, whatever the caller passes
+    ("", r"U_DIALOG_vDrawDialogWithConfirm", 1, "dtitle"),
+    ("", r"U_DIALOG_vDrawDialogWithConfirm", 2, "statement"),
+    ("", r"U_DIALOG_vDrawDialogWithConfirm", 4, "choice"),
+    ("", r"U_DIALOG_vDrawDialogWithConfirm", 5, "choice"),
+    ("", r"U_DIALOG_vDrawDialogGenericNotification", 1, "note"),
+    ("", r"T_NAV_vSetNavUI(?:Note|NoteWithTimeout|Error)", 0, "note"),
+    ("wpmanager/", r"T_NAV_GROUP_SELECT_vStart", 1, "wpmbar"),
+    ("wpmanager/", r"SetBarAndInstruction", 0, "wpmbar"),
+    ("wpmanager/", r"InitWindow", 1, "formtitle"),
+    ("card/t_mmc_update", r"Note", 0, "note"),
+    ("wpmanager/", r"Instruction", 0, "wpminstr"),
+    ("", r"T_NAV_GROUP_vSetNavUIRawNote\w*", 0, "note"),
+    ("navdata/t_nav_data", r"note", 0, "note"),
+    ("", r"U_VIEW_bRegisterLayer\w*", 6, "note"),  # the simulation and playback banners
+    ("", r"U_VIEW_bRegisterLayer\w*", 7, "note"),
+    ("", r"U_VIEW_bRegisterLayer\w*", 8, "note"),
+    ("navscreens/t_nav_info", r"VesselCaption", 2, "inforow"),
+    ("navscreens/t_nav_info", r"(?:row|alone|Caption)", 0, "inforow"),
+    ("wpmanager/t_nav_group_route", r"OpenForm", 2, "formtitle"),
+    ("wpmanager/t_nav_group_search", r"OpenWindow", 1, "formtitle"),
+]
+# Assignments into a buffer or field a screen draws: the statement, up to its
+# semicolon, names the objects.
+BUFFERS = [
+    (re.compile(r"str(?:Low|High)SelectionBarText\b"), "wpmbar"),
+    (re.compile(r"strInstructionText\b"), "wpminstr"),
+    (re.compile(r"\w+\s*,\s*GROUP_MGR_INSTRUCTION_TEXT\s*,"), "wpminstr"),
+    (re.compile(r"\bnote\s*,\s*k\w+NoteSize\s*,"), "note"),
+    (re.compile(r"\bdst\s*,\s*u32Cap\s*,"), "wpminstr"),
+    (re.compile(r"\bpObj\s*="), "note"),  # the navigation alarms' banner
+    (re.compile(r"\bstrTitle\s*="), "formtitle"),
+    (re.compile(r"\.name\s*=\s*&"), "formlabel"),
+]
+# Tables whose rows name objects drawn in one place: file, table, place.
+TABLES = [
+    ("info/t_info_box.cpp", "kTitles", "databox"),
+    ("chart/t_chart_layer.cpp", "s_sDvkLayerGroups", "menu"),
+    ("ui/u_viewselectmenu.cpp", "viewInfo", "menu"),
+    ("navigation/t_nav_reg.cpp", "kBoxes", "databox"),
+]
+# Objects one screen draws by hand: file, objects, place.
+NAMED = [
+    ("startup/t_startup_screens.cpp", ("Disclaimer_Paragraph_4", "Disclaimer_Paragraph_5"), "disclaimer1"),
+    ("startup/t_startup_screens.cpp", ("Disclaimer_Paragraph_2", "Japanese_Warning_2"), "disclaimer2"),
+    ("startup/t_startup_screens.cpp", ("Press_EXIT_to_continue",), "keyline"),
+    ("startup/t_startup_screens.cpp", ("Press_MENU_for_Startup_Options",), "splashkey"),
+    ("startup/t_startup_screens.cpp", ("WARNING",), "warning"),
+    ("startup/t_startup_screens.cpp", ("Startup_Options",), "startup"),
+    ("startup/t_startup_screens.cpp", ("Normal", "Simulator", "System_Status"), "startlabel"),
+    ("startup/t_startup_screens.cpp", ("Self_Test_LC", "Mid_Serial_Number", "Model_lc", "Software_Version_LC",
+                                       "Shoalbook", "Voltage", "Total_Time_LC"), "statuslabel"),
+    ("ui/u_datetime.cpp", ("Enter_Time_and_Date",), "dttitle"),
+    ("ui/t_messagebox.cpp", ("Abort_Basemap_Downgrade", "Abort_Basemap_Update", "Basemap_Update",
+                             "Updating_Basemap"), "statement"),
+    ("ui/t_menu_draw.cpp", ("No_Menus_Available",), "menu"),
+    ("wpmanager/t_nav_group_search.cpp", ("Dist_Min_nm", "Dist_Max_nm", "Dist_Min_sm", "Dist_Max_sm", "Dist_Min_km",
+                                          "Dist_Max_km", "Date_Format_mmddyy", "Date_Format_ddmmyy",
+                                          "Date_Format_yymmdd"), "formlabel"),
+    ("navdata/t_nav_data.cpp", ("No_new_nav_data_found", "Loaded_tracks", "Loaded_tracks_waypoints_and_routes",
+                                "Loaded_tracks_waypoints_routes_and_groups", "Loaded_not_enough_memory"), "note"),
+    ("card/t_mmc.cpp", ("Successfully_saved", "Failure_saving", "Saving", "No_card_found", "No_card_found_BT_transfer",
+                        "Deleting_all_images", "Deleting_all_recordings", "Deleting", "Deleted_all_images",
+                        "Deleted_all_recordings", "Successfully_deleted"), "boldstatement"),
+    ("card/t_mmc.cpp", ("Japanese_CD_Rudiraras",), "screenblock"),
+    ("card/t_review.cpp", ("Name_", "Current_Ping", "Average_Ping", "Remaining", "Latitude", "Longitude", "Created"),
+     "reviewlabel"),
+    ("navscreens/t_nav_edit_list.cpp", ("Cursor_To", "Go_To", "Target"), "listtitle"),
+    ("navigation/t_nav_target.cpp", ("Select_Lake_To_Move_Cursor_To", "Select_Lake"), "listtitle"),
+    ("sensors/t_alarm_timer.cpp", ("Timer_Setup",), "timertitle"),
+    ("sensors/t_alarm_timer.cpp", ("Timer_Hours", "Timer_Minutes", "Timer_Seconds"), "timerlabel"),
+    ("sensors/t_alarm_timer.cpp", ("Timer_Start", "Save"), "timeraction"),
+    ("navigation/t_nav_alarm.cpp", ("AIS_Alarm_for",), "note"),
+    ("navigation/t_nav_target.cpp", ("Remove_Grid", "Remove_Target"), "menu"),
+    ("ui/t_keyboard.cpp", ("Shutting_Down", "Shutdown_in_seconds"), "boldstatement"),
+    ("navscreens/t_nav_info.cpp", ("Bow", "Stern", "Dimension_Port", "Starboard"), "inforow"),
+    ("position/t_nmea_diag.cpp", ("COG", "Speed", "Top_4", "Avg_CNO", "Est_Pos_Error", "HDOP"), "gpsright"),
+    ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
+                                  "SOUTH_cap"), "gpslabel"),
+    ("position/t_nmea_diag.cpp", ("Direction_N", "Direction_E", "Direction_S", "Direction_W"), "skyletter"),
+]
+# Functions whose every object is drawn in one place: file, function, place.
+BODIES = [
+    ("wpmanager/t_nav_group_edit.cpp", "T_NAV_GROUP_pEditorHeading", "editorheading"),
+]
+# Values drawn on their label's line: file, label, values, place.
+PAIRED = [
+    ("startup/t_startup_screens.cpp", "Self_Test_LC", ("Passed_LC",), "statusvalue"),
+    ("startup/t_startup_screens.cpp", "Total_Time_LC", ("hrs",), "statusvalue"),
+    ("position/t_nmea_diag.cpp", "Source", ("Local_External_GPS_Receiver", "Local_Internal_GPS_Receiver", "Auto"),
+     "gpsvalue"),
+    ("position/t_nmea_diag.cpp", "Fix_Type", ("No_Fix", "Enhanced", "Fix_2D", "Fix_3D", "Unknown"), "gpsvalue"),
+]
+# A menu's item list built entry by entry before it is registered.
+MENU_LIST = re.compile(r"\bnames\[\w+\+\+\]\s*=")
+ALIAS = re.compile(r"\bauto\s*\*?\s*(\w+)\s*=\s*([^;]+);")
+ARRAY_DEF = re.compile(r"(?:MENU_TEXT|ARRAY_OF_STRING_PTRS\s*\*\s*const)\s+(\w+)\s*\[\w*\]\s*=\s*\{([^}]*)\}")
+
 SECTIONS = [
     (re.compile(r"^Navigation engine: data-box titles", re.I), "databox"),
     (re.compile(r"^Waypoint manager page: sort choices", re.I), "wpmrow"),
 ]
 
 
-def code_places(root, names):
-    """object -> set of places, from the registrations and dialog calls in src/."""
-    out = {}
-    for path in glob.glob(os.path.join(root, "src", "**", "*.cpp"), recursive=True):
+def call_args(src, pos):
+    """The top-level arguments of the call whose "(" is at pos."""
+    args, depth, start = [], 0, pos + 1
+    for i in range(pos, len(src)):
+        c = src[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append(src[start:i])
+                return args
+        elif c == "," and depth == 1:
+            args.append(src[start:i])
+            start = i + 1
+    return args
+
+
+def objects_in(text, names):
+    """Names of objects in code: not a member, a called function or a structure reaching into its own."""
+    return [w for w in re.findall(r"(?<![\w.>])(\w+)(?!\w|\s*(?:->|\.|\())", text) if w in names]
+
+
+def sources(root):
+    for path in sorted(glob.glob(os.path.join(root, "src", "**", "*.cpp"), recursive=True)):
         with open(path, encoding="utf-8", errors="replace") as f:
-            src = f.read()
+            src = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', f.read())
+            yield os.path.relpath(path, root).replace(os.sep, "/"), re.sub(r"//[^\n]*", "", src)
+
+
+def rule(where, callee, arg, place):
+    """A call rule with the literal start of its callee, to skip code that cannot hold it."""
+    return where, re.compile(r"(?<![\w.>])(%s)\s*\(" % callee), arg, place, re.match(r"\w*", callee).group(0)
+
+
+FUNCTION = re.compile(r"^(?:[\w:<>*&]+\s+)+[*&]?(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?\{", re.M)
+
+
+def wrappers(files, calls):
+    """Functions that hand one of their parameters to a drawing call, as calls
+    of their own: a module's exported function everywhere, a local helper in
+    its own file. Two rounds find a helper of a helper."""
+    found = []
+    for _ in range(2):
+        new = []
+        for rel, src in files:
+            for m in FUNCTION.finditer(src):
+                fn, params = m.group(1), [re.findall(r"\w+", p)[-1] for p in m.group(2).split(",") if p.strip()
+                                          and re.findall(r"\w+", p)]
+                body = call_args(src, m.end() - 1)
+                body = body[0] if body else ""
+                rules = [r for r in calls + found if r[4] in body and r[0] in rel]
+                for where, pat, arg, place, _ in rules:
+                    for c in pat.finditer(body):
+                        args = call_args(body, c.end() - 1)
+                        for a in (args if arg is None else args[arg:arg + 1]):
+                            for i, p in enumerate(params):
+                                if re.search(r"\b%s\b" % p, a):
+                                    scope = "" if re.match(r"[A-Z]+_[A-Z0-9_]*_?[vbpsu]", fn) else rel
+                                    r = rule(scope, fn, i, place)
+                                    if all(o[0] != scope or o[4] != fn or o[2] != i for o in calls + found + new):
+                                        new.append(r)
+        found += new
+    return found
+
+
+def code_places(root, names, titles=None):
+    """object -> set of places, from the registrations and drawing calls in src/.
+    titles, when given, collects (object, place) -> the labels it shares a line with."""
+    out = {}
+    files = list(sources(root))
+    arrays = {}
+    for rel, src in files:
+        for m in ARRAY_DEF.finditer(src):
+            arrays.setdefault(m.group(1), []).extend(objects_in(m.group(2), names))
+        for where, objs, place in NAMED:
+            if rel.endswith(where):
+                for n in objs:
+                    if not objects_in(src, {n}):
+                        sys.exit("lang_fit: %s no longer draws %s" % (where, n))
+                    if n in names:
+                        out.setdefault(n, set()).add(place)
+        for where, fn, place in BODIES:
+            m = re.search(r"\b%s\s*\([^)]*\)\s*\{" % fn, src) if rel.endswith(where) else None
+            if m:
+                for n in objects_in(call_args(src, m.end() - 1)[0], names):
+                    out.setdefault(n, set()).add(place)
+        for where, label, values, place in PAIRED:
+            if rel.endswith(where):
+                if not objects_in(src, {label}):
+                    sys.exit("lang_fit: %s no longer draws %s" % (where, label))
+                for n in values:
+                    if n in names:
+                        out.setdefault(n, set()).add(place)
+                        if titles is not None:
+                            titles.setdefault((n, place), set()).add(label)
+        for where, table, place in TABLES:
+            m = re.search(r"\b%s\s*\[[^]]*\]\s*=\s*\{" % table, src) if rel.endswith(where) else None
+            if m:
+                body = src[m.end() - 1:]
+                for n in objects_in(body[:body.find("};")], names):
+                    out.setdefault(n, set()).add(place)
+    calls = [rule(where, callee, arg, place) for where, callee, arg, place in CALLS]
+    calls += wrappers(files, calls)
+    for rel, src in files:
         for m in MENU_CALL.finditer(src):
             kind, first, second = m.groups()
             if kind == "Tab":
@@ -59,10 +336,59 @@ def code_places(root, names):
             out.setdefault(first, set()).add("menu")
             if second and kind.startswith("Main"):
                 out.setdefault(second, set()).add("tab")
+            elif second and kind.startswith("Floating"):
+                out.setdefault(second, set()).add("menu")  # an item of the floating menu named first
         if "DIALOG" in src or "MESSAGEBOX" in src:
             for m in CHOICE_CALL.finditer(src):
                 for n in m.groups():
                     out.setdefault(n, set()).add("choice")
+        local = {m.group(1): arrays[m.group(1)] for m in ARRAY_DEF.finditer(src)}
+        # A pointer that picks one of the file's lists stands for both.
+        for m in ALIAS.finditer(src):
+            picked = [n for w in re.findall(r"\b\w+\b", m.group(2)) if w in local for n in local[w]]
+            if picked:
+                local[m.group(1)] = picked
+
+        def members(text, exact=False):
+            """Objects of the lists a piece of code names: its own file's, or one by its whole name."""
+            got = [n for w in re.findall(r"\b\w+\b", text) if w in local for n in local[w]]
+            return got + (arrays.get(text.strip(), []) if exact and text.strip() not in local else [])
+
+        for m in re.finditer(r"U_MENU_bRegister\w*\s*\(", src):
+            args = call_args(src, m.end() - 1)
+            if not args:
+                continue
+            # A floating menu's items follow the menu's own name.
+            item = 1 if m.group(0).startswith("U_MENU_bRegisterFloating") and len(args) > 1 else 0
+            title = objects_in(args[item], names)
+            for n in members(args[0]):
+                out.setdefault(n, set()).add("menu")
+            for a in args[1:]:
+                for n in members(a, exact=True):
+                    out.setdefault(n, set()).add("menuvalue")
+                    if titles is not None and title:
+                        titles.setdefault((n, "menuvalue"), set()).add(title[0])
+        if "wpmanager/" in rel:
+            for m in re.finditer(r"\.pDisplayList\s*=\s*(\w+)", src):
+                for n in members(m.group(1), exact=True):
+                    out.setdefault(n, set()).add("formvalue")
+        for m in MENU_LIST.finditer(src):
+            line = src[m.start():src.find(";", m.start())]
+            for n in objects_in(line, names) + members(line):
+                out.setdefault(n, set()).add("menu")
+        for where, pat, arg, place, lit in calls:
+            if where not in rel or lit not in src:
+                continue
+            for m in pat.finditer(src):
+                args = call_args(src, m.end() - 1)
+                for a in (args if arg is None else args[arg:arg + 1]):
+                    for n in objects_in(a, names):
+                        out.setdefault(n, set()).add(place)
+        for pat, place in BUFFERS:
+            for m in pat.finditer(src):
+                line = src[m.start():src.find(";", m.start())]
+                for n in objects_in(line, names):
+                    out.setdefault(n, set()).add(place)
     return {n: p for n, p in out.items() if n in names}
 
 
@@ -85,14 +411,166 @@ def table_places(texts_path):
 
 
 def choose_places(from_table, from_code, names):
-    """object -> the one place that holds it: the narrowest it is drawn in."""
+    """object -> every place it is drawn in; it is held to each."""
     places = {}
     for n, p in from_table.items():
         if n in names:
             places.setdefault(n, set()).add(p)
     for n, ps in from_code.items():
         places.setdefault(n, set()).update(ps)
-    return {n: min(ps, key=lambda p: PLACES[p][2]) for n, ps in places.items()}
+    return places
+
+
+def unused(root, names):
+    """Objects no source file but the generated tables names."""
+    seen = set()
+    for _, src in sources(root):
+        seen.update(w for w in re.findall(r"\b\w+\b", src) if w in names)
+    return set(names) - seen
+
+
+def measure(tool, requests):
+    """(object, face, size, wrap) -> {slot: width or lines}, from the unit's font engine."""
+    req = "".join("%s\t%s\t%d%s\n" % (n, f, z, "\t%d" % w if w else "") for n, f, z, w in requests)
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    r = subprocess.run([tool], input=req, capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        sys.exit("lang_fit: %s failed: %s" % (tool, r.stderr.strip()))
+    answers = [re.fullmatch(r"(\w+)\t(\d+)\t(\d+)", line) for line in r.stdout.splitlines()]
+    answers = [m for m in answers if m]
+    out, k = {}, 0
+    for key in requests:
+        got = {}
+        while k < len(answers) and answers[k].group(1) == key[0] and int(answers[k].group(2)) not in got:
+            got[int(answers[k].group(2))] = int(answers[k].group(3))
+            k += 1
+        if len(got) != len(gen.CODES):
+            sys.exit("lang_fit: no widths for %s" % key[0])
+        out[key] = got
+    return out
+
+
+def requests_for(chosen, titles):
+    req = set()
+    for n, ps in chosen.items():
+        for p in ps:
+            face, size, width = PLACES[p][:3]
+            req.add((n, face, size, 0))
+            for w in PLACES[p][4:5] + PLACES[p][6:7]:
+                for ww in w:
+                    req.add((n, face, size, ww))
+    for (n, p), ts in titles.items():
+        face, size = PLACES[PARTNER.get(p, p)][:2]
+        for t in ts:
+            req.add((t, face, size, 0))
+    return sorted(req)
+
+
+def check(n, p, texts, got, titles):
+    """(over messages, (slot, measure, limit) of the longest language) of one object in one place."""
+    face, size, width = PLACES[p][:3]
+    w = got[(n, face, size, 0)]
+    over = []
+    if len(PLACES[p]) > 4:
+        wraps, most = PLACES[p][4], PLACES[p][5]
+        lines = {}
+        for slot in w:
+            if len(PLACES[p]) > 6 and slot >= WIDE_SLOTS:
+                wraps = PLACES[p][6]
+            counts = [got[(n, face, size, ww)][slot] for ww in wraps]
+            lines[slot] = next((c for c in counts if c <= most), counts[-1])
+        # A box the English text already fills was made for it.
+        limit = max(most, lines[0])
+        for slot, c in sorted(lines.items()):
+            if c > limit:
+                over.append("OVER %s %s: %r wraps to %d lines at %d px, its place (%s) holds %d" % (
+                    gen.CODES[slot], n, texts[slot], c, wraps[-1], p, limit))
+        slot = max(lines, key=lambda s: lines[s])
+        return over, (slot, lines[slot], limit, "lines")
+    limits = {}
+    for slot in w:
+        limit = width
+        if (n, p) in titles:
+            pface, psize = PLACES[PARTNER.get(p, p)][:2]
+            limit = width - max(got[(t, pface, psize, 0)][slot] for t in titles[(n, p)])
+        elif p not in PARTNER:
+            # The layout was drawn around the English text: where a box is wider
+            # than its kind's usual place (a combined data box), English sets it.
+            limit = max(limit, w[0])
+        limits[slot] = limit
+    for slot, width_ in sorted(w.items()):
+        if width_ > limits[slot]:
+            over.append("OVER %s %s: %r is %d px, its place (%s) holds %d" % (
+                gen.CODES[slot], n, texts[slot], width_, p, limits[slot]))
+    slot = max(w, key=lambda s: w[s] - limits[s])
+    return over, (slot, w[slot], limits[slot], "px")
+
+
+# Objects drawn where no width bounds them, by why: reason, file that draws
+# them, objects.
+REASONS = [
+    ("composed into the card update message, which no screen of this build shows", "card/t_mmc_update.cpp",
+     ("Abort_Flash_Downgrade", "Abort_Flash_Update", "flash_update_long1", "Flash_no_update")),
+    ("a select list's long title, shown on the panel by its short one", "navscreens/t_nav_edit_list.cpp",
+     ("Select_Waypoint_To_Move_Cursor_To", "Select_Point_To_Cursor_To", "Select_Waypoint_to_Go_To",
+      "Nav_Select_Point_To_GoTo", "Select_Waypoint_to_Target")),
+    ("named by the menu drawing for its layout, registered by no menu of this build", "ui/t_menu_draw.cpp",
+     ("CHIRP_Config", "CHIRP_Imaging_LBM_Spectrum", "CHIRP_Imaging_NBM_Spectrum", "CHIRP_Imaging_Spectrum",
+      "Chirp_Frequencies", "Coastal", "Copy_Loomet", "Depthweave_Options", "Harbor", "Hardness_Options",
+      "Move_Loomet", "Navigate_To_End", "Navigate_To_Start", "Offshore", "Presentation", "Vegetation_Options",
+      "View_Radar")),
+    ("a value the scrolling information window wraps", "navscreens/t_nav_info.cpp",
+     ("Aground", "At_Anchor", "Constrained_By_Draught", "Engaged_In_Fishing", "Greater_Ten_Meters",
+      "Lower_Ten_Meters", "Moored", "Not_Under_Command", "Restricted_Man", "Under_Way_Using_Engine")),
+]
+
+# Objects not yet given a place, by the part of the unit that draws them:
+# the label, then the source paths whose uses put an object there (first
+# match wins). Each still needs its face and width read off that code.
+AREAS = [
+    ("startup and system screens", ("startup/", "ui/t_keyboard", "ui/t_display", "card/t_mmc_update")),
+    ("information screens and AIS rows", ("navscreens/t_nav_info", "position/ais_", "position/t_nmea_ais",
+                                          "navigation/t_nav_ais", "navscreens/t_nav_edit_ais")),
+    ("GPS and sensor screens", ("position/t_nmea", "sensors/", "info/t_info_instrument")),
+    ("navigation edit screens", ("navscreens/",)),
+    ("waypoint manager forms and search", ("wpmanager/",)),
+    ("data-box column and chart overlays", ("info/", "navigation/t_nav_overlay", "navigation/t_nav_boat",
+                                            "navigation/ibrf_render", "navigation/t_nav_highway")),
+    ("route names and navigation words", ("navigation/",)),
+    ("wireless remote screens", ("bluetooth/",)),
+    ("card, capture and review", ("card/", "navdata/")),
+    ("chart view and chart menus", ("chart/", "chart3d/", "fishing/", "portinfo/", "app/")),
+    ("menus, dialogs and units", ("ui/", "core/", "geo/", "graphics/")),
+]
+
+
+def unmeasured_reasons(root, names, chosen, reasons=REASONS):
+    """reason -> the unmeasured objects it covers."""
+    out = {}
+    left = set(names) - set(chosen)
+    out["never drawn"] = unused(root, left)
+    left -= out["never drawn"]
+    # The layout was made for the English text: an object no language
+    # changes is as wide as English wherever it is drawn.
+    out["same in every language"] = {n for n in left if len(set(names[n]["slots"])) == 1}
+    left -= out["same in every language"]
+    files = list(sources(root))
+    for reason, where, objs in reasons:
+        src = next((src for rel, src in files if rel.endswith(where)), "")
+        for n in objs:
+            if not objects_in(src, {n}):
+                sys.exit("lang_fit: %s no longer draws %s" % (where, n))
+        hit = left & set(objs)
+        if hit:
+            out.setdefault(reason, set()).update(hit)
+            left -= hit
+    for rel, src in files:
+        label = next((a for a, paths in AREAS if any(p in rel for p in paths)), "elsewhere")
+        hit = left & set(objects_in(src, left))
+        if hit:
+            out.setdefault("not placed (%s)" % label, set()).update(hit)
+            left -= hit
+    return {r: v for r, v in out.items() if v}
 
 
 def main():
@@ -107,50 +585,36 @@ def main():
     rows = gen.read_table(texts)
     gen.merge(rows, os.path.dirname(texts), charset)
     by_name = {r["name"]: r for r in rows if r["template"]}
-    chosen = choose_places(table_places(texts), code_places(a.root, by_name), by_name)
+    titles = {}
+    chosen = choose_places(table_places(texts), code_places(a.root, by_name, titles), by_name)
     if a.places:
         for n in sorted(chosen):
-            print("%s\t%s" % (n, chosen[n]))
-    # One request per object and face: the widths of its 27 slots.
-    req = "".join("%s\t%s\t%d\n" % (n, PLACES[p][0], PLACES[p][1]) for n, p in sorted(chosen.items()))
-    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-    r = subprocess.run([a.tool], input=req, capture_output=True, text=True, env=env)
-    if r.returncode != 0:
-        sys.exit("lang_fit: %s failed: %s" % (a.tool, r.stderr.strip()))
-    widths = {}
-    for line in r.stdout.splitlines():
-        m = re.fullmatch(r"(\w+)\t(\d+)\t(\d+)", line)
-        if m:
-            widths.setdefault(m.group(1), {})[int(m.group(2))] = int(m.group(3))
+            print("%s\t%s" % (n, " ".join(sorted(chosen[n]))))
+    got = measure(a.tool, requests_for(chosen, titles))
     over, tight = [], []
     for n in sorted(chosen):
-        p = chosen[n]
-        w = widths.get(n)
-        if w is None or len(w) != len(gen.CODES):
-            sys.exit("lang_fit: no widths for %s" % n)
-        # The layout was drawn around the English text: where a box is wider
-        # than its kind's usual place (a combined data box), English sets it.
-        limit = max(PLACES[p][2], w[0])
-        for slot, width in sorted(w.items()):
-            if width > limit:
-                over.append("OVER %s %s: %r is %d px, its place (%s) holds %d" % (
-                    gen.CODES[slot], n, by_name[n]["slots"][slot], width, p, limit))
-        slot = max(w, key=lambda s: w[s])
-        if a.all or w[slot] * 10 > limit * 9:
-            tight.append("longest %s %s: %r %d of %d px (%s)" % (gen.CODES[slot], n, by_name[n]["slots"][slot],
-                                                                   w[slot], limit, p))
+        for p in sorted(chosen[n]):
+            o, (slot, m, limit, unit) = check(n, p, by_name[n]["slots"], got, titles)
+            over += o
+            if a.all or m * 10 > limit * 9:
+                tight.append("longest %s %s: %r %d of %d %s (%s)" % (
+                    gen.CODES[slot], n, by_name[n]["slots"][slot], m, limit, unit, p))
     for t in tight:
         print(t)
     for o in over:
         print(o)
-    unmeasured = sorted(n for n in by_name if n not in chosen)
+    reasons = unmeasured_reasons(a.root, by_name, chosen)
     if a.all:
-        print("unmeasured: %s" % " ".join(unmeasured))
+        for r in sorted(reasons):
+            print("unmeasured: %s: %s" % (r, " ".join(sorted(reasons[r]))))
     counts = {}
-    for p in chosen.values():
-        counts[p] = counts.get(p, 0) + 1
-    print("fit: %d objects measured (%s), %d unmeasured, %d texts over their place" % (
-        len(chosen), ", ".join("%s %d" % kv for kv in sorted(counts.items())), len(unmeasured), len(over)))
+    for ps in chosen.values():
+        for p in ps:
+            counts[p] = counts.get(p, 0) + 1
+    print("fit: %d objects measured (%s), %d unmeasured (%s), %d texts over their place" % (
+        len(chosen), ", ".join("%s %d" % kv for kv in sorted(counts.items())),
+        sum(len(v) for v in reasons.values()),
+        ", ".join("%s %d" % (r, len(v)) for r, v in sorted(reasons.items())), len(over)))
     sys.exit(1 if over else 0)
 
 

@@ -3,10 +3,12 @@
 //
 //   langfit < REQUESTS
 //
-// Each request line: object <TAB> regular|bold <TAB> size. Answer lines, one
-// per language slot: object <TAB> slot <TAB> width in pixels. Slots 0 to 21
-// are measured as 8-bit texts in their device-set variant, 22 to 26 as wide
-// texts in the Unicode face, as the menus and dialogs choose them.
+// Each request line: object <TAB> regular|bold <TAB> size [<TAB> wrap width].
+// Answer lines, one per language slot: object <TAB> slot <TAB> width in
+// pixels; with a wrap width, the number of lines the dialogs' own word wrap
+// makes of the text at that width instead. Slots 0 to 21 are measured as
+// 8-bit texts in their device-set variant, 22 to 26 as wide texts in the
+// Unicode face, as the menus and dialogs choose them.
 #include <stdio.h>
 #include <string.h>
 
@@ -15,10 +17,12 @@
 
 #include "app/a_kernel_objects.h"
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_kernel.h"
+#include "ui/u_dialog.h"
 
 extern const char* const g_apcLanguageObjectNames[];
 
@@ -38,8 +42,9 @@ int main()
     int bad = 0;
     while (fgets(line, sizeof line, stdin) != nullptr) {
         char name[256], face[16];
-        unsigned size = 0;
-        if (sscanf(line, "%255s %15s %u", name, face, &size) != 3 || size >= TRUETYPE_SIZES) {
+        unsigned size = 0, wrap = 0;
+        const int got = sscanf(line, "%255s %15s %u %u", name, face, &size, &wrap);
+        if (got < 3 || size >= TRUETYPE_SIZES || (got == 4 && (wrap == 0 || wrap > 0xFFFF))) {
             fprintf(stderr, "langfit: cannot read %s", line);
             bad = 1;
             continue;
@@ -56,7 +61,16 @@ int main()
             U_WSTRING_vSetUnicodeLanguage(wide ? TRUE : FALSE);
             G_TRUETYPE_vSelectFontSet(lang >= LANGUAGE_CROATIAN && lang <= LANGUAGE_BULGARIAN ? 1 : 0);
             const FONT_DEF* f = wide ? &arialuni_fonts[0][size] : &myriad_pro_fonts[bold ? 0 : 1][size];
-            U32 w = G_TRUETYPE_M_u32GetWidth(const_cast<char*>((*it->second)[lang]), f);
+            const char* text = (*it->second)[lang];
+            U32 w = 0;
+            if (wrap != 0) {
+                // The wrap tells English-Unicode from the Asian languages by the setting.
+                H_DATABASE_bUpdateEverythingU32(FCID_SLNG, lang, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+                LINEOFTEXT lines[DIALOG_MAX_LINES];
+                w = U_DIALOG_u16ExtractTextIntoLines(text, lines, f, (U16)wrap, FALSE);
+            } else {
+                w = G_TRUETYPE_M_u32GetWidth(const_cast<char*>(text), f);
+            }
             printf("%s\t%u\t%u\n", name, lang, (unsigned)w);
         }
     }

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""The fit check's map from object to place: menu registrations and dialog
-choices in the code, data-box titles by their group in texts.tsv; an object
-drawn in several places is held to the narrowest."""
+"""The fit check's map from object to place: menu registrations and their
+choice lists, dialog choices, statements, notes and the waypoint manager's
+bars in the code, data-box titles by their group in texts.tsv; an object drawn
+in several places is held to each. And the check itself on given widths and
+line counts: a text over its width or its box's lines fails, naming language,
+object and text."""
 import os
 import sys
 import tempfile
@@ -18,9 +21,39 @@ void Register() {
     U_MENU_bRegisterHotSubMenu(&Route_Options, nullptr, MENU_PRIORITY_1, M_BASIC);
     U_MENU_bRegisterSubMenuActionMenu(&Delete_All, &Route_Options, nullptr, MENU_PRIORITY_1, Go, M_BASIC);
 }
+void T_MESSAGEBOX_vSetupConfMessageWithTitle(const char* pStatement, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes)
+{
+    T_MESSAGEBOX_vAddMessageBox(Text(&Confirm), pStatement, Text(&No), Text(&Yes), pNo, pYes, 0, TYPE);
+}
 void Ask() {
     // T_MESSAGEBOX_vAddMessageBox
     T_MESSAGEBOX_vAddMessageBox(Text(&Confirm), s, Text(&Keep), Text(&Discard), No, Yes, 0, TYPE);
+    T_MESSAGEBOX_vSetupConfMessageWithTitle(Text(&Erase_All), nullptr, Go, TRUE, 0);
+    T_NAV_vSetNavUINote(on ? &Route_Begun : &Route_Ended, name, FALSE);
+    log_me("Text(&Unused) in a string is no call");
+}
+namespace {
+void note(const ARRAY_OF_STRING_PTRS& t, U32 slot)
+{
+    T_NAV_vSetNavUINote(&t, Name(slot), TRUE);
+}
+}
+void Started() { note(Nav_Started, 3); }
+const MENU_TEXT kOrientation[] = {&North_Up, &Head_Up};
+void RegisterChoices() {
+    U_MENU_bRegisterMainSelectorMenu(&Orientation, &Chart, MENU_ORIENTATION, FCID_XORI, 2, kOrientation, v, M_BASIC);
+}
+"""
+
+WPM = """
+void Bars(T_NAV_GROUP_PAGE& p) {
+    T_NAV_GROUP_TEXT_vAppend(p.strLowSelectionBarText, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Options));
+    SetText(p.strInstructionText, GROUP_MGR_INSTRUCTION_TEXT, &Search_Results);
+}
+void Form(POPUP_EDIT_WINDOW* w, EDIT_FIELD& icon) {
+    icon.name = &Wpm_Icon;
+    w->parent.strTitle = &Waypoint_Settings;
+    InitWindow(&s_f.editWin, &Edit_Waypoint, f, kEditHeight, id);
 }
 """
 
@@ -38,6 +71,9 @@ class PlaceMap(unittest.TestCase):
         os.makedirs(os.path.join(self.root, "src", "nav"))
         with open(os.path.join(self.root, "src", "nav", "a.cpp"), "w") as f:
             f.write(CODE)
+        os.makedirs(os.path.join(self.root, "src", "wpmanager"))
+        with open(os.path.join(self.root, "src", "wpmanager", "b.cpp"), "w") as f:
+            f.write(WPM)
         self.texts = os.path.join(self.root, "texts.tsv")
         with open(self.texts, "w") as f:
             f.write(TABLE)
@@ -55,19 +91,140 @@ class PlaceMap(unittest.TestCase):
         self.assertEqual(got["Discard"], {"choice"})
         self.assertNotIn("Alarm_icon", got, "only language objects")
 
+    def test_drawing_calls_give_statements_notes_choice_values_and_bars(self):
+        names = {"Nav_Started", "Confirm", "Erase_All", "Route_Begun", "Route_Ended", "Unused", "North_Up", "Head_Up",
+                 "Orientation", "Options", "Search_Results", "Wpm_Icon", "Waypoint_Settings", "Edit_Waypoint"}
+        titles = {}
+        got = lang_fit.code_places(self.root, names, titles)
+        self.assertEqual(got["Confirm"], {"dtitle"})
+        self.assertEqual(got["Erase_All"], {"statement"})
+        self.assertEqual(got["Route_Begun"], {"note"}, "either branch of the argument")
+        self.assertEqual(got["Route_Ended"], {"note"})
+        self.assertEqual(got["Nav_Started"], {"note"}, "through a helper that passes its parameter on")
+        self.assertNotIn("Unused", got, "a name inside a string literal is not drawn")
+        self.assertEqual(got["North_Up"], {"menuvalue"})
+        self.assertEqual(titles[("Head_Up", "menuvalue")], {"Orientation"}, "a choice is held beside its item's title")
+        self.assertEqual(got["Options"], {"wpmbar"})
+        self.assertEqual(got["Search_Results"], {"wpminstr"})
+        self.assertEqual(got["Wpm_Icon"], {"formlabel"})
+        self.assertEqual(got["Waypoint_Settings"], {"formtitle"})
+        self.assertEqual(got["Edit_Waypoint"], {"formtitle"}, "the title a form opener is given")
+
     def test_table_groups_give_data_box_titles_and_nothing_else(self):
         got = lang_fit.table_places(self.texts)
         self.assertEqual(got, {"Box_SOG": "databox", "Setup": "databox"})
 
-    def test_narrowest_place_holds_and_objects_in_none_stay_unmeasured(self):
+    def test_every_place_holds_and_objects_in_none_stay_unmeasured(self):
         names = {"Alarms", "User_Mode", "Setup", "Route_Options", "Delete_All", "Keep", "Discard", "Box_SOG",
                  "Unused"}
         got = lang_fit.choose_places(lang_fit.table_places(self.texts), lang_fit.code_places(self.root, names),
                                      names)
-        self.assertEqual(got["Setup"], "databox", "a tab and a data-box title: the data box is narrower")
-        self.assertEqual(got["Keep"], "choice")
-        self.assertEqual(got["User_Mode"], "menu")
+        self.assertEqual(got["Setup"], {"databox", "tab"}, "a tab and a data-box title: held to both")
+        self.assertEqual(got["Keep"], {"choice"})
+        self.assertEqual(got["User_Mode"], {"menu"})
         self.assertNotIn("Unused", got)
+
+
+class ObjectsIn(unittest.TestCase):
+    def test_only_names_that_stand_for_objects(self):
+        names = {"m", "Close", "Save", "V"}
+        cases = [
+            ("Text(&Save)", ["Save"]),
+            ("Close[nCurrentLanguage()]", ["Close"]),
+            ("m->pLeft, s.m, p->V", []),  # members and structures reaching into their own
+            ("Close(); V (x)", []),  # calls
+            ("cond ? &Save : &Close", ["Save", "Close"]),
+        ]
+        for code, want in cases:
+            self.assertEqual(lang_fit.objects_in(code, names), want, code)
+
+
+def slots(english, **by_code):
+    """27 slots of English with some languages changed, by code."""
+    out = [english] * len(lang_fit.gen.CODES)
+    for code, text in by_code.items():
+        out[lang_fit.gen.CODES.index(code)] = text
+    return out
+
+
+def measures(default, **by_code):
+    out = {slot: default for slot in range(len(lang_fit.gen.CODES))}
+    for code, v in by_code.items():
+        out[lang_fit.gen.CODES.index(code)] = v
+    return out
+
+
+class Check(unittest.TestCase):
+    """The check on given measures: widths per slot, or line counts per wrap width."""
+
+    def statement(self, at326, at576):
+        face, size = lang_fit.PLACES["statement"][:2]
+        return {("Erase_All", face, size, 0): measures(300), ("Erase_All", face, size, 326): at326,
+                ("Erase_All", face, size, 576): at576}
+
+    def test_wrapped_statement_over_its_lines_names_language_object_and_text(self):
+        texts = slots("Erase all?", de="Alles löschen?", fi="Poistetaanko kaikki?")
+        cases = [
+            # lines at 326 px, at 576 px, the languages over
+            (measures(3), measures(2), []),
+            (measures(3, de=14), measures(2, de=9), []),  # widened box holds it
+            (measures(3, de=14, fi=20), measures(2, de=9, fi=12), ["fi"]),
+            (measures(3, de=11), measures(2, de=12), []),  # 11 lines at the first width: no widening
+        ]
+        for at326, at576, bad in cases:
+            over, _ = lang_fit.check("Erase_All", "statement", texts, self.statement(at326, at576), {})
+            self.assertEqual([o.split()[1] for o in over], bad, (at326, at576))
+            for o in over:
+                self.assertIn("Erase_All", o)
+                self.assertIn("Poistetaanko kaikki?", o)
+                self.assertIn("12 lines", o)
+
+    def test_box_the_english_text_fills_holds_as_many_lines(self):
+        texts = slots("long")
+        over, (_, lines, limit, unit) = lang_fit.check(
+            "Erase_All", "statement", texts, self.statement(measures(20), measures(13, fr=14)), {})
+        self.assertEqual((lines, limit, unit), (14, 13, "lines"))
+        self.assertEqual([o.split()[1] for o in over], ["fr"])
+
+    def test_wide_languages_wrap_at_their_own_margins(self):
+        face, size = lang_fit.PLACES["disclaimer1"][:2]
+        narrow, wide = lang_fit.PLACES["disclaimer1"][4][0], lang_fit.PLACES["disclaimer1"][6][0]
+        got = {("Para", face, size, 0): measures(2000), ("Para", face, size, narrow): measures(5, ja=9),
+               ("Para", face, size, wide): measures(6, ja=5)}
+        over, _ = lang_fit.check("Para", "disclaimer1", slots("text"), got, {})
+        # Japanese is over at the 8-bit width only; the other wide languages at their own.
+        self.assertEqual([o.split()[1] for o in over],
+                         [c for c in lang_fit.gen.CODES[lang_fit.WIDE_SLOTS:] if c != "ja"])
+
+    def test_choice_value_is_held_beside_its_title_in_each_language(self):
+        face, size = lang_fit.PLACES["menuvalue"][:2]
+        tface, tsize = lang_fit.PLACES["menu"][:2]
+        got = {("North_Up", face, size, 0): measures(100, de=500, ru=500),
+               ("Orientation", tface, tsize, 0): measures(200, de=200, ru=300)}
+        titles = {("North_Up", "menuvalue"): {"Orientation"}}
+        over, _ = lang_fit.check("North_Up", "menuvalue", slots("North Up"), got, titles)
+        self.assertEqual([o.split()[1] for o in over], ["ru"], "777 px less a 300 px title holds 477")
+
+
+class Reasons(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="lang_fit_")
+        os.makedirs(os.path.join(self.root, "src", "startup"))
+        with open(os.path.join(self.root, "src", "startup", "s.cpp"), "w") as f:
+            f.write("void Draw() { Put(Text(&Disclaimer)); Put(Text(&Kts)); Wrap(Text(&Status)); }\n// Text(&Gone)\n")
+        self.names = {n: {"slots": slots(n, de=n + "e")} for n in ("Disclaimer", "Gone", "Menu", "Status")}
+        self.names["Kts"] = {"slots": slots("kts")}
+
+    def test_unmeasured_objects_are_sorted_by_why(self):
+        got = lang_fit.unmeasured_reasons(self.root, self.names, {"Menu": {"menu"}},
+                                          [("wrapped", "startup/s.cpp", ("Status",))])
+        self.assertEqual(got, {"never drawn": {"Gone"}, "same in every language": {"Kts"}, "wrapped": {"Status"},
+                               "not placed (startup and system screens)": {"Disclaimer"}})
+
+    def test_a_reason_for_an_object_its_file_no_longer_draws_fails(self):
+        with self.assertRaises(SystemExit) as e:
+            lang_fit.unmeasured_reasons(self.root, self.names, {}, [("wrapped", "startup/s.cpp", ("Gone",))])
+        self.assertIn("Gone", str(e.exception))
 
 
 if __name__ == "__main__":

@@ -49,6 +49,7 @@
 #include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_overlay_internal.h"
 #include "navigation/t_nav_track.h"
+#include "navigation/t_nav_trackdraw.h"
 
 namespace {
 
@@ -450,6 +451,35 @@ void BM_WaypointIcons(benchmark::State& state)
     state.SetItemsProcessed((S64)state.iterations() * (S64)icons.size());
 }
 BENCHMARK(BM_WaypointIcons)->Arg(0)->Arg(1)->ArgName("runs")->Unit(benchmark::kMillisecond);
+
+// The stored tracks alone, all 50 on the pane at a scale: drawn from the
+// copies kept in memory after the first frame.
+void BM_StoredTracks(benchmark::State& state)
+{
+    const S32 scale = (S32)state.range(0);
+    UseStore(scale);
+    Pane pane(scale, true);
+    for (auto _ : state) {
+        T_NAV_vRenderSavedTracks(&pane.nvi);
+        benchmark::DoNotOptimize(pane.buf.data());
+    }
+}
+BENCHMARK(BM_StoredTracks)->Arg(8)->Arg(17)->Arg(25)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+// The 50 stored routes of 50 points alone, two pixels wide.
+void BM_StoredRoutes(benchmark::State& state)
+{
+    const S32 scale = (S32)state.range(0);
+    UseStore(scale);
+    Pane pane(scale, true);
+    for (auto _ : state) {
+        for (U32 i = 0; i < NAV_MAX_ROUTES; i++)
+            if (const ROUTE* r = T_NAV_pGetRoute(i); r != nullptr && r->nCount != 0)
+                T_NAV_vRenderSavedRoute(r, &pane.nvi, FALSE);
+        benchmark::DoNotOptimize(pane.buf.data());
+    }
+}
+BENCHMARK(BM_StoredRoutes)->Arg(8)->Arg(17)->Arg(25)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -124,19 +124,7 @@ void U_NAV_vRotatePoint(const GP_ROTCONTEXT* pRotInfo, const POINT* pptBefore, P
 void U_NAV_vConvertMMToPixel(POINT* pPoint, const GP_ROTCONTEXT* pRotContext, const POINT* pCenterOffset,
                              S32 nPixelsPerMMM)
 {
-    S64 x = pPoint->x, y = pPoint->y;
-    S64 scale = nPixelsPerMMM;
-    if (scale > 65536) {
-        x *= 16;
-        y *= 16;
-        scale >>= 4;
-    }
-    if (pRotContext)
-        Rotate64(pRotContext, x, y, &x, &y);
-    x = (scale * x + 0x80000) >> 20;
-    y = (scale * y + 0x80000) >> 20;
-    pPoint->x = Saturate(x + pCenterOffset->x);
-    pPoint->y = Saturate(y + pCenterOffset->y);
+    *pPoint = U_NAV_PixelMapper(pRotContext, pCenterOffset, nPixelsPerMMM).Map(*pPoint);
 }
 
 void U_NAV_vConvertMMToPixelNoRotation(POINT* pPoint, const POINT* pCenterOffset, S32 nPixelsPerMMM)

@@ -17,6 +17,61 @@ void U_NAV_vRotatePoint(const GP_ROTCONTEXT* pRotInfo, const POINT* pptBefore, P
 void U_NAV_vConvertMMToPixel(POINT* pPoint, const GP_ROTCONTEXT* pRotContext, const POINT* pCenterOffset,
                              S32 nPixelsPerMMM);
 void U_NAV_vConvertMMToPixelNoRotation(POINT* pPoint, const POINT* pCenterOffset, S32 nPixelsPerMMM);
+// The same conversion for the many points of one view, its set-up done once
+// (what U_NAV_vConvertMMToPixel does per point).
+class U_NAV_PixelMapper {
+public:
+    U_NAV_PixelMapper(const GP_ROTCONTEXT* pRotContext, const POINT* pCenterOffset, S32 nPixelsPerMMM)
+    {
+        // At high zoom the offsets are taken x 16 and the scale / 16; the
+        // products below fold the 16 in, exactly.
+        const S64 pre = nPixelsPerMMM > 65536 ? 16 : 1;
+        scale_ = nPixelsPerMMM > 65536 ? nPixelsPerMMM >> 4 : nPixelsPerMMM;
+        k_ = scale_ * pre;
+        cos_ = (pRotContext ? pRotContext->IntCosAngle : 1024) * pre;
+        sin_ = (pRotContext ? pRotContext->IntSinAngle : 0) * pre;
+        // No turn is exact without it: (1024 v + 512) >> 10 is v.
+        turned_ = cos_ != 1024 * pre || sin_ != 0;
+        cx_ = pCenterOffset->x;
+        cy_ = pCenterOffset->y;
+    }
+    POINT Map(const POINT& off) const
+    {
+        S64 x, y;
+        if (turned_) {
+            const S64 rx = ((S64)off.x * cos_ - (S64)off.y * sin_ + 512) >> 10;
+            const S64 ry = ((S64)off.y * cos_ + (S64)off.x * sin_ + 512) >> 10;
+            x = (scale_ * rx + 0x80000) >> 20;
+            y = (scale_ * ry + 0x80000) >> 20;
+        } else {
+            x = (k_ * off.x + 0x80000) >> 20;
+            y = (k_ * off.y + 0x80000) >> 20;
+        }
+        return POINT{Saturate(x + cx_), Saturate(y + cy_)};
+    }
+
+    // For a view not turned, an offset on either axis in 2^-20 pixels: Map
+    // gives (Fixed(v) >> 20) plus the centre's pixel, so a run of pixels is
+    // a range of Fixed values, tested without the shift.
+    bool Turned() const { return turned_; }
+    // Offsets at most this far apart on both axes map to pixels at most
+    // nPixels apart on both (|floor(a / M) - floor(b / M)| <= floor(|a - b| / M) + 1);
+    // -1 when turned.
+    S64 ReachWithin(S32 nPixels) const
+    {
+        if (turned_ || k_ <= 0)
+            return -1;
+        return ((S64)nPixels * 0x100000 - 1) / k_;
+    }
+    S64 Fixed(S32 v) const { return k_ * v + 0x80000; }
+
+private:
+    static S32 Saturate(S64 v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (S32)v; }
+    S64 scale_, k_, cos_, sin_;
+    bool turned_;
+    S64 cx_, cy_;
+};
+
 void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, const GP_ROTCONTEXT* pRotContext,
                                         const POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM);
 // FALSE when nothing of the segment is visible; otherwise the points are moved

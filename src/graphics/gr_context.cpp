@@ -154,10 +154,67 @@ private:
 // Steps first..last of a line whose dots all lie inside the clip box, walked by pixel
 // address: p is step first's anchor, dA the step along the major axis, dB the one along
 // the minor axis taken when the error term r passes 2 * major.
+// A rectangle of rows from its lower-left pixel upwards; the two-pixel width of the
+// common two-pixel brush along a steep line is written without an inner loop.
+template <int MODE> void rect_vFill(COLOR* corner, S64 width, S64 rows, S64 stride, COLOR c)
+{
+    for (S64 yy = 0; yy < rows; yy++) {
+        COLOR* row = corner - yy * stride;
+        if (width == 2) {
+            gr_vApplyMode<MODE>(row[0], c);
+            gr_vApplyMode<MODE>(row[1], c);
+            continue;
+        }
+        for (S64 xx = 0; xx < width; xx++)
+            gr_vApplyMode<MODE>(row[xx], c);
+    }
+}
+
+// The same steps for a solid brush wider than a pixel in a mode where drawing a pixel
+// twice changes nothing: the squares of a run of steps that share the minor coordinate
+// make one rectangle, written row by row instead of square by square.
+template <int MODE>
+void line_vInsideRuns(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last, S64 r, S64 minor, S64 major,
+                      bool xMajor)
+{
+    const S64 stride = s.gc->nStride, twoMinor = 2 * minor, twoMajor = 2 * major;
+    const S64 lo = s.lo, hi = s.hi;
+    for (S64 i = first; i <= last;) {
+        COLOR* a = p;
+        S64 k = 0; // steps in this run
+        for (;;) {
+            k++;
+            if (i++ == last)
+                break;
+            p += dA;
+            r += twoMinor;
+            if (r >= twoMajor) {
+                p += dB;
+                r -= twoMajor;
+                break;
+            }
+        }
+        // The run's anchor with the least x (x-major) or least y (y-major), then its
+        // rectangle: k + size - 1 long, size wide.
+        const S64 width = xMajor ? k - 1 + hi - lo + 1 : hi - lo + 1;
+        const S64 rows = xMajor ? hi - lo + 1 : k - 1 + hi - lo + 1;
+        const bool firstIsLeast = xMajor ? dA > 0 : dA < 0; // rows run downwards
+        COLOR* corner = firstIsLeast ? a : a + (k - 1) * dA;
+        corner += lo - lo * stride; // the square's lower-left pixel; y grows upwards
+        rect_vFill<MODE>(corner, width, rows, stride, s.c);
+    }
+}
+
 template <int MODE>
 void line_vInside(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last, S64 r, S64 minor, S64 major,
-                  U32 phase0)
+                  U32 phase0, bool xMajor)
 {
+    if constexpr (MODE != GR_MODE_XOR) {
+        if (s.pat == nullptr && s.hi > s.lo) {
+            line_vInsideRuns<MODE>(s, p, dA, dB, first, last, r, minor, major, xMajor);
+            return;
+        }
+    }
     const Dotter<MODE> d{s.gc->nStride, s.c, s.lo, s.hi};
     const S64 twoMinor = 2 * minor, twoMajor = 2 * major;
     auto step = [&] {
@@ -185,6 +242,35 @@ void line_vInside(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last
     }
 }
 
+// The direction and slope of a line's steps.
+struct Steps {
+    bool xMajor;
+    S64 smaj, smin, minor, major;
+};
+
+// Whether the dots of two steps, and so of every step between them, lie inside the clip box.
+bool line_bBoxInside(const Stroke& s, S64 xa, S64 ya, S64 xb, S64 yb)
+{
+    return ctx_bInClip(s.gc, std::min(xa, xb) + s.lo, std::min(ya, yb) + s.lo) &&
+           ctx_bInClip(s.gc, std::max(xa, xb) + s.hi, std::max(ya, yb) + s.hi);
+}
+
+// Steps first..last, all inside the clip box, from step first's pixel (xF, yF) and error term r.
+void line_vWalkInside(const Stroke& s, S64 xF, S64 yF, const Steps& st, S64 first, S64 last, S64 r, U32 phase0)
+{
+    const S64 stride = s.gc->nStride;
+    const S64 dA = st.xMajor ? st.smaj : -st.smaj * stride, dB = st.xMajor ? -st.smin * stride : st.smin;
+    COLOR* p = ctx_pPixel(s.gc, xF, yF);
+    const S64 minor = st.minor, major = st.major;
+    const bool xMajor = st.xMajor;
+    switch (s.gc->nMode) {
+    case GR_MODE_AND: line_vInside<GR_MODE_AND>(s, p, dA, dB, first, last, r, minor, major, phase0, xMajor); break;
+    case GR_MODE_OR: line_vInside<GR_MODE_OR>(s, p, dA, dB, first, last, r, minor, major, phase0, xMajor); break;
+    case GR_MODE_XOR: line_vInside<GR_MODE_XOR>(s, p, dA, dB, first, last, r, minor, major, phase0, xMajor); break;
+    default: line_vInside<GR_MODE_COPY>(s, p, dA, dB, first, last, r, minor, major, phase0, xMajor); break;
+    }
+}
+
 // Plots the Bresenham line (x0, y0)-(x1, y1), both ends included, only the steps whose
 // brush can touch the clip box. Step i takes pattern phase phase0 + i, drawn or not, and
 // the line leaves the phase on its end point, so the next line of a polyline repeats the
@@ -203,6 +289,11 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
     S64 bmin = (xMajor ? gc->sClip.ymin : gc->sClip.xmin) - s.hi, bmax = (xMajor ? gc->sClip.ymax : gc->sClip.xmax) - s.lo;
     U32 phase0 = gc->u32PatternPhase;
     gc->u32PatternPhase += (U32)major;
+    // Wholly inside, the common case: every step from the first, q = 0 and r = major.
+    if (line_bBoxInside(s, x0, y0, x1, y1)) {
+        line_vWalkInside(s, x0, y0, Steps{xMajor, smaj, smin, minor, major}, 0, major, major, phase0);
+        return;
+    }
 
     // Steps whose major coordinate is inside.
     S64 first = smaj > 0 ? amin - a0 : a0 - amax, last = smaj > 0 ? amax - a0 : a0 - amin;
@@ -229,17 +320,8 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
     const S64 qLast = major > 0 ? (S64)(((__int128)2 * last * minor + major) / twoMajor) : 0;
     const S64 aF = a0 + smaj * first, aL = a0 + smaj * last, bF = b0 + smin * q, bL = b0 + smin * qLast;
     const S64 xF = xMajor ? aF : bF, yF = xMajor ? bF : aF, xL = xMajor ? aL : bL, yL = xMajor ? bL : aL;
-    if (ctx_bInClip(gc, std::min(xF, xL) + s.lo, std::min(yF, yL) + s.lo) &&
-        ctx_bInClip(gc, std::max(xF, xL) + s.hi, std::max(yF, yL) + s.hi)) {
-        const S64 stride = gc->nStride;
-        const S64 dA = xMajor ? smaj : -smaj * stride, dB = xMajor ? -smin * stride : smin;
-        COLOR* p = ctx_pPixel(gc, xF, yF);
-        switch (gc->nMode) {
-        case GR_MODE_AND: line_vInside<GR_MODE_AND>(s, p, dA, dB, first, last, r, minor, major, phase0); break;
-        case GR_MODE_OR: line_vInside<GR_MODE_OR>(s, p, dA, dB, first, last, r, minor, major, phase0); break;
-        case GR_MODE_XOR: line_vInside<GR_MODE_XOR>(s, p, dA, dB, first, last, r, minor, major, phase0); break;
-        default: line_vInside<GR_MODE_COPY>(s, p, dA, dB, first, last, r, minor, major, phase0); break;
-        }
+    if (line_bBoxInside(s, xF, yF, xL, yL)) {
+        line_vWalkInside(s, xF, yF, Steps{xMajor, smaj, smin, minor, major}, first, last, r, phase0);
         return;
     }
 
@@ -307,6 +389,32 @@ ERRORCODE ctx_eLine(GR_CONTEXT* gc, S64 x0, S64 y0, S64 x1, S64 y1)
         return cross(gc, ctx_nClampCoord(x0), ctx_nClampCoord(y0), ctx_nClampCoord(x1), ctx_nClampCoord(y1), TRUE);
     line_vDraw(s, x0, y0, x1, y1);
     return GR_SUCCESS;
+}
+
+// Lines from the pen through each point with one stroke. A solid line of one step
+// between pixels (most of a dense polyline) is its two end dots, plotted here.
+template <int MODE> void poly_vDraw(const Stroke& s, const POINT* pPoints, U32 nCount)
+{
+    GR_CONTEXT* gc = s.gc;
+    const Dotter<MODE> d{gc->nStride, s.c, s.lo, s.hi};
+    S64 x0 = gc->nPenX, y0 = gc->nPenY;
+    for (U32 i = 0; i < nCount; i++) {
+        const S64 x1 = ctx_nClampCoord(pPoints[i].x), y1 = ctx_nClampCoord(pPoints[i].y);
+        const S64 dx = x1 - x0, dy = y1 - y0;
+        if (s.pat == nullptr && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && line_bBoxInside(s, x0, y0, x1, y1)) {
+            const bool moved = dx != 0 || dy != 0;
+            gc->u32PatternPhase += moved ? 1 : 0;
+            d.Dot(ctx_pPixel(gc, x0, y0));
+            if (moved)
+                d.Dot(ctx_pPixel(gc, x1, y1));
+        } else {
+            line_vDraw(s, x0, y0, x1, y1);
+        }
+        x0 = x1;
+        y0 = y1;
+    }
+    gc->nPenX = (SINT)x0;
+    gc->nPenY = (SINT)y0;
 }
 
 ERRORCODE ctx_eMovePen(GR_CONTEXT* gc, S64 x, S64 y)
@@ -503,6 +611,30 @@ ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y)
     if (!ctx_bValid(gc))
         return GR_ERR_CONTEXT;
     return ctx_eLineTo(gc, x, y);
+}
+
+ERRORCODE gr_DrawAbsPolyLine(GR_CONTEXT* gc, const POINT* pPoints, U32 nCount)
+{
+    if (!ctx_bValid(gc) || (pPoints == nullptr && nCount > 0))
+        return GR_ERR_CONTEXT;
+    Stroke s;
+    GR_UNDULATED_LINE_FN undulated;
+    GR_CROSS_LINE_FN cross;
+    const ERRORCODE e = ctx_eStroke(gc, &s, &undulated, &cross);
+    if (e != GR_SUCCESS || undulated != nullptr || cross != nullptr) {
+        // Line by line, as the hooks and the errors go.
+        ERRORCODE last = GR_SUCCESS;
+        for (U32 i = 0; i < nCount; i++)
+            last = ctx_eLineTo(gc, pPoints[i].x, pPoints[i].y);
+        return last;
+    }
+    switch (gc->nMode) {
+    case GR_MODE_AND: poly_vDraw<GR_MODE_AND>(s, pPoints, nCount); break;
+    case GR_MODE_OR: poly_vDraw<GR_MODE_OR>(s, pPoints, nCount); break;
+    case GR_MODE_XOR: poly_vDraw<GR_MODE_XOR>(s, pPoints, nCount); break;
+    default: poly_vDraw<GR_MODE_COPY>(s, pPoints, nCount); break;
+    }
+    return GR_SUCCESS;
 }
 
 BOOLEAN gr_bRepeatedEndIsNoOp(const GR_CONTEXT* gc)

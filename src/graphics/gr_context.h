@@ -120,6 +120,9 @@ ERRORCODE gr_SetAbsPenPos(GR_CONTEXT* gc, SINT x, SINT y);
 ERRORCODE gr_SetRelPenPos(GR_CONTEXT* gc, SINT dx, SINT dy);
 ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y);
 ERRORCODE gr_DrawRelLine(GR_CONTEXT* gc, SINT dx, SINT dy);
+// gr_DrawAbsLine to each point in turn, the same pixels, pen and pattern phase, with the
+// context read once: the answer is that of the last line.
+ERRORCODE gr_DrawAbsPolyLine(GR_CONTEXT* gc, const POINT* pPoints, U32 nCount);
 // TRUE when a line of no length to where the last line ended changes no
 // pixel: that line drew its end already, in the same pattern step, and the
 // drawing mode gives the same pixel when applied again (not XOR, no

@@ -42,6 +42,31 @@ TRACK s_sharedTrack;
 U8 s_trackBytes[NAV_TRACK_BYTES + NAV_FILE_HEADER_BYTES];
 T_NAV_NVRAM_SERVICES s_upper = {};
 std::atomic<bool> s_bMissingSaid{false};
+// Moved on after every change to a track's file, so that a copy kept with
+// the number read before its load is known to be stale.
+std::atomic<U32> s_au32TrackGeneration[NAV_MAX_TRACKS];
+
+void trackChanged(U32 nIndex)
+{
+    if (nIndex < NAV_MAX_TRACKS)
+        s_au32TrackGeneration[nIndex].fetch_add(1);
+}
+
+void allTracksChanged()
+{
+    for (std::atomic<U32>& g : s_au32TrackGeneration)
+        g.fetch_add(1);
+}
+
+// Every track counts as changed when the scope ends, however it ends.
+struct AllTracksChangedAtEnd {
+    bool bTracks;
+    ~AllTracksChangedAtEnd()
+    {
+        if (bTracks)
+            allTracksChanged();
+    }
+};
 
 // An entry the record module has not filled in is said once; the caller
 // then does without it.
@@ -384,6 +409,7 @@ void T_NAV_NVRAM_vSetRoot(const char* pRoot)
 {
     s_bRootSet = pRoot != NULL;
     s_root = pRoot != NULL ? pRoot : "";
+    allTracksChanged();
 }
 
 const char* T_NAV_NVRAM_pGetRoot(void)
@@ -410,12 +436,14 @@ void T_NAV_NVRAM_vInit(void)
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         makeDir(dirPath(d));
     finishBatch();
+    allTracksChanged();
 }
 
 void T_NAV_NVRAM_vRemoveDir(const char* pPath)
 {
     if (pPath == NULL)
         return;
+    AllTracksChangedAtEnd touched{true};
     DIR* d = opendir(pPath);
     if (d == NULL)
         return;
@@ -440,6 +468,7 @@ void T_NAV_NVRAM_vErase(void)
         removeAside(dirPath(d) + ".new");
     }
     s_currentTrackOffset = 0;
+    allTracksChanged();
 }
 
 void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnWaypointsUsed, ROUTE* pRoute)
@@ -453,6 +482,8 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
 {
     std::string dir = dirPath(pDirName);
     FolderKind kind = kindOf(pDirName);
+    // Damaged track files are dropped or cut on the way.
+    AllTracksChangedAtEnd touched{kind.type == NAV_FILE_TYPE_TRACK};
     // Without the record bytes every file would look unsound and be dropped.
     bool bReadable = kind.type == NAV_FILE_TYPE_WAYPOINT ? installed(s_upper.pfnUnpackSlot != NULL, "T_NAV_DATA_vUnpackSlot")
                      : kind.type == NAV_FILE_TYPE_ROUTE  ? installed(s_upper.pfnUnpackRoute != NULL, "T_NAV_DATA_vUnpackRoute")
@@ -596,7 +627,9 @@ BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverr
         return FALSE;
     static U8 body[NAV_TRACK_BYTES];
     s_upper.pfnPackTrack(pTrack, body);
-    return writeRecordFile(kTracks, u16Index, NAV_FILE_TYPE_TRACK, body, sizeof body) ? TRUE : FALSE;
+    const bool ok = writeRecordFile(kTracks, u16Index, NAV_FILE_TYPE_TRACK, body, sizeof body);
+    trackChanged(u16Index);
+    return ok ? TRUE : FALSE;
 }
 
 BOOLEAN T_NAV_NVRAM_vDeleteWaypoint(U16 u16Index, BOOLEAN bOverridePointOfSale)
@@ -617,7 +650,11 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale)
 {
     if (u16Index >= NAV_MAX_TRACKS)
         return FALSE;
-    return !flashAllowed(bOverridePointOfSale) || deleteRecordFile(kTracks, u16Index) ? TRUE : FALSE;
+    if (!flashAllowed(bOverridePointOfSale))
+        return TRUE;
+    const bool ok = deleteRecordFile(kTracks, u16Index);
+    trackChanged(u16Index);
+    return ok ? TRUE : FALSE;
 }
 
 void T_NAV_NVRAM_vBeginBatch(void) { s_bBatch = true; }
@@ -789,6 +826,7 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
         !installed(s_upper.pfnPackSlot != NULL && s_upper.pfnPackRoute != NULL && s_upper.pfnPackTrack != NULL,
                    "T_NAV_DATA_vPackSlot"))
         return FALSE;
+    AllTracksChangedAtEnd touched{true};
     const char* const dirs[] = {kWpts, kRoutes, kTracks};
     const std::string kNew = ".new", kOld = ".old";
     if (!writeSet(kNew, pWaypoint, pRoute, ppTrack)) {
@@ -864,6 +902,8 @@ TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded)
 }
 
 TRACK* T_NAV_NVRAM_pLoadTrack(U32 nIndex) { return T_NAV_NVRAM_pLoadTrackChecked(nIndex, NULL); }
+
+U32 T_NAV_NVRAM_u32TrackGeneration(U32 nIndex) { return nIndex < NAV_MAX_TRACKS ? s_au32TrackGeneration[nIndex].load() : 0; }
 
 void T_NAV_NVRAM_vReleaseTrack(void) { L_MUTEX_Unlock(RES_STATIC_TRACK); }
 

@@ -93,6 +93,11 @@ U32 T_NAV_NVRAM_u32GetWriteFailures(void);
 TRACK* T_NAV_NVRAM_pLoadTrack(U32 nIndex);
 TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded);
 void T_NAV_NVRAM_vReleaseTrack(void);
+// A number that moves on whenever the store changes a track's file (written,
+// deleted, dropped as damaged, the whole set replaced or erased, the root
+// moved). A copy of the track kept with the number read before its load is
+// current while the number stays the same.
+U32 T_NAV_NVRAM_u32TrackGeneration(U32 nIndex);
 
 // Live track.
 void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32 nLastDeltaIndex, BOOLEAN bGapPoint);

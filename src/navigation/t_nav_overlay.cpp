@@ -64,17 +64,7 @@ bool SegmentMeetsSquare(S64 x0, S64 y0, S64 x1, S64 y1, S64 lim)
 
 } // namespace
 
-POINT T_NAV_ptOffsetMM(const NAV_VIEW_INFO* pNVI, const POINT* pptMM)
-{
-    S64 dx = (S64)pptMM->x - pNVI->ptCenterMM.x;
-    if (dx > NV_HALF_WORLD_MM)
-        dx -= NV_WORLD_MM;
-    else if (dx < -NV_HALF_WORLD_MM)
-        dx += NV_WORLD_MM;
-    S64 dy = (S64)pptMM->y - pNVI->ptCenterMM.y;
-    auto sat = [](S64 v) { return (S32)(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
-    return POINT{sat(dx), sat(dy)};
-}
+POINT T_NAV_ptOffsetMM(const NAV_VIEW_INFO* pNVI, const POINT* pptMM) { return T_NAV_ptOffsetFrom(pNVI->ptCenterMM, *pptMM); }
 
 S32 T_NAV_nMMClipLimit(const NAV_VIEW_INFO* pNVI)
 {
@@ -259,7 +249,7 @@ void DrawTargetRingsIfSet(NAV_VIEW_INFO* pNVI)
         T_NAV_vRenderTargetRings(pNVI);
 }
 
-// Stored tracks whose bounds touch the pane, one loaded at a time.
+// Stored tracks whose bounds touch the pane.
 void DrawStoredTracks(NAV_VIEW_INFO* pNVI)
 {
     const S32 lim = T_NAV_nMMClipLimit(pNVI);
@@ -271,11 +261,7 @@ void DrawStoredTracks(NAV_VIEW_INFO* pNVI)
     while (T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, lim, &nIndex, &pHeader)) {
         if (pHeader == nullptr || pHeader->u16Count == 0)
             continue; // an empty slot: nothing to load
-        const TRACK* pTrack = T_NAV_NVRAM_pLoadTrack((U32)nIndex);
-        if (pTrack != nullptr)
-            T_NAV_vRenderTrack(pTrack, pNVI, FALSE, T_NAV_nGetTrackStyle((U32)nIndex),
-                               T_NAV_nGetTrackColor((U32)nIndex));
-        T_NAV_NVRAM_vReleaseTrack();
+        T_NAV_vRenderStoredTrack((U32)nIndex, pNVI);
     }
     L_MUTEX_Unlock(RES_NAV_DATA);
 }

@@ -9,6 +9,18 @@
 // The offset of a map point from the pane's centre point: x wrapped once at
 // the antimeridian, y never.
 POINT T_NAV_ptOffsetMM(const NAV_VIEW_INFO* pNVI, const POINT* pptMM);
+// The same from a given centre, inline for loops over many points.
+inline POINT T_NAV_ptOffsetFrom(const POINT& ptCentreMM, const POINT& ptMM)
+{
+    S64 dx = (S64)ptMM.x - ptCentreMM.x;
+    if (dx > NV_HALF_WORLD_MM)
+        dx -= NV_WORLD_MM;
+    else if (dx < -NV_HALF_WORLD_MM)
+        dx += NV_WORLD_MM;
+    const S64 dy = (S64)ptMM.y - ptCentreMM.y;
+    auto sat = [](S64 v) { return (S32)(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
+    return POINT{sat(dx), sat(dy)};
+}
 // 800 pixels in map metres: a point farther than this on either axis is off
 // the pane. 0 when the pane has no usable scale (draw nothing then).
 S32 T_NAV_nMMClipLimit(const NAV_VIEW_INFO* pNVI);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "chart/u_chart_generic.h"
 #include "core/h_database.h"
@@ -162,11 +163,78 @@ void setTrackPen(GR_CONTEXT* gc, S32 nStyle, WL_COLOR c)
     }
 }
 
+// A track's points in walk order; those that begin a run after a break are
+// listed apart, in order.
+struct TrackPoints {
+    std::vector<POINT> pts;
+    std::vector<U32> gapAt;
+    POINT lo{0, 0}, hi{0, 0}; // the points' bounds
+};
+
+void decodeTrack(const TRACK* pTrack, TrackPoints* pOut)
+{
+    pOut->pts.clear();
+    pOut->gapAt.clear();
+    // A damaged header cannot make the walk go round the ring more than once.
+    const U32 n = std::min<U32>(pTrack->sHeader.u16Count, TRACK_MAX_POINTS);
+    pOut->pts.reserve(n);
+    U16 it = 0;
+    POINT mm{0, 0};
+    while (it < n) {
+        const TRACKPOINT_TYPE e = U_NAV_eScanTrack(pTrack, &it, &mm, NULL);
+        if (e == TRACKPOINT_INVALID)
+            break;
+        if (e == TRACKPOINT_GAP)
+            pOut->gapAt.push_back((U32)pOut->pts.size());
+        pOut->pts.push_back(mm);
+    }
+    POINT lo{INT32_MAX, INT32_MAX}, hi{INT32_MIN, INT32_MIN};
+    for (const POINT& p : pOut->pts) {
+        lo = POINT{std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = POINT{std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    pOut->lo = lo;
+    pOut->hi = hi;
+}
+
+// Stored tracks as last read from the store, each kept until the store's
+// generation number for it moves on: at most NAV_MAX_TRACKS tracks of
+// TRACK_MAX_POINTS points of 8 bytes (under 8.5 MiB), held while the unit
+// runs. Guarded by RES_NAV_DATA.
+struct KeptTrack {
+    bool bHave = false;
+    U32 u32Generation = 0;
+    TrackPoints points;
+};
+KeptTrack s_aKept[NAV_MAX_TRACKS];
+
+const TrackPoints& keptTrack(U32 nIndex)
+{
+    KeptTrack& k = s_aKept[nIndex];
+    // Read before the load: a write in between moves it on again.
+    const U32 gen = T_NAV_NVRAM_u32TrackGeneration(nIndex);
+    if (!k.bHave || k.u32Generation != gen) {
+        // A file that cannot be read gives a track with no points.
+        decodeTrack(T_NAV_NVRAM_pLoadTrack(nIndex), &k.points);
+        T_NAV_NVRAM_vReleaseTrack();
+        k.bHave = true;
+        k.u32Generation = gen;
+    }
+    return k.points;
+}
+
 struct TrackWalk {
+    TrackWalk(NAV_VIEW_INFO* nvi, S32 limit, bool dots, SINT dotKind)
+        : pNVI(nvi), nLimit(limit), bDots(dots), nDotKind(dotKind),
+          map(&nvi->RotContext, &nvi->CenterOffset, nvi->nPixelsPerMMM), ptCentre(nvi->ptCenterMM)
+    {
+    }
     NAV_VIEW_INFO* pNVI;
     S32 nLimit;
     bool bDots;
     SINT nDotKind;
+    U_NAV_PixelMapper map;
+    POINT ptCentre;
     bool bPrevVisible = false;
     bool bContinued = false; // the last point drawn extended the line
     bool bHaveDot = false;
@@ -175,43 +243,168 @@ struct TrackWalk {
     // line of no length there draws nothing new when the pen allows it.
     bool bSkipRepeats = false;
     POINT ptLastEnd{0, 0};
+    // Line ends not yet drawn, handed to the line code together.
+    static constexpr U32 kBatch = 512;
+    POINT aEnd[kBatch];
+    U32 nEnds = 0;
 
-    void point(const POINT& mm, TRACKPOINT_TYPE eType)
+    void point(const POINT& mm, bool bGap)
     {
-        const POINT off = T_NAV_ptOffsetMM(pNVI, &mm);
+        const POINT off = T_NAV_ptOffsetFrom(ptCentre, mm);
         if (!strictlyInside(off, nLimit)) {
             bPrevVisible = bContinued = false;
             return;
         }
         // The limit is within the placement's own, so the offset converts as it is.
-        POINT px = off;
-        U_NAV_vConvertMMToPixel(&px, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
-        GR_CONTEXT* gc = &pNVI->GrContext;
+        const POINT px = map.Map(off);
         if (bDots) {
-            dot(px, eType);
-        } else if (bPrevVisible && eType == TRACKPOINT_NORMAL) {
+            dot(px, bGap);
+        } else if (bPrevVisible && !bGap) {
             if (!(bSkipRepeats && bContinued && px.x == ptLastEnd.x && px.y == ptLastEnd.y))
-                gr_DrawAbsLine(gc, px.x, px.y);
+                lineTo(px);
             bContinued = true;
         } else {
-            gr_SetAbsPenPos(gc, px.x, px.y);
+            flush();
+            gr_SetAbsPenPos(&pNVI->GrContext, px.x, px.y);
             bContinued = false;
         }
         ptLastEnd = px;
         bPrevVisible = true;
     }
 
-    void dot(const POINT& px, TRACKPOINT_TYPE eType)
+    void lineTo(const POINT& px)
+    {
+        aEnd[nEnds++] = px;
+        if (nEnds == kBatch)
+            flush();
+    }
+
+    void flush()
+    {
+        if (nEnds > 0)
+            gr_DrawAbsPolyLine(&pNVI->GrContext, aEnd, nEnds);
+        nEnds = 0;
+    }
+
+    // TRUE when the point took a dot's place (drawn unless it begins a run).
+    bool dot(const POINT& px, bool bGap)
     {
         if (bHaveDot && std::abs(px.x - ptLastDot.x) <= kDotSpacing && std::abs(px.y - ptLastDot.y) <= kDotSpacing)
-            return;
+            return false;
         GR_CONTEXT* gc = &pNVI->GrContext;
         // The 3 x 3 dot is centred on the point.
         gr_SetAbsPenPos(gc, px.x - 1, px.y - 1);
-        if (eType == TRACKPOINT_NORMAL)
+        if (!bGap)
             gr_PrintBitmapWithType(gc, nDotKind, 0);
         ptLastDot = px;
         bHaveDot = true;
+        return true;
+    }
+
+    // The walk of point() for a track wholly inside, drawn as dots. In a
+    // view not turned, most points lie so near the last dot in map metres
+    // that they cannot be more than the spacing from it on the pane; the
+    // rest are tested on their unshifted pixel values. Either way they are
+    // passed over unplaced.
+    void walkInsideDots(const TrackPoints& tp)
+    {
+        const U32* gap = tp.gapAt.data();
+        const U32* gapEnd = gap + tp.gapAt.size();
+        const POINT* pts = tp.pts.data();
+        const U32 n = (U32)tp.pts.size();
+        if (map.Turned()) {
+            for (U32 i = 0; i < n; i++) {
+                const bool bGap = gap != gapEnd && *gap == i;
+                gap += bGap ? 1 : 0;
+                dot(map.Map(POINT{pts[i].x - ptCentre.x, pts[i].y - ptCentre.y}), bGap);
+            }
+            bPrevVisible = true;
+            return;
+        }
+        constexpr S64 kPixel = 0x100000;
+        S64 reach = -1; // none before the first dot
+        POINT lastMM{0, 0};
+        S64 loX = 0, hiX = -1, loY = 0, hiY = -1; // Fixed values within the spacing of the last dot
+        for (U32 i = 0; i < n; i++) {
+            const bool bGap = gap != gapEnd && *gap == i;
+            gap += bGap ? 1 : 0;
+            const POINT& mm = pts[i];
+            if (std::abs((S64)mm.x - lastMM.x) <= reach && std::abs((S64)mm.y - lastMM.y) <= reach)
+                continue;
+            const POINT off{mm.x - ptCentre.x, mm.y - ptCentre.y};
+            const S64 fx = map.Fixed(off.x), fy = map.Fixed(off.y);
+            if (fx >= loX && fx <= hiX && fy >= loY && fy <= hiY)
+                continue;
+            if (dot(map.Map(off), bGap)) {
+                reach = map.ReachWithin(kDotSpacing);
+                lastMM = mm;
+                loX = ((fx >> 20) - kDotSpacing) * kPixel;
+                hiX = ((fx >> 20) + kDotSpacing + 1) * kPixel - 1;
+                loY = ((fy >> 20) - kDotSpacing) * kPixel;
+                hiY = ((fy >> 20) + kDotSpacing + 1) * kPixel - 1;
+            }
+        }
+        bPrevVisible = true;
+    }
+
+    // Whether every point lies strictly inside the limit with no wrap at the
+    // antimeridian: each then converts and joins the line without a test.
+    bool allInside(const TrackPoints& tp) const
+    {
+        const S64 l = std::min<S64>(nLimit, NV_HALF_WORLD_MM);
+        return !tp.pts.empty() && (S64)tp.lo.x - ptCentre.x > -l && (S64)tp.hi.x - ptCentre.x < l &&
+               (S64)tp.lo.y - ptCentre.y > -l && (S64)tp.hi.y - ptCentre.y < l;
+    }
+
+    // The walk of point() for a track wholly inside, drawn as lines.
+    void walkInside(const TrackPoints& tp)
+    {
+        const U32* gap = tp.gapAt.data();
+        const U32* gapEnd = gap + tp.gapAt.size();
+        const POINT* pts = tp.pts.data();
+        const U32 n = (U32)tp.pts.size();
+        GR_CONTEXT* gc = &pNVI->GrContext;
+        POINT last = ptLastEnd;
+        bool continued = bContinued;
+        for (U32 i = 0; i < n; i++) {
+            const POINT px = map.Map(POINT{pts[i].x - ptCentre.x, pts[i].y - ptCentre.y});
+            const bool bGap = gap != gapEnd && *gap == i;
+            if (i == 0 || bGap) {
+                gap += bGap ? 1 : 0;
+                flush();
+                gr_SetAbsPenPos(gc, px.x, px.y);
+                continued = false;
+            } else {
+                if (!(bSkipRepeats && continued && px.x == last.x && px.y == last.y))
+                    lineTo(px);
+                continued = true;
+            }
+            last = px;
+        }
+        flush();
+        ptLastEnd = last;
+        bContinued = continued;
+        bPrevVisible = true;
+    }
+
+    void walk(const TrackPoints& tp)
+    {
+        if (!bPrevVisible && !bHaveDot && allInside(tp)) {
+            if (bDots)
+                walkInsideDots(tp);
+            else
+                walkInside(tp);
+            return;
+        }
+        const U32* gap = tp.gapAt.data();
+        const U32* gapEnd = gap + tp.gapAt.size();
+        const U32 n = (U32)tp.pts.size();
+        for (U32 i = 0; i < n; i++) {
+            const bool bGap = gap != gapEnd && *gap == i;
+            gap += bGap ? 1 : 0;
+            point(tp.pts[i], bGap);
+        }
+        flush();
     }
 };
 
@@ -411,12 +604,17 @@ void T_NAV_vRenderPolyLineMM(const POINT* pptMM, U32 u32Count, NAV_VIEW_INFO* pN
     }
 }
 
-void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, S32 nStyle, S32 nColor)
+namespace {
+
+bool trackShown(NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack)
 {
-    if (pTrack == NULL || pNVI == NULL || pNVI->pBitmap == NULL)
-        return;
-    if ((bCurrentTrack && currentTrackHidden()) || posMode())
-        return;
+    if (pNVI == NULL || pNVI->pBitmap == NULL)
+        return false;
+    return !(bCurrentTrack && currentTrackHidden()) && !posMode();
+}
+
+void renderPoints(const TrackPoints& tp, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, S32 nStyle, S32 nColor)
+{
     // Points beyond the placement's 800-pixel limit cannot be placed.
     const S32 l = std::min(bitmapLimit(pNVI), T_NAV_nMMClipLimit(pNVI));
     if (l <= 0)
@@ -425,16 +623,7 @@ void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurre
     setTrackPen(gc, nStyle, trackColor(nColor));
     TrackWalk walk{pNVI, l, nStyle == 0, bCurrentTrack ? kTrackDotCurrent : kTrackDotStored};
     walk.bSkipRepeats = gr_bRepeatedEndIsNoOp(gc) != FALSE;
-    // A damaged header cannot make the walk go round the ring more than once.
-    const U32 n = std::min<U32>(pTrack->sHeader.u16Count, TRACK_MAX_POINTS);
-    U16 it = 0;
-    POINT mm{0, 0};
-    while (it < n) {
-        TRACKPOINT_TYPE e = U_NAV_eScanTrack(pTrack, &it, &mm, NULL);
-        if (e == TRACKPOINT_INVALID)
-            break;
-        walk.point(mm, e);
-    }
+    walk.walk(tp);
     // The live track runs on to the boat.
     if (bCurrentTrack && !walk.bDots && walk.bContinued) {
         POINT boat = T_NAV_ptOffsetMM(pNVI, &pNVI->ptBoatMM), px;
@@ -442,6 +631,26 @@ void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurre
             gr_DrawAbsLine(gc, px.x, px.y);
     }
     restorePen(gc);
+}
+
+} // namespace
+
+void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, S32 nStyle, S32 nColor)
+{
+    if (pTrack == NULL || !trackShown(pNVI, bCurrentTrack))
+        return;
+    // Kept per thread, so the live track's points are not allocated every frame.
+    thread_local TrackPoints tp;
+    decodeTrack(pTrack, &tp);
+    renderPoints(tp, pNVI, bCurrentTrack, nStyle, nColor);
+}
+
+void T_NAV_vRenderStoredTrack(U32 nIndex, NAV_VIEW_INFO* pNVI)
+{
+    if (nIndex >= NAV_MAX_TRACKS || !trackShown(pNVI, FALSE))
+        return;
+    NavLock lock;
+    renderPoints(keptTrack(nIndex), pNVI, FALSE, T_NAV_nGetTrackStyle(nIndex), T_NAV_nGetTrackColor(nIndex));
 }
 
 void T_NAV_vRenderRoute(NAV_VIEW_INFO* pNVI)
@@ -532,12 +741,8 @@ void T_NAV_vRenderSavedTracks(NAV_VIEW_INFO* pNVI)
     NavLock lock;
     S32 index = -1;
     TRACK_HEADER* header = NULL;
-    while (T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, l, &index, &header)) {
-        // The store's one track buffer is held (mutex 38) until released.
-        TRACK* track = T_NAV_NVRAM_pLoadTrack((U32)index);
-        T_NAV_vRenderTrack(track, pNVI, FALSE, T_NAV_nGetTrackStyle((U32)index), T_NAV_nGetTrackColor((U32)index));
-        T_NAV_NVRAM_vReleaseTrack();
-    }
+    while (T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, l, &index, &header))
+        T_NAV_vRenderStoredTrack((U32)index, pNVI);
 }
 
 void T_NAV_vDeleteRouteMenuInXPressMenu(const ROUTE* pRoute)

@@ -332,6 +332,124 @@ TEST(RasterContext, SlotZeroLineStylesGoToTheEngineHooks)
     gr_SetPatternLineHooks(nullptr, nullptr);
 }
 
+// The documented line, plotted the plain way: each Bresenham step's brush square, pixel by
+// pixel, kept to the clip box and combined by the mode.
+void PlainLine(Surface& s, SINT x0, SINT y0, SINT x1, SINT y1, SINT tool, SINT size, SINT mode, COLOR c)
+{
+    const S64 dx = x1 - x0, dy = y1 - y0, adx = std::llabs(dx), ady = std::llabs(dy);
+    const bool xMajor = adx >= ady;
+    const S64 major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    const S64 smaj = (xMajor ? dx : dy) < 0 ? -1 : 1, smin = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const SINT lo = tool == BRUSH ? -((size - 1) / 2) : 0, hi = tool == BRUSH ? size / 2 : 0;
+    const GL_BOX b = s.gc.sClip;
+    for (S64 i = 0; i <= major; i++) {
+        const S64 q = major > 0 ? (2 * i * minor + major) / (2 * major) : 0;
+        const S64 a = (xMajor ? x0 : y0) + smaj * i, m = (xMajor ? y0 : x0) + smin * q;
+        const S64 x = xMajor ? a : m, y = xMajor ? m : a;
+        for (S64 yy = y + lo; yy <= y + hi; yy++)
+            for (S64 xx = x + lo; xx <= x + hi; xx++) {
+                if (xx < b.xmin || xx > b.xmax || yy < b.ymin || yy > b.ymax)
+                    continue;
+                COLOR& d = s.mem[Surface::kGuard + (size_t)(s.h - 1 - yy) * s.w + xx];
+                d = mode == GR_MODE_AND ? d & c : mode == GR_MODE_OR ? d | c : mode == GR_MODE_XOR ? d ^ c : c;
+            }
+    }
+}
+
+// Wide solid lines inside the clip box are written as runs of rows, the others square by
+// square: every slope, width, mode and clip edge gives the pixels of the plain walk.
+TEST(RasterContext, SolidLinesOfEveryWidthAreThePlainStepSquares)
+{
+    constexpr COLOR kGround = 0x5A5A, kInk = 0x1234;
+    const POINT ends[] = {{0, 0},  {9, 0},   {-9, 0},  {0, 9},   {0, -9},  {9, 9},   {-9, 9},
+                          {9, -9}, {-9, -9}, {9, 2},   {2, 9},   {-9, 4},  {4, -9},  {-2, -9},
+                          {9, 8},  {8, 9},   {-9, -1}, {1, -9},  {20, 3},  {-3, 20}, {13, -7}};
+    const GL_BOX clips[] = {{0, 0, 39, 39}, {17, 0, 39, 39}, {0, 0, 21, 39}, {0, 18, 39, 39}, {0, 0, 39, 22},
+                            {19, 19, 21, 21}};
+    for (const GL_BOX& clip : clips)
+        for (SINT size = 1; size <= 5; size++)
+            for (SINT tool : {STD_PEN, BRUSH})
+                for (SINT mode : {GR_MODE_COPY, GR_MODE_AND, GR_MODE_OR, GR_MODE_XOR})
+                    for (const POINT& e : ends) {
+                        Surface got(40, 40), want(40, 40);
+                        for (Surface* s : {&got, &want}) {
+                            std::fill(s->mem.begin() + Surface::kGuard, s->mem.end() - Surface::kGuard, kGround);
+                            ASSERT_EQ(gr_SetClipBox(&s->gc, clip.xmin, clip.ymin, clip.xmax, clip.ymax), GR_SUCCESS);
+                        }
+                        gr_SetColor(&got.gc, GR_DIRECT_COLOR | kInk);
+                        gr_SetGMode(&got.gc, mode);
+                        gr_SetDrawingTool(&got.gc, tool);
+                        gr_SetPixelSize(&got.gc, size);
+                        gr_SetAbsPenPos(&got.gc, 20, 20);
+                        gr_DrawAbsLine(&got.gc, 20 + e.x, 20 + e.y);
+                        PlainLine(want, 20, 20, 20 + e.x, 20 + e.y, tool, size, mode, kInk);
+                        ASSERT_EQ(got.mem, want.mem) << "to " << e.x << "," << e.y << " size " << size << " tool "
+                                                     << tool << " mode " << mode << " clip " << clip.xmin << ","
+                                                     << clip.ymin << "-" << clip.xmax << "," << clip.ymax;
+                    }
+}
+
+// A polyline in one call is the same as its lines one by one: pixels, pen, pattern phase
+// and answer, with every pen, over dense one-pixel steps, repeats, long lines and points
+// far off the surface.
+TEST(RasterContext, PolylinesAreTheirLinesOneByOne)
+{
+    ASSERT_EQ(gr_InitPattern(kDash, 44, 4, 4, 4, 2), GR_SUCCESS);
+    gr_SetPatternLineHooks(Undulated, Cross);
+    struct Pen {
+        SINT mode, tool, size, type, index;
+        bool patterned;
+    };
+    const Pen pens[] = {
+        {GR_MODE_COPY, STD_PEN, 1, 44, 0, false}, {GR_MODE_COPY, BRUSH, 2, 44, 0, false},
+        {GR_MODE_OR, BRUSH, 3, 44, 0, false},     {GR_MODE_AND, STD_PEN, 1, 44, 0, false},
+        {GR_MODE_XOR, STD_PEN, 1, 44, 0, false},  {GR_MODE_XOR, BRUSH, 2, 44, 0, false},
+        {GR_MODE_COPY, STD_PEN, 1, 44, 1, true},  {GR_MODE_XOR, BRUSH, 2, 44, 0, true},
+        {GR_MODE_COPY, STD_PEN, 1, 0, GR_PATTERN_CROSS, true}, {GR_MODE_COPY, STD_PEN, 1, 45, 0, true}, // no such slot
+    };
+    std::mt19937 rng(62);
+    std::vector<POINT> walk{{30, 20}};
+    for (int i = 0; i < 400; i++) {
+        std::uniform_int_distribution<int> step(-1, 1), jump(0, 19);
+        const POINT& p = walk.back();
+        if (jump(rng) == 0)
+            walk.push_back(POINT{(S32)std::uniform_int_distribution<int>(-30, 90)(rng),
+                                 (S32)std::uniform_int_distribution<int>(-30, 70)(rng)});
+        else
+            walk.push_back(POINT{p.x + step(rng), p.y + step(rng)});
+    }
+    walk.push_back(POINT{2000000000, -2000000000});
+    walk.push_back(POINT{10, 10});
+    for (const Pen& p : pens) {
+        Surface one(60, 40), all(60, 40);
+        for (Surface* s : {&one, &all}) {
+            gr_SetColor(&s->gc, GR_DIRECT_COLOR | 0x4321);
+            gr_SetGMode(&s->gc, p.mode);
+            gr_SetDrawingTool(&s->gc, p.tool);
+            gr_SetPixelSize(&s->gc, p.size);
+            gr_SetPatternType(&s->gc, p.type);
+            gr_SetPatternIndex(&s->gc, p.index);
+            gr_SetPatternStatus(&s->gc, p.patterned ? GR_PATTERN_ON : GR_PATTERN_OFF);
+            gr_SetAbsPenPos(&s->gc, 5, 5);
+        }
+        g_hookCalls = 0;
+        ERRORCODE last = GR_SUCCESS;
+        for (const POINT& q : walk)
+            last = gr_DrawAbsLine(&one.gc, q.x, q.y);
+        const int hooked = g_hookCalls;
+        g_hookCalls = 0;
+        EXPECT_EQ(gr_DrawAbsPolyLine(&all.gc, walk.data(), (U32)walk.size()), last);
+        EXPECT_EQ(g_hookCalls, hooked);
+        EXPECT_EQ(all.mem, one.mem) << "mode " << p.mode << " tool " << p.tool << " size " << p.size;
+        EXPECT_EQ(all.gc.u32PatternPhase, one.gc.u32PatternPhase);
+        EXPECT_EQ(all.gc.nPenX, one.gc.nPenX);
+        EXPECT_EQ(all.gc.nPenY, one.gc.nPenY);
+    }
+    gr_SetPatternLineHooks(nullptr, nullptr);
+    Surface s(4, 4);
+    EXPECT_EQ(gr_DrawAbsPolyLine(&s.gc, nullptr, 0), GR_SUCCESS);
+}
+
 // A line of no length to where the last line ended may be left out exactly
 // when the context says so: the pictures and the pattern phase are the same.
 TEST(RasterContext, RepeatedLineEndsAreLeftOutOnlyWhereNothingChanges)
@@ -578,6 +696,10 @@ TEST(RasterContext, EveryCallRefusesANullContext)
         [](GR_CONTEXT* g) { return gr_SetRelPenPos(g, 0, 0); },
         [](GR_CONTEXT* g) { return gr_DrawAbsLine(g, 0, 0); },
         [](GR_CONTEXT* g) { return gr_DrawRelLine(g, 0, 0); },
+        [](GR_CONTEXT* g) {
+            const POINT p{0, 0};
+            return gr_DrawAbsPolyLine(g, &p, 1);
+        },
         [](GR_CONTEXT* g) { return gr_SmartDrawLine(g, 1, 0, 0, 1, 1); },
         [](GR_CONTEXT* g) { return gr_DrawArc(g, 0, 0, 0, 1, 3); },
         [](GR_CONTEXT* g) { return gr_DrawRectangle(g, 0, 0, 1, 1); },

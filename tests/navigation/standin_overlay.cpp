@@ -6,6 +6,8 @@
 #include "overlay_support.h"
 
 #include "graphics/g_box.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
 
 using ovtest::g_calls;
 using ovtest::OverlayCall;
@@ -26,6 +28,13 @@ void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO*, BOOLEAN bCurrentTra
     OverlayCall c{bCurrentTrack ? "live track" : "track", pTrack->sHeader.u16Count, nStyle};
     c.f = (float)nColor;
     g_calls.push_back(c);
+}
+// Logged as the track it loads, in its style and colour.
+void T_NAV_vRenderStoredTrack(U32 nIndex, NAV_VIEW_INFO* pNVI)
+{
+    const TRACK* pTrack = T_NAV_NVRAM_pLoadTrack(nIndex);
+    T_NAV_vRenderTrack(pTrack, pNVI, FALSE, T_NAV_nGetTrackStyle(nIndex), T_NAV_nGetTrackColor(nIndex));
+    T_NAV_NVRAM_vReleaseTrack();
 }
 void T_NAV_vRenderRoute(NAV_VIEW_INFO*) { g_calls.push_back({"active route"}); }
 void T_NAV_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO*, BOOLEAN bHighlightedRoute)

@@ -2,12 +2,16 @@
 // styles and palettes, gaps, the live track's end at the boat, the full and
 // damaged point rings, the antimeridian, stored routes with their labels and
 // the active route's parts.
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/h_sysstate.h"
+#include "geo/u_nav.h"
+#include "graphics/gr_symbol.h"
 #include "kernel/l_mutex.h"
 #include "platform/p_ids.h"
 #include "graphics/g_string.h"
@@ -15,6 +19,7 @@
 #include "kernel/l_kernel.h"
 #include "navdata/navstore_fixture.h"
 #include "navdata/u_nav_track.h"
+#include "navigation/t_nav_overlay.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_trackdraw.h"
@@ -345,6 +350,178 @@ TEST_F(TrackDraw, AStoredTrackFileThatCannotBeReadDrawsNothing)
     // The track buffer was given back.
     EXPECT_EQ(0, L_MUTEX_Lock(RES_STATIC_TRACK));
     L_MUTEX_Unlock(RES_STATIC_TRACK);
+}
+
+// A stored track is kept in memory once drawn; whatever the store does to it
+// shows at the next frame.
+TEST_F(TrackDraw, AKeptStoredTrackDrawsWhatTheStoreHoldsAtTheNextFrame)
+{
+    auto first = Track(Row(-100, 100, 0));
+    const U32 slot = Store(first.get(), 2, 10);
+    std::string otherRoot;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        S32 row, count; // the drawn row and its pixels afterwards; count 0: nothing drawn
+    };
+    const Step steps[] = {
+        {"first drawn", [] {}, 0, 201},
+        {"drawn again", [] {}, 0, 201},
+        {"rewritten",
+         [&] {
+             auto t = Track(Row(-50, 50, 10));
+             ASSERT_TRUE(T_NAV_bStoreTrackRecord(slot, t.get(), TRUE));
+         },
+         10, 101},
+        {"deleted", [&] { T_NAV_vDeleteTrack(slot, TRUE); }, 0, 0},
+        {"added in its place",
+         [&] {
+             auto t = Track(Row(-20, 20, -5));
+             ASSERT_EQ(slot, Store(t.get(), 2, 10));
+         },
+         -5, 41},
+        {"another store",
+         [&] {
+             otherRoot = tsupport::MakeTempDir("navstore");
+             T_NAV_NVRAM_vSetRoot(otherRoot.c_str());
+             Restart();
+             auto t = Track(Row(-30, 30, 20));
+             ASSERT_EQ(slot, Store(t.get(), 2, 10));
+         },
+         20, 61},
+        {"all deleted", [] { T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE); }, 0, 0},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        for (bool bAlone : {true, false}) {
+            pane.Clear();
+            if (bAlone)
+                T_NAV_vRenderStoredTrack(slot, &pane.nvi);
+            else
+                T_NAV_vRenderSavedTracks(&pane.nvi);
+            EXPECT_EQ(st.count, pane.Drawn());
+            EXPECT_EQ(st.count, RowCount(st.row, -150, 150, Palette(10)));
+        }
+    }
+    T_NAV_NVRAM_vSetRoot(root.c_str());
+    tsupport::RemoveTree(otherRoot);
+}
+
+// The track walk as plain as it can be: every point placed on its own and
+// drawn with one call of the line or dot code.
+void PlainTrack(const TRACK* t, NAV_VIEW_INFO* nvi, bool live, S32 style, WL_COLOR colour)
+{
+    GR_CONTEXT* gc = &nvi->GrContext;
+    if (style != 0) {
+        gr_SetPatternStatus(gc, GR_PATTERN_OFF);
+        gr_SetDrawingTool(gc, style == 3 ? BRUSH : STD_PEN);
+        gr_SetPixelSize(gc, style == 3 ? 2 : 1);
+        gr_SetColor(gc, colour);
+        if (style == 1) {
+            gr_SetPatternType(gc, 49);
+            gr_SetPatternIndex(gc, 0);
+            gr_ResetPattern(gc);
+            gr_SetPatternStatus(gc, GR_PATTERN_ON);
+        }
+    }
+    const S32 l = std::min((S32)(((S64)std::max(nvi->pBitmap->pixels_wide, nvi->pBitmap->pixels_high) << 20) /
+                                 nvi->nPixelsPerMMM),
+                           T_NAV_nMMClipLimit(nvi));
+    bool prev = false, cont = false, haveDot = false;
+    POINT lastDot{0, 0};
+    U16 it = 0;
+    POINT mm{0, 0};
+    for (TRACKPOINT_TYPE e; it < std::min<U32>(t->sHeader.u16Count, TRACK_MAX_POINTS) &&
+                            (e = U_NAV_eScanTrack(t, &it, &mm, NULL)) != TRACKPOINT_INVALID;) {
+        POINT px = T_NAV_ptOffsetMM(nvi, &mm);
+        if (px.x <= -l || px.x >= l || px.y <= -l || px.y >= l) {
+            prev = cont = false;
+            continue;
+        }
+        U_NAV_vConvertMMToPixel(&px, &nvi->RotContext, &nvi->CenterOffset, nvi->nPixelsPerMMM);
+        if (style == 0) {
+            if (!haveDot || std::abs(px.x - lastDot.x) > 3 || std::abs(px.y - lastDot.y) > 3) {
+                gr_SetAbsPenPos(gc, px.x - 1, px.y - 1);
+                if (e == TRACKPOINT_NORMAL)
+                    gr_PrintBitmapWithType(gc, live ? 4 : 5, 0);
+                lastDot = px;
+                haveDot = true;
+            }
+        } else if (prev && e == TRACKPOINT_NORMAL) {
+            gr_DrawAbsLine(gc, px.x, px.y);
+            cont = true;
+        } else {
+            gr_SetAbsPenPos(gc, px.x, px.y);
+            cont = false;
+        }
+        prev = true;
+    }
+    const POINT off = T_NAV_ptOffsetMM(nvi, &nvi->ptBoatMM);
+    POINT boat;
+    if (live && style != 0 && cont && off.x > -l && off.x < l && off.y > -l && off.y < l &&
+        T_NAV_bMMToPixel(nvi, &nvi->ptBoatMM, &boat))
+        gr_DrawAbsLine(gc, boat.x, boat.y);
+}
+
+// Stored tracks drawn from their kept points and the live track drawn from
+// its ring give the pixels of the plain walk: every style, turned or not, at
+// scales either side of the high-zoom conversion, for a track wholly on the
+// pane, one running off it, one with breaks and one across the antimeridian.
+TEST_F(TrackDraw, TracksDrawAsThePlainWalkOfTheirPoints)
+{
+    struct Shape {
+        const char* what;
+        POINT centre;
+        std::vector<POINT> pts; // map metres from the centre
+        std::vector<size_t> gaps;
+    };
+    auto curve = [](double ax, double ay, double cx, size_t n) {
+        std::vector<POINT> v;
+        for (size_t i = 0; i < n; i++) {
+            const double a = 2 * M_PI * (double)i / (double)n;
+            v.push_back(POINT{(S32)std::lround(cx + ax * std::sin(3 * a)), (S32)std::lround(ay * std::sin(2 * a))});
+        }
+        return v;
+    };
+    const Shape shapes[] = {
+        {"on the pane", kCentre, curve(120, 90, 0, 6000), {}},
+        {"off the pane", kCentre, curve(200, 90, 150, 6000), {}},
+        {"broken", kCentre, curve(120, 90, 0, 3000), {700, 701, 1800, 2950}},
+        {"across the antimeridian", POINT{NAV_MAX_X_MM - 40, 0}, curve(120, 90, 0, 3000), {}},
+    };
+    const S32 scales[] = {1 << 20, 1 << 19, 777777, 3 << 20};
+    for (const Shape& sh : shapes) {
+        auto t = std::make_unique<TRACK>();
+        memset(t.get(), 0, sizeof *t);
+        for (size_t i = 0; i < sh.pts.size(); i++) {
+            const bool gap = std::find(sh.gaps.begin(), sh.gaps.end(), i) != sh.gaps.end();
+            U_NAV_vAddTrackPoint(t.get(), POINT{sh.centre.x + sh.pts[i].x, sh.centre.y + sh.pts[i].y}, 0,
+                                 gap ? TRUE : FALSE);
+        }
+        const U32 slot = Store(t.get(), 2, 10);
+        for (S32 ppm : scales)
+            for (double turn : {0.0, 33.0})
+                for (U32 style = 0; style <= 4; style++)
+                    for (bool live : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << sh.what << ", scale " << ppm << ", turned " << turn
+                                                        << ", style " << style << (live ? ", live" : ", stored"));
+                        Pane got(W, H, sh.centre, ppm), want(W, H, sh.centre, ppm);
+                        for (Pane* p : {&got, &want}) {
+                            gr_SetRotationAngle(&p->nvi.RotContext, turn);
+                            p->nvi.ptBoatMM = POINT{sh.centre.x + 9, sh.centre.y - 7};
+                        }
+                        T_NAV_bSetTrackStyle(slot, style);
+                        if (live)
+                            T_NAV_vRenderTrack(t.get(), &got.nvi, TRUE, (S32)style, 10);
+                        else
+                            T_NAV_vRenderStoredTrack(slot, &got.nvi);
+                        PlainTrack(t.get(), &want.nvi, live, (S32)style, 10);
+                        ASSERT_NE(0, want.Drawn());
+                        ASSERT_EQ(got.buf, want.buf);
+                    }
+        T_NAV_vDeleteTrack(slot, TRUE);
+    }
 }
 
 TEST_F(TrackDraw, StoredTracksHiddenOrInTheShopDemonstrationAreNotDrawn)

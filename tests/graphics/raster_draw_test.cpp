@@ -497,14 +497,24 @@ TEST(RasterContext, ArcsMatchChordsFromSineAndCosineWhereverTheyFall)
                             {0, 1, 0, GR_MODE_XOR},   {1, 2, 1, GR_MODE_AND},   {1, 4, -1, GR_MODE_OR}}; // 5: no such pattern
     std::mt19937 rng(62);
     std::uniform_int_distribution<int> centre(-150, 250), radius(0, 120), pick(0, 8);
-    std::uniform_real_distribution<double> angle(-8.0, 8.0);
-    for (int i = 0; i < 1500; i++) {
+    std::uniform_int_distribution<int> innerX(25, 60), innerY(28, 45), innerRadius(0, 20);
+    std::uniform_real_distribution<double> angle(-8.0, 8.0), sliver(0.0, 0.3);
+    for (int i = 0; i < 2500; i++) {
         const Style& st = styles[pick(rng)];
         // Large radii and angles now and then: the chord count caps and the angle's rounding grows.
-        const SINT r = i % 50 == 0 ? 3000 + radius(rng) : radius(rng);
+        SINT r = i % 50 == 0 ? 3000 + radius(rng) : radius(rng);
         const double big = i % 37 == 0 ? 1e5 : 0;
-        const double a0 = angle(rng) + big, a1 = angle(rng) + big;
-        const SINT px = centre(rng), py = centre(rng);
+        double a0 = angle(rng) + big, a1 = angle(rng) + big;
+        SINT px = centre(rng), py = centre(rng);
+        if (i >= 1500) {
+            // Wholly inside the clip box, where solid arcs plot their points' dots
+            // straight; now and then a sliver whose points may all fall on the first.
+            px = innerX(rng);
+            py = innerY(rng);
+            r = innerRadius(rng);
+            if (i % 4 == 0)
+                a1 = a0 + sliver(rng);
+        }
         Surface want(100, 80), got(100, 80);
         for (Surface* s : {&want, &got}) {
             gr_SetClipBox(&s->gc, 5, 3, 90, 70);

@@ -37,7 +37,11 @@ struct Stroke {
     const GR_SET* pat;  // NULL: solid
     SINT patIndex;
     U32 patLength;
+    bool hasWord;       // the pattern as a word: bit k at phase k, the length a power of two
+    U64 word;
 };
+
+inline bool stroke_bWordBit(const Stroke& s, U32 phase) { return (s.word >> (phase & (s.patLength - 1))) & 1; }
 
 inline void stroke_vDot(const Stroke& s, S64 x, S64 y)
 {
@@ -63,6 +67,8 @@ inline bool stroke_bOn(const Stroke& s, U32 phase)
 {
     if (s.pat == nullptr)
         return true;
+    if (s.hasWord)
+        return stroke_bWordBit(s, phase);
     U32 k = phase % s.patLength;
     return gr_bPatternBit(s.pat, s.patIndex, (SINT)(k % (U32)s.pat->nWidth), (SINT)(k / (U32)s.pat->nWidth));
 }
@@ -175,6 +181,14 @@ void line_vInside(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last
         }
         return;
     }
+    if (s.hasWord) {
+        for (S64 i = first; i <= last; i++) {
+            if (stroke_bWordBit(s, phase0 + (U32)i))
+                d.Dot(p);
+            step();
+        }
+        return;
+    }
     PatternWalk bits(s, phase0 + (U32)first);
     for (S64 i = first; i <= last; i++) {
         if (phase0 + (U32)i == 0)
@@ -247,7 +261,7 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
     for (S64 i = first; i <= last; i++) {
         if (phase0 + (U32)i == 0)
             bits.Restart(0); // the phase wrapped round
-        if (bits.Next()) {
+        if (s.hasWord ? stroke_bWordBit(s, phase0 + (U32)i) : bits.Next()) {
             S64 a = a0 + smaj * i, b = b0 + smin * q;
             if (xMajor)
                 stroke_vDot(s, a, b);
@@ -266,7 +280,7 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
 // line_vDraw; *pHook true: the chart engine's undulated or cross line draws it instead.
 ERRORCODE ctx_eStroke(GR_CONTEXT* gc, Stroke* s, GR_UNDULATED_LINE_FN* pUndulated, GR_CROSS_LINE_FN* pCross)
 {
-    *s = Stroke{gc, gr_colResolve(gc->wlColor), 0, 0, nullptr, 0, 1};
+    *s = Stroke{gc, gr_colResolve(gc->wlColor), 0, 0, nullptr, 0, 1, false, 0};
     *pUndulated = nullptr;
     *pCross = nullptr;
     if (gc->nTool == BRUSH) {
@@ -286,6 +300,10 @@ ERRORCODE ctx_eStroke(GR_CONTEXT* gc, Stroke* s, GR_UNDULATED_LINE_FN* pUndulate
                 return GR_ERR_INDEX;
             s->patIndex = gc->nPatternIndex;
             s->patLength = (U32)(s->pat->nWidth * s->pat->nHeight);
+            if (const U64* words = gr_pGetPatternWords(gc->nPatternType); words != nullptr) {
+                s->hasWord = true;
+                s->word = words[s->patIndex];
+            }
         }
     }
     return GR_SUCCESS;

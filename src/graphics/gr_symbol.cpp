@@ -19,6 +19,8 @@ constexpr SINT SYM_MAX_SIDE = 256;
 // with another value goes the byte walk. Word 0 holds the value, then nCount * nHeight
 // rows, symbol by symbol from its first stored row.
 std::atomic<U64*> s_apOpaque[GR_BITMAP_SLOTS];
+// gr_pGetPatternWords' words, by pattern slot.
+U64* s_apPatternWords[GR_PATTERN_SLOTS];
 
 SINT sym_nBitmapRowBytes(SINT nWidth);
 
@@ -209,7 +211,37 @@ ERRORCODE gr_InitBitmap(const U8* pSet, SINT nSlot, SINT nWidth, SINT nHeight, S
 ERRORCODE gr_InitPattern(const U8* pSet, SINT nSlot, SINT nWidth, SINT nHeight, SINT nBytesPer, SINT nCount)
 {
     SINT rowBytes = (nWidth > 0 && nWidth <= SYM_MAX_SIDE) ? (nWidth + 7) / 8 : 0;
-    return sym_eRegister(s_aPatterns, GR_PATTERN_SLOTS, pSet, nSlot, nWidth, nHeight, nBytesPer, nCount, rowBytes);
+    const ERRORCODE e =
+        sym_eRegister(s_aPatterns, GR_PATTERN_SLOTS, pSet, nSlot, nWidth, nHeight, nBytesPer, nCount, rowBytes);
+    if (e != GR_SUCCESS)
+        return e;
+    // Line walks test a pattern's bit per step: short patterns as words, made here at
+    // start-up, spare them the walk through its rows.
+    delete[] s_apPatternWords[nSlot];
+    s_apPatternWords[nSlot] = nullptr;
+    const S64 len = (S64)nWidth * nHeight;
+    if (len <= 64 && (len & (len - 1)) == 0) {
+        U64* w = new (std::nothrow) U64[(size_t)nCount];
+        if (w != nullptr) {
+            const GR_SET& set = s_aPatterns[nSlot];
+            for (SINT i = 0; i < nCount; i++) {
+                U64 bits = 0;
+                for (S64 k = 0; k < len; k++)
+                    if (gr_bPatternBit(&set, i, (SINT)(k % nWidth), (SINT)(k / nWidth)))
+                        bits |= 1ull << k;
+                w[i] = bits;
+            }
+            s_apPatternWords[nSlot] = w;
+        }
+    }
+    return GR_SUCCESS;
+}
+
+const U64* gr_pGetPatternWords(SINT nSlot)
+{
+    if (nSlot < 0 || nSlot >= GR_PATTERN_SLOTS || s_aPatterns[nSlot].pData == nullptr)
+        return nullptr;
+    return s_apPatternWords[nSlot];
 }
 
 const GR_SET* gr_pGetBitmapSet(SINT nSlot)

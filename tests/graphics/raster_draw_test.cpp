@@ -189,6 +189,66 @@ TEST(RasterContext, LinePatternsFollowThePhaseThroughItsWrap)
     }
 }
 
+// Patterns of 64 bits or fewer (a power of two) are tested as words: each step of a line
+// takes the bit of its phase, read from the pattern's rows, whatever the direction,
+// clipping and start phase (the wrap of the phase included).
+TEST(RasterContext, LinePatternWordsTakeTheBitOfEachStepsPhase)
+{
+    static U8 kRandom[2 * 8];
+    std::mt19937 rng(64);
+    for (U8& b : kRandom)
+        b = (U8)rng();
+    ASSERT_EQ(gr_InitPattern(kRandom, 44, 8, 8, 8, 2), GR_SUCCESS);
+    static const U8 kEight[] = {0xB4, 0x00}; // 8 x 1 in a two-byte item
+    ASSERT_EQ(gr_InitPattern(kEight, 45, 8, 1, 2, 1), GR_SUCCESS);
+    const GR_SET* sets[] = {gr_pGetPatternSet(44), gr_pGetPatternSet(45)};
+    struct Case {
+        SINT slot, index, x0, y0, x1, y1;
+        U32 phase;
+        bool cut;
+    };
+    const Case cases[] = {
+        {44, 0, 2, 3, 70, 20, 0, false},          {44, 1, 70, 50, 3, 2, 5, false},
+        {44, 0, 10, 2, 20, 60, 0xFFFFFFF0u, false}, {44, 1, 40, 60, 38, 1, 63, false},
+        {44, 0, 1, 30, 78, 30, 0xFFFFFFFFu, true},  {44, 1, -20, -5, 90, 70, 1000, true},
+        {45, 0, 5, 5, 60, 9, 3, false},           {45, 0, 60, 40, 5, 9, 0xFFFFFFFCu, true},
+    };
+    for (const Case& c : cases) {
+        Surface got(80, 64), solid(80, 64);
+        for (Surface* s : {&got, &solid}) {
+            gr_SetColor(&s->gc, kBlack);
+            if (c.cut)
+                gr_SetClipBox(&s->gc, 8, 6, 70, 55);
+            gr_SetAbsPenPos(&s->gc, c.x0, c.y0);
+        }
+        gr_SetPatternType(&got.gc, c.slot);
+        gr_SetPatternIndex(&got.gc, c.index);
+        gr_SetPatternStatus(&got.gc, GR_PATTERN_ON);
+        got.gc.u32PatternPhase = c.phase;
+        gr_DrawAbsLine(&got.gc, c.x1, c.y1);
+        gr_DrawAbsLine(&solid.gc, c.x1, c.y1);
+        // Step i of the line is its pixel i along the major axis; it shows when the
+        // pattern's bit at phase (start + i) mod 2^32 is set.
+        const GR_SET* set = sets[c.slot - 44];
+        const U32 len = (U32)(set->nWidth * set->nHeight);
+        const bool xMajor = std::abs(c.x1 - c.x0) >= std::abs(c.y1 - c.y0);
+        const SINT major = xMajor ? std::abs(c.x1 - c.x0) : std::abs(c.y1 - c.y0);
+        for (SINT i = 0; i <= major; i++) {
+            const SINT a = (xMajor ? c.x0 : c.y0) + (xMajor ? (c.x1 > c.x0 ? i : -i) : (c.y1 > c.y0 ? i : -i));
+            const U32 k = (c.phase + (U32)i) % len;
+            const bool on = gr_bPatternBit(set, c.index, (SINT)(k % (U32)set->nWidth), (SINT)(k / (U32)set->nWidth));
+            for (SINT b = 0; b < (xMajor ? 64 : 80); b++) {
+                const SINT x = xMajor ? a : b, y = xMajor ? b : a;
+                if (x < 0 || x >= 80 || y < 0 || y >= 64 || solid.At(x, y) == kWhite)
+                    continue;
+                ASSERT_EQ(got.At(x, y), on ? solid.At(x, y) : kWhite)
+                    << "slot " << c.slot << " index " << c.index << " phase " << c.phase << " step " << i;
+            }
+        }
+        EXPECT_EQ(got.gc.u32PatternPhase, c.phase + (U32)major);
+    }
+}
+
 // A line whose dots all lie inside the clip box is walked without clipping; cut by a
 // smaller box, the same line takes the clipped walk. Both must plot the same pixels
 // where the smaller box lets them, with every tool, mode and pattern.

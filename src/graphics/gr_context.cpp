@@ -37,7 +37,11 @@ struct Stroke {
     const GR_SET* pat;  // NULL: solid
     SINT patIndex;
     U32 patLength;
+    bool hasWord;       // the pattern as a word: bit k at phase k, the length a power of two
+    U64 word;
 };
+
+inline bool stroke_bWordBit(const Stroke& s, U32 phase) { return (s.word >> (phase & (s.patLength - 1))) & 1; }
 
 inline void stroke_vDot(const Stroke& s, S64 x, S64 y)
 {
@@ -63,6 +67,8 @@ inline bool stroke_bOn(const Stroke& s, U32 phase)
 {
     if (s.pat == nullptr)
         return true;
+    if (s.hasWord)
+        return stroke_bWordBit(s, phase);
     U32 k = phase % s.patLength;
     return gr_bPatternBit(s.pat, s.patIndex, (SINT)(k % (U32)s.pat->nWidth), (SINT)(k / (U32)s.pat->nWidth));
 }
@@ -232,6 +238,14 @@ void line_vInside(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last
         }
         return;
     }
+    if (s.hasWord) {
+        for (S64 i = first; i <= last; i++) {
+            if (stroke_bWordBit(s, phase0 + (U32)i))
+                d.Dot(p);
+            step();
+        }
+        return;
+    }
     PatternWalk bits(s, phase0 + (U32)first);
     for (S64 i = first; i <= last; i++) {
         if (phase0 + (U32)i == 0)
@@ -329,7 +343,7 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
     for (S64 i = first; i <= last; i++) {
         if (phase0 + (U32)i == 0)
             bits.Restart(0); // the phase wrapped round
-        if (bits.Next()) {
+        if (s.hasWord ? stroke_bWordBit(s, phase0 + (U32)i) : bits.Next()) {
             S64 a = a0 + smaj * i, b = b0 + smin * q;
             if (xMajor)
                 stroke_vDot(s, a, b);
@@ -348,7 +362,7 @@ void line_vDraw(const Stroke& s, S64 x0, S64 y0, S64 x1, S64 y1)
 // line_vDraw; *pHook true: the chart engine's undulated or cross line draws it instead.
 ERRORCODE ctx_eStroke(GR_CONTEXT* gc, Stroke* s, GR_UNDULATED_LINE_FN* pUndulated, GR_CROSS_LINE_FN* pCross)
 {
-    *s = Stroke{gc, gr_colResolve(gc->wlColor), 0, 0, nullptr, 0, 1};
+    *s = Stroke{gc, gr_colResolve(gc->wlColor), 0, 0, nullptr, 0, 1, false, 0};
     *pUndulated = nullptr;
     *pCross = nullptr;
     if (gc->nTool == BRUSH) {
@@ -368,6 +382,10 @@ ERRORCODE ctx_eStroke(GR_CONTEXT* gc, Stroke* s, GR_UNDULATED_LINE_FN* pUndulate
                 return GR_ERR_INDEX;
             s->patIndex = gc->nPatternIndex;
             s->patLength = (U32)(s->pat->nWidth * s->pat->nHeight);
+            if (const U64* words = gr_pGetPatternWords(gc->nPatternType); words != nullptr) {
+                s->hasWord = true;
+                s->word = words[s->patIndex];
+            }
         }
     }
     return GR_SUCCESS;
@@ -768,6 +786,63 @@ template <int MODE> void arc_vPlain(const Stroke& s, ArcWalk walk, S64 n, bool o
     }
 }
 
+// A dot of a pen (SIZE 1) or a two-pixel brush (SIZE 2) wholly inside the clip box: the
+// sector arcs' strokes, spared the brush loops.
+template <int MODE, int SIZE> inline void arc_vDot(COLOR* p, S64 stride, COLOR c)
+{
+    gr_vApplyMode<MODE>(p[0], c);
+    if constexpr (SIZE == 2) {
+        gr_vApplyMode<MODE>(p[1], c);
+        gr_vApplyMode<MODE>(p[-stride], c);
+        gr_vApplyMode<MODE>(p[1 - stride], c);
+    }
+}
+
+// Points 1..n of a solid arc wholly inside the clip box, in a mode where a pixel plotted
+// twice stays as plotted once (all but XOR): the chord walk's pixels are then the dots of
+// the points, in any order, so a point's dot is plotted without asking whether the point
+// moved. Only the first point waits: the chord walk plots it only once some point leaves
+// it (or for a single chord). A chord longer than a pixel is walked as a line, and the
+// pen and pattern phase end where the chord walk leaves them. SIZE 0: any brush.
+template <int MODE, int SIZE> void arc_vSolidInside(const Stroke& s, ArcWalk walk, S64 n)
+{
+    GR_CONTEXT* gc = s.gc;
+    const Dotter<MODE> d{gc->nStride, s.c, s.lo, s.hi};
+    const S64 stride = gc->nStride;
+    auto dot = [&](S64 x, S64 y) {
+        COLOR* p = ctx_pPixel(gc, x, y);
+        if constexpr (SIZE == 0)
+            d.Dot(p);
+        else
+            arc_vDot<MODE, SIZE>(p, stride, s.c);
+    };
+    const S64 x0 = gc->nPenX, y0 = gc->nPenY;
+    S64 px = x0, py = y0, x = x0, y = y0;
+    U32 moved = 0;
+    bool left = n == 1;
+    for (S64 k = 1; k <= n; k++) {
+        walk.At(k, &x, &y);
+        const S64 ax = x - px, ay = y - py;
+        if ((U64)(ax + 1) > 2 || (U64)(ay + 1) > 2) {
+            line_vDraw(s, px, py, x, y); // moves the phase itself
+            left = true;
+        } else {
+            moved += (ax != 0) | (ay != 0);
+            if (x != x0 || y != y0) {
+                dot(x, y);
+                left = true;
+            }
+        }
+        px = x;
+        py = y;
+    }
+    if (left)
+        dot(x0, y0);
+    gc->u32PatternPhase += moved;
+    gc->nPenX = (SINT)x;
+    gc->nPenY = (SINT)y;
+}
+
 } // namespace
 
 ERRORCODE gr_DrawArc(GR_CONTEXT* gc, SINT dx, SINT dy, double dStart, double dEnd, SINT nRadius)
@@ -810,6 +885,22 @@ ERRORCODE gr_DrawArc(GR_CONTEXT* gc, SINT dx, SINT dy, double dStart, double dEn
     const GL_BOX& clip = gc->sClip;
     const bool off = x1 < clip.xmin || x0 > clip.xmax || y1 < clip.ymin || y0 > clip.ymax;
     const bool inside = x0 >= clip.xmin && x1 <= clip.xmax && y0 >= clip.ymin && y1 <= clip.ymax;
+    if (inside && s.pat == nullptr && gc->nMode != GR_MODE_XOR) {
+        const SINT size = s.hi - s.lo + 1;
+        switch (gc->nMode) {
+        case GR_MODE_AND: arc_vSolidInside<GR_MODE_AND, 0>(s, walk, n); break;
+        case GR_MODE_OR: arc_vSolidInside<GR_MODE_OR, 0>(s, walk, n); break;
+        default:
+            if (size == 1)
+                arc_vSolidInside<GR_MODE_COPY, 1>(s, walk, n);
+            else if (size == 2 && s.lo == 0)
+                arc_vSolidInside<GR_MODE_COPY, 2>(s, walk, n);
+            else
+                arc_vSolidInside<GR_MODE_COPY, 0>(s, walk, n);
+            break;
+        }
+        return GR_SUCCESS;
+    }
     switch (gc->nMode) {
     case GR_MODE_AND: arc_vPlain<GR_MODE_AND>(s, walk, n, off, inside); break;
     case GR_MODE_OR: arc_vPlain<GR_MODE_OR>(s, walk, n, off, inside); break;

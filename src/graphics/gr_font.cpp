@@ -54,10 +54,35 @@ void font_vBlock(GR_CONTEXT* gc, const FontClip& clip, S64 x0, S64 x1, S64 y0, S
 
 // A cell wholly inside the clip box, written straight to the surface from its top-left
 // pixel: the common case, spared the per-run clipping.
+// Ink only, rows of BYTES stored bytes (the unit's fonts are at most 24 wide) at zoom 1:
+// a row's set bits straight to its pixels, the row loop and the zoom loops unrolled away.
+template <int MODE, int BYTES>
+void font_vInkUnzoomed(COLOR* pTop, S64 stride, const GR_FONT* f, const U8* glyph, COLOR ink)
+{
+    const U64 cells = ~(~0ull >> f->nWidth); // nWidth <= 8 * BYTES
+    const size_t bpr = (size_t)f->nBytesPerRow;
+    for (SINT r = 0; r < f->nHeight; r++, glyph += bpr, pTop += stride) {
+        U64 bits = 0;
+        for (int b = 0; b < BYTES; b++)
+            bits |= (U64)glyph[b] << (56 - 8 * b);
+        for (U64 m = bits & cells; m != 0; m &= m - 1)
+            gr_vApplyMode<MODE>(pTop[63 - __builtin_ctzll(m)], ink);
+    }
+}
+
 template <int MODE, bool PAPER>
 void font_vCell(COLOR* pTop, S64 stride, const GR_FONT* f, const U8* glyph, SINT zx, SINT zy, COLOR ink, COLOR paper)
 {
     if constexpr (!PAPER) {
+        if (zx == 1 && zy == 1 && f->nWidth <= 24) {
+            if (f->nWidth <= 8)
+                font_vInkUnzoomed<MODE, 1>(pTop, stride, f, glyph, ink);
+            else if (f->nWidth <= 16)
+                font_vInkUnzoomed<MODE, 2>(pTop, stride, f, glyph, ink);
+            else
+                font_vInkUnzoomed<MODE, 3>(pTop, stride, f, glyph, ink);
+            return;
+        }
         // Ink only: the row's set bits one by one (column c is bit 63 - c), the clear
         // ones never visited.
         const SINT rowBytes = (f->nWidth + 7) / 8;

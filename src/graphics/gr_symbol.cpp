@@ -1,6 +1,8 @@
 #include "graphics/gr_symbol.h"
 
+#include <atomic>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -9,6 +11,58 @@ GR_SET s_aBitmaps[GR_BITMAP_SLOTS];
 GR_SET s_aPatterns[GR_PATTERN_SLOTS];
 
 constexpr SINT SYM_MAX_SIDE = 256;
+
+// The pixels of each stored row of a bitmap set that are not the see-through value, a
+// bit per column (bit i column i), for sets at most 64 wide: the chart's symbols are
+// mostly see-through, and a row's drawn pixels are then found by their bits alone.
+// Built by the first print with transparency on, for its see-through value; a print
+// with another value goes the byte walk. Word 0 holds the value, then nCount * nHeight
+// rows, symbol by symbol from its first stored row.
+std::atomic<U64*> s_apOpaque[GR_BITMAP_SLOTS];
+// gr_pGetPatternWords' words, by pattern slot.
+U64* s_apPatternWords[GR_PATTERN_SLOTS];
+
+SINT sym_nBitmapRowBytes(SINT nWidth);
+
+const U64* sym_pOpaqueRows(SINT nSlot, const GR_SET* s, U8 skip)
+{
+    const U64* have = s_apOpaque[nSlot].load(std::memory_order_acquire);
+    if (have != nullptr)
+        return have[0] == skip ? have + 1 : nullptr;
+    if (s->nWidth > 64)
+        return nullptr;
+    const size_t rows = (size_t)s->nCount * (size_t)s->nHeight;
+    U64* t = new (std::nothrow) U64[rows + 1];
+    if (t == nullptr)
+        return nullptr;
+    t[0] = skip;
+    const S64 rowBytes = sym_nBitmapRowBytes(s->nWidth);
+    for (SINT k = 0; k < s->nCount; k++)
+        for (SINT j = 0; j < s->nHeight; j++) {
+            const U8* row = s->pData + (S64)k * s->nBytesPer + j * rowBytes;
+            U64 bits = 0;
+            for (SINT i = 0; i < s->nWidth; i++)
+                if (((row[i >> 1] >> ((~i & 1) << 2)) & 0x0F) != skip)
+                    bits |= 1ull << i;
+            t[1 + (size_t)k * (size_t)s->nHeight + (size_t)j] = bits;
+        }
+    U64* expected = nullptr;
+    if (!s_apOpaque[nSlot].compare_exchange_strong(expected, t, std::memory_order_acq_rel)) {
+        delete[] t; // another task built it first
+        return expected[0] == skip ? expected + 1 : nullptr;
+    }
+    return t + 1;
+}
+
+// Stored row `row` at zoom 1, direction 0, with only the pixels of `bits` drawn (bit k
+// column u0 + k); p is column u0's screen pixel.
+template <int MODE> void sym_vRowBits(COLOR* p, const U8* row, SINT u0, U64 bits, const COLOR* aCol)
+{
+    for (; bits != 0; bits &= bits - 1) {
+        const SINT k = __builtin_ctzll(bits), i = u0 + k;
+        gr_vApplyMode<MODE>(p[k], aCol[(row[i >> 1] >> ((~i & 1) << 2)) & 0x0F]);
+    }
+}
 
 ERRORCODE sym_eRegister(GR_SET* pTable, SINT nSlots, const U8* pSet, SINT nSlot, SINT nWidth, SINT nHeight,
                         SINT nBytesPer, SINT nCount, SINT nRowBytes)
@@ -145,13 +199,49 @@ void sym_vRowMode(COLOR* p, const U8* pVal, S64 n, SINT zx, SINT rep, const COLO
 ERRORCODE gr_InitBitmap(const U8* pSet, SINT nSlot, SINT nWidth, SINT nHeight, SINT nBytesPer, SINT nCount)
 {
     SINT rowBytes = (nWidth > 0 && nWidth <= SYM_MAX_SIDE) ? sym_nBitmapRowBytes(nWidth) : 0;
-    return sym_eRegister(s_aBitmaps, GR_BITMAP_SLOTS, pSet, nSlot, nWidth, nHeight, nBytesPer, nCount, rowBytes);
+    const ERRORCODE e =
+        sym_eRegister(s_aBitmaps, GR_BITMAP_SLOTS, pSet, nSlot, nWidth, nHeight, nBytesPer, nCount, rowBytes);
+    // The slot's opaque bits belong to the set it held; registration happens at start-up,
+    // before any task prints from the slot.
+    if (e == GR_SUCCESS)
+        delete[] s_apOpaque[nSlot].exchange(nullptr, std::memory_order_acq_rel);
+    return e;
 }
 
 ERRORCODE gr_InitPattern(const U8* pSet, SINT nSlot, SINT nWidth, SINT nHeight, SINT nBytesPer, SINT nCount)
 {
     SINT rowBytes = (nWidth > 0 && nWidth <= SYM_MAX_SIDE) ? (nWidth + 7) / 8 : 0;
-    return sym_eRegister(s_aPatterns, GR_PATTERN_SLOTS, pSet, nSlot, nWidth, nHeight, nBytesPer, nCount, rowBytes);
+    const ERRORCODE e =
+        sym_eRegister(s_aPatterns, GR_PATTERN_SLOTS, pSet, nSlot, nWidth, nHeight, nBytesPer, nCount, rowBytes);
+    if (e != GR_SUCCESS)
+        return e;
+    // Line walks test a pattern's bit per step: short patterns as words, made here at
+    // start-up, spare them the walk through its rows.
+    delete[] s_apPatternWords[nSlot];
+    s_apPatternWords[nSlot] = nullptr;
+    const S64 len = (S64)nWidth * nHeight;
+    if (len <= 64 && (len & (len - 1)) == 0) {
+        U64* w = new (std::nothrow) U64[(size_t)nCount];
+        if (w != nullptr) {
+            const GR_SET& set = s_aPatterns[nSlot];
+            for (SINT i = 0; i < nCount; i++) {
+                U64 bits = 0;
+                for (S64 k = 0; k < len; k++)
+                    if (gr_bPatternBit(&set, i, (SINT)(k % nWidth), (SINT)(k / nWidth)))
+                        bits |= 1ull << k;
+                w[i] = bits;
+            }
+            s_apPatternWords[nSlot] = w;
+        }
+    }
+    return GR_SUCCESS;
+}
+
+const U64* gr_pGetPatternWords(SINT nSlot)
+{
+    if (nSlot < 0 || nSlot >= GR_PATTERN_SLOTS || s_aPatterns[nSlot].pData == nullptr)
+        return nullptr;
+    return s_apPatternWords[nSlot];
 }
 
 const GR_SET* gr_pGetBitmapSet(SINT nSlot)
@@ -248,6 +338,29 @@ ERRORCODE gr_PrintBitmapWithType(GR_CONTEXT* gc, SINT nSlot, SINT nIndex)
             std::memcpy(&aPairs[b], two, sizeof(U32));
         }
         pPair = aPairs;
+    }
+    // Direction 0 at zoom 1 with transparency on, the chart's symbols: each row's drawn
+    // pixels straight from its opaque bits, cut to the visible columns.
+    if (dir == 0 && zx == 1 && bSkip) {
+        if (const U64* bits = sym_pOpaqueRows(nSlot, s, skipValue); bits != nullptr) {
+            bits += (size_t)nIndex * (size_t)H;
+            const U64 cols = (~0ull >> (63 - u1)) & (~0ull << u0);
+            for (S64 y = y0; y <= y1; y++) {
+                const SINT v = zy == 1 ? (SINT)(y - py) : (SINT)((y - py) / zy);
+                const U64 m = (bits[v] & cols) >> u0;
+                if (m == 0)
+                    continue;
+                COLOR* p = gc->pPixels + ((S64)gc->nHeight - 1 - y) * gc->nStride + x0;
+                const U8* row = pSym + v * rowBytes;
+                switch (gc->nMode) {
+                case GR_MODE_AND: sym_vRowBits<GR_MODE_AND>(p, row, u0, m, aCol); break;
+                case GR_MODE_OR: sym_vRowBits<GR_MODE_OR>(p, row, u0, m, aCol); break;
+                case GR_MODE_XOR: sym_vRowBits<GR_MODE_XOR>(p, row, u0, m, aCol); break;
+                default: sym_vRowBits<GR_MODE_COPY>(p, row, u0, m, aCol); break;
+                }
+            }
+            return GR_SUCCESS;
+        }
     }
     U8 aVal[SYM_MAX_SIDE];
     SINT vBuilt = -1;

@@ -55,6 +55,10 @@ ERRORCODE gr_PrintBitmapWithType(GR_CONTEXT* gc, SINT nSlot, SINT nIndex);
 // For the layer's own modules: the registered set, or NULL.
 const GR_SET* gr_pGetBitmapSet(SINT nSlot);
 const GR_SET* gr_pGetPatternSet(SINT nSlot);
+// The patterns of a slot whose width times height is a power of two up to 64 as one word
+// each: bit k the pattern's bit at phase k (x = k % width, y = k / width); NULL for
+// other sizes or an empty slot.
+const U64* gr_pGetPatternWords(SINT nSlot);
 // Bit (x, y) of a pattern, x right and y up from its bottom-left corner.
 inline bool gr_bPatternBit(const GR_SET* s, SINT nIndex, SINT x, SINT y)
 {

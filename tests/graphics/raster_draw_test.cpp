@@ -189,6 +189,66 @@ TEST(RasterContext, LinePatternsFollowThePhaseThroughItsWrap)
     }
 }
 
+// Patterns of 64 bits or fewer (a power of two) are tested as words: each step of a line
+// takes the bit of its phase, read from the pattern's rows, whatever the direction,
+// clipping and start phase (the wrap of the phase included).
+TEST(RasterContext, LinePatternWordsTakeTheBitOfEachStepsPhase)
+{
+    static U8 kRandom[2 * 8];
+    std::mt19937 rng(64);
+    for (U8& b : kRandom)
+        b = (U8)rng();
+    ASSERT_EQ(gr_InitPattern(kRandom, 44, 8, 8, 8, 2), GR_SUCCESS);
+    static const U8 kEight[] = {0xB4, 0x00}; // 8 x 1 in a two-byte item
+    ASSERT_EQ(gr_InitPattern(kEight, 45, 8, 1, 2, 1), GR_SUCCESS);
+    const GR_SET* sets[] = {gr_pGetPatternSet(44), gr_pGetPatternSet(45)};
+    struct Case {
+        SINT slot, index, x0, y0, x1, y1;
+        U32 phase;
+        bool cut;
+    };
+    const Case cases[] = {
+        {44, 0, 2, 3, 70, 20, 0, false},          {44, 1, 70, 50, 3, 2, 5, false},
+        {44, 0, 10, 2, 20, 60, 0xFFFFFFF0u, false}, {44, 1, 40, 60, 38, 1, 63, false},
+        {44, 0, 1, 30, 78, 30, 0xFFFFFFFFu, true},  {44, 1, -20, -5, 90, 70, 1000, true},
+        {45, 0, 5, 5, 60, 9, 3, false},           {45, 0, 60, 40, 5, 9, 0xFFFFFFFCu, true},
+    };
+    for (const Case& c : cases) {
+        Surface got(80, 64), solid(80, 64);
+        for (Surface* s : {&got, &solid}) {
+            gr_SetColor(&s->gc, kBlack);
+            if (c.cut)
+                gr_SetClipBox(&s->gc, 8, 6, 70, 55);
+            gr_SetAbsPenPos(&s->gc, c.x0, c.y0);
+        }
+        gr_SetPatternType(&got.gc, c.slot);
+        gr_SetPatternIndex(&got.gc, c.index);
+        gr_SetPatternStatus(&got.gc, GR_PATTERN_ON);
+        got.gc.u32PatternPhase = c.phase;
+        gr_DrawAbsLine(&got.gc, c.x1, c.y1);
+        gr_DrawAbsLine(&solid.gc, c.x1, c.y1);
+        // Step i of the line is its pixel i along the major axis; it shows when the
+        // pattern's bit at phase (start + i) mod 2^32 is set.
+        const GR_SET* set = sets[c.slot - 44];
+        const U32 len = (U32)(set->nWidth * set->nHeight);
+        const bool xMajor = std::abs(c.x1 - c.x0) >= std::abs(c.y1 - c.y0);
+        const SINT major = xMajor ? std::abs(c.x1 - c.x0) : std::abs(c.y1 - c.y0);
+        for (SINT i = 0; i <= major; i++) {
+            const SINT a = (xMajor ? c.x0 : c.y0) + (xMajor ? (c.x1 > c.x0 ? i : -i) : (c.y1 > c.y0 ? i : -i));
+            const U32 k = (c.phase + (U32)i) % len;
+            const bool on = gr_bPatternBit(set, c.index, (SINT)(k % (U32)set->nWidth), (SINT)(k / (U32)set->nWidth));
+            for (SINT b = 0; b < (xMajor ? 64 : 80); b++) {
+                const SINT x = xMajor ? a : b, y = xMajor ? b : a;
+                if (x < 0 || x >= 80 || y < 0 || y >= 64 || solid.At(x, y) == kWhite)
+                    continue;
+                ASSERT_EQ(got.At(x, y), on ? solid.At(x, y) : kWhite)
+                    << "slot " << c.slot << " index " << c.index << " phase " << c.phase << " step " << i;
+            }
+        }
+        EXPECT_EQ(got.gc.u32PatternPhase, c.phase + (U32)major);
+    }
+}
+
 // A line whose dots all lie inside the clip box is walked without clipping; cut by a
 // smaller box, the same line takes the clipped walk. Both must plot the same pixels
 // where the smaller box lets them, with every tool, mode and pattern.
@@ -615,14 +675,24 @@ TEST(RasterContext, ArcsMatchChordsFromSineAndCosineWhereverTheyFall)
                             {0, 1, 0, GR_MODE_XOR},   {1, 2, 1, GR_MODE_AND},   {1, 4, -1, GR_MODE_OR}}; // 5: no such pattern
     std::mt19937 rng(62);
     std::uniform_int_distribution<int> centre(-150, 250), radius(0, 120), pick(0, 8);
-    std::uniform_real_distribution<double> angle(-8.0, 8.0);
-    for (int i = 0; i < 1500; i++) {
+    std::uniform_int_distribution<int> innerX(25, 60), innerY(28, 45), innerRadius(0, 20);
+    std::uniform_real_distribution<double> angle(-8.0, 8.0), sliver(0.0, 0.3);
+    for (int i = 0; i < 2500; i++) {
         const Style& st = styles[pick(rng)];
         // Large radii and angles now and then: the chord count caps and the angle's rounding grows.
-        const SINT r = i % 50 == 0 ? 3000 + radius(rng) : radius(rng);
+        SINT r = i % 50 == 0 ? 3000 + radius(rng) : radius(rng);
         const double big = i % 37 == 0 ? 1e5 : 0;
-        const double a0 = angle(rng) + big, a1 = angle(rng) + big;
-        const SINT px = centre(rng), py = centre(rng);
+        double a0 = angle(rng) + big, a1 = angle(rng) + big;
+        SINT px = centre(rng), py = centre(rng);
+        if (i >= 1500) {
+            // Wholly inside the clip box, where solid arcs plot their points' dots
+            // straight; now and then a sliver whose points may all fall on the first.
+            px = innerX(rng);
+            py = innerY(rng);
+            r = innerRadius(rng);
+            if (i % 4 == 0)
+                a1 = a0 + sliver(rng);
+        }
         Surface want(100, 80), got(100, 80);
         for (Surface* s : {&want, &got}) {
             gr_SetClipBox(&s->gc, 5, 3, 90, 70);

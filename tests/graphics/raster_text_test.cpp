@@ -300,64 +300,72 @@ TEST_F(FontText, PenNearTheCoordinateLimitsDrawsNothingAndSaturates)
     EXPECT_TRUE(s.GuardsIntact());
 }
 
-// Cells wholly inside the clip box take a faster path than cut ones; both must match a
-// pixel-by-pixel model.
+// Cells wholly inside the clip box take a faster path than cut ones, and unzoomed ink
+// one by the stored bytes of a row; all must match a pixel-by-pixel model, for cells of
+// one, two and three bytes a row and rows padded past them.
 TEST(FontPaths, TextMatchesAPixelModel)
 {
-    constexpr SINT FW = 11, FH = 7, BPR = 2;
-    static std::vector<U8> glyphs = [] {
-        std::vector<U8> g(256 * FH * BPR);
-        std::mt19937 rng(5);
-        for (U8& b : g)
-            b = (U8)rng(); // padding bits included: they must never print
-        return g;
-    }();
-    const GR_FONT f = {FW, FH, 2, BPR, glyphs.data()};
-    ASSERT_EQ(gr_AddFont(1, &f), GR_SUCCESS);
-    auto bit = [&](U8 ch, SINT c, SINT r) { return (glyphs[(ch * FH + r) * BPR + c / 8] >> (7 - c % 8)) & 1; };
-    std::mt19937 rng(17);
-    for (int n = 0; n < 160; n++) {
-        Surface s(70, 40), ref(70, 40);
-        for (COLOR& c : s.mem)
-            c = (c == CANARY) ? c : (COLOR)rng();
-        ref.mem = s.mem;
-        const SINT zx = 1 + n % 3, zy = 1 + (n / 3) % 2, mode = (n / 6) % 4, transp = (n / 24) % 2;
-        const SINT px = (SINT)(rng() % 60) - 20, py = (SINT)(rng() % 40) - 12;
-        U8 text[5];
-        for (int k = 0; k < 4; k++)
-            text[k] = (U8)(1 + rng() % 255);
-        text[4] = 0;
-        gr_SetClipBox(&s.gc, 3, 2 + n % 4, 61, 33);
-        gr_SetFontType(&s.gc, 1);
-        gr_SetFontZoom(&s.gc, zx, zy);
-        gr_SetGMode(&s.gc, mode);
-        gr_SetColor(&s.gc, INK);
-        gr_SetTranspAttr(&s.gc, transp, PAPER);
-        s.Pen(px, py);
-        ASSERT_EQ(gr_PrintString(&s.gc, text), GR_SUCCESS);
-        EXPECT_EQ(s.gc.nPenX, px + 4 * FW * zx);
+    struct Shape {
+        SINT fw, fh, bpr;
+    };
+    for (const Shape sh : {Shape{11, 7, 2}, Shape{6, 9, 1}, Shape{8, 5, 1}, Shape{18, 10, 3}, Shape{24, 6, 3},
+                           Shape{6, 8, 2}}) {
+        const SINT FW = sh.fw, FH = sh.fh, BPR = sh.bpr;
+        // Padding bits included: they must never print. Kept for the test run: the
+        // slot holds the font after the test.
+        static std::vector<std::vector<U8>> sets;
+        sets.emplace_back((size_t)(256 * FH * BPR));
+        std::vector<U8>& glyphs = sets.back();
+        std::mt19937 grng(5 + FW);
+        for (U8& b : glyphs)
+            b = (U8)grng();
+        const GR_FONT f = {FW, FH, 2, BPR, glyphs.data()};
+        ASSERT_EQ(gr_AddFont(1, &f), GR_SUCCESS);
+        auto bit = [&](U8 ch, SINT c, SINT r) { return (glyphs[(ch * FH + r) * BPR + c / 8] >> (7 - c % 8)) & 1; };
+        std::mt19937 rng(17);
+        for (int n = 0; n < 160; n++) {
+            Surface s(110, 40), ref(110, 40);
+            for (COLOR& c : s.mem)
+                c = (c == CANARY) ? c : (COLOR)rng();
+            ref.mem = s.mem;
+            const SINT zx = 1 + n % 3, zy = 1 + (n / 3) % 2, mode = (n / 6) % 4, transp = (n / 24) % 2;
+            const SINT px = (SINT)(rng() % 60) - 20, py = (SINT)(rng() % 40) - 12;
+            U8 text[5];
+            for (int k = 0; k < 4; k++)
+                text[k] = (U8)(1 + rng() % 255);
+            text[4] = 0;
+            gr_SetClipBox(&s.gc, 3, 2 + n % 4, 101, 33);
+            gr_SetFontType(&s.gc, 1);
+            gr_SetFontZoom(&s.gc, zx, zy);
+            gr_SetGMode(&s.gc, mode);
+            gr_SetColor(&s.gc, INK);
+            gr_SetTranspAttr(&s.gc, transp, PAPER);
+            s.Pen(px, py);
+            ASSERT_EQ(gr_PrintString(&s.gc, text), GR_SUCCESS);
+            EXPECT_EQ(s.gc.nPenX, px + 4 * FW * zx);
 
-        const GL_BOX b = s.gc.sClip;
-        for (int k = 0; k < 4; k++)
-            for (SINT r = 0; r < FH; r++)
-                for (SINT c = 0; c < FW; c++) {
-                    const bool on = bit(text[k], c, r);
-                    if (!on && transp)
-                        continue;
-                    const COLOR col = on ? (COLOR)INK : (COLOR)PAPER;
-                    for (SINT y = py + (FH - 1 - r) * zy; y < py + (FH - r) * zy; y++)
-                        for (SINT x = px + (k * FW + c) * zx; x < px + (k * FW + c + 1) * zx; x++) {
-                            if (x < b.xmin || x > b.xmax || y < b.ymin || y > b.ymax)
-                                continue;
-                            COLOR& d = ref.mem[GUARD + (size_t)(ref.h - 1 - y) * ref.w + x];
-                            d = mode == GR_MODE_AND  ? d & col
-                                : mode == GR_MODE_OR ? d | col
-                                : mode == GR_MODE_XOR ? d ^ col
-                                                      : col;
-                        }
-                }
-        ASSERT_TRUE(s.mem == ref.mem) << "zoom " << zx << "x" << zy << " mode " << mode << " transp " << transp
-                                      << " pen " << px << "," << py;
+            const GL_BOX b = s.gc.sClip;
+            for (int k = 0; k < 4; k++)
+                for (SINT r = 0; r < FH; r++)
+                    for (SINT c = 0; c < FW; c++) {
+                        const bool on = bit(text[k], c, r);
+                        if (!on && transp)
+                            continue;
+                        const COLOR col = on ? (COLOR)INK : (COLOR)PAPER;
+                        for (SINT y = py + (FH - 1 - r) * zy; y < py + (FH - r) * zy; y++)
+                            for (SINT x = px + (k * FW + c) * zx; x < px + (k * FW + c + 1) * zx; x++) {
+                                if (x < b.xmin || x > b.xmax || y < b.ymin || y > b.ymax)
+                                    continue;
+                                COLOR& d = ref.mem[GUARD + (size_t)(ref.h - 1 - y) * ref.w + x];
+                                d = mode == GR_MODE_AND  ? d & col
+                                    : mode == GR_MODE_OR ? d | col
+                                    : mode == GR_MODE_XOR ? d ^ col
+                                                          : col;
+                            }
+                    }
+            ASSERT_TRUE(s.mem == ref.mem) << "cell " << FW << "x" << FH << " zoom " << zx << "x" << zy << " mode "
+                                          << mode << " transp " << transp << " pen " << px << "," << py;
+        }
     }
 }
 
@@ -458,32 +466,63 @@ TEST_F(Symbols, PenNearTheCoordinateLimitsDrawsNothing)
     EXPECT_TRUE(s.GuardsIntact());
 }
 
-// Larger symbols take the faster row paths; each must match a pixel-by-pixel model.
-TEST(SymbolPaths, LargeSymbolsMatchAPixelModel)
+// A 37 x 33 set of two symbols: symbol 1 random; symbol 0 mostly the see-through value
+// 9, in whole words, bytes and single pixels, as chart symbols are.
+constexpr SINT kLargeW = 37, kLargeH = 33, kLargeRow = 20; // 19 bytes padded to 20
+const std::vector<U8>& LargeSymbols()
 {
-    constexpr SINT W = 37, H = 33, ROW = 20; // 19 bytes padded to 20
-    // Symbol 1 random; symbol 0 mostly the see-through value 9, in whole words, bytes and
-    // single pixels, as chart symbols are.
-    static std::vector<U8> data = [] {
-        std::vector<U8> d(2 * ROW * H);
+    static const std::vector<U8> data = [] {
+        std::vector<U8> d(2 * kLargeRow * kLargeH);
         std::mt19937 rng(7);
         for (U8& b : d)
             b = (U8)rng();
-        for (size_t k = 0; k < (size_t)ROW * H; k++) {
+        for (size_t k = 0; k < (size_t)kLargeRow * kLargeH; k++) {
             const unsigned r = rng() % 8;
             d[k] = r < 5 ? 0x99 : r == 5 ? (U8)(0x90 | (d[k] & 0x0F)) : r == 6 ? (U8)((d[k] & 0xF0) | 0x09) : d[k];
         }
         return d;
     }();
-    ASSERT_EQ(gr_InitBitmap(data.data(), 6, W, H, ROW * H, 2), GR_SUCCESS);
-    SINT index = 1;
+    return data;
+}
+
+// The pixel-by-pixel model of printing a large symbol into ref, clipped to box.
+void ModelLargeSymbol(Surface* ref, const GL_BOX& b, SINT index, SINT dir, SINT zx, SINT zy, SINT mode, bool transp,
+                      SINT skip, SINT px, SINT py)
+{
+    constexpr SINT W = kLargeW, H = kLargeH, ROW = kLargeRow;
+    const std::vector<U8>& data = LargeSymbols();
     auto value = [&](SINT i, SINT j) {
-        U8 b = data[index * ROW * H + j * ROW + i / 2];
-        return (i & 1) ? b & 0x0F : b >> 4;
+        U8 v = data[index * ROW * H + j * ROW + i / 2];
+        return (i & 1) ? v & 0x0F : v >> 4;
     };
+    const SINT TW = (dir & 1) ? H : W, TH = (dir & 1) ? W : H;
+    for (SINT v = 0; v < TH; v++)
+        for (SINT u = 0; u < TW; u++) {
+            SINT i = u, j = v;
+            if (dir == 1) i = v, j = H - 1 - u;
+            if (dir == 2) i = W - 1 - u, j = H - 1 - v;
+            if (dir == 3) i = W - 1 - v, j = u;
+            const SINT val = value(i, j);
+            if (transp && val == skip)
+                continue;
+            const COLOR c = gr_colResolve((WL_COLOR)val);
+            for (SINT y = py + v * zy; y < py + (v + 1) * zy; y++)
+                for (SINT x = px + u * zx; x < px + (u + 1) * zx; x++) {
+                    if (x < b.xmin || x > b.xmax || y < b.ymin || y > b.ymax)
+                        continue;
+                    COLOR& d = ref->mem[GUARD + (size_t)(ref->h - 1 - y) * ref->w + x];
+                    d = mode == GR_MODE_AND ? d & c : mode == GR_MODE_OR ? d | c : mode == GR_MODE_XOR ? d ^ c : c;
+                }
+        }
+}
+
+// Larger symbols take the faster row paths; each must match a pixel-by-pixel model.
+TEST(SymbolPaths, LargeSymbolsMatchAPixelModel)
+{
+    ASSERT_EQ(gr_InitBitmap(LargeSymbols().data(), 6, kLargeW, kLargeH, kLargeRow * kLargeH, 2), GR_SUCCESS);
     std::mt19937 rng(99);
     for (int n = 0; n < 400; n++) {
-        index = n < 200 ? 1 : 0;
+        const SINT index = n < 200 ? 1 : 0;
         Surface s(90, 80), ref(90, 80);
         const SINT dir = n % 4, zx = 1 + (n / 4) % 3, zy = 1 + (n / 12) % 2, mode = (n / 24) % 4;
         // Pens left of the clip box at both parities start rows mid-byte.
@@ -499,30 +538,43 @@ TEST(SymbolPaths, LargeSymbolsMatchAPixelModel)
         gr_SetBitmapDirection(&s.gc, dir);
         s.Pen(px, py);
         ASSERT_EQ(gr_PrintBitmapWithType(&s.gc, 6, index), GR_SUCCESS);
-
-        const GL_BOX b = s.gc.sClip;
-        const SINT TW = (dir & 1) ? H : W, TH = (dir & 1) ? W : H;
-        for (SINT v = 0; v < TH; v++)
-            for (SINT u = 0; u < TW; u++) {
-                SINT i = u, j = v;
-                if (dir == 1) i = v, j = H - 1 - u;
-                if (dir == 2) i = W - 1 - u, j = H - 1 - v;
-                if (dir == 3) i = W - 1 - v, j = u;
-                const SINT val = value(i, j);
-                if (transp && val == 9)
-                    continue;
-                const COLOR c = gr_colResolve((WL_COLOR)val);
-                for (SINT y = py + v * zy; y < py + (v + 1) * zy; y++)
-                    for (SINT x = px + u * zx; x < px + (u + 1) * zx; x++) {
-                        if (x < b.xmin || x > b.xmax || y < b.ymin || y > b.ymax)
-                            continue;
-                        COLOR& d = ref.mem[GUARD + (size_t)(ref.h - 1 - y) * ref.w + x];
-                        d = mode == GR_MODE_AND ? d & c : mode == GR_MODE_OR ? d | c : mode == GR_MODE_XOR ? d ^ c : c;
-                    }
-            }
+        ModelLargeSymbol(&ref, s.gc.sClip, index, dir, zx, zy, mode, transp, 9, px, py);
         ASSERT_TRUE(s.mem == ref.mem) << "symbol " << index << " dir " << dir << " zoom " << zx << "x" << zy
                                       << " mode " << mode << " transp " << transp << " pen " << px << "," << py;
     }
+}
+
+// Unturned see-through symbols at zoom 1 across draw their rows from the set's opaque
+// bits, made for the first see-through value printed: cut at every side of the clip
+// box, in every mode, zoomed up, and printed with another see-through value after it.
+TEST(SymbolPaths, SeeThroughSymbolsFromOpaqueBitsMatchAPixelModel)
+{
+    ASSERT_EQ(gr_InitBitmap(LargeSymbols().data(), 6, kLargeW, kLargeH, kLargeRow * kLargeH, 2), GR_SUCCESS);
+    struct Case {
+        SINT px, py, zy, skip;
+    };
+    const Case cases[] = {
+        {20, 20, 1, 9}, {-5, 20, 1, 9}, {-4, 10, 1, 9}, {60, 20, 1, 9}, {61, -7, 1, 9}, {10, 60, 1, 9},
+        {-30, 50, 2, 9}, {3, -20, 2, 9}, {20, 20, 1, 4}, {-5, 60, 1, 4}, {20, 20, 2, 9}, {80, 30, 1, 9},
+    };
+    std::mt19937 rng(62);
+    for (const Case& c : cases)
+        for (SINT index : {0, 1})
+            for (SINT mode : {GR_MODE_COPY, GR_MODE_AND, GR_MODE_OR, GR_MODE_XOR}) {
+                Surface s(90, 80), ref(90, 80);
+                for (COLOR& p : s.mem)
+                    p = (p == CANARY) ? p : (COLOR)rng();
+                ref.mem = s.mem;
+                gr_SetClipBox(&s.gc, 2, 3, 84, 75);
+                gr_SetGMode(&s.gc, mode);
+                gr_SetTranspAttr(&s.gc, 1, c.skip);
+                gr_SetBitmapZoom(&s.gc, 1, c.zy);
+                s.Pen(c.px, c.py);
+                ASSERT_EQ(gr_PrintBitmapWithType(&s.gc, 6, index), GR_SUCCESS);
+                ModelLargeSymbol(&ref, s.gc.sClip, index, 0, 1, c.zy, mode, true, c.skip, c.px, c.py);
+                ASSERT_TRUE(s.mem == ref.mem) << "symbol " << index << " pen " << c.px << "," << c.py << " zoom up "
+                                              << c.zy << " mode " << mode << " see-through " << c.skip;
+            }
 }
 
 TEST(SymbolStore, RegistrationChecksAndReplacement)

@@ -39,6 +39,13 @@ struct Canvas {
                     out.insert({x, bm.pixels_high_full_screen - y - 1});
         return out;
     }
+    // Every pixel a different colour, so a stray or missing write shows.
+    void Shade()
+    {
+        COLOR* p = reinterpret_cast<COLOR*>(words.data());
+        for (size_t i = 0; i < words.size() * 2; i++)
+            p[i] = (COLOR)(i * 0x9E37u + 0x1234u);
+    }
 };
 
 } // namespace gfxtest

@@ -402,9 +402,7 @@ TEST(Image32, RunsDrawThePixelsOfThePlainDraw)
     };
     auto shaded = [] {
         Canvas c(16, 16);
-        COLOR* p = reinterpret_cast<COLOR*>(c.words.data());
-        for (size_t i = 0; i < c.words.size() * 2; i++)
-            p[i] = (COLOR)(i * 0x9E37u + 0x1234u);
+        c.Shade();
         c.Clip(2, 1, 12, 12);
         return c;
     };

@@ -305,9 +305,7 @@ TEST_F(NavIcons, IconsDrawnFromRunsAreTheirPlainPixels)
     const POINT places[] = {{20, 20}, {5, 8}, {-10, 20}, {20, 60}, {70, -5}};
     auto shaded = [] {
         Canvas c(100, 90);
-        COLOR* p = reinterpret_cast<COLOR*>(c.words.data());
-        for (size_t i = 0; i < c.words.size() * 2; i++)
-            p[i] = (COLOR)(i * 0x9E37u + 0x1234u);
+        c.Shade();
         c.Clip(5, 8, 95, 80);
         return c;
     };

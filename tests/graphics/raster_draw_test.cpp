@@ -46,6 +46,17 @@ struct Surface {
                 return false;
         return true;
     }
+    // A pen of a test's table: mode, tool, size and pattern.
+    template <class Pen> void UsePen(COLOR colour, const Pen& p)
+    {
+        gr_SetColor(&gc, GR_DIRECT_COLOR | colour);
+        gr_SetGMode(&gc, p.mode);
+        gr_SetDrawingTool(&gc, p.tool);
+        gr_SetPixelSize(&gc, p.size);
+        gr_SetPatternType(&gc, p.type);
+        gr_SetPatternIndex(&gc, p.index);
+        gr_SetPatternStatus(&gc, p.patterned ? GR_PATTERN_ON : GR_PATTERN_OFF);
+    }
 };
 
 std::string Rows(std::initializer_list<const char*> rows)
@@ -483,13 +494,7 @@ TEST(RasterContext, PolylinesAreTheirLinesOneByOne)
     for (const Pen& p : pens) {
         Surface one(60, 40), all(60, 40);
         for (Surface* s : {&one, &all}) {
-            gr_SetColor(&s->gc, GR_DIRECT_COLOR | 0x4321);
-            gr_SetGMode(&s->gc, p.mode);
-            gr_SetDrawingTool(&s->gc, p.tool);
-            gr_SetPixelSize(&s->gc, p.size);
-            gr_SetPatternType(&s->gc, p.type);
-            gr_SetPatternIndex(&s->gc, p.index);
-            gr_SetPatternStatus(&s->gc, p.patterned ? GR_PATTERN_ON : GR_PATTERN_OFF);
+            s->UsePen(0x4321, p);
             gr_SetAbsPenPos(&s->gc, 5, 5);
         }
         g_hookCalls = 0;
@@ -536,13 +541,7 @@ TEST(RasterContext, RepeatedLineEndsAreLeftOutOnlyWhereNothingChanges)
             SCOPED_TRACE(std::string(p.what) + " to " + std::to_string(end));
             Surface a(16, 8), b(16, 8);
             for (Surface* s : {&a, &b}) {
-                gr_SetColor(&s->gc, GR_DIRECT_COLOR | 0x00FF);
-                gr_SetGMode(&s->gc, p.mode);
-                gr_SetDrawingTool(&s->gc, p.tool);
-                gr_SetPixelSize(&s->gc, p.size);
-                gr_SetPatternType(&s->gc, p.type);
-                gr_SetPatternIndex(&s->gc, p.index);
-                gr_SetPatternStatus(&s->gc, p.patterned ? GR_PATTERN_ON : GR_PATTERN_OFF);
+                s->UsePen(0x00FF, p);
                 gr_SetAbsPenPos(&s->gc, 1, 1);
                 gr_DrawAbsLine(&s->gc, 2 + end, 1 + end / 3);
             }

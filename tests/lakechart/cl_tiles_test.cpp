@@ -89,53 +89,6 @@ TEST(RunLength, OutputBeyondTheCapacityOrCutInputYieldsNothing)
     EXPECT_EQ(0, DeCompressByteArray(run, 1, out, 3));
 }
 
-// Long streams take the block-copy path for all but their last runs; each must
-// come out byte for byte as a plain run-by-run decode gives it, and a stream
-// that overruns the output or is cut short must still yield nothing.
-std::vector<unsigned char> PlainRunDecode(const std::vector<unsigned char>& in)
-{
-    std::vector<unsigned char> out;
-    for (size_t i = 0; i < in.size();) {
-        const int n = int(int8_t(in[i++]));
-        if (n > 0) {
-            out.insert(out.end(), in.begin() + long(i), in.begin() + long(i) + n);
-            i += size_t(n);
-        } else {
-            out.insert(out.end(), size_t(-n), in[i++]);
-        }
-    }
-    return out;
-}
-
-TEST(RunLength, LongStreamsUnpackAsRunByRun)
-{
-    uint32_t seed = 7;
-    auto next = [&seed](int range) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 8) % uint32_t(range));
-    };
-    // Run lengths drawn from: short only, the longest of each kind, and anything.
-    const std::vector<std::vector<int>> kinds = {{1, 2, 3, -1, -2, -3, 0}, {127, -128}, {}};
-    for (size_t kind = 0; kind < kinds.size(); kind++) {
-        std::vector<unsigned char> in;
-        while (in.size() < 4000) {
-            int n = kinds[kind].empty() ? next(256) - 128 : kinds[kind][size_t(next(int(kinds[kind].size())))];
-            in.push_back(uint8_t(int8_t(n)));
-            for (int k = 0; k < (n > 0 ? n : 1); k++)
-                in.push_back(uint8_t(next(256)));
-        }
-        const std::vector<unsigned char> want = PlainRunDecode(in);
-        const int size = int(want.size());
-        std::vector<unsigned char> out(want.size() + 64, 0xEE);
-        ASSERT_EQ(size, DeCompressByteArray(in.data(), int(in.size()), out.data(), size)) << kind;
-        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << kind;
-        EXPECT_EQ(0xEE, out[want.size()]) << kind; // nothing past the capacity
-        EXPECT_EQ(0, DeCompressByteArray(in.data(), int(in.size()), out.data(), size - 1)) << kind;
-        // Cut inside the last run's data (or before a fill's value).
-        EXPECT_EQ(0, DeCompressByteArray(in.data(), int(in.size()) - 1, out.data(), size)) << kind;
-    }
-}
-
 // The unpacking as the stream defines it, one run at a time: the bytes
 // written, 0 for a stream cut short or one that would overrun capacity.
 int RunByRun(const std::vector<unsigned char>& in, unsigned char* out, int capacity)
@@ -155,6 +108,40 @@ int RunByRun(const std::vector<unsigned char>& in, unsigned char* out, int capac
         o += count;
     }
     return o;
+}
+
+// Long streams take the block-copy path for all but their last runs; each must
+// come out byte for byte as a plain run-by-run decode gives it, and a stream
+// that overruns the output or is cut short must still yield nothing.
+TEST(RunLength, LongStreamsUnpackAsRunByRun)
+{
+    uint32_t seed = 7;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(range));
+    };
+    // Run lengths drawn from: short only, the longest of each kind, and anything.
+    const std::vector<std::vector<int>> kinds = {{1, 2, 3, -1, -2, -3, 0}, {127, -128}, {}};
+    for (size_t kind = 0; kind < kinds.size(); kind++) {
+        std::vector<unsigned char> in;
+        while (in.size() < 4000) {
+            int n = kinds[kind].empty() ? next(256) - 128 : kinds[kind][size_t(next(int(kinds[kind].size())))];
+            in.push_back(uint8_t(int8_t(n)));
+            for (int k = 0; k < (n > 0 ? n : 1); k++)
+                in.push_back(uint8_t(next(256)));
+        }
+        std::vector<unsigned char> want(1 << 20);
+        want.resize(size_t(RunByRun(in, want.data(), int(want.size()))));
+        ASSERT_FALSE(want.empty()) << kind;
+        const int size = int(want.size());
+        std::vector<unsigned char> out(want.size() + 64, 0xEE);
+        ASSERT_EQ(size, DeCompressByteArray(in.data(), int(in.size()), out.data(), size)) << kind;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << kind;
+        EXPECT_EQ(0xEE, out[want.size()]) << kind; // nothing past the capacity
+        EXPECT_EQ(0, DeCompressByteArray(in.data(), int(in.size()), out.data(), size - 1)) << kind;
+        // Cut inside the last run's data (or before a fill's value).
+        EXPECT_EQ(0, DeCompressByteArray(in.data(), int(in.size()) - 1, out.data(), size)) << kind;
+    }
 }
 
 // Random streams of the shapes tiles have (short literals between short

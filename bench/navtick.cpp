@@ -117,8 +117,7 @@ void SetUpWorld()
     PutS(FCID_ILON, o.x);
     if (!T_NAV_bGoToRouteRecord(r))
         fprintf(stderr, "bench: the route did not start\n");
-    T_NAV_TICK_vSetLegStart(&o, now);
-    T_NAV_TICK_vSetNavStartTime(now);
+    T_NAV_TICK_vStartNavigation(&o, now);
 
     AISPOOL* pool = T_NMEA_pGetAisPool();
     ais_InitStruct(pool);

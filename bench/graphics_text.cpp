@@ -76,12 +76,13 @@ void BM_TextWidth1000Glyphs(benchmark::State& state)
 BENCHMARK(BM_TextWidth1000Glyphs);
 
 #ifdef TARROW_HAVE_CAIRO
+// Arg 0: aliased glyphs; arg 1: grey anti-aliasing, like for like with ours.
 void BM_Cairo1000Glyphs(benchmark::State& state)
 {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, 800, 480);
     cairo_t* cr = cairo_create(s);
     cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_antialias(fo, state.range(0) != 0 ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_set_font_options(cr, fo);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 19);
@@ -99,7 +100,7 @@ void BM_Cairo1000Glyphs(benchmark::State& state)
     cairo_destroy(cr);
     cairo_surface_destroy(s);
 }
-BENCHMARK(BM_Cairo1000Glyphs);
+BENCHMARK(BM_Cairo1000Glyphs)->ArgName("grey")->Arg(0)->Arg(1);
 
 void BM_CairoPageCopy(benchmark::State& state)
 {

@@ -568,7 +568,7 @@ TEST_F(ItemScreen, TrueBearingFiveShowsAsThreeFiftyFiveWithVariationTen)
 TEST_F(ItemScreen, RouteEditMenuHoldsEveryRowInEveryLanguage)
 {
     for (U32 lang = 0; lang < LANGUAGE_JAPANESE; lang++)
-        for (const ARRAY_OF_STRING_PTRS* t : {&Up, &Down, &Delete})
+        for (const ARRAY_OF_STRING_PTRS* t : {&::Up, &::Down, &::Delete})
             EXPECT_LE(6 + Width(Font14(true), Text(t, lang)) + 6, RouteMenuWidth(lang))
                 << "language " << lang << ": " << Text(t, lang);
 }

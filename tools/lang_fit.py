@@ -41,19 +41,21 @@ PLACES = {
                   "less the title's 11 px inset and the value's 10 px margin, so the limit is 777 px less the title"),
     "choice": ("bold", 17, 168, "dialog choice label: half the 420 px box less the 42 px arrow margins"),
     "databox": ("bold", 14, 152, "data-box title: from 4 px inside the column to its titles' end at 156 px"),
-    "wpmbar": ("regular", 17, 354, "waypoint manager's lower and upper bars: from 10 px inside the 400 px left "
-               "pane to the action arrow 34 px before its edge"),
-    "wpminstr": ("bold", 17, 776, "waypoint manager's instruction line: the 800 px strip less 12 px each side"),
+    "wpmbar": ("regular", 17, 276, "waypoint manager's lower and upper bars: from 10 px inside the left pane to "
+               "the action arrow 34 px before its edge; the pane is 320 px beside the data-box column"),
+    "wpminstr": ("bold", 17, 618, "waypoint manager's instruction line: the strip less 10 px and 12 px, 640 px "
+                 "beside the data-box column"),
     "formtitle": ("bold", 17, 390, "waypoint manager form title: 10 px inside each side of the 410 px window"),
     "formlabel": ("bold", 17, 235, "waypoint manager form field label: from 11 px inside the 410 px window to "
                   "the selection arrow of its value column, at most 60 % of the width"),
     "formvalue": ("bold", 17, 176, "waypoint manager form choice: centred between the 29 px selection arrows of "
                   "its value column, from 40 % into the 410 px window to 12 px before its edge"),
-    "editorheading": ("bold", 19, 784, "character editor heading: the editor grows to the heading and 16 px, at most "
-                      "the screen"),
+    "editorheading": ("bold", 19, 624, "character editor heading: the editor grows to the heading and 16 px, at most "
+                      "the 640 px right of the data-box column it is centred in"),
     "listtitle": ("bold", 17, 247, "select list title: 10 px inside each side of a panel at least 267 px wide (it "
                   "grows with its rows, not its title)"),
-    "wpmrow": ("regular", 17, 370, "waypoint manager's list row and information row title: the left pane"),
+    "wpmrow": ("regular", 17, 290, "waypoint manager's list row and information row title: a pane less 15 px "
+               "each side, 320 px beside the data-box column"),
     "statement": ("regular", 17, 326, "message-box statement: wrapped at 326 px, at 576 px when that makes more "
                   "than 11 lines; a titled box of 34 px a line and 95 px of frame holds 11 lines in 480 px",
                   (326, 576), 11),
@@ -84,6 +86,8 @@ PLACES = {
     "dttitle": ("bold", 14, 348, "date and time window title: 18 px inside the 384 px window on either side"),
     "boldstatement": ("bold", 17, 326, "card status dialog in the bold face: wrapped at 326 px once wider than 481 px, "
                       "at 576 px from 12 lines; 34 px a line and 56 px of frame hold 11 lines", (326, 576), 11),
+    "boldstatement14": ("bold", 14, 326, "untitled dialog in the bold 14 face: wrapped as the bold 17 one, 34 px a "
+                        "line whatever the face, so 11 lines", (326, 576), 11),
     "screenblock": ("bold", 17, 796, "card warning block: wrapped 2 px inside each side of the screen, 23 px a line "
                     "in 480 px, at most the dialogs' 20 lines", (796,), 20),
     "reviewlabel": ("regular", 14, 300, "capture review information label: from 309 px to its value right-aligned "
@@ -119,7 +123,7 @@ CALLS = [
     ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 0, "dtitle"),
     ("", r"T_MESSAGEBOX_vAdd(?:Local\w*)?MessageBox", 1, "statement"),
     ("", r"T_MESSAGEBOX_vAddInfo", 0, "note"),
-    ("", r"U_DIALOG_vDrawDialog", 1, "statement"),  # in the message boxes' face, whatever the caller passes
+    ("", r"U_DIALOG_vDrawDialog", 1, lambda *call: dialog_place(*call, 2)),  # in the face the caller passes
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 1, "dtitle"),
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 2, "statement"),
     ("", r"U_DIALOG_vDrawDialogWithConfirm", 4, "choice"),
@@ -258,6 +262,43 @@ def rule(where, callee, arg, place):
     return where, re.compile(r"(?<![\w.>])(%s)\s*\(" % callee), arg, place, re.match(r"\w*", callee).group(0)
 
 
+# An untitled dialog wraps its text in the face its caller passes.
+DIALOG_PLACES = {("bold", 17): "boldstatement", ("regular", 17): "statement", ("bold", 14): "boldstatement14"}
+
+
+def dialog_face(src, before, arg):
+    """(face, size) of a font argument: a font named in the expression, in the
+    last assignment to its variable before the call, or in the body of the
+    file's helper it calls (a helper given a size and a boldness by literals
+    is read from those)."""
+    text = arg
+    m = re.fullmatch(r"\s*(\w+)\s*", arg) if "myriad_pro_" not in arg else None
+    if m:
+        found = list(re.finditer(r"\b%s\s*=\s*([^;]+);" % m.group(1), before))
+        text = found[-1].group(1) if found else ""
+    m = re.fullmatch(r"\s*(\w+)\s*\(([^()]*)\)\s*", arg)
+    if m:
+        lit = re.fullmatch(r"\s*(\d+)\s*,\s*(true|false)\s*", m.group(2))
+        if lit:
+            return ("bold" if lit.group(2) == "true" else "regular", int(lit.group(1)))
+        d = re.search(r"\b%s\s*\(\s*(?:void)?\s*\)\s*\{" % m.group(1), src)
+        text = call_args(src, d.end() - 1)[0] if d else ""
+    faces = {("bold" if b else "regular", int(z)) for b, z in re.findall(r"myriad_pro_(bold_)?size(\d+)", text)}
+    return faces.pop() if len(faces) == 1 else None
+
+
+def dialog_place(rel, src, before, args, font):
+    face = dialog_face(src, before, args[font]) if len(args) > font else None
+    if face not in DIALOG_PLACES:
+        sys.exit("lang_fit: %s draws a dialog in a face not read: %s" % (rel, args[font].strip()))
+    return DIALOG_PLACES[face]
+
+
+def resolved(place, rel, src, before, args):
+    """A rule's place; one read off the call's own arguments is a function of them."""
+    return place(rel, src, before, args) if callable(place) else place
+
+
 FUNCTION = re.compile(r"^(?:[\w:<>*&]+\s+)+[*&]?(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?\{", re.M)
 
 
@@ -282,7 +323,7 @@ def wrappers(files, calls):
                             for i, p in enumerate(params):
                                 if re.search(r"\b%s\b" % p, a):
                                     scope = "" if re.match(r"[A-Z]+_[A-Z0-9_]*_?[vbpsu]", fn) else rel
-                                    r = rule(scope, fn, i, place)
+                                    r = rule(scope, fn, i, resolved(place, rel, src, body[:c.start()], args))
                                     if all(o[0] != scope or o[4] != fn or o[2] != i for o in calls + found + new):
                                         new.append(r)
         found += new
@@ -383,7 +424,7 @@ def code_places(root, names, titles=None):
                 args = call_args(src, m.end() - 1)
                 for a in (args if arg is None else args[arg:arg + 1]):
                     for n in objects_in(a, names):
-                        out.setdefault(n, set()).add(place)
+                        out.setdefault(n, set()).add(resolved(place, rel, src, src[:m.start()], args))
         for pat, place in BUFFERS:
             for m in pat.finditer(src):
                 line = src[m.start():src.find(";", m.start())]
@@ -541,6 +582,71 @@ AREAS = [
     ("card, capture and review", ("card/", "navdata/")),
     ("chart view and chart menus", ("chart/", "chart3d/", "fishing/", "portinfo/", "app/")),
     ("menus, dialogs and units", ("ui/", "core/", "geo/", "graphics/")),
+]
+
+
+
+# The navigation edit screens (selection lists, route and track screens) and
+# the waypoint manager's forms, route information and notes.
+PLACES.update({
+    "sortlabel": ("regular", 17, 245, "selection list's sort row caption: 11 px inside each side of the list panel, "
+                  "at least 267 px wide"),
+    "sortvalue": ("bold", 17, 245, "selection list's sort choice: right-aligned 11 px inside the panel (at least "
+                  "267 px), on the line of its caption from 11 px"),
+    "rtedirlabel": ("bold", 17, 153, "route selection's direction row: from 341 px to its choice box at 494 px"),
+    "rtedirvalue": ("bold", 14, 107, "route selection's direction choice: centred in its 111 px box at 494 px, "
+                    "2 px inside each side"),
+    "rtecolumn": ("bold", 14, 243, "route edit column caption: right-aligned at 710 px in the route column from "
+                  "466 px (at 420 px in the waypoint column from 176 px)"),
+    "legcaption": ("bold", 17, 211, "route information's first row: from 296 px to the leg's distance right-aligned "
+                   "at 595 px, less a three-figure distance (99.9nm, 78 px) and a 10 px gap"),
+    "edittitle": ("bold", 17, 390, "track appearance title: 10 px inside each side of the 410 px panel"),
+    "trackvalue": ("bold", 17, 138, "track appearance value: centred at three quarters of the 410 px panel, the "
+                   "29 px selection arrows 4 px off it inside the panel"),
+    "iteminfo": ("regular", 17, 289, "edit screens' item box line: from 306 px after a point count (65535 and a "
+                 "space, 74 px) to the box's inner edge at 669 px"),
+    "formfooter": ("bold", 17, 317, "waypoint manager track form's footer: 10 px inside each side of the 420 px "
+                   "window after a point count (65535 and a space, 83 px)"),
+    "formsave": ("bold", 17, 357, "waypoint manager form's action row: from 11 px inside the 410 px window to the "
+                 "30 px action arrow 12 px before its edge"),
+    "routeinforow": ("regular", 17, 377, "waypoint manager route information row: from 10 px inside the window (at "
+                     "least 410 px) to its row rule 23 px before the edge"),
+    "routeinfotitle": ("bold", 17, 311, "waypoint manager route information title: the window grows with the "
+                       "title and the route's name up to the 640 px pane beside the data-box column, less 25 px "
+                       "and ': ' with a full 19-character name (304 px)"),
+    "wpmsort": ("bold", 17, 236, "waypoint manager sort choice: centred in the 320 px left pane beside the "
+                "data-box column between 29 px selection arrows 13 px off it"),
+})
+PARTNER.update({"sortvalue": "sortlabel"})
+CALLS += [
+    ("navscreens/t_nav_edit_track", r"OpenLook", 1, "edittitle"),
+    ("wpmanager/t_nav_group_route", r"SaveField", 0, "formsave"),
+    ("wpmanager/t_nav_group_grpedit", r"InitFields", 1, "formsave"),
+]
+TABLES += [("wpmanager/t_nav_group_render.cpp", "kSortChoices", "wpmsort")]
+NAMED += [
+    ("navscreens/t_nav_edit_list.cpp", ("Sort_By",), "sortlabel"),
+    ("navscreens/t_nav_edit_rte.cpp", ("Direction",), "rtedirlabel"),
+    ("navscreens/t_nav_edit_rte.cpp", ("Reverse", "Wpm_Forward"), "rtedirvalue"),
+    ("navscreens/t_nav_edit_rte.cpp", ("In_Route", "Detail_All"), "rtecolumn"),
+    ("navscreens/t_nav_edit_rte.cpp", ("Current_Position",), "legcaption"),
+    ("navscreens/t_nav_edit_track.cpp", ("Random", "Visible", "Hidden"), "trackvalue"),
+    ("navscreens/t_nav_edit_trk.cpp", ("Trackpoints",), "iteminfo"),
+    ("wpmanager/t_nav_group_track.cpp", ("Trackpoints",), "formfooter"),
+    ("wpmanager/t_nav_group_routeinfo.cpp", ("Current_Position",), "routeinforow"),
+    ("wpmanager/t_nav_group_routeinfo.cpp", ("Route_Info",), "routeinfotitle"),
+]
+PAIRED += [
+    ("navscreens/t_nav_edit_list.cpp", "Sort_By", ("Name", "Time", "Distance", "Waypoints", "Stayfixs", "Routes",
+                                                   "Loomets", "Choices_A_F", "Choices_G_L", "Choices_M_R",
+                                                   "Choices_S_Z", "Choices_Hi_Def"), "sortvalue"),
+]
+BODIES += [("wpmanager/t_nav_group_keys.cpp", "KindWord", "note")]  # the kind word leading a group note
+REASONS += [
+    ("the route edit's Up/Down/Delete menu, which grows to its widest row", "navscreens/t_nav_edit_rte.cpp",
+     ("Up", "Down")),
+    ("the character editor's table of characters, stepped through one at a time in its cell",
+     "wpmanager/t_nav_group_edit.cpp", ("Alphabet",)),
 ]
 
 

@@ -296,6 +296,8 @@ bool SelectTrackKeys(const MSG_KEY_CHANGE* pKey);
 bool EditTrackKeys(const MSG_KEY_CHANGE* pKey);
 bool SelectRouteKeys(const MSG_KEY_CHANGE* pKey);
 bool RouteInfoKeys(const MSG_KEY_CHANGE* pKey);
+// Width of the route edit's Up/Down/Delete menu in a language.
+U32 RouteMenuWidth(U32 nLang);
 // The row label of the single-item screens: selected, a frame 9 wider than
 // the label and 33 high at (295, baseline - 5), filled inside.
 void DrawRowLabel(BITMAP* pBitmap, S32 x, S32 baseline, const char* pLabel, bool bSelected);

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -28,6 +30,18 @@ namespace tnavedit {
 RteSel s_RteSel;
 RteEdit s_RteEdit;
 RteInfo s_RteInfo;
+
+// Sized to the widest row: Delete is the widest in English, Up or Down in
+// some other languages.
+U32 RouteMenuWidth(U32 nLang)
+{
+    U32 widest = 0;
+    for (const ARRAY_OF_STRING_PTRS* t : {&Up, &Down, &Delete}) {
+        const U32 w = Width(Font14(true), Text(t, nLang));
+        widest = w > widest ? w : widest;
+    }
+    return widest + 24;
+}
 } // namespace tnavedit
 
 namespace {
@@ -653,7 +667,7 @@ void T_NAV_vEditRouteRender(BITMAP* b)
     // Action menu.
     if (r.eState >= RTE_EDIT_MENU_UP && r.eState <= RTE_EDIT_MENU_DEL && selY >= 0) {
         const bool hasUp = r.nRtePosition > 0, hasDown = r.nRtePosition + 1 < (S32)n;
-        const U32 w = Width(f14, Text(&Delete, r.nLang)) + 24;
+        const U32 w = RouteMenuWidth(r.nLang);
         const S32 x = (S32)b->pixels_wide > (S32)w + 706 ? 706 : (S32)b->pixels_wide - (S32)w;
         const S32 h = 31 + (hasUp ? 28 : 0) + (hasDown ? 28 : 0);
         S32 y = selY + 12 - h / 2;

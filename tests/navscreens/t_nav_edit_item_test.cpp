@@ -563,6 +563,16 @@ TEST_F(ItemScreen, TrueBearingFiveShowsAsThreeFiftyFiveWithVariationTen)
     }
 }
 
+// Delete sizes the route edit's Up/Down/Delete menu in English; in other
+// languages Up or Down is the wider, and each row keeps 6 px either side.
+TEST_F(ItemScreen, RouteEditMenuHoldsEveryRowInEveryLanguage)
+{
+    for (U32 lang = 0; lang < LANGUAGE_JAPANESE; lang++)
+        for (const ARRAY_OF_STRING_PTRS* t : {&::Up, &::Down, &::Delete})
+            EXPECT_LE(6 + Width(Font14(true), Text(t, lang)) + 6, RouteMenuWidth(lang))
+                << "language " << lang << ": " << Text(t, lang);
+}
+
 // ---- drawings ----
 
 TEST_F(ItemScreen, DrawingsMatchTheirReferences)

@@ -57,6 +57,20 @@ void Form(POPUP_EDIT_WINDOW* w, EDIT_FIELD& icon) {
 }
 """
 
+DIALOGS = """
+const FONT_DEF* noticeFont() { return wide ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr; }
+const FONT_DEF* Font(int size, bool bold) { return bold ? myriad_pro_bold_size17_font_def_ptr : other; }
+void Busy(BITMAP* b) { U_DIALOG_vDrawDialog(b, Text(Processing_wait), noticeFont(), nullptr, nullptr, C, C); }
+void Card(BITMAP* b, const char* text)
+{
+    const FONT_DEF* font = wide ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    U_DIALOG_vDrawDialog(b, text, font, nullptr, nullptr, C, C);
+}
+void Saved(BITMAP* b) { Card(b, Text(Successfully_saved)); }
+void Info(BITMAP* b) { U_DIALOG_vDrawDialog(b, Text(&Retrieving_Data), myriad_pro_size17_font_def_ptr, 0, 0, C, C); }
+void Synced(BITMAP* b) { U_DIALOG_vDrawDialog(b, Remote_Sync_Complete[lang], Font(17, true), 0, 0, C, C); }
+"""
+
 TABLE = """# Navigation engine: data-box titles
 Box_SOG\tSOG
 Setup\tSetup
@@ -123,6 +137,29 @@ class PlaceMap(unittest.TestCase):
         self.assertEqual(got["Keep"], {"choice"})
         self.assertEqual(got["User_Mode"], {"menu"})
         self.assertNotIn("Unused", got)
+
+
+class DialogFaces(unittest.TestCase):
+    def root_with(self, code):
+        root = tempfile.mkdtemp(prefix="lang_fit_")
+        os.makedirs(os.path.join(root, "src", "ui"))
+        with open(os.path.join(root, "src", "ui", "c.cpp"), "w") as f:
+            f.write(code)
+        return root
+
+    def test_an_untitled_dialog_is_measured_in_the_face_its_caller_passes(self):
+        names = {"Processing_wait", "Successfully_saved", "Retrieving_Data", "Remote_Sync_Complete"}
+        got = lang_fit.code_places(self.root_with(DIALOGS), names)
+        self.assertEqual(got["Processing_wait"], {"boldstatement14"}, "a helper of the file returns the font")
+        self.assertEqual(got["Successfully_saved"], {"boldstatement"}, "a variable, through a wrapper")
+        self.assertEqual(got["Retrieving_Data"], {"statement"}, "the font named in the call")
+        self.assertEqual(got["Remote_Sync_Complete"], {"boldstatement"}, "a helper given size and boldness")
+
+    def test_a_face_the_check_cannot_read_fails_naming_the_file(self):
+        root = self.root_with("void F(BITMAP* b) { U_DIALOG_vDrawDialog(b, Text(&Saving), pick(), 0, 0, C, C); }")
+        with self.assertRaises(SystemExit) as e:
+            lang_fit.code_places(root, {"Saving"})
+        self.assertIn("src/ui/c.cpp", str(e.exception.code))
 
 
 class ObjectsIn(unittest.TestCase):

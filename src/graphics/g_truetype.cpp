@@ -15,6 +15,10 @@
 
 #include <string.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/u_model.h"
 #include "core/u_unicode.h"
 #include "core/u_wstring.h"
@@ -846,7 +850,13 @@ inline V8 v8Splat(U32 v)
 inline V8 v8Blend(V8 o, V8 c, V8 a)
 {
     const V8 x = a * c + (v8Splat(255) - a) * o;
+#ifdef __SSE2__
+    // x / 255 as (x * 0x8081) >> 23, exact for every 16-bit x: the high
+    // half of the product in one instruction.
+    return reinterpret_cast<V8>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(x), _mm_set1_epi16((short)0x8081))) >> 7;
+#else
     return (x + v8Splat(1) + (x >> 8)) >> 8;
+#endif
 }
 inline V8 v8Alphas(const U8* p)
 {
@@ -856,13 +866,15 @@ inline V8 v8Alphas(const U8* p)
 }
 
 // Blends one row of an outlined text's cells into the pixels: four outline
-// draws, then the text.
-void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, COLOR colorText, COLOR colorOutline)
+// draws, then the text. The eight-pixel steps may run on to w8 (w rounded up
+// to whole steps when the row has those pixels): the cells past w are all 0,
+// so those pixels are written back as they were.
+void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, S32 w8, COLOR colorText, COLOR colorOutline)
 {
     const V8 oR = v8Splat(colorOutline >> 11), oG = v8Splat((colorOutline >> 5) & 0x3F), oB = v8Splat(colorOutline & 0x1F);
     const V8 tR = v8Splat(colorText >> 11), tG = v8Splat((colorText >> 5) & 0x3F), tB = v8Splat(colorText & 0x1F);
     S32 j = 0;
-    for (; j + 8 <= w; j += 8) {
+    for (; j + 8 <= w8; j += 8) {
         U64 any = 0;
         for (int k = 0; k < 5; k++) {
             U64 v;
@@ -986,9 +998,10 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
             }
     }
     COLOR* pixels = reinterpret_cast<COLOR*>(pBmp->pBuffer);
+    const S32 w8 = x0 + (S64)((w + 7) & ~7) <= stride ? (w + 7) & ~7 : w;
     for (S32 r = 0; r < h; r++)
         vBlendOutlinedRow(pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0,
-                          cells + (S64)r * ws, plane, w, colorText, colorOutline);
+                          cells + (S64)r * ws, plane, w, w8, colorText, colorOutline);
     *pEnd = end;
     return true;
 }

@@ -847,9 +847,10 @@ inline V8 v8Splat(U32 v)
 // same (a * c + (255 - a) * o) / 255, which also keeps o at alpha 0 and
 // gives c at 255 (checked over every alpha and channel pair), as the
 // draws' skip and store do.
-inline V8 v8Blend(V8 o, V8 c, V8 a)
+// bBlack: c is 0 in every lane, so its product is left out.
+template <bool bBlack = false> inline V8 v8Blend(V8 o, V8 c, V8 a)
 {
-    const V8 x = a * c + (v8Splat(255) - a) * o;
+    const V8 x = (bBlack ? V8{} : a * c) + (v8Splat(255) - a) * o;
 #ifdef __SSE2__
     // x / 255 as (x * 0x8081) >> 23, exact for every 16-bit x: the high
     // half of the product in one instruction.
@@ -868,7 +869,10 @@ inline V8 v8Alphas(const U8* p)
 // Blends one row of an outlined text's cells into the pixels: four outline
 // draws, then the text. The eight-pixel steps may run on to w8 (w rounded up
 // to whole steps when the row has those pixels): the cells past w are all 0,
-// so those pixels are written back as they were.
+// so those pixels are written back as they were. bOutlineBlack, bTextBlack:
+// that colour is 0 (one of the two is, on the chart by day and by night),
+// which saves its products.
+template <bool bOutlineBlack, bool bTextBlack>
 void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, S32 w8, COLOR colorText, COLOR colorOutline)
 {
     const V8 oR = v8Splat(colorOutline >> 11), oG = v8Splat((colorOutline >> 5) & 0x3F), oB = v8Splat(colorOutline & 0x1F);
@@ -886,12 +890,16 @@ void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, S32 w8, COLOR 
         V8 p;
         memcpy(&p, dst + j, sizeof p);
         V8 r = p >> 11, g = (p >> 5) & v8Splat(0x3F), b = p & v8Splat(0x1F);
-        for (int k = 0; k < 5; k++) {
+        for (int k = 0; k < 4; k++) {
             const V8 al = v8Alphas(a + k * plane + j);
-            r = v8Blend(r, k < 4 ? oR : tR, al);
-            g = v8Blend(g, k < 4 ? oG : tG, al);
-            b = v8Blend(b, k < 4 ? oB : tB, al);
+            r = v8Blend<bOutlineBlack>(r, oR, al);
+            g = v8Blend<bOutlineBlack>(g, oG, al);
+            b = v8Blend<bOutlineBlack>(b, oB, al);
         }
+        const V8 al = v8Alphas(a + 4 * plane + j);
+        r = v8Blend<bTextBlack>(r, tR, al);
+        g = v8Blend<bTextBlack>(g, tG, al);
+        b = v8Blend<bTextBlack>(b, tB, al);
         p = (r << 11) | (g << 5) | b;
         memcpy(dst + j, &p, sizeof p);
     }
@@ -999,9 +1007,12 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
     }
     COLOR* pixels = reinterpret_cast<COLOR*>(pBmp->pBuffer);
     const S32 w8 = x0 + (S64)((w + 7) & ~7) <= stride ? (w + 7) & ~7 : w;
+    auto blend = colorOutline == 0 ? vBlendOutlinedRow<true, false>
+                 : colorText == 0  ? vBlendOutlinedRow<false, true>
+                                   : vBlendOutlinedRow<false, false>;
     for (S32 r = 0; r < h; r++)
-        vBlendOutlinedRow(pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0,
-                          cells + (S64)r * ws, plane, w, w8, colorText, colorOutline);
+        blend(pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0, cells + (S64)r * ws, plane,
+              w, w8, colorText, colorOutline);
     *pEnd = end;
     return true;
 }

@@ -834,6 +834,18 @@ inline void vOrBytes(U8* dst, const U8* src, S32 n)
         dst[j] |= src[j];
 }
 
+// The five planes of a glyph's outline box (bh rows of n bytes each) or-ed
+// into a text's cells at `at` in plane 0. N: n known when compiled, so that
+// the rows need no loop of their own.
+template <S32 N>
+void vOrBox(U8* at, S64 plane, S64 ws, const U8* box, S32 n, S32 bh)
+{
+    const S32 bytes = N > 0 ? N : n;
+    for (int k = 0; k < 5; k++)
+        for (S32 r = 0; r < bh; r++, box += bytes)
+            vOrBytes(at + k * plane + r * ws, box, bytes);
+}
+
 // Eight pixels' worth of one 5-6-5 channel or of alphas, for blending eight
 // pixels at once (the compiler's vector types: SIMD where the target has it).
 typedef U16 V8 __attribute__((vector_size(16)));
@@ -993,10 +1005,14 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
         const S32 gy = ay + bm.top - bm.rows;
         if (const U8* box = pOutlineBox(c, bm)) {
             const S32 bw = s32BoxStride(bm), bh = bm.rows + 2;
-            for (int k = 0; k < 5; k++)
-                for (S32 r = 0; r < bh; r++)
-                    vOrBytes(cells + k * plane + (S64)(gy - 1 + r - y0) * ws + (placed[i].x - 1 - x0),
-                             box + (S64)k * bw * bh + (S64)r * bw, bw);
+            U8* at = cells + (S64)(gy - 1 - y0) * ws + (placed[i].x - 1 - x0);
+            switch (bw) {
+            case 8: vOrBox<8>(at, plane, ws, box, bw, bh); break;
+            case 16: vOrBox<16>(at, plane, ws, box, bw, bh); break;
+            case 24: vOrBox<24>(at, plane, ws, box, bw, bh); break;
+            case 32: vOrBox<32>(at, plane, ws, box, bw, bh); break;
+            default: vOrBox<0>(at, plane, ws, box, bw, bh); break;
+            }
             continue;
         }
         for (int k = 0; k < 5; k++)

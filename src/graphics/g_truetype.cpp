@@ -15,6 +15,10 @@
 
 #include <string.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/u_model.h"
 #include "core/u_unicode.h"
 #include "core/u_wstring.h"
@@ -830,6 +834,18 @@ inline void vOrBytes(U8* dst, const U8* src, S32 n)
         dst[j] |= src[j];
 }
 
+// The five planes of a glyph's outline box (bh rows of n bytes each) or-ed
+// into a text's cells at `at` in plane 0. N: n known when compiled, so that
+// the rows need no loop of their own.
+template <S32 N>
+void vOrBox(U8* at, S64 plane, S64 ws, const U8* box, S32 n, S32 bh)
+{
+    const S32 bytes = N > 0 ? N : n;
+    for (int k = 0; k < 5; k++)
+        for (S32 r = 0; r < bh; r++, box += bytes)
+            vOrBytes(at + k * plane + r * ws, box, bytes);
+}
+
 // Eight pixels' worth of one 5-6-5 channel or of alphas, for blending eight
 // pixels at once (the compiler's vector types: SIMD where the target has it).
 typedef U16 V8 __attribute__((vector_size(16)));
@@ -843,10 +859,17 @@ inline V8 v8Splat(U32 v)
 // same (a * c + (255 - a) * o) / 255, which also keeps o at alpha 0 and
 // gives c at 255 (checked over every alpha and channel pair), as the
 // draws' skip and store do.
-inline V8 v8Blend(V8 o, V8 c, V8 a)
+// bBlack: c is 0 in every lane, so its product is left out.
+template <bool bBlack = false> inline V8 v8Blend(V8 o, V8 c, V8 a)
 {
-    const V8 x = a * c + (v8Splat(255) - a) * o;
+    const V8 x = (bBlack ? V8{} : a * c) + (v8Splat(255) - a) * o;
+#ifdef __SSE2__
+    // x / 255 as (x * 0x8081) >> 23, exact for every 16-bit x: the high
+    // half of the product in one instruction.
+    return reinterpret_cast<V8>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(x), _mm_set1_epi16((short)0x8081))) >> 7;
+#else
     return (x + v8Splat(1) + (x >> 8)) >> 8;
+#endif
 }
 inline V8 v8Alphas(const U8* p)
 {
@@ -856,13 +879,18 @@ inline V8 v8Alphas(const U8* p)
 }
 
 // Blends one row of an outlined text's cells into the pixels: four outline
-// draws, then the text.
-void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, COLOR colorText, COLOR colorOutline)
+// draws, then the text. The eight-pixel steps may run on to w8 (w rounded up
+// to whole steps when the row has those pixels): the cells past w are all 0,
+// so those pixels are written back as they were. bOutlineBlack, bTextBlack:
+// that colour is 0 (one of the two is, on the chart by day and by night),
+// which saves its products.
+template <bool bOutlineBlack, bool bTextBlack>
+void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, S32 w8, COLOR colorText, COLOR colorOutline)
 {
     const V8 oR = v8Splat(colorOutline >> 11), oG = v8Splat((colorOutline >> 5) & 0x3F), oB = v8Splat(colorOutline & 0x1F);
     const V8 tR = v8Splat(colorText >> 11), tG = v8Splat((colorText >> 5) & 0x3F), tB = v8Splat(colorText & 0x1F);
     S32 j = 0;
-    for (; j + 8 <= w; j += 8) {
+    for (; j + 8 <= w8; j += 8) {
         U64 any = 0;
         for (int k = 0; k < 5; k++) {
             U64 v;
@@ -874,12 +902,16 @@ void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, COLOR colorTex
         V8 p;
         memcpy(&p, dst + j, sizeof p);
         V8 r = p >> 11, g = (p >> 5) & v8Splat(0x3F), b = p & v8Splat(0x1F);
-        for (int k = 0; k < 5; k++) {
+        for (int k = 0; k < 4; k++) {
             const V8 al = v8Alphas(a + k * plane + j);
-            r = v8Blend(r, k < 4 ? oR : tR, al);
-            g = v8Blend(g, k < 4 ? oG : tG, al);
-            b = v8Blend(b, k < 4 ? oB : tB, al);
+            r = v8Blend<bOutlineBlack>(r, oR, al);
+            g = v8Blend<bOutlineBlack>(g, oG, al);
+            b = v8Blend<bOutlineBlack>(b, oB, al);
         }
+        const V8 al = v8Alphas(a + 4 * plane + j);
+        r = v8Blend<bTextBlack>(r, tR, al);
+        g = v8Blend<bTextBlack>(g, tG, al);
+        b = v8Blend<bTextBlack>(b, tB, al);
         p = (r << 11) | (g << 5) | b;
         memcpy(dst + j, &p, sizeof p);
     }
@@ -973,10 +1005,14 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
         const S32 gy = ay + bm.top - bm.rows;
         if (const U8* box = pOutlineBox(c, bm)) {
             const S32 bw = s32BoxStride(bm), bh = bm.rows + 2;
-            for (int k = 0; k < 5; k++)
-                for (S32 r = 0; r < bh; r++)
-                    vOrBytes(cells + k * plane + (S64)(gy - 1 + r - y0) * ws + (placed[i].x - 1 - x0),
-                             box + (S64)k * bw * bh + (S64)r * bw, bw);
+            U8* at = cells + (S64)(gy - 1 - y0) * ws + (placed[i].x - 1 - x0);
+            switch (bw) {
+            case 8: vOrBox<8>(at, plane, ws, box, bw, bh); break;
+            case 16: vOrBox<16>(at, plane, ws, box, bw, bh); break;
+            case 24: vOrBox<24>(at, plane, ws, box, bw, bh); break;
+            case 32: vOrBox<32>(at, plane, ws, box, bw, bh); break;
+            default: vOrBox<0>(at, plane, ws, box, bw, bh); break;
+            }
             continue;
         }
         for (int k = 0; k < 5; k++)
@@ -986,9 +1022,13 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
             }
     }
     COLOR* pixels = reinterpret_cast<COLOR*>(pBmp->pBuffer);
+    const S32 w8 = x0 + (S64)((w + 7) & ~7) <= stride ? (w + 7) & ~7 : w;
+    auto blend = colorOutline == 0 ? vBlendOutlinedRow<true, false>
+                 : colorText == 0  ? vBlendOutlinedRow<false, true>
+                                   : vBlendOutlinedRow<false, false>;
     for (S32 r = 0; r < h; r++)
-        vBlendOutlinedRow(pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0,
-                          cells + (S64)r * ws, plane, w, colorText, colorOutline);
+        blend(pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0, cells + (S64)r * ws, plane,
+              w, w8, colorText, colorOutline);
     *pEnd = end;
     return true;
 }

@@ -589,7 +589,8 @@ TEST_F(TextTest, OutlinedTextInAFrameIsItsFiveDraws)
         POINT at;
         S32 w, h;
         COLOR text_colour, outline;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"waypoint name by night", 0, "WP0001", myriad_pro_bold_size14_font_def_ptr, {6, 12}, 120, 40, WHITE, BLACK},
         {"waypoint name by day", 0, "WP2749", myriad_pro_bold_size14_font_def_ptr, {6, 12}, 120, 40, BLACK, WHITE},
         {"kerned pairs", 0, "AVAWTo", myriad_pro_bold_size14_font_def_ptr, {6, 12}, 120, 40, WHITE, BLACK},
@@ -604,6 +605,13 @@ TEST_F(TextTest, OutlinedTextInAFrameIsItsFiveDraws)
         {"wide text", 26, Wide({0x0041, 0x3000, 0x0056, 0x0031}), arialuni_size14_font_def_ptr, {6, 12}, 120, 40,
          WHITE, BLACK},
     };
+    // Ending 0 to 9 pixels short of the right edge (of a row one pixel
+    // wider than the bitmap, too): where the last eight-pixel step of a row
+    // would run past the row's end.
+    for (S32 w : {120, 119})
+        for (S32 x = 31; x >= 22; x--)
+            cases.push_back({"near the right edge", 0, "WP0001", myriad_pro_bold_size14_font_def_ptr, {x, 12}, w, 40,
+                             0x07E0, 0xF81F});
     auto background = [](const Case& c) {
         TestBitmap t(c.w, c.h);
         COLOR* p = reinterpret_cast<COLOR*>(t.px.data());
@@ -633,6 +641,7 @@ TEST_F(TextTest, OutlinedTextInAFrameIsItsFiveDraws)
     };
     for (const Case& c : cases) {
         SetLanguage(c.lang);
+        const std::string what = std::string(c.name) + " at x " + std::to_string(c.at.x) + " in " + std::to_string(c.w);
         S32 wantEnd = 0, plainEnd = 0, firstEnd = 0, secondEnd = 0;
         const TestBitmap want = fiveDraws(c, &wantEnd);
         const TestBitmap plain = outlined(c, &plainEnd);
@@ -640,13 +649,13 @@ TEST_F(TextTest, OutlinedTextInAFrameIsItsFiveDraws)
         const TestBitmap first = outlined(c, &firstEnd);
         const TestBitmap second = outlined(c, &secondEnd);
         G_TRUETYPE_vEndFrameGlyphs();
-        EXPECT_FALSE(want.Same(background(c))) << c.name;
-        EXPECT_TRUE(plain.Same(want)) << c.name;
-        EXPECT_TRUE(first.Same(want)) << c.name;
-        EXPECT_TRUE(second.Same(want)) << c.name;
-        EXPECT_EQ(plainEnd, wantEnd) << c.name;
-        EXPECT_EQ(firstEnd, wantEnd) << c.name;
-        EXPECT_EQ(secondEnd, wantEnd) << c.name;
+        EXPECT_FALSE(want.Same(background(c))) << what;
+        EXPECT_TRUE(plain.Same(want)) << what;
+        EXPECT_TRUE(first.Same(want)) << what;
+        EXPECT_TRUE(second.Same(want)) << what;
+        EXPECT_EQ(plainEnd, wantEnd) << what;
+        EXPECT_EQ(firstEnd, wantEnd) << what;
+        EXPECT_EQ(secondEnd, wantEnd) << what;
     }
 }
 

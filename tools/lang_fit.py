@@ -511,6 +511,8 @@ def check(n, p, texts, got, titles):
     """(over messages, (slot, measure, limit) of the longest language) of one object in one place."""
     face, size, width = PLACES[p][:3]
     w = got[(n, face, size, 0)]
+    if p in WIDE_ONLY:
+        w = {slot: v for slot, v in w.items() if slot >= WIDE_SLOTS}
     over = []
     if len(PLACES[p]) > 4:
         wraps, most = PLACES[p][4], PLACES[p][5]
@@ -534,7 +536,7 @@ def check(n, p, texts, got, titles):
         if (n, p) in titles:
             pface, psize = PLACES[PARTNER.get(p, p)][:2]
             limit = width - max(got[(t, pface, psize, 0)][slot] for t in titles[(n, p)])
-        elif p not in PARTNER:
+        elif p not in PARTNER and 0 in w:
             # The layout was drawn around the English text: where a box is wider
             # than its kind's usual place (a combined data box), English sets it.
             limit = max(limit, w[0])
@@ -563,6 +565,78 @@ REASONS = [
     ("a value the scrolling information window wraps", "navscreens/t_nav_info.cpp",
      ("Aground", "At_Anchor", "Constrained_By_Draught", "Engaged_In_Fishing", "Greater_Ten_Meters",
       "Lower_Ten_Meters", "Moored", "Not_Under_Command", "Restricted_Man", "Under_Way_Using_Engine")),
+]
+
+# The chart view, its status lines and overlays, the data-box column's MOB bar
+# and waypoint box, the AIS list and digit editor, the select lists' sort row,
+# the route counts and the power, quick-setup and generic dialog menus.
+PLACES.update({
+    "chartstatus": ("bold", 14, 309, "chart pane status line: right-aligned 4 px inside the pane in a box 4 px wider "
+                    "each side; the narrowest pane is the right half of a split beside the 160 px data-box column "
+                    "(483 to 799 px)"),
+    "nupbox": ("bold", 14, 101, "chart orientation label: from 6 px inside the 75 px box, which grows left by at "
+               "most its width less 16 px, to the 46 px arrow centred 4 px inside the box's right end"),
+    "wptboxlabel": ("bold", 9, 122, "waypoint data box's NEXT/END label: right-aligned at 156 px, clear of the "
+                    "waypoint icon (at most 32 px) 2 px inside the box"),
+    "mobat": ("bold", 17, 132, "MOB bar's position label: its width in the 17 px face is taken from the 304 px "
+              "between the bar's separators, which the longitude right-aligned after it needs (172 px)"),
+    "mobelapsed": ("bold", 14, 274, "MOB bar's elapsed-time label: over its value, from 360 px into the bar (which "
+                   "starts right of the 160 px data-box column) to 6 px before the screen's edge"),
+    "sunsuffix": ("bold", 16, 49, "sunrise and sunset time suffix (wide languages only): a one-digit hour's time "
+                  "(62 px) and its suffix right-aligned at 155 px, clear of the 40 px sun icon 4 px inside the box"),
+    "aislist": ("bold", 17, 620, "AIS target list title: centred 10 px inside each side of the 640 px list"),
+    "aishint": ("bold", 17, 310, "AIS digit editor's hint \"Press [key] to save\": both words, the 24 px key and "
+                "two 6 px gaps centred in the 350 px editor inside its 2 px frame"),
+    "routecount": ("regular", 17, 314, "route's waypoint count line: from 310 px to 11 px inside the 382 px item box "
+                   "ending at 671 px, less a two-digit count and its space (36 px)"),
+    "morechoice": ("bold", 17, 112, "generic dialog's right choice \"(n) More\": the 168 px of a choice less a "
+                   "two-digit count in brackets and its space (56 px)"),
+    "quicktitle": ("bold", 17, 396, "quick setup menu title: 11 px inside each side of the menu, at least 418 px "
+                   "wide"),
+    "powermenu": ("regular", 17, 770, "power menu row title: the menu grows to the title, 14 px and its value "
+                  "column, at most the screen less its frame"),
+})
+PARTNER.update({"aishint": "aishint"})
+# Places drawn only in the wide languages: the others never show the text.
+WIDE_ONLY = {"sunsuffix"}
+# The chart's services reach the navigation banner through its table.
+CALLS += [("", r"(?:\w+(?:\(\))?(?:\.|->))+pfnSetNavUI(?:Note|Error)", 0, "note")]
+BODIES += [("chart/t_chart_info.cpp", "NoteOf", "note"),
+           ("navigation/t_nav_overlay.cpp", "T_NAV_OVERLAY_pOrientationText", "nupbox")]
+TABLES += [("ui/u_viewselectmenu.cpp", "kEngines", "menu"),
+           ("navigation/t_nav_settings.cpp", "kViews", "menu")]  # a view's name is its row in the Views tab
+PAIRED += [
+    ("chart/t_chart_menu.cpp", "Map_Source", ("Auto", "Lindel", "Vexmap", "Chart_Card", "FishNChip_Card",
+                                              "Shoalbook"), "menuvalue"),
+    ("navscreens/t_nav_edit_ais.cpp", "Press", ("To_Save",), "aishint"),
+]
+NAMED += [
+    ("chart/t_chart_view.cpp", ("Map_Offset_Active", "No_Chart", "Overzoom"), "chartstatus"),
+    ("position/t_nmea_diag.cpp", ("Chart_Card",), "gpsright"),
+    ("navigation/ibrf_render.cpp", ("END",), "wptboxlabel"),
+    ("navigation/ibrf_render.cpp", ("am", "pm"), "sunsuffix"),
+    ("info/t_info_layer.cpp", ("MOB_at",), "mobat"),
+    ("info/t_info_layer.cpp", ("Elapsed_Time",), "mobelapsed"),
+    ("navscreens/t_nav_edit_ais.cpp", ("AIS_List",), "aislist"),
+    ("navscreens/t_nav_edit_ais.cpp", ("Press",), "aishint"),
+    ("navscreens/t_nav_edit_rte.cpp", ("Waypoints",), "routecount"),
+    ("wpmanager/t_nav_group_routeinfo.cpp", ("Waypoints",), "routecount"),
+    ("ui/u_dialog.cpp", ("Close",), "choice"),
+    ("ui/u_dialog.cpp", ("More",), "morechoice"),
+    ("ui/t_menu_draw.cpp", ("Quick_Setup",), "quicktitle"),
+    ("ui/t_display.cpp", ("Light",), "powermenu"),
+]
+REASONS += [
+    ("named by the menu drawing for its layout, registered by no menu of this build", "ui/t_menu_draw.cpp",
+     ("Weather",)),
+    ("named to take down a floating menu no code of this build puts up", "navigation/t_nav_mark.cpp",
+     ("Mark_Menu",)),
+    ("a unit no setting or data item of this build is shown in", "core/h_units.cpp",
+     ("seconds", "Volume_Gallons", "Volume_Liters")),
+    ("a ladder label floating on the chart beside the boat's course marks, in no box", "navigation/t_nav_boat.cpp",
+     ("Minutes_Short", "More_Than_One_Day")),
+    ("a temporary waypoint's name, held to the waypoint name field and drawn where names are",
+     "navigation/t_nav_route.cpp", ("Nav_Start_Name",)),
 ]
 
 # Objects not yet given a place, by the part of the unit that draws them:

@@ -242,6 +242,15 @@ class Check(unittest.TestCase):
         over, _ = lang_fit.check("North_Up", "menuvalue", slots("North Up"), got, titles)
         self.assertEqual([o.split()[1] for o in over], ["ru"], "777 px less a 300 px title holds 477")
 
+    def test_place_of_the_wide_languages_holds_only_them(self):
+        face, size, width = lang_fit.PLACES["sunsuffix"][:3]
+        # English and the 8-bit languages write their own suffix: however wide
+        # their text, it is never drawn; nor does English widen the place.
+        got = {("pm", face, size, 0): measures(width + 50, ja=width, ko=width + 1, zhs=9, zht=9, enu=9)}
+        over, (slot, measure, limit, _) = lang_fit.check("pm", "sunsuffix", slots("pm"), got, {})
+        self.assertEqual([o.split()[1] for o in over], ["ko"])
+        self.assertEqual((lang_fit.gen.CODES[slot], measure, limit), ("ko", width + 1, width))
+
 
 class Reasons(unittest.TestCase):
     def setUp(self):

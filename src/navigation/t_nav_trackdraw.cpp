@@ -258,6 +258,56 @@ KeptTrack& keptTrack(U32 nIndex)
     return k;
 }
 
+// A track handed in by pointer (the live one), kept decoded with a copy of
+// what the decoding read, the header and the deltas in use, and decoded
+// again only when that copy differs: whoever writes the track, by whatever
+// means, the points drawn are those of a fresh decoding. At most 60 bytes,
+// 131 KiB of deltas and 175 KiB of points.
+class DecodedTrack {
+public:
+    const TrackPoints& Points(const TRACK* pTrack)
+    {
+        if (!bHave_ || !Same(pTrack)) {
+            decodeTrack(pTrack, &points_);
+            header_ = pTrack->sHeader;
+            deltas_.resize(Used(header_));
+            Segments(pTrack, [&](const TRACK_DELTA_DEPTH_TRIPLE* d, U32 at, U32 n) {
+                std::copy_n(d, n, deltas_.begin() + at);
+                return true;
+            });
+            bHave_ = true;
+        }
+        return points_;
+    }
+
+private:
+    // The deltas a scan can read: offsets from the oldest up to the count, round the ring.
+    static U32 Used(const TRACK_HEADER& h)
+    {
+        return h.u16Count <= 1 ? 0 : std::min<U32>(h.u16Count - 1u, TRACK_DELTA_COUNT);
+    }
+    // f(first delta, offset, count) for each stretch of the ring in use, while f says go on.
+    template <class F> static bool Segments(const TRACK* t, F f)
+    {
+        const U32 n = Used(t->sHeader), first = t->sHeader.u16FirstDelta % TRACK_DELTA_COUNT;
+        const U32 a = std::min(n, TRACK_DELTA_COUNT - first);
+        return f(&t->aDelta[first], 0, a) && f(&t->aDelta[0], a, n - a);
+    }
+    bool Same(const TRACK* t) const
+    {
+        if (memcmp(&t->sHeader, &header_, sizeof header_) != 0 || deltas_.size() != Used(t->sHeader))
+            return false;
+        return Segments(t, [&](const TRACK_DELTA_DEPTH_TRIPLE* d, U32 at, U32 n) {
+            return n == 0 || memcmp(d, deltas_.data() + at, n * sizeof *d) == 0;
+        });
+    }
+
+    bool bHave_ = false;
+    TRACK_HEADER header_{};
+    std::vector<TRACK_DELTA_DEPTH_TRIPLE> deltas_;
+    TrackPoints points_;
+};
+
 struct TrackWalk {
     TrackWalk(NAV_VIEW_INFO* nvi, S32 limit, bool dots, SINT dotKind)
         : pNVI(nvi), nLimit(limit), bDots(dots), nDotKind(dotKind),
@@ -683,10 +733,9 @@ void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurre
 {
     if (pTrack == NULL || !trackShown(pNVI, bCurrentTrack))
         return;
-    // Kept per thread, so the live track's points are not allocated every frame.
-    thread_local TrackPoints tp;
-    decodeTrack(pTrack, &tp);
-    renderPoints(tp, pNVI, bCurrentTrack, nStyle, nColor);
+    // Kept per thread: the live track changes far less often than it is drawn.
+    thread_local DecodedTrack kept;
+    renderPoints(kept.Points(pTrack), pNVI, bCurrentTrack, nStyle, nColor);
 }
 
 void T_NAV_vRenderStoredTrack(U32 nIndex, NAV_VIEW_INFO* pNVI)

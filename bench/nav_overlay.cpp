@@ -481,6 +481,21 @@ void BM_StoredRoutes(benchmark::State& state)
 }
 BENCHMARK(BM_StoredRoutes)->Arg(8)->Arg(17)->Arg(25)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
+// The live track at its longest alone, in range(0)'s style (0 dots, 2
+// solid), drawn frame after frame while no point is added.
+void BM_LiveTrack(benchmark::State& state)
+{
+    UseStore(17);
+    FillLiveTrack(17);
+    Pane pane(17, true);
+    const TRACK* pLive = T_NAV_pGetCurrentTrackPtr();
+    for (auto _ : state) {
+        T_NAV_vRenderTrack(pLive, &pane.nvi, TRUE, (S32)state.range(0), 10);
+        benchmark::DoNotOptimize(pane.buf.data());
+    }
+}
+BENCHMARK(BM_LiveTrack)->Arg(0)->Arg(2)->ArgName("style")->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -211,11 +212,50 @@ void line_vInsideRuns(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 
     }
 }
 
+// Two neighbouring pixels of a row combined at once: the modes act bit by bit, so on a
+// word they act on each pixel as on its own.
+template <int MODE> inline void pair_vApply(COLOR* p, U32 c2)
+{
+    U32 v;
+    if constexpr (MODE != GR_MODE_COPY)
+        std::memcpy(&v, p, sizeof v);
+    if constexpr (MODE == GR_MODE_AND)
+        v &= c2;
+    else if constexpr (MODE == GR_MODE_OR)
+        v |= c2;
+    else
+        v = c2;
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The same steps for the two-pixel brush of the route legs in a mode where drawing a
+// pixel twice changes nothing, along a slope too steep for long runs: each step's square
+// is two pixel pairs, written without a branch.
+template <int MODE> void line_vInsidePairs(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 n, S64 r, S64 minor, S64 major)
+{
+    const S64 stride = s.gc->nStride, twoMinor = 2 * minor, twoMajor = 2 * major;
+    const U32 c2 = (U32)s.c * 0x10001u;
+    for (S64 i = 0; i < n; i++) {
+        pair_vApply<MODE>(p, c2);
+        pair_vApply<MODE>(p - stride, c2); // the row above: y grows upwards
+        p += dA;
+        r += twoMinor;
+        const S64 over = r >= twoMajor ? -1 : 0;
+        p += dB & over;
+        r -= twoMajor & over;
+    }
+}
+
 template <int MODE>
 void line_vInside(const Stroke& s, COLOR* p, S64 dA, S64 dB, S64 first, S64 last, S64 r, S64 minor, S64 major,
                   U32 phase0, bool xMajor)
 {
     if constexpr (MODE != GR_MODE_XOR) {
+        // Runs under four steps long on average are cheaper as squares.
+        if (s.pat == nullptr && s.lo == 0 && s.hi == 1 && 4 * minor > major) {
+            line_vInsidePairs<MODE>(s, p, dA, dB, last - first + 1, r, minor, major);
+            return;
+        }
         if (s.pat == nullptr && s.hi > s.lo) {
             line_vInsideRuns<MODE>(s, p, dA, dB, first, last, r, minor, major, xMajor);
             return;

@@ -197,18 +197,52 @@ void decodeTrack(const TRACK* pTrack, TrackPoints* pOut)
     pOut->hi = hi;
 }
 
+// For the dots of a view not turned: how many points after each one lie
+// within the reach of the dot spacing from it in map metres, which the walk
+// passes over at once after a dot there. Depends on the reach alone (so on
+// the scale, not on where the pane is), found the first time a point takes
+// a dot and kept until the reach or the points change.
+struct DotSkips {
+    static constexpr U16 kUnknown = 0xFFFF;
+    S64 reach = -1; // none kept
+    std::vector<U16> after;
+
+    // The run after point i of n within the reach of it.
+    U32 At(const POINT* pts, U32 n, U32 i)
+    {
+        U16& s = after[i];
+        if (s == kUnknown) {
+            const POINT p = pts[i];
+            U32 j = i + 1;
+            while (j < n && j - i - 1 < kUnknown - 1 && std::abs((S64)pts[j].x - p.x) <= reach &&
+                   std::abs((S64)pts[j].y - p.y) <= reach)
+                j++;
+            s = (U16)(j - i - 1);
+        }
+        return s;
+    }
+    void Use(S64 r, U32 n)
+    {
+        if (r == reach && after.size() == n)
+            return;
+        reach = r;
+        after.assign(n, kUnknown);
+    }
+};
+
 // Stored tracks as last read from the store, each kept until the store's
 // generation number for it moves on: at most NAV_MAX_TRACKS tracks of
-// TRACK_MAX_POINTS points of 8 bytes (under 8.5 MiB), held while the unit
-// runs. Guarded by RES_NAV_DATA.
+// TRACK_MAX_POINTS points of 8 bytes plus 2 bytes of dot skips (under
+// 11 MiB), held while the unit runs. Guarded by RES_NAV_DATA.
 struct KeptTrack {
     bool bHave = false;
     U32 u32Generation = 0;
     TrackPoints points;
+    DotSkips skips;
 };
 KeptTrack s_aKept[NAV_MAX_TRACKS];
 
-const TrackPoints& keptTrack(U32 nIndex)
+KeptTrack& keptTrack(U32 nIndex)
 {
     KeptTrack& k = s_aKept[nIndex];
     // Read before the load: a write in between moves it on again.
@@ -219,9 +253,60 @@ const TrackPoints& keptTrack(U32 nIndex)
         T_NAV_NVRAM_vReleaseTrack();
         k.bHave = true;
         k.u32Generation = gen;
+        k.skips.Use(-1, 0);
     }
-    return k.points;
+    return k;
 }
+
+// A track handed in by pointer (the live one), kept decoded with a copy of
+// what the decoding read, the header and the deltas in use, and decoded
+// again only when that copy differs: whoever writes the track, by whatever
+// means, the points drawn are those of a fresh decoding. At most 60 bytes,
+// 131 KiB of deltas and 175 KiB of points.
+class DecodedTrack {
+public:
+    const TrackPoints& Points(const TRACK* pTrack)
+    {
+        if (!bHave_ || !Same(pTrack)) {
+            decodeTrack(pTrack, &points_);
+            header_ = pTrack->sHeader;
+            deltas_.resize(Used(header_));
+            Segments(pTrack, [&](const TRACK_DELTA_DEPTH_TRIPLE* d, U32 at, U32 n) {
+                std::copy_n(d, n, deltas_.begin() + at);
+                return true;
+            });
+            bHave_ = true;
+        }
+        return points_;
+    }
+
+private:
+    // The deltas a scan can read: offsets from the oldest up to the count, round the ring.
+    static U32 Used(const TRACK_HEADER& h)
+    {
+        return h.u16Count <= 1 ? 0 : std::min<U32>(h.u16Count - 1u, TRACK_DELTA_COUNT);
+    }
+    // f(first delta, offset, count) for each stretch of the ring in use, while f says go on.
+    template <class F> static bool Segments(const TRACK* t, F f)
+    {
+        const U32 n = Used(t->sHeader), first = t->sHeader.u16FirstDelta % TRACK_DELTA_COUNT;
+        const U32 a = std::min(n, TRACK_DELTA_COUNT - first);
+        return f(&t->aDelta[first], 0, a) && f(&t->aDelta[0], a, n - a);
+    }
+    bool Same(const TRACK* t) const
+    {
+        if (memcmp(&t->sHeader, &header_, sizeof header_) != 0 || deltas_.size() != Used(t->sHeader))
+            return false;
+        return Segments(t, [&](const TRACK_DELTA_DEPTH_TRIPLE* d, U32 at, U32 n) {
+            return n == 0 || memcmp(d, deltas_.data() + at, n * sizeof *d) == 0;
+        });
+    }
+
+    bool bHave_ = false;
+    TRACK_HEADER header_{};
+    std::vector<TRACK_DELTA_DEPTH_TRIPLE> deltas_;
+    TrackPoints points_;
+};
 
 struct TrackWalk {
     TrackWalk(NAV_VIEW_INFO* nvi, S32 limit, bool dots, SINT dotKind)
@@ -306,7 +391,7 @@ struct TrackWalk {
     // that they cannot be more than the spacing from it on the pane; the
     // rest are tested on their unshifted pixel values. Either way they are
     // passed over unplaced.
-    void walkInsideDots(const TrackPoints& tp)
+    void walkInsideDots(const TrackPoints& tp, DotSkips* pSkips)
     {
         const U32* gap = tp.gapAt.data();
         const U32* gapEnd = gap + tp.gapAt.size();
@@ -323,6 +408,8 @@ struct TrackWalk {
         }
         constexpr S64 kPixel = 0x100000;
         S64 reach = -1; // none before the first dot
+        if (pSkips != NULL)
+            pSkips->Use(map.ReachWithin(kDotSpacing), n);
         POINT lastMM{0, 0};
         S64 loX = 0, hiX = -1, loY = 0, hiY = -1; // Fixed values within the spacing of the last dot
         for (U32 i = 0; i < n; i++) {
@@ -342,6 +429,12 @@ struct TrackWalk {
                 hiX = ((fx >> 20) + kDotSpacing + 1) * kPixel - 1;
                 loY = ((fy >> 20) - kDotSpacing) * kPixel;
                 hiY = ((fy >> 20) + kDotSpacing + 1) * kPixel - 1;
+                if (pSkips != NULL) {
+                    // The points of the run would each pass the reach test above.
+                    i += pSkips->At(pts, n, i);
+                    while (gap != gapEnd && *gap <= i)
+                        gap++;
+                }
             }
         }
         bPrevVisible = true;
@@ -387,11 +480,11 @@ struct TrackWalk {
         bPrevVisible = true;
     }
 
-    void walk(const TrackPoints& tp)
+    void walk(const TrackPoints& tp, DotSkips* pSkips = NULL)
     {
         if (!bPrevVisible && !bHaveDot && allInside(tp)) {
             if (bDots)
-                walkInsideDots(tp);
+                walkInsideDots(tp, pSkips);
             else
                 walkInside(tp);
             return;
@@ -613,7 +706,8 @@ bool trackShown(NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack)
     return !(bCurrentTrack && currentTrackHidden()) && !posMode();
 }
 
-void renderPoints(const TrackPoints& tp, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, S32 nStyle, S32 nColor)
+void renderPoints(const TrackPoints& tp, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, S32 nStyle, S32 nColor,
+                  DotSkips* pSkips = NULL)
 {
     // Points beyond the placement's 800-pixel limit cannot be placed.
     const S32 l = std::min(bitmapLimit(pNVI), T_NAV_nMMClipLimit(pNVI));
@@ -623,7 +717,7 @@ void renderPoints(const TrackPoints& tp, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTr
     setTrackPen(gc, nStyle, trackColor(nColor));
     TrackWalk walk{pNVI, l, nStyle == 0, bCurrentTrack ? kTrackDotCurrent : kTrackDotStored};
     walk.bSkipRepeats = gr_bRepeatedEndIsNoOp(gc) != FALSE;
-    walk.walk(tp);
+    walk.walk(tp, pSkips);
     // The live track runs on to the boat.
     if (bCurrentTrack && !walk.bDots && walk.bContinued) {
         POINT boat = T_NAV_ptOffsetMM(pNVI, &pNVI->ptBoatMM), px;
@@ -639,10 +733,9 @@ void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurre
 {
     if (pTrack == NULL || !trackShown(pNVI, bCurrentTrack))
         return;
-    // Kept per thread, so the live track's points are not allocated every frame.
-    thread_local TrackPoints tp;
-    decodeTrack(pTrack, &tp);
-    renderPoints(tp, pNVI, bCurrentTrack, nStyle, nColor);
+    // Kept per thread: the live track changes far less often than it is drawn.
+    thread_local DecodedTrack kept;
+    renderPoints(kept.Points(pTrack), pNVI, bCurrentTrack, nStyle, nColor);
 }
 
 void T_NAV_vRenderStoredTrack(U32 nIndex, NAV_VIEW_INFO* pNVI)
@@ -650,7 +743,8 @@ void T_NAV_vRenderStoredTrack(U32 nIndex, NAV_VIEW_INFO* pNVI)
     if (nIndex >= NAV_MAX_TRACKS || !trackShown(pNVI, FALSE))
         return;
     NavLock lock;
-    renderPoints(keptTrack(nIndex), pNVI, FALSE, T_NAV_nGetTrackStyle(nIndex), T_NAV_nGetTrackColor(nIndex));
+    KeptTrack& k = keptTrack(nIndex);
+    renderPoints(k.points, pNVI, FALSE, T_NAV_nGetTrackStyle(nIndex), T_NAV_nGetTrackColor(nIndex), &k.skips);
 }
 
 void T_NAV_vRenderRoute(NAV_VIEW_INFO* pNVI)

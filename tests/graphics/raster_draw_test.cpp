@@ -427,14 +427,15 @@ void PlainLine(Surface& s, SINT x0, SINT y0, SINT x1, SINT y1, SINT tool, SINT s
     }
 }
 
-// Wide solid lines inside the clip box are written as runs of rows, the others square by
-// square: every slope, width, mode and clip edge gives the pixels of the plain walk.
+// Wide solid lines inside the clip box are written as runs of rows (two pixels wide and
+// steep, as pixel pairs a step), the others square by square: every slope, width, mode and clip edge gives the pixels of the plain walk.
 TEST(RasterContext, SolidLinesOfEveryWidthAreThePlainStepSquares)
 {
     constexpr COLOR kGround = 0x5A5A, kInk = 0x1234;
     const POINT ends[] = {{0, 0},  {9, 0},   {-9, 0},  {0, 9},   {0, -9},  {9, 9},   {-9, 9},
                           {9, -9}, {-9, -9}, {9, 2},   {2, 9},   {-9, 4},  {4, -9},  {-2, -9},
-                          {9, 8},  {8, 9},   {-9, -1}, {1, -9},  {20, 3},  {-3, 20}, {13, -7}};
+                          {9, 8},  {8, 9},   {-9, -1}, {1, -9},  {20, 3},  {-3, 20}, {13, -7},
+                          {19, 11}, {-11, -19}, {17, 5}, {-16, 4}};
     const GL_BOX clips[] = {{0, 0, 39, 39}, {17, 0, 39, 39}, {0, 0, 21, 39}, {0, 18, 39, 39}, {0, 0, 39, 22},
                             {19, 19, 21, 21}};
     for (const GL_BOX& clip : clips)

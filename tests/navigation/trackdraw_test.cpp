@@ -524,6 +524,83 @@ TEST_F(TrackDraw, TracksDrawAsThePlainWalkOfTheirPoints)
     }
 }
 
+// The dots of a kept track stay those of the plain walk as the pane moves by
+// less than a pixel and more at one scale, and after the scale changes: what
+// was kept for one place is used at the next.
+TEST_F(TrackDraw, KeptDotsFollowThePaneAtOneScaleAndTheNext)
+{
+    std::vector<POINT> pts;
+    for (size_t i = 0; i < 5000; i++) {
+        const double a = 2 * M_PI * (double)i / 5000.0;
+        pts.push_back(POINT{(S32)std::lround(110 * std::sin(3 * a)), (S32)std::lround(80 * std::sin(5 * a))});
+    }
+    auto t = Track(pts, {900, 2400});
+    const U32 slot = Store(t.get(), 0, 10);
+    struct Step {
+        S32 ppm;
+        POINT shift; // of the pane centre, map metres
+    };
+    const Step steps[] = {{777777, {0, 0}},  {777777, {1, 0}},  {777777, {0, -1}}, {777777, {-3, 2}},
+                          {777777, {17, 5}}, {1 << 20, {17, 5}}, {1 << 20, {0, 0}},  {777777, {0, 0}}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "scale " << st.ppm << ", shift " << st.shift.x << "," << st.shift.y);
+        const POINT c{kCentre.x + st.shift.x, kCentre.y + st.shift.y};
+        Pane got(W, H, c, st.ppm), want(W, H, c, st.ppm);
+        T_NAV_vRenderStoredTrack(slot, &got.nvi);
+        PlainTrack(t.get(), &want.nvi, false, 0, 10);
+        ASSERT_NE(0, want.Drawn());
+        ASSERT_EQ(got.buf, want.buf);
+    }
+    T_NAV_vDeleteTrack(slot, TRUE);
+}
+
+// The live track, kept decoded between frames, is drawn as it stands after
+// each way it can change: points added (with a break), the ring run full,
+// a point rewritten in place, cleared and begun again.
+TEST_F(TrackDraw, TheKeptLiveTrackIsDrawnAsItStandsAfterEachChange)
+{
+    auto t = Track(Row(-100, 100, 0, 3));
+    const std::vector<POINT> wave = [] {
+        std::vector<POINT> v;
+        for (S32 i = 0; i < (S32)TRACK_MAX_POINTS + 40; i++)
+            v.push_back(POINT{(i * 7) % 200 - 100, (i * 3) % 140 - 70});
+        return v;
+    }();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first drawn", [] {}},
+        {"drawn again", [] {}},
+        {"a point added", [&] { U_NAV_vAddTrackPoint(t.get(), pane.Map(50, 40), 0, FALSE); }},
+        {"a break and a point",
+         [&] {
+             U_NAV_vAddTrackPoint(t.get(), pane.Map(-50, -40), 0, TRUE);
+             U_NAV_vAddTrackPoint(t.get(), pane.Map(-60, 30), 0, FALSE);
+         }},
+        {"a point rewritten in place", [&] { t->aDelta[10].y = (S16)(t->aDelta[10].y + 9); }},
+        {"cleared", [&] { U_NAV_vClearTrack(&t->sHeader); }},
+        {"begun again", [&] { U_NAV_vAddTrackPoint(t.get(), pane.Map(0, 0), 0, FALSE); }},
+        {"run full and round the ring",
+         [&] {
+             for (const POINT& p : wave)
+                 U_NAV_vAddTrackPoint(t.get(), pane.Map(p.x, p.y), 0, FALSE);
+         }},
+        {"the oldest point moved on", [&] { U_NAV_vAddTrackPoint(t.get(), pane.Map(5, 5), 0, FALSE); }},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        for (S32 style : {0, 2}) {
+            Pane got(W, H, kCentre), want(W, H, kCentre);
+            T_NAV_vRenderTrack(t.get(), &got.nvi, TRUE, style, 10);
+            PlainTrack(t.get(), &want.nvi, true, style, 10);
+            ASSERT_EQ(got.buf, want.buf) << "style " << style;
+        }
+    }
+}
+
 TEST_F(TrackDraw, StoredTracksHiddenOrInTheShopDemonstrationAreNotDrawn)
 {
     auto a = Track(Row(-100, 100, 0));

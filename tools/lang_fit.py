@@ -84,6 +84,17 @@ PLACES = {
     "inforow": ("regular", 17, 384, "information window caption: a row of its own at most 384 px wide (values "
                 "wrap below it and the list scrolls)"),
     "dttitle": ("bold", 14, 348, "date and time window title: 18 px inside the 384 px window on either side"),
+    # The date and time window: labels at 304 px and field names over their boxes, its save question in a
+    # 300 px box whose lines start 30 px in.
+    "dtrow": ("bold", 14, 76, "date and time window's row label: from 304 px to the selected row's arrow at 380 px"),
+    "dtfield": ("bold", 14, 79, "date and time window's field name: from its 64 px value box's left edge to the next "
+                "field's name 85 px on, less the 6 px the digits keep inside their box"),
+    "dtquestion": ("bold", 14, 240, "date and time window's save question line: from 30 px inside the 300 px box "
+                   "to 30 px before its other side"),
+    "dtno": ("bold", 14, 140, "date and time window's left answer: from 300 px to the right answer's arrow at "
+             "440 px"),
+    "dtyes": ("bold", 14, 60, "date and time window's right answer: from 460 px to 30 px before the 300 px box's "
+              "edge at 550 px"),
     "boldstatement": ("bold", 17, 326, "card status dialog in the bold face: wrapped at 326 px once wider than 481 px, "
                       "at 576 px from 12 lines; 34 px a line and 56 px of frame hold 11 lines", (326, 576), 11),
     "boldstatement14": ("bold", 14, 326, "untitled dialog in the bold 14 face: wrapped as the bold 17 one, 34 px a "
@@ -176,6 +187,11 @@ NAMED = [
     ("startup/t_startup_screens.cpp", ("Self_Test_LC", "Mid_Serial_Number", "Model_lc", "Software_Version_LC",
                                        "Shoalbook", "Voltage", "Total_Time_LC"), "statuslabel"),
     ("ui/u_datetime.cpp", ("Enter_Time_and_Date",), "dttitle"),
+    ("ui/u_datetime.cpp", ("DT_Time", "DT_Date", "DT_Save"), "dtrow"),
+    ("ui/u_datetime.cpp", ("Hours", "Minutes", "Seconds_", "Month", "Day", "Year"), "dtfield"),
+    ("ui/u_datetime.cpp", ("DT_Save_Changes", "Confirm"), "dtquestion"),
+    ("ui/u_datetime.cpp", ("No",), "dtno"),
+    ("ui/u_datetime.cpp", ("Yes",), "dtyes"),
     ("ui/t_messagebox.cpp", ("Abort_Basemap_Downgrade", "Abort_Basemap_Update", "Basemap_Update",
                              "Updating_Basemap"), "statement"),
     ("ui/t_menu_draw.cpp", ("No_Menus_Available",), "menu"),

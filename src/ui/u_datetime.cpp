@@ -234,9 +234,10 @@ void U_DATETIME_vDrawDateTimeMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     G_BOX_vDrawRounded(pBitmap, 236, &inner, 382, 267, 7);
     PutText(pBitmap, 306, 340, Enter_Time_and_Date, Font(false));
 
-    // Rows from the top: time, date, save.
+    // Rows from the top: time, date, save. The row labels are the window's
+    // own short texts: the 76 px up to the row's arrow hold no more.
     static const DATE_TIME_MENU_STATE rowState[3] = {EDIT_TIME, EDIT_DATE, EDIT_SAVE};
-    static const ARRAY_OF_STRING_PTRS* rowLabel[3] = {&Time, &Date, &Save};
+    static const ARRAY_OF_STRING_PTRS* rowLabel[3] = {&DT_Time, &DT_Date, &DT_Save};
     static const ARRAY_OF_STRING_PTRS* unitLabel[2][3] = {{&Hours, &Minutes, &Seconds_}, {&Month, &Day, &Year}};
     const U32 values[2][3] = {{s_u32Hours, s_u32Minutes, s_u32Seconds}, {s_u32Month, s_u32Day, s_u32Year}};
     for (int row = 0; row < 3; ++row) {
@@ -269,7 +270,7 @@ void U_DATETIME_vDrawDateTimeMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
         POINT q{250, (480 - 138) / 2};
         G_BOX_vDrawRoundedFilled(pBitmap, 237, &q, 300, 138, 8);
         G_BOX_vDrawRounded(pBitmap, 236, &q, 300, 138, 8);
-        PutText(pBitmap, 280, q.y + 100, Save_Changes, Font(false));
+        PutText(pBitmap, 280, q.y + 100, DT_Save_Changes, Font(false));
         PutText(pBitmap, 280, q.y + 60, Confirm, Font(false));
         U_MENU_vDrawArrowLeft(pBitmap, POINT{280, q.y + 20}, 12, 35);
         PutText(pBitmap, 300, q.y + 20, No, Font(false));

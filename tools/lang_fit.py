@@ -115,13 +115,15 @@ PLACES = {
                    "the least menu, 266 px, less 14 px"),
     "powerdim": ("bold", 17, 57, "power menu's lowest light level: right-aligned 10 px inside the least menu (266 px), "
                  "clear of the 132 px level bar centred in it, and drawn in the regular face 6 px left of the bar"),
-    # Accessory test, GPS diagnostic and alarm screens.
+    # Accessory test, waypoint data box and the waypoint manager's group path.
     "accname": ("regular", 17, 596, "accessory test row name: from 12 px right of the 160 px data-box column to its "
                 "state right-aligned at 788 px, less the two 10 px gaps of the line between (checked with the state)"),
     "accstate": ("bold", 17, 596, "accessory test row state: right-aligned at 788 px, its name from 12 px right of "
                  "the 160 px data-box column, the two 10 px gaps of the line between"),
     "wptlabel": ("bold", 9, 156, "waypoint data box's label: right-aligned at 156 px in the box, in its smallest "
                  "face, the one the box falls back to"),
+    "grouppath": ("bold", 17, 381, "waypoint manager's group path, the root group's name first: from 10 px inside "
+                  "the path bar (the 393 px list pane and 8 px) to 10 px before its end"),
     # Wireless remote's pairing dialog.
     "syncstep": ("regular", 17, 366, "remote pairing step: wrapped beside the 160 px picture in the 620 px box (94 px "
                  "of margins); the two steps and a blank line between share the 10 lines of its 400 px body (34 px a "
@@ -244,7 +246,7 @@ NAMED = [
     ("position/t_nmea_diag.cpp", ("SD_Card", "MMC_Card1", "HCSD_Card"), "gpsright"),
     ("navigation/ibrf_render.cpp", ("NEXT",), "wptlabel"),
     # The root group's name, shown as any group's in the waypoint manager.
-    ("navdata/t_nav_group_data.cpp", ("Home",), "wpmbar"),
+    ("navdata/t_nav_group_data.cpp", ("Home",), "grouppath"),
     ("navdata/t_nav_group_data.cpp", ("Home",), "wpmrow"),
     # Wireless remote: the pairing dialog and the sub-menus its helper registers.
     ("bluetooth/t_btremote.cpp", ("Remote_Sync_Left_Right", "Remote_Sync_Plus"), "syncstep"),

@@ -117,11 +117,40 @@ PLACES = {
     "note": ("bold", 17, 610, "note and alarm banner: wrapped across the screen right of the 160 px data-box "
              "column less 30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
+    # Start-up, power and demonstration screens.
+    "startkey": ("bold", 17, 534, "start-up options' key line: centred over the options' box, which reaches at most "
+                 "from 266 px to the screen's edge"),
+    "democount": ("bold", 19, 776, "demonstration countdown: centred across the start-up warning inside its inner "
+                  "frame, 10 px in and 2 px wide (20 px in for the wide languages): one line", (776,), 1, (756,)),
+    "exitbox": ("bold", 17, 766, "demonstration's exit box: the text and 34 px of frame centred at the screen's "
+                "bottom edge"),
+    "powerlabel": ("regular", 17, 764, "power menu standby label: the menu grows to hold it beside the value column "
+                   "(at least 20 px), at most the 784 px between the screen's 8 px margins"),
+    "powernight": ("regular", 17, 252, "power menu palette label: the menu does not grow for it, so it keeps inside "
+                   "the least menu, 266 px, less 14 px"),
+    "powerdim": ("bold", 17, 57, "power menu's lowest light level: right-aligned 10 px inside the least menu (266 px), "
+                 "clear of the 132 px level bar centred in it, and drawn in the regular face 6 px left of the bar"),
+    # Accessory test, waypoint data box and the waypoint manager's group path.
+    "accname": ("regular", 17, 596, "accessory test row name: from 12 px right of the 160 px data-box column to its "
+                "state right-aligned at 788 px, less the two 10 px gaps of the line between (checked with the state)"),
+    "accstate": ("bold", 17, 596, "accessory test row state: right-aligned at 788 px, its name from 12 px right of "
+                 "the 160 px data-box column, the two 10 px gaps of the line between"),
+    "wptlabel": ("bold", 9, 156, "waypoint data box's label: right-aligned at 156 px in the box, in its smallest "
+                 "face, the one the box falls back to"),
+    "grouppath": ("bold", 17, 381, "waypoint manager's group path, the root group's name first: from 10 px inside "
+                  "the path bar (the 393 px list pane and 8 px) to 10 px before its end"),
+    # Wireless remote's pairing dialog.
+    "syncstep": ("regular", 17, 366, "remote pairing step: wrapped beside the 160 px picture in the 620 px box (94 px "
+                 "of margins); the two steps and a blank line between share the 10 lines of its 400 px body (34 px a "
+                 "line, 40 px for the choice): 4 lines each", (366,), 4),
+    "syncchoice": ("bold", 17, 568, "remote pairing dialog's only choice: right-aligned 42 px inside the 620 px box, "
+                   "from 10 px inside its left edge"),
 }
 
 # Places whose width a value shares with the label on its line, and the place
 # the label is measured in (its own when not named).
 PARTNER = {"menuvalue": "menu", "gpsvalue": "gpsvalue", "statusvalue": "statuslabel"}
+PARTNER.update({"accstate": "accname"})  # the accessory test rows
 WIDE_SLOTS = 22  # the first of the languages drawn in the Unicode face
 
 MENU_CALL = re.compile(r"U_MENU_bRegister(\w*)\(\s*&(\w+)(?:\s*,\s*&(\w+))?")
@@ -155,6 +184,9 @@ CALLS = [
     ("navscreens/t_nav_info", r"(?:row|alone|Caption)", 0, "inforow"),
     ("wpmanager/t_nav_group_route", r"OpenForm", 2, "formtitle"),
     ("wpmanager/t_nav_group_search", r"OpenWindow", 1, "formtitle"),
+    # The sensors' alarms, into the alarm banner.
+    ("sensors/t_battery", r"RaiseAlarm", 1, "note"),
+    ("sensors/s_depthalarm", r"Raise", 2, "note"),
 ]
 # Assignments into a buffer or field a screen draws: the statement, up to its
 # semicolon, names the objects.
@@ -167,6 +199,8 @@ BUFFERS = [
     (re.compile(r"\bpObj\s*="), "note"),  # the navigation alarms' banner
     (re.compile(r"\bstrTitle\s*="), "formtitle"),
     (re.compile(r"\.name\s*=\s*&"), "formlabel"),
+    (re.compile(r"\bpMessageString\s*="), "note"),  # the sensors' alarm banner
+    (re.compile(r"\bpAlarmMsg\s*="), "note"),
 ]
 # Tables whose rows name objects drawn in one place: file, table, place.
 TABLES = [
@@ -219,6 +253,28 @@ NAMED = [
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
                                   "SOUTH_cap"), "gpslabel"),
     ("position/t_nmea_diag.cpp", ("Direction_N", "Direction_E", "Direction_S", "Direction_W"), "skyletter"),
+    # Start-up, power and demonstration screens.
+    ("startup/t_startup_screens.cpp", ("Press_Right_Cursor_Arrow_to_Select",), "startkey"),
+    ("startup/t_startup_screens.cpp", ("Demo_Mode",), "democount"),
+    ("ui/t_keyboard_pos.cpp", ("Press_exit_to_leave_demo",), "exitbox"),
+    ("ui/t_display.cpp", ("Standby",), "powerlabel"),
+    ("ui/t_display.cpp", ("Night_Mode",), "powernight"),
+    ("ui/t_display.cpp", ("Dim",), "powerdim"),
+    # Accessory test, GPS diagnostic and waypoint data box.
+    ("sensors/t_acc.cpp", ("Temperature", "Bluetooth_Remote", "Bluetooth_Remote_Dongle", "Heading_Sensor_GPS"),
+     "accname"),
+    ("position/t_nmea_diag.cpp", ("SD_Card", "MMC_Card1", "HCSD_Card"), "gpsright"),
+    ("navigation/ibrf_render.cpp", ("NEXT",), "wptlabel"),
+    # The root group's name, shown as any group's in the waypoint manager.
+    ("navdata/t_nav_group_data.cpp", ("Home",), "grouppath"),
+    ("navdata/t_nav_group_data.cpp", ("Home",), "wpmrow"),
+    # Wireless remote: the pairing dialog and the sub-menus its helper registers.
+    ("bluetooth/t_btremote.cpp", ("Remote_Sync_Left_Right", "Remote_Sync_Plus"), "syncstep"),
+    ("bluetooth/t_btremote.cpp", ("Cancel",), "syncchoice"),
+    ("bluetooth/t_btremote.cpp", ("Chart_Corvell", "Chart_Crv_Plus_Minus_Keys", "Chart_Crv_Menu_Key",
+                                  "Chart_Crv_Menu_Press_And_Hold", "Chart_Rudiraras", "Chart_Nav_Plus_Minus_Keys",
+                                  "Chart_Nav_Menu_Key", "Chart_Nav_Menu_Press_And_Hold", "Mark_Press_And_Hold"),
+     "menu"),
 ]
 # Functions whose every object is drawn in one place: file, function, place.
 BODIES = [
@@ -231,7 +287,14 @@ PAIRED = [
     ("position/t_nmea_diag.cpp", "Source", ("Local_External_GPS_Receiver", "Local_Internal_GPS_Receiver", "Auto"),
      "gpsvalue"),
     ("position/t_nmea_diag.cpp", "Fix_Type", ("No_Fix", "Enhanced", "Fix_2D", "Fix_3D", "Unknown"), "gpsvalue"),
+    # The accessory test rows: every name with either state.
+    *[("sensors/t_acc.cpp", name, ("CONNECTED", "UNCONNECTED"), "accstate")
+      for name in ("Temperature", "Speed", "GPS", "Bluetooth_Remote", "Bluetooth_Remote_Dongle", "Heading_Sensor_GPS")],
 ]
+# The data-box choices: every "B" and "Q" item the database names is a value
+# of the readout items' menus (file and lists of those items).
+READOUT_ITEM = re.compile(r"H_DATABASE_bUpdateEverything\w*\s*\(\s*FCID_[BQ]\w{3}\b")
+READOUT_TITLES = ("info/t_info.cpp", ("kReadouts", "kNavReadouts"))
 # A menu's item list built entry by entry before it is registered.
 MENU_LIST = re.compile(r"\bnames\[\w+\+\+\]\s*=")
 ALIAS = re.compile(r"\bauto\s*\*?\s*(\w+)\s*=\s*([^;]+);")
@@ -446,6 +509,16 @@ def code_places(root, names, titles=None):
                 line = src[m.start():src.find(";", m.start())]
                 for n in objects_in(line, names):
                     out.setdefault(n, set()).add(place)
+    readout_titles = [t for a in READOUT_TITLES[1] for t in arrays.get(a, [])]
+    if any(rel.endswith(READOUT_TITLES[0]) for rel, _ in files) and not readout_titles:
+        sys.exit("lang_fit: %s no longer lists the readout items" % READOUT_TITLES[0])
+    for rel, src in (files if readout_titles else []):
+        for m in READOUT_ITEM.finditer(src):
+            args = call_args(src, src.index("(", m.start()))
+            for n in objects_in(args[4] if len(args) > 4 else "", names):
+                out.setdefault(n, set()).add("menuvalue")
+                if titles is not None:
+                    titles.setdefault((n, "menuvalue"), set()).update(readout_titles)
     return {n: p for n, p in out.items() if n in names}
 
 
@@ -581,6 +654,20 @@ REASONS = [
     ("a value the scrolling information window wraps", "navscreens/t_nav_info.cpp",
      ("Aground", "At_Anchor", "Constrained_By_Draught", "Engaged_In_Fishing", "Greater_Ten_Meters",
       "Lower_Ten_Meters", "Moored", "Not_Under_Command", "Restricted_Man", "Under_Way_Using_Engine")),
+    ("a fix type the GPS task names for a factory test, which no code of this build asks for", "position/t_nmea.cpp",
+     ("Fix",)),
+    ("the name a setting carries in the database, which no screen of this build shows", "ui/t_display.cpp",
+     ("Color_Palette",)),
+    ("the name a setting carries in the database, which no screen of this build shows", "sensors/t_tone.cpp",
+     ("Tone_Mode",)),
+    ("the name a setting carries in the database, which no screen of this build shows", "startup/t_startup.cpp",
+     ("Time_of_Operation",)),
+    ("measured for the power menu's width, drawn on none of its rows", "ui/t_display.cpp", ("Background",)),
+    ("taken off the quick setup menu as it closes, put on it by no code of this build", "startup/t_startup.cpp",
+     ("Water_Type", "Max_Depth", "Connected_Transducer")),
+    ("the name of no capture, which the review shows blank", "card/t_mmc.cpp", ("None_",)),
+    ("added to a route's name in the go-to list, whose panel grows with its widest row", "navdata/t_nav_twr.cpp",
+     ("to_start", "to_end")),
 ]
 
 # The chart view, its status lines and overlays, the data-box column's MOB bar

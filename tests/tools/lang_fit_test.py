@@ -162,6 +162,41 @@ class DialogFaces(unittest.TestCase):
         self.assertIn("src/ui/c.cpp", str(e.exception.code))
 
 
+class ReadoutChoices(unittest.TestCase):
+    """A data-box item's name in the database is a value of the readout items' menus."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="lang_fit_")
+        for d in ("info", "sensors"):
+            os.makedirs(os.path.join(self.root, "src", d))
+        self.info = os.path.join(self.root, "src", "info", "t_info.cpp")
+        with open(self.info, "w") as f:
+            f.write("const MENU_TEXT kReadouts[T_INFO_NUMBER_OF_BOXES] = {&Readout_1, &Readout_2};\n"
+                    "const MENU_TEXT kNavReadouts[T_INFO_NUMBER_OF_BOXES] = {&Readout_Nav_1};\n")
+        with open(os.path.join(self.root, "src", "sensors", "s.cpp"), "w") as f:
+            f.write("void Init() {\n"
+                    "    H_DATABASE_bUpdateEverythingU32(FCID_BSTW, FCID_ISTW, P_NORMAL, D_FCID, &Water_Speed, 0);\n"
+                    "    H_DATABASE_bUpdateEverythingVoidPointer(FCID_QTLX, p, P_NORMAL, D_POINTER, &Triplog, 0);\n"
+                    "    H_DATABASE_bUpdateEverythingU32(FCID_STMD, 1, P_NORMAL, D_UNKNOWN, &Tone_Mode, 0);\n"
+                    "}\n")
+        self.names = {"Water_Speed", "Triplog", "Tone_Mode", "Readout_1", "Readout_2", "Readout_Nav_1"}
+
+    def test_box_items_are_held_beside_every_readout_title_and_settings_are_not(self):
+        titles = {}
+        got = lang_fit.code_places(self.root, self.names, titles)
+        self.assertEqual(got["Water_Speed"], {"menuvalue"})
+        self.assertEqual(got["Triplog"], {"menuvalue"})
+        self.assertEqual(titles[("Triplog", "menuvalue")], {"Readout_1", "Readout_2", "Readout_Nav_1"})
+        self.assertNotIn("Tone_Mode", got, "a setting is no data-box choice")
+
+    def test_readout_file_without_its_lists_fails(self):
+        with open(self.info, "w") as f:
+            f.write("void RegisterSubMenuEntries() {}\n")
+        with self.assertRaises(SystemExit) as e:
+            lang_fit.code_places(self.root, self.names)
+        self.assertIn("info/t_info.cpp", str(e.exception))
+
+
 class ObjectsIn(unittest.TestCase):
     def test_only_names_that_stand_for_objects(self):
         names = {"m", "Close", "Save", "V"}

@@ -415,6 +415,16 @@ void BM_BaseMapReadTilesCold(benchmark::State& state)
         file->DropDecodedTiles();
         ReadViewTiles(view);
     }
+    // The decoded bytes of the view's tiles, for checking a change to the
+    // reader byte for byte.
+    uLong crc = crc32(0, nullptr, 0);
+    for (const RenderTile& t : DecodedView(view).tiles) {
+        ZuzVectorTilePtr tile;
+        const TileId& id = *t.ptrTileId;
+        if (file->ReadVectorTile(id.X(true), id.Y(), id.Level(), 0, &tile).ok() && tile)
+            crc = crc32(crc, tile->Data(), tile->DataSize());
+    }
+    state.counters["tiles_crc32"] = (double)crc;
 }
 BENCHMARK(BM_BaseMapReadTilesCold)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
 

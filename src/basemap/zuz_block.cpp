@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -113,23 +114,38 @@ T fromLE(const byte* p)
 
 ZuzStatus ZuzBlockHeader::Read(int fd)
 {
-    byte raw[16];
+    byte raw[kSize];
     if (ZuzReadFully(fd, raw, sizeof raw) != sizeof raw)
         return ZuzStatus::Error("can't read block header");
+    Parse(raw);
+    return ZuzStatus::Ok();
+}
+
+void ZuzBlockHeader::Parse(const byte* raw)
+{
     BlockId = fromLE<UInt16>(raw);
     Flags = fromLE<UInt16>(raw + 2);
     DataSize = fromLE<Int32>(raw + 4);
     NextBlockOffset = fromLE<Int64>(raw + 8);
-    return ZuzStatus::Ok();
 }
+
+namespace {
+
+// A compressed block needs at least the 4-byte field before its stream.
+bool SizeIsSound(const ZuzBlockHeader& h)
+{
+    const bool compressed = (h.Flags & ZuzBlockFlags_Compressed) != 0;
+    return h.DataSize >= 0 && (!compressed || h.DataSize >= 4);
+}
+
+} // namespace
 
 ZuzStatus ZuzBlock::Read(int fd)
 {
     ZuzBlockHeader h;
     ZUZ_TRY(h.Read(fd));
     bool compressed = (h.Flags & ZuzBlockFlags_Compressed) != 0;
-    // A compressed block needs at least the 4-byte field before its stream.
-    if (h.DataSize < 0 || (compressed && h.DataSize < 4))
+    if (!SizeIsSound(h))
         return ZuzStatus::Error("corrupt block");
     // Never allocate more than the file can give: a damaged size would
     // otherwise ask for up to 2 GiB before the short read is noticed.
@@ -148,6 +164,47 @@ ZuzStatus ZuzBlock::Read(int fd)
     data.swap(raw);
     header = h;
     return ZuzStatus::Ok();
+}
+
+ZuzStatus ZuzBlock::ReadAt(int fd, Int64 pos, Int64 fileSize, ZuzBlockScratch* scratch)
+{
+    std::vector<byte>& stored = scratch->stored;
+    // Never asked past the file's end: a read there only costs a call that returns nothing.
+    const Int64 inFile = fileSize > pos ? fileSize - pos : 0;
+    const size_t first = static_cast<size_t>(std::min<Int64>(inFile, ZuzBlockHeader::kSize + ZuzBlockScratch::kReadAhead));
+    if (stored.size() < first)
+        stored.resize(ZuzBlockHeader::kSize + ZuzBlockScratch::kReadAhead);
+    const size_t got = first == 0 ? 0 : ZuzReadFullyAt(fd, stored.data(), first, pos);
+    if (got < ZuzBlockHeader::kSize)
+        return ZuzStatus::Error("can't read block header");
+    ZuzBlockHeader h;
+    h.Parse(stored.data());
+    if (!SizeIsSound(h))
+        return ZuzStatus::Error("corrupt block");
+    // The size is checked against the file before anything is allocated for it.
+    if (h.DataSize > inFile - static_cast<Int64>(ZuzBlockHeader::kSize))
+        return ZuzStatus::Error("Can't read data");
+    const size_t total = ZuzBlockHeader::kSize + static_cast<size_t>(h.DataSize);
+    if (got < total) {
+        stored.resize(total);
+        if (ZuzReadFullyAt(fd, stored.data() + got, total - got, pos + static_cast<Int64>(got)) != total - got)
+            return ZuzStatus::Error("Can't read data");
+    }
+    const byte* raw = stored.data() + ZuzBlockHeader::kSize;
+    ZuzStatus status;
+    if ((h.Flags & ZuzBlockFlags_Compressed) != 0) {
+        std::vector<byte> inflated;
+        status = scratch->inflater.Inflate(raw + 4, h.DataSize - 4, &inflated, fromLE<UInt32>(raw));
+        if (status.ok())
+            data.swap(inflated);
+    } else {
+        data.assign(raw, raw + h.DataSize);
+    }
+    if (status.ok())
+        header = h;
+    if (stored.capacity() > ZuzBlockScratch::kKeepBytes)
+        std::vector<byte>().swap(stored);
+    return status;
 }
 
 ZuzStatus ZuzChainGuard::Visit(Int64 offset)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basemap/zuz_types.h"
+#include "basemap/zuz_util.h"
 
 namespace Quillon {
 
@@ -33,8 +34,24 @@ struct ZuzBlockHeader {
     Int32 DataSize = 0;
     Int64 NextBlockOffset = 0;
 
+    static constexpr size_t kSize = 16;
+
     // Reads the 16 bytes at the current position of fd.
     ZuzStatus Read(int fd);
+    // Takes the 16 bytes at raw.
+    void Parse(const byte* raw);
+};
+
+// What reading blocks one after another keeps from block to block: a buffer
+// for the stored bytes and the zlib state.
+struct ZuzBlockScratch {
+    // The first read takes the header and this much of the data: a whole index
+    // node, and most tiles.
+    static constexpr size_t kReadAhead = 4096;
+    // A buffer grown past this for a large block is given back after it.
+    static constexpr size_t kKeepBytes = 256 * 1024;
+    std::vector<byte> stored;
+    ZuzInflater inflater;
 };
 
 class ZuzBlock {
@@ -47,6 +64,10 @@ public:
     // Reads a header and its data from the current position of fd. The data
     // must lie within the file; compressed data is inflated.
     ZuzStatus Read(int fd);
+    // The same for the block at pos of fd, a file of fileSize bytes (-1:
+    // unknown, which reads nothing), leaving the position of fd alone: the
+    // header and the start of the data in one read, the rest in a second.
+    ZuzStatus ReadAt(int fd, Int64 pos, Int64 fileSize, ZuzBlockScratch* scratch);
 
     UInt16 ID() const { return header.BlockId; }
     bool Compressed() const { return (header.Flags & ZuzBlockFlags_Compressed) != 0; }

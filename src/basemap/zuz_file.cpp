@@ -2,6 +2,7 @@
 #include "basemap/zuz_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -131,6 +132,14 @@ void CloseWatched(int fd)
     close(fd);
 }
 
+// Taken once when a segment opens: the set does not change while it is open
+// (an update or a card change closes it first).
+Int64 fileSizeOf(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<Int64>(st.st_size) : -1;
+}
+
 } // namespace
 
 ZuzFile::ZuzFile() = default;
@@ -209,6 +218,7 @@ ZuzStatus ZuzFile::openFile(Int64 offset)
             return ZuzStatus::Error("can't open " + name);
         d.fileDescriptor = fd;
         d.opened = true;
+        d.size = fileSizeOf(fd);
     }
     return ZuzStatus::Ok();
 }
@@ -220,6 +230,16 @@ ZuzStatus ZuzFile::seekTo(Int64 offset, int* fd)
     if (lseek(segmentFd, static_cast<off_t>(offset % FileSegmentSize()), SEEK_SET) < 0)
         return ZuzStatus::Error("can't seek to " + std::to_string(offset));
     *fd = segmentFd;
+    return ZuzStatus::Ok();
+}
+
+ZuzStatus ZuzFile::segmentAt(Int64 offset, int* fd, Int64* pos, Int64* size)
+{
+    ZUZ_TRY(openFile(offset));
+    const ZuzFileDescriptor& d = fileDescriptors[static_cast<size_t>(offset / FileSegmentSize())];
+    *fd = d.fileDescriptor;
+    *pos = offset % FileSegmentSize();
+    *size = d.size;
     return ZuzStatus::Ok();
 }
 
@@ -279,6 +299,7 @@ ZuzStatus ZuzFile::Open(const std::string& name)
         return ZuzStatus::Error("can't open " + name);
     fileDescriptors[0].fileDescriptor = fd;
     fileDescriptors[0].opened = true;
+    fileDescriptors[0].size = fileSizeOf(fd);
     // The set may have changed since it was checked.
     if (kimfileHeader.Read(fd) != 0)
         return ZuzStatus::Error("can't read file header");

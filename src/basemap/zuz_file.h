@@ -84,6 +84,7 @@ struct ZuzFileHeader {
 struct ZuzFileDescriptor {
     bool opened = false;
     int fileDescriptor = -1;
+    Int64 size = -1; // bytes when opened; -1 when unknown
 };
 
 // The name of segment index of a base file ("k" and two hexadecimal digits in
@@ -112,6 +113,9 @@ public:
     ZuzStatus openFile(Int64 offset);
     // Opens the segment of offset and positions it; *fd is its descriptor.
     ZuzStatus seekTo(Int64 offset, int* fd);
+    // Opens the segment of offset without moving its position: *fd is its
+    // descriptor, *pos the offset's place in it and *size its length.
+    ZuzStatus segmentAt(Int64 offset, int* fd, Int64* pos, Int64* size);
     // First block of kind id on a chain from start; *found <= 0 when none.
     ZuzStatus FindOffset(ZuzBlockId id, Int64 start, Int64* found);
     ZuzStatus FindOffset(ZuzBlockId id, Int64* found);
@@ -187,6 +191,7 @@ public:
 
     // --- tiles ---
     ZuzStatus findTileIndex(Int64 offset, TileIdPtr tile, Int64* found);
+    ZuzStatus findTileIndex(Int64 offset, const TileId& tile, Int64* found);
     ZuzStatus getTileIndex(TileIdPtr tile, ZuzTileIndexPtr* out);
     ZuzStatus findTiles(Int64 indexOffset, TileId* tile, TileRange* range, int layerId, std::vector<RenderTile>* out);
     ZuzStatus FindTilesEx(TileRange* range, int layerId, std::vector<RenderTile>* out);
@@ -267,6 +272,7 @@ private:
     UInt64 tileCacheClock = 0;
     UInt64 tileCacheHits = 0;
     UInt64 tileCacheMisses = 0;
+    ZuzBlockScratch blockScratch; // index nodes and tiles are read through it
 };
 
 } // namespace Quillon

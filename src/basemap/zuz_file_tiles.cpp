@@ -85,19 +85,23 @@ void AppendReversed(const std::vector<RenderTile>& part, std::vector<RenderTile>
 ZuzStatus ZuzFile::findTileIndex(Int64 offset, TileIdPtr tile, Int64* found)
 {
     *found = 0;
-    if (!tile || !tile->InsidePyramid())
+    if (!tile)
         return ZuzStatus::Error("Tile outside the pyramid");
-    TileIdPtr current = tile;
-    // One node per level: the walk ends after at most kZuzMaxLevel reads.
-    while (offset > 0 && current->Level() > 0) {
+    return findTileIndex(offset, *tile, found);
+}
+
+ZuzStatus ZuzFile::findTileIndex(Int64 offset, const TileId& tile, Int64* found)
+{
+    *found = 0;
+    if (!tile.InsidePyramid())
+        return ZuzStatus::Error("Tile outside the pyramid");
+    // One node per level, the quadrant taken from the column's and row's bit
+    // of that level: the walk ends after at most kZuzMaxLevel reads.
+    const int x = tile.X(false), y = tile.Y();
+    for (int s = tile.Level() - 1; offset > 0 && s >= 0; s--) {
         const ZuzTileIndex* node = nullptr;
         ZUZ_TRY(readIndexNode(offset, &node));
-        Quadrant q = 0;
-        ZUZ_TRY(current->GetQuadrant(&q));
-        offset = node->Child(q);
-        TileIdPtr next;
-        ZUZ_TRY(current->RelativeTileId(1, &next));
-        current = next;
+        offset = node->Child(((x >> s) & 1) + 2 * ((y >> s) & 1));
     }
     *found = offset > 0 ? offset : 0;
     return ZuzStatus::Ok();
@@ -122,9 +126,10 @@ ZuzStatus ZuzFile::readIndexNode(Int64 offset, const ZuzTileIndex** out)
     auto it = indexNodeCache.find(offset);
     if (it == indexNodeCache.end()) {
         int fd = -1;
-        ZUZ_TRY(seekTo(offset, &fd));
+        Int64 pos = 0, size = -1;
+        ZUZ_TRY(segmentAt(offset, &fd, &pos, &size));
         auto node = std::make_shared<ZuzTileIndex>();
-        ZUZ_TRY(node->Read(fd));
+        ZUZ_TRY(node->ReadAt(fd, pos, size, &blockScratch));
         // Whole views need a few hundred nodes; only a huge index fills the cache.
         if (indexNodeCache.size() >= kIndexNodeCacheSize)
             indexNodeCache.clear();
@@ -146,9 +151,10 @@ ZuzStatus ZuzFile::ReadVectorTileAt(Int64 offset, ZuzVectorTilePtr* out)
     }
     tileCacheMisses++;
     int fd = -1;
-    ZUZ_TRY(seekTo(offset, &fd));
+    Int64 pos = 0, size = -1;
+    ZUZ_TRY(segmentAt(offset, &fd, &pos, &size));
     auto vectorTile = std::make_shared<ZuzVectorTile>();
-    ZUZ_TRY(vectorTile->Read(fd));
+    ZUZ_TRY(vectorTile->ReadAt(fd, pos, size, &blockScratch));
     const size_t bytes = vectorTile->DataSize();
     while (!tileCache.empty() &&
            (tileCache.size() >= kTileCacheSize || tileCacheBytes + bytes > kTileCacheBytes)) {
@@ -293,8 +299,16 @@ ZuzStatus ZuzFile::FindTilesEx(POINT center, POINT bitmapSize, double mpp, doubl
 ZuzStatus ZuzFile::ReadVectorTile(TileIdPtr tile, int layerId, ZuzVectorTilePtr* out)
 {
     out->reset();
+    if (!tile)
+        return ZuzStatus::Error("Tile outside the pyramid");
+    return ReadVectorTile(tile->X(false), tile->Y(), tile->Level(), layerId, out);
+}
+
+ZuzStatus ZuzFile::ReadVectorTile(int x, int y, int level, int layerId, ZuzVectorTilePtr* out)
+{
+    out->reset();
     Int64 offset = 0;
-    ZUZ_TRY(findTileIndex(kimfileHeader.TileOffset, tile, &offset));
+    ZUZ_TRY(findTileIndex(kimfileHeader.TileOffset, TileId(x, y, level), &offset));
     if (offset <= 0)
         return ZuzStatus::Ok();
     const ZuzTileIndex* node = nullptr;
@@ -305,11 +319,6 @@ ZuzStatus ZuzFile::ReadVectorTile(TileIdPtr tile, int layerId, ZuzVectorTilePtr*
         return ZuzStatus::Ok();
     }
     return ReadVectorTileAt(node->TilePointer(layerId).Offset, out);
-}
-
-ZuzStatus ZuzFile::ReadVectorTile(int x, int y, int level, int layerId, ZuzVectorTilePtr* out)
-{
-    return ReadVectorTile(std::make_shared<TileId>(x, y, level), layerId, out);
 }
 
 bool ZuzFile::TileAtLatLon(int pixelsPerMMM, double latitude, double longitude, TileId* tile, Coverage* tileCoverage)

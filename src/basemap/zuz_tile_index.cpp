@@ -14,6 +14,14 @@ ZuzStatus ZuzTileIndex::Read(int fd)
     return ZuzStatus::Ok();
 }
 
+ZuzStatus ZuzTileIndex::ReadAt(int fd, Int64 pos, Int64 fileSize, ZuzBlockScratch* scratch)
+{
+    ZuzBlock block;
+    ZUZ_TRY(block.ReadAt(fd, pos, fileSize, scratch));
+    Fill(block.ID(), block.Data(), block.DataSize());
+    return ZuzStatus::Ok();
+}
+
 void ZuzTileIndex::Fill(UInt16 blockId, const byte* data, UInt32 dataSize)
 {
     UInt32 start = 0;

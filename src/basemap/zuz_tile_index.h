@@ -8,6 +8,8 @@
 
 namespace Quillon {
 
+struct ZuzBlockScratch;
+
 #pragma pack(push, 1)
 struct TilePointerStruct {
     Int32 LayerId = 0;
@@ -23,6 +25,8 @@ public:
 
     // Reads the block at the current position of fd and fills the node from it.
     ZuzStatus Read(int fd);
+    // The same for the block at pos of fd (ZuzBlock::ReadAt).
+    ZuzStatus ReadAt(int fd, Int64 pos, Int64 fileSize, ZuzBlockScratch* scratch);
     // Fills the node from a block's kind and data. A trailing part shorter than
     // a record is ignored.
     void Fill(UInt16 blockId, const byte* data, UInt32 dataSize);

@@ -2,6 +2,7 @@
 // conversions and small text helpers.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,26 @@ public:
     // A NUL-terminated copy from the C heap; released with free.
     static char* stringToChar(const std::string& s);
     static bool isEmpty(const std::string& s);
+};
+
+// Inflates block after block with one zlib state, reset between blocks rather
+// than set up anew: the tile reader keeps one for the life of the file set.
+class ZuzInflater {
+public:
+    ZuzInflater();
+    ~ZuzInflater();
+    ZuzInflater(const ZuzInflater&) = delete;
+    ZuzInflater& operator=(const ZuzInflater&) = delete;
+
+    // As Util::Decompress. sizeHint, the length the block says it inflates to,
+    // sizes the result up front so a tile inflates in one step; a wrong hint
+    // costs time, never a different result.
+    ZuzStatus Inflate(const byte* data, int length, std::vector<byte>* out, size_t sizeHint = 0,
+                      size_t maxSize = Util::kMaxInflatedSize);
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream;
 };
 
 } // namespace Quillon

@@ -40,6 +40,12 @@ ZuzStatus ZuzVectorTile::Read(int fd)
     return Validate();
 }
 
+ZuzStatus ZuzVectorTile::ReadAt(int fd, Int64 pos, Int64 fileSize, ZuzBlockScratch* scratch)
+{
+    ZUZ_TRY(ZuzBlock::ReadAt(fd, pos, fileSize, scratch));
+    return Validate();
+}
+
 ZuzStatus ZuzVectorTile::Parse(std::vector<byte> tileData)
 {
     data = std::move(tileData);

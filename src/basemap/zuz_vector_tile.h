@@ -99,6 +99,8 @@ public:
 
     // Reads the block at the current position of fd and checks its tables.
     ZuzStatus Read(int fd);
+    // The same for the block at pos of fd (ZuzBlock::ReadAt).
+    ZuzStatus ReadAt(int fd, Int64 pos, Int64 fileSize, ZuzBlockScratch* scratch);
     // Takes a tile's (inflated) data and checks its tables.
     ZuzStatus Parse(std::vector<byte> tileData);
 

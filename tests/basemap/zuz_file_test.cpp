@@ -358,6 +358,93 @@ TEST_F(ZuzSegmentTest, BlocksAreReadWithinTheirFileAndInflated)
     EXPECT_EQ(0, memcmp(big.data(), block.Data(), big.size()));
 }
 
+// The tile reader's path: header and data at a known offset, the position of
+// the file left alone, the bytes those of a read at the current position.
+TEST_F(ZuzSegmentTest, BlocksReadAtTheirOffsetGiveTheSameBytesAndErrors)
+{
+    const Int64 seg = 1 << 20;
+    image.header.FileSegmentSize = seg;
+    const size_t past = ZuzBlockScratch::kReadAhead + 5000; // needs a second read
+    std::vector<byte> big = Bytes(10000), beyond = Bytes(past, 3);
+    std::vector<byte> stated = Compressed(big), understated = stated, overstated = stated, corrupt = stated;
+    const UInt32 lengths[] = {10000, 1, 0x7FFFFFFF};
+    std::memcpy(stated.data(), &lengths[0], 4);
+    std::memcpy(understated.data(), &lengths[1], 4);
+    std::memcpy(overstated.data(), &lengths[2], 4);
+    std::fill(corrupt.begin() + 6, corrupt.end() - 4, 0xFF);
+    const BlockCase cases[] = {
+        {"plain", 0, Bytes(20), kSizeOfData, nullptr, 20},
+        {"plain, longer than the first read", 0, beyond, kSizeOfData, nullptr, past},
+        {"compressed, no length stated", ZuzBlockFlags_Compressed, Compressed(big), kSizeOfData, nullptr, 10000},
+        {"compressed, its length stated", ZuzBlockFlags_Compressed, stated, kSizeOfData, nullptr, 10000},
+        {"compressed, length understated", ZuzBlockFlags_Compressed, understated, kSizeOfData, nullptr, 10000},
+        {"compressed, length overstated", ZuzBlockFlags_Compressed, overstated, kSizeOfData, nullptr, 10000},
+        {"compressed DataSize 4: no data", ZuzBlockFlags_Compressed, Bytes(4), kSizeOfData, nullptr, 0},
+        {"compressed DataSize 2", ZuzBlockFlags_Compressed, Bytes(2), kSizeOfData, "corrupt block", 0},
+        {"negative DataSize", 0, Bytes(8), -8, "corrupt block", 0},
+        {"DataSize one past the segment", 0, Bytes(8), 9, "Can't read data", 0},
+        {"DataSize past the segment, beyond the first read", 0, beyond, Int32(past + 1), "Can't read data", 0},
+        {"DataSize far past the segment", 0, Bytes(8), 0x7FFFFFF0, "Can't read data", 0},
+        {"corrupt zlib", ZuzBlockFlags_Compressed, corrupt, kSizeOfData, "decompression failed", 0},
+    };
+    const size_t n = sizeof cases / sizeof cases[0];
+    for (size_t i = 0; i < n; i++)
+        image.AddAt(Int64(i + 1) * seg, ZuzBlockId_ColorTable, cases[i].data, cases[i].flags, 0, cases[i].dataSize);
+    // Two more segments: one ending inside a block header, one with no block at the offset.
+    image.AddAt(Int64(n + 1) * seg, ZuzBlockId_ColorTable, Bytes(8));
+    image.AddAt(Int64(n + 2) * seg, ZuzBlockId_ColorTable, Bytes(8));
+    image.header.FileSegmentCount = Int64(n) + 3;
+    Load();
+    zuztest::WriteFile(ZuzSegmentFileName(base, int(n + 1)), std::string(10, '\0'));
+
+    ZuzBlockScratch scratch; // shared by every read, as the tile reader's is
+    for (size_t i = 0; i < n; i++) {
+        const BlockCase& c = cases[i];
+        int fd = -1;
+        Int64 pos = -1, size = -1;
+        ASSERT_TRUE(file.segmentAt(Int64(i + 1) * seg, &fd, &pos, &size).ok()) << c.what;
+        EXPECT_EQ(0, pos);
+        EXPECT_EQ(Int64(16 + c.data.size()), size) << c.what;
+        lseek(fd, 3, SEEK_SET);
+        ZuzBlock at;
+        ZuzStatus s = at.ReadAt(fd, pos, size, &scratch);
+        EXPECT_EQ(3, lseek(fd, 0, SEEK_CUR)) << c.what;
+        if (c.error != nullptr) {
+            EXPECT_STREQ(c.error, s.what()) << c.what;
+            EXPECT_EQ(0u, at.DataSize()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(s.ok()) << c.what << ": " << s.what();
+        ZuzBlock current;
+        lseek(fd, 0, SEEK_SET);
+        ASSERT_TRUE(current.Read(fd).ok()) << c.what;
+        EXPECT_EQ(c.inflated, at.DataSize()) << c.what;
+        ASSERT_EQ(current.DataSize(), at.DataSize()) << c.what;
+        EXPECT_EQ(0, memcmp(current.Data(), at.Data(), at.DataSize())) << c.what;
+        EXPECT_EQ(ZuzBlockId_ColorTable, at.ID());
+    }
+    for (Int64 segment : {Int64(n + 1), Int64(n + 2)}) {
+        int fd = -1;
+        Int64 pos = -1, size = -1;
+        ASSERT_TRUE(file.segmentAt(segment * seg + (segment == Int64(n + 2) ? 24 : 0), &fd, &pos, &size).ok());
+        ZuzBlock block;
+        EXPECT_STREQ("can't read block header", block.ReadAt(fd, pos, size, &scratch).what()) << segment;
+    }
+    // A file cut short after it was opened fails the second read.
+    {
+        int fd = -1;
+        Int64 pos = -1, size = -1;
+        ASSERT_TRUE(file.segmentAt(2 * seg, &fd, &pos, &size).ok());
+        ASSERT_EQ(0, truncate(ZuzSegmentFileName(base, 2).c_str(), off_t(16 + ZuzBlockScratch::kReadAhead + 10)));
+        ZuzBlock block;
+        EXPECT_STREQ("Can't read data", block.ReadAt(fd, pos, size, &scratch).what());
+    }
+    // An offset past the set's last segment is refused before any read.
+    int fd = -1;
+    Int64 pos = 0, size = 0;
+    EXPECT_FALSE(file.segmentAt(Int64(n + 3) * seg, &fd, &pos, &size).ok());
+}
+
 TEST_F(ZuzSegmentTest, ATruncatedStreamKeepsWhatWasInflated)
 {
     std::vector<byte> big(20000);

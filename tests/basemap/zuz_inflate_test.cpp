@@ -57,4 +57,29 @@ TEST(ZuzInflate, DamagedInputIsTheInflatersOwnError)
     EXPECT_TRUE(out.empty());
 }
 
+// One inflater for stream after stream, as the tile reader uses it: whatever
+// length a block states, and after a damaged stream, each result is the one
+// a fresh inflater gives.
+TEST(ZuzInflate, AReusedInflaterGivesWhatAFreshOneGivesWhateverLengthIsStated)
+{
+    ZuzInflater inflater;
+    const byte notZlib[] = {0x12, 0x34, 0x56, 0x78, 0x9a};
+    for (size_t n : {size_t(0), size_t(100), size_t(4096), size_t(30000)}) {
+        std::vector<byte> in = Deflated(n), fresh, out;
+        ASSERT_TRUE(Util::Decompress(in.data(), static_cast<int>(in.size()), &fresh).ok());
+        for (size_t stated : {size_t(0), n, n + 1, n / 2, size_t(1), size_t(1) << 40}) {
+            ASSERT_TRUE(inflater.Inflate(in.data(), static_cast<int>(in.size()), &out, stated).ok()) << n;
+            EXPECT_EQ(fresh, out) << n << " stated " << stated;
+            EXPECT_TRUE(inflater.Inflate(notZlib, sizeof notZlib, &out, stated).IsInflateError());
+            EXPECT_TRUE(out.empty());
+        }
+        // The cap holds whatever is stated.
+        if (n > 4096) {
+            ZuzStatus s = inflater.Inflate(in.data(), static_cast<int>(in.size()), &out, n, 4096);
+            EXPECT_STREQ("block inflates beyond 4096 bytes", s.what());
+            EXPECT_TRUE(out.empty());
+        }
+    }
+}
+
 } // namespace

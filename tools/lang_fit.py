@@ -199,6 +199,9 @@ NAMED = [
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
                                   "SOUTH_cap"), "gpslabel"),
     ("position/t_nmea_diag.cpp", ("Direction_N", "Direction_E", "Direction_S", "Direction_W"), "skyletter"),
+    # The menu's confirmation box: the sentences of an action list's choices.
+    ("ui/t_menu_draw.cpp", ("Save_Current_Track", "Clear_Current_Track", "Delete_Waypoint_Confirm",
+                            "Delete_Route_Confirm"), "statement"),
 ]
 # Functions whose every object is drawn in one place: file, function, place.
 BODIES = [
@@ -522,6 +525,9 @@ REASONS = [
     ("a value the scrolling information window wraps", "navscreens/t_nav_info.cpp",
      ("Aground", "At_Anchor", "Constrained_By_Draught", "Engaged_In_Fishing", "Greater_Ten_Meters",
       "Lower_Ten_Meters", "Moored", "Not_Under_Command", "Restricted_Man", "Under_Way_Using_Engine")),
+    ("the menu's confirmation template: as wide as the choice and title filled into it; every choice the unit "
+     "registers with a confirmation has a sentence of its own, measured", "ui/t_menu_draw.cpp",
+     ("Confirm_Choice_Title",)),
 ]
 
 # Objects not yet given a place, by the part of the unit that draws them:

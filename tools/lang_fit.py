@@ -102,6 +102,10 @@ PLACES = {
     "note": ("bold", 17, 610, "note and alarm banner: wrapped across the screen right of the 160 px data-box "
              "column less 30 px; 34 px a line and 12 px of frame under the 56 px cursor gap hold 12 lines in 480 px",
              (610,), 12),
+    # Chart pane's status strings.
+    "chartstatus": ("bold", 14, 164, "chart pane's upper-right status string under the open main menu: the "
+                    "narrowest main menu (six tabs, 455 px) centred on the 800 px screen ends at 627 px; the string "
+                    "ends 4 px inside the screen's edge in a frame 4 px wider on each side"),
 }
 
 # Places whose width a value shares with the label on its line, and the place
@@ -199,6 +203,8 @@ NAMED = [
     ("position/t_nmea_diag.cpp", ("Time", "Date", "Source", "Fix_Type", "EAST_cap", "WEST_cap", "NORTH_cap",
                                   "SOUTH_cap"), "gpslabel"),
     ("position/t_nmea_diag.cpp", ("Direction_N", "Direction_E", "Direction_S", "Direction_W"), "skyletter"),
+    # Chart pane's status strings.
+    ("chart/t_chart_view.cpp", ("Loading_Charts",), "chartstatus"),
     # The menu's confirmation box: the sentences of an action list's choices.
     ("ui/t_menu_draw.cpp", ("Save_Current_Track", "Clear_Current_Track", "Delete_Waypoint_Confirm",
                             "Delete_Route_Confirm"), "statement"),

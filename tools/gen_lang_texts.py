@@ -22,9 +22,9 @@ src/core/u_unicode.cpp); wide slots as 16-bit big-endian units ended by a
 
 A PO file that cannot be read (unterminated string, bad escape, duplicate
 context...) and a translation the unit cannot show as written (value slots
-"#", "{#}", "#.###" not kept in number, a character missing from the device
-set, one that is no 16-bit unit) are errors: the generator names file, line,
-language and object and fails. An empty or missing translation, or one made
+"#", "{#}", "#.###" not kept in number, a named slot such as "{title}" not
+kept, a character missing from the device set, one that is no 16-bit unit)
+are errors: the generator names file, line, language and object and fails. An empty or missing translation, or one made
 for an English text since changed, shows English and is only listed.
 
 Usage:
@@ -100,8 +100,8 @@ def encode_wide(text):
 
 
 def value_slots(text):
-    """The value slots of a text ("#", "##", "#.###", "{#}"), sorted: their order may change."""
-    return sorted(re.findall(r"\{#\}|#(?:[#.]*#)?", text))
+    """The value slots of a text ("#", "##", "#.###", "{#}", "{title}"), sorted: their order may change."""
+    return sorted(re.findall(r"\{#\}|\{[A-Za-z]+\}|#(?:[#.]*#)?", text))
 
 
 def read_table(path):

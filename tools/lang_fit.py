@@ -145,6 +145,10 @@ PLACES = {
                  "line, 40 px for the choice): 4 lines each", (366,), 4),
     "syncchoice": ("bold", 17, 568, "remote pairing dialog's only choice: right-aligned 42 px inside the 620 px box, "
                    "from 10 px inside its left edge"),
+    # Chart pane's status string under an open menu.
+    "chartloading": ("bold", 14, 164, "chart pane's upper-right status string under the open main menu: the "
+                    "narrowest main menu (six tabs, 455 px) centred on the 800 px screen ends at 627 px; the string "
+                    "ends 4 px inside the screen's edge in a frame 4 px wider on each side"),
 }
 
 # Places whose width a value shares with the label on its line, and the place
@@ -275,6 +279,11 @@ NAMED = [
                                   "Chart_Crv_Menu_Press_And_Hold", "Chart_Rudiraras", "Chart_Nav_Plus_Minus_Keys",
                                   "Chart_Nav_Menu_Key", "Chart_Nav_Menu_Press_And_Hold", "Mark_Press_And_Hold"),
      "menu"),
+    # Chart pane's status string under an open menu.
+    ("chart/t_chart_view.cpp", ("Loading_Charts",), "chartloading"),
+    # The menu's confirmation box: the sentences of an action list's choices.
+    ("ui/t_menu_draw.cpp", ("Save_Current_Track", "Clear_Current_Track", "Delete_Waypoint_Confirm",
+                            "Delete_Route_Confirm"), "statement"),
 ]
 # Functions whose every object is drawn in one place: file, function, place.
 BODIES = [
@@ -740,6 +749,9 @@ REASONS += [
      ("Minutes_Short", "More_Than_One_Day")),
     ("a temporary waypoint's name, held to the waypoint name field and drawn where names are",
      "navigation/t_nav_route.cpp", ("Nav_Start_Name",)),
+    ("the menu's confirmation template: as wide as the choice and title filled into it; every choice the unit "
+     "registers with a confirmation has a sentence of its own, measured", "ui/t_menu_draw.cpp",
+     ("Confirm_Choice_Title",)),
 ]
 
 # Objects not yet given a place, by the part of the unit that draws them:

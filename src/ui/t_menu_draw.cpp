@@ -962,6 +962,101 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
     T_MENU_vDrawMenuActiveItem(b);
 }
 
+namespace {
+
+// Choice and title pairs whose question has a text of its own, for the
+// languages that reorder or decline the words; every other pair fills
+// Confirm_Choice_Title.
+struct CONFIRM_SENTENCE {
+    MENU_TEXT choice;
+    MENU_TEXT title;
+    MENU_TEXT sentence;
+};
+const CONFIRM_SENTENCE kConfirmSentences[] = {
+    {&Save, &Current_Track, &Save_Current_Track},        {&Clear, &Current_Track, &Clear_Current_Track},
+    {&Delete, &Last_Waypoint, &Delete_Waypoint_Confirm}, {&Delete, &Cursor_Waypoint, &Delete_Waypoint_Confirm},
+    {&Delete, &Last_Route, &Delete_Route_Confirm},       {&Delete, &Route0, &Delete_Route_Confirm},
+    {&Delete, &Route1, &Delete_Route_Confirm},           {&Delete, &Route2, &Delete_Route_Confirm},
+    {&Delete, &Route3, &Delete_Route_Confirm},           {&Delete, &Route4, &Delete_Route_Confirm},
+};
+
+// An empty text in either form.
+const char kEmpty[2] = {0, 0};
+
+// Unit i of a text: a byte, or a 16-bit unit high byte first.
+U16 UnitAt(const char* p, U32 i, bool wide)
+{
+    return wide ? (U16)(((U8)p[2 * i] << 8) | (U8)p[2 * i + 1]) : (U8)p[i];
+}
+
+// The units of `name` when the text holds it at unit i, else 0. The text's
+// terminator differs from every letter of the name, so this never reads
+// past it.
+U32 SlotAt(const char* p, U32 i, bool wide, const char* name)
+{
+    U32 k = 0;
+    for (; name[k] != 0; k++)
+        if (UnitAt(p, i + k, wide) != (U8)name[k])
+            return 0;
+    return k;
+}
+
+// The text with its "{choice}" and "{title}" filled wherever the language
+// puts them, cut to the buffer.
+void Fill(const char* text, const char* choice, const char* title, char* out, U32 size)
+{
+    const bool wide = U_WSTRING_bIsUnicodeLanguage();
+    const U32 cap = (wide ? size / 2 : size) - 1;
+    U32 n = 0;
+    auto put = [&](U16 u) {
+        if (n >= cap)
+            return;
+        if (wide) {
+            out[2 * n] = (char)(u >> 8);
+            out[2 * n + 1] = (char)(u & 0xFF);
+        } else {
+            out[n] = (char)u;
+        }
+        n++;
+    };
+    auto copy = [&](const char* s) {
+        for (U32 j = 0; UnitAt(s, j, wide) != 0; j++)
+            put(UnitAt(s, j, wide));
+    };
+    for (U32 i = 0; UnitAt(text, i, wide) != 0;) {
+        U32 k = SlotAt(text, i, wide, "{choice}");
+        if (k != 0) {
+            copy(choice);
+            i += k;
+        } else if ((k = SlotAt(text, i, wide, "{title}")) != 0) {
+            copy(title);
+            i += k;
+        } else {
+            put(UnitAt(text, i++, wide));
+        }
+    }
+    out[wide ? 2 * n : n] = 0;
+    if (wide)
+        out[2 * n + 1] = 0;
+}
+
+} // namespace
+
+void tmenu::ConfirmText(const MENU_ITEM* it, char* pOut, U32 u32Size)
+{
+    const M_ACTION_LIST_PARAMETERS& a = it->parameters.actionList;
+    if (it->control != M_ACTION_LIST || a.pActionListChoices == nullptr || it->value.u32Val >= a.numberChoices) {
+        Fill(Text(it->pMenuTitle), kEmpty, kEmpty, pOut, u32Size);
+        return;
+    }
+    const MENU_TEXT choice = a.pActionListChoices[it->value.u32Val];
+    const char* text = Text(&Confirm_Choice_Title);
+    for (const CONFIRM_SENTENCE& s : kConfirmSentences)
+        if (s.choice == choice && s.title == it->pMenuTitle)
+            text = Text(s.sentence);
+    Fill(text, Text(choice), Text(it->pMenuTitle), pOut, u32Size);
+}
+
 void T_MENU_vDrawConfirmMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
 {
     char text[100 * 2];
@@ -970,16 +1065,7 @@ void T_MENU_vDrawConfirmMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
         const MENU_ITEM* it = SelectedItem();
         if (it == nullptr)
             return;
-        text[0] = text[1] = 0;
-        if (it->control == M_ACTION_LIST && it->parameters.actionList.pActionListChoices != nullptr &&
-            it->value.u32Val < it->parameters.actionList.numberChoices) {
-            U_WSTRING_vw_strncpy(text, Text(it->parameters.actionList.pActionListChoices[it->value.u32Val]),
-                                 sizeof text, FALSE);
-            char space[4] = " ";
-            U_WSTRING_vReplaceNarrowWithWide(space, sizeof space);
-            U_WSTRING_vw_strncat(text, space, sizeof text, FALSE);
-        }
-        U_WSTRING_vw_strncat(text, Text(it->pMenuTitle), sizeof text, FALSE);
+        ConfirmText(it, text, sizeof text);
     }
     U_DIALOG_vDrawDialogWithConfirm(b, Text(&Confirm), text, Regular17(), Text(&No), Text(&Yes),
                                     JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0);

@@ -139,6 +139,9 @@ U32 QuickRows(void);
 // The text of a language object in the current language (English when
 // missing; "" for NULL).
 const char* Text(MENU_TEXT t);
+// The confirmation box's question for an item: its title, or for a choice of
+// an action list the sentence the language makes of choice and title.
+void ConfirmText(const MENU_ITEM* it, char* pOut, U32 u32Size);
 // Language mode: the language in use at start, and the check run after
 // every change of "SLNG".
 void StartLanguageMode(void);

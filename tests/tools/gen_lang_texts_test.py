@@ -18,6 +18,7 @@ TABLE = "\n".join([
     "Yes\tYes\tda=Ja",
     "Save\tSave",
     "Shutdown_in_seconds\tShutdown in {#} seconds",
+    "Confirm_Choice_Title\t{choice} {title}",
     "Debug_1\t/Debug 1",
     "German\tDeutsch\tall=Deutsch\tset=1",
 ]) + "\n"
@@ -73,7 +74,7 @@ class GoodFiles(unittest.TestCase):
         p, _, _ = run({"fr": po}, ["--report"])
         self.assertEqual(p.returncode, 0, p.stdout)
         listed = {m.group(1) for m in re.finditer(r"^UNTRANSLATED fr (\w+):", p.stdout, re.M)}
-        self.assertEqual(listed, {"Save", "Yes", "Shutdown_in_seconds"})
+        self.assertEqual(listed, {"Save", "Yes", "Shutdown_in_seconds", "Confirm_Choice_Title"})
 
     def test_translation_of_an_english_text_since_changed_shows_english(self):
         po = HEAD % "de" + entry("Save", "Store", "Speichern")
@@ -122,6 +123,8 @@ class UnshowableTranslations(unittest.TestCase):
         ("value slot lost", "de", "Shutdown_in_seconds", "Shutdown in {#} seconds", "Abschalten in Sekunden",
          "value slots"),
         ("value slot doubled", "ja", "Shutdown_in_seconds", "Shutdown in {#} seconds", "{#}秒後に{#}", "value slots"),
+        ("named slot lost", "de", "Confirm_Choice_Title", "{choice} {title}", "{title} speichern", "value slots"),
+        ("named slot renamed", "fr", "Confirm_Choice_Title", "{choice} {title}", "{choix} {title}", "value slots"),
         ("typographic quote in set 1", "de", "Save", "Save", "„Speichern“", "device set 1 has no '„'"),
         ("angle bracket in set 2", "ru", "Save", "Save", "<Сохранить>", "device set 2 has no '<'"),
         ("beyond 16 bits", "ja", "Save", "Save", "保存\U0001F600", "U+1F600"),
@@ -143,10 +146,11 @@ class UnshowableTranslations(unittest.TestCase):
                 self.assertIn(words, line[0])
 
     def test_value_slots_may_change_order(self):
-        table_obj = ("Shutdown_in_seconds", "Shutdown in {#} seconds")
-        po = HEAD % "de" + entry(table_obj[0], table_obj[1], "{#} Sekunden bis zum Abschalten")
-        p, _, _ = run({"de": po})
-        self.assertEqual(p.returncode, 0, p.stderr)
+        for obj, en, tr in [("Shutdown_in_seconds", "Shutdown in {#} seconds", "{#} Sekunden bis zum Abschalten"),
+                            ("Confirm_Choice_Title", "{choice} {title}", "{title}: {choice}")]:
+            with self.subTest(obj):
+                p, _, _ = run({"de": HEAD % "de" + entry(obj, en, tr)})
+                self.assertEqual(p.returncode, 0, p.stderr)
 
 
 class Template(unittest.TestCase):

@@ -258,6 +258,98 @@ TEST_F(MenuDraw, ConfirmationOverTheMenu)
     ExpectMatchesReference("menu_confirm");
 }
 
+// An action list's choice asks with the choice and the item's title; the
+// English picture is the one the unit always drew, the German one reads as
+// a German sentence (the references follow the translations, as above).
+TEST_F(MenuDraw, ActionListConfirmationInEnglishAndGerman)
+{
+    static const MENU_TEXT choices[] = {&Save, &Clear, &Appearance};
+    static const pFun actions[] = {Nothing, Nothing, Nothing};
+    static const BOOLEAN confirm[] = {TRUE, TRUE, FALSE};
+    const struct {
+        U32 lang;
+        const char* name;
+    } cases[] = {{LANGUAGE_ENGLISH, "menu_confirm_list"}, {LANGUAGE_GERMAN, "menu_confirm_list_de"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, c.lang, P_NORMAL);
+        Pump();
+        RegisterSetupTab(false);
+        U_MENU_bRegisterMainActionListMenu(&Current_Track, &::Setup, MENU_PRIORITY_6, choices, actions, 3, M_BASIC,
+                                           0, confirm);
+        Pump();
+        OpenMainAt(5);
+        Press(KEY_CURSOR, CURSOR_EAST);
+        Press(KEY_CURSOR, CURSOR_EAST);
+        ASSERT_TRUE(tmenu::s_menu.bConfirmActive);
+        Draw(true);
+        ExpectMatchesReference(c.name);
+        StopMenuTask();
+        tmenu::ResetState();
+        keystest::Drain(M_MENU);
+        StartMenuTask();
+    }
+}
+
+std::string Wide(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t u : s) {
+        out += (char)(u >> 8);
+        out += (char)(u & 0xFF);
+    }
+    return out;
+}
+
+// The question's words: a pair with a sentence of its own takes it, any other
+// pair fills the template in the language's order, an action its title; all
+// cut to the buffer, 8-bit or wide.
+TEST_F(MenuDraw, ConfirmationTextOfEachKindOfItem)
+{
+    static const MENU_TEXT choices[] = {&Save, &Delete};
+    const struct {
+        U32 lang;
+        MENU_CONTROL control;
+        MENU_TEXT title;
+        U32 choice;
+        U32 size;
+        std::string want;
+    } cases[] = {
+        {LANGUAGE_ENGLISH, M_ACTION_LIST, &Current_Track, 0, 200, "Save Current Track"},
+        {LANGUAGE_ENGLISH, M_ACTION_LIST, &Route2, 1, 200, "Delete Route"},
+        {LANGUAGE_ENGLISH, M_ACTION_LIST, &Max_Depth, 0, 200, "Save Max Depth"},
+        {LANGUAGE_ENGLISH, M_ACTION_LIST, &Max_Depth, 0, 8, "Save Ma"},
+        {LANGUAGE_ENGLISH, M_ACTION, &Restore_Defaults, 0, 200, "Restore Defaults"},
+        {LANGUAGE_GERMAN, M_ACTION_LIST, &Current_Track, 0, 200, "Aktuellen Track speichern"},
+        {LANGUAGE_GERMAN, M_ACTION_LIST, &Cursor_Waypoint, 1, 200, "Wegpunkt l\xF6schen"},
+        {LANGUAGE_GERMAN, M_ACTION_LIST, &Max_Depth, 0, 200, "Max. Tiefe: Speichern"},
+        {LANGUAGE_JAPANESE, M_ACTION_LIST, &Last_Route, 1, 200, Wide(u"ルートを削除")},
+        {LANGUAGE_JAPANESE, M_ACTION_LIST, &Max_Depth, 0, 200, Wide(u"最大水深: 保存")},
+        {LANGUAGE_JAPANESE, M_ACTION_LIST, &Max_Depth, 0, 8, Wide(u"最大水")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        H_DATABASE_bUpdateValueU32(FCID_SLNG, c.lang, P_NORMAL);
+        Pump();
+        const bool wide = c.lang == LANGUAGE_JAPANESE;
+        ASSERT_EQ(U_WSTRING_bIsUnicodeLanguage(), wide ? TRUE : FALSE);
+        MENU_ITEM it{};
+        it.pMenuTitle = c.title;
+        it.control = c.control;
+        it.value = DB_DATA_U32(c.choice);
+        if (c.control == M_ACTION_LIST) {
+            it.parameters.actionList.pActionListChoices = choices;
+            it.parameters.actionList.numberChoices = 2;
+        }
+        char text[201]; // one byte past the largest buffer a case gives
+        memset(text, 0x55, sizeof text);
+        tmenu::ConfirmText(&it, text, c.size);
+        const size_t n = wide ? U_WSTRING_u32w_strlen(text, TRUE) : strlen(text); // bytes
+        EXPECT_EQ(std::string(text, n), c.want);
+        EXPECT_EQ(text[c.size], 0x55) << "written past the buffer";
+    }
+}
+
 TEST_F(MenuDraw, LanguageChangeShowsAtTheNextRedraw)
 {
     H_DATABASE_bUpdateEverythingU32(FCID_SLNS, 1, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);

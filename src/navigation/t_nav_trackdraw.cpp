@@ -432,6 +432,10 @@ struct TrackWalk {
                 if (pSkips != NULL) {
                     // The points of the run would each pass the reach test above.
                     i += pSkips->At(pts, n, i);
+                    // The next point and its run are read together: fetch
+                    // the run while the point comes in.
+                    if (i + 1 < n)
+                        __builtin_prefetch(&pSkips->after[i + 1]);
                     while (gap != gapEnd && *gap <= i)
                         gap++;
                 }

@@ -163,13 +163,48 @@ void setTrackPen(GR_CONTEXT* gc, S32 nStyle, WL_COLOR c)
     }
 }
 
-// A track's points in walk order; those that begin a run after a break are
-// listed apart, in order.
-struct TrackPoints {
+// Points in walk order; those that begin a run after a break are listed
+// apart, in order.
+struct PointList {
     std::vector<POINT> pts;
     std::vector<U32> gapAt;
-    POINT lo{0, 0}, hi{0, 0}; // the points' bounds
 };
+
+// A track's points. A point equal to the one before it never takes a dot
+// and changes nothing of the dot walk, so dots may walk the points with
+// such repeats left out: far fewer where the boat lay still or the scale is
+// coarse, and read in order instead of jumping through cold memory.
+struct TrackPoints : PointList {
+    POINT lo{0, 0}, hi{0, 0}; // the points' bounds
+    PointList distinct;       // kept only where it leaves out half the points or more
+    const PointList& ForDots() const { return distinct.pts.empty() ? *this : distinct; }
+};
+
+void keepDistinct(TrackPoints* p)
+{
+    p->distinct.pts.clear();
+    p->distinct.gapAt.clear();
+    const std::vector<POINT>& pts = p->pts;
+    const size_t n = pts.size();
+    size_t runs = n == 0 ? 0 : 1;
+    for (size_t i = 1; i < n; i++)
+        runs += pts[i].x != pts[i - 1].x || pts[i].y != pts[i - 1].y;
+    if (n == 0 || 2 * runs > n)
+        return;
+    p->distinct.pts.reserve(runs);
+    const U32* gap = p->gapAt.data();
+    const U32* gapEnd = gap + p->gapAt.size();
+    for (size_t i = 0; i < n; i++) {
+        const bool bGap = gap != gapEnd && *gap == i;
+        gap += bGap ? 1 : 0;
+        // A break at a repeat is passed over with it.
+        if (i > 0 && pts[i].x == pts[i - 1].x && pts[i].y == pts[i - 1].y)
+            continue;
+        if (bGap)
+            p->distinct.gapAt.push_back((U32)p->distinct.pts.size());
+        p->distinct.pts.push_back(pts[i]);
+    }
+}
 
 void decodeTrack(const TRACK* pTrack, TrackPoints* pOut)
 {
@@ -195,6 +230,7 @@ void decodeTrack(const TRACK* pTrack, TrackPoints* pOut)
     }
     pOut->lo = lo;
     pOut->hi = hi;
+    keepDistinct(pOut);
 }
 
 // For the dots of a view not turned: how many points after each one lie
@@ -232,8 +268,9 @@ struct DotSkips {
 
 // Stored tracks as last read from the store, each kept until the store's
 // generation number for it moves on: at most NAV_MAX_TRACKS tracks of
-// TRACK_MAX_POINTS points of 8 bytes plus 2 bytes of dot skips (under
-// 11 MiB), held while the unit runs. Guarded by RES_NAV_DATA.
+// TRACK_MAX_POINTS points of 8 bytes plus 2 bytes of dot skips, and at most
+// half as many again without repeats (under 16 MiB), held while the unit
+// runs. Guarded by RES_NAV_DATA.
 struct KeptTrack {
     bool bHave = false;
     U32 u32Generation = 0;
@@ -391,7 +428,7 @@ struct TrackWalk {
     // that they cannot be more than the spacing from it on the pane; the
     // rest are tested on their unshifted pixel values. Either way they are
     // passed over unplaced.
-    void walkInsideDots(const TrackPoints& tp, DotSkips* pSkips)
+    void walkInsideDots(const PointList& tp, DotSkips* pSkips)
     {
         const U32* gap = tp.gapAt.data();
         const U32* gapEnd = gap + tp.gapAt.size();
@@ -486,20 +523,21 @@ struct TrackWalk {
 
     void walk(const TrackPoints& tp, DotSkips* pSkips = NULL)
     {
+        const PointList& list = bDots ? tp.ForDots() : tp;
         if (!bPrevVisible && !bHaveDot && allInside(tp)) {
             if (bDots)
-                walkInsideDots(tp, pSkips);
+                walkInsideDots(list, pSkips);
             else
                 walkInside(tp);
             return;
         }
-        const U32* gap = tp.gapAt.data();
-        const U32* gapEnd = gap + tp.gapAt.size();
-        const U32 n = (U32)tp.pts.size();
+        const U32* gap = list.gapAt.data();
+        const U32* gapEnd = gap + list.gapAt.size();
+        const U32 n = (U32)list.pts.size();
         for (U32 i = 0; i < n; i++) {
             const bool bGap = gap != gapEnd && *gap == i;
             gap += bGap ? 1 : 0;
-            point(tp.pts[i], bGap);
+            point(list.pts[i], bGap);
         }
         flush();
     }

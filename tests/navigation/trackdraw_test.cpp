@@ -484,7 +484,17 @@ TEST_F(TrackDraw, TracksDrawAsThePlainWalkOfTheirPoints)
         }
         return v;
     };
+    // A boat lying still: each place recorded ten times, breaks at a repeat
+    // and at the first of a place.
+    auto lyingStill = [](std::vector<POINT> v) {
+        std::vector<POINT> r;
+        for (const POINT& p : v)
+            r.insert(r.end(), 10, p);
+        return r;
+    };
     const Shape shapes[] = {
+        {"lying still", kCentre, lyingStill(curve(120, 90, 0, 300)), {505, 1200, 1201, 2999}},
+        {"lying still, off the pane", kCentre, lyingStill(curve(200, 90, 150, 300)), {505, 1200, 1201}},
         {"on the pane", kCentre, curve(120, 90, 0, 6000), {}},
         {"off the pane", kCentre, curve(200, 90, 150, 6000), {}},
         {"broken", kCentre, curve(120, 90, 0, 3000), {700, 701, 1800, 2950}},

@@ -927,7 +927,7 @@ void vBlendOutlinedRow(COLOR* dst, const U8* a, S64 plane, S32 w, S32 w8, COLOR 
 // An outlined text drawn with one walk of its glyphs: each pixel gets the
 // five blends the five draws would give it, in their order. Taken only
 // where that is provably the same: inside a frame, every glyph kept by the
-// frame, no draw clipped or cut short, no two glyphs of one draw
+// frame, no draw clipped but at the right edge or cut short, no two glyphs of one draw
 // overlapping (so each draw gives a pixel at most one blend). FALSE leaves
 // the bitmap untouched for the plain draws.
 bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorText, COLOR colorOutline,
@@ -981,8 +981,8 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
         const PlacedGlyph& g = placed[i];
         if (i > 0 && g.x < placed[i - 1].x + placed[i - 1].bm.width)
             return false; // overlaps the glyph before it
-        if (g.x - 1 < 0 || (S64)g.x + g.bm.width + 1 > wide)
-            return false; // some draw clips its columns
+        if (g.x - 1 < 0)
+            return false; // some draw clips its columns on the left
         x1 = std::max(x1, g.x + g.bm.width + 1);
         y0 = std::min(y0, ay + g.bm.top - g.bm.rows - 1);
         y1 = std::max(y1, ay + g.bm.top + 1);
@@ -1022,13 +1022,18 @@ bool bPutOutlinedAtOnce(BITMAP* pBmp, const char* pText, const POINT* pAnchor, C
             }
     }
     COLOR* pixels = reinterpret_cast<COLOR*>(pBmp->pBuffer);
-    const S32 w8 = x0 + (S64)((w + 7) & ~7) <= stride ? (w + 7) & ~7 : w;
+    // Each draw leaves out the columns past the row's end: so do the blends.
+    // Cells past a clipped width may hold ink, so no step runs beyond it.
+    const S32 wIn = (S32)std::min<S64>(w, wide - x0);
+    const S32 w8 = wIn < w                                 ? wIn & ~7
+                   : x0 + (S64)((w + 7) & ~7) <= stride ? (w + 7) & ~7
+                                                         : w;
     auto blend = colorOutline == 0 ? vBlendOutlinedRow<true, false>
                  : colorText == 0  ? vBlendOutlinedRow<false, true>
                                    : vBlendOutlinedRow<false, false>;
     for (S32 r = 0; r < h; r++)
         blend(pixels + ((S64)pBmp->pixels_high_full_screen - 1 - (y0 + r)) * stride + x0, cells + (S64)r * ws, plane,
-              w, w8, colorText, colorOutline);
+              wIn, w8, colorText, colorOutline);
     *pEnd = end;
     return true;
 }

@@ -607,9 +607,10 @@ TEST_F(TextTest, OutlinedTextInAFrameIsItsFiveDraws)
     };
     // Ending 0 to 9 pixels short of the right edge (of a row one pixel
     // wider than the bitmap, too): where the last eight-pixel step of a row
-    // would run past the row's end.
+    // would run past the row's end; and running past it by up to 17 pixels,
+    // where each draw leaves out other columns.
     for (S32 w : {120, 119})
-        for (S32 x = 31; x >= 22; x--)
+        for (S32 x = 48; x >= 22; x--)
             cases.push_back({"near the right edge", 0, "WP0001", myriad_pro_bold_size14_font_def_ptr, {x, 12}, w, 40,
                              0x07E0, 0xF81F});
     auto background = [](const Case& c) {

@@ -22,7 +22,6 @@
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "graphics/gr_context.h"
-#include "kernel/h_memory.h"
 #include "kernel/l_mutex.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
@@ -304,6 +303,8 @@ void DrawWaypoints(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane)
     const S32* pDeclutter = T_NAV_TWR_pGetDeclutterWaypointTable(bLeftPane);
     const T_NAV_TASK_HOOKS* pHooks = T_NAV_pGetTaskHooks();
     BOOLEAN (*pfnVisible)(U16) = pHooks != nullptr ? pHooks->pfnGroupIsWaypointInVisibleGroup : nullptr;
+    WAYPOINT_PASS pass;
+    T_NAV_vBeginWaypointPass(pNVI, &pass);
     S32 nIndex = -1;
     WAYPOINT* pWaypoint = nullptr;
     while (T_NAV_bScanWaypoints(&nIndex, &pWaypoint, FALSE)) {
@@ -313,8 +314,8 @@ void DrawWaypoints(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane)
         if (pWaypoint->u8Status != WPT_STATUS_TEMPORARY && pfnVisible != nullptr && !pfnVisible((U16)nIndex))
             continue;
         WAYPOINT copy;
-        T_NAV_vRenderWaypoint((U16)nIndex, Drawable(pWaypoint, &copy), pNVI,
-                              pDeclutter != nullptr ? pDeclutter[nIndex] : 0);
+        T_NAV_vRenderWaypointInPass(&pass, (U16)nIndex, Drawable(pWaypoint, &copy), pNVI,
+                                    pDeclutter != nullptr ? pDeclutter[nIndex] : 0);
     }
 }
 
@@ -328,37 +329,45 @@ float DistanceMetres(const POSITION& from, const POINT& ptFromMM, const POINT& p
     return (float)dConvertToInternal(dNm, D_DISTANCE, U_NAUT_MILES);
 }
 
-// At most ten flags, the nearest drawn last so that it lies on top.
+// At most ten flags, the nearest drawn last so that it lies on top. Only
+// the nearest are kept as the candidates are read, in the order a stable
+// sort of them all gives; each gets the one distance it is ordered and
+// labelled by.
 void DrawProximityFlags(NAV_VIEW_INFO* pNVI, BOOLEAN bCursorActive)
 {
     const U32 nCount = std::min<U32>(s_u32WPPCount, NAV_MAX_WAYPOINTS);
     if (nCount == 0)
         return;
-    WP_NODE* pNodes = static_cast<WP_NODE*>(H_MEMORY_pvMallocNoWait(nCount * (U32)sizeof(WP_NODE)));
-    if (pNodes == nullptr)
-        return; // no memory this frame: no flags
-    POSITION boat{}, centre{};
-    nv_MeterToDegr(&pNVI->ptBoatMM, &boat);
-    nv_MeterToDegr(&pNVI->ptCenterMM, &centre);
+    int (*nearer)(const void*, const void*) = bCursorActive ? T_NAV_iProximitySortCenter : T_NAV_iProximitySortBoat;
+    const POINT from = bCursorActive ? pNVI->ptCenterMM : pNVI->ptBoatMM;
+    POSITION pos{};
+    nv_MeterToDegr(&from, &pos);
+    WP_NODE best[kMaxProximityFlags];
     U32 n = 0;
     for (U32 k = 0; k < nCount; k++) {
         const WAYPOINT* pWaypoint = T_NAV_pGetWaypoint(s_ProxTable[k]);
         if (pWaypoint == nullptr)
             continue;
-        WP_NODE& node = pNodes[n++];
+        WP_NODE node{};
         node.ptWyptMM = pWaypoint->pt;
-        node.fDistToBoat = DistanceMetres(boat, pNVI->ptBoatMM, node.ptWyptMM);
-        node.fDistToCenter = DistanceMetres(centre, pNVI->ptCenterMM, node.ptWyptMM);
+        (bCursorActive ? node.fDistToCenter : node.fDistToBoat) = DistanceMetres(pos, from, node.ptWyptMM);
+        // After every kept one it is not nearer than.
+        U32 at = n;
+        while (at > 0 && nearer(&node, &best[at - 1]) < 0)
+            at--;
+        if (at >= kMaxProximityFlags)
+            continue;
+        n = std::min<U32>(n + 1, kMaxProximityFlags);
+        for (U32 j = n - 1; j > at; j--)
+            best[j] = best[j - 1];
+        best[at] = node;
     }
-    qsort(pNodes, n, sizeof(WP_NODE), bCursorActive ? T_NAV_iProximitySortCenter : T_NAV_iProximitySortBoat);
-    n = std::min(n, kMaxProximityFlags);
     s_u32WPPCount = n;
     for (U32 k = n; k-- > 0;) {
-        POINT pt = T_NAV_ptOffsetMM(pNVI, &pNodes[k].ptWyptMM);
+        POINT pt = T_NAV_ptOffsetMM(pNVI, &best[k].ptWyptMM);
         U_NAV_vConvertMMToPixel(&pt, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
-        T_NAV_vDrawProximityFlag(pNVI, pt, bCursorActive ? pNodes[k].fDistToCenter : pNodes[k].fDistToBoat);
+        T_NAV_vDrawProximityFlag(pNVI, pt, bCursorActive ? best[k].fDistToCenter : best[k].fDistToBoat);
     }
-    H_MEMORY_vFree(pNodes);
 }
 
 void DrawOrientation(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane)

@@ -132,9 +132,8 @@ void RenderName(BITMAP* pBitmap, COLOR colour, POINT anchor, const FONT_DEF* pFo
     Text(pBitmap, colour, anchor, pFont, s);
 }
 
-void RenderOutlinedName(BITMAP* pBitmap, POINT anchor, const FONT_DEF* pFont, const char* s)
+void RenderOutlinedName(BITMAP* pBitmap, POINT anchor, const FONT_DEF* pFont, const char* s, BOOLEAN bDay)
 {
-    const BOOLEAN bDay = FetchU32Or(FCID_SPAL, 0) == kPaletteDay;
     const COLOR outline = Entry(bDay ? 35 : 32), text = Entry(bDay ? 32 : 35);
     // Hangs 3 pixels below its anchor, as a plain name does.
     POINT at = {anchor.x, anchor.y - 3};
@@ -244,6 +243,32 @@ BOOLEAN Usable(const NAV_VIEW_INFO* pNVI)
     return pNVI != nullptr && pNVI->pBitmap != nullptr && pNVI->nPixelsPerMMM > 0;
 }
 
+// The casting rings' smallest diameter in pixels on a usable pane, 0 for none.
+S32 RingDiameter(const NAV_VIEW_INFO* pNVI)
+{
+    float radius = 0.0f;
+    if (pNVI->nChartScale >= kCastingRingsBelowScale || !H_DATABASE_bFetchValidFloat(FCID_SNCR, &radius))
+        return 0;
+    const SCALE_BAR_LENGTHS* row = T_NAV_pGetScaleBarLengths(pNVI->nChartScale);
+    if (row == nullptr || row->nMeters == 0 || !(radius > 0.0f))
+        return 0;
+    const double n = row->nMeters;
+    const double stepMM = (double)(((S64)U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y) * row->nMeters) >> 10);
+    const double d = round(2.0 * radius * pNVI->nPixelsPerMMM / 1048576.0 * stepMM / n);
+    // Beyond a few screens the ring cannot show.
+    if (!(d >= 1.0) || d > 8.0 * SCREEN_WIDTH)
+        return 0;
+    return (S32)d;
+}
+
+void DrawRings(NAV_VIEW_INFO* pNVI, POINT ptPixel, S32 nDiameter)
+{
+    if (nDiameter <= 0)
+        return;
+    for (U32 k = 0; k < 4; k++)
+        G_CIRCLE_vDraw(pNVI->pBitmap, Entry(37), &ptPixel, (U32)nDiameter + k);
+}
+
 } // namespace
 
 BOOLEAN T_NAV_bProximityFlagsWanted(const NAV_VIEW_INFO* pNVI)
@@ -253,13 +278,29 @@ BOOLEAN T_NAV_bProximityFlagsWanted(const NAV_VIEW_INFO* pNVI)
            H_DATABASE_bFetchValidFloat(FCID_ISPD, &speed) && speed <= kProximityMaxSpeed;
 }
 
+void T_NAV_vBeginWaypointPass(const NAV_VIEW_INFO* pNVI, WAYPOINT_PASS* pPass)
+{
+    pPass->bDeclutterOn = NonZero(FCID_SNWD);
+    pPass->bProximity = T_NAV_bProximityFlagsWanted(pNVI);
+    pPass->bDay = FetchU32Or(FCID_SPAL, 0) == kPaletteDay;
+    pPass->nRingDiameter = Usable(pNVI) ? RingDiameter(pNVI) : 0;
+}
+
 void T_NAV_vRenderWaypoint(U16 u16Index, const WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, S32 nDeclutter)
 {
+    WAYPOINT_PASS pass;
+    T_NAV_vBeginWaypointPass(pNVI, &pass);
+    T_NAV_vRenderWaypointInPass(&pass, u16Index, pWaypoint, pNVI, nDeclutter);
+}
+
+void T_NAV_vRenderWaypointInPass(const WAYPOINT_PASS* pPass, U16 u16Index, const WAYPOINT* pWaypoint,
+                                 NAV_VIEW_INFO* pNVI, S32 nDeclutter)
+{
     POINT p;
-    if (!Usable(pNVI) || !Drawable(pWaypoint) || !T_NAV_bMMToPixel(pNVI, &pWaypoint->pt, &p))
+    if (pPass == nullptr || !Usable(pNVI) || !Drawable(pWaypoint) || !T_NAV_bMMToPixel(pNVI, &pWaypoint->pt, &p))
         return;
     G_NAV_ICONS_vInit();
-    const BOOLEAN bDeclutterOn = NonZero(FCID_SNWD);
+    const BOOLEAN bDeclutterOn = pPass->bDeclutterOn;
     const BOOLEAN bDecluttered = bDeclutterOn && nDeclutter == -1;
     const ICON* icon = LargeIcon(pWaypoint->u8Icon);
     if (bDecluttered && pWaypoint->u8Icon != MOB_ICON)
@@ -272,8 +313,8 @@ void T_NAV_vRenderWaypoint(U16 u16Index, const WAYPOINT* pWaypoint, NAV_VIEW_INF
     Put(pNVI->pBitmap, icon, lowerLeft);
 
     if (!bDecluttered)
-        T_NAV_vDrawCastingRings(pNVI, POINT{lowerLeft.x + w / 2, lowerLeft.y + h / 2});
-    if (T_NAV_bProximityFlagsWanted(pNVI))
+        DrawRings(pNVI, POINT{lowerLeft.x + w / 2, lowerLeft.y + h / 2}, pPass->nRingDiameter);
+    if (pPass->bProximity)
         T_NAV_bAddProximityCandidate(u16Index);
     if (bDecluttered)
         return;
@@ -285,25 +326,13 @@ void T_NAV_vRenderWaypoint(U16 u16Index, const WAYPOINT* pWaypoint, NAV_VIEW_INF
         if (room > 0 && room < w + (S64)TextWidth(font, name.s) && !Shorten(name.s, sizeof name.s, room, w, font))
             return;
     }
-    RenderOutlinedName(pNVI->pBitmap, POINT{p.x + 1 + w / 2, p.y - 9}, font, name.s);
+    RenderOutlinedName(pNVI->pBitmap, POINT{p.x + 1 + w / 2, p.y - 9}, font, name.s, pPass->bDay);
 }
 
 void T_NAV_vDrawCastingRings(NAV_VIEW_INFO* pNVI, POINT ptPixel)
 {
-    float radius = 0.0f;
-    if (!Usable(pNVI) || pNVI->nChartScale >= kCastingRingsBelowScale || !H_DATABASE_bFetchValidFloat(FCID_SNCR, &radius))
-        return;
-    const SCALE_BAR_LENGTHS* row = T_NAV_pGetScaleBarLengths(pNVI->nChartScale);
-    if (row == nullptr || row->nMeters == 0 || !(radius > 0.0f))
-        return;
-    const double n = row->nMeters;
-    const double stepMM = (double)(((S64)U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y) * row->nMeters) >> 10);
-    const double d = round(2.0 * radius * pNVI->nPixelsPerMMM / 1048576.0 * stepMM / n);
-    // Beyond a few screens the ring cannot show.
-    if (!(d >= 1.0) || d > 8.0 * SCREEN_WIDTH)
-        return;
-    for (U32 k = 0; k < 4; k++)
-        G_CIRCLE_vDraw(pNVI->pBitmap, Entry(37), &ptPixel, (U32)d + k);
+    if (Usable(pNVI))
+        DrawRings(pNVI, ptPixel, RingDiameter(pNVI));
 }
 
 void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI)

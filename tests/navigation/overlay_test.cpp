@@ -358,7 +358,8 @@ TEST_F(Overlay, TwelveCandidatesGiveTheTenNearestFlagsFarthestFirst)
     }
 }
 
-TEST_F(Overlay, NoMemoryForTheCandidatesSkipsTheFlagsOnly)
+// The flags take no memory of their own: with none free they are drawn.
+TEST_F(Overlay, FlagsAreDrawnWithNoMemoryFree)
 {
     for (S32 k = 1; k <= 12; k++)
         AddWaypoint(POINT{k * 500, 0}, WPT_STATUS_STORED, kProximityIcon);
@@ -369,9 +370,32 @@ TEST_F(Overlay, NoMemoryForTheCandidatesSkipsTheFlagsOnly)
     T_NAV_vDrawChartOverlay(&page.nvi, TRUE, FALSE);
     for (void* p : held)
         H_MEMORY_vFree(p);
-    EXPECT_EQ(Named("flag").size(), 0u);
+    EXPECT_EQ(Named("flag").size(), 10u);
     EXPECT_EQ(Named("waypoint").size(), 12u);
     EXPECT_EQ(Named("cursor waypoint").size(), 1u);
+}
+
+// Of candidates at one distance, those filed first are the nearer: of a
+// pair cut by the tenth flag the first filed is kept, and of a pair kept
+// whole the first filed lies on top of the other.
+TEST_F(Overlay, FlagsAtOneDistanceKeepTheOrderTheyWereFiledIn)
+{
+    // Pairs east and west of the boat, the east one filed first, and one
+    // nearer than all: the fifth pair is cut in two by the tenth flag.
+    AddWaypoint(POINT{250, 0}, WPT_STATUS_STORED, kProximityIcon);
+    for (S32 k = 1; k <= 5; k++)
+        for (S32 side : {1, -1})
+            AddWaypoint(POINT{side * k * 500, 0}, WPT_STATUS_STORED, kProximityIcon);
+    SetBool(FCID_ICAC, FALSE);
+    Page page(ViewSpec{16});
+    T_NAV_vDrawChartOverlay(&page.nvi, FALSE, FALSE);
+    const auto flags = Named("flag");
+    ASSERT_EQ(flags.size(), 10u);
+    ASSERT_EQ(flags[1].f, flags[2].f) << "east and west lie at one distance";
+    EXPECT_NEAR(flags[0].pt.x, page.Expected(POINT{2500, 0}).x, 1) << "the first filed of the cut pair";
+    EXPECT_NEAR(flags[1].pt.x, page.Expected(POINT{-2000, 0}).x, 1) << "the last filed of a pair drawn first";
+    EXPECT_NEAR(flags[2].pt.x, page.Expected(POINT{2000, 0}).x, 1);
+    EXPECT_NEAR(flags.back().pt.x, page.Expected(POINT{250, 0}).x, 1);
 }
 
 TEST(OverlayProximity, EqualDistancesCompareEqualInBothOrders)

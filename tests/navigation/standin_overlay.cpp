@@ -62,6 +62,12 @@ void T_NAV_vRenderWaypoint(U16 u16Index, const WAYPOINT* pWaypoint, NAV_VIEW_INF
     if (pWaypoint->u8Icon == ovtest::kProximityIcon)
         T_NAV_bAddProximityCandidate(u16Index);
 }
+void T_NAV_vBeginWaypointPass(const NAV_VIEW_INFO*, WAYPOINT_PASS* pPass) { *pPass = WAYPOINT_PASS{}; }
+void T_NAV_vRenderWaypointInPass(const WAYPOINT_PASS*, U16 u16Index, const WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI,
+                                 S32 nDeclutter)
+{
+    T_NAV_vRenderWaypoint(u16Index, pWaypoint, pNVI, nDeclutter);
+}
 void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO*) { g_calls.push_back({"cursor waypoint"}); }
 void T_NAV_vDrawCastingRings(NAV_VIEW_INFO*, POINT) { g_calls.push_back({"casting rings"}); }
 void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT ptPixel, float fDistance)

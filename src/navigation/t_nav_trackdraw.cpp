@@ -576,6 +576,13 @@ void putName(BITMAP* bmp, COLOR c, POINT anchor, const FONT_DEF* font, const cha
 void putOutlinedName(BITMAP* bmp, COLOR text, COLOR outline, POINT anchor, const FONT_DEF* font, const char* name)
 {
     static const POINT kAround[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+    // Where none of the five draws is left out, they are one outlined text.
+    POINT at{anchor.x, anchor.y + 3};
+    if (at.x - 1 >= bmp->s32ClipLeft && at.y - 1 >= bmp->s32ClipBottom && at.y + 1 <= bmp->s32ClipTop &&
+        (S64)at.x + 1 + nameWidth(font, name) <= bmp->s32ClipRight) {
+        G_STRING_vPutWithOutline(bmp, text, &at, font, (const BYTE*)name, outline);
+        return;
+    }
     for (const POINT& d : kAround)
         putName(bmp, outline, POINT{anchor.x + d.x, anchor.y + d.y}, font, name);
     putName(bmp, text, anchor, font, name);

@@ -782,6 +782,44 @@ TEST_F(TrackDraw, RoutesFromOneWaypointCarryTheNewerRoutesName)
     EXPECT_TRUE(SameRegion(pane, want, x0, y0, x1, y1));
 }
 
+// A label by the right or bottom edge is its five draws, each left out
+// when its anchor lies off the pane or its text would run past the right.
+TEST_F(TrackDraw, ALabelByAnEdgeLeavesOutTheDrawsThatWouldNotFit)
+{
+    const FONT_DEF* f14 = myriad_pro_bold_size14_font_def_ptr;
+    const S32 w = (S32)G_STRING_u32GetWidth(f14, (const BYTE*)"EDGE");
+    ASSERT_GT(w, 0);
+    const BITMAP& b = pane.bmp;
+    struct Case {
+        const char* what;
+        POINT px; // the first waypoint's pixel; the label's text starts at (16, -36) from it
+    };
+    std::vector<Case> cases;
+    for (S32 d = -1; d <= 2; d++)
+        cases.push_back({"right", POINT{b.s32ClipRight - 1 - w - 16 + d, H / 2}});
+    for (S32 y = 35; y <= 38; y++)
+        cases.push_back({"bottom", POINT{W / 2, b.s32ClipBottom + y}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " at " << c.px.x << "," << c.px.y);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        ROUTE r = Rte("EDGE", {Wp(c.px.x - W / 2, c.px.y - H / 2), Wp(c.px.x - W / 2 - 60, c.px.y - H / 2 + 80)});
+        AddRoute(r);
+        pane.Clear();
+        T_NAV_vRenderSavedRoute(&r, &pane.nvi, FALSE);
+        const POINT anchor{c.px.x + 16, c.px.y - 39};
+        Pane want(W, H, kCentre);
+        const POINT around[] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}, {0, 0}};
+        for (const POINT& d : around) {
+            POINT at{anchor.x + d.x, anchor.y + d.y + 3};
+            if (at.x < b.s32ClipLeft || at.x > b.s32ClipRight || at.y < b.s32ClipBottom || at.y > b.s32ClipTop ||
+                at.x + w > b.s32ClipRight)
+                continue;
+            G_STRING_vPut(&want.bmp, d.x == 0 ? Entry(101) : Entry(35), &at, f14, (const BYTE*)"EDGE");
+        }
+        EXPECT_TRUE(SameRegion(pane, want, anchor.x - 2, std::max(0, anchor.y - 2), W - 1, anchor.y + 25));
+    }
+}
+
 TEST_F(TrackDraw, TheLabelAtTheCursorWaypointSitsInABox)
 {
     U16 start = Wp(-100, 0);

@@ -8,6 +8,7 @@
 #include "core/h_items.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_records.h"
+#include "navigation/t_nav_mob.h"
 #include "ui/t_menu.h"
 
 // The GoTo menu of the active-route module.
@@ -77,6 +78,7 @@ BOOLEAN T_NAV_bTravelledRouteName(char* pName, U32 u32Size)
 void T_NAV_vInstallMenuServices(void)
 {
     static const T_MENU_NAV_SERVICES services = {T_NAV_bGoToRecordName, T_NAV_bTravelledRouteName,
-                                                 T_NAV_vClearGoToMenu, T_NAV_vGoToWaypointInMenu};
+                                                 T_NAV_vClearGoToMenu, T_NAV_vGoToWaypointInMenu,
+                                                 T_NAV_bGoToRefused};
     T_MENU_vSetNavServices(&services);
 }

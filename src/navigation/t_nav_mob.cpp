@@ -26,6 +26,7 @@
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_target.h"
 #include "navigation/t_nav_tick.h"
+#include "ui/t_menu.h"
 #include "ui/t_view.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_icons.h"
@@ -81,12 +82,28 @@ bool WaypointStored(U16 n)
     return st == WPT_STATUS_STORED || st == WPT_STATUS_TEMPORARY || st == WPT_STATUS_MOB;
 }
 
+// The chart is to be seen: the menus and the edit screen over it close. A
+// menu action runs under the menus' mutex, so a list it opened before the
+// MOB was set is closed here, and one after it sees the MOB and refuses;
+// the Go To menu in the same way (T_NAV_bGoToRefused).
+void CloseWhatCoversTheChart(void)
+{
+    L_MUTEX_Scope<RES_MENU> menus;
+    if (T_MENU_eActiveMenu() != NO_MENU)
+        T_MENU_vRemoveMenus();
+    T_NAV_vClearGoToMenu();
+    if (const auto reset = T_NAV_pGetTaskHooks()->pfnEditReset)
+        reset();
+}
+
+// The open waypoint manager keeps its screen and menus, refreshed.
 void ShowChartOrRefreshManager(void)
 {
     if (s_hooks.pfnManagerOpen != nullptr && s_hooks.pfnManagerOpen()) {
         if (s_hooks.pfnRefreshManager != nullptr)
             s_hooks.pfnRefreshManager();
     } else {
+        CloseWhatCoversTheChart();
         T_VIEW_vSetBackgroundLayer(CHART_VIEW_PRIORITY);
     }
 }
@@ -128,6 +145,11 @@ void T_NAV_MOB_vSetHooks(const T_NAV_MOB_HOOKS* pHooks)
 }
 
 BOOLEAN T_NAV_bIsMOBInProgress(void) { return T_NAV_TICK_u16GetMOBWaypoint() != kNone; }
+
+// Asked under the menus' mutex, which the start takes after setting its
+// waypoint; not under the data mutex, which is taken before the menus'
+// elsewhere.
+BOOLEAN T_NAV_bGoToRefused(void) { return T_NAV_bIsMOBInProgress(); }
 U16 T_NAV_u16GetMOBWaypoint(void) { return T_NAV_TICK_u16GetMOBWaypoint(); }
 
 BOOLEAN T_NAV_bDoesMyViewShowMOBandWaypoint(S32 s32View)

@@ -26,6 +26,9 @@ void T_NAV_vStopMOB(void);
 
 // TRUE while a MOB navigation runs: every GoTo and travel refuses then.
 BOOLEAN T_NAV_bIsMOBInProgress(void);
+// TRUE while a man overboard runs: GOTO's menus do not open then (asked by
+// the menu task).
+BOOLEAN T_NAV_bGoToRefused(void);
 U16 T_NAV_u16GetMOBWaypoint(void);
 // FALSE only for the diagnostic and accessory views; -3 is the current view.
 BOOLEAN T_NAV_bDoesMyViewShowMOBandWaypoint(S32 s32View);

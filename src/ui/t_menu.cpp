@@ -1858,9 +1858,22 @@ void RunSystem(void)
                                      kUserModeValues, M_BASIC);
 }
 
+// A Go To menu the navigation engine asked for before a man overboard
+// started, and read only after it, stays shut: the chart is to be seen.
+BOOLEAN GoToRefused(MENU_TEXT pName)
+{
+    if (pName != &GoTo_ && pName != &GoTo_Menu)
+        return FALSE;
+    if (s_navServices.pfnGoToRefused == nullptr || !s_navServices.pfnGoToRefused())
+        return FALSE;
+    if (s_navServices.pfnClearGoToMenu != nullptr)
+        s_navServices.pfnClearGoToMenu();
+    return TRUE;
+}
+
 void ActivateInfo(MSG_ACTIVATE_INFO_MENU* m)
 {
-    if (s_menu.activeMenu == INFO_MENU)
+    if (s_menu.activeMenu == INFO_MENU || GoToRefused(m->pInfoMenuName))
         return;
     s_menu.activeInfoMenu = -1;
     for (S32 i = 0; i <= s_menu.InfoMenuIndex && i < (S32)MENU_NUM_INFO_MENUS; i++)
@@ -1890,7 +1903,7 @@ void ActivateInfo(MSG_ACTIVATE_INFO_MENU* m)
 
 void ActivateFloating(MSG_ACTIVATE_FLOATING_MENU* m)
 {
-    if (s_menu.activeMenu == FLOATING_MENU)
+    if (s_menu.activeMenu == FLOATING_MENU || GoToRefused(m->pFloatingMenuName))
         return;
     if (s_menu.pExitTimer != nullptr)
         StopExitTimer();
@@ -2386,6 +2399,6 @@ void T_MENU_vJumpIntoSubMenu(MENU_TEXT pMenuName, BOOLEAN bKeyRegister)
 
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_AT(T_MENU_NAV_SEAM, T_MENU_NAV_SERVICES, &s_navServices,
-    pfnGoToRecordName, pfnTravelledRouteName, pfnClearGoToMenu, pfnGoToWaypointInMenu);
+    pfnGoToRecordName, pfnTravelledRouteName, pfnClearGoToMenu, pfnGoToWaypointInMenu, pfnGoToRefused);
 L_SEAM_DEFINE_HOOK(T_MENU_CLEAR_MENU_SEAM, "T_MENU_vSetClearMenuHook", s_pfnClearMenuHook);
 L_SEAM_DEFINE_HOOK(T_MENU_QUICK_MENU_CLOSED_SEAM, "T_MENU_vSetQuickMenuClosedHook", s_pfnQuickMenuClosedHook);

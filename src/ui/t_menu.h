@@ -80,6 +80,9 @@ typedef struct tag_T_MENU_NAV_SERVICES {
     BOOLEAN (*pfnTravelledRouteName)(char* pName, U32 u32Size);
     void (*pfnClearGoToMenu)(void);
     void (*pfnGoToWaypointInMenu)(void);
+    // TRUE while GOTO's menus must not open (a man overboard runs): one
+    // asked for before and read only now is dropped.
+    BOOLEAN (*pfnGoToRefused)(void);
 } T_MENU_NAV_SERVICES;
 void T_MENU_vSetNavServices(const T_MENU_NAV_SERVICES* pServices);
 const T_MENU_NAV_SERVICES* T_MENU_pNavServices(void);

@@ -588,7 +588,8 @@ TEST_F(TravelScenario, CurrentTrackAppearanceSavesTheColourChosen)
 }
 
 // Man overboard (GOTO held) while GOTO's point list is open closes the
-// list: the chart with the man-overboard waypoint, not a list over it.
+// list and the Go To menu under it: the chart with the man-overboard
+// waypoint, not a list or a menu over it.
 TEST_F(TravelScenario, ManOverboardClosesAnOpenPointList)
 {
     apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "170"});
@@ -619,6 +620,14 @@ TEST_F(TravelScenario, ManOverboardClosesAnOpenPointList)
     EXPECT_TRUE(closed) << "the list stayed open (" << Share(page, kListFill) << " of the page)";
     EXPECT_TRUE(run.WaitForOutputAfter(from, "update CVEW to 39", 5000)) << "no man overboard";
     EXPECT_TRUE(Poll([&] { return Share(unit.SettledPage(), kLand) > 0.05; }, 10000)) << "no chart";
+    // The note of the start may hide the menu's title for a while, not its rows.
+    EXPECT_TRUE(Poll(
+        [&] {
+            page = unit.SettledPage();
+            return Share(page, kMenuFill) < 0.01;
+        },
+        10000))
+        << "a menu stayed over the chart (" << Share(page, kMenuFill) << " of the page)";
 
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

@@ -36,11 +36,15 @@
 #include "navigation/t_nav_target.h"
 #include "navigation/t_nav_tick.h"
 #include "navigation/t_nav_keys.h"
+#include "navigation/t_nav_lists.h"
+#include "navigation/t_nav_menu_link.h"
 #include "navigation/t_nav_views.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "route_support.h"
 #include "sensors/t_alarm.h"
+#include "ui/t_menu.h"
+#include "ui/t_menu_internal.h"
 #include "ui/u_menu.h"
 
 namespace {
@@ -314,6 +318,73 @@ TEST_F(MobTest, FullStoreStartsNothingAndSaysSo)
     EXPECT_EQ(std::find(notes.begin(), notes.end(), "MOB navigation started"), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), "No more waypoints can be saved. Out of waypoint memory."),
               notes.end());
+}
+
+// Man overboard leaves the chart bare. GOTO's press asks the menu task for
+// the Go To menu; the long press follows 1.5 s later, and under load the
+// menu task may read the request before it or only after it. The point
+// list opened from the menu by a second GOTO (its first entry) goes too.
+TEST_F(MobTest, LongGotoLeavesNoGoToMenuOrListOverTheChart)
+{
+    static bool listOpen = false;
+    T_NAV_LIST_HOOKS lists{};
+    lists.pfnSelectTWRPoint = [](NAV_POINT_SELECTED, const ARRAY_OF_STRING_PTRS*, const ARRAY_OF_STRING_PTRS*,
+                                 BOOLEAN, BOOLEAN, BOOLEAN) -> BOOLEAN { return listOpen = true; };
+    T_NAV_vSetListHooks(&lists);
+    T_NAV_TASK_HOOKS task{};
+    task.pfnEditReset = [] { listOpen = false; };
+    T_NAV_vSetTaskHooks(&task);
+    Stored("OTHER", MapPoint(34.4, -83.9));
+    Drain();
+    tmenu::ResetState();
+    T_MENU_vStart();
+    T_NAV_vInstallMenuServices();
+    // The menu task's loop: every waiting message read in turn.
+    auto menuTask = [] {
+        while (MsgHeader* m = L_MBOX_Receive(M_MENU))
+            T_MENU_vHandleMessage(m);
+    };
+
+    const struct Case {
+        const char* what;
+        bool menuReadFirst, list;
+    } cases[] = {
+        {"menu read before the long press", true, false},
+        {"menu read only after it", false, false},
+        {"point list open over the menu", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vHandleGoToKey();
+        if (c.menuReadFirst) {
+            menuTask();
+            ASSERT_EQ(FLOATING_MENU, T_MENU_eActiveMenu());
+        }
+        if (c.list) {
+            auto* k = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+            memset((void*)k, 0, sizeof *k);
+            k->header.Cmd = CMD_ID_KEY_CHANGE;
+            k->key = KEY_GOTO;
+            k->state = KEY_DOWN;
+            T_MENU_vHandleMessage(&k->header.msghdr);
+            ASSERT_TRUE(listOpen);
+        }
+
+        T_NAV_vStartMOB();
+        menuTask();
+
+        ASSERT_TRUE(T_NAV_bIsMOBInProgress());
+        EXPECT_EQ(NO_MENU, T_MENU_eActiveMenu());
+        EXPECT_FALSE(listOpen);
+        EXPECT_FALSE(T_NAV_bGoToMenuOpen()) << "the next GOTO is the chart's again";
+        T_NAV_vStopMOB();
+        T_MENU_vRemoveMenus();
+        T_NAV_vClearGoToMenu();
+        listOpen = false;
+        menuTask();
+    }
+    T_MENU_vSetNavServices(nullptr);
+    tmenu::ResetState();
 }
 
 TEST_F(MobTest, NoFixNoMob)

@@ -21,6 +21,8 @@ int goToWaypointInMenu = 0;
 }
 void T_NAV_vClearGoToMenu(void) { ++standin_reg::clearGoToMenu; }
 void T_NAV_vGoToWaypointInMenu(void) { ++standin_reg::goToWaypointInMenu; }
+// The man-overboard module's refusal of GOTO's menus: none runs here.
+BOOLEAN T_NAV_bGoToRefused(void) { return FALSE; }
 // The lake and waypoint lists to the cursor.
 void T_NAV_vSelectLakeListToCursorTo(void) {}
 void T_NAV_vSelectWaypointToCursorTo(void) {}

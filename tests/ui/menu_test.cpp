@@ -757,6 +757,52 @@ TEST_F(MenuEntryPoints, RemoveMenusClearsTheNavigationGoToMenuOfAFloatingMenu)
     T_MENU_vSetNavServices(nullptr);
 }
 
+// While the navigation engine refuses GOTO (a man overboard runs), a Go To
+// menu asked for before and read now stays shut and the engine hears its
+// menu is gone; another floating menu opens all the same.
+TEST_F(MenuEntryPoints, GoToMenusStayShutWhileTheNavigationRefusesGoTo)
+{
+    static bool refused = false;
+    static int cleared = 0;
+    T_MENU_NAV_SERVICES nav{};
+    nav.pfnClearGoToMenu = [] { ++cleared; };
+    nav.pfnGoToRefused = []() -> BOOLEAN { return refused; };
+    T_MENU_vSetNavServices(&nav);
+    static const MENU_TEXT items[] = {&Harbor};
+    for (MENU_TEXT floating : {&GoTo_, &Presentation}) {
+        U_MENU_bRegisterFloatingMenu(floating, nullptr, nullptr, FALSE, nullptr);
+        U_MENU_bRegisterFloatingActionMenu(floating, &Harbor, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    }
+    U_MENU_bRegisterInfoMenu(&GoTo_Menu);
+    U_MENU_bRegisterInfoActionMenu(&Harbor, &GoTo_Menu, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    Pump();
+    const struct Case {
+        MENU_TEXT menu;
+        bool info, refused;
+        ACTIVE_MENU opened;
+    } cases[] = {
+        {&GoTo_, false, true, NO_MENU},
+        {&GoTo_Menu, true, true, NO_MENU},
+        {&Presentation, false, true, FLOATING_MENU},
+        {&GoTo_, false, false, FLOATING_MENU},
+        {&GoTo_Menu, true, false, INFO_MENU},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+        refused = c.refused;
+        cleared = 0;
+        if (c.info)
+            U_MENU_ActivateInfoMenu(c.menu, items, 1, FALSE, nullptr);
+        else
+            U_MENU_ActivateFloatingMenu(c.menu);
+        Pump();
+        EXPECT_EQ(T_MENU_eActiveMenu(), c.opened);
+        EXPECT_EQ(cleared, c.opened == NO_MENU ? 1 : 0);
+        T_MENU_vDoRemoveMenus(FALSE);
+    }
+    T_MENU_vSetNavServices(nullptr);
+}
+
 // The express menu showing only its selected item closes for that item's
 // title; with its list shown, or for another title, it stays.
 TEST_F(MenuEntryPoints, ExpressMenuClosesForItsSelectedItemWhileCompact)

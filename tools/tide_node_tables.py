@@ -7,6 +7,10 @@ the M1 and L2 angles) from the longitude of the moon's node and of the lunar
 perigee, in 16.16 fixed point: coarse tables every 2^21 s (769 entries), fine
 tables every 2^19 s (3073 entries), from 2000-01-01 00:00:00 UTC.
 
+Every node factor is its formula's quantity over that quantity's mean value,
+both taken with the same obliquity and inclination, so that the factors
+average to 1 over a node cycle. The obliquity is that of the sample's epoch.
+
     tide_node_tables.py OUT.cpp      write the tables
     tide_node_tables.py --check F    exit 1 when F differs from a fresh print
 """
@@ -14,20 +18,26 @@ import math
 import sys
 
 D = math.pi / 180
-OMEGA = 23.452 * D  # obliquity of the ecliptic
-INCL = 5.145 * D    # inclination of the moon's orbit to the ecliptic
+INCL = 5.1453964 * D  # mean inclination of the moon's orbit to the ecliptic
+K1_SOLAR = 0.3347     # solar over lunar part of K1 (the ratio of its angle nu')
+K2_SOLAR = 0.0727     # solar over lunar part of K2 (the ratio of its angle 2nu'')
+
+
+def obliquity(T):
+    """Obliquity of the ecliptic, T Julian centuries from J2000.0."""
+    return (23.4392911 - 0.0130042 * T) * D
 
 
 def astro(t):
     T = (t / 86400.0 - 0.5) / 36525.0  # Julian centuries from J2000.0
     node = (125.0445479 - 1934.1362891 * T + 0.0020754 * T * T) * D
     perigee = (83.3532465 + 4069.0137287 * T - 0.0103200 * T * T) * D
-    return node, perigee
+    return node, perigee, obliquity(T)
 
 
 def quantities(t):
-    N, p = astro(t)
-    I = math.acos(math.cos(OMEGA) * math.cos(INCL) - math.sin(OMEGA) * math.sin(INCL) * math.cos(N))
+    N, p, eps = astro(t)
+    I = math.acos(math.cos(eps) * math.cos(INCL) - math.sin(eps) * math.sin(INCL) * math.cos(N))
 
     def near(x):
         while x - N > math.pi:
@@ -36,15 +46,27 @@ def quantities(t):
             x += 2 * math.pi
         return x
 
-    a = near(2 * math.atan(math.cos((OMEGA - INCL) / 2) / math.cos((OMEGA + INCL) / 2) * math.tan(N / 2)))
-    b = near(2 * math.atan(math.sin((OMEGA - INCL) / 2) / math.sin((OMEGA + INCL) / 2) * math.tan(N / 2)))
+    a = near(2 * math.atan(math.cos((eps - INCL) / 2) / math.cos((eps + INCL) / 2) * math.tan(N / 2)))
+    b = near(2 * math.atan(math.sin((eps - INCL) / 2) / math.sin((eps + INCL) / 2) * math.tan(N / 2)))
     xi = N - (a + b) / 2
     nu = (a - b) / 2
     sI, s2I = math.sin(I), math.sin(2 * I)
-    f75 = sI * math.cos(I / 2) ** 2 / 0.3800
-    f78 = math.cos(I / 2) ** 4 / 0.9154
-    nu1 = math.atan2(s2I * math.sin(nu), s2I * math.cos(nu) + 0.3347)
-    nu2x2 = math.atan2(sI ** 2 * math.sin(2 * nu), sI ** 2 * math.cos(2 * nu) + 0.0727)
+    # Mean values of the quantities over a node cycle (0.5021, 0.3800, ... at
+    # the obliquity of 1900).
+    sw, cw2, sw2 = math.sin(eps), math.cos(eps / 2), math.sin(eps / 2)
+    e = 1 - 1.5 * math.sin(INCL) ** 2
+    ci2 = math.cos(INCL / 2)
+    m73 = (2 / 3 - sw ** 2) * e
+    m75 = sw * cw2 ** 2 * ci2 ** 4
+    m76 = math.sin(2 * eps) * e
+    m77 = sw * sw2 ** 2 * ci2 ** 4
+    m78 = cw2 ** 4 * ci2 ** 4
+    m79 = sw ** 2 * e
+    m149 = cw2 ** 6 * ci2 ** 6
+    f75 = sI * math.cos(I / 2) ** 2 / m75
+    f78 = math.cos(I / 2) ** 4 / m78
+    nu1 = math.atan2(s2I * math.sin(nu), s2I * math.cos(nu) + K1_SOLAR)
+    nu2x2 = math.atan2(sI ** 2 * math.sin(2 * nu), sI ** 2 * math.cos(2 * nu) + K2_SOLAR)
     P = p - xi
     qa_inv = math.sqrt(0.25 + 1.5 * math.cos(I) / math.cos(I / 2) ** 2 * math.cos(2 * P)
                        + 2.25 * math.cos(I) ** 2 / math.cos(I / 2) ** 4)
@@ -54,15 +76,16 @@ def quantities(t):
     R = math.atan2(math.sin(2 * P), 1 / (6 * th) - math.cos(2 * P))
     turn = lambda x: x / (2 * math.pi)
     return {
-        'f73': (2 / 3 - sI ** 2) / 0.5021,
+        'f73': (2 / 3 - sI ** 2) / m73,
         'f75': f75,
-        'f76': s2I / 0.7214,
-        'f77': sI * math.sin(I / 2) ** 2 / 0.0164,
+        'f76': s2I / m76,
+        'f77': sI * math.sin(I / 2) ** 2 / m77,
         'f78': f78,
-        'f79': sI ** 2 / 0.1578,
-        'f149': math.cos(I / 2) ** 6 / 0.8758,
-        'f227': math.sqrt(0.8965 * s2I ** 2 + 0.6001 * s2I * math.cos(nu) + 0.1006),
-        'f235': math.sqrt(19.0444 * sI ** 4 + 2.7702 * sI ** 2 * math.cos(2 * nu) + 0.0981),
+        'f79': sI ** 2 / m79,
+        'f149': math.cos(I / 2) ** 6 / m149,
+        # K1 and K2: the lunar and solar parts added with the angle between them.
+        'f227': math.sqrt(s2I ** 2 + 2 * K1_SOLAR * s2I * math.cos(nu) + K1_SOLAR ** 2) / (m76 + K1_SOLAR),
+        'f235': math.sqrt(sI ** 4 + 2 * K2_SOLAR * sI ** 2 * math.cos(2 * nu) + K2_SOLAR ** 2) / (m79 + K2_SOLAR),
         'xi': turn(xi),
         'ni': turn(nu),
         'minus_ni_1': 1 - turn(nu1),

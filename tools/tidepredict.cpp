@@ -6,7 +6,8 @@
 //   tidepredict --date DDMMYY [--zone +-HHMMSS] [--moon-phase] [--sun LAT LON] [--moon LAT LON]
 // Lines: "tide TYPE TIME METRES", "current TYPE TIME DEGREES KNOTS",
 // "sun RISE SET", "moon RISE SET", "phase KIND DATE TIME", then
-// "status 0x........"; the exit status is 0 only on success.
+// "status 0x........"; the exit status is 0 only on success (2 for a request
+// refused before it is made: usage, or a series of more than 436,900 records).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,10 @@
 #include "portinfo/tc_tides.h"
 
 namespace {
+
+// The records a series may fill: 65535 h at 9 minutes. A longer or finer
+// request is refused before the unit is asked.
+constexpr U32 kSeriesRecords = 65536 / 3 * 20;
 
 struct Options {
     const char* path = nullptr;
@@ -95,11 +100,11 @@ U32 Predict(BPTABLE* t, const Options& o)
             return s;
         }
         if (o.series) {
-            static TIDE out[65536 / 3 * 20];
+            static TIDE out[kSeriesRecords];
             const U32 s = o.name ? tc_GetTidesByPortName(t, o.name, dt, o.span, o.step, out)
                                  : tc_GetTidesByPortCode(t, c, dt, o.span, o.step, out);
             if (s == TC_STATUS_OK)
-                for (U32 i = 0; i < o.span * 20 / o.step; ++i)
+                for (U32 i = 0; i < tc_SeriesCount(o.span, o.step); ++i)
                     PrintTide(out[i]);
             return s;
         }
@@ -120,11 +125,11 @@ U32 Predict(BPTABLE* t, const Options& o)
         return s;
     }
     if (o.series) {
-        static CURRENT out[65536 / 3 * 20];
+        static CURRENT out[kSeriesRecords];
         const U32 s = o.name ? tc_GetCurrentsByPortName(t, o.name, dt, o.span, o.step, out)
                              : tc_GetCurrentsByPortCode(t, c, dt, o.span, o.step, out);
         if (s == TC_STATUS_OK || s == TC_STATUS_EQUAL_SPRING_RATES)
-            for (U32 i = 0; i < o.span * 20 / o.step; ++i)
+            for (U32 i = 0; i < tc_SeriesCount(o.span, o.step); ++i)
                 PrintCurrent(out[i]);
         return s;
     }
@@ -215,6 +220,11 @@ int main(int argc, char** argv)
     if (o.date == 0 || (o.kind && (!o.path || (!o.code && !o.name) || (o.at + o.series + o.daily) != 1)) ||
         (!o.kind && !o.phase && !o.sun && !o.moon) || (o.series && o.span > 65535))
         return Usage();
+    if (o.series && tc_SeriesCount(o.span, o.step) > kSeriesRecords) {
+        std::fprintf(stderr, "tidepredict: %u h at %u x 3 min is %u records; at most %u fit\n", (unsigned)o.span,
+                     (unsigned)o.step, (unsigned)tc_SeriesCount(o.span, o.step), (unsigned)kSeriesRecords);
+        return 2;
+    }
     U32 status = TC_STATUS_OK;
     if (o.kind) {
         struct stat st;

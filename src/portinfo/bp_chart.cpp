@@ -95,7 +95,12 @@ void BP_CHART_vFillInfoServices(T_CHART_INFO_TASK_SERVICES* pInfo)
 
 namespace {
 
+// 25 hours at 15 minutes, of which the graph takes the first 97.
+constexpr U32 kDaySpan = 25;
+constexpr U16 kDayStep = 5;
+constexpr U32 kDayRecords = tc_SeriesCount(kDaySpan, kDayStep);
 constexpr U32 kDaySamples = 97;
+static_assert(kDaySamples <= kDayRecords, "the graph reads past the series");
 
 // The station-local day holding t, from its midnight.
 bool DayStart(BPTABLE* pTable, S32 s32Time, UT_DATETIME* pDay)
@@ -116,10 +121,9 @@ S32 BP_CHART_s32LocalTimeOffset(BPTABLE* pTable)
 BOOLEAN BP_CHART_bDayTides(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafHeight)
 {
     UT_DATETIME day = {};
-    // 25 hours at 15 minutes: 100 samples, of which the graph takes 97.
-    TIDE tides[100] = {};
+    TIDE tides[kDayRecords] = {};
     if (pTable == nullptr || pafHeight == nullptr || !DayStart(pTable, s32Time, &day) ||
-        tc_GetTidesByPortCode(pTable, s32Code, day, 25, 5, tides) != TC_STATUS_OK)
+        tc_GetTidesByPortCode(pTable, s32Code, day, kDaySpan, kDayStep, tides) != TC_STATUS_OK)
         return FALSE;
     for (U32 i = 0; i < kDaySamples; i++)
         pafHeight[i] = tides[i].Intensity;
@@ -129,9 +133,9 @@ BOOLEAN BP_CHART_bDayTides(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* paf
 BOOLEAN BP_CHART_bDayCurrents(BPTABLE* pTable, S32 s32Code, S32 s32Time, float* pafSpeed, float* pafDirection)
 {
     UT_DATETIME day = {};
-    CURRENT currents[100] = {};
+    CURRENT currents[kDayRecords] = {};
     if (pTable == nullptr || pafSpeed == nullptr || pafDirection == nullptr || !DayStart(pTable, s32Time, &day) ||
-        tc_GetCurrentsByPortCode(pTable, s32Code, day, 25, 5, currents) != TC_STATUS_OK)
+        tc_GetCurrentsByPortCode(pTable, s32Code, day, kDaySpan, kDayStep, currents) != TC_STATUS_OK)
         return FALSE;
     for (U32 i = 0; i < kDaySamples; i++) {
         pafSpeed[i] = currents[i].Intensity;

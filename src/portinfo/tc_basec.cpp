@@ -213,7 +213,7 @@ U32 tc_BASecondaryTides(BA_TIDE_STATION* ba, UT_DATE date, UT_TIME time, U32 spa
     if (!ok || ut_timeisvalid(time) != UT_OK || !ba->pParams)
         return TC_STATUS_BAD_DATE;
     const BA_TIDE_PARAMS* p = ba->pParams;
-    const U32 count = span * 20 / step; // never more samples than the caller's array holds
+    const U32 count = tc_SeriesCount(span, step); // never more samples than the caller's array holds
     const S64 start = Seconds(time), end = start + (S64)span * 3600, dt = (S64)step * 180;
     BA_EVENT e1, e2;
     U32 s = tc_GetBABigEvents(p, midnight, start, &e1, &e2);

@@ -335,7 +335,7 @@ U32 tc_BACurrents(BA_TIDE_STATION* ba, const BA_CURRENT_STATION* bc, UT_DATE dat
 {
     if (step == 0)
         return TC_STATUS_ZERO_STEP;
-    const U32 count = span * 20 / step;
+    const U32 count = tc_SeriesCount(span, step);
     for (U32 i = 0; i < count; ++i)
         out[i] = {(UCHAR)NOCURR, 0, 0.0, 0.0};
     const U32 check = tc_CheckBACurrent(bc);

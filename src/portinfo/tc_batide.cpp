@@ -401,7 +401,7 @@ U32 tc_BATides(BA_TIDE_STATION* ba, BOOLEAN primary, UT_DATE date, UT_TIME time,
     const UT_TIME_T clock = Clock(date, time, &ok);
     if (!ok)
         return TC_STATUS_BAD_DATE;
-    const U32 count = span * 20 / step, dt = (U32)step * 180;
+    const U32 count = tc_SeriesCount(span, step), dt = (U32)step * 180;
     BA_ENGINE e;
     ba_build_engine(&e, &params);
     const U32 t0 = TC_ba_engine_time(&params, clock);

@@ -66,3 +66,9 @@ U32 tc_SplitDateTime(const UT_DATETIME* pDt, UT_DATE* pDate, UT_TIME* pTime, S32
     }
     return TC_STATUS_OK;
 }
+
+U32 tc_CheckWholeDay(UT_DATE date)
+{
+    UT_TIME_T t;
+    return ut_date2time(UT_SECSOFS{0}, date, 235959, &t) == UT_OK ? TC_STATUS_OK : TC_STATUS_BAD_DATE;
+}

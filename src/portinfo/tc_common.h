@@ -59,4 +59,14 @@ tce::fixed tc_ToFixed(DOUBLE x);
 DOUBLE tc_ToFLOAT(tce::fixed f);
 S32 tc_sign(DOUBLE x);
 DOUBLE tc_MagneticVariation(const BPTABLE* pTable, DOUBLE dDirection);
+// Records of a series of span hours at step x 3 minutes (the low 16 bits of
+// step): span * 20 / step; 0 for step 0, and no wrap for a huge span.
+constexpr U32 tc_SeriesCount(U32 span, U32 step)
+{
+    const U64 n = (step & 0xFFFF) ? (U64)span * 20 / (step & 0xFFFF) : 0;
+    return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (U32)n;
+}
 U32 tc_SplitDateTime(const UT_DATETIME* pDt, UT_DATE* pDate, UT_TIME* pTime, S32* pMonth, S32* pDay);
+// TC_STATUS_BAD_DATE when the day runs past the calendar's range (its last
+// second after 2038-01-19 03:14:07 read as UTC): its later events have no time.
+U32 tc_CheckWholeDay(UT_DATE date);

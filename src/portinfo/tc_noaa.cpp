@@ -32,8 +32,6 @@ bool OnDate(S64* clock, UT_DATE date, UT_TIME* time)
     return d == date;
 }
 
-U32 Samples(U32 span, U32 step) { return span * 20 / (step & 0xFFFF); }
-
 void TideRecord(TIDE* out, DOUBLE h, UT_TIMEOFS time)
 {
     out->Type = (UCHAR)(h >= 0 ? UP_TIDE : DOWN_TIDE);
@@ -82,7 +80,7 @@ U32 tc_NOAATides(TC_GLOBALS* g, BOOLEAN primary, UT_DATE date, UT_TIME time, U32
     U32 s = Clock(g, date, time, &clock);
     if (s != TC_STATUS_OK)
         return s;
-    const U32 dt = (step & 0xFFFF) * 180, count = Samples(span, step);
+    const U32 dt = (step & 0xFFFF) * 180, count = tc_SeriesCount(span, step);
     TC_SAMPLE buf[TC_CHUNK];
     for (U32 done = 0; done < count;) {
         const U32 n = count - done < TC_CHUNK ? count - done : TC_CHUNK;
@@ -171,6 +169,15 @@ U32 tc_NOAARotaryCurrent(TC_GLOBALS* g, BOOLEAN primary, UT_DATE date, UT_TIME t
     return TC_STATUS_OK;
 }
 
+U32 tc_NOAAPrimaryRotaryCurrent(TC_GLOBALS* g, SINT, UT_TIME_T s, CURRENT* out)
+{
+    UT_DATE date;
+    UT_TIME time;
+    if (ut_time2date(s, &date, &time, UT_SECSOFS{g->OwnMeridian}) != UT_OK)
+        return TC_STATUS_BAD_CONVERSION;
+    return tc_NOAARotaryCurrent(g, TRUE, date, time, out);
+}
+
 U32 tc_NOAACurrents(TC_GLOBALS* g, BOOLEAN secondary, U16 method, UT_DATE date, UT_TIME time, U32 span, U32 step,
                     CURRENT* out)
 {
@@ -185,7 +192,7 @@ U32 tc_NOAACurrents(TC_GLOBALS* g, BOOLEAN secondary, U16 method, UT_DATE date, 
     U32 s = Clock(g, date, time, &clock);
     if (s != TC_STATUS_OK)
         return s;
-    const U32 dt = (step & 0xFFFF) * 180, count = Samples(span, step);
+    const U32 dt = (step & 0xFFFF) * 180, count = tc_SeriesCount(span, step);
     TC_SAMPLE buf[TC_CHUNK];
     for (U32 done = 0; done < count;) {
         const U32 n = count - done < TC_CHUNK ? count - done : TC_CHUNK;
@@ -239,7 +246,12 @@ U32 tc_NOAADailyCurrents(TC_GLOBALS* g, BOOLEAN secondary, U16 method, UT_DATE d
         out->Curr[i] = {(UCHAR)(on ? ev[i].kind : NOCURR), ut_secstotimeofs((S32)(t - T00)), ev[i].direction / 60,
                         ev[i].intensity};
     }
-    if (secondary && !complete)
+    return tc_NOAADailySimpleCurrents(g, secondary, date, out);
+}
+
+U32 tc_NOAADailySimpleCurrents(TC_GLOBALS* g, BOOLEAN secondary, UT_DATE date, DAILY_CURRENTS* out)
+{
+    if (secondary && !tc_NOAACompleteCurrent(g))
         return tc_NOAADailySecondaryCurrents(g, date, out);
     return TC_STATUS_OK;
 }

@@ -19,6 +19,13 @@ U32 tc_NOAACurrents(TC_GLOBALS* g, BOOLEAN secondary, U16 method, UT_DATE date, 
                     CURRENT* out);
 U32 tc_NOAADailyCurrents(TC_GLOBALS* g, BOOLEAN secondary, U16 method, UT_DATE date, DAILY_CURRENTS* out);
 U32 tc_NOAADailySecondaryCurrents(TC_GLOBALS* g, UT_DATE date, DAILY_CURRENTS* out);
+// The reference's day corrected by what a secondary station has; a primary
+// station or a secondary with complete data leaves the day as it is.
+U32 tc_NOAADailySimpleCurrents(TC_GLOBALS* g, BOOLEAN secondary, UT_DATE date, DAILY_CURRENTS* out);
+// One rotary sample of a primary station at s, seconds as ut_date2time gives
+// them at the station's own meridian; Time is the clock time of s, Direction
+// in degrees.
+U32 tc_NOAAPrimaryRotaryCurrent(TC_GLOBALS* g, SINT ignored, UT_TIME_T s, CURRENT* out);
 // One rotary sample at the clock time of a date and time (the interface's
 // single-instant rotary query).
 U32 tc_NOAARotaryCurrent(TC_GLOBALS* g, BOOLEAN primary, UT_DATE date, UT_TIME time, CURRENT* out);

@@ -121,7 +121,7 @@ U32 LoadPrimaryTide(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, U16 u16Length, U1
         return e;
     HARMONICINFOTABLE& h = Hi(g);
     const UCHAR* b = h.UC_Buffer.Buff;
-    const S32 meridian = Word(b + 2) * 60;
+    const S32 meridian = tc_StationMeridian(b);
     g->ReferenceMeridian = g->OwnMeridian = meridian;
     g->Shift = h.LocalTimeOffset - meridian;
     PRIMARY_TIDE_DATA& p = g->PrimaryTide;
@@ -148,6 +148,8 @@ bool SecondsFit(DOUBLE minutes) { return minutes > -35791394.0 && minutes < 3579
 
 } // namespace
 
+S32 tc_StationMeridian(const UCHAR* pData) { return Word(pData + 2) * 60; }
+
 TC_GLOBALS* tc_InitGlobalsStruct(TC_GLOBALS* g, SINT, BPTABLE* pTable)
 {
     g->pTable = pTable;
@@ -169,7 +171,7 @@ U32 tc_NOAATideDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT32 ulRefE
     HARMONICINFOTABLE& h = Hi(g);
     const UCHAR* b = h.UC_Buffer.Buff;
     SECONDARY_TIDE_DATA& s = g->SecondaryTide;
-    s.meridian = g->OwnMeridian = Word(b + 2) * 60;
+    s.meridian = g->OwnMeridian = tc_StationMeridian(b);
     s.shift = h.LocalTimeOffset - s.meridian;
     DOUBLE v;
     DOUBLE highAdd = 0, lowAdd = 0;
@@ -244,7 +246,7 @@ U32 tc_SecondaryCurrentDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT3
     HARMONICINFOTABLE& h = Hi(g);
     const UCHAR* b = h.UC_Buffer.Buff;
     SECONDARY_CURRENT_DATA& s = g->SecondaryCurrent;
-    s.meridian = g->OwnMeridian = Word(b + 2) * 60;
+    s.meridian = g->OwnMeridian = tc_StationMeridian(b);
     s.shift = h.LocalTimeOffset - s.meridian;
     struct {
         int off;
@@ -333,7 +335,7 @@ U32 tc_NOAACurrentDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, U16 u16Ref
         return e;
     HARMONICINFOTABLE& h = Hi(g);
     const UCHAR* b = h.UC_Buffer.Buff;
-    const S32 meridian = Word(b + 2) * 60;
+    const S32 meridian = tc_StationMeridian(b);
     g->ReferenceMeridian = meridian;
     if (!bSecondary)
         g->OwnMeridian = meridian;
@@ -530,7 +532,7 @@ U32 tc_BATideDataLoad(BA_TIDE_STATION* ba, SINT nItem, UINT32 ulEntry, UINT32 ul
     e = Copy(t, nItem, entry, length);
     if (e != TC_STATUS_OK)
         return e;
-    ba->Meridian = Word(b + 2) * 60;
+    ba->Meridian = tc_StationMeridian(b);
     for (int i = 0; i < 4; ++i)
         ba->Levels[i] = Raw(b + 16 + 4 * i);
     if ((*pMethod & 3) == 1) {
@@ -570,7 +572,7 @@ U32 tc_BACurrentDataLoad(BA_TIDE_STATION* ba, BA_CURRENT_STATION* bc, SINT nItem
     if (e != TC_STATUS_OK)
         return e;
     const UCHAR* b = t->HarmonicInfoTable.UC_Buffer.Buff;
-    bc->Meridian = Word(b + 2) * 60;
+    bc->Meridian = tc_StationMeridian(b);
     for (int i = 0; i < 13; ++i) {
         const UCHAR* p = b + 8 + 13 * i;
         DOUBLE spring, neap;

@@ -127,6 +127,8 @@ struct BA_CURRENT_STATION {
 };
 
 TC_GLOBALS* tc_InitGlobalsStruct(TC_GLOBALS* g, SINT nIgnored, BPTABLE* pTable);
+// The time meridian at the head of every station's data, in seconds.
+S32 tc_StationMeridian(const UCHAR* pData);
 
 U32 tc_NOAATideDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, UINT32 ulRefEntry, U16 u16Length, U16* pMethod);
 U32 tc_NOAACurrentDataLoad(TC_GLOBALS* g, SINT nItem, UINT32 ulEntry, U16 u16RefItemCode, UINT32 ulRefEntry,

@@ -53,26 +53,40 @@ struct Station {
     UINT32 ref = 0;
 };
 
-// Steps 3 to 6: the station's service entry and its data description.
-U32 Find(BPTABLE* t, SLONG code, bool tide, U32 noData, Station* s)
+// Steps 3 to 5: the item of the station's service and its entry, among the
+// sites the qualifier passes (a site filtered out too, when asked).
+U32 Entry(BPTABLE* t, SLONG code, bool tide, SITE_QUALIFIER q, bool anySite, U32 noData, Station* s)
 {
     ERRORCODE e = bp_GetItemId(t, tide ? BP_TAB_TIDE_STATIONS : BP_TAB_CURRENT_STATIONS, &s->item);
     if (e != BP_OK)
         return e;
-    if ((e = bp_SetFilterQualifier(t, tide ? TIDE_STATION : CURRENT_STATION)) != BP_OK)
+    if ((e = bp_SetFilterQualifier(t, q)) != BP_OK)
         return e;
     e = bp_CheckPortDataService(t, code, s->item, &s->entry);
+    if (anySite && e == BP_FILTERED_OUT)
+        e = BP_OK;
     if (e == BP_NO_DATA || (e == BP_OK && s->entry == 0))
         return noData; // the service is listed without data
+    return e;
+}
+
+// Steps 3 to 6: the station's service entry and its data description.
+U32 Find(BPTABLE* t, SLONG code, bool tide, U32 noData, Station* s)
+{
+    const U32 e = Entry(t, code, tide, tide ? TIDE_STATION : CURRENT_STATION, false, noData, s);
     if (e != BP_OK)
         return e;
     return bp_GetPortServiceDataInfo(t, s->item, s->entry, &s->method, &s->length, &s->refItem, &s->ref);
 }
 
-U32 Split(const UT_DATETIME& dt, UT_DATE* date, UT_TIME* time)
+enum class Op { One, Series, Daily };
+
+// Step 2; a day's events need the whole day inside the calendar's range.
+U32 Split(const UT_DATETIME& dt, Op op, UT_DATE* date, UT_TIME* time)
 {
     S32 m, d;
-    return tc_SplitDateTime(&dt, date, time, &m, &d);
+    const U32 s = tc_SplitDateTime(&dt, date, time, &m, &d);
+    return s == TC_STATUS_OK && op == Op::Daily ? tc_CheckWholeDay(*date) : s;
 }
 
 // Step 10: magnetic variation and, for series and days, absolute speeds.
@@ -96,15 +110,13 @@ struct Work {
     BA_CURRENT_STATION bc{};
 };
 
-enum class Op { One, Series, Daily };
-
 U32 Tides(BPTABLE* t, SLONG code, UT_DATETIME dt, Op op, U32 span, U16 step, TIDE* out, DAILY_TIDES* day)
 {
     if (op == Op::Series && step == 0)
         return TC_STATUS_ZERO_STEP;
     UT_DATE date;
     UT_TIME time = 0;
-    U32 s = Split(dt, &date, &time);
+    U32 s = Split(dt, op, &date, &time);
     if (s != TC_STATUS_OK)
         return s;
     Station st;
@@ -159,7 +171,7 @@ U32 Currents(BPTABLE* t, SLONG code, UT_DATETIME dt, Op op, U32 span, U16 step, 
         out->Type = (UCHAR)tce::NOCURR;
     UT_DATE date;
     UT_TIME time = 0;
-    U32 s = Split(dt, &date, &time);
+    U32 s = Split(dt, op, &date, &time);
     if (s != TC_STATUS_OK)
         return s;
     Station st;
@@ -217,7 +229,7 @@ U32 Currents(BPTABLE* t, SLONG code, UT_DATETIME dt, Op op, U32 span, U16 step, 
         StreamResults(t, out, 1, false);
         break;
     case Op::Series:
-        StreamResults(t, out, span * 20 / step, true);
+        StreamResults(t, out, tc_SeriesCount(span, step), true);
         break;
     default:
         StreamResults(t, day->Curr, 11, true);
@@ -244,6 +256,24 @@ U32 ByName(BPTABLE* t, const char* name, bool tide, SLONG* code)
 }
 
 } // namespace
+
+U32 tc_GetTimeMeridian(BPTABLE* t, SLONG code, SINT flag, SLONG* out)
+{
+    Station st;
+    U32 s = Entry(t, code, flag == 0, GENERIC_SITE, true, TC_STATUS_NO_DATA, &st);
+    if (s != BP_OK)
+        return s;
+    HARMONICINFOTABLE& h = t->HarmonicInfoTable;
+    UC_BUFFER b{0, h.UC_Buffer.Buff};
+    U16 length = 0;
+    if ((s = bp_GetPortServiceData(t, st.item, st.entry, &length, &b, 4)) != BP_OK)
+        return s;
+    if (b.Count < 4)
+        return TC_STATUS_NO_DATA;
+    h.UC_Buffer.Count = b.Count;
+    *out = tc_StationMeridian(h.UC_Buffer.Buff);
+    return TC_STATUS_OK;
+}
 
 U32 tc_SetLocalTimeOffset(BPTABLE* t, UT_TIMEOFS offset)
 {

@@ -16,6 +16,9 @@ constexpr U32 TC_STATUS_MOON_OTHER_DAY = 0x1001001Du;
 
 U32 tc_SetLocalTimeOffset(BPTABLE* pTable, UT_TIMEOFS offset);
 U32 tc_SetMagneticVariation(BPTABLE* pTable, DOUBLE degrees);
+// The time meridian of the station of a port (flag 0 its tide station, else
+// its current station), in seconds as LocalTimeOffset is kept; any site kind.
+U32 tc_GetTimeMeridian(BPTABLE* pTable, SLONG code, SINT flag, SLONG* out);
 
 U32 tc_GetTideByPortCode(BPTABLE* pTable, SLONG code, UT_DATETIME dt, TIDE* out);
 U32 tc_GetCurrentByPortCode(BPTABLE* pTable, SLONG code, UT_DATETIME dt, CURRENT* out);

@@ -171,6 +171,8 @@ TEST(TcBaTide, HeightAgainstTheHarmonicSum)
     }
 }
 
+// Heights are whole millimetres, so an extreme is known only to its flat top:
+// each event must lie where the height is within 1 mm of the extreme.
 TEST(TcBaTide, HighAndLowWatersAgainstDenseSampling)
 {
     BA_TIDE_PARAMS p = Params();
@@ -180,22 +182,33 @@ TEST(TcBaTide, HighAndLowWatersAgainstDenseSampling)
     std::vector<S32> h;
     for (U32 t = t0; t < t0 + 2 * 86400; t += 30)
         h.push_back(ba_compute_primary_tide(&p, t));
-    std::vector<std::pair<U32, U32>> ref;
+    struct Extreme {
+        U32 from, to, kind;
+    };
+    std::vector<Extreme> ref;
     for (size_t i = 20; i + 20 < h.size(); ++i) {
         bool hi = true, lo = true;
         for (size_t j = i - 20; j <= i + 20; ++j)
             hi = hi && h[j] <= h[i], lo = lo && h[j] >= h[i];
         const U32 kind = hi ? HIGH_TIDE : lo ? LOW_TIDE : NOTIDE;
-        if (kind != NOTIDE && (ref.empty() || ref.back().second != kind))
-            ref.push_back({t0 + (U32)i * 30, kind});
+        if (kind == NOTIDE || (!ref.empty() && ref.back().kind == kind))
+            continue;
+        size_t a = i, b = i;
+        while (a > 0 && std::abs(h[a - 1] - h[i]) <= 1)
+            --a;
+        while (b + 1 < h.size() && std::abs(h[b + 1] - h[i]) <= 1)
+            ++b;
+        ref.push_back({t0 + (U32)a * 30, t0 + (U32)b * 30, kind});
     }
     ASSERT_GE(ref.size(), 6u);
     U32 t = t0;
     for (size_t i = 0; i + 1 < ref.size(); ++i) {
         TIDE_EVENT e;
         ba_next_primary_tide(&e, &p, t);
-        EXPECT_EQ(ref[i].second, e.kind) << i;
-        EXPECT_NEAR((double)ref[i].first, (double)e.time, 150) << i;
+        EXPECT_EQ(ref[i].kind, e.kind) << i;
+        EXPECT_GE(e.time + 30, ref[i].from) << i;
+        EXPECT_LE(e.time, ref[i].to + 30) << i;
+        EXPECT_LT(ref[i].to - ref[i].from, 1200u) << i;
         t = e.time + 3600;
     }
     BA_TIDE_PARAMS flat{};

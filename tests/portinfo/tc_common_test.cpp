@@ -82,4 +82,18 @@ TEST(TcCommon, SplitDateTime)
     EXPECT_EQ(TC_STATUS_OK, tc_SplitDateTime(nullptr, &d, nullptr, nullptr, nullptr));
 }
 
+// A series' records: span * 20 / step with the step's low 16 bits, never
+// wrapped, so that a caller can compare it with the records it holds.
+TEST(TcCommon, SeriesCount)
+{
+    struct Case {
+        U32 span, step, records;
+    } cases[] = {
+        {25, 5, 100},         {24, 7, 68},           {65535, 3, 436900},          {21846, 1, 436920},
+        {65535, 2, 655350},   {25, 0, 0},            {25, 0x10005, 100},          {0xFFFFFFFFu, 1, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.records, tc_SeriesCount(c.span, c.step)) << c.span << " " << c.step;
+}
+
 } // namespace

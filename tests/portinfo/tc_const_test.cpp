@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -19,8 +20,9 @@ PRIMARY_TIDE_DATA Station(tide_component* c, int n, S16 datum = 0)
     return p;
 }
 
-// Where the published samples are not reproduced to the unit by the standard
-// formulas, factors may differ by 16/65536 and angles by 4/65536 turn.
+// The published samples, to the unit. K1's are the exception: its factor
+// comes out of formula 227 up to 3/65536 away from them, though its angle's
+// range (the same ratio 0.3347) is the published one.
 TEST(TcConst, NodeTablesHitTheTellingEntries)
 {
     struct Case {
@@ -29,27 +31,26 @@ TEST(TcConst, NodeTablesHitTheTellingEntries)
         int entry;
         S32 want, tolerance;
     } cases[] = {
-        {"f73", f73_table, 0, 70395, 16},     {"f73", f73_table, 1, 70235, 16},
-        {"f73", f73_table, 384, 57204, 16},   {"f73", f73_table, 768, 72262, 16},
-        {"f78", f78_table, 0, 66959, 16},     {"f78", f78_table, 1, 66913, 16},
-        {"f78", f78_table, 384, 63153, 16},   {"f78", f78_table, 768, 67488, 16},
-        {"f227", f227_table, 0, 61833, 16},   {"f227", f227_table, 1, 61997, 16},
-        {"f227", f227_table, 384, 72871, 16}, {"f227", f227_table, 768, 59863, 16},
-        {"xi", xi_table, 0, 2005, 4},         {"xi", xi_table, 1, 2025, 4},
-        {"xi", xi_table, 384, -260, 4},       {"xi", xi_table, 768, -1602, 4},
-        {"ni", ni_table, 0, 2163, 4},         {"ni", ni_table, 1, 2186, 4},
-        {"ni", ni_table, 384, -289, 4},       {"ni", ni_table, 768, -1721, 4},
-        {"f206", f206_table, 0, 64325, 16},   {"f206", f206_table, 1, 63873, 16},
-        {"f206", f206_table, 384, 142292, 24}, // M1's factor swings widely: listed difference
-        {"xi_ni_r", xi_ni_r_table, 0, 64166, 4}, {"xi_ni_r", xi_ni_r_table, 1, 64198, 4},
-        {"xi_ni_r", xi_ni_r_table, 384, 68817, 4},
+        {"f73", f73_table, 0, 70395, 0},     {"f73", f73_table, 1, 70235, 0},
+        {"f73", f73_table, 384, 57204, 0},   {"f73", f73_table, 768, 72262, 0},
+        {"f78", f78_table, 0, 66959, 0},     {"f78", f78_table, 1, 66913, 0},
+        {"f78", f78_table, 384, 63153, 0},   {"f78", f78_table, 768, 67488, 0},
+        {"f227", f227_table, 0, 61833, 3},   {"f227", f227_table, 1, 61997, 3},
+        {"f227", f227_table, 384, 72871, 3}, {"f227", f227_table, 768, 59863, 3},
+        {"xi", xi_table, 0, 2005, 0},        {"xi", xi_table, 1, 2025, 0},
+        {"xi", xi_table, 384, -260, 0},      {"xi", xi_table, 768, -1602, 0},
+        {"ni", ni_table, 0, 2163, 0},        {"ni", ni_table, 1, 2186, 0},
+        {"ni", ni_table, 384, -289, 0},      {"ni", ni_table, 768, -1721, 0},
+        {"f206", f206_table, 0, 64325, 0},   {"f206", f206_table, 1, 63873, 0},
+        {"f206", f206_table, 384, 142292, 0},
+        {"xi_ni_r", xi_ni_r_table, 0, 64166, 0}, {"xi_ni_r", xi_ni_r_table, 1, 64198, 0},
+        {"xi_ni_r", xi_ni_r_table, 384, 68817, 0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.want, c.table[c.entry], c.tolerance) << c.name << "[" << c.entry << "]";
-    for (int i = 0; i < NODE_COARSE_ENTRIES; ++i) {
-        ASSERT_GE(minus_ni_1_table[i], 63915 - 4) << i;
-        ASSERT_LE(minus_ni_1_table[i], 67157 + 4) << i;
-    }
+    const auto [lo, hi] = std::minmax_element(minus_ni_1_table, minus_ni_1_table + NODE_COARSE_ENTRIES);
+    EXPECT_EQ(63915, *lo);
+    EXPECT_EQ(67157, *hi);
 }
 
 TEST(TcConst, NodeTablesMatchTheirGenerator)
@@ -110,9 +111,9 @@ TEST(TcConst, M2TermAnchors)
     PRIMARY_TIDE_DATA p = Station(c, 1);
     TIDE_TERM term[1];
     set_tide_data(&p, &g, term);
-    EXPECT_NEAR(66959000, term[0].amplitude, 16 * 1000);
-    EXPECT_NEAR(221139, term[0].phase, 4);
-    EXPECT_NEAR(-719.3, sum_variable_components(&p, term, 0) / 65536.0, 1.0);
+    EXPECT_EQ(66959000, term[0].amplitude);
+    EXPECT_EQ(221139, term[0].phase);
+    EXPECT_NEAR(-719.3, sum_variable_components(&p, term, 0) / 65536.0, 0.05);
     EXPECT_EQ(0, search_min_period(&p));
     fixed r[1];
     compute_component_ratios(&p, 0, r);

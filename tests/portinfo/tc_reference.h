@@ -16,8 +16,8 @@ constexpr double kDeg = M_PI / 180;
 
 // Harmonic constituents the reference knows, with their row in the engines'
 // constituent table.
-enum Name { M2, S2, N2, K2, K1, O1, P1, Q1, M4 };
-constexpr int kRow[] = {0, 1, 12, 14, 2, 3, 11, 10, 19};
+enum Name { M2, S2, N2, K2, K1, O1, P1, Q1, M4, Mm, Mf };
+constexpr int kRow[] = {0, 1, 12, 14, 2, 3, 11, 10, 19, 6, 8};
 
 struct Term {
     Name name;
@@ -90,6 +90,12 @@ struct Astro {
             return;
         case M4:
             *vu = 2 * (2 * T - 2 * s + 2 * h + uM2), *f = fM2 * fM2;
+            return;
+        case Mm:
+            *vu = s - p, *f = (2.0 / 3 - sI * sI) / 0.5021;
+            return;
+        case Mf:
+            *vu = 2 * s - 2 * xi / kDeg, *f = sI * sI / 0.1578;
             return;
         }
     }

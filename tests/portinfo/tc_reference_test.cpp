@@ -172,4 +172,25 @@ TEST(TcReference, ReversingCurrentSeriesAndEvents)
     }
 }
 
+// A long-period constituent alone, 30 days hourly: the engine's series over
+// the reference's by least squares is the ratio of their node factors.
+TEST(TcReference, LongPeriodNodeFactors)
+{
+    for (tide_ref::Name n : {tide_ref::Mm, tide_ref::Mf})
+        for (UT_DATE date : {150300u, 100626u, 11237u}) {
+            SCOPED_TRACE(std::to_string(n) + " from " + std::to_string(date));
+            Engine e(Case{"one long-period constituent", 0, {{n, 1000, 0}}});
+            static TIDE series[720];
+            ASSERT_EQ(TC_STATUS_OK, tc_NOAATides(&e.g, TRUE, date, 0, 720, 20, series));
+            const double day = DayStart(date);
+            double er = 0, rr = 0;
+            for (int i = 0; i < 720; ++i) {
+                const double r = e.ref.At(day + 3600.0 * i);
+                er += series[i].Intensity * 1000 * r;
+                rr += r * r;
+            }
+            EXPECT_NEAR(1.0, er / rr, 0.001);
+        }
+}
+
 } // namespace

@@ -159,6 +159,71 @@ TEST_F(Tides, StatusesOfTheDispatch)
     EXPECT_EQ(TC_STATUS_OK, tc_DailyTidesByPortCode(t.get(), 4, 100605, &dt)); // Admiralty
 }
 
+// The calendar ends at 2038-01-19 03:14:07: the day before is whole, that
+// day's events after it have no time, so the day is refused, not cut short.
+TEST_F(Tides, DayRunningPastTheCalendarIsRefused)
+{
+    struct Case {
+        const char* what;
+        SLONG code;
+        bool tide;
+        UT_DATE date;
+        U32 status;
+    } cases[] = {
+        {"harmonic tides", 2, true, 180138, TC_STATUS_OK},   {"harmonic tides", 2, true, 190138, TC_STATUS_BAD_DATE},
+        {"Admiralty tides", 4, true, 180138, TC_STATUS_OK},  {"Admiralty tides", 4, true, 190138, TC_STATUS_BAD_DATE},
+        {"harmonic stream", 3, false, 180138, TC_STATUS_OK}, {"harmonic stream", 3, false, 190138, TC_STATUS_BAD_DATE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(c.date));
+        DAILY_TIDES dt;
+        DAILY_CURRENTS dc;
+        int events = 0;
+        if (c.tide) {
+            ASSERT_EQ(c.status, tc_DailyTidesByPortCode(t.get(), c.code, c.date, &dt));
+            for (const TIDE& e : dt.Tide)
+                events += c.status == TC_STATUS_OK && e.Type != tce::NOTIDE;
+        } else {
+            ASSERT_EQ(c.status, tc_DailyCurrentsByPortCode(t.get(), c.code, c.date, &dc));
+            for (const CURRENT& e : dc.Curr)
+                events += e.Type != tce::NOCURR;
+        }
+        if (c.status == TC_STATUS_OK)
+            EXPECT_GE(events, 3);
+        else
+            EXPECT_EQ(0, events);
+    }
+}
+
+// The station's own time meridian, whatever the site's kind, and whatever
+// the table's local time offset; ports without station data say so.
+TEST_F(Tides, TimeMeridianOfAStation)
+{
+    struct Case {
+        SLONG code;
+        SINT flag;
+        U32 status;
+        SLONG meridian;
+    } cases[] = {
+        {2, 0, TC_STATUS_OK, 3600},      // harmonic tide station, 60 min
+        {3, 1, TC_STATUS_OK, 3600},      // harmonic current station
+        {4, 0, TC_STATUS_OK, 0},         // Admiralty tide station
+        {3, 7, TC_STATUS_OK, 3600},      // any flag but 0 is a current
+        {1, 0, TC_STATUS_NO_DATA, -1},   // tide service without data
+        {2, 1, TC_STATUS_NO_DATA, -1},   // a tide station has no current service
+        {6, 1, TC_STATUS_NO_DATA, -1},   // current service without data
+    };
+    tc_SetLocalTimeOffset(t.get(), -53000);
+    for (const Case& c : cases) {
+        SLONG m = -1;
+        EXPECT_EQ(c.status, tc_GetTimeMeridian(t.get(), c.code, c.flag, &m)) << c.code << " " << c.flag;
+        EXPECT_EQ(c.meridian, m) << c.code << " " << c.flag;
+    }
+    // The by-code queries set their own filter again.
+    TIDE one;
+    EXPECT_EQ(TC_STATUS_OK, tc_GetTideByPortCode(t.get(), 2, {100605, 60000}, &one));
+}
+
 TEST_F(Tides, HarmonicTideSeriesAndDay)
 {
     TIDE series[100];
@@ -240,6 +305,11 @@ DOUBLE Missing()
     return d;
 }
 
+bool Same(const CURRENT& a, const CURRENT& b)
+{
+    return a.Type == b.Type && a.Time == b.Time && a.Direction == b.Direction && a.Intensity == b.Intensity;
+}
+
 TEST(TcNoaa, IncompleteSecondaryCurrentDay)
 {
     auto table = std::make_unique<BPTABLE>();
@@ -276,6 +346,68 @@ TEST(TcNoaa, IncompleteSecondaryCurrentDay)
     CURRENT out[10];
     EXPECT_EQ(TC_STATUS_UNEXPECTED, tc_NOAACurrents(&g, FALSE, 4, 100605, 0, 5, 5, out));
     EXPECT_EQ(TC_STATUS_NO_DATA, tc_NOAACurrent(&g, FALSE, 100605, 0, out));
+
+    // The simple correction is the secondary correction, for incomplete
+    // secondary data only.
+    struct Case {
+        const char* what;
+        BOOLEAN secondary;
+        bool complete, corrected;
+    } cases[] = {
+        {"primary", FALSE, false, false},
+        {"complete secondary", TRUE, true, false},
+        {"incomplete secondary", TRUE, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.EbbRatio = c.complete ? 0.7 : Missing();
+        DAILY_CURRENTS simple = plain, want = plain;
+        ASSERT_EQ(TC_STATUS_OK, tc_NOAADailySimpleCurrents(&g, c.secondary, 100605, &simple));
+        if (c.corrected) {
+            ASSERT_EQ(TC_STATUS_OK, tc_NOAADailySecondaryCurrents(&g, 100605, &want));
+        }
+        int changed = 0;
+        for (int i = 0; i < 11; ++i) {
+            EXPECT_TRUE(Same(want.Curr[i], simple.Curr[i])) << i;
+            changed += !Same(plain.Curr[i], simple.Curr[i]);
+        }
+        EXPECT_EQ(c.corrected, changed > 0);
+    }
+}
+
+// One rotary sample at seconds of the station's own meridian: the sample at
+// that date and clock time.
+TEST(TcNoaa, PrimaryRotaryCurrentAtSeconds)
+{
+    auto table = std::make_unique<BPTABLE>();
+    TC_GLOBALS g{};
+    tc_InitGlobalsStruct(&g, 0, table.get());
+    tide_component major[2] = {{0, 1500, 0}, {tc_ToFixed(0.3), 400, 1}};
+    tide_component minor[2] = {{tc_ToFixed(0.25), 700, 0}, {tc_ToFixed(0.5), 200, 1}};
+    g.Major.components = major, g.Major.count = 2;
+    g.Minor.components = minor, g.Minor.count = 2;
+    g.OwnMeridian = g.ReferenceMeridian = 3600;
+    g.Major.meridian = g.Minor.meridian = 3600;
+    g.Rotary = {&g.Major, &g.Minor, 0, 2700, 13500};
+    struct Case {
+        UT_TIME_T s;
+        UT_DATE date;
+        UT_TIME time;
+    } cases[] = {
+        {1118361600 - 3600, 100605, 0},     // 00:00 on 10 June 2005 an hour east
+        {1118361600 + 45296, 100605, 133456},
+        {1118361600 + 86399, 110605, 5959},
+    };
+    for (const Case& c : cases) {
+        CURRENT got{}, want{};
+        ASSERT_EQ(TC_STATUS_OK, tc_NOAAPrimaryRotaryCurrent(&g, 99, c.s, &got)) << c.s;
+        ASSERT_EQ(TC_STATUS_OK, tc_NOAARotaryCurrent(&g, TRUE, c.date, c.time, &want)) << c.s;
+        EXPECT_EQ((UT_TIMEOFS)c.time, got.Time) << c.s;
+        EXPECT_TRUE(Same(want, got)) << c.s;
+        EXPECT_GT(got.Intensity, 0) << c.s;
+    }
+    CURRENT out{};
+    EXPECT_EQ(TC_STATUS_BAD_CONVERSION, tc_NOAAPrimaryRotaryCurrent(&g, 0, -7200, &out));
 }
 
 } // namespace

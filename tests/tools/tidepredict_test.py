@@ -100,6 +100,20 @@ class SampleCard(unittest.TestCase):
         slacks = [minutes(e[2]) for e in days["Gamma Stream"] if e[1] in ("2", "3")]
         self.assertTrue(any(abs(s - port[0]) <= 1 for s in slacks), (slacks, port))
 
+    def test_series_past_its_records_refused(self):
+        # 436,900 records fit (65535 h at 9 min); a longer or finer series is
+        # refused with a message, for tides and currents alike.
+        for kind, code in (("--tide", "4"), ("--current", "5")):
+            for span, step in (("21846", "1"), ("65535", "2")):
+                with self.subTest(kind=kind, span=span, step=step):
+                    p = subprocess.run([TIDEPREDICT, self.card, "--code", code, "--date", "010110", "--time", "000000",
+                                        kind, "--series", span, step], capture_output=True, text=True, timeout=120)
+                    self.assertEqual(2, p.returncode, p.stderr)
+                    self.assertIn("at most 436900 fit", p.stderr)
+                    self.assertEqual("", p.stdout)
+        rc, lines = run(self.card, "--code", "4", "--date", "010110", "--tide", "--series", "65535", "3")
+        self.assertEqual((0, 436901, "status 0x80000000"), (rc, len(lines), lines[-1]))
+
     def test_no_station_data(self):
         rc, lines = run(self.card, "--code", "1", "--date", "141226", "--tide", "--daily")
         self.assertEqual(1, rc)

@@ -609,9 +609,8 @@ L_SEAM_DEFINE(U_DIALOG_PANE_SEAM, U_DIALOG_PANE_HOOKS, s_paneHooks, pfnIsMyInstr
 
 namespace {
 
-// Rows the alarm banner leaves free under the top edge: the cursor bar of a
-// chart pane, the instrument bands, or both (the bird's-eye view keeps its
-// cursor bar elsewhere).
+// Rows the alarm banner leaves free under the top edge: the chart cursor's
+// bar (not on the bird's-eye cursor pane), the instrument bands, or both.
 S32 AlarmGap()
 {
     U32 cursor = 0;

@@ -334,6 +334,7 @@ void InstallNavEngineServices(void)
     svc.pfnIsUpgradingToGroupedWaypointManagement = VERSION_bIsUpgradingToGroupedWaypointManagement;
     T_NAV_vSetServices(&svc);
     T_NAV_vInstallMenuServices();
+    T_NAV_vInstallDialogHooks();
     // The AIS menu entries appear with the first AIS sentence.
     T_NMEA_vSetAisSeenHook(T_NAV_vSetupAISMenuItems);
     // A silent target leaving the pool leaves the chart at once.

@@ -28,6 +28,7 @@
 #include "sensors/t_alarm_timer.h"
 #include "sensors/t_speed.h"
 #include "startup/t_startup.h"
+#include "ui/u_dialog.h"
 #include "ui/u_info_layers.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
@@ -96,6 +97,7 @@ const L_SEAM_TABLE* const kSeams[] = {
     &T_CHART_INFO_SEAM,
     &T_NAV_INFO_SEAM,
     &U_INFO_LAYER_SEAM,
+    &U_DIALOG_PANE_SEAM,
 };
 
 } // namespace

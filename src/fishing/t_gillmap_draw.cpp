@@ -484,6 +484,9 @@ void T_GILLMAP_vDrawGillmapMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
         return;
     }
     const S32 L = MenuLeft(T_INFO_u32XOrigin()), R = L + 640 > 800 ? 800 : L + 640;
+    // The menu's ground first: its pieces leave seams (beside the preview,
+    // between the panels and under the tabs) that must not show the chart.
+    Fill(pBitmap, C(kcBar), L, 20, R - L, 460);
     DrawTitleBar(pBitmap, L);
     DrawTabs(pBitmap, L, R);
     Panel(pBitmap, kcPanel, L, 22, 488, 378);

@@ -407,6 +407,9 @@ S32 s32FrameKerning(const FONT_DEF* pFont, FT_UInt prev, FT_UInt glyph)
     return kern;
 }
 
+// bAllowWide FALSE: the text is 8-bit whatever the wide-text mode.
+U32 u32Width(const char* pText, const FONT_DEF* pFont, bool bAllowWide = true);
+
 S32 s32FixedWidth(int row, U32 size)
 {
     return size < 256 ? s_s32FixedWidths[row][size] : 0;
@@ -471,11 +474,13 @@ static void vFillMetrics(FONT_DEF* row)
     }
 }
 
+// The width of "0" in the style's Myriad face at every size, as an 8-bit
+// text whatever the text mode is while the fonts are set up.
 static void vFillFixedWidths(int row, U32 style)
 {
-    static char zero[] = "0";
     for (U32 s = 0; s < 256; s++)
-        s_s32FixedWidths[row][s] = (S32)G_TRUETYPE_u32GetWidth(zero, s, style);
+        s_s32FixedWidths[row][s] =
+            s > 0 && s < TRUETYPE_SIZES ? (S32)u32Width("0", &myriad_pro_fonts[style == 1 ? 1 : 0][s], false) : 0;
 }
 
 BOOLEAN G_TRUETYPE_bInit(void)
@@ -689,8 +694,7 @@ template <class Fn> S32 s32WalkPen(const char* pText, const FONT_DEF* pFont, S32
     return x;
 }
 
-// bAllowWide FALSE: the text is 8-bit whatever the wide-text mode.
-U32 u32Width(const char* pText, const FONT_DEF* pFont, bool bAllowWide = true)
+U32 u32Width(const char* pText, const FONT_DEF* pFont, bool bAllowWide)
 {
     FontLock lock;
     FT_Size size;

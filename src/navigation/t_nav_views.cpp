@@ -2,6 +2,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "ui/u_dialog.h"
 
 #include "navigation/t_nav_views_internal.h"
 
@@ -40,6 +41,12 @@ BOOLEAN T_NAV_bIsMyChartPlusChartLeftView(S32 s32Layer, S32 s32Split)
 }
 
 BOOLEAN T_NAV_bIsMyInstrumentView(S32 s32Layer) { return bIs(tnavviews::kInstrumentView, s32Layer, kCurrent); }
+
+void T_NAV_vInstallDialogHooks(void)
+{
+    static const U_DIALOG_PANE_HOOKS hooks = {T_NAV_bIsMyInstrumentView, T_NAV_bIsMyBirdsEyeCursorView};
+    U_DIALOG_vSetPaneHooks(&hooks);
+}
 
 S32 T_NAV_s32DrawingView(void)
 {

@@ -22,6 +22,8 @@ BOOLEAN T_NAV_bIsMyChartPlusChartView(S32 s32Layer, S32 s32Split = -3);
 // As above, left pane only.
 BOOLEAN T_NAV_bIsMyChartPlusChartLeftView(S32 s32Layer, S32 s32Split);
 BOOLEAN T_NAV_bIsMyInstrumentView(S32 s32Layer);
+// Gives the dialog drawing these answers about the panes (start-up).
+void T_NAV_vInstallDialogHooks(void);
 // "CVEW", or the current view while that item is unknown (-3): the view the
 // chart drawing places its boxes for.
 S32 T_NAV_s32DrawingView(void);

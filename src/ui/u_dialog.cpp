@@ -33,6 +33,8 @@ struct PopupMemory {
 };
 PopupMemory s_popup = {FALSE, 0, 0, 0};
 
+U_DIALOG_PANE_HOOKS s_paneHooks = {};
+
 COLOR Col(U32 index)
 {
     return gCOLOR_pcolColorTable[index];
@@ -597,6 +599,31 @@ void U_DIALOG_vDrawMessageBlockOutlined(BITMAP* pBitmap, const char* pText, cons
         G_BOX_vDrawRounded(pBitmap, colOutline, &inner, (U32)(w - 2), (U32)(h - 2), 3);
 }
 
+void U_DIALOG_vSetPaneHooks(const U_DIALOG_PANE_HOOKS* pHooks)
+{
+    s_paneHooks = pHooks != nullptr ? *pHooks : U_DIALOG_PANE_HOOKS{};
+}
+
+L_SEAM_DEFINE(U_DIALOG_PANE_SEAM, U_DIALOG_PANE_HOOKS, s_paneHooks, pfnIsMyInstrumentView,
+              pfnIsMyBirdsEyeCursorView);
+
+namespace {
+
+// Rows the alarm banner leaves free under the top edge: the chart cursor's
+// bar (not on the bird's-eye cursor pane), the instrument bands, or both.
+S32 AlarmGap()
+{
+    U32 cursor = 0;
+    H_DATABASE_bFetchU32(FCID_ICAC, &cursor, nullptr, nullptr);
+    const bool birdsEye =
+        s_paneHooks.pfnIsMyBirdsEyeCursorView != nullptr && s_paneHooks.pfnIsMyBirdsEyeCursorView(-3, -3);
+    if (s_paneHooks.pfnIsMyInstrumentView != nullptr && s_paneHooks.pfnIsMyInstrumentView(-3))
+        return cursor == 0 ? 85 : birdsEye ? 87 : 143;
+    return cursor != 0 && !birdsEye ? 56 : 0;
+}
+
+} // namespace
+
 void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pText)
 {
     static LINEOFTEXT lines[DIALOG_MAX_LINES];
@@ -604,10 +631,7 @@ void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pText)
     const S32 A = pBitmap->pixels_wide - X0;
     const FONT_DEF* f = Bold(17);
     const U16 n = U_DIALOG_u16ExtractTextIntoLines(pText, lines, f, (U16)(A - 30), FALSE);
-    U32 cursor = 0;
-    H_DATABASE_bFetchU32(FCID_ICAC, &cursor, nullptr, nullptr);
-    // No bird's-eye cursor view or instrument views in this build's panes.
-    const S32 gap = cursor != 0 ? 56 : 0;
+    const S32 gap = AlarmGap();
     const S32 inner = n <= 1 ? 30 : 34 * n + 8;
     const S32 banner = n <= 1 ? 34 : 34 * n + 12;
     const S32 offset = n <= 1 ? -1 : -10;

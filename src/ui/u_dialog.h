@@ -3,6 +3,7 @@
 #pragma once
 #include "graphics/g_icon.h"
 #include "graphics/g_truetype.h"
+#include "kernel/l_seam.h"
 
 typedef enum tag_JUSTIFICATION : S32 {
     JUSTIFICATION_NOT_USED = 0,
@@ -102,6 +103,18 @@ void U_DIALOG_vDraw2SentenceLocalDialogWithConfirm(BITMAP* pBitmap, const char* 
 // messages, "(n) More"; u32Arrow 1 to 3 shows a scroll arrow.
 void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, LINEOFTEXT* pLines, U8 u8Lines,
                                 const FONT_DEF* pFont, U32 u32Arrow, U32 u32Messages, BOOLEAN bAttachment);
+
+// The navigation engine's answers about the panes shown, for the alarm
+// banner's gap above the instrument bands and the cursor bar. The
+// navigation library fills them at start-up; while empty no pane is either.
+typedef struct tag_U_DIALOG_PANE_HOOKS {
+    BOOLEAN (*pfnIsMyInstrumentView)(S32 s32Layer);                     // -3: the current view
+    BOOLEAN (*pfnIsMyBirdsEyeCursorView)(S32 s32Layer, S32 s32Split); // -3: the current view, pane
+} U_DIALOG_PANE_HOOKS;
+// Installs the hooks (copied); NULL empties them.
+void U_DIALOG_vSetPaneHooks(const U_DIALOG_PANE_HOOKS* pHooks);
+// Entries filled at start-up (kernel/l_seam.h).
+extern const L_SEAM_TABLE U_DIALOG_PANE_SEAM;
 
 // Geometry of the last box drawn by the generic dialog (tests and the
 // popup memory): lower-left corner and size.

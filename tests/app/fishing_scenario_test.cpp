@@ -188,7 +188,7 @@ bool ZoomTo(apptest::TarrowRun& run, Unit& unit, int scale)
 }
 
 // The menu's title, tabs and rows against their reference picture (the
-// chart shows round the panel and through a seam beside the preview).
+// chart shows round the panel).
 void ExpectPanelAsReference(const std::string& page, const char* name)
 {
     constexpr int kX0 = 82, kX1 = 564, kY0 = 2, kY1 = 456; // title, tabs and rows

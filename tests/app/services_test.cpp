@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_main.h"
+#include "app/app_seams.h"
 #include "chart/t_chart.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
@@ -21,6 +22,7 @@
 #include "core/u_lang_texts.h"
 #include "core/u_layer_ids.h"
 #include "core/u_version.h"
+#include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
@@ -36,6 +38,7 @@
 #include "support/t_support.h"
 #include "ui/t_messagebox.h"
 #include "ui/t_messagebox_internal.h"
+#include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
@@ -236,6 +239,54 @@ TEST_F(InstalledServices, ManOverboardRefreshesAnOpenManager)
     EXPECT_EQ(page->u16CurrentGroupID, shown);
     const U16* end = page->au16ListIDs + page->u16ListCount;
     EXPECT_NE(std::find(page->au16ListIDs, end, mob), end) << "the list does not show the MOB waypoint";
+}
+
+} // namespace
+
+namespace {
+
+// The alarm banner asks the navigation engine which panes show: the hooks
+// are filled at start-up and the seam check lists them. Over the instrument
+// bands and the cursor bar of the pane the banner leaves the rows free.
+TEST_F(InstalledServices, AlarmBannerKeepsClearOfTheNavigationPanesBars)
+{
+    U32 n = 0;
+    const L_SEAM_TABLE* const* seams = APP_ppSeams(&n);
+    ASSERT_NE(std::find(seams, seams + n, &U_DIALOG_PANE_SEAM), seams + n) << "the seam check leaves it out";
+    for (U32 i = 0; i < U_DIALOG_PANE_SEAM.u32Entries; i++)
+        EXPECT_TRUE(L_SEAM_bFilled(&U_DIALOG_PANE_SEAM, &U_DIALOG_PANE_SEAM.pEntries[i]))
+            << U_DIALOG_PANE_SEAM.pEntries[i].pcName;
+
+    const struct {
+        S32 view, split;
+        U32 cursor;
+        int gap;
+    } cases[] = {
+        {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 1, 56},
+        {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 1, 0},
+        {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 0, 85},
+        {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 1, 143},
+        {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, 1, 87},
+        {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, 1, 143},
+    };
+    BITMAP* page = G_BUFFERS_pCreateFullScreenBitmap();
+    const COLOR ground = 0x1234;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.view << " pane " << c.split << " cursor " << c.cursor);
+        H_DATABASE_bUpdateEverythingS32(FCID_CVEW, c.view, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingS32(FCID_CVAS, c.split, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_ICAC, c.cursor, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+        G_BMP_vSet(page, ground);
+        U_DIALOG_vDrawDialogAlarm(page, "Shallow Water");
+        int untouched = 0; // rows from the top left as they were
+        for (bool same = true; same && untouched < 480;) {
+            for (int x = 0; x < 800 && same; x++)
+                same = *G_BITMAP_pcolLogical(page, x, 479 - untouched) == ground;
+            untouched += same ? 1 : 0;
+        }
+        EXPECT_EQ(untouched, c.gap + 2);
+    }
+    G_BUFFERS_vFreeFullScreenBitmap(page);
 }
 
 } // namespace

@@ -942,4 +942,30 @@ TEST_F(GillmapDrawing, LoadingShowsOnlyTheProgressWindow)
     EXPECT_EQ(0, Count(Rgb565(60, 190, 80), 0, 0, 799, 211));
 }
 
+// Nothing under the menu shows through it: every pixel from its closing line
+// to its right edge, from the lake panel's foot to the top, is the menu's own.
+TEST_F(GillmapDrawing, NothingUnderTheMenuShowsThroughIt)
+{
+    const COLOR ground = 0x1234;
+    for (bool column : {false, true})
+        for (const char* keys : {"", "L", "LL"}) { // OPTIONS, ADVANCED, SPECIES
+            TearDown();
+            SetUp();
+            Column(column);
+            Keys(keys);
+            Draw(ground);
+            const int L = column ? 160 : 80, R = L + 640;
+            std::string holes;
+            for (int y = 20; y < 480; y++)
+                for (int x = L - 1; x < R; x++)
+                    if (At(x, y) == ground && (x == L - 1 || At(x - 1, y) != ground)) {
+                        int e = x;
+                        while (e + 1 < R && At(e + 1, y) == ground)
+                            e++;
+                        holes += " y" + std::to_string(y) + ":" + std::to_string(x) + "-" + std::to_string(e);
+                    }
+            EXPECT_EQ("", holes) << "column " << column << " keys \"" << keys << "\"";
+        }
+}
+
 } // namespace

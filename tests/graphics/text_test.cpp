@@ -407,6 +407,31 @@ TEST_F(TextTest, FixedWidthNumeralsStandInColumns)
     ExpectGolden("text_numerals", t);
 }
 
+// The digits' fixed advances are those of the Myriad faces' "0", in either
+// text mode, whatever mode was on while the fonts were set up.
+TEST_F(TextTest, FixedDigitWidthsDoNotDependOnTheTextModeAtSetUp)
+{
+    auto widths = [] {
+        std::vector<U32> w;
+        for (U32 lang : {0u, 24u}) {
+            SetLanguage(lang);
+            for (U32 style : {0u, 1u})
+                for (U32 size : {14u, 26u, 44u, 161u})
+                    w.push_back(G_TRUETYPE_u32GetWidthNumWidthFixed(C("40.75"), size, style));
+        }
+        SetLanguage(0);
+        return w;
+    };
+    const std::vector<U32> setUpNarrow = widths();
+    EXPECT_EQ(G_TRUETYPE_u32GetWidthNumWidthFixed(C("00"), 44, 0),
+              2 * G_TRUETYPE_M_u32GetWidth(C("0"), myriad_pro_bold_size44_font_def_ptr));
+    G_TRUETYPE_vDone();
+    SetLanguage(24);
+    ASSERT_TRUE(G_TRUETYPE_bInit());
+    SetLanguage(0);
+    EXPECT_EQ(widths(), setUpNarrow);
+}
+
 TEST_F(TextTest, SizeAddressedCallsKeepTheAnchorAndRefuseBadSizes)
 {
     EXPECT_EQ(G_TRUETYPE_u32GetWidth(C("Ab"), 17, 1), G_TRUETYPE_M_u32GetWidth(C("Ab"), myriad_pro_size17_font_def_ptr));

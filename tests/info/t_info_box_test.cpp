@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/u_lang_texts.h"
+#include "core/u_language.h"
 #include "graphics/g_string.h"
 #include "info/t_info_box.h"
 #include "info_scene.h"
@@ -268,6 +269,61 @@ TEST_F(InfoBox, MeasureAddsTheBorderOfTheBorderedStyles)
     EXPECT_EQ(plain + 12, T_INFO_nMeasureInfoBox(0, FCID_IVLT, f32, T_INFO_pFont(14), IBS_GRAY_ROUNDED_BORDER, 0));
     EXPECT_EQ(500, T_INFO_nMeasureInfoBox(500, FCID_IVLT, f32, T_INFO_pFont(14), IBS_NONE, 0));
     EXPECT_EQ(0, T_INFO_nMeasureInfoBox(500, FCID_DDB6, f32, T_INFO_pFont(14), IBS_NONE, 0));
+}
+
+// The language as the menu task switches it while the unit runs: the new
+// text mode, then (in an 8-bit language) its font set.
+void Switch(U32 lang)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, lang, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    U_WSTRING_vUpdateCurrentLanguage();
+    if (!U_WSTRING_bIsUnicodeLanguage())
+        G_TRUETYPE_vSelectFontSet(lang == 15 || lang == 16 || lang == 17 ? 1 : 0);
+}
+
+// A new start with the language stored: the fonts set up while the text mode
+// is still that of a fresh process, then the text mode and the font set the
+// tasks take from the stored language.
+void Restart(U32 lang)
+{
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    G_TRUETYPE_vDone();
+    ASSERT_TRUE(G_TRUETYPE_bInit());
+    Switch(lang);
+}
+
+// A data box and fixed-width numerals drawn after a switch into a language
+// are those drawn after a start in it, both ways between the text modes.
+TEST_F(InfoBox, DigitsAfterALanguageSwitchAreThoseOfAStartInIt)
+{
+    Item(FCID_IVLT, 12.3f, D_VOLTAGE);
+    auto draw = [](Page& p) {
+        p.Clear();
+        T_INFO_nDrawDigitsInfoBox(p.bm, 158, 94, 100, 0, FCID_IVLT, T_INFO_pFont(62), T_INFO_pFont(17),
+                                  T_INFO_pFont(32), DONT_FORCE, IBS_NONE, INSTRUMENTATION_JUSTIFY_RIGHT,
+                                  nCurrentLanguage());
+        char digits[] = "40.75";
+        for (U32 style : {0u, 1u}) {
+            POINT at = {300, 40 + 100 * (S32)style};
+            G_TRUETYPE_vPutNumWidthFixed(p.bm, digits, &at, Entry(35), 44, style);
+        }
+    };
+    const struct {
+        U32 from, to;
+    } cases[] = {{0, 22}, {22, 0}, {16, 24}, {24, 16}, {26, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.from << " to " << c.to);
+        Restart(c.from);
+        Switch(c.to);
+        Page switched;
+        draw(switched);
+        Restart(c.to);
+        Page started;
+        draw(started);
+        EXPECT_GT(started.Drawn(100, 0, 500, 240), 500);
+        EXPECT_TRUE(started.Same(switched));
+    }
+    Restart(0);
 }
 
 TEST_F(InfoBox, AlphaIsTheLowByteOfTheUserWord)

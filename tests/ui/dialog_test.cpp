@@ -11,6 +11,7 @@
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "graphics/g_bitmap.h"
+#include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "keys_support.h"
@@ -178,6 +179,47 @@ TEST_F(Dialog, AlarmBannerMovesDownWhileTheChartCursorIsActive)
     H_DATABASE_bUpdateEverythingU32(FCID_ICAC, 1, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     U_DIALOG_vDrawDialogAlarm(bmp, "Shallow Water");
     EXPECT_EQ(U_DIALOG_LastBox().y, y - 56);
+}
+
+// The alarm banner keeps below the instrument bands and the cursor bar: in an
+// instrument view 85 rows, 87 with the cursor on the bird's-eye pane and 143
+// with it elsewhere; in other views 56 with the cursor off the bird's-eye
+// pane. Nothing in those rows is drawn over and the banner starts under them.
+TEST_F(Dialog, AlarmBannerLeavesTheInstrumentBandsAndTheCursorBarFree)
+{
+    static bool s_instrument, s_birdsEye;
+    const U_DIALOG_PANE_HOOKS hooks = {[](S32) -> BOOLEAN { return s_instrument; },
+                                       [](S32, S32) -> BOOLEAN { return s_birdsEye; }};
+    U_DIALOG_vSetPaneHooks(&hooks);
+    const struct {
+        bool instrument, birdsEye, cursor;
+        int gap;
+    } cases[] = {
+        {false, false, false, 0}, {false, false, true, 56}, {false, true, false, 0}, {false, true, true, 0},
+        {true, false, false, 85}, {true, true, false, 85},  {true, false, true, 143}, {true, true, true, 87},
+    };
+    const COLOR ground = 0x1234;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "instrument " << c.instrument << " bird's-eye " << c.birdsEye
+                                        << " cursor " << c.cursor);
+        s_instrument = c.instrument;
+        s_birdsEye = c.birdsEye;
+        H_DATABASE_bUpdateEverythingU32(FCID_ICAC, c.cursor ? 1 : 0, P_NORMAL, D_UNSIGNED32, nullptr,
+                                        DB_NEVER_EXPIRES);
+        G_BMP_vSet(bmp, ground);
+        U_DIALOG_vDrawDialogAlarm(bmp, "Shallow Water");
+        // The first row from the top with anything drawn in it.
+        int first = -1;
+        for (int row = 0; row < 480 && first < 0; row++)
+            for (int x = 0; x < 800; x++)
+                if (*G_BITMAP_pcolLogical(bmp, x, 479 - row) != ground) {
+                    first = row;
+                    break;
+                }
+        EXPECT_EQ(first, c.gap + 2);
+        EXPECT_EQ(U_DIALOG_LastBox().y + U_DIALOG_LastBox().h, 480 - c.gap - 1);
+    }
+    U_DIALOG_vSetPaneHooks(nullptr);
 }
 
 // With the data-box column shown, banners and screen dialogs keep right of

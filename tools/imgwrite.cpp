@@ -1,6 +1,6 @@
 // Writes the image toolkit's test pictures into a folder:
 //   imgwrite OUTDIR
-// JPEG (colour, grey, progressive, 1,000/1,024/2,000 wide, truncated, broken
+// JPEG (colour, grey, CMYK, progressive, 1,000/1,024/2,000 wide, truncated, broken
 // header, a decoded size above 3 MiB), JPEG 2000 (untiled, 256 and 256 x 128
 // tiles, six levels, a bare codestream ".g2", grey, 16-bit, signed, sYCC, a
 // 1,001-pixel side) and tiled-image files (three header modes, empty tiles and
@@ -35,6 +35,7 @@ int main(int argc, char** argv)
 
     put("colour.jpg", PatternJpeg(640, 480));
     put("grey.jpg", PatternJpeg(640, 480, {90, false, 1}));
+    put("cmyk.jpg", PatternJpeg(640, 480, {90, false, 4}));
     put("progressive.jpg", PatternJpeg(640, 480, {90, true, 3}));
     put("w1000.jpg", PatternJpeg(1000, 1000));
     put("w1024.jpg", PatternJpeg(1024, 1024));

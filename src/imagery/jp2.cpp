@@ -246,7 +246,13 @@ long JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Callback_Malloc, long, 
     d->bits = im->comps[0].prec;
     d->sign = im->comps[0].sgnd;
     const U32 mct = info->m_default_tile_info.mct;
-    d->levels = info->m_default_tile_info.tccp_info ? info->m_default_tile_info.tccp_info[0].numresolutions - 1 : 0;
+    // Components may have fewer levels than the first: the reduction is bounded by the fewest.
+    d->levels = 0;
+    if (const opj_tccp_info_t* tccp = info->m_default_tile_info.tccp_info) {
+        d->levels = tccp[0].numresolutions - 1;
+        for (U32 c = 1; c < im->numcomps; c++)
+            d->levels = std::min<U32>(d->levels, tccp[c].numresolutions - 1);
+    }
     const bool single = info->tw * info->th == 1 && info->tx0 <= im->x0 && info->ty0 <= im->y0 &&
                         info->tx0 + info->tdx >= im->x1 && info->ty0 + info->tdy >= im->y1;
     d->tiles = single ? 0 : info->tw * info->th;
@@ -274,6 +280,7 @@ long JP2_Decompress_GetProp(JP2_Decomp_Handle d, int property, unsigned long* va
     case JP2_PROP_TILE_HEIGHT: *value = d->tileH; break;
     case JP2_PROP_TILES: *value = d->tiles; break;
     case JP2_PROP_COLOUR: *value = d->colour; break;
+    case JP2_PROP_LEVELS: *value = d->levels; break;
     default: return JP2_ERR_ARGUMENT;
     }
     return JP2_OK;

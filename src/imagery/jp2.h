@@ -24,6 +24,7 @@ enum {
     JP2_PROP_TILE_HEIGHT = 7,
     JP2_PROP_TILES = 8,
     JP2_PROP_COLOUR = 20,
+    JP2_PROP_LEVELS = 21, // decomposition levels: the largest reduction is 2^levels
     JP2_PROP_REDUCTION = 23,
     JP2_PROP_WRITE_CALLBACK = 50,
     JP2_PROP_WRITE_PARAM = 51,

@@ -42,12 +42,12 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
         Jp2Info want;
         int compatible;
     } cases[] = {
-        {"untiled: one tile of the image", 40, 30, Jp2Options{}, {40, 30, 3, 8, 0, 20, 1, 40, 30}, 1},
+        {"untiled: one tile of the image", 40, 30, Jp2Options{}, {40, 30, 3, 8, 0, 20, 1, 40, 30, 4}, 1},
         {"256 tiles",
          300,
          260,
          Jp2([](Jp2Options& o) { o.tileW = o.tileH = 256; }),
-         {300, 260, 3, 8, 0, 20, 4, 256, 256},
+         {300, 260, 3, 8, 0, 20, 4, 256, 256, 5},
          1},
         {"256 x 128 tiles",
          300,
@@ -56,14 +56,14 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
              o.tileW = 256;
              o.tileH = 128;
          }),
-         {300, 260, 3, 8, 0, 20, 6, 256, 128},
+         {300, 260, 3, 8, 0, 20, 6, 256, 128, 5},
          1},
-        {"grey", 40, 30, Jp2([](Jp2Options& o) { o.components = 1; }), {40, 30, 1, 8, 0, 10, 1, 40, 30}, 1},
+        {"grey", 40, 30, Jp2([](Jp2Options& o) { o.components = 1; }), {40, 30, 1, 8, 0, 10, 1, 40, 30, 4}, 1},
         {"bare codestream with the colour transform",
          40,
          30,
          Jp2([](Jp2Options& o) { o.codestream = true; }),
-         {40, 30, 3, 8, 0, 20, 1, 40, 30},
+         {40, 30, 3, 8, 0, 20, 1, 40, 30, 4},
          1},
         {"bare grey codestream",
          40,
@@ -72,11 +72,11 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
              o.codestream = true;
              o.components = 1;
          }),
-         {40, 30, 1, 8, 0, 10, 1, 40, 30},
+         {40, 30, 1, 8, 0, 10, 1, 40, 30, 4},
          1},
-        {"16 bits", 40, 30, Jp2([](Jp2Options& o) { o.precision = 16; }), {40, 30, 3, 16, 0, 20, 1, 40, 30}, 0},
-        {"signed", 40, 30, Jp2([](Jp2Options& o) { o.sign = true; }), {40, 30, 3, 8, 1, 20, 1, 40, 30}, 0},
-        {"sYCC", 40, 30, Jp2([](Jp2Options& o) { o.sycc = true; }), {40, 30, 3, 8, 0, 30, 1, 40, 30}, 0},
+        {"16 bits", 40, 30, Jp2([](Jp2Options& o) { o.precision = 16; }), {40, 30, 3, 16, 0, 20, 1, 40, 30, 4}, 0},
+        {"signed", 40, 30, Jp2([](Jp2Options& o) { o.sign = true; }), {40, 30, 3, 8, 1, 20, 1, 40, 30, 4}, 0},
+        {"sYCC", 40, 30, Jp2([](Jp2Options& o) { o.sycc = true; }), {40, 30, 3, 8, 0, 30, 1, 40, 30, 4}, 0},
     };
     for (const Case& c : cases) {
         const std::string p = Write(c.o.codestream ? "info.g2" : "info.jp2", imgwrite::PatternJp2(c.w, c.h, c.o));
@@ -85,9 +85,10 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
         ASSERT_EQ(LwGetInfo(&i), 1) << c.name;
         EXPECT_EQ(
             (std::vector<int>{i.width, i.height, i.components, i.bitsPerSample, i.signFlag, i.colourCode, i.tileCount,
-                              i.tileWidth, i.tileHeight}),
+                              i.tileWidth, i.tileHeight, i.levels}),
             (std::vector<int>{c.want.width, c.want.height, c.want.components, c.want.bitsPerSample, c.want.signFlag,
-                              c.want.colourCode, c.want.tileCount, c.want.tileWidth, c.want.tileHeight}))
+                              c.want.colourCode, c.want.tileCount, c.want.tileWidth, c.want.tileHeight,
+                              c.want.levels}))
             << c.name;
         EXPECT_EQ(LwCompatible(&i), c.compatible) << c.name;
         LwMemClose();

@@ -161,6 +161,57 @@ U32 Jp2EnumeratedColour(const JP2Decoder* d)
     return 0;
 }
 
+// Where the codestream starts: 0 for a bare one, else the contents of the
+// "jp2c" box; -1 when there is none.
+S64 CodestreamStart(const JP2Decoder* d)
+{
+    if (!d->jp2)
+        return 0;
+    S64 at = 0;
+    for (int boxes = 0; boxes < 256 && at + 8 <= d->length; boxes++) {
+        U8 h[16];
+        if (d->read(h, (long)at, 8, d->readParam) != 8)
+            return -1;
+        S64 len = Be32(h), head = 8;
+        if (len == 1) { // a 64-bit length follows
+            if (d->read(h + 8, (long)at + 8, 8, d->readParam) != 8)
+                return -1;
+            len = (S64)(((U64)Be32(h + 8) << 32) | Be32(h + 12));
+            head = 16;
+        } else if (len == 0) {
+            len = d->length - at;
+        }
+        if (Be32(h + 4) == 0x6A703263) // "jp2c"
+            return at + head;
+        if (len < head || len > d->length - at)
+            return -1;
+        at += len;
+    }
+    return -1;
+}
+
+// The decoder takes memory for every tile and component a header claims
+// before it reads a sample: a claim beyond what a card picture has is refused
+// from the size marker alone. False also when there is no size marker to read.
+bool SizeClaimFits(const JP2Decoder* d)
+{
+    const S64 at = CodestreamStart(d);
+    U8 siz[42];
+    if (at < 0 || at + (S64)sizeof siz > d->length || d->read(siz, (long)at, sizeof siz, d->readParam) != sizeof siz)
+        return false;
+    if (siz[0] != 0xFF || siz[1] != 0x4F || siz[2] != 0xFF || siz[3] != 0x51)
+        return false;
+    const U64 x1 = Be32(siz + 8), y1 = Be32(siz + 12);
+    const U64 tw = Be32(siz + 24), th = Be32(siz + 28), tx0 = Be32(siz + 32), ty0 = Be32(siz + 36);
+    const U32 components = (U32)siz[40] << 8 | siz[41];
+    if (components > JP2_MAX_COMPONENTS)
+        return false;
+    // Sizes the decoder itself refuses are left to it.
+    if (tw == 0 || th == 0 || x1 <= tx0 || y1 <= ty0)
+        return true;
+    return ((x1 - tx0 + tw - 1) / tw) * ((y1 - ty0 + th - 1) / th) <= JP2_MAX_TILES;
+}
+
 U32 ColourCode(const JP2Decoder* d, U32 mct)
 {
     if (!d->jp2)
@@ -231,6 +282,8 @@ long JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Callback_Malloc, long, 
         d->jp2 = true;
     else if (std::memcmp(sig, kJ2k, 4) != 0)
         return JP2_ERR_FORMAT;
+    if (!SizeClaimFits(d.get()))
+        return JP2_ERR_MEMORY;
     Session s;
     if (!Open(d.get(), &s))
         return JP2_ERR_FORMAT;

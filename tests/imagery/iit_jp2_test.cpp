@@ -95,6 +95,47 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
     }
 }
 
+// A header that claims more tiles or components than a card picture has is
+// refused from its size marker, before the decoder takes memory for each.
+TEST_F(Jp2Glue, ClaimsOfManyTilesOrComponentsAreRefused)
+{
+    // The size marker's tile width and height set to `side`.
+    auto tiled = [](imgwrite::Bytes b, U32 side) {
+        for (size_t i = 0; i + 30 < b.size(); i++)
+            if (b[i] == 0xFF && b[i + 1] == 0x4F && b[i + 2] == 0xFF && b[i + 3] == 0x51) {
+                for (size_t at : {i + 24, i + 28})
+                    for (int k = 0; k < 4; k++)
+                        b[at + (size_t)k] = (U8)(side >> (24 - 8 * k));
+                return b;
+            }
+        ADD_FAILURE() << "no size marker";
+        return b;
+    };
+    const imgwrite::Bytes jp2 = imgwrite::PatternJp2(256, 256);
+    const imgwrite::Bytes j2k = imgwrite::PatternJp2(256, 256, Jp2([](Jp2Options& o) { o.codestream = true; }));
+    struct Case {
+        const char* name;
+        imgwrite::Bytes bytes;
+        int opened;
+    } cases[] = {
+        {"one tile", jp2, 1},
+        {"4,096 tiles of 4 x 4", tiled(jp2, 4), 1},
+        {"65,536 tiles of 1 x 1", tiled(jp2, 1), 0},
+        {"65,536 tiles in a bare codestream", tiled(j2k, 1), 0},
+        {"16,384 tiles of 2 x 2", tiled(j2k, 2), 0},
+        {"four components", imgwrite::PatternJp2(16, 16, Jp2([](Jp2Options& o) { o.components = 4; })), 1},
+        {"five components", imgwrite::PatternJp2(16, 16, Jp2([](Jp2Options& o) { o.components = 5; })), 0},
+    };
+    for (const Case& c : cases) {
+        const std::string p = Write("claim.jp2", c.bytes);
+        EXPECT_EQ(LwMemOpen(p.c_str()), c.opened) << c.name;
+        LwMemClose();
+        int w = 0, h = 0;
+        EXPECT_EQ(Jp2_DecodeImage(c.bytes.data(), (int)c.bytes.size(), &w, &h), c.opened) << c.name;
+        Jp2_GetImage(nullptr, 1);
+    }
+}
+
 TEST_F(Jp2Glue, FileLongerThanTheLoadBufferIsNotOpened)
 {
     const imgwrite::Bytes b = imgwrite::PatternJp2(64, 64);

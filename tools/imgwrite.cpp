@@ -1,6 +1,7 @@
 // Writes the image toolkit's test pictures into a folder:
 //   imgwrite OUTDIR
-// JPEG (colour, grey, progressive, 1,000/1,024/2,000 wide, truncated, broken
+//   imgwrite --jp2-seeds OUTDIR   small JPEG 2000 pictures for the fuzz corpus
+// JPEG (colour, grey, CMYK, progressive, 1,000/1,024/2,000 wide, truncated, broken
 // header, a decoded size above 3 MiB), JPEG 2000 (untiled, 256 and 256 x 128
 // tiles, six levels, a bare codestream ".g2", grey, 16-bit, signed, sYCC, a
 // 1,001-pixel side) and tiled-image files (three header modes, empty tiles and
@@ -23,10 +24,42 @@ template <class T, class F> T With(F change)
 
 } // namespace
 
+// Pictures of a few hundred bytes, one per feature the decoder and the
+// toolkit's reader take apart: tiles, levels, grey, a bare codestream, the
+// refused kinds.
+bool Jp2Seeds(const std::string& dir)
+{
+    bool ok = true;
+    auto put = [&](const std::string& name, const Jp2Options& o, int w, int h) {
+        ok = WriteFile(dir + "/" + name, PatternJp2(w, h, o)) && ok;
+    };
+    put("small_tiles16", With<Jp2Options>([](Jp2Options& o) { o.tileW = o.tileH = 16; o.levels = 2; }), 48, 40);
+    put("small_tiles16x8", With<Jp2Options>([](Jp2Options& o) { o.tileW = 16; o.tileH = 8; o.levels = 1; }), 40, 24);
+    put("small_levels0", With<Jp2Options>([](Jp2Options& o) { o.levels = 0; }), 24, 16);
+    put("small_grey_tiles", With<Jp2Options>([](Jp2Options& o) {
+            o.components = 1;
+            o.tileW = o.tileH = 16;
+        }), 40, 40);
+    put("small_codestream_tiles", With<Jp2Options>([](Jp2Options& o) {
+            o.codestream = true;
+            o.tileW = o.tileH = 16;
+        }), 32, 32);
+    put("small_deep16", With<Jp2Options>([](Jp2Options& o) { o.precision = 16; }), 16, 16);
+    put("small_signed", With<Jp2Options>([](Jp2Options& o) { o.sign = true; }), 16, 16);
+    put("small_sycc", With<Jp2Options>([](Jp2Options& o) { o.sycc = true; }), 16, 16);
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--jp2-seeds") {
+        if (Jp2Seeds(argv[2]))
+            return 0;
+        std::fprintf(stderr, "imgwrite: cannot write into %s\n", argv[2]);
+        return 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: imgwrite OUTDIR\n");
+        std::fprintf(stderr, "usage: imgwrite OUTDIR | imgwrite --jp2-seeds OUTDIR\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -35,6 +68,7 @@ int main(int argc, char** argv)
 
     put("colour.jpg", PatternJpeg(640, 480));
     put("grey.jpg", PatternJpeg(640, 480, {90, false, 1}));
+    put("cmyk.jpg", PatternJpeg(640, 480, {90, false, 4}));
     put("progressive.jpg", PatternJpeg(640, 480, {90, true, 3}));
     put("w1000.jpg", PatternJpeg(1000, 1000));
     put("w1024.jpg", PatternJpeg(1024, 1024));

@@ -45,7 +45,7 @@ Bytes EncodeJpeg(const Bytes& pixels, int w, int h, const JpegOptions& o)
     c.image_width = (JDIMENSION)w;
     c.image_height = (JDIMENSION)h;
     c.input_components = o.components;
-    c.in_color_space = o.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    c.in_color_space = o.components == 3 ? JCS_RGB : o.components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, o.quality, TRUE);
     if (o.progressive)

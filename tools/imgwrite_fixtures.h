@@ -19,7 +19,7 @@ Bytes Pattern(int w, int h, int components);
 struct JpegOptions {
     int quality = 90;
     bool progressive = false;
-    int components = 3; // 1 grey
+    int components = 3; // 1 grey, 4 CMYK
 };
 Bytes EncodeJpeg(const Bytes& pixels, int w, int h, const JpegOptions& o = {});
 Bytes PatternJpeg(int w, int h, const JpegOptions& o = {});

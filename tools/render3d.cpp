@@ -15,7 +15,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_layer_ids.h"
-#include "imagery/t_chart_3d.h"
+#include "imagery/iit_setup.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"

@@ -7,7 +7,7 @@
 #include "graphics/gr_art.h"
 #include "graphics/gr_context.h"
 #include "graphics/gr_font.h"
-#include "imagery/t_chart_3d.h"
+#include "imagery/iit_setup.h"
 #include "platform/dd_sd.h"
 
 namespace {

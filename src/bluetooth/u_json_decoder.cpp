@@ -296,6 +296,10 @@ bool FlushSurrogate(JSON_scratch* s)
 bool EndEscapeU(JSON_scratch* s)
 {
     U32 cp = s->codepoint;
+    // Texts and keys end at their first NUL: a text holding one is refused
+    // rather than read shorter than it was sent.
+    if (cp == 0)
+        return false;
     if (cp >= 0xDC00 && cp <= 0xDFFF && s->highSurrogate) {
         cp = 0x10000 + ((s->highSurrogate - 0xD800) << 10) + (cp - 0xDC00);
         s->highSurrogate = 0;

@@ -1,6 +1,7 @@
 // JSON writer. Texts are escaped, so a peer's name cannot break the object.
 #include "bluetooth/u_json_encoder.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -103,6 +104,10 @@ int JSON_encode(JSON_encoder je, int type, const char* name, void* value, FILE* 
         je->state = STATE_KEY;
         break;
     case JSON_TYPE_REAL:
+        // JSON has no infinity or NaN: such a member is not written, and the
+        // caller is told.
+        if (!std::isfinite(*(const float*)value))
+            return -1;
         snprintf(number, sizeof number, "%.4f", (double)*(const float*)value);
         item += number;
         je->state = STATE_KEY;

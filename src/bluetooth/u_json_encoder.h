@@ -16,7 +16,8 @@ typedef struct JSON_encoder_struct {
 
 // Writes "{" for JSON_TYPE_OBJECT, otherwise "["; NULL when memory runs out.
 JSON_encoder new_JSON_encoder(FILE* stream, JSON_type_t kind);
-// One member, element or end mark; returns 0.
+// One member, element or end mark; returns 0, or -1 for a real that is not
+// finite (nothing is written then).
 int JSON_encode(JSON_encoder je, int type, const char* name, void* value, FILE* stream);
 // Appends a line feed and three spaces per level to `text` (at least
 // 2 + 3 * JSON_STACK_DEPTH bytes free).

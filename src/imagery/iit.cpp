@@ -115,9 +115,10 @@ struct IitScale {
     float xRatio, yRatio;
 };
 
-// The reduction, the cache for tile edge T (0: none) and the tile-aligned bounds.
-TileCache* GetCacheAndBounds(int T, const char* path, const ItlRect& src, const ItlRect& dst, IitScale* s,
-                             ItlRect* bounds)
+// The reduction (at most 2^maxShift: the copy scales the rest of the way), the
+// cache for tile edge T (0: none) and the tile-aligned bounds.
+TileCache* GetCacheAndBounds(int T, const char* path, const ItlRect& src, const ItlRect& dst, int maxShift,
+                             IitScale* s, ItlRect* bounds)
 {
     *s = IitScale{1, 0, 1.0f, 1.0f};
     float q = 1.0f;
@@ -126,7 +127,7 @@ TileCache* GetCacheAndBounds(int T, const char* path, const ItlRect& src, const 
         s->yRatio = (float)dst.height / (float)src.height;
         q = std::max(s->xRatio, s->yRatio);
     }
-    while (q < gIITResamplingThresh && s->shift < 30) {
+    while (q < gIITResamplingThresh && s->shift < maxShift) {
         s->factor *= 2;
         q *= 2;
         s->shift++;
@@ -311,10 +312,13 @@ int ReadJPGImage(const char* path, ItlImage* dst, const ItlRect* srcRect, const 
     JpegJob job{};
     if (!JpegGetFileInfo(path, &job))
         return IIT_ERR_JPEG_HEADER;
+    // Grey is widened to R = G = B; CMYK and other colour models have no copy.
+    if (job.components != 1 && job.components != 3)
+        return IIT_ERR_DECODE;
     ItlRect s = *srcRect, d = *dstRect;
     if (!Clip(job.width, job.height, dst, &s, &d))
         return 0;
-    const U64 bytes = (U64)job.width * job.height * job.components;
+    const U64 bytes = (U64)job.width * job.height * Bpp(job.components);
     if (gIITLoadBuffer == nullptr || bytes > (U64)gIITLoadBufferSize)
         return IIT_ERR_BUFFER;
     job.outBuffer = (U8*)gIITLoadBuffer;
@@ -323,7 +327,10 @@ int ReadJPGImage(const char* path, ItlImage* dst, const ItlRect* srcRect, const 
     gIITStats.factor = 1;
     if (!JpegFileDecompress(path, &job))
         return IIT_ERR_DECODE;
-    const ItlImage decoded{(U8*)gIITLoadBuffer, job.width, job.height, job.components, (unsigned)bytes};
+    ItlImage decoded{(U8*)gIITLoadBuffer, job.width, job.height, job.components,
+                     (unsigned)((U64)job.width * job.height * job.components)};
+    if (decoded.depth == 1)
+        GreyToRgb(&decoded);
     itlCopyImage(&decoded, dst, &s, &d, gIITInterpMethod);
     return 0;
 }
@@ -341,7 +348,7 @@ int ReadJP2Body(const char* path, ItlImage* dst, const ItlRect* srcRect, const I
     const int T = info.tileCount != 0 && info.tileWidth == info.tileHeight ? info.tileWidth : 0;
     IitScale sc;
     ItlRect bounds{};
-    TileCache* c = GetCacheAndBounds(T, path, s, d, &sc, &bounds);
+    TileCache* c = GetCacheAndBounds(T, path, s, d, std::min(info.levels, 30), &sc, &bounds);
     const TileSource ts{kJp2, info.components, LwRoomBelowFile()};
     if (c == nullptr)
         return UncachedRead(ts, sc, s, dst, d);
@@ -367,7 +374,7 @@ int ReadTpgBody(const char* path, ItlImage* dst, const ItlRect* srcRect, const I
         return IIT_ERR_NOTHING;
     IitScale sc;
     ItlRect bounds{};
-    TileCache* c = GetCacheAndBounds(info.tileSize, path, s, d, &sc, &bounds);
+    TileCache* c = GetCacheAndBounds(info.tileSize, path, s, d, 30, &sc, &bounds);
     const TileSource ts{kTpg, 3, gIITLoadBuffer != nullptr ? gIITLoadBufferSize : 0};
     if (c == nullptr)
         return UncachedRead(ts, sc, s, dst, d);

@@ -192,7 +192,7 @@ int LwGetInfo(Jp2Info* info)
                     Query(gLwHandle, JP2_PROP_BITS, &i.bitsPerSample) &&
                     Query(gLwHandle, JP2_PROP_SIGNED, &i.signFlag) &&
                     Query(gLwHandle, JP2_PROP_COLOUR, &i.colourCode) &&
-                    Query(gLwHandle, JP2_PROP_TILES, &i.tileCount);
+                    Query(gLwHandle, JP2_PROP_TILES, &i.tileCount) && Query(gLwHandle, JP2_PROP_LEVELS, &i.levels);
     bool tiles = ok;
     if (ok && i.tileCount == 0) {
         i.tileCount = 1;

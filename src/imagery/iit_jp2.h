@@ -8,6 +8,7 @@
 
 typedef struct _Jp2Info {
     int width, height, components, bitsPerSample, signFlag, colourCode, tileCount, tileWidth, tileHeight;
+    int levels; // decomposition levels: the decoder reduces by at most 2^levels
 } Jp2Info;
 
 // The line callback's output: a region of width x height pixels, bpp bytes each.

@@ -161,6 +161,57 @@ U32 Jp2EnumeratedColour(const JP2Decoder* d)
     return 0;
 }
 
+// Where the codestream starts: 0 for a bare one, else the contents of the
+// "jp2c" box; -1 when there is none.
+S64 CodestreamStart(const JP2Decoder* d)
+{
+    if (!d->jp2)
+        return 0;
+    S64 at = 0;
+    for (int boxes = 0; boxes < 256 && at + 8 <= d->length; boxes++) {
+        U8 h[16];
+        if (d->read(h, (long)at, 8, d->readParam) != 8)
+            return -1;
+        S64 len = Be32(h), head = 8;
+        if (len == 1) { // a 64-bit length follows
+            if (d->read(h + 8, (long)at + 8, 8, d->readParam) != 8)
+                return -1;
+            len = (S64)(((U64)Be32(h + 8) << 32) | Be32(h + 12));
+            head = 16;
+        } else if (len == 0) {
+            len = d->length - at;
+        }
+        if (Be32(h + 4) == 0x6A703263) // "jp2c"
+            return at + head;
+        if (len < head || len > d->length - at)
+            return -1;
+        at += len;
+    }
+    return -1;
+}
+
+// The decoder takes memory for every tile and component a header claims
+// before it reads a sample: a claim beyond what a card picture has is refused
+// from the size marker alone. False also when there is no size marker to read.
+bool SizeClaimFits(const JP2Decoder* d)
+{
+    const S64 at = CodestreamStart(d);
+    U8 siz[42];
+    if (at < 0 || at + (S64)sizeof siz > d->length || d->read(siz, (long)at, sizeof siz, d->readParam) != sizeof siz)
+        return false;
+    if (siz[0] != 0xFF || siz[1] != 0x4F || siz[2] != 0xFF || siz[3] != 0x51)
+        return false;
+    const U64 x1 = Be32(siz + 8), y1 = Be32(siz + 12);
+    const U64 tw = Be32(siz + 24), th = Be32(siz + 28), tx0 = Be32(siz + 32), ty0 = Be32(siz + 36);
+    const U32 components = (U32)siz[40] << 8 | siz[41];
+    if (components > JP2_MAX_COMPONENTS)
+        return false;
+    // Sizes the decoder itself refuses are left to it.
+    if (tw == 0 || th == 0 || x1 <= tx0 || y1 <= ty0)
+        return true;
+    return ((x1 - tx0 + tw - 1) / tw) * ((y1 - ty0 + th - 1) / th) <= JP2_MAX_TILES;
+}
+
 U32 ColourCode(const JP2Decoder* d, U32 mct)
 {
     if (!d->jp2)
@@ -231,6 +282,8 @@ long JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Callback_Malloc, long, 
         d->jp2 = true;
     else if (std::memcmp(sig, kJ2k, 4) != 0)
         return JP2_ERR_FORMAT;
+    if (!SizeClaimFits(d.get()))
+        return JP2_ERR_MEMORY;
     Session s;
     if (!Open(d.get(), &s))
         return JP2_ERR_FORMAT;
@@ -246,7 +299,13 @@ long JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Callback_Malloc, long, 
     d->bits = im->comps[0].prec;
     d->sign = im->comps[0].sgnd;
     const U32 mct = info->m_default_tile_info.mct;
-    d->levels = info->m_default_tile_info.tccp_info ? info->m_default_tile_info.tccp_info[0].numresolutions - 1 : 0;
+    // Components may have fewer levels than the first: the reduction is bounded by the fewest.
+    d->levels = 0;
+    if (const opj_tccp_info_t* tccp = info->m_default_tile_info.tccp_info) {
+        d->levels = tccp[0].numresolutions - 1;
+        for (U32 c = 1; c < im->numcomps; c++)
+            d->levels = std::min<U32>(d->levels, tccp[c].numresolutions - 1);
+    }
     const bool single = info->tw * info->th == 1 && info->tx0 <= im->x0 && info->ty0 <= im->y0 &&
                         info->tx0 + info->tdx >= im->x1 && info->ty0 + info->tdy >= im->y1;
     d->tiles = single ? 0 : info->tw * info->th;
@@ -274,6 +333,7 @@ long JP2_Decompress_GetProp(JP2_Decomp_Handle d, int property, unsigned long* va
     case JP2_PROP_TILE_HEIGHT: *value = d->tileH; break;
     case JP2_PROP_TILES: *value = d->tiles; break;
     case JP2_PROP_COLOUR: *value = d->colour; break;
+    case JP2_PROP_LEVELS: *value = d->levels; break;
     default: return JP2_ERR_ARGUMENT;
     }
     return JP2_OK;

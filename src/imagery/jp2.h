@@ -24,6 +24,7 @@ enum {
     JP2_PROP_TILE_HEIGHT = 7,
     JP2_PROP_TILES = 8,
     JP2_PROP_COLOUR = 20,
+    JP2_PROP_LEVELS = 21, // decomposition levels: the largest reduction is 2^levels
     JP2_PROP_REDUCTION = 23,
     JP2_PROP_WRITE_CALLBACK = 50,
     JP2_PROP_WRITE_PARAM = 51,
@@ -42,6 +43,10 @@ enum {
 
 // Samples one decode may hold in the decoder's own memory (it has no allocator hook).
 constexpr U64 JP2_MAX_DECODE_SAMPLES = 32ull << 20;
+// Tiles and components a stream may claim: the decoder keeps several
+// kilobytes for each before decoding (a 16,384-pixel square in 256 tiles).
+constexpr U64 JP2_MAX_TILES = 4096;
+constexpr U32 JP2_MAX_COMPONENTS = 4;
 
 long JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Callback_Malloc pfnMalloc, long mallocParam,
                           JP2_Callback_Free pfnFree, long freeParam, JP2_Callback_Read pfnRead, long readParam);

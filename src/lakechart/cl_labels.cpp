@@ -117,6 +117,34 @@ void DrawCellLabels(LabelContext* ctx, const unsigned char* items, int count, co
     draw();
 }
 
+// Opens the contour-label file of `letter` and starts the walk over the cells
+// meeting `box` in the grid its header names; false when the file, its header
+// or its grid is missing (nothing is then open).
+bool BeginContourLabels(char letter, const MNMXCORL* box, CellWalk* walk)
+{
+    char name[16];
+    snprintf(name, sizeof name, "ctext%c.bin", letter);
+    char path[CL_PATH_LENGTH];
+    CellFileHeader h;
+    FILE* f = nullptr;
+    if (!cl_CardPath(path, sizeof path, name, 1) || !CellFileOpen(path, &h, &f))
+        return false;
+    if (!CellWalkBegin(walk, f, &h, box)) {
+        db_fclose(f);
+        walk->f = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// The world box of an image: centre +- metres per pixel x half its size, 1 m wider.
+MNMXCORL ImageWorldBounds(int width, int height, int centerX, int centerY, double metersPerPixel)
+{
+    const int halfW = (int)(metersPerPixel * width * 0.5) + 1;
+    const int halfH = (int)(metersPerPixel * height * 0.5) + 1;
+    return MNMXCORL{centerX - halfW, centerY - halfH, centerX + halfW, centerY + halfH};
+}
+
 void DepthNumbers(Pass& p)
 {
     for (char letter = 'A'; letter >= 'A' && letter <= g_clCard.MaxSubFileID && !p.aborted; ++letter) {
@@ -125,18 +153,9 @@ void DepthNumbers(Pass& p)
             letter = tested;
             continue;
         }
-        char name[16];
-        snprintf(name, sizeof name, "ctext%c.bin", letter);
-        char path[CL_PATH_LENGTH];
-        CellFileHeader h;
-        FILE* f = nullptr;
-        if (!cl_CardPath(path, sizeof path, name, 1) || !CellFileOpen(path, &h, &f))
-            continue;
         CellWalk walk;
-        if (!CellWalkBegin(&walk, f, &h, &CVLImageBounds)) {
-            db_fclose(f);
+        if (!BeginContourLabels(letter, &CVLImageBounds, &walk))
             continue;
-        }
         nTextInImage = 0;
         int length = 0;
         while (unsigned char* cell = CellWalkNext(&walk, &length)) {
@@ -369,9 +388,7 @@ int SBKPostRotationProcessing(LabelContext* ctx, int width, int height, int cent
     CVLImageCenterWorld = CL_POINT{centerX, centerY};
     ImageWidth = width;
     ImageHeight = height;
-    const int halfW = (int)(metersPerPixel * width * 0.5) + 1;
-    const int halfH = (int)(metersPerPixel * height * 0.5) + 1;
-    CVLImageBounds = MNMXCORL{centerX - halfW, centerY - halfH, centerX + halfW, centerY + halfH};
+    CVLImageBounds = ImageWorldBounds(width, height, centerX, centerY, metersPerPixel);
     MinDistBetweenShields = (int)(metersPerPixel * 100);
     WantExtendedText = 0;
     TotPRTime = 0;
@@ -541,4 +558,49 @@ int RoomForNameOnScreen(const char* text, int length, int kind, int priority, in
     memcpy(NamesOnScreenBuffer[nNamesOnScreen].text, name, sizeof name);
     ++nNamesOnScreen;
     return 1;
+}
+
+namespace {
+
+CellWalk s_ctextWalk; // the stand-alone reader's walk, its file open while f is set
+
+} // namespace
+
+int GetSBKCTextInit(int width, int height, int centerX, int centerY, double metersPerPixel, CL_POINT* cursor,
+                    char letter)
+{
+    GetSBKCTextTerminate();
+    const MNMXCORL box = ImageWorldBounds(width, height, centerX, centerY, metersPerPixel);
+    if (!BeginContourLabels(letter, &box, &s_ctextWalk))
+        return 0;
+    if (cursor != nullptr)
+        *cursor = CL_POINT{box.xmn - s_ctextWalk.cellWidth, box.ymn};
+    return 1;
+}
+
+CTextCell* GetSBKCTextTile(CL_POINT* cursor)
+{
+    if (s_ctextWalk.f == nullptr)
+        return nullptr;
+    int length = 0;
+    unsigned char* payload = CellWalkNext(&s_ctextWalk, &length);
+    if (payload == nullptr)
+        return nullptr;
+    const int count = length / CL_TEXTREC_BYTES;
+    CTextCell* cell = (CTextCell*)cl_malloc((unsigned)(sizeof(CTextCell) + (size_t)count * sizeof(TextRec)));
+    if (cell != nullptr) {
+        cell->bounds = s_ctextWalk.cellBounds;
+        cell->count = count;
+        for (int i = 0; i < count; ++i)
+            DecodeTextRec(payload + (size_t)i * CL_TEXTREC_BYTES, &cell->items[i]);
+        if (cursor != nullptr)
+            *cursor = CL_POINT{cell->bounds.xmn, cell->bounds.ymn};
+    }
+    cl_free(payload);
+    return cell;
+}
+
+void GetSBKCTextTerminate(void)
+{
+    CellWalkEnd(&s_ctextWalk);
 }

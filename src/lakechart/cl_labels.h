@@ -6,6 +6,7 @@
 
 #include "lakechart/chart_lib.h"
 #include "lakechart/cl_bitmap.h"
+#include "lakechart/cl_objects.h"
 #include "lakechart/cl_types.h"
 
 #include <stdint.h>
@@ -84,3 +85,22 @@ int FilterNearbyText(int value, int x, int y);
 // overlapping weaker entry or was refused.
 int RoomForNameOnScreen(const char* text, int length, int kind, int priority, int size, int colour, int halo,
                         const MNMXCORL* box);
+
+// A cell of a contour-label file as the stand-alone reader hands it out: its
+// world box and its items; a block of the library heap the caller frees.
+typedef struct CTextCell {
+    MNMXCORL bounds;
+    int32_t count;
+    TextRec items[1]; // count items
+} CTextCell;
+
+// A reader of one contour-label file on its own, walking the cells the pass
+// would walk for an image of that size, centre and scale. Init opens the file
+// of `letter` and sets the cursor one cell west of the image's south-west
+// corner: 1, or 0 when the file, its header or its grid is missing. Tile
+// gives the next present cell (and moves the cursor to its south-west
+// corner), null at the end. Terminate closes the file.
+int GetSBKCTextInit(int width, int height, int centerX, int centerY, double metersPerPixel, CL_POINT* cursor,
+                    char letter);
+CTextCell* GetSBKCTextTile(CL_POINT* cursor);
+void GetSBKCTextTerminate(void);

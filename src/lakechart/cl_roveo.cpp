@@ -820,7 +820,7 @@ void MarkWithin(ImageTile* t, int col, int row, int contour, unsigned char marke
         for (int ring = 0; ring < kRingCount && !moved; ++ring)
             for (int k = 0; k < kRings.count[ring] && !moved; ++k) {
                 const int c = col + kRings.ring[ring][k].dx, r = row + kRings.ring[ring][k].dy;
-                if (c < 0 || r < 0 || c >= w || r >= h || t->pPixels[r * w + c] != contour)
+                if (!IsPixelValue(c, r, contour, t))
                     continue;
                 t->pPixels[r * w + c] = marker;
                 col = c;
@@ -848,7 +848,7 @@ void ProcessRoveoCrossingPoints(RoveoTrace* r, ImageTile* t)
         return;
     int col, row;
     for (int i = 0; i + 1 < r->pointCount; ++i)
-        if (TilePixel(t, r->points[i], &col, &row) && t->pPixels[row * t->lTileWidth + col] == contour)
+        if (TilePixel(t, r->points[i], &col, &row) && IsPixelValue(col, row, contour, t))
             MarkWithin(t, col, row, contour, a);
     if (r->pointCount > 0 && TilePixel(t, r->points[0], &col, &row))
         SetWidePoint(t, col, row, 5, a);
@@ -878,4 +878,17 @@ RoveoTrace* ClSBKPilotInit(ClInstanceHandle instance, double latitude, double lo
         e = n = 0;
     return SBKRoveoInit(double(int(e)), double(int(n)), radius, maxPoints, spacing, pickText, depth, azimuth, deeper,
                         picked);
+}
+
+void ClearRoveoTileBuffer(void)
+{
+    FreeSBKTileBuffer();
+}
+
+int IsPixelValue(int x, int y, int value, const ImageTile* tile)
+{
+    if (tile == nullptr || tile->pPixels == nullptr || x < 0 || y < 0 || x >= tile->lTileWidth ||
+        y >= tile->lTileHeight)
+        return 0;
+    return tile->pPixels[(size_t)y * tile->lTileWidth + x] == value ? 1 : 0;
 }

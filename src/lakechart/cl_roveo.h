@@ -82,3 +82,7 @@ int ProcessRoveoCommand(RoveoTrace* r, double metersPerPixel);
 void ProcessRoveoCrossingPoints(RoveoTrace* r, struct ImageTile* tile);
 // The scale a trace walks at: the valid level nearest to 0.5 m per pixel.
 double RoveoTracingScale(void);
+// Frees the tiles the tracer keeps (pSBKTileBuffer).
+void ClearRoveoTileBuffer(void);
+// 1 when pixel (x, y) of the tile holds `value`; 0 otherwise and outside the tile.
+int IsPixelValue(int x, int y, int value, const struct ImageTile* tile);

@@ -372,8 +372,7 @@ BOOLEAN GetValidityMap(int tile, DamTexture* map)
 
 BOOLEAN GetHMapMinMax(int tile, float* min, float* max)
 {
-    DamTile* t = Tile(tile);
-    return t != nullptr && DamTile_GetHMapMinMax(t, min, max) ? TRUE : FALSE;
+    return Good(tile) && DatasetMgr_GetHMapMinMax(M(), tile, min, max) ? TRUE : FALSE;
 }
 
 void SetCameraPos(float x, float y, float z)

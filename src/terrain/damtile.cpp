@@ -68,17 +68,6 @@ void SetRoot(DamTree* tree, int levels, int blocks, int rootBlock, const Corner*
     n.values[3] = 0;
 }
 
-void FreeStages(DamTile* t)
-{
-    if (t->stages != nullptr)
-        H_MEMORY_vFree(t->stages);
-    if (t->stageStates != nullptr)
-        H_MEMORY_vFree(t->stageStates);
-    t->stages = nullptr;
-    t->stageStates = nullptr;
-    t->stageCount = 0;
-}
-
 int Fail(FILE* f, int rc)
 {
     std::fclose(f);
@@ -138,7 +127,7 @@ void DamTile_Destructor(DamTile* t)
             H_MEMORY_vFree(tree);
             tree = nullptr;
         }
-    FreeStages(t);
+    DamTile_ReleaseStageInfo(t);
     if (t->blockOffsets != nullptr)
         H_MEMORY_vFree(t->blockOffsets);
     t->blockOffsets = nullptr;
@@ -146,6 +135,31 @@ void DamTile_Destructor(DamTile* t)
     if (t->validityMap != nullptr)
         H_MEMORY_vFree(t->validityMap);
     t->validityMap = nullptr;
+}
+
+void DamTile_ReleaseStageInfo(DamTile* t)
+{
+    if (t->stages != nullptr)
+        H_MEMORY_vFree(t->stages);
+    if (t->stageStates != nullptr)
+        H_MEMORY_vFree(t->stageStates);
+    t->stages = nullptr;
+    t->stageStates = nullptr;
+    t->stageCount = 0;
+}
+
+BOOLEAN DamTile_LoadCornerWaterLevel(DamTile* t, FILE* f, long position)
+{
+    S32 level[4];
+    if (!ReadAt(f, position, level, sizeof level))
+        return FALSE;
+    const S32 v0[3] = {level[0], level[1], level[3]}; // A, B, D
+    const S32 v1[3] = {level[2], level[3], level[1]}; // C, D, B
+    for (int k = 0; k < 3; ++k) {
+        t->trees[0]->nodes[1].values[k] = v0[k] >> 1;
+        t->trees[1]->nodes[1].values[k] = v1[k] >> 1;
+    }
+    return TRUE;
 }
 
 void DamTile_SetRadii(DamTile* t, int levelOffset)
@@ -207,7 +221,7 @@ int DamTile_LoadDamData(DamTile* t, const char* name, long tileOffset, int level
     std::memcpy(t->descriptors, h.descriptors, sizeof t->descriptors);
 
     if (h.stageCount != t->stageCount || (h.stageCount > 0 && t->stages == nullptr)) {
-        FreeStages(t);
+        DamTile_ReleaseStageInfo(t);
         if (h.stageCount > 0) {
             t->stages = (DamStageRecord*)H_MEMORY_pvMalloc((U32)(h.stageCount * sizeof(DamStageRecord)));
             t->stageStates = (int*)H_MEMORY_pvMalloc((U32)(h.stageCount * sizeof(int)));
@@ -239,17 +253,8 @@ int DamTile_LoadDamData(DamTile* t, const char* name, long tileOffset, int level
             U32 entry[3];
             if (!ReadAt(f, (S64)tileOffset + h.auxData + 4 + (S64)i * 12, entry, sizeof entry))
                 return Fail(f, -11);
-            if (entry[0] != 1)
-                continue;
-            S32 level[4];
-            if (!ReadAt(f, (S64)tileOffset + entry[1], level, sizeof level))
+            if (entry[0] == 1 && !DamTile_LoadCornerWaterLevel(t, f, (long)((S64)tileOffset + entry[1])))
                 return Fail(f, -11);
-            const S32 v0[3] = {level[0], level[1], level[3]}; // A, B, D
-            const S32 v1[3] = {level[2], level[3], level[1]}; // C, D, B
-            for (int k = 0; k < 3; ++k) {
-                t->trees[0]->nodes[1].values[k] = v0[k] >> 1;
-                t->trees[1]->nodes[1].values[k] = v1[k] >> 1;
-            }
         }
     }
     std::fclose(f);

@@ -18,6 +18,7 @@ enum {
 enum {
     DAM_BLOCKS_FIXED = 0x01,      // fixed-size blocks at one offset, never compressed
     DAM_BLOCKS_COMPRESSED = 0x02, // variable-size blocks are zlib streams
+    DAM_BLOCKS_OLDER_RECORDS = 0x04, // node records in the older form (DamNode_InitNode)
 };
 
 typedef struct _DamStageRecord {
@@ -71,6 +72,12 @@ void DamTile_Destructor(DamTile* t);
 // 0, -2 the file did not open, -11 a header or table that cannot be used.
 int DamTile_LoadDamData(DamTile* t, const char* name, long tileOffset, int levelOffset, const struct _TileInfoFix* fix);
 int DamTile_ReleaseStage(DamTile* t, int stage);
+// Frees the stage records and states; the tile then has no stages.
+void DamTile_ReleaseStageInfo(DamTile* t);
+// Reads the 16-byte water-level record (corners A, B, C, D) at `position` of
+// the open tile file into the root vertices of both trees, halved; FALSE when
+// it cannot be read.
+BOOLEAN DamTile_LoadCornerWaterLevel(DamTile* t, FILE* f, long position);
 void DamTile_SetRadii(DamTile* t, int levelOffset);
 void DamTile_InitNormalsTable(void);
 extern float (*DamTile_sNormTable)[3];

@@ -31,6 +31,18 @@ enum : U8 {
 };
 enum { kErrorByte = 0x00, kErrorInherited = 0x20, kErrorWord = 0x40, kErrorWordValue = 0x60 };
 
+// Header bits of the older record form: the delta is always halved, the error
+// a byte or inherited, and both children lie inline or both in other blocks.
+enum : U8 {
+    kOldChild0 = 0x01,
+    kOldChild1 = 0x02,
+    kOldFar = 0x04,           // the present children live in other blocks
+    kOldWideDelta = 0x08,
+    kOldErrorInherited = 0x10, // else a one-byte error
+    kOldValue = 0x20,          // a 16-bit second-surface value of the midpoint follows
+    kOldReserved = 0xC0,
+};
+
 // Child codes that occur: a far flag only with its child present.
 bool ChildCodeOk(U8 c) { return ((c & kChild0Far) == 0 || (c & kChild0)) && ((c & kChild1Far) == 0 || (c & kChild1)); }
 
@@ -142,6 +154,82 @@ void Midpoint(DamNode* n)
 
 S32 Clamp32(S64 v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (S32)v; }
 
+// What both record forms set before their fields: the triangle (a root keeps
+// the one in its slot), level, path, scale, midpoint and radius; no children.
+void BeginNode(DamNode* n, const DamNode* parent, int child)
+{
+    if (parent != nullptr) {
+        ChildGeometry(parent, child, n);
+    } else {
+        n->level = 1;
+        n->path = 1;
+        n->parent = nullptr;
+    }
+    const DamTile* tile = TileOf(n);
+    n->scale = tile->gridStep;
+    Midpoint(n);
+    n->radius = tile->radii[n->level < (int)DAM_MAX_LEVELS ? (int)n->level : (int)DAM_MAX_LEVELS];
+    n->child[0] = n->child[1] = nullptr;
+    n->childEnd[0] = n->childEnd[1] = nullptr;
+    n->childBlock[0] = n->childBlock[1] = -1;
+    n->childOffset[0] = n->childOffset[1] = -1;
+}
+
+// The mean of the long side's end heights plus the record's delta.
+S32 MidHeight(const DamNode* n, S32 delta, int scale)
+{
+    return Clamp32((((S64)n->heights[1] + n->heights[2]) >> 1) + (S64)delta * scale);
+}
+
+S32 MidValue(const DamNode* n) { return (S32)(((S64)n->values[1] + n->values[2]) >> 1); }
+
+// Where the children's records are, read after the record's own fields: far
+// ones by 24-bit references (10-bit block, 14-bit offset, child 0 first), then
+// inline ones, the first after a 16-bit size when both are. FALSE, and no
+// children, for a record that does not fit its block or names a block past
+// the tree.
+BOOLEAN ChildLocations(DamNode* n, Reader& r, const U8* end, bool has0, bool has1, bool far0, bool far1)
+{
+    for (int k = 0; k < 2; ++k)
+        if (k == 0 ? far0 : far1) {
+            const U32 ref = r.U(3);
+            n->childBlock[k] = (S32)(ref >> 14);
+            n->childOffset[k] = (S32)(ref & 0x3FFF);
+            if (n->childBlock[k] >= n->tree->blocks)
+                r.ok = false;
+        }
+    const bool in0 = has0 && !far0;
+    const bool in1 = has1 && !far1;
+    if (in0 && in1) {
+        const U32 size = r.U(2);
+        const U8* first = r.Take(size);
+        n->child[0] = first;
+        n->childEnd[0] = r.p;
+        n->child[1] = r.p;
+        n->childEnd[1] = end;
+        if (r.p >= end)
+            r.ok = false;
+    } else if (in0 || in1) {
+        n->child[in0 ? 0 : 1] = r.p;
+        n->childEnd[in0 ? 0 : 1] = end;
+        if (r.p >= end)
+            r.ok = false;
+    }
+    if (!r.ok) {
+        n->child[0] = n->child[1] = nullptr;
+        n->childBlock[0] = n->childBlock[1] = -1;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A record in the form the tile's block flags name.
+BOOLEAN DecodeNode(DamNode* n, const DamNode* parent, int child, const U8* record, const U8* end)
+{
+    return (n->tree->tile->blockFlags & DAM_BLOCKS_OLDER_RECORDS) ? DamNode_InitNode(n, parent, child, record, end)
+                                                                 : DamNode_InitBlockNode(n, parent, child, record, end);
+}
+
 // Root corners are card data: beyond this the eighths and cross products
 // would leave their integer ranges.
 const S32 kMaxCoordinate = 1 << 24;
@@ -251,7 +339,7 @@ int Refine(DamNode* n, int frustum, int screenError, const DamMeshOut* out, int 
                 DamNode* next = &t->nodes[slot + 1];
                 const U8* end = nullptr;
                 const U8* rec = HasChild(n, c) ? ChildRecord(n, c, &end) : nullptr;
-                if (rec != nullptr && DamNode_InitBlockNode(next, n, c, rec, end)) {
+                if (rec != nullptr && DecodeNode(next, n, c, rec, end)) {
                     t->depth = slot + 1;
                     emitted += Refine(next, frustum, screenError, out, budget - emitted, indexed);
                     t->depth = slot;
@@ -274,7 +362,7 @@ DamNode* Root(DamTree* t)
     root->tree = t;
     if (!Bounded(root->apex) || !Bounded(root->end0) || !Bounded(root->end1))
         return nullptr;
-    if (rec == nullptr || !DamNode_InitBlockNode(root, nullptr, 0, rec, end))
+    if (rec == nullptr || !DecodeNode(root, nullptr, 0, rec, end))
         return nullptr;
     DamNode_sDamNodes = t->nodes;
     t->depth = 1;
@@ -307,26 +395,13 @@ void DamNode_DamNode(DamNode* n)
 
 BOOLEAN DamNode_InitBlockNode(DamNode* n, const DamNode* parent, int child, const U8* record, const U8* end)
 {
-    if (parent != nullptr) {
-        ChildGeometry(parent, child, n);
-    } else {
-        n->level = 1;
-        n->path = 1;
-        n->parent = nullptr;
-    }
+    BeginNode(n, parent, child);
     DamTile* tile = TileOf(n);
-    n->scale = tile->gridStep;
-    Midpoint(n);
-    n->child[0] = n->child[1] = nullptr;
-    n->childEnd[0] = n->childEnd[1] = nullptr;
-    n->childBlock[0] = n->childBlock[1] = -1;
-    n->childOffset[0] = n->childOffset[1] = -1;
-
     Reader r{record, end};
     const U8 h = (U8)r.U(1);
     n->header = h;
     const S32 delta = r.S((h & kWideDelta) ? 2 : 1);
-    n->midHeight = Clamp32((((S64)n->heights[1] + n->heights[2]) >> 1) + (S64)delta * ((h & kLongForm) ? 2 : 4));
+    n->midHeight = MidHeight(n, delta, (h & kLongForm) ? 2 : 4);
     switch (h & kErrorBits) {
     case kErrorByte:
         n->error = (S32)r.U(1) * 4;
@@ -338,45 +413,36 @@ BOOLEAN DamNode_InitBlockNode(DamNode* n, const DamNode* parent, int child, cons
         n->error = (S32)r.U(2) * 4;
         break;
     }
-    n->values[3] = (h & kErrorBits) == kErrorWordValue ? r.S(2) * 4 : (S32)(((S64)n->values[1] + n->values[2]) >> 1);
+    n->values[3] = (h & kErrorBits) == kErrorWordValue ? r.S(2) * 4 : MidValue(n);
     n->normals[3] = tile->normalIndexFlag ? (U16)r.U(2) : 0;
-    n->radius = tile->radii[n->level < (int)DAM_MAX_LEVELS ? (int)n->level : (int)DAM_MAX_LEVELS];
 
     const U8 c = h & kChildMask;
     if (!ChildCodeOk(c))
         return FALSE;
-    // Far references: 10-bit block, 14-bit offset, child 0 first.
-    for (int k = 0; k < 2; ++k)
-        if (c & (k == 0 ? kChild0Far : kChild1Far)) {
-            const U32 ref = r.U(3);
-            n->childBlock[k] = (S32)(ref >> 14);
-            n->childOffset[k] = (S32)(ref & 0x3FFF);
-            if (n->childBlock[k] >= n->tree->blocks)
-                return FALSE;
-        }
-    const bool in0 = (c & kChild0) && !(c & kChild0Far);
-    const bool in1 = (c & kChild1) && !(c & kChild1Far);
-    if (in0 && in1) {
-        const U32 size = r.U(2);
-        const U8* first = r.Take(size);
-        n->child[0] = first;
-        n->childEnd[0] = r.p;
-        n->child[1] = r.p;
-        n->childEnd[1] = end;
-        if (r.p >= end)
-            r.ok = false;
-    } else if (in0 || in1) {
-        n->child[in0 ? 0 : 1] = r.p;
-        n->childEnd[in0 ? 0 : 1] = end;
-        if (r.p >= end)
-            r.ok = false;
-    }
-    if (!r.ok) {
-        n->child[0] = n->child[1] = nullptr;
-        n->childBlock[0] = n->childBlock[1] = -1;
+    return ChildLocations(n, r, end, (c & kChild0) != 0, (c & kChild1) != 0, (c & kChild0Far) != 0,
+                          (c & kChild1Far) != 0);
+}
+
+BOOLEAN DamNode_InitNode(DamNode* n, const DamNode* parent, int child, const U8* record, const U8* end)
+{
+    BeginNode(n, parent, child);
+    DamTile* tile = TileOf(n);
+    Reader r{record, end};
+    const U8 h = (U8)r.U(1);
+    n->header = h;
+    if (h & kOldReserved)
         return FALSE;
-    }
-    return TRUE;
+    const S32 delta = r.S((h & kOldWideDelta) ? 2 : 1);
+    n->midHeight = MidHeight(n, delta, 2);
+    if (h & kOldErrorInherited)
+        n->error = parent != nullptr ? parent->error : 0;
+    else
+        n->error = (S32)r.U(1) * 4;
+    n->values[3] = (h & kOldValue) ? r.S(2) * 4 : MidValue(n);
+    n->normals[3] = tile->normalIndexFlag ? (U16)r.U(2) : 0;
+    const bool far = (h & kOldFar) != 0;
+    return ChildLocations(n, r, end, (h & kOldChild0) != 0, (h & kOldChild1) != 0, far && (h & kOldChild0),
+                          far && (h & kOldChild1));
 }
 
 int DamNode_RefineNode(DamNode*) { return 0; }
@@ -491,7 +557,7 @@ int DamNode_RefineBlockNodeZValue(DamNode* n, const S32 point[2], S32* z, S32* v
         if (HasChild(n, c) && slot + 1 < DAM_TREE_SLOTS && rec == nullptr)
             return 0;
         DamNode* next = slot + 1 < DAM_TREE_SLOTS ? &t->nodes[slot + 1] : nullptr;
-        if (rec != nullptr && DamNode_InitBlockNode(next, n, c, rec, end)) {
+        if (rec != nullptr && DecodeNode(next, n, c, rec, end)) {
             n = next;
             t->depth = ++slot;
             continue;

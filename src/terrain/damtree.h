@@ -70,6 +70,13 @@ void DamNode_DamNode(DamNode* n);
 // Decodes a record into the node; the node's child locations are checked
 // against `end` and the tree's blocks. FALSE for a record that does not fit.
 BOOLEAN DamNode_InitBlockNode(DamNode* n, const DamNode* parent, int child, const U8* record, const U8* end);
+// The same for a record of the older form (tiles whose block flags say so):
+// header bits 0 and 1 the children present, 2 both of them in other blocks,
+// 3 a 16-bit height delta, 4 the error inherited (else a byte), 5 a 16-bit
+// second-surface value of the midpoint; bits 6 and 7 are refused. Then the
+// delta (times 2), the error byte, the value, the normal index when the tile
+// has them, and the children as in the block form.
+BOOLEAN DamNode_InitNode(DamNode* n, const DamNode* parent, int child, const U8* record, const U8* end);
 int DamNode_RefineNode(DamNode* n);
 int DamNode_RefineBlockNodeScreen(DamNode* n, int frustum, int screenError, const DamMeshOut* out, int budget);
 int DamNode_RefineBlockNodeScreenIdx(DamNode* n, int frustum, int screenError, const DamMeshOut* out, int budget);

@@ -2,8 +2,10 @@
 
 #include "kernel/h_memory.h"
 #include "terrain/damblock.h"
+#include "terrain/damtexture.h"
 #include "terrain/lstring.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -404,6 +406,24 @@ int DatasetMgr_GetTileLastUsedStage(DatasetMgr* m, int tile)
 {
     const DamTile* t = Loaded(m, tile);
     return t != nullptr ? t->lastStage : -1;
+}
+
+int DatasetMgr_GetTileLoadedSize(DatasetMgr* m, int tile)
+{
+    const DamTile* t = Loaded(m, tile);
+    if (t == nullptr)
+        return 0;
+    S64 size = 0;
+    for (int s = 0; s < t->stageCount && s < DAM_TREE_STAGES; ++s)
+        if (t->stageStates[s] == eDamStage_Loaded)
+            size += (S64)t->trees[0]->stageSize[s] + t->trees[1]->stageSize[s];
+    return size > INT32_MAX ? INT32_MAX : (int)size;
+}
+
+int DatasetMgr_GetHMapMinMax(DatasetMgr* m, int tile, float* min, float* max)
+{
+    const DamTile* t = Loaded(m, tile);
+    return t != nullptr ? DamTile_GetHMapMinMax(t, min, max) : 0;
 }
 
 int DatasetMgr_GetTileLoadedBlocks(DatasetMgr* m, int tile)

@@ -113,6 +113,12 @@ void DatasetMgr_ReleaseAllTileInfo(DatasetMgr* m);
 int DatasetMgr_GetTileLoadedStages(DatasetMgr* m, int tile);
 int DatasetMgr_LoadTileStage(DatasetMgr* m, int tile, int stage);
 int DatasetMgr_ReleaseTileStage(DatasetMgr* m, int tile, int stage);
+// Bytes both refinement trees hold for the tile's loaded stages; 0 when the
+// tile is not loaded.
+int DatasetMgr_GetTileLoadedSize(DatasetMgr* m, int tile);
+// The loaded tile's height-map range (1), or 0: no range, tile not loaded or
+// outside the table.
+int DatasetMgr_GetHMapMinMax(DatasetMgr* m, int tile, float* min, float* max);
 int DatasetMgr_GetTileLastUsedStage(DatasetMgr* m, int tile);
 int DatasetMgr_GetTileLoadedBlocks(DatasetMgr* m, int tile);
 int DatasetMgr_GetTileBlocks(DatasetMgr* m, int tile);

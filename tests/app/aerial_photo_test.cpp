@@ -22,7 +22,7 @@
 #include "geo/u_convert.h"
 #include "graphics/g_buffers.h"
 #include "imagery/iit.h"
-#include "imagery/t_chart_3d.h"
+#include "imagery/iit_setup.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "support/t_support.h"

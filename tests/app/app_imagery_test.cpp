@@ -8,7 +8,7 @@
 
 #include "graphics/g_buffers.h"
 #include "imagery/iit.h"
-#include "imagery/t_chart_3d.h"
+#include "imagery/iit_setup.h"
 #include "imgwrite_fixtures.h"
 #include "support/t_support.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -71,6 +72,30 @@ TEST(JsonEncoder, TextsAreEscaped)
     JSON_encode(je, JSON_TYPE_STRING, "n\"ame", (void*)"say \"hi\"\\\n\x01", m.f);
     JSON_encoder_done(je, m.f, JSON_TYPE_OBJECT);
     EXPECT_EQ(m.text(), "{\n   \"n\\\"ame\" : \"say \\\"hi\\\"\\\\\\n\\u0001\"\n}\n");
+}
+
+// JSON has no infinity or NaN: such a real is refused and the text stays a
+// document the reader takes.
+TEST(JsonEncoder, NonFiniteRealIsRefused)
+{
+    Memory m;
+    JSON_encoder je = new_JSON_encoder(m.f, JSON_TYPE_OBJECT);
+    int one = 1;
+    float finite = 0.5f;
+    const float bad[] = {INFINITY, -INFINITY, NAN};
+    EXPECT_EQ(JSON_encode(je, JSON_TYPE_INT, "a", &one, m.f), 0);
+    for (float b : bad) {
+        float v = b;
+        EXPECT_EQ(JSON_encode(je, JSON_TYPE_REAL, "r", &v, m.f), -1) << b;
+    }
+    EXPECT_EQ(JSON_encode(je, JSON_TYPE_REAL, "f", &finite, m.f), 0);
+    JSON_encoder_done(je, m.f, JSON_TYPE_OBJECT);
+    const std::string text = m.text();
+    EXPECT_EQ(text, "{\n   \"a\" : 1,\n   \"f\" : 0.5000\n}\n");
+    JSON_decoder root = new_JSON_decoder(text.c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(JSON_util_get_child_count(root), 2);
+    JSON_decoder_done(root);
 }
 
 TEST(JsonEncoder, ReleasedWriterWritesNothing)

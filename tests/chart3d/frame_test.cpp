@@ -10,7 +10,7 @@
 #include "graphics/g_color.h"
 #include "graphics/gr_context.h"
 #include "chart3d/t_chart_3d.h"
-#include "imagery/t_chart_3d.h"
+#include "imagery/iit_setup.h"
 #include "terrain/damlib.h"
 #include "terrain/datasetmgr.h"
 

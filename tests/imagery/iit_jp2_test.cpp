@@ -42,12 +42,12 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
         Jp2Info want;
         int compatible;
     } cases[] = {
-        {"untiled: one tile of the image", 40, 30, Jp2Options{}, {40, 30, 3, 8, 0, 20, 1, 40, 30}, 1},
+        {"untiled: one tile of the image", 40, 30, Jp2Options{}, {40, 30, 3, 8, 0, 20, 1, 40, 30, 4}, 1},
         {"256 tiles",
          300,
          260,
          Jp2([](Jp2Options& o) { o.tileW = o.tileH = 256; }),
-         {300, 260, 3, 8, 0, 20, 4, 256, 256},
+         {300, 260, 3, 8, 0, 20, 4, 256, 256, 5},
          1},
         {"256 x 128 tiles",
          300,
@@ -56,14 +56,14 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
              o.tileW = 256;
              o.tileH = 128;
          }),
-         {300, 260, 3, 8, 0, 20, 6, 256, 128},
+         {300, 260, 3, 8, 0, 20, 6, 256, 128, 5},
          1},
-        {"grey", 40, 30, Jp2([](Jp2Options& o) { o.components = 1; }), {40, 30, 1, 8, 0, 10, 1, 40, 30}, 1},
+        {"grey", 40, 30, Jp2([](Jp2Options& o) { o.components = 1; }), {40, 30, 1, 8, 0, 10, 1, 40, 30, 4}, 1},
         {"bare codestream with the colour transform",
          40,
          30,
          Jp2([](Jp2Options& o) { o.codestream = true; }),
-         {40, 30, 3, 8, 0, 20, 1, 40, 30},
+         {40, 30, 3, 8, 0, 20, 1, 40, 30, 4},
          1},
         {"bare grey codestream",
          40,
@@ -72,11 +72,11 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
              o.codestream = true;
              o.components = 1;
          }),
-         {40, 30, 1, 8, 0, 10, 1, 40, 30},
+         {40, 30, 1, 8, 0, 10, 1, 40, 30, 4},
          1},
-        {"16 bits", 40, 30, Jp2([](Jp2Options& o) { o.precision = 16; }), {40, 30, 3, 16, 0, 20, 1, 40, 30}, 0},
-        {"signed", 40, 30, Jp2([](Jp2Options& o) { o.sign = true; }), {40, 30, 3, 8, 1, 20, 1, 40, 30}, 0},
-        {"sYCC", 40, 30, Jp2([](Jp2Options& o) { o.sycc = true; }), {40, 30, 3, 8, 0, 30, 1, 40, 30}, 0},
+        {"16 bits", 40, 30, Jp2([](Jp2Options& o) { o.precision = 16; }), {40, 30, 3, 16, 0, 20, 1, 40, 30, 4}, 0},
+        {"signed", 40, 30, Jp2([](Jp2Options& o) { o.sign = true; }), {40, 30, 3, 8, 1, 20, 1, 40, 30, 4}, 0},
+        {"sYCC", 40, 30, Jp2([](Jp2Options& o) { o.sycc = true; }), {40, 30, 3, 8, 0, 30, 1, 40, 30, 4}, 0},
     };
     for (const Case& c : cases) {
         const std::string p = Write(c.o.codestream ? "info.g2" : "info.jp2", imgwrite::PatternJp2(c.w, c.h, c.o));
@@ -85,12 +85,54 @@ TEST_F(Jp2Glue, InfoAndCompatibility)
         ASSERT_EQ(LwGetInfo(&i), 1) << c.name;
         EXPECT_EQ(
             (std::vector<int>{i.width, i.height, i.components, i.bitsPerSample, i.signFlag, i.colourCode, i.tileCount,
-                              i.tileWidth, i.tileHeight}),
+                              i.tileWidth, i.tileHeight, i.levels}),
             (std::vector<int>{c.want.width, c.want.height, c.want.components, c.want.bitsPerSample, c.want.signFlag,
-                              c.want.colourCode, c.want.tileCount, c.want.tileWidth, c.want.tileHeight}))
+                              c.want.colourCode, c.want.tileCount, c.want.tileWidth, c.want.tileHeight,
+                              c.want.levels}))
             << c.name;
         EXPECT_EQ(LwCompatible(&i), c.compatible) << c.name;
         LwMemClose();
+    }
+}
+
+// A header that claims more tiles or components than a card picture has is
+// refused from its size marker, before the decoder takes memory for each.
+TEST_F(Jp2Glue, ClaimsOfManyTilesOrComponentsAreRefused)
+{
+    // The size marker's tile width and height set to `side`.
+    auto tiled = [](imgwrite::Bytes b, U32 side) {
+        for (size_t i = 0; i + 30 < b.size(); i++)
+            if (b[i] == 0xFF && b[i + 1] == 0x4F && b[i + 2] == 0xFF && b[i + 3] == 0x51) {
+                for (size_t at : {i + 24, i + 28})
+                    for (int k = 0; k < 4; k++)
+                        b[at + (size_t)k] = (U8)(side >> (24 - 8 * k));
+                return b;
+            }
+        ADD_FAILURE() << "no size marker";
+        return b;
+    };
+    const imgwrite::Bytes jp2 = imgwrite::PatternJp2(256, 256);
+    const imgwrite::Bytes j2k = imgwrite::PatternJp2(256, 256, Jp2([](Jp2Options& o) { o.codestream = true; }));
+    struct Case {
+        const char* name;
+        imgwrite::Bytes bytes;
+        int opened;
+    } cases[] = {
+        {"one tile", jp2, 1},
+        {"4,096 tiles of 4 x 4", tiled(jp2, 4), 1},
+        {"65,536 tiles of 1 x 1", tiled(jp2, 1), 0},
+        {"65,536 tiles in a bare codestream", tiled(j2k, 1), 0},
+        {"16,384 tiles of 2 x 2", tiled(j2k, 2), 0},
+        {"four components", imgwrite::PatternJp2(16, 16, Jp2([](Jp2Options& o) { o.components = 4; })), 1},
+        {"five components", imgwrite::PatternJp2(16, 16, Jp2([](Jp2Options& o) { o.components = 5; })), 0},
+    };
+    for (const Case& c : cases) {
+        const std::string p = Write("claim.jp2", c.bytes);
+        EXPECT_EQ(LwMemOpen(p.c_str()), c.opened) << c.name;
+        LwMemClose();
+        int w = 0, h = 0;
+        EXPECT_EQ(Jp2_DecodeImage(c.bytes.data(), (int)c.bytes.size(), &w, &h), c.opened) << c.name;
+        Jp2_GetImage(nullptr, 1);
     }
 }
 

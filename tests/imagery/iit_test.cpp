@@ -232,6 +232,56 @@ TEST_F(Toolkit, JpegReads)
     EXPECT_EQ(untouched.Word(0, 0), 0xEEEE);
 }
 
+// Grey is drawn grey into both destination depths, from the whole picture
+// and from a part of it; CMYK has no copy and is refused, nothing drawn.
+TEST_F(Toolkit, JpegColourModels)
+{
+    const std::string grey = Write("grey.jpg", imgwrite::PatternJpeg(320, 200, {90, false, 1}));
+    const std::string cmyk = Write("cmyk.jpg", imgwrite::PatternJpeg(320, 200, {90, false, 4}));
+    struct Case {
+        const char* name;
+        std::string path;
+        int depth;
+        ItlRect src;
+        int want;
+    } cases[] = {
+        {"grey, 16 bits", grey, 2, {0, 0, 320, 200}, 0},
+        {"grey, 24 bits", grey, 3, {0, 0, 320, 200}, 0},
+        {"grey, a part", grey, 2, {160, 100, 80, 50}, 0},
+        {"cmyk, 16 bits", cmyk, 2, {0, 0, 320, 200}, IIT_ERR_DECODE},
+        {"cmyk, 24 bits", cmyk, 3, {0, 0, 320, 200}, IIT_ERR_DECODE},
+    };
+    for (const Case& c : cases) {
+        Bitmap dst(160, 100, c.depth, 0xEE);
+        ASSERT_EQ(Read(c.path, dst, c.src), c.want) << c.name;
+        for (auto [x, y] : {std::pair{80, 50}, {10, 90}, {150, 5}}) {
+            if (c.want != 0) {
+                EXPECT_EQ(dst.At(x, y)[0], 0xEE) << c.name;
+                continue;
+            }
+            U8 rgb[3];
+            imgwrite::PatternPixel(c.src.left + x * c.src.width / 160, c.src.top + y * c.src.height / 100, 320, 200,
+                                   rgb);
+            const int want = (rgb[0] + rgb[1]) / 2;
+            int r, g, b;
+            if (c.depth == 3) {
+                r = dst.At(x, y)[0], g = dst.At(x, y)[1], b = dst.At(x, y)[2];
+            } else {
+                const U16 v = dst.Word(x, y);
+                r = (v >> 11) << 3, g = ((v >> 5) & 63) << 2, b = (v & 31) << 3;
+            }
+            EXPECT_NEAR(r, want, 14) << c.name << " " << x << "," << y;
+            EXPECT_NEAR(g, want, 14) << c.name << " " << x << "," << y;
+            EXPECT_NEAR(b, want, 14) << c.name << " " << x << "," << y;
+        }
+    }
+    // The widened picture must fit the load buffer: one byte short is -17.
+    iitInitToolkit(load.data(), 320 * 200 * 3 - 1, 0, nullptr, nullptr, nullptr);
+    Bitmap untouched(16, 16, 2, 0xEE);
+    EXPECT_EQ(Read(grey, untouched, ItlRect{0, 0, 320, 200}), IIT_ERR_BUFFER);
+    EXPECT_EQ(untouched.Word(0, 0), 0xEEEE);
+}
+
 TEST_F(Toolkit, AfterShutdownNoCacheMemoryIsTouched)
 {
     const std::string jpg = Write("after.jpg", imgwrite::PatternJpeg(64, 64));
@@ -281,6 +331,43 @@ TEST_F(Toolkit, Jpeg2000Reads)
     EXPECT_EQ(Read(imagerytest::Dir() + "/missing.jp2", none, ItlRect{0, 0, 32, 32}), IIT_ERR_TYPE);
     EXPECT_EQ(Read(tiled, none, ItlRect{600, 600, 10, 10}), 0);
     EXPECT_EQ(none.Word(0, 0), 0xEEEE);
+}
+
+// A file with fewer resolution levels than the chosen reduction needs is
+// decoded at its deepest level and the copy scales the rest of the way.
+TEST_F(Toolkit, Jpeg2000WithFewLevelsIsShownSmall)
+{
+    auto jp2 = [](int w, int h, int levels, int tile) {
+        imgwrite::Jp2Options o;
+        o.levels = levels;
+        o.tileW = o.tileH = tile;
+        return imgwrite::PatternJp2(w, h, o);
+    };
+    struct Case {
+        const char* name;
+        std::string path;
+        int w, h, dw, dh;
+        int factor, tileDecodes, regionDecodes;
+    } cases[] = {
+        {"1/2 of a file without levels", Write("l0.jp2", jp2(256, 256, 0, 0)), 256, 256, 128, 128, 1, 1, 0},
+        {"1/8 of a tiled 2-level file: the 64 cache", Write("l2t.jp2", jp2(1024, 1024, 2, 256)), 1024, 1024, 128,
+         128, 4, 16, 0},
+        {"1/8 of a 2-level file, no cache", Write("l2u.jp2", jp2(512, 384, 2, 0)), 512, 384, 64, 48, 4, 0, 1},
+        {"1/4 of a 2-level file: no capping", Write("l2q.jp2", jp2(512, 384, 2, 0)), 512, 384, 128, 96, 4, 0, 1},
+    };
+    for (const Case& c : cases) {
+        for (int s : kSizes)
+            iitEmptyCache(s);
+        gIITStats = IitStats{};
+        Bitmap dst(c.dw, c.dh, 2, 0xEE);
+        ASSERT_EQ(Read(c.path, dst, ItlRect{0, 0, c.w, c.h}), 0) << c.name;
+        EXPECT_EQ(gIITStats.factor, c.factor) << c.name;
+        EXPECT_EQ(gIITStats.tileDecodes, c.tileDecodes) << c.name;
+        EXPECT_EQ(gIITStats.regionDecodes, c.regionDecodes) << c.name;
+        for (auto [x, y] : {std::pair{c.dw / 2, c.dh / 2}, {c.dw / 8, c.dh - 3}, {c.dw - 2, c.dh * 5 / 8}})
+            EXPECT_TRUE(NearPattern565(dst.Word(x, y), x * c.w / c.dw, y * c.h / c.dh, c.w, c.h, 24))
+                << c.name << " " << x << "," << y;
+    }
 }
 
 TEST_F(Toolkit, Jpeg2000FailedTileFailsTheRead)

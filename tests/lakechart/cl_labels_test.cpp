@@ -356,6 +356,65 @@ TEST_F(Labels, CorruptedFilesNeverEscapeThePass)
     }
 }
 
+// The stand-alone contour-label reader walks the cells the pass would: the
+// card's four label cells meet at the centre, walked from the south-west row
+// by row; each cell's characters in item order.
+TEST_F(Labels, ContourLabelCellsOnTheirOwn)
+{
+    Open();
+    struct Case {
+        const char* what;
+        int width, height, centerX, centerY;
+        char letter;
+        int opened;
+        std::vector<std::string> cells;
+    } cases[] = {
+        {"the whole image", 200, 200, kCentreX, kCentreY, 'A', 1, {"1010", "0", "10!", "12"}},
+        {"the north-east quarter", 20, 20, kCentreX + 60, kCentreY + 60, 'A', 1, {"12"}},
+        {"the south row", 200, 20, kCentreX, kCentreY - 50, 'A', 1, {"1010", "0"}},
+        {"far off the card", 20, 20, kCentreX + 5000000, kCentreY, 'A', 1, {}},
+        {"no such file", 200, 200, kCentreX, kCentreY, 'B', 0, {}},
+    };
+    for (const Case& c : cases) {
+        const unsigned before = ClFreeMemorySize();
+        CL_POINT cursor{-1, -1};
+        ASSERT_EQ(c.opened, GetSBKCTextInit(c.width, c.height, c.centerX, c.centerY, 2.0, &cursor, c.letter)) << c.what;
+        const int halfH = c.height + 1; // 2 m per pixel: half the image, 1 m more
+        std::vector<std::string> texts;
+        bool first = true;
+        while (CTextCell* cell = GetSBKCTextTile(&cursor)) {
+            if (first) {
+                // The walk began one cell west of the image's south-west corner.
+                EXPECT_LE(cell->bounds.ymn, c.centerY - halfH) << c.what;
+                first = false;
+            }
+            EXPECT_EQ(cursor.x, cell->bounds.xmn) << c.what;
+            EXPECT_EQ(cursor.y, cell->bounds.ymn) << c.what;
+            std::string t;
+            for (int i = 0; i < cell->count; ++i)
+                t += cell->items[i].character;
+            texts.push_back(t);
+            cl_free(cell);
+        }
+        EXPECT_EQ(texts, c.cells) << c.what;
+        GetSBKCTextTerminate();
+        EXPECT_EQ(nullptr, GetSBKCTextTile(&cursor)) << c.what;
+        EXPECT_EQ(before, ClFreeMemorySize()) << c.what;
+    }
+    // The first cursor, and the cells meeting at the centre.
+    CL_POINT cursor;
+    ASSERT_EQ(1, GetSBKCTextInit(200, 200, kCentreX, kCentreY, 2.0, &cursor, 'A'));
+    const CL_POINT start = cursor;
+    CTextCell* sw = GetSBKCTextTile(&cursor);
+    ASSERT_NE(nullptr, sw);
+    EXPECT_EQ(kCentreX, sw->bounds.xmx);
+    EXPECT_EQ(kCentreY, sw->bounds.ymx);
+    EXPECT_EQ(start.x, kCentreX - 201 - (sw->bounds.xmx - sw->bounds.xmn));
+    EXPECT_EQ(start.y, kCentreY - 201);
+    cl_free(sw);
+    GetSBKCTextTerminate();
+}
+
 TEST_F(Labels, SmallImagesStillHoldOneName)
 {
     Open();

@@ -21,6 +21,7 @@
 
 #include "lakechart/chart_lib.h"
 #include "lakechart/cl_geodesy.h"
+#include "lakechart/cl_heap.h"
 #include "lakechart/cl_tiles.h"
 #include "tiles_card_support.h"
 
@@ -90,6 +91,40 @@ protected:
 double Radius(const DPOINT& p)
 {
     return hypot(p.x - kCx, p.y - kCy);
+}
+
+// One tile pixel compared (nothing outside the tile matches), and the
+// tracer's tile buffers given back to the heap.
+TEST(RoveoTiles, PixelValueAndClearingTheBuffers)
+{
+    LibraryHeap heap(1 << 20);
+    unsigned char pixels[4 * 3] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 200, 11};
+    ImageTile tile{};
+    tile.lTileWidth = 4;
+    tile.lTileHeight = 3;
+    tile.pPixels = pixels;
+    struct Case {
+        int x, y, value, want;
+    } cases[] = {
+        {0, 0, 0, 1},  {3, 0, 3, 1}, {1, 1, 5, 1},  {2, 2, 200, 1}, {2, 2, 201, 0}, {3, 2, 11, 1},
+        {4, 0, 4, 0},  {0, 3, 0, 0}, {-1, 0, 0, 0}, {0, -1, 0, 0},  {1, 1, 4, 0},   {0, 1, 4, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, IsPixelValue(c.x, c.y, c.value, &tile)) << c.x << "," << c.y << " = " << c.value;
+    EXPECT_EQ(0, IsPixelValue(0, 0, 0, nullptr));
+    ImageTile empty{};
+    empty.lTileWidth = empty.lTileHeight = 4;
+    EXPECT_EQ(0, IsPixelValue(0, 0, 0, &empty));
+
+    const unsigned before = ClFreeMemorySize();
+    for (int i = 0; i < CL_TILE_CACHE_SLOTS; i += 2)
+        pSBKTileBuffer[i] = (ImageTile*)cl_malloc(sizeof(ImageTile) + 64);
+    EXPECT_LT(ClFreeMemorySize(), before);
+    ClearRoveoTileBuffer();
+    for (ImageTile* t : pSBKTileBuffer)
+        EXPECT_EQ(nullptr, t);
+    EXPECT_EQ(before, ClFreeMemorySize());
+    ClearRoveoTileBuffer(); // nothing left: nothing happens
 }
 
 TEST_F(ContourTrace, PickFindsTheNearestContourAndItsClosedLoop)

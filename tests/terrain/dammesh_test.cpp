@@ -204,6 +204,65 @@ TEST(DamNodeRecord, ChildrenSplitTheLongSideAndInheritTheParent)
               (std::vector<S32>{0, 0, 32, 0}));
 }
 
+TEST(DamNodeRecord, OlderFormHeaderByteDecodes)
+{
+    struct Case {
+        const char* what;
+        std::vector<U8> bytes;
+        BOOLEAN normals;
+        BOOLEAN ok;
+        S32 midHeight = 0, error = 0, midValue = 0;
+        U16 midNormal = 0;
+        int inline0 = -1, inline1 = -1; // offsets of inline children, -1 none
+        S32 farBlock0 = -1, farOffset0 = -1, farBlock1 = -1, farOffset1 = -1;
+    } cases[] = {
+        {"byte delta, byte error: the delta halved", {0x00, 3, 5}, 0, 1, 24 + 6, 20, 60},
+        {"negative delta", {0x00, 0xFE, 5}, 0, 1, 24 - 4, 20, 60},
+        {"word delta", {0x08, 0x00, 0x01, 5}, 0, 1, 24 + 512, 20, 60},
+        {"inherited error", {0x10, 3}, 0, 1, 30, 0, 60},
+        {"midpoint value", {0x20, 3, 5, 0xFF, 0xFF}, 0, 1, 30, 20, -4},
+        {"normal index", {0x00, 3, 5, 0x34, 0x12}, 1, 1, 30, 20, 60, 0x1234},
+        {"one inline child", {0x01, 3, 5, 0x00, 0, 0}, 0, 1, 30, 20, 60, 0, 3},
+        {"second child only", {0x02, 3, 5, 0x00, 0, 0}, 0, 1, 30, 20, 60, 0, -1, 3},
+        {"two inline children", {0x03, 3, 5, 3, 0, 0x00, 0, 0, 0x00, 0, 0}, 0, 1, 30, 20, 60, 0, 5, 8},
+        {"far child 0", {0x05, 3, 5, 0x07, 0x40, 0x00}, 0, 1, 30, 20, 60, 0, -1, -1, 1, 7},
+        {"both far", {0x07, 3, 5, 0, 0, 0, 1, 0x40, 0}, 0, 1, 30, 20, 60, 0, -1, -1, 0, 0, 1, 1},
+        {"far flag without children", {0x04, 3, 5}, 0, 1, 30, 20, 60},
+        {"reserved bit 6", {0x40, 3, 5}, 0, 0},
+        {"reserved bit 7", {0x80, 3, 5}, 0, 0},
+        {"far block past the tree", {0x05, 3, 5, 0x00, 0x80, 0x00}, 0, 0},
+        {"truncated error", {0x00, 3}, 0, 0},
+        {"truncated value", {0x20, 3, 5, 1}, 0, 0},
+        {"inline child past the block", {0x01, 3, 5}, 0, 0},
+        {"first child's size past the block", {0x03, 3, 5, 40, 0, 0x00, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Scratch s(c.normals);
+        DamNode* n = s.Root();
+        const U8* rec = c.bytes.data();
+        ASSERT_EQ(DamNode_InitNode(n, nullptr, 0, rec, rec + c.bytes.size()), c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(n->child[0], nullptr) << c.what;
+            EXPECT_EQ(n->childBlock[0], -1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(n->level, 1) << c.what;
+        EXPECT_EQ(n->mid[0], 16) << c.what;
+        EXPECT_EQ(n->mid[1], 16) << c.what;
+        EXPECT_EQ(n->midHeight, c.midHeight) << c.what;
+        EXPECT_EQ(n->error, c.error) << c.what;
+        EXPECT_EQ(n->values[3], c.midValue) << c.what;
+        EXPECT_EQ(n->normals[3], c.midNormal) << c.what;
+        EXPECT_EQ(n->radius, 100) << c.what;
+        EXPECT_EQ(n->child[0] != nullptr ? (int)(n->child[0] - rec) : -1, c.inline0) << c.what;
+        EXPECT_EQ(n->child[1] != nullptr ? (int)(n->child[1] - rec) : -1, c.inline1) << c.what;
+        EXPECT_EQ(n->childBlock[0], c.farBlock0) << c.what;
+        EXPECT_EQ(n->childBlock[1], c.farBlock1) << c.what;
+        EXPECT_EQ(n->childOffset[0], c.farOffset0) << c.what;
+        EXPECT_EQ(n->childOffset[1], c.farOffset1) << c.what;
+    }
+}
+
 TEST(DamNodeRecord, ContainsCountsEdgesAndVertices)
 {
     Scratch s(0);
@@ -320,6 +379,39 @@ TEST_F(Mesh, FarChildrenLoadTheirBlocksAndBadOnesContributeNothing)
     DamNode_sVertexCount = 0;
     EXPECT_EQ(DamTree_RefineTreeScreen(bad, eye, 0, 0, &out, 64), 0);
     EXPECT_EQ(DamTree_GetMeshValue(bad, 8, 8, &z, nullptr, nullptr, nullptr), 0);
+}
+
+// A tile whose block flags name the older form has its records read in that
+// form: both children in block 1, the root's delta of 5 halved to 10 eighths.
+TEST_F(Mesh, OlderRecordsAreReadByTheTree)
+{
+    shape = [](Dam& d, int k) {
+        d.blocks0 = 2;
+        std::vector<U8> root{0x07, 5, 0};
+        const std::vector<U8> f0 = Far(1, 0), f1 = Far(1, 3);
+        root.insert(root.end(), f0.begin(), f0.end());
+        root.insert(root.end(), f1.begin(), f1.end());
+        d.blockBytes = {root, {0x00, 0, 0, 0x00, 0, 0}, Rec(0x00)};
+        d.flags |= DAM_BLOCKS_OLDER_RECORDS;
+        (void)k;
+    };
+    Open();
+    S32 v[3 * 64];
+    const DamMeshOut out{v, nullptr, nullptr, nullptr, 0};
+    const S32 eye[3] = {0, 0, 0};
+    DamNode_sVertexCount = 0;
+    EXPECT_EQ(DamTree_RefineTreeScreen(Tree(0, 0), eye, 0, 0, &out, 64), 12);
+    EXPECT_EQ(GetTileLoadedBlocks(0), 2);
+    // Child 0 (M; D, A) refined into (M0; M, D) and (M0; A, M), M0 = (0, 16)
+    // on the plane, M = (16, 16) at the mean 384 plus 10.
+    EXPECT_EQ(std::vector<S32>(v, v + 18),
+              (std::vector<S32>{0, 128, 256, 128, 128, 394, 0, 256, 512, 0, 128, 256, 0, 0, 0, 128, 128, 394}));
+    // Heights under a point descend the same records: on the edge A-M0, and at M.
+    S32 z;
+    EXPECT_EQ(DamTree_GetMeshValue(Tree(0, 0), 0, 64, &z, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(z, 128);
+    EXPECT_EQ(DamTree_GetMeshValue(Tree(0, 0), 128, 128, &z, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(z, 394);
 }
 
 TEST_F(Mesh, DescentStopsAtTheLastSlot)

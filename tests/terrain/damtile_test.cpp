@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -219,6 +221,109 @@ TEST_F(Tiles, BadTileDataFailsTheLoad)
     EXPECT_EQ(DamTile_LoadDamData(&t, (dir / "x.dam").c_str(), 0, 2, &fix), -11);
     EXPECT_EQ(DamTile_LoadDamData(&t, (dir / "none.dam").c_str(), 0, 2, &fix), -2);
     DamTile_Destructor(&t);
+}
+
+// One water-level record read at a file position into both trees' root
+// vertices (A B D and C D B, halved); the stage records released.
+TEST_F(Tiles, CornerWaterLevelAndStageInfo)
+{
+    std::vector<U8> bytes(64, 0xEE);
+    const S32 level[4] = {100, -7, 30, 41};
+    std::memcpy(&bytes[20], level, sizeof level);
+    Put("w.bin", bytes);
+    const S32 e = (S32)0xEEEEEEEE >> 1;
+    struct Case {
+        const char* what;
+        long position;
+        BOOLEAN ok;
+        std::vector<S32> tree0, tree1;
+    } cases[] = {
+        {"record at 20", 20, TRUE, {50, -4, 20}, {15, 20, -4}},
+        {"the last 16 bytes", 48, TRUE, {e, e, e}, {e, e, e}},
+        {"past the end", 49, FALSE, {0, 0, 0}, {0, 0, 0}},
+        {"negative position", -1, FALSE, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        DamTile t;
+        ASSERT_TRUE(DamTile_DamTile(&t, 0));
+        FILE* f = std::fopen((dir / "w.bin").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(DamTile_LoadCornerWaterLevel(&t, f, c.position), c.ok) << c.what;
+        std::fclose(f);
+        const S32* v0 = t.trees[0]->nodes[1].values;
+        const S32* v1 = t.trees[1]->nodes[1].values;
+        EXPECT_EQ(std::vector<S32>(v0, v0 + 3), c.tree0) << c.what;
+        EXPECT_EQ(std::vector<S32>(v1, v1 + 3), c.tree1) << c.what;
+        DamTile_Destructor(&t);
+    }
+
+    Dam dam;
+    dam.stages = {{0, 1, 1, 2}, {2, 1, 0, 0}};
+    Put("t00.dam", dam.Build());
+    Open(Plain());
+    ASSERT_EQ(DatasetMgr_LoadTile(m, 0), 1);
+    DamTile* t = m->loaded[0];
+    ASSERT_EQ(t->stageCount, 2);
+    DamTile_ReleaseStageInfo(t);
+    EXPECT_EQ(t->stages, nullptr);
+    EXPECT_EQ(t->stageStates, nullptr);
+    EXPECT_EQ(t->stageCount, 0);
+    EXPECT_EQ(DatasetMgr_GetTileLoadedStages(m, 0), -1);
+    DamTile_ReleaseStageInfo(t); // again: nothing left to free
+    EXPECT_EQ(DatasetMgr_ReleaseTile(m, 0), 1);
+}
+
+// The bytes the trees hold for loaded stages, and the height-map range, of a
+// loaded tile; neither for a tile that is not loaded or outside the table.
+TEST_F(Tiles, LoadedSizeAndHeightMapRange)
+{
+    Dam ranged;
+    ranged.stages = {{0, 1, 1, 2}, {2, 1, 0, 0}, {0, 0, 0, 0}};
+    ranged.rasters = true;
+    ranged.height.bytes = {1, 2, 3, 4};
+    ranged.height.side = 2;
+    ranged.hmin = -3.5f;
+    ranged.hmax = 12.25f;
+    Dam flat = ranged;
+    flat.hmax = flat.hmin; // no range
+    Put("t00.dam", ranged.Build());
+    Put("t10.dam", flat.Build());
+    Open(Plain());
+    ASSERT_EQ(DatasetMgr_LoadTile(m, 0), 1);
+    ASSERT_EQ(DatasetMgr_LoadTile(m, 1), 1);
+    DamTile* t = m->loaded[0];
+    ASSERT_TRUE(DamTree_ReserveStageData(t->trees[0], 0, 100));
+    ASSERT_TRUE(DamTree_ReserveStageData(t->trees[1], 0, 50));
+    ASSERT_TRUE(DamTree_ReserveStageData(t->trees[0], 1, 7));
+    ASSERT_TRUE(DamTree_ReserveStageData(t->trees[1], 2, 1000));
+    struct Case {
+        const char* what;
+        int tile;
+        std::vector<int> states; // of tile 0's three stages
+        int size, range;
+        float min, max;
+    } cases[] = {
+        {"no stage loaded", 0, {1, 1, 1}, 0, 1, -3.5f, 12.25f},
+        {"stage 0 loaded", 0, {3, 1, 1}, 150, 1, -3.5f, 12.25f},
+        {"stages 0 and 1", 0, {3, 3, 1}, 157, 1, -3.5f, 12.25f},
+        {"a busy stage is not counted", 0, {3, 3, 2}, 157, 1, -3.5f, 12.25f},
+        {"stage 2 alone", 0, {1, 1, 3}, 1000, 1, -3.5f, 12.25f},
+        {"flat height map", 1, {1, 1, 1}, 0, 0, 0, 0},
+        {"not loaded", 2, {1, 1, 1}, 0, 0, 0, 0},
+        {"negative index", -1, {1, 1, 1}, 0, 0, 0, 0},
+        {"past the table", DDS_TILE_SLOTS, {1, 1, 1}, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (int s = 0; s < 3; ++s)
+            t->stageStates[s] = c.states[(size_t)s];
+        EXPECT_EQ(DatasetMgr_GetTileLoadedSize(m, c.tile), c.size) << c.what;
+        float lo = 0, hi = 0;
+        EXPECT_EQ(DatasetMgr_GetHMapMinMax(m, c.tile, &lo, &hi), c.range) << c.what;
+        EXPECT_EQ(lo, c.min) << c.what;
+        EXPECT_EQ(hi, c.max) << c.what;
+    }
+    for (int s = 0; s < 3; ++s)
+        t->stageStates[s] = eDamStage_NotLoaded;
 }
 
 TEST(TileTables, RadiiAndNormals)

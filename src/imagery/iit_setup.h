@@ -1,5 +1,6 @@
-// The image toolkit's start and stop, on behalf of the 3D chart task: its load
-// buffer and three decoded-tile caches live here.
+// The image toolkit's set-up: its load buffer and three decoded-tile caches,
+// started at platform set-up and stopped by the 3D chart task, whose names
+// the two entries carry.
 #pragma once
 
 // At platform set-up, before the tasks run; under RES_IIT.

@@ -1,4 +1,4 @@
-#include "imagery/t_chart_3d.h"
+#include "imagery/iit_setup.h"
 
 #include "imagery/iit.h"
 #include "kernel/l_mutex.h"

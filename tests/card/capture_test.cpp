@@ -2,8 +2,10 @@
 // a thumbnail file; nothing that looks valid when the card cannot take them.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,14 +199,44 @@ TEST_F(Capture, ThumbnailHeaderHoldsNameTimeAndThePlace)
         H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
 }
 
+// Root passes permission checks by its capabilities: while it lives, this
+// thread works without them (capabilities are per thread), so a read-only
+// folder binds root too.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (syscall(SYS_capget, &head, saved) != 0)
+            return;
+        __user_cap_data_struct less[2] = {saved[0], saved[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            less[cap / 32].effective &= ~(1u << (cap % 32));
+        ok = syscall(SYS_capset, &head, less) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (ok)
+            syscall(SYS_capset, &head, saved);
+    }
+    bool ok = false;
+
+private:
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+};
+
 TEST_F(Capture, NoCardOrReadOnlyCardLeavesNoFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
     ASSERT_EQ(chmod(snap.c_str(), 0500), 0);
     char name[16] = "x";
-    EXPECT_FALSE(T_MMC_bSaveCapture(screen, name, sizeof name));
+    BOOLEAN saved;
+    {
+        WithoutPermissionOverride bound;
+        ASSERT_TRUE(bound.ok);
+        saved = T_MMC_bSaveCapture(screen, name, sizeof name);
+    }
+    EXPECT_FALSE(saved);
     EXPECT_STREQ(name, "");
     EXPECT_FALSE(Exists(snap + "/S00001.PNG"));
     EXPECT_FALSE(Exists(snap + "/S00001.DAT"));

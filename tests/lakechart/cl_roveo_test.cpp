@@ -471,8 +471,7 @@ double DistanceToLines(const DPOINT& p, const std::vector<Polyline>& lines)
 
 TEST_F(ContourTrace, TracedPointsLieWithinOneCellOfGdalContour)
 {
-    if (!HaveGdalContour())
-        GTEST_SKIP() << "gdal_contour not installed";
+    ASSERT_TRUE(HaveGdalContour()) << "gdal_contour is missing (scripts/install-deps)";
     for (const char* centre : {"0,0", "-700,0"}) {
         SCOPED_TRACE(centre);
         Open(std::string("--basin-centre=") + centre);

@@ -283,8 +283,8 @@ protected:
     void SetUp() override
     {
         XmodemTest::SetUp();
-        if (access("/usr/bin/sx", X_OK) != 0 || access("/usr/bin/rx", X_OK) != 0)
-            GTEST_SKIP() << "lrzsz not installed";
+        ASSERT_EQ(access("/usr/bin/sx", X_OK), 0) << "lrzsz is missing (scripts/install-deps)";
+        ASSERT_EQ(access("/usr/bin/rx", X_OK), 0) << "lrzsz is missing (scripts/install-deps)";
         dir = tsupport::MakeTempDir("xmodem");
         ASSERT_FALSE(dir.empty());
     }

@@ -157,7 +157,6 @@ class Variants(unittest.TestCase):
             self.assertLess(facts["list"], loop["address"])
 
 
-@unittest.skipUnless(shutil.which("gdal_translate"), "GDAL's tools not installed")
 class JpegDecodes(unittest.TestCase):
     def decode(self, w, h, pixel):
         with tempfile.TemporaryDirectory() as d:

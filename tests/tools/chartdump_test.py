@@ -117,8 +117,7 @@ class DumpOfTheWrittenCard(unittest.TestCase):
             elif l.startswith("attr ") and current is not None:
                 name, value = l[5:].split("=", 1)
                 current.append((name, value))
-        if not any(got):
-            self.skipTest("no attributes in this build")
+        self.assertTrue(any(got), "no attributes printed")
         want = [[(a["acronym"], shown(a)) for a in f["attrs"]]
                 for m in self.facts["maps"] for layer in m["layers"] for f in layer["features"]
                 if f["kind"] != 19 and not f.get("deleted") and not f.get("skipped")]
@@ -141,8 +140,7 @@ class DumpOfTheWrittenCard(unittest.TestCase):
     def test_runs_at_a_zoom_power(self):
         rc, lines = dump(self.card, "--map", "0", "--zoom", "14")
         self.assertEqual(rc, 0)
-        if not any(l.startswith("point ") for l in lines):
-            self.skipTest("no coordinate runs in this build")
+        self.assertTrue(any(l.startswith("point ") for l in lines), "no coordinate runs printed")
         # At power 14 one image pixel is one card unit: the land ring's first run comes
         # back as written.
         land = self.facts["maps"][0]["layers"][0]["features"][0]
@@ -160,8 +158,6 @@ class DumpOfTheWrittenCard(unittest.TestCase):
 
     def test_same_dump_through_the_block_cache(self):
         p = subprocess.run([CHARTDUMP, self.card, "--cache"], capture_output=True, text=True, timeout=60)
-        if p.returncode == 1 and "no chart cache" in p.stderr:
-            self.skipTest("no chart cache in this build")
         self.assertEqual(p.returncode, 0, p.stderr)
         lines = p.stdout.splitlines()
         self.assertEqual(lines[1:-1], self.lines[1:-1])

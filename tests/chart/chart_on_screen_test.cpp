@@ -25,6 +25,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_render.h"
 #include "chartengine/pltr_layer.h"
+#include "chartengine/xp_walk.h"
 #include "chart_files.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -289,5 +290,86 @@ TEST_F(ChartOnScreen, AChartThatFailsToDrawGivesWayToTheNextAtTheRedraw)
     const COLOR land = gCOLOR_pcolColorTable[148 + 3];
     EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
 }
+
+} // namespace
+
+namespace {
+
+// Counts what the information screen's object walk finds, loading nothing.
+XP_WALK_ANSWER CountFound(void* pUser, const FEATURECONTEXT2*, FLOAT)
+{
+    ++*static_cast<int*>(pUser);
+    return XP_WALK_SKIP;
+}
+
+// Every range the zoom keys offer, finest to coarsest, with the boat on one of
+// a card's objects: wherever a map holds the boat, the chart image shows the
+// card's objects and the information screen's walk finds them. The fine card
+// holds a map of 0.8 m card units, whose own scale is among the finest ranges.
+struct RangeCard {
+    const char* name;
+    const char* option; // of the card writer
+    double lat, lon;    // the boat
+};
+constexpr S32 kCoarsestScale = 25; // the zoom keys' last step out
+class ChartRanges : public ChartOnScreen, public ::testing::WithParamInterface<RangeCard> {};
+
+TEST_P(ChartRanges, EveryRangeOverTheCardDrawsItsObjects)
+{
+    const RangeCard& card = GetParam();
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " " + card.option + " " +
+                            m_dev.Card(0, "") + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_CHART_vEstablishChartTypesInSlots(FALSE);
+    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+    T_CHART_vReloadCharts(0);
+    ASSERT_GT(T_CHART_pState()->nNumCharts, 0);
+    Boat();
+    POSITION pos{card.lat, card.lon};
+    POINT boat{};
+    ASSERT_EQ(nv_DegrToMeter(&pos, &boat), 0x80000000u);
+    PutS(FCID_ILAT, boat.y);
+    PutS(FCID_ILON, boat.x);
+    const COLOR background = gCOLOR_pcolColorTable[100];
+    char path[64] = "";
+    U_CHART_GENERIC_vGetCurrentPathName(path);
+    static XP_OBJSLIST_CONTEXT list;
+    int steps = 0;
+    for (S32 scale = T_CHART_MIN_SCALE; scale <= kCoarsestScale; scale++) {
+        T_CHART_vFreeAll();
+        ASSERT_TRUE(T_CHART_bBackgroundRender((U32)scale, CHART_TYPE_MAIN)) << scale;
+        POINT rel{};
+        CHART_IMAGE* img =
+            T_CHART_pGetChartImage(&boat, 0, scale, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
+        if (img == nullptr)
+            continue; // no map holds the boat within the over-zoom allowed at this range
+        steps++;
+        EXPECT_TRUE(img->bRenderComplete) << scale;
+        size_t drawn = 0;
+        for (S32 y = 0; y < img->pBitmap->pixels_high; y++)
+            for (S32 x = 0; x < img->pBitmap->pixels_wide; x++)
+                drawn += *G_BITMAP_pcolLogical(img->pBitmap, x, y) != background;
+        EXPECT_GT(drawn, (size_t)20) << "scale " << scale << ": the chart is blank";
+
+        PutS(FCID_SNCS, scale);
+        MAPCONTEXT2 map{};
+        RESOURCECONTEXT2* res = nullptr;
+        ASSERT_TRUE(T_CHART_bGetCurrentMapContext(CHART_FILETYPE_NV2, &boat, &map, &res)) << scale;
+        ASSERT_NE(res, nullptr) << scale;
+        int found = 0;
+        const XP_WALK_VISITOR count = {CountFound, nullptr, &found};
+        for (SINT kind : {XP_WALK_POINTS, XP_WALK_AREAS})
+            EXPECT_FALSE(CH2_bIsError(xp_WalkKind(&map, &list, kind, boat, 0.0f, &count))) << scale;
+        EXPECT_GT(found, 0) << "scale " << scale << ": INFO finds nothing at the boat";
+    }
+    EXPECT_GE(steps, 16) << "ranges with a map over the boat";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, ChartRanges,
+                         ::testing::Values(RangeCard{"presentation", "--presentation", 47.96117, 9.44541},
+                                           RangeCard{"lake", "--lake", 47.635141, 9.461143},
+                                           RangeCard{"fine", "--maps 3", 47.8526, 9.43895}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace

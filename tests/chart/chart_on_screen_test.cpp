@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -38,6 +39,7 @@
 #include "graphics/g_truetype.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
+#include "kernel/l_utils.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
 
@@ -371,5 +373,123 @@ INSTANTIATE_TEST_SUITE_P(Cards, ChartRanges,
                                            RangeCard{"lake", "--lake", 47.635141, 9.461143},
                                            RangeCard{"fine", "--maps 3", 47.8526, 9.43895}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// A card whose chart file is damaged in slot 0, the unit's world chart in its
+// internal storage and the base map of the lake round the boat installed: the
+// chart that cannot be drawn is named once and the base map shows under the
+// boat, not the world chart's empty map.
+class ChartDamage : public ChartOnScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        ChartOnScreen::SetUp();
+        m_app = L_UTILS_cpGetPathnamePtr();
+        ASSERT_NE(m_app, "/usr/tarrow") << "the test program must not write the unit's own folder";
+        Clean();
+        const std::string world = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY +
+                                  " --world --internal world.nv2 --internal-root " + m_app + " " + m_dev.Root() +
+                                  "/worldcard > /dev/null";
+        ASSERT_EQ(std::system(world.c_str()), 0) << world;
+        const std::string zuz =
+            std::string(TARROW_PYTHON) + " " + TARROW_ZUZWRITER_PY + " --lake " + m_app + " > /dev/null";
+        ASSERT_EQ(std::system(zuz.c_str()), 0) << zuz;
+    }
+    void TearDown() override
+    {
+        ChartOnScreen::TearDown();
+        U_CHART_GENERIC_vResetForTest();
+        Clean();
+    }
+    void Clean()
+    {
+        tsupport::RemoveTree(m_app + "/RUDIRARA");
+        for (const auto& e : std::filesystem::directory_iterator(m_app))
+            if (e.path().filename().string().rfind("zadadar", 0) == 0)
+                std::filesystem::remove(e.path());
+    }
+    void Card(const std::string& options, const std::string& name)
+    {
+        const std::string tmp = m_dev.Root() + "/written";
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " --presentation " +
+                                options + " " + tmp + " > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::rename((tmp + "/RUDIRARA/CHARTS/TESTCARD.NV2").c_str(), m_dev.Card(0, "RUDIRARA/CHARTS/" + name).c_str());
+        tsupport::RemoveTree(tmp);
+    }
+    // Renders and views as the chart task and the view task take turns; the log.
+    std::string Redraws(int n)
+    {
+        H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        T_CHART_vEstablishChartTypesInSlots(FALSE);
+        H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+        testing::internal::CaptureStdout();
+        T_CHART_vReloadCharts(0);
+        Boat();
+        calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
+                 T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
+                 T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
+        T_CHART_VIEW_vSetCalls(&calls);
+        for (int i = 0; i < n; i++) {
+            T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+            Screen();
+            T_CHART_vDrawChartView(&bmp, &ws);
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+    static std::string LastShown(const std::string& log)
+    {
+        const size_t at = log.rfind("main pane ");
+        return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+    }
+    static size_t Named(const std::string& log, const std::string& file)
+    {
+        size_t n = 0;
+        for (size_t at = log.find(file); at != std::string::npos; at = log.find(file, at + 1)) {
+            const size_t bol = log.rfind('\n', at) + 1;
+            const std::string line = log.substr(bol, log.find('\n', at) - bol);
+            n += line.find("refused") != std::string::npos || line.find("beyond") != std::string::npos;
+        }
+        return n;
+    }
+    std::string m_app;
+};
+
+TEST_P(ChartDamage, TheBaseMapShowsWhereTheDamagedChartCannotBeDrawn)
+{
+    Card(GetParam(), "TESTCARD.NV2");
+    const std::string log = Redraws(4);
+    EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_VANTELOBASEMAP);
+    EXPECT_NE(LastShown(log).find("drawn whole at scale 17 (base map"), std::string::npos) << log;
+    EXPECT_EQ(Named(log, "TESTCARD.NV2"), 1u) << log;
+    // The lake's shore and the land round it, not a white pane.
+    EXPECT_LT(Count(gCOLOR_pcolColorTable[100]), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 2));
+}
+
+// Random damage to 1 % of the bytes (two draws: one stops on a read past the
+// file's end, one on a record that does not fit), a zero or a too large
+// resolution, a huge scaling factor, a degenerate extent.
+INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamage,
+                         ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 8",
+                                           "--defect res-zero", "--defect res-huge", "--defect scaling-huge",
+                                           "--defect extent-degenerate"));
+
+// The rest of the card: beside the damaged file a sound one holds the same
+// chart; the damaged one is named once and the sound one drawn.
+TEST_F(ChartDamage, TheCardsOtherChartsAreStillDrawn)
+{
+    Card("", "TESTCARD.NV2");
+    Card("--damage 1 --damage-seed 1", "DAMAGED.NV2");
+    const std::string log = Redraws(4);
+    EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_NORMAL);
+    EXPECT_NE(LastShown(log).find("drawn whole at scale 17 (chart card"), std::string::npos) << log;
+    EXPECT_EQ(Named(log, "DAMAGED.NV2"), 1u) << log;
+    EXPECT_EQ(Named(log, "TESTCARD.NV2"), 0u) << log;
+    const COLOR land = gCOLOR_pcolColorTable[148 + 3];
+    EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 
     chartcard.py OUTDIR [--tables DIR] [--maps N | --choice] [--internal NAME]
                  [--internal-root DIR] [--dense N] [--defect NAME ...]
+                 [--damage PERCENT [--damage-seed N]]
                  [--port-services [--psg]] [--presentation] [--search] [--objtext]
 
 Lays out OUTDIR/TESTCARD (empty: gives the card its name) and
@@ -10,7 +11,9 @@ OUTDIR/RUDIRARA/CHARTS/TESTCARD.NV2, back-patching every address once the
 whole file is placed, and writes OUTDIR/RUDIRARA/CHARTS/TESTCARD.json with
 what a reader should find: the top-level chain, maps, layers, features with
 their decoded attributes and coordinate runs, languages and texts, and the
-defects asked for.
+defects asked for. --damage overwrites that share of the file's bytes, at
+offsets a generator seeded with --damage-seed picks, each with another
+value; the facts list them ("damage").
 
 The facts (JSON): "chain" the top-level records; "maps" with their header
 fields (resolutions as stored, in card units), "count_layers_run" (type-18
@@ -40,6 +43,7 @@ import argparse
 import json
 import math
 import os
+import random
 import struct
 import sys
 
@@ -2094,15 +2098,29 @@ def write_port_files(out, dense=0, defects=(), plain=False, format1=False):
     return files
 
 
+def damage_bytes(data, percent, seed):
+    """The file with round(size x percent / 100) of its bytes, at distinct
+    offsets the seeded generator picks, each replaced by another value."""
+    rng = random.Random(seed)
+    out = bytearray(data)
+    offsets = sorted(rng.sample(range(len(out)), min(len(out), round(len(out) * percent / 100.0))))
+    for o in offsets:
+        out[o] = (out[o] + rng.randrange(1, 256)) & 0xFF
+    return bytes(out), {"percent": percent, "seed": seed, "offsets": offsets}
+
+
 def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, internal_root=None, presentation=False,
-                 choice=False, world=None, search=False, objtext=False, port_services=None, psg=False, writer=None):
+                 choice=False, world=None, search=False, objtext=False, port_services=None, psg=False, writer=None,
+                 damage=None):
     """port_services: None, or a dict with "sites" (extra dense sites), "defects",
     "plain" (the BP2 file without a chart-file header) and "format1". writer: a Writer built
-    already (the lake card's)."""
+    already (the lake card's). damage: None, or (percent, seed) for damage_bytes."""
     w = writer or Writer(tables, defects, maps, dense, presentation, choice, world, search, objtext)
     if port_services is not None:
         w.port_section = PortSection(port_services.get("sites", 0), port_services.get("defects", ()))
     data, facts = w.build()
+    if damage is not None:
+        data, facts["damage"] = damage_bytes(data, damage[0], damage[1])
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
     open(os.path.join(out, "TESTCARD"), "wb").close()
@@ -2144,6 +2162,9 @@ def main(argv=None):
     ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
     ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
     ap.add_argument("--defect", action="append", default=[], choices=sorted(DEFECTS))
+    ap.add_argument("--damage", type=float, metavar="PERCENT",
+                    help="overwrite this share of the file's bytes with other values (facts \"damage\")")
+    ap.add_argument("--damage-seed", type=int, default=1, help="with --damage: the generator's seed (default 1)")
     ap.add_argument("--presentation", action="store_true",
                     help="map 0 also carries every presentation family (navaids, lights, areas, lines, points); "
                          "with --dense, a dense harbour of such features too")
@@ -2190,7 +2211,8 @@ def main(argv=None):
                                 [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]
                                 if a.world else None, a.search, a.objtext,
                                 {"sites": a.bp_sites, "defects": a.bp_defect, "plain": a.bp_plain,
-                                 "format1": a.bp_format1} if a.port_services else None, a.psg)
+                                 "format1": a.bp_format1} if a.port_services else None, a.psg,
+                                damage=(a.damage, a.damage_seed) if a.damage is not None else None)
     for p in paths:
         print("%s: %d bytes" % (p, facts["size"]))
     return 0

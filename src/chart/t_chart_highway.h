@@ -66,8 +66,9 @@ typedef struct tag_T_CHART_3D_VIEW_SERVICES {
     void (*pfnSetColor)(COLOR nColor);
     BOOLEAN (*pfnDrawClippedLine)(const POINT* ppt1, S32 nAlt1, const POINT* ppt2, S32 nAlt2,
                                   const NAV_VIEW_INFO* pNVI);
-    // The current 3D dataset's tile boxes: four S32 a box (south, west,
-    // north, east, MM); the pointer is left alone when the count is 0.
+    // A copy of the current 3D dataset's tile boxes, valid until the next call:
+    // four S32 a box (south, west, north, east, MM); the pointer is left alone
+    // when the count is 0.
     void (*pfnGetTilesInCurrentDataset)(const S32** ppBounds, int* pnCount);
     // The frame's visibility tests, ground clipping and projection of offsets
     // from the view centre (MM), for the chart content drawn onto a frame.

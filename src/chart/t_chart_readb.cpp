@@ -168,6 +168,12 @@ bool LoadDirectoryOf(CHARTCONFIG2* entry, MAPDIRECTORY2** out, T_CHART_READB_ALL
     // a chart whose card went or whose file ended is not used.
     if (e == CH2_STATUS_CARD_REMOVED || e == CH2_STATUS_BEYOND_FILE || (CH2_bIsError(e) && dir->iNumOfMaps <= 0))
         return false;
+    // A chart none of whose maps has a size and a place draws nothing, anywhere.
+    bool usable = false;
+    for (SINT i = 0; i < dir->iNumOfMaps && !usable; i++)
+        usable = ch2_IsMapUsable(&dir->sMapHeader[i]) != FALSE;
+    if (!usable)
+        return false;
     *out = dir;
     return true;
 }

@@ -17,6 +17,7 @@
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_photo.h"
 #include "chart/t_chart_scale.h"
+#include "chart/t_chart_setup.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -645,11 +646,15 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
         if (st->pResourceContext[i] != nullptr && st->pResourceContext[i]->iChartDeviceId == mapDevice)
             pRes = st->pResourceContext[i];
     const ERRORCODE e = T_CHART_eRenderDetailedMap(&pImg->MapContext, pRes, nvi, pPane->eType);
-    // A map whose own data stops the drawing is not chosen again: the next
-    // render falls back to the next chart (another map, else the built-in one).
-    if (mode == CSM_NORMAL && !st->bChartCardGone &&
-        (e == CH2_STATUS_BAD_RECORD || e == CH2_STATUS_BEYOND_FILE || e == CH2_STATUS_NO_MAP_HEADER))
+    // A map whose drawing ends with an engine error is not chosen again: the
+    // next render falls back to the next chart (another map, else the
+    // built-in one), or to the base map once the card has no chart left.
+    // What it drew is not kept as this view's image either.
+    if (mode == CSM_NORMAL && !st->bChartCardGone && CH2_bIsError(e) && e != T_CHART_STATUS_ABORTED) {
         U_CHART_CACHE_vRefuseChart(mapDevice);
+        InvalidateImage(pImg);
+        T_CHART_vSourceAfterRefusal();
+    }
     if (e == T_CHART_STATUS_DONE) {
         T_CHART_vRenderMapBorders(st->MapDirectory, nvi);
         {

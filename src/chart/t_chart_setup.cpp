@@ -412,6 +412,31 @@ bool OpenChart(T_CHART_STATE* st, int i, const CHARTCONFIG2& cfg, U32 nLanguage)
     return true;
 }
 
+// The base map is the source when it is installed and either chosen, or the
+// choice is automatic with no lake-chart layer open and no card chart to draw.
+bool BaseMapTakesOver(const T_CHART_STATE* st, bool bCardCharts)
+{
+    return U_CHART_GENERIC_bHasVanteloData() &&
+           (st->ChartSelect == CHART_SELECT_VANTELO_BASEMAP ||
+            (st->ChartSelect == CHART_SELECT_AUTO && !U_CHART_GENERIC_bIsChartShoalbook() && !bCardCharts));
+}
+
+// A chart of a card that the drawing has not refused.
+bool CardChartLeft(const T_CHART_STATE* st)
+{
+    const int n = st->nNumCharts < T_CHART_MAX_CHARTS ? st->nNumCharts : T_CHART_MAX_CHARTS;
+    for (int i = 0; i < n; ++i) {
+        const MAPDIRECTORY2* dir = st->MapDirectory[i];
+        if (dir == nullptr || dir->iNumOfMaps <= 0 || dir->sMapHeader == nullptr)
+            continue;
+        const SINT id = dir->sMapHeader[0].iChartDeviceId;
+        if (id >= 0 && id < T_CHART_MAX_CHARTS && st->bChartDeviceIsRemovable[id] &&
+            U_CHART_CACHE_eGetChartFileType(id) == CHART_FILETYPE_NV2 && U_CHART_CACHE_bIsChartUsable(id))
+            return true;
+    }
+    return false;
+}
+
 void ClearChartTables(T_CHART_STATE* st)
 {
     for (int i = 0; i < T_CHART_MAX_CHARTS; ++i) {
@@ -543,15 +568,23 @@ void T_CHART_vSetupCharts(U32 nLanguage)
         T_CHART_vResetMalloc();
     }
 
-    if (U_CHART_GENERIC_bHasVanteloData() &&
-        (st->ChartSelect == CHART_SELECT_VANTELO_BASEMAP ||
-         (st->ChartSelect == CHART_SELECT_AUTO && !U_CHART_GENERIC_bIsChartShoalbook() &&
-          !T_CHART_READB_bHasRudirarasChartFromSdCard()))) {
+    if (BaseMapTakesOver(st, T_CHART_READB_bHasRudirarasChartFromSdCard())) {
         U_CHART_GENERIC_vChartCardOpenVantelo(st->u32BaseLayerIndex, kMapX, kMapY, 0);
     } else if (!U_CHART_GENERIC_bIsChartShoalbook()) {
         U_CHART_GENERIC_vSetChartSourceRudiraras();
     }
     L_SEMA_Signal(kSemaChart3dSetup);
+}
+
+void T_CHART_vSourceAfterRefusal(void)
+{
+    T_CHART_STATE* st = T_CHART_pState();
+    if (U_CHART_GENERIC_eGetChartSourceMode() == CSM_NORMAL &&
+        BaseMapTakesOver(st, T_CHART_READB_bHasRudirarasChartFromSdCard() && CardChartLeft(st))) {
+        log_me("[%d]%s: no chart of the card is left to draw; the base map takes over", __LINE__, __func__);
+        U_CHART_GENERIC_vChartCardOpenVantelo(st->u32BaseLayerIndex, kMapX, kMapY, 0);
+        T_CHART_vReRenderAll(); // the panes' saved copies are of the chart given up
+    }
 }
 
 void T_CHART_vResetLayerIndices(void)

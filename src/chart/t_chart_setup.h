@@ -15,6 +15,9 @@ constexpr U32 T_CHART_SETUP_CSLR_MAX_POLLS = 2500;
 void T_CHART_vEstablishChartTypesInSlots(BOOLEAN bForce);
 // Chooses the layers, opens every chart file and its tables, chooses the source.
 void T_CHART_vSetupCharts(U32 nLanguage);
+// After the drawing refused a chart: when no chart of a card is left to draw,
+// the base map takes over as the set-up would have chosen it.
+void T_CHART_vSourceAfterRefusal(void);
 // Both panes back to base layer 0, no overlay, opacity 255, published.
 void T_CHART_vResetLayerIndices(void);
 // Sets the satellite-map option of one pane.

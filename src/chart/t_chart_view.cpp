@@ -528,6 +528,7 @@ void T_CHART_VIEW_vSetCalls(const T_CHART_VIEW_CALLS* pCalls)
     s_calls = pCalls != nullptr ? *pCalls : kRealCalls;
     memset(s_Saved, 0, sizeof s_Saved);
     memset(&s_SavedPopup, 0, sizeof s_SavedPopup);
+    memset(s_shown, 0, sizeof s_shown);
     s_eView = -2;
     s_ePopupView = -2;
     s_bChartTaskAsleep = FALSE;

@@ -36,5 +36,6 @@ typedef struct tag_T_CHART_VIEW_CALLS {
                                      const ARRAY_OF_STRING_PTRS* pString3);
 } T_CHART_VIEW_CALLS;
 
-// NULL restores the real modules; also forgets the saved copies and the last view.
+// NULL restores the real modules; also forgets the saved copies, the last view and
+// what each pane was last reported to show.
 void T_CHART_VIEW_vSetCalls(const T_CHART_VIEW_CALLS* pCalls);

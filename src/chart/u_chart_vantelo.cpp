@@ -17,6 +17,7 @@
 #include "core/h_units.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_utils.h"
 #include "platform/p_host.h"
@@ -331,7 +332,14 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_VxTestChartData(NAV_VIEW_INFO* pNVI)
         return T_CHART_STATUS_ABORTED;
     U_CHART_GENERIC_ChartInstance_VBTestChartData* inst = &s_ChartInstance_VBTestChartData;
     PrepareInstance(inst, pNVI);
-    ZuzFile_FindBoundaries(inst);
+    // A view whose edges the base map cannot place (zoomed out near 80 degrees)
+    // leaves the fields of the view before: drawn, they would show that view
+    // here. The pane keeps its background and the rest of the chart.
+    if (!ZuzFile_FindBoundaries(inst)) {
+        log_me("base map: the view reaches past the latitudes it converts; not drawn (centre %d, %d, scale %d)",
+               (int)inst->ptCenterMM.x, (int)inst->ptCenterMM.y, (int)inst->nPixelsPerMMM);
+        return T_CHART_STATUS_DONE;
+    }
     ZuzFile_DrawPolygonsAndLines(inst, pNVI->pBitmap);
     U_CHART_VANTELO_vDrawItems(pNVI, unit);
     ZuzFile_FreeLists(inst);

@@ -47,8 +47,9 @@ BOOLEAN T_CHART_3D_bDrawClippedLine(const POINT* ppt1, S32 nAlt1, const POINT* p
                                     const NAV_VIEW_INFO* pNVI);
 void T_CHART_3D_vSetColor(COLOR nColor);
 
-// For the view task: the current dataset's tile outlines (absolute MM), and
-// a copy of the last finished frame's view and renderer.
+// For the view task: a copy of the current dataset's tile outlines (absolute
+// MM; valid until the next call), and a copy of the last finished frame's view
+// and renderer.
 void T_CHART_3D_vGetTilesInCurrentDataset(BOX_BOUNDS** ppBounds, int* pnCount);
 BOOLEAN T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, tsDisplay* pDisplay);
 

@@ -315,11 +315,18 @@ void T_CHART_3D_vSetColor(COLOR nColor) { tsDisplay_SetColor(&T_CHART_3D_rState(
 
 void T_CHART_3D_vGetTilesInCurrentDataset(BOX_BOUNDS** ppBounds, int* pnCount)
 {
+    // The task rewrites its table whenever the dataset changes; the reader
+    // (the view task alone) gets a copy taken under the lock, which only its
+    // next call replaces.
+    static BOX_BOUNDS s_aCopy[T_CHART_3D_MAX_DATASET_TILES];
     T_CHART_3D_STATE& s = T_CHART_3D_rState();
     L_MUTEX_Scope<RES_DAMTILES> lock;
-    *pnCount = s.nTileBounds;
-    if (s.nTileBounds != 0)
-        *ppBounds = s.aTileBounds;
+    const int n = s.nTileBounds < 0 ? 0 : s.nTileBounds > T_CHART_3D_MAX_DATASET_TILES ? T_CHART_3D_MAX_DATASET_TILES
+                                                                                       : s.nTileBounds;
+    std::memcpy(s_aCopy, s.aTileBounds, (size_t)n * sizeof *s_aCopy);
+    *pnCount = n;
+    if (n != 0)
+        *ppBounds = s_aCopy;
 }
 
 BOOLEAN T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, tsDisplay* pDisplay)

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -25,6 +26,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_render.h"
 #include "chartengine/pltr_layer.h"
+#include "chartengine/xp_walk.h"
 #include "chart_files.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -37,6 +39,7 @@
 #include "graphics/g_truetype.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
+#include "kernel/l_utils.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
 
@@ -286,6 +289,205 @@ TEST_F(ChartOnScreen, AChartThatFailsToDrawGivesWayToTheNextAtTheRedraw)
              T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
     T_CHART_VIEW_vSetCalls(&calls);
     T_CHART_vDrawChartView(&bmp, &ws);
+    const COLOR land = gCOLOR_pcolColorTable[148 + 3];
+    EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
+}
+
+} // namespace
+
+namespace {
+
+// Counts what the information screen's object walk finds, loading nothing.
+XP_WALK_ANSWER CountFound(void* pUser, const FEATURECONTEXT2*, FLOAT)
+{
+    ++*static_cast<int*>(pUser);
+    return XP_WALK_SKIP;
+}
+
+// Every range the zoom keys offer, finest to coarsest, with the boat on one of
+// a card's objects: wherever a map holds the boat, the chart image shows the
+// card's objects and the information screen's walk finds them. The fine card
+// holds a map of 0.8 m card units, whose own scale is among the finest ranges.
+struct RangeCard {
+    const char* name;
+    const char* option; // of the card writer
+    double lat, lon;    // the boat
+};
+constexpr S32 kCoarsestScale = 25; // the zoom keys' last step out
+class ChartRanges : public ChartOnScreen, public ::testing::WithParamInterface<RangeCard> {};
+
+TEST_P(ChartRanges, EveryRangeOverTheCardDrawsItsObjects)
+{
+    const RangeCard& card = GetParam();
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " " + card.option + " " +
+                            m_dev.Card(0, "") + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    T_CHART_vEstablishChartTypesInSlots(FALSE);
+    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+    T_CHART_vReloadCharts(0);
+    ASSERT_GT(T_CHART_pState()->nNumCharts, 0);
+    Boat();
+    POSITION pos{card.lat, card.lon};
+    POINT boat{};
+    ASSERT_EQ(nv_DegrToMeter(&pos, &boat), 0x80000000u);
+    PutS(FCID_ILAT, boat.y);
+    PutS(FCID_ILON, boat.x);
+    const COLOR background = gCOLOR_pcolColorTable[100];
+    char path[64] = "";
+    U_CHART_GENERIC_vGetCurrentPathName(path);
+    static XP_OBJSLIST_CONTEXT list;
+    int steps = 0;
+    for (S32 scale = T_CHART_MIN_SCALE; scale <= kCoarsestScale; scale++) {
+        T_CHART_vFreeAll();
+        ASSERT_TRUE(T_CHART_bBackgroundRender((U32)scale, CHART_TYPE_MAIN)) << scale;
+        POINT rel{};
+        CHART_IMAGE* img =
+            T_CHART_pGetChartImage(&boat, 0, scale, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
+        if (img == nullptr)
+            continue; // no map holds the boat within the over-zoom allowed at this range
+        steps++;
+        EXPECT_TRUE(img->bRenderComplete) << scale;
+        size_t drawn = 0;
+        for (S32 y = 0; y < img->pBitmap->pixels_high; y++)
+            for (S32 x = 0; x < img->pBitmap->pixels_wide; x++)
+                drawn += *G_BITMAP_pcolLogical(img->pBitmap, x, y) != background;
+        EXPECT_GT(drawn, (size_t)20) << "scale " << scale << ": the chart is blank";
+
+        PutS(FCID_SNCS, scale);
+        MAPCONTEXT2 map{};
+        RESOURCECONTEXT2* res = nullptr;
+        ASSERT_TRUE(T_CHART_bGetCurrentMapContext(CHART_FILETYPE_NV2, &boat, &map, &res)) << scale;
+        ASSERT_NE(res, nullptr) << scale;
+        int found = 0;
+        const XP_WALK_VISITOR count = {CountFound, nullptr, &found};
+        for (SINT kind : {XP_WALK_POINTS, XP_WALK_AREAS})
+            EXPECT_FALSE(CH2_bIsError(xp_WalkKind(&map, &list, kind, boat, 0.0f, &count))) << scale;
+        EXPECT_GT(found, 0) << "scale " << scale << ": INFO finds nothing at the boat";
+    }
+    EXPECT_GE(steps, 16) << "ranges with a map over the boat";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, ChartRanges,
+                         ::testing::Values(RangeCard{"presentation", "--presentation", 47.96117, 9.44541},
+                                           RangeCard{"lake", "--lake", 47.635141, 9.461143},
+                                           RangeCard{"fine", "--maps 3", 47.8526, 9.43895}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// A card whose chart file is damaged in slot 0, the unit's world chart in its
+// internal storage and the base map of the lake round the boat installed: the
+// chart that cannot be drawn is named once and the base map shows under the
+// boat, not the world chart's empty map.
+class ChartDamage : public ChartOnScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        ChartOnScreen::SetUp();
+        m_app = L_UTILS_cpGetPathnamePtr();
+        ASSERT_NE(m_app, "/usr/tarrow") << "the test program must not write the unit's own folder";
+        Clean();
+        const std::string world = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY +
+                                  " --world --internal world.nv2 --internal-root " + m_app + " " + m_dev.Root() +
+                                  "/worldcard > /dev/null";
+        ASSERT_EQ(std::system(world.c_str()), 0) << world;
+        const std::string zuz =
+            std::string(TARROW_PYTHON) + " " + TARROW_ZUZWRITER_PY + " --lake " + m_app + " > /dev/null";
+        ASSERT_EQ(std::system(zuz.c_str()), 0) << zuz;
+    }
+    void TearDown() override
+    {
+        ChartOnScreen::TearDown();
+        U_CHART_GENERIC_vResetForTest();
+        Clean();
+    }
+    void Clean()
+    {
+        tsupport::RemoveTree(m_app + "/RUDIRARA");
+        for (const auto& e : std::filesystem::directory_iterator(m_app))
+            if (e.path().filename().string().rfind("zadadar", 0) == 0)
+                std::filesystem::remove(e.path());
+    }
+    void Card(const std::string& options, const std::string& name)
+    {
+        const std::string tmp = m_dev.Root() + "/written";
+        const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " --presentation " +
+                                options + " " + tmp + " > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::rename((tmp + "/RUDIRARA/CHARTS/TESTCARD.NV2").c_str(), m_dev.Card(0, "RUDIRARA/CHARTS/" + name).c_str());
+        tsupport::RemoveTree(tmp);
+    }
+    // Renders and views as the chart task and the view task take turns; the log.
+    std::string Redraws(int n)
+    {
+        H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        T_CHART_vEstablishChartTypesInSlots(FALSE);
+        H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+        testing::internal::CaptureStdout();
+        T_CHART_vReloadCharts(0);
+        Boat();
+        calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
+                 T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
+                 T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
+        T_CHART_VIEW_vSetCalls(&calls);
+        for (int i = 0; i < n; i++) {
+            T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+            Screen();
+            T_CHART_vDrawChartView(&bmp, &ws);
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+    static std::string LastShown(const std::string& log)
+    {
+        const size_t at = log.rfind("main pane ");
+        return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+    }
+    static size_t Named(const std::string& log, const std::string& file)
+    {
+        size_t n = 0;
+        for (size_t at = log.find(file); at != std::string::npos; at = log.find(file, at + 1)) {
+            const size_t bol = log.rfind('\n', at) + 1;
+            const std::string line = log.substr(bol, log.find('\n', at) - bol);
+            n += line.find("refused") != std::string::npos || line.find("beyond") != std::string::npos;
+        }
+        return n;
+    }
+    std::string m_app;
+};
+
+TEST_P(ChartDamage, TheBaseMapShowsWhereTheDamagedChartCannotBeDrawn)
+{
+    Card(GetParam(), "TESTCARD.NV2");
+    const std::string log = Redraws(4);
+    EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_VANTELOBASEMAP);
+    EXPECT_NE(LastShown(log).find("drawn whole at scale 17 (base map"), std::string::npos) << log;
+    EXPECT_EQ(Named(log, "TESTCARD.NV2"), 1u) << log;
+    // The lake's shore and the land round it, not a white pane.
+    EXPECT_LT(Count(gCOLOR_pcolColorTable[100]), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 2));
+}
+
+// Random damage to 1 % of the bytes (two draws: one stops on a read past the
+// file's end, one on a record that does not fit), a zero or a too large
+// resolution, a huge scaling factor, a degenerate extent.
+INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamage,
+                         ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 8",
+                                           "--defect res-zero", "--defect res-huge", "--defect scaling-huge",
+                                           "--defect extent-degenerate"));
+
+// The rest of the card: beside the damaged file a sound one holds the same
+// chart; the damaged one is named once and the sound one drawn.
+TEST_F(ChartDamage, TheCardsOtherChartsAreStillDrawn)
+{
+    Card("", "TESTCARD.NV2");
+    Card("--damage 1 --damage-seed 1", "DAMAGED.NV2");
+    const std::string log = Redraws(4);
+    EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_NORMAL);
+    EXPECT_NE(LastShown(log).find("drawn whole at scale 17 (chart card"), std::string::npos) << log;
+    EXPECT_EQ(Named(log, "DAMAGED.NV2"), 1u) << log;
+    EXPECT_EQ(Named(log, "TESTCARD.NV2"), 0u) << log;
     const COLOR land = gCOLOR_pcolColorTable[148 + 3];
     EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
 }

@@ -299,8 +299,7 @@ TEST_F(ChartChoose, OriginClampedToTheMap)
 
 TEST_F(ChartChoose, AutoSourceChoiceNeverTakesFishingCards)
 {
-    if (U_CHART_GENERIC_eGetChartSourceMode() != CSM_NORMAL)
-        GTEST_SKIP() << "the chart-source switch cannot select the vendor charts yet";
+    ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_NORMAL) << "the chart-source switch selects the vendor charts";
     Load({{0, 12, true}, {1, 14, false}});
     T_CHART_STATE* s = T_CHART_pState();
     s->eChartSelectFileType[0] = CHART_SELECT_FISHNCHIP;

@@ -421,8 +421,7 @@ TEST_F(PhotoOverlay, TheRenderLaysPhotosInItsPhotoStage)
     U_CHART_GENERIC_vResetForTest();
     T_CHART_vResetRenderForTest();
     U_CHART_GENERIC_vSetChartSourceRudiraras();
-    if (U_CHART_GENERIC_eGetChartSourceMode() != CSM_NORMAL)
-        GTEST_SKIP() << "the chart-source switch cannot select the chart cards";
+    ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_NORMAL) << "the chart-source switch selects the chart cards";
     T_CHART_vSetDrawLayerFunction(OneLayerWalk);
     T_CHART_pState()->eOverlayStyle = DERIZAVO_OVERLAY_LAND_AND_WATER;
     H_DATABASE_bUpdateValueBoolean(FCID_IPEN, TRUE, P_NORMAL);

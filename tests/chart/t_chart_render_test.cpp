@@ -118,8 +118,7 @@ protected:
         FreshChartTask();
         T_CHART_vSetDrawLayerFunction(FakeDrawLayer);
         U_CHART_GENERIC_vSetChartSourceRudiraras();
-        if (U_CHART_GENERIC_eGetChartSourceMode() != CSM_NORMAL)
-            GTEST_SKIP() << "the chart-source switch cannot select the chart cards yet";
+        ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_NORMAL) << "the chart-source switch selects the chart cards";
         g_walk = FakeWalk{};
 
         m_pixels.assign((size_t)W * H, 0x1234);

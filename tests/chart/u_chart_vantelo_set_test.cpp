@@ -4,6 +4,7 @@
 // installed set and of a card's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -220,6 +221,58 @@ TEST_F(VanteloSet, PointQueryOfTheInstalledSetAt25PixelsOfTheChartScale)
     H_DATABASE_bUpdateValueS32(FCID_ICPM, 160000, P_NORMAL);
     EXPECT_FALSE(U_CHART_GENERIC_bVanteloInfo(buoyLat + 0.0013, buoyLon));
     EXPECT_EQ(0u, U_CHART_GENERIC_u32GetTotalVanteloItem());
+}
+
+} // namespace
+
+namespace {
+
+// Zoomed out near 80 N the view's top edge passes the latitudes the base map
+// converts: the frame holds nothing of the view drawn before (its centre and
+// scale under the new position), the log says why, and the render goes on for
+// the rest of the chart. A view that converts is drawn at its own centre.
+TEST_F(VanteloSet, AViewPastTheConvertibleLatitudesDrawsNothingStale)
+{
+    Install("/usr/tarrow");
+    const U_CHART_GENERIC_ChartInstance_VBTestChartData* inst = U_CHART_VANTELO_pInstance();
+    int refused = 0, drawn = 0;
+    for (S32 scale : {19, 21, 23, 25}) {
+        for (double lat : {79.0, 79.5, 80.0, 80.5, 82.0, 85.0}) {
+            // The coast at this scale, drawn last.
+            NAV_VIEW_INFO coastView = nvi;
+            coastView.nPixelsPerMMM = 1 << (32 - scale);
+            testing::internal::CaptureStdout();
+            U_CHART_GENERIC_vRenderChart_VxTestChartData(&coastView);
+            testing::internal::GetCapturedStdout();
+            const std::vector<U32> coast = px;
+
+            const POSITION p = {lat, -1.0};
+            NAV_VIEW_INFO far = coastView;
+            if (nv_DegrToMeter(&p, &far.ptCenterMM) != 0x80000000u)
+                far.ptCenterMM.y = T_CHART_MAX_Y_MM; // the chart's view stops at the world's top
+            std::fill(px.begin(), px.end(), 0x12341234u);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart_VxTestChartData(&far));
+            const std::string out = testing::internal::GetCapturedStdout();
+            const std::string at = std::to_string(lat) + " N, scale " + std::to_string(scale);
+            size_t same = 0; // labels follow the new centre: the areas and lines tell
+            for (size_t i = 0; i < px.size(); i++)
+                same += px[i] == coast[i];
+            EXPECT_LT(same, px.size() / 2) << at << ": the view drawn before";
+            if (out.find("ZuzFile_FindBoundaries: Can't convert") != std::string::npos) {
+                refused++;
+                EXPECT_NE(out.find("base map: the view reaches past the latitudes it converts; not drawn"),
+                          std::string::npos)
+                    << at << ": " << out;
+                EXPECT_EQ(std::count(px.begin(), px.end(), 0x12341234u), (long)px.size()) << at << ": drawn";
+            } else {
+                drawn++;
+                EXPECT_EQ(inst->nCenterYMM, far.ptCenterMM.y) << at;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(drawn, 0);
 }
 
 } // namespace

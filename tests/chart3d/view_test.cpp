@@ -350,6 +350,12 @@ TEST_F(View, FinishedFrameAndTileTableForOtherTasks)
     T_CHART_3D_vGetTilesInCurrentDataset(&p, &n);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(p[1].nEast, 4);
+    // The task loads another dataset while the view task still draws the
+    // outlines it was handed: those stay as they were.
+    s.aTileBounds[1] = {5, 6, 7, 8};
+    T_CHART_3D_vClearDatasetTileExtents();
+    EXPECT_EQ(p[1].nSouth, 1);
+    EXPECT_EQ(p[1].nEast, 4);
 
     s.ActiveNVI.nWindowWidth = 517;
     s.ActiveDisplay.Width = 517;

@@ -184,8 +184,7 @@ TEST(AreaDepth, SafetyContourInFeetKeepsItsTenths)
 {
     SLONG probe = 10;
     pl_ConvertDepthValue(&probe, 3, PL_METERS);
-    if (probe == 10)
-        GTEST_SKIP() << "depth conversion not built yet";
+    ASSERT_EQ(probe, 32) << "the depth conversion: 10 m in feet";
     PL_AREA_INPUT in = Input(38);
     in.ucUnitOfMeasure = 3;
     in.ucSafetyContour = 3;
@@ -546,8 +545,7 @@ TEST(AreaDraw, BordersSkipHiddenEdges)
     COLOR one = 0;
     gr_InitGC(&pgc, 1, 1, &one);
     plr_PrepareWLForDrawingLines(&probe, &pgc);
-    if (pgc.wlColor != 13)
-        GTEST_SKIP() << "line style set-up not built yet";
+    ASSERT_EQ(pgc.wlColor, 13u) << "the line style set-up";
     Surface s;
     const Ring bottom = {{5, 5}, {15, 5}}, right = {{15, 5}, {15, 15}};
     Layer l(8, {{kACHARE, {}, {bottom, right}, {false, true}}}); // row 2: border colour 13

@@ -617,6 +617,25 @@ class Defects(unittest.TestCase):
         self.assertEqual(blocks[5000].addr, d["address"])
 
 
+    def test_damage_to_a_share_of_the_bytes(self):
+        def card(**kw):
+            tmp, data, facts = generate(presentation=True, **kw)
+            self.addCleanup(tmp.cleanup)
+            return data, facts
+        sound, _ = card()
+        offsets = {}
+        for seed in (1, 2):
+            data, facts = card(damage=(1, seed))
+            changed = [i for i in range(len(sound)) if sound[i] != data[i]]
+            self.assertEqual(len(data), len(sound))
+            self.assertEqual(changed, facts["damage"]["offsets"], seed)
+            self.assertEqual(len(changed), round(len(sound) / 100), seed)
+            # The same seed damages the same bytes the same way.
+            self.assertEqual(card(damage=(1, seed))[0], data, seed)
+            offsets[seed] = changed
+        self.assertNotEqual(offsets[1], offsets[2])
+
+
 class ObjTextContent(unittest.TestCase):
     """--objtext: the places the object texts are read at, read back from the card."""
 

@@ -367,6 +367,7 @@ BOOLEAN RecordPhoto(BITMAP**, char* sName, SEMA)
     g_photos.push_back(sName);
     return FALSE; // nothing sent: no answer to wait for
 }
+const T_KEYBOARD_POS_SERVICES kRecordingServices = {nullptr, nullptr, RecordPhoto, nullptr};
 
 // The views a unit has by the base map alone, as the view task lists them
 // (no view task runs here), until the end of the test.
@@ -415,8 +416,7 @@ TEST_F(PosDemo, BuiltInScriptRunsAFullRoundWithoutError)
     ViewList views;
     for (int n = 1; n <= 14; ++n)
         std::ofstream(root_ + "/mnt/mmc0/PHOTO" + std::to_string(n) + ".png") << "png";
-    const T_KEYBOARD_POS_SERVICES recording = {nullptr, nullptr, RecordPhoto, nullptr};
-    T_KEYBOARD_vPOSInstall(&recording);
+    T_KEYBOARD_vPOSInstall(&kRecordingServices);
     g_photos.clear();
     T_KEYBOARD_vRestartTutorial();
     ASSERT_TRUE(T_KEYBOARD_bLoadPOSScript());

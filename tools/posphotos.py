@@ -16,11 +16,11 @@ Prints one line per picture written.
 import argparse
 import math
 import os
-import struct
 import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from capturefiles import png as capture_png  # noqa: E402  (the screen captures' PNG layout)
 from lakecard_text import dots  # noqa: E402  (the dot font of the lake cards' labels)
 
 WIDTH, HEIGHT = 800, 480
@@ -85,13 +85,7 @@ class Canvas:
 
     def png(self):
         raw = b"".join(b"\x00" + bytes(self.px[y * WIDTH * 3:(y + 1) * WIDTH * 3]) for y in range(HEIGHT))
-
-        def chunk(kind, body):
-            crc = zlib.crc32(kind + body) & 0xFFFFFFFF
-            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
-
-        ihdr = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)
-        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+        return capture_png(zlib.compress(raw, 9))  # a screen's header: 800 x 480, 8-bit RGB
 
 
 def text_width(s, scale):

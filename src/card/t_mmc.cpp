@@ -32,6 +32,7 @@
 #include "graphics/g_truetype.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_timer.h"
+#include "ui/t_keyboard_pos.h"
 #include "ui/u_dialog.h"
 #include "ui/u_view.h"
 #include "core/h_database.h"
@@ -973,6 +974,39 @@ void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     U_DIALOG_vDrawDialog(pBitmap, text, font, nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
 }
 
+namespace {
+
+// A picture of the shop-window demonstration, as the unit names it: a file at
+// a card's root ("/mnt/mmcN/NAME.PNG") or in the unit's own folder of them.
+// The picture may carry its extension in lower case.
+bool DemoPhotoPath(const char* pName, char* pPath, U32 u32PathSize)
+{
+    const size_t own = strlen(T_KEYBOARD_POS_PHOTO_FOLDER);
+    std::string folder;
+    const char* file = nullptr;
+    if (strncmp(pName, T_KEYBOARD_POS_PHOTO_FOLDER, own) == 0) {
+        folder = T_KEYBOARD_sPOSPhotoFolder();
+        file = pName + own;
+    } else if (strncmp(pName, "/mnt/mmc", 8) == 0 && (pName[8] == '0' || pName[8] == '1') && pName[9] == '/') {
+        folder = SlotFolder((U32)(pName[8] - '0'));
+        if (!folder.empty())
+            folder += "/";
+        file = pName + 10;
+    }
+    if (folder.empty() || file == nullptr || !*file || strchr(file, '/') != nullptr || strstr(file, "..") != nullptr)
+        return false;
+    std::string path = folder + file;
+    struct stat st;
+    const size_t dot = path.rfind('.');
+    if (lstat(path.c_str(), &st) != 0 && dot != std::string::npos && dot > path.rfind('/'))
+        for (size_t i = dot + 1; i < path.size(); ++i)
+            path[i] = (char)tolower((unsigned char)path[i]);
+    const int n = snprintf(pPath, u32PathSize, "%s", path.c_str());
+    return n >= 0 && (U32)n < u32PathSize;
+}
+
+} // namespace
+
 void T_MMC_vReadBMP16(const char* pFileName, BITMAP* pTarget, U32 u32RequestID, U32* pu32LatestRequestID)
 {
     SetStatus(BUSY);
@@ -986,7 +1020,7 @@ void T_MMC_vReadBMP16(const char* pFileName, BITMAP* pTarget, U32 u32RequestID, 
     std::vector<U8> data;
     bool ok = false;
     if (pTarget == nullptr || pTarget->pBuffer == nullptr || !pFileName ||
-        !T_MMC_bCardPath(pFileName, path, sizeof path)) {
+        (!T_MMC_bCardPath(pFileName, path, sizeof path) && !DemoPhotoPath(pFileName, path, sizeof path))) {
         log_me("[%d]%s: no capture %s", __LINE__, __func__, pFileName ? pFileName : "(null)");
     } else if (ReadWhole(path, data, U_PNG_MAX_FILE_BYTES)) {
         ok = U_PNG_bReadBitmap(data.data(), data.size(), pTarget) != FALSE;

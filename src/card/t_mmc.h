@@ -61,9 +61,10 @@ BOOLEAN T_MMC_bStatusShown(void);
 // when the dialog is not up.
 BOOLEAN T_MMC_bStatusText(char* pOut, U32 u32Size);
 
-// Loads a saved capture (its PNG, else the BMP of the same name) into the
-// target, filled first with colour-table entry 34; a request that is no
-// longer the sender's latest leaves the target untouched.
+// Loads a saved capture (its PNG, else the BMP of the same name), or a
+// picture of the shop-window demonstration (a card's root or the unit's own
+// folder of them), into the target, filled first with colour-table entry 34;
+// a request that is no longer the sender's latest leaves the target untouched.
 void T_MMC_vReadBMP16(const char* pFileName, BITMAP* pTarget, U32 u32RequestID, U32* pu32LatestRequestID);
 // Draws the built-in lake-chart brand picture into a chart pane.
 void T_MMC_vReadShoalbookBMP(BITMAP* pTarget);

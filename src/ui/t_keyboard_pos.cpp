@@ -44,6 +44,7 @@
 #include "ui/t_view.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
+#include "ui/u_viewselectmenu.h"
 
 namespace {
 
@@ -72,29 +73,115 @@ const char* const errorMessages[MAX_ERROR_CODES] = {
     "Error photo not found",
 };
 
-const char english_script[] = "// Built-in demonstration\n"
-                              "CHAPTER TOUR\n"
-                              "EXITMESSAGEBOX\n"
-                              "WAIT 3\n"
-                              "SET SDBO 1\n"
-                              "VIEW CHART\n"
-                              "BALLOON 200 240 400 2 \"Chart View\"\n"
-                              "[BU] Your position on the chart\n"
-                              "[BU] Press + and - to zoom\n"
-                              "ENDBALLOON\n"
-                              "WAIT 5\n"
-                              "KEY +\n"
-                              "WAIT 2\n"
-                              "KEY -\n"
-                              "NOBALLOON\n"
-                              "PHOTO PHOTO1.png\n"
-                              "WAIT 5\n"
-                              "SPLASH\n"
-                              "WAIT 3\n"
-                              "PHOTO OFF\n"
-                              "VIEW SONAR\n"
-                              "WAIT 5\n"
-                              "ENDCHAPTER\n";
+const char english_script[] =
+    "// Built-in shop-window demonstration: pictures of days on the water,\n"
+    "// each followed by one of the unit's views. Views this unit cannot show\n"
+    "// (sonar views, bird's-eye views without a chart card) are passed over.\n"
+    "CHAPTER SHOWCASE\n"
+    "EXITMESSAGEBOX\n"
+    "WAIT 2\n"
+    "SET SDBO 1\n"
+    "VIEW Chart View\n"
+    "WAIT 4\n"
+    "// 1: leaving harbour at first light\n"
+    "PHOTO PHOTO1.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart View\n"
+    "WAIT 2\n"
+    "// 2: planning the day's course\n"
+    "PHOTO PHOTO2.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Sonar View\n"
+    "WAIT 2\n"
+    "// 3: islands ahead\n"
+    "PHOTO PHOTO3.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart/Chart Combo View\n"
+    "WAIT 2\n"
+    "// 4: rounding the lighthouse\n"
+    "PHOTO PHOTO4.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart No Readouts View\n"
+    "WAIT 2\n"
+    "// 5: a buoyed channel\n"
+    "PHOTO PHOTO5.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart View\n"
+    "WAIT 2\n"
+    "// 6: fish on the drop-off\n"
+    "PHOTO PHOTO6.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart/Sonar Combo View\n"
+    "WAIT 2\n"
+    "// 7: calm water\n"
+    "PHOTO PHOTO7.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart/Chart Combo View\n"
+    "WAIT 2\n"
+    "// 8: coming into harbour\n"
+    "PHOTO PHOTO8.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart No Readouts View\n"
+    "WAIT 2\n"
+    "// 9: a day on the lake\n"
+    "PHOTO PHOTO9.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart View\n"
+    "WAIT 2\n"
+    "// 10: marking a spot\n"
+    "PHOTO PHOTO10.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Bird's Eye View\n"
+    "WAIT 2\n"
+    "// 11: a safe passage in poor light\n"
+    "PHOTO PHOTO11.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart/Chart Combo View\n"
+    "WAIT 2\n"
+    "// 12: the evening run home\n"
+    "PHOTO PHOTO12.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart No Readouts View\n"
+    "WAIT 2\n"
+    "// 13: under the stars\n"
+    "PHOTO PHOTO13.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart/Bird's Eye Combo View\n"
+    "WAIT 2\n"
+    "// 14: see you on the water\n"
+    "PHOTO PHOTO14.png\n"
+    "WAIT 2.5\n"
+    "SPLASH\n"
+    "PHOTO OFF\n"
+    "VIEW Chart View\n"
+    "WAIT 2\n"
+    "ENDCHAPTER\n";
 
 struct TUTORIAL_DATA {
     const U8* data;
@@ -122,6 +209,7 @@ struct PosState {
     BITMAP* pPhotoImage = nullptr;
     BOOLEAN bShowImage = FALSE;
     U32 u32NextStepMs = 100;
+    U32 u32Rounds = 0; // times the script came to its end, since it was loaded
     // Demonstration control.
     BOOLEAN bPOSMode = FALSE;
     BOOLEAN bTutorialStarted = FALSE;
@@ -301,15 +389,21 @@ void DoPhoto(char* line)
         SetError(ERR_NO_PHOTO, line);
         return;
     }
-    std::string roots[3] = {P_HOST_DevicePath("/mnt/mmc0/"), P_HOST_DevicePath("/mnt/mmc1/"),
-                            std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto/480_800/"};
-    for (const std::string& r : roots) {
-        std::string path = r + name;
+    // Each folder by the unit's own name for it, which the loader is handed,
+    // and where it lies here.
+    const struct {
+        const char* unit;
+        std::string here;
+    } roots[3] = {{"/mnt/mmc0/", P_HOST_DevicePath("/mnt/mmc0/")},
+                  {"/mnt/mmc1/", P_HOST_DevicePath("/mnt/mmc1/")},
+                  {T_KEYBOARD_POS_PHOTO_FOLDER, T_KEYBOARD_sPOSPhotoFolder()}};
+    for (const auto& r : roots) {
         // Only a file that lies in the folder itself, not one a link names.
-        const int fd = U_FILE_nOpenBelow(r.c_str(), path.c_str(), O_RDONLY);
+        const int fd = U_FILE_nOpenBelow(r.here.c_str(), (r.here + name).c_str(), O_RDONLY);
         if (fd < 0)
             continue;
         close(fd);
+        std::string path = std::string(r.unit) + name;
         path.erase(path.rfind('.') > path.rfind('/') ? path.rfind('.') : std::string::npos);
         BITMAP* bmp = nullptr;
         // The view task loads the photo and may want to draw meanwhile: it
@@ -326,6 +420,7 @@ void DoPhoto(char* line)
         if (answered && bmp) {
             s.pPhotoImage = bmp;
             s.bShowImage = TRUE;
+            log_me("demo script: photo %s shown", name);
         } else if (!sent) {
             FreePhotoBitmap(bmp);
         } else {
@@ -488,6 +583,39 @@ void DoSelectChapter(char* line)
 
 void SendResetToAll() { T_KEYBOARD_vSendResetToAllTasks(); }
 
+// A view's name as the current language writes it, upper-cased as a script's
+// names are.
+void UpperViewName(const ARRAY_OF_STRING_PTRS* pText, char* out, size_t size)
+{
+    const char* t = pText != nullptr ? (*pText)[nCurrentLanguage()] : nullptr;
+    CopyBounded(out, size, t != nullptr ? t : "");
+    UpperCase(out);
+}
+
+// The view a VIEW line names: a registered view by its display name, also
+// written without its last word ("CHART" for "CHART VIEW"). UNKNOWN_VIEW when
+// this unit has no such view now; *pbElsewhere then tells whether it is a
+// view of the product all the same (the view-selection menu's rows).
+LAYER_ID ScriptView(char* name, BOOLEAN* pbElsewhere)
+{
+    *pbElsewhere = FALSE;
+    char full[kLineSize + 8];
+    snprintf(full, sizeof full, "%s VIEW", name);
+    for (char* n : {name, full}) {
+        const LAYER_ID v = T_VIEW_GetSelectableView(n);
+        if (v != UNKNOWN_VIEW)
+            return v;
+    }
+    const VIEW* rows = CViewSelectMenu_pTable();
+    for (U32 i = 0; i < VIEW_SELECT_ROWS; ++i) {
+        char known[64];
+        UpperViewName(rows[i].pSubMenuItem, known, sizeof known);
+        if (strcmp(known, name) == 0 || strcmp(known, full) == 0)
+            *pbElsewhere = TRUE;
+    }
+    return UNKNOWN_VIEW;
+}
+
 void Execute(char* line)
 {
     s.u32NextStepMs = 100;
@@ -512,6 +640,8 @@ void Execute(char* line)
             s.u32CurOffset = s.chptStack[s.activeChapter].chapterResume;
         } else if (s.activeChapter == 0) {
             s.u32CurOffset = s.chptStack[0].chapterStart;
+            log_me("demo script: round %u of %s played, again from its start", (unsigned)++s.u32Rounds,
+                   s.chptStack[0].chapterName);
         } else {
             s.u32CurOffset = 0;
         }
@@ -523,11 +653,18 @@ void Execute(char* line)
             break;
         }
         UpperCase(name);
-        LAYER_ID v = T_VIEW_GetSelectableView(name);
+        BOOLEAN elsewhere = FALSE;
+        LAYER_ID v = ScriptView(name, &elsewhere);
         if (v == UNKNOWN_VIEW) {
-            SetError(ERR_BAD_VIEW, line);
+            // A view of the product this unit cannot show (no sonar here):
+            // the show goes on without it.
+            if (elsewhere)
+                log_me("demo script: view %s is not on this unit, skipped", name);
+            else
+                SetError(ERR_BAD_VIEW, line);
             break;
         }
+        log_me("demo script: view %s (%d)", name, (int)v);
         H_DATABASE_bUpdateValueS32(FCID_CVEW, (S32)v, P_NORMAL);
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
         break;
@@ -895,6 +1032,11 @@ void T_KEYBOARD_vHandlePOSKeyChange(char* scriptLine)
     SetError(ERR_BAD_KEY, scriptLine);
 }
 
+std::string T_KEYBOARD_sPOSPhotoFolder(void)
+{
+    return std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto/480_800/";
+}
+
 BOOLEAN T_KEYBOARD_bLoadPOSScript(void)
 {
     Lock();
@@ -933,7 +1075,11 @@ BOOLEAN T_KEYBOARD_bLoadPOSScript(void)
             s.script.assign((const char*)t.data, t.dataSize);
     }
     s.u32CurOffset = 0;
+    s.u32Rounds = 0;
     BOOLEAN ok = s.script.empty() ? FALSE : TRUE;
+    if (ok)
+        log_me("demo script: %s, %u bytes", s.bUsingExtScript ? path.c_str() : "built-in",
+               (unsigned)s.script.size());
     Unlock();
     return ok;
 }

@@ -2,6 +2,8 @@
 // hooks: plays a text script from card 0 or the built-in one, else cycles
 // four views.
 #pragma once
+#include <string>
+
 #include "kernel/l_seam.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
@@ -79,6 +81,13 @@ void T_KEYBOARD_vHandlePOSKeyChange(char* scriptLine);
 char* T_KEYBOARD_psTrim(char* psIn);
 void T_KEYBOARD_vRestartTutorial(void);
 void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+
+// The unit's folder of the built-in script's photos, under its application
+// root; a script's PHOTO looks there after the two cards.
+#define T_KEYBOARD_POS_PHOTO_FOLDER "/usr/tarrow/posphoto/480_800/"
+// Where that folder lies here (it follows the application root), with its
+// closing "/".
+std::string T_KEYBOARD_sPOSPhotoFolder(void);
 
 // Loads "POSDemo.txt" from card 0 (bounded in size) or the built-in script
 // of the current language; FALSE when neither holds a command.

@@ -30,9 +30,11 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_utils.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "support/t_support.h"
+#include "ui/t_keyboard_pos.h"
 
 namespace {
 
@@ -838,6 +840,63 @@ TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
     EXPECT_TRUE(listed("/mnt/mmc0/SNAPSHOT/S00002.DAT"));
     EXPECT_TRUE(thumbLoads("/mnt/mmc0/SNAPSHOT/S00002.DAT"));
     tsupport::RemoveTree(outside);
+}
+
+// The shop-window demonstration's pictures, named as the unit names them: at
+// a card's root or in the unit's own folder of them, with their extension in
+// either case; nothing from a folder below, through "..", or through a link.
+TEST_F(CardFolder, DemonstrationPhotosLoadFromTheCardRootAndTheUnitsFolder)
+{
+    // The application root of this test program (set before it is read).
+    ASSERT_STRNE(L_UTILS_cpGetPathnamePtr(), "/usr/tarrow");
+    Screen shot;
+    for (S32 i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
+        shot.px[i] = (U16)(i * 5);
+    char base[16];
+    ASSERT_TRUE(T_MMC_bSaveCapture(shot.bmp, base, sizeof base));
+    const std::vector<U8> png = ReadAll(dir + "/SNAPSHOT/" + base + ".PNG");
+    ASSERT_FALSE(png.empty());
+    const std::string own = T_KEYBOARD_sPOSPhotoFolder();
+    const std::string outside = tsupport::MakeTempDir("photooff");
+    ASSERT_EQ(0, system(("mkdir -p '" + own + "sub'").c_str()));
+    WriteFile(dir + "/PHOTO1.png", png);
+    WriteFile(dir + "/PHOTO2.PNG", png);
+    WriteFile(own + "PHOTO3.png", png);
+    WriteFile(own + "sub/PHOTO4.png", png);
+    WriteFile(outside + "/far.png", png);
+    ASSERT_EQ(0, symlink((outside + "/far.png").c_str(), (own + "PHOTO5.png").c_str()));
+    ASSERT_EQ(0, symlink((outside + "/far.png").c_str(), (dir + "/PHOTO6.png").c_str()));
+    struct {
+        const char* name;
+        bool loads;
+    } const cases[] = {
+        {"/mnt/mmc0/PHOTO1.PNG", true},
+        {"/mnt/mmc0/PHOTO2.PNG", true},
+        {T_KEYBOARD_POS_PHOTO_FOLDER "PHOTO3.PNG", true},
+        {T_KEYBOARD_POS_PHOTO_FOLDER "sub/PHOTO4.PNG", false},
+        {T_KEYBOARD_POS_PHOTO_FOLDER "../480_800/PHOTO3.PNG", false},
+        {T_KEYBOARD_POS_PHOTO_FOLDER "PHOTO5.PNG", false},
+        {"/mnt/mmc0/PHOTO6.PNG", false},
+        {"/mnt/mmc0/PHOTO7.PNG", false},
+        {"/mnt/mmc1/PHOTO1.PNG", false}, // no card in slot 1
+        {"/usr/tarrow/PHOTO3.PNG", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen dst;
+        std::fill(dst.px.begin(), dst.px.end(), 0xBEEF);
+        auto* m = NewMsg<MSG_LOAD_BITMAP>(CMD_ID_LOAD_BMP);
+        m->pBitmap = dst.bmp;
+        m->pFileName = U_UTILS_strdup(c.name);
+        T_MMC_vHandleMessage(&m->header.msghdr);
+        if (c.loads) {
+            EXPECT_TRUE(dst.px == shot.px);
+        } else {
+            EXPECT_EQ(dst.px[0], gCOLOR_pcolColorTable[34]);
+        }
+    }
+    tsupport::RemoveTree(outside);
+    tsupport::RemoveTree(std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto");
 }
 
 } // namespace

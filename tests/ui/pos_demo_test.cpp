@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <fstream>
 #include <new>
 #include <string>
@@ -35,6 +37,7 @@
 #include "ui/t_keyboard.h"
 #include "startup/t_startup.h"
 #include "ui/t_keyboard_pos.h"
+#include "ui/t_view_internal.h"
 
 namespace {
 
@@ -353,20 +356,140 @@ TEST_F(PosDemo, UnusableCardScriptFallsBackToBuiltIn)
         EXPECT_FALSE(T_KEYBOARD_bPOSUsingCardScript());
         T_KEYBOARD_vPOSSkipPreamble();
         T_KEYBOARD_vProcessPOSScript();
-        EXPECT_STREQ(T_KEYBOARD_pcPOSChapterName(0), "TOUR");
+        EXPECT_STREQ(T_KEYBOARD_pcPOSChapterName(0), "SHOWCASE");
     }
 }
 
+// The photos asked of the loader, by the names it was handed.
+std::vector<std::string> g_photos;
+BOOLEAN RecordPhoto(BITMAP**, char* sName, SEMA)
+{
+    g_photos.push_back(sName);
+    return FALSE; // nothing sent: no answer to wait for
+}
+const T_KEYBOARD_POS_SERVICES kRecordingServices = {nullptr, nullptr, RecordPhoto, nullptr};
+
+// The views a unit has by the base map alone, as the view task lists them
+// (no view task runs here), until the end of the test.
+class ViewList {
+public:
+    ViewList()
+    {
+        struct {
+            LAYER_ID layer;
+            FOURCHARID flag;
+            const ARRAY_OF_STRING_PTRS* name;
+        } const views[] = {
+            {CHART_VIEW_PRIORITY, FCID_SVNA, &Chart_View},
+            {CHART_PLUS_CHART_VIEW_PRIORITY, FCID_SVCC, &Chart_Chart_Combo_View},
+            {NO_INFO_CHART_VIEW_PRIORITY, FCID_SVCN, &Chart_No_Readouts_View},
+        };
+        tview::LAYER_ITEM** tail = &tview::s_view.pHead;
+        for (const auto& v : views) {
+            auto* rec = static_cast<tview::LAYER_ITEM*>(H_MEMORY_pvMalloc(sizeof(tview::LAYER_ITEM)));
+            memset(rec, 0, sizeof *rec);
+            rec->layer = v.layer;
+            rec->where_used = USED_BY_NONE;
+            rec->fcidDisplay = v.flag;
+            rec->pString = v.name;
+            H_DATABASE_bUpdateEverythingBoolean(v.flag, TRUE, P_NORMAL, D_UNKNOWN, v.name, DB_NEVER_EXPIRES);
+            *tail = rec;
+            tail = &rec->next;
+        }
+        H_DATABASE_bUpdateEverythingS32(FCID_CVEW, NO_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    }
+    ~ViewList() { tview::ResetState(); }
+};
+
+S32 CurrentView()
+{
+    S32 v = 0;
+    H_DATABASE_bFetchS32(FCID_CVEW, &v, nullptr, nullptr);
+    return v;
+}
+
+// Two whole rounds of the built-in script, its photos on card 0: every VIEW
+// line shows a view the unit has or is passed over with a log line, every
+// photo is found, and the script comes back to its start.
 TEST_F(PosDemo, BuiltInScriptRunsAFullRoundWithoutError)
 {
+    ViewList views;
+    for (int n = 1; n <= 14; ++n)
+        std::ofstream(root_ + "/mnt/mmc0/PHOTO" + std::to_string(n) + ".png") << "png";
+    T_KEYBOARD_vPOSInstall(&kRecordingServices);
+    g_photos.clear();
     T_KEYBOARD_vRestartTutorial();
     ASSERT_TRUE(T_KEYBOARD_bLoadPOSScript());
+    EXPECT_FALSE(T_KEYBOARD_bPOSUsingCardScript());
     T_KEYBOARD_vPOSSkipPreamble();
-    // VIEW needs the view task's views; stop at the first VIEW line.
-    for (int i = 0; i < 4; ++i)
+
+    std::string log;
+    std::vector<S32> shown; // each view the script made current, in turn
+    for (int step = 0; step < 1000 && log.find("round 2 of") == std::string::npos; ++step) {
+        testing::internal::CaptureStdout();
+        const S32 before = CurrentView();
         T_KEYBOARD_vProcessPOSScript();
+        if (CurrentView() != before && CurrentView() != STARTUP_SPLASH_VIEW_PRIORITY)
+            shown.push_back(CurrentView());
+        log += testing::internal::GetCapturedStdout();
+        ASSERT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR) << log;
+    }
+    T_KEYBOARD_vPOSInstall(&kPosServices);
+    EXPECT_NE(std::string::npos, log.find("round 1 of SHOWCASE played")) << log;
+    ASSERT_NE(std::string::npos, log.find("round 2 of SHOWCASE played")) << log;
     EXPECT_EQ(Item("SDBO"), 1u);
-    EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+
+    // The same fourteen photos each round, by the unit's names for them.
+    std::vector<std::string> round;
+    for (int n = 1; n <= 14; ++n)
+        round.push_back("/mnt/mmc0/PHOTO" + std::to_string(n));
+    std::vector<std::string> twice = round;
+    twice.insert(twice.end(), round.begin(), round.end());
+    EXPECT_EQ(g_photos, twice);
+    // Each of the unit's views comes up; the sonar and bird's-eye views are
+    // passed over, said in the log.
+    for (S32 v : {CHART_VIEW_PRIORITY, CHART_PLUS_CHART_VIEW_PRIORITY, NO_INFO_CHART_VIEW_PRIORITY})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), v), shown.end()) << v;
+    for (const char* v : {"SONAR VIEW", "CHART/SONAR COMBO VIEW", "BIRD'S EYE VIEW", "CHART/BIRD'S EYE COMBO VIEW"})
+        EXPECT_NE(std::string::npos, log.find(std::string("view ") + v + " is not on this unit, skipped")) << v;
+}
+
+// A VIEW line names a view by its display name, in any case, or without its
+// last word; a view of the product this unit does not have is passed over,
+// any other name stops the script.
+TEST_F(PosDemo, ViewLinesNameTheUnitsViewsAndPassOverOthers)
+{
+    ViewList views;
+    struct Case {
+        const char* line;
+        S32 view; // NO_VIEW_PRIORITY: left as it was
+        ERROR_CODE error;
+        const char* log;
+    } const cases[] = {
+        {"VIEW Chart View", CHART_VIEW_PRIORITY, NO_ERROR, "view CHART VIEW (39)"},
+        {"view chart/chart combo view   // two charts", CHART_PLUS_CHART_VIEW_PRIORITY, NO_ERROR, nullptr},
+        {"VIEW CHART", CHART_VIEW_PRIORITY, NO_ERROR, nullptr},
+        {"VIEW Chart No Readouts", NO_INFO_CHART_VIEW_PRIORITY, NO_ERROR, nullptr},
+        {"VIEW Sonar View", NO_VIEW_PRIORITY, NO_ERROR, "view SONAR VIEW is not on this unit, skipped"},
+        {"VIEW SONAR", NO_VIEW_PRIORITY, NO_ERROR, "view SONAR is not on this unit, skipped"},
+        {"VIEW Bird's Eye View", NO_VIEW_PRIORITY, NO_ERROR, "view BIRD'S EYE VIEW is not on this unit, skipped"},
+        {"VIEW NOWHERE", NO_VIEW_PRIORITY, ERR_BAD_VIEW, nullptr},
+        {"VIEW CHART VIEW VIEW", NO_VIEW_PRIORITY, ERR_BAD_VIEW, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Start(std::string("CHAPTER A\n") + c.line + "\n");
+        H_DATABASE_bUpdateValueS32(FCID_CVEW, NO_VIEW_PRIORITY, P_NORMAL);
+        testing::internal::CaptureStdout();
+        T_KEYBOARD_vProcessPOSScript();
+        T_KEYBOARD_vProcessPOSScript();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(CurrentView(), c.view);
+        EXPECT_EQ(T_KEYBOARD_ePOSError(), c.error);
+        if (c.log != nullptr) {
+            EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+        }
+    }
 }
 
 // The demonstration layer drawn over a plain screen.
@@ -545,6 +668,10 @@ protected:
                 }
                 auto* load = reinterpret_cast<MSG_LOAD_BITMAP*>(m);
                 if (load->header.Cmd == CMD_ID_LOAD_BMP) {
+                    {
+                        std::lock_guard<std::mutex> lock(namesLock);
+                        names.push_back(load->pFileName);
+                    }
                     for (int y = 0; y < 480; y++)
                         for (int x = 0; x < 800; x++)
                             *G_BITMAP_pcolLogical(load->pBitmap, x, y) = kPhoto;
@@ -565,6 +692,8 @@ protected:
         PosDraw::TearDown();
     }
     static constexpr COLOR kPhoto = 0x07E0;
+    std::mutex namesLock;
+    std::vector<std::string> names; // the pictures asked for, as named
     std::atomic<bool> stop{false};
     std::thread server;
 };
@@ -575,6 +704,11 @@ TEST_F(PosPhoto, PhotoFromTheCardIsDrawnUnderTheBalloonUntilOff)
     Start("CHAPTER A\nPHOTO PHOTO3.png\nBALLOON 100 100 300 1 \"T\"\nline\nENDBALLOON\nPHOTO off\n");
     Steps(3);
     ASSERT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+    {
+        // Named as the unit names the card's root, wherever it lies here.
+        std::lock_guard<std::mutex> lock(namesLock);
+        EXPECT_EQ(names, std::vector<std::string>{"/mnt/mmc0/PHOTO3.PNG"});
+    }
     Draw();
     EXPECT_EQ(At(5, 400), kPhoto);
     EXPECT_EQ(At(790, 5), kPhoto);

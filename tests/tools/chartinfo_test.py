@@ -59,8 +59,8 @@ ROWS = {
         'luce lampeggiante rossa di periodo 5 secondi e portata 10 miglia.',
         'point layer=52 c_mast distance=0.000 NM: Relazione master-slave.',
         'area layer=36 DEPARE distance=0.000 NM: Zona di profondit\u00e0 (5 m).',
-        'point layer=176 WRECKS+poiwrk distance=0.000 NM: Relitto (relitto pericoloso, Valore dello scandaglio:12.50 m, '
-        'sempre sommerso). Punto di interesse - relitto'],
+        'point layer=176 WRECKS+poiwrk distance=0.000 NM: Relitto (relitto pericoloso, Valore dello '
+        'scandaglio:12.50 m, sempre sommerso). Punto di interesse - relitto'],
 }
 
 

@@ -131,7 +131,7 @@ TEST_F(XpUtil, EveryLanguageHasItsOwnNamesAndValueTexts)
         {0, "Wreck", "Colour", "Red", "Awash", "Rocks", "Unknown"},
         {1, "Épave", "Couleur", "Rouge", "À fleur d'eau", "Roches", "Inconnu"},
         {2, "Naufragio", "Color", "Rojo", "A flor de agua", "Rocas", "Desconocido"},
-        {3, "Wrack", "Farbe", "rot", "in Höhe des Wasserspiegels", "Klippen", "unbekannt"},
+        {3, "Wrack", "Farbe", "rot", "in Höhe des Kartennulls", "Klippen", "unbekannt"},
         {4, "Relitto", "Colore", "Rosso", "Affiorante", "Scogli", "Sconosciuto"},
         {9, "Wreck", "Colour", "Red", "Awash", "Rocks", "Unknown"},
     };

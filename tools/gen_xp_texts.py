@@ -17,8 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_lang_texts  # noqa: E402
+from gen_s57_tables import N_TEXT, c_str, read_texts, rows  # noqa: E402
 
-N_TEXT = 2857                    # value texts, as the engine's table
 FIRST_VALUE, LAST_VALUE = 3, 2855
 SYS_KEYS = [1, 2, 3, 1408]       # error text, "Data not available", "Unknown", the rock text
 CLASS_KEYS = list(range(0, 160)) + list(range(200, 217))
@@ -29,26 +29,6 @@ LANGUAGES = ["fr", "es", "de", "it"]  # slots 1..4 after English
 
 class Fault(Exception):
     pass
-
-
-def rows(path):
-    with open(path, encoding='utf-8') as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip('\n')
-            if not line or line.startswith('#'):
-                continue
-            yield n, line.split('\t')
-
-
-def value_texts(path):
-    texts = {}
-    for n, p in rows(path):
-        if len(p) != 2 or not p[0].isdigit() or int(p[0]) >= N_TEXT or int(p[0]) in texts:
-            raise Fault('%s:%d: bad row' % (path, n))
-        texts[int(p[0])] = p[1]
-    if len(texts) != N_TEXT:
-        raise Fault('%s: want texts 0..%d' % (path, N_TEXT - 1))
-    return texts
 
 
 def read_english(path):
@@ -103,18 +83,6 @@ def read_language(path, code, english, charset):
     return found
 
 
-def c_str(s):
-    out = []
-    for ch in s.encode('latin-1'):
-        if ch in (0x22, 0x5C):
-            out.append('\\' + chr(ch))
-        elif 0x20 <= ch < 0x7F:
-            out.append(chr(ch))
-        else:
-            out.append('\\%03o' % ch)
-    return '"' + ''.join(out) + '"'
-
-
 def tables(lang, texts, values):
     """The C++ of one language's tables; values None for English (the engine's own table)."""
     def table(kind, name, size, body):
@@ -140,7 +108,7 @@ def main(argv):
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
     try:
         charset = gen_lang_texts.load_charset(root)
-        values = value_texts(s57_path)
+        values = read_texts(s57_path)
         english = read_english(en_path)
         required = dict(english)
         for i in range(FIRST_VALUE, LAST_VALUE + 1):

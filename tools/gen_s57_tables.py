@@ -34,6 +34,18 @@ def c_str(s):
     return '"' + ''.join(out) + '"'
 
 
+def read_texts(path):
+    """The English value texts by index, all of 0..N_TEXT - 1."""
+    texts = {}
+    for n, p in rows(path):
+        if len(p) != 2 or not 0 <= int(p[0]) < N_TEXT or int(p[0]) in texts:
+            fail(path, n, 'bad row')
+        texts[int(p[0])] = p[1]
+    if len(texts) != N_TEXT:
+        sys.exit('%s: want texts 0..%d' % (path, N_TEXT - 1))
+    return texts
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
@@ -66,13 +78,7 @@ def main():
     if len(attrs) != N_ATTR:
         sys.exit('%s: want rows 0..%d' % (attrs_path, N_ATTR - 1))
 
-    texts = {}
-    for n, p in rows(texts_path):
-        if len(p) != 2 or not 0 <= int(p[0]) < N_TEXT or int(p[0]) in texts:
-            fail(texts_path, n, 'bad row')
-        texts[int(p[0])] = p[1]
-    if len(texts) != N_TEXT:
-        sys.exit('%s: want texts 0..%d' % (texts_path, N_TEXT - 1))
+    texts = read_texts(texts_path)
     for code, (acr, st, u1, u2, idx) in attrs.items():
         if st in 'EL' and idx and idx >= N_TEXT:
             sys.exit('%s: text index of %s out of range' % (attrs_path, acr))
@@ -100,4 +106,5 @@ def main():
         f.write('\n'.join(o) + '\n')
 
 
-main()
+if __name__ == '__main__':
+    main()

@@ -25,6 +25,7 @@ constexpr UCHAR kSingle = 3;
 struct XP_LIBSTATE {
     const char* const* pAttributeTable = nullptr;
     const char* const* pSystemTextTable = nullptr;
+    const XP_LANGUAGE_TEXTS* pTexts = nullptr; // value texts
     RESOURCECONTEXT2* pResource = nullptr;
     RESOURCECONTEXT2* pPsgResource = nullptr;
     RESOURCECONTEXT2* pPanphoResource = nullptr;
@@ -172,6 +173,7 @@ ERRORCODE xp_Init(SINT language, RESOURCECONTEXT2* pResource, RESOURCECONTEXT2* 
     const XP_LANGUAGE_TEXTS* texts = xp_GetLanguageTexts(xp_GetLanguage());
     t_state.pAttributeTable = texts->pAttributeTable;
     t_state.pSystemTextTable = texts->pSystemTextTable;
+    t_state.pTexts = texts;
     return e;
 }
 
@@ -218,6 +220,20 @@ const char* xp_GetLangSystemTextResourcesString(SINT index)
 const char* xp_GetLangSystemTextResourcesTerminatedString(SINT index)
 {
     return xp_GetLangSystemTextResourcesString(index);
+}
+
+const char* xp_GetLangValueText(SINT index)
+{
+    const XP_LANGUAGE_TEXTS* texts = t_state.pTexts ? t_state.pTexts : xp_GetLanguageTexts(XP_ENGLISH);
+    if (index < 0 || index >= CH2_ENGLISH_TEXTS)
+        return "";
+    const char* t = texts->pValueTexts[index];
+    return t ? t : "";
+}
+
+BOOL xp_LangValuesAsWritten(void)
+{
+    return t_state.pTexts ? t_state.pTexts->bValuesAsWritten : FALSE;
 }
 
 // ---- Loading ----

@@ -102,6 +102,11 @@ ERRORCODE xp_SetLngSystemTextResourcesTable(const char* const* pTable);
 const char* xp_GetLangAttributeString(SINT index);
 const char* xp_GetLangSystemTextResourcesString(SINT index);
 const char* xp_GetLangSystemTextResourcesTerminatedString(SINT index);
+// The text of an enumerated value in the current language, at the index of the engine's
+// value texts (ch2_s57.h); an index outside the table gives an empty text.
+const char* xp_GetLangValueText(SINT index);
+// Whether the current language's value texts keep their first letter inside a sentence.
+BOOL xp_LangValuesAsWritten(void);
 
 // ---- Loading ----
 ERRORCODE xp_reset_objectinfo_list(XP_OBJSLIST_CONTEXT* pList);

@@ -228,10 +228,11 @@ const char* xp_ch2_GetAttributeEnumText(SINT attrCode, UINT value)
     const SINT index = base + (SINT)value - 1;
     if (index >= EndOfValueTexts(base))
         return xp_GetLangSystemTextResourcesString(XP_SYSTEXT_UNKNOWN);
-    const char* t = cglSystemTextResourcesEnglish[index];
-    if (!t || std::strcmp(t, "Reserved") == 0)
+    // Spare room in a range is "Reserved" in the engine's table, whatever the language.
+    const char* en = cglSystemTextResourcesEnglish[index];
+    if (!en || std::strcmp(en, "Reserved") == 0)
         return xp_GetLangSystemTextResourcesString(XP_SYSTEXT_UNKNOWN);
-    return t;
+    return xp_GetLangValueText(index);
 }
 
 void xp_getstring_from_attrib_value(SINT objCode, const UINT16* pAttrCode, const XP_OBJECT_VALUE* pValue,
@@ -271,7 +272,7 @@ void xp_getstring_from_attrib_value(SINT objCode, const UINT16* pAttrCode, const
     default:
         break;
     }
-    if (objCode != XP_OBJ_PORT_SERVICE_GUIDE)
+    if (objCode != XP_OBJ_PORT_SERVICE_GUIDE && !xp_LangValuesAsWritten())
         xp_MakeStringLowerCase(pOut);
 }
 
@@ -307,17 +308,26 @@ UCHAR xp_GetLayerCodeFromS57Code(SINT objCode)
 
 // ---- Formatting ----
 
+// The texts are ISO 8859-1: the accented letters change case as the ASCII ones do (the
+// translations begin with them: "Épave", "Öl"). The multiplication and division signs
+// and the letters without a pair (ß, ÿ) stay.
 ERRORCODE xp_FormatTextString(char* pText)
 {
-    if (pText && pText[0] >= 'a' && pText[0] <= 'z')
-        pText[0] = (char)(pText[0] - 'a' + 'A');
+    if (!pText)
+        return XP_STATUS_SUCCESS;
+    const unsigned char c = (unsigned char)pText[0];
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        pText[0] = (char)(c - 0x20);
     return XP_STATUS_SUCCESS;
 }
 
 ERRORCODE xp_MakeStringLowerCase(char* pText)
 {
-    if (pText && pText[0] >= 'A' && pText[0] <= 'Z')
-        pText[0] = (char)(pText[0] - 'A' + 'a');
+    if (!pText)
+        return XP_STATUS_SUCCESS;
+    const unsigned char c = (unsigned char)pText[0];
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        pText[0] = (char)(c + 0x20);
     return XP_STATUS_SUCCESS;
 }
 

@@ -70,8 +70,8 @@ const char* xp_GetExtendS57AttributeEncodingText(SINT attrCode);
 UCHAR xp_GetLayerCodeFromS57Code(SINT objCode);
 
 // ---- Formatting ----
-ERRORCODE xp_FormatTextString(char* pText);     // first ASCII letter to capital
-ERRORCODE xp_MakeStringLowerCase(char* pText);  // first ASCII letter to small
+ERRORCODE xp_FormatTextString(char* pText);     // first letter (ISO 8859-1) to capital
+ERRORCODE xp_MakeStringLowerCase(char* pText);  // first letter (ISO 8859-1) to small
 // indent blanks, [" " label ": "], text; empty when it cannot fit.
 void xp_FormatLineString(const char* pLabel, const char* pText, SINT indent, char* pOut, SINT size);
 // One line of the attribute-by-attribute view into pOut of XP_TEXT_SIZE bytes.

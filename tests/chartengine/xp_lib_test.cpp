@@ -440,7 +440,7 @@ TEST(XpSettings, AnotherTasksInitDoesNotChangeThisTasksLanguageOrDepthUnit)
         EXPECT_STREQ(end, "mit"); // German's word for "having"
     });
     describer.join();
-    EXPECT_EQ(before, "Depth contour (32.81 ft).");
+    EXPECT_EQ(before, "Tiefenlinie (32.81 ft)."); // German, in feet
     EXPECT_EQ(after, before);
 }
 

@@ -117,17 +117,101 @@ TEST_F(XpUtil, NamesOfCodesWithAndWithoutAName)
         EXPECT_STREQ(xp_GetExtendS57AttributeEncodingText(a.code), a.name) << a.code;
 }
 
-TEST_F(XpUtil, OtherLanguagesShowTheEnglishNamesUntilTranslated)
+TEST_F(XpUtil, EveryLanguageHasItsOwnNamesAndValueTexts)
 {
-    for (SINT language : {1, 2, 3, 4}) {
-        xp_Init(language, nullptr, nullptr, nullptr, XP_DEPTH_METRES);
-        EXPECT_STREQ(xp_ch2_GetS57CodeTextShortDescription(159), "Wreck");
-        EXPECT_STREQ(xp_GetExtendS57AttributeEncodingText(72), "Colour");
-        EXPECT_STREQ(xp_GetLangSystemTextResourcesString(XP_SYSTEXT_ROCKS), "Rocks");
+    const struct {
+        SINT language;
+        const char* wreck;     // class 159
+        const char* colour;    // attribute 72
+        const char* red;       // COLOUR 3
+        const char* awash;     // WATLEV 5
+        const char* rocks;
+        const char* unknown;
+    } cases[] = {
+        {0, "Wreck", "Colour", "Red", "Awash", "Rocks", "Unknown"},
+        {1, "Épave", "Couleur", "Rouge", "À fleur d'eau", "Roches", "Inconnu"},
+        {2, "Naufragio", "Color", "Rojo", "A flor de agua", "Rocas", "Desconocido"},
+        {3, "Wrack", "Farbe", "rot", "in Höhe des Kartennulls", "Klippen", "unbekannt"},
+        {4, "Relitto", "Colore", "Rosso", "Affiorante", "Scogli", "Sconosciuto"},
+        {9, "Wreck", "Colour", "Red", "Awash", "Rocks", "Unknown"},
+    };
+    for (const auto& c : cases) {
+        xp_Init(c.language, nullptr, nullptr, nullptr, XP_DEPTH_METRES);
+        EXPECT_EQ(xpfix::Utf8(xp_ch2_GetS57CodeTextShortDescription(159)), c.wreck) << c.language;
+        EXPECT_EQ(xpfix::Utf8(xp_GetExtendS57AttributeEncodingText(72)), c.colour) << c.language;
+        EXPECT_EQ(xpfix::Utf8(xp_ch2_GetAttributeEnumText(72, 3)), c.red) << c.language;
+        EXPECT_EQ(xpfix::Utf8(xp_ch2_GetAttributeEnumText(151, 5)), c.awash) << c.language;
+        EXPECT_EQ(xpfix::Utf8(xp_GetLangSystemTextResourcesString(XP_SYSTEXT_ROCKS)), c.rocks) << c.language;
+        // Past an attribute's texts and value 255 both say the language's "Unknown".
+        EXPECT_EQ(xpfix::Utf8(xp_ch2_GetAttributeEnumText(72, 14)), c.unknown) << c.language;
+        EXPECT_EQ(xpfix::Utf8(xp_ch2_GetAttributeEnumText(72, 255)), c.unknown) << c.language;
+        // A code without a name has none in any language.
+        EXPECT_STREQ(xp_GetExtendS57AttributeEncodingText(227), "") << c.language;
+        EXPECT_STREQ(xp_ch2_GetS57CodeTextDetailedDescription(14), "") << c.language;
     }
     EXPECT_STREQ(xp_GetLangSystemTextResourcesString(0), "");
     EXPECT_STREQ(xp_GetLangSystemTextResourcesString(1513), "");
     EXPECT_STREQ(xp_GetLangAttributeString(229), "");
+}
+
+TEST_F(XpUtil, EveryTranslatedNameAndValueTextIsFilled)
+{
+    for (SINT language : {1, 2, 3, 4}) {
+        xp_Init(language, nullptr, nullptr, nullptr, XP_DEPTH_METRES);
+        for (SINT code = 0; code <= 216; code++)
+            if (code < 160 || code >= 200)
+                EXPECT_GT(std::strlen(xp_ch2_GetS57CodeTextShortDescription(code)), 0u) << language << "/" << code;
+        for (SINT code = 1; code <= 226; code++)
+            EXPECT_GT(std::strlen(xp_GetExtendS57AttributeEncodingText(code)), 0u) << language << "/" << code;
+    }
+}
+
+TEST_F(XpUtil, AValueTakesASmallFirstLetterInsideASentenceExceptInGerman)
+{
+    XP_OBJECT_VALUE v{};
+    v.ucAttributeType = XP_ATTR_ENUM;
+    v.unAttributeValue.ucEnum = 2; // dangerous wreck
+    const UINT16 catwrk = 70;
+    const struct {
+        SINT language;
+        const char* text;
+    } cases[] = {{0, "dangerous wreck"}, {1, "épave dangereuse"}, {3, "gefährliches Wrack"}, {4, "relitto pericoloso"}};
+    char out[XP_TEXT_SIZE];
+    for (const auto& c : cases) {
+        xp_Init(c.language, nullptr, nullptr, nullptr, XP_DEPTH_METRES);
+        xp_getstring_from_attrib_value(159, &catwrk, &v, out);
+        EXPECT_EQ(xpfix::Utf8(out), c.text) << c.language;
+    }
+    // A German noun keeps its capital.
+    xp_Init(3, nullptr, nullptr, nullptr, XP_DEPTH_METRES);
+    const UINT16 function = 89;
+    v.unAttributeValue.ucEnum = 20; // church
+    xp_getstring_from_attrib_value(19, &function, &v, out);
+    EXPECT_EQ(xpfix::Utf8(out), "Kirche");
+}
+
+TEST_F(XpUtil, CaseOfTheFirstLetterInIso8859_1)
+{
+    const struct {
+        const char* in;
+        const char* capital;
+        const char* small;
+    } cases[] = {
+        {"\xE9pave", "\xC9pave", "\xE9pave"}, {"\xC9pave", "\xC9pave", "\xE9pave"},
+        {"\xF6l", "\xD6l", "\xF6l"},          {"abc", "Abc", "abc"},
+        {"\xDF", "\xDF", "\xDF"},             {"\xFF", "\xFF", "\xFF"}, // no pair in ISO 8859-1
+        {"\xF7", "\xF7", "\xF7"},             {"\xD7", "\xD7", "\xD7"}, // division and multiplication signs
+        {"1 m", "1 m", "1 m"},                   {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        char t[8];
+        std::strcpy(t, c.in);
+        xp_FormatTextString(t);
+        EXPECT_STREQ(t, c.capital) << xpfix::Utf8(c.in);
+        std::strcpy(t, c.in);
+        xp_MakeStringLowerCase(t);
+        EXPECT_STREQ(t, c.small) << xpfix::Utf8(c.in);
+    }
 }
 
 TEST_F(XpUtil, PortServiceValuesKeepTheirCapitals)

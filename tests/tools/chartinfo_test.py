@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """chartinfo on the writer's object-text card: the harbour buoy group's sentence at
-its position (given in degrees and in metres), every language, and the places'
-objects with their layer and distance.
+its position (given in degrees and in metres), every language with its rows at the
+harbour and a wreck, and the places' objects with their layer and distance.
 
 The chartinfo binary comes from the environment (CHARTINFO)."""
 import contextlib
@@ -25,6 +25,43 @@ TABLES = chartcard.Tables(os.path.join(ROOT, "tools"))
 HARBOUR = (1000000 + 25 * 2600, 6000000 + 25 * 1800)
 BUOY = ('point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Red lateral buoy (nun, i.e.conical shape) '
         '"Harbour Entrance" having red flashing light with a period of 5 seconds and a range of 10 miles.')
+
+# The harbour buoy's rows in each language (its group, the master-slave record beside it,
+# the depth band round it), and the wreck place's row, whose sentence says an attribute
+# name and enumerated values: every name and value in the language of the sentence.
+ROWS = {
+    0: ['point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Red lateral buoy (nun, i.e.conical shape) "Harbour Entrance" '
+        'having red flashing light with a period of 5 seconds and a range of 10 miles.',
+        'point layer=52 c_mast distance=0.000 NM: Master-Slave Relation.',
+        'area layer=36 DEPARE distance=0.000 NM: Depth area (5 m).',
+        'point layer=176 WRECKS+poiwrk distance=0.000 NM: Wreck (dangerous wreck, Value of sounding:12.50 m, '
+        'always under water/submerged). Point of Interest - Wreck '],
+    1: ['point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Bou\u00e9e lat\u00e9rale (forme: conique) rouge '
+        '"Harbour Entrance" ayant un feu \u00e0 \u00e9clats rouge avec une p\u00e9riode de 5 secondes et une '
+        'port\u00e9e de 10 milles.',
+        'point layer=52 c_mast distance=0.000 NM: Relation ma\u00eetre-esclave.',
+        'area layer=36 DEPARE distance=0.000 NM: Zone de profondeur (5 m).',
+        'point layer=176 WRECKS+poiwrk distance=0.000 NM: \u00c9pave (\u00e9pave dangereuse, Valeur de la '
+        'sonde:12.50 m, toujours submerg\u00e9). Point d\'int\u00e9r\u00eat - \u00e9pave'],
+    2: ['point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Boya lateral (forma: c\u00f3nica) roja "Harbour Entrance" '
+        'habiente una luz de destellos roja con periodo de 5 segundos y alcance de 10 millas.',
+        'point layer=52 c_mast distance=0.000 NM: Relaci\u00f3n maestro-esclavo.',
+        'area layer=36 DEPARE distance=0.000 NM: Zona de profundidad (5 m).',
+        'point layer=176 WRECKS+poiwrk distance=0.000 NM: Naufragio (naufragio peligroso, Valor de la sonda:12.50 m, '
+        'siempre sumergido). Punto de inter\u00e9s - naufragio'],
+    3: ['point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Rote Lateralboje (Form: konisch) "Harbour Entrance" mit '
+        'rotem Blitzfeuer alle 5 Sekunden sichtbar auf 10 Meilen.',
+        'point layer=52 c_mast distance=0.000 NM: Master-Slave-Beziehung.',
+        'area layer=36 DEPARE distance=0.000 NM: Tiefenbereich (5 m).',
+        'point layer=176 WRECKS+poiwrk distance=0.000 NM: Wrack (gef\u00e4hrliches Wrack, Wert der Lotung:12.50 m, '
+        'immer unter Wasser). Interessanter Punkt - Wrack'],
+    4: ['point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Boa laterale (forma conica) rossa "Entrata del porto" con '
+        'luce lampeggiante rossa di periodo 5 secondi e portata 10 miglia.',
+        'point layer=52 c_mast distance=0.000 NM: Relazione master-slave.',
+        'area layer=36 DEPARE distance=0.000 NM: Zona di profondit\u00e0 (5 m).',
+        'point layer=176 WRECKS+poiwrk distance=0.000 NM: Relitto (relitto pericoloso, Valore dello '
+        'scandaglio:12.50 m, sempre sommerso). Punto di interesse - relitto'],
+}
 
 
 def degrees(x, y):
@@ -76,6 +113,16 @@ class ChartInfo(unittest.TestCase):
             self.assertEqual(rc, 0)
             self.assertTrue(lines[0].split(": ", 1)[1].startswith(start), lines[0])
         self.assertIn('"Entrata del porto"', lines[0])
+
+    def test_the_harbour_buoys_rows_in_each_language(self):
+        wreck = self.facts["objtext"]["wreck_point"]["point"]
+        for language, rows in ROWS.items():
+            rc, lines = info(self.card, "%d,%d" % HARBOUR, 0.3, language, "--metres")
+            self.assertEqual(rc, 0)
+            self.assertEqual(lines, rows[:3], language)
+            rc, lines = info(self.card, "%d,%d" % tuple(wreck), 0.3, language, "--metres")
+            self.assertEqual(rc, 0)
+            self.assertEqual(lines, rows[3:], language)
 
     def test_places_list_their_objects_with_layer_and_distance(self):
         for place in ("light_fog_topmark", "psg", "wreck_point", "cardinal_north"):

@@ -416,6 +416,17 @@ U32 s_nFillBufferPosition = 0;
 U32 s_nFillBufferLength = 0;
 bool s_bFillActive = false;
 
+// The store's slots and routes as they stood when the first block was
+// asked for. The stream is read from this copy, so the lock is held only
+// while a block is made: a peer that is slow to start or to answer holds up
+// neither the live track nor the navigation task, and the set it gets is
+// still the store of one moment.
+struct FillSnapshot {
+    WAYPOINT slot[NAV_MAX_WAYPOINTS];
+    ROUTE route[NAV_MAX_ROUTES];
+};
+FillSnapshot* s_pFillSnapshot = NULL;
+
 enum class Source { Store, NoGroup, Image };
 
 void prepareHeader(U8 type, U16 size, U32 index)
@@ -426,6 +437,7 @@ void prepareHeader(U8 type, U16 size, U32 index)
 }
 
 // Prepares the next record of the stream; false when the stream is done.
+// The caller holds the lock.
 bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
 {
     for (;;) {
@@ -437,6 +449,8 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 break;
             }
             {
+                // Tracks are read from their files one at a time, as they
+                // stand when their turn comes.
                 U32 i = s_nFillIndex++;
                 if (T_NAV_pGetTrackHeader(i)->u16Count == 0)
                     break;
@@ -455,7 +469,7 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 break;
             }
             U32 i = s_nFillIndex++;
-            WAYPOINT w = src == Source::Image ? pData->pWaypoint[i] : *T_NAV_pGetWaypoint(i);
+            WAYPOINT w = src == Source::Image ? pData->pWaypoint[i] : s_pFillSnapshot->slot[i];
             U8 st = w.u8Status;
             bool take = st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
             if (src != Source::NoGroup)
@@ -479,7 +493,7 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 break;
             }
             U32 i = s_nFillIndex++;
-            const ROUTE* r = src == Source::Image ? &pData->pRoute[i] : T_NAV_pGetRoute(i);
+            const ROUTE* r = src == Source::Image ? &pData->pRoute[i] : &s_pFillSnapshot->route[i];
             if (r->nCount == 0 && r->u32DateTime == 0)
                 break;
             prepareHeader(NAV_REC_ROUTE, NAV_REC_ROUTE_BYTES, i);
@@ -494,22 +508,41 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
     }
 }
 
+// The caller holds the lock.
 void endStream()
 {
     free(s_pu8FillBuffer);
     s_pu8FillBuffer = NULL;
+    free(s_pFillSnapshot);
+    s_pFillSnapshot = NULL;
     s_nFillBufferPosition = s_nFillBufferLength = 0;
     s_eFillBufferState = FBS_DONE;
-    if (s_bFillActive) {
-        s_bFillActive = false;
-        L_MUTEX_Unlock(RES_NAV_DATA);
-    }
+    s_bFillActive = false;
 }
 
+bool takeSnapshot()
+{
+    s_pFillSnapshot = static_cast<FillSnapshot*>(malloc(sizeof(FillSnapshot)));
+    if (s_pFillSnapshot == NULL)
+        return false;
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+        s_pFillSnapshot->slot[i] = *T_NAV_pGetWaypoint(i);
+    for (U32 i = 0; i < NAV_MAX_ROUTES; i++)
+        s_pFillSnapshot->route[i] = *T_NAV_pGetRoute(i);
+    return true;
+}
+
+// One block, made under the lock and let go of before it is handed out.
 U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
 {
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (!s_bFillActive || out == NULL)
         return 0;
+    if (src != Source::Image && s_pFillSnapshot == NULL && !takeSnapshot()) {
+        log_me("nav stream: no memory for the store's copy\n");
+        endStream();
+        return 0;
+    }
     U32 n = 0;
     while (n < NAV_STREAM_BLOCK) {
         if (s_nFillBufferPosition != s_nFillBufferLength) {
@@ -531,14 +564,16 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
 
 } // namespace
 
+// Nothing of the store is read or locked yet: a peer may take its time to
+// ask for the first block.
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
 {
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (s_bFillActive)
         return FALSE;
     U8* buf = static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES));
     if (buf == NULL)
         return FALSE;
-    L_MUTEX_LockWait(RES_NAV_DATA);
     s_bFillActive = true;
     s_pu8FillBuffer = buf;
     s_eFillBufferState = eState;
@@ -548,7 +583,11 @@ BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
 }
 
 void T_NAV_DATA_vFillBufferInit(void) { T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS); }
-void T_NAV_DATA_vFillBufferAbort(void) { endStream(); }
+void T_NAV_DATA_vFillBufferAbort(void)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    endStream();
+}
 
 U32 T_NAV_DATA_u32FillBufferSegment(U8* pu8Buffer, void* /*pParam*/) { return fill(Source::Store, NULL, pu8Buffer); }
 U32 T_NAV_DATA_u32FillNoGroupBufferSegment(U8* pu8Buffer, void* /*pParam*/)

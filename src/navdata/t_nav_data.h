@@ -75,7 +75,9 @@ void T_NAV_DATA_vEncodeTrack(const TRACK* pTrack, U8* out);       // NAV_TRACK_B
 void T_NAV_DATA_vDecodeTrack(const U8* in, TRACK* pTrack);        // NAV_TRACK_BYTES
 
 // Block producers: each call fills up to NAV_STREAM_BLOCK bytes and returns
-// how many; 0 ends the stream (and releases the store lock taken at init).
+// how many; 0 ends the stream. The store's slots and routes are copied when
+// the first block is asked for and streamed from that copy; the store lock
+// is held only while a block is made.
 void T_NAV_DATA_vFillBufferInit(void);
 // Starts a stream at a given stage (the card export starts at the slots).
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState);

@@ -163,6 +163,8 @@ void keepDefaultGroup(U32 sndg)
 {
     if (sndg <= 0xFFFF && T_NAV_pGetGroupSlot((U16)sndg) != NULL) {
         s_DefaultGroupID = (U16)sndg;
+        if (fetchDefaultGroupItem() != sndg)
+            H_DATABASE_bUpdateValueU32(FCID_SNDG, sndg, P_NORMAL);
     } else {
         s_DefaultGroupID = s_IdRootGroup;
         H_DATABASE_bUpdateValueU32(FCID_SNDG, s_IdRootGroup, P_NORMAL);

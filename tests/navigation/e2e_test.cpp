@@ -813,6 +813,7 @@ TEST_F(NavigationScenario, SilentPcLinkHoldsUpNeitherTheLiveTrackNorAGoTo)
     const POSITION here = BoatItems();
     const double east = 111200.0 * cos(here.lat * M_PI / 180);
     const U16 dock = AddWaypoint("DOCK", here.lat + 2000 / 111200.0, here.lon + 2000 / east);
+    const POSITION dockAt = WaypointPosition(dock);
     T_NAV_vGoToWaypoint(dock);
     ASSERT_TRUE(WaitFor([&] { return U32Item("INIP") == 1 && U32Item("IDWP") == dock; }));
     // Nothing heard on the external port: the NMEA task lets it go, and a
@@ -823,6 +824,7 @@ TEST_F(NavigationScenario, SilentPcLinkHoldsUpNeitherTheLiveTrackNorAGoTo)
     ASSERT_TRUE(WaitFor([] { return TrackPointsIfFree() >= 2; })) << TrackPointsIfFree();
 
     // "#e": the set with groups. The unit says yes and waits for the PC.
+    // From here on the test takes no lock of the unit's but by trying.
     Drain();
     const size_t linkFrom = sent[2].size();
     rig.Write(2, "\r#e\r");
@@ -843,7 +845,7 @@ TEST_F(NavigationScenario, SilentPcLinkHoldsUpNeitherTheLiveTrackNorAGoTo)
         << TrackPointsIfFree() << " points, " << pointsAtOpen << " when the link opened";
     const POSITION me = BoatItems();
     double brg = 0, dtg = 0;
-    Rhumb(me, WaypointPosition(dock), &brg, &dtg);
+    Rhumb(me, dockAt, &brg, &dtg);
     EXPECT_TRUE(WaitFor([&] { return NearDistance(FloatItem("IDTG") / kMetresPerNm, dtg); }))
         << FloatItem("IDTG") << " m to go, " << dtg << " m from where the boat is";
     EXPECT_LE(AngleDiff(FloatItem("IBRG"), brg), 0.5) << FloatItem("IBRG") << " against " << brg;

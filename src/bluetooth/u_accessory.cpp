@@ -6,6 +6,7 @@
 #include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
+#include "navdata/t_nav_data.h"
 #include "platform/p_cmd_ids.h"
 
 namespace {
@@ -246,10 +247,50 @@ void U_ACCESSORY_vInsertRegisterFloat(U8* frame, int index, float* value)
     U_ACCESSORY_vInsertRegister32(frame, index, bits);
 }
 
-U16 U_ACCESSORY_vExtractRegister(U8* reply, int index)
+U16 U_ACCESSORY_vExtractBigendianU16(const U8* pu8Bytes) { return (U16)((pu8Bytes[0] << 8) | pu8Bytes[1]); }
+
+U32 U_ACCESSORY_vExtractBigendianU32(const U8* pu8Bytes)
 {
-    return (U16)((reply[3 + 2 * index] << 8) | reply[4 + 2 * index]);
+    return ((U32)U_ACCESSORY_vExtractBigendianU16(pu8Bytes) << 16) | U_ACCESSORY_vExtractBigendianU16(pu8Bytes + 2);
 }
+
+namespace {
+
+// A slot body in stream order turned to host order in place, read in the
+// layout of `status` whatever its own status byte says; that byte stays.
+void reverseSlotAs(void* pSlot, U8 status)
+{
+    U8 b[NAV_WAYPOINT_BYTES];
+    memcpy(b, pSlot, sizeof b);
+    const U8 statusByte = b[0];
+    b[0] = (U8)((statusByte & 0xC0) | status);
+    WAYPOINT w;
+    T_NAV_DATA_vDecodeSlot(b, &w);
+    memcpy(pSlot, &w, sizeof w);
+    static_cast<U8*>(pSlot)[0] = statusByte;
+}
+
+} // namespace
+
+void U_ACCESSORY_vReverseGroupWaypoint(WAYPOINT* pWaypoint)
+{
+    if (pWaypoint != nullptr)
+        reverseSlotAs(pWaypoint, WPT_STATUS_STORED);
+}
+
+void U_ACCESSORY_vReverseGroupHeader(GROUP_HEADER* pHeader)
+{
+    if (pHeader != nullptr)
+        reverseSlotAs(pHeader, WPT_STATUS_GROUP_HEADER);
+}
+
+void U_ACCESSORY_vReverseGroupBody(GROUP_BODY* pBody)
+{
+    if (pBody != nullptr)
+        reverseSlotAs(pBody, WPT_STATUS_GROUP_BODY);
+}
+
+U16 U_ACCESSORY_vExtractRegister(U8* reply, int index) { return U_ACCESSORY_vExtractBigendianU16(reply + 3 + 2 * index); }
 
 U32 U_ACCESSORY_vExtractRegister32(U8* reply, int index)
 {

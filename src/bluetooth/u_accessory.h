@@ -1,8 +1,10 @@
 // Firmware download into a wired accessory over register frames (function 16
-// writes, function 3 reads), carried by the accessory-communication task.
+// writes, function 3 reads), carried by the accessory-communication task; and
+// the big-endian reading of navigation records.
 #pragma once
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
+#include "navdata/u_nav_records.h"
 
 typedef enum {
     ERROR_TIMEOUT = 1,
@@ -78,5 +80,14 @@ U16 U_ACCESSORY_vExtractRegister(U8* reply, int index);
 U32 U_ACCESSORY_vExtractRegister32(U8* reply, int index);
 float U_ACCESSORY_vExtractRegisterFloat(U8* reply, int index);
 U32 U_ACCESSORY_u32CalculateLRC(U8* data, U32 length);
+
+// Big-endian bytes of the navigation records. Offered; nothing calls them yet.
+U16 U_ACCESSORY_vExtractBigendianU16(const U8* pu8Bytes);
+U32 U_ACCESSORY_vExtractBigendianU32(const U8* pu8Bytes);
+// A slot body in the record stream's big-endian layout of that form (a
+// waypoint, a group header, a group body) turned to host order in place.
+void U_ACCESSORY_vReverseGroupWaypoint(WAYPOINT* pWaypoint);
+void U_ACCESSORY_vReverseGroupHeader(GROUP_HEADER* pHeader);
+void U_ACCESSORY_vReverseGroupBody(GROUP_BODY* pBody);
 // A reply without transport error whose function byte has bit 7 clear.
 BOOLEAN U_ACCESSORY_bTransmitGood(const MSG_SEND_2_ACCESSORY* pReply);

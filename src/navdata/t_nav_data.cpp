@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -416,6 +417,17 @@ U32 s_nFillBufferPosition = 0;
 U32 s_nFillBufferLength = 0;
 bool s_bFillActive = false;
 
+// The store's slots and routes as they stood when the first block was
+// asked for. The stream is read from this copy, so the lock is held only
+// while a block is made: a peer that is slow to start or to answer holds up
+// neither the live track nor the navigation task, and the set it gets is
+// still the store of one moment.
+struct FillSnapshot {
+    WAYPOINT slot[NAV_MAX_WAYPOINTS];
+    ROUTE route[NAV_MAX_ROUTES];
+};
+FillSnapshot* s_pFillSnapshot = NULL;
+
 enum class Source { Store, NoGroup, Image };
 
 void prepareHeader(U8 type, U16 size, U32 index)
@@ -426,6 +438,7 @@ void prepareHeader(U8 type, U16 size, U32 index)
 }
 
 // Prepares the next record of the stream; false when the stream is done.
+// The caller holds the lock.
 bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
 {
     for (;;) {
@@ -437,6 +450,8 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 break;
             }
             {
+                // Tracks are read from their files one at a time, as they
+                // stand when their turn comes.
                 U32 i = s_nFillIndex++;
                 if (T_NAV_pGetTrackHeader(i)->u16Count == 0)
                     break;
@@ -455,7 +470,7 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 break;
             }
             U32 i = s_nFillIndex++;
-            WAYPOINT w = src == Source::Image ? pData->pWaypoint[i] : *T_NAV_pGetWaypoint(i);
+            WAYPOINT w = src == Source::Image ? pData->pWaypoint[i] : s_pFillSnapshot->slot[i];
             U8 st = w.u8Status;
             bool take = st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
             if (src != Source::NoGroup)
@@ -479,7 +494,7 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 break;
             }
             U32 i = s_nFillIndex++;
-            const ROUTE* r = src == Source::Image ? &pData->pRoute[i] : T_NAV_pGetRoute(i);
+            const ROUTE* r = src == Source::Image ? &pData->pRoute[i] : &s_pFillSnapshot->route[i];
             if (r->nCount == 0 && r->u32DateTime == 0)
                 break;
             prepareHeader(NAV_REC_ROUTE, NAV_REC_ROUTE_BYTES, i);
@@ -494,22 +509,41 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
     }
 }
 
+// The caller holds the lock.
 void endStream()
 {
     free(s_pu8FillBuffer);
     s_pu8FillBuffer = NULL;
+    free(s_pFillSnapshot);
+    s_pFillSnapshot = NULL;
     s_nFillBufferPosition = s_nFillBufferLength = 0;
     s_eFillBufferState = FBS_DONE;
-    if (s_bFillActive) {
-        s_bFillActive = false;
-        L_MUTEX_Unlock(RES_NAV_DATA);
-    }
+    s_bFillActive = false;
 }
 
+bool takeSnapshot()
+{
+    s_pFillSnapshot = static_cast<FillSnapshot*>(malloc(sizeof(FillSnapshot)));
+    if (s_pFillSnapshot == NULL)
+        return false;
+    for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
+        s_pFillSnapshot->slot[i] = *T_NAV_pGetWaypoint(i);
+    for (U32 i = 0; i < NAV_MAX_ROUTES; i++)
+        s_pFillSnapshot->route[i] = *T_NAV_pGetRoute(i);
+    return true;
+}
+
+// One block, made under the lock and let go of before it is handed out.
 U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
 {
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (!s_bFillActive || out == NULL)
         return 0;
+    if (src != Source::Image && s_pFillSnapshot == NULL && !takeSnapshot()) {
+        log_me("nav stream: no memory for the store's copy\n");
+        endStream();
+        return 0;
+    }
     U32 n = 0;
     while (n < NAV_STREAM_BLOCK) {
         if (s_nFillBufferPosition != s_nFillBufferLength) {
@@ -531,14 +565,16 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
 
 } // namespace
 
+// Nothing of the store is read or locked yet: a peer may take its time to
+// ask for the first block.
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
 {
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (s_bFillActive)
         return FALSE;
     U8* buf = static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES));
     if (buf == NULL)
         return FALSE;
-    L_MUTEX_LockWait(RES_NAV_DATA);
     s_bFillActive = true;
     s_pu8FillBuffer = buf;
     s_eFillBufferState = eState;
@@ -548,7 +584,11 @@ BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
 }
 
 void T_NAV_DATA_vFillBufferInit(void) { T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS); }
-void T_NAV_DATA_vFillBufferAbort(void) { endStream(); }
+void T_NAV_DATA_vFillBufferAbort(void)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    endStream();
+}
 
 U32 T_NAV_DATA_u32FillBufferSegment(U8* pu8Buffer, void* /*pParam*/) { return fill(Source::Store, NULL, pu8Buffer); }
 U32 T_NAV_DATA_u32FillNoGroupBufferSegment(U8* pu8Buffer, void* /*pParam*/)
@@ -739,6 +779,255 @@ BOOLEAN T_NAV_vConvertAndSaveItem(const U8* pRecord, U32 nBytes)
     }
     L_MUTEX_Unlock(RES_NAV_DATA);
     return stored;
+}
+
+// ---------------------------------------------------------------- shared-data exchange
+
+namespace {
+
+// Slots and routes of the shared ranges: up to the highest shared marks.
+U32 sharedSlotCount() { return (U32)std::clamp<S32>(T_NAV_s16GetMaxShareWaypointIndex() + 1, 0, NAV_MAX_WAYPOINTS); }
+U32 sharedRouteCount() { return (U32)std::clamp<S32>(T_NAV_s16GetMaxShareRouteIndex() + 1, 0, NAV_MAX_ROUTES); }
+
+U32 hashStore(U32 nSlots, U32 nRoutes)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    U8 b[NAV_ROUTE_BYTES];
+    for (U32 i = 0; i < nSlots; i++) {
+        T_NAV_DATA_vEncodeSlot(T_NAV_pGetWaypointEX(NULL, i), b);
+        crc = crc32(crc, b, NAV_WAYPOINT_BYTES);
+    }
+    for (U32 i = 0; i < nRoutes; i++) {
+        T_NAV_DATA_vEncodeRoute(T_NAV_pGetRouteEX(NULL, i), b);
+        crc = crc32(crc, b, NAV_ROUTE_BYTES);
+    }
+    return (U32)crc;
+}
+
+void putBe32(U8* p, U32 v)
+{
+    putBe16(p, (U16)(v >> 16));
+    putBe16(p + 2, (U16)v);
+}
+
+U8* writeSharedBuffer(U8* pBuffer)
+{
+    if (pBuffer == NULL)
+        return NULL;
+    const U32 nSlots = sharedSlotCount(), nRoutes = sharedRouteCount();
+    U8* p = pBuffer + NAV_SHARED_HEAD_BYTES;
+    for (U32 i = 0; i < nSlots; i++, p += NAV_WAYPOINT_BYTES)
+        T_NAV_DATA_vEncodeSlot(T_NAV_pGetWaypointEX(NULL, i), p);
+    for (U32 i = 0; i < nRoutes; i++, p += NAV_ROUTE_BYTES)
+        T_NAV_DATA_vEncodeRoute(T_NAV_pGetRouteEX(NULL, i), p);
+    putBe32(pBuffer, T_NAV_u32HashAllSharedNavDataInBuffer(pBuffer + NAV_SHARED_HEAD_BYTES));
+    putBe16(pBuffer + 4, (U16)nSlots);
+    putBe16(pBuffer + 6, (U16)nRoutes);
+    memset(pBuffer + 8, 0, 4);
+    return p;
+}
+
+bool exchangeSlotOk(WAYPOINT* w) { return w->u8Status == WPT_STATUS_FREE || slotOk(w); }
+
+void putSlot(U32 i, const WAYPOINT* w)
+{
+    if (w->u8Status == WPT_STATUS_FREE)
+        T_NAV_vDeleteGpWpSlot(i);
+    else
+        T_NAV_bStoreSlotRecord(i, w, FALSE);
+}
+
+void putRoute(U32 i, const ROUTE* r)
+{
+    if (T_NAV_bRouteUsed(r))
+        T_NAV_vRouteStore(i, r, FALSE, FALSE);
+    else
+        T_NAV_vDeleteRouteSlot(i);
+}
+
+// The shared part of the store becomes the given slots and routes, from 0
+// up; what lay beyond them up to the old highest shared marks goes. The
+// files change in one batch: after a power cut the store holds the old
+// shared part or the new one. The caller holds the lock.
+bool replaceSharedPart(const WAYPOINT* pSlots, U32 nSlots, const ROUTE* pRoutes, U32 nRoutes)
+{
+    const U32 oldSlots = sharedSlotCount(), oldRoutes = sharedRouteCount();
+    T_NAV_NVRAM_vBeginBatch();
+    for (U32 i = 0; i < std::max(nSlots, oldSlots); i++) {
+        if (i < nSlots)
+            putSlot(i, &pSlots[i]);
+        else
+            T_NAV_vDeleteGpWpSlot(i);
+    }
+    for (U32 i = 0; i < std::max(nRoutes, oldRoutes); i++) {
+        if (i < nRoutes)
+            putRoute(i, &pRoutes[i]);
+        else
+            T_NAV_vDeleteRouteSlot(i);
+    }
+    const bool ok = T_NAV_NVRAM_bEndBatch() != FALSE;
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    T_NAV_TWR_vStatisticRouteStore(TRUE);
+    T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    return ok;
+}
+
+// The shared part put aside by a backup.
+WAYPOINT* s_pWaypointsBackup = NULL;
+ROUTE* s_pRoutesBackup = NULL;
+U32 s_cntWaypointsBackup = 0;
+U32 s_cntRoutesBackup = 0;
+bool s_bWaypointsRoutesBackuped = false;
+
+void freeBackup()
+{
+    free(s_pWaypointsBackup);
+    free(s_pRoutesBackup);
+    s_pWaypointsBackup = NULL;
+    s_pRoutesBackup = NULL;
+    s_cntWaypointsBackup = s_cntRoutesBackup = 0;
+    s_bWaypointsRoutesBackuped = false;
+}
+
+} // namespace
+
+U32 T_NAV_u32HashAllSharedNavData(void)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    return hashStore(sharedSlotCount(), sharedRouteCount());
+}
+
+U32 T_NAV_u32HashAllNavData(void)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    return hashStore(NAV_MAX_WAYPOINTS, NAV_MAX_ROUTES);
+}
+
+U32 T_NAV_u32HashAllSharedNavDataInBuffer(const U8* pRecords)
+{
+    if (pRecords == NULL)
+        return 0;
+    const U32 bytes = sharedSlotCount() * NAV_WAYPOINT_BYTES + sharedRouteCount() * NAV_ROUTE_BYTES;
+    return (U32)crc32(crc32(0L, Z_NULL, 0), pRecords, bytes);
+}
+
+U8* T_NAV_pGetGroupNavData(U8* pBuffer) { return writeSharedBuffer(pBuffer); }
+
+U8* T_NAV_pBufferSendSyncedGroupNavDataBack(U8* pBuffer)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    return writeSharedBuffer(pBuffer);
+}
+
+U8* T_NAV_pBufferSendSyncedGroupNavDataToQuorvane(U8* pBuffer)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    return writeSharedBuffer(pBuffer);
+}
+
+BOOLEAN T_NAV_vStoreAllSyncedGroupNavDataReceived(const U8* pWaypoints, U32 nWaypoints, const U8* pRoutes,
+                                                  U32 nRoutes)
+{
+    if ((nWaypoints > 0 && pWaypoints == NULL) || (nRoutes > 0 && pRoutes == NULL))
+        return FALSE;
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    // Received records stay inside the shared range, and every one must read
+    // as a record of ours before the store takes any of them.
+    if (nWaypoints > (U32)T_NAV_s16GetMinLockWaypointIndex() || nRoutes > (U32)T_NAV_s16GetMinLockRouteIndex()) {
+        log_me("shared nav data refused: %u slots, %u routes reach the not-shared range\n", (unsigned)nWaypoints,
+               (unsigned)nRoutes);
+        return FALSE;
+    }
+    std::vector<WAYPOINT> slots(nWaypoints);
+    std::vector<ROUTE> routes(nRoutes);
+    for (U32 i = 0; i < nWaypoints; i++) {
+        T_NAV_DATA_vDecodeSlot(pWaypoints + i * NAV_WAYPOINT_BYTES, &slots[i]);
+        if (!exchangeSlotOk(&slots[i])) {
+            log_me("shared nav data refused: slot %u does not read\n", (unsigned)i);
+            return FALSE;
+        }
+    }
+    for (U32 i = 0; i < nRoutes; i++) {
+        T_NAV_DATA_vDecodeRoute(pRoutes + i * NAV_ROUTE_BYTES, &routes[i]);
+        if (routes[i].nCount > NAV_MAX_ROUTE_POINTS) {
+            log_me("shared nav data refused: route %u does not read\n", (unsigned)i);
+            return FALSE;
+        }
+        terminate(routes[i].sName, sizeof routes[i].sName);
+    }
+    return replaceSharedPart(slots.data(), nWaypoints, routes.data(), nRoutes) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_bReplaceSharedNavDataSpace(const NAV_DATA_SPACE* pImage)
+{
+    if (pImage == NULL || (pImage->u16WaypointCount > 0 && pImage->pWaypoint == NULL) ||
+        (pImage->u16RouteCount > 0 && pImage->pRoute == NULL))
+        return FALSE;
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    if (pImage->u16WaypointCount >= T_NAV_s16GetMinLockWaypointIndex() ||
+        pImage->u16RouteCount >= T_NAV_s16GetMinLockRouteIndex())
+        return FALSE;
+    replaceSharedPart(pImage->pWaypoint, pImage->u16WaypointCount, pImage->pRoute, pImage->u16RouteCount);
+    return TRUE;
+}
+
+void T_NAV_vSaveGpWpSlot(U32 nIndex, const U8* pRecord)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || pRecord == NULL)
+        return;
+    WAYPOINT w;
+    T_NAV_DATA_vDecodeSlot(pRecord, &w);
+    if (!exchangeSlotOk(&w))
+        return;
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    putSlot(nIndex, &w);
+}
+
+void T_NAV_vSaveRouteSlot(U32 nIndex, const U8* pRecord)
+{
+    if (nIndex >= NAV_MAX_ROUTES || pRecord == NULL)
+        return;
+    ROUTE r;
+    T_NAV_DATA_vDecodeRoute(pRecord, &r);
+    if (r.nCount > NAV_MAX_ROUTE_POINTS)
+        return;
+    terminate(r.sName, sizeof r.sName);
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    putRoute(nIndex, &r);
+}
+
+void T_NAV_vDeleteRouteSlot(U32 nIndex) { T_NAV_bDeleteRoute(nIndex, FALSE); }
+
+BOOLEAN T_NAV_bBackupAllWaypointsRoutes(void)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    if (s_bWaypointsRoutesBackuped)
+        return FALSE;
+    const U32 nSlots = sharedSlotCount(), nRoutes = sharedRouteCount();
+    s_pWaypointsBackup = static_cast<WAYPOINT*>(malloc(std::max<U32>(nSlots, 1) * sizeof(WAYPOINT)));
+    s_pRoutesBackup = static_cast<ROUTE*>(malloc(std::max<U32>(nRoutes, 1) * sizeof(ROUTE)));
+    if (s_pWaypointsBackup == NULL || s_pRoutesBackup == NULL) {
+        freeBackup();
+        return FALSE;
+    }
+    for (U32 i = 0; i < nSlots; i++)
+        s_pWaypointsBackup[i] = *T_NAV_pGetWaypointEX(NULL, i);
+    for (U32 i = 0; i < nRoutes; i++)
+        s_pRoutesBackup[i] = *T_NAV_pGetRouteEX(NULL, i);
+    s_cntWaypointsBackup = nSlots;
+    s_cntRoutesBackup = nRoutes;
+    s_bWaypointsRoutesBackuped = true;
+    return TRUE;
+}
+
+BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    if (!s_bWaypointsRoutesBackuped)
+        return FALSE;
+    replaceSharedPart(s_pWaypointsBackup, s_cntWaypointsBackup, s_pRoutesBackup, s_cntRoutesBackup);
+    freeBackup();
+    return TRUE;
 }
 
 // ---------------------------------------------------------------- PC-link receive
@@ -1630,7 +1919,7 @@ namespace {
 
 S32 s_s32DeviceID = 0;
 NAV_IMPORT_COUNTS s_Counts{};
-bool s_bLoading = false;
+GROUP_MMC_DISPLAY_STRING s_eMMCLoadingString = MMC_STRING_INITIAL;
 TRACK* s_apImportTrack[NAV_MAX_TRACKS];
 
 constexpr U32 kMaxDataFile = 1u << 20;
@@ -1941,6 +2230,40 @@ struct Merger {
 
 } // namespace
 
+namespace {
+
+// The importing image merged below the store's root, its files in one
+// batch; the counts say what came in.
+void mergeImage(NAV_DATA_SPACE* img)
+{
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
+    T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+    T_NAV_NVRAM_vBeginBatch();
+    Merger m{img};
+    GROUP_SLOT* root = T_NAV_pGetRootSlotFromMMC();
+    if (root != NULL)
+        m.groupSeen[reinterpret_cast<WAYPOINT*>(root) - img->pWaypoint] = true;
+    m.insert(root ? &root->header : NULL, T_NAV_GROUP_DATA_nGetRootGroup());
+    T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
+    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
+    // As when a single add failed to reach flash: not all was loaded.
+    if (!T_NAV_NVRAM_bEndBatch())
+        s_Counts.bOutOfMemory = TRUE;
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    T_NAV_TWR_vStatisticRouteStore(TRUE);
+    T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+    L_MUTEX_Unlock(RES_NAV_DATA);
+}
+
+void showImportCounts()
+{
+    T_NAV_DATA_vShowImportStatus(s_Counts.nGroups, s_Counts.nWaypoints, s_Counts.nRoutes, s_Counts.nTracks,
+                                 s_Counts.bOutOfMemory);
+}
+
+} // namespace
+
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID)
 {
     U32 cbmi = 0;
@@ -1952,13 +2275,54 @@ void T_NAV_DATA_vImportFromMMC(S32 nDeviceID)
     T_MESSAGEBOX_vSetupConfMessageWithTitle(text(Load_data_confirm), NULL, T_NAV_DATA_vDoImportFromMMC, TRUE, 0);
 }
 
-BOOLEAN T_NAV_DATA_vGetMMCLoading(void) { return s_bLoading ? TRUE : FALSE; }
+BOOLEAN T_NAV_DATA_vGetMMCLoading(void) { return s_eMMCLoadingString != MMC_STRING_INITIAL ? TRUE : FALSE; }
+
+GROUP_MMC_DISPLAY_STRING T_NAV_DATA_vDisplayMMCLoading(void)
+{
+    switch (s_eMMCLoadingString) {
+    case MMC_STRING_ONE_DOT:
+        s_eMMCLoadingString = MMC_STRING_TWO_DOT;
+        break;
+    case MMC_STRING_TWO_DOT:
+        s_eMMCLoadingString = MMC_STRING_THREE_DOT;
+        break;
+    case MMC_STRING_THREE_DOT:
+        s_eMMCLoadingString = MMC_STRING_ONE_DOT;
+        break;
+    default:
+        break;
+    }
+    return s_eMMCLoadingString;
+}
+
+// The import here takes no keys from the navigation task, so there are none
+// to give back: only the loading state ends.
+void T_NAV_DATA_vStopDisplayMMCLoading(void) { s_eMMCLoadingString = MMC_STRING_INITIAL; }
+
+void T_NAV_DATA_vInsertFromRootToUnit(void)
+{
+    s_Counts = NAV_IMPORT_COUNTS{};
+    NAV_DATA_SPACE* img = T_NAV_pGetImportingDataSpace();
+    bool haveData = false;
+    if (img->pWaypoint != NULL) {
+        for (U32 s = 0; s < img->u16WaypointCount && !haveData; s++)
+            haveData = img->pWaypoint[s].u8Status != WPT_STATUS_FREE;
+        for (U32 i = 0; i < img->u16RouteCount && !haveData; i++)
+            haveData = T_NAV_bRouteUsed(&img->pRoute[i]);
+        for (U32 i = 0; i < img->u16TrackCount && !haveData; i++)
+            haveData = img->pTrackHeader[i].u16Count != 0;
+    }
+    if (haveData)
+        mergeImage(img);
+    showImportCounts();
+    T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+}
 NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void) { return s_Counts; }
 
 void T_NAV_DATA_vDoImportFromMMC(void)
 {
     s_Counts = NAV_IMPORT_COUNTS{};
-    s_bLoading = true;
+    s_eMMCLoadingString = MMC_STRING_ONE_DOT;
     bool haveData = false;
     if (!T_NAV_vInitializeImportingBuffer()) {
         s_Counts.bReadFailed = TRUE;
@@ -2010,26 +2374,8 @@ void T_NAV_DATA_vDoImportFromMMC(void)
             if (!tracks.empty() || !data.empty())
                 hideWaitLayer();
         }
-        if (haveData && !s_Counts.bReadFailed) {
-            L_MUTEX_LockWait(RES_NAV_DATA);
-            T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
-            T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
-            T_NAV_NVRAM_vBeginBatch();
-            Merger m{img};
-            GROUP_SLOT* root = T_NAV_pGetRootSlotFromMMC();
-            if (root != NULL)
-                m.groupSeen[reinterpret_cast<WAYPOINT*>(root) - img->pWaypoint] = true;
-            m.insert(root ? &root->header : NULL, T_NAV_GROUP_DATA_nGetRootGroup());
-            T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
-            T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
-            // As when a single add failed to reach flash: not all was loaded.
-            if (!T_NAV_NVRAM_bEndBatch())
-                s_Counts.bOutOfMemory = TRUE;
-            T_NAV_TWR_vStatisticWaypointStore(TRUE);
-            T_NAV_TWR_vStatisticRouteStore(TRUE);
-            T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
-            L_MUTEX_Unlock(RES_NAV_DATA);
-        }
+        if (haveData && !s_Counts.bReadFailed)
+            mergeImage(img);
     }
     freeImportTracks();
     T_NAV_vFreeImportingBuffer();
@@ -2039,9 +2385,8 @@ void T_NAV_DATA_vDoImportFromMMC(void)
     if (s_Counts.bReadFailed)
         note(text(Nav_data_unreadable));
     else
-        T_NAV_DATA_vShowImportStatus(s_Counts.nGroups, s_Counts.nWaypoints, s_Counts.nRoutes, s_Counts.nTracks,
-                                     s_Counts.bOutOfMemory);
-    s_bLoading = false;
+        showImportCounts();
+    T_NAV_DATA_vStopDisplayMMCLoading();
 }
 
 int T_NAV_DATA_nSplitString(char* pTemplate, char** pStringMarkers, int nMaxMessage, int nMaxStrings)

@@ -75,7 +75,9 @@ void T_NAV_DATA_vEncodeTrack(const TRACK* pTrack, U8* out);       // NAV_TRACK_B
 void T_NAV_DATA_vDecodeTrack(const U8* in, TRACK* pTrack);        // NAV_TRACK_BYTES
 
 // Block producers: each call fills up to NAV_STREAM_BLOCK bytes and returns
-// how many; 0 ends the stream (and releases the store lock taken at init).
+// how many; 0 ends the stream. The store's slots and routes are copied when
+// the first block is asked for and streamed from that copy; the store lock
+// is held only while a block is made.
 void T_NAV_DATA_vFillBufferInit(void);
 // Starts a stream at a given stage (the card export starts at the slots).
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState);
@@ -101,6 +103,47 @@ BOOLEAN T_NAV_DATA_bSaveBufferSound(void);
 BOOLEAN T_NAV_DATA_bSaveBufferCommit(BOOLEAN bTransferOk);
 // Ends a receive, committed or not.
 void T_NAV_DATA_vSaveBufferFree(void);
+
+// ---- shared-data exchange between units (offered; nothing calls it yet) ----
+// The shared-data buffer: CRC-32 (big-endian) over the records, the number
+// of shared slots and of shared routes (U16 each, big-endian), two zero
+// U16, then the shared slots 0 up to the highest shared mark and the shared
+// routes likewise, in stream order.
+constexpr U32 NAV_SHARED_HEAD_BYTES = 12;
+constexpr U32 NAV_SHARED_BUFFER_MAX =
+    NAV_SHARED_HEAD_BYTES + NAV_MAX_WAYPOINTS * NAV_WAYPOINT_BYTES + NAV_MAX_ROUTES * NAV_ROUTE_BYTES;
+// CRC-32 over the shared slots and then the shared routes in stream order;
+// over all 3000 slots and 50 routes; over records already in a buffer
+// (pRecords: the first slot), sized by the current marks.
+U32 T_NAV_u32HashAllSharedNavData(void);
+U32 T_NAV_u32HashAllNavData(void);
+U32 T_NAV_u32HashAllSharedNavDataInBuffer(const U8* pRecords);
+// Write the shared-data buffer (NAV_SHARED_BUFFER_MAX bytes at most) and
+// return the end of what was written; the last two under the store lock.
+U8* T_NAV_pGetGroupNavData(U8* pBuffer);
+U8* T_NAV_pBufferSendSyncedGroupNavDataBack(U8* pBuffer);
+U8* T_NAV_pBufferSendSyncedGroupNavDataToQuorvane(U8* pBuffer);
+// Received shared records (stream order) become slots and routes 0, 1, 2
+// ... with their files; what lay beyond them up to the highest shared marks
+// goes. Refused (FALSE, nothing changed) when a record does not read or the
+// records reach the not-shared range. The files change all or nothing.
+BOOLEAN T_NAV_vStoreAllSyncedGroupNavDataReceived(const U8* pWaypoints, U32 nWaypoints, const U8* pRoutes,
+                                                  U32 nRoutes);
+// An image's slots and routes replace the shared part the same way, when
+// its counts stay below the lowest not-shared marks; FALSE otherwise.
+BOOLEAN T_NAV_bReplaceSharedNavDataSpace(const NAV_DATA_SPACE* pImage);
+// One record in stream order into a slot or route, with its file (a free
+// slot or an unused route deletes it); a record that does not read is
+// ignored.
+void T_NAV_vSaveGpWpSlot(U32 nIndex, const U8* pRecord);
+void T_NAV_vSaveRouteSlot(U32 nIndex, const U8* pRecord);
+// The route, its file and its backup cleared.
+void T_NAV_vDeleteRouteSlot(U32 nIndex);
+// The shared part put aside (FALSE when a backup is already held or there
+// is no memory), and put back with its files, all or nothing (FALSE
+// without a backup).
+BOOLEAN T_NAV_bBackupAllWaypointsRoutes(void);
+BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void);
 
 // One record read from card bytes, checked and repaired.
 typedef enum tag_NAV_READ_RESULT {
@@ -184,6 +227,21 @@ void T_NAV_DATA_vDoImportFromMMC(void);
 // The counts of the last import.
 NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void);
 BOOLEAN T_NAV_DATA_vGetMMCLoading(void);
+// The dots of the loading text while an import runs.
+typedef enum tag_GROUP_MMC_DISPLAY_STRING {
+    MMC_STRING_INITIAL = 0, // no import
+    MMC_STRING_ONE_DOT = 1,
+    MMC_STRING_TWO_DOT = 2,
+    MMC_STRING_THREE_DOT = 3,
+} GROUP_MMC_DISPLAY_STRING;
+// Offered for a caller that animates the dots; nothing calls these yet.
+// One dot more (three go back to one); idle stays idle.
+GROUP_MMC_DISPLAY_STRING T_NAV_DATA_vDisplayMMCLoading(void);
+// The loading state back to idle.
+void T_NAV_DATA_vStopDisplayMMCLoading(void);
+// The merge of the importing image alone: below the store's root, the
+// result note shown, bulk-add mode off.
+void T_NAV_DATA_vInsertFromRootToUnit(void);
 // The result note of an import, from the language's templates.
 void T_NAV_DATA_vShowImportStatus(S32 nGroups, S32 nWaypoints, S32 nRoutes, S32 nTracks, BOOLEAN bOutOfMemory);
 // Cuts pTemplate at each "#" within its first nMaxMessage characters, up to

@@ -147,6 +147,30 @@ bool chainEnd(U16 next) { return next == NAV_ID_NONE || next == NAV_ID_ROOT_LOCK
 
 U16 Space::root() const { return image() ? T_NAV_vGetRootGroupIDEx(p) : s_IdRootGroup; }
 
+// "SNDG", NAV_ID_NONE when it is missing.
+U32 fetchDefaultGroupItem()
+{
+    U32 sndg = NAV_ID_NONE;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchU32(FCID_SNDG, &sndg, &valid, NULL))
+        return NAV_ID_NONE;
+    return sndg;
+}
+
+// The default group stays the group "SNDG" named when that is still a group
+// slot; otherwise the root takes its place.
+void keepDefaultGroup(U32 sndg)
+{
+    if (sndg <= 0xFFFF && T_NAV_pGetGroupSlot((U16)sndg) != NULL) {
+        s_DefaultGroupID = (U16)sndg;
+        if (fetchDefaultGroupItem() != sndg)
+            H_DATABASE_bUpdateValueU32(FCID_SNDG, sndg, P_NORMAL);
+    } else {
+        s_DefaultGroupID = s_IdRootGroup;
+        H_DATABASE_bUpdateValueU32(FCID_SNDG, s_IdRootGroup, P_NORMAL);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- services
@@ -223,9 +247,13 @@ BOOLEAN T_NAV_GROUP_DATA_bAddShareLockBody(U16 indexGroup)
     return ok;
 }
 
-BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
+namespace {
+
+// A new root header in the lowest free shared slot, without bodies; root,
+// default group and "SNDG" become its id. NAV_ID_NONE when it could not be
+// stored.
+U16 storeRootHeader()
 {
-    NavLock lock;
     GROUP_SLOT h;
     memset(&h, 0, sizeof h);
     h.header.u8Status = WPT_STATUS_GROUP_HEADER;
@@ -235,12 +263,47 @@ BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
     rootName(h.header.sName, sizeof h.header.sName);
     U16 id = T_NAV_nAllocGroupSlot(FALSE);
     if (id == NAV_ID_NONE)
-        return FALSE;
+        return NAV_ID_NONE;
     if (!T_NAV_bSetGroupSlot(id, &h))
-        return FALSE;
+        return NAV_ID_NONE;
     s_IdRootGroup = s_DefaultGroupID = id;
     H_DATABASE_bUpdateValueU32(FCID_SNDG, id, P_NORMAL);
+    return id;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
+{
+    NavLock lock;
+    U16 id = storeRootHeader();
+    if (id == NAV_ID_NONE)
+        return FALSE;
     return T_NAV_GROUP_DATA_bAddShareLockBody(id);
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bCreateRootGroupForLoading(void)
+{
+    NavLock lock;
+    return storeRootHeader() != NAV_ID_NONE ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_GROUP_DATA_bLoadRootGroup(void)
+{
+    NavLock lock;
+    s_IdRootGroup = s_DefaultGroupID = 0;
+    H_DATABASE_bUpdateValueU32(FCID_SNDG, 0, P_NORMAL);
+    return TRUE;
+}
+
+void T_NAV_GROUP_DATA_vReloadGroups(void)
+{
+    NavLock lock;
+    const U32 sndg = fetchDefaultGroupItem();
+    if (storeRootHeader() == NAV_ID_NONE)
+        return;
+    T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
+    keepDefaultGroup(sndg);
 }
 
 // The store keeps its root by place, but a card image's root is known by
@@ -344,14 +407,7 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
         T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
     }
-    U32 sndg = NAV_ID_NONE;
-    bool have = H_DATABASE_bFetchU32(FCID_SNDG, &sndg, &valid, NULL) != FALSE;
-    if (have && sndg <= 0xFFFF && T_NAV_pGetGroupSlot((U16)sndg) != NULL) {
-        s_DefaultGroupID = (U16)sndg;
-    } else {
-        s_DefaultGroupID = s_IdRootGroup;
-        H_DATABASE_bUpdateValueU32(FCID_SNDG, s_IdRootGroup, P_NORMAL);
-    }
+    keepDefaultGroup(fetchDefaultGroupItem());
 }
 
 namespace {

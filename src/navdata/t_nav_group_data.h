@@ -51,6 +51,16 @@ BOOLEAN T_NAV_GROUP_DATA_bIsInAnyGroup(U16 id);
 BOOLEAN T_NAV_GROUP_DATA_bIsInAnyVisibleGroup(U16 id);
 BOOLEAN T_NAV_GROUP_DATA_bChangeu7UnitID(U16 u7UnitID);
 U16 T_NAV_GROUP_DATA_nGetGroupChildList(U16 indexGroup, U16 startChild, U16* pChildList, U32 lenList);
+// Offered for a loading of the whole tree; nothing calls them yet.
+// A root header stored as the build stores it, without its two bodies;
+// root, default group and "SNDG" become its id. FALSE when no slot is free.
+BOOLEAN T_NAV_GROUP_DATA_bCreateRootGroupForLoading(void);
+// Root, default group and "SNDG" set to 0, for a tree about to be loaded.
+BOOLEAN T_NAV_GROUP_DATA_bLoadRootGroup(void);
+// A new root header, every stored waypoint, route and track linked into it,
+// and the default group kept from "SNDG" when that still names a group
+// slot, else the new root.
+void T_NAV_GROUP_DATA_vReloadGroups(void);
 // Test hook: forget the tree (root, default group, unit id) as before start.
 void T_NAV_GROUP_DATA_vResetModule(void);
 

@@ -15,6 +15,7 @@
 #include "core/h_items.h"
 #include "core/u_crc16.h"
 #include "core/u_lang_texts.h"
+#include "core/u_model.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
@@ -105,6 +106,38 @@ U32 fetchU32(FOURCHARID k, U32 dflt, bool* pFound = NULL)
 }
 
 void writeU32(FOURCHARID k, U32 v) { H_DATABASE_bUpdateValueU32(k, v, P_NORMAL); }
+
+constexpr double kMetresPerNm = 1852.0;
+
+// The boat ("ILAT", "ILON"; the origin when either is missing), in map
+// metres and degrees.
+void boatNow(POINT* pPt, POSITION* pPos)
+{
+    bool haveLat = false, haveLon = false;
+    S32 y = (S32)fetchU32(FCID_ILAT, 0, &haveLat);
+    S32 x = (S32)fetchU32(FCID_ILON, 0, &haveLon);
+    *pPt = (haveLat && haveLon) ? POINT{x, y} : POINT{0, 0};
+    if (!NV_bSucceeded(nv_MeterToDegr(pPt, pPos)))
+        *pPos = POSITION{0.0, 0.0};
+}
+
+// Rhumb-line distance in nautical miles from a point (with its degrees) to
+// another; very far when either has no place on the map.
+double distanceBetween(const POINT& from, const POSITION& fromPos, const POINT& pt)
+{
+    double angle = 0.0, dist = 0.0;
+    POSITION pos;
+    if (!NV_bSucceeded(nv_MeterToDegr(&pt, &pos)))
+        return 1e12;
+    U32 rc = nv_RouteAngle(&from, &pt, &angle);
+    if (!NV_bSucceeded(rc))
+        return 1e12;
+    if (rc == NV_SAME_POINTS)
+        return 0.0;
+    if (!NV_bSucceeded(nv_CalcDistance(&fromPos, &pos, angle, &dist)))
+        return 1e12;
+    return dist;
+}
 
 // A date for a record made now. Before the first GPS time there is no
 // "IDTM"; a date of 0 would let the garbage collection throw the item away.
@@ -910,23 +943,31 @@ BOOLEAN T_NAV_bConvertW2NforWaypointName(char* pString, int nIndex)
     return TRUE;
 }
 
+namespace {
+
+// The counter number an automatic name stands for: the number after "WP"
+// or "IC", 1 for any other automatic name or a number above 9999; -1 when
+// the slot's name is not an automatic one.
+S32 autoNameNumber(S32 slot)
+{
+    char buf[16];
+    if (!T_NAV_bConvertW2NforWaypointName(buf, slot))
+        return -1;
+    int n = 0;
+    if (sscanf(buf, "WP%010d", &n) != 1 && sscanf(buf, "IC%010d", &n) != 1)
+        n = 1;
+    return n > 9999 ? 1 : (S32)n;
+}
+
+} // namespace
+
 S32 T_NAV_s32GetMaxWayPointCounter(void)
 {
     S32 best = (S32)fetchU32(FCID_SWID, 0);
-    char buf[16];
     S32 top = hwm();
-    for (S32 i = 0; i < top; i++) {
-        if (!isWaypointStatus(s_Waypoint[i].u8Status))
-            continue;
-        if (!T_NAV_bConvertW2NforWaypointName(buf, i))
-            continue;
-        int n = 0;
-        if (sscanf(buf, "WP%010d", &n) != 1 && sscanf(buf, "IC%010d", &n) != 1)
-            n = 1;
-        if (n > 9999)
-            n = 1;
-        best = std::max(best, (S32)n);
-    }
+    for (S32 i = 0; i < top; i++)
+        if (isWaypointStatus(s_Waypoint[i].u8Status))
+            best = std::max(best, autoNameNumber(i));
     return best;
 }
 
@@ -1061,6 +1102,102 @@ S32 T_NAV_vGetRoutesUsingWaypoint(U32 nIndex, S32 routeList[5])
 BOOLEAN T_NAV_vRoomForWptOrGroup(BOOLEAN bWpNotShared)
 {
     return findWaypointSlot(bWpNotShared != 0, 6) < NAV_MAX_WAYPOINTS ? TRUE : FALSE;
+}
+
+namespace {
+
+bool separatorOnMark()
+{
+    return s_nSeperateWaypointIndex == s_nMaxShareWaypointIndex || s_nSeperateWaypointIndex == s_nMinLockWaypointIndex;
+}
+
+// Room for one more record: a separator still on a mark after a
+// reorganisation leaves none; otherwise the first free slot met, from 0 up
+// or from `top` down, must not be the separator.
+BOOLEAN moreRoom(bool notShared, S32 top)
+{
+    if (!s_bDisableShareLockSeperator) {
+        if (separatorOnMark())
+            T_NAV_TWR_vStatisticWaypointStore(FALSE);
+        if (separatorOnMark() && s_nMaxShareWaypointIndex != 0 && s_nMinLockWaypointIndex != 0)
+            return FALSE;
+    }
+    S32 found = -1;
+    if (!notShared) {
+        for (S32 i = 0; i < (S32)NAV_MAX_WAYPOINTS && found < 0; i++)
+            if (isFree((U32)i))
+                found = i;
+    } else {
+        for (S32 i = top; i >= 0 && found < 0; i--)
+            if (isFree((U32)i))
+                found = i;
+    }
+    return found >= 0 && found != s_nSeperateWaypointIndex ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_bThereIsMoreRoomForWP(BOOLEAN bWpNotShared) { return moreRoom(bWpNotShared != 0, (S32)LAST_WPT - 1); }
+
+BOOLEAN T_NAV_bThereIsMoreRoomForGroup(BOOLEAN bNotShared) { return moreRoom(bNotShared != 0, (S32)LAST_WPT); }
+
+void T_NAV_vUpdateWaypointCounter(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || !isStored(s_Waypoint[nIndex].u8Status))
+        return;
+    const S32 n = autoNameNumber((S32)nIndex);
+    if (n < 0)
+        return;
+    const U32 limit = MODEL_bInternationalModel3() ? 99999 : 9999;
+    const U32 old = fetchU32(FCID_SWID, 0);
+    U32 v = std::max(old, (U32)n);
+    if (v > limit)
+        v = limit;
+    if (v != old)
+        H_DATABASE_bUpdateEverythingU32(FCID_SWID, v, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+}
+
+void T_NAV_vCancelWaypointCounterIncrease(void)
+{
+    U32 v = fetchU32(FCID_SWID, 0);
+    if (v > 0)
+        v--;
+    H_DATABASE_bUpdateEverythingU32(FCID_SWID, v, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
+}
+
+void T_NAV_TWR_vEvalWP(U32 nIndex, double* dLat, double* dLon, float* fDist)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS || dLat == NULL || dLon == NULL || fDist == NULL)
+        return;
+    const POINT pt = s_Waypoint[nIndex].pt;
+    POSITION pos{0.0, 0.0};
+    nv_MeterToDegr(&pt, &pos);
+    *dLat = pos.lat;
+    *dLon = pos.lon;
+    POINT boat{0, 0};
+    POSITION boatPos{0.0, 0.0};
+    boatNow(&boat, &boatPos);
+    *fDist = (float)(distanceBetween(boat, boatPos, pt) * kMetresPerNm);
+}
+
+BOOLEAN T_NAV_bCheckCurrentRoute(const ROUTE* pRoute)
+{
+    if (pRoute == NULL || s_services.pfnCopyCurrentRoutePoints == NULL)
+        return TRUE;
+    U16 active[NAV_MAX_ROUTE_POINTS + 1];
+    const U32 nActive = std::min<U32>(s_services.pfnCopyCurrentRoutePoints(active, NAV_MAX_ROUTE_POINTS + 1),
+                                      NAV_MAX_ROUTE_POINTS + 1);
+    if ((U32)pRoute->nCount + 1 != nActive)
+        return TRUE;
+    for (U32 i = 1; i < nActive; i++) {
+        if (active[i] >= NAV_MAX_WAYPOINTS || pRoute->anWaypoint[i - 1] >= NAV_MAX_WAYPOINTS)
+            return FALSE;
+        WAYPOINT a = s_Waypoint[active[i]];
+        a.u8Status = WPT_STATUS_STORED;
+        if (memcmp(&a, &s_Waypoint[pRoute->anWaypoint[i - 1]], sizeof a) != 0)
+            return FALSE;
+    }
+    return TRUE;
 }
 
 // ---------------------------------------------------------------- routes
@@ -1551,29 +1688,10 @@ void readBoat()
 {
     for (double& d : s_adDistance)
         d = -1.0;
-    bool haveLat = false, haveLon = false;
-    S32 y = (S32)fetchU32(FCID_ILAT, 0, &haveLat);
-    S32 x = (S32)fetchU32(FCID_ILON, 0, &haveLon);
-    s_ptBoatMM = (haveLat && haveLon) ? POINT{x, y} : POINT{0, 0};
-    if (!NV_bSucceeded(nv_MeterToDegr(&s_ptBoatMM, &s_posBoat)))
-        s_posBoat = POSITION{0.0, 0.0};
+    boatNow(&s_ptBoatMM, &s_posBoat);
 }
 
-double distanceTo(const POINT& pt)
-{
-    double angle = 0.0, dist = 0.0;
-    POSITION pos;
-    if (!NV_bSucceeded(nv_MeterToDegr(&pt, &pos)))
-        return 1e12;
-    U32 rc = nv_RouteAngle(&s_ptBoatMM, &pt, &angle);
-    if (!NV_bSucceeded(rc))
-        return 1e12;
-    if (rc == NV_SAME_POINTS)
-        return 0.0;
-    if (!NV_bSucceeded(nv_CalcDistance(&s_posBoat, &pos, angle, &dist)))
-        return 1e12;
-    return dist;
-}
+double distanceTo(const POINT& pt) { return distanceBetween(s_ptBoatMM, s_posBoat, pt); }
 
 double waypointDistance(U32 slot)
 {
@@ -2984,7 +3102,8 @@ L_SEAM_DEFINE_AT_DATA(T_NAV_SERVICES_SEAM, T_NAV_SERVICES, &s_services, 2 * size
     pfnUpdateCursorToWaypointMenuRegistration, pfnUnregisterLastSavedRouteMenu, pfnSetNavUIRawNote,
     pfnSetNavUIRawNoteWithTimeout, pfnGetDefaultWaypointName, pfnGetDefaultWaypointNameForUNICODE,
     pfnCopyContentForAddLink, pfnKeepInputStateMode, pfnRefreshData, pfnRefreshDirectory, pfnUpdateGroupNameCounter,
-    pfnIsUpgradingToGroupedWaypointManagement, pfnIsWaypointUsedByNavigation, pfnWaypointDeleted, u32IconWidth,
+    pfnIsUpgradingToGroupedWaypointManagement, pfnIsWaypointUsedByNavigation, pfnWaypointDeleted,
+    pfnCopyCurrentRoutePoints, u32IconWidth,
     u32IconHeight);
 L_SEAM_DEFINE_AT(T_NAV_TWR_GROUP_SEAM, T_NAV_TWR_GROUP_SERVICES, &s_groups,
     pfnInitGroups, pfnBuildRootGroup, pfnGetUnitID, pfnDisplayGroupNavDataError, pfnScanGroupForGarbageCollectionEX,

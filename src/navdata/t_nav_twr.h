@@ -40,6 +40,9 @@ typedef struct tag_T_NAV_SERVICES {
     BOOLEAN (*pfnIsWaypointUsedByNavigation)(U16 nIndex);
     // A waypoint slot was freed; navigation drops it from the active route.
     void (*pfnWaypointDeleted)(U16 nIndex);
+    // The active route's points (slot numbers, at most nMax); returns its
+    // point count.
+    U32 (*pfnCopyCurrentRoutePoints)(U16* pu16Points, U32 nMax);
     // Width and height in pixels of the first large waypoint icon.
     U32 u32IconWidth;
     U32 u32IconHeight;
@@ -131,6 +134,25 @@ BOOLEAN T_NAV_bWaypointUsedInRoute(U32 nIndex, const ROUTE* pRoute);
 BOOLEAN T_NAV_bWaypointUsedInSavedRoute(U32 nIndex);
 S32 T_NAV_vGetRoutesUsingWaypoint(U32 nIndex, S32 routeList[5]);
 BOOLEAN T_NAV_vRoomForWptOrGroup(BOOLEAN bWpNotShared);
+// Offered for callers to come; nothing calls them yet. No lock is taken.
+// Room for one more waypoint or group slot of the kind: a reorganisation
+// when the separator sits on a mark, then FALSE when it still does or when
+// the first free slot (from 0 up, or from the top of the range down) is the
+// separator.
+BOOLEAN T_NAV_bThereIsMoreRoomForWP(BOOLEAN bWpNotShared);
+BOOLEAN T_NAV_bThereIsMoreRoomForGroup(BOOLEAN bNotShared);
+// "SWID" raised to the automatic-name number of a stored or man-overboard
+// slot, or brought down to the model's limit (9999, or 99999).
+void T_NAV_vUpdateWaypointCounter(U32 nIndex);
+// "SWID" one back (not below 0).
+void T_NAV_vCancelWaypointCounterIncrease(void);
+// The slot's latitude and longitude in degrees, and its rhumb-line distance
+// from the boat in metres.
+void T_NAV_TWR_vEvalWP(U32 nIndex, double* dLat, double* dLon, float* fDist);
+// FALSE when the route has one point fewer than the active route and a
+// point of the active route from the second on differs (read as stored)
+// from the route's point before it; TRUE otherwise.
+BOOLEAN T_NAV_bCheckCurrentRoute(const ROUTE* pRoute);
 
 // ---- routes ----
 U16 T_NAV_u16FindAvailableRoute(BOOLEAN bNotShared);

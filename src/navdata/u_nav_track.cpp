@@ -1,5 +1,8 @@
 #include "navdata/u_nav_track.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr S16 GAP_FIRST = 0x7FFF;
@@ -156,4 +159,52 @@ TRACKPOINT_TYPE U_NAV_eScanTrack(const TRACK* pTrack, U16* pu16Iterator, POINT* 
         *pu16Depth = d.u16Depth;
     *pu16Iterator = (U16)(it + 1);
     return type;
+}
+
+BOOLEAN U_NAV_bRemoveTrackPoint(TRACK* pTrack, POINT ptRemove)
+{
+    TRACK_HEADER& h = pTrack->sHeader;
+    if (h.u16Count == 0)
+        return FALSE;
+    if (h.u16Count == 1) {
+        if (h.ptFirst.x != ptRemove.x || h.ptFirst.y != ptRemove.y)
+            return FALSE;
+        U_NAV_vClearTrack(&h);
+        return TRUE;
+    }
+    // Each point of the walk with the entries read up to it; the newest drawn
+    // stretch that reaches the point wins (the line across a break is not
+    // drawn, so it reaches nothing).
+    struct Step {
+        POINT pt;
+        U16 entries;
+        TRACKPOINT_TYPE type;
+    };
+    std::vector<Step> steps;
+    U16 it = 0, depth = 0;
+    POINT p{0, 0};
+    for (TRACKPOINT_TYPE t; (t = U_NAV_eScanTrack(pTrack, &it, &p, &depth)) != TRACKPOINT_INVALID;)
+        steps.push_back(Step{p, it, t});
+    size_t cut = steps.size();
+    for (size_t i = steps.size() - 1; i > 0 && cut == steps.size(); i--) {
+        if (steps[i].type == TRACKPOINT_GAP)
+            continue;
+        const POINT& a = steps[i - 1].pt;
+        const S64 dx = U_NAV_s32WrapX((S64)steps[i].pt.x - a.x), dy = (S64)steps[i].pt.y - a.y;
+        const S64 rx = U_NAV_s32WrapX((S64)ptRemove.x - a.x), ry = (S64)ptRemove.y - a.y;
+        if (rx >= std::min<S64>(0, dx) && rx <= std::max<S64>(0, dx) && ry >= std::min<S64>(0, dy) &&
+            ry <= std::max<S64>(0, dy))
+            cut = i - 1;
+    }
+    if (cut == steps.size())
+        return FALSE;
+    h.u16Count = steps[cut].entries;
+    h.ptLast = steps[cut].pt;
+    h.ptLowerLeft = h.ptUpperRight = h.ptFirst;
+    for (size_t i = 1; i <= cut; i++) {
+        const POINT& q = steps[i].pt;
+        h.ptLowerLeft = POINT{std::min(h.ptLowerLeft.x, q.x), std::min(h.ptLowerLeft.y, q.y)};
+        h.ptUpperRight = POINT{std::max(h.ptUpperRight.x, q.x), std::max(h.ptUpperRight.y, q.y)};
+    }
+    return TRUE;
 }

@@ -18,6 +18,12 @@ void U_NAV_vAddTrackPoint(TRACK* pTrack, POINT ptNew, U16 u16Depth, BOOLEAN bGap
 BOOLEAN U_NAV_bTrackDeltaIsGapPoint(const TRACK* pTrack, U32 nDeltaIndex);
 // One step of a walk: start with *pu16Iterator 0; *ppt carries the running point.
 TRACKPOINT_TYPE U_NAV_eScanTrack(const TRACK* pTrack, U16* pu16Iterator, POINT* ppt, U16* pu16Depth);
+// Cuts the track back to the start of its newest drawn stretch that reaches
+// ptRemove (the point inside the stretch's x and y ranges, x taken the short
+// way round the world): every newer point goes and the bounding box is
+// taken again from what is left. A one-point track equal to ptRemove is
+// emptied. TRUE when something was removed. Offered; nothing calls it yet.
+BOOLEAN U_NAV_bRemoveTrackPoint(TRACK* pTrack, POINT ptRemove);
 
 // x into the world's range, y clamped.
 S32 U_NAV_s32WrapX(S64 x);

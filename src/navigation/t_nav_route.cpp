@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -277,6 +279,15 @@ BOOLEAN usedByNavigation(U16 slot)
 
 void waypointDeleted(U16 slot) { T_NAV_vUpdateCurrentRouteArray(slot); }
 
+U32 copyRoutePoints(U16* pu16Points, U32 nMax)
+{
+    NavLock lock;
+    const U32 n = std::min<U32>(s.route.nCount, NAV_ACTIVE_ROUTE_POINTS);
+    for (U32 i = 0; i < n && i < nMax; i++)
+        pu16Points[i] = s.route.anWaypoint[i];
+    return n;
+}
+
 } // namespace
 
 void T_NAV_ROUTE_vResetState(void)
@@ -331,6 +342,7 @@ void T_NAV_ROUTE_vInstall(void)
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
     svc.pfnIsWaypointUsedByNavigation = usedByNavigation;
     svc.pfnWaypointDeleted = waypointDeleted;
+    svc.pfnCopyCurrentRoutePoints = copyRoutePoints;
     T_NAV_vSetServices(&svc);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "acc_standin.h"
+#include "navdata/t_nav_data.h"
 #include "support/t_support.h"
 
 using namespace acc_test;
@@ -41,6 +43,64 @@ TEST(AccessoryFrames, RegistersAndLrc)
     EXPECT_EQ(U_ACCESSORY_vExtractRegister32(reply, 1), 0xA1B2C3D4u);
     U8 floatReply[7] = {1, 3, 4, 0x3F, 0xC0, 0x00, 0x00};
     EXPECT_FLOAT_EQ(U_ACCESSORY_vExtractRegisterFloat(floatReply, 0), 1.5f);
+}
+
+// The navigation-record readers: big-endian numbers, and each slot form
+// turned from the record stream's layout back to the record it came from.
+TEST(AccessoryRecords, BigEndianReadersRoundTripTheStreamLayout)
+{
+    const U8 bytes[] = {0x12, 0x34, 0x56, 0x78};
+    EXPECT_EQ(U_ACCESSORY_vExtractBigendianU16(bytes), 0x1234);
+    EXPECT_EQ(U_ACCESSORY_vExtractBigendianU32(bytes), 0x12345678u);
+
+    WAYPOINT w{};
+    w.u8Status = WPT_STATUS_MOB;
+    w.bWpNotShared = 1;
+    w.u8Icon = 30;
+    w.u16Depth = 0x0A0B;
+    w.u32DateTime = 0x01020304;
+    w.pt = POINT{-20038000, 15433198};
+    memcpy(w.sName, "MOB 1", 5);
+    GROUP_HEADER h{};
+    h.u8Status = WPT_STATUS_GROUP_HEADER;
+    h.bHide = 1;
+    h.u8Icon = 4;
+    h.u16Depth = 0x1122;
+    h.u32DateTime = 0x0A0B0C0D;
+    h.u16ParentIndex = 0xC000;
+    h.u16Reserved1 = 0x0102;
+    h.u16FirstBodyIndex = 0xC123;
+    h.u16Reserved2 = 0x0304;
+    memcpy(h.sName, "Fishing", 7);
+    GROUP_BODY b{};
+    b.u8Status = WPT_STATUS_GROUP_BODY;
+    b.u16NextIndex = NAV_ID_ROOT_LOCK_BODY;
+    for (U16 i = 0; i < 12; i++)
+        b.u16Item[i] = (U16)(0x8800 + 0x0101 * i);
+
+    struct Case {
+        const char* form;
+        void* record;
+        void (*reverse)(void*);
+    } cases[] = {
+        {"waypoint", &w, [](void* p) { U_ACCESSORY_vReverseGroupWaypoint(static_cast<WAYPOINT*>(p)); }},
+        {"group header", &h, [](void* p) { U_ACCESSORY_vReverseGroupHeader(static_cast<GROUP_HEADER*>(p)); }},
+        {"group body", &b, [](void* p) { U_ACCESSORY_vReverseGroupBody(static_cast<GROUP_BODY*>(p)); }},
+    };
+    for (const Case& c : cases) {
+        U8 stream[NAV_WAYPOINT_BYTES];
+        T_NAV_DATA_vEncodeSlot(static_cast<const WAYPOINT*>(c.record), stream);
+        EXPECT_NE(0, memcmp(stream, c.record, sizeof stream)) << c.form << ": the layouts differ";
+        c.reverse(stream);
+        EXPECT_EQ(0, memcmp(stream, c.record, sizeof stream)) << c.form;
+    }
+    // The form decides the layout, not the status byte: a header read as a
+    // body swaps its words in pairs the body's way.
+    U8 stream[NAV_WAYPOINT_BYTES];
+    T_NAV_DATA_vEncodeSlot(reinterpret_cast<const WAYPOINT*>(&h), stream);
+    U_ACCESSORY_vReverseGroupBody(reinterpret_cast<GROUP_BODY*>(stream));
+    EXPECT_NE(0, memcmp(stream, &h, sizeof stream));
+    EXPECT_EQ(stream[0], reinterpret_cast<const U8*>(&h)[0]) << "the status byte stays";
 }
 
 TEST(AccessoryFrames, TransmitGood)

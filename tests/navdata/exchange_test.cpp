@@ -990,3 +990,79 @@ TEST_F(ExchangeTest, CardFromAnotherLanguageMergesFlat)
     EXPECT_EQ(flat, Tree());
     EXPECT_EQ(0, T_NAV_DATA_sGetImportCounts().nGroups);
 }
+
+namespace {
+
+std::vector<int> g_dots;
+bool g_loadingSeen = false;
+void AnimateDots()
+{
+    g_loadingSeen = T_NAV_DATA_vGetMMCLoading() != FALSE;
+    for (int i = 0; i < 4; i++)
+        g_dots.push_back(T_NAV_DATA_vDisplayMMCLoading());
+}
+
+} // namespace
+
+// The loading dots and the merge step of an import on its own.
+TEST_F(ExchangeTest, LoadingDotsAndTheMergeStepAlone)
+{
+    // Idle: no dots to advance.
+    EXPECT_EQ(T_NAV_DATA_vDisplayMMCLoading(), MMC_STRING_INITIAL);
+    // While an import runs (the manager is asked to refresh near its end):
+    // one dot, two, three, one again; and idle after it.
+    AddLinked(Wpt("CARD", 40, 40));
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnRefreshDirectory = AnimateDots;
+    T_NAV_vSetServices(&svc);
+    g_dots.clear();
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_TRUE(g_loadingSeen);
+    EXPECT_EQ(g_dots, (std::vector<int>{MMC_STRING_TWO_DOT, MMC_STRING_THREE_DOT, MMC_STRING_ONE_DOT,
+                                        MMC_STRING_TWO_DOT}));
+    EXPECT_FALSE(T_NAV_DATA_vGetMMCLoading());
+    EXPECT_EQ(T_NAV_DATA_vDisplayMMCLoading(), MMC_STRING_INITIAL);
+    svc.pfnRefreshDirectory = [] { T_NAV_DATA_vStopDisplayMMCLoading(); g_loadingSeen = T_NAV_DATA_vGetMMCLoading(); };
+    T_NAV_vSetServices(&svc);
+    g_loadingSeen = true;
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_FALSE(g_loadingSeen) << "stopped";
+
+    // The merge step alone, over an importing image filled by hand.
+    struct Case {
+        const char* what;
+        std::vector<const char*> waypoints; // into the image, or no image at all
+        bool image;
+        const char* note;
+    } cases[] = {
+        {"a new waypoint", {"NEW"}, true, "Loaded 0 tracks, 1 waypoints and 0 routes."},
+        {"one the store holds", {"CARD"}, true, "No new nav data found."},
+        {"an empty image", {}, true, "No new nav data found."},
+        {"no image", {}, false, "No new nav data found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.image) {
+            ASSERT_TRUE(T_NAV_vInitializeImportingBuffer());
+        }
+        for (size_t i = 0; i < c.waypoints.size(); i++) {
+            T_NAV_TWR_vSetMaxUsedWaypointIndexMMC((S32)i);
+            WAYPOINT w = Wpt(c.waypoints[i], 40, 40);
+            T_NAV_nAddWaypointFromMMC(&w, TRUE);
+        }
+        T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+        s_note.clear();
+        T_NAV_DATA_vInsertFromRootToUnit();
+        EXPECT_EQ(s_note, c.note);
+        EXPECT_FALSE(T_NAV_TWR_bGetMultiWaypointFlag());
+        T_NAV_vFreeImportingBuffer();
+    }
+    std::set<std::string> names;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_STORED) {
+            names.insert(T_NAV_pGetWaypoint(s)->sName);
+            EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup((U16)s)) << T_NAV_pGetWaypoint(s)->sName;
+        }
+    EXPECT_EQ(names, (std::set<std::string>{"CARD", "NEW"}));
+}

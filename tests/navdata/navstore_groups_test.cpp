@@ -2,6 +2,8 @@
 // garbage collection.
 #include "navstore_fixture.h"
 
+#include <functional>
+
 #include "core/h_items.h"
 #include "navdata/u_nav_track.h"
 
@@ -416,3 +418,79 @@ TEST_F(GroupTest, RootNameFollowsTheLanguage)
 }
 
 } // namespace
+
+namespace {
+
+U32 Sndg()
+{
+    U32 v = 0;
+    return H_DATABASE_bFetchU32(FCID_SNDG, &v, NULL, NULL) ? v : 0xFFFFFFFFu;
+}
+
+} // namespace
+
+// The root operations offered for loading a whole tree: a root header
+// without bodies, the root and default group set aside, and a reload that
+// makes a new root holding every stored item.
+TEST_F(GroupTest, RootForLoadingAndReload)
+{
+    U16 a = AddLinked(Wpt("A", 1, 1));
+    U16 r = AddRoute(Rte("R", {a}));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + r)));
+    static TRACK track;
+    U_NAV_vClearTrack(&track.sHeader);
+    U_NAV_vAddTrackPoint(&track, POINT{0, 0}, 0, FALSE);
+    U_NAV_vAddTrackPoint(&track, POINT{50, 50}, 0, FALSE);
+    const U16 t = T_NAV_nAddTrack(&track, 1500000000, "T", FALSE);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(t)));
+    const U16 fishing = NewGroup("Fishing");
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), fishing));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(fishing));
+    const U16 oldRoot = Root();
+
+    struct Case {
+        const char* what;
+        std::function<BOOLEAN()> run;
+        BOOLEAN result;
+        bool newRoot; // the root is a new header in the lowest free shared slot
+        bool defaultIsRoot;
+    } cases[] = {
+        {"root for loading", [] { return T_NAV_GROUP_DATA_bCreateRootGroupForLoading(); }, TRUE, true, true},
+        {"load root", [] { return T_NAV_GROUP_DATA_bLoadRootGroup(); }, TRUE, false, true},
+        {"reload", [] { T_NAV_GROUP_DATA_vReloadGroups(); return TRUE; }, TRUE, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        ASSERT_EQ(Root(), oldRoot);
+        ASSERT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), fishing);
+        U32 firstFree = 0;
+        while (T_NAV_pGetWaypoint(firstFree)->u8Status != WPT_STATUS_FREE)
+            firstFree++;
+        EXPECT_EQ(c.run(), c.result);
+        if (c.newRoot) {
+            EXPECT_EQ(Root(), (U16)(NAV_ID_GROUP_BASE + firstFree));
+            const GROUP_SLOT* h = T_NAV_pGetGroupSlot(Root());
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(h->header.u8Status, WPT_STATUS_GROUP_HEADER);
+            EXPECT_EQ(h->header.u16ParentIndex, NAV_ID_NONE);
+            EXPECT_EQ(h->header.u8Icon, HOME1_ICON);
+            EXPECT_STREQ(h->header.sName, "Home");
+        } else {
+            EXPECT_EQ(Root(), 0);
+        }
+        EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), c.defaultIsRoot ? Root() : fishing);
+        EXPECT_EQ(Sndg(), (U32)T_NAV_GROUP_DATA_nGetDefaultGroup());
+        if (std::string(c.what) == "root for loading") {
+            EXPECT_EQ(T_NAV_pGetGroupSlot(Root())->header.u16FirstBodyIndex, NAV_ID_NONE) << "no bodies";
+        }
+        if (std::string(c.what) == "reload") {
+            for (U16 id : {a, (U16)(NAV_ID_ROUTE_BASE + r), TrackId(t)})
+                EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(id)) << id;
+            EXPECT_FALSE(T_NAV_GROUP_DATA_bIsInAnyGroup(fishing)) << "groups are not linked again";
+        }
+        // Back to the store as it was.
+        T_NAV_vDeleteGpWpSlot(firstFree);
+        H_DATABASE_bUpdateValueU32(FCID_SNDG, fishing, P_NORMAL);
+    }
+}

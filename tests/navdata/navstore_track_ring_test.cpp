@@ -132,6 +132,63 @@ TEST_F(TrackRingTest, GapPairWithoutFollowingDeltaIsNotAGapPoint)
 }
 
 // A model of the ring: the newest points, a gap costing two extra entries.
+// Removing a point cuts the track back to the start of the newest drawn
+// stretch that reaches it; the box is taken again from what is left.
+TEST_F(TrackRingTest, RemovePointCutsBackToTheNewestStretchThatReachesIt)
+{
+    struct Add {
+        S32 x, y;
+        bool gap;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Add> points;
+        POINT remove;
+        BOOLEAN removed;
+        size_t left;          // points the walk gives after it
+        POINT lowerLeft, upperRight;
+    } cases[] = {
+        {"empty track", {}, {0, 0}, FALSE, 0, {0, 0}, {0, 0}},
+        {"the single point", {{5, 5, false}}, {5, 5}, TRUE, 0, {0, 0}, {0, 0}},
+        {"another point than the single one", {{5, 5, false}}, {6, 5}, FALSE, 1, {5, 5}, {5, 5}},
+        {"on the middle stretch", {{0, 0, false}, {100, 0, false}, {200, 0, false}, {300, -50, false}}, {150, 0}, TRUE,
+         2, {0, 0}, {100, 0}},
+        {"on the newest stretch", {{0, 0, false}, {100, 0, false}, {200, 100, false}}, {150, 50}, TRUE, 2, {0, 0},
+         {100, 0}},
+        {"on no stretch", {{0, 0, false}, {100, 0, false}, {200, 0, false}}, {150, 10}, FALSE, 3, {0, 0}, {200, 0}},
+        {"there and back: the newer pass wins", {{0, 0, false}, {200, 0, false}, {0, 0, false}, {0, 50, false}},
+         {100, 0}, TRUE, 2, {0, 0}, {200, 0}},
+        {"across a break the line is not drawn",
+         {{0, 0, false}, {100, 0, false}, {300, 0, true}, {400, 0, false}}, {200, 0}, FALSE, 4, {0, 0}, {400, 0}},
+        {"after a break", {{0, 0, false}, {100, 0, false}, {300, 0, true}, {400, 0, false}}, {350, 0}, TRUE, 3,
+         {0, 0}, {300, 0}},
+        {"across the date line", {{20038000, 5, false}, {-20038000, 5, false}, {-20037000, 5, false}},
+         {20038200, 5}, TRUE, 1, {20038000, 5}, {20038000, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memset(&t, 0, sizeof t);
+        for (const Add& a : c.points)
+            U_NAV_vAddTrackPoint(&t, POINT{a.x, a.y}, 7, a.gap ? TRUE : FALSE);
+        const std::vector<Pt> before = Walk(&t);
+        EXPECT_EQ(U_NAV_bRemoveTrackPoint(&t, c.remove), c.removed);
+        const std::vector<Pt> after = Walk(&t);
+        ASSERT_EQ(after.size(), c.left);
+        EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin())) << "what is left is the old start";
+        if (c.left == 0)
+            continue;
+        EXPECT_EQ(t.sHeader.ptLast.x, after.back().x);
+        EXPECT_EQ(t.sHeader.ptLast.y, after.back().y);
+        EXPECT_EQ(t.sHeader.ptLowerLeft.x, c.lowerLeft.x);
+        EXPECT_EQ(t.sHeader.ptLowerLeft.y, c.lowerLeft.y);
+        EXPECT_EQ(t.sHeader.ptUpperRight.x, c.upperRight.x);
+        EXPECT_EQ(t.sHeader.ptUpperRight.y, c.upperRight.y);
+        // The track goes on from its new end.
+        U_NAV_vAddTrackPoint(&t, POINT{after.back().x + 10, after.back().y}, 1, FALSE);
+        EXPECT_EQ(Walk(&t).size(), c.left + 1);
+    }
+}
+
 TEST_F(TrackRingTest, WrappedRingWalksNewestPointsInOrder)
 {
     std::deque<Pt> model;

@@ -4,6 +4,7 @@
 
 #include "core/h_items.h"
 #include "core/u_crc16.h"
+#include "geo/nv_calc.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea_ais.h"
 
@@ -444,3 +445,133 @@ TEST_F(NavStoreTest, NearestAisTargetWithinTheLimit)
 }
 
 } // namespace
+
+namespace {
+
+U32 Swid()
+{
+    U32 v = 0;
+    return H_DATABASE_bFetchU32(FCID_SWID, &v, NULL, NULL) ? v : 0xFFFFFFFFu;
+}
+
+void SetSwid(U32 v) { H_DATABASE_bUpdateEverythingU32(FCID_SWID, v, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES); }
+
+std::vector<U16> g_activeRoute;
+U32 CopyActiveRoute(U16* pPoints, U32 nMax)
+{
+    for (U32 i = 0; i < g_activeRoute.size() && i < nMax; i++)
+        pPoints[i] = g_activeRoute[i];
+    return (U32)g_activeRoute.size();
+}
+
+} // namespace
+
+// The store's operations kept for callers to come: room for one more
+// waypoint or group slot, the automatic-name counter's steps, a waypoint's
+// place and distance, and the check of a route against the active route.
+TEST_F(WaypointTest, OperationsOfferedWithoutACaller)
+{
+    // Room: the fresh store, then one whose only free slot is the
+    // separator, then one where a reorganisation finds no room to move.
+    EXPECT_TRUE(T_NAV_bThereIsMoreRoomForWP(FALSE));
+    EXPECT_TRUE(T_NAV_bThereIsMoreRoomForWP(TRUE));
+    EXPECT_TRUE(T_NAV_bThereIsMoreRoomForGroup(TRUE));
+    for (U32 s = 2; s < 2999; s++)
+        if (s != 1499)
+            Poke(s, Wpt("P", (S32)s, 1, s > 1499));
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    ASSERT_EQ(T_NAV_s16GetSeperateWaypointIndex(), 1499);
+    struct RoomCase {
+        const char* what;
+        BOOLEAN (*fn)(BOOLEAN);
+        BOOLEAN notShared;
+    } room[] = {
+        {"shared waypoint", T_NAV_bThereIsMoreRoomForWP, FALSE},
+        {"not-shared waypoint", T_NAV_bThereIsMoreRoomForWP, TRUE},
+        {"shared group slot", T_NAV_bThereIsMoreRoomForGroup, FALSE},
+        {"not-shared group slot", T_NAV_bThereIsMoreRoomForGroup, TRUE},
+    };
+    for (const RoomCase& c : room)
+        EXPECT_FALSE(c.fn(c.notShared)) << c.what << ": the free slot is the separator";
+    Poke(1499, Wpt("P", 1499, 1, true));
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    ASSERT_EQ(T_NAV_s16GetSeperateWaypointIndex(), T_NAV_s16GetMaxShareWaypointIndex());
+    for (const RoomCase& c : room)
+        EXPECT_FALSE(c.fn(c.notShared)) << c.what << ": the separator stays on a mark";
+    for (U32 s = 2; s < 2999; s++)
+        Poke(s, Wpt("", 0, 0, false, WPT_STATUS_FREE));
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+
+    // The counter, "SWID".
+    struct CounterCase {
+        const char* name;
+        U8 status;
+        const char* model;
+        U32 before, after;
+    } counter[] = {
+        {"WP0042", WPT_STATUS_STORED, "ordinary", 10, 42},
+        {"WP0042", WPT_STATUS_MOB, "ordinary", 50, 50},
+        {"WP12345", WPT_STATUS_STORED, "ordinary", 10, 10},   // above 9999 counts as 1
+        {"HOME", WPT_STATUS_STORED, "ordinary", 10, 10},      // not an automatic name
+        {"WP0042", WPT_STATUS_TEMPORARY, "ordinary", 10, 10}, // not a stored waypoint
+        {"WP0001", WPT_STATUS_STORED, "ordinary", 20000, 9999},
+        {"WP0001", WPT_STATUS_STORED, "international 3", 20000, 20000},
+        {"WP0001", WPT_STATUS_STORED, "international 3", 120000, 99999},
+    };
+    for (const CounterCase& c : counter) {
+        H_DATABASE_bUpdateValueU32(FCID_SMDL, strcmp(c.model, "ordinary") == 0 ? 471 : 643, P_NORMAL);
+        SetSwid(c.before);
+        U16 s = Add(Wpt(c.name, 1, 1, false, c.status), TRUE);
+        ASSERT_NE(s, NAV_ID_NONE);
+        T_NAV_vUpdateWaypointCounter(s);
+        EXPECT_EQ(Swid(), c.after) << c.name << " " << c.model;
+        T_NAV_pGetWaypoint(s)->u8Status = WPT_STATUS_FREE;
+    }
+    for (U32 before : {5u, 1u, 0u}) {
+        SetSwid(before);
+        T_NAV_vCancelWaypointCounterIncrease();
+        EXPECT_EQ(Swid(), before > 0 ? before - 1 : 0) << before;
+    }
+
+    // Place and distance: one minute of latitude south of the boat, on its
+    // meridian, is 1853.8 m along the meridian of the ellipsoid at 50 degrees
+    // north (within the 0.6 % the unit's distances keep to).
+    POSITION boat = {50.0 + 0.5 / 60, -1.0}, mark = {50.0 - 0.5 / 60, -1.0};
+    POINT boatPt, markPt;
+    nv_DegrToMeter(&boat, &boatPt);
+    nv_DegrToMeter(&mark, &markPt);
+    H_DATABASE_bUpdateValueS32(FCID_ILAT, boatPt.y, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_ILON, boatPt.x, P_NORMAL);
+    U16 m = Add(Wpt("MARK", markPt.x, markPt.y), TRUE);
+    double lat = 0, lon = 0;
+    float dist = 0;
+    T_NAV_TWR_vEvalWP(m, &lat, &lon, &dist);
+    EXPECT_NEAR(lat, mark.lat, 1e-5) << "within a map metre";
+    EXPECT_NEAR(lon, mark.lon, 1e-5);
+    EXPECT_NEAR(dist, 1853.8, 0.006 * 1853.8 + 1.0);
+
+    // The check against the active route: its points from the second on are
+    // the route's points copied as temporary waypoints.
+    U16 a = Add(Wpt("A", 100, 100)), b = Add(Wpt("B", 200, 200));
+    WAYPOINT ta = *T_NAV_pGetWaypoint(a), tb = *T_NAV_pGetWaypoint(b);
+    ta.u8Status = tb.u8Status = WPT_STATUS_TEMPORARY;
+    U16 tmpA = Add(ta, TRUE), tmpB = Add(tb, TRUE), origin = Add(Wpt("ORIGIN", 0, 0, false, WPT_STATUS_TEMPORARY));
+    ROUTE r = Rte("R", {a, b});
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnCopyCurrentRoutePoints = CopyActiveRoute;
+    T_NAV_vSetServices(&svc);
+    struct RouteCase {
+        const char* what;
+        std::vector<U16> active;
+        BOOLEAN want;
+    } routes[] = {
+        {"the active route is the route", {origin, tmpA, tmpB}, TRUE},
+        {"a point of the active route differs", {origin, tmpB, tmpA}, FALSE},
+        {"another number of points", {origin, tmpA}, TRUE},
+        {"no active route", {}, TRUE},
+    };
+    for (const RouteCase& c : routes) {
+        g_activeRoute = c.active;
+        EXPECT_EQ(T_NAV_bCheckCurrentRoute(&r), c.want) << c.what;
+    }
+}

@@ -51,6 +51,7 @@
 #include "platform/dd_uart.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "position/t_pcc.h"
 #include "position/t_uart.h"
 #include "sensors/t_speed.h"
 #include "sensors/t_speed_internal.h"
@@ -180,6 +181,8 @@ protected:
             while (MsgHeader* m = L_MBOX_Receive(M_SPEED))
                 H_MEMORY_vDumpMail(m);
         }
+        if (pccStarted)
+            StopTask(PCCTASK);
         if (positionStarted)
             StopPosition();
         while (MsgHeader* m = L_MBOX_Receive(M_NAV))
@@ -193,7 +196,9 @@ protected:
         L_CLOCK_UseManualClock(FALSE);
     }
 
-    void StartPosition()
+    // With `pcLink` the PC link task too, registered for the external port
+    // before the NMEA task takes it, as at the unit's start.
+    void StartPosition(bool pcLink = false)
     {
         ASSERT_TRUE(rig.Open());
         positionStarted = true;
@@ -203,6 +208,13 @@ protected:
             L_CLOCK_Advance(100);
             return !T_UART_bInInitialPeriod();
         }));
+        if (pcLink) {
+            T_PCC_vReset();
+            L_MBOX_DefineSema(M_PCCOM, SEMA_MBOX_PCC);
+            pccStarted = true;
+            StartEntry(PCCTASK, T_PCC_vMain);
+            ASSERT_TRUE(WaitFor([] { return Has("TPCC"); }));
+        }
         StartEntry(NMEATASK, T_NMEA_vMain);
         ASSERT_TRUE(WaitFor([] { return Has("TNME") && T_UART_tOwner(1) == NMEATASK; }));
         Send(M_NMEA, CMD_ID_RUN_SYSTEM);
@@ -382,6 +394,7 @@ protected:
     bool positionStarted = false;
     bool navStarted = false;
     bool speedStarted = false;
+    bool pccStarted = false;
 };
 
 TEST_F(NavigationScenario, RouteOutputsFollowTheBoatAndArrivalAdvancesToTheEnd)
@@ -765,6 +778,93 @@ TEST_F(NavigationScenario, GoToGoesOutValidWithTheSpeedTaskAndCarriesTheTicksOut
     EXPECT_EQ("DOCK", a[10]) << apb;
     EXPECT_TRUE(near(a[11], brg, 0.05)) << apb;
     EXPECT_TRUE(near(a[13], brg, 0.05)) << apb;
+}
+
+// The live track's point count, or -1 while the store is busy: the test
+// must not itself wait on a lock the unit may be holding.
+int TrackPointsIfFree()
+{
+    if (L_MUTEX_Lock(RES_NAV_DATA) != 0)
+        return -1;
+    const int n = T_NAV_pGetCurrentTrackPtr()->sHeader.u16Count;
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    return n;
+}
+
+// A PC opens the link, asks for the navigation set and then says nothing
+// for 30 s while the boat runs on towards a GoTo: the live track keeps
+// taking points and the GoTo keeps its outputs all along, and the set
+// still goes out once the PC starts the transfer.
+TEST_F(NavigationScenario, SilentPcLinkHoldsUpNeitherTheLiveTrackNorAGoTo)
+{
+    T_NAV_TASK_HOOKS h = *T_NAV_pGetTaskHooks();
+    h.pfnStartTrack = T_NAV_vStartTrack;
+    h.pfnIsRecordingTrack = T_NAV_bTrackEnabled;
+    T_NAV_vSetTaskHooks(&h);
+    // A point every tick, a metre apart at least.
+    H_DATABASE_bUpdateValueU32(FCID_SNTI, 1, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID_SNTD, 1.0f, P_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(StartPosition(true));
+    StartNavigation();
+    boat.speedKn = 20;
+    boat.courseDeg = 45;
+    ASSERT_NO_FATAL_FAILURE(AwaitFixAndSwitchOutputOn());
+
+    const POSITION here = BoatItems();
+    const double east = 111200.0 * cos(here.lat * M_PI / 180);
+    const U16 dock = AddWaypoint("DOCK", here.lat + 2000 / 111200.0, here.lon + 2000 / east);
+    const POSITION dockAt = WaypointPosition(dock);
+    T_NAV_vGoToWaypoint(dock);
+    ASSERT_TRUE(WaitFor([&] { return U32Item("INIP") == 1 && U32Item("IDWP") == dock; }));
+    // Nothing heard on the external port: the NMEA task lets it go, and a
+    // "#" there reaches the PC link.
+    for (int s = 0; s < 60 && T_UART_tOwner(2) == NMEATASK; s++)
+        Second();
+    ASSERT_TRUE(WaitFor([] { return T_UART_tOwner(2) != NMEATASK; }));
+    ASSERT_TRUE(WaitFor([] { return TrackPointsIfFree() >= 2; })) << TrackPointsIfFree();
+
+    // "#e": the set with groups. The unit says yes and waits for the PC.
+    // From here on the test takes no lock of the unit's but by trying.
+    Drain();
+    const size_t linkFrom = sent[2].size();
+    rig.Write(2, "\r#e\r");
+    EXPECT_TRUE(WaitFor([&] {
+        Drain();
+        return sent[2].find("#ACK\n\r", linkFrom) != std::string::npos;
+    })) << sent[2].substr(linkFrom);
+    const int pointsAtOpen = TrackPointsIfFree();
+    EXPECT_GE(pointsAtOpen, 2);
+
+    // Thirty seconds of silence from the PC, the boat under way; then held
+    // still so the outputs can be read at a known place.
+    for (int s = 0; s < 30; s++)
+        Second();
+    for (int s = 0; s < 2; s++)
+        Second(false);
+    EXPECT_TRUE(WaitFor([&] { return TrackPointsIfFree() >= pointsAtOpen + 20; }))
+        << TrackPointsIfFree() << " points, " << pointsAtOpen << " when the link opened";
+    const POSITION me = BoatItems();
+    double brg = 0, dtg = 0;
+    Rhumb(me, dockAt, &brg, &dtg);
+    EXPECT_TRUE(WaitFor([&] { return NearDistance(FloatItem("IDTG") / kMetresPerNm, dtg); }))
+        << FloatItem("IDTG") << " m to go, " << dtg << " m from where the boat is";
+    EXPECT_LE(AngleDiff(FloatItem("IBRG"), brg), 0.5) << FloatItem("IBRG") << " against " << brg;
+    EXPECT_EQ(1u, U32Item("INIP"));
+    EXPECT_EQ(dock, U32Item("IDWP"));
+
+    // The PC starts at last: the first block of the set comes, DOCK in it;
+    // then the PC cancels and leaves the link.
+    const size_t blockFrom = sent[2].size();
+    rig.Write(2, "C");
+    EXPECT_TRUE(WaitFor([&] {
+        Drain();
+        return sent[2].find("DOCK", blockFrom) != std::string::npos;
+    })) << sent[2].size() - blockFrom << " bytes";
+    EXPECT_EQ(std::string("\x02\x01\xFE"), sent[2].substr(blockFrom, 3));
+    rig.Write(2, "\x18\x18\x18\x18\x18\x18\x18\x18");
+    rig.Write(2, "#Q\r");
+    EXPECT_TRUE(WaitFor([] { return T_UART_tOwner(2) != PCCTASK; }));
+    EXPECT_TRUE(WaitFor([] { return TrackPointsIfFree() >= 0; })) << "the store is given back";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // programs that link the platform library.
 #pragma once
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,34 @@
 #include "support/t_support.h"
 
 namespace tsupport {
+
+// TARROW_DEVROOT at a fresh folder while this lives, then as it was.
+class CardDeviceRoot {
+public:
+    explicit CardDeviceRoot(const std::string& tag) : m_root(MakeTempDir(tag))
+    {
+        const char* old = getenv("TARROW_DEVROOT");
+        m_bHadOld = old != nullptr;
+        m_old = old != nullptr ? old : "";
+        setenv("TARROW_DEVROOT", m_root.c_str(), 1);
+    }
+    ~CardDeviceRoot()
+    {
+        if (m_bHadOld)
+            setenv("TARROW_DEVROOT", m_old.c_str(), 1);
+        else
+            unsetenv("TARROW_DEVROOT");
+        RemoveTree(m_root);
+    }
+    const std::string& Root() const { return m_root; }
+    // The mount folder of card slot n ("<root>/mnt/mmc<n>").
+    std::string Card(int n) const { return m_root + "/mnt/mmc" + std::to_string(n); }
+
+private:
+    std::string m_root;
+    std::string m_old;
+    bool m_bHadOld = false;
+};
 
 // Counts the reads made on the reader thread while it lives.
 class CountedCardReads {

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -166,13 +165,10 @@ TEST_F(Card, MalformedVariantsFailWhereTheyShould)
 // outside the card.
 class CardFiles : public ::testing::Test {
 protected:
-    std::string dev = tsupport::MakeTempDir("damcard");
+    tsupport::CardDeviceRoot devRoot{"damcard"};
+    const std::string dev = devRoot.Root();
     void SetUp() override
     {
-        const char* old = std::getenv("TARROW_DEVROOT");
-        m_bHadRoot = old != nullptr;
-        m_oldRoot = old != nullptr ? old : "";
-        setenv("TARROW_DEVROOT", dev.c_str(), 1);
         ASSERT_TRUE(InitDamLib((int)gLoad.size(), gLoad.data(), 128, 1024, gBlocks.data()));
         std::string error;
         ASSERT_TRUE(damwrite::WriteDataset(dev + "/outside", damwrite::Options(), &error)) << error;
@@ -182,13 +178,8 @@ protected:
         CloseDataset();
         CloseTextureLinkFile();
         ShutDownDamLib();
-        if (m_bHadRoot)
-            setenv("TARROW_DEVROOT", m_oldRoot.c_str(), 1);
-        else
-            unsetenv("TARROW_DEVROOT");
-        tsupport::RemoveTree(dev);
     }
-    std::string Card(int slot) const { return dev + "/mnt/mmc" + std::to_string(slot); }
+    std::string Card(int slot) const { return devRoot.Card(slot); }
     std::string OnCard(int slot, const std::string& file) const { return Card(slot) + "/RUDIRARA/CHARTS/" + file; }
     std::string Outside(const std::string& file) const { return dev + "/outside/RUDIRARA/CHARTS/" + file; }
     void WriteCard(int slot)
@@ -209,10 +200,6 @@ protected:
         SetDataPath((Card(slot) + "/RUDIRARA/CHARTS/3D/").c_str());
         return true;
     }
-
-private:
-    bool m_bHadRoot = false;
-    std::string m_oldRoot;
 };
 
 // A file of the card that links off it is not read, whichever of the
@@ -330,9 +317,8 @@ TEST_F(CardFiles, EveryReadOfTheCardIsMadeOnTheReaderThread)
 // card's slot shows no card. Slot 1 is emptied here for the rest of the run.
 TEST(TerrainCardPull, AReadHangingOnAPulledCardIsGivenUp)
 {
-    const std::string dev = tsupport::MakeTempDir("dampull");
-    setenv("TARROW_DEVROOT", dev.c_str(), 1);
-    const std::string card = dev + "/mnt/mmc1", charts = card + "/RUDIRARA/CHARTS/";
+    tsupport::CardDeviceRoot dev("dampull");
+    const std::string card = dev.Card(1), charts = card + "/RUDIRARA/CHARTS/";
     std::string error;
     ASSERT_TRUE(damwrite::WriteDataset(card, damwrite::Options(), &error)) << error;
     ASSERT_TRUE(InitDamLib((int)gLoad.size(), gLoad.data(), 128, 1024, gBlocks.data()));
@@ -351,8 +337,6 @@ TEST(TerrainCardPull, AReadHangingOnAPulledCardIsGivenUp)
     EXPECT_EQ(GetTileStatus(0), 0);
     CloseDataset();
     ShutDownDamLib();
-    unsetenv("TARROW_DEVROOT");
-    tsupport::RemoveTree(dev);
 }
 
 } // namespace

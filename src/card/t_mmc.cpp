@@ -230,7 +230,7 @@ void ComposeStatus(char* pOut, U32 size)
 std::vector<bool> UsedNumbers(const std::string& folder, bool* pReadable)
 {
     std::vector<bool> used(100000, false);
-    DIR* d = opendir(folder.c_str());
+    DIR* d = U_FILE_pdOpenDirInPlace(folder.c_str());
     *pReadable = d != nullptr;
     if (d == nullptr)
         return used;
@@ -574,7 +574,8 @@ void BuildList()
             continue;
         for (const char* sub : kListFolders) {
             const std::string folder = root + "/" + sub;
-            DIR* d = opendir(folder.c_str());
+            // The folder as it lies on the card: one that links off it is not listed.
+            DIR* d = U_FILE_pdOpenDirInPlace(folder.c_str());
             if (!d)
                 continue;
             while (struct dirent* e = readdir(d)) {
@@ -584,13 +585,12 @@ void BuildList()
                     continue; // recordings are not listed
                 const std::string path = folder + "/" + e->d_name;
                 struct stat st;
-                if (lstat(path.c_str(), &st) != 0)
-                    continue;
-                if (S_ISLNK(st.st_mode))
+                const U_FILE_KIND kind = U_FILE_eKindIn(d, e->d_name, &st);
+                if (kind == U_FILE_KIND_LINK)
                     log_me("[%d]%s: %s is a link, not listed", __LINE__, __func__, e->d_name);
-                if (!S_ISREG(st.st_mode))
+                if (kind != U_FILE_KIND_FILE)
                     continue;
-                FILE* f = U_FILE_pfOpenBelow(folder.c_str(), path.c_str());
+                FILE* f = U_FILE_pfOpenInPlace(path.c_str());
                 if (!f)
                     continue;
                 U8 head[THUMBNAIL_HEADER_BYTES] = {};
@@ -1421,7 +1421,7 @@ BOOLEAN T_MMC_bCardHasNavData(U32 slot)
     std::string folder = SlotFolder(slot);
     if (folder.empty())
         return FALSE;
-    DIR* d = opendir((folder + "/TARROW").c_str());
+    DIR* d = U_FILE_pdOpenDirInPlace((folder + "/TARROW").c_str());
     if (d == nullptr)
         return FALSE;
     BOOLEAN found = FALSE;
@@ -1504,9 +1504,10 @@ std::string MountedRoot(U32 slot)
     return P_HOST_DevicePath(slot == 0 ? kCardRoot0 : kCardRoot1);
 }
 
+// A folder that links off the card is not the card's.
 bool HasFolder(const std::string& root, const char* name)
 {
-    DIR* d = opendir((root + "/" + name).c_str());
+    DIR* d = U_FILE_pdOpenDirInPlace((root + "/" + name).c_str());
     if (d == nullptr)
         return false;
     closedir(d);

@@ -7,7 +7,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -115,18 +114,18 @@ struct Entry {
 bool List(const std::string& hostDir, std::vector<Entry>* out, bool bSorted)
 {
     out->clear();
-    DIR* d = opendir(hostDir.c_str());
+    // Listed where it lies: a link, on the way or in the folder, is neither
+    // a file nor a folder of it.
+    DIR* d = U_FILE_pdOpenDirInPlace(hostDir.c_str());
     if (d == nullptr)
         return false;
     while (dirent* e = readdir(d)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
             continue;
-        bool dir = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st;
-            dir = stat((hostDir + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        out->push_back({e->d_name, dir});
+        const U_FILE_KIND kind = U_FILE_eKindIn(d, e->d_name, nullptr);
+        if (kind == U_FILE_KIND_LINK || kind == U_FILE_KIND_NONE)
+            continue;
+        out->push_back({e->d_name, kind == U_FILE_KIND_FOLDER});
     }
     closedir(d);
     if (bSorted)

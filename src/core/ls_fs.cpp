@@ -1,6 +1,7 @@
 #include "core/ls_fs.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -18,11 +19,13 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
 #include "platform/p_ids.h"
+#include "platform/u_file.h"
 
 namespace {
 
 std::atomic<BOOLEAN> s_bSync{FALSE};
 std::atomic<void (*)(void)> s_pfnFlush{nullptr};
+std::atomic<int (*)(int)> s_pfnFileSync{fsync};
 std::once_flag s_syncOnce;
 pthread_t s_sync_thread = 0;
 
@@ -84,25 +87,31 @@ void* SyncThread(void*)
     return nullptr;
 }
 
-bool FillEntry(TARROW_DIR* dir, struct dirent* de)
+enum class Filled { YES, NO, LINK };
+
+// A link is neither a file nor a folder: it is left out of the listing.
+Filled FillEntry(TARROW_DIR* dir, struct dirent* de)
 {
     TARROW_DIRENT& ent = dir->mdirent;
     int n = snprintf(reinterpret_cast<char*>(ent.full_name), sizeof ent.full_name, "%s/%s",
                      reinterpret_cast<const char*>(dir->name), de->d_name);
     if (n < 0 || (size_t)n >= sizeof ent.full_name)
-        return false;
+        return Filled::NO;
     ent.pDirent = de;
     struct stat st;
-    if (stat(reinterpret_cast<const char*>(ent.full_name), &st) != 0) {
+    const U_FILE_KIND kind = U_FILE_eKindIn(dir->pDir, de->d_name, &st);
+    if (kind == U_FILE_KIND_LINK)
+        return Filled::LINK;
+    if (kind == U_FILE_KIND_NONE) {
         if (errno != EOVERFLOW)
-            return false;
+            return Filled::NO;
         ent.attr = FS_ATTR_OTHER;
         ent.size = 0xFFFFFFFFu;
-        return true;
+        return Filled::YES;
     }
-    ent.attr = S_ISDIR(st.st_mode) ? FS_ATTR_DIRECTORY : FS_ATTR_OTHER;
+    ent.attr = kind == U_FILE_KIND_FOLDER ? FS_ATTR_DIRECTORY : FS_ATTR_OTHER;
     ent.size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : (U32)st.st_size;
-    return true;
+    return Filled::YES;
 }
 
 } // namespace
@@ -133,13 +142,24 @@ void LS_sync_vSetFlushFunction(void (*flush)(void))
     s_pfnFlush.store(flush);
 }
 
+void LS_sync_vSetFileSyncFunction(int (*syncFile)(int fd))
+{
+    s_pfnFileSync.store(syncFile != nullptr ? syncFile : fsync);
+}
+
 int LS_fclose(FILE* f)
 {
     if (!f)
         return EOF;
-    int rc = fclose(f);
-    LS_sync();
-    return rc;
+    // Only a file written through this stream is synced, by its own
+    // descriptor: a read's close flushes nothing.
+    bool synced = true;
+    const int fd = fileno(f);
+    const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY)
+        synced = fflush(f) == 0 && s_pfnFileSync.load()(fd) == 0;
+    const int rc = fclose(f);
+    return synced ? rc : EOF;
 }
 
 int LS_feof(FILE* f)
@@ -191,7 +211,8 @@ TARROW_DIR* FS_OpenDir(const char* path)
 {
     if (!path || strlen(path) >= sizeof(TARROW_DIR::name))
         return nullptr;
-    DIR* d = opendir(path);
+    // A card's folders are listed where they lie, never through a link.
+    DIR* d = U_FILE_pdOpenDirInPlace(path);
     if (!d)
         return nullptr;
     auto* dir = new (H_MEMORY_pvMalloc(sizeof(TARROW_DIR))) TARROW_DIR();
@@ -211,7 +232,10 @@ TARROW_DIRENT* FS_ReadDir(TARROW_DIR* dir)
         size_t need = strlen(reinterpret_cast<const char*>(dir->name)) + 1 + strlen(de->d_name);
         if (need >= sizeof dir->mdirent.full_name)
             continue;
-        return FillEntry(dir, de) ? &dir->mdirent : nullptr;
+        const Filled filled = FillEntry(dir, de);
+        if (filled == Filled::LINK)
+            continue;
+        return filled == Filled::YES ? &dir->mdirent : nullptr;
     }
     return nullptr;
 }

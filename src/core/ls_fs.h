@@ -1,5 +1,6 @@
-// File-system wrappers: delayed flush after closes, sizes, attributes and a
-// directory reader that returns full paths.
+// File-system wrappers: a delayed flush on request, a sync of each written
+// file as it is closed, sizes, attributes and a directory reader that returns
+// full paths.
 #pragma once
 #include <dirent.h>
 #include <stdio.h>
@@ -31,7 +32,12 @@ void LS_sync(void);
 // The flush the thread and FS_Remove run (default sync(2)); tests pass a
 // counter or a no-op. NULL restores the default.
 void LS_sync_vSetFlushFunction(void (*flush)(void));
+// The sync of one written file's descriptor LS_fclose runs (default
+// fsync(2)); tests pass a recorder. NULL restores the default.
+void LS_sync_vSetFileSyncFunction(int (*syncFile)(int fd));
 
+// Closes the file; a file written through the stream is synced first (its
+// own descriptor only). EOF when the close or that sync fails.
 int LS_fclose(FILE* f);
 int LS_feof(FILE* f);
 // remove(3)'s result: 0, or -1 with errno set.

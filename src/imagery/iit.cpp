@@ -7,6 +7,7 @@
 #include "imagery/iit_jpeg.h"
 #include "imagery/tpg.h"
 #include "kernel/h_memory.h"
+#include "platform/u_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -410,7 +411,7 @@ int ReadTpgInfo(const char* path, TpgInfo* info)
 
 int ReadJP2Info(const char* path, ImageInfo* info)
 {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = U_FILE_pfOpenInPlaceWithin(path);
     if (f == nullptr)
         return IIT_ERR_OPEN;
     std::fclose(f);

@@ -4,6 +4,7 @@
 
 #include "imagery/iit.h"
 #include "kernel/h_memory.h"
+#include "platform/u_file.h"
 
 #include <cstring>
 
@@ -123,7 +124,7 @@ long Lura_Decomp_Write(const U8* samples, short component, unsigned long row, un
 int LwMemOpen(const char* path)
 {
     LwMemClose();
-    FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    FILE* f = path != nullptr ? U_FILE_pfOpenInPlaceWithin(path) : nullptr;
     if (f == nullptr)
         return 0;
     long len = -1;
@@ -163,7 +164,7 @@ int LwRoomBelowFile(void)
 int LwFileOpen(const char* path)
 {
     LwFileClose();
-    gDecompInput = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    gDecompInput = path != nullptr ? U_FILE_pfOpenInPlaceWithin(path) : nullptr;
     if (gDecompInput == nullptr)
         return 0;
     if (JP2_Decompress_Start(&gLwHandle, Lw_Malloc, 0, Lw_Free, 0, Lw_Decomp_Read, 0) != 0) {

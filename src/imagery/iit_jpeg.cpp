@@ -3,6 +3,7 @@
 #include "imagery/iit_jpeg.h"
 
 #include "imagery/iit_jpegcore.h"
+#include "platform/u_file.h"
 
 #include <cstdio>
 
@@ -55,7 +56,7 @@ int Header(JpegJob* job, IitJpegDecodeRequest r)
 int FromFile(const char* path, IitJpegDecodeRequest* r)
 {
     CloseJPGFile();
-    gJpgFileStream = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    gJpgFileStream = path != nullptr ? U_FILE_pfOpenInPlaceWithin(path) : nullptr;
     if (gJpgFileStream == nullptr)
         return 0;
     r->file = gJpgFileStream;

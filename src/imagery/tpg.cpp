@@ -6,6 +6,7 @@
 #include "imagery/iit.h"
 #include "imagery/iit_jpeg.h"
 #include "kernel/h_memory.h"
+#include "platform/u_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -179,7 +180,7 @@ int TpgOpen(const char* path)
 {
     TpgClose();
     gTpgDecomp = TpgDecomp{};
-    gTpgDecomp.file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    gTpgDecomp.file = path != nullptr ? U_FILE_pfOpenInPlaceWithin(path) : nullptr;
     if (gTpgDecomp.file == nullptr)
         return 0;
     if (Tpg_Decompress_Start(&gTpgDecomp) != 0) {
@@ -297,7 +298,7 @@ int TpgDecompress(ItlImage* image, const ItlRect* region, int factor, int* anyDa
 
 int TpgMetadata_GetImageInfo(const char* path, int* width, int* height, int* tileSize)
 {
-    FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    FILE* f = path != nullptr ? U_FILE_pfOpenInPlaceWithin(path) : nullptr;
     if (f == nullptr)
         return IIT_ERR_OPEN;
     U8 h[TPG_HEADER_SIZE];

@@ -76,7 +76,7 @@ int OpenFolderBelow(const char* root, const char* path, std::string* pLast)
     while (rootLen > 1 && root[rootLen - 1] == '/')
         --rootLen;
     const bool slashRoot = rootLen == 1 && root[0] == '/';
-    if (strncmp(path, root, rootLen) != 0 || (!slashRoot && path[rootLen] != '/')) {
+    if (strncmp(path, root, rootLen) != 0 || (!slashRoot && path[rootLen] != '/' && path[rootLen] != '\0')) {
         errno = EINVAL;
         return -1;
     }
@@ -250,6 +250,9 @@ int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode
 {
     std::string last;
     const int dir = OpenFolderBelow(root, path, &last);
+    // The root itself, asked for as a folder: taken as it is.
+    if (dir < 0 && errno == EISDIR && (flags & O_DIRECTORY) != 0)
+        return open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return -1;
     // Non-blocking until the kind is known: a FIFO or device named like a
@@ -312,15 +315,19 @@ int U_FILE_nOpenInPlace(const char* path, int flags)
     // A relative name lies below the working folder.
     if (path[0] != '/')
         return U_FILE_nOpenBelow(".", (std::string("./") + path).c_str(), flags);
-    const std::string full(path);
+    std::string full(path);
+    // A folder's trailing "/" would leave its own name out of the check.
+    while ((flags & O_DIRECTORY) != 0 && full.size() > 1 && full.back() == '/')
+        full.pop_back();
     std::string root;
     const std::string devroot = P_HOST_DeviceRoot();
     std::string rest = full;
     if (!devroot.empty() && full.compare(0, devroot.size(), devroot) == 0)
         rest.erase(0, devroot.size());
     const std::string app = L_UTILS_cpGetPathnamePtr();
-    if (rest.compare(0, 8, "/mnt/mmc") == 0 && rest.size() > 10 && isdigit((unsigned char)rest[8]) &&
-        rest[9] == '/')
+    // A card's mount point itself is its own root.
+    if (rest.compare(0, 8, "/mnt/mmc") == 0 && rest.size() >= 9 && isdigit((unsigned char)rest[8]) &&
+        (rest.size() == 9 || rest[9] == '/'))
         root = full.substr(0, full.size() - rest.size() + 9);
     else if (full.size() > app.size() + 1 && full.compare(0, app.size(), app) == 0 && full[app.size()] == '/')
         root = app;
@@ -328,10 +335,38 @@ int U_FILE_nOpenInPlace(const char* path, int flags)
         root = full.substr(0, full.rfind('/'));
     if (root.empty())
         root = "/";
-    return U_FILE_nOpenBelow(root.c_str(), path, flags);
+    return U_FILE_nOpenBelow(root.c_str(), full.c_str(), flags);
 }
 
 FILE* U_FILE_pfOpenInPlace(const char* path) { return Stream(U_FILE_nOpenInPlace(path, O_RDONLY), "rb"); }
+
+DIR* U_FILE_pdOpenDirInPlace(const char* path)
+{
+    const int fd = U_FILE_nOpenInPlace(path, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return nullptr;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return d;
+}
+
+U_FILE_KIND U_FILE_eKindIn(DIR* pDir, const char* name, struct stat* pSt)
+{
+    struct stat st;
+    if (pDir == nullptr || name == nullptr || fstatat(dirfd(pDir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return U_FILE_KIND_NONE;
+    if (pSt != nullptr)
+        *pSt = st;
+    if (S_ISLNK(st.st_mode))
+        return U_FILE_KIND_LINK;
+    if (S_ISDIR(st.st_mode))
+        return U_FILE_KIND_FOLDER;
+    return S_ISREG(st.st_mode) ? U_FILE_KIND_FILE : U_FILE_KIND_OTHER;
+}
 
 FILE* U_FILE_pfOpenBelow(const char* root, const char* path)
 {

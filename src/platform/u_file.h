@@ -1,8 +1,10 @@
 // Device folders and file-name helpers. Names handed in may come from a
 // card, so every composed or copied name is bounded.
 #pragma once
+#include <dirent.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include "kernel/l_types.h"
 
@@ -45,6 +47,14 @@ int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode
 int U_FILE_nOpenInPlace(const char* path, int flags);
 // The same as a stream, "rb".
 FILE* U_FILE_pfOpenInPlace(const char* path);
+// A folder named by its full path, listed where it lies (as
+// U_FILE_nOpenInPlace with O_DIRECTORY; a card's mount point itself opens as
+// it is): NULL with errno set when a link leads there or it is no folder.
+DIR* U_FILE_pdOpenDirInPlace(const char* path);
+// What an entry of a listed folder is, found without following a link: a
+// link is neither a file nor a folder. *pSt (when given) gets its status.
+typedef enum { U_FILE_KIND_NONE, U_FILE_KIND_FILE, U_FILE_KIND_FOLDER, U_FILE_KIND_LINK, U_FILE_KIND_OTHER } U_FILE_KIND;
+U_FILE_KIND U_FILE_eKindIn(DIR* pDir, const char* name, struct stat* pSt);
 // A new file for writing. A stale entry of that name (a temporary left by a
 // cut, or a link put there) is removed first: only the entry goes, never
 // what a link names.

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "core/ls_fs.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int pb_fileopen(const unsigned char* filename, HT_FILE* pFile)
 {
     if (pFile == nullptr)
         return -1;
-    FILE* f = filename != nullptr ? fopen((const char*)filename, "rb") : nullptr;
+    FILE* f = filename != nullptr ? U_FILE_pfOpenInPlaceWithin((const char*)filename) : nullptr;
     if (f == nullptr) {
         *pFile = HT_FILE{nullptr, 0, 0, 0};
         return -1;

@@ -1,6 +1,7 @@
 #include "terrain/damblock.h"
 
 #include "kernel/h_memory.h"
+#include "platform/u_file.h"
 #include "terrain/datasetmgr.h"
 #include "terrain/zipper.h"
 
@@ -294,7 +295,7 @@ int DoLoadBlock(int tileIndex, int block)
     int offset;
     if (!DatasetMgr_GetTileFileInfo(m, tileIndex, name, &offset))
         return -21;
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = U_FILE_pfOpenInPlaceWithin(name);
     if (f == nullptr)
         return -21;
     const int rc = DamTile_ReadBlock(m->loaded[tileIndex], f, offset, block);

@@ -3,6 +3,7 @@
 #include "terrain/damcamera.h"
 #include "terrain/damprofile.h"
 #include "kernel/h_memory.h"
+#include "platform/u_file.h"
 #include "terrain/datasetmgr.h"
 
 #include <cmath>
@@ -311,7 +312,7 @@ BOOLEAN ReadTexture(int tile, int type, DamTexture* texture)
 BOOLEAN LoadHeightMap(const char* path)
 {
     std::memset(gHeightColorMap, 0xFF, sizeof gHeightColorMap);
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = U_FILE_pfOpenInPlaceWithin(path);
     if (f == nullptr)
         return FALSE;
     const size_t n = std::fread(gHeightColorMap, 1, sizeof gHeightColorMap, f);

@@ -3,6 +3,7 @@
 #include "imagery/iit_jp2.h"
 #include "imagery/iit_jpeg.h"
 #include "kernel/h_memory.h"
+#include "platform/u_file.h"
 #include "terrain/damblock.h"
 #include "terrain/datasetmgr.h"
 #include "terrain/zipper.h"
@@ -62,7 +63,7 @@ FILE* OpenTile(const DamTile* t, long* offset)
     if (!DatasetMgr_GetTileFileInfo(&gDatasetMgr, t->index, name, &off))
         return nullptr;
     *offset = off;
-    return std::fopen(name, "rb");
+    return U_FILE_pfOpenInPlaceWithin(name);
 }
 
 bool ReadPayload(FILE* f, long tileOffset, const Raster& r, U8* into)

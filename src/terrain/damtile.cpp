@@ -1,6 +1,7 @@
 #include "terrain/damtile.h"
 
 #include "kernel/h_memory.h"
+#include "platform/u_file.h"
 #include "terrain/damblock.h"
 #include "terrain/datasetmgr.h"
 
@@ -180,7 +181,7 @@ void DamTile_SetRadii(DamTile* t, int levelOffset)
 
 int DamTile_LoadDamData(DamTile* t, const char* name, long tileOffset, int levelOffset, const TileInfoFix* fix)
 {
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = U_FILE_pfOpenInPlaceWithin(name);
     if (f == nullptr)
         return -2;
     Header h;

@@ -1,5 +1,7 @@
 #include "terrain/damtxl.h"
 
+#include "platform/u_file.h"
+
 #include <cstring>
 
 namespace {
@@ -99,7 +101,8 @@ BOOLEAN DamTxl_OpenTxlMgr(DamTxlMgr* m, const char* path, int mode)
     DamTxl_CloseTxlMgr(m);
     if (mode != 0 && mode != 1)
         return FALSE;
-    FILE* f = std::fopen(path, mode == 0 ? "rb" : "rb+");
+    // Read on a card (mode 0) through the card's confined, bounded reader.
+    FILE* f = mode == 0 ? U_FILE_pfOpenInPlaceWithin(path) : std::fopen(path, "rb+");
     if (f == nullptr)
         return FALSE;
     Header h;

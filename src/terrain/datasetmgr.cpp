@@ -1,6 +1,7 @@
 #include "terrain/datasetmgr.h"
 
 #include "kernel/h_memory.h"
+#include "platform/u_file.h"
 #include "terrain/damblock.h"
 #include "terrain/damtexture.h"
 #include "terrain/lstring.h"
@@ -125,7 +126,7 @@ void DatasetMgr_InitDatasetInfo(DatasetMgr* m)
 
 int DatasetMgr_ReadDatasetBounds(DatasetMgr*, const char* path, DdsBounds* out)
 {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = U_FILE_pfOpenInPlaceWithin(path);
     if (f == nullptr)
         return 0;
     DdsHeader h;
@@ -149,7 +150,7 @@ int DatasetMgr_OpenDataset(DatasetMgr* m, const char* path)
     m->supertileCount = 0;
     if (std::strlen(path) >= DDS_PATH_SIZE)
         return 0;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = U_FILE_pfOpenInPlaceWithin(path);
     if (f == nullptr)
         return 0;
 

@@ -398,7 +398,9 @@ TEST_F(Movinand, DirectoryComparison)
 
     std::string missing = card + "/nothing";
     EXPECT_FALSE(U_MOVINAND_bCompareDirectory(missing.data(), b.data()));
-    EXPECT_EQ("Couldn't find directories " + missing + "/ " + b + "/", U_MOVINAND_pcSubMessage());
+    // The message keeps what fits its 100 bytes, however long the folders' names.
+    const std::string told = "Couldn't find directories " + missing + "/ " + b + "/";
+    EXPECT_EQ(told.substr(0, 99), U_MOVINAND_pcSubMessage());
 
     // A deep card tree ends the comparison instead of the stack.
     std::string deep = card + "/deep";

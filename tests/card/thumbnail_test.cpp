@@ -183,6 +183,27 @@ TEST_F(CardFolder, ListIsOrderedByCaptureTimeAndSkipsForeignFiles)
 }
 
 // The latest capture is the one "SFID" names, wherever it lies.
+// A capture folder that links off the card is neither a file nor a folder
+// of it: nothing behind it is listed.
+TEST_F(CardFolder, AFolderLinkedOffTheCardIsNotListed)
+{
+    Add("S00001", 100, THUMBNAIL_FILE_BYTES, "IMAGES");
+    Add("S00002", 200);
+    const std::string outside = tsupport::MakeTempDir("thumbsout");
+    ASSERT_EQ(0, rename((dir + "/SNAPSHOT").c_str(), (outside + "/SNAPSHOT").c_str()));
+    ASSERT_EQ(0, symlink((outside + "/SNAPSHOT").c_str(), (dir + "/SNAPSHOT").c_str()));
+    T_MMC_vInvalidateThumbNailList();
+    char name[THUMBNAIL_NAME_SIZE];
+    std::vector<std::string> listed;
+    testing::internal::CaptureStdout();
+    for (THUMBNAIL_TYPE t = T_MMC_eFindFirstThumbNail(name, nullptr); t != THUMBNAIL_NONE;
+         t = T_MMC_eFindNextThumbNail(std::string(name).c_str(), name, nullptr))
+        listed.push_back(name);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(listed, std::vector<std::string>{Card("S00001", "IMAGES")});
+    tsupport::RemoveTree(outside);
+}
+
 TEST_F(CardFolder, EmptyCardAndLatestCapture)
 {
     char name[THUMBNAIL_NAME_SIZE] = "x";

@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <set>
@@ -299,6 +301,24 @@ TEST_F(ChartCatalog, FishingPredictionCardsAreReportedNotCatalogued)
         EXPECT_EQ(s.log.find("card in slot 1 is a not a Gillmap card") != std::string::npos, c.logged) << s.log;
         EXPECT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 0u);
     }
+}
+
+// A lake or layer folder that links off the card is neither a folder nor a
+// file of the card: it is not listed, and nothing behind it is tried.
+TEST_F(ChartCatalog, FoldersLinkedOffTheCardAreNotListed)
+{
+    Write(0, "--lakes 2 --layers BT");
+    const std::string outside = m_dev.Root() + "/outside";
+    ASSERT_EQ(0, mkdir(outside.c_str(), 0755));
+    for (const char* folder : {"Lake001", "Lake000/BT"}) {
+        const std::string away = outside + "/" + std::to_string(strlen(folder));
+        ASSERT_EQ(0, rename(m_dev.Card(0, folder).c_str(), away.c_str())) << folder;
+        ASSERT_EQ(0, symlink(away.c_str(), m_dev.Card(0, folder).c_str())) << folder;
+    }
+    const Scan s = Rebuild(1, 0);
+    EXPECT_TRUE(s.cs0) << s.log;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"Lake000/2D/0AA"});
+    EXPECT_EQ(s.log.find("link"), std::string::npos) << s.log;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "chart/t_chart_task_support.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_internal.h"
+#include "chart_files.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "geo/nv_calc.h"
@@ -29,6 +30,7 @@ namespace {
 
 class SwitchListing : public ::testing::Test {
 protected:
+    chart_test::DeviceRoot dev; // the card by its short unit path, whatever the temporary folder's length
     std::string root;
     std::vector<unsigned char> heap = std::vector<unsigned char>(4 << 20);
     ClInstanceHandle inst = nullptr;
@@ -44,13 +46,13 @@ protected:
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         U_CHART_GENERIC_vResetForTest();
-        root = tsupport::MakeTempDir("switch_listing") + "/";
+        root = dev.Card(0, "");
         const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " " + root + " > /dev/null";
         ASSERT_EQ(0, system(cmd.c_str()));
         // Navaid 7 of the card is described in the object list.
         std::ofstream(root + "Shoalbk/mnobjlst.txt", std::ios::binary) << "|7,Depth\t12 ft\nBottom\tRock\r";
         ASSERT_EQ(1, ClSetHeap(heap.data(), unsigned(heap.size())));
-        inst = ClCreateInstance(root.c_str());
+        inst = ClCreateInstance("/mnt/mmc0/");
         ASSERT_NE(nullptr, inst);
         U_CHART_GENERIC_vAdoptShoalbookInstanceInternal(inst);
         // Where the card's four finest cells meet, navaids 100 m round it.
@@ -67,7 +69,6 @@ protected:
         ClReleaseHeap(&back);
         T_CHART_vResetStateForTest();
         H_DATABASE_vInit();
-        tsupport::RemoveTree(root);
     }
     // "ICPM" for a chart of mpp metres per pixel at the point.
     void SetScale(double mpp)

@@ -14,6 +14,7 @@
 #include "chart/t_chart_task_support.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_internal.h"
+#include "chart_files.h"
 #include "core/h_database.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -34,13 +35,14 @@ TEST(SwitchPilot, PairsLandInArraysOfTwo)
     H_DATABASE_vInit();
     T_CHART_vResetStateForTest();
     U_CHART_GENERIC_vResetForTest();
-    const std::string root = tsupport::MakeTempDir("switch_pilot") + "/";
+    chart_test::DeviceRoot dev; // the card by its short unit path, whatever the temporary folder's length
+    const std::string root = dev.Card(0, "");
     const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY +
                             " --fonts-only --tile-pattern basin --missing-cell -1 " + root + " > /dev/null";
     ASSERT_EQ(0, system(cmd.c_str()));
     std::vector<unsigned char> heap(16 << 20);
     ASSERT_EQ(1, ClSetHeap(heap.data(), unsigned(heap.size())));
-    ClInstanceHandle inst = ClCreateInstance(root.c_str());
+    ClInstanceHandle inst = ClCreateInstance("/mnt/mmc0/");
     ASSERT_NE(nullptr, inst);
     U_CHART_GENERIC_vAdoptShoalbookInstanceInternal(inst);
 
@@ -72,7 +74,6 @@ TEST(SwitchPilot, PairsLandInArraysOfTwo)
     ClReleaseHeap(&back);
     T_CHART_vResetStateForTest();
     H_DATABASE_vInit();
-    tsupport::RemoveTree(root);
 }
 
 } // namespace

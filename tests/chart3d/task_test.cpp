@@ -21,8 +21,10 @@
 #include "terrain/damtxl.h"
 
 #include "terrain/dds_files.h"
+#include "support/t_card_reads.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +150,33 @@ TEST_F(Task, DirectoryListsDescriptorsOfPresentCardsSlotZeroFirst)
     BoolItem(FCID_CSD1, FALSE);
     Rebuild();
     EXPECT_EQ(Names().size(), 2u);
+}
+
+// Only descriptors that lie inside a card are listed: one that links off the
+// card, or lies in a folder that does, is not; a FIFO named like one holds
+// nothing, and the other card's dataset is still found.
+TEST_F(Task, DescriptorsOutsideTheCardsAreNotListed)
+{
+    WriteDataset(1, "Bay.DDS", {1000, 2000, 1400, 2400}, 1000, 2000);
+    WriteDataset(0, "Inside.DDS", {5000, 2000, 5400, 2400}, 5000, 2000);
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside / "CHARTS");
+    fs::copy_file(Charts(1) / "Bay.DDS", outside / "CHARTS" / "Far.DDS");
+    fs::create_symlink(outside / "CHARTS" / "Far.DDS", Charts(0) / "Linked.DDS");
+    const std::string fifo = (Charts(0) / "Fifo.DDS").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    BoolItem(FCID_CSD0, TRUE);
+    BoolItem(FCID_CSD1, TRUE);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(tsupport::ReturnsPastFifos([this] { Rebuild(); }, {fifo}));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Inside.DDS@0", "Bay.DDS@1"}));
+
+    // The card's chart folder itself a link off the card.
+    fs::remove_all(root / "mnt" / "mmc0" / "RUDIRARA");
+    fs::create_symlink(outside, root / "mnt" / "mmc0" / "RUDIRARA");
+    Rebuild();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bay.DDS@1"}));
 }
 
 TEST_F(Task, TwoTriggersAfterOneSetUpRebuildOnceWithoutBlocking)

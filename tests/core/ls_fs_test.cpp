@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kernel/l_clock.h"
 #include "support/t_support.h"
@@ -58,13 +59,14 @@ bool DriveUntil(F done, TICKS total)
     return done();
 }
 
-TEST_F(FsTest, ClosesWithinASecondCauseOneFlush)
+// The flush thread running on the manual clock, with any flush asked for
+// by earlier tests gone by: quiet for a whole flush period, also in real
+// time, so a starved thread catches up.
+void StartQuietFlushThread()
 {
     L_CLOCK_UseManualClock(TRUE);
     LS_sync_vInit();
     LS_sync_vInit(); // a second start does nothing
-    // Let a flush already asked for by earlier tests go by: quiet for a
-    // whole flush period, also in real time, so a starved thread catches up.
     for (int round = 0; round < 20; ++round) {
         int before = s_flushes.load();
         DriveUntil([] { return false; }, 7000);
@@ -73,11 +75,63 @@ TEST_F(FsTest, ClosesWithinASecondCauseOneFlush)
             break;
     }
     s_flushes = 0;
+}
+
+TEST_F(FsTest, RequestsWithinASecondCauseOneFlush)
+{
+    StartQuietFlushThread();
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(LS_fclose(fopen(File("f" + std::to_string(i), 1).c_str(), "r")), 0);
+        LS_sync();
     EXPECT_TRUE(DriveUntil([] { return s_flushes.load() >= 1; }, 60000));
     DriveUntil([] { return false; }, 10000);
     EXPECT_EQ(s_flushes.load(), 1);
+}
+
+// What each file sync saw: the size of the descriptor's file at that moment.
+std::vector<long> s_synced;
+int RecordSync(int fd)
+{
+    struct stat st;
+    s_synced.push_back(fstat(fd, &st) == 0 ? (long)st.st_size : -1);
+    return 0;
+}
+int FailSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+
+// A close flushes no file system: a file read is not synced at all, a file
+// written is synced by its own descriptor once its bytes are in it, and a
+// failed sync is the close's failure.
+TEST_F(FsTest, ClosingSyncsOnlyWhatWasWritten)
+{
+    StartQuietFlushThread();
+    s_synced.clear();
+    LS_sync_vSetFileSyncFunction(RecordSync);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(LS_fclose(fopen(File("r" + std::to_string(i), 1).c_str(), "r")), 0);
+    EXPECT_TRUE(s_synced.empty());
+
+    FILE* w = fopen((m_dir + "/written").c_str(), "w");
+    ASSERT_NE(w, nullptr);
+    fputs("kept", w); // still in the stream's buffer
+    EXPECT_EQ(LS_fclose(w), 0);
+    FILE* a = fopen(File("appended", 2).c_str(), "r+");
+    ASSERT_NE(a, nullptr);
+    fseek(a, 0, SEEK_END);
+    fputs("yz!", a);
+    EXPECT_EQ(LS_fclose(a), 0);
+    EXPECT_EQ(s_synced, (std::vector<long>{4, 5}));
+
+    LS_sync_vSetFileSyncFunction(FailSync);
+    FILE* lost = fopen((m_dir + "/lost").c_str(), "w");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(LS_fclose(lost), EOF);
+    LS_sync_vSetFileSyncFunction(nullptr);
+
+    DriveUntil([] { return false; }, 10000);
+    EXPECT_EQ(s_flushes.load(), 0);
 }
 
 TEST_F(FsTest, RemoveReportsTheRealResult)
@@ -163,6 +217,65 @@ TEST_F(FsTest, EntriesCarryFullPathTypeAndSize)
     EXPECT_EQ(FS_DirEnt2Size(e), 2u);
     EXPECT_EQ(FS_ReadDir(dir), nullptr);
     FS_CloseDir(dir);
+}
+
+} // namespace
+
+namespace {
+
+std::set<std::string> Listed(const std::string& path)
+{
+    std::set<std::string> names;
+    TARROW_DIR* dir = FS_OpenDir(path.c_str());
+    if (dir == nullptr)
+        return {"(not opened)"};
+    while (TARROW_DIRENT* e = FS_ReadDir(dir)) {
+        char name[256];
+        FS_DirEnt2Name(e, name);
+        U8 attr = 0;
+        FS_DirEnt2Attr(e, &attr);
+        names.insert(std::string(name) + (attr == FS_ATTR_DIRECTORY ? "/" : ""));
+    }
+    FS_CloseDir(dir);
+    return names;
+}
+
+// A link on a card is neither a file nor a folder: it is not listed, and a
+// folder reached through one is not opened.
+TEST_F(FsTest, LinksAreListedAsNeitherFileNorFolder)
+{
+    const std::string dev = m_dir + "/dev", card = dev + "/mnt/mmc0", outside = m_dir + "/outside";
+    for (const std::string& d : {dev, dev + "/mnt", card, card + "/RUDIRARA", card + "/RUDIRARA/CHARTS", outside})
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    File("dev/mnt/mmc0/RUDIRARA/CHARTS/A.NV2", 3);
+    File("outside/B.NV2", 3);
+    ASSERT_EQ(symlink((outside + "/B.NV2").c_str(), (card + "/RUDIRARA/CHARTS/B.NV2").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (card + "/RUDIRARA/CHARTS/SUB").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (card + "/OTHER").c_str()), 0);
+    const char* saved = getenv("TARROW_DEVROOT");
+    const std::string savedRoot = saved ? saved : "";
+    setenv("TARROW_DEVROOT", dev.c_str(), 1);
+    const struct {
+        std::string path;
+        std::set<std::string> names;
+    } cases[] = {
+        {card + "/", {"RUDIRARA/"}}, // the card's root itself
+        {card, {"RUDIRARA/"}},
+        {card + "/RUDIRARA/CHARTS/", {"A.NV2"}},
+        {card + "/OTHER/", {"(not opened)"}},
+        {card + "/RUDIRARA/CHARTS/SUB", {"(not opened)"}},
+        {m_dir + "/dev/mnt/mmc0/OTHER", {"(not opened)"}},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        const std::set<std::string> names = Listed(c.path);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(names, c.names) << c.path;
+    }
+    if (saved)
+        setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+    else
+        unsetenv("TARROW_DEVROOT");
 }
 
 } // namespace

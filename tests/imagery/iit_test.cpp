@@ -2,13 +2,18 @@
 // the scale choice and the three readers' outcomes, on fixture-writer files.
 #include "imagery/iit.h"
 #include "imagery/iit_jp2.h"
+#include "imagery/tpg.h"
 #include "kernel/h_memory.h"
+#include "platform/dd_sd.h"
 
 #include "imagery_files.h"
+#include "support/t_card_reads.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -428,6 +433,150 @@ TEST(ToolkitSort, DescendingKeysCarryTheirValues)
     BubbleSort(keys, values, 5);
     EXPECT_EQ((std::vector<int>(keys, keys + 5)), (std::vector<int>{9, 9, 4, 3, 1}));
     EXPECT_EQ((std::vector<int>(values, values + 5)), (std::vector<int>{1, 3, 4, 0, 2}));
+}
+
+// ---- pictures on a card ----
+
+// The three kinds of picture file, by name and fixture bytes.
+struct CardPicture {
+    const char* name;
+    imgwrite::Bytes bytes;
+};
+std::vector<CardPicture> CardPictures()
+{
+    return {{"photo.jpg", imgwrite::PatternJpeg(64, 48)},
+            {"aerial.jp2", imgwrite::PatternJp2(64, 64, {3, 32, 32})},
+            {"chart.tpg", imgwrite::PatternTpg(300, 200, {})}};
+}
+
+// Every way the toolkit reads a picture file, each ending in success or not.
+struct PictureRead {
+    const char* what;
+    std::function<bool(const std::string&)> read;
+};
+std::vector<PictureRead> PictureReads()
+{
+    return {
+        {"information",
+         [](const std::string& p) {
+             ImageInfo i{};
+             return iitGetImageInfo(p.c_str(), &i) == 0;
+         }},
+        {"read",
+         [](const std::string& p) {
+             Bitmap dst(32, 32, 2, 0xEE);
+             const ItlRect src{0, 0, 64, 48}, d{0, 0, 32, 32};
+             return iitReadImage(p.c_str(), &dst.im, &src, &d) == 0 && dst.Word(16, 16) != 0xEEEE;
+         }},
+        {"JPEG 2000 stream",
+         [](const std::string& p) {
+             const bool opened = TypeFromExtension(p.c_str()) == 2 && LwFileOpen(p.c_str()) != 0;
+             LwFileClose();
+             return opened;
+         }},
+        {"tiled-image size",
+         [](const std::string& p) {
+             int w = 0, h = 0, t = 0;
+             return TypeFromExtension(p.c_str()) == 3 && Tpg_GetImageInfo(p.c_str(), &w, &h, &t) == 0 && w == 300;
+         }},
+    };
+}
+
+class ToolkitCard : public Toolkit {
+protected:
+    tsupport::CardDeviceRoot dev{"imagecard"};
+    std::string OnCard(int slot, const char* name) const { return dev.Card(slot) + "/" + name; }
+    void SetUp() override
+    {
+        Toolkit::SetUp();
+        mkdir((dev.Root() + "/mnt").c_str(), 0755);
+        for (int slot : {0, 1})
+            mkdir(dev.Card(slot).c_str(), 0755);
+        mkdir((dev.Root() + "/outside").c_str(), 0755);
+    }
+};
+
+// What each kind of read gives for a good picture of each kind on a card.
+std::vector<bool> GoodOutcomes(const std::string& card)
+{
+    std::vector<bool> out;
+    for (const CardPicture& p : CardPictures())
+        for (const PictureRead& r : PictureReads())
+            out.push_back(r.read(card + "/" + p.name));
+    return out;
+}
+
+// A picture file of the card that links off it is not read, by any read;
+// the same pictures inside the card are.
+TEST_F(ToolkitCard, FilesLinkedOffTheCardAreNotRead)
+{
+    for (const CardPicture& p : CardPictures()) {
+        imgwrite::WriteFile(OnCard(1, p.name), p.bytes);
+        imgwrite::WriteFile(dev.Root() + "/outside/" + p.name, p.bytes);
+        ASSERT_EQ(0, symlink((dev.Root() + "/outside/" + p.name).c_str(), OnCard(0, p.name).c_str()));
+    }
+    const std::vector<bool> good = GoodOutcomes(dev.Card(1));
+    EXPECT_EQ(std::count(good.begin(), good.end(), true), 3 * 2 + 1 + 1);
+    testing::internal::CaptureStdout();
+    const std::vector<bool> linked = GoodOutcomes(dev.Card(0));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(linked.begin(), linked.end(), true), 0);
+    EXPECT_NE(log.find("is a link, not followed"), std::string::npos) << log;
+}
+
+// A FIFO named like a picture is refused at once: no read waits on it.
+TEST_F(ToolkitCard, AFifoNamedLikeAPictureHoldsNothing)
+{
+    std::vector<std::string> fifos;
+    for (const CardPicture& p : CardPictures()) {
+        fifos.push_back(OnCard(0, p.name));
+        ASSERT_EQ(0, mkfifo(fifos.back().c_str(), 0644));
+    }
+    std::vector<bool> outcomes;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(tsupport::ReturnsPastFifos([&] { outcomes = GoodOutcomes(dev.Card(0)); }, fifos));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), true), 0);
+}
+
+// Every read of a card's picture is made on the reader thread, whose reads
+// are given up when the card goes.
+TEST_F(ToolkitCard, EveryReadOfTheCardIsMadeOnTheReaderThread)
+{
+    int checked = 0;
+    for (const CardPicture& p : CardPictures()) {
+        imgwrite::WriteFile(OnCard(0, p.name), p.bytes);
+        for (const PictureRead& r : PictureReads()) {
+            if (!r.read(OnCard(0, p.name)))
+                continue; // a read of another kind of file
+            tsupport::CountedCardReads counted;
+            EXPECT_TRUE(r.read(OnCard(0, p.name))) << p.name << " " << r.what;
+            EXPECT_GT(counted.Reads(), 0) << p.name << " " << r.what;
+            checked++;
+        }
+    }
+    EXPECT_EQ(checked, 3 * 2 + 1 + 1);
+}
+
+// A tiled-image read hanging on a failing card holds its task only until the
+// card's slot shows no card. Slot 1 is emptied here for the rest of the run.
+class ToolkitCardPull : public ToolkitCard {};
+TEST_F(ToolkitCardPull, AReadHangingOnAPulledCardIsGivenUp)
+{
+    const std::string path = OnCard(1, "chart.tpg");
+    imgwrite::WriteFile(path, imgwrite::PatternTpg(300, 200, {}));
+    std::future<iitError> reading; // outlives the let-go below
+    Bitmap dst(150, 100, 2, 0xEE);
+    tsupport::HangingCardReads hanging;
+    reading = std::async(std::launch::async, [&] {
+        const ItlRect src{0, 0, 300, 200}, d{0, 0, 150, 100};
+        return iitReadImage(path.c_str(), &dst.im, &src, &d);
+    });
+    ASSERT_TRUE(hanging.ReadIsWaiting()) << "the picture was not read on the reader thread";
+    DD_SD_vUmount(1);
+    ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(tsupport::ScaledMs(60000))), std::future_status::ready)
+        << "the read still waits on the pulled card";
+    EXPECT_NE(reading.get(), 0);
 }
 
 } // namespace

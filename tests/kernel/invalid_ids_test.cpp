@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "k_support.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mem.h"
 #include "kernel/l_mutex.h"
@@ -128,15 +133,96 @@ TEST(InvalidIds, TimerCallsRefuseForeignPointers)
     EXPECT_EQ(L_MBOX_DefineSema(1, -1), -lsSEMA_INVALID);
 }
 
-TEST(InvalidIds, DumpsRunWithoutCrashing)
+// The lines a dump wrote to the log, without the log's time and task columns.
+std::vector<std::string> DumpLines(void (*dump)(void))
 {
-    L_SEMA_Debug();
-    L_MBOX_Debug();
-    L_MUTEX_Debug();
-    L_QUEUE_Debug();
-    L_TIMER_Debug();
-    L_MEM_Debug();
-    L_TASK_Debug();
+    testing::internal::CaptureStdout();
+    dump();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string task = std::string(" ") + get_task_name(L_TASK_GetCurrentID()) + " ";
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t at = line.find(task);
+        lines.push_back(at == std::string::npos ? line : line.substr(at + task.size()));
+    }
+    return lines;
+}
+
+std::string Row(int n, const char* name)
+{
+    char b[16];
+    snprintf(b, sizeof b, "  %02d", n);
+    return std::string(b) + (name != nullptr ? std::string(" ") + name : std::string()) + ":";
+}
+
+// Each dump names its kind and count, then one row per object, numbered from
+// 1 in order with the object's name; a block in use is named with its owner.
+TEST(InvalidIds, DumpsListEveryObjectOnce)
+{
+    H_MEMORY_vFree(H_MEMORY_pvMalloc(1)); // the pools fill every map slot
+    void* held = H_MEMORY_pvMalloc(1); // one block of the first pool in use
+    const L_KERNEL_CONFIG* k = L_KERNEL_pConfig();
+    const U32 maps = k->nmaps + k->dnmaps;
+    char memHead[64];
+    snprintf(memHead, sizeof memHead, "memory block information (%d static %d dynamic)", (int)k->nmaps,
+             (int)k->dnmaps);
+    const struct {
+        void (*dump)(void);
+        std::string head;
+        U32 count;
+        const char* (*name)(S32); // nullptr: rows without names
+        const char* what;
+    } dumps[] = {
+        {L_SEMA_Debug, "semaphore information (" + std::to_string(nsemas) + " total)", nsemas, get_semaphore_name,
+         "semaphores"},
+        {L_MBOX_Debug, "mbox information (" + std::to_string(nmboxes) + " total)", nmboxes, get_mailbox_name,
+         "mailboxes"},
+        {L_MUTEX_Debug, "mutex information (" + std::to_string(nres) + " total)", nres, get_mutex_name, "mutexes"},
+        {L_QUEUE_Debug, "queue information (" + std::to_string(nqueues) + " total)", nqueues, get_queue_name,
+         "queues"},
+        {L_TIMER_Debug, "timer information (" + std::to_string(ntmrs) + " total", ntmrs, nullptr, "timers"},
+        {L_MEM_Debug, memHead, maps, get_memory_name, "maps"},
+        {L_TASK_Debug, "task information (" + std::to_string(ntasks + 1) + " total)", ntasks + 1, get_task_name,
+         "tasks"},
+    };
+    for (const auto& d : dumps) {
+        SCOPED_TRACE(d.what);
+        const std::vector<std::string> lines = DumpLines(d.dump);
+        const auto head = std::find_if(lines.begin(), lines.end(),
+                                       [&d](const std::string& l) { return l.compare(0, d.head.size(), d.head) == 0; });
+        ASSERT_NE(head, lines.end());
+        std::vector<std::string> rows, owned;
+        for (auto it = head + 1; it != lines.end(); ++it) {
+            if (it->compare(0, 4, "    ") == 0)
+                owned.push_back(*it);
+            else if (it->compare(0, 2, "  ") == 0)
+                rows.push_back(*it);
+        }
+        ASSERT_EQ(rows.size(), d.count);
+        for (U32 n = 1; n <= d.count; ++n) {
+            // Every map shares the table's one (empty) memory name.
+            const char* name = d.name == nullptr ? nullptr : d.name(d.dump == L_MEM_Debug ? 0 : (S32)n);
+            const std::string want = Row((int)n, name);
+            EXPECT_EQ(rows[n - 1].compare(0, want.size(), want), 0) << rows[n - 1] << " is not " << want;
+        }
+        for (const std::string& l : owned)
+            EXPECT_EQ(l.compare(0, 9, d.dump == L_MEM_Debug ? "    blk #" : "    msg #"), 0) << l;
+    }
+    // The held block is one more line owned by the caller.
+    const auto heldByMe = [] {
+        char mine[96];
+        snprintf(mine, sizeof mine, "owned by task #%d (%s)", (int)L_TASK_GetCurrentID(),
+                 get_task_name(L_TASK_GetCurrentID()));
+        const std::vector<std::string> lines = DumpLines(L_MEM_Debug);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&mine](const std::string& l) { return l.find(mine) != std::string::npos; });
+    };
+    const auto withHeld = heldByMe();
+    H_MEMORY_vFree(held);
+    EXPECT_EQ(heldByMe(), withHeld - 1);
 }
 
 } // namespace

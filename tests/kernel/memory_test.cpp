@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -126,13 +127,40 @@ TEST(Memory, CallocZeroFills)
     H_MEMORY_vFree(s);
 }
 
+// A pointer the pools did not hand out is left alone: its bytes stay, the
+// log names it, and no pool block is given back for it (one inside a block
+// held included).
 TEST(Memory, ForeignPointersAreNotFreed)
 {
-    char local[64];
-    H_MEMORY_vFree(local);
+    std::vector<U8> local(64, 0x5A);
+    U8* heap = static_cast<U8*>(malloc(32));
+    memset(heap, 0x6B, 32);
+    U8* block = static_cast<U8*>(H_MEMORY_pvMalloc(100));
+    const U32 usable = H_MEMORY_u32UsableSize(block);
+    memset(block, 0x7C, usable);
+
+    testing::internal::CaptureStdout();
+    H_MEMORY_vFree(local.data());
     H_MEMORY_vFree(nullptr);
-    void* heap = malloc(32);
     H_MEMORY_vFree(heap);
+    H_MEMORY_vFree(block + 16);
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    for (void* p : {(void*)local.data(), (void*)heap}) {
+        char line[64];
+        snprintf(line, sizeof line, "H_MEMORY_vFree: %p is not a pool block", p);
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("(nil)"), std::string::npos) << log;
+    EXPECT_EQ(std::vector<U8>(local.begin(), local.end()), std::vector<U8>(64, 0x5A));
+    EXPECT_EQ(std::vector<U8>(heap, heap + 32), std::vector<U8>(32, 0x6B));
+    EXPECT_EQ(std::vector<U8>(block, block + usable), std::vector<U8>(usable, 0x7C));
+    // The held block is still held: the pool hands out another one.
+    void* next = H_MEMORY_pvMallocNoWait(100);
+    EXPECT_NE(next, (void*)block);
+    EXPECT_EQ(H_MEMORY_u32UsableSize(block), usable);
+    H_MEMORY_vFree(next);
+    H_MEMORY_vFree(block);
     free(heap);
 }
 

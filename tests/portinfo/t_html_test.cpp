@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "portinfo/t_html_internal.h"
+#include "support/t_card_reads.h"
 #include "support/t_support.h"
 #include "ui/u_keyboard.h"
 #include "graphics/g_buffers.h"
@@ -290,6 +292,32 @@ TEST_F(HtmlTask, PathsOffTheCardAreRefusedAndTheShownPageStays)
     EXPECT_FALSE(T_HTML_bLoadPage(0, "index.pbp", HTML_DEVICE_NAND, nullptr, TRUE, FALSE));
     EXPECT_TRUE(T_HTML_bLoadPage(0, "file:///mnt/mmc1/rudirara/charts/pb/index.pbp", HTML_DEVICE_MMC1, nullptr,
                                  FALSE, FALSE));
+}
+
+// A FIFO named "index.pbp" on one card does not hold the task: the other
+// card's pages still load.
+TEST_F(HtmlTask, AFifoNamedLikeAPageDoesNotHoldTheTask)
+{
+    Write("mmc1", "rudirara/charts/pb/index.pbp", "other card");
+    const std::string fifo = root + "/mnt/mmc0/rudirara/charts/pb/index.pbp";
+    std::filesystem::create_directories(root + "/mnt/mmc0/rudirara/charts/pb");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    BOOLEAN loaded = FALSE;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(tsupport::ReturnsPastFifos(
+        [&] {
+            Start(TRUE, TRUE);
+            Run();
+            T_HTML_bLoadPage(0, "file:///mnt/mmc0/rudirara/charts/pb/index.pbp", HTML_DEVICE_MMC0, nullptr, FALSE,
+                             FALSE);
+            Run();
+            loaded = T_HTML_bLoadPage(0, "file:///mnt/mmc1/rudirara/charts/pb/index.pbp", HTML_DEVICE_MMC1,
+                                      nullptr, FALSE, FALSE);
+        },
+        {fifo}));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(loaded);
+    EXPECT_STREQ(B().cURL, "file:/mnt/mmc1/rudirara/charts/pb/index.pbp");
 }
 
 TEST_F(HtmlTask, AnEmptyPageRedirectsToItsIndexOnce)

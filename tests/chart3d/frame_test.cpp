@@ -16,6 +16,7 @@
 
 #include "imgwrite_fixtures.h"
 #include "terrain/dam_files.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ struct Frames : ::testing::Test {
         H_DATABASE_vInit();
         H_DATABASE_bUpdateEverythingS32(FCID_CVEW, BIRDS_EYE_VIEW_PRIORITY, P_NORMAL, D_SIGNED32, nullptr,
                                         DB_NEVER_EXPIRES);
-        charts = fs::path(::testing::TempDir()) / "c3dcard" / "RUDIRARA" / "CHARTS";
+        charts = fs::path(tsupport::ProcessTempDir()) / "c3dcard" / "RUDIRARA" / "CHARTS";
         fs::remove_all(charts.parent_path().parent_path());
         fs::create_directories(charts / "3D");
         fs::create_directories(charts / "TopDown");

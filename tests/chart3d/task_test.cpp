@@ -22,6 +22,7 @@
 
 #include "terrain/dds_files.h"
 #include "support/t_card_reads.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -74,7 +75,7 @@ struct Task : ::testing::Test {
     void SetUp() override
     {
         H_DATABASE_vInit();
-        root = fs::path(::testing::TempDir()) / "c3dtask";
+        root = fs::path(tsupport::ProcessTempDir()) / "c3dtask";
         fs::remove_all(root);
         fs::create_directories(root);
         if (const char* old = getenv("TARROW_DEVROOT"))

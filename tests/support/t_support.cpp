@@ -12,11 +12,34 @@
 #include <thread>
 
 namespace tsupport {
+// Under /tmp whatever TMPDIR says: the folders become device roots and card
+// folders whose paths the unit keeps in 128-byte names, as on the board, so a
+// long TMPDIR would turn into refused paths.
 std::string MakeTempDir(const std::string& tag)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / ("tarrow-" + tag + "-XXXXXX")).string();
+    std::string tmpl = "/tmp/tarrow-" + tag + "-XXXXXX";
     char* p = mkdtemp(tmpl.data());
     return p ? std::string(p) : std::string();
+}
+
+const std::string& ProcessTempDir()
+{
+    static const std::string dir = [] {
+        std::string made = MakeTempDir("p" + std::to_string(getpid()));
+        if (made.empty())
+            return std::string("/tmp/");
+        static std::string removed;
+        static pid_t owner;
+        removed = made;
+        owner = getpid();
+        // A forked child that exits leaves its parent's folder alone.
+        atexit([] {
+            if (getpid() == owner)
+                RemoveTree(removed);
+        });
+        return made + "/";
+    }();
+    return dir;
 }
 
 void RemoveTree(const std::string& path)

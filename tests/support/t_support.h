@@ -2,10 +2,15 @@
 #pragma once
 #include <functional>
 #include <string>
+#include "support/t_support.h"
 
 namespace tsupport {
-// A fresh empty folder under the build's temporary area; removed by the caller.
+// A fresh empty folder under /tmp (short paths, whatever TMPDIR is); removed
+// by the caller.
 std::string MakeTempDir(const std::string& tag);
+// This process's own folder under /tmp, made on first use and removed at
+// exit; it ends with '/', as testing::TempDir() does, for fixed names in it.
+const std::string& ProcessTempDir();
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
 // A test source's own path as an absolute one: a compiler cache may hand the

@@ -3,6 +3,7 @@
 #include "terrain/damblock.h"
 
 #include "kernel/h_memory.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST(LoadBuffer, LentOwnedAndRefused)
 // Block files: a 16-byte preamble standing for the tile's start, then data.
 class BlockRead : public BlockCache {
 protected:
-    fs::path path = fs::path(::testing::TempDir()) / "blocks.dam";
+    fs::path path = fs::path(tsupport::ProcessTempDir()) / "blocks.dam";
     FILE* file = nullptr;
     static constexpr long kTile = 16;
     void TearDown() override

@@ -4,6 +4,7 @@
 #include "terrain/datasetmgr.h"
 
 #include "dds_files.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(DamCamera, BoxTest)
 
 TEST(DamCamera, VisibleTilesInScanOrder)
 {
-    const fs::path dir = fs::path(::testing::TempDir()) / "camera";
+    const fs::path dir = fs::path(tsupport::ProcessTempDir()) / "camera";
     fs::create_directories(dir);
     DatasetMgr* m = &gDatasetMgr;
     DatasetMgr_DatasetMgr(m);

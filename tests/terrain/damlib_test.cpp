@@ -7,6 +7,7 @@
 
 #include "dam_files.h"
 #include "imgwrite_fixtures.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST_F(DamLib, HeightColourMapBands)
 
 TEST_F(DamLib, TheViewsSequenceOverACardFolder)
 {
-    const fs::path card = fs::path(::testing::TempDir()) / "card";
+    const fs::path card = fs::path(tsupport::ProcessTempDir()) / "card";
     fs::remove_all(card);
     const fs::path charts = card / "RUDIRARA" / "CHARTS";
     fs::create_directories(charts / "3D");

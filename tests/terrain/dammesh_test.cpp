@@ -9,6 +9,7 @@
 #include "terrain/datasetmgr.h"
 
 #include "dam_files.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ float PlaneH(double x, double y) { return (float)(x + 2 * y); }
 
 class Mesh : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "dammesh";
+    fs::path dir = fs::path(tsupport::ProcessTempDir()) / "dammesh";
     int columns = 2, rows = 1;
     std::function<void(Dam&, int)> shape = [](Dam&, int) {};
 

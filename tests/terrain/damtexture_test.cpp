@@ -6,6 +6,7 @@
 
 #include "dam_files.h"
 #include "imgwrite_fixtures.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ std::vector<U8> Deflate(const std::vector<U8>& v)
 
 class Rasters : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "raster";
+    fs::path dir = fs::path(tsupport::ProcessTempDir()) / "raster";
     DatasetMgr* m = &gDatasetMgr;
     std::vector<U8> load = std::vector<U8>(1 << 20);
     void SetUp() override

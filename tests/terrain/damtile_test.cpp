@@ -5,6 +5,7 @@
 #include "terrain/datasetmgr.h"
 
 #include "dam_files.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using namespace ddsfiles;
 
 class Tiles : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "dam";
+    fs::path dir = fs::path(tsupport::ProcessTempDir()) / "dam";
     DatasetMgr* m = &gDatasetMgr;
     std::vector<U8> arena = std::vector<U8>(8 * 64);
     void SetUp() override

@@ -1,5 +1,6 @@
 // Texture-link files: creation, entries, resizing and refusal of bad headers.
 #include "terrain/damtxl.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ void PutEntry(std::vector<U8>& b, size_t at, const char* name, S32 l, S32 t, S32
 
 class DamTxl : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "damtxl";
+    fs::path dir = fs::path(tsupport::ProcessTempDir()) / "damtxl";
     DamTxlMgr mgr{};
     void SetUp() override
     {

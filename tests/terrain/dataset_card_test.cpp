@@ -7,6 +7,7 @@
 #include "damwrite_fixtures.h"
 #include "platform/dd_sd.h"
 #include "support/t_card_reads.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,7 +24,7 @@ std::vector<U8> gLoad(4 << 20);
 
 class Card : public ::testing::Test {
 protected:
-    fs::path root = fs::path(::testing::TempDir()) / "damcard";
+    fs::path root = fs::path(tsupport::ProcessTempDir()) / "damcard";
     void SetUp() override
     {
         fs::remove_all(root);

@@ -3,6 +3,7 @@
 #include "terrain/datasetmgr.h"
 
 #include "dds_files.h"
+#include "support/t_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using namespace ddsfiles;
 
 class Datasets : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "dds";
+    fs::path dir = fs::path(tsupport::ProcessTempDir()) / "dds";
     DatasetMgr* m = &gDatasetMgr;
     void SetUp() override
     {

@@ -31,7 +31,9 @@ def write(folder, *options):
 class LakeRender(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
+        # Under /tmp whatever TMPDIR says: the card's paths must fit the
+        # library's 128-byte names.
+        cls.tmp = tempfile.TemporaryDirectory(dir="/tmp")
         cls.card = os.path.join(cls.tmp.name, "card")
         write(cls.card)
 

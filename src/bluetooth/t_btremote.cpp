@@ -195,17 +195,17 @@ void SelectRow(U32 row)
     WriteSetting(s_RemoteMenuMap[row].fcid, s_RemoteMenuMap[row].u32MenuPosition, P_NORMAL);
 }
 
-void ChartZoom(void);
+void T_BTREMOTE_vChartZoom(void);
 
 const REMOTE_KEY_ACTION s_KeyActionChartCrv_PlusMinus[] = {
-    {TRUE, ChartZoom, 0, VISUAL_CONF_NONE, nullptr, &Chart, 0},
+    {TRUE, T_BTREMOTE_vChartZoom, 0, VISUAL_CONF_NONE, nullptr, &Chart, 0},
     {FALSE, nullptr, FCID_SNCR, VISUAL_CONF_MENU, &Casting_Rings, &Nav, 0},
     {FALSE, nullptr, FCID_SCDC, VISUAL_CONF_MENU, &Depth_Colors, &Cvl_Cartography, 0},
     {FALSE, nullptr, FCID_SCHZ, VISUAL_CONF_MENU, &Shallow_Water_Highlight, &Cvl_Cartography, 0},
     {FALSE, nullptr, FCID_SCHD, VISUAL_CONF_MENU, &Depth_Highlight, &Cvl_Cartography, 0},
 };
 const REMOTE_KEY_ACTION s_KeyActionChartNav_PlusMinus[] = {
-    {TRUE, ChartZoom, 0, VISUAL_CONF_NONE, nullptr, &Chart, 0},
+    {TRUE, T_BTREMOTE_vChartZoom, 0, VISUAL_CONF_NONE, nullptr, &Chart, 0},
     {FALSE, nullptr, FCID_SNCR, VISUAL_CONF_MENU, &Casting_Rings, &Nav, 0},
     {FALSE, nullptr, FCID_SCSD, VISUAL_CONF_MENU, &Shaded_Depth, &Chart, 0},
 };
@@ -310,7 +310,7 @@ void SendKey(MBOX mbox, U32 key, KEY_STATE state, CURSOR_POSITION cursor)
         H_MEMORY_vFree(m);
 }
 
-void ChartZoom(void)
+void T_BTREMOTE_vChartZoom(void)
 {
     SendKeyPair(M_NAV, s_bt.eKey == REMOTE_KEY_PLUS ? KEY_ZOOM_IN : KEY_ZOOM_OUT, (CURSOR_POSITION)0);
 }
@@ -487,7 +487,7 @@ void HandleStatus(const MSG_BLUETOOTH_REMOTE_STATUS* m)
     }
 }
 
-void PowerOff(void)
+void T_BTREMOTE_vPowerOff(void)
 {
     const MBOX keyboard = U_TASK_MAILBOX_Find(FCID_TKBD);
     if (keyboard == 0)
@@ -509,7 +509,7 @@ void T_BTREMOTE_vMOB(void)
 }
 
 // The held MARK's choices ("SK01"): power off, man overboard.
-void (*const kMarkHold[])(void) = {PowerOff, T_BTREMOTE_vMOB};
+void (*const kMarkHold[])(void) = {T_BTREMOTE_vPowerOff, T_BTREMOTE_vMOB};
 
 void HeldAction(S32 key)
 {

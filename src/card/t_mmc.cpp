@@ -565,7 +565,7 @@ void Insert(ThumbEntry&& n)
 }
 
 // Caller holds s_listLock.
-void BuildList()
+void T_MMC_vBuildThumbNailList(void)
 {
     s_list.clear();
     for (U32 slot = 0; slot < 2; ++slot) {
@@ -617,7 +617,7 @@ void BuildList()
 void EnsureList()
 {
     if (!s_bListValid)
-        BuildList();
+        T_MMC_vBuildThumbNailList();
 }
 
 void PutName(char* pOut, const char* text)

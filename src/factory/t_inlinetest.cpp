@@ -579,6 +579,19 @@ void T_INLINETEST_vSendString(const char* pText)
     Put('\n');
 }
 
+void T_INLINETEST_vKQXTestResults(U32 u32Result, U32 u32Position)
+{
+    static const char* const kResults[] = {"PASS", "FAILED - timeout", "FAILED - not enough parameters",
+                                           "FAILED - FAULT or OVERTEMP"};
+    if (u32Result >= 1 && u32Result <= 4) {
+        T_INLINETEST_vSendString(kResults[u32Result - 1]);
+    } else if (u32Result == 5) {
+        char line[32];
+        snprintf(line, sizeof line, "Encoder Count = %d", (int)u32Position);
+        T_INLINETEST_vSendString(line);
+    }
+}
+
 void T_INLINETEST_vRxChar(U8 c)
 {
     switch (s_t.eRx) {

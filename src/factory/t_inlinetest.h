@@ -60,6 +60,9 @@ BOOLEAN T_INLINETEST_bHandleRX(void);
 void T_INLINETEST_vRxChar(U8 u8Char);
 // One line to the host (the text, CR, LF).
 void T_INLINETEST_vSendString(const char* pText);
+// The sonar pod tests' verdict line: 1 pass, 2 time-out, 3 missing
+// parameters, 4 fault or overheat, 5 the encoder count; others send nothing.
+void T_INLINETEST_vKQXTestResults(U32 u32Result, U32 u32Position);
 
 // Command handlers: the frame's data in, the reply left in the buffer.
 BOOLEAN T_INLINETEST_bWriteDatabaseItem(U8* pBuffer);

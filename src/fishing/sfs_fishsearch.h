@@ -270,6 +270,8 @@ private:
     void vParseFishSearchInfo(const char* docname);
     void vParseSpecies(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur);
     void vParseTimeofDay(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur);
+    // The base and adjustment conditions under one time of day.
+    void vParseCondition(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur);
     void vParseSearchCondition(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur);
     void vParseSearchAdjustCondition(const char* conditionName, xmlDocPtr_fwd doc, xmlNodePtr_fwd cur);
     SINGLE_FISH_INFO* LastSpecies();

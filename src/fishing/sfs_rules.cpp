@@ -227,17 +227,22 @@ void CFishSearch::vParseTimeofDay(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur)
         vAddTimeofDayName(name.c());
         if (se->s32FishTimeofDay == before)
             continue;
-        for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
-            if (!IsElement(c, CONDITION_ELEMENT))
-                continue;
-            Name cname(c);
-            if (cname.p == nullptr)
-                continue;
-            if (strcmp(cname.c(), SEARCH_CONDITION_NONE_ELEMENT) == 0)
-                vParseSearchCondition(doc, c);
-            else
-                vParseSearchAdjustCondition(cname.c(), doc, c);
-        }
+        vParseCondition(doc, n);
+    }
+}
+
+void CFishSearch::vParseCondition(xmlDocPtr_fwd doc, xmlNodePtr_fwd cur)
+{
+    for (xmlNodePtr c = cur->children; c != nullptr; c = c->next) {
+        if (!IsElement(c, CONDITION_ELEMENT))
+            continue;
+        Name cname(c);
+        if (cname.p == nullptr)
+            continue;
+        if (strcmp(cname.c(), SEARCH_CONDITION_NONE_ELEMENT) == 0)
+            vParseSearchCondition(doc, c);
+        else
+            vParseSearchAdjustCondition(cname.c(), doc, c);
     }
 }
 

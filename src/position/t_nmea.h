@@ -178,6 +178,13 @@ PORT_INDEX T_NMEA_eGetPortIndex(GPS_SOURCE_ID eSourceID);
 int T_NMEA_nFindInitializationDataIndex(GPS_SOURCE_ID eSourceID);
 NMEA_PORT_INFO* T_NMEA_pGetPortInfo(GPS_SOURCE_ID eSourceID);
 NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID);
+// What the internal and external receivers' ports hold, 0 while the port
+// does not exist: the last fix quality, the receiver type and, for the
+// external one, the ticks since its last data.
+U32 T_NMEA_u32GetInternalIPFI(void);
+U32 T_NMEA_u32GetExternalIPFI(void);
+U32 T_NMEA_u32GetGPSType(BOOLEAN ext_flag);
+int T_NMEA_u32GetExternalDataTimeout(void);
 void T_NMEA_vHandleTimer(SEMA* pWaitList);
 void T_NMEA_vHandleScanBaudRate(NMEA_PORT_INFO* pPort, int nMinShift, int nMaxShift);
 void T_NMEA_vLockBaud(NMEA_PORT_INFO* pPort);

@@ -127,6 +127,35 @@ bool TargetPoint(const aisTargetINFO& t, POINT* pPt)
     return NV_bSucceeded(nv_DegrToMeter(&pos, pPt));
 }
 
+// Below the GPS's noise the boat counts as stopped; the targets' own motion
+// still closes on it, so their times are computed all the same.
+double OwnKnots(double kn) { return kn > kMinOwnSpeedKn ? kn : 0.0; }
+
+// CPA and TCPA of one target from the own boat at own, k knots on the
+// whole-degree heading hOwn.
+void CollisionValue(const POINT& own, double k, S32 hOwn, aisTargetINFO& t)
+{
+    POINT tp;
+    if (!TargetPoint(t, &tp))
+        return;
+    const float vOwn = (float)(k * kKnotToMMPerMinScaled * Scale(own.y));
+    const float vT = (float)(t.Sog * kKnotToMMPerMinScaled * Scale(tp.y));
+    const S32 hT = RoundDegrees(t.Cog);
+    const S64 dx = Component(vT, U_NAV_nIntSin(hT)) - Component(vOwn, U_NAV_nIntSin(hOwn));
+    const S64 dy = Component(vT, U_NAV_nIntCos(hT)) - Component(vOwn, U_NAV_nIntCos(hOwn));
+    const double D = (double)dx * dx + (double)dy * dy;
+    double tc = 0.0;
+    if (D > 0.0001)
+        tc = ((double)dy * ((double)own.y - tp.y) + (double)dx * ((double)own.x - tp.x)) / D;
+    if (tc > 0.0) {
+        t.TCPA = tc;
+        t.CPA = MapDistance(ProjectOwn(own, k, hOwn, tc), ProjectTarget(tp, t.Sog, hT, tc));
+    } else {
+        t.TCPA = 0.0;
+        t.CPA = MapDistance(own, tp);
+    }
+}
+
 } // namespace
 
 AISPOOL* T_NMEA_pGetAisPool(void) { return &s_AisPool; }
@@ -195,35 +224,22 @@ void T_NMEA_vAisCalculateCollisionValue(void)
     POINT own;
     own.x = lon;
     own.y = lat;
-    // Below the GPS's noise the boat counts as stopped; the targets' own
-    // motion still closes on it, so their times are computed all the same.
-    double k = dConvertFromInternal(sog, D_SPEED, U_KNOTS);
-    if (!(k > kMinOwnSpeedKn))
-        k = 0.0;
-    float vOwn = (float)(k * kKnotToMMPerMinScaled * Scale(own.y));
-    S32 hOwn = RoundDegrees(heading);
+    const double k = OwnKnots(dConvertFromInternal(sog, D_SPEED, U_KNOTS));
+    const S32 hOwn = RoundDegrees(heading);
+    for (UINT i = 0; i < s_AisPool.NumOfTargets; ++i)
+        CollisionValue(own, k, hOwn, s_AisPool.TargetStruct[i].aisInfo);
+}
 
-    for (UINT i = 0; i < s_AisPool.NumOfTargets; ++i) {
-        aisTargetINFO& t = s_AisPool.TargetStruct[i].aisInfo;
-        POINT tp;
-        if (!TargetPoint(t, &tp))
-            continue;
-        float vT = (float)(t.Sog * kKnotToMMPerMinScaled * Scale(tp.y));
-        S32 hT = RoundDegrees(t.Cog);
-        S64 dx = Component(vT, U_NAV_nIntSin(hT)) - Component(vOwn, U_NAV_nIntSin(hOwn));
-        S64 dy = Component(vT, U_NAV_nIntCos(hT)) - Component(vOwn, U_NAV_nIntCos(hOwn));
-        double D = (double)dx * dx + (double)dy * dy;
-        double tc = 0.0;
-        if (D > 0.0001)
-            tc = ((double)dy * ((double)own.y - tp.y) + (double)dx * ((double)own.x - tp.x)) / D;
-        if (tc > 0.0) {
-            t.TCPA = tc;
-            t.CPA = MapDistance(ProjectOwn(own, k, hOwn, tc), ProjectTarget(tp, t.Sog, hT, tc));
-        } else {
-            t.TCPA = 0.0;
-            t.CPA = MapDistance(own, tp);
-        }
-    }
+void ais_Calculate_CollisionValue(double dOwnHeading, double dOwnSpeed, const POSITION* pOwnPos,
+                                  aisTargetINFO* pTargets, UINT nTargets)
+{
+    POINT own;
+    if (!pOwnPos || !pTargets || !NV_bSucceeded(nv_DegrToMeter(pOwnPos, &own)))
+        return;
+    const double k = OwnKnots(dOwnSpeed);
+    const S32 hOwn = RoundDegrees(dOwnHeading);
+    for (UINT i = 0; i < nTargets && pTargets[i].validTarget; ++i)
+        CollisionValue(own, k, hOwn, pTargets[i]);
 }
 
 BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)

@@ -306,6 +306,30 @@ NMEA_PORT_INFO* T_NMEA_pGetPortInfo(GPS_SOURCE_ID eSourceID)
     return i < 0 ? nullptr : s_NMEAPortInfo[i];
 }
 
+U32 T_NMEA_u32GetInternalIPFI(void)
+{
+    const NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
+    return p ? p->u32PFI : 0;
+}
+
+U32 T_NMEA_u32GetExternalIPFI(void)
+{
+    const NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ID_EXTERNAL_GPS);
+    return p ? p->u32PFI : 0;
+}
+
+U32 T_NMEA_u32GetGPSType(BOOLEAN ext_flag)
+{
+    const NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ext_flag ? ID_EXTERNAL_GPS : ID_INTERNAL_GPS);
+    return p ? (U32)p->eGPSType : 0;
+}
+
+int T_NMEA_u32GetExternalDataTimeout(void)
+{
+    const NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ID_EXTERNAL_GPS);
+    return p ? p->nDataTimeout : 0;
+}
+
 NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID)
 {
     BOOLEAN cog = FALSE;

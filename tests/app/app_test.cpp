@@ -11,6 +11,8 @@
 
 #include "app/app_main.h"
 #include "app/t_n_history.h"
+#include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
@@ -33,8 +35,23 @@ TEST(History, SonarTwoDViewsWithoutSplit)
         EXPECT_TRUE(T_N_HISTORY_bIs2DiewWithoutSplit(v)) << v;
     for (S32 v : no)
         EXPECT_FALSE(T_N_HISTORY_bIs2DiewWithoutSplit(v)) << v;
-    // No view module linked: there is no current view.
-    EXPECT_FALSE(T_N_HISTORY_bIs2DiewWithoutSplit(-3));
+}
+
+// View -3 asks about the view "CVEW" names.
+TEST(History, CurrentViewIsTheOneCvewNames)
+{
+    struct Case {
+        S32 cvew; // -1: "CVEW" missing
+        BOOLEAN twoD;
+    } cases[] = {{-1, FALSE}, {29, TRUE}, {73, TRUE}, {30, FALSE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cvew);
+        H_DATABASE_vInit();
+        if (c.cvew >= 0)
+            H_DATABASE_bUpdateValueS32(FCID_CVEW, c.cvew, P_NORMAL);
+        EXPECT_EQ(T_N_HISTORY_bIs2DiewWithoutSplit(-3), c.twoD);
+    }
+    H_DATABASE_vInit();
 }
 
 // The stubs that log before they end, run as real tasks.

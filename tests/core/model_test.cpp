@@ -60,6 +60,37 @@ TEST_F(ModelTest, CapabilityTests)
     }
 }
 
+// The catalogue holds the maker's whole line: 126 models between 471 and
+// 643, each found again by its own name; a few rows read through the tests.
+TEST_F(ModelTest, WholeLine)
+{
+    int models = 0;
+    for (MODEL_TYPE m = 1; m < 2000; ++m) {
+        const std::string text = MODEL_pcFetchModelText(m);
+        if (text == "     ")
+            continue;
+        ++models;
+        EXPECT_GE(m, 471u);
+        EXPECT_LE(m, 643u);
+        EXPECT_EQ(MODEL_s32FindModel(text.c_str()), (S32)m) << text;
+    }
+    EXPECT_EQ(models, 126);
+
+    struct Case {
+        MODEL_TYPE model;
+        const char* answers; // DOM INT1 INT2 INT3 INT4 ICE FISH D160 D240 D320 IMG COLOR CARTO
+    } cases[] = {
+        {472, "1000001100000"}, {475, "0100001100000"}, {495, "0010001010110"},
+        {527, "0001001001111"}, {608, "1000011000111"}, {642, "0000101000111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateValueU32(FCID_SMDL, c.model, P_NORMAL);
+        EXPECT_EQ(Answers(), c.answers);
+    }
+}
+
 TEST_F(ModelTest, NamesAndRegistration)
 {
     EXPECT_TRUE(MODEL_bRegisterModel(599));

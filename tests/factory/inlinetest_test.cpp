@@ -209,6 +209,25 @@ TEST_F(FactoryHost, LongDataRunsWithTheFirst511Characters)
     EXPECT_EQ(std::string(st.strStartingTest), std::string(199, 'a'));
 }
 
+TEST_F(FactoryHost, PodVerdictLines)
+{
+    struct Case {
+        U32 result, position;
+        std::string line;
+    } const cases[] = {
+        {1, 7, "PASS\r\n"},
+        {2, 0, "FAILED - timeout\r\n"},
+        {3, 0, "FAILED - not enough parameters\r\n"},
+        {4, 0, "FAILED - FAULT or OVERTEMP\r\n"},
+        {5, 1234, "Encoder Count = 1234\r\n"},
+        {5, 0xFFFFFFFFu, "Encoder Count = -1\r\n"},
+        {0, 5, ""},
+        {6, 5, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Capture([&] { T_INLINETEST_vKQXTestResults(c.result, c.position); }), c.line) << c.result;
+}
+
 TEST_F(FactoryHost, TestsByNumber)
 {
     std::ofstream(root + "/a") << "x";

@@ -7,6 +7,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "geo/nv_calc.h"
+#include "geo/u_convert.h"
 #include "position/t_nmea_ais.h"
 
 namespace {
@@ -114,6 +115,54 @@ TEST_F(AisCollision, ValuesMatchTheRelativeMotionFormula)
         EXPECT_NEAR(cpa, t.CPA, 0.03 + 0.02 * cpa);
         if (tcpa == 0) {
             EXPECT_EQ(0.0, t.TCPA);
+        }
+    }
+}
+
+// The routine given the own boat's figures instead of reading them gives
+// exactly the values of the pool's recomputation, and stops at the first
+// record that is not a target.
+TEST_F(AisCollision, GivenFiguresGiveThePoolsValues)
+{
+    struct {
+        const char* name;
+        Motion own, target;
+        bool closing;
+    } const cases[] = {
+        {"head-on, 5 knots each", {0, 0, 5, 0}, {0, 2, 5, 180}, true},
+        {"crossing from starboard", {0, 0, 10, 0}, {3, 1, 10, 270}, true},
+        {"oblique approach", {0, 0, 6, 30.4}, {2, 4, 12, 224.6}, true},
+        {"own boat slow, 0.2 knots", {0, 0, 0.2, 0}, {0, 2, 5, 180}, true},
+        {"boat at rest, target heading at it", {0, 0, 0, 0}, {0, 2, 10, 180}, true},
+        {"boat at rest, target passing", {0, 0, 0, 90}, {-1, 1, 8, 90}, true},
+        {"boat at rest, target at rest", {0, 0, 0, 0}, {1, 1, 0, 0}, false},
+        {"parallel at the same speed", {0, 0, 7, 45}, {1, -1, 7, 45}, false},
+        {"moving away", {0, 0, 5, 0}, {0, -2, 8, 180}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Own(c.own.knots, c.own.course);
+        Target(0, c.target);
+        T_NMEA_vAisCalculateCollisionValue();
+        const aisTargetINFO& pooled = pool->TargetStruct[0].aisInfo;
+        EXPECT_EQ(pooled.TCPA > 0, c.closing);
+
+        // The same figures the recomputation read: speed and heading as stored.
+        float isog = 0, ihdg = 0;
+        ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID_ISOG, &isog, nullptr, nullptr));
+        ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID_IHDG, &ihdg, nullptr, nullptr));
+        aisTargetINFO run[3] = {pooled, pooled, pooled};
+        for (aisTargetINFO& r : run)
+            r.CPA = r.TCPA = -1;
+        run[1].validTarget = FALSE;
+        const POSITION ownPos = {kLat0, kLon0};
+        ais_Calculate_CollisionValue(ihdg, dConvertFromInternal(isog, D_SPEED, U_KNOTS), &ownPos, run, 3);
+        EXPECT_EQ(run[0].TCPA, pooled.TCPA);
+        EXPECT_EQ(run[0].CPA, pooled.CPA);
+        for (int i : {1, 2}) {
+            EXPECT_EQ(run[i].TCPA, -1) << i;
+            EXPECT_EQ(run[i].CPA, -1) << i;
         }
     }
 }

@@ -2,6 +2,7 @@
 // and source selection, one tick at a time on the manual clock.
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "core/h_items.h"
@@ -415,6 +416,44 @@ TEST_F(Ports, CompassBaudCommandTakesOnlyItsThreeRates)
             EXPECT_EQ(g_sent[2], "");
         else
             EXPECT_NE(g_sent[2].find(Nmea("PQRV152," + std::to_string(c.value))), std::string::npos);
+    }
+}
+
+// The figures other modules read of the two receivers' ports: fix quality,
+// receiver type and the external port's ticks since data; 0 without a port.
+TEST_F(Ports, ReceiverFiguresOfThePorts)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        U32 inPfi, extPfi, inType, extType;
+        int extTimeout;
+    } const steps[] = {
+        {"nothing heard yet", [] {}, 0, 0, GPS_TYPE_DISCONNECTED, GPS_TYPE_DISCONNECTED, 0},
+        {"external differential fix",
+         [&] {
+             Feed(ext, Nmea("GPGGA,120000,5000.000,N,00100.000,E,2,08,1.0,10,M,0,M,,"));
+             Tick();
+         },
+         0, 2, GPS_TYPE_DISCONNECTED, GPS_TYPE_LEGACY, 1},
+        {"internal plain fix, external silent for three more ticks",
+         [&] {
+             Feed(in, Nmea("GPGGA,120000,5000.000,N,00100.000,E,1,08,1.0,10,M,0,M,,"));
+             Tick(3);
+         },
+         1, 2, GPS_TYPE_LEGACY, GPS_TYPE_LEGACY, 4},
+        {"external loses its fix", [&] { Feed(ext, Nmea("GPGGA,120001,,,,,0,00,,,M,,M,,")); }, 1, 0,
+         GPS_TYPE_LEGACY, GPS_TYPE_LEGACY, 0},
+        {"no ports", [] { T_NMEA_vResetState(); }, 0, 0, GPS_TYPE_DISCONNECTED, GPS_TYPE_DISCONNECTED, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(T_NMEA_u32GetInternalIPFI(), s.inPfi);
+        EXPECT_EQ(T_NMEA_u32GetExternalIPFI(), s.extPfi);
+        EXPECT_EQ(T_NMEA_u32GetGPSType(FALSE), (U32)s.inType);
+        EXPECT_EQ(T_NMEA_u32GetGPSType(TRUE), (U32)s.extType);
+        EXPECT_EQ(T_NMEA_u32GetExternalDataTimeout(), s.extTimeout);
     }
 }
 

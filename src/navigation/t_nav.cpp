@@ -177,7 +177,6 @@ void T_NAV_vInit(void)
     L_MUTEX_Unlock(RES_NAV_DATA);
 
     s_nav.bLastWaypointMenu = FALSE;
-    s_nav.bCursorToWaypointMenu = FALSE;
     s_nav.bLastRouteMenu = FALSE;
     s_nav.bCurrentActiveRouteMenu = FALSE;
     Subscribe(FCID_CLWC, TRUE);

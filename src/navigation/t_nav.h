@@ -73,10 +73,9 @@ typedef struct tag_T_NAV_TASK_STATE {
     MsgHeader* pLastCursorKeyChange;
     U32 u32CurrentLanguage;
     BOOLEAN bGPSDetected;
-    // Hot-menu entries that exist: last waypoint, cursor to waypoint, last
-    // route, current active route.
+    // Hot-menu entries that exist: last waypoint, last route, current active
+    // route ("Cursor To Waypoint" is the registrations', t_nav_reg).
     BOOLEAN bLastWaypointMenu;
-    BOOLEAN bCursorToWaypointMenu;
     BOOLEAN bLastRouteMenu;
     BOOLEAN bCurrentActiveRouteMenu;
 } T_NAV_TASK_STATE;

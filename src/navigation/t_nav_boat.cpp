@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "chart/t_chart_menu.h"
 #include "chart/u_chart_generic.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -122,25 +123,6 @@ COLOR TextColour(void)
 const FONT_DEF* LabelFont(void)
 {
     return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
-}
-
-bool ValidItem(FOURCHARID id)
-{
-    DB_DATA_TYPE v;
-    BOOLEAN bValid = FALSE;
-    return H_DATABASE_bFetch(id, &v, &bValid, nullptr) && bValid;
-}
-
-// No usable fix: no fix indicator or position, or no course.
-BOOLEAN GPSNoFix(void)
-{
-    U32 u32Fix = 0;
-    BOOLEAN bValid = FALSE;
-    if (!H_DATABASE_bFetchU32(FCID_IPFI, &u32Fix, &bValid, nullptr) || !bValid)
-        return FALSE;
-    if (u32Fix == 0 || !ValidItem(FCID_ILAT) || !ValidItem(FCID_ILON))
-        return TRUE;
-    return ValidItem(FCID_IHDG) ? FALSE : TRUE;
 }
 
 double ScreenHeading(double dTrue, const NAV_VIEW_INFO* pNVI)
@@ -421,7 +403,7 @@ void T_NAV_vRenderBoat(NAV_VIEW_INFO* pNVI)
     const BOOLEAN bCompass = H_DATABASE_bFetchValidFloat(FCID_IHDC, &fCompass) && std::isfinite(fCompass);
     H_DATABASE_bFetchBoolean(FCID_SNHL, &bHeadingLine, nullptr, nullptr);
     const bool bGpsCompass = u32Gps == GPS_TYPE_COMPASS;
-    const BOOLEAN bNoFix = GPSNoFix();
+    const BOOLEAN bNoFix = T_CHART_bGPSNoFix();
 
     if (fSpeed < NAV_BOAT_MIN_SPEED && !bGpsCompass) {
         const ICON* pIcon = T_NAV_BOAT_pChooseIcon(TRUE, bNoFix, pNVI->nChartScale);
@@ -493,3 +475,5 @@ S32 T_NAV_s32RenderNupArrow(NAV_VIEW_INFO* pNVI, S32 nLabelWidth)
     G_ICON_vPutRotatedAngle(pNVI->pBitmap, &NupArrow, &arrow, &centre, pNVI->RotContext.AngleRad);
     return std::max(labelX, box.x - grow + kMargin);
 }
+
+void T_NAV_vRenderNupArrow(NAV_VIEW_INFO* pNVI) { T_NAV_s32RenderNupArrow(pNVI, 0); }

@@ -12,3 +12,5 @@ void T_NAV_vRenderBoat(NAV_VIEW_INFO* pNVI);
 // disc, and a label longer than the box's room widens the box to the left.
 // Returns the x the label starts at.
 S32 T_NAV_s32RenderNupArrow(NAV_VIEW_INFO* pNVI, S32 nLabelWidth);
+// The box and the arrow alone, with no room kept for a label.
+void T_NAV_vRenderNupArrow(NAV_VIEW_INFO* pNVI);

@@ -153,21 +153,6 @@ void registerExpressMenus()
     }
 }
 
-void updateCursorToWaypoint()
-{
-    const bool any = T_NAV_bWaypointsExist();
-    if (any && !s_reg.bCursorToWaypointMenuCreated) {
-        for (const Pane& p : kChartPanes)
-            U_MENU_bRegisterHotActionMenu(&Cursor_to_Waypoint, nullptr, MENU_CURSOR_WAYPOINT,
-                                          T_NAV_vSelectWaypointToCursorTo, FALSE, M_ADVANCED, p.view, p.split);
-        s_reg.bCursorToWaypointMenuCreated = TRUE;
-    } else if (!any && s_reg.bCursorToWaypointMenuCreated) {
-        for (const Pane& p : kChartPanes)
-            U_MENU_bUnregisterHotMenuItem(&Cursor_to_Waypoint, p.view, p.split);
-        s_reg.bCursorToWaypointMenuCreated = FALSE;
-    }
-}
-
 void registerTabsOnce()
 {
     if (!s_reg.bNavAndChartTabsRegistered) {
@@ -318,15 +303,6 @@ void registerLakeLayers()
                                   SPLIT_RIGHT_WINDOW);
 }
 
-void registerLakeList()
-{
-    if (lakeListRecords() > 0)
-        U_MENU_bRegisterMainActionMenu(&Lake_List, &Cvl_Cartography, MENU_CHART_LOCATIONS,
-                                       T_NAV_vSelectLakeListToCursorTo, FALSE, M_BASIC);
-    else
-        U_MENU_bUnregisterMainMenuItem(&Lake_List, &Cvl_Cartography);
-}
-
 // Drops what the fishing-prediction and chart-select screens left behind
 // once their cards are gone.
 void cleanUpCardScreens()
@@ -355,7 +331,7 @@ void cleanUpCardScreens()
         T_CHART_SELECT_vCleanUp();
     }
     U_CHART_GENERIC_bLoadSbmLakeList();
-    registerLakeList();
+    T_NAV_vRegisterLakeList();
 }
 
 void registerLakeCardItems()
@@ -369,7 +345,7 @@ void registerLakeCardItems()
             registerLakeLayers();
         else
             removeOverlayExpress();
-        registerLakeList();
+        T_NAV_vRegisterLakeList();
         U_MENU_bRegisterMainSelectorMenu(&Contour_Lines, &Cvl_Cartography, MENU_CONTOUR_LINES, FCID_SCCL, 2,
                                          kHiddenVisible, kValues01, M_BASIC);
         return;
@@ -551,7 +527,7 @@ void T_NAV_vHandleGPSDetected(void)
 {
     s_reg.bGPSDetected = TRUE;
     registerExpressMenus();
-    updateCursorToWaypoint();
+    T_NAV_vUpdateCursorToWaypointMenuRegistration();
     registerTabsOnce();
     registerSettingItems();
     registerSimulationPosition();
@@ -709,12 +685,36 @@ void T_NAV_vResetBaseOverlaySelections(void)
 
 // ---- shared with the settings' reactions ----
 
-namespace {
+void T_NAV_vRegisterLakeList(void)
+{
+    if (lakeListRecords() > 0)
+        U_MENU_bRegisterMainActionMenu(&Lake_List, &Cvl_Cartography, MENU_CHART_LOCATIONS,
+                                       T_NAV_vSelectLakeListToCursorTo, FALSE, M_BASIC);
+    else
+        U_MENU_bUnregisterMainMenuItem(&Lake_List, &Cvl_Cartography);
+}
 
+void T_NAV_vUpdateCursorToWaypointMenuRegistration(void)
+{
+    const bool any = T_NAV_bWaypointsExist();
+    if (any && !s_reg.bCursorToWaypointMenuCreated) {
+        for (const Pane& p : kChartPanes)
+            U_MENU_bRegisterHotActionMenu(&Cursor_to_Waypoint, nullptr, MENU_CURSOR_WAYPOINT,
+                                          T_NAV_vSelectWaypointToCursorTo, FALSE, M_ADVANCED, p.view, p.split);
+        s_reg.bCursorToWaypointMenuCreated = TRUE;
+    } else if (!any && s_reg.bCursorToWaypointMenuCreated) {
+        T_NAV_vUnregister_CursorTo_Waypoint_Menu();
+    }
+}
 
-} // namespace
+void T_NAV_vUnregister_CursorTo_Waypoint_Menu(void)
+{
+    for (const Pane& p : kChartPanes)
+        U_MENU_bUnregisterHotMenuItem(&Cursor_to_Waypoint, p.view, p.split);
+    s_reg.bCursorToWaypointMenuCreated = FALSE;
+}
 
-void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) { updateCursorToWaypoint(); }
+BOOLEAN T_NAV_bCursorToWaypointMenuCreated(void) { return s_reg.bCursorToWaypointMenuCreated; }
 
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_AT(T_NAV_REG_CHART_SEAM, NAV_REG_CHART_SERVICES, &tnavreg::s_reg.chart,

@@ -41,6 +41,12 @@ void T_NAV_vResetBaseOverlaySelections(void);
 void T_NAV_vRegisterInfoBoxes(void);
 // "Cursor To Waypoint" on the chart panes while the store holds a waypoint.
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void);
+// Takes it off those panes whatever the store holds; the next update puts it
+// back when a waypoint exists.
+void T_NAV_vUnregister_CursorTo_Waypoint_Menu(void);
+BOOLEAN T_NAV_bCursorToWaypointMenuCreated(void);
+// "Lake List" on the "Cvl Chart" tab while the lake chart lists a lake.
+void T_NAV_vRegisterLakeList(void);
 
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_NAV_REG_CHART_SEAM;

@@ -134,7 +134,7 @@ void ResumeSquare(void)
 }
 
 // Moves the boat by the time since the last move and turns it by the rudder.
-void UpdateBoatPosition(void)
+void T_NAV_vUpdateBoatPosition(void)
 {
     BOAT_DESCRIPTOR& b = s_sim.boat;
     const double dt = (double)L_TIMER_GetElapsed(&s_sim.stopwatch) / 1000.0;
@@ -331,7 +331,7 @@ void T_NAV_SIM_vTickStep(POINT* pptBoat)
         b.fRudderAngle += (float)s_as32RudderAdjustment[s_sim.u32Weave];
     }
 
-    UpdateBoatPosition();
+    T_NAV_vUpdateBoatPosition();
 
     PutFloat(FCID_ISOG, b.fSpeedMetresPerSecond, D_SPEED);
     PutFloat(FCID_IHDG, (float)b.fHeadingDegrees, D_HEADING);

@@ -1,5 +1,7 @@
 #include "navscreens/t_nav_edit.h"
 
+#include <string.h>
+
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
@@ -343,13 +345,25 @@ NameAlphabet AlphabetOf(U32 lang)
     return {kLatin, Len(kLatin)};
 }
 
-S32 Find(const NameAlphabet& a, U16 c)
+// One step in an alphabet of n characters: past the last comes the first,
+// before the first the last; a character outside it goes to the first
+// (forward) or the last (back).
+template <class T>
+T StepInAlphabet(const T* p, U32 n, T c, bool bForward)
 {
-    for (U32 i = 0; i < a.n; i++)
-        if ((U16)a.p[i] == c)
-            return (S32)i;
-    return -1;
+    S32 i = -1;
+    for (U32 k = 0; k < n && i < 0; k++)
+        if (p[k] == c)
+            i = (S32)k;
+    if (bForward)
+        return p[i < 0 ? 0 : (U32)(i + 1) % n];
+    return p[i <= 0 ? n - 1 : (U32)(i - 1)];
 }
+
+// A language's 8-bit name alphabet, its Alphabet text. The wide-text
+// languages hold theirs in 16-bit form only and step through English, as
+// their wide steps do in all but Japanese.
+const char* NarrowAlphabetOf(U32 lang) { return Alphabet[lang < LANGUAGE_JAPANESE ? lang : LANGUAGE_ENGLISH]; }
 
 const char* TypeNameText(U16 code)
 {
@@ -450,13 +464,23 @@ const CHINESE_WPT_TYPE* T_NAV_EDIT_sGetChineseWyptType(U32 u32Row)
 U16 T_NAV_u16NextWCharInAlphabet(U32 u32Language, U16 u16Char)
 {
     const NameAlphabet a = AlphabetOf(u32Language);
-    const S32 i = Find(a, u16Char);
-    return (U16)a.p[i < 0 ? 0 : (U32)(i + 1) % a.n];
+    return (U16)StepInAlphabet(a.p, a.n, (char16_t)u16Char, true);
 }
 
 U16 T_NAV_u16PrevWCharInAlphabet(U32 u32Language, U16 u16Char)
 {
     const NameAlphabet a = AlphabetOf(u32Language);
-    const S32 i = Find(a, u16Char);
-    return (U16)a.p[i <= 0 ? a.n - 1 : (U32)(i - 1)];
+    return (U16)StepInAlphabet(a.p, a.n, (char16_t)u16Char, false);
+}
+
+char T_NAV_cNextCharInAlphabet(U32 u32Language, char c)
+{
+    const char* a = NarrowAlphabetOf(u32Language);
+    return StepInAlphabet(a, (U32)strlen(a), c, true);
+}
+
+char T_NAV_cPrevCharInAlphabet(U32 u32Language, char c)
+{
+    const char* a = NarrowAlphabetOf(u32Language);
+    return StepInAlphabet(a, (U32)strlen(a), c, false);
 }

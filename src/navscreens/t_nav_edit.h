@@ -133,7 +133,8 @@ void T_NAV_EDIT_vEditRouteSetup(U32 nIndex, NAV_ITEM_DONE pSave, NAV_ITEM_DONE p
 // A stored route's legs: bearing and distance of each, and from the boat.
 void T_NAV_EDIT_vRouteInfoSetup(U32 nIndex, const ARRAY_OF_STRING_PTRS* pTitle);
 
-// Byte comparisons with only A-Z folded: -1, 0 or 1.
+// Byte comparisons with only A-Z folded: -1, 0 or 1. The limited form
+// compares at most u32Max characters, and at least the first.
 S32 T_NAV_EDIT_s32StrcmpIgnoreCase(const char* pA, const char* pB);
 S32 T_NAV_EDIT_s32StrncmpIgnoreCase(const char* pA, const char* pB, U32 u32Max);
 
@@ -159,3 +160,7 @@ const CHINESE_WPT_TYPE* T_NAV_EDIT_sGetChineseWyptType(U32 u32Row);
 // character outside it goes to the first (next) or the last (previous).
 U16 T_NAV_u16NextWCharInAlphabet(U32 u32Language, U16 u16Char);
 U16 T_NAV_u16PrevWCharInAlphabet(U32 u32Language, U16 u16Char);
+// The same on a language's 8-bit name alphabet; the wide-text languages
+// step through the English one here.
+char T_NAV_cNextCharInAlphabet(U32 u32Language, char c);
+char T_NAV_cPrevCharInAlphabet(U32 u32Language, char c);

@@ -479,7 +479,8 @@ BOOLEAN T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* pptMM, S32* ps32Scale)
 
 S32 T_NAV_EDIT_s32StrncmpIgnoreCase(const char* pA, const char* pB, U32 u32Max)
 {
-    for (U32 i = 0; i < u32Max; i++) {
+    // The first characters are compared even for a limit of 0.
+    for (U32 i = 0; i < u32Max || i == 0; i++) {
         const U32 a = FoldA((U8)pA[i]), b = FoldA((U8)pB[i]);
         if (a != b)
             return a < b ? -1 : 1;

@@ -272,7 +272,9 @@ bool AddPositionLines(const POSITION* ppos, S32 nIndent)
     return AddCaptioned(&Latitude, lat, nIndent) && AddCaptioned(&Longitude, lon, nIndent);
 }
 
-void AddWaypointLines(U32 nIndex, const POSITION* ppos)
+// The lines of the waypoint in slot nIndex, copied under the store's lock,
+// at the cursor position ppos.
+void T_NAV_INFO_vGetWaypointInfo(U32 nIndex, const POSITION* ppos)
 {
     WAYPOINT w = {};
     {
@@ -466,7 +468,7 @@ XP_WALK_ANSWER KeepArea(void*, const FEATURECONTEXT2* f, FLOAT)
 XP_WALK_ANSWER KeepLine(void*, const FEATURECONTEXT2*, FLOAT) { return ListOpen() ? XP_WALK_LOAD : XP_WALK_STOP; }
 
 // The rows of a filled object list.
-void ConvertObjectList(XP_OBJSLIST_CONTEXT* pList)
+void T_NAV_INFO_vConvertObjectList(XP_OBJSLIST_CONTEXT* pList)
 {
     std::vector<std::string> texts;
     std::vector<tnavinfo::ObjectText> items;
@@ -624,7 +626,7 @@ ERRORCODE PsgResourceText(void* pUser, ULONG ulId, char* pOut, UINT16* pLength)
 
 namespace tnavinfo {
 
-void TranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len)
+void T_NAV_INFO_vTranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len)
 {
     for (U32 i = 0; i < u32Len && pInput[i] != 0; i++) {
         if (pInput[i] == '&')
@@ -667,7 +669,7 @@ void ConvertObjectTexts(const ObjectText* pItems, U32 u32Count)
         H_MEMORY_vFree(land);
 }
 
-U32 GetPortTelephone(BPTABLE* pTable2, S32 nPortCode)
+ERRORCODE T_NAV_INFO_eGetPortTelephone(BPTABLE* pTable2, S32 nPortCode)
 {
     if (pTable2 == nullptr || nPortCode < 0 || s_svc.pfnGetOtherDataText == nullptr)
         return BP_STATUS_OK;
@@ -691,7 +693,7 @@ static bool AddService(BPTABLE* pTable, S32 s32Type, S32 s32Service, S32 nIndent
     return T_NAV_INFO_bAddLine(ToTextMode(token, sizeof token - 1), TRUE, nIndent) != FALSE;
 }
 
-U32 GetPortServices(BPTABLE* pTable, BPTABLE* /*pTable2*/, S32 nPortCode)
+ERRORCODE T_NAV_INFO_eGetPortServices(BPTABLE* pTable, BPTABLE* /*pTable2*/, S32 nPortCode)
 {
     if (s_svc.pfnGetPortPrincipalServices == nullptr || s_svc.pfnGetPortSubServices == nullptr ||
         s_svc.pfnGetToken == nullptr)
@@ -715,7 +717,7 @@ U32 GetPortServices(BPTABLE* pTable, BPTABLE* /*pTable2*/, S32 nPortCode)
     return BP_STATUS_OK;
 }
 
-U32 GetTideInfo(BPTABLE* pTable, S32 nSiteCode)
+ERRORCODE T_NAV_INFO_eGetTideInfo(BPTABLE* pTable, S32 nSiteCode)
 {
     S32 offset = 0;
     U32 date = 0;
@@ -740,7 +742,7 @@ U32 GetTideInfo(BPTABLE* pTable, S32 nSiteCode)
     return BP_STATUS_OK;
 }
 
-U32 GetCurrentInfo(BPTABLE* pTable, S32 nSiteCode)
+ERRORCODE T_NAV_INFO_eGetCurrentInfo(BPTABLE* pTable, S32 nSiteCode)
 {
     S32 offset = 0;
     U32 date = 0;
@@ -794,15 +796,16 @@ static void OpenGraph(BPTABLE* pTable, S32 nSiteCode, BOOLEAN bTide)
     s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
 }
 
-U32 GetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM, S32 nMaxCount)
+void T_NAV_INFO_vGetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM,
+                                 S32 nMaxCount)
 {
     if (s_svc.pfnSetSiteFilters == nullptr || s_svc.pfnGetClosestPortCodes == nullptr ||
         s_svc.pfnGetPortCoord == nullptr || s_svc.pfnGetSiteQualifier == nullptr || s_svc.pfnGetPortName == nullptr)
-        return BP_STATUS_OK;
+        return;
     BP_CODE_LIST codes = {};
     if (s_svc.pfnSetSiteFilters(pTable, GENERIC_SITE, ALL_SITES) != BP_STATUS_OK ||
         s_svc.pfnGetClosestPortCodes(pTable, pptMM->x, pptMM->y, &codes, (U32)nMaxCount) != BP_STATUS_OK)
-        return BP_STATUS_OK;
+        return;
     POSITION at = {0.0, 0.0};
     nv_MeterToDegr(pptMM, &at);
     S32 dx = 0, dy = 0;
@@ -846,22 +849,21 @@ U32 GetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT
             !AddPositionLines(&sitePos, 0))
             break;
         if (qualifier == PORT) {
-            GetPortTelephone(pTable2, code);
-            if (GetPortServices(pTable, pTable2, code) == T_NAV_INFO_LIST_STOPPED)
+            T_NAV_INFO_eGetPortTelephone(pTable2, code);
+            if (T_NAV_INFO_eGetPortServices(pTable, pTable2, code) == T_NAV_INFO_LIST_STOPPED)
                 break;
         } else if (qualifier == TIDE_STATION || qualifier == CURRENT_STATION) {
             const BOOLEAN tide = qualifier == TIDE_STATION ? TRUE : FALSE;
             if (tide)
-                GetTideInfo(pTable, code);
+                T_NAV_INFO_eGetTideInfo(pTable, code);
             else
-                GetCurrentInfo(pTable, code);
+                T_NAV_INFO_eGetCurrentInfo(pTable, code);
             OpenGraph(pTable, code, tide);
         }
     }
-    return BP_STATUS_OK;
 }
 
-ERRORCODE AddPsgEntry(const PsgSource& source)
+ERRORCODE T_NAV_INFO_eGetClosestPsgInfo(const PsgSource& source)
 {
     static char s_asLine[PSG_LINE_COUNT][kPsgLineBytes];
     static BOOLEAN s_abLineValid[PSG_LINE_COUNT];
@@ -882,7 +884,7 @@ ERRORCODE AddPsgEntry(const PsgSource& source)
         case CH2_ATTR_ENUM: {
             const char* t = ch2_GetAttributeEnumText(f.u16Attribute, a.uAttributeValue.ucEnum);
             if (t != nullptr)
-                TranslateAmpersand(line, kPsgLineBytes, t, (U32)strlen(t));
+                T_NAV_INFO_vTranslateAmpersand(line, kPsgLineBytes, t, (U32)strlen(t));
             break;
         }
         case CH2_ATTR_LIST: {
@@ -895,7 +897,7 @@ ERRORCODE AddPsgEntry(const PsgSource& source)
                 const char* t =
                     ch2_GetAttributeEnumText(f.u16Attribute, a.uAttributeValue.sList.ucAttributeListValue[i]);
                 if (t != nullptr)
-                    TranslateAmpersand(line, kPsgLineBytes, t, (U32)strlen(t));
+                    T_NAV_INFO_vTranslateAmpersand(line, kPsgLineBytes, t, (U32)strlen(t));
             }
             break;
         }
@@ -905,7 +907,7 @@ ERRORCODE AddPsgEntry(const PsgSource& source)
                 n = 0;
             if (n > CH2_ATTR_MAX_BYTES)
                 n = CH2_ATTR_MAX_BYTES;
-            TranslateAmpersand(line, kPsgLineBytes, a.uAttributeValue.sString.cString, (U32)n);
+            T_NAV_INFO_vTranslateAmpersand(line, kPsgLineBytes, a.uAttributeValue.sString.cString, (U32)n);
             break;
         }
         case CH2_ATTR_RESOURCE: {
@@ -914,7 +916,7 @@ ERRORCODE AddPsgEntry(const PsgSource& source)
             if (source.pfnResourceText != nullptr &&
                 source.pfnResourceText(source.pUser, a.uAttributeValue.ulResourceId, text, &len) ==
                     CH2_STATUS_SUCCESS)
-                TranslateAmpersand(line, kPsgLineBytes, text, len < kPsgLineBytes ? len : kPsgLineBytes);
+                T_NAV_INFO_vTranslateAmpersand(line, kPsgLineBytes, text, len < kPsgLineBytes ? len : kPsgLineBytes);
             break;
         }
         default:
@@ -949,7 +951,7 @@ void AddPsgEntries(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, const POINT* 
         if (ch2_FindPoint(pMap, (UCHAR)kPsgLayer, &s_ObjectList.sFeatureCtx, s, first, TRUE, TRUE) !=
             CH2_STATUS_SUCCESS)
             break;
-        AddPsgEntry(source);
+        T_NAV_INFO_eGetClosestPsgInfo(source);
     }
 }
 
@@ -967,7 +969,7 @@ void AddChartObjects(MAPCONTEXT2* pMap, POINT pt, FLOAT fMaxDistanceNM)
         xp_WalkKind(pMap, &s_ObjectList, w.kind, pt, w.limit, &v);
         if (U_CHART_CACHE_bRecoveryPointReached())
             return;
-        ConvertObjectList(&s_ObjectList);
+        T_NAV_INFO_vConvertObjectList(&s_ObjectList);
         if (U_CHART_CACHE_bRecoveryPointReached())
             return;
     }
@@ -977,7 +979,7 @@ void AddChartObjects(MAPCONTEXT2* pMap, POINT pt, FLOAT fMaxDistanceNM)
 
 namespace {
 
-void GetClosestPsgObject(const POINT* pptMM, FLOAT fMaxDistanceNM)
+void T_NAV_INFO_vGetClosestPsgObject(const POINT* pptMM, FLOAT fMaxDistanceNM)
 {
     static MAPCONTEXT2 s_PsgMap;
     RESOURCECONTEXT2* res = nullptr;
@@ -987,7 +989,7 @@ void GetClosestPsgObject(const POINT* pptMM, FLOAT fMaxDistanceNM)
 
 // The objects, sites and PSG entries of a vector card at the point. A card
 // pulled during the reads ends it with the rows added so far.
-void AddChartInfo(POINT pt)
+void T_NAV_INFO_vAddChartInfo(POINT pt)
 {
     S32 dx = 0, dy = 0;
     if (ChartOffset(&dx, &dy)) {
@@ -1028,11 +1030,11 @@ void AddChartInfo(POINT pt)
     for (S32 i = 0; i < T_CHART_MAX_CHARTS && ListOpen(); i++) {
         if (st->pBluePagesTable[i] == nullptr)
             continue;
-        tnavinfo::GetClosestSites(st->pBluePagesTable[i], st->pBluePagesTable2[i], &pt, range, 5);
+        tnavinfo::T_NAV_INFO_vGetClosestSites(st->pBluePagesTable[i], st->pBluePagesTable2[i], &pt, range, 5);
         if (U_CHART_CACHE_bRecoveryPointReached())
             return;
     }
-    GetClosestPsgObject(&pt, range);
+    T_NAV_INFO_vGetClosestPsgObject(&pt, range);
 }
 
 void Click(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
@@ -1521,14 +1523,14 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos)
     U32 active = 0, wp = 0xffff;
     if (H_DATABASE_bFetchValidU32(FCID_ICAC, &active) && active != 0 && H_DATABASE_bFetchValidU32(FCID_ICWP, &wp) &&
         wp != 0xffff) {
-        AddWaypointLines(wp, ppos);
+        T_NAV_INFO_vGetWaypointInfo(wp, ppos);
     } else {
         if (!AddPositionLines(ppos, 0) || !AddLakeTexts(pptMM))
             return; // full or closed: the note stays
         if (active != 0)
             AddVesselNear(ppos);
         if (U_CHART_GENERIC_bIsChartRudiraras())
-            AddChartInfo(*pptMM);
+            T_NAV_INFO_vAddChartInfo(*pptMM);
     }
     InfoLock lock;
     s_Info.bRetrievingData = FALSE;

@@ -90,12 +90,13 @@ void AddChartObjects(MAPCONTEXT2* pMap, POINT pt, FLOAT fMaxDistanceNM);
 // Sites of one pair of port-services tables near a point (map metres, the
 // chart offset applied), nearest first, with their telephone, services,
 // tide or current events and the graph of the first station.
-U32 GetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM, S32 nMaxCount);
-U32 GetPortTelephone(BPTABLE* pTable2, S32 nPortCode);
+void T_NAV_INFO_vGetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM,
+                                 S32 nMaxCount);
+ERRORCODE T_NAV_INFO_eGetPortTelephone(BPTABLE* pTable2, S32 nPortCode);
 // T_NAV_INFO_LIST_STOPPED when the list took no more rows.
-U32 GetPortServices(BPTABLE* pTable, BPTABLE* pTable2, S32 nPortCode);
-U32 GetTideInfo(BPTABLE* pTable, S32 nSiteCode);
-U32 GetCurrentInfo(BPTABLE* pTable, S32 nSiteCode);
+ERRORCODE T_NAV_INFO_eGetPortServices(BPTABLE* pTable, BPTABLE* pTable2, S32 nPortCode);
+ERRORCODE T_NAV_INFO_eGetTideInfo(BPTABLE* pTable, S32 nSiteCode);
+ERRORCODE T_NAV_INFO_eGetCurrentInfo(BPTABLE* pTable, S32 nSiteCode);
 
 // Where a PSG entry's attributes come from (the chart, or a test's table).
 struct PsgSource {
@@ -105,12 +106,12 @@ struct PsgSource {
 };
 // The rows of one PSG entry: a separator, then its lines; nothing when the
 // same lines are listed already.
-ERRORCODE AddPsgEntry(const PsgSource& source);
+ERRORCODE T_NAV_INFO_eGetClosestPsgInfo(const PsgSource& source);
 // The PSG entries of the map's layer 188 within the radius of the point.
 void AddPsgEntries(MAPCONTEXT2* pMap, RESOURCECONTEXT2* pResource, const POINT* pptMM, FLOAT fMaxDistanceNM);
 // Appends the 8-bit text in the text mode with each '&' written "and", cut
 // to the buffer of u32Size bytes.
-void TranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len);
+void T_NAV_INFO_vTranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len);
 
 } // namespace tnavinfo
 

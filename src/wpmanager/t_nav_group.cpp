@@ -71,7 +71,7 @@ void VisitItem(U16 item, U32* pnPending)
 
 // A group and everything below it that is not hidden. The root's shared
 // chain runs on into its not-shared chain through the separator body.
-void CheckWPVisible(U16 uidGroup)
+void T_NAV_GROUP_vCheckWPVisible(U16 uidGroup)
 {
     U32 nPending = 0;
     s_scratch.abSlotSeen[NAV_u32GroupSlot(uidGroup)] = TRUE;
@@ -115,7 +115,7 @@ void T_NAV_GROUP_vCheckWaypointInVisibleGroup(void)
     memset(&s_scratch, 0, sizeof s_scratch);
     const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
     if (NAV_bIsGroupId(root))
-        CheckWPVisible(root);
+        T_NAV_GROUP_vCheckWPVisible(root);
     // Built aside and copied, so a frame drawn meanwhile sees the old table
     // or the new one per waypoint, never a cleared one.
     for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)

@@ -34,8 +34,14 @@ void Draw(POPUP_WINDOW* pPopup, BITMAP* pBitmap, JUSTIFICATION eText)
     U_DIALOG_vDrawDialog(pBitmap, note->pStrMessage, Font(), nullptr, nullptr, eText, JUSTIFICATION_CENTER);
 }
 
-void DrawCentred(POPUP_WINDOW* pPopup, BITMAP* pBitmap) { Draw(pPopup, pBitmap, JUSTIFICATION_CENTER); }
-void DrawLeft(POPUP_WINDOW* pPopup, BITMAP* pBitmap) { Draw(pPopup, pBitmap, JUSTIFICATION_LEFT); }
+void T_NAV_GROUP_vDrawAlarmMessage(POPUP_WINDOW* pPopup, BITMAP* pBitmap)
+{
+    Draw(pPopup, pBitmap, JUSTIFICATION_CENTER);
+}
+void T_NAV_GROUP_vDrawAlarmMessageLeft(POPUP_WINDOW* pPopup, BITMAP* pBitmap)
+{
+    Draw(pPopup, pBitmap, JUSTIFICATION_LEFT);
+}
 
 void Set(POPUP_ALARMWINDOW* rec, POPUP_DRAW_FUNC draw, const char* pText, U32 u32Countdown)
 {
@@ -67,12 +73,12 @@ BOOLEAN T_NAV_GROUP_bCopyAlarmWindow(POPUP_ALARMWINDOW* pCopy)
 
 void T_NAV_GROUP_vSetNavUIRawNoteWithTimeout(const char* pText, U32 u32Countdown)
 {
-    Set(&s_centred, DrawCentred, pText, u32Countdown);
+    Set(&s_centred, T_NAV_GROUP_vDrawAlarmMessage, pText, u32Countdown);
 }
 
 void T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout(const char* pText, U32 u32Countdown)
 {
-    Set(&s_left, DrawLeft, pText, u32Countdown);
+    Set(&s_left, T_NAV_GROUP_vDrawAlarmMessageLeft, pText, u32Countdown);
 }
 
 BOOLEAN T_NAV_GROUP_vExitAlarmMessage(void)

@@ -97,7 +97,7 @@ bool SameText(const char* a, const char* b)
 // A group id whose header chain reaches the root, bounded by the slot count
 // and stopped at the first repeat; or a route id that names a route; any
 // other id passes as it is.
-bool DirectoryValid(U16 id)
+bool T_NAV_GROUP_bIsValidAllParentGroup(U16 id)
 {
     if (NAV_bIsRouteId(id))
         return T_NAV_GROUP_DATA_bIsValidGroupNavData(id) != FALSE;
@@ -527,7 +527,7 @@ void T_NAV_GROUP_vSetDirectoryForRender(void)
 {
     T_NAV_GROUP_PAGE* p = T_NAV_GROUP_pPage();
     const U16 def = T_NAV_GROUP_DATA_nGetDefaultGroup();
-    if (DirectoryValid(def) && (NAV_bIsGroupId(def) || NAV_bIsRouteId(def))) {
+    if (T_NAV_GROUP_bIsValidAllParentGroup(def) && (NAV_bIsGroupId(def) || NAV_bIsRouteId(def))) {
         T_NAV_GROUP_bEnterDirectory(def, NAV_ID_NONE);
         if (!NAV_bIsRouteId(def))
             T_NAV_GROUP_vGenerateGroupPath(def);
@@ -589,7 +589,7 @@ void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowS
     if (p->eInputState == STATE_SLEEP)
         return;
     NavLock lock;
-    if (!DirectoryValid(p->u16CurrentGroupID))
+    if (!T_NAV_GROUP_bIsValidAllParentGroup(p->u16CurrentGroupID))
         T_NAV_GROUP_vSetDirectoryForRender();
     T_NAV_GROUP_vDrawMainFrame(pBitmap, psWindowSpec);
     T_NAV_GROUP_vDrawPopup(pBitmap);

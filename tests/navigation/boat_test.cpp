@@ -141,6 +141,36 @@ TEST_F(Boat, TheDrawnSymbolFollowsSpeedCompassScaleAndFix)
     }
 }
 
+// The symbol at rest follows the chart's no-fix rule: a position without a
+// heading has no usable fix; without a fix indicator the boat counts as fixed.
+TEST_F(Boat, TheSymbolAtRestFollowsTheChartsNoFixRule)
+{
+    TestIcons icons;
+    struct {
+        int fix; // "IPFI": -1 missing, else its value
+        bool position, heading;
+        const SolidIcon* want;
+    } cases[] = {
+        {1, true, true, &icons.stationary}, {1, true, false, &icons.noGps}, {1, false, true, &icons.noGps},
+        {0, true, true, &icons.noGps},      {-1, false, false, &icons.stationary},
+    };
+    for (const auto& c : cases) {
+        H_DATABASE_vInit();
+        SetFloat(FCID_ISOG, 0.0f);
+        if (c.fix >= 0)
+            SetU32(FCID_IPFI, (U32)c.fix);
+        if (c.position) {
+            SetS32(FCID_ILAT, 0);
+            SetS32(FCID_ILON, 0);
+        }
+        if (c.heading)
+            SetFloat(FCID_IHDG, 0.0f);
+        Page page(ViewSpec{17});
+        T_NAV_vRenderBoat(&page.nvi);
+        EXPECT_EQ(page.At(400, 240), TestIcons::ColourOf(*c.want)) << c.fix << c.position << c.heading;
+    }
+}
+
 TEST_F(Boat, ATurnedSymbolStepsByTenDegreesOfScreenHeading)
 {
     TestIcons icons;
@@ -280,6 +310,41 @@ TEST_F(Boat, HeadingLineFromACompassOnlyWhenAskedFor)
     Page page(ViewSpec{16});
     T_NAV_vRenderBoat(&page.nvi);
     EXPECT_EQ(page.Count(0x9192), 0);
+}
+
+// ---------------------------------------------------------------- orientation box
+
+// The box and arrow on their own: lower right of the pane, 86 pixels higher
+// in the two instrument views, and placed from the window width alone in
+// the view whose left pane has its own zoom.
+TEST_F(Boat, TheOrientationBoxAloneSitsAtTheLowerRightOfItsPane)
+{
+    TestIcons icons;
+    const COLOR box = TestIcons::ColourOf(icons.box), arrow = TestIcons::ColourOf(icons.arrow);
+    struct {
+        S32 view;
+        S32 width, clipLeft;
+        S32 x, y; // the box's lower-left corner
+    } cases[] = {
+        {CHART_VIEW_PRIORITY, 800, 0, 800 - 108, 25},
+        {CHART_PLUS_CHART_VIEW_PRIORITY, 400, 400, 400 + 400 - 108, 25},
+        {CHART_INSTRUMENT_VIEW_PRIORITY, 800, 0, 800 - 108, 25 + 86},
+        {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, 400, 400, 400 + 400 - 108, 25 + 86},
+        {CHART_ON_LEFT_PLUS_ORVEX_ON_RIGHT_VIEW_PRIORITY, 400, 100, 400 - 108, 25},
+    };
+    for (const auto& c : cases) {
+        SetS32(FCID_CVEW, c.view);
+        Page page(ViewSpec{17});
+        page.nvi.nWindowWidth = c.width;
+        page.bmp.s32ClipLeft = c.clipLeft;
+        T_NAV_vRenderNupArrow(&page.nvi);
+        EXPECT_EQ(page.At(c.x, c.y), box) << c.view;
+        EXPECT_NE(page.At(c.x - 1, c.y), box) << c.view << ": no room kept for a label";
+        EXPECT_NE(page.At(c.x, c.y - 1), box) << c.view;
+        // The arrow's centre 4 pixels inside the box's right end, its middle
+        // at the box's.
+        EXPECT_EQ(page.At(c.x + 75 - 4, c.y + 15), arrow) << c.view;
+    }
 }
 
 // ---------------------------------------------------------------- ladder texts

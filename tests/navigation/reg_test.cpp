@@ -144,6 +144,63 @@ TEST_F(Registrations, CursorToWaypointFollowsTheStore)
     EXPECT_TRUE(PanesWith(&Cursor_to_Waypoint, sent).empty());
 }
 
+// The entry's own removal takes it off the 15 chart panes whether or not a
+// waypoint exists; the update puts it back while one does.
+TEST_F(Registrations, CursorToWaypointRemovalAndItsFlag)
+{
+    enum Step { kUpdate, kRemove, kAddWaypoint, kDeleteWaypoint };
+    const struct {
+        Step step;
+        size_t added, removed;
+        BOOLEAN created;
+    } cases[] = {
+        {kUpdate, 0, 0, FALSE},  {kRemove, 0, 15, FALSE}, // removed even when it was not there
+        {kAddWaypoint, 0, 0, FALSE}, {kUpdate, 15, 0, TRUE}, {kUpdate, 0, 0, TRUE},
+        {kRemove, 0, 15, FALSE}, {kRemove, 0, 15, FALSE}, {kUpdate, 15, 0, TRUE},
+        {kDeleteWaypoint, 0, 0, TRUE}, {kUpdate, 0, 15, FALSE}, {kUpdate, 0, 0, FALSE},
+    };
+    U16 wp = NAV_ID_NONE;
+    DrainAll();
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(i++);
+        switch (c.step) {
+        case kUpdate: T_NAV_vUpdateCursorToWaypointMenuRegistration(); break;
+        case kRemove: T_NAV_vUnregister_CursorTo_Waypoint_Menu(); break;
+        case kAddWaypoint: {
+            WAYPOINT w{};
+            w.u8Status = WPT_STATUS_STORED;
+            memcpy(w.sName, "WP001", 5);
+            wp = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+            ASSERT_NE(wp, NAV_ID_NONE);
+            break;
+        }
+        case kDeleteWaypoint: ASSERT_TRUE(T_NAV_bDeleteWaypoint(wp, FALSE)); break;
+        }
+        size_t added = 0, removed = 0;
+        std::vector<std::pair<LAYER_ID, SPLIT_WINDOW_TYPE>> panes;
+        Drain(M_MENU, [&](GENERIC_MESSAGE* g) {
+            if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM &&
+                reinterpret_cast<MSG_ADD_MENU_ITEM*>(g)->descriptor.pMenuName == &Cursor_to_Waypoint)
+                added++;
+            if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+                const auto* m = reinterpret_cast<MSG_REMOVE_MENU*>(g);
+                if (m->pMenuName == &Cursor_to_Waypoint && m->pTabName == nullptr) {
+                    removed++;
+                    panes.emplace_back(m->view, m->splitType);
+                }
+            }
+        });
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(T_NAV_bCursorToWaypointMenuCreated(), c.created);
+        if (removed > 0) {
+            EXPECT_EQ(std::count(panes.begin(), panes.end(), std::make_pair(CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW)), 1);
+            EXPECT_EQ(std::count(panes.begin(), panes.end(), std::make_pair(BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW)), 0);
+        }
+    }
+}
+
 TEST_F(Registrations, CatalogueWritesStartValuesOnlyWhenAbsent)
 {
     // A navigation is running: the tick and the alarm timer own these.

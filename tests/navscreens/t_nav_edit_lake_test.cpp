@@ -215,6 +215,8 @@ TEST(LakeNameCompare, OnlyAToZFoldAndBytesCompareUnsigned)
         {"alder", "ALDER", 0, 5, 0},    {"Alder", "bass", -1, 1, -1}, {"bass", "Alder", 1, 3, 1},
         {"lake", "lakes", -1, 4, 0},    {"\xE9t", "et", 1, 1, 1},     {"\xC9T", "\xE9t", -1, 1, -1},
         {"[", "a", -1, 1, -1},          {"", "", 0, 3, 0},            {"Z", "a", 1, 1, 1},
+        // A limit of 0 still compares the first characters.
+        {"bass", "Alder", 1, 0, 1},     {"Alder", "alps", -1, 0, 0},  {"", "a", -1, 0, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.full, T_NAV_EDIT_s32StrcmpIgnoreCase(c.a, c.b)) << c.a << " " << c.b;

@@ -158,4 +158,31 @@ TEST_F(NavEditNameTest, AlphabetsStepAndWrap)
     }
 }
 
+// The 8-bit steps use the given language's own alphabet whatever the
+// interface language; the wide-text languages step through English.
+TEST(NarrowAlphabet, StepsAndWraps)
+{
+    const struct {
+        U32 lang;
+        char from;
+        bool next;
+        char want;
+    } cases[] = {
+        {LANGUAGE_ENGLISH, '+', true, 'A'},    {LANGUAGE_ENGLISH, 'A', false, '+'},
+        {LANGUAGE_ENGLISH, 'Z', true, 'a'},    {LANGUAGE_ENGLISH, 'z', true, '0'},
+        {LANGUAGE_ENGLISH, 'a', false, 'Z'},   {LANGUAGE_ENGLISH, '#', true, 'A'}, // not in the alphabet
+        {LANGUAGE_ENGLISH, '#', false, '+'},   {LANGUAGE_ENGLISH, 0, true, 'A'},
+        {LANGUAGE_ENGLISH, '\xC6', true, 'A'}, // a Danish letter is not an English one
+        {LANGUAGE_DANISH, 'Z', true, '\xC6'}, {LANGUAGE_DANISH, '\xC5', true, 'a'},
+        {LANGUAGE_DANISH, '\xE5', true, '0'}, {LANGUAGE_DANISH, 'a', false, '\xC5'},
+        {LANGUAGE_DANISH, '+', true, 'A'},     {LANGUAGE_DANISH, 'A', false, '+'},
+        {LANGUAGE_JAPANESE, 'Z', true, 'a'},   {LANGUAGE_JAPANESE, 'A', false, '+'},
+        {LANGUAGE_ENGLISH_UNICODE, '+', true, 'A'},
+    };
+    for (const auto& c : cases) {
+        const char got = c.next ? T_NAV_cNextCharInAlphabet(c.lang, c.from) : T_NAV_cPrevCharInAlphabet(c.lang, c.from);
+        EXPECT_EQ((U8)got, (U8)c.want) << c.lang << " " << (int)(U8)c.from << (c.next ? " next" : " prev");
+    }
+}
+
 } // namespace

@@ -240,7 +240,7 @@ TEST_F(NavInfoLines, SitesWithinTheRadiusNearestFirstOneBeyondEndsTheTable)
     t.sites = {{1, 900, 0, TOWN, "Nearer"}, {2, 1852, 0, POINT_OF_INTEREST, "Edge"}, {3, 1900, 0, TOWN, "Beyond"},
                {4, 5000, 0, TOWN, "Far"}};
     const FLOAT r = (FLOAT)MilesEast(1852);
-    GetClosestSites(B(t), nullptr, &origin, r, 5);
+    T_NAV_INFO_vGetClosestSites(B(t), nullptr, &origin, r, 5);
     EXPECT_EQ((std::vector<std::string>{"TOWN: Nearer", "POINT OF INTEREST: Edge"}), Captions());
     ASSERT_EQ(6u, s_Info.nCount); // each with its latitude and longitude
     EXPECT_EQ("Latitude: ", Left(1));
@@ -259,7 +259,7 @@ TEST_F(NavInfoLines, EachQualifierHasItsCaption)
         FakeTable t;
         t.sites = {{7, 10, 0, c.qualifier, "Site"}};
         T_NAV_INFO_vSetup(FALSE, TRUE);
-        GetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
+        T_NAV_INFO_vGetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
         ASSERT_GE(s_Info.nCount, 1u) << c.qualifier;
         EXPECT_EQ(c.caption, Left(0)) << c.qualifier;
         EXPECT_EQ("Site", Right(0));
@@ -275,7 +275,7 @@ TEST_F(NavInfoLines, ANameListedAlreadyOrMissingEndsItsTableOnly)
     FakeTable d;
     d.sites = {{1, 400, 0, TOWN, "Of D"}};
     for (FakeTable* t : {&a, &b, &c, &d})
-        GetClosestSites(B(*t), nullptr, &origin, 1.0f, 5);
+        T_NAV_INFO_vGetClosestSites(B(*t), nullptr, &origin, 1.0f, 5);
     EXPECT_EQ((std::vector<std::string>{"TOWN: Harbour Town", "TOWN: Of D"}), Captions());
 }
 
@@ -287,7 +287,7 @@ TEST_F(NavInfoLines, APortListsItsTelephoneServicesAndSubServices)
     t.principal = {2, 1, 10, 0, 20};
     t.sub = {{20, {2, 1, 21, 1, 22}}};
     t.tokens = {{10, "Fuel"}, {20, "Repairs"}, {21, "Engines"}}; // 22 has no text
-    GetClosestSites(B(t), B(t2), &origin, 1.0f, 5);
+    T_NAV_INFO_vGetClosestSites(B(t), B(t2), &origin, 1.0f, 5);
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(7u, rows.size());
     EXPECT_EQ("0|PORT: |Marina Bay", rows[0]);
@@ -305,13 +305,13 @@ TEST_F(NavInfoLines, AFullListStopsThePortsServicesAndItsTable)
     t.tokens = {{10, "Fuel"}, {11, "Water"}};
     for (U32 i = 0; i < kRowsMax - 1; i++)
         ASSERT_TRUE(T_NAV_INFO_bAddLine(("row " + std::to_string(i)).c_str(), FALSE, 0));
-    EXPECT_EQ(T_NAV_INFO_LIST_STOPPED, GetPortServices(B(t), nullptr, 3));
+    EXPECT_EQ(T_NAV_INFO_LIST_STOPPED, T_NAV_INFO_eGetPortServices(B(t), nullptr, 3));
     EXPECT_EQ("Fuel", Right(kRowsMax - 1));
     // In the site walk the port's own rows fill the list and the table ends there.
     T_NAV_INFO_vSetup(FALSE, TRUE);
     for (U32 i = 0; i < kRowsMax - 4; i++)
         ASSERT_TRUE(T_NAV_INFO_bAddLine(("row " + std::to_string(i)).c_str(), FALSE, 0));
-    GetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
+    T_NAV_INFO_vGetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
     ASSERT_EQ(kRowsMax, s_Info.nCount);
     EXPECT_EQ("Marina Bay", Right(kRowsMax - 4));
     EXPECT_EQ("Fuel", Right(kRowsMax - 1));
@@ -323,7 +323,7 @@ TEST_F(NavInfoLines, TheTelephoneIsWidenedIntoABlockSizedForIt)
     s_u32MaxLineWidth = kRowWidth;
     FakeTable t2;
     t2.tel = {{3, std::string(87, '5')}};
-    ASSERT_EQ(BP_STATUS_OK, GetPortTelephone(B(t2), 3));
+    ASSERT_EQ(BP_STATUS_OK, T_NAV_INFO_eGetPortTelephone(B(t2), 3));
     ASSERT_GE(s_Info.nCount, 2u); // the caption row, then the number cut by characters
     EXPECT_EQ(Wide("TEL: ") + std::string(2, '\0'), std::string(s_Info.sLineLeft[0], 12));
     U32 cells = 0;
@@ -332,8 +332,8 @@ TEST_F(NavInfoLines, TheTelephoneIsWidenedIntoABlockSizedForIt)
             ASSERT_EQ('5', s_Info.sLine[i][k + 1]);
     EXPECT_EQ(87u, cells);
     const U32 rows = s_Info.nCount;
-    EXPECT_EQ(BP_STATUS_OK, GetPortTelephone(B(t2), -1));
-    EXPECT_EQ(BP_STATUS_OK, GetPortTelephone(nullptr, 3));
+    EXPECT_EQ(BP_STATUS_OK, T_NAV_INFO_eGetPortTelephone(B(t2), -1));
+    EXPECT_EQ(BP_STATUS_OK, T_NAV_INFO_eGetPortTelephone(nullptr, 3));
     EXPECT_EQ(rows, s_Info.nCount);
 }
 
@@ -346,7 +346,7 @@ TEST_F(NavInfoLines, TideEventsOfTheLocalDayInTheDepthUnit)
     FakeTable t;
     t.offset = 999;
     t.events = {{0, 63000, 1.0f, 0}, {1, 183000, -0.25f, 0}, {6, 0, 0, 0}, {9, 10000, 0.5f, 0}, {5, 233000, 0, 0}};
-    EXPECT_EQ(BP_STATUS_OK, GetTideInfo(B(t), 1));
+    EXPECT_EQ(BP_STATUS_OK, T_NAV_INFO_eGetTideInfo(B(t), 1));
     EXPECT_EQ(-300 * 60 + 3600, t.offset);
     const char* feet = H_DATABASE_pcUnitsString(U_FEET, s_Info.nLang);
     const std::string ft = feet != nullptr ? feet : "";
@@ -356,10 +356,10 @@ TEST_F(NavInfoLines, TideEventsOfTheLocalDayInTheDepthUnit)
     // Without the clock, or with a failed prediction, nothing.
     T_NAV_INFO_vSetup(FALSE, TRUE);
     t.status = 0x10010017u;
-    GetTideInfo(B(t), 1);
+    T_NAV_INFO_eGetTideInfo(B(t), 1);
     t.status = BP_STATUS_OK;
     H_DATABASE_vDeleteEntry(FCID_IDTM);
-    GetTideInfo(B(t), 1);
+    T_NAV_INFO_eGetTideInfo(B(t), 1);
     EXPECT_EQ(0u, s_Info.nCount);
 }
 
@@ -372,7 +372,7 @@ TEST_F(NavInfoLines, CurrentEventsShowSpeedAndDirectionOnlyWhenTheyHaveThem)
     FakeTable t;
     t.events = {{0, 10000, 1.5f, 5.0f}, {7, 20000, 0.0f, 90.0f}, {1, 30000, 2.25f, -1.0f}, {8, 0, 0, 0},
                 {12, 40000, 0.0f, 0.0f}};
-    GetCurrentInfo(B(t), 1);
+    T_NAV_INFO_eGetCurrentInfo(B(t), 1);
     const char* kn = H_DATABASE_pcUnitsString(U_KNOTS, s_Info.nLang);
     const char* mag = H_DATABASE_pcUnitsString(U_DEG_MAGNETIC, s_Info.nLang);
     const std::string k = kn != nullptr ? kn : "", m = mag != nullptr ? mag : "";
@@ -397,7 +397,7 @@ TEST_F(NavInfoLines, TheFirstStationsGraphIsDrawnOnTheSharedPage)
     t.sites = {{1, 100, 0, TIDE_STATION, "Tide One"}, {2, 200, 0, TIDE_STATION, "Tide Two"}};
     for (const bool photo : {false, true}) {
         T_NAV_INFO_vSetup(photo ? TRUE : FALSE, TRUE);
-        GetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
+        T_NAV_INFO_vGetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
         EXPECT_EQ("TIDE STATION: Tide Two", Captions().back()) << photo;
         if (photo) {
             EXPECT_FALSE(s_Info.bGraphPresent);
@@ -455,7 +455,7 @@ TEST_F(NavInfoLines, ACardPulledDuringAStationsEventsEndsTheSiteWalk)
     InChartInfoTask([] {
         U_CHART_CACHE_vArmRecoveryPoint();
         const POINT at = {0, 0};
-        GetClosestSites(B(*s_pTable), nullptr, &at, 1.0f, 5);
+        T_NAV_INFO_vGetClosestSites(B(*s_pTable), nullptr, &at, 1.0f, 5);
     });
     EXPECT_EQ((std::vector<std::string>{"TIDE STATION: Station"}), Captions());
     U_CHART_CACHE_vInit();
@@ -520,17 +520,17 @@ TEST_F(NavInfoLines, APsgEntryIsASeparatorAndItsLinesAndARepeatAddsNothing)
     f.resource = "example.org/fish&chips";
     const std::string e1 = ch2_GetAttributeEnumText(204, 1) != nullptr ? ch2_GetAttributeEnumText(204, 1) : "";
     const std::string e2 = ch2_GetAttributeEnumText(204, 2) != nullptr ? ch2_GetAttributeEnumText(204, 2) : "";
-    AddPsgEntry(Source(f));
+    T_NAV_INFO_eGetClosestPsgInfo(Source(f));
     EXPECT_EQ((std::vector<std::string>{"0|<null>|", "0|<null>|-" + e1 + e2 + "-", // this record has no separator
                                         "0|<null>|Bait and Tackle", "0|<null>|Port Town, ST 12345",
                                         "0|<null>|tel: 555 0100", "0|<null>|http://example.org/fishandchips"}),
               Rows());
-    AddPsgEntry(Source(f));
+    T_NAV_INFO_eGetClosestPsgInfo(Source(f));
     EXPECT_EQ(6u, s_Info.nCount);
     // A hard error abandons the entry.
     f.hard = 0x8104;
     f.attrs[109] = Str("Other Shop");
-    AddPsgEntry(Source(f));
+    T_NAV_INFO_eGetClosestPsgInfo(Source(f));
     EXPECT_EQ(6u, s_Info.nCount);
 }
 
@@ -542,7 +542,7 @@ TEST_F(NavInfoLines, PsgLinesAreCutAtTheirBufferWhateverTheyCollect)
     f.attrs[222] = web;
     f.resource = std::string(255, '&'); // each widens to "and"
     s_u32MaxLineWidth = kRowWidth;
-    AddPsgEntry(Source(f));
+    T_NAV_INFO_eGetClosestPsgInfo(Source(f));
     std::string joined;
     for (U32 i = 1; i < s_Info.nCount; i++)
         joined += Right(i);
@@ -552,7 +552,7 @@ TEST_F(NavInfoLines, PsgLinesAreCutAtTheirBufferWhateverTheyCollect)
     T_NAV_INFO_vSetup(FALSE, TRUE);
     U_WSTRING_vSetUnicodeLanguage(TRUE);
     char line[16] = {};
-    TranslateAmpersand(line, sizeof line, "a&b&c", 5);
+    T_NAV_INFO_vTranslateAmpersand(line, sizeof line, "a&b&c", 5);
     EXPECT_EQ(Wide("aandban"), std::string(line, 14));
     EXPECT_EQ(0, line[14] | line[15]);
 }

@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/h_database.h"
@@ -808,6 +810,47 @@ TEST_F(MenuScenario, HoldEastOnASliderThenReleaseWritesOnceAtOwnerPriority)
     EXPECT_FALSE(H_DATABASE_bUpdateValueFloat(FCID_XSLD, 80.0f, P_NORMAL));
     Draw();
     ExpectMatchesReference("menu_scenario_slider");
+}
+
+// The owner takes the floating menu away while it is open and the view task
+// keeps drawing it (GOTO and MARK do): the menu closes before its items are
+// freed, so no drawing reads an item that is gone.
+TEST_F(MenuScenario, FloatingMenuTakenAwayWhileItIsDrawn)
+{
+    U_MENU_bRegisterFloatingMenu(&GoTo_, nullptr, nullptr, FALSE, nullptr);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Harbor, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Coastal, nullptr, MENU_PRIORITY_2, Nothing, FALSE, M_BASIC);
+    U_MENU_ActivateFloatingMenu(&GoTo_);
+    ASSERT_TRUE(keystest::WaitUntil(
+        [] { return T_MENU_eActiveMenu() == FLOATING_MENU && T_MENU_s32NumActiveItems() == 2; }));
+    Send(KEY_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+    Send(KEY_CURSOR, KEY_UP, CURSOR_SOUTH);
+    ASSERT_TRUE(keystest::WaitUntil([] { return T_MENU_s32ActiveIndex() == 1; }));
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    BITMAP* own = G_BUFFERS_pCreateFullScreenBitmap();
+    std::thread view([&] {
+        while (!stop.load()) {
+            T_MENU_vDrawSubMenuLayer(own, nullptr);
+            frames++;
+        }
+    });
+    ASSERT_TRUE(keystest::WaitUntil([&] { return frames.load() > 0; }));
+    U_MENU_bUnregisterFloatingMenu(&GoTo_);
+    const bool closed = keystest::WaitUntil([] { return T_MENU_eActiveMenu() == NO_MENU; });
+    const int before = frames.load();
+    keystest::WaitUntil([&] { return frames.load() > before + 2; });
+    stop = true;
+    view.join();
+    G_BUFFERS_vFreeFullScreenBitmap(own);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(T_MENU_s32NumActiveItems(), 0);
+    Draw();
+    int left = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 800; x++)
+            left += At(x, y) != 0x0010;
+    EXPECT_EQ(left, 0) << "pixels of the menu left on the screen";
 }
 
 } // namespace

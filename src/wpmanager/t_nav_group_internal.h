@@ -107,10 +107,12 @@ typedef struct tag_POPUP_WINDOW {
     void* pData;
 } POPUP_WINDOW;
 
-// A timed note.
+// A timed note. It keeps its own copy of the text, 8-bit or wide, cut to
+// fit; callers may reuse or free theirs at once.
+constexpr U32 NOTE_TEXT_SIZE = 256;
 typedef struct tag_POPUP_ALARMWINDOW {
     POPUP_WINDOW parent; // only bActive and pDrawFunc are used
-    const char* pStrMessage; // not copied: the caller keeps it alive
+    char pStrMessage[NOTE_TEXT_SIZE];
     U32 nUINoteCountdown;
     BOOLEAN (*pExitHandleFunc)(void);
 } POPUP_ALARMWINDOW;

@@ -155,7 +155,6 @@ typedef struct tag_T_NAV_GROUP_PAGE {
     POPUP_WINDOW* pPopupWindow;            // open menu or edit window
     GROUP_MGR_ACTION pfnNavConfYes;
     GROUP_MGR_ACTION pfnNavConfNo;
-    POINT ptItemListRightClickMenu;        // recorded by the list drawing
 } T_NAV_GROUP_PAGE;
 
 // The one page record. Read or change it only under RES_NAV_DATA.

@@ -20,6 +20,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_route_internal.h"
 #include "wpmanager/t_nav_group_text.h"
@@ -334,7 +335,7 @@ BOOLEAN ListRight()
     T_NAV_GROUP_PAGE& p = P();
     const U16 item = T_NAV_GROUP_u16HighlightedItem();
     const GROUP_MGR_ITEM_KIND kind = T_NAV_GROUP_eItemKind(item);
-    const POINT anchor = p.ptItemListRightClickMenu;
+    const POINT anchor = T_NAV_GROUP_ptPopupAnchor();
     switch (p.eMode) {
     case MODE_BROWSE:
         switch (kind) {
@@ -573,7 +574,7 @@ BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(const MSG_KEY_CHANGE* pKey, CURSO
     }
     switch (p.eMode) {
     case MODE_BROWSE:
-        return OpenPopup(POPUP_OPTIONS_NEW, POINT{p.ptItemListRightClickMenu.x - 3, 385}, FALSE);
+        return OpenPopup(POPUP_OPTIONS_NEW, POINT{(PIXEL)(T_NAV_GROUP_ptPopupAnchor().x - 3), 385}, FALSE);
     case MODE_EDIT_GROUP:
         T_NAV_GROUP_vSwitchToBrowseMode();
         p.u16GroupIndexBackupForDelete = NAV_ID_NONE; // the group is kept

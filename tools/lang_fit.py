@@ -87,10 +87,12 @@ PLACES = {
     # The date and time window: labels at 304 px and field names over their boxes, its save question in a
     # 300 px box whose lines start 30 px in.
     "dtrow": ("bold", 14, 76, "date and time window's row label: from 304 px to the selected row's arrow at 380 px"),
-    "dtfield": ("bold", 14, 79, "date and time window's field name: from its 64 px value box's left edge to the next "
-                "field's name 85 px on, less the 6 px the digits keep inside their box"),
+    "dtfield": ("bold", 14, 84, "date and time window's field name: from its 72 px value box's left edge to the next "
+                "field's name 90 px on, less a 6 px gap"),
     "dtquestion": ("bold", 14, 240, "date and time window's save question line: from 30 px inside the 300 px box "
                    "to 30 px before its other side"),
+    "dtconfirm": ("bold", 14, 202, "date and time window's confirm line: its question line less the 32 px confirm "
+                  "icon before it and a 6 px gap"),
     "dtno": ("bold", 14, 140, "date and time window's left answer: from 300 px to the right answer's arrow at "
              "440 px"),
     "dtyes": ("bold", 14, 60, "date and time window's right answer: from 460 px to 30 px before the 300 px box's "
@@ -227,7 +229,8 @@ NAMED = [
     ("ui/u_datetime.cpp", ("Enter_Time_and_Date",), "dttitle"),
     ("ui/u_datetime.cpp", ("DT_Time", "DT_Date", "DT_Save"), "dtrow"),
     ("ui/u_datetime.cpp", ("Hours", "Minutes", "Seconds_", "Month", "Day", "Year"), "dtfield"),
-    ("ui/u_datetime.cpp", ("DT_Save_Changes", "Confirm"), "dtquestion"),
+    ("ui/u_datetime.cpp", ("DT_Save_Changes",), "dtquestion"),
+    ("ui/u_datetime.cpp", ("Confirm",), "dtconfirm"),
     ("ui/u_datetime.cpp", ("No",), "dtno"),
     ("ui/u_datetime.cpp", ("Yes",), "dtyes"),
     ("ui/t_messagebox.cpp", ("Abort_Basemap_Downgrade", "Abort_Basemap_Update", "Basemap_Update",
@@ -634,7 +637,7 @@ def check(n, p, texts, got, titles):
         if (n, p) in titles:
             pface, psize = PLACES[PARTNER.get(p, p)][:2]
             limit = width - max(got[(t, pface, psize, 0)][slot] for t in titles[(n, p)])
-        elif p not in PARTNER and 0 in w:
+        elif p not in PARTNER and p not in EXACT and 0 in w:
             # The layout was drawn around the English text: where a box is wider
             # than its kind's usual place (a combined data box), English sets it.
             limit = max(limit, w[0])
@@ -711,6 +714,9 @@ PLACES.update({
 PARTNER.update({"aishint": "aishint"})
 # Places drawn only in the wide languages: the others never show the text.
 WIDE_ONLY = {"sunsuffix"}
+# Places of a fixed layout that was not drawn round the English text: English
+# is held to them as every other language is.
+EXACT = {"dttitle", "dtrow", "dtfield", "dtquestion", "dtconfirm", "dtno", "dtyes"}
 # The chart's services reach the navigation banner through its table.
 CALLS += [("", r"(?:\w+(?:\(\))?(?:\.|->))+pfnSetNavUI(?:Note|Error)", 0, "note")]
 BODIES += [("chart/t_chart_info.cpp", "NoteOf", "note"),

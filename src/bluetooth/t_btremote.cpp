@@ -41,6 +41,7 @@
 #include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
+#include "ui/u_menu_icons.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -447,6 +448,7 @@ void OpenMessageBox(const REMOTE_KEY_ACTION* r, BOOLEAN loop)
         return;
     *box = CONF_MSG_BOX{};
     box->pTitle = s_bt.pMessageBoxString;
+    U_MENU_ICONS_vInit();
     box->pTitleIcon = &confirm_icon;
     s_bt.pMessageBox = box;
     U_VIEW_bRegisterLayer(T_BTREMOTE_vRenderMessageBox, INFO_BT_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,

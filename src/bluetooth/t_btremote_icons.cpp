@@ -6,7 +6,7 @@
 
 namespace {
 
-enum Shape { kBolt, kRemote, kTick };
+enum Shape { kBolt, kRemote };
 
 // Whether a pixel (rows from the bottom up) belongs to the shape's white mark.
 bool bInShape(Shape s, int x, int y, int w, int h)
@@ -19,7 +19,8 @@ bool bInShape(Shape s, int x, int y, int w, int h)
             return abs(x - (cx + (y - cy) / 6)) <= 2;
         return abs(x - (cx - (cy - y) / 6)) <= 2;
     }
-    case kRemote: {
+    case kRemote:
+    default: {
         // A remote's body with a round key pad and two arrow keys.
         const int bx0 = w / 2 - 28, bx1 = w / 2 + 28, by0 = 10, by1 = h - 10;
         const bool body = x >= bx0 && x <= bx1 && y >= by0 && y <= by1;
@@ -28,12 +29,6 @@ bool bInShape(Shape s, int x, int y, int w, int h)
         const bool keys = y >= by0 + 20 && y <= by0 + 32 && (abs(x - (w / 2 - 14)) <= 6 || abs(x - (w / 2 + 14)) <= 6);
         return body && !pad && !keys;
     }
-    case kTick:
-    default:
-        // A tick mark.
-        if (x < w / 2)
-            return abs(y - (h / 2 - (x - w / 4))) <= 2 && x >= w / 4;
-        return abs(y - (h / 4 + (x - w / 2))) <= 2 && x <= w - 5;
     }
 }
 
@@ -73,10 +68,8 @@ ICON Make(const std::vector<U8>& v, int w, int h)
 
 const std::vector<U8> kBattery = Pixels(kBolt, 34, 52, {0, 0, 0}, false);
 const std::vector<U8> kSync = Pixels(kRemote, 160, 220, {40, 90, 200}, true);
-const std::vector<U8> kConfirm = Pixels(kTick, 32, 32, {30, 150, 60}, true);
 
 } // namespace
 
 const ICON Remote_Battery_Symbol = Make(kBattery, 34, 52);
 const ICON Remote_Sync_Graphic = Make(kSync, 160, 220);
-const ICON confirm_icon = Make(kConfirm, 32, 32);

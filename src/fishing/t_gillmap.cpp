@@ -561,10 +561,22 @@ void T_GILLMAP_vDeriveHighlights(void)
         s_g.pSelectedFlyoutSubmenuItem = Nth(sub->pFlyoutSubMenu, sub->s16CurrentFlyoutSubMenuIndex);
     else
         s_g.pSelectedFlyoutSubmenuItem = nullptr;
+    // The popup's window and the flyout's node count, also when not painted.
+    if (s_g.pFirstSubmenu == nullptr) {
+        s_g.bPopupMenuUp = FALSE;
+    } else if (item != nullptr && item->eMenuType == POPUP) {
+        s_g.bPopupMenuUp = TRUE;
+        T_GILLMAP_vFindTopAndBottom();
+        s_g.bPopupMenuUp = FALSE;
+    } else if (item != nullptr && item->eMenuType == FLYOUT) {
+        T_GILLMAP_vSetActiveMenuItems();
+    }
 }
 
 void T_GILLMAP_vHandleKeys(const MSG_KEY_CHANGE* pKey)
 {
+    // A key acts on what the last keys selected, drawn yet or not.
+    T_GILLMAP_vDeriveHighlights();
     if (pKey->key == KEY_EXIT && pKey->state == KEY_DOWN) {
         ExitKey();
     } else if (pKey->key == KEY_CURSOR && pKey->state == KEY_DOWN) {

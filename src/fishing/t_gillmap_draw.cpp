@@ -444,17 +444,6 @@ void T_GILLMAP_vDrawGillmapMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     G_GILLMAP_ICONS_vInit();
     U_MENU_ICONS_vInit();
     T_GILLMAP_vDeriveHighlights();
-    SFS_menu_item* item = s_g.pSelectedMenuItem;
-    // The popup's window and the flyout's node count, also when not painted.
-    if (s_g.pFirstSubmenu == nullptr) {
-        s_g.bPopupMenuUp = FALSE;
-    } else if (item != nullptr && item->eMenuType == POPUP) {
-        s_g.bPopupMenuUp = TRUE;
-        T_GILLMAP_vFindTopAndBottom();
-        s_g.bPopupMenuUp = FALSE;
-    } else if (item != nullptr && item->eMenuType == FLYOUT) {
-        T_GILLMAP_vSetActiveMenuItems();
-    }
     // The search watch: the only place that sees the engine finish.
     bool searching = false;
     U32 searchPct = 0, loadPct = 0;
@@ -492,7 +481,7 @@ void T_GILLMAP_vDrawGillmapMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     Panel(pBitmap, kcPanel, L, 22, 488, 378);
     T_GILLMAP_vDrawOpenedTab(pBitmap);
     DrawLakePanel(pBitmap, L, R);
-    item = s_g.pSelectedMenuItem;
+    SFS_menu_item* item = s_g.pSelectedMenuItem;
     if (s_g.pFirstSubmenu != nullptr && item != nullptr) {
         if (item->eMenuType == POPUP)
             T_GILLMAP_vDrawPopupSubMenus(pBitmap, item);

@@ -120,7 +120,10 @@ void T_GILLMAP_vFreeTab(S16 s16Tab);
 // Task start without the wait loop, and one message.
 void T_GILLMAP_vInit(void);
 void T_GILLMAP_vHandleMessage(MsgHeader* pMsg);
-// The drawing's duty of deriving the three highlight pointers from the indices.
+// The three highlight pointers, the open list's window and the flyout's
+// count, derived from the indices: by the drawing, and by the keys before
+// they act, so a key sent before the redraw acts on what the keys before it
+// selected.
 void T_GILLMAP_vDeriveHighlights(void);
 // Closes the menu: keys and layer withdrawn, the flag cleared.
 void T_GILLMAP_vCloseMenu(void);

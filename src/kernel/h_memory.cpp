@@ -2,6 +2,7 @@
 // pool that fits, overflows into larger ones, and waits when all are empty.
 #include "kernel/h_memory.h"
 
+#include <sanitizer/asan_interface.h>
 #include <string.h>
 
 #include <atomic>
@@ -60,6 +61,9 @@ void createPools()
         }
         s_partitions[s_npartitions++] = MAP_LIST{c.usable, m};
     }
+    // Under the address sanitizer a block is readable only while it is
+    // taken, so a pointer kept past its free is caught where it is used.
+    ASAN_POISON_MEMORY_REGION(s_partitionData, sizeof s_partitionData);
     // Already in ascending size order.
     s_bInitialized.store(true, std::memory_order_release);
 }
@@ -85,9 +89,10 @@ U32 fittingPool(U64 n)
     tooLarge();
 }
 
-void* finish(void* block, MAP m)
+void* finish(void* block, MAP m, U32 usable)
 {
     U8* b = (U8*)block;
+    ASAN_UNPOISON_MEMORY_REGION(b, blockSize(usable));
     U64 words[2] = {(U64)(U32)m, 0};
     memcpy(b, words, HDR);
     return b + HDR;
@@ -100,12 +105,12 @@ void* allocate(U64 n, bool wait)
     for (U32 i = first; i < s_npartitions; i++) {
         void* b = L_MEM_Allocate(s_partitions[i].map);
         if (b)
-            return finish(b, s_partitions[i].map);
+            return finish(b, s_partitions[i].map, s_partitions[i].partition_size);
     }
     if (!wait)
         return nullptr;
     void* b = L_MEM_AllocateWait(s_partitions[first].map);
-    return b ? finish(b, s_partitions[first].map) : nullptr;
+    return b ? finish(b, s_partitions[first].map, s_partitions[first].partition_size) : nullptr;
 }
 
 bool isPoolBlock(const void* p)
@@ -174,6 +179,9 @@ void H_MEMORY_vFree(void* p)
             log_me("H_MEMORY_vFree: %p is not a pool block", p);
         return;
     }
+    int pool = poolOf(p);
+    if (pool >= 0)
+        ASAN_POISON_MEMORY_REGION(p, blockSize(s_partitions[pool].partition_size) - HDR);
     MAP m;
     memcpy(&m, (U8*)p - HDR, sizeof m);
     L_MEM_Free(m, (U8*)p - HDR);

@@ -53,7 +53,6 @@ BOOLEAN s_bPowerKeyRegistered;
 BOOLEAN s_bStateSubscribed;
 // Shared with the view task's draw of the menu.
 std::atomic<BOOLEAN> s_bContrastMenuDisplayed{FALSE};
-std::atomic<U32> s_eActiveMenuItem{PwrMnu_Backlight_Adj};
 std::atomic<BOOLEAN> s_bBacklightChanged{FALSE};
 const U32 s_aMenuItemList[PwrMnu_Last_Item] = {PwrMnu_Backlight_Adj, PwrMnu_Contrast_Adj, PwrMnu_Standby};
 std::atomic<U32> s_u32MenuItemCount{PwrMnu_Last_Item};
@@ -230,14 +229,37 @@ void MoveSouth()
     s_u32ActiveMenuIndex = index + 1;
 }
 
+// A palette change seen by the menu moves the backlight with it: full by
+// day, level 6 by night.
+void FollowPalette(U32 palette)
+{
+    U32 seen = u32PaletteSaved;
+    if (seen != kPaletteNotSeen && seen != palette) {
+        H_BACKLIGHT_bChange(-10);
+        H_BACKLIGHT_bChange(palette == kPaletteDay ? 10 : 6);
+        s_bBacklightChanged = TRUE;
+    }
+    u32PaletteSaved = palette;
+}
+
+// The row the keys act on: the highlighted index as the keys left it, not
+// the item the last drawing saw, so a step sent before the redraw that
+// follows an up or down acts on the new row.
+U32 ActiveItem()
+{
+    U32 active = s_u32ActiveMenuIndex;
+    return s_aMenuItemList[active < PwrMnu_Last_Item ? active : 0];
+}
+
 BOOLEAN StepRow(S32 direction)
 {
-    switch (s_eActiveMenuItem.load()) {
+    switch (ActiveItem()) {
     case PwrMnu_Backlight_Adj:
         s_bBacklightChanged = TRUE;
         return H_BACKLIGHT_bChange(direction);
     case PwrMnu_Contrast_Adj: {
-        U32 choice = PaletteChoice(FetchU32(FCID_SPAL, kPaletteDay));
+        U32 palette = FetchU32(FCID_SPAL, kPaletteDay);
+        U32 choice = PaletteChoice(palette);
         U32 next;
         if (direction > 0) {
             if (choice + 1 >= 2)
@@ -248,7 +270,11 @@ BOOLEAN StepRow(S32 direction)
                 return FALSE;
             next = choice - 1;
         }
+        // The backlight follows here too: a menu closed before its next
+        // draw would otherwise keep the old palette's level.
+        FollowPalette(palette);
         H_DATABASE_bUpdateValueU32(FCID_SPAL, s_aBackgroundColorValues[next], P_NORMAL);
+        FollowPalette(s_aBackgroundColorValues[next]);
         return TRUE;
     }
     case PwrMnu_Standby:
@@ -410,19 +436,6 @@ void ProgressBar(BITMAP* b, S32 x, S32 y, U32 level, bool unicode, const FONT_DE
         Fill(b, 241, x + 2, y + 2, filled, kHeight - 4);
 }
 
-// A palette change seen by the menu moves the backlight with it: full by
-// day, level 6 by night.
-void FollowPalette(U32 palette)
-{
-    U32 seen = u32PaletteSaved;
-    if (seen != kPaletteNotSeen && seen != palette) {
-        H_BACKLIGHT_bChange(-10);
-        H_BACKLIGHT_bChange(palette == kPaletteDay ? 10 : 6);
-        s_bBacklightChanged = TRUE;
-    }
-    u32PaletteSaved = palette;
-}
-
 } // namespace
 
 BOOLEAN T_DISPLAY_bMenuOpen(void)
@@ -475,7 +488,6 @@ void T_DISPLAY_vDrawLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindow
     U32 top = s_u32TopMenuIndex;
     s_u32BottomMenuIndex = top + rows - 1;
     U32 active = s_u32ActiveMenuIndex;
-    s_eActiveMenuItem = s_aMenuItemList[active < PwrMnu_Last_Item ? active : 0];
     bool tabs = s_u32MenuItemCount > kMaxVisibleRows;
 
     // Numbers drawn here are widened like every text in a wide language.

@@ -131,12 +131,24 @@ void Publish(ACTIVE_MENU m)
     H_DATABASE_bUpdateValueU32(FCID_CMNU, (U32)m, P_NORMAL);
 }
 
+// Frees an item the open menu may still list or have been opened from.
+void FreeItem(MENU_ITEM* p)
+{
+    for (S32 i = 0; i < s_menu.numActiveMenuItems; i++)
+        if (s_menu.activeMenuList[i] == p)
+            s_menu.activeMenuList[i] = nullptr;
+    for (U32 l = 0; l < MENU_MAX_LEVELS; l++)
+        if (s_menu.subMenuCallingItem[l] == p)
+            s_menu.subMenuCallingItem[l] = nullptr;
+    H_MEMORY_vFree(p);
+}
+
 void FreeList(MENU_ITEM** head, MENU_ITEM** tail, S16* count)
 {
     MENU_ITEM* p = *head;
     while (p != nullptr) {
         MENU_ITEM* next = p->pNextMenu;
-        H_MEMORY_vFree(p);
+        FreeItem(p);
         p = next;
     }
     *head = *tail = nullptr;
@@ -163,14 +175,7 @@ BOOLEAN Unlink(MENU_ITEM** head, MENU_ITEM** tail, MENU_TEXT title)
             prev->pNextMenu = p->pNextMenu;
         if (*tail == p)
             *tail = prev;
-        // The open menu may still list it.
-        for (S32 i = 0; i < s_menu.numActiveMenuItems; i++)
-            if (s_menu.activeMenuList[i] == p)
-                s_menu.activeMenuList[i] = nullptr;
-        for (U32 l = 0; l < MENU_MAX_LEVELS; l++)
-            if (s_menu.subMenuCallingItem[l] == p)
-                s_menu.subMenuCallingItem[l] = nullptr;
-        H_MEMORY_vFree(p);
+        FreeItem(p);
         return TRUE;
     }
     return FALSE;
@@ -2075,10 +2080,13 @@ void Handle(MsgHeader* msg)
         auto* m = reinterpret_cast<MSG_REMOVE_FLOATING_MENU*>(msg);
         for (S32 i = 0; i < (S32)MENU_NUM_FLOATING_MENUS; i++) {
             FLOATING_MENU_TYPE& f = s_menu.floatingMenus[i];
-            if (f.pFloatingMenuName == m->pFloatingMenuName && i != s_menu.activeMenuItemIndex) {
-                FreeList(&f.pFirstItem, &f.pLastItem, &f.numMenuItems);
-                f.pFloatingMenuName = nullptr;
-            }
+            if (f.pFloatingMenuName != m->pFloatingMenuName)
+                continue;
+            // The open menu goes with its items, as when it is closed.
+            if (s_menu.activeMenu == FLOATING_MENU && i == s_menu.activeFloatingMenu)
+                T_MENU_vRemoveMenus();
+            FreeList(&f.pFirstItem, &f.pLastItem, &f.numMenuItems);
+            f.pFloatingMenuName = nullptr;
         }
         break;
     }

@@ -9,6 +9,7 @@
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "graphics/g_box.h"
+#include "graphics/g_color.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_clock.h"
@@ -16,10 +17,16 @@
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
 #include "ui/u_menu_draw.h"
+#include "ui/u_menu_icons.h"
 
 namespace {
 
 constexpr U32 kKeysButCursor = 0xFFEF;
+// The value fields: wide enough for two digits of the 38-point face, the
+// colon centred between them, clear of the selected row's arrow at 380.
+constexpr S32 kFieldX = 400;
+constexpr S32 kFieldWidth = 72;
+constexpr S32 kFieldPitch = 90;
 
 // Key handling runs in the opener's task, drawing in the view task.
 std::mutex s_lock;
@@ -156,6 +163,12 @@ BOOLEAN HandleCursor(CURSOR_POSITION dir)
     }
 }
 
+// A colour of the table: the window is drawn in the menus' colours.
+COLOR C(U32 index)
+{
+    return gCOLOR_pcolColorTable[index];
+}
+
 const FONT_DEF* Font(bool big)
 {
     bool uni = g_eFontSet[nCurrentLanguage()] >= FONT_SET_3;
@@ -167,17 +180,17 @@ const FONT_DEF* Font(bool big)
 void PutText(BITMAP* pBitmap, S32 x, S32 y, const ARRAY_OF_STRING_PTRS& text, const FONT_DEF* font)
 {
     POINT p{x, y};
-    G_STRING_vPut(pBitmap, 35, &p, font, (const BYTE*)text[nCurrentLanguage()]);
+    G_STRING_vPut(pBitmap, C(35), &p, font, (const BYTE*)text[nCurrentLanguage()]);
 }
 
-// Digits and the colon in the current text form: a wide language reads
-// every text it draws as wide.
-void PutAscii(BITMAP* pBitmap, S32 x, S32 y, const char* ascii)
+// Digits and the colon in the current text form (a wide language reads
+// every text it draws as wide), centred in the `width` pixels from x.
+void PutAscii(BITMAP* pBitmap, S32 x, S32 width, S32 y, const char* ascii)
 {
     char text[16 * 2];
     U_WSTRING_vAscii2Unicode(text, ascii, sizeof text, FALSE);
-    POINT p{x, y};
-    G_STRING_vPut(pBitmap, 35, &p, Font(true), (const BYTE*)text);
+    POINT p{x + (width - (S32)G_TRUETYPE_M_u32GetWidth(text, Font(true))) / 2, y};
+    G_STRING_vPut(pBitmap, C(35), &p, Font(true), (const BYTE*)text);
 }
 
 } // namespace
@@ -229,9 +242,9 @@ void U_DATETIME_vDrawDateTimeMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
         return;
     const DATE_TIME_MENU_CTRL& c = s_DateTimeMenuCtrl;
     POINT box{288, 105};
-    G_BOX_vDrawRoundedFilled(pBitmap, 237, &box, 384, 269, 8);
+    G_BOX_vDrawRoundedFilled(pBitmap, C(237), &box, 384, 269, 8);
     POINT inner{289, 106};
-    G_BOX_vDrawRounded(pBitmap, 236, &inner, 382, 267, 7);
+    G_BOX_vDrawRounded(pBitmap, C(236), &inner, 382, 267, 7);
     PutText(pBitmap, 306, 340, Enter_Time_and_Date, Font(false));
 
     // Rows from the top: time, date, save. The row labels are the window's
@@ -241,40 +254,43 @@ void U_DATETIME_vDrawDateTimeMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     static const ARRAY_OF_STRING_PTRS* unitLabel[2][3] = {{&Hours, &Minutes, &Seconds_}, {&Month, &Day, &Year}};
     const U32 values[2][3] = {{s_u32Hours, s_u32Minutes, s_u32Seconds}, {s_u32Month, s_u32Day, s_u32Year}};
     for (int row = 0; row < 3; ++row) {
-        S32 y = 255 - row * 80;
+        S32 y = 265 - row * 75;
         if (c.eMenuState == rowState[row]) {
             POINT sel{296, y};
-            G_BOX_vDrawRoundedFilled(pBitmap, 241, &sel, 100, 40, 5);
-            U_MENU_vDrawArrowRight(pBitmap, POINT{380, y + 12}, 12, 35);
+            G_BOX_vDrawRoundedFilled(pBitmap, C(241), &sel, 100, 40, 5);
+            U_MENU_vDrawArrowRight(pBitmap, POINT{380, y + 12}, 12, C(35));
         }
         PutText(pBitmap, 304, y + 12, *rowLabel[row], Font(false));
         if (row == 2)
             continue;
         for (int col = 0; col < 3; ++col) {
-            S32 x = 410 + col * 85;
+            S32 x = kFieldX + col * kFieldPitch;
             POINT vb{x, y};
             DATE_TIME_MENU_STATE fieldState = (DATE_TIME_MENU_STATE)(EDIT_HOURS + row * 3 + col);
             if (c.eMenuState == fieldState)
-                G_BOX_vDrawRoundedFilled(pBitmap, 241, &vb, 64, 48, 5);
+                G_BOX_vDrawRoundedFilled(pBitmap, C(241), &vb, kFieldWidth, 48, 5);
             else
-                G_BOX_vDrawRounded(pBitmap, 236, &vb, 64, 48, 5);
+                G_BOX_vDrawRounded(pBitmap, C(236), &vb, kFieldWidth, 48, 5);
             char digits[12];
             snprintf(digits, sizeof digits, "%02u", values[row][col]);
-            PutAscii(pBitmap, x + 6, y + 6, digits);
+            PutAscii(pBitmap, x, kFieldWidth, y + 6, digits);
             if (row == 0 && col < 2)
-                PutAscii(pBitmap, x + 68, y + 6, ":");
+                PutAscii(pBitmap, x + kFieldWidth, kFieldPitch - kFieldWidth, y + 6, ":");
             PutText(pBitmap, x, y - 18, *unitLabel[row][col], Font(false));
         }
     }
     if (c.bConfirm) {
         POINT q{250, (480 - 138) / 2};
-        G_BOX_vDrawRoundedFilled(pBitmap, 237, &q, 300, 138, 8);
-        G_BOX_vDrawRounded(pBitmap, 236, &q, 300, 138, 8);
+        G_BOX_vDrawRoundedFilled(pBitmap, C(237), &q, 300, 138, 8);
+        G_BOX_vDrawRounded(pBitmap, C(236), &q, 300, 138, 8);
         PutText(pBitmap, 280, q.y + 100, DT_Save_Changes, Font(false));
-        PutText(pBitmap, 280, q.y + 60, Confirm, Font(false));
-        U_MENU_vDrawArrowLeft(pBitmap, POINT{280, q.y + 20}, 12, 35);
+        U_MENU_ICONS_vInit();
+        POINT icon{280, q.y + 49};
+        G_ICON_vPut(pBitmap, &confirm_icon, &icon);
+        PutText(pBitmap, 280 + (S32)G_ICON_u32GetWidth(&confirm_icon) + 6, q.y + 60, Confirm, Font(false));
+        U_MENU_vDrawArrowLeft(pBitmap, POINT{280, q.y + 20}, 12, C(35));
         PutText(pBitmap, 300, q.y + 20, No, Font(false));
-        U_MENU_vDrawArrowRight(pBitmap, POINT{440, q.y + 20}, 12, 35);
+        U_MENU_vDrawArrowRight(pBitmap, POINT{440, q.y + 20}, 12, C(35));
         PutText(pBitmap, 460, q.y + 20, Yes, Font(false));
     }
 }

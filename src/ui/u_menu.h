@@ -193,6 +193,28 @@ typedef struct tag_M_LEFT_RIGHT_ACTION_PARAMETERS {
     CONTINUOUS_ACTION right;
 } M_LEFT_RIGHT_ACTION_PARAMETERS;
 
+// One cell of the five-zone combo box; its active icon shows while the
+// cell's key is held.
+typedef struct tag_COMBO_BOX_ACTION {
+    const ICON* pIcon;
+    const ICON* pActiveIcon;
+    MENU_TEXT pText;
+    pFun fnSelected;
+    pFun fnRelease;
+    BOOLEAN bContinuousAction;
+} COMBO_BOX_ACTION;
+
+// The combo box: four cells round a centre of title, icon or value. Drawn
+// only; no registration makes one.
+typedef struct tag_M_COMBO_BOX_PARAMETERS {
+    MENU_TEXT pTitle;
+    COMBO_BOX_ACTION left, right, top, lower;
+    M_SLIDER_PARAMETERS center;
+    const ICON* pIcon;
+    BOOLEAN bDisplayNumeric;
+    UNIT_TYPE eUnitType;
+} M_COMBO_BOX_PARAMETERS;
+
 typedef union tag_CONTROL_PARAMETERS {
     tag_CONTROL_PARAMETERS() { memset((void*)this, 0, sizeof(*this)); }
     M_SLIDER_PARAMETERS slider;

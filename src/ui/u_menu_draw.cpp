@@ -2,6 +2,7 @@
 #include "ui/u_menu_draw.h"
 
 #include "core/h_items.h"
+#include "core/h_units.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
@@ -375,6 +376,89 @@ void U_MENU_vDrawLeftRightAction(BITMAP* b, POINT p, const M_LEFT_RIGHT_ACTION_P
         Put(b, t, p.x + (S32)W - 13 - IconW(a) - tw, p.y + 5, white, font);
         Icon(b, a, p.x + (S32)W - 12 - IconW(a), p.y - 5);
     }
+}
+
+namespace {
+
+const FONT_DEF* ComboFont(const FONT_DEF* latin, const FONT_DEF* wide)
+{
+    return U_WSTRING_bIsUnicodeLanguage() ? wide : latin;
+}
+
+S32 TextW(const char* s, const FONT_DEF* f)
+{
+    return (S32)G_TRUETYPE_M_u32GetWidth(const_cast<char*>(s), f);
+}
+
+void IconCentred(BITMAP* b, const ICON* i, S32 cx, S32 y)
+{
+    if (i != nullptr)
+        Icon(b, i, cx - IconW(i) / 2, y);
+}
+
+void TextCentred(BITMAP* b, const char* s, S32 cx, S32 y, COLOR c, const FONT_DEF* f)
+{
+    Put(b, s, cx - TextW(s, f) / 2, y, c, f);
+}
+
+} // namespace
+
+void U_MENU_vDrawControlComboBox(BITMAP* b, POINT p, DB_DATA_TYPE v, const M_COMBO_BOX_PARAMETERS* s, DATA_FORMAT f,
+                                 U32 W, U32 H, BOOLEAN bActive, U32 u32LastKey, BOOLEAN bDisabled)
+{
+    const COLOR colour = gCOLOR_pcolColorTable[bDisabled ? 239 : 35];
+    const FONT_DEF* r17 = Regular17();
+    const S32 cx = p.x + (S32)W / 2, cy = p.y + (S32)H / 2;
+    // A cell's icon: the active one while its key is held.
+    auto icon = [&](const COMBO_BOX_ACTION& c, U32 key) {
+        return bActive && c.bContinuousAction && u32LastKey == key ? c.pActiveIcon : c.pIcon;
+    };
+    if (const ICON* i = icon(s->left, CURSOR_WEST))
+        Icon(b, i, p.x + 5, cy - (S32)G_ICON_u32GetHeight(i) / 2);
+    if (s->left.pText != nullptr)
+        Put(b, Text(s->left.pText), p.x + 12, cy - 32, colour, r17);
+    if (const ICON* i = icon(s->right, CURSOR_EAST))
+        Icon(b, i, p.x + (S32)W - 5 - IconW(i), cy - (S32)G_ICON_u32GetHeight(i) / 2);
+    if (s->right.pText != nullptr) {
+        const char* t = Text(s->right.pText);
+        Put(b, t, p.x + (S32)W - 12 - TextW(t, r17), cy - 32, colour, r17);
+    }
+    IconCentred(b, icon(s->top, KEY_ZOOM_IN), cx, cy + 59);
+    if (s->top.pText != nullptr)
+        TextCentred(b, Text(s->top.pText), cx, cy + 28, colour, r17);
+    IconCentred(b, icon(s->lower, KEY_ZOOM_OUT), cx, cy - 59);
+    if (s->lower.pText != nullptr)
+        TextCentred(b, Text(s->lower.pText), cx, cy - 44, colour, r17);
+
+    const bool upDownText = s->top.pText != nullptr || s->lower.pText != nullptr;
+    if (s->pIcon != nullptr) {
+        IconCentred(b, s->pIcon, cx, cy + 14);
+    } else if (s->bDisplayNumeric) {
+        char number[32];
+        const double d = f == DF_FLOAT         ? (double)v.fVal
+                         : f == DF_UNSIGNED32 ? (double)v.u32Val
+                                              : (double)v.s32Val;
+        snprintf(number, sizeof number, "%.1f", d);
+        U_WSTRING_vReplaceNarrowWithWide(number, sizeof number);
+        const char* units = H_DATABASE_pcUnitsString(s->eUnitType, nCurrentLanguage());
+        const bool withUnits = !U_WSTRING_bIsStringNull(units);
+        TextCentred(b, number, cx, withUnits ? cy + 3 : cy, colour,
+                    ComboFont(myriad_pro_bold_size38_font_def_ptr, arialuni_size38_font_def_ptr));
+        if (withUnits)
+            TextCentred(b, units, cx, cy - 11, colour,
+                        ComboFont(myriad_pro_bold_size9_font_def_ptr, arialuni_size9_font_def_ptr));
+    }
+    if (s->pTitle != nullptr) {
+        if (upDownText)
+            TextCentred(b, Text(s->pTitle), cx, cy - 11, colour,
+                        ComboFont(myriad_pro_size26_font_def_ptr, arialuni_size26_font_def_ptr));
+        else
+            TextCentred(b, Text(s->pTitle), cx, cy - 32, colour, r17);
+    }
+    if (s->pTitle == nullptr && upDownText)
+        return;
+    Line(b, gCOLOR_pcolColorTable[236], cx - 45, cy - 62, cx - 45, cy + 62);
+    Line(b, gCOLOR_pcolColorTable[236], cx + 45, cy - 62, cx + 45, cy + 62);
 }
 
 U_MENU_TextSetScope::U_MENU_TextSetScope(MENU_TEXT pText)

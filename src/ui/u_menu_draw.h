@@ -29,6 +29,9 @@ void U_MENU_vDrawLeftRightAction(BITMAP* pBitmap, POINT anchor, const M_LEFT_RIG
 void U_MENU_vDrawControlSelectionBox(BITMAP* pBitmap, POINT anchor, U8 u8CurSel,
                                      const M_SELECTION_BOX_PARAMETERS* pParams, U32 u32selectorWidth,
                                      U32 u32selectorHeight, COLOR backgroundColor);
+void U_MENU_vDrawControlComboBox(BITMAP* pBitmap, POINT anchor, DB_DATA_TYPE dbValue,
+                                 const M_COMBO_BOX_PARAMETERS* pParams, DATA_FORMAT format, U32 u32BoxWidth,
+                                 U32 u32BoxHeight, BOOLEAN bActive, U32 u32LastKey, BOOLEAN bDisabled);
 void U_MENU_vDrawArrowLeft(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);
 void U_MENU_vDrawArrowRight(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);
 void U_MENU_vDrawArrowUp(BITMAP* pBitmap, POINT anchor, U32 size, COLOR color);

@@ -1,6 +1,7 @@
 #include "ui/u_menu_icons.h"
 
 #include <math.h>
+#include <stdlib.h>
 
 #include <mutex>
 #include <deque>
@@ -15,6 +16,7 @@ ICON Cvl_Tavro_Selection_Arrow_Left, Cvl_Tavro_Selection_Arrow_Right;
 ICON Cvl_Tavro_Slider_Tray, Cvl_Tavro_Slider_Fill;
 ICON Cvl_Tavro_Footer_Up, Cvl_Tavro_Footer_Down, Cvl_Tavro_Footer_Both;
 ICON Cvl_Tavro_9_Mask;
+ICON confirm_icon;
 ICON acc_icon, Alarm_icon, ChartTab_icon, Corvell_Cartography_icon, Navtab_icon, NetworkTab_icon, PlatTab_icon,
     Setup_icon, SonarTab_icon, ViewTab_icon;
 ICON acc_icon_over, Alarm_icon_over, ChartTab_icon_over, Corvell_Cartography_icon_over, Navtab_icon_over,
@@ -124,6 +126,21 @@ Pic* EntryPic(int kind, U32 u32MenuId)
     return p;
 }
 
+// A white tick on a green plate inside a clear one-pixel border.
+Pic* TickPic(S32 w, S32 h)
+{
+    Pic* p = New(w, h);
+    p->Fill(1, 1, w - 2, h - 2, {30, 150, 60, 255});
+    for (S32 y = 1; y < h - 1; y++)
+        for (S32 x = 1; x < w - 1; x++) {
+            const bool tick = x < w / 2 ? abs(y - (h / 2 - (x - w / 4))) <= 2 && x >= w / 4
+                                        : abs(y - (h / 4 + (x - w / 2))) <= 2 && x <= w - 5;
+            if (tick)
+                p->Set(x, y, kWhite);
+        }
+    return p;
+}
+
 struct Twin {
     ICON* plain;
     ICON* over;
@@ -170,6 +187,7 @@ void Build()
     // Half-transparent: it dims the view under the menu, the view still shows.
     mask->Fill(0, 0, 799, 479, {0, 0, 0, 128});
     Make(Cvl_Tavro_9_Mask, mask);
+    Make(confirm_icon, TickPic(32, 32));
     int kind = 0;
     for (const Twin& t : kTwins) {
         Make(*t.plain, TabPic(kind, kGrey));

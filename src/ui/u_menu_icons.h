@@ -14,6 +14,8 @@ extern ICON Cvl_Tavro_Selection_Arrow_Left, Cvl_Tavro_Selection_Arrow_Right;
 extern ICON Cvl_Tavro_Slider_Tray, Cvl_Tavro_Slider_Fill;
 extern ICON Cvl_Tavro_Footer_Up, Cvl_Tavro_Footer_Down, Cvl_Tavro_Footer_Both;
 extern ICON Cvl_Tavro_9_Mask;
+// 32 x 32: a white tick on a green plate, for boxes that ask to confirm.
+extern ICON confirm_icon;
 extern ICON acc_icon, Alarm_icon, ChartTab_icon, Corvell_Cartography_icon, Navtab_icon, NetworkTab_icon, PlatTab_icon,
     Setup_icon, SonarTab_icon, ViewTab_icon;
 extern ICON acc_icon_over, Alarm_icon_over, ChartTab_icon_over, Corvell_Cartography_icon_over, Navtab_icon_over,

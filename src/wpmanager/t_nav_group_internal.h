@@ -107,10 +107,12 @@ typedef struct tag_POPUP_WINDOW {
     void* pData;
 } POPUP_WINDOW;
 
-// A timed note.
+// A timed note. It keeps its own copy of the text, 8-bit or wide, cut to
+// fit; callers may reuse or free theirs at once.
+constexpr U32 NOTE_TEXT_SIZE = 256;
 typedef struct tag_POPUP_ALARMWINDOW {
     POPUP_WINDOW parent; // only bActive and pDrawFunc are used
-    const char* pStrMessage; // not copied: the caller keeps it alive
+    char pStrMessage[NOTE_TEXT_SIZE];
     U32 nUINoteCountdown;
     BOOLEAN (*pExitHandleFunc)(void);
 } POPUP_ALARMWINDOW;
@@ -153,7 +155,6 @@ typedef struct tag_T_NAV_GROUP_PAGE {
     POPUP_WINDOW* pPopupWindow;            // open menu or edit window
     GROUP_MGR_ACTION pfnNavConfYes;
     GROUP_MGR_ACTION pfnNavConfNo;
-    POINT ptItemListRightClickMenu;        // recorded by the list drawing
 } T_NAV_GROUP_PAGE;
 
 // The one page record. Read or change it only under RES_NAV_DATA.

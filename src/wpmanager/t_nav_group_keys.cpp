@@ -20,6 +20,7 @@
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
+#include "wpmanager/t_nav_group_render.h"
 #include "wpmanager/t_nav_group_route.h"
 #include "wpmanager/t_nav_group_route_internal.h"
 #include "wpmanager/t_nav_group_text.h"
@@ -30,12 +31,6 @@ using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
 
 constexpr U32 kGroupNoteSize = 64;
 constexpr U32 kRouteNoteSize = 128;
-// A shown note keeps a pointer to its text: notes rotate through buffers so
-// the one being drawn is not rewritten by the next.
-char s_aGroupNotes[6][kGroupNoteSize];
-U32 s_nGroupNote = 0;
-char s_aRouteNotes[2][kRouteNoteSize];
-U32 s_nRouteNote = 0;
 
 T_NAV_GROUP_PAGE& P() { return *T_NAV_GROUP_pPage(); }
 const T_NAV_GROUP_OPS& Ops() { return *T_NAV_GROUP_pOps(); }
@@ -254,8 +249,7 @@ BOOLEAN AddToEditedGroup(U16 item)
     const BOOLEAN added = T_NAV_GROUP_DATA_bAddLink(p.u16CurrentEditGroupID, item);
     if (added && p.u32GroupEditUndoListCount < GROUP_MGR_LIST_SIZE)
         p.au32GroupEditUndoList[p.u32GroupEditUndoListCount++] = item;
-    char* note = s_aGroupNotes[s_nGroupNote];
-    s_nGroupNote = (s_nGroupNote + 1) % 6;
+    char note[kGroupNoteSize];
     char name[24], group[24];
     T_NAV_GROUP_vItemName(item, name, sizeof name);
     T_NAV_GROUP_vItemName(p.u16CurrentEditGroupID, group, sizeof group);
@@ -279,8 +273,7 @@ BOOLEAN AddToEditedRoute(U16 item)
         return Bad();
     T_NAV_bStoreOldRoute(NAV_u32RouteIndex(p.u16CurrentEditGroupID));
     const BOOLEAN added = T_NAV_GROUP_DATA_bRouteAddLink(p.u16CurrentEditGroupID, item);
-    char* note = s_aRouteNotes[s_nRouteNote];
-    s_nRouteNote = (s_nRouteNote + 1) % 2;
+    char note[kRouteNoteSize];
     char name[24], route[24];
     T_NAV_GROUP_vItemName(item, name, sizeof name);
     T_NAV_GROUP_vItemName(p.u16CurrentEditGroupID, route, sizeof route);
@@ -342,7 +335,7 @@ BOOLEAN ListRight()
     T_NAV_GROUP_PAGE& p = P();
     const U16 item = T_NAV_GROUP_u16HighlightedItem();
     const GROUP_MGR_ITEM_KIND kind = T_NAV_GROUP_eItemKind(item);
-    const POINT anchor = p.ptItemListRightClickMenu;
+    const POINT anchor = T_NAV_GROUP_ptPopupAnchor();
     switch (p.eMode) {
     case MODE_BROWSE:
         switch (kind) {
@@ -581,7 +574,7 @@ BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(const MSG_KEY_CHANGE* pKey, CURSO
     }
     switch (p.eMode) {
     case MODE_BROWSE:
-        return OpenPopup(POPUP_OPTIONS_NEW, POINT{p.ptItemListRightClickMenu.x - 3, 385}, FALSE);
+        return OpenPopup(POPUP_OPTIONS_NEW, POINT{(PIXEL)(T_NAV_GROUP_ptPopupAnchor().x - 3), 385}, FALSE);
     case MODE_EDIT_GROUP:
         T_NAV_GROUP_vSwitchToBrowseMode();
         p.u16GroupIndexBackupForDelete = NAV_ID_NONE; // the group is kept

@@ -3,6 +3,8 @@
 // set from the menu, navigation and message-box tasks while the tick counts
 // and the view task draws: the records change only under s_noteMutex, and
 // readers take a copy under it.
+#include <string.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -29,7 +31,7 @@ const FONT_DEF* Font()
 void Draw(POPUP_WINDOW* pPopup, BITMAP* pBitmap, JUSTIFICATION eText)
 {
     const auto* note = reinterpret_cast<const POPUP_ALARMWINDOW*>(pPopup);
-    if (note == nullptr || note->pStrMessage == nullptr)
+    if (note == nullptr || U_WSTRING_bIsStringNull(note->pStrMessage))
         return;
     U_DIALOG_vDrawDialog(pBitmap, note->pStrMessage, Font(), nullptr, nullptr, eText, JUSTIFICATION_CENTER);
 }
@@ -48,7 +50,10 @@ void Set(POPUP_ALARMWINDOW* rec, POPUP_DRAW_FUNC draw, const char* pText, U32 u3
     std::lock_guard<std::mutex> lock(s_noteMutex);
     rec->parent.pDrawFunc = draw;
     rec->parent.bActive = TRUE;
-    rec->pStrMessage = pText;
+    // The last two bytes stay zero: the end of a wide text too.
+    memset(rec->pStrMessage, 0, sizeof rec->pStrMessage);
+    if (pText != nullptr)
+        U_WSTRING_vw_strncpy(rec->pStrMessage, pText, sizeof rec->pStrMessage - 2, FALSE);
     rec->nUINoteCountdown = u32Countdown;
     rec->pExitHandleFunc = T_NAV_GROUP_vExitAlarmMessage;
     // Every note gets its whole countdown: one set after an early removal

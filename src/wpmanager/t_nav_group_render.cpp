@@ -195,12 +195,17 @@ void DrawRightPane(BITMAP* b, const Geometry& g)
     Line(b, 32, g.X0 + g.H - 1, 83, g.X0 + g.H - 1, 439);
 }
 
+// The item list's width in the left pane.
+S32 ListWidth(const Geometry& g)
+{
+    return g.H - 7;
+}
+
 void DrawLowSelectionBar(BITMAP* b, const Geometry& g, T_NAV_GROUP_PAGE* p)
 {
     if (p->eInputState == STATE_OPTIONS_MENU) {
         Frame3(b, g.xL, 331, g.H - g.inset - 1, 54);
         Icon(b, &Cvl_Tavro_Action_Arrow, g.X0 + g.H - 34, 332);
-        p->ptItemListRightClickMenu = POINT{(PIXEL)(g.xL + g.H), 331};
     } else {
         Line(b, 32, g.xL, 331, g.X0 + g.H - 1, 331);
     }
@@ -477,6 +482,16 @@ BOOLEAN T_NAV_GROUP_bItemSelected(U16 itemID, U16 parentID, U16 grandparentID)
     return FALSE;
 }
 
+POINT T_NAV_GROUP_ptPopupAnchor(void)
+{
+    const Geometry g = Geo();
+    const T_NAV_GROUP_PAGE* p = T_NAV_GROUP_pPage();
+    if (p->eInputState == STATE_OPTIONS_MENU)
+        return POINT{(PIXEL)(g.xL + g.H), 331};
+    const S32 row = p->u16HighlightIndex < GROUP_MGR_ROWS_PER_PAGE ? (S32)p->u16HighlightIndex : 0;
+    return POINT{(PIXEL)(g.xL + ListWidth(g) - 3), (PIXEL)(331 - GROUP_MGR_ROW_H * row)};
+}
+
 void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT* pptAnchor, U32 nWidth)
 {
     if (pBitmap == nullptr || pptAnchor == nullptr)
@@ -507,10 +522,8 @@ void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT* pptAnchor, U32 nWidth)
         if (highlighted ||
             (framesSelected && T_NAV_GROUP_bItemSelected(id, p->u16CurrentGroupID, p->u16ParentGroupID)))
             Frame3(pBitmap, x, yRow, w - inset, GROUP_MGR_ROW_H);
-        if (highlighted) {
+        if (highlighted)
             Icon(pBitmap, &Cvl_Tavro_Action_Arrow, x - inset + w - 33, 295 - GROUP_MGR_ROW_H * (S32)i);
-            p->ptItemListRightClickMenu = POINT{(PIXEL)(x + w - 3), (PIXEL)(331 - GROUP_MGR_ROW_H * (S32)i)};
-        }
         char name[kNameBuf] = "";
         T_NAV_GROUP_vItemName(id, name, kNameBuf - 8);
         if (Wide())
@@ -569,7 +582,7 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
     DrawHighSelectionBar(pBitmap, g, p);
     DrawRightPane(pBitmap, g);
     POINT anchor = {(PIXEL)g.xL, 42};
-    T_NAV_GROUP_vDrawItemList(pBitmap, &anchor, (U32)(g.H - 7));
+    T_NAV_GROUP_vDrawItemList(pBitmap, &anchor, (U32)ListWidth(g));
     DrawLowSelectionBar(pBitmap, g, p);
     if (p->u16HighlightIndex != NAV_ID_NONE) {
         const U16 id = T_NAV_GROUP_u16HighlightedItem();

@@ -16,6 +16,11 @@ void T_NAV_GROUP_vSetDirectoryForRender(void);
 // The note, then the popup window, each when active.
 void T_NAV_GROUP_vDrawPopup(BITMAP* pBitmap);
 
+// Where the popup a RIGHT opens is anchored: beside the highlighted row of
+// the list as the page lays it out, or the options bar while it has the
+// focus. The keys take it from the page state itself, so a RIGHT sent
+// before the redraw that follows a move opens beside the row moved to.
+POINT T_NAV_GROUP_ptPopupAnchor(void);
 // The page of rows, its scroll bar and the group-path bar, anchored at the
 // lower-left corner of the path bar, nWidth wide.
 void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT* pptAnchor, U32 nWidth);

@@ -111,8 +111,9 @@ protected:
         L_SEMA_SetPending(SEMA_VIEW_UPDATE);
         return s;
     }
-    // One key, then a frame of the drawing and the item reactions.
-    void Key(char k, U32 count = 1)
+    // One key, then the item reactions and, unless sent back to back with
+    // the next, a frame of the drawing.
+    void Key(char k, U32 count = 1, bool frame = true)
     {
         MSG_KEY_CHANGE m{};
         m.state = KEY_DOWN;
@@ -122,13 +123,16 @@ protected:
         testing::internal::CaptureStdout();
         T_GILLMAP_vHandleKeys(&m);
         Pump();
-        Frame();
+        if (frame)
+            Frame();
         testing::internal::GetCapturedStdout();
     }
-    void Keys(const char* ks)
+    void Keys(const char* ks, bool frames = true)
     {
         for (; *ks != 0; ks++)
-            Key(*ks);
+            Key(*ks, 1, frames);
+        if (!frames)
+            Frame();
     }
     void Frame() { T_GILLMAP_vDrawGillmapMenu(nullptr, nullptr); }
     static U32 Item(FOURCHARID id)
@@ -175,13 +179,16 @@ TEST_F(GillmapMenu, KeysMoveThroughTabsListsAndFlyouts)
         {"LDRRXXX", "2/0", true},    // then to the tab row
         {"LDRRXXXX", "2/0", false},  // EXIT on the tab row closes the menu
     };
-    for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-        Keys(c.keys);
-        EXPECT_EQ(c.where, Where()) << c.keys;
-        EXPECT_EQ(c.up, T_GILLMAP_bMenuIsUp() != FALSE) << c.keys;
-    }
+    // Keys sent back to back, faster than the view task redraws, act as the
+    // same keys with a frame after each.
+    for (const bool frames : {true, false})
+        for (const auto& c : cases) {
+            TearDown();
+            SetUp();
+            Keys(c.keys, frames);
+            EXPECT_EQ(c.where, Where()) << c.keys << (frames ? "" : " back to back");
+            EXPECT_EQ(c.up, T_GILLMAP_bMenuIsUp() != FALSE) << c.keys << (frames ? "" : " back to back");
+        }
 }
 
 TEST_F(GillmapMenu, LakeRegionBoxesKeepEntireLakeConsistent)

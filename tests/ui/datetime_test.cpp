@@ -9,13 +9,16 @@
 #include "core/u_wstring.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "keys_support.h"
 #include "kernel/l_clock.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_golden.h"
 #include "ui/u_datetime.h"
+#include "ui/u_menu_icons.h"
 
 namespace {
 
@@ -216,26 +219,28 @@ TEST_F(DateTime, DigitsAndColonsDrawnInAWideLanguage)
     };
     clear(screen);
     U_DATETIME_vDrawDateTimeMenu(screen, nullptr);
-    const S32 x = 410, y = 255; // the hours field, as the screen places it
+    const S32 x = 400, y = 265; // the hours field, 72 px wide, as the screen places it
     // The same characters alone on the screen's ground.
-    const COLOR ground = *G_BITMAP_pcolLogical(screen, x + 58, y + 24);
+    const COLOR ground = *G_BITMAP_pcolLogical(screen, x + 66, y + 24);
     for (S32 py = 0; py < 480; py++)
         for (S32 px = 0; px < 800; px++)
             *G_BITMAP_pcolLogical(want, px, py) = ground;
     char ascii[8], wide[16];
     snprintf(ascii, sizeof ascii, "%02u", U_DATETIME_GetValues().u32Hours);
     U_WSTRING_vAscii2Unicode(wide, ascii, sizeof wide, TRUE);
-    POINT at{x + 6, y + 6};
-    G_STRING_vPut(want, 35, &at, arialuni_size38_font_def_ptr, (const BYTE*)wide);
+    // Centred in the field, the colon in the 18 px before the next one.
+    const S32 w = (S32)G_TRUETYPE_M_u32GetWidth(wide, arialuni_size38_font_def_ptr);
+    POINT at{x + (72 - w) / 2, y + 6};
+    G_STRING_vPut(want, gCOLOR_pcolColorTable[35], &at, arialuni_size38_font_def_ptr, (const BYTE*)wide);
     U_WSTRING_vAscii2Unicode(wide, ":", sizeof wide, TRUE);
-    at = POINT{x + 68, y + 6};
-    G_STRING_vPut(want, 35, &at, arialuni_size38_font_def_ptr, (const BYTE*)wide);
+    at = POINT{x + 72 + (18 - (S32)G_TRUETYPE_M_u32GetWidth(wide, arialuni_size38_font_def_ptr)) / 2, y + 6};
+    G_STRING_vPut(want, gCOLOR_pcolColorTable[35], &at, arialuni_size38_font_def_ptr, (const BYTE*)wide);
     U_WSTRING_vSetUnicodeLanguage(FALSE);
     H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     S32 differ = 0, drawn = 0;
     for (S32 py = y + 4; py <= y + 43; py++)
-        for (S32 px = x + 4; px <= x + 84; px++) {
-            if (px >= x + 60 && px <= x + 65)
+        for (S32 px = x + 4; px <= x + 88; px++) {
+            if (px >= x + 68 && px <= x + 73)
                 continue; // the field's right border
             const COLOR got = *G_BITMAP_pcolLogical(screen, px, py), w = *G_BITMAP_pcolLogical(want, px, py);
             differ += got != w;
@@ -245,6 +250,48 @@ TEST_F(DateTime, DigitsAndColonsDrawnInAWideLanguage)
     G_BUFFERS_vFreeFullScreenBitmap(want);
     EXPECT_GT(drawn, 100);
     EXPECT_EQ(differ, 0) << drawn;
+}
+
+// The screen as a boater sees it, with the minutes field and then the save
+// row selected, and its save question with the confirm icon beside
+// "Confirm": the digits inside their fields, the rows inside the window.
+TEST_F(DateTime, ScreenAndItsSaveQuestion)
+{
+    G_TRUETYPE_bInit();
+    H_DATABASE_bUpdateEverythingU32(FCID_SLNG, LANGUAGE_ENGLISH, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    BITMAP* screen = G_BUFFERS_pCreateFullScreenBitmap();
+    auto draw = [&] {
+        for (S32 y = 0; y < 480; y++)
+            for (S32 x = 0; x < 800; x++)
+                *G_BITMAP_pcolLogical(screen, x, y) = 0x0010;
+        U_DATETIME_vDrawDateTimeMenu(screen, nullptr);
+    };
+    Presses({RIGHT, DOWN, RIGHT, DOWN, DOWN});
+    draw();
+    tsupport::ExpectMatchesGolden(*screen, tsupport::GoldenPath(__FILE__, "datetime_fields"), "datetime_fields");
+    Presses({LEFT, LEFT, DOWN, DOWN});
+    ASSERT_EQ(U_DATETIME_GetCtrl().eMenuState, EDIT_SAVE);
+    draw();
+    tsupport::ExpectMatchesGolden(*screen, tsupport::GoldenPath(__FILE__, "datetime_save"), "datetime_save");
+    Press(EXIT);
+    ASSERT_TRUE(U_DATETIME_GetCtrl().bConfirm);
+    draw();
+    tsupport::ExpectMatchesGolden(*screen, tsupport::GoldenPath(__FILE__, "datetime_question"), "datetime_question");
+    // The icon's own pixels where the question puts it.
+    U_MENU_ICONS_vInit();
+    BITMAP* alone = G_BUFFERS_pCreateFullScreenBitmap();
+    for (S32 y = 0; y < 480; y++)
+        for (S32 x = 0; x < 800; x++)
+            *G_BITMAP_pcolLogical(alone, x, y) = *G_BITMAP_pcolLogical(screen, x, y);
+    POINT at{280, (480 - 138) / 2 + 49}; // left in the question box, beside "Confirm"
+    G_ICON_vPut(alone, &confirm_icon, &at);
+    S32 differ = 0;
+    for (S32 y = 0; y < 480; y++)
+        for (S32 x = 0; x < 800; x++)
+            differ += *G_BITMAP_pcolLogical(alone, x, y) != *G_BITMAP_pcolLogical(screen, x, y);
+    EXPECT_EQ(differ, 0) << "the confirm icon is drawn where the question places it";
+    G_BUFFERS_vFreeFullScreenBitmap(alone);
+    G_BUFFERS_vFreeFullScreenBitmap(screen);
 }
 
 } // namespace

@@ -314,7 +314,6 @@ TEST_F(DisplayTask, NightModeMovesThePaletteAndTheNextDrawTheBacklight)
 {
     OpenMenu();
     Press(KEY_CURSOR, CURSOR_SOUTH);
-    Draw(); // the highlighted row is now night mode
     Press(KEY_CURSOR, CURSOR_EAST);
     EXPECT_EQ(Fetch(FCID_SPAL), 3u);
     Draw();
@@ -327,6 +326,53 @@ TEST_F(DisplayTask, NightModeMovesThePaletteAndTheNextDrawTheBacklight)
     EXPECT_EQ(Fetch(FCID_SPAL), 1u);
     Draw();
     EXPECT_EQ(Fetch(FCID_SBAK), 10u);
+}
+
+// A step sent right after a move, before the view task redraws the menu,
+// acts on the row the move reached; the night-mode step has moved the
+// backlight by the time it is answered, so a menu closed at once keeps it.
+TEST_F(DisplayTask, StepRightAfterAMoveActsOnTheNewRowBeforeAnyRedraw)
+{
+    // Before the step: S and N move down and up, X is EXIT (back to the
+    // first row), D a redraw of the menu.
+    struct Case {
+        const char* before;
+        CURSOR_POSITION step;
+        U32 palette, level;
+        BOOLEAN standby;
+    } const cases[] = {
+        {"S", CURSOR_EAST, 3, 6, FALSE},
+        {"NN", CURSOR_EAST, 3, 6, FALSE},
+        {"N", CURSOR_EAST, 1, 10, TRUE},
+        {"SDX", CURSOR_WEST, 1, 9, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.before << " then " << c.step);
+        H_DATABASE_bUpdateValueU32(FCID_SBAK, 10, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SPAL, 1, P_NORMAL);
+        Pump();
+        OpenMenu(); // drawn once, on the backlight row
+        for (const char* k = c.before; *k; k++) {
+            if (*k == 'D')
+                Draw();
+            else
+                Press(*k == 'X' ? KEY_EXIT : KEY_CURSOR, *k == 'S' ? CURSOR_SOUTH : CURSOR_NORTH);
+        }
+        Signalled(SEMA_KEYCLICK_GOOD);
+        Press(KEY_CURSOR, c.step);
+        EXPECT_TRUE(Signalled(SEMA_KEYCLICK_GOOD));
+        EXPECT_FALSE(Signalled(SEMA_KEYCLICK_BAD));
+        EXPECT_EQ(Fetch(FCID_SPAL), c.palette);
+        EXPECT_EQ(Fetch(FCID_SBAK), c.level);
+        EXPECT_EQ(Fetch(FCID_CSBM), (U32)c.standby);
+        if (c.standby)
+            Press(KEY_POWER);
+        while (T_DISPLAY_bMenuOpen())
+            Press(KEY_EXIT);
+        EXPECT_EQ(Fetch(FCID_SBAK), c.level) << "closing at once keeps the level the step set";
+        Pump();
+        Collect();
+    }
 }
 
 TEST_F(DisplayTask, ExitReturnsToTheFirstRowThenClosesAndRestoresTheLevel)
@@ -357,8 +403,7 @@ TEST_F(DisplayTask, ExitReturnsToTheFirstRowThenClosesAndRestoresTheLevel)
 TEST_F(DisplayTask, StandbySwallowsKeysUntilPower)
 {
     OpenMenu();
-    Press(KEY_CURSOR, CURSOR_NORTH);
-    Draw(); // standby row
+    Press(KEY_CURSOR, CURSOR_NORTH); // standby row
     Press(KEY_CURSOR, CURSOR_EAST);
     EXPECT_FALSE(T_DISPLAY_bMenuOpen());
     EXPECT_EQ(Fetch(FCID_CSBM), (U32)TRUE);

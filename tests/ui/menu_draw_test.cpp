@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/h_database.h"
@@ -18,6 +20,7 @@
 #include "core/u_wstring.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_line.h"
 #include "graphics/g_truetype.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
@@ -246,6 +249,89 @@ TEST_F(MenuDraw, MainMenuControls)
         ASSERT_EQ(T_MENU_eActiveMenu(), NO_MENU);
         L_CLOCK_Advance(600);
         T_MENU_vExitTimerExpired();
+    }
+}
+
+// The five-zone combo box on the menu's ground in four set-ups: arrows in
+// the side cells (the left one held) and up and down marks round a centre
+// icon; a value with its unit; a disabled box; up and down texts without a
+// title, so without the lines that frame the centre.
+void ComboBoxes(BITMAP* bmp, U32 lastKey)
+{
+    U_MENU_ICONS_vInit();
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 800; x++)
+            *G_BITMAP_pcolLogical(bmp, x, y) = gCOLOR_pcolColorTable[237];
+    const COMBO_BOX_ACTION left{&Cvl_Tavro_Action_Arrow_Left, &arrow_left_highlight_icon, &Left, nullptr, nullptr, TRUE};
+    const COMBO_BOX_ACTION right{&Cvl_Tavro_Action_Arrow, &arrow_right_highlight_icon, &Right, nullptr, nullptr, TRUE};
+    const COMBO_BOX_ACTION leftText{nullptr, nullptr, &Left, nullptr, nullptr, FALSE};
+    const COMBO_BOX_ACTION rightText{nullptr, nullptr, &Right, nullptr, nullptr, FALSE};
+    M_COMBO_BOX_PARAMETERS icons{};
+    icons.pTitle = &Zoom;
+    icons.left = left;
+    icons.right = right;
+    icons.top = {&Cvl_Tavro_Footer_Up, nullptr, nullptr, nullptr, nullptr, FALSE};
+    icons.lower = {&Cvl_Tavro_Footer_Down, nullptr, nullptr, nullptr, nullptr, FALSE};
+    icons.pIcon = &Setup_icon;
+    M_COMBO_BOX_PARAMETERS value{};
+    value.pTitle = &Depth;
+    value.left = leftText;
+    value.right = rightText;
+    value.bDisplayNumeric = TRUE;
+    value.eUnitType = U_FEET;
+    M_COMBO_BOX_PARAMETERS disabled = value;
+    disabled.pTitle = &Max_Depth;
+    disabled.bDisplayNumeric = FALSE;
+    M_COMBO_BOX_PARAMETERS upDown{};
+    upDown.top = {&Cvl_Tavro_Footer_Up, nullptr, &Up, nullptr, nullptr, FALSE};
+    upDown.lower = {&Cvl_Tavro_Footer_Down, nullptr, &Down, nullptr, nullptr, FALSE};
+    DB_DATA_TYPE depth{};
+    depth.fVal = 8.5f;
+    U_MENU_vDrawControlComboBox(bmp, {50, 260}, depth, &icons, DF_FLOAT, 300, 180, TRUE, lastKey, FALSE);
+    U_MENU_vDrawControlComboBox(bmp, {450, 260}, depth, &value, DF_FLOAT, 300, 180, TRUE, lastKey, FALSE);
+    U_MENU_vDrawControlComboBox(bmp, {50, 40}, depth, &disabled, DF_FLOAT, 300, 180, FALSE, 0, TRUE);
+    U_MENU_vDrawControlComboBox(bmp, {450, 40}, depth, &upDown, DF_FLOAT, 300, 180, FALSE, 0, FALSE);
+}
+
+TEST_F(MenuDraw, ComboBoxZones)
+{
+    ComboBoxes(bmp, CURSOR_WEST);
+    ExpectMatchesReference("menu_ctl_combo");
+}
+
+// A cell shows its active icon only while the box is active, the cell acts
+// continuously and the last key is its own: west, east, zoom in (top), zoom
+// out (lower).
+TEST_F(MenuDraw, ComboBoxCellShowsItsActiveIconOnlyWhileItsKeyIsHeld)
+{
+    struct Case {
+        BOOLEAN active, continuous;
+        U32 key;
+        bool held;
+    } const cases[] = {
+        {TRUE, TRUE, CURSOR_WEST, true}, {FALSE, TRUE, CURSOR_WEST, false}, {TRUE, FALSE, CURSOR_WEST, false},
+        {TRUE, TRUE, CURSOR_EAST, false}, {TRUE, TRUE, KEY_ZOOM_IN, false},
+    };
+    U_MENU_ICONS_vInit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.active << c.continuous << " key " << c.key);
+        M_COMBO_BOX_PARAMETERS box{};
+        box.left = {&Cvl_Tavro_Action_Arrow_Left, &arrow_left_highlight_icon, nullptr, nullptr, nullptr,
+                    c.continuous};
+        Draw();
+        U_MENU_vDrawControlComboBox(bmp, {100, 100}, DB_DATA_TYPE{}, &box, DF_FLOAT, 300, 180, c.active, c.key,
+                                    FALSE);
+        const std::vector<png_byte> got = Rgb();
+        Draw();
+        const ICON* shown = c.held ? &arrow_left_highlight_icon : &Cvl_Tavro_Action_Arrow_Left;
+        POINT at{105, (PIXEL)(190 - (S32)G_ICON_u32GetHeight(shown) / 2)};
+        G_ICON_vPut(bmp, shown, &at);
+        const S32 cx = 250;
+        for (S32 x : {cx - 45, cx + 45}) {
+            POINT a{(PIXEL)x, 190 - 62}, e{(PIXEL)x, 190 + 62};
+            G_LINE_vDraw(bmp, gCOLOR_pcolColorTable[236], &a, &e);
+        }
+        EXPECT_TRUE(got == Rgb());
     }
 }
 
@@ -808,6 +894,47 @@ TEST_F(MenuScenario, HoldEastOnASliderThenReleaseWritesOnceAtOwnerPriority)
     EXPECT_FALSE(H_DATABASE_bUpdateValueFloat(FCID_XSLD, 80.0f, P_NORMAL));
     Draw();
     ExpectMatchesReference("menu_scenario_slider");
+}
+
+// The owner takes the floating menu away while it is open and the view task
+// keeps drawing it (GOTO and MARK do): the menu closes before its items are
+// freed, so no drawing reads an item that is gone.
+TEST_F(MenuScenario, FloatingMenuTakenAwayWhileItIsDrawn)
+{
+    U_MENU_bRegisterFloatingMenu(&GoTo_, nullptr, nullptr, FALSE, nullptr);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Harbor, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+    U_MENU_bRegisterFloatingActionMenu(&GoTo_, &Coastal, nullptr, MENU_PRIORITY_2, Nothing, FALSE, M_BASIC);
+    U_MENU_ActivateFloatingMenu(&GoTo_);
+    ASSERT_TRUE(keystest::WaitUntil(
+        [] { return T_MENU_eActiveMenu() == FLOATING_MENU && T_MENU_s32NumActiveItems() == 2; }));
+    Send(KEY_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+    Send(KEY_CURSOR, KEY_UP, CURSOR_SOUTH);
+    ASSERT_TRUE(keystest::WaitUntil([] { return T_MENU_s32ActiveIndex() == 1; }));
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    BITMAP* own = G_BUFFERS_pCreateFullScreenBitmap();
+    std::thread view([&] {
+        while (!stop.load()) {
+            T_MENU_vDrawSubMenuLayer(own, nullptr);
+            frames++;
+        }
+    });
+    ASSERT_TRUE(keystest::WaitUntil([&] { return frames.load() > 0; }));
+    U_MENU_bUnregisterFloatingMenu(&GoTo_);
+    const bool closed = keystest::WaitUntil([] { return T_MENU_eActiveMenu() == NO_MENU; });
+    const int before = frames.load();
+    keystest::WaitUntil([&] { return frames.load() > before + 2; });
+    stop = true;
+    view.join();
+    G_BUFFERS_vFreeFullScreenBitmap(own);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(T_MENU_s32NumActiveItems(), 0);
+    Draw();
+    int left = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 800; x++)
+            left += At(x, y) != 0x0010;
+    EXPECT_EQ(left, 0) << "pixels of the menu left on the screen";
 }
 
 } // namespace

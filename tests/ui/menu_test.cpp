@@ -757,6 +757,53 @@ TEST_F(MenuEntryPoints, RemoveMenusClearsTheNavigationGoToMenuOfAFloatingMenu)
     T_MENU_vSetNavServices(nullptr);
 }
 
+// Taking a floating menu away while another is open removes that one
+// whatever row the open menu has selected; taking the open one away closes
+// it (the navigation engine hears its go-to menu is gone) before its items
+// go, so nothing listed is left to draw.
+TEST_F(MenuEntryPoints, FloatingMenusTakenAwayWhileOneIsOpen)
+{
+    static int cleared = 0;
+    cleared = 0;
+    T_MENU_NAV_SERVICES nav{};
+    nav.pfnClearGoToMenu = [] { ++cleared; };
+    T_MENU_vSetNavServices(&nav);
+    for (MENU_TEXT menu : {&GoTo_, &Presentation}) {
+        U_MENU_bRegisterFloatingMenu(menu, nullptr, nullptr, FALSE, nullptr);
+        U_MENU_bRegisterFloatingActionMenu(menu, &Harbor, nullptr, MENU_PRIORITY_1, Nothing, FALSE, M_BASIC);
+        U_MENU_bRegisterFloatingActionMenu(menu, &Coastal, nullptr, MENU_PRIORITY_2, Nothing, FALSE, M_BASIC);
+    }
+    Pump();
+    ASSERT_EQ(tmenu::s_menu.floatingMenus[1].pFloatingMenuName, &Presentation);
+    U_MENU_ActivateFloatingMenu(&GoTo_);
+    Pump();
+    ASSERT_EQ(T_MENU_eActiveMenu(), FLOATING_MENU);
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+    Key(KEY_CURSOR, KEY_UP, CURSOR_SOUTH);
+    ASSERT_EQ(T_MENU_s32ActiveIndex(), 1) << "the row numbered as the other menu's slot";
+
+    U_MENU_bUnregisterFloatingMenu(&Presentation);
+    Pump();
+    EXPECT_EQ(tmenu::s_menu.floatingMenus[1].pFloatingMenuName, nullptr);
+    EXPECT_EQ(tmenu::s_menu.floatingMenus[1].pFirstItem, nullptr);
+    EXPECT_EQ(T_MENU_eActiveMenu(), FLOATING_MENU);
+    EXPECT_EQ(Listed(), (std::vector<MENU_TEXT>{&Harbor, &Coastal}));
+    EXPECT_EQ(T_MENU_s32ActiveIndex(), 1);
+    EXPECT_EQ(cleared, 0);
+
+    U_MENU_bUnregisterFloatingMenu(&GoTo_);
+    Pump();
+    EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU);
+    EXPECT_EQ(T_MENU_s32NumActiveItems(), 0);
+    EXPECT_EQ(tmenu::s_menu.floatingMenus[0].pFloatingMenuName, nullptr);
+    EXPECT_EQ(tmenu::s_menu.floatingMenus[0].pFirstItem, nullptr);
+    EXPECT_EQ(cleared, 1);
+    U_MENU_ActivateFloatingMenu(&GoTo_);
+    Pump();
+    EXPECT_EQ(T_MENU_eActiveMenu(), NO_MENU) << "a menu taken away does not open";
+    T_MENU_vSetNavServices(nullptr);
+}
+
 // While the navigation engine refuses GOTO (a man overboard runs), a Go To
 // menu asked for before and read now stays shut and the engine hears its
 // menu is gone; another floating menu opens all the same.

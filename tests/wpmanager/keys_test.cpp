@@ -178,15 +178,30 @@ TEST_F(KeysTest, RightOpensTheItemMenuOfEachKind)
         GROUP_MGR_POPUP_KIND kind;
     } cases[] = {{items[3], POPUP_WAYPOINT_EDIT}, {sub, POPUP_GROUP_OPEN}, {route, POPUP_ROUTE_OPEN},
                  {track, POPUP_TRACK_EDIT}};
-    Page().ptItemListRightClickMenu = POINT{300, 200};
     for (auto c : cases) {
         HighlightItem(c.item);
         Press(KEY_CURSOR, CURSOR_EAST);
         EXPECT_EQ(s_popup.kind, c.kind);
         EXPECT_TRUE(s_popup.centred);
-        EXPECT_EQ(s_popup.anchor.x, 300);
     }
     EXPECT_EQ(s_popup.count, 4);
+}
+
+// The item menu opens beside the row the keys reached, whether or not the
+// page was drawn since: DOWN and RIGHT sent back to back.
+TEST_F(KeysTest, ItemMenuOpensBesideTheRowMovedToBeforeAnyRedraw)
+{
+    HighlightItem(sub); // near the top: groups are listed first
+    const U16 start = Page().u16HighlightIndex;
+    ASSERT_LT(start, 3);
+    for (U16 row = start + 1; row <= start + 3; row++) {
+        Press(KEY_CURSOR, CURSOR_SOUTH);
+        ASSERT_EQ(Page().u16HighlightIndex, row);
+        Press(KEY_CURSOR, CURSOR_EAST);
+        EXPECT_EQ(s_popup.anchor.x, 2 + 393 - 3) << "the list's right end";
+        EXPECT_EQ(s_popup.anchor.y, 331 - 41 * row);
+        Page().pPopupWindow = nullptr;
+    }
 }
 
 TEST_F(KeysTest, EnterAGroupAndComeBackUpHighlightingIt)
@@ -300,10 +315,9 @@ TEST_F(KeysTest, BarsMoveTheFocus)
     EXPECT_TRUE(Clicks().bad);
     Press(KEY_CURSOR, CURSOR_SOUTH);
     EXPECT_EQ(Page().eInputState, STATE_OPTIONS_MENU);
-    Page().ptItemListRightClickMenu = POINT{200, 100};
     Press(KEY_CURSOR, CURSOR_EAST);
     EXPECT_EQ(s_popup.kind, POPUP_OPTIONS_NEW);
-    EXPECT_EQ(s_popup.anchor.x, 197);
+    EXPECT_EQ(s_popup.anchor.x, 2 + 400 - 3) << "3 px inside the options bar's end";
     EXPECT_EQ(s_popup.anchor.y, 385);
     EXPECT_FALSE(s_popup.centred);
     Press(KEY_CURSOR, CURSOR_SOUTH);

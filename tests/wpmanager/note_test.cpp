@@ -1,6 +1,10 @@
 // Timed notes: the countdown on the one-second tick and early removal.
+#include <string.h>
+
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "wpmanager/wpm_support.h"
 
@@ -82,6 +86,44 @@ TEST_F(NoteTest, NotesSetWhileTheTickCountsAndTheViewDraws)
     EXPECT_EQ(torn.load(), 0);
     T_NAV_GROUP_vSetNavUIRawNoteWithTimeout("3", 3);
     EXPECT_EQ(TicksToGo(20), 4);
+}
+
+// A note keeps its own copy of the text: the caller may rewrite or free its
+// buffer as soon as the note is set, in an 8-bit or a wide language, and a
+// text longer than the note is cut inside it.
+TEST_F(NoteTest, NoteKeepsItsOwnCopyOfTheText)
+{
+    struct Case {
+        bool wide;
+        std::vector<char> text; // with its end
+    };
+    const std::string longText(400, 'a');
+    const Case cases[] = {
+        {false, {'W', 'P', ' ', '1', 0}},
+        {true, {0x4E, 0x01, 0x00, 'A', 0x00, '1', 0, 0}},
+        {false, std::vector<char>(longText.c_str(), longText.c_str() + longText.size() + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        wpm::UseTwoByteLanguage(c.wide);
+        std::vector<char> caller = c.text;
+        T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout(caller.data(), 2);
+        std::fill(caller.begin(), caller.end() - 2, 'x');
+        POPUP_ALARMWINDOW copy;
+        ASSERT_TRUE(T_NAV_GROUP_bCopyAlarmWindow(&copy));
+        const char* kept = copy.pStrMessage;
+        const size_t n = U_WSTRING_u32w_strlen(kept, FALSE); // bytes
+        const size_t whole = c.text.size() - (c.wide ? 2 : 1);
+        EXPECT_EQ(memcmp(kept, c.text.data(), n), 0);
+        if (whole < 100) {
+            EXPECT_EQ(n, whole);
+        } else {
+            EXPECT_GT(n, 100u);
+            EXPECT_LT(n, whole);
+        }
+        T_NAV_GROUP_vExitAlarmMessage();
+    }
+    wpm::UseTwoByteLanguage(false);
 }
 
 TEST_F(NoteTest, SecondNoteReplacesTheFirst)

@@ -63,8 +63,8 @@ TEST_F(PageDrawTest, ItemMenuOpenOverThePage)
 {
     Populate();
     Show(Root(), STATE_ITEM_LIST, 2);
-    Render(); // records the menu anchor of the highlighted row
-    const POINT at = T_NAV_GROUP_pPage()->ptItemListRightClickMenu;
+    Render();
+    const POINT at = T_NAV_GROUP_ptPopupAnchor(); // beside the highlighted row
     EXPECT_EQ(at.x, 2 + 393 - 3);
     EXPECT_EQ(at.y, 331 - 41 * 2);
     ASSERT_TRUE(T_NAV_GROUP_bOpenPopup(POPUP_WAYPOINT_EDIT, at, TRUE));
@@ -332,7 +332,7 @@ TEST_F(PageUnicodeTest, GroupListingWithMenuInAUnicodeLanguage)
     // The bar texts are the model's; here a fixed wide instruction.
     U_WSTRING_vAscii2Unicode(T_NAV_GROUP_pPage()->strInstructionText, "Instruction", GROUP_MGR_INSTRUCTION_TEXT, TRUE);
     Render();
-    ASSERT_TRUE(T_NAV_GROUP_bOpenPopup(POPUP_WAYPOINT_EDIT, T_NAV_GROUP_pPage()->ptItemListRightClickMenu, TRUE));
+    ASSERT_TRUE(T_NAV_GROUP_bOpenPopup(POPUP_WAYPOINT_EDIT, T_NAV_GROUP_ptPopupAnchor(), TRUE));
     Render();
     ExpectMatchesReference("wpm_unicode_listing");
 }

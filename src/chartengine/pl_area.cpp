@@ -216,15 +216,37 @@ void Defaults(UCHAR code, AREA_LAYER_DATA* d)
 
 bool Night(const PL_AREA_INPUT* in) { return in->DispMode == PL_DISPMODE_NIGHT; }
 
-// A white default fill is left out by day and turns black at night.
-void WhiteDefaultFill(const PL_AREA_INPUT* in, AREA_LAYER_DATA* d)
+// A white default fill is left out by day and turns black at night: true when it
+// became the night paper.
+bool WhiteDefaultFill(const PL_AREA_INPUT* in, AREA_LAYER_DATA* d)
 {
     if (d->NumOfAreas == 0 || d->AreaData[0].AreaColor != 15)
-        return;
-    if (Night(in))
+        return false;
+    if (Night(in)) {
         d->AreaData[0].AreaColor = 0;
-    else
-        NoFill(d);
+        return true;
+    }
+    NoFill(d);
+    return false;
+}
+
+// A direct colour as the night palette dims its own further colours (2/5).
+WL_COLOR NightDirect(WL_COLOR c)
+{
+    const U32 v = c & 0xFFFFu, r = (v >> 11) * 2 / 5, g = ((v >> 5) & 63) * 2 / 5, b = (v & 31) * 2 / 5;
+    return RGB((r << 11) | (g << 5) | b);
+}
+
+// At night the day's ink (0) is the paper: borders and fills in it take the night ink
+// (15), except the white default fill that became the paper; direct colours, which no
+// palette switch reaches, are dimmed.
+void NightColours(AREA_LAYER_DATA* d, bool paperFill)
+{
+    auto night = [](WL_COLOR c) { return c == 0 ? (WL_COLOR)15 : (c & 0x80000000u) ? NightDirect(c) : c; };
+    for (SINT i = 0; i < d->NumOfLines; i++)
+        d->BorderData[i].LineColor = night(d->BorderData[i].LineColor);
+    for (SINT i = paperFill ? 1 : 0; i < d->NumOfAreas; i++)
+        d->AreaData[i].AreaColor = night(d->AreaData[i].AreaColor);
 }
 
 // The depth area's fill colour against the safety contour; false keeps the default fill.
@@ -511,6 +533,7 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
     const UCHAR obj = pFeature->sFeatureRecordInfo.ucS57Type;
     AREA_LAYER_DATA* d = pOut;
     Defaults(code, d);
+    bool paperFill = false;
     switch (code) {
     case 10:
         if (obj == kADMARE)
@@ -540,7 +563,7 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
             if (d->NumOfAreas > 0)
                 d->AreaData[0].AreaColor = colour;
         } else {
-            WhiteDefaultFill(pIn, d);
+            paperFill = WhiteDefaultFill(pIn, d);
         }
         break;
     }
@@ -587,7 +610,7 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
         }
         break;
     case 158:
-        WhiteDefaultFill(pIn, d);
+        paperFill = WhiteDefaultFill(pIn, d);
         break;
     case 162:
         if (obj == kICEARE)
@@ -616,8 +639,8 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
                    : lines        ? PL_AREA_BORDER_ONLY
                    : fills        ? PL_AREA_FILL_ONLY
                                   : PL_AREA_NOTHING;
-    if (lines && Night(pIn) && d->BorderData[0].LineColor == 0)
-        d->BorderData[0].LineColor = 15;
+    if (Night(pIn))
+        NightColours(d, paperFill);
     return CH2_STATUS_SUCCESS;
 }
 

@@ -57,7 +57,7 @@ constexpr std::array<COLOR, GR_ART_CHART_PALETTE_SIZE> ChartPalette(const std::a
 
 constexpr std::array<COLOR, 16> kChartDay = {
     Rgb(0, 0, 0),       // 0 lines and text
-    Rgb(90, 90, 90),    // 1 dark grey
+    Rgb(40, 40, 40),    // 1 symbol ink: lines, outlines and black parts
     Rgb(150, 200, 120), // 2 drying
     Rgb(245, 220, 150), // 3 land
     Rgb(200, 120, 60),  // 4 brown
@@ -78,21 +78,21 @@ constexpr std::array<COLOR, 16> kChartDay = {
 // so the night table keeps 0 dark and 15 light.
 constexpr std::array<COLOR, 16> kChartNight = {
     Rgb(0, 0, 20),      // 0 deep water (the engine's night paper)
-    Rgb(160, 160, 160), // 1 grey: symbol lines, light enough on the night water and land
+    Rgb(185, 185, 185), // 1 symbol ink, light enough on the night water and land
     Rgb(40, 70, 30),    // 2 drying
-    Rgb(80, 65, 35),    // 3 land
+    Rgb(115, 95, 55),   // 3 land, told from the paper and still under the night texts
     Rgb(90, 50, 20),    // 4 brown
     Rgb(130, 70, 0),    // 5 orange
     Rgb(20, 50, 90),    // 6 shallow water
     Rgb(100, 0, 100),   // 7 transparent key of 4-bit art
     Rgb(70, 70, 70),    // 8 depth contours
-    Rgb(180, 0, 0),     // 9 red
+    Rgb(190, 20, 20),   // 9 red
     Rgb(0, 130, 0),     // 10 green
     Rgb(180, 170, 0),   // 11 yellow
     Rgb(30, 70, 140),   // 12 rivers
-    Rgb(150, 0, 120),   // 13 magenta
+    Rgb(180, 40, 160),  // 13 magenta
     Rgb(10, 30, 60),    // 14 medium water
-    Rgb(200, 200, 200), // 15 lines and text at night
+    Rgb(225, 225, 225), // 15 lines and text at night
 };
 
 constexpr auto kChartDayFull = ChartPalette(kChartDay, false);

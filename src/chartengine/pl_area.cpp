@@ -216,18 +216,11 @@ void Defaults(UCHAR code, AREA_LAYER_DATA* d)
 
 bool Night(const PL_AREA_INPUT* in) { return in->DispMode == PL_DISPMODE_NIGHT; }
 
-// A white default fill is left out by day and turns black at night: true when it
-// became the night paper.
-bool WhiteDefaultFill(const PL_AREA_INPUT* in, AREA_LAYER_DATA* d)
+// A white default fill is left out by day; at night it becomes the paper (NightColours).
+void WhiteDefaultFill(const PL_AREA_INPUT* in, AREA_LAYER_DATA* d)
 {
-    if (d->NumOfAreas == 0 || d->AreaData[0].AreaColor != 15)
-        return false;
-    if (Night(in)) {
-        d->AreaData[0].AreaColor = 0;
-        return true;
-    }
-    NoFill(d);
-    return false;
+    if (d->NumOfAreas > 0 && d->AreaData[0].AreaColor == 15 && !Night(in))
+        NoFill(d);
 }
 
 // A direct colour as the night palette dims its own further colours (2/5).
@@ -237,16 +230,20 @@ WL_COLOR NightDirect(WL_COLOR c)
     return RGB((r << 11) | (g << 5) | b);
 }
 
-// At night the day's ink (0) is the paper: borders and fills in it take the night ink
-// (15), except the white default fill that became the paper; direct colours, which no
-// palette switch reaches, are dimmed.
-void NightColours(AREA_LAYER_DATA* d, bool paperFill)
+// At night the engine swaps ink and paper: fills in the day's ink (0) take the night ink
+// (15) and fills in the day's paper (15) the night paper (0); borders in 0 take 15;
+// direct colours, which no palette switch reaches, are dimmed.
+void NightColours(AREA_LAYER_DATA* d)
 {
-    auto night = [](WL_COLOR c) { return c == 0 ? (WL_COLOR)15 : (c & 0x80000000u) ? NightDirect(c) : c; };
-    for (SINT i = 0; i < d->NumOfLines; i++)
-        d->BorderData[i].LineColor = night(d->BorderData[i].LineColor);
-    for (SINT i = paperFill ? 1 : 0; i < d->NumOfAreas; i++)
-        d->AreaData[i].AreaColor = night(d->AreaData[i].AreaColor);
+    auto direct = [](WL_COLOR c) { return (c & 0x80000000u) ? NightDirect(c) : c; };
+    for (SINT i = 0; i < d->NumOfLines; i++) {
+        const WL_COLOR c = d->BorderData[i].LineColor;
+        d->BorderData[i].LineColor = c == 0 ? 15 : direct(c);
+    }
+    for (SINT i = 0; i < d->NumOfAreas; i++) {
+        const WL_COLOR c = d->AreaData[i].AreaColor;
+        d->AreaData[i].AreaColor = c == 0 ? 15 : c == 15 ? 0 : direct(c);
+    }
 }
 
 // The depth area's fill colour against the safety contour; false keeps the default fill.
@@ -533,7 +530,6 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
     const UCHAR obj = pFeature->sFeatureRecordInfo.ucS57Type;
     AREA_LAYER_DATA* d = pOut;
     Defaults(code, d);
-    bool paperFill = false;
     switch (code) {
     case 10:
         if (obj == kADMARE)
@@ -563,7 +559,7 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
             if (d->NumOfAreas > 0)
                 d->AreaData[0].AreaColor = colour;
         } else {
-            paperFill = WhiteDefaultFill(pIn, d);
+            WhiteDefaultFill(pIn, d);
         }
         break;
     }
@@ -610,7 +606,7 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
         }
         break;
     case 158:
-        paperFill = WhiteDefaultFill(pIn, d);
+        WhiteDefaultFill(pIn, d);
         break;
     case 162:
         if (obj == kICEARE)
@@ -640,7 +636,7 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
                    : fills        ? PL_AREA_FILL_ONLY
                                   : PL_AREA_NOTHING;
     if (Night(pIn))
-        NightColours(d, paperFill);
+        NightColours(d);
     return CH2_STATUS_SUCCESS;
 }
 

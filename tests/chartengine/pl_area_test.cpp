@@ -413,9 +413,9 @@ TEST(AreaRules, NightTurnsAFirstBlackBorderWhite)
     EXPECT_EQ(Present(8, {kACHARE, {}, {}, {}}, Input(8)).BorderData[0].LineColor, 13u);
 }
 
-// At night the day's ink (0) is the paper: every border and fill in it takes the night
-// ink, and the direct colours no palette switch reaches are dimmed to 2/5 (the white
-// default fill that becomes the night paper: AreaDepth.BandsAgainstTheSafetyContour).
+// At night ink and paper swap: fills in the day's ink (0) take the night ink (15), fills
+// in the day's paper (15) the night paper (0), and the direct colours no palette switch
+// reaches are dimmed to 2/5 (the white default fill: AreaDepth.BandsAgainstTheSafetyContour).
 TEST(AreaRules, NightTakesTheInkForBlackAndDimsDirectColours)
 {
     constexpr UCHAR kRAPIDS = 114;
@@ -425,6 +425,7 @@ TEST(AreaRules, NightTakesTheInkForBlackAndDimsDirectColours)
         std::vector<WL_COLOR> day, night;
     } const cases[] = {
         {"black default fill (row 5)", 20, kACHARE, {0}, {15}},
+        {"white default fill (row 14)", 56, kACHARE, {15}, {0}},
         {"rapids: blue and a black pattern", 174, kRAPIDS, {RGB(0x001F), 0}, {RGB(0x000C), 15}},
         {"vegetation default fill", 164, kACHARE, {RGB(0x9F20)}, {RGB((7 << 11) | (22 << 5))}},
     };

@@ -110,13 +110,15 @@ const COLOR acCartographyPaletteBlackBackground[GR_ART_CHART_PALETTE_SIZE] = {
 // The navigation overlays: tracks, routes, the boat and marks. Loaded at colour-table
 // entry 96, so 0 (entry 96) is the bird's-eye view's water, 4 (entry 100) the chart
 // pane's background and that of the boxes behind names, 5 (entry 101) the text on them.
+// The pane's background is the chart's paper, so what no area covers (a hole in a depth
+// area) looks as the open water does, by day and at night.
 const COLOR acNavPaletteWhiteBackground[GR_ART_NAV_PALETTE_SIZE] = {
     Rgb(150, 190, 230),     Rgb(0, 0, 200),     Rgb(0, 150, 0),   Rgb(0, 160, 160), Rgb(255, 255, 255), Rgb(0, 0, 0),
     Rgb(140, 90, 0),    Rgb(255, 0, 255),   Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 220, 0),     Rgb(0, 220, 220),
     Rgb(255, 120, 0),   Rgb(255, 0, 160),   Rgb(240, 220, 0), Rgb(180, 0, 180),
 };
 const COLOR acNavPaletteBlackBackground[GR_ART_NAV_PALETTE_SIZE] = {
-    Rgb(10, 30, 70),   Rgb(60, 100, 255),  Rgb(0, 200, 0),   Rgb(0, 200, 200), Rgb(0, 0, 0),       Rgb(220, 220, 220),
+    Rgb(10, 30, 70),   Rgb(60, 100, 255),  Rgb(0, 200, 0),   Rgb(0, 200, 200), Rgb(0, 0, 20),      Rgb(220, 220, 220),
     Rgb(200, 140, 40),  Rgb(100, 0, 100),   Rgb(100, 100, 100), Rgb(255, 60, 60), Rgb(60, 255, 60),   Rgb(60, 255, 255),
     Rgb(255, 150, 30),  Rgb(255, 60, 190),  Rgb(255, 240, 40), Rgb(220, 60, 220),
 };

@@ -683,6 +683,10 @@ TEST(ChartArt, ChartCardSymbolsAndLandReadAtNight)
         EXPECT_GE(Contrast(night[c], night[0]), 3.0) << "symbol colour " << c << " on the night paper";
     }
     EXPECT_GE(Contrast(night[3], night[0]), 3.0) << "land on the night paper";
+    // Where no area covers the pane (a hole in a depth area) its background shows: the
+    // chart's paper, by day and at night.
+    EXPECT_EQ(acNavPaletteWhiteBackground[4], acCartographyPaletteWhiteBackground[15]);
+    EXPECT_EQ(acNavPaletteBlackBackground[4], night[0]);
 
     for (SINT n = 0; n < GR_ART_nNavBitmaps; n++) {
         const GR_ART_SET& g = GR_ART_asNavBitmaps[n];

@@ -1237,6 +1237,16 @@ class Writer:
                 f["dense"] = True
                 resare.append(f)
 
+        # Fishing, pilot, rescue, control points and tanks and silos (row 7), and by the
+        # boat's start (grid 7, 6 going north-east) a fish haven and a route marker.
+        marks = {48: [P("FSHFAC", {"uniqid": next(uid), "CATFIF": 1}, (self.mx(2424), self.my(2600))),
+                      P("MARCUL", {"uniqid": next(uid)}, self.grid(3, 7))],
+                 128: [P(s57, {"uniqid": next(uid)}, self.grid(4 + n, 7)) for n, s57 in enumerate(("PILBOP", "RSCSTA"))],
+                 28: [P("CTRPNT", {"uniqid": next(uid), "CATCTR": 4}, self.grid(10, 7))]}
+        landmarks = landmarks + [P("SILTNK", {"uniqid": next(uid), "CATSIL": c}, self.grid(6 + n, 7))
+                                 for n, c in enumerate((1, 2, 3, 4))]
+        tracks = tracks + [P("RCTLPT", {"uniqid": next(uid), "ORIENT": 45}, (self.mx(2508), self.my(2375)))]
+
         out = []
         for entry in layers:
             if entry[0] == 88:
@@ -1254,7 +1264,7 @@ class Writer:
                 out += [(25, 0, 0, 0, cables), (109, 0, 0, 0, rail)]
         out += [(16, 0, 0, 0, annotations), (16, 0, 0, 0, annosym, 208), (64, 0, 0, 0, landmarks),
                 (84, 0, 0, 0, seabed), (124, 0, 0, 0, rocks), (148, 0, 0, 0, tracks), (176, 0, 0, 0, wrecks),
-                (184, 0, 0, 0, panoramic), (188, 0, 0, 0, services)]
+                (184, 0, 0, 0, panoramic), (188, 0, 0, 0, services)] + [(code, 0, 0, 0, f) for code, f in marks.items()]
         # The navaid layer last, so the open group is the last feature drawn.
         nav_layer = [e for e in out if e[0] == 88]
         return [e for e in out if e[0] != 88] + nav_layer

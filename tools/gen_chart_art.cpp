@@ -249,8 +249,10 @@ int ColourOf(char letter, const std::string& where)
 {
     switch (letter) {
     case 'W': return 15; // white (light grey at night)
-    case 'B': return 0;  // black
-    case 'D': return 1;  // symbol lines that must show by day and by night
+    // Black parts are drawn in the symbol ink: black by day and light at night, where the
+    // engine's 0 is the paper they would vanish into.
+    case 'B': return 1;
+    case 'D': return 1; // symbol lines that must show by day and by night
     case 'R': return 9;
     case 'G': return 10;
     case 'Y': return 11;
@@ -342,6 +344,10 @@ Inside Either(Inside a, Inside b)
 {
     return [=](double x, double y) { return a(x, y) || b(x, y); };
 }
+Inside Minus(Inside a, Inside b)
+{
+    return [=](double x, double y) { return a(x, y) && !b(x, y); };
+}
 
 // Draws figures on one symbol's canvas.
 struct Pen {
@@ -411,6 +417,12 @@ struct Pen {
                 return ex * ex + ey * ey <= hw * hw;
             },
             colour, halo);
+    }
+    // Straight strokes through the points, closed back to the first when asked.
+    void Outline(const std::vector<Pt>& v, double w, int colour, bool closed = true, int halo = -1)
+    {
+        for (size_t k = 0; k + 1 < v.size() + (closed ? 1 : 0); k++)
+            Line(v[k].x, v[k].y, v[(k + 1) % v.size()].x, v[(k + 1) % v.size()].y, w, colour, halo);
     }
     // A ring of radius r (to the middle of its width), optionally only between two
     // angles (degrees, counter-clockwise from east).
@@ -518,6 +530,9 @@ void Letter(Pen& pen, char c, double x, double y, int colour, const std::string&
         {'C', {{4, 5.3}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}, {3, 0}, {4, 0.7}}},
         {'G', {{4, 5.3}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}, {3, 0}, {4, 0.7}, {4, 2.8}, {2.2, 2.8}}},
         {'S', {{4, 5.3}, {3, 6}, {1, 6}, {0, 5}, {0, 4}, {1, 3}, {3, 3}, {4, 2}, {4, 1}, {3, 0}, {1, 0}, {0, 0.7}}},
+        {'B', {{0, 3}, {3, 3}, {4, 2.2}, {4, 0.8}, {3, 0}, {0, 0}, {0, 6}, {3, 6}, {4, 5.2}, {4, 3.8}, {3, 3}}},
+        {'M', {{0, 0}, {0, 6}, {2, 2.6}, {4, 6}, {4, 0}}},
+        {'P', {{0, 0}, {0, 6}, {3, 6}, {4, 5.2}, {4, 3.8}, {3, 3}, {0, 3}}},
     };
     const auto it = strokes.find(c);
     if (it == strokes.end())
@@ -527,7 +542,31 @@ void Letter(Pen& pen, char c, double x, double y, int colour, const std::string&
         pen.Line(x + v[k].x, y + v[k].y, x + v[k + 1].x, y + v[k + 1].y, 1.1, colour);
 }
 
-void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& where)
+// An arrow along bearing b (degrees clockwise from north) from radius r0 to its head's
+// tip at radius r1.
+void Arrow(Pen& pen, double b, double r0, double r1, double w, int colour)
+{
+    const double a = b * kPi / 180, ux = std::sin(a), uy = std::cos(a), hl = 3.6, hw = 2.4;
+    const double tx = ux * r1, ty = uy * r1, bx = tx - ux * hl, by = ty - uy * hl;
+    pen.Line(ux * r0, uy * r0, bx + ux * 0.5, by + uy * 0.5, w, colour);
+    pen.Fill(Poly({{tx, ty}, {bx + uy * hw, by - ux * hw}, {bx - uy * hw, by + ux * hw}}), colour);
+}
+
+// A fish seen from the side, head to the left, centred on (x, y) and `len` long: solid, or
+// as its outline.
+Inside Fish(double x, double y, double len, bool outline, double w)
+{
+    const double rx = len * 0.36, ry = len * 0.2, tail = len * 0.3;
+    const Inside body = Either(Ellipse(x - len * 0.14, y, rx, ry),
+                               Poly({{x + len * 0.14, y}, {x + len * 0.14 + tail, y + ry * 1.1},
+                                     {x + len * 0.14 + tail, y - ry * 1.1}}));
+    if (!outline)
+        return body;
+    const Inside inner = Ellipse(x - len * 0.14, y, rx - w, ry - w);
+    return Minus(body, inner);
+}
+
+void Figure(Pen& pen, const std::string& f, const Paint& p, int step, const std::string& where)
 {
     const int D = 1; // symbol lines
     const double tmBase = 19.3;
@@ -661,13 +700,13 @@ void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& w
     } else if (f == "allround") {
         pen.Ring(0, 7.5, 6, 1.8, lc);
     } else if (f == "tower") {
-        pen.Fill(Rect(-2.5, 0, 2.5, 13), 0, 1);
+        pen.Fill(Rect(-2.5, 0, 2.5, 13), 1);
     } else if (f == "smalllh") {
         pen.Fill(Poly({{-3, 0}, {3, 0}, {2, 10}, {-2, 10}}), 15, 1);
         pen.Fill(Rect(-1.6, 10, 1.6, 12.5), D);
         Flare(pen, 0, 12, 8, 2.8, lc);
     } else if (f == "lighthouse" || f == "blacklh") {
-        pen.Fill(Poly({{-4, 0}, {4, 0}, {2.5, 14}, {-2.5, 14}}), f == "blacklh" ? 0 : 15, 1);
+        pen.Fill(Poly({{-4, 0}, {4, 0}, {2.5, 14}, {-2.5, 14}}), f == "blacklh" ? D : 15, 1);
         pen.Fill(Rect(-2, 14, 2, 17), D);
         pen.Fill(Poly({{-2.8, 17}, {2.8, 17}, {0, 19.5}}), D);
         if (!p.Plain())
@@ -749,6 +788,158 @@ void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& w
         for (size_t k = 0; k < letters.size(); k++)
             Letter(pen, letters[k], left + k * (w + gap), 3.6, p.First(D), where);
     }
+    // Further landmarks and marks on land, as chart keys print them: silhouettes and
+    // outlines in the symbol line colour on the position.
+    else if (f == "cemetery") {
+        // A walled burial ground with its cross.
+        pen.Outline({{-6, -5}, {6, -5}, {6, 5}, {-6, 5}}, 1.0, D);
+        pen.Line(0, -3.5, 0, 3.6, 1.2, D), pen.Line(-2.4, 1.2, 2.4, 1.2, 1.2, D);
+    } else if (f == "dish") {
+        // A dish aerial: the dish turned up to the sky on its mast, with its feed.
+        landmarkBase();
+        pen.Ring(1, 7, 4.2, 1.3, D, 135, 315);
+        pen.Line(0, 2.1, -1.97, 4.03, 1.2, D);
+        pen.Line(-1.97, 4.03, 2.4, 8.4, 0.8, D);
+        pen.Fill(Disc(2.6, 8.6, 0.9), D);
+    } else if (f == "control") {
+        // A survey mark: the position circle with its four ticks.
+        pen.Ring(0, 0, 2.6, 1.0, D);
+        pen.Fill(Disc(0, 0, 0.9), D);
+        for (double a : {0.0, 90.0, 180.0, 270.0})
+            pen.Line(std::cos(a * kPi / 180) * 3.6, std::sin(a * kPi / 180) * 3.6, std::cos(a * kPi / 180) * 5.6,
+                     std::sin(a * kPi / 180) * 5.6, 1.0, D);
+    } else if (f == "areapoint") {
+        // An object charted at a point though it has an extent: its limit in dashes.
+        for (const auto& [a, b] : {std::pair<Pt, Pt>{{-4, -4}, {-1, -4}}, {{1, -4}, {4, -4}}, {{4, -4}, {4, -1}},
+                                   {{4, 1}, {4, 4}}, {{4, 4}, {1, 4}}, {{-1, 4}, {-4, 4}}, {{-4, 4}, {-4, 1}},
+                                   {{-4, -1}, {-4, -4}}})
+            pen.Line(a.x, a.y, b.x, b.y, 1.0, D);
+        pen.Fill(Disc(0, 0, 0.9), D);
+    } else if (f == "platform") {
+        // An offshore platform: the square with its position dot.
+        pen.Outline({{-3.6, -3.6}, {3.6, -3.6}, {3.6, 3.6}, {-3.6, 3.6}}, 1.1, D);
+        pen.Fill(Disc(0, 0, 1.0), D);
+    } else if (f == "spring") {
+        // Springs, falls and rapids: the position circle under running water.
+        pen.Ring(0, -1.5, 2.2, 1.0, D);
+        for (int k = 0; k < 3; k++)
+            pen.Line(-4.5 + k * 3, 2.4, -3 + k * 3, 3.8, 1.0, D), pen.Line(-3 + k * 3, 3.8, -1.5 + k * 3, 2.4, 1.0, D);
+    } else if (f == "military") {
+        // A military practice area: the crossed circle.
+        const int m = p.First(13);
+        pen.Ring(0, 0, 4.2, 1.1, m);
+        pen.Line(-2.9, -2.9, 2.9, 2.9, 1.1, m), pen.Line(-2.9, 2.9, 2.9, -2.9, 1.1, m);
+    } else if (f == "dump") {
+        // A dumping ground: the tipped load.
+        pen.Outline({{-4.5, 3}, {4.5, 3}, {3, -3.5}, {-3, -3.5}}, 1.0, D);
+        pen.Fill(Disc(0, 0, 0.9), D);
+    } else if (f == "landregion") {
+        pen.Line(-2.6, -2.6, 2.6, 2.6, 1.1, D), pen.Line(-2.6, 2.6, 2.6, -2.6, 1.1, D);
+    } else if (f == "magnetic") {
+        // A local magnetic anomaly: the compass needle, its north half filled.
+        pen.Outline({{0, 7}, {2.2, 0}, {0, -7}, {-2.2, 0}}, 0.9, D);
+        pen.Fill(Poly({{0, 7}, {2.2, 0}, {-2.2, 0}}), D);
+    } else if (f == "stream") {
+        // Tides and currents: the stream's arrow with its feathered tail.
+        Arrow(pen, 0, -7, 8, 1.1, D);
+        pen.Line(0, -7, -2, -9, 1.0, D), pen.Line(0, -7, 2, -9, 1.0, D);
+        pen.Line(0, -4.8, -2, -6.8, 1.0, D), pen.Line(0, -4.8, 2, -6.8, 1.0, D);
+    } else if (f == "flarestack") {
+        landmarkBase();
+        pen.Line(0, 2, 0, 8.4, 1.4, D);
+        pen.Fill(Either(Disc(0, 9.3, 1.4), Poly({{-1.2, 9.6}, {1.2, 9.6}, {0.4, 11.4}})), 9, 1);
+    } else if (f == "forest") {
+        // A conifer.
+        pen.Line(0, -6, 0, -2, 1.2, D);
+        pen.Outline({{-4.5, -2}, {4.5, -2}, {0, 7}}, 1.1, D);
+    } else if (f == "fishhaven") {
+        // A fish in the dashed limit of the haven.
+        for (int k = 0; k < 12; k++)
+            pen.Ring(0, 0, 8.6, 1.0, D, k * 30 + 4, k * 30 + 20);
+        pen.Fill(Fish(0, 0, 11, true, 1.0), D);
+        pen.Fill(Disc(-4.2, 0.5, 0.7), D);
+    } else if (f == "marinefarm") {
+        // A fish in the frame of its pens.
+        pen.Outline({{-8, -6.5}, {8, -6.5}, {8, 6.5}, {-8, 6.5}}, 1.0, D);
+        for (double x : {-4.0, 0.0, 4.0})
+            pen.Line(x, 3.2, x, 6.5, 0.8, D);
+        pen.Fill(Fish(0, -1.2, 11, true, 1.0), D);
+        pen.Fill(Disc(-4.2, -0.7, 0.7), D);
+    } else if (f == "quarry") {
+        pen.Ring(0, 1.5, 5.2, 1.1, D, 180, 360);
+        for (double a : {200.0, 235.0, 270.0, 305.0, 340.0})
+            pen.Line(std::cos(a * kPi / 180) * 5.2, 1.5 + std::sin(a * kPi / 180) * 5.2,
+                     std::cos(a * kPi / 180) * 2.8, 1.5 + std::sin(a * kPi / 180) * 2.8, 0.9, D);
+    } else if (f == "post") {
+        // A small shoreline construction: a square on the position.
+        pen.Fill(Rect(-2.6, -2.6, 2.6, 2.6), 15, 1);
+    } else if (f == "mosque") {
+        landmarkBase();
+        pen.Fill(Minus(Disc(0, 7.5, 3.6), Disc(1.5, 8.3, 3.0)), D);
+    } else if (f == "spot") {
+        // An observation spot: a cross in the position circle.
+        pen.Ring(0, 0, 3.4, 1.0, D);
+        pen.Line(-2, 0, 2, 0, 0.9, D), pen.Line(0, -2, 0, 2, 0.9, D);
+    } else if (f == "pilots") {
+        // A pilot boarding place: the magenta lozenge with a P.
+        pen.Outline({{0, 9}, {6, 0}, {0, -9}, {-6, 0}}, 1.3, p.First(13), true, 1);
+        Letter(pen, 'P', -1.8, -2.8, p.First(13), where);
+    } else if (f == "fender") {
+        pen.Fill(Either(Rect(-4.2, -1.5, 4.2, 1.5), Either(Disc(-4.2, 0, 1.5), Disc(4.2, 0, 1.5))), D);
+    } else if (f == "rescue") {
+        // A rescue station: the cross.
+        pen.Fill(Either(Rect(-1.4, -5.5, 1.4, 5.5), Rect(-5.5, -1.4, 5.5, 1.4)), p.First(9), 1);
+    } else if (f == "seabed") {
+        for (Pt d : {Pt{-2.6, -1.6}, Pt{2.6, -1.6}, Pt{0, 2.4}})
+            pen.Fill(Disc(d.x, d.y, std::max(0.9, 0.6 * pen.MinWidth())), D);
+    } else if (f == "factory") {
+        // A production area: a works with its saw-tooth roof.
+        pen.Fill(Poly({{-6, -3.5}, {6, -3.5}, {6, 3}, {3, 0.5}, {3, 3}, {0, 0.5}, {0, 3}, {-3, 0.5}, {-3, 3},
+                       {-6, 0.5}}),
+                 D);
+    } else if (f == "temple") {
+        landmarkBase();
+        pen.Fill(Rect(-1.6, 2, 1.6, 5.2), D);
+        pen.Fill(Poly({{-5, 5}, {5, 5}, {0, 8.2}}), D);
+        pen.Fill(Poly({{-3.4, 8}, {3.4, 8}, {0, 11}}), D);
+    } else if (f == "silo") {
+        landmarkBase();
+        pen.Fill(Either(Rect(-2.6, 2, 2.6, 8.4), Disc(0, 8.4, 2.6)), D);
+    } else if (f == "tank") {
+        landmarkBase();
+        pen.Fill(Either(Rect(-5, 2, 5, 6.4), Ellipse(0, 6.4, 5, 1.6)), D);
+    } else if (f == "watertower") {
+        landmarkBase();
+        pen.Line(-2.8, 2, -1.8, 7, 1.0, D), pen.Line(2.8, 2, 1.8, 7, 1.0, D);
+        pen.Fill(Either(Rect(-3.6, 7, 3.6, 10), Ellipse(0, 10, 3.6, 1.0)), D);
+    } else if (f == "triangulation") {
+        pen.Outline({{-4.5, -3}, {4.5, -3}, {0, 4.8}}, 1.1, D);
+        pen.Fill(Disc(0, -0.4, 1.0), D);
+    }
+    // Tracks and routes (origin on the position), in magenta: the calling-in point's
+    // circle, with a one-way or two-way arrow along the bearing of the symbol's step
+    // (22.5 degrees a step), and the route marker.
+    else if (f == "callin" || f == "oneway" || f == "twoway") {
+        const int m = p.First(13);
+        pen.Ring(0, 0, 4.6, 1.3, m);
+        pen.Fill(Disc(0, 0, 1.0), m);
+        if (f != "callin")
+            Arrow(pen, step * 22.5, 5.2, 13.4, 1.3, m);
+        if (f == "twoway")
+            Arrow(pen, step * 22.5 + 180, 5.2, 13.4, 1.3, m);
+    } else if (f == "routemark") {
+        const int m = p.First(13);
+        pen.Fill(Poly({{0, 6.5}, {4.2, 0}, {0, -6.5}, {-4.2, 0}}), m, 1);
+        pen.Fill(Disc(0, 0, 1.3), 15);
+    }
+    // Panoramic photos (origin on the position): a camera with the arrow of the way it
+    // looks, the symbol's step in 22.5 degrees from north.
+    else if (f == "photo") {
+        Arrow(pen, step * 22.5, 4.6, 11.2, 1.2, p.First(13));
+        pen.Fill(Rect(-4, -2.6, 4, 2.6), D, 15);
+        pen.Fill(Rect(-1.6, 2.6, 1.6, 3.7), D);
+        pen.Fill(Disc(0, 0, 1.6), 15);
+    }
     // Wrecks, rocks and obstructions (origin on the position); the token is the line colour.
     else if (f == "obstruction") {
         Danger(pen, 8, lc);
@@ -804,6 +995,110 @@ void Figure(Pen& pen, const std::string& f, const Paint& p, const std::string& w
             pen.Fill(Poly({{-6.5, -4}, {6.5, -4}, {4.5, -6.5}, {-4.5, -6.5}}), W);
             pen.Line(0, -4, 0, 7, 1.1, W);
             pen.Fill(Poly({{1, -3}, {1, 7}, {6, -3}}), W), pen.Fill(Poly({{-1, -3}, {-1, 5}, {-5, -3}}), W);
+        } else if (g == "plane") {
+            pen.Fill(Either(Rect(-1.1, -5.5, 1.1, 5), Disc(0, 5, 1.1)), W);
+            pen.Fill(Poly({{-7.5, -0.2}, {7.5, -0.2}, {7.5, 1.5}, {1, 3.4}, {-1, 3.4}, {-7.5, 1.5}}), W);
+            pen.Fill(Poly({{-3.4, -7}, {3.4, -7}, {3.4, -5.8}, {0, -4.4}, {-3.4, -5.8}}), W);
+        } else if (g == "pram") {
+            pen.Fill(Both(Disc(0.5, 0, 5.2), Rect(-6, -9, 7, 0)), W);
+            pen.Fill(Both(Disc(-0.5, 0.6, 4.6), Rect(-6, 0.6, -0.5, 6)), W);
+            pen.Line(5.7, 0, 7, 3.5, 1.1, W);
+            pen.Fill(Disc(-2.6, -6.2, 1.5), W), pen.Fill(Disc(3.4, -6.2, 1.5), W);
+        } else if (g == "money") { // banks: a banknote
+            pen.Fill(Rect(-7.5, -4.5, 7.5, 4.5), W);
+            pen.Fill(Disc(0, 0, 2.6), 12);
+            pen.Fill(Disc(0, 0, 1.2), W);
+            pen.Fill(Rect(-6, -3, -4.6, 3), 12), pen.Fill(Rect(4.6, -3, 6, 3), 12);
+        } else if (g == "scissors") {
+            pen.Ring(-2.8, -4.6, 1.9, 1.1, W), pen.Ring(2.8, -4.6, 1.9, 1.1, W);
+            pen.Line(-1.6, -3, 3.2, 7, 1.5, W), pen.Line(1.6, -3, -3.2, 7, 1.5, W);
+        } else if (g == "tent") {
+            pen.Fill(Poly({{-7.5, -5.5}, {7.5, -5.5}, {0, 6}}), W);
+            pen.Fill(Poly({{-2, -5.5}, {2, -5.5}, {0, -1}}), 12);
+            pen.Line(0, 6, 0, 8, 1.0, W);
+        } else if (g == "car" || g == "taxi") {
+            pen.Fill(Poly({{-7.5, -2.5}, {7.5, -2.5}, {7.5, 1}, {4.5, 1.4}, {2.6, 4.4}, {-3.4, 4.4}, {-5.2, 1.4},
+                           {-7.5, 1}}),
+                     W);
+            pen.Fill(Poly({{-4.2, 1.4}, {-0.6, 1.4}, {-0.6, 3.6}, {-2.8, 3.6}}), 12);
+            pen.Fill(Poly({{0.6, 1.4}, {3.6, 1.4}, {2.2, 3.6}, {0.6, 3.6}}), 12);
+            for (double x : {-4.2, 4.2})
+                pen.Fill(Disc(x, -2.8, 2.1), 12), pen.Fill(Disc(x, -2.8, 1.4), W);
+            if (g == "taxi")
+                pen.Fill(Rect(-2.2, 5.3, 2.2, 7.3), W);
+        } else if (g == "parking") {
+            pen.Fill(Rect(-4.5, -7, -1.6, 7), W);
+            pen.Fill(Minus(Either(Rect(-4.5, 0, 1.2, 7), Disc(1.2, 3.5, 3.5)),
+                           Either(Rect(-1.6, 2.1, 1.2, 4.9), Disc(1.2, 3.5, 1.4))),
+                     W);
+        } else if (g == "fish") {
+            pen.Fill(Fish(0, 0, 15, false, 0), W);
+            pen.Fill(Disc(-4.4, 0.8, 0.8), 12);
+        } else if (g == "golf") {
+            pen.Fill(Ellipse(0, -6, 6.5, 1.6), W);
+            pen.Line(-1, -6, -1, 7, 1.1, W);
+            pen.Fill(Poly({{-1, 7}, {5.5, 5}, {-1, 3}}), W);
+            pen.Fill(Disc(4, -2.8, 1.2), W);
+        } else if (g == "gym") { // a dumbbell
+            pen.Fill(Rect(-5, -0.8, 5, 0.8), W);
+            pen.Fill(Rect(-6.6, -4, -4.4, 4), W), pen.Fill(Rect(4.4, -4, 6.6, 4), W);
+            pen.Fill(Rect(-8.2, -2.4, -6.6, 2.4), W), pen.Fill(Rect(6.6, -2.4, 8.2, 2.4), W);
+        } else if (g == "bed") {
+            pen.Fill(Rect(-7.5, -5, -6, 4), W);
+            pen.Fill(Rect(-6, -2.2, 7.5, 0.8), W);
+            pen.Fill(Rect(6, -5, 7.5, -2.2), W);
+            pen.Fill(Rect(-5.3, 1.6, -2, 3.4), W);
+            pen.Fill(Rect(-1.2, 0.8, 7.5, 2.6), W);
+        } else if (g == "laundry") { // a washing machine
+            pen.Fill(Rect(-6, -7.5, 6, 7.5), W);
+            pen.Fill(Rect(-6, 3.8, 6, 4.6), 12);
+            pen.Fill(Disc(3.6, 5.9, 0.8), 12);
+            pen.Fill(Disc(0, -1.6, 4), 12);
+            pen.Fill(Disc(0, -1.6, 2.6), W);
+        } else if (g == "museum") { // columns under a pediment
+            pen.Fill(Poly({{-7.5, 3.6}, {7.5, 3.6}, {0, 7.5}}), W);
+            pen.Fill(Rect(-7, 2.4, 7, 3.6), W);
+            for (double x : {-5.4, -1.8, 1.8, 5.4})
+                pen.Fill(Rect(x - 1, -4.4, x + 1, 2.4), W);
+            pen.Fill(Rect(-7.5, -6.5, 7.5, -4.8), W);
+        } else if (g == "police") { // a badge with its star
+            pen.Fill(Poly({{-6, 6.5}, {6, 6.5}, {6, 0}, {0, -7.5}, {-6, 0}}), W);
+            Star(pen, 0, 1, 3.6, 12);
+        } else if (g == "mail") { // an envelope
+            pen.Fill(Rect(-7.5, -5, 7.5, 5), W);
+            pen.Line(-7.5, 5, 0, -0.8, 1.2, 12), pen.Line(0, -0.8, 7.5, 5, 1.2, 12);
+        } else if (g == "repair") { // a spanner
+            pen.Line(-4.6, -4.6, 2.4, 2.4, 2.4, W);
+            pen.Fill(Minus(Disc(3.8, 3.8, 3.6), Poly({{3.6, 3.6}, {9, 5.2}, {5.2, 9}})), W);
+            pen.Fill(Minus(Disc(-5, -5, 2.6), Disc(-5, -5, 1.1)), W);
+        } else if (g == "food") { // knife and fork
+            pen.Fill(Rect(-4.1, -7.5, -2.7, 1.5), W);
+            pen.Fill(Rect(-5.8, 1, -1, 2.4), W);
+            for (double x : {-5.8, -3.9, -2.0})
+                pen.Fill(Rect(x, 2.4, x + 1, 7), W);
+            pen.Fill(Rect(2.2, -7.5, 3.6, 0.5), W);
+            pen.Fill(Both(Ellipse(3.6, 2.5, 2.2, 5), Rect(1.4, 0.5, 3.6, 7.5)), W);
+        } else if (g == "cart") { // a shopping trolley
+            pen.Fill(Poly({{-5.5, 4}, {7, 4}, {5.6, -1.5}, {-4, -1.5}}), W);
+            pen.Line(-5.5, 4, -7.5, 6.5, 1.2, W);
+            pen.Line(-4, -1.5, -4.4, -3.4, 1.1, W), pen.Line(-4.4, -3.4, 5.6, -3.4, 1.1, W);
+            pen.Fill(Disc(-3, -5.6, 1.4), W), pen.Fill(Disc(4.2, -5.6, 1.4), W);
+        } else if (g == "bus") {
+            pen.Fill(Rect(-6, -5, 6, 7), W);
+            pen.Fill(Rect(-4.6, 1.6, 4.6, 5), 12);
+            pen.Fill(Disc(-3.8, -2.6, 0.9), 12), pen.Fill(Disc(3.8, -2.6, 0.9), 12);
+            pen.Fill(Rect(-5.4, -7.5, -3, -5), W), pen.Fill(Rect(3, -7.5, 5.4, -5), W);
+        } else if (g == "weather") { // the sun behind a cloud
+            pen.Fill(Disc(2.6, 3, 3), W);
+            for (double a : {0.0, 45.0, 90.0, 135.0, 180.0})
+                pen.Line(2.6 + std::cos(a * kPi / 180) * 4.2, 3 + std::sin(a * kPi / 180) * 4.2,
+                         2.6 + std::cos(a * kPi / 180) * 5.4, 3 + std::sin(a * kPi / 180) * 5.4, 1.1, W);
+            const Inside cloud = Either(Either(Disc(-3.4, -2.6, 2.6), Disc(0, -1.2, 3.2)),
+                                        Either(Disc(3.6, -3, 2.2), Rect(-3.4, -5.2, 3.6, -3)));
+            pen.Fill(Either(Either(Disc(-3.4, -2.6, 3.6), Disc(0, -1.2, 4.2)),
+                            Either(Disc(3.6, -3, 3.2), Rect(-4.4, -6.2, 4.6, -3))),
+                     12);
+            pen.Fill(cloud, W);
         } else {
             Fail(where + ": unknown figure " + f);
         }
@@ -845,7 +1140,7 @@ Bytes Symbols(const SymbolSet& s, const std::vector<const Pivot*>& pivots, const
         Canvas4 c(s.w, s.h);
         const Spot hot = PivotOf(*pivots[0], s, i);
         Pen pen{c, std::min(s.w / dw, s.h / dh), hot.x + 0.5, hot.y + 0.5};
-        Figure(pen, by[i]->figure, ParsePaint(by[i]->tokens[token[i]], by[i]->where), by[i]->where);
+        Figure(pen, by[i]->figure, ParsePaint(by[i]->tokens[token[i]], by[i]->where), token[i], by[i]->where);
         (*drawn)[i] = true;
         c.Pack(out, s.bytes);
     }

@@ -32,6 +32,7 @@ const double kSpacingPlain[18] = {0.5 * SEC, 1 * SEC, 1 * SEC, 2 * SEC, 5 * SEC,
 
 // A grid walk never needs more steps than this; a bound in case a conversion keeps succeeding.
 constexpr int kMaxGridSteps = 4096;
+constexpr WL_COLOR kSeeThrough = 7; // the ground of the chart art's symbols
 
 S32 WrapX(S64 dx)
 {
@@ -377,6 +378,9 @@ ERRORCODE T_CHART_eRenderBluePageInfo(NAV_VIEW_INFO* pNVI)
     U_CHART_CACHE_vArmRecoveryPoint();
     const S32 lim = (S32)(0x40000000 / pNVI->nPixelsPerMMM);
     const S32 nCharts = st->nNumCharts < T_CHART_MAX_CHARTS ? st->nNumCharts : T_CHART_MAX_CHARTS;
+    // The symbols' ground is see-through whatever the chart drawing left set (a pane
+    // where no map was drawn has not set it).
+    gr_SetTranspAttr(&pNVI->GrContext, GR_PATTERN_ON, kSeeThrough);
     for (S32 i = 0; i < nCharts; i++) {
         BPTABLE* table = st->pBluePagesTable[i];
         if (table == nullptr || !port.pfnSetSiteFilters(table))

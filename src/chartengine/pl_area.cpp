@@ -216,15 +216,34 @@ void Defaults(UCHAR code, AREA_LAYER_DATA* d)
 
 bool Night(const PL_AREA_INPUT* in) { return in->DispMode == PL_DISPMODE_NIGHT; }
 
-// A white default fill is left out by day and turns black at night.
+// A white default fill is left out by day; at night it becomes the paper (NightColours).
 void WhiteDefaultFill(const PL_AREA_INPUT* in, AREA_LAYER_DATA* d)
 {
-    if (d->NumOfAreas == 0 || d->AreaData[0].AreaColor != 15)
-        return;
-    if (Night(in))
-        d->AreaData[0].AreaColor = 0;
-    else
+    if (d->NumOfAreas > 0 && d->AreaData[0].AreaColor == 15 && !Night(in))
         NoFill(d);
+}
+
+// A direct colour as the night palette dims its own further colours (2/5).
+WL_COLOR NightDirect(WL_COLOR c)
+{
+    const U32 v = c & 0xFFFFu, r = (v >> 11) * 2 / 5, g = ((v >> 5) & 63) * 2 / 5, b = (v & 31) * 2 / 5;
+    return RGB((r << 11) | (g << 5) | b);
+}
+
+// At night the engine swaps ink and paper: fills in the day's ink (0) take the night ink
+// (15) and fills in the day's paper (15) the night paper (0); borders in 0 take 15;
+// direct colours, which no palette switch reaches, are dimmed.
+void NightColours(AREA_LAYER_DATA* d)
+{
+    auto direct = [](WL_COLOR c) { return (c & 0x80000000u) ? NightDirect(c) : c; };
+    for (SINT i = 0; i < d->NumOfLines; i++) {
+        const WL_COLOR c = d->BorderData[i].LineColor;
+        d->BorderData[i].LineColor = c == 0 ? 15 : direct(c);
+    }
+    for (SINT i = 0; i < d->NumOfAreas; i++) {
+        const WL_COLOR c = d->AreaData[i].AreaColor;
+        d->AreaData[i].AreaColor = c == 0 ? 15 : c == 15 ? 0 : direct(c);
+    }
 }
 
 // The depth area's fill colour against the safety contour; false keeps the default fill.
@@ -616,8 +635,8 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_AR
                    : lines        ? PL_AREA_BORDER_ONLY
                    : fills        ? PL_AREA_FILL_ONLY
                                   : PL_AREA_NOTHING;
-    if (lines && Night(pIn) && d->BorderData[0].LineColor == 0)
-        d->BorderData[0].LineColor = 15;
+    if (Night(pIn))
+        NightColours(d);
     return CH2_STATUS_SUCCESS;
 }
 

@@ -219,6 +219,11 @@ ERRORCODE pl_ProcessLineData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, PL_LI
         break;
     }
     }
+    // The day's ink is the night's paper: a line left in 0 would not show at night.
+    if (IsNight(pIn))
+        for (SINT i = 0; i < pOut->NumOfLines; i++)
+            if (pOut->LineData[i].LineColor == 0)
+                pOut->LineData[i].LineColor = kNightColor;
     return CH2_bIsError(e) ? e : CH2_STATUS_SUCCESS;
 }
 

@@ -138,6 +138,9 @@ ERRORCODE PrintSymbolAndText(GR_CONTEXT* gc, const PLT_CONSTDBASE* cdb, PL_POINT
     }
     sym->ucText[PL_TEXT_SIZE - 1] = 0;
     if (sym->ucText[0] != 0) {
+        // In the ink of the display mode: a rule may have left the day's 0, which is the
+        // paper at night (the channel texts of tracks and routes).
+        CH2_TRY(gr_SetColor(gc, DayNight(cdb, 0, 15)));
         CH2_TRY(gr_SetAbsPenPos(gc, anchor.x, anchor.y));
         CH2_TRY(gr_SetFontType(gc, cdb->OldEyesOn == PL_TOGGLE_ON ? kFontTextLarge : kFontText));
         CH2_TRY(gr_PrintString(gc, sym->ucText));

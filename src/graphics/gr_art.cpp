@@ -57,7 +57,7 @@ constexpr std::array<COLOR, GR_ART_CHART_PALETTE_SIZE> ChartPalette(const std::a
 
 constexpr std::array<COLOR, 16> kChartDay = {
     Rgb(0, 0, 0),       // 0 lines and text
-    Rgb(90, 90, 90),    // 1 dark grey
+    Rgb(40, 40, 40),    // 1 symbol ink: lines, outlines and black parts
     Rgb(150, 200, 120), // 2 drying
     Rgb(245, 220, 150), // 3 land
     Rgb(200, 120, 60),  // 4 brown
@@ -78,21 +78,21 @@ constexpr std::array<COLOR, 16> kChartDay = {
 // so the night table keeps 0 dark and 15 light.
 constexpr std::array<COLOR, 16> kChartNight = {
     Rgb(0, 0, 20),      // 0 deep water (the engine's night paper)
-    Rgb(160, 160, 160), // 1 grey: symbol lines, light enough on the night water and land
+    Rgb(185, 185, 185), // 1 symbol ink, light enough on the night water and land
     Rgb(40, 70, 30),    // 2 drying
-    Rgb(80, 65, 35),    // 3 land
+    Rgb(115, 95, 55),   // 3 land, told from the paper and still under the night texts
     Rgb(90, 50, 20),    // 4 brown
     Rgb(130, 70, 0),    // 5 orange
     Rgb(20, 50, 90),    // 6 shallow water
     Rgb(100, 0, 100),   // 7 transparent key of 4-bit art
     Rgb(70, 70, 70),    // 8 depth contours
-    Rgb(180, 0, 0),     // 9 red
+    Rgb(190, 20, 20),   // 9 red
     Rgb(0, 130, 0),     // 10 green
     Rgb(180, 170, 0),   // 11 yellow
     Rgb(30, 70, 140),   // 12 rivers
-    Rgb(150, 0, 120),   // 13 magenta
+    Rgb(180, 40, 160),  // 13 magenta
     Rgb(10, 30, 60),    // 14 medium water
-    Rgb(200, 200, 200), // 15 lines and text at night
+    Rgb(225, 225, 225), // 15 lines and text at night
 };
 
 constexpr auto kChartDayFull = ChartPalette(kChartDay, false);
@@ -110,13 +110,15 @@ const COLOR acCartographyPaletteBlackBackground[GR_ART_CHART_PALETTE_SIZE] = {
 // The navigation overlays: tracks, routes, the boat and marks. Loaded at colour-table
 // entry 96, so 0 (entry 96) is the bird's-eye view's water, 4 (entry 100) the chart
 // pane's background and that of the boxes behind names, 5 (entry 101) the text on them.
+// The pane's background is the chart's paper, so what no area covers (a hole in a depth
+// area) looks as the open water does, by day and at night.
 const COLOR acNavPaletteWhiteBackground[GR_ART_NAV_PALETTE_SIZE] = {
     Rgb(150, 190, 230),     Rgb(0, 0, 200),     Rgb(0, 150, 0),   Rgb(0, 160, 160), Rgb(255, 255, 255), Rgb(0, 0, 0),
     Rgb(140, 90, 0),    Rgb(255, 0, 255),   Rgb(128, 128, 128), Rgb(255, 0, 0), Rgb(0, 220, 0),     Rgb(0, 220, 220),
     Rgb(255, 120, 0),   Rgb(255, 0, 160),   Rgb(240, 220, 0), Rgb(180, 0, 180),
 };
 const COLOR acNavPaletteBlackBackground[GR_ART_NAV_PALETTE_SIZE] = {
-    Rgb(10, 30, 70),   Rgb(60, 100, 255),  Rgb(0, 200, 0),   Rgb(0, 200, 200), Rgb(0, 0, 0),       Rgb(220, 220, 220),
+    Rgb(10, 30, 70),   Rgb(60, 100, 255),  Rgb(0, 200, 0),   Rgb(0, 200, 200), Rgb(0, 0, 20),      Rgb(220, 220, 220),
     Rgb(200, 140, 40),  Rgb(100, 0, 100),   Rgb(100, 100, 100), Rgb(255, 60, 60), Rgb(60, 255, 60),   Rgb(60, 255, 255),
     Rgb(255, 150, 30),  Rgb(255, 60, 190),  Rgb(255, 240, 40), Rgb(220, 60, 220),
 };

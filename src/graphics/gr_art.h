@@ -5,12 +5,15 @@
 // geometry are the ones the chart engine expects.
 //
 // Drawn symbols: buoys and beacons by shape and colour pattern with their topmarks,
-// lights with their flares, wrecks, rocks and obstructions, landmarks, the anchorage,
-// coastguard and signal stations, annotation name plates and port services are vector figures in chart colours on a
-// transparent (7) ground, after the usual chart conventions. Every other symbol is its
-// placeholder below. GR_ART_bIsDrawn tells which are drawn; GR_ART_asChartBitmapIds
-// holds the placeholder of every symbol, for installing in place of the drawn sets
-// where a test reads back which symbol was printed.
+// lights with their flares, wrecks, rocks and obstructions, landmarks and marks, the
+// anchorage, fishing, pilot and rescue places, coastguard and signal stations,
+// annotation name plates, tracks and routes, panoramic photos and port services are
+// vector figures in chart colours on a transparent (7) ground, after the usual chart
+// conventions; black parts are drawn in the symbol ink (1), which stays visible at
+// night. Every symbol is drawn; GR_ART_bIsDrawn tells which are (a symbol no table row
+// drew would be its placeholder below), and GR_ART_asChartBitmapIds holds the
+// placeholder of every symbol, for installing in place of the drawn sets where a test
+// reads back which symbol was printed.
 //
 // Fonts: each glyph is rendered in one bit at the largest size at which every printable
 // ASCII glyph fits the cell, centred on its advance with its baseline on the row above
@@ -151,7 +154,9 @@ extern const PIXELPOS* OE_Pivot_Table_Point;
 // 14 medium water; 16-47 further colours, every entry distinct. By day 0 is lines and
 // text and 15 the paper (deep water); the engine swaps the two at night, so the night
 // table has 0 dark, 15 light. Text keeps 4.5:1 and symbol lines 3:1 against the water
-// and land under them in both.
+// and land under them in both. 1 is the symbols' ink, their lines and black parts:
+// dark by day, light at night, where 0 is the paper; at night the land and the
+// symbols' colours (red, green, yellow, magenta) keep 3:1 against the paper.
 constexpr SINT GR_ART_CHART_PALETTE_SIZE = 48;
 constexpr SINT GR_ART_NAV_PALETTE_SIZE = 16;
 extern const COLOR acCartographyPaletteWhiteBackground[GR_ART_CHART_PALETTE_SIZE];

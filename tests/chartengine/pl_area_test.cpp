@@ -412,6 +412,36 @@ TEST(AreaRules, NightTurnsAFirstBlackBorderWhite)
     EXPECT_EQ(Present(8, {kACHARE, {}, {}, {}}, Input(8)).BorderData[0].LineColor, 13u);
 }
 
+// At night ink and paper swap: fills in the day's ink (0) take the night ink (15), fills
+// in the day's paper (15) the night paper (0), and the direct colours no palette switch
+// reaches are dimmed to 2/5 (the white default fill: AreaDepth.BandsAgainstTheSafetyContour).
+TEST(AreaRules, NightTakesTheInkForBlackAndDimsDirectColours)
+{
+    constexpr UCHAR kRAPIDS = 114;
+    struct Case {
+        const char* what;
+        UCHAR code, type;
+        std::vector<WL_COLOR> day, night;
+    } const cases[] = {
+        {"black default fill (row 5)", 20, kACHARE, {0}, {15}},
+        {"white default fill (row 14)", 56, kACHARE, {15}, {0}},
+        {"rapids: blue and a black pattern", 174, kRAPIDS, {RGB(0x001F), 0}, {RGB(0x000C), 15}},
+        {"vegetation default fill", 164, kACHARE, {RGB(0x9F20)}, {RGB((7 << 11) | (22 << 5))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (PL_DISPLAYMODE mode : {PL_DISPMODE_DAY, PL_DISPMODE_NIGHT}) {
+            PL_AREA_INPUT in = Input(c.code);
+            in.DispMode = mode;
+            const AREA_LAYER_DATA d = Present(c.code, {c.type, {}, {}, {}}, in);
+            const std::vector<WL_COLOR>& want = mode == PL_DISPMODE_NIGHT ? c.night : c.day;
+            ASSERT_EQ(d.NumOfAreas, (UCHAR)want.size());
+            for (size_t i = 0; i < want.size(); i++)
+                EXPECT_EQ(d.AreaData[i].AreaColor, want[i]) << "fill " << i << " mode " << mode;
+        }
+    }
+}
+
 TEST(AreaRules, LayerColourAndUndrawnLayers)
 {
     EXPECT_EQ(plt_GetAreaLayerColor(62), 3u);

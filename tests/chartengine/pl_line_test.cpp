@@ -150,6 +150,9 @@ TEST(LineRules, ObjectsAndLayerDefaults)
         {"row 9 by day", nullptr, 37, PL_DISPMODE_DAY, {1, {8}, {0}, {1}}},
         {"layer 37 white at night", nullptr, 37, PL_DISPMODE_NIGHT, {1, {15}, {0}, {1}}},
         {"layer 38 keeps its colour at night", nullptr, 38, PL_DISPMODE_NIGHT, {1, {8}, {0}, {1}}},
+        // The day's ink is the night's paper: lines in 0 take the night ink on any layer.
+        {"row 27 cross line at night", nullptr, 109, PL_DISPMODE_NIGHT, {1, {15}, {254}, {1}}},
+        {"navigation line at night", "NAVLNE", 149, PL_DISPMODE_NIGHT, {1, {15}, {3}, {1}}},
         {"row 0 not drawn", nullptr, 1, PL_DISPMODE_DAY, {0, {}, {}, {}}},
         {"row 63 not drawn", nullptr, 255, PL_DISPMODE_DAY, {0, {}, {}, {}}},
     };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,13 +257,16 @@ TEST(PointLayer, ReadFailureEndsTheLayerWithItsStatus)
 }
 
 // Layer 148: the track symbol at the anchor less its hot spot and the channel text with
-// its first cell on the anchor, font 1 (font 4 with large symbols).
+// its first cell on the anchor, font 1 (font 4 with large symbols), in the ink of the
+// display mode: 0 by day, 15 at night (0 is the night paper).
 TEST(PointLayer, TrackSymbolAndChannelText)
 {
-    for (PL_TOGGLE eyes : {PL_TOGGLE_OFF, PL_TOGGLE_ON}) {
-        SCOPED_TRACE(eyes);
+    for (auto [eyes, mode] : {std::pair{PL_TOGGLE_OFF, PL_DISPMODE_DAY}, std::pair{PL_TOGGLE_ON, PL_DISPMODE_DAY},
+                              std::pair{PL_TOGGLE_OFF, PL_DISPMODE_NIGHT}}) {
+        SCOPED_TRACE(std::to_string(eyes) + " mode " + std::to_string(mode));
         Layer l(148, 160, 160);
         l.cdb.OldEyesOn = eyes;
+        l.cdb.DispMode = mode;
         l.centreRel = {80, 80};
         l.centrePixel = {80, 80};
         const UCHAR kRDOCAL = 117;
@@ -303,7 +307,7 @@ TEST(PointLayer, TrackSymbolAndChannelText)
         plsurf::Surface want(160, 160);
         gr_SetAbsPenPos(&want.gc, 80 - pv.px, 80 - pv.py);
         gr_PrintBitmapWithType(&want.gc, slot, 3);
-        want.Text(large ? 4 : 1, 80, 80, "16");
+        want.Text(large ? 4 : 1, 80, 80, "16", mode == PL_DISPMODE_NIGHT ? 15 : 0);
         EXPECT_TRUE(l.s.px == want.px);
     }
 }

@@ -184,6 +184,14 @@ TEST(ChartArt, DrawnSymbolsAreFiguresOnTheirHotSpotAndTheRestPlaceholders)
     EXPECT_GT(drawn, 600);
 }
 
+// No symbol of the installed art is left its placeholder box.
+TEST(ChartArt, EverySymbolIsDrawn)
+{
+    for (const SetCase& set : arttest::SymbolSets())
+        for (SINT i = 0; i < set.count; i++)
+            EXPECT_TRUE(GR_ART_bIsDrawn(set.slot, i)) << set.name << " " << i;
+}
+
 // The families a boater looks for are drawn in every size they come in.
 TEST(ChartArt, TheCommonChartObjectsAreDrawn)
 {
@@ -202,6 +210,13 @@ TEST(ChartArt, TheCommonChartObjectsAreDrawn)
         {"large coastguard station", 50, 3, 3}, {"large signal station", 50, 38, 38},
         {"harbour", 67, 1, 1},           {"harbour master", 67, 8, 8},   {"fuel", 67, 11, 11},
         {"slipway", 67, 14, 14},         {"marina", 67, 21, 21},         {"large marina", 68, 21, 21},
+        {"bench mark", 55, 1, 1},        {"cemetery", 55, 7, 7},         {"dish aerial", 55, 11, 11},
+        {"fish haven", 55, 16, 16},      {"marine farm", 55, 23, 23},    {"pilot boarding place", 55, 33, 33},
+        {"rescue station", 55, 36, 36},  {"tanks and silos", 55, 43, 48}, {"large fish haven", 50, 16, 16},
+        {"large pilot boarding place", 50, 33, 33}, {"large rescue station", 50, 36, 36},
+        {"large tanks and silos", 50, 43, 48}, {"track and route", 59, 0, 25}, {"large track and route", 62, 0, 25},
+        {"panoramic photos", 65, 0, 15}, {"large panoramic photos", 66, 0, 15}, {"port services", 67, 0, 28},
+        {"large port services", 68, 0, 28},
     };
     for (const Range& r : ranges)
         for (SINT i = r.first; i <= r.last; i++)
@@ -228,17 +243,34 @@ const SetCase& SetNamed(const char* name)
     return arttest::SymbolSets()[0];
 }
 
+// Lowest row of the cores of colour c in symbol i: pixels whose eight neighbours share
+// their colour, so a body's bands and not its outline or small marks; -1 when none.
+int LowestCore(const SetCase& s, SINT i, int c)
+{
+    for (SINT y = 1; y + 1 < s.h; y++)
+        for (SINT x = 1; x + 1 < s.w; x++) {
+            bool core = true;
+            for (SINT dy = -1; dy <= 1 && core; dy++)
+                for (SINT dx = -1; dx <= 1 && core; dx++)
+                    core = Nibble(s, i, x + dx, y + dy) == c;
+            if (core)
+                return y;
+        }
+    return -1;
+}
+
 // Where the chart engine looks a symbol up by its index, the picture there has the
 // object's colours: a wrong offset in the table would put another member there.
 TEST(ChartArt, DrawnSymbolsCarryTheirObjectsColours)
 {
-    constexpr int K = 0, WHITE = 15, RED = 9, GREEN = 10, YELLOW = 11, TINT = 6, BLUE = 12, MAGENTA = 13;
+    // Black parts are drawn in the symbol ink.
+    constexpr int K = 1, WHITE = 15, RED = 9, GREEN = 10, YELLOW = 11, TINT = 6, BLUE = 12, MAGENTA = 13;
     struct Case {
         const char* set;
         SINT index;
         const char* what;
         std::vector<int> has, lacks;
-        int above = -1, below = -1; // colour `above` starts higher up than colour `below`
+        int above = -1, below = -1; // the band of colour `above` is higher than that of `below`
     } const cases[] = {
         {"Icon_Table_Navaids", 38, "red can", {RED}, {GREEN, YELLOW}},
         {"Icon_Table_Navaids", 39, "green can", {GREEN}, {RED}},
@@ -270,8 +302,15 @@ TEST(ChartArt, DrawnSymbolsCarryTheirObjectsColours)
         {"Icon_Table_SmallWRO", 6, "small dangerous wreck", {K, TINT}, {WHITE}},
         {"Icon_Table_Point", 0, "anchorage", {MAGENTA}, {K}},
         {"Icon_Table_PSGII", 21, "marina", {BLUE, WHITE}, {RED}},
-        {"Icon_Table_Point", 35, "rectangular name plate", {WHITE}, {K}},
-        {"Icon_Table_Point", 40, "crown name plate", {1}, {WHITE, K}},
+        {"Icon_Table_Point", 35, "rectangular name plate", {WHITE}, {0}},
+        {"Icon_Table_Point", 40, "crown name plate", {1}, {WHITE, 0}},
+        {"Icon_Table_Point", 16, "fish haven", {K}, {MAGENTA, RED}},
+        {"Icon_Table_Point", 33, "pilot boarding place", {MAGENTA}, {RED}},
+        {"Icon_Table_Point", 36, "rescue station", {RED}, {MAGENTA}},
+        {"Icon_Table_TrackRoute", 0, "calling-in point", {MAGENTA}, {RED, K}},
+        {"OE_Icon_Table_TrackRoute_CO", 9, "large one-way arrow", {MAGENTA}, {RED}},
+        {"Icon_Table_Panoromic", 3, "panoramic photo", {K, MAGENTA}, {RED}},
+        {"Icon_Table_PSGII", 10, "fishing equipment", {BLUE, WHITE}, {RED}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.set) + " " + std::to_string(c.index) + " " + c.what);
@@ -282,8 +321,49 @@ TEST(ChartArt, DrawnSymbolsCarryTheirObjectsColours)
         for (int k : c.lacks)
             EXPECT_EQ(Ink(s, c.index, k).first, 0) << "colour " << k;
         if (c.above >= 0) {
-            EXPECT_GT(Ink(s, c.index, c.above).second, Ink(s, c.index, c.below).second);
+            EXPECT_GT(LowestCore(s, c.index, c.above), LowestCore(s, c.index, c.below));
         }
+    }
+}
+
+// Bearing (degrees clockwise from north) from the hot spot to the farthest pixel of
+// colour c in symbol i.
+double FarthestBearing(const SetCase& s, SINT i, int c)
+{
+    const PIXELPOS hot = s.pivots[0][i];
+    double best = -1, bearing = 0;
+    for (SINT y = 0; y < s.h; y++)
+        for (SINT x = 0; x < s.w; x++) {
+            const double dx = x - hot.px, dy = y - hot.py, d = dx * dx + dy * dy;
+            if (Nibble(s, i, x, y) == c && d > best)
+                best = d, bearing = std::fmod(std::atan2(dx, dy) * 180 / M_PI + 360, 360);
+        }
+    return bearing;
+}
+
+double AngleApart(double a, double b, double period)
+{
+    const double d = std::fmod(std::fabs(a - b), period);
+    return std::min(d, period - d);
+}
+
+// The arrows of the calling-in points and of the panoramic photos point where the
+// engine's index says: one-way arrows and photos at 22.5 degrees a step from north,
+// two-way arrows along their axis.
+TEST(ChartArt, ArrowsPointAlongTheirSymbolsBearing)
+{
+    constexpr int MAGENTA = 13;
+    for (const char* name : {"Icon_Table_TrackRoute", "OE_Icon_Table_TrackRoute_CO"}) {
+        const SetCase& s = SetNamed(name);
+        for (SINT k = 0; k < 16; k++)
+            EXPECT_LE(AngleApart(FarthestBearing(s, 1 + k, MAGENTA), k * 22.5, 360), 8.0) << name << " one-way " << k;
+        for (SINT k = 0; k < 8; k++)
+            EXPECT_LE(AngleApart(FarthestBearing(s, 17 + k, MAGENTA), k * 22.5, 180), 8.0) << name << " two-way " << k;
+    }
+    for (const char* name : {"Icon_Table_Panoromic", "OE_Icon_Table_Panoromic"}) {
+        const SetCase& s = SetNamed(name);
+        for (SINT k = 0; k < 16; k++)
+            EXPECT_LE(AngleApart(FarthestBearing(s, k, MAGENTA), k * 22.5, 360), 8.0) << name << " " << k;
     }
 }
 
@@ -577,11 +657,67 @@ TEST(ChartArt, LabelsAndSymbolLinesStayReadableInEveryPalette)
             EXPECT_GE(Contrast(p.palette[p.fore], p.palette[g]), p.least) << p.what << " on " << g;
 }
 
+// By night the chart card's symbols and land read against the night paper (0): no part
+// of a drawn symbol takes the paper's index, the colours symbols are drawn in keep 3:1
+// against it, and so does the land. The port, tide and current symbols laid over the
+// chart from the card's port services read on its water and land by day and at night.
+TEST(ChartArt, ChartCardSymbolsAndLandReadAtNight)
+{
+    const COLOR* night = acCartographyPaletteBlackBackground;
+    std::set<int> used;
+    for (const SetCase& s : arttest::SymbolSets())
+        for (SINT i = 0; i < s.count; i++) {
+            if (!GR_ART_bIsDrawn(s.slot, i))
+                continue;
+            for (SINT y = 0; y < s.h; y++)
+                for (SINT x = 0; x < s.w; x++) {
+                    const int c = Nibble(s, i, x, y);
+                    used.insert(c);
+                    ASSERT_NE(c, 0) << s.name << " " << i << " has a part in the night paper's colour at " << x << ","
+                                    << y;
+                }
+        }
+    // The symbol ink (lines and black parts), white, red, green, yellow and magenta.
+    for (int c : {1, 15, 9, 10, 11, 13}) {
+        EXPECT_TRUE(used.count(c)) << c;
+        EXPECT_GE(Contrast(night[c], night[0]), 3.0) << "symbol colour " << c << " on the night paper";
+    }
+    EXPECT_GE(Contrast(night[3], night[0]), 3.0) << "land on the night paper";
+    // Where no area covers the pane (a hole in a depth area) its background shows: the
+    // chart's paper, by day and at night.
+    EXPECT_EQ(acNavPaletteWhiteBackground[4], acCartographyPaletteWhiteBackground[15]);
+    EXPECT_EQ(acNavPaletteBlackBackground[4], night[0]);
+
+    for (SINT n = 0; n < GR_ART_nNavBitmaps; n++) {
+        const GR_ART_SET& g = GR_ART_asNavBitmaps[n];
+        if (g.nSlot < 10 || g.nSlot > 12) // port, tide, current
+            continue;
+        SCOPED_TRACE(g.pszName);
+        std::set<int> colours;
+        for (SINT y = 0; y < g.nHeight; y++)
+            for (SINT x = 0; x < g.nWidth; x++) {
+                const int v = (g.pData[y * Row4(g.nWidth) + x / 2] >> ((x & 1) ? 0 : 4)) & 0xF;
+                if (v != 7)
+                    colours.insert(v);
+            }
+        for (int c : colours) {
+            for (int ground : {15, 14, 6, 3})
+                EXPECT_GE(Contrast(acCartographyPaletteWhiteBackground[c], acCartographyPaletteWhiteBackground[ground]),
+                          3.0)
+                    << "colour " << c << " by day on " << ground;
+            for (int ground : {0, 14, 6, 3})
+                EXPECT_GE(Contrast(night[c], night[ground]), 3.0) << "colour " << c << " at night on " << ground;
+        }
+    }
+}
+
 // A few symbols of each family through the day and the night palette, against their
 // reference pictures: can, conical, pillar cardinals, isolated danger, safe water,
 // special, spar and sphere buoys, beacons and a topmark, and the small buoys; light
 // flares, a lighthouse and a tower; wrecks, rocks and an obstruction, large and small;
-// anchorage, landmarks, coastguard and signal stations; port services.
+// anchorage, landmarks, marks, fishing places, pilot and rescue stations, coastguard and
+// signal stations; port services; calling-in points with their arrows and the route
+// marker; panoramic photos.
 TEST(ChartArt, SymbolFamiliesMatchTheirReferencePictures)
 {
     struct Row {
@@ -595,7 +731,10 @@ TEST(ChartArt, SymbolFamiliesMatchTheirReferencePictures)
         {"Icon_Table_WRO", {0, 3, 4, 5, 6, 7, 8, 12}},
         {"Icon_Table_SmallWRO", {0, 2, 4, 5, 6, 7}},
         {"Icon_Table_Point", {0, 4, 5, 21, 29, 46, 50, 51, 35, 40, 3, 38}},
-        {"Icon_Table_PSGII", {1, 8, 11, 14, 21}},
+        {"Icon_Table_Point", {1, 7, 11, 13, 16, 23, 33, 36, 43, 44, 45, 48, 24, 28}},
+        {"Icon_Table_PSGII", {1, 8, 11, 14, 21, 0, 3, 7, 10, 12, 16, 19, 22, 24, 27, 28}},
+        {"Icon_Table_TrackRoute", {0, 1, 3, 5, 9, 13, 17, 19, 21, 23, 25}},
+        {"Icon_Table_Panoromic", {0, 2, 4, 6, 8, 10, 12, 14}},
     };
     for (const auto& [name, palette, paper] :
          {std::tuple{"chart_symbols_day", acCartographyPaletteWhiteBackground, 15},

@@ -13,6 +13,7 @@
 #include "core/h_database.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
+#include "graphics/gr_art.h"
 #include "graphics/gr_context.h"
 #include "graphics/gr_symbol.h"
 #include "kernel/l_kernel.h"
@@ -123,6 +124,22 @@ TEST_F(Symbols, DrawnAtTheSitesAndUnfinishedWhenTheCardGoes)
     m_card.Pull();
     AsChartTask([&] { e = T_CHART_eRenderBluePageInfo(&m_nvi); });
     EXPECT_EQ(e, T_CHART_STATUS_ABORTED);
+}
+
+// The unit's own port, tide and current art keeps its see-through ground on a pane
+// whose context has transparency off (no map drawn under it): only the figures show.
+TEST_F(Symbols, TheirGroundStaysSeeThrough)
+{
+    ASSERT_EQ(GR_ART_eInstallNavigationArt(), GR_SUCCESS);
+    ASSERT_EQ(gr_SetTranspAttr(&m_nvi.GrContext, GR_PATTERN_OFF, 7), GR_SUCCESS);
+    ERRORCODE e = 0;
+    AsChartTask([&] { e = T_CHART_eRenderBluePageInfo(&m_nvi); });
+    EXPECT_EQ(e, T_CHART_STATUS_DONE);
+    const int port = Around(W / 2, H / 2 + 20), tide = Around(W / 2 + 100, H / 2 + 20);
+    EXPECT_GT(port, 20);
+    EXPECT_LT(port, 25 * 25 / 2) << "the port's 25 x 25 ground was printed";
+    EXPECT_GT(tide, 10);
+    EXPECT_LT(tide, 20 * 20 / 2) << "the tide station's 20 x 20 ground was printed";
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(InfoScenario, NearestPortAndTideStationListTheirRowsServicesAndEvents)
     ASSERT_TRUE(unit.Step(DKEY_INFO)) << "INFO showed no menu";
     ASSERT_TRUE(unit.Step(DKEY_CURSOR_DOWN));
     from = run.Output().size();
-    ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, filled(from), 20000)) << "Nearest Tide Station filled no list";
+    ASSERT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, filled(from), 20000)) << "Nearest Tide Station filled no list\n" << run.Output().substr(from);
     EXPECT_TRUE(run.WaitForOutputAfter(from, "left=TIDE STATION:  right=Alpha Tide", 5000))
         << run.Output().substr(from);
     EXPECT_TRUE(run.WaitForOutputAfter(from, "left=High Tide: ", 2000)) << run.Output().substr(from);

@@ -161,7 +161,8 @@ public:
     }
 
     // A key pressed until `answered` holds: pressed again when a menu held
-    // it off (a sideways key too soon after another, which the menu logs).
+    // it off (a sideways key too soon after another, or EXIT just after a
+    // menu closed, which the menu logs).
     // FALSE when the unit neither answered nor held it off within the limit.
     bool PressUntil(DKEY key, const std::function<bool()>& answered, int limitMs = 10000)
     {
@@ -171,10 +172,10 @@ public:
             bool heldOff = false;
             Poll(
                 [&] {
-                    if (answered())
-                        return true;
-                    heldOff = key != DKEY_EXIT && SeenAfter(mark, "key held off");
-                    return heldOff;
+                    // A held-off key is pressed again even when something
+                    // else answered meanwhile (a redraw of its own).
+                    heldOff = SeenAfter(mark, "key held off");
+                    return heldOff || answered();
                 },
                 limitMs);
             if (!heldOff)

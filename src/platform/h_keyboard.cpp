@@ -176,7 +176,6 @@ void H_KEYBOARD_vSetCursorKeyMode(U32 mode)
 
 void H_KEYBOARD_vInit(void)
 {
-    DD_KEYBOARD_vInit();
     for (S32 i = 0; i < HKEY_NUM_KEYS; ++i) {
         H_KEY_STATE& k = s_keyState[i];
         k = H_KEY_STATE{};
@@ -186,4 +185,7 @@ void H_KEYBOARD_vInit(void)
     H_KEYBOARD_bProcessKeys();
     for (auto& k : s_keyState)
         k.changed = FALSE;
+    // The reader opens the keypad only after the starting state is taken: a
+    // press that reaches it as it opens is a press, not a key held at start.
+    DD_KEYBOARD_vInit();
 }

@@ -374,15 +374,20 @@ U32 nv_CalcAppWind(double dAngle, double dSpeed, double dHeading, double dOwnSpe
     double X = dOwnSpeed + std::cos(A * DEG2RAD) * dSpeed;
     double Y = std::sin(A * DEG2RAD) * dSpeed;
     *pdResSpeed = std::sqrt(X * X + Y * Y);
-    double angle = A;
-    if (X > 0.0) {
+    // atan covers only the half ahead of the beam: with X < 0 the result
+    // comes from abaft it and is turned there; in front of the beam it is
+    // taken as it is (a wind from astern slower than the boat is felt from
+    // ahead).
+    double angle;
+    if (X == 0.0) {
+        angle = Y < 0.0 ? -90.0 : 90.0;
+    } else {
         double L = std::trunc(std::atan(Y / X) * RAD2DEG);
-        if (A >= 1.0 && L <= 0.0)
+        angle = L;
+        if (X < 0.0 && A >= 1.0 && L <= 0.0)
             angle = L + 180.0;
-        else if (A < 0.0 && L >= 0.0)
+        else if (X < 0.0 && A < 0.0 && L >= 0.0)
             angle = L - 180.0;
-        else
-            angle = L;
     }
     *pdResAngle = angle;
     *pdResDirection = std::fmod(dHeading + 360.0 + angle, 360.0);

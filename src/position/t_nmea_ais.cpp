@@ -25,6 +25,8 @@ AIS_TARGET_REMOVED_FN s_pfnTargetRemoved = nullptr;
 constexpr double kKnotToMMPerMinScaled = 0.030143229166666667; // 1852 / 60 / 1024
 constexpr double kKnotToMetresPerMin = 30.866666666666667;      // 1852 / 60
 constexpr double kMinOwnSpeedKn = 0.25;
+constexpr double kMinRelativeSpeedKn = 0.1;
+constexpr double kDegToRad = 0.017453292519444445;
 
 #define AIS_TEXT_ALL(t) t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t
 // Ship and cargo type texts; every language shows the English text until
@@ -236,10 +238,33 @@ void ais_Calculate_CollisionValue(double dOwnHeading, double dOwnSpeed, const PO
     POINT own;
     if (!pOwnPos || !pTargets || !NV_bSucceeded(nv_DegrToMeter(pOwnPos, &own)))
         return;
-    const double k = OwnKnots(dOwnSpeed);
-    const S32 hOwn = RoundDegrees(dOwnHeading);
-    for (UINT i = 0; i < nTargets && pTargets[i].validTarget; ++i)
-        CollisionValue(own, k, hOwn, pTargets[i]);
+    for (UINT i = 0; i < nTargets && pTargets[i].validTarget; ++i) {
+        aisTargetINFO& t = pTargets[i];
+        if (!t.validityFlag[SHIPPOS_FLAG_INDEX])
+            continue;
+        // The target's motion as a wind from where it comes, over the
+        // headwind of the own motion: what is left is the relative motion
+        // and the direction it comes from.
+        double relSpeed, relAngle, relFrom;
+        nv_CalcAppWind(nv_RoundTo360(t.Cog - 180.0 - dOwnHeading), t.Sog, dOwnHeading, dOwnSpeed, &relSpeed,
+                       &relAngle, &relFrom);
+        const POSITION pos = {t.Latitude, t.Longitude};
+        double bearing, distance;
+        if (!NV_bSucceeded(nv_GeoRouteAngle(pOwnPos, &pos, &bearing)) ||
+            !NV_bSucceeded(nv_CalcDistance(pOwnPos, &pos, bearing, &distance)))
+            continue;
+        const double a = (bearing - relFrom) * kDegToRad;
+        const double along = cos(a) * distance; // still to run towards the closest point
+        // Receding, or as good as still relative to each other: the present
+        // distance is the closest the two get.
+        if (along < 0.0 || relSpeed < kMinRelativeSpeedKn) {
+            t.TCPA = 0.0;
+            t.CPA = distance;
+        } else {
+            t.TCPA = along / relSpeed * 60.0;
+            t.CPA = fabs(sin(a) * distance);
+        }
+    }
 }
 
 BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)

@@ -21,10 +21,11 @@ void T_NMEA_vSetAisTargetRemovedHook(AIS_TARGET_REMOVED_FN pfn);
 
 // CPA and TCPA of every target; the caller holds RES_AIS_DATA.
 void T_NMEA_vAisCalculateCollisionValue(void);
-// The same values for a run of target records, ended by the first whose
-// validTarget is FALSE or after nTargets: own heading (degrees), speed
-// (knots) and position (degrees) given instead of read. A record without a
-// usable position keeps its values.
+// CPA and TCPA of a run of target records, ended by the first whose
+// validTarget is FALSE or after nTargets, from the relative motion and the
+// rhumb-line bearing and distance; own heading (degrees), speed (knots) and
+// position (degrees) given instead of read. A record without a usable
+// position keeps its values.
 void ais_Calculate_CollisionValue(double dOwnHeading, double dOwnSpeed, const POSITION* pOwnPos,
                                   aisTargetINFO* pTargets, UINT nTargets);
 // TRUE when the target violates the user's CPA limits; caller holds RES_AIS_DATA.

@@ -494,8 +494,15 @@ TEST(CalcAppWind, RelativeMotion)
         {90, 10, 0, 10, std::sqrt(200.0), 44, 44},
         {-90, 10, 0, 10, std::sqrt(200.0), -44, 316},
         {270, 10, 10, 10, std::sqrt(200.0), -44, 326}, // 270 is -90
-        {180, 5, 0, 10, 5, 180, 180},
-        {150, 20, 0, 5, 0, 150, 150},             // X <= 0 keeps the angle
+        // A wind from astern slower than the boat is felt from ahead; one a
+        // degree off the bow stays off the bow.
+        {180, 5, 0, 10, 5, 0, 0},
+        {1, 1, 0, 10, std::hypot(10 + std::cos(M_PI / 180), std::sin(M_PI / 180)), 0, 0},
+        {-90, 0.1, 0, 10, std::hypot(10.0, 0.1), 0, 0},
+        // Stronger from abaft the beam: felt from abaft it, on its side.
+        // X = 5 - 20 cos 30 = -12.32, Y = +-10: atan 39.07 turned to 141.
+        {150, 20, 0, 5, std::hypot(5 - 20 * std::cos(M_PI / 6), 10.0), 141, 141},
+        {-150, 20, 0, 5, std::hypot(5 - 20 * std::cos(M_PI / 6), 10.0), -141, 219},
     };
     for (const auto& r : rows) {
         double s, a, d;

@@ -1,5 +1,5 @@
-// CPA/TCPA of the pool's targets against the relative-motion formula on a
-// flat local chart, and the alarm test.
+// CPA/TCPA of the pool's targets and of a given run of records against the
+// relative-motion formula on a flat local chart, and the alarm test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +39,20 @@ void Reference(const Motion& own, const Motion& tgt, double* tcpaMin, double* cp
     *cpaNm = std::hypot(px + vx * th, py + vy * th);
 }
 
+// A target at an offset in nautical miles from the own boat's position.
+void Place(aisTargetINFO& t, const Motion& m)
+{
+    t.validTarget = TRUE;
+    t.Latitude = kLat0 + m.northNm / 60.0;
+    t.Longitude = kLon0 + m.eastNm / (60.0 * std::cos(kLat0 * kPi / 180));
+    t.Sog = m.knots;
+    t.Cog = m.course;
+    t.validityFlag[MMSI_FLAG_INDEX] = TRUE;
+    t.validityFlag[SHIPPOS_FLAG_INDEX] = TRUE;
+    t.validityFlag[SOG_FLAG_INDEX] = TRUE;
+    t.validityFlag[COG_FLAG_INDEX] = TRUE;
+}
+
 class AisCollision : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,17 +84,8 @@ protected:
     ais_DeviceInfo& Target(int i, const Motion& m)
     {
         pool->NumOfTargets = (UINT)std::max<int>((int)pool->NumOfTargets, i + 1);
-        aisTargetINFO& t = pool->TargetStruct[i].aisInfo;
-        t.validTarget = TRUE;
-        t.MMSI = 1000 + i;
-        t.Latitude = kLat0 + m.northNm / 60.0;
-        t.Longitude = kLon0 + m.eastNm / (60.0 * std::cos(kLat0 * kPi / 180));
-        t.Sog = m.knots;
-        t.Cog = m.course;
-        t.validityFlag[MMSI_FLAG_INDEX] = TRUE;
-        t.validityFlag[SHIPPOS_FLAG_INDEX] = TRUE;
-        t.validityFlag[SOG_FLAG_INDEX] = TRUE;
-        t.validityFlag[COG_FLAG_INDEX] = TRUE;
+        Place(pool->TargetStruct[i].aisInfo, m);
+        pool->TargetStruct[i].aisInfo.MMSI = 1000 + i;
         return pool->TargetStruct[i];
     }
     AISPOOL* pool = nullptr;
@@ -119,51 +124,74 @@ TEST_F(AisCollision, ValuesMatchTheRelativeMotionFormula)
     }
 }
 
-// The routine given the own boat's figures instead of reading them gives
-// exactly the values of the pool's recomputation, and stops at the first
-// record that is not a target.
-TEST_F(AisCollision, GivenFiguresGiveThePoolsValues)
+// The routine given the own boat's figures, against cases worked out on a
+// flat chart in nautical miles and knots: p = target offset, v = target
+// velocity - own velocity; t = -(p.v) / |v|^2 hours, TCPA = 60 t and
+// CPA = |p + v t|; with t <= 0 or |v| below 0.1 knots TCPA = 0 and
+// CPA = |p|. The relative direction is kept in whole degrees, so CPA may be
+// off by 2 % of the present distance.
+TEST(AisCollisionRun, WorkedCases)
 {
     struct {
         const char* name;
-        Motion own, target;
-        bool closing;
+        double ownKnots, ownCourse;
+        Motion target;
+        double tcpa, cpa;
     } const cases[] = {
-        {"head-on, 5 knots each", {0, 0, 5, 0}, {0, 2, 5, 180}, true},
-        {"crossing from starboard", {0, 0, 10, 0}, {3, 1, 10, 270}, true},
-        {"oblique approach", {0, 0, 6, 30.4}, {2, 4, 12, 224.6}, true},
-        {"own boat slow, 0.2 knots", {0, 0, 0.2, 0}, {0, 2, 5, 180}, true},
-        {"boat at rest, target heading at it", {0, 0, 0, 0}, {0, 2, 10, 180}, true},
-        {"boat at rest, target passing", {0, 0, 0, 90}, {-1, 1, 8, 90}, true},
-        {"boat at rest, target at rest", {0, 0, 0, 0}, {1, 1, 0, 0}, false},
-        {"parallel at the same speed", {0, 0, 7, 45}, {1, -1, 7, 45}, false},
-        {"moving away", {0, 0, 5, 0}, {0, -2, 8, 180}, false},
+        // p = (0, 2), v = (0, -10): t = 0.2 h.
+        {"head-on, 5 knots each", 5, 0, {0, 2, 5, 180}, 12.0, 0.0},
+        // p = (3, 1), v = (-10, -10): t = 40 / 200 = 0.2 h, p + vt = (1, -1).
+        {"crossing from starboard", 10, 0, {3, 1, 10, 270}, 12.0, 1.414},
+        // v = (-8.485 - 3, -8.485 - 5.196) = (-11.485, -13.681): t = 0.2435 h.
+        {"oblique approach", 6, 30, {2, 4, 12, 225}, 14.609, 1.040},
+        {"own boat stopped, target heading at it", 0, 0, {0, 2, 10, 180}, 12.0, 0.0},
+        // p = (0, -2), v = (0, -13): t < 0.
+        {"moving away", 5, 0, {0, -2, 8, 180}, 0.0, 2.0},
+        // v = (0, -7): t = 1 / 7 h.
+        {"overtaking a slower boat dead ahead", 10, 0, {0, 1, 3, 0}, 8.571, 0.0},
+        // v = (0.1, -10): t = 0.19998 h, p + vt = (0.020, 0.000).
+        {"target drifting across dead ahead", 10, 0, {0, 2, 0.1, 90}, 11.999, 0.020},
+        // v = (-5, 8.660 - 5) = (-5, 3.660), the target 1.86 miles back along it.
+        {"overtaken from the quarter", 5, 0, {1.5, -1.1, 10, 330}, 18.011, 0.002},
+        // v = (0, 0): the distance stays.
+        {"following at the same speed", 7, 45, {-std::sqrt(0.5), -std::sqrt(0.5), 7, 45}, 0.0, 1.0},
+        {"both stopped", 0, 0, {0, 2, 0, 0}, 0.0, 2.0},
+        // v = (0, -0.2): creeping up on it is closing all the same, t = 1.5 h.
+        {"creeping at 0.2 knots onto a stopped boat", 0.2, 0, {0, 0.3, 0, 0}, 90.0, 0.0},
     };
+    const POSITION own = {kLat0, kLon0};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
-        Own(c.own.knots, c.own.course);
-        Target(0, c.target);
-        T_NMEA_vAisCalculateCollisionValue();
-        const aisTargetINFO& pooled = pool->TargetStruct[0].aisInfo;
-        EXPECT_EQ(pooled.TCPA > 0, c.closing);
-
-        // The same figures the recomputation read: speed and heading as stored.
-        float isog = 0, ihdg = 0;
-        ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID_ISOG, &isog, nullptr, nullptr));
-        ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID_IHDG, &ihdg, nullptr, nullptr));
-        aisTargetINFO run[3] = {pooled, pooled, pooled};
-        for (aisTargetINFO& r : run)
-            r.CPA = r.TCPA = -1;
-        run[1].validTarget = FALSE;
-        const POSITION ownPos = {kLat0, kLon0};
-        ais_Calculate_CollisionValue(ihdg, dConvertFromInternal(isog, D_SPEED, U_KNOTS), &ownPos, run, 3);
-        EXPECT_EQ(run[0].TCPA, pooled.TCPA);
-        EXPECT_EQ(run[0].CPA, pooled.CPA);
-        for (int i : {1, 2}) {
-            EXPECT_EQ(run[i].TCPA, -1) << i;
-            EXPECT_EQ(run[i].CPA, -1) << i;
+        aisTargetINFO t = {};
+        Place(t, c.target);
+        ais_Calculate_CollisionValue(c.ownCourse, c.ownKnots, &own, &t, 1);
+        const double distance = std::hypot(c.target.eastNm, c.target.northNm);
+        EXPECT_NEAR(c.tcpa, t.TCPA, 0.1 + 0.02 * c.tcpa);
+        EXPECT_NEAR(c.cpa, t.CPA, 0.005 + 0.02 * distance);
+        if (c.tcpa == 0) {
+            EXPECT_EQ(0.0, t.TCPA);
         }
+    }
+}
+
+// The run ends at the first record that is not a target; a record without a
+// position the map holds keeps its values.
+TEST(AisCollisionRun, RunEndsAtTheFirstNonTargetAndSkipsUnplaceableRecords)
+{
+    aisTargetINFO run[5] = {};
+    for (aisTargetINFO& r : run) {
+        Place(r, {0, 2, 5, 180});
+        r.CPA = r.TCPA = -1;
+    }
+    run[1].validityFlag[SHIPPOS_FLAG_INDEX] = FALSE;
+    run[2].Latitude = 80.5;
+    run[3].validTarget = FALSE;
+    const POSITION own = {kLat0, kLon0};
+    ais_Calculate_CollisionValue(0, 5, &own, run, 5);
+    EXPECT_NEAR(12.0, run[0].TCPA, 0.1);
+    for (int i : {1, 2, 3, 4}) {
+        EXPECT_EQ(-1, run[i].TCPA) << i;
+        EXPECT_EQ(-1, run[i].CPA) << i;
     }
 }
 

@@ -189,6 +189,23 @@ template <class Report> void setMotion(aisTargetINFO& t, const Report& m, double
     setUTCSec(t, m.TimeStamp);
 }
 
+// Every message's record starts with no field group valid but its MMSI
+// and message number, whose result is the message's.
+template <class Message> U32 beginRecord(aisTargetINFO& t, const Message& m)
+{
+    AISManager::clearValidityFlag(t);
+    return setMMSI_LastMsg(t, m.MMSI, m.MessageNumber);
+}
+
+// What messages 18 and 19 share: a class B unit's position report.
+template <class Report> U32 setClassBPosition(aisTargetINFO& t, const Report& m)
+{
+    U32 r = beginRecord(t, m);
+    setMotion(t, m, 0.1);
+    setTrueHeading(t, m.TrueHeading);
+    return r;
+}
+
 void setName(aisTargetINFO& t, const char* name)
 {
     int n = CopyText(t.Name, sizeof t.Name, name);
@@ -508,66 +525,83 @@ U32 AISManager::DecodeData(AISMessage* msg, aisTargetINFO& t)
 {
     if (!msg)
         return AIS_NOT_ACCEPTABLE;
-    clearValidityFlag(t);
-    int n = msg->MessageNumber;
-    switch (n) {
+    switch (msg->MessageNumber) {
     case 1:
     case 2:
-    case 3: {
-        auto* m = static_cast<AISClassAPositionReport*>(msg);
-        U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        setNavStatus(t, m->NavigationStatus);
-        setRot(t, m->Rot);
-        setMotion(t, *m, 0.1);
-        setTrueHeading(t, m->TrueHeading);
-        return r;
-    }
-    case 5: {
-        auto* m = static_cast<AISClassAExtendedPositionReport*>(msg);
-        U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        setName(t, m->Name);
-        setType_Dimension(t, m->ShipType, m->Dimension);
-        setCallSign_Destination(t, m->CallSign, m->Destination);
-        setImo_Eta_Draught(t, m->ImoNumber, m->Eta, m->MaxDraught);
-        return r;
-    }
-    case 9: {
-        auto* m = static_cast<AISAircraftPositionReport*>(msg);
-        U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        setMotion(t, *m, 1.0); // aircraft report speed in whole knots
-        setAltitude(t, m->Altitude);
-        return r;
-    }
-    case 18: {
-        auto* m = static_cast<AISClassBPositionReport*>(msg);
-        U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        setMotion(t, *m, 0.1);
-        setTrueHeading(t, m->TrueHeading);
-        return r;
-    }
-    case 19: {
-        auto* m = static_cast<AISClassBExtendedPositionReport*>(msg);
-        U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        setMotion(t, *m, 0.1);
-        setTrueHeading(t, m->TrueHeading);
-        setName(t, m->Name);
-        setType_Dimension(t, m->ShipType, m->Dimension);
-        return r;
-    }
+    case 3:
+        return DecodeData_Msg123(*static_cast<AISClassAPositionReport*>(msg), t);
+    case 5:
+        return DecodeData_Msg5(*static_cast<AISClassAExtendedPositionReport*>(msg), t);
+    case 9:
+        return DecodeData_Msg9(*static_cast<AISAircraftPositionReport*>(msg), t);
+    case 18:
+        return DecodeData_Msg18(*static_cast<AISClassBPositionReport*>(msg), t);
+    case 19:
+        return DecodeData_Msg19(*static_cast<AISClassBExtendedPositionReport*>(msg), t);
     case 24: {
         auto* m = static_cast<AISClassBExtendedPositionReport*>(msg);
-        U32 r = setMMSI_LastMsg(t, m->MMSI, n);
-        if (m->PartNumber == 0) {
-            setName(t, m->Name);
-        } else {
-            setCallSign(t, m->CallSign);
-            setType_Dimension(t, m->ShipType, m->Dimension);
-        }
-        return r;
+        return m->PartNumber == 0 ? DecodeData_Msg24_A(*m, t) : DecodeData_Msg24_B(*m, t);
     }
     default:
+        clearValidityFlag(t);
         return AIS_NOT_ACCEPTABLE;
     }
+}
+
+U32 AISManager::DecodeData_Msg123(const AISClassAPositionReport& m, aisTargetINFO& t)
+{
+    U32 r = beginRecord(t, m);
+    setNavStatus(t, m.NavigationStatus);
+    setRot(t, m.Rot);
+    setMotion(t, m, 0.1);
+    setTrueHeading(t, m.TrueHeading);
+    return r;
+}
+
+U32 AISManager::DecodeData_Msg5(const AISClassAExtendedPositionReport& m, aisTargetINFO& t)
+{
+    U32 r = beginRecord(t, m);
+    setName(t, m.Name);
+    setType_Dimension(t, m.ShipType, m.Dimension);
+    setCallSign_Destination(t, m.CallSign, m.Destination);
+    setImo_Eta_Draught(t, m.ImoNumber, m.Eta, m.MaxDraught);
+    return r;
+}
+
+U32 AISManager::DecodeData_Msg9(const AISAircraftPositionReport& m, aisTargetINFO& t)
+{
+    U32 r = beginRecord(t, m);
+    setMotion(t, m, 1.0); // aircraft report speed in whole knots
+    setAltitude(t, m.Altitude);
+    return r;
+}
+
+U32 AISManager::DecodeData_Msg18(const AISClassBPositionReport& m, aisTargetINFO& t)
+{
+    return setClassBPosition(t, m);
+}
+
+U32 AISManager::DecodeData_Msg19(const AISClassBExtendedPositionReport& m, aisTargetINFO& t)
+{
+    U32 r = setClassBPosition(t, m);
+    setName(t, m.Name);
+    setType_Dimension(t, m.ShipType, m.Dimension);
+    return r;
+}
+
+U32 AISManager::DecodeData_Msg24_A(const AISClassBExtendedPositionReport& m, aisTargetINFO& t)
+{
+    U32 r = beginRecord(t, m);
+    setName(t, m.Name);
+    return r;
+}
+
+U32 AISManager::DecodeData_Msg24_B(const AISClassBExtendedPositionReport& m, aisTargetINFO& t)
+{
+    U32 r = beginRecord(t, m);
+    setCallSign(t, m.CallSign);
+    setType_Dimension(t, m.ShipType, m.Dimension);
+    return r;
 }
 
 U32 AISManager::UpdateData(int msgNumber, int partNumber, aisTargetINFO newInfo, aisTargetINFO& stored)

@@ -36,6 +36,15 @@ public:
     U32 ais_DecodeSentence(char* sentence, unsigned& total, unsigned& number, aisDataBBM& data);
 
     U32 DecodeData(AISMessage* msg, aisTargetINFO& info);
+    // One message's field groups into a record, after clearing its validity
+    // flags; the result is that of its MMSI and message number.
+    static U32 DecodeData_Msg123(const AISClassAPositionReport& msg, aisTargetINFO& info);
+    static U32 DecodeData_Msg5(const AISClassAExtendedPositionReport& msg, aisTargetINFO& info);
+    static U32 DecodeData_Msg9(const AISAircraftPositionReport& msg, aisTargetINFO& info);
+    static U32 DecodeData_Msg18(const AISClassBPositionReport& msg, aisTargetINFO& info);
+    static U32 DecodeData_Msg19(const AISClassBExtendedPositionReport& msg, aisTargetINFO& info);
+    static U32 DecodeData_Msg24_A(const AISClassBExtendedPositionReport& msg, aisTargetINFO& info);
+    static U32 DecodeData_Msg24_B(const AISClassBExtendedPositionReport& msg, aisTargetINFO& info);
     U32 UpdateData(int msgNumber, int partNumber, aisTargetINFO newInfo, aisTargetINFO& stored);
 
     static void ais_MsgBreak(const char* sentence, AIS_FIELD_ARRAY& fields);

@@ -351,7 +351,7 @@ int AISReader::Read6BitString(const AISPayload& p, int startBit, char* out, int 
         int bit = startBit + 6 * n;
         if (bit + 6 > p.nBits)
             break;
-        U32 v = p.Field(bit, 6);
+        U32 v = Read6BitChar(p, bit);
         if (v == 0)
             break; // "@" pads the rest
         out[n] = (char)(v < 32 ? v + 64 : v);
@@ -360,12 +360,24 @@ int AISReader::Read6BitString(const AISPayload& p, int startBit, char* out, int 
     return n;
 }
 
+U8 AISReader::Read6BitChar(const AISPayload& p, int startBit) { return (U8)p.Field(startBit, 6); }
+
+void AISReader::ReadName(const AISPayload& p, char (&out)[21]) { Read6BitString(p, 112, out, 20); }
+
+void AISReader::ReadName_Msg19(const AISPayload& p, char (&out)[21]) { Read6BitString(p, 143, out, 20); }
+
+void AISReader::ReadCallSign(const AISPayload& p, char (&out)[8]) { Read6BitString(p, 70, out, 7); }
+
+void AISReader::ReadCallSign_Msg24(const AISPayload& p, char (&out)[8]) { Read6BitString(p, 90, out, 7); }
+
+void AISReader::ReadDestination(const AISPayload& p, char (&out)[21]) { Read6BitString(p, 302, out, 20); }
+
 namespace {
 
-// One field of a message layout: its first bit, its width in bits (a text
-// takes six a character, a flag array its flags' bits together) and the
-// member that takes it. A signed member gets the field sign-extended.
-template <class M> using AisMember = std::variant<U32 M::*, S32 M::*, char (M::*)[8], char (M::*)[21], U32 (M::*)[4]>;
+// One numeric field of a message layout: its first bit, its width in bits
+// (a flag array its flags' bits together) and the member that takes it. A
+// signed member gets the field sign-extended. Texts have readers of their own.
+template <class M> using AisMember = std::variant<U32 M::*, S32 M::*, U32 (M::*)[4]>;
 
 template <class M> struct AisField {
     int start;
@@ -385,7 +397,6 @@ template <class M, std::size_t N> void Decode(const AISPayload& p, M& m, const A
             Overloaded{
                 [&](U32 M::*u) { m.*u = p.Field(f.start, f.width); },
                 [&](S32 M::*s) { m.*s = p.SignedField(f.start, f.width); },
-                [&]<std::size_t L>(char(M::*text)[L]) { AISReader::Read6BitString(p, f.start, m.*text, f.width / 6); },
                 [&]<std::size_t L>(U32(M::*flags)[L]) {
                     const int each = f.width / (int)L;
                     for (std::size_t i = 0; i < L; ++i)
@@ -419,14 +430,11 @@ const AisField<ClassAStatic> kClassAStatic[] = {
     {8, 30, &ClassAStatic::MMSI},
     {38, 2, &ClassAStatic::AisVersion},
     {40, 30, &ClassAStatic::ImoNumber},
-    {70, 7 * 6, &ClassAStatic::CallSign},
-    {112, 20 * 6, &ClassAStatic::Name},
     {232, 8, &ClassAStatic::ShipType},
     {240, 30, &ClassAStatic::Dimension},
     {270, 4, &ClassAStatic::PositionDeviceType},
     {274, 20, &ClassAStatic::Eta},
     {294, 8, &ClassAStatic::MaxDraught},
-    {302, 20 * 6, &ClassAStatic::Destination},
     {422, 1, &ClassAStatic::Dte},
     {423, 1, &ClassAStatic::Spare},
 };
@@ -464,17 +472,14 @@ const AisField<ClassBExt> kClassBExtended[] = {
     {57, 28, &ClassBExt::Longitude},     {85, 27, &ClassBExt::Latitude},
     {112, 12, &ClassBExt::Cog},          {124, 9, &ClassBExt::TrueHeading},
     {133, 6, &ClassBExt::TimeStamp},     {139, 4, &ClassBExt::RegionalReserved2},
-    {143, 20 * 6, &ClassBExt::Name},     {263, 8, &ClassBExt::ShipType},
-    {271, 30, &ClassBExt::Dimension},    {301, 4, &ClassBExt::PositionDeviceType},
-    {305, 1, &ClassBExt::Raim},          {306, 1, &ClassBExt::Dte},
-    {307, 5, &ClassBExt::AssignedSpare},
+    {263, 8, &ClassBExt::ShipType},      {271, 30, &ClassBExt::Dimension},
+    {301, 4, &ClassBExt::PositionDeviceType}, {305, 1, &ClassBExt::Raim},
+    {306, 1, &ClassBExt::Dte},           {307, 5, &ClassBExt::AssignedSpare},
 };
 
 const AisField<ClassBExt> kStaticHead[] = {{8, 30, &ClassBExt::MMSI}};
-const AisField<ClassBExt> kStaticPartA[] = {{40, 20 * 6, &ClassBExt::Name}};
 const AisField<ClassBExt> kStaticPartB[] = {
     {40, 8, &ClassBExt::ShipType},
-    {90, 7 * 6, &ClassBExt::CallSign},
     {132, 30, &ClassBExt::Dimension},
 };
 
@@ -488,6 +493,9 @@ void AISReader::ReadClassAPositionReport(const AISPayload& p, AISClassAPositionR
 void AISReader::ReadClassAExtendedPositionReport(const AISPayload& p, AISClassAExtendedPositionReport& m)
 {
     Decode(p, m, kClassAStatic);
+    ReadCallSign(p, m.CallSign);
+    ReadName(p, m.Name);
+    ReadDestination(p, m.Destination);
 }
 
 void AISReader::ReadAircraftPositionReport(const AISPayload& p, AISAircraftPositionReport& m)
@@ -503,16 +511,19 @@ void AISReader::ReadClassBPositionReport(const AISPayload& p, AISClassBPositionR
 void AISReader::ReadClassBExtendedPositionReport(const AISPayload& p, AISClassBExtendedPositionReport& m)
 {
     Decode(p, m, kClassBExtended);
+    ReadName_Msg19(p, m.Name);
 }
 
 void AISReader::ReadClassBStaticDataReport(const AISPayload& p, AISClassBExtendedPositionReport& m)
 {
     Decode(p, m, kStaticHead);
     m.PartNumber = (int)p.Field(38, 2);
-    if (m.PartNumber == 0)
-        Decode(p, m, kStaticPartA);
-    else if (m.PartNumber == 1)
+    if (m.PartNumber == 0) {
+        Read6BitString(p, 40, m.Name, 20);
+    } else if (m.PartNumber == 1) {
         Decode(p, m, kStaticPartB);
+        ReadCallSign_Msg24(p, m.CallSign);
+    }
 }
 
 AISMessage* AISReader::ReadAISBlob(const char* payload, int nBits)

@@ -134,9 +134,19 @@ public:
     static void ReadClassBExtendedPositionReport(const AISPayload& p, AISClassBExtendedPositionReport& m);
     static void ReadClassBStaticDataReport(const AISPayload& p, AISClassBExtendedPositionReport& m);
 
+    // The texts of messages 5, 19 and 24 (part B), each from its place in
+    // its message.
+    static void ReadName(const AISPayload& p, char (&out)[21]);
+    static void ReadName_Msg19(const AISPayload& p, char (&out)[21]);
+    static void ReadCallSign(const AISPayload& p, char (&out)[8]);
+    static void ReadCallSign_Msg24(const AISPayload& p, char (&out)[8]);
+    static void ReadDestination(const AISPayload& p, char (&out)[21]);
+
     // Text of up to maxLen 6-bit characters from a bit, ended at "@" or at
     // the end of the payload; returns the length.
     static int Read6BitString(const AISPayload& p, int startBit, char* out, int maxLen);
+    // The 6-bit value of the character at a bit (0 past the payload's end).
+    static U8 Read6BitChar(const AISPayload& p, int startBit);
 
     // 6-bit value of one payload character (taken modulo 64).
     static U8 _8Bit_2_6Bit(char c);

@@ -328,7 +328,7 @@ const REMOTE_KEY_ACTION* PlusMinusRow(REMOTE_KEY_VIEW v)
 
 // PLUS and MINUS step the assigned setting one value per press, without
 // wrapping, or run the assigned function at the press.
-void KeyPlusMinus(REMOTE_KEY_STATE state)
+void T_BTREMOTE_vKeyPlusMinus(REMOTE_KEY_STATE state)
 {
     const REMOTE_KEY_ACTION* r = PlusMinusRow(T_BTREMOTE_eActiveView());
     if (!r)
@@ -510,8 +510,14 @@ void T_BTREMOTE_vMOB(void)
     L_SEMA_Signal(SEMA_KEYBOARD_LONG_GOTO);
 }
 
-// The held MARK's choices ("SK01"): power off, man overboard.
+// The held MARK's choices ("SK01"): power off, man overboard; neither asks
+// for a confirmation.
 void (*const kMarkHold[])(void) = {T_BTREMOTE_vPowerOff, T_BTREMOTE_vMOB};
+
+void T_BTREMOTE_vKeyMark(U32 option)
+{
+    kMarkHold[option < 2 ? option : 0]();
+}
 
 void HeldAction(S32 key)
 {
@@ -523,8 +529,7 @@ void HeldAction(S32 key)
         if (s_bt.bDataBarDisplayOn)
             s_bt.u32DataBarPage = s_bt.u32DataBarPage == 1 ? 2 : 1;
     } else if (key == REMOTE_KEY_MARK) {
-        const U32 row = s_bt.u32ViewKeyDefs[0][7];
-        kMarkHold[row < 2 ? row : 0]();
+        T_BTREMOTE_vKeyMark(s_bt.u32ViewKeyDefs[0][7]);
     }
 }
 
@@ -574,7 +579,7 @@ void HandlePress(S32 k, U32 t)
         break;
     case REMOTE_KEY_MINUS:
     case REMOTE_KEY_PLUS:
-        KeyPlusMinus(REMOTE_KEY_PRESS);
+        T_BTREMOTE_vKeyPlusMinus(REMOTE_KEY_PRESS);
         break;
     case REMOTE_KEY_DATA_BOX:
         L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
@@ -606,7 +611,7 @@ void HandleRelease(U32 t)
         else
             ShortAction(k);
     } else if (k == REMOTE_KEY_MINUS || k == REMOTE_KEY_PLUS) {
-        KeyPlusMinus(REMOTE_KEY_RELEASE);
+        T_BTREMOTE_vKeyPlusMinus(REMOTE_KEY_RELEASE);
     }
     s_bt.eKey = REMOTE_KEY_NONE;
 }

@@ -20,7 +20,7 @@ constexpr U16 kProgramMode = 2;
 constexpr U16 kBlockRegister = 16;
 constexpr U16 kLastBlockFlag = 0x8000;
 
-MBOX FetchAccessoryTaskMailbox()
+MBOX U_ACCESSORY_mboxFetchAccessoryTaskMailbox()
 {
     MBOX m;
     while ((m = U_TASK_MAILBOX_Find(FCID_TACC)) == 0)
@@ -28,7 +28,7 @@ MBOX FetchAccessoryTaskMailbox()
     return m;
 }
 
-U8* GetTxMessageBuffer(int registers, U8 address)
+U8* U_ACCESSORY_pu8GetTxMessageBuffer(int registers, U8 address)
 {
     auto* frame = (U8*)H_MEMORY_pvCalloc(1, (U32)(2 * registers + 7));
     frame[0] = address;
@@ -45,7 +45,7 @@ void SetStartRegister(U8* frame, U16 reg)
     frame[3] = (U8)reg;
 }
 
-void Send2Accessory(MSG_SEND_2_ACCESSORY* msg, MBOX destination, MBOX reply)
+void U_ACCESSORY_vSend2Accessory(MSG_SEND_2_ACCESSORY* msg, MBOX destination, MBOX reply)
 {
     msg->replyMailbox = reply;
     msg->error = ERROR_NO_ERROR;
@@ -62,16 +62,17 @@ void SendFrame(U8* frame, U32 txCount, U32 rxCount, U32 response1, U32 response2
     msg->u32RxCount = rxCount;
     msg->private1 = response1;
     msg->private2 = response2;
-    Send2Accessory(msg, destination, reply);
+    U_ACCESSORY_vSend2Accessory(msg, destination, reply);
 }
 
-void SendTransmitMessage(U8* frame, U32 response1, U32 response2, MBOX destination, MBOX reply)
+void U_ACCESSORY_vSendTransmitMessage(U8* frame, U32 response1, U32 response2, MBOX destination, MBOX reply)
 {
     SendFrame(frame, (U32)frame[6] + 7, (U32)frame[6] + 7, response1, response2, destination, reply);
 }
 
 // Image bytes go by whole 16-bit words, swapped for a little-endian destination.
-void StuffBuffer(U8* frame, const U8* source, int firstRegister, int registers, DESTINATION_ENDIAN_MODE endian)
+void U_ACCESSORY_vStuffBuffer(U8* frame, const U8* source, int firstRegister, int registers,
+                              DESTINATION_ENDIAN_MODE endian)
 {
     U8* out = frame + 7 + 2 * firstRegister;
     for (int i = 0; i < registers; i++) {
@@ -84,25 +85,25 @@ void StuffBuffer(U8* frame, const U8* source, int firstRegister, int registers, 
 void SendBlockFrame(ACCESSORY_CODE_UPDATE* d, U16 sequence, int headerRegisters, U32 imageBytes)
 {
     const int registers = 1 + headerRegisters + (int)(imageBytes / 2);
-    U8* frame = GetTxMessageBuffer(registers, d->u8AccessoryAddress);
+    U8* frame = U_ACCESSORY_pu8GetTxMessageBuffer(registers, d->u8AccessoryAddress);
     SetStartRegister(frame, kBlockRegister);
     U_ACCESSORY_vInsertRegister(frame, 0, sequence);
     if (headerRegisters)
         U_ACCESSORY_vInsertRegister32(frame, 1, d->u32FirstWord);
-    StuffBuffer(frame, d->pu8Current, 1 + headerRegisters, (int)(imageBytes / 2), d->eEndian);
-    SendTransmitMessage(frame, d->u32ResponseCode1, 0, d->mboxAccComm, d->mboxHost);
+    U_ACCESSORY_vStuffBuffer(frame, d->pu8Current, 1 + headerRegisters, (int)(imageBytes / 2), d->eEndian);
+    U_ACCESSORY_vSendTransmitMessage(frame, d->u32ResponseCode1, 0, d->mboxAccComm, d->mboxHost);
 }
 
 void SendSwitchToProgramMode(ACCESSORY_CODE_UPDATE* d)
 {
-    U8* frame = GetTxMessageBuffer(1, d->u8AccessoryAddress);
+    U8* frame = U_ACCESSORY_pu8GetTxMessageBuffer(1, d->u8AccessoryAddress);
     SetStartRegister(frame, kModeRegister);
     U_ACCESSORY_vInsertRegister(frame, 0, kProgramMode);
-    SendTransmitMessage(frame, d->u32ResponseCode1, 0, d->mboxAccComm, d->mboxHost);
+    U_ACCESSORY_vSendTransmitMessage(frame, d->u32ResponseCode1, 0, d->mboxAccComm, d->mboxHost);
 }
 
 // Every send of block 0 starts the image over.
-void SendBlock0(ACCESSORY_CODE_UPDATE* d)
+void U_ACCESSORY_vSendBlock0(ACCESSORY_CODE_UPDATE* d)
 {
     d->u16Sequence = 0;
     d->pu8Current = d->pu8CodeStart;
@@ -111,12 +112,12 @@ void SendBlock0(ACCESSORY_CODE_UPDATE* d)
     SendBlockFrame(d, 0, 2, ACCESSORY_BLOCK0_IMAGE_BYTES);
 }
 
-void SendCurrentBlock(ACCESSORY_CODE_UPDATE* d)
+void U_ACCESSORY_vSendCurrentBlock(ACCESSORY_CODE_UPDATE* d)
 {
     SendBlockFrame(d, d->u16Sequence, 0, d->u32LastTransmitSize);
 }
 
-void SendLastBlock(ACCESSORY_CODE_UPDATE* d)
+void U_ACCESSORY_vSendLastBlock(ACCESSORY_CODE_UPDATE* d)
 {
     d->eInternalStatus = SENDING_LAST_RECORD;
     SendBlockFrame(d, (U16)(d->u16Sequence | kLastBlockFlag), 0, d->u32LastTransmitSize);
@@ -130,10 +131,10 @@ void Advance(ACCESSORY_CODE_UPDATE* d)
     d->u32RetryCount = kRetries;
     if (d->u32BytesLeft > ACCESSORY_BLOCK_BYTES) {
         d->u32LastTransmitSize = ACCESSORY_BLOCK_BYTES;
-        SendCurrentBlock(d);
+        U_ACCESSORY_vSendCurrentBlock(d);
     } else {
         d->u32LastTransmitSize = d->u32BytesLeft;
-        SendLastBlock(d);
+        U_ACCESSORY_vSendLastBlock(d);
     }
 }
 
@@ -147,9 +148,9 @@ bool Retry(ACCESSORY_CODE_UPDATE* d)
     d->u32RetryCount--;
     switch (d->eInternalStatus) {
     case SENDING_SWITCH_TO_PROGRAM_MODE: SendSwitchToProgramMode(d); return true;
-    case SENDING_RECORD_0: SendBlock0(d); return true;
-    case SENDING_DATA: SendCurrentBlock(d); return true;
-    case SENDING_LAST_RECORD: SendLastBlock(d); return true;
+    case SENDING_RECORD_0: U_ACCESSORY_vSendBlock0(d); return true;
+    case SENDING_DATA: U_ACCESSORY_vSendCurrentBlock(d); return true;
+    case SENDING_LAST_RECORD: U_ACCESSORY_vSendLastBlock(d); return true;
     default: return false;
     }
 }
@@ -162,7 +163,7 @@ void* U_ACCESSORY_pvStartCodeDownload(U8 u8AccessoryAddress, U8* pu8Program, U32
     if (!pu8Program || u32CodeSize < ACCESSORY_BLOCK0_IMAGE_BYTES || (u32CodeSize & 1))
         return nullptr;
     auto* d = (ACCESSORY_CODE_UPDATE*)H_MEMORY_pvCalloc(1, sizeof(ACCESSORY_CODE_UPDATE));
-    d->mboxAccComm = FetchAccessoryTaskMailbox();
+    d->mboxAccComm = U_ACCESSORY_mboxFetchAccessoryTaskMailbox();
     d->mboxHost = mboxHost;
     d->u8AccessoryAddress = u8AccessoryAddress;
     d->pu8CodeStart = pu8Program;
@@ -198,7 +199,7 @@ E_STATUS U_ACCESSORY_eProcessProgramming(void* pvDownload, MSG_SEND_2_ACCESSORY*
             L_CLOCK_Sleep(kProgramModeTicks);
             d->eInternalStatus = SENDING_RECORD_0;
             d->u32RetryCount = kRetries;
-            SendBlock0(d);
+            U_ACCESSORY_vSendBlock0(d);
             break;
         case SENDING_RECORD_0:
             d->eInternalStatus = SENDING_DATA;

@@ -1764,7 +1764,7 @@ void T_MMC_vStart(void)
     s_bRunning = true;
 }
 
-void T_MMC_vCheckSlots(void)
+void T_MMC_vHandleTimer(void)
 {
     if (!s_bRunning)
         return;
@@ -1789,7 +1789,7 @@ void T_MMC_vMain(void)
             while (MsgHeader* m = L_MBOX_Receive(M_MMC))
                 T_MMC_vHandleMessage(m);
         } else if (s == SEMA_TIMER_MMC) {
-            T_MMC_vCheckSlots();
+            T_MMC_vHandleTimer();
         } else if (s == SEMA_TIMER_RUDIRARAS_MSG) {
             RemoveWarningMsg();
         } else if (s <= 0) {

@@ -92,7 +92,7 @@ void T_MMC_vCardMounted(U32 slot);
 // The card poll: mounts a card that is in a slot but not mounted and
 // unmounts one that has gone. The task's start-up timer makes the first poll
 // and the card watch each later one; ignored after shutdown.
-void T_MMC_vCheckSlots(void);
+void T_MMC_vHandleTimer(void);
 
 // A slot's card flags, one byte each, written only by the card task and the
 // folder choice, read by anyone without a lock.

@@ -319,6 +319,11 @@ void CountFree(voidpf, voidpf) {}
 
 } // namespace
 
+BOOLEAN T_MMC_bWritePngIDATSection(U_PNG_WRITE_FN pfnWrite, void* pCtx, const U8* pBuffer, U32 u32Length)
+{
+    return Chunk(pfnWrite, pCtx, "IDAT", pBuffer, u32Length) ? TRUE : FALSE;
+}
+
 U32 U_PNG_u32DeflateMemoryBytes(void)
 {
     static const U32 s_bytes = [] {
@@ -373,7 +378,7 @@ BOOLEAN U_PNG_bEncodeScreen(const BITMAP* pBitmap, const U_PNG_ZALLOC* pAlloc, U
         const U32 have = (U32)(out.size() - zs.avail_out);
         if (have == 0 || (!rest && zs.avail_out != 0))
             return true;
-        if (!Chunk(pfnWrite, pCtx, "IDAT", out.data(), have))
+        if (!T_MMC_bWritePngIDATSection(pfnWrite, pCtx, out.data(), have))
             return false;
         zs.next_out = out.data();
         zs.avail_out = (uInt)out.size();

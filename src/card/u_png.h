@@ -29,6 +29,9 @@ typedef struct tag_U_PNG_ZALLOC {
 // failed write.
 BOOLEAN U_PNG_bEncodeScreen(const BITMAP* pBitmap, const U_PNG_ZALLOC* pAlloc, U_PNG_WRITE_FN pfnWrite, void* pCtx,
                             volatile int* pnRows);
+// One IDAT chunk of the capture's stream: length, type, data and the CRC of
+// type and data; FALSE as soon as a write fails.
+BOOLEAN T_MMC_bWritePngIDATSection(U_PNG_WRITE_FN pfnWrite, void* pCtx, const U8* pBuffer, U32 u32Length);
 // What the linked zlib's deflate asks of an allocator for the capture's
 // settings, each block rounded up to 8 bytes; measured once.
 U32 U_PNG_u32DeflateMemoryBytes(void);

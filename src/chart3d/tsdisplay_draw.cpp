@@ -22,8 +22,8 @@ void LerpInto(tsTVertex* out, const tsTVertex& p, const tsTVertex& q, i64 t)
     out->v = Lerp(p.v, q.v, t);
 }
 
-i32 YBits(i64 y, i64 w) { return y < -w ? TS_CLIP_TOP : y > w ? TS_CLIP_BOTTOM : 0; }
-i32 XBits(i64 x, i64 w) { return x < -w ? TS_CLIP_LEFT : x > w ? TS_CLIP_RIGHT : 0; }
+i32 cliptestyw(i64 y, i64 w) { return y < -w ? TS_CLIP_TOP : y > w ? TS_CLIP_BOTTOM : 0; }
+i32 cliptestxw(i64 x, i64 w) { return x < -w ? TS_CLIP_LEFT : x > w ? TS_CLIP_RIGHT : 0; }
 
 i32 cliptestx(i32 x) { return x < -0x10000 ? TS_CLIP_LEFT : x > 0x10000 ? TS_CLIP_RIGHT : 0; }
 i32 cliptesty(i32 y) { return y < -0x10000 ? TS_CLIP_TOP : y > 0x10000 ? TS_CLIP_BOTTOM : 0; }
@@ -86,7 +86,7 @@ bool Intersect(Pool& pool, Plane p, i32 ia, i32 ib, i32* out)
         const i64 t = ((i64)A.z << 16) / den;
         LerpInto(n, A, B, t);
         n->z = 0;
-        n->clip = YBits(n->y, n->w) | XBits(n->x, n->w);
+        n->clip = cliptestyw(n->y, n->w) | cliptestxw(n->x, n->w);
     } else {
         const i64 dI = Distance(p, A), dO = Distance(p, B);
         if (dO == dI)
@@ -95,8 +95,8 @@ bool Intersect(Pool& pool, Plane p, i32 ia, i32 ib, i32* out)
         LerpInto(n, B, A, t);
         n->z = B.z;
         switch (p) {
-        case Plane::Left: n->x = -n->w; n->clip = YBits(n->y, n->w); break;
-        case Plane::Right: n->x = n->w; n->clip = YBits(n->y, n->w); break;
+        case Plane::Left: n->x = -n->w; n->clip = cliptestyw(n->y, n->w); break;
+        case Plane::Right: n->x = n->w; n->clip = cliptestyw(n->y, n->w); break;
         case Plane::Top: n->y = -n->w; n->clip = 0; break;
         default: n->y = n->w; n->clip = 0; break;
         }
@@ -139,7 +139,7 @@ void FillPolygon(tsDisplay* m, const tsVertex* v, int n)
     tsDisplay_DrawScans(m);
 }
 
-void ClipUVW(tsDisplay* m, const i32* q)
+void tsDisplay_ClipUVW(tsDisplay* m, const i32* q)
 {
     Pool pool{m, 4};
     List a, b;
@@ -229,7 +229,7 @@ bool ClipLineStage(NVert* list, int* n, int axis, i32 c, i32 bit)
     return k > 0;
 }
 
-void ClipUV(tsDisplay* m, i32 ia, i32 ib)
+void tsDisplay_ClipUV(tsDisplay* m, i32 ia, i32 ib)
 {
     m->ClipTVerts[0] = m->TVerts[ia];
     m->ClipTVerts[1] = m->TVerts[ib];
@@ -294,7 +294,7 @@ void tsDisplay_DrawTextureQuad(tsDisplay* m, i32 count, const i32* indices)
         }
         if ((c0 | c1 | c2 | c3) & TS_CLIP_W0)
             continue;
-        ClipUVW(m, indices);
+        tsDisplay_ClipUVW(m, indices);
     }
 }
 
@@ -311,7 +311,7 @@ void tsDisplay_DrawLineStrip(tsDisplay* m, i32 count, const i32* indices)
         }
         if ((ca | cb) & TS_CLIP_W0)
             continue;
-        ClipUV(m, a, b);
+        tsDisplay_ClipUV(m, a, b);
     }
 }
 

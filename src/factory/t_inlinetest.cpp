@@ -579,6 +579,8 @@ void T_INLINETEST_vSendString(const char* pText)
     Put('\n');
 }
 
+void T_INLINETEST_vSendAck(void) { T_INLINETEST_vSendString("#ACK"); }
+
 void T_INLINETEST_vKQXTestResults(U32 u32Result, U32 u32Position)
 {
     static const char* const kResults[] = {"PASS", "FAILED - timeout", "FAILED - not enough parameters",
@@ -793,7 +795,7 @@ BOOLEAN T_INLINETEST_bStopPing(U8* pBuffer)
 BOOLEAN T_INLINETEST_bExitTest(U8* pBuffer)
 {
     pBuffer[0] = 0;
-    SendLine("#ACK");
+    T_INLINETEST_vSendAck();
     // The host hears the answer before the program ends.
     for (int i = 0; i < 100 && L_QUEUE_Inquire(Q_TRANSMIT_UART2) > 0; ++i)
         L_CLOCK_Sleep(10);
@@ -1140,7 +1142,7 @@ void T_INLINETEST_vInitPCTest(void)
     TICKS stamp = 0;
     L_TIMER_GetElapsed(&stamp);
     s_t.bInInlineTest = true;
-    SendLine("#ACK");
+    T_INLINETEST_vSendAck();
     H_SYSSTATE_bSet(STATE_INLINE_TEST, 1);
     T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
     T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);

@@ -60,6 +60,8 @@ BOOLEAN T_INLINETEST_bHandleRX(void);
 void T_INLINETEST_vRxChar(U8 u8Char);
 // One line to the host (the text, CR, LF).
 void T_INLINETEST_vSendString(const char* pText);
+// "#ACK" as a line of its own, outside a command's reply.
+void T_INLINETEST_vSendAck(void);
 // The sonar pod tests' verdict line: 1 pass, 2 time-out, 3 missing
 // parameters, 4 fault or overheat, 5 the encoder count; others send nothing.
 void T_INLINETEST_vKQXTestResults(U32 u32Result, U32 u32Position);

@@ -259,8 +259,15 @@ private:
     template <class TEST> int s32Walk(TEST test, bool bSpecies, const CAdvancedSearchData* pAdvanced);
 
     int s32DecodeLakeFile(FILE* source, FILE* dest, uint64_t u64Cap);
-    bool bCopyFile(const char* pSourcePath, const char* pTargetPath, const char* pFileName);
-    bool bCreateLakeDirectory();
+    // Copies the lake's file from one lake root to the other; FALSE when
+    // the source cannot be read whole or the copy not written whole (a
+    // missing source or target folder is left to the reload to report).
+    bool vCopyFile(const char* pSourcePath, const char* pTargetPath, const char* pFileName);
+    // The cache folder of the lake (and the cache root); FALSE when its
+    // path does not fit.
+    bool vCreateLakeDirectory();
+    // TRUE when stat finds the unit's path (placed under the device root).
+    static bool bIfFileExist(const char* pPath);
     void vDeleteOldLakeDirectory();
     void vWriteLakeInfo();
     bool bReadLakeInfo();

@@ -48,12 +48,6 @@ bool Path(PATH p, const char* a, const char* b, const char* c)
     return n > 0 && (size_t)n < sizeof(PATH);
 }
 
-bool Exists(const char* logical)
-{
-    struct stat st;
-    return stat(P_HOST_DevicePath(logical).c_str(), &st) == 0;
-}
-
 FILE* Open(const char* logical, const char* mode)
 {
     return mode[0] == 'r' ? U_FILE_pfOpenInPlace(P_HOST_DevicePath(logical).c_str())
@@ -190,7 +184,7 @@ int CFishSearch::s32DecodeLakeFile(FILE* source, FILE* dest, uint64_t u64Cap)
     return ret == Z_STREAM_END ? 0 : Z_DATA_ERROR;
 }
 
-bool CFishSearch::bCopyFile(const char* pSourcePath, const char* pTargetPath, const char* pFileName)
+bool CFishSearch::vCopyFile(const char* pSourcePath, const char* pTargetPath, const char* pFileName)
 {
     PATH src, dst;
     if (!Path(src, pSourcePath, m_pcCurrentLakePathName, pFileName) ||
@@ -216,7 +210,7 @@ bool CFishSearch::bCopyFile(const char* pSourcePath, const char* pTargetPath, co
     return fclose(t) == 0 && ok;
 }
 
-bool CFishSearch::bCreateLakeDirectory()
+bool CFishSearch::vCreateLakeDirectory()
 {
     PATH dir;
     if (!Path(dir, pcLakePathOnUnit, m_pcCurrentLakePathName, nullptr))
@@ -229,6 +223,12 @@ bool CFishSearch::bCreateLakeDirectory()
     mkdir(real.c_str(), 0777);
     mkdir(P_HOST_DevicePath(dir).c_str(), 0777);
     return true;
+}
+
+bool CFishSearch::bIfFileExist(const char* pPath)
+{
+    struct stat st;
+    return stat(P_HOST_DevicePath(pPath).c_str(), &st) == 0;
 }
 
 void CFishSearch::vDeleteOldLakeDirectory()
@@ -325,7 +325,7 @@ bool CFishSearch::bLoadLake(const char* path, const char* lake, const char* pLak
     }
 
     vDeleteOldLakeDirectory();
-    bCreateLakeDirectory();
+    vCreateLakeDirectory();
     FILE* dst = Open(dec, "wb");
     if (dst == nullptr) {
         fclose(src);
@@ -356,7 +356,7 @@ bool CFishSearch::bLoadLake(const char* path, const char* lake, const char* pLak
     printf("max depth of this lake: %d\n", m_s32MaxDepth);
 
     for (const char* name : {pcLakeGridFileName, pcLakeXmlFileName, pcLakeBmpFileName, pcLakePngFileName}) {
-        if (!bCopyFile(path, pcLakePathOnUnit, name)) {
+        if (!vCopyFile(path, pcLakePathOnUnit, name)) {
             printf("lake %s: %s not copied: the cached lake is removed\n", lake, name);
             RemoveFolder(folder, __LINE__);
             return false;
@@ -409,7 +409,7 @@ void CFishSearch::vLoadLakeFromInternal()
     if (!ok)
         return;
     for (const PATH& p : paths) {
-        if (!Exists(p)) {
+        if (!bIfFileExist(p)) {
             printf("some file is missing\n");
             for (const PATH& q : paths)
                 printf("files %s\n", q);

@@ -36,16 +36,15 @@ constexpr double SYNODIC_MONTH_SECONDS = 2551442.8775903997;
 // H = asin(x) + pi/2 with x = (sin lat sin decl + sin dep) / (cos lat cos decl),
 // which is tan lat tan decl for the horizon itself. Adding the depression to
 // the declination instead is no approximation at low latitudes: at the equator
-// it would put dawn at sunrise, 25 minutes late. FALSE when the day has no
+// it would put dawn at sunrise, 25 minutes late. NaN when the day has no
 // such moment: the sun never gets that high (x below -1) or never sinks that
 // low (x above 1, the midnight sun), which is no time, not midnight.
-bool hourAngle(double dLatitude, double dDeclination, double dDepression, double* pdAngle)
+double hourAngle(double dLatitude, double dDeclination, double dDepression)
 {
     const double x = (sin(dLatitude) * sin(dDeclination) + sin(dDepression)) / (cos(dLatitude) * cos(dDeclination));
     if (!(x >= -ALWAYS_LIMIT && x <= ALWAYS_LIMIT)) // NaN counts as no solution
-        return false;
-    *pdAngle = asin(x) + PI / 2.0;
-    return true;
+        return NAN;
+    return asin(x) + PI / 2.0;
 }
 
 double clampLatitude(double dDegrees)
@@ -163,14 +162,24 @@ bool CAstroInfo::bCalculateAlmanc(bool bTomorrow, double& dDays, double& dRise, 
     const double noon = m_dTimezone + 12.0 - m_dLongitude / 15.0 + 24.0 * (-diff / TWO_PI);
 
     const double latitude = clampLatitude(m_dLatitude) * DEG;
-    double h = 0.0, tw = 0.0;
-    const bool bRiseSet = hourAngle(latitude, delta, RISE_DEPRESSION, &h);
-    dRise = bRiseSet ? noon - h * HOURS_PER_RADIAN : NAN;
-    dSet = bRiseSet ? noon + h * HOURS_PER_RADIAN : NAN;
-    const bool bTwilight = hourAngle(latitude, delta, TWILIGHT_DEPRESSION, &tw);
-    dTwilightMorning = bTwilight ? noon - tw * HOURS_PER_RADIAN : NAN;
-    dTwilightEvening = bTwilight ? noon + tw * HOURS_PER_RADIAN : NAN;
-    return bRiseSet;
+    // A NaN hour angle makes the times NaN too.
+    const double h = dHourAngle(latitude, delta);
+    dRise = noon - h * HOURS_PER_RADIAN;
+    dSet = noon + h * HOURS_PER_RADIAN;
+    const double tw = dTwilightHourAngle(latitude, delta);
+    dTwilightMorning = noon - tw * HOURS_PER_RADIAN;
+    dTwilightEvening = noon + tw * HOURS_PER_RADIAN;
+    return !isnan(h);
+}
+
+double CAstroInfo::dHourAngle(double dLatitude, double dDeclination)
+{
+    return hourAngle(dLatitude, dDeclination, RISE_DEPRESSION);
+}
+
+double CAstroInfo::dTwilightHourAngle(double dLatitude, double dDeclination)
+{
+    return hourAngle(dLatitude, dDeclination, TWILIGHT_DEPRESSION);
 }
 
 bool CAstroInfo::bConvertHoursAndMinutesFromDouble(double dHours, U32 u32Year, U32 u32Month, U32 u32Day,

@@ -54,6 +54,11 @@ public:
     static double dConvertDaysToJ2000(U32 u32Year, U32 u32Month, U32 u32Day, double dHour);
     // The angle reduced to [0, 2 pi).
     static double dAngleInRange(double dRadians);
+    // The sun's hour angle (radians) at rise and set, and at the ends of
+    // civil twilight, for a latitude and declination in radians; NaN when the
+    // day has no such moment (polar night, midnight sun, white night).
+    static double dHourAngle(double dLatitude, double dDeclination);
+    static double dTwilightHourAngle(double dLatitude, double dDeclination);
 
     double m_dLatitude, m_dLongitude, m_dTimezone;
     U32 m_u32Year, m_u32Month, m_u32Day;

@@ -172,7 +172,7 @@ void arc(CircleView& cv, GR_CONTEXT* gc, const POINT& centreOff, S32 radius, S32
 }
 
 // ---- 1. target rings ----
-void renderPerspectiveWaypointTarget(NAV_VIEW_INFO* pNVI)
+void T_NAV_vRenderPerspectiveWaypointTarget(NAV_VIEW_INFO* pNVI)
 {
     const WAYPOINT* w = usableWaypoint(fetchU32Or(FCID_ITWP, kNone));
     if (w == nullptr)
@@ -206,7 +206,7 @@ void renderPerspectiveWaypointTarget(NAV_VIEW_INFO* pNVI)
 }
 
 // ---- 2. trolling grid ----
-void renderPerspectiveWaypointGrid(NAV_VIEW_INFO* pNVI)
+void T_NAV_vRenderPerspectiveWaypointGrid(NAV_VIEW_INFO* pNVI)
 {
     const WAYPOINT* w = usableWaypoint(fetchU32Or(FCID_IGWP, kNone));
     float fAngle = 0.0f;
@@ -254,7 +254,7 @@ void renderDriftCircle(NAV_VIEW_INFO* pNVI)
 }
 
 // ---- 4. alarm limits ----
-void renderPerspectiveAlarmLimits(NAV_VIEW_INFO* pNVI)
+void T_NAV_vRenderPerspectiveAlarmLimits(NAV_VIEW_INFO* pNVI)
 {
     U32 leg = 0;
     float fOff = 0.0f, fArrive = 0.0f;
@@ -305,7 +305,7 @@ void renderPerspectiveAlarmLimits(NAV_VIEW_INFO* pNVI)
 }
 
 // ---- 5. active route ----
-void renderPerspectiveRoute(NAV_VIEW_INFO* pNVI)
+void T_NAV_vRenderPerspectiveRoute(NAV_VIEW_INFO* pNVI)
 {
     const NAV_ACTIVE_ROUTE* cur = T_NAV_pGetCurrentRoute();
     const U32 n = std::min<U32>(cur->nCount, NAV_ACTIVE_ROUTE_POINTS);
@@ -385,7 +385,7 @@ void putStanding(NAV_VIEW_INFO* pNVI, const ICON* icon, POINT px, const char* te
 }
 
 // ---- 7. waypoints ----
-void renderPerspectiveWaypoint(NAV_VIEW_INFO* pNVI)
+void T_NAV_vRenderPerspectiveWaypoint(NAV_VIEW_INFO* pNVI)
 {
     const T_NAV_TASK_HOOKS* hooks = T_NAV_pGetTaskHooks();
     BOOLEAN (*pfnVisible)(U16) = hooks != nullptr ? hooks->pfnGroupIsWaypointInVisibleGroup : nullptr;
@@ -417,7 +417,7 @@ void renderPerspectiveWaypoint(NAV_VIEW_INFO* pNVI)
 }
 
 // ---- 8. AIS ----
-void renderPerspectiveAis(NAV_VIEW_INFO* pNVI)
+void T_NAV_vRenderPerspectiveAis(NAV_VIEW_INFO* pNVI)
 {
     BOOLEAN bOn = FALSE;
     if (!H_DATABASE_bFetchValidBoolean(FCID_SAIS, &bOn) || !bOn)
@@ -450,7 +450,7 @@ void renderPerspectiveAis(NAV_VIEW_INFO* pNVI)
 void* poolAlloc(U32 n) { return H_MEMORY_pvMallocNoWait(n); }
 
 // ---- 9. boat ----
-void renderPerspectiveBoat(NAV_VIEW_INFO* pNVI)
+void T_NAV_vRenderPerspectiveBoat(NAV_VIEW_INFO* pNVI)
 {
     s_bBoatDrawn = FALSE;
     const POINT off = T_NAV_ptOffsetMM(pNVI, &pNVI->ptBoatMM);
@@ -572,16 +572,16 @@ void T_NAV_vDrawHighwayOverlay(NAV_VIEW_INFO* pNVI)
     G_HIGHWAY_ICONS_vInit();
     {
         L_MUTEX_Scope<RES_NAV_DATA> lock;
-        renderPerspectiveWaypointTarget(pNVI);
-        renderPerspectiveWaypointGrid(pNVI);
+        T_NAV_vRenderPerspectiveWaypointTarget(pNVI);
+        T_NAV_vRenderPerspectiveWaypointGrid(pNVI);
         renderDriftCircle(pNVI);
-        renderPerspectiveAlarmLimits(pNVI);
-        renderPerspectiveRoute(pNVI);
+        T_NAV_vRenderPerspectiveAlarmLimits(pNVI);
+        T_NAV_vRenderPerspectiveRoute(pNVI);
         renderPerspectiveTracks(pNVI);
-        renderPerspectiveWaypoint(pNVI);
-        renderPerspectiveAis(pNVI);
+        T_NAV_vRenderPerspectiveWaypoint(pNVI);
+        T_NAV_vRenderPerspectiveAis(pNVI);
     }
-    renderPerspectiveBoat(pNVI);
+    T_NAV_vRenderPerspectiveBoat(pNVI);
     restorePen(&pNVI->GrContext);
 }
 

@@ -328,7 +328,20 @@ bool MoveRow(const MSG_KEY_CHANGE* pKey, S32& pos, S32& top, U32 count, bool bWr
 // Every record back to closed and empty, without messages (tests).
 void ResetState(void);
 
+// A lake of the list being sorted: its name, looked up once rather than on
+// every comparison, and its record number.
+struct LakeKey {
+    const char* pName;
+    U16 u16Record;
+};
+
 } // namespace tnavedit
+
+// The qsort comparisons of the lake-chart list (type 0) and the fishing
+// list (type 1) over tnavedit::LakeKey entries: names byte by byte, only A
+// to Z folded, bytes unsigned.
+int T_NAV_EDIT_nCompareLakeListItemsByName(const void* pA, const void* pB);
+int T_NAV_EDIT_nCompareGmqLakeListItemsByName(const void* pA, const void* pB);
 
 // The confirmation answers of the lists (message-box task).
 void T_NAV_vSWSelect(void);

@@ -70,19 +70,9 @@ bool InGroup(NAV_LAKELIST_SORT_ORDER g, U32 record, U32 type)
     return g >= 0 && g < 4 && c >= (U32)kFirst[g] && c <= (U32)kLast[g];
 }
 
-// The names of the group being sorted, looked up once rather than on every
-// comparison; guarded by RES_NAV_DATA with the catalogue they point into.
-struct LakeKey {
-    const char* pName;
-    U16 u16Record;
-};
+// The group being sorted; guarded by RES_NAV_DATA with the catalogue its
+// names point into.
 LakeKey s_aLakeKeys[kListMax];
-
-int CompareLakes(const void* a, const void* b)
-{
-    return (int)T_NAV_EDIT_s32StrcmpIgnoreCase(static_cast<const LakeKey*>(a)->pName,
-                                               static_cast<const LakeKey*>(b)->pName);
-}
 
 // ---- keys shared by the lists ----
 
@@ -458,11 +448,24 @@ void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eGroup, U16* pu16Buf
                 const char* name = U_CHART_GENERIC_pcLakeListGetName(r, u32ListType);
                 s_aLakeKeys[kept++] = LakeKey{name != nullptr ? name : "", (U16)r};
             }
-        qsort(s_aLakeKeys, kept, sizeof(LakeKey), CompareLakes);
+        qsort(s_aLakeKeys, kept, sizeof(LakeKey),
+              u32ListType == 1 ? T_NAV_EDIT_nCompareGmqLakeListItemsByName : T_NAV_EDIT_nCompareLakeListItemsByName);
         for (U32 i = 0; i < kept; i++)
             pu16Buffer[i] = s_aLakeKeys[i].u16Record;
     }
     s_WptSel.nCount = kept;
+}
+
+int T_NAV_EDIT_nCompareLakeListItemsByName(const void* pA, const void* pB)
+{
+    return (int)T_NAV_EDIT_s32StrcmpIgnoreCase(static_cast<const LakeKey*>(pA)->pName,
+                                               static_cast<const LakeKey*>(pB)->pName);
+}
+
+// The fishing list's names follow the same rule.
+int T_NAV_EDIT_nCompareGmqLakeListItemsByName(const void* pA, const void* pB)
+{
+    return T_NAV_EDIT_nCompareLakeListItemsByName(pA, pB);
 }
 
 BOOLEAN T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* pptMM, S32* ps32Scale)

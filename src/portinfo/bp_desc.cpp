@@ -505,21 +505,49 @@ ERRORCODE bp_FillSectionContext(BPTABLE* pBP, SLONG lCode, BP_FIELD_WALK* pWalk)
             return e;
         if (!BP_bOnRecords(t, offset) || !BP_bInTable(t, (U64)t.BeginOfTabAddr + offset, 8))
             return BP_ERR_OUTSIDE_TABLE;
-        const U64 rec = (U64)t.BeginOfTabAddr + offset;
-        const U64 start = (U64)t.BeginOfTabAddr + r.Long(rec), end = (U64)t.BeginOfTabAddr + r.Long(rec + 4);
-        const U64 fe = BP_RecordAddr(fd, entry - 1);
-        const U64 list = (U64)fd.BeginOfTabAddr + r.Long(fe + 4);
-        const U64 listEnd = entry < fd.nrecords ? (U64)fd.BeginOfTabAddr + r.Long(fe + 8 + 4) : fd.EndOfTabAddr;
+        // Both sections are read before either is judged, and the walk
+        // takes them only when both are sound; a failed read comes first.
+        BP_FIELD_WALK next = *pWalk;
+        const ERRORCODE data = bp_FillDescSectionContext(&next, r, (U64)t.BeginOfTabAddr + offset, t);
+        const ERRORCODE fields = bp_FillFieldSectionContext(&next, r, fd, entry);
         if (r.Failed())
             return r.Status();
-        if (start > end || !BP_bInTable(t, start, end - start) || list > listEnd || !BP_bInTable(fd, list, listEnd - list))
-            return BP_ERR_OUTSIDE_TABLE;
-        pWalk->DataSection = {(UINT32)start, (UINT32)end, (UINT32)start};
-        pWalk->FieldSection = {(UINT32)list, (UINT32)listEnd, (UINT32)list};
+        if (data != BP_OK)
+            return data;
+        if (fields != BP_OK)
+            return fields;
+        pWalk->DataSection = next.DataSection;
+        pWalk->FieldSection = next.FieldSection;
         return BP_OK;
     }
     pWalk->MapIndex = (U16)(map.nrecords > 0 ? map.nrecords : 0);
     return BP_PAST_END;
+}
+
+ERRORCODE bp_FillDescSectionContext(BP_FIELD_WALK* pWalk, BpReader& r, U64 u64Record, const INFOTABLE& table)
+{
+    const U64 start = (U64)table.BeginOfTabAddr + r.Long(u64Record);
+    const U64 end = (U64)table.BeginOfTabAddr + r.Long(u64Record + 4);
+    if (r.Failed())
+        return r.Status();
+    if (start > end || !BP_bInTable(table, start, end - start))
+        return BP_ERR_OUTSIDE_TABLE;
+    pWalk->DataSection = {(UINT32)start, (UINT32)end, (UINT32)start};
+    return BP_OK;
+}
+
+ERRORCODE bp_FillFieldSectionContext(BP_FIELD_WALK* pWalk, BpReader& r, const INFOTABLE& fieldTable, U16 u16Entry)
+{
+    const U64 fe = BP_RecordAddr(fieldTable, u16Entry - 1);
+    const U64 list = (U64)fieldTable.BeginOfTabAddr + r.Long(fe + 4);
+    const U64 listEnd =
+        u16Entry < fieldTable.nrecords ? (U64)fieldTable.BeginOfTabAddr + r.Long(fe + 8 + 4) : fieldTable.EndOfTabAddr;
+    if (r.Failed())
+        return r.Status();
+    if (list > listEnd || !BP_bInTable(fieldTable, list, listEnd - list))
+        return BP_ERR_OUTSIDE_TABLE;
+    pWalk->FieldSection = {(UINT32)list, (UINT32)listEnd, (UINT32)list};
+    return BP_OK;
 }
 
 ERRORCODE bp_FillAttributeValue(BPTABLE* pBP, BP_FIELD_WALK* pWalk, SINT nType, SINT nKind)

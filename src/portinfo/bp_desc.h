@@ -4,6 +4,8 @@
 #pragma once
 #include "portinfo/bp_serv.h"
 
+class BpReader;
+
 constexpr SINT BP_NAME_BYTES = 128;
 constexpr SINT BP_XF2_PER_CALL = 10;
 constexpr UINT32 BP_WALK_DONE = 0xFFFFFFFFu;
@@ -85,6 +87,13 @@ ERRORCODE bp_getSpecificS57CodeData(BPTABLE* pBP, SERVICEDATA_INFO* pInfo, UINT3
 ERRORCODE bp_GetOtherDataByName(BPTABLE* pBP, SLONG lCode, const char* pcName, OTHERDATA* pOut);
 ERRORCODE bp_GetOtherData(BPTABLE* pBP, SLONG lCode, SINT nFirst, BP_FIELD_WALK* pWalk);
 ERRORCODE bp_FillSectionContext(BPTABLE* pBP, SLONG lCode, BP_FIELD_WALK* pWalk);
+// The site's data section from the description-table record at u64Record:
+// its start and end, counted from the table's start, with the read position
+// at the start. BP_ERR_OUTSIDE_TABLE for a section outside the table.
+ERRORCODE bp_FillDescSectionContext(BP_FIELD_WALK* pWalk, BpReader& r, U64 u64Record, const INFOTABLE& table);
+// The descriptor list of field description entry u16Entry (from 1): from its
+// list offset to the next entry's, or to the table's end for the last.
+ERRORCODE bp_FillFieldSectionContext(BP_FIELD_WALK* pWalk, BpReader& r, const INFOTABLE& fieldTable, U16 u16Entry);
 ERRORCODE bp_FillAttributeValue(BPTABLE* pBP, BP_FIELD_WALK* pWalk, SINT nType, SINT nKind);
 ERRORCODE bp_SkipAttributeValue(BPTABLE* pBP, BP_FIELD_WALK* pWalk, SINT nType, SINT nKind);
 ERRORCODE bp_CheckValidDescTable(BPTABLE* pBP, UINT32 ulType, SINT nChartId, UINT32 ulFieldTable, U16* pEntry,

@@ -231,12 +231,11 @@ void DrawNavigation(HTML_BROWSER_INFO& b, BITMAP* bm, S32 W, S32 L)
 
 // ---- Keys ----
 
-void CheckKeyRegistration(S32 view, S32 split)
+// -3 for either argument: the current one.
+void T_HTML_vCheckKeyRegistration(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit)
 {
-    if (view == kCurrent)
-        view = (S32)U_VIEW_eCurrentView();
-    if (split == kCurrent)
-        split = (S32)U_VIEW_eCurrentSplit();
+    const S32 view = (S32)eView == kCurrent ? (S32)U_VIEW_eCurrentView() : (S32)eView;
+    const S32 split = (S32)eSplit == kCurrent ? (S32)U_VIEW_eCurrentSplit() : (S32)eSplit;
     if (view == CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY && split == SPLIT_RIGHT_WINDOW) {
         if (!s_bKeysRegistered) {
             U_KEYBOARD_bRegisterKeys(M_HTML, KEY_GOTO, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_VIEW);
@@ -257,8 +256,10 @@ void Redraw() { T_HTML_vDrawPage(0); }
 void Bad() { L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 void Good() { L_SEMA_Signal(SEMA_KEYCLICK_GOOD); }
 
-void ScrollUp()
+void T_HTML_vScrollUp()
 {
+    if (!bShowing())
+        return;
     S32& y = s_browser.StartPos.py;
     if (y > 0) {
         y = y - HTML_SCROLL_STEP < 0 ? 0 : y - HTML_SCROLL_STEP;
@@ -276,8 +277,10 @@ void ScrollToEndRefused()
     Bad();
 }
 
-void ScrollDown()
+void T_HTML_vScrollDown()
 {
+    if (!bShowing())
+        return;
     S32& y = s_browser.StartPos.py;
     if (H() + y < M()) {
         y = y + HTML_SCROLL_STEP > M() - H() ? M() - H() : y + HTML_SCROLL_STEP;
@@ -287,7 +290,7 @@ void ScrollDown()
     }
 }
 
-void PageUp()
+void T_HTML_vPageUp()
 {
     Good();
     if (!bShowing())
@@ -302,7 +305,7 @@ void PageUp()
     }
 }
 
-void PageDown()
+void T_HTML_vPageDown()
 {
     Good();
     if (!bShowing())
@@ -314,6 +317,13 @@ void PageDown()
     } else {
         ScrollToEndRefused();
     }
+}
+
+// The CURSOR key let go: the page drawn again.
+void T_HMTL_vNoScroll()
+{
+    if (bShowing())
+        Redraw();
 }
 
 // Where the selected link's top lies against the window: -1 above, 0 inside, 1 below.
@@ -341,7 +351,7 @@ bool bSettled(LINK_STATE s)
            (s == LINK_STATE_HOME && b.bHomeEnable) || (s == LINK_STATE_NEXT && b.bNextEnable);
 }
 
-void ActivateNextLink()
+void T_HTML_vActivateNextLink()
 {
     if (!bShowing())
         return;
@@ -369,7 +379,7 @@ void ActivateNextLink()
     Redraw();
 }
 
-void ActivatePrevLink()
+void T_HTML_vActivatePrevLink()
 {
     if (!bShowing())
         return;
@@ -397,7 +407,7 @@ void ActivatePrevLink()
     Redraw();
 }
 
-void FollowLink()
+void T_HTML_vFollowLink()
 {
     if (!bShowing())
         return;
@@ -428,20 +438,11 @@ void HandleKey(const MSG_KEY_CHANGE* m)
     switch (m->key) {
     case KEY_CURSOR:
         switch (m->cursor) {
-        case CURSOR_NORTH:
-            if (bShowing())
-                ScrollUp();
-            break;
-        case CURSOR_SOUTH:
-            if (bShowing())
-                ScrollDown();
-            break;
-        case CURSOR_EAST: ActivateNextLink(); break;
-        case CURSOR_WEST: ActivatePrevLink(); break;
-        case CURSOR_UP:
-            if (bShowing())
-                Redraw();
-            break;
+        case CURSOR_NORTH: T_HTML_vScrollUp(); break;
+        case CURSOR_SOUTH: T_HTML_vScrollDown(); break;
+        case CURSOR_EAST: T_HTML_vActivateNextLink(); break;
+        case CURSOR_WEST: T_HTML_vActivatePrevLink(); break;
+        case CURSOR_UP: T_HMTL_vNoScroll(); break;
         default: break;
         }
         if (m->count == 1 && m->cursor != CURSOR_UP)
@@ -450,14 +451,14 @@ void HandleKey(const MSG_KEY_CHANGE* m)
     case KEY_ZOOM_IN:
     case KEY_ZOOM_OUT:
         if (m->state == KEY_DOWN)
-            m->key == KEY_ZOOM_IN ? PageUp() : PageDown();
+            m->key == KEY_ZOOM_IN ? T_HTML_vPageUp() : T_HTML_vPageDown();
         else if (m->state == KEY_UP && bShowing())
             Redraw();
         break;
     case KEY_GOTO:
         if (m->state == KEY_DOWN) {
             Good();
-            FollowLink();
+            T_HTML_vFollowLink();
         }
         break;
     default: break;
@@ -484,8 +485,8 @@ void HandleNewData(const MESSAGE_NEW_DATA* m)
         }
         SendReload(FALSE);
         break;
-    case FCID_CVEW: CheckKeyRegistration(m->dbValue.s32Val, kCurrent); break;
-    case FCID_CVAS: CheckKeyRegistration(kCurrent, m->dbValue.s32Val); break;
+    case FCID_CVEW: T_HTML_vCheckKeyRegistration((LAYER_ID)m->dbValue.s32Val, (SPLIT_WINDOW_TYPE)kCurrent); break;
+    case FCID_CVAS: T_HTML_vCheckKeyRegistration((LAYER_ID)kCurrent, (SPLIT_WINDOW_TYPE)m->dbValue.s32Val); break;
     default: break;
     }
 }
@@ -711,8 +712,11 @@ void T_HTML_vLoadHomepage(void)
             continue;
         char* url = T_HTML_psMakeURL("file", nullptr, s.device, kIndexPath);
         char* local = HTWWWToLocal(url, nullptr);
-        if (local != nullptr && FS_GetFileAttributes(local) != FS_ATTR_NOT_FOUND) {
-            T_HTML_vLoadURL(0, url, s.device, nullptr, FALSE);
+        // The pilot book is there only when its index loads: one the load
+        // refuses (off the card, empty, unreadable) leaves the next card to try.
+        if (local != nullptr && FS_GetFileAttributes(local) != FS_ATTR_NOT_FOUND &&
+            T_HTML_bLoadPage(0, url, s.device, nullptr, FALSE, FALSE)) {
+            T_HTML_vDrawPage(0);
             found = TRUE;
         }
         free(local);

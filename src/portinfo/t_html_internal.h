@@ -57,6 +57,8 @@ void T_HTML_vReset(void);
 void T_HTML_vInitBrowser(U32 u32BrowserId, LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit, FOURCHARID fcidSplitPos,
                          MUTEX DrawResource, U32* pBuffer0, U32* pBuffer1);
 void T_HTML_vUpdateBrowserGraphicsContext(U32 u32BrowserId);
+// Loads the pilot-book index of the first card (slot 0 first) whose index
+// loads, and publishes "IPPB": whether one did.
 void T_HTML_vLoadHomepage(void);
 BOOLEAN T_HTML_bLoadPage(U32 u32BrowserId, const char* pUrlPath, HTML_DEVICE eDevice, const char* pSearchComment,
                          BOOLEAN bRelative, BOOLEAN bRedirect);

@@ -24,26 +24,36 @@ void CurrentRing(EXTREMES_RING* r, const SECONDARY_CURRENT_DATA* sec)
     r->after_advance = search_current_slack;
 }
 
-// What the slack search of a secondary reads: the record and its ring.
-struct SecondaryContext {
-    const SECONDARY_CURRENT_DATA* sec;
-    const EXTREMES_RING* ring;
-};
-
-void SetupSecondary(const void* context, fixed*, TIDE_TERM* terms, U32 t)
+// The zero search's hooks for a secondary's slack; the context is the ring,
+// which holds the secondary.
+const SECONDARY_CURRENT_DATA* Secondary(const void* ring)
 {
-    compute_local_tide_data(Ref(static_cast<const SecondaryContext*>(context)->sec), terms, t);
+    return static_cast<const SECONDARY_CURRENT_DATA*>(static_cast<const EXTREMES_RING*>(ring)->station);
 }
 
-fixed EvaluateSecondary(const void* context, fixed*, TIDE_TERM* terms, U32 t)
+void SetupSlackSearch(const void* ring, fixed*, TIDE_TERM* terms, U32 t)
 {
-    const auto* c = static_cast<const SecondaryContext*>(context);
-    const U32 tm = map_current_to_reference(c->ring, t);
-    const S32 v = round_fixed_to_int(current_value(Ref(c->sec), terms, tm));
-    return int_to_fixed(secondary_current_value(c->ring, c->sec, v));
+    setup_secondary_current(Secondary(ring), terms, t);
+}
+
+fixed EvaluateSlackSearch(const void* ring, fixed*, TIDE_TERM* terms, U32 t)
+{
+    return evaluate_secondary_current(Secondary(ring), static_cast<const EXTREMES_RING*>(ring), terms, t);
 }
 
 } // namespace
+
+void setup_secondary_current(const SECONDARY_CURRENT_DATA* sec, TIDE_TERM* terms, U32 t)
+{
+    compute_local_tide_data(Ref(sec), terms, t);
+}
+
+fixed evaluate_secondary_current(const SECONDARY_CURRENT_DATA* sec, const EXTREMES_RING* ring, TIDE_TERM* terms, U32 t)
+{
+    const U32 tm = map_current_to_reference(ring, t);
+    const S32 v = round_fixed_to_int(current_value(Ref(sec), terms, tm));
+    return int_to_fixed(secondary_current_value(ring, sec, v));
+}
 
 fixed current_value(const PRIMARY_CURRENT_DATA* st, const TIDE_TERM* terms, U32 t)
 {
@@ -267,7 +277,6 @@ void next_secondary_currents(const SECONDARY_CURRENT_DATA* sec, U32 t, SECONDARY
     compute_local_tide_data(ref, terms, tm);
     S32 vp = secondary_current_value(&r, sec, round_fixed_to_int(current_value(ref, terms, tm)));
     U32 tp = t;
-    const SecondaryContext ctx{sec, &r};
     U32 k = 0;
     for (;;) {
         const int g = r.next;
@@ -281,8 +290,8 @@ void next_secondary_currents(const SECONDARY_CURRENT_DATA* sec, U32 t, SECONDARY
         if (!int_same_sign(rec.value, vp)) {
             if (count - k >= 2)
                 out[k + 1] = rec;
-            const U32 z = rec.time > tp ? search_zero(&ctx, nullptr, terms, 0xFFFFFFFFu, tp, rec.time, int_to_fixed(vp),
-                                                      int_to_fixed(rec.value), SetupSecondary, EvaluateSecondary)
+            const U32 z = rec.time > tp ? search_zero(&r, nullptr, terms, 0xFFFFFFFFu, tp, rec.time, int_to_fixed(vp),
+                                                      int_to_fixed(rec.value), SetupSlackSearch, EvaluateSlackSearch)
                                         : tp;
             out[k] = {(S32)(rec.kind == (S32)MAX_FLOOD ? SLACK_BEFORE_FLOOD : SLACK_BEFORE_EBB), z, 0};
             if (++k == count)

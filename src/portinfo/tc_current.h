@@ -26,6 +26,12 @@ fixed evaluate_primary_current(const void* station, fixed* ratios, TIDE_TERM* te
 // equal times give the earlier time).
 U32 map_current_to_reference(const EXTREMES_RING* ring, U32 t);
 S32 secondary_current_value(const EXTREMES_RING* ring, const SECONDARY_CURRENT_DATA* secondary, S32 v);
+// The slack search of a secondary: the reference station prepared at the
+// secondary time t, and the secondary current there (16.16) through the
+// ring's mapping, on terms prepared by the search.
+void setup_secondary_current(const SECONDARY_CURRENT_DATA* secondary, TIDE_TERM* terms, U32 t);
+fixed evaluate_secondary_current(const SECONDARY_CURRENT_DATA* secondary, const EXTREMES_RING* ring, TIDE_TERM* terms,
+                                 U32 t);
 void compute_secondary_current_array(const SECONDARY_CURRENT_DATA* secondary, U32 t0, U32 step, U32 count, S32* out,
                                      fixed* ratios);
 void next_secondary_currents(const SECONDARY_CURRENT_DATA* secondary, U32 t, SECONDARY_EVENT* out, U32 count,

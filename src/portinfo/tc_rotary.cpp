@@ -21,7 +21,7 @@ struct RotaryTerms {
 };
 
 // Both axes at one instant; the major axis' meridian serves both.
-void PreparePlain(const PRIMARY_ROTARY_DATA* r, RotaryTerms* terms, U32 t)
+void compute_primary_rotary_data(const PRIMARY_ROTARY_DATA* r, RotaryTerms* terms, U32 t)
 {
     GLOBAL_TIDE_DATA g;
     if (!compute_global_tide_data(&g, t - (U32)r->major->meridian)) {
@@ -35,9 +35,10 @@ void PreparePlain(const PRIMARY_ROTARY_DATA* r, RotaryTerms* terms, U32 t)
     set_tide_data(r->minor, &g, terms->minor);
 }
 
-void SetupRotary(const PRIMARY_ROTARY_DATA* r, const fixed* ratios, RotaryTerms* terms, U32 t)
+// The plain terms and the ratio-scaled copies the derivative reads.
+void setup_rotary(const PRIMARY_ROTARY_DATA* r, const fixed* ratios, RotaryTerms* terms, U32 t)
 {
-    PreparePlain(r, terms, t);
+    compute_primary_rotary_data(r, terms, t);
     const fixed* minorRatios = ratios + r->major->count;
     for (S32 i = 0; i < r->major->count; ++i)
         terms->major_scaled[i] = {fixed_multiply(terms->major[i].amplitude, ratios[i]), terms->major[i].phase};
@@ -71,10 +72,10 @@ struct SearchContext {
 void SetupSearch(const void* context, fixed* ratios, TIDE_TERM*, U32 t)
 {
     const auto* c = static_cast<const SearchContext*>(context);
-    SetupRotary(c->rotary, ratios, c->terms, t);
+    setup_rotary(c->rotary, ratios, c->terms, t);
 }
 
-fixed EvaluateSearch(const void* context, fixed*, TIDE_TERM*, U32 t)
+fixed evaluate_rotary_current_derivative(const void* context, fixed*, TIDE_TERM*, U32 t)
 {
     const auto* c = static_cast<const SearchContext*>(context);
     const RotaryTerms* s = c->terms;
@@ -93,14 +94,14 @@ void LocalSearch(TIDE_EVENT* out, const PRIMARY_ROTARY_DATA* r, U32 t, fixed* ra
     compute_component_ratios(r->minor, row, ratios + r->major->count);
     RotaryTerms terms;
     SearchContext ctx{r, &terms};
-    SetupRotary(r, ratios, &terms, t);
+    setup_rotary(r, ratios, &terms, t);
     U32 last = t;
     auto D = [&](U32 x) {
         if (Distance(x, last) > PREPARATION_SPAN) {
-            SetupRotary(r, ratios, &terms, x);
+            setup_rotary(r, ratios, &terms, x);
             last = x;
         }
-        return EvaluateSearch(&ctx, ratios, nullptr, x);
+        return evaluate_rotary_current_derivative(&ctx, ratios, nullptr, x);
     };
     // Forward bounds lie after t; backward ones before it (0 near the epoch).
     const U32 start_bound = forward ? t0 + CURRENT_BOUND : (t0 > CURRENT_BOUND ? t0 - CURRENT_BOUND : 0);
@@ -139,8 +140,10 @@ void LocalSearch(TIDE_EVENT* out, const PRIMARY_ROTARY_DATA* r, U32 t, fixed* ra
                 return;
             }
             out->kind = kind;
-            out->time = forward ? search_zero(&ctx, ratios, nullptr, last, t, tn, d, dn, SetupSearch, EvaluateSearch)
-                                : search_zero(&ctx, ratios, nullptr, last, tn, t, dn, d, SetupSearch, EvaluateSearch);
+            out->time = forward ? search_zero(&ctx, ratios, nullptr, last, t, tn, d, dn, SetupSearch,
+                                              evaluate_rotary_current_derivative)
+                                : search_zero(&ctx, ratios, nullptr, last, tn, t, dn, d, SetupSearch,
+                                              evaluate_rotary_current_derivative);
             return;
         }
         t = tn;
@@ -232,20 +235,20 @@ fixed SpeedPosition(const EXTREMES_RING* r, S32 speed)
 void compute_primary_rotary(current_data* out, const PRIMARY_ROTARY_DATA* rotary, U32 t)
 {
     RotaryTerms terms;
-    PreparePlain(rotary, &terms, t);
+    compute_primary_rotary_data(rotary, &terms, t);
     Sample(out, rotary, &terms, t);
 }
 
 void compute_primary_rotary_array(const PRIMARY_ROTARY_DATA* rotary, U32 t0, U32 step, U32 count, current_data* out)
 {
     RotaryTerms terms;
-    PreparePlain(rotary, &terms, t0);
+    compute_primary_rotary_data(rotary, &terms, t0);
     U32 last = t0, t = t0;
     for (U32 i = 0; i < count; ++i) {
         Sample(&out[i], rotary, &terms, t);
         t += step;
         if (t - last > PREPARATION_SPAN) {
-            PreparePlain(rotary, &terms, t);
+            compute_primary_rotary_data(rotary, &terms, t);
             last = t;
         }
     }
@@ -445,13 +448,13 @@ void compute_secondary_rotary_array(const SECONDARY_CURRENT_DATA* sec, U32 t0, U
     const U16 dirs[2] = {sec->flood_direction, sec->ebb_direction};
     RotaryTerms terms;
     U32 last = map_to_reference(&r, t0);
-    PreparePlain(ref, &terms, last);
+    compute_primary_rotary_data(ref, &terms, last);
     U32 t = t0;
     for (U32 i = 0; i < count; ++i, t += step) {
         follow_extremes(&r, t, ratios);
         const U32 tm = map_to_reference(&r, t);
         if (Distance(tm, last) > PREPARATION_SPAN) {
-            PreparePlain(ref, &terms, tm);
+            compute_primary_rotary_data(ref, &terms, tm);
             last = tm;
         }
         current_data cd;

@@ -807,18 +807,13 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
     T_MENU_vDrawMenuActiveItem(b);
 }
 
-void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
+namespace {
+
+// The sub-menu's header, list box and rows; the caller holds RES_MENU and
+// has checked that a sub-menu with items is open.
+void T_MENU_vDrawSubMenuItems(BITMAP* b)
 {
-    {
-        Lock lock;
-        if (!IsSubMenuKindForDraw(s_menu.activeMenu) || s_menu.bMenuHidden || s_menu.numActiveMenuItems <= 0)
-            return;
-    }
-    T_MENU_vDrawMaskBackground(b);
-    Lock lock;
-    S32 n = s_menu.numActiveMenuItems;
-    if (!IsSubMenuKindForDraw(s_menu.activeMenu) || s_menu.bMenuHidden || n <= 0)
-        return;
+    const S32 n = s_menu.numActiveMenuItems;
     U_MENU_ICONS_vInit();
     bool info = s_menu.activeMenu == INFO_MENU, floating = s_menu.activeMenu == FLOATING_MENU;
     bool single = s_menu.activeMenu == SINGLE_CENTERED_MENU;
@@ -959,6 +954,22 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
         if (i != bottom || scroll)
             HLine(b, 236, X + 11, X + (S32)W - 10, y);
     }
+}
+
+} // namespace
+
+void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER)
+{
+    {
+        Lock lock;
+        if (!IsSubMenuKindForDraw(s_menu.activeMenu) || s_menu.bMenuHidden || s_menu.numActiveMenuItems <= 0)
+            return;
+    }
+    T_MENU_vDrawMaskBackground(b);
+    Lock lock;
+    if (!IsSubMenuKindForDraw(s_menu.activeMenu) || s_menu.bMenuHidden || s_menu.numActiveMenuItems <= 0)
+        return;
+    T_MENU_vDrawSubMenuItems(b);
     T_MENU_vDrawMenuActiveItem(b);
 }
 

@@ -95,6 +95,23 @@ BOOLEAN T_NAV_GROUP_vExitAlarmMessage(void)
     return TRUE;
 }
 
+namespace {
+
+// One tick of the shown note's countdown; the caller holds s_noteMutex.
+void T_NAV_GROUP_vSetNavUIAlarmTimer(U32 u32Countdown, BOOLEAN bActive)
+{
+    if (u32Countdown == 0 || u32Countdown >= 0xFFFF || !bActive)
+        return;
+    if (s_bRestart.exchange(false)) {
+        s_u32NavTimerCount = 0;
+    } else if (s_u32NavTimerCount == u32Countdown) {
+        s_bRestart.store(true);
+        s_pPopupAlarmWindow.store(nullptr, std::memory_order_release);
+    }
+}
+
+} // namespace
+
 void T_NAV_vHandleUpdateNAVUITimer(void)
 {
     s_u32NavTimerCount = s_u32NavTimerCount + 1 > 0xFFFE ? 0 : s_u32NavTimerCount + 1;
@@ -102,12 +119,6 @@ void T_NAV_vHandleUpdateNAVUITimer(void)
     // countdown of the one it replaced.
     std::lock_guard<std::mutex> lock(s_noteMutex);
     const POPUP_ALARMWINDOW* note = s_pPopupAlarmWindow.load(std::memory_order_acquire);
-    if (note == nullptr || note->nUINoteCountdown == 0 || note->nUINoteCountdown >= 0xFFFF || !note->parent.bActive)
-        return;
-    if (s_bRestart.exchange(false)) {
-        s_u32NavTimerCount = 0;
-    } else if (s_u32NavTimerCount == note->nUINoteCountdown) {
-        s_bRestart.store(true);
-        s_pPopupAlarmWindow.store(nullptr, std::memory_order_release);
-    }
+    if (note != nullptr)
+        T_NAV_GROUP_vSetNavUIAlarmTimer(note->nUINoteCountdown, note->parent.bActive);
 }

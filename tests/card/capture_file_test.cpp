@@ -177,6 +177,37 @@ TEST_F(CaptureFile, PngIsTheShiftedRowsDeflatedWithTheCaptureSettings)
     EXPECT_TRUE(stream == want) << stream.size() << " bytes, zlib's " << want.size();
 }
 
+// One IDAT chunk as written, and a write that fails at each of its three
+// pieces: FALSE, and nothing more is written after it.
+TEST(PngChunk, IdatSectionIsWholeOrStopsAtTheFailedWrite)
+{
+    struct Sink {
+        std::vector<U8> bytes = std::vector<U8>(8, 0); // where the signature would be
+        int calls = 0;
+        int failAt = -1;
+    };
+    auto write = [](void* ctx, const U8* p, U32 n) -> BOOLEAN {
+        auto* s = static_cast<Sink*>(ctx);
+        if (s->calls++ == s->failAt)
+            return FALSE;
+        s->bytes.insert(s->bytes.end(), p, p + n);
+        return TRUE;
+    };
+    const U8 data[] = {0x78, 0x01, 0xAB, 0xCD, 0x00};
+    Sink whole;
+    ASSERT_TRUE(T_MMC_bWritePngIDATSection(write, &whole, data, sizeof data));
+    const std::vector<Chunk> chunks = Chunks(whole.bytes);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].type, "IDAT");
+    EXPECT_EQ(chunks[0].body, std::vector<U8>(data, data + sizeof data));
+    for (int failAt = 0; failAt < whole.calls; failAt++) {
+        Sink s;
+        s.failAt = failAt;
+        EXPECT_FALSE(T_MMC_bWritePngIDATSection(write, &s, data, sizeof data)) << failAt;
+        EXPECT_EQ(s.calls, failAt + 1);
+    }
+}
+
 // The pool holds what the linked zlib asks for; one that runs dry fails the
 // capture (no reset, no file), and the next capture is whole again.
 TEST_F(CaptureFile, DeflatePoolRunningDryFailsTheCaptureOnly)

@@ -101,14 +101,14 @@ protected:
 TEST_F(CardSlotCheck, CardInTheSlotAtStartIsMountedAndReported)
 {
     Insert();
-    T_MMC_vCheckSlots();
+    T_MMC_vHandleTimer();
     bool known = false;
     EXPECT_TRUE(Present(&known));
     EXPECT_TRUE(known);
     EXPECT_NE(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
 
     Pull();
-    T_MMC_vCheckSlots();
+    T_MMC_vHandleTimer();
     EXPECT_FALSE(Present(&known));
     EXPECT_TRUE(known);
     EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
@@ -116,7 +116,7 @@ TEST_F(CardSlotCheck, CardInTheSlotAtStartIsMountedAndReported)
 
 TEST_F(CardSlotCheck, EmptySlotsStayUnreported)
 {
-    T_MMC_vCheckSlots();
+    T_MMC_vHandleTimer();
     bool known = true;
     EXPECT_FALSE(Present(&known));
     EXPECT_FALSE(known);
@@ -141,7 +141,7 @@ TEST_F(CardSlotCheck, EachCardIsClassifiedByItself)
         P_MOUNT_vHostSetWriteProtected(c.writeProtected ? TRUE : FALSE);
         H_DATABASE_bUpdateEverythingU32(FCID_CBMI, 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         Insert(c.card);
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
         CARD_FLAGS f = T_MMC_sCardFlags(0);
         EXPECT_TRUE(f.bCardPresent);
         EXPECT_EQ(c.chart, (bool)f.bCardRudiraras);
@@ -155,12 +155,12 @@ TEST_F(CardSlotCheck, EachCardIsClassifiedByItself)
         EXPECT_TRUE(H_DATABASE_bFetchU32(FCID_CBMI, &cbmi, nullptr, nullptr));
         EXPECT_EQ(0u, cbmi);
         // A second poll leaves a mounted card alone.
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
         EXPECT_TRUE(T_MMC_sCardFlags(0).bCardPresent);
 
         H_DATABASE_bUpdateEverythingVoidPointer(FCID_CCHA, &known, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
         Pull();
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
         f = T_MMC_sCardFlags(0);
         EXPECT_FALSE(f.bCardPresent);
         EXPECT_FALSE(f.bWriteEnabled);
@@ -214,14 +214,14 @@ TEST_F(CardSlotCheck, ChartCardNoticeInTheWideLanguagesOnly)
         U_WSTRING_vSetUnicodeLanguage(s.wide ? TRUE : FALSE);
         Registered();
         Insert(s.card);
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
         const std::vector<LAYER_ID> layers = Registered();
         const bool registered =
             std::find(layers.begin(), layers.end(), MMC_WARNING_MESSAGE_LAYER) != layers.end();
         EXPECT_EQ(s.registers, registered);
         EXPECT_EQ(s.wide && strcmp(s.card, "chart") == 0, T_MMC_bCardWarningShown() != FALSE);
         Pull();
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
     }
     U_WSTRING_vSetUnicodeLanguage(FALSE);
 }
@@ -263,13 +263,13 @@ TEST_F(CardSlotCheck, ImportOfferedOnlyToLaterCardsWhileNotNavigating)
         s_offers.clear();
         Registered();
         Insert(c.name);
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
         EXPECT_EQ(c.offered ? std::vector<S32>{0} : std::vector<S32>{}, s_offers);
         EXPECT_EQ(c.refused ? std::vector<LAYER_ID>{MMC_MESSAGE_LAYER} : std::vector<LAYER_ID>{}, Registered());
         bool known = false;
         EXPECT_TRUE(Present(&known));
         Pull();
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
     }
 }
 
@@ -299,14 +299,14 @@ TEST_F(CardSlotCheck, CardTreesMeetTheMountSteps)
         T_MMC_vResetForTest(TRUE);
         s_offers.clear();
         Insert(c.kind);
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
         bool known = false;
         EXPECT_TRUE(Present(&known));
         EXPECT_EQ(c.chart, (bool)T_MMC_sCardFlags(0).bCardRudiraras);
         EXPECT_EQ(c.offered ? std::vector<S32>{0} : std::vector<S32>{}, s_offers);
         EXPECT_EQ(c.profile, access((card + "/profile.txt").c_str(), F_OK) == 0);
         Pull();
-        T_MMC_vCheckSlots();
+        T_MMC_vHandleTimer();
     }
     H_DATABASE_vDeleteEntry(FCID_CCST);
 }
@@ -315,7 +315,7 @@ TEST_F(CardSlotCheck, CardTreesMeetTheMountSteps)
 TEST_F(CardSlotCheck, ShutdownUnmountsAndStopsPolling)
 {
     Insert();
-    T_MMC_vCheckSlots();
+    T_MMC_vHandleTimer();
     ASSERT_NE(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
     auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
     m->Cmd = CMD_ID_SHUTDOWN;
@@ -323,7 +323,7 @@ TEST_F(CardSlotCheck, ShutdownUnmountsAndStopsPolling)
     EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
     Pull();
     Insert();
-    T_MMC_vCheckSlots();
+    T_MMC_vHandleTimer();
     EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
 }
 

@@ -2,6 +2,7 @@
 // test device root, and the cached lake loaded again by a fresh engine.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -151,6 +152,19 @@ TEST_F(FishingLake, BrokenCellDataLeavesNoLake)
         Restart();
         EXPECT_FALSE(m_fs->bIsLakeLoaded()) << flags;
     }
+}
+
+// A package file too large to copy whole fails the load and takes the
+// unpacked lake out of the cache.
+TEST_F(FishingLake, AFileThatCannotBeCopiedLeavesNoLake)
+{
+    Package("big");
+    ASSERT_EQ(0, truncate((m_root + kLakes + "/big/preview.png").c_str(), SFS_COPY_MAX + 1));
+    EXPECT_FALSE(Load("big", "Big"));
+    EXPECT_NE(std::string::npos, m_out.find("lake big: preview.png not copied: the cached lake is removed")) << m_out;
+    EXPECT_EQ(-1, Size(Cache("big")));
+    Restart();
+    EXPECT_FALSE(m_fs->bIsLakeLoaded());
 }
 
 TEST_F(FishingLake, ReloadNeedsEveryCacheFile)

@@ -188,6 +188,31 @@ TEST_F(Almanac, DayNumberCountsFromTheFirstOf2000)
     EXPECT_NEAR(CAstroInfo::dAngleInRange(4 * M_PI + 1.0), 1.0, 1e-12);
 }
 
+// The sun's hour angles: at the equator on an equinox a right angle plus the
+// depression itself; a white night has a sunset but no end of twilight.
+TEST_F(Almanac, HourAnglesOfRiseAndTwilight)
+{
+    const double deg = M_PI / 180.0;
+    EXPECT_NEAR(CAstroInfo::dHourAngle(0.0, 0.0), M_PI / 2 + 0.83167 * deg, 1e-7);
+    EXPECT_NEAR(CAstroInfo::dTwilightHourAngle(0.0, 0.0), M_PI / 2 + 6.0 * deg, 1e-12);
+    EXPECT_DOUBLE_EQ(CAstroInfo::dHourAngle(-45 * deg, -10 * deg), CAstroInfo::dHourAngle(45 * deg, 10 * deg));
+    struct Case {
+        double lat, decl;
+        bool rise, twilight;
+    } cases[] = {
+        {65, 23.44, true, false},   // white night
+        {60, 23.44, true, true},    // civil twilight still ends
+        {70, 23.44, false, false},  // midnight sun
+        {70, -23.44, false, true},  // polar night, twilight about noon
+        {80, -23.44, false, false}, // deep polar night
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.rise, !std::isnan(CAstroInfo::dHourAngle(c.lat * deg, c.decl * deg))) << c.lat << " " << c.decl;
+        EXPECT_EQ(c.twilight, !std::isnan(CAstroInfo::dTwilightHourAngle(c.lat * deg, c.decl * deg)))
+            << c.lat << " " << c.decl;
+    }
+}
+
 // Midnight sun: no sunrise and no sunset (not both at midnight), and no
 // twilight either.
 TEST_F(Almanac, MidnightSunHasNoSunriseOrSunset)

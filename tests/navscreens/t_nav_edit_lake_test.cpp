@@ -224,6 +224,23 @@ TEST(LakeNameCompare, OnlyAToZFoldAndBytesCompareUnsigned)
     }
 }
 
+// Both lists' sorts: a bracket before the letters, a capital with its small
+// form, an accented byte after z.
+TEST(LakeNameCompare, BothListsSortFoldingOnlyAToZ)
+{
+    for (auto compare : {T_NAV_EDIT_nCompareLakeListItemsByName, T_NAV_EDIT_nCompareGmqLakeListItemsByName}) {
+        LakeKey keys[] = {{"\xE9tang", 0}, {"bass", 1}, {"Cedar", 2}, {"alder", 3}, {"[x]", 4}, {"Alder", 5}};
+        qsort(keys, 6, sizeof(LakeKey), compare);
+        std::vector<std::string> names;
+        for (const LakeKey& k : keys)
+            names.emplace_back(k.pName);
+        if (names[1] == "Alder")
+            std::swap(names[1], names[2]); // equal names keep no particular order
+        EXPECT_EQ((V{"[x]", "alder", "Alder", "bass", "Cedar", "\xE9tang"}), names);
+        EXPECT_EQ(0, compare(&keys[1], &keys[2]));
+    }
+}
+
 TEST_F(LakeLists, DrawingMatchesItsReference)
 {
     Card({{"Mud Lake", false}, {"Bass Lake", true}, {"Cedar Lake", false}, {"Ox Lake", false}});

@@ -4,6 +4,7 @@
 
 #include "portinfo/bp_chart.h"
 #include "portinfo/bp_desc.h"
+#include "portinfo/bp_read.h"
 #include "portinfo/bp_sample.h"
 
 using namespace bp_test;
@@ -271,6 +272,43 @@ TEST_F(Description, NamedFieldInALaterTable)
     EXPECT_EQ(bp_GetOtherDataByName(&m_t, 4, "Telefono", &o), BP_NO_DATA); // names compare in language 1
     EXPECT_EQ(bp_GetOtherDataByName(&m_t, 2, "Tel.", &o), BP_PAST_END);
     EXPECT_EQ(bp_GetOtherDataByName(&m_t, 3, "Tel.", &o), BP_ERR_BAD_FIELD); // a scaled number cannot be stepped over
+}
+
+// A site's data section and its table's descriptor list, each checked
+// against its own table: one reaching past the table is refused and leaves
+// the walk as it was.
+TEST_F(Description, SectionsReachingPastTheirTableAreRefused)
+{
+    BP_FIELD_WALK whole = {};
+    ASSERT_EQ(bp_FillSectionContext(&m_t, 1, &whole), BP_OK);
+    U16 item = 0, entry = 0;
+    SINT flag = 0;
+    UINT32 offset = 0;
+    INFOTABLE t;
+    ASSERT_EQ(bp_GetItemId(&m_t, 257, &item), BP_OK);
+    ASSERT_EQ(bp_CheckPortDataService(&m_t, 1, item, &offset), BP_OK);
+    ASSERT_EQ(BP_eServiceTable(&m_t, item, &t), BP_OK);
+    const INFOTABLE& fd = m_t.FieldDescriptiveTab;
+    ASSERT_EQ(bp_CheckValidDescTable(&m_t, 257, m_t.ChartId, fd.BeginOfTabAddr, &entry, &flag), BP_OK);
+    BpReader r(m_t.ChartId);
+
+    BP_FIELD_WALK w = {};
+    ASSERT_EQ(bp_FillDescSectionContext(&w, r, (U64)t.BeginOfTabAddr + offset, t), BP_OK);
+    ASSERT_EQ(bp_FillFieldSectionContext(&w, r, fd, entry), BP_OK);
+    EXPECT_EQ(memcmp(&w.DataSection, &whole.DataSection, sizeof w.DataSection), 0);
+    EXPECT_EQ(memcmp(&w.FieldSection, &whole.FieldSection, sizeof w.FieldSection), 0);
+    EXPECT_EQ(w.DataSection.uNextHandle, w.DataSection.uFirstHandle);
+    EXPECT_LT(w.DataSection.uFirstHandle, w.DataSection.uEndHandle);
+
+    INFOTABLE cutData = t, cutFields = fd;
+    cutData.EndOfTabAddr = w.DataSection.uEndHandle - 1;
+    cutFields.EndOfTabAddr = w.FieldSection.uFirstHandle - 1;
+    BP_FIELD_WALK untouched = {};
+    EXPECT_EQ(bp_FillDescSectionContext(&untouched, r, (U64)t.BeginOfTabAddr + offset, cutData), BP_ERR_OUTSIDE_TABLE);
+    EXPECT_EQ(bp_FillFieldSectionContext(&untouched, r, cutFields, entry), BP_ERR_OUTSIDE_TABLE);
+    EXPECT_EQ(untouched.DataSection.uEndHandle, 0u);
+    EXPECT_EQ(untouched.FieldSection.uEndHandle, 0u);
+    EXPECT_FALSE(r.Failed());
 }
 
 TEST(DescriptionHelpers, Power)

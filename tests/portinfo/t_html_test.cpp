@@ -204,18 +204,64 @@ TEST_F(HtmlTask, HomePageOfSlotZeroWinsAndIppbTellsWhetherThereIsOne)
     Write("mmc0", "rudirara/charts/pb/index.pbp", "zero");
     Write("mmc1", "rudirara/charts/pb/index.pbp", "one");
     T_HTML_vLoadHomepage();
-    std::vector<Request> r = Take();
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].url, "file:///mnt/mmc0/rudirara/charts/pb/index.pbp");
-    EXPECT_EQ(r[0].device, HTML_DEVICE_MMC0);
+    EXPECT_TRUE(Take().empty()) << "loaded at once";
+    EXPECT_STREQ(B().cURL, "file:/mnt/mmc0/rudirara/charts/pb/index.pbp");
+    EXPECT_EQ(B().eDevice, HTML_DEVICE_MMC0);
+    EXPECT_TRUE(B().bActiveBitmapValid);
     EXPECT_EQ(Ippb(), TRUE);
 
     H_DATABASE_bUpdateValueBoolean(FCID_CSD0, FALSE, P_NORMAL);
     Take();
     T_HTML_vLoadHomepage();
-    r = Take();
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].device, HTML_DEVICE_MMC1);
+    EXPECT_STREQ(B().cURL, "file:/mnt/mmc1/rudirara/charts/pb/index.pbp");
+    EXPECT_EQ(B().eDevice, HTML_DEVICE_MMC1);
+    EXPECT_EQ(Ippb(), TRUE);
+}
+
+// "IPPB" follows the home page's load, not the index file's existence: an
+// index the load refuses announces no pilot book, and the other card's
+// index is tried.
+TEST_F(HtmlTask, PilotBookIsAnnouncedOnlyWhenItsIndexLoads)
+{
+    const std::string outside = root + "/outside.pbp";
+    FILE* f = fopen(outside.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("off the card", f);
+    fclose(f);
+    struct Case {
+        const char* name;
+        const char* index0; // nullptr: none; "->": a link off the card
+        const char* index1;
+        BOOLEAN ippb;
+        const char* shown; // the page loaded, or nullptr for none
+    } cases[] = {
+        {"empty index", "", nullptr, FALSE, nullptr},
+        {"index linked off the card", "->", nullptr, FALSE, nullptr},
+        {"empty index, other card whole", "", "one", TRUE, "file:/mnt/mmc1/rudirara/charts/pb/index.pbp"},
+        {"both whole", "zero", "one", TRUE, "file:/mnt/mmc0/rudirara/charts/pb/index.pbp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tsupport::RemoveTree(root + "/mnt");
+        const char* indexes[2] = {c.index0, c.index1};
+        for (int slot = 0; slot < 2; slot++) {
+            const std::string card = slot == 0 ? "mmc0" : "mmc1";
+            if (indexes[slot] == nullptr)
+                continue;
+            if (strcmp(indexes[slot], "->") == 0) {
+                Write(card, "rudirara/charts/pb/x", "");
+                ASSERT_EQ(symlink(outside.c_str(), (root + "/mnt/" + card + "/rudirara/charts/pb/index.pbp").c_str()),
+                          0);
+            } else {
+                Write(card, "rudirara/charts/pb/index.pbp", indexes[slot]);
+            }
+        }
+        T_HTML_vReset();
+        Start(TRUE, TRUE);
+        Run();
+        EXPECT_EQ(Ippb(), c.ippb);
+        EXPECT_STREQ(B().cURL, c.shown != nullptr ? c.shown : "");
+    }
 }
 
 TEST_F(HtmlTask, ButtonsFollowTheNeighbouringPages)
@@ -387,11 +433,31 @@ TEST_F(HtmlTask, ScrollKeys)
     EXPECT_TRUE(L_SEMA_bSignalled(SEMA_KEYCLICK_BAD));
     Key(KEY_ZOOM_IN, KEY_DOWN);
     EXPECT_EQ(B().StartPos.py, std::max(0, M - H + 19 - H));
-    // Not showing: the page stays.
+    // Up by steps of 19 to the top, where a step is refused.
+    B().StartPos.py = 25;
+    L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_NORTH);
+    EXPECT_EQ(B().StartPos.py, 6);
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_NORTH);
+    EXPECT_EQ(B().StartPos.py, 0);
+    EXPECT_FALSE(L_SEMA_bSignalled(SEMA_KEYCLICK_BAD));
+    Key(KEY_CURSOR, KEY_DOWN, CURSOR_NORTH);
+    EXPECT_EQ(B().StartPos.py, 0);
+    EXPECT_TRUE(L_SEMA_bSignalled(SEMA_KEYCLICK_BAD));
+    // Letting CURSOR go redraws the page, without a click.
+    L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+    L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
+    Key(KEY_CURSOR, KEY_UP, CURSOR_UP);
+    EXPECT_TRUE(L_SEMA_bSignalled(SEMA_VIEW_UPDATE));
+    EXPECT_FALSE(L_SEMA_bSignalled(SEMA_KEYCLICK_GOOD));
+    // Not showing: the page stays and is not drawn.
     H_DATABASE_bUpdateValueS32(FCID_CVEW, 39, P_NORMAL);
     S32 before = B().StartPos.py;
     Key(KEY_CURSOR, KEY_DOWN, CURSOR_SOUTH);
     EXPECT_EQ(B().StartPos.py, before);
+    L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+    Key(KEY_CURSOR, KEY_UP, CURSOR_UP);
+    EXPECT_FALSE(L_SEMA_bSignalled(SEMA_VIEW_UPDATE));
 }
 
 } // namespace
@@ -516,6 +582,58 @@ TEST_F(HtmlTask, PaletteAndSplitChangesReload)
     EXPECT_EQ(B().s32ScreenBitmapWidth, 477);
     EXPECT_EQ(B().s32DrawBitmapWidth, 478);
     EXPECT_EQ(B().s32LeftBitmapMargin, 1);
+}
+
+// The keys are the task's only while its pane shows: GOTO pressed, the zooms
+// pressed and let go, CURSOR with repeat; withdrawn once when the view or the
+// pane changes away, registered once when it comes back.
+TEST_F(HtmlTask, KeysAreRegisteredWhileThePaneShows)
+{
+    ASSERT_FALSE(H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)M_KEYB, P_NORMAL, D_MAILBOX, nullptr,
+                                                 DB_NEVER_EXPIRES));
+    using Sent = std::vector<std::pair<U32, U32>>; // command, keys
+    auto drain = [] {
+        Sent out;
+        while (MsgHeader* m = L_MBOX_Receive(M_KEYB)) {
+            auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
+            if (g->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
+                auto* r = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(m);
+                EXPECT_EQ(r->mailbox, M_HTML);
+                EXPECT_EQ(r->usage, REGISTER_VIEW);
+                EXPECT_EQ(r->repeat, r->keys == KEY_CURSOR ? TRUE : FALSE) << r->keys;
+                EXPECT_EQ(r->state, r->keys == KEY_GOTO ? KEY_DOWN : KEY_CHANGE) << r->keys;
+                out.push_back({(U32)g->Cmd, r->keys});
+            } else if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+                out.push_back({(U32)g->Cmd, reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(m)->keys});
+            }
+            H_MEMORY_vFree(m);
+        }
+        return out;
+    };
+    // The item written, then its change handed to the task.
+    auto change = [](FOURCHARID id, S32 value) {
+        H_DATABASE_bUpdateValueS32(id, value, P_NORMAL);
+        NewData(id, (U32)value);
+    };
+    const Sent registered = {{(U32)CMD_ID_REGISTER_FOR_KEYS, KEY_GOTO},
+                             {(U32)CMD_ID_REGISTER_FOR_KEYS, KEY_ZOOM_IN | KEY_ZOOM_OUT},
+                             {(U32)CMD_ID_REGISTER_FOR_KEYS, KEY_CURSOR}};
+    const Sent withdrawn = {{(U32)CMD_ID_UNREGISTER_FOR_KEYS, KEY_GOTO | KEY_ZOOM_IN | KEY_ZOOM_OUT | KEY_CURSOR}};
+    Start(FALSE);
+    drain();
+    change(FCID_CVEW, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY);
+    EXPECT_EQ(drain(), registered);
+    change(FCID_CVAS, SPLIT_RIGHT_WINDOW);
+    EXPECT_TRUE(drain().empty()) << "registered once";
+    change(FCID_CVAS, SPLIT_LEFT_WINDOW);
+    EXPECT_EQ(drain(), withdrawn) << "the left pane";
+    change(FCID_CVEW, 39);
+    EXPECT_TRUE(drain().empty()) << "withdrawn once";
+    change(FCID_CVAS, SPLIT_RIGHT_WINDOW);
+    EXPECT_TRUE(drain().empty()) << "another view's right pane";
+    change(FCID_CVEW, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY);
+    EXPECT_EQ(drain(), registered);
+    H_DATABASE_vDeleteEntry(FCID_TKBD);
 }
 
 } // namespace

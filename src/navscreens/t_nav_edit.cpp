@@ -363,7 +363,7 @@ T StepInAlphabet(const T* p, U32 n, T c, bool bForward)
 // A language's 8-bit name alphabet, its Alphabet text. The wide-text
 // languages hold theirs in 16-bit form only and step through English, as
 // their wide steps do in all but Japanese.
-const char* NarrowAlphabetOf(U32 lang) { return Alphabet[lang < LANGUAGE_JAPANESE ? lang : LANGUAGE_ENGLISH]; }
+const char* NarrowAlphabetOf(U32 lang) { return Alphabet[lang < LANGUAGE_JAPANESE ? lang : (U32)LANGUAGE_ENGLISH]; }
 
 const char* TypeNameText(U16 code)
 {

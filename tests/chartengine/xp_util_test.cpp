@@ -159,8 +159,9 @@ TEST_F(XpUtil, EveryTranslatedNameAndValueTextIsFilled)
     for (SINT language : {1, 2, 3, 4}) {
         xp_Init(language, nullptr, nullptr, nullptr, XP_DEPTH_METRES);
         for (SINT code = 0; code <= 216; code++)
-            if (code < 160 || code >= 200)
+            if (code < 160 || code >= 200) {
                 EXPECT_GT(std::strlen(xp_ch2_GetS57CodeTextShortDescription(code)), 0u) << language << "/" << code;
+            }
         for (SINT code = 1; code <= 226; code++)
             EXPECT_GT(std::strlen(xp_GetExtendS57AttributeEncodingText(code)), 0u) << language << "/" << code;
     }

@@ -49,11 +49,8 @@ std::string AppFile(const char* pcBase) { return std::string(L_UTILS_cpGetPathna
 
 std::string Segment(const std::string& base, int n) { return Quillon::ZuzSegmentFileName(base, n); }
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// A link is no file of the set.
+bool Exists(const std::string& path) { return U_FILE_eKindInPlace(path.c_str(), nullptr) == U_FILE_KIND_FILE; }
 
 bool Remove(const std::string& path)
 {
@@ -135,7 +132,8 @@ public:
         for (Quillon::Int64 n = 0; n < m_file.FileSegmentCount(); ++n) {
             struct stat st;
             const std::string name = m_file.getSegmentFileName((int)n);
-            m_sizes.push_back(stat(name.c_str(), &st) == 0 ? (Quillon::Int64)st.st_size : -1);
+            const bool file = U_FILE_eKindInPlace(name.c_str(), &st) == U_FILE_KIND_FILE;
+            m_sizes.push_back(file ? (Quillon::Int64)st.st_size : -1);
         }
     }
     bool Run()
@@ -336,7 +334,7 @@ U32 CheckSizes(const std::string& source, int segments)
     long long total = 0;
     for (int n = 0; n <= segments; ++n) {
         struct stat st;
-        if (stat(Segment(source, n).c_str(), &st) != 0)
+        if (U_FILE_eKindInPlace(Segment(source, n).c_str(), &st) != U_FILE_KIND_FILE)
             return U_CHART_VANTELO_UPDATE_COPY_FAILED;
         if (st.st_size > segmentSize)
             return U_CHART_VANTELO_UPDATE_TOO_LARGE;

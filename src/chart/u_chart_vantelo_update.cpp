@@ -52,9 +52,13 @@ std::string Segment(const std::string& base, int n) { return Quillon::ZuzSegment
 // A link is no file of the set.
 bool Exists(const std::string& path) { return U_FILE_eKindInPlace(path.c_str(), nullptr) == U_FILE_KIND_FILE; }
 
+// The entry itself goes, a link named like a segment too (never what it
+// names): a copy would otherwise be written through it.
 bool Remove(const std::string& path)
 {
-    if (!Exists(path))
+    struct stat st = {};
+    const U_FILE_KIND kind = U_FILE_eKindInPlace(path.c_str(), &st);
+    if (kind != U_FILE_KIND_FILE && !(kind == U_FILE_KIND_LINK && S_ISLNK(st.st_mode)))
         return false;
     printf("delete file %s\n", path.c_str());
     return unlink(path.c_str()) == 0;

@@ -1,7 +1,6 @@
 // Chart set-up per card slot.
 #include "chart/t_chart_setup.h"
 
-#include <dirent.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -62,16 +61,8 @@ std::string CardPath(const char* pcTail)
         const char* end = strchr(p, '/');
         const std::string part = end ? std::string(p, (size_t)(end - p)) : std::string(p);
         std::string found = part;
-        if (FS_GetFileAttributes((path + "/" + part).c_str()) == FS_ATTR_NOT_FOUND) {
-            if (DIR* d = opendir(path.c_str())) {
-                while (dirent* e = readdir(d))
-                    if (strcasecmp(e->d_name, part.c_str()) == 0) {
-                        found = e->d_name;
-                        break;
-                    }
-                closedir(d);
-            }
-        }
+        if (FS_GetFileAttributes((path + "/" + part).c_str()) == FS_ATTR_NOT_FOUND)
+            U_FILE_bFindNameIn(path.c_str(), part.c_str(), U_FILE_KIND_NONE, &found);
         path += "/" + found;
         if (!end)
             break;

@@ -6,7 +6,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -55,10 +54,10 @@ void PublishSource(void)
     H_DATABASE_bUpdateValueU32(FCID_IPCS, (U32)s_ChartInstanceType, P_NORMAL);
 }
 
+// A link is no file of the card.
 BOOLEAN FileExists(const std::string& path)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return U_FILE_eKindInPlace(path.c_str(), nullptr) == U_FILE_KIND_FILE ? TRUE : FALSE;
 }
 
 // The record's layer folder when the catalogue has it and it holds lake-chart data.

@@ -7,7 +7,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -34,11 +33,8 @@ std::string ListPath(const char* pcFolder)
     return P_HOST_DevicePath(std::string(pcFolder) + "shoalbk/lakelist.txt");
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// A link is no file of the card.
+bool Exists(const std::string& path) { return U_FILE_eKindInPlace(path.c_str(), nullptr) == U_FILE_KIND_FILE; }
 
 // One line of up to 255 bytes; the rest of a longer line is passed over.
 bool ReadLine(FILE* f, char* line)

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "kernel/l_utils.h"
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -252,10 +252,11 @@ U32 U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber(const char* pcFolder)
 BOOLEAN U_CHART_GENERIC_bVanteloDataDamaged(const char* pcFolder)
 {
     const std::string path = FolderPath(pcFolder);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    // Looked at where it lies: a link there is no usable set.
+    const U_FILE_KIND kind = U_FILE_eKindInPlace(path.c_str(), nullptr);
+    if (kind == U_FILE_KIND_NONE)
         return FALSE;
-    if (!S_ISREG(st.st_mode) || !Check(path))
+    if (kind != U_FILE_KIND_FILE || !Check(path))
         return TRUE;
     ZuzFileH h = ZuzFile_Open(const_cast<char*>(path.c_str()));
     if (h == nullptr)

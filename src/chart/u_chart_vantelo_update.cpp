@@ -49,15 +49,16 @@ std::string AppFile(const char* pcBase) { return std::string(L_UTILS_cpGetPathna
 
 std::string Segment(const std::string& base, int n) { return Quillon::ZuzSegmentFileName(base, n); }
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// A link is no file of the set.
+bool Exists(const std::string& path) { return U_FILE_eKindInPlace(path.c_str(), nullptr) == U_FILE_KIND_FILE; }
 
+// The entry itself goes, a link named like a segment too (never what it
+// names): a copy would otherwise be written through it.
 bool Remove(const std::string& path)
 {
-    if (!Exists(path))
+    struct stat st = {};
+    const U_FILE_KIND kind = U_FILE_eKindInPlace(path.c_str(), &st);
+    if (kind != U_FILE_KIND_FILE && !(kind == U_FILE_KIND_LINK && S_ISLNK(st.st_mode)))
         return false;
     printf("delete file %s\n", path.c_str());
     return unlink(path.c_str()) == 0;
@@ -135,7 +136,8 @@ public:
         for (Quillon::Int64 n = 0; n < m_file.FileSegmentCount(); ++n) {
             struct stat st;
             const std::string name = m_file.getSegmentFileName((int)n);
-            m_sizes.push_back(stat(name.c_str(), &st) == 0 ? (Quillon::Int64)st.st_size : -1);
+            const bool file = U_FILE_eKindInPlace(name.c_str(), &st) == U_FILE_KIND_FILE;
+            m_sizes.push_back(file ? (Quillon::Int64)st.st_size : -1);
         }
     }
     bool Run()
@@ -336,7 +338,7 @@ U32 CheckSizes(const std::string& source, int segments)
     long long total = 0;
     for (int n = 0; n <= segments; ++n) {
         struct stat st;
-        if (stat(Segment(source, n).c_str(), &st) != 0)
+        if (U_FILE_eKindInPlace(Segment(source, n).c_str(), &st) != U_FILE_KIND_FILE)
             return U_CHART_VANTELO_UPDATE_COPY_FAILED;
         if (st.st_size > segmentSize)
             return U_CHART_VANTELO_UPDATE_TOO_LARGE;

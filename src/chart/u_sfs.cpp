@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,23 +116,24 @@ BOOLEAN ReadLines(U32 slot, std::vector<LINE>* pLines)
 }
 
 // The folder names of the slot's lake folder in alphabetical order, at most
-// n of them; a name too long for the record stays in its place, empty.
+// n of them; a name too long for the record stays in its place, empty. The
+// folder is listed where it lies: a link is no lake folder.
 BOOLEAN ScanFolders(U32 slot, size_t n, std::vector<std::string>* pNames)
 {
-    const std::string dir = P_HOST_DevicePath(LakesFolder(slot));
-    struct dirent** list = nullptr;
-    const int count = scandir(dir.c_str(), &list, nullptr, alphasort);
-    if (count < 0)
+    DIR* d = U_FILE_pdOpenDirInPlace(P_HOST_DevicePath(LakesFolder(slot)).c_str());
+    if (d == nullptr)
         return FALSE;
-    for (int i = 0; i < count; ++i) {
-        const char* name = list[i]->d_name;
-        const bool dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-        if (!dots && pNames->size() < n &&
-            FS_GetFileAttributes((dir + "/" + name).c_str()) == FS_ATTR_DIRECTORY)
-            pNames->push_back(strlen(name) < sizeof(GmqLakeListItem{}.cLakeDir) ? name : "");
-        free(list[i]);
-    }
-    free(list);
+    std::vector<std::string> folders;
+    while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 &&
+            U_FILE_eKindIn(d, e->d_name, nullptr) == U_FILE_KIND_FOLDER)
+            folders.push_back(e->d_name);
+    closedir(d);
+    // The order alphasort gives.
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return strcoll(a.c_str(), b.c_str()) < 0; });
+    for (size_t i = 0; i < folders.size() && pNames->size() < n; ++i)
+        pNames->push_back(folders[i].size() < sizeof(GmqLakeListItem{}.cLakeDir) ? folders[i] : "");
     return TRUE;
 }
 

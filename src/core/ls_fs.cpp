@@ -201,10 +201,17 @@ U32 FS_GetFileSize(FILE* f)
 
 U8 FS_GetFileAttributes(const char* path)
 {
-    struct stat st;
-    if (!path || stat(path, &st) != 0)
+    // Looked up where it lies: a link, or a path through one, is not there,
+    // as the listing leaves it out.
+    switch (U_FILE_eKindInPlace(path, nullptr)) {
+    case U_FILE_KIND_FOLDER:
+        return FS_ATTR_DIRECTORY;
+    case U_FILE_KIND_FILE:
+    case U_FILE_KIND_OTHER:
+        return FS_ATTR_OTHER;
+    default:
         return FS_ATTR_NOT_FOUND;
-    return S_ISDIR(st.st_mode) ? FS_ATTR_DIRECTORY : FS_ATTR_OTHER;
+    }
 }
 
 TARROW_DIR* FS_OpenDir(const char* path)

@@ -43,6 +43,8 @@ int LS_feof(FILE* f);
 // remove(3)'s result: 0, or -1 with errno set.
 int FS_Remove(const char* path);
 U32 FS_GetFileSize(FILE* f);
+// FS_ATTR_DIRECTORY, FS_ATTR_OTHER or FS_ATTR_NOT_FOUND; a link, or a path
+// that leads through one, is not found (see U_FILE_eKindInPlace).
 U8 FS_GetFileAttributes(const char* path);
 
 TARROW_DIR* FS_OpenDir(const char* path);

@@ -260,6 +260,12 @@ int Jp2_DecodeImage(const U8* data, int size, int* width, int* height)
     return 1;
 }
 
+int Jp2_Levels(void)
+{
+    int levels = 0;
+    return gLuraDecompHandle != nullptr && Query(gLuraDecompHandle, JP2_PROP_LEVELS, &levels) ? levels : 0;
+}
+
 int Jp2_GetImage(U8* out, int factor)
 {
     if (gLuraDecompHandle == nullptr)

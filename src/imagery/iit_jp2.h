@@ -48,6 +48,9 @@ typedef struct _LuraOutput {
 extern LuraOutput gLuraDecompOutput;
 
 int Jp2_DecodeImage(const U8* data, int size, int* width, int* height);
+// The decomposition levels of the image Jp2_DecodeImage opened: the largest
+// reduction Jp2_GetImage can ask is 2^levels. 0 when none is open.
+int Jp2_Levels(void);
 int Jp2_GetImage(U8* out, int factor);
 void* Lura_Malloc(long size, long param);
 long Lura_Free(void* p, long param);

@@ -1,11 +1,8 @@
 #include "lakechart/chart_lib.h"
 
-#include <dirent.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -19,6 +16,7 @@
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_tiles.h"
 #include "platform/p_host.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -28,28 +26,16 @@ constexpr int kPixelClamp = 65536;
 
 // The card folder's name as the root holds it. Cards are FAT and match
 // names whatever their case ("shoalbk" on chart-select cards); this host
-// does not, so the root is searched; "Shoalbk/" when nothing matches.
+// does not, so the root is searched, the exact spelling first and a link
+// never; "Shoalbk/" when nothing matches.
 std::string FolderName(const char* root)
 {
-    const std::string dir = P_HOST_DevicePath(root[0] != 0 ? root : ".");
-    std::string name = kCardFolder;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return name;
-    const size_t len = strlen(kCardFolder) - 1;
-    while (dirent* e = readdir(d)) {
-        if (strlen(e->d_name) != len || strncasecmp(e->d_name, kCardFolder, len) != 0)
-            continue;
-        struct stat st;
-        if (stat((dir + "/" + e->d_name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            continue;
-        name = std::string(e->d_name) + "/";
-        // The exact spelling wins over another of the same name.
-        if (strncmp(e->d_name, kCardFolder, len) == 0)
-            break;
-    }
-    closedir(d);
-    return name;
+    const std::string bare(kCardFolder, strlen(kCardFolder) - 1);
+    std::string found;
+    if (!U_FILE_bFindNameIn(P_HOST_DevicePath(root[0] != 0 ? root : ".").c_str(), bare.c_str(), U_FILE_KIND_FOLDER,
+                            &found))
+        return kCardFolder;
+    return found + "/";
 }
 
 // root (cut to 127 characters) + its card folder; false when that does not fit.

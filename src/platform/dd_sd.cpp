@@ -24,6 +24,7 @@
 #include "platform/p_host.h"
 #include "platform/p_ids.h"
 #include "platform/p_mount.h"
+#include "platform/u_file.h"
 
 namespace {
 
@@ -334,6 +335,8 @@ BOOLEAN DD_SD_bInitCard(U32 slot)
         return FALSE;
     DD_SD_vFetchType(slot);
     s_sd[slot].eCardPresent = SD_CARD_PRESENT;
+    // Another card, or the same one mended: its refused files are named anew.
+    U_FILE_vForgetRefusals((int)slot);
     return TRUE;
 }
 
@@ -363,6 +366,7 @@ void DD_SD_vUmount(U32 slot)
     UnmountPoint(slot);
     s_sd[slot].eCardPresent = NO_CARD_PRESENT;
     s_sd[slot].bReadOnly = TRUE;
+    U_FILE_vForgetRefusals((int)slot);
 }
 
 void DD_SD_vWriteProtect(U32, int)

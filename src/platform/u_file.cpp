@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <fcntl.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kernel/h_memory.h"
@@ -58,6 +60,52 @@ std::string Printable(const char* s)
     return out;
 }
 
+// The card slot of a full (device-root) path on a card, else -1.
+int CardSlotOf(const char* path)
+{
+    std::string rest(path);
+    const std::string devroot = P_HOST_DeviceRoot();
+    if (!devroot.empty() && rest.compare(0, devroot.size(), devroot) == 0)
+        rest.erase(0, devroot.size());
+    if (rest.compare(0, 8, "/mnt/mmc") == 0 && rest.size() > 10 && isdigit((unsigned char)rest[8]) && rest[9] == '/')
+        return rest[8] - '0';
+    return -1;
+}
+
+// Refusals already named. A file is read again on every frame that wants it:
+// its refusal is named once while its card stays in (a file off the cards
+// once), and past a bound the rest go unnamed.
+constexpr size_t REFUSALS_NAMED = 256;
+std::mutex s_refusalsMutex;
+std::unordered_set<std::string> s_refusals;
+bool s_bRefusalsFull = false;
+
+void Refused(const char* path, const char* what)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_refusalsMutex);
+        if (s_refusals.count(path) != 0)
+            return;
+        if (s_refusals.size() >= REFUSALS_NAMED) {
+            if (!s_bRefusalsFull)
+                log_me("files: more files refused; they are not named");
+            s_bRefusalsFull = true;
+            return;
+        }
+        s_refusals.insert(path);
+    }
+    log_me("files: %s %s", Printable(path).c_str(), what);
+}
+
+U_FILE_KIND KindOf(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return U_FILE_KIND_LINK;
+    if (S_ISDIR(st.st_mode))
+        return U_FILE_KIND_FOLDER;
+    return S_ISREG(st.st_mode) ? U_FILE_KIND_FILE : U_FILE_KIND_OTHER;
+}
+
 bool IsLinkAt(int dir, const std::string& name)
 {
     struct stat st;
@@ -65,8 +113,9 @@ bool IsLinkAt(int dir, const std::string& name)
 }
 
 // The folder of path's last part, opened from root without following a link
-// below root; its descriptor, with the last part in *pLast. -1 with errno.
-int OpenFolderBelow(const char* root, const char* path, std::string* pLast)
+// below root; its descriptor, with the last part in *pLast. -1 with errno (a
+// link on the way: ELOOP, named in the log unless bQuiet).
+int OpenFolderBelow(const char* root, const char* path, std::string* pLast, bool bQuiet = false)
 {
     if (root == nullptr || path == nullptr || root[0] == '\0') {
         errno = EINVAL;
@@ -114,8 +163,8 @@ int OpenFolderBelow(const char* root, const char* path, std::string* pLast)
     }
     if (fd < 0) {
         const int err = errno;
-        if (err == ELOOP)
-            log_me("files: %s leads through a link, not followed", Printable(path).c_str());
+        if (err == ELOOP && !bQuiet)
+            Refused(path, "leads through a link, not followed");
         errno = err;
         return -1;
     }
@@ -264,13 +313,13 @@ int U_FILE_nOpenBelow(const char* root, const char* path, int flags, mode_t mode
         err = ELOOP;
     close(dir);
     if (fd < 0 && err == ELOOP)
-        log_me("files: %s is a link, not followed", Printable(path).c_str());
+        Refused(path, "is a link, not followed");
     if (fd >= 0) {
         struct stat st = {};
         const bool folder = (flags & O_DIRECTORY) != 0;
         if (fstat(fd, &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) {
             err = !folder && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            log_me("files: %s is not a regular file, not opened", Printable(path).c_str());
+            Refused(path, "is not a regular file, not opened");
             close(fd);
             fd = -1;
         } else if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -306,19 +355,32 @@ int U_FILE_nCreateBelow(const char* root, const char* path, mode_t mode)
     return fd;
 }
 
-int U_FILE_nOpenInPlace(const char* path, int flags)
+namespace {
+
+// Where a full path lies: the root it is looked up below (its card's mount
+// point, the application root, else its own folder; "." for a relative
+// name) and the path as looked up. FALSE (EINVAL) for no path.
+bool PlaceOf(const char* path, bool bFolder, std::string* pRoot, std::string* pFull)
 {
     if (path == nullptr || path[0] == '\0') {
         errno = EINVAL;
-        return -1;
+        return false;
     }
-    // A relative name lies below the working folder.
-    if (path[0] != '/')
-        return U_FILE_nOpenBelow(".", (std::string("./") + path).c_str(), flags);
-    std::string full(path);
-    // A folder's trailing "/" would leave its own name out of the check.
-    while ((flags & O_DIRECTORY) != 0 && full.size() > 1 && full.back() == '/')
-        full.pop_back();
+    std::string full = path[0] == '/' ? std::string(path) : std::string("./") + path;
+    // A folder's trailing "/" (or "/.") would leave its own name out of the check.
+    while (bFolder) {
+        if (full.size() > 1 && full.back() == '/')
+            full.pop_back();
+        else if (full.size() > 2 && full.compare(full.size() - 2, 2, "/.") == 0)
+            full.resize(full.size() - 2);
+        else
+            break;
+    }
+    if (path[0] != '/') {
+        *pRoot = ".";
+        *pFull = full;
+        return true;
+    }
     std::string root;
     const std::string devroot = P_HOST_DeviceRoot();
     std::string rest = full;
@@ -335,7 +397,49 @@ int U_FILE_nOpenInPlace(const char* path, int flags)
         root = full.substr(0, full.rfind('/'));
     if (root.empty())
         root = "/";
+    *pRoot = root;
+    *pFull = full;
+    return true;
+}
+
+} // namespace
+
+int U_FILE_nOpenInPlace(const char* path, int flags)
+{
+    std::string root, full;
+    if (!PlaceOf(path, (flags & O_DIRECTORY) != 0, &root, &full))
+        return -1;
     return U_FILE_nOpenBelow(root.c_str(), full.c_str(), flags);
+}
+
+U_FILE_KIND U_FILE_eKindInPlace(const char* path, struct stat* pSt)
+{
+    std::string root, full, last;
+    if (!PlaceOf(path, true, &root, &full))
+        return U_FILE_KIND_NONE;
+    // Asked only: a link on the way is an answer, not a refusal to name.
+    const int dir = OpenFolderBelow(root.c_str(), full.c_str(), &last, true);
+    if (dir < 0 && errno == EISDIR) {
+        // The root itself, taken as it is.
+        struct stat st;
+        if (stat(root.c_str(), &st) != 0)
+            return U_FILE_KIND_NONE;
+        if (pSt != nullptr)
+            *pSt = st;
+        return KindOf(st);
+    }
+    if (dir < 0)
+        return errno == ELOOP ? U_FILE_KIND_LINK : U_FILE_KIND_NONE;
+    struct stat st;
+    const int rc = fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    const int err = errno;
+    close(dir);
+    errno = err;
+    if (rc != 0)
+        return U_FILE_KIND_NONE;
+    if (pSt != nullptr)
+        *pSt = st;
+    return KindOf(st);
 }
 
 FILE* U_FILE_pfOpenInPlace(const char* path) { return Stream(U_FILE_nOpenInPlace(path, O_RDONLY), "rb"); }
@@ -361,11 +465,31 @@ U_FILE_KIND U_FILE_eKindIn(DIR* pDir, const char* name, struct stat* pSt)
         return U_FILE_KIND_NONE;
     if (pSt != nullptr)
         *pSt = st;
-    if (S_ISLNK(st.st_mode))
-        return U_FILE_KIND_LINK;
-    if (S_ISDIR(st.st_mode))
-        return U_FILE_KIND_FOLDER;
-    return S_ISREG(st.st_mode) ? U_FILE_KIND_FILE : U_FILE_KIND_OTHER;
+    return KindOf(st);
+}
+
+BOOLEAN U_FILE_bFindNameIn(const char* folder, const char* name, U_FILE_KIND want, std::string* pFound)
+{
+    // Asked only: a folder that is not there (a link, say) is no refusal to name.
+    if (name == nullptr || U_FILE_eKindInPlace(folder, nullptr) != U_FILE_KIND_FOLDER)
+        return FALSE;
+    DIR* d = U_FILE_pdOpenDirInPlace(folder);
+    if (d == nullptr)
+        return FALSE;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name) != 0)
+            continue;
+        const U_FILE_KIND kind = U_FILE_eKindIn(d, e->d_name, nullptr);
+        if (kind == U_FILE_KIND_NONE || kind == U_FILE_KIND_LINK || (want != U_FILE_KIND_NONE && kind != want))
+            continue;
+        *pFound = e->d_name;
+        found = true;
+        if (strcmp(e->d_name, name) == 0)
+            break;
+    }
+    closedir(d);
+    return found ? TRUE : FALSE;
 }
 
 FILE* U_FILE_pfOpenBelow(const char* root, const char* path)
@@ -508,19 +632,15 @@ ssize_t U_FILE_nReadAtWithin(int fd, void* pBuf, size_t n, off_t offset, U_FILE_
 
 void U_FILE_vSetReadHook(U_FILE_PREAD pfn) { s_pfnRead.store(pfn); }
 
-namespace {
-
-// The card slot of a full (device-root) path on a card, else -1.
-int CardSlotOf(const char* path)
+void U_FILE_vForgetRefusals(int slot)
 {
-    std::string rest(path);
-    const std::string devroot = P_HOST_DeviceRoot();
-    if (!devroot.empty() && rest.compare(0, devroot.size(), devroot) == 0)
-        rest.erase(0, devroot.size());
-    if (rest.compare(0, 8, "/mnt/mmc") == 0 && rest.size() > 10 && isdigit((unsigned char)rest[8]) && rest[9] == '/')
-        return rest[8] - '0';
-    return -1;
+    std::lock_guard<std::mutex> lock(s_refusalsMutex);
+    for (auto it = s_refusals.begin(); it != s_refusals.end();)
+        it = slot < 0 || CardSlotOf(it->c_str()) == slot ? s_refusals.erase(it) : std::next(it);
+    s_bRefusalsFull = false;
 }
+
+namespace {
 
 struct CARD_WATCH {
     int slot;
@@ -599,8 +719,10 @@ FILE* U_FILE_pfReadInPlace(const char* path, size_t nMax)
         return nullptr;
     }
     if ((unsigned long long)st.st_size > nMax) {
-        log_me("files: %s holds %lld bytes, more than the %zu its kind can have: not read", Printable(path).c_str(),
-               (long long)st.st_size, nMax);
+        char what[96];
+        snprintf(what, sizeof what, "holds %lld bytes, more than the %zu its kind can have: not read",
+                 (long long)st.st_size, nMax);
+        Refused(path, what);
         close(fd);
         errno = EFBIG;
         return nullptr;

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <string>
 #include "kernel/l_types.h"
 
 // Room of the strings the composers return (taken from the memory pools,
@@ -33,7 +34,8 @@ void U_FILE_vMarkDeviceName(char* pFileName);
 // name inside it. The root is taken as it is (a mount point may be a link);
 // below it no link is followed and no "." or ".." part is taken, so what
 // opens lies inside the root. A link met gives -1 (NULL) with errno ELOOP
-// and a log line; any other failure -1 (NULL) with errno set.
+// and a log line (see U_FILE_vForgetRefusals); any other failure -1 (NULL)
+// with errno set.
 //
 // Opens an existing file with flags (O_RDONLY, O_WRONLY | O_APPEND, ...);
 // with O_CREAT the file is made when missing. Only a regular file opens (a
@@ -55,6 +57,15 @@ DIR* U_FILE_pdOpenDirInPlace(const char* path);
 // link is neither a file nor a folder. *pSt (when given) gets its status.
 typedef enum { U_FILE_KIND_NONE, U_FILE_KIND_FILE, U_FILE_KIND_FOLDER, U_FILE_KIND_LINK, U_FILE_KIND_OTHER } U_FILE_KIND;
 U_FILE_KIND U_FILE_eKindIn(DIR* pDir, const char* name, struct stat* pSt);
+// What a full path names, looked up where it lies (as U_FILE_nOpenInPlace)
+// without following a link: a link, or a path that leads through one, is
+// U_FILE_KIND_LINK; nothing is logged. *pSt (when given) gets the status.
+U_FILE_KIND U_FILE_eKindInPlace(const char* path, struct stat* pSt);
+// The name of the entry of folder (listed where it lies) that is name
+// whatever its case, as a FAT card matches it: the exact spelling first, a
+// link never. want: the kind it must be (U_FILE_KIND_NONE: any kind but a
+// link). FALSE when none is there.
+BOOLEAN U_FILE_bFindNameIn(const char* folder, const char* name, U_FILE_KIND want, std::string* pFound);
 // A new file for writing. A stale entry of that name (a temporary left by a
 // cut, or a link put there) is removed first: only the entry goes, never
 // what a link names.
@@ -87,3 +98,7 @@ FILE* U_FILE_pfOpenInPlaceWithin(const char* path);
 // restores it).
 typedef ssize_t (*U_FILE_PREAD)(int fd, void* pBuf, size_t n, off_t offset);
 void U_FILE_vSetReadHook(U_FILE_PREAD pfn);
+// A refused file (a link, a FIFO, a file too large) is named in the log once:
+// one on a card until that slot's card is mounted or taken out, when this
+// forgets them (slot -1: every refusal, for tests).
+void U_FILE_vForgetRefusals(int slot);

@@ -8,6 +8,7 @@
 #include "terrain/datasetmgr.h"
 #include "terrain/zipper.h"
 
+#include <algorithm>
 #include <cstring>
 
 U8 gHeightColorMap[256][3];
@@ -72,9 +73,30 @@ bool ReadPayload(FILE* f, long tileOffset, const Raster& r, U8* into)
     return std::fseek(f, (long)at, SEEK_SET) == 0 && std::fread(into, 1, r.size, f) == r.size;
 }
 
+// Averages a decoded square of side pixels down by a whole step.
+void Shrink(const U8* in, int side, int step, int components, U8* out)
+{
+    const int outSide = side / step;
+    const U32 area = (U32)step * (U32)step;
+    for (int y = 0; y < outSide; ++y)
+        for (int x = 0; x < outSide; ++x)
+            for (int c = 0; c < components; ++c) {
+                U32 sum = 0;
+                for (int j = 0; j < step; ++j) {
+                    const U8* row = in + ((size_t)(y * step + j) * side + (size_t)x * step) * components + c;
+                    for (int i = 0; i < step; ++i)
+                        sum += row[(size_t)i * components];
+                }
+                *out++ = (U8)((sum + area / 2) / area);
+            }
+}
+
 // Decodes a payload at width x width. JPEG 2000 reduces by whole powers of
-// two only: any other ratio would write the stored size into the buffer.
-bool Decode(const Raster& r, U8* payload, int width, int components, U8* out)
+// two only: any other ratio would write the stored size into the buffer. A
+// file with fewer levels than the reduction asks is decoded at its deepest
+// level into scratch and shrunk the rest of the way; false when that does
+// not fit.
+bool Decode(const Raster& r, U8* payload, int width, int components, U8* out, U8* scratch, S64 scratchSize)
 {
     if (r.codec == DAM_CODEC_JPEG) {
         JpegJob job{};
@@ -93,11 +115,20 @@ bool Decode(const Raster& r, U8* payload, int width, int components, U8* out)
         int factor = 1;
         while (width > 0 && (S64)width * factor < w)
             factor *= 2;
-        if (width <= 0 || w != h || (S64)width * factor != w || gLuraDecompOutput.components != components) {
+        const int deepest = 1 << std::min(Jp2_Levels(), 30);
+        const int reduce = std::min(factor, deepest);
+        const int side = w / reduce;
+        if (width <= 0 || w != h || (S64)width * factor != w || gLuraDecompOutput.components != components ||
+            (reduce < factor && (scratch == nullptr || (S64)side * side * components > scratchSize))) {
             Jp2_GetImage(nullptr, 1); // ends the decoder
             return false;
         }
-        return Jp2_GetImage(out, factor) == 1;
+        if (reduce == factor)
+            return Jp2_GetImage(out, factor) == 1;
+        if (Jp2_GetImage(scratch, reduce) != 1)
+            return false;
+        Shrink(scratch, side, factor / reduce, components, out);
+        return true;
     }
     return false;
 }
@@ -117,7 +148,10 @@ int ReadOne(DamTile* t, int type, DamTexture* tex)
         return 0;
     }
     std::fclose(f);
-    return Decode(r, gLoadBuffer, (int)tex->width, r.components, tex->image) ? 1 : 0;
+    return Decode(r, gLoadBuffer, (int)tex->width, r.components, tex->image, gLoadBuffer + r.size,
+                  (S64)gLoadBufferSize - r.size)
+               ? 1
+               : 0;
 }
 
 } // namespace
@@ -178,8 +212,10 @@ int DamTile_ReadCompositeTexture(DamTile* t, DamTexture* tex)
     std::fclose(f);
     U8* h = gLoadBuffer + hr.size + sr.size;
     U8* s = h + n;
+    U8* scratch = s + n;
+    const S64 room = (S64)gLoadBufferSize - (scratch - gLoadBuffer);
     const int w = (int)tex->width;
-    if (!Decode(hr, gLoadBuffer, w, 1, h) || !Decode(sr, gLoadBuffer + hr.size, w, 1, s))
+    if (!Decode(hr, gLoadBuffer, w, 1, h, scratch, room) || !Decode(sr, gLoadBuffer + hr.size, w, 1, s, scratch, room))
         return 0;
     U8* out = tex->image;
     for (S64 i = 0; i < n; ++i) {

@@ -17,6 +17,7 @@
 
 #include "run_tarrow.h"
 #include "support/t_support.h"
+#include "support/t_tree_watch.h"
 #include "unit_support.h"
 
 namespace {
@@ -130,6 +131,47 @@ TEST_F(CardScenario, CardsComeAndGoAndMarkHeldSavesACapture)
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// A card whose chart, lake, fishing and navigation folders are links to
+// folders elsewhere holds none of them: the unit looks it over without
+// opening anything behind the links, and finds no chart on it.
+TEST_F(CardScenario, FoldersLinkedOffTheCardAreNeitherOpenedNorUsed)
+{
+    const std::string outside = root + "/outside";
+    const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/cardkinds.py ";
+    for (const char* kind : {"rudirara", "fishing", "navdata"})
+        ASSERT_EQ(0, system((py + kind + " " + outside + "/" + kind).c_str())) << kind;
+    const struct {
+        const char* kind;
+        const char* folder;
+    } links[] = {{"rudirara", "RUDIRARA"}, {"fishing", "Shoalbk"}, {"fishing", "lakes"}, {"navdata", "TARROW"}};
+    for (const auto& l : links)
+        ASSERT_EQ(0, symlink((outside + "/" + l.kind + "/" + l.folder).c_str(), (card + "/" + l.folder).c_str()));
+    tsupport::TreeWatch watch(outside);
+    ASSERT_TRUE(watch.Valid());
+
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    apptest::Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("update CSL0 ", 30000)); // the slots at start
+    const size_t from = run.Output().size();
+    apptest::CardIn(dev);
+    // The card's presence is published after this line: every task's look
+    // at the card comes after it.
+    ASSERT_TRUE(run.WaitForOutputAfter(from, "card remounted", 20000));
+    const size_t mounted = run.Output().find("card remounted", from);
+    ASSERT_TRUE(run.WaitForOutputAfter(mounted, "CBMI to 0, CSD0 to TRUE", 20000));
+    ASSERT_TRUE(run.WaitForOutputAfter(mounted, "update CSL0 ", 20000));
+    EXPECT_NE(std::string::npos, run.Output().find("update CSL0 -1, CSL1 -1", mounted)) << "taken for a chart card";
+    ASSERT_TRUE(run.WaitForOutputAfter(mounted, "3D charts", 20000));
+    EXPECT_NE(std::string::npos, run.Output().find(" 0 3D charts", mounted));
+    EXPECT_EQ(std::string::npos, run.Output().find("import offered", from));
+    run.Signal(SIGTERM);
+    EXPECT_EQ(2, run.Wait(10000).status);
+    // All the unit did is done: nothing behind the links was opened.
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
     unit.CloseKeypad();
 }
 

@@ -31,6 +31,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "platform/u_file.h"
 #include "support/t_support.h"
 
 // Found by the assertions through the type's own (global) namespace.
@@ -371,6 +372,36 @@ TEST_F(PhotoOverlay, LinksInThePhotoFolderAreNotFollowed)
     ASSERT_EQ(symlink(outside.c_str(), m_dev.Card(1, "RUDIRARA/CHARTS/TOPDOWN/LINK.JPG").c_str()), 0);
     EXPECT_FALSE(ap_CheckFile(m_ap, "LINK.JPG"));
     EXPECT_TRUE(ap_CheckFile(m_ap, "GRID_0000.JPG"));
+}
+
+// Every frame asks for the view's photos again: a photo refused as a link is
+// named once while its card stays in, and again for the card put back.
+TEST_F(PhotoOverlay, ALinkedPhotoIsNamedOncePerCard)
+{
+    const std::string outside = m_dev.Root() + "/SECRET.JPG";
+    WriteFile(outside, {0xFF, 0xD8});
+    const std::string photo = m_dev.Card(1, "RUDIRARA/CHARTS/TOPDOWN/GRID_0000.JPG");
+    ASSERT_EQ(unlink(photo.c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), photo.c_str()), 0);
+    auto named = [](const std::string& log) {
+        size_t n = 0;
+        for (size_t at = log.find("GRID_0000.JPG is a link"); at != std::string::npos;
+             at = log.find("GRID_0000.JPG is a link", at + 1))
+            n++;
+        return n;
+    };
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 3; frame++)
+        EXPECT_EQ(T_CHART_PHOTO_u32DrawAerialPhotos(&m_image, &m_nvi), 19u) << frame;
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(named(log), 1u) << log;
+
+    testing::internal::CaptureStdout();
+    U_FILE_vForgetRefusals(1); // as the card driver does when the card changes
+    for (int frame = 0; frame < 2; frame++)
+        T_CHART_PHOTO_u32DrawAerialPhotos(&m_image, &m_nvi);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(named(log), 1u) << log;
 }
 
 TEST_F(PhotoOverlay, TurnedViewsReadIntoTheSquareAndRotateIntoTheImage)

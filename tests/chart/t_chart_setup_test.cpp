@@ -1,10 +1,12 @@
 #include "chart/t_chart_setup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "kernel/l_clock.h"
+#include "support/t_tree_watch.h"
 #include "t_chart_state_support.h"
 
 using namespace chart_test;
@@ -311,6 +314,40 @@ TEST_F(ChartSetupSlots, ChartFolderFoundWhateverItsCase)
         MakeDirs(m_dev.Card(0, "") + "/" + folder);
         T_CHART_vEstablishChartTypesInSlots(FALSE);
         EXPECT_EQ(GetS(FCID_CSL0), RUDIRARAS) << folder;
+    }
+}
+
+// A folder or file of the card that is a link to one elsewhere is not the
+// card's: it does not make the kind, and nothing behind it is opened.
+TEST_F(ChartSetupSlots, LinksOffTheCardDoNotMakeItsKind)
+{
+    const std::string outside = m_dev.Root() + "/outside";
+    const struct { const char* kind; const char* linked; S32 expected; } cases[] = {
+        {"chart", "rudirara", UNKNOWN},         // the lake tests follow, and find no fishing file
+        {"rudirara", "RUDIRARA", UNKNOWN},      // found whatever its case, but not through the link
+        {"rudirara", "RUDIRARA/CHARTS", UNKNOWN},
+        {"lake", "Shoalbk", UNKNOWN},
+        {"fishing", "lakes", SHOALBOOK},
+        {"fishing", "lakes/shcvlgmq.bin", UNKNOWN},
+        {"aerial", "aer/Shoalbk", SHOALBOOK},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& c = cases[i];
+        tsupport::RemoveTree(m_dev.Card(0, ""));
+        tsupport::RemoveTree(outside);
+        MakeDirs(m_dev.Card(0, ""));
+        MakeDirs(outside);
+        Card(c.kind);
+        const std::string away = outside + "/" + std::to_string(i);
+        ASSERT_EQ(0, rename(m_dev.Card(0, c.linked).c_str(), away.c_str())) << c.linked;
+        ASSERT_EQ(0, symlink(away.c_str(), m_dev.Card(0, c.linked).c_str())) << c.linked;
+        tsupport::TreeWatch watch(outside);
+        ASSERT_TRUE(watch.Valid());
+        testing::internal::CaptureStdout();
+        T_CHART_vEstablishChartTypesInSlots(FALSE);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(GetS(FCID_CSL0), c.expected) << c.kind << " " << c.linked;
+        EXPECT_EQ(watch.Opened(), std::vector<std::string>{}) << c.kind << " " << c.linked;
     }
 }
 

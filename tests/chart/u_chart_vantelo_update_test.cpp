@@ -136,6 +136,23 @@ TEST_F(VanteloUpdate, NewerCardSetReplacesTheInstalledOneWhole)
     EXPECT_EQ(124000u, U_CHART_GENERIC_u32GetVanteloDataSoftwareNumber("/usr/tarrow"));
 }
 
+// Links in the unit's folder named as the copy's files are removed first,
+// never written through.
+TEST_F(VanteloUpdate, LinksInTheWayAreRemovedNotWrittenThrough)
+{
+    Installed(kOld);
+    CardSet(kNew);
+    const std::string outside = root.path + "/outside.bin";
+    zuztest::WriteFile(outside, "keep");
+    for (const char* name : {"zadadar_new.zuz", "zadadar_new.k01"})
+        fs::create_symlink(outside, App() + "/" + name);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(U_CHART_VANTELO_UPDATE_OK, U_CHART_GENERIC_u32UpdateVanteloEmbeddedData("/mnt/mmc0"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ("keep", zuztest::ReadFile(outside));
+    EXPECT_EQ(Files(root.path + "/mnt/mmc0"), Files());
+}
+
 TEST_F(VanteloUpdate, BadCardKeepsTheInstalledMapAndSaysWhy)
 {
     struct Case {

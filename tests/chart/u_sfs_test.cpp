@@ -15,6 +15,7 @@
 #include "chart/u_chart_lakelist.h"
 #include "chart/u_sfs.h"
 #include "chart_files.h"
+#include "support/t_tree_watch.h"
 
 using namespace chart_test;
 
@@ -85,6 +86,23 @@ TEST_F(FishingLakeList, ListsBehindLinksOnTheCardAreNotRead)
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, U_SFS_u32NumberOfRecords());
+}
+
+// A lake folder that links elsewhere is no folder of the card: the folders
+// are given by position without it, and nothing behind it is opened.
+TEST_F(FishingLakeList, LakeFoldersLinkedOffTheCardAreNotCounted)
+{
+    Card(0, "basic");
+    const std::string folder = m_dev.Card(0, "lakes/l001"), outside = m_dev.Root() + "/outside";
+    ASSERT_EQ(0, rename(folder.c_str(), outside.c_str()));
+    ASSERT_EQ(0, symlink(outside.c_str(), folder.c_str()));
+    tsupport::TreeWatch watch(outside);
+    ASSERT_TRUE(watch.Valid());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(U_SFS_bLoadLakeList(MMC0));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ((std::vector<std::string>{"/mnt/mmc0/lakes/l002"}), Folders());
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
 }
 
 TEST_F(FishingLakeList, OneCardGivesNamesCornersAndFolders)

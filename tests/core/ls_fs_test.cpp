@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "kernel/l_clock.h"
+#include "support/t_card_reads.h"
 #include "support/t_support.h"
+#include "support/t_tree_watch.h"
 
 namespace {
 
@@ -240,21 +242,31 @@ std::set<std::string> Listed(const std::string& path)
     return names;
 }
 
+// A card in slot 0 of a device root with links off it: a file and a folder
+// of the chart folder, and a folder at the card's root.
+class FsLinks : public FsTest {
+protected:
+    void SetUp() override
+    {
+        FsTest::SetUp();
+        outside = m_dir + "/outside";
+        for (const std::string& d : {m_dev.Root() + "/mnt", card, card + "/RUDIRARA", card + "/RUDIRARA/CHARTS", outside})
+            ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+        std::ofstream(card + "/RUDIRARA/CHARTS/A.NV2") << "xxx";
+        File("outside/B.NV2", 3);
+        ASSERT_EQ(symlink((outside + "/B.NV2").c_str(), (card + "/RUDIRARA/CHARTS/B.NV2").c_str()), 0);
+        ASSERT_EQ(symlink(outside.c_str(), (card + "/RUDIRARA/CHARTS/SUB").c_str()), 0);
+        ASSERT_EQ(symlink(outside.c_str(), (card + "/OTHER").c_str()), 0);
+    }
+    tsupport::CardDeviceRoot m_dev{"fslinks"};
+    const std::string card = m_dev.Card(0);
+    std::string outside;
+};
+
 // A link on a card is neither a file nor a folder: it is not listed, and a
 // folder reached through one is not opened.
-TEST_F(FsTest, LinksAreListedAsNeitherFileNorFolder)
+TEST_F(FsLinks, LinksAreListedAsNeitherFileNorFolder)
 {
-    const std::string dev = m_dir + "/dev", card = dev + "/mnt/mmc0", outside = m_dir + "/outside";
-    for (const std::string& d : {dev, dev + "/mnt", card, card + "/RUDIRARA", card + "/RUDIRARA/CHARTS", outside})
-        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
-    File("dev/mnt/mmc0/RUDIRARA/CHARTS/A.NV2", 3);
-    File("outside/B.NV2", 3);
-    ASSERT_EQ(symlink((outside + "/B.NV2").c_str(), (card + "/RUDIRARA/CHARTS/B.NV2").c_str()), 0);
-    ASSERT_EQ(symlink(outside.c_str(), (card + "/RUDIRARA/CHARTS/SUB").c_str()), 0);
-    ASSERT_EQ(symlink(outside.c_str(), (card + "/OTHER").c_str()), 0);
-    const char* saved = getenv("TARROW_DEVROOT");
-    const std::string savedRoot = saved ? saved : "";
-    setenv("TARROW_DEVROOT", dev.c_str(), 1);
     const struct {
         std::string path;
         std::set<std::string> names;
@@ -264,7 +276,7 @@ TEST_F(FsTest, LinksAreListedAsNeitherFileNorFolder)
         {card + "/RUDIRARA/CHARTS/", {"A.NV2"}},
         {card + "/OTHER/", {"(not opened)"}},
         {card + "/RUDIRARA/CHARTS/SUB", {"(not opened)"}},
-        {m_dir + "/dev/mnt/mmc0/OTHER", {"(not opened)"}},
+        {m_dev.Root() + "/mnt/mmc0/OTHER", {"(not opened)"}},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
@@ -272,10 +284,36 @@ TEST_F(FsTest, LinksAreListedAsNeitherFileNorFolder)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(names, c.names) << c.path;
     }
-    if (saved)
-        setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
-    else
-        unsetenv("TARROW_DEVROOT");
+}
+
+// A link, or a path through one, is not found: nothing behind it is looked at.
+TEST_F(FsLinks, AttributesAreFoundWithoutFollowingLinks)
+{
+    tsupport::TreeWatch watch(outside);
+    ASSERT_TRUE(watch.Valid());
+    const struct {
+        std::string path;
+        U8 attr;
+    } cases[] = {
+        {card, FS_ATTR_DIRECTORY},
+        {card + "/RUDIRARA", FS_ATTR_DIRECTORY},
+        {card + "/RUDIRARA/CHARTS/A.NV2", FS_ATTR_OTHER},
+        {card + "/RUDIRARA/CHARTS/B.NV2", FS_ATTR_NOT_FOUND},
+        {card + "/RUDIRARA/CHARTS/SUB", FS_ATTR_NOT_FOUND},
+        {card + "/OTHER", FS_ATTR_NOT_FOUND},
+        {card + "/OTHER/", FS_ATTR_NOT_FOUND},
+        {card + "/OTHER/B.NV2", FS_ATTR_NOT_FOUND},
+        {card + "/RUDIRARA/CHARTS/SUB/B.NV2", FS_ATTR_NOT_FOUND},
+    };
+    std::vector<U8> got;
+    testing::internal::CaptureStdout();
+    for (const auto& c : cases)
+        got.push_back(FS_GetFileAttributes(c.path.c_str()));
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (size_t i = 0; i < got.size(); i++)
+        EXPECT_EQ(got[i], cases[i].attr) << cases[i].path;
+    EXPECT_EQ(log, "") << "a question is no refusal";
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
 }
 
 } // namespace

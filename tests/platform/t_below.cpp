@@ -386,6 +386,7 @@ TEST_F(Below, AHangingReadIsGivenUpWhenTheCallerSaysSo)
     close(fd);
 }
 
+
 } // namespace
 
 std::string ReadStream(FILE* f)
@@ -536,4 +537,53 @@ TEST_F(Below, AStreamOfACardFileIsGivenUpWhenTheCardGoes)
     EXPECT_LT(r.first, 8000u);
     EXPECT_TRUE(r.second);
     fclose(f);
+}
+
+// A refusal is named once: a card's until that slot's card changes, one off
+// the cards for good; past a bound the rest go unnamed with one line. (Last
+// of the suite: it leaves slot 0 showing no card.)
+TEST_F(Below, ARefusedFileIsNamedOncePerCard)
+{
+    const std::string dev = base + "/dev";
+    const std::string card0 = CardFolder(dev, 0), card1 = CardFolder(dev, 1);
+    for (const std::string& card : {card0, card1})
+        ASSERT_EQ(0, symlink((out + "/secret").c_str(), (card + "/PHOTO.JPG").c_str()));
+    DevRootFor devroot(dev);
+    U_FILE_vForgetRefusals(-1);
+    // The log of opening path the given number of times.
+    auto opened = [](const std::string& path, int times) {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < times; i++)
+            EXPECT_EQ(-1, U_FILE_nOpenInPlace(path.c_str(), O_RDONLY)) << path;
+        return testing::internal::GetCapturedStdout();
+    };
+    auto count = [](const std::string& log, const char* what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            n++;
+        return n;
+    };
+    auto named = [&](const std::string& path, int times) { return count(opened(path, times), "is a link"); };
+    EXPECT_EQ(1u, named(card0 + "/PHOTO.JPG", 3));
+    EXPECT_EQ(1u, named(card1 + "/PHOTO.JPG", 2));
+    EXPECT_EQ(1u, named(root + "/ln", 2));
+    testing::internal::CaptureStdout();
+    DD_SD_vUmount(0); // the card taken out: the next one's refusals are named again
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, named(card0 + "/PHOTO.JPG", 2));
+    EXPECT_EQ(0u, named(card1 + "/PHOTO.JPG", 1));
+    EXPECT_EQ(0u, named(root + "/ln", 1));
+
+    // A card of many links: the memory of names is bounded.
+    U_FILE_vForgetRefusals(-1);
+    std::string log;
+    for (int i = 0; i < 300; i++) {
+        const std::string link = card1 + "/L" + std::to_string(i);
+        ASSERT_EQ(0, symlink((out + "/secret").c_str(), link.c_str()));
+        log += opened(link, 2);
+    }
+    EXPECT_EQ(256u, count(log, "is a link"));
+    EXPECT_EQ(1u, count(log, "more files refused"));
+    U_FILE_vForgetRefusals(1);
+    EXPECT_EQ(1u, named(card1 + "/L299", 1));
 }

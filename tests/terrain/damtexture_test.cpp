@@ -162,6 +162,58 @@ TEST_F(Rasters, Jpeg2000ReductionMustBeAPowerOfTwo)
     }
 }
 
+// A file of fewer levels than the reduction asks is decoded at its deepest
+// level and averaged down the rest of the way, in the load buffer's room
+// behind the payload.
+TEST_F(Rasters, Jpeg2000WithFewLevelsIsScaledPastItsDeepest)
+{
+    const int side = 128;
+    std::vector<U8> px((size_t)(side * side)); // smooth, and not the same across: (x + 2y) / 2
+    for (int i = 0; i < side * side; ++i)
+        px[(size_t)i] = (U8)((i % side + 2 * (i / side)) / 2);
+    struct Case {
+        int levels, width;
+    } cases[] = {{0, 64}, {1, 32}, {1, 16}, {2, 8}, {3, 32}};
+    for (const Case& c : cases) {
+        Dam dam;
+        dam.height = {Jp2(px, side, c.levels), side, DAM_CODEC_JP2};
+        DamTile* t = Load(dam);
+        ASSERT_NE(t, nullptr);
+        const size_t n = (size_t)c.width * c.width;
+        std::vector<U8> out(n + 64, 0xEE);
+        DamTexture tex{0, (unsigned long)c.width, (unsigned long)c.width, out.data(), 1};
+        ASSERT_EQ(DamTile_ReadHeightMap(t, &tex), 1) << c.levels << " " << c.width;
+        EXPECT_EQ(out[n], 0xEE) << c.levels << " " << c.width;
+        // Each pixel near the mean of its block (the decoder's own levels
+        // keep the even samples rather than the mean: a few steps of the ramp).
+        const int step = side / c.width;
+        std::vector<U8> want(n);
+        for (int y = 0; y < c.width; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                int sum = 0;
+                for (int j = 0; j < step; ++j)
+                    for (int i = 0; i < step; ++i)
+                        sum += px[(size_t)((y * step + j) * side + x * step + i)];
+                want[(size_t)(y * c.width + x)] = (U8)(sum / (step * step));
+            }
+        out.resize(n);
+        EXPECT_LT(MeanError(out, want), 4.0) << c.levels << " " << c.width;
+        DatasetMgr_CloseDataset(m);
+    }
+    // The deepest level of a one-level file read at a quarter takes 64 x 64 bytes behind the payload.
+    Dam dam;
+    dam.height = {Jp2(px, side, 1), side, DAM_CODEC_JP2};
+    DamTile* t = Load(dam);
+    ASSERT_NE(t, nullptr);
+    std::vector<U8> out(32 * 32);
+    DamTexture tex{0, 32, 32, out.data(), 1};
+    const int payload = (int)dam.height.bytes.size();
+    ASSERT_EQ(InitLoadBuffer(payload + 64 * 64, load.data()), 1);
+    EXPECT_EQ(DamTile_ReadHeightMap(t, &tex), 1);
+    ASSERT_EQ(InitLoadBuffer(payload + 64 * 64 - 1, load.data()), 1);
+    EXPECT_EQ(DamTile_ReadHeightMap(t, &tex), 0);
+}
+
 TEST_F(Rasters, PayloadOverTheLoadBuffer)
 {
     Dam dam;

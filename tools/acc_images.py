@@ -9,6 +9,7 @@ shorter than block 0's 60 bytes (0, 2, 58, 59).
 Each image is <dir>/image_<size>.bin; byte i is (7 i + 1) mod 256, so a
 misplaced or swapped pair shows.
 """
+import argparse
 import os
 import sys
 
@@ -28,11 +29,18 @@ def write(folder):
             f.write(image(size))
 
 
-def main(argv):
-    if len(argv) != 2:
-        sys.exit(__doc__)
-    write(argv[1])
+def main(argv=None):
+    argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("dir", help="the folder the images go in (made when missing)")
+    a = ap.parse_args(argv[1:])
+    try:
+        write(a.dir)
+    except OSError as e:
+        ap.exit(1, "acc_images: %s\n" % e)
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()

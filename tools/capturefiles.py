@@ -17,6 +17,7 @@ many. BMPs (24-bit, bottom row first, B G R) stand alone under their own
 number: the unit reads one when the PNG of that number is missing.
 Python standard library only.
 """
+import argparse
 import os
 import struct
 import sys
@@ -188,10 +189,15 @@ def write(folder):
 
 
 def main(argv=None):
-    argv = sys.argv[1:] if argv is None else argv
-    if len(argv) != 1:
-        sys.exit(__doc__.splitlines()[2])
-    write(argv[0])
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("folder", help="the folder the capture files go in (made when missing)")
+    a = ap.parse_args(argv)
+    try:
+        write(a.folder)
+    except OSError as e:
+        ap.exit(1, "capturefiles: %s\n" % e)
+    return 0
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ pairs with moduli below 2^32), mode 0600.
 
 --other writes a different, equally valid set (a peer that is not genuine).
 """
+import argparse
 import os
 import sys
 
@@ -32,16 +33,24 @@ def key_pairs(seed):
     return pairs
 
 
-def main(argv):
-    if len(argv) < 2:
-        sys.exit(__doc__)
-    pairs = key_pairs(20000 if "--other" in argv else 0)
-    fd = os.open(argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-    os.fchmod(fd, 0o600)
-    with os.fdopen(fd, "w") as f:
-        for e, n, d in pairs:
-            f.write(f"{e} {n} {d}\n")
+def main(argv=None):
+    argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("path", help="the key file written")
+    ap.add_argument("--other", action="store_true", help="a different, equally valid set (a peer that is not genuine)")
+    a = ap.parse_args(argv[1:])
+    pairs = key_pairs(20000 if a.other else 0)
+    try:
+        fd = os.open(a.path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        os.fchmod(fd, 0o600)
+        with os.fdopen(fd, "w") as f:
+            for e, n, d in pairs:
+                f.write(f"{e} {n} {d}\n")
+    except OSError as e:
+        ap.exit(1, "spira_keys: %s\n" % e)
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()

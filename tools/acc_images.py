@@ -9,7 +9,6 @@ shorter than block 0's 60 bytes (0, 2, 58, 59).
 Each image is <dir>/image_<size>.bin; byte i is (7 i + 1) mod 256, so a
 misplaced or swapped pair shows.
 """
-import argparse
 import os
 import sys
 
@@ -30,16 +29,9 @@ def write(folder):
 
 
 def main(argv=None):
+    import tool_args
     argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written, 1 not written, 2 usage")
-    ap.add_argument("dir", help="the folder the images go in (made when missing)")
-    a = ap.parse_args(argv[1:])
-    try:
-        write(a.dir)
-    except OSError as e:
-        ap.exit(1, "acc_images: %s\n" % e)
-    return 0
+    return tool_args.folder_main(__doc__, write, argv[1:])
 
 
 if __name__ == "__main__":

@@ -17,10 +17,8 @@ many. BMPs (24-bit, bottom row first, B G R) stand alone under their own
 number: the unit reads one when the PNG of that number is missing.
 Python standard library only.
 """
-import argparse
 import os
 import struct
-import sys
 import zlib
 
 W, H = 800, 480
@@ -189,15 +187,8 @@ def write(folder):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written, 1 not written, 2 usage")
-    ap.add_argument("folder", help="the folder the capture files go in (made when missing)")
-    a = ap.parse_args(argv)
-    try:
-        write(a.folder)
-    except OSError as e:
-        ap.exit(1, "capturefiles: %s\n" % e)
-    return 0
+    import tool_args
+    return tool_args.folder_main(__doc__, write, argv)
 
 
 if __name__ == "__main__":

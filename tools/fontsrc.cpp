@@ -23,22 +23,12 @@ Exit status: 0 written, 1 FONT unreadable or OUT.cpp not written, 2 usage.
 int main(int argc, char** argv)
 {
     tool::Args args(argc, argv, kHelp);
-    const char *font = nullptr, *path = nullptr, *object = nullptr;
-    while (args.More()) {
-        if (!font)
-            font = args.Operand("FONT");
-        else if (!path)
-            path = args.Operand("OUT.cpp");
-        else if (!object)
-            object = args.Operand("NAME");
-        else
-            args.Refuse();
-    }
-    args.Need(font, "FONT");
-    args.Need(path, "OUT.cpp");
-    args.Need(object, "NAME");
+    const char* words[3] = {};
+    static const char* const names[] = {"FONT", "OUT.cpp", "NAME", nullptr};
+    args.Operands(words, names);
     if (args.Stop())
         return args.Status();
+    const char *font = words[0], *path = words[1], *object = words[2];
     std::ifstream in(font, std::ios::binary);
     if (!in) {
         fprintf(stderr, "fontsrc: cannot read %s\n", font);

@@ -1365,22 +1365,12 @@ void Array(FILE* o, const char* type, const std::string& name, const Bytes& b, b
 int main(int argc, char** argv)
 {
     tool::Args args(argc, argv, kHelp);
-    const char *table = nullptr, *font = nullptr, *out = nullptr;
-    while (args.More()) {
-        if (!table)
-            table = args.Operand("TABLE.tsv");
-        else if (!font)
-            font = args.Operand("FONT");
-        else if (!out)
-            out = args.Operand("OUT.cpp");
-        else
-            args.Refuse();
-    }
-    args.Need(table, "TABLE.tsv");
-    args.Need(font, "FONT");
-    args.Need(out, "OUT.cpp");
+    const char* words[3] = {};
+    static const char* const names[] = {"TABLE.tsv", "FONT", "OUT.cpp", nullptr};
+    args.Operands(words, names);
     if (args.Stop())
         return args.Status();
+    const char *table = words[0], *font = words[1], *out = words[2];
     if (!tool::Readable("gen_chart_art", font))
         return 1;
     const Table t = Read(table);

@@ -154,6 +154,7 @@ int main(int argc, char** argv)
         const iitError e = iitGetImageInfo(path, &info);
         if (e != 0) {
             std::printf("iitError %d\n", e);
+            std::fprintf(stderr, "iitread: %s: the toolkit's error %d\n", path, e);
             return 1;
         }
         src[2] = info.width;

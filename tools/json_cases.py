@@ -11,7 +11,6 @@ text is <dir>/<file>.json (its exact bytes); each accepted one also has
 <dir>/<file>.expect, Python's reading of it written back by json.dumps (ASCII,
 so any reader can take it in).
 """
-import argparse
 import json
 import os
 import sys
@@ -111,16 +110,9 @@ def write(folder):
 
 
 def main(argv=None):
+    import tool_args
     argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written, 1 not written, 2 usage")
-    ap.add_argument("dir", help="the folder the cases go in (made when missing)")
-    a = ap.parse_args(argv[1:])
-    try:
-        write(a.dir)
-    except OSError as e:
-        ap.exit(1, "json_cases: %s\n" % e)
-    return 0
+    return tool_args.folder_main(__doc__, write, argv[1:])
 
 
 if __name__ == "__main__":

@@ -143,6 +143,8 @@ int main(int argc, char** argv)
     Print(p.get(), st);
 
     int rc = HTK_bIsError(st) ? 1 : 0;
+    if (rc != 0)
+        fprintf(stderr, "pbrender: %s: status 0x%08X\n", page, st);
     if (png != nullptr) {
         std::unique_ptr<U32[]> pixels(new U32[(size_t)W * 369 / 2 + 1]());
         BITMAP bm{};

@@ -285,5 +285,7 @@ int main(int argc, char** argv)
     const bool failed = BP_bIsError(last) || last == BP_BAD_SIGNATURE || last == BP_BAD_FILE_HEADER ||
                         last == BP_NUMBER_OUT_OF_RANGE;
     std::printf("status 0x%08X\n", failed ? last : BP_OK);
+    if (failed)
+        std::fprintf(stderr, "portdump: %s: status 0x%08X\n", o.path, last);
     return failed ? 1 : 0;
 }

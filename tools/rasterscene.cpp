@@ -220,13 +220,8 @@ int main(int argc, char** argv)
 {
     tool::Args args(argc, argv, kHelp);
     const char* outdir = nullptr;
-    while (args.More()) {
-        if (!outdir)
-            outdir = args.Operand("OUTDIR");
-        else
-            args.Refuse();
-    }
-    args.Need(outdir, "OUTDIR");
+    static const char* const names[] = {"OUTDIR", nullptr};
+    args.Operands(&outdir, names);
     if (args.Stop())
         return args.Status();
     std::string dir = outdir;

@@ -167,7 +167,7 @@ int main(int argc, char** argv)
     T_CHART_3D_STATE& s = T_CHART_3D_rState();
     printf("datasets: %u\n", s.u32Num3dCharts);
     if (!T_CHART_3D_bNewDerizavoRender()) {
-        printf("no pass: no dataset holds the point, or no central tile\n");
+        fprintf(stderr, "render3d: no pass: no dataset holds the point, or no central tile\n");
         return 1;
     }
     NAV_VIEW_INFO* v = s.apNVIStack[s.nNVIStackPtr];
@@ -194,5 +194,7 @@ int main(int argc, char** argv)
     const bool ok = WritePng(out, reinterpret_cast<const u16*>(s.Display.FrontBuffer), v->nWindowWidth,
                              v->nWindowHeight);
     ShutDownDamLib();
+    if (!ok)
+        fprintf(stderr, "render3d: cannot write %s\n", out);
     return ok ? 0 : 1;
 }

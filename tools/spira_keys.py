@@ -6,8 +6,6 @@ pairs with moduli below 2^32), mode 0600.
 
 --other writes a different, equally valid set (a peer that is not genuine).
 """
-import argparse
-import os
 import sys
 
 
@@ -34,22 +32,10 @@ def key_pairs(seed):
 
 
 def main(argv=None):
+    import tool_args
     argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written, 1 not written, 2 usage")
-    ap.add_argument("path", help="the key file written")
-    ap.add_argument("--other", action="store_true", help="a different, equally valid set (a peer that is not genuine)")
-    a = ap.parse_args(argv[1:])
-    pairs = key_pairs(20000 if a.other else 0)
-    try:
-        fd = os.open(a.path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-        os.fchmod(fd, 0o600)
-        with os.fdopen(fd, "w") as f:
-            for e, n, d in pairs:
-                f.write(f"{e} {n} {d}\n")
-    except OSError as e:
-        ap.exit(1, "spira_keys: %s\n" % e)
-    return 0
+    return tool_args.private_main(
+        __doc__, lambda other: "".join(f"{e} {n} {d}\n" for e, n, d in key_pairs(20000 if other else 0)), argv[1:])
 
 
 if __name__ == "__main__":

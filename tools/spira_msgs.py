@@ -12,7 +12,6 @@ Good messages are written as the unit composes them (three-space indent,
 " : ", members in the composer's order, a line feed at the end), so a good
 message parsed and composed again gives its own bytes.
 """
-import argparse
 import json
 import os
 import re
@@ -208,16 +207,9 @@ def write(folder):
 
 
 def main(argv=None):
+    import tool_args
     argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written, 1 not written, 2 usage")
-    ap.add_argument("dir", help="the folder the cases go in (made when missing)")
-    a = ap.parse_args(argv[1:])
-    try:
-        write(a.dir)
-    except OSError as e:
-        ap.exit(1, "spira_msgs: %s\n" % e)
-    return 0
+    return tool_args.folder_main(__doc__, write, argv[1:])
 
 
 if __name__ == "__main__":

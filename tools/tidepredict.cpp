@@ -50,7 +50,7 @@ computes them, and the sun and moon, one record a line:
   --date DDMMYY        the day
   --time HHMMSS        the start of a series (default 000000)
   --zone +-HHMMSS      the time zone's offset from UTC (every part signed alike)
-  --magvar DEG         the magnetic variation for currents (-180 to 180)
+  --magvar DEG         the magnetic variation for currents (-360 to 360, east positive)
   --tide, --current    a tide or a current station
   --at HHMMSS          the height or stream at that time
   --series SPAN STEP   SPAN hours (0 to 65535) at STEP x 3 minutes (0 to 65535),
@@ -239,7 +239,7 @@ int main(int argc, char** argv)
         } else if (args.Option("--zone")) {
             o.zone = Zone(args);
         } else if (args.Option("--magvar")) {
-            o.magvar = args.Real(-180, 180);
+            o.magvar = args.Real(-360, 360);
         } else if (args.Option("--tide")) {
             o.kind = 1;
         } else if (args.Option("--current")) {
@@ -322,5 +322,7 @@ int main(int argc, char** argv)
     if (status == TC_STATUS_OK && (o.phase || o.sun || o.moon))
         status = Astronomy(o);
     Show(status);
+    if (status != TC_STATUS_OK)
+        std::fprintf(stderr, "tidepredict: status 0x%08X\n", status);
     return status == TC_STATUS_OK ? 0 : 1;
 }

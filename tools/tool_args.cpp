@@ -168,6 +168,21 @@ const char* Args::Operand(const char* what)
     return Text(what);
 }
 
+void Args::Operands(const char** out, const char* const* names)
+{
+    int n = 0;
+    while (More()) {
+        if (names[n] != nullptr) {
+            out[n] = Operand(names[n]);
+            n++;
+        } else {
+            Refuse();
+        }
+    }
+    if (names[n] != nullptr)
+        Missing(names[n]);
+}
+
 void Args::Refuse()
 {
     if (stopped_ || at_ >= argc_)

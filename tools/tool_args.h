@@ -16,8 +16,9 @@
 //   if (args.Stop())
 //       return args.Status();
 //
-// After a refusal the reading stops and every later call is a no-op returning
-// an empty value, so a tool checks Stop() once, after its loop.
+// After a refusal the reading stops and every later call is a no-op (a text
+// is empty, a number its range's low end), so a tool checks Stop() once, after
+// its loop.
 #pragma once
 
 namespace tool {
@@ -51,6 +52,9 @@ public:
     int Choice(const char* const* choices, const char* what = nullptr);
     // The next word as the operand `what`; a word that looks like an option is refused.
     const char* Operand(const char* what);
+    // A tool of operands alone: every word in order into out[i], the operand
+    // names[i] (names ends with a null); a missing or an extra one is refused.
+    void Operands(const char** out, const char* const* names);
     // The next word, which nothing took: an unknown option or an extra operand.
     void Refuse();
     // The operand `what` was not given; Need says so when `given` is false.

@@ -18,7 +18,7 @@ TOOLS = os.path.join(ROOT, "tools")
 TOOLS_BIN = os.environ.get("TOOLS_BIN", "")
 
 # Imported by the tools, no command line of their own.
-MODULES = {"chartcard_lake", "lakecard_catalog", "lakecard_text", "lakecard_tiles", "zuzwriter_data",
+MODULES = {"chartcard_lake", "lakecard_catalog", "lakecard_text", "lakecard_tiles", "tool_args", "zuzwriter_data",
            "zuzwriter_tiles"}
 
 # The status of a refused command line where it is not 2: kept for the scripts and tests that read it.

@@ -28,11 +28,11 @@ def write(folder):
             f.write(image(size))
 
 
-def main(argv):
-    if len(argv) != 2:
-        sys.exit(__doc__)
-    write(argv[1])
+def main(argv=None):
+    import tool_args
+    argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
+    return tool_args.folder_main(__doc__, write, argv[1:])
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()

@@ -1,10 +1,4 @@
-// An accessory simulator on a pseudo-terminal: prints the terminal's path,
-// answers firmware-download frames written to it, and when the last block has
-// arrived writes the image it received and ends.
-//
-//     accsim <image out> [--refuse SEQUENCE:COUNT]
-//
-// --refuse answers block SEQUENCE with an exception COUNT times before taking it.
+// An accessory simulator for firmware downloads on a pseudo-terminal.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,8 +7,22 @@
 #include <cstring>
 
 #include "accsim.h"
+#include "tool_args.h"
 
 namespace {
+
+const char kHelp[] = R"help(usage: accsim IMAGE_OUT [--refuse SEQUENCE:COUNT]
+
+An accessory simulator on a pseudo-terminal: prints the terminal's path,
+answers firmware-download frames written to it, and when the last block has
+arrived writes the image it received to IMAGE_OUT and ends.
+
+  --refuse SEQUENCE:COUNT  answer block SEQUENCE (0 to 32767) with an exception
+                           COUNT times (0 to 1000) before taking it
+
+Exit status: 0 the image received and written; 1 no terminal, the line closed
+before the last block, or IMAGE_OUT not written; 2 usage.
+)help";
 
 const char* s_out;
 
@@ -35,19 +43,25 @@ void Finished(accsim::Simulator& sim)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: accsim <image out> [--refuse SEQUENCE:COUNT]\n");
-        return 2;
-    }
-    s_out = argv[1];
+    tool::Args args(argc, argv, kHelp);
     accsim::Simulator sim;
-    for (int i = 2; i < argc; i++) {
-        if (strcmp(argv[i], "--refuse") == 0 && i + 1 < argc &&
-            sscanf(argv[++i], "%d:%d", &sim.refuseSequence, &sim.refuseCount) == 2)
-            continue;
-        fprintf(stderr, "accsim: bad argument %s\n", argv[i]);
-        return 2;
+    s_out = nullptr;
+    while (args.More()) {
+        if (args.Option("--refuse")) {
+            const char* v = args.Text();
+            char end = 0;
+            if (std::sscanf(v, "%d:%d%c", &sim.refuseSequence, &sim.refuseCount, &end) != 2 ||
+                sim.refuseSequence < 0 || sim.refuseSequence > 32767 || sim.refuseCount < 0 || sim.refuseCount > 1000)
+                args.Bad(v, "SEQUENCE:COUNT");
+        } else if (!s_out) {
+            s_out = args.Operand("IMAGE_OUT");
+        } else {
+            args.Refuse();
+        }
     }
+    args.Need(s_out, "IMAGE_OUT");
+    if (args.Stop())
+        return args.Status();
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         perror("accsim: pseudo-terminal");

@@ -398,10 +398,10 @@ def write_panoramic(out):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("out")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("out", metavar="OUTDIR")
     ap.add_argument("--name", default="TESTCARD", help="base name of the chart the photos belong to")
-    ap.add_argument("--photos", type=int, default=25, help="photos in the grid section")
+    ap.add_argument("--photos", type=int, default=25, help="photos in the grid section (1 or more)")
     ap.add_argument("--plain", action="store_true", help="the grid alone, without the far section and loose photos")
     ap.add_argument("--origin", default="%d,%d" % ORIGIN, help="lower-left corner of the grid, Mercator metres X,Y")
     ap.add_argument("--defect", action="append", default=[], choices=sorted(DEFECTS))
@@ -413,7 +413,12 @@ def main(argv=None):
         return 0
     if a.photos < 1:
         ap.error("--photos must be at least 1")
-    origin = tuple(int(v) for v in a.origin.split(","))
+    try:
+        origin = tuple(int(v) for v in a.origin.split(","))
+        if len(origin) != 2:
+            raise ValueError
+    except ValueError:
+        ap.error("--origin wants X,Y in whole metres, not %r" % a.origin)
     path, facts = write_folder(a.out, a.name, a.photos, a.plain, origin, a.defect)
     print("%s: %d bytes, %d photos" % (path, facts["size"], len(facts["photos"])))
     return 0

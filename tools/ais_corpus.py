@@ -206,11 +206,12 @@ SCENARIOS = {"boundaries": boundaries, "closing": closing, "ages": ages, "info":
 
 
 def feed_main(argv):
-    ap = argparse.ArgumentParser(prog="ais_corpus.py feed")
-    ap.add_argument("--lat", type=float, required=True)
-    ap.add_argument("--lon", type=float, required=True)
+    ap = argparse.ArgumentParser(prog="ais_corpus.py feed", description="An AIS feed of a scenario round a place.",
+                                 epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("--lat", type=float, required=True, help="the place's latitude in degrees (-80 to 80)")
+    ap.add_argument("--lon", type=float, required=True, help="the place's longitude in degrees (-180 to 180)")
     ap.add_argument("--scenario", choices=sorted(SCENARIOS), default="boundaries")
-    ap.add_argument("--out")
+    ap.add_argument("--out", help="the file written (default stdout)")
     a = ap.parse_args(argv)
     if not (-80 <= a.lat <= 80 and -180 <= a.lon <= 180):
         ap.error("position out of range")
@@ -225,7 +226,18 @@ def feed_main(argv):
     return 0
 
 
+def corpus_main(argv):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="ais_corpus.py feed --help: the feed's options.\n\n"
+                                        "exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("outdir", nargs="?", default="tests/fuzz/corpus/ais",
+                    help="the corpus folder (default %(default)s)")
+    a = ap.parse_args(argv)
+    main(a.outdir)
+    return 0
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "feed":
         sys.exit(feed_main(sys.argv[2:]))
-    main(sys.argv[1] if len(sys.argv) > 1 else "tests/fuzz/corpus/ais")
+    sys.exit(corpus_main(sys.argv[1:]))

@@ -19,7 +19,6 @@ Python standard library only.
 """
 import os
 import struct
-import sys
 import zlib
 
 W, H = 800, 480
@@ -188,10 +187,8 @@ def write(folder):
 
 
 def main(argv=None):
-    argv = sys.argv[1:] if argv is None else argv
-    if len(argv) != 1:
-        sys.exit(__doc__.splitlines()[2])
-    write(argv[0])
+    import tool_args
+    return tool_args.folder_main(__doc__, write, argv)
 
 
 if __name__ == "__main__":

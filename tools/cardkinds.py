@@ -86,11 +86,11 @@ def write(kind, folder, prefix="AB", long_minfo=False):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("kind", choices=KINDS)
-    ap.add_argument("folder")
-    ap.add_argument("--prefix", default="AB")
-    ap.add_argument("--long-minfo", action="store_true")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("kind", choices=KINDS, help="the kind of card")
+    ap.add_argument("folder", help="the card's root folder (made when missing)")
+    ap.add_argument("--prefix", default="AB", help="the lake files' two-letter prefix (default AB)")
+    ap.add_argument("--long-minfo", action="store_true", help="a map-information file longer than the unit reads")
     a = ap.parse_args()
     write(a.kind, a.folder, a.prefix, a.long_minfo)
 

@@ -2158,8 +2158,8 @@ def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, intern
 
 def main(argv=None):
     here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("out")
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0], epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("out", metavar="OUTDIR", help="the card's root folder")
     ap.add_argument("--tables", default=here, help="folder of s57_objects.tsv, s57_attributes.tsv, s57_texts.tsv")
     ap.add_argument("--maps", type=int, default=1, choices=range(1, 5))
     ap.add_argument("--choice", action="store_true",
@@ -2168,12 +2168,12 @@ def main(argv=None):
     ap.add_argument("--world", nargs="?", const="50.0,-1.0", metavar="LAT,LON[;LAT,LON...]",
                     help="empty maps over the whole world and nested around each LAT,LON (default 50.0,-1.0); "
                          "with --internal world.nv2 the built-in world chart; replaces --maps")
-    ap.add_argument("--dense", type=int, default=0, help="extra soundings (and a quarter as many contours)")
+    ap.add_argument("--dense", type=int, default=0, help="extra soundings, 0 or more (and a quarter as many contours)")
     ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
     ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
     ap.add_argument("--defect", action="append", default=[], choices=sorted(DEFECTS))
     ap.add_argument("--damage", type=float, metavar="PERCENT",
-                    help="overwrite this share of the file's bytes with other values (facts \"damage\")")
+                    help="overwrite this share (0 to 100) of the file's bytes with other values (facts \"damage\")")
     ap.add_argument("--damage-seed", type=int, default=1, help="with --damage: the generator's seed (default 1)")
     ap.add_argument("--presentation", action="store_true",
                     help="map 0 also carries every presentation family (navaids, lights, areas, lines, points); "
@@ -2201,6 +2201,16 @@ def main(argv=None):
                          "the distance to shore, the channel into Friedrichshafen, wrecks, rocks and names")
     ap.add_argument("--shore", help="with --lake: the shoreline extract (default tools/lakeshore.txt)")
     a = ap.parse_args(argv)
+    world = None
+    if a.world:
+        try:
+            world = [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]
+        except ValueError:
+            world = []
+        if not world or any(len(p) != 2 or not (-90 <= p[0] <= 90 and -180 <= p[1] <= 180) for p in world):
+            ap.error("--world wants LAT,LON[;LAT,LON...] in degrees, not %r" % a.world)
+    if a.dense < 0 or a.bp_sites < 0 or (a.damage is not None and not 0 <= a.damage <= 100):
+        ap.error("--dense and --bp-sites are 0 or more, --damage 0 to 100")
     tables = Tables(a.tables)
     if tables.source == "builtin":
         print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
@@ -2218,8 +2228,7 @@ def main(argv=None):
         return 0
     paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
                                 a.presentation, a.choice,
-                                [tuple(float(v) for v in c.split(",")) for c in a.world.split(";")]
-                                if a.world else None, a.search, a.objtext,
+                                world, a.search, a.objtext,
                                 {"sites": a.bp_sites, "defects": a.bp_defect, "plain": a.bp_plain,
                                  "format1": a.bp_format1} if a.port_services else None, a.psg,
                                 damage=(a.damage, a.damage_seed) if a.damage is not None else None)

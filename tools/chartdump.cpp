@@ -1,22 +1,5 @@
-// chartdump: a chart card file as plain text, one item per line, read through the chart
-// engine so that what it prints is what the unit would see.
-//
-//   chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] [--no-texts] [--cache]
-//
-// Prints the top-level record chain, the maps, and per map its layers (limits in tenths
-// as stored) and features with their attributes (and, with --zoom, the decoded
-// coordinate runs in image pixels at that zoom power), then the texts of every language
-// (in UTF-8, read in the character width of the language each text came from), a
-// degrees -> pixels -> degrees round trip on request, and the block statistics of the
-// reads: by default over the file's bytes, counting the 16 KiB blocks the unit's cache
-// would load; with --cache through that cache.
-//
-// An attribute value the engine cannot read prints as "(unreadable ...)" and the dump
-// goes on; a feature record that does not hold together is passed over. Both are
-// counted on a "skipped" line before the statistics.
-// Exit status: 0 when everything was printed; 2 when an engine error ended the dump
-// ("error 0x...." last, the status in hexadecimal on stderr) or something was skipped
-// (the counts on stderr); 1 for a bad command line or a file that cannot be read.
+// chartdump: a chart card file as plain text, read through the chart engine so
+// that what it prints is what the unit would see.
 #include "chart/u_chart_cache.h"
 #include "chartengine/ch2_attr.h"
 #include "chartengine/ch2_feature.h"
@@ -28,6 +11,7 @@
 #include "chartengine/ch2_types.h"
 #include "chartengine/ch2_vector.h"
 #include "chartengine/ch2_zoom.h"
+#include "tool_args.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +21,33 @@
 #include <vector>
 
 namespace {
+
+const char kHelp[] = R"help(usage: chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] [--no-texts] [--cache]
+
+Prints the chart card file FILE as plain text, one item per line: the top-level
+record chain, the maps, and per map its layers (limits in tenths as stored) and
+features with their attributes, then the texts of every language (in UTF-8),
+then the block statistics of the reads.
+
+  --map I            map I (0 to 255) of the card only (default: every map)
+  --zoom P           also the features' decoded coordinate runs in image pixels
+                     at zoom power P (0 to 31; the view is 2^P map pixels a card
+                     unit, capped at the map's coarsest)
+  --degrees LAT,LON  a degrees -> pixels -> degrees round trip of that place
+                     (LAT -90 to 90, LON -180 to 180)
+  --no-features      the layers without their features
+  --no-texts         no texts
+  --cache            the reads go through the unit's chart cache (16 KiB
+                     blocks); by default they are counted over the file's bytes
+
+An attribute value the engine cannot read prints as "(unreadable ...)" and the
+dump goes on; a feature record that does not hold together is passed over. Both
+are counted on a "skipped" line before the statistics.
+
+Exit status: 0 everything printed; 2 an engine error ended the dump ("error
+0x...." last, the status in hexadecimal on stderr) or something was skipped (the
+counts on stderr); 1 a bad command line or a file that cannot be read.
+)help";
 
 SINT kChartId = 0; // the file port's id, or the cache slot with --cache
 constexpr uint32_t kBlockShift = 14; // the block size of the unit's chart cache
@@ -561,43 +572,38 @@ ERRORCODE DumpTexts()
     return CH2_STATUS_SUCCESS;
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: chartdump FILE [--map I] [--zoom P] [--degrees LAT,LON] [--no-features] "
-                         "[--no-texts] [--cache]\n");
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--map" && i + 1 < argc) {
-            o.map = std::atoi(argv[++i]);
-        } else if (a == "--zoom" && i + 1 < argc) {
+    tool::Args args(argc, argv, kHelp, tool::kFailed);
+    while (args.More()) {
+        if (args.Option("--map")) {
+            o.map = (int)args.Int(0, 255);
+        } else if (args.Option("--zoom")) {
             o.zoomGiven = true;
-            o.zoom = std::atoi(argv[++i]);
-        } else if (a == "--degrees" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%lf,%lf", &o.lat, &o.lon) != 2)
-                return Usage();
+            o.zoom = (int)args.Int(0, 31);
+        } else if (args.Option("--degrees")) {
+            args.Pair(&o.lat, &o.lon, -90, 90, -180, 180);
             o.degreesGiven = true;
-        } else if (a == "--no-features") {
+        } else if (args.Option("--no-features")) {
             o.features = false;
-        } else if (a == "--no-texts") {
+        } else if (args.Option("--no-texts")) {
             o.texts = false;
-        } else if (a == "--cache") {
+        } else if (args.Option("--cache")) {
             o.cache = true;
-        } else if (!a.empty() && a[0] != '-' && !o.path) {
-            o.path = argv[i];
+        } else if (!o.path) {
+            o.path = args.Operand("FILE");
         } else {
-            return Usage();
+            args.Refuse();
         }
     }
-    if (!o.path)
-        return Usage();
+    args.Need(o.path, "FILE");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("chartdump", o.path))
+        return 1;
     if (!LoadFile(o.path, o.cache)) {
         std::fprintf(stderr, "chartdump: cannot read %s\n", o.path);
         return 1;

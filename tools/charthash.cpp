@@ -1,18 +1,8 @@
 // charthash: a fingerprint of the chart engine's drawing over many views of one card.
-//
-//   charthash FOLDER [--powers LO-HI]
-//
-// Draws the first map of FOLDER (a card root) into 1024 x 768 at every display mode
-// (day, night), presentation (US, international), symbol size (small, large), zoom power
-// LO..HI (11-17 unless given) and rotation 0, 30, 90, 135 and 290 degrees, in detailed
-// chart detail, and prints one line per view, "day us small 11 0 HASH", the hash a
-// 64-bit FNV-1a of the image's pixels; then "all HASH" over the lines. Two trees that
-// draw alike print the same lines. Exit status 0; 2 when a view's drawing or set-up
-// failed (the view and status on stderr, its line still printed); 64 for a bad command
-// line.
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_render.h"
 #include "graphics/gr_context.h"
+#include "tool_args.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -21,6 +11,21 @@
 #include <vector>
 
 namespace {
+
+const char kHelp[] = R"help(usage: charthash FOLDER [--powers LO-HI]
+
+Draws the first map of FOLDER (a card root) into 1024 x 768 at every display
+mode (day, night), presentation (US, international), symbol size (small,
+large), zoom power LO..HI and rotation 0, 30, 90, 135 and 290 degrees, in
+detailed chart detail, and prints one line per view, "day us small 11 0 HASH",
+the hash a 64-bit FNV-1a of the image's pixels; then "all HASH" over the lines.
+Two trees that draw alike print the same lines.
+
+  --powers LO-HI  the zoom powers, 0 to 31 with LO <= HI (default 11-17)
+
+Exit status: 0 every view drawn; 2 no chart in FOLDER, or a view's drawing or
+set-up failed (the view and status on stderr, its line still printed); 64 usage.
+)help";
 
 constexpr SINT W = 1024, H = 768;
 constexpr SINT kMaxMaps = 64;
@@ -36,30 +41,38 @@ U64 Fnv(const void* p, size_t n, U64 h = 0xcbf29ce484222325ull)
     return h;
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: charthash FOLDER [--powers LO-HI]\n");
-    return 64;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4)
-        return Usage();
+    tool::Args args(argc, argv, kHelp, 64);
+    const char* folder = nullptr;
     int lo = 11, hi = 17;
-    if (argc == 4 && (std::strcmp(argv[2], "--powers") != 0 || std::sscanf(argv[3], "%d-%d", &lo, &hi) != 2 ||
-                      lo > hi))
-        return Usage();
+    while (args.More()) {
+        if (args.Option("--powers")) {
+            const char* v = args.Text();
+            char end = 0;
+            if (std::sscanf(v, "%d-%d%c", &lo, &hi, &end) != 2 || lo < 0 || lo > hi || hi > 31)
+                args.Bad(v, "LO-HI, 0 to 31 with LO <= HI");
+        } else if (!folder) {
+            folder = args.Operand("FOLDER");
+        } else {
+            args.Refuse();
+        }
+    }
+    args.Need(folder, "FOLDER");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("charthash", folder))
+        return 2;
 
     U_CHART_CACHE_vInit();
     std::vector<MAPHEADER2> headers(kMaxMaps);
     SINT chartId = -1, maps = 0;
     if (U_CHART_RENDER_eInstallArt(PL_DISPMODE_DAY) != CH2_STATUS_SUCCESS ||
-        U_CHART_RENDER_eOpenCardFolder(argv[1], &chartId, headers.data(), kMaxMaps, &maps) != CH2_STATUS_SUCCESS ||
+        U_CHART_RENDER_eOpenCardFolder(folder, &chartId, headers.data(), kMaxMaps, &maps) != CH2_STATUS_SUCCESS ||
         maps < 1) {
-        std::fprintf(stderr, "charthash: no chart in %s\n", argv[1]);
+        std::fprintf(stderr, "charthash: no chart in %s\n", folder);
         return 2;
     }
 

@@ -1,52 +1,5 @@
-// chartinfo: what the information screen says about a place of a chart card: the
-// objects found round a position (points within the radius, areas holding it, lines
-// within the radius) and the sentence of each, in one of the five languages.
-//
-//   chartinfo FILE LAT,LON RADIUS_NM LANGUAGE [--metres] [--depth-unit D] [--map I] [--zoom P]
-//
-// LANGUAGE 0 English (also any other number), 1 French, 2 Spanish, 3 German,
-// 4 Italian; the card's names are read in the matching card language when it has it
-// (a name it lacks there comes from the card's first language).
-// With --metres the position is X,Y in the card's Mercator metres. D: 1 metres (the
-// default), 2 feet, 3 fathoms. The map is the finest holding the position unless
-// --map says (it must hold the position too). The view is the map's own scale, one
-// card unit a pixel, zoomed out as far as needed for a zoom level of 0 or more
-// (where the card's objects show), unless --zoom gives the power. One line per
-// object text:
-//
-//   point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Red lateral buoy ...
-//
-// listing the objects of the text (a master and its slaves) with the layer of the
-// first, its distance, then the sentence. Attribute values the engine cannot read are
-// left out of the sentences and counted on stderr.
-//
-// With --fill, the information screen's whole fill as INFO runs it in the unit,
-// headless on a device-root tree (the card of slot 0 under ROOT/mnt/mmc0, the
-// base map's file set in $TARROW_CWD, else ROOT/app):
-//
-//   chartinfo --fill ROOT LAT,LON [--cursor] [--language N] [--source auto|card|lake|basemap]
-//             [--scale S] [--ppm N] [--time T] [--png OUT.png]
-//
-// --cursor: the chart cursor is active at the position (else it is the boat's);
-// LANGUAGE the unit's language number; --scale the chart scale ("SNCS", 17), --ppm
-// the base map's pixels per 2^20 map metres ("ICPM", 80000), --time the clock
-// (seconds since 1970, now by default) of the tide events; times are in UTC on the
-// 24-hour clock, dates day.month.year, depths in metres, speeds in knots, headings
-// true. It prints the title and
-// the rows of the list, or the entries of the base-map object list:
-//
-//   title Chart Info
-//   row 3 indent=0 left=PORT:  right=Harbour Alpha
-//   pos 49.998490 -0.997989 icon=object
-//   text Name: Buoy 7
-//
-// and with --png the panel as the screen draws it (800 x 480). The unit's log goes
-// to stderr. Exit status 0, or 1 with a message.
-//
-// Exit status 0 when every object was said whole; 2 when attribute values or feature
-// records were skipped (the sentences printed all the same); 1 with a message when
-// nothing could be said (no map holds the position, a file that cannot be read, an
-// engine error).
+// chartinfo: what the information screen says about a place of a chart card,
+// read through the chart engine's object search and object texts.
 #include "chartengine/ch2_layer.h"
 #include "chartengine/ch2_map.h"
 #include "chartengine/ch2_s57.h"
@@ -55,6 +8,7 @@
 #include "chartengine/ch2_zoom.h"
 #include "chartinfo_fill.h"
 #include "chartinfo_press.h"
+#include "tool_args.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +19,62 @@
 #include <vector>
 
 namespace {
+
+const char kHelp[] = R"help(usage: chartinfo FILE LAT,LON RADIUS_NM LANGUAGE [--metres] [--depth-unit D] [--map I] [--zoom P]
+       chartinfo --fill ROOT LAT,LON [--cursor] [--language N] [--source auto|card|lake|basemap]
+                 [--scale S] [--ppm N] [--time T] [--png OUT.png]
+
+The first form: the objects of the chart card file FILE found round a position
+(points within RADIUS_NM nautical miles, 0 to 100; areas holding it; lines
+within the radius) and the sentence of each, one line per object text:
+
+  point layer=88 BOYLAT+LIGHTS distance=0.000 NM: Red lateral buoy ...
+
+listing the objects of the text (a master and its slaves) with the layer of the
+first, its distance, then the sentence. LAT,LON in degrees (-90 to 90, -180 to
+180). LANGUAGE 0 English, 1 French, 2 Spanish, 3 German, 4 Italian, any other
+(up to 255) English; the card's names are read in the matching card language
+when it has it (a name it lacks there comes from the card's first language).
+
+  --metres        the position is X,Y in the card's Mercator metres
+  --depth-unit D  1 metres (the default), 2 feet, 3 fathoms
+  --map I         map I (0 to 63) of the card, which must hold the position
+                  (default: the finest map holding it)
+  --zoom P        the view's zoom power (0 to 31; default: the map's own scale,
+                  one card unit a pixel, zoomed out as far as needed for a zoom
+                  level of 0 or more, where the card's objects show)
+
+Attribute values the engine cannot read are left out of the sentences and
+counted on stderr.
+
+The second form, --fill: the information screen's whole fill as INFO runs it in
+the unit, headless on a device-root tree ROOT (the card of slot 0 under
+ROOT/mnt/mmc0, the base map's file set in $TARROW_CWD, else ROOT/app), at
+LAT,LON in degrees. It prints the title and the rows of the list, or the
+entries of the base-map object list:
+
+  title Chart Info
+  row 3 indent=0 left=PORT:  right=Harbour Alpha
+  pos 49.998490 -0.997989 icon=object
+  text Name: Buoy 7
+
+  --cursor        the chart cursor is active at the position (else it is the boat's)
+  --language N    the unit's language number (0 to 255)
+  --source S      the chart source: auto (the default), card, lake or basemap
+  --scale S       the chart scale ("SNCS", 0 to 31; default 17)
+  --ppm N         the base map's pixels per 2^20 map metres ("ICPM", 1 to
+                  100000000; default 80000)
+  --time T        the clock of the tide events, seconds since 1970 (default now)
+  --png OUT.png   also the panel as the screen draws it (800 x 480)
+
+Times are in UTC on the 24-hour clock, dates day.month.year, depths in metres,
+speeds in knots, headings true. The unit's log goes to stderr.
+
+Exit status: 0 every object said whole (--fill: the screen filled); 2 attribute
+values or feature records were skipped (the sentences printed all the same); 1
+nothing could be said (no map holds the position, a file that cannot be read,
+an engine error) or a bad command line.
+)help";
 
 constexpr SINT kChartId = 0;
 constexpr SINT kMaxMaps = 64;
@@ -230,36 +240,54 @@ std::string Members(const chartinfo::Entry& e)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--fill") == 0)
-        return ChartInfoFill(argc, argv);
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: chartinfo FILE LAT,LON RADIUS_NM LANGUAGE [--metres] [--depth-unit D] [--map I] "
-                             "[--zoom P]\n");
-        return 1;
-    }
-    const char* path = argv[1];
-    double a = 0, b = 0;
-    if (std::sscanf(argv[2], "%lf,%lf", &a, &b) != 2)
-        return Fail("position is LAT,LON");
-    const double radius = std::atof(argv[3]);
-    const SINT language = std::atoi(argv[4]);
+    tool::Args args(argc, argv, kHelp, tool::kFailed);
+    if (std::strcmp(args.Peek(), "--fill") == 0)
+        return ChartInfoFill(args);
+    const char* path = nullptr;
+    const char* position = nullptr;
+    double a = 0, b = 0, radius = 0;
+    SINT language = 0;
     bool metres = false;
     SINT depthUnit = XP_DEPTH_METRES;
     int mapIndex = -1;
     SINT power = -1;
-    for (int i = 5; i < argc; i++) {
-        const std::string o = argv[i];
-        if (o == "--metres")
+    int operands = 0;
+    while (args.More()) {
+        if (args.Option("--metres")) {
             metres = true;
-        else if (o == "--depth-unit" && i + 1 < argc)
-            depthUnit = std::atoi(argv[++i]);
-        else if (o == "--map" && i + 1 < argc)
-            mapIndex = std::atoi(argv[++i]);
-        else if (o == "--zoom" && i + 1 < argc)
-            power = std::atoi(argv[++i]);
-        else
-            return Fail("unknown option");
+        } else if (args.Option("--depth-unit")) {
+            depthUnit = (SINT)args.Int(XP_DEPTH_METRES, XP_DEPTH_FATHOMS);
+        } else if (args.Option("--map")) {
+            mapIndex = (int)args.Int(0, kMaxMaps - 1);
+        } else if (args.Option("--zoom")) {
+            power = (SINT)args.Int(0, 31);
+        } else if (operands == 0) {
+            path = args.Operand("FILE");
+            operands++;
+        } else if (operands == 1) {
+            // Degrees or, with --metres (which may come later), metres: checked below.
+            position = args.Peek();
+            args.Pair(&a, &b, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, "LAT,LON");
+            operands++;
+        } else if (operands == 2) {
+            radius = args.Real(0, 100, "RADIUS_NM");
+            operands++;
+        } else if (operands == 3) {
+            language = (SINT)args.Int(0, 255, "LANGUAGE");
+            operands++;
+        } else {
+            args.Refuse();
+        }
     }
+    const char* const operandNames[] = {"FILE", "LAT,LON", "RADIUS_NM", "LANGUAGE"};
+    if (operands < 4)
+        args.Missing(operandNames[operands]);
+    if (!metres && (a < -90 || a > 90 || b < -180 || b > 180))
+        args.Bad(position, "degrees, LAT -90 to 90 and LON -180 to 180", "LAT,LON");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("chartinfo", path))
+        return 1;
     if (!LoadFile(path)) {
         std::fprintf(stderr, "chartinfo: cannot read %s\n", path);
         return 1;

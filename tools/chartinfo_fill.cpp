@@ -55,13 +55,6 @@ struct FillOptions {
     const char* png = nullptr;
 };
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: chartinfo --fill ROOT LAT,LON [--cursor] [--language N] "
-                         "[--source auto|card|lake|basemap] [--scale S] [--ppm N] [--time T] [--png OUT.png]\n");
-    return 1;
-}
-
 void (*s_body)() = nullptr;
 std::promise<void>* s_done = nullptr;
 
@@ -156,46 +149,48 @@ bool WritePanel(const char* path)
 
 } // namespace
 
-int ChartInfoFill(int argc, char** argv)
+int ChartInfoFill(tool::Args& args)
 {
-    if (argc < 4)
-        return Usage();
     FillOptions& o = s_opt;
-    o.root = argv[2];
-    if (std::sscanf(argv[3], "%lf,%lf", &o.lat, &o.lon) != 2)
-        return Usage();
     o.time = (U32)std::time(nullptr);
-    for (int i = 4; i < argc; i++) {
-        const std::string a = argv[i];
-        const bool more = i + 1 < argc;
-        if (a == "--cursor") {
+    static const char* const sources[] = {"auto", "card", "lake", "basemap", nullptr};
+    static const U32 selects[] = {CHART_SELECT_AUTO, CHART_SELECT_CHART, CHART_SELECT_FISHNCHIP,
+                                  CHART_SELECT_VANTELO_BASEMAP};
+    const char* root = nullptr;
+    bool position = false;
+    while (args.More()) {
+        if (args.Option("--fill")) {
+            // the form's own word
+        } else if (args.Option("--cursor")) {
             o.cursor = true;
-        } else if (a == "--language" && more) {
-            o.language = (U32)std::atoi(argv[++i]);
-        } else if (a == "--source" && more) {
-            const std::string s = argv[++i];
-            if (s == "auto")
-                o.select = CHART_SELECT_AUTO;
-            else if (s == "card")
-                o.select = CHART_SELECT_CHART;
-            else if (s == "lake")
-                o.select = CHART_SELECT_FISHNCHIP;
-            else if (s == "basemap")
-                o.select = CHART_SELECT_VANTELO_BASEMAP;
-            else
-                return Usage();
-        } else if (a == "--scale" && more) {
-            o.scale = std::atoi(argv[++i]);
-        } else if (a == "--ppm" && more) {
-            o.ppm = std::atoi(argv[++i]);
-        } else if (a == "--time" && more) {
-            o.time = (U32)std::strtoul(argv[++i], nullptr, 10);
-        } else if (a == "--png" && more) {
-            o.png = argv[++i];
+        } else if (args.Option("--language")) {
+            o.language = (U32)args.Int(0, 255);
+        } else if (args.Option("--source")) {
+            o.select = selects[args.Choice(sources)];
+        } else if (args.Option("--scale")) {
+            o.scale = (S32)args.Int(0, 31);
+        } else if (args.Option("--ppm")) {
+            o.ppm = (S32)args.Int(1, 100000000);
+        } else if (args.Option("--time")) {
+            o.time = (U32)args.Int(0, UINT32_MAX);
+        } else if (args.Option("--png")) {
+            o.png = args.Text();
+        } else if (!root) {
+            root = args.Operand("ROOT");
+        } else if (!position) {
+            args.Pair(&o.lat, &o.lon, -90, 90, -180, 180, "LAT,LON");
+            position = true;
         } else {
-            return Usage();
+            args.Refuse();
         }
     }
+    args.Need(root, "ROOT");
+    args.Need(position, "LAT,LON");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("chartinfo", root))
+        return 1;
+    o.root = root;
     // The unit's log goes to stdout: it goes to stderr here, the rows alone to stdout.
     std::fflush(stdout);
     const int rowsFd = dup(1);

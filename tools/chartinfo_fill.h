@@ -1,4 +1,6 @@
 #pragma once
 
+#include "tool_args.h"
+
 // chartinfo --fill ROOT LAT,LON [...]: the information screen's whole fill.
-int ChartInfoFill(int argc, char** argv);
+int ChartInfoFill(tool::Args& args);

@@ -1,23 +1,10 @@
-// chartrender: one map view of a chart card folder drawn by the chart engine into a
-// 1024 x 768 RGB565 image, written as a PNG.
-//
-//   chartrender FOLDER OUT.png [--map I] [--centre LAT,LON] [--zoom P] [--rotate DEG]
-//               [--large] [--int] [--night] [--safety N] [--contour N]
-//               [--detail standard|detailed|user] [--groups HEXMASK] [--checkpoint N]
-//
-// FOLDER is a card root (its first RUDIRARA/CHARTS/*.NV2 is drawn). --groups turns on
-// the chart-detail groups of the mask's bits (bit g = group g); --checkpoint stops the
-// drawing at the N-th poll of the checkpoint, and the partial image is still written.
-// Exit status 0 when the image is complete; 2 when the engine's status ended the
-// drawing or set-up (the status in hexadecimal on stderr; a checkpoint stop is
-// 0x8100) or when the drawing passed over feature records that do not hold together
-// (the count on stderr); the image is written in both cases. 64 for a bad command
-// line or map index, 74 when the PNG cannot be written.
+// chartrender: one map view of a chart card folder drawn by the chart engine, as a PNG.
 #include "card/u_png.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_render.h"
 #include "graphics/g_buffers.h"
 #include "graphics/gr_context.h"
+#include "tool_args.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,13 +18,34 @@ namespace {
 constexpr SINT W = 1024, H = 768;
 constexpr SINT kMaxMaps = 4096;
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: chartrender FOLDER OUT.png [--map I] [--centre LAT,LON] [--zoom P] [--rotate DEG]\n"
-                         "       [--large] [--int] [--night] [--safety N] [--contour N]\n"
-                         "       [--detail standard|detailed|user] [--groups HEXMASK] [--checkpoint N]\n");
-    return 64;
-}
+const char kHelp[] = R"help(usage: chartrender FOLDER OUT.png [--map I] [--centre LAT,LON] [--zoom P] [--rotate DEG]
+                   [--large] [--int] [--night] [--safety N] [--contour N]
+                   [--detail standard|detailed|user] [--groups HEXMASK] [--checkpoint N]
+
+Draws one map view of the card root FOLDER (its first RUDIRARA/CHARTS/*.NV2)
+with the chart engine into a 1024 x 768 RGB565 image, written as OUT.png.
+
+  --map I            map I of the card (0 to 4095; default 0)
+  --centre LAT,LON   the view's centre in degrees (-90 to 90, -180 to 180;
+                     default the map's centre)
+  --zoom P           the zoom power (0 to 31: 2^P map pixels a card unit)
+  --rotate DEG       the view turned DEG degrees (-360 to 360)
+  --large            large symbols
+  --int              the international presentation (default US)
+  --night            the night display mode (default day)
+  --safety N         the safety contour in metres (0 to 255)
+  --contour N        the depth contour in metres (0 to 255)
+  --detail D         the chart detail: standard, detailed or user
+  --groups HEXMASK   the chart-detail groups of the mask's bits on (bit g = group g)
+  --checkpoint N     stop the drawing at the N-th poll of the checkpoint (1 to
+                     1000000000); the partial image is still written
+
+Exit status: 0 the image is complete; 2 the engine's status ended the drawing
+or set-up (the status in hexadecimal on stderr; a checkpoint stop is 0x8100),
+FOLDER cannot be read, or the drawing passed over feature records that do not
+hold together (the count on stderr); the image is written when drawn at all; 64
+a bad command line or map index; 74 OUT.png cannot be written.
+)help";
 
 // Not the status itself: exit statuses are 8 bits, and 0x81F1 would read as 241,
 // which shells take for a death by signal.
@@ -51,59 +59,57 @@ int StatusExit(ERRORCODE e, const char* what)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return Usage();
-    const char* folder = argv[1];
-    const char* out = argv[2];
+    tool::Args args(argc, argv, kHelp, 64);
+    const char *folder = nullptr, *out = nullptr;
     U_CHART_RENDER_VIEW view;
     U_CHART_RENDER_vDefaultView(&view);
-    for (int i = 3; i < argc; i++) {
-        const std::string a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto need = [&]() {
-            if (v == nullptr)
-                std::exit(Usage());
-            i++;
-            return v;
-        };
-        if (a == "--map")
-            view.s32MapIndex = std::atoi(need());
-        else if (a == "--centre") {
+    static const char* const details[] = {"standard", "detailed", "user", nullptr};
+    static const PL_CHARTDETAIL detailOf[] = {PL_STANDARD, PL_DETAILED, PL_USER};
+    while (args.More()) {
+        if (args.Option("--map")) {
+            view.s32MapIndex = (S32)args.Int(0, kMaxMaps - 1);
+        } else if (args.Option("--centre")) {
             view.bCentreGiven = TRUE;
-            if (std::sscanf(need(), "%lf,%lf", &view.sCentre.lat, &view.sCentre.lon) != 2)
-                return Usage();
-        } else if (a == "--zoom")
-            view.s32Power = std::atoi(need());
-        else if (a == "--rotate")
-            view.dRotationDeg = std::atof(need());
-        else if (a == "--large")
+            args.Pair(&view.sCentre.lat, &view.sCentre.lon, -90, 90, -180, 180);
+        } else if (args.Option("--zoom")) {
+            view.s32Power = (S32)args.Int(0, 31);
+        } else if (args.Option("--rotate")) {
+            view.dRotationDeg = args.Real(-360, 360);
+        } else if (args.Option("--large")) {
             view.bLargeSymbols = TRUE;
-        else if (a == "--int")
+        } else if (args.Option("--int")) {
             view.ePresentation = PL_TOGGLE_INT;
-        else if (a == "--night")
+        } else if (args.Option("--night")) {
             view.eDispMode = PL_DISPMODE_NIGHT;
-        else if (a == "--safety")
-            view.ucSafetyContour = (UCHAR)std::min(255, std::max(0, std::atoi(need())));
-        else if (a == "--contour")
-            view.ucDepthContour = (UCHAR)std::min(255, std::max(0, std::atoi(need())));
-        else if (a == "--detail") {
-            const std::string d = need();
-            if (d == "standard")
-                view.eDetail = PL_STANDARD;
-            else if (d == "detailed")
-                view.eDetail = PL_DETAILED;
-            else if (d == "user")
-                view.eDetail = PL_USER;
-            else
-                return Usage();
-        } else if (a == "--groups") {
+        } else if (args.Option("--safety")) {
+            view.ucSafetyContour = (UCHAR)args.Int(0, 255);
+        } else if (args.Option("--contour")) {
+            view.ucDepthContour = (UCHAR)args.Int(0, 255);
+        } else if (args.Option("--detail")) {
+            view.eDetail = detailOf[args.Choice(details)];
+        } else if (args.Option("--groups")) {
+            const char* v = args.Text();
+            char* end = nullptr;
             view.bGroupMask = TRUE;
-            view.u64GroupMask = std::strtoull(need(), nullptr, 16);
-        } else if (a == "--checkpoint")
-            view.s32CheckpointCalls = std::atoi(need());
-        else
-            return Usage();
+            view.u64GroupMask = std::strtoull(v, &end, 16);
+            if (end == v || *end != 0 || *v == '-')
+                args.Bad(v, "a hexadecimal mask");
+        } else if (args.Option("--checkpoint")) {
+            view.s32CheckpointCalls = (S32)args.Int(1, 1000000000);
+        } else if (!folder) {
+            folder = args.Operand("FOLDER");
+        } else if (!out) {
+            out = args.Operand("OUT.png");
+        } else {
+            args.Refuse();
+        }
     }
+    args.Need(folder, "FOLDER");
+    args.Need(out, "OUT.png");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("chartrender", folder))
+        return 2;
 
     U_CHART_CACHE_vInit();
     ERRORCODE e = U_CHART_RENDER_eInstallArt(view.eDispMode);

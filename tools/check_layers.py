@@ -163,10 +163,13 @@ def used(src, order):
 
 
 def main():
-    ap = argparse.ArgumentParser(description='Checks the include layers of src/.')
-    ap.add_argument('--root', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-    ap.add_argument('--deps', metavar='LIB')
-    ap.add_argument('--used', action='store_true')
+    ap = argparse.ArgumentParser(description='Checks the include layers of src/ against src/LAYERS.',
+                                 epilog='exit status: 0 every include keeps the layers, 1 broken rules (each '
+                                        'named), 2 usage or a src/LAYERS that cannot be read')
+    ap.add_argument('--root', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'),
+                    help='the source tree (default the one this file is in)')
+    ap.add_argument('--deps', metavar='LIB', help='print the libraries LIB may use, ";" between them')
+    ap.add_argument('--used', action='store_true', help='print the libraries each library really includes')
     a = ap.parse_args()
     src = os.path.join(a.root, 'src')
     try:

@@ -1,11 +1,8 @@
-// Prints a 3D terrain dataset as the terrain library reads it:
-//   damdump DDS [--tile N]... [--pos X Y]... [--rect W S E N]... [--link D2T]
-//               [--raster TILE TYPE WIDTH out.png]
-// Positions and rectangles are dataset coordinates. The exit status is the
-// library's code (its absolute value) on the first failure, else 0.
+// Prints a 3D terrain dataset as the terrain library reads it.
 #include "app/a_kernel_objects.h"
 #include "terrain/damlib.h"
 #include "terrain/datasetmgr.h"
+#include "tool_args.h"
 
 #include <png.h>
 
@@ -18,6 +15,27 @@
 #include <vector>
 
 namespace {
+
+const char kHelp[] = R"help(usage: damdump DDS [--tile N]... [--pos X Y]... [--rect W S E N]... [--link D2T]...
+               [--raster TILE TYPE WIDTH OUT.png]...
+
+Prints the 3D terrain dataset of the descriptor file DDS as the terrain library
+reads it: the descriptor, then what each option asks for, in their order.
+Positions and rectangles are in dataset coordinates.
+
+  --tile N                        tile N (0 to 65535): its file, grid, trees,
+                                  stages, auxiliary entries and rasters
+  --pos X Y                       the tile holding X,Y
+  --rect W S E N                  the tiles meeting the rectangle
+  --link D2T                      the texture link file D2T
+  --raster TILE TYPE WIDTH OUT.png  raster TYPE (0 colour, 1 height, 2 shading,
+                                  3 composite) of TILE read at WIDTH x WIDTH
+                                  pixels (1 to 4096), written as OUT.png
+
+Exit status: 0 everything printed; 1 the first failure (DDS does not open, a
+tile without a file or that does not load, with the library's code; a link file
+or raster that cannot be read; OUT.png not written), which ends the dump; 2 usage.
+)help";
 
 std::vector<U8> sBlocks(256 * 4096);
 
@@ -75,8 +93,8 @@ int PrintTile(DatasetMgr* m, int tile)
     char file[DDS_PATH_SIZE];
     int offset = 0;
     if (tile < 0 || tile >= m->tileCount || !DatasetMgr_GetTileFileInfo(m, tile, file, &offset)) {
-        std::printf("tile %d: no file\n", tile);
-        return 14;
+        std::fprintf(stderr, "damdump: tile %d: no file\n", tile);
+        return 1;
     }
     if (!LoadTile(tile)) {
         // Again on a tile of our own, for the loader's code.
@@ -88,8 +106,8 @@ int PrintTile(DatasetMgr* m, int tile)
             rc = DamTile_LoadDamData(&t, file, offset, 0, &m->tileFix[tile]);
             DamTile_Destructor(&t);
         }
-        std::printf("tile %d: load failed (%d)\n", tile, rc != 0 ? rc : -11);
-        return rc != 0 ? -rc : 11;
+        std::fprintf(stderr, "damdump: tile %d: load failed (%d)\n", tile, rc != 0 ? rc : -11);
+        return 1;
     }
     const DamTile* t = m->loaded[tile];
     std::printf("tile %d file %s @%d\n", tile, file, offset);
@@ -126,7 +144,7 @@ int PrintTile(DatasetMgr* m, int tile)
 int PrintLink(const char* path, int tiles)
 {
     if (!OpenTextureLinkFile(path)) {
-        std::printf("link %s: cannot open\n", path);
+        std::fprintf(stderr, "damdump: link %s: cannot open\n", path);
         return 1;
     }
     std::printf("link %s resolutions %d entries %d\n", path, gTxtLinkMgr.resolutionCount, gTxtLinkMgr.entryCount);
@@ -172,47 +190,118 @@ bool WritePng(const char* path, const U8* px, int w, int h, int components)
 int Raster(int tile, int type, int width, const char* out)
 {
     if (!LoadTile(tile)) {
-        std::printf("raster: tile %d does not load\n", tile);
-        return 11;
+        std::fprintf(stderr, "damdump: raster: tile %d does not load\n", tile);
+        return 1;
     }
     DamTextureInfo info;
-    if (!GetTextureInfo(tile, type, &info) || !info.present || width <= 0 || width > 4096) {
-        std::printf("raster: tile %d has no raster %d at %d\n", tile, type, width);
+    if (!GetTextureInfo(tile, type, &info) || !info.present) {
+        std::fprintf(stderr, "damdump: raster: tile %d has no raster %d at %d\n", tile, type, width);
         return 1;
     }
     const int bpp = info.bytesPerPixel > 0 ? info.bytesPerPixel : 1;
     std::vector<U8> px((size_t)width * width * bpp);
     DamTexture tex{0, (unsigned long)width, (unsigned long)width, px.data(), (unsigned char)bpp};
     if (!ReadTexture(tile, type, &tex)) {
-        std::printf("raster: tile %d type %d does not decode at %d\n", tile, type, width);
+        std::fprintf(stderr, "damdump: raster: tile %d type %d does not decode at %d\n", tile, type, width);
         return 1;
     }
-    if (!WritePng(out, px.data(), width, width, bpp))
+    if (!WritePng(out, px.data(), width, width, bpp)) {
+        std::fprintf(stderr, "damdump: cannot write %s\n", out);
         return 1;
+    }
     std::printf("raster tile %d type %d %dx%d -> %s\n", tile, type, width, width, out);
     return 0;
 }
 
-int Usage()
+// One option's request, done in the order given once the dataset is open.
+struct Request {
+    enum Kind { kTile, kPos, kRect, kLink, kRaster } kind;
+    double v[4];
+    const char* path;
+};
+
+int Do(DatasetMgr* m, const Request& r)
 {
-    std::fprintf(stderr, "usage: damdump DDS [--tile N]... [--pos X Y]... [--rect W S E N]... [--link D2T]\n"
-                         "               [--raster TILE TYPE WIDTH out.png]\n");
-    return 2;
+    switch (r.kind) {
+    case Request::kTile: {
+        const int rc = PrintTile(m, (int)r.v[0]);
+        ReleaseTile((int)r.v[0]);
+        return rc;
+    }
+    case Request::kPos:
+        std::printf("pos %.3f %.3f -> tile %d\n", r.v[0], r.v[1], GetTileByPos(r.v[0], r.v[1], 1));
+        return 0;
+    case Request::kRect: {
+        const DamRect rect{r.v[0], r.v[1], r.v[2], r.v[3]};
+        int list[64];
+        const int n = GetTilesInRect(&rect, 1, list, 64);
+        std::printf("rect %.3f %.3f %.3f %.3f -> %d:", rect.west, rect.south, rect.east, rect.north, n);
+        for (int k = 0; k < n && k < 64; ++k)
+            std::printf(" %d", list[k]);
+        std::printf("\n");
+        return 0;
+    }
+    case Request::kLink:
+        return PrintLink(r.path, m->tileCount);
+    case Request::kRaster:
+        return Raster((int)r.v[0], (int)r.v[1], (int)r.v[2], r.path);
+    }
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
+    tool::Args args(argc, argv, kHelp);
+    const char* dds = nullptr;
+    std::vector<Request> requests;
+    const auto coordinate = [&] { return args.Real(-1e9, 1e9); };
+    while (args.More()) {
+        Request r{};
+        if (args.Option("--tile")) {
+            r.kind = Request::kTile;
+            r.v[0] = (double)args.Int(0, 65535);
+        } else if (args.Option("--pos")) {
+            r.kind = Request::kPos;
+            r.v[0] = coordinate();
+            r.v[1] = coordinate();
+        } else if (args.Option("--rect")) {
+            r.kind = Request::kRect;
+            for (double& v : r.v)
+                v = coordinate();
+        } else if (args.Option("--link")) {
+            r.kind = Request::kLink;
+            r.path = args.Text();
+        } else if (args.Option("--raster")) {
+            r.kind = Request::kRaster;
+            r.v[0] = (double)args.Int(0, 65535);
+            r.v[1] = (double)args.Int(0, 3);
+            r.v[2] = (double)args.Int(1, 4096);
+            r.path = args.Text();
+        } else if (!dds) {
+            dds = args.Operand("DDS");
+            continue;
+        } else {
+            args.Refuse();
+            continue;
+        }
+        requests.push_back(r);
+    }
+    args.Need(dds, "DDS");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("damdump", dds))
+        return 1;
     L_KERNEL_vInstall(APP_pKernelConfig()); // the memory pools
     static std::vector<U8> load(4 << 20);
-    if (!InitDamLib((int)load.size(), load.data(), 256, 4096, sBlocks.data()))
+    if (!InitDamLib((int)load.size(), load.data(), 256, 4096, sBlocks.data())) {
+        std::fprintf(stderr, "damdump: the terrain library did not start\n");
         return 1;
+    }
     DatasetMgr* m = &gDatasetMgr;
-    if (!OpenDataset(argv[1])) {
-        std::printf("descriptor %s: cannot open\n", argv[1]);
+    if (!OpenDataset(dds)) {
+        std::fprintf(stderr, "damdump: descriptor %s: cannot open\n", dds);
         ShutDownDamLib();
         return 1;
     }
@@ -221,33 +310,8 @@ int main(int argc, char** argv)
     SetDataPath((std::string(data) + "3D/").c_str());
     PrintDescriptor(m);
     int rc = 0;
-    for (int i = 2; i < argc && rc == 0; ++i) {
-        const std::string a = argv[i];
-        auto num = [&](int k) { return std::atof(argv[i + k]); };
-        if (a == "--tile" && i + 1 < argc) {
-            rc = PrintTile(m, std::atoi(argv[++i]));
-            ReleaseTile(std::atoi(argv[i]));
-        } else if (a == "--pos" && i + 2 < argc) {
-            std::printf("pos %.3f %.3f -> tile %d\n", num(1), num(2), GetTileByPos(num(1), num(2), 1));
-            i += 2;
-        } else if (a == "--rect" && i + 4 < argc) {
-            const DamRect r{num(1), num(2), num(3), num(4)};
-            int list[64];
-            const int n = GetTilesInRect(&r, 1, list, 64);
-            std::printf("rect %.3f %.3f %.3f %.3f -> %d:", r.west, r.south, r.east, r.north, n);
-            for (int k = 0; k < n && k < 64; ++k)
-                std::printf(" %d", list[k]);
-            std::printf("\n");
-            i += 4;
-        } else if (a == "--link" && i + 1 < argc) {
-            rc = PrintLink(argv[++i], m->tileCount);
-        } else if (a == "--raster" && i + 4 < argc) {
-            rc = Raster(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), argv[i + 4]);
-            i += 4;
-        } else {
-            rc = Usage();
-        }
-    }
+    for (size_t i = 0; i < requests.size() && rc == 0; ++i)
+        rc = Do(m, requests[i]);
     ShutDownDamLib();
     return rc;
 }

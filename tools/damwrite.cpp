@@ -1,100 +1,111 @@
-// Writes a 3D terrain dataset onto a card folder:
-//   damwrite ROOT [--name N] [--columns C] [--rows R] [--grid G] [--tile-side S]
-//            [--supertiles] [--side 512|1024] [--codec jpeg|jp2]
-//            [--blocks zlib|raw|fixed|fixed-zlib] [--overlap] [--bad VARIANT]
-//            [--at LAT LON] [--photo-px N]
-// --photo-px sets the photo's pixels a tile side (128; the unit lays a
-// photo of 256 or 512 over its terrain, so 512, or 256 for the odd tiles).
-// --at centres the dataset on a position (degrees) instead of the origin
-// (1000, 2000) MM.
-// --overlap adds a second dataset "Cove" over the first one's north-east part.
-// --bad list prints the malformed variants.
+// Writes a 3D terrain dataset onto a card folder.
 #include "damwrite_fixtures.h"
 #include "geo/nv_calc.h"
+#include "tool_args.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: damwrite ROOT [--name N] [--columns C] [--rows R] [--grid G] [--tile-side S]\n"
-                         "                [--supertiles] [--side 512|1024] [--codec jpeg|jp2]\n"
-                         "                [--blocks zlib|raw|fixed|fixed-zlib] [--overlap] [--bad VARIANT|list]\n"
-                         "                [--at LAT LON] [--photo-px N]\n");
-    return 2;
-}
+const char kHelp[] = R"help(usage: damwrite ROOT [--name N] [--columns C] [--rows R] [--grid G] [--tile-side S]
+                [--supertiles] [--side 512|1024] [--codec jpeg|jp2]
+                [--blocks zlib|raw|fixed|fixed-zlib] [--overlap] [--bad VARIANT]
+                [--at LAT LON] [--photo-px N]
+       damwrite --bad list
+
+Writes a 3D terrain dataset, an island with a bay, onto the card folder ROOT:
+ROOT/RUDIRARA/CHARTS/N.DDS, N.D2T, 3D/ and TopDown/N.tpg.
+
+  --name N          the dataset's name (default Bay)
+  --columns C       tiles across (1 to 64; default 2)
+  --rows R          tiles up (1 to 64; default 2)
+  --grid G          the tiles' grid size, G - 1 a power of two (3 to 1025; default 33)
+  --tile-side S     dataset units (map millimetres) a tile side (1 to 1000000; default 256)
+  --supertiles      2 x 2 tiles a ".tdm" file
+  --side 512|1024   the rasters' side in pixels (default 512)
+  --codec C         the rasters' codec: jpeg (the default) or jp2
+  --blocks B        the height blocks: zlib (the default), raw, fixed or fixed-zlib
+  --overlap         a second dataset "Cove" over the first one's north-east part
+  --bad VARIANT     one malformed variant; --bad list prints them
+  --at LAT LON      the dataset centred on a position in degrees (-90 to 90,
+                    -180 to 180) instead of its origin at (1000, 2000) MM
+  --photo-px N      the photo's pixels a tile side (2 to 1024; default 128; the
+                    unit lays a photo of 256 or 512 over its terrain, so 512, or
+                    256 for the odd tiles)
+
+Exit status: 0 written; 1 not written (the reason on stderr); 2 usage.
+)help";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    tool::Args args(argc, argv, kHelp);
     damwrite::Options o;
-    std::string root;
+    const char* root = nullptr;
     bool overlap = false;
     bool at = false;
+    bool list = false;
     POSITION pos{};
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto take = [&] { return v != nullptr ? (++i, std::string(v)) : std::string(); };
-        if (a == "--name" && v) {
-            o.name = take();
-        } else if (a == "--columns" && v) {
-            o.columns = std::atoi(take().c_str());
-        } else if (a == "--rows" && v) {
-            o.rows = std::atoi(take().c_str());
-        } else if (a == "--grid" && v) {
-            o.grid = std::atoi(take().c_str());
-        } else if (a == "--tile-side" && v) {
-            o.tileSide = std::atof(take().c_str());
-        } else if (a == "--supertiles") {
+    static const char* const codecs[] = {"jpeg", "jp2", nullptr};
+    static const char* const blocks[] = {"zlib", "raw", "fixed", "fixed-zlib", nullptr};
+    static const damwrite::Blocks blocksOf[] = {damwrite::Blocks::Zlib, damwrite::Blocks::Raw,
+                                                damwrite::Blocks::Fixed, damwrite::Blocks::FixedZlibBit};
+    while (args.More()) {
+        if (args.Option("--name")) {
+            o.name = args.Text();
+        } else if (args.Option("--columns")) {
+            o.columns = (int)args.Int(1, 64);
+        } else if (args.Option("--rows")) {
+            o.rows = (int)args.Int(1, 64);
+        } else if (args.Option("--grid")) {
+            const char* v = args.Peek();
+            o.grid = (int)args.Int(3, 1025);
+            if (((o.grid - 1) & (o.grid - 2)) != 0)
+                args.Bad(v, "G with G - 1 a power of two");
+        } else if (args.Option("--tile-side")) {
+            o.tileSide = args.Real(1, 1000000);
+        } else if (args.Option("--supertiles")) {
             o.supertiles = true;
-        } else if (a == "--side" && v) {
-            o.side = std::atoi(take().c_str());
-        } else if (a == "--codec" && v) {
-            const std::string c = take();
-            if (c != "jpeg" && c != "jp2")
-                return Usage();
-            o.codec = c == "jp2" ? 1 : 2;
-        } else if (a == "--blocks" && v) {
-            const std::string b = take();
-            if (b == "zlib")
-                o.blocks = damwrite::Blocks::Zlib;
-            else if (b == "raw")
-                o.blocks = damwrite::Blocks::Raw;
-            else if (b == "fixed")
-                o.blocks = damwrite::Blocks::Fixed;
-            else if (b == "fixed-zlib")
-                o.blocks = damwrite::Blocks::FixedZlibBit;
-            else
-                return Usage();
-        } else if (a == "--at" && v && i + 2 < argc) {
-            pos.lat = std::atof(argv[++i]);
-            pos.lon = std::atof(argv[++i]);
+        } else if (args.Option("--side")) {
+            const char* v = args.Peek();
+            o.side = (int)args.Int(512, 1024);
+            if (o.side != 512 && o.side != 1024)
+                args.Bad(v, "512 or 1024");
+        } else if (args.Option("--codec")) {
+            o.codec = args.Choice(codecs) == 1 ? 1 : 2;
+        } else if (args.Option("--blocks")) {
+            o.blocks = blocksOf[args.Choice(blocks)];
+        } else if (args.Option("--at")) {
+            pos.lat = args.Real(-90, 90);
+            pos.lon = args.Real(-180, 180);
             at = true;
-        } else if (a == "--photo-px" && v) {
-            o.photoPx = std::atoi(take().c_str());
-        } else if (a == "--overlap") {
+        } else if (args.Option("--photo-px")) {
+            o.photoPx = (int)args.Int(2, 1024);
+        } else if (args.Option("--overlap")) {
             overlap = true;
-        } else if (a == "--bad" && v) {
-            o.bad = take();
-            if (o.bad == "list") {
-                for (const std::string& b : damwrite::BadVariants())
-                    std::printf("%s\n", b.c_str());
-                return 0;
-            }
-        } else if (a[0] != '-' && root.empty()) {
-            root = a;
+        } else if (args.Option("--bad")) {
+            o.bad = args.Text();
+            list = o.bad == "list";
+        } else if (!root) {
+            root = args.Operand("ROOT");
         } else {
-            return Usage();
+            args.Refuse();
         }
     }
-    if (root.empty() || (o.side != 512 && o.side != 1024) || o.photoPx < 2 || o.photoPx > 1024)
-        return Usage();
+    if (list && !args.Stop()) {
+        for (const std::string& b : damwrite::BadVariants())
+            std::printf("%s\n", b.c_str());
+        return 0;
+    }
+    args.Need(root, "ROOT");
+    if (!o.bad.empty() && std::find(damwrite::BadVariants().begin(), damwrite::BadVariants().end(), o.bad) ==
+                              damwrite::BadVariants().end())
+        args.Bad(o.bad.c_str(), "a variant of --bad list", "--bad");
+    if (args.Stop())
+        return args.Status();
     if (at) {
         POINT mm{};
         if (nv_DegrToMeter(&pos, &mm) != NV_OK) {

@@ -28,8 +28,9 @@ Script steps, one per line or separated by ";" ("#" starts a comment):
                         line at a time, answering each with "ok" or
                         "fail: why" (a driving test waits for the answer)
 
-Exit status 0 when every step passed; the unit's sentences are printed.
+The unit's sentences are printed.
 """
+import argparse
 import os
 import select
 import sys
@@ -206,19 +207,37 @@ def driven(link):
     return 0
 
 
-def main(argv):
-    if len(argv) >= 3 and argv[1] == "--pty-link":
-        return driven(argv[2])
-    if len(argv) < 3:
-        sys.exit(__doc__)
-    if argv[2] == "--steps":
-        script = " ".join(argv[3:])
-    elif argv[2] == "-":
-        script = sys.stdin.read()
-    else:
-        with open(argv[2]) as f:
-            script = f.read()
-    fd = os.open(argv[1], os.O_RDWR | os.O_NOCTTY)
+def main(argv=None):
+    argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 every step passed, 1 a step failed or DEVICE or SCRIPT "
+                                        "cannot be opened, 2 usage")
+    ap.add_argument("device", nargs="?", metavar="DEVICE", help="the serial line (a terminal or its stand-in)")
+    ap.add_argument("script", nargs="?", metavar="SCRIPT", help='the steps\' file, or "-" for stdin')
+    ap.add_argument("--steps", nargs="+", metavar="STEPS", help="the steps themselves instead of SCRIPT")
+    ap.add_argument("--pty-link", metavar="PATH", help="driven: a pseudo-terminal linked at PATH, steps from stdin")
+    ap.add_argument("--driven", action="store_true", help="with --pty-link (which implies it)")
+    a = ap.parse_args(argv[1:])
+    if a.pty_link is not None:
+        if a.device or a.steps:
+            ap.error("--pty-link takes no DEVICE, SCRIPT or --steps")
+        return driven(a.pty_link)
+    if a.driven:
+        ap.error("--driven needs --pty-link PATH")
+    if a.device is None or (a.script is None) == (a.steps is None):
+        ap.error("give DEVICE and one of SCRIPT and --steps")
+    try:
+        if a.steps:
+            script = " ".join(a.steps)
+        elif a.script == "-":
+            script = sys.stdin.read()
+        else:
+            with open(a.script) as f:
+                script = f.read()
+        fd = os.open(a.device, os.O_RDWR | os.O_NOCTTY)
+    except OSError as e:
+        print("dongle: %s" % e, file=sys.stderr)
+        return 1
     if os.isatty(fd):
         tty.setraw(fd, termios.TCSANOW)
     try:
@@ -232,4 +251,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(main())

@@ -35,17 +35,23 @@ def read_until(fd, text, limit):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("path")
-    ap.add_argument("commands", nargs="*")
-    ap.add_argument("--wait", type=float, default=60)
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 the commands sent, 1 PATH cannot be linked, 2 usage")
+    ap.add_argument("path", metavar="PATH", help="where the terminal's far end is linked")
+    ap.add_argument("commands", nargs="*", metavar="COMMAND", help="a command letter and its data")
+    ap.add_argument("--wait", type=float, default=60, help="seconds to wait for the connection (above 0; default 60)")
     a = ap.parse_args()
+    if a.wait <= 0:
+        ap.error("--wait is above 0")
     master, slave = pty.openpty()
     tty.setraw(master)
     tty.setraw(slave)
-    if os.path.lexists(a.path):
-        os.unlink(a.path)
-    os.symlink(os.ttyname(slave), a.path)
+    try:
+        if os.path.lexists(a.path):
+            os.unlink(a.path)
+        os.symlink(os.ttyname(slave), a.path)
+    except OSError as e:
+        ap.exit(1, "factoryhost: %s\n" % e)
     end = time.time() + a.wait
     got = b""
     while b"#ACK" not in got and time.time() < end:

@@ -1,6 +1,6 @@
-// Writes one page of the frame-buffer stand-in file as a PNG: the page on
-// the screen (from the pan position kept beside the file) or a given one.
-// Usage: fbshot <frame-buffer file> [page 0-3 or "-" for the shown one] [output.png]
+// Writes one page of the frame-buffer stand-in file as a PNG.
+#include "tool_args.h"
+
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,6 +11,16 @@
 #include <vector>
 
 namespace {
+
+const char kHelp[] = R"help(usage: fbshot FB [PAGE|-] [OUT.png]
+
+Writes one page (800 x 480, 16-bit) of the frame-buffer stand-in file FB as a
+PNG: page PAGE (0 to 3), or with "-" or no PAGE the page on the screen, from
+the pan position kept beside the file in FB.pan. OUT.png defaults to
+pageN.png in the current folder; its name is printed.
+
+Exit status: 0 written, 1 FB unreadable or short or OUT.png not written, 2 usage.
+)help";
 
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 480;
@@ -61,32 +71,44 @@ bool WritePng(const std::string& path, const std::vector<unsigned short>& px)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 4) {
-        fprintf(stderr, "usage: %s <frame-buffer file> [page 0-3 | -] [output.png]\n", argv[0]);
-        return 1;
-    }
-    std::string fbPath = argv[1];
-    int page = ShownPage(fbPath);
-    if (argc >= 3 && strcmp(argv[2], "-") != 0) {
-        char* end = nullptr;
-        long p = strtol(argv[2], &end, 10);
-        if (end == argv[2] || *end != 0 || p < 0 || p > 3) {
-            fprintf(stderr, "%s: page must be 0 to 3\n", argv[0]);
-            return 1;
+    tool::Args args(argc, argv, kHelp);
+    const char *fb = nullptr, *outPath = nullptr;
+    int page = -1;
+    bool pageGiven = false;
+    while (args.More()) {
+        if (!fb) {
+            fb = args.Operand("FB");
+        } else if (!pageGiven) {
+            pageGiven = true;
+            if (strcmp(args.Peek(), "-") == 0)
+                args.Text();
+            else
+                page = (int)args.Int(0, 3, "PAGE");
+        } else if (!outPath) {
+            outPath = args.Operand("OUT.png");
+        } else {
+            args.Refuse();
         }
-        page = (int)p;
     }
-    std::string out = argc >= 4 ? argv[3] : "page" + std::to_string(page) + ".png";
+    args.Need(fb, "FB");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("fbshot", fb))
+        return 1;
+    const std::string fbPath = fb;
+    if (page < 0)
+        page = ShownPage(fbPath);
+    std::string out = outPath ? outPath : "page" + std::to_string(page) + ".png";
 
     std::ifstream in(fbPath, std::ios::binary);
     std::vector<unsigned short> px((size_t)WIDTH * HEIGHT);
     in.seekg(page * PAGE_BYTES);
     if (!in || !in.read(reinterpret_cast<char*>(px.data()), PAGE_BYTES)) {
-        fprintf(stderr, "%s: cannot read page %d of %s\n", argv[0], page, fbPath.c_str());
+        fprintf(stderr, "fbshot: cannot read page %d of %s\n", page, fbPath.c_str());
         return 1;
     }
     if (!WritePng(out, px)) {
-        fprintf(stderr, "%s: cannot write %s\n", argv[0], out.c_str());
+        fprintf(stderr, "fbshot: cannot write %s\n", out.c_str());
         return 1;
     }
     printf("%s\n", out.c_str());

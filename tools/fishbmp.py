@@ -52,14 +52,15 @@ def bitmap(bits, width, height, clr_used=256, btype=b"BM"):
 
 
 def main(argv=None):
-    p = argparse.ArgumentParser(description="Writes a preview bitmap for tests.")
-    p.add_argument("out")
-    p.add_argument("--bits", type=int, choices=[4, 8, 24], default=8)
-    p.add_argument("--width", type=int, default=5)
-    p.add_argument("--height", type=int, default=3)
-    p.add_argument("--clr-used", type=int, default=256)
-    p.add_argument("--truncate", type=int, default=0)
-    p.add_argument("--type", default="BM")
+    p = argparse.ArgumentParser(description="Writes a preview bitmap for tests.", epilog="exit status: 0 written, 1 not written, 2 usage")
+    p.add_argument("out", help="the bitmap file written")
+    p.add_argument("--bits", type=int, choices=[4, 8, 24], default=8, help="bits per pixel")
+    # Sizes of 0 or below are taken: they make bitmaps the reader must refuse.
+    p.add_argument("--width", type=int, default=5, help="pixels across (the header's field, any whole number)")
+    p.add_argument("--height", type=int, default=3, help="pixels up (the header's field, any whole number)")
+    p.add_argument("--clr-used", type=int, default=256, help="the header's colours-used field")
+    p.add_argument("--truncate", type=int, default=0, help="bytes cut off the end")
+    p.add_argument("--type", default="BM", help="the two-letter file type (default BM)")
     o = p.parse_args(argv)
     data = bitmap(o.bits, o.width, o.height, o.clr_used, o.type.encode())
     if o.truncate:

@@ -163,9 +163,9 @@ VARIANTS = ["basic", "swap", "merge0", "merge1", "erie0", "erie1", "few-folders"
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description="Writes a fishing-prediction card for tests.")
-    parser.add_argument("cardroot")
-    parser.add_argument("--variant", default="basic", choices=VARIANTS)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    parser.add_argument("cardroot", help="the card's root folder (made when missing)")
+    parser.add_argument("--variant", default="basic", choices=VARIANTS, help="what the card holds (above)")
     parser.add_argument("--expect", help="package: the expected matches' file")
     opts = parser.parse_args(argv)
     lines, folders = variant(opts.variant)

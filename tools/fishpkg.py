@@ -124,19 +124,27 @@ def png_bytes():
 
 
 def main(argv=None):
-    p = argparse.ArgumentParser(description="Writes a lake package for tests.")
-    p.add_argument("root")
-    p.add_argument("folder")
-    p.add_argument("--width", type=int, default=12)
-    p.add_argument("--height", type=int, default=10)
-    p.add_argument("--zone", type=int, default=15)
-    p.add_argument("--origin", default="%d,%d" % ORIGIN)
-    p.add_argument("--cell-size", type=int, default=CELL_SIZE)
-    p.add_argument("--expect")
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    p.add_argument("root", metavar="LAKEROOT", help="the lakes' folder")
+    p.add_argument("folder", metavar="FOLDER", help="the package's folder under LAKEROOT (made when missing)")
+    p.add_argument("--width", type=int, default=12, help="cells across (1 or more)")
+    p.add_argument("--height", type=int, default=10, help="cells up (1 or more)")
+    p.add_argument("--zone", type=int, default=15, help="the grid's UTM zone (1 to 60)")
+    p.add_argument("--origin", default="%d,%d" % ORIGIN, help="the grid's origin, UTM metres X,Y")
+    p.add_argument("--cell-size", type=int, default=CELL_SIZE, help="metres a cell side (1 or more)")
+    p.add_argument("--expect", metavar="FILE", help="also the expected matches' file")
     for flag in ("short-size", "grid-size-off", "truncate-stream", "corrupt-stream", "partial-record", "leading-skip", "no-png",
                  "max-depth-zero", "depth-fn", "spread"):
         p.add_argument("--" + flag, action="store_true")
     o = p.parse_args(argv)
+    try:
+        o.origin = tuple(int(v) for v in o.origin.split(","))
+        if len(o.origin) != 2:
+            raise ValueError
+    except ValueError:
+        p.error("--origin wants X,Y in whole metres, not %r" % o.origin)
+    if o.width < 1 or o.height < 1 or o.cell_size < 1 or not 1 <= o.zone <= 60:
+        p.error("--width, --height and --cell-size are 1 or more, --zone 1 to 60")
     cells = CELLS
     if o.spread:
         cells = SPREAD
@@ -155,7 +163,7 @@ def main(argv=None):
         stream = bytes(s)
     if o.truncate_stream:
         stream = stream[:len(stream) // 2]
-    origin = tuple(int(v) for v in o.origin.split(","))
+    origin = o.origin
     if o.expect:
         with open(o.expect, "w") as f:
             for row, col in matches(cells):

@@ -82,9 +82,10 @@ def limits():
 
 
 def main(argv=None):
-    p = argparse.ArgumentParser(description="Writes a fishing rule file for tests.")
-    p.add_argument("out")
-    p.add_argument("--variant", default="basic", choices=["basic", "limits", "root", "entity", "big"])
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    p.add_argument("out", help="the rule file written")
+    p.add_argument("--variant", default="basic", choices=["basic", "limits", "root", "entity", "big"],
+                   help="which rules (above)")
     o = p.parse_args(argv)
     if o.variant == "basic":
         text = basic()

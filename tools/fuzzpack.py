@@ -13,11 +13,19 @@ import sys
 
 
 def main(argv):
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                epilog="exit status: 0 written, 1 FOLDER unreadable or OUTFILE not written, 2 usage")
     p.add_argument("--names", required=True, help="the target's names, comma separated, in its order")
-    p.add_argument("folder")
-    p.add_argument("out")
+    p.add_argument("folder", metavar="FOLDER", help="the folder the card writers made")
+    p.add_argument("out", metavar="OUTFILE", help="the fuzz input written")
     opts = p.parse_args(argv)
+    try:
+        return pack(opts)
+    except OSError as e:
+        p.exit(1, "fuzzpack: %s\n" % e)
+
+
+def pack(opts):
     names = opts.names.split(",")
     present = {n.lower(): n for n in os.listdir(opts.folder)}
     out = bytearray()

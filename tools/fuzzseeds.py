@@ -8,6 +8,7 @@ storage-update scripts.
 The card-folder targets take the form of tests/fuzz/card_folder.h (see
 fuzzpack.py); names are given by their index in the target's list.
 """
+import argparse
 import os
 import struct
 import sys
@@ -132,11 +133,16 @@ TARGETS = {"xmodem": xmodem, "settings": settings, "capture": capture, "movinand
 
 
 def main(argv):
-    if len(argv) != 2 or argv[0] not in TARGETS:
-        sys.stderr.write(__doc__)
-        return 2
-    os.makedirs(argv[1], exist_ok=True)
-    TARGETS[argv[0]](argv[1])
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("target", choices=sorted(TARGETS), help="the fuzz target the seeds are for")
+    ap.add_argument("outdir", metavar="OUTDIR", help="the folder the seeds go in (made when missing)")
+    a = ap.parse_args(argv)
+    try:
+        os.makedirs(a.outdir, exist_ok=True)
+        TARGETS[a.target](a.outdir)
+    except OSError as e:
+        ap.exit(1, "fuzzseeds: %s\n" % e)
     return 0
 
 

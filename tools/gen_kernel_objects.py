@@ -235,12 +235,13 @@ def write(path, text):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("data")
-    ap.add_argument("--ids")
-    ap.add_argument("--cmds")
-    ap.add_argument("--header")
-    ap.add_argument("--source")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 written, 1 DATA unreadable or refused (named), 2 usage")
+    ap.add_argument("data", metavar="DATA", help="the kernel object data file")
+    ap.add_argument("--ids", metavar="OUT.h", help="the id header")
+    ap.add_argument("--cmds", metavar="OUT.h", help="the command header")
+    ap.add_argument("--header", metavar="OUT.h", help="the application's header")
+    ap.add_argument("--source", metavar="OUT.cpp", help="the application's source")
     a = ap.parse_args()
     try:
         objs, main_row, pools, binds = parse(a.data)

@@ -37,7 +37,9 @@ Usage:
   gen_lang_texts.py --report   lists every error and untranslated entry of
                                every PO file; fails on an error
   --texts FILE, --po-dir DIR   read another table or folder of PO files (tests)
+  --root DIR                   the source tree (default the one this file is in)
 """
+import argparse
 import glob
 import os
 import re
@@ -428,23 +430,20 @@ def report(findings, out):
     return errors
 
 
-def main():
-    args = sys.argv[1:]
-    opts = {}
-    flags = set()
-    i = 0
-    while i < len(args):
-        a = args[i]
-        if a in ("--check", "--report"):
-            flags.add(a)
-            i += 1
-        elif a in ("--source", "--names", "--texts", "--po-dir", "--root"):
-            if i + 1 >= len(args):
-                sys.exit("gen_lang_texts: %s needs a value" % a)
-            opts[a] = args[i + 1]
-            i += 2
-        else:
-            sys.exit("gen_lang_texts: unknown argument %r" % a)
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 written or up to date, 1 an error (named) or out of date, "
+                                        "2 usage")
+    ap.add_argument("--check", action="store_true")
+    ap.add_argument("--report", action="store_true")
+    for name, what in (("--source", "OUT.cpp"), ("--names", "OUT.cpp"), ("--texts", "FILE"), ("--po-dir", "DIR"),
+                       ("--root", "DIR")):
+        ap.add_argument(name, metavar=what)
+    a = ap.parse_args(argv)
+    if a.names and not a.source:
+        ap.error("--names needs --source")
+    opts = {"--" + k.replace("_", "-"): v for k, v in vars(a).items() if isinstance(v, str)}
+    flags = {"--" + k for k in ("check", "report") if getattr(a, k)}
     root = opts.get("--root", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     texts = opts.get("--texts", os.path.join(root, "src/core/lang/texts.tsv"))
     po_dir = opts.get("--po-dir", os.path.dirname(texts))
@@ -479,7 +478,7 @@ def main():
         write_if_changed(opts["--source"], source_text(rows, charset))
         if "--names" in opts:
             write_if_changed(opts["--names"], names_text(rows))
-    except Fault as e:
+    except (Fault, OSError) as e:
         sys.exit("gen_lang_texts: %s" % e)
 
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Turns the S-57 table files (tools/s57_*.tsv) into the engine's constant tables.
 
-usage: gen_s57_tables.py OBJECTS.tsv ATTRIBUTES.tsv TEXTS.tsv OUT.cpp
 Fails (exit 1) on a malformed row, so a bad edit stops the build.
 """
+import argparse
 import sys
 
 N_ROWS, N_ATTR, N_TEXT, MAX_LIST = 256, 259, 2857, 64
@@ -46,10 +46,20 @@ def read_texts(path):
     return texts
 
 
-def main():
-    if len(sys.argv) != 5:
-        sys.exit(__doc__)
-    objs_path, attrs_path, texts_path, out_path = sys.argv[1:]
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog='exit status: 0 written, 1 an input unreadable or a row refused (named with '
+                                        'its line) or OUT.cpp not written, 2 usage')
+    for name in ('OBJECTS.tsv', 'ATTRIBUTES.tsv', 'TEXTS.tsv', 'OUT.cpp'):
+        ap.add_argument(name)
+    a = vars(ap.parse_args(argv))
+    try:
+        write(a['OBJECTS.tsv'], a['ATTRIBUTES.tsv'], a['TEXTS.tsv'], a['OUT.cpp'])
+    except OSError as e:
+        sys.exit('gen_s57_tables: %s' % e)
+
+
+def write(objs_path, attrs_path, texts_path, out_path):
 
     objs = {}
     for n, p in rows(objs_path):

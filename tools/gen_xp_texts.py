@@ -2,8 +2,6 @@
 """Turns the object-text library's texts (tools/xp_texts*.tsv, with the English value
 texts of tools/s57_texts.tsv) into its per-language tables.
 
-usage: gen_xp_texts.py S57_TEXTS.tsv XP_TEXTS.tsv FR.tsv ES.tsv DE.tsv IT.tsv OUT.cpp
-
 XP_TEXTS.tsv holds the English library texts, object-class names and attribute names;
 each language file every one of them and every value text, with the English it
 translates. Fails (exit 1), naming file and line, on a malformed or repeated row, an
@@ -12,6 +10,7 @@ the unit's fonts cannot draw in that language: the texts are stored as 8-bit cod
 the language's device set, so a character must be in that set with the code it has in
 ISO 8859-1 (tables of src/core/u_unicode.cpp). A bad edit stops the build.
 """
+import argparse
 import os
 import sys
 
@@ -100,11 +99,16 @@ def tables(lang, texts, values):
     return o
 
 
-def main(argv):
-    if len(argv) != 7:
-        sys.exit(__doc__)
-    s57_path, en_path = argv[0], argv[1]
-    lang_paths, out_path = argv[2:6], argv[6]
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog='exit status: 0 written or unchanged, 1 an input unreadable or refused (named) '
+                                        'or OUT.cpp not written, 2 usage')
+    names = ('S57_TEXTS.tsv', 'XP_TEXTS.tsv', 'FR.tsv', 'ES.tsv', 'DE.tsv', 'IT.tsv', 'OUT.cpp')
+    for name in names:
+        ap.add_argument(name)
+    a = vars(ap.parse_args(argv))
+    s57_path, en_path = a[names[0]], a[names[1]]
+    lang_paths, out_path = [a[n] for n in names[2:6]], a[names[6]]
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
     try:
         charset = gen_lang_texts.load_charset(root)
@@ -134,11 +138,14 @@ def main(argv):
         o.append('    {kLibrary_%s, kClasses_%s, kAttributes_%s, kValues_%s},' % (code, code, code, code))
     o.append('};')
     text = '\n'.join(o) + '\n'
-    old = open(out_path, encoding='latin-1').read() if os.path.exists(out_path) else None
-    if old != text:
-        with open(out_path, 'w', encoding='latin-1') as f:
-            f.write(text)
+    try:
+        old = open(out_path, encoding='latin-1').read() if os.path.exists(out_path) else None
+        if old != text:
+            with open(out_path, 'w', encoding='latin-1') as f:
+                f.write(text)
+    except OSError as e:
+        sys.exit('gen_xp_texts: %s' % e)
 
 
 if __name__ == '__main__':
-    main(sys.argv[1:])
+    main()

@@ -1,10 +1,7 @@
-// One read of a picture file through the image toolkit, as a PNG over a
-// marker-colour fill, with the toolkit's result and what it decoded:
-//   iitread FILE OUT.png [--src L,T,W,H] [--size W,H] [--depth 2|3] [--method 0|1]
-//                        [--threshold T] [--twice]
-//   iitread --info FILE
+// One read of a picture file through the image toolkit, as a PNG.
 #include "app/a_kernel_objects.h"
 #include "imagery/iit.h"
+#include "tool_args.h"
 
 #include <png.h>
 
@@ -15,6 +12,27 @@
 #include <vector>
 
 namespace {
+
+const char kHelp[] = R"help(usage: iitread FILE OUT.png [--src L,T,W,H] [--size W,H] [--depth 2|3] [--method 0|1]
+                [--threshold T] [--twice]
+       iitread --info FILE
+
+Reads the picture file FILE (JPEG, JPEG 2000, tiled image) through the image
+toolkit into OUT.png, over a magenta fill wherever the read drew nothing, and
+prints the toolkit's result and what it decoded. With --info, the toolkit's
+result and the picture's size and components only.
+
+  --src L,T,W,H   the source rectangle in the picture's pixels (default the whole)
+  --size W,H      the destination's size in pixels (default the source's; at
+                  most 64 Mi pixels)
+  --depth 2|3     bytes per pixel: 2 RGB565 (the default), 3 RGB
+  --method 0|1    the interpolation method
+  --threshold T   the resampling threshold (1 to 2)
+  --twice         read twice (the second from the toolkit's cache)
+
+Exit status: 0 read without error; 1 the toolkit's error (its number printed),
+or OUT.png not written; 2 usage.
+)help";
 
 const int kSizes[3] = {256, 128, 64};
 const int kCounts[3] = {64, 128, 256};
@@ -68,67 +86,75 @@ bool Ints(const char* text, int* out, int n)
     for (int i = 0; i < n; i++) {
         char* end;
         out[i] = (int)std::strtol(text, &end, 10);
-        if (end == text || (i < n - 1 && *end != ','))
+        if (end == text || *end != (i < n - 1 ? ',' : 0))
             return false;
         text = end + 1;
     }
     return true;
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: iitread FILE OUT.png [--src L,T,W,H] [--size W,H] [--depth 2|3] [--method 0|1]\n"
-                         "                [--threshold T] [--twice]\n"
-                         "       iitread --info FILE\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    tool::Args args(argc, argv, kHelp);
+    const char *path = nullptr, *out = nullptr;
+    int src[4] = {0, 0, 0, 0}, size[2] = {0, 0}, depth = 2, method = 0, reads = 1;
+    bool haveSrc = false, info = false;
+    float threshold = 0;
+    while (args.More()) {
+        if (args.Option("--info")) {
+            info = true;
+        } else if (args.Option("--src")) {
+            const char* v = args.Text();
+            haveSrc = true;
+            if (!Ints(v, src, 4) || src[2] <= 0 || src[3] <= 0)
+                args.Bad(v, "L,T,W,H in pixels, W and H above 0");
+        } else if (args.Option("--size")) {
+            const char* v = args.Text();
+            if (!Ints(v, size, 2) || size[0] <= 0 || size[1] <= 0 || (U64)size[0] * size[1] > 64u << 20)
+                args.Bad(v, "W,H in pixels, at most 64 Mi of them");
+        } else if (args.Option("--depth")) {
+            depth = (int)args.Int(2, 3);
+        } else if (args.Option("--method")) {
+            method = (int)args.Int(0, 1);
+        } else if (args.Option("--threshold")) {
+            threshold = (float)args.Real(1, 2);
+        } else if (args.Option("--twice")) {
+            reads = 2;
+        } else if (!path) {
+            path = args.Operand("FILE");
+        } else if (!out && !info) {
+            out = args.Operand("OUT.png");
+        } else {
+            args.Refuse();
+        }
+    }
+    args.Need(path, "FILE");
+    args.Need(out || info, "OUT.png");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("iitread", path))
+        return 1;
     L_KERNEL_vInstall(APP_pKernelConfig()); // the memory pools
     U8* bufs[3] = {s_caches[0].data(), s_caches[1].data(), s_caches[2].data()};
     iitInitToolkit(s_load.data(), (int)s_load.size(), 3, kSizes, kCounts, bufs);
-    if (argc == 3 && std::strcmp(argv[1], "--info") == 0) {
-        ImageInfo info{};
-        const iitError e = iitGetImageInfo(argv[2], &info);
+    if (info) {
+        ImageInfo about{};
+        const iitError e = iitGetImageInfo(path, &about);
         std::printf("iitError %d\n", e);
         if (e == 0)
-            std::printf("width %d height %d components %d\n", info.width, info.height, info.depth);
+            std::printf("width %d height %d components %d\n", about.width, about.height, about.depth);
         return e == 0 ? 0 : 1;
     }
-    if (argc < 3)
-        return Usage();
-    const char* path = argv[1];
-    const char* out = argv[2];
-    int src[4] = {0, 0, 0, 0}, size[2] = {0, 0}, depth = 2, method = 0, reads = 1;
-    bool haveSrc = false;
-    for (int i = 3; i < argc; i++) {
-        const std::string a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : "";
-        if (a == "--src" && Ints(v, src, 4))
-            haveSrc = true, i++;
-        else if (a == "--size" && Ints(v, size, 2))
-            i++;
-        else if (a == "--depth")
-            depth = std::atoi(v), i++;
-        else if (a == "--method")
-            method = std::atoi(v), i++;
-        else if (a == "--threshold") {
-            if (iitSetResamplingThreshold((float)std::atof(v)) < 0)
-                return Usage();
-            i++;
-        } else if (a == "--twice")
-            reads = 2;
-        else
-            return Usage();
-    }
+    if (threshold > 0)
+        iitSetResamplingThreshold(threshold);
     if (!haveSrc) {
         ImageInfo info{};
         const iitError e = iitGetImageInfo(path, &info);
         if (e != 0) {
             std::printf("iitError %d\n", e);
+            std::fprintf(stderr, "iitread: %s: the toolkit's error %d\n", path, e);
             return 1;
         }
         src[2] = info.width;
@@ -136,8 +162,10 @@ int main(int argc, char** argv)
     }
     if (size[0] <= 0 || size[1] <= 0)
         size[0] = src[2], size[1] = src[3];
-    if ((depth != 2 && depth != 3) || (U64)size[0] * size[1] > 64u << 20)
-        return Usage();
+    if ((U64)size[0] * size[1] > 64u << 20) {
+        std::fprintf(stderr, "iitread: a %dx%d picture is above 64 Mi pixels: give --size\n", size[0], size[1]);
+        return 2;
+    }
     iitSetInterpolationMethod(method);
     // Magenta wherever the read drew nothing.
     std::vector<U8> px((size_t)size[0] * size[1] * depth);

@@ -1,12 +1,6 @@
-// Writes the image toolkit's test pictures into a folder:
-//   imgwrite OUTDIR
-//   imgwrite --jp2-seeds OUTDIR   small JPEG 2000 pictures for the fuzz corpus
-// JPEG (colour, grey, CMYK, progressive, 1,000/1,024/2,000 wide, truncated, broken
-// header, a decoded size above 3 MiB), JPEG 2000 (untiled, 256 and 256 x 128
-// tiles, six levels, a bare codestream ".g2", grey, 16-bit, signed, sYCC, a
-// 1,001-pixel side) and tiled-image files (three header modes, empty tiles and
-// each malformed variant). Every picture is the one pattern of imgwrite_fixtures.
+// Writes the image toolkit's test pictures into a folder.
 #include "imgwrite_fixtures.h"
+#include "tool_args.h"
 
 #include <cstdio>
 #include <string>
@@ -14,6 +8,20 @@
 using namespace imgwrite;
 
 namespace {
+
+const char kHelp[] = R"help(usage: imgwrite [--jp2-seeds] OUTDIR
+
+Writes the image toolkit's test pictures into the existing folder OUTDIR: JPEG
+(colour, grey, CMYK, progressive, 1,000/1,024/2,000 wide, truncated, broken
+header, a decoded size above 3 MiB), JPEG 2000 (untiled, 256 and 256 x 128
+tiles, six levels, a bare codestream ".g2", grey, 16-bit, signed, sYCC, a
+1,001-pixel side) and tiled-image files (three header modes, empty tiles and
+each malformed variant). Every picture is the one pattern of imgwrite_fixtures.
+
+  --jp2-seeds   small JPEG 2000 pictures for the fuzz corpus instead
+
+Exit status: 0 written; 1 a picture not written; 2 usage.
+)help";
 
 template <class T, class F> T With(F change)
 {
@@ -52,17 +60,27 @@ bool Jp2Seeds(const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--jp2-seeds") {
-        if (Jp2Seeds(argv[2]))
+    tool::Args args(argc, argv, kHelp);
+    const char* outdir = nullptr;
+    bool seeds = false;
+    while (args.More()) {
+        if (args.Option("--jp2-seeds"))
+            seeds = true;
+        else if (!outdir)
+            outdir = args.Operand("OUTDIR");
+        else
+            args.Refuse();
+    }
+    args.Need(outdir, "OUTDIR");
+    if (args.Stop())
+        return args.Status();
+    if (seeds) {
+        if (Jp2Seeds(outdir))
             return 0;
-        std::fprintf(stderr, "imgwrite: cannot write into %s\n", argv[2]);
+        std::fprintf(stderr, "imgwrite: cannot write into %s\n", outdir);
         return 1;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: imgwrite OUTDIR | imgwrite --jp2-seeds OUTDIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const std::string dir = outdir;
     bool ok = true;
     auto put = [&](const std::string& name, const Bytes& b) { ok = WriteFile(dir + "/" + name, b) && ok; };
 

@@ -9,9 +9,12 @@ Scripts (each step a key and an action of sendkey, or a pause in ms):
                  RIGHT to "View Snapshot"; EXIT closes the screenshot.
 
 Usage: keyscript.py SCRIPT [--sendkey PATH] [--print]
-  --print lists the steps instead of playing them.
+  --sendkey PATH  the sendkey tool (default $BUILD_DIR/tools/sendkey, BUILD_DIR
+                  build/release unless set, as scripts/run builds it)
+  --print         lists the steps instead of playing them.
 """
 import argparse
+import os
 import subprocess
 import sys
 import time
@@ -39,9 +42,10 @@ def play(name, sendkey, run=subprocess.run, sleep=time.sleep):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("script")
-    ap.add_argument("--sendkey", default="build/dev/tools/sendkey")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 played, 1 an unknown SCRIPT or sendkey failed, 2 usage")
+    ap.add_argument("script", metavar="SCRIPT")
+    ap.add_argument("--sendkey", default=os.path.join(os.environ.get("BUILD_DIR", "build/release"), "tools", "sendkey"))
     ap.add_argument("--print", action="store_true")
     a = ap.parse_args(argv)
     try:
@@ -52,6 +56,9 @@ def main(argv=None):
             play(a.script, a.sendkey)
     except KeyError as e:
         print(e.args[0], file=sys.stderr)
+        return 1
+    except (OSError, subprocess.CalledProcessError) as e:
+        print("keyscript: %s" % e, file=sys.stderr)
         return 1
     return 0
 

@@ -606,8 +606,9 @@ def load_modules():
 
 
 def build_parser(mods):
-    ap = argparse.ArgumentParser(description="Writes a lake-chart card folder for tests.")
-    ap.add_argument("outdir")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 written, 1 not written, 2 usage or a refused combination")
+    ap.add_argument("outdir", metavar="OUTDIR", help="the card's root folder")
     ap.add_argument("--metric", action="store_true", help="depths in quarter metres (marker set)")
     ap.add_argument("--contour", dest="contour", action="store_true", default=True,
                     help="contour-following marker (default)")
@@ -616,12 +617,12 @@ def build_parser(mods):
     ap.add_argument("--tail", choices=TAILS, default="hemi", help="setup.bin tail after 24 bytes")
     ap.add_argument("--levels", type=int, default=2, help="number of levels (1..18)")
     ap.add_argument("--last-letter", default="A", help="highest subfile letter")
-    ap.add_argument("--prefix", default="mn")
-    ap.add_argument("--name", default="TESTLAKE")
-    ap.add_argument("--zone", type=int, default=32)
+    ap.add_argument("--prefix", default="mn", help="the files' two-letter prefix (default mn)")
+    ap.add_argument("--name", default="TESTLAKE", help="the lake's name")
+    ap.add_argument("--zone", type=int, default=32, help="the UTM zone (1 to 60; default 32)")
     ap.add_argument("--defect", action="append", default=[], metavar="NAME",
                     help="broken variant (see --list-defects)")
-    ap.add_argument("--list-defects", action="store_true")
+    ap.add_argument("--list-defects", action="store_true", help="print the broken variants and end")
     ap.add_argument("--scenic", action="store_true",
                     help="a lifelike lake (shore, island, depth bands, contours, readable texts) "
                          "instead of the test patterns; --levels is then ignored")
@@ -636,13 +637,16 @@ def main(argv=None):
     for m in mods:
         DEFECTS.update(getattr(m, "DEFECTS", {}))
     argv = list(sys.argv[1:] if argv is None else argv)
-    if "--list-defects" in argv:
+    if "--list-defects" in argv and "--help" not in argv and "-h" not in argv:
         for k in sorted(DEFECTS):
             print("%-20s %s" % (k, DEFECTS[k]))
         return 0
     opts = build_parser(mods).parse_args(argv)
     if not 1 <= opts.levels <= MAX_GRIDS:
         print("lakecard: --levels must be 1..18", file=sys.stderr)
+        return 2
+    if not 1 <= opts.zone <= 60:
+        print("lakecard: --zone must be 1..60", file=sys.stderr)
         return 2
     try:
         w = LakeCardWriter(opts.outdir, zone=opts.zone, south=opts.south, tail=opts.tail,

@@ -1,21 +1,4 @@
-// One lake-chart render of a card folder as a PNG, the way the chart
-// display shows it: an 8-bit image through the card's palette into RGB565
-// with row 0 at the bottom, then widened to 8-bit RGB for the file.
-//
-//   lakerender ROOT LAT LON MPP OUT.png [--heading DEG] [--depth-colors N]
-//              [--contours N] [--highlight D] [--highlight-range R]
-//              [--safety D] [--offset N] [--size WxH] [--stats]
-//
-// --stats switches the library's timing statistics on, which also draws its
-// statistics lines on the chart.
-// ROOT is the card root holding "Shoalbk/" (with or without a trailing "/"); MPP
-// ground metres per pixel. --size is the pane (default 800x480); the library gets
-// the chart display's heap for it, seven bytes per pixel, and a pane whose heap
-// cannot hold the render's work image is refused.
-// Prints the result code and the library's statistics lines. Exit status 0 when
-// the render's result is 0; 1 with a message otherwise (the PNG still shows what
-// was drawn: a tile file the library refused leaves its part of the lake out);
-// 2 for a bad command line or a --size too small for the chart heap.
+// One lake-chart render of a card folder as a PNG, the way the chart display shows it.
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,17 +16,43 @@
 #include "lakechart/cl_tiles.h"
 #include "lakechart/db_file.h"
 #include "platform/p_host.h"
+#include "tool_args.h"
 
 namespace {
 
-int Usage()
-{
-    fprintf(stderr,
-            "usage: lakerender ROOT LAT LON MPP OUT.png [--heading DEG] [--depth-colors N] [--contours N]\n"
-            "                  [--highlight D] [--highlight-range R] [--safety D] [--offset N] [--size WxH]\n"
-            "                  [--stats]\n");
-    return 2;
-}
+const char kHelp[] = R"help(usage: lakerender ROOT LAT LON MPP OUT.png [--heading DEG] [--depth-colors N] [--contours N]
+                  [--highlight D] [--highlight-range R] [--safety D] [--offset N] [--size WxH] [--stats]
+
+One lake-chart render of a card folder as the PNG OUT.png, the way the chart
+display shows it: an 8-bit image through the card's palette into RGB565 with
+row 0 at the bottom, then widened to 8-bit RGB for the file. ROOT is the card
+root holding "Shoalbk/" (with or without a trailing "/"; below $TARROW_DEVROOT
+when that is set), LAT and LON the centre in degrees (-90 to 90, -180 to 180),
+MPP the ground metres per pixel (0.01 to 100000). Depths are in the card's
+depth units.
+
+  --heading DEG          the chart turned to heading DEG (-360 to 360; default north up)
+  --depth-colors N       the shading factor (0 to 100; default 4)
+  --contours N           0 no contour lines, 1 all (the default), N > 1 every
+                         (N - 1)th (up to 1000)
+  --highlight D          the highlighted depth (-100000 to 100000)
+  --highlight-range R    the highlighted band's width (0 to 100000)
+  --safety D             the safety depth shown (-100000 to 100000)
+  --offset N             the lake level offset added to every depth (-100000 to 100000)
+  --size WxH             the pane (sides 1 to 4096; default 800x480); the library
+                         gets the chart display's heap for it, seven bytes per
+                         pixel, and a pane whose heap cannot hold the render's
+                         work image is refused
+  --stats                the library's timing statistics on, which also draws its
+                         statistics lines on the chart
+
+Prints the result code and the library's statistics lines.
+
+Exit status: 0 the render's result is 0; 1 with a message otherwise (no lake
+card below ROOT, OUT.png not written; the PNG still shows what was drawn: a
+tile file the library refused leaves its part of the lake out); 2 a bad command
+line or a --size too small for the chart heap.
+)help";
 
 uint16_t Rgb565(const ClColor& c)
 {
@@ -120,55 +129,68 @@ const char* ResultText(ClError e)
 
 int main(int argc, char** argv)
 {
-    if (argc < 6)
-        return Usage();
-    // The library joins "Shoalbk/" straight onto the root.
-    std::string root = argv[1];
-    if (root.empty() || root.back() != '/')
-        root += '/';
+    tool::Args args(argc, argv, kHelp);
     ClRenderChartParams p{};
-    p.dblLatitude = atof(argv[2]);
-    p.dblLongitude = atof(argv[3]);
-    p.dblScale = atof(argv[4]);
-    const char* out = argv[5];
     p.bIsNorthUp = 1;
     p.iWantDepthColors = 4;
     p.iWantContourLines = 1;
     int w = 800, h = 480;
-    for (int i = 6; i < argc; ++i) {
-        const std::string opt = argv[i];
-        if (opt == "--stats") {
+    const char* rootGiven = nullptr;
+    const char* out = nullptr;
+    int operands = 0;
+    const auto depth = [&] { return (int)args.Int(-100000, 100000); };
+    while (args.More()) {
+        if (args.Option("--stats")) {
             Dbug = 1;
-            continue;
-        }
-        if (i + 1 >= argc)
-            return Usage();
-        const char* v = argv[++i];
-        if (opt == "--heading") {
+        } else if (args.Option("--heading")) {
             p.bIsNorthUp = 0;
-            p.iHeadingRotation = atoi(v);
-        } else if (opt == "--depth-colors") {
-            p.iWantDepthColors = atoi(v);
-        } else if (opt == "--contours") {
-            p.iWantContourLines = atoi(v);
-        } else if (opt == "--highlight") {
-            p.iHighlightDepth = atoi(v);
-        } else if (opt == "--highlight-range") {
-            p.iHighlightDepthRange = atoi(v);
-        } else if (opt == "--safety") {
+            p.iHeadingRotation = (int)args.Int(-360, 360);
+        } else if (args.Option("--depth-colors")) {
+            p.iWantDepthColors = (int)args.Int(0, 100);
+        } else if (args.Option("--contours")) {
+            p.iWantContourLines = (int)args.Int(0, 1000);
+        } else if (args.Option("--highlight")) {
+            p.iHighlightDepth = depth();
+        } else if (args.Option("--highlight-range")) {
+            p.iHighlightDepthRange = (int)args.Int(0, 100000);
+        } else if (args.Option("--safety")) {
             p.bShowSafetyDepths = 1;
-            p.iSafetyDepth = atoi(v);
-        } else if (opt == "--offset") {
-            p.iLakeLevelOffset = atoi(v);
-        } else if (opt == "--size") {
-            if (sscanf(v, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
-                fprintf(stderr, "lakerender: --size %s is not WxH with sides of 1 to 4096 pixels\n", v);
-                return 2;
-            }
+            p.iSafetyDepth = depth();
+        } else if (args.Option("--offset")) {
+            p.iLakeLevelOffset = depth();
+        } else if (args.Option("--size")) {
+            const char* v = args.Text();
+            char end = 0;
+            if (sscanf(v, "%dx%d%c", &w, &h, &end) != 2 || w <= 0 || h <= 0 || w > 4096 || h > 4096)
+                args.Fail("--size %s is not WxH with sides of 1 to 4096 pixels", v);
+        } else if (operands == 0) {
+            rootGiven = args.Operand("ROOT");
+            operands++;
+        } else if (operands == 1) {
+            p.dblLatitude = args.Real(-90, 90, "LAT");
+            operands++;
+        } else if (operands == 2) {
+            p.dblLongitude = args.Real(-180, 180, "LON");
+            operands++;
+        } else if (operands == 3) {
+            p.dblScale = args.Real(0.01, 100000, "MPP");
+            operands++;
+        } else if (operands == 4) {
+            out = args.Operand("OUT.png");
+            operands++;
         } else {
-            return Usage();
+            args.Refuse();
         }
     }
+    const char* const names[] = {"ROOT", "LAT", "LON", "MPP", "OUT.png"};
+    if (operands < 5)
+        args.Missing(names[operands]);
+    if (args.Stop())
+        return args.Status();
+    // The library joins "Shoalbk/" straight onto the root.
+    std::string root = rootGiven;
+    if (root.empty() || root.back() != '/')
+        root += '/';
     // The chart display's heap: seven bytes per pixel of the pane. The render needs
     // room for its square work image beyond what the card takes.
     const size_t heapBytes = size_t(int(0.5 + 3.0 * w * h) + 4 * w * h);

@@ -14,6 +14,7 @@ the nearest shore (a shallow shelf, a steep slope, then the deep basin), and
 contour_rings() traces where that depth crosses a value on a grid. Python 3
 standard library only.
 """
+import argparse
 import math
 import os
 import sys
@@ -287,8 +288,11 @@ def simplify(ring, tolerance):
 
 
 def main(argv=None):
-    argv = sys.argv[1:] if argv is None else argv
-    path = argv[0] if argv else DEFAULT
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 every ring holds, 1 FILE unreadable or a ring refused "
+                                        "(named), 2 usage")
+    ap.add_argument("file", nargs="?", default=DEFAULT, metavar="FILE", help="the extract (default %(default)s)")
+    path = ap.parse_args(argv).file
     try:
         rings = load(path)
     except (ShoreError, OSError) as e:

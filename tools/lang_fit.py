@@ -875,12 +875,24 @@ def unmeasured_reasons(root, names, chosen, reasons=REASONS):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tool", required=True)
-    ap.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-    ap.add_argument("--places", action="store_true")
-    ap.add_argument("--all", action="store_true")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog="exit status: 0 every text fits its place, 1 a text over its place, a "
+                                        "place no longer drawn, or an input unreadable (named), 2 usage")
+    ap.add_argument("--tool", required=True, metavar="LANGFIT", help="the built langfit tool (build/*/tools/langfit)")
+    ap.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
+                    help="the source tree (default the one this file is in)")
+    ap.add_argument("--places", action="store_true", help="also print each object's places")
+    ap.add_argument("--all", action="store_true", help="also every text's fit and the unmeasured objects")
     a = ap.parse_args()
+    if not os.access(a.tool, os.X_OK):
+        sys.exit("lang_fit: cannot run %s" % a.tool)
+    try:
+        check_all(a)
+    except (OSError, gen.Fault) as e:
+        sys.exit("lang_fit: %s" % e)
+
+
+def check_all(a):
     texts = os.path.join(a.root, "src/core/lang/texts.tsv")
     charset = gen.load_charset(a.root)
     rows = gen.read_table(texts)

@@ -1,14 +1,5 @@
 // Widths of the language texts in the faces the unit draws them in: the
 // measuring half of the fit check (tools/lang_fit.py knows the places).
-//
-//   langfit < REQUESTS
-//
-// Each request line: object <TAB> regular|bold <TAB> size [<TAB> wrap width].
-// Answer lines, one per language slot: object <TAB> slot <TAB> width in
-// pixels; with a wrap width, the number of lines the dialogs' own word wrap
-// makes of the text at that width instead. Slots 0 to 21 are measured as
-// 8-bit texts in their device-set variant, 22 to 26 as wide texts in the
-// Unicode face, as the menus and dialogs choose them.
 #include <stdio.h>
 #include <string.h>
 
@@ -22,12 +13,36 @@
 #include "core/u_wstring.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_kernel.h"
+#include "tool_args.h"
 #include "ui/u_dialog.h"
 
 extern const char* const g_apcLanguageObjectNames[];
 
-int main()
+namespace {
+
+const char kHelp[] = R"help(usage: langfit < REQUESTS
+
+Widths of the language texts in the faces the unit draws them in. Each request
+line on stdin: object <TAB> regular|bold <TAB> size [<TAB> wrap width]. Answer
+lines on stdout, one per language slot: object <TAB> slot <TAB> width in
+pixels; with a wrap width (1 to 65535), the number of lines the dialogs' own
+word wrap makes of the text at that width instead. Slots 0 to 21 are measured
+as 8-bit texts in their device-set variant, 22 to 26 as wide texts in the
+Unicode face, as the menus and dialogs choose them.
+
+Exit status: 0 every request answered; 1 the faces did not load, or a request
+line was refused (named on stderr; the others are answered); 2 usage.
+)help";
+
+} // namespace
+
+int main(int argc, char** argv)
 {
+    tool::Args args(argc, argv, kHelp);
+    while (args.More())
+        args.Refuse();
+    if (args.Stop())
+        return args.Status();
     L_KERNEL_vInstall(APP_pKernelConfig());
     L_KERNEL_vInit();
     H_DATABASE_vInit();

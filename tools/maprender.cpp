@@ -1,18 +1,4 @@
-// maprender: one view of a built-in base-map file set drawn into a 1024 x 768
-// RGB565 image, its labels, icons and soundings placed and drawn as the
-// chart's base-map adapter draws them, written as a PNG. Prints the number of
-// render items the base map left for the labels.
-//
-//   maprender BASEFILE.zuz OUT.png [--centre LAT,LON] [--ppmmm N] [--rotate DEG]
-//             [--theme NAME | [--large-icons] [--large-text] [--night]]
-//             [--soundings] [--feet] [--wide]
-//
-// --ppmmm is the scale in pixels per 2^20 map metres (default 4096); --wide
-// draws as in a wide-text language (the Unicode face).
-// Exit status 0 when the whole view is drawn and written; 2 when tiles of the
-// view could not be read and were left out (the PNG shows the rest; each tile is
-// logged, the count on stderr); 65 when the file set fails its check or will not
-// open; 74 when the PNG cannot be written.
+// maprender: one view of a built-in base-map file set drawn as the chart's base-map adapter draws it, as a PNG.
 #include "app/a_kernel_objects.h"
 #include "basemap/zuz_quillon_interface.h"
 #include "basemap/zuz_quillon_render.h"
@@ -26,9 +12,9 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_kernel.h"
+#include "tool_args.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,62 +22,78 @@ namespace {
 
 constexpr S32 W = U_CHART_VANTELO_BITMAP_WIDTH, H = U_CHART_VANTELO_BITMAP_HEIGHT;
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: maprender BASEFILE.zuz OUT.png [--centre LAT,LON] [--ppmmm N] [--rotate DEG]\n"
-                         "       [--theme NAME | [--large-icons] [--large-text] [--night]] [--soundings] [--feet] [--wide]\n");
-    return 64;
-}
+const char kHelp[] = R"help(usage: maprender BASEFILE.zuz OUT.png [--centre LAT,LON] [--ppmmm N] [--rotate DEG]
+                 [--theme NAME | [--large-icons] [--large-text] [--night]] [--soundings] [--feet] [--wide]
+
+One view of a built-in base-map file set drawn into a 1024 x 768 RGB565 image,
+its labels, icons and soundings placed and drawn as the chart's base-map
+adapter draws them, written as the PNG OUT.png. Prints the number of render
+items the base map left for the labels.
+
+  --centre LAT,LON  the view's centre in degrees (-90 to 90, -180 to 180; default 0,0)
+  --ppmmm N         the scale in pixels per 2^20 map metres (1 to 16777216; default 4096)
+  --rotate DEG      the view turned DEG degrees (-360 to 360)
+  --theme NAME      the theme by name, instead of the three below
+  --large-icons     the large-icon theme
+  --large-text      the large-text theme
+  --night           the night theme
+  --soundings       spot soundings shown
+  --feet            depths in feet (default metres)
+  --wide            drawn as in a wide-text language (the Unicode face)
+
+Exit status: 0 the whole view drawn and written; 2 tiles of the view could not
+be read and were left out (the PNG shows the rest; each tile is logged, the
+count on stderr); 64 usage; 65 the file set is missing, fails its check or will
+not open; 70 no fonts; 74 OUT.png cannot be written.
+)help";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return Usage();
-    std::string base = argv[1];
-    const char* out = argv[2];
+    tool::Args args(argc, argv, kHelp, 64);
+    const char *baseGiven = nullptr, *out = nullptr;
     POSITION centre = {0.0, 0.0};
     S32 ppmmm = 4096;
     double rotation = 0;
     std::string theme;
     BOOLEAN largeIcons = FALSE, largeText = FALSE, night = FALSE, soundings = FALSE, wide = FALSE;
     UNIT_TYPE depthUnit = U_METRES;
-    for (int i = 3; i < argc; i++) {
-        const std::string a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto need = [&]() {
-            if (v == nullptr)
-                std::exit(Usage());
-            i++;
-            return v;
-        };
-        if (a == "--centre") {
-            if (std::sscanf(need(), "%lf,%lf", &centre.lat, &centre.lon) != 2)
-                return Usage();
-        } else if (a == "--ppmmm") {
-            ppmmm = std::atoi(need());
-            if (ppmmm <= 0)
-                return Usage();
-        } else if (a == "--rotate")
-            rotation = std::atof(need());
-        else if (a == "--theme")
-            theme = need();
-        else if (a == "--large-icons")
+    while (args.More()) {
+        if (args.Option("--centre"))
+            args.Pair(&centre.lat, &centre.lon, -90, 90, -180, 180);
+        else if (args.Option("--ppmmm"))
+            ppmmm = (S32)args.Int(1, 1 << 24);
+        else if (args.Option("--rotate"))
+            rotation = args.Real(-360, 360);
+        else if (args.Option("--theme"))
+            theme = args.Text();
+        else if (args.Option("--large-icons"))
             largeIcons = TRUE;
-        else if (a == "--large-text")
+        else if (args.Option("--large-text"))
             largeText = TRUE;
-        else if (a == "--night")
+        else if (args.Option("--night"))
             night = TRUE;
-        else if (a == "--soundings")
+        else if (args.Option("--soundings"))
             soundings = TRUE;
-        else if (a == "--feet")
+        else if (args.Option("--feet"))
             depthUnit = U_FEET;
-        else if (a == "--wide")
+        else if (args.Option("--wide"))
             wide = TRUE;
+        else if (!baseGiven)
+            baseGiven = args.Operand("BASEFILE.zuz");
+        else if (!out)
+            out = args.Operand("OUT.png");
         else
-            return Usage();
+            args.Refuse();
     }
+    args.Need(baseGiven, "BASEFILE.zuz");
+    args.Need(out, "OUT.png");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("maprender", baseGiven))
+        return 65;
+    std::string base = baseGiven;
 
     L_KERNEL_vInstall(APP_pKernelConfig());
     L_KERNEL_vInit();

@@ -1,14 +1,25 @@
-// Prints the moon-phase correction table of the tides code: for every quarter
-// phase k from the new moon of 2000-01-06, the true phase time (a lunar-phase
-// algorithm with its periodic terms, dynamical time taken back to UT) minus
-// the fast approximation, in seconds.
-//   moon_phase_table > src/portinfo/tc_phases.cpp
+// Prints the moon-phase correction table of the tides code (src/portinfo/tc_phases.cpp).
+#include "tool_args.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "portinfo/tc_moon.h"
 
 namespace {
+
+const char kHelp[] = R"help(usage: moon_phase_table [--worked-example] > src/portinfo/tc_phases.cpp
+
+Prints the moon-phase correction table of the tides code: for every quarter
+phase k from the new moon of 2000-01-06 to 2051-01-05, the true phase time (a
+lunar-phase algorithm with its periodic terms, dynamical time taken back to
+UT) minus the fast approximation, in seconds, as C++.
+
+  --worked-example  the Julian ephemeris day of the algorithm's worked example
+                    (the new moon of k = -283) instead
+
+Exit status: 0 printed; 2 usage.
+)help";
 
 double Rad(double deg) { return deg * M_PI / 180.0; }
 
@@ -87,7 +98,17 @@ long long TruePhaseTime(int q)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && argv[1][0] == 'm') { // "meeus-check": the worked example of the algorithm
+    tool::Args args(argc, argv, kHelp);
+    bool example = false;
+    while (args.More()) {
+        if (args.Option("--worked-example"))
+            example = true;
+        else
+            args.Refuse();
+    }
+    if (args.Stop())
+        return args.Status();
+    if (example) {
         std::printf("%.5f\n", PhaseJde(-283 * 4));
         return 0;
     }

@@ -54,11 +54,14 @@ def write(path, scales):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("out")
-    ap.add_argument("--scales", default="8,12,17,25")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("out", metavar="OUT", help="the file written")
+    ap.add_argument("--scales", default="8,12,17,25", help="chart scale levels, 6 to 31, comma separated")
     a = ap.parse_args(argv)
-    scales = [int(s) for s in a.scales.split(",")]
+    try:
+        scales = [int(s) for s in a.scales.split(",")]
+    except ValueError:
+        ap.error("--scales wants whole numbers, not %r" % a.scales)
     if any(s < 6 or s > 31 for s in scales):
         ap.error("scales lie between 6 and 31")
     write(a.out, scales)

@@ -1,11 +1,4 @@
-// Simulated GPS receiver: a boat on a straight course, one burst of
-// sentences a second, to stdout or to a pseudo-terminal linked at a path
-// (e.g. the internal receiver's device under TARROW_DEVROOT).
-//   nmeafeed [--pty-link PATH] [--seconds N] [--talker GN] [--fast]
-//            [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]
-//            [--speed KN] [--course DEG] [--rate N]
-// --rate N sends N seconds of the boat's way each second of the clock (a
-// time-lapse: the track of minutes in seconds); --fast sends without pause.
+// Simulated GPS receiver: a boat on a straight course, one burst of sentences a second.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +11,35 @@
 #include <unistd.h>
 
 #include "nmeafeed_streams.h"
+#include "tool_args.h"
+
+namespace {
+
+const char kHelp[] = R"help(usage: nmeafeed [--pty-link PATH] [--seconds N] [--talker GP|GN|GL] [--fast]
+                [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]
+                [--speed KN] [--course DEG] [--rate N]
+
+A simulated GPS receiver: a boat on a straight course, one burst of NMEA
+sentences a second, to stdout or to a pseudo-terminal linked at a path (e.g.
+the internal receiver's device under TARROW_DEVROOT).
+
+  --pty-link PATH   a pseudo-terminal, linked at PATH (replacing what is there)
+  --seconds N       stop after N seconds of sentences (0, the default, runs on)
+  --talker T        the talker: GP (the default), GN or GL
+  --fast            send without pause
+  --script S        a scripted run instead of the straight course: speeds,
+                    borders, headings or fixloss
+  --lat D, --lon D  the start in degrees (-90 to 90, -180 to 180)
+  --speed KN        the speed in knots (0 to 100)
+  --course DEG      the course in degrees true (0 to 360)
+  --rate N          N seconds of the boat's way each second of the clock (1 to
+                    100; a time-lapse: the track of minutes in seconds)
+
+Exit status: 0 the seconds asked for were sent; 1 no pseudo-terminal, or PATH
+cannot be linked; 2 usage.
+)help";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,41 +50,40 @@ int main(int argc, char** argv)
     std::string script;
     nmeafeed::Style style;
     nmeafeed::Boat boat;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        const bool more = i + 1 < argc;
-        if (a == "--pty-link" && more)
-            link = argv[++i];
-        else if (a == "--seconds" && more)
-            seconds = strtol(argv[++i], nullptr, 10);
-        else if (a == "--talker" && more)
-            style.talker = argv[++i];
-        else if (a == "--fast")
+    tool::Args args(argc, argv, kHelp);
+    static const char* const talkers[] = {"GP", "GN", "GL", nullptr};
+    static const char* const scripts[] = {"speeds", "borders", "headings", "fixloss", nullptr};
+    while (args.More()) {
+        if (args.Option("--pty-link"))
+            link = args.Text();
+        else if (args.Option("--seconds"))
+            seconds = (long)args.Int(0, 100000000);
+        else if (args.Option("--talker"))
+            style.talker = talkers[args.Choice(talkers)];
+        else if (args.Option("--fast"))
             fast = true;
-        else if (a == "--script" && more)
-            script = argv[++i];
-        else if (a == "--lat" && more)
-            boat.lat = strtod(argv[++i], nullptr);
-        else if (a == "--lon" && more)
-            boat.lon = strtod(argv[++i], nullptr);
-        else if (a == "--speed" && more)
-            boat.speedKn = strtod(argv[++i], nullptr);
-        else if (a == "--course" && more)
-            boat.courseDeg = strtod(argv[++i], nullptr);
-        else if (a == "--rate" && more && (rate = strtol(argv[i + 1], nullptr, 10)) >= 1 && rate <= 100)
-            i++;
-        else {
-            fprintf(stderr, "usage: nmeafeed [--pty-link PATH] [--seconds N] [--talker GP|GN|GL] [--fast]"
-                            " [--script speeds|borders|headings|fixloss] [--lat D] [--lon D]"
-                            " [--speed KN] [--course DEG] [--rate 1-100]\n");
-            return 1;
-        }
+        else if (args.Option("--script"))
+            script = scripts[args.Choice(scripts)];
+        else if (args.Option("--lat"))
+            boat.lat = args.Real(-90, 90);
+        else if (args.Option("--lon"))
+            boat.lon = args.Real(-180, 180);
+        else if (args.Option("--speed"))
+            boat.speedKn = args.Real(0, 100);
+        else if (args.Option("--course"))
+            boat.courseDeg = args.Real(0, 360);
+        else if (args.Option("--rate"))
+            rate = (long)args.Int(1, 100);
+        else
+            args.Refuse();
     }
+    if (args.Stop())
+        return args.Status();
     int fd = STDOUT_FILENO;
     if (!link.empty()) {
         fd = posix_openpt(O_RDWR | O_NOCTTY);
         if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
-            perror("pty");
+            perror("nmeafeed: pty");
             return 1;
         }
         struct termios t;
@@ -71,7 +92,7 @@ int main(int argc, char** argv)
         tcsetattr(fd, TCSANOW, &t);
         unlink(link.c_str());
         if (symlink(ptsname(fd), link.c_str()) != 0) {
-            perror(link.c_str());
+            perror(("nmeafeed: " + link).c_str());
             return 1;
         }
     }

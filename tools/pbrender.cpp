@@ -1,19 +1,6 @@
 // A pilot-book page laid out as the HTML task lays it out, printed element by
 // element, and optionally drawn through the raster layer as a PNG.
-//
-//   pbrender PAGE [--width W] [--png OUT.png] [--scroll Y] [--select N]
-//
-// W is the pane's screen width (default: the right pane of the chart+pilot-
-// book view at a split of 50 percent); the page area is W rounded up to even
-// by 369 rows, with the task's margins and colours. Output lines:
-//   elem <i> 0x<word> "<text>"        the reader's elements
-//   disp <i> x= y= w= h= len= "<text>" the laid-out pieces (y: bottom of the line)
-//   link <i> disp= n= "<url>"          comment <i> disp= "<text>"
-//   max_width <w> max_height <h>        status 0x<status>
-// --select N draws link N selected.
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
 #include <memory>
 #include <string>
@@ -24,9 +11,31 @@
 #include "graphics/gr_art.h"
 #include "graphics/gr_font.h"
 #include "portinfo/htk_page.h"
+#include "tool_args.h"
 #include "ui/t_view.h"
 
 namespace {
+
+const char kHelp[] = R"help(usage: pbrender PAGE [--width W] [--png OUT.png] [--scroll Y] [--select N]
+
+Lays out the pilot-book page file PAGE as the HTML task does and prints it:
+
+  elem <i> 0x<word> "<text>"          the reader's elements
+  disp <i> x= y= w= h= len= "<text>"  the laid-out pieces (y: bottom of the line)
+  link <i> disp= n= "<url>"           comment <i> disp= "<text>"
+  max_width <w> max_height <h>        status 0x<status>
+
+  --width W       the pane's screen width in pixels (1 to 800; default the right
+                  pane of the chart+pilot-book view at a split of 50 percent);
+                  the page area is W rounded up to even by 369 rows, with the
+                  task's margins and colours
+  --png OUT.png   also the page drawn through the raster layer
+  --scroll Y      with --png: drawn from page row Y (0 to 1000000)
+  --select N      with --png: link N drawn selected (0 to 10000)
+
+Exit status: 0 laid out (the page's own status on the last line); 1 PAGE cannot
+be read, the layout failed, or OUT.png not written; 2 usage.
+)help";
 
 std::string Quote(const char* p, long n)
 {
@@ -85,28 +94,30 @@ void Print(HTML_PAGE_INFO* p, ERRORCODE st)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: pbrender PAGE [--width W] [--png OUT.png] [--scroll Y] [--select N]\n");
-        return 2;
-    }
-    const char* page = argv[1];
+    tool::Args args(argc, argv, kHelp);
+    const char* page = nullptr;
     S32 width = T_VIEW_s32SplitViewRightWidth(SCREEN_WIDTH, 50);
     const char* png = nullptr;
     S32 scroll = 0, select = -1;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (strcmp(argv[i], "--width") == 0)
-            width = atoi(argv[i + 1]);
-        else if (strcmp(argv[i], "--png") == 0)
-            png = argv[i + 1];
-        else if (strcmp(argv[i], "--scroll") == 0)
-            scroll = atoi(argv[i + 1]);
-        else if (strcmp(argv[i], "--select") == 0)
-            select = atoi(argv[i + 1]);
+    while (args.More()) {
+        if (args.Option("--width"))
+            width = (S32)args.Int(1, SCREEN_WIDTH);
+        else if (args.Option("--png"))
+            png = args.Text();
+        else if (args.Option("--scroll"))
+            scroll = (S32)args.Int(0, 1000000);
+        else if (args.Option("--select"))
+            select = (S32)args.Int(0, 10000);
+        else if (!page)
+            page = args.Operand("PAGE");
+        else
+            args.Refuse();
     }
-    if (width < 1 || width > SCREEN_WIDTH) {
-        fprintf(stderr, "pbrender: width 1 to %d\n", SCREEN_WIDTH);
-        return 2;
-    }
+    args.Need(page, "PAGE");
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("pbrender", page))
+        return 1;
     static GR_FONT font;
     fnt_INIT_Rudiraras09x15(&font);
     gr_AddFont(2, &font);
@@ -132,6 +143,8 @@ int main(int argc, char** argv)
     Print(p.get(), st);
 
     int rc = HTK_bIsError(st) ? 1 : 0;
+    if (rc != 0)
+        fprintf(stderr, "pbrender: %s: status 0x%08X\n", page, st);
     if (png != nullptr) {
         std::unique_ptr<U32[]> pixels(new U32[(size_t)W * 369 / 2 + 1]());
         BITMAP bm{};

@@ -58,9 +58,9 @@ def write_folder(out, tables):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("out")
-    ap.add_argument("--tables", default=HERE)
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("out", metavar="OUTDIR", help="the card's root folder")
+    ap.add_argument("--tables", default=HERE, help="folder of the S-57 table files (default tools/)")
     a = ap.parse_args(argv)
     print(json.dumps(write_folder(a.out, chartcard.Tables(a.tables))))
     return 0

@@ -106,13 +106,13 @@ def cases(folder):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description="pilot-book pages")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     sub = ap.add_subparsers(dest="cmd", required=True)
-    t = sub.add_parser("tree")
-    t.add_argument("card")
-    t.add_argument("--ports", default=",".join(PORTS))
-    c = sub.add_parser("cases")
-    c.add_argument("folder")
+    t = sub.add_parser("tree", help="a card's pilot-book tree", epilog="exit status: 0 written, 1 not written, 2 usage")
+    t.add_argument("card", metavar="CARD", help="the card's root folder")
+    t.add_argument("--ports", default=",".join(PORTS), help="the ports' names, comma separated")
+    c = sub.add_parser("cases", help="the large and awkward pages", epilog="exit status: 0 written, 1 not written, 2 usage")
+    c.add_argument("folder", metavar="FOLDER", help="the folder the pages go in")
     a = ap.parse_args(argv)
     if a.cmd == "tree":
         print(tree(a.card, [p for p in a.ports.split(",") if p]))

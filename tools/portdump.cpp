@@ -1,14 +1,5 @@
 // portdump: a chart card's port-services section as plain text, read through
-// the port-services readers over the chart cache, one item per line.
-//
-//   portdump FILE [--address A] [--language L] [--nearest X Y M] [--byname TEXT]
-//                 [--area X0 Y0 X1 Y1]
-//
-// FILE is a port-services file (its directory at the start, or after a
-// chart-file header), a chart file whose section lies at --address, or a file
-// that starts with the 58-byte port-services header. The last line is
-// "status 0x...": the first error met, or 0x80000000; the exit status is 1 on
-// an error.
+// the port-services readers over the chart cache.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +10,32 @@
 #include "chart/u_chart_cache.h"
 #include "portinfo/bp_desc.h"
 #include "portinfo/bp_query.h"
+#include "tool_args.h"
 
 namespace {
+
+const char kHelp[] = R"help(usage: portdump FILE [--address A] [--language L] [--nearest X Y M]... [--byname TEXT]...
+                [--area X0 Y0 X1 Y1]...
+
+Prints a chart card's port-services section, one item per line, read through
+the port-services readers over the chart cache. FILE is a port-services file
+(its directory at the start, or after a chart-file header), a chart file whose
+section lies at --address, or a file that starts with the 58-byte port-services
+header.
+
+  --address A         the section's byte address in FILE (decimal, or 0x hex)
+  --language L        the language of the texts, a language code of the file
+                      (0 to 65535; default 1)
+  --nearest X Y M     the M nearest sites (0 to 50) to X,Y (Mercator metres)
+  --byname TEXT       the sites whose names start with TEXT
+  --area X0 Y0 X1 Y1  the sites in the area (Mercator metres)
+
+The last line is "status 0x...": the first error met, or 0x80000000.
+
+Exit status: 0 read without error, 1 an error met or FILE unreadable, 2 usage.
+)help";
+
+static_assert(BP_MAX_NEAREST == 50, "--nearest's range in the help");
 
 struct Options {
     const char* path = nullptr;
@@ -160,43 +175,43 @@ void Site(BPTABLE* t, SLONG code)
     }
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: portdump FILE [--address A] [--language L] [--nearest X Y M] [--byname TEXT] "
-                         "[--area X0 Y0 X1 Y1]\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        if (a == "--address" && i + 1 < argc) {
+    tool::Args args(argc, argv, kHelp);
+    const auto metres = [&] { return (S32)args.Int(INT32_MIN, INT32_MAX); };
+    while (args.More()) {
+        if (args.Option("--address")) {
             o.addressGiven = true;
-            o.address = (U32)std::strtoul(argv[++i], nullptr, 0);
-        } else if (a == "--language" && i + 1 < argc) {
-            o.language = std::atoi(argv[++i]);
-        } else if (a == "--nearest" && i + 3 < argc) {
-            o.nearest.push_back({std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3])});
-            i += 3;
-        } else if (a == "--byname" && i + 1 < argc) {
-            o.names.push_back(argv[++i]);
-        } else if (a == "--area" && i + 4 < argc) {
-            o.areas.push_back({std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]),
-                               std::atoi(argv[i + 4])});
-            i += 4;
-        } else if (!a.empty() && a[0] != '-' && !o.path) {
-            o.path = argv[i];
+            o.address = (U32)args.Int(0, UINT32_MAX, nullptr, 0);
+        } else if (args.Option("--language")) {
+            o.language = (SINT)args.Int(0, 65535);
+        } else if (args.Option("--nearest")) {
+            const S32 x = metres(), y = metres();
+            o.nearest.push_back({x, y, (S32)args.Int(0, BP_MAX_NEAREST)});
+        } else if (args.Option("--byname")) {
+            o.names.push_back(args.Text());
+        } else if (args.Option("--area")) {
+            const S32 x0 = metres(), y0 = metres(), x1 = metres();
+            o.areas.push_back({x0, y0, x1, metres()});
+        } else if (!o.path) {
+            o.path = args.Operand("FILE");
         } else {
-            return Usage();
+            args.Refuse();
         }
     }
+    args.Need(o.path, "FILE");
+    if (args.Stop())
+        return args.Status();
     struct stat st;
-    if (!o.path || stat(o.path, &st) != 0 || !S_ISREG(st.st_mode))
-        return Usage();
+    if (!tool::Readable("portdump", o.path))
+        return 1;
+    if (stat(o.path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "portdump: %s is not a file\n", o.path);
+        return 1;
+    }
     U_CHART_CACHE_vInit();
     const U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, o.path, CHART_FILETYPE_BP2);
     if (slot == U_CHART_CACHE_NO_SLOT) {
@@ -270,5 +285,7 @@ int main(int argc, char** argv)
     const bool failed = BP_bIsError(last) || last == BP_BAD_SIGNATURE || last == BP_BAD_FILE_HEADER ||
                         last == BP_NUMBER_OUT_OF_RANGE;
     std::printf("status 0x%08X\n", failed ? last : BP_OK);
+    if (failed)
+        std::fprintf(stderr, "portdump: %s: status 0x%08X\n", o.path, last);
     return failed ? 1 : 0;
 }

@@ -223,8 +223,8 @@ def draw(n):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("outdir")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("outdir", metavar="OUTDIR", help="the folder the pictures go in (made when missing)")
     args = ap.parse_args()
     os.makedirs(args.outdir, exist_ok=True)
     for n in range(1, COUNT + 1):

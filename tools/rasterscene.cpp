@@ -1,7 +1,4 @@
-// Draws a scripted scene with the chart raster layer and writes it as PNGs, for a person
-// to look at: polygons with holes, patterned and thick lines, arcs, every font, and a
-// page per symbol set with each symbol's index.
-// Usage: rasterscene <output directory>
+// Draws a scripted scene with the chart raster layer and writes it as PNGs, for a person to look at.
 #include "card/u_png.h"
 #include "chartengine/plt_patterns.h"
 #include "graphics/g_bitmap.h"
@@ -12,6 +9,9 @@
 #include "graphics/gr_font.h"
 #include "graphics/gr_polyfill.h"
 #include "graphics/gr_symbol.h"
+#include "tool_args.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,17 @@
 #include <vector>
 
 namespace {
+
+const char kHelp[] = R"help(usage: rasterscene OUTDIR
+
+Draws a scripted scene with the chart raster layer and writes it as PNGs into
+OUTDIR (made when missing; its parent must exist), for a person to look at:
+polygons with holes, patterned and thick lines, arcs, every font, and a page
+per symbol set with each symbol's index.
+
+Exit status: 0 written; 1 the art not installed or a picture not written; 2 usage.
+)help";
+
 
 constexpr SINT W = 1024, H = 768;
 
@@ -207,11 +218,14 @@ bool SymbolPage(const std::string& dir, SINT slot)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rasterscene <output directory>\n");
-        return 2;
-    }
-    std::string dir = argv[1];
+    tool::Args args(argc, argv, kHelp);
+    const char* outdir = nullptr;
+    static const char* const names[] = {"OUTDIR", nullptr};
+    args.Operands(&outdir, names);
+    if (args.Stop())
+        return args.Status();
+    std::string dir = outdir;
+    mkdir(outdir, 0755);
     bool ok = Install() && Scene(dir);
     for (SINT slot = 0; slot < GR_BITMAP_SLOTS && ok; slot++)
         ok = SymbolPage(dir, slot);

@@ -1,13 +1,4 @@
-// One 3D view of a card folder's terrain dataset as a PNG, rendered through
-// the terrain library, the image toolkit, the texture cache and the software
-// renderer the way the 3D chart task does.
-//
-//   render3d ROOT X_MM Y_MM OUT.png [--heading DEG] [--scale 16..21]
-//            [--view 43|46|47] [--split PERCENT] [--photos] [--frames N] [--no-overlay]
-//
-// ROOT is a device root holding mnt/mmc0/RUDIRARA/CHARTS/. Prints the dataset
-// chosen, the ordered tile list with rings and the frames used; exit status 0
-// when a pass was rendered, 1 otherwise.
+// One 3D view of a card folder's terrain dataset as a PNG, rendered the way the 3D chart task does.
 #include "app/a_kernel_objects.h"
 #include "chart/t_chart_highway.h"
 #include "chart3d/t_chart_3d_frame.h"
@@ -19,6 +10,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "tool_args.h"
 
 #include <png.h>
 
@@ -65,12 +57,29 @@ bool WritePng(const char* path, const u16* px, int w, int h)
     return fclose(f) == 0;
 }
 
-int Usage()
-{
-    fprintf(stderr, "usage: render3d ROOT X_MM Y_MM OUT.png [--heading DEG] [--scale 16..21] [--view 43|46|47]\n"
-                    "                [--split PERCENT] [--photos] [--frames N] [--no-overlay]\n");
-    return 2;
-}
+const char kHelp[] = R"help(usage: render3d ROOT X_MM Y_MM OUT.png [--heading DEG] [--scale 16..21] [--view 43|46|47]
+                [--split PERCENT] [--photos] [--frames N] [--no-overlay]
+
+One 3D view of a card folder's terrain dataset as the PNG OUT.png, rendered
+through the terrain library, the image toolkit, the texture cache and the
+software renderer the way the 3D chart task does. ROOT is a device root holding
+mnt/mmc0/RUDIRARA/CHARTS/; X_MM and Y_MM the boat's position in map
+millimetres (whole numbers).
+
+  --heading DEG     the boat's heading in degrees (-360 to 360; default 0)
+  --scale S         the bird's eye view scale level (16 to 21; default 18)
+  --view V          the view: 43 the bird's eye view (the default), 46 chart
+                    plus bird's eye view, 47 the same with instruments
+  --split PERCENT   the split of a two-pane view (0 to 100; default 50)
+  --photos          the photo overlay on
+  --frames N        at most N frames for the pass (1 to 100000; default 200)
+  --no-overlay      without the chart overlay's services
+
+Prints the dataset chosen, the ordered tile list with rings and the frames used.
+
+Exit status: 0 a pass was rendered and written; 1 otherwise (ROOT unreadable,
+no dataset holds the point, OUT.png not written); 2 usage.
+)help";
 
 void Item(FOURCHARID id, S32 v) { H_DATABASE_bUpdateEverythingS32(id, v, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES); }
 void Flag(FOURCHARID id, BOOLEAN b) { H_DATABASE_bUpdateEverythingBoolean(id, b, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
@@ -79,34 +88,55 @@ void Flag(FOURCHARID id, BOOLEAN b) { H_DATABASE_bUpdateEverythingBoolean(id, b,
 
 int main(int argc, char** argv)
 {
-    if (argc < 5)
-        return Usage();
-    const char* root = argv[1];
-    const S32 x = (S32)strtol(argv[2], nullptr, 10), y = (S32)strtol(argv[3], nullptr, 10);
-    const char* out = argv[4];
+    tool::Args args(argc, argv, kHelp);
+    const char *root = nullptr, *out = nullptr;
+    S32 x = 0, y = 0;
     float heading = 0;
     S32 scale = 18, view = BIRDS_EYE_VIEW_PRIORITY, split = 50, frames = 200;
     bool photos = false, overlay = true;
-    for (int i = 5; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool more = i + 1 < argc;
-        if (a == "--heading" && more)
-            heading = strtof(argv[++i], nullptr);
-        else if (a == "--scale" && more)
-            scale = (S32)strtol(argv[++i], nullptr, 10);
-        else if (a == "--view" && more)
-            view = (S32)strtol(argv[++i], nullptr, 10);
-        else if (a == "--split" && more)
-            split = (S32)strtol(argv[++i], nullptr, 10);
-        else if (a == "--frames" && more)
-            frames = (S32)strtol(argv[++i], nullptr, 10);
-        else if (a == "--photos")
+    int operands = 0;
+    while (args.More()) {
+        if (args.Option("--heading")) {
+            heading = (float)args.Real(-360, 360);
+        } else if (args.Option("--scale")) {
+            scale = (S32)args.Int(16, 21);
+        } else if (args.Option("--view")) {
+            const char* v = args.Peek();
+            view = (S32)args.Int(BIRDS_EYE_VIEW_PRIORITY, CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY);
+            if (view != BIRDS_EYE_VIEW_PRIORITY && view != CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY &&
+                view != CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY)
+                args.Bad(v, "43, 46 or 47");
+        } else if (args.Option("--split")) {
+            split = (S32)args.Int(0, 100);
+        } else if (args.Option("--frames")) {
+            frames = (S32)args.Int(1, 100000);
+        } else if (args.Option("--photos")) {
             photos = true;
-        else if (a == "--no-overlay")
+        } else if (args.Option("--no-overlay")) {
             overlay = false;
-        else
-            return Usage();
+        } else if (operands == 0) {
+            root = args.Operand("ROOT");
+            operands++;
+        } else if (operands == 1) {
+            x = (S32)args.Int(INT32_MIN, INT32_MAX, "X_MM");
+            operands++;
+        } else if (operands == 2) {
+            y = (S32)args.Int(INT32_MIN, INT32_MAX, "Y_MM");
+            operands++;
+        } else if (operands == 3) {
+            out = args.Operand("OUT.png");
+            operands++;
+        } else {
+            args.Refuse();
+        }
     }
+    const char* const names[] = {"ROOT", "X_MM", "Y_MM", "OUT.png"};
+    if (operands < 4)
+        args.Missing(names[operands]);
+    if (args.Stop())
+        return args.Status();
+    if (!tool::Readable("render3d", root))
+        return 1;
     setenv("TARROW_DEVROOT", root, 1);
     L_KERNEL_vInstall(APP_pKernelConfig());
     L_KERNEL_vInit();
@@ -137,7 +167,7 @@ int main(int argc, char** argv)
     T_CHART_3D_STATE& s = T_CHART_3D_rState();
     printf("datasets: %u\n", s.u32Num3dCharts);
     if (!T_CHART_3D_bNewDerizavoRender()) {
-        printf("no pass: no dataset holds the point, or no central tile\n");
+        fprintf(stderr, "render3d: no pass: no dataset holds the point, or no central tile\n");
         return 1;
     }
     NAV_VIEW_INFO* v = s.apNVIStack[s.nNVIStackPtr];
@@ -164,5 +194,7 @@ int main(int argc, char** argv)
     const bool ok = WritePng(out, reinterpret_cast<const u16*>(s.Display.FrontBuffer), v->nWindowWidth,
                              v->nWindowHeight);
     ShutDownDamLib();
+    if (!ok)
+        fprintf(stderr, "render3d: cannot write %s\n", out);
     return ok ? 0 : 1;
 }

@@ -1,11 +1,10 @@
-// Writes key events to the keypad device of a running unit (under
-// $TARROW_DEVROOT): sendkey [--log FILE [--wait SECONDS]] KEY [down|up|press|tap]...
+// Writes key events to the keypad device of a running unit.
 //
-// "tap" puts the key down, waits until the unit's log (FILE) shows the key
-// seen down, and lets it go at once: the unit scans key states, so a down
-// and up written together can fall between two scans and be missed, while a
-// key held past the repeat delay (200 ms for the cursor) repeats. A script
-// waiting on the log itself is too slow for that on a loaded machine.
+// "tap" puts the key down, waits until the unit's log shows the key seen down,
+// and lets it go at once: the unit scans key states, so a down and up written
+// together can fall between two scans and be missed, while a key held past the
+// repeat delay (200 ms for the cursor) repeats. A script waiting on the log
+// itself is too slow for that on a loaded machine.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -24,6 +23,7 @@
 
 #include "platform/p_host.h"
 #include "platform/dd_keyboard.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -47,13 +47,26 @@ bool Send(int fd, int index, int value)
     return write(fd, &ev, sizeof ev) == (ssize_t)sizeof ev;
 }
 
-void Usage()
+// The key names are listed from the table they are read by.
+std::string Help()
 {
-    fprintf(stderr, "usage: sendkey [--log FILE [--wait SECONDS]] KEY [down|up|press|tap] ...\n"
-                    "tap (needs --log): down, then up as soon as FILE logs the key down\nkeys:");
+    std::string keys;
     for (const char* n : kNames)
-        fprintf(stderr, " %s", n);
-    fprintf(stderr, "\n");
+        keys += std::string(" ") + n;
+    return "usage: sendkey [--log FILE [--wait SECONDS]] KEY [down|up|press|tap] ...\n"
+           "keys:" + keys + "\n"
+           "\n"
+           "Writes key events to the keypad device of a running unit\n"
+           "($TARROW_DEVROOT/dev/input/event6). Each KEY (any case) is pressed (down,\n"
+           "0.1 s, up) unless an action follows it: down, up, press, or tap: down, then\n"
+           "up as soon as the unit's log FILE shows the key seen down. Every word is\n"
+           "checked before the first key goes out.\n"
+           "\n"
+           "  --log FILE       the unit's log, for tap\n"
+           "  --wait SECONDS   how long a tap waits for the log (above 0, up to 3600; default 10)\n"
+           "\n"
+           "Exit status: 0 sent; 1 a bad command line, or no unit reading the keypad,\n"
+           "or a write failed; 3 a tap's key never showed in the log (it was let go).\n";
 }
 
 bool IsAction(const char* word)
@@ -153,58 +166,44 @@ struct Step {
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        Usage();
-        return 1;
-    }
     // Every word is checked before the first key goes out, so a typing error
     // sends nothing and needs no running unit to be reported.
+    const std::string help = Help();
+    tool::Args args(argc, argv, help.c_str(), tool::kFailed);
     const char* log = nullptr;
     double wait_s = 10;
-    int first = 1;
-    for (; first + 1 < argc && strncmp(argv[first], "--", 2) == 0; first += 2) {
-        char* end = nullptr;
-        bool good = true;
-        if (strcmp(argv[first], "--log") == 0)
-            log = argv[first + 1];
-        else if (strcmp(argv[first], "--wait") == 0)
-            good = (wait_s = strtod(argv[first + 1], &end)) > 0 && *end == 0;
-        else
-            good = false;
-        if (!good) {
-            fprintf(stderr, "sendkey: bad option %s %s\n", argv[first], argv[first + 1]);
-            Usage();
-            return 1;
-        }
-    }
     std::vector<Step> steps;
-    for (int i = first; i < argc; ++i) {
-        const int index = IndexOf(argv[i]);
-        if (index < 0) {
-            fprintf(stderr, "sendkey: unknown key %s\n", argv[i]);
-            Usage();
-            return 1;
-        }
-        const char* action = "press";
-        if (i + 1 < argc && IndexOf(argv[i + 1]) < 0) {
-            if (!IsAction(argv[i + 1])) {
-                fprintf(stderr, "sendkey: unknown key or action %s\n", argv[i + 1]);
-                Usage();
-                return 1;
+    bool acted = true; // the last key has its action
+    while (args.More()) {
+        if (args.Option("--log")) {
+            log = args.Text();
+        } else if (args.Option("--wait")) {
+            wait_s = args.Real(0.001, 3600);
+        } else {
+            const char* word = args.Peek();
+            const int index = IndexOf(word);
+            if (index >= 0) {
+                steps.push_back({index, "press"});
+                acted = false;
+            } else if (!acted && IsAction(word)) {
+                steps.back().action = word;
+                acted = true;
+            } else if (word[0] == '-') {
+                args.Refuse();
+                continue;
+            } else {
+                args.Fail(acted ? "unknown key %s" : "unknown key or action %s", word);
+                continue;
             }
-            action = argv[++i];
+            args.Text();
         }
-        if (strcmp(action, "tap") == 0 && log == nullptr) {
-            fprintf(stderr, "sendkey: tap needs --log FILE\n");
-            Usage();
-            return 1;
-        }
-        steps.push_back({index, action});
     }
-    if (steps.empty()) {
-        Usage();
-        return 1;
-    }
+    args.Need(!steps.empty(), "KEY");
+    for (const Step& s : steps)
+        if (strcmp(s.action, "tap") == 0 && log == nullptr)
+            args.Fail("tap needs --log FILE");
+    if (args.Stop())
+        return args.Status();
     std::string path = P_HOST_DevicePath("/dev/input/event6");
     // Non-blocking: fails at once when no unit is reading the keypad.
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

@@ -1,15 +1,5 @@
-// The board's sensors in a host device tree, for a running unit: supply
-// voltage, water temperature and the paddle wheel's pulses follow a script
-// of times.
-//
-//   sensorfeed [--once] [--step MS] SCRIPT
-//
-// SCRIPT: one line per time, "SECONDS VOLTS CELSIUS PULSES_PER_SECOND";
-// '#' starts a comment. Each line's values hold from its time until the next
-// line's; after the last line they hold until the program is stopped. The
-// files are written every step (default 200 ms) under TARROW_DEVROOT; the
-// pulse count grows by the pulses of the time passed. --once writes the
-// first line's values and ends.
+// The board's sensors in a host device tree, for a running unit, following a script of times.
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,8 +10,27 @@
 #include <vector>
 
 #include "sensorfeed_values.h"
+#include "tool_args.h"
 
 namespace {
+
+const char kHelp[] = R"help(usage: TARROW_DEVROOT=DIR sensorfeed [--once] [--step MS] SCRIPT
+
+The board's sensors in a host device tree, for a running unit: supply voltage,
+water temperature and the paddle wheel's pulses follow the script SCRIPT, one
+line per time, "SECONDS VOLTS CELSIUS PULSES_PER_SECOND" ('#' starts a
+comment). Each line's values hold from its time until the next line's; after
+the last line they hold until the program is stopped. The files are written
+every step under $TARROW_DEVROOT/dev; the pulse count grows by the pulses of the
+time passed.
+
+  --once     write the first line's values and end
+  --step MS  the step in milliseconds (1 to 60000; default 200)
+
+Exit status: 0 stopped (or --once written); 1 SCRIPT unreadable or refused
+(the line named), or the files cannot be written; 2 usage (also without
+TARROW_DEVROOT).
+)help";
 
 struct Line {
     double t, volts, celsius, pulses;
@@ -40,8 +49,10 @@ double Now()
 bool ReadScript(const char* path, std::vector<Line>* out)
 {
     FILE* f = fopen(path, "r");
-    if (f == nullptr)
+    if (f == nullptr) {
+        fprintf(stderr, "sensorfeed: cannot read %s: %s\n", path, strerror(errno));
         return false;
+    }
     char buf[256];
     int n = 0;
     while (fgets(buf, sizeof buf, f) != nullptr) {
@@ -61,6 +72,8 @@ bool ReadScript(const char* path, std::vector<Line>* out)
         out->push_back(l);
     }
     fclose(f);
+    if (out->empty())
+        fprintf(stderr, "sensorfeed: %s has no line\n", path);
     return !out->empty();
 }
 
@@ -68,23 +81,29 @@ bool ReadScript(const char* path, std::vector<Line>* out)
 
 int main(int argc, char** argv)
 {
+    tool::Args args(argc, argv, kHelp);
     bool once = false;
     int stepMs = 200;
     const char* script = nullptr;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--once") == 0)
+    while (args.More()) {
+        if (args.Option("--once"))
             once = true;
-        else if (strcmp(argv[i], "--step") == 0 && i + 1 < argc)
-            stepMs = atoi(argv[++i]);
+        else if (args.Option("--step"))
+            stepMs = (int)args.Int(1, 60000);
+        else if (!script)
+            script = args.Operand("SCRIPT");
         else
-            script = argv[i];
+            args.Refuse();
     }
+    args.Need(script, "SCRIPT");
     const char* root = getenv("TARROW_DEVROOT");
+    if (root == nullptr || *root == 0)
+        args.Fail("TARROW_DEVROOT is not set");
+    if (args.Stop())
+        return args.Status();
     std::vector<Line> lines;
-    if (script == nullptr || root == nullptr || stepMs <= 0 || !ReadScript(script, &lines)) {
-        fprintf(stderr, "usage: TARROW_DEVROOT=DIR sensorfeed [--once] [--step MS] SCRIPT\n");
+    if (!ReadScript(script, &lines))
         return 1;
-    }
     signal(SIGTERM, Stop);
     signal(SIGINT, Stop);
     const double start = Now();

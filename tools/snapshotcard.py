@@ -92,15 +92,18 @@ def write(card, x, y, sub="SNAPSHOT", recording=False, in_use=False, last=False)
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("card")
-    ap.add_argument("--at", required=True, help="X,Y in map metres")
-    ap.add_argument("--dir", default="SNAPSHOT", choices=["SNAPSHOT", "IMAGES", "RECORD"])
-    ap.add_argument("--recording", action="store_true")
-    ap.add_argument("--in-use", action="store_true")
-    ap.add_argument("--last", action="store_true")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("card", metavar="CARD", help="the card's root folder")
+    ap.add_argument("--at", required=True, help="X,Y in whole map metres")
+    ap.add_argument("--dir", default="SNAPSHOT", choices=["SNAPSHOT", "IMAGES", "RECORD"], help="the capture folder")
+    ap.add_argument("--recording", action="store_true", help="also a recording's thumbnail")
+    ap.add_argument("--in-use", action="store_true", help="also names that use numbers without being captures")
+    ap.add_argument("--last", action="store_true", help="also the last number, S99999")
     a = ap.parse_args(argv)
-    x, y = (int(v) for v in a.at.split(","))
+    try:
+        x, y = (int(v) for v in a.at.split(","))
+    except ValueError:
+        ap.error("--at wants X,Y in whole map metres, not %r" % a.at)
     write(a.card, x, y, a.dir, a.recording, a.in_use, a.last)
 
 

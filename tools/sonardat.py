@@ -36,15 +36,20 @@ def older(a, entries, floats_at, size):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("out")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("out", metavar="OUT", help="the block written")
     ap.add_argument("--layout", choices=["v1", "v2", "v3"], required=True)
-    ap.add_argument("--beams", type=int, default=0)
-    ap.add_argument("--speed", nargs=2, type=float, default=[1.0, 30.0])
-    ap.add_argument("--water", nargs=2, type=float, default=[0.0, 40.0])
-    ap.add_argument("--battery", nargs=2, type=float, default=[10.0, 16.0])
-    ap.add_argument("--frequency", type=int, default=200)
+    ap.add_argument("--beams", type=int, default=0, help="the older layouts' beam count (0 to 255)")
+    ap.add_argument("--speed", nargs=2, type=float, default=[1.0, 30.0], metavar=("MIN", "MAX"),
+                    help="the speed limits in knots")
+    ap.add_argument("--water", nargs=2, type=float, default=[0.0, 40.0], metavar=("MIN", "MAX"),
+                    help="the water temperature limits in degrees Celsius")
+    ap.add_argument("--battery", nargs=2, type=float, default=[10.0, 16.0], metavar=("MIN", "MAX"),
+                    help="the battery limits in volts")
+    ap.add_argument("--frequency", type=int, default=200, help="the frequency in kHz (0 to 65535)")
     a = ap.parse_args()
+    if not 0 <= a.beams <= 255 or not 0 <= a.frequency <= 65535:
+        ap.error("--beams is 0 to 255, --frequency 0 to 65535")
     if a.layout == "v3":
         rec = v3(a)
     elif a.layout == "v2":

@@ -6,7 +6,6 @@ pairs with moduli below 2^32), mode 0600.
 
 --other writes a different, equally valid set (a peer that is not genuine).
 """
-import os
 import sys
 
 
@@ -32,16 +31,12 @@ def key_pairs(seed):
     return pairs
 
 
-def main(argv):
-    if len(argv) < 2:
-        sys.exit(__doc__)
-    pairs = key_pairs(20000 if "--other" in argv else 0)
-    fd = os.open(argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-    os.fchmod(fd, 0o600)
-    with os.fdopen(fd, "w") as f:
-        for e, n, d in pairs:
-            f.write(f"{e} {n} {d}\n")
+def main(argv=None):
+    import tool_args
+    argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
+    return tool_args.private_main(
+        __doc__, lambda other: "".join(f"{e} {n} {d}\n" for e, n, d in key_pairs(20000 if other else 0)), argv[1:])
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()

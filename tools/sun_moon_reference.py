@@ -8,13 +8,17 @@ degrees without refraction, and quarter phases of the moon.
 Lines:  event sun|moon LAT LON_EAST START DIRECTION TIME RISING
         phase K TIME      (times in seconds since 1970 UTC)
 """
+import argparse
 import calendar
 import datetime
-import ephem
+import sys
 
 EPOCH = datetime.datetime(1970, 1, 1)
 PLACES = [(50.8, -1.1), (-33.9, 151.2), (0.0, 0.0), (59.9, 10.7), (40.7, -74.0), (21.3, -157.9)]
 STARTS = [(2001, 3, 20), (2005, 6, 21), (2012, 9, 1), (2019, 12, 21), (2026, 12, 14), (2037, 7, 4)]
+
+
+ephem = None  # python3-ephem, taken at the start of main so that --help needs no package
 
 
 def secs(d):
@@ -35,7 +39,14 @@ def event(body, lat, lon, t, direction):
     return (secs(r), 1) if r > s else (secs(s), 0)
 
 
-def main():
+def main(argv=None):
+    argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                            epilog="exit status: 0 printed, 1 python3-ephem missing, 2 usage").parse_args(argv)
+    global ephem
+    try:
+        import ephem
+    except ImportError:
+        sys.exit("sun_moon_reference: needs python3-ephem (the independent ephemeris)")
     for y, m, d in STARTS:
         t0 = calendar.timegm((y, m, d, 0, 0, 0))
         for lat, lon in PLACES:

@@ -14,6 +14,7 @@ average to 1 over a node cycle. The obliquity is that of the sample's epoch.
     tide_node_tables.py OUT.cpp      write the tables
     tide_node_tables.py --check F    exit 1 when F differs from a fresh print
 """
+import argparse
 import math
 import sys
 
@@ -127,17 +128,25 @@ def text():
     return '\n'.join(out) + '\n'
 
 
-def main():
-    if len(sys.argv) == 3 and sys.argv[1] == '--check':
-        with open(sys.argv[2]) as f:
-            same = f.read() == text()
-        print('node tables ' + ('match' if same else 'differ from a fresh print'))
-        return 0 if same else 1
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    with open(sys.argv[1], 'w') as f:
-        f.write(text())
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 epilog='exit status: 0 written (--check: the same), 1 F differs, cannot be read '
+                                        'or OUT.cpp not written, 2 usage')
+    ap.add_argument('out', nargs='?', metavar='OUT.cpp', help='the file written')
+    ap.add_argument('--check', metavar='F', help='compare F with a fresh print instead of writing')
+    a = ap.parse_args(argv)
+    if (a.out is None) == (a.check is None):
+        ap.error('give OUT.cpp or --check F')
+    try:
+        if a.check:
+            with open(a.check) as f:
+                same = f.read() == text()
+            print('node tables ' + ('match' if same else 'differ from a fresh print'))
+            return 0 if same else 1
+        with open(a.out, 'w') as f:
+            f.write(text())
+    except OSError as e:
+        ap.exit(1, 'tide_node_tables: %s\n' % e)
     return 0
 
 

@@ -1,13 +1,5 @@
 // Tide and current predictions from a chart card's port-services section, as
-// the unit computes them, one record a line:
-//   tidepredict CARD.BP2 (--code N | --name NAME) --date DDMMYY [--time HHMMSS]
-//       [--zone +-HHMMSS] [--magvar DEG] (--tide | --current)
-//       (--at HHMMSS | --series SPAN STEP | --daily)
-//   tidepredict --date DDMMYY [--zone +-HHMMSS] [--moon-phase] [--sun LAT LON] [--moon LAT LON]
-// Lines: "tide TYPE TIME METRES", "current TYPE TIME DEGREES KNOTS",
-// "sun RISE SET", "moon RISE SET", "phase KIND DATE TIME", then
-// "status 0x........"; the exit status is 0 only on success (2 for a request
-// refused before it is made: usage, or a series of more than 436,900 records).
+// the unit computes them, and the sun and moon.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +9,7 @@
 #include "chart/u_chart_cache.h"
 #include "portinfo/tc_moon.h"
 #include "portinfo/tc_tides.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -40,21 +33,79 @@ struct Options {
     double sunPos[2] = {0, 0}, moonPos[2] = {0, 0};
 };
 
-int Usage()
+const char kHelp[] = R"help(usage: tidepredict CARD.BP2 (--code N | --name NAME) --date DDMMYY [--time HHMMSS]
+         [--zone +-HHMMSS] [--magvar DEG] (--tide | --current)
+         (--at HHMMSS | --series SPAN STEP | --daily)
+       tidepredict --date DDMMYY [--zone +-HHMMSS] [--moon-phase] [--sun LAT LON] [--moon LAT LON]
+
+Tide and current predictions from the port-services file CARD.BP2 as the unit
+computes them, and the sun and moon, one record a line:
+
+  tide TYPE TIME METRES          current TYPE TIME DEGREES KNOTS
+  sun RISE SET                   moon RISE SET
+  phase KIND DATE TIME           status 0x........ (last)
+
+  --code N             the station by its site code (1 to 2147483647)
+  --name NAME          the station by its name
+  --date DDMMYY        the day
+  --time HHMMSS        the start of a series (default 000000)
+  --zone +-HHMMSS      the time zone's offset from UTC (every part signed alike)
+  --magvar DEG         the magnetic variation for currents (-360 to 360, east positive)
+  --tide, --current    a tide or a current station
+  --at HHMMSS          the height or stream at that time
+  --series SPAN STEP   SPAN hours (0 to 65535) at STEP x 3 minutes (0 to 65535),
+                       at most 436,900 records
+  --daily              the day's highs and lows, or slacks and floods
+  --moon-phase         the moon's phases round the day
+  --sun LAT LON        sunrise and sunset there (degrees, -90 to 90, -180 to 180)
+  --moon LAT LON       moonrise and moonset there
+
+Exit status: 0 the predictions made; 1 CARD.BP2 cannot be read, or a status
+other than success; 2 a request refused before it is made: usage, or a series
+of more than 436,900 records.
+)help";
+
+// Six digits, as three packed two-digit parts.
+bool Six(const char* s, long* v)
 {
-    std::fprintf(stderr, "usage: tidepredict CARD.BP2 (--code N | --name NAME) --date DDMMYY [--time HHMMSS]\n"
-                         "         [--zone +-HHMMSS] [--magvar DEG] (--tide | --current)\n"
-                         "         (--at HHMMSS | --series SPAN STEP | --daily)\n"
-                         "       tidepredict --date DDMMYY [--zone +-HHMMSS] [--moon-phase] [--sun LAT LON]\n"
-                         "         [--moon LAT LON]\n");
-    return 2;
+    if (std::strlen(s) != 6 || std::strspn(s, "0123456789") != 6)
+        return false;
+    *v = std::strtol(s, nullptr, 10);
+    return true;
+}
+
+bool Hms(const char* s, long* v)
+{
+    return Six(s, v) && *v / 10000 <= 23 && *v / 100 % 100 <= 59 && *v % 100 <= 59;
+}
+
+U32 PackedTime(tool::Args& args)
+{
+    const char* text = args.Text();
+    long v = 0;
+    if (!Hms(text, &v))
+        args.Bad(text, "HHMMSS");
+    return (U32)v;
+}
+
+// DDMMYY: the last part is the year, any two digits.
+U32 PackedDate(tool::Args& args)
+{
+    const char* text = args.Text();
+    long v = 0;
+    if (!Six(text, &v) || v / 10000 < 1 || v / 10000 > 31 || v / 100 % 100 < 1 || v / 100 % 100 > 12)
+        args.Bad(text, "DDMMYY");
+    return (U32)v;
 }
 
 // A signed packed HHMMSS: every part carries the sign.
-UT_TIMEOFS Zone(const char* s)
+UT_TIMEOFS Zone(tool::Args& args)
 {
-    const bool neg = s[0] == '-';
-    const long v = std::strtol(s + (s[0] == '-' || s[0] == '+'), nullptr, 10);
+    const char* text = args.Text();
+    const bool neg = text[0] == '-';
+    long v = 0;
+    if (!Hms(text + (text[0] == '-' || text[0] == '+'), &v))
+        args.Bad(text, "+-HHMMSS");
     return (UT_TIMEOFS)(neg ? -v : v);
 }
 
@@ -175,51 +226,65 @@ U32 Astronomy(const Options& o)
 int main(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        auto more = [&](int n) { return i + n < argc; };
-        if (a == "--code" && more(1))
-            o.code = std::atol(argv[++i]);
-        else if (a == "--name" && more(1))
-            o.name = argv[++i];
-        else if (a == "--date" && more(1))
-            o.date = (UT_DATE)std::strtoul(argv[++i], nullptr, 10);
-        else if (a == "--time" && more(1))
-            o.time = (UT_TIME)std::strtoul(argv[++i], nullptr, 10);
-        else if (a == "--zone" && more(1))
-            o.zone = Zone(argv[++i]);
-        else if (a == "--magvar" && more(1))
-            o.magvar = std::atof(argv[++i]);
-        else if (a == "--tide")
+    tool::Args args(argc, argv, kHelp);
+    while (args.More()) {
+        if (args.Option("--code")) {
+            o.code = (SLONG)args.Int(1, INT32_MAX);
+        } else if (args.Option("--name")) {
+            o.name = args.Text();
+        } else if (args.Option("--date")) {
+            o.date = (UT_DATE)PackedDate(args);
+        } else if (args.Option("--time")) {
+            o.time = (UT_TIME)PackedTime(args);
+        } else if (args.Option("--zone")) {
+            o.zone = Zone(args);
+        } else if (args.Option("--magvar")) {
+            o.magvar = args.Real(-360, 360);
+        } else if (args.Option("--tide")) {
             o.kind = 1;
-        else if (a == "--current")
+        } else if (args.Option("--current")) {
             o.kind = 2;
-        else if (a == "--at" && more(1))
-            o.at = true, o.time = (UT_TIME)std::strtoul(argv[++i], nullptr, 10);
-        else if (a == "--series" && more(2)) {
+        } else if (args.Option("--at")) {
+            o.at = true;
+            o.time = (UT_TIME)PackedTime(args);
+        } else if (args.Option("--series")) {
             o.series = true;
-            o.span = (U32)std::strtoul(argv[++i], nullptr, 10);
-            o.step = (U16)std::strtoul(argv[++i], nullptr, 10);
-        } else if (a == "--daily")
+            o.span = (U32)args.Int(0, 65535);
+            o.step = (U16)args.Int(0, 65535);
+        } else if (args.Option("--daily")) {
             o.daily = true;
-        else if (a == "--moon-phase")
+        } else if (args.Option("--moon-phase")) {
             o.phase = true;
-        else if (a == "--sun" && more(2)) {
+        } else if (args.Option("--sun")) {
             o.sun = true;
-            o.sunPos[0] = std::atof(argv[++i]);
-            o.sunPos[1] = std::atof(argv[++i]);
-        } else if (a == "--moon" && more(2)) {
+            o.sunPos[0] = args.Real(-90, 90);
+            o.sunPos[1] = args.Real(-180, 180);
+        } else if (args.Option("--moon")) {
             o.moon = true;
-            o.moonPos[0] = std::atof(argv[++i]);
-            o.moonPos[1] = std::atof(argv[++i]);
-        } else if (!a.empty() && a[0] != '-' && !o.path)
-            o.path = argv[i];
-        else
-            return Usage();
+            o.moonPos[0] = args.Real(-90, 90);
+            o.moonPos[1] = args.Real(-180, 180);
+        } else if (!o.path) {
+            o.path = args.Operand("CARD.BP2");
+        } else {
+            args.Refuse();
+        }
     }
-    if (o.date == 0 || (o.kind && (!o.path || (!o.code && !o.name) || (o.at + o.series + o.daily) != 1)) ||
-        (!o.kind && !o.phase && !o.sun && !o.moon) || (o.series && o.span > 65535))
-        return Usage();
+    if (args.Stop())
+        return args.Status();
+    if (o.date == 0)
+        args.Fail("--date is needed");
+    else if (o.kind && !o.path)
+        args.Missing("CARD.BP2");
+    else if (o.kind && !o.code && !o.name)
+        args.Fail("--code or --name is needed");
+    else if (o.kind && (o.at + o.series + o.daily) != 1)
+        args.Fail("one of --at, --series and --daily is needed");
+    else if (!o.kind && !o.phase && !o.sun && !o.moon)
+        args.Fail("--tide, --current, --moon-phase, --sun or --moon is needed");
+    else if (!o.kind && o.path)
+        args.Fail("a station needs --tide or --current");
+    if (args.Stop())
+        return args.Status();
     if (o.series && tc_SeriesCount(o.span, o.step) > kSeriesRecords) {
         std::fprintf(stderr, "tidepredict: %u h at %u x 3 min is %u records; at most %u fit\n", (unsigned)o.span,
                      (unsigned)o.step, (unsigned)tc_SeriesCount(o.span, o.step), (unsigned)kSeriesRecords);
@@ -228,8 +293,12 @@ int main(int argc, char** argv)
     U32 status = TC_STATUS_OK;
     if (o.kind) {
         struct stat st;
-        if (stat(o.path, &st) != 0 || !S_ISREG(st.st_mode))
-            return Usage();
+        if (!tool::Readable("tidepredict", o.path))
+            return 1;
+        if (stat(o.path, &st) != 0 || !S_ISREG(st.st_mode)) {
+            std::fprintf(stderr, "tidepredict: %s is not a file\n", o.path);
+            return 1;
+        }
         U_CHART_CACHE_vInit();
         const U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, o.path, CHART_FILETYPE_BP2);
         if (slot == U_CHART_CACHE_NO_SLOT) {
@@ -253,5 +322,7 @@ int main(int argc, char** argv)
     if (status == TC_STATUS_OK && (o.phase || o.sun || o.moon))
         status = Astronomy(o);
     Show(status);
+    if (status != TC_STATUS_OK)
+        std::fprintf(stderr, "tidepredict: status 0x%08X\n", status);
     return status == TC_STATUS_OK ? 0 : 1;
 }

@@ -19,9 +19,9 @@ KEYS = ["SEDB", "SEDU", "SEIB", "SEIU", "SENB", "SENU", "SETB", "SLNG", "SLNS", 
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("out")
-    ap.add_argument("--serial", nargs=3, type=int, default=[19, 4, 1234])
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("out", metavar="OUT", help="the profile written")
+    ap.add_argument("--serial", nargs=3, type=int, default=[19, 4, 1234], metavar=("DATE", "LINE", "SEQ"))
     ap.add_argument("--version", default="1.900")
     ap.add_argument("--date", default="Jan 21 2019")
     ap.add_argument("--rev", default="---")
@@ -37,8 +37,11 @@ def main():
     values.update({"SMDL": 599, "WVER": 3, "RVER": 3, "TVER": 3})
     values["SEDU"], values["SEIU"], values["SENU"] = a.serial
     for kv in a.key:
-        k, v = kv.split("=", 1)
-        values[k] = int(v, 0)
+        try:
+            k, v = kv.split("=", 1)
+            values[k] = int(v, 0)
+        except ValueError:
+            ap.error("--key wants KEY=NUMBER, not %r" % kv)
     lines = ["Profile:Ver.1.010", "Ver.%s;Dat.%s;Rev.%s;Spd.%s" % (a.version, a.date, a.rev, a.speed)]
     keys = KEYS if a.order == "table" else [k for k in reversed(KEYS) if k != "TVER"] + ["TVER"]
     if a.extra_key:

@@ -30,15 +30,17 @@ def trailer(entries, no_final_nul=False):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("out")
-    ap.add_argument("--entry", action="append", default=[])
-    ap.add_argument("--model")
-    ap.add_argument("--version")
-    ap.add_argument("--body", type=int, default=4096)
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("out", metavar="OUT", help="the image written")
+    ap.add_argument("--entry", action="append", default=[], metavar="KEY=VALUE")
+    ap.add_argument("--model", metavar="NAME")
+    ap.add_argument("--version", metavar="N")
+    ap.add_argument("--body", type=int, default=4096, metavar="BYTES", help="the filler's length (0 or more)")
     ap.add_argument("--no-final-nul", action="store_true")
-    ap.add_argument("--size", type=int)
+    ap.add_argument("--size", type=int, metavar="BYTES", help="the whole file cut to BYTES (0 or more)")
     a = ap.parse_args()
+    if a.body < 0 or (a.size is not None and a.size < 0):
+        ap.error("--body and --size are 0 or more")
     entries = list(a.entry)
     if a.model is not None:
         entries.append("model=" + a.model)

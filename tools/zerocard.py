@@ -261,8 +261,8 @@ def write(outdir, level=20, scene="shore", south=False, tail="hemi", cols=4, row
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("outdir")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap.add_argument("outdir", metavar="OUTDIR", help="the card's root folder")
     ap.add_argument("--level", type=int, choices=sorted(LEVELS), default=20)
     ap.add_argument("--scene", choices=("shore", "dot-land", "dot-water", "water"), default="shore")
     ap.add_argument("--south", action="store_true")
@@ -274,6 +274,8 @@ def main(argv=None):
     ap.add_argument("--prefix", default="zl")
     ap.add_argument("--defect", action="append", default=[], metavar="NAME", choices=sorted(DEFECTS))
     opts = ap.parse_args(argv)
+    if opts.cols < 1 or opts.rows < 1 or opts.subfiles < 1:
+        ap.error("--cols, --rows and --subfiles are 1 or more")
     write(opts.outdir, opts.level, opts.scene, opts.south, opts.tail, opts.cols, opts.rows, opts.subfiles,
           opts.missing_cell, opts.prefix, opts.defect)
     return 0

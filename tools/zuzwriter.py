@@ -409,8 +409,8 @@ def apply_broken(writer, opts):
 # --- command line ---
 
 def build_parser(modules):
-    parser = argparse.ArgumentParser(description="Writes a base-map file set for tests.")
-    parser.add_argument("outdir")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    parser.add_argument("outdir", metavar="OUTDIR", help="the folder the file set goes in")
     parser.add_argument("--name", default="zadadar.zuz", help="base file name (default zadadar.zuz)")
     parser.add_argument("--segment-size", type=lambda s: int(s, 0), default=DEFAULT_SEGMENT_SIZE,
                         help="FileSegmentSize used for the layout (default 0x40000000)")

@@ -1,0 +1,177 @@
+// The tools' command-line reader on the words of a small tool: values, operands,
+// each refusal with what it says, --help, and a loop that forgets a word.
+#include "tool_args.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kHelp[] = "usage: t FILE [NUM] [--n N] [--x X] [--p A,B] [--c a|b] [--flag]\n\nMore.\n";
+
+struct Read {
+    std::string file;
+    long long num = 0, n = 0;
+    double x = 0, a = 0, b = 0;
+    int choice = -1;
+    bool flag = false;
+    bool stop = false;
+    int status = 0;
+    std::string out, err;
+};
+
+Read ReadWords(std::vector<std::string> words, int usage = tool::kUsage)
+{
+    words.insert(words.begin(), "/bin/t");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    static const char* const choices[] = {"a", "b", nullptr};
+    Read r;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    tool::Args args((int)argv.size(), argv.data(), kHelp, usage);
+    const char* file = nullptr;
+    bool num = false;
+    while (args.More()) {
+        if (args.Option("--n"))
+            r.n = args.Int(0, 10);
+        else if (args.Option("--x"))
+            r.x = args.Real(-1, 1);
+        else if (args.Option("--p"))
+            args.Pair(&r.a, &r.b, -90, 90, -180, 180);
+        else if (args.Option("--c"))
+            r.choice = args.Choice(choices);
+        else if (args.Option("--flag"))
+            r.flag = true;
+        else if (!file)
+            file = args.Operand("FILE");
+        else if (!num && (num = true))
+            r.num = args.Int(-100, 100, "NUM");
+        else
+            args.Refuse();
+    }
+    args.Need(file, "FILE");
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    r.file = file ? file : "";
+    r.stop = args.Stop();
+    r.status = args.Status();
+    return r;
+}
+
+TEST(ToolArgs, ValuesAndOperandsInAnyOrder)
+{
+    const Read r = ReadWords({"--n", "10", "f", "--x", "-0.5", "-7", "--p", "-1.5,179", "--c", "b", "--flag"});
+    EXPECT_FALSE(r.stop);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("f", r.file);
+    EXPECT_EQ(10, r.n);
+    EXPECT_EQ(-0.5, r.x); // a value may look like an option
+    EXPECT_EQ(-7, r.num); // a negative number is an operand, not an option
+    EXPECT_EQ(-1.5, r.a);
+    EXPECT_EQ(179, r.b);
+    EXPECT_EQ(1, r.choice);
+    EXPECT_TRUE(r.flag);
+}
+
+TEST(ToolArgs, EachRefusalSaysWhatAndGivesTheUsage)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* said;
+    } cases[] = {
+        {{"f", "--n", "11"}, "t: bad argument --n \"11\": a whole number from 0 to 10 wanted"},
+        {{"f", "--n", "0x5"}, "bad argument --n \"0x5\""},
+        {{"f", "--n", "abc"}, "bad argument --n \"abc\""},
+        {{"f", "--x", "nan"}, "bad argument --x \"nan\": a number from -1 to 1 wanted"},
+        {{"f", "--x", "0.5y"}, "bad argument --x \"0.5y\""},
+        {{"f", "--p", "1,2x"}, "bad argument --p \"1,2x\""},
+        {{"f", "--p", "91,0"}, "bad argument --p \"91,0\""},
+        {{"f", "--c", "z"}, "bad argument --c \"z\": one of a, b wanted"},
+        {{"f", "--n"}, "t: --n needs a value"},
+        {{"f", "--bogus"}, "t: unknown option --bogus"},
+        {{"--bogus", "f"}, "t: unknown option --bogus"},
+        {{"f", "1", "extra"}, "t: unexpected argument extra"},
+        {{"f", "abc"}, "bad argument NUM \"abc\""},
+        {{}, "t: missing FILE"},
+        {{"--flag"}, "t: missing FILE"},
+    };
+    for (const auto& c : cases) {
+        const Read r = ReadWords(c.words);
+        SCOPED_TRACE(c.said);
+        EXPECT_TRUE(r.stop);
+        EXPECT_EQ(tool::kUsage, r.status);
+        EXPECT_NE(std::string::npos, r.err.find(c.said)) << r.err;
+        // The first refusal alone, then the usage paragraph.
+        EXPECT_EQ(r.err.find("t: "), r.err.rfind("t: ")) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("\nusage: t FILE [NUM]")) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("More.")) << r.err;
+        EXPECT_EQ("", r.out);
+    }
+    EXPECT_EQ(64, ReadWords({"--bogus"}, 64).status);
+}
+
+TEST(ToolArgs, HelpIsTheWholeTextOnStdoutBeforeAnyRefusal)
+{
+    const Read r = ReadWords({"--help", "--bogus"});
+    EXPECT_TRUE(r.stop);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(kHelp, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, ReadWords({"f", "-h"}).status);
+    // A refusal comes first when it stands first.
+    EXPECT_EQ(tool::kUsage, ReadWords({"--n", "x", "--help"}).status);
+}
+
+TEST(ToolArgs, AWordTheLoopDoesNotTakeIsRefused)
+{
+    std::string w0 = "/bin/t", w1 = "word";
+    char* argv[] = {w0.data(), w1.data()};
+    testing::internal::CaptureStderr();
+    tool::Args args(2, argv, kHelp);
+    int rounds = 0;
+    while (args.More() && rounds < 5)
+        rounds++; // takes nothing
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, rounds);
+    EXPECT_TRUE(args.Stop());
+    EXPECT_NE(std::string::npos, err.find("unexpected argument word")) << err;
+}
+
+TEST(ToolArgs, OperandsAloneAreReadInOrder)
+{
+    static const char* const names[] = {"IN", "OUT", nullptr};
+    const struct {
+        std::vector<std::string> words;
+        bool stop;
+        const char* said;
+    } cases[] = {
+        {{"a", "b"}, false, ""},
+        {{"a"}, true, "t: missing OUT"},
+        {{"a", "b", "c"}, true, "t: unexpected argument c"},
+        {{"a", "--x"}, true, "t: unknown option --x"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), "/bin/t");
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        const char* out[2] = {};
+        testing::internal::CaptureStderr();
+        tool::Args args((int)argv.size(), argv.data(), kHelp);
+        args.Operands(out, names);
+        const std::string err = testing::internal::GetCapturedStderr();
+        SCOPED_TRACE(c.said);
+        EXPECT_EQ(c.stop, args.Stop());
+        EXPECT_EQ(0u, err.find(c.said)) << err;
+        if (!c.stop) {
+            EXPECT_EQ("a b", std::string(out[0]) + " " + out[1]);
+        }
+    }
+}
+
+} // namespace

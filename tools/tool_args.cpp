@@ -1,0 +1,239 @@
+#include "tool_args.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace tool {
+
+namespace {
+
+// "-5" and "-.5" are numbers (a longitude, an offset), not options.
+bool LooksLikeOption(const char* w)
+{
+    return w[0] == '-' && w[1] != 0 && !(std::isdigit((unsigned char)w[1]) || w[1] == '.');
+}
+
+bool ParseReal(const char* s, double* out, char** end)
+{
+    errno = 0;
+    *out = std::strtod(s, end);
+    return *end != s && errno == 0 && std::isfinite(*out);
+}
+
+} // namespace
+
+Args::Args(int argc, char** argv, const char* help, int usage)
+    : argc_(argc), argv_(argv), help_(help), name_("tool"), usage_(usage)
+{
+    if (argc > 0 && argv[0] != nullptr) {
+        const char* slash = std::strrchr(argv[0], '/');
+        name_ = slash ? slash + 1 : argv[0];
+    }
+}
+
+bool Args::More()
+{
+    if (stopped_ || at_ >= argc_)
+        return false;
+    // A word the loop did not take would be met again for ever.
+    if (at_ == seen_) {
+        Refuse();
+        return false;
+    }
+    seen_ = at_;
+    option_ = nullptr;
+    if (std::strcmp(argv_[at_], "--help") == 0 || std::strcmp(argv_[at_], "-h") == 0) {
+        std::fputs(help_, stdout);
+        stopped_ = true;
+        status_ = kDone;
+        return false;
+    }
+    return true;
+}
+
+bool Args::Option(const char* name)
+{
+    if (stopped_ || at_ >= argc_ || std::strcmp(argv_[at_], name) != 0)
+        return false;
+    option_ = name;
+    at_++;
+    return true;
+}
+
+const char* Args::Label(const char* what) const
+{
+    return what ? what : option_ ? option_ : "argument";
+}
+
+const char* Args::Next(const char* what)
+{
+    if (stopped_)
+        return nullptr;
+    if (at_ >= argc_) {
+        if (what)
+            Missing(what);
+        else
+            Fail("%s needs a value", Label(what));
+        return nullptr;
+    }
+    // An operand is never an option; an option's value may look like one.
+    if (what && LooksLikeOption(argv_[at_])) {
+        Refuse();
+        return nullptr;
+    }
+    return argv_[at_++];
+}
+
+const char* Args::Text(const char* what)
+{
+    const char* v = Next(what);
+    return v ? v : "";
+}
+
+long long Args::Int(long long lo, long long hi, const char* what, int base)
+{
+    const char* v = Next(what);
+    if (!v)
+        return lo;
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(v, &end, base);
+    if (end == v || *end != 0 || errno != 0 || n < lo || n > hi) {
+        Bad(v, ("a whole number from " + std::to_string(lo) + " to " + std::to_string(hi)).c_str(), what);
+        return lo;
+    }
+    return n;
+}
+
+double Args::Real(double lo, double hi, const char* what)
+{
+    const char* v = Next(what);
+    if (!v)
+        return lo;
+    char* end = nullptr;
+    double x = 0;
+    if (!ParseReal(v, &x, &end) || *end != 0 || x < lo || x > hi) {
+        char wanted[96];
+        std::snprintf(wanted, sizeof wanted, "a number from %g to %g", lo, hi);
+        Bad(v, wanted, what);
+        return lo;
+    }
+    return x;
+}
+
+void Args::Pair(double* a, double* b, double alo, double ahi, double blo, double bhi, const char* what)
+{
+    const char* v = Next(what);
+    if (!v)
+        return;
+    char* end = nullptr;
+    double x = 0, y = 0;
+    const bool ok = ParseReal(v, &x, &end) && *end == ',' && ParseReal(end + 1, &y, &end) && *end == 0 &&
+                    x >= alo && x <= ahi && y >= blo && y <= bhi;
+    if (!ok) {
+        char wanted[160];
+        std::snprintf(wanted, sizeof wanted, "A,B with A from %g to %g and B from %g to %g", alo, ahi, blo, bhi);
+        Bad(v, wanted, what);
+        return;
+    }
+    *a = x;
+    *b = y;
+}
+
+int Args::Choice(const char* const* choices, const char* what)
+{
+    const char* v = Next(what);
+    if (!v)
+        return 0;
+    std::string all;
+    for (int i = 0; choices[i] != nullptr; i++) {
+        if (std::strcmp(v, choices[i]) == 0)
+            return i;
+        all += (i ? ", " : "one of ") + std::string(choices[i]);
+    }
+    Bad(v, all.c_str(), what);
+    return 0;
+}
+
+const char* Args::Operand(const char* what)
+{
+    return Text(what);
+}
+
+void Args::Operands(const char** out, const char* const* names)
+{
+    int n = 0;
+    while (More()) {
+        if (names[n] != nullptr) {
+            out[n] = Operand(names[n]);
+            n++;
+        } else {
+            Refuse();
+        }
+    }
+    if (names[n] != nullptr)
+        Missing(names[n]);
+}
+
+void Args::Refuse()
+{
+    if (stopped_ || at_ >= argc_)
+        return;
+    const char* w = argv_[at_];
+    if (LooksLikeOption(w))
+        Fail("unknown option %s", w);
+    else
+        Fail("unexpected argument %s", w);
+}
+
+void Args::Missing(const char* what)
+{
+    Fail("missing %s", what);
+}
+
+void Args::Bad(const char* value, const char* wanted, const char* what)
+{
+    Fail("bad argument %s \"%s\": %s wanted", Label(what), value, wanted);
+}
+
+void Args::Fail(const char* format, ...)
+{
+    if (stopped_)
+        return;
+    std::fprintf(stderr, "%s: ", name_);
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+    Refused();
+}
+
+void Args::Refused()
+{
+    const char* end = std::strstr(help_, "\n\n");
+    size_t n = end ? (size_t)(end - help_) : std::strlen(help_);
+    while (n > 0 && help_[n - 1] == '\n')
+        n--;
+    std::fprintf(stderr, "%.*s\n", (int)n, help_);
+    stopped_ = true;
+    status_ = usage_;
+}
+
+bool Readable(const char* tool, const char* path)
+{
+    if (access(path, R_OK) == 0)
+        return true;
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path, std::strerror(errno));
+    return false;
+}
+
+} // namespace tool

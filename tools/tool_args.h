@@ -1,0 +1,97 @@
+// The command line of a tool: its options and operands, --help, and the
+// refusals every tool shares (an unknown option, an extra or missing operand,
+// a value that is not a number or out of range), each named on stderr with the
+// usage.
+//
+//   tool::Args args(argc, argv, kHelp);
+//   while (args.More()) {
+//       if (args.Option("--zoom"))
+//           zoom = args.Int(0, 30);
+//       else if (!path)
+//           path = args.Operand("FILE");
+//       else
+//           args.Refuse();
+//   }
+//   args.Need(path, "FILE");
+//   if (args.Stop())
+//       return args.Status();
+//
+// After a refusal the reading stops and every later call is a no-op (a text
+// is empty, a number its range's low end), so a tool checks Stop() once, after
+// its loop.
+#pragma once
+
+namespace tool {
+
+// The statuses the tools share; a tool's help says which it uses, and any of its own.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+class Args {
+public:
+    // help: the whole --help text, its first paragraph the usage shown with a refusal.
+    // usage: the status of a refused command line.
+    Args(int argc, char** argv, const char* help, int usage = kUsage);
+
+    // True while a word is left and neither --help nor a refusal ended the reading.
+    bool More();
+    // The next word, not taken (empty at the end).
+    const char* Peek() const { return !stopped_ && at_ < argc_ ? argv_[at_] : ""; }
+    // The next word is the option `name`: taken, and its values follow.
+    bool Option(const char* name);
+    // The next word as a text, a whole number or a number in [lo, hi]: the value
+    // of the option just taken, or the operand `what` when one is given (an
+    // operand that looks like an option is refused as one).
+    const char* Text(const char* what = nullptr);
+    long long Int(long long lo, long long hi, const char* what = nullptr, int base = 10);
+    double Real(double lo, double hi, const char* what = nullptr);
+    // "A,B": two numbers, each in its range.
+    void Pair(double* a, double* b, double alo, double ahi, double blo, double bhi, const char* what = nullptr);
+    // One of `choices` (ended by a null); its index.
+    int Choice(const char* const* choices, const char* what = nullptr);
+    // The next word as the operand `what`; a word that looks like an option is refused.
+    const char* Operand(const char* what);
+    // A tool of operands alone: every word in order into out[i], the operand
+    // names[i] (names ends with a null); a missing or an extra one is refused.
+    void Operands(const char** out, const char* const* names);
+    // The next word, which nothing took: an unknown option or an extra operand.
+    void Refuse();
+    // The operand `what` was not given; Need says so when `given` is false.
+    void Missing(const char* what);
+    void Need(bool given, const char* what)
+    {
+        if (!given)
+            Missing(what);
+    }
+    // The value `value` of the option just taken (or of `what`) is not what the tool wants.
+    void Bad(const char* value, const char* wanted, const char* what = nullptr);
+    // A command line the tool refuses for a reason of its own (printf-like).
+    void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The reading ended with --help or a refusal: the tool ends with Status().
+    bool Stop() const { return stopped_; }
+    int Status() const { return status_; }
+    const char* Name() const { return name_; }
+
+private:
+    const char* Next(const char* what);
+    const char* Label(const char* what) const;
+    void Refused();
+
+    int argc_;
+    char** argv_;
+    const char* help_;
+    const char* name_;
+    const char* option_ = nullptr;
+    int usage_;
+    int at_ = 1;
+    int seen_ = 0;
+    bool stopped_ = false;
+    int status_ = kDone;
+};
+
+// `path` can be opened for reading; when not, says so on stderr, naming it.
+bool Readable(const char* tool, const char* path);
+
+} // namespace tool

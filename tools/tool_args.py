@@ -1,0 +1,39 @@
+"""The command line the small writers share: one folder of files, or one file
+private to its owner, with --help that says the exit statuses."""
+import argparse
+import os
+
+WRITTEN = "exit status: 0 written, 1 not written, 2 usage"
+
+
+def parser(doc, epilog=WRITTEN):
+    return argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                   epilog=epilog)
+
+
+def folder_main(doc, write, argv):
+    """FOLDER alone: write(FOLDER) makes it when missing and fills it."""
+    ap = parser(doc)
+    ap.add_argument("folder", metavar="FOLDER", help="the folder the files go in (made when missing)")
+    a = ap.parse_args(argv)
+    try:
+        write(a.folder)
+    except OSError as e:
+        ap.exit(1, "%s: %s\n" % (ap.prog, e))
+    return 0
+
+
+def private_main(doc, text_of, argv):
+    """PATH [--other]: text_of(other) written to PATH, mode 0600 even over an open file."""
+    ap = parser(doc)
+    ap.add_argument("path", metavar="PATH", help="the file written, private to its owner")
+    ap.add_argument("--other", action="store_true", help="a different, equally valid one (a peer that is not genuine)")
+    a = ap.parse_args(argv)
+    try:
+        fd = os.open(a.path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        os.fchmod(fd, 0o600)
+        with os.fdopen(fd, "w") as f:
+            f.write(text_of(a.other))
+    except OSError as e:
+        ap.exit(1, "%s: %s\n" % (ap.prog, e))
+    return 0

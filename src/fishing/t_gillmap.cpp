@@ -99,6 +99,8 @@ const ARRAY_OF_STRING_PTRS* const s_DistanceFromValues[] = {&F_Shoreline, &F_Boa
 constexpr U32 kMenuKeys = 0xFFFE;
 constexpr U32 kKeysButCursor = 0xFFEF;
 
+std::atomic<T_GILLMAP_HOOK> s_pfnDeriveHook{nullptr};
+
 struct ResLock {
     ResLock() { L_MUTEX_LockWait(RES_SFS); }
     ~ResLock() { L_MUTEX_Unlock(RES_SFS); }
@@ -390,6 +392,8 @@ UNIT_TYPE DepthUnit(U32 v) { return v == (U32)U_METRES ? U_METRES : U_FEET; }
 
 T_GILLMAP_STATE* T_GILLMAP_pState(void) { return &s_g; }
 
+void T_GILLMAP_vSetDeriveHook(T_GILLMAP_HOOK pfn) { s_pfnDeriveHook = pfn; }
+
 SFS_menu_item* T_GILLMAP_pNewNode(const ARRAY_OF_STRING_PTRS* pTitle, SFS_Menu_Type eType, FOURCHARID fcid)
 {
     auto* n = static_cast<SFS_menu_item*>(H_MEMORY_pvMalloc(sizeof(SFS_menu_item)));
@@ -511,6 +515,9 @@ void T_GILLMAP_vSetActiveMenuItems(void)
 
 void T_GILLMAP_vFindTopAndBottom(void)
 {
+    // The flag is raised only under RES_SFS: a call from another task
+    // neither sees it raised nor steps the window at the same time.
+    ResLock lock;
     if (!s_g.bPopupMenuUp)
         return;
     T_GILLMAP_vSetActiveMenuItems();
@@ -543,19 +550,19 @@ void T_GILLMAP_vFindTopAndBottom(void)
 
 void T_GILLMAP_vDeriveHighlights(void)
 {
+    // The drawing (view task) and the keys (this task) both derive: one at a
+    // time, or one writes pointers the other's key has since moved.
+    ResLock lock;
     SFS_TAB& tab = s_g.tabs[s_g.s16CurrentTab];
-    s_g.pSelectedMenuItem = tab.s16CurrentMenuIndex > 0 ? Nth(tab.pFirstItem, tab.s16CurrentMenuIndex) : nullptr;
-    SFS_menu_item* item = s_g.pSelectedMenuItem;
+    SFS_menu_item* item = tab.s16CurrentMenuIndex > 0 ? Nth(tab.pFirstItem, tab.s16CurrentMenuIndex) : nullptr;
+    if (T_GILLMAP_HOOK hook = s_pfnDeriveHook.load())
+        hook();
+    s_g.pSelectedMenuItem = item;
     SFS_menu_item* sub = nullptr;
     if (item != nullptr && s_g.pFirstSubmenu != nullptr && item->s16CurrentSubMenuIndex > 0 &&
-        (item->eMenuType == POPUP || item->eMenuType == FLYOUT)) {
-        ResLock lock;
+        (item->eMenuType == POPUP || item->eMenuType == FLYOUT))
         sub = NthShown(item->pSubMenu, item->s16CurrentSubMenuIndex);
-        s_g.pSelectedSubmenuItem = sub;
-    } else {
-        ResLock lock;
-        s_g.pSelectedSubmenuItem = nullptr;
-    }
+    s_g.pSelectedSubmenuItem = sub;
     if (sub != nullptr && sub->eMenuType == FLYOUT_SUBMENU && s_g.pFirstFlyoutSubmenu != nullptr &&
         sub->s16CurrentFlyoutSubMenuIndex > 0)
         s_g.pSelectedFlyoutSubmenuItem = Nth(sub->pFlyoutSubMenu, sub->s16CurrentFlyoutSubMenuIndex);

@@ -21,6 +21,8 @@
 #include "graphics/g_string.h"
 #include "info/t_info_box.h"
 #include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+#include "platform/p_ids.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_menu_icons.h"
 
@@ -322,6 +324,8 @@ void DrawSlider(BITMAP* b, const SFS_menu_item* n, S32 P, S32 base)
 void T_GILLMAP_vDrawPopupSubMenus(BITMAP* b, SFS_menu_item* parent)
 {
     const U32 x0 = T_INFO_u32XOrigin();
+    // Until the flag is lowered again no other task moves the window.
+    L_MUTEX_Scope<RES_SFS> lock;
     s_g.bPopupMenuUp = TRUE;
     POINT at = {(PIXEL)x0, 0};
     G_BOX_vDrawFilledAlpha(b, C(kcBevelLight), &at, 800 - x0, 480, T_INFO_u8ConvertAlphaVector(0x33));

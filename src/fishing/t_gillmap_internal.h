@@ -57,7 +57,8 @@ typedef struct SFS_TAB {
 } SFS_TAB;
 
 // The menu's state; the drawing (view task) writes the highlight pointers,
-// s_bPopupMenuUp, s_bSearching and s_bNoResults.
+// s_bPopupMenuUp, s_bSearching and s_bNoResults. The highlight pointers, the
+// flag and the popup's window are written under RES_SFS.
 struct T_GILLMAP_STATE {
     SFS_TAB tabs[NUM_TAB_PRIORITIES];
     SFS_menu_item* pSelectedMenuItem;
@@ -125,6 +126,10 @@ void T_GILLMAP_vHandleMessage(MsgHeader* pMsg);
 // they act, so a key sent before the redraw acts on what the keys before it
 // selected.
 void T_GILLMAP_vDeriveHighlights(void);
+typedef void (*T_GILLMAP_HOOK)(void);
+// Test hook: runs inside the derivation between looking the highlighted
+// item up and setting it (NULL: nothing).
+void T_GILLMAP_vSetDeriveHook(T_GILLMAP_HOOK pfn);
 // Closes the menu: keys and layer withdrawn, the flag cleared.
 void T_GILLMAP_vCloseMenu(void);
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "core/h_backlight.h"
 #include "core/h_database.h"
@@ -61,6 +62,10 @@ std::atomic<U32> s_u32TopMenuIndex{0};
 std::atomic<U32> s_u32BottomMenuIndex{PwrMnu_Last_Item - 1};
 M_SELECTION_BOX_PARAMETERS s_sBoxParameters;
 std::atomic<U32> u32PaletteSaved{kPaletteNotSeen};
+// The key handler and the view task's draw both follow the palette.
+std::mutex s_paletteMutex;
+std::atomic<U32> s_u32PaletteWaiters{0};
+std::atomic<T_DISPLAY_HOOK> s_pfnPaletteStepHook{nullptr};
 
 [[noreturn]] void Fatal(int line, const char* text)
 {
@@ -229,17 +234,26 @@ void MoveSouth()
     s_u32ActiveMenuIndex = index + 1;
 }
 
-// A palette change seen by the menu moves the backlight with it: full by
-// day, level 6 by night.
-void FollowPalette(U32 palette)
+// Follows the palette as it now stands: a change seen by the menu moves the
+// backlight with it, full by day, level 6 by night. One caller at a time, the
+// palette read inside: the steps are relative, so two callers that both saw
+// the change would step twice. Returns the palette followed.
+U32 FollowPalette()
 {
+    s_u32PaletteWaiters++;
+    std::lock_guard<std::mutex> lock(s_paletteMutex);
+    s_u32PaletteWaiters--;
+    U32 palette = FetchU32(FCID_SPAL, kPaletteDay);
     U32 seen = u32PaletteSaved;
     if (seen != kPaletteNotSeen && seen != palette) {
         H_BACKLIGHT_bChange(-10);
+        if (T_DISPLAY_HOOK hook = s_pfnPaletteStepHook.load())
+            hook();
         H_BACKLIGHT_bChange(palette == kPaletteDay ? 10 : 6);
         s_bBacklightChanged = TRUE;
     }
     u32PaletteSaved = palette;
+    return palette;
 }
 
 // The row the keys act on: the highlighted index as the keys left it, not
@@ -272,9 +286,9 @@ BOOLEAN StepRow(S32 direction)
         }
         // The backlight follows here too: a menu closed before its next
         // draw would otherwise keep the old palette's level.
-        FollowPalette(palette);
+        FollowPalette();
         H_DATABASE_bUpdateValueU32(FCID_SPAL, s_aBackgroundColorValues[next], P_NORMAL);
-        FollowPalette(s_aBackgroundColorValues[next]);
+        FollowPalette();
         return TRUE;
     }
     case PwrMnu_Standby:
@@ -448,6 +462,16 @@ U32 T_DISPLAY_u32HighlightedRow(void)
     return s_u32ActiveMenuIndex;
 }
 
+void T_DISPLAY_vSetPaletteStepHook(T_DISPLAY_HOOK pfn)
+{
+    s_pfnPaletteStepHook = pfn;
+}
+
+U32 T_DISPLAY_u32PaletteWaiters(void)
+{
+    return s_u32PaletteWaiters;
+}
+
 void T_DISPLAY_vStandbyMode(BOOLEAN bOn)
 {
     if (s_bContrastMenuDisplayed)
@@ -518,8 +542,7 @@ void T_DISPLAY_vDrawLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindow
     Fill(pBitmap, 237, frameX + 1, frameY + 1, menuWidth, menuHeight + 2);
     HLine(pBitmap, 236, frameX, frameX + (S32)menuWidth + 1, height - 1);
 
-    U32 palette = FetchU32(FCID_SPAL, kPaletteDay);
-    FollowPalette(palette);
+    U32 palette = FollowPalette();
     U32 level = FetchU32(FCID_SBAK, DISPLAY_BACKLIGHT_DEFAULT);
     S32 x = frameX + 1;
     S32 y = height - 55;

@@ -31,3 +31,9 @@ void T_DISPLAY_vHandleMessage(MsgHeader* pMsg);
 void T_DISPLAY_vRetry(void);
 BOOLEAN T_DISPLAY_bMenuOpen(void);
 U32 T_DISPLAY_u32HighlightedRow(void);
+typedef void (*T_DISPLAY_HOOK)(void);
+// Test hook: runs between the two backlight steps that follow a palette
+// change (NULL: nothing).
+void T_DISPLAY_vSetPaletteStepHook(T_DISPLAY_HOOK pfn);
+// Callers now waiting to follow the palette.
+U32 T_DISPLAY_u32PaletteWaiters(void);

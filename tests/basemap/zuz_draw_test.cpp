@@ -334,11 +334,17 @@ TEST(ZuzDraw, DamagedTiles)
         {"--index-partial-record", kNone, false},
         {"--index-child-outside", kNone, false},
     };
+    // Every set opens: the damage lies where only drawing reads. One refused
+    // at opening would test nothing of the drawing.
+    size_t refused = 0, drawn = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         OpenSet set(c.flags);
-        if (set.handle == nullptr)
-            continue; // refused at opening
+        if (set.handle == nullptr) {
+            refused++;
+            continue;
+        }
+        drawn++;
         DrawView view(set.handle);
         view.inst.nPixelsPerMMM = kHarbourScale;
         view.Center(kBoatLat, kBoatLon);
@@ -366,6 +372,8 @@ TEST(ZuzDraw, DamagedTiles)
             break;
         }
     }
+    EXPECT_EQ(0u, refused);
+    EXPECT_EQ(std::size(cases), drawn);
 }
 
 } // namespace

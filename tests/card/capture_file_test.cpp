@@ -26,6 +26,7 @@
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
 #include "platform/p_cmd_ids.h"
+#include "support/t_permissions.h"
 #include "support/t_support.h"
 
 namespace {
@@ -242,6 +243,8 @@ TEST_F(CaptureFile, StatusDialogNamesTheOutcomeAndGoesThreeSecondsAfterItsFirstD
         {"card refuses the file",
          [&] {
              chmod(snap.c_str(), 0500);
+             tsupport::WithoutPermissionOverride bound;
+             ASSERT_TRUE(bound.ok);
              T_MMC_bSaveCapture(screen, nullptr, 0);
              chmod(snap.c_str(), 0700);
          },
@@ -262,8 +265,6 @@ TEST_F(CaptureFile, StatusDialogNamesTheOutcomeAndGoesThreeSecondsAfterItsFirstD
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (geteuid() == 0 && c.status == FAILURE)
-            continue; // permissions do not bind root
         c.act();
         EXPECT_EQ(T_MMC_eSaveStatus(), c.status);
         EXPECT_TRUE(T_MMC_bStatusShown());

@@ -2,7 +2,6 @@
 // a thumbnail file; nothing that looks valid when the card cannot take them.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -23,6 +22,7 @@
 #include "kernel/l_sema.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_permissions.h"
 #include "support/t_support.h"
 #include "card/t_capture.h"
 #include "card/t_review.h"
@@ -199,32 +199,6 @@ TEST_F(Capture, ThumbnailHeaderHoldsNameTimeAndThePlace)
         H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
 }
 
-// Root passes permission checks by its capabilities: while it lives, this
-// thread works without them (capabilities are per thread), so a read-only
-// folder binds root too.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        if (syscall(SYS_capget, &head, saved) != 0)
-            return;
-        __user_cap_data_struct less[2] = {saved[0], saved[1]};
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            less[cap / 32].effective &= ~(1u << (cap % 32));
-        ok = syscall(SYS_capset, &head, less) == 0;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (ok)
-            syscall(SYS_capset, &head, saved);
-    }
-    bool ok = false;
-
-private:
-    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved[2]{};
-};
-
 TEST_F(Capture, NoCardOrReadOnlyCardLeavesNoFile)
 {
     ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
@@ -232,7 +206,7 @@ TEST_F(Capture, NoCardOrReadOnlyCardLeavesNoFile)
     char name[16] = "x";
     BOOLEAN saved;
     {
-        WithoutPermissionOverride bound;
+        tsupport::WithoutPermissionOverride bound;
         ASSERT_TRUE(bound.ok);
         saved = T_MMC_bSaveCapture(screen, name, sizeof name);
     }

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -31,6 +32,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "platform/h_keyboard.h"
 #include "platform/p_ids.h"
@@ -302,6 +304,49 @@ TEST_F(GillmapMenu, PopupOfNineRowsShowsSevenAndScrolls)
     Keys("UUUUUUUUR"); // "Exposure" on: "Season" and "Time of Day" shown
     EXPECT_EQ(1u, Item(FCID_CS28));
     EXPECT_EQ(11, g.s16ActiveSubMenus);
+}
+
+// The view task derives the highlights while this task handles a key, which
+// derives them too: a preset chosen meanwhile leaves "Execute Search" the
+// highlighted item, not the item the drawing had just looked up.
+std::function<void()> s_whileDeriving;
+
+TEST_F(GillmapMenu, PresetChosenWhileTheDrawingDerivesStandsOnExecute)
+{
+    Keys("LDRR"); // "Preset Searches" / "Shallow" / "Structure"
+    ASSERT_EQ("2/1/1/1", Where());
+    std::atomic<bool> done{false};
+    std::thread keys;
+    s_whileDeriving = [&] {
+        keys = std::thread([&] {
+            MSG_KEY_CHANGE m{};
+            m.key = KEY_CURSOR;
+            m.state = KEY_DOWN;
+            m.cursor = CURSOR_EAST;
+            m.count = 1;
+            T_GILLMAP_vHandleKeys(&m);
+            done = true;
+        });
+        // On until the key has been handled or waits its turn.
+        EXPECT_TRUE(tsupport::WaitUntil([&] { return done || L_MUTEX_u32Waiters(RES_SFS) > 0; }, 20000));
+    };
+    T_GILLMAP_vSetDeriveHook([] {
+        if (auto run = std::exchange(s_whileDeriving, nullptr))
+            run();
+    });
+    testing::internal::CaptureStdout();
+    Frame();
+    if (keys.joinable())
+        keys.join();
+    testing::internal::GetCapturedStdout();
+    T_GILLMAP_vSetDeriveHook(nullptr);
+    ASSERT_FALSE(s_whileDeriving) << "the drawing derived nothing";
+    Pump();
+    EXPECT_EQ(3u, Item(FCID_CS39)) << "the preset ran";
+    EXPECT_EQ("2/7", Where());
+    ASSERT_NE(nullptr, g.pSelectedMenuItem);
+    EXPECT_STREQ("Execute Search", (*g.pSelectedMenuItem->pMenuTitle)[0]);
+    EXPECT_EQ(nullptr, g.pFirstSubmenu);
 }
 
 TEST_F(GillmapMenu, ClearCriteriaRestoresStartValuesAndHidesTheDependentRows)

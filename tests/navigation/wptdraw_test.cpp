@@ -461,7 +461,7 @@ TEST_F(WptDraw, CursorWaypointBoxAndName)
 
 TEST_F(WptDraw, CastingRingsBelowScale13WhileSet)
 {
-    const SCALE_BAR_LENGTHS* row = T_NAV_pGetScaleBarLengths(12);
+    ASSERT_NE(T_NAV_pGetScaleBarLengths(12), nullptr);
     SetFloat(FCID_SNCR, 30.0f);
     struct Case {
         S32 scale;
@@ -473,7 +473,7 @@ TEST_F(WptDraw, CastingRingsBelowScale13WhileSet)
         SetFloat(FCID_SNCR, c.radius);
         nvi.nChartScale = c.scale;
         T_NAV_vDrawCastingRings(&nvi, kCentrePx);
-        EXPECT_EQ(Count(ct[37], 0, 0, W, H) > 0, c.drawn && row != nullptr) << c.scale << " " << c.radius;
+        EXPECT_EQ(Count(ct[37], 0, 0, W, H) > 0, c.drawn) << c.scale << " " << c.radius;
     }
     // Decluttered waypoints have none.
     page.words.assign(page.words.size(), 0);
@@ -490,11 +490,7 @@ TEST_F(WptDraw, TargetRingsWithLabels)
     *T_NAV_pGetWaypoint(4) = Wpt("T", 0, 0);
     SetU32(FCID_ITWP, 4);
     const SCALE_BAR_LENGTHS* row = T_NAV_pGetScaleBarLengths(nvi.nChartScale);
-    if (row == nullptr) {
-        T_NAV_vRenderTargetRings(&nvi);
-        EXPECT_TRUE(page.Changed().empty()) << "no ring step without the scale-bar rows";
-        return;
-    }
+    ASSERT_NE(row, nullptr);
     const S32 stepPx = 60;
     nvi.nPixelsPerMMM = PixelsPerMMMForStep(row, stepPx);
     T_NAV_vRenderTargetRings(&nvi);
@@ -516,11 +512,7 @@ TEST_F(WptDraw, TrollingGridSixBySix)
     SetU32(FCID_IGWP, 6);
     SetFloat(FCID_SNGA, 0.0f);
     const SCALE_BAR_LENGTHS* row = T_NAV_pGetScaleBarLengths(nvi.nChartScale);
-    if (row == nullptr) {
-        T_NAV_vRenderWaypointGrid(&nvi);
-        EXPECT_TRUE(page.Changed().empty());
-        return;
-    }
+    ASSERT_NE(row, nullptr);
     const S32 s = 40;
     nvi.nPixelsPerMMM = PixelsPerMMMForStep(row, s);
     T_NAV_vRenderWaypointGrid(&nvi);

@@ -7,6 +7,7 @@
 #include <random>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,14 +81,20 @@ Bytes Block(U8 number, const Bytes& data, size_t size, bool badCrc)
     return b;
 }
 
+namespace {
+// Chosen as the program starts: the root is read once per process, and any
+// test may be the first to read it.
+const std::string s_appRoot = [] {
+    const std::string r = tsupport::ProcessTempDir() + "approot";
+    mkdir(r.c_str(), 0700);
+    setenv("TARROW_CWD", r.c_str(), 1);
+    return r;
+}();
+} // namespace
+
 std::string TestAppRoot()
 {
-    static const std::string chosen = [] {
-        const std::string r = tsupport::MakeTempDir("pccroot");
-        setenv("TARROW_CWD", r.c_str(), 1);
-        return r;
-    }();
-    return chosen == L_UTILS_cpGetPathnamePtr() ? chosen : std::string();
+    return s_appRoot == L_UTILS_cpGetPathnamePtr() ? s_appRoot : std::string();
 }
 
 Bytes RandomBytes(size_t n, unsigned seed)

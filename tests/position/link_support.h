@@ -27,9 +27,8 @@ void PurgeQueues();
 Bytes Block(U8 number, const Bytes& data, size_t size = 1024, bool badCrc = false);
 Bytes RandomBytes(size_t n, unsigned seed);
 
-// The application root of this test process: a temporary folder, chosen
-// by the first caller (the root is read once per process). Empty when the
-// root was fixed elsewhere before.
+// The application root of this test process: a temporary folder, chosen as
+// the program starts. Empty when the root was fixed before that.
 std::string TestAppRoot();
 
 // Polls with short real waits; the bound only keeps a broken build from hanging.

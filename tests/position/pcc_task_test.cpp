@@ -32,6 +32,30 @@ bool Valid(FOURCHARID key)
     return H_DATABASE_bFetchU32(key, &v, &ok, nullptr) && ok;
 }
 
+// The unit's waits run on the test's clock: this keeps it going while it
+// lives, and is stopped on every way out of the test.
+class Ticker {
+public:
+    Ticker()
+        : m_thread([this] {
+              while (!m_stop) {
+                  L_CLOCK_Advance(1);
+                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+          })
+    {
+    }
+    ~Ticker()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 class PccTask : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,16 +114,8 @@ TEST_F(PccTask, HashTakesThePortAndCommandsAreAnswered)
 
 TEST_F(PccTask, RefusedDownloadGivesThePortItsRateBack)
 {
-    // The unit's waits run on the test's clock: keep it going.
-    std::atomic<bool> stop{false};
-    std::thread ticker([&] {
-        while (!stop) {
-            L_CLOCK_Advance(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    if (linktest::TestAppRoot().empty())
-        GTEST_SKIP() << "application root fixed elsewhere";
+    ASSERT_FALSE(linktest::TestAppRoot().empty()) << "application root fixed elsewhere";
+    Ticker ticker;
     ASSERT_EQ(T_UART_u32CurrentBaudRate(2), 38400u);
     rig.Write(2, "\r#B\r");
     EXPECT_EQ(rig.Read(2, 7, 3000), "#ACK\n\rC");
@@ -113,8 +129,6 @@ TEST_F(PccTask, RefusedDownloadGivesThePortItsRateBack)
     EXPECT_NE(heard.find("#NAK\n\r"), std::string::npos) << heard;
     EXPECT_TRUE(WaitFor([] { return T_UART_u32CurrentBaudRate(2) == 38400u; }));
     EXPECT_EQ(rig.Baud(2), 38400u);
-    stop = true;
-    ticker.join();
 }
 
 } // namespace

@@ -314,8 +314,7 @@ protected:
         char path[512];
         T_PCC_vUpdateFilePath(path, sizeof path);
         file = path;
-        if (appRoot.empty())
-            GTEST_SKIP() << "application root already fixed at " << file;
+        ASSERT_FALSE(appRoot.empty()) << "application root fixed elsewhere, at " << file;
     }
     void TearDown() override
     {

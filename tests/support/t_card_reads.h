@@ -4,6 +4,7 @@
 // programs that link the platform library.
 #pragma once
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -73,67 +74,99 @@ private:
 // While this lives, every read on the reader thread waits until let go, as a
 // read of a failing card can. At its end the waiting reads are let go and
 // have left the stand-in, so a future waiting on such a read must be declared
-// before this (it then outlives the let-go).
+// before this (it then outlives the let-go). One at a time.
 class HangingCardReads {
 public:
     HangingCardReads()
     {
-        s_pThis = this;
+        State& s = Shared();
+        {
+            std::lock_guard<std::mutex> lock(s.m);
+            s.bHanging = true;
+        }
         U_FILE_vSetReadHook(Hang);
     }
     ~HangingCardReads()
     {
         U_FILE_vSetReadHook(nullptr);
-        std::unique_lock<std::mutex> lock(m_m);
-        m_bLetGo = true;
-        m_cv.notify_all();
-        m_cv.wait(lock, [this] { return m_nInside == 0; });
+        State& s = Shared();
+        std::unique_lock<std::mutex> lock(s.m);
+        s.bHanging = false;
+        s.cv.notify_all();
+        s.cv.wait(lock, [&s] { return s.nInside == 0; });
     }
     // A read has reached the stand-in (a guard against one that never does,
     // not a timing).
     bool ReadIsWaiting()
     {
-        std::unique_lock<std::mutex> lock(m_m);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(ScaledMs(60000)), [this] { return m_nInside > 0; });
+        State& s = Shared();
+        std::unique_lock<std::mutex> lock(s.m);
+        return s.cv.wait_for(lock, std::chrono::milliseconds(ScaledMs(60000)), [&s] { return s.nInside > 0; });
     }
+    // The stand-in installed: a reader may have loaded it just before the end
+    // and call it after.
+    static U_FILE_PREAD Hook() { return Hang; }
 
 private:
+    // Outlives every instance (and the process's exit) for such late reads.
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        int nInside = 0;
+        bool bHanging = false;
+    };
+    static State& Shared()
+    {
+        static State* s = new State;
+        return *s;
+    }
     static ssize_t Hang(int fd, void* pBuf, size_t n, off_t offset)
     {
-        HangingCardReads* h = s_pThis;
+        State& s = Shared();
+        bool counted = false;
         {
-            std::unique_lock<std::mutex> lock(h->m_m);
-            h->m_nInside++;
-            h->m_cv.notify_all();
-            h->m_cv.wait(lock, [h] { return h->m_bLetGo; });
+            std::unique_lock<std::mutex> lock(s.m);
+            if (s.bHanging) { // one that came after the end reads at once
+                counted = true;
+                s.nInside++;
+                s.cv.notify_all();
+                s.cv.wait(lock, [&s] { return !s.bHanging; });
+            }
         }
         const ssize_t got = pread(fd, pBuf, n, offset);
-        std::lock_guard<std::mutex> lock(h->m_m);
-        h->m_nInside--;
-        h->m_cv.notify_all();
+        if (counted) {
+            std::lock_guard<std::mutex> lock(s.m);
+            s.nInside--;
+            s.cv.notify_all();
+        }
         return got;
     }
-    static inline HangingCardReads* s_pThis = nullptr;
-    std::mutex m_m;
-    std::condition_variable m_cv;
-    int m_nInside = 0;
-    bool m_bLetGo = false;
 };
 
-// Runs call on another thread: true when it returns by itself. A call still
-// waiting after the guard (held in open() on one of the FIFOs, say) is let go
-// by opening the FIFOs for writing until it returns, and false comes back.
-inline bool ReturnsPastFifos(const std::function<void()>& call, const std::vector<std::string>& fifos)
+// Runs call on another thread: true when it returns by itself within the
+// guard. A call still waiting then (held in open() on one of the FIFOs, say)
+// is let go by opening the FIFOs for writing until it returns, and false
+// comes back. One held elsewhere ends the test program after a second guard:
+// it cannot be let go, and the test's state it uses must not go away under it.
+inline bool ReturnsPastFifos(const std::function<void()>& call, const std::vector<std::string>& fifos,
+                             int guardMs = 20000)
 {
     auto running = std::async(std::launch::async, call);
-    if (running.wait_for(std::chrono::milliseconds(ScaledMs(20000))) == std::future_status::ready)
+    if (running.wait_for(std::chrono::milliseconds(ScaledMs(guardMs))) == std::future_status::ready)
         return true;
-    while (running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(guardMs));
+    while (running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        if (std::chrono::steady_clock::now() > end) {
+            fprintf(stderr, "ReturnsPastFifos: the call still runs with its FIFOs opened: held elsewhere\n");
+            fflush(stderr);
+            abort();
+        }
         for (const std::string& f : fifos) {
             const int fd = open(f.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 close(fd);
         }
+    }
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/h_backlight.h"
@@ -373,6 +374,70 @@ TEST_F(DisplayTask, StepRightAfterAMoveActsOnTheNewRowBeforeAnyRedraw)
         Pump();
         Collect();
     }
+}
+
+// The key handler (display task) and the menu's draw (view task) both follow
+// a palette change. One of them arriving between the other's two backlight
+// steps must not step again: night would end at full brightness, or a level
+// set afterwards be overridden at the next draw.
+std::function<void()> s_betweenSteps;
+
+TEST_F(DisplayTask, PaletteChangeMovesTheBacklightOnceWhenKeyAndDrawMeet)
+{
+    auto draw = [] {
+        BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
+        T_DISPLAY_vDrawLayer(b, nullptr);
+        G_BUFFERS_vFreeFullScreenBitmap(b);
+    };
+    struct Case {
+        const char* what;
+        U32 paletteBefore; // written elsewhere before the first caller
+        std::function<void()> first, between;
+        U32 palette, level;
+    } const cases[] = {
+        {"night step, a draw between its steps", 1, [] { Press(KEY_CURSOR, CURSOR_EAST); }, draw, 3, 6},
+        {"draw of a night set elsewhere, a day step between", 3, draw, [] { Press(KEY_CURSOR, CURSOR_WEST); }, 1,
+         10},
+    };
+    T_DISPLAY_vSetPaletteStepHook([] {
+        if (auto run = std::exchange(s_betweenSteps, nullptr))
+            run();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H_DATABASE_bUpdateValueU32(FCID_SBAK, 10, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID_SPAL, 1, P_NORMAL);
+        Pump();
+        OpenMenu(); // drawn by day
+        Press(KEY_CURSOR, CURSOR_SOUTH);
+        H_DATABASE_bUpdateValueU32(FCID_SPAL, c.paletteBefore, P_NORMAL);
+        std::atomic<bool> done{false};
+        std::thread other;
+        s_betweenSteps = [&] {
+            other = std::thread([&] {
+                c.between();
+                done = true;
+            });
+            // On until the other caller has finished or waits its turn.
+            EXPECT_TRUE(keystest::WaitUntil([&] { return done || T_DISPLAY_u32PaletteWaiters() > 0; }));
+        };
+        c.first();
+        if (other.joinable())
+            other.join();
+        EXPECT_FALSE(s_betweenSteps) << "the backlight never stepped";
+        s_betweenSteps = nullptr;
+        Pump();
+        EXPECT_EQ(Fetch(FCID_SPAL), c.palette);
+        EXPECT_EQ(Fetch(FCID_SBAK), c.level);
+        H_DATABASE_bUpdateValueU32(FCID_SBAK, 8, P_NORMAL);
+        Draw();
+        EXPECT_EQ(Fetch(FCID_SBAK), 8u) << "the next draw leaves a level set since alone";
+        while (T_DISPLAY_bMenuOpen())
+            Press(KEY_EXIT);
+        Pump();
+        Collect();
+    }
+    T_DISPLAY_vSetPaletteStepHook(nullptr);
 }
 
 TEST_F(DisplayTask, ExitReturnsToTheFirstRowThenClosesAndRestoresTheLevel)

@@ -1,10 +1,18 @@
 // Keypad driver and key scanner.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 #include <vector>
 
 #include "keys_support.h"
 #include "kernel/l_clock.h"
 #include "platform/dd_keyboard.h"
 #include "platform/h_keyboard.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -236,18 +244,59 @@ TEST_F(Scanner, EventsOfOneScanComeInKeyOrder)
                                            HKEY_ZOOM_OUT, HKEY_MARK, HKEY_GOTO, HKEY_INFO}));
 }
 
+// The scanner's start through the keypad device. A press the reader already
+// recorded when the scanner starts is a key held at start: only its release
+// is reported.
 TEST_F(Scanner, KeyHeldAtStartReportsOnlyItsRelease)
 {
-    DD_KEYBOARD_vSetRawState(DKEY_INFO, TRUE);
+    const int fd = keystest::KeypadWriter();
+    const U16 info = DD_KEYBOARD_u16CodeOfIndex(DKEY_INFO);
+    keystest::WriteEvent(fd, keystest::kEvKey, info, 1);
+    ASSERT_TRUE(WaitUntil([] { return Raw(DKEY_INFO); }));
     H_KEYBOARD_vInit();
     EXPECT_TRUE(H_KEYBOARD_bIsDown(HKEY_INFO));
     EXPECT_TRUE(Hold(1000).empty());
-    DD_KEYBOARD_vSetRawState(DKEY_INFO, FALSE);
+    keystest::WriteEvent(fd, keystest::kEvKey, info, 0);
+    ASSERT_TRUE(WaitUntil([] { return !Raw(DKEY_INFO); }));
     H_KEYBOARD_bProcessKeys();
     auto ev = FetchAll();
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].key, HKEY_INFO);
     EXPECT_EQ(ev[0].state, KEY_UP);
+}
+
+// A press waiting in the keypad as the reader opens it (the unit's first
+// start, in a fresh process) is a press.
+void PressQueuedAsTheKeypadOpens()
+{
+    keystest::InitKernelOnce();
+    const std::string root = tsupport::MakeTempDir("keyopen");
+    const std::string fifo = root + "/dev/input/event6";
+    if (system(("mkdir -p '" + root + "/dev/input'").c_str()) != 0 || mkfifo(fifo.c_str(), 0600) != 0)
+        _exit(2);
+    setenv("TARROW_DEVROOT", root.c_str(), 1);
+    // Held open here, the FIFO keeps the press for the reader to come.
+    const int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        _exit(2);
+    keystest::WriteEvent(fd, keystest::kEvKey, DD_KEYBOARD_u16CodeOfIndex(DKEY_MENU), 1);
+    H_KEYBOARD_vInit();
+    if (!WaitUntil([] { return Raw(DKEY_MENU); }))
+        _exit(3);
+    H_KEYBOARD_bProcessKeys();
+    const auto ev = FetchAll();
+    for (const Event& e : ev)
+        fprintf(stderr, "event: key %d state %d\n", (int)e.key, (int)e.state);
+    tsupport::RemoveTree(root);
+    _exit(ev.size() == 1 && ev[0].key == HKEY_MENU && ev[0].state == KEY_DOWN ? 0 : 1);
+}
+
+TEST(KeypadStart, PressQueuedAsTheKeypadOpensIsAPress)
+{
+    // The threadsafe style runs it in a freshly started process, where no
+    // reader has opened the keypad yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PressQueuedAsTheKeypadOpens(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Scanner, SetupDropsAWaitingEvent)

@@ -83,7 +83,7 @@ const Option kOptions[] = {
 bool L_OPTIONS_bHelpAsked(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
+        if (strcmp(argv[i], "--help") == 0)
             return true;
     return false;
 }

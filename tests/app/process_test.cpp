@@ -84,16 +84,14 @@ TEST_F(ProcessTest, BadCommandLinesEndWithStatus1)
 
 TEST_F(ProcessTest, HelpListsTheWordsAndEndsWithStatus0)
 {
-    for (const char* help : {"--help", "-h"}) {
-        RunResult r = Run({"notone", help});
-        EXPECT_EQ(r.status, 0) << help;
-        EXPECT_EQ(r.out, "") << help;
-        EXPECT_EQ(r.err.find("usage: tarrow [task_flush] [task_add IDS] [task_rem IDS] [quit_sec SECONDS] "
-                             "[fake_key KEY] [debug_sec SECONDS] [sleeper SECONDS] [fake_transducer] [no_log] "
-                             "[no_adc] [fsync] [nodisclaimer] [notone]\n"),
-                  0u)
-            << r.err;
-    }
+    RunResult r = Run({"notone", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("usage: tarrow [task_flush] [task_add IDS] [task_rem IDS] [quit_sec SECONDS] "
+                         "[fake_key KEY] [debug_sec SECONDS] [sleeper SECONDS] [fake_transducer] [no_log] "
+                         "[no_adc] [fsync] [nodisclaimer] [notone]\n"),
+              0u)
+        << r.err;
 }
 
 TEST_F(ProcessTest, FirstLineShowsTheClockInBothPairs)

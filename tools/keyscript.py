@@ -41,7 +41,7 @@ def play(name, sendkey, run=subprocess.run, sleep=time.sleep):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("script")
-    ap.add_argument("--sendkey", default="build/release/tools/sendkey")
+    ap.add_argument("--sendkey", default="build/dev/tools/sendkey")
     ap.add_argument("--print", action="store_true")
     a = ap.parse_args(argv)
     try:

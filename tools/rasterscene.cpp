@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,9 +36,6 @@ struct Page {
     }
     bool Write(const std::string& path)
     {
-        // The output folder is made when missing, as a person names a new one.
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         FILE* f = std::fopen(path.c_str(), "wb");
         bool ok = f != nullptr && U_PNG_bWriteBitmap(f, &bm);
         if (f != nullptr && std::fclose(f) != 0)

@@ -2,8 +2,11 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 #include "kernel/l_log.h"
 #include "kernel/l_task.h"
@@ -57,17 +60,52 @@ enum class Kind { Flag, Number, List };
 struct Option {
     const char* word;
     Kind kind;
+    const char* arg; // its argument, as the usage names it
 };
 
 const Option kOptions[] = {
-    {"task_flush", Kind::Flag},      {"task_add", Kind::List},     {"task_rem", Kind::List},
-    {"quit_sec", Kind::Number},      {"fake_key", Kind::Number},   {"debug_sec", Kind::Number},
-    {"sleeper", Kind::Number},       {"fake_transducer", Kind::Flag}, {"no_log", Kind::Flag},
-    {"no_adc", Kind::Flag},          {"fsync", Kind::Flag},        {"nodisclaimer", Kind::Flag},
-    {"notone", Kind::Flag},
+    {"task_flush", Kind::Flag, nullptr},     {"task_add", Kind::List, "IDS"},
+    {"task_rem", Kind::List, "IDS"},         {"quit_sec", Kind::Number, "SECONDS"},
+    {"fake_key", Kind::Number, "KEY"},       {"debug_sec", Kind::Number, "SECONDS"},
+    {"sleeper", Kind::Number, "SECONDS"},    {"fake_transducer", Kind::Flag, nullptr},
+    {"no_log", Kind::Flag, nullptr},         {"no_adc", Kind::Flag, nullptr},
+    {"fsync", Kind::Flag, nullptr},          {"nodisclaimer", Kind::Flag, nullptr},
+    {"notone", Kind::Flag, nullptr},
 };
 
+[[noreturn]] void RefuseWord(const char* what, const char* word)
+{
+    L_OPTIONS_vRefuse((std::string(what) + " " + word).c_str());
+}
+
 } // namespace
+
+bool L_OPTIONS_bHelpAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0)
+            return true;
+    return false;
+}
+
+void L_OPTIONS_vPrintUsage(void)
+{
+    std::string line = "usage: tarrow";
+    for (const Option& o : kOptions)
+        line += std::string(" [") + o.word + (o.arg != nullptr ? std::string(" ") + o.arg : "") + "]";
+    fprintf(stderr,
+            "%s\n"
+            "  IDS: task ids 1 to %u, comma-separated; SECONDS: whole seconds; KEY: raw key 0 to %lu\n"
+            "  Off the board (no TARROW_DEVROOT stand-ins) scripts/unit starts it on this machine.\n",
+            line.c_str(), (unsigned)ntasks, kMaxFakeKey);
+}
+
+void L_OPTIONS_vRefuse(const char* text)
+{
+    fprintf(stderr, "tarrow: %s\n", text);
+    L_OPTIONS_vPrintUsage();
+    bail_out("%s", text);
+}
 
 void L_OPTIONS_vParse(int argc, char** argv)
 {
@@ -78,9 +116,9 @@ void L_OPTIONS_vParse(int argc, char** argv)
             if (strcmp(word, o.word) == 0)
                 opt = &o;
         if (opt == nullptr)
-            bail_out("invalid argument %s", word);
+            RefuseWord("invalid argument", word);
         if (opt->kind != Kind::Flag && i + 1 >= argc)
-            bail_out("specifier required for argument %s", word);
+            RefuseWord("specifier required for argument", word);
 
         if (strcmp(word, "task_flush") == 0) {
             for (TASK t = 1; t <= (TASK)ntasks; ++t)
@@ -99,7 +137,7 @@ void L_OPTIONS_vParse(int argc, char** argv)
             else if (strcmp(word, "debug_sec") == 0)
                 max = UINT_MAX;
             if (!ParseNumber(arg, max, &v))
-                bail_out("invalid argument %s", arg);
+                RefuseWord("invalid argument", arg);
             if (strcmp(word, "quit_sec") == 0)
                 quit_seconds = (U64)v * 1000u;
             else if (strcmp(word, "fake_key") == 0)

@@ -13,3 +13,14 @@ std::string P_HOST_DeviceRoot(void);
 // read; false when wakeFd is signalled first (the thread is to end) or the
 // wait fails.
 bool P_HOST_bWaitReadable(int fd, int wakeFd);
+
+// Without a device root the unit uses the board's own devices. On a machine
+// that is not the board they are missing or of another kind, and the unit
+// would open and mount this machine's: what is lacking, one phrase a device
+// ("no keypad: /dev/input/event6: No such file or directory"), empty on the
+// board. The device paths are given for the tests.
+std::string P_HOST_LackingBoardDevices(const char* pcFrameBuffer, const char* pcKeypad);
+// Before anything is opened, made or mounted: the board's devices when no
+// device root is set, the application folder (TARROW_CWD) when one is; what
+// is lacking, or empty.
+std::string P_HOST_LackingStandIns(void);

@@ -1,0 +1,494 @@
+# Sourced from the project root by the scripts that stand a unit up on this
+# machine (run, unit, card, wakeups): the host device tree, the helpers in
+# place of the board's GPS, serial ports and sensors, the card of slot 0,
+# and the waits on what the unit reports. The caller sets ROOT (the device
+# root), BIN (the build folder) and LOG (the unit's standard output) before
+# it uses them, and may define its own fail (which must not return).
+
+fail() {
+    echo "${0#"$PWD"/}: $*" >&2
+    exit 1
+}
+
+# TARROW_PATIENCE (1 unless set) multiplies every limit of the waits below.
+PATIENCE="${TARROW_PATIENCE:-1}"
+if ! [[ $PATIENCE =~ ^[0-9]+([.][0-9]+)?$ ]] || [[ $PATIENCE =~ ^0+([.]0*)?$ ]]; then
+    echo "${0#"$PWD"/}: TARROW_PATIENCE must be a positive number, not '$PATIENCE'" >&2
+    exit 1
+fi
+patience_ms=$(awk -v p="$PATIENCE" 'BEGIN { printf "%d", p * 1000 }')
+clock() { local t=${EPOCHREALTIME/[.,]/}; NOW=$(( 10#$t / 1000 )); }
+
+# A pause without a process: a read on a FIFO nobody writes to.
+nap_open() {
+    [ -p "$ROOT/.nap" ] || mkfifo "$ROOT/.nap"
+    exec {napfd}<>"$ROOT/.nap"
+}
+nap() { read -r -t "$1" -u "$napfd" _ || true; }
+
+# A process still there and not a zombie (the helpers of scripts/unit
+# outlive the script that started them, and nobody may reap them).
+alive() {
+    local s
+    read -r s 2>/dev/null < "/proc/$1/stat" || return 1
+    s=${s##*) }
+    [ "${s%% *}" != Z ]
+}
+
+# ---- the unit's log ------------------------------------------------------------
+
+# Read as it grows through one open descriptor into log_lines: the waits
+# look at it without starting a process each time.
+log_open() {
+    : >> "$LOG"
+    exec {logfd}<"$LOG"
+    log_lines=() log_partial=
+}
+drain() {
+    local line
+    while :; do
+        if IFS= read -r -u "$logfd" line; then
+            line=$log_partial$line
+            log_lines+=("${line%$'\r'}") # the unit ends its lines with CR LF
+            log_partial=
+        else
+            log_partial+=$line
+            return 0
+        fi
+    done
+}
+log_end() { drain; log_mark=${#log_lines[@]}; } # the log's current end, in $log_mark
+# A line matching the regex at or after line index MARK.
+seen_after() { # mark regex
+    local i
+    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
+        [[ ${log_lines[i]} =~ $2 ]] && return 0
+    done
+    return 1
+}
+show_log() {
+    echo "--- $LOG:" >&2
+    tail -n 15 "$LOG" >&2 || true
+}
+
+# ---- helpers and the unit ------------------------------------------------------
+
+# Helpers started here: pid, name and log, checked at every wait. With
+# detach set (scripts/unit) each runs in a session of its own under
+# supervise, which outlives this script; its pid is then the session's.
+helpers=() helper_names=() helper_logs=()
+unit= unit_ending= detach=
+helper() { # name log command...
+    local name=$1 log=$2
+    shift 2
+    if [ -n "$detach" ]; then
+        setsid bash -c '. scripts/unit_host.sh && supervise "$@"' _ "$ROOT" "$name" "$log" "$@" \
+            > "$log" 2>&1 < /dev/null &
+    else
+        "$@" > "$log" 2>&1 &
+    fi
+    helpers+=($!) helper_names+=("$name") helper_logs+=("$log")
+}
+
+# In a session of its own: runs the command, and when it ends writes its
+# status beside its pid in ROOT/procs and, unless a stop is under way,
+# says so in ROOT/unit.log and on the terminal scripts/unit was started
+# from (descriptor 3, when it was one).
+supervise() { # root name log command...
+    local root=$1 name=$2 log=$3 p st
+    shift 3
+    mkdir -p "$root/procs"
+    printf '%s\n%s\n' "$name" "$log" > "$root/procs/$$.name"
+    "$@" &
+    p=$!
+    echo "$p" > "$root/procs/$$.pid"
+    trap 'kill "$p" 2>/dev/null' TERM INT HUP
+    while :; do
+        st=0
+        wait "$p" || st=$?
+        alive "$p" || break
+    done
+    echo "$st" > "$root/procs/$$.status"
+    if [ ! -e "$root/procs/stopping" ]; then
+        echo "scripts/unit: $name ended with status $st at $(date +%T); its output: $log" >> "$root/unit.log"
+        { echo "scripts/unit: $name ended with status $st; its output: $log" >&3; } 2>/dev/null || true
+    fi
+}
+
+# The detached helpers and unit of ROOT, as scripts/unit left them.
+load_detached() {
+    local f pg
+    helpers=() helper_names=() helper_logs=() unit=
+    for f in "$ROOT"/procs/*.name; do
+        [ -e "$f" ] || continue
+        pg=${f##*/}
+        pg=${pg%.name}
+        if [ "$pg" = "$(cat "$ROOT/unit.pid" 2>/dev/null)" ]; then
+            unit=$pg
+        else
+            helpers+=("$pg") helper_names+=("$(sed -n 1p "$f")") helper_logs+=("$(sed -n 2p "$f")")
+        fi
+    done
+}
+
+check_helpers() {
+    local i
+    for i in "${!helpers[@]}"; do
+        if ! alive "${helpers[$i]}"; then
+            echo "--- ${helper_logs[$i]}:" >&2
+            tail -n 5 "${helper_logs[$i]}" >&2 || true
+            fail "${helper_names[$i]} died"
+        fi
+    done
+}
+
+stop_helpers() {
+    local p
+    for p in "${helpers[@]}"; do
+        if [ -n "$detach" ]; then kill -- -"$p" 2>/dev/null || true; else kill "$p" 2>/dev/null || true; fi
+    done
+}
+
+# The unit's status once it has ended, in $status: the status its
+# supervisor wrote, or the script's own child's.
+reap() {
+    status=0
+    if [ -n "$detach" ]; then
+        local i=0
+        while [ ! -s "$ROOT/procs/$unit.status" ] && (( i++ < 100 )); do nap 0.02; done
+        status=$(cat "$ROOT/procs/$unit.status" 2>/dev/null || echo unknown)
+    else
+        wait "$unit" || status=$?
+    fi
+    unit=
+}
+
+# The unit (when one runs) and every helper still running, or the script ends here.
+check_all() {
+    check_helpers
+    if [ -n "$unit" ] && [ -z "$unit_ending" ] && ! alive "$unit"; then
+        reap
+        show_log
+        fail "${wait_context:+$wait_context: }the unit ended early with status $status"
+    fi
+}
+
+# "wait_for SECONDS WHAT COMMAND...": runs COMMAND (on the log read so far,
+# the unit's files, the screen) until it succeeds, looking again every 20 ms;
+# when the unit or a helper dies, or the limit runs out, the script ends
+# saying which.
+wait_for() {
+    local seconds=$1 what=$2 deadline
+    shift 2
+    clock
+    deadline=$(( NOW + seconds * patience_ms ))
+    while :; do
+        drain
+        "$@" && return 0
+        check_all
+        clock
+        if (( NOW > deadline )); then
+            show_log
+            fail "${wait_context:+$wait_context: }$what (gave up after $seconds s x TARROW_PATIENCE $PATIENCE)"
+        fi
+        nap 0.02
+    done
+}
+# A line matching the regex in the log at or after line MARK.
+wait_log_after() { # mark regex what [seconds]
+    wait_for "${4:-30}" "$3" seen_after "$1" "$2"
+}
+
+# ---- the device tree -----------------------------------------------------------
+
+# The board's devices as files under ROOT: the beeper a plain file that
+# collects the tone frequencies, the paddle wheel a cumulative pulse count
+# (0 here), the keypad a FIFO; the card slots' mount points and MMC hosts.
+make_device_root() { # [root]
+    local r=${1:-$ROOT}
+    mkdir -p "$r/dev/input" "$r/app" "$r/serial" "$r/mnt/mmc0" "$r/mnt/mmc1" \
+        "$r/sys/class/mmc_host/mmc0" "$r/sys/class/mmc_host/mmc1" "$r/sys/class/mmc_host/mmc2"
+    : > "$r/dev/buzzer0"
+    head -c 4 /dev/zero > "$r/dev/paddlewheel"
+    mkfifo "$r/dev/input/event6"
+}
+
+# The unit's own charts in the application root: the built-in vector-tile
+# base map (around the simulated GPS's start at 50 N 1 W) and the world
+# chart the view choice takes where no card chart reaches.
+install_unit_charts() {
+    python3 tools/zuzwriter.py --all-themes "$ROOT/app" >/dev/null || fail "zuzwriter failed"
+    python3 tools/chartcard.py --world "50.0,-1.0;49.66154,9.01387" --internal world.nv2 \
+        --internal-root "$ROOT/app" "$ROOT/worldcard" >/dev/null || fail "chartcard --world failed"
+}
+
+# Serial ports: the PC link (ttyO4, 4800 baud) and the external NMEA port
+# (ttyO3) are PTY pairs whose far ends are ROOT/serial/*; what the unit
+# sends on the external port is read all along into serial/ttyO3.out (a
+# port nobody reads fills and holds the unit's output up).
+start_ports() {
+    local port
+    command -v socat >/dev/null || fail "socat is missing (scripts/install-deps installs it)"
+    for port in ttyO4 ttyO3; do
+        helper "socat for $port" "$ROOT/serial/$port.log" \
+            socat "pty,raw,echo=0,link=$ROOT/dev/$port" "pty,raw,echo=0,link=$ROOT/serial/$port"
+    done
+    for port in ttyO4 ttyO3; do wait_for 5 "socat made no $ROOT/dev/$port" test -e "$ROOT/dev/$port"; done
+    helper "reader of ttyO3" "$ROOT/serial/ttyO3.out" cat "$ROOT/serial/ttyO3"
+}
+
+# The internal receiver's port (ttyO1) is the simulated GPS itself; moved
+# to another place, it is started again there.
+move_gps() { # lat lon [knots [rate: seconds of its way each second [course]]]
+    local i
+    for i in "${!helpers[@]}"; do
+        if [ "${helper_names[$i]}" = "nmeafeed (the simulated GPS)" ]; then
+            kill "${helpers[$i]}" 2>/dev/null || true
+            wait "${helpers[$i]}" 2>/dev/null || true
+            unset 'helpers[i]' 'helper_names[i]' 'helper_logs[i]'
+        fi
+    done
+    rm -f "$ROOT/dev/ttyO1"
+    helper "nmeafeed (the simulated GPS)" "$ROOT/nmeafeed.log" "$BIN/tools/nmeafeed" --pty-link "$ROOT/dev/ttyO1" \
+        --lat "$1" --lon "$2" --speed "${3:-6}" --rate "${4:-1}" ${5:+--course "$5"}
+    wait_for 5 "nmeafeed made no $ROOT/dev/ttyO1" test -e "$ROOT/dev/ttyO1"
+}
+
+# The board's sensors: a healthy 12.6 V supply, water at 18.5 C and a
+# paddle wheel turning slowly (3 pulses a second), written into
+# ROOT/dev/ainput0..2 and ROOT/dev/paddlewheel by tools/sensorfeed all along.
+start_sensors() {
+    printf '# seconds volts celsius pulses-per-second\n0 12.6 18.5 3\n' > "$ROOT/sensors.txt"
+    helper "sensorfeed (the board's sensors)" "$ROOT/sensorfeed.log" "$BIN/tools/sensorfeed" "$ROOT/sensors.txt"
+    wait_for 5 "sensorfeed made no $ROOT/dev/ainput0" test -e "$ROOT/dev/ainput0"
+}
+
+# ---- the card of slot 0 --------------------------------------------------------
+
+# The chart task looked at slot 0 after its card was mounted (since line MARK).
+slot_looked_at() { # mark
+    local i mounted=
+    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
+        [[ ${log_lines[i]} =~ dd_sd:[0-9]+\ type\ =\ SD ]] && mounted=1
+        [[ -n $mounted && ${log_lines[i]} == *"EstablishChartTypesInSlots: update CSL0"* ]] && return 0
+    done
+    return 1
+}
+# A card (a folder, ROOT/cards/slot0 unless given as an absolute path) put
+# in slot 0 and pulled again, as the card-watch thread sees it. With a unit
+# running, until the chart task has taken the change (the log's line after
+# it in $card_mark); with card_wait=slot, only until the card task has
+# mounted or unmounted the card (the chart task runs only once the start-up
+# screens are passed).
+card_wait=chart
+card_in() { # [folder]
+    local entry="$ROOT/sys/class/mmc_host/mmc0/mmc0:0001" folder=${1:-$ROOT/cards/slot0}
+    log_end
+    mkdir -p "$entry/block/mmcblk0"
+    echo SD > "$entry/type"
+    ln -s "$folder" "$ROOT/dev/mmcblk0"
+    ln -s "$folder" "$ROOT/dev/mmcblk0p1"
+    if [ -n "$unit" ]; then
+        if [ "$card_wait" = slot ]; then
+            wait_log_after "$log_mark" "CSD0 to TRUE" "the card put in slot 0 was not mounted"
+        else
+            wait_for 30 "the card put in slot 0 was not taken" slot_looked_at "$log_mark"
+        fi
+        log_end
+        card_mark=$log_mark
+    fi
+}
+card_out() {
+    log_end
+    rm -f "$ROOT/dev/mmcblk0p1" "$ROOT/dev/mmcblk0"
+    rm -rf "$ROOT/sys/class/mmc_host/mmc0/mmc0:0001"
+    if [ -n "$unit" ]; then
+        if [ "$card_wait" = slot ]; then
+            wait_log_after "$log_mark" "CSD0 to FALSE" "the card pulled from slot 0 was not unmounted"
+        else
+            wait_log_after "$log_mark" "update CSL0 -1" "the card pulled from slot 0 was not missed"
+        fi
+        log_end
+        card_mark=$log_mark
+    fi
+}
+# The folder in slot 0, or nothing.
+card_folder() { readlink "$ROOT/dev/mmcblk0p1" 2>/dev/null || true; }
+
+# A fresh folder for a unit's files: an earlier run's (marked by the file
+# .tarrow-run, or holding a unit's log) is removed, saying so; any other
+# folder that is not empty is left alone and the script ends.
+fresh_run_dir() { # dir name-of-its-variable
+    local dir=$1
+    [ -n "$dir" ] || fail "$2 may not be /"
+    if [ -e "$dir" ]; then
+        if [ -e "$dir/.tarrow-run" ] || [ -e "$dir/tarrow.log" ]; then
+            echo "${0#"$PWD"/}: removing the previous run in $dir"
+            rm -rf "$dir"
+        elif [ -n "$(ls -A "$dir" 2>/dev/null)" ]; then
+            fail "$dir holds files of no earlier run: not removed (set $2 to another folder)"
+        fi
+    fi
+    mkdir -p "$dir"
+    : > "$dir/.tarrow-run"
+}
+
+# ---- keys ------------------------------------------------------------------------
+
+# A failure in the step under way (wait_context: "run 3"), so named.
+fail_step() { fail "${wait_context:+$wait_context: }$*"; }
+
+# The keyboard task logs each key event and the mailbox it went to ("key
+# MENU down, mailbox 15"), and the tone task each click a task answers a key
+# with ("key click good").
+# sendkey fails while the unit has not opened its keypad yet (just started).
+send() { wait_for 10 "sendkey $* failed (the unit never opened its keypad)" sendkey_quiet "$@"; }
+sendkey_quiet() { "$BIN/tools/sendkey" "$@" 2>/dev/null; }
+key_log_name() { key_n=${1%%_*}; [ "$key_n" = CURSOR ] || key_n=$1; }
+# The task a mailbox belongs to, as the log names it.
+declare -A task_of=([5]=VIEWTASK [6]=VIEWKEYTASK [15]=MENUTASK [16]=NAVTASK [17]=STARTTASK [20]=ALARMTASK
+                    [76]=CHARTSELECTTASK)
+# Since the key went down at or after MARK: it went up, and the unit
+# answered it: a click; or a line of the task it went to (an action that
+# answers with no click: a screen opened, a list loaded); or keys taken for
+# a new screen; or the menu held it off (a sideways move just after a menu
+# opened or moved, EXIT just after one closed: $key_held_off); or, last, a
+# changed screen (the character editor steps a letter silently).
+key_answered() { # mark name
+    local i line down= answer= up= task=${task_of[$key_to]:-none}
+    key_held_off=
+    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
+        line=${log_lines[i]}
+        if [[ $line == *"key $2 down"* ]]; then
+            down=1
+        elif [[ $line == *"key $2 up"* ]]; then
+            up=1
+        elif [[ -n $down ]]; then
+            case $line in
+            *"key held off"*) key_held_off=1 answer=1 ;;
+            *"key click"* | *" taken by mailbox "* | *" $task "*) answer=1 ;;
+            esac
+        fi
+    done
+    [[ -n $up ]] || return 1
+    [[ -n $answer ]] || changed
+}
+# The mailbox the key's down edge went to (16 the navigation task, 15 the
+# menus, 20 the alarms), or "none".
+key_owner() { # mark name
+    local i
+    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
+        if [[ ${log_lines[i]} =~ key\ $2\ down,\ (mailbox\ ([0-9]+)|no\ owner) ]]; then
+            echo "${BASH_REMATCH[2]:-none}"
+            return
+        fi
+    done
+    echo none
+}
+# A key put down and let go by sendkey as soon as the unit has logged it
+# down: a wait here could outlast the repeat delay on a loaded machine.
+tap_once() { # key
+    local st=0
+    "$BIN/tools/sendkey" --log "$LOG" --wait "$(( 10 * patience_ms ))e-3" "$1" tap 2>/dev/null || st=$?
+    [ "$st" != 3 ] || fail_step "the unit never saw $1 go down"
+    return "$st"
+}
+tap() { wait_for 10 "sendkey $1 tap failed (the unit never opened its keypad)" tap_once "$1"; }
+key_mark=0 key_to=none for_note=
+# Keys pressed one after the other as a finger would: each held until the
+# unit has seen it go down (tap), let go, and answered (above) before the next;
+# pressed again when the menu held it off, or when an alarm up took it (and
+# went down with it), unless for_note is set.
+key() {
+    local k tries
+    for k in "$@"; do
+        key_log_name "$k"
+        for (( tries = 0; ; tries++ )); do
+            check_all
+            screen_before=$(screen_hash)
+            log_end
+            key_mark=$log_mark
+            tap "$k"
+            drain
+            key_to=$(key_owner "$key_mark" "$key_n")
+            wait_for 10 "the unit never saw $k go up, or nothing answered it" key_answered "$key_mark" "$key_n"
+            # An EXIT held off after a menu closed was one too many.
+            if [ "$key_n" = EXIT ] || [ -z "$key_held_off" ]; then
+                [ "$key_to" = 20 ] && [ -z "$for_note" ] || break
+            fi
+            (( tries < 100 )) || fail_step "$k never got through (held off, or alarms)"
+        done
+    done
+}
+# A key put down (and left down) or let go.
+key_down() {
+    key_log_name "$1"
+    check_all
+    screen_before=$(screen_hash)
+    log_end
+    key_mark=$log_mark
+    send "$1" down
+    wait_log_after "$key_mark" "key $key_n down" "the unit never saw $1 go down" 10
+}
+key_up() {
+    key_log_name "$1"
+    log_end
+    send "$1" up
+    wait_log_after "$log_mark" "key $key_n up" "the unit never saw $1 go up" 10
+}
+# A key that no task owns yet (on the splash) is pressed again once the unit
+# has answered the first press.
+key_owned() {
+    local tries=0
+    while :; do
+        key "$1"
+        seen_after "$key_mark" "key $1 down, no owner" || return 0
+        (( ++tries < 50 )) || fail_step "nobody took $1"
+    done
+}
+
+# The page shown, as a checksum: its 480 lines from the pan position.
+screen_hash() {
+    local x y r
+    read -r x y r < "$ROOT/dev/fb0.pan" 2>/dev/null || { echo none; return; }
+    dd if="$ROOT/dev/fb0" bs=1600 skip="$y" count=480 2>/dev/null | cksum
+}
+changed() { [ "$(screen_hash)" != "$screen_before" ]; }
+
+# ---- start-up and shutdown -----------------------------------------------------
+
+# Through the start-up menu into normal run ("Normal", the chart warning
+# passed with EXIT), where the live track is kept in flash; a first start
+# (fresh settings) shows its quick set-up, closed with EXIT.
+to_normal_run() { # [quick]
+    local mark
+    log_end
+    mark=$log_mark
+    key_owned MENU
+    key CURSOR_UP CURSOR_RIGHT EXIT
+    wait_log_after "$mark" "system state 3" "the unit did not start in normal run"
+    if [ "${1:-}" = quick ]; then
+        wait_log_after "$mark" "quick setup open" "no quick set-up on a first start"
+        key EXIT
+    fi
+}
+
+# POWER held until the unit shuts down in order (3 s), let go; the unit's
+# status in $status, the milliseconds from POWER let go to its end in
+# $power_ms.
+unit_ended() { ! alive "$unit"; }
+power_down() {
+    local t
+    key_down POWER
+    wait_log_after "$key_mark" "orderly shutdown" "POWER held did not shut the unit down" 15
+    clock
+    t=$NOW
+    unit_ending=1
+    # The unit may be gone already, its keypad with it.
+    "$BIN/tools/sendkey" POWER up 2>/dev/null || true
+    wait_for 15 "the unit did not end after POWER" unit_ended
+    unit_ending=
+    reap
+    clock
+    power_ms=$(( NOW - t ))
+}

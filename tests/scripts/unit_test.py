@@ -1,0 +1,169 @@
+"""One unit started by hand as a person does it: scripts/unit on a sample card,
+the commands it prints for a key and a screenshot, scripts/card out and in,
+scripts/unit stop; and a helper that dies on the way is named.
+
+BUILD_DIR names the build whose programs run (ctest gives its own)."""
+import glob
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+BUILD = os.environ['BUILD_DIR']
+
+
+def time_scale():
+    """TARROW_TEST_TIME_SCALE, or the load per usable CPU when higher (at most 8)."""
+    scale = max(1.0, float(os.environ.get('TARROW_TEST_TIME_SCALE', '1') or 1))
+    load = os.getloadavg()[0] / max(1, len(os.sched_getaffinity(0)))
+    return max(scale, min(8.0, load))
+
+
+SCALE = time_scale()
+
+
+def wait_until(what, pred, seconds=20):
+    deadline = time.monotonic() + seconds * SCALE
+    while True:
+        found = pred()
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            raise AssertionError('gave up waiting: ' + what)
+        time.sleep(0.05)
+
+
+def alive(pid):
+    try:
+        with open('/proc/%d/stat' % pid) as f:
+            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except OSError:
+        return False
+
+
+class ByHand(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix='tarrow-unit-')
+        self.unit = os.path.join(self.tmp, 'unit')
+        self.env = dict(os.environ, UNIT_DIR=self.unit, BUILD_DIR=BUILD, TARROW_PATIENCE='%g' % SCALE)
+        self.addCleanup(self.end_everything)
+
+    def end_everything(self):
+        """Whatever is still running of what scripts/unit started: its sessions."""
+        for name in glob.glob(os.path.join(self.unit, 'procs', '*.name')):
+            try:
+                os.killpg(int(os.path.basename(name)[:-len('.name')]), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def script(self, *words):
+        # Output to files, not pipes: the helpers it leaves running must not hold them.
+        with tempfile.TemporaryFile('w+') as out, tempfile.TemporaryFile('w+') as err:
+            st = subprocess.run([os.path.join(ROOT, 'scripts', words[0])] + list(words[1:]), cwd=ROOT,
+                                env=self.env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                timeout=600 * SCALE).returncode
+            out.seek(0)
+            err.seek(0)
+            return st, out.read(), err.read()
+
+    def read(self, name):
+        with open(os.path.join(self.unit, name), 'rb') as f:
+            return f.read().decode('latin-1')
+
+    def log_text(self):
+        return self.read('tarrow.log')
+
+    def screen(self):
+        with open(os.path.join(self.unit, 'dev', 'fb0.pan')) as f:
+            y = int(f.read().split()[1])
+        with open(os.path.join(self.unit, 'dev', 'fb0'), 'rb') as f:
+            f.seek(y * 1600)
+            return hashlib.sha1(f.read(480 * 1600)).hexdigest()
+
+    def sessions(self):
+        """name -> session id of every helper and the unit."""
+        found = {}
+        for path in glob.glob(os.path.join(self.unit, 'procs', '*.name')):
+            with open(path) as f:
+                found[f.readline().strip()] = int(os.path.basename(path)[:-len('.name')])
+        return found
+
+    def start(self, *words):
+        st, out, err = self.script('unit', *words)
+        self.assertEqual(st, 0, out + err)
+        ways = dict(re.findall(r'^  ([a-z ]+):\s+(\S.*?)(?:\s{2,}\(.*)?$', out, re.M))
+        self.assertIn('a key', ways, out)
+        self.assertIn('a screenshot', ways, out)
+        return ways
+
+    def stop(self, status):
+        sessions = self.sessions()
+        st, out, err = self.script('unit', 'stop')
+        self.assertEqual(st, status, out + err)
+        self.assertIn('the unit ended with status 10', out)
+        for name, pg in sessions.items():
+            wait_until(name + ' ended', lambda: not alive(pg), 10)
+        return err
+
+    def test_key_screenshot_card_and_stop(self):
+        card = os.path.join(self.tmp, 'card')
+        subprocess.run(['python3', 'tools/chartcard.py', '--presentation', card], cwd=ROOT, check=True,
+                       stdout=subprocess.DEVNULL)
+        ways = self.start(card)
+        wait_until('the card in slot 0 mounted at the start',
+                   lambda: re.search(r'dd_sd:\d+ type = SD', self.log_text()))
+
+        # MENU as printed, pressed again while no task owns it yet (the splash
+        # just up): the start-up task takes it and shows its menu.
+        for _ in range(50):
+            before, mark = self.screen(), len(self.log_text())
+            subprocess.run(ways['a key'], shell=True, cwd=ROOT, check=True)
+            owner = wait_until('MENU logged down', lambda: re.search(
+                r'key MENU down, (mailbox \d+|no owner)', self.log_text()[mark:]))
+            if owner.group(1) != 'no owner':
+                break
+        self.assertEqual(owner.group(1), 'mailbox 17')
+        wait_until('the screen changed after MENU', lambda: self.screen() != before)
+
+        shot = os.path.join(self.tmp, 'shot.png')
+        command = shlex.split(ways['a screenshot'])
+        self.assertEqual(command[-1], 'shot.png')
+        subprocess.run(command[:-1] + [shot], cwd=ROOT, check=True)
+        with open(shot, 'rb') as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b'\x89PNG\r\n\x1a\n')
+        self.assertEqual(struct.unpack('>II', head[16:24]), (800, 480))
+
+        st, out, err = self.script('card', 'out')
+        self.assertEqual(st, 0, out + err)
+        self.assertIn('the unit unmounted the card', out)
+        st, out, err = self.script('card', 'in', card)
+        self.assertEqual(st, 0, out + err)
+        self.assertIn('the unit mounted the card ' + card, out)
+
+        self.stop(0)
+
+    def test_a_helper_that_dies_is_named(self):
+        self.start()
+        pg = self.sessions()["sensorfeed (the board's sensors)"]
+        with open(os.path.join(self.unit, 'procs', '%d.pid' % pg)) as f:
+            os.kill(int(f.read()), signal.SIGTERM)
+        said = "sensorfeed (the board's sensors) ended with status"
+        wait_until('the death said in unit.log', lambda: said in self.read('unit.log'))
+        st, out, err = self.script('card', 'in', self.tmp)
+        self.assertEqual(st, 1, out + err)
+        self.assertIn("sensorfeed (the board's sensors) died", err)
+        self.assertIn("sensorfeed (the board's sensors) had died", self.stop(1))
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -118,7 +118,12 @@ class ByHand(unittest.TestCase):
         card = os.path.join(self.tmp, 'card')
         subprocess.run(['python3', 'tools/chartcard.py', '--presentation', card], cwd=ROOT, check=True,
                        stdout=subprocess.DEVNULL)
-        ways = self.start(card)
+        # The boat put on the card, as the README tells.
+        ways = self.start('--at', '47.923,9.445', card)
+        pg = self.sessions()['nmeafeed (the simulated GPS)']
+        with open(os.path.join(self.unit, 'procs', '%d.pid' % pg)) as f, \
+                open('/proc/%d/cmdline' % int(f.read())) as c:
+            self.assertIn('\0--lat\x0047.923\0--lon\x009.445\0', c.read())
         wait_until('the card in slot 0 mounted at the start',
                    lambda: re.search(r'dd_sd:\d+ type = SD', self.log_text()))
 

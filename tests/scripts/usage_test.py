@@ -26,6 +26,9 @@ class Usage(unittest.TestCase):
         cases = [(script, '--bogus') for script in SCRIPTS] + [
             ('unit', 'stop', 'more'),
             ('unit', 'card1', 'card2'),
+            ('unit', '--at', 'abc'),
+            ('unit', '--at', '95,0'),
+            ('unit', 'stop', '--at', '47,9'),
             ('card', 'in'),
             ('card', 'out', 'extra'),
             ('card', 'sideways'),

@@ -49,11 +49,11 @@ std::string LastIbp3(const std::string& out)
     return out.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
 }
 
-// With TARROW_3D_SHOTS set to a folder, the pages along the way are kept
+// With TARROW_TEST_SHOTS set to a folder, the pages along the way are kept
 // there as raw RGB565 (800 x 480, top row first) for screenshots.
 void Keep(const std::string& page, const char* name)
 {
-    const char* dir = getenv("TARROW_3D_SHOTS");
+    const char* dir = getenv("TARROW_TEST_SHOTS");
     if (dir == nullptr)
         return;
     FILE* f = fopen((std::string(dir) + "/" + name + ".raw").c_str(), "wb");

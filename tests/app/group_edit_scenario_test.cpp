@@ -4,8 +4,8 @@
 // Group" with GP001, "Add Items" makes the group and the three waypoints are
 // added from the list, the lower bar keeps the group and EXIT closes the
 // manager. Read back from flash afterwards, the new group's records hold the
-// three waypoints. The screens are written as PNG (TARROW_SCREENS, default
-// "screens" in the working folder).
+// three waypoints. With TARROW_TEST_SHOTS set to a folder, the screens are
+// written there as PNG.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -45,10 +45,11 @@ protected:
 
     void Shot(Unit& unit, const char* name)
     {
-        const char* dir = getenv("TARROW_SCREENS");
-        const std::string out = dir != nullptr ? dir : "screens";
-        std::filesystem::create_directories(out);
-        ShotPng(unit, out + "/" + name + ".png");
+        const char* dir = getenv("TARROW_TEST_SHOTS");
+        if (dir == nullptr)
+            return;
+        std::filesystem::create_directories(dir);
+        ShotPng(unit, std::string(dir) + "/" + name + ".png");
     }
 };
 

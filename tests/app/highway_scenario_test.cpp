@@ -55,11 +55,11 @@ size_t Occurrences(const std::string& root, const std::string& text)
     return n;
 }
 
-// With TARROW_HIGHWAY_SHOTS set to a folder, the pages along the way are
+// With TARROW_TEST_SHOTS set to a folder, the pages along the way are
 // kept there as raw RGB565 (800 x 480, top row first) for screenshots.
 void Keep(const std::string& page, const char* name)
 {
-    const char* dir = getenv("TARROW_HIGHWAY_SHOTS");
+    const char* dir = getenv("TARROW_TEST_SHOTS");
     if (dir == nullptr)
         return;
     FILE* f = fopen((std::string(dir) + "/" + name + ".raw").c_str(), "wb");

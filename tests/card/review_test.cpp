@@ -54,7 +54,7 @@ struct Page {
     U16 At(int x, int y) const { return px[(size_t)(479 - y) * 800 + (size_t)x]; }
 };
 
-// Compares with golden/<name>.png next to this file; TARROW_REGEN_GOLDEN=1
+// Compares with golden/<name>.png next to this file; TARROW_UPDATE_GOLDEN=1
 // rewrites the reference instead.
 void ExpectMatchesReference(const Page& p, const std::string& name)
 {
@@ -69,7 +69,7 @@ void ExpectMatchesReference(const Page& p, const std::string& name)
     const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         img.width = SCREEN_WIDTH;
         img.height = SCREEN_HEIGHT;
         img.format = PNG_FORMAT_RGB;

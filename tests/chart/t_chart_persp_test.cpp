@@ -3,7 +3,7 @@
 // and land elevation points): land beside the view axis on the side it lies,
 // the lake in its own colour and filled whole, the far edge of the visible
 // region, navaid symbols ahead, and the renders' statuses.
-// TARROW_REGEN_GOLDEN=1 rewrites the reference picture instead of comparing.
+// TARROW_UPDATE_GOLDEN=1 rewrites the reference picture instead of comparing.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -186,7 +186,7 @@ void ExpectMatchesReference(const BITMAP* b, const std::string& name)
     std::vector<png_byte> got = Rgb(b);
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         img.width = SCREEN_WIDTH;
         img.height = SCREEN_HEIGHT;
         img.format = PNG_FORMAT_RGB;

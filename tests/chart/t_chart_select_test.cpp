@@ -2,7 +2,7 @@
 // the lists its menu actions open, the keys it takes through its mailbox,
 // the choices it writes, the row counts beside high menu rows, the lock the
 // lake list shares with the drawing, and reference pictures of the lists.
-// TARROW_REGEN_GOLDEN=1 rewrites the pictures instead of comparing them.
+// TARROW_UPDATE_GOLDEN=1 rewrites the pictures instead of comparing them.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -595,7 +595,7 @@ protected:
     void ExpectMatchesReference(const std::string& name) const
     {
         const std::string path = ReferencePath(name);
-        if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
             Write(path);
             return;
         }

@@ -1,5 +1,5 @@
 // Composite drawings compared exactly with reference pictures in golden/.
-// TARROW_REGEN_GOLDEN=1 rewrites the references instead of comparing.
+// TARROW_UPDATE_GOLDEN=1 rewrites the references instead of comparing.
 #include "gfx_canvas.h"
 #include "graphics/g_arc.h"
 #include "graphics/g_box.h"
@@ -51,7 +51,7 @@ void ExpectMatchesReference(const Canvas& c, const std::string& name)
     std::string path = ReferencePath(name);
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (std::getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (std::getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         img.width = (png_uint_32)c.bm.pixels_wide;
         img.height = (png_uint_32)c.bm.pixels_high;
         img.format = PNG_FORMAT_RGB;

@@ -126,18 +126,18 @@ std::vector<COLOR> ReadPng(const std::string& path, S32* w, S32* h)
     return out;
 }
 
-// Compares with tests/graphics/golden/<name>.png; TARROW_REGEN_GOLDEN=1 rewrites it.
+// Compares with tests/graphics/golden/<name>.png; TARROW_UPDATE_GOLDEN=1 rewrites it.
 void ExpectGolden(const std::string& name, const TestBitmap& t)
 {
     std::string path = GoldenPath(name);
-    const char* regen = getenv("TARROW_REGEN_GOLDEN");
+    const char* regen = getenv("TARROW_UPDATE_GOLDEN");
     if (regen != nullptr && regen[0] == '1') {
         ASSERT_TRUE(WritePng(path, t)) << path;
         return;
     }
     S32 w = 0, h = 0;
     std::vector<COLOR> ref = ReadPng(path, &w, &h);
-    ASSERT_FALSE(ref.empty()) << "missing " << path << " (TARROW_REGEN_GOLDEN=1 writes it)";
+    ASSERT_FALSE(ref.empty()) << "missing " << path << " (TARROW_UPDATE_GOLDEN=1 writes it)";
     ASSERT_EQ(w, t.bmp.pixels_wide);
     ASSERT_EQ(h, t.bmp.pixels_high);
     size_t diffs = 0;

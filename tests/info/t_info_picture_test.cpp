@@ -1,5 +1,5 @@
 // Reference pictures of whole layers (golden/*.png, looked at by a person;
-// TARROW_REGEN_GOLDEN=1 rewrites them): the column of five boxes over the
+// TARROW_UPDATE_GOLDEN=1 rewrites them): the column of five boxes over the
 // chart view, and the chart-instrument view with its column while navigating.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -29,7 +29,7 @@ std::string Reference(const std::string& name)
 void ExpectReference(const Page& page, const std::string& name)
 {
     const std::string path = Reference(name);
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         ASSERT_TRUE(page.Save(path)) << path;
         return;
     }

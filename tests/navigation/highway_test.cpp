@@ -403,7 +403,7 @@ void Write(const BITMAP* b, const std::string& path)
 void ExpectMatchesReference(const BITMAP* b, const std::string& name)
 {
     const std::string path = ReferencePath(name);
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         Write(b, path);
         return;
     }

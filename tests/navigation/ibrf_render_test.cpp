@@ -1,6 +1,6 @@
 // The navigation data boxes drawn into bitmaps: what each shows and when it
 // shows nothing, the AM/PM rule, the local date of the sun boxes, and a
-// reference picture per box (golden/databox_*.png; TARROW_REGEN_GOLDEN=1
+// reference picture per box (golden/databox_*.png; TARROW_UPDATE_GOLDEN=1
 // rewrites them). Item values are drawn by a stand-in of the information
 // task that prints the key, so the pictures show where each value goes.
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ void ExpectMatchesReference(const Canvas& c, const std::string& name)
     std::string path = ReferencePath(name);
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         img.width = c.bm.pixels_wide;
         img.height = c.bm.pixels_high;
         img.format = PNG_FORMAT_RGB;

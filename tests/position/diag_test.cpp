@@ -297,7 +297,7 @@ TEST_F(Diag, ReferencePicture)
     const std::string path = ReferencePath("diag_view");
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         img.width = 800;
         img.height = 480;
         img.format = PNG_FORMAT_RGB;

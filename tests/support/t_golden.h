@@ -1,5 +1,5 @@
 // A page compared with its reference picture, golden/<name>.png in the
-// folder of the test source that asks. TARROW_REGEN_GOLDEN=1 rewrites the
+// folder of the test source that asks. TARROW_UPDATE_GOLDEN=1 rewrites the
 // references instead of comparing.
 #pragma once
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ inline void ExpectRgbMatchesGolden(const std::vector<png_byte>& got, unsigned wi
 {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         img.width = width;
         img.height = height;
         img.format = PNG_FORMAT_RGB;

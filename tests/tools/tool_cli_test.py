@@ -109,7 +109,8 @@ CASES = {
 
 def cpp_tools():
     """The programs tools/CMakeLists.txt builds, and the sources each is built from."""
-    text = open(tool("CMakeLists.txt")).read()
+    with open(tool("CMakeLists.txt")) as f:
+        text = f.read()
     return {m.group(1): m.group(2).split() for m in re.finditer(r"add_executable\((\S+)\s+([^)]*)\)", text)}
 
 

@@ -1,6 +1,6 @@
 // Reference pictures of every menu kind and control, drawn through the menu
 // layers' callbacks and compared exactly with golden/menu_*.png.
-// TARROW_REGEN_GOLDEN=1 rewrites the references instead of comparing.
+// TARROW_UPDATE_GOLDEN=1 rewrites the references instead of comparing.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -158,10 +158,10 @@ protected:
     }
     void ExpectMatchesReference(const std::string& name) const
     {
-        if (const char* dump = getenv("TARROW_MENU_DUMP"))
+        if (const char* dump = getenv("TARROW_TEST_SHOTS"))
             Write(std::string(dump) + "/" + name + ".png");
         std::string path = ReferencePath(name);
-        if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
             Write(path);
             return;
         }
@@ -462,7 +462,7 @@ TEST_F(MenuDraw, LanguageChangeShowsAtTheNextRedraw)
 }
 
 // The main menu on its Setup tab in the languages the README run starts in.
-// The references follow the translations: TARROW_REGEN_GOLDEN=1 with
+// The references follow the translations: TARROW_UPDATE_GOLDEN=1 with
 // --gtest_filter=MenuDraw.MainMenuInGermanRussianJapanese rewrites them.
 TEST_F(MenuDraw, MainMenuInGermanRussianJapanese)
 {

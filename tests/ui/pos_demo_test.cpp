@@ -538,13 +538,13 @@ protected:
             }
         return out;
     }
-    // TARROW_REGEN_GOLDEN=1 rewrites the reference instead of comparing.
+    // TARROW_UPDATE_GOLDEN=1 rewrites the reference instead of comparing.
     void ExpectMatchesReference(const std::string& name) const
     {
         std::string path = ReferencePath(name);
         png_image img{};
         img.version = PNG_IMAGE_VERSION;
-        if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
             std::vector<png_byte> rgb = Rgb();
             img.width = 800;
             img.height = 480;

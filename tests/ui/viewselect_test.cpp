@@ -65,14 +65,14 @@ std::vector<png_byte> DrawMenus()
     return out;
 }
 
-// Compares with golden/<name>.png; TARROW_REGEN_GOLDEN=1 rewrites it instead.
+// Compares with golden/<name>.png; TARROW_UPDATE_GOLDEN=1 rewrites it instead.
 void ExpectMatchesReference(const std::string& name, std::vector<png_byte> got)
 {
     std::string here = tsupport::SourceFile(__FILE__);
     std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
         img.width = 800;
         img.height = 480;
         img.format = PNG_FORMAT_RGB;

@@ -1,7 +1,7 @@
 // The manager page drawn into an 800 x 480 bitmap over a fresh store, and the
 // reference pictures it is compared with (golden/wpm_*.png).
-// TARROW_REGEN_GOLDEN=1 rewrites the references instead of comparing;
-// TARROW_WPM_DUMP=<dir> also writes every drawn page there.
+// TARROW_UPDATE_GOLDEN=1 rewrites the references instead of comparing;
+// TARROW_TEST_SHOTS=<dir> also writes every drawn page there.
 #pragma once
 #include <png.h>
 #include <stdlib.h>
@@ -172,9 +172,9 @@ protected:
     {
         std::string here = tsupport::SourceFile(__FILE__);
         const std::string path = here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".png";
-        if (const char* dump = getenv("TARROW_WPM_DUMP"))
+        if (const char* dump = getenv("TARROW_TEST_SHOTS"))
             Write(std::string(dump) + "/" + name + ".png");
-        if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
             Write(path);
             return;
         }

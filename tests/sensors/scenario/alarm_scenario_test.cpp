@@ -399,7 +399,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The page compared exactly with golden/<name>.png; TARROW_REGEN_GOLDEN=1
+    // The page compared exactly with golden/<name>.png; TARROW_UPDATE_GOLDEN=1
     // rewrites the reference instead.
     static void ExpectMatchesReference(const std::vector<U16>& px, const std::string& name)
     {
@@ -407,7 +407,7 @@ protected:
         const std::string path = ReferencePath(name);
         png_image img{};
         img.version = PNG_IMAGE_VERSION;
-        if (getenv("TARROW_REGEN_GOLDEN") != nullptr) {
+        if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
             img.width = 800;
             img.height = 480;
             img.format = PNG_FORMAT_RGB;

@@ -1,4 +1,5 @@
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_data_internal.h"
 #include "kernel/l_seam.h"
 
 #include <dirent.h>
@@ -38,6 +39,7 @@
 #include "position/u_storelink.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_dialog.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -408,7 +410,13 @@ BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* a, const TRACK* b)
 
 // ---------------------------------------------------------------- producers
 
+namespace tnavdata {
+void* (*g_pfnStreamAlloc)(size_t nBytes) = NULL;
+} // namespace tnavdata
+
 namespace {
+
+void* streamAlloc(size_t n) { return tnavdata::g_pfnStreamAlloc != NULL ? tnavdata::g_pfnStreamAlloc(n) : malloc(n); }
 
 FILL_BUFFER_STATE s_eFillBufferState = FBS_DONE;
 U32 s_nFillIndex = 0;
@@ -421,12 +429,13 @@ bool s_bFillActive = false;
 // asked for. The stream is read from this copy, so the lock is held only
 // while a block is made: a peer that is slow to start or to answer holds up
 // neither the live track nor the navigation task, and the set it gets is
-// still the store of one moment.
+// still the store of one moment. Its memory is had when the stream starts.
 struct FillSnapshot {
     WAYPOINT slot[NAV_MAX_WAYPOINTS];
     ROUTE route[NAV_MAX_ROUTES];
 };
 FillSnapshot* s_pFillSnapshot = NULL;
+bool s_bSnapshotTaken = false;
 
 enum class Source { Store, NoGroup, Image };
 
@@ -516,21 +525,19 @@ void endStream()
     s_pu8FillBuffer = NULL;
     free(s_pFillSnapshot);
     s_pFillSnapshot = NULL;
+    s_bSnapshotTaken = false;
     s_nFillBufferPosition = s_nFillBufferLength = 0;
     s_eFillBufferState = FBS_DONE;
     s_bFillActive = false;
 }
 
-bool takeSnapshot()
+void takeSnapshot()
 {
-    s_pFillSnapshot = static_cast<FillSnapshot*>(malloc(sizeof(FillSnapshot)));
-    if (s_pFillSnapshot == NULL)
-        return false;
     for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
         s_pFillSnapshot->slot[i] = *T_NAV_pGetWaypoint(i);
     for (U32 i = 0; i < NAV_MAX_ROUTES; i++)
         s_pFillSnapshot->route[i] = *T_NAV_pGetRoute(i);
-    return true;
+    s_bSnapshotTaken = true;
 }
 
 // One block, made under the lock and let go of before it is handed out.
@@ -539,11 +546,8 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
     L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (!s_bFillActive || out == NULL)
         return 0;
-    if (src != Source::Image && s_pFillSnapshot == NULL && !takeSnapshot()) {
-        log_me("nav stream: no memory for the store's copy\n");
-        endStream();
-        return 0;
-    }
+    if (src != Source::Image && !s_bSnapshotTaken)
+        takeSnapshot();
     U32 n = 0;
     while (n < NAV_STREAM_BLOCK) {
         if (s_nFillBufferPosition != s_nFillBufferLength) {
@@ -566,24 +570,32 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
 } // namespace
 
 // Nothing of the store is read or locked yet: a peer may take its time to
-// ask for the first block.
+// ask for the first block. All the stream's memory is had here, so a stream
+// that starts runs to its end; 0 from a producer only ever means the end.
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (s_bFillActive)
         return FALSE;
-    U8* buf = static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES));
-    if (buf == NULL)
+    U8* buf = static_cast<U8*>(streamAlloc(NAV_REC_TRACK_BYTES));
+    FillSnapshot* snap = buf != NULL ? static_cast<FillSnapshot*>(streamAlloc(sizeof(FillSnapshot))) : NULL;
+    if (snap == NULL) {
+        free(buf);
+        log_me("nav stream: no memory for the stream, not started\n");
         return FALSE;
+    }
     s_bFillActive = true;
     s_pu8FillBuffer = buf;
+    s_pFillSnapshot = snap;
+    s_bSnapshotTaken = false;
     s_eFillBufferState = eState;
     s_nFillIndex = 0;
     s_nFillBufferPosition = s_nFillBufferLength = 0;
     return TRUE;
 }
 
-void T_NAV_DATA_vFillBufferInit(void) { T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS); }
+BOOLEAN T_NAV_DATA_bFillBufferInit(void) { return T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS); }
+void T_NAV_DATA_vFillBufferInit(void) { T_NAV_DATA_bFillBufferInit(); }
 void T_NAV_DATA_vFillBufferAbort(void)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
@@ -845,30 +857,42 @@ void putRoute(U32 i, const ROUTE* r)
         T_NAV_vDeleteRouteSlot(i);
 }
 
+bool notSharedSlot(const WAYPOINT& w) { return w.u8Status != WPT_STATUS_FREE && w.bWpNotShared; }
+bool notSharedRoute(const ROUTE& r) { return T_NAV_bRouteUsed(&r) && r.bRtNotShared; }
+
 // The shared part of the store becomes the given slots and routes, from 0
-// up; what lay beyond them up to the old highest shared marks goes. The
-// files change in one batch: after a power cut the store holds the old
-// shared part or the new one. The caller holds the lock.
+// up; what lay beyond them up to the old highest shared marks goes. Items
+// not shared, on either side, belong to no shared part: the store's stay as
+// they are, the given ones are not taken. The change is all or nothing, in
+// flash across a power cut and in memory when flash refuses it. The caller
+// holds the lock.
 bool replaceSharedPart(const WAYPOINT* pSlots, U32 nSlots, const ROUTE* pRoutes, U32 nRoutes)
 {
     const U32 oldSlots = sharedSlotCount(), oldRoutes = sharedRouteCount();
-    T_NAV_NVRAM_vBeginBatch();
+    if (!T_NAV_TWR_bBeginBatch())
+        return false;
     for (U32 i = 0; i < std::max(nSlots, oldSlots); i++) {
-        if (i < nSlots)
+        if (notSharedSlot(*T_NAV_pGetWaypoint(i)))
+            continue;
+        if (i < nSlots && !notSharedSlot(pSlots[i]))
             putSlot(i, &pSlots[i]);
         else
             T_NAV_vDeleteGpWpSlot(i);
     }
     for (U32 i = 0; i < std::max(nRoutes, oldRoutes); i++) {
-        if (i < nRoutes)
+        if (notSharedRoute(*T_NAV_pGetRoute(i)))
+            continue;
+        if (i < nRoutes && !notSharedRoute(pRoutes[i]))
             putRoute(i, &pRoutes[i]);
         else
             T_NAV_vDeleteRouteSlot(i);
     }
-    const bool ok = T_NAV_NVRAM_bEndBatch() != FALSE;
-    T_NAV_TWR_vStatisticWaypointStore(TRUE);
-    T_NAV_TWR_vStatisticRouteStore(TRUE);
-    T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    const bool ok = T_NAV_TWR_bEndBatch() != FALSE;
+    if (ok) {
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+        T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    }
     return ok;
 }
 
@@ -967,8 +991,9 @@ BOOLEAN T_NAV_bReplaceSharedNavDataSpace(const NAV_DATA_SPACE* pImage)
     if (pImage->u16WaypointCount >= T_NAV_s16GetMinLockWaypointIndex() ||
         pImage->u16RouteCount >= T_NAV_s16GetMinLockRouteIndex())
         return FALSE;
-    replaceSharedPart(pImage->pWaypoint, pImage->u16WaypointCount, pImage->pRoute, pImage->u16RouteCount);
-    return TRUE;
+    return replaceSharedPart(pImage->pWaypoint, pImage->u16WaypointCount, pImage->pRoute, pImage->u16RouteCount)
+               ? TRUE
+               : FALSE;
 }
 
 void T_NAV_vSaveGpWpSlot(U32 nIndex, const U8* pRecord)
@@ -1025,7 +1050,9 @@ BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void)
     L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (!s_bWaypointsRoutesBackuped)
         return FALSE;
-    replaceSharedPart(s_pWaypointsBackup, s_cntWaypointsBackup, s_pRoutesBackup, s_cntRoutesBackup);
+    // The backup stays for another try until the store holds it again.
+    if (!replaceSharedPart(s_pWaypointsBackup, s_cntWaypointsBackup, s_pRoutesBackup, s_cntRoutesBackup))
+        return FALSE;
     freeBackup();
     return TRUE;
 }
@@ -1919,7 +1946,31 @@ namespace {
 
 S32 s_s32DeviceID = 0;
 NAV_IMPORT_COUNTS s_Counts{};
-GROUP_MMC_DISPLAY_STRING s_eMMCLoadingString = MMC_STRING_INITIAL;
+// Read by the waypoint manager's and the navigation task's threads.
+std::atomic<GROUP_MMC_DISPLAY_STRING> s_eMMCLoadingString{MMC_STRING_INITIAL};
+// The keys of the navigation task's mailbox the running import holds.
+std::atomic<U32> s_u32HeldKeys{0};
+constexpr U32 kKeysButCursor = 0xFFEF;
+
+// Every key of the navigation task goes to the import while it runs, so
+// nothing acts on a key meanwhile.
+void holdKeys()
+{
+    U32 held = 0;
+    if (U_KEYBOARD_bRegisterKeys(M_NAV, kKeysButCursor, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX))
+        held |= kKeysButCursor;
+    if (U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX))
+        held |= KEY_CURSOR;
+    s_u32HeldKeys.store(held);
+}
+
+// Only what the import took: the navigation task's own registrations of
+// these keys lie below it and stay.
+void releaseKeys()
+{
+    if (const U32 held = s_u32HeldKeys.exchange(0))
+        U_KEYBOARD_bUnregisterKeys(M_NAV, held);
+}
 TRACK* s_apImportTrack[NAV_MAX_TRACKS];
 
 constexpr U32 kMaxDataFile = 1u << 20;
@@ -2232,32 +2283,40 @@ struct Merger {
 
 namespace {
 
-// The importing image merged below the store's root, its files in one
-// batch; the counts say what came in.
+// The importing image merged below the store's root as one batch: all of it
+// reaches the store, memory and flash, or none; the counts say what came in.
 void mergeImage(NAV_DATA_SPACE* img)
 {
     L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
     T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
-    T_NAV_NVRAM_vBeginBatch();
-    Merger m{img};
-    GROUP_SLOT* root = T_NAV_pGetRootSlotFromMMC();
-    if (root != NULL)
-        m.groupSeen[reinterpret_cast<WAYPOINT*>(root) - img->pWaypoint] = true;
-    m.insert(root ? &root->header : NULL, T_NAV_GROUP_DATA_nGetRootGroup());
-    T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
-    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
-    // As when a single add failed to reach flash: not all was loaded.
-    if (!T_NAV_NVRAM_bEndBatch())
+    if (!T_NAV_TWR_bBeginBatch()) {
         s_Counts.bOutOfMemory = TRUE;
+    } else {
+        T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
+        Merger m{img};
+        GROUP_SLOT* root = T_NAV_pGetRootSlotFromMMC();
+        if (root != NULL)
+            m.groupSeen[reinterpret_cast<WAYPOINT*>(root) - img->pWaypoint] = true;
+        m.insert(root ? &root->header : NULL, T_NAV_GROUP_DATA_nGetRootGroup());
+        T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
+        if (T_NAV_TWR_bEndBatch()) {
+            T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
+        } else {
+            s_Counts = NAV_IMPORT_COUNTS{};
+            s_Counts.bSaveFailed = TRUE;
+        }
+    }
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     T_NAV_TWR_vStatisticRouteStore(TRUE);
     T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
     L_MUTEX_Unlock(RES_NAV_DATA);
 }
 
+// The result note; a merge that could not be saved has the store's note.
 void showImportCounts()
 {
+    if (s_Counts.bSaveFailed)
+        return;
     T_NAV_DATA_vShowImportStatus(s_Counts.nGroups, s_Counts.nWaypoints, s_Counts.nRoutes, s_Counts.nTracks,
                                  s_Counts.bOutOfMemory);
 }
@@ -2279,25 +2338,31 @@ BOOLEAN T_NAV_DATA_vGetMMCLoading(void) { return s_eMMCLoadingString != MMC_STRI
 
 GROUP_MMC_DISPLAY_STRING T_NAV_DATA_vDisplayMMCLoading(void)
 {
-    switch (s_eMMCLoadingString) {
-    case MMC_STRING_ONE_DOT:
-        s_eMMCLoadingString = MMC_STRING_TWO_DOT;
-        break;
-    case MMC_STRING_TWO_DOT:
-        s_eMMCLoadingString = MMC_STRING_THREE_DOT;
-        break;
-    case MMC_STRING_THREE_DOT:
-        s_eMMCLoadingString = MMC_STRING_ONE_DOT;
-        break;
-    default:
-        break;
-    }
-    return s_eMMCLoadingString;
+    GROUP_MMC_DISPLAY_STRING cur = s_eMMCLoadingString.load();
+    GROUP_MMC_DISPLAY_STRING next;
+    do {
+        switch (cur) {
+        case MMC_STRING_ONE_DOT:
+            next = MMC_STRING_TWO_DOT;
+            break;
+        case MMC_STRING_TWO_DOT:
+            next = MMC_STRING_THREE_DOT;
+            break;
+        case MMC_STRING_THREE_DOT:
+            next = MMC_STRING_ONE_DOT;
+            break;
+        default:
+            return cur;
+        }
+    } while (!s_eMMCLoadingString.compare_exchange_weak(cur, next));
+    return next;
 }
 
-// The import here takes no keys from the navigation task, so there are none
-// to give back: only the loading state ends.
-void T_NAV_DATA_vStopDisplayMMCLoading(void) { s_eMMCLoadingString = MMC_STRING_INITIAL; }
+void T_NAV_DATA_vStopDisplayMMCLoading(void)
+{
+    s_eMMCLoadingString = MMC_STRING_INITIAL;
+    releaseKeys();
+}
 
 void T_NAV_DATA_vInsertFromRootToUnit(void)
 {
@@ -2322,6 +2387,7 @@ NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void) { return s_Counts; }
 void T_NAV_DATA_vDoImportFromMMC(void)
 {
     s_Counts = NAV_IMPORT_COUNTS{};
+    holdKeys();
     s_eMMCLoadingString = MMC_STRING_ONE_DOT;
     bool haveData = false;
     if (!T_NAV_vInitializeImportingBuffer()) {
@@ -2483,7 +2549,7 @@ void T_NAV_vInstallPositionServices(void)
 {
     static const STORELINK_SERVICES services = {
         T_NAV_vCopyWaypointName,          T_NAV_vCopyWaypointPoint,
-        GetSpace,                         T_NAV_DATA_vFillBufferInit,
+        GetSpace,                         T_NAV_DATA_bFillBufferInit,
         T_NAV_DATA_vFillBufferAbort,      T_NAV_DATA_u32FillBufferSegment,
         T_NAV_DATA_u32FillNoGroupBufferSegment, Wipe,
         T_NAV_DATA_bSaveBufferInit,       T_NAV_DATA_vSaveBufferSegment,

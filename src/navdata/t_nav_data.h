@@ -78,6 +78,9 @@ void T_NAV_DATA_vDecodeTrack(const U8* in, TRACK* pTrack);        // NAV_TRACK_B
 // how many; 0 ends the stream. The store's slots and routes are copied when
 // the first block is asked for and streamed from that copy; the store lock
 // is held only while a block is made.
+// Starts a full stream; FALSE, with nothing started, when another stream
+// runs or there is no memory for this one.
+BOOLEAN T_NAV_DATA_bFillBufferInit(void);
 void T_NAV_DATA_vFillBufferInit(void);
 // Starts a stream at a given stage (the card export starts at the slots).
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState);
@@ -125,8 +128,11 @@ U8* T_NAV_pBufferSendSyncedGroupNavDataBack(U8* pBuffer);
 U8* T_NAV_pBufferSendSyncedGroupNavDataToQuorvane(U8* pBuffer);
 // Received shared records (stream order) become slots and routes 0, 1, 2
 // ... with their files; what lay beyond them up to the highest shared marks
-// goes. Refused (FALSE, nothing changed) when a record does not read or the
-// records reach the not-shared range. The files change all or nothing.
+// goes. Not-shared items of the store among them stay, and not-shared
+// records are not taken. Refused (FALSE, nothing changed) when a record does
+// not read or the records reach the not-shared range. All or nothing: when
+// the files cannot all be written, memory and flash stay as they were and
+// the answer is FALSE.
 BOOLEAN T_NAV_vStoreAllSyncedGroupNavDataReceived(const U8* pWaypoints, U32 nWaypoints, const U8* pRoutes,
                                                   U32 nRoutes);
 // An image's slots and routes replace the shared part the same way, when
@@ -140,8 +146,9 @@ void T_NAV_vSaveRouteSlot(U32 nIndex, const U8* pRecord);
 // The route, its file and its backup cleared.
 void T_NAV_vDeleteRouteSlot(U32 nIndex);
 // The shared part put aside (FALSE when a backup is already held or there
-// is no memory), and put back with its files, all or nothing (FALSE
-// without a backup).
+// is no memory), and put back with its files as a replacement puts records,
+// all or nothing; FALSE without a backup or when it could not be written,
+// and the backup is kept until it has been put back.
 BOOLEAN T_NAV_bBackupAllWaypointsRoutes(void);
 BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void);
 
@@ -217,12 +224,14 @@ typedef struct tag_NAV_IMPORT_COUNTS {
     S32 nGroups, nWaypoints, nRoutes, nTracks;
     BOOLEAN bOutOfMemory;
     BOOLEAN bReadFailed; // a card file could not be read: nothing was merged
+    BOOLEAN bSaveFailed; // the merge could not be written to flash: nothing was merged
 } NAV_IMPORT_COUNTS;
 
 // A card with navigation data came in: unless "CBMI" is set, remembers its
 // slot and asks "Upload Nav Data from SD card?"; Yes runs the import.
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID);
-// Reads the card into the importing image and merges it below the root.
+// Reads the card into the importing image and merges it below the root;
+// the navigation task's keys are held meanwhile.
 void T_NAV_DATA_vDoImportFromMMC(void);
 // The counts of the last import.
 NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void);
@@ -237,7 +246,8 @@ typedef enum tag_GROUP_MMC_DISPLAY_STRING {
 // Offered for a caller that animates the dots; nothing calls these yet.
 // One dot more (three go back to one); idle stays idle.
 GROUP_MMC_DISPLAY_STRING T_NAV_DATA_vDisplayMMCLoading(void);
-// The loading state back to idle.
+// The loading state back to idle, and the keys the import holds (every key
+// of the navigation task's mailbox while it runs) given back.
 void T_NAV_DATA_vStopDisplayMMCLoading(void);
 // The merge of the importing image alone: below the store's root, the
 // result note shown, bulk-add mode off.

@@ -10,10 +10,12 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_mbox.h"
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_data_internal.h"
 #include "navstore_set.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/t_messagebox_internal.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -123,6 +125,7 @@ TEST_F(ExchangeTest, RoundTripRestoresEveryRecordAndSecondImportAddsNothing)
 // restart, flash must hold exactly what the import left in memory.
 TEST_F(ExchangeTest, ImportedStoreReadsBackFromFlashAsLeft)
 {
+    const U32 failures = T_NAV_NVRAM_u32GetWriteFailures(); // earlier tests' count
     Fill();
     for (U32 i = 0; i < 200; i++) {
         char name[12];
@@ -145,7 +148,7 @@ TEST_F(ExchangeTest, ImportedStoreReadsBackFromFlashAsLeft)
         differ += memcmp(&slots[s], T_NAV_pGetWaypoint(s), sizeof(WAYPOINT)) != 0;
     EXPECT_EQ(0u, differ);
     EXPECT_EQ(before, Content());
-    EXPECT_EQ(0u, T_NAV_NVRAM_u32GetWriteFailures());
+    EXPECT_EQ(failures, T_NAV_NVRAM_u32GetWriteFailures());
     for (const auto& e : std::filesystem::directory_iterator(std::string(T_NAV_NVRAM_pGetRoot()) + "/wpts"))
         EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tmp")) << e.path();
 
@@ -184,6 +187,38 @@ TEST_F(ExchangeTest, FailedExportReportsFailureAndKeepsThePreviousExport)
     tsupport::RemoveTree(card);
     EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
     EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+}
+
+namespace {
+// Counts the stream's allocations down; the one that reaches 0 fails.
+int g_allocsLeft = 0;
+void* FailingStreamAlloc(size_t n) { return --g_allocsLeft == 0 ? NULL : malloc(n); }
+} // namespace
+
+// Whichever piece of the stream's memory cannot be had, the export says it
+// failed and the card keeps the previous export; the stream is not left busy.
+TEST_F(ExchangeTest, StreamWithoutMemoryFailsTheExportAndKeepsThePreviousOne)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    const auto data = Read(Folder() + "/DATA.CWR"), track = Read(Folder() + "/000.CT");
+    ASSERT_GT(data.size(), 0u);
+    AddLinked(Wpt("LATER", 5, 5));
+    for (int failing : {1, 2}) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
+        g_allocsLeft = failing;
+        tnavdata::g_pfnStreamAlloc = FailingStreamAlloc;
+        s_note.clear();
+        const BOOLEAN ok = T_NAV_DATA_bExportAllTracksWaypointsRoutes();
+        tnavdata::g_pfnStreamAlloc = NULL;
+        EXPECT_FALSE(ok);
+        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+        EXPECT_EQ(data, Read(Folder() + "/DATA.CWR"));
+        EXPECT_EQ(track, Read(Folder() + "/000.CT"));
+        EXPECT_FALSE(Exists(Folder() + "/.new"));
+    }
+    EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_GT(Read(Folder() + "/DATA.CWR").size(), data.size());
 }
 
 TEST_F(ExchangeTest, RecordsAreBigEndianAsLaidOut)
@@ -1066,3 +1101,127 @@ TEST_F(ExchangeTest, LoadingDotsAndTheMergeStepAlone)
         }
     EXPECT_EQ(names, (std::set<std::string>{"CARD", "NEW"}));
 }
+
+namespace {
+
+// The key registrations the keyboard task was sent, in order.
+std::vector<std::string> KeyMessages()
+{
+    std::vector<std::string> out;
+    while (MsgHeader* m = L_MBOX_Receive(M_KEYB)) {
+        auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(m);
+        char b[96];
+        if (gm->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
+            auto* r = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(m);
+            snprintf(b, sizeof b, "take %d 0x%X usage %d state %d cursor %d repeat %d accel %d", (int)r->mailbox,
+                     (unsigned)r->keys, (int)r->usage, (int)r->state, (int)r->cursor_mode, (int)r->repeat,
+                     (int)r->accelerate);
+            out.push_back(b);
+        } else if (gm->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+            auto* u = reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(m);
+            snprintf(b, sizeof b, "give %d 0x%X", (int)u->mailbox, (unsigned)u->keys);
+            out.push_back(b);
+        }
+        H_MEMORY_vDumpMail(m);
+    }
+    return out;
+}
+
+std::vector<std::string> g_keysDuringImport;
+bool g_loadingDuringImport = false;
+
+} // namespace
+
+// While an import runs every key of the navigation task's mailbox is the
+// import's; however the import ends, the keys go back, and only those.
+TEST_F(ExchangeTest, ImportHoldsTheKeysUntilItEnds)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)M_KEYB, P_NORMAL, D_MAILBOX, NULL, DB_NEVER_EXPIRES);
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnRefreshDirectory = [] {
+        g_keysDuringImport = KeyMessages();
+        g_loadingDuringImport = T_NAV_DATA_vGetMMCLoading() != FALSE;
+    };
+    T_NAV_vSetServices(&svc);
+    char held[2][96];
+    snprintf(held[0], sizeof held[0], "take %d 0x%X usage %d state %d cursor %d repeat 0 accel 0", (int)M_NAV, 0xFFEFu,
+             (int)REGISTER_DIALOG_BOX, (int)KEY_DOWN, (int)NOT_CURSOR_KEY);
+    snprintf(held[1], sizeof held[1], "take %d 0x%X usage %d state %d cursor %d repeat 1 accel 1", (int)M_NAV,
+             (unsigned)KEY_CURSOR, (int)REGISTER_DIALOG_BOX, (int)KEY_DOWN, (int)CURSOR_4);
+    const std::vector<std::string> during = {held[0], held[1]};
+    const std::vector<std::string> after = {"give " + std::to_string((int)M_NAV) + " 0xFFFF"};
+    struct Case {
+        const char* what;
+        std::function<void()> card;
+        const char* note;
+    } cases[] = {
+        {"new data", [&] { WriteCard("DATA.CWR", SlotRecord(1, Wpt("NEW", 2, 2))); },
+         "Loaded 0 tracks, 1 waypoints and 0 routes."},
+        {"nothing new", [&] { WriteCard("DATA.CWR", SlotRecord(1, Wpt("NEW", 2, 2))); }, "No new nav data found."},
+        {"card pulled while read",
+         [&] {
+             WriteCard("DATA.CWR", SlotRecord(1, Wpt("OTHER", 3, 3)));
+             mkdir((Folder() + "/001.CT").c_str(), 0777); // reads fail
+         },
+         "Nav data on MMC/SD card could not be read."},
+        {"no card", [&] { tsupport::RemoveTree(card); }, "No new nav data found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.card();
+        KeyMessages();
+        g_keysDuringImport.clear();
+        T_NAV_DATA_vDoImportFromMMC();
+        EXPECT_EQ(c.note, s_note);
+        EXPECT_TRUE(g_loadingDuringImport);
+        EXPECT_EQ(during, g_keysDuringImport);
+        EXPECT_EQ(after, KeyMessages());
+        EXPECT_FALSE(T_NAV_DATA_vGetMMCLoading());
+    }
+    // With no import running there is nothing of the import's to give back.
+    T_NAV_DATA_vStopDisplayMMCLoading();
+    EXPECT_EQ(std::vector<std::string>{}, KeyMessages());
+    H_DATABASE_vDeleteEntry(FCID_TKBD);
+}
+
+// A merge whose records cannot all be written to flash leaves the store as
+// it was, in memory and in flash, tracks included, and says so.
+TEST_F(ExchangeTest, MergeThatCannotBeWrittenChangesNothing)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    AddLinked(Wpt("MINE", 9, 9));
+    const auto before = Content();
+    const Snapshot tables = Snap();
+    std::map<std::string, std::vector<U8>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[e.path().string()] = Read(e.path().string());
+    // Every slot a new waypoint or group could take is blocked.
+    std::vector<std::string> blockers;
+    for (U32 s = 0; s < 40; s++) {
+        blockers.push_back(Path("wpts", s) + ".tmp");
+        ASSERT_EQ(0, mkdir(blockers.back().c_str(), 0777));
+    }
+    T_NAV_DATA_vDoImportFromMMC();
+    for (const std::string& b : blockers)
+        rmdir(b.c_str());
+    EXPECT_EQ("Could not save navigation data", s_note);
+    EXPECT_TRUE(T_NAV_DATA_sGetImportCounts().bSaveFailed);
+    EXPECT_TRUE(tables.slots == Snap().slots && tables.routes == Snap().routes && tables.tracks == Snap().tracks);
+    EXPECT_EQ(before, Content());
+    std::map<std::string, std::vector<U8>> filesAfter;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            filesAfter[e.path().string()] = Read(e.path().string());
+    EXPECT_TRUE(files == filesAfter);
+    Restart();
+    EXPECT_EQ(before, Content());
+
+    // Written through now.
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(2, T_NAV_DATA_sGetImportCounts().nTracks);
+    EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bSaveFailed);
+}
+

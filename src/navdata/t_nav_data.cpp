@@ -366,7 +366,6 @@ void T_NAV_DATA_vEncodeTrack(const TRACK* pTrack, U8* out)
 
 namespace {
 
-U32 be32(const U8* p) { return (U32)be16(p) << 16 | be16(p + 2); }
 void putBe32(U8* p, U32 v)
 {
     putBe16(p, (U16)(v >> 16));
@@ -375,65 +374,47 @@ void putBe32(U8* p, U32 v)
 
 // One number of a record turned in place, from the host's order to the
 // stream's or back. Only fields without bit fields are turned so.
-void turn16(U8* p, bool toHost)
+template <class T>
+void turn(U8* p, bool toHost)
 {
-    U16 v;
+    T v = 0;
     if (toHost) {
-        v = be16(p);
+        for (size_t k = 0; k < sizeof v; k++)
+            v = (T)(v << 8 | p[k]);
         memcpy(p, &v, sizeof v);
     } else {
         memcpy(&v, p, sizeof v);
-        putBe16(p, v);
+        for (size_t k = sizeof v; k-- > 0; v = (T)(v >> 8))
+            p[k] = (U8)v;
     }
 }
-void turn32(U8* p, bool toHost)
+void turn16(U8* p, bool toHost) { turn<U16>(p, toHost); }
+void turn32(U8* p, bool toHost) { turn<U32>(p, toHost); }
+
+// A number as the host holds it, wherever it lies.
+template <class T>
+T host(const U8* p)
 {
-    U32 v;
-    if (toHost) {
-        v = be32(p);
-        memcpy(p, &v, sizeof v);
-    } else {
-        memcpy(&v, p, sizeof v);
-        putBe32(p, v);
-    }
-}
-U16 host16(const U8* p)
-{
-    U16 v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-U32 host32(const U8* p)
-{
-    U32 v;
+    T v;
     memcpy(&v, p, sizeof v);
     return v;
 }
 
 // Slots and routes hold bit fields: they go through their encoders.
-void turnSlot(U8* b, bool toHost)
+template <class REC, void (*DECODE)(const U8*, REC*), void (*ENCODE)(const REC*, U8*)>
+void turnByCodec(U8* b, bool toHost)
 {
-    WAYPOINT w;
+    REC r;
     if (toHost) {
-        T_NAV_DATA_vDecodeSlot(b, &w);
-        memcpy(b, &w, sizeof w);
-    } else {
-        memcpy(&w, b, sizeof w);
-        T_NAV_DATA_vEncodeSlot(&w, b);
-    }
-}
-
-void turnRoute(U8* b, bool toHost)
-{
-    ROUTE r;
-    if (toHost) {
-        T_NAV_DATA_vDecodeRoute(b, &r);
+        DECODE(b, &r);
         memcpy(b, &r, sizeof r);
     } else {
         memcpy(&r, b, sizeof r);
-        T_NAV_DATA_vEncodeRoute(&r, b);
+        ENCODE(&r, b);
     }
 }
+void turnSlot(U8* b, bool toHost) { turnByCodec<WAYPOINT, T_NAV_DATA_vDecodeSlot, T_NAV_DATA_vEncodeSlot>(b, toHost); }
+void turnRoute(U8* b, bool toHost) { turnByCodec<ROUTE, T_NAV_DATA_vDecodeRoute, T_NAV_DATA_vEncodeRoute>(b, toHost); }
 
 // Deltas past the count travel as they lie.
 void turnTrack(U8* b, bool toHost)
@@ -460,11 +441,11 @@ void turnTrack(U8* b, bool toHost)
 
 void turnOldRoute(U8* b, bool toHost)
 {
-    const U32 before = host32(b) & 0x3FFFFFFF;
+    const U32 before = host<U32>(b) & 0x3FFFFFFF;
     turn32(b + offsetof(ROUTE_V1, u32First), toHost);
     turn32(b + offsetof(ROUTE_V1, u32DateTime), toHost);
     // The count that limits the loop, in host order.
-    const U32 n = std::min<U32>(toHost ? host32(b) & 0x3FFFFFFF : before, NAV_ROUTE_V1_POINTS);
+    const U32 n = std::min<U32>(toHost ? host<U32>(b) & 0x3FFFFFFF : before, NAV_ROUTE_V1_POINTS);
     for (U32 i = 0; i < n; i++)
         turn16(b + offsetof(ROUTE_V1, anWaypoint) + 2 * i, toHost);
 }
@@ -474,15 +455,15 @@ template <class OLD_TRACK>
 void turnOldTrack(U8* b, bool toHost)
 {
     constexpr U32 ring = sizeof(OLD_TRACK::aDelta) / sizeof(OLD_TRACK::aDelta[0]);
-    U16 count = host16(b + offsetof(OLD_TRACK, u16Count)), first = host16(b + offsetof(OLD_TRACK, u16FirstDelta));
+    U16 count = host<U16>(b + offsetof(OLD_TRACK, u16Count)), first = host<U16>(b + offsetof(OLD_TRACK, u16FirstDelta));
     turn16(b + offsetof(OLD_TRACK, u16Count), toHost);
     turn16(b + offsetof(OLD_TRACK, u16FirstDelta), toHost);
     turn32(b + offsetof(OLD_TRACK, u32DateTime), toHost);
     for (U32 k = 0; k < 4; k++)
         turn32(b + offsetof(OLD_TRACK, ptFirst) + 4 * k, toHost);
     if (toHost) {
-        count = host16(b + offsetof(OLD_TRACK, u16Count));
-        first = host16(b + offsetof(OLD_TRACK, u16FirstDelta));
+        count = host<U16>(b + offsetof(OLD_TRACK, u16Count));
+        first = host<U16>(b + offsetof(OLD_TRACK, u16FirstDelta));
     }
     const U32 n = std::min<U32>(count, ring);
     for (U32 i = 0; i < n; i++) {
@@ -605,14 +586,14 @@ template <class OLD_TRACK>
 bool convertOldTrack(const U8* body, TRACK* t)
 {
     constexpr U32 ring = sizeof(OLD_TRACK::aDelta) / sizeof(OLD_TRACK::aDelta[0]);
-    const U16 first = host16(body + offsetof(OLD_TRACK, u16FirstDelta));
+    const U16 first = host<U16>(body + offsetof(OLD_TRACK, u16FirstDelta));
     if (first >= ring)
         return false;
     memset(t, 0, sizeof *t);
     TRACK_HEADER& h = t->sHeader;
-    h.u16Count = (U16)std::min<U32>(host16(body + offsetof(OLD_TRACK, u16Count)), ring + 1);
+    h.u16Count = (U16)std::min<U32>(host<U16>(body + offsetof(OLD_TRACK, u16Count)), ring + 1);
     h.u16FirstDelta = 0;
-    h.u32DateTime = host32(body + offsetof(OLD_TRACK, u32DateTime));
+    h.u32DateTime = host<U32>(body + offsetof(OLD_TRACK, u32DateTime));
     memcpy(&h.ptFirst, body + offsetof(OLD_TRACK, ptFirst), sizeof h.ptFirst);
     memcpy(&h.ptLast, body + offsetof(OLD_TRACK, ptLast), sizeof h.ptLast);
     memcpy(h.sName, body + offsetof(OLD_TRACK, sName), sizeof h.sName);

@@ -52,6 +52,24 @@ protected:
         }
         return out;
     }
+    // The shared part as the exchange sends it, and as an image.
+    struct SharedPart {
+        std::vector<U8> buffer = std::vector<U8>(NAV_SHARED_BUFFER_MAX);
+        U32 nSlots = 0, nRoutes = 0;
+        std::vector<WAYPOINT> slots;
+        std::vector<ROUTE> routes;
+    };
+    static SharedPart TakeSharedPart()
+    {
+        SharedPart p;
+        T_NAV_pGetGroupNavData(p.buffer.data());
+        p.nSlots = Be16(p.buffer.data() + 4), p.nRoutes = Be16(p.buffer.data() + 6);
+        for (U32 i = 0; i < p.nSlots; i++)
+            p.slots.push_back(*T_NAV_pGetWaypoint(i));
+        for (U32 i = 0; i < p.nRoutes; i++)
+            p.routes.push_back(*T_NAV_pGetRoute(i));
+        return p;
+    }
     static U32 Crc(const std::vector<U8>& b) { return (U32)crc32(crc32(0L, Z_NULL, 0), b.data(), (uInt)b.size()); }
     static U32 Be32(const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; }
     static U16 Be16(const U8* p) { return (U16)(p[0] << 8 | p[1]); }
@@ -219,15 +237,8 @@ TEST_F(SharedDataTest, ReplacementsCutAtAnyStepLeaveTheOldSharedPartOrTheNewOne)
     };
     copyRoot(base);
     const auto baseStore = Stored();
-    std::vector<U8> buffer(NAV_SHARED_BUFFER_MAX);
-    T_NAV_pGetGroupNavData(buffer.data());
-    const U32 nSlots = Be16(buffer.data() + 4), nRoutes = Be16(buffer.data() + 6);
-    std::vector<WAYPOINT> slots(nSlots);
-    std::vector<ROUTE> routes(nRoutes);
-    for (U32 i = 0; i < nSlots; i++)
-        slots[i] = *T_NAV_pGetWaypoint(i);
-    for (U32 i = 0; i < nRoutes; i++)
-        routes[i] = *T_NAV_pGetRoute(i);
+    SharedPart part = TakeSharedPart();
+    auto& [buffer, nSlots, nRoutes, slots, routes] = part;
     ChangeSharedPart();
     copyRoot(changed);
 
@@ -382,15 +393,8 @@ TEST_F(SharedDataTest, AWriteFailingAtAnyRecordChangesNothing)
     svc.pfnSetNavUIRawNote = [](const char* t) { s_sharedNote = t; };
     T_NAV_vSetServices(&svc);
     ASSERT_NO_FATAL_FAILURE(Fill());
-    std::vector<U8> buffer(NAV_SHARED_BUFFER_MAX);
-    T_NAV_pGetGroupNavData(buffer.data());
-    const U32 nSlots = Be16(buffer.data() + 4), nRoutes = Be16(buffer.data() + 6);
-    std::vector<WAYPOINT> slots(nSlots);
-    std::vector<ROUTE> routes(nRoutes);
-    for (U32 i = 0; i < nSlots; i++)
-        slots[i] = *T_NAV_pGetWaypoint(i);
-    for (U32 i = 0; i < nRoutes; i++)
-        routes[i] = *T_NAV_pGetRoute(i);
+    SharedPart part = TakeSharedPart();
+    auto& [buffer, nSlots, nRoutes, slots, routes] = part;
     // What each operation writes: every slot and route in use it puts back.
     std::vector<std::string> writes;
     for (U32 i = 0; i < nSlots; i++)

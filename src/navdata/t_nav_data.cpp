@@ -1,4 +1,5 @@
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_data_internal.h"
 #include "kernel/l_seam.h"
 
 #include <dirent.h>
@@ -38,6 +39,7 @@
 #include "position/u_storelink.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_dialog.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -362,18 +364,308 @@ void T_NAV_DATA_vEncodeTrack(const TRACK* pTrack, U8* out)
     swapTrackDeltas(out, pTrack->sHeader.u16Count);
 }
 
+namespace {
+
+void putBe32(U8* p, U32 v)
+{
+    putBe16(p, (U16)(v >> 16));
+    putBe16(p + 2, (U16)v);
+}
+
+// One number of a record turned in place, from the host's order to the
+// stream's or back. Only fields without bit fields are turned so.
+template <class T>
+void turn(U8* p, bool toHost)
+{
+    T v = 0;
+    if (toHost) {
+        for (size_t k = 0; k < sizeof v; k++)
+            v = (T)(v << 8 | p[k]);
+        memcpy(p, &v, sizeof v);
+    } else {
+        memcpy(&v, p, sizeof v);
+        for (size_t k = sizeof v; k-- > 0; v = (T)(v >> 8))
+            p[k] = (U8)v;
+    }
+}
+void turn16(U8* p, bool toHost) { turn<U16>(p, toHost); }
+void turn32(U8* p, bool toHost) { turn<U32>(p, toHost); }
+
+// A number as the host holds it, wherever it lies.
+template <class T>
+T host(const U8* p)
+{
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Slots and routes hold bit fields: they go through their encoders.
+template <class REC, void (*DECODE)(const U8*, REC*), void (*ENCODE)(const REC*, U8*)>
+void turnByCodec(U8* b, bool toHost)
+{
+    REC r;
+    if (toHost) {
+        DECODE(b, &r);
+        memcpy(b, &r, sizeof r);
+    } else {
+        memcpy(&r, b, sizeof r);
+        ENCODE(&r, b);
+    }
+}
+void turnSlot(U8* b, bool toHost) { turnByCodec<WAYPOINT, T_NAV_DATA_vDecodeSlot, T_NAV_DATA_vEncodeSlot>(b, toHost); }
+void turnRoute(U8* b, bool toHost) { turnByCodec<ROUTE, T_NAV_DATA_vDecodeRoute, T_NAV_DATA_vEncodeRoute>(b, toHost); }
+
+// Deltas past the count travel as they lie.
+void turnTrack(U8* b, bool toHost)
+{
+    TRACK_HEADER h;
+    U8 packed[NAV_TRACK_HEADER_BYTES];
+    if (toHost) {
+        memcpy(packed, b, sizeof packed);
+        swapTrackHeader(packed);
+        T_NAV_DATA_vUnpackTrackHeader(packed, &h);
+        memcpy(b, &h, sizeof h);
+    } else {
+        memcpy(&h, b, sizeof h);
+        T_NAV_DATA_vPackTrackHeader(&h, b);
+        swapTrackHeader(b);
+    }
+    U8* d = b + NAV_TRACK_HEADER_BYTES;
+    for (U32 i = 0; i < h.u16Count && i < TRACK_DELTA_COUNT; i++, d += 6) {
+        turn16(d, toHost);
+        turn16(d + 2, toHost);
+        turn16(d + 4, toHost);
+    }
+}
+
+void turnOldRoute(U8* b, bool toHost)
+{
+    const U32 before = host<U32>(b) & 0x3FFFFFFF;
+    turn32(b + offsetof(ROUTE_V1, u32First), toHost);
+    turn32(b + offsetof(ROUTE_V1, u32DateTime), toHost);
+    // The count that limits the loop, in host order.
+    const U32 n = std::min<U32>(toHost ? host<U32>(b) & 0x3FFFFFFF : before, NAV_ROUTE_V1_POINTS);
+    for (U32 i = 0; i < n; i++)
+        turn16(b + offsetof(ROUTE_V1, anWaypoint) + 2 * i, toHost);
+}
+
+// An old ring of (x, y) pairs: the pairs in use, from its first delta on.
+template <class OLD_TRACK>
+void turnOldTrack(U8* b, bool toHost)
+{
+    constexpr U32 ring = sizeof(OLD_TRACK::aDelta) / sizeof(OLD_TRACK::aDelta[0]);
+    U16 count = host<U16>(b + offsetof(OLD_TRACK, u16Count)), first = host<U16>(b + offsetof(OLD_TRACK, u16FirstDelta));
+    turn16(b + offsetof(OLD_TRACK, u16Count), toHost);
+    turn16(b + offsetof(OLD_TRACK, u16FirstDelta), toHost);
+    turn32(b + offsetof(OLD_TRACK, u32DateTime), toHost);
+    for (U32 k = 0; k < 4; k++)
+        turn32(b + offsetof(OLD_TRACK, ptFirst) + 4 * k, toHost);
+    if (toHost) {
+        count = host<U16>(b + offsetof(OLD_TRACK, u16Count));
+        first = host<U16>(b + offsetof(OLD_TRACK, u16FirstDelta));
+    }
+    const U32 n = std::min<U32>(count, ring);
+    for (U32 i = 0; i < n; i++) {
+        U8* d = b + offsetof(OLD_TRACK, aDelta) + 4 * (first < ring ? (first + i) % ring : i);
+        turn16(d, toHost);
+        turn16(d + 2, toHost);
+    }
+}
+
+// A record body of a type and version turned in place; false, nothing
+// turned, for a kind no record has.
+bool turnBody(U8* b, U8 type, U8 version, bool toHost)
+{
+    switch (type) {
+    case NAV_REC_SLOT: {
+        const U8 st = b[0] & 0x3F;
+        if (version > NAV_REC_VERSION && st != WPT_STATUS_GROUP_HEADER && st != WPT_STATUS_GROUP_BODY)
+            return false;
+        turnSlot(b, toHost);
+        return true;
+    }
+    case NAV_REC_ROUTE:
+        if (version == NAV_REC_VERSION)
+            turnRoute(b, toHost);
+        else if (version == 1 || version == 2)
+            turnOldRoute(b, toHost);
+        else
+            return false;
+        return true;
+    case NAV_REC_TRACK:
+        if (version == NAV_REC_VERSION)
+            turnTrack(b, toHost);
+        else if (version == 2)
+            turnOldTrack<TRACK_V2>(b, toHost);
+        else if (version == 1)
+            turnOldTrack<TRACK_V1>(b, toHost);
+        else
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The kinds of a bare version-3 body.
+void turnKind(U8 kind, U8* b, bool toHost)
+{
+    switch (kind) {
+    case NAV_REC_TRACK:
+        turnTrack(b, toHost);
+        break;
+    case NAV_REC_SLOT:
+    case WPT_STATUS_GROUP_HEADER:
+    case WPT_STATUS_GROUP_BODY:
+        turnSlot(b, toHost);
+        break;
+    case NAV_REC_ROUTE:
+        turnRoute(b, toHost);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void T_NAV_DATA_vDecodeTrack(const U8* in, TRACK* pTrack)
 {
-    U8* b = static_cast<U8*>(malloc(NAV_TRACK_BYTES));
-    if (b == NULL) {
-        memset(pTrack, 0, sizeof *pTrack);
+    memcpy(pTrack, in, NAV_TRACK_BYTES);
+    turnTrack(reinterpret_cast<U8*>(pTrack), true);
+}
+
+// The header's size and index are turned; its reserved word never is.
+void T_NAV_DATA_vHostToBigEndian(void* pSource)
+{
+    if (pSource == NULL)
         return;
+    U8* rec = static_cast<U8*>(pSource);
+    NAV_DATA_STRUCTURE_HEADER h;
+    memcpy(&h, rec, sizeof h);
+    if (!turnBody(rec + NAV_REC_HEADER_BYTES, h.u8Type, h.u8Version, false))
+        h.u8Type = 0;
+    rec[0] = h.u8Type;
+    rec[1] = h.u8Version;
+    putBe16(rec + 2, h.u16Size);
+    putBe16(rec + 4, h.u16Index);
+}
+
+void T_NAV_DATA_vBigEndianToHost(void* pHeader, void* pSource)
+{
+    if (pHeader == NULL || pSource == NULL)
+        return;
+    U8* hb = static_cast<U8*>(pHeader);
+    NAV_DATA_STRUCTURE_HEADER h;
+    T_NAV_DATA_vDecodeHeader(hb, &h);
+    memcpy(&h.u16Reserved, hb + 6, sizeof h.u16Reserved);
+    if (!turnBody(static_cast<U8*>(pSource), h.u8Type, h.u8Version, true))
+        h.u8Type = 0;
+    memcpy(hb, &h, sizeof h);
+}
+
+void T_NAV_DATA_vGNDHostToBigEndian(U8 DataType, void* pSource)
+{
+    if (pSource != NULL)
+        turnKind(DataType, static_cast<U8*>(pSource), false);
+}
+
+void T_NAV_DATA_vGNDBigEndianToHost(U8 /*dataVersion*/, U8 dataType, void* pSource)
+{
+    if (pSource != NULL)
+        turnKind(dataType, static_cast<U8*>(pSource), true);
+}
+
+namespace {
+
+// An old ring unrolled into a version-3 track from its first delta, depths
+// 0; the bounding box grows with the running point. false when the first
+// delta lies outside the ring.
+template <class OLD_TRACK>
+bool convertOldTrack(const U8* body, TRACK* t)
+{
+    constexpr U32 ring = sizeof(OLD_TRACK::aDelta) / sizeof(OLD_TRACK::aDelta[0]);
+    const U16 first = host<U16>(body + offsetof(OLD_TRACK, u16FirstDelta));
+    if (first >= ring)
+        return false;
+    memset(t, 0, sizeof *t);
+    TRACK_HEADER& h = t->sHeader;
+    h.u16Count = (U16)std::min<U32>(host<U16>(body + offsetof(OLD_TRACK, u16Count)), ring + 1);
+    h.u16FirstDelta = 0;
+    h.u32DateTime = host<U32>(body + offsetof(OLD_TRACK, u32DateTime));
+    memcpy(&h.ptFirst, body + offsetof(OLD_TRACK, ptFirst), sizeof h.ptFirst);
+    memcpy(&h.ptLast, body + offsetof(OLD_TRACK, ptLast), sizeof h.ptLast);
+    memcpy(h.sName, body + offsetof(OLD_TRACK, sName), sizeof h.sName);
+    h.ptLowerLeft = h.ptUpperRight = h.ptFirst;
+    POINT run = h.ptFirst;
+    const U32 n = std::min<U32>(h.u16Count, ring);
+    for (U32 i = 0; i < n; i++) {
+        TRACK_DELTA_PAIR d;
+        memcpy(&d, body + offsetof(OLD_TRACK, aDelta) + sizeof d * ((first + i) % ring), sizeof d);
+        t->aDelta[i].x = d.x;
+        t->aDelta[i].y = d.y;
+        run.x = U_NAV_s32WrapX((S64)run.x + d.x);
+        run.y = U_NAV_s32ClampY((S64)run.y + d.y);
+        h.ptLowerLeft.x = std::min(h.ptLowerLeft.x, run.x);
+        h.ptLowerLeft.y = std::min(h.ptLowerLeft.y, run.y);
+        h.ptUpperRight.x = std::max(h.ptUpperRight.x, run.x);
+        h.ptUpperRight.y = std::max(h.ptUpperRight.y, run.y);
     }
-    memcpy(b, in, NAV_TRACK_BYTES);
-    swapTrackHeader(b);
-    swapTrackDeltas(b, get16(b));
-    T_NAV_DATA_vUnpackTrack(b, pTrack);
-    free(b);
+    return true;
+}
+
+} // namespace
+
+int T_NAV_DATA_nConvertRecord(NAV_DATA_STRUCTURE_HEADER* pDestHeader, void* pDestData, const void* pSource)
+{
+    if (pDestData == NULL || pSource == NULL)
+        return 0;
+    NAV_DATA_STRUCTURE_HEADER h;
+    memcpy(&h, pSource, sizeof h);
+    const U8* body = static_cast<const U8*>(pSource) + NAV_REC_HEADER_BYTES;
+    int n = 0;
+    U16 size = 0;
+    if (h.u8Type == NAV_REC_SLOT && (h.u8Version == 2 || h.u8Version == NAV_REC_VERSION)) {
+        WAYPOINT w;
+        memcpy(&w, body, sizeof w);
+        // Version 2 had the position-hold mark as icon 31.
+        if (h.u8Version == 2 && w.u8Status != WPT_STATUS_GROUP_HEADER && w.u8Status != WPT_STATUS_GROUP_BODY &&
+            w.u8Icon == 31 && w.sName[0] == 'F' && w.sName[1] == 'X')
+            w.u8Icon = ROVEO_STAYFIX_ICON;
+        memcpy(pDestData, &w, sizeof w);
+        n = sizeof w, size = NAV_REC_SLOT_BYTES;
+    } else if (h.u8Type == NAV_REC_ROUTE && h.u8Version == NAV_REC_VERSION) {
+        memmove(pDestData, body, sizeof(ROUTE));
+        n = sizeof(ROUTE), size = NAV_REC_ROUTE_BYTES;
+    } else if (h.u8Type == NAV_REC_ROUTE && (h.u8Version == 1 || h.u8Version == 2)) {
+        ROUTE_V1 o;
+        memcpy(&o, body, sizeof o);
+        ROUTE* r = static_cast<ROUTE*>(pDestData);
+        const U32 count = o.u32First & 0x3FFFFFFF;
+        if (count <= NAV_ROUTE_V1_POINTS) {
+            const U32 hide = r->bHide, notShared = r->bRtNotShared;
+            memset(r, 0, sizeof *r);
+            r->nCount = count;
+            r->bHide = hide & 1;
+            r->bRtNotShared = notShared & 1;
+            r->u32DateTime = o.u32DateTime;
+            for (U32 i = 0; i < count; i++)
+                r->anWaypoint[i] = o.anWaypoint[i];
+            memcpy(r->sName, o.sName, sizeof r->sName);
+            n = sizeof *r, size = NAV_REC_ROUTE_BYTES;
+        }
+    } else if (h.u8Type == NAV_REC_TRACK && h.u8Version == NAV_REC_VERSION) {
+        memmove(pDestData, body, sizeof(TRACK));
+        n = sizeof(TRACK);
+    } else if (h.u8Type == NAV_REC_TRACK && h.u8Version == 2) {
+        n = convertOldTrack<TRACK_V2>(body, static_cast<TRACK*>(pDestData)) ? (int)sizeof(TRACK) : 0;
+    } else if (h.u8Type == NAV_REC_TRACK && h.u8Version == 1) {
+        n = convertOldTrack<TRACK_V1>(body, static_cast<TRACK*>(pDestData)) ? (int)sizeof(TRACK) : 0;
+    }
+    if (pDestHeader != NULL)
+        *pDestHeader = NAV_DATA_STRUCTURE_HEADER{h.u8Type, (U8)(n != 0 ? NAV_REC_VERSION : 0), size, h.u16Index, 0};
+    return n;
 }
 
 BOOLEAN T_NAV_DATA_bTrackCompareEX(const TRACK_HEADER* a, const TRACK_HEADER* b)
@@ -408,7 +700,13 @@ BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* a, const TRACK* b)
 
 // ---------------------------------------------------------------- producers
 
+namespace tnavdata {
+void* (*g_pfnStreamAlloc)(size_t nBytes) = NULL;
+} // namespace tnavdata
+
 namespace {
+
+void* streamAlloc(size_t n) { return tnavdata::g_pfnStreamAlloc != NULL ? tnavdata::g_pfnStreamAlloc(n) : malloc(n); }
 
 FILL_BUFFER_STATE s_eFillBufferState = FBS_DONE;
 U32 s_nFillIndex = 0;
@@ -421,20 +719,31 @@ bool s_bFillActive = false;
 // asked for. The stream is read from this copy, so the lock is held only
 // while a block is made: a peer that is slow to start or to answer holds up
 // neither the live track nor the navigation task, and the set it gets is
-// still the store of one moment.
+// still the store of one moment. Its memory is had when the stream starts.
 struct FillSnapshot {
     WAYPOINT slot[NAV_MAX_WAYPOINTS];
     ROUTE route[NAV_MAX_ROUTES];
 };
 FillSnapshot* s_pFillSnapshot = NULL;
+bool s_bSnapshotTaken = false;
 
 enum class Source { Store, NoGroup, Image };
 
-void prepareHeader(U8 type, U16 size, U32 index)
+// A record in host order turned to stream order in buf: header, then body.
+void putRecord(U8* buf, U8 type, U16 size, U32 index, const void* body, size_t n)
 {
-    NAV_DATA_STRUCTURE_HEADER h{type, NAV_REC_VERSION, size, (U16)index, 0};
-    T_NAV_DATA_vEncodeHeader(&h, s_pu8FillBuffer);
+    const NAV_DATA_STRUCTURE_HEADER h{type, NAV_REC_VERSION, size, (U16)index, 0};
+    memcpy(buf, &h, sizeof h);
+    memcpy(buf + NAV_REC_HEADER_BYTES, body, n);
+    T_NAV_DATA_vHostToBigEndian(buf);
+}
+
+// The next record of the stream, ready to be handed out.
+void prepareRecord(U8 type, U16 size, U32 index, const void* body, size_t n)
+{
+    putRecord(s_pu8FillBuffer, type, size, index, body, n);
     s_nFillBufferPosition = 0;
+    s_nFillBufferLength = (U32)(NAV_REC_HEADER_BYTES + n);
 }
 
 // Prepares the next record of the stream; false when the stream is done.
@@ -455,11 +764,8 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 U32 i = s_nFillIndex++;
                 if (T_NAV_pGetTrackHeader(i)->u16Count == 0)
                     break;
-                TRACK* t = T_NAV_NVRAM_pLoadTrack(i);
-                prepareHeader(NAV_REC_TRACK, 0, i);
-                T_NAV_DATA_vEncodeTrack(t, s_pu8FillBuffer + NAV_REC_HEADER_BYTES);
+                prepareRecord(NAV_REC_TRACK, 0, i, T_NAV_NVRAM_pLoadTrack(i), sizeof(TRACK));
                 T_NAV_NVRAM_vReleaseTrack();
-                s_nFillBufferLength = NAV_REC_TRACK_BYTES;
                 return true;
             }
         case FBS_WAYPOINTS: {
@@ -482,9 +788,7 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 if (w.u8Icon > 30)
                     w.u8Icon = 0;
             }
-            prepareHeader(NAV_REC_SLOT, NAV_REC_SLOT_BYTES, i);
-            T_NAV_DATA_vEncodeSlot(&w, s_pu8FillBuffer + NAV_REC_HEADER_BYTES);
-            s_nFillBufferLength = NAV_REC_SLOT_BYTES;
+            prepareRecord(NAV_REC_SLOT, NAV_REC_SLOT_BYTES, i, &w, sizeof w);
             return true;
         }
         case FBS_ROUTES: {
@@ -497,9 +801,7 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
             const ROUTE* r = src == Source::Image ? &pData->pRoute[i] : &s_pFillSnapshot->route[i];
             if (r->nCount == 0 && r->u32DateTime == 0)
                 break;
-            prepareHeader(NAV_REC_ROUTE, NAV_REC_ROUTE_BYTES, i);
-            T_NAV_DATA_vEncodeRoute(r, s_pu8FillBuffer + NAV_REC_HEADER_BYTES);
-            s_nFillBufferLength = NAV_REC_ROUTE_BYTES;
+            prepareRecord(NAV_REC_ROUTE, NAV_REC_ROUTE_BYTES, i, r, sizeof *r);
             return true;
         }
         case FBS_DONE:
@@ -516,21 +818,19 @@ void endStream()
     s_pu8FillBuffer = NULL;
     free(s_pFillSnapshot);
     s_pFillSnapshot = NULL;
+    s_bSnapshotTaken = false;
     s_nFillBufferPosition = s_nFillBufferLength = 0;
     s_eFillBufferState = FBS_DONE;
     s_bFillActive = false;
 }
 
-bool takeSnapshot()
+void takeSnapshot()
 {
-    s_pFillSnapshot = static_cast<FillSnapshot*>(malloc(sizeof(FillSnapshot)));
-    if (s_pFillSnapshot == NULL)
-        return false;
     for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++)
         s_pFillSnapshot->slot[i] = *T_NAV_pGetWaypoint(i);
     for (U32 i = 0; i < NAV_MAX_ROUTES; i++)
         s_pFillSnapshot->route[i] = *T_NAV_pGetRoute(i);
-    return true;
+    s_bSnapshotTaken = true;
 }
 
 // One block, made under the lock and let go of before it is handed out.
@@ -539,11 +839,8 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
     L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (!s_bFillActive || out == NULL)
         return 0;
-    if (src != Source::Image && s_pFillSnapshot == NULL && !takeSnapshot()) {
-        log_me("nav stream: no memory for the store's copy\n");
-        endStream();
-        return 0;
-    }
+    if (src != Source::Image && !s_bSnapshotTaken)
+        takeSnapshot();
     U32 n = 0;
     while (n < NAV_STREAM_BLOCK) {
         if (s_nFillBufferPosition != s_nFillBufferLength) {
@@ -566,24 +863,32 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
 } // namespace
 
 // Nothing of the store is read or locked yet: a peer may take its time to
-// ask for the first block.
+// ask for the first block. All the stream's memory is had here, so a stream
+// that starts runs to its end; 0 from a producer only ever means the end.
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (s_bFillActive)
         return FALSE;
-    U8* buf = static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES));
-    if (buf == NULL)
+    U8* buf = static_cast<U8*>(streamAlloc(NAV_REC_TRACK_BYTES));
+    FillSnapshot* snap = buf != NULL ? static_cast<FillSnapshot*>(streamAlloc(sizeof(FillSnapshot))) : NULL;
+    if (snap == NULL) {
+        free(buf);
+        log_me("nav stream: no memory for the stream, not started\n");
         return FALSE;
+    }
     s_bFillActive = true;
     s_pu8FillBuffer = buf;
+    s_pFillSnapshot = snap;
+    s_bSnapshotTaken = false;
     s_eFillBufferState = eState;
     s_nFillIndex = 0;
     s_nFillBufferPosition = s_nFillBufferLength = 0;
     return TRUE;
 }
 
-void T_NAV_DATA_vFillBufferInit(void) { T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS); }
+BOOLEAN T_NAV_DATA_bFillBufferInit(void) { return T_NAV_DATA_bFillBufferInitAt(FBS_TRACKS); }
+void T_NAV_DATA_vFillBufferInit(void) { T_NAV_DATA_bFillBufferInit(); }
 void T_NAV_DATA_vFillBufferAbort(void)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
@@ -643,50 +948,14 @@ bool trackHeaderOk(TRACK_HEADER* h)
     return true;
 }
 
-// An older ring of (x, y) pairs (699 in version 1, 1,999 in version 2)
-// unrolled into a version-3 track.
-bool convertOldTrack(const U8* body, TRACK* t, U32 ring, U32 nameOffset)
+// A record of the stream (total bytes at p) brought to host order in
+// scratch and made a version-3 body at dest; 0 when it does not convert.
+int convertStreamRecord(const U8* p, U32 total, U8* scratch, void* dest)
 {
-    memset(t, 0, sizeof *t);
-    U16 count = be16(body);
-    U16 first = be16(body + 2);
-    if (first >= ring)
-        return false;
-    if (count > ring + 1)
-        count = (U16)(ring + 1);
-    TRACK_HEADER& h = t->sHeader;
-    h.u16Count = count;
-    h.u16FirstDelta = 0;
-    h.u32DateTime = (U32)be16(body + 4) << 16 | be16(body + 6);
-    h.ptFirst = POINT{(S32)((U32)be16(body + 8) << 16 | be16(body + 10)), (S32)((U32)be16(body + 12) << 16 | be16(body + 14))};
-    h.ptLast = POINT{(S32)((U32)be16(body + 16) << 16 | be16(body + 18)), (S32)((U32)be16(body + 20) << 16 | be16(body + 22))};
-    memcpy(h.sName, body + nameOffset, sizeof h.sName);
-    if (!pointOk(h.ptFirst) || !pointOk(h.ptLast))
-        return false;
-    h.ptLowerLeft = h.ptUpperRight = h.ptFirst;
-    POINT run = h.ptFirst;
-    U32 n = count < ring ? count : ring;
-    for (U32 i = 0; i < n; i++) {
-        const U8* d = body + 24 + 4 * ((first + i) % ring);
-        S16 dx = (S16)be16(d), dy = (S16)be16(d + 2);
-        t->aDelta[i].x = dx;
-        t->aDelta[i].y = dy;
-        run.x = U_NAV_s32WrapX((S64)run.x + dx);
-        run.y = U_NAV_s32ClampY((S64)run.y + dy);
-        if (run.x < h.ptLowerLeft.x)
-            h.ptLowerLeft.x = run.x;
-        if (run.y < h.ptLowerLeft.y)
-            h.ptLowerLeft.y = run.y;
-        if (run.x > h.ptUpperRight.x)
-            h.ptUpperRight.x = run.x;
-        if (run.y > h.ptUpperRight.y)
-            h.ptUpperRight.y = run.y;
-    }
-    terminate(h.sName, sizeof h.sName);
-    return true;
+    memcpy(scratch, p, total);
+    T_NAV_DATA_vBigEndianToHost(scratch, scratch + NAV_REC_HEADER_BYTES);
+    return T_NAV_DATA_nConvertRecord(NULL, dest, scratch);
 }
-
-bool convertV2Track(const U8* body, TRACK* t) { return convertOldTrack(body, t, NAV_TRACK_V2_RING, 8020); }
 
 } // namespace
 
@@ -708,19 +977,16 @@ NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* p, U32 nBytes, U32 u32FileSize, N
     r->header = h;
     r->header.u8Version = NAV_REC_VERSION;
     r->header.u16Reserved = 0;
+    U8 scratch[NAV_REC_ROUTE_BYTES];
     if (h.u8Type == NAV_REC_SLOT && (h.u8Version == 3 || h.u8Version == 2) && bodyLen == NAV_WAYPOINT_BYTES) {
-        T_NAV_DATA_vDecodeSlot(body, &r->slot);
-        if (h.u8Version == 2 && r->slot.u8Status != WPT_STATUS_GROUP_HEADER &&
-            r->slot.u8Status != WPT_STATUS_GROUP_BODY && r->slot.u8Icon == 31 && r->slot.sName[0] == 'F' &&
-            r->slot.sName[1] == 'X')
-            r->slot.u8Icon = ROVEO_STAYFIX_ICON;
+        convertStreamRecord(p, total, scratch, &r->slot);
         if (h.u16Index >= NAV_MAX_WAYPOINTS || !slotOk(&r->slot))
             return NAV_READ_SKIPPED;
         r->header.u16Size = NAV_REC_SLOT_BYTES;
         return NAV_READ_RECORD;
     }
     if (h.u8Type == NAV_REC_ROUTE && h.u8Version == 3 && bodyLen == NAV_ROUTE_BYTES) {
-        T_NAV_DATA_vDecodeRoute(body, &r->route);
+        convertStreamRecord(p, total, scratch, &r->route);
         if (h.u16Index >= NAV_MAX_ROUTES || r->route.nCount > NAV_MAX_ROUTE_POINTS)
             return NAV_READ_SKIPPED;
         terminate(r->route.sName, sizeof r->route.sName);
@@ -735,9 +1001,10 @@ NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* p, U32 nBytes, U32 u32FileSize, N
         return NAV_READ_RECORD;
     }
     if (h.u8Type == NAV_REC_TRACK && h.u8Version == 2 && total == NAV_REC_TRACK_V2_BYTES) {
-        if (r->pTrack == NULL)
-            return NAV_READ_SKIPPED;
-        if (h.u16Index >= NAV_MAX_TRACKS || !convertV2Track(body, r->pTrack))
+        U8* old = r->pTrack != NULL ? static_cast<U8*>(malloc(total)) : NULL;
+        const bool ok = old != NULL && convertStreamRecord(p, total, old, r->pTrack) != 0;
+        free(old);
+        if (!ok || h.u16Index >= NAV_MAX_TRACKS || !trackHeaderOk(&r->pTrack->sHeader))
             return NAV_READ_SKIPPED;
         return NAV_READ_RECORD;
     }
@@ -746,6 +1013,74 @@ NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* p, U32 nBytes, U32 u32FileSize, N
         return NAV_READ_SKIPPED;
     *pu32Used = 0;
     return NAV_READ_BAD;
+}
+
+NAV_DATA_STRUCTURE_HEADER* T_NAV_DATA_pheaderReadHeader(FILE* pFile)
+{
+    U8 b[NAV_REC_HEADER_BYTES];
+    if (pFile == NULL || fread(b, 1, sizeof b, pFile) != sizeof b)
+        return NULL;
+    NAV_DATA_STRUCTURE_HEADER* h = static_cast<NAV_DATA_STRUCTURE_HEADER*>(malloc(sizeof *h));
+    if (h != NULL)
+        T_NAV_DATA_vDecodeHeader(b, h);
+    return h;
+}
+
+void* T_NAV_DATA_pvReadItem(FILE* pFile, NAV_DATA_STRUCTURE_HEADER* pHeader)
+{
+    if (pFile == NULL || pHeader == NULL)
+        return NULL;
+    struct stat st;
+    const long at = ftell(pFile);
+    if (fstat(fileno(pFile), &st) != 0 || at < (long)NAV_REC_HEADER_BYTES || st.st_size < at ||
+        (U64)st.st_size > UINT32_MAX)
+        return NULL;
+    const U32 fileSize = (U32)st.st_size;
+    const U32 total = pHeader->u16Size != 0 ? pHeader->u16Size : fileSize;
+    // No record of a kind we know is longer than a track.
+    if (total < NAV_REC_HEADER_BYTES || total - NAV_REC_HEADER_BYTES > fileSize - (U32)at ||
+        total > NAV_REC_TRACK_BYTES)
+        return NULL;
+    U8* rec = static_cast<U8*>(malloc(total));
+    if (rec == NULL)
+        return NULL;
+    T_NAV_DATA_vEncodeHeader(pHeader, rec);
+    if (fread(rec + NAV_REC_HEADER_BYTES, 1, total - NAV_REC_HEADER_BYTES, pFile) != total - NAV_REC_HEADER_BYTES) {
+        free(rec);
+        return NULL;
+    }
+    NAV_CARD_RECORD r;
+    // Without memory for a track, it is read past as one not taken.
+    r.pTrack = pHeader->u8Type == NAV_REC_TRACK ? static_cast<TRACK*>(malloc(sizeof(TRACK))) : NULL;
+    U32 used = 0;
+    void* body = NULL;
+    switch (T_NAV_DATA_eReadItem(rec, total, fileSize, &r, &used)) {
+    case NAV_READ_RECORD:
+        *pHeader = r.header;
+        if (r.header.u8Type == NAV_REC_TRACK) {
+            body = r.pTrack;
+            r.pTrack = NULL;
+        } else {
+            // The record's own bytes are room enough for its body.
+            if (r.header.u8Type == NAV_REC_SLOT)
+                memcpy(rec, &r.slot, sizeof r.slot);
+            else
+                memcpy(rec, &r.route, sizeof r.route);
+            body = rec;
+            rec = NULL;
+        }
+        break;
+    case NAV_READ_SKIPPED:
+        pHeader->u8Type = 0;
+        body = rec;
+        rec = NULL;
+        break;
+    default:
+        break;
+    }
+    free(r.pTrack);
+    free(rec);
+    return body;
 }
 
 // One received record into the store at its index, its file written even
@@ -804,12 +1139,6 @@ U32 hashStore(U32 nSlots, U32 nRoutes)
     return (U32)crc;
 }
 
-void putBe32(U8* p, U32 v)
-{
-    putBe16(p, (U16)(v >> 16));
-    putBe16(p + 2, (U16)v);
-}
-
 U8* writeSharedBuffer(U8* pBuffer)
 {
     if (pBuffer == NULL)
@@ -845,30 +1174,42 @@ void putRoute(U32 i, const ROUTE* r)
         T_NAV_vDeleteRouteSlot(i);
 }
 
+bool notSharedSlot(const WAYPOINT& w) { return w.u8Status != WPT_STATUS_FREE && w.bWpNotShared; }
+bool notSharedRoute(const ROUTE& r) { return T_NAV_bRouteUsed(&r) && r.bRtNotShared; }
+
 // The shared part of the store becomes the given slots and routes, from 0
-// up; what lay beyond them up to the old highest shared marks goes. The
-// files change in one batch: after a power cut the store holds the old
-// shared part or the new one. The caller holds the lock.
+// up; what lay beyond them up to the old highest shared marks goes. Items
+// not shared, on either side, belong to no shared part: the store's stay as
+// they are, the given ones are not taken. The change is all or nothing, in
+// flash across a power cut and in memory when flash refuses it. The caller
+// holds the lock.
 bool replaceSharedPart(const WAYPOINT* pSlots, U32 nSlots, const ROUTE* pRoutes, U32 nRoutes)
 {
     const U32 oldSlots = sharedSlotCount(), oldRoutes = sharedRouteCount();
-    T_NAV_NVRAM_vBeginBatch();
+    if (!T_NAV_TWR_bBeginBatch())
+        return false;
     for (U32 i = 0; i < std::max(nSlots, oldSlots); i++) {
-        if (i < nSlots)
+        if (notSharedSlot(*T_NAV_pGetWaypoint(i)))
+            continue;
+        if (i < nSlots && !notSharedSlot(pSlots[i]))
             putSlot(i, &pSlots[i]);
         else
             T_NAV_vDeleteGpWpSlot(i);
     }
     for (U32 i = 0; i < std::max(nRoutes, oldRoutes); i++) {
-        if (i < nRoutes)
+        if (notSharedRoute(*T_NAV_pGetRoute(i)))
+            continue;
+        if (i < nRoutes && !notSharedRoute(pRoutes[i]))
             putRoute(i, &pRoutes[i]);
         else
             T_NAV_vDeleteRouteSlot(i);
     }
-    const bool ok = T_NAV_NVRAM_bEndBatch() != FALSE;
-    T_NAV_TWR_vStatisticWaypointStore(TRUE);
-    T_NAV_TWR_vStatisticRouteStore(TRUE);
-    T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    const bool ok = T_NAV_TWR_bEndBatch() != FALSE;
+    if (ok) {
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+        T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+    }
     return ok;
 }
 
@@ -967,8 +1308,9 @@ BOOLEAN T_NAV_bReplaceSharedNavDataSpace(const NAV_DATA_SPACE* pImage)
     if (pImage->u16WaypointCount >= T_NAV_s16GetMinLockWaypointIndex() ||
         pImage->u16RouteCount >= T_NAV_s16GetMinLockRouteIndex())
         return FALSE;
-    replaceSharedPart(pImage->pWaypoint, pImage->u16WaypointCount, pImage->pRoute, pImage->u16RouteCount);
-    return TRUE;
+    return replaceSharedPart(pImage->pWaypoint, pImage->u16WaypointCount, pImage->pRoute, pImage->u16RouteCount)
+               ? TRUE
+               : FALSE;
 }
 
 void T_NAV_vSaveGpWpSlot(U32 nIndex, const U8* pRecord)
@@ -1025,7 +1367,9 @@ BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void)
     L_MUTEX_Scope<RES_NAV_DATA> lock;
     if (!s_bWaypointsRoutesBackuped)
         return FALSE;
-    replaceSharedPart(s_pWaypointsBackup, s_cntWaypointsBackup, s_pRoutesBackup, s_cntRoutesBackup);
+    // The backup stays for another try until the store holds it again.
+    if (!replaceSharedPart(s_pWaypointsBackup, s_cntWaypointsBackup, s_pRoutesBackup, s_cntRoutesBackup))
+        return FALSE;
     freeBackup();
     return TRUE;
 }
@@ -1035,10 +1379,8 @@ BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void)
 namespace {
 
 constexpr U8 kPad = 0x1A;
-constexpr U32 kTrackV1Ring = 699;
-constexpr U32 kRecTrackV1Bytes = NAV_REC_HEADER_BYTES + 2840;
-constexpr U32 kRecRouteOldBytes = NAV_REC_HEADER_BYTES + 68;
-constexpr U32 kOldRoutePoints = 20;
+constexpr U32 kRecTrackV1Bytes = NAV_REC_HEADER_BYTES + sizeof(TRACK_V1);
+constexpr U32 kRecRouteOldBytes = NAV_REC_HEADER_BYTES + sizeof(ROUTE_V1);
 
 // A whole set collected aside; the store sees it only once it is complete
 // and sound.
@@ -1098,36 +1440,17 @@ U32 receiveLength(const U8* h)
     return 0;
 }
 
-// A 68-byte route of versions 1 and 2: 20 points, the name behind them.
-bool convertOldRoute(const U8* b, ROUTE* rt)
-{
-    memset(rt, 0, sizeof *rt);
-    U32 first = (U32)be16(b) << 16 | be16(b + 2);
-    rt->nCount = first & 0x3FFFFFFF;
-    rt->u32DateTime = (U32)be16(b + 4) << 16 | be16(b + 6);
-    if (rt->nCount > kOldRoutePoints)
-        return false;
-    for (U32 i = 0; i < kOldRoutePoints; i++)
-        rt->anWaypoint[i] = i < rt->nCount ? be16(b + 8 + 2 * i) : 0;
-    memcpy(rt->sName, b + 48, sizeof rt->sName);
-    return true;
-}
-
 void takeRecord(ReceiveSet* r)
 {
+    T_NAV_DATA_vBigEndianToHost(r->rec, r->rec + NAV_REC_HEADER_BYTES);
     NAV_DATA_STRUCTURE_HEADER h;
-    T_NAV_DATA_vDecodeHeader(r->rec, &h);
-    const U8* body = r->rec + NAV_REC_HEADER_BYTES;
+    memcpy(&h, r->rec, sizeof h);
     U32 i = h.u16Index;
     if (h.u8Type == NAV_REC_SLOT) {
         if (i >= NAV_MAX_WAYPOINTS || r->haveSlot[i])
             return receiveFault(r, "slot index out of range or sent twice");
         WAYPOINT w;
-        T_NAV_DATA_vDecodeSlot(body, &w);
-        if (h.u8Version == 2 && w.u8Status != WPT_STATUS_GROUP_HEADER && w.u8Status != WPT_STATUS_GROUP_BODY &&
-            w.u8Icon == 31 && w.sName[0] == 'F' && w.sName[1] == 'X')
-            w.u8Icon = ROVEO_STAYFIX_ICON;
-        if (!slotOk(&w))
+        if (T_NAV_DATA_nConvertRecord(NULL, &w, r->rec) == 0 || !slotOk(&w))
             return receiveFault(r, "slot of unknown status or off the map");
         r->slot[i] = w;
         r->haveSlot[i] = true;
@@ -1135,11 +1458,8 @@ void takeRecord(ReceiveSet* r)
         if (i >= NAV_MAX_ROUTES || r->haveRoute[i])
             return receiveFault(r, "route index out of range or sent twice");
         ROUTE rt;
-        if (h.u8Version == 3)
-            T_NAV_DATA_vDecodeRoute(body, &rt);
-        else if (!convertOldRoute(body, &rt))
-            return receiveFault(r, "route with too many points");
-        if (rt.nCount > NAV_MAX_ROUTE_POINTS)
+        memset(&rt, 0, sizeof rt);
+        if (T_NAV_DATA_nConvertRecord(NULL, &rt, r->rec) == 0 || rt.nCount > NAV_MAX_ROUTE_POINTS)
             return receiveFault(r, "route with too many points");
         terminate(rt.sName, sizeof rt.sName);
         r->route[i] = rt;
@@ -1151,16 +1471,7 @@ void takeRecord(ReceiveSet* r)
         TRACK* t = static_cast<TRACK*>(malloc(sizeof(TRACK)));
         if (t == NULL)
             return receiveFault(r, "no memory for a track");
-        bool ok;
-        if (h.u8Version == 3) {
-            T_NAV_DATA_vDecodeTrack(body, t);
-            ok = trackHeaderOk(&t->sHeader);
-        } else if (h.u8Version == 2) {
-            ok = convertOldTrack(body, t, NAV_TRACK_V2_RING, 8020);
-        } else {
-            ok = convertOldTrack(body, t, kTrackV1Ring, 2820);
-        }
-        if (!ok) {
+        if (T_NAV_DATA_nConvertRecord(NULL, t, r->rec) == 0 || !trackHeaderOk(&t->sHeader)) {
             free(t);
             return receiveFault(r, "track with a bad header");
         }
@@ -1587,11 +1898,8 @@ bool writeDataFile(const std::string& mount, const std::string& path, const NAV_
 
 bool writeTrackFile(const std::string& mount, const std::string& path, U32 index, U8* rec)
 {
-    NAV_DATA_STRUCTURE_HEADER h{NAV_REC_TRACK, NAV_REC_VERSION, 0, (U16)index, 0};
-    T_NAV_DATA_vEncodeHeader(&h, rec);
     BOOLEAN loaded = FALSE;
-    TRACK* t = T_NAV_NVRAM_pLoadTrackChecked(index, &loaded);
-    T_NAV_DATA_vEncodeTrack(t, rec + NAV_REC_HEADER_BYTES);
+    putRecord(rec, NAV_REC_TRACK, 0, index, T_NAV_NVRAM_pLoadTrackChecked(index, &loaded), sizeof(TRACK));
     T_NAV_NVRAM_vReleaseTrack();
     if (!loaded)
         return false;
@@ -1919,14 +2227,40 @@ namespace {
 
 S32 s_s32DeviceID = 0;
 NAV_IMPORT_COUNTS s_Counts{};
-GROUP_MMC_DISPLAY_STRING s_eMMCLoadingString = MMC_STRING_INITIAL;
+// Read by the waypoint manager's and the navigation task's threads.
+std::atomic<GROUP_MMC_DISPLAY_STRING> s_eMMCLoadingString{MMC_STRING_INITIAL};
+// The keys of the navigation task's mailbox the running import holds.
+std::atomic<U32> s_u32HeldKeys{0};
+constexpr U32 kKeysButCursor = 0xFFEF;
+
+// Every key of the navigation task goes to the import while it runs, so
+// nothing acts on a key meanwhile.
+void holdKeys()
+{
+    U32 held = 0;
+    if (U_KEYBOARD_bRegisterKeys(M_NAV, kKeysButCursor, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX))
+        held |= kKeysButCursor;
+    if (U_KEYBOARD_bRegisterKeys(M_NAV, KEY_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX))
+        held |= KEY_CURSOR;
+    s_u32HeldKeys.store(held);
+}
+
+// Only what the import took: the navigation task's own registrations of
+// these keys lie below it and stay.
+void releaseKeys()
+{
+    if (const U32 held = s_u32HeldKeys.exchange(0))
+        U_KEYBOARD_bUnregisterKeys(M_NAV, held);
+}
 TRACK* s_apImportTrack[NAV_MAX_TRACKS];
 
 constexpr U32 kMaxDataFile = 1u << 20;
 
-// Whole file into memory; false on any read error or an oversized file, or
-// when the file (or its folder) on the card is a link.
-bool readFile(const std::string& mount, const std::string& path, std::vector<U8>& out, U32 limit)
+// A card file read by fn where it lies on the card (never through a link)
+// and no larger than limit; false when it cannot be opened or read to its
+// end (a card pulled meanwhile).
+template <class FN>
+bool readCardFile(const std::string& mount, const std::string& path, U32 limit, FN fn)
 {
     FILE* f = U_FILE_pfOpenBelow(mount.c_str(), path.c_str());
     if (f == NULL)
@@ -1934,8 +2268,9 @@ bool readFile(const std::string& mount, const std::string& path, std::vector<U8>
     struct stat st;
     bool ok = fstat(fileno(f), &st) == 0 && st.st_size >= 0 && (U64)st.st_size <= limit;
     if (ok) {
-        out.resize((size_t)st.st_size);
-        ok = fread(out.data(), 1, out.size(), f) == out.size() && !ferror(f);
+        fn(f);
+        // The end met before the size it had: the file went while read.
+        ok = !ferror(f) && !(feof(f) && ftell(f) < (long)st.st_size);
     }
     fclose(f);
     return ok;
@@ -1949,50 +2284,45 @@ void freeImportTracks()
     }
 }
 
-void readTrackFile(const std::vector<U8>& bytes, NAV_DATA_SPACE* img)
+// A "CT" file: one track record that fills it.
+void readTrackFile(FILE* f, NAV_DATA_SPACE* img)
 {
-    TRACK* t = static_cast<TRACK*>(malloc(sizeof(TRACK)));
-    if (t == NULL)
-        return;
-    NAV_CARD_RECORD r;
-    r.pTrack = t;
-    U32 used = 0;
-    NAV_READ_RESULT e = T_NAV_DATA_eReadItem(bytes.data(), (U32)bytes.size(), (U32)bytes.size(), &r, &used);
-    U32 i = r.header.u16Index;
+    NAV_DATA_STRUCTURE_HEADER* h = T_NAV_DATA_pheaderReadHeader(f);
+    void* body = h != NULL ? T_NAV_DATA_pvReadItem(f, h) : NULL;
+    TRACK* t = h != NULL && h->u8Type == NAV_REC_TRACK ? static_cast<TRACK*>(body) : NULL;
+    const U32 i = t != NULL ? h->u16Index : NAV_MAX_TRACKS;
     // One track per index: a second file naming the same index is ignored.
-    if (e != NAV_READ_RECORD || r.header.u8Type != NAV_REC_TRACK || used != bytes.size() || i >= NAV_MAX_TRACKS ||
-        s_apImportTrack[i] != NULL || t->sHeader.u16Count == 0) {
-        free(t);
-        return;
+    if (t != NULL && fgetc(f) == EOF && i < NAV_MAX_TRACKS && s_apImportTrack[i] == NULL &&
+        t->sHeader.u16Count != 0) {
+        img->pTrackHeader[i] = t->sHeader;
+        s_apImportTrack[i] = t;
+        body = NULL;
     }
-    img->pTrackHeader[i] = t->sHeader;
-    s_apImportTrack[i] = t;
+    free(body);
+    free(h);
 }
 
-void readDataFile(const std::vector<U8>& bytes, NAV_DATA_SPACE* img, std::vector<bool>& have)
+// A "CWR" file: slot and route records, read until one does not frame.
+void readDataFile(FILE* f, NAV_DATA_SPACE* img, std::vector<bool>& have)
 {
-    U32 at = 0;
-    NAV_CARD_RECORD r;
-    r.pTrack = NULL;
-    while (at < bytes.size()) {
-        U32 used = 0;
-        NAV_READ_RESULT e = T_NAV_DATA_eReadItem(bytes.data() + at, (U32)bytes.size() - at, (U32)bytes.size(), &r, &used);
-        if (e == NAV_READ_END || e == NAV_READ_BAD)
+    while (NAV_DATA_STRUCTURE_HEADER* h = T_NAV_DATA_pheaderReadHeader(f)) {
+        void* body = T_NAV_DATA_pvReadItem(f, h);
+        if (body == NULL) {
+            free(h);
             return;
-        at += used;
-        if (e != NAV_READ_RECORD)
-            continue;
-        U32 i = r.header.u16Index;
-        if (r.header.u8Type == NAV_REC_SLOT) {
+        }
+        const U32 i = h->u16Index;
+        if (h->u8Type == NAV_REC_SLOT) {
+            const WAYPOINT* w = static_cast<const WAYPOINT*>(body);
             // Each record keeps its own index, so links between them hold.
             if (!have[i]) {
                 T_NAV_TWR_vSetMaxUsedWaypointIndexMMC((S32)i);
-                bool group = r.slot.u8Status == WPT_STATUS_GROUP_HEADER || r.slot.u8Status == WPT_STATUS_GROUP_BODY;
-                U16 at = group ? T_NAV_nAddGroupFromMMC(&r.slot, TRUE) : T_NAV_nAddWaypointFromMMC(&r.slot, TRUE);
+                bool group = w->u8Status == WPT_STATUS_GROUP_HEADER || w->u8Status == WPT_STATUS_GROUP_BODY;
+                U16 at = group ? T_NAV_nAddGroupFromMMC(w, TRUE) : T_NAV_nAddWaypointFromMMC(w, TRUE);
                 have[i] = at == i;
             }
-        } else if (r.header.u8Type == NAV_REC_ROUTE) {
-            ROUTE& rt = r.route;
+        } else if (h->u8Type == NAV_REC_ROUTE) {
+            ROUTE& rt = *static_cast<ROUTE*>(body);
             // Points the card does not hold leave the route here, so that the
             // image route is the one the merge stores and finds again.
             U32 k = 0;
@@ -2008,9 +2338,10 @@ void readDataFile(const std::vector<U8>& bytes, NAV_DATA_SPACE* img, std::vector
             rt.nCount = k;
             if ((all || rt.u32DateTime != 0) && !T_NAV_bRouteUsed(T_NAV_pGetRouteFromMMC(i)))
                 T_NAV_vSaveRouteFromMMC(i, &rt, FALSE);
-        } else if (r.header.u8Type == NAV_REC_TRACK) {
-            // Tracks travel in their own files.
         }
+        // Tracks travel in their own files.
+        free(body);
+        free(h);
     }
 }
 
@@ -2019,6 +2350,9 @@ enum class Merge { Ok, Full };
 struct Merger {
     NAV_DATA_SPACE* img;
     std::vector<bool> groupSeen = std::vector<bool>(NAV_MAX_WAYPOINTS, false);
+    TRACK* trackBuffer = NULL; // a card track on its way into the store
+
+    ~Merger() { free(trackBuffer); }
 
     // The stored waypoint equal to image slot s, or a new copy of it.
     U16 resolveWaypoint(U32 s)
@@ -2123,13 +2457,21 @@ struct Merger {
     Merge track(U32 i, U16 parent)
     {
         const TRACK_HEADER& h = img->pTrackHeader[i];
-        TRACK* t = s_apImportTrack[i];
-        if (t == NULL || h.u16Count == 0 || h.u32DateTime == 0 ||
-            T_NAV_u16FindInGroup(FIND_TRACK_IN_GROUP, &h, parent) != NAV_ID_NONE)
+        if (h.u16Count == 0 || h.u32DateTime == 0 || T_NAV_u16FindInGroup(FIND_TRACK_IN_GROUP, &h, parent) != NAV_ID_NONE)
+            return Merge::Ok;
+        if (trackBuffer == NULL)
+            trackBuffer = static_cast<TRACK*>(malloc(sizeof(TRACK)));
+        if (trackBuffer == NULL) {
+            s_Counts.bOutOfMemory = TRUE;
+            return Merge::Ok;
+        }
+        trackBuffer->sHeader.u16Count = 0;
+        T_NAV_DATA_vGetTrackFromMMCByTrackHeader(s_s32DeviceID, &h, trackBuffer);
+        if (trackBuffer->sHeader.u16Count == 0)
             return Merge::Ok;
         char name[sizeof h.sName];
         memcpy(name, h.sName, sizeof name);
-        U16 idx = T_NAV_nAddTrack(t, h.u32DateTime, name, FALSE);
+        U16 idx = T_NAV_nAddTrack(trackBuffer, h.u32DateTime, name, FALSE);
         if (idx == NAV_ID_NONE || idx >= NAV_MAX_TRACKS)
             return Merge::Full;
         if (T_NAV_GROUP_DATA_bAddLink(parent, (U16)(NAV_ID_TRACK_BASE + T_NAV_GROUP_DATA_u16Getu7UnitID() + idx)))
@@ -2230,34 +2572,62 @@ struct Merger {
 
 } // namespace
 
+void T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 nDeviceID, const TRACK_HEADER* pTrackHeader, TRACK* pGetTrack)
+{
+    if (pTrackHeader == NULL || pGetTrack == NULL || nDeviceID != s_s32DeviceID)
+        return;
+    for (const TRACK* t : s_apImportTrack)
+        if (t != NULL && T_NAV_DATA_bTrackCompareEX(&t->sHeader, pTrackHeader))
+            *pGetTrack = *t;
+}
+
+void T_NAV_DATA_vInsertNewToUnit(const GROUP_HEADER* pGroupHeader, U16 u16ParentIndex)
+{
+    NAV_DATA_SPACE* img = T_NAV_pGetImportingDataSpace();
+    if (img->pWaypoint == NULL)
+        return;
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    Merger m{img};
+    // The group itself counts as met: a tree that holds it again ends there.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(pGroupHeader), first = reinterpret_cast<uintptr_t>(img->pWaypoint);
+    if (pGroupHeader != NULL && at >= first && at < first + NAV_MAX_WAYPOINTS * sizeof(WAYPOINT))
+        m.groupSeen[(at - first) / sizeof(WAYPOINT)] = true;
+    m.insert(pGroupHeader, u16ParentIndex);
+}
+
 namespace {
 
-// The importing image merged below the store's root, its files in one
-// batch; the counts say what came in.
-void mergeImage(NAV_DATA_SPACE* img)
+// The importing image merged below the store's root as one batch: all of it
+// reaches the store, memory and flash, or none; the counts say what came in.
+void mergeImage()
 {
     L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
     T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
-    T_NAV_NVRAM_vBeginBatch();
-    Merger m{img};
-    GROUP_SLOT* root = T_NAV_pGetRootSlotFromMMC();
-    if (root != NULL)
-        m.groupSeen[reinterpret_cast<WAYPOINT*>(root) - img->pWaypoint] = true;
-    m.insert(root ? &root->header : NULL, T_NAV_GROUP_DATA_nGetRootGroup());
-    T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
-    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
-    // As when a single add failed to reach flash: not all was loaded.
-    if (!T_NAV_NVRAM_bEndBatch())
+    if (!T_NAV_TWR_bBeginBatch()) {
         s_Counts.bOutOfMemory = TRUE;
+    } else {
+        T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
+        const GROUP_SLOT* root = T_NAV_pGetRootSlotFromMMC();
+        T_NAV_DATA_vInsertNewToUnit(root != NULL ? &root->header : NULL, T_NAV_GROUP_DATA_nGetRootGroup());
+        T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);
+        if (T_NAV_TWR_bEndBatch()) {
+            T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
+        } else {
+            s_Counts = NAV_IMPORT_COUNTS{};
+            s_Counts.bSaveFailed = TRUE;
+        }
+    }
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     T_NAV_TWR_vStatisticRouteStore(TRUE);
     T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
     L_MUTEX_Unlock(RES_NAV_DATA);
 }
 
+// The result note; a merge that could not be saved has the store's note.
 void showImportCounts()
 {
+    if (s_Counts.bSaveFailed)
+        return;
     T_NAV_DATA_vShowImportStatus(s_Counts.nGroups, s_Counts.nWaypoints, s_Counts.nRoutes, s_Counts.nTracks,
                                  s_Counts.bOutOfMemory);
 }
@@ -2279,25 +2649,31 @@ BOOLEAN T_NAV_DATA_vGetMMCLoading(void) { return s_eMMCLoadingString != MMC_STRI
 
 GROUP_MMC_DISPLAY_STRING T_NAV_DATA_vDisplayMMCLoading(void)
 {
-    switch (s_eMMCLoadingString) {
-    case MMC_STRING_ONE_DOT:
-        s_eMMCLoadingString = MMC_STRING_TWO_DOT;
-        break;
-    case MMC_STRING_TWO_DOT:
-        s_eMMCLoadingString = MMC_STRING_THREE_DOT;
-        break;
-    case MMC_STRING_THREE_DOT:
-        s_eMMCLoadingString = MMC_STRING_ONE_DOT;
-        break;
-    default:
-        break;
-    }
-    return s_eMMCLoadingString;
+    GROUP_MMC_DISPLAY_STRING cur = s_eMMCLoadingString.load();
+    GROUP_MMC_DISPLAY_STRING next;
+    do {
+        switch (cur) {
+        case MMC_STRING_ONE_DOT:
+            next = MMC_STRING_TWO_DOT;
+            break;
+        case MMC_STRING_TWO_DOT:
+            next = MMC_STRING_THREE_DOT;
+            break;
+        case MMC_STRING_THREE_DOT:
+            next = MMC_STRING_ONE_DOT;
+            break;
+        default:
+            return cur;
+        }
+    } while (!s_eMMCLoadingString.compare_exchange_weak(cur, next));
+    return next;
 }
 
-// The import here takes no keys from the navigation task, so there are none
-// to give back: only the loading state ends.
-void T_NAV_DATA_vStopDisplayMMCLoading(void) { s_eMMCLoadingString = MMC_STRING_INITIAL; }
+void T_NAV_DATA_vStopDisplayMMCLoading(void)
+{
+    s_eMMCLoadingString = MMC_STRING_INITIAL;
+    releaseKeys();
+}
 
 void T_NAV_DATA_vInsertFromRootToUnit(void)
 {
@@ -2313,7 +2689,7 @@ void T_NAV_DATA_vInsertFromRootToUnit(void)
             haveData = img->pTrackHeader[i].u16Count != 0;
     }
     if (haveData)
-        mergeImage(img);
+        mergeImage();
     showImportCounts();
     T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
 }
@@ -2322,6 +2698,7 @@ NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void) { return s_Counts; }
 void T_NAV_DATA_vDoImportFromMMC(void)
 {
     s_Counts = NAV_IMPORT_COUNTS{};
+    holdKeys();
     s_eMMCLoadingString = MMC_STRING_ONE_DOT;
     bool haveData = false;
     if (!T_NAV_vInitializeImportingBuffer()) {
@@ -2348,22 +2725,21 @@ void T_NAV_DATA_vDoImportFromMMC(void)
             closedir(d);
             if (!tracks.empty() || !data.empty())
                 showWaitLayer(T_NAV_DATA_vDrawLoadingMessage);
-            std::vector<U8> bytes;
             // Everything is read before anything is merged: a card pulled
             // half-way leaves the store as it was.
             for (const std::string& n : tracks) {
-                if (!readFile(mount, folder + "/" + n, bytes, NAV_REC_TRACK_BYTES)) {
+                if (!readCardFile(mount, folder + "/" + n, NAV_REC_TRACK_BYTES,
+                                  [&](FILE* f) { readTrackFile(f, img); })) {
                     s_Counts.bReadFailed = TRUE;
                     break;
                 }
-                readTrackFile(bytes, img);
             }
             for (size_t k = 0; !s_Counts.bReadFailed && k < data.size(); k++) {
-                if (!readFile(mount, folder + "/" + data[k], bytes, kMaxDataFile)) {
+                if (!readCardFile(mount, folder + "/" + data[k], kMaxDataFile,
+                                  [&](FILE* f) { readDataFile(f, img, have); })) {
                     s_Counts.bReadFailed = TRUE;
                     break;
                 }
-                readDataFile(bytes, img, have);
             }
             for (U32 s = 0; s < NAV_MAX_WAYPOINTS && !haveData; s++)
                 haveData = have[s];
@@ -2375,7 +2751,7 @@ void T_NAV_DATA_vDoImportFromMMC(void)
                 hideWaitLayer();
         }
         if (haveData && !s_Counts.bReadFailed)
-            mergeImage(img);
+            mergeImage();
     }
     freeImportTracks();
     T_NAV_vFreeImportingBuffer();
@@ -2483,7 +2859,7 @@ void T_NAV_vInstallPositionServices(void)
 {
     static const STORELINK_SERVICES services = {
         T_NAV_vCopyWaypointName,          T_NAV_vCopyWaypointPoint,
-        GetSpace,                         T_NAV_DATA_vFillBufferInit,
+        GetSpace,                         T_NAV_DATA_bFillBufferInit,
         T_NAV_DATA_vFillBufferAbort,      T_NAV_DATA_u32FillBufferSegment,
         T_NAV_DATA_u32FillNoGroupBufferSegment, Wipe,
         T_NAV_DATA_bSaveBufferInit,       T_NAV_DATA_vSaveBufferSegment,

@@ -6,6 +6,8 @@
 // The top: calls every module below directly and fills in their tables of
 // services (T_NAV_DATA_vInstallServices).
 #pragma once
+#include <stdio.h>
+
 #include "kernel/l_seam.h"
 #include "navdata/u_nav_records.h"
 #include "ui/u_view.h"
@@ -74,10 +76,76 @@ void T_NAV_DATA_vDecodeRoute(const U8 in[NAV_ROUTE_BYTES], ROUTE* pRoute);
 void T_NAV_DATA_vEncodeTrack(const TRACK* pTrack, U8* out);       // NAV_TRACK_BYTES
 void T_NAV_DATA_vDecodeTrack(const U8* in, TRACK* pTrack);        // NAV_TRACK_BYTES
 
+// Bodies of the older record versions the PC link still sends, in host
+// order: routes of versions 1 and 2, tracks of versions 1 and 2.
+constexpr U32 NAV_ROUTE_V1_POINTS = 20;
+typedef struct tag_ROUTE_V1 {
+    U32 u32First; // point count in bits 0-29, hidden bit 30, not-shared bit 31
+    U32 u32DateTime;
+    U16 anWaypoint[NAV_ROUTE_V1_POINTS];
+    char sName[20];
+} ROUTE_V1;
+static_assert(sizeof(ROUTE_V1) == 68, "old route body is 68 bytes");
+
+typedef struct tag_TRACK_DELTA_PAIR {
+    S16 x, y;
+} TRACK_DELTA_PAIR;
+
+constexpr U32 NAV_TRACK_V1_RING = 699;
+typedef struct tag_TRACK_V1 {
+    U16 u16Count;
+    U16 u16FirstDelta;
+    U32 u32DateTime;
+    POINT ptFirst;
+    POINT ptLast;
+    TRACK_DELTA_PAIR aDelta[NAV_TRACK_V1_RING];
+    char sName[20];
+} TRACK_V1;
+static_assert(sizeof(TRACK_V1) == 2840, "version-1 track body is 2,840 bytes");
+
+typedef struct tag_TRACK_V2 {
+    U16 u16Count;
+    U16 u16FirstDelta;
+    U32 u32DateTime;
+    POINT ptFirst;
+    POINT ptLast;
+    TRACK_DELTA_PAIR aDelta[NAV_TRACK_V2_RING];
+    char sName[20];
+} TRACK_V2;
+static_assert(sizeof(TRACK_V2) == NAV_TRACK_V2_BYTES, "version-2 track body is 8,040 bytes");
+
+// Byte order in place. A record (its header, then its body) turned to
+// stream order, or a header and the body behind it turned to host order,
+// by type and version: slots up to version 3 and group slots of any
+// version, routes and tracks of versions 1 to 3 (of an old track the pairs
+// in use, from its first delta). Any other record is left as it lies and
+// gets type 0. The header's reserved word is never turned.
+void T_NAV_DATA_vHostToBigEndian(void* pSource);
+void T_NAV_DATA_vBigEndianToHost(void* pHeader, void* pSource);
+// The same for a bare version-3 body of a given kind: 1 track, 2 slot, 16
+// group header and 17 group body (a slot goes by its status; a free one is
+// left alone), 3 route; any other kind is left alone. dataVersion is not
+// used.
+void T_NAV_DATA_vGNDHostToBigEndian(U8 DataType, void* pSource);
+void T_NAV_DATA_vGNDBigEndianToHost(U8 dataVersion, U8 dataType, void* pSource);
+// A host-order record (header, then body) of an accepted version made a
+// version-3 body at pDestData: slots of versions 2 and 3 (a version-2
+// position-hold mark, icon 31 named "FX...", takes today's icon), routes of
+// versions 1 to 3 (an old one, at most 20 points, keeps the hidden and
+// not-shared bits pDestData had), tracks of versions 1 to 3 (an old ring
+// unrolled from its first delta, depths 0, the bounding box grown point by
+// point). With pDestHeader, the record's header at version 3 (type and index
+// copied, size 36, 136 or 0). Returns the bytes written; 0, and a header of
+// version 0 and size 0, for a record it does not convert.
+int T_NAV_DATA_nConvertRecord(NAV_DATA_STRUCTURE_HEADER* pDestHeader, void* pDestData, const void* pSource);
+
 // Block producers: each call fills up to NAV_STREAM_BLOCK bytes and returns
 // how many; 0 ends the stream. The store's slots and routes are copied when
 // the first block is asked for and streamed from that copy; the store lock
 // is held only while a block is made.
+// Starts a full stream; FALSE, with nothing started, when another stream
+// runs or there is no memory for this one.
+BOOLEAN T_NAV_DATA_bFillBufferInit(void);
 void T_NAV_DATA_vFillBufferInit(void);
 // Starts a stream at a given stage (the card export starts at the slots).
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState);
@@ -125,8 +193,11 @@ U8* T_NAV_pBufferSendSyncedGroupNavDataBack(U8* pBuffer);
 U8* T_NAV_pBufferSendSyncedGroupNavDataToQuorvane(U8* pBuffer);
 // Received shared records (stream order) become slots and routes 0, 1, 2
 // ... with their files; what lay beyond them up to the highest shared marks
-// goes. Refused (FALSE, nothing changed) when a record does not read or the
-// records reach the not-shared range. The files change all or nothing.
+// goes. Not-shared items of the store among them stay, and not-shared
+// records are not taken. Refused (FALSE, nothing changed) when a record does
+// not read or the records reach the not-shared range. All or nothing: when
+// the files cannot all be written, memory and flash stay as they were and
+// the answer is FALSE.
 BOOLEAN T_NAV_vStoreAllSyncedGroupNavDataReceived(const U8* pWaypoints, U32 nWaypoints, const U8* pRoutes,
                                                   U32 nRoutes);
 // An image's slots and routes replace the shared part the same way, when
@@ -140,8 +211,9 @@ void T_NAV_vSaveRouteSlot(U32 nIndex, const U8* pRecord);
 // The route, its file and its backup cleared.
 void T_NAV_vDeleteRouteSlot(U32 nIndex);
 // The shared part put aside (FALSE when a backup is already held or there
-// is no memory), and put back with its files, all or nothing (FALSE
-// without a backup).
+// is no memory), and put back with its files as a replacement puts records,
+// all or nothing; FALSE without a backup or when it could not be written,
+// and the backup is kept until it has been put back.
 BOOLEAN T_NAV_bBackupAllWaypointsRoutes(void);
 BOOLEAN T_NAV_bRestoreAllWaypointsRoutes(void);
 
@@ -164,6 +236,16 @@ typedef struct tag_NAV_CARD_RECORD {
 // *pu32Used receives the bytes it takes.
 NAV_READ_RESULT T_NAV_DATA_eReadItem(const U8* pBytes, U32 nBytes, U32 u32FileSize, NAV_CARD_RECORD* pRecord,
                                      U32* pu32Used);
+// Card files read record by record. The header at the file's position, in
+// host order (the caller frees it); NULL when fewer than 8 bytes are left.
+NAV_DATA_STRUCTURE_HEADER* T_NAV_DATA_pheaderReadHeader(FILE* pFile);
+// The body behind a header just read, made a version-3 record in host order
+// (WAYPOINT, ROUTE or TRACK; the header becomes version 3), which the caller
+// frees. A record that frames but is not taken (outside the tables, off the
+// map, a kind no unit writes) is read past and given with type 0. NULL, with
+// nothing left allocated, for a short read or a size or kind that does not
+// frame: reading the file stops there.
+void* T_NAV_DATA_pvReadItem(FILE* pFile, NAV_DATA_STRUCTURE_HEADER* pHeader);
 // One record of the stream (header and body, big-endian) put at its index
 // in the store with its file, even in the point-of-sale demonstration; a
 // record that does not read back or names no place in the tables changes
@@ -217,12 +299,14 @@ typedef struct tag_NAV_IMPORT_COUNTS {
     S32 nGroups, nWaypoints, nRoutes, nTracks;
     BOOLEAN bOutOfMemory;
     BOOLEAN bReadFailed; // a card file could not be read: nothing was merged
+    BOOLEAN bSaveFailed; // the merge could not be written to flash: nothing was merged
 } NAV_IMPORT_COUNTS;
 
 // A card with navigation data came in: unless "CBMI" is set, remembers its
 // slot and asks "Upload Nav Data from SD card?"; Yes runs the import.
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID);
-// Reads the card into the importing image and merges it below the root.
+// Reads the card into the importing image and merges it below the root;
+// the navigation task's keys are held meanwhile.
 void T_NAV_DATA_vDoImportFromMMC(void);
 // The counts of the last import.
 NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void);
@@ -237,11 +321,23 @@ typedef enum tag_GROUP_MMC_DISPLAY_STRING {
 // Offered for a caller that animates the dots; nothing calls these yet.
 // One dot more (three go back to one); idle stays idle.
 GROUP_MMC_DISPLAY_STRING T_NAV_DATA_vDisplayMMCLoading(void);
-// The loading state back to idle.
+// The loading state back to idle, and the keys the import holds (every key
+// of the navigation task's mailbox while it runs) given back.
 void T_NAV_DATA_vStopDisplayMMCLoading(void);
 // The merge of the importing image alone: below the store's root, the
 // result note shown, bulk-add mode off.
 void T_NAV_DATA_vInsertFromRootToUnit(void);
+// Merges the importing image into the store's group u16ParentIndex: the
+// members of the image group pGroupHeader (sub-groups into equal or new
+// groups, recursively), or without one every waypoint, route and track of
+// the image; what the store holds already is linked, not copied. The
+// import's counts grow; a full store stops the group being merged.
+void T_NAV_DATA_vInsertNewToUnit(const GROUP_HEADER* pGroupHeader, U16 u16ParentIndex);
+// The track the import read from the card in slot nDeviceID whose header
+// equals pTrackHeader, copied into pGetTrack (the last of several); nothing
+// copied when the import holds none. The import reads the whole card before
+// it merges, so a card pulled meanwhile changes nothing.
+void T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 nDeviceID, const TRACK_HEADER* pTrackHeader, TRACK* pGetTrack);
 // The result note of an import, from the language's templates.
 void T_NAV_DATA_vShowImportStatus(S32 nGroups, S32 nWaypoints, S32 nRoutes, S32 nTracks, BOOLEAN bOutOfMemory);
 // Cuts pTemplate at each "#" within its first nMaxMessage characters, up to

@@ -661,9 +661,10 @@ void T_NAV_NVRAM_vBeginBatch(void) { s_bBatch = true; }
 
 // All or nothing for the whole batch, with one flush for all the records:
 // every temporary file is on flash before the list of changes is put in
-// place, and that list before any record is renamed or deleted. A cut before
-// the list leaves the old records (the temporaries are dropped at the next
-// load); after it, the next start finishes the list.
+// place, and that list before any record is renamed or deleted. A record
+// that cannot be written drops the batch: the old records all stay. A cut
+// before the list leaves the old records (the temporaries are dropped at the
+// next load); after it, the next start finishes the list.
 BOOLEAN T_NAV_NVRAM_bEndBatch(void)
 {
     s_bBatch = false;
@@ -671,7 +672,9 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
     s_batched.clear();
     if (recs.empty())
         return TRUE;
-    bool allOk = true;
+    // A list an earlier batch could not finish is finished first: this
+    // batch's list takes its place.
+    finishBatch();
     std::vector<const Pending*> done;
     for (const auto& [final, rec] : recs) {
         if (rec.bDelete) {
@@ -687,17 +690,16 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
             err = errno;
         }
         if (!ok) {
-            // This record keeps its old file; the others still go.
-            unlink(tmp.c_str());
             failure("write", final, err);
-            allOk = false;
-            continue;
+            unlink(tmp.c_str());
+            for (const Pending* w : done)
+                if (!w->bDelete)
+                    unlink((recordPath(w->dir, w->index) + ".tmp").c_str());
+            return FALSE;
         }
         done.push_back(&rec);
         batchStep();
     }
-    if (done.empty())
-        return FALSE;
     std::string list;
     for (const Pending* rec : done)
         list += std::string(rec->bDelete ? "d " : "w ") + rec->dir + " " + std::to_string(rec->index) + "\n";
@@ -729,23 +731,27 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
     if (rootFd >= 0)
         fsync(rootFd);
     batchStep();
+    // From here the batch counts as done: a step that fails now leaves the
+    // list in place for the next start (or the next batch) to finish.
+    bool finished = true;
     for (const Pending* rec : done) {
         std::string final = recordPath(rec->dir, rec->index);
         if (rec->bDelete ? unlink(final.c_str()) != 0 && errno != ENOENT
                          : rename((final + ".tmp").c_str(), final.c_str()) != 0) {
             failure(rec->bDelete ? "delete" : "write", final, errno);
-            allOk = false;
+            finished = false;
         }
         batchStep();
     }
     syncDir(dirPath(kWpts));
     syncDir(dirPath(kRoutes));
-    unlink(journal.c_str());
+    if (finished)
+        unlink(journal.c_str());
     if (rootFd >= 0) {
         fsync(rootFd);
         close(rootFd);
     }
-    return allOk ? TRUE : FALSE;
+    return TRUE;
 }
 
 namespace {

@@ -71,8 +71,9 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
 // Between these, slot and route record writes and deletes are kept in
 // memory and reach flash together at the end, all or none across a power
 // cut, with one flush instead of one per record (track files are written at
-// once as ever); the caller holds mutex 9 throughout. FALSE when any record
-// could not be written.
+// once as ever); the caller holds mutex 9 throughout. FALSE when a record
+// could not be written: then none of the batch reached flash (the store's
+// T_NAV_TWR_bEndBatch puts memory back to match).
 void T_NAV_NVRAM_vBeginBatch(void);
 BOOLEAN T_NAV_NVRAM_bEndBatch(void);
 // Replaces every slot, route and track file at once: the new set is written

@@ -2328,6 +2328,93 @@ BOOLEAN T_NAV_TWR_bGetMultiWaypointFlag(void) { return s_bMultiWaypointAddDelete
 BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void) { return s_bIsFlashHashCorrect; }
 void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bSetVal) { s_bIsFlashHashCorrect = bSetVal; }
 
+// ---------------------------------------------------------------- batches
+
+namespace {
+
+// The store's tables as a batch found them, put back when its files cannot
+// all be written.
+struct BatchImage {
+    WAYPOINT slot[NAV_MAX_WAYPOINTS];
+    U16 hash[NAV_MAX_WAYPOINTS];
+    S32 declutter[NAV_MAX_WAYPOINTS];
+    S32 declutterLeft[NAV_MAX_WAYPOINTS];
+    ROUTE route[NAV_MAX_ROUTES];
+    ROUTE old[NAV_MAX_ROUTES];
+    TRACK_HEADER track[NAV_MAX_TRACKS];
+    S32 maxUsed, maxShare, minLock, seperate;
+    S16 maxShareRoute, minLockRoute, seperateRoute;
+};
+BatchImage* s_pBatchImage = NULL;
+
+} // namespace
+
+BOOLEAN T_NAV_TWR_bBeginBatch(void)
+{
+    NavLock lock;
+    if (s_pBatchImage != NULL)
+        return FALSE;
+    s_pBatchImage = static_cast<BatchImage*>(malloc(sizeof(BatchImage)));
+    if (s_pBatchImage == NULL) {
+        log_me("nav store: no memory to keep the tables for a batch\n");
+        return FALSE;
+    }
+    BatchImage& b = *s_pBatchImage;
+    memcpy(b.slot, s_Waypoint, sizeof b.slot);
+    memcpy(b.hash, s_WaypointHashTable, sizeof b.hash);
+    memcpy(b.declutter, s_bDeclutterWaypoints, sizeof b.declutter);
+    memcpy(b.declutterLeft, s_bDeclutterWaypointsLeft, sizeof b.declutterLeft);
+    memcpy(b.route, s_Route, sizeof b.route);
+    memcpy(b.old, s_RouteBackup, sizeof b.old);
+    memcpy(b.track, s_TrackHeader, sizeof b.track);
+    b.maxUsed = s_nMaxUsedWaypointIndex;
+    b.maxShare = s_nMaxShareWaypointIndex;
+    b.minLock = s_nMinLockWaypointIndex;
+    b.seperate = s_nSeperateWaypointIndex;
+    b.maxShareRoute = s_nMaxShareRouteIndex;
+    b.minLockRoute = s_nMinLockRouteIndex;
+    b.seperateRoute = s_nSeperateRouteIndex;
+    T_NAV_NVRAM_vBeginBatch();
+    return TRUE;
+}
+
+BOOLEAN T_NAV_TWR_bEndBatch(void)
+{
+    NavLock lock;
+    if (s_pBatchImage == NULL)
+        return T_NAV_NVRAM_bEndBatch();
+    const BOOLEAN ok = T_NAV_NVRAM_bEndBatch();
+    if (!ok) {
+        const BatchImage& b = *s_pBatchImage;
+        memcpy(s_Waypoint, b.slot, sizeof b.slot);
+        memcpy(s_WaypointHashTable, b.hash, sizeof b.hash);
+        memcpy(s_bDeclutterWaypoints, b.declutter, sizeof b.declutter);
+        memcpy(s_bDeclutterWaypointsLeft, b.declutterLeft, sizeof b.declutterLeft);
+        memcpy(s_Route, b.route, sizeof b.route);
+        memcpy(s_RouteBackup, b.old, sizeof b.old);
+        // Track files are written at once, not in the batch: a track the
+        // batch added goes again with its file.
+        for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
+            if (b.track[t].u16Count != 0)
+                continue;
+            if (s_TrackHeader[t].u16Count != 0)
+                T_NAV_NVRAM_vDeleteTrack((U16)t, TRUE);
+            s_TrackHeader[t] = b.track[t];
+        }
+        s_nMaxUsedWaypointIndex = b.maxUsed;
+        s_nMaxShareWaypointIndex = b.maxShare;
+        s_nMinLockWaypointIndex = b.minLock;
+        s_nSeperateWaypointIndex = b.seperate;
+        s_nMaxShareRouteIndex = b.maxShareRoute;
+        s_nMinLockRouteIndex = b.minLockRoute;
+        s_nSeperateRouteIndex = b.seperateRoute;
+        flashNote();
+    }
+    free(s_pBatchImage);
+    s_pBatchImage = NULL;
+    return ok;
+}
+
 // ---------------------------------------------------------------- start-up and bulk deletion
 
 void T_NAV_vInitTracksWaypointsRoutes(void)

@@ -242,6 +242,17 @@ U16 T_NAV_u16MoveWaypoint(int nOldIndex);
 U16 T_NAV_u16MoveRoute(U16 nOldIndex);
 BOOLEAN T_NAV_bProcessRouteWaypoints(U16 nOldIndex, U16 nNewIndex);
 
+// ---- batches ----
+// Many records changed as one: their files reach flash together when the
+// batch ends, all or none. When they cannot, the tables, hashes and marks
+// are put back as they were at the start (a track added meanwhile goes
+// again with its file), the store's note says the data could not be saved,
+// and the end answers FALSE. Begin answers FALSE, starting nothing, without
+// memory for the tables' copy or inside another batch. The caller holds
+// RES_NAV_DATA from begin to end.
+BOOLEAN T_NAV_TWR_bBeginBatch(void);
+BOOLEAN T_NAV_TWR_bEndBatch(void);
+
 // ---- start-up and bulk deletion ----
 void T_NAV_vInitTracksWaypointsRoutes(void);
 void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale);

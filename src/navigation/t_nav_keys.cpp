@@ -8,6 +8,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
+#include "navdata/t_nav_data.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_confirm.h"
 #include "navigation/t_nav_cursor.h"
@@ -175,7 +176,15 @@ void T_NAV_KEYS_vSetHooks(const T_NAV_KEY_HOOKS* pHooks)
 void T_NAV_vHandleKeys(MsgHeader* pMsg)
 {
     const MSG_KEY_CHANGE* k = reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg);
-    if (k == nullptr || T_NAV_CONF_bHandleKeys(k))
+    if (k == nullptr)
+        return;
+    // A card import holds these keys so that nothing acts on them meanwhile.
+    if (T_NAV_DATA_vGetMMCLoading()) {
+        if (k->state == KEY_DOWN)
+            Click(FALSE);
+        return;
+    }
+    if (T_NAV_CONF_bHandleKeys(k))
         return;
     if (T_NAV_TRACK_bRemoveMemoryWarning()) {
         U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_EXIT);

@@ -273,12 +273,16 @@ bool UpdateTrailerAccepted(int fd, off_t /*size*/)
     return true;
 }
 
+// Yes and the stream by XMODEM; no when there is no stream to send, so an
+// empty transfer always means an empty store.
 U32 SendStream(U32 (*segment)(U8*, void*))
 {
     const STORELINK_SERVICES* store = U_STORELINK_pGetServices();
-    if (!segment || !store->pfnFillBufferInit || !store->pfnFillBufferAbort)
+    if (!segment || !store->pfnFillBufferInit || !store->pfnFillBufferAbort || !store->pfnFillBufferInit()) {
+        SendNak();
         return FALSE;
-    store->pfnFillBufferInit();
+    }
+    SendAck();
     U8 buffer[XMODEM_BLOCK_SIZE];
     const BOOLEAN ok = U_XMODEM_bTransmit(kPort, buffer, sizeof buffer, segment, nullptr);
     // A transfer that stopped early must still give back the store.
@@ -731,7 +735,6 @@ BOOLEAN T_PCC_bFetchNavVersions(U8*)
 
 BOOLEAN T_PCC_bSendGPSData(U8*)
 {
-    SendAck();
     SendStream(U_STORELINK_pGetServices()->pfnFillNoGroupBufferSegment);
     return TRUE;
 }
@@ -818,7 +821,6 @@ BOOLEAN T_PCC_bGetExGPSData(U8*)
 
 BOOLEAN T_PCC_bSendExGPSData(U8*)
 {
-    SendAck();
     SendStream(U_STORELINK_pGetServices()->pfnFillBufferSegment);
     return TRUE;
 }

@@ -19,9 +19,10 @@ typedef struct tag_STORELINK_SERVICES {
     void (*pfnCopyWaypointName)(U32 nIndex, char* sName, U32 nLimit);
     void (*pfnCopyWaypointPoint)(U32 nIndex, POINT* ppt);
     void (*pfnGetSpace)(STORELINK_SPACE* pSpace);
-    // The bulk stream: init, then segments until one returns 0; abort gives
-    // the store back when a transfer stops early.
-    void (*pfnFillBufferInit)(void);
+    // The bulk stream: init (FALSE: the stream cannot start, nothing to
+    // send), then segments until one returns 0; abort gives the store back
+    // when a transfer stops early.
+    BOOLEAN (*pfnFillBufferInit)(void);
     void (*pfnFillBufferAbort)(void);
     U32 (*pfnFillBufferSegment)(U8* pu8Buffer, void* pParam);
     U32 (*pfnFillNoGroupBufferSegment)(U8* pu8Buffer, void* pParam);

@@ -10,10 +10,12 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_mbox.h"
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_data_internal.h"
 #include "navstore_set.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/t_messagebox_internal.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
 namespace {
@@ -123,6 +125,7 @@ TEST_F(ExchangeTest, RoundTripRestoresEveryRecordAndSecondImportAddsNothing)
 // restart, flash must hold exactly what the import left in memory.
 TEST_F(ExchangeTest, ImportedStoreReadsBackFromFlashAsLeft)
 {
+    const U32 failures = T_NAV_NVRAM_u32GetWriteFailures(); // earlier tests' count
     Fill();
     for (U32 i = 0; i < 200; i++) {
         char name[12];
@@ -145,7 +148,7 @@ TEST_F(ExchangeTest, ImportedStoreReadsBackFromFlashAsLeft)
         differ += memcmp(&slots[s], T_NAV_pGetWaypoint(s), sizeof(WAYPOINT)) != 0;
     EXPECT_EQ(0u, differ);
     EXPECT_EQ(before, Content());
-    EXPECT_EQ(0u, T_NAV_NVRAM_u32GetWriteFailures());
+    EXPECT_EQ(failures, T_NAV_NVRAM_u32GetWriteFailures());
     for (const auto& e : std::filesystem::directory_iterator(std::string(T_NAV_NVRAM_pGetRoot()) + "/wpts"))
         EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tmp")) << e.path();
 
@@ -186,6 +189,38 @@ TEST_F(ExchangeTest, FailedExportReportsFailureAndKeepsThePreviousExport)
     EXPECT_EQ("Export to MMC/SD card failed.", s_note);
 }
 
+namespace {
+// Counts the stream's allocations down; the one that reaches 0 fails.
+int g_allocsLeft = 0;
+void* FailingStreamAlloc(size_t n) { return --g_allocsLeft == 0 ? NULL : malloc(n); }
+} // namespace
+
+// Whichever piece of the stream's memory cannot be had, the export says it
+// failed and the card keeps the previous export; the stream is not left busy.
+TEST_F(ExchangeTest, StreamWithoutMemoryFailsTheExportAndKeepsThePreviousOne)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    const auto data = Read(Folder() + "/DATA.CWR"), track = Read(Folder() + "/000.CT");
+    ASSERT_GT(data.size(), 0u);
+    AddLinked(Wpt("LATER", 5, 5));
+    for (int failing : {1, 2}) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
+        g_allocsLeft = failing;
+        tnavdata::g_pfnStreamAlloc = FailingStreamAlloc;
+        s_note.clear();
+        const BOOLEAN ok = T_NAV_DATA_bExportAllTracksWaypointsRoutes();
+        tnavdata::g_pfnStreamAlloc = NULL;
+        EXPECT_FALSE(ok);
+        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+        EXPECT_EQ(data, Read(Folder() + "/DATA.CWR"));
+        EXPECT_EQ(track, Read(Folder() + "/000.CT"));
+        EXPECT_FALSE(Exists(Folder() + "/.new"));
+    }
+    EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_GT(Read(Folder() + "/DATA.CWR").size(), data.size());
+}
+
 TEST_F(ExchangeTest, RecordsAreBigEndianAsLaidOut)
 {
     WAYPOINT w = Wpt("AB", 0x01020304, -2);
@@ -212,6 +247,288 @@ TEST_F(ExchangeTest, RecordsAreBigEndianAsLaidOut)
     ROUTE rback;
     T_NAV_DATA_vDecodeRoute(rb, &rback);
     EXPECT_EQ(0, memcmp(&r, &rback, sizeof r));
+}
+
+namespace {
+
+// A record in host order: the header, then the body's bytes.
+template <class BODY>
+std::vector<U8> HostRecord(U8 type, U8 version, U16 size, U16 index, const BODY& body)
+{
+    const NAV_DATA_STRUCTURE_HEADER h{type, version, size, index, 0};
+    std::vector<U8> r(sizeof h + sizeof body);
+    memcpy(r.data(), &h, sizeof h);
+    memcpy(r.data() + sizeof h, &body, sizeof body);
+    return r;
+}
+
+} // namespace
+
+// The in-place turns agree with the encoders, both ways, on every kind of
+// version-3 body, whole records and bare bodies alike.
+TEST_F(ExchangeTest, InPlaceByteOrderAgreesWithTheEncoders)
+{
+    WAYPOINT w = Wpt("ABC", 0x01020304, -77);
+    w.bHide = 1;
+    w.bWpNotShared = 1;
+    w.u16Depth = 0x0A0B;
+    GROUP_SLOT header, body;
+    memset(&header, 0, sizeof header);
+    header.header.u8Status = WPT_STATUS_GROUP_HEADER;
+    header.header.u16ParentIndex = 0xC001;
+    header.header.u16FirstBodyIndex = 0xC002;
+    strcpy(header.header.sName, "GRP");
+    memset(&body, 0, sizeof body);
+    body.body.u8Status = WPT_STATUS_GROUP_BODY;
+    body.body.u16NextIndex = 0xCFFF;
+    for (U32 i = 0; i < 12; i++)
+        body.body.u16Item[i] = (U16)(0x100 * i + 7);
+    ROUTE r = Rte("RTE", {0x0102, 0x0304, 0x0506});
+    r.anWaypoint[3] = 0x0708; // past the count: travels as it lies
+    TRACK* t = MakeTrack(-3000, 40);
+    strcpy(t->sHeader.sName, "TRK");
+    t->aDelta[100].x = 0x1234; // past the count as well
+    struct Case {
+        const char* what;
+        U8 type, kind;
+        U16 size;
+        std::vector<U8> host, stream; // body bytes
+    };
+    auto bytes = [](const void* p, size_t n) { return std::vector<U8>((const U8*)p, (const U8*)p + n); };
+    std::vector<U8> ws(NAV_WAYPOINT_BYTES), hs(NAV_WAYPOINT_BYTES), bs(NAV_WAYPOINT_BYTES), rs(NAV_ROUTE_BYTES),
+        ts(NAV_TRACK_BYTES);
+    T_NAV_DATA_vEncodeSlot(&w, ws.data());
+    T_NAV_DATA_vEncodeSlot(reinterpret_cast<WAYPOINT*>(&header), hs.data());
+    T_NAV_DATA_vEncodeSlot(reinterpret_cast<WAYPOINT*>(&body), bs.data());
+    T_NAV_DATA_vEncodeRoute(&r, rs.data());
+    T_NAV_DATA_vEncodeTrack(t, ts.data());
+    const Case cases[] = {
+        {"waypoint", NAV_REC_SLOT, NAV_REC_SLOT, NAV_REC_SLOT_BYTES, bytes(&w, sizeof w), ws},
+        {"group header", NAV_REC_SLOT, WPT_STATUS_GROUP_HEADER, NAV_REC_SLOT_BYTES, bytes(&header, sizeof header), hs},
+        {"group body", NAV_REC_SLOT, WPT_STATUS_GROUP_BODY, NAV_REC_SLOT_BYTES, bytes(&body, sizeof body), bs},
+        {"route", NAV_REC_ROUTE, NAV_REC_ROUTE, NAV_REC_ROUTE_BYTES, bytes(&r, sizeof r), rs},
+        {"track", NAV_REC_TRACK, NAV_REC_TRACK, 0, bytes(t, sizeof *t), ts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NAV_DATA_STRUCTURE_HEADER h{c.type, 3, c.size, 0x0102, 0};
+        std::vector<U8> rec(8), expect(8);
+        memcpy(rec.data(), &h, sizeof h);
+        rec.insert(rec.end(), c.host.begin(), c.host.end());
+        T_NAV_DATA_vEncodeHeader(&h, expect.data());
+        expect.insert(expect.end(), c.stream.begin(), c.stream.end());
+        T_NAV_DATA_vHostToBigEndian(rec.data());
+        EXPECT_TRUE(rec == expect);
+        T_NAV_DATA_vBigEndianToHost(rec.data(), rec.data() + 8);
+        EXPECT_EQ(0, memcmp(rec.data(), &h, sizeof h));
+        EXPECT_TRUE(std::vector<U8>(rec.begin() + 8, rec.end()) == c.host);
+
+        std::vector<U8> bare = c.host;
+        T_NAV_DATA_vGNDHostToBigEndian(c.kind, bare.data());
+        EXPECT_TRUE(bare == c.stream);
+        T_NAV_DATA_vGNDBigEndianToHost(3, c.kind, bare.data());
+        EXPECT_TRUE(bare == c.host);
+    }
+
+    // Left alone: a free slot, and kinds or versions no record has (the
+    // record then reads as type 0); a group slot turns whatever its version.
+    WAYPOINT freeSlot = w;
+    freeSlot.u8Status = WPT_STATUS_FREE;
+    std::vector<U8> bare = bytes(&freeSlot, sizeof freeSlot);
+    T_NAV_DATA_vGNDHostToBigEndian(NAV_REC_SLOT, bare.data());
+    EXPECT_TRUE(bare == bytes(&freeSlot, sizeof freeSlot));
+    bare = bytes(&w, sizeof w);
+    T_NAV_DATA_vGNDHostToBigEndian(9, bare.data());
+    EXPECT_TRUE(bare == bytes(&w, sizeof w));
+    for (auto [type, version] : {std::pair<U8, U8>{9, 3}, {NAV_REC_SLOT, 4}, {NAV_REC_ROUTE, 4}, {NAV_REC_TRACK, 0}}) {
+        SCOPED_TRACE(testing::Message() << "type " << (int)type << " version " << (int)version);
+        std::vector<U8> rec = HostRecord(type, version, NAV_REC_SLOT_BYTES, 1, w);
+        T_NAV_DATA_vHostToBigEndian(rec.data());
+        EXPECT_EQ(0, rec[0]);
+        EXPECT_TRUE(std::vector<U8>(rec.begin() + 8, rec.end()) == bytes(&w, sizeof w));
+    }
+    std::vector<U8> rec = HostRecord(NAV_REC_SLOT, 4, NAV_REC_SLOT_BYTES, 1, header);
+    T_NAV_DATA_vHostToBigEndian(rec.data());
+    EXPECT_EQ(NAV_REC_SLOT, rec[0]);
+    EXPECT_TRUE(std::vector<U8>(rec.begin() + 8, rec.end()) == hs);
+}
+
+// Older versions turn in place and convert to version 3: a version-1 route
+// keeps the destination's flags, a version-1 track is unrolled from the
+// first pair of its ring, a version-2 position-hold mark takes today's icon.
+TEST_F(ExchangeTest, OldVersionsTurnAndConvertToVersionThree)
+{
+    ROUTE_V1 oldRoute;
+    memset(&oldRoute, 0xEE, sizeof oldRoute);
+    oldRoute.u32First = 2u | 1u << 30; // two points, hidden
+    oldRoute.u32DateTime = 0x5968FFFF;
+    oldRoute.anWaypoint[0] = 0x0105;
+    oldRoute.anWaypoint[1] = 9;
+    memset(oldRoute.sName, 0, sizeof oldRoute.sName);
+    strcpy(oldRoute.sName, "OLDRTE");
+    std::vector<U8> rec = HostRecord(NAV_REC_ROUTE, 1, 76, 2, oldRoute);
+    const std::vector<U8> host = rec;
+    T_NAV_DATA_vHostToBigEndian(rec.data());
+    const U8 head[20] = {NAV_REC_ROUTE, 1, 0, 76, 0, 2, 0, 0, 0x40, 0, 0, 2, 0x59, 0x68, 0xFF, 0xFF, 1, 5, 0, 9};
+    EXPECT_EQ(0, memcmp(head, rec.data(), sizeof head));
+    EXPECT_EQ(0, memcmp(rec.data() + 20, host.data() + 20, rec.size() - 20)) << "the rest as it lies";
+    T_NAV_DATA_vBigEndianToHost(rec.data(), rec.data() + 8);
+    EXPECT_TRUE(rec == host);
+
+    ROUTE dest;
+    memset(&dest, 0xAB, sizeof dest);
+    dest.bHide = 0;
+    dest.bRtNotShared = 1;
+    NAV_DATA_STRUCTURE_HEADER h;
+    EXPECT_EQ((int)sizeof(ROUTE), T_NAV_DATA_nConvertRecord(&h, &dest, rec.data()));
+    EXPECT_EQ(2u, dest.nCount);
+    EXPECT_EQ(0u, dest.bHide);
+    EXPECT_EQ(1u, dest.bRtNotShared);
+    EXPECT_EQ(0x5968FFFFu, dest.u32DateTime);
+    EXPECT_EQ(0x0105, dest.anWaypoint[0]);
+    EXPECT_EQ(9, dest.anWaypoint[1]);
+    EXPECT_EQ(0, dest.anWaypoint[2]);
+    EXPECT_STREQ("OLDRTE", dest.sName);
+    EXPECT_EQ(NAV_REC_ROUTE, h.u8Type);
+    EXPECT_EQ(3, h.u8Version);
+    EXPECT_EQ(NAV_REC_ROUTE_BYTES, h.u16Size);
+    EXPECT_EQ(2, h.u16Index);
+    oldRoute.u32First = 21;
+    rec = HostRecord(NAV_REC_ROUTE, 2, 76, 2, oldRoute);
+    EXPECT_EQ(0, T_NAV_DATA_nConvertRecord(&h, &dest, rec.data())) << "more points than an old route has";
+    EXPECT_EQ(0, h.u8Version);
+    EXPECT_EQ(0, h.u16Size);
+
+    // Three points in a ring that starts at its last pair.
+    static TRACK_V1 oldTrack;
+    memset(&oldTrack, 0, sizeof oldTrack);
+    oldTrack.u16Count = 3;
+    oldTrack.u16FirstDelta = 698;
+    oldTrack.u32DateTime = 9;
+    oldTrack.ptFirst = POINT{1000, 2000};
+    oldTrack.ptLast = POINT{1030, 1990};
+    oldTrack.aDelta[698] = TRACK_DELTA_PAIR{10, -20};
+    oldTrack.aDelta[0] = TRACK_DELTA_PAIR{30, 5};
+    oldTrack.aDelta[1] = TRACK_DELTA_PAIR{-10, 5};
+    oldTrack.aDelta[2] = TRACK_DELTA_PAIR{0x0102, 0x0304}; // not in use: as it lies
+    strcpy(oldTrack.sName, "OLDTRK");
+    rec = HostRecord(NAV_REC_TRACK, 1, 2848, 4, oldTrack);
+    const std::vector<U8> hostTrack = rec;
+    T_NAV_DATA_vHostToBigEndian(rec.data());
+    const U8* ring = rec.data() + 8 + offsetof(TRACK_V1, aDelta);
+    EXPECT_EQ(0, memcmp(ring + 4 * 698, "\x00\x0A\xFF\xEC", 4));
+    EXPECT_EQ(0, memcmp(ring, "\x00\x1E\x00\x05", 4));
+    EXPECT_EQ(0, memcmp(ring + 8, hostTrack.data() + 8 + offsetof(TRACK_V1, aDelta) + 8, 4));
+    T_NAV_DATA_vBigEndianToHost(rec.data(), rec.data() + 8);
+    EXPECT_TRUE(rec == hostTrack);
+    TRACK* t = MakeTrack(0, 1);
+    EXPECT_EQ((int)sizeof(TRACK), T_NAV_DATA_nConvertRecord(&h, t, rec.data()));
+    EXPECT_EQ(0, h.u16Size);
+    EXPECT_EQ(3, t->sHeader.u16Count);
+    EXPECT_EQ(0, t->sHeader.u16FirstDelta);
+    EXPECT_STREQ("OLDTRK", t->sHeader.sName);
+    const S16 dx[3] = {10, 30, -10}, dy[3] = {-20, 5, 5};
+    for (U32 i = 0; i < 3; i++) {
+        EXPECT_EQ(dx[i], t->aDelta[i].x) << i;
+        EXPECT_EQ(dy[i], t->aDelta[i].y) << i;
+        EXPECT_EQ(0, t->aDelta[i].u16Depth) << i;
+    }
+    EXPECT_EQ(1000, t->sHeader.ptLowerLeft.x);
+    EXPECT_EQ(1980, t->sHeader.ptLowerLeft.y);
+    EXPECT_EQ(1040, t->sHeader.ptUpperRight.x);
+    EXPECT_EQ(2000, t->sHeader.ptUpperRight.y);
+    oldTrack.u16FirstDelta = 699;
+    EXPECT_EQ(0, T_NAV_DATA_nConvertRecord(&h, t, HostRecord(NAV_REC_TRACK, 1, 2848, 4, oldTrack).data()))
+        << "a first pair outside the ring";
+
+    struct SlotCase {
+        U8 version, icon;
+        const char* name;
+        U8 expect;
+    } slots[] = {{2, 31, "FXHOLD", ROVEO_STAYFIX_ICON}, {2, 31, "FYHOLD", 31}, {3, 31, "FXHOLD", 31}, {2, 30, "FXHOLD", 30}};
+    for (const SlotCase& c : slots) {
+        SCOPED_TRACE(testing::Message() << (int)c.version << " " << c.name << " " << (int)c.icon);
+        WAYPOINT w = Wpt(c.name, 1, 2), got;
+        w.u8Icon = c.icon;
+        EXPECT_EQ((int)sizeof(WAYPOINT), T_NAV_DATA_nConvertRecord(&h, &got, HostRecord(NAV_REC_SLOT, c.version, 36, 7, w).data()));
+        EXPECT_EQ(c.expect, got.u8Icon);
+        EXPECT_EQ(NAV_REC_SLOT_BYTES, h.u16Size);
+    }
+    WAYPOINT got;
+    EXPECT_EQ(0, T_NAV_DATA_nConvertRecord(&h, &got, HostRecord(9, 3, 36, 7, got).data()));
+    EXPECT_EQ(9, h.u8Type);
+    EXPECT_EQ(0, h.u8Version);
+}
+
+// A card file read record by record: each record framed by its header, one
+// not taken given as type 0 and read past, a version-2 track made version 3,
+// and a short record ending the file.
+TEST_F(ExchangeTest, CardFilesReadRecordByRecord)
+{
+    std::vector<U8> kind4(8 + 3072, 0x11);
+    kind4[0] = 4, kind4[1] = 1, kind4[2] = (U8)(3080 >> 8), kind4[3] = (U8)3080, kind4[4] = 0, kind4[5] = 3;
+    const std::vector<U8> slot = SlotRecord(5, Wpt("ONE", 1, 2)), route = RouteRecord(1, Rte("WAY", {5}));
+    WriteCard("DATA.CWR", Cat({slot, kind4, SlotRecord(3000, Wpt("FAR", 1, 1)), route,
+                               std::vector<U8>(slot.begin(), slot.end() - 1)}));
+    FILE* f = fopen((Folder() + "/DATA.CWR").c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    std::vector<std::string> got;
+    while (NAV_DATA_STRUCTURE_HEADER* h = T_NAV_DATA_pheaderReadHeader(f)) {
+        void* body = T_NAV_DATA_pvReadItem(f, h);
+        char line[64];
+        if (body == NULL)
+            snprintf(line, sizeof line, "end at %ld", ftell(f));
+        else if (h->u8Type == NAV_REC_SLOT)
+            snprintf(line, sizeof line, "slot %u %s", h->u16Index, static_cast<WAYPOINT*>(body)->sName);
+        else if (h->u8Type == NAV_REC_ROUTE)
+            snprintf(line, sizeof line, "route %u %s %u", h->u16Index, static_cast<ROUTE*>(body)->sName,
+                     static_cast<ROUTE*>(body)->anWaypoint[0]);
+        else
+            snprintf(line, sizeof line, "type %u index %u", h->u8Type, h->u16Index);
+        got.push_back(line);
+        free(body);
+        free(h);
+        if (body == NULL)
+            break;
+    }
+    fclose(f);
+    const std::vector<std::string> expect = {"slot 5 ONE", "type 0 index 3", "type 0 index 3000", "route 1 WAY 5",
+                                             "end at " + std::to_string(36 + 3080 + 36 + 136 + 8)};
+    EXPECT_EQ(expect, got);
+
+    // A version-2 track of 8,048 bytes.
+    std::vector<U8> v2(NAV_REC_TRACK_V2_BYTES, 0);
+    const NAV_DATA_STRUCTURE_HEADER th{NAV_REC_TRACK, 2, (U16)NAV_REC_TRACK_V2_BYTES, 6, 0};
+    T_NAV_DATA_vEncodeHeader(&th, v2.data());
+    v2[8 + 1] = 2;                                 // two points
+    v2[8 + 24 + 1] = 7;                            // first pair: dx 7
+    memcpy(&v2[8 + 8020], "V2TRK", 5);
+    WriteCard("006.CT", v2);
+    f = fopen((Folder() + "/006.CT").c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    NAV_DATA_STRUCTURE_HEADER* h = T_NAV_DATA_pheaderReadHeader(f);
+    ASSERT_NE(nullptr, h);
+    TRACK* t = static_cast<TRACK*>(T_NAV_DATA_pvReadItem(f, h));
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(NAV_REC_TRACK, h->u8Type);
+    EXPECT_EQ(3, h->u8Version);
+    EXPECT_EQ(6, h->u16Index);
+    EXPECT_EQ(2, t->sHeader.u16Count);
+    EXPECT_EQ(0, t->sHeader.u16FirstDelta);
+    EXPECT_EQ(7, t->aDelta[0].x);
+    EXPECT_EQ(0, t->aDelta[0].u16Depth);
+    EXPECT_STREQ("V2TRK", t->sHeader.sName);
+    EXPECT_EQ(nullptr, T_NAV_DATA_pheaderReadHeader(f)) << "nothing after it";
+    free(t);
+    free(h);
+    fclose(f);
+
+    // Outside an import no card track is held to be fetched.
+    TRACK* into = MakeTrack(0, 1);
+    const TRACK_HEADER wanted = into->sHeader;
+    into->sHeader.u16Count = 0;
+    T_NAV_DATA_vGetTrackFromMMCByTrackHeader(0, &wanted, into);
+    EXPECT_EQ(0, into->sHeader.u16Count);
 }
 
 TEST_F(ExchangeTest, BadCardFilesAreRefusedOrRepaired)
@@ -1066,3 +1383,127 @@ TEST_F(ExchangeTest, LoadingDotsAndTheMergeStepAlone)
         }
     EXPECT_EQ(names, (std::set<std::string>{"CARD", "NEW"}));
 }
+
+namespace {
+
+// The key registrations the keyboard task was sent, in order.
+std::vector<std::string> KeyMessages()
+{
+    std::vector<std::string> out;
+    while (MsgHeader* m = L_MBOX_Receive(M_KEYB)) {
+        auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(m);
+        char b[96];
+        if (gm->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
+            auto* r = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(m);
+            snprintf(b, sizeof b, "take %d 0x%X usage %d state %d cursor %d repeat %d accel %d", (int)r->mailbox,
+                     (unsigned)r->keys, (int)r->usage, (int)r->state, (int)r->cursor_mode, (int)r->repeat,
+                     (int)r->accelerate);
+            out.push_back(b);
+        } else if (gm->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+            auto* u = reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(m);
+            snprintf(b, sizeof b, "give %d 0x%X", (int)u->mailbox, (unsigned)u->keys);
+            out.push_back(b);
+        }
+        H_MEMORY_vDumpMail(m);
+    }
+    return out;
+}
+
+std::vector<std::string> g_keysDuringImport;
+bool g_loadingDuringImport = false;
+
+} // namespace
+
+// While an import runs every key of the navigation task's mailbox is the
+// import's; however the import ends, the keys go back, and only those.
+TEST_F(ExchangeTest, ImportHoldsTheKeysUntilItEnds)
+{
+    H_DATABASE_bUpdateEverythingU32(FCID_TKBD, (U32)M_KEYB, P_NORMAL, D_MAILBOX, NULL, DB_NEVER_EXPIRES);
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnRefreshDirectory = [] {
+        g_keysDuringImport = KeyMessages();
+        g_loadingDuringImport = T_NAV_DATA_vGetMMCLoading() != FALSE;
+    };
+    T_NAV_vSetServices(&svc);
+    char held[2][96];
+    snprintf(held[0], sizeof held[0], "take %d 0x%X usage %d state %d cursor %d repeat 0 accel 0", (int)M_NAV, 0xFFEFu,
+             (int)REGISTER_DIALOG_BOX, (int)KEY_DOWN, (int)NOT_CURSOR_KEY);
+    snprintf(held[1], sizeof held[1], "take %d 0x%X usage %d state %d cursor %d repeat 1 accel 1", (int)M_NAV,
+             (unsigned)KEY_CURSOR, (int)REGISTER_DIALOG_BOX, (int)KEY_DOWN, (int)CURSOR_4);
+    const std::vector<std::string> during = {held[0], held[1]};
+    const std::vector<std::string> after = {"give " + std::to_string((int)M_NAV) + " 0xFFFF"};
+    struct Case {
+        const char* what;
+        std::function<void()> card;
+        const char* note;
+    } cases[] = {
+        {"new data", [&] { WriteCard("DATA.CWR", SlotRecord(1, Wpt("NEW", 2, 2))); },
+         "Loaded 0 tracks, 1 waypoints and 0 routes."},
+        {"nothing new", [&] { WriteCard("DATA.CWR", SlotRecord(1, Wpt("NEW", 2, 2))); }, "No new nav data found."},
+        {"card pulled while read",
+         [&] {
+             WriteCard("DATA.CWR", SlotRecord(1, Wpt("OTHER", 3, 3)));
+             mkdir((Folder() + "/001.CT").c_str(), 0777); // reads fail
+         },
+         "Nav data on MMC/SD card could not be read."},
+        {"no card", [&] { tsupport::RemoveTree(card); }, "No new nav data found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.card();
+        KeyMessages();
+        g_keysDuringImport.clear();
+        T_NAV_DATA_vDoImportFromMMC();
+        EXPECT_EQ(c.note, s_note);
+        EXPECT_TRUE(g_loadingDuringImport);
+        EXPECT_EQ(during, g_keysDuringImport);
+        EXPECT_EQ(after, KeyMessages());
+        EXPECT_FALSE(T_NAV_DATA_vGetMMCLoading());
+    }
+    // With no import running there is nothing of the import's to give back.
+    T_NAV_DATA_vStopDisplayMMCLoading();
+    EXPECT_EQ(std::vector<std::string>{}, KeyMessages());
+    H_DATABASE_vDeleteEntry(FCID_TKBD);
+}
+
+// A merge whose records cannot all be written to flash leaves the store as
+// it was, in memory and in flash, tracks included, and says so.
+TEST_F(ExchangeTest, MergeThatCannotBeWrittenChangesNothing)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    AddLinked(Wpt("MINE", 9, 9));
+    const auto before = Content();
+    const Snapshot tables = Snap();
+    std::map<std::string, std::vector<U8>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[e.path().string()] = Read(e.path().string());
+    // Every slot a new waypoint or group could take is blocked.
+    std::vector<std::string> blockers;
+    for (U32 s = 0; s < 40; s++) {
+        blockers.push_back(Path("wpts", s) + ".tmp");
+        ASSERT_EQ(0, mkdir(blockers.back().c_str(), 0777));
+    }
+    T_NAV_DATA_vDoImportFromMMC();
+    for (const std::string& b : blockers)
+        rmdir(b.c_str());
+    EXPECT_EQ("Could not save navigation data", s_note);
+    EXPECT_TRUE(T_NAV_DATA_sGetImportCounts().bSaveFailed);
+    EXPECT_TRUE(tables.slots == Snap().slots && tables.routes == Snap().routes && tables.tracks == Snap().tracks);
+    EXPECT_EQ(before, Content());
+    std::map<std::string, std::vector<U8>> filesAfter;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            filesAfter[e.path().string()] = Read(e.path().string());
+    EXPECT_TRUE(files == filesAfter);
+    Restart();
+    EXPECT_EQ(before, Content());
+
+    // Written through now.
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(2, T_NAV_DATA_sGetImportCounts().nTracks);
+    EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bSaveFailed);
+}
+

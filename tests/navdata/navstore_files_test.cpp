@@ -34,6 +34,7 @@ TEST_F(NavStoreTest, EmptyStartBuildsRootAtLowestSlotsAndLockBodyAtTop)
 
 TEST_F(NavStoreTest, FullStoreRoundTripsExactlyAndRefusesClearly)
 {
+    const U32 failures = T_NAV_NVRAM_u32GetWriteFailures(); // earlier tests' count
     U16 rootId = T_NAV_GROUP_DATA_nGetRootGroup();
     std::vector<U16> shared;
     for (U32 i = 0; i < 60; i++)
@@ -87,7 +88,7 @@ TEST_F(NavStoreTest, FullStoreRoundTripsExactlyAndRefusesClearly)
     }
     EXPECT_GT(added, 2700);
     EXPECT_GT(T_NAV_TWR_nGetGroupTotalCount() + added, 2980); // the separator and its margins stay free
-    EXPECT_EQ(T_NAV_NVRAM_u32GetWriteFailures(), 0u);
+    EXPECT_EQ(T_NAV_NVRAM_u32GetWriteFailures(), failures);
 
     Snapshot before = Snap();
     Restart();

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "navdata/t_nav_nvram_movinand_internal.h"
 
@@ -50,6 +51,24 @@ protected:
             out.insert(out.end(), b, b + NAV_ROUTE_BYTES);
         }
         return out;
+    }
+    // The shared part as the exchange sends it, and as an image.
+    struct SharedPart {
+        std::vector<U8> buffer = std::vector<U8>(NAV_SHARED_BUFFER_MAX);
+        U32 nSlots = 0, nRoutes = 0;
+        std::vector<WAYPOINT> slots;
+        std::vector<ROUTE> routes;
+    };
+    static SharedPart TakeSharedPart()
+    {
+        SharedPart p;
+        T_NAV_pGetGroupNavData(p.buffer.data());
+        p.nSlots = Be16(p.buffer.data() + 4), p.nRoutes = Be16(p.buffer.data() + 6);
+        for (U32 i = 0; i < p.nSlots; i++)
+            p.slots.push_back(*T_NAV_pGetWaypoint(i));
+        for (U32 i = 0; i < p.nRoutes; i++)
+            p.routes.push_back(*T_NAV_pGetRoute(i));
+        return p;
     }
     static U32 Crc(const std::vector<U8>& b) { return (U32)crc32(crc32(0L, Z_NULL, 0), b.data(), (uInt)b.size()); }
     static U32 Be32(const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; }
@@ -218,15 +237,8 @@ TEST_F(SharedDataTest, ReplacementsCutAtAnyStepLeaveTheOldSharedPartOrTheNewOne)
     };
     copyRoot(base);
     const auto baseStore = Stored();
-    std::vector<U8> buffer(NAV_SHARED_BUFFER_MAX);
-    T_NAV_pGetGroupNavData(buffer.data());
-    const U32 nSlots = Be16(buffer.data() + 4), nRoutes = Be16(buffer.data() + 6);
-    std::vector<WAYPOINT> slots(nSlots);
-    std::vector<ROUTE> routes(nRoutes);
-    for (U32 i = 0; i < nSlots; i++)
-        slots[i] = *T_NAV_pGetWaypoint(i);
-    for (U32 i = 0; i < nRoutes; i++)
-        routes[i] = *T_NAV_pGetRoute(i);
+    SharedPart part = TakeSharedPart();
+    auto& [buffer, nSlots, nRoutes, slots, routes] = part;
     ChangeSharedPart();
     copyRoot(changed);
 
@@ -294,6 +306,161 @@ TEST_F(SharedDataTest, ReplacementsCutAtAnyStepLeaveTheOldSharedPartOrTheNewOne)
     }
     std::filesystem::remove_all(base);
     std::filesystem::remove_all(changed);
+}
+
+// Not-shared items lying among the shared ones (below the highest shared
+// marks) belong to no shared part: a replacement does not delete them and a
+// restore does not put back what they were.
+TEST_F(SharedDataTest, NotSharedItemsAmongTheSharedOnesAreLeftAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    const U16 route2 = AddRoute(Rte("ROUTE2", {shared[4]}));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + route2)));
+    WAYPOINT mine = *T_NAV_pGetWaypoint(shared[1]);
+    mine.bWpNotShared = 1;
+    strcpy(mine.sName, "MINE");
+    ASSERT_TRUE(T_NAV_vSaveWaypoint(shared[1], &mine, FALSE, FALSE));
+    ROUTE own = *T_NAV_pGetRoute(route1);
+    own.bRtNotShared = 1;
+    ASSERT_TRUE(T_NAV_bSaveRoute(route1, &own, FALSE));
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    T_NAV_TWR_vStatisticRouteStore(TRUE);
+    ASSERT_EQ(T_NAV_s16GetMinLockWaypointIndex(), (S16)shared[1]);
+    ASSERT_GT(T_NAV_s16GetMaxShareWaypointIndex(), (S16)shared[1]);
+    ASSERT_EQ(T_NAV_s16GetMinLockRouteIndex(), (S16)route1);
+    ASSERT_GT(T_NAV_s16GetMaxShareRouteIndex(), (S16)route1);
+    ASSERT_TRUE(T_NAV_bBackupAllWaypointsRoutes());
+
+    // The slots below the first shared waypoint, and no routes.
+    ASSERT_LT(shared[0], shared[1]);
+    std::vector<WAYPOINT> slots(shared[0]);
+    for (U32 i = 0; i < slots.size(); i++)
+        slots[i] = *T_NAV_pGetWaypoint(i);
+    NAV_DATA_SPACE image{slots.data(), NULL, NULL, (U16)slots.size(), 0, 0};
+    const auto mineFile = Read(Path("wpts", shared[1])), ownFile = Read(Path("routes", route1));
+    EXPECT_TRUE(T_NAV_bReplaceSharedNavDataSpace(&image));
+    EXPECT_STREQ(T_NAV_pGetWaypoint(shared[1])->sName, "MINE");
+    EXPECT_EQ(Read(Path("wpts", shared[1])), mineFile);
+    EXPECT_TRUE(T_NAV_bRouteUsed(T_NAV_pGetRoute(route1)));
+    EXPECT_EQ(Read(Path("routes", route1)), ownFile);
+    for (U32 k : {0, 2, 3, 4}) {
+        EXPECT_EQ(T_NAV_pGetWaypoint(shared[k])->u8Status, WPT_STATUS_FREE) << k;
+        EXPECT_FALSE(Exists(Path("wpts", shared[k]))) << k;
+    }
+    for (U16 r : {route0, route2}) {
+        EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r))) << r;
+        EXPECT_FALSE(Exists(Path("routes", r))) << r;
+    }
+
+    // Changed since the backup: the restore keeps these as they are now.
+    strcpy(mine.sName, "MINE2");
+    ASSERT_TRUE(T_NAV_vSaveWaypoint(shared[1], &mine, FALSE, FALSE));
+    strcpy(own.sName, "OWN2");
+    ASSERT_TRUE(T_NAV_bSaveRoute(route1, &own, FALSE));
+    const auto mine2File = Read(Path("wpts", shared[1])), own2File = Read(Path("routes", route1));
+    EXPECT_TRUE(T_NAV_bRestoreAllWaypointsRoutes());
+    EXPECT_STREQ(T_NAV_pGetWaypoint(shared[1])->sName, "MINE2");
+    EXPECT_EQ(Read(Path("wpts", shared[1])), mine2File);
+    EXPECT_STREQ(T_NAV_pGetRoute(route1)->sName, "OWN2");
+    EXPECT_EQ(Read(Path("routes", route1)), own2File);
+    for (U32 k : {0, 2, 3, 4}) {
+        EXPECT_STREQ(T_NAV_pGetWaypoint(shared[k])->sName, ("SHARED" + std::to_string(k)).c_str());
+        EXPECT_TRUE(Exists(Path("wpts", shared[k]))) << k;
+    }
+    EXPECT_STREQ(T_NAV_pGetRoute(route2)->sName, "ROUTE2");
+    EXPECT_TRUE(Exists(Path("routes", route2)));
+    EXPECT_STREQ(T_NAV_pGetWaypoint(locked)->sName, "LOCKED");
+}
+
+std::string s_sharedNote;
+
+// Everything the store holds of its records: the tables, what is kept
+// beside them, and the files.
+struct Whole {
+    std::vector<U8> slots, routes, tracks;
+    std::vector<U16> hash;
+    std::vector<S32> marks;
+    std::map<std::string, std::vector<U8>> files;
+};
+
+// A replacement by an image, by received records and a restore, each with
+// the write of one of its records failing in turn: refused and reported,
+// with nothing changed in memory or flash, and the backup kept for another
+// try.
+TEST_F(SharedDataTest, AWriteFailingAtAnyRecordChangesNothing)
+{
+    T_NAV_SERVICES svc{};
+    svc.pfnSetNavUIRawNote = [](const char* t) { s_sharedNote = t; };
+    T_NAV_vSetServices(&svc);
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    SharedPart part = TakeSharedPart();
+    auto& [buffer, nSlots, nRoutes, slots, routes] = part;
+    // What each operation writes: every slot and route in use it puts back.
+    std::vector<std::string> writes;
+    for (U32 i = 0; i < nSlots; i++)
+        if (slots[i].u8Status != WPT_STATUS_FREE)
+            writes.push_back("wpts/" + std::to_string(i));
+    for (U32 i = 0; i < nRoutes; i++)
+        if (T_NAV_bRouteUsed(&routes[i]))
+            writes.push_back("routes/" + std::to_string(i));
+    ASSERT_GT(writes.size(), 5u);
+    ASSERT_TRUE(T_NAV_bBackupAllWaypointsRoutes());
+    auto now = [&] {
+        Whole w;
+        const Snapshot s = Snap();
+        w.slots = s.slots, w.routes = s.routes, w.tracks = s.tracks;
+        w.hash.assign(T_NAV_TWR_pu16GetWaypointsHash(), T_NAV_TWR_pu16GetWaypointsHash() + NAV_MAX_WAYPOINTS);
+        w.marks = {T_NAV_s16GetMaxShareWaypointIndex(), T_NAV_s16GetMinLockWaypointIndex(),
+                   T_NAV_s16GetMaxShareRouteIndex(), T_NAV_s16GetMinLockRouteIndex(),
+                   T_NAV_TWR_u16GetMaxUsedWaypoint()};
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+            if (e.is_regular_file())
+                w.files[std::filesystem::relative(e.path(), root).string()] = Read(e.path().string());
+        return w;
+    };
+    struct Case {
+        const char* what;
+        std::function<BOOLEAN()> run;
+    } cases[] = {
+        {"replace by an image",
+         [&] {
+             NAV_DATA_SPACE image{slots.data(), routes.data(), NULL, (U16)slots.size(), (U16)routes.size(), 0};
+             return T_NAV_bReplaceSharedNavDataSpace(&image);
+         }},
+        {"received records",
+         [&] {
+             const U8* rec = buffer.data() + NAV_SHARED_HEAD_BYTES;
+             return T_NAV_vStoreAllSyncedGroupNavDataReceived(rec, nSlots, rec + nSlots * NAV_WAYPOINT_BYTES, nRoutes);
+         }},
+        {"restore", [] { return T_NAV_bRestoreAllWaypointsRoutes(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChangeSharedPart();
+        for (const std::string& w : writes) {
+            SCOPED_TRACE("the write of " + w + " fails");
+            const Whole before = now();
+            const std::string blocker = root + "/" + w + ".tmp";
+            ASSERT_EQ(0, mkdir(blocker.c_str(), 0777));
+            s_sharedNote.clear();
+            EXPECT_FALSE(c.run());
+            rmdir(blocker.c_str());
+            EXPECT_EQ(s_sharedNote, "Could not save navigation data");
+            const Whole after = now();
+            EXPECT_TRUE(before.slots == after.slots && before.routes == after.routes && before.tracks == after.tracks)
+                << "tables";
+            EXPECT_TRUE(before.hash == after.hash) << "slot hashes";
+            EXPECT_EQ(before.marks, after.marks);
+            EXPECT_TRUE(before.files == after.files) << "files";
+            EXPECT_FALSE(T_NAV_bBackupAllWaypointsRoutes()) << "the backup is still held";
+        }
+        EXPECT_TRUE(c.run());
+        Restart();
+        EXPECT_STREQ(T_NAV_pGetWaypoint(shared[0])->sName, "SHARED0");
+        EXPECT_STREQ(T_NAV_pGetRoute(route1)->sName, "ROUTE1");
+    }
+    EXPECT_TRUE(T_NAV_bBackupAllWaypointsRoutes()) << "the restore that went through used the backup up";
+    T_NAV_bRestoreAllWaypointsRoutes();
 }
 
 } // namespace

@@ -225,6 +225,31 @@ TEST_F(CursorTest, FirstPressStartsAtTheBoat)
     EXPECT_NEAR(1.0f, GetF(FCID_ICBD), 0.01f);
 }
 
+bool g_activeDuringImport = true, g_refusedDuringImport = false;
+
+// While a card import holds the navigation task's keys, a key that reaches
+// the task is refused and does nothing.
+TEST_F(CursorTest, KeysAreRefusedWhileACardImportRuns)
+{
+    const std::string devroot = root + "/devroot"; // no card in either slot
+    mkdir(devroot.c_str(), 0777);
+    setenv("TARROW_DEVROOT", devroot.c_str(), 1);
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnRefreshDirectory = [] {
+        Took(SEMA_KEYCLICK_BAD);
+        Press(CURSOR_NORTH, 1);
+        g_activeDuringImport = Active();
+        g_refusedDuringImport = Took(SEMA_KEYCLICK_BAD);
+    };
+    T_NAV_vSetServices(&svc);
+    T_NAV_DATA_vDoImportFromMMC();
+    unsetenv("TARROW_DEVROOT");
+    EXPECT_FALSE(g_activeDuringImport);
+    EXPECT_TRUE(g_refusedDuringImport);
+    Press(CURSOR_NORTH, 1);
+    EXPECT_TRUE(Active()) << "the keys act again once the import ended";
+}
+
 TEST_F(CursorTest, MovingEastAcrossTheAntimeridianWraps)
 {
     PlaceCursor(NV_HALF_WORLD_MM - 3, 0);

@@ -13,6 +13,7 @@
 #include "core/h_items.h"
 #include "link_support.h"
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_data_internal.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/navstore_set.h"
@@ -162,6 +163,32 @@ TEST_F(PccNavSetTest, BrokenOffOrDamagedSetLeavesTheStoreAndIsRefused)
         EXPECT_EQ(Names(), names) << c.what;
         EXPECT_EQ(Files(), files) << c.what;
     }
+}
+
+int g_allocsLeft = 0;
+void* FailingStreamAlloc(size_t n) { return --g_allocsLeft == 0 ? NULL : malloc(n); }
+
+// A stream whose memory cannot be had is refused, not sent as an empty set.
+TEST_F(PccNavSetTest, StreamWithoutMemoryIsRefused)
+{
+    AddLinked(Wpt("NEW1", 100, 200));
+    for (const char* line : {"#e\r", "#g\r"}) {
+        for (int failing : {1, 2}) {
+            SCOPED_TRACE(std::string(line, 2) + ", allocation " + std::to_string(failing) + " fails");
+            PurgeQueues();
+            g_allocsLeft = failing;
+            tnavdata::g_pfnStreamAlloc = FailingStreamAlloc;
+            PeerSend(std::string(line));
+            auto done = std::async(std::launch::async, [] { T_PCC_bProcessInput(); });
+            const Bytes heard = PeerRead(6);
+            EXPECT_EQ(heard, kNak);
+            if (heard != kNak)
+                PeerSend(Bytes{XMODEM_CAN, XMODEM_CAN}); // a transfer was started: end it
+            done.get();
+            tnavdata::g_pfnStreamAlloc = NULL;
+        }
+    }
+    EXPECT_FALSE(Stream().empty()) << "the stream is not left busy";
 }
 
 } // namespace

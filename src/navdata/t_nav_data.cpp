@@ -1124,16 +1124,35 @@ namespace {
 U32 sharedSlotCount() { return (U32)std::clamp<S32>(T_NAV_s16GetMaxShareWaypointIndex() + 1, 0, NAV_MAX_WAYPOINTS); }
 U32 sharedRouteCount() { return (U32)std::clamp<S32>(T_NAV_s16GetMaxShareRouteIndex() + 1, 0, NAV_MAX_ROUTES); }
 
-U32 hashStore(U32 nSlots, U32 nRoutes)
+bool notSharedSlot(const WAYPOINT& w) { return w.u8Status != WPT_STATUS_FREE && w.bWpNotShared; }
+bool notSharedRoute(const ROUTE& r) { return T_NAV_bRouteUsed(&r) && r.bRtNotShared; }
+
+// A record as the store holds it; with bShared, an item the user keeps to
+// this unit is a free record, so it never leaves the unit in a shared part.
+void encodeSlot(U32 i, bool bShared, U8* p)
+{
+    const WAYPOINT* w = T_NAV_pGetWaypointEX(NULL, i);
+    static const WAYPOINT kFree{};
+    T_NAV_DATA_vEncodeSlot(bShared && notSharedSlot(*w) ? &kFree : w, p);
+}
+
+void encodeRoute(U32 i, bool bShared, U8* p)
+{
+    const ROUTE* r = T_NAV_pGetRouteEX(NULL, i);
+    static const ROUTE kFree{};
+    T_NAV_DATA_vEncodeRoute(bShared && notSharedRoute(*r) ? &kFree : r, p);
+}
+
+U32 hashStore(U32 nSlots, U32 nRoutes, bool bShared)
 {
     uLong crc = crc32(0L, Z_NULL, 0);
     U8 b[NAV_ROUTE_BYTES];
     for (U32 i = 0; i < nSlots; i++) {
-        T_NAV_DATA_vEncodeSlot(T_NAV_pGetWaypointEX(NULL, i), b);
+        encodeSlot(i, bShared, b);
         crc = crc32(crc, b, NAV_WAYPOINT_BYTES);
     }
     for (U32 i = 0; i < nRoutes; i++) {
-        T_NAV_DATA_vEncodeRoute(T_NAV_pGetRouteEX(NULL, i), b);
+        encodeRoute(i, bShared, b);
         crc = crc32(crc, b, NAV_ROUTE_BYTES);
     }
     return (U32)crc;
@@ -1146,9 +1165,9 @@ U8* writeSharedBuffer(U8* pBuffer)
     const U32 nSlots = sharedSlotCount(), nRoutes = sharedRouteCount();
     U8* p = pBuffer + NAV_SHARED_HEAD_BYTES;
     for (U32 i = 0; i < nSlots; i++, p += NAV_WAYPOINT_BYTES)
-        T_NAV_DATA_vEncodeSlot(T_NAV_pGetWaypointEX(NULL, i), p);
+        encodeSlot(i, true, p);
     for (U32 i = 0; i < nRoutes; i++, p += NAV_ROUTE_BYTES)
-        T_NAV_DATA_vEncodeRoute(T_NAV_pGetRouteEX(NULL, i), p);
+        encodeRoute(i, true, p);
     putBe32(pBuffer, T_NAV_u32HashAllSharedNavDataInBuffer(pBuffer + NAV_SHARED_HEAD_BYTES));
     putBe16(pBuffer + 4, (U16)nSlots);
     putBe16(pBuffer + 6, (U16)nRoutes);
@@ -1173,9 +1192,6 @@ void putRoute(U32 i, const ROUTE* r)
     else
         T_NAV_vDeleteRouteSlot(i);
 }
-
-bool notSharedSlot(const WAYPOINT& w) { return w.u8Status != WPT_STATUS_FREE && w.bWpNotShared; }
-bool notSharedRoute(const ROUTE& r) { return T_NAV_bRouteUsed(&r) && r.bRtNotShared; }
 
 // The shared part of the store becomes the given slots and routes, from 0
 // up; what lay beyond them up to the old highest shared marks goes. Items
@@ -1235,13 +1251,13 @@ void freeBackup()
 U32 T_NAV_u32HashAllSharedNavData(void)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
-    return hashStore(sharedSlotCount(), sharedRouteCount());
+    return hashStore(sharedSlotCount(), sharedRouteCount(), true);
 }
 
 U32 T_NAV_u32HashAllNavData(void)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
-    return hashStore(NAV_MAX_WAYPOINTS, NAV_MAX_ROUTES);
+    return hashStore(NAV_MAX_WAYPOINTS, NAV_MAX_ROUTES, false);
 }
 
 U32 T_NAV_u32HashAllSharedNavDataInBuffer(const U8* pRecords)

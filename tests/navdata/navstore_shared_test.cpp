@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -329,6 +330,27 @@ TEST_F(SharedDataTest, NotSharedItemsAmongTheSharedOnesAreLeftAlone)
     ASSERT_GT(T_NAV_s16GetMaxShareWaypointIndex(), (S16)shared[1]);
     ASSERT_EQ(T_NAV_s16GetMinLockRouteIndex(), (S16)route1);
     ASSERT_GT(T_NAV_s16GetMaxShareRouteIndex(), (S16)route1);
+
+    // What the unit sends of its shared part carries them as free records,
+    // and its hash is the hash of what it sends.
+    {
+        std::vector<U8> buffer(NAV_SHARED_BUFFER_MAX, 0xEE);
+        T_NAV_pGetGroupNavData(buffer.data());
+        const U8* recs = buffer.data() + NAV_SHARED_HEAD_BYTES;
+        const U32 nSlots = Be16(buffer.data() + 4);
+        const WAYPOINT freeSlot{};
+        const ROUTE freeRoute{};
+        U8 want[NAV_ROUTE_BYTES];
+        T_NAV_DATA_vEncodeSlot(&freeSlot, want);
+        EXPECT_TRUE(std::equal(want, want + NAV_WAYPOINT_BYTES, recs + shared[1] * NAV_WAYPOINT_BYTES));
+        T_NAV_DATA_vEncodeSlot(T_NAV_pGetWaypoint(shared[0]), want);
+        EXPECT_TRUE(std::equal(want, want + NAV_WAYPOINT_BYTES, recs + shared[0] * NAV_WAYPOINT_BYTES));
+        T_NAV_DATA_vEncodeRoute(&freeRoute, want);
+        EXPECT_TRUE(std::equal(want, want + NAV_ROUTE_BYTES, recs + nSlots * NAV_WAYPOINT_BYTES + route1 * NAV_ROUTE_BYTES));
+        const std::string mineName = "MINE";
+        EXPECT_EQ(std::search(buffer.begin(), buffer.end(), mineName.begin(), mineName.end()), buffer.end());
+        EXPECT_EQ(Be32(buffer.data()), T_NAV_u32HashAllSharedNavData());
+    }
     ASSERT_TRUE(T_NAV_bBackupAllWaypointsRoutes());
 
     // The slots below the first shared waypoint, and no routes.

@@ -228,10 +228,12 @@ CACHE_BLOCK* TakeBlock()
     return b;
 }
 
-// Lock held. Makes the block of (slot, address) the most recent one and the
-// calling thread's memo; the address lies inside the file.
-ERRORCODE LoadBlock(U32 slot, U32 address)
+// Lock held. Makes the block of the context's address the most recent one and
+// the calling thread's memo; the address lies inside the file. A card gone or
+// a file cut short is a status here, never a jump to the recovery point.
+ERRORCODE U_CHART_CACHE_vLoadBlock(const CHARTCONTEXT2* c)
 {
+    const U32 slot = (U32)c->ChartId, address = c->Address;
     FILE_CONTROL& f = s_sFileControl[slot];
     const U32 base = address & ~OFFSET_MASK;
     CACHE_BLOCK* b = f.pHashEntry[(address >> U_CHART_CACHE_BLOCK_SHIFT) & (U_CHART_CACHE_CHAINS - 1)];
@@ -313,7 +315,7 @@ ERRORCODE Prepare(const CHARTCONTEXT2* c)
     if (m.u32Slot == slot && c->Address - m.u32Base < m.u32Length &&
         m.u32Gen == g_U_CHART_CACHE_u32Gen.load(std::memory_order_acquire))
         return CH2_STATUS_SUCCESS;
-    return LoadBlock(slot, c->Address);
+    return U_CHART_CACHE_vLoadBlock(c);
 }
 
 inline bool MemoHit(const CHARTCONTEXT2* c, U32 nBytes, const UCHAR** pp)

@@ -169,12 +169,14 @@ void UnlinkChain(CACHE_BLOCK* b)
 }
 
 thread_local bool t_bQuietBeyond = false;
+std::atomic<U32> s_u32Refusals{0};
 
 void MarkBeyond(U32 slot, U32 address)
 {
     FILE_CONTROL& f = s_sFileControl[slot];
     if (!f.bUnusable) {
         f.bUnusable = true;
+        s_u32Refusals.fetch_add(1);
         Invalidate(slot);
         if (!t_bQuietBeyond)
             log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address,
@@ -625,6 +627,13 @@ BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot)
     return f != nullptr && !f->bUnusable && !f->bGone ? TRUE : FALSE;
 }
 
+BOOLEAN U_CHART_CACHE_bIsChartRefused(S32 s32Slot)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr && f->bUnusable && !f->bGone ? TRUE : FALSE;
+}
+
 void U_CHART_CACHE_vQuietBeyond(BOOLEAN bQuiet) { t_bQuietBeyond = bQuiet != FALSE; }
 
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
@@ -635,10 +644,18 @@ void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
     FILE_CONTROL& f = s_sFileControl[s32Slot];
     if (!f.bUnusable) {
         f.bUnusable = true;
+        s_u32Refusals.fetch_add(1);
         Invalidate((U32)s32Slot);
         log_me("charts: %s refused, not used", f.cFileName);
     }
 }
+
+BOOLEAN U_CHART_CACHE_bIsDamage(ERRORCODE e)
+{
+    return e == CH2_STATUS_BEYOND_FILE || e == CH2_STATUS_BAD_RECORD || e == CH2_STATUS_NO_MAP_HEADER ? TRUE : FALSE;
+}
+
+U32 U_CHART_CACHE_u32Refusals(void) { return s_u32Refusals.load(); }
 
 char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName)
 {

@@ -455,8 +455,17 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
     const S32 view = (S32)U_VIEW_eCurrentView();
     const bool bMainType = eChartType == CHART_TYPE_MAIN;
     if (mode == CSM_VANTELOBASEMAP) {
-        L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
-        U_CHART_GENERIC_vRenderChart(pNVI, bMainType && view == kViewChartPlusChart ? TRUE : FALSE);
+        {
+            L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
+            e = U_CHART_GENERIC_vRenderChart(pNVI, bMainType && view == kViewChartPlusChart ? TRUE : FALSE);
+        }
+        // A view the base map placed only in part, or not at all, is shown
+        // as far as it goes but never taken for a finished image.
+        if (e != T_CHART_STATUS_DONE) {
+            if (s_Window.LayerCodeCallback != nullptr)
+                s_Window.LayerCodeCallback(&s_Window, kFinalLayerCode);
+            return CH2_bIsError(e) ? e : T_CHART_STATUS_ABORTED;
+        }
     } else if (mode == CSM_SHOALBOOK || U_CHART_GENERIC_bIsPOSMode()) {
         L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
         e = U_CHART_GENERIC_vRenderChart(

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "basemap/zuz_map_units.h"
 #include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_deco.h"
@@ -632,6 +633,46 @@ protected:
     }
     std::string m_app;
 };
+
+// Zoomed out near and past 80 N, where the base map converts no further (the
+// chart's own y limit holds the pane's centre there): the pane shows the base
+// map within those latitudes and the chart's background past them, and it is
+// never reported drawn whole, nor its image kept as complete.
+TEST_F(ChartAndBaseMap, FarNorthZoomedOutTheBaseMapIsDrawnWithinItsLatitudesAndNeverCalledWhole)
+{
+    const COLOR background = gCOLOR_pcolColorTable[100];
+    for (double lat : {79.5, 81.0, 83.0, 85.0}) {
+        SCOPED_TRACE(lat);
+        testing::internal::CaptureStdout();
+        SetUpCharts(FALSE);
+        const POSITION pos{lat, 9.43};
+        POINT mm{};
+        ASSERT_EQ(Quillon::fnv_DegrToMeter(&pos, &mm), Quillon::kZuzUnitsOk);
+        PutS(FCID_ILAT, mm.y);
+        PutS(FCID_ILON, mm.x);
+        PutS(FCID_SNCS, 22);
+        T_CHART_vFreeAll();
+        Turns(3, 22);
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_VANTELOBASEMAP);
+        EXPECT_EQ(log.find("drawn whole"), std::string::npos) << log;
+        EXPECT_NE(LastShown(log).find("main pane drawn in part at scale 22 (base map"), std::string::npos) << log;
+        POINT centre{mm.x, std::min(mm.y, T_CHART_MAX_Y_MM)}, rel{};
+        char path[64] = "";
+        U_CHART_GENERIC_vGetCurrentPathName(path);
+        const CHART_IMAGE* img =
+            T_CHART_pGetChartImage(&centre, 0, 22, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
+        ASSERT_NE(img, nullptr) << "nothing drawn";
+        EXPECT_FALSE(img->bRenderComplete);
+        // The pane's lowest row lies within the latitudes, drawn; past 80 N its
+        // top row lies past them, left as the chart's background.
+        EXPECT_NE(*G_BITMAP_pcolLogical(&bmp, SCREEN_WIDTH / 2, 2), background);
+        if (lat > 80)
+            EXPECT_EQ(*G_BITMAP_pcolLogical(&bmp, SCREEN_WIDTH / 2, SCREEN_HEIGHT - 3), background);
+        else
+            EXPECT_NE(*G_BITMAP_pcolLogical(&bmp, SCREEN_WIDTH / 2, SCREEN_HEIGHT - 3), background);
+    }
+}
 
 // A card whose chart file is damaged in slot 0: the chart that cannot be drawn
 // is named once and the base map shows under the boat, not the world chart's

@@ -583,6 +583,10 @@ void AfterRefusal()
 {
     s_u32RefusalsSeen = U_CHART_CACHE_u32Refusals();
     T_CHART_vDropImagesOfRefusedCharts();
+    // The panes' saved copies may hold it too.
+    St()->stateMain.bInvalidateSavedBitmap = TRUE;
+    St()->stateLeft.bInvalidateSavedBitmap = TRUE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
     T_CHART_vSourceAfterRefusal();
 }
 

@@ -327,6 +327,17 @@ TEST_F(ChartOnScreen, TheImagesOfARefusedChartAreNotShownAgain)
     ASSERT_NE(drawn, nullptr);
     ASSERT_TRUE(drawn->bRenderComplete);
     const SINT first = drawn->MapContext.sMapHeader.iChartDeviceId;
+    // Shown, and kept as the pane's saved copy.
+    calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
+             T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
+             T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
+    T_CHART_VIEW_vSetCalls(&calls);
+    PutS(FCID_SNCS, 17);
+    testing::internal::CaptureStdout();
+    Screen();
+    T_CHART_vDrawChartView(&bmp, &ws);
+    const std::string first17 = testing::internal::GetCapturedStdout();
+    ASSERT_NE(first17.find("drawn whole at scale 17 (chart card"), std::string::npos) << first17;
 
     // At the next scale the same chart's drawing fails on its data.
     g_broken = BrokenChart{};
@@ -340,15 +351,12 @@ TEST_F(ChartOnScreen, TheImagesOfARefusedChartAreNotShownAgain)
     const CHART_IMAGE* again = lookup(17);
     EXPECT_TRUE(again == nullptr || again->MapContext.sMapHeader.iChartDeviceId != first)
         << "an image of the refused chart chosen again";
-    PutS(FCID_SNCS, 17);
+    // The pane's saved copy of it goes too: the pane is drawn anew, in part
+    // until the other chart is drawn.
     Screen();
-    calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
-             T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
-             T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
-    T_CHART_VIEW_vSetCalls(&calls);
     T_CHART_vDrawChartView(&bmp, &ws);
     const std::string before = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(before.find("drawn whole at scale 17 (chart card"), std::string::npos) << before;
+    EXPECT_NE(before.find("main pane drawn in part at scale 17 (chart card"), std::string::npos) << before;
 
     // The other chart, drawn at 17, is the one shown whole.
     testing::internal::CaptureStdout();

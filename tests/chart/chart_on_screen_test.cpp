@@ -138,6 +138,26 @@ protected:
         ws.drawWindowType = SPLIT_FULL_WINDOW;
         ws.drawWindow = {0, SCREEN_HEIGHT - 1, SCREEN_WIDTH - 1, 0};
     }
+    // The card task's report of slot 0, and the charts set up after it.
+    static void ReloadWithCard(BOOLEAN bCard)
+    {
+        H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, bCard, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        T_CHART_vEstablishChartTypesInSlots(FALSE);
+        H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+        T_CHART_vReloadCharts(0);
+    }
+    // The card's chart and a copy of it beside it, both set up; the boat on them.
+    void TwoChartsOnTheCard()
+    {
+        {
+            std::ifstream in(m_dev.Card(0, "RUDIRARA/CHARTS/TESTCARD.NV2"), std::ios::binary);
+            std::ofstream out(m_dev.Card(0, "RUDIRARA/CHARTS/SECOND.NV2"), std::ios::binary);
+            out << in.rdbuf();
+        }
+        ReloadWithCard(TRUE);
+        ASSERT_EQ(T_CHART_pState()->nNumCharts, 2);
+        Boat();
+    }
     size_t Count(COLOR c) const
     {
         size_t n = 0;
@@ -254,17 +274,7 @@ ERRORCODE DrawFailingOnFirstChart(PLTK_WINDOWINFO* wl, MAPCONTEXT2* pMap, RESOUR
 // refused once, named once, and the redraw shows the other one.
 TEST_F(ChartOnScreen, AChartThatFailsToDrawGivesWayToTheNextAtTheRedraw)
 {
-    {
-        std::ifstream in(m_dev.Card(0, "RUDIRARA/CHARTS/TESTCARD.NV2"), std::ios::binary);
-        std::ofstream out(m_dev.Card(0, "RUDIRARA/CHARTS/SECOND.NV2"), std::ios::binary);
-        out << in.rdbuf();
-    }
-    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    T_CHART_vEstablishChartTypesInSlots(FALSE);
-    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
-    T_CHART_vReloadCharts(0);
-    ASSERT_EQ(T_CHART_pState()->nNumCharts, 2);
-    Boat();
+    ASSERT_NO_FATAL_FAILURE(TwoChartsOnTheCard());
     g_broken = BrokenChart{};
     T_CHART_vSetDrawLayerFunction(DrawFailingOnFirstChart);
 
@@ -301,17 +311,7 @@ TEST_F(ChartOnScreen, AChartThatFailsToDrawGivesWayToTheNextAtTheRedraw)
 // is.
 TEST_F(ChartOnScreen, TheImagesOfARefusedChartAreNotShownAgain)
 {
-    {
-        std::ifstream in(m_dev.Card(0, "RUDIRARA/CHARTS/TESTCARD.NV2"), std::ios::binary);
-        std::ofstream out(m_dev.Card(0, "RUDIRARA/CHARTS/SECOND.NV2"), std::ios::binary);
-        out << in.rdbuf();
-    }
-    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    T_CHART_vEstablishChartTypesInSlots(FALSE);
-    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
-    T_CHART_vReloadCharts(0);
-    ASSERT_EQ(T_CHART_pState()->nNumCharts, 2);
-    Boat();
+    ASSERT_NO_FATAL_FAILURE(TwoChartsOnTheCard());
     POINT boat{};
     ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_ILON, &boat.x, nullptr, nullptr));
     ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_ILAT, &boat.y, nullptr, nullptr));
@@ -411,10 +411,7 @@ TEST_F(ChartOnScreen, OnlyTheFileWhoseDataIsDamagedIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         T_CHART_vFreeAll();
-        H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-        T_CHART_vEstablishChartTypesInSlots(FALSE);
-        H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
-        T_CHART_vReloadCharts(0);
+        ReloadWithCard(TRUE);
         Boat();
         PutU(FCID_SCDL, 3); // the guide is drawn at the full detail only
         SINT chart = -1;
@@ -580,10 +577,7 @@ protected:
     // The charts set up with or without the card, the boat at 47.67 N 9.43 E.
     void SetUpCharts(BOOLEAN bCard)
     {
-        H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, bCard, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-        T_CHART_vEstablishChartTypesInSlots(FALSE);
-        H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
-        T_CHART_vReloadCharts(0);
+        ReloadWithCard(bCard);
         Boat();
         calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
                  T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,

@@ -158,11 +158,10 @@ bool LayersHoldTogether(SINT chartId, const MAPHEADER2& header)
     memset(&map, 0, sizeof map);
     memset(&layer, 0, sizeof layer);
     map.sRecordContext.sChartContext.ChartId = chartId;
-    const MAPHEADER2& h = header;
-    ch2_SetMapHeader(&map, &h);
+    ch2_SetMapHeader(&map, &header);
     // The whole map is the view, so no group of layers is passed over.
-    map.sMapView.sLeftBottomInMM = POINT{h.slLeftInMercatorMeters, h.slBottomInMercatorMeters};
-    map.sMapView.sRightTopInMM = POINT{h.slRightInMercatorMeters, h.slTopInMercatorMeters};
+    map.sMapView.sLeftBottomInMM = POINT{header.slLeftInMercatorMeters, header.slBottomInMercatorMeters};
+    map.sMapView.sRightTopInMM = POINT{header.slRightInMercatorMeters, header.slTopInMercatorMeters};
     ERRORCODE e = ch2_CountLayers(&map);
     // A map without layer records draws nothing and reads no further.
     if (map.usNumberOfLayers == 0 && !CH2_bIsError(e))

@@ -41,8 +41,7 @@ when it has it (a name it lacks there comes from the card's first language).
   --map I         map I (0 to 63) of the card, which must hold the position
                   (default: the finest map holding it)
   --zoom P        the view's zoom power (0 to 31; default: the map's own scale,
-                  one card unit a pixel, zoomed out as far as needed for a zoom
-                  level of 0 or more, where the card's objects show)
+                  one card unit a pixel)
 
 Attribute values the engine cannot read are left out of the sentences and
 counted on stderr.
@@ -203,21 +202,6 @@ ERRORCODE SetUpMap(MAPCONTEXT2* m, const MAPHEADER2& h, POINT centre, SINT power
     return ch2_CountLayers(m);
 }
 
-// The map's own scale is the power where a card unit is a view pixel. On a fine map
-// that view's zoom level is below 0, where the zoom filter hides every object the
-// card has (their levels start at 0): zoom out until the level is 0, as far as the
-// map allows.
-ERRORCODE SetUpMapAtItsScale(MAPCONTEXT2* m, const MAPHEADER2& h, POINT centre)
-{
-    const SINT limit = h.sEnvLim.iMaxOvz + h.sEnvLim.iMaxScale < h.iMaxScale
-                           ? h.sEnvLim.iMaxOvz + h.sEnvLim.iMaxScale
-                           : h.iMaxScale;
-    ERRORCODE e = SetUpMap(m, h, centre, CH2_MAX_OVZ);
-    for (SINT p = CH2_MAX_OVZ + 1; !CH2_bIsError(e) && m->sChartView.iZoomLevel < 0 && p <= limit; p++)
-        e = SetUpMap(m, h, centre, p);
-    return e;
-}
-
 const char* CardLanguage(SINT language)
 {
     static const char* const codes[] = {"EN", "FR", "ES", "DE", "IT"};
@@ -316,7 +300,8 @@ int main(int argc, char** argv)
     if (mapIndex >= dir.iNumOfMaps || !ch2_IsMapUsable(&headers[mapIndex]) || !Holds(headers[mapIndex], at))
         return Fail("that map does not hold the position");
     static MAPCONTEXT2 map;
-    e = power < 0 ? SetUpMapAtItsScale(&map, headers[mapIndex], at) : SetUpMap(&map, headers[mapIndex], at, power);
+    // Without a power: the map's own scale, where a card unit is a view pixel.
+    e = SetUpMap(&map, headers[mapIndex], at, power < 0 ? CH2_MAX_OVZ : power);
     if (CH2_bIsError(e))
         return Fail("map set-up", e);
 

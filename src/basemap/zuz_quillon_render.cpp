@@ -26,6 +26,7 @@ namespace {
 constexpr double kHalfMMM = 524288.0;             // half of 2^20
 constexpr double kOffsetMMM = 1048576.0;          // 2^20
 constexpr double kWorldEdgeQMM = 20038300.0;      // half a circumference in QuillonMM
+constexpr double kConvertibleQMM = 15433198.0;    // the farthest y that converts back to degrees
 constexpr double kQMMPerVMMScale = 6082904.815673828; // 6378388 x 10^6 / 2^20
 constexpr int kFrameColorEntry = 37; // system colour table: where no tile paints
 
@@ -145,11 +146,14 @@ BOOLEAN ZuzFile_FindBoundaries(U_CHART_GENERIC_ChartInstance_VBTestChartData* in
     (void)fnv_MeterToDegr(&inst->ptCenterMM, &center);
     (void)fnv_MeterToDegr(&offsetCenter, &offset);
 
-    // Left and right edges stay within the world, so they convert and keep
-    // their meaning; top and bottom beyond the convertible latitudes fail.
+    // Left and right edges stay within the world, top and bottom within the
+    // latitudes that convert back: a view reaching past them is bounded by
+    // its part inside. Only a centre outside them fails.
     double left = std::fmax(x - halfWidth, -kWorldEdgeQMM);
     double right = std::fmin(x + halfWidth, kWorldEdgeQMM);
-    S32 l = EdgeToS32(left), r = EdgeToS32(right), t = EdgeToS32(y + halfHeight), b = EdgeToS32(y - halfHeight);
+    double top = std::fmin(y + halfHeight, kConvertibleQMM);
+    double bottom = std::fmax(y - halfHeight, -kConvertibleQMM);
+    S32 l = EdgeToS32(left), r = EdgeToS32(right), t = EdgeToS32(top), b = EdgeToS32(bottom);
 
     struct Corner {
         const char* name;

@@ -3,9 +3,10 @@
 #include "basemap/zuz_quillon_interface.h"
 #include "graphics/g_polygonfill.h"
 
-// Computes the view edges and centre from ptCenterMM, nPixelsPerMMM and Bitmap.
+// Computes the view edges and centre from ptCenterMM, nPixelsPerMMM and Bitmap;
+// the top and bottom edges are held within the latitudes that convert back.
 // FALSE (the fields keep their previous values) for a scale of 0 or less or a
-// view that does not convert.
+// centre that does not convert.
 BOOLEAN ZuzFile_FindBoundaries(U_CHART_GENERIC_ChartInstance_VBTestChartData* inst);
 // Draws areas and lines into pBitmap and fills the text styles and render items.
 // A file set that fails to draw leaves the frame colour only and no items; a tile

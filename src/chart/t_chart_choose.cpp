@@ -226,11 +226,6 @@ ERRORCODE T_CHART_eChooseView(CHART_FILETYPE eChartFileType, S32 nChartScale, co
     if (pptCenterRel != nullptr)
         T_CHART_vConvertMMtoRelPixel(pMapContext, &C, pptCenterRel);
     ch2_CalcChartView(pMapContext);
-    // A fine map at a fine range lies below the card's first zoom level, where
-    // the zoom filter would pass none of its objects: they are drawn and found
-    // as at that first level.
-    if (pMapContext->sChartView.iZoomLevel < 0)
-        pMapContext->sChartView.iZoomLevel = 0;
     // A synthetic or damaged map may have no layer records; the view stays usable.
     (void)ch2_CountLayers(pMapContext);
     return T_CHART_STATUS_DONE;

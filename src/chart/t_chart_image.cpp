@@ -7,6 +7,7 @@
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_scale.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_shoalbook.h"
 #include "chartengine/ch2_zoom.h"
@@ -92,6 +93,14 @@ void EnsureReady()
     FreeAllLocked();
 }
 
+// An image of a card chart that has been refused since it was drawn: its
+// chart is never shown again, whatever the image's path or completeness.
+bool DrawnFromRefusedChart(const CHART_IMAGE* p)
+{
+    return U_CHART_GENERIC_eGetChartSourceMode() == CSM_NORMAL &&
+           U_CHART_CACHE_bIsChartRefused(p->MapContext.sMapHeader.iChartDeviceId);
+}
+
 void Unlink(CHART_IMAGE* p)
 {
     if (p->pNewer != nullptr)
@@ -114,6 +123,16 @@ void PushNewest(CHART_IMAGE* p)
     s_pNewest = p;
     if (s_pOldest == nullptr)
         s_pOldest = p;
+}
+
+// Caller holds the mutex; p is in the in-use list.
+void ReturnLocked(CHART_IMAGE* p)
+{
+    Unlink(p);
+    p->pNewer = nullptr;
+    p->s32SfsSequenceNo = 0;
+    p->pOlder = s_pUnused;
+    s_pUnused = p;
 }
 
 struct Margins {
@@ -257,11 +276,19 @@ void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* p)
     EnsureReady();
     if (p == nullptr || s_pNewest == nullptr)
         return;
-    Unlink(p);
-    p->pNewer = nullptr;
-    p->s32SfsSequenceNo = 0;
-    p->pOlder = s_pUnused;
-    s_pUnused = p;
+    ReturnLocked(p);
+}
+
+void T_CHART_vDropImagesOfRefusedCharts(void)
+{
+    Lock lock;
+    EnsureReady();
+    for (CHART_IMAGE* p = s_pNewest; p != nullptr;) {
+        CHART_IMAGE* older = p->pOlder;
+        if (DrawnFromRefusedChart(p))
+            ReturnLocked(p);
+        p = older;
+    }
 }
 
 CHART_IMAGE* T_CHART_pTakeChartImage(void)
@@ -310,7 +337,8 @@ CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 
         if (bHasOffset && nDiff > 20)
             continue;
         if (strncmp(ChartPathString, p->PathID, sizeof p->PathID) != 0 || p->nChartScale != nChartScale ||
-            !p->bChartView || p->DepthweaveTransparency != ChartTransparency || p->Chart_Type != eType)
+            !p->bChartView || p->DepthweaveTransparency != ChartTransparency || p->Chart_Type != eType ||
+            DrawnFromRefusedChart(p))
             continue;
         if (pBest != nullptr &&
             !(p->bRenderComplete && (p->nSuitability > pBest->nSuitability || nDiff < nBestDiff)))

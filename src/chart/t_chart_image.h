@@ -10,6 +10,10 @@
 void T_CHART_vFreeAll(void);
 // Returns one in-use image to the unused list.
 void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* p);
+// Returns every image drawn from a card chart refused since to the unused list
+// (the lookups pass over them meanwhile). Chart task only: it alone draws into
+// images it has taken.
+void T_CHART_vDropImagesOfRefusedCharts(void);
 // Takes an image for a render (unused first, else the oldest) and marks it as being drawn.
 CHART_IMAGE* T_CHART_pTakeChartImage(void);
 // The best cached image for a view; NULL when none fits.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/u_chart_cache.h"
+#include "chartengine/ch2_layer.h"
 #include "chartengine/ch2_map.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -147,6 +148,29 @@ bool LoadDirectory(CHARTCONFIG2* entry, MAPDIRECTORY2** out, T_CHART_READB_ALLOC
     return loaded;
 }
 
+// The layer records of a map, walked as every drawing of the map walks them:
+// a chain that runs past the file or does not fit is a damaged chart, met here
+// whatever view is drawn first, rather than by whichever task draws it.
+bool LayersHoldTogether(SINT chartId, const MAPHEADER2& header)
+{
+    static MAPCONTEXT2 map;
+    static LAYERCONTEXT2 layer;
+    memset(&map, 0, sizeof map);
+    memset(&layer, 0, sizeof layer);
+    map.sRecordContext.sChartContext.ChartId = chartId;
+    ch2_SetMapHeader(&map, &header);
+    // The whole map is the view, so no group of layers is passed over.
+    map.sMapView.sLeftBottomInMM = POINT{header.slLeftInMercatorMeters, header.slBottomInMercatorMeters};
+    map.sMapView.sRightTopInMM = POINT{header.slRightInMercatorMeters, header.slTopInMercatorMeters};
+    ERRORCODE e = ch2_CountLayers(&map);
+    // A map without layer records draws nothing and reads no further.
+    if (map.usNumberOfLayers == 0 && !CH2_bIsError(e))
+        return true;
+    for (SINT first = 1; !CH2_bIsError(e) && e != CH2_STATUS_NO_MORE_LAYERS; first = 0)
+        e = ch2_GetLayer(&map, &layer, first);
+    return !U_CHART_CACHE_bIsDamage(e) && e != CH2_STATUS_CARD_REMOVED;
+}
+
 bool LoadDirectoryOf(CHARTCONFIG2* entry, MAPDIRECTORY2** out, T_CHART_READB_ALLOC pfnAlloc)
 {
     SINT count = 0;
@@ -170,8 +194,13 @@ bool LoadDirectoryOf(CHARTCONFIG2* entry, MAPDIRECTORY2** out, T_CHART_READB_ALL
         return false;
     // A chart none of whose maps has a size and a place draws nothing, anywhere.
     bool usable = false;
-    for (SINT i = 0; i < dir->iNumOfMaps && !usable; i++)
-        usable = ch2_IsMapUsable(&dir->sMapHeader[i]) != FALSE;
+    for (SINT i = 0; i < dir->iNumOfMaps; i++) {
+        if (!ch2_IsMapUsable(&dir->sMapHeader[i]))
+            continue;
+        usable = true;
+        if (!LayersHoldTogether(entry->iChartId, dir->sMapHeader[i]))
+            return false;
+    }
     if (!usable)
         return false;
     *out = dir;

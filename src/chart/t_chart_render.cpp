@@ -70,6 +70,7 @@ BOOLEAN s_bTransparencyRegistered = FALSE;
 BOOLEAN s_bTransparencyRegisteredR = FALSE;
 S32 s_ePrevView = -1;
 NAV_VIEW_INFO s_aSavedNVI[4]; // per chart type, for the blend passes
+U32 s_u32RefusalsSeen = 0;    // refusals of charts the chart task has acted on
 
 T_CHART_STATE* St() { return T_CHART_pState(); }
 
@@ -175,6 +176,17 @@ void SelectLayers(MAPCONTEXT2* pMap)
     }
 }
 
+// Damage met while drawing a map (a damaged status, or feature records that
+// do not hold together passed over) refuses the file the map was read from,
+// once, whichever file that is; the status says so to the caller.
+ERRORCODE RefuseIfDamaged(const MAPCONTEXT2& map, ERRORCODE e)
+{
+    if (!U_CHART_CACHE_bIsDamage(e) && map.sSkipped.ulFeatureRecords == 0)
+        return e;
+    U_CHART_CACHE_vRefuseChart(map.sRecordContext.sChartContext.ChartId);
+    return U_CHART_CACHE_bIsDamage(e) ? e : CH2_STATUS_BAD_RECORD;
+}
+
 RESOURCECONTEXT2* CompanionResource(S32 s32CompanionId)
 {
     if (s32CompanionId < 0)
@@ -210,7 +222,8 @@ ERRORCODE DrawCompanion(S32 s32CompanionId, CHART_FILETYPE eType, PLT_CONSTDBASE
         return CH2_STATUS_CARD_REMOVED;
     if (e == CH2_STATUS_ABORTED)
         return T_CHART_STATUS_ABORTED;
-    return CH2_bIsError(e) ? e : CH2_STATUS_SUCCESS;
+    // The companion's own file is refused, not the chart it goes with.
+    return RefuseIfDamaged(s_Map, CH2_bIsError(e) ? e : CH2_STATUS_SUCCESS);
 }
 
 // Next stage of the chain: installed in the window, then run with the same code.
@@ -281,6 +294,7 @@ void T_CHART_vResetRenderForTest(void)
     s_bTransparencyRegistered = FALSE;
     s_bTransparencyRegisteredR = FALSE;
     s_ePrevView = -1;
+    s_u32RefusalsSeen = U_CHART_CACHE_u32Refusals();
 }
 
 BOOL T_CHART_bAbortDetailedRender(void) { return St()->bAbortDetailedRender ? TRUE : FALSE; }
@@ -441,8 +455,17 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
     const S32 view = (S32)U_VIEW_eCurrentView();
     const bool bMainType = eChartType == CHART_TYPE_MAIN;
     if (mode == CSM_VANTELOBASEMAP) {
-        L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
-        U_CHART_GENERIC_vRenderChart(pNVI, bMainType && view == kViewChartPlusChart ? TRUE : FALSE);
+        {
+            L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
+            e = U_CHART_GENERIC_vRenderChart(pNVI, bMainType && view == kViewChartPlusChart ? TRUE : FALSE);
+        }
+        // A view the base map placed only in part, or not at all, is shown
+        // as far as it goes but never taken for a finished image.
+        if (e != T_CHART_STATUS_DONE) {
+            if (s_Window.LayerCodeCallback != nullptr)
+                s_Window.LayerCodeCallback(&s_Window, kFinalLayerCode);
+            return CH2_bIsError(e) ? e : T_CHART_STATUS_ABORTED;
+        }
     } else if (mode == CSM_SHOALBOOK || U_CHART_GENERIC_bIsPOSMode()) {
         L_MUTEX_Scope<RES_SBK_CVLIMAGE> lock;
         e = U_CHART_GENERIC_vRenderChart(
@@ -467,6 +490,7 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
         }
         if (e == CH2_STATUS_ABORTED)
             return T_CHART_STATUS_ABORTED;
+        e = RefuseIfDamaged(*pMapContext, e);
         if (CH2_bIsError(e))
             return e;
         e = DrawCompanion(ppId, CHART_FILETYPE_PP, &cdb);
@@ -551,6 +575,20 @@ void BindImage(PANE* pPane, CHART_IMAGE* pImg)
 
 // The suitability delivered last by a view choice of this call (the blend records it).
 S32 s_nLastSuitability = 0;
+
+// After a chart was refused, by this task or by another that met its damage:
+// no image drawn from it is shown again, and with no chart of the card left
+// the base map takes over.
+void AfterRefusal()
+{
+    s_u32RefusalsSeen = U_CHART_CACHE_u32Refusals();
+    T_CHART_vDropImagesOfRefusedCharts();
+    // The panes' saved copies may hold it too.
+    St()->stateMain.bInvalidateSavedBitmap = TRUE;
+    St()->stateLeft.bInvalidateSavedBitmap = TRUE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    T_CHART_vSourceAfterRefusal();
+}
 
 // Steps 8a to 8g for one image: TRUE in every case but a failed take.
 BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Transparency)
@@ -646,14 +684,12 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
         if (st->pResourceContext[i] != nullptr && st->pResourceContext[i]->iChartDeviceId == mapDevice)
             pRes = st->pResourceContext[i];
     const ERRORCODE e = T_CHART_eRenderDetailedMap(&pImg->MapContext, pRes, nvi, pPane->eType);
-    // A map whose drawing ends with an engine error is not chosen again: the
-    // next render falls back to the next chart (another map, else the
-    // built-in one), or to the base map once the card has no chart left.
-    // What it drew is not kept as this view's image either.
-    if (mode == CSM_NORMAL && !st->bChartCardGone && CH2_bIsError(e) && e != T_CHART_STATUS_ABORTED) {
-        U_CHART_CACHE_vRefuseChart(mapDevice);
+    // Damage met by the drawing refused the file that failed (the chart, or a
+    // companion of it): the next render draws without it, the next chart or
+    // the base map. What this one drew is not kept as the view's image.
+    if (mode == CSM_NORMAL && !st->bChartCardGone && U_CHART_CACHE_bIsDamage(e)) {
         InvalidateImage(pImg);
-        T_CHART_vSourceAfterRefusal();
+        AfterRefusal();
     }
     if (e == T_CHART_STATUS_DONE) {
         T_CHART_vRenderMapBorders(st->MapDirectory, nvi);
@@ -680,6 +716,8 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
 BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType)
 {
     T_CHART_STATE* st = St();
+    if (st->bChartsAvailable && U_CHART_CACHE_u32Refusals() != s_u32RefusalsSeen)
+        AfterRefusal();
     const T_CHART_NAV_SERVICES& nav = T_CHART_pServices()->nav;
     FOURCHARID offX = 0, offY = 0;
     bool bShown = true, bCursorView = false;
@@ -948,7 +986,8 @@ ERRORCODE T_CHART_eRenderFastMap(MAPCONTEXT2* pMapContext, NAV_VIEW_INFO* pNVI, 
         const ERRORCODE e = ch2_GetLayer(pMapContext, &s_FastLayer, 1);
         if (e != CH2_STATUS_SUCCESS) {
             s_bFastFinished = TRUE;
-            return e == CH2_STATUS_CARD_REMOVED || !CH2_bIsError(e) ? T_CHART_STATUS_DONE : e;
+            return e == CH2_STATUS_CARD_REMOVED || !CH2_bIsError(e) ? T_CHART_STATUS_DONE
+                                                                    : RefuseIfDamaged(*pMapContext, e);
         }
     } else if (s_bFastFinished) {
         return T_CHART_STATUS_DONE;
@@ -960,10 +999,12 @@ ERRORCODE T_CHART_eRenderFastMap(MAPCONTEXT2* pMapContext, NAV_VIEW_INFO* pNVI, 
     const bool bDouble = pNVI->bOldEyes && U_CHART_GENERIC_bIsChartRudiraras();
     const S32 nLimit = pNVI->nWindowWidth > pNVI->nWindowHeight ? pNVI->nWindowWidth : pNVI->nWindowHeight;
     U32 nVectors = 0;
-    auto finish = [](ERRORCODE e) {
+    auto finish = [pMapContext](ERRORCODE e) {
         s_bFastFinished = TRUE;
-        // A card pulled meanwhile ends the outline as if it were complete.
-        return e == CH2_STATUS_CARD_REMOVED || !CH2_bIsError(e) ? T_CHART_STATUS_DONE : e;
+        // A card pulled meanwhile ends the outline as if it were complete;
+        // damage refuses the chart here as in the chart task's drawing.
+        return e == CH2_STATUS_CARD_REMOVED ? T_CHART_STATUS_DONE
+                                            : RefuseIfDamaged(*pMapContext, CH2_bIsError(e) ? e : T_CHART_STATUS_DONE);
     };
     for (;;) {
         const UCHAR code = s_FastLayer.sLayerInformation.ucLayerCode;

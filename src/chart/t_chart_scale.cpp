@@ -431,6 +431,7 @@ void T_CHART_vInitializeMapContext(MAPCONTEXT2* pMapContext, S32 nSizeX, S32 nSi
     ch2_ClearMapView(pMapContext);
     ch2_ClearChartView(pMapContext);
     ch2_SetAllLayersOff(pMapContext);
+    pMapContext->sSkipped = CH2_SKIPPED{0, 0}; // counted afresh for each drawing
     pMapContext->sVideoSize.iWidth = nSizeX;
     pMapContext->sVideoSize.iHeight = nSizeY;
 }

@@ -169,12 +169,14 @@ void UnlinkChain(CACHE_BLOCK* b)
 }
 
 thread_local bool t_bQuietBeyond = false;
+std::atomic<U32> s_u32Refusals{0};
 
 void MarkBeyond(U32 slot, U32 address)
 {
     FILE_CONTROL& f = s_sFileControl[slot];
     if (!f.bUnusable) {
         f.bUnusable = true;
+        s_u32Refusals.fetch_add(1);
         Invalidate(slot);
         if (!t_bQuietBeyond)
             log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address,
@@ -228,10 +230,12 @@ CACHE_BLOCK* TakeBlock()
     return b;
 }
 
-// Lock held. Makes the block of (slot, address) the most recent one and the
-// calling thread's memo; the address lies inside the file.
-ERRORCODE LoadBlock(U32 slot, U32 address)
+// Lock held. Makes the block of the context's address the most recent one and
+// the calling thread's memo; the address lies inside the file. A card gone or
+// a file cut short is a status here, never a jump to the recovery point.
+ERRORCODE U_CHART_CACHE_vLoadBlock(const CHARTCONTEXT2* c)
 {
+    const U32 slot = (U32)c->ChartId, address = c->Address;
     FILE_CONTROL& f = s_sFileControl[slot];
     const U32 base = address & ~OFFSET_MASK;
     CACHE_BLOCK* b = f.pHashEntry[(address >> U_CHART_CACHE_BLOCK_SHIFT) & (U_CHART_CACHE_CHAINS - 1)];
@@ -313,7 +317,7 @@ ERRORCODE Prepare(const CHARTCONTEXT2* c)
     if (m.u32Slot == slot && c->Address - m.u32Base < m.u32Length &&
         m.u32Gen == g_U_CHART_CACHE_u32Gen.load(std::memory_order_acquire))
         return CH2_STATUS_SUCCESS;
-    return LoadBlock(slot, c->Address);
+    return U_CHART_CACHE_vLoadBlock(c);
 }
 
 inline bool MemoHit(const CHARTCONTEXT2* c, U32 nBytes, const UCHAR** pp)
@@ -623,6 +627,13 @@ BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot)
     return f != nullptr && !f->bUnusable && !f->bGone ? TRUE : FALSE;
 }
 
+BOOLEAN U_CHART_CACHE_bIsChartRefused(S32 s32Slot)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    const FILE_CONTROL* f = OpenSlot(s32Slot);
+    return f != nullptr && f->bUnusable && !f->bGone ? TRUE : FALSE;
+}
+
 void U_CHART_CACHE_vQuietBeyond(BOOLEAN bQuiet) { t_bQuietBeyond = bQuiet != FALSE; }
 
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
@@ -633,10 +644,18 @@ void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
     FILE_CONTROL& f = s_sFileControl[s32Slot];
     if (!f.bUnusable) {
         f.bUnusable = true;
+        s_u32Refusals.fetch_add(1);
         Invalidate((U32)s32Slot);
         log_me("charts: %s refused, not used", f.cFileName);
     }
 }
+
+BOOLEAN U_CHART_CACHE_bIsDamage(ERRORCODE e)
+{
+    return e == CH2_STATUS_BEYOND_FILE || e == CH2_STATUS_BAD_RECORD || e == CH2_STATUS_NO_MAP_HEADER ? TRUE : FALSE;
+}
+
+U32 U_CHART_CACHE_u32Refusals(void) { return s_u32Refusals.load(); }
 
 char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName)
 {

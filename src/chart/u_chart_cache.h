@@ -80,6 +80,17 @@ BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot);
 // A chart whose drawing failed on its own data: unusable like one read past
 // its end, so the view takes the next chart; named once in the log.
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot);
+// TRUE for an open chart refused for its own data (read past its end, or
+// refused by a drawing); a chart whose card went is not among them.
+BOOLEAN U_CHART_CACHE_bIsChartRefused(S32 s32Slot);
+// TRUE for the statuses that mean a chart's own data is damaged (a read past
+// the end of its file, a record that does not fit, a map header missing);
+// other engine errors say nothing of the file.
+BOOLEAN U_CHART_CACHE_bIsDamage(ERRORCODE e);
+// How many charts reads or drawings have made unusable since the start, by
+// whatever task: the chart task compares it to learn of a refusal it did not
+// make itself.
+U32 U_CHART_CACHE_u32Refusals(void);
 // While TRUE, a read past a file's end made by the calling thread marks the
 // chart unusable without a log line: the chart set-up names the files it
 // refuses itself, each once.

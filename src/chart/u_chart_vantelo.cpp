@@ -11,10 +11,12 @@
 #include "basemap/zuz_quillon_render.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
+#include "chartengine/ch2_types.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/h_units.h"
 #include "core/u_wstring.h"
+#include "graphics/g_bitmap.h"
 #include "graphics/g_color.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -28,6 +30,7 @@ namespace {
 const char* const kApplicationRoot = "/usr/tarrow/";
 const char* const kBaseName = "zadadar";
 constexpr U32 kThemeNameLen = 128;
+constexpr U32 kChartBackground = 100; // colour-table entry of the chart where nothing is drawn
 
 U_CHART_GENERIC_ChartInstance_VBTestChartData s_ChartInstance_VBTestChartData;
 COLOR uBitmap[U_CHART_VANTELO_BITMAP_WIDTH * U_CHART_VANTELO_BITMAP_HEIGHT];
@@ -333,16 +336,50 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_VxTestChartData(NAV_VIEW_INFO* pNVI)
         return T_CHART_STATUS_ABORTED;
     U_CHART_GENERIC_ChartInstance_VBTestChartData* inst = &s_ChartInstance_VBTestChartData;
     PrepareInstance(inst, pNVI);
-    // A view whose edges the base map cannot place (zoomed out near 80 degrees)
-    // leaves the fields of the view before: drawn, they would show that view
-    // here. The pane keeps its background and the rest of the chart.
+    // A view the base map cannot place at all leaves the fields of the view
+    // before: drawn, they would show that view here. The pane keeps its
+    // background.
     if (!ZuzFile_FindBoundaries(inst)) {
-        log_me("base map: the view reaches past the latitudes it converts; not drawn (centre %d, %d, scale %d)",
+        log_me("base map: the view lies past the latitudes it converts; not drawn (centre %d, %d, scale %d)",
                (int)inst->ptCenterMM.x, (int)inst->ptCenterMM.y, (int)inst->nPixelsPerMMM);
-        return T_CHART_STATUS_DONE;
+        return CH2_STATUS_MERCATOR_Y;
     }
     ZuzFile_DrawPolygonsAndLines(inst, pNVI->pBitmap);
     U_CHART_VANTELO_vDrawItems(pNVI, unit);
     ZuzFile_FreeLists(inst);
-    return T_CHART_STATUS_DONE;
+    return U_CHART_VANTELO_bClearPastTheBand(pNVI) ? CH2_STATUS_OUTSIDE_MAP : T_CHART_STATUS_DONE;
+}
+
+BOOLEAN U_CHART_VANTELO_bClearPastTheBand(const NAV_VIEW_INFO* pNVI)
+{
+    const BITMAP* b = pNVI->pBitmap;
+    if (b == nullptr || pNVI->nPixelsPerMMM <= 0)
+        return FALSE;
+    // Pixels from the centre, along the map's y, to the band's edges.
+    const double perMM = pNVI->nPixelsPerMMM / 1048576.0;
+    const double up = ((double)T_CHART_MAX_Y_MM - pNVI->ptCenterMM.y) * perMM;
+    const double down = (-(double)T_CHART_MAX_Y_MM - pNVI->ptCenterMM.y) * perMM;
+    const GP_ROTCONTEXT& r = pNVI->RotContext;
+    const bool unrotated = r.IntCosAngle == 0 && r.IntSinAngle == 0;
+    const double c = unrotated ? 1.0 : r.IntCosAngle / 1024.0, s = unrotated ? 0.0 : r.IntSinAngle / 1024.0;
+    // A pixel's map y is the rotation undone: dy cos - dx sin.
+    auto mapY = [&](S32 x, S32 y) {
+        return (y - pNVI->CenterOffset.y) * c - (x - pNVI->CenterOffset.x) * s;
+    };
+    const S32 w = b->pixels_wide, h = b->pixels_high;
+    bool past = false;
+    for (const POINT& corner : {POINT{0, 0}, POINT{w - 1, 0}, POINT{0, h - 1}, POINT{w - 1, h - 1}}) {
+        const double m = mapY(corner.x, corner.y);
+        past = past || m > up || m < down;
+    }
+    if (!past)
+        return FALSE;
+    const COLOR background = gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[kChartBackground] : 0;
+    for (S32 y = 0; y < h; y++)
+        for (S32 x = 0; x < w; x++) {
+            const double m = mapY(x, y);
+            if (m > up || m < down)
+                *G_BITMAP_pcolLogical(b, x, y) = background;
+        }
+    return TRUE;
 }

@@ -46,10 +46,16 @@ void U_CHART_VANTELO_vThemeName(BOOLEAN bLargeIcons, BOOLEAN bLargeText, U32 u32
 // Font and line height of a text style, in the wide-text face while a
 // wide-text language is selected. A family other than regular or bold gets no font.
 void U_CHART_VANTELO_vChooseFont(const VanteloTextStyle* pStyle, VanteloQuillonTextStyle* pOut);
-// Draws the base map into pNVI->pBitmap: 0x80000000 when drawn, 0 when the
-// installed set is missing or fails its check, 0x8100 while it is being
-// replaced or will not open.
+// Draws the base map into pNVI->pBitmap: 0x80000000 when the whole view is
+// drawn, 0x10008104 when only its part within the latitudes the base map
+// converts is (the rest keeps the chart's background), 0x8105 when the view's
+// centre lies past them (nothing drawn), 0 when the installed set is missing
+// or fails its check, 0x8100 while it is being replaced or will not open.
 ERRORCODE U_CHART_GENERIC_vRenderChart_VxTestChartData(NAV_VIEW_INFO* pNVI);
+// Paints the pixels of the pane that lie past the latitudes the base map
+// converts (the chart's own y limit) with the chart's background; TRUE when
+// there were any.
+BOOLEAN U_CHART_VANTELO_bClearPastTheBand(const NAV_VIEW_INFO* pNVI);
 // Draws the items of the instance's last draw with the current settings
 // (the adapter's steps after the base map drew; also for tools).
 void U_CHART_VANTELO_vDrawItems(NAV_VIEW_INFO* pNVI, UNIT_TYPE eDepthUnit);

@@ -127,7 +127,8 @@ bool InPixelBox(const FEATURECONTEXT2* f, POINT p)
 
 SINT Clamp(SINT v, SINT lo, SINT hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-ERRORCODE SearchAreas(MAPCONTEXT2* pMap, SEARCHCONTEXT2* s, POINT mapPixel, POINT view, const Request& q, bool* pDone)
+ERRORCODE ch2_SearchAreas(MAPCONTEXT2* pMap, SEARCHCONTEXT2* s, POINT mapPixel, POINT view, const Request& q,
+                          bool* pDone)
 {
     FEATURECONTEXT2* f = &s->sFeature;
     if (q.bBoxMode) {
@@ -188,7 +189,7 @@ void LineDistance(const MAPDATA2& buf, POINT p, bool bVerticesOnly, double* pBes
     }
 }
 
-ERRORCODE SearchLines(MAPCONTEXT2* pMap, SEARCHCONTEXT2* s, POINT view, const Request& q)
+ERRORCODE ch2_SearchLines(MAPCONTEXT2* pMap, SEARCHCONTEXT2* s, POINT view, const Request& q)
 {
     FEATURECONTEXT2* f = &s->sFeature;
     if (!q.bBoxMode && !InPixelBox(f, view))
@@ -206,7 +207,7 @@ ERRORCODE SearchLines(MAPCONTEXT2* pMap, SEARCHCONTEXT2* s, POINT view, const Re
     return CH2_STATUS_SUCCESS;
 }
 
-ERRORCODE SearchPoints(MAPCONTEXT2* pMap, SEARCHCONTEXT2* s)
+ERRORCODE ch2_SearchPoints(MAPCONTEXT2* pMap, SEARCHCONTEXT2* s)
 {
     FEATURECONTEXT2* f = &s->sFeature;
     POINT at{f->sFeatureRecordInfo.lLongitudeCoordinates, f->sFeatureRecordInfo.lLatitudeCoordinates};
@@ -248,11 +249,11 @@ ERRORCODE Search(MAPCONTEXT2* pMap, SEARCHCONTEXT2* s, const Request& q)
                 continue;
             bool done = false;
             if (q.geometry == kArea)
-                CH2_TRY(SearchAreas(pMap, s, mapPixel, view, q, &done));
+                CH2_TRY(ch2_SearchAreas(pMap, s, mapPixel, view, q, &done));
             else if (q.geometry == kLine)
-                CH2_TRY(SearchLines(pMap, s, view, q));
+                CH2_TRY(ch2_SearchLines(pMap, s, view, q));
             else
-                CH2_TRY(SearchPoints(pMap, s));
+                CH2_TRY(ch2_SearchPoints(pMap, s));
             if (done)
                 return CH2_STATUS_SUCCESS;
         }

@@ -190,10 +190,13 @@ ERRORCODE ch2_CalcChartView(MAPCONTEXT2* m)
 {
     CHARTVIEW2& c = m->sChartView;
     const double range = m->sMapView.fRange;
-    // No range (an unusable map's negative field, a cleared view): the finest level.
+    // No range (an unusable map's negative field, a cleared view): the finest
+    // level. A fine map at a fine range would lie below the card's first zoom
+    // level, where the zoom filter passes none of its objects: it is drawn and
+    // searched as at that first level.
     if (range > 0 && std::isfinite(range)) {
         const double level = std::floor(std::log2(range) + 0.5) + 3;
-        c.iZoomLevel = Sat32(level);
+        c.iZoomLevel = level > 0 ? Sat32(level) : 0;
     } else {
         c.iZoomLevel = 0;
     }

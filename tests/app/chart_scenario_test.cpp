@@ -159,4 +159,69 @@ TEST_F(ChartScenario, AGoodChartAmongBrokenOnesIsDrawn)
     unit.CloseKeypad();
 }
 
+// A card whose only chart has 1 % of its bytes damaged, the base map of the
+// lake and the built-in world chart installed, the boat on the card's chart at
+// 1 sm: the set-up, the view task's quick outline or the chart task's drawing
+// meets the damage (a read past the file's end, layer records that run past
+// it, feature records that do not hold together); whichever does, the chart
+// is refused and named once, the base map is drawn under the boat, and no
+// pane after the refusal is reported as a card chart drawn.
+class ChartDamageScenario : public apptest::Scene, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        MakeScene("chartdamage");
+        const std::string py = TARROW_PYTHON " " TARROW_SOURCE_DIR "/tools/";
+        ASSERT_EQ(0, system((py + "chartcard.py --presentation --damage 1 --damage-seed " + std::to_string(GetParam()) +
+                             " " + dev + "/cards/slot0 >/dev/null")
+                                .c_str()));
+        ASSERT_EQ(0, mkdir((root + "/app").c_str(), 0755));
+        ASSERT_EQ(0, system((py + "zuzwriter.py --lake " + root + "/app >/dev/null").c_str()));
+        ASSERT_EQ(0, system((py + "chartcard.py --world --internal world.nv2 --internal-root " + root + "/app " + root +
+                             "/worldcard >/dev/null")
+                                .c_str()));
+    }
+};
+
+TEST_P(ChartDamageScenario, TheDamagedChartIsRefusedOnceAndTheBaseMapDrawnUnderTheBoat)
+{
+    apptest::CardIn(dev);
+    StartGps("47.923", "9.445", "0");
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("update CSL0 0", 30000));
+    ASSERT_TRUE(apptest::ToChartView(run, unit)) << "VIEW never reached the chart view";
+    ASSERT_TRUE(run.WaitForOutput("main pane drawn whole at scale 17 (base map", 60000))
+        << "the base map never took over";
+
+    const std::vector<std::string> lines = apptest::Lines(run.Output());
+    size_t named = 0, refusal = lines.size();
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string& l = lines[i];
+        if (l.find("TESTCARD.NV2") != std::string::npos &&
+            (l.find("refused") != std::string::npos || l.find("beyond") != std::string::npos)) {
+            named++;
+            refusal = std::min(refusal, i);
+        }
+    }
+    EXPECT_EQ(1u, named) << "the damaged chart is named once";
+    ASSERT_LT(refusal, lines.size());
+    for (size_t i = refusal + 1; i < lines.size(); i++)
+        EXPECT_FALSE(lines[i].find("drawn whole at scale") != std::string::npos &&
+                     lines[i].find("(chart card") != std::string::npos)
+            << "the refused chart reported drawn: " << lines[i];
+    // The base map's land and water (the writer's colours), not the white of
+    // an empty chart.
+    const std::string page = unit.SettledPage();
+    EXPECT_GT(Share(page, 0xF714) + Share(page, 0x861E), 0.5) << "no base map under the boat";
+
+    run.Signal(SIGTERM);
+    apptest::RunResult r = run.Wait(10000);
+    EXPECT_EQ(2, r.status) << "the unit did not run on to the end";
+    unit.CloseKeypad();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ChartDamageScenario, ::testing::Values(3, 10, 11, 12));
+
 } // namespace

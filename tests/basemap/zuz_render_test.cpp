@@ -110,6 +110,26 @@ TEST(ZuzFindBoundaries, EdgesBeyondTheMeridianAreClampedToTheWorld)
     EXPECT_EQ(-20038300, inst.nLeftEdgeMM);
 }
 
+// A view reaching past the 79.9 degrees the map metres convert back from is
+// bounded by its part within them, north and south.
+TEST(ZuzFindBoundaries, EdgesPastTheConvertibleLatitudesAreHeldAtThem)
+{
+    // Half the view is 98304 high.
+    struct Case {
+        S32 centre, top, bottom;
+    } cases[] = {{15400000, 15433198, 15301696}, {-15400000, -15301696, -15433198}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centre);
+        auto inst = ViewAt(1000000, c.centre, 4096);
+        BOOLEAN ok = FALSE;
+        const std::string out = BoundariesOutput(&inst, &ok);
+        ASSERT_TRUE(ok) << out;
+        EXPECT_EQ(c.top, inst.nTopEdgeMM);
+        EXPECT_EQ(c.bottom, inst.nBottomEdgeMM);
+        EXPECT_EQ(c.centre, inst.nCenterYMM);
+    }
+}
+
 // A failed call keeps every field of the previous one and says why.
 TEST(ZuzFindBoundaries, FailureKeepsThePreviousFields)
 {
@@ -125,10 +145,9 @@ TEST(ZuzFindBoundaries, FailureKeepsThePreviousFields)
         S32 scale;
         const char* expectedOutput;
     } cases[] = {
-        // The top edge lies beyond the 79.9 degrees the map metres convert back from.
-        {"top beyond the convertible latitude", 15400000, 4096,
-         "ZuzFile_FindBoundaries ptCenterQMM x,y: 1000000, 15400000\n"
-         "ZuzFile_FindBoundaries topLeftQMM x,y: 868928, 15498304\n"
+        // The centre lies beyond the 79.9 degrees the map metres convert back from.
+        {"centre beyond the convertible latitude", 15500000, 4096,
+         "ZuzFile_FindBoundaries ptCenterQMM x,y: 1000000, 15500000\n"
          "QuillonMM To VanteloMM ERRORCODE = 8193\n"
          "ZuzFile_FindBoundaries: Can't convert QuillonMM to VanteloMM\n"},
         {"zero scale", 0, 0, "ZuzFile_FindBoundaries: scale 0 refused\n"},

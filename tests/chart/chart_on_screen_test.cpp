@@ -11,8 +11,10 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "basemap/zuz_map_units.h"
 #include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_deco.h"
@@ -136,6 +138,26 @@ protected:
         ws.drawWindowType = SPLIT_FULL_WINDOW;
         ws.drawWindow = {0, SCREEN_HEIGHT - 1, SCREEN_WIDTH - 1, 0};
     }
+    // The card task's report of slot 0, and the charts set up after it.
+    static void ReloadWithCard(BOOLEAN bCard)
+    {
+        H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, bCard, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+        T_CHART_vEstablishChartTypesInSlots(FALSE);
+        H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
+        T_CHART_vReloadCharts(0);
+    }
+    // The card's chart and a copy of it beside it, both set up; the boat on them.
+    void TwoChartsOnTheCard()
+    {
+        {
+            std::ifstream in(m_dev.Card(0, "RUDIRARA/CHARTS/TESTCARD.NV2"), std::ios::binary);
+            std::ofstream out(m_dev.Card(0, "RUDIRARA/CHARTS/SECOND.NV2"), std::ios::binary);
+            out << in.rdbuf();
+        }
+        ReloadWithCard(TRUE);
+        ASSERT_EQ(T_CHART_pState()->nNumCharts, 2);
+        Boat();
+    }
     size_t Count(COLOR c) const
     {
         size_t n = 0;
@@ -252,17 +274,7 @@ ERRORCODE DrawFailingOnFirstChart(PLTK_WINDOWINFO* wl, MAPCONTEXT2* pMap, RESOUR
 // refused once, named once, and the redraw shows the other one.
 TEST_F(ChartOnScreen, AChartThatFailsToDrawGivesWayToTheNextAtTheRedraw)
 {
-    {
-        std::ifstream in(m_dev.Card(0, "RUDIRARA/CHARTS/TESTCARD.NV2"), std::ios::binary);
-        std::ofstream out(m_dev.Card(0, "RUDIRARA/CHARTS/SECOND.NV2"), std::ios::binary);
-        out << in.rdbuf();
-    }
-    H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    T_CHART_vEstablishChartTypesInSlots(FALSE);
-    H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
-    T_CHART_vReloadCharts(0);
-    ASSERT_EQ(T_CHART_pState()->nNumCharts, 2);
-    Boat();
+    ASSERT_NO_FATAL_FAILURE(TwoChartsOnTheCard());
     g_broken = BrokenChart{};
     T_CHART_vSetDrawLayerFunction(DrawFailingOnFirstChart);
 
@@ -291,6 +303,149 @@ TEST_F(ChartOnScreen, AChartThatFailsToDrawGivesWayToTheNextAtTheRedraw)
     T_CHART_vDrawChartView(&bmp, &ws);
     const COLOR land = gCOLOR_pcolColorTable[148 + 3];
     EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
+}
+
+// A chart refused after it was drawn at another scale: the images drawn from
+// it before are not chosen again (their path and completeness say nothing of
+// the refusal), and the view reports no card chart drawn until the other one
+// is.
+TEST_F(ChartOnScreen, TheImagesOfARefusedChartAreNotShownAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(TwoChartsOnTheCard());
+    POINT boat{};
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_ILON, &boat.x, nullptr, nullptr));
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_ILAT, &boat.y, nullptr, nullptr));
+    const auto lookup = [&](S32 scale) {
+        char path[64] = "";
+        U_CHART_GENERIC_vGetCurrentPathName(path);
+        POINT rel{};
+        return T_CHART_pGetChartImage(&boat, 0, scale, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
+    };
+
+    ASSERT_TRUE(T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN));
+    const CHART_IMAGE* drawn = lookup(17);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(drawn->bRenderComplete);
+    const SINT first = drawn->MapContext.sMapHeader.iChartDeviceId;
+    // Shown, and kept as the pane's saved copy.
+    calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
+             T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
+             T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
+    T_CHART_VIEW_vSetCalls(&calls);
+    PutS(FCID_SNCS, 17);
+    testing::internal::CaptureStdout();
+    Screen();
+    T_CHART_vDrawChartView(&bmp, &ws);
+    const std::string first17 = testing::internal::GetCapturedStdout();
+    ASSERT_NE(first17.find("drawn whole at scale 17 (chart card"), std::string::npos) << first17;
+
+    // At the next scale the same chart's drawing fails on its data.
+    g_broken = BrokenChart{};
+    g_broken.device = first;
+    T_CHART_vSetDrawLayerFunction(DrawFailingOnFirstChart);
+    testing::internal::CaptureStdout();
+    T_CHART_bBackgroundRender(16, CHART_TYPE_MAIN);
+    T_CHART_vSetDrawLayerFunction(nullptr);
+    ASSERT_FALSE(U_CHART_CACHE_bIsChartUsable(first)) << "not refused";
+
+    const CHART_IMAGE* again = lookup(17);
+    EXPECT_TRUE(again == nullptr || again->MapContext.sMapHeader.iChartDeviceId != first)
+        << "an image of the refused chart chosen again";
+    // The pane's saved copy of it goes too: the pane is drawn anew, in part
+    // until the other chart is drawn.
+    Screen();
+    T_CHART_vDrawChartView(&bmp, &ws);
+    const std::string before = testing::internal::GetCapturedStdout();
+    EXPECT_NE(before.find("main pane drawn in part at scale 17 (chart card"), std::string::npos) << before;
+
+    // The other chart, drawn at 17, is the one shown whole.
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN));
+    Screen();
+    T_CHART_vDrawChartView(&bmp, &ws);
+    const std::string after = testing::internal::GetCapturedStdout();
+    EXPECT_NE(after.find("drawn whole at scale 17 (chart card"), std::string::npos) << after;
+    const CHART_IMAGE* shown = lookup(17);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->MapContext.sMapHeader.iChartDeviceId, 1 - first);
+}
+
+// The drawing of one file of the card stops with a given status.
+struct FailingFile {
+    SINT slot = -1;
+    ERRORCODE status = CH2_STATUS_SUCCESS;
+};
+FailingFile g_failing;
+
+ERRORCODE DrawFailingOnOneFile(PLTK_WINDOWINFO* wl, MAPCONTEXT2* pMap, RESOURCECONTEXT2* pRes, PLT_CONSTDBASE* cdb,
+                               BOOL bFirst, PL_DRAW_FLAGS* pFlags)
+{
+    if (pMap->sRecordContext.sChartContext.ChartId == g_failing.slot)
+        return g_failing.status;
+    return pltr_DrawLayer(wl, pMap, pRes, cdb, bFirst, pFlags);
+}
+
+// A chart and its port-service guide, whose damage the set-up's checks do not
+// meet: when the guide's drawing stops on its damaged data, the guide is
+// refused, not the chart, which is drawn again whole without it; a chart whose
+// drawing stops on a status that says nothing of its data is not refused.
+TEST_F(ChartOnScreen, OnlyTheFileWhoseDataIsDamagedIsRefused)
+{
+    const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_CHARTCARD_PY + " --presentation --psg " +
+                            m_dev.Card(0, "") + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    struct Case {
+        const char* name;
+        bool bGuide; // the guide's drawing fails, else the chart's
+        ERRORCODE status;
+        bool bChartRefused, bGuideRefused;
+    } cases[] = {
+        {"guide: a record that does not fit", true, CH2_STATUS_BAD_RECORD, false, true},
+        {"guide: a read past its end", true, CH2_STATUS_BEYOND_FILE, false, true},
+        {"chart: no layer", false, CH2_STATUS_NO_LAYER, false, false},
+        {"chart: no pixel size", false, CH2_STATUS_NO_PIXEL_SIZE, false, false},
+        {"chart: Mercator range", false, CH2_STATUS_MERCATOR_Y, false, false},
+        {"chart: language directory", false, CH2_STATUS_NO_LANGUAGE_DIRECTORY, false, false},
+        {"chart: a record that does not fit", false, CH2_STATUS_BAD_RECORD, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        T_CHART_vFreeAll();
+        ReloadWithCard(TRUE);
+        Boat();
+        PutU(FCID_SCDL, 3); // the guide is drawn at the full detail only
+        SINT chart = -1;
+        for (SINT i = 0; i < (SINT)U_CHART_CACHE_SLOTS && chart < 0; i++)
+            if (U_CHART_CACHE_eGetChartFileType(i) == CHART_FILETYPE_NV2)
+                chart = i;
+        ASSERT_GE(chart, 0);
+        const SINT guide = U_CHART_CACHE_s32GetPSGChartId(chart);
+        ASSERT_GE(guide, 0) << "the guide is not linked to the chart";
+        g_failing = FailingFile{c.bGuide ? guide : chart, c.status};
+        T_CHART_vSetDrawLayerFunction(DrawFailingOnOneFile);
+        testing::internal::CaptureStdout();
+        T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+        T_CHART_vSetDrawLayerFunction(nullptr);
+        EXPECT_EQ(!U_CHART_CACHE_bIsChartUsable(chart), c.bChartRefused);
+        EXPECT_EQ(!U_CHART_CACHE_bIsChartUsable(guide), c.bGuideRefused);
+        // The redraw: a refused guide leaves the chart drawn whole without it.
+        T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.bGuideRefused) {
+            char path[64] = "";
+            U_CHART_GENERIC_vGetCurrentPathName(path);
+            POINT boat{}, rel{};
+            H_DATABASE_bFetchS32(FCID_ILON, &boat.x, nullptr, nullptr);
+            H_DATABASE_bFetchS32(FCID_ILAT, &boat.y, nullptr, nullptr);
+            const CHART_IMAGE* img =
+                T_CHART_pGetChartImage(&boat, 0, 17, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
+            ASSERT_NE(img, nullptr);
+            EXPECT_TRUE(img->bRenderComplete);
+            EXPECT_EQ(img->MapContext.sMapHeader.iChartDeviceId, chart);
+            EXPECT_NE(log.find("TESTCARD.PSG refused"), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("TESTCARD.NV2 refused") != std::string::npos, c.bChartRefused) << log;
+    }
 }
 
 } // namespace
@@ -378,11 +533,10 @@ INSTANTIATE_TEST_SUITE_P(Cards, ChartRanges,
 
 namespace {
 
-// A card whose chart file is damaged in slot 0, the unit's world chart in its
-// internal storage and the base map of the lake round the boat installed: the
-// chart that cannot be drawn is named once and the base map shows under the
-// boat, not the world chart's empty map.
-class ChartDamage : public ChartOnScreen, public ::testing::WithParamInterface<const char*> {
+// The unit's world chart in its internal storage and the base map of the
+// lake round the boat installed, a card in slot 0 or none; the chart task's
+// renders and the view task's draws taking turns.
+class ChartAndBaseMap : public ChartOnScreen {
 protected:
     void SetUp() override
     {
@@ -420,24 +574,35 @@ protected:
         std::rename((tmp + "/RUDIRARA/CHARTS/TESTCARD.NV2").c_str(), m_dev.Card(0, "RUDIRARA/CHARTS/" + name).c_str());
         tsupport::RemoveTree(tmp);
     }
-    // Renders and views as the chart task and the view task take turns; the log.
-    std::string Redraws(int n)
+    // The charts set up with or without the card, the boat at 47.67 N 9.43 E.
+    void SetUpCharts(BOOLEAN bCard)
     {
-        H_DATABASE_bUpdateEverythingBoolean(FCID_CSD0, TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-        T_CHART_vEstablishChartTypesInSlots(FALSE);
-        H_DATABASE_bUpdateValueBoolean(FCID_CSLR, FALSE, P_NORMAL);
-        testing::internal::CaptureStdout();
-        T_CHART_vReloadCharts(0);
+        ReloadWithCard(bCard);
         Boat();
         calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
                  T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
                  T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
         T_CHART_VIEW_vSetCalls(&calls);
+    }
+    // Renders and views as the chart task and the view task take turns (the
+    // view first when told: its quick outline then reads the chart first).
+    void Turns(int n, S32 scale = 17, bool bViewFirst = false)
+    {
         for (int i = 0; i < n; i++) {
-            T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+            if (!bViewFirst)
+                T_CHART_bBackgroundRender((U32)scale, CHART_TYPE_MAIN);
             Screen();
             T_CHART_vDrawChartView(&bmp, &ws);
+            if (bViewFirst)
+                T_CHART_bBackgroundRender((U32)scale, CHART_TYPE_MAIN);
         }
+    }
+    // The card in, n turns; the log.
+    std::string Redraws(int n, bool bViewFirst = false)
+    {
+        testing::internal::CaptureStdout();
+        SetUpCharts(TRUE);
+        Turns(n, 17, bViewFirst);
         return testing::internal::GetCapturedStdout();
     }
     static std::string LastShown(const std::string& log)
@@ -455,8 +620,66 @@ protected:
         }
         return n;
     }
+    // The first line after the file was first named that reports a card
+    // chart drawn whole; empty when there is none.
+    static std::string CardChartDrawnAfterNaming(const std::string& log, const std::string& file)
+    {
+        bool named = false;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            if (named && line.find("drawn whole") != std::string::npos && line.find("(chart card") != std::string::npos)
+                return line;
+            named = named || Named(line, file) > 0;
+        }
+        return "";
+    }
     std::string m_app;
 };
+
+// Zoomed out near and past 80 N, where the base map converts no further (the
+// chart's own y limit holds the pane's centre there): the pane shows the base
+// map within those latitudes and the chart's background past them, and it is
+// never reported drawn whole, nor its image kept as complete.
+TEST_F(ChartAndBaseMap, FarNorthZoomedOutTheBaseMapIsDrawnWithinItsLatitudesAndNeverCalledWhole)
+{
+    const COLOR background = gCOLOR_pcolColorTable[100];
+    for (double lat : {79.5, 81.0, 83.0, 85.0}) {
+        SCOPED_TRACE(lat);
+        testing::internal::CaptureStdout();
+        SetUpCharts(FALSE);
+        const POSITION pos{lat, 9.43};
+        POINT mm{};
+        ASSERT_EQ(Quillon::fnv_DegrToMeter(&pos, &mm), Quillon::kZuzUnitsOk);
+        PutS(FCID_ILAT, mm.y);
+        PutS(FCID_ILON, mm.x);
+        PutS(FCID_SNCS, 22);
+        T_CHART_vFreeAll();
+        Turns(3, 22);
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_VANTELOBASEMAP);
+        EXPECT_EQ(log.find("drawn whole"), std::string::npos) << log;
+        EXPECT_NE(LastShown(log).find("main pane drawn in part at scale 22 (base map"), std::string::npos) << log;
+        POINT centre{mm.x, std::min(mm.y, T_CHART_MAX_Y_MM)}, rel{};
+        char path[64] = "";
+        U_CHART_GENERIC_vGetCurrentPathName(path);
+        const CHART_IMAGE* img =
+            T_CHART_pGetChartImage(&centre, 0, 22, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
+        ASSERT_NE(img, nullptr) << "nothing drawn";
+        EXPECT_FALSE(img->bRenderComplete);
+        // The pane's lowest row lies within the latitudes, drawn; past 80 N its
+        // top row lies past them, left as the chart's background.
+        EXPECT_NE(*G_BITMAP_pcolLogical(&bmp, SCREEN_WIDTH / 2, 2), background);
+        if (lat > 80)
+            EXPECT_EQ(*G_BITMAP_pcolLogical(&bmp, SCREEN_WIDTH / 2, SCREEN_HEIGHT - 3), background);
+        else
+            EXPECT_NE(*G_BITMAP_pcolLogical(&bmp, SCREEN_WIDTH / 2, SCREEN_HEIGHT - 3), background);
+    }
+}
+
+// A card whose chart file is damaged in slot 0: the chart that cannot be drawn
+// is named once and the base map shows under the boat, not the world chart's
+// empty map, whichever of the two tasks meets the damage first.
+class ChartDamage : public ChartAndBaseMap, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ChartDamage, TheBaseMapShowsWhereTheDamagedChartCannotBeDrawn)
 {
@@ -465,21 +688,42 @@ TEST_P(ChartDamage, TheBaseMapShowsWhereTheDamagedChartCannotBeDrawn)
     EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_VANTELOBASEMAP);
     EXPECT_NE(LastShown(log).find("drawn whole at scale 17 (base map"), std::string::npos) << log;
     EXPECT_EQ(Named(log, "TESTCARD.NV2"), 1u) << log;
+    EXPECT_EQ(CardChartDrawnAfterNaming(log, "TESTCARD.NV2"), "") << log;
     // The lake's shore and the land round it, not a white pane.
     EXPECT_LT(Count(gCOLOR_pcolColorTable[100]), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 2));
 }
 
-// Random damage to 1 % of the bytes (two draws: one stops on a read past the
-// file's end, one on a record that does not fit), a zero or a too large
-// resolution, a huge scaling factor, a degenerate extent.
+// Random damage to 1 % of the bytes (one met by the drawing, one by the
+// set-up), a zero or a too large resolution, a huge scaling factor, a
+// degenerate extent.
 INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamage,
                          ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 8",
                                            "--defect res-zero", "--defect res-huge", "--defect scaling-huge",
                                            "--defect extent-degenerate"));
 
+// Damage the drawing meets (a read past the file's end, feature records that
+// do not hold together, a group of layers whose skip points back), the view
+// task's quick outline reading the chart before the chart task does: the same
+// refusal, named once, and the same base map.
+class ChartDamageMetWhileDrawing : public ChartDamage {};
+
+TEST_P(ChartDamageMetWhileDrawing, TheViewMeetingItFirstGivesTheSameResult)
+{
+    Card(GetParam(), "TESTCARD.NV2");
+    const std::string log = Redraws(4, true);
+    EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_VANTELOBASEMAP);
+    EXPECT_NE(LastShown(log).find("drawn whole at scale 17 (base map"), std::string::npos) << log;
+    EXPECT_EQ(Named(log, "TESTCARD.NV2"), 1u) << log;
+    EXPECT_EQ(CardChartDrawnAfterNaming(log, "TESTCARD.NV2"), "") << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamageMetWhileDrawing,
+                         ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 10",
+                                           "--damage 1 --damage-seed 11", "--defect group-skip-back"));
+
 // The rest of the card: beside the damaged file a sound one holds the same
 // chart; the damaged one is named once and the sound one drawn.
-TEST_F(ChartDamage, TheCardsOtherChartsAreStillDrawn)
+TEST_F(ChartAndBaseMap, TheCardsOtherChartsAreStillDrawn)
 {
     Card("", "TESTCARD.NV2");
     Card("--damage 1 --damage-seed 1", "DAMAGED.NV2");

@@ -49,6 +49,27 @@ std::vector<uint8_t> ChartFile(uint32_t n, bool bHeaders = true)
     return f.b;
 }
 
+// A chart of one map whose single layer record ends the file: the record after
+// it, which every drawing of the map reads, lies past the end.
+std::vector<uint8_t> ChartWithLayersPastItsEnd()
+{
+    memport::Bytes f = memport::ChartStart();
+    f.head(4, 4);
+    const uint32_t list = f.size();
+    f.zeros(4);
+    f.u16(0x8000).u8(4).u32(CH2_END_OF_CHAIN);
+    f.put32(list, f.size());
+    f.head(17, 52).u16(0x1234).u16((uint16_t)-2);
+    f.u32(0).u32(0).u32(1000000).u32(1000000);
+    f.u16(7).u16(8).u32(8192).u32(8192).u16(9).u16(10);
+    f.u32((uint32_t)-5).u32(6).u32(0);
+    const uint32_t firstLayer = f.size();
+    f.u32(0);
+    f.put32(firstLayer, f.size());
+    f.head(18, 19).u8(38).u16(38).u32(0).u32(0).u32(0).u32(20);
+    return f.b;
+}
+
 // Map-directory memory of the caller: a bump arena that can be made short.
 alignas(16) unsigned char s_arena[1 << 20];
 size_t s_used = 0;
@@ -343,6 +364,23 @@ TEST_F(ChartSetUp, ARefusedFileIsNamedOnceWhileItStaysRefused)
         EXPECT_EQ(log.find("more files refused"), std::string::npos) << "step " << step << ": " << log;
         step++;
     }
+}
+
+// A chart whose directory reads but whose layer records run past its end is
+// damaged for every view: the set-up refuses it and names it, whatever view
+// would have been drawn first, and the sound chart beside it is taken.
+TEST_F(ChartSetUp, AChartWhoseLayersRunPastItsEndIsRefused)
+{
+    SetCard(0, TRUE, 0);
+    CardFile(0, "RUDIRARA/CHARTS/CUTLAYER.NV2", ChartWithLayersPastItsEnd());
+    CardFile(0, "RUDIRARA/CHARTS/GOOD.NV2", ChartFile(1));
+    testing::internal::CaptureStdout();
+    const int n = Init();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(NameOf(0), "GOOD.NV2");
+    EXPECT_NE(log.find("charts: CUTLAYER.NV2 refused, not used"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CUTLAYER.NV2"), log.rfind("CUTLAYER.NV2")) << "named twice: " << log;
 }
 
 TEST_F(ChartSetUp, AFifoNamedLikeAChartDoesNotHoldTheSetUp)

@@ -118,6 +118,34 @@ TEST_F(ChartRender, MapContextSetUpForTheView)
     EXPECT_TRUE(CH2_bIsError(U_CHART_RENDER_eSetUpMap(chartId, &broken, &view, W, H, &map, &res)));
 }
 
+// A fine map (0.8 m card units) at the first power its objects are filtered
+// by zoom at: the view's range lies below the card's first zoom level, and the
+// map is drawn as at that level, as the unit draws it, not left blank.
+TEST_F(ChartRender, AFineMapBelowTheFirstZoomLevelDrawsItsObjects)
+{
+    Open("--maps 3");
+    ASSERT_GE(maps, 3);
+    std::vector<U16> pixels((size_t)W * H, kUnpainted);
+    GR_CONTEXT gc{};
+    gr_InitGC(&gc, W, H, pixels.data());
+    U_CHART_RENDER_VIEW view;
+    U_CHART_RENDER_vDefaultView(&view);
+    view.s32MapIndex = 2;
+    view.bCentreGiven = TRUE;
+    view.sCentre = POSITION{47.886602, 9.518174}; // the fine map's spot sounding
+    view.s32Power = headers[2].sEnvLim.iMaxOvz;
+    static MAPCONTEXT2 map;
+    static RESOURCECONTEXT2 res;
+    ASSERT_EQ(U_CHART_RENDER_eSetUpMap(chartId, &headers[2], &view, W, H, &map, &res), CH2_STATUS_SUCCESS);
+    ASSERT_LT(map.sMapView.fRange, 0.088) << "the range lies at or above the first level";
+    EXPECT_EQ(map.sChartView.iZoomLevel, 0);
+    EXPECT_EQ(U_CHART_RENDER_eDraw(chartId, &headers[2], &view, &gc, W, H), CH2_STATUS_NO_MORE_LAYERS);
+    // The sounding's figures over the plain depth area.
+    const U16 plain = pixels[0];
+    EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [plain](U16 p) { return p != plain; }), 10)
+        << "a plain image";
+}
+
 TEST(ChartRenderFolder, FolderWithoutChartsHasNoMaps)
 {
     const std::string dir = tsupport::MakeTempDir("chart_render_empty");

@@ -16,10 +16,13 @@
 #include "chart/t_chart_task_support.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_vantelo.h"
+#include "chartengine/ch2_types.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "geo/nv_calc.h"
 #include "geo/u_convert.h"
+#include "graphics/g_bitmap.h"
+#include "graphics/g_color.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_utils.h"
 
@@ -227,15 +230,20 @@ TEST_F(VanteloSet, PointQueryOfTheInstalledSetAt25PixelsOfTheChartScale)
 
 namespace {
 
-// Zoomed out near 80 N the view's top edge passes the latitudes the base map
-// converts: the frame holds nothing of the view drawn before (its centre and
-// scale under the new position), the log says why, and the render goes on for
-// the rest of the chart. A view that converts is drawn at its own centre.
-TEST_F(VanteloSet, AViewPastTheConvertibleLatitudesDrawsNothingStale)
+// Zoomed out near 80 N the view passes the latitudes the base map converts
+// (the chart's own y limit): the part within them is drawn at the view's own
+// centre, nothing of the view drawn before, and the part past them keeps the
+// chart's background; the status says the view was drawn in part. A centre
+// past them is not drawn at all.
+TEST_F(VanteloSet, AViewPastTheConvertibleLatitudesIsDrawnWithinThemOnly)
 {
     Install("/usr/tarrow");
     const U_CHART_GENERIC_ChartInstance_VBTestChartData* inst = U_CHART_VANTELO_pInstance();
-    int refused = 0, drawn = 0;
+    const COLOR background = gCOLOR_pcolColorTable[100];
+    ASSERT_NE(background, gCOLOR_pcolColorTable[37]) << "the base map's own frame colour";
+    const COLOR* pixel = reinterpret_cast<const COLOR*>(px.data());
+    const auto at = [&](S32 x, S32 y) { return *G_BITMAP_pcolLogical(&bmp, x, y); };
+    int partial = 0, whole = 0;
     for (S32 scale : {19, 21, 23, 25}) {
         for (double lat : {79.0, 79.5, 80.0, 80.5, 82.0, 85.0}) {
             // The coast at this scale, drawn last.
@@ -248,31 +256,44 @@ TEST_F(VanteloSet, AViewPastTheConvertibleLatitudesDrawsNothingStale)
 
             const POSITION p = {lat, -1.0};
             NAV_VIEW_INFO far = coastView;
-            if (nv_DegrToMeter(&p, &far.ptCenterMM) != 0x80000000u)
-                far.ptCenterMM.y = T_CHART_MAX_Y_MM; // the chart's view stops at the world's top
+            // The chart's view stops at the world's top.
+            if (nv_DegrToMeter(&p, &far.ptCenterMM) != 0x80000000u || far.ptCenterMM.y > T_CHART_MAX_Y_MM)
+                far.ptCenterMM.y = T_CHART_MAX_Y_MM;
             std::fill(px.begin(), px.end(), 0x12341234u);
             testing::internal::CaptureStdout();
-            EXPECT_EQ(T_CHART_STATUS_DONE, U_CHART_GENERIC_vRenderChart_VxTestChartData(&far));
-            const std::string out = testing::internal::GetCapturedStdout();
-            const std::string at = std::to_string(lat) + " N, scale " + std::to_string(scale);
-            size_t same = 0; // labels follow the new centre: the areas and lines tell
-            for (size_t i = 0; i < px.size(); i++)
-                same += px[i] == coast[i];
-            EXPECT_LT(same, px.size() / 2) << at << ": the view drawn before";
-            if (out.find("ZuzFile_FindBoundaries: Can't convert") != std::string::npos) {
-                refused++;
-                EXPECT_NE(out.find("base map: the view reaches past the latitudes it converts; not drawn"),
-                          std::string::npos)
-                    << at << ": " << out;
-                EXPECT_EQ(std::count(px.begin(), px.end(), 0x12341234u), (long)px.size()) << at << ": drawn";
+            const ERRORCODE e = U_CHART_GENERIC_vRenderChart_VxTestChartData(&far);
+            testing::internal::GetCapturedStdout();
+            const std::string where = std::to_string(lat) + " N, scale " + std::to_string(scale);
+            // Placed by its own centre, not by the coast's view before it.
+            EXPECT_EQ(inst->nCenterYMM, far.ptCenterMM.y) << where;
+            EXPECT_NE(px, coast) << where << ": the view drawn before";
+            EXPECT_EQ(std::count(px.begin(), px.end(), 0x12341234u), 0) << where << ": a pixel left undrawn";
+            // The image's top row lies farther north than its bottom row.
+            const double topMM = far.ptCenterMM.y + (double)(H / 2) * 1048576.0 / far.nPixelsPerMMM;
+            if (topMM <= T_CHART_MAX_Y_MM) {
+                whole++;
+                EXPECT_EQ(T_CHART_STATUS_DONE, e) << where;
+                EXPECT_EQ(std::count(pixel, pixel + (size_t)W * H, background), 0) << where;
             } else {
-                drawn++;
-                EXPECT_EQ(inst->nCenterYMM, far.ptCenterMM.y) << at;
+                partial++;
+                EXPECT_EQ(CH2_STATUS_OUTSIDE_MAP, e) << where;
+                EXPECT_EQ(at(W / 2, H - 1), background) << where << ": drawn past the latitudes";
+                EXPECT_NE(at(W / 2, 0), background) << where << ": not drawn within the latitudes";
             }
         }
     }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(drawn, 0);
+    EXPECT_GT(partial, 0);
+    EXPECT_GT(whole, 0);
+
+    // A centre past the latitudes: nothing to place the view by.
+    NAV_VIEW_INFO beyond = nvi;
+    beyond.ptCenterMM.y = T_CHART_MAX_Y_MM + 1000;
+    std::fill(px.begin(), px.end(), 0x12341234u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CH2_STATUS_MERCATOR_Y, U_CHART_GENERIC_vRenderChart_VxTestChartData(&beyond));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("base map: the view lies past the latitudes it converts; not drawn"), std::string::npos) << out;
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0x12341234u), (long)px.size()) << "drawn";
 }
 
 } // namespace

@@ -265,7 +265,9 @@ TEST(Ch2Zoom, ChartViewInCardUnits)
     struct Case {
         double range;
         SINT level;
-    } cases[] = {{5, 5}, {0.125, 0}, {0.3, 1}, {0, 0}, {-14, 0}};
+    } cases[] = {{5, 5}, {0.125, 0}, {0.3, 1}, {0, 0}, {-14, 0},
+                 // finer than the first level: held at it, not below it
+                 {0.06, 0}, {0.0001, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.range);
         MAPCONTEXT2 m = Square();

@@ -177,10 +177,11 @@ class ChartInfoViews(unittest.TestCase):
         rc, lines, err = info_err(card, at, 0.3, 0, "--metres")
         self.assertEqual(rc, 0, err)
         self.assertTrue(any(l.startswith("point layer=140 SOUNDG distance=0.000 NM: ") for l in lines), lines)
-        # At one card unit a pixel the view's zoom level is -1 and hides every object.
+        # At one card unit a pixel the view's range lies below the card's first
+        # zoom level: it is searched as at that level, as the unit searches it.
         rc, lines, err = info_err(card, at, 0.3, 0, "--metres", "--zoom", "14")
-        self.assertEqual((rc, lines), (0, []))
-        self.assertIn("no chart object within 0.3 NM (map 2, zoom level -1)", err)
+        self.assertEqual(rc, 0, err)
+        self.assertTrue(any(l.startswith("point layer=140 SOUNDG distance=0.000 NM: ") for l in lines), lines)
 
     def test_no_map_holding_the_position_is_said(self):
         card, facts = self.card(maps=4)

@@ -648,7 +648,7 @@ U32 AISManager::UpdateData(int msgNumber, int partNumber, aisTargetINFO newInfo,
 U32 AISManager::UpdateData_Msg123(const aisTargetINFO& n, aisTargetINFO& s)
 {
     static const GroupMerger groups[] = {updateMMSI_LastMsg, updateNavStatus_Rot, updateSog_PosAccuracy_Cog,
-                                         updateShipPosition, updateTrueHeading,   updateUTCSec};
+                                         updateShipPosition, updateTrueHeading, updateUTCSec};
     return mergeGroups(n, s, groups);
 }
 
@@ -676,8 +676,7 @@ U32 AISManager::UpdateData_Msg18(const aisTargetINFO& n, aisTargetINFO& s)
 U32 AISManager::UpdateData_Msg19(const aisTargetINFO& n, aisTargetINFO& s)
 {
     static const GroupMerger groups[] = {updateMMSI_LastMsg, updateSog_PosAccuracy_Cog, updateShipPosition,
-                                         updateTrueHeading,  updateUTCSec,              updateName,
-                                         updateType_Dimension};
+                                         updateTrueHeading, updateUTCSec, updateName, updateType_Dimension};
     return mergeGroups(n, s, groups);
 }
 

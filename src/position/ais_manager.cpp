@@ -4,6 +4,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <initializer_list>
+
 namespace ais_manager {
 
 namespace {
@@ -88,53 +90,36 @@ U32 setMMSI_LastMsg(aisTargetINFO& t, U32 mmsi, int msg)
     return AIS_NOT_ACCEPTABLE;
 }
 
-void setNavStatus(aisTargetINFO& t, U32 raw)
+// The rate of turn is sent as a signed byte 4.733 x sqrt(degrees per
+// minute); +-127 is a turn faster than 10 degrees a minute, -128 not
+// available.
+void setNavStatus_Rot(aisTargetINFO& t, U32 navStatus, U32 rot)
 {
-    t.NavStatus = (enNavStatus)(raw <= 15 ? raw : 15);
-    setFlag(t, NAVSTATUS_FLAG_INDEX, raw <= 15);
-}
-
-// Rate of turn as sent: a signed byte 4.733 x sqrt(degrees per minute);
-// +-127 is a turn faster than 10 degrees a minute, -128 not available.
-void setRot(aisTargetINFO& t, U32 raw)
-{
-    S32 r = (S8)(U8)raw;
+    t.NavStatus = (enNavStatus)(navStatus <= 15 ? navStatus : 15);
+    setFlag(t, NAVSTATUS_FLAG_INDEX, navStatus <= 15);
+    S32 r = (S8)(U8)rot;
     if (r == -128) {
         setFlag(t, ROT_FLAG_INDEX, false);
         return;
     }
     S32 a = r < 0 ? -r : r;
-    double rate = a == 127 ? 10.0 : (a / 4.733) * (a / 4.733);
-    t.Rot.Value = rate;
+    t.Rot.Value = a == 127 ? 10.0 : (a / 4.733) * (a / 4.733);
     t.Rot.Right = r >= 0 ? TRUE : FALSE;
     setFlag(t, ROT_FLAG_INDEX, true);
 }
 
-void setSog(aisTargetINFO& t, U32 raw, double unit)
+// `sogUnit` is the knots of one step of the raw speed. Speed 1023 and
+// course 3600 are "not available"; a course above 3600 is none either.
+void setSog_PosAccuracy_Cog(aisTargetINFO& t, U32 sog, double sogUnit, U32 posAccuracy, U32 cog)
 {
-    if (raw == 1023) {
-        setFlag(t, SOG_FLAG_INDEX, false);
-        return;
-    }
-    t.Sog = raw * unit;
-    setFlag(t, SOG_FLAG_INDEX, true);
-}
-
-void setPosAccuracy(aisTargetINFO& t, U32 raw)
-{
-    t.PosAccuracy = (enPosAccuracy)(raw & 1);
+    if (sog != 1023)
+        t.Sog = sog * sogUnit;
+    setFlag(t, SOG_FLAG_INDEX, sog != 1023);
+    t.PosAccuracy = (enPosAccuracy)(posAccuracy & 1);
     setFlag(t, POSACC_FLAG_INDEX, true);
-}
-
-// 3600 is "not available"; anything above it is no course either.
-void setCog(aisTargetINFO& t, U32 raw)
-{
-    if (raw >= 3600) {
-        setFlag(t, COG_FLAG_INDEX, false);
-        return;
-    }
-    t.Cog = raw * 0.1;
-    setFlag(t, COG_FLAG_INDEX, true);
+    if (cog < 3600)
+        t.Cog = cog * 0.1;
+    setFlag(t, COG_FLAG_INDEX, cog < 3600);
 }
 
 double Degrees(S32 raw)
@@ -182,9 +167,7 @@ void setAltitude(aisTargetINFO& t, U32 raw)
 // one step of the raw speed.
 template <class Report> void setMotion(aisTargetINFO& t, const Report& m, double sogUnit)
 {
-    setSog(t, m.Sog, sogUnit);
-    setPosAccuracy(t, m.PositionAccuracy);
-    setCog(t, m.Cog);
+    setSog_PosAccuracy_Cog(t, m.Sog, sogUnit, m.PositionAccuracy, m.Cog);
     setShipPosition(t, m.Latitude, m.Longitude);
     setUTCSec(t, m.TimeStamp);
 }
@@ -267,8 +250,8 @@ void setImo_Eta_Draught(aisTargetINFO& t, U32 imo, U32 etaWord, U32 draught)
     setFlag(t, ETA_FLAG_INDEX, etaOk);
 }
 
-// Copies one field group named by its validity flag.
-void copyGroup(enValFlagIndex f, const aisTargetINFO& s, aisTargetINFO& d)
+// Copies the value of one field named by its validity flag.
+void copyField(enValFlagIndex f, const aisTargetINFO& s, aisTargetINFO& d)
 {
     switch (f) {
     case MMSI_FLAG_INDEX: d.MMSI = s.MMSI; break;
@@ -297,41 +280,78 @@ void copyGroup(enValFlagIndex f, const aisTargetINFO& s, aisTargetINFO& d)
     }
 }
 
-// The field groups each message carries.
-const enValFlagIndex kGroups123[] = {MMSI_FLAG_INDEX,  LASTMSG_FLAG_INDEX, NAVSTATUS_FLAG_INDEX, ROT_FLAG_INDEX,
-                                     SOG_FLAG_INDEX,   POSACC_FLAG_INDEX,  COG_FLAG_INDEX,       SHIPPOS_FLAG_INDEX,
-                                     TRUEHEAD_FLAG_INDEX, UTCSEC_FLAG_INDEX};
-const enValFlagIndex kGroups5[] = {MMSI_FLAG_INDEX,    LASTMSG_FLAG_INDEX, NAME_FLAG_INDEX, SHIPTYPE_FLAG_INDEX,
-                                   SHIPDIM_FLAG_INDEX, CALLSIGN_FLAG_INDEX, DEST_FLAG_INDEX, IMO_FLAG_INDEX,
-                                   ETA_FLAG_INDEX,     DRAUGHT_FLAG_INDEX};
-const enValFlagIndex kGroups9[] = {MMSI_FLAG_INDEX, LASTMSG_FLAG_INDEX, SOG_FLAG_INDEX,    POSACC_FLAG_INDEX,
-                                   COG_FLAG_INDEX,  SHIPPOS_FLAG_INDEX, UTCSEC_FLAG_INDEX, ALTITUDE_FLAG_INDEX};
-const enValFlagIndex kGroups18[] = {MMSI_FLAG_INDEX,    LASTMSG_FLAG_INDEX,  SOG_FLAG_INDEX,   POSACC_FLAG_INDEX,
-                                    COG_FLAG_INDEX,     SHIPPOS_FLAG_INDEX,  TRUEHEAD_FLAG_INDEX, UTCSEC_FLAG_INDEX};
-const enValFlagIndex kGroups19[] = {MMSI_FLAG_INDEX,     LASTMSG_FLAG_INDEX, SOG_FLAG_INDEX,     POSACC_FLAG_INDEX,
-                                    COG_FLAG_INDEX,      SHIPPOS_FLAG_INDEX, TRUEHEAD_FLAG_INDEX, UTCSEC_FLAG_INDEX,
-                                    NAME_FLAG_INDEX,     SHIPTYPE_FLAG_INDEX, SHIPDIM_FLAG_INDEX};
-const enValFlagIndex kGroups24A[] = {MMSI_FLAG_INDEX, LASTMSG_FLAG_INDEX, NAME_FLAG_INDEX};
-const enValFlagIndex kGroups24B[] = {MMSI_FLAG_INDEX, LASTMSG_FLAG_INDEX, CALLSIGN_FLAG_INDEX, SHIPTYPE_FLAG_INDEX,
-                                     SHIPDIM_FLAG_INDEX};
-
-struct GROUPS {
-    const enValFlagIndex* p;
-    int n;
-};
-template <size_t N> GROUPS G(const enValFlagIndex (&a)[N]) { return GROUPS{a, (int)N}; }
-
-GROUPS GroupsOf(int msg, int part)
+// Merges the fields of one group into a stored record, each on its own: a
+// valid new value replaces the stored one, a value sent as "not available"
+// only marks the stored one invalid and leaves it. TRUE when any of the
+// group's stored fields ends valid.
+bool mergeFields(const aisTargetINFO& n, aisTargetINFO& s, std::initializer_list<enValFlagIndex> group)
 {
-    switch (msg) {
-    case 1: case 2: case 3: return G(kGroups123);
-    case 5: return G(kGroups5);
-    case 9: return G(kGroups9);
-    case 18: return G(kGroups18);
-    case 19: return G(kGroups19);
-    case 24: return part == 0 ? G(kGroups24A) : G(kGroups24B);
-    default: return GROUPS{nullptr, 0};
+    bool any = false;
+    for (enValFlagIndex f : group) {
+        if (n.validityFlag[f]) {
+            copyField(f, n, s);
+            s.validityFlag[f] = TRUE;
+            any = true;
+        } else {
+            s.validityFlag[f] = FALSE;
+        }
     }
+    return any;
+}
+
+bool updateMMSI_LastMsg(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    return mergeFields(n, s, {MMSI_FLAG_INDEX, LASTMSG_FLAG_INDEX});
+}
+
+bool updateNavStatus_Rot(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    return mergeFields(n, s, {NAVSTATUS_FLAG_INDEX, ROT_FLAG_INDEX});
+}
+
+bool updateSog_PosAccuracy_Cog(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    return mergeFields(n, s, {SOG_FLAG_INDEX, POSACC_FLAG_INDEX, COG_FLAG_INDEX});
+}
+
+bool updateShipPosition(const aisTargetINFO& n, aisTargetINFO& s) { return mergeFields(n, s, {SHIPPOS_FLAG_INDEX}); }
+
+bool updateTrueHeading(const aisTargetINFO& n, aisTargetINFO& s) { return mergeFields(n, s, {TRUEHEAD_FLAG_INDEX}); }
+
+bool updateUTCSec(const aisTargetINFO& n, aisTargetINFO& s) { return mergeFields(n, s, {UTCSEC_FLAG_INDEX}); }
+
+bool updateName(const aisTargetINFO& n, aisTargetINFO& s) { return mergeFields(n, s, {NAME_FLAG_INDEX}); }
+
+bool updateCallSign(const aisTargetINFO& n, aisTargetINFO& s) { return mergeFields(n, s, {CALLSIGN_FLAG_INDEX}); }
+
+bool updateCallSign_Destination(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    return mergeFields(n, s, {CALLSIGN_FLAG_INDEX, DEST_FLAG_INDEX});
+}
+
+bool updateType_Dimension(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    return mergeFields(n, s, {SHIPTYPE_FLAG_INDEX, SHIPDIM_FLAG_INDEX});
+}
+
+bool updateImo_Eta_Draught(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    return mergeFields(n, s, {IMO_FLAG_INDEX, ETA_FLAG_INDEX, DRAUGHT_FLAG_INDEX});
+}
+
+bool updateAltitude(const aisTargetINFO& n, aisTargetINFO& s) { return mergeFields(n, s, {ALTITUDE_FLAG_INDEX}); }
+
+using GroupMerger = bool (*)(const aisTargetINFO&, aisTargetINFO&);
+
+// Runs every group merger of a message; the update counts when any stored
+// field ended valid.
+template <size_t N> U32 mergeGroups(const aisTargetINFO& n, aisTargetINFO& s, const GroupMerger (&groups)[N])
+{
+    bool any = false;
+    for (GroupMerger merge : groups)
+        if (merge(n, s))
+            any = true;
+    return any ? AIS_OK : AIS_NOTHING_UPDATED;
 }
 
 // Addressed and broadcast binary sentences are split and accepted; their
@@ -551,8 +571,7 @@ U32 AISManager::DecodeData(AISMessage* msg, aisTargetINFO& t)
 U32 AISManager::DecodeData_Msg123(const AISClassAPositionReport& m, aisTargetINFO& t)
 {
     U32 r = beginRecord(t, m);
-    setNavStatus(t, m.NavigationStatus);
-    setRot(t, m.Rot);
+    setNavStatus_Rot(t, m.NavigationStatus, m.Rot);
     setMotion(t, m, 0.1);
     setTrueHeading(t, m.TrueHeading);
     return r;
@@ -606,21 +625,71 @@ U32 AISManager::DecodeData_Msg24_B(const AISClassBExtendedPositionReport& m, ais
 
 U32 AISManager::UpdateData(int msgNumber, int partNumber, aisTargetINFO newInfo, aisTargetINFO& stored)
 {
-    GROUPS g = GroupsOf(msgNumber, partNumber);
-    if (!g.p)
+    switch (msgNumber) {
+    case 1:
+    case 2:
+    case 3:
+        return UpdateData_Msg123(newInfo, stored);
+    case 5:
+        return UpdateData_Msg5(newInfo, stored);
+    case 9:
+        return UpdateData_Msg9(newInfo, stored);
+    case 18:
+        return UpdateData_Msg18(newInfo, stored);
+    case 19:
+        return UpdateData_Msg19(newInfo, stored);
+    case 24:
+        return partNumber == 0 ? UpdateData_Msg24_A(newInfo, stored) : UpdateData_Msg24_B(newInfo, stored);
+    default:
         return AIS_NOT_ACCEPTABLE;
-    bool any = false;
-    for (int i = 0; i < g.n; ++i) {
-        enValFlagIndex f = g.p[i];
-        if (newInfo.validityFlag[f]) {
-            copyGroup(f, newInfo, stored);
-            stored.validityFlag[f] = TRUE;
-            any = true;
-        } else {
-            stored.validityFlag[f] = FALSE;
-        }
     }
-    return any ? AIS_OK : AIS_NOTHING_UPDATED;
+}
+
+U32 AISManager::UpdateData_Msg123(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    static const GroupMerger groups[] = {updateMMSI_LastMsg, updateNavStatus_Rot, updateSog_PosAccuracy_Cog,
+                                         updateShipPosition, updateTrueHeading, updateUTCSec};
+    return mergeGroups(n, s, groups);
+}
+
+U32 AISManager::UpdateData_Msg5(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    static const GroupMerger groups[] = {updateMMSI_LastMsg, updateName, updateType_Dimension,
+                                         updateCallSign_Destination, updateImo_Eta_Draught};
+    return mergeGroups(n, s, groups);
+}
+
+U32 AISManager::UpdateData_Msg9(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    static const GroupMerger groups[] = {updateMMSI_LastMsg, updateSog_PosAccuracy_Cog, updateShipPosition,
+                                         updateUTCSec, updateAltitude};
+    return mergeGroups(n, s, groups);
+}
+
+U32 AISManager::UpdateData_Msg18(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    static const GroupMerger groups[] = {updateMMSI_LastMsg, updateSog_PosAccuracy_Cog, updateShipPosition,
+                                         updateTrueHeading, updateUTCSec};
+    return mergeGroups(n, s, groups);
+}
+
+U32 AISManager::UpdateData_Msg19(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    static const GroupMerger groups[] = {updateMMSI_LastMsg, updateSog_PosAccuracy_Cog, updateShipPosition,
+                                         updateTrueHeading, updateUTCSec, updateName, updateType_Dimension};
+    return mergeGroups(n, s, groups);
+}
+
+U32 AISManager::UpdateData_Msg24_A(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    static const GroupMerger groups[] = {updateMMSI_LastMsg, updateName};
+    return mergeGroups(n, s, groups);
+}
+
+U32 AISManager::UpdateData_Msg24_B(const aisTargetINFO& n, aisTargetINFO& s)
+{
+    static const GroupMerger groups[] = {updateMMSI_LastMsg, updateCallSign, updateType_Dimension};
+    return mergeGroups(n, s, groups);
 }
 
 U32 AISManager::ais_ApprovedSentence(const char* s)

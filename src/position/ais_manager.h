@@ -46,6 +46,15 @@ public:
     static U32 DecodeData_Msg24_A(const AISClassBExtendedPositionReport& msg, aisTargetINFO& info);
     static U32 DecodeData_Msg24_B(const AISClassBExtendedPositionReport& msg, aisTargetINFO& info);
     U32 UpdateData(int msgNumber, int partNumber, aisTargetINFO newInfo, aisTargetINFO& stored);
+    // One message's field groups merged into a stored record: AIS_OK when
+    // any of them ended valid, else AIS_NOTHING_UPDATED.
+    static U32 UpdateData_Msg123(const aisTargetINFO& newInfo, aisTargetINFO& stored);
+    static U32 UpdateData_Msg5(const aisTargetINFO& newInfo, aisTargetINFO& stored);
+    static U32 UpdateData_Msg9(const aisTargetINFO& newInfo, aisTargetINFO& stored);
+    static U32 UpdateData_Msg18(const aisTargetINFO& newInfo, aisTargetINFO& stored);
+    static U32 UpdateData_Msg19(const aisTargetINFO& newInfo, aisTargetINFO& stored);
+    static U32 UpdateData_Msg24_A(const aisTargetINFO& newInfo, aisTargetINFO& stored);
+    static U32 UpdateData_Msg24_B(const aisTargetINFO& newInfo, aisTargetINFO& stored);
 
     static void ais_MsgBreak(const char* sentence, AIS_FIELD_ARRAY& fields);
     static U32 ais_ApprovedSentence(const char* sentence);

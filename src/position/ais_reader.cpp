@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <new>
-#include <variant>
 
 #include "kernel/h_memory.h"
 
@@ -372,115 +371,183 @@ void AISReader::ReadCallSign_Msg24(const AISPayload& p, char (&out)[8]) { Read6B
 
 void AISReader::ReadDestination(const AISPayload& p, char (&out)[21]) { Read6BitString(p, 302, out, 20); }
 
+U32 AISReader::ReadRepeatIndicator(const AISPayload& p) { return p.Field(6, 2); }
+U32 AISReader::ReadPartNumber(const AISPayload& p) { return p.Field(38, 2); }
+U32 AISReader::ReadMMSI(const AISPayload& p) { return p.Field(8, 30); }
+U32 AISReader::ReadNavigationStatus(const AISPayload& p) { return p.Field(38, 4); }
+U32 AISReader::ReadRot(const AISPayload& p) { return p.Field(42, 8); }
+U32 AISReader::ReadSog(const AISPayload& p) { return p.Field(50, 10); }
+U32 AISReader::ReadPositionAccuracy(const AISPayload& p) { return p.Field(60, 1); }
+S32 AISReader::ReadLongitude(const AISPayload& p) { return p.SignedField(61, 28); }
+S32 AISReader::ReadLatitude(const AISPayload& p) { return p.SignedField(89, 27); }
+U32 AISReader::ReadCourseOverGround(const AISPayload& p) { return p.Field(116, 12); }
+U32 AISReader::ReadTrueHeading(const AISPayload& p) { return p.Field(128, 9); }
+U32 AISReader::ReadTimeStamp(const AISPayload& p) { return p.Field(137, 6); }
+U32 AISReader::ReadRegionalApplication(const AISPayload& p) { return p.Field(143, 4); }
+U32 AISReader::ReadSpare(const AISPayload& p) { return p.Field(147, 1); }
+U32 AISReader::ReadRaimFlag(const AISPayload& p) { return p.Field(148, 1); }
+// The last 16 of its 19 bits.
+U32 AISReader::ReadCommunicationState(const AISPayload& p) { return p.Field(152, 16); }
+U32 AISReader::ReadVersionIndicator(const AISPayload& p) { return p.Field(38, 2); }
+U32 AISReader::ReadImoNumber(const AISPayload& p) { return p.Field(40, 30); }
+U32 AISReader::ReadShipType(const AISPayload& p) { return p.Field(232, 8); }
+U32 AISReader::ReadDimensionReference(const AISPayload& p) { return p.Field(240, 30); }
+U32 AISReader::ReadPositionDeviceType(const AISPayload& p) { return p.Field(270, 4); }
+U32 AISReader::ReadEta(const AISPayload& p) { return p.Field(274, 20); }
+U32 AISReader::ReadMaxDraught(const AISPayload& p) { return p.Field(294, 8); }
+U32 AISReader::ReadDte(const AISPayload& p) { return p.Field(422, 1); }
+U32 AISReader::ReadAltitude(const AISPayload& p) { return p.Field(38, 12); }
+U32 AISReader::ReadRegionalOrLocalApplications(const AISPayload& p) { return p.Field(38, 8); }
+
+U32 AISReader::ReadTimeStamp_Msg9(const AISPayload& p) { return p.Field(128, 6); }
+U32 AISReader::ReadRegionalOrLocalApplications_Msg9(const AISPayload& p) { return p.Field(134, 8); }
+U32 AISReader::ReadDte_Msg9(const AISPayload& p) { return p.Field(142, 1); }
+U32 AISReader::ReadRaimFlag_Msg9(const AISPayload& p) { return p.Field(147, 1); }
+
+U32 AISReader::ReadSog_Msg18(const AISPayload& p) { return p.Field(46, 10); }
+U32 AISReader::ReadPositionAccuracy_Msg18(const AISPayload& p) { return p.Field(56, 1); }
+S32 AISReader::ReadLongitude_Msg18(const AISPayload& p) { return p.SignedField(57, 28); }
+S32 AISReader::ReadLatitude_Msg18(const AISPayload& p) { return p.SignedField(85, 27); }
+U32 AISReader::ReadCourseOverGround_Msg18(const AISPayload& p) { return p.Field(112, 12); }
+U32 AISReader::ReadTrueHeading_Msg18(const AISPayload& p) { return p.Field(124, 9); }
+U32 AISReader::ReadTimeStamp_Msg18(const AISPayload& p) { return p.Field(133, 6); }
+
+U32 AISReader::ReadRegionalApplication_Msg19(const AISPayload& p) { return p.Field(139, 4); }
+U32 AISReader::ReadShipType_Msg19(const AISPayload& p) { return p.Field(263, 8); }
+U32 AISReader::ReadDimensionReference_Msg19(const AISPayload& p) { return p.Field(271, 30); }
+U32 AISReader::ReadPositionDeviceType_Msg19(const AISPayload& p) { return p.Field(301, 4); }
+U32 AISReader::ReadRaimFlag_Msg19(const AISPayload& p) { return p.Field(305, 1); }
+U32 AISReader::ReadDte_Msg19(const AISPayload& p) { return p.Field(306, 1); }
+
+U32 AISReader::ReadShipType_Msg24(const AISPayload& p) { return p.Field(40, 8); }
+U32 AISReader::ReadDimensionReference_Msg24(const AISPayload& p) { return p.Field(132, 30); }
+
 namespace {
 
-// One numeric field of a message layout: its first bit, its width in bits
-// (a flag array its flags' bits together) and the member that takes it. A
-// signed member gets the field sign-extended. Texts have readers of their own.
-template <class M> using AisMember = std::variant<U32 M::*, S32 M::*, U32 (M::*)[4]>;
+// The few fields outside the class's set of readers: message 5's spare bit,
+// message 9's assigned-mode flag, message 19's assigned flag and spare bits.
+U32 ReadSpare_Msg5(const AISPayload& p) { return p.Field(423, 1); }
+U32 ReadAssigned_Msg9(const AISPayload& p) { return p.Field(146, 1); }
+U32 ReadAssignedSpare_Msg19(const AISPayload& p) { return p.Field(307, 5); }
 
+// One numeric field of a message layout: its reader and the member that
+// takes the value. Texts have readers of their own.
 template <class M> struct AisField {
-    int start;
-    int width;
-    AisMember<M> member;
-};
+    using Unsigned = U32 (*)(const AISPayload&);
+    using Signed = S32 (*)(const AISPayload&);
+    constexpr AisField(Unsigned r, U32 M::*m) : read(r), member(m) {}
+    constexpr AisField(Signed r, S32 M::*m) : readSigned(r), signedMember(m) {}
 
-template <class... F> struct Overloaded : F... {
-    using F::operator()...;
+    Unsigned read = nullptr;
+    U32 M::*member = nullptr;
+    Signed readSigned = nullptr;
+    S32 M::*signedMember = nullptr;
 };
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 template <class M, std::size_t N> void Decode(const AISPayload& p, M& m, const AisField<M> (&layout)[N])
 {
     for (const AisField<M>& f : layout) {
-        std::visit(
-            Overloaded{
-                [&](U32 M::*u) { m.*u = p.Field(f.start, f.width); },
-                [&](S32 M::*s) { m.*s = p.SignedField(f.start, f.width); },
-                [&]<std::size_t L>(U32(M::*flags)[L]) {
-                    const int each = f.width / (int)L;
-                    for (std::size_t i = 0; i < L; ++i)
-                        (m.*flags)[i] = p.Field(f.start + (int)i * each, each);
-                },
-            },
-            f.member);
+        if (f.read)
+            m.*f.member = f.read(p);
+        else
+            m.*f.signedMember = f.readSigned(p);
     }
 }
 
+using R = AISReader;
+
 using ClassA = AISClassAPositionReport;
 const AisField<ClassA> kClassAPosition[] = {
-    {8, 30, &ClassA::MMSI},
-    {38, 4, &ClassA::NavigationStatus},
-    {42, 8, &ClassA::Rot},
-    {50, 10, &ClassA::Sog},
-    {60, 1, &ClassA::PositionAccuracy},
-    {61, 28, &ClassA::Longitude},
-    {89, 27, &ClassA::Latitude},
-    {116, 12, &ClassA::Cog},
-    {128, 9, &ClassA::TrueHeading},
-    {137, 6, &ClassA::TimeStamp},
-    {143, 4, &ClassA::RegionalApplication},
-    {147, 1, &ClassA::Spare},
-    {148, 1, &ClassA::Raim},
-    {152, 16, &ClassA::CommunicationState},
+    {R::ReadMMSI, &ClassA::MMSI},
+    {R::ReadNavigationStatus, &ClassA::NavigationStatus},
+    {R::ReadRot, &ClassA::Rot},
+    {R::ReadSog, &ClassA::Sog},
+    {R::ReadPositionAccuracy, &ClassA::PositionAccuracy},
+    {R::ReadLongitude, &ClassA::Longitude},
+    {R::ReadLatitude, &ClassA::Latitude},
+    {R::ReadCourseOverGround, &ClassA::Cog},
+    {R::ReadTrueHeading, &ClassA::TrueHeading},
+    {R::ReadTimeStamp, &ClassA::TimeStamp},
+    {R::ReadRegionalApplication, &ClassA::RegionalApplication},
+    {R::ReadSpare, &ClassA::Spare},
+    {R::ReadRaimFlag, &ClassA::Raim},
+    {R::ReadCommunicationState, &ClassA::CommunicationState},
 };
 
 using ClassAStatic = AISClassAExtendedPositionReport;
 const AisField<ClassAStatic> kClassAStatic[] = {
-    {8, 30, &ClassAStatic::MMSI},
-    {38, 2, &ClassAStatic::AisVersion},
-    {40, 30, &ClassAStatic::ImoNumber},
-    {232, 8, &ClassAStatic::ShipType},
-    {240, 30, &ClassAStatic::Dimension},
-    {270, 4, &ClassAStatic::PositionDeviceType},
-    {274, 20, &ClassAStatic::Eta},
-    {294, 8, &ClassAStatic::MaxDraught},
-    {422, 1, &ClassAStatic::Dte},
-    {423, 1, &ClassAStatic::Spare},
+    {R::ReadMMSI, &ClassAStatic::MMSI},
+    {R::ReadVersionIndicator, &ClassAStatic::AisVersion},
+    {R::ReadImoNumber, &ClassAStatic::ImoNumber},
+    {R::ReadShipType, &ClassAStatic::ShipType},
+    {R::ReadDimensionReference, &ClassAStatic::Dimension},
+    {R::ReadPositionDeviceType, &ClassAStatic::PositionDeviceType},
+    {R::ReadEta, &ClassAStatic::Eta},
+    {R::ReadMaxDraught, &ClassAStatic::MaxDraught},
+    {R::ReadDte, &ClassAStatic::Dte},
+    {ReadSpare_Msg5, &ClassAStatic::Spare},
 };
 
 using Aircraft = AISAircraftPositionReport;
 const AisField<Aircraft> kAircraftPosition[] = {
-    {8, 30, &Aircraft::MMSI},
-    {38, 12, &Aircraft::Altitude},
-    {50, 10, &Aircraft::Sog},
-    {60, 1, &Aircraft::PositionAccuracy},
-    {61, 28, &Aircraft::Longitude},
-    {89, 27, &Aircraft::Latitude},
-    {116, 12, &Aircraft::Cog},
-    {128, 6, &Aircraft::TimeStamp},
-    {134, 8, &Aircraft::RegionalReserved},
-    {142, 1, &Aircraft::Dte},
-    {146, 1, &Aircraft::Assigned},
-    {147, 1, &Aircraft::Raim},
+    {R::ReadMMSI, &Aircraft::MMSI},
+    {R::ReadAltitude, &Aircraft::Altitude},
+    {R::ReadSog, &Aircraft::Sog},
+    {R::ReadPositionAccuracy, &Aircraft::PositionAccuracy},
+    {R::ReadLongitude, &Aircraft::Longitude},
+    {R::ReadLatitude, &Aircraft::Latitude},
+    {R::ReadCourseOverGround, &Aircraft::Cog},
+    {R::ReadTimeStamp_Msg9, &Aircraft::TimeStamp},
+    {R::ReadRegionalOrLocalApplications_Msg9, &Aircraft::RegionalReserved},
+    {R::ReadDte_Msg9, &Aircraft::Dte},
+    {ReadAssigned_Msg9, &Aircraft::Assigned},
+    {R::ReadRaimFlag_Msg9, &Aircraft::Raim},
 };
 
 using ClassB = AISClassBPositionReport;
 const AisField<ClassB> kClassBPosition[] = {
-    {8, 30, &ClassB::MMSI},       {38, 8, &ClassB::RegionalReserved},
-    {46, 10, &ClassB::Sog},       {56, 1, &ClassB::PositionAccuracy},
-    {57, 28, &ClassB::Longitude}, {85, 27, &ClassB::Latitude},
-    {112, 12, &ClassB::Cog},      {124, 9, &ClassB::TrueHeading},
-    {133, 6, &ClassB::TimeStamp}, {141, 4, &ClassB::Flags},
+    {R::ReadMMSI, &ClassB::MMSI},
+    {R::ReadRegionalOrLocalApplications, &ClassB::RegionalReserved},
+    {R::ReadSog_Msg18, &ClassB::Sog},
+    {R::ReadPositionAccuracy_Msg18, &ClassB::PositionAccuracy},
+    {R::ReadLongitude_Msg18, &ClassB::Longitude},
+    {R::ReadLatitude_Msg18, &ClassB::Latitude},
+    {R::ReadCourseOverGround_Msg18, &ClassB::Cog},
+    {R::ReadTrueHeading_Msg18, &ClassB::TrueHeading},
+    {R::ReadTimeStamp_Msg18, &ClassB::TimeStamp},
 };
+
+// The four one-bit flags after message 18's time stamp.
+void ReadClassBFlags(const AISPayload& p, U32 (&flags)[4])
+{
+    for (int i = 0; i < 4; ++i)
+        flags[i] = p.Field(141 + i, 1);
+}
 
 // Message 19 and both parts of message 24 fill the same class.
 using ClassBExt = AISClassBExtendedPositionReport;
 const AisField<ClassBExt> kClassBExtended[] = {
-    {8, 30, &ClassBExt::MMSI},           {38, 8, &ClassBExt::RegionalReserved},
-    {46, 10, &ClassBExt::Sog},           {56, 1, &ClassBExt::PositionAccuracy},
-    {57, 28, &ClassBExt::Longitude},     {85, 27, &ClassBExt::Latitude},
-    {112, 12, &ClassBExt::Cog},          {124, 9, &ClassBExt::TrueHeading},
-    {133, 6, &ClassBExt::TimeStamp},     {139, 4, &ClassBExt::RegionalReserved2},
-    {263, 8, &ClassBExt::ShipType},      {271, 30, &ClassBExt::Dimension},
-    {301, 4, &ClassBExt::PositionDeviceType}, {305, 1, &ClassBExt::Raim},
-    {306, 1, &ClassBExt::Dte},           {307, 5, &ClassBExt::AssignedSpare},
+    {R::ReadMMSI, &ClassBExt::MMSI},
+    {R::ReadRegionalOrLocalApplications, &ClassBExt::RegionalReserved},
+    {R::ReadSog_Msg18, &ClassBExt::Sog},
+    {R::ReadPositionAccuracy_Msg18, &ClassBExt::PositionAccuracy},
+    {R::ReadLongitude_Msg18, &ClassBExt::Longitude},
+    {R::ReadLatitude_Msg18, &ClassBExt::Latitude},
+    {R::ReadCourseOverGround_Msg18, &ClassBExt::Cog},
+    {R::ReadTrueHeading_Msg18, &ClassBExt::TrueHeading},
+    {R::ReadTimeStamp_Msg18, &ClassBExt::TimeStamp},
+    {R::ReadRegionalApplication_Msg19, &ClassBExt::RegionalReserved2},
+    {R::ReadShipType_Msg19, &ClassBExt::ShipType},
+    {R::ReadDimensionReference_Msg19, &ClassBExt::Dimension},
+    {R::ReadPositionDeviceType_Msg19, &ClassBExt::PositionDeviceType},
+    {R::ReadRaimFlag_Msg19, &ClassBExt::Raim},
+    {R::ReadDte_Msg19, &ClassBExt::Dte},
+    {ReadAssignedSpare_Msg19, &ClassBExt::AssignedSpare},
 };
 
-const AisField<ClassBExt> kStaticHead[] = {{8, 30, &ClassBExt::MMSI}};
 const AisField<ClassBExt> kStaticPartB[] = {
-    {40, 8, &ClassBExt::ShipType},
-    {132, 30, &ClassBExt::Dimension},
+    {R::ReadShipType_Msg24, &ClassBExt::ShipType},
+    {R::ReadDimensionReference_Msg24, &ClassBExt::Dimension},
 };
 
 } // namespace
@@ -506,6 +573,7 @@ void AISReader::ReadAircraftPositionReport(const AISPayload& p, AISAircraftPosit
 void AISReader::ReadClassBPositionReport(const AISPayload& p, AISClassBPositionReport& m)
 {
     Decode(p, m, kClassBPosition);
+    ReadClassBFlags(p, m.Flags);
 }
 
 void AISReader::ReadClassBExtendedPositionReport(const AISPayload& p, AISClassBExtendedPositionReport& m)
@@ -516,8 +584,8 @@ void AISReader::ReadClassBExtendedPositionReport(const AISPayload& p, AISClassBE
 
 void AISReader::ReadClassBStaticDataReport(const AISPayload& p, AISClassBExtendedPositionReport& m)
 {
-    Decode(p, m, kStaticHead);
-    m.PartNumber = (int)p.Field(38, 2);
+    m.MMSI = ReadMMSI(p);
+    m.PartNumber = (int)ReadPartNumber(p);
     if (m.PartNumber == 0) {
         Read6BitString(p, 40, m.Name, 20);
     } else if (m.PartNumber == 1) {
@@ -573,7 +641,7 @@ AISMessage* AISReader::ReadAISBlob(const char* payload, int nBits)
         msg = build(kMinBits19, ReadClassBExtendedPositionReport);
         break;
     case 24: {
-        int part = (int)p.Field(38, 2);
+        int part = (int)ReadPartNumber(p);
         int need = part == 0 ? kMinBits24A : part == 1 ? kMinBits24B : kMinBits24Other;
         msg = build(need, ReadClassBStaticDataReport);
         break;
@@ -583,7 +651,7 @@ AISMessage* AISReader::ReadAISBlob(const char* payload, int nBits)
     }
     if (msg) {
         msg->MessageNumber = type;
-        msg->RepeatIndicator = (int)p.Field(6, 2);
+        msg->RepeatIndicator = (int)ReadRepeatIndicator(p);
     }
     return msg;
 }

@@ -134,6 +134,61 @@ public:
     static void ReadClassBExtendedPositionReport(const AISPayload& p, AISClassBExtendedPositionReport& m);
     static void ReadClassBStaticDataReport(const AISPayload& p, AISClassBExtendedPositionReport& m);
 
+    // Field readers: the raw value of one field at its place in its message.
+    // A reader without a suffix takes the place the field has in messages 1
+    // to 3, or in message 5 for the voyage data, or in the only message that
+    // carries it; a suffix names the message whose place differs. Message 19
+    // shares message 18's places up to the time stamp.
+    static U32 ReadRepeatIndicator(const AISPayload& p);
+    static U32 ReadPartNumber(const AISPayload& p); // message 24
+    static U32 ReadMMSI(const AISPayload& p);
+    static U32 ReadNavigationStatus(const AISPayload& p);
+    static U32 ReadRot(const AISPayload& p);
+    static U32 ReadSog(const AISPayload& p);
+    static U32 ReadPositionAccuracy(const AISPayload& p);
+    static S32 ReadLongitude(const AISPayload& p);
+    static S32 ReadLatitude(const AISPayload& p);
+    static U32 ReadCourseOverGround(const AISPayload& p);
+    static U32 ReadTrueHeading(const AISPayload& p);
+    static U32 ReadTimeStamp(const AISPayload& p);
+    static U32 ReadRegionalApplication(const AISPayload& p);
+    static U32 ReadSpare(const AISPayload& p);
+    static U32 ReadRaimFlag(const AISPayload& p);
+    static U32 ReadCommunicationState(const AISPayload& p);
+    static U32 ReadVersionIndicator(const AISPayload& p);
+    static U32 ReadImoNumber(const AISPayload& p);
+    static U32 ReadShipType(const AISPayload& p);
+    static U32 ReadDimensionReference(const AISPayload& p);
+    static U32 ReadPositionDeviceType(const AISPayload& p);
+    static U32 ReadEta(const AISPayload& p);
+    static U32 ReadMaxDraught(const AISPayload& p);
+    static U32 ReadDte(const AISPayload& p);
+    static U32 ReadAltitude(const AISPayload& p);                    // message 9
+    static U32 ReadRegionalOrLocalApplications(const AISPayload& p); // messages 18, 19
+
+    static U32 ReadTimeStamp_Msg9(const AISPayload& p);
+    static U32 ReadRegionalOrLocalApplications_Msg9(const AISPayload& p);
+    static U32 ReadDte_Msg9(const AISPayload& p);
+    static U32 ReadRaimFlag_Msg9(const AISPayload& p);
+
+    static U32 ReadSog_Msg18(const AISPayload& p);
+    static U32 ReadPositionAccuracy_Msg18(const AISPayload& p);
+    static S32 ReadLongitude_Msg18(const AISPayload& p);
+    static S32 ReadLatitude_Msg18(const AISPayload& p);
+    static U32 ReadCourseOverGround_Msg18(const AISPayload& p);
+    static U32 ReadTrueHeading_Msg18(const AISPayload& p);
+    static U32 ReadTimeStamp_Msg18(const AISPayload& p);
+
+    static U32 ReadRegionalApplication_Msg19(const AISPayload& p);
+    static U32 ReadShipType_Msg19(const AISPayload& p);
+    static U32 ReadDimensionReference_Msg19(const AISPayload& p);
+    static U32 ReadPositionDeviceType_Msg19(const AISPayload& p);
+    static U32 ReadRaimFlag_Msg19(const AISPayload& p);
+    static U32 ReadDte_Msg19(const AISPayload& p);
+
+    static U32 ReadShipType_Msg24(const AISPayload& p);
+    static U32 ReadDimensionReference_Msg24(const AISPayload& p);
+
     // The texts of messages 5, 19 and 24 (part B), each from its place in
     // its message.
     static void ReadName(const AISPayload& p, char (&out)[21]);

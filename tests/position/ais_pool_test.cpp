@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,78 @@ TEST_F(AisPool, UpdatesKeepTheGroupsTheyDoNotCarry)
     EXPECT_DOUBLE_EQ(5.5, t.Sog);
     // A group sent as "not available" is marked so; its old value stays.
     EXPECT_FALSE(t.validityFlag[TRUEHEAD_FLAG_INDEX]);
+}
+
+// A stored target with every group valid: each message replaces the groups
+// it carries and leaves the others as they were.
+TEST_F(AisPool, EachMessageReplacesOnlyTheGroupsItCarries)
+{
+    const uint32_t mmsi = 800;
+    PosB b19;
+    b19.type = 19;
+    b19.mmsi = mmsi;
+    b19.lat = Raw(51.0);
+    b19.lon = Raw(4.0);
+    b19.name = "NEW NAME";
+    b19.shiptype = 37;
+    b19.a = 8, b19.b = 4, b19.c = 2, b19.d = 2;
+    struct {
+        const char* name;
+        Bits message;
+        std::function<void(const aisTargetINFO&)> check;
+    } const cases[] = {
+        {"aircraft", Msg9(mmsi, 300, 100, Raw(4.0), Raw(51.0), 0, 0),
+         [](const aisTargetINFO& t) {
+             EXPECT_EQ(300u, t.Altitude);
+             EXPECT_TRUE(t.validityFlag[ALTITUDE_FLAG_INDEX]);
+             EXPECT_NEAR(51.0, t.Latitude, 1e-9);
+             EXPECT_STREQ("OLD NAME", (const char*)t.Name);
+             EXPECT_TRUE(t.validityFlag[NAVSTATUS_FLAG_INDEX]);
+             EXPECT_TRUE(t.validityFlag[TRUEHEAD_FLAG_INDEX]);
+         }},
+        {"class B extended", Msg19(b19),
+         [](const aisTargetINFO& t) {
+             EXPECT_STREQ("NEW NAME", (const char*)t.Name);
+             EXPECT_EQ(37, t.ShipType);
+             EXPECT_EQ(8u, t.ShipDimension.DimBow_A);
+             EXPECT_NEAR(51.0, t.Latitude, 1e-9);
+             EXPECT_STREQ("OLD1", (const char*)t.CallSign);
+             EXPECT_STREQ("OLD PORT", (const char*)t.Destination);
+             EXPECT_TRUE(t.validityFlag[NAVSTATUS_FLAG_INDEX]);
+         }},
+        {"static part A", Msg24A(mmsi, "NEW NAME"),
+         [](const aisTargetINFO& t) {
+             EXPECT_STREQ("NEW NAME", (const char*)t.Name);
+             EXPECT_STREQ("OLD1", (const char*)t.CallSign);
+             EXPECT_EQ(70, t.ShipType);
+             EXPECT_NEAR(50.0, t.Latitude, 1e-9);
+         }},
+        {"static part B", Msg24B(mmsi, 36, "NEW2", 6, 3, 1, 2),
+         [](const aisTargetINFO& t) {
+             EXPECT_STREQ("NEW2", (const char*)t.CallSign);
+             EXPECT_EQ(36, t.ShipType);
+             EXPECT_EQ(6u, t.ShipDimension.DimBow_A);
+             EXPECT_STREQ("OLD NAME", (const char*)t.Name);
+             EXPECT_STREQ("OLD PORT", (const char*)t.Destination);
+             EXPECT_NEAR(50.0, t.Latitude, 1e-9);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Static5 s;
+        s.mmsi = mmsi;
+        s.name = "OLD NAME";
+        s.callsign = "OLD1";
+        s.dest = "OLD PORT";
+        s.type = 70;
+        s.a = 50, s.b = 10, s.c = 4, s.d = 4;
+        Position(mmsi, 1, 50.0);
+        ASSERT_EQ(AIS_OK, Feed(Sentences(Msg5(s))));
+        ASSERT_EQ(AIS_OK, Feed(Sentences(c.message)));
+        ASSERT_EQ(1u, pool->NumOfTargets);
+        c.check(pool->TargetStruct[0].aisInfo);
+    }
 }
 
 TEST_F(AisPool, StaticDataBeforeThePositionReportIsOneTarget)

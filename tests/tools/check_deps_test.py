@@ -157,6 +157,15 @@ class CheckDeps(unittest.TestCase):
         found = self.check(LISTED, "HAND_LIB:FILEPATH=%s\n" % path)
         self.assertEqual(["test: HAND_LIB=%s is in no package" % path], found)
 
+    def test_listed_packages_that_are_not_installed_are_named(self):
+        """What is not installed cannot be found: the lists could not be judged."""
+        def dpkg_query(argv):
+            self.assertEqual(["dpkg-query", "-W"], argv[:2])
+            return 1, ("g++ install ok installed\nlibproj-dev deinstall ok config-files\n"
+                       "libcairo2-dev install ok installed\n"), "dpkg-query: no packages found matching libnosuch\n"
+        self.assertEqual(["libnosuch", "libproj-dev"],
+                         check_deps.not_installed(["g++", "libcairo2-dev", "libproj-dev", "libnosuch"], dpkg_query))
+
     def test_each_configure_is_its_scripts(self):
         """The check configures each use as the file it names does."""
         for use, (env, words, where) in check_deps.CONFIGURE.items():

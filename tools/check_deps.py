@@ -239,8 +239,8 @@ def configure(root, uses, scratch):
 def main(argv=None):
     ap = argparse.ArgumentParser(
         prog="check_deps.py", formatter_class=argparse.RawDescriptionHelpFormatter,
-        description=__doc__.split("\n\n")[0] + "\nIt configures (never builds) each use's build in "
-        "build/depcheck/USE, as scripts/test, scripts/run, the README's benchmark recipe and scripts/fuzz do.",
+        description=__doc__.split("\n\n")[0] + "\n\nIt configures (never builds) each use's build in "
+        "build/depcheck/USE as\nscripts/test, scripts/run, the README's benchmark recipe and scripts/fuzz do.",
         epilog="exit status: 0 every list holds what its build finds, 1 a list lacks a package (each named with "
                "its use) or a build does not configure or a listed package is not installed, 2 usage or "
                "cmake, dpkg or apt-cache cannot be run")

@@ -241,9 +241,9 @@ def main(argv=None):
         prog="check_deps.py", formatter_class=argparse.RawDescriptionHelpFormatter,
         description=__doc__.split("\n\n")[0] + "\n\nIt configures (never builds) each use's build in "
         "build/depcheck/USE as\nscripts/test, scripts/run, the README's benchmark recipe and scripts/fuzz do.",
-        epilog="exit status: 0 every list holds what its build finds, 1 a list lacks a package (each named with "
-               "its use) or a build does not configure or a listed package is not installed, 2 usage or "
-               "cmake, dpkg or apt-cache cannot be run")
+        epilog="exit status: 0 every list holds what its build finds, 1 a list lacks a package (each named\n"
+               "with its use), a build does not configure or a listed package is not installed,\n"
+               "2 usage or cmake, dpkg or apt-cache cannot be run")
     ap.add_argument("--for", dest="uses", action="append", choices=USES, metavar="USE",
                     help="check only this use: run, test, bench or fuzz (again for more; all four unless given)")
     a = ap.parse_args(argv)

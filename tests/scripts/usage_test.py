@@ -36,6 +36,9 @@ class Usage(unittest.TestCase):
             ('fuzz', 'merge'),
             ('wakeups', 'abc'),
             ('install-deps', '--for', 'everything'),
+            ('install-deps', '--list', 'everything'),
+            ('install-deps', '--list'),
+            ('install-deps', '--for', 'test', '--list', 'run'),
         ]
         for words in cases:
             with self.subTest(words=words):

@@ -69,6 +69,7 @@ CASES = {
     "cardkinds": (["memcard", "folder", "extra"], None),
     "chartcard": (["out", "--maps", "abc"], (["out", "--lake", "--shore", "missing.txt"], "missing.txt")),
     "check_layers": (["extra"], (["--root", "missing"], "missing")),
+    "check_deps": (["--for", "everything"], None),
     "dongle": (["dev", "script", "extra"], (["missing.tty", "--steps", "hello"], "missing.tty")),
     "factoryhost": (["link", "--wait", "abc"], None),
     "fishbmp": (["o.bmp", "--width", "abc"], None),

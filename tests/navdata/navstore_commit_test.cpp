@@ -40,19 +40,37 @@ protected:
     {
         tnavnvram::g_pfnBatchStep = NULL;
         s_onStep = nullptr;
-        std::filesystem::remove_all(root + "-saved");
+        for (const char* copy : {"-saved", "-done"})
+            std::filesystem::remove_all(root + copy);
         NavSetTest::TearDown();
     }
-    void SaveRoot()
+    // A copy of the store's files, and the files put back from it.
+    void SaveRoot(const char* copy = "-saved")
     {
-        std::filesystem::remove_all(root + "-saved");
-        std::filesystem::copy(root, root + "-saved", std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(root + copy);
+        std::filesystem::copy(root, root + copy, std::filesystem::copy_options::recursive);
+    }
+    void UseRoot(const char* copy = "-saved")
+    {
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(root + copy, root, std::filesystem::copy_options::recursive);
     }
     void PutRootBack()
     {
-        std::filesystem::remove_all(root);
-        std::filesystem::copy(root + "-saved", root, std::filesystem::copy_options::recursive);
+        UseRoot();
         Restart();
+    }
+    // A start after an upgrade links every record it finds into the root
+    // (an ordinary start collects what no group holds), so what a cut left
+    // on flash shows.
+    void RestartAsUpgrade()
+    {
+        T_NAV_SERVICES svc = *T_NAV_pGetServices();
+        svc.pfnIsUpgradingToGroupedWaypointManagement = [] { return (BOOLEAN)TRUE; };
+        T_NAV_vSetServices(&svc);
+        Restart();
+        svc.pfnIsUpgradingToGroupedWaypointManagement = NULL;
+        T_NAV_vSetServices(&svc);
     }
     // Runs `work` in a child killed right after file step `cut`.
     static void RunCutAt(U32 cut, const std::function<void()>& work)
@@ -209,7 +227,7 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
     Restart();
     const Snapshot neu = Snap();
     ASSERT_FALSE(neu.slots == old.slots || neu.routes == old.routes || neu.tracks == old.tracks);
-    ASSERT_GE(steps, 8u) << "the set written, its mark, six renames";
+    ASSERT_GE(steps, 7u) << "the set written, six renames";
 
     bool sawOld = false, sawNew = false;
     for (U32 cut = 1; cut <= steps; cut++) {
@@ -231,7 +249,8 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
 }
 
 // A card import with tracks, cut off at every step of its writes: after the
-// next start the store holds nothing of the import or all of it.
+// next start, of either kind, the store holds nothing of the import or all
+// of it.
 TEST_F(FlashCommitTest, CardImportCutAtEveryStepLeavesNothingOrAll)
 {
     struct Card {
@@ -243,9 +262,8 @@ TEST_F(FlashCommitTest, CardImportCutAtEveryStepLeavesNothingOrAll)
             tsupport::RemoveTree(devroot);
         }
     } card;
-    const std::string& devroot = card.devroot;
-    mkdir((devroot + "/mnt").c_str(), 0777);
-    mkdir((devroot + "/mnt/mmc0").c_str(), 0777);
+    mkdir((card.devroot + "/mnt").c_str(), 0777);
+    mkdir((card.devroot + "/mnt/mmc0").c_str(), 0777);
     T_NAV_DATA_vImportFromMMC(0); // the card the import reads
     ASSERT_NO_FATAL_FAILURE(Fill());
     ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
@@ -253,29 +271,42 @@ TEST_F(FlashCommitTest, CardImportCutAtEveryStepLeavesNothingOrAll)
     AddLinked(Wpt("MINE", 9, 9));
     Restart();
     SaveRoot();
-    const auto before = Content(true);
-
     s_steps = 0;
     T_NAV_DATA_vDoImportFromMMC();
     ASSERT_EQ(2, T_NAV_DATA_sGetImportCounts().nTracks);
     const U32 steps = s_steps;
-    Restart();
-    const auto after = Content(true);
-    ASSERT_NE(before, after);
+    SaveRoot("-done");
 
-    bool sawNew = false;
-    for (U32 cut = 1; cut <= steps; cut++) {
-        SCOPED_TRACE("cut after step " + std::to_string(cut));
-        PutRootBack();
-        ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [] { T_NAV_DATA_vDoImportFromMMC(); }));
-        Restart();
-        const auto got = Content(true);
-        EXPECT_TRUE(got == before || got == after);
-        EXPECT_FALSE(sawNew && got == before) << "once the import counts it stays";
-        sawNew = sawNew || got == after;
-        ExpectNoLeftovers();
+    const struct {
+        const char* what;
+        std::function<void()> start;
+    } starts[] = {
+        {"a start", [&] { Restart(); }},
+        {"a start after an upgrade", [&] { RestartAsUpgrade(); }},
+    };
+    for (const auto& st : starts) {
+        SCOPED_TRACE(st.what);
+        UseRoot();
+        st.start();
+        const auto before = Content(true);
+        UseRoot("-done");
+        st.start();
+        const auto after = Content(true);
+        ASSERT_NE(before, after);
+        bool sawNew = false;
+        for (U32 cut = 1; cut <= steps; cut++) {
+            SCOPED_TRACE("cut after step " + std::to_string(cut));
+            PutRootBack();
+            ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [] { T_NAV_DATA_vDoImportFromMMC(); }));
+            st.start();
+            const auto got = Content(true);
+            EXPECT_TRUE(got == before || got == after);
+            EXPECT_FALSE(sawNew && got == before) << "once the import counts it stays";
+            sawNew = sawNew || got == after;
+            ExpectNoLeftovers();
+        }
+        EXPECT_TRUE(sawNew);
     }
-    EXPECT_TRUE(sawNew);
 }
 
 } // namespace

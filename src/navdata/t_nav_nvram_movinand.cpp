@@ -969,10 +969,6 @@ bool writeSet(const std::string& suffix, const WAYPOINT* pWaypoint, const ROUTE*
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The commit point of a whole-set replacement.
 bool putMark()
 {
@@ -1022,7 +1018,7 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
     }
     batchStep();
     int swapped = 0;
-    bool ok = true;
+    bool ok = true, back = true;
     for (const char* d : dirs) {
         if (rename(dirPath(d).c_str(), (dirPath(d) + kOld).c_str()) != 0 && errno != ENOENT) {
             failure("rename", dirPath(d), errno);
@@ -1032,7 +1028,7 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
         batchStep();
         if (rename((dirPath(d) + kNew).c_str(), dirPath(d).c_str()) != 0) {
             failure("rename", dirPath(d) + kNew, errno);
-            rename((dirPath(d) + kOld).c_str(), dirPath(d).c_str());
+            back = rename((dirPath(d) + kOld).c_str(), dirPath(d).c_str()) == 0;
             ok = false;
             break;
         }
@@ -1041,7 +1037,8 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
     }
     if (!ok) {
         // Back to the folders we started with; only then does the mark go.
-        bool back = true;
+        // Should that fail too, the mark stays and the next start finishes
+        // the replacement.
         for (int k = swapped - 1; k >= 0; k--) {
             back = rename(dirPath(dirs[k]).c_str(), (dirPath(dirs[k]) + kNew).c_str()) == 0 && back;
             back = rename((dirPath(dirs[k]) + kOld).c_str(), dirPath(dirs[k]).c_str()) == 0 && back;

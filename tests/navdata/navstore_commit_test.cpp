@@ -246,6 +246,24 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
     }
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
+
+    // A swap that fails after the mark puts the old folders back, and then
+    // the mark goes: the next start keeps the old set too.
+    PutRootBack();
+    const std::string away = root + "-routes";
+    U32 seen = 0;
+    s_onStep = [&] {
+        if (++seen == 4) // the slot folder swapped
+            rename((root + "/routes.new").c_str(), away.c_str());
+    };
+    EXPECT_FALSE(replace());
+    s_onStep = nullptr;
+    std::filesystem::remove_all(away);
+    ExpectNoLeftovers();
+    Restart();
+    const Snapshot got = Snap();
+    EXPECT_TRUE(got.slots == old.slots && got.routes == old.routes && got.tracks == old.tracks);
+    ExpectNoLeftovers();
 }
 
 // A card import with tracks, cut off at every step of its writes: after the
